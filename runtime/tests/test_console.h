@@ -104,7 +104,18 @@ inline bool CoreInterprets() {
     return nds->arm9.R[0] == 5;
 }
 
-#define FEN_REQUIRE_INTERPRETER() \
+// Set by FEN_REQUIRE_INTERPRETER: the test runs guest code on purpose. The
+// game fixtures fail a test that ran interpreted steps without it, since the
+// interpreter then ran whatever the fixture left in guest memory.
+inline bool& InterpreterExpected() {
+    static bool expected = false;
+    return expected;
+}
+
+#define FEN_REQUIRE_INTERPRETER()              \
+    do {                                       \
+        fentest::InterpreterExpected() = true; \
+    } while (0);                               \
     if (!fentest::CoreInterprets()) GTEST_SKIP() << "the core's ARM9 interpreter is not in this build"
 
 // Points the runtime at a console without binding it: enough for the entry

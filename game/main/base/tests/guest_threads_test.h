@@ -34,6 +34,8 @@ class GuestThreadsTest : public IpcTest {
 protected:
     void SetUp() override {
         IpcTest::SetUp();
+        // The planted kernel's switches run in the interpreter.
+        InterpreterExpected() = true;
         RemoveRow(SysIrqDisable_routine.address);
         RemoveRow(SysIrqRestore_routine.address);
         nds->arm9.CPSR = 0x1F;

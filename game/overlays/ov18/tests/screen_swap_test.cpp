@@ -38,6 +38,7 @@ protected:
 };
 
 TEST_F(ScreenSwapTest, TheLoadedScreenOverlaysRowsAnswerAtTheSharedAddresses) {
+    FEN_REQUIRE_INTERPRETER();
     for (int round = 0; round < 2; round++) {
         LoadQuizOverlay();
         ForgetCalls();

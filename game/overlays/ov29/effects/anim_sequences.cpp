@@ -4,9 +4,9 @@
 // themselves; these fill its 20-byte request in their frames, choose the
 // animation id, wait frame by frame and track the running animations.
 #include "game/declarations/ov10.h"
-#include "game/overlays/ov29/layout.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
-using namespace ov29;
+using namespace ov29effects;
 
 namespace {
 // EffectAnimRequest, 20 bytes, built in the caller's frame.
@@ -33,8 +33,6 @@ constexpr u32 kDisplayWordA = 0x1A234, kDisplayWordB = kMsWord1A238;
 constexpr u32 kSlotsChecked = 20;
 constexpr u32 kSuppressIdA = 156, kSuppressIdB = 8;
 constexpr u32 kUseModeStatePool = 0x0232560C;
-
-inline u32 Data(u32* r, u32 entity) { return fen::Ld32(r, entity + kEntData); }
 
 // The request's pixel position from `entity`'s position words (1/256 pixel).
 void PixelOf(u32* r, u32 request, u32 entity) {
@@ -456,13 +454,6 @@ FEN_FUNC(PlayEffectUseAnimation) {
 done:
     r[fen::SP] += kRequestFrame;
     FEN_POP_RETURN(kSaved);
-}
-
-// 1 when entity r0 is present: a pointer to a record whose kind word is set.
-FEN_FUNC(AreaEntityPresent) {
-    FEN_CYCLES(4);
-    if (r[0] != 0) r[0] = fen::Ld32(r, r[0] + kEntKind) != 0 ? 1 : 0;
-    FEN_RETURN_LR();
 }
 
 // The follow-up animation of request r0 for user r1 and entry r2 (variant

@@ -2,16 +2,15 @@
 // tests that decide whether the secondary part of an effect happens, the id
 // an outcome is reported under, the class of ids with a variant form, and the
 // handler of the ids whose whole effect is the shared hit.
-#include "game/overlays/ov29/layout.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
-using namespace ov29;
+using namespace ov29effects;
 
 namespace {
 constexpr u32 kDoubledChance = 0x26; // the user's condition that doubles a percent
 constexpr u32 kCancelsChance = 0x4C; // the target's condition that cancels a passed test
 constexpr u32 kUserBypass = 1;       // a kind-1 user with condition 83 gets through
 constexpr u32 kTileVariantId = 151;  // the id that leaves the group on an action tile
-constexpr u32 kPlainPower = 0x100;
 } // namespace
 
 // (user, target, percent) -> 1 when the secondary part of an effect happens on

@@ -22,10 +22,6 @@ constexpr u32 kPairRecordKind = 0x17;
 constexpr u32 kTurnBackCondition = 0x2D, kNoTurnBackId = 0xE3, kNoTurnBackCode = 0x50, kHeldInPlaceBD = 1;
 constexpr u32 kTurnBackStep = 1, kStageRequestIndex = 2;
 constexpr u32 kNoReactionsId = 0x89;
-
-u32 S16Global(u32* r, u32 pool) { return fen::LdS16(r, fen::Ld32(r, pool)); }
-u32 WordGlobal(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
-u32 Data(u32* r, u32 entity) { return fen::Ld32(r, entity + kEntData); }
 } // namespace
 
 // (target list, user, entry, pass-through value; stacked mark value).
@@ -38,14 +34,14 @@ FEN_FUNC(DispatchEffectById) {
     r[6] = r[2];
     r[7] = r[3];
     SetSlot(r, kFrMark, fen::InArg(r, f, 0));
-    SetSlot(r, kFrGuardCost, S16Global(r, kGuardCostPool));
-    SetSlot(r, kFrArgA, WordGlobal(r, kArgAPool));
-    SetSlot(r, kFrReflectPercent, WordGlobal(r, kReflectPercentPool));
-    SetSlot(r, kFrArgB, WordGlobal(r, kArgBPool));
-    SetSlot(r, kFrDeflectThreshold, S16Global(r, kDeflectThresholdPool));
-    SetSlot(r, kFrStackArg1, S16Global(r, kStackArg1Pool));
-    SetSlot(r, kFrStackArg2, S16Global(r, kStackArg2Pool));
-    SetSlot(r, kFrStackArg3, S16Global(r, kStackArg3Pool));
+    SetSlot(r, kFrGuardCost, VariableS16(r, kGuardCostPool));
+    SetSlot(r, kFrArgA, Variable(r, kArgAPool));
+    SetSlot(r, kFrReflectPercent, Variable(r, kReflectPercentPool));
+    SetSlot(r, kFrArgB, Variable(r, kArgBPool));
+    SetSlot(r, kFrDeflectThreshold, VariableS16(r, kDeflectThresholdPool));
+    SetSlot(r, kFrStackArg1, VariableS16(r, kStackArg1Pool));
+    SetSlot(r, kFrStackArg2, VariableS16(r, kStackArg2Pool));
+    SetSlot(r, kFrStackArg3, VariableS16(r, kStackArg3Pool));
     r[10] = fen::Ld16(r, r[6] + kEeEffectId);
     fen::St32(r, fen::Ld32(r, kClearedWordPool), 0);
     r[11] = 0;

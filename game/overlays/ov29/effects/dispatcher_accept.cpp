@@ -32,8 +32,6 @@ constexpr u32 kNoteCondition = 0x39, kNoNoteCode = 4, kNoNoteId = 0x160, kNoteBi
               kNoteBit = 0x10;
 constexpr u32 kBypassFlag = 1;
 
-u32 Data(u32* r, u32 entity) { return fen::Ld32(r, entity + kEntData); }
-u32 Pool(u32* r, u32 pool) { return fen::Ld32(r, pool); }
 bool PlainCode(u32 q) { return q == 0 || q == 2 || q == 4 || q == 5; }
 
 #define LOG_TARGET(text, nth)                 \

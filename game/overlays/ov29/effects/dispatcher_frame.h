@@ -4,10 +4,10 @@
 // that run for each target (redirection, acceptance, the id switch).
 #pragma once
 
-#include "game/overlays/ov29/layout.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
 namespace ov29_dispatch {
-using namespace ov29;
+using namespace ov29effects;
 
 // Registers for the whole use: r4 the target list, r5 the user, r6 the
 // entry, r7 the pass-through value, r8 the current target, r9 the data block
@@ -32,6 +32,7 @@ constexpr u32 kFrResult = 0xDC;                   // the code's result while the
 constexpr u32 kFrType = 0xE0, kFrStrength = 0xE4; // of the inline hits
 constexpr u32 kFrameBytes = 0xEC;
 
+inline u32 Pool(u32* r, u32 pool) { return fen::Ld32(r, pool); }
 inline u32 Slot(u32* r, u32 offset) { return fen::Ld32(r, fen::Sp(r, offset)); }
 inline void SetSlot(u32* r, u32 offset, u32 v) { fen::St32(r, fen::Sp(r, offset), v); }
 

@@ -21,8 +21,6 @@ constexpr u32 kReactionCondition = 0x56, kHeldReactionCondition = 0x52;
 constexpr u32 kTurnSpins = 24, kTurnFrames = 2, kTurnWaitTag = 0x43;
 constexpr u32 kPassedOverKeep = 1;
 
-u32 Data(u32* r, u32 entity) { return fen::Ld32(r, entity + kEntData); }
-u32 Pool(u32* r, u32 pool) { return fen::Ld32(r, pool); }
 
 // LogMessageIfSeen2(user, current target, the message of `pool`).
 #define LOG_TARGET(pool, nth)                 \

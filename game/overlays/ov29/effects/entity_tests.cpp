@@ -1,7 +1,8 @@
 // The entity tests of the effect handlers and the dispatcher: presence (a
 // pointer with a nonzero kind word), the target's condition unless a kind-1
 // user with condition 83 gets past it, and a stat bit that only party-side
-// entities carry. Each copy keeps its own address.
+// entities carry. The game keeps several copies of the first two, one per
+// group of routines; each copy keeps its own address.
 #include "game/overlays/ov29/layout.h"
 
 using namespace ov29;
@@ -10,13 +11,34 @@ namespace {
 constexpr u32 kConditionTestPool = 0x02301D80; // the routine EntityHasCondition forwards to
 constexpr u32 kBypassCondition = 83;
 
-// r0 = 1 when r0 points at an entity with a nonzero kind word.
-inline void Presence(u32* r) { r[0] = r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) != 0 ? 1 : 0; }
+// The copies that call EntityHasCondition itself (push {r4-r6, lr}).
+void ConditionUnlessBypassed(fen::Frame& f, u32* r) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
+    r[4] = r[1];
+    r[5] = r[2];
+    if (r[0] != r[1] && r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) == kKindActor && r[3] != 0) {
+        FEN_CYCLES(3);
+        r[1] = kBypassCondition;
+        FEN_CALL_NTH(EntityHasCondition, 1);
+        FEN_CYCLES(2);
+        if (r[0] != 0) {
+            r[0] = 0;
+            FEN_POP_RETURN(kR4 | kR5 | kR6);
+        }
+    }
+    FEN_CYCLES(3);
+    r[0] = r[4];
+    r[1] = r[5];
+    FEN_CALL_NTH(EntityHasCondition, 2);
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
+}
 } // namespace
 
 // The target's condition r2 unless the user, another kind-1 entity, has
-// condition 83 and the flag lets it count; the condition test is reached
-// through the veneer's own word.
+// condition 83 and the flag r3 lets it count; the condition test is reached
+// through the veneer's own word. The copy of the user-side handlers is the
+// same code.
 FEN_FUNC(TargetConditionUnlessBypassed) {
     FEN_CYCLES(6);
     fen::Push(r, kR3 | kR4 | kR5 | kLr);
@@ -40,20 +62,27 @@ FEN_FUNC(TargetConditionUnlessBypassed) {
     FEN_CALL_ADDRESS_NTH(r[12], 2);
     FEN_POP_RETURN(kR3 | kR4 | kR5);
 }
+FEN_ALSO_AT(TargetConditionUnlessBypassed, TargetConditionUnlessBypassedE_routine.address, 29, 0);
 
-// 1 when r0 points at an entity with a nonzero kind word.
+// 1 when r0 points at an entity with a nonzero kind word: the copies of the
+// animation sequences, the handler groups and the dispatcher are the same
+// leaf.
 FEN_FUNC(EntityRecordExists) {
     FEN_CYCLES(4);
-    Presence(r);
+    r[0] = r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) != 0 ? 1 : 0;
     FEN_RETURN_LR();
 }
+FEN_ALSO_AT(EntityRecordExists, AreaEntityPresent_routine.address, 29, 0);
+FEN_ALSO_AT(EntityRecordExists, HandlerEntityPresent_routine.address, 29, 0);
+FEN_ALSO_AT(EntityRecordExists, EntityRecordExistsB_routine.address, 29, 0);
+FEN_ALSO_AT(EntityRecordExists, EffectEntityExists_routine.address, 29, 0);
+FEN_ALSO_AT(EntityRecordExists, DispatchEntityPresent_routine.address, 29, 0);
 
-// The dispatcher's presence test.
-FEN_FUNC(DispatchEntityPresent) {
-    FEN_CYCLES(4);
-    Presence(r);
-    FEN_RETURN_LR();
-}
+// The target's condition r2 unless the user, another kind-1 entity, has
+// condition 0x53 and the flag r3 lets it count (the copies of the record and
+// field exchanges).
+FEN_FUNC(TargetConditionUnlessBypassedD) { ConditionUnlessBypassed(f, r); }
+FEN_FUNC(TargetConditionUnlessExempt) { ConditionUnlessBypassed(f, r); }
 
 // Bit r1 of the derived stat bits of a party-side entity; 0 on the other side.
 FEN_FUNC(Side0EntityDataBit) {
@@ -70,26 +99,5 @@ FEN_FUNC(Side0EntityDataBit) {
     FEN_POP_RETURN(0);
 }
 
-// The target's condition r2 unless the user, another kind-1 entity, has
-// condition 83 and the flag lets it count.
-FEN_FUNC(TargetConditionUnlessBypassedC) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR4 | kR5 | kR6 | kLr);
-    r[4] = r[1];
-    r[5] = r[2];
-    if (r[0] != r[1] && r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) == kKindActor && r[3] != 0) {
-        FEN_CYCLES(3);
-        r[1] = kBypassCondition;
-        FEN_CALL_NTH(EntityHasCondition, 1);
-        FEN_CYCLES(2);
-        if (r[0] != 0) {
-            r[0] = 0;
-            FEN_POP_RETURN(kR4 | kR5 | kR6);
-        }
-    }
-    FEN_CYCLES(3);
-    r[0] = r[4];
-    r[1] = r[5];
-    FEN_CALL_NTH(EntityHasCondition, 2);
-    FEN_POP_RETURN(kR4 | kR5 | kR6);
-}
+// The dispatcher's copy of the bypassed condition test.
+FEN_FUNC(TargetConditionUnlessBypassedC) { ConditionUnlessBypassed(f, r); }

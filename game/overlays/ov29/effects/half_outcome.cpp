@@ -2,12 +2,11 @@
 // place (or the dispatcher's refusal says it cannot) the outcome the effect
 // would have had on the target, worked out on the handler's stack, with half
 // of its amount taken from the user. The twins differ only in the power.
-#include "game/overlays/ov29/layout.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
-using namespace ov29;
+using namespace ov29effects;
 
 namespace {
-constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8;
 // Six outgoing words, the outcome record, the points routine's own word.
 constexpr u32 kLocals = 0x30, kRecord = 0x18, kLossWord = 0x2C;
 constexpr u32 kResolveQuiet = 0; // the plain hit passes 1
@@ -20,7 +19,7 @@ constexpr Twin k204{0x100, 0x02329A94, 0x02329A98}, k206{0x200, 0x02329C8C, 0x02
 
 void HalfOnUser(fen::Frame& f, u32* r, const Twin& twin) {
     FEN_CYCLES(9);
-    fen::Push(r, kSaved | kLr);
+    fen::Push(r, kHandlerSaved | kLr);
     r[fen::SP] -= kLocals;
     r[4] = r[0];
     r[5] = r[1];
@@ -38,7 +37,7 @@ void HalfOnUser(fen::Frame& f, u32* r, const Twin& twin) {
     if (r[8] == 1) {
         r[0] = 1;
         r[fen::SP] += kLocals;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kHandlerSaved);
     }
     FEN_CYCLES(3);
     r[0] = r[4];
@@ -93,7 +92,7 @@ void HalfOnUser(fen::Frame& f, u32* r, const Twin& twin) {
     FEN_CYCLES(2);
     r[0] = 0;
     r[fen::SP] += kLocals;
-    FEN_POP_RETURN(kSaved);
+    FEN_POP_RETURN(kHandlerSaved);
 }
 } // namespace
 

@@ -2,14 +2,11 @@
 // without the shared hit, sometimes after working out an argument; each
 // counts as done whatever the routine decides (the routines report their
 // refusals through their own messages).
-#include "game/overlays/ov29/layout.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
-using namespace ov29;
+using namespace ov29effects;
 
 namespace {
-// The value behind a literal-pool word that holds its address.
-inline u32 Via(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
-
 constexpr u32 kD2Value128 = 11;
 
 // `Setter`(r0, r1, index, amount, stacked check flag 1 and check argument
@@ -39,7 +36,7 @@ FEN_FUNC(EffectHandler83) {
     FEN_CYCLES(8);
     fen::Push(r, kR3 | kLr);
     r[fen::SP] -= 8;
-    ADJUST_STAGE(AdjustTargetHalfword28, 1, Via(r, 0x023276E4), 3);
+    ADJUST_STAGE(AdjustTargetHalfword28, 1, Variable(r, 0x023276E4), 3);
     r[0] = 1;
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR3);
@@ -146,13 +143,13 @@ FEN_FUNC(EffectHandler99) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[5] = r[0];
     r[4] = r[1];
-    r[2] = Via(r, 0x02327A20);
+    r[2] = Variable(r, 0x02327A20);
     r[3] = 1;
     FEN_CALL_NTH(RaiseTargetHalfword28, 1);
     FEN_CYCLES(6);
     r[0] = r[5];
     r[1] = r[4];
-    r[2] = Via(r, 0x02327A24);
+    r[2] = Variable(r, 0x02327A24);
     r[3] = 1;
     FEN_CALL_NTH(RaiseTargetHalfword28, 2);
     r[0] = 1;
@@ -259,7 +256,7 @@ FEN_FUNC(EffectHandler128) {
     FEN_CYCLES(6);
     r[0] = r[6];
     r[1] = r[5];
-    r[2] = Via(r, 0x02328324);
+    r[2] = Variable(r, 0x02328324);
     r[3] = 1;
     FEN_CALL(RaiseTargetHalfword28);
     r[0] = 1;
@@ -277,7 +274,7 @@ FEN_FUNC(EffectHandler134) { AS_RECEIVED(SetStatusD5To2); }
 FEN_FUNC(EffectHandler142) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kLr);
-    r[2] = Via(r, 0x02328A70);
+    r[2] = Variable(r, 0x02328A70);
     r[3] = 1;
     FEN_CALL(LowerTargetHalfword2C);
     r[0] = 1;
@@ -288,7 +285,7 @@ FEN_FUNC(EffectHandler142) {
 FEN_FUNC(EffectHandler148) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kLr);
-    r[2] = Via(r, 0x02328AFC);
+    r[2] = Variable(r, 0x02328AFC);
     r[3] = 1;
     FEN_CALL(RaiseTargetHalfword24);
     r[0] = 1;

@@ -3,14 +3,11 @@
 // effect counts as done whatever they decide; the setters report refusals
 // through their own messages.
 #include "game/declarations/ov29.h"
-#include "game/overlays/ov29/layout.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
-using namespace ov29;
+using namespace ov29effects;
 
 namespace {
-// The tuning value behind a literal-pool word that holds its address.
-inline u32 Via(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
-
 // Factors in 1/256 units.
 constexpr u32 kHalveFactor = 0x80, kQuarterFactor = 0x40;
 constexpr u32 kD2Value19 = 12, kD2Value61 = 1, kD5Value38 = 4;
@@ -21,7 +18,7 @@ constexpr u32 kFeValueMatch = 122, kFeValueOther = 81;
 FEN_FUNC(EffectHandler10) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kLr);
-    r[2] = Via(r, 0x023260A4);
+    r[2] = Variable(r, 0x023260A4);
     r[3] = 1;
     FEN_CALL(LowerTargetHalfword2C);
     r[0] = 1;
@@ -34,7 +31,7 @@ FEN_FUNC(EffectHandler11) {
     fen::Push(r, kR3 | kLr);
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, 1);
-    r[2] = Via(r, 0x023260CC);
+    r[2] = Variable(r, 0x023260CC);
     r[3] = kHalveFactor;
     FEN_CALL(ScaleTargetWord34);
     r[0] = 1;
@@ -116,7 +113,7 @@ void SetD0ThenRaise24(fen::Frame& f, u32* r, u32 indexPool, u32 amount) {
     FEN_CYCLES(6);
     r[0] = r[5];
     r[1] = r[4];
-    r[2] = Via(r, indexPool);
+    r[2] = Variable(r, indexPool);
     r[3] = amount;
     FEN_CALL(RaiseTargetHalfword24);
     r[0] = 1;
@@ -133,7 +130,7 @@ FEN_FUNC(EffectHandler27) {
     fen::Push(r, kR3 | kLr);
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, 1);
-    r[2] = Via(r, 0x0232666C);
+    r[2] = Variable(r, 0x0232666C);
     r[3] = kQuarterFactor;
     FEN_CALL(ScaleTargetWord3C);
     r[0] = 1;
@@ -148,7 +145,7 @@ FEN_FUNC(EffectHandler33) {
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, 1);
     fen::OutArg(r, 1, 1);
-    r[2] = Via(r, 0x02326808);
+    r[2] = Variable(r, 0x02326808);
     r[3] = 2;
     FEN_CALL(AdjustTargetHalfword28);
     r[0] = 1;
@@ -212,14 +209,14 @@ FEN_FUNC(EffectHandler43) {
     r[2] = fen::Ld32(r, r[5] + kEntData);
     fen::St16(r, r[2] + kDataPoints, 1);
     fen::OutArg(r, 0, 1);
-    r[2] = Via(r, 0x02326A6C);
+    r[2] = Variable(r, 0x02326A6C);
     r[3] = kQuarterFactor;
     FEN_CALL_NTH(ScaleTargetWord34, 1);
     FEN_CYCLES(8);
     fen::OutArg(r, 0, 1);
     r[0] = r[5];
     r[1] = r[4];
-    r[2] = Via(r, 0x02326A70);
+    r[2] = Variable(r, 0x02326A70);
     r[3] = kQuarterFactor;
     FEN_CALL_NTH(ScaleTargetWord34, 2);
     FEN_CYCLES(5);
@@ -268,7 +265,7 @@ FEN_FUNC(EffectHandler54) {
 FEN_FUNC(EffectHandler56) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kLr);
-    r[2] = Via(r, 0x02326E1C);
+    r[2] = Variable(r, 0x02326E1C);
     FEN_CALL(RaiseTargetHalfword2C);
     r[0] = 1;
     FEN_POP_RETURN(kR3);
@@ -278,7 +275,7 @@ FEN_FUNC(EffectHandler56) {
 FEN_FUNC(EffectHandler58) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kLr);
-    r[2] = Via(r, 0x02326E7C);
+    r[2] = Variable(r, 0x02326E7C);
     r[3] = 1;
     FEN_CALL(RaiseTargetHalfword28);
     r[0] = 1;
@@ -300,7 +297,7 @@ FEN_FUNC(EffectHandler59) {
 FEN_FUNC(EffectHandler55) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kLr);
-    r[2] = Via(r, 0x02326EB4);
+    r[2] = Variable(r, 0x02326EB4);
     r[3] = 1;
     FEN_CALL(RaiseTargetHalfword24);
     r[0] = 1;

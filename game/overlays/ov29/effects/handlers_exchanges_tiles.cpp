@@ -3,12 +3,11 @@
 // behind a condition of the target that some users get past, the target's
 // +0xD5 statuses ended with a stage lowered and the action tile's event, and
 // a tile object put down on the user's tile; with the condition test they use.
-#include "game/overlays/ov29/effects/handler_steps.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
-using namespace ov29steps;
+using namespace ov29effects;
 
 namespace {
-constexpr u32 kConditionBypass = 0x53;
 constexpr u32 kExemptFlag = 1;
 
 // The exchange family: the swap routines in order, then one message.
@@ -132,7 +131,7 @@ FEN_FUNC(EffectHandler456) {
     FEN_CYCLES(4);
     r[0] = r[4];
     r[1] = r[5];
-    r[2] = WordVariable(r, kStagePool456);
+    r[2] = Variable(r, kStagePool456);
     r[3] = 0;
     FEN_CALL(LowerTargetHalfword2C);
     FEN_CYCLES(1);
@@ -141,8 +140,8 @@ FEN_FUNC(EffectHandler456) {
     FEN_CYCLES(2);
     if (r[0] == kEventTile456) {
         FEN_CYCLES(8);
-        r[2] = WordVariable(r, kModeStatePool456);
-        fen::St16(r, r[2] + kMsEventHalvesCD3A, HalfVariable(r, kEventValuePool456));
+        r[2] = Variable(r, kModeStatePool456);
+        fen::St16(r, r[2] + kMsEventHalvesCD3A, VariableS16(r, kEventValuePool456));
         r[2] += kMsEventBlock;
         r[0] = 1;
         r[1] = 0;
@@ -193,30 +192,6 @@ FEN_FUNC(EffectHandler504) {
     Leave(f, r, 0, 1);
 }
 
-// The target's condition r2 unless the user, another kind-1 entity, has
-// condition 0x53 and the flag r3 lets it count.
-FEN_FUNC(TargetConditionUnlessExempt) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR4 | kR5 | kR6 | kLr);
-    r[4] = r[1];
-    r[5] = r[2];
-    if (r[0] != r[1] && r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) == kKindActor && r[3] != 0) {
-        FEN_CYCLES(3);
-        r[1] = kConditionBypass;
-        FEN_CALL_NTH(EntityHasCondition, 1);
-        FEN_CYCLES(2);
-        if (r[0] != 0) {
-            r[0] = 0;
-            FEN_POP_RETURN(kR4 | kR5 | kR6);
-        }
-    }
-    FEN_CYCLES(3);
-    r[0] = r[4];
-    r[1] = r[5];
-    FEN_CALL_NTH(EntityHasCondition, 2);
-    FEN_POP_RETURN(kR4 | kR5 | kR6);
-}
-
 // Id 506: all three stage pairs and both factor pairs exchanged.
 FEN_FUNC(EffectHandler506) { ExchangeFields(f, r, k506); }
 
@@ -247,7 +222,7 @@ FEN_FUNC(Ov29EffectHandler_0232E560) {
             fen::OutArg(r, 1, 1);
             r[0] = r[4];
             r[1] = r[5];
-            r[2] = WordVariable(r, kStagePoolE560);
+            r[2] = Variable(r, kStagePoolE560);
             r[3] = kLoweredByE560;
             FEN_CALL(AdjustTargetHalfword24);
             Leave(f, r, 8, 1);

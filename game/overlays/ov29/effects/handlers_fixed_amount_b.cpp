@@ -2,7 +2,7 @@
 // threshold table over the user, a game variable, a constant, the target's
 // kind entry, the points of target and user) and hand it to
 // ApplyAmountOutcomeFull in place of the shared hit.
-#include "game/overlays/ov29/effects/direct_handlers.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
 using namespace ov29effects;
 

@@ -1,7 +1,7 @@
 // Effect handlers without the shared hit that apply an amount of their own
 // choosing (the user's grade byte, a fixed word), one of them after a short
 // show on the target, and the area outcome around the target's tile.
-#include "game/overlays/ov29/effects/direct_handlers.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
 using namespace ov29effects;
 

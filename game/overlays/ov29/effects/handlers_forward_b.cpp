@@ -2,7 +2,7 @@
 // setter, a points, position or grid routine), sometimes with a mark on the
 // user or a second setter; they fix the arguments and the result the
 // dispatcher sees.
-#include "game/overlays/ov29/effects/direct_handlers.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
 using namespace ov29effects;
 
@@ -17,12 +17,6 @@ constexpr u32 kPowerPool394 = 0x0232CE78;
 constexpr u32 kMessageTextPool395 = 0x0232CE90;
 constexpr u32 kGaugeAmountPool398 = 0x0232CF70;
 
-// The user's mark +0x108 set to 1 when it has none.
-void MarkUser(u32* r, u32 user) {
-    FEN_CYCLES(5);
-    const u32 mark = fen::Ld32(r, user + kEntData) + kDataUseMark;
-    if (fen::Ld8(r, mark) == 0) fen::St8(r, mark, 1);
-}
 } // namespace
 
 // Status +0xE0 value 1 linking the target to the user, then the user marked.

@@ -3,7 +3,7 @@
 // game's data names, one wraps another handler with the log muted, one does
 // nothing on the user itself. Two have no caller in the translated code and
 // are reached through the registry only.
-#include "game/overlays/ov29/effects/direct_handlers.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
 using namespace ov29effects;
 

@@ -2,12 +2,11 @@
 // status, stage or position routine (two stage raises in a row for two of
 // them) and report 1 whatever it did; three only let the effect hit through
 // the shared hit.
-#include "game/overlays/ov29/effects/direct_handlers.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
 using namespace ov29effects;
 
 namespace {
-constexpr u32 kPlainPower = 0x100;
 constexpr u32 kStagePool265 = 0x0232AF9C, kStagePool319 = 0x0232B924;
 constexpr u32 kRatePool266 = 0x0232AFEC;
 constexpr u32 kStagePool267 = 0x0232B020, kStagePool288 = 0x0232B5E4, kStagePool302 = 0x0232B7FC;

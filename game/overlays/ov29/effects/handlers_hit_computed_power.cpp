@@ -19,22 +19,11 @@ constexpr u32 kTileOpen151 = 1, kTileHalvesA = 2, kTileHalvesB = 4; // 4 and 5
 
 // Ids 92 and 458: a hit at the power of the target's kind.
 FEN_FUNC(EffectHandler92) {
-    FEN_CYCLES(9);
-    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
-    r[fen::SP] -= 8;
-    r[4] = r[0];
-    r[5] = r[1];
-    r[6] = r[2];
-    r[7] = r[3];
+    Enter(r, 8, 9);
     r[1] = fen::Ld32(r, r[5] + kEntData);
     r[0] = fen::LdS16(r, r[1] + kDataKindId);
     FEN_CALL(KindDefHalf40);
-    FEN_CYCLES(6);
-    fen::OutArg(r, 0, r[7]);
-    r[3] = r[0];
-    r[0] = r[4];
-    r[1] = r[5];
-    r[2] = r[6];
+    HitArgs(r, r[0]);
     FEN_CALL(EffectHandlerCommon);
     FEN_CYCLES(4);
     r[0] = r[0] != 0 ? 1 : 0;
@@ -104,7 +93,7 @@ FEN_FUNC(EffectHandler118) {
 // 5) that ends the state; otherwise the state set on the user.
 FEN_FUNC(EffectHandler151) {
     FEN_CYCLES(8);
-    fen::Push(r, kHitSaved | kLr);
+    fen::Push(r, kHandlerSaved | kLr);
     r[fen::SP] -= kHitOutBytes;
     r[4] = r[0];
     r[5] = r[1];
@@ -120,24 +109,15 @@ FEN_FUNC(EffectHandler151) {
         FEN_CALL(EffectTargetCheckB);
         FEN_CYCLES(2);
         if (r[0] == 0) {
-            FEN_CYCLES(2);
-            r[0] = fen::Ld32(r, kStateTextPool151);
-            FEN_CALL(TextByIdToScratch);
-            FEN_CYCLES(6);
-            fen::OutArg(r, 0, r[0]);
-            r[0] = r[4];
-            r[1] = r[4];
-            r[2] = kD2State151;
-            r[3] = r[6];
-            FEN_CALL(SetStatusD2);
+            SetD2WithTextId(f, r, fen::Ld32(r, kStateTextPool151), r[4], kD2State151);
             FEN_CYCLES(3);
             r[0] = 1;
             r[fen::SP] += kHitOutBytes;
-            FEN_POP_RETURN(kHitSaved);
+            FEN_POP_RETURN(kHandlerSaved);
         }
     }
     FEN_CYCLES(8);
-    r[3] = WordAt(r, kPowerPool151);
+    r[3] = Variable(r, kPowerPool151);
     if (r[8] == kTileHalvesA || ((r[8] - kTileHalvesB) & 0xFF) <= 1) r[3] = fen::DivPow2(r[3], 1);
     fen::OutArg(r, 0, r[7]);
     r[0] = r[4];
@@ -151,5 +131,5 @@ FEN_FUNC(EffectHandler151) {
     FEN_CYCLES(3);
     r[0] = r[8];
     r[fen::SP] += kHitOutBytes;
-    FEN_POP_RETURN(kHitSaved);
+    FEN_POP_RETURN(kHandlerSaved);
 }

@@ -4,9 +4,9 @@
 // user's other emptied entries, through the typed hit when the user's held
 // record names a row, or doubled against a target in status +0xBD 1, 3 or 5.
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov29/effects/handler_steps.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
-using namespace ov29steps;
+using namespace ov29effects;
 
 namespace {
 constexpr u32 kOutWords = 8;
@@ -57,6 +57,7 @@ FEN_FUNC(EffectHandler469) {
     Enter(r, kOutWords);
     FEN_CYCLES(6);
     r[1] = fen::Ld32(r, r[5] + kEntData);
+    FEN_CYCLES(5);
     r[0] = CappedMaximum(r, r[1], fen::Ld32(r, kCapPool469));
     r[2] = fen::Lsl(fen::LdS16(r, r[1] + kDataPoints), 1);
     HitArgs(r, static_cast<s32>(r[0]) >= static_cast<s32>(r[2]) ? kDoubledPower : kPlainPower);
@@ -70,6 +71,7 @@ FEN_FUNC(EffectHandler474) {
     Enter(r, kOutWords);
     FEN_CYCLES(12);
     r[1] = fen::Ld32(r, r[5] + kEntData);
+    FEN_CYCLES(5);
     const u32 m = CappedMaximum(r, r[1], fen::Ld32(r, kCapPool474));
     const s32 points = fen::LdS16(r, r[1] + kDataPoints);
     // The sums wrap as the console's do; each quarter rounds toward zero.

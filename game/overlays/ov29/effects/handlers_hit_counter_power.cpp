@@ -3,12 +3,11 @@
 // the user's points have fallen, a table value by a game variable (doubled
 // on a target under +0xD2 value 10), or a random band that may instead
 // restore a quarter of the target's maximum points.
-#include "game/overlays/ov29/layout.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
-using namespace ov29;
+using namespace ov29effects;
 
 namespace {
-constexpr u32 kDoubledPower = 0x200;
 constexpr u32 kEmptyMessagePool245 = 0x0232A684;
 constexpr u32 kCapPool278 = 0x0232B42C, kPowerTablePool278 = 0x0232B430;
 constexpr u32 kIndexPool296 = 0x0232B7B0, kModeStatePool296 = 0x0232B7B4, kDisplayTablePool296 = 0x0232B7B8,
@@ -18,13 +17,6 @@ constexpr u32 kCapPool277 = 0x0232B364;
 constexpr u32 kBandDraw = 100, kBandHigh = 10, kBandRestore = 30, kBandMiddle = 60;
 constexpr u32 kPowerHigh = 75, kPowerMiddle = 50, kPowerLow = 25;
 constexpr u32 kQuarters = 4;
-
-// The smaller of a data block's s16 bonus and base maxima's sum and the cap,
-// compared signed.
-u32 CappedMaximum(u32* r, u32 data, u32 cap) {
-    const u32 sum = fen::LdS16(r, data + kDataBonusMax) + fen::LdS16(r, data + kDataBaseMax);
-    return static_cast<s32>(sum) < static_cast<s32>(cap) ? sum : cap;
-}
 
 // push {r3, lr}, the pass-through value r3 as the stacked argument:
 // ResolveOutcomeSmallAndFinish at `power`, reported as 1 or 0.

@@ -3,9 +3,9 @@
 // the user itself, the end of the target's +0xD5 value 7, the charge turn of
 // +0xD2 ended with that clear, and the target's held record taken over
 // behind a chain of state tests.
-#include "game/overlays/ov29/effects/handler_steps.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
-using namespace ov29steps;
+using namespace ov29effects;
 
 namespace {
 enum class Follow : u8 {
@@ -45,7 +45,7 @@ constexpr u32 kStopD8Value = 6, kStopF3Value = 1;
         fen::OutArg(r, 1, 0);                        \
         r[0] = r[4];                                 \
         r[1] = r[4];                                 \
-        r[2] = WordVariable(r, pool);                \
+        r[2] = Variable(r, pool);                    \
         r[3] = kLoweredBy1;                          \
         FEN_CALL_NTH(AdjustTargetHalfword28, (nth)); \
     } while (0)
@@ -83,7 +83,7 @@ void HitThenFixed(fen::Frame& f, u32* r, const Member& m) {
         fen::OutArg(r, 0, 0);
         fen::OutArg(r, 1, 0);
         r[1] = r[4];
-        r[2] = WordVariable(r, m.wordPool);
+        r[2] = Variable(r, m.wordPool);
         r[3] = kLoweredBy2;
         FEN_CALL(AdjustTargetHalfword24);
         break;
@@ -110,20 +110,11 @@ FEN_FUNC(EffectHandler477) {
     FEN_CALL(EffectTargetCheckB);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        FEN_CYCLES(2);
-        r[0] = fen::Ld32(r, kChargeTextPool477);
-        FEN_CALL(TextByIdToScratch);
-        FEN_CYCLES(6);
-        fen::OutArg(r, 0, r[0]);
-        r[0] = r[4];
-        r[1] = r[5];
-        r[2] = kChargeValue477;
-        r[3] = r[6];
-        FEN_CALL(SetStatusD2);
+        SetD2WithTextId(f, r, fen::Ld32(r, kChargeTextPool477), r[5], kChargeValue477);
         Leave(f, r, kLocals, 1);
         return;
     }
-    HitArgs(r, WordVariable(r, kPowerPool477));
+    HitArgs(r, Variable(r, kPowerPool477));
     FEN_CALL(EffectHandlerCommon);
     FEN_CYCLES(2);
     r[8] = r[0];
@@ -153,7 +144,7 @@ FEN_FUNC(EffectHandler490) {
         return;
     }
     FEN_CYCLES(4);
-    if (fen::Ld8(r, WordVariable(r, kGlobalRecordPool490) + kGlobalStop490) != 0) {
+    if (fen::Ld8(r, Variable(r, kGlobalRecordPool490) + kGlobalStop490) != 0) {
         Leave(f, r, kLocals, 1);
         return;
     }

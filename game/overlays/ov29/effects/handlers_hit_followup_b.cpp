@@ -4,12 +4,11 @@
 // chance-bound stage drop, a quarter of the user's maximum as a fixed amount
 // on itself, and the target's held record taken over by the user; with the
 // condition and presence tests of this group.
-#include "game/overlays/ov29/effects/handler_steps.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
-using namespace ov29steps;
+using namespace ov29effects;
 
 namespace {
-constexpr u32 kConditionBypass = 83;
 constexpr u32 kBypassFlag = 1;
 
 // EffectHandler331: turned back by the target's condition 58.
@@ -114,30 +113,6 @@ FEN_FUNC(EffectHandler331) {
     Leave(f, r, kOutWords, 1);
 }
 
-// The target's condition r2 unless the user, another kind-1 entity, has
-// condition 83 and the flag r3 lets it count.
-FEN_FUNC(TargetConditionUnlessBypassedD) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR4 | kR5 | kR6 | kLr);
-    r[4] = r[1];
-    r[5] = r[2];
-    if (r[0] != r[1] && r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) == kKindActor && r[3] != 0) {
-        FEN_CYCLES(3);
-        r[1] = kConditionBypass;
-        FEN_CALL_NTH(EntityHasCondition, 1);
-        FEN_CYCLES(2);
-        if (r[0] != 0) {
-            r[0] = 0;
-            FEN_POP_RETURN(kR4 | kR5 | kR6);
-        }
-    }
-    FEN_CYCLES(3);
-    r[0] = r[4];
-    r[1] = r[5];
-    FEN_CALL_NTH(EntityHasCondition, 2);
-    FEN_POP_RETURN(kR4 | kR5 | kR6);
-}
-
 // Id 348: when the user is not charged yet (+0xD2 not in the state the entry
 // pairs with), status +0xD2 value 6 with its text; otherwise the hit at the
 // game's power, and the charge ends either way.
@@ -149,20 +124,11 @@ FEN_FUNC(EffectHandler348) {
     FEN_CALL(EffectTargetCheckB);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        FEN_CYCLES(2);
-        r[0] = fen::Ld32(r, kChargeTextPool348);
-        FEN_CALL(TextByIdToScratch);
-        FEN_CYCLES(6);
-        fen::OutArg(r, 0, r[0]);
-        r[0] = r[4];
-        r[1] = r[5];
-        r[2] = kChargeValue348;
-        r[3] = r[6];
-        FEN_CALL(SetStatusD2);
+        SetD2WithTextId(f, r, fen::Ld32(r, kChargeTextPool348), r[5], kChargeValue348);
         Leave(f, r, kOutWords, 1);
         return;
     }
-    HitArgs(r, WordVariable(r, kPowerPool348));
+    HitArgs(r, Variable(r, kPowerPool348));
     FEN_CALL(EffectHandlerCommon);
     FEN_CYCLES(4);
     r[8] = r[0] != 0 ? 1 : 0;
@@ -191,7 +157,7 @@ FEN_FUNC(EffectHandler335) {
     FEN_CYCLES(4);
     r[0] = r[4];
     r[1] = r[5];
-    r[2] = HalfVariable(r, kPercentPool335);
+    r[2] = VariableS16(r, kPercentPool335);
     FEN_CALL(EffectChanceOnTarget);
     FEN_CYCLES(2);
     if (r[0] != 0) {
@@ -200,7 +166,7 @@ FEN_FUNC(EffectHandler335) {
         fen::OutArg(r, 1, kDropCheckArg);
         r[0] = r[4];
         r[1] = r[5];
-        r[2] = WordVariable(r, kStagePool335);
+        r[2] = Variable(r, kStagePool335);
         r[3] = kDropAmount335;
         FEN_CALL(AdjustTargetHalfword28);
     }
@@ -231,6 +197,7 @@ FEN_FUNC(EffectHandler352) {
     }
     FEN_CYCLES(4);
     r[1] = fen::Ld32(r, r[4] + kEntData);
+    FEN_CYCLES(5);
     r[8] = fen::DivPow2(CappedMaximum(r, r[1], fen::Ld32(r, kCapPool352)), 2);
     if (static_cast<s32>(r[8]) < 1) r[8] = 1;
     if (fen::LdS16(r, r[1] + kDataPoints) == 0) {
@@ -353,13 +320,6 @@ FEN_FUNC(EffectHandler364) {
     MarkUser(r, r[4]);
     LOG_SEEN2(kTakenTextPool, 6);
     Leave(f, r, kOutWords, 1);
-}
-
-// 1 when r0 points at an entity with a nonzero kind word.
-FEN_FUNC(EntityRecordExistsB) {
-    FEN_CYCLES(4);
-    r[0] = r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) != 0 ? 1 : 0;
-    FEN_RETURN_LR();
 }
 
 #undef LOG_SEEN2

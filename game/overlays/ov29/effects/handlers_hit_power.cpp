@@ -33,7 +33,7 @@ constexpr StateHit kStateHit75{0x02327454, 0, 3280, 5};
 // (1); with it, the hit, the state ended whether it landed or not (1 or 0).
 void StateThenHit(fen::Frame& f, u32* r, const StateHit& s) {
     FEN_CYCLES(8);
-    fen::Push(r, kHitSaved | kLr);
+    fen::Push(r, kHandlerSaved | kLr);
     r[fen::SP] -= kHitOutBytes;
     r[4] = r[0];
     r[5] = r[1];
@@ -43,27 +43,18 @@ void StateThenHit(fen::Frame& f, u32* r, const StateHit& s) {
     FEN_CALL(EffectTargetCheckB);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        FEN_CYCLES(2);
-        r[0] = s.textPool != 0 ? fen::Ld32(r, s.textPool) : s.textId;
-        FEN_CALL(TextByIdToScratch);
-        FEN_CYCLES(6);
-        fen::OutArg(r, 0, r[0]);
-        r[0] = r[4];
-        r[1] = r[4];
-        r[2] = s.state;
-        r[3] = r[6];
-        FEN_CALL(SetStatusD2);
+        SetD2WithTextId(f, r, s.textPool != 0 ? fen::Ld32(r, s.textPool) : s.textId, r[4], s.state);
         FEN_CYCLES(3);
         r[0] = 1;
         r[fen::SP] += kHitOutBytes;
-        FEN_POP_RETURN(kHitSaved);
+        FEN_POP_RETURN(kHandlerSaved);
     }
     FEN_CYCLES(6);
     fen::OutArg(r, 0, r[7]);
     r[0] = r[4];
     r[1] = r[5];
     r[2] = r[6];
-    r[3] = WordAt(r, s.powerPool);
+    r[3] = Variable(r, s.powerPool);
     FEN_CALL(EffectHandlerCommon);
     FEN_CYCLES(4);
     r[8] = r[0] != 0 ? 1 : 0;
@@ -73,20 +64,14 @@ void StateThenHit(fen::Frame& f, u32* r, const StateHit& s) {
     FEN_CYCLES(3);
     r[0] = r[8];
     r[fen::SP] += kHitOutBytes;
-    FEN_POP_RETURN(kHitSaved);
+    FEN_POP_RETURN(kHandlerSaved);
 }
 } // namespace
 
 // Id 31: the target's +0xC4 value 1 ended, then a hit of the type and power
 // the tables hold for the user's action-tile code.
 FEN_FUNC(EffectHandler31) {
-    FEN_CYCLES(8);
-    fen::Push(r, kHitSaved | kLr);
-    r[fen::SP] -= kHitOutBytes;
-    r[4] = r[0];
-    r[5] = r[1];
-    r[6] = r[2];
-    r[7] = r[3];
+    Enter(r, kHitOutBytes, 8);
     FEN_CALL(AmbientIndexFor);
     FEN_CYCLES(3);
     r[8] = r[0];
@@ -105,7 +90,7 @@ FEN_FUNC(EffectHandler31) {
     FEN_CYCLES(4);
     r[0] = r[0] != 0 ? 1 : 0;
     r[fen::SP] += kHitOutBytes;
-    FEN_POP_RETURN(kHitSaved);
+    FEN_POP_RETURN(kHandlerSaved);
 }
 
 // Id 57: a hit, doubled on a target under +0xD2 value 7 or 8.
@@ -122,7 +107,7 @@ FEN_FUNC(EffectHandler60) { StateThenHit(f, r, kStateHit60); }
 FEN_FUNC(EffectHandler67) {
     FEN_CYCLES(4);
     const u32 bf = fen::Ld8(r, fen::Ld32(r, r[0] + kEntData) + kDataStatusBF);
-    HitAtPower(f, r, bf == 0 ? kPlainPower : WordAt(r, kPowerPool67));
+    HitAtPower(f, r, bf == 0 ? kPlainPower : Variable(r, kPowerPool67));
 }
 
 // Id 72: a hit that ends the target's +0xD5 value 1 or 3 with a message.

@@ -59,16 +59,7 @@ void PrepareOrHit(fen::Frame& f, u32* r, const Preparation& p) {
     FEN_CALL(EffectTargetCheckB);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        FEN_CYCLES(2);
-        r[0] = fen::Ld32(r, p.textPool);
-        FEN_CALL(TextByIdToScratch);
-        FEN_CYCLES(6);
-        fen::OutArg(r, 0, r[0]);
-        r[0] = r[4];
-        r[1] = r[4];
-        r[2] = p.value;
-        r[3] = r[6];
-        FEN_CALL(SetStatusD2);
+        SetD2WithTextId(f, r, fen::Ld32(r, p.textPool), r[4], p.value);
         r[0] = 1;
         r[fen::SP] += 12;
         FEN_POP_RETURN(kSaved);

@@ -41,7 +41,7 @@ FEN_FUNC(EffectHandler162) { HitThenChance(f, r, kHandler162); }
 // game's count is 2, +0xBF value 2 may follow, after a miss too.
 FEN_FUNC(EffectHandler164) {
     FEN_CYCLES(9);
-    fen::Push(r, kHitSaved | kLr);
+    fen::Push(r, kHandlerSaved | kLr);
     r[fen::SP] -= kHitOutBytes;
     r[4] = r[0];
     r[5] = r[1];
@@ -56,11 +56,11 @@ FEN_FUNC(EffectHandler164) {
         fen::St8(r, fen::Ld32(r, kFlagPool164), 1);
     }
     FEN_CYCLES(4);
-    if (fen::Ld8(r, fen::Ld32(r, kFlagPool164)) != 0 && WordAt(r, kCountPool164) == kCountForStatus164) {
+    if (fen::Ld8(r, fen::Ld32(r, kFlagPool164)) != 0 && Variable(r, kCountPool164) == kCountForStatus164) {
         FEN_CYCLES(4);
         r[0] = r[4];
         r[1] = r[5];
-        r[2] = HalfAt(r, kPercentPool164);
+        r[2] = VariableS16(r, kPercentPool164);
         FEN_CALL(EffectChanceOnTarget);
         FEN_CYCLES(2);
         if (r[0] != 0) {
@@ -75,7 +75,7 @@ FEN_FUNC(EffectHandler164) {
     FEN_CYCLES(3);
     r[0] = r[8];
     r[fen::SP] += kHitOutBytes;
-    FEN_POP_RETURN(kHitSaved);
+    FEN_POP_RETURN(kHandlerSaved);
 }
 
 // Id 188: a hit, then +0xBF value 4.

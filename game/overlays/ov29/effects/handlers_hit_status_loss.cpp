@@ -3,9 +3,9 @@
 // +0xD0 and +0xC4 setters, or a stage raise of the user itself), or take a
 // fraction of the user's capped maximum from its points; two first end the
 // target's status +0xC4 value 1. With the presence test these handlers share.
-#include "game/overlays/ov29/effects/handler_steps.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
-using namespace ov29steps;
+using namespace ov29effects;
 
 namespace {
 // The routine a passed chance runs.
@@ -57,7 +57,7 @@ void RunFollow(fen::Frame& f, u32* r, const Roll& roll) {
         break;
     case Follow::kUserStageRise:
         r[1] = r[4];
-        r[2] = WordVariable(r, roll.wordPool);
+        r[2] = Variable(r, roll.wordPool);
         r[3] = kStageStep;
         FEN_CALL(RaiseTargetHalfword24);
         break;
@@ -83,7 +83,7 @@ void HitThenStatuses(fen::Frame& f, u32* r, const Member& m) {
             FEN_CYCLES(3);
             r[0] = r[4];
             r[1] = r[5];
-            r[2] = HalfVariable(r, m.first.percentPool);
+            r[2] = VariableS16(r, m.first.percentPool);
             FEN_CALL_NTH(EffectChanceOnTarget, 1);
             FEN_CYCLES(2);
             if (r[0] != 0) RunFollow(f, r, m.first);
@@ -93,7 +93,7 @@ void HitThenStatuses(fen::Frame& f, u32* r, const Member& m) {
         FEN_CYCLES(3);
         r[0] = r[4];
         r[1] = r[5];
-        r[2] = HalfVariable(r, m.second.percentPool);
+        r[2] = VariableS16(r, m.second.percentPool);
         FEN_CALL_NTH(EffectChanceOnTarget, 2);
         FEN_CYCLES(2);
         if (r[0] != 0) RunFollow(f, r, m.second);
@@ -115,6 +115,7 @@ void HitThenStatuses(fen::Frame& f, u32* r, const Member& m) {
             if (r[0] == 0) {
                 // ApplyAmountToSelf(user, amount, 0, 0; effect id, 0, 572, 20, 1, 0).
                 FEN_CYCLES(14);
+                FEN_CYCLES(5);
                 r[1] = fen::DivPow2(CappedMaximum(r, fen::Ld32(r, r[4] + kEntData), fen::Ld32(r, m.capPool)),
                                     m.lossShift);
                 if (r[1] == 0) r[1] = 1;
@@ -140,13 +141,6 @@ FEN_FUNC(EffectHandler452) { HitThenStatuses(f, r, k452); }
 
 // Id 461: statuses +0xC4 and +0xD0 value 1, each behind its chance.
 FEN_FUNC(EffectHandler461) { HitThenStatuses(f, r, k461); }
-
-// 1 when r0 points at an entity with a nonzero kind word.
-FEN_FUNC(EffectEntityExists) {
-    FEN_CYCLES(4);
-    r[0] = r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) != 0 ? 1 : 0;
-    FEN_RETURN_LR();
-}
 
 // +0xC4 value 1 ended first; statuses +0xBF value 1 and +0xD0 value 1.
 FEN_FUNC(Ov29EffectHandler_0232E2B8) { HitThenStatuses(f, r, kE2B8); }

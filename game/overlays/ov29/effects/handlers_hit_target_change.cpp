@@ -30,7 +30,7 @@ constexpr u32 kAdjustChecked = 1, kAdjustCheckArg = 0;
 // then +0xD0 value 1, the state ended either way; without it, the state set.
 FEN_FUNC(EffectHandler100) {
     FEN_CYCLES(8);
-    fen::Push(r, kHitSaved | kLr);
+    fen::Push(r, kHandlerSaved | kLr);
     r[fen::SP] -= kHitOutBytes;
     r[4] = r[0];
     r[5] = r[1];
@@ -41,27 +41,18 @@ FEN_FUNC(EffectHandler100) {
     FEN_CALL(EffectTargetCheckB);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        FEN_CYCLES(2);
-        r[0] = fen::Ld32(r, kStateTextPool100);
-        FEN_CALL(TextByIdToScratch);
-        FEN_CYCLES(6);
-        fen::OutArg(r, 0, r[0]);
-        r[0] = r[4];
-        r[1] = r[4];
-        r[2] = kD2State100;
-        r[3] = r[6];
-        FEN_CALL(SetStatusD2);
+        SetD2WithTextId(f, r, fen::Ld32(r, kStateTextPool100), r[4], kD2State100);
         FEN_CYCLES(3);
         r[0] = 1;
         r[fen::SP] += kHitOutBytes;
-        FEN_POP_RETURN(kHitSaved);
+        FEN_POP_RETURN(kHandlerSaved);
     }
     FEN_CYCLES(6);
     fen::OutArg(r, 0, r[7]);
     r[0] = r[4];
     r[1] = r[5];
     r[2] = r[6];
-    r[3] = WordAt(r, kPowerPool100);
+    r[3] = Variable(r, kPowerPool100);
     FEN_CALL(EffectHandlerCommon);
     FEN_CYCLES(2);
     if (r[0] != 0) {
@@ -69,7 +60,7 @@ FEN_FUNC(EffectHandler100) {
         r[8] = 1;
         r[0] = r[4];
         r[1] = r[5];
-        r[2] = HalfAt(r, kPercentPool100);
+        r[2] = VariableS16(r, kPercentPool100);
         FEN_CALL(EffectChanceOnTarget);
         FEN_CYCLES(2);
         if (r[0] != 0) {
@@ -87,7 +78,7 @@ FEN_FUNC(EffectHandler100) {
     FEN_CYCLES(3);
     r[0] = r[8];
     r[fen::SP] += kHitOutBytes;
-    FEN_POP_RETURN(kHitSaved);
+    FEN_POP_RETURN(kHandlerSaved);
 }
 
 // Ids 101, 270, 344 and 345: a hit, then +0xC4 set.

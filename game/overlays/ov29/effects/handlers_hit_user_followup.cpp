@@ -44,15 +44,6 @@ constexpr u32 kLossText = 0x23C, kLossKind = 0x14, kLossWords = 6;
 
 constexpr u32 kTurnBackCondition = 58, kBypassFlag = 1;
 constexpr u32 kTurnedKind = 13, kTurnedText = 0x239, kDoublingStatBit = 87;
-constexpr u32 kBypassCondition = 83;
-constexpr u32 kConditionTestPool = 0x02301D80; // the routine EntityHasCondition forwards to
-
-// The user's +0x108 set to 1 when it is 0.
-void MarkUser(u32* r, u32 user) {
-    FEN_CYCLES(5);
-    const u32 mark = fen::Ld32(r, user + kEntData) + kDataUseMark;
-    if (fen::Ld8(r, mark) == 0) fen::St8(r, mark, 1);
-}
 
 // The user r4's stage of pair +0x24 (or +0x28) whose index is word `k` of
 // the game's pair of indices raised by one.
@@ -87,10 +78,10 @@ void HitThenUser(fen::Frame& f, u32* r, const UserMember& m) {
         r[0] = r[4];
         if (m.chanceOnTarget) {
             r[1] = r[4];
-            r[2] = HalfAt(r, m.percentPool);
+            r[2] = VariableS16(r, m.percentPool);
             FEN_CALL(EffectChanceOnTarget);
         } else {
-            r[1] = m.percentPool != 0 ? HalfAt(r, m.percentPool) : 0;
+            r[1] = m.percentPool != 0 ? VariableS16(r, m.percentPool) : 0;
             FEN_CALL(EffectChanceOnUser);
         }
         FEN_CYCLES(2);
@@ -117,7 +108,7 @@ void HitThenUser(fen::Frame& f, u32* r, const UserMember& m) {
                 MarkUser(r, r[4]);
                 break;
             case UserFollow::kRaiseStage24:
-                r[2] = WordAt(r, m.wordPool);
+                r[2] = Variable(r, m.wordPool);
                 r[3] = kStageStep;
                 FEN_CALL(RaiseTargetHalfword24);
                 MarkUser(r, r[4]);
@@ -125,7 +116,7 @@ void HitThenUser(fen::Frame& f, u32* r, const UserMember& m) {
             case UserFollow::kLowerStage24By2:
                 fen::OutArg(r, 0, 0);
                 fen::OutArg(r, 1, 0);
-                r[2] = WordAt(r, m.wordPool);
+                r[2] = Variable(r, m.wordPool);
                 r[3] = kStageLoweredBy;
                 FEN_CALL(AdjustTargetHalfword24);
                 break;
@@ -143,7 +134,7 @@ void HitThenUser(fen::Frame& f, u32* r, const UserMember& m) {
 // unless condition 7 spares it.
 void HitThenLoss(fen::Frame& f, u32* r, const PointsLoss& p) {
     FEN_CYCLES(8);
-    fen::Push(r, kHitSaved | kLr);
+    fen::Push(r, kHandlerSaved | kLr);
     r[fen::SP] -= 4 * kLossWords;
     r[4] = r[0];
     r[5] = r[1];
@@ -155,7 +146,7 @@ void HitThenLoss(fen::Frame& f, u32* r, const PointsLoss& p) {
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[fen::SP] += 4 * kLossWords;
-        FEN_POP_RETURN(kHitSaved);
+        FEN_POP_RETURN(kHandlerSaved);
     }
     if (p.presenceAfterHit) {
         FEN_CYCLES(2);
@@ -164,7 +155,7 @@ void HitThenLoss(fen::Frame& f, u32* r, const PointsLoss& p) {
         FEN_CYCLES(2);
         if (r[0] == 0) {
             r[fen::SP] += 4 * kLossWords;
-            FEN_POP_RETURN(kHitSaved);
+            FEN_POP_RETURN(kHandlerSaved);
         }
     }
     FEN_CYCLES(10);
@@ -201,7 +192,7 @@ void HitThenLoss(fen::Frame& f, u32* r, const PointsLoss& p) {
     FEN_CYCLES(3);
     r[0] = 1;
     r[fen::SP] += 4 * kLossWords;
-    FEN_POP_RETURN(kHitSaved);
+    FEN_POP_RETURN(kHandlerSaved);
 }
 } // namespace
 
@@ -225,19 +216,12 @@ FEN_FUNC(EffectHandler110) { HitThenUser(f, r, kHandler110); }
 // maximum points, if it is still there.
 FEN_FUNC(EffectHandler116) { HitThenLoss(f, r, kLoss116); }
 
-// 1 when r0 points at an entity with a nonzero kind word.
-FEN_FUNC(HandlerEntityPresent) {
-    FEN_CYCLES(4);
-    r[0] = r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) != 0 ? 1 : 0;
-    FEN_RETURN_LR();
-}
-
 // Id 135: a hit whose half the user regains (doubled for a party member with
 // stat bit 87), or suffers when the target's condition 58 turned it back
 // before the hit; 1 on a hit while the user is still there, else 0.
 FEN_FUNC(EffectHandler135) {
     FEN_CYCLES(9);
-    fen::Push(r, kHitSaved | kLr);
+    fen::Push(r, kHandlerSaved | kLr);
     r[fen::SP] -= 8;
     r[4] = r[0];
     r[5] = r[1];
@@ -257,7 +241,7 @@ FEN_FUNC(EffectHandler135) {
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[fen::SP] += 8;
-        FEN_POP_RETURN(kHitSaved);
+        FEN_POP_RETURN(kHandlerSaved);
     }
     FEN_CYCLES(4);
     r[6] = fen::DivPow2(r[0], 1);
@@ -267,7 +251,7 @@ FEN_FUNC(EffectHandler135) {
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[fen::SP] += 8;
-        FEN_POP_RETURN(kHitSaved);
+        FEN_POP_RETURN(kHandlerSaved);
     }
     MarkUser(r, r[4]);
     FEN_CYCLES(2);
@@ -307,34 +291,7 @@ FEN_FUNC(EffectHandler135) {
     FEN_CYCLES(3);
     r[0] = 1;
     r[fen::SP] += 8;
-    FEN_POP_RETURN(kHitSaved);
-}
-
-// The target's condition r2 unless the user, another kind-1 entity, has
-// condition 83 and the flag r3 lets it count; the condition test is reached
-// through the veneer's own word.
-FEN_FUNC(TargetConditionUnlessBypassedE) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR3 | kR4 | kR5 | kLr);
-    r[4] = r[1];
-    r[5] = r[2];
-    if (r[0] != r[1] && r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) == kKindActor && r[3] != 0) {
-        FEN_CYCLES(4);
-        r[1] = kBypassCondition;
-        r[12] = fen::Ld32(r, kConditionTestPool);
-        FEN_CALL_ADDRESS_NTH(r[12], 1);
-        FEN_CYCLES(2);
-        if (r[0] != 0) {
-            r[0] = 0;
-            FEN_POP_RETURN(kR3 | kR4 | kR5);
-        }
-    }
-    FEN_CYCLES(4);
-    r[0] = r[4];
-    r[1] = r[5];
-    r[12] = fen::Ld32(r, kConditionTestPool);
-    FEN_CALL_ADDRESS_NTH(r[12], 2);
-    FEN_POP_RETURN(kR3 | kR4 | kR5);
+    FEN_POP_RETURN(kHandlerSaved);
 }
 
 // Id 140: as id 116 with its own cap and without the presence test.

@@ -3,12 +3,11 @@
 // hit counter, status setters with a rolled duration, a point change chosen
 // by the action-tile code, a plain forward to a status setter, and a hit that
 // needs the right ground under the user.
-#include "game/overlays/ov29/layout.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
-using namespace ov29;
+using namespace ov29effects;
 
 namespace {
-constexpr u32 kPlainPower = 0x100;
 constexpr u32 kSaved = kR4 | kR5 | kR6;
 
 // EffectHandler1's pool: the percent (s16 global) and the stat index (word global).
@@ -212,15 +211,7 @@ FEN_FUNC(EffectHandler8) {
         r[0] = r[4];
         FEN_CALL(ClearStatusD2);
     } else {
-        FEN_CYCLES(8);
-        r[0] = fen::Ld32(r, kGroundStatusTextPool);
-        FEN_CALL(TextByIdToScratch);
-        fen::OutArg(r, 0, r[0]);
-        r[0] = r[4];
-        r[1] = r[4];
-        r[2] = kGroundStatus;
-        r[3] = r[6];
-        FEN_CALL(SetStatusD2);
+        SetD2WithTextId(f, r, fen::Ld32(r, kGroundStatusTextPool), r[4], kGroundStatus);
     }
     FEN_CYCLES(3);
     r[0] = 1;

@@ -1,7 +1,7 @@
 // Effect handlers whose effect lies outside the entity records: a message
 // alone (the effect counts as not taken place), a forward to a routine the
 // game's data names, and the grid mode's event fields.
-#include "game/overlays/ov29/effects/direct_handlers.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
 using namespace ov29effects;
 

@@ -2,12 +2,11 @@
 // field of the user, the target or the grid, changes a few of an entity's
 // bytes (or places a tile object) and says through the log why it failed or
 // what it did.
-#include "game/overlays/ov29/layout.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
-using namespace ov29;
+using namespace ov29effects;
 
 namespace {
-constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8;
 constexpr u32 kNoKindChange = 37;
 constexpr u32 kTileObjectKind = 19, kPartySideParam = 1, kOtherSideParam = 2;
 constexpr u32 kCopyRefusedText = 3856, kCopiedText = 3824;
@@ -26,17 +25,13 @@ void Log2(fen::Frame& f, u32* r, u32 textPool, u32 nth) {
     else
         FEN_CALL_NTH(LogMessageIfSeen2, 2);
 }
-void MarkUser(u32* r) {
-    const u32 data = fen::Ld32(r, r[5] + kEntData);
-    if (fen::Ld8(r, data + kDataUseMark) == 0) fen::St8(r, data + kDataUseMark, 1);
-}
 } // namespace
 
 // Restores the target's points by the table amount its counter +0x11E
 // selects and spends the counter; without a count, a message. Always 1.
 FEN_FUNC(EffectHandler236) {
     FEN_CYCLES(6);
-    fen::Push(r, kSaved | kLr);
+    fen::Push(r, kHandlerSaved | kLr);
     r[fen::SP] -= 8;
     r[5] = r[0];
     r[4] = r[1];
@@ -57,7 +52,7 @@ FEN_FUNC(EffectHandler236) {
     }
     r[0] = 1;
     r[fen::SP] += 8;
-    FEN_POP_RETURN(kSaved);
+    FEN_POP_RETURN(kHandlerSaved);
 }
 
 // Spends the user's gauge (held in thousands) down to 1.000 for a raise of
@@ -65,7 +60,7 @@ FEN_FUNC(EffectHandler236) {
 // is 1 or less refuses.
 FEN_FUNC(EffectHandler257) {
     FEN_CYCLES(8);
-    fen::Push(r, kSaved | kLr);
+    fen::Push(r, kHandlerSaved | kLr);
     r[5] = r[0];
     r[4] = r[1];
     r[6] = fen::Ld32(r, r[5] + kEntData);
@@ -79,7 +74,7 @@ FEN_FUNC(EffectHandler257) {
         FEN_CALL(FormatEntityName);
         Log2(f, r, 0x0232AD04, 1);
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kHandlerSaved);
     }
     FEN_CYCLES(5);
     r[0] = r[5];
@@ -93,14 +88,14 @@ FEN_FUNC(EffectHandler257) {
     fen::St16(r, r[6] + kDataHalf146, r[0]);
     fen::St16(r, r[6] + kDataHalf148, fen::Lsr(r[0], 16));
     r[0] = 1;
-    FEN_POP_RETURN(kSaved);
+    FEN_POP_RETURN(kHandlerSaved);
 }
 
 // Changes the target into another kind at random, unless the grid is of the
 // special kinds.
 FEN_FUNC(EffectHandler282) {
     FEN_CYCLES(4);
-    fen::Push(r, kSaved | kLr);
+    fen::Push(r, kHandlerSaved | kLr);
     r[5] = r[0];
     r[4] = r[1];
     FEN_CALL(GridKindSpecial);
@@ -108,20 +103,20 @@ FEN_FUNC(EffectHandler282) {
     if (r[0] != 0) {
         Log2(f, r, 0x0232B490, 1);
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kHandlerSaved);
     }
     r[0] = r[5];
     r[1] = r[4];
     FEN_CALL(ChangeTargetKind);
     r[0] = 1;
-    FEN_POP_RETURN(kSaved);
+    FEN_POP_RETURN(kHandlerSaved);
 }
 
 // Gives the target the grid's kind byte (the first byte of the grid row's
 // record) in place of its kind byte pair, unless its condition 37 keeps it.
 FEN_FUNC(EffectHandler286) {
     FEN_CYCLES(4);
-    fen::Push(r, kSaved | kLr);
+    fen::Push(r, kHandlerSaved | kLr);
     r[5] = r[0];
     r[4] = r[1];
     FEN_CALL(TextScratchBufferNext);
@@ -135,7 +130,7 @@ FEN_FUNC(EffectHandler286) {
     if (r[0] != 0) {
         Log2(f, r, 0x0232B5C0, 1);
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kHandlerSaved);
     }
     FEN_CYCLES(6);
     r[7] = fen::Ld32(r, r[4] + kEntData);
@@ -151,7 +146,7 @@ FEN_FUNC(EffectHandler286) {
     FEN_CALL(SetSecondWordCAC);
     Log2(f, r, 0x0232B5C4, 2);
     r[0] = 1;
-    FEN_POP_RETURN(kSaved);
+    FEN_POP_RETURN(kHandlerSaved);
 }
 
 // A kind-19 tile object at the user's tile (parameter 1 for the party's
@@ -159,7 +154,7 @@ FEN_FUNC(EffectHandler286) {
 // again either way.
 FEN_FUNC(EffectHandler295) {
     FEN_CYCLES(6);
-    fen::Push(r, kSaved | kLr);
+    fen::Push(r, kHandlerSaved | kLr);
     r[5] = r[0];
     r[4] = r[1];
     r[7] = fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataSide) == 0 ? kPartySideParam : kOtherSideParam;
@@ -179,14 +174,14 @@ FEN_FUNC(EffectHandler295) {
     if (r[6] == 0) Log2(f, r, 0x0232B734, 1);
     FEN_CALL(DrawGridView);
     r[0] = r[6];
-    FEN_POP_RETURN(kSaved);
+    FEN_POP_RETURN(kHandlerSaved);
 }
 
 // Status +0xD0 value 7 when the two entities' kinds differ in their class
 // (none of class 3); otherwise a message.
 FEN_FUNC(EffectHandler326) {
     FEN_CYCLES(7);
-    fen::Push(r, kSaved | kLr);
+    fen::Push(r, kHandlerSaved | kLr);
     r[5] = r[0];
     r[4] = r[1];
     r[0] = fen::LdS16(r, fen::Ld32(r, r[5] + kEntData) + kDataId);
@@ -200,7 +195,7 @@ FEN_FUNC(EffectHandler326) {
         r[3] = 0;
         FEN_CALL(SetStatusD0_B);
         r[0] = 1;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kHandlerSaved);
     }
     FEN_CYCLES(3);
     r[0] = 0;
@@ -212,14 +207,14 @@ FEN_FUNC(EffectHandler326) {
     r[2] = kCopyRefusedText;
     FEN_CALL(LogMessageIfSeen2);
     r[0] = 0;
-    FEN_POP_RETURN(kSaved);
+    FEN_POP_RETURN(kHandlerSaved);
 }
 
 // Copies the ids of the target's copyable slots into the user's list, but
 // not those of the variant group or of the six ids that cannot be copied.
 FEN_FUNC(EffectHandler327) {
     FEN_CYCLES(6);
-    fen::Push(r, kSaved | kLr);
+    fen::Push(r, kHandlerSaved | kLr);
     r[5] = r[0];
     r[4] = r[1];
     r[6] = 0; // copied
@@ -249,13 +244,13 @@ FEN_FUNC(EffectHandler327) {
     if (r[6] == 0) {
         Log2(f, r, 0x0232BB48, 1);
         r[0] = 0;
-        FEN_POP_RETURN(kSaved);
+        FEN_POP_RETURN(kHandlerSaved);
     }
-    MarkUser(r);
+    MarkUserInBlock(r, r[5]);
     r[0] = r[5];
     r[1] = r[4];
     r[2] = kCopiedText;
     FEN_CALL_NTH(LogMessageIfSeen2, 2);
     r[0] = 1;
-    FEN_POP_RETURN(kSaved);
+    FEN_POP_RETURN(kHandlerSaved);
 }

@@ -4,7 +4,7 @@
 // pair repaired, a restore with the log muted, a random raise of one of the
 // target's stages, and short pairs of stage or status routines. Five have no
 // caller in the translated code and are reached through the registry only.
-#include "game/overlays/ov29/effects/direct_handlers.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
 using namespace ov29effects;
 

@@ -32,13 +32,6 @@ constexpr u32 kClass1TextPool47 = 0x02326BB8, kClass2TextPool47 = 0x02326BBC;
 constexpr u32 kBypassCondition = 83, kTurnBackCondition = 58;
 constexpr u32 kTurnedKind = 13, kTurnedText = 569, kDoublingStatBit = 87;
 
-// The user's +0x108 set to 1 when it is 0.
-void MarkUser(u32* r, u32 user) {
-    FEN_CYCLES(5);
-    const u32 mark = fen::Ld32(r, user + kEntData) + kDataUseMark;
-    if (fen::Ld8(r, mark) == 0) fen::St8(r, mark, 1);
-}
-
 // The event counter set to the game's value and the event script run; its
 // message when nothing changed. 1.
 void PostEvent(fen::Frame& f, u32* r, const EventPost& p) {
@@ -48,7 +41,7 @@ void PostEvent(fen::Frame& f, u32* r, const EventPost& p) {
     r[4] = r[0];
     r[5] = r[1];
     r[12] = fen::Ld32(r, fen::Ld32(r, p.modeStatePool));
-    fen::St16(r, r[12] + p.counter, HalfAt(r, p.valuePool));
+    fen::St16(r, r[12] + p.counter, VariableS16(r, p.valuePool));
     r[0] = kScriptFlag;
     r[1] = 0;
     r[2] = r[12] + kMsEventBlock;
@@ -275,7 +268,7 @@ FEN_FUNC(EffectHandler47) {
 // 58, suffers; 1 on a hit, else 0.
 FEN_FUNC(EffectHandler76) {
     FEN_CYCLES(8);
-    fen::Push(r, kHitSaved | kLr);
+    fen::Push(r, kHandlerSaved | kLr);
     r[fen::SP] -= kHitOutBytes;
     r[4] = r[0];
     r[5] = r[1];
@@ -298,18 +291,13 @@ FEN_FUNC(EffectHandler76) {
         FEN_CALL_NTH(EntityHasCondition, 2);
         r[8] = r[0];
     }
-    FEN_CYCLES(6);
-    fen::OutArg(r, 0, r[7]);
-    r[0] = r[4];
-    r[1] = r[5];
-    r[2] = r[6];
-    r[3] = kPlainPower;
+    HitArgs(r, kPlainPower);
     FEN_CALL(EffectHandlerCommon);
     FEN_CYCLES(2);
     r[6] = r[0];
     if (r[6] == 0) {
         r[fen::SP] += kHitOutBytes;
-        FEN_POP_RETURN(kHitSaved);
+        FEN_POP_RETURN(kHandlerSaved);
     }
     FEN_CYCLES(2);
     r[0] = r[4];
@@ -352,5 +340,5 @@ FEN_FUNC(EffectHandler76) {
     FEN_CYCLES(3);
     r[0] = 1;
     r[fen::SP] += kHitOutBytes;
-    FEN_POP_RETURN(kHitSaved);
+    FEN_POP_RETURN(kHandlerSaved);
 }

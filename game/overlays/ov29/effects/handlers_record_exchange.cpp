@@ -3,9 +3,9 @@
 // weighed against its definition, the held records of user and target
 // exchanged with the party's saved records kept in step, and the target's
 // two trait bytes copied into the user.
-#include "game/overlays/ov29/effects/handler_steps.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
-using namespace ov29steps;
+using namespace ov29effects;
 
 namespace {
 constexpr u32 kBypassFlag = 1;
@@ -227,7 +227,7 @@ FEN_FUNC(EffectHandler220) {
     r[1] = fen::Ld32(r, r[5] + kEntData);
     fen::St8(r, r[0] + kDataTraits, fen::Ld8(r, r[1] + kDataTraits));
     fen::St8(r, r[0] + kDataTraits + 1, fen::Ld8(r, r[1] + kDataTraits + 1));
-    fen::St8(r, WordVariable(r, kRecordPool220) + kRecordFlag220, 1);
+    fen::St8(r, Variable(r, kRecordPool220) + kRecordFlag220, 1);
     MarkUser(r, r[4]);
     LOG_SEEN2(kCopiedText220, 2);
     FEN_CYCLES(2);

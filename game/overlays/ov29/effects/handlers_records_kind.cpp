@@ -3,9 +3,9 @@
 // the game's matching records converted, flag bit 3 taken off the game's and
 // the party's held records before the mode is reset, the target turned into
 // another kind drawn at random, and a request posted after a message.
-#include "game/overlays/ov29/effects/handler_steps.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
-using namespace ov29steps;
+using namespace ov29effects;
 
 namespace {
 // EffectHandler330: the game's table of (effect id, handler) rows.
@@ -53,7 +53,7 @@ constexpr u32 kGameRecs = 50, kGameRecList = 900;
 FEN_FUNC(EffectHandler330) {
     Enter(r, 8);
     FEN_CYCLES(7);
-    r[8] = fen::Lsl(WordVariable(r, kIndexPool330), 3); // the game keeps the index in range
+    r[8] = fen::Lsl(Variable(r, kIndexPool330), 3); // the game keeps the index in range
     r[0] = fen::Sp(r, 0);
     r[1] = fen::Ld16(r, fen::Ld32(r, kIdTablePool330) + r[8]);
     FEN_CALL(DefInstInit);
@@ -78,7 +78,7 @@ FEN_FUNC(EffectHandler337) {
     if (fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataSide) == 0) {
         for (r[6] = 0; r[6] < kGameRecs; r[6]++) {
             FEN_CYCLES(8);
-            const u32 rec = fen::Ld32(r, WordVariable(r, kGameStatePool337) + kGameRecList) + kItemRecordBytes * r[6];
+            const u32 rec = fen::Ld32(r, Variable(r, kGameStatePool337) + kGameRecList) + kItemRecordBytes * r[6];
             const u32 flags = fen::Ld8(r, rec + kIrFlags);
             const u32 converted = fen::Sext16(fen::Ld16(r, rec + kIrParam) + kConvertedBias);
             if ((flags & kIrInUse) == 0 || (flags & 2) != 0 || fen::Ld16(r, rec + kIrId) != kConvertedId ||
@@ -91,12 +91,11 @@ FEN_FUNC(EffectHandler337) {
             r[2] = 0;
             FEN_CALL(GameStateVeneerB);
             FEN_CYCLES(4);
-            const u32 again =
-                fen::Ld32(r, WordVariable(r, kGameStatePool337) + kGameRecList) + kItemRecordBytes * r[6];
+            const u32 again = fen::Ld32(r, Variable(r, kGameStatePool337) + kGameRecList) + kItemRecordBytes * r[6];
             fen::St8(r, again + kIrHolder, r[7]);
             if (r[7] != 0) {
                 FEN_CYCLES(8);
-                const u32 copy = WordVariable(r, kCopyBlockPool337) + kCopyRecords337 + kCopyRecordBytes337 * r[7];
+                const u32 copy = Variable(r, kCopyBlockPool337) + kCopyRecords337 + kCopyRecordBytes337 * r[7];
                 for (u32 h = 0; h < kItemRecordBytes; h += 2)
                     fen::St16(r, copy + kCopyFields337 + h, fen::Ld16(r, again + h));
             }
@@ -120,7 +119,7 @@ FEN_FUNC(EffectHandler378) {
     if (fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataSide) == 0) {
         for (r[6] = 0; r[6] < kGameRecs; r[6]++) {
             FEN_CYCLES(7);
-            const u32 rec = fen::Ld32(r, WordVariable(r, kGameStatePool378) + kGameRecList) + kItemRecordBytes * r[6];
+            const u32 rec = fen::Ld32(r, Variable(r, kGameStatePool378) + kGameRecList) + kItemRecordBytes * r[6];
             const u32 flags = fen::Ld8(r, rec + kIrFlags);
             if ((flags & kIrInUse) != 0 && (flags & kGameRecFlag3) != 0) {
                 fen::St8(r, rec + kIrFlags, flags & ~kGameRecFlag3);
@@ -129,7 +128,7 @@ FEN_FUNC(EffectHandler378) {
         }
         for (r[6] = 0; r[6] < kPartySlots; r[6]++) {
             FEN_CYCLES(4);
-            r[7] = fen::Ld32(r, WordVariable(r, kModeStatePool378) + kMsEntityPtrTable + 4 * r[6]);
+            r[7] = fen::Ld32(r, Variable(r, kModeStatePool378) + kMsEntityPtrTable + 4 * r[6]);
             r[0] = r[7];
             FEN_CALL(EntityRecordExistsB);
             FEN_CYCLES(6);
@@ -254,7 +253,7 @@ FEN_FUNC(EffectHandler385) {
     r[2] = 0;
     FEN_CALL(FormatEntityName);
     FEN_CYCLES(3);
-    if (fen::Ld8(r, WordVariable(r, kBlockPool385) + kMsExtraFloorEnd) != 0) {
+    if (fen::Ld8(r, Variable(r, kBlockPool385) + kMsExtraFloorEnd) != 0) {
         LOG_SEEN2(fen::Ld32(r, kRefusedTextPool385), 1);
         Leave(f, r, 0, 0);
         return;

@@ -2,7 +2,7 @@
 // setter, stage routine, points change or warp (a few to two, or with an
 // argument worked out first) and report 1 whatever it decided: the setters
 // report refusals with their own messages.
-#include "game/overlays/ov29/effects/direct_handlers.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
 using namespace ov29effects;
 

@@ -2,20 +2,14 @@
 // stages and factors copied onto the user, the trait pair swapped between
 // user and target behind two condition gates, and one of the mode's
 // tile-state counters set with the tile state evaluated again.
-#include "game/overlays/ov29/layout.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
-using namespace ov29;
+using namespace ov29effects;
 
 namespace {
 constexpr u32 kStages24 = 0x24, kStages28 = 0x28, kStages2C = 0x2C, kFactors34 = 0x34, kFactors3C = 0x3C;
 constexpr u32 kNoSwapCondition = 53, kUserNoSwapCondition = 116;
 constexpr u32 kEventCounterThird = kMsEventHalvesCD3A + 4;
-
-// The use mark on `user`'s data block, set once.
-void MarkUser(u32* r, u32 user) {
-    const u32 data = fen::Ld32(r, user + kEntData);
-    if (fen::Ld8(r, data + kDataUseMark) == 0) fen::St8(r, data + kDataUseMark, 1);
-}
 } // namespace
 
 // The target's stage pairs and factor pairs copied onto the user as they are.
@@ -48,7 +42,7 @@ FEN_FUNC(EffectHandler115) {
     r[2] = fen::Ld32(r, 0x02327F30);
     FEN_CALL(LogMessageIfSeen2);
     FEN_CYCLES(4);
-    MarkUser(r, r[5]);
+    MarkUserInBlock(r, r[5]);
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -107,7 +101,7 @@ FEN_FUNC(EffectHandler137) {
     r[2] = fen::Ld32(r, 0x02328790);
     FEN_CALL_NTH(LogMessageIfSeen2, 3);
     FEN_CYCLES(4);
-    MarkUser(r, r[5]);
+    MarkUserInBlock(r, r[5]);
     r[0] = r[5];
     r[1] = r[5];
     FEN_CALL_NTH(ClearStatusesByTraitsB, 1);

@@ -4,9 +4,9 @@
 // taken away, the other members of the user's list warped, a tile event
 // posted at the target's tile, and the target replaced by a record dropped
 // on its tile.
-#include "game/overlays/ov29/effects/handler_steps.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
-using namespace ov29steps;
+using namespace ov29effects;
 
 namespace {
 constexpr u32 kPosition = 0; // the local (s16 x, s16 y) at SP, below any outgoing words
@@ -118,7 +118,7 @@ FEN_FUNC(EffectHandler389) {
         fen::St32(r, fen::Sp(r, kBounds + 12), y + r[0]);
     } else {
         FEN_CYCLES(12);
-        const u32 room = WordVariable(r, kModeStatePool389) + kMsAreaRecords + kRoomRecordBytes * r[7];
+        const u32 room = Variable(r, kModeStatePool389) + kMsAreaRecords + kRoomRecordBytes * r[7];
         fen::St32(r, fen::Sp(r, kBounds), fen::LdS16(r, room + kRoomLeft) - 1);
         fen::St32(r, fen::Sp(r, kBounds + 4), fen::LdS16(r, room + kRoomRight) + 1);
         fen::St32(r, fen::Sp(r, kBounds + 8), fen::LdS16(r, room + kRoomTop) - 1);
@@ -169,10 +169,10 @@ FEN_FUNC(EffectHandler390) {
     r[8] = 0; // done
     for (; r[6] < r[7]; r[6]++) {
         FEN_CYCLES(4);
-        r[0] = fen::Ld32(r, WordVariable(r, kModeStatePool390) + kMsEntityPtrTable + 4 * r[6]);
+        r[0] = fen::Ld32(r, Variable(r, kModeStatePool390) + kMsEntityPtrTable + 4 * r[6]);
         FEN_CALL(EntityRecordExistsB);
         FEN_CYCLES(4);
-        r[1] = fen::Ld32(r, WordVariable(r, kModeStatePool390) + kMsEntityPtrTable + 4 * r[6]);
+        r[1] = fen::Ld32(r, Variable(r, kModeStatePool390) + kMsEntityPtrTable + 4 * r[6]);
         if (r[0] != 1 || r[1] == r[4]) continue;
         FEN_CYCLES(3);
         r[0] = r[4];
@@ -183,7 +183,7 @@ FEN_FUNC(EffectHandler390) {
         if (r[0] != 0) continue;
         FEN_CYCLES(4);
         r[0] = r[4];
-        r[1] = fen::Ld32(r, WordVariable(r, kModeStatePool390) + kMsEntityPtrTable + 4 * r[6]);
+        r[1] = fen::Ld32(r, Variable(r, kModeStatePool390) + kMsEntityPtrTable + 4 * r[6]);
         r[2] = kWarpMode390;
         r[3] = r[4] + kEntTileX;
         FEN_CALL(WarpEntityToRandomTile);

@@ -3,12 +3,11 @@
 // own stack, and the outcome applied to the target under the id it is
 // reported as. EffectHandlerCommon takes the power from its caller; the
 // default handler's copy reached only by address uses the plain power.
-#include "game/overlays/ov29/layout.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
-using namespace ov29;
+using namespace ov29effects;
 
 namespace {
-constexpr u32 kPlainPower = 0x100;
 constexpr u32 kResolveFlag = 1; // the full resolution, with the target's +0x167 note
 // Five outgoing words below the 20-byte outcome record: 40 bytes of locals.
 constexpr u32 kLocals = 0x28, kRecord = 0x14;

@@ -8,18 +8,12 @@
 // the follow-up did.
 #pragma once
 
-#include "game/overlays/ov29/layout.h"
+#include "game/overlays/ov29/effects/handler_frame.h"
 
 namespace ov29hits {
-using namespace ov29;
+using namespace ov29effects;
 
-constexpr u32 kPlainPower = 0x100, kDoubledPower = 0x200;
-constexpr u32 kHitSaved = kR4 | kR5 | kR6 | kR7 | kR8;
 constexpr u32 kHitOutBytes = 8;
-
-// A pool word that holds the address of a game variable: its current value.
-inline u32 WordAt(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
-inline u32 HalfAt(u32* r, u32 pool) { return fen::LdS16(r, fen::Ld32(r, pool)); }
 
 // What runs before the hit.
 enum class Before : u8 {
@@ -105,7 +99,7 @@ constexpr u32 kRateAdjusted = 1;
 // The whole handler.
 inline void HitThenChance(fen::Frame& f, u32* r, const ChanceMember& m) {
     FEN_CYCLES(8);
-    fen::Push(r, kHitSaved | kLr);
+    fen::Push(r, kHandlerSaved | kLr);
     r[fen::SP] -= kHitOutBytes;
     r[4] = r[0];
     r[5] = r[1];
@@ -125,7 +119,7 @@ inline void HitThenChance(fen::Frame& f, u32* r, const ChanceMember& m) {
             FEN_CALL(LogMessageIfSeen2);
             r[0] = 0;
             r[fen::SP] += kHitOutBytes;
-            FEN_POP_RETURN(kHitSaved);
+            FEN_POP_RETURN(kHandlerSaved);
         }
     } else if (m.before == Before::kC4ByEntryId) {
         FEN_CYCLES(4);
@@ -164,7 +158,7 @@ inline void HitThenChance(fen::Frame& f, u32* r, const ChanceMember& m) {
             FEN_CALL(EffectChanceOnUser);
         } else {
             r[1] = r[5];
-            r[2] = m.percentPool != 0 ? HalfAt(r, m.percentPool) : 0;
+            r[2] = m.percentPool != 0 ? VariableS16(r, m.percentPool) : 0;
             FEN_CALL(EffectChanceOnTarget);
         }
         FEN_CYCLES(2);
@@ -265,19 +259,19 @@ inline void HitThenChance(fen::Frame& f, u32* r, const ChanceMember& m) {
                 break;
             case Follow::kScaleWord34:
                 fen::OutArg(r, 0, 0);
-                r[2] = WordAt(r, m.wordPool);
+                r[2] = Variable(r, m.wordPool);
                 r[3] = kScaleHalf;
                 FEN_CALL(ScaleTargetWord34);
                 break;
             case Follow::kLowerHalf2C:
-                r[2] = WordAt(r, wordPool);
+                r[2] = Variable(r, wordPool);
                 r[3] = 0;
                 FEN_CALL(LowerTargetHalfword2C);
                 break;
             case Follow::kAdjustHalf28:
                 fen::OutArg(r, 0, 1);
                 fen::OutArg(r, 1, 0);
-                r[2] = WordAt(r, wordPool);
+                r[2] = Variable(r, wordPool);
                 r[3] = 1;
                 FEN_CALL(AdjustTargetHalfword28);
                 break;
@@ -290,7 +284,7 @@ inline void HitThenChance(fen::Frame& f, u32* r, const ChanceMember& m) {
             case Follow::kAdjustHalf24:
                 fen::OutArg(r, 0, 1);
                 fen::OutArg(r, 1, 0);
-                r[2] = WordAt(r, wordPool);
+                r[2] = Variable(r, wordPool);
                 r[3] = 1;
                 FEN_CALL(AdjustTargetHalfword24);
                 break;
@@ -307,7 +301,7 @@ inline void HitThenChance(fen::Frame& f, u32* r, const ChanceMember& m) {
     FEN_CYCLES(3);
     r[0] = r[8];
     r[fen::SP] += kHitOutBytes;
-    FEN_POP_RETURN(kHitSaved);
+    FEN_POP_RETURN(kHandlerSaved);
 }
 
 } // namespace ov29hits

@@ -65,12 +65,6 @@ protected:
         // nonzero, so that the kind's terrain class decides.
         Plant32(0x02336220, kGridKindTarget);
         Ov29Returns(kGridKindTarget, 1);
-        // EntityFlags62: (entity, value) -> 1 when +0x62 has bit 0 and not bit 3 and s16 +0x66 is the value.
-        Ov29Fake(kFlags62, [this](u32* r) {
-            const u32 d = Peek32(r[0] + kEntData);
-            const u32 flags = Peek8(d + kDataHeldFlags);
-            return (flags & 1) != 0 && (flags & 8) == 0 && static_cast<u32>(S16(d + kDataHeldId)) == r[1] ? 1u : 0u;
-        });
         // MatchupRating: (user, target, flag) -> a signed score.
         Ov29Fake(kScore, [this](u32* r) {
             EXPECT_TRUE(IsActor(r[0]) && IsActor(r[1])) << "two grid entities";

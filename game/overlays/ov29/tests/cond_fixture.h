@@ -2,10 +2,10 @@
 // and status bytes set on the actors' data blocks; the out-of-play and
 // status-F7 tests run for real behind recording doubles, the kind-1 leader
 // test runs for real (the condition veneer behind it over the fixture's
-// conditions by entity, `held`), and the other outside tests the condition
-// routines call answer as their contracts say from guest memory or from a
-// set the test fills: the held-record flag test, the mode byte +0x12AFC, the
-// effect-target test and the grid-kind table call.
+// conditions by entity, `held`), and so do the held-record flag test, the
+// mode byte +0x12AFC, the effect-target test over a state list of one state
+// (`kTargetState` in status +0xD2) and the grid-kind table call, whose ROM
+// routine answers `gridKind`: all behind recorders, so that their calls show.
 #pragma once
 
 #include <set>
@@ -31,24 +31,21 @@ protected:
     void SetUp() override {
         WithConditions::SetUp();
         UseConditionTest();
-        // +0x62 bit 0 set and bit 3 clear, and +0x66 equal to n.
-        Ov29Fake(kFlags62, [this](u32* r) {
-            const u32 d = Peek32(r[0] + kEntData);
-            const u32 flags = Peek8(d + kDataHeldFlags);
-            return (flags & 1) != 0 && (flags & 8) == 0 && static_cast<u32>(S16(d + kDataHeldId)) == r[1] ? 1u : 0u;
-        });
+        Ov29Through(kFlags62, &EntityFlags62);
         // The data block's byte +0x48 of 250 or 217..227.
         Ov29Through(kOutOfPlay, &EntityHasStatus250);
-        Ov29Fake(kModeByte, [this](u32*) { return Ms8(kMsByte12AFC); });
+        Ov29Through(kModeByte, &ModeByte12AFC);
         Ov29Through(kF7, &EntityStatusF7Is1);
-        // EffectTargetCheck(entity, flag): non-zero for the entities of `targets`.
-        Ov29Fake(kTarget, [this](u32* r) {
-            EXPECT_NE(r[0], 0u) << "an entity";
-            EXPECT_LT(r[1], 2u) << "a flag";
-            return targets.count(r[0]) ? 1u : 0u;
-        });
-        Ov29Returns(kGridKind, 0);
+        // EffectTargetCheck's state list: the one state that makes a target.
+        Plant32(kTargetStatesPool, kTargetStates);
+        PlantBytes(kTargetStates, {static_cast<u8>(kTargetState), 0});
+        Ov29Through(kTarget, &EffectTargetCheck);
+        Ov29Through(kGridKind, &CallWithGridKindTable);
+        UseGridKindTableTarget([this] { return gridKind; });
     }
+    static constexpr u32 kTargetStatesPool = 0x02324694, kTargetStates = 0x02241080, kTargetState = 5;
+    // The actor of `slot` made an effect target: its +0xD2 the listed state.
+    void EffectTarget(u32 slot) { Set(slot, kDataStatusD2, kTargetState); }
 
     // Effective condition bit n of an actor's data block.
     void Condition(u32 slot, u32 n, bool on = true) {
@@ -73,7 +70,7 @@ protected:
         HeldFlag(slot, kLeaderHeldValue);
     }
 
-    std::set<u32> targets; // entities the effect-target test accepts
+    u32 gridKind = 0; // the grid kind's ROM routine's answer
 };
 
 } // namespace cond_fixture

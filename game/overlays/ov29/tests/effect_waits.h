@@ -4,7 +4,8 @@
 // no effect running (every handle free, so that a wait for one ends at
 // once), the running test and the settle step of overlay 10 (not
 // translated) answering by their contracts, the effect flag byte clear and
-// the shown level 1 at 256, so that the wait has no ramp to make.
+// the shown level 1 at 256, so that the wait has no ramp to make
+// (UseIdleEffects: all of this but the frame step).
 #pragma once
 
 #include <functional>
@@ -32,6 +33,10 @@ protected:
             frames++;
             if (onFrame) onFrame();
         });
+        UseIdleEffects();
+    }
+    // Overlay 10's side alone, for fixtures that keep their own frame step.
+    void UseIdleEffects() {
         this->PlantOverlaySignature(10);
         this->Plant32(0x022BE9E4, kWaitFxSystemVar);
         this->Plant32(0x022BF960, kWaitFxSystemVar);

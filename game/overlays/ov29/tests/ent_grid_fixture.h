@@ -1,6 +1,6 @@
-// The entity fixture with a small planted grid: the tile lookups answer
-// from the 56 x 32 tiles of the bound ModeState (default tile outside),
-// every tile open and empty, a direction step table for the routines that
+// The entity fixture with a small planted grid: the real tile lookups answer
+// from the 56 x 32 tiles of the bound ModeState (the default tile, or for
+// GridCellLookup its scratch copy, outside), every tile zeroed, a direction step table for the routines that
 // read one through their pool words, and the kind table behind the
 // accessors' pool words.
 #pragma once
@@ -25,7 +25,7 @@ inline constexpr s32 kStepY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 
 class EntGridFixture : public EntityFixture {
 protected:
-    static constexpr u32 kDefaultTile = 0x02241000;
+    static constexpr u32 kDefaultTile = 0x02241000, kDefaultTileWord = 0x02241020, kTileScratch = 0x02241040;
     static constexpr u32 kStepTable = 0x02241100; // 8 entries of (s16 x, s16 y)
     static constexpr u32 kTileOccupant = 0x0C, kTileArea = 0x07;
     // The kind table (68-byte entries for kinds 0..1199) behind its pointer word.
@@ -39,17 +39,14 @@ protected:
             Put16(kStepTable + 4 * d, static_cast<u32>(kStepX[d]));
             Put16(kStepTable + 4 * d + 2, static_cast<u32>(kStepY[d]));
         }
-        const auto lookup = [](u32* r) {
-            const s32 x = static_cast<s32>(r[0]), y = static_cast<s32>(r[1]);
-            return x < 0 || y < 0 || x > 55 || y > 31 ? kDefaultTile : Tile(x, y);
-        };
-        Ov29Fake(GetTilePtr_routine.address, lookup);
-        Ov29Fake(GridCellLookup_routine.address, lookup);
+        PlantTileLookups(Ms(kMsTiles), kDefaultTile, kDefaultTileWord, kTileScratch);
         Plant32(kKindTablePtr, kKindTable);
         for (u32 pool : kKindTablePools) Plant32(pool, kKindTablePtr);
         Fill(kKindTable, kKindEntry * 1200, 0);
     }
     static constexpr u32 KindEntry(u32 kind) { return kKindTable + kKindEntry * kind; }
+    // The real tile lookups over this grid, the default tile outside.
+    void UseRealLookups() { UseRealTileLookups(kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60); }
     // The step table behind a routine's two pool words.
     void PlantSteps(u32 xPool, u32 yPool) {
         Plant32(xPool, kStepTable);

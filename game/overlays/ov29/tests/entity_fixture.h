@@ -52,6 +52,16 @@ protected:
     }
 
     static constexpr u32 Ms(u32 offset) { return kModeStateBlock + offset; }
+    // The real tile lookups over the bound ModeState's tiles, in place of a
+    // fixture's doubles of them: the pointer table as InitTileTable builds
+    // it, the word naming `defaultTile` behind both lookups' default words
+    // and GridCellLookup's scratch record, which takes a copy of the default
+    // tile for a position outside the grid.
+    void UseRealTileLookups(u32 defaultTile, u32 defaultTileWord, u32 scratch) {
+        RemoveRow(GetTilePtr_routine.address);
+        RemoveRow(GridCellLookup_routine.address);
+        PlantTileLookups(Ms(kMsTiles), defaultTile, defaultTileWord, scratch);
+    }
     // Record of EntityPtrTable slot 0-19 (party 0-3, second list 4-19).
     static constexpr u32 Actor(u32 slot) {
         return slot < kPartySlots ? Ms(kMsPartyEntities) + slot * kGridEntityBytes
@@ -74,6 +84,23 @@ protected:
         return e;
     }
     void Free(u32 entity) { Plant32(entity + kEntKind, kKindFree); }
+
+    // The real GetTilePtr and GridCellLookup over 56 x 32 tile records from
+    // `tiles` (rows of 1120 bytes): the pointer table as InitTileTable sets it
+    // up, `defaultTile` behind the word `defaultWord` that both lookups' pool
+    // words name, and `scratch` where GridCellLookup copies it outside the grid.
+    void PlantTileLookups(u32 tiles, u32 defaultTile, u32 defaultWord, u32 scratch) {
+        for (u32 y = 0; y < kGridRows; y++)
+            for (u32 x = 0; x < kGridColumns; x++)
+                Plant32(Ms(kMsTilePtrTable) + y * kTilePtrRowBytes + 4 * x,
+                        tiles + y * kTileRowBytes + x * kTileBytes);
+        for (u32 pool : {kTilePtrDefaultPool, kCellLookupDefaultPool}) Plant32(pool, defaultWord);
+        Plant32(kCellLookupScratchPool, scratch);
+        Plant32(defaultWord, defaultTile);
+        Fill(scratch, kTileBytes, 0);
+    }
+    static constexpr u32 kTilePtrDefaultPool = 0x0233615C, kCellLookupDefaultPool = 0x023361C8,
+                         kCellLookupScratchPool = 0x023361CC;
 
     // The side-table byte of a kind: 0 for no blocks, 1 to 6 give 6, above 6 itself.
     void KindBlocks(u32 kind, u32 byte) { Put8(kKindByMod + 2 * (kind % 600), byte); }

@@ -2,8 +2,8 @@
 // case routines): the status clear fixture (real message log, name
 // formatter, mask rebuild and effect wrappers) with every pool word of a
 // text holding a text id of its own, the condition test behind its veneer
-// answering by the test's (entity, condition) set, the held-record flag test
-// by its contract, and rate records whose
+// answering by the test's (entity, condition) set, the real held-record flag
+// test, and rate records whose
 // two bounds are equal, so that a roll gives a known duration without a draw.
 #pragma once
 
@@ -38,13 +38,6 @@ protected:
         RemoveRow(kLeaderTest);
         // The kind table of KindDefByte22 beside the fixture's others.
         Plant32(0x0205288C, kKindPointer);
-        // EntityFlags62(entity, value), which has no translation: the held
-        // record's flags have bit 0 and not bit 3 and its id is the value.
-        Ov29Fake(EntityFlags62_routine.address, [](u32* r) {
-            EXPECT_NE(r[0], 0u) << "an entity";
-            const u32 d = RecompRead32(r[0] + kEntData), flags = RecompRead8(d + kDataHeldFlags);
-            return (flags & 1) != 0 && (flags & 8) == 0 && RecompRead16(d + kDataHeldId) == (r[1] & 0xFFFF) ? 1u : 0u;
-        });
         // The mask rebuild's tables with 32 values a group (+0xD5 runs to 17).
         for (u32 g = 0; g < 15; g++) {
             Plant32(0x022E3D94 + 4 * g, kMaskTables + 256 * g);
@@ -82,14 +75,14 @@ protected:
 
     // What an entity's change between the two ids of the pair 300/301 reaches,
     // run for real: the look table, the game's 16-bit generator, the tile
-    // class and kind bytes (the tile open and of no class, no action tile),
-    // the frame waits, the memory sync under one running thread, the party
-    // panels filled from the party slots (party_panels.h), the effect wait
-    // and the marker. Doubled, by their contracts: the kind's sprite
-    // resources reloaded from the game's pack files, the object engine's
-    // start over them, overlay 10's effect tests, the routines behind the
-    // shown-panels and marker-release words, the untranslated tile and
-    // class lookups.
+    // class and kind bytes over the real tile lookup and grid-kind table (the
+    // tile open and of no class, no action tile), the frame waits, the memory
+    // sync under one running thread, the party panels filled from the party
+    // slots (party_panels.h), the effect wait, the overview flags' clear and
+    // the marker. Doubled, by their contracts: the kind's sprite resources
+    // reloaded from the game's pack files, the object engine's start over
+    // them, overlay 10's effect tests and the routines behind the
+    // shown-panels and marker-release words.
     static constexpr u32 kPairFirst = 300, kPairSecond = 301;
     static constexpr u32 kIdServices = 0x023D6000, kLookCell = kIdServices, kLooks = kIdServices + 0x10,
                          kRandCell = kIdServices + 0x400, kOpenTile = kIdServices + 0x410,
@@ -108,22 +101,16 @@ protected:
         Put16(kRandCell, 0);
         for (u32 pool : ent_grid_fixture::kKindTablePools) Plant32(pool, kKindPointer);
         Fill(kOpenTile, kTileBytes, 0);
+        PlantTileLookups(Ms(kMsTiles), kOpenTile, kOpenTile + 0x20, kOpenTile + 0x40);
         Plant32(0x022E163C, GetTilePtr_routine.address);
-        Ov29Fake(GetTilePtr_routine.address, [](u32* r) {
-            EXPECT_LT(r[0], kGridColumns) << "a column";
-            EXPECT_LT(r[1], kGridRows) << "a row";
-            return kOpenTile;
-        });
-        Ov29Returns(GridKindTableByte_routine.address, 0);
-        // AmbientIndexFor(entity or 0): the mode's action-tile code, 0 here.
-        Ov29Returns(AmbientIndexFor_routine.address, 0);
+        UseGridKindTable(0);
         ov29real::PlantRunningThread(*nds, kThreads);
         ov29real::PlantPrioMutex(*nds, 0x02001804, kMutex, 16);
         UsePartyPanels();
         UseEffectWait();
         // OverviewFlagsClear (): the overview's queued flags, which a redrawn
-        // frame frees; no translation serves it.
-        Ov29Double(OverviewFlagsClear_routine.address);
+        // frame frees; recorded.
+        Ov29Through(OverviewFlagsClear_routine.address, &OverviewFlagsClear);
         Put8(PlantPool(0x022E3A3C, 4), 0);
         Plant32(0x022F0530, kMarkerRelease);
         Fake(kMarkerRelease, [](u32*) {});

@@ -6,8 +6,8 @@
 // real frame waits and steps where a test asks, the real status mask rebuild
 // over tables that give group g's non-zero values bit g, the real points
 // popup over its record, the mode's real random generator, the real
-// blocking tests over an action-tile code of 0, the sound veneer's target
-// recorded, and EntityFlags62 answering by its contract.
+// blocking tests over an action-tile code of 0 and the real held-record
+// test, and the sound veneer's target recorded.
 // Entities are put as kind-5 records with a data block, so that their names
 // are the fixed text "someone".
 #pragma once
@@ -61,16 +61,8 @@ protected:
         Plant32(0x022EA800, kPopup);
         Fill(kPopup, 0x40, 0);
         Plant32(0x022EA808, static_cast<u32>(-10));
-        // EntityFlags62(entity, value): 1 when the held record's flags have
-        // bit 0 and not bit 3 and its id equals the value.
-        Ov29Fake(EntityFlags62_routine.address, [](u32* r) {
-            EXPECT_NE(r[0], 0u) << "an entity";
-            const u32 d = RecompRead32(r[0] + kEntData), flags = RecompRead8(d + kDataHeldFlags);
-            return (flags & 1) != 0 && (flags & 8) == 0 && RecompRead16(d + kDataHeldId) == (r[1] & 0xFFFF) ? 1u : 0u;
-        });
-        // The blocking tests run for real: the action-tile code (not built
-        // here) answers 0, a tile class of 0 shields nothing.
-        Ov29Returns(AmbientIndexFor_routine.address, 0);
+        // The blocking tests run for real: the mode's action-tile code is 0,
+        // a tile class of 0 shields nothing.
         Plant32(0x02301B24, kClassTable);
         Fill(kClassTable, 16, 0);
         Plant32(0x02301990, kD5ShieldText);
@@ -124,14 +116,14 @@ protected:
     bool Named(u32 slot = 0) { return String(Peek32(kLogSecond + ov29::kSsParams + 0x38 + 4 * slot)) == "someone"; }
     // The frame waits and steps run for real over a frame-flag record with
     // the redraw step off; the co-task yield (the mode's task switch) takes
-    // every row the log has kept, the overview flags' clear is recorded.
+    // every row the log has kept, the overview flags' clear runs recorded.
     void UseRealFrameSteps() {
         Fill(kFrameRecord, 8, 0);
         for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu, 0x022EA31Cu, 0x022EA320u})
             Plant32(pool, kFrameRecord);
         Ov29Fake(CoTaskYield_routine.address,
                  [](u32*) { RecompWrite16(kLogSecond + ov29::kSsRead, RecompRead16(kLogSecond + ov29::kSsWrite)); });
-        Ov29Double(OverviewFlagsClear_routine.address);
+        Ov29Through(OverviewFlagsClear_routine.address, &OverviewFlagsClear);
         Ov29Through(ModeWaitFrame_routine.address, &ModeWaitFrame);
         Ov29Through(ModeWaitFrames_routine.address, &ModeWaitFrames);
     }

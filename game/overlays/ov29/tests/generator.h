@@ -48,6 +48,23 @@ inline u32 SeedFor(const std::vector<Draw>& draws) {
     return 0;
 }
 
+// A side stream's word whose next draws are `draws`: each step is word x
+// `multiplier` + `increment`, its value the low half, so only the word's low
+// half matters; 0 with a failure when none gives them.
+inline u32 SideStreamSeedFor(const std::vector<Draw>& draws, u32 multiplier, u32 increment) {
+    for (u32 seed = 0; seed < 0x10000; seed++) {
+        u32 word = seed;
+        bool all = true;
+        for (size_t i = 0; i < draws.size() && all; i++) {
+            word = word * multiplier + increment;
+            all = draws[i].Gives(((word & 0xFFFF) * draws[i].bound) >> 16);
+        }
+        if (all) return seed;
+    }
+    ADD_FAILURE() << "no side-stream word gives these " << draws.size() << " draws";
+    return 0;
+}
+
 template <class Base>
 class WithGenerator : public Base {
 protected:

@@ -1,7 +1,8 @@
 // The fixture of the leader's command routines: the entity fixture with the
 // party leader in slot 0 found by the real GetPartyLeader, a 56 x 32 tile grid
-// in a test area served by doubles of GetTilePtr and GridCellLookup (the
-// default tile outside the grid), and the step table of the eight directions.
+// in a test area behind the real GetTilePtr and GridCellLookup (the default
+// tile, or its scratch copy, outside the grid), and the step table of the
+// eight directions.
 #pragma once
 
 #include "game/overlays/ov29/tests/entity_fixture.h"
@@ -11,7 +12,8 @@ using namespace entity_fixture;
 
 class LeaderCommandFixture : public EntityFixture {
 protected:
-    static constexpr u32 kTiles = 0x02250000, kDefaultTile = 0x0224FF00;
+    static constexpr u32 kTiles = 0x02250000, kDefaultTile = 0x0224FF00, kDefaultTileWord = 0x0224FF20,
+                         kTileScratch = 0x0224FF40;
     static constexpr u32 kLeaderCache = 0x0224FE00, kLeaderCachePool = 0x022E95EC;
     // DirectionStepTable: (dx, dy) of directions 0 (down) to 7, counter-clockwise.
     static constexpr s32 kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
@@ -26,8 +28,7 @@ protected:
         leader = PutActor(0);
         Put8(ActorData(0) + kDataLeader, 1);
         Place(leader, 10, 10);
-        Ov29Fake(GetTilePtr_routine.address, [](u32* r) { return TileAt(r[0], r[1]); });
-        Ov29Fake(GridCellLookup_routine.address, [](u32* r) { return TileAt(r[0], r[1]); });
+        PlantTileLookups(kTiles, kDefaultTile, kDefaultTileWord, kTileScratch);
     }
 
     static u32 TileAt(u32 x, u32 y) {

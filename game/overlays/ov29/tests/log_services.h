@@ -68,6 +68,10 @@ protected:
         return text ? this->String(text) : std::string();
     }
 
+    // The row window has taken every kept row, as the frames between two
+    // actions let it: a later message finds room in the ring.
+    void RowsTaken() { this->Put16(kLogSecond + ov29::kSsRead, this->Peek16(kLogSecond + ov29::kSsWrite)); }
+
     // The log's lines since the last call.
     std::vector<Logged> TakeLogged() { return std::exchange(logged, {}); }
 

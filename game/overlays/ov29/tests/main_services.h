@@ -32,6 +32,7 @@ constexpr u32 kHeapCapacity = 64;
 constexpr u32 kTextRing = 0x02399F00, kTextScratch = 0x023C0000, kTextSlotBytes = 1024;
 constexpr u32 kClassTable = 0x023D0000, kNullText = 0x023D0100, kNullWide = 0x023D0110;
 constexpr u32 kWindowSlots = 0x0239A000, kWindowGlobals = 0x0239B200;
+constexpr u32 kWindowEntries = 0x0239B300, kWindowColourCell = 0x0239B700, kWindowColours = 0x0239B710;
 
 // A block of the heap in use: its address, the size asked for, its tag.
 struct Block {
@@ -175,6 +176,31 @@ protected:
         });
     }
 
+    // The text parameter entries TextSlotEntrySet fills, three parallel
+    // arrays of 20-byte steps (three halfwords, a flag byte, three words)
+    // behind its three words, and the blocks behind the words of the record
+    // arguments (ShowMessageArg, ShowMessageArgB, SetMessageArgRecord), all
+    // cleared.
+    static constexpr u32 kTextEntryHalves = 0x023D0200, kTextEntryFlags = 0x023D0340, kTextEntryWords = 0x023D0480,
+                         kTextEntrySlots = 16, kRecordArgBlocks = 0x023D05C0;
+    void UseTextEntries() {
+        const u32 arrays[][2] = {
+            {0x02025070, kTextEntryHalves}, {0x02025074, kTextEntryFlags}, {0x02025078, kTextEntryWords}};
+        for (const auto& [pool, array] : arrays) {
+            this->Plant32(pool, array);
+            this->Fill(array, 20 * kTextEntrySlots, 0);
+        }
+        const u32 pools[] = {0x02344B6C, 0x02344B98, 0x02344BCC};
+        for (u32 i = 0; i < 3; i++) this->Plant32(pools[i], kRecordArgBlocks + 16 * i);
+        this->Fill(kRecordArgBlocks, 48, 0);
+    }
+    // Text parameter entry `slot`'s three halfwords.
+    std::vector<u32> TextEntryHalves(u32 slot) {
+        std::vector<u32> out;
+        for (u32 i = 0; i < 3; i++) out.push_back(this->Peek16(kTextEntryHalves + 20 * slot + 2 * i));
+        return out;
+    }
+
     // The window slot table with every slot free and no depth list.
     void UseWindowSlots() {
         using namespace windows;
@@ -188,6 +214,84 @@ protected:
             {0x020279FC, g}, {0x02027A00, s}, {0x02027A04, s + kSlotNext}};
         for (auto [pool, value] : pools) this->Plant32(pool, value);
     }
+    // Windows created for real in that table (UseWindowSlots first): the
+    // creation's, depth list's and cursor entries' words, the colour table
+    // the frame panel takes its palette from.
+    void UseWindowCreation() {
+        using namespace windows;
+        for (u32 pool : {0x020276B8u, 0x02027898u, 0x02027970u}) this->Plant32(pool, kWindowSlots);
+        for (u32 pool : {0x020276BCu, 0x020278A4u, 0x02027964u}) this->Plant32(pool, kWindowGlobals);
+        this->Plant32(0x020278A0, kWindowGlobals + kGlobTileNext);
+        this->Plant32(0x02027968, kWindowSlots + kSlotDepth);
+        this->Plant32(0x0202796C, kWindowSlots + kSlotNext);
+        this->Plant32(0x0202789C, kWindowEntries);
+        this->Fill(kWindowEntries, kEntrySize * kSlotCount, 0);
+        this->Plant32(0x020278C0, kWindowColourCell);
+        this->Plant32(kWindowColourCell, kWindowColours);
+        this->Plant32(kWindowColours + 224, kWindowColours + 0x100);
+    }
+    // The layers behind the windows, so that the real hide and erase steps
+    // of a close take any window down (UseWindowSlots first): the three
+    // layers' map records over 32 x 32 cells (size kind 0, every cell 0xEEEE),
+    // layer 0's two cell buffers, the dirty bytes and the redraw mask, and a
+    // style table in which no style draws a frame.
+    static constexpr u32 kWindowMaps = 0x0239D000, kWindowDirty = 0x0239D0C0, kWindowBufIndex = 0x0239D0D0,
+                         kWindowBufDirty = 0x0239D0D4, kWindowMask = 0x0239D0E0, kWindowStyles = 0x0239D100,
+                         kWindowScreenColour = 0x0239D140, kWindowBanks = 0x0239D160, kWindowMainBuffers = 0x0239D200,
+                         kWindowMapCells = 0x0239E800;
+    static constexpr u32 kWindowMainBufferBytes = 0x910; // 16 rectangles, the cell map, the count
+    void UseWindowLayers() {
+        using namespace windows;
+        const u32 s = kWindowSlots, g = kWindowGlobals;
+        const u32 map0 = kWindowMaps, map1 = kWindowMaps + 0x40, map2 = kWindowMaps + 0x80;
+        for (u32 layer = 0; layer < 3; layer++) {
+            const u32 map = kWindowMaps + 0x40 * layer;
+            this->Fill(map, 0x40, 0);
+            this->Plant32(map + 24, kWindowMapCells + 0x800 * layer);
+            this->Fill(kWindowMapCells + 0x800 * layer, 0x800, 0xEE);
+        }
+        this->Fill(kWindowDirty, 0x40, 0);
+        this->Fill(kWindowStyles, 0x40, 0xFF);
+        this->Fill(kWindowScreenColour, 0x40, 0);
+        this->Fill(kWindowMainBuffers, 2 * kWindowMainBufferBytes, 0);
+        const std::pair<u32, u32> pools[] = {{0x02028070, s},
+                                             {0x02028074, kWindowStyles},
+                                             {0x02028078, map2},
+                                             {0x0202807C, kWindowDirty},
+                                             {0x02027E14, g},
+                                             {0x02027E18, s},
+                                             {0x02027E1C, kWindowStyles},
+                                             {0x02027E20, kWindowScreenColour},
+                                             {0x02027E24, kWindowBanks},
+                                             {0x02027E28, map2},
+                                             {0x02027E2C, kWindowDirty},
+                                             {0x02028438, s},
+                                             {0x02028458, map1},
+                                             {0x0202845C, map2},
+                                             {0x02028460, map0},
+                                             {0x02027AE4, kWindowDirty},
+                                             {0x02027AE8, kWindowBufIndex},
+                                             {0x02027AEC, kWindowBufDirty},
+                                             {0x0202818C, s + kSlotLayer},
+                                             {0x02028190, kWindowMask},
+                                             {0x020291F0, kWindowBufIndex},
+                                             {0x020291F4, kWindowMainBuffers},
+                                             {0x020291F8, kWindowMainBufferBytes},
+                                             {0x02029034, kWindowMainBuffers},
+                                             {0x02029038, kWindowMainBufferBytes}};
+        for (auto [pool, value] : pools) this->Plant32(pool, value);
+    }
+    // A cell of a layer's map (layers 1 and 2) and of layer 0's back buffer.
+    u32 WindowMapCell(u32 layer, u32 column, u32 row) {
+        return this->Peek16(kWindowMapCells + 0x800 * layer + 64 * row + 2 * column);
+    }
+    u32 WindowMainCell(u32 column, u32 row) {
+        const u32 back = (this->Peek16(kWindowBufIndex) ^ 1) & 1;
+        return this->Peek16(kWindowMainBuffers + back * kWindowMainBufferBytes + windows::kBufMap + 64 * row +
+                            2 * column);
+    }
+    // The object of the window in slot `id`.
+    u32 WindowObject(u32 id) { return this->Peek32(kWindowSlots + windows::kSlotSize * id + windows::kSlotObject); }
     // A hidden window in slot `id` of layer 1, its content and its kind's
     // object (of `objectBytes`) on the heap, at the head of the depth list;
     // returns the object. `fromDouble` when a double makes it (as a routine

@@ -4,13 +4,14 @@
 // the holder, the message box's pointer word behind its pool words, and the
 // mode's real frame waits and steps (recorded on the way) over a frame-flag
 // record, whose co-task yield runs the test's frame step, and the real
-// leader-flag reset (recorded); screen modes are recorded. The heap and the
-// texts by id are the main program's own (tests/main_services.h), texts from
-// the test's table.
+// leader-flag reset (recorded); screen modes are recorded. The heap, the
+// texts by id and the window slot table with its layers' cells are the main
+// program's own (tests/main_services.h), texts from the test's table.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,19 +44,47 @@ constexpr u32 kThreads = 0x021C7800, kTouchMutex = 0x021C7B00, kTouchGestures = 
 // The line sink and the other routines behind veneer words: test addresses.
 constexpr u32 kLineSink = 0x02300000;
 
-// The row window's id as LogWinCreate hands it out; the box's windows.
-constexpr u32 kRowWindowId = 5, kTextBoxId = 3, kPortraitId = 6;
+// The row window's slot and the box's text box's.
+constexpr u32 kRowWindowId = 5, kTextBoxId = 3;
 constexpr u32 kBoxBlockBytes = 0x478;
 // The mode's button record and the hold count its close restores.
 constexpr u32 kButtonRecord = 0x021C7000, kHoldCount = 0x1E;
 // The visibility test behind EntityShownCheck's word.
 constexpr u32 kShownTest = 0x02311000;
+// The box's windows: the text box's object and its printing state; menu kind
+// A's object (436 bytes, its entries' block at +408); the picture and log
+// templates, their handlers (never run), the printer template and the
+// routines behind the printer forwarders' words.
+constexpr u32 kTextBoxObjectBytes = 0x400, kTextBoxPrinting = 2, kTextBoxEnded = 3;
+constexpr u32 kMenuObjectBytes = 436, kMenuEntries = 408;
+constexpr u32 kPictureTemplate = 0x021C7C00, kPictureHandler = 0x021C7C20, kLogTemplate = 0x021C7C40,
+              kLogHandler = 0x021C7C60, kPrinterTemplate = 0x021C7C80;
+constexpr u32 kPrinterReset = 0x020F1000, kPrinterStart = 0x020F1100;
 
-// What a message box's print saw: its five arguments and the choice spec then.
+// The box's portrait window: its slot, layer, colour bank, frame choice and
+// style, the first word of the descriptor handed in, the show and close
+// requests.
+struct Picture {
+    bool open = false;
+    u32 window = 0, layer = 0, bank = 0, frameChoice = 0;
+    bool flushStyle = false;
+    u32 descriptor = 0, showRequest = 0, closeRequest = 0;
+    bool operator==(const Picture&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& os, const Picture& p) {
+    if (!p.open) return os << "no picture";
+    return os << "picture " << p.window << " layer " << p.layer << " bank " << p.bank << " frame " << p.frameChoice
+              << (p.flushStyle ? " flush" : "") << " descriptor " << std::hex << p.descriptor << std::dec << " show "
+              << p.showRequest << " close " << p.closeRequest;
+}
+
+// What a message box's print saw: its five arguments, the choice spec and the
+// portrait then.
 struct Printed {
     std::string text;
     u32 params, spec, extra, waitBit;
     std::vector<u8> specBytes;
+    Picture picture;
 };
 
 // Runs the guest routine at `address` from inside a double with r0-r3 given;
@@ -109,6 +138,8 @@ protected:
         onFrame = nullptr;
         UseGameHeap();
         UseTextsById();
+        UseWindowSlots();
+        UseWindowLayers();
 
         Fill(kFrameFlags, 8, 0);
         for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu, 0x022EA31Cu, 0x022EA320u}) Plant32(pool, kFrameFlags);
@@ -117,23 +148,34 @@ protected:
         Ov29Through(ModeWaitFrames_routine.address, &ModeWaitFrames);
         Ov29Through(ModeRedrawFlagGet_routine.address, &ModeRedrawFlagGet);
         Fake(CoTaskYield_routine.address, [this](u32*) { Frame(); });
-        Spy(OverviewFlagsClear_routine.address);
+        Ov29Through(OverviewFlagsClear_routine.address, &OverviewFlagsClear);
         Spy(SetScreenMode_routine.address);
         Plant32(0x022F3088, kHeldButtons);
         Put16(kHeldButtons, 0);
         Ov29Through(ResetLeaderFlags_routine.address, &ResetLeaderFlags);
     }
 
-    // The box's steps that are not translated, as their callers rely on them:
-    // the block as MessageBoxAlloc leaves it, the print (its text box on the
-    // first print, the choice flag of a spec), the wait (the test's action,
-    // answer 1); and the windows the box calls, recorded doubles: the box's
-    // text box, portrait, menu and row windows are made by the window system
-    // (with its fonts and text printer), which these tests do not plant. The
-    // touch reset is the main program's own (recorded), under its real mutex.
+    // The box over real windows of the main program's slot table, hidden so
+    // that nothing is drawn. Doubled are the box's steps that are not
+    // translated, as their callers rely on them: the block as MessageBoxAlloc
+    // leaves it, the print (on the first print the text box, a hidden window
+    // in slot kTextBoxId that is printing; the choice flag of a spec), the
+    // wait (the test's action, answer 1). The real text-box steps and close
+    // take the text box down; a portrait's picture window is created, handed
+    // its descriptor, withdrawn and closed by the real window kind G (its
+    // frame handler, which draws, never runs); a choice menu is a hidden
+    // window of menu kind A (ChoiceMenu); the row window a hidden log window
+    // (RowWindow). The touch reset is the main program's own (recorded),
+    // under its real mutex; the grid's colour set (not translated) is recorded.
     void UseBoxDoubles() {
         printed.clear();
         waitAction = nullptr;
+        UseWindowCreation();
+        Plant32(0x0202F648, kPictureTemplate);
+        Fill(kPictureTemplate, windows::kTplSize, 0);
+        Put8(kPictureTemplate + windows::kTplWidth, 2);
+        Put8(kPictureTemplate + windows::kTplHeight, 1);
+        Plant32(0x0202F64C, kPictureHandler);
         // MessageBoxAlloc: a kind-8 block from MemAlloc.
         Fake(MessageBoxAlloc_routine.address, [](u32*) {
             const u32 block = ov29services::GuestCall(MemAlloc_routine.address, {kBoxBlockBytes, 8});
@@ -143,12 +185,18 @@ protected:
             for (u32 at : {kBoxText, kBoxMenu, kBoxPortrait}) RecompWrite8(block + at, kNoWindow);
             RecompWrite32(kBoxWord, block);
         });
+        // MessageBoxPrint (text, parameter block, choice spec, flag word; wait byte).
         Fake(MessageBoxPrint_routine.address, [this](u32* r) {
             const u32 box = RecompRead32(kBoxWord);
             std::vector<u8> spec;
             for (u32 i = 0; i < kSpecBytes && r[2] != 0; i++) spec.push_back(RecompRead8(r[2] + i));
-            printed.push_back({fentest::GuestString(r[0]), r[1], r[2], r[3], fen::StackArg(0) & 0xFF, spec});
-            if (static_cast<fen::s8>(RecompRead8(box + kBoxText)) == -2) RecompWrite8(box + kBoxText, kTextBoxId);
+            printed.push_back(
+                {fentest::GuestString(r[0]), r[1], r[2], r[3], fen::StackArg(0) & 0xFF, spec, PictureNow()});
+            if (static_cast<fen::s8>(RecompRead8(box + kBoxText)) == -2) {
+                const u32 object = HiddenWindow(kTextBoxId, kTextBoxObjectBytes, true);
+                RecompWrite32(object + windows::kBoxState, kTextBoxPrinting);
+                RecompWrite8(box + kBoxText, kTextBoxId);
+            }
             if (r[2] != 0) RecompWrite8(box + kBoxHasChoice, 1);
         });
         Fake(MessageBoxWait_routine.address, [this](u32*) {
@@ -160,19 +208,83 @@ protected:
         Plant32(0x022E0B5C, kButtonRecord);
         Plant32(kButtonRecord + 8, 0);
         Plant32(kButtonRecord + 12, 0);
-        Fake(WinKindGCreate_routine.address, [](u32*) { return kPortraitId; });
-        Fake(LogWinIsScrolling_routine.address, [](u32*) { return 0u; });
-        for (u32 a : {WinKindGUpdate_routine.address, WinKindGSet_routine.address, TextBoxStepB_routine.address,
-                      MenuAClose_routine.address, WinKindGClose_routine.address, TextBoxClose_routine.address,
-                      GridColourSetApply_routine.address, WindowEraseCells_routine.address,
-                      LogWinRequestClose_routine.address, LogWinClose_routine.address})
-            Spy(a);
+        Spy(GridColourSetApply_routine.address);
         ov29real::PlantRunningThread(*nds, kThreads);
         ov29real::PlantPrioMutex(*nds, 0x02006B90, kTouchMutex, 32);
         Plant32(0x02006B94, kTouchGestures);
         Fill(kTouchGestures, 12, 0xEE);
         MainThrough(TouchReset_routine.address, &TouchReset);
     }
+
+    // The box's portrait window as the real kind G leaves it, or none.
+    Picture PictureNow() {
+        const u32 box = Peek32(kBoxWord);
+        const fen::s32 id = box != 0 ? static_cast<fen::s8>(Peek8(box + kBoxPortrait)) : -2;
+        if (id < 0) return {};
+        using namespace windows;
+        const u32 slot = ov29services::kWindowSlots + kSlotSize * static_cast<u32>(id),
+                  object = WindowObject(static_cast<u32>(id));
+        return {true,
+                static_cast<u32>(id),
+                Peek8(slot + kSlotLayer),
+                Peek32(object + kPicBank),
+                Peek8(object + kPicFrameChoice),
+                Peek8(slot + kSlotStyle) == (kStyleFlushBack & 0xFF),
+                Peek32(object + kPicPending),
+                Peek8(object + kPicShowRequest),
+                Peek8(object + kPicCloseRequest)};
+    }
+    // The row window: a hidden log window in slot kRowWindowId in `state`
+    // (3: scrolling), its id in the message state; returns its object.
+    u32 RowWindow(u32 state = 0) {
+        const u32 object = HiddenWindow(kRowWindowId, windows::kLogObjectSize);
+        Fill(object, windows::kLogObjectSize, 0);
+        Put8(object + windows::kLogId, kRowWindowId);
+        Plant32(object + windows::kLogState, state);
+        Put8(kSecond + kSsRowWindow, kRowWindowId);
+        return object;
+    }
+    // A choice menu of kind A in slot `id`: a hidden window, its object and
+    // its entries' block on the heap.
+    void ChoiceMenu(u32 id) {
+        const u32 object = HiddenWindow(id, kMenuObjectBytes);
+        Plant32(object + kMenuEntries, Call(MemAlloc_routine, {64, 8}).r0);
+    }
+    // Whether the row window's cells (2 x 1 at the corner of layer 1) were
+    // erased to cell 0.
+    bool RowCellsErased() { return WindowMapCell(1, 0, 0) == 0 && WindowMapCell(1, 1, 0) == 0; }
+    // Log windows created and printed to for real: the default template
+    // (2 x 1 tiles on layer 1, its handler never run) and an empty printer
+    // template; the printer's reset and start behind their forwarders' words
+    // are recorded doubles, the start with the text it is handed (the
+    // printer engine draws with the game's font).
+    void UseLogWindows() {
+        UseWindowCreation();
+        Plant32(0x0203003C, kLogTemplate);
+        Fill(kLogTemplate, windows::kTplSize, 0);
+        Plant32(kLogTemplate + windows::kTplRoutine, kLogHandler);
+        Put8(kLogTemplate + windows::kTplWidth, 2);
+        Put8(kLogTemplate + windows::kTplHeight, 1);
+        Put8(kLogTemplate + windows::kTplLayer, 1);
+        Plant32(0x02030040, kLogHandler);
+        Plant32(0x02025EE4, kPrinterTemplate);
+        Fill(kPrinterTemplate, 84, 0);
+        Plant32(TextPrinterFwd613c_routine.address + 12, kPrinterReset);
+        Spy(kPrinterReset);
+        Plant32(TextPrinterFwd6194_routine.address + 12, kPrinterStart);
+        Fake(kPrinterStart, [this](u32* r) { printerTexts.push_back(fentest::GuestString(r[2])); });
+    }
+    // Line `i` of a log window's ring: its text, print flags and rule byte.
+    std::string LogLine(u32 object, u32 i) {
+        return String(object + windows::kLogRing + windows::kLineSize * i + windows::kLineText);
+    }
+    u32 LogLineFlags(u32 object, u32 i) {
+        return Peek16(object + windows::kLogRing + windows::kLineSize * i + windows::kLineFlags);
+    }
+    u32 LogLineRule(u32 object, u32 i) {
+        return Peek8(object + windows::kLogRing + windows::kLineSize * i + windows::kLineRuleAbove);
+    }
+
     // Whether the touch gestures were reset (state 6, no flags or counts)
     // with the mutex given back; marks them again.
     bool TouchWasReset() {
@@ -217,6 +329,7 @@ protected:
     std::vector<Printed> printed;
     std::function<void()> waitAction;
     u32 rowsHeldInWait = 0;
+    std::vector<std::string> printerTexts; // the texts the log windows' printers were started with
 };
 
 } // namespace ov29msgtest

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 
 #include "game/overlays/ov29/layout.h"
 #include "game/tests/fixture/game_test.h"
@@ -93,6 +94,91 @@ protected:
         Plant32(kLeaderCachePool, kLeaderCell);
         Plant32(kLeaderCell, leader);
     }
+
+    // The grid kind's routine that CallWithGridKindTable jumps to through its
+    // word, a ROM routine without a translation: at a test address, answering
+    // `answer()` for the grid-kind table index, which it checks.
+    static constexpr u32 kGridKindTableWord = 0x02336220, kGridKindTableTarget = 0x0239BE00;
+    void UseGridKindTableTarget(std::function<u32()> answer) {
+        Plant32(kGridKindTableWord, kGridKindTableTarget);
+        Fake(kGridKindTableTarget, [this, answer = std::move(answer)](u32* r) {
+            EXPECT_EQ(r[0], static_cast<u32>(static_cast<s16>(Ms16(kMsLayoutId)))) << "the grid-kind table index";
+            return answer();
+        });
+    }
+    void UseGridKindTableTarget(u32 answer) {
+        UseGridKindTableTarget([answer] { return answer; });
+    }
+    // The grid-kind table GridKindTableByte reads through its word: 16
+    // entries of 12 bytes, each with `byte` first.
+    static constexpr u32 kGridKindTableByteWord = 0x02337EBC, kGridKindEntries = 0x0239BD00;
+    void UseGridKindTable(u32 byte) {
+        Plant32(kGridKindTableByteWord, kGridKindEntries);
+        Fill(kGridKindEntries, 16 * 12, 0);
+        for (u32 i = 0; i < 16; i++) Put8(kGridKindEntries + 12 * i, byte);
+    }
+
+    // The ROM's condition test behind EntityHasCondition's word for tests
+    // whose entities hold no condition: (entity, condition below 128) -> 0,
+    // not recorded, so that call orders show the veneer alone.
+    static constexpr u32 kConditionTestWord = 0x02301D80, kNoConditionTest = 0x0239BE10;
+    void UseNoConditions() {
+        Plant32(kConditionTestWord, kNoConditionTest);
+        Double(kNoConditionTest, [] {
+            u32* r = recomp.regs;
+            EXPECT_LT(r[1], 128u) << "a condition number";
+            r[0] = 0;
+            fen::ReturnToLr();
+        });
+    }
+
+    // EffectTargetCheck's list of the +0xD2 states that make an effect target
+    // (ended by 0) behind its word.
+    static constexpr u32 kEffectTargetStatesWord = 0x02324694, kEffectTargetStates = 0x0239BDC0;
+    void UseEffectTargetStates(std::initializer_list<u32> states) {
+        Plant32(kEffectTargetStatesWord, kEffectTargetStates);
+        u32 at = kEffectTargetStates;
+        for (u32 s : states) Put8(at++, s);
+        Put8(at, 0);
+    }
+
+    // The fixed-kind table (12 bytes a grid kind, 256 kinds) behind the words
+    // of FixedKindFlagA to C and FixedKindByteD to F, which read bytes 0 to 5
+    // of an entry in that order; every byte `fill`.
+    static constexpr u32 kFixedKindTable = 0x023D2000;
+    enum FixedKindField : u32 { kFixedFlagA, kFixedFlagB, kFixedFlagC, kFixedByteD, kFixedByteE, kFixedByteF };
+    void UseFixedKindTable(u32 fill) {
+        const u32 pools[6] = {0x023440D8, 0x02344108, 0x02344138, 0x0234415C, 0x02344174, 0x0234418C};
+        for (u32 k = 0; k < 6; k++) Plant32(pools[k], kFixedKindTable + k);
+        Fill(kFixedKindTable, 12 * 256, static_cast<u8>(fill));
+    }
+    void FixedKind(u32 kind, FixedKindField field, u32 value) { Put8(kFixedKindTable + 12 * kind + field, value); }
+
+    // The overview map behind the words of its painting and state routines,
+    // with no glyph container loaded and drawing off: DrawGridTiles and
+    // RedrawGridArea paint nothing (RedrawGridArea still asks for the whole
+    // upload), the leader's position and the switch bytes land in the record,
+    // the palette rows are not loaded. The main program's grid-mode bytes
+    // behind their accessors are all 0, unless the test keeps its own.
+    static constexpr u32 kOverviewRecord = 0x0239BC00, kOverviewSwitches = 0x0239BC40,
+                         kOverviewGlyphDefaults = 0x0239BC60, kGridModeBytes = 0x0239BC80;
+    void UseOverviewWithoutGlyphs(bool gridModeBytes = true) {
+        Fill(kOverviewRecord, 0x20, 0);
+        Fill(kOverviewSwitches, 8, 0);
+        Fill(kOverviewGlyphDefaults, 4, 0);
+        Fill(kGridModeBytes, 16, 0);
+        for (u32 pool : {0x02338F20u, 0x02338F34u, 0x02338F54u, 0x02338F64u, 0x02339CE4u, 0x023398CCu, 0x02339D78u,
+                         0x02339FCCu, 0x0233A158u, 0x0233A1B8u, 0x023391B8u})
+            Plant32(pool, kOverviewRecord);
+        for (u32 pool : {0x02338F44u, 0x023398D0u, 0x023391BCu}) Plant32(pool, kOverviewSwitches);
+        Plant32(0x023398C4, kOverviewGlyphDefaults);
+        Plant32(0x023398C8, kModeStatePointerWord);
+        if (!gridModeBytes) return;
+        for (u32 pool : {0x0204AEACu, 0x0204AEBCu, 0x0204AECCu, 0x0204AEDCu, 0x0204AF54u})
+            Plant32(pool, kGridModeBytes);
+    }
+    // The leader's position the overview record holds (s16 x, s16 y).
+    std::pair<u32, u32> OverviewLeader() { return {Peek16(kOverviewRecord + 2), Peek16(kOverviewRecord + 4)}; }
 
     // Forgets the calls the doubles saw; the doubles stay.
     static void ForgetCalls() { fentest::callLog.calls.clear(); }

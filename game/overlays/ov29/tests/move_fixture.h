@@ -2,9 +2,9 @@
 // strikes, gathering, terrain rewrites): the status-clear fixture (real
 // message log ending in recorded lines, real names, frame waits and effect
 // wrappers, the game heap) with the condition test behind its word, the
-// mode's real random generator, and a 56 x 32 grid of open tiles behind the
-// tile lookups, which no translated routine serves yet, and the amount
-// outcome under the damage entries recorded. The frame wait is
+// mode's real random generator, a 56 x 32 grid of open tiles behind the
+// real tile lookups, and the amount outcome under the damage entries
+// recorded. The frame wait is
 // recorded so that its tags show; the sight test answers from `seen`, else
 // from the status-clear fixture's hidden set.
 #pragma once
@@ -29,10 +29,11 @@ inline constexpr s32 kMoveStepY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 
 class MoveFixture : public ov29generator::WithGenerator<ov29conditions::WithConditions<StatusClearFixture>> {
 protected:
-    static constexpr u32 kDefaultTile = 0x02241000, kSteps = 0x02241100, kSightTest = 0x02241200,
-                         kViewRecord = 0x02241300, kRemapTables = 0x02241400, kDefDesc = 0x02241600,
-                         kDefRecs = 0x02244000, kSoundRequest = 0x02241700, kRelations = 0x02241800,
-                         kSine = 0x02248000, kDirections = 0x02241900;
+    static constexpr u32 kDefaultTile = 0x02241000, kDefaultTileWord = 0x02241020, kTileScratch = 0x02241040,
+                         kSteps = 0x02241100, kSightTest = 0x02241200, kViewRecord = 0x02241300,
+                         kRemapTables = 0x02241400, kDefDesc = 0x02241600, kDefRecs = 0x02244000,
+                         kSoundRequest = 0x02241700, kRelations = 0x02241800, kSine = 0x02248000,
+                         kDirections = 0x02241900, kTargetStates = 0x02241080;
     static constexpr u32 kDirectionBySigns[9] = {5, 4, 3, 6, 0, 2, 7, 0, 1};
     static constexpr u32 kDamage = ApplyAmountOutcome_routine.address;
     static constexpr u32 kFrame = ModeWaitFrame_routine.address, kFrames = ModeWaitFrames_routine.address;
@@ -44,14 +45,10 @@ protected:
         UseGenerator();
         // The kind-1 leader test is translated now: the real one answers.
         RemoveRow(EntityKind1LeaderTest_routine.address);
-        // EffectTargetCheck (entity, flag), which no translated routine serves
-        // yet: 1 when the entity's +0xD2 is in its list; no entity here has one.
-        Ov29Fake(EffectTargetCheck_routine.address, [](u32* r) {
-            return r[0] != 0 && RecompRead32(r[0] + kEntKind) != 0 &&
-                           RecompRead8(RecompRead32(r[0] + kEntData) + kDataStatusD2) != 0
-                       ? 1u
-                       : 0u;
-        });
+        // EffectTargetCheck's list of the +0xD2 states that make an effect
+        // target: every non-zero state.
+        Plant32(0x02324694, kTargetStates);
+        for (u32 s = 0; s < 32; s++) Put8(kTargetStates + s, s < 31 ? s + 1 : 0);
         PlantSeed(1);
         for (s32 y = 0; y < static_cast<s32>(kGridRows); y++)
             for (s32 x = 0; x < static_cast<s32>(kGridColumns); x++) {
@@ -63,53 +60,27 @@ protected:
             Put16(kSteps + 4 * d, static_cast<u32>(kMoveStepX[d]));
             Put16(kSteps + 4 * d + 2, static_cast<u32>(kMoveStepY[d]));
         }
-        // GetTilePtr's contract: the tile inside the grid, else the default
-        // tile; GridCellLookup's inside the grid.
-        const auto lookup = [](u32* r) {
-            const s32 x = static_cast<s32>(r[0]), y = static_cast<s32>(r[1]);
-            return x < 0 || y < 0 || x > 55 || y > 31 ? kDefaultTile : Tile(x, y);
-        };
-        Ov29Fake(kTileLookup, lookup);
-        Ov29Fake(kCellLookup, [](u32* r) {
-            EXPECT_LT(r[0], kGridColumns) << "a column of the grid";
-            EXPECT_LT(r[1], kGridRows) << "a row of the grid";
-            return Tile(static_cast<s32>(r[0]), static_cast<s32>(r[1]));
-        });
+        PlantTileLookups(Ms(kMsTiles), kDefaultTile, kDefaultTileWord, kTileScratch);
         Plant32(0x022E2738, kSightTest);
         Ov29Fake(kSightTest, [this](u32* r) {
             if (seen) return seen(r[0]) ? 1u : 0u;
             const auto it = hidden.find(r[0]);
             return it == hidden.end() || !it->second ? 1u : 0u;
         });
-        // The tile move's callees no translated routine serves yet: the old
-        // tile given up by its occupant, the redraws, the leader's overview.
-        Ov29Fake(ClearTileOccupantIf_routine.address, [](u32* r) {
-            const u32 tile = Tile(static_cast<s32>(r[1]), static_cast<s32>(r[2]));
-            if (RecompRead32(tile + kTrOccupant) == r[0]) RecompWrite32(tile + kTrOccupant, 0);
-        });
-        Ov29Double(DrawGridTiles_routine.address);
-        Ov29Double(OverviewLeaderSet_routine.address);
+        // The tile move's redraws and the leader's mark on the overview map,
+        // which has no glyphs loaded.
+        UseOverviewWithoutGlyphs();
         Plant32(0x022F87BC, kViewRecord);
         // The class byte a move refreshes: the tile lookup behind
         // CallWithEntityXY, the kind table behind every accessor's word, the
-        // grid kind's byte (a routine no translation serves yet: the test's value) and the
-        // remap tables.
+        // grid kind's table byte (`GridKindByte`) and the remap tables.
         Plant32(0x022E163C, kTileLookup);
         for (u32 pool : ent_grid_fixture::kKindTablePools) Plant32(pool, kKindPointer);
-        Ov29Fake(GridKindTableByte_routine.address, [this](u32*) { return gridKindTableByte; });
-        // The grid kind's table test of the tile-entry tests, which no
-        // translated routine serves yet: nonzero, so that the kind's terrain
-        // class decides (class 0 of the zeroed kind table: terrain 1 only).
-        Ov29Returns(CallWithGridKindTable_routine.address, 1);
-        // ModeByte12AFC (): the mode's byte +0x12AFC; EntityFlags62 (entity,
-        // value): the held record's flags have bit 0 and not bit 3 and its id
-        // is the value. Neither has a translation.
-        Ov29Fake(ModeByte12AFC_routine.address, [this](u32*) { return Ms8(kMsByte12AFC); });
-        Ov29Fake(EntityFlags62_routine.address, [](u32* r) {
-            EXPECT_NE(r[0], 0u) << "an entity";
-            const u32 d = RecompRead32(r[0] + kEntData), flags = RecompRead8(d + kDataHeldFlags);
-            return (flags & 1) != 0 && (flags & 8) == 0 && RecompRead16(d + kDataHeldId) == (r[1] & 0xFFFF) ? 1u : 0u;
-        });
+        UseGridKindTable(0);
+        // The grid kind's ROM routine behind CallWithGridKindTable: nonzero,
+        // so that the kind's terrain class decides (class 0 of the zeroed kind
+        // table: terrain 1 only).
+        UseGridKindTableTarget(1);
         Fill(kRemapTables, 0x200, 0);
         Plant32(0x02304C30, kRemapTables);
         Plant32(0x02304C38, kRemapTables + 0x100);
@@ -223,7 +194,8 @@ protected:
     std::vector<Hit> damage;
     std::function<void(u32*)> onDamage;
     std::function<bool(u32 entity)> seen;
-    u32 gridKindTableByte = 0;
+    // The grid kind's table byte GridKindTableByte reads.
+    void GridKindByte(u32 byte) { UseGridKindTable(byte); }
 };
 
 } // namespace move_fixture

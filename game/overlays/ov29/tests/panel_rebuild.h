@@ -7,15 +7,20 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "game/declarations/ov10.h"
 #include "game/overlays/ov10/layout.h"
 #include "game/overlays/ov29/tests/mode_state_test.h"
+#include "game/tests/fixture/guest_string.h"
 
 namespace ov29real {
 using namespace ov29test;
 
 constexpr u32 kPanelEntryFill = 0x021DF000, kPanelsShown = 0x021DF100;
+// Overlay 10's routine that fills a member's panel record (no translation).
+constexpr u32 kPanelFillRoutine = 0x022C1DE0;
 constexpr u32 kPbPanels = 0xB8, kPbShown = 0x228;
 
 // The entry clear's fill; not recorded, so that call orders show the
@@ -45,6 +50,14 @@ protected:
             if (onShown) onShown();
         });
     }
+    // A party with members: overlay 10's panel routine (record, s16 +0xB0,
+    // name buffer, kind id; five stack words) recorded with the name it was
+    // handed, for a fixture whose party is not empty.
+    void UsePanelFill() {
+        panelNames.clear();
+        this->OverlayDouble(10, kPanelFillRoutine,
+                            [this](u32* r) { panelNames.push_back(fentest::GuestString(r[2])); });
+    }
     // The four panels as the release and an empty fill leave them: unused,
     // no values, no stamp, an empty name; and shown.
     void ExpectPanelsCleared(u32 block) {
@@ -59,6 +72,7 @@ protected:
         EXPECT_EQ(this->Peek8(block + kPbShown), 1u);
     }
     std::function<void()> onShown;
+    std::vector<std::string> panelNames; // the names the panel routine was handed
 };
 
 } // namespace ov29real

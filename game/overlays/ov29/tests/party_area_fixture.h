@@ -1,12 +1,10 @@
 // A fixture for the party and area routines: the goal-and-party fixture
 // (entity tables, game records, bump heap) with the party leader behind the
-// leader cache that the real GetPartyLeader reads, and GetTilePtr doubled
-// over the ModeState tile grid as its contract gives it (the record of (x, y)
-// in 0..55 x 0..31, else the default tile); CallWithEntityXY's lookup on
-// it; DirectionBetween's table; the message state's holder with a SecondState
-// block for the real argument setters, where the real message log
-// (log_services.h) keeps them when a test asks for it; the id records that
-// the real class test of item ids reads.
+// leader cache that the real GetPartyLeader reads, and the real GetTilePtr
+// over the ModeState tile grid (the record of (x, y) in 0..55 x 0..31, else
+// the default tile); CallWithEntityXY's lookup on it; DirectionBetween's table; the message state's holder with a
+// SecondState block for the real argument setters, where the real message log (log_services.h) keeps them when a test
+// asks for it; the id records that the real class test of item ids reads.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +34,7 @@ inline void DivideS64() {
 class PartyAreaTest : public ov29real::WithMessageLog<PartyGoalTest> {
 protected:
     static constexpr u32 kLeaderCacheCell = 0x02230000, kDefaultTile = 0x02230100, kDirectionTable = 0x02230200;
+    static constexpr u32 kDefaultTileWord = 0x02230120, kTileScratch = 0x02230140;
     static constexpr u32 kHolder = kLogHolder, kSecondState = kLogSecond;
     static constexpr u32 kRec16Block = 0x02250000, kRec16Table = 0x02250100, kRec16Count = 700;
 
@@ -44,8 +43,7 @@ protected:
         Plant32(0x022E95EC, kLeaderCacheCell);
         Plant32(kLeaderCacheCell, 0);
         Fill(kDefaultTile, kTileBytes, 0);
-        Ov29Fake(GetTilePtr_routine.address,
-                 [](u32* r) { return TileAt(static_cast<s32>(r[0]), static_cast<s32>(r[1])); });
+        PlantTileLookups(Ms(kMsTiles), kDefaultTile, kDefaultTileWord, kTileScratch);
         Plant32(0x022E163C, GetTilePtr_routine.address);
         Double(HookDivS64_routine.address, &DivideS64);
         Plant32(0x02089754, 0xFEFEFEFF); // the string copy's zero-byte test

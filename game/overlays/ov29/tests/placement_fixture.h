@@ -2,7 +2,9 @@
 // entity fixture with the real condition test over the test's conditions (the
 // live-entity and kind-1 tests are the real ones too), the kind table behind the pool words its
 // translated accessors read, the action definitions behind the descriptor the
-// translated definition routines read, and helpers for action records.
+// translated definition routines read, and helpers for action records; the
+// spawn path's callees (WithSpawnPath) for it and for any fixture of the
+// entity fixture's family with a grid behind the tile lookups.
 #pragma once
 
 #include <set>
@@ -17,7 +19,131 @@
 namespace placement_fixture {
 using namespace entity_fixture;
 
-class PlacementTest : public EntityFixture {
+// The spawn path's callees for a fixture of the entity fixture's family
+// whose grid answers the tile lookups (PlacementTest's UseGrid, or the
+// planted grid of ent_grid_fixture.h) and whose kind table stands behind the
+// accessors' pool words.
+template <class Base>
+class WithSpawnPath : public Base {
+protected:
+    // The callees of entity creation (the real tile lookups over the
+    // fixture's grid: UseRealTileLookups): the tile move over the grid with
+    // the old tile's occupant cleared, the overview's leader mark in its
+    // record, the grid kind's remap byte from a zeroed kind table, the
+    // action-tile index (the mode's byte, 2), the held-record flag test, the
+    // kind fold over its pool words (kind 380 folds to 151, its other rows
+    // name no kind of these tests) and the facing choice run for real; those
+    // without a translation answer by their contracts: the ITCM move decision,
+    // the status icon's creation and the member bonus recorded, no condition
+    // behind the condition veneer; the overview's tile drawing is recorded
+    // (its graphics state accessor is not translated); the caps of the points
+    // maximum are 999.
+    void UseCreationCallees() {
+        this->Plant32(0x02054244, kFoldsTo151Result);
+        this->Plant32(0x02054248, 2000);
+        this->Plant32(0x0205424C, 3000);
+        for (u32 a : {ClearTileOccupantIf_routine.address, AmbientIndexFor_routine.address,
+                      EntityFlags62_routine.address, GridKindTableByte_routine.address})
+            this->RemoveRow(a);
+        for (u32 a : {DrawGridTiles_routine.address, EntityDecideMove_routine.address,
+                      IconElementCreate_routine.address, MemberBonusRefresh_routine.address})
+            this->Ov29Double(a);
+        this->Plant32(0x02338F34, kOverviewRecord);
+        this->Fill(kOverviewRecord, 0x40, 0);
+        this->MarkPassThrough(OverviewLeaderSet_routine.address);
+        this->Ov29Double(OverviewLeaderSet_routine.address, [](u32*) { OverviewLeaderSet(); });
+        this->Plant32(0x02337EBC, kGridKindTable);
+        this->Fill(kGridKindTable, 12 * 4, 0);
+        this->Put8(this->Ms(kMsEventByteCD38), 2); // the action-tile index
+        this->Plant32(0x022F87BC, kViewRecord);
+        // The facing choice: DirectionBetween's table by the signs of the
+        // offset, the step table of a pending direction.
+        this->Plant32(0x022E9088, kDirectionTable);
+        const u32 directions[9] = {5, 4, 3, 6, 0, 2, 7, 0, 1};
+        for (u32 i = 0; i < 9; i++) this->Plant32(kDirectionTable + 4 * i, directions[i]);
+        const s32 dx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, dy[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+        for (u32 d = 0; d < 8; d++) {
+            this->Put16(kStepTable + 4 * d, static_cast<u32>(dx[d]));
+            this->Put16(kStepTable + 4 * d + 2, static_cast<u32>(dy[d]));
+        }
+        this->Plant32(0x022FA2E8, kStepTable);
+        this->Plant32(0x022FA2EC, kStepTable + 2);
+        // The ROM's condition test behind EntityHasCondition's word: no
+        // condition held unless a test gives its set (condition_bits.h).
+        ov29conditions::conditionSet = nullptr;
+        ov29conditions::conditionsOf = nullptr;
+        this->Plant32(ov29conditions::kConditionTestPool, ov29conditions::kConditionTest);
+        this->Double(ov29conditions::kConditionTest, &ov29conditions::AnswerCondition);
+        this->Plant32(0x022FB838, 999);
+        this->Plant32(0x022FB91C, 999);
+        this->Plant32(0x022FDF9C, kAmbientTable);
+        this->Plant32(0x022E7EC0, kModeStatePointerWord); // the floor list's lookup
+        this->Plant32(0x0205449C, 600);
+        this->SetMs32(kMsFloorListA, 0x400);
+        this->SetMs32(kMsIdListCount, 0);
+    }
+    // The rest of the spawn path (after UseCreationCallees; the status mask
+    // and the creation's small callees from status_services.h and
+    // grid_services.h): the second list's creation (allocation index 7 from
+    // the routine behind the veneer's word, no form family below 0x300,
+    // graphics resource 0 for every form, a free block table, the flag setter
+    // recorded), the kind entry table with no action for any kind, the level
+    // records zero (FileKindLoad stays a double: it reads them from the
+    // game's pack file), the received members' entries, the spawn's pool
+    // words (no target pair, value +0x0E from ModeState +0x3000, the bonus
+    // maximum 50, caps 999) and an empty stats cache.
+    void UseSpawnPath() {
+        this->Plant32(ForwardToLiteralA_routine.address + 8, kSpawnAlloc);
+        this->Returns(kSpawnAlloc, 7);
+        this->Plant32(0x022F94E0, 0x0300);
+        this->Plant32(0x022F94E8, 0x0400);
+        this->Plant32(0x022F73A0, kSpawnGfxTableWord);
+        this->Plant32(kSpawnGfxTableWord, kSpawnGfxTable);
+        this->Plant32(0x022F73A4, 0);
+        this->Fill(kSpawnGfxTable, 0x1000, 0);
+        this->Fill(Base::kSecondBlockTable, Base::kSecondBlockBytes, 0);
+        this->Ov29Double(SetFlag32_routine.address);
+        this->PlantBytes(kNoActions, {0, 0});
+        this->Plant32(0x020138C8, kKindWordsCell);
+        this->Plant32(kKindWordsCell, kKindWords);
+        this->Plant32(0x020138F0, 600);
+        this->Plant32(0x020138C4, kNoActions);
+        for (u32 k = 0; k < 600; k++) this->Plant32(kKindWords + 12 * k, kNoActions);
+        this->Fake(FileKindLoad_routine.address, [](u32* r) {
+            for (u32 i = 0; i < 12; i++) RecompWrite8(r[0] + i, 0);
+        });
+        this->Plant32(0x02059114, kRecvCell);
+        this->Plant32(kRecvCell, kRecvBlock);
+        this->Plant32(0x022FD300, 0);
+        this->Plant32(0x022FD308, 0x3000);
+        this->Plant32(0x022FD30C, kSpawnValues);
+        this->Put16(kSpawnValues, 50);
+        this->Plant32(0x022FD310, 999);
+        this->Plant32(0x022FD314, kSpawnValues + 4);
+        this->Put16(kSpawnValues + 4, 0);
+        this->Plant32(0x022FDDB4, 500);
+        this->Plant32(0x022FDDB8, 700);
+        this->Plant32(0x022FC508, kSpawnValues + 0x20);
+        this->Fill(kSpawnValues + 0x20, 0x40, 0);
+        this->Fill(this->Ms(0x34F4), 64 * 18, 0);
+    }
+    // The kind entry table's word +0 (the level actions) of `kind`.
+    static constexpr u32 KindActionsWord(u32 kind) { return kKindWords + 12 * kind; }
+    static constexpr u32 kSpawnAlloc = 0x020F0000, kSpawnGfxTableWord = 0x0224A000, kSpawnGfxTable = 0x02236000,
+                         kNoActions = 0x0224A810, kKindWordsCell = 0x0224A820, kRecvCell = 0x0224A830,
+                         kSpawnValues = 0x0224A900, kKindWords = 0x02230000;
+    // The received entries of the roster block at 0x02232000.
+    static constexpr u32 kRecvBlock = 0x02232000 - roster::kRecvEntries;
+
+    // The kind that KindFoldA folds to 151 through its pool words.
+    static constexpr u32 kFoldsTo151 = 380, kFoldsTo151Result = 151;
+    static constexpr u32 kViewRecord = 0x0224FA20, kDirectionTable = 0x0224FA40, kStepTable = 0x0224FA80;
+    // The overview record the leader mark goes to, the grid kinds' table.
+    static constexpr u32 kOverviewRecord = 0x0224FB40, kGridKindTable = 0x0224FB80;
+    static constexpr u32 kAmbientTable = 0x0224FC00;
+};
+
+class PlacementTest : public WithSpawnPath<EntityFixture> {
 protected:
     static constexpr u32 kKindTable = 0x02250000, kKindTableCell = 0x0224FF00;
     static constexpr u32 kDefDesc = 0x0224FF40, kDefRecs = 0x02270000, kAdjust = 0x0224FF80;
@@ -25,7 +151,7 @@ protected:
     static constexpr u32 kHasConditionB = EntityHasConditionB_routine.address;
 
     void SetUp() override {
-        EntityFixture::SetUp();
+        WithSpawnPath::SetUp();
         // The real condition test over the bits the test sets, per (entity, bit).
         Ov29Through(kHasConditionB, &EntityHasConditionB, [this](u32* r) {
             ov29conditions::SetConditionBit(r[0], r[1], conditions.count({r[0], r[1]}) != 0);
@@ -55,41 +181,31 @@ protected:
         conditions.clear();
     }
 
-    // The callees of entity creation that other parts build, doubled to
-    // their contracts: the tile move puts the entity on its tile, the kind
-    // fold maps `foldTo151` to 151, the pair roll writes its pair; the caps of
-    // the points maximum are 999.
-    void UseCreationDoubles() {
-        Ov29Fake(MoveEntityToTile_routine.address, [](u32* r) {
-            RecompWrite16(r[0] + kEntTileX, r[1]);
-            RecompWrite16(r[0] + kEntTileY, r[2]);
-        });
-        Ov29Fake(AmbientIndexFor_routine.address, [](u32*) { return 2u; });
-        Ov29Fake(ClearEntityBytes104And105_routine.address, [](u32* r) {
-            RecompWrite8(r[0] + 0x104, 0);
-            RecompWrite8(r[0] + 0x105, 0);
-        });
-        Fake(KindFoldA_routine.address, [this](u32* r) { return r[0] == foldTo151 ? 151u : r[0]; });
-        Fake(RandomWordPick_routine.address, [](u32* r) {
-            RecompWrite16(r[0], 0x300);
-            RecompWrite8(r[0] + 2, 5);
-        });
-        Spy(BitSetBuildAll_routine.address);
-        for (u32 a :
-             {IconElementCreate_routine.address, EntityShownCheck1_routine.address, CallWithDataBlock_routine.address,
-              ChooseFacingTarget_routine.address, MemberBonusRefresh_routine.address})
-            Ov29Double(a);
-        Ov29Returns(StatusD5Test12_routine.address, 0);
-        Plant32(0x022FB838, 999);
-        Plant32(0x022FB91C, 999);
-        Plant32(0x022FDF9C, kAmbientTable);
-        Plant32(0x022E7EC0, kModeStatePointerWord); // the floor list's lookup
-        Plant32(0x0205449C, 600);
-        SetMs32(kMsFloorListA, 0x400);
-        SetMs32(kMsIdListCount, 0);
+    // The 56 x 32 tiles of the bound ModeState behind the tile lookups
+    // (GetTilePtr and GridCellLookup, not translated: the record of (x, y),
+    // the default tile outside), every tile open and empty.
+    void UseGrid() {
+        Fill(Ms(kMsTiles), kGridColumns * kGridRows * kTileBytes, 0);
+        for (s32 y = 0; y < static_cast<s32>(kGridRows); y++)
+            for (s32 x = 0; x < static_cast<s32>(kGridColumns); x++) Put16(TileAt(x, y) + kTrFlags, kTerrainOpen);
+        Fill(kDefaultTile, kTileBytes, 0);
+        const auto lookup = [](u32* r) { return TileAt(static_cast<s32>(r[0]), static_cast<s32>(r[1])); };
+        Ov29Fake(GetTilePtr_routine.address, lookup);
+        Ov29Fake(GridCellLookup_routine.address, lookup);
+        Plant32(0x022E163C, GetTilePtr_routine.address); // CallWithEntityXY's lookup
     }
-    static constexpr u32 kAmbientTable = 0x0224FC00;
-    u32 foldTo151 = 0xFFFFFFFF;
+    // The creation's callees over this grid (UseGrid first).
+    void UseCreationCallees() {
+        UseGrid();
+        UseRealTileLookups(kDefaultTile, kDefaultTile + 0xF0, kDefaultTile + 0x100);
+        WithSpawnPath::UseCreationCallees();
+    }
+    static constexpr u32 kDefaultTile = 0x0224FA00;
+    static constexpr u32 TileAt(s32 x, s32 y) {
+        return x < 0 || y < 0 || x >= static_cast<s32>(kGridColumns) || y >= static_cast<s32>(kGridRows)
+                   ? kDefaultTile
+                   : Ms(kMsTiles) + kTileBytes * static_cast<u32>(y * static_cast<s32>(kGridColumns) + x);
+    }
 
     u32 Data(u32 e) { return Peek32(e + kEntData); }
     // Kind table entry of `kind` (68 bytes).

@@ -1,10 +1,9 @@
 // The status routines' shared services run for real: the 64-bit status mask
 // rebuilt over tables that give group g's non-zero values bit g of the low
-// word, and the blocking tests the setters ask first, over an action-tile
-// code of 0 (AmbientIndexFor, not translated, answering the index 0) and a
-// tile class table that shields nothing. The routines behind the status
-// veneers' words are one recorded test routine; EntityFlags62 (not
-// translated) answers by its contract.
+// word, and the blocking tests the setters ask first, over the mode's
+// action-tile code (AmbientIndexFor and EntityFlags62 for real) and a tile
+// class table that shields nothing. The routines behind the status veneers'
+// words are one recorded test routine.
 #pragma once
 
 #include "game/overlays/ov29/layout.h"
@@ -32,18 +31,11 @@ protected:
         }
         this->Plant32(0x022E3DD0, 999);
         this->Plant32(0x022E3DD4, ov29::kModeStatePointerWord);
-        // AmbientIndexFor (entity or 0): the grid's action-tile index, 0.
-        this->Ov29Fake(AmbientIndexFor_routine.address, [](u32*) { return 0u; });
         this->Plant32(0x02301B24, kBlockClassTable);
         this->Fill(kBlockClassTable, 16, 0);
         // The routines behind the status veneers' words: (entity, argument).
         for (u32 pool : {0x022E41D8u, 0x022E41ECu, 0x022E45C4u, 0x022E46CCu}) this->Plant32(pool, kStatusRoutine);
         this->Spy(kStatusRoutine);
-        // EntityFlags62 (entity, id): the held record in use, not fixed, of that id.
-        this->Ov29Fake(EntityFlags62_routine.address, [this](u32* r) {
-            const u32 d = this->Peek32(r[0] + ov29::kEntData), flags = this->Peek8(d + ov29::kDataHeldFlags);
-            return (flags & 1) && !(flags & 8) && this->Peek16(d + ov29::kDataHeldId) == (r[1] & 0xFFFF) ? 1u : 0u;
-        });
     }
     // The mask bit of status group `group` (+0xBD .. +0xF7).
     static u32 MaskBit(u32 group) {

@@ -1,9 +1,9 @@
 // The step and tile-entry tests of the grid entities run for real on a
-// fixture's tile grid (GetTilePtr answered by the fixture): the step tables
+// fixture's tile grid (behind the real GetTilePtr): the step tables
 // of the eight directions and their direction bits behind every step test's
 // pool words, the mobility class table, a kind table of class-0 kinds behind
-// the kind accessor's word where the fixture has none, and the routines they
-// reach that are not translated answering by their contracts. A step is
+// the kind accessor's word where the fixture has none, and the grid kind's
+// ROM routine behind CallWithGridKindTable answering by its contract. A step is
 // then open where the entity's own tile opens its exit toward the direction
 // for the entity's class and the target tile is neither closed nor taken.
 #pragma once
@@ -54,17 +54,9 @@ protected:
             this->Plant32(kStepKindsPtr, kStepKinds);
             this->Fill(kStepKinds, 68 * 600, 0);
         }
-        // CallWithGridKindTable(): the grid kind's routine, non-zero for a
+        // The grid kind's routine behind CallWithGridKindTable: non-zero for a
         // grid without the pass-through shortcuts unless a test says so.
-        this->Ov29Fake(CallWithGridKindTable_routine.address, [this](u32*) { return gridKindTable; });
-        // ModeByte12AFC(): ModeState byte +0x12AFC.
-        this->Ov29Fake(ModeByte12AFC_routine.address,
-                       [this](u32*) { return this->Peek8(this->kModeStateBlock + 0x12AFC); });
-        // EntityFlags62(entity, id): the held record in use, not fixed, of that id.
-        this->Ov29Fake(EntityFlags62_routine.address, [this](u32* r) {
-            const u32 d = this->Peek32(r[0] + ov29::kEntData), flags = this->Peek8(d + ov29::kDataHeldFlags);
-            return (flags & 1) && !(flags & 8) && this->Peek16(d + ov29::kDataHeldId) == (r[1] & 0xFFFF) ? 1u : 0u;
-        });
+        this->UseGridKindTableTarget([this] { return gridKindTable; });
     }
     // Tile record `tile` lets every class leave toward the directions `dirs` only.
     void Exits(u32 tile, std::initializer_list<u32> dirs) {

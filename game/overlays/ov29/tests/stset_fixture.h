@@ -7,10 +7,9 @@
 // (PlayEntityEffect has no translation), conditions as effective bits of
 // the data block behind the condition veneer's word, the two real
 // follow-ups of a newly set status, and the real protection source over the
-// player's class-15 records (none unless a test adds them). Other callees
-// answer by their contracts: the held-record flag test, the action-tile
-// class (none) behind the real guard gates, the argument text shown, and the
-// two ROM routines of the display veneers.
+// player's class-15 records (none unless a test adds them), the real
+// held-record test, action-tile index and record argument. The two ROM
+// routines of the display veneers answer by their contracts.
 #pragma once
 
 #include <map>
@@ -109,27 +108,17 @@ protected:
         Plant32(0x02301FB8, kGlobalRecord);
         Fill(kGlobalRecord, 0x20, 0);
 
-        // The contracts of the callees without a translation.
-        Ov29Fake(kFlags62, [](u32* r) {
-            const u32 d = RecompRead32(r[0] + kEntData);
-            const u32 flags = RecompRead8(d + kDataHeldFlags);
-            return (flags & 1) != 0 && (flags & 8) == 0 && fen::Sext16(RecompRead16(d + kDataHeldId)) == r[1] ? 1u
-                                                                                                              : 0u;
-        });
-        // The guard gates run for real; no target stands on an action tile
-        // (AmbientIndexFor(entity) gives its tile's class, 0 for none), and
-        // class 0 has no shield bit.
+        // The guard gates run for real; the mode's action-tile code is 0
+        // (the real AmbientIndexFor), and class 0 has no shield bit.
         Ov29Through(kD5Gate, &TargetBlockCheckD5);
         Plant32(0x02301990, 0x1990);
-        Ov29Fake(kTileClass, [](u32* r) {
-            EXPECT_NE(r[0], 0u) << "AmbientIndexFor takes an entity";
-            return 0u;
-        });
         Plant32(0x02301B24, kClassBits);
         Fill(kClassBits, 16, 0);
         UseClass15();
-        // ShowMessageArg(slot 0 or 1, record): the record shown in that slot.
-        Ov29Fake(kShowArg, [](u32* r) { EXPECT_LT(r[0], 2u) << "a message argument slot"; });
+        // ShowMessageArg(slot, record) runs for real, recorded: the record
+        // marked in the slot's argument word and copied into its text entry.
+        UseTextEntries();
+        Ov29Through(kShowArg, &ShowMessageArg, [](u32* r) { EXPECT_LT(r[0], 2u) << "a message argument slot"; });
         // The follow-ups after a status is set run for real: neither condition
         // 0x6D nor 112 is held unless a test sets it.
         Ov29Through(kReact, &ApplyCondition6DFollowUp);

@@ -29,15 +29,6 @@ protected:
         BuildTileTable();
     }
 
-    // Every routine on the way is translated: nothing runs in the interpreter
-    // unless a test plants guest code of its own.
-    void TearDown() override {
-        if (!plantsGuestCode) {
-            EXPECT_EQ(recomp.counters.interpretedSteps, 0u) << "guest code ran in the interpreter";
-        }
-        EntityFixture::TearDown();
-    }
-    bool plantsGuestCode = false;
 
     // The pointer table as InitTileTable sets it up.
     void BuildTileTable() {

@@ -1,6 +1,6 @@
 // The fixture of the tile-object routines: the entity fixture with a grid of
-// tile records in guest memory behind doubles of the grid's two lookups, the
-// grid redraws as recording doubles, the mode's real random stream on a
+// tile records in guest memory behind the grid's two real lookups, the
+// view redraw recorded and the tile repaint run recorded, the mode's real random stream on a
 // planted seed with a host model of it, the message state's SecondState
 // behind its holder, the tile-object kind weights the real kind picker reads,
 // and the main program's heap, texts and formatter (main_services.h), the
@@ -22,7 +22,8 @@ using namespace entity_fixture;
 
 class TileObjectFixture : public ov29names::WithCreatureNames<ov29real::WithMessageLog<EntityFixture>> {
 protected:
-    static constexpr u32 kTiles = 0x021C0000, kDefaultTile = 0x021BFF00, kDefaultCopy = 0x021BFF40;
+    static constexpr u32 kTiles = 0x021C0000, kDefaultTile = 0x021BFF00, kDefaultTileWord = 0x021BFF20,
+                         kDefaultCopy = 0x021BFF40;
     static constexpr u32 kKindWeightsVar = 0x021BFE00, kKindWeights = 0x021BFE40;
     static constexpr u32 kCellLookup = GridCellLookup_routine.address, kTilePtr = GetTilePtr_routine.address,
                          kDrawView = DrawGridView_routine.address, kDrawTiles = DrawGridTiles_routine.address;
@@ -40,23 +41,12 @@ protected:
         Fill(kTiles, kGridRows * kTileRowBytes, 0);
         Fill(kDefaultTile, kTileBytes, 0);
         Put16(kDefaultTile + kTrFlags, 2);
-        // GridCellLookup(x, y): the record of (x, y); outside the grid (signed
-        // x < 0, y < 0, x >= 56, y >= 32) a fresh copy of the default tile.
-        Ov29Fake(kCellLookup, [this](u32* r) {
-            if (static_cast<s32>(r[0]) < 0 || static_cast<s32>(r[1]) < 0 ||
-                static_cast<s32>(r[0]) >= static_cast<s32>(kGridColumns) ||
-                static_cast<s32>(r[1]) >= static_cast<s32>(kGridRows)) {
-                PlantBytes(kDefaultCopy, Bytes(kDefaultTile, kTileBytes));
-                return kDefaultCopy;
-            }
-            return Tile(r[0], r[1]);
-        });
-        // GetTilePtr(x, y): the record, or the default tile outside 0..55 x 0..31.
-        Ov29Fake(kTilePtr, [this](u32* r) {
-            return r[0] < kGridColumns && r[1] < kGridRows ? Tile(r[0], r[1]) : kDefaultTile;
-        });
+        PlantTileLookups(kTiles, kDefaultTile, kDefaultTileWord, kDefaultCopy);
+        // The view redraw, a widescreen hook's routine, recorded; the tile's
+        // repaint for real (recorded) on the overview map without its glyphs.
         Ov29Double(kDrawView);
-        Ov29Double(kDrawTiles);
+        UseOverviewWithoutGlyphs();
+        Ov29Through(kDrawTiles, &DrawGridTiles);
         // The random stream: main sequence, seed from PlantDraws.
         for (u32 pool : {0x022EAA88u, 0x022EAC60u, 0x022EAC74u}) Plant32(pool, kRandState);
         Plant32(0x022EAA8C, kMultiplier);

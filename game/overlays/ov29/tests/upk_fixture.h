@@ -5,7 +5,7 @@
 // a message shows which entities were named into which slot (a party actor
 // by its member record's name, the record numbered by its slot). The condition
 // routine behind EntityHasCondition's word answers from the test's set; the
-// held record's flag test (not translated) is doubled by its contract.
+// held record's flag test runs for real.
 #pragma once
 
 #include <set>
@@ -51,11 +51,6 @@ protected:
         Plant32(0x02301D80, kConditionRoutine);
         conditions.clear();
         Fake(kConditionRoutine, [this](u32* r) { return conditions.count({r[0], r[1]}) ? 1u : 0u; });
-        // EntityFlags62(entity, id): the held record present, unmarked, of that id.
-        Ov29Fake(EntityFlags62_routine.address, [this](u32* r) {
-            const u32 d = Peek32(r[0] + kEntData);
-            return (Peek8(d + kDataHeldFlags) & 9) == 1 && static_cast<u32>(S16(d + kDataHeldId)) == r[1] ? 1u : 0u;
-        });
     }
     // An actor of EntityPtrTable slot `slot` with kind `kind`, named "K<kind>".
     u32 Named(u32 slot, u32 kind) {

@@ -88,6 +88,7 @@ TEST_F(LockTest, ReleaseByTheOwnerHandsTheBusBackBeforeTheFlagClears) {
 }
 
 TEST_F(LockTest, SpinWaitsWithTheBiosLoopUntilTheOtherSideLetsGo) {
+    FEN_REQUIRE_INTERPRETER();
     Wr(kLock, 5), Wr(kLock + 4, 5);
     peer = [&](int slice) {
         if (slice == 40) Wr(kLock, 0), Wr(kLock + 4, 0);
@@ -159,6 +160,7 @@ TEST_F(LockTest, OwnerReadAndForwarders) {
 }
 
 TEST_F(LockTest, BusLockInitWaitsForTheArm7AndHandsItBothBuses) {
+    FEN_REQUIRE_INTERPRETER();
     constexpr u32 kFlag = 0x02100200, kMask = 0x02100300;
     Wr(0x02078DE4, kFlag), Wr(0x02078DE8, kLock), Wr(0x02078DEC, kMask), Wr(0x02078DF0, kExmemcnt);
     Wr(kLock, 0x55), Wr(kLock + 4, 0x00010000); // extension set: the ARM7 is not ready

@@ -53,6 +53,8 @@ protected:
         b = PutActor(5);
         Place(a, 3, 4);
         Place(b, 10, 0xFFFF);
+        // Translated since the fixture doubled them: the real ones answer.
+        UseRealLookups();
     }
     void Place(u32 e, u32 x, u32 y) {
         Put16(e + kEntTileX, x);

@@ -5,10 +5,10 @@
 // order, its weighed pick and its leader rule. The candidate routines, the
 // target codes, the entity gates, the sight test over the view radius, the
 // neighbour step test over open exits, the relation code, the condition
-// tests, the random stream, the status-F7 test and the neighbour-record
-// search are the real ones; the per-id use and target checks, the
-// held-record test, the matchup score and the mode byte +0x12AFC answer by
-// their contracts.
+// tests, the random stream, the status-F7 test, the held-record test, the
+// mode byte +0x12AFC and the neighbour-record search are the real ones; the
+// per-id use and target checks and the matchup score answer by their
+// contracts.
 #include "game/overlays/ov29/tests/aim_fixture.h"
 
 namespace direction_choice_test {
@@ -34,8 +34,6 @@ protected:
         PlantSteps(0x023012EC, 0x023012F0);
         Plant32(0x023012F4, kBits);
         for (u32 d = 0; d < 8; d++) Put8(kBits + d, 1u << d);
-        // ModeByte12AFC: the mode's byte, which switches status F7 off.
-        Ov29Fake(ModeByte12AFC_routine.address, [this](u32*) { return Ms8(kMsByte12AFC); });
         // The neighbour-record search's steps by direction, and the search
         // itself recorded (it is asked with record 15).
         Plant32(0x0230F97C, kStepTable);

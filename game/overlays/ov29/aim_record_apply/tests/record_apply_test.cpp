@@ -119,7 +119,15 @@ protected:
             if (fen::StackArg(0) != 0) RecompWrite8(fen::StackArg(0), 0);
             return 0u;
         });
-        for (u32 a : {kDrop, kShowArg, kSync, kDefInstEffect}) Ov29Double(a);
+        // DropRecordNearPos (user, position, record, 0), PartyRecordSync (data
+        // block) and ResolveOutcomeAndFinishB (user, target, instance, amount;
+        // 256, count) stay doubles: the drop's placement runs the tile
+        // object's flight, the sync hands the party's records on through the
+        // roster, the outcome runs the effect machinery's resolution. The
+        // record argument runs for real, recorded.
+        for (u32 a : {kDrop, kSync, kDefInstEffect}) Ov29Double(a);
+        UseTextEntries();
+        Ov29Through(kShowArg, &ShowMessageArg);
         for (auto [a, fn] : {std::pair{kIconA, &ObjectEffectFromEntityA},
                              {kIconB, &ObjectEffectFromEntityB},
                              {kUpkeep, &EntityTurnUpkeep},
@@ -146,11 +154,12 @@ protected:
             RecompWrite32(kSecond + kSsRowState, kRowsIdle);
             RecompWrite16(kSecond + kSsCountdown, 0);
         });
-        // EffectTargetCheck: (entity, flag) -> 0, the target is no effect's held target.
-        Ov29Returns(ROUTINE(EffectTargetCheck), 0);
-        // The grid kind's table test of the tile tests, which has no
-        // translation: nonzero, so that the kind's terrain class decides.
-        Ov29Returns(ROUTINE(CallWithGridKindTable), 1);
+        // EffectTargetCheck (entity, flag) for real: no state makes an effect
+        // target.
+        UseEffectTargetStates({});
+        // The grid kind's ROM routine behind CallWithGridKindTable's word:
+        // nonzero, so that the kind's terrain class decides.
+        UseGridKindTableTarget(1);
         user = Healthy(0);
         target = Healthy(5);
         hidden[target] = true; // the icon sequences end at once; the user keeps the log going
@@ -294,7 +303,9 @@ TEST_F(AimRecordApplyTest, IconsAndTheMarkedRecord) {
 
 TEST_F(AimRecordApplyTest, CategoryGates) {
     Ov29Through(ROUTINE(SetStatusF1To3), &SetStatusF1To3);
-    for (u32 a : {ROUTINE(DrawGridView), ROUTINE(RedrawGridArea)}) Ov29Double(a);
+    Ov29Double(ROUTINE(DrawGridView));
+    UseOverviewWithoutGlyphs();
+    Ov29Through(ROUTINE(RedrawGridArea), &RedrawGridArea);
     Record(0x01, 72);
     categories = {{72, 2}};
     Apply(0, 0);
@@ -423,18 +434,18 @@ TEST_F(AimRecordApplyTest, CasesCallTheirRoutines) {
             Ov29Double(row.callee);
     }
     // What the case routines reach that has no translation, by its contract:
-    // the action-tile code (entity or 0; none), the redraws, the mode's byte
-    // +0x40C8, the setters of other groups, the stage adjusters, the routine
-    // behind the status veneers' and the +0xEF forward's words, the grid
-    // kind's warp flag (warps
-    // refused); and game variable 0x4E (element 26, the id change's, 0).
-    Ov29Returns(ROUTINE(AmbientIndexFor), 0);
-    for (u32 a : {ROUTINE(UpdateViewDisplay), ROUTINE(DrawGridView), ROUTINE(RedrawGridArea), ROUTINE(SetStatusBF_A),
-                  ROUTINE(SetStatusBF_B), ROUTINE(SetStatusBF_C), ROUTINE(SetStatusC4_A),
-                  ROUTINE(AdjustTargetHalfword24), ROUTINE(AdjustTargetHalfword28)})
+    // the view's redraws, the setters of other groups, the stage adjusters,
+    // the routine behind the status veneers' and the +0xEF forward's words;
+    // and game variable 0x4E (element 26, the id change's, 0). The
+    // action-tile code (none), the grid's repaint, the mode's byte +0x40C8
+    // and the grid kind's warp flag (a fixed-layout kind that refuses warps)
+    // run for real.
+    for (u32 a : {ROUTINE(UpdateViewDisplay), ROUTINE(DrawGridView), ROUTINE(SetStatusBF_A), ROUTINE(SetStatusBF_B),
+                  ROUTINE(SetStatusBF_C), ROUTINE(SetStatusC4_A), ROUTINE(AdjustTargetHalfword24),
+                  ROUTINE(AdjustTargetHalfword28)})
         Ov29Double(a);
-    Ov29Fake(ROUTINE(GetModeByte40C8), [this](u32*) { return Ms8(kMsByte40C8); });
-    Ov29Fake(ROUTINE(SetModeByte40C8), [this](u32* r) { SetMs8(kMsByte40C8, r[0]); });
+    UseOverviewWithoutGlyphs();
+    Ov29Through(ROUTINE(RedrawGridArea), &RedrawGridArea);
     constexpr u32 kEfForward = 0x023D5300, kStatusRoutine = 0x023D5310;
     // The routines behind the status veneers' words: (entity, fixed argument).
     for (u32 pool : {0x022E41D8u, 0x022E41ECu, 0x022E45C4u, 0x022E46CCu}) Plant32(pool, kStatusRoutine);
@@ -444,7 +455,9 @@ TEST_F(AimRecordApplyTest, CasesCallTheirRoutines) {
         EXPECT_EQ(r[0], target) << "the +0xEF forward's entity";
         EXPECT_EQ(r[1], 540u);
     });
-    Ov29Returns(ROUTINE(FixedKindFlagB), 0);
+    SetMs8(kMsGridKind, 12);
+    UseFixedKindTable(1);
+    FixedKind(12, kFixedFlagB, 0);
     constexpr u32 kVarTable = 0x023D7000, kVarArea = 0x023D8000, kModeRecord = 0x023D8800;
     for (u32 pool : {0x0204B4E0u, 0x0204B494u, 0x0204B42Cu, 0x0204B2FCu}) Plant32(pool, kVarTable);
     for (u32 pool : {0x0204B4E4u, 0x0204B2F8u}) Plant32(pool, kVarArea);
@@ -479,13 +492,15 @@ TEST_F(AimRecordApplyTest, CasesCallTheirRoutines) {
 TEST_F(AimRecordApplyTest, CasesThatPassTheirInputsOn) {
     // Id 87: the damage case, on the target with the flag, else on the entity
     // in front of the user (none here: the user, hidden, fires unseen).
-    constexpr u32 kGridKindRoutine = 0x023D5320, kOpenTile = 0x023D5340;
+    constexpr u32 kGridKindRoutine = 0x023D5320, kDefaultTile = 0x023D5340, kNotSealed = 0x0638;
     Ov29Through(ROUTINE(ApplyToTargetOrFrontEntity), &ApplyToTargetOrFrontEntity);
-    Ov29Double(ROUTINE(CheckTileAboveEntity));
+    // The tile above the user is not sealed: the user is told (id 182).
+    Plant32(0x02343D28, kNotSealed);
+    Ov29Through(ROUTINE(CheckTileAboveEntity), &CheckTileAboveEntity);
     Plant32(0x022E089C, kGridKindRoutine);
     Ov29Returns(kGridKindRoutine, 0);
-    Fill(kOpenTile, kTileBytes, 0);
-    Ov29Fake(ROUTINE(GetTilePtr), [](u32*) { return kOpenTile; });
+    Fill(kDefaultTile, kTileBytes, 0);
+    PlantTileLookups(Ms(kMsTiles), kDefaultTile, kDefaultTile + 0x20, kDefaultTile + 0x40);
     hidden[user] = true;
     for (u32 onTarget : {0u, 1u}) {
         ForgetAll();
@@ -514,6 +529,7 @@ TEST_F(AimRecordApplyTest, CasesThatPassTheirInputsOn) {
     Apply(0, 0);
     ASSERT_EQ(CallsTo(ROUTINE(CheckTileAboveEntity)).size(), 1u);
     EXPECT_EQ(CallsTo(ROUTINE(CheckTileAboveEntity))[0].r0, user);
+    EXPECT_EQ(Logged(), std::vector<u32>{kNotSealed}) << "no sealed area above the user";
     ForgetAll();
     Apply(1, 1);
     EXPECT_EQ(CallsTo(ROUTINE(CheckTileAboveEntity)).size(), 0u);

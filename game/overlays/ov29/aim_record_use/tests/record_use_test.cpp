@@ -3,10 +3,13 @@
 // removals, the definition instance, the direction choice with its candidate
 // routines, the front tile, the entity gates, the leader-state check, the
 // pending points, the condition-42 follow-up, the tile event count, the
-// effect roll, the chain message, the slot upkeep, the names and the message
-// log are the real ones; the effect resolutions, the grid-kind bytes, the
-// entity veneer, the redraw after a party change, the action-tile code and
-// the held-record test answer by their contracts.
+// effect roll, the chain message, the slot upkeep, the names, the message
+// log, the tile lookup, the record argument, the fixed-kind bytes, the
+// entity veneer, the action-tile code and the held-record test are the real
+// ones. The effect resolutions (the effect machinery on its own), the
+// routine behind the entity veneer's word and the redraw after a party change
+// (the party's bonus rebuild over the member records) answer by their
+// contracts.
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -21,7 +24,7 @@ constexpr u32 kStateCell = 0x02240F00, kState = 0x02241000, kArray = 0x02242000;
 constexpr u32 kDesc = 0x02230000, kRecords = 0x02230100, kRec16Block = 0x02238000, kRec16Table = 0x02238100;
 constexpr u32 kTaken = 0x02238800, kDirs = 0x02238810, kWeights = 0x02238820, kTargets = 0x02238840;
 constexpr u32 kSteps = 0x02238900, kDirectionTable = 0x02238940, kTile = 0x02238A00, kShieldBits = 0x02238B00,
-              kRate = 0x02238C00;
+              kRate = 0x02238C00, kVeneerTarget = 0x02238D00;
 constexpr u32 kMarkedText = 0x621, kKindText = 0x622, kD0Text = 0x623, kD0SevenText = 0x624, kBFText = 0x625,
               kRepeatText = 0x626, kChainText = 0x627;
 constexpr u32 kSpecialId = 0x140, kRecordId = 77, kDefId = 41;
@@ -29,10 +32,10 @@ constexpr u32 kResolve = ResolveEffectMid_routine.address, kShowArg = ShowMessag
               kKindFlag = FixedKindFlagA_routine.address, kKindByte = FixedKindByteE_routine.address,
               kVeneer = CallLiteralEntity1_routine.address, kRedraw = RedrawAfterPartyChange_routine.address,
               kSlotUse = ResolveSlotEffect_routine.address, kHelper = EffectHandlerHelperA_routine.address,
-              kAmbient = AmbientIndexFor_routine.address, kConsume = ConsumeItemByRef_routine.address,
-              kRelease = ReleaseItemByRef_routine.address, kPending = ApplyPendingPoints_routine.address,
-              kCond42 = ApplyCondition42Status_routine.address, kChain = SlotChainMessage_routine.address,
-              kTileEvent = ApplyTileEvent_routine.address, kRoll = RollPreActionEffect_routine.address;
+              kConsume = ConsumeItemByRef_routine.address, kRelease = ReleaseItemByRef_routine.address,
+              kPending = ApplyPendingPoints_routine.address, kCond42 = ApplyCondition42Status_routine.address,
+              kChain = SlotChainMessage_routine.address, kTileEvent = ApplyTileEvent_routine.address,
+              kRoll = RollPreActionEffect_routine.address;
 static const s32 kStepX[8] = {0, 1, 1, 1, 0, -1, -1, -1}, kStepY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 
 class AimRecordUseTest : public AimMessageFixture {
@@ -72,10 +75,7 @@ protected:
         for (u32 i = 0; i < 9; i++) Plant32(kDirectionTable + 4 * i, directions[i]);
         Plant32(0x02319F6C, 0x7200);
         Fill(kTile, 20, 0);
-        // GetTilePtr: the one tile with an occupant, at (x + 1, y) of the user.
-        Ov29Fake(GetTilePtr_routine.address,
-                 [this](u32* r) { return r[0] == 11 && r[1] == 8 ? kTile : kTile + 0x40; });
-        Fill(kTile + 0x40, 20, 0);
+        PlantTileLookups(Ms(kMsTiles), kTile, kTile + 0x20, kTile + 0x40);
         // Texts and words of the two routines.
         Plant32(0x0231AC90, kMarkedText);
         Plant32(0x0231AC98, kKindText);
@@ -103,18 +103,21 @@ protected:
             if (vanish) Plant32(r[0] + kEntKind, 0);
             return effect;
         });
-        // ShowMessageArg: (slot, 6-byte record).
-        Ov29Double(kShowArg);
-        // FixedKindFlagA and FixedKindByteE: (grid kind) -> the kind's byte.
-        Ov29Fake(kKindFlag, [this](u32* r) {
-            EXPECT_EQ(r[0], 9u);
-            return kindAllows;
+        UseTextEntries();
+        Ov29Through(kShowArg, &ShowMessageArg);
+        // The fixed-kind table: grid kind 9 allows the use (KindAllows).
+        UseFixedKindTable(0);
+        KindAllows(1);
+        Ov29Through(kKindFlag, &FixedKindFlagA);
+        Ov29Through(kKindByte, &FixedKindByteE);
+        // The entity veneer runs for real; the ROM routine behind its word
+        // takes (entity, 1, 0).
+        Plant32(0x02321284, kVeneerTarget);
+        Ov29Fake(kVeneerTarget, [](u32* r) {
+            EXPECT_EQ(r[1], 1u);
+            EXPECT_EQ(r[2], 0u);
         });
-        Ov29Fake(kKindByte, [this](u32* r) {
-            EXPECT_EQ(r[0], 9u);
-            return kindAllows;
-        });
-        Ov29Double(kVeneer);                // (entity)
+        Ov29Through(kVeneer, &CallLiteralEntity1);
         Ov29Double(kRedraw);                // ()
         Ov29Fake(kSlotUse, [this](u32* r) { // (entity, slot, 1, 0, stacked 0)
             EXPECT_EQ(r[2], 1u);
@@ -123,11 +126,6 @@ protected:
             if (stopAfter != 0 && CallsTo(kSlotUse).size() == stopAfter) Put8(Data(r[0]) + stopField, 1);
         });
         Ov29Through(kHelper, &EffectHandlerHelperA);
-        // The slot upkeep's existence test, a copy no translation serves yet:
-        // non-zero for an entity whose kind word is set.
-        Ov29Fake(EntityExistsB_at_02321438_routine.address,
-                 [](u32* r) { return r[0] != 0 && RecompRead32(r[0] + kEntKind) != 0 ? 1u : 0u; });
-        Ov29Returns(kAmbient, 0); // (entity) -> the action-tile code
         Ov29Through(kRelease, &ReleaseItemByRef, [this](u32* r) { releasedCode = Peek8(r[0] + 4); });
         for (auto [a, fn] : {std::pair{kConsume, &ConsumeItemByRef},
                              {kPending, &ApplyPendingPoints},
@@ -153,10 +151,16 @@ protected:
         Put16(kArray + 4, id);
     }
     void Use() { Call(UseReferencedRec_routine, {e}); }
+    // Grid kind 9's fixed-kind flag A and byte E.
+    void KindAllows(u32 allows) {
+        FixedKind(9, kFixedFlagA, allows);
+        FixedKind(9, kFixedByteE, allows);
+    }
+    static constexpr u32 TileAt(u32 x, u32 y) { return Ms(kMsTiles) + y * kTileRowBytes + x * kTileBytes; }
     void Traits(u32 entity, u32 trait) { Put8(Data(entity) + kDataTraits, trait); }
     std::vector<u32> Path() { return OrderOf({kResolve, kConsume, kRelease, kPending, kVeneer, kCond42}); }
 
-    u32 e = 0, effect = 1, kindAllows = 1, stopAfter = 0, stopField = 0;
+    u32 e = 0, effect = 1, stopAfter = 0, stopField = 0;
     bool vanish = false;
     std::vector<u32> inst;
     u32 recordAtEffect = 0, releasedCode = 0;
@@ -209,7 +213,7 @@ TEST_F(AimRecordUseTest, SpecialIdsAreRemovedBeforeTheEffect) {
 }
 
 TEST_F(AimRecordUseTest, GridKindForbidsTheUseButTheRecordGoes) {
-    kindAllows = 0;
+    KindAllows(0);
     Use();
     EXPECT_EQ(Logged(), std::vector<u32>{kKindText});
     EXPECT_EQ(Path(), (std::vector<u32>{kConsume, kPending, kVeneer, kCond42}));
@@ -261,7 +265,7 @@ TEST_F(AimRecordUseTest, NonLeaderTurnsTowardTheChosenTarget) {
     Put16(slot + 4, 50);
     Put16(kRecords + 26 * 50 + 6, 0x23);
     const u32 other = Healthy(5);
-    Plant32(kTile + kTrOccupant, other);
+    Plant32(TileAt(11, 8) + kTrOccupant, other);
     Put16(other + kEntTileX, 11);
     Put16(other + kEntTileY, 8);
     Put8(Data(e) + kDataDirection, 6);
@@ -321,7 +325,7 @@ TEST_F(AimRepeatsTest, RollFiredAndTheKindThatForbids) {
     ASSERT_EQ(CallsTo(kHelper).size(), 1u);
     EXPECT_EQ(CallsTo(kHelper)[0].r1, 0u);
     Forget();
-    kindAllows = 0;
+    KindAllows(0);
     Put8(Data(e) + kDataPreRollFired, 7);
     Run();
     EXPECT_EQ(Logged(), std::vector<u32>{kRepeatText});

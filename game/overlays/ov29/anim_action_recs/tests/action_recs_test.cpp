@@ -41,8 +41,10 @@ protected:
         Put16(kOverride, kHeldId);
         Put8(kOverride + 2, 0x99);
         Ov29Through(kHeld, &HeldRecordTableEntry);
-        // The tile byte: AmbientIndexFor(entity or 0) gives class 3, whose byte is 0x31.
-        Ov29Returns(AmbientIndexFor_routine.address, 3);
+        // The tile byte: AmbientIndexFor(entity or 0) gives the mode's class 3,
+        // whose byte is 0x31.
+        SetMs8(kMsEventByteCD38, 3);
+        UseNoConditions();
         Plant32(0x0231AF20, kTileBytes);
         Fill(kTileBytes, 8, 0);
         Put8(kTileBytes + 3, 0x31);

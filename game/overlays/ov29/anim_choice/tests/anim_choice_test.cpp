@@ -2,9 +2,9 @@
 // the tile class by kind and terrain, and the turns toward the front tile or
 // by status D0. The tile lookup, the kind table, the direction between two
 // tiles, the front tile, the random stream and the mode's target check are
-// the real routines, so is the status gate with its leader test; the
-// grid-kind byte and test, the ROM's condition test behind its veneer's word
-// and the held-record flag test (other parts) are doubled by their contracts.
+// the real routines, so are the status gate with its leader test, the
+// grid-kind byte and test and the held-record flag test; the ROM's condition
+// test behind its veneer's word is doubled by its contract.
 #include "game/overlays/ov29/tests/anim_fixture.h"
 
 namespace anim_choice_test {
@@ -13,8 +13,7 @@ using namespace anim_fixture;
 
 constexpr u32 kRemap = 0x02242000, kKindBytes = 0x02242100, kDirTable = 0x02242200, kDef12 = 0x02242300,
               kTarget = 0x02310000, kConditionTest = 0x023D5000;
-constexpr u32 kGridByte = GridKindTableByte_routine.address, kTargetCheck = ModeTargetCheckForData_routine.address,
-              kGate = EntityStatusGate_routine.address;
+constexpr u32 kTargetCheck = ModeTargetCheckForData_routine.address, kGate = EntityStatusGate_routine.address;
 
 class AnimChoiceTest : public AnimFixture {
 protected:
@@ -30,11 +29,11 @@ protected:
         Plant32(0x02304C38, kKindBytes);
         for (u32 k = 0; k < 64; k++) Put8(kRemap + k, 0x80 + k);
         Fill(kKindBytes, 16, 1);
-        Ov29Returns(kGridByte, 0);
+        UseGridKindTable(0);
         // The target check: a party-side block in the area the mode's +0x784
-        // names (area 2's first halfword) on a special grid kind.
+        // names (area 2's first halfword) on a grid kind with a fixed layout.
         Ov29Through(kTargetCheck, &ModeTargetCheckForData);
-        Ov29Returns(GridKindSpecial_routine.address, 1);
+        SetMs8(kMsGridKind, 12);
         Plant32(0x020512C4, kDef12);
         Fill(kDef12, 12 * 4, 0);
         Put16(kDef12 + 12 * 2, 0x30);
@@ -45,10 +44,6 @@ protected:
         Plant32(0x02301D80, kConditionTest);
         Ov29Fake(kConditionTest, [](u32* r) {
             EXPECT_LT(r[1], 128u) << "a condition number";
-            return 0u;
-        });
-        Ov29Fake(EntityFlags62_routine.address, [](u32* r) {
-            EXPECT_NE(r[0], 0u) << "an entity";
             return 0u;
         });
     }
@@ -146,7 +141,7 @@ TEST_F(AnimChoiceTest, TileClassByTerrainAndGridKind) {
     SetMs16(kMsLayoutId, 3);
     for (const auto& c : cases) {
         Put16(Tile(7, 9) + kTrFlags, 0x40 | c.terrain);
-        Ov29Returns(kGridByte, c.gridByte);
+        UseGridKindTable(c.gridByte);
         Put8(kKindBytes + 3, c.kindByteOfLayout);
         Put8(d + kDataTileClass, 0x55);
         EXPECT_EQ(Call(RefreshEntityTileClass_routine, {e}).r0, c.want) << c.terrain;

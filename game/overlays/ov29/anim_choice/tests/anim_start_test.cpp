@@ -3,9 +3,9 @@
 // the party slots. The animation choice, the setters, the sequence setter,
 // the kind handle table, the game's 16-bit generator and the sight test with
 // its tile rule, the party panels' reset with the names and the sight test's
-// own predicates are the real routines; the object's start (the object
-// engine over the sprite resources) is recorded, the ROM's condition test
-// and the held-record flag test answer by their contracts.
+// own predicates and the held-record test (no entity holds one) are the real
+// routines; the object's start (the object engine over the sprite resources)
+// is recorded, the ROM's condition test answers by its contract.
 #include <set>
 
 #include "game/overlays/ov29/tests/anim_fixture.h"
@@ -48,10 +48,6 @@ protected:
         Plant32(0x02301D80, kConditionTest);
         Ov29Fake(kConditionTest, [](u32* r) {
             EXPECT_LT(r[1], 128u) << "a condition number";
-            return 0u;
-        });
-        Ov29Fake(EntityFlags62_routine.address, [](u32* r) {
-            EXPECT_NE(r[0], 0u) << "an entity";
             return 0u;
         });
     }

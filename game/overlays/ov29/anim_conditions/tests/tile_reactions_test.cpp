@@ -48,7 +48,8 @@ protected:
         Plant32(0x022FFF24, kRecordCell);
         Plant32(kRecordCell, kRecord);
         Fill(kRecord, 0x800, 0);
-        Ov29Returns(kCode, 0);
+        UseNoConditions();
+        Ov29Through(kCode, &AmbientIndexFor);
         Ov29Through(kTrait, &EntityHasTrait);
         Ov29Through(kBit, &EntityBit228Test);
         Ov29Through(kRise, &TrackFlagRise);
@@ -82,7 +83,8 @@ protected:
         Plant32(0x02300278, kNameText);
         ov29services::texts[kNameText] = "shadow";
         Ov29Through(kName, &FormatEntityName);
-        Ov29Fake(kShow, [](u32* r) {
+        UseTextEntries();
+        Ov29Through(kShow, &ShowMessageArg, [](u32* r) {
             EXPECT_EQ(RecompRead32(r[1]), 0x00030001u) << "the filled record";
             EXPECT_EQ(RecompRead16(r[1] + 4), 453u);
         });
@@ -145,7 +147,7 @@ TEST_F(TileReactionsTest, ShieldsByTraitAndBit) {
     for (const auto& c : cases) {
         Traits(c.traits);
         Bits(c.bits);
-        Ov29Returns(kCode, c.code);
+        SetMs8(kMsEventByteCD38, c.code);
         Put16(d + kDataHeldId, c.heldId);
         EXPECT_EQ(Event(0), c.want) << "code " << c.code;
     }
@@ -159,7 +161,7 @@ TEST_F(TileReactionsTest, ShieldsByTraitAndBit) {
 TEST_F(TileReactionsTest, TraitShieldReportsTheFixedTextOncePerRise) {
     Traits({27});
     Bits({33});
-    Ov29Returns(kCode, 4);
+    SetMs8(kMsEventByteCD38, 4);
     Put8(kShieldBits + 4, 33); // the bit matches as well
     EXPECT_EQ(Event(1), 2u);
     EXPECT_EQ(Order({kValid, kCode, kTrait, kBit, kRise, kCue, kLog}),
@@ -185,7 +187,7 @@ TEST_F(TileReactionsTest, TraitShieldReportsTheFixedTextOncePerRise) {
 
 TEST_F(TileReactionsTest, BitShieldReportsTheNamedMessage) {
     Bits({33});
-    Ov29Returns(kCode, 5);
+    SetMs8(kMsEventByteCD38, 5);
     EXPECT_EQ(Event(1), 2u);
     // The record search reads the usable-record count through the variable read.
     EXPECT_EQ(Order({kValid, kCode, kBit, kTrait, kRise, kCue, kName, kArgs, kVarGet, kShow, kLog}),
@@ -232,10 +234,10 @@ TEST_F(TileReactionsTest, LevelTerms) {
     EXPECT_EQ(level(), 1u) << "status BF 4 takes one";
     Put8(d + kDataStatusBF, 0);
     Put8(d + kDataKindBytes, 6);
-    Ov29Returns(kCode, 7);
+    SetMs8(kMsEventByteCD38, 7);
     EXPECT_EQ(level(), 3u) << "kind byte 6 on code 7";
     EXPECT_EQ(CallsTo(kByte5E).back().r1, 6u);
-    Ov29Returns(kCode, 6);
+    SetMs8(kMsEventByteCD38, 6);
     Bits({34});
     EXPECT_EQ(level(), 2u) << "the bit set counts for the party side only";
     Put8(d + kDataSide, 0);

@@ -6,103 +6,40 @@
 // lift. The animation choice, the object accessors, the sequence setter, the
 // generator, the mode's bytes and handles, the status mask copy, the icon
 // element routines over one element, the tracked effects (no slot in use)
-// and the out-of-play test are the real routines; the object's start and
-// per-frame update (the object engine), the layer test and the marker image
-// (other parts) are doubled, and the shown test and display query behind
-// their pool words are test routines.
+// and the out-of-play test are the real routines, and so are the marker
+// sprite and the object's sub-step; the object engine's start and per-frame
+// tick are doubled (they play the animation records of the entity's
+// resource, which come from the game's files), the layer test (not
+// translated) answers 0, and the shown test and display query behind their
+// pool words are test routines.
 #include "game/overlays/ov29/tests/anim_fixture.h"
+#include "game/overlays/ov29/tests/entity_display.h"
 
 namespace entity_display_test {
 namespace {
 using namespace anim_fixture;
 
-constexpr u32 kIdle = 0x02242000, kFrameWord = 0x02242100, kHandleCell = 0x02242200, kHandles = 0x02242300,
-              kRandCell = 0x02242400, kShake = 0x02242500, kByteA = 0x02242504, kIconVar = 0x02242600,
-              kIcons = 0x02242700, kOffsets = 0x02243000;
-constexpr u32 kShownTest = 0x022F0000, kQueryTest = 0x022F0100;
-constexpr u32 kSeqIndex = 9, kFixedSeq = 0x1F3, kModeSeq = 0x2A0, kParamBase = 0x0100, kBias = 0xFFFF - 99;
-constexpr u32 kKey = 0x5005;
-constexpr u32 kStart = ObjRecSetupAndStart_routine.address, kTick = ObjRecTick_routine.address,
-              kSub = ObjRecSubUpdate_routine.address, kLayer = LayerObjectsShown_routine.address,
-              kStatus250 = EntityHasStatus250_routine.address, kMarker = QueueTableSprite_routine.address,
-              kFollow = TrackedEffectsFollowEntity_routine.address;
 // GridEntity fields inside the animation object.
 constexpr u32 kObjState = 0x2C, kObjFlags = 0x2E, kObjParams = 0x2C + 16, kObjSeq = 0x2C + 0x70;
-constexpr u32 kSprites = 0x02262000, kSpritePanelVar = 0x02262100, kSpritePanel = 0x02262200;
 constexpr u32 kScreenX = 0x48, kScreenY = 0x4A, kMarkerDX = 0x50, kMarkerDY = 0x52, kDepth = 0x64;
 // IconElement fields.
 constexpr u32 kElMaskLow = 12, kElShow = 20, kElPriority = 21, kElWorldX = 22, kElWorldY = 24;
 
-u32 shown = 1, query = 0;
-
-class EntityDisplayTest : public AnimFixture {
+class EntityDisplayTest : public ov29display::WithEntityDisplay<AnimFixture> {
 protected:
+    static constexpr u32 kKey = kDisplayKey;
     void SetUp() override {
-        AnimFixture::SetUp();
+        WithEntityDisplay::SetUp();
         UseSecondState();
-        shown = 1, query = 0;
-        Plant32(0x023046CC, kIdle);
-        for (u32 i = 0; i < 39; i++) Put8(kIdle + i, 0x40 + i);
-        Plant32(0x023046D0, kSeqIndex);
-        Plant32(0x023046D4, kMsViewX);
-        Plant32(0x023046D8, kFrameWord);
-        Plant32(kFrameWord, 0);
-        Plant32(0x023046E0, kParamBase);
-        Plant32(0x023046E4, kBias);
-        Plant32(0x022F73A0, kHandleCell);
-        Plant32(kHandleCell, kHandles);
-        Plant32(0x022F73A4, 0);
-        Fill(kHandles, 64, 0);
-        Put16(kHandles + 2 * kSeqIndex, kFixedSeq);
-        SetMs16(kMsModeObject, kModeSeq);
-        Plant32(0x02002270, kRandCell);
-        Put16(kRandCell, 0);
-        Plant32(0x022ECB44, kShake);
-        Put8(kShake, 0);
-        Plant32(0x022E356C, kByteA);
-        Put8(kByteA, 0);
-        Plant32(0x022E2748, kShownTest);
-        Fake(kShownTest, [](u32* r) {
-            EXPECT_EQ(r[1], 1u);
-            return shown;
-        });
-        Plant32(0x022E358C, kQueryTest);
-        Fake(kQueryTest, [](u32* r) {
-            EXPECT_EQ(r[0], 0u);
-            return query;
-        });
-        // One icon element, keyed by the entity's record key.
-        Plant32(0x022DD838, kIconVar);
-        Plant32(kIconVar, kIcons);
-        Fill(kIcons, 4 + 22 * 80, 0);
-        Put8(kIcons + 4, 1);
-        Plant32(kIcons + 4 + 4, kKey);
-        // The tracked effect slots, none in use.
-        Plant32(0x022E6F8C, kOffsets);
-        Plant32(0x022E6F90, kModeStatePointerWord);
-        for (u32 s = 0; s < 3; s++) Plant32(Ms(kMsRecords618) + 16 * s, 0xFFFFFFFF);
-        Ov29Through(kFollow, &TrackedEffectsFollowEntity);
-        // The object engine's start and tick.
-        Spy(kStart);
-        Spy(kTick);
-        OverlayThrough(kMainProgram, kSub, &ObjRecSubUpdate);
-        Ov29Returns(kLayer, 0);
-        Ov29Through(kStatus250, &EntityHasStatus250);
-        // The marker sprite for real (recorded): its table entry placed, then
-        // queued on a panel with no room in its object buffer.
-        Plant32(0x02303F0C, kSprites);
-        Fill(kSprites, 3 * 72, 0);
-        Plant32(0x02303F10, 0xF);
-        Plant32(0x02303F14, kSpritePanelVar);
-        Plant32(kSpritePanelVar, kSpritePanel);
-        Fill(kSpritePanel, 0x100, 0);
-        Ov29Through(kMarker, &QueueTableSprite);
+        UseEntityDisplay();
         e = Stand(5, 10, 10);
         d = ActorData(5);
         Plant32(d + kDataRecordKey, kKey);
         Put8(d + kDataForcedAnim, 99);
         Put16(e + kEntGfxResource, 0x0123);
         Steady();
+        // Translated since the fixture doubled them: the real ones answer.
+        UseRealLookups();
     }
     // Requested and running agree, nothing pending, the object running
     // (and paused, so that its sub-step does nothing): no re-pick and no

@@ -48,11 +48,10 @@ protected:
         for (u32 slot = 4; slot < 20; slot++)
             if (slot != 6) Free(Actor(slot));
         shown = {leader, watcher};
-        // The status test's effect check (entity, 0): nothing keeps an entity from acting.
-        Ov29Fake(EffectTargetCheck_routine.address, [](u32* r) {
-            EXPECT_EQ(r[1], 0u);
-            return 0u;
-        });
+        // The status test's effect check (entity, 0) for real: no state makes
+        // an effect target, so nothing keeps an entity from acting.
+        UseEffectTargetStates({});
+        Ov29Through(EffectTargetCheck_routine.address, &EffectTargetCheck, [](u32* r) { EXPECT_EQ(r[1], 0u); });
         // The grid kind's answer behind CallWithGridKindTable's word: no override.
         Plant32(0x02336220, kGridKindAnswer);
         Ov29Returns(kGridKindAnswer, 0);
@@ -66,9 +65,9 @@ protected:
             placeAsked.push_back({static_cast<s16>(Peek16(r[1])), static_cast<s16>(Peek16(r[1] + 2))});
         });
         // WarpEntityToRandomTile (user, target, mode, position) stays a
-        // double: the move goes through MoveEntityToTile and UpdateViewDisplay,
-        // which reach ClearTileOccupantIf, OverviewLeaderSet and the redraws,
-        // none translated.
+        // double: its tile pick over the nearby-tile tables and the effects,
+        // waits and messages of its rise and descent belong to the warp's own
+        // tests; here only what the watch asks of it counts.
         Ov29Fake(kWarp, [this](u32* r) {
             warped.push_back({r[0], r[1], r[2], static_cast<s16>(Peek16(r[3])), static_cast<s16>(Peek16(r[3] + 2))});
         });

@@ -2,9 +2,9 @@
 // message in each routine, the random step and its target tile, the leader
 // test's paths, and the action record chosen through +0xD4 with its chain
 // walked back. The behaviour-record presets, the leader test (over the
-// condition veneer and the held-record test's contract), the step test over
-// the grid, the status-D2 clear, the entity names, the message log and the
-// seeded draws are the real ones.
+// condition veneer and the held-record test), the step test over the grid,
+// the status-D2 clear, the records' effect-target test over a state table,
+// the entity names, the message log and the seeded draws are the real ones.
 #include <vector>
 
 #include "game/overlays/ov29/tests/move_fixture.h"
@@ -30,20 +30,11 @@ protected:
         Ov29Double(kSkill);
         for (u32 i = 0; i < 6; i++) Plant32(kStepTexts + 4 * i, StepText(i));
         for (u32 i = 0; i < 8; i++) Plant32(kSlotTexts + 4 * i, SlotText(i));
-        // EntityFlags62(entity, n): +0x62 bit 0 set and bit 3 clear, and +0x66 equal to n.
-        Ov29Fake(EntityFlags62_routine.address, [](u32* r) {
-            const u32 d = RecompRead32(r[0] + kEntData);
-            const u32 flags = RecompRead8(d + kDataHeldFlags);
-            return (flags & 1) != 0 && (flags & 8) == 0 &&
-                           static_cast<u32>(fen::Sext16(RecompRead16(d + kDataHeldId))) == r[1]
-                       ? 1u
-                       : 0u;
-        });
-        // EffectTargetCheckB (entity, record): the records of `targetable`'s bits.
-        Ov29Fake(kTargetCheck, [this](u32* r) {
-            EXPECT_EQ(r[0], e);
-            return (targetable >> ((r[1] - (d + kDataObjects)) / 8)) & 1;
-        });
+        // EffectTargetCheckB (entity, record) over the state table behind its
+        // word (Targetable).
+        Plant32(0x02324618, kStateTable);
+        Targetable(0);
+        Ov29Through(kTargetCheck, &EffectTargetCheckB, [this](u32* r) { EXPECT_EQ(r[0], e); });
         PlantStepTest(0x02300F24, 0x02300F28, 0x02300F2C);
         e = Stand(6, kX, kY);
         d = Data(e);
@@ -86,7 +77,19 @@ protected:
         Put8(Action(data, i) + 6, counter);
     }
 
-    u32 targetable = 0;
+    // The state table's rows (effect id, +0xD2 state): the ids 10 + i of the
+    // records i in `mask` with state 3.
+    void Targetable(u32 mask) {
+        u32 at = kStateTable;
+        for (u32 i = 0; i < 4; i++)
+            if (mask >> i & 1) {
+                Put16(at, 10 + i);
+                Put8(at + 2, 3);
+                at += 4;
+            }
+        Put16(at, 0);
+    }
+    static constexpr u32 kStateTable = 0x02241B00;
     u32 e = 0, d = 0;
 };
 
@@ -174,7 +177,7 @@ TEST_F(BehaviourOverridesTest, SlotChosenByD4WithItsChain) {
     } cases[] = {{{0, 2, 2, 2}, 3, 0}, {{0, 0, 0, 2}, 3, 2}, {{0, 0, 0, 0}, 1, 1}, {{0, 2, 0, 0}, 1, 0}};
     for (const auto& c : cases) {
         for (u32 i = 0; i < 4; i++) SetAction(d, i, 0x01 | c.chained[i], 10 + i, 1);
-        targetable = 0xF;
+        Targetable(0xF);
         Set({0, 0, 0, 3});
         Put8(d + kDataChosenRecord, c.chosen);
         EXPECT_EQ(Call(ChooseSlotBehaviour_routine, {e}).r0, 1u);
@@ -184,7 +187,7 @@ TEST_F(BehaviourOverridesTest, SlotChosenByD4WithItsChain) {
     // A record that is not in use, or not a target, is never chosen.
     for (u32 flags : {0x00u, 0x01u}) {
         SetAction(d, 2, flags, 12, 1);
-        targetable = flags ? 0xB : 0xF;
+        Targetable(flags ? 0xB : 0xF);
         Set({0, 0, 0, 3});
         Put8(d + kDataChosenRecord, 2);
         EXPECT_EQ(Call(ChooseSlotBehaviour_routine, {e}).r0, 0u) << flags;

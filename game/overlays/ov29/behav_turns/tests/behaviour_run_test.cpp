@@ -89,7 +89,7 @@ protected:
         for (u32 a : {GoalEntityDepartCheck_routine.address, HandleTileObjectUnder_routine.address})
             Ov29Fake(a, [](u32* r) { EXPECT_NE(r[0], 0u) << "an entity"; });
         Ov29Double(LeaderDepartureCheck_routine.address);
-        Ov29Double(ModeByte0CClear_routine.address);
+        Ov29Through(ModeByte0CClear_routine.address, &ModeByte0CClear);
         // The warp: no turning, the routine behind the veneer that ends it
         // (entity, 0, 1), the grid kind allowing it, no view change.
         Plant32(0x023210FC, kWarpCounter);
@@ -99,7 +99,6 @@ protected:
             EXPECT_EQ(r[1], 0u);
             EXPECT_EQ(r[2], 1u);
         });
-        Ov29Returns(FixedKindFlagB_routine.address, 1);
         Ov29Double(UpdateViewDisplay_routine.address);
         // The player holds both buttons: a wait for a free message box ends at once.
         Put16(PlantPool(0x0234BABC, 4), 3);

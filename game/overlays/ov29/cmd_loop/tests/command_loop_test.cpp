@@ -12,14 +12,19 @@
 // step and tile-entry tests over the tiles' exits and terrain, the status,
 // leader and condition tests, the foe and movement tests, the action
 // records, the animations, the direction markers, the hold counters, the
-// global bytes, the packed number, the message log and the id-table sound
-// (its request routine recorded). Doubled: the message box, the talk and the
-// facing input (message boxes and the caption window), the menu, and the
-// routines that are not translated, each as its contract gives it.
+// global bytes, the packed number, the message log, the id-table sound (its
+// request routine recorded), the tile's kind-1 occupant, the effect-target
+// test, the overview switch and grid draw flags and the game records' mark
+// clear. Doubled: the message box, the talk and the facing input (message
+// boxes and the caption window, whose print, wait and window are not
+// translated), the highlight layer's clear (the view's map layers are not
+// planted here), the menu, and the routines that are not translated, each
+// as its contract gives it.
 #include <functional>
 #include <set>
 #include <vector>
 
+#include "game/main/state/layout.h"
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/leader_command_fixture.h"
@@ -42,6 +47,7 @@ constexpr u32 kThreads = 0x0224A900, kTouchMutex = 0x0224AC00, kGestures = 0x022
 constexpr u32 kGlobalBytes = 0x0224A100, kFrameFlags = 0x0224A140, kWaitMask = 0x0224A160, kHold = 0x0224A180;
 constexpr u32 kTouchState = 0x0224A200, kDirections = 0x0224A300, kSoundIds = 0x0224A400;
 constexpr u32 kSoundRequest = 0x0224A800; // behind the id-table veneer's target word
+constexpr u32 kStateCell = 0x0224AD00, kGameState = 0x0224AD10, kGameRecs = 0x0224B100;
 constexpr u32 kQuestion = 0x300, kRefused = 0x311, kNoEntry = 0x322, kNoEnabled = 0x333;
 constexpr u32 kAnimation = 7; // what the animation pick answers
 constexpr u32 kButtonA = 0x1, kButtonB = 0x2, kButtonR = 0x100, kButtonL = 0x200, kButtonX = 0x400, kButtonY = 0x800,
@@ -114,11 +120,7 @@ protected:
 
         Ov29Through(CheckLeaderStateChange_routine.address, &CheckLeaderStateChange);
         Ov29Through(kInteract, &EntityStatus104Notice);
-        // TileEntityAt (tile pair): the kind-1 entity on the tile.
-        Ov29Fake(kTileEntity, [this](u32* r) {
-            const u32 o = Peek32(Tile(S16(r[0]), S16(r[0] + 2)) + kTrOccupant);
-            return o != 0 && Peek32(o + kEntKind) == kKindActor ? o : 0u;
-        });
+        Ov29Through(kTileEntity, &TileKind1Occupant);
         // ShowMessageBoxById (0, K, 1, 0, stack 0) stays a double: the box
         // prints and waits through MessageBoxPrint and MessageBoxWait, which
         // are not translated. It answers the test's choice.
@@ -150,17 +152,25 @@ protected:
         });
         // The facings the leader is turned to, in order.
         Ov29Through(kAnim, &SetEntityAnimDirect);
-        // EffectTargetCheck (entity, 0): 0 lets the swap go on.
-        Ov29Fake(kEffectTarget, [](u32* r) {
-            EXPECT_EQ(r[1], 0u);
-            return 0u;
-        });
+        // EffectTargetCheck (entity, 0): no state makes an effect target, so
+        // that the swap goes on.
+        UseEffectTargetStates({});
+        Ov29Through(kEffectTarget, &EffectTargetCheck, [](u32* r) { EXPECT_EQ(r[1], 0u); });
         Ov29Returns(TouchPointInRect_routine.address, 0);
         // The direction markers are not translated: (leader), no result.
         Ov29Fake(kMarkers, [this](u32* r) { EXPECT_EQ(r[0], leader) << "the markers' leader"; });
-        for (u32 a : {kScreenMode, OverviewByte1Clear_routine.address, ClearHighlightLayer_routine.address,
-                      GameRecsClearBit2_routine.address, GridDrawFlagsSet_routine.address})
-            Ov29Double(a);
+        for (u32 a : {kScreenMode, ClearHighlightLayer_routine.address}) Ov29Double(a);
+        // The overview switch and the grid draw flags, and the game records'
+        // mark clear over the game state's 50 records (none used).
+        UseOverviewWithoutGlyphs();
+        Plant32(gamestate::kGameStatePool, kStateCell);
+        Plant32(kStateCell, kGameState);
+        Plant32(kGameState + gamestate::kCurrentArray, kGameRecs);
+        Fill(kGameRecs, gamestate::kArrayBytes, 0);
+        for (auto [a, fn] : {std::pair{OverviewByte1Clear_routine.address, &OverviewByte1Clear},
+                             {GameRecsClearBit2_routine.address, &GameRecsClearBit2},
+                             {GridDrawFlagsSet_routine.address, &GridDrawFlagsSet}})
+            Ov29Through(a, fn);
     }
 
     // The frame boundary: the next scripted input, X pressed once the script

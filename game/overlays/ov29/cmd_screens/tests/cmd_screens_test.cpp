@@ -41,7 +41,8 @@ constexpr u32 kHolder = 0x02247100, kSecond = 0x02247200, kThreads = 0x02248000,
               kLayerTarget = 0x02248400, kEndTarget = 0x02248440, kDefDesc = 0x02248480, kDefs = 0x02249000;
 // The sound request routines behind the two sound entries' target words.
 constexpr u32 kVolumeRequest = 0x02247800, kIdRequest = 0x02247900;
-constexpr u32 kEntryFrames = 8; // the overview's two waits of four frames before its loop
+constexpr u32 kColourSets = 0x02248700; // the colour-set table behind GridColourSetEntry's word
+constexpr u32 kEntryFrames = 8;         // the overview's two waits of four frames before its loop
 constexpr u32 kA = 0x1, kB = 0x2, kSelect = 0x4, kRight = 0x10, kUp = 0x40, kR = 0x100, kX = 0x400;
 
 class CmdScreensTest : public ov29services::WithMainServices<LeaderCommandFixture> {
@@ -73,8 +74,25 @@ protected:
         Spy(kVolumeRequest), Spy(kIdRequest);
         // The hold counters' value and record.
         Plant32(0x022E0B58, 0x1E), Plant32(0x022E0B5C, kHold), Fill(kHold, 16, 0);
-        for (u32 a : {kRedraw, kMode, kArrange, kDrawMode, kApply, OverviewByte1Set_routine.address}) Ov29Double(a);
-        Ov29Returns(kEntry, 0x1234);
+        // SetScreenMode (mode, argument) is not translated; OverviewArrange
+        // (which, flag) and GridDrawModeSelect (a, mode) stay doubles: with
+        // the overview's layer on they number its blocks into the cells of the
+        // map layers and blank the layer's view area, whose layer objects this
+        // test does not plant. The grid's repaint, the palette rows' load and
+        // the overview's switch run for real on the overview map without its
+        // glyphs (the test's own grid-mode bytes kept), all recorded.
+        for (u32 a : {kMode, kArrange, kDrawMode}) Ov29Double(a);
+        UseOverviewWithoutGlyphs(false);
+        for (auto [a, fn] : {std::pair{kRedraw, &RedrawGridArea},
+                             {kApply, &GridColourSetApplyIf},
+                             {OverviewByte1Set_routine.address, &OverviewByte1Set}})
+            Ov29Through(a, fn);
+        // The colour-set table behind GridColourSetEntry's word: word 0x1234
+        // for the grid kind's entry (layout index 0).
+        Plant32(0x023391E8, kColourSets);
+        Fill(kColourSets, 12, 0);
+        Plant32(kColourSets, 0x1234);
+        Ov29Through(kEntry, &GridColourSetEntry);
         // The message state, its rows idle and the grid off screen, so that
         // the row reset has nothing to do.
         ov29msg::PlantMessageState(*nds, kHolder, kSecond);
@@ -188,7 +206,8 @@ TEST_F(CmdScreensTest, OverviewFlagAndByte1) {
     ASSERT_EQ(modes.size(), 2u);
     EXPECT_EQ(modes[0].r0, 12u);
     EXPECT_EQ(modes[1].r0, 11u);
-    EXPECT_TRUE(CallsTo(kByte1Get).empty()) << "the flag skips the byte test";
+    EXPECT_EQ(CallsTo(kByte1Get).size(), CallsTo(kRedraw).size())
+        << "the flag skips the byte test: only the grid's repaints ask it, once each";
     byte1 = 1;
     Overview(0);
     EXPECT_TRUE(CallsTo(kArrange).empty());

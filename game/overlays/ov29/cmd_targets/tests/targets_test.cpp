@@ -46,11 +46,10 @@ protected:
             Exits(Tile(10, 10), std::initializer_list<u32>{});
             for (u32 d : allowed) Put8(Tile(10, 10) + kTrExitMasks, Peek8(Tile(10, 10) + kTrExitMasks) | 1u << d);
         });
-        // EffectTargetCheck(entity, 0): non-zero keeps the entity from the action.
-        Ov29Fake(kTargetCheck, [](u32* r) {
-            EXPECT_EQ(r[1], 0u);
-            return 0u;
-        });
+        // EffectTargetCheck(entity, 0) for real: no state makes an effect
+        // target, so nothing keeps an entity from the action.
+        UseEffectTargetStates({});
+        Ov29Through(kTargetCheck, &EffectTargetCheck, [](u32* r) { EXPECT_EQ(r[1], 0u); });
         // The relation table by row, side bits and the +0xD8 mark.
         Plant32(0x023018A8, kRelations);
         Fill(kRelations, 32, 0);

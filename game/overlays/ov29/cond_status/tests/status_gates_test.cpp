@@ -73,7 +73,7 @@ TEST_F(StatusGatesTest, EffectTargetOrHeld) {
     Set(5, kDataStatusC4, 0);
     LeadsByHeldRecord(5);
     EXPECT_EQ(Call(EntityTargetOrStatusGate_routine, {e}).r0, 0u) << "the gate without the leader flag";
-    targets = {e};
+    EffectTarget(5);
     ForgetCalls();
     EXPECT_EQ(Call(EntityTargetOrStatusGate_routine, {e}).r0, 1u);
     ASSERT_EQ(CallsTo(kTarget).size(), 1u);
@@ -115,7 +115,7 @@ TEST_F(StatusGatesTest, FreeOfEveryBlockingStatus) {
     EXPECT_EQ(free(), 0u) << "the leader test asked with flag 1";
     HeldFlag(5, 0);
     EXPECT_EQ(free(), 1u);
-    targets = {e};
+    EffectTarget(5);
     EXPECT_EQ(free(), 0u) << "the effect target";
 }
 
@@ -152,7 +152,7 @@ TEST_F(StatusGatesTest, BlockingTestsOfBothCopies) {
     Set(5, kDataStatusD0, 0);
     LeadsByHeldRecord(5);
     both("the gate takes no leader test here", 0);
-    targets = {e};
+    EffectTarget(5);
     both("effect target", 1);
 }
 

@@ -86,7 +86,7 @@ TEST_F(StepTestsTest, EffectiveClassByOverrideConditionsAndDirection) {
         {0, 0, 0, true, true, 3, 2, 3},   {0, 0, 0, true, true, 3, 1, 2},   {0, 0, 0, false, false, 5, 2, 5},
     };
     for (const auto& c : cases) {
-        Ov29Returns(kGridKind, c.gridKind);
+        gridKind = c.gridKind;
         Set(5, kDataHidden, c.ef);
         Set(5, kDataHeldFlags, c.flag16);
         Put16(ActorData(5) + kDataHeldId, 16);
@@ -252,7 +252,7 @@ TEST_F(StepTestsTest, StandTestOfATile) {
     Put16(Tile(11, 10) + kTrFlags, 3);
     Set(5, kDataHidden, 3);
     Condition(5, 13, false);
-    Ov29Returns(kGridKind, 1);
+    gridKind = 1;
     EXPECT_EQ(blocks(11, 10), 1u) << "no shortcut while the grid-kind call answers";
 }
 

@@ -41,6 +41,7 @@ protected:
 };
 
 TEST_F(TileEntryTest, OutsideTheGridIsBlocked) {
+    Ov29Through(GetTilePtr_routine.address, &GetTilePtr);
     for (auto [x, y] : std::vector<std::pair<s32, s32>>{{-1, 0}, {0, -1}, {56, 0}, {0, 32}, {-32768, 5}, {5, 32767}})
         EXPECT_EQ(All(x, y), (Four{1, 1, 1, 1})) << x << "," << y;
     // Even when the default tile the lookup gives is open.
@@ -71,11 +72,11 @@ TEST_F(TileEntryTest, ShortcutsOnlyWhileTheGridKindCallAnswersZero) {
     EXPECT_EQ(All(11, 10), (Four{1, 1, 1, 1}));
     Set(5, kDataHidden, 3);
     EXPECT_EQ(All(11, 10), (Four{0, 0, 1, 0})) << "D takes no shortcut";
-    Ov29Returns(kGridKind, 1);
+    gridKind = 1;
     ForgetCalls();
     EXPECT_EQ(All(11, 10), (Four{1, 1, 1, 1}));
     EXPECT_EQ(CallsTo(kGridKind).size(), 3u) << "asked by A, C and E only";
-    Ov29Returns(kGridKind, 0);
+    gridKind = 0;
     Set(5, kDataHidden, 0);
     HeldFlag(5, 16);
     EXPECT_EQ(All(11, 10), (Four{0, 0, 1, 0}));

@@ -85,15 +85,6 @@ protected:
         Ov29Fake(MemberBonusRefresh_routine.address, [](u32* r) { EXPECT_NE(r[0], 0u) << "an entity"; });
     }
 
-    // Every routine on the way is translated: nothing runs in the interpreter
-    // unless a test plants guest code of its own.
-    void TearDown() override {
-        if (!plantsGuestCode) {
-            EXPECT_EQ(recomp.counters.interpretedSteps, 0u) << "guest code ran in the interpreter";
-        }
-        UpkFixture::TearDown();
-    }
-    bool plantsGuestCode = false;
 
     // The game state's record routines behind their words (ROM targets):
     // the record init (record, id, value) in use with no holder, and the

@@ -142,15 +142,6 @@ protected:
         Forget();
     }
 
-    // Every routine on the way is translated: nothing runs in the interpreter
-    // unless a test plants guest code of its own.
-    void TearDown() override {
-        if (!plantsGuestCode) {
-            EXPECT_EQ(recomp.counters.interpretedSteps, 0u) << "guest code ran in the interpreter";
-        }
-        WithGenerator::TearDown();
-    }
-    bool plantsGuestCode = false;
 
     static constexpr u32 Tile(s32 x, s32 y) {
         return kTiles + kTileBytes * static_cast<u32>(y * static_cast<s32>(kGridColumns) + x);

@@ -6,9 +6,11 @@
 // 120-pass limit and single follow-up, the two spins, the hit on a tile,
 // and the pair. Overlay 10's lookups, slot test and record tables are the
 // real routines over a planted effect system whose animations run for a
-// test's number of frames; overlay 10's untranslated routines (the start
-// routines, the per-kind lookups and the id tests) and the overlay-29
-// routines of other parts without a translation answer by their contracts.
+// test's number of frames; the action-tile code, the preparation test and
+// the terrain test run for real; overlay 10's untranslated routines (the
+// start routines, the per-kind lookups and the id tests), the screen mode
+// and the tile routine behind CallWithEntityXY's word answer by their
+// contracts.
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -28,7 +30,7 @@ constexpr u32 kRec24Pool = 0x022BFEC4, kSpecialIdPool = 0x022BFE08;
 // Records of the test: default point records, display table and variable,
 // the kind table, the resource table, the object-record point table.
 constexpr u32 kDefaults = 0x02298000, kDisplayTable = 0x02298100, kDisplayVar = 0x02298200, kKindPointer = 0x02298300,
-              kKinds = 0x02299000, kResBlock = 0x0229C000, kResTable = 0x0229C100, kPointTable = 0x0229E000,
+              kKinds = 0x02299000, kResBlock = 0x022A0000, kResTable = 0x022A0100, kPointTable = 0x0229E000,
               kObjectKey = 0x0229E100, kTileRoutine = 0x0228F200, kGroupCheck = 0x0228F300;
 
 constexpr u32 kKindPoint = Ov10KindAnimPoint_routine.address, kPoseCode = Ov10AnimPoseCode_routine.address,
@@ -37,8 +39,7 @@ constexpr u32 kKindPoint = Ov10KindAnimPoint_routine.address, kPoseCode = Ov10An
               kAtHeld = Ov10UseAnimAtHeldEntity_routine.address, kNeedsScreen = Ov10AnimNeedsScreen_routine.address,
               kStartLead = Ov10StartLeadAnim_routine.address, kStartHit = Ov10StartHitAnim_routine.address,
               kStartFollowUp = Ov10StartFollowUpAnim_routine.address;
-constexpr u32 kTileCode = AmbientIndexFor_routine.address, kTargetCheck = EffectTargetCheckB_routine.address,
-              kTileMask = TileTerrainCheck_routine.address, kScreenMode = SetScreenMode_routine.address,
+constexpr u32 kTargetCheck = EffectTargetCheckB_routine.address, kScreenMode = SetScreenMode_routine.address,
               kSetup = WaitEffectsDone_routine.address;
 constexpr u32 kNoPoint = 0xFFFFFFFF, kNoSound = 0x3F00;
 
@@ -74,7 +75,7 @@ protected:
         Plant32(0x022E6DCC, kModeStatePointerWord);
         for (u32 s = 0; s < 3; s++) SetMs32(kMsRecords618 + 16 * s, 0xFFFFFFFF);
         // The shown level table, the display level record and the mode flag byte.
-        for (u32 pool : {0x022DE604u, 0x022DE5ECu}) PlantVia(pool, kVias + 0x600);
+        for (u32 pool : {0x022DE604u, 0x022DE5ECu}) PlantVariable(pool, kVias + 0x600);
         Fill(kVias + 0x600, 8, 0);
         for (u32 pool : {0x022ED0D0u, 0x022ED0F0u}) Plant32(pool, kVias + 0x680);
         Fill(kVias + 0x680, 8, 0);
@@ -120,19 +121,6 @@ protected:
         Ov10Fake(kNeedsScreen, [this](u32*) { return needsScreen; });
         for (u32 start : {kStartLead, kStartHit, kStartFollowUp})
             Ov10Fake(start, [this, start](u32* r) { return Start(start, r[0]); });
-        // The overlay-29 routines of other parts without a translation.
-        Ov29Fake(kTileCode, [this](u32* r) {
-            EXPECT_NE(r[0], 0u) << "an entity";
-            return tileCode;
-        });
-        Ov29Fake(kTargetCheck, [this](u32* r) {
-            EXPECT_EQ(r[1], kEntry);
-            return targetCheck;
-        });
-        Ov29Fake(kTileMask, [this](u32* r) {
-            EXPECT_EQ(r[0], kVias + 0x700) << "the user's tile";
-            return tileMask;
-        });
         Ov29Double(kScreenMode);
         // Each frame the running animations count down; the pose's object
         // reports by the script.
@@ -220,7 +208,7 @@ protected:
     s32 ShownLevel(u32 index) { return static_cast<s16>(Peek16(kVias + 0x600 + 2 + 2 * index)); }
 
     u32 point = kNoPoint, poseCode = 3, sound = kNoSound, fade = 0, atHeld = 0, needsScreen = 0;
-    u32 tileCode = 0, targetCheck = 0, tileMask = 0, groupAnswer = 0, runFrames = 0;
+    u32 groupAnswer = 0, runFrames = 0;
     std::vector<u32> frames;
     std::vector<Started> started;
     std::map<u32, u32> runningFor;
@@ -255,7 +243,6 @@ TEST_F(EffectAnimTest, VariantTests) {
         return Call(EffectVariantApplies_routine, {user, kEntry}).r0;
     };
     // 237 on a kind-1 entity: its kind bytes alone.
-    targetCheck = 1;
     for (u32 at : {0u, 1u}) {
         Put16(u + kDataKindBytes, 14u << (8 * at));
         EXPECT_EQ(variant(237), 1u);
@@ -263,14 +250,14 @@ TEST_F(EffectAnimTest, VariantTests) {
     Put16(u + kDataKindBytes, 0x0D0F);
     EXPECT_EQ(variant(237), 0u);
     EXPECT_TRUE(CallsTo(kTargetCheck).empty());
-    // On any other kind the general test decides.
+    // On any other kind the preparation test decides: the state table pairs
+    // the effect with the user's +0xD2 value (0) or not.
     Plant32(user + kEntKind, kKindSpecial);
     Put16(u + kDataKindBytes, 14);
-    targetCheck = 0;
     EXPECT_EQ(variant(237), 0u);
     EXPECT_EQ(CallsTo(kTargetCheck).size(), 1u);
-    targetCheck = 7;
-    EXPECT_EQ(variant(237), 1u) << "nonzero as 1";
+    PairState(237, 0);
+    EXPECT_EQ(variant(237), 1u);
     Plant32(user + kEntKind, kKindActor);
     // 25 and 227: not under status +0xBD values 1, 3, 5.
     for (u32 id : {25u, 227u}) {
@@ -280,30 +267,31 @@ TEST_F(EffectAnimTest, VariantTests) {
         EXPECT_EQ(variant(id), 1u);
         EXPECT_TRUE(CallsTo(kTargetCheck).empty());
     }
-    // 151: tile code 1, else the general test.
-    targetCheck = 0;
-    tileCode = 1;
+    // 151: tile code 1, else the preparation test.
+    SetMs8(kMsEventByteCD38, 1);
     EXPECT_EQ(variant(151), 1u);
-    tileCode = 2;
+    SetMs8(kMsEventByteCD38, 2);
     EXPECT_EQ(variant(151), 0u);
     const auto calls = CallsTo(kTargetCheck);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].r0, user);
-    targetCheck = 1;
+    EXPECT_EQ(calls[0].r1, kEntry);
+    PairState(40, 0);
     EXPECT_EQ(variant(40), 1u);
 }
 
 TEST_F(EffectAnimTest, TilesThatSuppressTwoEffects) {
     Put16(user + kEntTileX, 12);
     Put16(user + kEntTileY, 7);
+    // 156 by the terrain test: classes 0, 1 and 3 suppress it, class 2 (which
+    // the grid kind keeps entities off) does not.
     const struct {
-        u32 id, mask, flags, suppressed;
+        u32 id, flags, suppressed;
     } cases[] = {
-        {156, 1, 0, 1}, {156, 0, 0, 0}, {8, 0, 1, 0}, {8, 0, 0x0101, 0}, {8, 0, 2, 1}, {8, 0, 0, 1}, {40, 1, 2, 0},
+        {156, 0, 1}, {156, 3, 1}, {156, 2, 0}, {8, 1, 0}, {8, 0x0101, 0}, {8, 2, 1}, {8, 0, 1}, {40, 0, 0},
     };
     for (const auto& c : cases) {
         EffectId(c.id);
-        tileMask = c.mask;
         Put16(kVias + 0x700, c.flags);
         tileAsked.clear();
         EXPECT_EQ(Call(EffectAnimSuppressed_routine, {user, kEntry}).r0, c.suppressed) << c.id << " " << c.flags;

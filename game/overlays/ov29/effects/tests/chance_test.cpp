@@ -120,10 +120,13 @@ TEST_F(ChanceTest, TheVariantGroupAndIdOnActionTiles) {
         EXPECT_EQ(Call(EffectIdClass_routine, {user, c.id}).r0, c.inGroup) << c.id << " tile " << c.tile;
         EXPECT_EQ(CallsTo(kTileClass).size(), c.id == 151 ? 1u : 0u) << c.id;
     }
-    // Condition 0x6F hides the tile from the user.
+    // Carrying record 52 hides the tile from the user, unless condition 0x6F
+    // hides the record.
     SetMs8(kMsEventByteCD38, 1);
-    Condition(user, 0x6F);
+    Held(u, 1, 0, 0, 52);
     EXPECT_EQ(Call(EffectIdClass_routine, {user, 151}).r0, 1u);
+    Condition(user, 0x6F);
+    EXPECT_EQ(Call(EffectIdClass_routine, {user, 151}).r0, 0u);
 }
 
 TEST_F(ChanceTest, ThePassThroughValueIsItsLowHalfSignExtended) {

@@ -11,7 +11,6 @@ namespace dispatcher_accept_test {
 namespace {
 using namespace dispatcher_fixture;
 
-constexpr u32 kId = 10, kHandler = 0x02326088;
 constexpr u32 kRefusedText = 0xF854, kSelfText = 0xF844, kUnrelatedText = 0xF848;
 constexpr u32 kSound = PlaySoundIfSet_routine.address, kQuery1B0 = EntityEffect6424_routine.address,
               kLoss = ApplyAmountToSelf_routine.address, kWaitEffects = WaitEffectsDone_routine.address;
@@ -22,28 +21,26 @@ protected:
         DispatcherFixture::SetUp();
         Plant32(0x02013E10, 0x7500); // the id list's pooled ids, none used here
         Plant32(0x022FB6E0, kStepTable);
-        for (u32 a : {kHandler, 0x0232718Cu /* 0x42 */, 0x023265A4u /* 25 */, 0x02327BE0u /* 0x68 */,
-                      0x023293F8u /* 0xAD */, 0x02327458u /* 80, 500 */, 0x02326EB8u /* 60 */})
-            Handler(a, 1);
+        // The handlers of the ids used here run for real behind recorders.
+        for (auto [routine, native] : std::initializer_list<std::pair<fen::Routine, void (*)()>>{
+                 {EffectHandler66_routine, &EffectHandler66},   // 0x42
+                 {EffectHandler25_routine, &EffectHandler25},   // 25
+                 {EffectHandler104_routine, &EffectHandler104}, // 0x68
+                 {EffectHandler173_routine, &EffectHandler173}, // 0xAD
+                 {EffectHandler76_routine, &EffectHandler76},   // 80, 500
+                 {EffectHandler60_routine, &EffectHandler60}})
+            Real(routine, native);
         Ov29Through(kSound, &PlaySoundIfSet);
         Ov29Through(kQuery1B0, &EntityEffect6424);
         Ov29Through(kWaitEffects, &WaitEffectsDone);
         Ov29Double(kLoss);
-        t = Data(target);
-        u = Data(user);
         Put8(t + kDataAimed, 0);
     }
-    u32 HandledTarget() {
-        const auto calls = CallsTo(kHandler);
-        return calls.size() == 1 ? calls[0].r1 : 0;
-    }
-    bool Refused() { return CallsTo(kHandler).empty(); }
     // Puts the target `tiles` to the right of the user.
     void Away(s32 tiles) {
         Plant32(Tile(kUserX + 1, kUserY) + kTileOccupant, 0);
         Stand(kTargetSlot, kUserX + tiles, kUserY);
     }
-    u32 t = 0, u = 0;
 };
 
 TEST_F(DispatcherAcceptTest, StatusFiveBouncesAReflectableEffectFromAnAdjacentTarget) {
@@ -78,8 +75,8 @@ TEST_F(DispatcherAcceptTest, APartySideStatBitBouncesByTheReflectionPercent) {
     for (u32 draw : {39u, 40u}) {
         PlantDraws({{100, draw}});
         Dispatch(kId);
-        EXPECT_EQ(CallsTo(kHandler).at(0).r1, draw < kReflectPercent ? user : ally) << draw;
-        EXPECT_EQ(DrawsTaken(), 1u);
+        EXPECT_EQ(HandledTarget(), draw < kReflectPercent ? user : ally) << draw;
+        EXPECT_EQ(DrawsTaken(), 2u) << "the reflection's, then the accuracy roll's";
     }
     // The other side's bit is never rolled for.
     List({target});
@@ -87,7 +84,7 @@ TEST_F(DispatcherAcceptTest, APartySideStatBitBouncesByTheReflectionPercent) {
     PlantDraws({{100, 0}});
     Dispatch(kId);
     EXPECT_EQ(HandledTarget(), target);
-    EXPECT_EQ(DrawsTaken(), 0u);
+    EXPECT_EQ(DrawsTaken(), 1u) << "the accuracy roll's alone";
 }
 
 TEST_F(DispatcherAcceptTest, TheRedirectStatusSendsAPlainEffectBackFromAnAdjacentTarget) {
@@ -138,7 +135,7 @@ TEST_F(DispatcherAcceptTest, TheRefusalsBeforeTheSwitch) {
         std::vector<u32> texts; // before the refusal's own
     } cases[] = {
         {"status 7", kId, [&] { Put8(t + kDataStatusD5, 7); }, [&] { Put8(t + kDataStatusD5, 0); }, {0xF820}},
-        {"excluded", kId, [&] { excluded.insert(target); }, [&] { excluded.clear(); }, {}},
+        {"excluded", kId, [&] { Exclude(target); }, [&] { Exclude(target, false); }, {}},
         {"protected", 25, [&] { Condition(target, 0x3C); }, [&] { Condition(target, 0x3C, false); }, {0xF824}},
         {"deflected",
          kId,
@@ -148,7 +145,7 @@ TEST_F(DispatcherAcceptTest, TheRefusalsBeforeTheSwitch) {
          },
          [&] { Condition(target, 0x79, false); },
          {0xF82C}},
-        {"missed", kId, [&] { missed.insert(target); }, [&] { missed.clear(); }, {}},
+        {"missed", kId, [&] { DefByte(kId, 10, 0); }, [&] { DefByte(kId, 10, 0xFF); }, {}},
     };
     for (const Case& c : cases) {
         c.set();
@@ -167,7 +164,6 @@ TEST_F(DispatcherAcceptTest, TheRefusalsBeforeTheSwitch) {
     // What lets them through: an exempt variant id for status 7, the user's
     // condition 83, a deflection draw at the threshold.
     Put8(t + kDataStatusD5, 7);
-    Handler(0x02326EB8, 1);
     Dispatch(60);
     EXPECT_EQ(CallsTo(0x02326EB8).size(), 1u);
     Put8(t + kDataStatusD5, 0);
@@ -184,12 +180,12 @@ TEST_F(DispatcherAcceptTest, TheRefusalsBeforeTheSwitch) {
 }
 
 TEST_F(DispatcherAcceptTest, TheRefusalNamesWhyAndCountsForTheLeadersSound) {
-    excluded.insert(target);
-    excluded.insert(user);
+    Exclude(target);
+    Exclude(user);
     // Another of the user's own side.
     const u32 ally = Stand(1, kUserX, kUserY + 1);
     Actor(1);
-    excluded.insert(ally);
+    Exclude(ally);
     const struct { u32 who, text; } cases[] = {{target, kRefusedText}, {ally, kUnrelatedText}, {user, kSelfText}};
     for (const auto& c : cases) {
         List({c.who});

@@ -1,16 +1,22 @@
-// The fixture of DispatchEffectById: the effect fixture with the
+// The fixture of DispatchEffectById over an effect fixture
+// (WithDispatcher<Base>; DispatcherFixture over the plain one): the
 // dispatcher's pool words planted (its prepared values in globals, each
 // message word holding its own low halfword as the text id, E1 = 465), a
 // target list, the intercept records and the takeover block in ModeState,
-// the relation and direction tables, and the callees without a translation
-// answering by their contracts: the entry tests (none excludes, none of the
-// class tests holds), the accuracy roll (`accuracy`), the adjacency test by
-// tile distance, the overlay-10 visual kind (`pairVisual`), the animation
-// sequences, the side visual, the message argument, the turn toward, the
-// status requests, the neighbour search (`neighbour`), the stage drop and the
-// special id set over its pool word. Handlers are doubled by the test.
+// the relation and direction tables, an open grid; the entry tests (an
+// empty state list, an entity excluded by its lift state, Exclude), the
+// preparation test with no state in place, the accuracy roll (a sure hit by
+// every definition), the adjacency test, the turn toward, the neighbour
+// search, the status requests and the special id set run for real; the
+// overlay-10 visual kind (`pairVisual`, no translation) and, translated but
+// doubled, the target and pair animations and the side visual, which play
+// and fly overlay 10's effects frame by frame (anim_sequences_test runs
+// them over a planted effect system). Id 10's handler runs for real behind
+// a recorder: it lowers the second stage of its target's third pair
+// (LowerTargetHalfword2C by its contract), which HandledTarget reads back.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -20,20 +26,25 @@
 namespace dispatcher_fixture {
 using namespace effect_fixture;
 
-class DispatcherFixture : public EffectFixture {
+template <class Base>
+class WithDispatcher : public Base {
 protected:
+    using Base::applies, Base::entry, Base::resolves, Base::target, Base::user;
+    using Base::CallWith, Base::Def, Base::Fill, Base::Forget, Base::ForgetCalls, Base::Ov29Double, Base::Ov29Fake,
+        Base::OverlayDouble, Base::Plant32, Base::PlantOverlaySignature, Base::PlantPool, Base::Put16, Base::Put8;
+    using Base::kStepTable;
+
     static constexpr u32 kList = 0x02285000, kRelationTable = 0x02285200, kDirectionTable = 0x02285240,
-                         kKinds = 0x02285280;
+                         kKinds = 0x02285280, kStateList = 0x022852A0, kDirectionBits = 0x022852B0;
     // Test routines behind pool words: the grid kind's routine and the neighbour's veto.
-    static constexpr u32 kGridKindRoutine = 0x02301410, kVetoRoutine = 0x02301420, kGridKindAnswer = 0x02301430;
+    static constexpr u32 kGridKindRoutine = 0x02301410, kVetoRoutine = 0x02301420;
     static constexpr u32 kE1 = 465, kSpecialL = 0x2F0;
-    static constexpr u32 kClassB = EffectTargetCheckB_routine.address, kClassA = EffectTargetCheck_routine.address,
-                         kExcluded = EffectExcludedFor_routine.address, kAccuracy = EffectHitRoll_routine.address,
-                         kAdjacent = EntityAdjacentReach_routine.address,
+    static constexpr u32 kClassA = EffectTargetCheck_routine.address, kExcluded = EffectExcludedFor_routine.address,
+                         kAccuracy = EffectHitRoll_routine.address, kAdjacent = EntityAdjacentReach_routine.address,
                          kVisualKind = Ov10EffectWord_routine.address,
                          kPairAnim = PlayEffectPairAnimation_routine.address,
                          kTargetAnim = PlayEffectTargetAnimation_routine.address,
-                         kSideVisual = ThrowBackObject_routine.address, kShowArg2 = ShowMessageArg_routine.address,
+                         kSideVisual = ThrowBackObject_routine.address,
                          kTurnToward = TurnEntityToward_routine.address,
                          kRequestsA = ApplyStatusRequestsA_routine.address,
                          kRequestsB = ApplyStatusRequestsB_routine.address,
@@ -41,12 +52,16 @@ protected:
                          kStageDrop = AdjustTargetHalfword24_routine.address,
                          kSpecialSet = EffectIdSpecialSet_routine.address;
 
+    static constexpr u32 kId = 10, kHandler = EffectHandler10_routine.address;
+
     // The prepared values in their globals.
     static constexpr s32 kGuardCost = 3, kReflectPercent = 40, kDeflectThreshold = 30;
     static constexpr u32 kArgA = 0xA1, kArgB = 0xB2, kS1 = 0x51, kS2 = 0x52, kS3 = 0x53;
 
     void SetUp() override {
-        EffectFixture::SetUp();
+        Base::SetUp();
+        // No effect's preparation state is in place.
+        Fill(this->kStateTable, this->kStateRows * 4, 0);
         PlantOverlaySignature(10);
         Put16(PlantPool(0x0232F7AC, 4), static_cast<u32>(kGuardCost));
         Plant32(PlantPool(0x0232F7B0, 4), kArgA);
@@ -90,44 +105,64 @@ protected:
         Plant32(0x022FB674, 999); // the quarter test's cap
         Plant32(0x022E089C, kGridKindRoutine);
         Ov29Fake(kGridKindRoutine, [this](u32*) { return gridKindRefuses; });
-        // The grid kind's answer behind CallWithGridKindTable's word: no
-        // override; and the warp's grid-kind test: the grid refuses warps.
-        Plant32(0x02336220, kGridKindAnswer);
-        Ov29Returns(kGridKindAnswer, 0);
-        Ov29Returns(FixedKindFlagB_routine.address, 0);
         Plant32(0x02300DC8, kVetoRoutine);
         Ov29Fake(kVetoRoutine, [this](u32*) { return veto; });
         Plant32(0x023245A0, kSpecialL);
 
-        Ov29Fake(kClassB, [this](u32*) { return classB; });
-        Ov29Fake(kClassA, [](u32*) { return 0u; });
-        Ov29Fake(kExcluded, [this](u32* r) { return excluded.count(r[0]) ? 1u : 0u; });
-        // EffectHitRoll(user, target, entry, 0; stacked accuracy argument).
-        Ov29Fake(kAccuracy, [this](u32* r) { return missed.count(r[1]) ? 0u : 1u; });
-        // EntitiesAdjacentReachable(a, b): 0 for a itself, 1 within a tile.
-        Ov29Fake(kAdjacent, [](u32* r) {
-            if (r[0] == r[1]) return 0u;
-            const s32 dx =
-                static_cast<s16>(RecompRead16(r[0] + kEntTileX)) - static_cast<s16>(RecompRead16(r[1] + kEntTileX));
-            const s32 dy =
-                static_cast<s16>(RecompRead16(r[0] + kEntTileY)) - static_cast<s16>(RecompRead16(r[1] + kEntTileY));
-            return dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 ? 1u : 0u;
-        });
+        // The entry tests run for real, their calls recorded: the ROM's state
+        // list is empty (the class test never holds); an entity is excluded
+        // by its lift state (Exclude).
+        Plant32(0x02324694, kStateList);
+        Fill(kStateList, 4, 0);
+        this->Ov29Through(kClassA, &EffectTargetCheck);
+        this->Ov29Through(kExcluded, &EffectExcludedFor);
+        this->Ov29Through(kSpecialSet, &EffectIdSpecialSet);
+        // The accuracy roll runs for real: every effect's definition gives a
+        // sure hit (accuracy byte +10 above 100) unless a test lowers it.
+        for (u32 id = 0; id < this->kDefIds; id++) this->DefByte(id, 10, 0xFF);
+        this->Ov29Through(kAccuracy, &EffectHitRoll);
+        // The adjacency test and the turn toward run for real: every tile
+        // opens toward every side, so that a neighbour may step across.
+        this->PlantSteps(0x023012EC, 0x023012F0);
+        Plant32(0x023012F4, kDirectionBits);
+        for (u32 d = 0; d < 8; d++) Put8(kDirectionBits + d, 1u << d);
+        for (u32 i = 0; i < kGridColumns * kGridRows; i++)
+            Plant32(this->Ms(kMsTiles) + kTileBytes * i + kTrExitMasks, 0xFFFFFFFF);
+        this->Ov29Through(kAdjacent, &EntityAdjacentReach);
+        this->Ov29Through(kTurnToward, &TurnEntityToward);
         OverlayDouble(10, kVisualKind, fentest::ResultOf([this](u32*) { return pairVisual ? 1u : 0u; }));
-        for (u32 a : {kPairAnim, kTargetAnim, kSideVisual, kShowArg2, kRequestsA, kRequestsB, kStageDrop})
-            Ov29Double(a);
-        Ov29Fake(kTurnToward, [](u32* r) { EXPECT_NE(r[0], r[1]) << "an entity turns toward another"; });
-        Ov29Fake(kNeighbour, [this](u32*) { return neighbour; });
-        // EffectIdSpecialSet(entry): ids 0xEE, 0xEF, 0xF2, 0x110, L, L + 2, L + 0x29.
-        Ov29Fake(kSpecialSet, [](u32* r) {
-            const u32 id = RecompRead16(r[0] + kEeEffectId), l = RecompRead32(0x023245A0);
-            return id == 0xEE || id == 0xEF || id == 0xF2 || id == 0x110 || id == l || id == l + 2 || id == l + 0x29
-                       ? 1u
-                       : 0u;
-        });
+        for (u32 a : {kPairAnim, kTargetAnim, kSideVisual}) Ov29Double(a);
+        // The one-shot status requests run for real (none requested unless a
+        // test sets the bits).
+        this->Ov29Through(kRequestsA, &ApplyStatusRequestsA);
+        this->Ov29Through(kRequestsB, &ApplyStatusRequestsB);
+        // The neighbour search runs for real over the step table.
+        Plant32(0x02338284, this->kStepTable);
+        this->Ov29Through(kNeighbour, &FindAdjacentWithCondition);
+        RealHandler10();
+        this->PlantVariable(0x023260A4, 1); // id 10's stage index
         Fill(kList, 65 * 4, 0);
         List({target});
         ForgetCalls();
+    }
+
+    // Id 10's handler for real behind its recorder; `before` runs first, as a
+    // handler's own work before its effect would.
+    void RealHandler10(std::function<void(u32*)> before = {}) {
+        this->Ov29Through(kHandler, &EffectHandler10, std::move(before));
+    }
+    // The targets id 10's handler got, each seen in what it did.
+    std::vector<u32> HandledTargets() {
+        std::vector<u32> out;
+        for (const auto& c : this->CallsTo(kHandler)) out.push_back(c.r1);
+        std::vector<std::vector<u32>> lowered;
+        for (const auto& c : this->CallsTo(kHandler)) lowered.push_back({c.r0, c.r1, 1, 1});
+        EXPECT_EQ(this->Args(this->kLower2C), lowered) << "a stage lowered on each";
+        return out;
+    }
+    u32 HandledTarget() {
+        const std::vector<u32> targets = HandledTargets();
+        return targets.size() == 1 ? targets[0] : 0;
     }
 
     // The target list, ended by 0.
@@ -135,31 +170,25 @@ protected:
         Fill(kList, 65 * 4, 0);
         for (size_t i = 0; i < targets.size(); i++) Plant32(kList + 4 * static_cast<u32>(i), targets[i]);
     }
-    // A handler double at `address` answering `result`.
-    void Handler(u32 address, u32 result = 1) { Ov29Returns(address, result); }
     // Runs the dispatcher on the list with the entry of `effectId`.
     void Dispatch(u32 effectId, u32 passThrough = 0, u32 mark = 0) {
         Forget();
         resolves.clear();
         applies.clear();
         Put16(entry + kEeEffectId, effectId);
+        this->Before();
         CallWith(DispatchEffectById_routine.address, {kList, user, entry, passThrough}, {mark});
-    }
-    // The recorded calls to the given addresses, in order.
-    static std::vector<u32> OrderOf(std::initializer_list<u32> addresses) {
-        std::vector<u32> out;
-        for (u32 a : CallOrder())
-            for (u32 want : addresses)
-                if (a == want) out.push_back(a);
-        return out;
     }
     // The definition's target code (+4) of an id.
     void TargetCode(u32 effectId, u32 code) { Put16(Def(effectId) + 4, code); }
 
     u32 cleared = 0, lastHit = 0, userChance = 0, refusalByte = 0, counterA = 0, counterB = 0;
-    u32 classB = 0, gridKindRefuses = 0, veto = 0, neighbour = 0;
+    u32 gridKindRefuses = 0, veto = 0;
     bool pairVisual = false;
-    std::set<u32> excluded, missed;
+    // An entity whose lift state excludes it from every effect, or not.
+    void Exclude(u32 entity, bool on = true) { Put8(this->Data(entity) + kDataLiftMode, on ? 2 : 0); }
 };
+
+using DispatcherFixture = WithDispatcher<EffectFixture>;
 
 } // namespace dispatcher_fixture

@@ -9,10 +9,10 @@ namespace dispatcher_redirect_test {
 namespace {
 using namespace dispatcher_fixture;
 
-constexpr u32 kId = 10, kHandler = 0x02326088;
 constexpr u32 kAnimation = SetEntityAnimation_routine.address, kSpin = SpinEntity_routine.address,
               kHeldReaction = ReportTargetHeldRecord_routine.address;
 // Text ids: each message word holds its own low halfword.
+constexpr u32 kRefusedText = 0xF854; // the dispatcher's refusal of a target
 constexpr u32 kTakeoverText = 0xF7DC, kIntercept0Text = 0xF7E0, kIntercept1Text = 0xF7E4, kPaidText = 0xF7F4,
               kPaidTextE1 = 0xF7F0, kNoNeighbourText = 0xF7FC, kNoNeighbourTextE1 = 0xF7F8,
               kRefusedByIntercept0 = 0xF84C, kRefusedByIntercept1 = 0xF850;
@@ -21,14 +21,8 @@ class DispatcherRedirectTest : public DispatcherFixture {
 protected:
     void SetUp() override {
         DispatcherFixture::SetUp();
-        Handler(kHandler, 1);
         Ov29Through(kAnimation, &SetEntityAnimation);
         Ov29Through(kSpin, &SpinEntity);
-        t = Data(target);
-    }
-    u32 HandledTarget() {
-        const auto calls = CallsTo(kHandler);
-        return calls.size() == 1 ? calls[0].r1 : 0;
     }
     // An actor of list slot `slot` on (x, y).
     u32 Other(u32 slot, s32 x, s32 y) {
@@ -43,7 +37,6 @@ protected:
         Put16(t + kDataHalf146, whole);
         Put16(t + kDataHalf148, thousandths);
     }
-    u32 t = 0;
 };
 
 TEST_F(DispatcherRedirectTest, TheRegisteredCandidateTakesTheEffectOverAndKeepsTheRestAway) {
@@ -52,24 +45,29 @@ TEST_F(DispatcherRedirectTest, TheRegisteredCandidateTakesTheEffectOverAndKeepsT
     Put8(Def(kId) + 17, 1);
     Guarded(5, 0); // a guard that would otherwise apply
     Other(7, kUserX + 2, kUserY);
+    // A locked target is not taken over, and its lift state then keeps the
+    // effect off it as well.
     struct Case {
         const char* what;
         std::function<void()> set, reset;
-        bool takes;
+        bool takes, locked;
     } cases[] = {
-        {"taken over", [] {}, [] {}, true},
+        {"taken over", [] {}, [] {}, true, false},
         {"not of kind 1", [&] { Plant32(candidate + kEntKind, kKindSpecial); },
-         [&] { Plant32(candidate + kEntKind, kKindActor); }, false},
-        {"another key", [&] { SetMs32(kMsWord1990C, 0x56); }, [&] { SetMs32(kMsWord1990C, 0x55); }, false},
-        {"target locked", [&] { Put8(t + kDataLiftMode, 1); }, [&] { Put8(t + kDataLiftMode, 0); }, false},
+         [&] { Plant32(candidate + kEntKind, kKindActor); }, false, false},
+        {"another key", [&] { SetMs32(kMsWord1990C, 0x56); }, [&] { SetMs32(kMsWord1990C, 0x55); }, false, false},
+        {"target locked", [&] { Put8(t + kDataLiftMode, 1); }, [&] { Put8(t + kDataLiftMode, 0); }, false, true},
     };
     SetMs32(kMsWord19904, candidate);
     SetMs32(kMsWord1990C, 0x55);
     for (const Case& c : cases) {
         c.set();
         Dispatch(kId);
-        EXPECT_EQ(HandledTarget(), c.takes ? candidate : target) << c.what;
-        EXPECT_EQ(Logged(), c.takes ? std::vector<u32>{kTakeoverText} : std::vector<u32>{}) << c.what << ": no guard";
+        EXPECT_EQ(HandledTarget(), c.takes ? candidate : c.locked ? 0 : target) << c.what;
+        EXPECT_EQ(Logged(), c.takes    ? std::vector<u32>{kTakeoverText}
+                            : c.locked ? std::vector<u32>{kRefusedText}
+                                       : std::vector<u32>{})
+            << c.what << ": no guard";
         EXPECT_EQ(Peek16(t + kDataHalf146), 5u) << c.what << ": nothing paid";
         c.reset();
     }
@@ -101,7 +99,7 @@ TEST_F(DispatcherRedirectTest, AnInterceptorCatchesTheEffectAndIsRefused) {
         Plant32(kModeStateBlock + kMsPairs198E4 + 8 * c.half, interceptor);
         Plant32(kModeStateBlock + kMsPairs198E4 + 8 * c.half + 4, 0x77);
         Dispatch(kId);
-        EXPECT_TRUE(CallsTo(kHandler).empty()) << c.half << ": an intercepted target is refused";
+        EXPECT_TRUE(HandledTargets().empty()) << c.half << ": an intercepted target is refused";
         const std::vector<u32> logged = Logged();
         ASSERT_GE(logged.size(), 2u) << c.half;
         EXPECT_EQ(logged.front(), c.text) << c.half;
@@ -171,6 +169,8 @@ TEST_F(DispatcherRedirectTest, TheNeighbourScanStartsPastTheTargetsFacingAndEnds
 
 TEST_F(DispatcherRedirectTest, TheGuardStopsAtALockedTargetOrAnAskingGridAndNeedsAPlainEffect) {
     const u32 neighbour = Other(6, kUserX + 2, kUserY);
+    // A locked target keeps its guard, and its lift state then keeps the
+    // effect off it as well.
     const struct {
         const char* what;
         std::function<void()> set, reset;
@@ -178,7 +178,7 @@ TEST_F(DispatcherRedirectTest, TheGuardStopsAtALockedTargetOrAnAskingGridAndNeed
         std::vector<u32> texts;
     } cases[] = {
         {"swaps", [] {}, [] {}, true, {kPaidText}},
-        {"locked", [&] { Put8(t + kDataLiftMode, 2); }, [&] { Put8(t + kDataLiftMode, 0); }, false, {}},
+        {"locked", [&] { Put8(t + kDataLiftMode, 2); }, [&] { Put8(t + kDataLiftMode, 0); }, false, {kRefusedText}},
         {"grid kind", [&] { gridKindRefuses = 1; }, [&] { gridKindRefuses = 0; }, false, {0xEB0}},
         {"C4 status", [&] { Put8(t + kDataStatusC4, 3); }, [&] { Put8(t + kDataStatusC4, 0); }, false, {}},
         {"not plain", [&] { TargetCode(kId, 0x10); }, [&] { TargetCode(kId, 0); }, false, {}},
@@ -214,7 +214,8 @@ TEST_F(DispatcherRedirectTest, TheGuardStopsAtALockedTargetOrAnAskingGridAndNeed
         Put8(t + kDataDirection, 0);
         c.set();
         Dispatch(kId);
-        EXPECT_EQ(HandledTarget(), c.swap ? neighbour : target) << c.what;
+        const bool excluded = Peek8(t + kDataLiftMode) == 2;
+        EXPECT_EQ(HandledTarget(), c.swap ? neighbour : excluded ? 0 : target) << c.what;
         EXPECT_EQ(Logged(), c.texts) << c.what;
         EXPECT_EQ(Peek16(t + kDataHalf146), c.swap ? 1u : 4u) << c.what;
         c.reset();
@@ -222,15 +223,13 @@ TEST_F(DispatcherRedirectTest, TheGuardStopsAtALockedTargetOrAnAskingGridAndNeed
 }
 
 TEST_F(DispatcherRedirectTest, TheFirstTargetSwapsWithAnAdjacentEntityWhenLowOnPoints) {
-    const u32 n = Other(6, 30, 20);
-    neighbour = n;
+    // A neighbour of the target's side with condition 0x20.
+    const u32 n = Other(6, kUserX + 2, kUserY);
+    Condition(n, 0x20);
     Put16(t + kDataPoints, 9); // below a quarter of 40
     List({target, target});
     Dispatch(kId);
-    const auto calls = CallsTo(kHandler);
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].r1, n);
-    EXPECT_EQ(calls[1].r1, target) << "the second target keeps it";
+    EXPECT_EQ(HandledTargets(), (std::vector<u32>{n, target})) << "the second target keeps it";
     ASSERT_EQ(CallsTo(kNeighbour).size(), 1u);
     EXPECT_EQ(CallsTo(kNeighbour)[0].r0, target);
     EXPECT_EQ(CallsTo(kNeighbour)[0].r1, 0x20u);
@@ -248,7 +247,7 @@ TEST_F(DispatcherRedirectTest, TheFirstTargetSwapsWithAnAdjacentEntityWhenLowOnP
         {"locked", [&] { Put8(Data(n) + kDataLiftMode, 1); }, [&] { Put8(Data(n) + kDataLiftMode, 0); }},
         {"code 0x30", [&] { TargetCode(kId, 0x30); }, [&] { TargetCode(kId, 0); }},
         {"points", [&] { Put16(t + kDataPoints, 10); }, [&] { Put16(t + kDataPoints, 9); }},
-        {"no neighbour", [&] { neighbour = 0; }, [&] { neighbour = n; }},
+        {"no neighbour", [&] { Condition(n, 0x20, false); }, [&] { Condition(n, 0x20); }},
     };
     List({target});
     for (const auto& c : refusals) {

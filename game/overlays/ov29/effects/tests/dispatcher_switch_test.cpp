@@ -343,6 +343,10 @@ std::array<RecompNative, sizeof...(I)> Natives(std::index_sequence<I...>) {
     return {&HandlerNative<I>...};
 }
 
+// A recording double at each of the 301 handler addresses, translated as they
+// are: the switch alone is under test here, which handler an id reaches and
+// with what; the handlers' own effects are the table test's
+// (dispatcher_effects_test.cpp) and their families' tests.
 class DispatcherSwitchTest : public DispatcherFixture {
 protected:
     void SetUp() override {

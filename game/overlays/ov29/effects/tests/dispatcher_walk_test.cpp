@@ -10,7 +10,8 @@ namespace dispatcher_walk_test {
 namespace {
 using namespace dispatcher_fixture;
 
-constexpr u32 kId = 10, kHandler = 0x02326088;
+// Id 9 is one of the default handler's: the shared hit alone, 1 when it lands.
+constexpr u32 kHitId = 9, kHitHandler = EffectHandlerDefault_routine.address;
 constexpr u32 kSlide = SlideEntityOneTile_routine.address, kWarp = WarpEntityToRandomTile_routine.address,
               kRecord = BuildEffectRecord_routine.address, kApplyRecord = ApplyEffectRecord_routine.address,
               kTraits = TraitTransferEffect_routine.address, kKindPair = KindPairFromActionEffect_routine.address;
@@ -19,7 +20,7 @@ class DispatcherWalkTest : public DispatcherFixture {
 protected:
     void SetUp() override {
         DispatcherFixture::SetUp();
-        Handler(kHandler, 1);
+        Real(EffectHandlerDefault_routine, &EffectHandlerDefault);
         Ov29Through(kSlide, &SlideEntityOneTile);
         PlantSteps(0x02320330, 0x02320334);
         Ov29Through(kRecord, &BuildEffectRecord);
@@ -29,14 +30,8 @@ protected:
         second = Stand(5, kUserX, kUserY + 1);
         Actor(5);
         Put16(Data(second) + kDataPoints, 40);
-        u = Data(user);
     }
-    std::vector<u32> HandledTargets() {
-        std::vector<u32> out;
-        for (const auto& c : CallsTo(kHandler)) out.push_back(c.r1);
-        return out;
-    }
-    u32 second = 0, u = 0;
+    u32 second = 0;
 };
 
 TEST_F(DispatcherWalkTest, TheWalkTakesUpTo64PresentTargetsAndStopsAtANullOrAnAbsentUser) {
@@ -53,10 +48,7 @@ TEST_F(DispatcherWalkTest, TheWalkTakesUpTo64PresentTargetsAndStopsAtANullOrAnAb
     Dispatch(kId);
     EXPECT_EQ(HandledTargets(), (std::vector<u32>{target, second}));
     // A user gone absent ends the walk at the next position.
-    Ov29Fake(kHandler, [this](u32*) {
-        Free(user);
-        return 1u;
-    });
+    RealHandler10([this](u32*) { Free(user); });
     List({target, second});
     Dispatch(kId);
     EXPECT_EQ(HandledTargets(), std::vector<u32>{target});
@@ -93,7 +85,7 @@ TEST_F(DispatcherWalkTest, TheUserAsItsOwnTargetIsPassedOverForThePairIds) {
 
 TEST_F(DispatcherWalkTest, APairIdEndsWithTheUsersRecordOfItsPointsLessOne) {
     Plant32(0x02014D80, 100);
-    Handler(0x02327A28, 1); // id 100's handler
+    Real(EffectHandler100_routine, &EffectHandler100);
     Put16(u + kDataPoints, 25);
     Dispatch(100 + 87);
     ASSERT_EQ(CallsTo(kRecord).size(), 1u);
@@ -116,23 +108,20 @@ TEST_F(DispatcherWalkTest, TheUserTurnsBackAfterARefusalOrAFailureOnly) {
         bool condition;
         u32 code;
         bool steps;
-    } cases[] = {{"failed", 0, false, 0, 0, kId, true, 0, true},
-                 {"refused", 1, true, 0, 0, kId, true, 0, true},
-                 {"took place", 1, false, 0, 0, kId, true, 0, false},
-                 {"pass-through value", 0, false, 9, 0, kId, true, 0, false},
-                 {"held in place", 0, false, 0, 1, kId, true, 0, false},
-                 {"other BD", 0, false, 0, 3, kId, true, 0, true},
-                 {"no condition 0x2D", 0, false, 0, 0, kId, false, 0, false},
-                 {"code 0x50", 0, false, 0, 0, kId, true, 0x53, false},
-                 {"code 0x40", 0, false, 0, 0, kId, true, 0x40, true},
+    } cases[] = {{"failed", 0, false, 0, 0, kHitId, true, 0, true},
+                 {"refused", 1, true, 0, 0, kHitId, true, 0, true},
+                 {"took place", 1, false, 0, 0, kHitId, true, 0, false},
+                 {"pass-through value", 0, false, 9, 0, kHitId, true, 0, false},
+                 {"held in place", 0, false, 0, 1, kHitId, true, 0, false},
+                 {"other BD", 0, false, 0, 3, kHitId, true, 0, true},
+                 {"no condition 0x2D", 0, false, 0, 0, kHitId, false, 0, false},
+                 {"code 0x50", 0, false, 0, 0, kHitId, true, 0x53, false},
+                 {"code 0x40", 0, false, 0, 0, kHitId, true, 0x40, true},
                  {"id 0xE3", 0, false, 0, 0, 0xE3, true, 0, false}};
-    Handler(0x0232A328, 0); // id 0xE3's handler
+    Real(EffectHandler227_routine, &EffectHandler227); // id 0xE3's: a message, and 0
     for (const Case& c : cases) {
-        Handler(kHandler, c.result);
-        if (c.refused)
-            excluded.insert(target);
-        else
-            excluded.clear();
+        hit = c.result != 0;
+        Exclude(target, c.refused);
         Put8(u + kDataStatusBD, c.bd);
         Condition(user, 0x2D, c.condition);
         TargetCode(c.id, c.code);
@@ -156,9 +145,8 @@ TEST_F(DispatcherWalkTest, TheOneShotRequestsRunWhenTheModeGoesOn) {
     for (bool ending : {false, true}) {
         Put8(u + kDataWarpRequest, 1);
         Put8(u + kDataStageRequest, 1);
-        Ov29Fake(kHandler, [this, ending](u32*) {
+        RealHandler10([this, ending](u32*) {
             if (ending) SetMs8(kMsTurnsBlocked, 1);
-            return 1u;
         });
         Dispatch(kId);
         SetMs8(kMsTurnsBlocked, 0);
@@ -175,7 +163,7 @@ TEST_F(DispatcherWalkTest, TheOneShotRequestsRunWhenTheModeGoesOn) {
         }
     }
     // Byte +0x170 goes for the pooled id only.
-    Handler(kHandler, 1);
+    RealHandler10();
     Plant32(0x023329D8, kId);
     Put8(u + kDataByte170, 1);
     Dispatch(kId);
@@ -200,15 +188,13 @@ TEST_F(DispatcherWalkTest, AResultIsNotedAndAFailureGivesTheMarkBack) {
         {0, 1, 3, 0, 3},
     };
     for (const Case& c : cases) {
-        Handler(kHandler, c.result);
         Put8(t + kDataSide, c.side);
+        Put8(t + kDataByteD8, c.side == 0 ? 2 : 0); // a party-side target named as the party's are
         Put8(t + kDataUseMark, c.saved);
         Plant32(lastHit, 0);
-        Ov29Fake(kHandler, [this, t, c](u32*) {
-            Put8(t + kDataAimed, 0);
-            return c.result;
-        });
-        Dispatch(kId, 0, c.mark);
+        hit = c.result != 0;
+        Ov29Through(kHitHandler, &EffectHandlerDefault, [this, t](u32*) { Put8(t + kDataAimed, 0); });
+        Dispatch(kHitId, 0, c.mark);
         EXPECT_EQ(Peek8(t + kDataUseMark), c.markAfter)
             << c.result << " " << c.mark << " " << c.saved << " " << c.side;
         EXPECT_EQ(Peek32(lastHit), c.result ? target : 0u);
@@ -218,27 +204,39 @@ TEST_F(DispatcherWalkTest, AResultIsNotedAndAFailureGivesTheMarkBack) {
 
 TEST_F(DispatcherWalkTest, TheUsersChanceStepFollowsATakenEffectOfItsSetUnlessSuppressed) {
     Plant32(0x023245A0, 138); // the special set: 138, 140, 179 and the fixed ids
-    Handler(0x02328794, 1);   // id 138
-    Handler(0x02328930, 1);   // id 140
-    Handler(0x023276E8, 1);   // id 85
+    for (auto [routine, native] :
+         std::initializer_list<std::pair<fen::Routine, void (*)()>>{{EffectHandler138_routine, &EffectHandler138},
+                                                                    {EffectHandler140_routine, &EffectHandler140},
+                                                                    {EffectHandler85_routine, &EffectHandler85}})
+        Real(routine, native);
+    Plant32(PlantPool(0x02327740, 8) + 4, 1); // id 85's stage index: the second word of a record
     const struct {
         u32 id, result;
         bool flagged;
     } cases[] = {{140, 1, true}, {140, 0, false}, {138, 1, false}, {138, 0, false}, {85, 1, false}, {179, 1, true}};
     for (const auto& c : cases) {
         Plant32(userChance, 0);
-        Handler(c.id == 138   ? 0x02328794u
-                : c.id == 140 ? 0x02328930u
-                : c.id == 85  ? 0x023276E8u
-                              : 0x02325DC0u,
-                c.result); // 179 is a default id
+        // 140 and 179 (a default id) hit or miss; 138 takes the target's
+        // takeable effect or finds none; 85 always takes place.
+        hit = c.result != 0;
+        Fill(t + kDataObjects, kObjectEntries * kObjectEntryBytes, 0);
+        if (c.id == 138 && c.result != 0) {
+            Put8(t + kDataObjects + kEeFlags, 0x11);
+            Put16(t + kDataObjects + kEeEffectId, 7);
+        }
         Dispatch(c.id);
+        EXPECT_EQ(Count(c.id == 138   ? EffectHandler138_routine
+                        : c.id == 140 ? EffectHandler140_routine
+                        : c.id == 85  ? EffectHandler85_routine
+                                      : EffectHandlerDefault_routine),
+                  1u)
+            << c.id;
         EXPECT_EQ(Peek8(userChance), c.flagged ? 1u : 0u) << c.id << " " << c.result;
     }
 }
 
 TEST_F(DispatcherWalkTest, Id89SkipsTheReactionsAfterItsHandler) {
-    Handler(0x02328698, 1); // id 0x89
+    Real(EffectHandler137_routine, &EffectHandler137);
     for (u32 id : {kId, 0x89u}) {
         Dispatch(id);
         const u32 n = id == 0x89 ? 0u : 1u;

@@ -1,7 +1,7 @@
 // The shared entity tests: presence by the kind word, the target's condition
 // unless a kind-1 user other than the target has condition 83 and the flag
-// lets it count (both the copy through the veneer's word and the dispatcher's),
-// and the stat bit of party-side entities.
+// lets it count, each over every copy the game keeps, and the stat bit of
+// party-side entities.
 #include "game/overlays/ov29/effects/tests/effect_fixture.h"
 
 namespace entity_tests_test {
@@ -11,47 +11,66 @@ using namespace effect_fixture;
 class EntityTestsTest : public EffectFixture {};
 
 TEST_F(EntityTestsTest, PresenceIsANonzeroPointerWithANonzeroKind) {
-    for (const fen::Routine* routine : {&EntityRecordExists_routine, &DispatchEntityPresent_routine}) {
+    for (const fen::Routine* routine :
+         {&EntityRecordExists_routine, &AreaEntityPresent_routine, &HandlerEntityPresent_routine,
+          &EntityRecordExistsB_routine, &EffectEntityExists_routine, &DispatchEntityPresent_routine}) {
         EXPECT_EQ(Call(*routine, {0}).r0, 0u) << "no memory read for a null pointer";
-        for (u32 kind : {0u, 1u, 2u, 3u, 6u}) {
+        for (u32 kind : {0u, 1u, 2u, 3u, 6u, 0x80000000u}) {
             Plant32(target + kEntKind, kind);
-            EXPECT_EQ(Call(*routine, {target}).r0, kind != 0 ? 1u : 0u) << Hex(routine->address) << " " << kind;
+            const auto got = Call(*routine, {target, 0x11, 0x22, 0x33});
+            EXPECT_EQ(got.r0, kind != 0 ? 1u : 0u) << Hex(routine->address) << " " << kind;
+            EXPECT_EQ(got.r1, 0x11u) << Hex(routine->address) << ": no other register";
         }
     }
 }
 
 TEST_F(EntityTestsTest, TheTargetsConditionUnlessTheUserBypassesIt) {
-    const u32 other = Actor(6);
+    constexpr u32 kCondition = 0x31;
+    const u32 other = Stand(5, 12, 10);
+    Actor(5);
+    const u32 kind2 = Stand(6, 13, 10);
+    Actor(6);
+    Plant32(kind2 + kEntKind, 2);
+    enum Who { kUser, kTarget, kOther, kKind2, kNone };
     struct Case {
         const char* what;
-        u32 user, userKind;
+        Who user;
         bool user83;
         u32 flag;
+        Who target;
         bool targetHas;
-        u32 result, asked;
+        u32 result;
+        bool asks83;
     } cases[] = {
-        {"plain", 0, 1, false, 1, true, 1, 2},     {"bypassed", 0, 1, true, 1, true, 0, 1},
-        {"no flag", 0, 1, true, 0, true, 1, 1},    {"user of kind 2", 0, 2, true, 1, true, 1, 1},
-        {"own target", 1, 1, true, 1, true, 1, 1}, {"nothing held", 0, 1, false, 1, false, 0, 2},
-        {"no user", 2, 1, true, 1, true, 1, 1},
+        {"plain", kUser, false, 1, kTarget, true, 1, true},
+        {"bypassed", kUser, true, 1, kTarget, true, 0, true},
+        {"no flag", kUser, true, 0, kTarget, true, 1, false},
+        {"user of kind 2", kKind2, true, 1, kTarget, true, 1, false},
+        {"own target", kUser, true, 1, kUser, true, 1, false},
+        {"nothing held", kUser, false, 1, kTarget, false, 0, true},
+        {"no user", kNone, true, 1, kTarget, true, 1, false},
+        {"user without 83 on a kind-2 target without it", kOther, false, 1, kKind2, false, 0, true},
+    };
+    const auto entity = [&](Who w) {
+        return w == kUser ? user : w == kTarget ? target : w == kOther ? other : w == kKind2 ? kind2 : 0u;
     };
     for (const fen::Routine* routine :
-         {&TargetConditionUnlessBypassed_routine, &TargetConditionUnlessBypassedC_routine})
+         {&TargetConditionUnlessBypassedE_routine, &TargetConditionUnlessBypassed_routine,
+          &TargetConditionUnlessBypassedD_routine, &TargetConditionUnlessExempt_routine,
+          &TargetConditionUnlessBypassedC_routine})
         for (const Case& c : cases) {
             const std::string row = Hex(routine->address) + " " + c.what;
-            const u32 u = c.user == 0 ? user : c.user == 1 ? other : 0;
-            Plant32(user + kEntKind, c.userKind);
-            Condition(user, 83, c.user83);
-            Condition(other, 83, c.user83);
-            Condition(other, 0x31, c.targetHas);
+            const u32 u = entity(c.user), t = entity(c.target);
+            for (u32 e : {user, target, other, kind2}) Condition(e, 83, false), Condition(e, kCondition, false);
+            if (u != 0) Condition(u, 83, c.user83);
+            Condition(t, kCondition, c.targetHas);
             Forget();
-            EXPECT_EQ(Call(*routine, {u, other, 0x31, c.flag}).r0, c.result) << row;
-            const auto asked = CallsTo(kConditionTest);
-            const bool userAsked = c.user == 0 && c.userKind == 1 && c.flag != 0;
-            ASSERT_EQ(asked.size(), userAsked ? c.asked : 1u) << row;
-            if (userAsked) EXPECT_EQ(asked[0].r0, user) << row;
-            EXPECT_EQ(asked.back().r0, userAsked && c.asked == 1 ? user : other) << row;
-            EXPECT_EQ(asked.back().r1, userAsked && c.asked == 1 ? 83u : 0x31u) << row;
+            EXPECT_EQ(Call(*routine, {u, t, kCondition, c.flag}).r0, c.result) << row;
+            std::vector<std::pair<u32, u32>> want, asked;
+            if (c.asks83) want.push_back({u, 83});
+            if (!(c.asks83 && c.user83)) want.push_back({t, kCondition});
+            for (const auto& call : CallsTo(kConditionTest)) asked.push_back({call.r0, call.r1});
+            EXPECT_EQ(asked, want) << row;
         }
 }
 

@@ -73,7 +73,8 @@ TEST_F(HalfOutcomeTest, AHitIsAllElseTheUserPaysHalfTheAmount) {
             EXPECT_EQ(std::vector<u32>(l.stack, l.stack + 6), (std::vector<u32>{tw.id, 0, tw.constant, 19, 1, 0}))
                 << row;
             EXPECT_EQ(Peek32(s.record), l.amount) << row << ": the record carries the half";
-            EXPECT_EQ(Logged(), std::vector<u32>{tw.text}) << row;
+            EXPECT_EQ(Logged(), (skip ? std::vector<u32>{tw.text} : std::vector<u32>{kMissText, tw.text}))
+                << row << ": the miss's message first when the hit was tried";
         }
     }
 }

@@ -4,11 +4,12 @@
 // check under condition 14), and the impact on an actor standing there: the
 // occupant (unless it blocks the effect) and the user take the fixed amount,
 // the target flies back, and the mode's end or the user's going stop the
-// handler. The draws, tile test (over a planted grid), divisions, frame
-// waits, pixel moves, the move onto the tile, the outcome entry, the leader
-// test, the shared entity test, the warp check and the log run for real;
-// the effect exclusion, the pooled veneer and the shared fixed-amount
-// routine (no translation here) answer by their contracts.
+// handler. The draws, tile lookups and test (over a planted grid),
+// divisions, frame waits, pixel moves, the move onto the tile, the outcome
+// entry, the leader test, the shared entity test, the effect exclusion, the
+// kind and pooled veneers, the warp check and the log run for real; the
+// shared fixed-amount routine (no translation) and the ROM routines behind
+// the veneers' words answer by their contracts.
 #include <algorithm>
 
 #include "game/overlays/ov29/effects/tests/direct_handler_fixture.h"
@@ -28,33 +29,27 @@ class BlowTest : public DirectHandlerFixture {
 protected:
     void SetUp() override {
         DirectHandlerFixture::SetUp();
-        UseAmountOutcome();
-        UseOutcomeIds();
         Plant32(0x0232AC38, 0xAC38);
-        Plant32(0x0232AC3C, 0x1D0); // the impact's effect id
-        PlantVia(0x0232AC40, 25);   // the impact amount
-        // A 56 x 32 grid of open tiles behind the tile lookups.
+        Plant32(0x0232AC3C, 0x1D0);    // the impact's effect id
+        PlantVariable(0x0232AC40, 25); // the impact amount
+        // A 56 x 32 grid of open tiles behind the real tile lookups.
         Fill(Ms(kMsTiles), kGridColumns * kGridRows * kTileBytes, 0);
         for (u32 i = 0; i < kGridColumns * kGridRows; i++) Put16(Ms(kMsTiles) + kTileBytes * i, kTerrainOpen);
-        const auto lookup = [](u32* r) {
-            const s32 x = static_cast<s32>(r[0]), y = static_cast<s32>(r[1]);
-            return x < 0 || y < 0 || x > 55 || y > 31 ? kVias + 0xE00 : Tile(x, y);
-        };
-        Ov29Fake(GetTilePtr_routine.address, lookup);
-        Ov29Fake(GridCellLookup_routine.address, lookup);
         Plant32(0x022E163C, GetTilePtr_routine.address); // CallWithEntityXY's tile lookup
-        Ov29Returns(kGridTable, 1);
-        Ov29Fake(kExcluded, [this](u32* r) {
-            EXPECT_EQ(RecompRead16(r[1] + kEeEffectId), 0x1D0u) << "the impact's entry";
-            return excluded;
-        });
-        Ov29Double(kPooled);
+        // The grid kind's answer behind CallWithGridKindTable's word: the
+        // kind lets the target fly.
+        Ov29Returns(kGridKindAnswer, 1);
+        // The exclusion test, the kind veneer and the pooled veneer run for
+        // real, their calls recorded; the routine behind the pooled veneer's
+        // word (ROM) records only.
+        Ov29Through(kExcluded, &EffectExcludedFor,
+                    [](u32* r) { EXPECT_EQ(RecompRead16(r[1] + kEeEffectId), 0x1D0u) << "the impact's entry"; });
+        Ov29Through(kGridTable, &CallWithGridKindTable);
+        Ov29Through(kPooled, &CallLiteralEntity0);
+        Ov29Double(PlantPool(0x02321270, 4));
         Ov29Through(kTileTest, &NeighbourTileTestC);
         Ov29Through(kToTile, &MoveEntityToTile);
         Ov29Through(kTryWarp, &TryWarpOther);
-        // EntityFlags62 by its contract: no entity here holds a record (the
-        // tile and move routines also ask it for no entity).
-        Ov29Returns(EntityFlags62_routine.address, 0);
         // The target, a kind-1 actor at the centre of (10, 8); the user leads.
         Plant32(target + kEntKind, kKindActor);
         Place(target, kX0, kY0);
@@ -89,7 +84,6 @@ protected:
         const std::vector<u32> frames = Frames();
         return static_cast<u32>(std::count(frames.begin(), frames.end(), kFlight));
     }
-    u32 excluded = 0;
 };
 
 TEST_F(BlowTest, LandsOnTheDrawnNeighbour) {
@@ -192,7 +186,7 @@ TEST_F(BlowTest, ImpactOnABlockingOccupantStillHurtsTheUser) {
     const u32 occupant = Put(6);
     Plant32(occupant + kEntKind, kKindActor);
     Place(occupant, 9, 8);
-    excluded = 1;
+    Put8(Data(occupant) + kDataLiftMode, 2); // lifted: out of reach of the impact
     PlantDraws({{3, 0}, {3, 1}});
     EXPECT_EQ(Handle(EffectHandler254_routine), 1u);
     const auto out = TakeOutcomes();

@@ -25,8 +25,8 @@ protected:
 };
 
 TEST_F(DirectCallsTest, UntranslatedRoutinesGetTheirArguments) {
-    PlantVia(0x023276E4, 1);
-    PlantVia(0x02328A70, 0);
+    PlantVariable(0x023276E4, 1);
+    PlantVariable(0x02328A70, 0);
     const struct {
         const fen::Routine& handler;
         u32 callee, r2, r3;
@@ -120,9 +120,9 @@ TEST_F(DirectCallsTest, CountRolledOnTheTargetsRateEvenWhenTheStatusIsThere) {
 }
 
 TEST_F(DirectCallsTest, StageHandlersMoveTheIndexedStages) {
-    PlantVia(0x02327A20, 0);
-    PlantVia(0x02327A24, 1);
-    PlantVia(0x02328AFC, 1);
+    PlantVariable(0x02327A20, 0);
+    PlantVariable(0x02327A24, 1);
+    PlantVariable(0x02328AFC, 1);
     EXPECT_EQ(Handle(EffectHandler99_routine), 1u);
     EXPECT_EQ(Peek16(d + 0x28), 11u);
     EXPECT_EQ(Peek16(d + 0x2A), 11u);
@@ -144,7 +144,7 @@ TEST_F(DirectCallsTest, StageHandlersMoveTheIndexedStages) {
 TEST_F(DirectCallsTest, D2ValueElevenThenTheSecondPairRaised) {
     ov29services::texts[0x8320] = "drowsy";
     Plant32(0x02328320, 0x8320);
-    PlantVia(0x02328324, 1);
+    PlantVariable(0x02328324, 1);
     EXPECT_EQ(Handle(EffectHandler128_routine), 1u);
     EXPECT_EQ(Peek8(d + kDataStatusD2), 11u);
     EXPECT_EQ(Peek16(d + 0x2A), 11u);
@@ -201,7 +201,6 @@ TEST_F(DirectCallsTest, HalfTheCappedMaximum) {
 TEST_F(DirectCallsTest, StrikeAtTheTargetsTileWithDefinitionByteAndOutcomeId) {
     EffectId(123);
     DefByte(123, 2, 7);
-    UseOutcomeIds();
     outcomeClass = 9;
     // A third-list entity with condition 21 stops the strike at its message.
     const u32 watcher = Put(6);

@@ -13,8 +13,8 @@ using namespace direct_handler_fixture;
 class DirectStatusTest : public DirectHandlerFixture {};
 
 TEST_F(DirectStatusTest, UntranslatedSettersGetTheirArguments) {
-    PlantVia(0x023260A4, 1);
-    PlantVia(0x02326808, 0);
+    PlantVariable(0x023260A4, 1);
+    PlantVariable(0x02326808, 0);
     const struct {
         const fen::Routine& handler;
         u32 callee, r2, r3, fifth, sixth;
@@ -41,11 +41,11 @@ TEST_F(DirectStatusTest, UntranslatedSettersGetTheirArguments) {
 }
 
 TEST_F(DirectStatusTest, StageAndFactorHandlersChangeTheIndexedField) {
-    PlantVia(0x023260CC, 1); // EffectHandler11: factor +0x38
-    PlantVia(0x0232666C, 0); // EffectHandler27: factor +0x3C
-    PlantVia(0x02326E1C, 1); // EffectHandler56: stage +0x2E
-    PlantVia(0x02326E7C, 0); // EffectHandler58: stage +0x28
-    PlantVia(0x02326EB4, 1); // EffectHandler55: stage +0x26
+    PlantVariable(0x023260CC, 1); // EffectHandler11: factor +0x38
+    PlantVariable(0x0232666C, 0); // EffectHandler27: factor +0x3C
+    PlantVariable(0x02326E1C, 1); // EffectHandler56: stage +0x2E
+    PlantVariable(0x02326E7C, 0); // EffectHandler58: stage +0x28
+    PlantVariable(0x02326EB4, 1); // EffectHandler55: stage +0x26
     const struct {
         const fen::Routine& handler;
         u32 field, width, after;
@@ -109,8 +109,8 @@ TEST_F(DirectStatusTest, ClearOfValueOneRunsBeforeTheD5Status) {
 }
 
 TEST_F(DirectStatusTest, D0StatusThenStageRaiseEvenWhenRefused) {
-    PlantVia(0x023265A0, 1); // EffectHandler24: second stage, by 2
-    PlantVia(0x02326B20, 0); // EffectHandler45: first stage, by 1
+    PlantVariable(0x023265A0, 1); // EffectHandler24: second stage, by 2
+    PlantVariable(0x02326B20, 0); // EffectHandler45: first stage, by 1
     const struct {
         const fen::Routine& handler;
         u32 field, after;
@@ -132,8 +132,8 @@ TEST_F(DirectStatusTest, D0StatusThenStageRaiseEvenWhenRefused) {
 }
 
 TEST_F(DirectStatusTest, UserSpendsItselfForTwoFactorCuts) {
-    PlantVia(0x02326A6C, 0);
-    PlantVia(0x02326A70, 1);
+    PlantVariable(0x02326A6C, 0);
+    PlantVariable(0x02326A70, 1);
     EXPECT_EQ(Handle(EffectHandler43_routine), 1u);
     EXPECT_EQ(Peek16(u + kDataPoints), 1u);
     EXPECT_EQ(Peek32(d + 0x34), 0x40u);

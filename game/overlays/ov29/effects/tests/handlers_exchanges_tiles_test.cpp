@@ -1,9 +1,9 @@
 // The handlers without the shared hit: field exchanges by the real swap
 // routines with one message, the +0xBD setter for real behind the target's
-// condition with its exempt users, the stage lowerings and the event run by
-// their contracts behind the real kind-type test and the real +0xD5 test and
-// clear, and the tile object put down by the real routine on an object of the
-// user's tile; with the condition test they use.
+// condition with its exempt users, the stage lowerings by their contracts
+// and the real ambient update behind the real kind-type test and the real
+// +0xD5 test and clear, and the tile object put down by the real routine on
+// an object of the user's tile; with the condition test they use.
 #include <algorithm>
 
 #include "game/overlays/ov29/effects/tests/effect_fixture.h"
@@ -24,7 +24,7 @@ class ExchangesTilesTest : public EffectFixture {
 protected:
     void SetUp() override {
         EffectFixture::SetUp();
-        for (u32 a : {kLower24, kLower2C, kEvent, kView}) Ov29Double(a);
+        for (u32 a : {kLower24, kLower2C, kView}) Ov29Double(a);
         Ov29Through(kClearD5, &ClearStatusD5);
         Ov29Through(kSetBD, &SetStatusBD_A);
         Ov29Through(kArg, &SetSecondWordCAC);
@@ -33,8 +33,6 @@ protected:
         Plant32(0x022ED880, kModeStatePointerWord);
         Plant32(0x022ED884, kKindTestB);
         Ov29Fake(kKindTestB, [this](u32*) { return kindAllows ? 1u : 0u; });
-        u = Data(user);
-        t = Data(target);
         Forget();
     }
     // Distinct values in the ten exchanged fields of both entities.
@@ -48,7 +46,6 @@ protected:
             Plant32(t + kWordFields[i], 0x200 + i);
         }
     }
-    u32 u = 0, t = 0;
     bool kindAllows = true;
 };
 
@@ -183,7 +180,7 @@ TEST_F(ExchangesTilesTest, Id456EndsTheTargetsD5LowersAStageAndRunsTheTileEvent)
         const auto low = CallsTo(kLower2C)[0];
         EXPECT_EQ((std::vector<u32>{low.r0, low.r1, low.r2, low.r3}), (std::vector<u32>{user, target, 1, 0}));
         ASSERT_EQ(CallsTo(kEvent).size(), c.event ? 1u : 0u);
-        EXPECT_EQ(Ms16(kMsEventHalvesCD3A), c.event ? 0x1234u : 0u);
+        EXPECT_EQ(Ms16(kMsEventHalvesCD3A), c.event ? 0x1233u : 0u) << "posted, then a turn counted off";
         if (c.event) {
             const auto e = CallsTo(kEvent)[0];
             EXPECT_EQ((std::vector<u32>{e.r0, e.r1, e.r2}), (std::vector<u32>{1, 0, Ms(kMsEventBlock)}));
@@ -228,36 +225,6 @@ TEST_F(ExchangesTilesTest, Ids480And496PutTheirTileObjectOnTheUsersTile) {
                   (std::vector<u32>{c.kind, c.param, c.flag}));
         EXPECT_EQ(Logged(), c.text ? std::vector<u32>{c.text} : std::vector<u32>{});
         EXPECT_EQ(CallsTo(kView).size(), 1u) << "drawn again in either case";
-    }
-}
-
-TEST_F(ExchangesTilesTest, TargetConditionUnlessExemptAsksCondition0x53OnlyWhenItCanApply) {
-    const u32 other = Stand(5, 12, 10);
-    Actor(5);
-    const u32 kind2 = Stand(6, 13, 10);
-    Actor(6);
-    Plant32(kind2 + kEntKind, 2);
-    for (u32 e : {user, kind2}) Condition(e, 0x53);
-    Condition(target, 0x2A);
-    Condition(user, 0x2A);
-    const struct {
-        const char* name;
-        u32 user, target, flag;
-        bool result, asks53;
-    } cases[] = {
-        {"exempt", user, target, 1, false, true},           {"flag 0", user, target, 0, true, false},
-        {"user is the target", user, user, 1, true, false}, {"kind-2 user", kind2, target, 1, true, false},
-        {"null user", 0, target, 1, true, false},           {"user without 0x53", other, target, 1, true, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Forget();
-        EXPECT_EQ(CallWith(TargetConditionUnlessExempt_routine.address, {c.user, c.target, 0x2A, c.flag}).r0 != 0,
-                  c.result);
-        std::vector<u32> asked;
-        for (const auto& call : CallsTo(kConditionTest)) asked.push_back(call.r1);
-        EXPECT_EQ(std::count(asked.begin(), asked.end(), 0x53u), c.asks53 ? 1 : 0);
-        EXPECT_EQ(std::count(asked.begin(), asked.end(), 0x2Au), c.asks53 && !c.result ? 0 : 1);
     }
 }
 

@@ -14,8 +14,6 @@ class FixedAmountTest : public DirectHandlerFixture {
 protected:
     void SetUp() override {
         DirectHandlerFixture::SetUp();
-        UseAmountOutcome();
-        UseOutcomeIds();
         EffectId(kId);
         DefByte(kId, 2, 5);
         DefByte(kId, 3, 9);

@@ -4,20 +4,20 @@
 // variable of 341 sign-extended, the constant of 392 as a whole word, the
 // kind entry of 397 through the real kind table, and the two outcomes of
 // 383 with their own flags.
-#include "game/overlays/ov29/effects/tests/nohit_fixture.h"
+#include "game/overlays/ov29/effects/tests/effect_fixture.h"
 
 namespace handlers_fixed_amount_b_test {
 namespace {
-using namespace nohit_fixture;
+using namespace effect_fixture;
 
 constexpr u32 kTable = 0x02266000; // (s16 threshold, s16 amount) entries
 constexpr u32 kDef2 = DefByteAt2_routine.address, kDef3 = DefByteAt3_routine.address,
               kKindHalf = KindDefHalf42_routine.address;
 
-class FixedAmountBTest : public NoHitFixture {
+class FixedAmountBTest : public EffectFixture {
 protected:
     void SetUp() override {
-        NoHitFixture::SetUp();
+        EffectFixture::SetUp();
         Real(DefByteAt2_routine, &DefByteAt2);
         Real(DefByteAt3_routine, &DefByteAt3);
         Real(KindDefHalf42_routine, &KindDefHalf42);
@@ -38,7 +38,7 @@ protected:
     // One call's words as ApplyAmountOutcome saw them, the flag's address
     // taken from the call itself.
     std::vector<u32> Single(u32 amount, u32 k2, u32 k3) {
-        return {user, target, amount, 1, amounts.empty() ? 0 : amounts[0][4], k2, k3, EffectId(), 0, 1, 0};
+        return {user, target, amount, 1, outcomes.empty() ? 0 : outcomes[0].flagAddress, k2, k3, EffectId(), 0, 1, 0};
     }
 };
 
@@ -66,14 +66,14 @@ TEST_F(FixedAmountBTest, TheFirstThresholdTheUsersValueStaysBelowGivesTheAmount)
         Thresholds(c.table);
         Plant32(0x0232BC2C, static_cast<u32>(c.count));
         Put16(u + kDataValue0E, static_cast<u32>(c.value));
-        amounts.clear();
+        outcomes.clear();
         Forget();
         EXPECT_EQ(Run(EffectHandler328_routine), 1u);
-        ASSERT_EQ(amounts.size(), 1u);
-        EXPECT_EQ(amounts[0], Single(c.amount, 2, 7));
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].Words(), Single(c.amount, 2, 7));
     }
-    blocked = 1;
-    amounts.clear();
+    noEffect = 1;
+    outcomes.clear();
     EXPECT_EQ(Run(EffectHandler328_routine), 0u) << "the outcome flag set";
 }
 
@@ -95,13 +95,13 @@ TEST_F(FixedAmountBTest, AVariableAConstantAndAKindEntryAsTheAmount) {
         Entry(c.id);
         Definition(c.id, 4, 8);
         for (u32 b : {0u, 1u}) {
-            blocked = b;
-            amounts.clear();
+            noEffect = b;
+            outcomes.clear();
             Forget();
             EXPECT_EQ(Run(c.handler), 1 - b);
-            ASSERT_EQ(amounts.size(), 1u);
-            EXPECT_EQ(amounts[0], Single(c.amount, 4, 8));
-            EXPECT_EQ(Peek8(amounts[0][4]), 1 - b);
+            ASSERT_EQ(outcomes.size(), 1u);
+            EXPECT_EQ(outcomes[0].Words(), Single(c.amount, 4, 8));
+            EXPECT_EQ(Peek8(outcomes[0].flagAddress), 1 - b);
         }
     }
     // The kind entry is read first, then the descriptors.
@@ -114,23 +114,20 @@ TEST_F(FixedAmountBTest, TheTargetDownToOnePointAndHalfTheUsersPointsOnItself) {
     Entry(383);
     Definition(383, 9, 3);
     std::vector<u32> blockedByCall;
+    std::vector<std::vector<u32>> amounts;
     Ov29Fake(kAmount, [&](u32* r) {
         amounts.push_back({r[0], r[1], r[2], r[3]});
         for (u32 k = 0; k < 7; k++) amounts.back().push_back(fen::StackArg(k));
-        const u32 b = blockedByCall.at(amounts.size() - 1);
-        RecompWrite8(fen::StackArg(0), b);
-        return b;
+        RecompWrite8(fen::StackArg(0), blockedByCall.at(amounts.size() - 1));
     });
     const struct {
         s32 targetPoints, userPoints;
         u32 a, b;
         u32 blockedA, blockedB, result;
     } cases[] = {
-        {50, 41, 49, 20, 0, 0, 1},
-        {1, 1, 0, 0, 1, 0, 1},
-        {0, 2, 0, 1, 0, 1, 1},
-        {-3, -3, 0, 0, 1, 1, 0},
-        {0x7FFF, 0x7FFF, 0x7FFE, 0x3FFF, 1, 1, 0},
+        {50, 41, 49, 20, 0, 0, 1}, {1, 1, 0, 0, 1, 0, 1},
+        {0, 2, 0, 1, 1, 0, 1}, // an amount of 0 has no effect
+        {-3, -3, 0, 0, 1, 1, 0},   {0x7FFF, 0x7FFF, 0x7FFE, 0x3FFF, 1, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.targetPoints);

@@ -7,11 +7,11 @@
 // for a target out of view; the type gate of 177 on the real matchup test
 // (MatchupClass doubled); the area outcome of 155 on the real strike, which
 // refuses on a refusing action tile.
-#include "game/overlays/ov29/effects/tests/nohit_fixture.h"
+#include "game/overlays/ov29/effects/tests/effect_fixture.h"
 
 namespace handlers_fixed_area_anim_test {
 namespace {
-using namespace nohit_fixture;
+using namespace effect_fixture;
 
 constexpr u32 kDef2 = DefByteAt2_routine.address, kDef3 = DefByteAt3_routine.address;
 constexpr u32 kSlotMode = SetSlotAnimMode_routine.address, kSlotWait = WaitSlotAnim_routine.address;
@@ -21,10 +21,10 @@ constexpr u32 kAnimDirect = SetEntityAnimDirect_routine.address, kLift = SetKind
               kShake = ShakeViewByIndex_routine.address, kShown = EntityIsShown_routine.address;
 constexpr u32 kShakeRecord = 0x02266000;
 
-class FixedAreaAnimTest : public NoHitFixture {
+class FixedAreaAnimTest : public EffectFixture {
 protected:
     void SetUp() override {
-        NoHitFixture::SetUp();
+        EffectFixture::SetUp();
         Real(DefByteAt2_routine, &DefByteAt2);
         Real(DefByteAt3_routine, &DefByteAt3);
         Real(ApplyAmountOutcomeFull_routine, &ApplyAmountOutcomeFull);
@@ -51,7 +51,7 @@ protected:
         Forget();
     }
     // The outcome flag's address as ApplyAmountOutcome received it.
-    u32 FlagAt() { return amounts.empty() ? 0 : amounts.back()[4]; }
+    u32 FlagAt() { return outcomes.empty() ? 0 : outcomes.back().flagAddress; }
     // Calls of the lift show, in order: the routine and the arguments its
     // contract reads.
     std::vector<std::vector<u32>> Show() {
@@ -73,16 +73,17 @@ protected:
 TEST_F(FixedAreaAnimTest, TheUsersGradeAsTheAmountAndTheFlagDecides) {
     Entry(216);
     Definition(216, 3, 9);
-    const struct { u32 grade, blocked, result; } cases[] = {{7, 0, 1}, {0, 0, 1}, {200, 1, 0}, {7, 0x80, 0}};
+    // A grade of 0 is an amount of 0, which has no effect whatever else holds.
+    const struct { u32 grade, blocked, result; } cases[] = {{7, 0, 1}, {0, 0, 0}, {200, 1, 0}, {7, 0x80, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.grade);
         Put8(u + kDataLevel, c.grade);
-        blocked = c.blocked;
-        amounts.clear();
+        noEffect = c.blocked;
+        outcomes.clear();
         Forget();
         EXPECT_EQ(Run(EffectHandler216_routine), c.result);
-        ASSERT_EQ(amounts.size(), 1u);
-        EXPECT_EQ(amounts[0], (std::vector<u32>{user, target, c.grade, 1, FlagAt(), 3, 9, 216, 0, 1, 0}));
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].Words(), (std::vector<u32>{user, target, c.grade, 1, FlagAt(), 3, 9, 216, 0, 1, 0}));
         EXPECT_LT(FlagAt(), callSp);
         EXPECT_GT(FlagAt(), callSp - 0x100) << "the flag lies in the handler's frame";
         EXPECT_EQ(Peek8(FlagAt()), c.result) << "the result written over the flag";
@@ -90,7 +91,7 @@ TEST_F(FixedAreaAnimTest, TheUsersGradeAsTheAmountAndTheFlagDecides) {
                   (std::vector<u32>{kDef2, kDef3, kOutcomeId, kAmount}));
         ASSERT_EQ(Args(EffectOutcomeId_routine).size(), 1u);
         EXPECT_EQ(Args(EffectOutcomeId_routine)[0][0], kEntry);
-        EXPECT_EQ(Args(EffectOutcomeId_routine)[0][1], kPass);
+        EXPECT_EQ(Args(EffectOutcomeId_routine)[0][1], kPassKeepsId);
     }
 }
 
@@ -126,20 +127,20 @@ TEST_F(FixedAreaAnimTest, TheLiftShowRunsInOrderForATargetInView) {
     EXPECT_EQ(Peek8(target + kEntAnimRequest), 12u);
     EXPECT_EQ(Peek8(target + kEntFacingRequest), 1u);
     EXPECT_EQ(Peek8(t + kDataLiftMode), 0u) << "lifted, then set down";
-    ASSERT_EQ(amounts.size(), 1u);
-    EXPECT_EQ(amounts[0], (std::vector<u32>{user, target, 7, 1, FlagAt(), 5, 2, 170, 0, 1, 0}));
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].Words(), (std::vector<u32>{user, target, 7, 1, FlagAt(), 5, 2, 170, 0, 1, 0}));
 }
 
 TEST_F(FixedAreaAnimTest, ATargetOutOfViewTakesTheAmountWithoutTheShow) {
     Entry(170);
     SetMs32(kMsFollowed, user);
-    blocked = 1;
+    noEffect = 1;
     EXPECT_EQ(Run(EffectHandler170_routine), 0u);
     ASSERT_EQ(Args(EntityIsShown_routine).size(), 1u);
     EXPECT_EQ(Args(EntityIsShown_routine)[0][0], target);
     EXPECT_TRUE(Show().empty());
-    ASSERT_EQ(amounts.size(), 1u);
-    EXPECT_EQ(amounts[0][2], 7u);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].amount, 7u);
 }
 
 TEST_F(FixedAreaAnimTest, AFixedAmountAfterTheTypeGate) {
@@ -150,7 +151,7 @@ TEST_F(FixedAreaAnimTest, AFixedAmountAfterTheTypeGate) {
     Put8(t + kDataKindBytes, 14);
     EXPECT_EQ(Run(EffectHandler177_routine), 0u);
     EXPECT_EQ(Texts(), std::vector<u32>{TextOf(0x0232952C)});
-    EXPECT_TRUE(amounts.empty());
+    EXPECT_TRUE(outcomes.empty());
     EXPECT_TRUE(CallsTo(kName).empty()) << "no name formatted";
     const std::vector<u32> gate = Args(MatchupAllowed_routine).at(0);
     EXPECT_EQ((std::vector<u32>{gate[0], gate[1], gate[2]}), (std::vector<u32>{user, target, 1}));
@@ -161,12 +162,12 @@ TEST_F(FixedAreaAnimTest, AFixedAmountAfterTheTypeGate) {
     Ov29Returns(MatchupClass_routine.address, 2);
     for (u32 b : {0u, 1u}) {
         SCOPED_TRACE(b);
-        blocked = b;
-        amounts.clear();
+        noEffect = b;
+        outcomes.clear();
         Forget();
         EXPECT_EQ(Run(EffectHandler177_routine), 1 - b);
-        ASSERT_EQ(amounts.size(), 1u);
-        EXPECT_EQ(amounts[0], (std::vector<u32>{user, target, 0x1234, 1, FlagAt(), 1, 4, 177, 0, 0, 0}));
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].Words(), (std::vector<u32>{user, target, 0x1234, 1, FlagAt(), 1, 4, 177, 0, 0, 0}));
         EXPECT_EQ(CallsTo(kDef2).size(), 2u) << "the definition byte read again for the amount";
         EXPECT_EQ(OrderOf({kAmount, kName}), (std::vector<u32>{kAmount, kName}));
         const std::vector<u32> name = Args(FormatEntityName_routine).at(0);

@@ -2,23 +2,23 @@
 // with the arguments of its contract and reports 1 whatever that routine
 // did. The translated setters, stage, points, position and grid routines run
 // for real (the grid routines on their refusal paths: a protected target, a
-// grid kind their test refuses); SetStatusBD_Turns, SetStatus119,
-// SetStatusC4_6, ResolveOutcomeSmallAndFinish and the grid-kind tests have
-// no translation and answer by their contracts. Then the user's mark of 329
+// grid kind their tests refuse, with the small hit and the grid-kind tests);
+// SetStatusBD_Turns, SetStatus119 and SetStatusC4_6 have no translation and
+// answer by their contracts. Then the user's mark of 329
 // and 252, the roll of 381, 391 on the user, the result of 394 and the
 // message of 395.
-#include "game/overlays/ov29/effects/tests/nohit_fixture.h"
+#include "game/overlays/ov29/effects/tests/effect_fixture.h"
 
 namespace handlers_forward_b_test {
 namespace {
-using namespace nohit_fixture;
+using namespace effect_fixture;
 
 constexpr u32 kAsReceived = 0xFFFFFFFF;
 
-class ForwardBTest : public NoHitFixture {
+class ForwardBTest : public EffectFixture {
 protected:
     void SetUp() override {
-        NoHitFixture::SetUp();
+        EffectFixture::SetUp();
         for (auto [routine, native] : std::initializer_list<std::pair<fen::Routine, void (*)()>>{
                  {SetStatusE0To1_routine, &SetStatusE0To1},
                  {SetStatusD8To3_routine, &SetStatusD8To3},
@@ -45,18 +45,18 @@ protected:
             Real(routine, native);
         // SetStatusBD_Turns (user, target, turns, message flag), SetStatus119
         // (user, target, report flag, fourth word), SetStatusC4_6 (user,
-        // target): no results used. ResolveOutcomeSmallAndFinish (user,
-        // target, entry, power; fifth the pass-through value) -> the amount,
-        // 0 when blocked.
+        // target): no results used.
         for (u32 a : {SetStatusBD_Turns_routine.address, SetStatus119_routine.address, SetStatusC4_6_routine.address})
             Ov29Returns(a, 0);
-        Ov29Fake(ResolveOutcomeSmallAndFinish_routine.address, [this](u32*) { return outcome; });
-        // The grid-kind tests (grid kind) -> 0 refuses; GridKindSpecial() -> 1
-        // for a special grid, which refuses the rebuild.
-        for (u32 a :
-             {FixedKindFlagB_routine.address, FixedKindFlagC_routine.address, FixedKindVeneer_routine.address})
-            Ov29Returns(a, 0);
-        Ov29Returns(GridKindSpecial_routine.address, 1);
+        // The grid is the fixture's special kind 1, whose fixed-kind entry
+        // refuses through both flags; the grid-kind test behind the veneer's
+        // word (ROM) refuses too.
+        Plant32(0x02344138, kFixedKinds);
+        Plant32(0x02344144, kKindTest);
+        Ov29Fake(kKindTest, [this](u32* r) {
+            EXPECT_EQ(r[0], Ms8(kMsGridKind));
+            return 0u;
+        });
         // The swap's entity refresh behind CallLiteralEntity0's word (ROM data).
         Fake(PlantPool(0x02321270, 4), [](u32*) {});
         for (u32 pool : {0x0231EDC8u, 0x0231F6D4u, 0x0231FDD4u, 0x0231FBE4u, 0x023176C0u})
@@ -71,8 +71,7 @@ protected:
         Put8(user + kEntArea, 0xFF);          // in no room: the marks look around its tile
         Forget();
     }
-    static constexpr u32 kRateRecord = 0x02266000;
-    u32 outcome = 1;
+    static constexpr u32 kRateRecord = 0x02266000, kKindTest = 0x02266100;
 };
 
 struct Forward {
@@ -113,7 +112,7 @@ TEST_F(ForwardBTest, EachForwarderCallsItsRoutineOnceWithItsArgumentsAndReports1
         EXPECT_EQ(Run(row.handler), 1u);
         EXPECT_EQ(Args(row.callee),
                   (std::vector<std::vector<u32>>{{user, target, row.r2 == kAsReceived ? kEntry : row.r2,
-                                                  row.r3 == kAsReceived ? kPass : row.r3}}));
+                                                  row.r3 == kAsReceived ? kPassKeepsId : row.r3}}));
     }
 }
 
@@ -198,19 +197,26 @@ TEST_F(ForwardBTest, TheUsersOwnStatusWhateverTheTarget) {
     Put8(u + kDataHidden, 0);
     Put8(t + kDataHidden, 0);
     EXPECT_EQ(Run(EffectHandler391_routine), 1u);
-    EXPECT_EQ(Args(SetStatusEFTo1_routine), (std::vector<std::vector<u32>>{{user, user, kEntry, kPass}}));
+    EXPECT_EQ(Args(SetStatusEFTo1_routine), (std::vector<std::vector<u32>>{{user, user, kEntry, kPassKeepsId}}));
     EXPECT_EQ(Peek8(u + kDataHidden), 1u);
     EXPECT_EQ(Peek8(t + kDataHidden), 0u);
 }
 
 TEST_F(ForwardBTest, AnOutcomeOfAnyAmountCountsAs1) {
-    for (auto [amount, result] : {std::pair<u32, u32>{0, 0}, {5, 1}, {0xFFFFFFFF, 1}, {0x100, 1}}) {
-        SCOPED_TRACE(amount);
-        outcome = amount;
+    // The count -128 is raised to 1; the matchup makes the amount.
+    const struct {
+        s32 matchup;
+        bool applied;
+        u32 result;
+    } cases[] = {{0, true, 0}, {1, true, 1}, {5, true, 1}, {300, true, 1}, {5, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.matchup << (c.applied ? "" : " blocked"));
+        matchup = c.matchup;
+        notApplied = !c.applied;
         Forget();
-        EXPECT_EQ(Run(EffectHandler394_routine), result);
+        EXPECT_EQ(Run(EffectHandler394_routine), c.result);
         EXPECT_EQ(Args(ResolveOutcomeSmallAndFinish_routine, 1),
-                  (std::vector<std::vector<u32>>{{user, target, kEntry, 0xFFFFFF80, kPass}}));
+                  (std::vector<std::vector<u32>>{{user, target, kEntry, 0xFFFFFF80, kPassKeepsId}}));
     }
 }
 

@@ -1,21 +1,23 @@
 // The forwarders of the third group, on the real setters, the hurl, the
-// status pass and the own-field swap (OnceFlag12AFCAction, SetStatus119 and
-// effect 378's handler have no translation and answer by their contracts): each routine called once with the
-// handler's arguments and 1 reported whatever it did; the pass skipped on the user itself; the jump that leaves the
-// call to the routine the game's data names; effect 378's handler run with the log muted and its result passed on.
-#include "game/overlays/ov29/effects/tests/nohit_fixture.h"
+// status pass, the once-only flag and the own-field swap (SetStatus119 and
+// five of the pass's group members have no translation and answer by their
+// contracts): each routine called once with the handler's arguments and 1
+// reported whatever it did; the pass skipped on the user itself; the jump
+// that leaves the call to the routine the game's data names; effect 378's
+// real handler run with the log muted and its result passed on.
+#include "game/overlays/ov29/effects/tests/effect_fixture.h"
 
 namespace handlers_forward_c_test {
 namespace {
-using namespace nohit_fixture;
+using namespace effect_fixture;
 
 constexpr u32 kAsReceived = 0xFFFFFFFF;
 constexpr u32 kJumpedTo = 0x02300300; // the routine behind 421's pool word: a test address
 
-class ForwardCTest : public NoHitFixture {
+class ForwardCTest : public EffectFixture {
 protected:
     void SetUp() override {
-        NoHitFixture::SetUp();
+        EffectFixture::SetUp();
         for (auto [routine, native] : std::initializer_list<std::pair<fen::Routine, void (*)()>>{
                  {HurlEntity_routine, &HurlEntity},
                  {SetStatusEFTo3_routine, &SetStatusEFTo3},
@@ -35,23 +37,27 @@ protected:
                  {SetStatus104To1_routine, &SetStatus104To1},
                  {SetLogMuteA_routine, &SetLogMuteA}})
             Real(routine, native);
-        // OnceFlag12AFCAction (user) -> 1 when it set the mode's flag, else 0;
+        // OnceFlag12AFCAction runs for real: it takes the mode's once-only
+        // flag with its message and ends +0xF7 along the third list.
         // SetStatus119 (user, target, report flag, fourth word) -> nonzero
-        // when set: results the handlers drop.
-        Ov29Returns(OnceFlag12AFCAction_routine.address, 0);
+        // when set: a result the handler drops.
+        PlantIds({0x02338428, 0x0233842C});
+        Plant32(PlantPool(0x02306DC8, 4), kModeStatePointerWord);
+        Ov29Through(OnceFlag12AFCAction_routine.address, &OnceFlag12AFCAction);
         Ov29Returns(SetStatus119_routine.address, 0);
-        // EffectHandler378 (user, target, entry, value) -> 1 when a flag was
-        // cleared, else 0; here the test's answer, with the mute byte it finds.
-        Ov29Fake(EffectHandler378_routine.address, [this](u32*) {
-            muteSeen = Peek8(kSecond + ov29::kSsMuteA);
-            return cleared;
-        });
+        // The status pass's members without a translation, (user, target) ->
+        // the pass result: the user holds none of their groups, nothing passes.
+        for (u32 a : {PassStatusD0_routine.address, PassStatusD8_routine.address, PassStatusE0_routine.address,
+                      PassStatusF1_routine.address, PassStatusF5_routine.address})
+            Ov29Fake(a, [this](u32* r) {
+                EXPECT_EQ((std::vector<u32>{r[0], r[1]}), (std::vector<u32>{user, target}));
+                return 0u;
+            });
         Plant32(PlantPool(0x023183B4), kD8Record); // the record +0xD8 value 4 flags
         Fill(kD8Record, 0x20, 0);
         Forget();
     }
     static constexpr u32 kD8Record = 0x02266000;
-    u32 cleared = 0, muteSeen = 0xFF;
 };
 
 struct Forward {
@@ -87,11 +93,12 @@ TEST_F(ForwardCTest, EachForwarderCallsItsRoutineOnceWithItsArgumentsAndReports1
         for (u32 off :
              {kDataHidden, kDataFlagFB, kDataStatusEE, kDataStatusD5, kDataByteD8, kDataStatusF7, kDataByte104})
             Put8(t + off, 0);
+        SetMs8(kMsByte12AFC, 0); // the once-only flag free again
         Forget();
         EXPECT_EQ(Run(row.handler), 1u);
         EXPECT_EQ(Args(row.callee),
                   (std::vector<std::vector<u32>>{{user, target, row.r2 == kAsReceived ? kEntry : row.r2,
-                                                  row.r3 == kAsReceived ? kPass : row.r3}}));
+                                                  row.r3 == kAsReceived ? kPassKeepsId : row.r3}}));
         if (row.field != 0) EXPECT_EQ(Peek8(t + row.field), row.value);
     }
 }
@@ -122,24 +129,42 @@ TEST_F(ForwardCTest, TheJumpLeavesTheWholeCallToTheNamedRoutine) {
         const auto calls = CallsTo(kJumpedTo);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
-                  (std::vector<u32>{user, target, kEntry, kPass}));
+                  (std::vector<u32>{user, target, kEntry, kPassKeepsId}));
         EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "it returns straight to the dispatcher";
         EXPECT_EQ(calls[0].sp, callSp);
     }
 }
 
 TEST_F(ForwardCTest, Effect378RunsWithTheLogMutedAndGivesTheResult) {
-    for (u32 answer : {1u, 0u}) {
-        SCOPED_TRACE(answer);
-        cleared = answer;
-        muteSeen = 0xFF;
-        ForgetCalls();
-        EXPECT_EQ(Run(EffectHandler422_routine), answer);
-        EXPECT_EQ(muteSeen, 1u);
+    // The real 378 over the game's records and the real mode reset: 1 when it
+    // cleared a record's flag 3 on the party's side, its message kept out of
+    // the log while muted.
+    Real(EffectHandler378_routine, &EffectHandler378);
+    PlantIds({0x0232C6B0});
+    Plant32(0x0232C6A8, kGsCell);
+    Plant32(0x0232C6AC, kModeStatePointerWord);
+    UseModeReset();
+    Put8(t + kDataSide, 0);
+    for (u32 flagged : {1u, 0u}) {
+        SCOPED_TRACE(flagged);
+        Fill(kGameRecords, 50 * 6, 0);
+        GameRec(3, flagged ? 0x09 : 0x01, 0, 1, 2);
+        Forget();
+        EXPECT_EQ(Run(EffectHandler422_routine), flagged);
+        EXPECT_EQ(Peek8(kGameRecords + 6 * 3), 0x01u);
+        EXPECT_TRUE(Logged().empty()) << "nothing logged while muted";
         EXPECT_EQ(Peek8(kSecond + ov29::kSsMuteA), 0u) << "unmuted after it, whatever it gave";
-        EXPECT_EQ(Args(EffectHandler378_routine), (std::vector<std::vector<u32>>{{user, target, kEntry, kPass}}));
-        EXPECT_EQ(Args(SetLogMuteA_routine).size(), 2u);
+        EXPECT_EQ(Args(EffectHandler378_routine),
+                  (std::vector<std::vector<u32>>{{user, target, kEntry, kPassKeepsId}}));
+        std::vector<u32> mutes;
+        for (const auto& c : CallsTo(SetLogMuteA_routine.address)) mutes.push_back(c.r0);
+        EXPECT_EQ(mutes, (std::vector<u32>{1, 0}));
     }
+    // Unmuted, the same handler's message reaches the log.
+    Fill(kGameRecords, 50 * 6, 0);
+    Forget();
+    Run(EffectHandler378_routine);
+    EXPECT_EQ(Logged(), std::vector<u32>{3840});
 }
 
 } // namespace

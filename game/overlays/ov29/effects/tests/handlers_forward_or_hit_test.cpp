@@ -5,20 +5,20 @@
 // +0xD0 value 3 setter, the +0x24 stage lowering, the +0xBF setter and the
 // binding of +0xC4 values 3 and 4 answer by their contracts. The hit-only
 // handlers report the hit, or 1 whatever it did.
-#include "game/overlays/ov29/effects/tests/hit_handlers_fixture.h"
+#include "game/overlays/ov29/effects/tests/hit_followup_fixture.h"
 
 namespace handlers_forward_or_hit_test {
 namespace {
-using namespace hit_handlers_fixture;
+using namespace hit_followup_fixture;
 
 constexpr u32 kPass = 0x5A5A0030;
 constexpr u32 kAsReceived = 0xFFFFFFFF;
 constexpr u32 kStage = 1;
 
-class ForwardOrHitTest : public HitHandlersFixture {
+class ForwardOrHitTest : public HitFollowupFixture {
 protected:
     void SetUp() override {
-        HitHandlersFixture::SetUp();
+        HitFollowupFixture::SetUp();
         for (auto [routine, native] : std::initializer_list<std::pair<fen::Routine, void (*)()>>{
                  {SetStatusC4_5_routine, &SetStatusC4_5},
                  {SetStatusD8To1_routine, &SetStatusD8To1},
@@ -33,7 +33,8 @@ protected:
                  {SetStatusD8To2_routine, &SetStatusD8To2},
                  {SetStatusE0Linked_routine, &SetStatusE0Linked}})
             Real(routine, native);
-        for (u32 pool : {0x0232AF9Cu, 0x0232B924u, 0x0232B020u, 0x0232B5E4u, 0x0232B7FCu}) Variable32(pool, kStage);
+        for (u32 pool : {0x0232AF9Cu, 0x0232B924u, 0x0232B020u, 0x0232B5E4u, 0x0232B7FCu})
+            PlantVariable(pool, kStage);
         Plant32(0x0232AFEC, kRateRecord);
         Put16(kRateRecord, 6);
         Put16(kRateRecord + 2, 6);
@@ -137,7 +138,7 @@ TEST_F(ForwardOrHitTest, BothStagesRiseWithOneIndexEvenWhenTheFirstCannot) {
          {std::pair{EffectHandler265_routine, 0x0232AF9Cu}, {EffectHandler319_routine, 0x0232B924u}}) {
         for (u32 index : {0u, 1u}) {
             SCOPED_TRACE(testing::Message() << std::hex << pool << " index " << index);
-            Variable32(pool, index);
+            PlantVariable(pool, index);
             Put16(t + 0x24 + 2 * index, 20); // at the top already: no change
             Put16(t + 0x28 + 2 * index, 10);
             Put16(t + 0x24 + 2 * (1 - index), 10);
@@ -169,11 +170,11 @@ TEST_F(ForwardOrHitTest, Id266SetsD0Value3ForTheTurnsDrawnForTheTarget) {
 }
 
 TEST_F(ForwardOrHitTest, Id268PushesAlongTheUsersFacingNotTheTargets) {
-    // The push's grid-kind test (grid kind) -> nonzero lets it go on; the
-    // target protected: it refuses after its arguments are seen.
+    // The grid kind's fixed-kind entry lets the push go on; the target
+    // protected: it refuses after its arguments are seen.
     Plant32(0x02320154, kModeStatePointerWord);
     Plant32(0x02320160, 0x0160);
-    Ov29Returns(FixedKindFlagB_routine.address, 1);
+    Put8(kFixedKinds + 12 * Ms8(kMsGridKind), 1);
     Condition(target, 14);
     for (u32 facing : {3u, 0u, 7u}) {
         Put8(Data(user) + kDataDirection, facing);

@@ -18,8 +18,6 @@ class GatedAmountTest : public DirectHandlerFixture {
 protected:
     void SetUp() override {
         DirectHandlerFixture::SetUp();
-        UseAmountOutcome();
-        UseOutcomeIds();
         EffectId(kId);
         DefByte(kId, 2, 4);
         DefByte(kId, 3, 6);
@@ -31,7 +29,7 @@ protected:
             EXPECT_EQ(r[3], 4u) << "the effect's definition byte +2";
             return matchup;
         });
-        Ov29Returns(ModeByte12AFC_routine.address, 0);
+        SetMs8(kMsByte12AFC, 0); // the mode's once-only flag, which the trait test reads
         Ov29Through(kGate, &MatchupAllowed);
         Ov29Through(kTest55, &EntityHasTrait55);
         Plant32(0x023284B8, 40);
@@ -112,11 +110,11 @@ TEST_F(GatedAmountTest, ConditionGateLiftedByTheUsersCondition83) {
 
 TEST_F(GatedAmountTest, UngatedAmountIsTheSignedHalfword) {
     matchup = 0; // no gate is asked
-    PlantVia(0x02328DE0, 0xFFF0);
+    PlantVariable(0x02328DE0, 0xFFF0);
     EXPECT_EQ(Handle(EffectHandler152_routine, 0x51), 1u);
     ExpectOutcome(0xFFFFFFF0, 0);
     EXPECT_TRUE(CallsTo(kGate).empty());
-    PlantVia(0x02328DE0, 25);
+    PlantVariable(0x02328DE0, 25);
     noEffect = 3;
     EXPECT_EQ(Handle(EffectHandler152_routine, 0x51), 0u);
     ExpectOutcome(25, 0);

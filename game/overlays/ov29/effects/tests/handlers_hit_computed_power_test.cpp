@@ -13,13 +13,8 @@ using namespace hit_followup_fixture;
 
 class HitComputedPowerTest : public HitFollowupFixture {
 protected:
-    void SetUp() override {
-        HitFollowupFixture::SetUp();
-        u = Data(user);
-        t = Data(target);
-    }
+    void SetUp() override { HitFollowupFixture::SetUp(); }
     u32 Power() const { return resolves.size() == 1 ? resolves[0].power : 0xDEAD; }
-    u32 u = 0, t = 0;
 };
 
 TEST_F(HitComputedPowerTest, Id92HitsAtTheHalfwordOfTheTargetsKind) {
@@ -50,10 +45,11 @@ TEST_F(HitComputedPowerTest, Id108HitsAtARollScaledByTheUsersGradeAtMost199) {
         Put8(u + kDataLevel, c.grade);
         Put8(t + kDataLevel, 99); // the target's grade is not read
         PlantDraws({{256, c.draw}});
-        for (bool landed : {true, false}) {
-            hit = landed;
+        // No hit roll: the small hit reports what its application did.
+        for (bool applied : {true, false}) {
+            notApplied = !applied;
             PlantDraws({{256, c.draw}});
-            EXPECT_EQ(Handle(EffectHandler108_routine, 0x2), landed && c.power != 0 ? 1u : 0u);
+            EXPECT_EQ(Handle(EffectHandler108_routine, 0x2), applied ? 1u : 0u);
             ASSERT_EQ(smallHits.size(), 1u);
             EXPECT_EQ(smallHits[0].args, (std::vector<u32>{user, target, entry, c.power, 0x2}));
             EXPECT_TRUE(resolves.empty()) << "not the shared hit";
@@ -108,10 +104,10 @@ TEST_F(HitComputedPowerTest, Id118SetsTheModesWordsBeforeItsHitDoubledAgainstD2V
 }
 
 TEST_F(HitComputedPowerTest, Id151HalvesItsPowerOnSomeTileCodesAndNeedsTheUsersD2StateOffTheOpenTile) {
-    const u32 power = Variable32(0x02328D3C, 0x181);
+    const u32 power = PlantVariable(0x02328D3C, 0x181);
     Plant32(0x02328D40, 0x8D40);
     const struct {
-        u32 code, state;
+        u32 code, state; // state 1: the user holds the prepared +0xD2 value 2
         u32 powerWord;
         bool asksState, hits;
         u32 power;
@@ -126,9 +122,8 @@ TEST_F(HitComputedPowerTest, Id151HalvesItsPowerOnSomeTileCodesAndNeedsTheUsersD
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "code " << c.code << " state " << c.state);
         SetMs8(kMsEventByteCD38, c.code);
-        stateInPlace = c.state;
         Plant32(power, c.powerWord);
-        Put8(u + kDataStatusD2, 0);
+        Put8(u + kDataStatusD2, c.state != 0 ? 2 : 0);
         EXPECT_EQ(Handle(EffectHandler151_routine, 0x7), 1u);
         const auto tile = CallsTo(kTileClass);
         ASSERT_EQ(tile.size(), 1u);
@@ -152,7 +147,6 @@ TEST_F(HitComputedPowerTest, Id151HalvesItsPowerOnSomeTileCodesAndNeedsTheUsersD
     }
     // The state ends after a miss as after a hit.
     SetMs8(kMsEventByteCD38, 0);
-    stateInPlace = 1;
     Plant32(power, 0x181);
     for (bool landed : {true, false}) {
         hit = landed;

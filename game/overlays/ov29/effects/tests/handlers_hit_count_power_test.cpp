@@ -20,15 +20,14 @@ protected:
         HitFollowupFixture::SetUp();
         Plant32(0x02013AC0, kDefDesc); // the count's definitions
         // The typed hit with its own type and strength bonus (user, target,
-        // entry, power; pass-through, type byte, bonus halfword): lands as
-        // `hit` says with the amount scaled by the power.
-        Ov29Fake(kTypedHitA, [this](u32* r) {
+        // entry, power; pass-through, type byte, bonus halfword) runs for
+        // real, its arguments and the entry it got recorded.
+        Ov29Through(kTypedHitA, &ResolveOutcomeAndFinishA, [this](u32* r) {
             std::vector<u32> seen{
                 r[0], r[1], r[3], fen::StackArg(0), fen::StackArg(1) & 0xFF, fen::Sext16(fen::StackArg(2))};
             for (u32 b = 0; b < 8; b++) seen.push_back(RecompRead8(r[2] + b));
             typedA.push_back({seen});
             typedAEntry = r[2];
-            return Landed(r[3]);
         });
         Plant32(0x0231AF08, kHeldTable);
         Fill(kHeldTable, 0x40, 0);
@@ -37,8 +36,6 @@ protected:
             Put8(kHeldTable + 6 * i + 2, 5 + i);
             Put16(kHeldTable + 6 * i + 4, static_cast<u32>(-3 + static_cast<s32>(i)));
         }
-        u = Data(user);
-        t = Data(target);
     }
     // The power the shared hit resolved with; 0 when it did not run.
     u32 Power() { return resolves.size() == 1 ? resolves[0].power : 0; }
@@ -52,7 +49,6 @@ protected:
         u32 i = 0;
         for (u32 w : words) Plant32(kPowerTable + 4 * i++, w);
     }
-    u32 u = 0, t = 0;
     std::vector<Seen> typedA;
     u32 typedAEntry = 0;
 };
@@ -68,7 +64,7 @@ TEST_F(HitCountPowerTest, TheModelHitsAtThePlainPower) {
 
 TEST_F(HitCountPowerTest, Id457HitsHarderTheFewerUsesTheEntryHasLeft) {
     entry = Entry(457);
-    const u32 delta = Variable16(0x02013AC4, 2);
+    const u32 delta = PlantVariable16(0x02013AC4, 2);
     (void)delta;
     const struct {
         u32 maximum, flags, uses;
@@ -149,8 +145,10 @@ TEST_F(HitCountPowerTest, Id475DoublesWithItsMessageWhileTheUsersLevelWordIsZero
         bool hit;
         u32 power;
         std::vector<u32> texts;
-    } cases[] = {
-        {0, true, 0x200, {0xD85C}}, {0, false, 0x200, {0xD85C}}, {1, true, 0x100, {}}, {0x10000, true, 0x100, {}}};
+    } cases[] = {{0, true, 0x200, {0xD85C}},
+                 {0, false, 0x200, {0xD85C, kMissText}},
+                 {1, true, 0x100, {}},
+                 {0x10000, true, 0x100, {}}};
     for (const auto& c : cases) {
         Plant32(u + kDataLevel110, c.level);
         Plant32(t + kDataLevel110, c.level ^ 1); // the target's word is not read
@@ -222,7 +220,9 @@ TEST_F(HitCountPowerTest, Id471TakesTheTypedHitWhenTheUsersHeldRecordNamesARow) 
             typedA.clear();
             EXPECT_EQ(Handle(EffectHandler471_routine, 0x6), landed ? 1u : 0u);
             if (c.typed) {
-                EXPECT_TRUE(resolves.empty()) << "no plain hit";
+                ASSERT_EQ(resolves.size(), 1u) << "the typed hit's own resolution";
+                EXPECT_EQ(resolves[0].type, c.type);
+                EXPECT_EQ(resolves[0].power, 0x100u);
                 ASSERT_EQ(typedA.size(), 1u);
                 std::vector<u32> want{user, target, 0x100, 0x6, c.type, c.bonus};
                 for (u32 b = 0; b < 8; b++) want.push_back(Peek8(entry + b));
@@ -239,7 +239,7 @@ TEST_F(HitCountPowerTest, Id471TakesTheTypedHitWhenTheUsersHeldRecordNamesARow) 
 
 TEST_F(HitCountPowerTest, TheBDHandlerDoublesAndEndsTheTargetsBDWhateverTheHitDid) {
     PlantIds({0x0230618C, 0x02306190, 0x023061A4});
-    Variable16(0x02306194, 12);
+    PlantVariable16(0x02306194, 12);
     Plant32(0x02306198, 0x6198);
     Real(ClearStatusBD_routine, &ClearStatusBD);
     const struct {

@@ -3,18 +3,19 @@
 // of the target's +0xC4 value 1, the table word by the quarter the user's
 // points fall in (worked out here from the capped maximum), the table value
 // and display word by a game variable, and the random bands with the real
-// points change of the restoration; ResolveOutcomeSmallAndFinish answers by
-// its contract.
-#include "game/overlays/ov29/effects/tests/hit_handlers_fixture.h"
+// points change of the restoration; the small hit for real, whose
+// application (ApplyEffectRecord's contract) lands unless `notApplied`.
+#include "game/overlays/ov29/effects/tests/hit_followup_fixture.h"
 
 namespace handlers_hit_counter_power_test {
 namespace {
-using namespace hit_handlers_fixture;
+using namespace hit_followup_fixture;
 
 constexpr u32 kPass = 0x30; // reported under the fixed id of its class
 
-class HitCounterPowerTest : public HitHandlersFixture {
+class HitCounterPowerTest : public HitFollowupFixture {
 protected:
+    void SetUp() override { HitFollowupFixture::SetUp(); }
     // The recorded ResolveOutcomeSmallAndFinish calls: r0..r3 and the stacked value.
     std::vector<std::vector<u32>> Outcomes() { return Args(ResolveOutcomeSmallAndFinish_routine, 1); }
 };
@@ -36,7 +37,7 @@ TEST_F(HitCounterPowerTest, Id245HitsAtTheUsersCounterAndUsesItUp) {
         EXPECT_EQ(resolves[0].power, c.power);
         EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther);
         EXPECT_EQ(Peek8(counter), 0u);
-        EXPECT_TRUE(Logged().empty());
+        EXPECT_EQ(Logged(), (c.hit ? std::vector<u32>{} : std::vector<u32>{kMissText})) << "the miss's message only";
     }
     // No counter: only the message, still 1.
     Put8(counter, 0);
@@ -104,7 +105,7 @@ TEST_F(HitCounterPowerTest, Id278PowerFollowsTheQuarterTheUsersPointsFallIn) {
 
 TEST_F(HitCounterPowerTest, Id296TakesItsPowerAndDisplayWordByTheGameVariable) {
     constexpr u32 kDisplay = 0x02266300, kPowers = 0x02266340;
-    const u32 index = Variable32(0x0232B7B0, 0);
+    const u32 index = PlantVariable(0x0232B7B0, 0);
     Plant32(0x0232B7B4, kModeStatePointerWord);
     Plant32(0x0232B7B8, kDisplay);
     Plant32(0x0232B7BC, kPowers);
@@ -116,16 +117,17 @@ TEST_F(HitCounterPowerTest, Id296TakesItsPowerAndDisplayWordByTheGameVariable) {
     const struct {
         u32 index, d2;
         s32 power;
-        u32 outcome, result;
-    } cases[] = {{1, 0, 120, 7, 1}, {1, 10, 240, 7, 1}, {2, 10, -60, 7, 1},
-                 {2, 9, -30, 7, 1}, {3, 11, 200, 0, 0}, {0, 10, 160, 1, 1}};
+        bool applied;
+        u32 result;
+    } cases[] = {{1, 0, 120, true, 1}, {1, 10, 240, true, 1},  {2, 10, -60, true, 1},
+                 {2, 9, -30, true, 1}, {3, 11, 200, false, 0}, {0, 10, 160, true, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.index << " d2 " << c.d2);
         Plant32(index, c.index);
         Put8(Data(target) + kDataStatusD2, c.d2);
         Put8(Data(user) + kDataStatusD2, 10); // the user's own is not looked at
         SetMs32(kMsWord1A238, 0xFFFF);
-        outcome = c.outcome;
+        notApplied = !c.applied;
         EXPECT_EQ(RunHandler(EffectHandler296_routine, kPass), c.result);
         EXPECT_EQ(Outcomes(),
                   (std::vector<std::vector<u32>>{{user, target, entry, static_cast<u32>(c.power), kPass}}));
@@ -146,15 +148,15 @@ TEST_F(HitCounterPowerTest, Id277OneDrawPicksAPowerBandOrARestoration) {
     } cases[] = {{0, 75}, {9, 75}, {10, 0}, {29, 0}, {30, 50}, {59, 50}, {60, 25}, {99, 25}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.roll);
-        for (u32 answer : {0u, 4u}) {
-            outcome = answer;
+        for (bool applied : {false, true}) {
+            notApplied = !applied;
             Put16(t + kDataPoints, 20);
             PlantDraws({{100, c.roll}});
             const u32 result = RunHandler(EffectHandler277_routine, kPass);
-            EXPECT_EQ(DrawsTaken(), 1u);
+            EXPECT_EQ(ChanceDraws(), 1u);
             EXPECT_TRUE(resolves.empty()) << "not the shared hit";
             if (c.power != 0) {
-                EXPECT_EQ(result, answer != 0 ? 1u : 0u);
+                EXPECT_EQ(result, applied ? 1u : 0u);
                 EXPECT_EQ(Outcomes(),
                           (std::vector<std::vector<u32>>{{user, target, entry, static_cast<u32>(c.power), kPass}}));
                 EXPECT_EQ(Count(AdjustEntityPoints_routine), 0u);
@@ -171,6 +173,7 @@ TEST_F(HitCounterPowerTest, Id277OneDrawPicksAPowerBandOrARestoration) {
         }
     }
     // The cap on the maximum, and the user's maximum is not the one restored from.
+    notApplied = false;
     Plant32(0x0232B364, 22);
     Put16(Data(user) + kDataBaseMax, 400);
     Put16(t + kDataPoints, 20);

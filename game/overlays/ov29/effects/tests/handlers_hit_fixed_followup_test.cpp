@@ -17,19 +17,16 @@ protected:
     void SetUp() override {
         HitFollowupFixture::SetUp();
         Real(ClearStatusD5Seven_routine, &ClearStatusD5Seven);
-        Real(EffectEntityExists_routine, &EffectEntityExists);
+        Real(EffectEntityExists_routine, &EntityRecordExists);
         Real(TakeHeldRecord_routine, &TakeHeldRecord);
-        u = Data(user);
-        t = Data(target);
     }
-    u32 u = 0, t = 0;
 };
 
 TEST_F(HitFixedFollowupTest, EachMemberFollowsOnlyAHitThatTookPlace) {
-    Variable32(0x0232D360, 0);
-    Variable32(0x0232D364, 1);
-    Variable32(0x0232E678, 1);
-    Variable32(0x0232E6DC, 0);
+    PlantVariable(0x0232D360, 0);
+    PlantVariable(0x0232D364, 1);
+    PlantVariable(0x0232E678, 1);
+    PlantVariable(0x0232E6DC, 0);
     const struct {
         const char* name;
         fen::Routine handler;
@@ -37,7 +34,7 @@ TEST_F(HitFixedFollowupTest, EachMemberFollowsOnlyAHitThatTookPlace) {
         std::vector<std::vector<u32>> args; // with the stacked words the callee reads
         u32 stackWords;
     } members[] = {
-        {"430", EffectHandler430_routine, kSetter119, {{user, user, 1, 1}}, 0},
+        {"430", EffectHandler430_routine, k119, {{user, user, 1, 1}}, 0},
         {"440", EffectHandler440_routine, kLower28, {{user, user, 0, 1, 1, 0}, {user, user, 1, 1, 1, 0}}, 2},
         {"E624", Ov29EffectHandler_0232E624_routine, kLower24, {{user, user, 1, 2, 0, 0}}, 2},
         {"E67C", Ov29EffectHandler_0232E67C_routine, kLower24, {{user, user, 0, 2, 0, 0}}, 2},
@@ -74,7 +71,7 @@ TEST_F(HitFixedFollowupTest, EachMemberFollowsOnlyAHitThatTookPlace) {
 }
 
 TEST_F(HitFixedFollowupTest, Id477ChargesTheUserOrHitsAndEndsTheCharge) {
-    Variable32(0x0232D8F4, 0x140);
+    PlantVariable(0x0232D8F4, 0x140);
     Plant32(0x0232D8F8, 0x6001);
     ov29services::texts[0x6001] = "gathering";
     const struct {
@@ -84,7 +81,6 @@ TEST_F(HitFixedFollowupTest, Id477ChargesTheUserOrHitsAndEndsTheCharge) {
     } cases[] = {{0, true, false}, {1, true, true}, {1, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.inPlace * 2 + c.hit);
-        stateInPlace = c.inPlace;
         hit = c.hit;
         Put8(u + kDataStatusD2, c.inPlace ? 3 : 0);
         Put8(t + kDataStatusD2, 0);

@@ -13,67 +13,23 @@ namespace handlers_hit_followup_b_test {
 namespace {
 using namespace hit_followup_fixture;
 
-constexpr u32 kEffectsRunning = Ov10EffectsRunning_routine.address,
-              kEffectsSettle = Ov10EffectsSettle_routine.address, kFixed = ApplyAmountOutcome_routine.address,
-              kSync = PartyRecordSync_routine.address, kWaitEffects = WaitEffectsDone_routine.address;
-constexpr u32 kGameStateCell = 0x0224F000, kGameState = 0x0224F100, kGameList = 0x0224F600;
-constexpr u32 kShownCell = 0x0224FA00, kShown = 0x0224FA10, kEffectFlag = 0x0224FA40;
+constexpr u32 kFixed = ApplyAmountOutcome_routine.address, kSync = PartyRecordSync_routine.address,
+              kWaitEffects = WaitEffectsDone_routine.address;
 
 class HitFollowupBTest : public HitFollowupFixture {
 protected:
     void SetUp() override {
         HitFollowupFixture::SetUp();
-        // The wait for overlay 10's effects runs for real: nothing running, the
-        // shown level at 256, no raised effect level.
-        Ov29Returns(kEffectsRunning, 0);
-        Ov29Double(kEffectsSettle);
-        for (u32 pool : {0x022DE5ECu, 0x022DE604u}) Plant32(pool, kShownCell);
-        Plant32(kShownCell, kShown);
-        Fill(kShown, 16, 0);
-        Put16(kShown + 2, 256);
-        Plant32(0x022E3A3C, kEffectFlag);
-        Put8(kEffectFlag, 0);
+        // The wait for overlay 10's effects runs for real, its calls recorded.
         Ov29Through(kWaitEffects, &WaitEffectsDone);
-        // ApplyAmountOutcome(acting, affected, amount, flag; seven words).
-        Ov29Double(kFixed);
-        // The game's 50 records behind the record routines' own word.
-        Plant32(0x0200D30C, kGameStateCell);
-        Plant32(kGameStateCell, kGameState);
-        Plant32(kGameState + 900, kGameList);
-        Fill(kGameList, 50 * 6, 0);
-        // PartyRecordSync(data block): no result. GameRecCapacity answers from
-        // the game variables: all 50 records usable.
-        Ov29Double(kSync);
-        Returns(GameRecCapacity_routine.address, 50);
+        // The party's record sync runs for real, its calls recorded; the real
+        // GameRecCapacity finds all 50 records usable (the class-15 records'
+        // count).
+        Ov29Through(kSync, &PartyRecordSync);
         // The release of special +0xBD entities after a held record changes.
         Plant32(0x02307EF4, kModeStatePointerWord);
-        u = Data(user);
-        t = Data(target);
         Forget();
     }
-    void Held(u32 data, u32 flags, u32 id, u32 holder) {
-        Put8(data + kDataHeldFlags, flags);
-        Put8(data + kDataHeldHolder, holder);
-        Put16(data + kDataHeld64, 0x22);
-        Put16(data + kDataHeldId, id);
-    }
-    std::vector<u32> Record(u32 data) {
-        return {Peek8(data + kDataHeldFlags), Peek8(data + kDataHeldHolder), Peek16(data + kDataHeld64),
-                Peek16(data + kDataHeldId)};
-    }
-    void GameRec(u32 i, u32 flags, u32 param, u32 id) {
-        Put8(kGameList + 6 * i, flags);
-        Put8(kGameList + 6 * i + 1, 0);
-        Put16(kGameList + 6 * i + 2, param);
-        Put16(kGameList + 6 * i + 4, id);
-    }
-    // FormatEntityName's (slot, entity, flag) of each call.
-    static std::vector<std::vector<u32>> Named() {
-        std::vector<std::vector<u32>> out;
-        for (const auto& c : CallsTo(kName)) out.push_back({c.r0, c.r1, c.r2});
-        return out;
-    }
-    u32 u = 0, t = 0;
 };
 
 TEST_F(HitFollowupBTest, Id331GivesHalfTheHitToTheUserOrTurnsItIntoARecord) {
@@ -134,7 +90,7 @@ TEST_F(HitFollowupBTest, Id331GivesHalfTheHitToTheUserOrTurnsItIntoARecord) {
 }
 
 TEST_F(HitFollowupBTest, Id348ChargesTheUserOrHitsAtTheGamesPowerAndEndsTheCharge) {
-    Variable32(0x0232C0EC, 0x180);
+    PlantVariable(0x0232C0EC, 0x180);
     Plant32(0x0232C0F0, 0x6000);
     ov29services::texts[0x6000] = "charging";
     const struct {
@@ -144,7 +100,6 @@ TEST_F(HitFollowupBTest, Id348ChargesTheUserOrHitsAtTheGamesPowerAndEndsTheCharg
     } cases[] = {{0, true, 1}, {1, true, 1}, {1, false, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.inPlace * 2 + c.hit);
-        stateInPlace = c.inPlace;
         hit = c.hit;
         Put8(u + kDataStatusD2, c.inPlace ? 3 : 0);
         Put8(t + kDataStatusD2, 0);
@@ -169,8 +124,8 @@ TEST_F(HitFollowupBTest, Id348ChargesTheUserOrHitsAtTheGamesPowerAndEndsTheCharg
 }
 
 TEST_F(HitFollowupBTest, Id335DropsTheTargetsStageBehindItsChance) {
-    Variable16(0x0232C19C, 40);
-    Variable32(0x0232C1A0, 1);
+    PlantVariable16(0x0232C19C, 40);
+    PlantVariable(0x0232C1A0, 1);
     Plant32(0x0232C198, 443);
     const struct {
         u32 id;
@@ -189,7 +144,7 @@ TEST_F(HitFollowupBTest, Id335DropsTheTargetsStageBehindItsChance) {
         ChanceDraw(c.draw);
         EXPECT_EQ(Handle(EffectHandler335_routine), c.result);
         EXPECT_EQ(Count(kWaitEffects), c.id == 443 ? 1u : 0u) << "the set-up only for the game's id";
-        EXPECT_EQ(DrawsTaken(), c.hit ? 1u : 0u);
+        EXPECT_EQ(ChanceDraws(), c.hit ? 1u : 0u);
         EXPECT_EQ(Args(kLower28, 2), c.drop ? (std::vector<std::vector<u32>>{{user, target, 1, 1, 1, 0}})
                                             : std::vector<std::vector<u32>>{});
     }
@@ -238,7 +193,7 @@ TEST_F(HitFollowupBTest, Id364TakesTheTargetsHeldRecordForTheUser) {
         std::vector<u32> texts;
         bool moved;
     } cases[] = {
-        {"miss", false, false, false, 0, 1, false, false, false, false, 0, {}, false},
+        {"miss", false, false, false, 0, 1, false, false, false, false, 0, {kMissText}, false},
         {"chance fails", true, true, false, 0, 1, false, false, false, false, 1, {0xC4FC}, false},
         {"chance fails on a target gone", true, false, true, 0, 1, false, false, false, false, 1, {}, false},
         {"guarded by 44", true, false, false, 0, 1, true, false, false, false, 1, {0xC4E8}, false},
@@ -258,27 +213,32 @@ TEST_F(HitFollowupBTest, Id364TakesTheTargetsHeldRecordForTheUser) {
         Condition(user, 83, c.bypass);
         Put8(t + kDataSide, c.targetParty ? 0 : 1);
         Put8(t + kDataByteD8, c.targetParty ? 2 : 0); // a party member's plain name
-        Held(u, c.userFlags, 0x90, 3);
-        Held(t, c.targetFlags, 0x77, 0);
+        Held(u, c.userFlags, 3, 0x22, 0x90);
+        Held(t, c.targetFlags, 0, 0x22, 0x77);
         Put16(u + kDataAreaHandled, 0);
         Put16(t + kDataAreaHandled, 0x77);
-        Fill(kGameList, 50 * 6, 0);
+        Fill(kGameRecords, 50 * 6, 0);
         // The party's list is full when its last usable record is in use; a
         // party-side target's record has its copy there.
-        if (c.listFull) GameRec(49, 1, 5, 5);
-        if (c.targetParty) GameRec(0, 1, 0x22, 0x77);
+        if (c.listFull) GameRec(49, 1, 0, 5, 5);
+        if (c.targetParty) GameRec(0, 1, 0, 0x22, 0x77);
         Put8(u + kDataUseMark, 0);
         EXPECT_EQ(Handle(EffectHandler364_routine, 0x1), c.result);
         EXPECT_EQ(Logged(), c.texts);
         if (c.moved) {
-            EXPECT_EQ(Record(u), (std::vector<u32>{1, 0, 0x22, 0x77}));
+            EXPECT_EQ(Record(u), (std::vector<u32>{1, 1, 0x22, 0x77})) << "with party slot 0's holder byte";
             EXPECT_EQ(Record(t), (std::vector<u32>{0, 0, 0, 0})) << "cleared";
             ASSERT_EQ(Count(kSync), 1u) << "the party-side user";
             EXPECT_EQ(CallsTo(kSync)[0].r0, u);
             EXPECT_EQ(Peek16(u + kDataAreaHandled), 0x77u) << "the real upkeep saw the new record";
             EXPECT_EQ(Peek16(t + kDataAreaHandled), 0u);
             EXPECT_EQ(Peek8(u + kDataUseMark), 1u);
-            EXPECT_EQ(Peek8(kGameList), 0u) << "no copy left in the game's list";
+            // The user's copy is the game's one record; a party-side target's
+            // own copy left it.
+            u32 listed = 0;
+            for (u32 i = 0; i < 50; i++) listed += Peek8(kGameRecords + 6 * i) & 1;
+            EXPECT_EQ(listed, 1u);
+            EXPECT_EQ(Bytes(kGameRecords, 6), (std::vector<u8>{1, 1, 0x22, 0, 0x77, 0}));
             EXPECT_EQ(Named(), (std::vector<std::vector<u32>>{{0, user, 0}, {1, target, 0}}));
         } else {
             EXPECT_EQ(Record(u), (std::vector<u32>{c.userFlags, 3, 0x22, 0x90}));
@@ -286,47 +246,6 @@ TEST_F(HitFollowupBTest, Id364TakesTheTargetsHeldRecordForTheUser) {
             EXPECT_EQ(Count(kSync), 0u);
             EXPECT_EQ(Peek8(u + kDataUseMark), 0u);
         }
-    }
-}
-
-TEST_F(HitFollowupBTest, TheGroupsConditionAndPresenceTests) {
-    const u32 other = Stand(5, 12, 10);
-    Actor(5);
-    const u32 kind2 = Stand(6, 13, 10);
-    Actor(6);
-    Plant32(kind2 + kEntKind, 2);
-    for (u32 e : {user, kind2}) Condition(e, 83);
-    Condition(target, 44);
-    Condition(user, 44);
-    const struct {
-        const char* name;
-        u32 user, target, flag;
-        bool result, asks83;
-    } cases[] = {
-        {"override", user, target, 1, false, true},
-        {"flag 0", user, target, 0, true, false},
-        {"user is the target", user, user, 1, true, false},
-        {"kind-2 user", kind2, target, 1, true, false},
-        {"null user", 0, target, 1, true, false},
-        {"user without 83", other, target, 1, true, true},
-        {"target without 44", other, kind2, 1, false, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Forget();
-        EXPECT_EQ(CallWith(TargetConditionUnlessBypassedD_routine.address, {c.user, c.target, 44, c.flag}).r0 != 0,
-                  c.result);
-        std::vector<u32> asked;
-        for (const auto& call : CallsTo(kConditionTest)) asked.push_back(call.r1);
-        EXPECT_EQ(std::count(asked.begin(), asked.end(), 83u), c.asks83 ? 1 : 0);
-        EXPECT_EQ(asked.empty() ? 0u : asked.back(), c.asks83 && !c.result && c.user == user ? 83u : 44u);
-    }
-    const struct {
-        u32 entity, kind, result;
-    } present[] = {{0, 0, 0}, {other, 0, 0}, {other, 1, 1}, {other, 2, 1}, {other, 0x80000000u, 1}};
-    for (const auto& c : present) {
-        if (c.entity != 0) Plant32(c.entity + kEntKind, c.kind);
-        EXPECT_EQ(CallWith(EntityRecordExistsB_routine.address, {c.entity}).r0, c.result) << c.kind;
     }
 }
 

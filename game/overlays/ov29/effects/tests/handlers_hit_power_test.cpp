@@ -1,6 +1,6 @@
 // The handlers that choose the power of their one hit from the state, and
-// those that follow it with a status clear: through the real shared hit (the
-// typed hit of id 31 by its contract), the real clears of +0xC4 value 1,
+// those that follow it with a status clear: through the real shared hit (and
+// the real typed hit of id 31), the real clears of +0xC4 value 1,
 // +0xBF, +0xD5 and +0xD2 and the real +0xD2 setter; the power the hit got,
 // the result, and what the clears and the setter left.
 #include <algorithm>
@@ -14,18 +14,13 @@ using namespace hit_followup_fixture;
 
 class HitPowerTest : public HitFollowupFixture {
 protected:
-    void SetUp() override {
-        HitFollowupFixture::SetUp();
-        u = Data(user);
-        t = Data(target);
-    }
+    void SetUp() override { HitFollowupFixture::SetUp(); }
     // The power the shared hit was given; 0 when it was not run.
     u32 Power() const { return resolves.size() == 1 ? resolves[0].power : 0; }
-    u32 u = 0, t = 0;
 };
 
 TEST_F(HitPowerTest, Ids57And67DoubleOrTakeTheGamesPowerByOneStatusByte) {
-    Variable32(0x02327288, 0x160);
+    PlantVariable(0x02327288, 0x160);
     const struct {
         const char* name;
         fen::Routine handler;
@@ -78,7 +73,9 @@ TEST_F(HitPowerTest, Id31TakesItsTypeAndPowerFromTheTablesOfTheActionTileCode) {
             EXPECT_EQ(Handle(EffectHandler31_routine, 0x21), landed ? 1u : 0u);
             ASSERT_EQ(typedHits.size(), 1u);
             EXPECT_EQ(typedHits[0].args, (std::vector<u32>{user, target, typeOf[code], entry, powerOf[code], 0x21}));
-            EXPECT_TRUE(resolves.empty()) << "the typed hit, not the shared one";
+            ASSERT_EQ(resolves.size(), 1u) << "the typed hit's own resolution";
+            EXPECT_EQ(resolves[0].type, typeOf[code]);
+            EXPECT_EQ(resolves[0].power, powerOf[code]);
             EXPECT_EQ(CallsTo(kTileClass).at(0).r0, user) << "the user's code";
             EXPECT_EQ(Peek8(t + kDataStatusC4), 0u) << "+0xC4 value 1 ended";
             const auto order = CallOrder();
@@ -134,7 +131,8 @@ TEST_F(HitPowerTest, Id78DoublesAgainstBFValue4AndEndsItWhetherOrNotItLands) {
             if (bf == 4) {
                 const auto c = CallsTo(ClearStatusBF_routine.address)[0];
                 EXPECT_EQ((std::vector<u32>{c.r0, c.r1}), (std::vector<u32>{user, target}));
-                EXPECT_EQ(Logged(), std::vector<u32>{0x6250}) << "the message of value 4";
+                EXPECT_EQ(Logged(), (landed ? std::vector<u32>{0x6250} : std::vector<u32>{kMissText, 0x6250}))
+                    << "the message of value 4, after a miss's";
             }
         }
     }
@@ -152,7 +150,7 @@ TEST_F(HitPowerTest, Id72EndsD5Values1And3AfterAHitWithItsMessage) {
         {2, true, false, {}},
         {0, true, false, {}},
         {4, true, false, {}},
-        {1, false, false, {}},
+        {1, false, false, {kMissText}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "+0xD5 " << c.d5 << " hit " << c.hit);
@@ -168,8 +166,8 @@ TEST_F(HitPowerTest, Id72EndsD5Values1And3AfterAHitWithItsMessage) {
 }
 
 TEST_F(HitPowerTest, Ids60And75HitWithTheUsersD2StateAndSetItWithout) {
-    Variable32(0x02326F40, 0x120);
-    Variable32(0x02327454, 0x140);
+    PlantVariable(0x02326F40, 0x120);
+    PlantVariable(0x02327454, 0x140);
     Plant32(0x02326F44, 0x6F44);
     const struct {
         const char* name;
@@ -182,7 +180,6 @@ TEST_F(HitPowerTest, Ids60And75HitWithTheUsersD2StateAndSetItWithout) {
         SCOPED_TRACE(m.name);
         // In place: the hit at the game's power, the state ended after a hit
         // and a miss alike.
-        stateInPlace = 1;
         for (bool landed : {true, false}) {
             hit = landed;
             Put8(u + kDataStatusD2, m.state);
@@ -193,7 +190,6 @@ TEST_F(HitPowerTest, Ids60And75HitWithTheUsersD2StateAndSetItWithout) {
             EXPECT_EQ(Count(SetStatusD2_routine.address), 0u);
         }
         // Missing: the state set on the user with its text, returning 1.
-        stateInPlace = 0;
         hit = true;
         Put8(u + kDataStatusD2, 0);
         EXPECT_EQ(Handle(m.handler, 0x8), 1u);

@@ -1,25 +1,33 @@
 // The two-turn handlers, the counter and state powers and the record left
 // where the target fell, on the real shared hit: the real +0xD2 setter and
-// clear, texts by id and the message log do their work; the preparation
-// test, the tile test, the +0xBF setter, the record fill and the placement
-// on the grid answer by their contracts; the entity test and the drop by the
-// step pair run for real.
-#include "game/overlays/ov29/effects/tests/hit_handlers_fixture.h"
+// clear, texts by id, the message log, the preparation test over the state
+// table, the terrain test and the record fill do their work; the +0xBF
+// setter and the placement on the grid answer by their contracts; the
+// entity test and the drop by the step pair run for real.
+#include "game/overlays/ov29/effects/tests/hit_followup_fixture.h"
 
 namespace handlers_hit_prepare_test {
 namespace {
-using namespace hit_handlers_fixture;
+using namespace hit_followup_fixture;
 
 constexpr u32 kPass = 0x30;    // reported under the fixed id of its class
 constexpr u32 kRisen = 0xC800; // the rise of a preparation value ends at once
 
-class HitPrepareTest : public HitHandlersFixture {
+class HitPrepareTest : public HitFollowupFixture {
 protected:
     void SetUp() override {
-        HitHandlersFixture::SetUp();
+        HitFollowupFixture::SetUp();
         Real(EntityRecordExists_routine, &EntityRecordExists);
         Real(DropRecordNearTarget_routine, &DropRecordNearTarget);
         Plant32(Data(user) + 0x188, kRisen);
+        // The state table pairs the entry's effect with each handler's own
+        // preparation value only.
+        Fill(kStateTable, kStateRows * 4, 0);
+        stateRows = 0;
+        for (u32 value : {7u, 8u, 9u}) PairState(EffectId(), value);
+        // The user stands on terrain of class 2, which the grid kind keeps
+        // entities off: 156 goes on.
+        Put16(Tile(kUserX, kUserY) + kTrFlags, 2);
     }
 };
 
@@ -39,9 +47,8 @@ TEST_F(HitPrepareTest, TheFirstUsePreparesTheUserAndTheSecondHitsAndEndsIt) {
     for (const Preparation& p : kPreparations) {
         SCOPED_TRACE(p.name);
         Plant32(p.textPool, p.textPool & 0xFFFF);
-        Variable32(p.powerPool, power += 0x20);
-        if (p.percentPool != 0) Variable16(p.percentPool, 100);
-        preparedValue = p.value;
+        PlantVariable(p.powerPool, power += 0x20);
+        if (p.percentPool != 0) PlantVariable16(p.percentPool, 100);
         const u32 u = Data(user);
         for (bool landed : {true, false}) {
             SCOPED_TRACE(landed ? "hit" : "miss");
@@ -72,9 +79,8 @@ TEST_F(HitPrepareTest, TheFirstUsePreparesTheUserAndTheSecondHitsAndEndsIt) {
 }
 
 TEST_F(HitPrepareTest, Id205SetsBFValue4BehindItsChanceAfterTheHitOnly) {
-    Variable32(0x02329B5C, 0x100);
-    const u32 percent = Variable16(0x02329B60, 30);
-    preparedValue = 8;
+    PlantVariable(0x02329B5C, 0x100);
+    const u32 percent = PlantVariable16(0x02329B60, 30);
     const struct {
         bool hit;
         s32 percent;
@@ -105,9 +111,8 @@ TEST_F(HitPrepareTest, Id205SetsBFValue4BehindItsChanceAfterTheHitOnly) {
 TEST_F(HitPrepareTest, Id156RefusesOnAMarkedTileBeforeAnythingElse) {
     Plant32(0x02328F88, 0x8F88);
     Plant32(0x02328F90, 0x8F90);
-    Variable32(0x02328F8C, 0x100);
-    preparedValue = 9;
-    tileMarked = 1;
+    PlantVariable(0x02328F8C, 0x100);
+    Put16(Tile(kUserX, kUserY) + kTrFlags, 0); // terrain an entity may stand on
     for (u32 d2 : {0u, 9u}) {
         Put8(Data(user) + kDataStatusD2, d2);
         EXPECT_EQ(RunHandler(EffectHandler156_routine, kPass), 0u) << d2;
@@ -118,8 +123,8 @@ TEST_F(HitPrepareTest, Id156RefusesOnAMarkedTileBeforeAnythingElse) {
         EXPECT_TRUE(resolves.empty());
         EXPECT_EQ(Peek8(Data(user) + kDataStatusD2), d2) << "neither set nor ended";
     }
-    // An unmarked tile goes on to the preparation.
-    tileMarked = 0;
+    // Class 2 goes on to the preparation.
+    Put16(Tile(kUserX, kUserY) + kTrFlags, 2);
     Put8(Data(user) + kDataStatusD2, 0);
     EXPECT_EQ(RunHandler(EffectHandler156_routine, kPass), 1u);
     EXPECT_EQ(Peek8(Data(user) + kDataStatusD2), 9u);
@@ -127,7 +132,7 @@ TEST_F(HitPrepareTest, Id156RefusesOnAMarkedTileBeforeAnythingElse) {
 }
 
 TEST_F(HitPrepareTest, Id210RaisesTheGameCounterAndHitsAtItsMultiple) {
-    const u32 counter = Variable32(0x02329FB0, 0);
+    const u32 counter = PlantVariable(0x02329FB0, 0);
     const bool hits[] = {true, false, true};
     for (u32 i = 0; i < 3; i++) {
         hit = hits[i];

@@ -6,23 +6,23 @@
 // their contracts. The +0xC4 word chosen by the effect id, the grid row's
 // choice of ten, the stage raised on the user by the dispatcher's value
 // with its mark, and the two stages lowered on the user.
-#include "game/overlays/ov29/effects/tests/hit_handlers_fixture.h"
+#include "game/overlays/ov29/effects/tests/hit_followup_fixture.h"
 
 namespace handlers_hit_second_effect_test {
 namespace {
-using namespace hit_handlers_fixture;
+using namespace hit_followup_fixture;
 
 constexpr u32 kPass = 0x30; // reported under the fixed id of its class
 constexpr u32 kStage = 1;
 
 enum class Change { kD0Value2, kBF1, kBF2, kStage24Down, kStage28Down, kC4Value7 };
 
-class HitSecondEffectTest : public HitHandlersFixture {
+class HitSecondEffectTest : public HitFollowupFixture {
 protected:
     void SetUp() override {
-        HitHandlersFixture::SetUp();
+        HitFollowupFixture::SetUp();
         Real(StreamRandChance_routine, &StreamRandChance);
-        for (u32 pool : {0x0232B1E0u, 0x0232B89Cu, 0x0232AEECu, 0x0232A5A8u}) Variable32(pool, kStage);
+        for (u32 pool : {0x0232B1E0u, 0x0232B89Cu, 0x0232AEECu, 0x0232A5A8u}) PlantVariable(pool, kStage);
         Reset();
     }
     void Reset() {
@@ -85,7 +85,7 @@ TEST_F(HitSecondEffectTest, EachMemberReportsTheHitAndChangesTheTargetOnlyBehind
     std::vector<s32> percents;
     for (const Member& m : kMembers) {
         percents.push_back(m.percentPool != 0 ? (percent += 7) : 0);
-        if (m.percentPool != 0) Variable16(m.percentPool, percents.back());
+        if (m.percentPool != 0) PlantVariable16(m.percentPool, percents.back());
     }
     entry = Entry(69);
     for (size_t i = 0; i < std::size(kMembers); i++) {
@@ -127,7 +127,7 @@ TEST_F(HitSecondEffectTest, EachMemberReportsTheHitAndChangesTheTargetOnlyBehind
 }
 
 TEST_F(HitSecondEffectTest, Id69TakesItsC4WordFromTheEffectIdAndEndsC4Value1ForThePoolsId) {
-    Variable16(0x0232B6A0, 100);
+    PlantVariable16(0x0232B6A0, 100);
     Plant32(0x0232B69C, 143);
     const struct {
         u32 id, word;
@@ -162,7 +162,7 @@ TEST_F(HitSecondEffectTest, Id69TakesItsC4WordFromTheEffectIdAndEndsC4Value1ForT
 }
 
 TEST_F(HitSecondEffectTest, Id276EndsC4Value1BeforeTheHitEvenWhenItMisses) {
-    Variable16(0x0232B268, 0);
+    PlantVariable16(0x0232B268, 0);
     for (bool landed : {true, false}) {
         Reset();
         Put8(Data(target) + kDataStatusC4, 1);
@@ -181,7 +181,7 @@ TEST_F(HitSecondEffectTest, Id263RunsTheChangeByteZeroOfTheGridsRowPicks) {
     Plant32(0x0232AEE8, kRateRecord);
     Put16(kRateRecord, 5);
     Put16(kRateRecord + 2, 5);
-    Variable16(0x0232AEDC, 100);
+    PlantVariable16(0x0232AEDC, 100);
     SetMs16(kMsLayoutId, kRow);
     Fill(kTable, 12 * 8, 0xEE); // the other rows pick something else
     const fen::Routine all[] = {SetStatusBF_A_routine,          SetStatusBD_Turns_routine,
@@ -253,7 +253,7 @@ TEST_F(HitSecondEffectTest, Ids244And325RaiseTheUsersStageByTheDispatchersValueA
     Put8(Data(user) + kDataAimed, 1); // a user testing itself must be aimed at too
     for (const auto& m : members) {
         SCOPED_TRACE(m.name);
-        Variable16(m.percentPool, 40);
+        PlantVariable16(m.percentPool, 40);
         const u32 u = Data(user);
         const struct {
             bool hit;

@@ -5,22 +5,22 @@
 // their contracts. The power doubled on +0xD2 values 7 and 8, the game
 // flag and count that let id 164's status follow a miss, and id 207's draw
 // of one of three setters.
-#include "game/overlays/ov29/effects/tests/hit_handlers_fixture.h"
+#include "game/overlays/ov29/effects/tests/hit_followup_fixture.h"
 
 namespace handlers_hit_status_b_test {
 namespace {
-using namespace hit_handlers_fixture;
+using namespace hit_followup_fixture;
 
 constexpr u32 kPass = 0x30; // reported under the fixed id of its class
 constexpr u32 kStageIndex = 1;
 
 enum class Change { kD0Value1, kBF2, kBF3, kBF4, kStage2CDown };
 
-class HitStatusBTest : public HitHandlersFixture {
+class HitStatusBTest : public HitFollowupFixture {
 protected:
     void SetUp() override {
-        HitHandlersFixture::SetUp();
-        for (u32 pool : {0x02329070u, 0x0232A048u}) Variable32(pool, kStageIndex);
+        HitFollowupFixture::SetUp();
+        for (u32 pool : {0x02329070u, 0x0232A048u}) PlantVariable(pool, kStageIndex);
         Reset();
     }
     void Reset() {
@@ -75,7 +75,7 @@ TEST_F(HitStatusBTest, EachMemberReportsTheHitAndChangesTheTargetOnlyBehindItsOw
     std::vector<s32> percents;
     for (const Member& m : kMembers) {
         percents.push_back(m.percentPool != 0 ? (percent += 7) : 0);
-        if (m.percentPool != 0) Variable16(m.percentPool, percents.back());
+        if (m.percentPool != 0) PlantVariable16(m.percentPool, percents.back());
     }
     for (size_t i = 0; i < std::size(kMembers); i++) {
         const Member& m = kMembers[i];
@@ -119,7 +119,7 @@ TEST_F(HitStatusBTest, EachMemberReportsTheHitAndChangesTheTargetOnlyBehindItsOw
 }
 
 TEST_F(HitStatusBTest, Id162DoublesItsPowerOnlyAgainstD2Values7And8) {
-    Variable16(0x02329158, 0);
+    PlantVariable16(0x02329158, 0);
     for (auto [d2, power] : {std::pair{6u, 0x100u}, {7u, 0x200u}, {8u, 0x200u}, {9u, 0x100u}, {0u, 0x100u}}) {
         Put8(Data(target) + kDataStatusD2, d2);
         Put8(Data(user) + kDataStatusD2, 7); // the user's own is not looked at
@@ -133,7 +133,7 @@ TEST_F(HitStatusBTest, Id162DoublesItsPowerOnlyAgainstD2Values7And8) {
 
 TEST_F(HitStatusBTest, Id164FollowsTheGameFlagAndCountAfterAMissToo) {
     const u32 flag = PlantPool(0x023291E8, 4), count = PlantPool(0x023291EC, 4);
-    Variable16(0x023291F0, 40);
+    PlantVariable16(0x023291F0, 40);
     const struct {
         const char* what;
         bool hit;
@@ -167,7 +167,7 @@ TEST_F(HitStatusBTest, Id164FollowsTheGameFlagAndCountAfterAMissToo) {
 }
 
 TEST_F(HitStatusBTest, Id207DrawsOneOfThreeSettersAfterAPassedChance) {
-    Variable16(0x02329D4C, 50);
+    PlantVariable16(0x02329D4C, 50);
     const struct {
         u32 pick;
         fen::Routine setter;
@@ -181,9 +181,9 @@ TEST_F(HitStatusBTest, Id207DrawsOneOfThreeSettersAfterAPassedChance) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pick);
         Reset();
-        PlantDraws({{100, 49}, {3, c.pick}});
+        PlantDraws({kHitRollDraw, {100, 49}, {3, c.pick}});
         EXPECT_EQ(RunHandler(EffectHandler207_routine, kPass), 1u);
-        EXPECT_EQ(DrawsTaken(), 2u) << "the chance and one pick";
+        EXPECT_EQ(ChanceDraws(), 2u) << "the chance and one pick";
         EXPECT_EQ(Peek8(Data(target) + c.field), c.value);
         u32 setters = 0;
         for (const fen::Routine& s : {SetStatusBF_C_routine, SetStatusBF_B_routine, SetStatusC4_C_routine})
@@ -197,21 +197,21 @@ TEST_F(HitStatusBTest, Id207DrawsOneOfThreeSettersAfterAPassedChance) {
     }
     // A failed chance draws no pick; a miss draws nothing.
     Reset();
-    PlantDraws({{100, 50}});
+    PlantDraws({kHitRollDraw, {100, 50}});
     EXPECT_EQ(RunHandler(EffectHandler207_routine, kPass), 1u);
-    EXPECT_EQ(DrawsTaken(), 1u);
+    EXPECT_EQ(ChanceDraws(), 1u);
     EXPECT_FALSE(AnyChange());
     hit = false;
     PlantDraws({{100, 0}});
     EXPECT_EQ(RunHandler(EffectHandler207_routine, kPass), 0u);
-    EXPECT_EQ(DrawsTaken(), 0u);
+    EXPECT_EQ(ChanceDraws(), 0u);
     EXPECT_FALSE(AnyChange());
 }
 
 TEST_F(HitStatusBTest, AnOutcomeOfNothingEndsItAndARefusedSetterLeavesTheResultAt1) {
     // The outcome applied but dealt nothing: the handler reports no effect.
     amount = 0;
-    Variable16(0x02328FFC, 100);
+    PlantVariable16(0x02328FFC, 100);
     EXPECT_EQ(RunHandler(EffectHandler158_routine, kPass), 0u);
     EXPECT_FALSE(AnyChange());
     // A target the setter refuses: the hit alone decides.

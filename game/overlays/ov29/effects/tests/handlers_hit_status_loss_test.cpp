@@ -15,12 +15,10 @@ class HitStatusLossTest : public HitFollowupFixture {
 protected:
     void SetUp() override {
         HitFollowupFixture::SetUp();
-        Real(EffectEntityExists_routine, &EffectEntityExists);
-        u = Data(user);
-        t = Data(target);
+        Real(EffectEntityExists_routine, &EntityRecordExists);
     }
-    void Draws(u32 first, u32 second) { PlantDraws({{100, first}, {100, second}}); }
-    u32 u = 0, t = 0;
+    // The hit roll's draw, then the two rolls.
+    void Draws(u32 first, u32 second) { PlantDraws({kHitRollDraw, {100, first}, {100, second}}); }
 };
 
 TEST_F(HitStatusLossTest, TwoStatusesEachBehindItsOwnRoll) {
@@ -47,8 +45,8 @@ TEST_F(HitStatusLossTest, TwoStatusesEachBehindItsOwnRoll) {
                  {true, 99, 99, false, false},
                  {false, 0, 0, false, false}};
     for (const auto& m : members) {
-        Variable16(m.firstPool, 30);
-        Variable16(m.secondPool, 50);
+        PlantVariable16(m.firstPool, 30);
+        PlantVariable16(m.secondPool, 50);
         for (const auto& c : rolls) {
             SCOPED_TRACE(testing::Message()
                          << m.name << " hit " << c.hit << " draws " << c.firstDraw << " " << c.secondDraw);
@@ -57,7 +55,7 @@ TEST_F(HitStatusLossTest, TwoStatusesEachBehindItsOwnRoll) {
             hit = c.hit;
             Draws(c.firstDraw, c.secondDraw);
             EXPECT_EQ(Handle(m.handler, 0x5), c.hit ? 1u : 0u);
-            EXPECT_EQ(DrawsTaken(), c.hit ? 2u : 0u) << "the second roll whatever the first gave";
+            EXPECT_EQ(ChanceDraws(), c.hit ? 2u : 0u) << "the second roll whatever the first gave";
             EXPECT_EQ(Changed(m.first), c.first);
             EXPECT_EQ(Changed(m.second), c.second);
             EXPECT_EQ(Peek8(t + kDataStatusC4), m.clearsC4 ? 0u : 1u) << "ended before the hit, a miss too";
@@ -74,8 +72,8 @@ TEST_F(HitStatusLossTest, TwoStatusesEachBehindItsOwnRoll) {
 }
 
 TEST_F(HitStatusLossTest, Id489RollsOnTheTargetAndRaisesTheUsersOwnStage) {
-    Variable16(0x0232D9DC, 25);
-    Variable32(0x0232D9E0, 1);
+    PlantVariable16(0x0232D9DC, 25);
+    PlantVariable(0x0232D9E0, 1);
     const struct {
         bool hit;
         u32 draw;
@@ -103,7 +101,7 @@ TEST_F(HitStatusLossTest, Id489RollsOnTheTargetAndRaisesTheUsersOwnStage) {
 TEST_F(HitStatusLossTest, PointsLossMembersTakeAnEighthOrAQuarterOfTheCappedMaximum) {
     Plant32(0x0232E24C, 64);  // the eighth's cap
     Plant32(0x0232E55C, 100); // the quarter's
-    Variable16(0x0232E248, 100);
+    PlantVariable16(0x0232E248, 100);
     entry = Entry(0x1F0);
     const struct {
         const char* name;
@@ -152,19 +150,6 @@ TEST_F(HitStatusLossTest, PointsLossMembersTakeAnEighthOrAQuarterOfTheCappedMaxi
     for (const auto& a : asked) EXPECT_EQ(a.r0, user);
     Handle(Ov29EffectHandler_0232E4A0_routine);
     EXPECT_EQ(Count(EffectEntityExists_routine.address), 1u);
-}
-
-TEST_F(HitStatusLossTest, EffectEntityExistsWantsAPointerAndAKindWord) {
-    const u32 other = Stand(5, 12, 10);
-    const struct {
-        u32 entity, kind, result;
-    } cases[] = {{0, 0, 0}, {other, 0, 0}, {other, 1, 1}, {other, 3, 1}, {other, 0x80000000u, 1}};
-    for (const auto& c : cases) {
-        if (c.entity != 0) Plant32(c.entity + kEntKind, c.kind);
-        const auto got = CallWith(EffectEntityExists_routine.address, {c.entity, 0x11, 0x22, 0x33});
-        EXPECT_EQ(got.r0, c.result) << c.kind;
-        EXPECT_EQ(got.r1, 0x11u) << "no other register";
-    }
 }
 
 } // namespace

@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         HitFollowupFixture::SetUp();
         // Every stage or factor the members change is the game's index 1.
-        for (u32 pool : {0x02326A08u, 0x02326AE4u, 0x023270B0u}) Variable32(pool, 1);
+        for (u32 pool : {0x02326A08u, 0x02326AE4u, 0x023270B0u}) PlantVariable(pool, 1);
         PlantIds({0x02326644});
     }
 };
@@ -52,7 +52,7 @@ TEST_F(HitStatusTest, EachMemberReportsTheHitAndChangesOnlyBehindItsOwnChance) {
     // word fails one of its rolls.
     u32 percent = 10;
     for (const Member& m : kMembers) {
-        if (m.percentPool != 0) Variable16(m.percentPool, static_cast<s32>(percent += 6));
+        if (m.percentPool != 0) PlantVariable16(m.percentPool, static_cast<s32>(percent += 6));
     }
     Put8(Data(user) + kDataStatusBD, 1); // EffectHandler25's gate lets it through
     percent = 10;
@@ -76,7 +76,7 @@ TEST_F(HitStatusTest, EachMemberReportsTheHitAndChangesOnlyBehindItsOwnChance) {
             EXPECT_EQ(resolves[0].power, 0x100u);
             ASSERT_EQ(applies.size(), 1u);
             EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther) << "the pass-through value went to the hit";
-            EXPECT_EQ(DrawsTaken() != 0, c.hit && p != 0) << "a draw only after a hit, for a percent";
+            EXPECT_EQ(ChanceDraws() != 0, c.hit && p != 0) << "a draw only after a hit, for a percent";
             EXPECT_EQ(Count(EffectChanceOnTarget_routine.address) + Count(EffectChanceOnUser_routine.address),
                       c.hit ? 1u : 0u);
             EXPECT_EQ(Changed(m.change), c.changes);
@@ -108,7 +108,7 @@ TEST_F(HitStatusTest, Id41TestsTheChanceOnTheUserAndId73OnTheTargetWithoutADraw)
 }
 
 TEST_F(HitStatusTest, Id25NeedsTheUsersBDStatusBeforeItHits) {
-    Variable16(0x02326640, 100);
+    PlantVariable16(0x02326640, 100);
     const struct {
         u32 bd;
         bool passes;
@@ -128,7 +128,7 @@ TEST_F(HitStatusTest, Id25NeedsTheUsersBDStatusBeforeItHits) {
 }
 
 TEST_F(HitStatusTest, Id32DoublesItsPowerOnlyAgainstD2Value9) {
-    Variable16(0x023267D4, 0);
+    PlantVariable16(0x023267D4, 0);
     for (auto [d2, power] : {std::pair{8u, 0x100u}, {9u, 0x200u}, {10u, 0x100u}, {0u, 0x100u}}) {
         Put8(Data(target) + kDataStatusD2, d2);
         Put8(Data(user) + kDataStatusD2, 9); // the user's own is not looked at
@@ -158,7 +158,8 @@ TEST_F(HitStatusTest, TheClearingMembersEndC4Value1BeforeTheHitEvenOnAMiss) {
             const bool ended = m.clears && c4 == 1;
             EXPECT_EQ(Peek8(t + kDataStatusC4), ended ? 0u : c4);
             EXPECT_EQ(Peek8(t + kDataC4Counter), ended ? 0u : 5u);
-            EXPECT_EQ(Logged(), ended ? std::vector<u32>{0x7CDC} : std::vector<u32>{});
+            EXPECT_EQ(Logged(), (ended ? std::vector<u32>{0x7CDC, kMissText} : std::vector<u32>{kMissText}))
+                << "the miss's message after the clear's";
             if (m.clears) {
                 const auto order = CallOrder();
                 const auto clear = std::find(order.begin(), order.end(), ClearStatusC4One_routine.address);

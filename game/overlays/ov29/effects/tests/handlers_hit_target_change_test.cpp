@@ -18,7 +18,7 @@ class HitTargetChangeTest : public HitFollowupFixture {
 protected:
     void SetUp() override {
         HitFollowupFixture::SetUp();
-        Variable32(0x023282C4, 1); // EffectHandler127's stage
+        PlantVariable(0x023282C4, 1); // EffectHandler127's stage
     }
 };
 
@@ -42,7 +42,7 @@ const Member kMembers[] = {
 
 TEST_F(HitTargetChangeTest, EachMemberReportsTheHitAndChangesOnlyBehindItsOwnChance) {
     u32 percent = 12;
-    for (const Member& m : kMembers) Variable16(m.percentPool, static_cast<s32>(percent += 8));
+    for (const Member& m : kMembers) PlantVariable16(m.percentPool, static_cast<s32>(percent += 8));
     percent = 12;
     for (const Member& m : kMembers) {
         SCOPED_TRACE(m.name);
@@ -62,14 +62,14 @@ TEST_F(HitTargetChangeTest, EachMemberReportsTheHitAndChangesOnlyBehindItsOwnCha
             EXPECT_EQ(resolves[0].power, 0x100u);
             ASSERT_EQ(applies.size(), 1u);
             EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther) << "the pass-through value went to the hit";
-            EXPECT_EQ(DrawsTaken() != 0, c.hit);
+            EXPECT_EQ(ChanceDraws() != 0, c.hit);
             EXPECT_EQ(Changed(m.change), c.changes);
         }
     }
 }
 
 TEST_F(HitTargetChangeTest, Id149EndsC4Value1WithItsRegistersAsReceivedEvenOnAMiss) {
-    Variable16(0x02328B84, 100);
+    PlantVariable16(0x02328B84, 100);
     const u32 t = Data(target);
     for (bool landed : {false, true}) {
         hit = landed;
@@ -81,20 +81,19 @@ TEST_F(HitTargetChangeTest, Id149EndsC4Value1WithItsRegistersAsReceivedEvenOnAMi
         const auto order = CallOrder();
         EXPECT_LT(std::find(order.begin(), order.end(), ClearStatusC4One_routine.address) - order.begin(),
                   std::find(order.begin(), order.end(), kResolve) - order.begin());
-        EXPECT_EQ(Count(kSetterBFB), landed ? 1u : 0u);
+        EXPECT_EQ(Count(kBFB), landed ? 1u : 0u);
     }
 }
 
 TEST_F(HitTargetChangeTest, Id100HitsWithTheUsersD2StateInPlaceAndSetsItOtherwise) {
-    Variable32(0x02327AE8, 0x180);
-    Variable16(0x02327AEC, 100);
+    PlantVariable(0x02327AE8, 0x180);
+    PlantVariable16(0x02327AEC, 100);
     Plant32(0x02327AF0, 0x7AF0);
     const u32 u = Data(user);
     // In place: the game's power, +0xD0 value 1 behind the chance, the state
     // ended after a hit and after a miss alike.
     for (bool landed : {true, false}) {
         SCOPED_TRACE(landed);
-        stateInPlace = 1;
         hit = landed;
         ClearChanges();
         Put8(u + kDataStatusD2, 3);
@@ -111,7 +110,6 @@ TEST_F(HitTargetChangeTest, Id100HitsWithTheUsersD2StateInPlaceAndSetsItOtherwis
             << "after the hit";
     }
     // Missing: state 3 on the user with the game's text, no hit, no clear.
-    stateInPlace = 0;
     Put8(u + kDataStatusD2, 0);
     EXPECT_EQ(Handle(EffectHandler100_routine, 0x4), 1u);
     EXPECT_TRUE(resolves.empty());

@@ -16,13 +16,10 @@ class HitUserFollowupTest : public HitFollowupFixture {
 protected:
     void SetUp() override {
         HitFollowupFixture::SetUp();
-        Real(HandlerEntityPresent_routine, &HandlerEntityPresent);
-        Real(TargetConditionUnlessBypassedE_routine, &TargetConditionUnlessBypassedE);
-        u = Data(user);
-        t = Data(target);
+        Real(HandlerEntityPresent_routine, &EntityRecordExists);
+        Real(TargetConditionUnlessBypassedE_routine, &TargetConditionUnlessBypassed);
     }
     s32 Stage(u32 data, u32 offset) { return S16(data + offset); }
-    u32 u = 0, t = 0;
 };
 
 TEST_F(HitUserFollowupTest, FlagByteMembersSetTheGamesByteOnlyAfterAHit) {
@@ -48,7 +45,7 @@ TEST_F(HitUserFollowupTest, FlagByteMembersSetTheGamesByteOnlyAfterAHit) {
         Put16(t + kDataFlags192, c.flags192 ^ 2); // the target's flags are not read
         EXPECT_EQ(Handle(c.handler, 0x2), c.hit ? 1u : 0u);
         EXPECT_EQ(Peek8(c.byte), c.after);
-        EXPECT_EQ(DrawsTaken(), 0u) << "percent 0";
+        EXPECT_EQ(ChanceDraws(), 0u) << "percent 0";
         EXPECT_EQ(Count(EffectChanceOnUser_routine.address), c.hit ? 1u : 0u);
         EXPECT_EQ(applies[0].outcomeId, kOutcomeIdOther);
     }
@@ -60,7 +57,7 @@ TEST_F(HitUserFollowupTest, FlagByteMembersSetTheGamesByteOnlyAfterAHit) {
 }
 
 TEST_F(HitUserFollowupTest, Id82RaisesTheUsersStackAndFourStagesBehindItsPercent) {
-    Variable16(0x023278E0, 40);
+    PlantVariable16(0x023278E0, 40);
     const u32 pair = PlantPool(0x023278E4, 8);
     Plant32(pair, 0);     // first word
     Plant32(pair + 4, 1); // second word
@@ -105,8 +102,8 @@ TEST_F(HitUserFollowupTest, Id82RaisesTheUsersStackAndFourStagesBehindItsPercent
 }
 
 TEST_F(HitUserFollowupTest, Id103TestsItsChanceWithTheUserAsBothEntities) {
-    Variable16(0x02327BD8, 60);
-    Variable32(0x02327BDC, 1);
+    PlantVariable16(0x02327BD8, 60);
+    PlantVariable(0x02327BDC, 1);
     const struct {
         bool hit;
         u32 aimed, draw;
@@ -131,7 +128,7 @@ TEST_F(HitUserFollowupTest, Id103TestsItsChanceWithTheUserAsBothEntities) {
 }
 
 TEST_F(HitUserFollowupTest, Id110LowersTheUsersStageByTwo) {
-    Variable32(0x02327DCC, 1);
+    PlantVariable(0x02327DCC, 1);
     for (bool landed : {false, true}) {
         hit = landed;
         EXPECT_EQ(Handle(EffectHandler110_routine), landed ? 1u : 0u);
@@ -250,50 +247,6 @@ TEST_F(HitUserFollowupTest, Id135DrainsHalfTheHitOrTurnsItBackBeforeTheHit) {
         EXPECT_EQ(Handle(EffectHandler135_routine), 0u) << gone;
         EXPECT_EQ(S16(u + kDataPoints), 20);
         EXPECT_EQ(Peek8(u + kDataUseMark), 0u);
-    }
-}
-
-TEST_F(HitUserFollowupTest, HandlerEntityPresentWantsAPointerAndAKindWord) {
-    const struct {
-        u32 entity, kind, result;
-    } cases[] = {{0, 0, 0}, {user, 0, 0}, {user, 1, 1}, {user, 2, 1}, {user, 3, 1}, {user, 0x80000000u, 1}};
-    for (const auto& c : cases) {
-        if (c.entity != 0) Plant32(c.entity + kEntKind, c.kind);
-        EXPECT_EQ(CallWith(HandlerEntityPresent_routine.address, {c.entity}).r0, c.result) << c.kind;
-    }
-}
-
-TEST_F(HitUserFollowupTest, TheBypassedConditionTestAsksTheUsersCondition83OnlyWhenItCanApply) {
-    const u32 other = Stand(5, 12, 10);
-    Actor(5);
-    const u32 kind2 = Stand(6, 13, 10);
-    Actor(6);
-    Plant32(kind2 + kEntKind, 2);
-    for (u32 e : {user, kind2}) Condition(e, 83);
-    Condition(target, 58);
-    Condition(user, 58);
-    const struct {
-        const char* name;
-        u32 user, target, flag;
-        bool result, asks83, asks58;
-    } cases[] = {
-        {"override", user, target, 1, false, true, false},
-        {"flag 0", user, target, 0, true, false, true},
-        {"user is the target", user, user, 1, true, false, true},
-        {"kind-2 user", kind2, target, 1, true, false, true},
-        {"null user", 0, target, 1, true, false, true},
-        {"user without 83", other, target, 1, true, true, true},
-        {"target without 58", other, kind2, 1, false, true, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Forget();
-        EXPECT_EQ(CallWith(TargetConditionUnlessBypassedE_routine.address, {c.user, c.target, 58, c.flag}).r0 != 0,
-                  c.result);
-        std::vector<u32> asked;
-        for (const auto& call : CallsTo(kConditionTest)) asked.push_back(call.r1);
-        EXPECT_EQ(std::count(asked.begin(), asked.end(), 83u), c.asks83 ? 1 : 0);
-        EXPECT_EQ(std::count(asked.begin(), asked.end(), 58u), c.asks58 ? 1 : 0);
     }
 }
 

@@ -1,7 +1,7 @@
 // The handlers of ids 1 to 8 on the effect fixture: the real hit, the real
-// chance test and the real status setters and points change they lead to;
-// the stat drop, the +0xBD turns setter, the ground test of the tile and the
-// entry's class test answer by their contracts.
+// chance test, the real status setters and points change they lead to, the
+// ground test of the tile and the preparation test; the stat drop and the
+// +0xBD turns setter answer by their contracts.
 #include "game/overlays/ov29/effects/tests/effect_fixture.h"
 
 namespace handlers_ids1_8_test {
@@ -9,7 +9,7 @@ namespace {
 using namespace effect_fixture;
 
 constexpr u32 kDrop = AdjustTargetHalfword28_routine.address, kTurns = SetStatusBD_Turns_routine.address,
-              kGround = TileTerrainCheck_routine.address, kClassB = EffectTargetCheckB_routine.address;
+              kClassB = EffectTargetCheckB_routine.address;
 
 class HandlersIds1To8Test : public EffectFixture {
 protected:
@@ -24,20 +24,7 @@ protected:
         });
         // SetStatusBD_Turns(user, target, turns, message flag).
         Ov29Double(kTurns);
-        // TileTerrainCheck(tile) -> whether the tile's ground lets the user act.
-        Ov29Fake(kGround, [this](u32* r) {
-            EXPECT_EQ(r[0], Tile(kUserX, kUserY)) << "the tile under the user";
-            return groundOpen ? 1u : 0u;
-        });
-        // EffectTargetCheckB(entity, entry) -> nonzero clears the class flag.
-        Ov29Fake(kClassB, [this](u32* r) {
-            EXPECT_EQ(r[0], user);
-            EXPECT_EQ(r[1], entry);
-            return classB;
-        });
     }
-    bool groundOpen = true;
-    u32 classB = 0;
 };
 
 TEST_F(HandlersIds1To8Test, Id1DropsTheStatOnlyAfterAHitAndAPassedChance) {
@@ -52,7 +39,7 @@ TEST_F(HandlersIds1To8Test, Id1DropsTheStatOnlyAfterAHitAndAPassedChance) {
         hit = c.hit;
         ChanceDraw(c.draw);
         EXPECT_EQ(RunHandler(EffectHandler1_routine, 0), c.result) << c.hit << " " << c.draw;
-        EXPECT_EQ(DrawsTaken(), c.draws);
+        EXPECT_EQ(ChanceDraws(), c.draws);
         ASSERT_EQ(CallsTo(kDrop).size(), c.drops) << c.hit << " " << c.draw;
         if (c.drops) {
             const auto d = CallsTo(kDrop)[0];
@@ -121,12 +108,12 @@ TEST_F(HandlersIds1To8Test, Id6RestoresThePointsTheActionTileCodeSelects) {
     const u32 t = Data(target);
     const struct {
         u32 tile;
-        bool hidden;
+        bool hidden; // the user carries record 52, which hides the tile
         s32 gain;
     } cases[] = {{0, false, 3}, {1, false, 8}, {2, false, 15}, {2, true, 3}};
     for (const auto& c : cases) {
         SetMs8(kMsEventByteCD38, c.tile);
-        Condition(user, 0x6F, c.hidden);
+        Held(u, c.hidden ? 1 : 0, 0, 0, 52);
         Put16(t + kDataPoints, 20);
         EXPECT_EQ(RunHandler(EffectHandler6_routine), 1u);
         EXPECT_EQ(S16(t + kDataPoints), 20 + c.gain) << c.tile << (c.hidden ? " hidden" : "");
@@ -155,23 +142,24 @@ TEST_F(HandlersIds1To8Test, Id8NeedsOpenGroundAndHitsOrSetsD2OnTheUser) {
     const u32 power = PlantPool(0x02326080, 4);
     Plant32(power, 0x180);
     Plant32(0x02326084, 0x6084);
-    // Ground the user cannot act from: the message, nothing else.
+    // Ground the user cannot act from: the message, nothing else. A grid kind
+    // with a table byte allows class 0 only; the others class 2 not here.
     const struct {
         bool open;
         u32 terrain;
     } refused[] = {{false, 1}, {true, 0}, {true, 2}, {true, 3}};
     for (const auto& c : refused) {
-        groundOpen = c.open;
+        GridKindTableByte(c.open ? 0 : 1);
         Put16(tile + kTrFlags, 0x100 | c.terrain);
         EXPECT_EQ(RunHandler(EffectHandler8_routine), 0u) << c.open << " " << c.terrain;
         EXPECT_EQ(Logged(), std::vector<u32>{0x607C});
         EXPECT_TRUE(resolves.empty());
         EXPECT_TRUE(CallsTo(kClassB).empty());
     }
-    groundOpen = true;
+    GridKindTableByte(0);
     Put16(tile + kTrFlags, 0x100 | 1);
-    // The class test passes: a hit at the global's power ends +0xD2, even after a miss.
-    classB = 1;
+    // The user in the prepared state: a hit at the global's power ends +0xD2,
+    // even after a miss.
     for (bool landed : {true, false}) {
         hit = landed;
         Put8(u + kDataStatusD2, 3);
@@ -182,7 +170,6 @@ TEST_F(HandlersIds1To8Test, Id8NeedsOpenGroundAndHitsOrSetsD2OnTheUser) {
         EXPECT_EQ(Peek8(u + kDataStatusD2), 0u);
     }
     // Otherwise status +0xD2 value 10 on the user, with the text by id.
-    classB = 0;
     Put8(u + kDataStatusD2, 0);
     EXPECT_EQ(RunHandler(EffectHandler8_routine), 1u);
     EXPECT_TRUE(resolves.empty());

@@ -2,35 +2,33 @@
 // real log (result 0, shown or not), the event counter chosen by the effect
 // id, the forward that leaves the dispatcher's registers, stack and return
 // address to the routine the game's data names, and the event value written
-// into the mode's fields before its sequence runs. The mode's counter roll
-// and event sequence have no translation and answer by their contracts.
-#include "game/overlays/ov29/effects/tests/nohit_fixture.h"
+// into the mode's fields before the turn's ambient update runs. The counter
+// roll and the update run for real.
+#include "game/overlays/ov29/effects/tests/effect_fixture.h"
 
 namespace handlers_messages_events_test {
 namespace {
-using namespace nohit_fixture;
+using namespace effect_fixture;
 
 constexpr u32 kRoll = AmbientCounterStart_routine.address, kScript = AmbientTurnUpdate_routine.address;
 constexpr u32 kForwarded = 0x02300200; // the routine behind 214's pool word: a test address
 
-class MessagesEventsTest : public NoHitFixture {
+class MessagesEventsTest : public EffectFixture {
 protected:
     void SetUp() override {
-        NoHitFixture::SetUp();
+        EffectFixture::SetUp();
         PlantTexts({0x0232A33C, 0x0232A410, 0x0232A278});
-        // AmbientCounterStart(which): no result.
-        Ov29Double(kRoll);
-        // AmbientTurnUpdate(flag, second word, ...): 1 when the tile state
-        // changed or the second word is nonzero, else 0; here the test's
-        // answer, with the event value it finds in the mode's fields.
-        Ov29Fake(kScript, [this](u32*) {
-            seenValue = Ms16(kMsEventHalvesCD3A + 2);
-            return scriptResult;
-        });
+        // The counter roll runs for real over its rate record [4, 4], with
+        // its start messages; the turn's update for real, the event value it
+        // finds in the mode's fields recorded.
+        Rate(0x023354B4, 0, 4, 4);
+        PlantTexts({0x023354BC, 0x023354C0});
+        Ov29Through(kRoll, &AmbientCounterStart);
+        Ov29Through(kScript, &AmbientTurnUpdate, [this](u32*) { seenValue = Ms16(kMsEventHalvesCD3A + 2); });
         Plant32(0x0232A274, kModeStatePointerWord);
         Forget();
     }
-    u32 scriptResult = 1, seenValue = 0;
+    u32 seenValue = 0;
 };
 
 TEST_F(MessagesEventsTest, AMessageOnlyEffectReports0ShownOrNot) {
@@ -53,6 +51,8 @@ TEST_F(MessagesEventsTest, TheEffectIdChoosesTheEventCounter) {
         EXPECT_EQ(Run(EffectHandler212_routine), 1u);
         ASSERT_EQ(CallsTo(kRoll).size(), 1u) << id;
         EXPECT_EQ(CallsTo(kRoll)[0].r0, which) << id;
+        EXPECT_EQ(Ms8(which == 0 ? kMsEventByteCD5B : kMsEventByteCD5C), 4u) << "the counter's turns";
+        EXPECT_EQ(Texts(), std::vector<u32>{TextOf(which == 0 ? 0x023354BC : 0x023354C0)});
     }
 }
 
@@ -65,7 +65,7 @@ TEST_F(MessagesEventsTest, TheForwardLeavesTheWholeCallToTheNamedRoutine) {
         const auto calls = CallsTo(kForwarded);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
-                  (std::vector<u32>{user, target, kEntry, kPass}));
+                  (std::vector<u32>{user, target, kEntry, kPassKeepsId}));
         EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "it returns straight to the dispatcher";
         EXPECT_EQ(calls[0].sp, callSp) << "no frame of its own";
     }
@@ -73,16 +73,18 @@ TEST_F(MessagesEventsTest, TheForwardLeavesTheWholeCallToTheNamedRoutine) {
 
 TEST_F(MessagesEventsTest, TheEventValueIsInPlaceBeforeTheSequenceRefusedOrNot) {
     PlantVariable(0x0232A270, 0xFFFD); // -3 as a signed halfword
-    for (u32 answer : {1u, 0u}) {
-        SCOPED_TRACE(answer);
-        scriptResult = answer;
+    // Timer 1 takes the value and runs highest: the ambient index becomes 1,
+    // a change unless it was 1 already.
+    for (bool changed : {true, false}) {
+        SCOPED_TRACE(changed);
+        SetMs8(kMsEventByteCD38, changed ? 0 : 1);
         SetMs16(kMsEventHalvesCD3A + 2, 0);
         ForgetCalls();
         EXPECT_EQ(Run(EffectHandler223_routine), 1u);
         EXPECT_EQ(seenValue, 0xFFFDu);
         EXPECT_EQ(Args(AmbientTurnUpdate_routine),
                   (std::vector<std::vector<u32>>{{1, 0, kModeStateBlock + kMsEventBlock, 0xFFFFFFFD}}));
-        EXPECT_EQ(Texts(), answer ? std::vector<u32>{} : std::vector<u32>{TextOf(0x0232A278)});
+        EXPECT_EQ(Texts(), changed ? std::vector<u32>{} : std::vector<u32>{TextOf(0x0232A278)});
     }
 }
 

@@ -6,7 +6,8 @@
 // target's slots past the variant group and the six fixed ids. The routines
 // called run for real (points, thousands, stage raise, kind change, naming,
 // message arguments, the class test, the status setter, the variant-group
-// test); the grid-kind test, the grid lookup and the view redraw are doubled.
+// test, the grid-kind test, the grid lookup); the view redraw (the widescreen
+// hook's, over display layers these tests do not plant) is doubled.
 #include <algorithm>
 
 #include "game/overlays/ov29/effects/tests/direct_handler_fixture.h"
@@ -16,10 +17,9 @@ namespace {
 using namespace direct_handler_fixture;
 
 constexpr u32 kSpecialGrid = GridKindSpecial_routine.address, kKindChange = ChangeTargetKind_routine.address,
-              kPlaceObject = SetTileObject_routine.address, kDraw = DrawGridView_routine.address,
-              kCellLookup = GridCellLookup_routine.address;
+              kPlaceObject = SetTileObject_routine.address, kDraw = DrawGridView_routine.address;
 constexpr u32 kAmounts = 0x0228B000, kGridRows = 0x0228B100, kKindVar = 0x0228B200, kKinds = 0x0228C000,
-              kKindRoutine = 0x0228F600, kTile = 0x0228B300;
+              kKindRoutine = 0x0228F600;
 
 class OwnTestsTest : public DirectHandlerFixture {
 protected:
@@ -28,11 +28,7 @@ protected:
         for (u32 pool :
              {0x0232A4E4u, 0x0232AD04u, 0x0232B490u, 0x0232B5C0u, 0x0232B5C4u, 0x0232B734u, 0x0232BB48u, 0x023173FCu})
             Plant32(pool, pool & 0xFFFF);
-        // GridKindSpecial(): the ModeState grid kind in 1..164, by its contract.
-        Ov29Fake(kSpecialGrid, [this](u32*) {
-            const u32 kind = Ms8(kMsGridKind);
-            return kind != 0 && kind <= 164 ? 1u : 0u;
-        });
+        Ov29Through(kSpecialGrid, &GridKindSpecial);
         Ov29Double(kDraw);
     }
     u32 Points(u32 entity) { return Peek16(Data(entity) + kDataPoints); }
@@ -67,7 +63,7 @@ TEST_F(OwnTestsTest, CounterPicksThePointsAndIsSpent) {
 }
 
 TEST_F(OwnTestsTest, GaugeAboveOneIsSpentForTheRaise) {
-    PlantVia(0x0232AD00, 1);
+    PlantVariable(0x0232AD00, 1);
     const struct {
         u32 whole, thousandths;
         bool applies;
@@ -151,11 +147,11 @@ TEST_F(OwnTestsTest, TileObjectBySideThenTheRedraw) {
         return gridAnswer;
     });
     SetMs8(kMsGridKind, 0x2A);
-    // The tile is not a floor tile: the object is refused.
-    Ov29Fake(kCellLookup, [](u32*) { return kTile; });
-    Fill(kTile, 20, 0);
+    // The user's tile is not a floor tile: the object is refused.
     Ov29Through(kPlaceObject, &SetTileObject);
     Put16(user + kEntTileX, 6);
+    const u32 tile = GridTile(6, S16(user + kEntTileY));
+    Fill(tile, kTileBytes, 0);
     for (u32 side : {0u, 1u, 3u}) {
         Put8(u + kDataSide, side);
         EXPECT_EQ(Handle(EffectHandler295_routine), 0u);
@@ -169,11 +165,11 @@ TEST_F(OwnTestsTest, TileObjectBySideThenTheRedraw) {
         EXPECT_EQ(CallsTo(kDraw).size(), 1u) << "the redraw after a refusal too";
     }
     // A floor tile of a room: the object is placed, no message.
-    Put16(kTile + kTrFlags, kTerrainOpen);
-    Put8(kTile + kTrRoom, 2);
+    Put16(tile + kTrFlags, kTerrainOpen);
+    Put8(tile + kTrRoom, 2);
     Put8(u + kDataSide, 0);
     EXPECT_EQ(Handle(EffectHandler295_routine), 1u);
-    EXPECT_NE(Peek32(kTile + kTrObject), 0u) << "the tile's new object";
+    EXPECT_NE(Peek32(tile + kTrObject), 0u) << "the tile's new object";
     EXPECT_TRUE(Texts().empty());
     EXPECT_EQ(CallsTo(kDraw).size(), 1u);
     // The grid test refuses first: no object is tried.

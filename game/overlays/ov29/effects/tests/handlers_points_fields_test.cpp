@@ -2,13 +2,13 @@
 // changes, status clear, count refill, stage and stack routines, the log's
 // mute byte and the mode's random stream: the refusal on the user itself,
 // the order of the steps, the kind byte pair repaired by 509 (the action
-// tile's value answering by its contract), the restore of 423 with the log
+// tile's code as the real routine gives it), the restore of 423 with the log
 // muted, and the random pick of 492 among the stages still below the top.
-#include "game/overlays/ov29/effects/tests/nohit_fixture.h"
+#include "game/overlays/ov29/effects/tests/effect_fixture.h"
 
 namespace handlers_points_fields_test {
 namespace {
-using namespace nohit_fixture;
+using namespace effect_fixture;
 
 constexpr u32 kPoints = AdjustEntityPoints_routine.address, kClear = ApplyStatusSetterA_routine.address,
               kRefill = RefillDefInstCounts_routine.address, kQuiet = AddCurrentPoints_routine.address,
@@ -16,10 +16,10 @@ constexpr u32 kPoints = AdjustEntityPoints_routine.address, kClear = ApplyStatus
               kRaise28 = RaiseTargetHalfword28_routine.address;
 constexpr u32 kCandidates = 0x02266000, kTilePoints = 0x02266100;
 
-class PointsFieldsTest : public NoHitFixture {
+class PointsFieldsTest : public EffectFixture {
 protected:
     void SetUp() override {
-        NoHitFixture::SetUp();
+        EffectFixture::SetUp();
         for (auto [routine, native] : std::initializer_list<std::pair<fen::Routine, void (*)()>>{
                  {AdjustEntityPoints_routine, &AdjustEntityPoints},
                  {ApplyStatusSetterA_routine, &ApplyStatusSetterA},

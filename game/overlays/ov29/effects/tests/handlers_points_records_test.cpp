@@ -1,5 +1,5 @@
 // The handlers with logic of their own: the event counters posted with the
-// event script by its contract, the shared points with the real names and
+// turn's real ambient update, the shared points with the real names and
 // log, the carried records' flags and counts with the real name line of a
 // definition instance, the +0x30 test run for real in front of a status or
 // a mark, and the drain of ids 76 through the real hit, chance, points
@@ -19,8 +19,6 @@ protected:
 
     void SetUp() override {
         HitFollowupFixture::SetUp();
-        u = Data(user);
-        t = Data(target);
         // The name line of a definition instance: layout 0 ("%s%s", the name
         // text of 8174 + id and no extra text) into text buffer 0.
         Plant32(0x02013738, kStyle);
@@ -40,7 +38,6 @@ protected:
         Put8(at + 6, count);
         return at;
     }
-    u32 u = 0, t = 0;
 };
 
 TEST_F(PointsRecordsTest, Ids12And14PostTheGamesValueAndRunTheEventScript) {
@@ -51,17 +48,22 @@ TEST_F(PointsRecordsTest, Ids12And14PostTheGamesValueAndRunTheEventScript) {
     } members[] = {{"12", EffectHandler12_routine, 0x02326120, 0x02326124, 0x02326128, 0xCD42, 0xCD44},
                    {"14", EffectHandler14_routine, 0x0232617C, 0x02326180, 0x02326184, 0xCD44, 0xCD42}};
     for (const auto& m : members) {
-        Variable16(m.valuePool, -5);
+        PlantVariable16(m.valuePool, -5);
         Plant32(m.modeStatePool, kModeStatePointerWord);
         Plant32(m.textPool, m.textPool & 0xFFFF);
-        for (u32 changed : {1u, 0u}) {
+        // The posted counter runs highest: the ambient index becomes its own
+        // (4 or 5), a change unless the index was that already.
+        const u32 index = (m.counter - kMsEventHalvesCD3A) / 2;
+        for (bool changed : {true, false}) {
             SCOPED_TRACE(testing::Message() << m.name << " changed " << changed);
-            scriptChanged = changed;
+            SetMs8(kMsEventByteCD38, changed ? 0 : index);
             SetMs16(m.counter, 9);
             SetMs16(m.otherCounter, 9);
             EXPECT_EQ(Handle(m.handler), 1u);
-            EXPECT_EQ(Ms16(m.counter), 0xFFFBu);
-            EXPECT_EQ(Ms16(m.otherCounter), 9u);
+            EXPECT_EQ(Ms16(m.counter), 0xFFFAu) << "-5 posted, then a turn counted off";
+            EXPECT_EQ(Ms16(m.otherCounter), 8u);
+            EXPECT_EQ(Ms8(kMsEventByteCD38), index);
+            EXPECT_EQ(Count(AmbientColourFade_routine), changed ? 1u : 0u);
             const auto script = Args(kEventScript);
             ASSERT_EQ(script.size(), 1u);
             EXPECT_EQ((std::vector<u32>{script[0][0], script[0][1], script[0][2]}),
@@ -197,7 +199,7 @@ TEST_F(PointsRecordsTest, Id47SetsBFValue1OrMarksTheTargetOnceByItsCounterTest) 
         EXPECT_EQ(Handle(EffectHandler47_routine), 1u);
         EXPECT_EQ(Peek8(t + kDataByte15C), c.markAfter);
         const std::vector<std::vector<u32>> status = {{user, target, 0, 1, 0}};
-        EXPECT_EQ(Args(kSetterBFB, 1), c.status ? status : std::vector<std::vector<u32>>{});
+        EXPECT_EQ(Args(kBFB, 1), c.status ? status : std::vector<std::vector<u32>>{});
         EXPECT_EQ(Logged(), c.messages);
         if (!c.messages.empty()) {
             EXPECT_EQ(Args(kName).back()[1], target);

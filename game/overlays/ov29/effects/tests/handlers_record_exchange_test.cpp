@@ -2,8 +2,10 @@
 // fixture with the real entry types, draws, message arguments, condition
 // tests, the game's list routines and the turn upkeep; the stacking status,
 // the status re-test and the +0xBF setter by their contracts or for real, the
-// party's record sync and the party redraw (no translation) by their
-// contracts.
+// party's record sync and the party redraw for real.
+#include <set>
+#include <utility>
+
 #include "game/overlays/ov29/effects/tests/hit_followup_fixture.h"
 
 namespace handlers_record_exchange_test {
@@ -12,43 +14,20 @@ using namespace hit_followup_fixture;
 
 constexpr u32 kSync = PartyRecordSync_routine.address, kRedraw = RedrawAfterPartyChange_routine.address,
               kForward = LogThenStackStatusSelf_routine.address, kRetest = ClearStatusesByTraitsB_routine.address;
-constexpr u32 kGameStateCell = 0x0224F000, kGameState = 0x0224F100, kGameList = 0x0224F600;
 constexpr u32 kRecordCell = 0x02284600, kRecord220 = 0x02284610;
 
 class RecordExchangeTest : public HitFollowupFixture {
 protected:
     void SetUp() override {
         HitFollowupFixture::SetUp();
-        Real(TargetConditionUnlessBypassedE_routine, &TargetConditionUnlessBypassedE);
+        Real(TargetConditionUnlessBypassedE_routine, &TargetConditionUnlessBypassed);
         Real(LogThenStackStatusSelf_routine, &LogThenStackStatusSelf);
         Real(ClearStatusesByTraitsB_routine, &ClearStatusesByTraitsB);
         Real(ActionDefByte2_routine, &ActionDefByte2);
-        Ov29Double(kSync);
-        Ov29Double(kRedraw);
-        Plant32(0x0200D30C, kGameStateCell);
-        Plant32(kGameStateCell, kGameState);
-        Plant32(kGameState + 900, kGameList);
-        Fill(kGameList, 50 * 6, 0);
+        Ov29Through(kSync, &PartyRecordSync);
+        Ov29Through(kRedraw, &RedrawAfterPartyChange);
         Plant32(0x02307EF4, kModeStatePointerWord); // the release after a held record changes
-        u = Data(user);
-        t = Data(target);
         Forget();
-    }
-    void Held(u32 data, u32 flags, u32 holder, u32 param, u32 id) {
-        Put8(data + kDataHeldFlags, flags);
-        Put8(data + kDataHeldHolder, holder);
-        Put16(data + kDataHeld64, param);
-        Put16(data + kDataHeldId, id);
-    }
-    std::vector<u32> Record(u32 data) {
-        return {Peek8(data + kDataHeldFlags), Peek8(data + kDataHeldHolder), Peek16(data + kDataHeld64),
-                Peek16(data + kDataHeldId)};
-    }
-    void GameRec(u32 i, u32 flags, u32 param, u32 id) {
-        Put8(kGameList + 6 * i, flags);
-        Put8(kGameList + 6 * i + 1, 0);
-        Put16(kGameList + 6 * i + 2, param);
-        Put16(kGameList + 6 * i + 4, id);
     }
     // The target's entry record k: in use or not, of effect id `id`.
     void TargetEntry(u32 k, bool inUse, u32 id) {
@@ -58,13 +37,14 @@ protected:
         Put16(rec + kEeEffectId, id);
     }
     u32 MessageArg(u32 n) { return Peek32(kSecond + 0xCAC + 4 * n); }
-    // FormatEntityName's (slot, entity, flag) of each call.
-    static std::vector<std::vector<u32>> Named() {
-        std::vector<std::vector<u32>> out;
-        for (const auto& c : CallsTo(kName)) out.push_back({c.r0, c.r1, c.r2});
+    // The (parameter, id) of each game record in use.
+    std::multiset<std::pair<u32, u32>> ListRecords() {
+        std::multiset<std::pair<u32, u32>> out;
+        for (u32 i = 0; i < 50; i++)
+            if (Peek8(kGameRecords + 6 * i) & 1)
+                out.insert({Peek16(kGameRecords + 6 * i + 2), Peek16(kGameRecords + 6 * i + 4)});
         return out;
     }
-    u32 u = 0, t = 0;
 };
 
 TEST_F(RecordExchangeTest, Id183PicksOneOfTheTargetsTypedEntriesInUse) {
@@ -118,7 +98,7 @@ TEST_F(RecordExchangeTest, Id183PicksOneOfTheTargetsTypedEntriesInUse) {
             EXPECT_EQ(Peek8(t + kDataKindReplaced), 0u);
             continue;
         }
-        EXPECT_EQ(DrawsTaken(), 1u);
+        EXPECT_EQ(ChanceDraws(), 1u);
         EXPECT_EQ(Peek8(t + kDataKindBytes), c.type);
         EXPECT_EQ(Peek8(t + kDataKindBytes + 1), 0u);
         EXPECT_EQ(Peek8(t + kDataKindReplaced), 1u);
@@ -159,10 +139,10 @@ TEST_F(RecordExchangeTest, Id192ForwardsTheStatusOrSetsBF) {
             EXPECT_EQ(CallsTo(kForward)[0].r0, target);
             EXPECT_EQ(Args(StatusSetterForward_routine.address),
                       (std::vector<std::vector<u32>>{{target, target, 0, 1}}));
-            EXPECT_EQ(Count(kSetterBFC), 0u);
+            EXPECT_EQ(Count(kBFC), 0u);
         } else {
             EXPECT_EQ(Count(kForward), 0u);
-            EXPECT_EQ(Args(kSetterBFC), (std::vector<std::vector<u32>>{{user, target, 1, 0}}));
+            EXPECT_EQ(Args(kBFC), (std::vector<std::vector<u32>>{{user, target, 1, 0}}));
         }
     }
 }
@@ -198,9 +178,9 @@ TEST_F(RecordExchangeTest, Id209ExchangesTheHeldRecordsKeepingThePartysListInSte
         Held(t, c.targetFlags, targetHolder, 0x22, 0x72);
         Put16(u + kDataAreaHandled, 0x71);
         Put16(t + kDataAreaHandled, 0x72);
-        Fill(kGameList, 50 * 6, 0);
-        GameRec(0, 1, 0x11, 0x71); // the user's copy
-        GameRec(1, 1, 0x22, 0x72); // the target's copy
+        Fill(kGameRecords, 50 * 6, 0);
+        GameRec(0, 1, 0, 0x11, 0x71); // the user's copy
+        GameRec(1, 1, 0, 0x22, 0x72); // the target's copy
         Put8(u + kDataUseMark, 0);
         EXPECT_EQ(Handle(EffectHandler209_routine), c.result);
         EXPECT_EQ(Logged(), std::vector<u32>{c.text});
@@ -211,12 +191,23 @@ TEST_F(RecordExchangeTest, Id209ExchangesTheHeldRecordsKeepingThePartysListInSte
             EXPECT_EQ(Count(kRedraw), 0u);
             continue;
         }
-        // A holder byte arriving at a non-party entity is cleared.
-        EXPECT_EQ(Record(u), (std::vector<u32>{1, c.userSide == 0 ? targetHolder : 0u, 0x22, 0x72}));
-        EXPECT_EQ(Record(t), (std::vector<u32>{1, c.targetSide == 0 ? userHolder : 0u, 0x11, 0x71}));
-        // A party member's old record leaves the list and its new one is synchronised.
-        EXPECT_EQ(Peek8(kGameList), c.userSide == 0 ? 0u : 1u);
-        EXPECT_EQ(Peek8(kGameList + 6), c.targetSide == 0 ? 0u : 1u);
+        // A party-side holder's new record takes its party slot's holder byte
+        // (slot 0: 1; the target's list slot is none: 0); a holder byte
+        // arriving at a non-party entity is cleared.
+        EXPECT_EQ(Record(u), (std::vector<u32>{1, c.userSide == 0 ? 1u : 0u, 0x22, 0x72}));
+        EXPECT_EQ(Record(t), (std::vector<u32>{1, 0, 0x11, 0x71}));
+        // A party-side holder's old record leaves the list and its new one
+        // comes in.
+        std::multiset<std::pair<u32, u32>> listed{{0x11, 0x71}, {0x22, 0x72}};
+        if (c.userSide == 0) {
+            listed.erase(listed.find({0x11, 0x71}));
+            listed.insert({0x22, 0x72});
+        }
+        if (c.targetSide == 0) {
+            listed.erase(listed.find({0x22, 0x72}));
+            listed.insert({0x11, 0x71});
+        }
+        EXPECT_EQ(ListRecords(), listed);
         std::vector<u32> synced;
         for (const auto& s : CallsTo(kSync)) synced.push_back(s.r0);
         std::vector<u32> want;

@@ -13,29 +13,17 @@ using namespace effect_fixture;
 
 constexpr u32 kChosen = 0x02300300, kConvert = 0x02300310, kByteBcTest = 0x02300320, kByteBcTestB = 0x02300330;
 constexpr u32 kReset = ModeResetViaOv10_routine.address, kEnd = PartyPanelsRefresh_routine.address,
-              kPanelsClear = TeamPanelEntriesClearAll_routine.address, kPanelsFill = FillPartyPanels_routine.address,
               kKindChange = TransformEntityKind_routine.address, kPick = PickRandomListEntry_routine.address,
               kWaitBox = WaitMessageBoxFree_routine.address;
-constexpr u32 kTables = 0x02284C00, kGameStateCell = 0x02284D00, kGameState = 0x02284D10, kGameList = 0x02285200,
-              kCopyCell = 0x02284D80, kCopyBlock = 0x02286000, kControlCell = 0x02284D90, kControl = 0x02289000,
-              kGlobalBytes = 0x02284DA0, kRequestCell = 0x02284DC0, kRequest = 0x02284DD0;
+constexpr u32 kTables = 0x02284C00, kCopyCell = 0x02284D80, kCopyBlock = 0x02286000, kRequestCell = 0x02284DC0,
+              kRequest = 0x02284DD0, kKeys = 0x02284DF0;
 
 class RecordsKindTest : public EffectFixture {
 protected:
     void SetUp() override {
         EffectFixture::SetUp();
-        u = Data(user);
-        t = Data(target);
         Forget();
     }
-    void GameRec(u32 i, u32 flags, u32 holder, u32 param, u32 id) {
-        const u32 rec = kGameList + 6 * i;
-        Put8(rec, flags);
-        Put8(rec + 1, holder);
-        Put16(rec + 2, param);
-        Put16(rec + 4, id);
-    }
-    u32 u = 0, t = 0;
     u32 bcBlocks = 0, bcAllows = 1;
 };
 
@@ -74,9 +62,7 @@ TEST_F(RecordsKindTest, Id330RunsTheHandlerOfTheVariablesRowOnAFreshEntry) {
 
 TEST_F(RecordsKindTest, Id337ConvertsThePartysMatchingRecords) {
     PlantIds({0x0232BF70, 0x0232BF74});
-    Plant32(0x0232BF6C, kGameStateCell);
-    Plant32(kGameStateCell, kGameState);
-    Plant32(kGameState + 900, kGameList);
+    Plant32(0x0232BF6C, kGsCell); // the game state
     Plant32(0x0232BF68, kCopyCell);
     Plant32(kCopyCell, kCopyBlock);
     Fill(kCopyBlock, 0x600 + 576 * 4, 0);
@@ -90,7 +76,7 @@ TEST_F(RecordsKindTest, Id337ConvertsThePartysMatchingRecords) {
         RecompWrite8(r[0] + 1, 0);
     });
     const auto fill = [this] {
-        Fill(kGameList, 50 * 6, 0);
+        Fill(kGameRecords, 50 * 6, 0);
         GameRec(0, 1, 2, 5, 187);       // converted, copied to holder 2's record
         GameRec(1, 3, 0, 5, 187);       // bit 1: skipped
         GameRec(2, 1, 0, 66, 187);      // +2 of 66: skipped
@@ -102,8 +88,9 @@ TEST_F(RecordsKindTest, Id337ConvertsThePartysMatchingRecords) {
     Put8(t + kDataSide, 0);
     EXPECT_EQ(RunHandler(EffectHandler337_routine), 1u);
     EXPECT_EQ(Logged(), std::vector<u32>{0xBF70});
-    EXPECT_EQ(converted, (std::vector<std::vector<u32>>{{kGameList, 193, 0, 0}, {kGameList + 6 * 49, 186, 0, 0}}));
-    EXPECT_EQ(Peek8(kGameList + 1), 2u) << "the holder restored";
+    EXPECT_EQ(converted,
+              (std::vector<std::vector<u32>>{{kGameRecords, 193, 0, 0}, {kGameRecords + 6 * 49, 186, 0, 0}}));
+    EXPECT_EQ(Peek8(kGameRecords + 1), 2u) << "the holder restored";
     const u32 copy = kCopyBlock + 0x600 + 576 * 2;
     EXPECT_EQ((std::vector<u32>{Peek16(copy + 0x16), Peek16(copy + 0x18), Peek16(copy + 0x1A)}),
               (std::vector<u32>{0x0201, 5, 0x3C1}));
@@ -117,7 +104,7 @@ TEST_F(RecordsKindTest, Id337ConvertsThePartysMatchingRecords) {
     EXPECT_EQ(Logged(), std::vector<u32>{0xBF74});
     // Nothing matching on the party's side.
     Put8(t + kDataSide, 0);
-    Fill(kGameList, 50 * 6, 0);
+    Fill(kGameRecords, 50 * 6, 0);
     GameRec(0, 1, 0, 66, 187);
     EXPECT_EQ(RunHandler(EffectHandler337_routine), 0u);
     EXPECT_EQ(Logged(), std::vector<u32>{0xBF74});
@@ -125,21 +112,9 @@ TEST_F(RecordsKindTest, Id337ConvertsThePartysMatchingRecords) {
 
 TEST_F(RecordsKindTest, Id378ClearsFlag3OfThePartysRecordsAndResetsTheModeAlways) {
     PlantIds({0x0232C6B0});
-    Plant32(0x0232C6A8, kGameStateCell);
-    Plant32(kGameStateCell, kGameState);
-    Plant32(kGameState + 900, kGameList);
+    Plant32(0x0232C6A8, kGsCell); // the game state
     Plant32(0x0232C6AC, kModeStatePointerWord);
-    // The real mode reset and end: the control block, the mode's byte +2 at 0
-    // (the end resets again), the panels' routines by their contracts.
-    Plant32(0x022E8CE4, kControlCell);
-    Plant32(kControlCell, kControl);
-    Fill(kControl, 0x240, 0);
-    Plant32(0x0204AF74, kGlobalBytes);
-    Fill(kGlobalBytes, 8, 0);
-    OverlayDouble(10, kPanelsClear);
-    Ov29Double(kPanelsFill);
-    Ov29Through(kReset, &ModeResetViaOv10);
-    Ov29Through(kEnd, &PartyPanelsRefresh);
+    UseModeReset();
     const u32 member = Stand(1, 3, 3);
     Actor(1);
     const struct {
@@ -156,12 +131,14 @@ TEST_F(RecordsKindTest, Id378ClearsFlag3OfThePartysRecordsAndResetsTheModeAlways
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Put8(t + kDataSide, c.targetSide);
-        Fill(kGameList, 50 * 6, 0);
+        Fill(kGameRecords, 50 * 6, 0);
         GameRec(7, c.listFlags, 0, 1, 2);
         Put8(Data(member) + kDataHeldFlags, c.heldFlags);
-        Put8(kControl + 0x228, 1);
+        Put8(kPanelsShown, 0);
+        Fill(kPanels, 4 * kPanelBytes, 0xEE);
+        panels.clear();
         EXPECT_EQ(RunHandler(EffectHandler378_routine), c.result);
-        EXPECT_EQ(Peek8(kGameList + 6 * 7), c.listAfter);
+        EXPECT_EQ(Peek8(kGameRecords + 6 * 7), c.listAfter);
         EXPECT_EQ(Peek8(Data(member) + kDataHeldFlags), c.heldAfter);
         EXPECT_EQ(Logged(), std::vector<u32>{c.result ? 0xC6B0u : 3840u});
         // Reset, then end, in every case.
@@ -169,7 +146,16 @@ TEST_F(RecordsKindTest, Id378ClearsFlag3OfThePartysRecordsAndResetsTheModeAlways
         for (u32 a : CallOrder())
             if (a == kReset || a == kEnd) order.push_back(a);
         EXPECT_EQ(order, (std::vector<u32>{kReset, kEnd, kReset})) << "the end resets again on byte +2 of 0";
-        EXPECT_EQ(Peek8(kControl + 0x228), 0u);
+        // Each reset releases the panels and fills one for each party member
+        // in slot order (the user and the member), the others left unused.
+        const u32 kindUser = Peek16(u + kDataKindId), kindMember = Peek16(Data(member) + kDataKindId);
+        EXPECT_EQ(panels, (std::vector<std::pair<u32, u32>>{{kPanels, kindUser},
+                                                            {kPanels + kPanelBytes, kindMember},
+                                                            {kPanels, kindUser},
+                                                            {kPanels + kPanelBytes, kindMember}}));
+        EXPECT_EQ(Peek8(kPanels + 2 * kPanelBytes), 0u);
+        EXPECT_EQ(Peek8(kPanels + 3 * kPanelBytes), 0u);
+        EXPECT_EQ(Peek8(kPanelsShown), 1u) << "shown again";
     }
 }
 
@@ -191,6 +177,8 @@ TEST_F(RecordsKindTest, Id370ChangesAnOtherSideTargetIntoADrawnKind) {
         EXPECT_EQ(r[0], Peek8(t + kDataByteBC));
         return bcBlocks;
     });
+    // A double: the real kind change builds the entity again from a spawn
+    // record and loads the kind's display resources.
     Ov29Double(kKindChange);
     Ov29Through(kPick, &PickRandomListEntry);
     for (u32 kind : {0x20u, 0x21u, 0x22u}) Put8(KindEntry(kind) + 0x13, kind == 0x21 ? 9 : 4);
@@ -259,9 +247,18 @@ TEST_F(RecordsKindTest, Id385PostsItsRequestAndNeverCountsAsTakingPlace) {
     });
     Plant32(0x022E0A00, kRequestCell);
     Plant32(kRequestCell, kRequest);
-    // The wait for a free message box ends when the frame loop's row display
-    // has shown the rows: WaitMessageBoxFree(wait kind) by its contract.
-    Ov29Double(kWaitBox);
+    // The real wait for a free message box: the rows shown in one frame (the
+    // frame's row display takes every row and goes idle), then up to 240
+    // frames while the last lines are read, each frame taking one off the
+    // row window's countdown, until it is below 180.
+    Ov29Through(kWaitBox, &WaitMessageBoxFree);
+    Plant32(0x0234BABC, kKeys);
+    Fill(kKeys, 8, 0);
+    Ov29Fake(CoTaskYield_routine.address, [this](u32*) {
+        Put16(kSecond + kSsRead, Peek16(kSecond + kSsWrite));
+        Plant32(kSecond + kSsRowState, kRowsIdle);
+        Put16(kSecond + kSsCountdown, Peek16(kSecond + kSsCountdown) - 1);
+    });
     const struct {
         const char* name;
         u32 floorEnd, allows;
@@ -277,6 +274,7 @@ TEST_F(RecordsKindTest, Id385PostsItsRequestAndNeverCountsAsTakingPlace) {
         SetMs8(kMsExtraFloorEnd, c.floorEnd);
         bcAllows = c.allows;
         Fill(kRequest, 0x20, 0);
+        Put16(kSecond + kSsCountdown, 200);
         EXPECT_EQ(RunHandler(EffectHandler385_routine), 0u);
         EXPECT_EQ(Logged(), c.texts);
         ASSERT_EQ(CallsTo(kName).size(), 1u);
@@ -287,6 +285,7 @@ TEST_F(RecordsKindTest, Id385PostsItsRequestAndNeverCountsAsTakingPlace) {
         ASSERT_EQ(CallsTo(kWaitBox).size(), c.waits ? 1u : 0u);
         if (c.waits) {
             EXPECT_EQ(CallsTo(kWaitBox)[0].r0, 10u);
+            EXPECT_EQ(Peek16(kSecond + kSsCountdown), 179u) << "read until the lines had been up long enough";
         }
     }
 }

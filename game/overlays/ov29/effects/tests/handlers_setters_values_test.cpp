@@ -5,18 +5,18 @@
 // answer by their contracts) and reports 1 whatever that routine did; the
 // computed amounts of 165 and 173, the counter gate of 160, the refusal of
 // 185 on the user itself and the turns of 232 by the target's side.
-#include "game/overlays/ov29/effects/tests/nohit_fixture.h"
+#include "game/overlays/ov29/effects/tests/effect_fixture.h"
 
 namespace handlers_setters_values_test {
 namespace {
-using namespace nohit_fixture;
+using namespace effect_fixture;
 
 constexpr u32 kAsReceived = 0xFFFFFFFF;
 
-class SettersValuesTest : public NoHitFixture {
+class SettersValuesTest : public EffectFixture {
 protected:
     void SetUp() override {
-        NoHitFixture::SetUp();
+        EffectFixture::SetUp();
         for (auto [routine, native] : std::initializer_list<std::pair<fen::Routine, void (*)()>>{
                  {SetStatusD0_D_routine, &SetStatusD0_D},
                  {SetStatusD0To5_routine, &SetStatusD0To5},
@@ -85,7 +85,7 @@ TEST_F(SettersValuesTest, EachForwarderCallsItsRoutineOnceWithItsArgumentsAndRep
         ForgetCalls();
         EXPECT_EQ(Run(row.handler), 1u);
         std::vector<u32> want{user, target, row.r2 == kAsReceived ? kEntry : row.r2,
-                              row.r3 == kAsReceived ? kPass : row.r3};
+                              row.r3 == kAsReceived ? kPassKeepsId : row.r3};
         want.insert(want.end(), row.stack.begin(), row.stack.end());
         EXPECT_EQ(Args(row.callee, static_cast<u32>(row.stack.size())), std::vector<std::vector<u32>>{want});
     }
@@ -202,9 +202,9 @@ TEST_F(SettersValuesTest, TurnsRolledForAPartySideTargetTossedForAnother) {
     Put8(t + kDataSide, 0);
     Put8(t + kDataByteD8, 2); // named as the fixture names party-side actors
     EXPECT_EQ(Run(EffectHandler232_routine), 1u);
-    EXPECT_EQ(Args(StreamRandChance_routine), (std::vector<std::vector<u32>>{{target, kRate, 0, kPass}}));
+    EXPECT_EQ(Args(StreamRandChance_routine), (std::vector<std::vector<u32>>{{target, kRate, 0, kPassKeepsId}}));
     EXPECT_TRUE(CallsTo(StreamRandPercent_routine.address).empty());
-    EXPECT_EQ(Args(SetStatusBD_D_routine)[0], (std::vector<u32>{user, target, 4, kPass}));
+    EXPECT_EQ(Args(SetStatusBD_D_routine)[0], (std::vector<u32>{user, target, 4, kPassKeepsId}));
 
     // Another side: one turn when the 50 % toss passes, two when it fails.
     Put8(t + kDataSide, 1);

@@ -1,8 +1,8 @@
 // The stage copy, the trait swap and the tile-state counter on two
 // entities: the copy takes any value as it is, the swap's two gates and
 // their messages, the mark on the user, the status checks after the swap in
-// their order, and the counter with the tile state's re-evaluation (no
-// translation: doubled by its contract) and the message when it stays.
+// their order, and the counter with the turn's real ambient update and the
+// message when the index stays.
 #include "game/overlays/ov29/effects/tests/direct_handler_fixture.h"
 
 namespace handlers_stage_swap_test {
@@ -67,7 +67,7 @@ TEST_F(StageSwapTest, TraitSwapGates) {
 TEST_F(StageSwapTest, TraitPairsSwappedThenBothStatusesChecked) {
     const u32 record = kVias + 0x400;
     Fill(record, 0x10, 0);
-    PlantVia(0x0232878C, record);
+    PlantVariable(0x0232878C, record);
     Ov29Through(kTraitClear, &ClearStatusesByTraitsB);
     held = {{target, {116}}}; // the target's condition 116 does not refuse
     Put8(u + kDataTraits, 3);
@@ -90,16 +90,21 @@ TEST_F(StageSwapTest, TraitPairsSwappedThenBothStatusesChecked) {
 
 TEST_F(StageSwapTest, TileStateCounterAndItsReevaluation) {
     Plant32(0x02328A4C, kModeStatePointerWord);
+    // Timer 2 takes the value and runs highest: the ambient index becomes 2,
+    // a change (the fade) unless it was 2 already, else the message. A
+    // negative value is a long timer.
     const struct {
-        u32 value, changed;
+        u32 value, indexBefore;
         bool message;
-    } cases[] = {{5, 1, false}, {5, 0, true}, {0xFFFE, 0, true}};
+    } cases[] = {{5, 0, false}, {5, 2, true}, {0xFFFE, 0, false}};
     for (const auto& c : cases) {
-        PlantVia(0x02328A48, c.value);
-        Ov29Returns(kEventScript, c.changed);
+        PlantVariable(0x02328A48, c.value);
+        SetMs8(kMsEventByteCD38, c.indexBefore);
         SetMs16(kMsEventHalvesCD3A + 4, 0x7777);
         EXPECT_EQ(Handle(EffectHandler141_routine), 1u);
-        EXPECT_EQ(Ms16(kMsEventHalvesCD3A + 4), c.value);
+        EXPECT_EQ(Ms16(kMsEventHalvesCD3A + 4), c.value - 1) << "counted off a turn";
+        EXPECT_EQ(Ms8(kMsEventByteCD38), 2u);
+        EXPECT_EQ(CallsTo(AmbientColourFade_routine.address).size(), c.message ? 0u : 1u);
         const auto calls = CallsTo(kEventScript);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].r0, 1u);

@@ -1,8 +1,9 @@
 // The handlers that act on the grid, on the effect fixture's planted grid:
-// the real front-tile step, tile lookup by its contract, the real object
-// removal, list tests, event request and block pick; the tile changes and
-// redraws without a translation by their contracts; the warp for real
-// (refused by the protected members) and the entity removal by its contract.
+// the real front-tile step, tile lookups, tile opening, shapes and masks,
+// whole-grid redraw, object removal, list tests, event request and block
+// pick; the warp for real (refused by the protected members); the view's
+// redraw (the widescreen hook's), the record's drop near a tile and the
+// entity removal by their contracts.
 #include "game/overlays/ov29/effects/tests/effect_fixture.h"
 
 namespace handlers_tiles_groups_test {
@@ -26,21 +27,16 @@ class TilesGroupsTest : public EffectFixture {
 protected:
     void SetUp() override {
         EffectFixture::SetUp();
-        // OpenTileAndRedraw(position): a type-0 tile without bits 0x100 and 0x10
-        // turns to type 1 (1), else nothing (0).
-        Ov29Fake(kOpen, [](u32* r) {
-            const u32 tile = TileAt(RecompRead16(r[0]), RecompRead16(r[0] + 2));
-            const u32 flags = RecompRead16(tile + kTrFlags);
-            if ((flags & 3) != 0 || (flags & 0x110) != 0) return 0u;
-            RecompWrite16(tile + kTrFlags, flags | 1);
-            return 1u;
-        });
-        for (u32 a : {kShape, kMasks, kRedraw, kView, kFill, kDrop, kRemove, kPositionTarget}) Ov29Double(a);
-        // GridKindSpecial(): ModeState byte +0x40DA from 1 to 164.
-        Ov29Fake(kSpecial, [this](u32*) {
-            const u32 kind = Ms8(kMsGridKind);
-            return kind != 0 && kind <= 164 ? 1u : 0u;
-        });
+        // The tile opening, shapes, masks, whole-grid redraw and grid-kind
+        // test run for real, their calls recorded; the shapes draw their
+        // variant from the shared 16-bit generator.
+        Ov29Through(kOpen, &OpenTileAndRedraw);
+        Ov29Through(kShape, &UpdateTileShape);
+        Ov29Through(kMasks, &UpdateTileMasks);
+        Ov29Through(kRedraw, &RedrawGridArea);
+        Ov29Through(kSpecial, &GridKindSpecial);
+        Plant32(PlantPool(0x02002270, 4), 1);
+        for (u32 a : {kView, kDrop, kPositionTarget}) Ov29Double(a);
         Plant32(0x022E089C, kKindTest);
         Ov29Fake(kKindTest, [this](u32* r) {
             EXPECT_EQ(r[0], Ms8(kMsGridKind)) << "the grid kind";
@@ -60,13 +56,7 @@ protected:
         Ov29Through(kWarp, &WarpEntityToRandomTile);
         Ov29Through(kLog1, &LogMessageIfSeen);
         SetMs8(kMsGridKind, 200);
-        u = Data(user);
-        t = Data(target);
         Forget();
-    }
-    static u32 TileAt(u32 x, u32 y) {
-        const s32 sx = static_cast<s16>(x), sy = static_cast<s16>(y);
-        return sx < 0 || sy < 0 || sx > 55 || sy > 31 ? kDefaultTile : Tile(sx, sy);
     }
     // A kind-2 object on tile (x, y) with its data block's kind byte and flags.
     u32 Object(u32 k, s32 x, s32 y, u32 kindByte = 1, u32 flags = 0, u32 kind = kKindObject2) {
@@ -86,7 +76,6 @@ protected:
         Put16(rec + 6, static_cast<u32>(right));
         Put16(rec + 8, static_cast<u32>(bottom));
     }
-    u32 u = 0, t = 0;
     bool kindRefuses = false, kindAllows = true;
 };
 
@@ -309,13 +298,12 @@ TEST_F(TilesGroupsTest, Id403ReplacesTheTargetByADroppedRecord) {
     Fill(kBlocks, 2832, 0);
     Plant32(0x022E7BB0, 0);
     std::vector<u32> dropped;
-    Ov29Fake(kFill, [](u32* r) {
-        RecompWrite8(r[0], 1);
-        RecompWrite16(r[0] + 4, r[1]);
-    });
     Ov29Fake(kDrop, [&dropped](u32* r) {
         dropped = {r[0], RecompRead16(r[1]), RecompRead16(r[1] + 2), RecompRead16(r[2] + 4), r[3]};
     });
+    // A double: the real removal goes on into the mode's consequences of a
+    // removal (endings, the member write-back, the party's rebuild).
+    Ov29Double(kRemove);
     for (u32 state : {7u, 6u}) {
         SCOPED_TRACE(state);
         Put8(t + kDataByteBC, state);

@@ -6,9 +6,9 @@
 // party-side target only, the throw's step by the user's facing and the
 // carrier built for it. The shared entity tests, the relation, status-250
 // test, warp (stopped at its own protection refusal), record clear and
-// removal, naming, log and the warp check of the target run for real; the
-// placement on the grid and the carrier's record name (no translation here)
-// answer by their contracts.
+// removal, naming, the carrier's record name, log, tile lookups and the warp
+// check of the target run for real; the placement on the grid (its flight
+// and sprite need display state not planted here) answers by its contract.
 #include "game/main/state/layout.h"
 #include "game/overlays/ov29/effects/tests/direct_handler_fixture.h"
 
@@ -19,10 +19,8 @@ using namespace direct_handler_fixture;
 constexpr u32 kGuard = TargetConditionUnlessBypassed_routine.address, kWarp = WarpEntityToRandomTile_routine.address,
               kPlace = PlaceObjectNearTile_routine.address, kRecordName = SetMessageArgRecord_routine.address,
               kRemove = GameRecRemoveMatch_routine.address, kClear = GameRecClear_routine.address,
-              kTryWarp = TryWarpOther_routine.address, kDrop = DropRecordNearTarget_routine.address,
-              kCell = GridCellLookup_routine.address, kTilePtr = GetTilePtr_routine.address;
-constexpr u32 kRelation = 0x0228D000, kGameState = 0x0228D100, kRecords = 0x0228DC00, kSteps = 0x0228D800,
-              kTile = 0x0228D900;
+              kTryWarp = TryWarpOther_routine.address, kDrop = DropRecordNearTarget_routine.address;
+constexpr u32 kRelation = 0x0228D000, kGameState = 0x0228D100, kRecords = 0x0228DC00, kSteps = 0x0228D800;
 
 struct Placed {
     u32 user, carrier, record, flag, fifth, sixth;
@@ -51,8 +49,6 @@ protected:
         Spy(kRemove, [](u32*) { GameRecRemoveMatch(); });
         MarkPassThrough(kClear);
         Spy(kClear, [](u32*) { GameRecClear(); });
-        // SetMessageArgRecord(block, slot, record): the slot's word slot | 0x40000.
-        Ov29Fake(kRecordName, [](u32* r) { RecompWrite32(r[0] + 0x10 + 4 * r[1], r[1] | 0x40000); });
         Ov29Fake(kPlace, [this](u32* r) {
             const u32 e = r[1];
             placed.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), Bytes(e, 0x14),
@@ -60,11 +56,9 @@ protected:
                               Peek16(e + kEntSerial)});
             return 0x5Eu;
         });
-        // The target's own tile is open: it may stay.
-        Fill(kTile, 20, 0);
-        Put16(kTile, kTerrainOpen);
-        Ov29Fake(kCell, [](u32*) { return kTile; });
-        Ov29Fake(kTilePtr, [](u32*) { return kTile; });
+        // Every tile open: the target may stay.
+        for (s32 y = 0; y < static_cast<s32>(kGridRows); y++)
+            for (s32 x = 0; x < static_cast<s32>(kGridColumns); x++) Put16(GridTile(x, y) + kTrFlags, kTerrainOpen);
         Ov29Through(kTryWarp, &TryWarpOther);
         Ov29Through(kDrop, &DropRecordNearTarget);
         Plant32(0x0232B110, kModeStatePointerWord);

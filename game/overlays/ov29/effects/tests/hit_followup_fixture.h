@@ -1,22 +1,13 @@
 // The fixture of the handlers that hit and then run a follow-up: the effect
 // fixture (user and target side by side, the real shared hit over its two
-// neighbours' contracts, the real chance tests with ChanceDraw) with
-// - the translated follow-ups running for real behind recorders (Real): the
-//   status setters of +0xD0, +0xC4 value 7, +0xD2 and the +0x114 stack, the
-//   clears of +0xC4 value 1, +0xD2, +0xD5 and +0xBF, the stage and factor
-//   routines, the points change and the anonymous effect record; their
-//   message pool words hold their own low halfwords as ids, their rate
-//   records give one value each;
-// - the callees without a translation answering by their contracts and
-//   recorded: the status setters SetStatus119, SetStatusBF_A, SetStatusBF_B,
-//   SetStatusBF_C and SetStatusC4_C, the stage lowerings
-//   AdjustTargetHalfword24 and 28 and LowerTargetHalfword2C, the user's
-//   points loss (`losses`), the effect record's application (`records`), the
-//   +0xD2 pairing test (`stateInPlace`), the typed and the small hit (they
-//   land as `hit` says with `amount` scaled by the power), the event script
-//   (`scriptChanged`).
-// Test variables of the game's data: Variable16 / Variable32 behind a pool
-// word.
+// neighbours' contracts, the real chance tests with ChanceDraw, the
+// untranslated setters answering by their contracts) with the translated
+// follow-ups running for real behind recorders (Real): the status setters
+// of +0xD0, +0xC4 value 7, +0xD2 and the +0x114 stack, the clears of +0xC4
+// value 1, +0xD2, +0xD5 and +0xBF, the stage and factor routines, the points
+// change and the anonymous effect record; their message pool words hold their
+// own low halfwords as ids, their rate records give one value each.
+// Changed() tells whether a chance-gated follow-up made its change.
 #pragma once
 
 #include <initializer_list>
@@ -46,24 +37,8 @@ enum class Change : u8 {
 
 class HitFollowupFixture : public EffectFixture {
 protected:
-    static constexpr u32 kSetter119 = SetStatus119_routine.address, kSetterBFA = SetStatusBF_A_routine.address,
-                         kSetterBFB = SetStatusBF_B_routine.address, kSetterBFC = SetStatusBF_C_routine.address,
-                         kSetterC4C = SetStatusC4_C_routine.address,
-                         kLower24 = AdjustTargetHalfword24_routine.address,
-                         kLower28 = AdjustTargetHalfword28_routine.address,
-                         kLower2C = LowerTargetHalfword2C_routine.address, kLoss = ApplyAmountToSelf_routine.address,
-                         kRecordApply = ApplyEffectRecord_routine.address,
-                         kStateTest = EffectTargetCheckB_routine.address,
-                         kTypedHit = ResolveOutcomeAndFinishC_routine.address,
-                         kSmallHit = ResolveOutcomeSmallAndFinish_routine.address,
-                         kEventScript = AmbientTurnUpdate_routine.address;
-    static constexpr u32 kLevelTexts = 0x02284300, kStatusDisplay = 0x02300100;
+    static constexpr u32 kLevelTexts = 0x02284300;
     static constexpr u32 kDataC4Word = 0xC8; // +0xC4 value 7's word
-
-    // What a double saw: r0..r3 and the stacked words it reads.
-    struct Seen {
-        std::vector<u32> args;
-    };
 
     void SetUp() override {
         EffectFixture::SetUp();
@@ -106,52 +81,6 @@ protected:
         OneValueRate(0x0231492C, 3, 6);   // the +0x114 stack: 6
         Plant32(0x02314938, kLevelTexts); // the stack's level texts, "T0x4940 + level"
         for (u32 level = 0; level < 5; level++) Put16(kLevelTexts + 2 * level, 0x4940 + level);
-        // The ROM routines behind the status display veneers: (entity, a fixed
-        // argument), no result used.
-        for (u32 pool : {0x022E41D8u, 0x022E41ECu, 0x022E45C4u, 0x022E46CCu, 0x022E4710u, 0x022E564Cu, 0x022E66D4u,
-                         0x022E6780u, 0x022E6794u, 0x022E68ECu, 0x022E6904u, 0x022E6920u})
-            Plant32(pool, kStatusDisplay);
-        Ov29Double(kStatusDisplay);
-
-        // The setters and stage lowerings of other parts: recorded, no result
-        // used; the +0xBF and +0xC4 setters answer "set".
-        for (u32 a : {kSetter119, kSetterBFA, kSetterBFB, kSetterBFC, kSetterC4C}) Ov29Returns(a, 1);
-        for (u32 a : {kLower24, kLower28, kLower2C}) Ov29Double(a);
-        // ApplyAmountToSelf(entity, amount, word, word; effect id, word, text
-        // id, kind, two words): the loss with its ten arguments.
-        Ov29Fake(kLoss, [this](u32* r) {
-            std::vector<u32> a{r[0], r[1], r[2], r[3]};
-            for (u32 i = 0; i < 6; i++) a.push_back(fen::StackArg(i));
-            losses.push_back({a});
-        });
-        // ApplyEffectRecord(acting, entity, record, keep-one-point flag; award
-        // flag, action id, after-effects flag, display flag): what the record
-        // BuildEffectRecord applies does: (entity, amount, kind, action id).
-        Ov29Fake(kRecordApply, [this](u32* r) {
-            records.push_back(
-                {{r[1], RecompRead32(r[2] + kOrAmount), RecompRead32(r[2] + kOrKind), fen::StackArg(1)}});
-        });
-        // EffectTargetCheckB(entity, entry): nonzero when the entity's +0xD2
-        // holds the state this effect pairs with.
-        Ov29Fake(kStateTest, [this](u32* r) {
-            EXPECT_EQ(RecompRead32(r[0] + kEntKind), kKindActor) << "an entity";
-            EXPECT_EQ(r[1], entry);
-            return stateInPlace;
-        });
-        // The typed hit (user, target, type, entry; power, pass-through) and
-        // the small one (user, target, entry, power; pass-through): the amount
-        // scaled by the power on a hit, else 0.
-        Ov29Fake(kTypedHit, [this](u32* r) {
-            typedHits.push_back({{r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1)}});
-            return Landed(fen::StackArg(0));
-        });
-        Ov29Fake(kSmallHit, [this](u32* r) {
-            smallHits.push_back({{r[0], r[1], r[2], r[3], fen::StackArg(0)}});
-            return Landed(r[3]);
-        });
-        // AmbientTurnUpdate(flag, second word; the event block) -> 1 when the
-        // tile state changed.
-        Ov29Fake(kEventScript, [this](u32*) { return scriptChanged; });
         Forget();
     }
 
@@ -183,7 +112,7 @@ protected:
             EXPECT_EQ(Peek8(t + kDataStatusD0), 2u);
             EXPECT_EQ(Peek8(t + kDataCounterD1), 5u);
             return true;
-        case Change::kStack119: return called(kSetter119, {user, target, 1, 0});
+        case Change::kStack119: return called(k119, {user, target, 1, 0});
         case Change::kC4Value7:
             if (Peek8(t + kDataStatusC4) == 0) return false;
             EXPECT_EQ(Peek8(t + kDataStatusC4), 7u);
@@ -191,15 +120,15 @@ protected:
             EXPECT_EQ(Peek32(t + kDataC4Word), 59u);
             return true;
         case Change::kC4Set: {
-            const auto seen = CallsTo(kSetterC4C); // r3 is not among its arguments
+            const auto seen = CallsTo(kC4C); // r3 is not among its arguments
             if (seen.empty()) return false;
             EXPECT_EQ(seen.size(), 1u);
             EXPECT_EQ((std::vector<u32>{seen[0].r0, seen[0].r1, seen[0].r2}), (std::vector<u32>{user, target, 0}));
             return true;
         }
-        case Change::kBFValue1: return called(kSetterBFB, {user, target, 0, 0, 0}, 1);
-        case Change::kBFValue2: return called(kSetterBFA, {user, target, 0, 0});
-        case Change::kBFValue4: return called(kSetterBFC, {user, target, 0, 0});
+        case Change::kBFValue1: return called(kBFB, {user, target, 0, 0, 0}, 1);
+        case Change::kBFValue2: return called(kBFA, {user, target, 0, 0});
+        case Change::kBFValue4: return called(kBFC, {user, target, 0, 0});
         case Change::kFactorHalved:
             if (Peek32(t + kDataNeutralWords + 4) == 256) return false;
             EXPECT_EQ(Peek32(t + kDataNeutralWords + 4), 128u);
@@ -212,38 +141,8 @@ protected:
         return false;
     }
 
-    u32 Landed(u32 power) const {
-        return hit ? static_cast<u32>(static_cast<s32>(static_cast<int64_t>(amount) * static_cast<s32>(power) / 256))
-                   : 0u;
-    }
-
-    // The translated routine at `routine` run for real, its calls recorded.
-    void Real(const fen::Routine& routine, void (*native)()) {
-        OverlayThrough(routine.overlay, routine.address & ~1u, native);
-    }
     // A rate record [v, v] behind `pool`: the roll gives v.
     void OneValueRate(u32 pool, u32 index, s32 v) { Rate(pool, index, v, v); }
-    // Pool words that hold the address of a game variable with `value`.
-    u32 Variable16(u32 pool, s32 value) {
-        const u32 at = PlantPool(pool, 4);
-        Put16(at, static_cast<u32>(value));
-        return at;
-    }
-    u32 Variable32(u32 pool, u32 value) {
-        const u32 at = PlantPool(pool, 4);
-        Plant32(at, value);
-        return at;
-    }
-    // r0..r3 and the first `stackWords` stacked words of each call to `address`.
-    static std::vector<std::vector<u32>> Args(u32 address, u32 stackWords = 0) {
-        std::vector<std::vector<u32>> out;
-        for (const fentest::Call& c : CallsTo(address)) {
-            out.push_back({c.r0, c.r1, c.r2, c.r3});
-            for (u32 i = 0; i < stackWords && i < 3; i++) out.back().push_back(c.stack[i]);
-        }
-        return out;
-    }
-    u32 Count(u32 address) { return static_cast<u32>(CallsTo(address).size()); }
 
     // Runs the handler and forgets what the doubles saw before.
     u32 Handle(const fen::Routine& handler, u32 passThrough = 0, const std::vector<u32>& stack = {}) {
@@ -253,9 +152,6 @@ protected:
         smallHits.clear();
         return RunHandler(handler, passThrough, stack);
     }
-
-    u32 stateInPlace = 1, scriptChanged = 1;
-    std::vector<Seen> losses, records, typedHits, smallHits;
 };
 
 } // namespace hit_followup_fixture

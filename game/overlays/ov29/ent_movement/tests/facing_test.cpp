@@ -4,8 +4,9 @@
 // facing, and the list-wide forms with the party's saved directions. The
 // direction between two tiles, the behaviour-record reset, the saved
 // directions' restore, the status gates and the animation setters are the
-// real routines (the gates and setters recorded, so that their calls show);
-// the ITCM decision and the grid kind test, not translated, are doubled.
+// real routines (the gates and setters recorded, so that their calls show),
+// so are the held-record test and the grid-kind test; the ITCM decision, not
+// translated, is recorded.
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 
@@ -17,18 +18,13 @@ constexpr u32 kDirTable = 0x02242000;
 constexpr u32 kDecide = EntityDecideMove_routine.address, kGate = EntityStatusGate_routine.address,
               kBdC4 = EntityStatusBDC4Test_routine.address, kAnim = SetEntityAnimation_routine.address,
               kAnimDirect = SetEntityAnimDirect_routine.address, kPick = PickEntityAnimation_routine.address,
-              kSpecial = GridKindSpecial_routine.address, kRestore = RestorePartyDirections_routine.address;
+              kRestore = RestorePartyDirections_routine.address;
 
 class FacingTest : public ov29conditions::WithConditions<EntGridFixture> {
 protected:
     void SetUp() override {
         WithConditions::SetUp();
         UseConditionTest();
-        // EntityFlags62 (entity, id): the held record in use, not fixed, of that id.
-        Ov29Fake(EntityFlags62_routine.address, [this](u32* r) {
-            const u32 d = Peek32(r[0] + kEntData), flags = Peek8(d + kDataHeldFlags);
-            return (flags & 1) && !(flags & 8) && Peek16(d + kDataHeldId) == (r[1] & 0xFFFF) ? 1u : 0u;
-        });
         // DirectionBetween's table by the signs of the offset (row sy + 1,
         // column sx + 1), in this fixture's direction numbering.
         Plant32(0x022E9088, kDirTable);
@@ -45,8 +41,6 @@ protected:
         Ov29Through(kGate, &EntityStatusGate);
         Ov29Through(kBdC4, &EntityStatusBDC4Test);
         Ov29Through(kPick, &PickEntityAnimation);
-        // GridKindSpecial (): 1 for the special grid kinds.
-        Ov29Returns(kSpecial, 0);
     }
     std::pair<s32, s32> Target(u32 slot) {
         return {S16(ActorData(slot) + kDataFrontX), S16(ActorData(slot) + kDataFrontY)};
@@ -214,7 +208,7 @@ TEST_F(FacingTest, ListAnimationsAndTheSpecialGridKind) {
     Call(SetPartyDirectionsIfSpecial_routine, {});
     EXPECT_EQ(CallsTo(kRestore).size(), 0u);
     EXPECT_EQ(Peek8(ActorData(0) + kDataDirection), 7u);
-    Ov29Returns(kSpecial, 1);
+    SetMs8(kMsGridKind, 12); // a grid kind with a fixed layout
     Call(SetPartyDirectionsIfSpecial_routine, {});
     EXPECT_EQ(CallsTo(kRestore).size(), 1u);
     EXPECT_EQ(Peek8(ActorData(0) + kDataDirection), 2u);

@@ -1,9 +1,10 @@
 // Moves on a small planted grid, step by step: occupant words, redraws,
 // the previous tile and the position history per move, the status clears a
 // move runs, the leader's view, and the kind-1 entities ahead. The tile
-// lookups answer from the grid; the tile class refresh, the status clears
-// (with their messages, names and mask) and the tile-entry and step tests
-// run for real; the tile routines that are not translated are doubled.
+// lookups, the old tile's release, the tile repaints and the leader's mark
+// on the overview map (without its glyphs), the tile class refresh, the
+// status clears (with their messages, names and mask) and the tile-entry and
+// step tests run for real, recorded where a test looks at their calls.
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
@@ -35,9 +36,10 @@ protected:
         UseStepTests();
         Plant32(0x022F87BC, kViewRecord);
         Put8(kViewRecord + 5, 0x33);
-        // ClearTileOccupantIf (entity, x, y), DrawGridTiles (x, y) and
-        // OverviewLeaderSet (x, y) are not translated.
-        for (u32 a : {kClearOld, kDraw, kView}) Ov29Double(a);
+        UseOverviewWithoutGlyphs();
+        Ov29Through(kClearOld, &ClearTileOccupantIf);
+        Ov29Through(kDraw, &DrawGridTiles);
+        Ov29Through(kView, &OverviewLeaderSet);
         // The class refresh (its tile through CallWithEntityXY's lookup, the
         // kind's byte +46: 9) and the status clears, their calls recorded.
         Plant32(0x022E163C, GetTilePtr_routine.address);
@@ -90,6 +92,7 @@ TEST_F(MoveToTileTest, StepsKeepOccupantsPreviousTileAndHistory) {
         EXPECT_EQ(S16(e + kEntPrevTileX), px);
         EXPECT_EQ(S16(e + kEntPrevTileY), py);
         EXPECT_EQ(Peek32(Tile(s.x, s.y) + kTileOccupant), e);
+        EXPECT_EQ(Peek32(Tile(px, py) + kTileOccupant), 0u) << "the old tile given up";
         EXPECT_EQ(History(d), s.history) << s.x << "," << s.y;
         EXPECT_EQ(Peek8(e + 0x25), s.area);
         const auto clear = CallsTo(kClearOld);
@@ -209,6 +212,7 @@ TEST_F(MoveToTileTest, LeaderMovesTheView) {
         EXPECT_EQ(c.r0, 2u);
         EXPECT_EQ(c.r1, 3u);
     }
+    EXPECT_EQ(OverviewLeader(), std::make_pair(2u, 3u)) << "the leader's mark on the overview map";
     EXPECT_EQ(Peek8(kViewRecord + 5), 0u);
 }
 
@@ -225,6 +229,7 @@ protected:
 };
 
 TEST_F(AheadTest, FrontTileTestAsksTheNeighbourTestWithTheDirection) {
+    Ov29Through(kLookup, &GetTilePtr);
     // The step test toward the front (right, direction 2) over the entity's
     // own tile's exits.
     Ov29Through(kTestB, &NeighbourTileTestB);

@@ -38,9 +38,13 @@ protected:
         UseEffectWaits();
         Plant32(0x0204AEFC, kGlobalRecord);
         Put8(kGlobalRecord + 5, 1);
-        // UpdateViewDisplay (0), DrawGridView (), RedrawGridArea () and
-        // RevealAreaAt (position) are not translated.
-        for (u32 a : {kView, kDrawView, kRedrawArea, kReveal}) Ov29Double(a);
+        // UpdateViewDisplay (0) is not translated, DrawGridView () is a
+        // widescreen hook's routine; the grid's repaint and the area reveal
+        // run for real, recorded, on the overview map without its glyphs.
+        for (u32 a : {kView, kDrawView}) Ov29Double(a);
+        UseOverviewWithoutGlyphs();
+        Ov29Through(kRedrawArea, &RedrawGridArea);
+        Ov29Through(kReveal, &RevealAreaAt);
         // The waits, the view switch and the panels' refresh, recorded in order.
         Ov29Through(kWait, &ModeWaitFrame);
         Ov29Through(kWaits, &ModeWaitFrames);

@@ -3,12 +3,13 @@
 // The mode's parameter word, the roster tests, the member lookup, the
 // leader lookup, the tile under an entity and the fixed-argument veneer are
 // the real routines, and so are the frame waits down to the plain frame
-// step over the scheduler's yield; the two party panel refreshes, the effect
-// routines and the area reveal are doubled.
+// step over the scheduler's yield, the two party panel refreshes over
+// overlay 10 and the area reveal; the effect routines are doubled.
 #include <vector>
 
 #include "game/overlays/ov29/tests/effect_waits.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/overlays/ov29/tests/party_panels.h"
 
 namespace party_checks_test {
 namespace {
@@ -18,14 +19,15 @@ constexpr u32 kGlobalObjPtr = 0x02242000, kGlobalObj = 0x02242010, kRosterBlockP
               kRosterBlock = 0x02243000, kMembers = 0x0224C000, kLeaderCache = 0x02242104;
 constexpr u32 kReservedA = 700, kReservedB = 701, kRosterBound = 500;
 constexpr u32 kEffect444 = 0x02242200; // the routine behind the 444 veneer's word
+constexpr u32 kNameCopy = 0x02242210;  // the routine behind the member-name copy's word
 constexpr u32 kReset = ModeResetViaOv10_routine.address, kEnd = PartyPanelsRefresh_routine.address,
               kConst5 = CallWithConst5_routine.address, kReveal = RevealAreaAt_routine.address,
               kWaits = ModeWaitFrames_routine.address;
 
-class PartyChecksTest : public ov29waits::WithEffectWaits<EntGridFixture> {
+class PartyChecksTest : public ov29panels::WithPartyPanels<ov29waits::WithEffectWaits<EntGridFixture>> {
 protected:
     void SetUp() override {
-        WithEffectWaits::SetUp();
+        WithPartyPanels::SetUp();
         UseEffectWaits();
         Ov29Through(kWaits, &ModeWaitFrames);
         Plant32(0x022E0A00, kGlobalObjPtr);
@@ -42,12 +44,20 @@ protected:
         Plant32(0x022E95EC, kLeaderCache);
         Plant32(kLeaderCache, 0);
         Plant32(0x022E163C, GetTilePtr_routine.address);
-        // ModeResetViaOv10 () and PartyPanelsRefresh () stay doubles: with
-        // members left in the party they refill their panels through overlay
-        // 10's routine at 0x022C1DE0, which no translated routine covers.
-        // CallWithConst5 (entity) and RevealAreaAt (position, flag) are not
+        // ModeResetViaOv10 () and PartyPanelsRefresh () run for real over the
+        // panels of party_panels.h, the area reveal over the overview map
+        // without its glyphs, all recorded. CallWithConst5 (entity) is not
         // translated.
-        for (u32 a : {kReset, kEnd, kConst5, kReveal, kEffect444}) Ov29Double(a);
+        UsePartyPanels();
+        // The copy of a member's name the panels' fill reaches through the
+        // roster's word (buffer, name, selected): the name as it stands.
+        Plant32(0x020585D4, kNameCopy);
+        Fake(kNameCopy, [this](u32* r) { PlantString(r[0], String(r[1])); });
+        Ov29Through(kReset, &ModeResetViaOv10);
+        Ov29Through(kEnd, &PartyPanelsRefresh);
+        UseOverviewWithoutGlyphs();
+        Ov29Through(kReveal, &RevealAreaAt);
+        for (u32 a : {kConst5, kEffect444}) Ov29Double(a);
     }
     // The doubles called and the waits, in order.
     static std::vector<u32> Order() {

@@ -17,7 +17,7 @@ constexpr u32 kArea = KeyPos1AreaIndex_routine.address;
 
 class EntityQueriesTest : public ov29conditions::WithConditions<ov29generator::WithGenerator<EntGridFixture>> {
 protected:
-    static constexpr u32 kExitBits = 0x02242000;
+    static constexpr u32 kExitBits = 0x02242000, kGridKindRoutine = 0x02242100;
 
     void SetUp() override {
         WithConditions::SetUp();
@@ -25,16 +25,19 @@ protected:
         PlantSteps(0x022F8828, 0x022F882C);
         Plant32(0x022FA520, kStartDistance);
         // The real step test: the fixture's steps, every exit of every tile
-        // open, the kind's class raised to 2, no condition held; the grid
-        // kind's class routine and the held record's flag test (not
-        // translated) by their contracts.
+        // open, the kind's class raised to 2, no condition held, the mode's
+        // byte +0x12AFC behind the trait tests and the held record's flag
+        // test; the grid kind's class routine behind CallWithGridKindTable's
+        // word answers 0 (the step tests' shortcuts taken).
         PlantSteps(0x023012EC, 0x023012F0);
         Plant32(0x023012F4, kExitBits);
         for (u32 d = 0; d < 8; d++) Put8(kExitBits + d, 1u << d);
         UseConditionTest();
-        Ov29Returns(CallWithGridKindTable_routine.address, 0);
-        Ov29Returns(EntityFlags62_routine.address, 0);
+        Plant32(0x02336220, kGridKindRoutine);
+        Returns(kGridKindRoutine, 0);
         Ov29Returns(kArea, 3);
+        // Translated since the fixture doubled them: the real ones answer.
+        UseRealLookups();
     }
     void OpenExits() {
         for (u32 t = 0; t < kGridColumns * kGridRows; t++) Plant32(Ms(kMsTiles) + kTileBytes * t + kTrExitMasks, ~0u);

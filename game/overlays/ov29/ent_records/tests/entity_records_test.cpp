@@ -57,9 +57,8 @@ protected:
                              {kBonus, &StatBonusApply}})
             OverlayThrough(kMainProgram, a, fn);
         Ov29Through(kCount, &DefInstCountS16);
-        // AmbientIndexFor (entity or 0): the mode's tile-action code, none;
-        // no status bit shields from it.
-        Ov29Returns(AmbientIndexFor_routine.address, 0);
+        // The mode's action-tile code (AmbientIndexFor's) is none; no status
+        // bit shields from it.
         Fill(PlantPool(0x023000DC, 16), 16, 0);
         e = Stand(5, 12, 20);
         d = ActorData(5);

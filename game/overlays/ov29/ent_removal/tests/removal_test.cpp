@@ -106,9 +106,9 @@ protected:
         });
         Plant32(0x0204766C, kStatusGlobal);
         Plant32(kStatusGlobal + 4, 1);
-        // SetScreenMode (mode, argument) and GridDrawFlagsSet (flags).
+        // SetScreenMode (mode, argument); GridDrawFlagsSet runs for real.
         Ov29Fake(kScreenMode, [](u32* r) { EXPECT_LT(r[0], 16u) << "a screen mode"; });
-        Ov29Fake(kGridDraw, [](u32* r) { EXPECT_EQ(r[0], 0u); });
+        Ov29Through(kGridDraw, &GridDrawFlagsSet, [](u32* r) { EXPECT_EQ(r[0], 0u); });
 
         // ModeGlobalWord20Set (value), FormatNameByKind (record, entity, 0),
         // CallWithConst5, EndRecordFill (cause, other, entity, record),
@@ -124,6 +124,7 @@ protected:
         Plant32(0x02315A4C, kModeStatePointerWord);
         // Seen in call orders and arguments, run for real.
         for (auto [a, fn] : {std::pair{kRange1to4, &IdRange1to4Check},
+                             {kDrawTiles, &DrawGridTiles},
                              {kMuteB, &SetLogMuteB},
                              {kLinksC4, &ReleaseStatusC4Links},
                              {kLinksE0, &ClearLinkedStatusE0},

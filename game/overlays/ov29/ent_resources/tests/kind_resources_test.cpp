@@ -3,8 +3,9 @@
 // the kind pair with its own buffer, the swap, the unloading and the mode's
 // start-up load. The kind-table accessors, the id tests, the member lookups,
 // the floor goal's walk, the main program's heap and the release veneer are
-// the real routines; the resource loader, the pack, the release behind the
-// veneer's word and the mode's flag test are doubled.
+// the real routines, and so is the pack dispatch to the entry size over
+// pack 0's entry table; the resource loader (it reads the game's packs), the
+// release behind the veneer's word and the mode's flag test are doubled.
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 #include "game/overlays/ov29/tests/main_services.h"
 
@@ -23,6 +24,9 @@ constexpr u32 kLoadEx = Res56LoadEx_routine.address, kLoadInto = Res56LoadIntoBu
               kAreaFlag = ModeByte748CheckIfFlag_routine.address;
 // The resource release the veneer's word leads to.
 constexpr u32 kRelease = 0x020F0600;
+// The pack records behind the dispatch's word and pack 0's entry rows from
+// file 0x1000 on.
+constexpr u32 kPackTableVar = 0x02242030, kPackRecords = 0x02246000, kPackRows = 0x02247000, kFirstFile = 0x1000;
 
 class KindResourcesTest : public ov29services::WithMainServices<EntGridFixture> {
 protected:
@@ -54,14 +58,24 @@ protected:
         for (u32 k = 0; k < 1200; k++) Put16(KindEntry(k) + 16, 0x1000 + k); // a file of its own
         Fill(Ms(kMsHalves19914), 2 * kTableLength + 2, 0xEE);
 
-        // The resource loads and the pack dispatch read the game's packs.
+        // The resource loads read the game's packs.
         Fake(kLoadEx, [this](u32*) { return 0x100 + nextHandle_++; });
         Fake(kLoadInto, [this](u32*) { return 0x100 + nextHandle_++; });
         Fake(kReload, [](u32*) { return 0x7777u; });
-        Fake(kPack, [](u32* r) { return r[1] & 0xFF; });
+        // The dispatch (recorded) hands pack 0's record to the entry size,
+        // whose rows give file f a size of f's low byte.
+        Plant32(0x0200C354, kPackTableVar);
+        Plant32(kPackTableVar, kPackRecords);
+        Plant32(0x0200C358, PackEntrySize_routine.address);
+        Fill(kPackRecords, 6 * 84, 0);
+        Plant32(kPackRecords, kPackRows - 8 * kFirstFile);
+        for (u32 k = 0; k < kTableLength; k++) Plant32(kPackRows + 8 * k + 4, (kFirstFile + k) & 0xFF);
+        MainThrough(kPack, &PackRecordDispatch);
         Spy(kRelease);
         // The area test for real (recorded): the form flag off.
         Ov29Through(kAreaFlag, &ModeByte748CheckIfFlag);
+        // Translated since the fixture doubled them: the real ones answer.
+        UseRealLookups();
     }
     u32 Entry(u32 kind) { return Peek16(Ms(kMsHalves19914) + 2 * kind); }
     void SetEntry(u32 kind, u32 v) { Put16(Ms(kMsHalves19914) + 2 * kind, v); }

@@ -32,8 +32,10 @@ protected:
             Put8(kCodeBytes + 6 * n, 0x60 + n);
             Put16(kCodeHalves + 6 * n, 900 + n);
         }
-        Ov29Returns(kCode, 3);
-        Ov29Returns(kGridState, 0);
+        // The mode's action-tile code 3, the grid kind neither 112 nor 113.
+        SetMs8(kMsEventByteCD38, 3);
+        Ov29Through(kCode, &AmbientIndexFor);
+        Ov29Through(kGridState, &GridStateCheck);
         HasConditions(Actor(5), {});
     }
     // The conditions each entity has, for the condition test.
@@ -126,7 +128,7 @@ TEST_F(KindBytesTest, ConditionFlagsWaitForTheRequestAndTheGrid) {
     for (auto [request, grid] : std::vector<std::pair<u32, u32>>{{0, 0}, {1, 1}}) {
         SetMs8(kMsRebuildRequest, request);
         SetMs8(kMsEventByteCD5D, 7);
-        Ov29Returns(kGridState, grid);
+        SetMs8(kMsGridKind, grid != 0 ? 112 : 0);
         Call(RefreshConditionFlags_routine, {});
         EXPECT_EQ(Ms16(kMsCondFlag4), 0u);
         EXPECT_EQ(Ms8(kMsEventByteCD5D), 7u);

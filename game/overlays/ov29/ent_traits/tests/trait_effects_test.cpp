@@ -62,8 +62,9 @@ protected:
         // (actor, target, 1, 0).
         Ov29Double(kSetD0);
         Ov29Double(kSet119);
-        // AmbientIndexFor (entity or 0): the mode's tile-action code.
-        Ov29Returns(kCode, 2);
+        // AmbientIndexFor (entity or 0) over the mode's action-tile code 2.
+        SetMs8(kMsEventByteCD38, 2);
+        Ov29Through(kCode, &AmbientIndexFor);
         // Seen in call orders and arguments, run for real.
         for (auto [a, fn] : {std::pair{kName, &FormatEntityName},
                              {kArg, &SetSecondWordCAC},

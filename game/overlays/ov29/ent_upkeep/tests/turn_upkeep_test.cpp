@@ -4,9 +4,10 @@
 // warnings. The two-part arithmetic, the kind table, the status-mask
 // rebuild (over empty status tables), the condition veneer, the message log
 // with the naming, the status clears and the release of the special status
-// near the party are the real routines (the status routines recorded, so
-// that their calls show); the condition test behind the veneer's word, the
-// area tests, the status setter and the view, not translated, are doubled.
+// near the party, the held-record test and the grid's repaint are the real
+// routines (recorded, so that their calls show); the condition test behind
+// the veneer's word, the status setter and the view, not translated, are
+// doubled.
 #include <string>
 #include <vector>
 
@@ -46,9 +47,12 @@ protected:
         Plant32(0x022F9E94, kDrain);
         Plant32(0x022F9E98, kFirstWarning);
         Plant32(0x022F9E9C, kSecondWarning);
-        // UpdateViewDisplay (1), RedrawGridArea () and SetStatusBF_B (user,
-        // target, 1, 0; 0) are not translated.
-        for (u32 a : {kView, kRedraw, kSetBF}) Ov29Double(a);
+        // UpdateViewDisplay (1) and SetStatusBF_B (user, target, 1, 0; 0) are
+        // not translated; the grid's repaint runs on the overview map without
+        // its glyphs.
+        for (u32 a : {kView, kSetBF}) Ov29Double(a);
+        UseOverviewWithoutGlyphs();
+        Ov29Through(kRedraw, &RedrawGridArea);
         Ov29Through(kRelease, &ReleaseSpecialBDNearParty);
         Ov29Through(kClearC4, &ClearStatusC4);
         Ov29Through(kClearBF, &ClearStatusBF);
@@ -59,12 +63,17 @@ protected:
         Plant32(0x022E3DD0, 999);
         Plant32(0x022E3DD4, kModeStatePointerWord);
         Ov29Through(kMask, &RefreshStatusMask);
-        Ov29Returns(kFlags62, 0);
+        Ov29Through(kFlags62, &EntityFlags62);
         e = Stand(5, 4, 4);
         d = ActorData(5);
         Put16(d + kDataId, 12);
         NameActor(5);
         shown = {e};
+    }
+    // The held record: `id` in use, or none for 0.
+    void Holds(u32 id) {
+        Put8(d + kDataHeldFlags, id != 0 ? 1 : 0);
+        Put16(d + kDataHeldId, id);
     }
     void Value(u32 whole, u32 thousandths) {
         Put16(d + kDataHalf146, whole);
@@ -104,7 +113,7 @@ TEST_F(TurnUpkeepTest, LeaderRefreshesTheViewOnTheSpecialAreas) {
 
 TEST_F(TurnUpkeepTest, OthersAreDrainedOrEmptiedByAreaCode) {
     const struct {
-        u32 match; // the area number EntityFlags62 accepts, 0 none
+        u32 match; // the id of the entity's held record, which EntityFlags62 accepts; 0 none
         u32 whole, thousandths, wantWhole, wantThousandths;
     } cases[] = {
         {17, 3, 500, 0, 0},     {17, 12, 250, 2, 250}, {50, 10, 0, 0, 0},
@@ -113,10 +122,7 @@ TEST_F(TurnUpkeepTest, OthersAreDrainedOrEmptiedByAreaCode) {
     for (const auto& c : cases) {
         ForgetCalls();
         Value(c.whole, c.thousandths);
-        Ov29Fake(kFlags62, [&](u32* r) {
-            EXPECT_EQ(r[0], e);
-            return r[1] == c.match ? 1u : 0u;
-        });
+        Holds(c.match);
         Call(EntityTurnUpkeep_routine, {e});
         EXPECT_EQ(Value(), std::make_pair(c.wantWhole, c.wantThousandths)) << c.match;
         std::vector<u32> asked;
@@ -130,7 +136,7 @@ TEST_F(TurnUpkeepTest, OthersAreDrainedOrEmptiedByAreaCode) {
 
 TEST_F(TurnUpkeepTest, MaskRefreshSwitchAndConditionOneEleven) {
     Value(30, 0);
-    Ov29Fake(kFlags62, [](u32* r) { return r[1] == 17 ? 1u : 0u; });
+    Holds(17);
     SetMs8(kMsByte78D, 1);
     Plant32(d + kDataStatusMask, 0xFFFFFFFF);
     Plant32(d + kDataStatusMask + 4, 0xFFFFFFFF);

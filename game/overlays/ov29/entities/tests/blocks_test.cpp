@@ -4,6 +4,7 @@
 #include <tuple>
 #include <vector>
 
+#include "game/main/objects/layout.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
 
 namespace blocks_test {
@@ -128,8 +129,10 @@ TEST_F(BlocksTest, RelayCapsAtTheTableEnd) {
 }
 
 // The animation pick and start are the real ones (recorded): a by its +0xBD
-// status (5), b by its +0xD2 status (11); the object engine's sequence and
-// start under the start are doubled.
+// status (5), b by its +0xD2 status (11); the object record takes the
+// entity's graphics resource for real, the object engine's start under the
+// start is doubled (the animation records it plays come from the game's
+// files).
 TEST_F(BlocksTest, RelayRestartsEachActorsAnimationWhenAsked) {
     KindBlocks(21, 3);
     const u32 a = PutActor(4, 21), b = PutActor(9, 21);
@@ -140,8 +143,8 @@ TEST_F(BlocksTest, RelayRestartsEachActorsAnimationWhenAsked) {
     Put8(ActorData(9) + kDataDirection, 6);
     Ov29Through(kPick, &PickEntityAnimation);
     Ov29Through(kStart, &StartEntityAnimation);
-    // The animation object's sequence and its start belong to the object engine.
-    Spy(AnimObjSetSequence_routine.address);
+    Put16(a + kEntGfxResource, 0x31);
+    Put16(b + kEntGfxResource, 0x32);
     Spy(ObjRecSetupAndStart_routine.address);
     Plant32(0x02002270, kScratch + 0x100); // the 16-bit generator's state
     Call(RelaySecondBlocks_routine, {1});
@@ -155,6 +158,9 @@ TEST_F(BlocksTest, RelayRestartsEachActorsAnimationWhenAsked) {
         EXPECT_EQ(Peek8(e + kEntAnim), anim);
         EXPECT_EQ(Peek8(e + kEntAnimRequest), anim);
         EXPECT_EQ(Peek8(e + kEntFacingRequest), facing) << "the data block's direction";
+        EXPECT_EQ(Peek16(e + kEntObject + objects::kObjResource), Peek16(e + kEntGfxResource))
+            << "the object record's resource";
+        EXPECT_EQ(Peek8(e + kEntObject + objects::kObjPaletteLoaded), 0xFFu) << "a new resource: loaded again";
     }
     // ObjRecSetupAndStart(object, animation, facing, first unit; ...): the
     // entity's object started in the animation asked for.

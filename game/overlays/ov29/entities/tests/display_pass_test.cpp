@@ -2,11 +2,15 @@
 // which step in which order, the party's running numbers, the status-record
 // refresh with the actor's own mask (the real mask copy and icon element
 // setter over a planted icon record), the lift step (the real one), and the
-// kind-3 graphics queue. The actor's display update drives its display object
-// through the object engine and is doubled, as are the party step, the queue
-// and the markers (not translated).
+// kind-3 graphics queue. The actor's display update runs for real (recorded)
+// over the display's services (entity_display.h: the object engine's start
+// and tick recorded, as they play the resource's animation records from the
+// game's files); the party step, the queue and the markers are not
+// translated and are doubled.
+#include <algorithm>
 #include <vector>
 
+#include "game/overlays/ov29/tests/entity_display.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
 
 namespace display_pass_test {
@@ -19,11 +23,19 @@ constexpr u32 kUpdate = UpdateEntityDisplay_routine.address, kLift = StepEntityL
               kMarkers = DrawTileObjectMarkers_routine.address;
 constexpr u32 kIconVar = 0x02260000, kIcons = 0x02260100;
 
-class DisplayPassTest : public EntityFixture {
+class DisplayPassTest : public ov29display::WithEntityDisplay<EntityFixture> {
 protected:
     void SetUp() override {
-        EntityFixture::SetUp();
-        for (u32 address : {kUpdate, kPartyStep, kQueue, kMarkers}) Ov29Double(address);
+        WithEntityDisplay::SetUp();
+        UseEntityDisplay();
+        // The update for real, recorded; the calls it makes are its own.
+        MarkPassThrough(kUpdate);
+        Ov29Double(kUpdate, [this](u32*) {
+            const size_t from = fentest::callLog.calls.size();
+            UpdateEntityDisplay();
+            inUpdate.push_back({from, fentest::callLog.calls.size()});
+        });
+        for (u32 address : {kPartyStep, kQueue, kMarkers}) Ov29Double(address);
         Ov29Through(kLift, &StepEntityLift);
         Ov29Through(kMask, &GetStatusMask);
         Ov29Through(kRecord, &IconElementSetMask);
@@ -47,11 +59,39 @@ protected:
         u32 routine, r0, r1, r2;
         bool operator==(const Step&) const = default;
     };
-    std::vector<Step> Steps() {
-        std::vector<Step> out;
-        for (const auto& c : fentest::callLog.calls) out.push_back({c.address, c.r0, c.r1, c.r2});
+    // The pass's own calls, without those the display update makes.
+    std::vector<fentest::Call> PassCalls() {
+        std::vector<fentest::Call> out;
+        const auto& calls = fentest::callLog.calls;
+        for (size_t i = 0; i < calls.size(); i++) {
+            const bool inside = std::any_of(inUpdate.begin(), inUpdate.end(),
+                                            [i](const auto& span) { return i >= span.first && i < span.second; });
+            if (!inside) out.push_back(calls[i]);
+        }
         return out;
     }
+    std::vector<Step> Steps() {
+        std::vector<Step> out;
+        for (const auto& c : PassCalls()) out.push_back({c.address, c.r0, c.r1, c.r2});
+        return out;
+    }
+    std::vector<u32> PassOrder() {
+        std::vector<u32> out;
+        for (const auto& c : PassCalls()) out.push_back(c.address);
+        return out;
+    }
+    // Only this pass's.
+    std::vector<fentest::Call> PassCallsTo(u32 address) {
+        std::vector<fentest::Call> out;
+        for (const auto& c : PassCalls())
+            if (c.address == address) out.push_back(c);
+        return out;
+    }
+    void ForgetCalls() {
+        WithEntityDisplay::ForgetCalls();
+        inUpdate.clear();
+    }
+    std::vector<std::pair<size_t, size_t>> inUpdate; // the call log's spans inside the display update
 };
 
 TEST_F(DisplayPassTest, NormalFormServesEveryList) {
@@ -115,9 +155,9 @@ TEST_F(DisplayPassTest, SingleViewAnimatesOnlyTheFollowedActor) {
     Icon(0, 0xB0B0);
     Icon(1, 0xC0C0);
     Call(UpdateEntityDisplays_routine, {});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kUpdate, kLift, kMask, kRecord, kLift, kMask, kRecord}));
+    EXPECT_EQ(PassOrder(), (std::vector<u32>{kUpdate, kLift, kMask, kRecord, kLift, kMask, kRecord}));
     EXPECT_EQ(CallsTo(kUpdate).at(0).r0, a);
-    EXPECT_EQ(CallsTo(kMask).at(1).r1, c);
+    EXPECT_EQ(PassCallsTo(kMask).at(1).r1, c);
     EXPECT_EQ(Peek32(ActorData(5) + kDataWord188), 0u) << "lowered, not below the ground";
     EXPECT_EQ(Peek32(ActorData(9) + kDataWord188), 0u);
     // Each element: the actor's kind, its mask, not shown, no panel request.
@@ -134,8 +174,8 @@ TEST_F(DisplayPassTest, SingleViewAnimatesOnlyTheFollowedActor) {
     Plant32(Ms(kMsFollowed), Actor(3));
     Call(UpdateEntityDisplays_routine, {});
     EXPECT_TRUE(CallsTo(kUpdate).empty());
-    EXPECT_EQ(CallsTo(kLift).size(), 3u);
-    EXPECT_EQ(CallsTo(kRecord).size(), 3u);
+    EXPECT_EQ(PassCallsTo(kLift).size(), 3u);
+    EXPECT_EQ(PassCallsTo(kRecord).size(), 3u);
 }
 
 } // namespace

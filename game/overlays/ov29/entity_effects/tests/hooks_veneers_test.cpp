@@ -70,6 +70,7 @@ TEST_F(HooksVeneersTest, VeneersSetTheirArgumentsAndJump) {
 }
 
 TEST_F(HooksVeneersTest, AVeneerReachesAnUntranslatedTarget) {
+    FEN_REQUIRE_INTERPRETER();
     constexpr u32 kArmCode = 0x021E1000;
     Plant32(kArmCode, 0xE0810002);     // add r0, r1, r2
     Plant32(kArmCode + 4, 0xE12FFF1E); // bx lr

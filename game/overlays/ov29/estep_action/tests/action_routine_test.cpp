@@ -3,9 +3,12 @@
 // the leader tests, the status gate with its BD/C4 test, the leader's event
 // and arrival steps, the status-C4 event, the end-of-turn routines,
 // CheckTriggerTile, the release of special BD statuses, the pending points,
-// the warp test on the own tile and the animation setters are the real routines
-// (recorded where a test looks at their calls); the routines of other
-// subsystems are doubled by their contracts.
+// the warp test on the own tile, the animation setters, the held-record test,
+// the mode byte +0x12AFC, the grid-kind call, the area reveal (over the
+// overview map without its glyphs) and the clear of mode byte +0x0C are the
+// real routines (recorded where a test looks at their calls); the routines
+// that are not translated, and the grid kind's ROM routine, are doubled by
+// their contracts.
 #include <algorithm>
 #include <array>
 
@@ -38,12 +41,6 @@ protected:
         // The leader test runs for real: no entity here holds conditions or a
         // held record, so only the leader passes it.
         UseConditionTest();
-        // EntityFlags62(entity, n): +0x62 bit 0 set and bit 3 clear, and +0x66 equal to n.
-        Ov29Fake(EntityFlags62_routine.address, [this](u32* r) {
-            const u32 d = Peek32(r[0] + kEntData);
-            const u32 flags = Peek8(d + kDataHeldFlags);
-            return (flags & 1) != 0 && (flags & 8) == 0 && static_cast<u32>(S16(d + kDataHeldId)) == r[1] ? 1u : 0u;
-        });
         Plant32(0x0204AEEC, kSpeedRecord);
         Fill(kSpeedRecord, 8, 0);
         Plant32(0x02304FD4, kStepSpeed);
@@ -56,7 +53,10 @@ protected:
         Ov29Through(kBdC4, &EntityStatusBDC4Test);
         Ov29Through(kSetAnim, &SetEntityAnimation);
         Ov29Through(kDirect, &SetEntityAnimDirect);
-        for (u32 a : {kReveal, kDepart, kTileObject, kFollowA, kResolve, kFollowD}) Ov29Double(a);
+        for (u32 a : {kDepart, kTileObject, kFollowA, kResolve}) Ov29Double(a);
+        UseOverviewWithoutGlyphs();
+        Ov29Through(kReveal, &RevealAreaAt);
+        Ov29Through(kFollowD, &ModeByte0CClear);
         Ov29Through(kRelease, &ReleaseSpecialBDNearParty);
         Ov29Through(kPoints, &ApplyPendingPoints);
         Ov29Through(kSelf, &TryEffectOnSelf);
@@ -65,9 +65,7 @@ protected:
         // kinds take class 0, which open terrain admits.
         for (s32 y = 0; y < 32; y++)
             for (s32 x = 0; x < 56; x++) Put16(Tile(x, y) + kTrFlags, kTerrainOpen);
-        Ov29Returns(CallWithGridKindTable_routine.address, 1);
-        // ModeByte12AFC (): the mode's byte +0x12AFC, which has no translation.
-        Ov29Fake(ModeByte12AFC_routine.address, [this](u32*) { return Ms8(kMsByte12AFC); });
+        UseGridKindTableTarget(1);
         Ov29Through(kLeaderEvents, &LeaderEventSequence);
         Ov29Through(kArrival, &LeaderArrivalTileStep);
         Ov29Through(kTrigger, &CheckTriggerTile);

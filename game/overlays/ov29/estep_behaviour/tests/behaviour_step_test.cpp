@@ -90,6 +90,9 @@ protected:
         Ov29Through(kName, &FormatEntityName);
         Ov29Through(kLog, &LogMessageIfSeen);
         Put16(d + kDataAction, 0x77);
+        // Translated since the fixture doubled them: the real ones answer.
+        UseRealLookups();
+        RemoveRow(EntityFlags62_routine.address);
     }
     void KindFlag(bool on) { Put8(KindEntry(kKind) + 0x1A, on ? 0x10 : 0); }
     void Step() { Call(EntityBehaviourStep_routine, {e}); }

@@ -1,8 +1,8 @@
 // The existence copies, the held-record flag test behind condition 111, the
 // tactic byte and the forwarder to ClearAllStatuses. The table byte is the
-// main program's real routine; the condition test and EntityFlags62 are
-// doubled by their contracts; the forwarder runs the real ClearAllStatuses
-// on the status-clear fixture.
+// main program's real routine and EntityFlags62 runs for real over the
+// entity's held record; the condition test is doubled by its contract; the
+// forwarder runs the real ClearAllStatuses on the status-clear fixture.
 #include "game/overlays/ov29/tests/estep_fixture.h"
 #include "game/overlays/ov29/tests/sclear_fixture.h"
 
@@ -39,12 +39,14 @@ TEST_F(EstepChecksTest, FlagTestIsOffUnderCondition111) {
     const struct {
         u32 condition, flags, result, flagCalls;
     } cases[] = {{0, 1, 1, 1}, {0, 0, 0, 1}, {7, 1, 0, 0}, {1, 1, 0, 0}};
+    Ov29Through(kFlags62, &EntityFlags62);
     for (const auto& c : cases) {
         ForgetCalls();
         // The condition test: (entity, condition number) -> non-zero when held.
         Fake(kConditionTest, [v = c.condition](u32*) { return v; });
-        // EntityFlags62: (entity, number) -> 0 or 1.
-        Ov29Fake(kFlags62, [v = c.flags](u32*) { return v; });
+        // The held record: 0x4E in use when the flag test is to answer 1.
+        Put8(ActorData(6) + kDataHeldFlags, c.flags);
+        Put16(ActorData(6) + kDataHeldId, 0x4E);
         EXPECT_EQ(Call(EntityFlags62GatedG_routine, {e, 0x4E}).r0, c.result) << c.condition;
         ASSERT_EQ(CallsTo(kConditionTest).size(), 1u);
         EXPECT_EQ(CallsTo(kConditionTest)[0].r0, e);

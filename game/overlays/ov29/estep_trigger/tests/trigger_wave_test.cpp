@@ -2,15 +2,20 @@
 // leader tests, the message routine, the seeded stream with the list pick,
 // the id-151 test, SpawnEntityAt, the fixed-point product, the frame waits,
 // the view-centre test, the status-mask pass, the effects wait and the
-// existence copy are the real routines, and so are the tile test and the
-// data-block veneer under SpawnEntityAt; the slot allocation (its block
-// search is not translated), the spawn-record set-up (its tile placement and
-// icon are not), the kind stats (the kind's level tables) and the points
-// refresh (its member bonus is not translated) are doubled by their contracts.
+// existence copy are the real routines, and so is the whole spawn under
+// SpawnEntityAt: the tile test, the second list's creation with its block
+// search, the entity made live from the spawn record (its data block, tile
+// move, level from the floor list, id set), the kind stats and the points
+// refresh (placement_fixture.h's spawn path); the routines without a
+// translation answer by their contracts.
 #include <string>
 
+#include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/estep_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
+#include "game/overlays/ov29/tests/grid_services.h"
+#include "game/overlays/ov29/tests/placement_fixture.h"
+#include "game/overlays/ov29/tests/status_services.h"
 
 namespace trigger_wave_test {
 namespace {
@@ -22,12 +27,10 @@ constexpr u32 kSpawn = SpawnEntityAt_routine.address, kLog = LogMessageIfSeen_ro
               kWave = SpawnWaveAtTriggerTile_routine.address, kSync = WaitEffectsDone_routine.address,
               kRunning = Ov10EffectsRunning_routine.address, kSettle = Ov10EffectsSettle_routine.address,
               kBlocked = KindBlockedOnTile_routine.address, kCreate = CreateSecondActor_routine.address,
-              kInitFromRecord = InitEntityFromSpawnRecord_routine.address,
-              kStats = LoadKindStatsCached_routine.address;
+              kInitFromRecord = InitEntityFromSpawnRecord_routine.address;
 constexpr u32 kTriggerText = 0x3A1, kListedId = 45;
 constexpr u32 kBounds = 0x02244000, kEffectFlag = 0x02244010, kShownVar = 0x02244020, kShown = 0x02244040;
 constexpr u32 kTrigger = 0x40;
-constexpr u32 kDataBlockRoutine = 0x02244080;
 
 // A spawn SpawnEntityAt tried: the kind and the tile it tested.
 struct Spawned {
@@ -38,11 +41,25 @@ std::ostream& operator<<(std::ostream& o, const Spawned& s) {
     return o << "{" << s.id << ", " << s.x << ", " << s.y << "}";
 }
 
-class TriggerWaveTest : public WithGenerator<EstepFixture> {
+class TriggerWaveTest
+    : public ov29status::WithStatusServices<grid_services::WithMessageArgs<grid_services::WithRealCreation<
+          ov29conditions::WithConditions<placement_fixture::WithSpawnPath<WithGenerator<EstepFixture>>>>>> {
 protected:
     void SetUp() override {
-        WithGenerator<EstepFixture>::SetUp();
+        WithStatusServices::SetUp();
         UseGenerator();
+        // The spawn path for real (placement_fixture.h): the creation of a
+        // second-list actor, the entity made live from the wave's record, the
+        // kind stats and the points refresh. No kind carries an id of the
+        // id rows; the listed kind's points are 30.
+        RealConditionB(conditions);
+        UseStatusServices();
+        UseRealLookups();
+        UseCreationCallees();
+        UseRealCreation(0x300);
+        UseIdRows();
+        UseSpawnPath();
+        Put16(KindEntry(kListedId) + roster::kKindHalf32, 30);
         Plant32(0x022E163C, GetTilePtr_routine.address);
         Plant32(0x023058C0, kTriggerText);
         Plant32(0x02308274, kBounds);
@@ -53,6 +70,7 @@ protected:
         Plant32(0x022E7E54, kModeStatePointerWord);
         Plant32(0x0205449C, 600);
         SetMs32(kMsIdListCount, 1);
+        Put16(Ms(kMsIdList) + 0, 7 << 9); // at level 7
         Put16(Ms(kMsIdList) + 4, 0x7FFF);
         Put16(Ms(kMsIdList) + 6, kListedId);
         // The effects wait: nothing running, the shown level full.
@@ -76,33 +94,11 @@ protected:
             spawns.push_back({r[0], at % kGridColumns, at / kGridColumns});
         });
         Put8(KindEntry(kListedId) + 22, 3);
-        // CreateSecondActor: (id, r1) -> a free second-list actor of that id.
-        Ov29Fake(kCreate, [this](u32* r) {
-            const u32 n = PutActor(nextSlot);
-            Put16(ActorData(nextSlot++) + kDataId, r[0]);
-            born.push_back(n);
-            return n;
-        });
-        // InitEntityFromSpawnRecord: (0 during play, entity, record, target
-        // pair) -> the entity on the record's tile, its behaviour mode from
-        // record +0x02 and its level from +0x08 (0: the floor list's).
-        Ov29Fake(kInitFromRecord, [this](u32* r) {
-            EXPECT_EQ(r[0], 0u) << "created during play";
-            const u32 rec = r[2], data = Peek32(r[1] + kEntData);
-            const s32 x = static_cast<s16>(Peek16(rec + 0x0A)), y = static_cast<s16>(Peek16(rec + 0x0C));
-            Put16(r[1] + kEntTileX, static_cast<u32>(x));
-            Put16(r[1] + kEntTileY, static_cast<u32>(y));
-            Plant32(Tile(x, y) + kTileOccupant, r[1]);
-            Put8(data + kDataByteBC, Peek8(rec + 2));
-            Put8(data + kDataLevel, Peek16(rec + 8) != 0 ? Peek16(rec + 8) : 7);
-        });
-        // The routine CallWithDataBlock continues at (data block): nothing to do.
-        Plant32(0x023021FC, kDataBlockRoutine);
-        Spy(kDataBlockRoutine);
-        // LoadKindStatsCached: (actions, points maximum, stat pairs; kind,
-        // level) -> a maximum of 30 for the listed kind.
-        Ov29Fake(kStats, [](u32* r) { RecompWrite16(r[1], 30); });
-        Ov29Double(RefreshEntityAndRestore_routine.address);
+        // The creation and the spawn record's set-up for real (recorded),
+        // the set-up during play.
+        Ov29Through(kCreate, &CreateSecondActor);
+        Ov29Through(kInitFromRecord, &InitEntityFromSpawnRecord,
+                    [](u32* r) { EXPECT_EQ(r[0], 0u) << "created during play"; });
         for (u32 pool : {0x022FD300u, 0x022FD308u}) Plant32(pool, 0);
         Plant32(0x022FD30C, kBounds + 8);
         Put16(kBounds + 8, 5);
@@ -149,9 +145,20 @@ protected:
         Fill(kStackTop - 0x800, 0x800, 0x11);
         Call(SpawnWaveAtTriggerTile_routine, {e, mode});
     }
-    u32 e = 0, leader = 0, nextSlot = 8;
+    // The actors the wave made: the second list's live actors of the
+    // listed kind, in slot order (the order of their creation).
+    std::vector<u32> Born() {
+        std::vector<u32> out;
+        for (u32 slot = kPartySlots; slot < kPartySlots + kSecondListSlots; slot++) {
+            const u32 a = Peek32(Ms(kMsEntityPtrTable) + 4 * slot);
+            if (Peek32(a + kEntKind) == kKindActor && Peek16(Peek32(a + kEntData) + kDataId) == kListedId)
+                out.push_back(a);
+        }
+        return out;
+    }
+    u32 e = 0, leader = 0;
     std::vector<Spawned> spawns;
-    std::vector<u32> born;
+    std::set<std::pair<u32, u32>> conditions;
 };
 
 TEST_F(TriggerWaveTest, OnlyAFirstSideZeroArrivalOnATriggerTile) {
@@ -229,9 +236,11 @@ TEST_F(TriggerWaveTest, WaveSpawnsOnRandomCandidatesAndFadesThemIn) {
     PlantWave(2, 5, 3, {2, 0, 2}, 3);
     std::vector<u32> fade;
     onFrame = [&] {
+        const std::vector<u32> born = Born();
         if (born.size() == 1) fade.push_back(Peek32(born[0] + kEntWord1C));
     };
     Wave(1);
+    const std::vector<u32> born = Born();
     EXPECT_EQ(spawns, (std::vector<Spawned>{{kListedId, 20, 12}, {kListedId, 17, 7}, {kListedId, 20, 12}}));
     ASSERT_EQ(born.size(), 2u);
     // The new entities as the real spawn leaves them from the wave's record:
@@ -289,7 +298,7 @@ TEST_F(TriggerWaveTest, ColumnZeroCountsAsAnEmptyEntry) {
     PlantDraws({{2, 1}, {100, 0, 99}, {2, 0}, {100, 0, 99}});
     Wave(1);
     EXPECT_EQ(spawns, (std::vector<Spawned>{{kListedId, 3, 8}, {kListedId, 3, 8}}));
-    EXPECT_EQ(born.size(), 1u);
+    EXPECT_EQ(Born().size(), 1u);
 }
 
 TEST_F(TriggerWaveTest, OnlyColumnZeroStopsTheWaveAtItsFirstPick) {

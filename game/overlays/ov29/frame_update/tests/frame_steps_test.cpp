@@ -29,7 +29,7 @@ protected:
             redrawByteInFrame.push_back(Ms8(kMsRedrawFrame));
             if (duringFrame) duringFrame(static_cast<int>(counterInFrame.size()));
         });
-        Ov29Double(kByteMapClear);
+        Ov29Through(kByteMapClear, &OverviewFlagsClear);
     }
     std::vector<u32> counterInFrame, redrawByteInFrame;
     std::function<void(int frame)> duringFrame;
@@ -67,8 +67,16 @@ TEST_F(FrameStepsTest, RedrawStepClearsAfterTheFrame) {
     EXPECT_EQ(Ms8(kMsRedrawFrame), 1u) << "the plain step leaves it";
     EXPECT_TRUE(CallsTo(kByteMapClear).empty());
 
+    // The overview's queued flags, whose whole upload was asked for, freed.
+    constexpr u32 kDs = kMsGridDrawState;
+    SetMs8(kDs + 0xE446, 1);
+    SetMs8(kDs + 0xE000, 1);
+    SetMs8(kDs + 0xE000 + 447, 1);
     ForgetCalls();
     Call(ModeFrameStepRedraw_routine, {});
+    EXPECT_EQ(Ms8(kDs + 0xE000), 0u);
+    EXPECT_EQ(Ms8(kDs + 0xE000 + 447), 0u);
+    EXPECT_EQ(Ms8(kDs + 0xE446), 0u);
     EXPECT_EQ(redrawByteInFrame.back(), 1u) << "still set during the frame";
     EXPECT_EQ(Ms8(kMsRedrawFrame), 0u);
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kYield, kByteMapClear}));

@@ -1,6 +1,7 @@
 // The per-frame update: the order of its steps and their arguments (the
 // translated steps run for real behind recorders, over states in which each
-// has nothing to do; the others doubled; the layer scroll and the transfer
+// has nothing to do; the view display and panel values doubled, not
+// translated; the layer scroll and the transfer
 // queue the main program's own, the message rows' state read from the real
 // message state), the saturating frame count, the mode value's map
 // layer, the turn timer, and the picture animation and the float marker on
@@ -27,6 +28,13 @@ constexpr u32 kXferCount = kXferList + 224 * 16, kLayerCell = 0x022500F0;
 // The steps' own state: no sub-screen slot, no icon overlay, no active
 // palette sequence.
 constexpr u32 kNoBlock = 0x022502F8, kPaletteSeqs = 0x02255000, kPaletteSeqEntries = 0x02255040;
+// The two scroll-layer objects (none in use), the overview record (no
+// leader position), the word naming the default tile.
+constexpr u32 kLayerObjects = 0x02256000, kOverviewRecord = 0x02257000, kDefaultTileWord = 0x02257100;
+// The number's colour table behind the shade's record, its record of
+// attributes, and the drawing routine behind the object veneer's word.
+constexpr u32 kColourCell = 0x02257200, kColourRecord = 0x02257300, kCentredRecord = 0x02257400,
+              kDrawQuad = 0x02257500;
 
 constexpr u32 kRowsStep = MessageRowsStep_routine.address, kBgUpdate = ModeFrameBgUpdate_routine.address,
               kViewDisplay = UpdateViewDisplay_routine.address, kTurnCounters = StepTurnCounters_routine.address,
@@ -71,7 +79,27 @@ protected:
         Put16(kXferCount, 0);
         Double(HookDivS32_routine.address, &entity_fixture::Divide);
         // Not translated.
-        for (u32 a : {kViewDisplay, kPanelValues, kMapLayer, kStatusLine, kEffectDraw, kMarkerDraw}) Ov29Double(a);
+        for (u32 a : {kViewDisplay, kPanelValues}) Ov29Double(a);
+        Plant32(0x022ED7F8, kColourCell);
+        Plant32(kColourCell, kColourRecord);
+        Plant32(kColourRecord + 0xE0, 0x05000000);
+        Plant32(0x023360F8, kCentredRecord);
+        Fill(kCentredRecord, 16, 0);
+        Plant32(0x0201F2A8, kDrawQuad);
+        Fake(kDrawQuad, [this](u32* r) { quadsX.push_back(static_cast<s16>(Peek16(r[0]))); });
+        Ov29Through(kMarkerDraw, &DrawCentredNumber);
+        // The overview's marker sprites with no leader on the map, the status
+        // line with no followed entity, no scroll-layer object in use.
+        Plant32(0x02339CB8, kModeStatePointerWord);
+        Plant32(0x02339CBC, kOverviewRecord);
+        Fill(kOverviewRecord, 0x20, 0);
+        Put16(kOverviewRecord + 2, 100);
+        Ov29Through(kMapLayer, &OverviewMarkerSprites);
+        SetMs32(kMsFollowed, 0);
+        Ov29Through(kStatusLine, &DrawStatusLine);
+        Plant32(0x02338D28, kLayerObjects);
+        Fill(kLayerObjects, 2 * 628, 0);
+        Ov29Through(kEffectDraw, &LayerObjectsUpdate);
         Ov29Fake(kTimerCheck, [this](u32*) { return timerCheck; });
         // The message state behind its holder: the rows' state word; no row
         // window, nothing logged.
@@ -95,12 +123,16 @@ protected:
         // The view shade off.
         SetMs16(0x12AB0, 1);
         Ov29Through(kTileDisplay, &ModeTileDisplayUpdate);
-        Ov29Fake(kTilePtr, [this](u32*) { return tile; });
+        // The focus lies outside the grid: the lookup gives the default tile.
+        Plant32(0x0233615C, kDefaultTileWord);
+        Plant32(kDefaultTileWord, kTile);
+        Ov29Through(kTilePtr, &GetTilePtr);
         Fill(kTile, 20, 0);
         Put8(kTile + 7, 0x2A);
     }
     std::vector<u32> Order() { return CallOrder(); }
-    u32 timerCheck = 0, tile = kTile;
+    u32 timerCheck = 0;
+    std::vector<s32> quadsX; // left x of each object the number drew
 };
 
 TEST_F(ModeFrameUpdateTest, StepsInOrderWithTheirArguments) {
@@ -238,7 +270,7 @@ TEST_F(ModeFrameUpdateTest, TurnTimerRaisesTheFlagAndPrompts) {
 }
 
 TEST_F(ModeFrameUpdateTest, NoTileNoTileDisplay) {
-    tile = 0;
+    Plant32(kDefaultTileWord, 0);
     Call(ModeFrameUpdate_routine, {});
     EXPECT_TRUE(CallsTo(kTileDisplay).empty());
     EXPECT_EQ(CallsTo(kEffectDraw).size(), 1u);
@@ -297,6 +329,7 @@ protected:
     // Runs the marker with `frames` left and offsets (1/256 pixel).
     void Run(s32 frames, s32 ox, s32 oy) {
         ForgetCalls();
+        quadsX.clear();
         Put16(kMarker + 0x1C, static_cast<u32>(frames));
         Plant32(kMarker + 0x30, static_cast<u32>(ox));
         Plant32(kMarker + 0x34, static_cast<u32>(oy));
@@ -319,6 +352,8 @@ TEST_F(FloatMarkerTest, DrawnAtItsScreenPlaceFadingAtTheEnd) {
     EXPECT_EQ(draws[0].stack[0], 0xBEEFu);
     EXPECT_EQ(draws[0].stack[1], 0xFFFF8001u);
     EXPECT_EQ(draws[0].stack[2], 0x77u);
+    // -32767 with its sign: the sign, then five digits drawn right to left.
+    EXPECT_EQ(quadsX, (std::vector<s32>{65, 105, 97, 89, 81, 73}));
 
     struct Fade {
         s32 before, alpha;

@@ -2,7 +2,7 @@
 // byte, read before every frame; the number over an entity waits for the
 // slot (at most 20 frames) and fills it. The two frame steps are the real
 // ones (recorded, so that the tags show) over the mode's co-task yield,
-// doubled as one frame, and the overview flag clear (not translated).
+// doubled as one frame, and the real overview flag clear.
 #include <vector>
 
 #include "game/overlays/ov29/tests/mode_state_test.h"
@@ -31,7 +31,7 @@ protected:
         Ov29Fake(CoTaskYield_routine.address, [this](u32*) {
             if (onFrame) onFrame();
         });
-        Spy(OverviewFlagsClear_routine.address);
+        Ov29Through(OverviewFlagsClear_routine.address, &OverviewFlagsClear);
     }
     std::function<void()> onFrame;
 

@@ -78,8 +78,8 @@ protected:
             return 0u;
         });
         // The mode's byte +0x40C8 behind its accessors.
-        Ov29Fake(kGet40C8, [this](u32*) { return Ms8(kMsByte40C8); });
-        Ov29Fake(kSet40C8, [this](u32* r) { SetMs8(kMsByte40C8, r[0]); });
+        Ov29Through(kGet40C8, &GetModeByte40C8);
+        Ov29Through(kSet40C8, &SetModeByte40C8);
         user = Healthy(1);
         target = Healthy(6);
         t = Data(target);
@@ -397,7 +397,7 @@ TEST_F(CaseRoutinesTest, TheIdChangeWhenTheGameAllowsItWithTheTextOfItsOutcome) 
 // faded in over 64 frames, the status, the grid's own colours faded back and
 // everything given back. The screens (the message box's, whose allocation
 // and print have no translation), the pack entry (the game's pack file) and
-// the untranslated redraws stand in by their contracts.
+// the overview's arrangement stand in by their contracts.
 TEST_F(CaseRoutinesTest, AShownTargetOfTheReloadSeesTheGridFadedAndBack) {
     UseIdChangeServices();
     PlantTexts({0x0231D9B8});
@@ -408,7 +408,13 @@ TEST_F(CaseRoutinesTest, AShownTargetOfTheReloadSeesTheGridFadedAndBack) {
     constexpr u32 kScreens[] = {ScreenSequenceA_routine.address, ScreenSequenceD_routine.address,
                                 ScreenSequenceC_routine.address, ScreenSequenceB_routine.address};
     for (u32 a : kScreens) Ov29Double(a);
-    for (u32 a : {RedrawGridArea_routine.address, OverviewArrangeBoth_routine.address}) Ov29Double(a);
+    // OverviewArrangeBoth (flag) stays a double: it numbers the overview's
+    // blocks into the cells of the map layers, which this test does not
+    // plant; the grid's repaint runs for real on the overview map without its
+    // glyphs.
+    Ov29Double(OverviewArrangeBoth_routine.address);
+    UseOverviewWithoutGlyphs();
+    Ov29Through(RedrawGridArea_routine.address, &RedrawGridArea);
     // The mode's colours 0x10 in every channel; the pack's table 0x50; the
     // grid's own (the record of class 0) 0x30.
     Plant32(0x022F0980, kDisplayCell);

@@ -35,7 +35,6 @@ protected:
             EXPECT_EQ(r[1], 0u);
             EXPECT_EQ(r[2], 1u);
         });
-        Ov29Returns(FixedKindFlagB_routine.address, 1);
         Plant32(0x022E569C, 0x55); // the warp's effect
         const u32 leader = Stand(0, 40, 20);
         Put8(Data(leader) + kDataLeader, 1);

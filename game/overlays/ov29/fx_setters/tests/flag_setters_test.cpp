@@ -25,9 +25,13 @@ protected:
         PlantRate(0x023163A0, 7);
         for (u32 pool : {0x023176C0u, 0x02315B68u, 0x0231639Cu, 0x022E0430u}) Plant32(pool, kModeStatePointerWord);
         for (u32 pool : {0x022E4B88u}) Plant32(pool, 0);
-        for (u32 a : {kView, kRedraw}) Ov29Double(a);
-        // MarkLeaderCellShown (flag), not translated yet.
-        Ov29Fake(kCell, [](u32* r) { EXPECT_EQ(r[0], 0u) << "MarkLeaderCellShown's flag"; });
+        Ov29Double(kView);
+        UseOverviewWithoutGlyphs();
+        Ov29Through(kRedraw, &RedrawGridArea);
+        // ShowKeyPos2Object (announce) for real, recorded: no KeyPos2 here.
+        SetMs16(kMsKeyPos2, 0xFFFF);
+        SetMs16(kMsKeyPos2 + 2, 0xFFFF);
+        Ov29Through(kCell, &ShowKeyPos2Object, [](u32* r) { EXPECT_EQ(r[0], 0u) << "without an announcement"; });
         Ov29Through(kRefresh, &RefreshStatusMask);
         Ov29Through(kClearD8, &ClearStatusD8);
         user = Healthy(1);

@@ -64,7 +64,9 @@ protected:
             EXPECT_EQ(r[1], 540u);
         });
         Ov29Through(kClearEF, &ClearStatusEF);
-        for (u32 a : {kDraw, kRedraw}) Ov29Double(a);
+        Ov29Double(kDraw);
+        UseOverviewWithoutGlyphs();
+        Ov29Through(kRedraw, &RedrawGridArea);
         Ov29Through(kRefresh, &RefreshStatusMask);
         Ov29Through(kWait, &ModeWaitFrame);
         // The status routine of +0xD5 value 16 stores the global's low byte in +0xD7.

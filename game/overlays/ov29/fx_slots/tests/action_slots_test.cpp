@@ -32,10 +32,11 @@ protected:
             EXPECT_EQ(r[3], 0u);
             EXPECT_EQ(fen::StackArg(0), 0u);
         });
-        // ShowMessageArg (slot, record).
-        Ov29Double(kArgRecord);
-        // ActionTileCheck (entity or 0): the test's code.
-        Ov29Fake(kTile, [this](u32*) { return tileCode; });
+        // ShowMessageArg (slot, record) for real, recorded.
+        UseTextEntries();
+        Ov29Through(kArgRecord, &ShowMessageArg);
+        // AmbientIndexFor (entity or 0): the mode's action-tile code.
+        Ov29Through(kTile, &AmbientIndexFor);
         // The global entity behind GlobalEntityIfPresent's word: none.
         Plant32(0x0232E83C, kGlobalCell);
         Plant32(kGlobalCell, 0);
@@ -58,7 +59,7 @@ protected:
         Put8(s, flags);
         Put16(s + 4, id);
     }
-    u32 tileCode = 0, stateAllows = 1;
+    u32 stateAllows = 1;
     u32 user = 0, target = 0;
 };
 
@@ -95,7 +96,7 @@ TEST_F(ActionSlotsTest, TheHeldIdsEntryIsFoundInTheTableUpToItsEnd) {
 
 TEST_F(ActionSlotsTest, TheTileByteIsReadAtTheTileCode) {
     Put8(kByteTable + 4, 0x5A);
-    tileCode = 4;
+    SetMs8(kMsEventByteCD38, 4);
     EXPECT_EQ(Call(ActionTileByteLookup_routine, {target}).r0, 0x5Au);
     ASSERT_EQ(CallsTo(kTile).size(), 1u);
     EXPECT_EQ(CallsTo(kTile)[0].r0, target);

@@ -3,8 +3,8 @@
 // test passes, each entity tested again when its turn comes; the stacking
 // entry on an entity itself after its message, and on a target with
 // condition 112; status +0x104 value 2 with its effect. The effect record's
-// builder and the stacking setter are real; ApplyEffectRecord (no
-// translation) and the action-tile code answer by their contracts.
+// builder, the stacking setter, the tile lookup and the action-tile code are
+// real; ApplyEffectRecord (no translation) answers by its contract.
 #include "game/overlays/ov29/tests/fx_fixture.h"
 
 namespace small_effects_test {
@@ -12,7 +12,7 @@ namespace {
 using namespace fx_fixture;
 
 constexpr u32 kRecord = ApplyEffectRecord_routine.address, kForward = StatusSetterForward_routine.address,
-              kTile = GetTilePtr_routine.address, kArgCAC = SetSecondWordCAC_routine.address;
+              kArgCAC = SetSecondWordCAC_routine.address;
 constexpr u32 kOpenTile = 0x021A7000, kLevelTexts = 0x021A7100;
 
 class SmallEffectsTest : public FxFixture {
@@ -39,13 +39,15 @@ protected:
         PlantTexts({0x02314930, 0x02314934});
         Plant32(0x02314938, kLevelTexts);
         for (u32 level = 0; level < 5; level++) Put16(kLevelTexts + 2 * level, 0x0E00 + level);
-        Ov29Returns(AmbientIndexFor_routine.address, 0);
         Ov29Through(kArgCAC, &SetSecondWordCAC);
-        // GetTilePtr (x, y): every tile open and outside the rooms, the
+        // The real tile grid: every tile open and outside the rooms, the
         // sight radius 5.
         Fill(kOpenTile, 20, 0);
-        Put8(kOpenTile + 7, 0xFF);
-        Ov29Returns(kTile, kOpenTile);
+        Put8(kOpenTile + kTrRoom, 0xFF);
+        PlantTileLookups(Ms(kMsTiles), kOpenTile, kOpenTile + 0x20, kOpenTile + 0x40);
+        for (u32 y = 0; y < kGridRows; y++)
+            for (u32 x = 0; x < kGridColumns; x++)
+                Put8(Ms(kMsTiles) + y * kTileRowBytes + x * kTileBytes + kTrRoom, 0xFF);
         SetMs8(kMsDisplay1A23D, 5);
         actor = Healthy(1);
         Place(actor, 10, 10);

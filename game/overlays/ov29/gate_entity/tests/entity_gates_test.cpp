@@ -3,8 +3,8 @@
 // follow-up of condition 109 with the stacked status it sets, the +0xD8
 // test and the fixed message. The condition veneer, the name formatter down
 // to the creature names, the message log, the status stacking with its
-// level and mask, the effect wrappers and the generator are the real
-// routines; EntityFlags62 (not translated) is doubled by its contract.
+// level and mask, the effect wrappers, the held-record test and the
+// generator are the real routines.
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
@@ -34,14 +34,7 @@ protected:
     void SetUp() override {
         WithStatusServices::SetUp();
         UseConditionTest();
-        // EntityFlags62(entity, value): 1 when the held flags have bit 0 and
-        // not bit 3 and the held id equals the value.
-        Ov29Fake(kFlags62, [](u32* r) {
-            EXPECT_NE(r[0], 0u) << "an entity";
-            const u32 d = RecompRead32(r[0] + kEntData);
-            const u32 flags = RecompRead8(d + kDataHeldFlags);
-            return (flags & 1) != 0 && (flags & 8) == 0 && RecompRead16(d + kDataHeldId) == (r[1] & 0xFFFF) ? 1u : 0u;
-        });
+        Ov29Through(kFlags62, &EntityFlags62);
         // The status stacking runs for real, its calls recorded.
         Ov29Through(kStack114, &SetStatus114);
         Ov29Through(kGated, &EntityFlags62GatedD); // the body it shares
@@ -139,7 +132,10 @@ TEST_F(EntityGatesTest, FollowUpStacksKind1OnlyUnderCondition109) {
         held[user] = {kFollowUpCondition}; // the user's own conditions do not count
         if (has) held[e] = {kFollowUpCondition};
         EXPECT_EQ(Call(ApplyCondition6DFollowUp_routine, {user, e}).r0, has ? 1u : 0u);
-        const auto asked = CallsTo(EntityHasCondition_routine.address);
+        // The blocking tests of the stacking ask condition 111 too.
+        std::vector<fentest::Call> asked;
+        for (const auto& c : CallsTo(EntityHasCondition_routine.address))
+            if (c.r1 != kNoHeldCondition) asked.push_back(c);
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].r0, e);
         EXPECT_EQ(asked[0].r1, kFollowUpCondition);

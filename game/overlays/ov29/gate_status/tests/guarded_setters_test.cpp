@@ -5,9 +5,10 @@
 // validity copy, the blocking tests, the condition veneer, the rate draws,
 // the naming, log, effect wrappers, frame waits and steps, mask rebuild, the
 // D8 clears, the bit refusal (over the class-15 records), the raising slot,
-// the stage raises and the condition-112 stack are the real routines; the
-// untranslated ones (the +0x119 setter, the redraws, the argument shown, the
-// routines behind the status veneers) are doubled by their contracts.
+// the stage raises, the condition-112 stack, the grid's repaint and the
+// argument shown are the real routines; the untranslated ones (the +0x119
+// setter, the view's redraws, the routines behind the status veneers) are
+// doubled by their contracts.
 #include "game/overlays/ov29/tests/gate_fixture.h"
 #include "game/overlays/ov29/tests/upk_class15.h"
 
@@ -63,10 +64,15 @@ protected:
         Plant32(0x0231492C, kRateRecords + 0x100);
         Put16(kRateRecords + 0x100, 1);
         Put16(kRateRecords + 0x102, 1);
-        // SetStatus119 (user, target, 1, 1), the redraws and the argument shown
-        // (slot, record): no translation, no results used.
-        for (u32 a : {kSet119, kDrawView, kRedrawArea, kUpdateView}) Ov29Double(a);
-        Ov29Fake(ShowMessageArg_routine.address, [](u32* r) { EXPECT_LT(r[0], 2u) << "a message slot"; });
+        // SetStatus119 (user, target, 1, 1) and the view's redraws (not
+        // translated, or a widescreen hook's routine): no results used. The
+        // grid's repaint and the argument shown run for real.
+        for (u32 a : {kSet119, kDrawView, kUpdateView}) Ov29Double(a);
+        UseOverviewWithoutGlyphs();
+        Ov29Through(kRedrawArea, &RedrawGridArea);
+        UseTextEntries();
+        Ov29Through(ShowMessageArg_routine.address, &ShowMessageArg,
+                    [](u32* r) { EXPECT_LT(r[0], 2u) << "a message slot"; });
         Plant32(0x02317C14, 0x0123);               // the sound of +0xF1 value 4
         Plant32(PlantPool(0x023183B4), kD8Record); // the record whose byte +0x0E value 4 sets
         Fill(kD8Record, 0x20, 0);

@@ -118,12 +118,15 @@ TEST_F(TargetKindChangeTest, AFreshKindIsTakenWithItsLookAndBothNames) {
     Plant32(0x022F73A4, 0);
     for (u32 k = 0; k < 64; k++) Put16(kLooks + 2 * k, 0x100 + k);
     Plant32(0x02002270, kRandCell);
-    // The tile under the target: open; no grid-kind remap of its class.
+    // The tile under the target in the real grid: open; no grid-kind remap
+    // of its class.
     Fill(kTile, 20, 0);
-    Put16(kTile, kTerrainOpen);
+    PlantTileLookups(Ms(kMsTiles), kTile, kTile + 0x14, kTile + 0x18);
+    const u32 under =
+        Ms(kMsTiles) + Peek16(target + kEntTileY) * kTileRowBytes + Peek16(target + kEntTileX) * kTileBytes;
+    Put16(under + kTrFlags, kTerrainOpen);
     Plant32(0x022E163C, GetTilePtr_routine.address);
-    Ov29Fake(GetTilePtr_routine.address, [](u32*) { return kTile; });
-    Ov29Returns(GridKindTableByte_routine.address, 0);
+    UseGridKindTable(0);
     Put8(kKinds + 68 * 41 + 46, 5); // kind 41's class byte
     Plant32(0x02317404, kRate);
     Put16(kRate, 4);

@@ -28,9 +28,6 @@ protected:
         for (u32 pool : {0x02318A40u, 0x02318D24u, 0x02318D30u}) Plant32(pool, kRate);
         Put16(kRate, 5);
         Put16(kRate + 2, 5);
-        // ModeByte12AFC(): the ModeState byte +0x12AFC.
-        Ov29Fake(ModeByte12AFC_routine.address,
-                 [](u32*) { return static_cast<u32>(RecompRead8(RecompRead32(kModeStatePointerWord) + 0x12AFC)); });
         PlantString(kReady, "It glows.");
         user = Put(1);
         target = Put(5);

@@ -2,6 +2,8 @@
 // (hand-written tables), the reset's exact footprint, the kind lists built at
 // set-up, the event bytes, and the two walks over the goal's creature kinds
 // with the main program's kind table behind them.
+#include "game/main/roster/layout.h"
+#include "game/overlays/ov29/tests/ent_grid_fixture.h"
 #include "game/overlays/ov29/tests/party_goal_fixture.h"
 
 namespace floor_goal_test {
@@ -164,8 +166,11 @@ TEST_F(Ov29FloorGoalTest, KindListsReplaceTheListWithTheNonzeroKindsUpToTheMaxim
 
 // The kind data sizes come from the main program's kind pair table (the
 // kind's byte times 512, the kind taken modulo 600). Each kind is prepared
-// through the real group loader, whose groups none of these kinds is in; the
-// one kind's load reads the game's packs, so it is doubled (a kind id).
+// through the real group loader, whose groups none of these kinds is in, and
+// the real one-kind load over the kind table (kind k's file 0x1000 + k), the
+// mode's resource table and the pack dispatch to the entry size (every file
+// 0x40 bytes); the resource load itself reads the game's packs and is a
+// recording double handing out handles.
 TEST_F(Ov29FloorGoalTest, TheGoalsCreatureKindsAreSummedOrPreparedWhenItsTypeHasThem) {
     constexpr u32 kPairTable = kData + 0x200;
     Plant32(0x02052838, kPairTable);
@@ -178,8 +183,25 @@ TEST_F(Ov29FloorGoalTest, TheGoalsCreatureKindsAreSummedOrPreparedWhenItsTypeHas
     Plant32(0x022F7760, 920);
     Plant32(0x022F7764, 0x10000 - 930);
     Ov29Through(LoadKindResourceGroup_routine.address, &LoadKindResourceGroup);
-    // Loading a kind's resources reads the game's packs.
-    Ov29Double(LoadKindResource_routine.address);
+    constexpr u32 kKindTableCell = kData + 0x1000, kRecordTableVar = kData + 0x1010, kPackVar = kData + 0x1020,
+                  kPackRecords = kData + 0x1100, kPackRows = kData + 0x2000, kKindTable = 0x02250000;
+    for (u32 pool : ent_grid_fixture::kKindTablePools) Plant32(pool, kKindTableCell);
+    Plant32(kKindTableCell, kKindTable);
+    Fill(kKindTable, roster::kKindEntrySize * 1210, 0);
+    for (u32 kind : {2u, 5u, 6u, 8u, 602u}) Put16(kKindTable + roster::kKindEntrySize * kind + 16, 0x1000 + kind);
+    Plant32(0x02054AD0, 0x10000 - 1100); // the own-buffer pair far from these kinds
+    Plant32(0x022F75C8, kMsHalves19914);
+    Fill(Ms(kMsHalves19914), 2 * 1210, 0);
+    Plant32(0x022F75D0, kRecordTableVar);
+    Plant32(kRecordTableVar, kData + 0x1040);
+    Plant32(0x0200C354, kPackVar);
+    Plant32(kPackVar, kPackRecords);
+    Plant32(0x0200C358, PackEntrySize_routine.address);
+    Plant32(kPackRecords, kPackRows - 8 * 0x1000);
+    for (u32 k = 0; k < 0x700; k++) Plant32(kPackRows + 8 * k + 4, 0x40);
+    u32 handle = 0x100;
+    Fake(Res56LoadEx_routine.address, [&](u32*) { return ++handle; });
+    Ov29Through(LoadKindResource_routine.address, &LoadKindResource);
     struct Case {
         u32 type;
         s32 kind;
@@ -209,6 +231,11 @@ TEST_F(Ov29FloorGoalTest, TheGoalsCreatureKindsAreSummedOrPreparedWhenItsTypeHas
             EXPECT_EQ(call.r1, 1u) << "the kind is always handled";
         for (const fentest::Call& call : CallsTo(LoadKindResource_routine.address)) prepared.push_back(call.r0);
         EXPECT_EQ(prepared, c.prepared);
+        std::vector<u32> files;
+        for (const fentest::Call& call : CallsTo(Res56LoadEx_routine.address)) files.push_back(call.r2 - 0x1000);
+        EXPECT_EQ(files, c.prepared) << "each kind's file loaded once";
+        for (u32 kind : c.prepared) EXPECT_NE(Peek16(Ms(kMsHalves19914) + 2 * kind), 0u) << kind << " has its handle";
+        Fill(Ms(kMsHalves19914), 2 * 1210, 0);
     }
     SetGoal(0, 1, 0);
     EXPECT_EQ(Ask(FloorGoalKindWeightSum_routine), 0u) << "no goal, no kinds";

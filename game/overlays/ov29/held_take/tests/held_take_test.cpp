@@ -53,7 +53,8 @@ protected:
             return 1u;
         });
         // ShowMessageArg (slot, record): the record named in the message.
-        Ov29Fake(kShow, [](u32* r) { EXPECT_LT(r[0], 5u) << "a text slot"; });
+        UseTextEntries();
+        Ov29Through(kShow, &ShowMessageArg, [](u32* r) { EXPECT_LT(r[0], 5u) << "a text slot"; });
         // ApplyGameRecToEntity (0, 0, 0, target; actor, record).
         Ov29Fake(kApply, [this](u32* r) {
             EXPECT_EQ(r[0], 0u);

@@ -108,6 +108,7 @@ TEST_F(Ov29HintsTest, TheWindowScreenFlagFollowsTheGamesMode) {
 
 TEST_F(Ov29HintsTest, Group34IsReleasedOnlyWhileLoaded) {
     Plant32(0x020040A0, kGroupSlots);
+    // The group's release unloads the overlay through the card's file system.
     Spy(IdDispatch37B_routine.address);
     struct Case {
         u32 level2, level3;

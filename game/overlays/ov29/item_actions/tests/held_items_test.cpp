@@ -243,6 +243,8 @@ TEST_F(HeldItemsTest, SwapTheHeldItemForAListItem) {
     Place(partner);
     SetItem(dp + kDataHeldItem, 0x01, 9, 8, 0x0170);
     Ref(0, 6);
+    // A carrying party slot: the list record never is one to the real
+    // lookup, so the double gives the slot.
     Ov29Returns(kCarried, 1);
     Call(SwapHeldItemAction_routine, {e});
     EXPECT_EQ(Peek8(dp + kDataHeldHolder), 0u);

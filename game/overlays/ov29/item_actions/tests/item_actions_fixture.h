@@ -5,10 +5,11 @@
 // services the actions reach run for real: the message log (texts "T<id>",
 // E shown), the naming down to the creature names, the sound cues down to
 // the sound request, the partner's turn upkeep, the warp test on the
-// partner's tile and the trigger-tile wave test on E's tile. Doubled by
-// their contracts: the routines that are not translated (message argument,
-// party record sync, party redraw, the tile's item pair operations, the
-// carried-record lookup).
+// partner's tile, the trigger-tile wave test on E's tile, the record
+// argument, the floor object's removal and the carried record's party slot.
+// Doubled by their contracts: the routines that are not translated, and the
+// party record sync, party redraw and the floor object's placement (see
+// below).
 #pragma once
 
 #include <vector>
@@ -79,13 +80,19 @@ protected:
         SetMs8(kMsByte793, 0);
         SetMs8(kMsAreaIndex, kNoArea);
 
-        // ShowMessageArg(slot, record), PartyRecordSync(data block),
-        // RedrawAfterPartyChange(), TileEntityPairOp(pair, 1): recorded.
-        for (u32 a : {kShowArg, kSync, kRedraw, kPairOp}) Ov29Double(a);
-        // TileEntityPairOpB(pair, record, 1): placed.
+        // PartyRecordSync(data block), RedrawAfterPartyChange() and
+        // TileEntityPairOpB(pair, record, 1) stay doubles (recorded; the
+        // placement answers placed): they hand the party's records on through
+        // the roster and rebuild the party's bonuses over the member records.
+        for (u32 a : {kSync, kRedraw}) Ov29Double(a);
         Ov29Returns(kPairOpB, 1);
-        // PartySlotOfCarriedRecord(record): no party slot carries it.
-        Ov29Returns(kCarried, ~0u);
+        // The record argument, the floor object's removal (TileEntityPairOp
+        // (pair, 1)) and the carried record's party slot run for real,
+        // recorded.
+        UseTextEntries();
+        Ov29Through(kShowArg, &ShowMessageArg);
+        Ov29Through(kPairOp, &TileEntityPairOp);
+        Ov29Through(kCarried, &PartySlotOfCarriedRecord);
         for (u32 slot = 0; slot < 4; slot++) {
             PutActor(slot);
             NameActor(slot);

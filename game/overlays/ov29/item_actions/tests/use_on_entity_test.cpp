@@ -16,7 +16,7 @@ using namespace item_actions_fixture;
 
 constexpr u32 kApply = ApplyGameRecToEntity_routine.address, kShared = IdInListZ_routine.address,
               kObjectStart = Ov10ObjectEffectStart_routine.address;
-constexpr u32 kRowTable = 0x021BF700, kRowOf = 0x021BF5A0, kUseTarget = 0x021BF5B0;
+constexpr u32 kRowTable = 0x021BF700, kRowOf = 0x021BF5A0, kUseTarget = 0x021BF5B0, kSharedList = 0x021BF5B8;
 // The item: id 197, category 1, row 5 of the row table.
 constexpr u32 kItemId = 197, kItemText = 0x0E55;
 constexpr u32 kNoEffectText = 0x0633, kQuietId = 198, kFixedText = 0x8728, kBlockedText = 0xD52C;
@@ -30,8 +30,11 @@ protected:
         // ItemUseVeneer continues at the routine of its word with the actor.
         Plant32(0x022F3B94, kUseTarget);
         Spy(kUseTarget);
-        // IdInListZ(id): whether the id is on the shared list.
-        Ov29Fake(kShared, [this](u32* r) { return static_cast<s32>(r[0]) == static_cast<s32>(sharedId) ? 1u : 0u; });
+        // IdInListZ(id) for real, recorded: the shared list behind its word
+        // holds the item's id.
+        Plant32(0x0234702C, kSharedList);
+        Shared(kItemId);
+        Ov29Through(kShared, &IdInListZ);
         // ItemRowValue: the item's text id from the row table, through GameStateVeneerL.
         Plant32(0x022EB394, kRowTable);
         Plant32(0x0200D210, kRowOf);
@@ -76,7 +79,12 @@ protected:
         return out;
     }
     std::vector<std::pair<u32, u32>> icons;
-    u32 sharedId = kItemId, target = 0, dt = 0;
+    // The shared list: `id` alone (0 leaves it empty).
+    void Shared(u32 id) {
+        Put16(kSharedList, id);
+        Put16(kSharedList + 2, 0);
+    }
+    u32 target = 0, dt = 0;
 };
 
 TEST_F(UseOnEntityTest, UsedOnTheTarget) {
@@ -142,7 +150,7 @@ TEST_F(UseOnEntityTest, PartyPassForALeaderUnderCondition51) {
         Forget();
         SetItem(Item(3), 0x01, 0, 2, kItemId);
         Condition51(leader, c.cond51);
-        sharedId = c.shared;
+        Shared(c.shared);
         Call(UseItemOnEntity_routine, {e, leader});
         EXPECT_EQ(Recipients(), c.recipients) << c.cond51 << " " << c.shared;
         for (const auto& call : CallsTo(kApply)) EXPECT_EQ(call.r3, leader) << "the leader applies it";

@@ -16,8 +16,7 @@ using namespace placement_fixture;
 constexpr u32 kSees = EntityCanSeeEntity_routine.address, kLoadAlt = DefTablesLoadAlt_routine.address,
               kUnloadAlt = DefTableUnloadAlt_routine.address, kIcon = IconElementCreate_routine.address,
               kActivate = AnimObjActivateB_routine.address, kSequence = AnimObjSetSequence_routine.address,
-              kPick = PickEntityAnimation_routine.address, kStart = StartEntityAnimation_routine.address,
-              kCell = GridCellLookup_routine.address;
+              kPick = PickEntityAnimation_routine.address, kStart = StartEntityAnimation_routine.address;
 constexpr u32 kKeyList = 0x3DCC, kKeyCount = 0x3E1C;
 
 class KeyListTest : public PlacementTest {};
@@ -48,15 +47,17 @@ TEST_F(KeyListTest, KeysUpToTwentyAndOnlyBelowTheCount) {
 
 TEST_F(KeyListTest, WatchedByteFromTheFirstSeeingWatcher) {
     const u32 e = PutActor(5), a = PutActor(6), b = PutActor(7), c = PutActor(8);
-    // The real sight test from corridor tiles: within the radius of 5 seen.
-    constexpr u32 kCorridor = 0x02247000, kConditionTest = 0x023D5000;
-    Fill(kCorridor, 20, 0);
-    Put8(kCorridor + 7, 0xFF);
-    Ov29Returns(GetTilePtr_routine.address, kCorridor);
+    // The real sight test from corridor tiles of the real tile grid: within
+    // the radius of 5 seen.
+    constexpr u32 kDefaultTile = 0x02247000, kConditionTest = 0x023D5000;
+    Fill(kDefaultTile, 20, 0);
+    PlantTileLookups(Ms(kMsTiles), kDefaultTile, kDefaultTile + 0x20, kDefaultTile + 0x40);
+    for (u32 y = 0; y < kGridRows; y++)
+        for (u32 x = 0; x < kGridColumns; x++)
+            Put8(Ms(kMsTiles) + y * kTileRowBytes + x * kTileBytes + kTrRoom, 0xFF);
     SetMs8(kMsDisplay1A23D, 5);
     Plant32(0x02301D80, kConditionTest);
     Ov29Returns(kConditionTest, 0);
-    Ov29Returns(EntityFlags62_routine.address, 0);
     Ov29Through(kSees, &EntityCanSeeEntity);
     std::set<u32> seeing;
     const auto place = [&] {
@@ -90,7 +91,8 @@ TEST_F(KeyListTest, WatchedByteFromTheFirstSeeingWatcher) {
 }
 
 TEST_F(KeyListTest, ThirdListDisplayRestart) {
-    constexpr u32 kSeqOffsetPool = 0x022FBBE8, kSeqOffset = 0x2000, kTile = 0x02247000;
+    constexpr u32 kSeqOffsetPool = 0x022FBBE8, kSeqOffset = 0x2000, kDefaultTile = 0x02247000;
+    const u32 tile = Ms(kMsTiles) + 14 * kTileRowBytes + 9 * kTileBytes;
     Plant32(kSeqOffsetPool, kSeqOffset);
     const u32 a = PutActor(6), b = PutActor(7);
     SetThirdList({0, a, b});
@@ -100,8 +102,9 @@ TEST_F(KeyListTest, ThirdListDisplayRestart) {
     Plant32(Data(a) + kDataRecordKey, 0xABCD);
     Put16(a + kEntTileX, 9);
     Put16(a + kEntTileY, 14);
-    Fill(kTile, 20, 0);
-    Put8(kTile + 7, 42);
+    Fill(kDefaultTile, 20, 0);
+    PlantTileLookups(Ms(kMsTiles), kDefaultTile, kDefaultTile + 0x20, kDefaultTile + 0x40);
+    Put8(tile + kTrRoom, 42);
     // The object's reset and sequence request, the animation's choice and
     // start, recorded and run for real; the object's start (the object
     // engine over the sprite resources) recorded.
@@ -110,18 +113,13 @@ TEST_F(KeyListTest, ThirdListDisplayRestart) {
     OverlayThrough(kMainProgram, kSequence, &AnimObjSetSequence);
     Ov29Through(kPick, &PickEntityAnimation);
     Ov29Through(kStart, &StartEntityAnimation);
-    Plant32(0x02002270, kTile + 0x40); // the game's 16-bit generator
+    Plant32(0x02002270, kDefaultTile + 0x60); // the game's 16-bit generator
     Fake(ObjRecSetupAndStart_routine.address, [](u32* r) {
         EXPECT_LT(r[1], 0x100u) << "an animation";
         EXPECT_LT(r[2], 8u) << "a facing";
     });
     u32 pair = 0;
     Ov29Fake(kIcon, [&](u32* r) { pair = RecompRead32(r[2]); });
-    Ov29Fake(kCell, [](u32* r) {
-        EXPECT_EQ(r[0], 9u);
-        EXPECT_EQ(r[1], 14u);
-        return kTile;
-    });
     Call(RestartThirdListDisplay_routine, {});
     EXPECT_EQ(Peek16(a + kEntGfxResource), 0x0123u);
     EXPECT_EQ(ArgsOf(kActivate, 1), (std::vector<std::vector<u32>>{{a + kEntObject}}));
@@ -138,7 +136,7 @@ TEST_F(KeyListTest, ThirdListDisplayRestart) {
     EXPECT_EQ(ArgsOf(kIcon, 4).at(0)[1], 3u);
     EXPECT_EQ(ArgsOf(kIcon, 4).at(0)[3], 3u);
     EXPECT_EQ(pair, 9u | 14u << 16);
-    EXPECT_EQ(Peek8(a + 0x25), 42u);
+    EXPECT_EQ(Peek8(a + 0x25), 42u) << "the area of its tile (9, 14)";
 }
 
 TEST_F(KeyListTest, WordsClearedOnlyWithADataBlock) {

@@ -121,6 +121,7 @@ protected:
 };
 
 TEST_F(RunCheckTest, OpenRoomContinuesAndTheFlagGates) {
+    Ov29Through(GetTilePtr_routine.address, &GetTilePtr);
     EXPECT_EQ(Check(), 1u);
     SetMs8(kMsByte78B, 0);
     ForgetCalls();

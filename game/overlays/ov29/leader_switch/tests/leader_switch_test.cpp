@@ -5,9 +5,11 @@
 // switch, the party panels (over an empty panel set), the effect cues, the
 // naming down to the creature names, the message log, the leader's event
 // sequence, the turn upkeep, the leader-state check, the tile lookup by the
-// entity's position, the tile object's trigger, the status test and the
-// party refresh run for real; the routines that are not translated answer by
-// their contracts.
+// entity's position, the tile object's trigger, the status test, the party
+// refresh, the panels' refresh over overlay 10, the grid's repaint, the
+// held-record test, the deferred tile's finish and the KeyPos2 object's show
+// run for real; the routines that are not translated, the records' flag test
+// and the pick-up (see below) answer by their contracts.
 #include <set>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/leader_command_fixture.h"
 #include "game/overlays/ov29/tests/log_services.h"
+#include "game/overlays/ov29/tests/party_panels.h"
 
 namespace leader_switch_test {
 namespace {
@@ -35,8 +38,8 @@ constexpr u32 kAlreadyText = 0x101, kBlockedText = 0x102, kByModeText = 0x103, k
 // The grid services over the leader command fixture: the real message log
 // and naming, the condition tests over the fixture's held set, the effect
 // cues.
-using SwitchBase = grid_services::WithMessageArgs<
-    ov29names::WithCreatureNames<ov29real::WithMessageLog<ov29conditions::WithConditions<LeaderCommandFixture>>>>;
+using SwitchBase = ov29panels::WithPartyPanels<grid_services::WithMessageArgs<
+    ov29names::WithCreatureNames<ov29real::WithMessageLog<ov29conditions::WithConditions<LeaderCommandFixture>>>>>;
 
 class SwitchTest : public SwitchBase {
 protected:
@@ -67,27 +70,27 @@ protected:
         // The id check behind the veneer's word: non-zero refuses the id.
         Plant32(0x022F9C3C, kIdCheckTarget);
         Ov29Fake(kIdCheckTarget, [this](u32* r) { return refusedIds.count(r[0]) ? 1u : 0u; });
-        // RecordFlagMaskAny(mask), in the main program: any state record with a flag of the mask.
+        // RecordFlagMaskAny(mask): any game record with a flag of the mask. It
+        // stays a double: between its two scans it hands the records on and
+        // rebuilds the party's bonuses (RedrawAfterPartyChange's work).
         Fake(kFlagMask, [this](u32* r) {
             EXPECT_EQ(r[0], 2u);
             return flagMask;
         });
         Ov29Through(kPending, &AreaCountersPending);
+        // The panels' reset refills them through overlay 10 (party_panels.h).
+        UsePartyPanels();
+        Ov29Through(kReset10, &ModeResetViaOv10);
         // The panels are not shown (global byte +2 is 0): their refresh resets them.
         Fill(kGlobalBytes, 8, 0);
         Plant32(0x0204AF74, kGlobalBytes);
         Ov29Through(kPanels, &PartyPanelsRefresh);
-        // ModeResetViaOv10() stays a double: it fills each member's panel
-        // through overlay 10's panel routine at 0x022C1DE0, which no
-        // translated routine covers.
-        Ov29Double(kReset10);
-        // UpdateViewDisplay(0), DrawGridView() and RedrawGridArea() are not translated.
-        for (u32 a : {kUpdateView, kDrawView, kRedrawArea}) Ov29Double(a);
-        // EntityFlags62(entity, id): the held record in use, not fixed, of that id.
-        Ov29Fake(kFlags62, [this](u32* r) {
-            const u32 d = Peek32(r[0] + kEntData), flags = Peek8(d + kDataHeldFlags);
-            return (flags & 1) && !(flags & 8) && Peek16(d + kDataHeldId) == (r[1] & 0xFFFF) ? 1u : 0u;
-        });
+        // UpdateViewDisplay(0) is not translated, DrawGridView() is a
+        // widescreen hook's routine; the grid's repaint runs on the overview
+        // map without its glyphs.
+        for (u32 a : {kUpdateView, kDrawView}) Ov29Double(a);
+        UseOverviewWithoutGlyphs();
+        Ov29Through(kRedrawArea, &RedrawGridArea);
         // The effect id of the new leader's light, the upkeep's release of
         // special statuses, the event sequence's tile lookup.
         Plant32(0x022E3E70, kLitEffect);
@@ -224,20 +227,26 @@ protected:
             EXPECT_EQ(r[0], leader);
             ov29conditions::SetConditionBit(r[0], r[1], conditions.count(r[1]) != 0);
         });
-        // EntityFlags62(entity, id): the test's answer for id 16.
-        Ov29Fake(kFlags62, [this](u32* r) {
-            EXPECT_EQ(r[1], 16u);
-            return flags62;
-        });
+        // The held-record test, asked about record 16 (HoldsRecord16).
+        Ov29Through(kFlags62, &EntityFlags62, [](u32* r) { EXPECT_EQ(r[1], 16u); });
         // The trigger runs for real (the leader's tile has no occupant, the
         // view centre is far off): it reveals the object and names its kind.
         Ov29Through(kTrigger, &TriggerTileObject);
-        // PickUpTileRecord(pair, 1) leaves the party byte dirty, so that the
-        // refresh after it shows.
+        // PickUpTileRecord(pair, 1) stays a double: taking the record runs the
+        // goal-object use, the carried record's hand-over and the pick-up's
+        // messages. It leaves the party byte dirty, so that the refresh after
+        // it shows.
         Ov29Fake(kPickUp, [this](u32*) { SetMs8(kMsPartyCond65, 0xAA); });
-        // FinishDeferredTile(pair), DrawGridView(), ShowKeyPos2Object(1) and
-        // MemberBonusRefresh(entity) are not translated.
-        for (u32 a : {kClearMark, kDrawView, kReveal, kMemberBonus}) Ov29Double(a);
+        // DrawGridView() is a widescreen hook's routine, MemberBonusRefresh
+        // (entity) is not translated.
+        for (u32 a : {kDrawView, kMemberBonus}) Ov29Double(a);
+        // The deferred tile's finish (no tile waits for its shape here) and
+        // the KeyPos2 object's show (no KeyPos2 here) run for real.
+        UseOverviewWithoutGlyphs();
+        SetMs16(kMsKeyPos2, 0xFFFF);
+        SetMs16(kMsKeyPos2 + 2, 0xFFFF);
+        Ov29Through(kClearMark, &FinishDeferredTile);
+        Ov29Through(kReveal, &ShowKeyPos2Object);
     }
     void Arrive() {
         ForgetCalls();
@@ -245,7 +254,11 @@ protected:
         Call(LeaderArrivalTileStep_routine, {});
     }
     bool Triggered() { return Peek32(kLogSecond + kSsParams + 16) == kQuietKind; }
-    u32 flags62 = 0;
+    // The leader's held record: record 16 in use, or none.
+    void HoldsRecord16(bool holds) {
+        Put8(LeaderData() + kDataHeldFlags, holds ? 1 : 0);
+        Put16(LeaderData() + kDataHeldId, 16);
+    }
     std::set<u32> conditions;
 };
 
@@ -262,12 +275,12 @@ TEST_F(ArrivalTest, MarkAndTerrain) {
     for (u32 hidden : {0u, 3u}) {
         Put8(LeaderData() + kDataHidden, hidden);
         for (u32 f : {0u, 1u}) {
-            flags62 = f;
+            HoldsRecord16(f != 0);
             Arrive();
             EXPECT_EQ(CallsTo(kClearMark).size(), hidden != 3 && f == 0 ? 1u : 0u) << hidden << f;
         }
     }
-    Put8(LeaderData() + kDataHidden, 0), flags62 = 0;
+    Put8(LeaderData() + kDataHidden, 0), HoldsRecord16(false);
     Arrive();
     EXPECT_EQ(CallsTo(kClearMark)[0].r0, leader + kEntTileX);
 }

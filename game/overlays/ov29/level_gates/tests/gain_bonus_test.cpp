@@ -1,9 +1,9 @@
 // A definition instance's value (the entity's own value for id 324, the
 // definition's halfword doubled by flag 43) and the flag gate of condition
 // 111. The definition table, the gates (trait 111 in one, condition 111 in
-// the other) and the condition veneer are real; the
-// ROM's condition test behind the veneer's word and the flag test are doubled
-// to their contracts.
+// the other), the condition veneer and the held-record flag test are real;
+// the ROM's condition test behind the veneer's word is doubled to its
+// contract.
 #include <set>
 
 #include "game/overlays/ov29/tests/level_fixture.h"
@@ -30,12 +30,14 @@ protected:
             EXPECT_LT(r[1], 128u) << "a condition number";
             return r[0] == e && conditions.count(r[1]) ? 1u : 0u;
         });
-        Fake(kFlags62, [this](u32* r) {
-            EXPECT_NE(r[0], 0u) << "an entity";
-            return r[0] == e && flags.count(r[1]) ? 1u : 0u;
-        });
+        Ov29Through(kFlags62, &EntityFlags62);
     }
-    std::set<u32> conditions, flags;
+    // The entity's held record: `id` in use, or none for 0.
+    void Holds(u32 id) {
+        Put8(d + kDataHeldFlags, id != 0 ? 1 : 0);
+        Put16(d + kDataHeldId, id);
+    }
+    std::set<u32> conditions;
     u32 e = 0, d = 0;
 };
 
@@ -53,20 +55,20 @@ TEST_F(GainBonusTest, DefinitionValue) {
         ForgetCalls();
         Put16(kInst + 4, c.id);
         Put8(kInst + 7, c.addend);
-        flags = c.doubled ? std::set<u32>{43} : std::set<u32>{};
+        Holds(c.doubled ? 43 : 0);
         EXPECT_EQ(static_cast<s32>(Call(DefInstValueFor_routine, {e, kInst}).r0), c.want) << c.id << " " << c.addend;
         EXPECT_EQ(CallsTo(kFlags62).size(), c.id == 324 ? 0u : 1u);
     }
     // Trait 111 hides flag 43.
     Put8(d + kDataTraits + 1, 111);
-    flags = {43};
+    Holds(43);
     Put16(kInst + 4, 10);
     Put8(kInst + 7, 200);
     EXPECT_EQ(static_cast<s32>(Call(DefInstValueFor_routine, {e, kInst}).r0), 197);
 }
 
 TEST_F(GainBonusTest, FlagTestHiddenByCondition111) {
-    flags = {66};
+    Holds(66);
     EXPECT_EQ(Call(EntityFlags62GatedD_routine, {e, 66}).r0, 1u);
     EXPECT_EQ(Call(EntityFlags62GatedD_routine, {e, 67}).r0, 0u);
     ASSERT_EQ(CallsTo(kFlags62).size(), 2u);

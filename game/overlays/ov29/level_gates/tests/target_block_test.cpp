@@ -1,10 +1,10 @@
 // The status setters' gate (three tests in order, the first that blocks ends
 // it, at most one message), the +0xD0 check with its leader bypass, and the
 // existence copies. The three blocking tests, the condition bit and leader
-// tests, naming, logging and the shield's record search (the class-15 record
-// of group 89) are the real ones; the action-tile class, the ROM's condition
-// test behind its veneer's word and the held-record flag test answer by
-// their contracts.
+// tests, naming, logging, the shield's record search (the class-15 record of
+// group 89), the action-tile class (the mode's code), the held-record flag
+// test and the record argument are the real ones; the ROM's condition test
+// behind its veneer's word answers by its contract.
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/level_fixture.h"
 #include "game/overlays/ov29/tests/upk_class15.h"
@@ -30,11 +30,8 @@ protected:
         shown.insert(user);
         Plant32(0x02301A08, kTraitText);
         Plant32(0x02301B28, kTileBitText);
-        // AmbientIndexFor(entity): the class of the action tile it stands on.
-        Fake(kTileClass, [this](u32* r) {
-            EXPECT_EQ(r[0], target);
-            return tileClass;
-        });
+        // AmbientIndexFor(entity): the mode's action-tile code (TileClass).
+        Ov29Through(kTileClass, &AmbientIndexFor, [this](u32* r) { EXPECT_EQ(r[0], target); });
         Plant32(0x02301B24, kClassBits);
         Fill(kClassBits, 16, 0);
         Put8(kClassBits + kBitClass, kClassBit);
@@ -44,19 +41,15 @@ protected:
             EXPECT_LT(r[1], 128u) << "a condition number";
             return r[1] == 111 && hides ? 1u : 0u;
         });
-        // EntityFlags62(entity, value): the held record's flags have bit 0
-        // and not bit 3, and its id is the value.
-        Fake(kFlags62, [](u32* r) {
-            const u32 d = RecompRead32(r[0] + kEntData), flags = RecompRead8(d + kDataHeldFlags);
-            return (flags & 1) != 0 && (flags & 8) == 0 && RecompRead16(d + kDataHeldId) == (r[1] & 0xFFFF) ? 1u : 0u;
-        });
+        Ov29Through(kFlags62, &EntityFlags62);
         UseClass15();
         Put8(Data(target) + kDataKindBytes, 4);
         Put8(Data(target) + kDataKindBytes + 1, 7);
         Class15Id(452, 89, 7);
         Record(0, 0x01, 0, 3, 452);
         Ov29Through(kArg, &StatusCheck5E);
-        Fake(kShow, [this](u32* r) { shownId = RecompRead16(r[1] + 4); });
+        UseTextEntries();
+        Ov29Through(kShow, &ShowMessageArg, [this](u32* r) { shownId = RecompRead16(r[1] + 4); });
     }
     u32 shownId = 0;
     // The target's shield bit 89 and class 2's bit 40.
@@ -70,7 +63,7 @@ protected:
         lines.clear();
         return Call(TargetBlockCheckB_routine, {user, target, log}).r0;
     }
-    u32 user = 0, target = 0, tileClass = 0;
+    u32 user = 0, target = 0;
     bool hides = false;
 };
 
@@ -90,7 +83,7 @@ TEST_F(TargetBlockTest, FirstBlockingTestDecides) {
     };
     for (const auto& c : cases) {
         for (u32 log : {0u, 1u}) {
-            tileClass = c.tileClass;
+            SetMs8(kMsEventByteCD38, c.tileClass);
             Put8(Data(target) + kDataTraits, c.trait ? 123 : 0);
             Bits(c.shield, c.classBit);
             EXPECT_EQ(Check(log), c.want) << c.what << " log " << log;

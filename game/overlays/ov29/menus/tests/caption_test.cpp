@@ -23,6 +23,8 @@ protected:
         UseGameHeap();
         UseTextsById();
         UseWindowSlots();
+        // Translated since the fixture doubled them: the real ones answer.
+        RemoveRow(EntityFlags62_routine.address);
     }
     u32 Alloc(u32 size, u32 kind) { return Call(MemAlloc_routine, {size, kind}).r0; }
     std::vector<ov29services::Block> Live() { return LiveBlocks(); }

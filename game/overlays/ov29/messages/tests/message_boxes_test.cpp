@@ -1,7 +1,9 @@
 // The message box: the one-call boxes with and without portrait, wait flag and
 // row window, and the screen modes they leave; the close with and without a
 // box; questions closed through the box's closing word; the step-by-step
-// prints, shows and questions with their accessors; an entity's line.
+// prints, shows and questions with their accessors; an entity's line. The
+// box's windows (text box, portrait, choice menu, row window) are real windows
+// of the main program's slot table, taken down by the real window routines.
 #include "game/overlays/ov29/tests/messages_fixture.h"
 
 namespace message_boxes_test {
@@ -10,6 +12,11 @@ using namespace ov29msgtest;
 
 constexpr u32 kMenuId = 8;
 constexpr u32 kPortrait = 0x021C8000, kParams = 0x021C8100, kSpec = 0x021C8200, kReady = 0x021C8300;
+// The portrait's window: the first free slot, layer 0, colour bank 3, frame
+// choice 1 with the flush style.
+constexpr u32 kPortraitWindow = 0, kPortraitBank = 3;
+constexpr u32 kFace = 0xFACE0001, kOtherFace = 0xFACE0002; // the first words of the two descriptors
+constexpr u32 kNoFace = 0x00FE0000;                        // an empty descriptor's: kind 0, no variant (-2), place 0
 constexpr u32 kEntity = 0x021C8400;
 constexpr u32 kLogVeneerTarget = 0x02310000;
 
@@ -21,31 +28,46 @@ protected:
         Ov29MessagesTest::SetUp();
         texts[0x500] = "hello";
         UseBoxDoubles();
+        UseLogWindows();
         Spy(MessageBoxRunForEntity_routine.address);
         // Questions end through the box's closing word, which holds the close.
         Plant32(0x0234D8B0, MessageBoxClose_routine.address);
+        Fill(kPortrait, 32, 0);
+        Plant32(kPortrait, kFace);
+        Plant32(kPortrait + 16, kOtherFace);
     }
     u32 Box() { return Peek32(kBoxWord); }
+    // The portrait window as a box leaves it once it has shown `face`.
+    static Picture Shown(u32 face) { return {true, kPortraitWindow, 0, kPortraitBank, 1, true, face, 1, 0}; }
+    // Whether every window is closed and the heap holds no block.
+    bool AllClosed() {
+        for (u32 id = 0; id < windows::kSlotCount; id++)
+            if (!WindowClosed(id)) return false;
+        return LiveBlocks().empty();
+    }
 };
 
 TEST_F(Ov29MessageBoxTest, OneCallBoxesShowTheTextAndCloseIntoTheirScreenMode) {
     struct Case {
         const fen::Routine* routine;
-        u32 portrait, wait, rowWindow;
+        u32 portrait, wait;
+        bool rowWindow;
         std::vector<u32> modes;
     } cases[] = {
-        {&OpenMessageBoxA_routine, 0, 0, kNoWindow, {2, 2, 0, 0}},
-        {&OpenMessageBoxA_routine, kPortrait, 1, kNoWindow, {2, 2, 0, 0}},
-        {&OpenMessageBoxB_routine, kPortrait, 0, kNoWindow, {2, 2, 11}},
-        {&OpenMessageBoxB_routine, 0, 0x101, kRowWindowId, {2, 2, 11}},
+        {&OpenMessageBoxA_routine, 0, 0, false, {2, 2, 0, 0}},
+        {&OpenMessageBoxA_routine, kPortrait, 1, false, {2, 2, 0, 0}},
+        {&OpenMessageBoxB_routine, kPortrait, 0, false, {2, 2, 11}},
+        {&OpenMessageBoxB_routine, 0, 0x101, true, {2, 2, 11}},
     };
     for (const Case& c : cases) {
         ForgetCalls();
         frames = 0;
         printed.clear();
+        UseWindowLayers();
         Plant32(kButtonRecord + 8, 0);
         Plant32(kButtonRecord + 12, 0);
-        Put8(kSecond + kSsRowWindow, c.rowWindow);
+        Put8(kSecond + kSsRowWindow, kNoWindow);
+        if (c.rowWindow) RowWindow();
         Put8(Row(0), 'r');
         const std::string what =
             std::to_string(c.routine->address) + " " + std::to_string(c.portrait) + " " + std::to_string(c.wait);
@@ -59,28 +81,22 @@ TEST_F(Ov29MessageBoxTest, OneCallBoxesShowTheTextAndCloseIntoTheirScreenMode) {
         EXPECT_EQ(rowsHeldInWait, 1u) << "the rows are held while the box is up";
         EXPECT_EQ(Peek8(kSecond + kSsRowsHeld), 0u);
         EXPECT_EQ(ScreenModes(), c.modes) << what;
-        // An open row window is reset and given ten frames to close first.
-        EXPECT_EQ(Peek8(Row(0)), c.rowWindow == kNoWindow ? u32{'r'} : 0u) << what;
-        EXPECT_EQ(ArgsOf(LogWinClose_routine.address, 1), c.rowWindow == kNoWindow ? Args{} : Args{{kRowWindowId}})
-            << what;
-        // The portrait window only with a portrait.
-        EXPECT_EQ(ArgsOf(WinKindGCreate_routine.address, 3), (c.portrait ? Args{{0, 3, 1}} : Args{})) << what;
-        EXPECT_EQ(ArgsOf(WinKindGUpdate_routine.address, 2), (c.portrait ? Args{{kPortraitId, kPortrait}} : Args{}))
-            << what;
-        EXPECT_EQ(ArgsOf(WinKindGSet_routine.address, 2), (c.portrait ? Args{{kPortraitId, kNoWindow}} : Args{}))
-            << what;
-        EXPECT_EQ(ArgsOf(WinKindGClose_routine.address, 1), c.portrait ? Args{{kPortraitId}} : Args{}) << what;
-        EXPECT_EQ(ArgsOf(TextBoxStepB_routine.address, 1), Args{{kTextBoxId}});
-        EXPECT_EQ(ArgsOf(TextBoxClose_routine.address, 1), Args{{kTextBoxId}});
-        EXPECT_TRUE(CallsTo(MenuAClose_routine.address).empty());
-        EXPECT_TRUE(LiveBlocks().empty()) << "the box's block is given back";
+        // An open row window is reset, erased and closed, and given ten frames
+        // to close first.
+        EXPECT_EQ(Peek8(Row(0)), c.rowWindow ? 0u : u32{'r'}) << what;
+        EXPECT_EQ(RowCellsErased(), c.rowWindow) << what;
+        EXPECT_EQ(Peek8(kSecond + kSsRowWindow), kNoWindow & 0xFF) << what;
+        // The portrait window only with a portrait, showing the face at the print.
+        EXPECT_EQ(printed[0].picture, c.portrait ? Shown(kFace) : Picture{}) << what;
+        // The text box's text ended and the box closed; every window given back.
+        EXPECT_TRUE(AllClosed()) << what;
         EXPECT_EQ(Box(), 0u);
         // The wait flag puts the grid back after the box.
         const bool back = c.wait != 0;
         EXPECT_EQ(CallsTo(ResetLeaderFlags_routine.address).size(), back ? 1u : 0u) << what;
         EXPECT_EQ(CallsTo(GridColourSetApply_routine.address).size(), back ? 1u : 0u) << what;
         Args waits{{8, 98}};
-        if (c.rowWindow != kNoWindow) waits.insert(waits.begin(), {10, 10});
+        if (c.rowWindow) waits.insert(waits.begin(), {10, 10});
         if (back) waits.push_back({8, 9});
         EXPECT_EQ(ArgsOf(ModeWaitFrames_routine.address, 2), waits) << what;
         EXPECT_EQ(ArgsOf(ModeWaitFrame_routine.address, 1), Args{{98}});
@@ -88,6 +104,34 @@ TEST_F(Ov29MessageBoxTest, OneCallBoxesShowTheTextAndCloseIntoTheirScreenMode) {
         EXPECT_TRUE(TouchWasReset());
         EXPECT_EQ(HoldCounters(), (std::vector<u32>{kHoldCount, kHoldCount}));
     }
+}
+
+// The close withdraws the portrait, ends the text, closes the choice menu,
+// the portrait and the text box, then frees the block.
+TEST_F(Ov29MessageBoxTest, TheCloseTakesEveryWindowOfTheBoxDown) {
+    Call(MessageBoxPrepare_routine, {});
+    Call(MessageBoxPortrait_routine, {kPortrait});
+    CallWith(MessageBoxPrintById_routine.address, {0x500, kParams, 0, 0}, {0});
+    ChoiceMenu(kMenuId);
+    Put8(Box() + kBoxMenu, kMenuId);
+    const u32 picture = WindowObject(kPortraitWindow), text = WindowObject(kTextBoxId);
+    // What the portrait's and the text box's objects hold when they are given back.
+    std::vector<u32> pictureAtRelease, textAtRelease;
+    ov29services::onRelease = [&](u32 pointer) {
+        if (pointer == picture)
+            pictureAtRelease = {RecompRead8(picture + windows::kPicShowRequest),
+                                RecompRead8(picture + windows::kPicCloseRequest),
+                                RecompRead32(picture + windows::kPicPending)};
+        if (pointer == text)
+            textAtRelease = {RecompRead32(text + windows::kBoxState), RecompRead8(text + windows::kBoxBusy)};
+    };
+    Call(MessageBoxClose_routine, {0, 0});
+    ov29services::onRelease = nullptr;
+    EXPECT_EQ(pictureAtRelease, (std::vector<u32>{0, 1, kNoFace})) << "withdrawn: no show, a close asked, no face";
+    EXPECT_EQ(textAtRelease, (std::vector<u32>{kTextBoxEnded, 1})) << "the text ended at once";
+    EXPECT_TRUE(AllClosed()) << "the menu with its entries, the portrait, the text box and the block";
+    EXPECT_TRUE(ov29services::strayFrees.empty());
+    EXPECT_EQ(Box(), 0u);
 }
 
 TEST_F(Ov29MessageBoxTest, AClosingWithoutABoxStillWaitsAndReleasesInput) {
@@ -102,8 +146,8 @@ TEST_F(Ov29MessageBoxTest, AClosingWithoutABoxStillWaitsAndReleasesInput) {
         Plant32(kButtonRecord + 12, 0);
         Put8(kSecond + kSsRowsHeld, 1);
         Call(MessageBoxClose_routine, {c.wait, c.mode});
-        EXPECT_TRUE(CallsTo(TextBoxStepB_routine.address).empty());
         EXPECT_TRUE(ov29services::strayFrees.empty()) << "no box, nothing freed";
+        EXPECT_TRUE(LiveBlocks().empty());
         EXPECT_EQ(ArgsOf(ModeWaitFrame_routine.address, 1), Args{{98}});
         EXPECT_EQ(CallsTo(GridColourSetApply_routine.address).size(), c.grid);
         EXPECT_EQ(ScreenModes(), c.modes) << "the mode byte is the low byte of r1";
@@ -139,8 +183,9 @@ TEST_F(Ov29MessageBoxTest, AQuestionReturnsTheChoiceAndClosesThroughTheClosingWo
         EXPECT_EQ(printed[0].specBytes, (std::vector<u8>{0, static_cast<u8>(c.noCancel), static_cast<u8>(cursor),
                                                          static_cast<u8>(cursor >> 8), 0, 0, 0, 0}))
             << "no cancel, cursor, the default item table";
-        EXPECT_EQ(ArgsOf(WinKindGUpdate_routine.address, 2), (Args{{kPortraitId, kPortrait}}));
+        EXPECT_EQ(printed[0].picture, Shown(kFace));
         EXPECT_EQ(ScreenModes(), c.modes) << c.keep;
+        EXPECT_TRUE(AllClosed());
         EXPECT_TRUE(CallsTo(ResetLeaderFlags_routine.address).empty()) << "closed without the wait flag";
         EXPECT_EQ(Box(), 0u);
     }
@@ -194,26 +239,36 @@ TEST_F(Ov29MessageBoxTest, StepByStepPrintsShowsAndQuestionsWorkOnThePreparedBox
     Call(MessageBoxSetMenuHook_routine, {0x02345678});
     EXPECT_EQ(Peek32(Box() + kBoxMenuHook), 0x02345678u);
 
-    // The portrait and text ends act only on windows that exist.
-    ForgetCalls();
+    // The portrait and text ends act only on windows that exist: with no
+    // portrait the text box's text ends (printing, then ended and busy).
+    const u32 text = WindowObject(kTextBoxId);
     Call(MessageBoxPortraitReset_routine, {});
     Call(MessageBoxTextEnd_routine, {});
-    EXPECT_TRUE(CallsTo(WinKindGSet_routine.address).empty());
-    EXPECT_EQ(ArgsOf(TextBoxStepB_routine.address, 1), Args{{kTextBoxId}});
-    Put8(Box() + kBoxPortrait, kPortraitId);
+    EXPECT_EQ(Peek32(text + windows::kBoxState), kTextBoxEnded);
+    EXPECT_EQ(Peek8(text + windows::kBoxBusy), 1u);
+    EXPECT_TRUE(WindowClosed(kPortraitWindow)) << "no portrait made";
+    // A portrait and no text box: the portrait is withdrawn (no show, a
+    // close asked, an empty descriptor), the text box's object untouched.
+    Call(MessageBoxPortrait_routine, {kPortrait});
+    Plant32(text + windows::kBoxState, kTextBoxPrinting);
     Put8(Box() + kBoxText, kNoWindow);
-    ForgetCalls();
     Call(MessageBoxPortraitReset_routine, {});
     Call(MessageBoxTextEnd_routine, {});
-    EXPECT_EQ(ArgsOf(WinKindGSet_routine.address, 2), (Args{{kPortraitId, kNoWindow}}));
-    EXPECT_TRUE(CallsTo(TextBoxStepB_routine.address).empty());
+    Picture withdrawn = Shown(kNoFace);
+    withdrawn.showRequest = 0;
+    withdrawn.closeRequest = 1;
+    EXPECT_EQ(PictureNow(), withdrawn);
+    EXPECT_EQ(Peek32(text + windows::kBoxState), kTextBoxPrinting);
+    Put8(Box() + kBoxText, kTextBoxId);
 
     // A choice menu still open at the close is closed; its byte stays.
+    ChoiceMenu(kMenuId);
     Put8(Box() + kBoxMenu, kMenuId);
     const u32 box = Box();
     Call(CallWithZeroAndArg_routine, {0});
-    EXPECT_EQ(ArgsOf(MenuAClose_routine.address, 1), Args{{kMenuId}});
+    EXPECT_TRUE(WindowClosed(kMenuId));
     EXPECT_EQ(Peek8(box + kBoxMenu), kMenuId);
+    EXPECT_TRUE(AllClosed());
 }
 
 TEST_F(Ov29MessageBoxTest, TheRunnersPassTheParameterBlockAndCloseModeThrough) {
@@ -274,37 +329,41 @@ TEST_F(Ov29MessageBoxTest, AQuestionOnATextReturnsTheChoice) {
         EXPECT_EQ(printed[0].text, "which?");
         EXPECT_EQ(printed[0].params, kSecond + kSsParams);
         EXPECT_EQ(printed[0].specBytes, (std::vector<u8>{0, 1, 5, 0, 0, 0, 0, 0}));
-        EXPECT_TRUE(CallsTo(WinKindGCreate_routine.address).empty()) << "no portrait";
+        EXPECT_EQ(printed[0].picture, Picture{}) << "no portrait";
         EXPECT_EQ(ScreenModes(), (keep ? std::vector<u32>{2, 2} : std::vector<u32>{2, 2, 0})) << keep;
         EXPECT_EQ(Box(), 0u);
+        EXPECT_TRUE(AllClosed());
     }
 }
 
 TEST_F(Ov29MessageBoxTest, ClearingTheRowsWaitsOnlyForAnOpenRowWindow) {
-    for (u32 window : {kNoWindow, kRowWindowId}) {
+    for (bool open : {false, true}) {
         ForgetCalls();
-        Put8(kSecond + kSsRowWindow, window);
+        UseWindowLayers();
+        Put8(kSecond + kSsRowWindow, kNoWindow);
+        if (open) RowWindow();
         Put8(Row(0), 'r');
         Call(MessageBoxClearRows_routine, {});
         EXPECT_EQ(ScreenModes(), std::vector<u32>{2});
-        EXPECT_EQ(ArgsOf(ModeWaitFrames_routine.address, 2), (window == kNoWindow ? Args{} : Args{{10, 10}}));
-        EXPECT_EQ(Peek8(Row(0)), window == kNoWindow ? u32{'r'} : 0u) << "the rows reset";
+        EXPECT_EQ(ArgsOf(ModeWaitFrames_routine.address, 2), (open ? Args{{10, 10}} : Args{}));
+        EXPECT_EQ(Peek8(Row(0)), open ? 0u : u32{'r'}) << "the rows reset";
+        EXPECT_EQ(RowCellsErased(), open);
+        EXPECT_TRUE(AllClosed()) << "the row window closed, its object given back";
     }
 }
 
-// The portrait window is made once (kind G, layer 3, flush frame) and shown
-// with the face record; no record, no window.
+// The portrait window is made once (kind G on layer 0, colour bank 3, the
+// flush frame) and shown with the face record; no record, no window.
 TEST_F(Ov29MessageBoxTest, ThePortraitWindowIsMadeOnceAndShowsTheFace) {
     Call(MessageBoxAlloc_routine, {});
     Call(MessageBoxPortrait_routine, {0});
-    EXPECT_TRUE(CallsTo(WinKindGCreate_routine.address).empty());
-    EXPECT_TRUE(CallsTo(WinKindGUpdate_routine.address).empty());
+    EXPECT_EQ(PictureNow(), Picture{});
+    EXPECT_TRUE(WindowClosed(kPortraitWindow));
     Call(MessageBoxPortrait_routine, {kPortrait});
+    EXPECT_EQ(PictureNow(), Shown(kFace));
     Call(MessageBoxPortrait_routine, {kPortrait + 16});
-    EXPECT_EQ(ArgsOf(WinKindGCreate_routine.address, 3), (Args{{0, 3, 1}}));
-    EXPECT_EQ(ArgsOf(WinKindGUpdate_routine.address, 2),
-              (Args{{kPortraitId, kPortrait}, {kPortraitId, kPortrait + 16}}));
-    EXPECT_EQ(Peek8(Box() + kBoxPortrait), kPortraitId);
+    EXPECT_EQ(PictureNow(), Shown(kOtherFace));
+    EXPECT_TRUE(WindowClosed(kPortraitWindow + 1)) << "made once";
 }
 
 TEST_F(Ov29MessageBoxTest, AChoiceSpecTakesItsFourFields) {
@@ -322,32 +381,35 @@ TEST_F(Ov29MessageBoxTest, TheRowWindowOpensReportsBusyAndCloses) {
     EXPECT_EQ(Call(MessageRowsClose_routine, {}).r0, 0u);
     EXPECT_TRUE(fentest::callLog.calls.empty());
 
-    Put8(kSecond + kSsRowWindow, kRowWindowId);
+    const u32 row = RowWindow();
     EXPECT_EQ(Call(MessageRowsOpen_routine, {}).r0, 1u);
-    u32 scrolling = 0;
-    Fake(LogWinIsScrolling_routine.address, [&](u32* r) {
-        EXPECT_EQ(r[0], kRowWindowId);
-        return scrolling;
-    });
+    // Rows still to print keep it busy whatever the window does; then only
+    // its scrolling (state 3) does.
     struct Case {
-        u32 write, read, scrolling, busy;
-        bool asked;
-    } cases[] = {{3, 2, 0, 1, false}, {3, 3, 0, 0, true}, {3, 3, 7, 1, true}};
+        u32 write, read, state, busy;
+    } cases[] = {{3, 2, 0, 1}, {3, 3, 0, 0}, {3, 3, 3, 1}, {3, 3, 2, 0}};
     for (const Case& c : cases) {
-        ForgetCalls();
         Put16(kSecond + kSsWrite, c.write);
         Put16(kSecond + kSsRead, c.read);
-        scrolling = c.scrolling;
-        EXPECT_EQ(Call(MessageRowsBusy_routine, {}).r0, c.busy) << c.read << " " << c.scrolling;
-        EXPECT_EQ(CallsTo(LogWinIsScrolling_routine.address).size(), c.asked ? 1u : 0u);
+        Plant32(row + windows::kLogState, c.state);
+        EXPECT_EQ(Call(MessageRowsBusy_routine, {}).r0, c.busy) << c.read << " " << c.state;
     }
 
+    // Printing: the close request sets it closing, then it is erased, its
+    // printer reset, its object freed and its slot closed.
+    Plant32(row + windows::kLogState, 2);
     Plant32(kSecond + kSsRowState, kRowsShowing);
     ForgetCalls();
+    std::vector<u32> stateAtRelease;
+    ov29services::onRelease = [&](u32 pointer) {
+        if (pointer == row) stateAtRelease.push_back(RecompRead32(row + windows::kLogState));
+    };
     EXPECT_EQ(Call(MessageRowsClose_routine, {}).r0, 1u);
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{WindowEraseCells_routine.address, LogWinRequestClose_routine.address,
-                                             LogWinClose_routine.address}));
-    for (const auto& c : fentest::callLog.calls) EXPECT_EQ(c.r0, kRowWindowId);
+    ov29services::onRelease = nullptr;
+    EXPECT_EQ(stateAtRelease, std::vector<u32>{4});
+    EXPECT_TRUE(RowCellsErased());
+    EXPECT_EQ(ArgsOf(kPrinterReset, 1), Args{{row + windows::kLogPrinter + 4}}) << "the printer's engine";
+    EXPECT_TRUE(AllClosed());
     EXPECT_EQ(Peek8(kSecond + kSsRowWindow), kNoWindow & 0xFF);
     EXPECT_EQ(Peek32(kSecond + kSsRowState), kRowsIdle);
 }

@@ -2,7 +2,8 @@
 // separator tag, their group flags by key, what the store flag, the mutes and
 // an empty text change, the wait on a full ring; which wrapper logs what for
 // whom (the window around the view centre the real one); and the row window
-// stepped frame by frame from a logged message to its close.
+// (a real log window) stepped frame by frame from a logged message to its
+// close.
 #include "game/overlays/ov29/tests/message_state.h"
 #include "game/overlays/ov29/tests/messages_fixture.h"
 
@@ -276,17 +277,18 @@ TEST_F(Ov29MessageLogTest, EachWrapperLogsForItsKeyWhenItsTestsPass) {
     }
 }
 
+// The row window is a real log window, created, printed to and closed by its
+// own routines; the test plays its frame handler's part (which draws): the
+// window opened after its first line, a line taken off the ring, scrolling.
 TEST_F(Ov29MessageLogTest, TheRowWindowOpensWhenAllowedPrintsRowByRowAndClosesWhenTheCountdownEnds) {
-    u32 panelBusy = 1, heap = 0x2FFF, accept = 1, printing = 1;
+    UseLogWindows();
+    u32 panelBusy = 1, heap = 0x2FFF;
+    // Overlay 10's panel test; HeapLargestFreeBlock (not translated): the room the test gives.
     Fake(Ov10PanelBusy_routine.address, [&](u32*) { return panelBusy; });
     Fake(HeapLargestFreeBlock_routine.address, [&](u32*) { return heap; });
-    Fake(LogWinCreate_routine.address, [](u32*) { return kRowWindowId; });
-    Fake(LogWinPrint_routine.address, [&](u32*) { return accept; });
-    Fake(LogWinIsScrolling_routine.address, [&](u32*) { return printing; });
-    for (u32 a : {WindowEraseCells_routine.address, LogWinRequestClose_routine.address, LogWinClose_routine.address})
-        Spy(a);
     Log(1, "l1\nl2", 1);
     Log(2, "l3", 1);
+    Log(3, "l4", 1);
     Plant32(kSecond + kSsParamFlags, 0x60000);
     ForgetCalls();
     auto step = [&] { Call(MessageRowsStep_routine, {}); };
@@ -295,45 +297,54 @@ TEST_F(Ov29MessageLogTest, TheRowWindowOpensWhenAllowedPrintsRowByRowAndClosesWh
     heap = 0x2FFF;
     panelBusy = 0;
     step(); // too little heap
-    EXPECT_TRUE(CallsTo(LogWinCreate_routine.address).empty());
+    EXPECT_TRUE(WindowClosed(0)) << "no window made";
     EXPECT_EQ(Peek32(kSecond + kSsRowState), kRowsWanted);
     heap = 0x3000;
     step(); // opens and prints the first row in the same frame
-    EXPECT_EQ(ArgsOf(LogWinCreate_routine.address, 1), (std::vector<std::vector<u32>>{{0}}));
-    EXPECT_EQ(Peek8(kSecond + kSsRowWindow), kRowWindowId);
+    const u32 id = Peek8(kSecond + kSsRowWindow);
+    ASSERT_EQ(id, 0u) << "the first free slot";
+    const u32 log = WindowObject(id);
+    EXPECT_EQ(Peek8(log + windows::kLogId), id);
     EXPECT_EQ(Peek32(kSecond + kSsParamFlags), 0u);
-    accept = 0;
-    step(); // the window cannot take row 1 yet
-    accept = 1;
+    EXPECT_EQ(CallsTo(kPrinterReset).size(), 1u) << "the printer reset for the window's first line";
+    Plant32(log + windows::kLogState, 2); // the handler opened the window
     step();
     step();
-    EXPECT_EQ(ArgsOf(LogWinPrint_routine.address, 5), (std::vector<std::vector<u32>>{
-                                                          {kRowWindowId, 0x400, Row(0), kSecond + kSsParams, 1},
-                                                          {kRowWindowId, 0x400, Row(1), kSecond + kSsParams, 0},
-                                                          {kRowWindowId, 0x400, Row(1), kSecond + kSsParams, 0},
-                                                          {kRowWindowId, 0x400, Row(2), kSecond + kSsParams, 1},
-                                                      }));
+    step(); // the ring's four records hold three lines until the handler takes one
     EXPECT_EQ(S16At(kSecond + kSsRead), 3);
-    step(); // every row taken, the window still printing
+    Put16(log + windows::kLogPrint, 1);
+    step();
+    EXPECT_EQ(S16At(kSecond + kSsRead), 4 % kRows);
+    EXPECT_EQ(printerTexts, (std::vector<std::string>{"l1", "l2", "l3", "l4"}));
+    for (u32 i = 0; i < 4; i++) {
+        EXPECT_EQ(LogLine(log, i), "l" + std::to_string(i + 1)) << i;
+        EXPECT_EQ(LogLineFlags(log, i), 0x400u) << i;
+        EXPECT_EQ(LogLineRule(log, i), i == 1 ? 0u : 1u) << "a rule above the first line of a message";
+    }
+    EXPECT_EQ(CallsTo(kPrinterReset).size(), 1u);
+    Plant32(log + windows::kLogState, 3);
+    step(); // every row taken, the window still scrolling
     EXPECT_EQ(Peek32(kSecond + kSsRowState), kRowsShowing);
-    printing = 0;
+    Plant32(log + windows::kLogState, 2);
     step();
     EXPECT_EQ(Peek32(kSecond + kSsRowState), kRowsIdle);
-    EXPECT_EQ(S16At(kSecond + kSsCountdown), 240 - 8);
+    EXPECT_EQ(S16At(kSecond + kSsCountdown), 240 - 9);
 
     // A box holds the rows: the countdown waits.
     Put8(kSecond + kSsRowsHeld, 1);
     step();
-    EXPECT_EQ(S16At(kSecond + kSsCountdown), 240 - 8);
+    EXPECT_EQ(S16At(kSecond + kSsCountdown), 240 - 9);
     Put8(kSecond + kSsRowsHeld, 0);
-    for (int i = 0; i < 231; i++) step();
-    EXPECT_TRUE(CallsTo(LogWinClose_routine.address).empty());
+    for (int i = 0; i < 240 - 9 - 1; i++) step();
+    EXPECT_FALSE(WindowClosed(id));
     EXPECT_TRUE(ScreenModes().empty());
     ForgetCalls();
     step();
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{WindowEraseCells_routine.address, LogWinRequestClose_routine.address,
-                                             LogWinClose_routine.address, SetScreenMode_routine.address}));
-    EXPECT_EQ(ArgsOf(LogWinClose_routine.address, 1), (std::vector<std::vector<u32>>{{kRowWindowId}}));
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kPrinterReset, SetScreenMode_routine.address}))
+        << "the close's printer reset; the close request only sets a printing window closing";
+    EXPECT_TRUE(RowCellsErased());
+    EXPECT_TRUE(WindowClosed(id));
+    EXPECT_TRUE(LiveBlocks().empty()) << "the window's object and content given back";
     EXPECT_EQ(ScreenModes(), std::vector<u32>{0});
     EXPECT_EQ(Peek8(kSecond + kSsRowWindow), 0xFEu);
     EXPECT_EQ(S16At(kSecond + kSsCountdown), 0);

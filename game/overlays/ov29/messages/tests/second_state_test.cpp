@@ -16,9 +16,7 @@ class Ov29SecondStateTest : public Ov29MessagesTest {
 protected:
     void SetUp() override {
         Ov29MessagesTest::SetUp();
-        for (u32 a :
-             {WindowEraseCells_routine.address, LogWinRequestClose_routine.address, LogWinClose_routine.address})
-            Spy(a);
+        UseLogWindows();
         Plant32(kTextBuffersPool, kTextBuffers);
         Plant32(0x0234B030, kGlobalByte);
         Plant32(0x0234BABC, kKeyState);
@@ -102,17 +100,21 @@ TEST_F(Ov29SecondStateTest, EverySetterAndAccessorMeetsItsField) {
 
 TEST_F(Ov29SecondStateTest, RowResetRunsOnlyWhileTheGridIsShownAndRestoresTheScreenOnlyWhenAsked) {
     struct Case {
-        u32 redraw, window, restore;
+        u32 redraw;
+        bool window;
+        u32 restore;
         bool reset, closed, restored;
     } cases[] = {
-        {0, kRowWindowId, 1, false, false, false},
-        {1, kRowWindowId, 1, true, true, true},
-        {1, kRowWindowId, 0, true, true, false},
-        {1, kNoWindow, 1, true, false, false},
+        {0, true, 1, false, false, false},
+        {1, true, 1, true, true, true},
+        {1, true, 0, true, true, false},
+        {1, false, 1, true, false, false},
     };
     for (const Case& c : cases) {
         ForgetCalls();
         frames = 0;
+        UseWindowSlots();
+        UseWindowLayers();
         SetRedraw(c.redraw);
         for (u32 i = 0; i < kRows; i++) Put8(Row(i), 'a' + i), Put8(Row(i) + 1, 'z');
         Put8(kSecond + kSsByteC8B, 1);
@@ -121,7 +123,8 @@ TEST_F(Ov29SecondStateTest, RowResetRunsOnlyWhileTheGridIsShownAndRestoresTheScr
         Put16(kSecond + kSsCountdown, 200);
         Put16(kSecond + kSsHalfC92, 9);
         Plant32(kSecond + kSsRowState, kRowsShowing);
-        Put8(kSecond + kSsRowWindow, c.window);
+        Put8(kSecond + kSsRowWindow, kNoWindow);
+        if (c.window) RowWindow();
         Call(ResetMessageRows_routine, {c.restore});
         const std::string what = std::to_string(c.redraw) + std::to_string(c.window) + std::to_string(c.restore);
         for (u32 i = 0; i < kRows; i++) {
@@ -134,10 +137,9 @@ TEST_F(Ov29SecondStateTest, RowResetRunsOnlyWhileTheGridIsShownAndRestoresTheScr
         EXPECT_EQ(S16At(kSecond + kSsCountdown), c.reset ? 0 : 200) << what;
         EXPECT_EQ(S16At(kSecond + kSsHalfC92), c.reset ? 4 : 9) << what;
         EXPECT_EQ(Peek32(kSecond + kSsRowState), c.reset ? kRowsIdle : kRowsShowing) << what;
-        EXPECT_EQ(ArgsOf(LogWinClose_routine.address, 1),
-                  c.closed ? std::vector<std::vector<u32>>{{kRowWindowId}} : std::vector<std::vector<u32>>{})
-            << what;
-        EXPECT_EQ(Peek8(kSecond + kSsRowWindow), c.closed ? 0xFEu : (c.window & 0xFF)) << what;
+        EXPECT_EQ(RowCellsErased(), c.closed) << what;
+        EXPECT_EQ(WindowClosed(kRowWindowId), !c.window || c.closed) << what;
+        EXPECT_EQ(Peek8(kSecond + kSsRowWindow), c.window && !c.closed ? kRowWindowId : 0xFEu) << what;
         EXPECT_EQ(ScreenModes(), c.restored ? std::vector<u32>{0} : std::vector<u32>{}) << what;
         EXPECT_EQ(ArgsOf(ModeWaitFrame_routine.address, 1),
                   c.restored ? std::vector<std::vector<u32>>{{11}} : std::vector<std::vector<u32>>{})
@@ -149,18 +151,13 @@ TEST_F(Ov29SecondStateTest, RowsIdleWaitsForTheStateAndForTheWindowToTakeAndPrin
     // State 1 for two frames, then rows left for the window for three frames,
     // then the window printing for one more.
     Plant32(kSecond + kSsRowState, kRowsWanted);
-    Put8(kSecond + kSsRowWindow, kRowWindowId);
+    const u32 row = RowWindow(3); // scrolling
     Put16(kSecond + kSsWrite, 3);
     Put16(kSecond + kSsRead, 0);
-    u32 printing = 1;
-    Fake(LogWinIsScrolling_routine.address, [&](u32* r) {
-        EXPECT_EQ(r[0], kRowWindowId);
-        return printing;
-    });
     onFrame = [&] {
         if (frames == 2) Plant32(kSecond + kSsRowState, kRowsIdle);
         if (frames > 2 && Peek16(kSecond + kSsRead) < 3) Put16(kSecond + kSsRead, Peek16(kSecond + kSsRead) + 1);
-        if (frames == 6) printing = 0;
+        if (frames == 6) Plant32(row + windows::kLogState, 2);
     };
     Call(WaitMessageRowsIdle_routine, {0x35});
     EXPECT_EQ(frames, 6);

@@ -3,9 +3,11 @@
 // destinations from the offset table (each entry once, only free open tiles),
 // the 60-frame flight and the landing, with the work block from the game's
 // heap. The heap, the validity copy, the pixel setters, the sine, the frame
-// wait and the message log are the real routines; the tile object routines
-// and the graphics queue, which no translated routine serves yet, are
-// doubled to their contracts.
+// wait, the message log, the grid kind's flag and the objects' removal from
+// their tiles are the real routines. Doubled to their contracts: the new
+// object's placement (its party refresh rebuilds the party's bonuses over
+// the member records) and the sprite queue (the frame's sprite template and
+// queue are not planted here).
 #include <utility>
 
 #include "game/overlays/ov29/tests/move_fixture.h"
@@ -33,17 +35,13 @@ protected:
                                 {0x0231FBF8, kGathered}};
         for (const auto& w : words) Plant32(w[0], w[1]);
         SetMs8(kMsGridKind, 12);
-        Ov29Fake(kKindFlag, [this](u32* r) {
-            EXPECT_EQ(r[0], 12u) << "the grid kind";
-            return kindAllows;
-        });
-        // TileEntityPairOp (pair, 1): the object word of the tile cleared.
-        Ov29Fake(kTakeOff, [this](u32* r) {
+        UseFixedKindTable(1);
+        Ov29Through(kKindFlag, &FixedKindFlagC, [](u32* r) { EXPECT_EQ(r[0], 12u) << "the grid kind"; });
+        // TileEntityPairOp (pair, 1) for real: the object off its tile and
+        // freed; the positions recorded.
+        Ov29Through(kTakeOff, &TileEntityPairOp, [this](u32* r) {
             EXPECT_EQ(r[1], 1u);
-            const Tile2 at{S16(r[0]), S16(r[0] + 2)};
-            takenOff.push_back(at);
-            Plant32(Tile(at.first, at.second) + kTrObject, 0);
-            return 1u;
+            takenOff.push_back({S16(r[0]), S16(r[0] + 2)});
         });
         // TileEntityPairOpB (pair, 6-byte record, 1): a new object there.
         Ov29Fake(kSetDown, [this](u32* r) {
@@ -88,7 +86,6 @@ protected:
     }
     void Gather() { Call(GatherDistantObjects_routine, {gatherer}); }
 
-    u32 kindAllows = 1;
     u32 gatherer = 0;
     std::vector<Tile2> takenOff;
     std::vector<std::pair<Tile2, u32>> setDown;
@@ -170,7 +167,7 @@ TEST_F(GatherObjectsTest, NothingToGatherOrNowhereToLand) {
         Forget();
         takenOff.clear();
         setDown.clear();
-        kindAllows = c.allows;
+        FixedKind(12, kFixedFlagC, c.allows);
         SetMs16(kMsKind3Count, 0);
         if (c.object) Object(0, 40, 20, 501);
         AllTerrain(c.blocked ? 2 : kTerrainOpen);

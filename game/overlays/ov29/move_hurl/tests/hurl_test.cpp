@@ -3,9 +3,9 @@
 // beside one in state 0, a random tile around the actor, the flight's length
 // by distance and its spin. The sight and relation tests, the tile-entry
 // test, the generator, the pixel setters, the sine, the frame waits, the tile
-// move, the hop, the warp and the message log are the real routines; the
-// damage and the immunity test, which no translated routine serves yet, are
-// doubled to their contracts.
+// move, the hop, the warp, the immunity test and the message log are the
+// real routines; the damage, which no translated routine serves yet, is
+// doubled to its contract.
 #include <utility>
 
 #include "game/overlays/ov29/tests/move_fixture.h"
@@ -34,10 +34,9 @@ protected:
         for (const auto& w : words) Plant32(w[0], w[1]);
         Put16(kAmount, 40);
         Ov29Double(kVeneerA);
-        Ov29Fake(kExempt, [this](u32* r) {
-            EXPECT_EQ(Peek16(r[1] + 4), kDef);
-            return exempt.count(r[0]) ? 1u : 0u;
-        });
+        // EffectExcludedFor (entity, instance) for real: an entity whose lift
+        // rises (mode 1) is exempt.
+        Ov29Through(kExempt, &EffectExcludedFor, [this](u32* r) { EXPECT_EQ(Peek16(r[1] + 4), kDef); });
         Ov29Through(kAnimDirect, &SetEntityAnimDirect);
         // Room 0 spans the grid: every entity sees every other.
         SetMs16(kMsAreaRecords + 2, 0);
@@ -59,7 +58,7 @@ protected:
         return n;
     }
 
-    std::set<u32> exempt;
+
     u32 leader = 0, actor = 0, target = 0;
 };
 
@@ -99,7 +98,7 @@ TEST_F(HurlTest, ComesDownOnAnEntityInStateOneAndHopsBesideIt) {
 TEST_F(HurlTest, AnExemptEntityIsNotHurtButTheTargetIs) {
     const u32 other = Stand(7, 12, 10);
     Third(4, other);
-    exempt.insert(other);
+    Put8(Data(other) + kDataLiftMode, 1);
     Hurl(actor);
     EXPECT_EQ(damage, (std::vector<Hit>{{actor, target, 40, 0, 0, 0, 600}}));
     EXPECT_EQ(TileOf(target), Tile2(12, 11));

@@ -2,9 +2,11 @@
 // the chooser flags each routine marks, the slot value kept, the member kept
 // for action 53, and the member action menu loop with its codes, its
 // confirmation and the record spent only after a code-32 entry. The chooser
-// and the menus of overlay 31, the list-edit screen, the screen mode, the
-// redraw after a party change and the message boxes (their allocation and
-// print have no translation) are doubled, and so are the ROM's routines
+// and the menus of overlay 31 (screens that run their windows and wait on the
+// pad, whose choices this test scripts), the list-edit screen, the screen
+// mode, the redraw after a party change (the party's bonus rebuild over the
+// member records) and the message boxes (their print and wait have no
+// translation) are doubled, and so are the ROM's routines
 // behind the entry set-up's and the id class's words; the status gates, the
 // slot search, the record's value, the kind lists, the entry added by id,
 // the item spent or used up, the id list, the roster records, the

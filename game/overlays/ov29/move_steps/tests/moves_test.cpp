@@ -1,9 +1,9 @@
 // Knock-back, dash, slide, hop and the landing and arrival follow-ups on the
 // planted grid. The tile move, the tile-entry tests, the names, the message
 // log, the frame waits, the sight test's callers, the animation setters, the
-// leader test, the landing routines and the sound path are the real
-// routines; the damage and the immunity test, which no translated routine
-// serves yet, are doubled to their contracts.
+// leader test, the landing routines, the sound path, the fixed-kind flag, the
+// immunity test and the area reveal are the real routines; the damage, which
+// no translated routine serves yet, is doubled to its contract.
 #include <utility>
 
 #include "game/overlays/ov29/tests/move_fixture.h"
@@ -52,15 +52,12 @@ protected:
         Ov29Double(kVeneerA);
         Ov29Double(kVeneerB);
         SetMs8(kMsGridKind, 12);
-        Ov29Fake(kKindFlag, [this](u32* r) {
-            EXPECT_EQ(r[0], 12u) << "the grid kind";
-            return kindAllows;
-        });
-        // EffectExcludedFor (entity, instance of the knock-back's definition).
-        Ov29Fake(kExempt, [this](u32* r) {
-            EXPECT_EQ(Peek16(r[1] + 4), kKnockDef) << "the instance's definition";
-            return exempt.count(r[0]) ? 1u : 0u;
-        });
+        UseFixedKindTable(1);
+        Ov29Through(kKindFlag, &FixedKindFlagB, [](u32* r) { EXPECT_EQ(r[0], 12u) << "the grid kind"; });
+        // EffectExcludedFor (entity, instance of the knock-back's definition)
+        // for real: an entity whose lift rises is exempt (Exempt).
+        Ov29Through(kExempt, &EffectExcludedFor,
+                    [this](u32* r) { EXPECT_EQ(Peek16(r[1] + 4), kKnockDef) << "the instance's definition"; });
         Ov29Through(kC4Event, &EntityStatusC4Event);
         Ov29Through(kTrigger, &CheckTriggerTile);
         Ov29Through(kAnim, &SetEntityAnimation);
@@ -77,8 +74,10 @@ protected:
         return out;
     }
 
-    u32 kindAllows = 1;
-    std::set<u32> exempt;
+    // The fixed-kind table's flag B of grid kind 12, nonzero allowing the move.
+    void KindAllows(u32 allows) { FixedKind(12, kFixedFlagB, allows); }
+    // An entity whose lift rises (mode 1), which the knock-back does not hurt.
+    void Exempt(u32 entity, bool exempt) { Put8(Data(entity) + kDataLiftMode, exempt ? 1 : 0); }
     u32 leader = 0, actor = 0, target = 0;
 };
 
@@ -93,7 +92,7 @@ TEST_F(MovesTest, KnockBackRefusalsChangeNothing) {
                  {"protected target", 1, false, true, kKnockProtected, 1}};
     for (const auto& c : cases) {
         Forget();
-        kindAllows = c.allows;
+        KindAllows(c.allows);
         held.clear();
         if (c.protect) held[target] = {14};
         Call(KnockBackEntity_routine, {c.same ? target : actor, target, 2});
@@ -141,12 +140,11 @@ TEST_F(MovesTest, KnockBackCollisions) {
     for (const auto& c : cases) {
         Forget();
         damage.clear();
-        exempt.clear();
         SetMs8(6, 0);
         Plant32(Tile(11, 10) + kTrOccupant, 0);
         if (c.wallFlags == 0) {
             const u32 blocker = Stand(7, 11, 10);
-            if (c.exemptBlocker) exempt.insert(blocker);
+            Exempt(blocker, c.exemptBlocker);
         } else {
             Terrain(11, 10, c.wallFlags & 0x7FFF);
         }
@@ -219,7 +217,7 @@ TEST_F(MovesTest, DashRefusals) {
     held[target] = {14};
     Call(DashEntity_routine, {actor, target, 2});
     held.clear();
-    kindAllows = 0;
+    KindAllows(0);
     Call(DashEntity_routine, {actor, target, 2});
     EXPECT_EQ(Logged(), (std::vector<u32>{kDashProtected, kDashKind}));
     EXPECT_EQ(names.size(), 1u) << "only the protected target is named";
@@ -322,9 +320,9 @@ TEST_F(MovesTest, LandingChecksOnlyForALiveEntity) {
 }
 
 TEST_F(MovesTest, ArrivalUpdate) {
-    // RevealAreaAt, which no translated routine serves yet; the leader's event
-    // run is asked for by its argument only.
-    Ov29Double(kReveal);
+    // The area reveal for real (the overview map without its glyphs); the
+    // leader's event run is asked for by its argument only.
+    Ov29Through(kReveal, &RevealAreaAt);
     Ov29Through(kLeaderEvents, &LeaderEventSequence);
     // The block whose byte +5 and word +0x614 the leader's track reset clears.
     Plant32(0x022F434C, kScratch + 0x100);

@@ -98,6 +98,10 @@ protected:
         Put16(kScratch, 10);
         Put16(kScratch + 2, 10);
         Forget();
+        // Translated since the fixture doubled them: the real ones answer.
+        RemoveRow(ModeByte12AFC_routine.address);
+        UseRealTileLookups(kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60);
+        RemoveRow(EntityFlags62_routine.address);
     }
     void List(u32 at, std::initializer_list<Tile2> entries) {
         u32 a = at;

@@ -2,9 +2,12 @@
 // over the inner tiles with its ring, the second pass over unreached tiles,
 // flag 0x40 spread over the grid, the third list's area bytes and landings,
 // and the conversion of terrain 2. The log, the waits, the trigger-tile
-// check, the third list's class refresh and the landing routines are the
-// real routines; the grid's derived-state routines, which no translated
-// routine serves yet, are doubled to their contracts.
+// check, the third list's class refresh, the landing routines, the grid-kind
+// test, the connectivity fill and the grid's derived state (direction masks,
+// area borders and table, tile shapes, the overview's repaint) are the real
+// routines, behind recorders; the ROM routines behind the fixed-kind veneer's
+// and the grid-kind dispatch's words answer by their contracts, and the view
+// redraw (a widescreen hook's routine) is recorded.
 #include <utility>
 
 #include "game/overlays/ov29/tests/move_fixture.h"
@@ -22,7 +25,10 @@ constexpr u32 kSpecial = GridKindSpecial_routine.address, kConnected = CheckGrid
               kKindTest = FixedKindVeneer_routine.address, kShape = UpdateTileShape_routine.address,
               kThirdClass = RefreshThirdListTileClass_routine.address, kTrigger = CheckTriggerTile_routine.address,
               kVeneerA = 0x02242100;
-constexpr u32 kClassFlag = 0x02242000, kClassTable = 0x02242100;
+constexpr u32 kClassFlag = 0x02242000, kClassTable = 0x02242100, kKindTarget = 0x02242200,
+              kDispatchTarget = 0x02242210, kRandCell = 0x02242220;
+// A grid kind without a fixed layout, and one with.
+constexpr u32 kPlainKind = 170, kFixedLayoutKind = 12;
 constexpr u32 kOpened = 0x400, kUnreached = 0x8000, kKeep = 0x100, kFlag08 = 0x08;
 using Tile2 = std::pair<s32, s32>;
 
@@ -41,7 +47,7 @@ protected:
                                 {0x02321248, kVeneerA}};
         for (const auto& w : words) Plant32(w[0], w[1]);
         Ov29Double(kVeneerA);
-        Ov29Fake(kSpecial, [this](u32*) { return special; });
+        Ov29Through(kSpecial, &GridKindSpecial);
         // FlagOrTableIs2's flag byte (clear) and class table: layout 9's
         // class is 2 where a test asks for ring terrain 3.
         Plant32(0x022E03A8, kClassFlag);
@@ -49,23 +55,44 @@ protected:
         Put8(kClassFlag, 0);
         Fill(kClassTable, 32, 0);
         SetMs16(kMsLayoutId, 9);
-        SetMs8(kMsGridKind, 12);
-        // CheckGridConnected (anchor x, y, 1): the test's tiles unreached.
+        SetMs8(kMsGridKind, kPlainKind);
+        // The connectivity fill from the anchor (KeyPos1), its mode state and
+        // pass counter behind its words.
         SetMs16(kMsAnchorX, 20);
         SetMs16(kMsAnchorY, 10);
-        Ov29Fake(kConnected, [this](u32* r) {
-            EXPECT_EQ(std::make_pair(r[0], r[1]), std::make_pair(20u, 10u));
-            EXPECT_EQ(r[2], 1u);
-            for (const auto& [x, y] : unreached)
-                Put16(Tile(x, y) + kTrFlags, Peek16(Tile(x, y) + kTrFlags) | kUnreached);
-            return connected;
+        Plant32(0x02342174, kModeStatePointerWord);
+        PlantPool(0x02342178, 0x40);
+        Ov29Through(kConnected, &CheckGridConnected);
+        // The derived state: the area border lists and table (sentinel 999),
+        // the tile shapes over the game's 16-bit generator and the grid-kind
+        // dispatch, whose ROM routine (grid kind) asks for no fixed variant.
+        Plant32(0x0233FBE4, kModeStatePointerWord);
+        Plant32(0x02337A34, 999);
+        Plant32(0x02002270, kRandCell);
+        Put16(kRandCell, 0);
+        Plant32(0x022E089C, kDispatchTarget);
+        Ov29Fake(kDispatchTarget, [this](u32* r) {
+            EXPECT_EQ(r[0], Ms8(kMsGridKind));
+            return 0u;
         });
-        for (u32 a : {kMasks, kBorders, kAreas, kShapes, kRedraw, kDraw}) Ov29Double(a);
-        Ov29Fake(kKindTest, [this](u32* r) {
-            EXPECT_EQ(r[0], 12u) << "the grid kind";
+        for (auto [a, fn] : {std::pair{kMasks, &UpdateTileMasks},
+                             {kBorders, &BuildAreaBorderLists},
+                             {kAreas, &BuildAreaTable},
+                             {kShapes, &UpdateAllTileShapes},
+                             {kRedraw, &RedrawGridArea}})
+            Ov29Through(a, fn);
+        Ov29Double(kDraw);
+        // The fixed-kind veneer runs for real; the ROM routine behind its word
+        // answers `kindAllows` for the grid kind.
+        Plant32(0x02344144, kKindTarget);
+        Ov29Fake(kKindTarget, [this](u32* r) {
+            EXPECT_EQ(r[0], Ms8(kMsGridKind)) << "the grid kind";
             return kindAllows;
         });
-        Ov29Fake(kShape, [this](u32* r) { shaped.push_back({static_cast<s32>(r[0]), static_cast<s32>(r[1])}); });
+        Ov29Through(kKindTest, &FixedKindVeneer);
+        Ov29Through(kShape, &UpdateTileShape, [this](u32* r) {
+            shaped.push_back({static_cast<s32>(r[0]), static_cast<s32>(r[1])});
+        });
         Ov29Through(kThirdClass, &RefreshThirdListTileClass);
         Ov29Through(kTrigger, &CheckTriggerTile);
         leader = Stand(0, 40, 20);
@@ -75,29 +102,43 @@ protected:
         Forget();
     }
     u32 Flags(s32 x, s32 y) { return Peek16(Tile(x, y) + kTrFlags); }
+    // A whole-grid rewrite walks the grid several times: many frames of cycles.
+    void Run(const fen::Routine& routine) {
+        nds->arm9.R[13] = kStackTop;
+        const fentest::GuestCallResult out = fentest::CallGuest(*nds, routine.address, {causer}, {}, 2000000);
+        EXPECT_TRUE(out.returned);
+        EXPECT_EQ(out.nextPc, fen::kFallbackReturn) << "routine returned elsewhere";
+    }
+    // The eight tiles around (x, y) of terrain 2, which the first pass keeps
+    // and the fill does not cross.
+    void Enclose(s32 x, s32 y) {
+        for (s32 dy = -1; dy <= 1; dy++)
+            for (s32 dx = -1; dx <= 1; dx++)
+                if (dx != 0 || dy != 0) Terrain(x + dx, y + dy, 2);
+    }
 
-    u32 special = 0, connected = 1, kindAllows = 1;
-    std::vector<Tile2> unreached, shaped;
+    u32 kindAllows = 1;
+    std::vector<Tile2> shaped;
     u32 leader = 0, causer = 0;
 };
 
 TEST_F(TerrainRewritesTest, RebuildRefusals) {
     struct Case {
         const char* what;
-        u32 special, layout, done, busy, text;
-    } cases[] = {{"special grid kind", 1, 9, 0, 0, kRefused},
-                 {"layout 26", 0, 26, 0, 0, kRefused},
-                 {"layout 27", 0, 27, 0, 0, kRefused},
-                 {"rebuilt already", 0, 9, 1, 1, kDone},
-                 {"+0x40C7 set", 0, 9, 0, 1, kBusy}};
+        u32 kind, layout, done, busy, text;
+    } cases[] = {{"grid kind with a fixed layout", kFixedLayoutKind, 9, 0, 0, kRefused},
+                 {"layout 26", kPlainKind, 26, 0, 0, kRefused},
+                 {"layout 27", kPlainKind, 27, 0, 0, kRefused},
+                 {"rebuilt already", kPlainKind, 9, 1, 1, kDone},
+                 {"+0x40C7 set", kPlainKind, 9, 0, 1, kBusy}};
     Terrain(20, 15, 0);
     for (const auto& c : cases) {
         Forget();
-        special = c.special;
+        SetMs8(kMsGridKind, c.kind);
         SetMs16(kMsLayoutId, c.layout);
         SetMs8(kMsByte40C4, c.done);
         SetMs8(kMsByte40C7, c.busy);
-        Call(RebuildGridTerrain_routine, {causer});
+        Run(RebuildGridTerrain_routine);
         EXPECT_EQ(Logged(), (std::vector<u32>{c.text})) << c.what;
         EXPECT_EQ(Flags(20, 15), 0u) << c.what;
         EXPECT_TRUE(Tags().empty()) << c.what;
@@ -128,13 +169,17 @@ TEST_F(TerrainRewritesTest, RebuildOpensTheInnerGridAndWallsTheRing) {
         Put8(Tile(t.at.first, t.at.second) + kTrRoom, 7);
         Plant32(Tile(t.at.first, t.at.second) + kTrObject, t.object);
     }
-    Call(RebuildGridTerrain_routine, {causer});
+    Run(RebuildGridTerrain_routine);
     for (const auto& t : tiles) {
         EXPECT_EQ(Flags(t.at.first, t.at.second), t.after) << t.at.first << "," << t.at.second;
         EXPECT_EQ(Peek16(Tile(t.at.first, t.at.second) + kTrLayout), t.after2) << t.at.first << "," << t.at.second;
         const bool border = t.at.first == 0 || t.at.first == 55;
         EXPECT_EQ(Peek8(Tile(t.at.first, t.at.second) + kTrRoom), border ? 7u : 0u) << t.at.first;
     }
+    // The direction masks follow the new terrain: no open step west from
+    // (2, 5) into the walled ring, one east into the inner grid.
+    EXPECT_EQ(Peek8(Tile(2, 5) + kTrMaskOpen) & 1u << 6, 0u);
+    EXPECT_NE(Peek8(Tile(2, 5) + kTrMaskOpen) & 1u << 2, 0u);
     EXPECT_EQ(Logged(), (std::vector<u32>{kRebuilt}));
     EXPECT_EQ(Tags(), []() {
         std::vector<u32> t(40, 43);
@@ -158,38 +203,49 @@ TEST_F(TerrainRewritesTest, RingTerrainThreeAndTheConvertedRing) {
         SetMs8(kMsByte78F, converted);
         Put8(kClassTable + 9, three ? 2 : 1);
         Terrain(1, 5, 0);
-        Call(RebuildGridTerrain_routine, {causer});
+        Run(RebuildGridTerrain_routine);
         EXPECT_EQ(Flags(1, 5), ring) << three << converted;
     }
 }
 
 TEST_F(TerrainRewritesTest, UnreachedOpenedTilesBecomeRingTerrain) {
-    Terrain(20, 15, 0);             // opened by the first pass, then unreached
-    Terrain(21, 15, 0);             // opened, reached
-    Terrain(0, 3, kOpened);         // border, opened before, unreached
-    Terrain(0, 4, kOpened | kKeep); // kept
-    Terrain(25, 15, kTerrainOpen);  // unreached but not opened
-    unreached = {{20, 15}, {0, 3}, {0, 4}, {25, 15}};
-    Call(RebuildGridTerrain_routine, {causer});
+    // The fill from the anchor (20, 10) reaches the inner grid but not the
+    // tiles walled in by terrain 2, nor the border beyond the walled ring.
+    Enclose(20, 15);
+    Terrain(20, 15, 0); // opened by the first pass, then unreached
+    Terrain(30, 15, 0); // opened, reached
+    Enclose(25, 20);
+    Terrain(25, 20, kTerrainOpen);                 // unreached but not opened
+    Terrain(0, 3, kTerrainOpen | kOpened);         // border, opened before, unreached
+    Terrain(0, 4, kTerrainOpen | kOpened | kKeep); // kept
+    Terrain(0, 6, kOpened);                        // a wall: never unreached
+    Run(RebuildGridTerrain_routine);
     EXPECT_EQ(Flags(20, 15), 2u | kOpened | kUnreached);
-    EXPECT_EQ(Flags(21, 15), kTerrainOpen | kOpened);
+    EXPECT_EQ(Flags(30, 15), kTerrainOpen | kOpened);
+    EXPECT_EQ(Flags(25, 20), kTerrainOpen | kUnreached);
     EXPECT_EQ(Flags(0, 3), 2u | kOpened | kUnreached);
-    EXPECT_EQ(Flags(0, 4), kOpened | kKeep | kUnreached);
-    EXPECT_EQ(Flags(25, 15), kTerrainOpen | kUnreached);
-    // Without a connected answer the second pass does not run.
+    EXPECT_EQ(Flags(0, 4), kTerrainOpen | kOpened | kKeep | kUnreached);
+    EXPECT_EQ(Flags(0, 6), kOpened);
+    EXPECT_EQ(Flags(20, 10), kTerrainOpen) << "the anchor's tile is reached";
+    // Without a connected answer the second pass does not run. A fill started
+    // at KeyPos1 in marking mode always answers 1, so a double gives the 0.
     Forget();
     SetMs8(kMsByte40C4, 0);
-    connected = 0;
+    Ov29Fake(kConnected, [this](u32* r) {
+        EXPECT_EQ(std::make_pair(r[0], r[1]), std::make_pair(20u, 10u));
+        EXPECT_EQ(r[2], 1u);
+        Put16(Tile(20, 16) + kTrFlags, Peek16(Tile(20, 16) + kTrFlags) | kUnreached);
+        return 0u;
+    });
     Terrain(20, 16, 0);
-    unreached = {{20, 16}};
-    Call(RebuildGridTerrain_routine, {causer});
+    Run(RebuildGridTerrain_routine);
     EXPECT_EQ(Flags(20, 16), kTerrainOpen | kOpened | kUnreached);
 }
 
 TEST_F(TerrainRewritesTest, OneTriggerTileSpreadsFlag40OverTheGrid) {
     SetMs8(kMsAreaIndex, 5);
     Terrain(30, 20, kTerrainOpen | kTerrainTrigger);
-    Call(RebuildGridTerrain_routine, {causer});
+    Run(RebuildGridTerrain_routine);
     EXPECT_EQ(Ms8(kMsAreaIndex), 0u);
     for (const Tile2 t : {Tile2{0, 0}, Tile2{55, 31}, Tile2{10, 10}})
         EXPECT_NE(Flags(t.first, t.second) & kTerrainTrigger, 0u);
@@ -199,7 +255,7 @@ TEST_F(TerrainRewritesTest, OneTriggerTileSpreadsFlag40OverTheGrid) {
     SetMs8(kMsAreaIndex, 5);
     AllTerrain(kTerrainOpen);
     Terrain(0, 20, kTerrainOpen | kTerrainTrigger);
-    Call(RebuildGridTerrain_routine, {causer});
+    Run(RebuildGridTerrain_routine);
     EXPECT_EQ(Ms8(kMsAreaIndex), 5u);
     EXPECT_EQ(Flags(10, 10) & kTerrainTrigger, 0u);
 }
@@ -212,7 +268,7 @@ TEST_F(TerrainRewritesTest, ThirdListTakesItsAreaBytesAndLandingChecks) {
     Third(2, a);
     Third(5, b);
     Terrain(30, 12, kTerrainOpen);
-    Call(RebuildGridTerrain_routine, {causer});
+    Run(RebuildGridTerrain_routine);
     EXPECT_EQ(Peek8(a + kEntArea), 5u);
     EXPECT_EQ(Peek8(b + kEntArea), 0u);
 }
@@ -221,7 +277,7 @@ TEST_F(TerrainRewritesTest, ConvertTerrainTwo) {
     Terrain(3, 4, 2 | kFlag08);
     Terrain(50, 1, 2);
     Terrain(10, 20, 3);
-    Call(ConvertTerrain2Tiles_routine, {causer});
+    Run(ConvertTerrain2Tiles_routine);
     EXPECT_EQ(Flags(3, 4), kTerrainOpen | kFlag08);
     EXPECT_EQ(Flags(50, 1), kTerrainOpen);
     EXPECT_EQ(Flags(10, 20), 3u);
@@ -235,7 +291,7 @@ TEST_F(TerrainRewritesTest, ConvertTerrainTwo) {
     Forget();
     shaped.clear();
     SetMs8(kMsByte78F, 0);
-    Call(ConvertTerrain2Tiles_routine, {causer});
+    Run(ConvertTerrain2Tiles_routine);
     EXPECT_EQ(Logged(), (std::vector<u32>{kNone}));
     EXPECT_TRUE(Sounds().empty());
     EXPECT_EQ(Ms8(kMsByte78F), 1u);
@@ -248,8 +304,8 @@ TEST_F(TerrainRewritesTest, ConvertRefusals) {
         Forget();
         SetMs8(kMsByte78F, 0);
         kindAllows = allows;
-        gridKindTableByte = table;
-        Call(ConvertTerrain2Tiles_routine, {causer});
+        GridKindByte(table);
+        Run(ConvertTerrain2Tiles_routine);
         EXPECT_EQ(Logged(), (std::vector<u32>{text}));
         EXPECT_EQ(Flags(3, 4), 2u);
         EXPECT_EQ(Ms8(kMsByte78F), 0u);

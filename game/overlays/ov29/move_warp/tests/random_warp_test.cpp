@@ -44,10 +44,8 @@ protected:
         });
         // FixedKindFlagB (grid kind): the kind's byte, nonzero allowing warps.
         SetMs8(kMsGridKind, 12);
-        Ov29Fake(kKindFlag, [this](u32* r) {
-            EXPECT_EQ(r[0], 12u) << "the grid kind";
-            return kindAllows;
-        });
+        UseFixedKindTable(1);
+        Ov29Through(kKindFlag, &FixedKindFlagB, [](u32* r) { EXPECT_EQ(r[0], 12u) << "the grid kind"; });
         Ov29Double(kC4);
         Ov29Fake(kView, [](u32* r) { EXPECT_EQ(r[0], 1u); });
         Plant32(0x022E569C, kWarpEffect);
@@ -79,7 +77,8 @@ protected:
     }
     u32 Height() { return Peek32(target + kEntWord1C); }
 
-    u32 kindAllows = 1;
+    // The fixed-kind table's flag B of grid kind 12, nonzero allowing warps.
+    void KindAllows(u32 allows) { FixedKind(12, kFixedFlagB, allows); }
     u32 leader = 0, target = 0;
 };
 
@@ -133,7 +132,7 @@ TEST_F(RandomWarpTest, RefusalsLeaveTheTargetWhereItStands) {
         held[target] = c.targetHas;
         if (actor != 0 && actor != target) held[actor] = c.actorHas;
         if (c.actor == 1) held[target] = c.actorHas;
-        kindAllows = c.allows;
+        KindAllows(c.allows);
         Put16(target + kEntTileX, c.onAnchor ? kAnchorX : 10);
         Put16(target + kEntTileY, c.onAnchor ? kAnchorY : 10);
         Warp(actor, c.mode);

@@ -54,7 +54,9 @@ TEST_F(OutcResolverEntityTest, EitherEntityMissing) {
 
 TEST_F(OutcResolverEntityTest, PanelRefreshedOnlyForTheShownEntity) {
     const u32 shownOne = PutActor(1), other = PutActor(6);
-    for (u32 a : {kUpdate, kDraw, kRedraw}) Ov29Double(a);
+    for (u32 a : {kUpdate, kDraw}) Ov29Double(a);
+    UseOverviewWithoutGlyphs();
+    Ov29Through(kRedraw, &RedrawGridArea);
     SetMs32(kMsFollowed, shownOne);
     Call(RefreshPanelIfShown_routine, {other});
     EXPECT_EQ(fentest::callLog.Count(kUpdate), 0u);

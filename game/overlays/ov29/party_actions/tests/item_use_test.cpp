@@ -1,46 +1,50 @@
 // Using the item of the first action entry: the refusals, taking one unit or
 // the whole item from the bag, the floor or a held record, the turning
 // animation, the messages and the outcome record handed to the throws. The
-// shown check and the sound cues run for real down to the visibility test
-// behind the shown check's word and the sound request behind the sound
-// entry's word. The two condition tests are the real ones, condition 66 an
-// effective bit of the user, condition 111 the answer of the ROM's test
-// behind EntityHasCondition's word.
+// status tests, the animation setters, the goal note, the trigger wave's
+// tile test, the naming down to the creature names and the message log run
+// for real over the user's data block; the shown check and the sound cues
+// run for real down to the visibility test behind the shown check's word and
+// the sound request behind the sound entry's word. The two condition tests
+// are the real ones, condition 66 an effective bit of the user, condition
+// 111 the answer of the ROM's test behind EntityHasCondition's word.
 #include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"
 
 namespace item_use_test {
 namespace {
 using namespace party_area_fixture;
+using ov29real::Logged;
 
-constexpr u32 kVeneer = ItemUseVeneer_routine.address, kD8 = EntityStatusD8Is6_routine.address,
-              kD8Log = LogEntityFixedMessage_routine.address, kWaits = ModeWaitFrames_routine.address,
-              kSoundIf = PlaySoundIfSet_routine.address, kShowArg = ShowMessageArg_routine.address,
-              kPairOp = TileEntityPairOp_routine.address, kPairOpB = TileEntityPairOpB_routine.address,
-              kPartySlot = PartySlotOfCarriedRecord_routine.address, kRedraw = RedrawAfterPartyChange_routine.address,
-              kShowArgB = ShowMessageArgB_routine.address, kThrowDir = ThrowObjectInDirection_routine.address,
-              kThrowTile = ThrowObjectToTile_routine.address, kLog = LogMessageIfSeen_routine.address,
+constexpr u32 kWaits = ModeWaitFrames_routine.address, kSoundIf = PlaySoundIfSet_routine.address,
+              kShowArg = ShowMessageArg_routine.address, kPairOp = TileEntityPairOp_routine.address,
+              kPairOpB = TileEntityPairOpB_routine.address, kPartySlot = PartySlotOfCarriedRecord_routine.address,
+              kRedraw = RedrawAfterPartyChange_routine.address, kShowArgB = ShowMessageArgB_routine.address,
+              kThrowDir = ThrowObjectInDirection_routine.address, kThrowTile = ThrowObjectToTile_routine.address,
               kShown = EntityShownCheck_routine.address, kDecrement = GameRecDecrementMatch_routine.address,
-              kRemoveMatch = GameRecRemoveMatchNoPack_routine.address,
-              kNotice = EntityStatus104Notice_routine.address, kName = FormatCreatureName_routine.address,
-              kAnimDirect = SetEntityAnimDirect_routine.address, kAnim = SetEntityAnimation_routine.address,
-              kCondB = EntityHasConditionB_routine.address, kCond = EntityHasCondition_routine.address,
-              kWave = SpawnWaveAtTriggerTile_routine.address, kFlags62 = EntityFlags62_routine.address,
-              kGoalNote = NoteGoalObjectIfAllowed_routine.address, kSoundThree = PlaySoundOfThree_routine.address,
-              kPresent = EntityIsPresentB_routine.address, kGate = EntityStatusGate_routine.address;
-constexpr u32 kClassOf = 0x02001600;                               // the routine behind GameStateVeneerA's pool word
-constexpr u32 kShownTest = 0x02001700, kSoundRequest = 0x02001140; // behind the shown check's and the sound's words
-constexpr u32 kThreeSounds = 0x9B0;                                // the three cue sounds: 0x9B0 to 0x9B2
+              kRemoveMatch = GameRecRemoveMatchNoPack_routine.address, kCondB = EntityHasConditionB_routine.address,
+              kCond = EntityHasCondition_routine.address, kFlags62 = EntityFlags62_routine.address,
+              kSoundThree = PlaySoundOfThree_routine.address;
+constexpr u32 kClassOf = 0x02001600;       // the routine behind GameStateVeneerA's pool word
+constexpr u32 kSoundRequest = 0x02001140;  // behind the sound entry's word
+constexpr u32 kItemUseTarget = 0x02001720; // behind ItemUseVeneer's word
+constexpr u32 kThreeSounds = 0x9B0;        // the three cue sounds: 0x9B0 to 0x9B2
 constexpr u32 kFrameFlags = 0x02233000;
-constexpr u32 kFixedMessage = 0x9A0, kTileMessage = 0x9A1, kSound = 0x9A2, kThrowMessage = 0x9A3;
+constexpr u32 kFixedMessage = 0x9A0, kTileMessage = 0x9A1, kSound = 0x9A2, kThrowMessage = 0x9A3, kD8Message = 0x9A4;
+constexpr u32 kUseMessage = 3008;
 constexpr s32 kUnitId = 30, kThrownId = 31; // class 0 (used a unit at a time), class 4
+constexpr u32 kAnimPlain = 7;               // the animation a user without statuses is put in
 
-class ActionItemUseTest : public ov29generator::WithGenerator<PartyAreaTest> {
+class ActionItemUseTest : public ov29names::WithCreatureNames<ov29generator::WithGenerator<PartyAreaTest>> {
 protected:
     void SetUp() override {
-        WithGenerator::SetUp();
+        WithCreatureNames::SetUp();
         UseGenerator();
+        UseMessageLog();
+        UseCreatureNames();
+        Plant32(0x02318728, kD8Message); // the +0xD8 notice's text
         Plant32(0x022F5980, kFixedMessage);
         Plant32(0x022F5984, kTileMessage);
         Plant32(0x022F5988, kSound);
@@ -58,13 +62,12 @@ protected:
         Ov29Fake(kFlags62, [this](u32* r) { return flags62.count(r[1]) ? 1u : 0u; });
         Ov29Through(kCondB, &EntityHasConditionB,
                     [this](u32* r) { ov29conditions::SetConditionBit(r[0], r[1], condition66 != 0 && r[1] == 66); });
-        Ov29Fake(kPresent, [](u32*) { return 1u; });
         Ov29Through(kShown, &EntityShownCheck);
-        Plant32(0x022E2738, kShownTest);
-        Fake(kShownTest, [this](u32* r) {
-            EXPECT_EQ(r[1], 0u) << "the first of the two shown checks";
-            return shown;
-        });
+        shown = {e};
+        NameActor(0);
+        // ItemUseVeneer's routine (the acting entity).
+        Plant32(0x022F3B94, kItemUseTarget);
+        Spy(kItemUseTarget);
         Put8(e + kEntActive, 1);
         Ov29Through(kSoundIf, &PlaySoundIfSet);
         Ov29Through(kSoundThree, &PlaySoundOfThree);
@@ -76,14 +79,14 @@ protected:
         Fill(kFrameFlags, 8, 0);
         for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu}) Plant32(pool, kFrameFlags);
         Ov29Through(kWaits, &ModeWaitFrames);
-        Ov29Fake(CoTaskYield_routine.address, [this](u32*) { frames++; });
+        Ov29Fake(CoTaskYield_routine.address, [this](u32*) {
+            frames++;
+            facings.push_back(Peek8(e + kEntFacingRequest));
+        });
         Ov29Fake(kPartySlot, [this](u32*) { return partySlot; });
-        Ov29Fake(kD8, [this](u32*) { return d8; });
-        Ov29Fake(kNotice, [this](u32*) { return notice; });
         Plant32(ov29conditions::kConditionTestPool, ov29conditions::kConditionTest);
         Fake(ov29conditions::kConditionTest, [this](u32* r) { return condition111 != 0 && r[1] == 111 ? 1u : 0u; });
         Ov29Through(kCond, &EntityHasCondition);
-        Ov29Returns(kGate, 0);
         const auto copyOf = [this](u32 at) {
             return Item{Peek8(at), Peek8(at + 1), Peek16(at + 2), static_cast<s16>(Peek16(at + 4))};
         };
@@ -96,9 +99,9 @@ protected:
                               Peek8(fen::StackArg(0) + 1), Peek16(fen::StackArg(0) + 2)});
         });
         Ov29Fake(kPairOpB, [this, copyOf](u32* r) { backOnTile.push_back(copyOf(r[1])); });
-        for (u32 a : {kVeneer, kD8Log, kShowArg, kPairOp, kRedraw, kShowArgB, kLog, kDecrement, kRemoveMatch, kName,
-                      kAnimDirect, kAnim, kWave, kGoalNote})
-            Ov29Double(a);
+        for (u32 a : {kShowArg, kPairOp, kRedraw, kShowArgB, kDecrement, kRemoveMatch}) Ov29Double(a);
+        // Translated since the fixture doubled them: the real ones answer.
+        UseRealTileLookups(kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60);
     }
     struct Item {
         u32 flags, holder, amount;
@@ -119,12 +122,22 @@ protected:
     void Use() { Call(UseActionItemSequence_routine, {e}); }
     void Forget() {
         ForgetCalls();
+        logged.clear();
+        RowsTaken();
+        facings.clear();
         frames = 0;
         throws.clear();
         backOnTile.clear();
     }
+    // The lines about the user with these texts, in order.
+    std::vector<Logged> Lines(std::initializer_list<u32> ids) {
+        std::vector<Logged> out;
+        for (u32 id : ids) out.push_back({e, "T" + std::to_string(id)});
+        return out;
+    }
     u32 frames = 0;
-    u32 e = 0, d = 0, shown = 1, partySlot = 0xFFFFFFFF, d8 = 0, notice = 0, condition66 = 0, condition111 = 0;
+    std::vector<u32> facings; // the user's facing request at each frame
+    u32 e = 0, d = 0, partySlot = 0xFFFFFFFF, condition66 = 0, condition111 = 0;
     std::set<u32> flags62;
     std::vector<Throw> throws;
     std::vector<Item> backOnTile;
@@ -135,13 +148,13 @@ TEST_F(ActionItemUseTest, RefusalsTakeNothing) {
         const char* what;
         u32 code, heldFlags;
         s32 heldId;
-        u32 d8, notice, message;
+        u32 lowPoints, message; // the low-points state (+0x104 and +0x105) refuses the tile
         bool shows;
     };
     const Case cases[] = {
-        {"own fixed item", 129, 0x09, kThrownId, 0, 0, kFixedMessage, true},
-        {"fixed unit item", 129, 0x09, kUnitId, 0, 0, kFixedMessage, true},
-        {"tile refuses", 129, 0x01, kThrownId, 0, 1, kTileMessage, false},
+        {"own fixed item", 129, 0x09, kThrownId, 0, kFixedMessage, true},
+        {"fixed unit item", 129, 0x09, kUnitId, 0, kFixedMessage, true},
+        {"tile refuses", 129, 0x01, kThrownId, 1, kTileMessage, false},
     };
     for (const Case& c : cases) {
         Forget();
@@ -149,9 +162,11 @@ TEST_F(ActionItemUseTest, RefusalsTakeNothing) {
         Put8(d + kDataHeldItem, c.heldFlags);
         Put16(d + kDataHeldItem + 2, 1);
         Put16(d + kDataHeldItem + 4, static_cast<u32>(c.heldId));
-        notice = c.notice;
+        Put8(d + kDataByte104, c.lowPoints);
+        Put8(d + kDataByte105, c.lowPoints);
         Use();
-        EXPECT_EQ(Arg(kLog, 1), std::vector<u32>{c.message}) << c.what;
+        EXPECT_EQ(Arg(kItemUseTarget, 0), std::vector<u32>{e}) << c.what;
+        EXPECT_EQ(logged, Lines({c.message})) << c.what;
         EXPECT_EQ(Arg(kWaits, 0), std::vector<u32>{20}) << c.what;
         EXPECT_EQ(Arg(kWaits, 1), std::vector<u32>{76}) << c.what;
         EXPECT_EQ(frames, 20u) << c.what;
@@ -162,12 +177,14 @@ TEST_F(ActionItemUseTest, RefusalsTakeNothing) {
         EXPECT_TRUE(throws.empty()) << c.what;
         EXPECT_EQ(Peek8(d + kDataHeldItem), c.heldFlags) << c.what;
     }
-    // Status +0xD8 of 6: its own message, a shorter wait.
+    // Status +0xD8 of 6: its own message about the named user, a shorter wait.
     Forget();
-    notice = 0;
-    d8 = 1;
+    Put8(d + kDataByte104, 0);
+    Put8(d + kDataByte105, 0);
+    Put8(d + kDataByteD8, 6);
     Use();
-    EXPECT_EQ(Arg(kD8Log, 0), std::vector<u32>{e});
+    EXPECT_EQ(logged, Lines({kD8Message}));
+    EXPECT_EQ(SlotText(kLogSecond, 0), "M0");
     EXPECT_EQ(Arg(kWaits, 1), std::vector<u32>{9});
     EXPECT_EQ(frames, Arg(kWaits, 0).at(0)) << "the frames it asked for";
     EXPECT_TRUE(throws.empty());
@@ -219,7 +236,7 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     EXPECT_EQ(throws[0].item, (Item{0x01, 0, 5, kThrownId}));
     EXPECT_EQ(throws[0].third, e + 4);
     EXPECT_EQ(throws[0].fourth, 3u);
-    EXPECT_EQ(Arg(kLog, 1).back(), kThrowMessage);
+    EXPECT_EQ(logged, Lines({kThrowMessage}));
 }
 
 TEST_F(ActionItemUseTest, TurningAndMessages) {
@@ -232,25 +249,49 @@ TEST_F(ActionItemUseTest, TurningAndMessages) {
     Use();
     EXPECT_EQ(Peek8(d + kDataDirection), 6u) << "a new random direction";
     EXPECT_EQ(DrawsTaken(), 1u) << "one draw below 8";
-    EXPECT_EQ(Arg(kAnimDirect, 2), (std::vector<u32>{5, 4, 3, 2, 1, 0, 7, 6}));
+    // A full turn to the left from the new direction, two frames a step.
+    EXPECT_EQ(facings, (std::vector<u32>{5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0, 7, 7, 6, 6}));
     EXPECT_EQ(Peek8(d + 0x179), 4u);
     EXPECT_EQ(Arg(kSoundIf, 1), std::vector<u32>{kSound});
-    EXPECT_EQ(Arg(kLog, 1), std::vector<u32>{3008});
-    EXPECT_EQ(CallsTo(kName)[0].r2, d);
+    EXPECT_EQ(logged, Lines({kUseMessage}));
+    EXPECT_EQ(SlotText(kLogSecond, 0), "M0") << "the user named for the message";
     EXPECT_EQ(Arg(kSoundThree, 1), std::vector<u32>{0});
     EXPECT_EQ(Arg(kSoundRequest, 0), (std::vector<u32>{kSound, kThreeSounds})) << "the item's sound, then cue 0";
-    EXPECT_EQ(Arg(kAnim, 1), std::vector<u32>{6});
+    EXPECT_EQ(Peek8(e + kEntAnimRequest), kAnimPlain) << "back in its plain animation";
+    EXPECT_EQ(Peek8(e + kEntFacingRequest), 6u) << "facing its direction";
+    EXPECT_EQ(Ms8(kMsByte793), 0u) << "no trigger tile under the user";
 
-    // Not shown: no sound, no turning, +0x179 as it was.
+    // Not shown: no sound, no turning, no message, +0x179 as it was.
     Forget();
     Put8(d + 0x179, 9);
-    shown = 0;
+    shown.clear();
     Put8(d + kDataHeldItem, 1);
     Use();
     EXPECT_TRUE(CallsTo(kSoundIf).empty());
     EXPECT_EQ(Arg(kSoundRequest, 0), std::vector<u32>{kThreeSounds}) << "only the cue";
-    EXPECT_TRUE(CallsTo(kAnimDirect).empty());
+    EXPECT_TRUE(facings.empty());
+    EXPECT_TRUE(logged.empty());
     EXPECT_EQ(Peek8(d + 0x179), 9u);
+}
+
+TEST_F(ActionItemUseTest, UserOnATriggerTileSetsOffTheWave) {
+    Entry(129);
+    Put8(d + kDataHeldItem, 1);
+    Put16(d + kDataHeldItem + 2, 1);
+    Put16(d + kDataHeldItem + 4, kUnitId);
+    Put16(TileAt(10, 10) + kTrFlags, 0x40);
+    SetMs8(kMsAreaIndex, 0xFF); // no area: the wave is spent without spawning
+    Use();
+    EXPECT_EQ(Ms8(kMsByte793), 1u) << "the grid's one wave taken";
+
+    // A user that is gone by then sets nothing off.
+    Forget();
+    SetMs8(kMsByte793, 0);
+    Put8(d + kDataHeldItem, 1);
+    Ov29Fake(kThrowDir, [this](u32*) { Free(e); });
+    Ov29Fake(kThrowTile, [this](u32*) { Free(e); });
+    Use();
+    EXPECT_EQ(Ms8(kMsByte793), 0u);
 }
 
 TEST_F(ActionItemUseTest, OutcomeRecord) {

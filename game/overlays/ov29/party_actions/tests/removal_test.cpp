@@ -2,62 +2,73 @@
 // and closing message chosen by the entity's member record, a refusal, and
 // the removal whose closing message names the entity from the copy taken
 // before the mode is reset (a long name cut so that it stays a string). The
-// name routine, the member record's two tests behind their veneers and the
-// party panels run for real down to the creature-name formatter, the tests'
-// target routines and the mode's reset.
+// naming down to the creature names, the member record's two tests behind
+// their veneers, the message boxes (message_boxes.h), the removal from the
+// grid, the party's condition-65 note, the mode's reset and the party panels
+// run for real; doubled by their contracts are the routines without a
+// translation (the tests behind the veneers' words, the effect behind its
+// veneer's word, the grid drawing, the entity's blocks' release, the mode's
+// word 20 and overlay 10's panel fill).
 #include <string>
 
+#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/creature_names.h"
+#include "game/overlays/ov29/tests/message_boxes.h"
+#include "game/overlays/ov29/tests/panel_rebuild.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"
 
 namespace removal_test {
 namespace {
 using namespace party_area_fixture;
+using ov29boxes::BoxPrint;
 
 // The effect routine behind EffectVeneer690C's pool word, and its effect id.
 constexpr u32 kEffectTarget = 0x02001800, kEffectId = 0x2A;
-constexpr u32 kBoxA = OpenMessageBoxA_routine.address, kBoxB = OpenMessageBoxB_routine.address,
-              kQuestion = ShowMessageBoxById_routine.address, kName = FormatEntityName_routine.address,
-              kTestA = PoolVeneer9C40_routine.address, kTestB = PoolVeneer9C68_routine.address,
-              kDrawFlags = GridDrawFlagsSet_routine.address, kEffect = kEffectTarget,
-              kRemove = RemoveEntityFromGrid_routine.address, kCond65 = UpdatePartyCondition65_routine.address,
-              kReset = ModeResetViaOv10_routine.address, kPanels = PartyPanelsRefresh_routine.address,
-              kCreature = FormatCreatureName_routine.address;
+constexpr u32 kDrawFlags = GridDrawFlagsSet_routine.address, kDrawTiles = DrawGridTiles_routine.address,
+              kBlocks = ReleaseEntityBlocks_routine.address, kWord20 = ModeGlobalWord20_routine.address;
 constexpr u32 kEmpty = 0x970, kM = 0x980, kSecondClosing = 0x990;
-constexpr u32 kTextRecords = 0x02236000, kRosterCell = 0x02238000, kRoster = 0x02238100, kRecords = 0x02239000;
 // The routines behind the two veneers' words; the global byte record of the panels' test.
 constexpr u32 kTargetA = 0x02237000, kTargetB = 0x02237100, kGlobalBytes = 0x02237200;
+constexpr u32 kControlVar = 0x02237300, kControl = 0x02237400;
+constexpr u32 kRemovalWord = 0x02237A00, kIconVar = 0x02237A10, kIcons = 0x02237A20;
+constexpr u32 kVictimKind = 0x1C2, kRemovalCause = 604;
+constexpr u32 kCond65 = 65;
 
-class EntityRemovalTest : public PartyAreaTest {
+class EntityRemovalTest
+    : public ov29boxes::WithMessageBoxes<ov29names::WithCreatureNames<ov29real::WithPanelRebuild<PartyAreaTest>>> {
 protected:
     void SetUp() override {
-        PartyAreaTest::SetUp();
+        WithMessageBoxes::SetUp();
+        // The control block the reset and the panels' refresh use, its panels
+        // rebuilt over overlay 10 (the ModeState block bound anew, its tables laid out).
+        Plant32(0x022E8CE4, kControlVar);
+        Plant32(0x022E8240, kControlVar);
+        Plant32(kControlVar, kControl);
+        Fill(kControl, 0x230, 0);
+        UsePanelRebuild(kControlVar);
+        UsePanelFill();
+        LayOutTables();
+        UseGameHeap();
+        UseMessageLog();
+        UseCreatureNames();
+        UseMessageBoxes();
+        UseBoxFrames();
         Plant32(0x022F5F0C, kEmpty);
         Plant32(0x022E6920, kEffectTarget);
         Plant32(0x022E6924, kEffectId);
         Plant32(0x022F5F10, kM);
         Plant32(0x022F5F14, kSecondClosing);
-        Plant32(0x02024FC4, kTextRecords);
-        Plant32(0x020563B8, kRosterCell);
-        Plant32(kRosterCell, kRoster);
-        Plant32(kRoster + 0x984C, kRecords);
-        Leader(0);
+        leader = Leader(0);
+        NameActor(0);
         victim = SecondActor(7);
+        Put16(ActorData(7) + kDataKindId, kVictimKind);
+        NameActor(7);
+        Place(victim, 12, 10);
+        Plant32(TileAt(12, 10) + kTrOccupant, victim);
         Put16(ActorData(7) + kDataMember, 2);
-        Put16(kRecords + 2 * 104 + 8, 0x55); // the member record's id
-        // The name routine hands the victim's data block to the creature-name
-        // formatter, which writes the name as message slot 0's text (record 0).
-        Ov29Through(kName, &FormatEntityName);
-        Ov29Fake(kCreature, [this](u32* r) {
-            EXPECT_EQ(r[0], kSecondState + 0xC9C) << "the argument block";
-            EXPECT_EQ(r[1], 0u);
-            EXPECT_EQ(r[2], ActorData(7));
-            EXPECT_EQ(r[3], 0u);
-            PlantString(kTextRecords, name);
-        });
+        Put16(kNameMembers + 2 * roster::kTeamRecSize + 8, 0x55); // the member record's id
         Plant32(0x022F9C48, kTargetA);
         Plant32(0x022F9C70, kTargetB);
-        Ov29Through(kTestA, &PoolVeneer9C40);
-        Ov29Through(kTestB, &PoolVeneer9C68);
         Ov29Fake(kTargetA, [this](u32* r) {
             EXPECT_EQ(r[0], 0x55u);
             return testA;
@@ -69,41 +80,49 @@ protected:
         // The panels are not shown (global byte +2 is 0): their refresh resets the mode's panels.
         Fill(kGlobalBytes, 8, 0);
         Plant32(0x0204AF74, kGlobalBytes);
-        Ov29Through(kPanels, &PartyPanelsRefresh);
-        Ov29Fake(kQuestion, [this](u32* r) {
-            EXPECT_EQ((std::vector<u32>{r[0], r[2], r[3], fen::StackArg(0)}), (std::vector<u32>{0, 1, 1, 1}));
-            questions.push_back(r[1]);
-            return answer;
+        // The removal's words: its cleared word, the causes that skip the
+        // question (none of them this one), the status icons with no element.
+        Plant32(0x022F85D4, kRemovalWord);
+        for (u32 pool = 0x022F85D8; pool <= 0x022F85EC; pool += 4) Plant32(pool, 0x250);
+        Plant32(0x022DD838, kIconVar);
+        Plant32(kIconVar, kIcons);
+        Fill(kIcons, 4 + 22 * 80, 0);
+        // GridDrawFlagsSet (flags), DrawGridTiles (x, y), ReleaseEntityBlocks
+        // (entity, 1): recorded; the effect (id, entity) sees whether the
+        // entity is still on the grid; the mode's word 20 is 0.
+        for (u32 a : {kDrawFlags, kDrawTiles, kBlocks}) Ov29Double(a);
+        Ov29Returns(kWord20, 0);
+        Fake(kEffectTarget, [this](u32* r) { effectOnLiveVictim = Peek32(r[1] + kEntKind) != kKindFree; });
+        // The condition test of the party's note: condition 65 where the test sets it.
+        Ov29Through(EntityHasConditionB_routine.address, &EntityHasConditionB, [this](u32* r) {
+            ov29conditions::SetConditionBit(r[0], r[1], r[0] == leader && r[1] == kCond65 && leaderHas65);
         });
-        // The mode's reset overwrites message slot 0.
-        Ov29Fake(kReset, [this](u32*) { PlantString(kTextRecords, "gone"); });
-        Ov29Fake(kBoxB, [this](u32* r) {
-            closing.push_back({r[1], String(SecondWord(0xCD4, 0))});
-            EXPECT_EQ(r[0], 0u);
-            EXPECT_EQ(r[2], 1u);
-        });
-        for (u32 a : {kBoxA, kDrawFlags, kRemove, kCond65}) Ov29Double(a);
-        Spy(kEffectTarget);
+        // Translated since the fixture doubled them: the real ones answer.
+        UseRealTileLookups(kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60);
     }
     void Remove() {
+        ForgetCalls();
+        boxPrints.clear();
         Fill(kScratch, 8, 0);
         Put8(kScratch + 4, 7);
         Call(RemoveSlotEntityAndEndMode_routine, {kScratch});
     }
-    u32 victim = 0, testA = 0, testB = 0, answer = 1;
-    std::string name = "Brisk";
-    std::vector<u32> questions;
-    std::vector<std::pair<u32, std::string>> closing;
+    // A box with the text of `id`, and the name in slot 0 as it printed.
+    static BoxPrint Box(u32 id, const std::string& slot0, bool asks = false) {
+        return {"T" + std::to_string(id), slot0, asks};
+    }
+    std::string VictimName() { return ActorName(7); }
+    u32 leader = 0, victim = 0, testA = 0, testB = 0;
+    bool leaderHas65 = false, effectOnLiveVictim = false;
 };
 
 TEST_F(EntityRemovalTest, EmptySlotOnlySaysSo) {
     Plant32(Ms(kMsEntityPtrTable) + 4 * 7, 0);
     Remove();
-    ASSERT_EQ(CallsTo(kBoxA).size(), 1u);
-    EXPECT_EQ(CallsTo(kBoxA)[0].r0, 0u);
-    EXPECT_EQ(CallsTo(kBoxA)[0].r1, kEmpty);
-    EXPECT_EQ(CallsTo(kBoxA)[0].r2, 1u);
-    EXPECT_EQ(CallOrder(), std::vector<u32>{kBoxA});
+    EXPECT_EQ(boxPrints, std::vector<BoxPrint>{Box(kEmpty, "")});
+    EXPECT_EQ(ScreenModes().back(), 0u) << "the box's screen mode";
+    EXPECT_TRUE(NoBoxOpen());
+    EXPECT_TRUE(CallsTo(kDrawTiles).empty());
 }
 
 TEST_F(EntityRemovalTest, QuestionAndClosingByTheMemberRecord) {
@@ -119,48 +138,60 @@ TEST_F(EntityRemovalTest, QuestionAndClosingByTheMemberRecord) {
         {2, 0, 1, 185, kM + 2, kSecondClosing},
     };
     for (const Case& c : cases) {
-        ForgetCalls();
-        questions.clear();
-        closing.clear();
         Plant32(victim + kEntKind, kKindActor);
         Put16(ActorData(7) + kDataMember, static_cast<u32>(c.member));
         testA = c.testA, testB = c.testB;
         SetMs8(kMsAreaId, c.area);
         Remove();
-        EXPECT_EQ(questions, std::vector<u32>{c.question}) << c.member << c.testA << c.testB << c.area;
-        EXPECT_EQ(closing, (std::vector<std::pair<u32, std::string>>{{c.closes, "Brisk"}}));
+        EXPECT_EQ(boxPrints,
+                  (std::vector<BoxPrint>{Box(c.question, VictimName(), true), Box(c.closes, VictimName())}))
+            << c.member << c.testA << c.testB << c.area;
         if (c.member < 0) {
-            EXPECT_TRUE(CallsTo(kTestA).empty());
+            EXPECT_TRUE(CallsTo(kTargetA).empty());
         }
     }
 }
 
 TEST_F(EntityRemovalTest, RemovedOnYesWithTheNameKept) {
+    leaderHas65 = true;
     Remove();
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{kName, kCreature, kTestA, kTargetA, kTestB, kTargetB, kQuestion,
-                                             kDrawFlags, kEffect, kRemove, kCond65, kReset, kPanels, kReset, kBoxB}));
     EXPECT_EQ(CallsTo(kDrawFlags)[0].r0, 0u);
-    EXPECT_EQ(CallsTo(kEffect)[0].r0, kEffectId);
-    EXPECT_EQ(CallsTo(kEffect)[0].r1, victim);
-    const auto remove = CallsTo(kRemove)[0];
-    EXPECT_EQ((std::vector<u32>{remove.r0, remove.r1, remove.r2}), (std::vector<u32>{victim, 604, 0}));
-    EXPECT_EQ(closing.back().second, "Brisk") << "the copy, not the slot the reset rewrote";
+    EXPECT_TRUE(effectOnLiveVictim) << "the effect plays before the entity leaves";
+    // Off the grid: its tile and record free, the third list rebuilt.
+    EXPECT_EQ(Peek32(victim + kEntKind), kKindFree);
+    EXPECT_EQ(Peek32(TileAt(12, 10) + kTrOccupant), 0u);
+    EXPECT_EQ(Ms8(kMsRebuildRequest), 1u);
+    EXPECT_EQ(Arg(kDrawTiles, 0), std::vector<u32>{12});
+    EXPECT_EQ(Arg(kDrawTiles, 1), std::vector<u32>{10});
+    EXPECT_EQ(Arg(kBlocks, 0), std::vector<u32>{victim});
+    EXPECT_EQ(Arg(kBlocks, 1), std::vector<u32>{1});
+    EXPECT_EQ(Ms8(kMsPartyCond65), 1u) << "the party's condition-65 note";
+    // The mode's reset refills the leader's panel, the closing box names the removed entity.
+    EXPECT_FALSE(panelNames.empty());
+    for (const std::string& n : panelNames) EXPECT_EQ(n, ActorName(0));
+    EXPECT_EQ(boxPrints.back(), Box(kM + 4, VictimName()));
+    EXPECT_EQ(ScreenModes().back(), 11u) << "left in screen mode 11";
+    EXPECT_TRUE(NoBoxOpen());
 
     // A declined question changes nothing but the name slot.
     for (u32 a : {2u, 0u}) {
-        ForgetCalls();
-        answer = a;
+        Plant32(victim + kEntKind, kKindActor);
+        Plant32(TileAt(12, 10) + kTrOccupant, victim);
+        boxAnswer = a;
         Remove();
-        EXPECT_EQ(CallOrder().back(), kQuestion);
+        EXPECT_EQ(boxPrints, (std::vector<BoxPrint>{Box(kM, VictimName(), true)}));
+        EXPECT_EQ(Peek32(victim + kEntKind), kKindActor);
+        EXPECT_EQ(Peek32(TileAt(12, 10) + kTrOccupant), victim);
+        EXPECT_TRUE(CallsTo(kDrawTiles).empty());
     }
 
-    // A name of 64 characters or more is cut to 63.
-    ForgetCalls();
-    answer = 1;
-    name = std::string(70, 'x');
-    closing.clear();
+    // A name of 64 characters or more is cut to 63 in the copy the closing names.
+    boxAnswer = 1;
+    ov29services::texts[kKindNameText + kVictimKind] = std::string(70, 'x');
     Remove();
-    EXPECT_EQ(closing.back().second, std::string(63, 'x'));
+    ASSERT_EQ(boxPrints.size(), 2u);
+    EXPECT_EQ(boxPrints[0].slot0, "B78:" + std::string(70, 'x') + ":189") << "the whole name asked about";
+    EXPECT_EQ(boxPrints[1].slot0, ("B78:" + std::string(70, 'x')).substr(0, 63));
 }
 
 } // namespace

@@ -1,34 +1,59 @@
-// Repeated actions: as many repetitions as the tile event allows, asked
-// before each; the stops (leader state, the stop flags, the entity gone);
-// the closing steps; the blocks and the front tile of the effect repetition.
+// Repeated actions: as many repetitions as the tile event allows (two for an
+// entity shielded from the action-tile code, else one), asked before each;
+// the stops (leader state, the stop flags, the entity gone); the closing
+// steps; the blocks and the front tile of the effect repetition. The tile
+// event, the roll before the action with its effect and message, the action
+// slots' settling, the chain message, the condition-42 status, the settling
+// of the queued points, the naming and the message log run for real over the
+// entity's data block; the routines without a translation answer by their
+// contracts.
 #include <algorithm>
 
+#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/creature_names.h"
+#include "game/overlays/ov29/tests/generator.h"
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"
 
 namespace repeated_test {
 namespace {
 using namespace party_area_fixture;
+using ov29real::Logged;
 
-constexpr u32 kPresent = EntityIsPresentB_routine.address, kGridKind = FixedKindByteE_routine.address,
-              kLog = LogMessageIfSeen_routine.address, kRoll = RollPreActionEffect_routine.address,
-              kTileEvent = ApplyTileEvent_routine.address, kUseEntry = ResolveSlotEffect_routine.address,
-              kHelper = EffectHandlerHelperA_routine.address, kChain = SlotChainMessage_routine.address,
-              kAfter = ApplyCondition42Status_routine.address, kVeneer = ItemUseVeneer_routine.address,
+constexpr u32 kGridKind = FixedKindByteE_routine.address, kUseEntry = ResolveSlotEffect_routine.address,
               kResolve = ResolveEffectMid_routine.address, kReveal = ShowObjectsAtPos_routine.address,
-              kPending = ApplyPendingPoints_routine.address, kName = FormatEntityName_routine.address;
+              kSetD0 = SetStatusD0_A_routine.address;
 constexpr u32 kGridRefuses = 0x9B0, kBlockedD0 = 0x9B1, kBlockedBF = 0x9B2, kSpecialFailed = 0x9B3;
+constexpr u32 kChainTexts[3] = {0x9C0, 0x9C1, 0x9C2}, kRollText = 0x9C3, kRollEffect = 0x77;
 constexpr u32 kResultWord = 0x02232000, kStepX = 0x02232100, kStepY = 0x02232200;
-constexpr u32 kDefDescriptor = 0x02232300, kDefRecords = 0x02232400;
+constexpr u32 kDefDescriptor = 0x02232300, kDefRecords = 0x02232400; // the records up to 0x02235800
+constexpr u32 kShieldBits = 0x02236000, kRollRate = 0x02236010;
+constexpr u32 kItemUseTarget = 0x02236020; // the routine behind ItemUseVeneer's word
+constexpr u32 kShieldTrait = 84, kShieldRise = 0x40, kRollCondition = 31, kStatusCondition = 42;
+// The chosen entry (2) and the one before it form a group of action slots.
+constexpr u32 kChosen = 2;
 
-class RepeatedActionTest : public PartyAreaTest {
+class RepeatedActionTest : public ov29names::WithCreatureNames<ov29conditions::WithConditions<
+                               grid_services::WithMessageArgs<ov29generator::WithGenerator<PartyAreaTest>>>> {
 protected:
     void SetUp() override {
-        PartyAreaTest::SetUp();
-        const std::pair<u32, u32> pools[] = {{0x022F6054, kGridRefuses},   {0x022F61F8, kResultWord},
-                                             {0x022F61FC, kBlockedD0},     {0x022F6200, kBlockedBF},
-                                             {0x022F6204, kSpecialFailed}, {0x022F6208, kStepX},
-                                             {0x022F620C, kStepY}};
+        WithCreatureNames::SetUp();
+        UseGenerator();
+        UseMessageLog();
+        UseCreatureNames();
+        UseConditionTest();
+        UseEffectCues();
+        const std::pair<u32, u32> pools[] = {
+            {0x022F6054, kGridRefuses}, {0x022F61F8, kResultWord},    {0x022F61FC, kBlockedD0},
+            {0x022F6200, kBlockedBF},   {0x022F6204, kSpecialFailed}, {0x022F6208, kStepX},
+            {0x022F620C, kStepY},       {0x022F3B94, kItemUseTarget}, {0x023000DC, kShieldBits},
+            {0x0231A874, kRollText},    {0x022E3F1C, kRollEffect}};
         for (const auto& [pool, value] : pools) Plant32(pool, value);
+        for (u32 i = 0; i < 3; i++) Plant32(0x022FA5E4 + 4 * i, kChainTexts[i]);
+        // The roll's rate: every draw passes.
+        Plant32(0x0231A870, kRollRate);
+        Plant32(kRollRate, 100);
+        Fill(kShieldBits, 16, 0);
         // The definition table DefInstInit counts from: every record's count 0.
         Plant32(0x02013AC0, kDefDescriptor);
         Plant32(kDefDescriptor + 8, kDefRecords);
@@ -41,15 +66,27 @@ protected:
         e = Leader(0);
         Place(e, 10, 10);
         d = ActorData(0);
-        Put8(d + 0x54, 2);
+        NameActor(0);
+        Put8(d + 0x54, kChosen);
         Put8(d + kDataDirection, 2);
-        Ov29Fake(kPresent, [this](u32*) { return present; });
+        Put8(e + kEntActive, 1);
+        shown = {e};
+        // Slots 1 and 2 a group; slot 2 used and to be paid for.
+        Put8(d + kDataObjects + 8 * 1 + kEeFlags, 0x01);
+        Put8(d + kDataObjects + 8 * 1 + kEeUses, 3);
+        Put8(d + kDataObjects + 8 * 2 + kEeFlags, 0x03);
+        Put8(d + kDataObjects + 8 * 2 + kEeUses, 2);
+        // AmbientIndexFor (entity): the action-tile code, 0 on this grid.
+        Ov29Returns(AmbientIndexFor_routine.address, 0);
+        // EntityRecordPresent (entity): a record in use.
+        Ov29Fake(EntityExistsB_at_02321438_routine.address,
+                 [](u32* r) { return r[0] != 0 && RecompRead32(r[0] + kEntKind) != 0 ? 1u : 0u; });
+        // FixedKindByteE (grid kind): whether the grid kind allows the action.
         Ov29Fake(kGridKind, [this](u32*) { return gridAllows; });
-        Ov29Fake(kRoll, [this](u32*) { return rolled; });
-        Ov29Fake(kTileEvent, [this](u32* r) {
-            EXPECT_EQ(r[1], 1u);
-            return repetitions;
-        });
+        Ov29Returns(ModeGlobalWord20_routine.address, 0);
+        Spy(kItemUseTarget);
+        Ov29Double(kSetD0);
+        Ov29Double(kReveal);
         Ov29Fake(kUseEntry, [this](u32*) {
             uses++;
             if (uses == stopAt) Put8(d + stopByte, 1);
@@ -61,147 +98,168 @@ protected:
             if (uses == stopAt) Put8(d + stopByte, 1);
             if (resultSet) Plant32(kResultWord, 1);
         });
-        for (u32 a : {kLog, kHelper, kChain, kAfter, kVeneer, kReveal, kPending}) Ov29Double(a);
-        // The name routine hands the entity's data block to the creature-name formatter.
-        Ov29Through(kName, &FormatEntityName);
-        Ov29Double(FormatCreatureName_routine.address);
+        // Translated since the fixture doubled them: the real ones answer.
+        UseRealTileLookups(kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60);
     }
     struct Instance {
         u32 byte0, count, cleared, special;
         bool operator==(const Instance&) const = default;
     };
-    u32 e = 0, d = 0, present = 1, gridAllows = 1, rolled = 0, repetitions = 3, uses = 0, stopAt = 0,
-        stopByte = 0x23E, resultSet = 0;
+    // Shielded from the tile code (trait 84, no held record, the shield's
+    // rise reported before): the tile event allows two repetitions.
+    void Shielded(bool on) {
+        Put8(d + kDataTraits, on ? kShieldTrait : 0);
+        Put16(d + kDataRiseFlags, on ? kShieldRise : 0);
+    }
+    void Forget() {
+        ForgetCalls();
+        logged.clear();
+        RowsTaken();
+        instances.clear();
+        uses = 0;
+        Put8(d + kDataObjects + 8 * 2 + kEeState, 0x08);
+        Put8(d + kDataObjects + 8 * 2 + kEeUses, 2);
+        SetMs8(kMsFloorFlag00F, 1); // points queued: the settling clears it
+    }
+    std::vector<Logged> Lines(std::initializer_list<u32> ids) {
+        std::vector<Logged> out;
+        for (u32 id : ids) out.push_back({e, "T" + std::to_string(id)});
+        return out;
+    }
+    u32 e = 0, d = 0, gridAllows = 1, uses = 0, stopAt = 0, stopByte = 0x23E, resultSet = 0;
     std::vector<Instance> instances;
 };
 
 TEST_F(RepeatedActionTest, EntryUsedAsOftenAsTheTileEventAllows) {
     struct Case {
-        u32 repetitions, stopAt, stopByte, leaderGone;
+        bool shielded;
+        u32 stopAt, stopByte;
         u32 uses;
     };
-    const Case cases[] = {{3, 0, 0x23E, 0, 3}, {0, 0, 0x23E, 0, 0}, {5, 2, 0x23E, 0, 2}, {5, 1, 0x163, 0, 1}};
+    const Case cases[] = {{false, 0, 0x23E, 1}, {true, 0, 0x23E, 2}, {true, 1, 0x23E, 1}, {true, 1, 0x163, 1}};
     for (const Case& c : cases) {
-        ForgetCalls();
-        uses = 0;
-        repetitions = c.repetitions;
+        Forget();
+        Shielded(c.shielded);
         stopAt = c.stopAt;
         stopByte = c.stopByte;
         Put8(d + 0x163, 0);
         Put8(d + 0x23E, 9);
+        held[e] = {kStatusCondition};
         Call(UseEntryRepeatedly_routine, {e});
-        EXPECT_EQ(uses, c.uses) << c.repetitions << " " << c.stopAt;
-        EXPECT_EQ(CallsTo(kTileEvent).size(), std::min(c.uses + 1, c.stopAt ? c.stopAt : c.uses + 1));
+        EXPECT_EQ(uses, c.uses) << c.shielded << " " << c.stopAt;
         for (const auto& call : CallsTo(kUseEntry))
             EXPECT_EQ((std::vector<u32>{call.r0, call.r1, call.r2, call.r3, call.stack[0]}),
-                      (std::vector<u32>{e, 2, 1, 0, 0}));
-        EXPECT_EQ(Arg(kHelper, 1), std::vector<u32>{1});
-        EXPECT_EQ(Arg(kChain, 1), std::vector<u32>{2});
-        EXPECT_EQ(Arg(kAfter, 0), std::vector<u32>{e});
+                      (std::vector<u32>{e, kChosen, 1, 0, 0}));
+        // The used slot paid for (2 uses left, 1 after), so the group's
+        // smallest count 1 names the chain message.
+        EXPECT_EQ(Peek8(d + kDataObjects + 8 * 2 + kEeUses), 1u);
+        EXPECT_EQ(Peek8(d + kDataObjects + 8 * 2 + kEeState) & 0x08, 0u) << "no longer to be paid for";
+        EXPECT_EQ(logged, Lines({kChainTexts[1]}));
+        // Condition 42: status +0xD0 on itself.
+        ASSERT_EQ(CallsTo(kSetD0).size(), 1u);
+        const auto set = CallsTo(kSetD0)[0];
+        EXPECT_EQ((std::vector<u32>{set.r0, set.r1, set.r2, set.r3, set.stack[0], set.stack[1]}),
+                  (std::vector<u32>{e, e, 0, 1, 0, 0}));
     }
-    // The roll sets the repeat mode, and the helper then gets 0.
-    ForgetCalls();
-    stopAt = 0;
-    rolled = 1;
+    // The roll sets the repeat mode: its effect and message, and the used slot is not paid for.
+    Forget();
+    Shielded(false);
+    held[e] = {};
+    ov29conditions::SetConditionBit(e, kRollCondition, true);
     Call(UseEntryRepeatedly_routine, {e});
     EXPECT_EQ(Peek8(d + 0x23F), 1u);
-    EXPECT_EQ(Arg(kHelper, 1), std::vector<u32>{0});
+    EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{e, kRollEffect}}));
+    EXPECT_EQ(logged, Lines({kRollText, kChainTexts[2]}));
+    EXPECT_EQ(SlotText(kLogSecond, 0), "M0") << "the roll names the entity";
+    EXPECT_EQ(Peek8(d + kDataObjects + 8 * 2 + kEeUses), 2u);
+    EXPECT_TRUE(CallsTo(kSetD0).empty()) << "no condition 42";
 }
 
 TEST_F(RepeatedActionTest, EntryStopsOnLeaderChangeAndRefusedGrid) {
-    // The leader gone after the first use: no closing steps but the helper.
-    uses = 0;
+    // The leader gone after the first use: the slots settled, nothing after.
+    Forget();
+    Shielded(true);
     Ov29Fake(kUseEntry, [this](u32*) {
         uses++;
         Plant32(kLeaderCacheCell, 0);
         Free(e);
     });
-    present = 1;
     Call(UseEntryRepeatedly_routine, {e});
     EXPECT_EQ(uses, 1u);
-    EXPECT_EQ(CallsTo(kHelper).size(), 1u);
-    EXPECT_TRUE(CallsTo(kChain).empty());
-    EXPECT_TRUE(CallsTo(kAfter).empty());
+    EXPECT_EQ(Peek8(d + kDataObjects + 8 * 2 + kEeUses), 2u) << "a record gone settles nothing";
+    EXPECT_TRUE(logged.empty()) << "no chain message";
+    EXPECT_TRUE(CallsTo(kSetD0).empty());
 
     // A grid kind that refuses: the message before any use.
-    ForgetCalls();
+    Forget();
     e = Leader(0);
-    uses = 0;
+    Plant32(e + kEntKind, kKindActor);
     gridAllows = 0;
     SetMs8(kMsGridKind, 5);
     Call(UseEntryRepeatedly_routine, {e});
     EXPECT_EQ(Arg(kGridKind, 0), std::vector<u32>{5});
-    EXPECT_EQ(Arg(kLog, 1), std::vector<u32>{kGridRefuses});
+    EXPECT_EQ(logged, Lines({kGridRefuses}));
     EXPECT_EQ(uses, 0u);
-    EXPECT_TRUE(CallsTo(kTileEvent).empty());
 }
 
 TEST_F(RepeatedActionTest, EffectIdRepeatedWithATenCountInstance) {
-    Put8(d + kDataLeader, 1);
+    Shielded(true);
+    Forget();
     Call(UseEffectIdRepeatedly_routine, {e, 0x40});
-    EXPECT_EQ(instances.size(), 3u);
+    EXPECT_EQ(instances.size(), 2u);
     // DefInstInit's flags 0x05 with 0x0C added, and the count 10 over the definition's.
     for (const Instance& i : instances) EXPECT_EQ(i, (Instance{0x0D, 10, 0, 0})) << "+0x18C cleared before each";
-    EXPECT_EQ(CallsTo(kVeneer).size(), 3u);
+    EXPECT_EQ(Arg(kItemUseTarget, 0), (std::vector<u32>{e, e})) << "the veneer's routine before each";
     ASSERT_EQ(CallsTo(kReveal).size(), 1u);
     EXPECT_EQ(Peek16(CallsTo(kReveal)[0].r0), 11u) << "the tile in front";
     EXPECT_EQ(Peek16(CallsTo(kReveal)[0].r0 + 2), 10u);
-    EXPECT_EQ(Arg(kPending, 0), std::vector<u32>{e});
-    EXPECT_TRUE(CallsTo(kLog).empty());
+    EXPECT_EQ(Ms8(kMsFloorFlag00F), 0u) << "the queued points settled";
+    EXPECT_TRUE(logged.empty());
 
     // Effect 352: special, never reveals; its message when the result word stays 0.
     for (u32 result : {0u, 1u}) {
-        ForgetCalls();
-        instances.clear();
+        Forget();
         resultSet = result;
         Call(UseEffectIdRepeatedly_routine, {e, 352});
         EXPECT_EQ(instances[0].special, 1u);
         EXPECT_TRUE(CallsTo(kReveal).empty());
-        EXPECT_EQ(Arg(kLog, 1), result ? std::vector<u32>{} : std::vector<u32>{kSpecialFailed});
+        EXPECT_EQ(logged, result ? std::vector<Logged>{} : Lines({kSpecialFailed}));
     }
-    // No repetition at all: the closing steps still run.
-    ForgetCalls();
-    repetitions = 0;
-    Call(UseEffectIdRepeatedly_routine, {e, 0x40});
-    EXPECT_TRUE(CallsTo(kResolve).empty());
-    EXPECT_EQ(CallsTo(kPending).size(), 1u);
 }
 
 TEST_F(RepeatedActionTest, EffectIdBlocksAndStops) {
     const struct { u32 d0, bf, message; } blocks[] = {{1, 0, kBlockedD0}, {1, 4, kBlockedD0}, {0, 4, kBlockedBF}};
     for (const auto& b : blocks) {
-        ForgetCalls();
+        Forget();
+        Plant32(kLogSecond + kSsParams + 0x38, 0);
         Put8(d + 0xD0, b.d0);
         Put8(d + 0xBF, b.bf);
         Call(UseEffectIdRepeatedly_routine, {e, 0x40});
-        EXPECT_EQ(Arg(kLog, 1), std::vector<u32>{b.message});
-        EXPECT_EQ(Arg(kName, 1), std::vector<u32>{e});
-        // Its name in argument slot 0: the creature name of its data block.
-        const auto names = CallsTo(FormatCreatureName_routine.address);
-        ASSERT_EQ(names.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{names[0].r0, names[0].r1, names[0].r2}),
-                  (std::vector<u32>{kSecondState + 0xC9C, 0, d}));
-        EXPECT_TRUE(CallsTo(kTileEvent).empty());
+        EXPECT_EQ(logged, Lines({b.message}));
+        EXPECT_EQ(SlotText(kLogSecond, 0), "M0") << "its name in argument slot 0";
+        EXPECT_TRUE(instances.empty());
+        EXPECT_EQ(Ms8(kMsFloorFlag00F), 1u) << "no settling";
     }
     Put8(d + 0xD0, 0);
     Put8(d + 0xBF, 0);
     // The stop flag +0x163 is cleared at the start and ends the loop when raised.
-    ForgetCalls();
+    Forget();
+    Shielded(true);
     Put8(d + 0x163, 1);
-    uses = 0;
-    stopAt = 2;
+    stopAt = 1;
     stopByte = 0x163;
-    repetitions = 5;
-    Call(UseEffectIdRepeatedly_routine, {e, 0x40});
-    EXPECT_EQ(uses, 2u);
-    // Gone after a use: nothing more.
-    ForgetCalls();
-    uses = 0;
-    stopAt = 0;
-    Ov29Fake(kPresent, [](u32*) { return 0u; });
     Call(UseEffectIdRepeatedly_routine, {e, 0x40});
     EXPECT_EQ(uses, 1u);
-    EXPECT_TRUE(CallsTo(kPending).empty());
+    // Gone after a use: nothing more.
+    Forget();
+    stopAt = 0;
+    Ov29Fake(kResolve, [this](u32*) {
+        uses++;
+        Free(e);
+    });
+    Call(UseEffectIdRepeatedly_routine, {e, 0x40});
+    EXPECT_EQ(uses, 1u);
+    EXPECT_EQ(Ms8(kMsFloorFlag00F), 1u) << "no settling";
 }
 
 } // namespace

@@ -1,73 +1,102 @@
 // Talking to an entity: the refusals, the turning of both, the hand-overs
 // (own sequence, settlement with a watcher, the goal's client), the mood by
 // points and the text picks with their retries and fallback, and the
-// speaker box; the two entries' targets and facings.
+// speaker box; the two entries' targets and facings. The status tests, the
+// relation code over the test's relation table, the front tile's step test
+// (step_services.h), the naming down to the creature names, the special
+// status clear, the action slot count, the points quarter, the settlement
+// and the message boxes (message_boxes.h) run for real over the two data
+// blocks, the condition veneer over the ROM's test answering none; the
+// direction veneer's routine is recorded behind its word. The routines
+// without a translation answer by their contracts.
 #include <string>
 
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/creature_names.h"
+#include "game/overlays/ov29/tests/message_boxes.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"
+#include "game/overlays/ov29/tests/step_services.h"
 
 namespace talk_test {
 namespace {
 using namespace party_area_fixture;
+using ov29boxes::BoxPrint;
 
-constexpr u32 kFront = FrontTileTest_routine.address, kBd = EntityStatusBDTest_routine.address,
-              kCondition = EntityConditionState_routine.address, kName = FormatCreatureName_routine.address,
-              kClearStatus = ClearSpecialC4BDStatus_routine.address, kGate = EntityStatusGate_routine.address,
-              kFace = SetDirectionVeneer_routine.address, kOwn = RunEntityOfferSequence_routine.address,
+constexpr u32 kFront = FrontTileTest_routine.address, kOwn = RunEntityOfferSequence_routine.address,
               kClient = GoalClientTalk_routine.address, kEscort = GoalEscortTalk_routine.address,
-              kQuarter = EntityPointsBelowQuarter_routine.address, kKey = TalkTextKey_routine.address,
-              kPick = TextIdPickVariant_routine.address, kSlots = CountUsedActionSlots_routine.address,
-              kTalkBox = MessageBoxRunForEntity_routine.address, kBox = OpenMessageBoxA_routine.address,
-              kSpecialKind = GridKindSpecial_routine.address, kCondition62 = LeaderHasCondition_routine.address;
+              kKey = TalkTextKey_routine.address, kPick = TextIdPickVariant_routine.address,
+              kTalkBox = MessageBoxRunForEntity_routine.address, kSpecialKind = GridKindSpecial_routine.address,
+              kCondition62 = LeaderHasCondition_routine.address;
 constexpr u32 kCopyText = 0x02001400, kCompare = 0x02001500;
-constexpr u32 kRing = 0x02236000, kBuffers = 0x02237000;
+constexpr u32 kFaceTarget = 0x02001600; // the routine behind SetDirectionVeneer's word
 constexpr u32 kRefuse = 0x951, kNoAnswer = 0x952, kClosed = 0x953, kCap = 50, kFixedText = 0x960, kK = 0x500;
-constexpr u32 kComparison = 0x0223A000, kFallback = 0x0223A100, kSteps = 0x0223A200;
+constexpr u32 kComparison = 0x0223A000, kFallback = 0x0223A100, kSteps = 0x0223A200, kRelations = 0x0223A300;
+constexpr u32 kSettledNothing = 0xE50;
+// The relation table's entries of actor toward target (row 0, sides 0 and
+// 1) and of target toward actor (the leaderless row 1, sides 1 and 0).
+constexpr u32 kActorTowardTarget = 2, kTargetTowardActor = 1 * 8 + 4;
+constexpr u32 kBlockedBD = 3; // +0xBD value that keeps an entity from acting
+constexpr u32 kHeldBD = 6;    // +0xBD value the status gate holds and the act test lets pass
+constexpr u32 kTargetKind = 0x321;
 
-class TalkToEntityTest : public PartyAreaTest {
+class TalkToEntityTest
+    : public ov29boxes::WithMessageBoxes<
+          ov29names::WithCreatureNames<ov29conditions::WithConditions<ov29steps::WithStepTests<PartyAreaTest>>>> {
 protected:
     void SetUp() override {
-        PartyAreaTest::SetUp();
+        WithMessageBoxes::SetUp();
         ClearEntries();
+        UseGameHeap();
+        UseMessageLog();
+        UseCreatureNames();
+        UseMessageBoxes();
+        UseBoxFrames();
+        UseStepTests();
         const std::pair<u32, u32> pools[] = {
             {0x022F5D9C, kRefuse},    {0x022F5DA0, kNoAnswer}, {0x022F5DA8, kClosed},     {0x022F5DAC, kCap},
             {0x022F5DB0, kFixedText}, {0x022F5DB4, kK},        {0x022F5DB8, kComparison}, {0x022F5DBC, kFallback},
-            {0x020258B0, kRing},      {0x020258B4, kBuffers},  {0x020258C0, kCopyText},   {0x02020888, kCompare}};
+            {0x020258C0, kCopyText},  {0x02020888, kCompare},  {0x023018A8, kRelations},  {0x022FB674, 999},
+            {0x02304B10, kFaceTarget}};
         for (const auto& [pool, value] : pools) Plant32(pool, value);
-        Fill(kRing, 8, 0);
+        Fill(kRelations, 32, 0);
         PlantString(kComparison, "?");
         PlantString(kFallback, "...");
         actor = Leader(0);
         Place(actor, 8, 8);
+        AllExits(TileAt(8, 8));
+        NameActor(0);
         target = SecondActor(5);
         Place(target, 9, 8);
-        Put16(ActorData(5) + kDataKindId, 0x321);
+        Plant32(TileAt(9, 8) + kTrOccupant, target);
+        Put16(ActorData(5) + kDataKindId, kTargetKind);
+        NameActor(5);
         Put16(ActorData(5) + kDataPoints, 50);
         Put16(ActorData(5) + kDataBonusMax, 30);
         Put16(ActorData(5) + kDataBaseMax, 30);
         Put8(ActorData(5) + kDataStatus, 3);
         Put8(ActorData(0) + kDataDirection, 2);
-        // The front test runs for real over the grid: the step table, the
-        // step test toward the front (it passes), the tile's occupant.
-        Ov29Through(kFront, &FrontTileTest);
+        // The front test over the grid: its own step table, the real step test toward the front.
         const s32 dx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, dy[8] = {1, 1, 0, -1, -1, -1, 0, 1};
         for (u32 d = 0; d < 8; d++)
             Put16(kSteps + 4 * d, static_cast<u32>(dx[d])), Put16(kSteps + 4 * d + 2, static_cast<u32>(dy[d]));
         Plant32(0x022F8828, kSteps), Plant32(0x022F882C, kSteps + 2);
-        Ov29Fake(NeighbourTileTestB_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], actor);
-            EXPECT_LT(r[1], 8u);
-            return 1u;
+        Ov29Through(kFront, &FrontTileTest);
+        // EffectTargetCheck (entity, flag): 1 only for a +0xD2 in its list; neither entity has one.
+        Ov29Fake(EffectTargetCheck_routine.address, [](u32* r) {
+            EXPECT_EQ(r[1], 0u);
+            return 0u;
         });
-        Ov29Fake(kBd, [this](u32* r) { return r[0] == cannotAct ? 0u : 1u; });
-        Ov29Fake(kCondition, [this](u32* r) { return r[0] == refusedBy ? 1u : 0u; });
-        Ov29Fake(kGate, [this](u32*) { return gate; });
-        Ov29Fake(kQuarter, [this](u32*) { return below; });
+        // The held-record test under the leader test: no condition 111, no record held.
+        UseConditionTest();
+        // SetDirectionVeneer continues at its word's routine (entity, direction, data block).
+        Fake(kFaceTarget, [this](u32* r) {
+            EXPECT_EQ(r[2], Peek32(r[0] + kEntData)) << "the entity's data block";
+            EXPECT_EQ(Peek8(r[2] + kDataDirection), r[1]) << "stored before the jump";
+            faced.push_back({r[0], r[1]});
+        });
         Ov29Fake(kKey, [this](u32*) { return key; });
         Ov29Fake(kPick, [](u32* r) { return 0x1000 + r[0] * 16 + r[1] * 4 + r[2]; });
-        Ov29Fake(kSlots, [this](u32*) { return firstStays; });
         Ov29Returns(kSpecialKind, 1); // the talk variant 2
         // The leader's condition test asks EntityHasConditionB (leader, bit): none held.
         Ov29Through(kCondition62, &LeaderHasCondition);
@@ -87,8 +116,11 @@ protected:
         Ov29Fake(kTalkBox, [this](u32* r) {
             talks.push_back({r[0], Peek16(r[1]), Peek8(r[1] + 2), String(r[2]), r[3]});
         });
-        Ov29Fake(kBox, [this](u32* r) { boxes.push_back({r[0], r[1], r[2]}); });
-        for (u32 a : {kName, kClearStatus, kFace, kOwn, kClient, kEscort}) Ov29Double(a);
+        for (u32 a : {kOwn, kClient, kEscort}) Ov29Double(a);
+        // Translated since the fixture doubled them: the real ones answer.
+        RemoveRow(ModeByte12AFC_routine.address);
+        UseRealTileLookups(kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60);
+        RemoveRow(EntityFlags62_routine.address);
     }
     void Talk(s32 facing = -1) { Call(TalkToEntity_routine, {actor, target, static_cast<u32>(facing)}); }
     struct Said {
@@ -97,87 +129,92 @@ protected:
         u32 last;
         bool operator==(const Said&) const = default;
     };
-    struct Box {
-        u32 record, message, last;
-        bool operator==(const Box&) const = default;
+    struct Faced {
+        u32 entity, direction;
+        bool operator==(const Faced&) const = default;
     };
     void Forget() {
         ForgetCalls();
         talks.clear();
-        boxes.clear();
+        faced.clear();
+        boxPrints.clear();
+        Fill(kLogSecond + kSsParams + 0x38, 8, 0); // message slots 0 and 1 empty
     }
-    u32 actor = 0, target = 0, cannotAct = 1, refusedBy = 1, gate = 0, below = 0, key = 0x400, firstStays = 0;
+    static std::vector<BoxPrint> Box(u32 id, const std::string& slot0 = "") {
+        return {{"T" + std::to_string(id), slot0, false}};
+    }
+    // An action slot of the target in use: its first pick of a text stays.
+    void FirstPickStays(bool on) { Put8(ActorData(5) + kDataObjects, on ? 1 : 0); }
+    u32 actor = 0, target = 0, key = 0x400;
     int checksFailing = 0;
     std::vector<Said> talks;
-    std::vector<Box> boxes;
+    std::vector<Faced> faced;
 };
 
 TEST_F(TalkToEntityTest, RefusalsShowOnlyTheMessage) {
     struct Case {
         const char* what;
-        u32 hasTarget, cannotAct, refusedBy, byteBC;
+        u32 hasTarget, actorBD;
+        s32 refusingRelation; // -1: none
     };
     const Case cases[] = {
-        {"nobody", 0, 1, 1, 0},
-        {"actor may not act", 1, 0, 1, 0},
-        {"actor's condition", 1, 1, 0, 0},
-        {"target's condition", 1, 1, 2, 0},
+        {"nobody", 0, 0, -1},
+        {"actor may not act", 1, kBlockedBD, -1},
+        {"actor's relation", 1, 0, kActorTowardTarget},
+        {"target's relation", 1, 0, kTargetTowardActor},
     };
     for (const Case& c : cases) {
         Forget();
-        cannotAct = c.cannotAct == 0 ? actor : 1;
-        refusedBy = c.refusedBy == 0 ? actor : c.refusedBy == 2 ? target : 1;
-        Put8(ActorData(5) + kDataByteBC, c.byteBC);
+        Put8(ActorData(0) + kDataStatusBD, c.actorBD);
+        Fill(kRelations, 32, 0);
+        if (c.refusingRelation >= 0) Put8(kRelations + static_cast<u32>(c.refusingRelation), 1);
         Call(TalkToEntity_routine, {actor, c.hasTarget ? target : 0, ~0u});
-        EXPECT_EQ(boxes, (std::vector<Box>{{0, kRefuse, 1}})) << c.what;
-        EXPECT_TRUE(CallsTo(kName).empty()) << c.what;
-        EXPECT_TRUE(CallsTo(kFace).empty()) << c.what;
+        EXPECT_EQ(boxPrints, Box(kRefuse)) << c.what;
+        EXPECT_EQ(ScreenModes().back(), 0u) << c.what;
+        EXPECT_EQ(SlotText(kLogSecond, 0), "") << c.what << ": nobody named";
+        EXPECT_TRUE(faced.empty()) << c.what;
     }
-    // A target of ids 16 to 20 is not asked about conditions.
+    // A target of ids 16 to 20 is not asked about relations: it runs its own sequence.
     Forget();
-    cannotAct = 1;
-    refusedBy = target;
+    Put8(ActorData(0) + kDataStatusBD, 0);
     Put8(ActorData(5) + kDataByteBC, 0x12);
     Talk();
-    EXPECT_TRUE(CallsTo(kCondition).empty());
+    EXPECT_TRUE(boxPrints.empty());
     EXPECT_EQ(Arg(kOwn, 0), std::vector<u32>{actor});
     EXPECT_EQ(Arg(kOwn, 1), std::vector<u32>{target});
 }
 
 TEST_F(TalkToEntityTest, NamesTurningAndTheTargetThatCannotAnswer) {
-    gate = 1;
+    Put8(ActorData(5) + kDataStatusBD, kHeldBD);
     Talk();
-    const auto names = CallsTo(kName);
-    ASSERT_EQ(names.size(), 2u);
-    for (int i = 0; i < 2; i++) {
-        EXPECT_EQ(names[i].r0, kSecondState + 0xC9C);
-        EXPECT_EQ(names[i].r1, static_cast<u32>(i));
-        EXPECT_EQ(names[i].r2, ActorData(5));
-        EXPECT_EQ(names[i].r3, i == 0 ? 0u : 7u);
-        EXPECT_EQ(names[i].stack[0], 0u);
-    }
-    EXPECT_EQ(CallsTo(kClearStatus)[0].r0, actor);
-    EXPECT_EQ(CallsTo(kClearStatus)[0].r1, target);
-    EXPECT_EQ(Arg(kFace, 0), std::vector<u32>{actor});
-    EXPECT_EQ(Arg(kFace, 1), std::vector<u32>{2}) << "the target stands to the right";
-    EXPECT_EQ(boxes, (std::vector<Box>{{0, kNoAnswer, 1}}));
+    // The target named into slots 0 and 1.
+    EXPECT_EQ(SlotText(kLogSecond, 0), ActorName(5));
+    EXPECT_EQ(SlotText(kLogSecond, 1), ActorName(5));
+    EXPECT_EQ(faced, (std::vector<Faced>{{actor, 2}})) << "the actor turns right, to the target";
+    EXPECT_EQ(boxPrints, Box(kNoAnswer, ActorName(5)));
+    EXPECT_EQ(Peek8(ActorData(5) + kDataStatusBD), kHeldBD) << "not a special status to clear";
 
     // Answering: the target faces the given direction, or back at the actor.
+    Put8(ActorData(5) + kDataStatusBD, 0);
     for (s32 facing : {-1, 0, 5}) {
         Forget();
-        gate = 0;
         Talk(facing);
-        EXPECT_EQ(Arg(kFace, 0), (std::vector<u32>{actor, target}));
-        EXPECT_EQ(Arg(kFace, 1)[1], facing < 0 ? 2u + 4 : static_cast<u32>(facing)) << facing;
+        EXPECT_EQ(faced, (std::vector<Faced>{{actor, 2}, {target, facing < 0 ? 2u + 4 : static_cast<u32>(facing)}}))
+            << facing;
+        EXPECT_EQ(Peek8(ActorData(5) + kDataDirection), facing < 0 ? 6u : static_cast<u32>(facing));
     }
 }
 
 TEST_F(TalkToEntityTest, HandOvers) {
-    // A watcher: the settlement with nothing to settle says its closing line.
+    // A watcher: the settlement with nothing to settle says its closing line,
+    // the speaker's portrait beside it.
+    UseBoxPortrait();
     Put8(ActorData(5) + kDataKeep, 1);
     Talk();
-    EXPECT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].message, 0xE50u);
+    ASSERT_EQ(boxPrints.size(), 1u);
+    EXPECT_EQ(boxPrints[0].text, "T" + std::to_string(kSettledNothing));
+    EXPECT_EQ(boxPrints[0].portrait, 0x3F0u) << "the speaker's descriptor shown";
+    EXPECT_TRUE(NoBoxOpen());
     EXPECT_TRUE(talks.empty());
     Put8(ActorData(5) + kDataKeep, 0);
 
@@ -194,7 +231,10 @@ TEST_F(TalkToEntityTest, HandOvers) {
         Talk();
         EXPECT_EQ(CallsTo(kClient).size(), c.client);
         EXPECT_EQ(CallsTo(kEscort).size(), c.escort);
-        EXPECT_EQ(boxes.size(), c.boxes);
+        EXPECT_EQ(boxPrints.size(), c.boxes);
+        if (c.boxes) {
+            EXPECT_EQ(boxPrints, Box(kClosed, ActorName(5)));
+        }
         if (c.client) {
             EXPECT_EQ(CallsTo(kClient)[0].r0, target);
         }
@@ -203,15 +243,14 @@ TEST_F(TalkToEntityTest, HandOvers) {
 }
 
 TEST_F(TalkToEntityTest, MoodFromThePointsAgainstTheCappedMaximum) {
-    // Maximum 60 capped at 50: the threshold is 40.
+    // Maximum 60 capped at 50: the mood threshold is 40; a quarter of 60 is 15.
     const struct {
         s32 points;
-        u32 below, mood;
-    } cases[] = {{40, 1, 0}, {39, 0, 1}, {39, 1, 2}, {-5, 0, 1}};
+        u32 mood;
+    } cases[] = {{40, 0}, {39, 1}, {15, 1}, {14, 2}, {-5, 2}};
     for (const auto& c : cases) {
         Forget();
         Put16(ActorData(5) + kDataPoints, static_cast<u32>(c.points));
-        below = c.below;
         Talk();
         ASSERT_EQ(CallsTo(kPick).size(), 1u);
         EXPECT_EQ(CallsTo(kPick)[0].r0, key);
@@ -231,35 +270,38 @@ TEST_F(TalkToEntityTest, PicksUntilTheTextPassesThenTheFallback) {
     const std::string kPicked = "T" + std::to_string(0x1000 + 0x400 * 16 + 0 * 4 + 2); // key 0x400, mood 0, variant 2
     const struct {
         int failing;
-        u32 firstStays;
+        bool firstStays;
         size_t picks;
         std::string text;
     } cases[] = {
-        {0, 0, 1, kPicked}, {3, 0, 4, kPicked}, {19, 0, 20, kPicked}, {20, 0, 20, "..."}, {50, 1, 1, kPicked},
+        {0, false, 1, kPicked}, {3, false, 4, kPicked}, {19, false, 20, kPicked},
+        {20, false, 20, "..."}, {50, true, 1, kPicked},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failing);
         Forget();
         checksFailing = c.failing;
-        firstStays = c.firstStays;
+        FirstPickStays(c.firstStays);
         Talk();
         EXPECT_EQ(CallsTo(kPick).size(), c.picks) << c.failing;
         ASSERT_EQ(talks.size(), 1u);
-        EXPECT_EQ(talks[0], (Said{target, 0x321, 0, c.text, 1})) << c.failing;
+        EXPECT_EQ(talks[0], (Said{target, kTargetKind, 0, c.text, 1})) << c.failing;
     }
     // Talk kind 214: the fixed text, no pick; kind 215 of a target below a quarter: speaker flag 2.
     Forget();
     checksFailing = 0;
-    firstStays = 0;
+    FirstPickStays(false);
     Put8(ActorData(5) + kDataStatus, 214);
     Talk();
     EXPECT_TRUE(CallsTo(kPick).empty());
     EXPECT_EQ(talks[0].text, "T" + std::to_string(kFixedText));
-    Forget();
-    Put8(ActorData(5) + kDataStatus, 215);
-    below = 1;
-    Talk();
-    EXPECT_EQ(talks[0].flag, 2u);
+    for (s32 points : {15, 14}) {
+        Forget();
+        Put8(ActorData(5) + kDataStatus, 215);
+        Put16(ActorData(5) + kDataPoints, static_cast<u32>(points));
+        Talk();
+        EXPECT_EQ(talks[0].flag, points < 15 ? 2u : 0u) << points;
+    }
 }
 
 TEST_F(TalkToEntityTest, EntriesChooseTheirTargets) {
@@ -276,12 +318,13 @@ TEST_F(TalkToEntityTest, EntriesChooseTheirTargets) {
         EXPECT_EQ(CallsTo(kFront)[0].r0, actor);
         if (c.talks) {
             EXPECT_EQ(talks.size(), 1u);
-            EXPECT_EQ(Arg(kFace, 1)[1], 6u) << "facing the actor";
+            EXPECT_EQ(faced.at(1), (Faced{target, 6})) << "facing the actor";
         } else {
-            EXPECT_EQ(boxes, (std::vector<Box>{{0, kRefuse, 1}}));
+            EXPECT_EQ(boxPrints, Box(kRefuse));
         }
     }
     Plant32(target + kEntKind, kKindActor);
+    Plant32(TileAt(9, 8) + kTrOccupant, target);
     Put8(ActorData(0) + kDataSide, 0);
     Forget();
     Fill(kScratch, 8, 0);
@@ -289,8 +332,7 @@ TEST_F(TalkToEntityTest, EntriesChooseTheirTargets) {
     Call(TalkToSlotEntity_routine, {kScratch});
     ASSERT_EQ(talks.size(), 1u);
     EXPECT_EQ(talks[0].entity, target);
-    EXPECT_EQ(Arg(kFace, 0), (std::vector<u32>{actor, target}));
-    EXPECT_EQ(Arg(kFace, 1)[1], 0u);
+    EXPECT_EQ(faced, (std::vector<Faced>{{actor, 2}, {target, 0}}));
 }
 
 } // namespace

@@ -49,7 +49,9 @@ protected:
         Spy(kRelease);
         Plant32(0x022EF6F8, kMarkedMessage);
         Plant32(0x022EF6FC, kNothingMessage);
-        for (u32 a : {kRedraw, kDraw}) Ov29Double(a);
+        Ov29Double(kDraw);
+        UseOverviewWithoutGlyphs();
+        Ov29Through(kRedraw, &RedrawGridArea);
         Ov29Through(kByteF1, &EntityByteF1Is4);
         Fill(Ms(kMsTiles), kGridRows * kTileRowBytes, 0);
     }
@@ -201,9 +203,8 @@ TEST_F(EntityMarkersTest, AreaAtTheGridEdgeReachesTheDefaultTile) {
     const u32 rect = Ms(0xEEE8) + 28;
     Put16(rect + 2, 0), Put16(rect + 4, 0), Put16(rect + 6, 55), Put16(rect + 8, 31);
     std::set<std::pair<s32, s32>> asked;
-    Ov29Fake(GetTilePtr_routine.address, [&asked](u32* r) {
+    Ov29Through(GetTilePtr_routine.address, &GetTilePtr, [&asked](u32* r) {
         asked.insert({static_cast<s32>(r[0]), static_cast<s32>(r[1])});
-        return TileAt(static_cast<s32>(r[0]), static_cast<s32>(r[1]));
     });
     // A kind-2 object reachable only through the default tile is never there.
     const u32 corner = Object(0, 55, 31);

@@ -1,38 +1,41 @@
 // The party's start-of-mode steps, the end flag of an emptied second list,
 // the facing routines and the effect used on the party. The moves, facings,
 // front tiles, value changes with their messages and names, the held-record
-// collection, the waits and the view focus run for real (recorded, so that
-// their calls show); the routines that are not translated, and the panel
-// reset (see below), are doubled and their arguments checked against their
-// contracts.
+// collection, the waits, the view focus, the grid-kind test, the byte
+// +0x77E reset, the tile lookups, the leader's overview mark, the tile
+// repaint and the panels' reset over overlay 10 run for real (recorded, so
+// that their calls show); the routines that are not translated and the
+// effect's announcement and dispatch (see below) are doubled and their
+// arguments checked against their contracts.
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/effect_waits.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"
+#include "game/overlays/ov29/tests/party_panels.h"
 
 namespace party_setup_test {
 namespace {
 using namespace party_area_fixture;
 
-constexpr u32 kSpecial = GridKindSpecial_routine.address, kMove = MoveEntityToTile_routine.address,
-              kStep77E = ResetModeByte77E_routine.address, kCollect = CollectPartyFlags62_routine.address,
-              kAddPoints = AddToValue0E_routine.address, kBoxWait = WaitMessageBoxFree_routine.address,
-              kSetDir = SetEntityDirection_routine.address, kTurnTest = CallWithEntityByteBC_routine.address,
-              kFront = ComputeFrontTile_routine.address, kAnnounce = AnnounceEffect_routine.address,
-              kEffectsDone = WaitEffectsDone_routine.address, kDispatch = DispatchEffectById_routine.address,
-              kPanels = PartyPanelsRefresh_routine.address, kRows = ResetMessageRows_routine.address,
-              kFocus = FocusViewOnEntity_routine.address, kReset10 = ModeResetViaOv10_routine.address;
+constexpr u32 kMove = MoveEntityToTile_routine.address, kStep77E = ResetModeByte77E_routine.address,
+              kCollect = CollectPartyFlags62_routine.address, kAddPoints = AddToValue0E_routine.address,
+              kBoxWait = WaitMessageBoxFree_routine.address, kSetDir = SetEntityDirection_routine.address,
+              kTurnTest = CallWithEntityByteBC_routine.address, kFront = ComputeFrontTile_routine.address,
+              kAnnounce = AnnounceEffect_routine.address, kEffectsDone = WaitEffectsDone_routine.address,
+              kDispatch = DispatchEffectById_routine.address, kPanels = PartyPanelsRefresh_routine.address,
+              kRows = ResetMessageRows_routine.address, kFocus = FocusViewOnEntity_routine.address,
+              kReset10 = ModeResetViaOv10_routine.address;
 constexpr u32 kKindRows = 0x02231000, kTrackOffset = 0x700, kClearedTune = 0x1234, kGlobalBytes = 0x02232000,
               kKindsPtr = 0x02232100, kKinds = 0x02233000, kKeys = 0x02232200, kByteTarget = 0x02232300,
               kDataBlockTarget = 0x02232340, kSteps = 0x02232380;
 constexpr u32 kWait = ModeWaitFrame_routine.address, kChanged = 0xA1D4;
 
-class PartySetupTest : public ov29waits::WithEffectWaits<grid_services::WithMessageArgs<
-                           ov29names::WithCreatureNames<ov29conditions::WithConditions<PartyAreaTest>>>> {
+class PartySetupTest : public ov29panels::WithPartyPanels<ov29waits::WithEffectWaits<grid_services::WithMessageArgs<
+                           ov29names::WithCreatureNames<ov29conditions::WithConditions<PartyAreaTest>>>>> {
 protected:
     void SetUp() override {
-        WithEffectWaits::SetUp();
+        WithPartyPanels::SetUp();
         UseConditionTest();
         UseMessageLog();
         UseCreatureNames();
@@ -41,22 +44,21 @@ protected:
         Plant32(0x022EF79C, kKindRows);
         Plant32(0x022EF8A0, kClearedTune);
         Plant32(0x022EAE3C, kTrackOffset);
-        // ResetModeByte77E (), AnnounceEffect (its contract below),
-        // ClearTileOccupantIf (entity, x, y), DrawGridTiles (x, y) and
-        // OverviewLeaderSet (x, y) are not translated.
-        for (u32 a : {kStep77E, kAnnounce, ClearTileOccupantIf_routine.address, DrawGridTiles_routine.address,
-                      OverviewLeaderSet_routine.address})
-            Ov29Double(a);
-        // DispatchEffectById (targets, user, instance, 0; 0) stays a double:
-        // for every target it reaches the status-request routines
-        // ApplyStatusRequestsA and B and, on a hit, EffectIdSpecialSet, none
-        // of them translated.
+        // AnnounceEffect (user, instance, 0, targets; stacked 0, 1) and
+        // DispatchEffectById (targets, user, instance, 0; 0) stay doubles:
+        // they run the effect machinery (its display, the acceptance checks,
+        // the hits and status requests for every target), which this test
+        // leaves to its own.
+        Ov29Double(kAnnounce);
         Ov29Double(kDispatch);
-        // ModeResetViaOv10 () stays a double: it refills the party's panels
-        // through overlay 10's routine at 0x022C1DE0, which no translated
-        // routine covers.
-        Ov29Double(kReset10);
+        // The panels' reset refills them through overlay 10 (party_panels.h).
+        UsePartyPanels();
+        Ov29Through(kReset10, &ModeResetViaOv10);
+        // The tile move's repaint and the leader's mark on the overview map,
+        // which has no glyphs loaded.
+        UseOverviewWithoutGlyphs();
         // The routines run for real, recorded.
+        Ov29Through(kStep77E, &ResetModeByte77E);
         Ov29Through(kMove, &MoveEntityToTile);
         Ov29Through(kSetDir, &SetEntityDirection);
         Ov29Through(kFront, &ComputeFrontTile);
@@ -68,17 +70,10 @@ protected:
         Ov29Through(kEffectsDone, &WaitEffectsDone);
         Ov29Through(kFocus, &FocusViewOnEntity);
         Ov29Through(kWait, &ModeWaitFrame);
-        // EntityFlags62 (entity, id): the held record in use, not fixed, of that id.
-        Ov29Fake(EntityFlags62_routine.address, [this](u32* r) {
-            const u32 d = Peek32(r[0] + kEntData), flags = Peek8(d + kDataHeldFlags);
-            return (flags & 1) && !(flags & 8) && Peek16(d + kDataHeldId) == (r[1] & 0xFFFF) ? 1u : 0u;
-        });
-        // The move's services: the cell lookup over the grid, the kinds'
-        // class byte 0 and the grid kind's table byte 0 for the class refresh.
-        Ov29Fake(GridCellLookup_routine.address,
-                 [](u32* r) { return TileAt(static_cast<s32>(r[0]), static_cast<s32>(r[1])); });
+        // The move's services: the kinds' class byte 0 and the grid kind's
+        // table byte 0 for the class refresh.
         Plant32(0x02052854, kKindsPtr), Plant32(kKindsPtr, kKinds), Fill(kKinds, 68 * 16, 0);
-        Ov29Returns(GridKindTableByte_routine.address, 0);
+        UseGridKindTable(0);
         // The value change: its bound and texts, the routine behind the data
         // block call's word (data block).
         Plant32(0x022FA1CC, 999);
@@ -100,6 +95,7 @@ protected:
         // The panels are not shown (global byte +2 is 0): their refresh resets them.
         Fill(kGlobalBytes, 8, 0);
         Plant32(0x0204AF74, kGlobalBytes);
+        Plant32(0x0204AEAC, kGlobalBytes);
         Ov29Through(kPanels, &PartyPanelsRefresh);
     }
     u32 Tune() { return Ms16(kTrackOffset); }
@@ -123,13 +119,13 @@ TEST_F(PartySetupTest, GridKindClass) {
     Put8(kKindRows + 12 * 5, 9);
     Put8(kKindRows + 12 * 5 + 1, 0);
     Put8(kKindRows + 12 * 6 + 1, 9); // only the first byte counts
-    const struct { u32 special, kind, want; } cases[] = {{0, 5, 0}, {1, 5, 2}, {1, 6, 1}, {7, 4, 1}};
+    // Kinds 1 to 164 have a fixed layout (GridKindSpecial); the others give 0.
+    const struct { u32 kind, want; } cases[] = {{0, 0}, {165, 0}, {200, 0}, {5, 2}, {6, 1}, {4, 1}};
     for (const auto& c : cases) {
-        Ov29Returns(kSpecial, c.special);
         SetMs8(kMsGridKind, c.kind);
         SetMs8(0x40CA, 0xEE);
         Call(SetModeByte40CA_routine, {});
-        EXPECT_EQ(Ms8(0x40CA), c.want) << c.special << " " << c.kind;
+        EXPECT_EQ(Ms8(0x40CA), c.want) << c.kind;
     }
 }
 

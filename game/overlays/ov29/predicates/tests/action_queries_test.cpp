@@ -54,11 +54,13 @@ TEST_F(ActionQueriesTest, Scoring3WithAndWithoutTheCheck) {
     SetAction(d, 0, 0x00, 10, 1);
     SetAction(d, 1, 0x01, 10, 1);
     SetAction(d, 2, 0x01, 11, 1);
-    // Byte +14 is 99 for action 11 only. The score is the real matchup
-    // factor: the combination table's word for the two classes, which
-    // MatchupClass (no translation: user, target, byte index, type number)
-    // gives as 1 for type 0x21 and 0 for any other; word 3 for (1, 1).
-    Ov29Fake(kByte14, [](u32* r) { return RecompRead16(r[0] + 4) == 11 ? 1u : 0u; });
+    // Byte +14 of definition 11 only is 99 (the real DefByte14Is99). The
+    // score is the real matchup factor: the combination table's word for the
+    // two classes, which MatchupClass (no translation: user, target, byte
+    // index, type number) gives as 1 for type 0x21 and 0 for any other; word
+    // 3 for (1, 1).
+    Put8(kDefRecs + gamestate::kDefRecBytes * 11 + 14, 99);
+    Ov29Through(kByte14, &DefByte14Is99);
     Ov29Through(kScore, &MatchupFactor);
     Ov29Fake(MatchupClass_routine.address, [](u32* r) {
         EXPECT_LT(r[2], 2u) << "a type byte index";
@@ -70,7 +72,6 @@ TEST_F(ActionQueriesTest, Scoring3WithAndWithoutTheCheck) {
     Plant32(kCombine, 1);
     Plant32(kCombine + 16 + 4, 3);
     for (u32 pool : {0x0230ABECu, 0x0230AB50u}) Plant32(pool, kModeStatePointerWord);
-    Ov29Returns(ModeByte12AFC_routine.address, 0);
     RealCondition(conditions);
     EXPECT_EQ(Call(EntityHasActionScoring3_routine, {other, e, 0}).r0, 1u);
     const auto scored = ArgsOf(kScore, 3);

@@ -2,9 +2,10 @@
 // quarter of the capped maximum, the side filter of the +0x228 bits, the
 // eight neighbours through the tile lookup, the party and third-list walks,
 // the party size sum with the real kind table, the mode-wide area check and
-// the id-byte veneers. The area table's lookup, the id range test, the
-// condition tests, the relation code and the game variable read are the
-// real routines; the other callees are doubled to their contracts.
+// the id-byte veneers. The tile lookup over the real grid, the grid-kind
+// test, the area table's lookup, the id range test, the condition tests, the
+// relation code and the game variable read are the real routines; the other
+// callees are doubled to their contracts.
 #include <map>
 #include <set>
 #include <utility>
@@ -19,7 +20,7 @@ using namespace placement_fixture;
 
 constexpr u32 kTile = GetTilePtr_routine.address;
 constexpr u32 kQuarterCapPool = 0x022FB674, kDirectionPool = 0x022FB6E0, kDirections = 0x02241000;
-constexpr u32 kTiles = 0x02244000, kDefaultTile = 0x02245000;
+constexpr u32 kDefaultTile = 0x02245000;
 constexpr s16 kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, kDy[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 
 class EntityPredicatesTest : public ov29conditions::WithConditions<PlacementTest> {
@@ -27,12 +28,10 @@ protected:
     void SetUp() override {
         WithConditions::SetUp();
         RealConditionB(conditions);
-        // The tile lookup: a tile per planted position, the default tile elsewhere.
-        Ov29Fake(kTile, [this](u32* r) {
-            const auto it = tiles.find({static_cast<s32>(r[0]), static_cast<s32>(r[1])});
-            return it == tiles.end() ? kDefaultTile : it->second;
-        });
+        // The tile lookup over the real grid (recorded), the default tile outside.
         Fill(kDefaultTile, 20, 0);
+        PlantTileLookups(Ms(kMsTiles), kDefaultTile, kDefaultTile + 0x20, kDefaultTile + 0x40);
+        Ov29Through(kTile, &GetTilePtr);
         for (u32 d = 0; d < 8; d++) {
             Put16(kDirections + 4 * d, static_cast<u16>(kDx[d]));
             Put16(kDirections + 4 * d + 2, static_cast<u16>(kDy[d]));
@@ -46,16 +45,14 @@ protected:
         Put16(Data(e) + kDataBaseMax, static_cast<u32>(bonus));
         Put16(Data(e) + kDataPoints, static_cast<u32>(current));
     }
-    // A tile at (x, y) holding `occupant`.
+    // The tile at (x, y) holding `occupant`.
     void TileAt(s32 x, s32 y, u32 occupant) {
-        const u32 t = kTiles + 20 * static_cast<u32>(tiles.size());
-        Fill(t, 20, 0);
-        Plant32(t + 0x0C, occupant);
-        tiles[{x, y}] = t;
+        Plant32(Ms(kMsTiles) + static_cast<u32>(y) * kTileRowBytes + static_cast<u32>(x) * kTileBytes + kTrOccupant,
+                occupant);
     }
+    // Every tile of the grid empty.
+    void ClearTiles() { Fill(Ms(kMsTiles), kGridRows * kTileRowBytes, 0); }
     void KindSize(u32 kind, u32 size) { Put8(KindEntry(kind) + roster::kKindSize, size); }
-
-    std::map<std::pair<s32, s32>, u32> tiles;
 };
 
 TEST_F(EntityPredicatesTest, OutOfPlayBand) {
@@ -119,17 +116,17 @@ TEST_F(EntityPredicatesTest, AdjacentOnTheEightTilesOnly) {
     Put16(e + kEntTileX, 10);
     Put16(e + kEntTileY, 4);
     for (u32 d = 0; d < 8; d++) {
-        tiles.clear();
+        ClearTiles();
         TileAt(10 + kDx[d], 4 + kDy[d], other);
         EXPECT_EQ(Call(EntityAdjacentTo_routine, {e, other}).r0, 1u) << d;
     }
-    tiles.clear();
+    ClearTiles();
     TileAt(12, 4, other);
     TileAt(10, 5, e);
     EXPECT_EQ(Call(EntityAdjacentTo_routine, {e, other}).r0, 0u) << "two tiles away";
 
     // At the corner the lookup is asked outside the grid; its default tile answers.
-    tiles.clear();
+    ClearTiles();
     Put16(e + kEntTileX, 0);
     Put16(e + kEntTileY, 0);
     Plant32(kDefaultTile + 0x0C, other);
@@ -137,8 +134,8 @@ TEST_F(EntityPredicatesTest, AdjacentOnTheEightTilesOnly) {
     EXPECT_EQ(Call(EntityAdjacentTo_routine, {e, other}).r0, 1u);
     const auto asked = CallsTo(kTile);
     ASSERT_FALSE(asked.empty());
-    EXPECT_EQ(static_cast<s32>(asked.back().r0), 0);
-    EXPECT_EQ(static_cast<s32>(asked.back().r1), 1) << "stops at direction 0 (0, +1)";
+    EXPECT_EQ(static_cast<s32>(asked.back().r0), 1);
+    EXPECT_EQ(static_cast<s32>(asked.back().r1), -1) << "stops at direction 3 (+1, -1), the first off the grid";
     Plant32(kDefaultTile + 0x0C, 0);
 }
 
@@ -203,13 +200,13 @@ TEST_F(EntityPredicatesTest, ModeTargetCheckStopsAtTheFirstFailingStep) {
     Plant32(0x020512C4, kAreaTable);
     Put16(kAreaTable + 12 * 12, static_cast<u16>(-123));
     OverlayThrough(kMainProgram, Def12HalfA_routine.address, &Def12HalfA);
-    Ov29Returns(GridKindSpecial_routine.address, 1);
+    SetMs8(kMsGridKind, 12); // a grid kind with a fixed layout
     SetMs8(kMsAreaId, 12);
     SetMs16(kMsAreaHalf784, static_cast<u16>(-123));
     EXPECT_EQ(Call(ModeTargetCheckForData_routine, {Data(e)}).r0, 1u);
-    Ov29Returns(GridKindSpecial_routine.address, 0);
+    SetMs8(kMsGridKind, 0);
     EXPECT_EQ(Call(ModeTargetCheckForData_routine, {Data(e)}).r0, 0u);
-    Ov29Returns(GridKindSpecial_routine.address, 1);
+    SetMs8(kMsGridKind, 12);
     SetMs16(kMsAreaHalf784, 5);
     EXPECT_EQ(Call(ModeTargetCheckForData_routine, {Data(e)}).r0, 0u);
     ForgetCalls();

@@ -1,26 +1,29 @@
 // The member record written back from a data block (field by field, the two
 // id ranges and the roster-index rule), the party pass that skips members
 // without a record index, and the spawn-point table: replace by key, the
-// eight-point bound, records not in use, and the quiet spawn requests; the
-// set-up byte cleared alone.
+// eight-point bound, records not in use, and the quiet spawns there (the
+// whole spawn path real, see placement_fixture.h); the set-up byte cleared
+// alone.
 #include <vector>
 
 #include "game/overlays/ov29/roster_place/member_record.h"
 #include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
+#include "game/overlays/ov29/tests/status_services.h"
 
 namespace member_sync_test {
 namespace {
 using namespace placement_fixture;
 
-constexpr u32 kSpawn = SpawnEntityAt_routine.address;
 constexpr u32 kMembers = 0x0224D000, kRosterCell = 0x0224CF00, kRosterBlock = 0x02290000;
 constexpr u32 kPoints = 0x5E0, kCount = 0x610;
 
-class MemberSyncTest : public ov29conditions::WithConditions<PlacementTest> {
+class MemberSyncTest : public ov29status::WithStatusServices<
+                           grid_services::WithRealCreation<ov29conditions::WithConditions<PlacementTest>>> {
 protected:
     void SetUp() override {
-        WithConditions::SetUp();
+        WithStatusServices::SetUp();
         RealConditionB(conditions);
         // The roster block's current member records, as the real record lookup reads them.
         Plant32(0x020563B8, kRosterCell);
@@ -108,17 +111,25 @@ TEST_F(MemberSyncTest, SpawnPointTable) {
     EXPECT_EQ(Ms32(kCount), 8u) << "a ninth key is ignored";
     EXPECT_EQ(Ms16(kPoints + 6 * 7), 203u);
 
-    std::vector<std::vector<u32>> spawned;
-    Ov29Fake(kSpawn, [&](u32* r) {
-        EXPECT_EQ(r[1], 1u) << "quiet";
-        spawned.push_back({RecompRead16(r[0]), RecompRead8(r[0] + 2), RecompRead32(r[0] + 4), RecompRead16(r[0] + 8),
-                           RecompRead16(r[0] + 0x0A), RecompRead16(r[0] + 0x0C), RecompRead8(r[0] + 0x0E)});
-        return 0u;
-    });
+    // The spawns: the second list's entities in slot order, each at its
+    // point (point 2 has the stored low byte of x, 4, and finds point 0's
+    // entity there; point 1 is not in use).
+    UseStatusServices();
+    UseCreationCallees();
+    UseRealCreation(0x300);
+    UseSpawnPath();
     Call(SpawnAtSpawnPoints_routine, {});
-    ASSERT_EQ(spawned.size(), 7u) << "point 1 is not in use";
-    EXPECT_EQ(spawned[0], (std::vector<u32>{102, 3, 0, 0, 4, 5, 0}));
-    EXPECT_EQ(spawned[1], (std::vector<u32>{103, 3, 0, 0, 4, 5, 0})) << "the stored low byte of x";
+    std::vector<std::vector<u32>> spawned;
+    for (u32 slot = kPartySlots; slot < kPartySlots + kSecondListSlots; slot++) {
+        const u32 e = Actor(slot);
+        if (Peek32(e + kEntKind) == kKindFree) continue;
+        spawned.push_back(
+            {Peek16(Data(e) + kDataId), Peek8(Data(e) + kDataByteBC), Peek16(e + kEntTileX), Peek16(e + kEntTileY)});
+    }
+    EXPECT_EQ(
+        spawned,
+        (std::vector<std::vector<u32>>{
+            {102, 3, 4, 5}, {104, 2, 6, 5}, {200, 0, 20, 1}, {201, 0, 21, 1}, {202, 0, 22, 1}, {203, 0, 23, 1}}));
 }
 
 TEST_F(MemberSyncTest, SetUpByteClearedAlone) {

@@ -3,17 +3,24 @@
 // leader and of a follower, the item roll's conditions; the floor-start
 // order (leaders first) and offset passes, the kind replacements, the held
 // records renumbered by slot, and the leader made the focus. The creation
-// path, the member record lookup, the mode's halfword table and the grid
-// kind veneer are the real ones; other parts' routines are doubled to their
-// contracts.
+// path with the party actor's creation, the form family, the tile move over
+// the planted grid, the facing choice, the member record lookup, the mode's
+// halfword table, the grid kind veneer, the item roll's draw, pick and fill
+// veneer, the records' renumbering, the upkeep pass, the view focus and the
+// random tile search over the side stream are the real ones; the routines
+// without a translation answer by their contracts.
+#include <algorithm>
 #include <map>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "game/overlays/ov29/roster_place/member_record.h"
+#include "game/main/state/layout.h"
 #include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/grid_services.h"
+#include "game/overlays/ov29/tests/status_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
 
 namespace roster_entity_test {
@@ -22,82 +29,104 @@ using namespace placement_fixture;
 using namespace ov29;
 
 constexpr u32 kTile = GetTilePtr_routine.address, kBlocked = KindBlockedOnTile_routine.address,
-              kResolve = ResolveFormKindId_routine.address, kFindBlocks = FindPartyBlocks_routine.address,
-              kCreate = CreatePartyActor_routine.address, kUpkeep = EntityTurnUpkeep_routine.address,
-              kFocus = SetViewEntity_routine.address, kRemap = GameRecsRemapByte1_routine.address,
-              kCapacity = GameRecCapacity_routine.address, kPercent = StreamRandPercent_routine.address,
-              kFull = GameRecsFull_routine.address, kPick = WeightedBlockPick_routine.address,
-              kFill = GameStateVeneerB_routine.address, kSync = PartyRecordSync_routine.address,
+              kFindBlocks = FindPartyBlocks_routine.address, kCreate = CreatePartyActor_routine.address,
+              kCapacity = GameRecCapacity_routine.address, kFull = GameRecsFull_routine.address,
+              kSync = PartyRecordSync_routine.address, kView = UpdateViewDisplay_routine.address,
               kOrdering = 0x0238F000, kSlotValue = 0x0238F100;
 constexpr u32 kRosterCell = 0x0224CF00, kRosterBlock = 0x02290000, kTable16Offset = 0x20000,
               kKindRoutine = 0x020F0500;
-constexpr u32 kMembers = 0x0224D000, kTiles = 0x0224E000, kOffsets = 0x0224E800, kLeaderPair = 0x0224E900,
-              kDirectionByte = 0x0224E910, kClearedWord = 0x0224E920, kPercentCell = 0x0224E930;
+constexpr u32 kMembers = 0x0224D000, kOffsets = 0x0224E800, kLeaderPair = 0x0224E900, kDirectionByte = 0x0224E910,
+              kClearedWord = 0x0224E920, kPercentCell = 0x0224E930;
+// The item roll: the weighted block table (one block, category 0 and entry
+// 44 take every draw), the class routine behind GameStateVeneerA's word and
+// the record fill behind GameStateVeneerB's.
+constexpr u32 kBlockTableVar = 0x0224EA00, kBlockTable = 0x02232000, kBlockTotal = 100, kCategories = 0x20,
+              kEntries = 0x100, kItem = 44;
+constexpr u32 kClassOf = 0x0238F200, kRecordFill = 0x0238F300;
+// The player's game records behind the game-state word.
+constexpr u32 kGameStateCell = 0x0224EB00, kGameState = 0x0224EB10, kGameRecs = 0x0224EC00;
+// Kinds 300 to 302 are of the form family that starts at 299.
+constexpr u32 kForm = 299;
 
-class RosterEntityTest : public grid_services::WithRealCreation<ov29conditions::WithConditions<PlacementTest>> {
+class RosterEntityTest : public ov29status::WithStatusServices<
+                             grid_services::WithRealCreation<ov29conditions::WithConditions<PlacementTest>>> {
 protected:
     void SetUp() override {
-        WithRealCreation::SetUp();
+        WithStatusServices::SetUp();
         RealConditionB(conditions);
-        UseCreationDoubles();
+        UseStatusServices();
+        UseCreationCallees();
         UseRealCreation(0x300);
         // The roster block's current member records, as the real record lookup reads them.
         Plant32(0x020563B8, kRosterCell);
         Plant32(kRosterCell, kRosterBlock);
         Plant32(kRosterBlock + roster::kBlockCurRecords, kMembers);
+        // The grid's tiles by the test's areas (1 elsewhere) and taken tiles;
+        // what the tile move writes stays.
         Ov29Fake(kTile, [this](u32* r) {
-            const auto it = areas.find({static_cast<s32>(r[0]), static_cast<s32>(r[1])});
-            const u32 t = kTiles + 20 * ((r[0] & 0x1F) + 32 * (r[1] & 0x1F) % 64);
+            const s32 x = static_cast<s32>(r[0]), y = static_cast<s32>(r[1]);
+            const u32 t = TileAt(x, y);
+            const auto it = areas.find({x, y});
             RecompWrite8(t + 7, it == areas.end() ? 1 : it->second);
-            RecompWrite16(t + 0, 1); // open terrain
-            RecompWrite32(t + kTrOccupant,
-                          blockedAt.count({static_cast<s32>(r[0]), static_cast<s32>(r[1])}) ? kTiles - 0x100 : 0);
+            if (blockedAt.count({x, y}) && RecompRead32(t + kTrOccupant) == 0)
+                RecompWrite32(t + kTrOccupant, kScratch + 0x400);
             return t;
         });
         // The real tile test: a tile of `blockedAt` is occupied, the others open.
         Ov29Through(kBlocked, &KindBlockedOnTile);
-        Ov29Returns(kResolve, 0x1234);
-        // The mode's halfword table: 0x55 for the form id 0x1234.
+        Plant32(0x022F94E0, kForm);
+        Plant32(0x022F94E8, 0x0600);
+        // The mode's halfword table: graphics 0x55 for each form of these tests.
         Plant32(0x022F73A0, kModeStatePointerWord);
         Plant32(0x022F73A4, kTable16Offset);
-        SetMs16(kTable16Offset + 2 * 0x1234, 0x55);
+        for (u32 form : {kForm, 400u, 401u, 402u, 500u, 983u, 1500u}) SetMs16(kTable16Offset + 2 * form, 0x55);
         Fake(kSlotValue, [](u32* r) {
             EXPECT_EQ(r[0], 1u);
             return 0x66u;
         });
         Plant32(0x022DEA18, kSlotValue);
+        // FindPartyBlocks (first out, count out, form, graphics; allocation
+        // index): a run of six from block 0 while blocks are free.
         Ov29Fake(kFindBlocks, [this](u32* r) {
-            EXPECT_EQ(r[3], 0x55u);
+            EXPECT_EQ(r[3], 0x55u) << "the form's graphics";
             EXPECT_EQ(fen::StackArg(0), 0x66u);
+            if (blocksFree) {
+                RecompWrite32(r[0], 0);
+                RecompWrite32(r[1], 6);
+            }
             return blocksFree;
         });
-        // The party allocator: the first free party slot with its fixed block.
-        Ov29Fake(kCreate, [this](u32* r) {
-            for (u32 s = 0; s < 4; s++) {
-                const u32 slotWord = Ms(kMsEntityPtrTable) + 4 * s;
-                if (RecompRead32(slotWord) != 0 && RecompRead32(RecompRead32(slotWord)) != 0) continue;
-                const u32 e = Actor(s);
-                RecompWrite32(slotWord, e);
-                RecompWrite32(e + kEntKind, kKindActor);
-                RecompWrite32(e + kEntData, ActorData(s));
-                RecompWrite16(ActorData(s) + kDataId, r[0]);
-                return e;
-            }
-            return 0u;
-        });
-        for (u32 a : {kUpkeep, kFocus, kSync}) Ov29Double(a);
-        for (u32 a : {kRemap, kFill}) Spy(a);
+        // The party's block marks and the allocation flag: not translated.
+        for (u32 a : {MarkPartyBlocks_routine.address, SetFlag32_routine.address}) Ov29Double(a);
+        // PartyRecordSync (data block), UpdateViewDisplay (flag) and
+        // RedrawGridArea (): not translated.
+        for (u32 a : {kSync, kView, RedrawGridArea_routine.address}) Ov29Double(a);
         Ov29Returns(kCapacity, 1);
         // The ROM routine behind the grid kind veneer: nothing to do.
         Plant32(0x022E089C, kKindRoutine);
         Returns(kKindRoutine, 0);
-        Ov29Fake(kPercent, [this](u32* r) {
-            percents.push_back(r[0]);
-            return 1u;
-        });
         Ov29Returns(kFull, 0);
-        Ov29Returns(kPick, 44);
-        Ov29Returns(FillActionsForLevel_routine.address, 0);
+        Plant32(0x022E7BA8, kBlockTotal);
+        Plant32(0x022E7BAC, kBlockTableVar);
+        Plant32(kBlockTableVar, kBlockTable);
+        Plant32(0x022E7BB0, kCategories);
+        Plant32(0x022E7BB4, kEntries);
+        Fill(kBlockTable, 0x400, 0);
+        Put16(kBlockTable + kCategories, kBlockTotal);
+        Put16(kBlockTable + kEntries + 2 * kItem, kBlockTotal);
+        Plant32(0x0200CAF8, kClassOf);
+        Fake(kClassOf, [](u32*) { return 0u; });
+        Plant32(0x0200CF68, kRecordFill);
+        Spy(kRecordFill);
+        // No kind learns an action.
+        PlantBytes(kScratch + 0x500, {0, 0});
+        Plant32(0x020138F0, 0);
+        Plant32(0x020138C4, kScratch + 0x500);
+        // The player's game records.
+        Plant32(gamestate::kGameStatePool, kGameStateCell);
+        Plant32(kGameStateCell, kGameState);
+        Plant32(kGameState + gamestate::kCurrentArray, kGameRecs);
+        Fill(kGameRecs, 50 * 6, 0);
         Plant32(0x022FD784, kDirectionByte);
         Put8(kDirectionByte, 2);
         Plant32(0x022FD788, kScratch);
@@ -110,12 +139,22 @@ protected:
         Plant32(kLeaderPair, 0x00070006);
         Plant32(0x022FD794, kClearedWord);
         Plant32(0x022FD798, kPercentCell);
-        Put16(kPercentCell, 30);
+        Put16(kPercentCell, 100); // every roll passes
         Plant32(0x022FD77C, 0x7777);
         Fill(kMembers, 4 * 104, 0);
-        SetParty({});
+        FreeParty();
+        // The party slots' data blocks as a creation leaves them: no direction
+        // pending, so that the facing choice keeps the target pair it is given.
+        for (u32 slot = 0; slot < kPartySlots; slot++) Put8(ActorData(slot) + kDataPendingDir, 0xFF);
     }
     u32 Member(u32 i) { return kMembers + 104 * i; }
+    // Every party slot's record free, as the mode's table set-up leaves it.
+    void FreeParty() {
+        for (u32 slot = 0; slot < kPartySlots; slot++) {
+            Plant32(Ms(kMsEntityPtrTable) + 4 * slot, Actor(slot));
+            Free(Actor(slot));
+        }
+    }
     void MemberValues(u32 i, u32 kind, u32 flags, u32 leads) {
         const u32 m = Member(i);
         Put8(m + kMrFlags, flags);
@@ -138,7 +177,6 @@ protected:
 
     std::map<std::pair<s32, s32>, u32> areas;
     std::set<std::pair<s32, s32>> blockedAt;
-    std::vector<u32> percents;
     u32 blocksFree = 1;
 };
 
@@ -148,11 +186,12 @@ TEST_F(RosterEntityTest, RefusalsCreateNothing) {
     blockedAt = {{5, 5}};
     EXPECT_EQ(Place(300, 5, 5, Member(0), kScratch + 0x100), 0u);
     EXPECT_EQ(Peek32(kScratch + 0x100), 0u) << "the out word is cleared";
-    EXPECT_TRUE(CallsTo(kCreate).empty());
+    EXPECT_EQ(Peek32(Actor(0) + kEntKind), kKindFree) << "no party record made";
     EXPECT_EQ(Place(300, 5, 5, Member(0), kScratch + 0x100, 0, 0, 0, 1), 1u) << "the tile test skipped";
     EXPECT_EQ(Peek32(kScratch + 0x100), Actor(0));
     blocksFree = 0;
     EXPECT_EQ(Place(300, 6, 5, Member(0), 0), 0u) << "no slot pair";
+    EXPECT_EQ(Peek32(Actor(1) + kEntKind), kKindFree);
     blocksFree = 1;
     for (u32 i = 1; i < 4; i++) PutActor(i), Plant32(Ms(kMsEntityPtrTable) + 4 * i, Actor(i));
     EXPECT_EQ(Place(300, 6, 5, Member(0), 0), 0u) << "no free party slot";
@@ -160,8 +199,14 @@ TEST_F(RosterEntityTest, RefusalsCreateNothing) {
 
 TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
     MemberValues(1, 300, 3, 1);
+    // It holds a record of id 0x2A: the upkeep pass takes the id as the area handled.
+    Put16(Member(1) + kMrGameRec, 0x0001);
+    Put16(Member(1) + kMrGameRec + 4, 0x2A);
     EXPECT_EQ(Place(300, 10, 4, Member(1), 0, 0, 9, 0), 1u);
     const u32 e = Actor(0), d = Data(e);
+    EXPECT_EQ(Peek16(d + kDataId), 300u);
+    EXPECT_EQ(Peek16(d + kDataKindId), kForm) << "its family's form";
+    EXPECT_EQ(Peek16(e + kEntGfxResource), 0x55u);
     EXPECT_EQ(Peek8(d + kDataLeader), 1u);
     EXPECT_EQ(Peek8(d + kDataSide), 0u);
     EXPECT_EQ(Peek8(d + 0x102), 9u);
@@ -172,12 +217,13 @@ TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
     EXPECT_EQ(Peek8(Action(d, 0)), 0x01u);
     EXPECT_EQ(Peek8(Action(d, 1)), 0x30u);
     EXPECT_EQ(Peek16(d + kDataMember), 1u);
+    EXPECT_EQ(Peek32(TileAt(10, 4) + kTrOccupant), e) << "on its tile";
     // The leader's target is the tile ahead (direction 2: +1, -1) and the
     // global pair now holds its tile.
     EXPECT_EQ(S16(d + kDataFrontX), 11);
     EXPECT_EQ(S16(d + kDataFrontY), 3);
     EXPECT_EQ(Peek32(kLeaderPair), 10u | 4u << 16);
-    EXPECT_EQ(ArgsOf(kUpkeep, 1).at(0), (std::vector<u32>{e}));
+    EXPECT_EQ(Peek16(d + kDataAreaHandled), 0x2Au) << "the upkeep pass ran";
 
     MemberValues(2, 301, 3, 0);
     EXPECT_EQ(Place(301, 12, 4, Member(2), 0, 0, 0, 1), 1u);
@@ -186,6 +232,7 @@ TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
     EXPECT_EQ(S16(d2 + kDataFrontX), 10) << "a follower targets the leader's pair";
     EXPECT_EQ(S16(d2 + kDataFrontY), 4);
     EXPECT_EQ(S16(d2 + kDataPoints), 44) << "restored";
+    EXPECT_EQ(Peek16(d2 + kDataAreaHandled), 0u) << "nothing held";
 }
 
 TEST_F(RosterEntityTest, ItemRollConditions) {
@@ -196,17 +243,22 @@ TEST_F(RosterEntityTest, ItemRollConditions) {
     } cases[] = {{2, trait, 0, true}, {1, trait, 0, false}, {2, 70, 0, false}, {2, trait, 1, false}};
     u32 slot = 0;
     for (const auto& c : cases) {
-        SetParty({});
+        FreeParty();
         ForgetCalls();
         Ov29Returns(kCapacity, c.capacity);
         PlantBytes(KindEntry(300) + roster::kKindBytes24, {u8(c.traitA), 0});
         MemberValues(0, 300, 3, 0);
         Put16(Member(0) + kMrGameRec, c.heldFlags);
         EXPECT_EQ(Place(300, 3, 3 + slot++, Member(0), 0), 1u);
-        EXPECT_EQ(CallsTo(kFill).size(), c.rolled ? 1u : 0u) << c.capacity << " " << c.traitA << " " << c.heldFlags;
+        EXPECT_EQ(CallsTo(kRecordFill).size(), c.rolled ? 1u : 0u)
+            << c.capacity << " " << c.traitA << " " << c.heldFlags;
         if (c.rolled) {
             const u32 d = Data(Actor(0));
-            EXPECT_EQ(ArgsOf(kFill, 3).at(0), (std::vector<u32>{d + kDataHeldItem, 44, 0}));
+            // GameStateVeneerB (record, id, flag) hands (record, id, 0, flag) on.
+            const auto fill = CallsTo(kRecordFill).at(0);
+            EXPECT_EQ((std::vector<u32>{fill.r0, fill.r1, fill.r2, fill.r3}),
+                      (std::vector<u32>{d + kDataHeldItem, kItem, 0, 0}))
+                << "the drawn item";
             EXPECT_EQ(ArgsOf(kSync, 1).at(0), (std::vector<u32>{d}));
             EXPECT_EQ(Peek8(d + 0xFC), 1u);
         }
@@ -226,27 +278,27 @@ TEST_F(RosterEntityTest, FloorStartOrderPassesAndRenumbering) {
     SetMs16(kMsTilePosX, 20);
     SetMs16(kMsTilePosY, 10);
     areas = {{{20, 10}, 3}, {{22, 10}, 3}};
-    // A placed entity blocks its tile.
-    Ov29Fake(MoveEntityToTile_routine.address, [this](u32* r) {
-        RecompWrite16(r[0] + kEntTileX, r[1]);
-        RecompWrite16(r[0] + kEntTileY, r[2]);
-        blockedAt.insert({static_cast<s32>(r[1]), static_cast<s32>(r[2])});
-    });
     MemberValues(0, 381, 3, 0); // replaced by the first id
     MemberValues(1, 500, 3, 1); // the leader: placed first
     MemberValues(2, 983, 3, 0); // not replaced
     MemberValues(3, 600, 1, 0); // bit 1 clear: never placed
     SetMs8(kMsRunParam05, 1);   // no ordering routine
-    // Member 1 holds record index 4 and member 0 record index 2.
+    // Member 1 holds record index 4 and member 0 record index 2; so do two
+    // of the player's records.
     Put16(Member(1) + kMrGameRec, 0x0401);
     Put16(Member(0) + kMrGameRec, 0x0201);
+    PlantBytes(kGameRecs, {0x01, 4});
+    PlantBytes(kGameRecs + 6, {0x01, 2});
+    PlantBytes(kGameRecs + 12, {0x00, 4}); // not in use: left alone
     Call(PlacePartyAtStart_routine, {0});
     EXPECT_EQ(Peek16(Member(0) + kMrKind), 1500u);
     EXPECT_EQ(Peek16(Member(2) + kMrKind), 983u);
     EXPECT_TRUE(CallsTo(kOrdering).empty());
-    std::vector<std::vector<u32>> created;
-    for (const auto& c : CallsTo(kCreate)) created.push_back({c.r0});
-    EXPECT_EQ(created, (std::vector<std::vector<u32>>{{500}, {1500}, {983}}));
+    // The leader first, then the others in order, each with its kind.
+    EXPECT_EQ((std::vector<u32>{Peek16(Data(Actor(0)) + kDataId), Peek16(Data(Actor(1)) + kDataId),
+                                Peek16(Data(Actor(2)) + kDataId)}),
+              (std::vector<u32>{500, 1500, 983}));
+    EXPECT_EQ(Peek32(Actor(3) + kEntKind), kKindFree);
     // The leader takes (20, 10), the next member (22, 10), both in area 3;
     // the third, with no area-3 tile left, the first free tile of the second pass.
     EXPECT_EQ(S16(Actor(0) + kEntTileX), 20);
@@ -254,13 +306,14 @@ TEST_F(RosterEntityTest, FloorStartOrderPassesAndRenumbering) {
     EXPECT_EQ(S16(Actor(2) + kEntTileX), 21);
     for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek16(Member(i) + kMrIndex), i);
     // The leader is the focus; its tile is remembered.
-    EXPECT_EQ(ArgsOf(kFocus, 1), (std::vector<std::vector<u32>>{{Actor(0)}}));
+    EXPECT_EQ(Ms32(kMsFollowed), Actor(0));
     EXPECT_EQ(Peek32(kScratch + 0x200), 20u | 10u << 16);
     // Record indices renumbered by slot: 4 -> 1 (slot 0), 2 -> 2 (slot 1).
     EXPECT_EQ(Peek8(Data(Actor(0)) + kDataHeldItem + 1), 1u);
     EXPECT_EQ(Peek8(Data(Actor(1)) + kDataHeldItem + 1), 2u);
-    const u32 map = CallsTo(kRemap).at(0).r0;
-    EXPECT_EQ(Bytes(map, 5), (std::vector<u8>{0, 0, 2, 0, 1}));
+    EXPECT_EQ((std::vector<u32>{Peek8(kGameRecs + 1), Peek8(kGameRecs + 7), Peek8(kGameRecs + 13)}),
+              (std::vector<u32>{1, 2, 4}))
+        << "the player's records follow";
 }
 
 TEST_F(RosterEntityTest, LeaderTileWithoutLeaderChangesNothing) {
@@ -268,13 +321,13 @@ TEST_F(RosterEntityTest, LeaderTileWithoutLeaderChangesNothing) {
     Plant32(kScratch + 0x200, 0x12345678);
     const u32 a = PutActor(0);
     SetParty({a});
+    SetMs32(kMsFollowed, 0);
     Call(RecordLeaderStartTile_routine, {});
-    EXPECT_TRUE(CallsTo(kFocus).empty());
+    EXPECT_EQ(Ms32(kMsFollowed), 0u) << "no focus";
     EXPECT_EQ(Peek32(kScratch + 0x200), 0x12345678u);
 }
 
 TEST_F(RosterEntityTest, SpecialMemberFallsBackToRandomTiles) {
-    constexpr u32 kRandomTile = PickRandomCandidateTile_routine.address;
     Plant32(0x022E95EC, kScratch + 0x300); // no cached leader, no party: the start position
     Plant32(kScratch + 0x300, 0);
     Plant32(0x022FCCF0, 17);
@@ -286,30 +339,35 @@ TEST_F(RosterEntityTest, SpecialMemberFallsBackToRandomTiles) {
     for (u32 i = 0; i < 6; i++) Put16(kOffsets + 2 * i, static_cast<u16>(table[i]));
     SetMs16(kMsTilePosX, 20);
     SetMs16(kMsTilePosY, 10);
-    blockedAt = {{20, 10}, {21, 10}, {31, 21}};
+    // No tile near the start opens; the random search finds two: (31, 21),
+    // closed to entities, and (30, 20).
+    for (s32 y = 0; y < static_cast<s32>(kGridRows); y++)
+        for (s32 x = 0; x < static_cast<s32>(kGridColumns); x++) Put16(TileAt(x, y) + kTrFlags, 0);
+    Put16(TileAt(31, 21) + kTrFlags, kTerrainOpen | kTerrainClosed);
+    Put16(TileAt(30, 20) + kTrFlags, kTerrainOpen);
     MemberValues(1, 400, 3, 0);
     MemberValues(2, 401, 1, 0); // bit 1 clear: not this member even with K
     MemberValues(3, 402, 3, 0);
     Put16(Member(2) + kMrRosterIndex, 17);
     Put16(Member(3) + kMrRosterIndex, 17);
-    u32 tries = 0;
-    Ov29Fake(kRandomTile, [&](u32* r) {
-        EXPECT_EQ(r[1], 0u);
-        tries++;
-        if (tries == 1) return 0u; // nothing found: still a try
-        RecompWrite16(r[0], tries == 2 ? 31 : 30);
-        RecompWrite16(r[0] + 2, tries == 2 ? 21 : 20);
-        return 1u;
-    });
+    // Side stream 0's draws: each search starts in a column before 30 (so
+    // (30, 20) comes first of the two) and picks the closed tile, then the open one.
+    using ov29generator::Draw;
+    Plant32(kRandState + 0x40, ov29generator::SideStreamSeedFor({Draw{56, 0, 30}, Draw{32, 0, 31}, Draw{2, 1},
+                                                                 Draw{56, 0, 30}, Draw{32, 0, 31}, Draw{2, 0}},
+                                                                0x41C64E6D, 12345));
     Call(PlaceSpecialRosterMember_routine, {});
     EXPECT_EQ(Peek32(kClearedWord), 0u);
     EXPECT_EQ(Peek16(Member(3) + kMrRosterIndex), 18u);
     EXPECT_EQ(Peek16(Member(2) + kMrRosterIndex), 17u);
-    EXPECT_EQ(tries, 3u) << "a blocked tile is tried again";
-    ASSERT_EQ(CallsTo(kCreate).size(), 1u);
-    EXPECT_EQ(CallsTo(kCreate)[0].r0, 402u);
-    EXPECT_EQ(S16(Actor(0) + kEntTileX), 30);
+    EXPECT_EQ(Peek16(Data(Actor(0)) + kDataId), 402u) << "the member placed";
+    EXPECT_EQ(Peek32(Actor(1) + kEntKind), kKindFree) << "only that one";
+    std::vector<u32> tried;
+    for (const auto& c : CallsTo(kBlocked)) tried.push_back(c.r1);
+    EXPECT_NE(std::find(tried.begin(), tried.end(), TileAt(31, 21)), tried.end()) << "the closed tile tried";
+    EXPECT_EQ(S16(Actor(0) + kEntTileX), 30) << "and left for the open one";
     EXPECT_EQ(S16(Actor(0) + kEntTileY), 20);
+    EXPECT_EQ(Peek32(TileAt(31, 21) + kTrOccupant), 0u);
 }
 
 // A roster entity may be placed with a free party slot, an open tile (unless
@@ -329,8 +387,9 @@ TEST_F(RosterEntityTest, PlacementNeedsAFreeSlotAnOpenTileAndFreeBlocks) {
             for (u32 slot = 0; slot < 4; slot++) PutActor(slot);
             SetParty({Actor(0), Actor(1), Actor(2), Actor(3)});
         } else {
-            SetParty({});
+            FreeParty();
         }
+        Plant32(TileAt(7, 9) + kTrOccupant, 0);
         blockedAt.clear();
         if (c.tileBlocked) blockedAt.insert({7, 9});
         blocksFree = c.blocks;

@@ -31,13 +31,14 @@ protected:
         PlantBytes(kClassBits, {0, 9, 0, 12});
         // TargetHasTrait(user, target, n, 1): the user may lift the trait.
         Ov29Through(kTrait, &TargetHasTrait, [](u32* r) { EXPECT_EQ(r[3], 1u); });
-        Ov29Fake(kClass, [this](u32* r) {
-            EXPECT_EQ(r[0], target);
-            return tileClass;
-        });
+        UseNoConditions();
+        Ov29Through(kClass, &AmbientIndexFor, [this](u32* r) { EXPECT_EQ(r[0], target); });
         Ov29Through(kBit, &EntityBit228Test);
         Ov29Through(kCheck5E, &StatusCheck5E);
-        Ov29Fake(kShowArg, [this](u32* r) { shownArg = {r[0], RecompRead8(r[1]), RecompRead16(r[1] + 4)}; });
+        UseTextEntries();
+        Ov29Through(kShowArg, &ShowMessageArg, [this](u32* r) {
+            shownArg = {r[0], RecompRead8(r[1]), RecompRead16(r[1] + 4)};
+        });
         user = Healthy(1);
         target = Healthy(8);
         t = Data(target);
@@ -73,7 +74,7 @@ protected:
             Plant32(t + kDataStatsBits + 4 * (n / 32), Peek32(t + kDataStatsBits + 4 * (n / 32)) | 1u << (n % 32));
     }
     std::vector<u32> shownArg;
-    u32 tileClass = 0;
+
     u32 user = 0, target = 0, t = 0;
 };
 
@@ -100,7 +101,7 @@ TEST_F(BlockersTest, Trait123OnClassOneTiles) {
         {1, {123}, {}, 1}, {2, {123}, {}, 0}, {0, {123}, {}, 0}, {1, {}, {}, 0}, {1, {123}, {83}, 0},
     };
     for (const auto& c : cases) {
-        tileClass = c.cls;
+        SetMs8(kMsEventByteCD38, c.cls);
         SetTraits(target, c.targetTraits);
         SetTraits(user, c.userTraits);
         EXPECT_EQ(Block(TargetBlockTrait123_routine, 1), c.want) << c.cls;
@@ -122,7 +123,7 @@ TEST_F(BlockersTest, ShieldBitOfTheTilesClass) {
         {1, 0, {9}, {83}, 1},                        // not lifted by the user
     };
     for (const auto& c : cases) {
-        tileClass = c.cls;
+        SetMs8(kMsEventByteCD38, c.cls);
         Put8(t + kDataSide, c.side);
         SetShieldBits(c.bits);
         SetTraits(user, c.userTraits);

@@ -2,10 +2,12 @@
 // on the real message log, name formatter and mask rebuild: the
 // text of each value (left out for the reason's own value or without the
 // log flag), the block bytes and follow-ups that belong to a value, the
-// leader's redraw, and the value-3 link words. The animation start and the
-// warp test of the entity's own tile run for real (the tile and the grid
-// kind's table answer as their contracts say); the object's start, the
-// object engine over the sprite resources, is recorded.
+// leader's redraw, and the value-3 link words. The animation start, the
+// warp test of the entity's own tile (over the real tile lookup and
+// grid-kind call, the grid kind's ROM routine answering by its contract) and
+// the grid's repaint (the overview map without its glyphs) run for real; the
+// object's start, the object engine over the sprite resources, and the view
+// redraw (a widescreen hook's routine) are recorded.
 #include <set>
 
 #include "game/overlays/ov29/tests/sclear_fixture.h"
@@ -21,7 +23,7 @@ constexpr u32 kPick = PickEntityAnimation_routine.address, kStart = ObjRecSetupA
               kRefresh = RefreshStatusMask_routine.address;
 constexpr u32 kFlagBlock = 0x021A6000, kFlagBlockWord = 0x021A5F00, kLinkBlock = 0x021A7000,
               kLinkBlockWord = 0x021A5F04, kGfxTable = 0x021A6800, kGfxTableWord = 0x021A5F08, kRandCell = 0x021A5F10,
-              kOwnTile = 0x021A5F40;
+              kDefaultTile = 0x021A5F40;
 // The animation the real pick gives an entity without a BD or D2 status.
 constexpr u32 kAnimation = 7;
 
@@ -64,16 +66,17 @@ protected:
         // grid kind's table in the way (so the terrain class decides: class 0
         // of the zeroed kinds takes open terrain).
         Ov29Through(kSelfEffect, &TryEffectOnSelf);
-        Fill(kOwnTile, kTileBytes, 0);
-        Put16(kOwnTile + kTrFlags, kTerrainOpen);
-        Ov29Fake(GetTilePtr_routine.address, [](u32*) { return kOwnTile; });
-        Ov29Returns(CallWithGridKindTable_routine.address, 1);
-        Ov29Returns(ModeByte12AFC_routine.address, 0);
+        Fill(kDefaultTile, kTileBytes, 0);
+        PlantTileLookups(Ms(kMsTiles), kDefaultTile, kDefaultTile + 0x20, kDefaultTile + 0x40);
+        Put16(OwnTile() + kTrFlags, kTerrainOpen);
+        UseGridKindTableTarget(1);
         for (u32 pool : {0x02052704u, 0x02052720u, 0x0205273Cu, 0x02052758u, 0x020527C0u, 0x020527DCu, 0x02052854u,
                          0x02052870u, 0x0205288Cu, 0x020528B0u, 0x020528DCu, 0x020528F8u, 0x02052914u, 0x02052930u,
                          0x0205294Cu, 0x02052978u, 0x020529A4u, 0x020529C0u, 0x020529E0u, 0x02052A00u})
             Plant32(pool, kKindPointer);
-        for (u32 a : {kDraw, kRedraw}) Ov29Double(a);
+        Ov29Double(kDraw);
+        UseOverviewWithoutGlyphs();
+        Ov29Through(kRedraw, &RedrawGridArea);
         Ov29Through(kZero, &Ov29ReturnZero);
         Ov29Through(kWait, &ModeWaitFrame);
         Ov29Through(kEvents, &LeaderEventSequence);
@@ -81,9 +84,11 @@ protected:
         user = Healthy(2);
         e = Healthy(7);
         d = Data(e);
-        Plant32(kOwnTile + kTrOccupant, e);
+        Plant32(OwnTile() + kTrOccupant, e);
         Forget();
     }
+    // The tile of (0, 0), where the entity stands.
+    static constexpr u32 OwnTile() { return Ms(kMsTiles); }
     void Run(const fen::Routine& routine, u32 field, u32 value, std::initializer_list<u32> more = {}) {
         Put8(d + field, value);
         Forget();
@@ -270,7 +275,7 @@ TEST_F(EntityClearsTest, EFValuesAndTheirFollowUps) {
         if (!quiet) {
             EXPECT_EQ(CallsTo(kSelfEffect)[0].r0, e);
             EXPECT_EQ(OrderOf({kRefresh, kSelfEffect}), (std::vector<u32>{kRefresh, kSelfEffect}));
-            EXPECT_EQ(Peek32(kOwnTile + kTrOccupant), e) << "an open own tile: no warp";
+            EXPECT_EQ(Peek32(OwnTile() + kTrOccupant), e) << "an open own tile: no warp";
         }
     }
 }

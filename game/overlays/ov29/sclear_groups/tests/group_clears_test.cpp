@@ -4,8 +4,8 @@
 // values that have some, a missing target left alone; the joint clear of C4
 // value 6 and the special BD status, the kind byte pair given back, and the
 // release of special-BD entities next to the party. The effect record's
-// builder, the point change with its popup and the release of the C4 links
-// are the real routines; ApplyEffectRecord, which has no translation, is
+// builder, the point change with its popup, the release of the C4 links and
+// the held-record test are the real routines; ApplyEffectRecord, which has no translation, is
 // doubled to its contract.
 #include <algorithm>
 #include <set>
@@ -67,11 +67,10 @@ protected:
         Plant32(0x022EA808, static_cast<u32>(-10));
         Ov29Through(kAnim, &SetEntityAnimation);
         // The condition test behind its veneer's pool word: no entity here
-        // has a condition; the flag test of the gated form answers by the
-        // test's table (EntityFlags62(entity, n)).
+        // has a condition; the flag test of the gated form reads the
+        // entity's held record.
         Plant32(0x02301D80, kConditionTest);
         Ov29Returns(kConditionTest, 0);
-        Ov29Fake(EntityFlags62_routine.address, [this](u32* r) { return conditions[r[0]].count(r[1]) ? 1u : 0u; });
         Ov29Through(kGated, &EntityFlags62GatedG);
         Ov29Through(kRefresh, &RefreshStatusMask, [this](u32* r) {
             if (r[0] == target) refreshedWith.push_back(Peek8(Data(target) + watched));
@@ -90,7 +89,11 @@ protected:
         args.insert(args.end(), more);
         result = CallWith(routine.address, args).r0;
     }
-    std::map<u32, std::set<u32>> conditions;
+    // The entity's held record: `id` in use, or none for 0.
+    void Holds(u32 entity, u32 id) {
+        Put8(Data(entity) + kDataHeldFlags, id != 0 ? 1 : 0);
+        Put16(Data(entity) + kDataHeldId, id);
+    }
     std::vector<u32> refreshedWith;
     // What ApplyEffectRecord was handed: target, the record's amount and
     // effect kind, the action id.
@@ -413,23 +416,23 @@ TEST_F(GroupClearsTest, SpecialBDReleasedNextToThePartyOrInItsArea) {
     Plant32(0x02307EF4, kModeStatePointerWord);
     const struct {
         s32 dx, dy;
-        std::set<u32> conds;
+        u32 record; // the member's held record, 0 none
         u32 area;
         u32 be;
         bool released;
     } cases[] = {
-        {1, 1, {}, 0, 127, true},                                   // one diagonal step
-        {-1, 0, {}, 0, 127, true},       {2, 0, {}, 0, 127, false}, // two columns away
-        {0, 2, {}, 0, 127, false},       {1, 1, {31}, 0, 127, false},
-        {9, 9, {36}, 3, 127, true}, // the same area under condition 36
-        {9, 9, {36}, 4, 127, false},     {9, 9, {}, 3, 127, false},
-        {9, 9, {31, 36}, 3, 127, false}, {0, 1, {}, 0, 126, false}, // not the special status
+        {1, 1, 0, 0, 127, true},                             // one diagonal step
+        {-1, 0, 0, 0, 127, true},  {2, 0, 0, 0, 127, false}, // two columns away
+        {0, 2, 0, 0, 127, false},  {1, 1, 31, 0, 127, false},
+        {9, 9, 36, 3, 127, true}, // the same area while holding record 36
+        {9, 9, 36, 4, 127, false}, {9, 9, 0, 3, 127, false},
+        {9, 9, 31, 3, 127, false}, {0, 1, 0, 0, 126, false}, // not the special status
     };
     for (const auto& c : cases) {
         Put16(member + kEntTileX, static_cast<u32>(20 + c.dx));
         Put16(member + kEntTileY, static_cast<u32>(10 + c.dy));
         Put8(member + kEntArea, c.area);
-        conditions[member] = c.conds;
+        Holds(member, c.record);
         PlantBytes(ActorData(4) + 0xBD, {1, static_cast<u8>(c.be)});
         Forget();
         Call(ReleaseSpecialBDNearParty_routine, {});

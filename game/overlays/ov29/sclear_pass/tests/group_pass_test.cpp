@@ -3,9 +3,9 @@
 // the user's status byte cleared once it was asked, the answer 0x00, 0x01
 // or 0x11, and each member's own steps (BD's animation, C4's link guard).
 // The setters of +0xBD (its gate), +0xC4 value 7, +0xEC value 2 and +0xF3
-// value 1 are the real ones, on the real guard gates (the action-tile class,
-// the ROM's condition test and the held-record flag test answering by their
-// contracts); a target with +0xD5 at 2 is one their D5 gate refuses. The
+// value 1 are the real ones, on the real guard gates (the action-tile class
+// and the held-record flag test for real, the ROM's condition test answering
+// by its contract); a target with +0xD5 at 2 is one their D5 gate refuses. The
 // other setters, which no translated routine serves yet, are doubled and
 // answer as the test says.
 #include <set>
@@ -35,21 +35,17 @@ protected:
         for (u32 a : kSetters) Ov29Fake(a, [this](u32*) { return accept; });
         Ov29Through(kAnim, &SetEntityAnimation);
         Ov29Through(kRefresh, &RefreshStatusMask);
-        // The real setters' gates: no action-tile class, no shield bit, no
-        // condition (the ROM's test behind the veneer's word), no held record.
-        Ov29Fake(AmbientIndexFor_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], target) << "AmbientIndexFor takes the target";
-            return 0u;
-        });
+        // The real setters' gates: no action-tile class (the real
+        // AmbientIndexFor over the mode's code 0), no shield bit, no condition
+        // (the ROM's test behind the veneer's word), no held record (the real
+        // EntityFlags62).
+        Ov29Through(AmbientIndexFor_routine.address, &AmbientIndexFor,
+                    [this](u32* r) { EXPECT_EQ(r[0], target) << "AmbientIndexFor takes the target"; });
         Plant32(0x02301B24, kClassBits);
         Fill(kClassBits, 16, 0);
         Plant32(0x02301D80, kConditionTest);
         Ov29Fake(kConditionTest, [](u32* r) {
             EXPECT_LT(r[1], 128u) << "a condition number";
-            return 0u;
-        });
-        Ov29Fake(EntityFlags62_routine.address, [](u32* r) {
-            EXPECT_NE(r[0], 0u) << "an entity";
             return 0u;
         });
         // SetStatusC4_B's turn count: always 3.

@@ -46,10 +46,8 @@ protected:
         // The guards' action-tile class (AmbientIndexFor(target)); class 1
         // with trait 123 shields the target.
         Plant32(0x02301A08, kTrait123);
-        Ov29Fake(AmbientIndexFor_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], target);
-            return tileClass;
-        });
+        UseNoConditions();
+        Ov29Through(AmbientIndexFor_routine.address, &AmbientIndexFor, [this](u32* r) { EXPECT_EQ(r[0], target); });
         Plant32(0x02301B24, kClassBits);
         Fill(kClassBits, 16, 0);
         Ov29Returns(kBF1, 1);
@@ -75,10 +73,10 @@ protected:
     void Target(bool d5Refuses, bool shielded, bool byte14) {
         Put8(t + kDataStatusD5, d5Refuses ? 2 : 0);
         Put8(t + kDataTraits, shielded ? 123 : 0);
-        tileClass = shielded ? 1 : 0;
+        SetMs8(kMsEventByteCD38, shielded ? 1 : 0);
         Put8(t + kDataKindBytes, byte14 ? 14 : 3);
     }
-    u32 tileClass = 0;
+
     u32 user = 0, target = 0, u = 0, t = 0;
 };
 

@@ -82,10 +82,11 @@ protected:
         Spy(kAfterPrint);
         Plant32(0x0234D664, kBeforePrint);
         Fake(kBeforePrint, [this](u32* r) { descriptorIds.push_back(Peek16(r[0])); });
-        // SetScreenMode(mode), MessageBoxAlloc(), OverviewFlagsClear():
-        // recorded. MessageBoxPrint(text, parameter block, choice, flags;
-        // wait byte): the text as it was handed over.
-        for (u32 a : {kMode, kAlloc, kOverview}) Ov29Double(a);
+        // SetScreenMode(mode) and MessageBoxAlloc(): recorded; the overview
+        // flags' clear runs recorded. MessageBoxPrint(text, parameter block,
+        // choice, flags; wait byte): the text as it was handed over.
+        for (u32 a : {kMode, kAlloc}) Ov29Double(a);
+        Ov29Through(kOverview, &OverviewFlagsClear);
         Ov29Fake(kPrint, [this](u32* r) {
             EXPECT_LE(fen::StackArg(0) & 0xFF, 1u) << "a wait byte";
             printed.push_back(String(r[0]));

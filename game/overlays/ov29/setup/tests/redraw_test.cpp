@@ -4,10 +4,11 @@
 // mark set last. The frame wait, the view byte, the control byte, the rows
 // reset, the redraw flag, the effects wait, the display cells' set-up and the
 // control block's forced reset with its panel rebuild are the real routines,
-// recorded on the way (the frame steps' co-task yield and grid-map clear, the
-// screen entries behind the cells, overlay 10's effect test and the routines
-// behind the panels' words doubled); the draw flags, fades, palette clear and
-// layer switch are doubles.
+// recorded on the way, and so is the frame steps' overview flag clear (the
+// frame steps' co-task yield, the screen entries behind the cells, overlay 10's effect test and the routines
+// behind the panels' words doubled); the draw flags and the overview's layer
+// switch run for real with neither overview layer in use; the fades and the
+// palette clear are doubles.
 #include <set>
 #include <utility>
 #include <vector>
@@ -27,6 +28,9 @@ constexpr u32 kOrderTable = 0x02250000, kControlVar = 0x02250100, kFrameFlags = 
 constexpr u32 kDisplaySetVar = 0x02255000, kDisplaySet = 0x02255100, kMaps = 0x02255400, kMapCells = 0x02255600;
 constexpr u32 kMapBytes = 16;
 constexpr u32 kShownVar = 0x02256000, kShown = 0x02256040, kEffectFlag = 0x02256100;
+// The grid mode's global bytes and the overview record: neither map layer
+// of the overview in use, so that its view blanking draws nothing.
+constexpr u32 kGlobalBytes = 0x02257000, kOverviewRecord = 0x02257020;
 constexpr u32 kEntryA = ForwardTableEntryA_routine.address, kEntryB = ForwardTableEntryB_routine.address,
               kRunning = Ov10EffectsRunning_routine.address, kSettle = Ov10EffectsSettle_routine.address;
 constexpr u32 kDrawFlags = GridDrawFlagsSet_routine.address, kFadeSet = SetSlotAnimMode_routine.address,
@@ -53,15 +57,27 @@ protected:
             topOrder.push_back(Peek32(kOrderTable));
             redrawMark.push_back(Ms8(kMsTurnsOver));
         };
-        for (u32 address : {kDrawFlags, kFadeSet, kFadeWait, kPalette, kLayerSwitch}) Ov29Double(address, seen);
-        const std::pair<u32, void (*)()> real[] = {
-            {kWaitFrames, &ModeWaitFrames},          {kViewByte, &SetViewByte30},       {kRows, &ResetMessageRows},
-            {kControlByte, &ModeControlByte1Set},    {kRedrawFlag, &ModeRedrawFlagSet}, {kCells, &DisplayCellsInit},
-            {kControlReset, &ModeControlForceReset}, {kEffects, &WaitEffectsDone}};
+        for (u32 address : {kFadeSet, kFadeWait, kPalette}) Ov29Double(address, seen);
+        const std::pair<u32, void (*)()> real[] = {{kWaitFrames, &ModeWaitFrames},
+                                                   {kViewByte, &SetViewByte30},
+                                                   {kRows, &ResetMessageRows},
+                                                   {kControlByte, &ModeControlByte1Set},
+                                                   {kRedrawFlag, &ModeRedrawFlagSet},
+                                                   {kCells, &DisplayCellsInit},
+                                                   {kControlReset, &ModeControlForceReset},
+                                                   {kEffects, &WaitEffectsDone},
+                                                   {kDrawFlags, &GridDrawFlagsSet},
+                                                   {kLayerSwitch, &OverviewLayerASwitch}};
         for (auto [address, routine] : real) Ov29Through(address, routine, seen);
         // The control block with its panels, the frame flags (the grid on
         // screen: redraw steps), the message rows, each marked.
         Plant32(0x022E8CE4, kControlVar);
+        for (u32 pool : {0x0204AEACu, 0x0204AECCu}) Plant32(pool, kGlobalBytes);
+        Fill(kGlobalBytes, 16, 0);
+        Plant32(0x0233A158, kOverviewRecord);
+        Fill(kOverviewRecord, 0x20, 0);
+        SetMs8(kMsGridDrawState + 0xE447, 1);
+        SetMs8(kMsGridDrawState + 0xE448, 1);
         Plant32(kControlVar, kControl);
         Fill(kControl, 0x230, 0xEE);
         UsePanelRebuild(kControlVar);
@@ -74,7 +90,7 @@ protected:
         Put8(kRowsBlock + ov29::kSsRowWindow, ov29::kNoWindow); // no row window open
         for (u32 i = 0; i < ov29::kRows; i++) Put8(kRowsBlock + ov29::kRowBytes * i, 0x5A);
         Ov29Double(CoTaskYield_routine.address);
-        Ov29Double(OverviewFlagsClear_routine.address);
+        Ov29Through(OverviewFlagsClear_routine.address, &OverviewFlagsClear);
         PlantDisplayCells();
         PlantEffectsWait();
     }
@@ -168,6 +184,8 @@ TEST_F(RedrawTest, RedrawSeriesInOrder) {
     EXPECT_EQ(Peek32(kOrderTable + 8), 2u);
     EXPECT_EQ(Frames(), 2u);
     EXPECT_EQ(Ms8(kMsViewByte1A24C), 1u);
+    EXPECT_EQ(Ms8(kMsGridDrawState + 0xE447), 0u) << "the overview's layer A switch off";
+    EXPECT_EQ(Ms8(kMsGridDrawState + 0xE448), 0u) << "and layer B's";
     // The cells cleared and marked, then both screens' entries 0 and 1.
     EXPECT_TRUE(CellsCleared());
     EXPECT_EQ(ScreenEntries(), (std::vector<u32>{kEntryA, kEntryA + 1, kEntryB, kEntryB + 1}));

@@ -1,63 +1,70 @@
 // The floor's first population: every tile visited once from the drawn
 // start, no list entity on the first candidate, the special entity's tile
-// and the flag that reports it missing; and a kind change in place (slots
-// kept or re-taken, the linked status released, a new serial and stats).
-// The start's seeded draws, the id-151 test and the report flag's setter
-// are the real routines.
+// and the flag that reports it missing. The start's seeded draws, the pick
+// from the floor's kind list, the tile searches around the start over their
+// offset tables, the id-151 test, the whole spawn path (placement_fixture.h)
+// and the report flag's setter are the real routines; the tiles come from a
+// planted grid whose lookups record the walk.
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/generator.h"
+#include "game/overlays/ov29/tests/grid_services.h"
+#include "game/overlays/ov29/tests/main_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
+#include "game/overlays/ov29/tests/status_services.h"
 
 namespace floor_population_test {
 namespace {
 using namespace placement_fixture;
 
-constexpr u32 kTile = GetTilePtr_routine.address, kSpawn = SpawnEntityAt_routine.address,
-              kPick = PickRandomListEntry_routine.address, kNearA = PickNearbyTileA_routine.address,
-              kNearB = PickNearbyTileB_routine.address, kFlag3 = ModeByte3Set_routine.address;
-constexpr u32 kTiles = 0x0224E000, kPlainTile = 0x0224DF00;
+constexpr u32 kTile = GetTilePtr_routine.address, kFlag3 = ModeByte3Set_routine.address;
+constexpr u32 kCandidateBit = 8;
+// The floor's kind list: one entry, kind 60 at level 9, that every draw picks.
+constexpr u32 kListKind = 60, kListLevel = 9, kPickBound = 100;
+// The tile searches' offset tables (A and B); the start of the floor.
+constexpr u32 kTableA = 0x02233000, kTableB = 0x02233100;
+constexpr s32 kStartX = 5, kStartY = 6;
 
-class FloorPopulationTest : public ov29generator::WithGenerator<ov29conditions::WithConditions<PlacementTest>> {
+class FloorPopulationTest
+    : public ov29generator::WithGenerator<ov29services::WithMainServices<ov29status::WithStatusServices<
+          grid_services::WithRealCreation<ov29conditions::WithConditions<PlacementTest>>>>> {
 protected:
     void SetUp() override {
         WithGenerator::SetUp();
         RealConditionB(conditions);
+        UseStatusServices();
+        UseCreationCallees();
+        UseRealCreation(0x300);
+        UseSpawnPath();
         UseGenerator();
-        Fill(kPlainTile, 20, 0);
+        UseGameHeap();
+        // The walk's lookups recorded; a candidate tile carries flag bit 3.
         Ov29Fake(kTile, [this](u32* r) {
-            visits.push_back({r[0], r[1]});
-            const auto it = candidates.find({r[0], r[1]});
-            if (it == candidates.end()) return kPlainTile;
-            const u32 t = kTiles + 20 * it->second;
-            RecompWrite16(t + 2, 8);
+            const s32 x = static_cast<s32>(r[0]), y = static_cast<s32>(r[1]);
+            if (walking) visits.push_back({r[0], r[1]});
+            const u32 t = TileAt(x, y);
+            if (t != kDefaultTile) RecompWrite16(t + 2, candidates.count({r[0], r[1]}) ? kCandidateBit : 0);
             return t;
         });
-        Ov29Fake(kPick, [this](u32* r) {
-            EXPECT_EQ(r[0], 0u);
-            return 100 + picks++;
-        });
-        Ov29Fake(kSpawn, [this](u32* r) {
-            EXPECT_EQ(r[1], 0u);
-            spawns.push_back({RecompRead16(r[0]), RecompRead8(r[0] + 2), RecompRead16(r[0] + 8),
-                              RecompRead16(r[0] + 0x0A), RecompRead16(r[0] + 0x0C)});
-            return spawnResult;
-        });
-        Ov29Fake(kNearA, [this](u32* r) {
-            EXPECT_EQ(r[1], Ms(kMsTilePosX));
-            RecompWrite16(r[0], 4);
-            RecompWrite16(r[0] + 2, 5);
-            return nearResult;
-        });
-        Ov29Fake(kNearB, [this](u32* r) {
-            RecompWrite16(r[0], 8);
-            RecompWrite16(r[0] + 2, 9);
-            return nearResult;
-        });
         Ov29Through(kFlag3, &ModeByte3Set);
+        SetMs32(kMsIdListCount, 1);
+        SetMs16(kMsIdList + 0, kListLevel << 9);
+        SetMs16(kMsIdList + 2, kPickBound);
+        SetMs16(kMsIdList + 6, kListKind);
+        Plant32(0x022E7E50, kPickBound);
+        Plant32(0x022E7E54, kModeStatePointerWord); // the pick's view of the list
+        // Table A: (0, 0), end; table B: (3, 3), end.
+        Plant32(0x022E9A08, kTableA);
+        Plant32(0x022E9A24, kTableB);
+        const s16 a[] = {0, 0, 99, 0}, b[] = {3, 3, 99, 0};
+        for (u32 i = 0; i < 4; i++)
+            Put16(kTableA + 2 * i, static_cast<u16>(a[i])), Put16(kTableB + 2 * i, static_cast<u16>(b[i]));
+        SetMs16(kMsTilePosX, static_cast<u32>(kStartX));
+        SetMs16(kMsTilePosY, static_cast<u32>(kStartY));
         // No task on the floor; the special entity from +0x7A8.
         SetMs8(kMsFloorTask, 0);
         SetMs16(0x7A8, 0);
@@ -66,18 +73,28 @@ protected:
     void Populate() {
         PlantDraws({{56, 54}, {32, 31}});
         SetMs8(kMsGoalByte3, 0);
+        visits.clear();
+        walking = true;
         Call(PopulateFloorEntities_routine, {});
+        walking = false;
     }
-    int Candidate(u32 x, u32 y) {
-        const int n = static_cast<int>(candidates.size());
-        candidates[{x, y}] = n;
-        return n;
+    void Candidate(u32 x, u32 y) { candidates.insert({x, y}); }
+    // The second list's entities in slot order: (kind, spawn kind, level, x, y).
+    std::vector<std::vector<u32>> Spawned() {
+        std::vector<std::vector<u32>> out;
+        for (u32 slot = kPartySlots; slot < kPartySlots + kSecondListSlots; slot++) {
+            const u32 e = Actor(slot);
+            if (Peek32(e + kEntKind) == kKindFree) continue;
+            const u32 d = Data(e);
+            out.push_back({Peek16(d + kDataId), Peek8(d + kDataByteBC), Peek8(d + kDataLevel), Peek16(e + kEntTileX),
+                           Peek16(e + kEntTileY)});
+        }
+        return out;
     }
 
-    std::map<std::pair<u32, u32>, int> candidates;
+    std::set<std::pair<u32, u32>> candidates;
     std::vector<std::pair<u32, u32>> visits;
-    std::vector<std::vector<u32>> spawns;
-    u32 picks = 0, spawnResult = 1, nearResult = 1;
+    bool walking = false;
 };
 
 TEST_F(FloorPopulationTest, EveryTileOnceFromTheDrawnStart) {
@@ -88,7 +105,7 @@ TEST_F(FloorPopulationTest, EveryTileOnceFromTheDrawnStart) {
     EXPECT_EQ(visits[56], (std::pair<u32, u32>{55, 1})) << "the column carries over";
     std::set<std::pair<u32, u32>> unique(visits.begin(), visits.end());
     EXPECT_EQ(unique.size(), 32u * 56);
-    EXPECT_TRUE(spawns.empty());
+    EXPECT_TRUE(Spawned().empty());
     EXPECT_TRUE(CallsTo(kFlag3).empty()) << "no special entity was due";
     EXPECT_EQ(DrawsTaken(), 2u) << "the start only";
 }
@@ -100,11 +117,11 @@ TEST_F(FloorPopulationTest, FirstCandidateStaysEmptyAndTheSpecialGoesNearTheStar
     SetMs16(0x7A8, 321);
     SetMs8(0x7AA, 6);
     Populate();
-    ASSERT_EQ(spawns.size(), 3u);
-    EXPECT_EQ(spawns[0], (std::vector<u32>{100, 0, 0, 7, 1})) << "the walk's second candidate";
-    EXPECT_EQ(spawns[1], (std::vector<u32>{101, 0, 0, 2, 5}));
-    EXPECT_EQ(spawns[2], (std::vector<u32>{321, 0, 6, 8, 9})) << "table B for a floor's own special entity";
-    EXPECT_EQ(picks, 2u);
+    // The walk's second and third candidates, then the special three tiles
+    // across and down from the start (table B for a floor's own special entity).
+    EXPECT_EQ(Spawned(), (std::vector<std::vector<u32>>{{kListKind, 0, kListLevel, 7, 1},
+                                                        {kListKind, 0, kListLevel, 2, 5},
+                                                        {321, 0, 6, kStartX + 3, kStartY + 3}}));
     EXPECT_TRUE(CallsTo(kFlag3).empty());
 }
 
@@ -113,25 +130,30 @@ TEST_F(FloorPopulationTest, MissingSpecialEntityIsReported) {
     Populate();
     EXPECT_EQ(ArgsOf(kFlag3, 1), (std::vector<std::vector<u32>>{{1}})) << "no candidate tile at all";
     EXPECT_EQ(Ms8(kMsGoalByte3), 1u);
+    // No free tile around the start.
     ForgetCalls();
-    spawns.clear();
     Candidate(3, 1);
-    nearResult = 0;
+    Plant32(TileAt(kStartX + 3, kStartY + 3) + kTrOccupant, kScratch + 0x400);
     Populate();
-    EXPECT_TRUE(spawns.empty());
+    EXPECT_TRUE(Spawned().empty());
     EXPECT_EQ(CallsTo(kFlag3).size(), 1u) << "no tile around the start";
+    // A failed spawn (the second list full) is reported only with +0x06 set.
     ForgetCalls();
-    nearResult = 1;
-    spawnResult = 0;
+    Plant32(TileAt(kStartX + 3, kStartY + 3) + kTrOccupant, 0);
+    for (u32 slot = kPartySlots; slot < kPartySlots + kSecondListSlots; slot++) PutActor(slot, 1);
     Populate();
-    EXPECT_TRUE(CallsTo(kFlag3).empty()) << "a failed spawn is reported only with +0x06 set";
+    EXPECT_EQ(Peek32(TileAt(kStartX + 3, kStartY + 3) + kTrOccupant), 0u) << "nobody placed";
+    EXPECT_TRUE(CallsTo(kFlag3).empty());
+    // No special, one candidate: nothing spawned, no pick drawn.
+    for (u32 slot = kPartySlots; slot < kPartySlots + kSecondListSlots; slot++) Free(Actor(slot));
     SetMs16(0x7A8, 0);
     ForgetCalls();
-    candidates.clear();
-    Candidate(4, 4);
+    candidates = {{4, 4}};
+    const u32 stream = Peek32(ov29generator::kStreams);
     Populate();
     EXPECT_TRUE(CallsTo(kFlag3).empty());
-    EXPECT_EQ(picks, 0u) << "one candidate, no special: nothing drawn";
+    EXPECT_TRUE(Spawned().empty());
+    EXPECT_EQ(Peek32(ov29generator::kStreams), stream) << "one candidate, no special: nothing drawn";
 }
 
 } // namespace

@@ -3,60 +3,74 @@
 // fall-back to the old form and the old indices kept when both fail), the
 // linked status released, the re-creation mode, a new serial number and the
 // new kind's points. The creation path, the stats cache, the entity's block
-// count, the mode's halfword table, the status-mask rebuild (over empty
-// status tables) and the effect cue are the real ones.
+// count and the second list's block table (relay, search and marks), the
+// form family, the mode's halfword table, the status icon's release, the
+// release of the entities bound by the link, the status-mask rebuild, the
+// tile move, the kind fold, the effect cue and the object record's resource
+// set by the relay's animation restart are the real ones; the graphics
+// blocks' release is not translated, and the object engine's start under the
+// restart stays doubled (its animation records come from the game's files).
 #include <vector>
 
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
+#include "game/overlays/ov29/tests/status_services.h"
 
 namespace kind_transform_test {
 namespace {
 using namespace placement_fixture;
 
-constexpr u32 kNeed = KindBlockCount_routine.address, kRelease = IconElementRemove_routine.address,
-              kResolve = ResolveFormKindId_routine.address, kFreeRun = ReleaseEntityBlocks_routine.address,
-              kRelay = RelaySecondBlocks_routine.address, kFind = FindSecondBlocks_routine.address,
-              kMark = MarkSecondBlocks_routine.address, kLinks = ReleaseStatusC4Links_routine.address,
-              kMask = RefreshStatusMask_routine.address;
-constexpr u32 kNewKind = 88, kChangeEffect = 0x0166;
-constexpr u32 kTable16Offset = 0x2A000, kStatusTable = 0x0224F800;
+constexpr u32 kFreeRun = ReleaseEntityBlocks_routine.address, kFind = FindSecondBlocks_routine.address,
+              kMask = RefreshStatusMask_routine.address, kAtLeast16 = AtLeast16_routine.address;
+// Kind 88 is of the form family that starts at 86.
+constexpr u32 kNewKind = 88, kForm = 86, kOldKind = 1, kChangeEffect = 0x0166;
+constexpr u32 kTable16Offset = 0x2A000;
+constexpr u32 kIconVar = 0x0224F800, kIcons = 0x02234000;
+constexpr u32 kEmptyList = 0x0224F820;
+constexpr u32 kSerial = 0x3FF, kLink = 0x1234;
 
-class KindTransformTest : public grid_services::WithMessageArgs<
-                              grid_services::WithRealCreation<ov29conditions::WithConditions<PlacementTest>>> {
+class KindTransformTest : public ov29status::WithStatusServices<grid_services::WithMessageArgs<
+                              grid_services::WithRealCreation<ov29conditions::WithConditions<PlacementTest>>>> {
 protected:
     void SetUp() override {
-        WithMessageArgs::SetUp();
+        WithStatusServices::SetUp();
         RealConditionB(conditions);
-        UseCreationDoubles();
+        UseStatusServices();
+        UseCreationCallees();
         UseRealCreation(0x300);
         UseEffectCues();
         Plant32(0x022E6690, kChangeEffect); // the change's effect, a literal of its wrapper
-        Ov29Fake(kNeed, [this](u32*) { return need; });
-        Ov29Fake(kResolve, [](u32* r) { return r[1] + 1000; });
+        Ov29Through(kAtLeast16, &AtLeast16);
+        // Kind 88's form family from 86; a second family elsewhere.
+        Plant32(0x022F94E0, kForm);
+        Plant32(0x022F94E8, 0x0400);
         // The mode's halfword table: the form id's graphics resource is the next id.
         Plant32(0x022F73A0, kModeStatePointerWord);
         Plant32(0x022F73A4, kTable16Offset);
-        SetMs16(kTable16Offset + 2 * (kNewKind + 1000), kNewKind + 1001);
-        for (u32 a : {kRelease, kFreeRun, kRelay, kMark, kLinks}) Ov29Double(a);
-        // The mask rebuild's fifteen status tables (all empty), points cap and state word.
-        Fill(kStatusTable, 64, 0);
-        for (u32 g = 0; g < 15; g++) Plant32(0x022E3D94 + 4 * g, kStatusTable);
-        Plant32(0x022E3DD0, 999);
-        Plant32(0x022E3DD4, kModeStatePointerWord);
+        SetMs16(kTable16Offset + 2 * kForm, kForm + 1);
+        // ReleaseEntityBlocks (entity, 1) is not translated.
+        Ov29Double(kFreeRun);
+        // The relay restarts each actor's animation on its object record: the
+        // object engine's start records it.
+        Spy(ObjRecSetupAndStart_routine.address);
+        Ov29Through(kFind, &FindSecondBlocks);
         Ov29Through(kMask, &RefreshStatusMask);
-        Ov29Fake(kFind, [this](u32* r) {
-            if (findResults.empty()) return 0u;
-            const u32 ok = findResults.front();
-            findResults.erase(findResults.begin());
-            if (ok) {
-                RecompWrite32(r[0], 5);
-                RecompWrite32(r[1], 3);
-            }
-            return ok;
-        });
-        Ov29Returns(FillActionsForLevel_routine.address, 0);
+        // The status icons: the entity's element under its serial.
+        Plant32(0x022DD838, kIconVar);
+        Plant32(kIconVar, kIcons);
+        Fill(kIcons, 4 + 22 * 80, 0);
+        Put8(kIcons + 4 + 80 * 3, 1);
+        Plant32(kIcons + 4 + 80 * 3 + 4, kSerial);
+        // No kind learns an action.
+        PlantBytes(kEmptyList, {0, 0});
+        Plant32(0x020138C8, kKindWordsCell);
+        Plant32(kKindWordsCell, kKindWords);
+        Plant32(0x020138F0, 600);
+        Plant32(0x020138C4, kEmptyList);
+        for (u32 k = 0; k < 600; k++) Plant32(kKindWords + 12 * k, kEmptyList);
+        // FileKindLoad stays a double: it reads the kind's level records from
+        // the game's pack file; here every record is zero.
         Fake(FileKindLoad_routine.address, [](u32* r) {
             for (u32 i = 0; i < 12; i++) RecompWrite8(r[0] + i, 0);
         });
@@ -64,91 +78,121 @@ protected:
         Plant32(0x022FD9D0, 999);
         Fill(Ms(0x34F4), 64 * 18, 0);
         Put16(KindEntry(kNewKind) + roster::kKindHalf32, 70);
-        e = PutActor(6);
+        Fill(kSecondBlockTable, kSecondBlockBytes, 0);
+        Fill(kSecondBlockTable + 1, 2, 1);
+        e = PutActor(6, kOldKind);
         d = Data(e);
         Put16(e + kEntTileX, 9);
         Put16(e + kEntTileY, 4);
+        Plant32(Ms(kMsTiles) + kTileBytes * (4 * kGridColumns + 9) + kTrOccupant, e);
         Put8(e + kEntAllocIndex, 2);
         Put16(e + kEntFirstUnit, 0x70);
         Put8(d + kDataFirstBlock, 1);
         Put8(d + kDataBlockCount, 2);
-        Plant32(d + kDataRecordKey, 0x3FF);
+        Plant32(d + kDataRecordKey, kSerial);
         Put8(d + kDataLevel, 3);
+        Put8(d + kDataPendingDir, 0xFF);
         Plant32(d + kDataStatusMask + 4, 0xFFFFFFFF);
+        SetThirdList({e});
+        Plant32(0x02313468, kModeStatePointerWord); // the link release's view of the lists
     }
-    u32 need = 2;
-    std::vector<u32> findResults;
+    // The new kind's block need, shared by its family's form.
+    void NewKindNeeds(u32 kindByte) {
+        KindBlocks(kNewKind, kindByte);
+        KindBlocks(kForm, kindByte);
+    }
+    std::vector<u8> Table() { return Bytes(kSecondBlockTable, kSecondBlockBytes); }
+    // The table with `used` blocks from `first`, the rest free.
+    static std::vector<u8> TableWith(u32 first, u32 used) {
+        std::vector<u8> t(kSecondBlockBytes, 0);
+        for (u32 i = first; i < first + used && i < kSecondBlockBytes; i++) t[i] = 1;
+        return t;
+    }
     u32 e = 0, d = 0;
 };
 
 TEST_F(KindTransformTest, SlotsKeptWhenTheKindNeedsNoMore) {
+    NewKindNeeds(0);
+    const auto table = Table();
     Call(TransformEntityKind_routine, {e, kNewKind});
     EXPECT_TRUE(CallsTo(kFind).empty());
+    EXPECT_TRUE(CallsTo(kFreeRun).empty());
+    EXPECT_EQ(Table(), table) << "its blocks kept";
     EXPECT_EQ(Peek16(e + kEntFirstUnit), 0x70u);
     EXPECT_EQ(Peek8(d + kDataFirstBlock), 1u);
-    EXPECT_EQ(ArgsOf(kRelease, 1), (std::vector<std::vector<u32>>{{0x3FF}})) << "the old serial";
-    EXPECT_EQ(Peek32(d + kDataRecordKey), 0x400u) << "the next serial";
+    EXPECT_EQ(Peek8(kIcons + 4 + 80 * 3), 0u) << "the old serial's icon element released";
+    EXPECT_EQ(Peek32(d + kDataRecordKey), kSerial + 1) << "the next serial";
     EXPECT_EQ(Peek16(d + kDataId), kNewKind);
-    EXPECT_EQ(Peek16(d + kDataKindId), kNewKind + 1000);
-    EXPECT_EQ(Peek16(e + kEntGfxResource), kNewKind + 1001);
+    EXPECT_EQ(Peek16(d + kDataKindId), kForm) << "its family's form";
+    EXPECT_EQ(Peek16(e + kEntGfxResource), kForm + 1);
     EXPECT_EQ(S16(e + kEntTileX), 9) << "where it stands";
+    EXPECT_EQ(S16(e + kEntTileY), 4);
     EXPECT_EQ(S16(d + kDataPoints), 70) << "the new kind's points";
     EXPECT_EQ(Peek8(d + kDataKeep), 0u);
     EXPECT_EQ(Peek8(e + kEntAnimRequest), 7u);
     EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{e, kChangeEffect}}));
-    EXPECT_EQ(ArgsOf(kMask, 1), (std::vector<std::vector<u32>>{{e}}));
     EXPECT_EQ(Peek32(d + kDataStatusMask + 4), 0u) << "rebuilt for the new kind";
     EXPECT_EQ(Peek8(d + kDataSide), 1u) << "kept";
 }
 
 TEST_F(KindTransformTest, SlotsRetakenForABiggerKind) {
-    need = 4;
-    findResults = {1};
+    NewKindNeeds(7);
     Call(TransformEntityKind_routine, {e, kNewKind});
-    EXPECT_EQ(ArgsOf(kFind, 5).at(0)[2], kNewKind + 1000);
-    EXPECT_EQ(ArgsOf(kFind, 5).at(0)[3], kNewKind + 1001);
-    EXPECT_EQ(ArgsOf(kFind, 5).at(0)[4], 2u);
-    EXPECT_EQ(Peek16(e + kEntFirstUnit), 5u + 0x62);
-    EXPECT_EQ(Peek8(d + kDataFirstBlock), 5u);
-    EXPECT_EQ(Peek8(d + kDataBlockCount), 3u);
-    EXPECT_EQ(ArgsOf(kMark, 2), (std::vector<std::vector<u32>>{{5, 3}}));
+    EXPECT_EQ(ArgsOf(kFreeRun, 2), (std::vector<std::vector<u32>>{{e, 1}})) << "its blocks given back";
+    // The relay lays the list out again (the entity's old kind needs none),
+    // then the first run of seven is taken and marked.
+    EXPECT_EQ(ArgsOf(kFind, 4).at(0),
+              (std::vector<u32>{ArgsOf(kFind, 1)[0][0], ArgsOf(kFind, 2)[0][1], kForm, kForm + 1}));
+    EXPECT_EQ(CallsTo(kFind).at(0).stack[0], 2u) << "its allocation index";
+    EXPECT_EQ(Peek16(e + kEntFirstUnit), 0u + 0x62);
+    EXPECT_EQ(Peek8(d + kDataFirstBlock), 0u);
+    EXPECT_EQ(Peek8(d + kDataBlockCount), 7u);
+    EXPECT_EQ(Table(), TableWith(0, 7));
 
-    // Both acquisitions fail: the second asks for the old form, the old indices stay.
+    // Both acquisitions fail (a first actor's run fills the table, the old
+    // form needs six): the old indices stay.
     ForgetCalls();
+    const u32 big = PutActor(4, 500);
+    KindBlocks(500, 174);
+    KindBlocks(kOldKind, 3);
+    Put16(d + kDataKindId, kOldKind);
     Put8(d + kDataFirstBlock, 1);
     Put8(d + kDataBlockCount, 2);
-    findResults = {0, 0};
+    SetThirdList({big, e});
     Call(TransformEntityKind_routine, {e, kNewKind});
     ASSERT_EQ(CallsTo(kFind).size(), 2u);
-    EXPECT_EQ(ArgsOf(kFind, 4)[1][2], kNewKind + 1000) << "the form id the entity now has";
+    EXPECT_EQ(CallsTo(kFind)[1].r2, kOldKind) << "the form id the entity had";
     EXPECT_EQ(Peek8(d + kDataFirstBlock), 1u);
     EXPECT_EQ(Peek8(d + kDataBlockCount), 2u);
+    EXPECT_EQ(Table(), TableWith(0, 174)) << "the first actor's run";
 }
 
 TEST_F(KindTransformTest, PartyEntityKeepsItsSlotsAndIsRecreatedInMode1) {
-    need = 4;
+    // The kind that folds to 151: its play-time id check marks the mode.
+    NewKindNeeds(7);
     Put8(d + kDataSide, 0);
-    foldTo151 = kNewKind;
     SetMs8(kMsByte3E39, 0);
-    Call(TransformEntityKind_routine, {e, kNewKind});
+    Call(TransformEntityKind_routine, {e, kFoldsTo151});
     EXPECT_TRUE(CallsTo(kFind).empty());
     EXPECT_EQ(Ms8(kMsByte3E39), 0u) << "mode 1 runs no play-time id checks";
     Put8(d + kDataSide, 1);
-    need = 2;
-    Call(TransformEntityKind_routine, {e, kNewKind});
+    Call(TransformEntityKind_routine, {e, kFoldsTo151});
     EXPECT_EQ(Ms8(kMsByte3E39), 1u) << "mode 0 for the other side";
 }
 
 TEST_F(KindTransformTest, LinkedStatusReleasedFirst) {
+    NewKindNeeds(0);
+    // Another entity bound by the same link.
+    const u32 bound = PutActor(7, 5);
+    SetThirdList({e, bound});
     for (u32 status : {3u, 4u, 2u}) {
-        ForgetCalls();
         Put8(d + kDataStatusC4, status);
-        Plant32(d + 0xB4, 0x1234);
+        Plant32(d + kDataLinkWord, kLink);
+        Put8(Data(bound) + kDataStatusC4, 4);
+        Plant32(Data(bound) + kDataLinkWord, kLink);
         Call(TransformEntityKind_routine, {e, kNewKind});
-        EXPECT_EQ(ArgsOf(kLinks, 1).size(), status == 2 ? 0u : 1u) << status;
-        if (status != 2) {
-            EXPECT_EQ(ArgsOf(kLinks, 1)[0][0], 0x1234u);
-        }
+        EXPECT_EQ(Peek8(Data(bound) + kDataStatusC4), status == 2 ? 4u : 0u) << status;
+        EXPECT_EQ(Peek32(Data(bound) + kDataLinkWord), status == 2 ? kLink : 0u) << status;
         EXPECT_EQ(Peek8(d + kDataStatusC4), 0u) << "a fresh block";
     }
 }

@@ -4,91 +4,57 @@
 // kept across the second fresh-state pass), and SpawnEntityAt's refusals,
 // special kinds, caps and random starting status. The kind table, the
 // definition counts, the random stream, the stats cache, the id range
-// tests and the id set's rebuild are the real ones; the routines of other parts are doubled to their
+// tests, the id set's rebuild, the second list's creation with its block
+// search, the tile move, the kind fold, the facing choice, the kind's
+// actions by level, the +0xBD store and the animation run for real (see
+// placement_fixture.h); the routines without a translation answer by their
 // contracts.
 #include <vector>
 
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
+#include "game/overlays/ov29/tests/status_services.h"
 
 namespace spawning_test {
 namespace {
 using namespace placement_fixture;
 
-constexpr u32 kMove = MoveEntityToTile_routine.address, kAmbient = AmbientIndexFor_routine.address,
-              kClear104 = ClearEntityBytes104And105_routine.address, kFold = KindFoldA_routine.address,
-              kBitSet = BitSetBuildAll_routine.address, kPair = RandomWordPick_routine.address,
-              kIcon = IconElementCreate_routine.address, kShown = EntityShownCheck1_routine.address,
-              kDataCall = CallWithDataBlock_routine.address, kFacing = ChooseFacingTarget_routine.address,
-              kTile = GetTilePtr_routine.address, kBlocked = KindBlockedOnTile_routine.address,
-              kCreate = CreateSecondActor_routine.address, kFillActions = FillActionsForLevel_routine.address,
-              kLevelLoad = FileKindLoad_routine.address, kStatusBD = StoreStatusBD_1_routine.address,
-              kAnim = SetEntityAnimation_routine.address, kRand = StreamRandBelow_routine.address,
-              kSideBonus = MemberBonusRefresh_routine.address, kGate = StatusD5Test12_routine.address;
-constexpr u32 kRec = 0x02249000, kPairIn = 0x02249020, kTileRec = 0x02249040;
-constexpr u32 kTargetPairPool = 0x022FD300, kValue0EPool = 0x022FD308, kMaxBonusPool = 0x022FD30C,
-              kCapPool = 0x022FD310, kStatBonusPool = 0x022FD314, kIdLPool = 0x022FDDB4, kValueMPool = 0x022FDDB8;
+constexpr u32 kBitSet = BitSetBuildAll_routine.address, kIcon = IconElementCreate_routine.address,
+              kBlocked = KindBlockedOnTile_routine.address;
+constexpr u32 kRec = 0x02249000, kPairIn = 0x02249020;
+constexpr u32 kCapPool = 0x022FD310;
+// Kind 77's list of actions by level.
+constexpr u32 kLevelActions = 0x0224A800;
 constexpr u32 kKind = 77;
+constexpr u32 kEarlyAction = 6, kLateAction = 9; // learnt at levels 1 and 5
 
-class SpawningTest : public grid_services::WithMessageArgs<
-                         grid_services::WithRealCreation<ov29conditions::WithConditions<PlacementTest>>> {
+class SpawningTest : public ov29status::WithStatusServices<grid_services::WithMessageArgs<
+                         grid_services::WithRealCreation<ov29conditions::WithConditions<PlacementTest>>>> {
 protected:
     void SetUp() override {
-        WithMessageArgs::SetUp();
+        WithStatusServices::SetUp();
         RealConditionB(conditions);
-        UseCreationDoubles();
+        RealCondition(conditionsOfRom);
+        UseStatusServices();
+        UseCreationCallees();
         UseRealCreation(0x300);
         // The id set rebuilt for real: kind 77's row holds id 6 (always in
         // reach) and id 12 (never).
         UseIdRows();
         Put8(KindEntry(kKind) + roster::kKindRow, 3);
         IdRow(3, {{6, -1000}, {12, 0x7FFF}});
-        Ov29Fake(kMove, [](u32* r) {
-            EXPECT_EQ(r[3], 1u) << "a creation jumps";
-            RecompWrite16(r[0] + kEntTileX, r[1]);
-            RecompWrite16(r[0] + kEntTileY, r[2]);
-        });
-        for (u32 a : {kStatusBD, kAnim}) Ov29Double(a);
-        Ov29Returns(kTile, kTileRec);
         // The tile test for real (recorded): the tile's occupant or closed flag,
         // else the kind's terrain class against the tile's terrain (class 0
         // of the zeroed kind table on open terrain 1).
         Ov29Through(kBlocked, &KindBlockedOnTile);
-        // The second list's allocator: the first free slot, its block and id.
-        Ov29Fake(kCreate, [this](u32* r) {
-            for (u32 s = 4; s < 20; s++) {
-                const u32 e = Actor(s);
-                if (RecompRead32(e) != 0) continue;
-                RecompWrite32(e + kEntKind, kKindActor);
-                RecompWrite32(e + kEntData, ActorData(s));
-                RecompWrite16(ActorData(s) + kDataId, r[0]);
-                return e;
-            }
-            return 0u;
-        });
-        Ov29Fake(kFillActions, [](u32* r) {
-            for (u32 i = 0; i < 4; i++) RecompWrite16(r[0] + 2 * i, 0);
-        });
-        Fake(kLevelLoad, [](u32* r) {
-            for (u32 i = 0; i < 12; i++) RecompWrite8(r[0] + i, 0);
-        });
-        Plant32(kTargetPairPool, 0);
-        Plant32(kValue0EPool, 0x3000);
-        Plant32(kMaxBonusPool, kScratch);
-        Put16(kScratch, 50);
-        Plant32(kCapPool, 999);
-        Plant32(kStatBonusPool, kScratch + 4);
-        Plant32(kIdLPool, 500);
-        Plant32(kValueMPool, 700);
-        Plant32(0x0205449C, 600);
-        Plant32(0x022FC508, kScratch + 0x200);
-        Fill(kScratch + 0x200, 0x40, 0);
-        Fill(Ms(0x34F4), 64 * 18, 0);
-        Fill(kTileRec, 20, 0);
-        Put16(kTileRec + kTrFlags, 1); // open terrain
+        UseSpawnPath();
+        // Kind 77 learns id 6 at level 1 and id 9 at level 5.
+        PlantBytes(kLevelActions, {kEarlyAction, 1, kLateAction, 5, 0});
+        Plant32(KindActionsWord(kKind), kLevelActions);
         Put16(KindEntry(kKind) + roster::kKindHalf32, 40);
     }
+    std::set<std::pair<u32, u32>> conditionsOfRom;
     void Record(u32 kind, u32 spawnKind, u32 level, u32 x, u32 y, u32 noStatus = 0, u32 word = 0) {
         Fill(kRec, 16, 0xCC);
         Put16(kRec + 0, kind);
@@ -108,6 +74,10 @@ protected:
         Plant32(e + kEntData, ActorData(slot));
         Put16(ActorData(slot) + kDataId, kind);
         Put16(ActorData(slot) + kDataKindId, kind);
+        // Left by the record's last occupant as any second-list entity leaves
+        // them: not a leader, no direction pending.
+        Put8(ActorData(slot) + kDataLeader, 0);
+        Put8(ActorData(slot) + kDataPendingDir, 0xFF);
         return e;
     }
 };
@@ -159,7 +129,12 @@ TEST_F(SpawningTest, LiveEntityFromASpawnRecord) {
     EXPECT_EQ(S16(a + kEntTileX), 12);
     EXPECT_EQ(S16(a + kEntTileY), 7);
     EXPECT_EQ(Peek8(a + kEntActive), 1u);
-    EXPECT_EQ(S16(a + 0x08), -1);
+    EXPECT_EQ(S16(a + kEntPrevTileX), -2) << "the move keeps the off-grid mark as the tile before";
+    for (u32 i = 0; i < 4; i++) {
+        EXPECT_EQ(S16(da + kDataHistory + 4 * i), 12) << "a creation fills the history with its tile";
+        EXPECT_EQ(S16(da + kDataHistory + 4 * i + 2), 7);
+    }
+    EXPECT_EQ(Peek32(TileAt(12, 7) + kTrOccupant), a);
     EXPECT_EQ(Peek32(a + kEntPixelX), 12u * 6144 + 3072) << "the real pixel routine";
     EXPECT_EQ(Peek32(db + kDataRecordKey) - Peek32(da + kDataRecordKey), 1u);
     EXPECT_EQ(Ms32(kMsFloorListA), 0x402u);
@@ -171,6 +146,9 @@ TEST_F(SpawningTest, LiveEntityFromASpawnRecord) {
     EXPECT_EQ(S16(da + kDataFrontY), 31);
     EXPECT_EQ(S16(db + kDataFrontX), 0);
     EXPECT_EQ(S16(db + kDataFrontY), 0);
+    EXPECT_EQ(Peek8(da + kDataDirection), 1u) << "turned down-right toward its target";
+    EXPECT_EQ(ArgsOf(EntityDecideMove_routine.address, 1), (std::vector<std::vector<u32>>{{a}, {b}}))
+        << "no direction pending: the move decision for each";
     EXPECT_EQ(S16(da + 0x8C), 12);
     EXPECT_EQ(Peek16(da + kDataHalf146), 100u);
     EXPECT_EQ(Peek16(da + kDataHalf148), 0u);
@@ -207,13 +185,14 @@ TEST_F(SpawningTest, PlayTimeIdChecksAndTheDisplayFlag) {
         Call(InitEntityFromSpawnRecord_routine, {c.mode, e, kRec, 0});
         EXPECT_EQ(Peek8(ActorData(5) + kDataKeep), c.keep) << c.kind << " " << c.spawnKind << " " << c.mode;
     }
-    foldTo151 = kKind;
+    // A kind that folds to 151 marks the mode.
     SetMs8(kMsByte3E39, 0);
-    Record(kKind, 0, 1, 1, 1);
-    Call(InitEntityFromSpawnRecord_routine, {1, Fresh(5, kKind), kRec, 0});
+    Record(kFoldsTo151, 0, 1, 1, 1);
+    Call(InitEntityFromSpawnRecord_routine, {1, Fresh(5, kFoldsTo151), kRec, 0});
     EXPECT_EQ(Ms8(kMsByte3E39), 0u) << "mode 1 skips the checks";
-    Call(InitEntityFromSpawnRecord_routine, {0, Fresh(5, kKind), kRec, 0});
+    Call(InitEntityFromSpawnRecord_routine, {0, Fresh(5, kFoldsTo151), kRec, 0});
     EXPECT_EQ(Ms8(kMsByte3E39), 1u);
+    Record(kKind, 0, 1, 1, 1);
     for (u32 form : {50u, 51u, 700u, 701u}) {
         const u32 e = Fresh(5, kKind);
         Put16(ActorData(5) + kDataKindId, form);
@@ -224,13 +203,16 @@ TEST_F(SpawningTest, PlayTimeIdChecksAndTheDisplayFlag) {
 
 TEST_F(SpawningTest, SpawnRefusalsClaimNothing) {
     Record(kKind, 0, 1, 3, 4);
-    Plant32(kTileRec + kTrOccupant, Actor(6)); // someone stands there
+    const u32 serial = Ms16(kMsHalf788);
+    Plant32(TileAt(3, 4) + kTrOccupant, Actor(6)); // someone stands there
     EXPECT_EQ(Call(SpawnEntityAt_routine, {kRec, 1}).r0, 0u);
-    EXPECT_TRUE(CallsTo(kCreate).empty());
-    Plant32(kTileRec + kTrOccupant, 0);
+    for (u32 s = 4; s < 20; s++) EXPECT_EQ(Peek32(Actor(s) + kEntKind), kKindFree) << s;
+    EXPECT_EQ(Ms16(kMsHalf788), serial) << "no serial number taken";
+    Plant32(TileAt(3, 4) + kTrOccupant, 0);
     for (u32 s = 4; s < 20; s++) PutActor(s);
     EXPECT_EQ(Call(SpawnEntityAt_routine, {kRec, 1}).r0, 0u);
     EXPECT_TRUE(CallsTo(kIcon).empty()) << "no slot, no entity";
+    EXPECT_EQ(Peek32(TileAt(3, 4) + kTrOccupant), 0u);
 }
 
 TEST_F(SpawningTest, SpawnStatsCapsAndSpecialKinds) {
@@ -245,6 +227,10 @@ TEST_F(SpawningTest, SpawnStatsCapsAndSpecialKinds) {
     EXPECT_EQ(S16(d + kDataBonusMax), 40) << "the cache's points for level 3";
     EXPECT_EQ(S16(d + kDataPoints), 40);
     EXPECT_EQ(Peek32(d + 0x120), 0x55u);
+    EXPECT_EQ(Peek32(TileAt(3, 4) + kTrOccupant), e) << "on its tile";
+    // Level 3: the action of level 1, not the one of level 5.
+    EXPECT_EQ(Peek16(Action(d, 0) + 4), kEarlyAction);
+    EXPECT_EQ(Peek8(Action(d, 1)), 0u);
 
     // Spawn kinds 1..4 add the bonus to the maximum, within the cap.
     Plant32(kCapPool, 60);
@@ -259,16 +245,16 @@ TEST_F(SpawningTest, SpawnStatsCapsAndSpecialKinds) {
     Record(kKind, 10, 3, 3, 6);
     e = Call(SpawnEntityAt_routine, {kRec, 1}).r0;
     EXPECT_EQ(Peek8(Data(e) + kDataByte08), 1u);
-    Fake(RosterRecvEntryAt_routine.address, [](u32*) { return kScratch + 0x100; });
-    Spy(DefInstsFromSlots_routine.address);
-    Fill(kScratch + 0x100, 68, 0);
-    Put16(kScratch + 0x100 + 0x0A, 321);
+    // Kind 12 takes received member entry 1: its maximum and its action slots.
+    const u32 entry1 = kRecvBlock + roster::kRecvEntries + roster::kMemberSize;
+    Fill(kRecvBlock + roster::kRecvEntries, 2 * roster::kMemberSize, 0);
+    Put16(kRecvBlock + roster::kRecvEntries + 0x0A, 111);
+    Put16(entry1 + 0x0A, 321);
     ForgetCalls();
     Record(kKind, 12, 3, 3, 7);
     e = Call(SpawnEntityAt_routine, {kRec, 1}).r0;
-    EXPECT_TRUE(CallsTo(kFillActions).empty());
-    EXPECT_EQ(S16(Data(e) + kDataBonusMax), 321);
-    EXPECT_EQ(CallsTo(RosterRecvEntryAt_routine.address).at(0).r0, 1u) << "kind 12 reads entry 1";
+    EXPECT_EQ(S16(Data(e) + kDataBonusMax), 321) << "entry 1's maximum";
+    EXPECT_EQ(Peek8(Action(Data(e), 0)), 0u) << "no actions by level: entry 1 has none in use";
 }
 
 TEST_F(SpawningTest, RandomStartingStatusOnlyForAQuietFreePlainSpawn) {
@@ -283,17 +269,19 @@ TEST_F(SpawningTest, RandomStartingStatusOnlyForAQuietFreePlainSpawn) {
         Record(kKind, c.spawnKind, 1, 2, y++, c.noStatus);
         const u32 e = Call(SpawnEntityAt_routine, {kRec, c.quiet}).r0;
         ASSERT_NE(e, 0u);
-        EXPECT_EQ(ArgsOf(kStatusBD, 2).size(), c.drawn ? 1u : 0u) << c.spawnKind << c.quiet << c.noStatus;
+        const u32 d = Data(e);
+        EXPECT_EQ(Peek8(d + kDataStatusBD), c.drawn ? 1u : 0u) << c.spawnKind << c.quiet << c.noStatus;
         if (c.drawn) {
-            EXPECT_EQ(ArgsOf(kStatusBD, 2)[0], (std::vector<u32>{e, 127}));
-            EXPECT_EQ(ArgsOf(kAnim, 2)[0], (std::vector<u32>{e, 8}));
+            EXPECT_EQ(Peek8(d + kDataStatusBE), 127u) << "held for good";
+            EXPECT_EQ(MaskOf(e) & MaskBit(0xBD), MaskBit(0xBD)) << "in the status mask";
+            EXPECT_EQ(Peek8(e + kEntAnimRequest), 5u) << "the idle animation +0xBD asks for";
         }
     }
     Put8(KindEntry(kKind) + roster::kKindByte47, 0); // never above the draw
     ForgetCalls();
     Record(kKind, 0, 1, 2, y++);
-    Call(SpawnEntityAt_routine, {kRec, 0});
-    EXPECT_TRUE(CallsTo(kStatusBD).empty());
+    const u32 e = Call(SpawnEntityAt_routine, {kRec, 0}).r0;
+    EXPECT_EQ(Peek8(Data(e) + kDataStatusBD), 0u);
 }
 
 } // namespace

@@ -39,6 +39,8 @@ protected:
         target = Actor(5);
         d = Data(target);
         ForgetCalls();
+        // Translated since the fixture doubled them: the real ones answer.
+        RemoveRow(EntityFlags62_routine.address);
     }
     // Text argument `slot` of the next message, as text.
     std::string TextArg(u32 slot) { return String(Peek32(kSecond + 0xCD4 + 4 * slot)); }

@@ -4,36 +4,47 @@
 // for real (the mode control's reset, overlay 10's entry clear, the fill, the
 // members' names from their member records), and so do the kind query over
 // the roster's member 0, the overlay-10 team panel call series, the message
-// log's refill launch, the panel window's close and the window rewind (over
-// the slot table). Doubled by their contracts: overlay 10's panel routine and
-// the team panel's routines and card graphics, which build the panel from the
-// game's card graphics; the grid display routines (not translated); the
-// message log window's attach and detach and the window system's open and
-// string drawing, which need the window system with its fonts.
+// log's refill launch and its live window's attach and detach, overlay 10's
+// fill of the card's two maps, the text panel's window opened and closed
+// (over the slot table and its layers) and the window rewind. Doubled by
+// their contracts: overlay 10's panel routine and parameter fill (not
+// translated), the team panel's routines and the card graphics' load, which
+// build the panel from the game's card graphics; the log's window kind I and
+// the view's word copy (not translated); the string drawing, which needs a
+// font. The overview map's display steps run for real over the grid layers'
+// set, with the overview not loaded (its tile repaints draw nothing).
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "game/declarations/ov10.h"
+#include "game/main/prompts/layout.h"
+#include "game/overlays/ov10/layout.h"
 #include "game/overlays/ov29/sub_screen/sub_screen.h"
-#include "game/overlays/ov29/tests/entity_fixture.h"
 #include "game/overlays/ov29/tests/main_services.h"
+#include "game/overlays/ov29/tests/tile_grid_fixture.h"
 
 namespace panels_windows_test {
 namespace {
-using namespace entity_fixture;
+using namespace tile_grid_fixture;
 using namespace ov29sub;
 
 constexpr u32 kPanelVar = 0x02250000, kPanels = 0x02250100, kSet = 0x02250400, kModeRecord = 0x02250500,
               kFarTargets = 0x02250600, kWindowVar = 0x02250700, kWindow = 0x02250800, kPanelPointer = 0x02250A00,
-              kTemplate = 0x02250A10, kLogVar = 0x02250A40, kEntryFill = 0x02250A50;
+              kTemplate = 0x02250A10, kLogVar = 0x02250A40, kEntryFill = 0x02250A50, kOverviewRecord = 0x02250A80;
 constexpr u32 kPanelFill = 0x022C1DE0, kParamsFill = 0x022C22A0;
 // The roster's member 0 and the routine behind ForwardKindA's word, which
 // gives the kind class of the member's kind id.
 constexpr u32 kRosterCell = 0x02251800, kMember0 = 0x02251840, kKindClass = 0x02251900, kMemberKind = 0x1A5;
 constexpr u32 kPick = PickEntityAnimation_routine.address;
 constexpr u32 kCap = 999;
-constexpr u32 kTextPanelWindow = 5;
+constexpr u32 kTextPanelWindow = 0; // the first free slot
+// The card's two panel maps (32 x 32 cells each) and the cells of its
+// graphics, whose cell +0x480 fills the second map.
+constexpr u32 kMapA = 0x02252000, kMapB = 0x02252040, kCellsA = 0x02252800, kCellsB = 0x02253000,
+              kCardCells = 0x02253800, kCardFill = 0x5A5B;
+// The kind-H windows' handler (never run here) and the live log record's global.
+constexpr u32 kPanelHandler = 0x02251A00, kLiveLogVar = 0x02251A10;
 constexpr u32 kLogBlockVar = 0x02250A60, kLogBlock = 0x02254000, kLogRefill = 0x02250A70;
 
 // What overlay 10's panel routine was handed for one panel.
@@ -44,7 +55,7 @@ struct Panel {
     bool operator==(const Panel&) const = default;
 };
 
-class PanelsWindowsTest : public ov29services::WithMainServices<EntityFixture> {
+class PanelsWindowsTest : public ov29services::WithMainServices<TileGridFixture> {
 protected:
     void SetUp() override {
         WithMainServices::SetUp();
@@ -160,11 +171,22 @@ class PanelStatesTest : public PanelsWindowsTest {
 protected:
     void SetUp() override {
         PanelsWindowsTest::SetUp();
-        for (u32 a :
-             {OverviewRecordSync_routine.address, OverviewArrange_routine.address, RedrawGridArea_routine.address,
-              OverviewLayerASwitch_routine.address, OverviewLayerBSwitch_routine.address,
-              OverviewBlankLayer_routine.address, GridDrawModeSelect_routine.address})
-            Ov29Double(a);
+        Ov29Through(OverviewRecordSync_routine.address, &OverviewRecordSync);
+        Ov29Through(OverviewArrange_routine.address, &OverviewArrange);
+        Ov29Through(RedrawGridArea_routine.address, &RedrawGridArea);
+        Ov29Through(OverviewLayerASwitch_routine.address, &OverviewLayerASwitch);
+        Ov29Through(OverviewLayerBSwitch_routine.address, &OverviewLayerBSwitch);
+        Ov29Through(OverviewBlankLayer_routine.address, &OverviewBlankLayer);
+        Ov29Through(GridDrawModeSelect_routine.address, &GridDrawModeSelect);
+        Ov29Double(CopyViewWords_routine.address);
+        UseGridLayerSet();
+        // The overview record not loaded (no glyphs, drawing off, layer A's
+        // switch off) behind the paint and switch routines' words.
+        for (u32 pool : {0x023398C4u, 0x023398CCu, 0x02339D78u, 0x02339FCCu, 0x0233A158u})
+            Plant32(pool, kOverviewRecord);
+        Plant32(0x023398D0, kOverviewRecord + 0x20);
+        Fill(kOverviewRecord, 0x40, 0);
+        Fill(Ms(kMsGridDrawState) + 0xE440, 0x10, 0);
         // The team panel call series for real; overlay 10's team panel
         // routines under it build and take down the panel from the game's
         // card graphics (create and destroy are not translated).
@@ -185,8 +207,9 @@ protected:
         });
         for (u32 slot = 0; slot < 4; slot++) Plant32(Ms(kMsEntityPtrTable) + 4 * slot, 0);
         Member(1, 7);
-        Plant32(0x0204AEAC, kModeRecord);
-        Fill(kModeRecord, 4, 0);
+        // The grid mode's global bytes (+2 the mode, +1 layer A in use).
+        for (u32 pool : {0x0204AEACu, 0x0204AECCu, 0x0204AEDCu, 0x0204AF54u}) Plant32(pool, kModeRecord);
+        Fill(kModeRecord, 16, 0);
         Fill(kSet, 20, 0);
     }
     // The calls made to the display and panel routines, with their first two
@@ -196,7 +219,7 @@ protected:
         for (const fentest::Call& c : fentest::callLog.calls)
             if (c.address != kFarTargets && c.address != kPick && c.address != kEntryFill &&
                 c.address != kPanelFill && c.address != kKindClass && c.address != kNameMemberCopy &&
-                !Ov10Panel(c.address))
+                c.address != CopyViewWords_routine.address && c.address != kGlCommit && !Ov10Panel(c.address))
                 out.push_back({c.address, c.r0, c.r1});
         return out;
     }
@@ -246,6 +269,13 @@ TEST_F(PanelStatesTest, EnteringWithTheGridShowsTheDisplayAndRefillsAndSetsUpThe
         EXPECT_EQ(calls[1], (std::vector<u32>{OverviewArrange_routine.address, 1, 1}));
         EXPECT_EQ(calls[3][1], 0u);
         EXPECT_EQ(calls[4][1], 1u);
+        // Layer B's blocks numbered from column 2, the whole upload asked for,
+        // layer A's switch off and B's on.
+        EXPECT_EQ(GridLayerCell(1, 2, 1), 0x1140u);
+        EXPECT_EQ(GridLayerCell(1, 29, 16), 0x1140u + 16 * 28 - 1);
+        EXPECT_EQ(Peek8(Ms(kMsGridDrawState) + 0xE445), 1u);
+        EXPECT_EQ(Peek8(Ms(kMsGridDrawState) + 0xE447), 0u);
+        EXPECT_EQ(Peek8(Ms(kMsGridDrawState) + 0xE448), 1u);
         EXPECT_EQ(calls.back(),
                   (std::vector<u32>{Ov10WindowSequenceB_routine.address, kPanels + 0xB8, k == 2 ? 1u : 0u}));
         // The series: the layers prepared on the stack, the panel created
@@ -376,23 +406,45 @@ protected:
             Plant32(pool, kWindowVar);
         Plant32(kWindowVar, kWindow);
         Fill(kWindow, 0x100, 0);
-        // The card's layers and graphics are loaded from the game's card
-        // files, and the map fill fills the maps they set up.
+        // The parameter fill (no translation) gives the card's layers: its
+        // two panel maps at +8 and +0x0C, marked bytes elsewhere.
         OverlayDouble(10, kParamsFill, [](u32* r) {
             for (u32 i = 0; i < 20; i++) RecompWrite8(r[0] + i, 0x50 + i);
+            RecompWrite32(r[0] + ov10::kLayersMapA, kMapA);
+            RecompWrite32(r[0] + ov10::kLayersMapB, kMapB);
         });
+        // TeamCardGfxInit (card, layers, scene flag, fade flag) loads the
+        // card graphics from the game's card files: the card takes the
+        // layers at +0x24 and the graphics' cells at +0x14.
         OverlayDouble(10, TeamCardGfxInit_routine.address, [](u32* r) {
-            for (u32 i = 0; i < 20; i++) EXPECT_EQ(RecompRead8(r[1] + i), 0x50 + i) << "the filled parameters";
+            EXPECT_EQ(RecompRead8(r[1]), 0x50u) << "the filled parameters";
+            EXPECT_EQ(RecompRead32(r[1] + ov10::kLayersMapA), kMapA);
+            for (u32 i = 0; i < ov10::kLayersBytes; i++)
+                RecompWrite8(r[0] + ov10::kCardLayers + i, RecompRead8(r[1] + i));
+            RecompWrite32(r[0] + ov10::kCardCellsCopy, kCardCells);
         });
         // The card graphics' release is the real one (no image loaded here).
         OverlayThrough(10, TeamCardGfxRelease_routine.address, &TeamCardGfxRelease);
-        OverlayDouble(10, Ov10MapPairFill_routine.address);
-        // No message log; the log window's attach and detach need the window
-        // system with its fonts. The refill launch is the real one: the
+        // The map fill for real (recorded) over the card's two maps.
+        for (u32 map : {kMapA, kMapB}) {
+            Fill(map, 0x40, 0);
+            Plant32(map + 24, map == kMapA ? kCellsA : kCellsB);
+        }
+        Put16(kCardCells + 0x480, kCardFill);
+        OverlayThrough(10, Ov10MapPairFill_routine.address, &Ov10MapPairFill);
+        // No message log unless a test makes one. Its live window is attached
+        // and detached for real, the window of kind I under them by its
+        // contract (MsgLogWinCreate (lines, index) -> 1; MsgLogWinDestroy
+        // (index)), not translated. The refill launch is the real one: the
         // ring's oldest line to the refill routine behind its word (line).
         Plant32(0x0204841C, kLogVar);
         Plant32(kLogVar, 0);
-        for (u32 a : {MsgLogWindowOpen_routine.address, MsgLogWindowClose_routine.address}) Spy(a);
+        MainThrough(MsgLogWindowOpen_routine.address, &MsgLogWindowOpen);
+        MainThrough(MsgLogWindowClose_routine.address, &MsgLogWindowClose);
+        Plant32(0x020476E8, kLiveLogVar);
+        Plant32(kLiveLogVar, 0);
+        Fake(MsgLogWinCreate_routine.address, [](u32*) { return 1u; });
+        Spy(MsgLogWinDestroy_routine.address);
         Plant32(0x02048334, kLogBlockVar);
         Plant32(kLogBlockVar, kLogBlock);
         Put16(kLogBlock + 0x31B8, 7);
@@ -404,22 +456,18 @@ protected:
         UseTextsById();
         for (u32 pool : {0x022E8F1Cu, 0x022E8FC4u, 0x022E8F74u}) Plant32(pool, kPanelPointer);
         Plant32(kPanelPointer, 0);
+        // The panel's window: 10 x 2 tiles at (2, 20) on layer 1, its routine
+        // and object words the kind's own.
         Plant32(0x022E8F20, kTemplate);
-        PlantBytes(kTemplate, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+        PlantBytes(kTemplate, {0xA1, 0xA2, 0xA3, 0xA4, 2, 20, 10, 2, 1, 0xFF, 0, 0, 0xB1, 0xB2, 0xB3, 0xB4});
         Plant32(0x022E8F24, 0x33);
-        // WinKindHOpen(template, kind) -> window slot id: creating a window
-        // needs the window system; a hidden panel window stands in for it,
-        // which the real close takes down.
+        // The window opened and closed for real (recorded) in the slot table.
         UseWindowSlots();
+        UseWindowCreation();
+        UseWindowLayers();
         Plant32(0x02027B18, ov29services::kWindowSlots); // the rewind's slot table
-        Fake(WinKindHOpen_routine.address, [this](u32* r) {
-            std::vector<u8> t;
-            for (u32 i = 0; i < 16; i++) t.push_back(RecompRead8(r[0] + i));
-            EXPECT_EQ(t, (std::vector<u8>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
-            EXPECT_NE(r[0], kTemplate) << "a copy on the stack";
-            HiddenWindow(kTextPanelWindow, windows::kPanObjectSize, true);
-            return kTextPanelWindow;
-        });
+        Plant32(0x0202FA58, kPanelHandler);
+        MainThrough(WinKindHOpen_routine.address, &WinKindHOpen);
         MainThrough(WinKindHCloseRedraw_routine.address, &WinKindHCloseRedraw);
         // The string drawing needs a font.
         Fake(TextDrawString_routine.address, [this](u32* r) { drawn.push_back(fentest::GuestString(r[3])); });
@@ -456,12 +504,26 @@ TEST_F(WindowSetsTest, SetAOpensOnceAndClosesOnlyWhenOpen) {
     EXPECT_EQ(Call(SubWindowLeaveA_routine, {}).r0, 0u);
     EXPECT_TRUE(Order().empty());
 
-    // With the message log, its window opens and closes with the set.
+    // With the message log, its live window (11 lines, index 1) is attached
+    // with the set and detached with it.
     Plant32(kLogVar, 0x02250B00);
+    ForgetCalls();
     Call(SubWindowOpenA_routine, {});
+    EXPECT_EQ(Peek8(kLogBlock + prompts::kLogWindowAttached), 1u);
+    const u32 live = Peek32(kLiveLogVar);
+    EXPECT_NE(live, 0u) << "the live record";
     Call(SubWindowLeaveA_routine, {});
+    EXPECT_EQ(Peek8(kLogBlock + prompts::kLogWindowAttached), 0u);
+    EXPECT_EQ(Peek32(kLiveLogVar), 0u);
     EXPECT_EQ(CallsTo(MsgLogWindowOpen_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(MsgLogWindowClose_routine.address).size(), 1u);
+    const auto create = CallsTo(MsgLogWinCreate_routine.address);
+    ASSERT_EQ(create.size(), 1u);
+    EXPECT_EQ(std::vector<u32>({create[0].r0, create[0].r1}), std::vector<u32>({11, 1}));
+    const auto destroy = CallsTo(MsgLogWinDestroy_routine.address);
+    ASSERT_EQ(destroy.size(), 1u);
+    EXPECT_EQ(destroy[0].r0, 1u);
+    EXPECT_TRUE(LiveBlocks().empty()) << "the live record given back";
 }
 
 TEST_F(WindowSetsTest, SetsBToDOpenTheirWindowDrawItAndTakeTheirOwnStep) {
@@ -493,6 +555,16 @@ TEST_F(WindowSetsTest, SetsBToDOpenTheirWindowDrawItAndTakeTheirOwnStep) {
         }
         EXPECT_EQ(Order(), want);
         EXPECT_EQ(CallsTo(Ov10MapPairFill_routine.address)[0].r0, kWindow + 0x80);
+        // The card's maps filled: the first with cell 0, the second with the
+        // graphics' fill cell; both marked for upload.
+        EXPECT_EQ(Bytes(kCellsA, 0x800), std::vector<u8>(0x800, 0));
+        for (u32 at = 0; at < 0x800; at += 2) ASSERT_EQ(Peek16(kCellsB + at), kCardFill) << at;
+        EXPECT_EQ(Peek8(kMapA + 1), 1u);
+        EXPECT_EQ(Peek8(kMapB + 1), 1u);
+        Fill(kCellsA, 0x800, 0xEE);
+        Fill(kCellsB, 0x800, 0xEE);
+        Put8(kMapA + 1, 0);
+        Put8(kMapB + 1, 0);
         ForgetCalls();
         EXPECT_EQ(Call(*c.leave, {}).r0, 1u);
         std::vector<u32> leave = {TeamCardGfxRelease_routine.address};
@@ -546,7 +618,12 @@ TEST_F(WindowSetsTest, TheTextPanelIsMadeOnceAndGivenBack) {
     EXPECT_EQ(Peek8(p), kTextPanelWindow);
     EXPECT_EQ(Bytes(p + 1, 3), std::vector<u8>(3, 0));
     EXPECT_EQ(Peek32(p + 80), 0x10000u);
-    EXPECT_EQ(CallsTo(WinKindHOpen_routine.address).at(0).r1, 0x33u);
+    // The window made from a copy of the template, of kind H with the value.
+    const u32 slot = ov29services::kWindowSlots + windows::kSlotSize * kTextPanelWindow;
+    EXPECT_NE(CallsTo(WinKindHOpen_routine.address).at(0).r0, kTemplate) << "a copy on the stack";
+    EXPECT_EQ(Bytes(slot + windows::kTplX, 6), (std::vector<u8>{2, 20, 10, 2, 1, 0xFF}));
+    EXPECT_EQ(Peek32(slot + windows::kSlotRoutine), kPanelHandler);
+    EXPECT_EQ(Peek32(WindowObject(kTextPanelWindow) + 4), 0x33u) << "the kind-H value";
 
     Put8(p + 40, 0x77);
     EXPECT_EQ(Call(TextPanelOpen_routine, {}).r0, 0u);

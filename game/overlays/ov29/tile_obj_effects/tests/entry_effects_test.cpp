@@ -159,7 +159,7 @@ TEST_F(EntryEffectsTest, ItemsStayWhenNoIdPassesOrTheGridRefuses) {
     EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EED28)}}));
 
     Forget();
-    gridByte = 0;
+    GridByte(0);
     Call(TileEffectItemsToEntities_routine, {stepper, kPos});
     EXPECT_TRUE(CallsTo(kEvenId).empty());
     EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EED20)}}));

@@ -9,7 +9,8 @@ namespace {
 using namespace tile_obj_effects_fixture;
 
 constexpr u32 kStateCell = 0x021BF500, kState = 0x021BF000, kItems = 0x021BE000, kMembersCell = 0x021BF510,
-              kMembers = 0x021B0000, kStatVars = 0x021BF520, kChanceVar = 0x021BF530, kCategoryOf = 0x021BF540;
+              kMembers = 0x021B0000, kStatVars = 0x021BF520, kChanceVar = 0x021BF530, kCategoryOf = 0x021BF540,
+              kConvertTarget = 0x021BF548;
 constexpr u32 kConvert = CallLiteralWith0_routine.address;
 
 class RecordEffectsTest : public TileObjEffectsFixture {
@@ -33,15 +34,20 @@ protected:
         // GameStateVeneerA's routine: the id's category is its hundreds.
         Plant32(0x0200CAF8, kCategoryOf);
         Fake(kCategoryOf, [](u32* r) { return static_cast<u32>(static_cast<s32>(r[0]) / 100); });
-        Ov29Double(kShowArg);
-        DoublePanelRefresh();
-        // CallLiteralWith0(record, id, 2): the record becomes item `id`.
-        Ov29Fake(kConvert, [this](u32* r) {
-            EXPECT_EQ(r[2], 2u);
+        UseTextEntries();
+        Ov29Through(kShowArg, &ShowMessageArg);
+        UsePanelRefresh();
+        // CallLiteralWith0(record, id, 2) runs for real; the ROM routine
+        // behind its word, (record, id, 0, 2), makes the record item `id`.
+        Plant32(0x02344BE0, kConvertTarget);
+        Ov29Fake(kConvertTarget, [this](u32* r) {
+            EXPECT_EQ(r[2], 0u);
+            EXPECT_EQ(r[3], 2u);
             Put16(r[0] + kIrId, r[1]);
             Put8(r[0] + kIrHolder, 0);
             return 1u;
         });
+        Ov29Through(kConvert, &CallLiteralWith0);
         actor = PutActor(1);
         data = ActorData(1);
     }

@@ -129,7 +129,7 @@ TEST_F(SpawnEffectsTest, DropOfALeader) {
 TEST_F(SpawnEffectsTest, DropNeedsAnActorAndAGridThatAllowsIt) {
     Call(TileEffectDropEntity_routine, {stepper, 0, Tile(kX, kY), 0});
     EXPECT_TRUE(fentest::callLog.calls.empty());
-    gridByte = 0;
+    GridByte(0);
     Call(TileEffectDropEntity_routine, {stepper, actor, Tile(kX, kY), 0});
     EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EE984)}}));
     EXPECT_TRUE(CallsTo(kRemove).empty());
@@ -206,7 +206,7 @@ TEST_F(SpawnEffectsTest, Kind4TriesTwoToFourTimes) {
     ViewAt(kX, kY);
     // A grid kind without spawns: the draw first, then only the message.
     Forget();
-    gridByte = 0;
+    GridByte(0);
     PlantDraws({{3, 2}});
     Call(TileEffectSpawnNear_routine, {stepper, kPos});
     EXPECT_EQ(DrawsMade(), 1u) << "the count drawn below 3";

@@ -4,8 +4,10 @@
 // they are about, texts "T<id>"), the naming down to the creature names, the
 // frame waits over the scheduler's yield, the sound cues down to the sound
 // request, the effect wrappers over overlay 10's definitions, the status
-// setters with their blocking tests and the status mask, the effect waits
-// and the party's bonus refresh. The condition tests answer from the test's
+// setters with their blocking tests and the status mask, the effect waits,
+// the party's bonus refresh, the grid-kind test and the fixed-kind table's
+// bytes (grid kind 0, every byte 1, unless a test says otherwise), and the
+// panels' refresh on request. The condition tests answer from the test's
 // set. Routines that are not translated answer by their contracts; every
 // literal word of a text holds a text id of its own.
 #pragma once
@@ -19,6 +21,7 @@
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/effect_waits.h"
 #include "game/overlays/ov29/tests/grid_services.h"
+#include "game/overlays/ov29/tests/party_panels.h"
 #include "game/overlays/ov29/tests/status_services.h"
 #include "game/overlays/ov29/tests/tile_object_fixture.h"
 
@@ -26,15 +29,15 @@ namespace tile_obj_effects_fixture {
 using namespace tile_object_fixture;
 
 class TileObjEffectsFixture
-    : public ov29status::WithStatusServices<ov29waits::WithEffectWaits<
-          grid_services::WithMessageArgs<ov29conditions::WithConditions<TileObjectFixture>>>> {
+    : public ov29panels::WithPartyPanels<ov29status::WithStatusServices<ov29waits::WithEffectWaits<
+          grid_services::WithMessageArgs<ov29conditions::WithConditions<TileObjectFixture>>>>> {
 protected:
     static constexpr u32 kArgs = kParams, kSideTable = 0x021BF700;
     static constexpr u32 kX = 10, kY = 7;
+    // A grid kind with a fixed layout.
+    static constexpr u32 kFixedLayoutKind = 12;
     // Doubles of routines that are not translated, by their contracts.
-    static constexpr u32 kFlags62 = EntityFlags62_routine.address, kSpecial = GridKindSpecial_routine.address,
-                         kGridByte = FixedKindByteD_routine.address, kGridFlagB = FixedKindFlagB_routine.address,
-                         kStatusBD = SetStatusBD_Turns_routine.address, kStatus119 = SetStatus119_routine.address,
+    static constexpr u32 kStatusBD = SetStatusBD_Turns_routine.address, kStatus119 = SetStatus119_routine.address,
                          kStatusBF = SetStatusBF_A_routine.address,
                          kAdjust24 = AdjustTargetHalfword24_routine.address,
                          kAdjust28 = AdjustTargetHalfword28_routine.address,
@@ -44,7 +47,8 @@ protected:
                          kPairOp = TileEntityPairOp_routine.address, kScatter = ScatterRecordsToTiles_routine.address,
                          kRedrawParty = RedrawAfterPartyChange_routine.address,
                          kShowArg = ShowMessageArg_routine.address;
-    // Translated routines that tests reaching them still double (below).
+    // Translated routines that tests reaching them still double (below), or
+    // run on request.
     static constexpr u32 kSpawn = SpawnEntityAt_routine.address, kRemove = RemoveEntityFromGrid_routine.address,
                          kOv10Refresh = ModeResetViaOv10_routine.address,
                          kPanels = PartyPanelsRefresh_routine.address;
@@ -53,14 +57,15 @@ protected:
                          kHasCond = EntityHasCondition_routine.address,
                          kBytes5E = EntityBytes5ECompare_routine.address,
                          kEvenId = ChooseIdByEvenTest_routine.address,
-                         kStatus250 = EntityHasStatus250_routine.address, kSound = PlaySoundIfSet_routine.address;
+                         kStatus250 = EntityHasStatus250_routine.address, kSound = PlaySoundIfSet_routine.address,
+                         kFlags62 = EntityFlags62_routine.address;
     // Where the services' records live: test addresses.
     static constexpr u32 kShownTest = 0x021BF680, kSoundRequest = 0x021BF690, kRates = 0x021BF780,
                          kKindCell = 0x021BF6F0, kKindEntries = 0x021A0000;
     static constexpr u32 kEffectHandle = 0x153;
 
     void SetUp() override {
-        WithStatusServices::SetUp();
+        WithPartyPanels::SetUp();
         UseMessageLog();
         RealConditionB(conditions);
         RealCondition(conditions);
@@ -90,16 +95,9 @@ protected:
 
         // The status mask, the blocking tests and EntityFlags62.
         UseStatusServices();
-        // GridKindSpecial(), FixedKindByteD(grid kind), FixedKindFlagB(grid kind).
-        Ov29Fake(kSpecial, [this](u32*) { return specialGrid; });
-        Ov29Fake(kGridByte, [this](u32* r) {
-            EXPECT_EQ(r[0], Ms8(kMsGridKind)) << "the grid kind byte";
-            return gridByte;
-        });
-        Ov29Fake(kGridFlagB, [this](u32* r) {
-            EXPECT_EQ(r[0], Ms8(kMsGridKind)) << "the grid kind byte";
-            return gridFlagB;
-        });
+        // The fixed-kind table behind GridKindSpecial's grid kind (0 here),
+        // FixedKindByteD and FixedKindFlagB.
+        UseFixedKindTable(1);
         // ModeGlobalWord20(): word +20 of the mode's global record.
         Ov29Fake(kWord20, [this](u32*) { return word20; });
         // MemberBonusRefresh(entity), ApplyEffectRecord(user, target, record,
@@ -118,6 +116,7 @@ protected:
         Ov29Through(kStatus250, &EntityHasStatus250);
         Ov29Through(kEvenId, &ChooseIdByEvenTest);
         Ov29Through(kSound, &PlaySoundIfSet);
+        Ov29Through(kFlags62, &EntityFlags62);
         Plant32(0x022F7404, 77);
         Plant32(0x022F7408, 77);
         // The entity key list (+0x3DCC, its count +0x3E1C) empty.
@@ -155,21 +154,26 @@ protected:
     }
 
     // SpawnEntityAt(record, quiet) stays a double: it builds the entity from
-    // its kind's level data in the game's kind file (FileKindLoad) and gives
-    // it its icon through IconElementCreate, neither translated. Nothing
+    // its kind's level data, which FileKindLoad reads from the game's kind
+    // file on the card, and gives it its icon through IconElementCreate,
+    // which is not translated. Nothing
     // spawns unless a test says so.
     void DoubleSpawns() { Ov29Returns(kSpawn, 0); }
     // RemoveEntityFromGrid(entity, cause, end record) stays a double: it
     // releases the entity's display blocks through ReleaseEntityBlocks and
     // fills the end record through EndRecordFill, neither translated.
     void DoubleRemoval() { Ov29Double(kRemove); }
-    // ModeResetViaOv10() and PartyPanelsRefresh() stay doubles: they fill each
-    // member's panel through overlay 10's panel routine at 0x022C1DE0, which
-    // no translated routine covers.
-    void DoublePanelRefresh() {
-        Ov29Double(kOv10Refresh);
-        Ov29Double(kPanels);
+    // ModeResetViaOv10() and PartyPanelsRefresh() for real, recorded, over
+    // the panels of party_panels.h.
+    void UsePanelRefresh() {
+        UsePartyPanels();
+        Ov29Through(kOv10Refresh, &ModeResetViaOv10);
+        Ov29Through(kPanels, &PartyPanelsRefresh);
     }
+    // The fixed-kind table's byte D (spawns and drops allowed) of the grid kind.
+    void GridByte(u32 value) { FixedKind(Ms8(kMsGridKind), kFixedByteD, value); }
+    // A grid kind with a fixed layout (GridKindSpecial answers 1), or kind 0.
+    void SpecialGrid(bool on) { SetMs8(kMsGridKind, on ? kFixedLayoutKind : 0); }
 
     static u32 Text(u32 pool) { return pool & 0xFFFF; }
     // An actor as the entity fixture puts it, named for the real naming.
@@ -239,7 +243,7 @@ protected:
 
     std::set<std::pair<u32, u32>> conditions;
     std::set<u32> hidden; // entities the shown test answers 0 for
-    u32 specialGrid = 0, gridByte = 1, gridFlagB = 1, word20 = 0;
+    u32 word20 = 0;
     u32 stepper = 0;
     // What the services saw: the sounds requested, the tile effects started
     // (kind, x, y) and the effect records applied (target, amount, kind,

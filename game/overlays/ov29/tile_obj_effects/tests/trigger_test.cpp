@@ -63,6 +63,7 @@ protected:
 };
 
 TEST_F(TriggerTest, NothingHappensWithoutATileObject) {
+    Ov29Through(kCellLookup, &GridCellLookup);
     Trigger(1, 1);
     EXPECT_EQ(CallOrder(), std::vector<u32>{kCellLookup});
     const u32 item = Kind3(0);
@@ -109,8 +110,10 @@ TEST_F(TriggerTest, AnUnseenPartyActorDrawsTheViewToItself) {
     Put8(kGlobalBytes + 5, 1);
     hidden = {stepper};
     SetMs16(kMsFloorStart01C, 60);
-    for (u32 a : {kView, kRedrawArea, kReveal}) Ov29Double(a);
-    DoublePanelRefresh();
+    Ov29Double(kView);
+    Ov29Through(kRedrawArea, &RedrawGridArea);
+    Ov29Through(kReveal, &RevealAreaAt);
+    UsePanelRefresh();
     Arm(8, 1);
     Trigger(0, 1);
     EXPECT_EQ(Ms32(kMsFollowed), stepper);
@@ -156,7 +159,7 @@ TEST_F(TriggerTest, HeldIdAndCondition38) {
         Put16(d + kDataHeldId, 35);
         conditions.clear();
         if (c.cond38) conditions.insert({stepper, 38});
-        specialGrid = c.special;
+        SpecialGrid(c.special);
         // The avoidance roll, then condition 38's percentage roll.
         PlantDraws({{100, 50}, {100, Below(c.rand, 100)}});
         Trigger(c.goOn, 1);
@@ -292,7 +295,7 @@ TEST_F(TriggerTest, OwnerMarkAndAnAbsentActor) {
 }
 
 TEST_F(TriggerTest, UsedUpObjectsAreRemoved) {
-    gridByte = 0; // kind 4 then only logs its message
+    GridByte(0); // kind 4 then only logs its message
     Arm(4, 1);
     Trigger(0, 1);
     EXPECT_EQ(Peek32(object + kEntKind), kKindFree);
@@ -348,8 +351,10 @@ TEST_F(DispatchTest, EachKindReachesItsRoutine) {
     CacheLeader(stepper);
     // Kind 20 is refused by the actor's kind byte 13.
     Put8(ad + kDataKindBytes, 13);
-    gridByte = 0;
-    gridFlagB = 0;
+    // A grid kind with a fixed layout whose table refuses spawns, drops and warps.
+    SpecialGrid(true);
+    GridByte(0);
+    FixedKind(kFixedLayoutKind, kFixedFlagB, 0);
     const u32 S = stepper, A = actor;
     // The first effect of each kind's routine: the message logged about the
     // entity it names.

@@ -96,6 +96,7 @@ TEST_F(TileObjectsTest, PlaceAtGivesTheTileOrZero) {
 }
 
 TEST_F(TileObjectsTest, AcceptanceByTerrainAndWhatLiesThere) {
+    Ov29Through(kCellLookup, &GridCellLookup);
     const u32 other = Kind3(0);
     Plant32(other + kEntKind, kKindObject3);
     struct Case {
@@ -272,6 +273,7 @@ TEST_F(TileObjectsTest, RemoveOnlyTakesTileObjects) {
 }
 
 TEST_F(TileObjectsTest, RevealUnlessTheRecordHoldsItHidden) {
+    Ov29Through(kTilePtr, &GetTilePtr);
     struct Case {
         u32 held, redraw;
         u32 revealed, tileDraws, viewDraws;

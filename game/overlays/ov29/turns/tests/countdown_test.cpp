@@ -59,10 +59,12 @@ protected:
         // The view already follows the leader: the real focus has nothing to do.
         SetMs32(kMsFollowed, leader);
         Ov29Through(kToward, &FocusViewOnEntity);
-        // The leader's action runs the whole action processing, the sweep
-        // starts effects from pack data through overlay 10, and the removal
-        // takes the entity off the grid through the message box and grid
-        // drawing steps that are not translated.
+        // The leader's action runs the whole action processing (its effect
+        // resolution, tile object and departure checks are not translated),
+        // the sweep starts effects from pack data through overlay 10, and the
+        // removal takes the entity off the grid through the message box's
+        // allocation, print and wait, the grid drawing, the blocks' release
+        // and the mode's word 20, none of them translated.
         for (u32 a : {kAction, kSweep, kRemove}) Ov29Double(a);
         UseCreatureNames();
         SetMs16(kMsLayoutId, 1);

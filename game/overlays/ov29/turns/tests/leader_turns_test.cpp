@@ -18,6 +18,8 @@
 
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/overlays/ov29/tests/main_services.h"
+#include "game/overlays/ov29/tests/panel_rebuild.h"
 
 namespace leader_turns_test {
 namespace {
@@ -40,10 +42,31 @@ constexpr u32 kLeader = GetPartyLeader_routine.address, kPrepare = GoalTargetHel
               kRedirectPrepare = RedirectRecordsPrepare_routine.address,
               kRedirectExists = EntityExists_at_02319F8C_routine.address;
 
-class LeaderTurnsTest : public ov29conditions::WithConditions<EntityFixture> {
+class LeaderTurnsTest : public ov29real::WithPanelRebuild<
+                            ov29services::WithMainServices<ov29conditions::WithConditions<EntityFixture>>> {
 protected:
+    static constexpr u32 kControlVar = 0x02243400, kControl = 0x02243500, kGlobalBytes = 0x02243800;
+
     void SetUp() override {
-        WithConditions::SetUp();
+        WithPanelRebuild::SetUp();
+        // The panels' refresh resets the mode's control block and refills the
+        // party's panels (not shown: the global byte +2 is 0), overlay 10's
+        // panel routine recorded; the ModeState block bound anew first.
+        Plant32(0x022E8CE4, kControlVar);
+        Plant32(0x022E8240, kControlVar);
+        Plant32(kControlVar, kControl);
+        Fill(kControl, 0x230, 0);
+        Fill(kGlobalBytes, 8, 0);
+        Plant32(0x0204AF74, kGlobalBytes);
+        UseGameHeap();
+        UseCreatureNames();
+        UsePanelRebuild(kControlVar);
+        UsePanelFill();
+        LayOutTables();
+        Ov29Through(kPanels, &PartyPanelsRefresh);
+        // No points queued (ModeState +0x0F clear): the pending points' step
+        // has nothing to settle.
+        Ov29Through(kKind1, &ApplyPendingPoints);
         Plant32(0x022EC604, kTurnTable);
         Plant32(0x022EC7E4, kSideTable);
         Fill(kTurnTable, 100, 0);
@@ -58,6 +81,11 @@ protected:
             return shownRow;
         });
         Ov29Through(kShown1, &EntityShownCheck1);
+        // The action routine plays every entity's recorded moves frame by
+        // frame with the tile events, effects and goal checks they set off
+        // (the effect resolution, the tile object underfoot, the departure
+        // and goal checks are not translated): a double answering whether an
+        // action ran.
         Ov29Fake(kAction, [this](u32*) { return actionResult; });
         // The state that ends the floor, from the stop's check on.
         Ov29Through(kCheck, &CheckLeaderStateChange, [this](u32*) {
@@ -75,14 +103,16 @@ protected:
         // No kind pair replaced: nothing to restore.
         Ov29Through(kMessage, &RestoreKindBytePair);
         Ov29Through(kEndPending, &ModeEndPending);
-        // The later stages of a turn, each reaching routines that are not
-        // translated: the panel rebuild through overlay 10's panels, the
-        // pending points with their level reports and message boxes, the
-        // player's action, the behaviour, the leader switch and the decision
-        // step; the departure checks, the spawn and the redirect records'
-        // preparation are not translated.
-        for (u32 a : {kPanels, kKind1, kAftermath, kEndChecks, kSwitch, kDecide, kSpawn, kRedirectPrepare})
-            Ov29Double(a);
+        // The later stages of a turn stay doubles: each plays a whole stage of
+        // the game beneath the loop through routines that are not translated:
+        // the player's command loop (the grid menu driver, the direction
+        // markers, the touch tests), the behaviour pass (the action routine's
+        // effect resolution, the key-position tests), the leader switch (the
+        // view display and the record flag mask) and the behaviour step (the
+        // ITCM move and skill decisions, the item choice). The departure
+        // checks, the spawn and the redirect records' preparation are not
+        // translated.
+        for (u32 a : {kAftermath, kEndChecks, kSwitch, kDecide, kSpawn, kRedirectPrepare}) Ov29Double(a);
         // The condition flags are rebuilt only on request, and the grid test
         // lets it through.
         Ov29Through(kReady, &RefreshConditionFlags);
@@ -117,13 +147,14 @@ protected:
     }
     // The calls in order, without the leader look-up each check makes itself,
     // the check the end-pending test makes itself and the calls inside the
-    // refresh and the wait.
+    // refresh (the member names, the panel fill, the panels shown) and the wait.
     static std::vector<u32> LoopOrder() {
         std::vector<u32> out;
         u32 previous = 0;
         for (u32 a : CallOrder()) {
             if ((a != kLeader || previous != kCheck) && (a != kCheck || previous != kEndPending) && a != kGridTest &&
-                a != kYield && a != kShownTest && a != kConditionTest)
+                a != kYield && a != kShownTest && a != kConditionTest && a != kNameMemberCopy &&
+                a != ov29real::kPanelFillRoutine && a != ov29real::kPanelsShown)
                 out.push_back(a);
             previous = a;
         }

@@ -1,8 +1,8 @@
 // The effect routines' small entity questions on actors of the grid fixture.
 // The condition veneer, the stat-bit test, the class-15 search
-// with its definition readers and the goal check run for real; the held
-// record's flag test is doubled by its contract, the condition routine
-// behind the veneer's word answers from the test's set.
+// with its definition readers, the goal check and the held record's flag
+// test run for real; the condition routine behind the veneer's word answers
+// from the test's set.
 #include <set>
 #include <utility>
 
@@ -24,12 +24,8 @@ protected:
         Plant32(0x02301D80, kConditionTest);
         // The condition routine: (entity, number) -> 1 when the entity holds it.
         Fake(kConditionTest, [this](u32* r) { return held.count({r[0], r[1]}) ? 1u : 0u; });
-        // EntityFlags62(entity, value): the held record present, not marked, of that id.
-        Ov29Fake(kFlags62, [this](u32* r) {
-            const u32 d = Peek32(r[0] + kEntData);
-            const u32 flags = Peek8(d + kDataHeldFlags);
-            return (flags & 1) != 0 && (flags & 8) == 0 && static_cast<u32>(S16(d + kDataHeldId)) == r[1] ? 1u : 0u;
-        });
+        // EntityFlags62(entity, value) for real, recorded.
+        Ov29Through(kFlags62, &EntityFlags62);
         for (u32 pool : {0x0230F8A8u, 0x0230F80Cu}) Plant32(pool, kModeStatePointerWord);
         Plant32(0x0230F97C, kStepTable);
     }

@@ -2,8 +2,8 @@
 // the tiles of the entities in reach that pass a percent roll from the mode's
 // real generator. The relation code, the existence copy, the distance, the
 // record score (record 75: 80 above level 1, else 0) and the sight test from
-// a corridor tile with its leader test run for real; the ROM's condition
-// test and the held-record flag test answer by their contracts.
+// a corridor tile with its leader test and held-record flag test run for
+// real; the ROM's condition test answers by its contract.
 #include <vector>
 
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
@@ -32,10 +32,6 @@ protected:
         Plant32(0x02301D80, kConditionTest);
         Ov29Fake(kConditionTest, [](u32* r) {
             EXPECT_LT(r[1], 128u) << "a condition number";
-            return 0u;
-        });
-        Ov29Fake(EntityFlags62_routine.address, [](u32* r) {
-            EXPECT_NE(r[0], 0u) << "an entity";
             return 0u;
         });
         SetMs8(kMsDisplay1A23D, 30); // the sight radius outside rooms

@@ -2,7 +2,8 @@
 // held-record test, the sound played only for shown entities and the reveal
 // of the whole grid. The shown check's veneer, the tile sight test, the
 // facing byte test, the condition veneer, the sound entry and the message
-// log are the real routines (their targets and the tile lookup doubled);
+// log are the real routines (their targets doubled), over the real tile
+// lookups of a grid of corridor tiles;
 // callees of other subsystems are doubled with distinct answers so that a
 // result handed on unchanged is told apart.
 #include <vector>
@@ -21,9 +22,11 @@ constexpr u32 kShownCheck = EntityShownCheck_routine.address, kSight = TileInSig
               kDraw = DrawGridView_routine.address, kRedraw = RedrawGridArea_routine.address,
               kLog = LogMessageIfSeen_routine.address;
 constexpr u32 kShown = 0x5A, kFlags62Value = 0x44;
-constexpr u32 kTiles = 0x02220000, kGlobalByte = 0x02210000, kZeroTarget = 0x02011000;
-// Where the shown check's and the sound entry's words lead; a corridor tile.
-constexpr u32 kShownTest = 0x02011100, kSoundTarget = 0x02011200, kCorridor = 0x02221000;
+constexpr u32 kGlobalByte = 0x02210000, kZeroTarget = 0x02011000;
+// Where the shown check's and the sound entry's words lead; the default
+// tile with its word and the lookups' scratch tile.
+constexpr u32 kShownTest = 0x02011100, kSoundTarget = 0x02011200, kDefaultTile = 0x02221000,
+              kDefaultTileWord = 0x02221020, kScratchTile = 0x02221040;
 // The ROM's condition test behind EntityHasCondition's pool word.
 constexpr u32 kConditionTest = 0x02011300;
 
@@ -35,8 +38,14 @@ protected:
         Plant32(0x022E2738, kShownTest);
         Returns(kShownTest, kShown);
         Ov29Through(kSight, &TileInSight);
-        Put8(kCorridor + 7, 255);
-        Ov29Returns(GetTilePtr_routine.address, kCorridor);
+        UseRealTileLookups(kDefaultTile, kDefaultTileWord, kScratchTile);
+        Fill(kDefaultTile, kTileBytes, 0);
+        Put8(kDefaultTile + kTrRoom, 255);
+        for (u32 y = 0; y < kGridRows; y++)
+            for (u32 x = 0; x < kGridColumns; x++) {
+                Fill(TileAt(x, y), kTileBytes, 0);
+                Put8(TileAt(x, y) + kTrRoom, 255);
+            }
         Ov29Through(kFacing, &EntityByteF1Is4);
         Plant32(0x02301D80, kConditionTest);
         Fake(kConditionTest, [this](u32* r) { return r[1] == condition ? 1u : 0u; });
@@ -47,6 +56,7 @@ protected:
         Spy(kSoundTarget);
     }
     u32 condition = 0;
+    static constexpr u32 TileAt(u32 x, u32 y) { return Ms(kMsTiles) + y * kTileRowBytes + x * kTileBytes; }
     u32 View(u32 offset) { return Ms(kMsViewCentre) + offset; }
     u32 Near(const fen::Routine& routine, s32 dx, s32 dy) {
         Put16(kScratch, 20 + dx);
@@ -176,10 +186,17 @@ TEST_F(VisibilityTest, SoundOnlyForShownEntitiesOrNone) {
 }
 
 TEST_F(VisibilityTest, RevealMarksEveryTileKnownAndTellsThePlayer) {
-    // Tile (x, y) at kTiles + 20 (32x + y); flag words with other bits set.
-    for (u32 i = 0; i < kGridColumns * kGridRows; i++) Put16(kTiles + 20 * i + 2, i % 3 == 0 ? 0x8001 : 0x4000);
-    Ov29Double(kCell, fentest::ResultOf([](u32* r) { return kTiles + 20 * (32 * r[0] + r[1]); }));
-    for (u32 a : {kUpdate, kDraw, kRedraw}) Ov29Double(a);
+    // Display words with other bits set.
+    const auto display = [](u32 x, u32 y) { return TileAt(x, y) + kTrDisplay; };
+    for (u32 y = 0; y < kGridRows; y++)
+        for (u32 x = 0; x < kGridColumns; x++) Put16(display(x, y), (x + y) % 3 == 0 ? 0x8001 : 0x4000);
+    Ov29Through(kCell, &GridCellLookup);
+    // The view display and the view's drawing doubled (not translated); the
+    // overview repainted for real, not loaded: its tiles draw nothing.
+    for (u32 a : {kUpdate, kDraw}) Ov29Double(a);
+    for (u32 pool : {0x023398C4u, 0x023398CCu, 0x023398D0u, 0x02339D78u, 0x0204AECCu}) Plant32(pool, kGlobalByte);
+    Fill(kGlobalByte, 0x20, 0);
+    Ov29Through(kRedraw, &RedrawGridArea);
     UseMessageLog();
     Ov29Through(kLog, &LogMessageIfSeen);
     Plant32(0x022E34AC, 0x0D51);
@@ -188,8 +205,9 @@ TEST_F(VisibilityTest, RevealMarksEveryTileKnownAndTellsThePlayer) {
     Call(RevealWholeGrid_routine, {e});
 
     EXPECT_EQ(Ms8(kMsDisplay1A23F), 1u);
-    for (u32 i = 0; i < kGridColumns * kGridRows; i++)
-        ASSERT_EQ(Peek16(kTiles + 20 * i + 2), i % 3 == 0 ? 0x8001u : 0x4001u) << i;
+    for (u32 y = 0; y < kGridRows; y++)
+        for (u32 x = 0; x < kGridColumns; x++)
+            ASSERT_EQ(Peek16(display(x, y)), (x + y) % 3 == 0 ? 0x8001u : 0x4001u) << x << ", " << y;
     EXPECT_EQ(fentest::callLog.Count(kCell), 1792u);
     std::vector<u32> tail;
     for (const auto& c : fentest::callLog.calls)
@@ -197,6 +215,7 @@ TEST_F(VisibilityTest, RevealMarksEveryTileKnownAndTellsThePlayer) {
             tail.push_back(c.address);
     EXPECT_EQ(tail, (std::vector<u32>{kUpdate, kDraw, kRedraw, kLog}));
     EXPECT_EQ(fentest::callLog.To(kUpdate).at(0).r0, 0u);
+    EXPECT_EQ(Ms8(kMsGridDrawState + 0xE445), 1u) << "the overview's whole upload asked for";
     EXPECT_EQ(logged, (std::vector<ov29real::Logged>{{e, "T3409"}})) << "text 0x0D51 logged for the entity";
     // Rows outer, columns inner.
     EXPECT_EQ(fentest::callLog.calls.at(1).r0, 1u);

@@ -1,0 +1,167 @@
+// The amount screen's menu machine, its per-frame step: the waiting states
+// enter their follow-on once the text box is idle, the menu's choice is taken
+// only while the box is idle, and the two entries move an accepted amount
+// between the real slot and stored words (in opposite directions), redraw
+// on a change and give up to state 5 when the player leaves.
+#include <vector>
+
+#include "game/overlays/ov15/tests/amount_screen_fixture.h"
+
+namespace menu_states_test {
+namespace {
+using namespace ov15test;
+
+constexpr u32 kFollowOn = 0x2A;
+constexpr u32 kLeaveFormat = 0x02150000;
+
+class AmountMenuTest : public AmountScreenTest {
+protected:
+    void SetUp() override {
+        AmountScreenTest::SetUp();
+        Plant32(0x0238A4E0, kTransferSound);
+        Plant32(0x0238A4E4, kLeaveFormat);
+        Plant32(kState + kStFollowOn, kFollowOn);
+    }
+    u32 Step(u32 state) {
+        Plant32(kState + kStMenuState, state);
+        return Call(Ov15MenuUpdate_routine, {}).r0;
+    }
+};
+
+TEST_F(AmountMenuTest, WaitingStatesEnterTheirFollowOnOnceTheBoxIsIdle) {
+    for (u32 state : {0u, 1u, 3u, 4u, 5u, 7u, 9u, 10u, 12u, 13u, 14u, 0xFFFFFFFFu}) {
+        for (bool busy : {true, false}) {
+            ForgetCalls();
+            SetBoxBusy(busy);
+            EXPECT_EQ(Step(state), 0u) << state;
+            EXPECT_EQ(EnteredStates(), busy ? std::vector<u32>{} : std::vector<u32>{kFollowOn})
+                << state << (busy ? " busy" : " idle");
+            EXPECT_EQ(Peek32(kState + kStMenuState), state) << "the enter-state routine writes it, not the step";
+        }
+    }
+}
+
+TEST_F(AmountMenuTest, FinishedStateReportsTheEndAndDoesNothingElse) {
+    SetBoxBusy(false);
+    EXPECT_EQ(Step(kMenuFinished), kMenuUpdateDone);
+    EXPECT_TRUE(CallOrder().empty());
+}
+
+TEST_F(AmountMenuTest, MenuChoiceIsTakenOnlyWhileTheBoxIsIdle) {
+    struct Case {
+        u32 item;
+        bool busy;
+        u32 followOn; // kFollowOn: unchanged, nothing entered
+    } cases[] = {
+        {1, false, kMenuLeave}, {2, false, kMenuToStoredAsk},   {3, false, kMenuToSlotAsk},
+        {4, false, kMenuBack},  {2, true, kFollowOn},           {0, false, kFollowOn},
+        {5, false, kFollowOn},  {0xFFFFFFFF, false, kFollowOn},
+    };
+    Put8(kState + kStMenu, 0xF6); // ids are signed bytes
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Plant32(kState + kStFollowOn, kFollowOn);
+        SetBoxBusy(c.busy);
+        Fake(MenuBSelectedItem_routine.address, [c](u32* r) {
+            EXPECT_EQ(r[0], 0xFFFFFFF6u) << "the menu's id";
+            return c.item;
+        });
+        EXPECT_EQ(Step(kMenuChoose), 0u);
+        EXPECT_EQ(CallsTo(MenuBSelectedItem_routine.address).size(), 1u) << "read whether or not the box is busy";
+        EXPECT_EQ(Peek32(kState + kStFollowOn), c.followOn) << c.item;
+        EXPECT_EQ(EnteredStates(), c.followOn == kFollowOn ? std::vector<u32>{} : std::vector<u32>{kMenuChosen})
+            << c.item;
+    }
+}
+
+TEST_F(AmountMenuTest, EntriesMoveTheAcceptedAmountRedrawOnAChangeAndLeaveToState5) {
+    constexpr u32 kAmount = 250;
+    struct Case {
+        const char* what;
+        u32 state, answer;
+        u32 slotAfter, storedAfter; // from 1000 and 400
+        std::vector<u32> entered;
+        u32 direction; // 0xEE: untouched
+        bool redraw, leaves, diagnostic;
+    } cases[] = {
+        {"to stored, accepted",
+         kMenuToStoredEntry,
+         kEntryAccepted,
+         750,
+         650,
+         {kMenuToStoredDone},
+         0xEE,
+         false,
+         false,
+         false},
+        {"to slot, accepted",
+         kMenuToSlotEntry,
+         kEntryAccepted,
+         1250,
+         150,
+         {kMenuToSlotDone},
+         0xEE,
+         false,
+         false,
+         false},
+        {"to stored, changed", kMenuToStoredEntry, kEntryChanged, 1000, 400, {}, 1, true, false, false},
+        {"to slot, changed", kMenuToSlotEntry, kEntryChanged, 1000, 400, {}, 0, true, false, false},
+        {"to stored, left",
+         kMenuToStoredEntry,
+         kEntryLeft,
+         1000,
+         400,
+         {kMenuEntryCancelled},
+         0xEE,
+         false,
+         true,
+         false},
+        {"to slot, left", kMenuToSlotEntry, kEntryLeft, 1000, 400, {kMenuEntryCancelled}, 0xEE, false, true, true},
+        {"to stored, running", kMenuToStoredEntry, 0, 1000, 400, {}, 0xEE, false, false, false},
+        {"to slot, other answer", kMenuToSlotEntry, 4, 1000, 400, {}, 0xEE, false, false, false},
+    };
+    Spy(TextBoxStepC_routine.address);
+    Spy(DebugFormat256_routine.address);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetCalls();
+        SetCounters(1000, 400);
+        Plant32(kState + kStEntry + kEntryValue, kAmount);
+        Plant32(kState + kStAmount, 0x5A5A);
+        Put8(kState + kStDirection, 0xEE);
+        Put8(Object(kEntryWindowId) + windows::kLwRedraw, 0);
+        Fake(NumEntryUpdate_routine.address, [c](u32* r) {
+            EXPECT_EQ(r[0], kState + kStEntry) << "the embedded entry";
+            return c.answer;
+        });
+        EXPECT_EQ(Step(c.state), 0u);
+        EXPECT_EQ(SlotWord(), c.slotAfter);
+        EXPECT_EQ(StoredWord(), c.storedAfter);
+        EXPECT_EQ(EnteredStates(), c.entered);
+        EXPECT_EQ(Peek8(kState + kStDirection), c.direction);
+        EXPECT_EQ(Peek8(Object(kEntryWindowId) + windows::kLwRedraw), c.redraw ? 1u : 0u) << "WinKindISet450";
+        const bool accepted = c.answer == kEntryAccepted;
+        EXPECT_EQ(Peek32(kState + kStAmount), accepted ? kAmount : 0x5A5Au);
+        const auto sound = CallsTo(kSoundEntry);
+        ASSERT_EQ(sound.size(), accepted ? 1u : 0u);
+        if (accepted) {
+            EXPECT_EQ(sound[0].r0, kTransferSound);
+            EXPECT_EQ(sound[0].r1, 256u) << "SndVeneer17c80's volume";
+            EXPECT_EQ(CallOrder().back(), Ov15EnterState_routine.address) << "the sound before the confirmation";
+        }
+        const auto step = CallsTo(TextBoxStepC_routine.address);
+        ASSERT_EQ(step.size(), c.leaves ? 1u : 0u);
+        if (c.leaves) {
+            EXPECT_EQ(step[0].r0, kTextBoxId);
+        }
+        const auto diagnostic = CallsTo(DebugFormat256_routine.address);
+        ASSERT_EQ(diagnostic.size(), c.diagnostic ? 1u : 0u);
+        if (c.diagnostic) {
+            EXPECT_EQ(diagnostic[0].r0, kLeaveFormat);
+            EXPECT_EQ(CallOrder().at(1), DebugFormat256_routine.address) << "before the box's step";
+        }
+    }
+}
+
+} // namespace
+} // namespace menu_states_test
