@@ -90,6 +90,7 @@ TEST_F(Ov6ReplaceMenuTest, LeavingBothPromptsLeadsToTheClosingMessageAndResult1)
     for (u32 r : {kLeft, 17u}) {
         SCOPED_TRACE(r);
         ForgetCalls();
+        savedIndex[7] = 1;
         choice = {r};
         cursor = 0xAB02; // kept as 2
         EXPECT_EQ(Step(), 0u);

@@ -18,7 +18,7 @@ TEST_F(Ov7BlocksTest, CreatorsStoreTheirBlockWithItsFirstFieldsAndFreersGiveItBa
     ASSERT_NE(b, 0u);
     EXPECT_TRUE(HeapHolds(b, 0x30C));
     std::vector<u8> want(0x30C, 0);
-    want[4] = 0xFE; // no list menu
+    want[4] = 0xFE;                                     // no list menu
     for (u32 i = 0; i < 4; i++) want[0x1CC + i] = 0xFF; // the remembered list cursor, -1
     const u32 flags = b + 0x304;
     for (u32 i = 0; i < 4; i++) want[0x2CC + i] = static_cast<u8>(flags >> (8 * i));
