@@ -48,12 +48,12 @@ constexpr u32 kWorkBytesPool = 0x0233D2A4, kKindTablePathPool = 0x0233D2AC, kKin
 constexpr u32 kStartPtrPool = 0x0233D2A8, kEndPtrPool = 0x0233D2F4, kStepPtrPool = 0x0233E25C,
               kSaveStepPtrPool = 0x0233F4A4, kSaveResetPtrPool = 0x0233F2B8, kRandomKindPtrPool = 0x0233F530,
               kCounterPtrPool = 0x0233F564, kAnswerPtrPool = 0x0233EF84, kCheckListPtrPool = 0x0233F290;
-constexpr u32 kWbState = 0x0000;         // s32: state of the scene step
-constexpr u32 kWbReceiver = 0x0004;      // u32: 1 receiver, 0 sender
-constexpr u32 kWbWindow = 0x0008;        // s8: item menu or item window id
-constexpr u32 kWbItemIndex = 0x000C;     // s32: storage index of the chosen item, -1 none
-constexpr u32 kWbFrames = 0x0010;        // s32: frame counter of the waits
-constexpr u32 kWbInfoArea = 0x0014;      // u32: 32-byte-aligned exchange-information area inside +0x18..+0x57
+constexpr u32 kWbState = 0x0000;     // s32: state of the scene step
+constexpr u32 kWbReceiver = 0x0004;  // u32: 1 receiver, 0 sender
+constexpr u32 kWbWindow = 0x0008;    // s8: item menu or item window id
+constexpr u32 kWbItemIndex = 0x000C; // s32: storage index of the chosen item, -1 none
+constexpr u32 kWbFrames = 0x0010;    // s32: frame counter of the waits
+constexpr u32 kWbInfoArea = 0x0014;  // u32: 32-byte-aligned exchange-information area inside +0x18..+0x57
 constexpr u32 kWbInfoRoom = 0x0018;
 constexpr u32 kWbItemPacket = 0x0058;    // 30-byte item packet
 constexpr u32 kWbItem = 0x0070;          // GameRec of the item sent or received
@@ -80,7 +80,7 @@ constexpr u32 kWbReplaced = 0x192E;      // u8[1000]: kind replaced before sendi
 constexpr u32 kWbReplacedCount = 0x1D18; // s32
 constexpr u32 kWbKindTable = 0x1D1C;     // FileBuffer {data, size}
 constexpr u32 kWbKindTableSize = 0x1D20;
-constexpr u32 kWbSleepOff = 0x1D24;      // u8
+constexpr u32 kWbSleepOff = 0x1D24; // u8
 constexpr u32 kWbMinBytes = 0x1D25;
 // The information area starts at the first 32-byte boundary at or after +0x18.
 constexpr u32 kInfoAreaRound = 0x37;

@@ -57,26 +57,26 @@ constexpr u32 kNetBytesPool = 0x0233DB98;
 constexpr u32 kNetCreatePtrPool = 0x0233DB9C, kNetFreePtrPool = 0x0233DBD8, kNetStepPtrPool = 0x0233EB00,
               kNetModeMenuPtrPool = 0x0233F928, kNetPromptClearPtrPool = 0x0233F97C,
               kNetListClosePtrPool = 0x0233F9C0, kNetItemTextPtrPool = 0x0233FA68, kNetEntryDrawPtrPool = 0x0233FB40;
-constexpr u32 kNbState = 0x000;        // s32
-constexpr u32 kNbPrompt = 0x004;       // 152-byte choice-prompt set-up record
+constexpr u32 kNbState = 0x000;  // s32
+constexpr u32 kNbPrompt = 0x004; // 152-byte choice-prompt set-up record
 constexpr u32 kNbPromptBytes = 0x98;
 constexpr u32 kNbItemFlagsPtr = 0x064; // u32: address of +0x9C
 constexpr u32 kNbItemFlags = 0x09C;    // u8[6]: 3 = item not available
 constexpr u32 kNbItemFlagsBytes = 6;
-constexpr u32 kNbMessage = 0x2C4;      // u32: 32-byte-aligned message buffer
-constexpr u32 kNbOption = 0x2C8;       // u8
-constexpr u32 kNbListKind = 0x2CC;     // s32
-constexpr u32 kNbCodes = 0x2D0;        // 16 x u64
-constexpr u32 kNbTeams = 0x350;        // 16 x Ov5TeamRecord
-constexpr u32 kNbSearchResult = 0x17D0; // s32
-constexpr u32 kNbListCount = 0x17D4;   // s32
-constexpr u32 kNbSelected = 0x17D8;    // s32: -1 none
-constexpr u32 kNbListWindow = 0x17DC;  // s8: -2 none
-constexpr u32 kNbListParams = 0x17E0;  // 16 bytes
-constexpr u32 kNbPanel = 0x1878;       // u32: panel pointer word
-constexpr u32 kNbSaveState = 0x187C;   // u32: 0..4
-constexpr u32 kNbCodePassed = 0x1880;  // u8
-constexpr u32 kNbIdle = 0x1884;        // s32
+constexpr u32 kNbMessage = 0x2C4;        // u32: 32-byte-aligned message buffer
+constexpr u32 kNbOption = 0x2C8;         // u8
+constexpr u32 kNbListKind = 0x2CC;       // s32
+constexpr u32 kNbCodes = 0x2D0;          // 16 x u64
+constexpr u32 kNbTeams = 0x350;          // 16 x Ov5TeamRecord
+constexpr u32 kNbSearchResult = 0x17D0;  // s32
+constexpr u32 kNbListCount = 0x17D4;     // s32
+constexpr u32 kNbSelected = 0x17D8;      // s32: -1 none
+constexpr u32 kNbListWindow = 0x17DC;    // s8: -2 none
+constexpr u32 kNbListParams = 0x17E0;    // 16 bytes
+constexpr u32 kNbPanel = 0x1878;         // u32: panel pointer word
+constexpr u32 kNbSaveState = 0x187C;     // u32: 0..4
+constexpr u32 kNbCodePassed = 0x1880;    // u8
+constexpr u32 kNbIdle = 0x1884;          // s32
 constexpr u32 kNbAfterShutdown = 0x1888; // u32
 constexpr u32 kNbMinBytes = 0x188C;
 constexpr u32 kNbMessageRound = 0xC1;

@@ -101,9 +101,7 @@ FEN_FUNC(Ov4SaveStep) {
         r[0] = static_cast<s32>(r[0]) > static_cast<s32>(kWaitFrames) ? done : kStepRunning;
         break;
     }
-    default:
-        r[0] = kStepRunning;
-        break;
+    default: r[0] = kStepRunning; break;
     }
     FEN_POP_RETURN(kR3 | kR4 | kR5);
 }

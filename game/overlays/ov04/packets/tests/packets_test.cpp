@@ -89,7 +89,7 @@ TEST_F(Ov4PacketsTest, RandomKindWalksTheCumulativeWeightsForEveryDraw) {
     const struct {
         int count;
         u32 rnd;
-    } kCases[] = {{4, 0},   {4, 99},  {4, 100}, {4, 499}, {4, 500}, {4, 999},
+    } kCases[] = {{4, 0},    {4, 99},   {4, 100},  {4, 499}, {4, 500},  {4, 999},
                   {4, 1022}, {4, 1023}, {1, 1023}, {0, 600}, {-3, 600}, {2, 700}};
     Plant32(kGlobals + kGlobVariant, 1); // a list: one draw
     Spy(GameStateVeneerB_routine.address);

@@ -30,8 +30,7 @@ TEST_F(Ov4PromptsTest, TextPromptStepReports8OnceTheTextHasFinished) {
 TEST_F(Ov4PromptsTest, ChoiceInitsPassTheSevenArgumentsWithTheHalfwordZeroExtended) {
     Fake(ChoicePromptInit_routine.address, [](u32*) { return 0x55u; });
     EXPECT_EQ(Call(Ov4ChoiceInit_routine, {1, 2, 3, 0x02300000}, {0x02310000, 0xFFFF8123, 0xBAD}).r0, 0x55u);
-    EXPECT_EQ(Call(Ov4ChoiceInitFull_routine, {4, 5, 6, 0x02300100}, {0x02310100, 0x12345678, 0x02320000}).r0,
-              0x55u);
+    EXPECT_EQ(Call(Ov4ChoiceInitFull_routine, {4, 5, 6, 0x02300100}, {0x02310100, 0x12345678, 0x02320000}).r0, 0x55u);
     const auto calls = CallsTo(ChoicePromptInit_routine.address);
     ASSERT_EQ(calls.size(), 2u);
     const u32 expected[2][7] = {{1, 2, 3, 0x02300000, 0x02310000, 0x8123, 0},

@@ -31,9 +31,7 @@ protected:
 };
 
 TEST_F(Ov4SceneTest, StartLeavesAZeroBlockButForItsOpeningFields) {
-    const struct {
-        u32 variant, listMenu;
-    } kCases[] = {{0, 0}, {1, 1}, {2, 0}, {0xFFFFFFFF, 0}};
+    const struct { u32 variant, listMenu; } kCases[] = {{0, 0}, {1, 1}, {2, 0}, {0xFFFFFFFF, 0}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.variant);
         Plant32(kGlobals + kGlobVariant, c.variant);

@@ -24,10 +24,25 @@ TEST_F(Ov5BlocksTest, CreatorsLeaveZeroBlocksButForTheirOpeningFields) {
         u32 pointer, bytes, areaField, areaLow, areaHigh;
         std::vector<std::pair<u32, u8>> bytesSet;
     } kCases[] = {
-        {Ov5XferSceneCreate_routine, Ov5XferSceneFree_routine, kXferPtr, 0x1DC, kXbInfoArea, 0x14, 0x33,
+        {Ov5XferSceneCreate_routine,
+         Ov5XferSceneFree_routine,
+         kXferPtr,
+         0x1DC,
+         kXbInfoArea,
+         0x14,
+         0x33,
          {{kXbWindow, 0xFE}}},
-        {Ov5NetSceneCreate_routine, Ov5NetSceneFree_routine, kNetPtr, kNetBytes, kNbMessage, 0xA4, 0xC3,
-         {{kNbListWindow, 0xFE}, {kNbSelected, 0xFF}, {kNbSelected + 1, 0xFF}, {kNbSelected + 2, 0xFF},
+        {Ov5NetSceneCreate_routine,
+         Ov5NetSceneFree_routine,
+         kNetPtr,
+         kNetBytes,
+         kNbMessage,
+         0xA4,
+         0xC3,
+         {{kNbListWindow, 0xFE},
+          {kNbSelected, 0xFF},
+          {kNbSelected + 1, 0xFF},
+          {kNbSelected + 2, 0xFF},
           {kNbSelected + 3, 0xFF}}},
     };
     for (const auto& c : kCases) {
