@@ -45,9 +45,12 @@ protected:
         for (u32 a : {ClearTileOccupantIf_routine.address, AmbientIndexFor_routine.address,
                       EntityFlags62_routine.address, GridKindTableByte_routine.address})
             this->RemoveRow(a);
-        for (u32 a : {DrawGridTiles_routine.address, EntityDecideMove_routine.address,
-                      IconElementCreate_routine.address, MemberBonusRefresh_routine.address})
+        for (u32 a : {EntityDecideMove_routine.address, IconElementCreate_routine.address,
+                      MemberBonusRefresh_routine.address})
             this->Ov29Double(a);
+        // The overview's tile repaint runs without drawing; the leader's
+        // marker lands in this fixture's record.
+        this->UseOverviewWithoutGlyphs();
         this->Plant32(0x02338F34, kOverviewRecord);
         this->Fill(kOverviewRecord, 0x40, 0);
         this->MarkPassThrough(OverviewLeaderSet_routine.address);
