@@ -197,6 +197,19 @@ protected:
     static constexpr u32 kTilePtrDefaultPool = 0x0233615C, kCellLookupDefaultPool = 0x023361C8,
                          kCellLookupScratchPool = 0x023361CC;
 
+    // The real FileKindLoad (recorded) over a one-kind buffer of zero step
+    // records that already holds the kind asked for: loading another kind
+    // would read the game's pack file, which the tests do not have.
+    void UseLoadedKindSteps() {
+        const u32 cell = PlantPool(0x02053844, 4);
+        PlantPool(0x02053848, 12 * 256);
+        MarkPassThrough(FileKindLoad_routine.address);
+        Spy(FileKindLoad_routine.address, [cell](u32* r) {
+            RecompWrite16(cell, r[1] % 600);
+            FileKindLoad();
+        });
+    }
+
     // Forgets the calls the doubles saw; the doubles stay.
     static void ForgetCalls() { fentest::callLog.calls.clear(); }
 
