@@ -210,11 +210,24 @@ protected:
         });
     }
 
+    // The two scroll layers LayerObjectsShown asks behind its words, in use;
+    // `shown` sets the first one's shown byte, the second stays hidden.
+    void UseScrollLayersShown(bool shown) {
+        constexpr u32 kLayerBytes = 0x280, kMode = 576, kShown = 621;
+        if (scrollLayers_ == 0) {
+            scrollLayers_ = PlantPool(0x023389BC, kLayerBytes);
+            PlantPool(0x023389C0, kLayerBytes);
+        }
+        for (u32 layer : {scrollLayers_, Peek32(0x023389C0)}) Put8(layer + kMode, 1);
+        Put8(scrollLayers_ + kShown, shown ? 1 : 0);
+    }
+
     // Forgets the calls the doubles saw; the doubles stay.
     static void ForgetCalls() { fentest::callLog.calls.clear(); }
 
 private:
     u32 nextGlobal_ = 0;
+    u32 scrollLayers_ = 0;
 };
 
 } // namespace ov29test
