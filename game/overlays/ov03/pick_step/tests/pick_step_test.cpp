@@ -1,0 +1,156 @@
+// The pick step's block and small routines on the real heap and the main
+// program's real storage-list helpers: the creator prepares the G01 mark
+// block and counters before it zero-fills its own block, the freer gives both
+// back once, the getters read their bytes unsigned, the prompt clear leaves
+// the item list alone, and menu C's close writes the member's slots back,
+// frees the menu's work object and closes its list window, or does nothing
+// while no window is open.
+#include "game/main/dialogs/layout.h"
+#include "game/main/windows/layout.h"
+#include "game/overlays/ov03/tests/exchange_fixture.h"
+
+namespace pick_step_test {
+namespace {
+using namespace ov03test;
+
+constexpr u32 kRecord = 0x02352000, kCompanion = 0x02352100, kFirstState = 0x3123;
+
+class Ov3PickStepTest : public ExchangeTest {
+protected:
+    void SetUp() override {
+        ExchangeTest::SetUp();
+        Plant32(kPickFirstStatePool, kFirstState);
+    }
+    u32 Create() {
+        Call(Ov3PickCreate_routine, {kRecord, kCompanion});
+        return BlockAt(kPickPtr);
+    }
+};
+
+TEST_F(Ov3PickStepTest, CreatePreparesTheMarkBlockAndCountersThenItsOwnBlock) {
+    Put16(kG01 + 0, 0x1234);
+    Put16(kG01 + kG01Position, 0x4321);
+    Plant32(kG01 + kG01Order, 0x55);
+    const u32 block = Create();
+    ASSERT_TRUE(HeapHolds(block, 332));
+    std::vector<u8> expected(332, 0);
+    auto word = [&](u32 at, u32 v) {
+        for (u32 i = 0; i < 4; i++) expected[at + i] = v >> (8 * i) & 0xFF;
+    };
+    word(0, kFirstState), word(4, kRecord), word(8, kCompanion), word(16, 0xFFFFFFFF);
+    expected[20] = 0xFE;
+    EXPECT_EQ(Bytes(block, 332), expected);
+    const u32 marks = Peek32(kG01 + kG01Marks);
+    EXPECT_TRUE(HeapHolds(marks, 1000)) << "the 1000-byte mark block";
+    EXPECT_EQ(Bytes(marks, 1000), std::vector<u8>(1000, 0)) << "no slot marked";
+    EXPECT_EQ(Peek32(kG01 + kG01Order), 9u);
+    EXPECT_EQ(Peek16(kG01 + 0), 0u);
+    EXPECT_EQ(Peek16(kG01 + kG01Position), 0u);
+    EXPECT_EQ(Call(Ov3PickIndex_routine, {}).r0, 0u) << "nothing taken yet";
+    EXPECT_EQ(Call(Ov3PickFlag_routine, {}).r0, 0u);
+}
+
+TEST_F(Ov3PickStepTest, GettersReadTheirBytesUnsigned) {
+    const u32 block = Create();
+    for (u32 v : {1u, 0x7Fu, 0x80u, 0xFEu}) {
+        Put8(block + 12, v);
+        Put8(block + 329, v ^ 1);
+        EXPECT_EQ(Call(Ov3PickIndex_routine, {}).r0, v);
+        EXPECT_EQ(Call(Ov3PickFlag_routine, {}).r0, v ^ 1);
+    }
+}
+
+TEST_F(Ov3PickStepTest, FreeGivesBothBlocksBackOnce) {
+    const auto before = LiveBlocks();
+    const u32 block = Create();
+    const u32 marks = Peek32(kG01 + kG01Marks);
+    Through(MemFree_routine.address, &MemFree);
+    Call(Ov3PickFree_routine, {});
+    EXPECT_EQ(Peek32(kPickPtr), 0u);
+    EXPECT_EQ(Peek32(kG01 + kG01Marks), 0u);
+    EXPECT_EQ(LiveBlocks(), before);
+    const auto frees = CallsTo(MemFree_routine.address);
+    ASSERT_EQ(frees.size(), 2u);
+    EXPECT_EQ(frees[0].r0, marks) << "the mark block first";
+    EXPECT_EQ(frees[1].r0, block);
+    // Without a block the storage list's block is left alone too.
+    Plant32(kG01 + kG01Marks, 0x12345678);
+    Call(Ov3PickFree_routine, {});
+    EXPECT_EQ(CallsTo(MemFree_routine.address).size(), 2u);
+    EXPECT_EQ(Peek32(kG01 + kG01Marks), 0x12345678u);
+}
+
+TEST_F(Ov3PickStepTest, PromptClearZeroesThePromptAndAttributesAndNamesTheAttributes) {
+    const u32 block = Create();
+    Fill(block + 24, 308, 0xA5);
+    Call(Ov3PickPromptClear_routine, {});
+    std::vector<u8> expected(158, 0);
+    for (u32 i = 0; i < 4; i++) expected[96 + i] = (block + 176) >> (8 * i) & 0xFF;
+    EXPECT_EQ(Bytes(block + 24, 158), expected) << "+24..+181, with +120 = the attributes' address";
+    EXPECT_EQ(Bytes(block + 182, 150), std::vector<u8>(150, 0xA5)) << "the item list and what follows are kept";
+}
+
+// Menu C of the id-list path: the member's slot summary, the roster's
+// 68-byte records, the slot menu's module block with its work object, and
+// the list window as a hidden window with its object on the heap.
+class Ov3PickMenuCTest : public Ov3PickStepTest {
+protected:
+    static constexpr u32 kRosterCell = 0x02353000, kRoster = 0x02353100, kSummary = 0x02353400, kModule = 0x02353500,
+                         kListWindow = 6, kMember = 2;
+    void SetUp() override {
+        Ov3PickStepTest::SetUp();
+        using namespace dialogs::slots;
+        Plant32(0x0203FDE0, kRosterCell), Plant32(kRosterCell, kRoster);
+        Plant32(0x0203FDE4, kSummary), Plant32(0x0203FDE8, kModule), Plant32(0x020407E8, kModule);
+        Fill(kRoster, dialogs::kRec68Bytes * 4, 0xEE);
+        Fill(kSummary, 0x60, 0);
+        Fill(kModule, 16, 0);
+        for (u32 i = 0; i < 4; i++) {
+            Put8(kSummary + kEntries + kEntryBytes * i + kEntryFlags, 0x10 + i);
+            Put16(kSummary + kEntries + kEntryBytes * i + kEntryId, 0x200 + i);
+            Put8(kSummary + kEntries + kEntryBytes * i + kEntryCount, 0x30 + i);
+        }
+        UseWindowSlots();
+        block = Create();
+        work = Call(MemAlloc_routine, {0x3F8, 8}).r0;
+        Plant32(kModule + kMenuWork, work);
+        HiddenWindow(kListWindow, windows::kLwObjectSize);
+        Plant32(block + 16, kMember);
+        for (u32 a : {Rec68SlotsLoad_routine.address, MenuC3F8Close_routine.address, WinKindIClose_routine.address})
+            MarkPassThrough(a);
+        Spy(Rec68SlotsLoad_routine.address, [](u32*) { Rec68SlotsLoad(); });
+        Spy(MenuC3F8Close_routine.address, [](u32*) { MenuC3F8Close(); });
+        Spy(WinKindIClose_routine.address, [](u32*) { WinKindIClose(); });
+    }
+    u32 block = 0, work = 0;
+};
+
+TEST_F(Ov3PickMenuCTest, CloseWritesTheSlotsBackFreesTheMenuAndClosesItsWindow) {
+    Put8(block + 20, kListWindow);
+    Call(Ov3PickMenuCClose_routine, {});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{Rec68SlotsLoad_routine.address, MenuC3F8Close_routine.address,
+                                             WinKindIClose_routine.address}));
+    EXPECT_EQ(CallsTo(Rec68SlotsLoad_routine.address).at(0).r0, kMember) << "the chosen member";
+    EXPECT_EQ(CallsTo(WinKindIClose_routine.address).at(0).r0, kListWindow);
+    const u32 record = kRoster + dialogs::kRec68Bytes * kMember + dialogs::kRec68Slots;
+    for (u32 i = 0; i < 4; i++) {
+        EXPECT_EQ(Peek8(record + 6 * i), 0x10 + i) << i;
+        EXPECT_EQ(Peek16(record + 6 * i + 2), 0x200 + i) << i;
+        EXPECT_EQ(Peek8(record + 6 * i + 4), 0x30 + i) << i;
+    }
+    EXPECT_EQ(Peek32(kModule + dialogs::slots::kMenuWork), 0u);
+    EXPECT_FALSE(HeapHolds(work, 0x3F8));
+    EXPECT_TRUE(WindowClosed(kListWindow));
+    EXPECT_EQ(Peek8(block + 20), kNoWindow);
+}
+
+TEST_F(Ov3PickMenuCTest, CloseDoesNothingWithoutAWindow) {
+    Put8(block + 20, kNoWindow);
+    Call(Ov3PickMenuCClose_routine, {});
+    EXPECT_TRUE(CallOrder().empty());
+    EXPECT_EQ(Peek32(kModule + dialogs::slots::kMenuWork), work);
+    EXPECT_FALSE(WindowClosed(kListWindow));
+}
+
+} // namespace
+} // namespace pick_step_test

@@ -1,0 +1,256 @@
+// The info panel beside the record list: its block over the real heap, its
+// step's states and requests, the entry handed to it and the redraws of
+// the shown windows (real panel routines on hidden windows), the idle test,
+// the three draw routines (the text formatter a model that shows its
+// parameters) and the close.
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov20/tests/record_dialog_fixture.h"
+
+namespace info_panel_test {
+namespace {
+using namespace ov20test;
+
+constexpr u32 kTemplates[3] = {0x02208200, 0x02208210, 0x02208220};
+constexpr u32 kDrawRoutines[3] = {0x0238B8CC, 0x0238BA40, 0x0238BAB4};
+constexpr u32 kReq = 0x02206000, kEntryAt = 0x02206100;
+constexpr u32 kHeading = 0x2000, kReqText = 0x2100, kSpecial = 444, kTitleText = 0x2200, kFixedA = 0x2300,
+              kFixedB = 0x2301;
+constexpr u32 kPanelShown = 3, kPanelDrawing = 2;
+
+class Ov20InfoPanelTest : public RecordDialogTest {
+protected:
+    void SetUp() override {
+        RecordDialogTest::SetUp();
+        const u32 words[3][2] = {{0x0238B7E8, 0x0238B7EC}, {0x0238B7F0, 0x0238B7F4}, {0x0238B7F8, 0x0238B7FC}};
+        for (u32 i = 0; i < 3; i++) {
+            Plant32(words[i][0], kTemplates[i]);
+            Plant32(words[i][1], kDrawRoutines[i]);
+        }
+        Plant32(0x0238BA34, kHeading);
+        Plant32(0x0238BA38, kReqText);
+        Plant32(0x0238BA3C, kSpecial);
+        Plant32(0x0238BAB0, kTitleText);
+        Plant32(0x0238BB58, kFixedA);
+        Plant32(0x0238BB5C, kFixedB);
+        ov29services::texts[kHeading] = "heading";
+        Req(kReq, 171, 0, {{5, 2}, {6, 1}});
+        Entry(kEntryAt, kReq, {{1, 1}, {0, 0}}, 2);
+    }
+    u32 Block() { return Peek32(kInfoPtr); }
+    u32 Open() {
+        EXPECT_EQ(Call(Ov20InfoOpen_routine, {kEntryAt}).r0, 1u);
+        return Block();
+    }
+    u32 Step() { return Call(Ov20InfoStep_routine, {}).r0; }
+    // A window whose content the draw routines clear.
+    u32 DrawWindow() {
+        const u32 id = NewWindow(windows::kPanObjectSize);
+        const u32 slot = ov29services::kWindowSlots + windows::kSlotSize * id;
+        Plant32(slot + windows::kSlotContentSize, 2 * 64);
+        Fill(Peek32(slot + windows::kSlotContent), 2 * 64, 0x33);
+        return id;
+    }
+};
+
+TEST_F(Ov20InfoPanelTest, OpenTakesTheBlockWithACopyOfTheEntry) {
+    const u32 b = Open();
+    bool found = false;
+    for (const auto& x : LiveBlocks())
+        if (x.address == b) found = x.size == kInfoBytes && x.tag == kBlockHeap;
+    EXPECT_TRUE(found);
+    EXPECT_EQ(Bytes(b + kIbWindows, 3), (std::vector<u8>{0xFE, 0xFE, 0xFE}));
+    EXPECT_EQ(Peek32(b + kIbState), 0u);
+    EXPECT_EQ(Peek32(b + kIbRequest), 0u);
+    EXPECT_EQ(Peek32(b + kIbUnread8), 0xFFFFFFFFu);
+    EXPECT_EQ(Peek8(b + kIbShownFlag), 0u);
+    EXPECT_EQ(Bytes(b + kIbEntry, kEntryBytes), Bytes(kEntryAt, kEntryBytes));
+}
+
+TEST_F(Ov20InfoPanelTest, StepMovesThroughItsStates) {
+    struct Case {
+        u32 state, request;
+        u32 result, stateAfter, requestAfter;
+    } cases[] = {
+        {0, 0, 1, 1, 0}, {5, 0, 1, 1, 0},
+        {1, 0, 1, 1, 0}, {1, 4, 1, 1, 4},
+        {1, 8, 1, 1, 8}, {1, 5, 1, 2, 5},
+        {1, 7, 1, 2, 7}, {2, 0, 1, 3, 0},
+        {3, 0, 1, 4, 0}, {4, 5, 4, 4, 5},
+        {6, 0, 1, 5, 0}, {7, 0, 1, 5, 0},
+        {8, 0, 1, 8, 0}, {0x80000000, 1, 1, 0x80000000, 1},
+    };
+    const u32 b = Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << " " << c.request);
+        Plant32(b + kIbState, c.state);
+        Plant32(b + kIbRequest, c.request);
+        EXPECT_EQ(Step(), c.result);
+        EXPECT_EQ(Peek32(b + kIbState), c.stateAfter);
+        EXPECT_EQ(Peek32(b + kIbRequest), c.requestAfter);
+        EXPECT_EQ(Count(WinKindHOpenEx_routine.address), 0u);
+    }
+    // Without a block: 0, and nothing touched.
+    Plant32(kInfoPtr, 0);
+    EXPECT_EQ(Step(), 0u);
+}
+
+TEST_F(Ov20InfoPanelTest, AnOpenRequestOpensTheMissingWindowsInOrder) {
+    for (u32 request : {1u, 2u, 3u}) {
+        SCOPED_TRACE(request);
+        ForgetCalls();
+        const u32 b = Open();
+        Plant32(b + kIbState, 1);
+        Plant32(b + kIbRequest, request);
+        const u32 kept = NewWindow(windows::kPanObjectSize);
+        Put8(b + kIbWindows + 1, kept);
+        EXPECT_EQ(Step(), 1u);
+        const auto opened = CallsTo(WinKindHOpenEx_routine.address);
+        ASSERT_EQ(opened.size(), 2u);
+        for (u32 k = 0; k < 2; k++) {
+            const u32 i = k == 0 ? 0 : 2;
+            EXPECT_EQ(opened[k].r0, kTemplates[i]);
+            EXPECT_EQ(opened[k].r1, kDrawRoutines[i]);
+            EXPECT_EQ(opened[k].r2, b);
+            EXPECT_NE(Peek8(b + kIbWindows + i), kNoWindow);
+        }
+        EXPECT_EQ(Peek8(b + kIbWindows + 1), kept);
+        EXPECT_EQ(Peek32(b + kIbRequest), 0u);
+        EXPECT_EQ(Peek32(b + kIbState), 1u);
+        Call(Ov20InfoClose_routine, {});
+    }
+}
+
+TEST_F(Ov20InfoPanelTest, SetEntryRequestsWindowsThenRedrawsTheEntryWindows) {
+    const u32 b = Open();
+    Entry(0x02206200, kReq, {{7, 7}}, 1);
+    // The first entry with a flag only asks for the windows.
+    Call(Ov20InfoSetEntry_routine, {0x02206200, 1});
+    EXPECT_EQ(Peek32(b + kIbRequest), 1u);
+    EXPECT_EQ(Peek8(b + kIbShownFlag), 1u);
+    EXPECT_EQ(Bytes(b + kIbEntry, kEntryBytes), Bytes(0x02206200, kEntryBytes));
+    EXPECT_EQ(Count(WinKindHSetB_routine.address), 0u);
+    // Once shown, the two entry windows draw again; the fixed one does not.
+    Plant32(b + kIbState, 1);
+    Step();
+    u32 objects[3];
+    for (u32 i = 0; i < 3; i++) {
+        objects[i] = ObjectOf(Peek8(b + kIbWindows + i));
+        Plant32(objects[i] + windows::kPanState, kPanelShown);
+    }
+    Plant32(b + kIbRequest, 0);
+    Call(Ov20InfoSetEntry_routine, {kEntryAt, 2});
+    EXPECT_EQ(Peek32(objects[0] + windows::kPanState), kPanelDrawing);
+    EXPECT_EQ(Peek32(objects[1] + windows::kPanState), kPanelDrawing);
+    EXPECT_EQ(Peek32(objects[2] + windows::kPanState), kPanelShown);
+    EXPECT_EQ(Peek32(b + kIbRequest), 0u);
+    EXPECT_EQ(Peek8(b + kIbShownFlag), 2u);
+    EXPECT_EQ(Bytes(b + kIbEntry, kEntryBytes), Bytes(kEntryAt, kEntryBytes));
+    // Entry 0 with flag 0: the idle request, the copy kept.
+    Call(Ov20InfoSetEntry_routine, {0, 0});
+    EXPECT_EQ(Peek32(b + kIbRequest), 5u);
+    EXPECT_EQ(Peek8(b + kIbShownFlag), 0u);
+    EXPECT_EQ(Bytes(b + kIbEntry, kEntryBytes), Bytes(kEntryAt, kEntryBytes));
+    // The idle request takes three frames; then the panel is idle.
+    std::vector<u32> idle;
+    for (int frame = 0; frame < 4; frame++) {
+        idle.push_back(Call(Ov20InfoIsIdle_routine, {}).r0);
+        Step();
+    }
+    EXPECT_EQ(idle, (std::vector<u32>{0, 0, 0, 1}));
+}
+
+TEST_F(Ov20InfoPanelTest, RequirementsDrawOneLinePerPairCoveredOrShort) {
+    UseFormatModel();
+    const u32 b = Open();
+    const u32 id = DrawWindow();
+    const u32 T = kReqText;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<s32, s32>> pairs, held;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"no pair", {}, {}, {}},
+        {"covered exactly and short",
+         {{5, 2}, {6, 3}},
+         {{1, 1}, {2, 0}},
+         {"F" + std::to_string(T - 2) + ":5/2/2", "F" + std::to_string(T - 1) + ":6/3/2"}},
+        {"the special id keeps the number of the line before",
+         {{7, 1}, {static_cast<s32>(kSpecial), 4}, {static_cast<s32>(kSpecial), 1}},
+         {{0, 1}, {3, 0}, {0, 1}},
+         {"F" + std::to_string(T - 2) + ":7/1/1", "F" + std::to_string(T + 1) + ":7/4/3",
+          "F" + std::to_string(T) + ":7/1/1"}},
+        {"special first: number 0",
+         {{static_cast<s32>(kSpecial), 9}},
+         {{-1, 0}},
+         {"F" + std::to_string(T + 1) + ":0/9/4294967295"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetCalls();
+        drawn.clear();
+        Req(kReq, 171, 0, c.pairs);
+        Entry(b + kIbEntry, kReq, c.held, static_cast<u32>(c.pairs.size()));
+        Call(Ov20InfoDrawReqs_routine, {id});
+        std::vector<std::string> want{"heading"};
+        want.insert(want.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(drawn, want);
+        const auto draws = CallsTo(TextDrawString_routine.address);
+        ASSERT_EQ(draws.size(), want.size());
+        for (u32 i = 0; i < draws.size(); i++) {
+            EXPECT_EQ(draws[i].r0, id);
+            EXPECT_EQ(draws[i].r1, 8u);
+            EXPECT_EQ(draws[i].r2, i == 0 ? 0u : 24 + 12 * (i - 1));
+        }
+        const auto rule = CallsTo(TextDrawRule_routine.address);
+        ASSERT_EQ(rule.size(), 1u);
+        EXPECT_EQ(rule[0].r0, id);
+        EXPECT_EQ(rule[0].r1, 8u);
+        EXPECT_EQ(rule[0].r2, 16u);
+        EXPECT_EQ(rule[0].r3, 208u);
+        EXPECT_EQ(rule[0].stack[0], 23u);
+        const u32 slot = ov29services::kWindowSlots + windows::kSlotSize * id;
+        EXPECT_EQ(Bytes(Peek32(slot + windows::kSlotContent), 4), std::vector<u8>(4, 0)) << "the content cleared";
+    }
+}
+
+TEST_F(Ov20InfoPanelTest, TitleAndFixedTextsDrawTheirLines) {
+    UseFormatModel();
+    Open();
+    const u32 id = DrawWindow();
+    Call(Ov20InfoDrawTitle_routine, {id});
+    EXPECT_EQ(drawn, std::vector<std::string>{"F" + std::to_string(kTitleText) + ":171/0/0"});
+    EXPECT_EQ(CallsTo(TextDrawString_routine.address)[0].r2, 2u);
+    drawn.clear();
+    ForgetCalls();
+    Call(Ov20InfoDrawFixed_routine, {id});
+    EXPECT_EQ(drawn, (std::vector<std::string>{"F" + std::to_string(kFixedA) + ":0/0/0",
+                                               "F" + std::to_string(kFixedB) + ":0/0/0"}));
+    const auto draws = CallsTo(TextDrawString_routine.address);
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].r2, 0u);
+    EXPECT_EQ(draws[1].r2, 24u);
+    EXPECT_EQ(Count(TextDrawRule_routine.address), 1u);
+}
+
+TEST_F(Ov20InfoPanelTest, CloseTakesTheWindowsDownAndFreesTheBlock) {
+    const u32 b = Open();
+    Plant32(b + kIbState, 1);
+    Plant32(b + kIbRequest, 1);
+    Step();
+    Put8(b + kIbWindows + 1, kNoWindow);
+    const u32 first = Peek8(b + kIbWindows), third = Peek8(b + kIbWindows + 2);
+    Call(Ov20InfoClose_routine, {});
+    EXPECT_TRUE(WindowClosed(first));
+    EXPECT_TRUE(WindowClosed(third));
+    EXPECT_EQ(Peek32(kInfoPtr), 0u);
+    for (const auto& x : LiveBlocks()) EXPECT_NE(x.address, b);
+    ForgetCalls();
+    Call(Ov20InfoClose_routine, {});
+    EXPECT_EQ(Count(MemFree_routine.address), 0u);
+    EXPECT_TRUE(ov29services::strayFrees.empty());
+}
+
+} // namespace
+} // namespace info_panel_test

@@ -1,0 +1,311 @@
+// The record list sub-screen: its block and menu items over the real heap,
+// the list built by a double that hands over a planted list, every state of
+// its step with the real kind-B menu getters, reset and close on hidden
+// windows and the real info panel beside it, the requirement test, the
+// outcome and entry handed back, and the release.
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov20/tests/record_dialog_fixture.h"
+
+namespace record_list_test {
+namespace {
+using namespace ov20test;
+
+constexpr u32 kTitles[3] = {0x2A01, 0x2A02, 0x2A03}; // modes 1, 2, other
+constexpr u32 kMenuTemplate = 0x02208300, kMenuFlags = 0x8421, kActionTemplate = 0x02208310,
+              kActionItems = 0x02208320, kDescA = 0x02208340, kDescB = 0x02208350, kDescD = 0x02208360;
+constexpr u32 kReqs = 0x02206000;
+
+class Ov20RecordListTest : public RecordDialogTest {
+protected:
+    void SetUp() override {
+        RecordDialogTest::SetUp();
+        Plant32(0x0238BD84, kTitles[0]);
+        Plant32(0x0238BD88, kTitles[1]);
+        Plant32(0x0238BD8C, kTitles[2]);
+        Plant32(0x0238C1D4, kMenuTemplate);
+        Plant32(0x0238C1D8, kMenuFlags);
+        Plant32(0x0238C1DC, kActionTemplate);
+        Plant32(0x0238C1E0, kActionItems);
+        Plant32(0x0238C1E4, kDescA);
+        Plant32(0x0238C1E8, kDescB);
+        Plant32(0x0238C1EC, kDescD);
+        // The action menu's items {text id, value}: describe 1, back 2, take 0.
+        const u32 items[][2] = {{0x10, 1}, {0x11, 2}, {0x12, 0}, {0, 0xFFFFFFFF}};
+        for (u32 i = 0; i < 4; i++) {
+            Put16(kActionItems + 8 * i, items[i][0]);
+            Plant32(kActionItems + 8 * i + 4, items[i][1]);
+        }
+        // The list builder hands over `count` entries over ReqRecords of ids 11, 12, ...
+        Fake(ReqListBuildOrPicked_routine.address, [this](u32* r) {
+            built = {r[0], r[1], r[2]};
+            const u32 list = HeapList(count, kEntryBytes, true);
+            const u32 entries = RecompRead32(list + kListEntries);
+            for (u32 i = 0; i < count; i++) {
+                Req(kReqs + 36 * i, static_cast<s32>(11 + i), 0, {{5, 2}});
+                Entry(entries + kEntryBytes * i, kReqs + 36 * i, {{i, 0}}, 1);
+            }
+            return list;
+        });
+        // The display text of a GameRec: "N<id>".
+        Fake(GameRecFormatNameA_routine.address, [](u32* r) {
+            EXPECT_EQ(r[2], 0u) << "no option record";
+            fentest::PutGuestString(r[0], "N" + std::to_string(RecompRead16(r[1] + 4)));
+            return 1u;
+        });
+    }
+    u32 Block() { return Peek32(kListPtr); }
+    u32 Open(u32 mode, u32 n) {
+        count = n;
+        EXPECT_EQ(Call(Ov20ListOpen_routine, {mode, 3, 77}).r0, 1u);
+        return Block();
+    }
+    u32 Step(u32 r2 = 0) { return Call(Ov20ListStep_routine, {0, 0, r2}).r0; }
+    u32 EntryAt(u32 b, u32 i) { return Peek32(Peek32(b + kLbList) + kListEntries) + kEntryBytes * i; }
+    u32 Info() { return Peek32(kInfoPtr); }
+    u32 count = 0;
+    std::vector<u32> built;
+};
+
+TEST_F(Ov20RecordListTest, OpenBuildsTheMenuItemsAndTheInfoPanel) {
+    for (u32 mode : {1u, 2u, 0u}) {
+        SCOPED_TRACE(mode);
+        const u32 b = Open(mode, 3);
+        EXPECT_EQ(built, (std::vector<u32>{mode, 3, 77}));
+        EXPECT_EQ(Peek16(b + kLbParams + kMpTitle), kTitles[mode == 1 ? 0 : mode == 2 ? 1 : 2]);
+        EXPECT_EQ(Peek32(b + kLbParams + kMpRowHeight), 13u);
+        EXPECT_EQ(Peek32(b + kLbParams + kMpTitleHeight), 16u);
+        EXPECT_EQ(Peek32(b + kLbParams + kMpLast), 0u);
+        EXPECT_EQ(Peek32(b + kLbParams + kMpInitial), 0u);
+        EXPECT_EQ(Bytes(b + kLbMenu, 3), (std::vector<u8>{0xFE, 0xFE, 0xFE}));
+        EXPECT_EQ(Peek32(b + kLbState), 0u);
+        EXPECT_EQ(Peek32(b + kLbIndex), 0u);
+        EXPECT_EQ(Peek32(b + kLbShown), 0xFFFFFFFFu);
+        EXPECT_EQ(Peek32(b + kLbResult), 0xFFFFFFFFu);
+        EXPECT_EQ(Peek32(b + kLbEntry), EntryAt(b, 0));
+        const u32 items = Peek32(b + kLbItems);
+        for (u32 i = 0; i < 3; i++) {
+            EXPECT_EQ(String(items + kItemBytes * i), "N" + std::to_string(11 + i));
+            EXPECT_EQ(Peek32(items + kItemBytes * i + kItemValue), i);
+        }
+        EXPECT_EQ(Peek8(items + kItemBytes * 3), 0u) << "the terminator";
+        EXPECT_EQ(Peek32(items + kItemBytes * 3 + kItemValue), 0xFFFFFFFFu);
+        bool found = false;
+        for (const auto& x : LiveBlocks())
+            if (x.address == items) found = x.size == 4 * kItemBytes && x.tag == kBlockHeap;
+        EXPECT_TRUE(found) << "(count + 1) items";
+        EXPECT_EQ(Peek32(b + kLbCursor + kMcCount), 3u);
+        EXPECT_EQ(Peek32(b + kLbCursor + kMcRowsPerPage), 10u);
+        EXPECT_EQ(Peek32(b + kLbCursor + kMcRowsOnPage), 10u);
+        EXPECT_EQ(Peek32(b + kLbCursor + kMcCursor), 0u);
+        EXPECT_EQ(Peek32(b + kLbCursor + kMcPage), 0u);
+        EXPECT_EQ(Bytes(Info() + kIbEntry, kEntryBytes), Bytes(EntryAt(b, 0), kEntryBytes)) << "the panel on entry 0";
+        Call(Ov20ListClose_routine, {});
+    }
+    // An empty list: only the terminator.
+    const u32 b = Open(0, 0);
+    EXPECT_EQ(Peek8(Peek32(b + kLbItems)), 0u);
+    EXPECT_EQ(Peek32(Peek32(b + kLbItems) + kItemValue), 0xFFFFFFFFu);
+    EXPECT_EQ(Count(GameRecFormatNameA_routine.address), 9u);
+}
+
+TEST_F(Ov20RecordListTest, TheMenuFollowsTheCursorAndHandsEachNewEntryToThePanel) {
+    const u32 b = Open(0, 12);
+    Step(); // the menu
+    const auto create = CallsTo(MenuBCreateEx_routine.address);
+    ASSERT_EQ(create.size(), 1u);
+    EXPECT_EQ(create[0].r0, kMenuTemplate);
+    EXPECT_EQ(create[0].r1, kMenuFlags);
+    EXPECT_EQ(create[0].r2, b + kLbParams);
+    EXPECT_EQ(create[0].r3, Peek32(b + kLbItems));
+    EXPECT_EQ(create[0].stack[0], 8u);
+    const u32 menu = Peek8(b + kLbMenu);
+    EXPECT_EQ(Peek32(b + kLbState), 1u);
+    EXPECT_EQ(Peek32(Info() + kIbRequest), 1u) << "the panel asked for its windows";
+    EXPECT_EQ(Peek32(b + kLbShown), 0u);
+    // Rows per page x page + row: entry 6, then the same again, then entry 11.
+    struct Move {
+        u32 rows, page, row, index;
+        bool handed;
+    } moves[] = {{4, 1, 2, 6, true}, {4, 1, 2, 6, false}, {10, 1, 1, 11, true}, {10, 0, 0, 0, true}};
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.index);
+        Fill(Info() + kIbEntry, kEntryBytes, 0);
+        MenuCursor(menu, m.rows, m.page, m.row);
+        Step();
+        EXPECT_EQ(Peek32(b + kLbIndex), m.index);
+        EXPECT_EQ(Peek32(b + kLbShown), m.index);
+        EXPECT_EQ(Peek32(b + kLbEntry), EntryAt(b, m.index));
+        EXPECT_EQ(Bytes(Info() + kIbEntry, kEntryBytes),
+                  m.handed ? Bytes(EntryAt(b, m.index), kEntryBytes) : std::vector<u8>(kEntryBytes, 0));
+        EXPECT_EQ(Peek32(b + kLbState), 1u);
+    }
+    // The describe button left in the menu's last keys: straight to the description.
+    Plant32(ObjectOf(menu) + kMbLastKeys, 0x101);
+    Step();
+    EXPECT_EQ(Peek32(b + kLbState), 5u);
+    EXPECT_TRUE(WindowClosed(menu));
+    EXPECT_EQ(Peek8(b + kLbMenu), kNoWindow);
+    const auto sound = CallsTo(kSoundTableTarget);
+    ASSERT_EQ(sound.size(), 1u);
+    EXPECT_EQ(sound[0].r0, 0x100u) << "sound-table entry 0";
+    EXPECT_EQ(sound[0].r1, 256u);
+}
+
+TEST_F(Ov20RecordListTest, AnAnswerOpensTheActionMenuAndItsAnswerDecides) {
+    struct Case {
+        u32 actionIndex; // entry of the action menu chosen
+        bool cancelled;
+        u32 stateAfter;
+        bool listMenuOpen;
+    } cases[] = {{0, false, 5, false}, {1, false, 1, true}, {0, true, 1, true}, {2, false, 9, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.actionIndex << " " << c.cancelled);
+        ForgetCalls();
+        const u32 b = Open(0, 4);
+        Step();
+        const u32 menu = Peek8(b + kLbMenu);
+        AnswerMenuB(menu, 2);
+        Step();
+        EXPECT_EQ(Peek32(b + kLbIndex), 2u);
+        EXPECT_EQ(Peek32(b + kLbState), 3u);
+        Step(0x02208400); // the caller's r2: the action menu's parameter record
+        const auto create = CallsTo(MenuBCreate_routine.address);
+        ASSERT_EQ(create.size(), 1u);
+        EXPECT_EQ(create[0].r0, kActionTemplate);
+        EXPECT_EQ(create[0].r1, 19u);
+        EXPECT_EQ(create[0].r2, 0x02208400u);
+        EXPECT_EQ(create[0].r3, kActionItems);
+        EXPECT_EQ(create[0].stack[0], 3u);
+        const u32 action = Peek8(b + kLbAction);
+        EXPECT_EQ(Peek32(b + kLbState), 4u);
+        Step();
+        EXPECT_EQ(Peek32(b + kLbState), 4u) << "open: nothing";
+        AnswerMenuB(action, c.actionIndex, c.cancelled);
+        Step();
+        EXPECT_EQ(Peek32(b + kLbState), c.stateAfter);
+        EXPECT_TRUE(WindowClosed(action) || c.stateAfter == 9);
+        EXPECT_EQ(!WindowClosed(menu), c.listMenuOpen);
+        if (c.stateAfter == 1) {
+            EXPECT_EQ(Peek32(ObjectOf(menu) + kMbState), 1u) << "the list menu runs again";
+            EXPECT_EQ(Peek8(ObjectOf(menu) + kMbFinished), 0u);
+        }
+        Call(Ov20ListClose_routine, {});
+        UseWindowSlots();
+    }
+}
+
+TEST_F(Ov20RecordListTest, TheDescriptionShowsTheRecordsTextThenTheMenuReturns) {
+    const u32 b = Open(0, 4);
+    Plant32(b + kLbState, 5);
+    Plant32(b + kLbIndex, 3);
+    Plant32(b + kLbEntry, EntryAt(b, 3));
+    std::vector<u32> params;
+    Fake(WinKindECreate_routine.address, [&](u32* r) {
+        const u32 p = fen::StackArg(0);
+        params = {RecompRead32(p + kParamA0), RecompRead32(p + kParamA2), RecompRead32(p + kParamB0),
+                  RecompRead32(p + kParamB2)};
+        return NewWindow(kKindEObject);
+    });
+    Step();
+    const auto create = CallsTo(WinKindECreate_routine.address);
+    ASSERT_EQ(create.size(), 1u);
+    EXPECT_EQ(create[0].r0, kDescA);
+    EXPECT_EQ(create[0].r1, kDescB);
+    EXPECT_EQ(create[0].r2, 0u);
+    EXPECT_EQ(create[0].r3, kDescD);
+    EXPECT_EQ(create[0].stack[1], 14u + 0x29D1) << "the record's description";
+    EXPECT_EQ(create[0].stack[0], create[0].stack[2]);
+    EXPECT_EQ(params, (std::vector<u32>{14, 0, 0, 0}));
+    const u32 desc = Peek8(b + kLbDesc);
+    EXPECT_EQ(Peek32(b + kLbState), 6u);
+    Step();
+    EXPECT_EQ(Peek32(b + kLbState), 6u);
+    Plant32(ObjectOf(desc) + kKeState, kKeClosed);
+    Step();
+    EXPECT_TRUE(WindowClosed(desc));
+    EXPECT_EQ(Peek8(b + kLbDesc), kNoWindow);
+    EXPECT_EQ(Peek32(b + kLbState), 0u);
+    ForgetCalls();
+    Step();
+    EXPECT_EQ(Peek32(b + kLbParams + kMpInitial), 3u) << "the menu again on the described entry";
+    EXPECT_EQ(Count(MenuBCreateEx_routine.address), 1u);
+    EXPECT_EQ(Bytes(Info() + kIbEntry, kEntryBytes), Bytes(EntryAt(b, 3), kEntryBytes));
+}
+
+TEST_F(Ov20RecordListTest, TheEndTestsTheRequirementsAndWaitsForThePanel) {
+    struct Case {
+        const char* name;
+        u32 state, result;
+        s32 held; // of the entry's one pair {5, 2}
+        u32 resultAfter;
+    } cases[] = {
+        {"cancelled", 8, 2, 0, 2},
+        {"taken, short", 9, 0, 1, 3},
+        {"taken, covered", 9, 0, 2, 0},
+        {"another action", 9, 7, 0, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const u32 b = Open(0, 2);
+        Step();
+        Plant32(Info() + kIbState, 1);
+        Step(); // the panel's windows
+        Plant32(b + kLbState, c.state);
+        Plant32(b + kLbResult, c.result);
+        Entry(EntryAt(b, 1), kReqs + 36, {{c.held, 0}}, 1);
+        Plant32(b + kLbEntry, EntryAt(b, 1));
+        const u32 menu = Peek8(b + kLbMenu);
+        EXPECT_EQ(Step(), 0u);
+        EXPECT_EQ(Peek32(b + kLbResult), c.resultAfter);
+        EXPECT_EQ(Peek32(b + kLbState), 10u);
+        EXPECT_TRUE(WindowClosed(menu));
+        EXPECT_EQ(Peek32(Info() + kIbRequest), 5u);
+        // The panel took its first idle step in that frame; two more, then the list has finished.
+        std::vector<u32> results;
+        for (int frame = 0; frame < 4; frame++) results.push_back(Step());
+        EXPECT_EQ(results, (std::vector<u32>{0, 0, 1, 1}));
+        EXPECT_EQ(Call(Ov20ListResultGet_routine, {}).r0, c.resultAfter);
+        Call(Ov20ListEntryCopy_routine, {0x02208500});
+        EXPECT_EQ(Bytes(0x02208500, kEntryBytes), Bytes(EntryAt(b, 1), kEntryBytes));
+        Call(Ov20ListClose_routine, {});
+        UseWindowSlots();
+    }
+}
+
+TEST_F(Ov20RecordListTest, StatesWithoutWorkOnlyStepThePanel) {
+    const u32 b = Open(0, 2);
+    for (u32 state : {2u, 7u, 12u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(state);
+        Plant32(Info() + kIbState, 2);
+        Plant32(b + kLbState, state);
+        EXPECT_EQ(Step(), 0u);
+        EXPECT_EQ(Peek32(b + kLbState), state);
+        EXPECT_EQ(Peek32(Info() + kIbState), 3u) << "the panel stepped";
+    }
+}
+
+TEST_F(Ov20RecordListTest, CloseFreesTheListItemsPanelAndBlock) {
+    const u32 live = static_cast<u32>(LiveBlocks().size());
+    Open(0, 3);
+    Step();
+    Plant32(Info() + kIbState, 1);
+    Step();
+    const u32 menu = Peek8(Block() + kLbMenu);
+    Call(Ov20ListCloseMenu_routine, {Block()});
+    EXPECT_TRUE(WindowClosed(menu));
+    Call(Ov20ListCloseMenu_routine, {Block()});
+    Call(Ov20ListCloseSub_routine, {Block()});
+    Call(Ov20ListClose_routine, {});
+    EXPECT_EQ(Peek32(kListPtr), 0u);
+    EXPECT_EQ(Peek32(kInfoPtr), 0u);
+    EXPECT_EQ(LiveBlocks().size(), live) << "every block and window freed";
+    ForgetCalls();
+    Call(Ov20ListClose_routine, {});
+    EXPECT_EQ(Count(MemFree_routine.address), 0u);
+    EXPECT_TRUE(ov29services::strayFrees.empty());
+}
+
+} // namespace
+} // namespace record_list_test
