@@ -81,7 +81,7 @@ protected:
         this->Spy(kStart);
         this->Spy(kTick);
         this->OverlayThrough(::kMainProgram, kSub, &ObjRecSubUpdate);
-        this->Ov29Returns(kLayer, 0);
+        this->UseScrollLayersShown(false);
         this->Ov29Through(kStatus250, &EntityHasStatus250);
         // The marker sprite for real (recorded): its table entry placed, then
         // queued on a panel with no room in its object buffer.

@@ -85,23 +85,6 @@ protected:
     }
     void Free(u32 entity) { Plant32(entity + kEntKind, kKindFree); }
 
-    // The real GetTilePtr and GridCellLookup over 56 x 32 tile records from
-    // `tiles` (rows of 1120 bytes): the pointer table as InitTileTable sets it
-    // up, `defaultTile` behind the word `defaultWord` that both lookups' pool
-    // words name, and `scratch` where GridCellLookup copies it outside the grid.
-    void PlantTileLookups(u32 tiles, u32 defaultTile, u32 defaultWord, u32 scratch) {
-        for (u32 y = 0; y < kGridRows; y++)
-            for (u32 x = 0; x < kGridColumns; x++)
-                Plant32(Ms(kMsTilePtrTable) + y * kTilePtrRowBytes + 4 * x,
-                        tiles + y * kTileRowBytes + x * kTileBytes);
-        for (u32 pool : {kTilePtrDefaultPool, kCellLookupDefaultPool}) Plant32(pool, defaultWord);
-        Plant32(kCellLookupScratchPool, scratch);
-        Plant32(defaultWord, defaultTile);
-        Fill(scratch, kTileBytes, 0);
-    }
-    static constexpr u32 kTilePtrDefaultPool = 0x0233615C, kCellLookupDefaultPool = 0x023361C8,
-                         kCellLookupScratchPool = 0x023361CC;
-
     // The side-table byte of a kind: 0 for no blocks, 1 to 6 give 6, above 6 itself.
     void KindBlocks(u32 kind, u32 byte) { Put8(kKindByMod + 2 * (kind % 600), byte); }
 

@@ -180,11 +180,54 @@ protected:
     // The leader's position the overview record holds (s16 x, s16 y).
     std::pair<u32, u32> OverviewLeader() { return {Peek16(kOverviewRecord + 2), Peek16(kOverviewRecord + 4)}; }
 
+    // The real GetTilePtr and GridCellLookup over 56 x 32 tile records from
+    // `tiles` (rows of 1120 bytes): the pointer table as InitTileTable sets it
+    // up, `defaultTile` behind the word `defaultWord` that both lookups' pool
+    // words name, and `scratch` where GridCellLookup copies it outside the grid.
+    void PlantTileLookups(u32 tiles, u32 defaultTile, u32 defaultWord, u32 scratch) {
+        for (u32 y = 0; y < kGridRows; y++)
+            for (u32 x = 0; x < kGridColumns; x++)
+                Plant32(kModeStateBlock + kMsTilePtrTable + y * kTilePtrRowBytes + 4 * x,
+                        tiles + y * kTileRowBytes + x * kTileBytes);
+        for (u32 pool : {kTilePtrDefaultPool, kCellLookupDefaultPool}) Plant32(pool, defaultWord);
+        Plant32(kCellLookupScratchPool, scratch);
+        Plant32(defaultWord, defaultTile);
+        Fill(scratch, kTileBytes, 0);
+    }
+    static constexpr u32 kTilePtrDefaultPool = 0x0233615C, kCellLookupDefaultPool = 0x023361C8,
+                         kCellLookupScratchPool = 0x023361CC;
+
+    // The real FileKindLoad (recorded) over a one-kind buffer of zero step
+    // records that already holds the kind asked for: loading another kind
+    // would read the game's pack file, which the tests do not have.
+    void UseLoadedKindSteps() {
+        const u32 cell = PlantPool(0x02053844, 4);
+        PlantPool(0x02053848, 12 * 256);
+        MarkPassThrough(FileKindLoad_routine.address);
+        Spy(FileKindLoad_routine.address, [cell](u32* r) {
+            RecompWrite16(cell, r[1] % 600);
+            FileKindLoad();
+        });
+    }
+
+    // The two scroll layers LayerObjectsShown asks behind its words, in use;
+    // `shown` sets the first one's shown byte, the second stays hidden.
+    void UseScrollLayersShown(bool shown) {
+        constexpr u32 kLayerBytes = 0x280, kMode = 576, kShown = 621;
+        if (scrollLayers_ == 0) {
+            scrollLayers_ = PlantPool(0x023389BC, kLayerBytes);
+            PlantPool(0x023389C0, kLayerBytes);
+        }
+        for (u32 layer : {scrollLayers_, Peek32(0x023389C0)}) Put8(layer + kMode, 1);
+        Put8(scrollLayers_ + kShown, shown ? 1 : 0);
+    }
+
     // Forgets the calls the doubles saw; the doubles stay.
     static void ForgetCalls() { fentest::callLog.calls.clear(); }
 
 private:
     u32 nextGlobal_ = 0;
+    u32 scrollLayers_ = 0;
 };
 
 } // namespace ov29test

@@ -45,9 +45,12 @@ protected:
         for (u32 a : {ClearTileOccupantIf_routine.address, AmbientIndexFor_routine.address,
                       EntityFlags62_routine.address, GridKindTableByte_routine.address})
             this->RemoveRow(a);
-        for (u32 a : {DrawGridTiles_routine.address, EntityDecideMove_routine.address,
-                      IconElementCreate_routine.address, MemberBonusRefresh_routine.address})
+        for (u32 a : {EntityDecideMove_routine.address, IconElementCreate_routine.address,
+                      MemberBonusRefresh_routine.address})
             this->Ov29Double(a);
+        // The overview's tile repaint runs without drawing; the leader's
+        // marker lands in this fixture's record.
+        this->UseOverviewWithoutGlyphs();
         this->Plant32(0x02338F34, kOverviewRecord);
         this->Fill(kOverviewRecord, 0x40, 0);
         this->MarkPassThrough(OverviewLeaderSet_routine.address);
@@ -88,8 +91,7 @@ protected:
     // the routine behind the veneer's word, no form family below 0x300,
     // graphics resource 0 for every form, a free block table, the flag setter
     // recorded), the kind entry table with no action for any kind, the level
-    // records zero (FileKindLoad stays a double: it reads them from the
-    // game's pack file), the received members' entries, the spawn's pool
+    // records zero (the kind's step records already loaded), the received members' entries, the spawn's pool
     // words (no target pair, value +0x0E from ModeState +0x3000, the bonus
     // maximum 50, caps 999) and an empty stats cache.
     void UseSpawnPath() {
@@ -109,9 +111,7 @@ protected:
         this->Plant32(0x020138F0, 600);
         this->Plant32(0x020138C4, kNoActions);
         for (u32 k = 0; k < 600; k++) this->Plant32(kKindWords + 12 * k, kNoActions);
-        this->Fake(FileKindLoad_routine.address, [](u32* r) {
-            for (u32 i = 0; i < 12; i++) RecompWrite8(r[0] + i, 0);
-        });
+        this->UseLoadedKindSteps();
         this->Plant32(0x02059114, kRecvCell);
         this->Plant32(kRecvCell, kRecvBlock);
         this->Plant32(0x022FD300, 0);

@@ -49,7 +49,9 @@ protected:
         Spy(kRoster);
         Fake(kShownTest, [this](u32* r) { return r[0] == shown ? 1u : 0u; });
         CacheLeader(Actor(0)); // the real LeaderDataBlock gives its data block
-        Ov29Fake(kTilePtr, [](u32* r) { return r[0] == 5 && r[1] == 0xFFFFFFFE ? kTile : 0u; });
+        // The tests' tile is the default tile: the one at (5, -2), off the grid.
+        UseRealTileLookups(kTile, kTile + 0x40, kTile + 0x60);
+        Ov29Through(kTilePtr, &GetTilePtr);
         Plant32(kTile + 16, kObject);
         Plant32(kObject + kEntData, kObjectData);
         for (u32 a : {kRedraw, kPairOp, kToParty}) Ov29Double(a);

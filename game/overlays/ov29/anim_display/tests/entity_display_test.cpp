@@ -344,7 +344,7 @@ TEST_F(EntityDisplayTest, ParametersBlinkAndMarker) {
         Put16(d + kDataKindId, c.kindId);
         Put8(d + kDataHidden, c.hidden);
         SetMs8(kMsHiddenDrawn, c.modeHidden);
-        Ov29Returns(kLayer, c.layer);
+        UseScrollLayersShown(c.layer != 0);
         query = c.queryResult;
         Put8(kByteA, c.byteA);
         Frame(c.counter);

@@ -2,8 +2,8 @@
 // neighbours around an entity with one in front, the closest to the anchor
 // in its area, a random special entity of the second list, the D8 holder
 // and the partner links. The front-tile test, the neighbour step test, the
-// pair relation, the distance and the seeded draw are the real routines; the
-// anchor's area (not translated) is doubled.
+// pair relation, the distance, the anchor's area and the seeded draw are the
+// real routines.
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
@@ -13,7 +13,6 @@ namespace {
 using namespace ent_grid_fixture;
 
 constexpr u32 kStartDistance = 1000;
-constexpr u32 kArea = KeyPos1AreaIndex_routine.address;
 
 class EntityQueriesTest : public ov29conditions::WithConditions<ov29generator::WithGenerator<EntGridFixture>> {
 protected:
@@ -35,7 +34,6 @@ protected:
         UseConditionTest();
         Plant32(0x02336220, kGridKindRoutine);
         Returns(kGridKindRoutine, 0);
-        Ov29Returns(kArea, 3);
         // Translated since the fixture doubled them: the real ones answer.
         UseRealLookups();
     }
@@ -85,6 +83,7 @@ TEST_F(EntityQueriesTest, TwoOtherSideNeighboursAroundTheEntity) {
 TEST_F(EntityQueriesTest, ClosestToTheAnchorInItsArea) {
     SetMs16(kMsAnchorX, 10);
     SetMs16(kMsAnchorY, 10);
+    Put8(Tile(10, 10) + kTileArea, 3);
     const u32 e = Stand(5, 13, 10);
     Put8(Tile(13, 10) + kTileArea, 3);
     const struct {

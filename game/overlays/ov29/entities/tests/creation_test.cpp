@@ -1,8 +1,9 @@
 // Entity creation over ModeState's tables: the fields of a new actor of
 // either list, the order of its claims, the failures that claim nothing,
 // the objects and the special marker, and the third list. The second list's
-// block search and marking, the kind table, the kind fold and the graphics
-// table read are the real routines; the allocation routine behind its
+// block search and marking, the kind table, the kind fold, the graphics
+// table read, the cell lookup and the special position test are the real
+// routines; the allocation routine behind its
 // veneer, the flag setter and the party-block routines are doubled by their
 // contracts; the index test is the real one.
 #include <vector>
@@ -17,14 +18,14 @@ using namespace entity_fixture;
 constexpr u32 kAllocWord = ForwardToLiteralA_routine.address + 8, kAlloc = 0x020F0000;
 constexpr u32 kSetFlag = SetFlag32_routine.address, kAtLeast16 = AtLeast16_routine.address,
               kFindParty = FindPartyBlocks_routine.address, kMarkParty = MarkPartyBlocks_routine.address,
-              kCell = GridCellLookup_routine.address, kSpecialPos = KeyPos2Valid_routine.address;
+              kCell = GridCellLookup_routine.address;
 // The id folds into its form family's first kind; the kind's graphics
 // resource is -100.
 constexpr u32 kId = 0x0123, kKindId = 0x0120, kGfx = 0xFF9C;
 // The graphics table behind ModeTable16B's words: a base, read at an offset.
 constexpr u32 kGfxTableWord = 0x0223C000, kGfxTable = 0x0223C100, kGfxOffset = 6;
 constexpr u32 kCounter = 0x4321;
-constexpr u32 kClassTable = 0x0223A000, kTile = 0x0223B000;
+constexpr u32 kClassTable = 0x0223A000, kDefaultTile = 0x0223B000;
 
 class CreationTest : public EntityFixture {
 protected:
@@ -222,13 +223,15 @@ TEST_F(CreationTest, Kind3ObjectStandsFourPixelsIntoItsTile) {
     };
     // clang-format on
     Put16(Ms(kMsLayoutId), 0xFFFF); // the class table is indexed signed
-    Put16(kTile, 0);
-    Ov29Returns(kCell, kTile);
+    // The real cell lookup over the grid; the tile at (3, 2) decides.
+    UseRealTileLookups(kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60);
+    Ov29Through(kCell, &GridCellLookup);
+    const u32 tile = Ms(kMsTiles) + 2 * kTileRowBytes + 3 * kTileBytes;
     Plant32(kScratch, 0x00020003);
     for (const Case& c : cases) {
         Free(Kind3(0));
         Put8(kClassTable - 1, c.classByte);
-        Put16(kTile, c.tileFlags);
+        Put16(tile, c.tileFlags);
         ForgetCalls();
         const u32 e = Call(CreateKind3Entity_routine, {kScratch}).r0;
         EXPECT_EQ(e, c.made ? Kind3(0) : 0u) << c.classByte << "/" << c.tileFlags;
@@ -257,10 +260,13 @@ TEST_F(CreationTest, SpecialMarkerOnlyWithASpecialPosition) {
     Dirty(e, 0);
     Plant32(e + kEntKind, kKindActor);
     Plant32(kScratch, 0x00090004);
-    Ov29Returns(kSpecialPos, 0);
+    // The special position unset, (-1, -1), then set.
+    SetMs16(kMsKeyPos2, 0xFFFF);
+    SetMs16(kMsKeyPos2 + 2, 0xFFFF);
     EXPECT_EQ(Call(CreateSpecialEntity_routine, {kScratch}).r0, 0u);
     EXPECT_EQ(Peek32(e + kEntKind), kKindActor);
-    Ov29Returns(kSpecialPos, 1);
+    SetMs16(kMsKeyPos2, 4);
+    SetMs16(kMsKeyPos2 + 2, 9);
     EXPECT_EQ(Call(CreateSpecialEntity_routine, {kScratch}).r0, e) << "taken whatever it held";
     EXPECT_EQ(Peek32(e + kEntKind), kKindSpecial);
     EXPECT_EQ(S16(e + kEntTileX), 4);

@@ -1,10 +1,10 @@
 // The entity rules in front of the tile sight tests, and the grid and screen
 // draw tests, over hand-worked tables. The tile sight tests and the windows
-// around the view centre are the real routines, recorded on the way, over
-// corridor tiles (the tile lookup doubled); so are the viewer's facing,
-// condition-33 and leader tests over its +0xF1 byte and held record, the
-// ROM's condition test behind its word answering "none" and the held
-// record's flag test (not translated) doubled by its contract.
+// around the view centre are the real routines, recorded on the way, over a
+// grid of corridor tiles behind the real tile lookup; so are the viewer's
+// facing, condition-33 and leader tests over its +0xF1 byte and held record
+// with the real flag test, and the ROM's condition test behind its word
+// answering "none".
 #include <vector>
 
 #include "game/overlays/ov29/tests/condition_bits.h"
@@ -20,21 +20,19 @@ constexpr u32 kSight = TileInSight_routine.address, kNearSight = TileInNearSight
               kNearViewB = EntityNearViewCentreB_routine.address;
 // What the tile sight tests answer for a tile in range.
 constexpr u32 kSeen = 1, kNearSeen = 1;
-constexpr u32 kCorridor = 0x0223C000;
+constexpr u32 kDefaultTile = 0x0223C000;
 
 class SightTest : public ov29conditions::WithConditions<EntityFixture> {
 protected:
     void SetUp() override {
         WithConditions::SetUp();
         UseConditionTest();
-        // EntityFlags62(entity, id): +0x62 bit 0 set and bit 3 clear, +0x66 the id.
-        Ov29Fake(EntityFlags62_routine.address, [this](u32* r) {
-            const u32 d = Peek32(r[0] + kEntData);
-            return (Peek8(d + kDataHeldFlags) & 9) == 1 && static_cast<u32>(S16(d + kDataHeldId)) == r[1] ? 1u : 0u;
-        });
-        Put16(kCorridor, 1); // open floor: two-step paths pass
-        Put8(kCorridor + 7, 255);
-        Ov29Returns(GetTilePtr_routine.address, kCorridor);
+        // Open floor everywhere, in no room: two-step paths pass.
+        UseRealTileLookups(kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60);
+        for (u32 t = 0; t < kGridRows * kGridColumns; t++) {
+            Put16(Ms(kMsTiles) + t * kTileBytes, 1);
+            Put8(Ms(kMsTiles) + t * kTileBytes + 7, 255);
+        }
         Ov29Through(kSight, &TileInSight);
         Ov29Through(kNearSight, &TileInNearSight);
         Ov29Through(kFacing, &EntityByteF1Is4);

@@ -5,10 +5,9 @@
 // with its mask rebuild, the kind-1 leader test over the real condition test,
 // the behaviour record setters with the kind flag, the seeded random stream,
 // the naming down to the creature names and the message routines are the
-// real ones (the watched ones recorded, so that the path shows); the outside
-// tests no translated routine serves (the effect-target check, the held
-// record's flag test, the item choice) and the two ITCM decision routines are
-// doubled by their contracts.
+// real ones (the watched ones recorded, so that the path shows), and so are
+// the effect-target check and the held record's flag test; the item choice
+// and the two ITCM decision routines are doubled by their contracts.
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/estep_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
@@ -28,6 +27,8 @@ constexpr u32 kClearC4 = ClearStatusC4_routine.address, kBlock = EntityStatusBlo
 constexpr u32 kPendingText = 0x4A1, kStillText = 0x4A2, kOverrideD2Text = 0x4B3;
 constexpr u32 kKind = 300;
 
+constexpr u32 kTargetState = 7;
+
 class BehaviourStepTest
     : public ov29services::WithMainServices<ov29conditions::WithConditions<WithGenerator<EstepFixture>>> {
 protected:
@@ -40,17 +41,10 @@ protected:
         UseCreatureNames();
         KindName(1);
         UseConditionTest();
-        // EntityFlags62(entity, id): +0x62 bit 0 set and bit 3 clear, +0x66 the id.
-        Ov29Fake(EntityFlags62_routine.address, [this](u32* r) {
-            const u32 data = Peek32(r[0] + kEntData);
-            return (Peek8(data + kDataHeldFlags) & 9) == 1 && static_cast<u32>(S16(data + kDataHeldId)) == r[1] ? 1u
-                                                                                                                : 0u;
-        });
-        // EffectTargetCheck(entity, 0): non-zero keeps the entity from acting.
-        Ov29Fake(EffectTargetCheck_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[1], 0u);
-            return targetChecked;
-        });
+        // The real effect-target check (asked with 0): status +0xD2 of a
+        // listed state keeps the entity from acting.
+        UseEffectTargetStates({kTargetState});
+        Ov29Through(EffectTargetCheck_routine.address, &EffectTargetCheck, [](u32* r) { EXPECT_EQ(r[1], 0u); });
         // The mask rebuild's tables: every value without markers.
         for (u32 g = 0; g < 15; g++) Plant32(0x022E3D94 + 4 * g, kMaskTables);
         Fill(kMaskTables, 8 * 256, 0);
@@ -111,7 +105,7 @@ protected:
                 if (c.address == a) out.push_back(a);
         return out;
     }
-    u32 e = 0, d = 0, watcher = 0, picked = 0, moveSets = 0, skillSets = 0, targetChecked = 0;
+    u32 e = 0, d = 0, watcher = 0, picked = 0, moveSets = 0, skillSets = 0;
 };
 
 TEST_F(BehaviourStepTest, SkipFlagOnlyEndsStatusC4Six) {
@@ -177,7 +171,7 @@ TEST_F(BehaviourStepTest, PendingMessageIsLoggedOnlyWhenBlocked) {
         Fill(kSecondState + kSsParams + 0x38, 4, 0);
         Put8(d + kDataByte109, 1);
         Blocked(how == 0);
-        targetChecked = how;
+        Put8(d + kDataStatusD2, how ? kTargetState : 0);
         Step();
         EXPECT_EQ(Path(), (std::vector<u32>{kBlock, kLog}));
         EXPECT_EQ(Peek8(d + kDataByte109), 0u);
@@ -192,7 +186,7 @@ TEST_F(BehaviourStepTest, PendingMessageIsLoggedOnlyWhenBlocked) {
     ForgetCalls();
     Put8(d + kDataByte109, 1);
     Blocked(false);
-    targetChecked = 0;
+    Put8(d + kDataStatusD2, 0);
     picked = 9;
     Step();
     EXPECT_EQ(Path(), (std::vector<u32>{kBlock, kPick}));

@@ -32,11 +32,11 @@ TEST_F(Ov29GoalScenesTest, TheGateClosesWithoutALeaderOrOnceTheModeEnds) {
 
 // The partner search, the anchor test with the pair relation (the partner
 // is no rival of itself), the action-record test and the slot use are the
-// real ones over a third-list partner; doubled by their contracts: the key
-// position's area, the tile lookup and the slot's effect resolution, none of
-// them translated.
+// real ones over a third-list partner, and so are the key position's area
+// and the tile lookup over a planted grid; the slot's effect resolution is
+// recorded.
 TEST_F(Ov29GoalScenesTest, ThePartnerTakesCondition187OnlyWhenFreeAndValid) {
-    constexpr u32 kPartnerData = 0x021CA000, kTile = 0x021CB000, kKeyArea = 4, kStartDistance = 99;
+    constexpr u32 kPartnerData = 0x021CA000, kDefaultTile = 0x021CB000, kKeyArea = 4, kStartDistance = 99;
     struct Case {
         u32 idByte, area;
         bool hasAction, set;
@@ -46,8 +46,12 @@ TEST_F(Ov29GoalScenesTest, ThePartnerTakesCondition187OnlyWhenFreeAndValid) {
         {3, kKeyArea, true, false}, // in the key position's area, nearest to the anchor: left alone
         {2, 5, true, false},        // no partner with id byte 3
     };
-    Fake(KeyPos1AreaIndex_routine.address, [](u32*) { return kKeyArea; });
-    Fake(GetTilePtr_routine.address, [](u32*) { return kTile; });
+    // The key position (the anchor) at (20, 10) in area 4, the partner at (0, 0).
+    const u32 tiles = kModeStateBlock + kMsTiles;
+    PlantTileLookups(tiles, kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60);
+    SetMs16(kMsAnchorX, 20);
+    SetMs16(kMsAnchorY, 10);
+    Put8(tiles + 10 * kTileRowBytes + 20 * kTileBytes + kTrArea, kKeyArea);
     Plant32(0x022FA520, kStartDistance);
     // ResolveSlotEffect(entity, slot 0..3, mark used, message value; stacked relaxed check).
     Spy(ResolveSlotEffect_routine.address);
@@ -65,7 +69,7 @@ TEST_F(Ov29GoalScenesTest, ThePartnerTakesCondition187OnlyWhenFreeAndValid) {
             Put8(record + gamestate::kInstFlags, gamestate::kUsed);
             Put16(record + gamestate::kInstId, 187);
         }
-        Put8(kTile + 7, c.area);
+        Put8(tiles + kTrArea, c.area);
         Call(GoalPostEventCheck_routine, {});
         // Record 187 is the partner's third slot.
         EXPECT_EQ(ArgsOf(ResolveSlotEffect_routine.address, 5), (c.set ? Args{{kPartner, 2, 1, 0, 0}} : Args{}));

@@ -176,28 +176,25 @@ TEST_F(Ov29GoalObjectsTest, TheMarkedMemberIsTheLowestMarkedPartySlot) {
 
 // The sight and status tests run for real: the viewer faces (+0xF1 4, the
 // range rule) and holds nothing, the member is held by +0xBD 4 or not; the
-// ROM's condition test answers "none", the held record's flag test and the
-// effect-target check (not translated) answer 0 by their contracts.
+// ROM's condition test answers "none", the real held record's flag test and
+// effect-target check (no target state listed) answer 0.
 class Ov29MarkedSightTest : public ov29conditions::WithConditions<Ov29GoalObjectsTest> {
 protected:
     void SetUp() override {
         WithConditions::SetUp();
         UseConditionTest();
-        Ov29Returns(EntityFlags62_routine.address, 0);
-        Ov29Fake(EffectTargetCheck_routine.address, [](u32* r) {
-            EXPECT_EQ(r[1], 0u);
-            return 0u;
-        });
+        UseEffectTargetStates({1});
+        Ov29Through(EffectTargetCheck_routine.address, &EffectTargetCheck, [](u32* r) { EXPECT_EQ(r[1], 0u); });
     }
 };
 
 TEST_F(Ov29MarkedSightTest, AViewerSeesTheMarkedMemberOnlyWhenItPassesItsStatusTest) {
-    // The sight tests run as translated down to the tile lookup, which finds
-    // every tile in a corridor: the range rule (two tiles) decides.
+    // The sight tests run as translated down to the real tile lookup over a
+    // grid of corridor tiles: the range rule (two tiles) decides.
     const u32 viewer = PartyEntity(0), member = PartyEntity(2);
-    constexpr u32 kCorridor = 0x02141200;
-    Put8(kCorridor + 7, 255);
-    Ov29Returns(GetTilePtr_routine.address, kCorridor);
+    constexpr u32 kDefaultTile = 0x02141200;
+    PlantTileLookups(kModeStateBlock + kMsTiles, kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60);
+    for (u32 t = 0; t < kGridRows * kGridColumns; t++) Put8(kModeStateBlock + kMsTiles + t * kTileBytes + 7, 255);
     Ov29Through(TileInSight_routine.address, &TileInSight);
     Ov29Through(EntityStatusBDTest_routine.address, &EntityStatusBDTest);
     Put16(viewer + kEntTileX, 10);

@@ -114,7 +114,6 @@ TEST_F(Ov29CaptionTest, AMemberIsAvailableWhenNoneOfItsTestsHolds) {
     ov29conditions::conditionsOf = nullptr;
     Plant32(ov29conditions::kConditionTestPool, ov29conditions::kConditionTest);
     Double(ov29conditions::kConditionTest, &ov29conditions::AnswerCondition);
-    Ov29Returns(EntityFlags62_routine.address, 0);
     Ov29Through(EntityStatusGate_routine.address, &EntityStatusGate);
     struct Case {
         u32 kind, leader, side, status, gate;

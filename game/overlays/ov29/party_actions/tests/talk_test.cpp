@@ -82,11 +82,9 @@ protected:
             Put16(kSteps + 4 * d, static_cast<u32>(dx[d])), Put16(kSteps + 4 * d + 2, static_cast<u32>(dy[d]));
         Plant32(0x022F8828, kSteps), Plant32(0x022F882C, kSteps + 2);
         Ov29Through(kFront, &FrontTileTest);
-        // EffectTargetCheck (entity, flag): 1 only for a +0xD2 in its list; neither entity has one.
-        Ov29Fake(EffectTargetCheck_routine.address, [](u32* r) {
-            EXPECT_EQ(r[1], 0u);
-            return 0u;
-        });
+        // The real effect-target check: 1 only for a +0xD2 in its list; neither entity has one.
+        UseEffectTargetStates({7});
+        Ov29Through(EffectTargetCheck_routine.address, &EffectTargetCheck, [](u32* r) { EXPECT_EQ(r[1], 0u); });
         // The held-record test under the leader test: no condition 111, no record held.
         UseConditionTest();
         // SetDirectionVeneer continues at its word's routine (entity, direction, data block).

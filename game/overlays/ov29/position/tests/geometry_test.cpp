@@ -22,11 +22,7 @@ protected:
         BindModeState();
         Plant32(0x022E9088, kDirTable);
         for (u32 i = 0; i < 9; i++) Plant32(kDirTable + 4 * i, 100 + i);
-        // GetTilePtr: the tile record of (x, y) in 0..55 x 0..31, else the default tile.
-        Ov29Fake(GetTilePtr_routine.address, [](u32* r) {
-            const s32 x = static_cast<s32>(r[0]), y = static_cast<s32>(r[1]);
-            return x < 0 || y < 0 || x > 55 || y > 31 ? kDefaultTile : kTiles + 20 * static_cast<u32>(y * 56 + x);
-        });
+        PlantTileLookups(kTiles, kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60);
         Fill(kTiles, 56 * 32 * 20, 0);
         for (u32 t = 0; t < 56 * 32; t++) {
             Put16(kTiles + 20 * t, 1); // open

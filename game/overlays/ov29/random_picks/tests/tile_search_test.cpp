@@ -1,7 +1,7 @@
 // The random tile searches over a planted grid, with the mode's real
 // generator (its draws counted by the main sequence's counter and foreseen by
-// a host model of it), the real party leader lookup, IntAbs and heap; only
-// the grid's tile lookup (x, y -> tile record) is doubled.
+// a host model of it), the real party leader lookup, IntAbs, heap and tile
+// lookup, whose calls are recorded.
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -35,13 +35,11 @@ protected:
         WithMainServices::SetUp();
         BindModeState();
         UseGameHeap();
-        // GetTilePtr(x, y): the record of the tile, the default tile off the grid.
-        Ov29Fake(GetTilePtr_routine.address, [this](u32* r) {
-            const s32 x = static_cast<fen::s16>(r[0]), y = static_cast<fen::s16>(r[1]);
-            looked.push_back({x, y});
+        // The real lookup over the planted grid, each lookup recorded.
+        PlantTileLookups(kTiles, kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60);
+        Ov29Through(GetTilePtr_routine.address, &GetTilePtr, [this](u32* r) {
+            looked.push_back({static_cast<fen::s16>(r[0]), static_cast<fen::s16>(r[1])});
             if (onLookup) onLookup();
-            return x >= 0 && x < 56 && y >= 0 && y < 32 ? Tile(static_cast<u32>(x), static_cast<u32>(y))
-                                                        : kDefaultTile;
         });
         // The leader, found through its cache word.
         Plant32(0x022E95EC, kLeaderCache);

@@ -3,11 +3,12 @@
 // leader and of a follower, the item roll's conditions; the floor-start
 // order (leaders first) and offset passes, the kind replacements, the held
 // records renumbered by slot, and the leader made the focus. The creation
-// path with the party actor's creation, the form family, the tile move over
-// the planted grid, the facing choice, the member record lookup, the mode's
+// path with the party actor's creation, the form family, the tile lookups and
+// tile move over the planted grid, the facing choice, the member record lookup, the mode's
 // halfword table, the grid kind veneer, the item roll's draw, pick and fill
-// veneer, the records' renumbering, the upkeep pass, the view focus and the
-// random tile search over the side stream are the real ones; the routines
+// veneer, the record sync, the records' renumbering, the upkeep pass, the
+// view focus, the overview's redraw (without drawing) and the random tile
+// search over the side stream are the real ones; the routines
 // without a translation answer by their contracts.
 #include <algorithm>
 #include <map>
@@ -34,7 +35,7 @@ constexpr u32 kTile = GetTilePtr_routine.address, kBlocked = KindBlockedOnTile_r
               kSync = PartyRecordSync_routine.address, kView = UpdateViewDisplay_routine.address,
               kOrdering = 0x0238F000, kSlotValue = 0x0238F100;
 constexpr u32 kRosterCell = 0x0224CF00, kRosterBlock = 0x02290000, kTable16Offset = 0x20000,
-              kKindRoutine = 0x020F0500;
+              kKindRoutine = 0x020F0500, kIdTest = 0x020F0600;
 constexpr u32 kMembers = 0x0224D000, kOffsets = 0x0224E800, kLeaderPair = 0x0224E900, kDirectionByte = 0x0224E910,
               kClearedWord = 0x0224E920, kPercentCell = 0x0224E930;
 // The item roll: the weighted block table (one block, category 0 and entry
@@ -61,18 +62,11 @@ protected:
         Plant32(0x020563B8, kRosterCell);
         Plant32(kRosterCell, kRosterBlock);
         Plant32(kRosterBlock + roster::kBlockCurRecords, kMembers);
-        // The grid's tiles by the test's areas (1 elsewhere) and taken tiles;
-        // what the tile move writes stays.
-        Ov29Fake(kTile, [this](u32* r) {
-            const s32 x = static_cast<s32>(r[0]), y = static_cast<s32>(r[1]);
-            const u32 t = TileAt(x, y);
-            const auto it = areas.find({x, y});
-            RecompWrite8(t + 7, it == areas.end() ? 1 : it->second);
-            if (blockedAt.count({x, y}) && RecompRead32(t + kTrOccupant) == 0)
-                RecompWrite32(t + kTrOccupant, kScratch + 0x400);
-            return t;
-        });
-        // The real tile test: a tile of `blockedAt` is occupied, the others open.
+        // The real tile lookups over the fixture's open grid, every tile in
+        // area 1 unless a test says otherwise; the real tile test.
+        for (s32 y = 0; y < static_cast<s32>(kGridRows); y++)
+            for (s32 x = 0; x < static_cast<s32>(kGridColumns); x++) Put8(TileAt(x, y) + 7, 1);
+        Ov29Through(kTile, &GetTilePtr);
         Ov29Through(kBlocked, &KindBlockedOnTile);
         Plant32(0x022F94E0, kForm);
         Plant32(0x022F94E8, 0x0600);
@@ -98,9 +92,17 @@ protected:
         });
         // The party's block marks and the allocation flag: not translated.
         for (u32 a : {MarkPartyBlocks_routine.address, SetFlag32_routine.address}) Ov29Double(a);
-        // PartyRecordSync (data block), UpdateViewDisplay (flag) and
-        // RedrawGridArea (): not translated.
-        for (u32 a : {kSync, kView, RedrawGridArea_routine.address}) Ov29Double(a);
+        // UpdateViewDisplay (flag): not translated. The overview's redraw
+        // runs without drawing, the record sync for real.
+        Ov29Double(kView);
+        UseOverviewWithoutGlyphs();
+        RemoveRow(DrawGridTiles_routine.address);
+        Ov29Through(kSync, &PartyRecordSync);
+        // Its progress mark: id groups of K = 0, the ROM's id test behind
+        // GameStateVeneerC's word accepting none.
+        Plant32(0x0200E39C, 0);
+        Plant32(0x0200EB60, kIdTest);
+        Returns(kIdTest, 0);
         Ov29Returns(kCapacity, 1);
         // The ROM routine behind the grid kind veneer: nothing to do.
         Plant32(0x022E089C, kKindRoutine);
@@ -175,15 +177,15 @@ protected:
             .r0;
     }
 
-    std::map<std::pair<s32, s32>, u32> areas;
-    std::set<std::pair<s32, s32>> blockedAt;
+    // A tile taken by an entity of no list.
+    void Block(s32 x, s32 y) { Plant32(TileAt(x, y) + kTrOccupant, kScratch + 0x400); }
     u32 blocksFree = 1;
 };
 
 TEST_F(RosterEntityTest, RefusalsCreateNothing) {
     MemberValues(0, 300, 3, 0);
     Plant32(kScratch + 0x100, 0xAAAA);
-    blockedAt = {{5, 5}};
+    Block(5, 5);
     EXPECT_EQ(Place(300, 5, 5, Member(0), kScratch + 0x100), 0u);
     EXPECT_EQ(Peek32(kScratch + 0x100), 0u) << "the out word is cleared";
     EXPECT_EQ(Peek32(Actor(0) + kEntKind), kKindFree) << "no party record made";
@@ -277,7 +279,8 @@ TEST_F(RosterEntityTest, FloorStartOrderPassesAndRenumbering) {
     for (u32 i = 0; i < 8; i++) Put16(kOffsets + 2 * i, static_cast<u16>(table[i]));
     SetMs16(kMsTilePosX, 20);
     SetMs16(kMsTilePosY, 10);
-    areas = {{{20, 10}, 3}, {{22, 10}, 3}};
+    Put8(TileAt(20, 10) + 7, 3);
+    Put8(TileAt(22, 10) + 7, 3);
     MemberValues(0, 381, 3, 0); // replaced by the first id
     MemberValues(1, 500, 3, 1); // the leader: placed first
     MemberValues(2, 983, 3, 0); // not replaced
@@ -390,8 +393,7 @@ TEST_F(RosterEntityTest, PlacementNeedsAFreeSlotAnOpenTileAndFreeBlocks) {
             FreeParty();
         }
         Plant32(TileAt(7, 9) + kTrOccupant, 0);
-        blockedAt.clear();
-        if (c.tileBlocked) blockedAt.insert({7, 9});
+        if (c.tileBlocked) Block(7, 9);
         blocksFree = c.blocks;
         EXPECT_EQ(Call(CanPlaceRosterEntity_routine, {300, 7, 9, c.skipTile}).r0, c.want);
     }

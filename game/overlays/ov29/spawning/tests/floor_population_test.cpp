@@ -4,7 +4,7 @@
 // from the floor's kind list, the tile searches around the start over their
 // offset tables, the id-151 test, the whole spawn path (placement_fixture.h)
 // and the report flag's setter are the real routines; the tiles come from a
-// planted grid whose lookups record the walk.
+// planted grid behind the real lookup, whose calls record the walk.
 #include <map>
 #include <set>
 #include <utility>
@@ -42,13 +42,9 @@ protected:
         UseSpawnPath();
         UseGenerator();
         UseGameHeap();
-        // The walk's lookups recorded; a candidate tile carries flag bit 3.
-        Ov29Fake(kTile, [this](u32* r) {
-            const s32 x = static_cast<s32>(r[0]), y = static_cast<s32>(r[1]);
+        // The real lookup, the walk's lookups recorded.
+        Ov29Through(kTile, &GetTilePtr, [this](u32* r) {
             if (walking) visits.push_back({r[0], r[1]});
-            const u32 t = TileAt(x, y);
-            if (t != kDefaultTile) RecompWrite16(t + 2, candidates.count({r[0], r[1]}) ? kCandidateBit : 0);
-            return t;
         });
         Ov29Through(kFlag3, &ModeByte3Set);
         SetMs32(kMsIdListCount, 1);
@@ -78,7 +74,8 @@ protected:
         Call(PopulateFloorEntities_routine, {});
         walking = false;
     }
-    void Candidate(u32 x, u32 y) { candidates.insert({x, y}); }
+    // A candidate tile carries flag bit 3.
+    void Candidate(s32 x, s32 y) { Put16(TileAt(x, y) + 2, kCandidateBit); }
     // The second list's entities in slot order: (kind, spawn kind, level, x, y).
     std::vector<std::vector<u32>> Spawned() {
         std::vector<std::vector<u32>> out;
@@ -92,7 +89,6 @@ protected:
         return out;
     }
 
-    std::set<std::pair<u32, u32>> candidates;
     std::vector<std::pair<u32, u32>> visits;
     bool walking = false;
 };
@@ -148,7 +144,9 @@ TEST_F(FloorPopulationTest, MissingSpecialEntityIsReported) {
     for (u32 slot = kPartySlots; slot < kPartySlots + kSecondListSlots; slot++) Free(Actor(slot));
     SetMs16(0x7A8, 0);
     ForgetCalls();
-    candidates = {{4, 4}};
+    for (s32 y = 0; y < static_cast<s32>(kGridRows); y++)
+        for (s32 x = 0; x < static_cast<s32>(kGridColumns); x++) Put16(TileAt(x, y) + 2, 0);
+    Candidate(4, 4);
     const u32 stream = Peek32(ov29generator::kStreams);
     Populate();
     EXPECT_TRUE(CallsTo(kFlag3).empty());

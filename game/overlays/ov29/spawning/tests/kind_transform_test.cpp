@@ -69,11 +69,8 @@ protected:
         Plant32(0x020138F0, 600);
         Plant32(0x020138C4, kEmptyList);
         for (u32 k = 0; k < 600; k++) Plant32(kKindWords + 12 * k, kEmptyList);
-        // FileKindLoad stays a double: it reads the kind's level records from
-        // the game's pack file; here every record is zero.
-        Fake(FileKindLoad_routine.address, [](u32* r) {
-            for (u32 i = 0; i < 12; i++) RecompWrite8(r[0] + i, 0);
-        });
+        // Every level record of the kind zero.
+        UseLoadedKindSteps();
         Plant32(0x0205449C, 600);
         Plant32(0x022FD9D0, 999);
         Fill(Ms(0x34F4), 64 * 18, 0);

@@ -6,8 +6,9 @@
 // creature names, the message log, the frame waits, leader, mode check and
 // grid kind veneer, the effect cues, the directed effect over overlay 10's
 // free effect records, the status mask rebuild and the class-15 record
-// search (no record planted) run for real; the routines without a
-// translation answer by their contracts.
+// search (no record planted) and the anchor run for real; the routines
+// without a translation answer by their contracts, and the record argument
+// of the counter notice is recorded.
 #include <vector>
 
 #include "game/overlays/ov29/tests/condition_bits.h"
@@ -59,10 +60,7 @@ protected:
         Plant32(0x022E089C, kKindRoutine);
         Fake(kKindRoutine, [this](u32*) { return kindAnswer; });
         Plant32(0x022E0430, kModeStatePointerWord); // the mode check's state
-        Ov29Fake(kAnchor, [this](u32* r) {
-            RecompWrite16(r[0], anchorX);
-            RecompWrite16(r[1], anchorY);
-        });
+        Ov29Through(kAnchor, &GetKeyPos1);
         Ov29Double(kShow);
         UseClass15();
         Ov29Through(kCheck5E, &StatusCheck5E);
@@ -93,7 +91,6 @@ protected:
     std::vector<Logged> Line(u32 key, u32 id) { return {{key, "T" + std::to_string(id)}}; }
 
     u32 kindAnswer = 0;
-    u32 anchorX = 0, anchorY = 0;
     u32 a = 0, b = 0;
     std::vector<u32> frameTags;
 };
@@ -230,8 +227,8 @@ TEST_F(StartGainsTest, DirectionTowardTheAnchor) {
                  {8, 8, 5},   {8, 10, 6},  {8, 12, 7},  {10, 10, 0}};
     for (const auto& c : cases) {
         Forget();
-        anchorX = static_cast<u32>(c.x);
-        anchorY = static_cast<u32>(c.y);
+        SetMs16(kMsAnchorX, static_cast<u32>(c.x));
+        SetMs16(kMsAnchorY, static_cast<u32>(c.y));
         Call(PartyDirectionHint_routine, {1});
         EXPECT_EQ(directed(), (std::vector<std::vector<u32>>{{a, kDirectedEffect, c.direction}}))
             << c.x << " " << c.y;

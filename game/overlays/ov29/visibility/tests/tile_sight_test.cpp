@@ -1,15 +1,15 @@
 // The two tile sight tests over hand-worked tables: the room rectangle
 // (from x0 - 1 to x1, y0 - 1 to y1) seen from inside a room, the range
-// elsewhere, and the near test's one and two steps. The tile lookup is
-// doubled (every tile one of two planted tiles); the two-step path test, the
-// sight radius and IntAbs are the real routines.
+// elsewhere, and the near test's one and two steps. Every tile of the planted
+// grid is in the room or in a corridor as the case says; the tile lookup, the
+// two-step path test, the sight radius and IntAbs are the real routines.
 #include "game/overlays/ov29/tests/mode_state_test.h"
 
 namespace tile_sight_test {
 namespace {
 using namespace ov29test;
 
-constexpr u32 kA = 0x02200000, kB = 0x02200004, kTileRoom = 0x02200100, kTileCorridor = 0x02200120;
+constexpr u32 kA = 0x02200000, kB = 0x02200004, kTiles = 0x02201000, kDefaultTile = 0x0220A000;
 constexpr u32 kRoom = 3;
 constexpr u32 kPath = ReachWithinTwo_routine.address;
 
@@ -18,19 +18,25 @@ protected:
     void SetUp() override {
         ModeStateTest::SetUp();
         BindModeState();
-        Put8(kTileRoom + 7, kRoom);
-        Put8(kTileCorridor + 7, 255);
+        PlantTileLookups(kTiles, kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60);
+        Fill(kTiles, kGridRows * kTileRowBytes, 0);
+        SetRoom(true);
         // Room 3: x 10..15, y 20..24 as the layout stores it.
         const u32 rec = kModeStateBlock + 0xEEE8 + 28 * kRoom;
         Put16(rec + 2, 10);
         Put16(rec + 4, 20);
         Put16(rec + 6, 15);
         Put16(rec + 8, 24);
-        Ov29Double(GetTilePtr_routine.address,
-                   fentest::ResultOf([this](u32*) { return inRoom ? kTileRoom : kTileCorridor; }));
+        Ov29Through(GetTilePtr_routine.address, &GetTilePtr);
         Ov29Through(kPath, &ReachWithinTwo);
     }
-    bool inRoom = true;
+    // Every tile in room 3 or in a corridor, with the terrain class `open`.
+    void SetRoom(bool room, u32 open = 0) {
+        for (u32 t = 0; t < kGridRows * kGridColumns; t++) {
+            Put16(kTiles + t * kTileBytes, open);
+            Put8(kTiles + t * kTileBytes + 7, room ? kRoom : 255);
+        }
+    }
     u32 Test(const fen::Routine& routine, s32 ax, s32 ay, s32 bx, s32 by, u32 flag = 0) {
         Put16(kA, ax);
         Put16(kA + 2, ay);
@@ -69,13 +75,13 @@ TEST_F(TileSightTest, RangeOutsideRoomsOrWithTheFlag) {
         {true, 1, 3, 4, 0, 0},   {true, 1, 2, 1, 1, 1}, // in the room, with the flag: range, not room
     };
     for (const auto& c : cases) {
-        inRoom = c.room;
+        SetRoom(c.room);
         SetMs8(kMsDisplay1A23D, c.radius);
         EXPECT_EQ(Test(TileInSight_routine, 30, 5, 30 + c.dx, 5 + c.dy, c.flag), c.want)
             << c.room << " " << c.flag << " " << c.dx << "," << c.dy;
     }
     // With the flag, B inside the room rectangle but out of range is not seen.
-    inRoom = true;
+    SetRoom(true);
     EXPECT_EQ(Test(TileInSight_routine, 10, 20, 15, 24, 1), 0u);
 }
 
@@ -97,8 +103,7 @@ TEST_F(TileSightTest, NearSightStepsAndTheRoom) {
         {false, 0, 30, 5, 27, 5, 1, 0, 0},
     };
     for (const auto& c : cases) {
-        inRoom = c.room;
-        for (u32 tile : {kTileRoom, kTileCorridor}) Put16(tile, c.open);
+        SetRoom(c.room, c.open);
         ForgetCalls();
         EXPECT_EQ(Test(TileInNearSight_routine, c.ax, c.ay, c.bx, c.by, c.flag), c.want)
             << c.ax << "," << c.ay << " -> " << c.bx << "," << c.by;

@@ -21,7 +21,7 @@ constexpr u32 kShownCheck = EntityShownCheck_routine.address, kSight = TileInSig
               kCell = GridCellLookup_routine.address, kUpdate = UpdateViewDisplay_routine.address,
               kDraw = DrawGridView_routine.address, kRedraw = RedrawGridArea_routine.address,
               kLog = LogMessageIfSeen_routine.address;
-constexpr u32 kShown = 0x5A, kFlags62Value = 0x44;
+constexpr u32 kShown = 0x5A;
 constexpr u32 kGlobalByte = 0x02210000, kZeroTarget = 0x02011000;
 // Where the shown check's and the sound entry's words lead; the default
 // tile with its word and the lookups' scratch tile.
@@ -50,7 +50,6 @@ protected:
         Plant32(0x02301D80, kConditionTest);
         Fake(kConditionTest, [this](u32* r) { return r[1] == condition ? 1u : 0u; });
         Ov29Through(kCondition, &EntityHasCondition);
-        Ov29Returns(kFlags62, kFlags62Value);
         Ov29Through(kSound, &PlaySoundId);
         Plant32(0x02017C74 + 8, kSoundTarget);
         Spy(kSoundTarget);
@@ -156,7 +155,11 @@ TEST_F(VisibilityTest, SeesAllUnlessTheRangeRuleHolds) {
 
 TEST_F(VisibilityTest, HeldRecordUnlessCondition111) {
     const u32 e = PutActor(4);
-    EXPECT_EQ(Call(EntityHoldsId_routine, {e, 0x2B}).r0, kFlags62Value);
+    Ov29Through(kFlags62, &EntityFlags62);
+    Put8(ActorData(4) + kDataHeldFlags, 1);
+    Put16(ActorData(4) + kDataHeldId, 0x2B);
+    EXPECT_EQ(Call(EntityHoldsId_routine, {e, 0x2C}).r0, 0u);
+    EXPECT_EQ(Call(EntityHoldsId_routine, {e, 0x2B}).r0, 1u);
     const auto held = fentest::callLog.calls.back();
     EXPECT_EQ(held.address, kFlags62);
     EXPECT_EQ(held.r0, e);

@@ -1,0 +1,141 @@
+// The header-packet check (kind before sum, whatever the mode), the channel-1
+// answer handler, the weighted kind pick against a host walk of the table,
+// and the counter advanced once per replaced kind.
+#include <array>
+
+#include "game/overlays/ov04/tests/item_exchange_fixture.h"
+
+namespace ov04_packets_test {
+namespace {
+using namespace ov04test;
+
+constexpr u32 kPacket = 0x02354000, kBlockAt = 0x02360000, kTable = 0x02358000, kRec = 0x02359000;
+
+class Ov4PacketsTest : public ItemExchangeTest {
+protected:
+    void SetUp() override {
+        ItemExchangeTest::SetUp();
+        Fill(kBlockAt, kWbMinBytes, 0);
+        Plant32(kWorkPtr, kBlockAt);
+        Plant32(kBlockAt + kWbKindTable, kTable);
+    }
+    // A header packet: kind, language, name bytes, count, and the right sum.
+    void PlantHeader(u32 kind, u32 count) {
+        Fill(kPacket, 26, 0);
+        Put8(kPacket + kPkKind, kind);
+        Put8(kPacket + kPkLanguage, 1);
+        for (u32 i = 0; i < 20; i++) Put8(kPacket + 4 + i, 0x41 + i);
+        Put16(kPacket + 24, count);
+        u32 sum = 0;
+        for (u32 i = 4; i < 26; i++) sum += Peek8(kPacket + i);
+        Put8(kPacket + kPkSum, sum);
+    }
+    void PlantTable(const std::vector<std::pair<int, int>>& entries, int count) {
+        Put16(kTable, static_cast<u32>(count));
+        for (size_t i = 0; i < entries.size(); i++) {
+            Put16(kTable + 2 + 4 * static_cast<u32>(i), static_cast<u32>(entries[i].first));
+            Put16(kTable + 4 + 4 * static_cast<u32>(i), static_cast<u32>(entries[i].second));
+        }
+    }
+};
+
+TEST_F(Ov4PacketsTest, HeaderCheckTestsKindBeforeSumInEitherMode) {
+    const struct {
+        u32 kind;
+        bool breakSum;
+        u32 expected;
+    } kCases[] = {{20, false, 1}, {20, true, 3}, {19, false, 2}, {19, true, 2}, {0, false, 2}};
+    for (u32 mode : {0u, 1u, 5u})
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " kind " << c.kind << " broken " << c.breakSum);
+            Plant32(kGlobals + kGlobMode, mode);
+            PlantHeader(c.kind, 1000);
+            if (c.breakSum) Put8(kPacket + kPkSum, Peek8(kPacket + kPkSum) + 1);
+            EXPECT_EQ(Call(Ov4CheckHeaderPacket_routine, {kPacket}).r0, c.expected);
+            const auto sums = CallsTo(Ov1ByteSum8_routine.address);
+            ASSERT_FALSE(sums.empty());
+            EXPECT_EQ(sums.back().r0, kPacket + 4);
+            EXPECT_EQ(sums.back().r1, 22u);
+        }
+}
+
+TEST_F(Ov4PacketsTest, AnswerKeepsThePartnersByteAndMovesToTheAnswerState) {
+    Plant32(kAnswerStatePool, 0x3400);
+    Spy(Ov1LinkHandlerAck_routine.address);
+    for (u32 answer : {1u, 0u}) {
+        Put8(kPacket, answer);
+        Put8(kBlockAt + kWbAnswer, 7);
+        Plant32(kBlockAt + kWbState, 0x3000);
+        Call(Ov4AnswerReceived_routine, {0x11, kPacket});
+        EXPECT_EQ(Peek8(kBlockAt + kWbAnswer), answer);
+        EXPECT_EQ(Peek32(kBlockAt + kWbState), 0x3400u);
+        const auto acks = CallsTo(Ov1LinkHandlerAck_routine.address);
+        ASSERT_FALSE(acks.empty());
+        EXPECT_EQ(acks.back().r0, 0x11u) << "the handler's arguments go on unchanged";
+        EXPECT_EQ(acks.back().r1, kPacket);
+    }
+}
+
+// The table walk as a host model: the first entry whose cumulative weight
+// exceeds r, the last one when none does; a count of 1 or less is the first.
+int ModelPick(const std::vector<std::pair<int, int>>& entries, int count, int rnd) {
+    size_t p = 0;
+    while (count > 1 && rnd >= entries[p].first) p++, count--;
+    return entries[p].second;
+}
+
+TEST_F(Ov4PacketsTest, RandomKindWalksTheCumulativeWeightsForEveryDraw) {
+    const std::vector<std::pair<int, int>> entries = {{100, 11}, {500, 22}, {1000, 33}, {1023, 44}};
+    const struct {
+        int count;
+        u32 rnd;
+    } kCases[] = {{4, 0},    {4, 99},   {4, 100},  {4, 499}, {4, 500},  {4, 999},
+                  {4, 1022}, {4, 1023}, {1, 1023}, {0, 600}, {-3, 600}, {2, 700}};
+    Plant32(kGlobals + kGlobVariant, 1); // a list: one draw
+    Spy(GameStateVeneerB_routine.address);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "count " << c.count << " r " << c.rnd);
+        PlantTable(entries, c.count);
+        Returns(Rand16Below_routine.address, c.rnd);
+        ForgetCalls();
+        Call(Ov4RandomKindPick_routine, {kRec});
+        const auto draws = CallsTo(Rand16Below_routine.address);
+        ASSERT_EQ(draws.size(), 1u);
+        EXPECT_EQ(draws[0].r0, 1024u);
+        const auto sets = CallsTo(GameStateVeneerB_routine.address);
+        ASSERT_EQ(sets.size(), 1u);
+        EXPECT_EQ(sets[0].r0, kRec);
+        EXPECT_EQ(sets[0].r1, static_cast<u32>(ModelPick(entries, c.count, static_cast<int>(c.rnd))));
+        EXPECT_EQ(sets[0].r2, 0u);
+    }
+}
+
+TEST_F(Ov4PacketsTest, ASingleItemIsDrawnAgainUntilItsKindPassesTheFlagTest) {
+    PlantTable({{300, 7}, {1024, 0x1F0}}, 2);
+    Plant32(kGlobals + kGlobVariant, 0);
+    u32 draw = 0;
+    Fake(Rand16Below_routine.address, [&draw](u32*) { return std::array<u32, 3>{10, 900, 20}[draw++ % 3]; });
+    // GameStateVeneerB (record, kind, c) gives the record the kind (+4).
+    Fake(GameStateVeneerB_routine.address, [this](u32* r) { Put16(r[0] + kGameRecKind, r[1]); });
+    Fake(Rec16Flag2_routine.address, [](u32* r) { return r[0] == 0x1F0 ? 1u : 0u; });
+    Call(Ov4RandomKindPick_routine, {kRec});
+    EXPECT_EQ(CallsTo(Rand16Below_routine.address).size(), 2u);
+    const auto tests = CallsTo(Rec16Flag2_routine.address);
+    ASSERT_EQ(tests.size(), 2u);
+    EXPECT_EQ(tests[0].r0, 7u);
+    EXPECT_EQ(tests[1].r0, 0x1F0u) << "the kind is read back as a signed halfword";
+    EXPECT_EQ(Peek16(kRec + kGameRecKind), 0x1F0u);
+}
+
+TEST_F(Ov4PacketsTest, CounterAdvancesOncePerReplacedKind) {
+    Spy(ForwardCounterPlus1_routine.address);
+    for (u32 count : {0u, 3u, 0xFFFFFFFFu, 0x80000000u}) {
+        ForgetCalls();
+        Plant32(kBlockAt + kWbReplacedCount, count);
+        Call(Ov4CounterAdvance_routine, {});
+        EXPECT_EQ(CallsTo(ForwardCounterPlus1_routine.address).size(), count == 3 ? 3u : 0u) << count;
+    }
+}
+
+} // namespace
+} // namespace ov04_packets_test

@@ -1,0 +1,77 @@
+// Scene start and end on the real heap: the block of the size in the literal
+// word, zero but for the fields the start sets, the aligned information area,
+// the list-menu byte from the variant word and the kind table's buffer; the
+// end gives block and table back once, however often it is called.
+#include "game/overlays/ov04/tests/item_exchange_fixture.h"
+
+namespace ov04_scene_test {
+namespace {
+using namespace ov04test;
+
+constexpr u32 kWorkBytes = 0x1D28, kPath = 0x02353000, kTableKind = 6, kTableBytes = 0x40;
+
+class Ov4SceneTest : public ItemExchangeTest {
+protected:
+    void SetUp() override {
+        ItemExchangeTest::SetUp();
+        Plant32(kWorkBytesPool, kWorkBytes);
+        Plant32(kKindTablePathPool, kPath);
+        Plant32(kKindTableKindPool, kTableKind);
+        PlantString(kPath, "item/kinds.bin");
+        // FileLoadToBuffer (buffer record, path, kind): the file in a new heap block.
+        table = HeapBlock(kTableBytes, kTableKind);
+        Fake(FileLoadToBuffer_routine.address, [this](u32* r) {
+            EXPECT_EQ(String(r[1]), "item/kinds.bin");
+            EXPECT_EQ(r[2], kTableKind);
+            Plant32(r[0], table);
+            Plant32(r[0] + 4, kTableBytes);
+        });
+    }
+    u32 table = 0;
+};
+
+TEST_F(Ov4SceneTest, StartLeavesAZeroBlockButForItsOpeningFields) {
+    const struct { u32 variant, listMenu; } kCases[] = {{0, 0}, {1, 1}, {2, 0}, {0xFFFFFFFF, 0}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.variant);
+        Plant32(kGlobals + kGlobVariant, c.variant);
+        Call(Ov4SceneStart_routine, {});
+        const u32 block = Block();
+        ASSERT_TRUE(HeapHolds(block, kWorkBytes));
+        EXPECT_NE(Peek32(kG01 + kG01Marks), 0u) << "the storage list's mark block";
+        const u32 info = Peek32(block + kWbInfoArea);
+        EXPECT_EQ(info % 32, 0u);
+        EXPECT_GE(info, block + 0x18);
+        EXPECT_LE(info, block + 0x18 + 31);
+        EXPECT_EQ(Peek32(block + kWbKindTable), table);
+        EXPECT_EQ(Peek32(block + kWbKindTableSize), kTableBytes);
+        for (u32 i = 0; i < kWorkBytes; i++) {
+            u32 expected = 0;
+            if (i == kWbWindow) expected = kNoWindow;
+            if (i == kWbListMenu) expected = c.listMenu;
+            if (i >= kWbInfoArea && i < kWbInfoArea + 4) expected = (info >> (8 * (i - kWbInfoArea))) & 0xFF;
+            if (i >= kWbKindTable && i < kWbKindTable + 8) continue;
+            ASSERT_EQ(Peek8(block + i), expected) << "offset " << i;
+        }
+        Call(Ov4SceneEnd_routine, {});
+        table = HeapBlock(kTableBytes, kTableKind);
+    }
+}
+
+TEST_F(Ov4SceneTest, EndFreesBlockAndTableOnceAndToleratesAMissingBlock) {
+    Call(Ov4SceneStart_routine, {});
+    const u32 block = Block();
+    Call(Ov4SceneEnd_routine, {});
+    EXPECT_EQ(Peek32(kWorkPtr), 0u);
+    EXPECT_FALSE(HeapHolds(block, kWorkBytes));
+    EXPECT_FALSE(HeapHolds(table, kTableBytes));
+    EXPECT_EQ(Peek32(kG01 + kG01Marks), 0u) << "the mark block is given back";
+    const size_t live = LiveBlocks().size();
+    Spy(G01SubFree_routine.address);
+    Call(Ov4SceneEnd_routine, {});
+    EXPECT_EQ(LiveBlocks().size(), live);
+    EXPECT_EQ(CallsTo(G01SubFree_routine.address).size(), 0u) << "nothing is done without a block";
+}
+
+} // namespace
+} // namespace ov04_scene_test

@@ -1,0 +1,83 @@
+// Both scenes' work blocks on the real heap: the size asked for, every byte
+// zero but the fields the creator sets, the aligned buffers inside, and a
+// free that gives the block back once (the network layer's blocks first).
+#include "game/overlays/ov05/tests/team_exchange_fixture.h"
+
+namespace ov05_blocks_test {
+namespace {
+using namespace ov05test;
+
+constexpr u32 kNetBytes = 0x1890;
+
+class Ov5BlocksTest : public TeamExchangeTest {
+protected:
+    void SetUp() override {
+        TeamExchangeTest::SetUp();
+        Plant32(kNetBytesPool, kNetBytes);
+        Spy(Ovl0ReleaseBlocks_routine.address);
+    }
+};
+
+TEST_F(Ov5BlocksTest, CreatorsLeaveZeroBlocksButForTheirOpeningFields) {
+    const struct {
+        const fen::Routine &create, &free;
+        u32 pointer, bytes, areaField, areaLow, areaHigh;
+        std::vector<std::pair<u32, u8>> bytesSet;
+    } kCases[] = {
+        {Ov5XferSceneCreate_routine,
+         Ov5XferSceneFree_routine,
+         kXferPtr,
+         0x1DC,
+         kXbInfoArea,
+         0x14,
+         0x33,
+         {{kXbWindow, 0xFE}}},
+        {Ov5NetSceneCreate_routine,
+         Ov5NetSceneFree_routine,
+         kNetPtr,
+         kNetBytes,
+         kNbMessage,
+         0xA4,
+         0xC3,
+         {{kNbListWindow, 0xFE},
+          {kNbSelected, 0xFF},
+          {kNbSelected + 1, 0xFF},
+          {kNbSelected + 2, 0xFF},
+          {kNbSelected + 3, 0xFF}}},
+    };
+    for (const auto& c : kCases) {
+        Call(c.create, {});
+        const u32 block = Peek32(c.pointer);
+        ASSERT_TRUE(HeapHolds(block, c.bytes));
+        const u32 area = Peek32(block + c.areaField);
+        EXPECT_EQ(area % 32, 0u);
+        EXPECT_GE(area, block + c.areaLow);
+        EXPECT_LE(area, block + c.areaHigh);
+        for (u32 i = 0; i < c.bytes; i++) {
+            u32 expected = 0;
+            for (const auto& [offset, value] : c.bytesSet)
+                if (offset == i) expected = value;
+            if (i >= c.areaField && i < c.areaField + 4) expected = (area >> (8 * (i - c.areaField))) & 0xFF;
+            ASSERT_EQ(Peek8(block + i), expected) << "offset " << i;
+        }
+        Call(c.free, {});
+        EXPECT_EQ(Peek32(c.pointer), 0u);
+        EXPECT_FALSE(HeapHolds(block, c.bytes));
+        const size_t live = LiveBlocks().size();
+        Call(c.free, {});
+        EXPECT_EQ(LiveBlocks().size(), live) << "a second free does nothing";
+    }
+}
+
+TEST_F(Ov5BlocksTest, NetFreeReleasesTheNetworkLayersBlocksOnlyWithABlock) {
+    Call(Ov5NetSceneFree_routine, {});
+    EXPECT_TRUE(CallsTo(Ovl0ReleaseBlocks_routine.address).empty());
+    Call(Ov5NetSceneCreate_routine, {});
+    Call(Ov5NetSceneFree_routine, {});
+    const auto releases = CallsTo(Ovl0ReleaseBlocks_routine.address);
+    ASSERT_EQ(releases.size(), 1u);
+    EXPECT_EQ(releases[0].r0, 1u);
+}
+
+} // namespace
+} // namespace ov05_blocks_test

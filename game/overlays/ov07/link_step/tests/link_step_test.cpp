@@ -1,0 +1,154 @@
+// The link sequence against a scripted overlay-1 session: each frame the
+// session reports the next status of its script; the sequence begins it,
+// acknowledges or sends its parameter, reads the big-endian reply word, and
+// on every path to a result takes the final byte and ends the session once.
+#include <deque>
+
+#include "game/overlays/ov07/tests/peer_fixture.h"
+
+namespace link_step_test {
+namespace {
+using namespace ov07test;
+
+constexpr u32 kReply = 0x02353000;
+
+class Ov7LinkStepTest : public PeerTest {
+protected:
+    void SetUp() override {
+        PeerTest::SetUp();
+        // Ov1LinkStatus: 0 nothing yet, 1 refused, 4 ready / reply there, 6 ended, 8 error.
+        Fake(Ov1LinkStatus_routine.address, [this](u32*) {
+            if (statuses.empty()) return 0u;
+            const u32 s = statuses.front();
+            statuses.pop_front();
+            return s;
+        });
+        Spy(Ov1LinkBegin_routine.address);
+        Spy(Ov1LinkAck_routine.address);
+        Spy(Ov1LinkSend_routine.address);
+        Returns(Ov1LinkRecvBuffer_routine.address, kReply);
+        // Ov1ReadBigEndian32 (address, 4): the big-endian word at the address.
+        Fake(Ov1ReadBe32_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[1], 4u);
+            u32 w = 0;
+            for (u32 i = 0; i < 4; i++) w = w << 8 | Peek8(r[0] + i);
+            return w;
+        });
+        Returns(Ov1LinkFinalByte_routine.address, 0x1A7);
+        Spy(Ov1LinkEnd_routine.address);
+        Call(Ov7Head_routine, {});
+        block = Peek32(kLinkStepPtr);
+    }
+    u32 Run() { return Call(Ov7LinkStepRun_routine, {}).r0; }
+    // Steps until a result, at most `frames` frames; the frames taken go to `taken`.
+    u32 RunToResult(int frames, int* taken) {
+        for (int i = 1; i <= frames; i++) {
+            const u32 result = Run();
+            if (result != 0) {
+                *taken = i;
+                return result;
+            }
+        }
+        *taken = frames;
+        return 0;
+    }
+
+    std::deque<u32> statuses;
+    u32 block = 0;
+};
+
+TEST_F(Ov7LinkStepTest, HeadTakesATwentyByteBlockAndFreeGivesItBackOnce) {
+    ASSERT_NE(block, 0u);
+    EXPECT_TRUE(HeapHolds(block, 20));
+    EXPECT_EQ(Bytes(block, 20),
+              std::vector<u8>({0, 0, 0, 0, 0, 0, 0, 0, 0, 0xA5, 0xA5, 0xA5, 0, 0, 0, 0, 0, 0xA5, 0xA5, 0xA5}))
+        << "the fields are set one by one, the padding keeps the heap's bytes";
+    Call(Ov7LinkStepSetParam_routine, {0xCAFE1234});
+    EXPECT_EQ(Peek32(block + 12), 0xCAFE1234u);
+    EXPECT_EQ(Peek8(block + 16), 1u);
+    Call(Ov7LinkStepFree_routine, {});
+    EXPECT_EQ(Peek32(kLinkStepPtr), 0u);
+    EXPECT_TRUE(LiveBlocks().empty());
+    Call(Ov7LinkStepFree_routine, {});
+    EXPECT_TRUE(ov29services::strayFrees.empty()) << "a second free does nothing";
+}
+
+TEST_F(Ov7LinkStepTest, SessionsEndWithTheirResultAndTheSessionEndedOnce) {
+    struct Case {
+        const char* name;
+        bool param;
+        u32 replyWord;
+        std::deque<u32> statuses;
+        u32 result;
+        int frames; // the frame that gives the result
+        u32 acks, sends;
+    } cases[] = {
+        // Frame 1 begins; the rest consume one status per frame unless a transition runs on.
+        {"no parameter, ended", false, 0, {0, 4, 0, 6}, 1, 5, 1, 0},
+        {"no parameter, error at the end", false, 0, {4, 8}, 4, 3, 1, 0},
+        {"refused at start", false, 0, {1}, 3, 2, 0, 0},
+        {"error before the partner", true, 0, {0, 8}, 4, 3, 0, 0},
+        {"reply word 0", true, 0, {4, 0, 4, 6}, 1, 5, 1, 1},
+        {"reply word non-zero, error later", true, 0x00000100, {4, 4, 8}, 2, 4, 1, 1},
+        {"no reply, ended", true, 0, {4, 6, 6}, 1, 4, 0, 1},
+        {"no reply, error", true, 0, {4, 8, 0, 8}, 4, 5, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plant32(block, 0);
+        Plant32(block + 4, 0);
+        Put8(block + 8, 0);
+        Put8(block + 16, 0);
+        if (c.param) Call(Ov7LinkStepSetParam_routine, {0x5EED});
+        for (u32 i = 0; i < 4; i++) Put8(kReply + i, c.replyWord >> (24 - 8 * i));
+        statuses = c.statuses;
+        ForgetCalls();
+        int taken = 0;
+        EXPECT_EQ(RunToResult(8, &taken), c.result);
+        EXPECT_EQ(taken, c.frames);
+        EXPECT_EQ(Peek32(block), 5u);
+        EXPECT_EQ(Peek32(block + 4), c.result);
+        EXPECT_EQ(Peek8(block + 8), 0xA7u) << "the final byte";
+        EXPECT_EQ(Call(Ov7LinkStepStatus_routine, {}).r0, 0xA7u);
+        EXPECT_EQ(CallsTo(Ov1LinkBegin_routine.address).size(), 1u);
+        EXPECT_EQ(CallsTo(Ov1LinkEnd_routine.address).size(), 1u);
+        EXPECT_EQ(CallsTo(Ov1LinkFinalByte_routine.address).size(), 1u);
+        const auto acks = CallsTo(Ov1LinkAck_routine.address);
+        ASSERT_EQ(acks.size(), c.acks);
+        for (const auto& a : acks) EXPECT_EQ((std::vector<u32>{a.r0, a.r1}), (std::vector<u32>{1, 0}));
+        const auto sends = CallsTo(Ov1LinkSend_routine.address);
+        ASSERT_EQ(sends.size(), c.sends);
+        for (const auto& s : sends) EXPECT_EQ((std::vector<u32>{s.r0, s.r1}), (std::vector<u32>{0, 0x5EED}));
+        for (const auto& b : CallsTo(Ov1LinkRecvBuffer_routine.address)) EXPECT_EQ(b.r0, 0u);
+    }
+}
+
+TEST_F(Ov7LinkStepTest, TheReplyIsReadAfterItsAcknowledgementAndTheParameterSentBeforeTheStatus) {
+    Call(Ov7LinkStepSetParam_routine, {7});
+    statuses = {4, 4};
+    Run();
+    Run();
+    ForgetCalls();
+    EXPECT_EQ(Run(), 0u) << "the send and the reply wait run in one frame";
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{Ov1LinkSend_routine.address, Ov1LinkStatus_routine.address,
+                                             Ov1LinkRecvBuffer_routine.address, Ov1LinkAck_routine.address,
+                                             Ov1ReadBe32_routine.address}));
+    EXPECT_EQ(Peek32(block), 4u);
+}
+
+TEST_F(Ov7LinkStepTest, UnknownStatesAndStatusesWait) {
+    for (u32 state : {6u, 0xFFFFFFFFu}) {
+        Plant32(block, state);
+        ForgetCalls();
+        EXPECT_EQ(Run(), 0u);
+        EXPECT_TRUE(CallOrder().empty());
+        EXPECT_EQ(Peek32(block), state);
+    }
+    Plant32(block, 1);
+    statuses = {2, 3, 5, 6, 0};
+    for (int i = 0; i < 5; i++) EXPECT_EQ(Run(), 0u);
+    EXPECT_EQ(Peek32(block), 1u) << "waiting for the partner: only 1, 4 and 8 move on";
+}
+
+} // namespace
+} // namespace link_step_test

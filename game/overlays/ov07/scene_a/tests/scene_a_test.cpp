@@ -1,0 +1,159 @@
+// Scene A frame by frame: its block on the real heap, the top menu on its
+// remembered cursor (slot 5), the two sub-scenes started and first stepped
+// in the same frame, their results, and the leaving state. The sub-scenes'
+// runs and sub-scene B's creator (not translated) and the lid routine are
+// doubled by their contracts; sub-scene A's block and the freers are real, and
+// the overlay's own prompt routines run for real over doubled prompt
+// controllers.
+#include <deque>
+
+#include "game/overlays/ov07/tests/peer_fixture.h"
+
+namespace scene_a_test {
+namespace {
+using namespace ov07test;
+
+constexpr u32 kXferA = 0x1800, kXferB = kXferA + 0x1000, kLeave = 0x3400;
+constexpr u32 kMenuItems = 0x02352000, kMenuWord = 0x02352040;
+
+class Ov7SceneATest : public PeerTest {
+protected:
+    void SetUp() override {
+        PeerTest::SetUp();
+        Plant32(kSceneAXferAStatePool, kXferA);
+        Plant32(kSceneAXferBStatePool, kXferB);
+        Plant32(kSceneALeaveStatePool, kLeave);
+        Plant32(kSceneAMenuItemsPool, kMenuItems);
+        Plant32(kSceneAMenuWordPool, kMenuWord);
+        Spy(ChoicePromptInitB_routine.address);
+        Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return Next(choice, 0xFFFFFFFF); });
+        Fake(kCursorRoutine, [this](u32*) { return cursor; });
+        Spy(LidMuteUpdate_routine.address, fentest::ReturnsValue(1));
+        // Sub-scene runs: 0 while they run, then their result.
+        // The translated creator and freers run for real, logged.
+        Through(Ov7XferACreate_routine.address, &Ov7XferACreate);
+        Through(Ov7XferAFree_routine.address, &Ov7XferAFree);
+        Through(Ov7XferBFree_routine.address, &Ov7XferBFree);
+        Spy(Ov7XferBCreate_routine.address);
+        Fake(Ov7XferARun_routine.address, [this](u32*) { return Next(runs, 0u); });
+        Fake(Ov7XferBRun_routine.address, [this](u32*) { return Next(runs, 0u); });
+        Call(Ov7SceneACreate_routine, {});
+        block = Peek32(kSceneAPtr);
+    }
+    static u32 Next(std::deque<u32>& q, u32 otherwise) {
+        if (q.empty()) return otherwise;
+        const u32 v = q.front();
+        q.pop_front();
+        return v;
+    }
+    u32 Update() { return Call(Ov7SceneAUpdate_routine, {}).r0; }
+    u32 State() { return Peek32(block); }
+    // Up to the running top menu, with the prompt's calls forgotten.
+    void ToMenu() {
+        Plant32(block, 0);
+        Update();
+        ForgetCalls();
+    }
+
+    std::deque<u32> choice, runs;
+    u32 cursor = 0;
+    u32 block = 0;
+};
+
+TEST_F(Ov7SceneATest, CreateTakesAFourByteBlockAtStateZeroAndFreeGivesItBackOnce) {
+    ASSERT_NE(block, 0u);
+    EXPECT_TRUE(HeapHolds(block, 4));
+    EXPECT_EQ(State(), 0u);
+    Call(Ov7SceneAFree_routine, {});
+    EXPECT_EQ(Peek32(kSceneAPtr), 0u);
+    EXPECT_TRUE(LiveBlocks().empty());
+    Call(Ov7SceneAFree_routine, {});
+    EXPECT_TRUE(ov29services::strayFrees.empty()) << "a second free does nothing";
+}
+
+TEST_F(Ov7SceneATest, TheTopMenuOpensOnItsCursorAndKeepsItEveryFrame) {
+    savedIndex[5] = 0xFF;
+    EXPECT_EQ(Update(), 0u);
+    EXPECT_EQ(State(), 1u);
+    const auto opens = CallsTo(ChoicePromptInitB_routine.address);
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{opens[0].r0, opens[0].r1, opens[0].r2, opens[0].r3, opens[0].stack[0]}),
+              (std::vector<u32>{0, 0, kMenuItems, kMenuWord, 0xFFFFFFFF}));
+
+    struct Case {
+        u32 prompt; // what ChoicePromptUpdate reports
+        u32 state;
+    } cases[] = {{0xFFFFFFFF, 1}, {3, 1}, {8, 0x1000}, {9, 0x2000}, {0xFFFFFFFE, kLeave}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prompt);
+        Plant32(block, 1);
+        choice = {c.prompt};
+        cursor = 0x1234580 + c.state % 7;
+        savedIndex[5] = 0;
+        EXPECT_EQ(Update(), 0u);
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(savedIndex[5], 0xFFFFFF80u + c.state % 7) << "the cursor's low byte, sign-extended";
+    }
+    ForgetCalls();
+    EXPECT_EQ(Update(), 1u) << "the leaving state ends the scene";
+    EXPECT_EQ(CallOrder(), std::vector<u32>{});
+}
+
+TEST_F(Ov7SceneATest, SubSceneARunsFromItsFirstFrameUntilItEnds) {
+    ToMenu();
+    choice = {8};
+    Update();
+    ForgetCalls();
+    EXPECT_EQ(Update(), 0u);
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{Ov7XferACreate_routine.address, LidMuteUpdate_routine.address,
+                                             Ov7XferARun_routine.address}))
+        << "created and stepped in one frame";
+    EXPECT_EQ(State(), kXferA);
+    runs = {0, 4, 3};
+    for (int i = 0; i < 3; i++) EXPECT_EQ(Update(), 0u);
+    EXPECT_EQ(State(), kXferA);
+    EXPECT_TRUE(CallsTo(Ov7XferAFree_routine.address).empty());
+    EXPECT_EQ(CallsTo(LidMuteUpdate_routine.address).size(), 4u) << "once per frame while it runs";
+
+    runs = {1};
+    EXPECT_EQ(Update(), 0u);
+    EXPECT_EQ(State(), 0u) << "back to the menu";
+    EXPECT_EQ(CallsTo(Ov7XferAFree_routine.address).size(), 1u);
+
+    Plant32(block, kXferA);
+    runs = {2};
+    EXPECT_EQ(Update(), 2u) << "the sub-scene ends the scene";
+    EXPECT_EQ(State(), kXferA);
+    EXPECT_EQ(CallsTo(Ov7XferAFree_routine.address).size(), 2u);
+    EXPECT_EQ(Peek32(0x02350008), 0u) << "sub-scene A's block was given back";
+}
+
+TEST_F(Ov7SceneATest, SubSceneBStartsWithoutAStoredPeerAndEndsByItsResult) {
+    struct Case {
+        u32 result, returned, state;
+    } cases[] = {{1, 0, 0}, {2, 0, kLeave}, {3, 2, kXferB}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        ToMenu();
+        choice = {9};
+        Update();
+        EXPECT_EQ(State(), 0x2000u);
+        ForgetCalls();
+        runs = {0};
+        EXPECT_EQ(Update(), 0u);
+        EXPECT_EQ(CallOrder(), (std::vector<u32>{Ov7XferBCreate_routine.address, Ov7XferBRun_routine.address}));
+        EXPECT_EQ(static_cast<s32>(CallsTo(Ov7XferBCreate_routine.address).at(0).r0), 0x1000 - 0x1800)
+            << "a negative slot";
+        EXPECT_EQ(State(), kXferB);
+        runs = {5, c.result};
+        EXPECT_EQ(Update(), 0u);
+        EXPECT_TRUE(CallsTo(Ov7XferBFree_routine.address).empty());
+        EXPECT_EQ(Update(), c.returned);
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(CallsTo(Ov7XferBFree_routine.address).size(), 1u);
+        EXPECT_TRUE(CallsTo(LidMuteUpdate_routine.address).empty()) << "only sub-scene A holds the lid";
+    }
+}
+
+} // namespace
+} // namespace scene_a_test
