@@ -23,12 +23,13 @@ bool TakeZeroedBlock(fen::Frame& f, u32* r, u32 pool, u32 bytes) {
         r[1] = bytes;
         FEN_CALL(MemZero8);
         went = true;
+        return fen::Flow::Next;
     }();
     return went;
 }
 
 // The common freer: MemFree when the pointer word holds a block, then 0.
-void FreeBlockBody(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow FreeBlockBody(fen::Frame& f, u32* r, u32 pool) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(r, pool);
@@ -53,7 +54,7 @@ FEN_FUNC(Ov3SceneACreate) {
     FEN_POP_RETURN(kR4);
 }
 
-FEN_FUNC(Ov3SceneAFree) { FreeBlockBody(f, r, kSceneAFreePool); }
+FEN_FUNC(Ov3SceneAFree) { return FreeBlockBody(f, r, kSceneAFreePool); }
 
 // Scene B's block, in the same shape as scene A's.
 FEN_FUNC(Ov3SceneBCreate) {
@@ -67,7 +68,7 @@ FEN_FUNC(Ov3SceneBCreate) {
     FEN_POP_RETURN(kR4);
 }
 
-FEN_FUNC(Ov3SceneBFree) { FreeBlockBody(f, r, kSceneBFreePool); }
+FEN_FUNC(Ov3SceneBFree) { return FreeBlockBody(f, r, kSceneBFreePool); }
 
 // Transfer B's block with no entry to send.
 FEN_FUNC(Ov3XferBCreateDefault) {
@@ -95,7 +96,7 @@ FEN_FUNC(Ov3XferBCreate) {
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
-FEN_FUNC(Ov3XferBFree) { FreeBlockBody(f, r, kXferBFreePool); }
+FEN_FUNC(Ov3XferBFree) { return FreeBlockBody(f, r, kXferBFreePool); }
 
 // Transfer A's block for the state-table entry (or flag) in r0: its first
 // state, and the 32-byte information area overlay 1 is handed.
@@ -114,7 +115,7 @@ FEN_FUNC(Ov3XferACreate) {
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
-FEN_FUNC(Ov3XferAFree) { FreeBlockBody(f, r, kXferAFreePool); }
+FEN_FUNC(Ov3XferAFree) { return FreeBlockBody(f, r, kXferAFreePool); }
 
 // Scene C's block: its state word.
 FEN_FUNC(Ov3SceneCCreate) {
@@ -126,4 +127,4 @@ FEN_FUNC(Ov3SceneCCreate) {
     FEN_POP_RETURN(kR4);
 }
 
-FEN_FUNC(Ov3SceneCFree) { FreeBlockBody(f, r, kSceneCFreePool); }
+FEN_FUNC(Ov3SceneCFree) { return FreeBlockBody(f, r, kSceneCFreePool); }

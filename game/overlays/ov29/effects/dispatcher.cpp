@@ -90,15 +90,15 @@ FEN_FUNC(DispatchEffectById) {
 
         {
             Next next = kLeft;
-            RedirectTarget(f, r, next);
+            FEN_DO(RedirectTarget(f, r, next));
             if (next == kLeft) return;
             next = kLeft;
-            AcceptTarget(f, r, next);
+            FEN_DO(AcceptTarget(f, r, next));
             if (next == kLeft) return;
             if (next == kClose) break;
             if (next == kNextTarget) continue;
             next = kLeft;
-            RunEffectCode(f, r, next);
+            FEN_DO(RunEffectCode(f, r, next));
             if (next == kLeft) return;
         }
 

@@ -47,11 +47,11 @@ enum Next : u32 { kLeft, kGoOn, kNextTarget, kClose };
 
 // Stretches of the body, each run with `next` at kLeft.
 // The redirections of the current target and the bookkeeping every target gets.
-void RedirectTarget(fen::Frame& f, u32* r, Next& next);
+fen::Flow RedirectTarget(fen::Frame& f, u32* r, Next& next);
 // The acceptance checks, the visual, and the refusal or the marking of the
 // current target.
-void AcceptTarget(fen::Frame& f, u32* r, Next& next);
+fen::Flow AcceptTarget(fen::Frame& f, u32* r, Next& next);
 // The code the effect id selects; r0 = its result.
-void RunEffectCode(fen::Frame& f, u32* r, Next& next);
+fen::Flow RunEffectCode(fen::Frame& f, u32* r, Next& next);
 
 } // namespace ov29_dispatch
