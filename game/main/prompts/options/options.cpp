@@ -25,7 +25,6 @@ constexpr u32 kLinkFlagsB = 490, kLinkFlagsBCount = 4;
 constexpr u32 kOptFlagsFirst = 3, kOptFlagsCount = 6;
 
 // One stream call for the section routines: the stream is on the stack.
-// The helper returns whether the frame was handed over (divert).
 template <bool Write>
 fen::Flow StreamBits(fen::Frame& f, u32* r, u32 address, u32 bits) {
     r[0] = r[fen::SP], r[1] = address, r[2] = bits;

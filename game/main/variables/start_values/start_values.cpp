@@ -54,7 +54,6 @@ inline u32 StartValue(u32* r, Start s, u32 pool) {
 
 // The slot of the mode byte into r4, passed to the debug formatter with the
 // pool word's text; modes 0 and 1 have no slot and return from the routine.
-// `left` tells the caller that the routine has returned.
 template <u32 Self>
 fen::Flow ModeSlot(fen::Frame& f, u32* r, u32 textPool) {
     FEN_CYCLES(4);

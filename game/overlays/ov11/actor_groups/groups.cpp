@@ -52,7 +52,7 @@ constexpr u32 kStartSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9;
 
 // Runs visit() for every used slot of the kind's table in slot order, with
 // r4 the layer argument, r5 the group argument, r6 the slot, r7 its record
-// and r9 the table; visit returns false when one of its calls diverted.
+// and r9 the table.
 template <class Visit>
 fen::Flow ForEachUsed(u32* r, const GroupKind& g, u32 pool, Visit visit) {
     FEN_CYCLES(8);

@@ -93,9 +93,8 @@ inline bool FoundExit(u32 exit) {
 // pixels out while the distance is below range1, on across reach-across
 // cells below range2, and beyond them for range3 counted from beyondStart.
 // probe(phase) probes the square for phase 0 (ahead), 1 (near), 2 (across)
-// or 3 (beyond), leaving its answer in r0, and returns false when its call
-// diverted. The exit goes to `exit`, the distance reached to r9 (r8: the
-// last answer).
+// or 3 (beyond), leaving its answer in r0. The exit goes to `exit`, the
+// distance reached to r9 (r8: the last answer).
 template <class Probe>
 fen::Flow WalkSquare(u32* r, u32 record, u32 sq, u32 range1, u32 range2, u32 range3, u32 beyondStart, Probe probe,
                      u32& exit) {

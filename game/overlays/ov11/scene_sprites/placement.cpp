@@ -65,8 +65,7 @@ FEN_FUNC(SpriteMgrFrame) {
 }
 
 namespace {
-// The queued effect command, carried out at placement (r4 = sprite). Returns
-// false when a call diverted and the routine must leave.
+// The queued effect command, carried out at placement (r4 = sprite).
 fen::Flow EffectStep(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     if (fen::LdS16(r, r[4] + kSprFxId) == 0) {

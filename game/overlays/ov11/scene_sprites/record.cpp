@@ -308,7 +308,6 @@ namespace {
 // The end of every loader (r4 = sprite, r5 = flags word, r2 = resource): the
 // set-up, then the first animation when graphics were taken. One copy per
 // loader (`Loader` tells them apart) keeps each routine's call sites its own.
-// Returns false when a call diverted.
 template <u32 AnimWord, u32 Loader>
 fen::Flow InitAndStart(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);

@@ -1,8 +1,7 @@
 // The script interpreter's handler families: host helpers that run inside
 // ScriptInterpret's frame (r4 = the context, r11 = the opcode, the stack work
 // area below at SP), keep no state of their own, and leave the instruction's
-// result state in r0. Each returns false when a call diverted, and its caller
-// leaves at once.
+// result state in r0.
 #pragma once
 
 #include "game/overlays/ov11/layout.h"

@@ -147,4 +147,5 @@ FEN_FUNC(Ov15MenuUpdate) {
     case MenuStep::EntryTowardsStored: return EntryStep(f, r, kTowardsStored);
     case MenuStep::EntryTowardsSlot: return EntryStep(f, r, kTowardsSlot);
     }
+    __builtin_unreachable(); // the table holds steps only, and each leaves
 }

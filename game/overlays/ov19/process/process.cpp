@@ -63,8 +63,7 @@ u32 ResultRequest(u32 kind) {
 }
 
 // Whether the script host takes a request: its helper answers that nothing
-// is pending, or the scene's flag byte is set. r0 = 1 when it does; false
-// when a call diverted.
+// is pending, or the scene's flag byte is set. r0 = 1 when it does.
 fen::Flow HostFree(fen::Frame& f, u32* r) {
     FEN_CYCLES(2);
     OV19_HELPER_CALL_OVERLAY(ScriptObjHelperB);

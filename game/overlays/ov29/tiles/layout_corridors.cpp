@@ -116,9 +116,11 @@ fen::Flow MergeRooms(fen::Frame& f, u32* r) {
     return fen::Flow::Next;
 }
 
-fen::Flow DigFloor(fen::Frame& f, u32* r, u32 x, u32 y) {
+// Whether the tile (x, y) is floor; the tile in r0.
+fen::Flow DigFloor(fen::Frame& f, u32* r, u32 x, u32 y, bool& floor) {
     FEN_DO(ReadTile(f, r, x, y));
-    return Kind(r, r[0]) == kTkFloor;
+    floor = Kind(r, r[0]) == kTkFloor;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -433,9 +435,13 @@ FEN_FUNC(DigExtraCorridors) {
         if (Kind(r, r[0]) == kTkSecondary) continue;
         if (Sg(r[10]) < 2 || Sg(r[10]) > 53 || Sg(r[11]) < 2 || Sg(r[11]) > 29) continue;
         const u32 side1 = (d + 2) & 6, side2 = (d + 6) & 6;
-        if (DigFloor(f, r, r[10] + fen::LdS16(r, steps + 4 * side1), r[11] + fen::LdS16(r, steps + 4 * side1 + 2)) ||
-            DigFloor(f, r, r[10] + fen::LdS16(r, steps + 4 * side2), r[11] + fen::LdS16(r, steps + 4 * side2 + 2)))
-            continue;
+        bool floor;
+        FEN_DO(DigFloor(f, r, r[10] + fen::LdS16(r, steps + 4 * side1), r[11] + fen::LdS16(r, steps + 4 * side1 + 2),
+                        floor));
+        if (!floor)
+            FEN_DO(DigFloor(f, r, r[10] + fen::LdS16(r, steps + 4 * side2),
+                            r[11] + fen::LdS16(r, steps + 4 * side2 + 2), floor));
+        if (floor) continue;
         r[0] = kDigLegSpread;
         FEN_CALL_NTH(StreamRandBelow, 4);
         FEN_CYCLES(3);
@@ -451,7 +457,10 @@ FEN_FUNC(DigExtraCorridors) {
             for (u32 q = 0; q < 4 && ok; q++) {
                 FEN_CYCLES(10);
                 const u32 qx = px + static_cast<u32>(sx[q]), qy = py + static_cast<u32>(sy[q]);
-                if (DigFloor(f, r, qx, py) && DigFloor(f, r, qx, qy) && DigFloor(f, r, px, qy)) ok = false;
+                FEN_DO(DigFloor(f, r, qx, py, floor));
+                if (floor) FEN_DO(DigFloor(f, r, qx, qy, floor));
+                if (floor) FEN_DO(DigFloor(f, r, px, qy, floor));
+                if (floor) ok = false;
             }
             if (ok) {
                 FEN_DO(WriteTile(f, r, px, py));
@@ -459,9 +468,11 @@ FEN_FUNC(DigExtraCorridors) {
             }
             FEN_CYCLES(8);
             const u32 s1 = (d + 2) & 6, s2 = (d + 6) & 6;
-            if (DigFloor(f, r, px + fen::LdS16(r, steps + 4 * s1), py + fen::LdS16(r, steps + 4 * s1 + 2)) ||
-                DigFloor(f, r, px + fen::LdS16(r, steps + 4 * s2), py + fen::LdS16(r, steps + 4 * s2 + 2)))
-                break;
+            FEN_DO(DigFloor(f, r, px + fen::LdS16(r, steps + 4 * s1), py + fen::LdS16(r, steps + 4 * s1 + 2), floor));
+            if (!floor)
+                FEN_DO(DigFloor(f, r, px + fen::LdS16(r, steps + 4 * s2), py + fen::LdS16(r, steps + 4 * s2 + 2),
+                                floor));
+            if (floor) break;
             if (--left == 0) {
                 r[0] = kDigLegSpread;
                 FEN_CALL_NTH(StreamRandBelow, 5);

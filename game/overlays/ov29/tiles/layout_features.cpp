@@ -31,13 +31,16 @@ bool FeatureQualifies(u32* r, u32 c) {
            !Flag(r, c, kLcCornerTrim) && Flag(r, c, kLcTerrainFeature);
 }
 
-fen::Flow IsFloor(fen::Frame& f, u32* r, u32 x, u32 y) {
+// Whether the tile (x, y) is floor, or a corridor tile; the tile in r0.
+fen::Flow IsFloor(fen::Frame& f, u32* r, u32 x, u32 y, bool& floor) {
     FEN_DO(ReadTile(f, r, x, y));
-    return Kind(r, r[0]) == kTkFloor;
+    floor = Kind(r, r[0]) == kTkFloor;
+    return fen::Flow::Next;
 }
-fen::Flow IsCorridor(fen::Frame& f, u32* r, u32 x, u32 y) {
+fen::Flow IsCorridor(fen::Frame& f, u32* r, u32 x, u32 y, bool& corridor) {
     FEN_DO(ReadTile(f, r, x, y));
-    return CorridorTile(r, r[0]);
+    corridor = CorridorTile(r, r[0]);
+    return fen::Flow::Next;
 }
 
 // One attempt of a corner pair; the rectangle in r4..r7.
@@ -50,10 +53,8 @@ fen::Flow TrimAttempt(fen::Frame& f, u32* r, u32 corner, u32 attempt) {
         FEN_CYCLES(8);
         if (Sg(tx) < Sg(r[4]) || Sg(tx) >= Sg(r[6]) || Sg(ty) < Sg(r[5]) || Sg(ty) >= Sg(r[7]))
             return fen::Flow::Next;
-        if (IsFloor(f, r, tx, ty)) {
-            found = true;
-            break;
-        }
+        FEN_DO(IsFloor(f, r, tx, ty, found));
+        if (found) break;
         tx += static_cast<u32>(walk.dx[attempt]);
         ty += static_cast<u32>(walk.dy[attempt]);
     }
@@ -63,15 +64,17 @@ fen::Flow TrimAttempt(fen::Frame& f, u32* r, u32 corner, u32 attempt) {
         for (u32 oy = ~0u; Sg(oy) <= 1; oy++)
             for (u32 ox = ~0u; Sg(ox) <= 1; ox++) {
                 FEN_CYCLES(8);
-                if (IsCorridor(f, r, ux + ox, uy + oy)) return fen::Flow::Next;
+                bool corridor;
+                FEN_DO(IsCorridor(f, r, ux + ox, uy + oy, corridor));
+                if (corridor) return fen::Flow::Next;
             }
     }
     for (u32 e = 0; e < 8; e += 2) {
         FEN_CYCLES(10);
         const u32 want = fen::Ld8(r, patterns + corner * kPatternRowBytes + e);
-        const u32 floor =
-            IsFloor(f, r, tx + fen::LdS16(r, steps + 4 * e), ty + fen::LdS16(r, steps + 4 * e + 2)) ? 1 : 0;
-        if (floor != want) return fen::Flow::Next;
+        bool floor;
+        FEN_DO(IsFloor(f, r, tx + fen::LdS16(r, steps + 4 * e), ty + fen::LdS16(r, steps + 4 * e + 2), floor));
+        if ((floor ? 1u : 0u) != want) return fen::Flow::Next;
     }
     FEN_DO(WriteTile(f, r, tx, ty));
     SetKind(r, r[0], kTkWall);
@@ -224,6 +227,7 @@ fen::Flow Feature(fen::Frame& f, u32* r, u32 c, u32 k) {
         r[0] = 2;
         FEN_CALL_NTH(StreamRandBelow, 4);
         return DividingLine(f, r, c, r[0] == 0, cx, cy);
+
     default: return fen::Flow::Next;
     }
 }
@@ -311,7 +315,9 @@ FEN_FUNC(IsNearCorridorTile) {
             if (r[6] != 0 && r[7] != 0) continue;
             const u32 x = r[4] + r[6], y = r[5] + r[7];
             if (Sg(x) < 0 || Sg(x) > 55 || Sg(y) < 0 || Sg(y) > 31) continue;
-            if (IsCorridor(f, r, x, y)) {
+            bool corridor;
+            FEN_DO(IsCorridor(f, r, x, y, corridor));
+            if (corridor) {
                 r[0] = 1;
                 FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
             }

@@ -14,9 +14,11 @@ constexpr u32 kUnset = 0xFFFF;
 constexpr u32 kMarginTop = 1, kMarginBottom = 30;
 constexpr u32 kBranchNeighbours = 3;
 
-fen::Flow IsFloorAt(fen::Frame& f, u32* r, u32 x, u32 y) {
+// Whether the tile (x, y) is floor; the tile in r0.
+fen::Flow IsFloorAt(fen::Frame& f, u32* r, u32 x, u32 y, bool& floor) {
     FEN_DO(ReadTile(f, r, x, y));
-    return Kind(r, r[0]) == kTkFloor;
+    floor = Kind(r, r[0]) == kTkFloor;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -235,10 +237,11 @@ FEN_FUNC(MarkCorridorBranches) {
             fen::St16(r, r[9] + kTrFlags, fen::Ld16(r, r[9] + kTrFlags) & ~kTfRingMark);
             if (Room(r, r[9]) != kTrNoRoom || Kind(r, r[9]) != kTkFloor) continue;
             r[10] = 0;
-            if (Sg(r[4]) > 0 && IsFloorAt(f, r, r[4] - 1, r[5])) r[10]++;
-            if (Sg(r[5]) > 0 && IsFloorAt(f, r, r[4], r[5] - 1)) r[10]++;
-            if (Sg(r[4]) < 54 && IsFloorAt(f, r, r[4] + 1, r[5])) r[10]++;
-            if (Sg(r[5]) < 30 && IsFloorAt(f, r, r[4], r[5] + 1)) r[10]++;
+            bool floor;
+            if (Sg(r[4]) > 0 && FEN_VALUE(IsFloorAt(f, r, r[4] - 1, r[5], floor), floor)) r[10]++;
+            if (Sg(r[5]) > 0 && FEN_VALUE(IsFloorAt(f, r, r[4], r[5] - 1, floor), floor)) r[10]++;
+            if (Sg(r[4]) < 54 && FEN_VALUE(IsFloorAt(f, r, r[4] + 1, r[5], floor), floor)) r[10]++;
+            if (Sg(r[5]) < 30 && FEN_VALUE(IsFloorAt(f, r, r[4], r[5] + 1, floor), floor)) r[10]++;
             FEN_CYCLES(4);
             if (r[10] >= kBranchNeighbours) OrFlags(r, r[9], kTfRoomExit);
         }

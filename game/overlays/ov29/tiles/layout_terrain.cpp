@@ -18,14 +18,16 @@ constexpr u32 kProtected = kTfSpecialArea | kTfMarkedRoom | kTfFixedTile;
 
 bool InBlobBounds(u32 x, u32 y) { return Sg(x) >= 2 && Sg(x) <= 53 && Sg(y) >= 2 && Sg(y) <= 29; }
 
-u32 SecondaryNeighbours(fen::Frame& f, u32* r, u32 x, u32 y) {
-    u32 n = 0;
+// The secondary-terrain tiles among the eight neighbours of (x, y).
+fen::Flow SecondaryNeighbours(fen::Frame& f, u32* r, u32 x, u32 y, u32& n) {
+    n = 0;
     for (u32 d = 0; d < 8; d++) {
         FEN_CYCLES(6);
-        ReadTile(f, r, x + static_cast<u32>(tiles::kNeighbourDx[d]), y + static_cast<u32>(tiles::kNeighbourDy[d]));
+        FEN_DO(ReadTile(f, r, x + static_cast<u32>(tiles::kNeighbourDx[d]),
+                        y + static_cast<u32>(tiles::kNeighbourDy[d])));
         if (Kind(r, r[0]) == kTkSecondary) n++;
     }
-    return n;
+    return fen::Flow::Next;
 }
 // MakeSecondaryTerrain on (x, y) when the grid holds it.
 fen::Flow Convert(fen::Frame& f, u32* r, u32 x, u32 y) {
@@ -49,13 +51,15 @@ fen::Flow Blob(fen::Frame& f, u32* r) {
         FEN_CALL_NTH(StreamRandBelow, 6);
         FEN_CYCLES(6);
         const u32 x = r[4] + ox, y = r[5] + r[0] - kBlobReach;
-        if (InBlobBounds(x, y) && SecondaryNeighbours(f, r, x, y) != 0) FEN_DO(Convert(f, r, x, y));
+        u32 n;
+        if (InBlobBounds(x, y) && FEN_VALUE(SecondaryNeighbours(f, r, x, y, n), n) != 0) FEN_DO(Convert(f, r, x, y));
     }
     for (u32 ox = 0 - kBlobReach; Sg(ox) <= Sg(kBlobReach); ox++)
         for (u32 oy = 0 - kBlobReach; Sg(oy) <= Sg(kBlobReach); oy++) {
             FEN_CYCLES(6);
             const u32 x = r[4] + ox, y = r[5] + oy;
-            if (InBlobBounds(x, y) && SecondaryNeighbours(f, r, x, y) >= kSmoothNeighbours)
+            u32 n;
+            if (InBlobBounds(x, y) && FEN_VALUE(SecondaryNeighbours(f, r, x, y, n), n) >= kSmoothNeighbours)
                 FEN_DO(Convert(f, r, x, y));
         }
     return fen::Flow::Next;
