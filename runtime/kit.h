@@ -64,6 +64,15 @@ struct Frame {
     u32 entrySp;
 };
 
+// How a stretch of a routine ended. Next: it fell through, the routine goes
+// on. Left: the routine has left (it returned or jumped, or a call came back
+// elsewhere and the interpreter ran the rest of its frame), so nothing of it
+// may run any more. Bodies and every helper that calls or leaves return it;
+// callers pass Left on at once (FEN_DO, or `return Helper(..)`), and the
+// build turns an ignored result or a helper that can fall off its end into
+// errors.
+enum class [[nodiscard]] Flow : u8{Next, Left};
+
 // One call site's cached return address, resolved on first use from the
 // calling routine's ARM code in guest memory.
 struct CallSite {
@@ -109,6 +118,9 @@ struct Block {
     u8 flagKind;
     bool fc, fv;     // C and V of a Logic result
     u32 syncedFlags; // NZCV (bits 31-28) at the last copy
+#ifdef FEN_CHECK_REGISTER_COPY
+    bool left; // the routine has left: its registers are its caller's again
+#endif
 };
 // Sub: the flags of fa - fb (SUBS, CMP). Add: of fa + fb (ADDS, CMN). Logic:
 // N and Z of the result fa, C and V in fc and fv. Packed: NZCV in fa's bits
@@ -158,12 +170,23 @@ inline void PoisonRegs() {
     for (u32 i = 0; i < 15; i++) recomp.regs[i] = 0xDEAD0000u | i;
 }
 #endif
-// The copy `r` belongs to; never the ARM9's own registers.
-FEN_INLINE Block& Of(u32* r) {
+namespace detail {
+// The copy `r` belongs to, whether or not its routine has left.
+FEN_INLINE Block& Copy(u32* r) {
 #ifdef FEN_CHECK_REGISTER_COPY
     if (r == recomp.regs) __builtin_trap(); // native code outside a body has no copy
 #endif
     return *reinterpret_cast<Block*>(r);
+}
+} // namespace detail
+// The copy `r` belongs to; never the ARM9's own registers, and never once its
+// routine has left.
+FEN_INLINE Block& Of(u32* r) {
+    Block& b = detail::Copy(r);
+#ifdef FEN_CHECK_REGISTER_COPY
+    if (b.left) __builtin_trap(); // the routine has left: nothing of it may run
+#endif
+    return b;
 }
 FEN_INLINE const Block& Of(const u32* r) { return Of(const_cast<u32*>(r)); }
 #define FEN_REGS_EACH_(X) X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14)
@@ -199,7 +222,7 @@ FEN_INLINE void RegsOut(u32* r) {
 #undef FEN_SYNC_OUT_
 // RegsIn with the clock and the limit already read.
 FEN_INLINE void RegsInAt(u32* r, ClockState t) {
-    Block& b = Of(r);
+    Block& b = detail::Copy(r); // a fresh copy, or one taken again
     const u32* const g = recomp.regs;
 #ifdef FEN_CHECK_REGISTER_COPY
     for (u32 i = 0; i < 15; i++)
@@ -215,10 +238,35 @@ FEN_INLINE void RegsInAt(u32* r, ClockState t) {
     b.limit = t.limit;
     b.pages = *recomp.fastPages;
 #ifdef FEN_CHECK_REGISTER_COPY
+    b.left = false;
     PoisonRegs();
 #endif
 }
 FEN_INLINE void RegsIn(u32* r) { RegsInAt(r, TakeClock()); }
+// The routine leaves: in checking builds every later kit operation on its
+// registers traps.
+FEN_INLINE Flow Leave([[maybe_unused]] u32* r) {
+#ifdef FEN_CHECK_REGISTER_COPY
+    Of(r).left = true;
+#endif
+    return Flow::Left;
+}
+namespace detail {
+// The copy written back once nothing of the routine runs any more.
+FEN_INLINE void EndRegs(u32* r) {
+#ifdef FEN_CHECK_REGISTER_COPY
+    Copy(r).left = false;
+#endif
+    RegsOut(r);
+}
+} // namespace detail
+// The registered native's end: the body has left.
+FEN_INLINE void LeaveRegs(u32* r, [[maybe_unused]] Flow flow) {
+#ifdef FEN_CHECK_REGISTER_COPY
+    if (flow != Flow::Left) __builtin_trap(); // a body ended without returning, jumping or diverting
+#endif
+    detail::EndRegs(r);
+}
 // A routine's entry: the yield check, then RegsIn. Without a yield the limit is
 // the target already read (the IRQ line was seen down), which spares the
 // common path a second look at the line.
@@ -715,7 +763,8 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 // clang-format on
 
 // Defines a routine declared with FEN_ROUTINE and registers it. The body sees
-// `r` (the guest registers) and `f` (its frame) and starts after the entry check.
+// `r` (the guest registers) and `f` (its frame) and starts after the entry check;
+// it returns fen::Flow, and every path ends in a macro that leaves.
 #define FEN_FUNC(name) FEN_FUNC_GUARDED(name, 0)
 // The same for a routine an enhancement patch rewrites: while one of the options
 // in `mask` is on, the patched ARM code runs in the interpreter instead.
@@ -724,7 +773,7 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 // is reached by computed calls and jumps, and by name).
 #define FEN_FUNC_INSIDE(name) FEN_FUNC_ROW_(name, 0, fen::kInsideEntry)
 #define FEN_FUNC_ROW_(name, mask, rowMask)                                                                      \
-    static void name##_body(fen::Frame& f, Tessarin::u32* const r);                                             \
+    static fen::Flow name##_body(fen::Frame& f, Tessarin::u32* const r);                                        \
     void name() {                                                                                               \
         if constexpr ((mask) != 0) {                                                                            \
             for (Tessarin::u32 fenBit = 0; fenBit < 6; fenBit++)                                                \
@@ -734,11 +783,10 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
         fen::Frame f{name##_routine.address, recomp.regs[fen::LR], recomp.regs[fen::SP]};                       \
         fen::Block fenBlock;                                                                                    \
         fen::EnterRegs(fenBlock.regs);                                                                          \
-        name##_body(f, fenBlock.regs);                                                                          \
-        fen::RegsOut(fenBlock.regs);                                                                            \
+        fen::LeaveRegs(fenBlock.regs, name##_body(f, fenBlock.regs));                                           \
     }                                                                                                           \
     FEN_REGISTER(name, name##_routine.address, name##_routine.overlay, name##_routine.address & 1, rowMask, 0); \
-    static void name##_body([[maybe_unused]] fen::Frame& f, [[maybe_unused]] Tessarin::u32* const r)
+    static fen::Flow name##_body([[maybe_unused]] fen::Frame& f, [[maybe_unused]] Tessarin::u32* const r)
 
 // Defines a routine without a registry row: for a routine whose address a
 // runtime hook owns. A call by name lands on that hook, as a call through the
@@ -746,7 +794,7 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 // hook registered there, or with this very routine registered there, the body
 // runs directly.
 #define FEN_FUNC_UNREGISTERED(name)                                                              \
-    static void name##_body(fen::Frame& f, Tessarin::u32* const r);                              \
+    static fen::Flow name##_body(fen::Frame& f, Tessarin::u32* const r);                         \
     void name() {                                                                                \
         if (fen::wrappedCall == name##_routine.address)                                          \
             fen::wrappedCall = 0;                                                                \
@@ -756,10 +804,9 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
         fen::Frame f{name##_routine.address, recomp.regs[fen::LR], recomp.regs[fen::SP]};        \
         fen::Block fenBlock;                                                                     \
         fen::EnterRegs(fenBlock.regs);                                                           \
-        name##_body(f, fenBlock.regs);                                                           \
-        fen::RegsOut(fenBlock.regs);                                                             \
+        fen::LeaveRegs(fenBlock.regs, name##_body(f, fenBlock.regs));                            \
     }                                                                                            \
-    static void name##_body([[maybe_unused]] fen::Frame& f, [[maybe_unused]] Tessarin::u32* const r)
+    static fen::Flow name##_body([[maybe_unused]] fen::Frame& f, [[maybe_unused]] Tessarin::u32* const r)
 
 // Registers an existing body at a further address (byte-identical routines).
 #define FEN_ALSO_AT(name, address, overlay, thumb) FEN_REGISTER(name, address, overlay, thumb, 0, 0)
@@ -787,15 +834,16 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 
 // The call sequence: LR = the return address the ARM code places, the call,
 // then the next-PC check; a mismatch hands the rest of this frame to the
-// interpreter and leaves. `nth` counts the calls of this routine to the same
-// callee in address order (1 for the first).
+// interpreter, and the routine has left (from a helper too: its callers pass
+// Left on). `nth` counts the calls of this routine to the same callee in
+// address order (1 for the first).
 #define FEN_CHECK_RETURN(ret)                  \
     if (recomp.nextPc != (ret)) [[unlikely]] { \
         fen::detail::ColdCopy fenCopy;         \
         fen::detail::CopyOut(r, fenCopy);      \
         fen::detail::SyncedDivert(fenCopy, f); \
         fen::detail::CopyIn(r, fenCopy);       \
-        return;                                \
+        return fen::Leave(r);                  \
     }
 #define FEN_CALL_NTH(callee, nth)                                                                   \
     do {                                                                                            \
@@ -854,7 +902,7 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 #define FEN_RETURN(address)     \
     do {                        \
         fen::ReturnTo(address); \
-        return;                 \
+        return fen::Leave(r);   \
     } while (0)
 #define FEN_RETURN_LR() FEN_RETURN(r[fen::LR])
 // POP {..., PC}: next PC is the popped word, after the pops' reads.
@@ -864,16 +912,36 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 #define FEN_JUMP(target)                       \
     do {                                       \
         FEN_SYNCED(RecompJumpAddress(target)); \
-        return;                                \
+        return fen::Leave(r);                  \
     } while (0)
 #define FEN_TAIL(callee)                                           \
     do {                                                           \
         FEN_SYNCED(fen::Invoke(callee, callee##_routine.address)); \
-        return;                                                    \
+        return fen::Leave(r);                                      \
     } while (0)
 // The default arm of an in-function jump table: fatal, and the report names
 // this routine and the expression the value came from; a second argument, a
 // string literal, names the table where the expression does not
 // (`FEN_BAD_JUMP(r[0], "table 0x020A1230")`).
-#define FEN_BAD_JUMP(value, ...) \
-    (fen::RegsOut(r), RecompBadJump((value), f.self, __func__, #value __VA_OPT__(" (" __VA_ARGS__ ")")))
+#define FEN_BAD_JUMP(value, ...)                                                           \
+    do {                                                                                   \
+        fen::RegsOut(r);                                                                   \
+        RecompBadJump((value), f.self, __func__, #value __VA_OPT__(" (" __VA_ARGS__ ")")); \
+    } while (0)
+
+// A stretch of the routine in a helper that calls or leaves: the helper
+// returns fen::Flow, and when it has left, so does its caller, at once.
+#define FEN_DO(...)                                        \
+    do {                                                   \
+        if ((__VA_ARGS__) == fen::Flow::Left) [[unlikely]] \
+            return fen::Flow::Left;                        \
+    } while (0)
+// The same where the ARM code calls inside a condition (a call on one side of
+// `&&`, `||` or `?:`): runs the stretch, leaves when it has left, and is then
+// the value of the expression after it (`r[0] == 0 || FEN_VALUE(Probe(f, r), r[0]) != 0`).
+// A GNU statement expression: GCC and Clang let its `return` leave the caller.
+#define FEN_VALUE(stretch, ...) \
+    ({                          \
+        FEN_DO(stretch);        \
+        __VA_ARGS__;            \
+    })

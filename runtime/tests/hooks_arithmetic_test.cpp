@@ -100,7 +100,7 @@ TEST_F(ArithmeticHookTest, SixtyFourBitArithmeticInRegisterPairs) {
 FEN_ROUTINE(SysContextSave, 0x02079D08, kMainProgram, 0);
 int contextSaves = 0;
 FEN_FUNC_UNREGISTERED(SysContextSave) {
-    fen::St32(r[0] + 0x38, r[fen::SP]);
+    fen::St32(r, r[0] + 0x38, r[fen::SP]);
     r[0] = 0;
     contextSaves++;
     FEN_RETURN_LR();

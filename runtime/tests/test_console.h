@@ -216,7 +216,8 @@ protected:
 
 // Runs fn(r) as a routine body runs: on its own copy of the ARM9's registers,
 // flags and clock, written back afterwards. For tests that call a body's
-// helpers, or the kit's operations that take `r`, directly.
+// helpers, or the kit's operations that take `r`, directly. A fn that calls
+// or leaves returns fen::Flow; InBody then returns true when it has left.
 template <typename Fn>
 auto InBody(Fn&& fn) {
     fen::Block block;
@@ -224,6 +225,10 @@ auto InBody(Fn&& fn) {
     if constexpr (std::is_void_v<decltype(fn(block.regs))>) {
         fn(block.regs);
         fen::RegsOut(block.regs);
+    } else if constexpr (std::is_same_v<decltype(fn(block.regs)), fen::Flow>) {
+        const fen::Flow flow = fn(block.regs);
+        fen::detail::EndRegs(block.regs);
+        return flow == fen::Flow::Left;
     } else {
         auto result = fn(block.regs);
         fen::RegsOut(block.regs);

@@ -8,7 +8,7 @@ namespace dialogs {
 // The variadic front end of the C library's formatted print: the four argument
 // registers go onto the stack in front of the caller's words, so that the list
 // runs from the third argument on. The whole body of each such routine.
-inline void PrintFormatVariadic(fen::Frame& f, u32* const r) {
+inline fen::Flow PrintFormatVariadic(fen::Frame& f, u32* const r) {
     FEN_CYCLES(6);
     fen::Push(r, 0x000F);
     fen::Push(r, 1u << 3 | kLr);

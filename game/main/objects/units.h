@@ -8,7 +8,7 @@
 namespace objects {
 
 // r0 size, r2 unit selector -> r0 (s16)(size + u - 1) / u, u the table's entry as s16.
-inline void UnitsForSize(fen::Frame& f, fen::u32* const r, fen::u32 unitTablePool) {
+inline fen::Flow UnitsForSize(fen::Frame& f, fen::u32* const r, fen::u32 unitTablePool) {
     FEN_CYCLES(8);
     fen::Push(r, 1u << 14);
     r[1] = fen::LdS16(r, fen::Ld32(r, unitTablePool) + fen::Lsl(r[2], 2));

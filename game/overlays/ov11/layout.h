@@ -85,26 +85,9 @@ constexpr u32 kReqKind = 0x00, kReqScriptId = 0x04, kReqAreaId = 0x06, kReqSetNa
               kReqKeepFlag = 0x11, kReqValue1 = 0x12, kReqValue2 = 0x14, kReqSize = 0x18;
 } // namespace ov11
 
-// A call inside a helper of a routine: the helper returns false when the call
-// diverted, and its caller leaves at once (`if (!Helper(f, r)) return;`).
-#define OV11_HELPER_CALL_NTH(callee, nth) \
-    do {                                  \
-        bool fenWent = false;             \
-        [&] {                             \
-            FEN_CALL_NTH(callee, nth);    \
-            fenWent = true;               \
-        }();                              \
-        if (!fenWent) return false;       \
-    } while (0)
-#define OV11_HELPER_CALL_ADDRESS(target) \
-    do {                                 \
-        bool fenWent = false;            \
-        [&] {                            \
-            FEN_CALL_ADDRESS(target);    \
-            fenWent = true;              \
-        }();                             \
-        if (!fenWent) return false;      \
-    } while (0)
+// A call inside a helper of a routine (which returns fen::Flow).
+#define OV11_HELPER_CALL_NTH(callee, nth) FEN_CALL_NTH(callee, nth)
+#define OV11_HELPER_CALL_ADDRESS(target) FEN_CALL_ADDRESS(target)
 
 namespace ov11 {
 // The four-way direction between two boxes of one size, for the turns whose
@@ -112,12 +95,12 @@ namespace ov11 {
 // position of box A, r1 = its size, r2 = the position of box B, r3 = its size;
 // `Nth` is the routine's own call of it.
 template <u32 Nth>
-bool BoxDirection4SameSize(fen::Frame& f, u32* r, u32 positionA, u32 positionB, u32 size) {
+fen::Flow BoxDirection4SameSize(fen::Frame& f, u32* r, u32 positionA, u32 positionB, u32 size) {
     r[0] = positionA;
     r[1] = size;
     r[2] = positionB;
     r[3] = size;
     OV11_HELPER_CALL_NTH(BoxDirection4, Nth);
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace ov11

@@ -22,27 +22,10 @@ using fen::u8;
 constexpr u32 kR0 = 1u << 0, kR1 = 1u << 1, kR2 = 1u << 2, kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6,
               kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9, kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
 
-// A call from a helper of a routine's body that returns false when the call
-// diverted, so that the body leaves at once.
-#define OV19_HELPER_CALL_NTH(callee, nth) \
-    do {                                  \
-        bool fenWent = false;             \
-        [&] {                             \
-            FEN_CALL_NTH(callee, nth);    \
-            fenWent = true;               \
-        }();                              \
-        if (!fenWent) return false;       \
-    } while (0)
+// A call from a helper of a routine's body (which returns fen::Flow).
+#define OV19_HELPER_CALL_NTH(callee, nth) FEN_CALL_NTH(callee, nth)
 #define OV19_HELPER_CALL(callee) OV19_HELPER_CALL_NTH(callee, 1)
-#define OV19_HELPER_CALL_OVERLAY(callee) \
-    do {                                 \
-        bool fenWent = false;            \
-        [&] {                            \
-            FEN_CALL_OVERLAY(callee);    \
-            fenWent = true;              \
-        }();                             \
-        if (!fenWent) return false;      \
-    } while (0)
+#define OV19_HELPER_CALL_OVERLAY(callee) FEN_CALL_OVERLAY(callee)
 
 // The main routine's pool word holding the address of Ov19StatePtr; the
 // overlay's routines share that one pointer word.

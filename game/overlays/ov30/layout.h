@@ -16,17 +16,8 @@
 namespace ov30 {
 using namespace ov29;
 
-// A call from a helper of a routine's body that returns false when the call
-// diverted, so that the body leaves at once.
-#define OV30_HELPER_CALL_NTH(callee, nth) \
-    do {                                  \
-        bool fenWent = false;             \
-        [&] {                             \
-            FEN_CALL_NTH(callee, nth);    \
-            fenWent = true;               \
-        }();                              \
-        if (!fenWent) return false;       \
-    } while (0)
+// A call from a helper of a routine's body (which returns fen::Flow).
+#define OV30_HELPER_CALL_NTH(callee, nth) FEN_CALL_NTH(callee, nth)
 #define OV30_HELPER_CALL(callee) OV30_HELPER_CALL_NTH(callee, 1)
 
 // RecCursor: 12 bytes. The end word is set and never read again: the record's

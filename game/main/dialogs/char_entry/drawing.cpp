@@ -90,7 +90,7 @@ FEN_FUNC(DlgA488DrawKeyboard) {
 }
 
 // Formats into a buffer with no size limit.
-FEN_FUNC(DlgA488Format) { PrintFormatVariadic(f, r); }
+FEN_FUNC(DlgA488Format) { return PrintFormatVariadic(f, r); }
 
 // Redraws the title and the text of the text-field window, by mode.
 FEN_FUNC(DlgA488DrawTextField) {

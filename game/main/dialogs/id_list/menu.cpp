@@ -479,7 +479,7 @@ FEN_FUNC(IdListItemText) {
 }
 
 // The item text's formatted print (variadic, no size limit).
-FEN_FUNC(IdListPrintFormat) { PrintFormatVariadic(f, r); }
+FEN_FUNC(IdListPrintFormat) { return PrintFormatVariadic(f, r); }
 
 // 1 while the menu's work object exists.
 FEN_FUNC(IdListMenuIsOpen) {

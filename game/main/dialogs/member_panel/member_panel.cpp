@@ -313,7 +313,7 @@ FEN_FUNC(MemberPanelDrawLine) {
 }
 
 // The header's formatted print (variadic, no size limit).
-FEN_FUNC(MemberPanelPrintFormat) { PrintFormatVariadic(f, r); }
+FEN_FUNC(MemberPanelPrintFormat) { return PrintFormatVariadic(f, r); }
 
 // One text row of the summary: the text by id, formatted with the block, drawn at (4, y).
 #define SUMMARY_ROW(n, textId, y)           \

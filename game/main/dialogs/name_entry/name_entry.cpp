@@ -22,7 +22,7 @@ constexpr u32 kConfirmed = 0, kEditAgain = 1;
 u32 WorkAt(u32* r, u32 globalsPool) { return fen::Ld32(r, fen::Ld32(r, globalsPool) + kOpenWork); }
 
 // The whole body of the two draw routines: the text of the id in the pool word at (0, 0).
-void DrawFixedText(fen::Frame& f, u32* const r, u32 textIdPool) {
+fen::Flow DrawFixedText(fen::Frame& f, u32* const r, u32 textIdPool) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
@@ -298,7 +298,7 @@ FEN_FUNC(NameEntryFree) {
 }
 
 // Draw routine of a kind-H window: a fixed text.
-FEN_FUNC(NameEntryDrawA) { DrawFixedText(f, r, kTextIdA); }
+FEN_FUNC(NameEntryDrawA) { return DrawFixedText(f, r, kTextIdA); }
 
 // The same with the second text.
-FEN_FUNC(NameEntryDrawB) { DrawFixedText(f, r, kTextIdB); }
+FEN_FUNC(NameEntryDrawB) { return DrawFixedText(f, r, kTextIdB); }

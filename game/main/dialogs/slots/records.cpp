@@ -275,4 +275,4 @@ FEN_FUNC(Rec68KindFlagSet) {
 }
 
 // The summary's name print (variadic, no size limit).
-FEN_FUNC(Rec68PrintFormat) { PrintFormatVariadic(f, r); }
+FEN_FUNC(Rec68PrintFormat) { return PrintFormatVariadic(f, r); }

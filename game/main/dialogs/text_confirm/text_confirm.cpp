@@ -192,4 +192,4 @@ FEN_FUNC(TextEntryDrawHandler) {
 }
 
 // Formats into a buffer with no size limit.
-FEN_FUNC(TextEntryPrintFormat) { PrintFormatVariadic(f, r); }
+FEN_FUNC(TextEntryPrintFormat) { return PrintFormatVariadic(f, r); }

@@ -330,7 +330,7 @@ FEN_FUNC(ItcmSlotAlloc52) {
 // The bodies the slot routines share: take a slot, then copy a prepared record
 // into it (or clear it) and tag its kind. Each routine below is its own
 // registered function over one of them.
-static void SlotCopy(fen::Frame& f, u32* const r, u32 kind, u32 size) {
+static fen::Flow SlotCopy(fen::Frame& f, u32* const r, u32 kind, u32 size) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 5 | 1u << 14);
     r[5] = r[0];
@@ -345,7 +345,7 @@ static void SlotCopy(fen::Frame& f, u32* const r, u32 kind, u32 size) {
     FEN_POP_RETURN(1u << 4 | 1u << 5);
 }
 
-static void SlotNew(fen::Frame& f, u32* const r, u32 kind, u32 size) {
+static fen::Flow SlotNew(fen::Frame& f, u32* const r, u32 kind, u32 size) {
     FEN_CYCLES(6);
     fen::Push(r, 1u << 4 | 1u << 14);
     FEN_CALL(ItcmSlotAlloc52);
@@ -360,17 +360,17 @@ static void SlotNew(fen::Frame& f, u32* const r, u32 kind, u32 size) {
 }
 
 // Copies a prepared kind-3 record into a new slot; returns 3, or 0 when full.
-FEN_FUNC(ItcmSlotCopyKind3) { SlotCopy(f, r, 3, 40); }
+FEN_FUNC(ItcmSlotCopyKind3) { return SlotCopy(f, r, 3, 40); }
 // Copies a prepared kind-2 record into a new slot; returns 2, or 0 when full.
-FEN_FUNC(ItcmSlotCopyKind2) { SlotCopy(f, r, 2, 52); }
+FEN_FUNC(ItcmSlotCopyKind2) { return SlotCopy(f, r, 2, 52); }
 // New coloured-rectangle slot.
-FEN_FUNC(ItcmSlotNewKind0) { SlotNew(f, r, 0, 38); }
+FEN_FUNC(ItcmSlotNewKind0) { return SlotNew(f, r, 0, 38); }
 // New coloured-quad slot.
-FEN_FUNC(ItcmSlotNewKind1) { SlotNew(f, r, 1, 38); }
+FEN_FUNC(ItcmSlotNewKind1) { return SlotNew(f, r, 1, 38); }
 // New textured-sprite slot.
-FEN_FUNC(ItcmSlotNewKind3) { SlotNew(f, r, 3, 40); }
+FEN_FUNC(ItcmSlotNewKind3) { return SlotNew(f, r, 3, 40); }
 // New textured-quad slot.
-FEN_FUNC(ItcmSlotNewKind2) { SlotNew(f, r, 2, 52); }
+FEN_FUNC(ItcmSlotNewKind2) { return SlotNew(f, r, 2, 52); }
 
 #undef ITCM_SLOT_COPY
 #undef ITCM_SLOT_NEW

@@ -47,7 +47,7 @@ inline u32 Flag(u32* r, u32 rec, u32 bit) { return (fen::Ld16(r, rec + kObjDispl
 } // namespace
 
 // A cell's byte size in the panel's allocation units, rounded up.
-FEN_FUNC(ObjRecUnitsForSize) { UnitsForSize(f, r, kUnitTablePool); }
+FEN_FUNC(ObjRecUnitsForSize) { return UnitsForSize(f, r, kUnitTablePool); }
 
 // Shows the record's current image: uploads on a change, then submits every piece.
 FEN_FUNC(ObjRecUpdate) {

@@ -85,7 +85,7 @@ inline u32 NibbleByte(u32 n, u32 hi, u32 lo) { return ((n + hi) & 15) << 4 | ((n
 
 // The unpacker's body, shared by the three variants: r0 destination, r1
 // expected size or 0, r2 container, r3 colour base (nibbles).
-void Unpack(fen::Frame& f, u32* const r, Output out) {
+fen::Flow Unpack(fen::Frame& f, u32* const r, Output out) {
     FEN_CYCLES(12);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11 | kLr);
     r[fen::SP] -= kLocals;
@@ -209,10 +209,10 @@ void Unpack(fen::Frame& f, u32* const r, Output out) {
 } // namespace
 
 // Unpacks a container byte by byte; reached through a computed branch.
-FEN_FUNC(ResUnpack) { Unpack(f, r, Output::Bytes); }
+FEN_FUNC(ResUnpack) { return Unpack(f, r, Output::Bytes); }
 
 // Unpacks a container into one byte per nibble, the non-zero ones on a colour base.
-FEN_FUNC(ResUnpackNibbles) { Unpack(f, r, Output::Nibbles); }
+FEN_FUNC(ResUnpackNibbles) { return Unpack(f, r, Output::Nibbles); }
 
 // Continues in the unpacker of its pool word (the mode launcher's entry).
 FEN_FUNC(ObjRecVeneer1ff4c) {
@@ -222,7 +222,7 @@ FEN_FUNC(ObjRecVeneer1ff4c) {
 }
 
 // Unpacks a container writing only whole aligned words.
-FEN_FUNC(ResUnpackWords) { Unpack(f, r, Output::Words); }
+FEN_FUNC(ResUnpackWords) { return Unpack(f, r, Output::Words); }
 
 // Adds a byte to the word being assembled and stores the word.
 FEN_FUNC(ResUnpackPutByte) {

@@ -72,7 +72,7 @@ FEN_FUNC(ResImageToPanel) {
 }
 
 // A byte size in whole allocation units of the selector's unit size.
-FEN_FUNC(ResUnitsForSize) { UnitsForSize(f, r, kUnitTablePool); }
+FEN_FUNC(ResUnitsForSize) { return UnitsForSize(f, r, kUnitTablePool); }
 
 // Loads all cells and the colours of an entry of the game's table into a panel.
 FEN_FUNC(Res56Fn1d9c8) {

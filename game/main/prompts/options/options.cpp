@@ -25,23 +25,19 @@ constexpr u32 kLinkFlagsB = 490, kLinkFlagsBCount = 4;
 constexpr u32 kOptFlagsFirst = 3, kOptFlagsCount = 6;
 
 // One stream call for the section routines: the stream is on the stack.
-// The helper returns whether the frame was handed over (divert).
 template <bool Write>
-void StreamBits(fen::Frame& f, u32* r, u32 address, u32 bits, bool& left) {
-    left = true;
+fen::Flow StreamBits(fen::Frame& f, u32* r, u32 address, u32 bits) {
     r[0] = r[fen::SP], r[1] = address, r[2] = bits;
     if constexpr (Write)
         FEN_CALL(BitStreamWriteBits);
     else
         FEN_CALL(BitStreamReadBits);
-    left = false;
+    return fen::Flow::Next;
 }
-#define OPT_BITS(write, address, bits)                       \
-    do {                                                     \
-        FEN_CYCLES(4);                                       \
-        bool fenLeft;                                        \
-        StreamBits<write>(f, r, (address), (bits), fenLeft); \
-        if (fenLeft) return;                                 \
+#define OPT_BITS(write, address, bits)                      \
+    do {                                                    \
+        FEN_CYCLES(4);                                      \
+        FEN_DO(StreamBits<write>(f, r, (address), (bits))); \
     } while (0)
 // A flag bit goes out from a stack byte that holds 0 or 1.
 #define OPT_FLAG_OUT(scratch, byteAddress)                             \

@@ -32,7 +32,7 @@ inline u32 EchoSide(u32* r, u32 in, u32 delay, u32 g, u32 a) {
 
 // The two stereo echoes: the right output inverted or not.
 template <bool InvertRight>
-void EchoStereo(fen::Frame& f, u32* r) {
+fen::Flow EchoStereo(fen::Frame& f, u32* r) {
     FEN_CYCLES(12);
     fen::Push(r, kR4ToR7 | kLr);
     r[12] = fen::Ld16(r, r[0] + kFxFeedback);
@@ -51,7 +51,7 @@ void EchoStereo(fen::Frame& f, u32* r) {
 
 // The two mono echoes: one delay line fed with the sum of both sides.
 template <bool InvertRight>
-void EchoMono(fen::Frame& f, u32* r) {
+fen::Flow EchoMono(fen::Frame& f, u32* r) {
     FEN_CYCLES(12);
     fen::Push(r, kR4ToR9 | kLr);
     r[12] = fen::Ld16(r, r[0] + kFxFeedback);
@@ -173,13 +173,13 @@ FEN_FUNC(SndFxGain) {
 }
 
 // Echo with a delay line per side.
-FEN_FUNC(SndFxEchoStereo) { EchoStereo<false>(f, r); }
+FEN_FUNC(SndFxEchoStereo) { return EchoStereo<false>(f, r); }
 
 // Echo through one delay line fed by both sides.
-FEN_FUNC(SndFxEchoMono) { EchoMono<false>(f, r); }
+FEN_FUNC(SndFxEchoMono) { return EchoMono<false>(f, r); }
 
 // Stereo echo with the right output inverted.
-FEN_FUNC(SndFxEchoStereoInv) { EchoStereo<true>(f, r); }
+FEN_FUNC(SndFxEchoStereoInv) { return EchoStereo<true>(f, r); }
 
 // Mono echo with the right output inverted.
-FEN_FUNC(SndFxEchoMonoInv) { EchoMono<true>(f, r); }
+FEN_FUNC(SndFxEchoMonoInv) { return EchoMono<true>(f, r); }

@@ -33,7 +33,7 @@ bool Counted(u32* r, u32 seq, u32 key) {
 // mode 1 stops the oldest until fewer than the limit remain and gives 0;
 // other modes give the count when it has reached the limit.
 template <bool ByGroup, u32 GuardPool, u32 ListPool>
-void Limit(fen::Frame& f, u32* r) {
+fen::Flow Limit(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     if (r[1] == 0) {
         r[0] = 0;
@@ -158,10 +158,10 @@ FEN_FUNC(SndDefSetEntry) {
 }
 
 // The limit on sounds of one id.
-FEN_FUNC(SndSeqLimitById) { Limit<false, kLimitIdGuardPool, kLimitIdListPool>(f, r); }
+FEN_FUNC(SndSeqLimitById) { return Limit<false, kLimitIdGuardPool, kLimitIdListPool>(f, r); }
 
 // The limit on sounds of one group.
-FEN_FUNC(SndSeqLimitByGroup) { Limit<true, kLimitGroupGuardPool, kLimitGroupListPool>(f, r); }
+FEN_FUNC(SndSeqLimitByGroup) { return Limit<true, kLimitGroupGuardPool, kLimitGroupListPool>(f, r); }
 
 // Mode 1 stops every active sound of a key (result 0); other modes tell
 // whether one plays.

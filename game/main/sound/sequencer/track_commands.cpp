@@ -42,7 +42,7 @@ inline void DescKind(u32* r, u32 desc, u32 kind, u32 target) {
 
 // The step threshold from a new tempo byte.
 template <u32 NumeratorPool>
-void Tempo(fen::Frame& f, u32* r) {
+fen::Flow Tempo(fen::Frame& f, u32* r) {
     FEN_CYCLES(10);
     fen::Push(r, kR4ToR5 | kLr);
     r[4] = r[0] + 1, r[5] = r[1];
@@ -58,7 +58,7 @@ void Tempo(fen::Frame& f, u32* r) {
 
 // One byte of the envelope override, then its flag.
 template <u32 Offset>
-void EnvOverrideByte(fen::Frame& f, u32* r) {
+fen::Flow EnvOverrideByte(fen::Frame& f, u32* r) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0] + 1;
@@ -71,7 +71,7 @@ void EnvOverrideByte(fen::Frame& f, u32* r) {
 
 // A new bank id for the track.
 template <u32 Operands>
-void Bank(fen::Frame& f, u32* r, u32 bank) {
+fen::Flow Bank(fen::Frame& f, u32* r, u32 bank) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0] + Operands;
@@ -84,19 +84,19 @@ void Bank(fen::Frame& f, u32* r, u32 bank) {
 } // namespace
 
 // Sets the tempo byte.
-FEN_FUNC(SndCmdTempo) { Tempo<kTempoNumeratorPool>(f, r); }
+FEN_FUNC(SndCmdTempo) { return Tempo<kTempoNumeratorPool>(f, r); }
 
 // Sets the tempo byte, against the second numerator.
-FEN_FUNC(SndCmdTempoAlt) { Tempo<kTempoAltNumeratorPool>(f, r); }
+FEN_FUNC(SndCmdTempoAlt) { return Tempo<kTempoAltNumeratorPool>(f, r); }
 
 // Selects the bank (big-endian id).
-FEN_FUNC(SndCmdBank) { Bank<2>(f, r, Be16(r, r[0])); }
+FEN_FUNC(SndCmdBank) { return Bank<2>(f, r, Be16(r, r[0])); }
 
 // Selects the high byte of the bank id.
-FEN_FUNC(SndCmdBankHigh) { Bank<1>(f, r, fen::Ld8(r, r[0]) << 8 | (fen::Ld16(r, r[3] + kTrBankId) & 0xFF)); }
+FEN_FUNC(SndCmdBankHigh) { return Bank<1>(f, r, fen::Ld8(r, r[0]) << 8 | (fen::Ld16(r, r[3] + kTrBankId) & 0xFF)); }
 
 // Selects the low byte of the bank id.
-FEN_FUNC(SndCmdBankLow) { Bank<1>(f, r, (fen::Ld16(r, r[3] + kTrBankId) & 0xFF00) + fen::Ld8(r, r[0])); }
+FEN_FUNC(SndCmdBankLow) { return Bank<1>(f, r, (fen::Ld16(r, r[3] + kTrBankId) & 0xFF00) + fen::Ld8(r, r[0])); }
 
 // Selects the program.
 FEN_FUNC(SndCmdProgram) {
@@ -153,13 +153,13 @@ FEN_FUNC(SndCmdEnvReset) {
 }
 
 // Overrides the start level.
-FEN_FUNC(SndCmdEnvStart) { EnvOverrideByte<kEnvStartLevel>(f, r); }
+FEN_FUNC(SndCmdEnvStart) { return EnvOverrideByte<kEnvStartLevel>(f, r); }
 
 // Overrides the attack time.
-FEN_FUNC(SndCmdEnvAttack) { EnvOverrideByte<kEnvAttack>(f, r); }
+FEN_FUNC(SndCmdEnvAttack) { return EnvOverrideByte<kEnvAttack>(f, r); }
 
 // Overrides the hold time.
-FEN_FUNC(SndCmdEnvHold) { EnvOverrideByte<kEnvHold>(f, r); }
+FEN_FUNC(SndCmdEnvHold) { return EnvOverrideByte<kEnvHold>(f, r); }
 
 // Overrides the decay time and the sustain level (0xFF: leave as it is).
 FEN_FUNC(SndCmdEnvDecaySustain) {
@@ -177,10 +177,10 @@ FEN_FUNC(SndCmdEnvDecaySustain) {
 }
 
 // Overrides the sustain fade time.
-FEN_FUNC(SndCmdEnvSustainFade) { EnvOverrideByte<kEnvFade>(f, r); }
+FEN_FUNC(SndCmdEnvSustainFade) { return EnvOverrideByte<kEnvFade>(f, r); }
 
 // Overrides the release time.
-FEN_FUNC(SndCmdEnvRelease) { EnvOverrideByte<kEnvRelease>(f, r); }
+FEN_FUNC(SndCmdEnvRelease) { return EnvOverrideByte<kEnvRelease>(f, r); }
 
 // A delayed pitch modulator (vibrato) of waveform w, amplitude a, period p.
 FEN_FUNC(SndCmdModPitchSetup) {

@@ -124,7 +124,7 @@ namespace {
 // The two layouts' entry points: RecBoostById over the layout's fields. Each
 // routine gets its own instance, so its call sites keep their return addresses.
 template <u32 Self>
-void BoostLayout(fen::Frame& f, u32* r, u32 kind, u32 value, u32 bytesA, u32 bytesB) {
+fen::Flow BoostLayout(fen::Frame& f, u32* r, u32 kind, u32 value, u32 bytesA, u32 bytesB) {
     FEN_CYCLES(9);
     fen::Push(r, kLr);
     r[fen::SP] -= 12;
@@ -139,9 +139,13 @@ void BoostLayout(fen::Frame& f, u32* r, u32 kind, u32 value, u32 bytesA, u32 byt
 }
 } // namespace
 
-FEN_FUNC(RecBoostByIdA) { BoostLayout<RecBoostByIdA_routine.address>(f, r, kAKind, kAValue, kABytesA, kABytesB); }
+FEN_FUNC(RecBoostByIdA) {
+    return BoostLayout<RecBoostByIdA_routine.address>(f, r, kAKind, kAValue, kABytesA, kABytesB);
+}
 
-FEN_FUNC(RecBoostByIdB) { BoostLayout<RecBoostByIdB_routine.address>(f, r, kBKind, kBValue, kBBytesA, kBBytesB); }
+FEN_FUNC(RecBoostByIdB) {
+    return BoostLayout<RecBoostByIdB_routine.address>(f, r, kBKind, kBValue, kBBytesA, kBBytesB);
+}
 
 namespace {
 enum class Clamp { HalfA, HalfB, ByteA, ByteB };
@@ -149,7 +153,7 @@ enum class Clamp { HalfA, HalfB, ByteA, ByteB };
 // One fixed boost: the field gains `amount` through its clamp routine; the
 // amount is reported when asked for; the result is the field's real change.
 template <u32 Self, Clamp C>
-void FixedBoost(fen::Frame& f, u32* r, u32 field, u32 amount) {
+fen::Flow FixedBoost(fen::Frame& f, u32* r, u32 field, u32 amount) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR7 | kLr);
     r[4] = r[0] + field, r[5] = r[1], r[6] = amount;
@@ -173,31 +177,31 @@ u32 AmountAt(u32* r, u32 pool) { return fen::LdS16(r, fen::Ld32(r, pool)); }
 } // namespace
 
 FEN_FUNC(RecBoostHalf10A) {
-    FixedBoost<RecBoostHalf10A_routine.address, Clamp::HalfA>(f, r, kAHalf10, AmountAt(r, 0x020115B8));
+    return FixedBoost<RecBoostHalf10A_routine.address, Clamp::HalfA>(f, r, kAHalf10, AmountAt(r, 0x020115B8));
 }
 
 FEN_FUNC(RecBoostHalf10B) {
-    FixedBoost<RecBoostHalf10B_routine.address, Clamp::HalfA>(f, r, kAHalf10, AmountAt(r, 0x020115F4));
+    return FixedBoost<RecBoostHalf10B_routine.address, Clamp::HalfA>(f, r, kAHalf10, AmountAt(r, 0x020115F4));
 }
 
 FEN_FUNC(RecBoostByte12) {
-    FixedBoost<RecBoostByte12_routine.address, Clamp::ByteA>(f, r, kAByte12, AmountAt(r, 0x02011744));
+    return FixedBoost<RecBoostByte12_routine.address, Clamp::ByteA>(f, r, kAByte12, AmountAt(r, 0x02011744));
 }
 
 FEN_FUNC(RecBoostByte13) {
-    FixedBoost<RecBoostByte13_routine.address, Clamp::ByteA>(f, r, kAByte13, AmountAt(r, 0x02011780));
+    return FixedBoost<RecBoostByte13_routine.address, Clamp::ByteA>(f, r, kAByte13, AmountAt(r, 0x02011780));
 }
 
 FEN_FUNC(RecBoostByte14) {
-    FixedBoost<RecBoostByte14_routine.address, Clamp::ByteB>(f, r, kAByte14, AmountAt(r, 0x020117BC));
+    return FixedBoost<RecBoostByte14_routine.address, Clamp::ByteB>(f, r, kAByte14, AmountAt(r, 0x020117BC));
 }
 
 FEN_FUNC(RecBoostByte15) {
-    FixedBoost<RecBoostByte15_routine.address, Clamp::ByteB>(f, r, kAByte15, AmountAt(r, 0x020117F8));
+    return FixedBoost<RecBoostByte15_routine.address, Clamp::ByteB>(f, r, kAByte15, AmountAt(r, 0x020117F8));
 }
 
 FEN_FUNC(RecBoostHalf8By10) {
-    FixedBoost<RecBoostHalf8By10_routine.address, Clamp::HalfB>(f, r, kAHalf8, kFixedBoost);
+    return FixedBoost<RecBoostHalf8By10_routine.address, Clamp::HalfB>(f, r, kAHalf8, kFixedBoost);
 }
 
 // 1 when the record's base kind is 480 or 185.

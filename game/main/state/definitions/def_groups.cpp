@@ -82,7 +82,7 @@ void Join(u32* r, u32 n) {
 
 // Moves the group of entry n one place later (step +1) or earlier (step -1) and
 // returns the entry's new index.
-void MoveGroup(fen::Frame& f, u32* r, bool later) {
+fen::Flow MoveGroup(fen::Frame& f, u32* r, bool later) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR6 | kLr);
     r[fen::SP] -= kTable4Bytes + kInstSize; // the group table, then the 8-byte temporary
@@ -215,10 +215,10 @@ FEN_FUNC(DefInstGroupsNormalize8) {
 }
 
 // Moves the group of entry n behind the next group; returns the entry's new index.
-FEN_FUNC(DefInstGroupMoveLater) { MoveGroup(f, r, true); }
+FEN_FUNC(DefInstGroupMoveLater) { return MoveGroup(f, r, true); }
 
 // Moves the group of entry n before the previous group; returns the entry's new index.
-FEN_FUNC(DefInstGroupMoveEarlier) { MoveGroup(f, r, false); }
+FEN_FUNC(DefInstGroupMoveEarlier) { return MoveGroup(f, r, false); }
 
 // The smallest count of the group of entry n (99 for a single entry). A member
 // with count 0 or a pending flag breaks the group up and gives 0.

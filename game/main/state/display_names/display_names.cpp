@@ -153,7 +153,7 @@ FEN_FUNC(GameRecFormatName) {
 
 namespace {
 template <u32 Self>
-void FormatNameStyle(fen::Frame& f, u32* r, u32 alt) {
+fen::Flow FormatNameStyle(fen::Frame& f, u32* r, u32 alt) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kLr);
     fen::OutArg(r, 0, 0); // no wrap asked for
@@ -165,10 +165,10 @@ void FormatNameStyle(fen::Frame& f, u32* r, u32 alt) {
 } // namespace
 
 // The name line in the alternative style, no wrap.
-FEN_FUNC(GameRecFormatNameA) { FormatNameStyle<GameRecFormatNameA_routine.address>(f, r, 1); }
+FEN_FUNC(GameRecFormatNameA) { return FormatNameStyle<GameRecFormatNameA_routine.address>(f, r, 1); }
 
 // The name line in the plain style, no wrap.
-FEN_FUNC(GameRecFormatNameB) { FormatNameStyle<GameRecFormatNameB_routine.address>(f, r, 0); }
+FEN_FUNC(GameRecFormatNameB) { return FormatNameStyle<GameRecFormatNameB_routine.address>(f, r, 0); }
 
 // The name line of a bare id, as a record holding one of it.
 FEN_FUNC(IdNameWithValue) {

@@ -47,18 +47,17 @@ void Clear(u32* r) {
 
 // One instance per calling routine (Caller), so each keeps its own call site.
 template <u32 N, u32 Caller>
-void CallClear(fen::Frame& f, u32* r, bool& left) {
-    left = true;
+fen::Flow CallClear(fen::Frame& f, u32* r) {
     if constexpr (N == 8)
         FEN_CALL(GamePick8Clear);
     else
         FEN_CALL(GameStateTable4976Clear);
-    left = false;
+    return fen::Flow::Next;
 }
 
 // Moves the used entries to the front in their order and clears the rest.
 template <u32 N>
-void Compact(fen::Frame& f, u32* r) {
+fen::Flow Compact(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = 0, r[5] = 0; // read and write index
@@ -79,9 +78,7 @@ void Compact(fen::Frame& f, u32* r) {
     for (r[4] = r[5]; r[4] < N; r[4]++) {
         FEN_CYCLES(3);
         r[0] = r[4];
-        bool left;
-        CallClear<N, 0>(f, r, left);
-        if (left) return;
+        FEN_DO(CallClear<N, 0>(f, r));
     }
     FEN_CYCLES(1);
     FEN_POP_RETURN(kR4 | kR5);
@@ -89,7 +86,7 @@ void Compact(fen::Frame& f, u32* r) {
 
 // Exchange sort: ascending by the id's key, among equal keys descending by value.
 template <u32 N>
-void Sort(fen::Frame& f, u32* r) {
+fen::Flow Sort(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     fen::Push(r, kR4ToR7 | kLr);
     for (r[4] = 0; r[4] < N - 1; r[4]++) {
@@ -125,7 +122,7 @@ void Sort(fen::Frame& f, u32* r) {
 
 // Stores the id with its default value in the first empty entry: 0, or 1 when full.
 template <u32 N>
-void Add(fen::Frame& f, u32* r) {
+fen::Flow Add(fen::Frame& f, u32* r) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= 8; // the pair, built in the frame
@@ -153,16 +150,14 @@ void Add(fen::Frame& f, u32* r) {
 // Clears the block, adds N random picks of list `list`, sorts; the 8-entry
 // refill goes on to the 4-entry block with the same list.
 template <u32 N>
-void Refill(fen::Frame& f, u32* r) {
+fen::Flow Refill(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     fen::Push(r, kR4ToR8 | kLr);
     r[8] = r[0];
     for (r[4] = 0; r[4] < N; r[4]++) {
         FEN_CYCLES(3);
         r[0] = r[4];
-        bool left;
-        CallClear<N, 1>(f, r, left);
-        if (left) return;
+        FEN_DO(CallClear<N, 1>(f, r));
     }
     FEN_CYCLES(6);
     r[5] = fen::Ld32(r, fen::Ld32(r, Family<N>::kListTablePool) + fen::Lsl(r[8], 2)); // the list
@@ -217,13 +212,13 @@ FEN_FUNC(GamePick8At) {
     FEN_RETURN_LR();
 }
 
-FEN_FUNC(GamePick8Compact) { Compact<8>(f, r); }
+FEN_FUNC(GamePick8Compact) { return Compact<8>(f, r); }
 
-FEN_FUNC(GamePick8Sort) { Sort<8>(f, r); }
+FEN_FUNC(GamePick8Sort) { return Sort<8>(f, r); }
 
-FEN_FUNC(GamePick8Refill) { Refill<8>(f, r); }
+FEN_FUNC(GamePick8Refill) { return Refill<8>(f, r); }
 
-FEN_FUNC(GamePick8Add) { Add<8>(f, r); }
+FEN_FUNC(GamePick8Add) { return Add<8>(f, r); }
 
 // Number of used entries of the active 4-entry block.
 FEN_FUNC(GameStateTable4976CountUsed) {
@@ -244,10 +239,10 @@ FEN_FUNC(GameStateTable4976At) {
     FEN_RETURN_LR();
 }
 
-FEN_FUNC(GameStateTable4976Compact) { Compact<4>(f, r); }
+FEN_FUNC(GameStateTable4976Compact) { return Compact<4>(f, r); }
 
-FEN_FUNC(GamePick4Sort) { Sort<4>(f, r); }
+FEN_FUNC(GamePick4Sort) { return Sort<4>(f, r); }
 
-FEN_FUNC(GamePick4Refill) { Refill<4>(f, r); }
+FEN_FUNC(GamePick4Refill) { return Refill<4>(f, r); }
 
-FEN_FUNC(GamePick4Add) { Add<4>(f, r); }
+FEN_FUNC(GamePick4Add) { return Add<4>(f, r); }

@@ -144,7 +144,7 @@ FEN_FUNC(GameRecFromPair) {
         case 3:
         case 4:
         case 5: keep = false; break;
-        default: FEN_BAD_JUMP(r[1]); return;
+        default: FEN_BAD_JUMP(r[1]);
         }
     } else {
         keep = r[0] == kClassPairKept;

@@ -20,26 +20,23 @@ constexpr u32 kPick8SetBytes = 32, kPick4SetBytes = 16;
 // One routine body serves both directions: the save writes each field, the
 // load reads it back in the same order.
 template <bool Write>
-void Bits(fen::Frame& f, u32* r, u32 source, u32 bits, bool& left) {
-    left = true;
+fen::Flow Bits(fen::Frame& f, u32* r, u32 source, u32 bits) {
     r[0] = r[fen::SP], r[1] = source, r[2] = bits;
     if constexpr (Write)
         FEN_CALL(BitStreamWriteBits);
     else
         FEN_CALL(BitStreamReadBits);
-    left = false;
+    return fen::Flow::Next;
 }
 
-#define STATE_BITS(source, bits)                      \
-    do {                                              \
-        FEN_CYCLES(4);                                \
-        bool fenLeft;                                 \
-        Bits<Write>(f, r, (source), (bits), fenLeft); \
-        if (fenLeft) return;                          \
+#define STATE_BITS(source, bits)                     \
+    do {                                             \
+        FEN_CYCLES(4);                               \
+        FEN_DO(Bits<Write>(f, r, (source), (bits))); \
     } while (0)
 
 template <bool Write>
-void StateImage(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow StateImage(fen::Frame& f, u32* r, u32 pool) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR7 | kLr);
     r[fen::SP] -= kStreamBytes;
@@ -104,7 +101,7 @@ void StateImage(fen::Frame& f, u32* r, u32 pool) {
 
 // One GameRec in 33 bits (flags, value, id, owner) on the caller's stream.
 template <bool Write>
-void RecordForm(fen::Frame& f, u32* r) {
+fen::Flow RecordForm(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
     r[5] = r[0], r[4] = r[1];
@@ -135,7 +132,7 @@ void RecordForm(fen::Frame& f, u32* r) {
 
 // One GamePair in 20 bits (id, value).
 template <bool Write>
-void PairForm(fen::Frame& f, u32* r) {
+fen::Flow PairForm(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
     r[5] = r[0], r[4] = r[1];
@@ -157,16 +154,16 @@ void PairForm(fen::Frame& f, u32* r) {
 
 // Packs the game state into the buffer (cleared first); r0 = the stream's bit
 // index in its last byte.
-FEN_FUNC(GameStateSave) { StateImage<true>(f, r, kSavePool); }
+FEN_FUNC(GameStateSave) { return StateImage<true>(f, r, kSavePool); }
 
 // Reads the game state back from an image; fields beyond their saved width keep
 // their high bits, the current-array and pick-set selections stay as they are.
-FEN_FUNC(GameStateLoad) { StateImage<false>(f, r, kLoadPool); }
+FEN_FUNC(GameStateLoad) { return StateImage<false>(f, r, kLoadPool); }
 
-FEN_FUNC(GameRecWrite) { RecordForm<true>(f, r); }
+FEN_FUNC(GameRecWrite) { return RecordForm<true>(f, r); }
 
-FEN_FUNC(GameRecRead) { RecordForm<false>(f, r); }
+FEN_FUNC(GameRecRead) { return RecordForm<false>(f, r); }
 
-FEN_FUNC(GamePairWrite) { PairForm<true>(f, r); }
+FEN_FUNC(GamePairWrite) { return PairForm<true>(f, r); }
 
-FEN_FUNC(GamePairRead) { PairForm<false>(f, r); }
+FEN_FUNC(GamePairRead) { return PairForm<false>(f, r); }

@@ -39,7 +39,7 @@ inline void Channel0FollowUp(u32* r, u32 channel, u32 pool) {
 
 // The asynchronous copies and sends: check, callback now for an empty
 // transfer, wait for the channel, arm the completion callback, start.
-void AsyncStart(fen::Frame& f, u32* r, u32 plainControl, u32 callbackControl) {
+fen::Flow AsyncStart(fen::Frame& f, u32* r, u32 plainControl, u32 callbackControl) {
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
     r[8] = fen::InArg(r, f, 0), r[9] = fen::InArg(r, f, 1);
     r[3] = 0;
@@ -228,28 +228,28 @@ FEN_FUNC(SysDmaFill32Async) {
 FEN_FUNC(SysDmaCopy32Async) {
     FEN_CYCLES(8);
     fen::Push(r, 0x3F0u | 1u << 14);
-    AsyncStart(f, r, kCopy32 | fen::Lsr(r[3], 2), kCopy32Irq | fen::Lsr(r[3], 2));
+    return AsyncStart(f, r, kCopy32 | fen::Lsr(r[3], 2), kCopy32Irq | fen::Lsr(r[3], 2));
 }
 
 // Starts a word send to a fixed destination (a FIFO port).
 FEN_FUNC(SysDmaSend32Async) {
     FEN_CYCLES(8);
     fen::Push(r, 0x3F0u | 1u << 14);
-    AsyncStart(f, r, fen::Ld32(r, 0x0207BFA0) | fen::Lsr(r[3], 2), kSend32Irq | fen::Lsr(r[3], 2));
+    return AsyncStart(f, r, fen::Ld32(r, 0x0207BFA0) | fen::Lsr(r[3], 2), kSend32Irq | fen::Lsr(r[3], 2));
 }
 
 // Starts a halfword copy; the callback reports its end.
 FEN_FUNC(SysDmaCopy16Async) {
     FEN_CYCLES(8);
     fen::Push(r, 0x3F0u | 1u << 14);
-    AsyncStart(f, r, kCopy16 | fen::Lsr(r[3], 1), kCopy16Irq | fen::Lsr(r[3], 1));
+    return AsyncStart(f, r, kCopy16 | fen::Lsr(r[3], 1), kCopy16Irq | fen::Lsr(r[3], 1));
 }
 
 // Starts a halfword send to a fixed destination.
 FEN_FUNC(SysDmaSend16Async) {
     FEN_CYCLES(8);
     fen::Push(r, 0x3F0u | 1u << 14);
-    AsyncStart(f, r, fen::Ld32(r, 0x0207C0D8) | fen::Lsr(r[3], 1), kSend16Irq | fen::Lsr(r[3], 1));
+    return AsyncStart(f, r, fen::Ld32(r, 0x0207C0D8) | fen::Lsr(r[3], 1), kSend16Irq | fen::Lsr(r[3], 1));
 }
 
 // 1 while the channel is transferring.

@@ -28,7 +28,7 @@ inline void AdvanceStream(u32* r, u32 stream) {
 // stream (Write: only ever sets bits) or out of it (each caller byte cleared
 // before its first bit), then returns.
 template <bool Write>
-void MoveBits(fen::Frame&, u32* r) {
+fen::Flow MoveBits(fen::Frame&, u32* r) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5);
     r[3] = 0; // bit of the caller's byte
@@ -78,8 +78,8 @@ FEN_FUNC(BitStreamEnd) {
 }
 
 // Appends n bits from the source bytes, bit 0 of the first byte first.
-FEN_FUNC(BitStreamWriteBits) { MoveBits<true>(f, r); }
+FEN_FUNC(BitStreamWriteBits) { return MoveBits<true>(f, r); }
 
 // Takes the next n bits into the destination bytes, clearing each byte just
 // before its first bit lands.
-FEN_FUNC(BitStreamReadBits) { MoveBits<false>(f, r); }
+FEN_FUNC(BitStreamReadBits) { return MoveBits<false>(f, r); }

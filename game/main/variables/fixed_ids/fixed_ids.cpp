@@ -16,7 +16,7 @@ enum class PairTest { Less, LessEq, Equal, GreaterEq, Greater };
 // Compares the pair variable r0 with (r1, r2); element 0 equal to 53 fails
 // every ordering test, and a negative r2 accepts any element 1.
 template <PairTest T>
-void ComparePair(fen::Frame& f, u32* r) {
+fen::Flow ComparePair(fen::Frame& f, u32* r) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[4] = r[0];
@@ -55,7 +55,7 @@ void ComparePair(fen::Frame& f, u32* r) {
 
 // Whether element (r0 & 0xFFFF) of the flag array `id` is non-zero.
 template <u32 Id>
-void FlagTest(fen::Frame& f, u32* r) {
+fen::Flow FlagTest(fen::Frame& f, u32* r) {
     FEN_CYCLES(5);
     fen::Push(r, kLr);
     r[2] = r[0] & 0xFFFF;
@@ -68,7 +68,7 @@ void FlagTest(fen::Frame& f, u32* r) {
 }
 
 // Forwards (0, id, r0 & 0xFFFF, 1 when r1 is non-zero) to the pool word's routine.
-void FlagForward(u32* r, u32 id, u32 pool) {
+fen::Flow FlagForward(u32* r, u32 id, u32 pool) {
     FEN_CYCLES(5);
     r[3] = r[1] != 0;
     r[2] = r[0] & 0xFFFF;
@@ -78,7 +78,7 @@ void FlagForward(u32* r, u32 id, u32 pool) {
 }
 
 // Forwards (0, id) and, with a value, r0 as the third argument.
-void IdForward(u32* r, u32 id, u32 pool, bool withValue) {
+fen::Flow IdForward(u32* r, u32 id, u32 pool, bool withValue) {
     FEN_CYCLES(4);
     if (withValue) r[2] = r[0];
     r[0] = 0;
@@ -163,31 +163,31 @@ FEN_FUNC(GameVarUpdatePair) {
 }
 
 // Whether a pair variable is below (a, b).
-FEN_FUNC(GameVarPairLess) { ComparePair<PairTest::Less>(f, r); }
+FEN_FUNC(GameVarPairLess) { return ComparePair<PairTest::Less>(f, r); }
 
 // Whether a pair variable is at or below (a, b).
-FEN_FUNC(GameVarPairLessEq) { ComparePair<PairTest::LessEq>(f, r); }
+FEN_FUNC(GameVarPairLessEq) { return ComparePair<PairTest::LessEq>(f, r); }
 
 // Whether a pair variable equals (a, b).
-FEN_FUNC(GameVarPairEqual) { ComparePair<PairTest::Equal>(f, r); }
+FEN_FUNC(GameVarPairEqual) { return ComparePair<PairTest::Equal>(f, r); }
 
 // Whether a pair variable is at or above (a, b).
-FEN_FUNC(GameVarPairGreaterEq) { ComparePair<PairTest::GreaterEq>(f, r); }
+FEN_FUNC(GameVarPairGreaterEq) { return ComparePair<PairTest::GreaterEq>(f, r); }
 
 // Whether a pair variable is above (a, b).
-FEN_FUNC(GameVarPairGreater) { ComparePair<PairTest::Greater>(f, r); }
+FEN_FUNC(GameVarPairGreater) { return ComparePair<PairTest::Greater>(f, r); }
 
 // Sets variable 0x4A through the routine its pool word names.
-FEN_FUNC(GameVar4ASet) { IdForward(r, 0x4A, 0x0204C914, true); }
+FEN_FUNC(GameVar4ASet) { return IdForward(r, 0x4A, 0x0204C914, true); }
 
 // Reads computed variable 0x49 through the routine its pool word names.
-FEN_FUNC(GameVar49Get) { IdForward(r, 0x49, 0x0204C948, false); }
+FEN_FUNC(GameVar49Get) { return IdForward(r, 0x49, 0x0204C948, false); }
 
 // Whether flag n of array 0x4B is set.
-FEN_FUNC(GameVar4BTest) { FlagTest<0x4B>(f, r); }
+FEN_FUNC(GameVar4BTest) { return FlagTest<0x4B>(f, r); }
 
 // Sets or clears flag n of array 0x4B through the pool word's routine.
-FEN_FUNC(GameVar4BForward) { FlagForward(r, 0x4B, 0x0204C99C); }
+FEN_FUNC(GameVar4BForward) { return FlagForward(r, 0x4B, 0x0204C99C); }
 
 // Whether the flag arrays 0x4B and 0x4C differ.
 FEN_FUNC(GameVar4B4CDiffer) {
@@ -203,16 +203,16 @@ FEN_FUNC(GameVar4B4CDiffer) {
 }
 
 // Whether flag n of array 0x4C is set.
-FEN_FUNC(GameVar4CTest) { FlagTest<0x4C>(f, r); }
+FEN_FUNC(GameVar4CTest) { return FlagTest<0x4C>(f, r); }
 
 // Sets or clears flag n of array 0x4C through the pool word's routine.
-FEN_FUNC(GameVar4CForward) { FlagForward(r, 0x4C, 0x0204CA18); }
+FEN_FUNC(GameVar4CForward) { return FlagForward(r, 0x4C, 0x0204CA18); }
 
 // Whether flag n of array 0x4D is set.
-FEN_FUNC(GameVar4DTest) { FlagTest<0x4D>(f, r); }
+FEN_FUNC(GameVar4DTest) { return FlagTest<0x4D>(f, r); }
 
 // Sets or clears flag n of array 0x4D through the pool word's routine.
-FEN_FUNC(GameVar4DForward) { FlagForward(r, 0x4D, 0x0204CA6C); }
+FEN_FUNC(GameVar4DForward) { return FlagForward(r, 0x4D, 0x0204CA6C); }
 
 // Whether flag 0x6F is set.
 FEN_FUNC(GameVar6FIsSet) {
@@ -305,7 +305,7 @@ FEN_FUNC(GameVarDerived49) {
 }
 
 // Reads variable 0x56 through the routine its pool word names.
-FEN_FUNC(GameVar56Forward) { IdForward(r, 0x56, 0x0204CDC8, false); }
+FEN_FUNC(GameVar56Forward) { return IdForward(r, 0x56, 0x0204CDC8, false); }
 
 // Variable 0x57 as a signed byte.
 FEN_FUNC(GameVar57Get) {
@@ -320,7 +320,7 @@ FEN_FUNC(GameVar57Get) {
 }
 
 // Sets variable 0x57 through the routine its pool word names.
-FEN_FUNC(GameVar57Set) { IdForward(r, 0x57, 0x0204CDFC, true); }
+FEN_FUNC(GameVar57Set) { return IdForward(r, 0x57, 0x0204CDFC, true); }
 
 // Whether element n of the mode's array (0x56 in mode 3, else 0x55) is set.
 FEN_FUNC(GameVar55Or56Test) {
@@ -355,10 +355,10 @@ FEN_FUNC(GameVar55Or56Set) {
 }
 
 // Whether flag n of array 0x50 is set.
-FEN_FUNC(GameVar50Test) { FlagTest<0x50>(f, r); }
+FEN_FUNC(GameVar50Test) { return FlagTest<0x50>(f, r); }
 
 // Whether flag n of array 0x52 is set.
-FEN_FUNC(GameVar52Test) { FlagTest<0x52>(f, r); }
+FEN_FUNC(GameVar52Test) { return FlagTest<0x52>(f, r); }
 
 // Sets an element of 0x52; once every element of the completion list is set,
 // marks bit 35 of the game's bit set and answers with its word.

@@ -33,7 +33,7 @@ inline u32 BitOfByte(u32* r, u32 desc, u32 i) { return fen::Lsl(1, (fen::LdS16(r
 // Reads element 0 (Indexed false) or element r5 (Indexed true) of variable
 // r4 once GameVarRef has filled the record at SP, then returns.
 template <bool Indexed>
-void ReadByKind(fen::Frame& f, u32* r, u32 saved) {
+fen::Flow ReadByKind(fen::Frame& f, u32* r, u32 saved) {
     FEN_CYCLES(6);
     const u32 desc = fen::Ld32(r, r[fen::SP] + kRefDesc);
     const u32 a = fen::Ld32(r, r[fen::SP] + kRefAddress);
@@ -88,7 +88,7 @@ void ReadByKind(fen::Frame& f, u32* r, u32 saved) {
 // Writes r6 into element 0 (Indexed false) or element r5 (Indexed true) of
 // variable r4 once GameVarRef has filled the record at SP, then returns.
 template <bool Indexed>
-void WriteByKind(fen::Frame& f, u32* r, u32 saved) {
+fen::Flow WriteByKind(fen::Frame& f, u32* r, u32 saved) {
     FEN_CYCLES(6);
     const u32 desc = fen::Ld32(r, r[fen::SP] + kRefDesc);
     const u32 a = fen::Ld32(r, r[fen::SP] + kRefAddress);
@@ -147,7 +147,7 @@ void WriteByKind(fen::Frame& f, u32* r, u32 saved) {
 // Writes `value` (Reset: the descriptor's start value) into every element,
 // the count re-read from the descriptor on every step.
 template <bool Reset>
-void EveryElement(fen::Frame& f, u32* r, u32 globalPool, u32 localPool) {
+fen::Flow EveryElement(fen::Frame& f, u32* r, u32 globalPool, u32 localPool) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[4] = r[0];
@@ -168,7 +168,7 @@ void EveryElement(fen::Frame& f, u32* r, u32 globalPool, u32 localPool) {
 // (id, buffer, n): n bytes between a global variable and the buffer, out of
 // the variable (Out) or into it; signed count, no look at kind or count.
 template <bool Out>
-void CopyBytes(fen::Frame& f, u32* r) {
+fen::Flow CopyBytes(fen::Frame& f, u32* r) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kLr);
     r[fen::SP] -= kRefSize;
@@ -194,10 +194,10 @@ void CopyBytes(fen::Frame& f, u32* r) {
 } // namespace
 
 // Gives every element of a variable its descriptor's start value.
-FEN_FUNC(GameVarReset) { EveryElement<true>(f, r, 0x0204B42C, 0x0204B430); }
+FEN_FUNC(GameVarReset) { return EveryElement<true>(f, r, 0x0204B42C, 0x0204B430); }
 
 // Sets every element of a variable to 0.
-FEN_FUNC(GameVarClear) { EveryElement<false>(f, r, 0x0204B494, 0x0204B498); }
+FEN_FUNC(GameVarClear) { return EveryElement<false>(f, r, 0x0204B494, 0x0204B498); }
 
 // Fills a reference record: the variable's descriptor and its address (the
 // global area for ids below 0x400, 4-byte slots from the context above).
@@ -223,7 +223,7 @@ FEN_FUNC(GameVarGet) {
     r[1] = r[0];
     r[0] = r[fen::SP];
     FEN_CALL(GameVarRef);
-    ReadByKind<false>(f, r, kR4);
+    return ReadByKind<false>(f, r, kR4);
 }
 
 // The value of one element of a variable.
@@ -237,7 +237,7 @@ FEN_FUNC(GameVarGetAt) {
     r[1] = r[0];
     r[0] = r[fen::SP];
     FEN_CALL(GameVarRef);
-    ReadByKind<true>(f, r, kR4 | kR5);
+    return ReadByKind<true>(f, r, kR4 | kR5);
 }
 
 // Writes a variable's element 0.
@@ -251,7 +251,7 @@ FEN_FUNC(GameVarSet) {
     r[1] = r[0];
     r[0] = r[fen::SP];
     FEN_CALL(GameVarRef);
-    WriteByKind<false>(f, r, kR4 | kR5 | kR6);
+    return WriteByKind<false>(f, r, kR4 | kR5 | kR6);
 }
 
 // Writes one element of a variable.
@@ -266,7 +266,7 @@ FEN_FUNC(GameVarSetAt) {
     r[1] = r[0];
     r[0] = r[fen::SP];
     FEN_CALL(GameVarRef);
-    WriteByKind<true>(f, r, kR4 | kR5 | kR6);
+    return WriteByKind<true>(f, r, kR4 | kR5 | kR6);
 }
 
 // The 32-bit sum of all elements of a variable.
@@ -298,7 +298,7 @@ FEN_FUNC(GameVarSum) {
 }
 
 // Copies n bytes out of a global variable, whatever its kind.
-FEN_FUNC(GameVarReadBytes) { CopyBytes<true>(f, r); }
+FEN_FUNC(GameVarReadBytes) { return CopyBytes<true>(f, r); }
 
 // Copies n bytes out of a global variable and ends them with a zero byte.
 FEN_FUNC(GameVarReadString) {
@@ -313,7 +313,7 @@ FEN_FUNC(GameVarReadString) {
 }
 
 // Copies n bytes into a global variable, whatever its kind.
-FEN_FUNC(GameVarWriteBytes) { CopyBytes<false>(f, r); }
+FEN_FUNC(GameVarWriteBytes) { return CopyBytes<false>(f, r); }
 
 // Whether every element of A equals B's element of the same index (A's count).
 FEN_FUNC(GameVarEqual) {

@@ -13,7 +13,7 @@ inline s32 S(u32 v) { return static_cast<s32>(v); }
 // reports the code fatally; the report does not come back. One instance per
 // routine, so that each keeps its call site.
 template <u32 Self>
-void ReportUnknownCode(fen::Frame& f, u32* r, u32 record, u32 textPool) {
+fen::Flow ReportUnknownCode(fen::Frame& f, u32* r, u32 record, u32 textPool) {
     FEN_CYCLES(8);
     r[4] = r[2];
     r[fen::SP] -= kDiagRecordBytes;

@@ -54,10 +54,8 @@ inline u32 StartValue(u32* r, Start s, u32 pool) {
 
 // The slot of the mode byte into r4, passed to the debug formatter with the
 // pool word's text; modes 0 and 1 have no slot and return from the routine.
-// `left` tells the caller that the routine has returned.
 template <u32 Self>
-void ModeSlot(fen::Frame& f, u32* r, u32 textPool, bool& left) {
-    left = true;
+fen::Flow ModeSlot(fen::Frame& f, u32* r, u32 textPool) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
     FEN_CALL(GlobalByte0Get);
@@ -67,16 +65,14 @@ void ModeSlot(fen::Frame& f, u32* r, u32 textPool, bool& left) {
     r[1] = r[4];
     r[0] = fen::Ld32(r, textPool);
     FEN_CALL(DebugFormat256);
-    left = false;
+    return fen::Flow::Next;
 }
 
 // Restore (true) or store (false) the per-mode copies of the current-mode
 // variables, then the pair and the array, for the mode byte's slot.
 template <bool Restore>
-void ModeVarsApply(fen::Frame& f, u32* r, u32 textPool) {
-    bool left;
-    ModeSlot<Restore ? 1 : 2>(f, r, textPool, left);
-    if (left) return;
+fen::Flow ModeVarsApply(fen::Frame& f, u32* r, u32 textPool) {
+    FEN_DO(ModeSlot<(Restore ? 1 : 2)>(f, r, textPool));
     for (r[5] = 0; r[5] < sizeof kModeVars / sizeof kModeVars[0]; r[5]++) {
         FEN_CYCLES(6);
         const ModeVar& v = kModeVars[r[5]];
@@ -112,8 +108,7 @@ void ModeVarsApply(fen::Frame& f, u32* r, u32 textPool) {
 // Copies one element between variables: to[toIndex] := from[fromIndex]. The
 // n-th pair of calls of the routine is given so that each keeps its call site.
 template <u32 N>
-void CopyElement(fen::Frame& f, u32* r, bool& left, u32 from, u32 fromIndex, u32 to, u32 toIndex) {
-    left = true;
+fen::Flow CopyElement(fen::Frame& f, u32* r, u32 from, u32 fromIndex, u32 to, u32 toIndex) {
     r[0] = 0;
     r[1] = from;
     r[2] = fromIndex;
@@ -124,35 +119,30 @@ void CopyElement(fen::Frame& f, u32* r, bool& left, u32 from, u32 fromIndex, u32
     r[1] = to;
     r[2] = toIndex;
     FEN_CALL_NTH(GameVarSetAt, N);
-    left = false;
+    return fen::Flow::Next;
 }
 
 // Pair 2 and variable 0x11 to (Restore) or from their slot.
 template <bool Restore>
-void ModeSlotCopy(fen::Frame& f, u32* r, u32 textPool) {
-    bool left;
-    ModeSlot<Restore ? 3 : 4>(f, r, textPool, left);
-    if (left) return;
+fen::Flow ModeSlotCopy(fen::Frame& f, u32* r, u32 textPool) {
+    FEN_DO(ModeSlot<(Restore ? 3 : 4)>(f, r, textPool));
     FEN_CYCLES(4);
     if (Restore)
-        CopyElement<1>(f, r, left, kPairStorage, r[4], kModePair, 0);
+        FEN_DO(CopyElement<1>(f, r, kPairStorage, r[4], kModePair, 0));
     else
-        CopyElement<1>(f, r, left, kModePair, 0, kPairStorage, r[4]);
-    if (left) return;
+        FEN_DO(CopyElement<1>(f, r, kModePair, 0, kPairStorage, r[4]));
     FEN_CYCLES(4);
     if (Restore)
-        CopyElement<2>(f, r, left, kPairStorage, (r[4] + 4) & 0xFFFF, kModePair, 1);
+        FEN_DO(CopyElement<2>(f, r, kPairStorage, (r[4] + 4) & 0xFFFF, kModePair, 1));
     else
-        CopyElement<2>(f, r, left, kModePair, 1, kPairStorage, (r[4] + 4) & 0xFFFF);
-    if (left) return;
+        FEN_DO(CopyElement<2>(f, r, kModePair, 1, kPairStorage, (r[4] + 4) & 0xFFFF));
     for (r[5] = 0; r[5] < kModeArrayElements; r[5]++) {
         FEN_CYCLES(8);
         const u32 stored = (r[4] * kModeArrayElements + r[5]) & 0xFFFF;
         if (Restore)
-            CopyElement<3>(f, r, left, kArrayStorage, stored, kModeArray, r[5]);
+            FEN_DO(CopyElement<3>(f, r, kArrayStorage, stored, kModeArray, r[5]));
         else
-            CopyElement<3>(f, r, left, kModeArray, r[5], kArrayStorage, stored);
-        if (left) return;
+            FEN_DO(CopyElement<3>(f, r, kModeArray, r[5], kArrayStorage, stored));
     }
     FEN_CYCLES(2);
     FEN_POP_RETURN(kR4 | kR5);
@@ -160,7 +150,7 @@ void ModeSlotCopy(fen::Frame& f, u32* r, u32 textPool) {
 
 // Clears the variables of `ids` in order, then returns.
 template <u32 Count>
-void ClearEach(fen::Frame& f, u32* r, const u32 (&ids)[Count], u32 saved) {
+fen::Flow ClearEach(fen::Frame& f, u32* r, const u32 (&ids)[Count], u32 saved) {
     for (r[4] = 0; r[4] < Count; r[4]++) {
         FEN_CYCLES(4);
         r[0] = 0;
@@ -251,10 +241,10 @@ FEN_FUNC(GameVarResetModeVars) {
 }
 
 // Restores the current-mode state from the mode's slot.
-FEN_FUNC(ModeVarsApplyA) { ModeVarsApply<true>(f, r, 0x0204C1E0); }
+FEN_FUNC(ModeVarsApplyA) { return ModeVarsApply<true>(f, r, 0x0204C1E0); }
 
 // Stores the current-mode state into the mode's slot.
-FEN_FUNC(ModeVarsApplyB) { ModeVarsApply<false>(f, r, 0x0204C404); }
+FEN_FUNC(ModeVarsApplyB) { return ModeVarsApply<false>(f, r, 0x0204C404); }
 
 // Pairs 2 to 12 to (0, 0), the mode pair and array storage cleared, and the
 // fall-back sources of the derived value and flag 0x6F at their start.
@@ -305,10 +295,10 @@ FEN_FUNC(GameVarInitPairs) {
 }
 
 // Restores pair 2 and variable 0x11 from the mode's slot.
-FEN_FUNC(GameVarModeSlotRestore) { ModeSlotCopy<true>(f, r, 0x0204CCB4); }
+FEN_FUNC(GameVarModeSlotRestore) { return ModeSlotCopy<true>(f, r, 0x0204CCB4); }
 
 // Stores pair 2 and variable 0x11 into the mode's slot.
-FEN_FUNC(GameVarModeSlotSave) { ModeSlotCopy<false>(f, r, 0x0204CD84); }
+FEN_FUNC(GameVarModeSlotSave) { return ModeSlotCopy<false>(f, r, 0x0204CD84); }
 
 // Clears the arrays 0x55 and 0x56 and sets 0x57 to 1.
 FEN_FUNC(GameVarInitGroup55) {
@@ -331,5 +321,5 @@ FEN_FUNC(GameVarInitGroup55) {
 FEN_FUNC(GameVarInitGroup4F) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    ClearEach(f, r, kGroup4F, kR4);
+    return ClearEach(f, r, kGroup4F, kR4);
 }

@@ -8,27 +8,22 @@ using namespace ov03;
 
 namespace {
 // Allocates `bytes` of kind 8 into the pointer word behind `pool` and
-// zero-fills them; r4 is left holding the pointer word's address. False when
-// a call diverted (the routine leaves at once).
-bool TakeZeroedBlock(fen::Frame& f, u32* r, u32 pool, u32 bytes) {
-    bool went = false;
-    [&] {
-        FEN_CYCLES(3);
-        r[0] = bytes;
-        r[1] = kWorkHeapKind;
-        FEN_CALL(MemAlloc);
-        FEN_CYCLES(4);
-        r[4] = fen::Ld32(r, pool);
-        fen::St32(r, r[4], r[0]);
-        r[1] = bytes;
-        FEN_CALL(MemZero8);
-        went = true;
-    }();
-    return went;
+// zero-fills them; r4 is left holding the pointer word's address.
+fen::Flow TakeZeroedBlock(fen::Frame& f, u32* r, u32 pool, u32 bytes) {
+    FEN_CYCLES(3);
+    r[0] = bytes;
+    r[1] = kWorkHeapKind;
+    FEN_CALL(MemAlloc);
+    FEN_CYCLES(4);
+    r[4] = fen::Ld32(r, pool);
+    fen::St32(r, r[4], r[0]);
+    r[1] = bytes;
+    FEN_CALL(MemZero8);
+    return fen::Flow::Next;
 }
 
 // The common freer: MemFree when the pointer word holds a block, then 0.
-void FreeBlockBody(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow FreeBlockBody(fen::Frame& f, u32* r, u32 pool) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(r, pool);
@@ -45,7 +40,7 @@ void FreeBlockBody(fen::Frame& f, u32* r, u32 pool) {
 FEN_FUNC(Ov3SceneACreate) {
     FEN_CYCLES(2);
     fen::Push(r, kR4 | kLr);
-    if (!TakeZeroedBlock(f, r, kSceneACreatePool, kSceneABytes)) return;
+    FEN_DO(TakeZeroedBlock(f, r, kSceneACreatePool, kSceneABytes));
     FEN_CYCLES(5);
     r[0] = fen::Ld32(r, r[4]);
     fen::St32(r, r[0] + kSaState, 0);
@@ -53,13 +48,13 @@ FEN_FUNC(Ov3SceneACreate) {
     FEN_POP_RETURN(kR4);
 }
 
-FEN_FUNC(Ov3SceneAFree) { FreeBlockBody(f, r, kSceneAFreePool); }
+FEN_FUNC(Ov3SceneAFree) { return FreeBlockBody(f, r, kSceneAFreePool); }
 
 // Scene B's block, in the same shape as scene A's.
 FEN_FUNC(Ov3SceneBCreate) {
     FEN_CYCLES(2);
     fen::Push(r, kR4 | kLr);
-    if (!TakeZeroedBlock(f, r, kSceneBCreatePool, kSceneBBytes)) return;
+    FEN_DO(TakeZeroedBlock(f, r, kSceneBCreatePool, kSceneBBytes));
     FEN_CYCLES(5);
     r[0] = fen::Ld32(r, r[4]);
     fen::St32(r, r[0] + kSbState, 0);
@@ -67,13 +62,13 @@ FEN_FUNC(Ov3SceneBCreate) {
     FEN_POP_RETURN(kR4);
 }
 
-FEN_FUNC(Ov3SceneBFree) { FreeBlockBody(f, r, kSceneBFreePool); }
+FEN_FUNC(Ov3SceneBFree) { return FreeBlockBody(f, r, kSceneBFreePool); }
 
 // Transfer B's block with no entry to send.
 FEN_FUNC(Ov3XferBCreateDefault) {
     FEN_CYCLES(2);
     fen::Push(r, kR4 | kLr);
-    if (!TakeZeroedBlock(f, r, kXferBCreateDefaultPool, kXferBBytes)) return;
+    FEN_DO(TakeZeroedBlock(f, r, kXferBCreateDefaultPool, kXferBBytes));
     FEN_CYCLES(6);
     r[0] = fen::Ld32(r, r[4]);
     fen::St32(r, r[0] + kXbState, 0);
@@ -87,7 +82,7 @@ FEN_FUNC(Ov3XferBCreate) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[5] = r[0];
-    if (!TakeZeroedBlock(f, r, kXferBCreatePool, kXferBBytes)) return;
+    FEN_DO(TakeZeroedBlock(f, r, kXferBCreatePool, kXferBBytes));
     FEN_CYCLES(5);
     r[0] = fen::Ld32(r, r[4]);
     fen::St32(r, r[0] + kXbState, 0);
@@ -95,7 +90,7 @@ FEN_FUNC(Ov3XferBCreate) {
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
-FEN_FUNC(Ov3XferBFree) { FreeBlockBody(f, r, kXferBFreePool); }
+FEN_FUNC(Ov3XferBFree) { return FreeBlockBody(f, r, kXferBFreePool); }
 
 // Transfer A's block for the state-table entry (or flag) in r0: its first
 // state, and the 32-byte information area overlay 1 is handed.
@@ -103,7 +98,7 @@ FEN_FUNC(Ov3XferACreate) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[5] = r[0];
-    if (!TakeZeroedBlock(f, r, kXferACreatePool, kXferABytes)) return;
+    FEN_DO(TakeZeroedBlock(f, r, kXferACreatePool, kXferABytes));
     FEN_CYCLES(9);
     r[0] = fen::Ld32(r, r[4]);
     fen::St32(r, r[0] + kXaState, 0xA000);
@@ -114,16 +109,16 @@ FEN_FUNC(Ov3XferACreate) {
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
-FEN_FUNC(Ov3XferAFree) { FreeBlockBody(f, r, kXferAFreePool); }
+FEN_FUNC(Ov3XferAFree) { return FreeBlockBody(f, r, kXferAFreePool); }
 
 // Scene C's block: its state word.
 FEN_FUNC(Ov3SceneCCreate) {
     FEN_CYCLES(2);
     fen::Push(r, kR4 | kLr);
-    if (!TakeZeroedBlock(f, r, kSceneCCreatePool, kSceneCBytes)) return;
+    FEN_DO(TakeZeroedBlock(f, r, kSceneCCreatePool, kSceneCBytes));
     FEN_CYCLES(3);
     fen::St32(r, fen::Ld32(r, r[4]) + kScState, 0);
     FEN_POP_RETURN(kR4);
 }
 
-FEN_FUNC(Ov3SceneCFree) { FreeBlockBody(f, r, kSceneCFreePool); }
+FEN_FUNC(Ov3SceneCFree) { return FreeBlockBody(f, r, kSceneCFreePool); }

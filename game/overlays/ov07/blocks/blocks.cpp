@@ -9,7 +9,7 @@ using namespace ov07;
 
 namespace {
 // The common freer: MemFree when the pointer word holds a block, then 0.
-void FreeBlockBody(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow FreeBlockBody(fen::Frame& f, u32* r, u32 pool) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(r, pool);
@@ -50,7 +50,7 @@ FEN_FUNC(Ov7SceneBCreate) {
     FEN_POP_RETURN(kR4);
 }
 
-FEN_FUNC(Ov7SceneBFree) { FreeBlockBody(f, r, kSceneBFreePool); }
+FEN_FUNC(Ov7SceneBFree) { return FreeBlockBody(f, r, kSceneBFreePool); }
 
 // How many of the list's entries carry a mark.
 FEN_FUNC(Ov7SceneBMarkedCount) {
@@ -88,9 +88,9 @@ FEN_FUNC(Ov7XferACreate) {
     FEN_POP_RETURN(kR4);
 }
 
-FEN_FUNC(Ov7XferAFree) { FreeBlockBody(f, r, kXferAFreePool); }
+FEN_FUNC(Ov7XferAFree) { return FreeBlockBody(f, r, kXferAFreePool); }
 
-FEN_FUNC(Ov7XferBFree) { FreeBlockBody(f, r, kXferBFreePool); }
+FEN_FUNC(Ov7XferBFree) { return FreeBlockBody(f, r, kXferBFreePool); }
 
 // Whether the sub-scene wrote a slot or registered a peer.
 FEN_FUNC(Ov7XferBChanged) {

@@ -19,7 +19,7 @@ inline u32 Kind1Record(u32* r, u32 pool, u32 slot) {
 // Kinds 1 and 2: posts the actor's event pair and publishes alias 47 (the
 // actor for kind 1, none for kind 2); r4 = the record.
 template <int K>
-void ActivateBody(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow ActivateBody(fen::Frame& f, u32* r, u32 pool) {
     constexpr ActorKind A = ActorKindOf(K);
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
@@ -45,7 +45,7 @@ void ActivateBody(fen::Frame& f, u32* r, u32 pool) {
 // Kinds 1 and 2 activated by the kind-1 actor in slot r0: alias 46 is set
 // before the activation, which may still fail.
 template <int K>
-void ActivateWithBody(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow ActivateWithBody(fen::Frame& f, u32* r, u32 pool) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[4] = r[1];
@@ -90,7 +90,7 @@ FEN_FUNC(EntityKind1SetControl) {
 }
 
 // Posts a kind-1 actor's event; alias 47 = that actor.
-FEN_FUNC(EntityKind1Activate) { ActivateBody<1>(f, r, kActivate1Pool); }
+FEN_FUNC(EntityKind1Activate) { return ActivateBody<1>(f, r, kActivate1Pool); }
 
 // Stops a kind-1 actor on its default animation and requests a global script.
 FEN_FUNC(EntityKind1HaltAndRequest) {
@@ -112,10 +112,10 @@ FEN_FUNC(EntityKind1HaltAndRequest) {
 }
 
 // A kind-1 actor activates another kind-1 actor.
-FEN_FUNC(EntityKind1ActivateWith) { ActivateWithBody<1>(f, r, kActivateWith1Pool); }
+FEN_FUNC(EntityKind1ActivateWith) { return ActivateWithBody<1>(f, r, kActivateWith1Pool); }
 
 // A kind-1 actor activates a kind-2 actor.
-FEN_FUNC(EntityKind2ActivateWith) { ActivateWithBody<2>(f, r, kActivateWith2Pool); }
+FEN_FUNC(EntityKind2ActivateWith) { return ActivateWithBody<2>(f, r, kActivateWith2Pool); }
 
 // A kind-1 actor activates an area; the aliases are set only when it posted.
 FEN_FUNC(AreaActivateWith) {
@@ -157,7 +157,7 @@ FEN_FUNC(EntityKind1Slot0ControlIs1) {
 }
 
 // Posts a kind-2 actor's event; alias 47 = none.
-FEN_FUNC(EntityKind2Activate) { ActivateBody<2>(f, r, kActivate2Pool); }
+FEN_FUNC(EntityKind2Activate) { return ActivateBody<2>(f, r, kActivate2Pool); }
 
 // Posts an area's event pair, or the script numbered by its id when it has none.
 FEN_FUNC(AreaActivate) {

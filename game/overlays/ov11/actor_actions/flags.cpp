@@ -12,7 +12,7 @@ constexpr u32 kSet1Pool = 0x022F87B4, kClear1Pool = 0x022F8818, kSet2Pool = 0x02
 
 // r4 = record, r5 = mask.
 template <int K, bool kSet>
-void FlagsBody(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow FlagsBody(fen::Frame& f, u32* r, u32 pool) {
     constexpr ActorKind A = ActorKindOf(K);
     FEN_CYCLES(7);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
@@ -47,19 +47,19 @@ void FlagsBody(fen::Frame& f, u32* r, u32 pool) {
 } // namespace
 
 // Sets flag bits of a kind-1 actor.
-FEN_FUNC(EntityKind1SetFlags) { FlagsBody<1, true>(f, r, kSet1Pool); }
+FEN_FUNC(EntityKind1SetFlags) { return FlagsBody<1, true>(f, r, kSet1Pool); }
 
 // Clears flag bits of a kind-1 actor.
-FEN_FUNC(EntityKind1ClearFlags) { FlagsBody<1, false>(f, r, kClear1Pool); }
+FEN_FUNC(EntityKind1ClearFlags) { return FlagsBody<1, false>(f, r, kClear1Pool); }
 
 // Sets flag bits of a kind-2 actor.
-FEN_FUNC(EntityKind2SetFlags) { FlagsBody<2, true>(f, r, kSet2Pool); }
+FEN_FUNC(EntityKind2SetFlags) { return FlagsBody<2, true>(f, r, kSet2Pool); }
 
 // Clears flag bits of a kind-2 actor.
-FEN_FUNC(EntityKind2ClearFlags) { FlagsBody<2, false>(f, r, kClear2Pool); }
+FEN_FUNC(EntityKind2ClearFlags) { return FlagsBody<2, false>(f, r, kClear2Pool); }
 
 // Sets flag bits of a kind-3 actor.
-FEN_FUNC(EntityKind3SetFlags) { FlagsBody<3, true>(f, r, kSet3Pool); }
+FEN_FUNC(EntityKind3SetFlags) { return FlagsBody<3, true>(f, r, kSet3Pool); }
 
 // Clears flag bits of a kind-3 actor.
-FEN_FUNC(EntityKind3ClearFlags) { FlagsBody<3, false>(f, r, kClear3Pool); }
+FEN_FUNC(EntityKind3ClearFlags) { return FlagsBody<3, false>(f, r, kClear3Pool); }

@@ -26,7 +26,7 @@ void CellRect(u32* r, u32 min, u32 max) {
 }
 
 // r0 = a map probe's answer for the cell rectangle on the stack (B: mask 0x48).
-bool ProbeMap(fen::Frame& f, u32* r, bool b) {
+fen::Flow ProbeMap(fen::Frame& f, u32* r, bool b) {
     FEN_CYCLES(3);
     r[0] = r[fen::SP] + kOrigin;
     r[1] = r[fen::SP] + kSize;
@@ -34,21 +34,21 @@ bool ProbeMap(fen::Frame& f, u32* r, bool b) {
         OV11_HELPER_CALL_NTH(MainLayerProbeB, 1);
     else
         OV11_HELPER_CALL_NTH(MainLayerProbeA, 1);
-    return true;
+    return fen::Flow::Next;
 }
 
 // r0 = the first kind-1 actor other than slot `skip` that blocks movers within [r5, r6), or -1.
-bool FindKind1Blocker(fen::Frame& f, u32* r, u32 skip) {
+fen::Flow FindKind1Blocker(fen::Frame& f, u32* r, u32 skip) {
     FEN_CYCLES(4);
     r[0] = skip;
     r[1] = kFlagKind1;
     r[2] = r[5];
     r[3] = r[6];
     OV11_HELPER_CALL_NTH(EntityKind1FindInBox, 1);
-    return true;
+    return fen::Flow::Next;
 }
 
-inline void Leave(fen::Frame& f, u32* r, u32 result) {
+inline fen::Flow Leave(fen::Frame& f, u32* r, u32 result) {
     r[0] = result;
     r[fen::SP] += kCellFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -71,17 +71,17 @@ FEN_FUNC(EntityKind1TestBlocked) {
     if (r[0] != 0) return Leave(f, r, 0);
     CellRect(r, r[5], r[6]);
     if (fen::Ld32(r, r[4] + A.flags) & kFlagMapA) {
-        if (!ProbeMap(f, r, false)) return;
+        FEN_DO(ProbeMap(f, r, false));
         if (r[0] != 0) return Leave(f, r, kBlockMap);
     }
     FEN_CYCLES(2);
     if (fen::Ld32(r, r[4] + A.flags) & kFlagMapB) {
-        if (!ProbeMap(f, r, true)) return;
+        FEN_DO(ProbeMap(f, r, true));
         if (r[0] != 0) return Leave(f, r, kBlockMap);
     }
     FEN_CYCLES(2);
     if (fen::Ld32(r, r[4] + A.flags) & kFlagKind1) {
-        if (!FindKind1Blocker(f, r, fen::LdS16(r, r[4] + A.index))) return;
+        FEN_DO(FindKind1Blocker(f, r, fen::LdS16(r, r[4] + A.index)));
         if (static_cast<s32>(r[0]) >= 0) return Leave(f, r, kBlockKind1);
     }
     FEN_CYCLES(2);
@@ -102,7 +102,7 @@ FEN_FUNC(EntityKind1TestBlocked) {
         FEN_CYCLES(2);
         if (static_cast<s32>(r[0]) >= 0) return Leave(f, r, kBlockArea);
     }
-    Leave(f, r, 0);
+    return Leave(f, r, 0);
 }
 
 // Moves a kind-1 actor's box around the centre at r1: 0, or the class that
@@ -141,7 +141,7 @@ FEN_FUNC(EntityKind1MoveTo) {
     fen::St32(r, r[4] + A.box + 4, fen::Ld32(r, r[5] + 4));
     fen::St32(r, r[4] + A.box + 8, fen::Ld32(r, r[6]));
     fen::St32(r, r[4] + A.box + 12, fen::Ld32(r, r[6] + 4));
-    Leave(f, r, 0);
+    return Leave(f, r, 0);
 }
 
 // The reduced blocking test of a kind-2 actor: the map's first class, then
@@ -156,13 +156,13 @@ FEN_FUNC(EntityKind2TestBlocked) {
     r[6] = r[2];
     CellRect(r, r[5], r[6]);
     if (fen::Ld32(r, r[4] + A.flags) & kFlagMapA) {
-        if (!ProbeMap(f, r, false)) return;
+        FEN_DO(ProbeMap(f, r, false));
         if (r[0] != 0) return Leave(f, r, kBlockMap);
     }
     FEN_CYCLES(2);
     if (fen::Ld32(r, r[4] + A.flags) & kFlagKind1) {
-        if (!FindKind1Blocker(f, r, kNone)) return;
+        FEN_DO(FindKind1Blocker(f, r, kNone));
         if (static_cast<s32>(r[0]) >= 0) return Leave(f, r, kBlockKind1);
     }
-    Leave(f, r, 0);
+    return Leave(f, r, 0);
 }

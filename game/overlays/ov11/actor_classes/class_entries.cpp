@@ -154,26 +154,26 @@ inline bool CentredBox(u32* r, u32 rec, const KindLayout& k, u32 centre, u32 min
            !Less(y0, fen::Ld32(r, rec + k.boundMin + 4)) && Less(y1, fen::Ld32(r, rec + k.boundMax + 4));
 }
 
-bool AnimBusy(fen::Frame& f, u32* r, const KindLayout& k) {
+fen::Flow AnimBusy(fen::Frame& f, u32* r, const KindLayout& k) {
     FEN_CYCLES(4);
     if (fen::Ld8(r, r[0] + k.animChanged) != 0) {
         r[0] = 1;
-        return true;
+        return fen::Flow::Next;
     }
     r[0] += k.sprite;
     OV11_HELPER_CALL_NTH(SceneSpriteIsVisible, 1);
-    return true;
+    return fen::Flow::Next;
 }
-bool EffectBusy(fen::Frame& f, u32* r, const KindLayout& k, bool testCommand) {
+fen::Flow EffectBusy(fen::Frame& f, u32* r, const KindLayout& k, bool testCommand) {
     FEN_CYCLES(4);
     if ((testCommand && fen::LdS16(r, r[0] + k.pendingEffect) != kNone) ||
         fen::LdS16(r, r[0] + k.pendingEffectId) != 0) {
         r[0] = 1;
-        return true;
+        return fen::Flow::Next;
     }
     r[0] += k.sprite;
     OV11_HELPER_CALL_NTH(SpriteEffectBusy, 1);
-    return true;
+    return fen::Flow::Next;
 }
 
 constexpr u32 kMoveFrame = 0x10; // the new box: min pair, max pair
@@ -263,14 +263,14 @@ FEN_FUNC(EntityKind1ClassQueueEffect) {
 FEN_FUNC(EntityKind1ClassAnimBusy) {
     FEN_CYCLES(3);
     fen::Push(r, kLr);
-    if (!AnimBusy(f, r, kKind1)) return;
+    FEN_DO(AnimBusy(f, r, kKind1));
     FEN_POP_RETURN(0);
 }
 // 1 while an effect waits for the display pass or the sprite's effect runs.
 FEN_FUNC(EntityKind1ClassEffectBusy) {
     FEN_CYCLES(3);
     fen::Push(r, kLr);
-    if (!EffectBusy(f, r, kKind1, false)) return;
+    FEN_DO(EffectBusy(f, r, kKind1, false));
     FEN_POP_RETURN(0);
 }
 FEN_FUNC(EntityKind1ClassFlags) {
@@ -416,13 +416,13 @@ FEN_FUNC(EntityKind2ClassQueueEffect) {
 FEN_FUNC(EntityKind2ClassAnimBusy) {
     FEN_CYCLES(3);
     fen::Push(r, kLr);
-    if (!AnimBusy(f, r, kKind2)) return;
+    FEN_DO(AnimBusy(f, r, kKind2));
     FEN_POP_RETURN(0);
 }
 FEN_FUNC(EntityKind2ClassEffectBusy) {
     FEN_CYCLES(3);
     fen::Push(r, kLr);
-    if (!EffectBusy(f, r, kKind2, false)) return;
+    FEN_DO(EffectBusy(f, r, kKind2, false));
     FEN_POP_RETURN(0);
 }
 FEN_FUNC(EntityKind2ClassFlags) {
@@ -534,14 +534,14 @@ FEN_FUNC(EntityKind3ClassQueueEffect) {
 FEN_FUNC(EntityKind3ClassAnimBusy) {
     FEN_CYCLES(3);
     fen::Push(r, kLr);
-    if (!AnimBusy(f, r, kKind3)) return;
+    FEN_DO(AnimBusy(f, r, kKind3));
     FEN_POP_RETURN(0);
 }
 // Kind 3 also waits while a queued command has not reached the display pass.
 FEN_FUNC(EntityKind3ClassEffectBusy) {
     FEN_CYCLES(3);
     fen::Push(r, kLr);
-    if (!EffectBusy(f, r, kKind3, true)) return;
+    FEN_DO(EffectBusy(f, r, kKind3, true));
     FEN_POP_RETURN(0);
 }
 FEN_FUNC(EntityKind3ClassFlags) {

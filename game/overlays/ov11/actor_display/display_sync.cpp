@@ -37,7 +37,7 @@ bool Less(u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(b); }
 // The pass of one kind; r4 = slot, r5 = record, r6 = sprite, r7 = height,
 // r8 = the record table; the centre pair lies at SP + 8.
 template <class K>
-void DisplaySync(fen::Frame& f, u32* r) {
+fen::Flow DisplaySync(fen::Frame& f, u32* r) {
     constexpr bool kKind1 = std::is_same_v<K, Kind1>;
     FEN_CYCLES(6);
     fen::Push(r, kR3 | kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
@@ -119,10 +119,10 @@ void DisplaySync(fen::Frame& f, u32* r) {
 } // namespace
 
 // The kind-1 actors' sprites, shadows and walk timers.
-FEN_FUNC(EntityKind1DisplaySync) { DisplaySync<Kind1>(f, r); }
+FEN_FUNC(EntityKind1DisplaySync) { return DisplaySync<Kind1>(f, r); }
 
 // The kind-2 actors' sprites.
-FEN_FUNC(EntityKind2DisplaySync) { DisplaySync<Kind2>(f, r); }
+FEN_FUNC(EntityKind2DisplaySync) { return DisplaySync<Kind2>(f, r); }
 
 // The kind-3 actors' sprites.
-FEN_FUNC(EntityKind3DisplaySync) { DisplaySync<Kind3>(f, r); }
+FEN_FUNC(EntityKind3DisplaySync) { return DisplaySync<Kind3>(f, r); }

@@ -52,9 +52,9 @@ constexpr u32 kStartSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9;
 
 // Runs visit() for every used slot of the kind's table in slot order, with
 // r4 the layer argument, r5 the group argument, r6 the slot, r7 its record
-// and r9 the table; visit returns false when one of its calls diverted.
+// and r9 the table.
 template <class Visit>
-bool ForEachUsed(u32* r, const GroupKind& g, u32 pool, Visit visit) {
+fen::Flow ForEachUsed(u32* r, const GroupKind& g, u32 pool, Visit visit) {
     FEN_CYCLES(8);
     r[4] = r[0];
     r[5] = r[1];
@@ -63,17 +63,17 @@ bool ForEachUsed(u32* r, const GroupKind& g, u32 pool, Visit visit) {
         FEN_CYCLES(6);
         r[7] = Record(g, r[9], r[6]);
         if (fen::LdS16(r, r[7] + g.k.id) == kNone) continue;
-        if (!visit()) return false;
+        FEN_DO(visit());
     }
-    return true;
+    return fen::Flow::Next;
 }
 
 // Start: each selected actor's script looked up by its type; r0 = the starts' results ORed (r8).
-bool StartGroupScripts(fen::Frame& f, u32* r, const GroupKind& g) {
+fen::Flow StartGroupScripts(fen::Frame& f, u32* r, const GroupKind& g) {
     r[8] = 0;
     const bool layerRule = LayerRule(r[0]);
-    const bool done = ForEachUsed(r, g, g.startPool, [&] {
-        if (layerRule ? !InLayer(r, g, r[7], r[4], r[5]) : !InGroup(r, g, r[7], r[5])) return true;
+    FEN_DO(ForEachUsed(r, g, g.startPool, [&] {
+        if (layerRule ? !InLayer(r, g, r[7], r[4], r[5]) : !InGroup(r, g, r[7], r[5])) return fen::Flow::Next;
         const u32 request = r[fen::SP] + kRequest;
         fen::OutArg(r, 0, r[5]);
         r[0] = request;
@@ -85,7 +85,7 @@ bool StartGroupScripts(fen::Frame& f, u32* r, const GroupKind& g) {
         u32 mode;
         if (layerRule) {
             if (r[0] == 0) {
-                if (!g.pair) return true; // kinds 2 and 3 have no fallback
+                if (!g.pair) return fen::Flow::Next; // kinds 2 and 3 have no fallback
                 // A type without a script of its own gets a common one.
                 const u32 kind =
                     fen::LdS16(r, fen::Ld32(r, kTypeTablePool) + fen::LdS16(r, r[7] + g.k.id) * kTypeEntrySize);
@@ -100,7 +100,7 @@ bool StartGroupScripts(fen::Frame& f, u32* r, const GroupKind& g) {
             r[1] = request;
             OV11_HELPER_CALL_NTH(ScriptContextUsesScript, 1);
             FEN_CYCLES(2);
-            if (r[0] != 0) return true; // already running it
+            if (r[0] != 0) return fen::Flow::Next; // already running it
             r[0] = r[7] + g.k.boundMin;
             r[1] = r[7] + g.k.boundMax;
             OV11_HELPER_CALL_NTH(MainLayerBounds, 1);
@@ -114,7 +114,7 @@ bool StartGroupScripts(fen::Frame& f, u32* r, const GroupKind& g) {
             OV11_HELPER_CALL_NTH(ScriptStartRecordForEvent, 2);
             mode = 1;
         } else {
-            return true;
+            return fen::Flow::Next;
         }
         FEN_CYCLES(6);
         if (mode != kNone) fen::St16(r, request + kReqMode, mode);
@@ -129,43 +129,41 @@ bool StartGroupScripts(fen::Frame& f, u32* r, const GroupKind& g) {
         FEN_CYCLES(3);
         r[8] |= r[0];
         fen::St8(r, r[7] + g.k.animChanged, 1);
-        return true;
-    });
-    if (!done) return false;
+        return fen::Flow::Next;
+    }));
     r[0] = r[8];
-    return true;
+    return fen::Flow::Next;
 }
 
 // Stop: the layer's scripts stopped, or the group's (and every unassigned
 // actor's) halted and their group dropped. r0 = the results ORed.
-bool StopGroupScripts(fen::Frame& f, u32* r, const GroupKind& g) {
+fen::Flow StopGroupScripts(fen::Frame& f, u32* r, const GroupKind& g) {
     r[8] = 0;
     const bool layerRule = LayerRule(r[0]);
-    const bool done = ForEachUsed(r, g, g.stopPool, [&] {
+    FEN_DO(ForEachUsed(r, g, g.stopPool, [&] {
         r[0] = r[7] + g.k.script;
         if (layerRule) {
-            if (!InLayer(r, g, r[7], r[4], r[5])) return true;
+            if (!InLayer(r, g, r[7], r[4], r[5])) return fen::Flow::Next;
             OV11_HELPER_CALL_NTH(ScriptContextClear, 1);
         } else {
-            if (!Unassigned(r, g, r[7]) && !InGroup(r, g, r[7], r[5])) return true;
+            if (!Unassigned(r, g, r[7]) && !InGroup(r, g, r[7], r[5])) return fen::Flow::Next;
             OV11_HELPER_CALL_NTH(ScriptContextHalt, 1);
             fen::St8(r, r[7] + g.k.group, kNone);
         }
         FEN_CYCLES(2);
         r[8] |= r[0];
-        return true;
-    });
-    if (!done) return false;
+        return fen::Flow::Next;
+    }));
     r[0] = r[8];
-    return true;
+    return fen::Flow::Next;
 }
 
 // Unbind: the layer's scripts cancelled and their layer binding dropped, or
 // the group's cancelled with their group dropped.
-bool UnbindGroup(fen::Frame& f, u32* r, const GroupKind& g) {
+fen::Flow UnbindGroup(fen::Frame& f, u32* r, const GroupKind& g) {
     const bool layerRule = LayerRule(r[0]);
     return ForEachUsed(r, g, g.unbindPool, [&] {
-        if (layerRule ? !InLayer(r, g, r[7], r[4], r[5]) : !InGroup(r, g, r[7], r[5])) return true;
+        if (layerRule ? !InLayer(r, g, r[7], r[4], r[5]) : !InGroup(r, g, r[7], r[5])) return fen::Flow::Next;
         r[0] = r[7] + g.k.script;
         r[1] = layerRule ? 0 : 1;
         OV11_HELPER_CALL_NTH(ScriptContextCancel, 1);
@@ -176,13 +174,13 @@ bool UnbindGroup(fen::Frame& f, u32* r, const GroupKind& g) {
         } else {
             fen::St8(r, r[7] + g.k.group, kNone);
         }
-        return true;
+        return fen::Flow::Next;
     });
 }
 
 // Free: the layer's slots, or the group's; an actor without a group is
 // freed only when it has no layer either.
-bool FreeGroup(fen::Frame& f, u32* r, const GroupKind& g) {
+fen::Flow FreeGroup(fen::Frame& f, u32* r, const GroupKind& g) {
     const bool layerRule = LayerRule(r[0]);
     return ForEachUsed(r, g, g.freePool, [&] {
         bool selected;
@@ -193,7 +191,7 @@ bool FreeGroup(fen::Frame& f, u32* r, const GroupKind& g) {
         } else {
             selected = InGroup(r, g, r[7], r[5]);
         }
-        if (!selected) return true;
+        if (!selected) return fen::Flow::Next;
         r[0] = r[6];
         if (&g == &kGroup1) {
             if (layerRule)
@@ -211,13 +209,13 @@ bool FreeGroup(fen::Frame& f, u32* r, const GroupKind& g) {
             else
                 OV11_HELPER_CALL_NTH(EntityKind3FreeSlot, 2);
         }
-        return true;
+        return fen::Flow::Next;
     });
 }
 
 // The release of slot r0: the kind's display-object release (through its
 // veneer), the script context's, then the id.
-bool FreeSlot(fen::Frame& f, u32* r, const GroupKind& g) {
+fen::Flow FreeSlot(fen::Frame& f, u32* r, const GroupKind& g) {
     FEN_CYCLES(6);
     r[4] = Record(g, Table(r, g, g.slotPool), r[0]);
     r[0] = r[4] + g.k.sprite;
@@ -232,7 +230,7 @@ bool FreeSlot(fen::Frame& f, u32* r, const GroupKind& g) {
     OV11_HELPER_CALL_NTH(ScriptLiteralJump, 1);
     FEN_CYCLES(2);
     fen::St16(r, r[4] + g.k.id, kNone);
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -241,7 +239,7 @@ bool FreeSlot(fen::Frame& f, u32* r, const GroupKind& g) {
         FEN_CYCLES(4);                          \
         fen::Push(r, (saved) | kLr);            \
         r[fen::SP] -= (frame);                  \
-        if (!body(f, r, kind)) return;          \
+        FEN_DO(body(f, r, kind));               \
         r[fen::SP] += (frame);                  \
         FEN_POP_RETURN(saved);                  \
     } while (0)

@@ -31,18 +31,18 @@ constexpr Walk WalkOf(u32 mode) {
 inline bool Less(u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(b); }
 
 // The flag hook: actors with flag 0x20 raise bit 0x01000000 through the flag routine.
-bool FlagHook(fen::Frame& f, u32* r) {
+fen::Flow FlagHook(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     if (fen::Ld32(r, r[4] + kKind1.flags) & kFlagHook) {
         r[0] = fen::LdS16(r, r[4] + kKind1.index);
         r[1] = kFlagHookBit;
         OV11_HELPER_CALL_NTH(EntityKind1SetFlags, 1);
     }
-    return true;
+    return fen::Flow::Next;
 }
 
 // ProbeBox(record, kinds, the square) for a phase of the look-ahead: r0 = its result.
-bool LookProbe(fen::Frame& f, u32* r, u32 sq, u32 phase) {
+fen::Flow LookProbe(fen::Frame& f, u32* r, u32 sq, u32 phase) {
     FEN_CYCLES(4);
     r[0] = r[4];
     r[1] = phase <= 1 ? kBothKinds : kKind1Only; // across reach-across cells only kind-1 actors count
@@ -54,12 +54,12 @@ bool LookProbe(fen::Frame& f, u32* r, u32 sq, u32 phase) {
     case 2: OV11_HELPER_CALL_NTH(EntityKind1ProbeBox, 3); break;
     default: OV11_HELPER_CALL_NTH(EntityKind1ProbeBox, 4); break;
     }
-    return true;
+    return fen::Flow::Next;
 }
 
 // The look-ahead in direction r7 for an actor to activate; a row of
 // reach-across cells may stand between (only kind-1 actors count across it).
-bool LookAhead(fen::Frame& f, u32* r) {
+fen::Flow LookAhead(fen::Frame& f, u32* r) {
     FEN_CYCLES(6);
     const u32 sq = r[fen::SP];
     r[0] = r[7];
@@ -73,13 +73,13 @@ bool LookAhead(fen::Frame& f, u32* r) {
     const u32 range3 = fen::Ld32(r, fen::Ld32(r, kLookRange3Pool) + 4 * d);
     u32 exit;
     const auto probe = [&](u32 phase) { return LookProbe(f, r, sq, phase); };
-    if (!WalkSquare(r, r[4], sq, range1, range2, range3, 0x100, probe, exit)) return false;
+    FEN_DO(WalkSquare(r, r[4], sq, range1, range2, range3, 0x100, probe, exit));
     return SquareExitLine(f, r, kLookTextFirstPool, kLookTextPools, exit, r[9]);
 }
 
 // The walk of modes 3 to 8 in direction r7: n steps, each blocked one slid
 // along the wall on each axis; an activation ends it. r0 = the last result.
-bool WalkSteps(fen::Frame& f, u32* r, u32 steps) {
+fen::Flow WalkSteps(fen::Frame& f, u32* r, u32 steps) {
     FEN_CYCLES(10);
     const u32 sq = r[fen::SP];
     r[0] = r[7];
@@ -122,7 +122,7 @@ bool WalkSteps(fen::Frame& f, u32* r, u32 steps) {
         if (r[8] == 2) break;
     }
     r[0] = r[8];
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -153,20 +153,18 @@ FEN_FUNC(EntityKind1ApplyMotion) {
     case 14:
     case 15:
     case 16:
-    case 17:
-        if (!FlagHook(f, r)) return;
-        break;
+    case 17: FEN_DO(FlagHook(f, r)); break;
     case 1:
         fen::St32(r, r[4] + kK1AnimTimer, 0);
         r[6] = 0x300;
-        if (!FlagHook(f, r)) return;
+        FEN_DO(FlagHook(f, r));
         break;
     case 2:
     case 11:
         fen::St32(r, r[4] + kK1AnimTimer, 0);
         r[6] = fen::Ld32(r, kStandAnimPool);
-        if (!FlagHook(f, r)) return;
-        if (mode == 11 && !LookAhead(f, r)) return;
+        FEN_DO(FlagHook(f, r));
+        if (mode == 11) FEN_DO(LookAhead(f, r));
         break;
     case 3:
     case 4:
@@ -182,10 +180,10 @@ FEN_FUNC(EntityKind1ApplyMotion) {
         } else {
             fen::St32(r, r[4] + kK1AnimTimer, 4);
             r[6] = WalkOf(mode).anim;
-            if (!WalkSteps(f, r, WalkOf(mode).steps)) return;
+            FEN_DO(WalkSteps(f, r, WalkOf(mode).steps));
             if (r[0] == 2) r[6] = kNone; // an activation keeps the animation
         }
-        if (!FlagHook(f, r)) return;
+        FEN_DO(FlagHook(f, r));
         break;
     case 9:
         r[0] = fen::LdS16(r, r[4] + kKind1.id);
@@ -198,9 +196,7 @@ FEN_FUNC(EntityKind1ApplyMotion) {
         r[1] = kControlLocked;
         FEN_CALL(EntityKind1SetControl);
         break;
-    case 10:
-        if (!LookAhead(f, r)) return;
-        break;
+    case 10: FEN_DO(LookAhead(f, r)); break;
     case 18:
         FEN_CALL(InputResetAll);
         r[0] = kMenuSound;

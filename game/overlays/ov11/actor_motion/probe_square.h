@@ -82,7 +82,7 @@ enum SquareExit : u32 {
 };
 // An exit's discarded diagnostic line: the text of the first pool word for
 // exit 0, of the run of ten words from `runPool` for the others, with the distance.
-bool SquareExitLine(fen::Frame& f, u32* r, u32 firstPool, u32 runPool, u32 exit, u32 distance);
+fen::Flow SquareExitLine(fen::Frame& f, u32* r, u32 firstPool, u32 runPool, u32 exit, u32 distance);
 
 inline bool FoundExit(u32 exit) {
     return exit == kAheadFound || exit == kNearFound || exit == kAcrossFound || exit == kBeyondFound;
@@ -93,61 +93,60 @@ inline bool FoundExit(u32 exit) {
 // pixels out while the distance is below range1, on across reach-across
 // cells below range2, and beyond them for range3 counted from beyondStart.
 // probe(phase) probes the square for phase 0 (ahead), 1 (near), 2 (across)
-// or 3 (beyond), leaving its answer in r0, and returns false when its call
-// diverted. The exit goes to `exit`, the distance reached to r9 (r8: the
-// last answer).
+// or 3 (beyond), leaving its answer in r0. The exit goes to `exit`, the
+// distance reached to r9 (r8: the last answer).
 template <class Probe>
-bool WalkSquare(u32* r, u32 record, u32 sq, u32 range1, u32 range2, u32 range3, u32 beyondStart, Probe probe,
-                u32& exit) {
+fen::Flow WalkSquare(u32* r, u32 record, u32 sq, u32 range1, u32 range2, u32 range3, u32 beyondStart, Probe probe,
+                     u32& exit) {
     const auto lt = [](u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(b); };
     SquareAhead(r, record, sq);
     r[9] = 0;
-    if (!probe(0u)) return false;
+    FEN_DO(probe(0u));
     exit = kAheadFound;
-    if (r[0] == kProbeFound) return true;
+    if (r[0] == kProbeFound) return fen::Flow::Next;
     r[8] = r[0];
     SquareInFront(r, record, sq);
     for (r[9] = 0x200; lt(r[9], range1);) {
         FEN_CYCLES(8);
         exit = kNearOut;
-        if (SquareOut(r, record, sq)) return true;
-        if (!probe(1u)) return false;
+        if (SquareOut(r, record, sq)) return fen::Flow::Next;
+        FEN_DO(probe(1u));
         r[8] = r[0];
         exit = kNearFound;
-        if (r[8] == kProbeFound) return true;
+        if (r[8] == kProbeFound) return fen::Flow::Next;
         SquareMove(r, sq);
         if (r[8] == kProbeAcross) break;
         r[9] += 0x100;
     }
     exit = kNearEnd;
-    if (r[8] != kProbeAcross) return true;
+    if (r[8] != kProbeAcross) return fen::Flow::Next;
     for (; lt(r[9], range2);) {
         FEN_CYCLES(8);
         exit = kAcrossOut;
-        if (SquareOut(r, record, sq)) return true;
-        if (!probe(2u)) return false;
+        if (SquareOut(r, record, sq)) return fen::Flow::Next;
+        FEN_DO(probe(2u));
         r[8] = r[0];
         exit = kAcrossFound;
-        if (r[8] == kProbeFound) return true;
+        if (r[8] == kProbeFound) return fen::Flow::Next;
         SquareMove(r, sq);
         if (r[8] != kProbeAcross) break;
         r[9] += 0x100;
     }
     exit = kAcrossEnd;
-    if (r[8] == kProbeAcross) return true;
+    if (r[8] == kProbeAcross) return fen::Flow::Next;
     for (r[9] = beyondStart; lt(r[9], range3); r[9] += 0x100) {
         FEN_CYCLES(8);
         exit = kBeyondOut;
-        if (SquareOut(r, record, sq)) return true;
-        if (!probe(3u)) return false;
+        if (SquareOut(r, record, sq)) return fen::Flow::Next;
+        FEN_DO(probe(3u));
         exit = kBeyondFound;
-        if (r[0] == kProbeFound) return true;
+        if (r[0] == kProbeFound) return fen::Flow::Next;
         exit = kBeyondAcross;
-        if (r[0] == kProbeAcross) return true;
+        if (r[0] == kProbeAcross) return fen::Flow::Next;
         SquareMove(r, sq);
     }
     exit = kBeyondEnd;
-    return true;
+    return fen::Flow::Next;
 }
 
 } // namespace ov11::actors

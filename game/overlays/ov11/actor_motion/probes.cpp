@@ -50,12 +50,12 @@ void CellRect(u32* r, u32 min, u32 max, u32 origin, u32 size) {
     fen::St32(r, size + 4, cy1 - cy0 + 1);
 }
 
-bool SquareExitLine(fen::Frame& f, u32* r, u32 firstPool, u32 runPool, u32 exit, u32 distance) {
+fen::Flow SquareExitLine(fen::Frame& f, u32* r, u32 firstPool, u32 runPool, u32 exit, u32 distance) {
     FEN_CYCLES(3);
     r[0] = fen::Ld32(r, exit == 0 ? firstPool : runPool + 4 * (exit - 1));
     r[1] = distance;
     OV11_HELPER_CALL_NTH(DebugFormat256, 1);
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace ov11::actors
 
@@ -239,7 +239,7 @@ namespace {
 // ProbeTargetBox(record, kind-1 target, kind-2 target, the square) for a
 // phase of the ray: r0 = its result. Across and beyond the reach-across
 // cells only the kind-1 target counts.
-bool RayProbe(fen::Frame& f, u32* r, u32 sq, u32 phase) {
+fen::Flow RayProbe(fen::Frame& f, u32* r, u32 sq, u32 phase) {
     FEN_CYCLES(6);
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, sq + kSqMax);
@@ -254,7 +254,7 @@ bool RayProbe(fen::Frame& f, u32* r, u32 sq, u32 phase) {
     default: OV11_HELPER_CALL_NTH(EntityKind1ProbeTargetBox, 4); break;
     }
     r[fen::SP] += 8;
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -280,8 +280,8 @@ FEN_FUNC(EntityKind1ProbeRay) {
     const u32 range3 = fen::Ld32(r, fen::Ld32(r, kRayRangePool3) + 4 * d);
     u32 exit;
     const auto probe = [&](u32 phase) { return RayProbe(f, r, sq, phase); };
-    if (!WalkSquare(r, r[4], sq, range1, range2, range3, 0, probe, exit)) return;
-    if (!SquareExitLine(f, r, kRayTextPool, kRayTextPools, exit, r[9])) return;
+    FEN_DO(WalkSquare(r, r[4], sq, range1, range2, range3, 0, probe, exit));
+    FEN_DO(SquareExitLine(f, r, kRayTextPool, kRayTextPools, exit, r[9]));
     r[0] = FoundExit(exit) ? 1 : 0;
     r[fen::SP] += kSquareFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
@@ -301,7 +301,7 @@ constexpr u32 kSeeCentre = 0x00, kSeeDelta = 0x08, kSeeFrame = 0x10;
 // actor): it needs a direction toward the target's centre; toward a kind-1
 // target the ray runs that way, toward a kind-2 target along the actor's
 // own facing.
-bool SeeTarget(fen::Frame& f, u32* r, u32 slot, bool kind2) {
+fen::Flow SeeTarget(fen::Frame& f, u32* r, u32 slot, bool kind2) {
     FEN_CYCLES(4);
     r[0] = slot;
     r[1] = r[fen::SP] + kSeeCentre;
@@ -321,7 +321,7 @@ bool SeeTarget(fen::Frame& f, u32* r, u32 slot, bool kind2) {
     FEN_CYCLES(2);
     if (r[0] == kNone) {
         r[0] = 0;
-        return true;
+        return fen::Flow::Next;
     }
     r[1] = kind2 ? fen::LdS8(r, r[4] + kKind1.facing) : r[0];
     r[0] = r[4];
@@ -332,7 +332,7 @@ bool SeeTarget(fen::Frame& f, u32* r, u32 slot, bool kind2) {
     } else {
         OV11_HELPER_CALL_NTH(EntityKind1ProbeRay, 1);
     }
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -346,12 +346,12 @@ FEN_FUNC(EntityKind1CanSeeTarget) {
     r[6] = r[2];
     bool seen = false;
     if (static_cast<s32>(r[5]) >= 0) {
-        if (!SeeTarget(f, r, r[5], false)) return;
+        FEN_DO(SeeTarget(f, r, r[5], false));
         seen = r[0] != 0;
     }
     FEN_CYCLES(2);
     if (!seen && static_cast<s32>(r[6]) >= 0) {
-        if (!SeeTarget(f, r, r[6], true)) return;
+        FEN_DO(SeeTarget(f, r, r[6], true));
         seen = r[0] != 0;
     }
     r[0] = seen ? 1 : 0;
@@ -362,7 +362,7 @@ FEN_FUNC(EntityKind1CanSeeTarget) {
 namespace {
 // The box probe's search of one kind for an actor with the front flag in the
 // box [r6, r7), activated with the own index r8: r0 = 1 when one took it.
-bool ActivateInBox(fen::Frame& f, u32* r, bool kind2) {
+fen::Flow ActivateInBox(fen::Frame& f, u32* r, bool kind2) {
     FEN_CYCLES(4);
     if (kind2) {
         r[0] = kFlagFront;
@@ -379,7 +379,7 @@ bool ActivateInBox(fen::Frame& f, u32* r, bool kind2) {
     FEN_CYCLES(3);
     if (static_cast<s32>(r[0]) < 0) {
         r[0] = 0;
-        return true;
+        return fen::Flow::Next;
     }
     r[1] = r[0];
     r[0] = r[8];
@@ -388,7 +388,7 @@ bool ActivateInBox(fen::Frame& f, u32* r, bool kind2) {
     } else {
         OV11_HELPER_CALL_NTH(EntityKind1ActivateWith, 1);
     }
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -406,7 +406,7 @@ FEN_FUNC(EntityKind1ProbeBox) {
     CellRect(r, r[6], r[7], r[fen::SP], r[fen::SP] + 8);
     for (const bool kind2 : {false, true}) {
         if (!(r[5] & (kind2 ? kFlagKind2 : kFlagKind1))) continue;
-        if (!ActivateInBox(f, r, kind2)) return;
+        FEN_DO(ActivateInBox(f, r, kind2));
         if (r[0] != 0) {
             r[0] = kFound;
             r[fen::SP] += kProbeFrame;

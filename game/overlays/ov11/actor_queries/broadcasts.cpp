@@ -11,7 +11,7 @@ constexpr u32 kEnd1Pool = 0x022F9014, kSignal1Pool = 0x022F9070, kEnd2Pool = 0x0
 
 // r4 = slot counter, r5 = record, r6 = result, r7 = the signal.
 template <int K, bool kSignal>
-void BroadcastBody(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow BroadcastBody(fen::Frame& f, u32* r, u32 pool) {
     constexpr ActorKind A = ActorKindOf(K);
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
@@ -42,19 +42,19 @@ void BroadcastBody(fen::Frame& f, u32* r, u32 pool) {
 } // namespace
 
 // Ends the script of every kind-1 actor; 1 when there was one.
-FEN_FUNC(EntityKind1EndAllScripts) { BroadcastBody<1, false>(f, r, kEnd1Pool); }
+FEN_FUNC(EntityKind1EndAllScripts) { return BroadcastBody<1, false>(f, r, kEnd1Pool); }
 
 // Delivers signal r0 to every kind-1 actor script; nonzero when one waited.
-FEN_FUNC(EntityKind1SignalAll) { BroadcastBody<1, true>(f, r, kSignal1Pool); }
+FEN_FUNC(EntityKind1SignalAll) { return BroadcastBody<1, true>(f, r, kSignal1Pool); }
 
 // Ends the script of every kind-2 actor; 1 when there was one.
-FEN_FUNC(EntityKind2EndAllScripts) { BroadcastBody<2, false>(f, r, kEnd2Pool); }
+FEN_FUNC(EntityKind2EndAllScripts) { return BroadcastBody<2, false>(f, r, kEnd2Pool); }
 
 // Delivers signal r0 to every kind-2 actor script; nonzero when one waited.
-FEN_FUNC(EntityKind2SignalAll) { BroadcastBody<2, true>(f, r, kSignal2Pool); }
+FEN_FUNC(EntityKind2SignalAll) { return BroadcastBody<2, true>(f, r, kSignal2Pool); }
 
 // Ends the script of every kind-3 actor; 1 when there was one.
-FEN_FUNC(EntityKind3EndAllScripts) { BroadcastBody<3, false>(f, r, kEnd3Pool); }
+FEN_FUNC(EntityKind3EndAllScripts) { return BroadcastBody<3, false>(f, r, kEnd3Pool); }
 
 // Delivers signal r0 to every kind-3 actor script; nonzero when one waited.
-FEN_FUNC(EntityKind3SignalAll) { BroadcastBody<3, true>(f, r, kSignal3Pool); }
+FEN_FUNC(EntityKind3SignalAll) { return BroadcastBody<3, true>(f, r, kSignal3Pool); }

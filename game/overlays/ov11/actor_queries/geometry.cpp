@@ -21,7 +21,7 @@ inline u32 Record(u32* r, u32 pool, u32 slot) {
 
 // r1 = the pair: the box centre, or (0, 0) for a free slot; r0 = the id.
 template <int K>
-void CentreBody(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow CentreBody(fen::Frame& f, u32* r, u32 pool) {
     constexpr ActorKind A = ActorKindOf(K);
     FEN_CYCLES(8);
     const u32 rec = Record<K>(r, pool, r[0]);
@@ -81,7 +81,7 @@ FEN_FUNC(EntityKind1Size) {
 }
 
 // The centre of a kind-1 actor's box into the pair at r1; its id.
-FEN_FUNC(EntityKind1Centre) { CentreBody<1>(f, r, kCentre1Pool); }
+FEN_FUNC(EntityKind1Centre) { return CentreBody<1>(f, r, kCentre1Pool); }
 
 // The facing of a kind-1 actor into the byte at r1 (-1 when free); its id.
 FEN_FUNC(EntityKind1Facing) {
@@ -113,7 +113,7 @@ FEN_FUNC(EntityKind2Flags) {
 }
 
 // The centre of a kind-2 actor's box into the pair at r1; its id.
-FEN_FUNC(EntityKind2Centre) { CentreBody<2>(f, r, kCentre2Pool); }
+FEN_FUNC(EntityKind2Centre) { return CentreBody<2>(f, r, kCentre2Pool); }
 
 // The first kind-2 actor with a class bit of r0 whose box overlaps [*r1, *r2).
 FEN_FUNC(EntityKind2FindInBox) {
@@ -130,7 +130,7 @@ FEN_FUNC(EntityKind2FindInBoxB) {
 }
 
 // The centre of a kind-3 actor's box into the pair at r1; its id.
-FEN_FUNC(EntityKind3Centre) { CentreBody<3>(f, r, kCentre3Pool); }
+FEN_FUNC(EntityKind3Centre) { return CentreBody<3>(f, r, kCentre3Pool); }
 
 // The first area with a class bit of r0 whose box overlaps [*r1, *r2).
 FEN_FUNC(AreaFindInBox) {

@@ -22,7 +22,7 @@ inline u32 TableOf(u32* r, int kind, u32 pool) {
 
 // Spills r0-r3 below SP and lets the main program rewrite an alias id in
 // place; r0 = the resolved id (the caller frees the block).
-bool ResolveAlias(fen::Frame& f, u32* r) {
+fen::Flow ResolveAlias(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     r[fen::SP] -= kArgBlock;
     for (u32 i = 0; i < 4; i++) fen::St32(r, r[fen::SP] + 4 * i, r[i]);
@@ -30,7 +30,7 @@ bool ResolveAlias(fen::Frame& f, u32* r) {
     OV11_HELPER_CALL_NTH(OverlayCallValueRead, 1);
     FEN_CYCLES(2);
     r[0] = fen::LdS16(r, r[fen::SP]);
-    return true;
+    return fen::Flow::Next;
 }
 
 // The first slot from r5 on whose id is r4 (r5 = the slot counter, r6 = its
@@ -48,11 +48,11 @@ bool NextMatch(u32* r, u32 table) {
 }
 
 template <int K>
-void FindSlotBody(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow FindSlotBody(fen::Frame& f, u32* r, u32 pool) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     if constexpr (K == 1) {
-        if (!ResolveAlias(f, r)) return;
+        FEN_DO(ResolveAlias(f, r));
         r[fen::SP] += kArgBlock;
     }
     r[4] = r[0];
@@ -66,12 +66,12 @@ void FindSlotBody(fen::Frame& f, u32* r, u32 pool) {
 
 // 1 when a script of an actor with the id passes the test (busy, or in state 3).
 template <int K, bool kState3>
-void ScriptTestBody(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow ScriptTestBody(fen::Frame& f, u32* r, u32 pool) {
     constexpr ActorKind A = ActorKindOf(K);
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     if constexpr (K == 1) {
-        if (!ResolveAlias(f, r)) return;
+        FEN_DO(ResolveAlias(f, r));
         r[fen::SP] += kArgBlock;
     }
     r[4] = r[0];
@@ -99,7 +99,7 @@ void ScriptTestBody(fen::Frame& f, u32* r, u32 pool) {
 // Kinds 2 and 3: 0 when any busy actor with the id does not wait for the
 // signal, else 1 (r8 = the signal, r9 = the result).
 template <int K>
-void WaitsForBody(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow WaitsForBody(fen::Frame& f, u32* r, u32 pool) {
     constexpr ActorKind A = ActorKindOf(K);
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
@@ -129,7 +129,7 @@ void WaitsForBody(fen::Frame& f, u32* r, u32 pool) {
 
 // Kinds 2 and 3: starts the request in every actor with the id (r8, r9 = r1, r2).
 template <int K>
-void StartByIdBody(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow StartByIdBody(fen::Frame& f, u32* r, u32 pool) {
     constexpr ActorKind A = ActorKindOf(K);
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kLr);
@@ -158,7 +158,7 @@ void StartByIdBody(fen::Frame& f, u32* r, u32 pool) {
 } // namespace
 
 // The lowest kind-1 slot whose actor has the (alias-resolved) id, or -1.
-FEN_FUNC(EntityKind1FindSlot) { FindSlotBody<1>(f, r, kFind1Pool); }
+FEN_FUNC(EntityKind1FindSlot) { return FindSlotBody<1>(f, r, kFind1Pool); }
 
 // The script context of a kind-1 slot, 0 when the slot is free.
 FEN_FUNC(EntityKind1Context) {
@@ -170,7 +170,7 @@ FEN_FUNC(EntityKind1Context) {
 }
 
 // 1 when a kind-1 actor with the id runs a busy script.
-FEN_FUNC(EntityKind1ScriptBusy) { ScriptTestBody<1, false>(f, r, kBusy1Pool); }
+FEN_FUNC(EntityKind1ScriptBusy) { return ScriptTestBody<1, false>(f, r, kBusy1Pool); }
 
 // Starts a script request in a kind-1 slot: 1, or 0 when the slot is free.
 FEN_FUNC(EntityKind1StartScript) {
@@ -204,7 +204,7 @@ FEN_FUNC(EntityKind1ScriptWaitsFor) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[8] = r[1];
-    if (!ResolveAlias(f, r)) return;
+    FEN_DO(ResolveAlias(f, r));
     r[fen::SP] += kArgBlock;
     r[4] = r[0];
     r[5] = 0;
@@ -228,31 +228,31 @@ FEN_FUNC(EntityKind1ScriptWaitsFor) {
 }
 
 // The lowest kind-2 slot whose actor has the id, or -1.
-FEN_FUNC(EntityKind2FindSlot) { FindSlotBody<2>(f, r, kFind2Pool); }
+FEN_FUNC(EntityKind2FindSlot) { return FindSlotBody<2>(f, r, kFind2Pool); }
 
 // 1 when a kind-2 actor with the id runs a busy script.
-FEN_FUNC(EntityKind2ScriptBusy) { ScriptTestBody<2, false>(f, r, kBusy2Pool); }
+FEN_FUNC(EntityKind2ScriptBusy) { return ScriptTestBody<2, false>(f, r, kBusy2Pool); }
 
 // 1 when a kind-2 actor with the id runs a script in state 3.
-FEN_FUNC(EntityKind2ScriptInState3) { ScriptTestBody<2, true>(f, r, kState3Kind2Pool); }
+FEN_FUNC(EntityKind2ScriptInState3) { return ScriptTestBody<2, true>(f, r, kState3Kind2Pool); }
 
 // Starts a script request in every kind-2 actor with the id; 1 when one had it.
-FEN_FUNC(EntityKind2StartScript) { StartByIdBody<2>(f, r, kStart2Pool); }
+FEN_FUNC(EntityKind2StartScript) { return StartByIdBody<2>(f, r, kStart2Pool); }
 
 // Whether every busy kind-2 actor with the id waits for the signal.
-FEN_FUNC(EntityKind2ScriptWaitsFor) { WaitsForBody<2>(f, r, kWaits2Pool); }
+FEN_FUNC(EntityKind2ScriptWaitsFor) { return WaitsForBody<2>(f, r, kWaits2Pool); }
 
 // The lowest kind-3 slot whose actor has the id, or -1.
-FEN_FUNC(EntityKind3FindSlot) { FindSlotBody<3>(f, r, kFind3Pool); }
+FEN_FUNC(EntityKind3FindSlot) { return FindSlotBody<3>(f, r, kFind3Pool); }
 
 // 1 when a kind-3 actor with the id runs a busy script.
-FEN_FUNC(EntityKind3ScriptBusy) { ScriptTestBody<3, false>(f, r, kBusy3Pool); }
+FEN_FUNC(EntityKind3ScriptBusy) { return ScriptTestBody<3, false>(f, r, kBusy3Pool); }
 
 // 1 when a kind-3 actor with the id runs a script in state 3.
-FEN_FUNC(EntityKind3ScriptInState3) { ScriptTestBody<3, true>(f, r, kState3Kind3Pool); }
+FEN_FUNC(EntityKind3ScriptInState3) { return ScriptTestBody<3, true>(f, r, kState3Kind3Pool); }
 
 // Starts a script request in every kind-3 actor with the id; always 0.
-FEN_FUNC(EntityKind3StartScript) { StartByIdBody<3>(f, r, kStart3Pool); }
+FEN_FUNC(EntityKind3StartScript) { return StartByIdBody<3>(f, r, kStart3Pool); }
 
 // Whether every busy kind-3 actor with the id waits for the signal.
-FEN_FUNC(EntityKind3ScriptWaitsFor) { WaitsForBody<3>(f, r, kWaits3Pool); }
+FEN_FUNC(EntityKind3ScriptWaitsFor) { return WaitsForBody<3>(f, r, kWaits3Pool); }

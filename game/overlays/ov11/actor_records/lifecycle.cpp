@@ -57,7 +57,7 @@ void MarkAllFree(u32* r, u32 table) {
 
 // Kinds 2, 3 and the areas: one block, its slots marked free, then a reset.
 template <int K>
-void CreateBody(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow CreateBody(fen::Frame& f, u32* r, u32 pool) {
     constexpr Shape s = ShapeOf(K);
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
@@ -75,7 +75,7 @@ void CreateBody(fen::Frame& f, u32* r, u32 pool) {
 // (r4 = the slot counter, r5 = the record; the table is read once); kind 1
 // then empties the party entries and the trail.
 template <int K>
-void ResetBody(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow ResetBody(fen::Frame& f, u32* r, u32 pool) {
     constexpr Shape s = ShapeOf(K);
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
@@ -114,7 +114,7 @@ void ResetBody(fen::Frame& f, u32* r, u32 pool) {
 }
 
 template <int K>
-void ReleaseBody(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow ReleaseBody(fen::Frame& f, u32* r, u32 pool) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(r, pool);
@@ -148,7 +148,7 @@ FEN_FUNC(EntityKind1Create) {
 }
 
 // Empties the kind-1 manager: frees every actor, the party entries and the trail.
-FEN_FUNC(EntityKind1Reset) { ResetBody<1>(f, r, kKind1ResetPool); }
+FEN_FUNC(EntityKind1Reset) { return ResetBody<1>(f, r, kKind1ResetPool); }
 
 // Frees the kind-1 manager's memory when the scene mode ends.
 FEN_FUNC(EntityKind1Release) {
@@ -169,31 +169,31 @@ FEN_FUNC(EntityKind1Release) {
 }
 
 // Allocates the kind-2 manager's records; every slot free.
-FEN_FUNC(EntityKind2Create) { CreateBody<2>(f, r, kKind2CreatePool); }
+FEN_FUNC(EntityKind2Create) { return CreateBody<2>(f, r, kKind2CreatePool); }
 
 // Frees every kind-2 actor.
-FEN_FUNC(EntityKind2Reset) { ResetBody<2>(f, r, kKind2ResetPool); }
+FEN_FUNC(EntityKind2Reset) { return ResetBody<2>(f, r, kKind2ResetPool); }
 
 // Frees the kind-2 manager's memory.
-FEN_FUNC(EntityKind2Release) { ReleaseBody<2>(f, r, kKind2ReleasePool); }
+FEN_FUNC(EntityKind2Release) { return ReleaseBody<2>(f, r, kKind2ReleasePool); }
 
 // Allocates the kind-3 manager's records; every slot free.
-FEN_FUNC(EntityKind3Create) { CreateBody<3>(f, r, kKind3CreatePool); }
+FEN_FUNC(EntityKind3Create) { return CreateBody<3>(f, r, kKind3CreatePool); }
 
 // Frees every kind-3 actor.
-FEN_FUNC(EntityKind3Reset) { ResetBody<3>(f, r, kKind3ResetPool); }
+FEN_FUNC(EntityKind3Reset) { return ResetBody<3>(f, r, kKind3ResetPool); }
 
 // Frees the kind-3 manager's memory.
-FEN_FUNC(EntityKind3Release) { ReleaseBody<3>(f, r, kKind3ReleasePool); }
+FEN_FUNC(EntityKind3Release) { return ReleaseBody<3>(f, r, kKind3ReleasePool); }
 
 // Allocates the 32 trigger areas; every slot free.
-FEN_FUNC(AreaManagerCreate) { CreateBody<4>(f, r, kAreaCreatePool); }
+FEN_FUNC(AreaManagerCreate) { return CreateBody<4>(f, r, kAreaCreatePool); }
 
 // Frees every trigger area.
-FEN_FUNC(AreaManagerReset) { ResetBody<4>(f, r, kAreaResetPool); }
+FEN_FUNC(AreaManagerReset) { return ResetBody<4>(f, r, kAreaResetPool); }
 
 // Frees the area manager's memory.
-FEN_FUNC(AreaManagerRelease) { ReleaseBody<4>(f, r, kAreaReleasePool); }
+FEN_FUNC(AreaManagerRelease) { return ReleaseBody<4>(f, r, kAreaReleasePool); }
 
 #undef OV11_FREE_SLOT
 #undef OV11_RESET

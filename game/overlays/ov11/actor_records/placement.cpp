@@ -85,7 +85,7 @@ inline void StartCoordinate(u32* r, u32 at, u32 cell, u32 options) {
 // record, r10 = definition entry, r11 = 1 when the actor is new in its slot;
 // the id and the look id on the stack at +0 and +4.
 template <int K>
-void PlaceBody(fen::Frame& f, u32* r) {
+fen::Flow PlaceBody(fen::Frame& f, u32* r) {
     constexpr ActorKind A = ActorKindOf(K);
     constexpr u32 pool = K == 1 ? kKind1GlobalPool : K == 2 ? kKind2GlobalPool : kKind3GlobalPool;
     FEN_CYCLES(8);
@@ -359,10 +359,10 @@ void PlaceBody(fen::Frame& f, u32* r) {
 } // namespace
 
 // Places a kind-1 actor from a placement entry; the slot used, or -1.
-FEN_FUNC(EntityKind1Place) { PlaceBody<1>(f, r); }
+FEN_FUNC(EntityKind1Place) { return PlaceBody<1>(f, r); }
 
 // Places a kind-2 actor from a placement entry; the slot used, or -1.
-FEN_FUNC(EntityKind2Place) { PlaceBody<2>(f, r); }
+FEN_FUNC(EntityKind2Place) { return PlaceBody<2>(f, r); }
 
 // Places a kind-3 actor from a placement entry; the slot used, or -1.
-FEN_FUNC(EntityKind3Place) { PlaceBody<3>(f, r); }
+FEN_FUNC(EntityKind3Place) { return PlaceBody<3>(f, r); }

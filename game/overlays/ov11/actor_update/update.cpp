@@ -46,7 +46,7 @@ inline bool Within(u32 v, u32 t) { return S(S(v) < 0 ? 0u - v : v) <= S(t); }
 
 // ---- input-controlled step (r5 = slot, r6 = record) ----
 
-bool ClearPending(fen::Frame& f, u32* r, int nth) {
+fen::Flow ClearPending(fen::Frame& f, u32* r, int nth) {
     FEN_CYCLES(2);
     r[0] = r[6] + kA1Control;
     switch (nth) {
@@ -57,11 +57,11 @@ bool ClearPending(fen::Frame& f, u32* r, int nth) {
     case 5: OV11_CALL(ControlBlockClearPending, 6); break;
     default: OV11_CALL(ControlBlockClearPending, 7); break;
     }
-    return true;
+    return fen::Flow::Next;
 }
 
 // EntityKind1ApplyMotion(record, mode, direction, store flag; parameter on the stack).
-bool Apply(fen::Frame& f, u32* r, u32 mode, u32 direction, u32 store, u32 param, int nth) {
+fen::Flow Apply(fen::Frame& f, u32* r, u32 mode, u32 direction, u32 store, u32 param, int nth) {
     FEN_CYCLES(5);
     fen::OutArg(r, 0, param);
     r[0] = r[6];
@@ -75,11 +75,11 @@ bool Apply(fen::Frame& f, u32* r, u32 mode, u32 direction, u32 store, u32 param,
     case 4: OV11_CALL(EntityKind1ApplyMotion, 4); break;
     default: OV11_CALL(EntityKind1ApplyMotion, 5); break;
     }
-    return true;
+    return fen::Flow::Next;
 }
 
 // r0 = the direction of the vector at kVec.
-bool Direction(fen::Frame& f, u32* r, int nth) {
+fen::Flow Direction(fen::Frame& f, u32* r, int nth) {
     FEN_CYCLES(2);
     r[0] = fen::Sp(r, kVec);
     switch (nth) {
@@ -88,10 +88,10 @@ bool Direction(fen::Frame& f, u32* r, int nth) {
     case 3: OV11_CALL(DirFromDelta8, 3); break;
     default: OV11_CALL(DirFromDelta8, 4); break;
     }
-    return true;
+    return fen::Flow::Next;
 }
 
-bool InputStep(fen::Frame& f, u32* r) {
+fen::Flow InputStep(fen::Frame& f, u32* r) {
     FEN_CYCLES(6);
     fen::St32(r, fen::Sp(r, kMotion), 0);
     fen::St8(r, fen::Sp(r, kDirection), 0xFF);
@@ -127,15 +127,15 @@ bool InputStep(fen::Frame& f, u32* r) {
     case 1: {
         const bool stillMode = r[8] == 0 || r[8] == 3 || r[8] == 4 || r[8] == 5;
         if (!stillMode || fen::LdS8(r, fen::Sp(r, kDirection)) != kNone) {
-            if (!ClearPending(f, r, 1)) return false;
+            FEN_DO(ClearPending(f, r, 1));
         }
         return Apply(f, r, fen::Ld32(r, fen::Sp(r, kMotion)), fen::LdS8(r, fen::Sp(r, kDirection)), 1,
                      fen::Ld32(r, fen::Sp(r, kParam)), 1);
     }
     case 2:
-        if (!Direction(f, r, 1)) return false;
+        FEN_DO(Direction(f, r, 1));
         r[9] = r[0];
-        if (!ClearPending(f, r, 2)) return false;
+        FEN_DO(ClearPending(f, r, 2));
         return Apply(f, r, fen::Ld32(r, fen::Sp(r, kMotion)), r[9], 1, 0, 2);
     case 3: {
         const u32 mm = fen::Ld32(r, r[6] + kA1MoveMode);
@@ -144,11 +144,11 @@ bool InputStep(fen::Frame& f, u32* r) {
             fen::St32(r, r[6] + kA1MoveMode, 0);
             return ClearPending(f, r, 3);
         }
-        if (!Direction(f, r, 2)) return false;
+        FEN_DO(Direction(f, r, 2));
         if (r[0] != kNone) {
             const u32 m = fen::Ld32(r, fen::Sp(r, kMotion));
             if (m >= 12 && m <= 14) {
-                if (!Apply(f, r, m - 9, r[0], 1, 0, 3)) return false;
+                FEN_DO(Apply(f, r, m - 9, r[0], 1, 0, 3));
             } else {
                 fen::St32(r, r[6] + kA1MoveMode, 0);
             }
@@ -160,26 +160,26 @@ bool InputStep(fen::Frame& f, u32* r) {
             fen::St32(r, r[6] + kA1MoveMode, 0);
             return ClearPending(f, r, 5);
         }
-        if (!Direction(f, r, 3)) return false;
-        if (r[0] == kNone) return true;
+        FEN_DO(Direction(f, r, 3));
+        if (r[0] == kNone) return fen::Flow::Next;
         const u32 m = fen::Ld32(r, fen::Sp(r, kMotion));
         if (m >= 15 && m <= 17) return Apply(f, r, m - 9, r[0], fen::Ld32(r, fen::Sp(r, kParam)) != 0 ? 1 : 0, 0, 4);
         fen::St32(r, r[6] + kA1MoveMode, 0);
-        return true;
+        return fen::Flow::Next;
     }
     case 6:
     case 8:
-        if (!ClearPending(f, r, 6)) return false;
+        FEN_DO(ClearPending(f, r, 6));
         return Apply(f, r, fen::Ld32(r, fen::Sp(r, kMotion)), fen::LdS8(r, fen::Sp(r, kDirection)), 1,
                      fen::Ld32(r, fen::Sp(r, kParam)), 5);
-    default: return true;
+    default: return fen::Flow::Next;
     }
 }
 
 // ---- party line: the follower step (r5 = slot, r6 = record) ----
 
 // r0 = max(abs(a), abs(b)) through the C library's abs.
-bool MaxAbs(fen::Frame& f, u32* r, u32 a, u32 b, int nth) {
+fen::Flow MaxAbs(fen::Frame& f, u32* r, u32 a, u32 b, int nth) {
     FEN_CYCLES(3);
     fen::St32(r, fen::Sp(r, kDy), b);
     r[0] = a;
@@ -200,12 +200,12 @@ bool MaxAbs(fen::Frame& f, u32* r, u32 a, u32 b, int nth) {
         OV11_CALL(IntAbs, 6);
     FEN_CYCLES(2);
     if (S(r[9]) > S(r[0])) r[0] = r[9];
-    return true;
+    return fen::Flow::Next;
 }
 
 // Walks P (at kVec) along the trail from the entry's cursor with a budget of
 // its speed (r7 = the entry, r10 = the block).
-bool Walk(fen::Frame& f, u32* r) {
+fen::Flow Walk(fen::Frame& f, u32* r) {
     fen::St32(r, fen::Sp(r, kBudget), fen::Ld32(r, r[7] + kPartySpeed));
     for (;;) {
         FEN_CYCLES(14);
@@ -227,23 +227,23 @@ bool Walk(fen::Frame& f, u32* r) {
                 fen::St32(r, p, fen::Ld32(r, node + kTrailX + axis));
             }
         }
-        if (stop) return true;
-        if (!MaxAbs(f, r, dx, dy, 1)) return false;
+        if (stop) return fen::Flow::Next;
+        FEN_DO(MaxAbs(f, r, dx, dy, 1));
         FEN_CYCLES(6);
         const u32 left = fen::Ld32(r, fen::Sp(r, kBudget)) - r[0];
         fen::St32(r, fen::Sp(r, kBudget), left);
-        if (S(left) <= 0) return true;
+        if (S(left) <= 0) return fen::Flow::Next;
         const u32 cursor = fen::Ld32(r, r[7] + kPartyCursor);
-        if (cursor == fen::Ld32(r, r[10] + kTrailHead)) return true;
+        if (cursor == fen::Ld32(r, r[10] + kTrailHead)) return fen::Flow::Next;
         fen::St32(r, r[7] + kPartyCursor, (cursor + 1) & (kTrailNodes - 1));
     }
 }
 
-bool FollowerStep(fen::Frame& f, u32* r) {
+fen::Flow FollowerStep(fen::Frame& f, u32* r) {
     FEN_CYCLES(6);
     fen::St32(r, r[6] + kA1MoveMode, 0);
     r[8] = fen::LdS16(r, r[6] + kA1FollowerIndex);
-    if (r[8] == 0) return true;
+    if (r[8] == 0) return fen::Flow::Next;
     FEN_CYCLES(12);
     fen::St16(r, r[6] + kA1AnimVariant, 0x300);
     fen::St16(r, r[6] + kA1AnimMode, 1);
@@ -254,12 +254,12 @@ bool FollowerStep(fen::Frame& f, u32* r) {
     r[10] = Block(r);
     r[7] = r[10] + r[8] * kPartyEntrySize;
     if (S(fen::Ld32(r, r[7] + kPartyCursor)) < 0) {
-        if (S(fen::Ld32(r, r[10] + kTrailHead)) < 0) return true;
+        if (S(fen::Ld32(r, r[10] + kTrailHead)) < 0) return fen::Flow::Next;
         fen::St32(r, r[7] + kPartySpeed, 0);
         fen::St32(r, r[7] + kPartyDistance, 0);
         fen::St32(r, r[7] + kPartyCursor, fen::Ld32(r, r[10] + kTrailHead));
     }
-    if (!Walk(f, r)) return false;
+    FEN_DO(Walk(f, r));
 
     // The distance left to the head: the steps after the cursor, plus the way to the cursor's node.
     FEN_CYCLES(8);
@@ -276,9 +276,8 @@ bool FollowerStep(fen::Frame& f, u32* r) {
     }
     {
         const u32 node = Node(r[10], fen::Ld32(r, r[7] + kPartyCursor));
-        if (!MaxAbs(f, r, fen::Ld32(r, node + kTrailX) - fen::Ld32(r, fen::Sp(r, kVec)),
-                    fen::Ld32(r, node + kTrailY) - fen::Ld32(r, fen::Sp(r, kVec) + 4), 2))
-            return false;
+        FEN_DO(MaxAbs(f, r, fen::Ld32(r, node + kTrailX) - fen::Ld32(r, fen::Sp(r, kVec)),
+                      fen::Ld32(r, node + kTrailY) - fen::Ld32(r, fen::Sp(r, kVec) + 4), 2));
     }
     FEN_CYCLES(16);
     const u32 d = r[0] + r[11];
@@ -307,7 +306,7 @@ bool FollowerStep(fen::Frame& f, u32* r) {
     r[1] = fen::Sp(r, kVec);
     OV11_CALL(EntityKind1MoveTo, 1);
     FEN_CYCLES(8);
-    if (r[0] != 0) return true;
+    if (r[0] != 0) return fen::Flow::Next;
     fen::St32(r, fen::Sp(r, kVec), fen::Ld32(r, fen::Sp(r, kVec)) - fen::Ld32(r, fen::Sp(r, kStart)));
     fen::St32(r, fen::Sp(r, kVec) + 4, fen::Ld32(r, fen::Sp(r, kVec) + 4) - fen::Ld32(r, fen::Sp(r, kStart) + 4));
     r[0] = fen::Sp(r, kVec);
@@ -340,12 +339,12 @@ bool FollowerStep(fen::Frame& f, u32* r) {
         r[2] = fen::LdS8(r, r[6] + kA1AppliedFacing);
         OV11_CALL(Ov11ObjSetAnimation, 1);
     }
-    return true;
+    return fen::Flow::Next;
 }
 
 // ---- the leader's trail, after the actor loop ----
 
-bool RecordTrail(fen::Frame& f, u32* r) {
+fen::Flow RecordTrail(fen::Frame& f, u32* r) {
     FEN_CYCLES(8);
     r[10] = Block(r);
     fen::St32(r, r[10] + kPartySpeed, 0);
@@ -353,7 +352,7 @@ bool RecordTrail(fen::Frame& f, u32* r) {
     r[6] = fen::Ld32(r, r[4] + 4);
     if (fen::LdS16(r, r[6] + kActorKind1.id) == kNone || (fen::Ld32(r, r[6] + kActorKind1.flags) & kFlagParty) == 0) {
         OV11_CALL(EntityKind1TrailReset, 1);
-        return true;
+        return fen::Flow::Next;
     }
     FEN_CYCLES(6);
     if (S(fen::Ld32(r, r[10] + kTrailHead)) < 0) {
@@ -367,12 +366,11 @@ bool RecordTrail(fen::Frame& f, u32* r) {
             fen::St32(r, r[10] + k * kPartyEntrySize + kPartyDistance, 0);
             fen::St32(r, r[10] + k * kPartyEntrySize + kPartyCursor, 0);
         }
-        return true;
+        return fen::Flow::Next;
     }
     const u32 headNode = Node(r[10], fen::Ld32(r, r[10] + kTrailHead));
-    if (!MaxAbs(f, r, CentreX(r, r[6]) - fen::Ld32(r, headNode + kTrailX),
-                CentreY(r, r[6]) - fen::Ld32(r, headNode + kTrailY), 3))
-        return false;
+    FEN_DO(MaxAbs(f, r, CentreX(r, r[6]) - fen::Ld32(r, headNode + kTrailX),
+                  CentreY(r, r[6]) - fen::Ld32(r, headNode + kTrailY), 3));
     FEN_CYCLES(12);
     const u32 h = (fen::Ld32(r, r[10] + kTrailHead) + 1) & (kTrailNodes - 1);
     fen::St32(r, Node(r[10], h) + kTrailStep, r[0]);
@@ -382,15 +380,15 @@ bool RecordTrail(fen::Frame& f, u32* r) {
         fen::St32(r, r[10] + kTrailHead, h);
         fen::St32(r, r[10] + kPartySpeed, r[0]);
     }
-    return true;
+    return fen::Flow::Next;
 }
 
 // Re-applies a changed animation (kind 1 with its facing, kinds 2 and 3 with 0).
 template <int K>
-bool AnimationRefresh(fen::Frame& f, u32* r) {
+fen::Flow AnimationRefresh(fen::Frame& f, u32* r) {
     constexpr ActorKind A = ActorKindOf(K);
     FEN_CYCLES(3);
-    if (fen::Ld8(r, r[6] + A.animChanged) == 0) return true;
+    if (fen::Ld8(r, r[6] + A.animChanged) == 0) return fen::Flow::Next;
     FEN_CYCLES(6);
     fen::St8(r, r[6] + A.animChanged, 0);
     r[0] = r[6] + A.sprite;
@@ -403,12 +401,12 @@ bool AnimationRefresh(fen::Frame& f, u32* r) {
         r[2] = 0;
         OV11_CALL(Ov11ObjSetAnimation, 1);
     }
-    return true;
+    return fen::Flow::Next;
 }
 
 // Kinds 2 and 3: scripts and the animation refresh (r4 = table, r5 = slot, r6 = record).
 template <int K>
-void UpdateBody(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow UpdateBody(fen::Frame& f, u32* r, u32 pool) {
     constexpr ActorKind A = ActorKindOf(K);
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
@@ -428,7 +426,7 @@ void UpdateBody(fen::Frame& f, u32* r, u32 pool) {
                 FEN_CALL(EntityKind3FreeSlot);
             continue;
         }
-        if (!AnimationRefresh<K>(f, r)) return;
+        FEN_DO(AnimationRefresh<K>(f, r));
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -463,13 +461,13 @@ FEN_FUNC(EntityKind1Update) {
             MarkHeld(r, r[6]);
             fen::St32(r, r[6] + kA1MoveMode, 0);
         } else if (fen::Ld32(r, r[6] + A.flags) & kFlagInput) {
-            if (!InputStep(f, r)) return;
+            FEN_DO(InputStep(f, r));
         } else if (fen::Ld32(r, r[6] + A.flags) & kFlagParty) {
-            if (!FollowerStep(f, r)) return;
+            FEN_DO(FollowerStep(f, r));
         }
-        if (!AnimationRefresh<1>(f, r)) return;
+        FEN_DO(AnimationRefresh<1>(f, r));
     }
-    if (!RecordTrail(f, r)) return;
+    FEN_DO(RecordTrail(f, r));
     r[fen::SP] += kFrameSize;
     FEN_POP_RETURN(kSaved);
 }
@@ -488,9 +486,9 @@ FEN_FUNC(EntityKind1TrailReset) {
 }
 
 // Runs every kind-2 actor's script for one frame.
-FEN_FUNC(EntityKind2Update) { UpdateBody<2>(f, r, kUpdate2Pool); }
+FEN_FUNC(EntityKind2Update) { return UpdateBody<2>(f, r, kUpdate2Pool); }
 
 // Runs every kind-3 actor's script for one frame.
-FEN_FUNC(EntityKind3Update) { UpdateBody<3>(f, r, kUpdate3Pool); }
+FEN_FUNC(EntityKind3Update) { return UpdateBody<3>(f, r, kUpdate3Pool); }
 
 #undef OV11_CALL

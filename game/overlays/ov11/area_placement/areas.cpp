@@ -99,7 +99,7 @@ namespace {
 // The selection loop of the two group routines over the block at r6: r4 =
 // layer, r5 = group, `all` the group value that takes every group.
 template <u32 All, bool Debug>
-void FreeSelected(fen::Frame& f, u32* r) {
+fen::Flow FreeSelected(fen::Frame& f, u32* r) {
     for (r[7] = 0; Less(r[7], kSlots); r[7] = static_cast<u32>(static_cast<s32>(static_cast<s16>(r[7] + 1)))) {
         FEN_CYCLES(6);
         r[8] = r[6] + fen::Lsl(r[7], kSlotShift);
@@ -123,7 +123,7 @@ void FreeSelected(fen::Frame& f, u32* r) {
     }
     FEN_CYCLES(3);
     r[fen::SP] += 8;
-    fen::ReturnTo(fen::Pop(r, kR4 | kR5 | kR6 | kR7 | kR8 | 0x8000u));
+    FEN_RETURN(fen::Pop(r, kR4 | kR5 | kR6 | kR7 | kR8 | 0x8000u));
 }
 } // namespace
 
@@ -135,7 +135,7 @@ FEN_FUNC(AreaFreeGroup) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = Block(r, kFreeGroupPool);
-    FreeSelected<kAllFree, false>(f, r);
+    return FreeSelected<kAllFree, false>(f, r);
 }
 
 // Frees an area's slot; returns -1.
@@ -173,5 +173,5 @@ FEN_FUNC(AreaUnbindGroup) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     }
     r[6] = Block(r, kUnbindPool);
-    FreeSelected<kAllUnbind, true>(f, r);
+    return FreeSelected<kAllUnbind, true>(f, r);
 }

@@ -44,18 +44,10 @@ u32 Manager(u32* r) { return fen::Ld32(r, fen::Ld32(r, kScreenFxPool)); }
 // A call by address to a routine of another overlay that has no translation.
 #define CALL_AT(address, nth) FEN_CALL_AT_NTH(address, nth)
 #define HCALL(callee, nth) OV11_HELPER_CALL_NTH(callee, nth)
-#define HCALL_AT(address, nth)      \
-    do {                            \
-        bool fenWent = false;       \
-        [&] {                       \
-            CALL_AT(address, nth);  \
-            fenWent = true;         \
-        }();                        \
-        if (!fenWent) return false; \
-    } while (0)
+#define HCALL_AT(address, nth) CALL_AT(address, nth)
 
 // The display parameter rows of the full-screen object (r0-r3, then three stack words).
-bool DisplayRows(fen::Frame& f, u32* r, u32 firstB) {
+fen::Flow DisplayRows(fen::Frame& f, u32* r, u32 firstB) {
     r[0] = 0, r[1] = 0, r[2] = 1, r[3] = 0;
     HCALL(DispWindowEnableSet, 1);
     fen::OutArg(r, 0, 1), fen::OutArg(r, 1, 1), fen::OutArg(r, 2, 0);
@@ -64,7 +56,7 @@ bool DisplayRows(fen::Frame& f, u32* r, u32 firstB) {
     fen::OutArg(r, 0, 1), fen::OutArg(r, 1, 1), fen::OutArg(r, 2, 0);
     r[0] = firstB, r[1] = firstB, r[2] = 0, r[3] = 1;
     HCALL(DispParamSet7B, 1);
-    return true;
+    return fen::Flow::Next;
 }
 
 // Object A spans the screen.
@@ -78,29 +70,29 @@ void FullScreen(u32* r, u32 object) {
 }
 
 // DispObjSetAnim(r0 = object, animation, r2 = 0 unless given).
-bool SetAnim(fen::Frame& f, u32* r, u32 object, u32 anim, u32 direction = 0) {
+fen::Flow SetAnim(fen::Frame& f, u32* r, u32 object, u32 anim, u32 direction = 0) {
     r[0] = object;
     r[1] = anim;
     r[2] = direction;
     HCALL(Ov11ObjSetAnimation, 1);
-    return true;
+    return fen::Flow::Next;
 }
 
 // Starts the loaded effect of command r5 (r4 = the manager): display set-up and object array.
-bool StartLoaded(fen::Frame& f, u32* r) {
+fen::Flow StartLoaded(fen::Frame& f, u32* r) {
     switch (r[5]) {
     case 1:
     case 20:
     case 17:
     case 18:
         if (r[5] >= 17 && r[5] <= 18) {
-            if (!SetAnim(f, r, r[4] + kFxObjA, kAnimBase)) return false;
-            if (!SetAnim(f, r, r[4] + kFxObjB, kAnimBase)) return false;
+            FEN_DO(SetAnim(f, r, r[4] + kFxObjA, kAnimBase));
+            FEN_DO(SetAnim(f, r, r[4] + kFxObjB, kAnimBase));
         }
         FullScreen(r, r[4] + kFxObjA);
-        if (!DisplayRows(f, r, r[5] <= 1 || r[5] == 20 ? 1 : 0)) return false;
+        FEN_DO(DisplayRows(f, r, r[5] <= 1 || r[5] == 20 ? 1 : 0));
         if (r[5] == 1 || r[5] == 20) {
-            if (!SetAnim(f, r, r[4] + kFxObjA, kAnimBase)) return false;
+            FEN_DO(SetAnim(f, r, r[4] + kFxObjA, kAnimBase));
         }
         break;
     case 4:
@@ -125,8 +117,7 @@ bool StartLoaded(fen::Frame& f, u32* r) {
             HCALL(Ov11Veneer6f08, 1);
             if (r[5] == 10) {
                 const u32 k2 = fen::Ld32(r, kArrayAnimPool);
-                if (!SetAnim(f, r, fen::Ld32(r, r[6] + kGlobalArray) + r[7] * kObjectSize, r[7] < 4 ? k2 - 1 : k2))
-                    return false;
+                FEN_DO(SetAnim(f, r, fen::Ld32(r, r[6] + kGlobalArray) + r[7] * kObjectSize, r[7] < 4 ? k2 - 1 : k2));
             }
         }
         break;
@@ -135,25 +126,25 @@ bool StartLoaded(fen::Frame& f, u32* r) {
     case 14:
     case 19:
     case 22: break;
-    default: return true; // not started here
+    default: return fen::Flow::Next; // not started here
     }
     FEN_CYCLES(4);
     fen::St16(r, r[4] + kFxStarted, r[5]);
     fen::St16(r, r[4] + kFxCommand, 0);
     fen::St32(r, r[4] + kFxState, kStateIdle);
-    return true;
+    return fen::Flow::Next;
 }
 
 // Takes command r5 from the pending slot (r4 = the manager).
-bool Take(fen::Frame& f, u32* r) {
+fen::Flow Take(fen::Frame& f, u32* r) {
     const u32 c = r[5];
     if (c == 1 || (c >= 4 && c <= 7) || c == 10 || c == 13 || c == 14 || (c >= 16 && c <= 23)) {
         fen::St32(r, r[4] + kFxState, kStateLoading);
-        return true;
+        return fen::Flow::Next;
     }
     switch (c) {
     case 2:
-    case 3: HCALL(ScreenFxStop, 1); return true;
+    case 3: HCALL(ScreenFxStop, 1); return fen::Flow::Next;
     case 24:
         r[0] = 1;
         HCALL(BandFxOpen, 1);
@@ -161,11 +152,11 @@ bool Take(fen::Frame& f, u32* r) {
         r[0] = 0;
         HCALL(ScreenFxMarkStarted, 1);
         fen::St8(r, r[4] + kFxPersistent, 1);
-        return true;
+        return fen::Flow::Next;
     case 25:
         r[0] = fen::Ld8(r, r[4] + kFxPersistent) == 0 ? 1 : 0;
         HCALL(ScreenFxMarkStarted, 2);
-        return true;
+        return fen::Flow::Next;
     case 26:
     case 28:
     case 29:
@@ -177,13 +168,13 @@ bool Take(fen::Frame& f, u32* r) {
         }
         r[0] = 1;
         HCALL(ScreenFxMarkStarted, 3);
-        return true;
+        return fen::Flow::Next;
     case 27:
         HCALL_AT(kOv10FxFlash, 1);
         fen::St8(r, r[4] + kFxPersistent, 1);
         r[0] = 1;
         HCALL(ScreenFxMarkStarted, 4);
-        return true;
+        return fen::Flow::Next;
     case 30:
     case 31:
         fen::St32(r, r[4] + kFxCopy30, fen::Ld32(r, r[4] + kFxPending1));
@@ -198,31 +189,31 @@ bool Take(fen::Frame& f, u32* r) {
         }
         r[0] = 0;
         HCALL(ScreenFxMarkStarted, 5);
-        return true;
+        return fen::Flow::Next;
     case 32:
         HCALL_AT(kOv10FxReset, 1);
         r[0] = 1;
         HCALL(ScreenFxMarkStarted, 6);
-        return true;
+        return fen::Flow::Next;
     case 33:
         HCALL(ScreenFxStop, 2);
         r[0] = 1;
         HCALL(ScreenFxMarkStarted, 7);
-        return true;
+        return fen::Flow::Next;
     case 34:
         fen::St32(r, r[4] + kFxState, kStateLoading);
         r[0] = 0;
         HCALL(ScreenFxMarkStarted, 8);
         fen::St8(r, r[4] + kFxPersistent, 0);
-        return true;
+        return fen::Flow::Next;
     default: // 0, 8, 9, 11, 12, 15 and anything out of range
         fen::St16(r, r[4] + kFxCommand, 0);
-        return true;
+        return fen::Flow::Next;
     }
 }
 
 // The step of the persistent effects of the last started command.
-bool PersistentStep(fen::Frame& f, u32* r) {
+fen::Flow PersistentStep(fen::Frame& f, u32* r) {
     const u32 started = fen::Sext16(fen::Ld16(r, r[4] + kFxStarted));
     if (started == 24 || started == 25) {
         if (fen::Ld8(r, r[4] + kFxPersistent) != 0) {
@@ -234,14 +225,14 @@ bool PersistentStep(fen::Frame& f, u32* r) {
         HCALL(BandFxStep, 1);
     } else if (started >= 28 && started <= 31) {
         HCALL_AT(kOv10FxBandStep, 1);
-        if (r[0] == 0) return true;
+        if (r[0] == 0) return fen::Flow::Next;
         if (r[0] == 2 || r[0] == 3) HCALL(ScreenFxEndCommand, 2);
         HCALL_AT(kOv10FxBandDraw, 1);
     }
-    return true;
+    return fen::Flow::Next;
 }
 
-bool Frame(fen::Frame& f, u32* r) {
+fen::Flow Frame(fen::Frame& f, u32* r) {
     r[4] = Manager(r);
     FEN_CYCLES(4);
     const u32 state = fen::Ld32(r, r[4] + kFxState);
@@ -251,16 +242,16 @@ bool Frame(fen::Frame& f, u32* r) {
         fen::St32(r, r[4] + 0x00C, fen::Ld32(r, r[4] + kFxPending2));
         fen::St16(r, r[4] + kFxPending, 0);
         r[5] = fen::Sext16(fen::Ld16(r, r[4] + kFxCommand));
-        if (!Take(f, r)) return false;
+        FEN_DO(Take(f, r));
     } else if (state == kStateLoaded) {
         r[5] = fen::Sext16(fen::Ld16(r, r[4] + kFxCommand));
-        if (!StartLoaded(f, r)) return false;
+        FEN_DO(StartLoaded(f, r));
     }
     return PersistentStep(f, r);
 }
 
 // Loads the current command's task and objects (phase 1), then closes a persistent effect.
-bool Load(fen::Frame& f, u32* r) {
+fen::Flow Load(fen::Frame& f, u32* r) {
     r[4] = Manager(r);
     FEN_CYCLES(4);
     if (r[0] == 1) {
@@ -360,12 +351,12 @@ bool Load(fen::Frame& f, u32* r) {
             r[0] = r[4] + kFxObjD, r[1] = fen::Sext16(fen::Ld32(r, r[4] + kFxPending2)),
             r[2] = fen::Ld32(r, kLoadKindPool);
             HCALL(SceneSpriteLoadKind, 2);
-            if (!SetAnim(f, r, r[4] + kFxObjC, kAnimBase, 4)) return false;
+            FEN_DO(SetAnim(f, r, r[4] + kFxObjC, kAnimBase, 4));
             r[0] = fen::Ld32(r, r[4] + kFxPending2);
             HCALL(KindBaseForm, 1);
             r[1] = fen::Ld32(r, kLoadAnimPool);
             HCALL(SpriteAnimForId, 1);
-            if (!SetAnim(f, r, r[4] + kFxObjD, fen::Sext16(r[0]))) return false;
+            FEN_DO(SetAnim(f, r, r[4] + kFxObjD, fen::Sext16(r[0])));
             flags[0] = kFxLoadedC, flags[1] = kFxLoadedD, flags[2] = kFxSlotHeld;
             break;
         case 22:
@@ -403,27 +394,27 @@ bool Load(fen::Frame& f, u32* r) {
         }
         fen::St8(r, r[4] + kFxPersistent, 0);
     }
-    return true;
+    return fen::Flow::Next;
 }
 
 // r0 = the effect task's record for object r7 (the checked or unchecked lookup).
-bool Entry(fen::Frame& f, u32* r, bool unchecked) {
+fen::Flow Entry(fen::Frame& f, u32* r, bool unchecked) {
     r[0] = r[7];
     if (unchecked) {
         HCALL(SceneParticleAtUnchecked, 1);
     } else {
         HCALL(SceneParticleAt, 1);
     }
-    return true;
+    return fen::Flow::Next;
 }
 
 // Draws object r0 at the animation's pair (r8).
-bool DrawAt(fen::Frame& f, u32* r, u32 object) {
+fen::Flow DrawAt(fen::Frame& f, u32* r, u32 object) {
     r[0] = object;
     r[1] = r[8];
     r[2] = 0;
     HCALL(SceneSpritePlaceWithEffect, 1);
-    return true;
+    return fen::Flow::Next;
 }
 
 // The pair of a record's 20.12 position as whole units in 1/256 (logical shift).
@@ -432,7 +423,7 @@ inline void PairFromFixed(u32* r, u32 pair, u32 record) {
     fen::St32(r, pair + 4, fen::Lsr(fen::Ld32(r, record + kRecY), 4) & kCoordMask);
 }
 
-bool Animate(fen::Frame& f, u32* r) {
+fen::Flow Animate(fen::Frame& f, u32* r) {
     r[6] = fen::Ld32(r, kAnimScreenFxPool);
     r[4] = fen::Ld32(r, r[6]);
     r[8] = fen::Ld32(r, kAnimPairPool);
@@ -446,23 +437,24 @@ bool Animate(fen::Frame& f, u32* r) {
     }
     if (c == 24 || c == 25 || c == 26) {
         HCALL(BandFxObjectsTick, 1);
-        return true;
+        return fen::Flow::Next;
     }
     const bool array = c == 4 || c == 5 || c == 6 || c == 21 || c == 23 || c == 10 || c == 16;
-    if (!array && c != 17 && c != 18 && c != 19 && c != 7 && c != 13 && c != 14 && c != 22 && c != 34) return true;
+    if (!array && c != 17 && c != 18 && c != 19 && c != 7 && c != 13 && c != 14 && c != 22 && c != 34)
+        return fen::Flow::Next;
     HCALL(SceneParticlesStep, 1);
-    if (r[0] == 0 || c == 7 || c == 13 || c == 14 || c == 22 || c == 34) return true;
+    if (r[0] == 0 || c == 7 || c == 13 || c == 14 || c == 22 || c == 34) return fen::Flow::Next;
     if (array) {
         for (r[7] = 0; r[7] < kArrayObjects; r[7]++) {
             FEN_CYCLES(8);
-            if (!Entry(f, r, c == 16)) return false;
+            FEN_DO(Entry(f, r, c == 16));
             const u32 rec = r[0];
             const u32 object = fen::Ld32(r, r[6] + kGlobalArray) + r[7] * kObjectSize;
             const u32 kind = fen::Ld16(r, rec + kRecKind);
             if (kind == kKindEmpty || (kind == 0 && c != 10 && c != 16)) continue;
             if (c == 10) {
                 if (fen::Ld16(r, rec + kRecFrame) <= 1) {
-                    if (!SetAnim(f, r, object, fen::Sext16(kind + kAnimBase))) return false;
+                    FEN_DO(SetAnim(f, r, object, fen::Sext16(kind + kAnimBase)));
                     fen::St16(r, object + kObjFrameA, r[7] & 7);
                     fen::St16(r, object + kObjFrameB, r[7] & 7);
                 }
@@ -475,7 +467,7 @@ bool Animate(fen::Frame& f, u32* r) {
                     r[0] = object;
                     r[1] = fen::Ld32(r, rec + kRecAnim);
                     HCALL(SceneSpriteSetDepth, 1);
-                    if (!SetAnim(f, r, object, fen::Sext16(fen::Ld16(r, rec + kRecFrame) + kAnimBase))) return false;
+                    FEN_DO(SetAnim(f, r, object, fen::Sext16(fen::Ld16(r, rec + kRecFrame) + kAnimBase)));
                     fen::St16(r, rec + kRecSetUp, 1);
                 }
                 if (fen::Ld32(r, rec + kRecY) <= kFloorY) continue; // below the top edge: not drawn
@@ -486,25 +478,25 @@ bool Animate(fen::Frame& f, u32* r) {
                 fen::St32(r, r[8], fen::Lsl(fen::DivS32(fen::Ld32(r, rec + kRecX), 4096, &rem), 8));
                 fen::St32(r, r[8] + 4, fen::Lsl(fen::DivS32(fen::Ld32(r, rec + kRecY), 4096, &rem), 8));
                 if (fen::Ld16(r, rec + kRecFrame) <= 7) {
-                    if (!SetAnim(f, r, object, fen::Sext16(fen::Ld32(r, rec + kRecAnim) + kAnimBase))) return false;
+                    FEN_DO(SetAnim(f, r, object, fen::Sext16(fen::Ld32(r, rec + kRecAnim) + kAnimBase)));
                 }
             }
-            if (!DrawAt(f, r, object)) return false;
+            FEN_DO(DrawAt(f, r, object));
         }
-        return true;
+        return fen::Flow::Next;
     }
     if (c == 17 || c == 18) {
         for (r[7] = 0; r[7] < 2; r[7]++) {
-            if (!Entry(f, r, false)) return false;
+            FEN_DO(Entry(f, r, false));
             if (fen::Ld16(r, r[0] + kRecKind) == kKindEmpty) continue;
             PairFromFixed(r, r[8], r[0]);
-            if (!DrawAt(f, r, r[4] + (r[7] == 0 ? kFxObjA : kFxObjB))) return false;
+            FEN_DO(DrawAt(f, r, r[4] + (r[7] == 0 ? kFxObjA : kFxObjB)));
         }
-        return true;
+        return fen::Flow::Next;
     }
     // 19: the two kinds shown side by side, their heights from the record.
     r[7] = 0;
-    if (!Entry(f, r, false)) return false;
+    FEN_DO(Entry(f, r, false));
     r[7] = r[0];
     fen::St32(r, r[8], kSideX);
     if (fen::Ld16(r, r[7] + kRecSetUp) == 0) {
@@ -512,8 +504,8 @@ bool Animate(fen::Frame& f, u32* r) {
         HCALL(KindBaseForm, 2);
         r[1] = fen::Ld32(r, kAnimKindPool);
         HCALL(SpriteAnimForId, 1);
-        if (!SetAnim(f, r, r[4] + kFxObjC, fen::Sext16(r[0]), (fen::Lsr(fen::Ld16(r, r[7] + kRecFlags), 2) & 7) ^ 4))
-            return false;
+        FEN_DO(
+            SetAnim(f, r, r[4] + kFxObjC, fen::Sext16(r[0]), (fen::Lsr(fen::Ld16(r, r[7] + kRecFlags), 2) & 7) ^ 4));
     }
     fen::St32(r, r[8] + 4, kFloorY - fen::Lsl(fen::Ld32(r, r[7] + kRecY), 8));
     r[0] = r[4] + kFxObjC, r[1] = fen::Sext16(fen::Ld32(r, r[4] + kFxPending1)), r[2] = r[8], r[3] = 0;
@@ -522,7 +514,7 @@ bool Animate(fen::Frame& f, u32* r) {
     fen::St32(r, r[8] + 4, kFloorY - fen::Lsl(fen::Ld32(r, r[7] + kRecX), 8));
     r[0] = r[4] + kFxObjD, r[1] = fen::Sext16(fen::Ld32(r, r[4] + kFxPending2)), r[2] = r[8], r[3] = 0;
     HCALL(SceneSpriteDraw, 2);
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -531,7 +523,7 @@ FEN_FUNC(ScreenFxFrame) {
     FEN_CYCLES(6);
     fen::Push(r, kSaved | kLr);
     r[fen::SP] -= 0x10;
-    if (!Frame(f, r)) return;
+    FEN_DO(Frame(f, r));
     r[fen::SP] += 0x10;
     FEN_POP_RETURN(kSaved);
 }
@@ -541,7 +533,7 @@ FEN_FUNC(ScreenFxFrame) {
 FEN_FUNC(ScreenFxLoad) {
     FEN_CYCLES(6);
     fen::Push(r, kSaved | kLr);
-    if (!Load(f, r)) return;
+    FEN_DO(Load(f, r));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -549,7 +541,7 @@ FEN_FUNC(ScreenFxLoad) {
 FEN_FUNC(ScreenFxAnimate) {
     FEN_CYCLES(6);
     fen::Push(r, kSaved | kLr);
-    if (!Animate(f, r)) return;
+    FEN_DO(Animate(f, r));
     FEN_POP_RETURN(kSaved);
 }
 

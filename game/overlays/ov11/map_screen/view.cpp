@@ -19,13 +19,13 @@ constexpr u32 kViewModeBase = 0, kViewModeFigure = 1;
 // base and figure modes, the pair is clamped to the view bounds (r4 = screen,
 // r5 = key). r0 = found.
 template <int N>
-bool AimAtKey(fen::Frame& f, u32* r) {
+fen::Flow AimAtKey(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     r[0] = r[fen::SP];
     r[1] = r[5];
     OV11_HELPER_CALL_NTH(TaskGroup3LocationPos, N);
     FEN_CYCLES(2);
-    if (r[0] == 0) return true;
+    if (r[0] == 0) return fen::Flow::Next;
     r[0] = kRecordFollowingView;
     r[1] = kFollowMapView;
     OV11_HELPER_CALL_NTH(Ov11Record84SetMode, N);
@@ -38,7 +38,7 @@ bool AimAtKey(fen::Frame& f, u32* r) {
         OV11_HELPER_CALL_NTH(Ov11ViewClamp, N);
     }
     r[0] = 1;
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -86,7 +86,7 @@ FEN_FUNC(TaskGroup3ViewRequests) {
     r[4] = Screen(r);
     r[5] = static_cast<u32>(fen::LdS16(r, r[4] + kMsJumpKey));
     if (r[5] != kNotFound) {
-        if (!AimAtKey<1>(f, r)) return;
+        FEN_DO(AimAtKey<1>(f, r));
         if (r[0] != 0) {
             r[0] = r[fen::SP];
             FEN_CALL(TaskGroup3ViewSetTarget);
@@ -98,7 +98,7 @@ FEN_FUNC(TaskGroup3ViewRequests) {
     FEN_CYCLES(2);
     r[5] = static_cast<u32>(fen::LdS16(r, r[4] + kMsGlideKey));
     if (r[5] != kNotFound) {
-        if (!AimAtKey<2>(f, r)) return;
+        FEN_DO(AimAtKey<2>(f, r));
         if (r[0] != 0) {
             FEN_CYCLES(6);
             fen::St32(r, r[4] + kMsMoveMode, fen::Ld32(r, r[4] + kMsGlideMode));

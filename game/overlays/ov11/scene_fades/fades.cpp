@@ -27,20 +27,20 @@ constexpr u32 kModeLast = 10;
 inline s32 Level(u32* r, u32 fade) { return static_cast<s32>(fen::LdS16(r, fade + kFadeLevel)); }
 // Arms a screen channel (register `reg`) with the transition's argument; the
 // transition is not over this frame (r5 = the transition, r4 = finished flag).
-bool ArmScreen(fen::Frame& f, u32* r, u32 reg) {
+fen::Flow ArmScreen(fen::Frame& f, u32* r, u32 reg) {
     FEN_CYCLES(4);
     r[0] = r[reg];
     r[1] = 1;
     r[2] = fen::Ld32(r, r[5] + kTransArg);
     OV11_HELPER_CALL_NTH(FadeSetActiveB, 1);
     r[4] = 0;
-    return true;
+    return fen::Flow::Next;
 }
 
 // A screen channel (register `reg`) under the leave transition: opened when
 // it never started, re-armed over its grid row when it finished heading up
 // (on screen 0 only with the restart flag).
-bool LeaveScreenStep(fen::Frame& f, u32* r, u32 reg, u32 row, bool askRestartFlag) {
+fen::Flow LeaveScreenStep(fen::Frame& f, u32* r, u32 reg, u32 row, bool askRestartFlag) {
     FEN_CYCLES(3);
     r[0] = r[reg];
     OV11_HELPER_CALL_NTH(FadeDirection, 1);
@@ -51,12 +51,12 @@ bool LeaveScreenStep(fen::Frame& f, u32* r, u32 reg, u32 row, bool askRestartFla
     FEN_CYCLES(3);
     if (r[0] != 0) {
         r[4] = 0;
-        return true;
+        return fen::Flow::Next;
     }
     r[0] = r[reg];
     OV11_HELPER_CALL_NTH(FadeDirection, 2);
     FEN_CYCLES(3);
-    if (r[0] != kDirectionUp || (askRestartFlag && fen::Ld8(r, r[5] + kTransRestartB) == 0)) return true;
+    if (r[0] != kDirectionUp || (askRestartFlag && fen::Ld8(r, r[5] + kTransRestartB) == 0)) return fen::Flow::Next;
     for (r[9] = 0; r[9] < kGridColumns; r[9]++) {
         FEN_CYCLES(3);
         r[0] = r[9];
@@ -89,10 +89,10 @@ FEN_FUNC(SceneFadesUpdate) {
         r[0] = fen::Sext16(fen::Ld16(r, r[6] + kFadeLevel));
         FEN_CALL_NTH(SceneTintApply, 1);
 
-        if (!LeaveScreenStep(f, r, 7, 0, true)) return;
+        FEN_DO(LeaveScreenStep(f, r, 7, 0, true));
         r[0] = fen::Sext16(fen::Ld16(r, r[7] + kFadeLevel));
         FEN_CALL_NTH(SceneScreenLevelSet0, 1);
-        if (!LeaveScreenStep(f, r, 8, 1, false)) return;
+        FEN_DO(LeaveScreenStep(f, r, 8, 1, false));
         r[0] = fen::Sext16(fen::Ld16(r, r[8] + kFadeLevel));
         FEN_CALL_NTH(SceneScreenLevelSet1, 1);
 
@@ -120,7 +120,7 @@ FEN_FUNC(SceneFadesUpdate) {
         FEN_CALL_NTH(FadeDirection, 5);
         FEN_CYCLES(3);
         if (r[0] == 0) {
-            if (!ArmScreen(f, r, 7)) return;
+            FEN_DO(ArmScreen(f, r, 7));
         } else {
             r[0] = r[7];
             FEN_CALL_NTH(FadeVeneer, 5);

@@ -145,7 +145,7 @@ namespace {
 // The body of both priority setters: the override rebuilt with the id's
 // priority, 2 for an id of class 5, 6 or 8 and 3 otherwise.
 template <u32 OverridePool, u32 PrioPool, u32 PrioWord>
-void PrioOverrideSet(fen::Frame& f, u32* r) {
+fen::Flow PrioOverrideSet(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
@@ -165,10 +165,10 @@ void PrioOverrideSet(fen::Frame& f, u32* r) {
 } // namespace
 
 // Sets the first override's priority for a script's id (-1 = none).
-FEN_FUNC(SpritePrioOverride1Set) { PrioOverrideSet<kOverride1Pool, kPrio1Pool, kPrio1>(f, r); }
+FEN_FUNC(SpritePrioOverride1Set) { return PrioOverrideSet<kOverride1Pool, kPrio1Pool, kPrio1>(f, r); }
 
 // Sets the second override's priority for an id (-1 = none).
-FEN_FUNC(SpritePrioOverride2Set) { PrioOverrideSet<kOverride2Pool, kPrio2Pool, kPrio2>(f, r); }
+FEN_FUNC(SpritePrioOverride2Set) { return PrioOverrideSet<kOverride2Pool, kPrio2Pool, kPrio2>(f, r); }
 
 // The second override and priority become copies of the first.
 FEN_FUNC(SpritePrioOverrideCopy) {

@@ -65,13 +65,12 @@ FEN_FUNC(SpriteMgrFrame) {
 }
 
 namespace {
-// The queued effect command, carried out at placement (r4 = sprite). Returns
-// false when a call diverted and the routine must leave.
-bool EffectStep(fen::Frame& f, u32* r) {
+// The queued effect command, carried out at placement (r4 = sprite).
+fen::Flow EffectStep(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     if (fen::LdS16(r, r[4] + kSprFxId) == 0) {
         fen::St16(r, r[4] + kSprFxState, kNone);
-        return true;
+        return fen::Flow::Next;
     }
     const u32 state = fen::LdS16(r, r[4] + kSprFxState);
     if (state == kFxStop) {
@@ -84,13 +83,13 @@ bool EffectStep(fen::Frame& f, u32* r) {
         FEN_CYCLES(3);
         fen::St16(r, r[4] + kSprFxState, kNone);
         fen::St16(r, r[4] + kSprFxId, 0);
-        return true;
+        return fen::Flow::Next;
     }
     if (state == kFxCreate) {
         FEN_CYCLES(4);
         if (fen::LdS16(r, r[4] + kSprFxHandle) != kNone) {
             fen::St16(r, r[4] + kSprFxState, kNone);
-            return true;
+            return fen::Flow::Next;
         }
         r[fen::SP] -= kFxRecSize + 4;
         r[0] = r[fen::SP];
@@ -118,7 +117,7 @@ bool EffectStep(fen::Frame& f, u32* r) {
         FEN_CYCLES(3);
         r[fen::SP] += kFxRecSize + 4;
         fen::St16(r, r[4] + kSprFxState, kNone);
-        return true;
+        return fen::Flow::Next;
     }
     // Any other state polls the object; a live one takes commands 2 and 3.
     FEN_CYCLES(3);
@@ -128,7 +127,7 @@ bool EffectStep(fen::Frame& f, u32* r) {
     if (r[0] == 0) {
         fen::St16(r, r[4] + kSprFxHandle, kNone);
         fen::St16(r, r[4] + kSprFxId, 0);
-        return true;
+        return fen::Flow::Next;
     }
     if (state == kFxCommand2) {
         FEN_CYCLES(2);
@@ -146,12 +145,12 @@ bool EffectStep(fen::Frame& f, u32* r) {
     }
     FEN_CYCLES(2);
     fen::St16(r, r[4] + kSprFxState, kNone);
-    return true;
+    return fen::Flow::Next;
 }
 
 // The end of every placement that reaches the object record (r4 = sprite):
 // the override's attributes, one tick, the restart byte consumed.
-bool RecordTail(fen::Frame& f, u32* r, u32 flags) {
+fen::Flow RecordTail(fen::Frame& f, u32* r, u32 flags) {
     FEN_CYCLES(5);
     fen::St16(r, r[4] + kSprRecFlags2, fen::Ld16(r, r[4] + kSprRecFlags2) | kRecUsesParams);
     r[0] = r[4] + kSprRec;
@@ -166,10 +165,10 @@ bool RecordTail(fen::Frame& f, u32* r, u32 flags) {
         r[0] = r[4] + kSprRec;
         OV11_HELPER_CALL_NTH(AnimObjSetBit15, 1);
     }
-    return true;
+    return fen::Flow::Next;
 }
 
-bool Park(fen::Frame& f, u32* r, u32 flags) {
+fen::Flow Park(fen::Frame& f, u32* r, u32 flags) {
     FEN_CYCLES(4);
     fen::St16(r, r[4] + kSprRecX, kParkX);
     fen::St16(r, r[4] + kSprRecY, kParkY);
@@ -193,7 +192,7 @@ FEN_FUNC(SceneSpritePlace) {
     fen::St32(r, r[4] + kSprPlaced, 0);
     r[9] = fen::Ld16(r, r[4] + kSprFlags);
     if (r[9] & kFlagEffect) {
-        if (!EffectStep(f, r)) return;
+        FEN_DO(EffectStep(f, r));
     }
     FEN_CYCLES(5);
     if (Less(fen::LdS16(r, r[4] + kSprFirstUnit), 0) || (r[9] & kFlagNotPlaced)) {
@@ -220,7 +219,7 @@ FEN_FUNC(SceneSpritePlace) {
                 r[0] = r[4];
                 r[1] = 1;
                 FEN_CALL_NTH(SceneSpriteAdvance, 1);
-                if (!Park(f, r, r[9])) return;
+                FEN_DO(Park(f, r, r[9]));
             }
             r[0] = 0;
             FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
@@ -249,7 +248,7 @@ FEN_FUNC(SceneSpritePlace) {
             r[0] = r[4];
             r[1] = 0;
             FEN_CALL_NTH(SceneSpriteAdvance, 2);
-            if (!Park(f, r, r[9])) return;
+            FEN_DO(Park(f, r, r[9]));
             r[0] = 0;
             FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
         }
@@ -267,7 +266,7 @@ FEN_FUNC(SceneSpritePlace) {
     fen::St16(r, r[4] + kSprRecX, r[8]);
     fen::St16(r, r[4] + kSprRecY, r[7]);
     fen::St16(r, r[4] + kSprRecDepth, r[0]);
-    if (!RecordTail(f, r, r[9])) return;
+    FEN_DO(RecordTail(f, r, r[9]));
     FEN_CYCLES(4);
     if (r[5] != 0) {
         fen::St32(r, r[5], r[8]);

@@ -308,9 +308,8 @@ namespace {
 // The end of every loader (r4 = sprite, r5 = flags word, r2 = resource): the
 // set-up, then the first animation when graphics were taken. One copy per
 // loader (`Loader` tells them apart) keeps each routine's call sites its own.
-// Returns false when a call diverted.
 template <u32 AnimWord, u32 Loader>
-bool InitAndStart(fen::Frame& f, u32* r) {
+fen::Flow InitAndStart(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     r[0] = r[4];
     r[1] = 0;
@@ -323,7 +322,7 @@ bool InitAndStart(fen::Frame& f, u32* r) {
         r[2] = 0;
         OV11_HELPER_CALL_NTH(Ov11ObjSetAnimation, 1);
     }
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -345,7 +344,7 @@ FEN_FUNC(SceneSpriteLoadKind) {
     fen::OutArg(r, 0, 0);
     FEN_CALL(Res56LoadEx);
     r[2] = r[0];
-    if (!InitAndStart<kAnimStill, 0>(f, r)) return;
+    FEN_DO(InitAndStart<kAnimStill, 0>(f, r));
     FEN_CYCLES(2);
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -367,7 +366,7 @@ namespace {
 // Loads a resource by a name formatted from `value` into a sprite and starts
 // its first animation; the body of the two name loaders.
 template <u32 FormatPool, u32 TablePool, bool ZeroIsNone>
-void LoadNamed(fen::Frame& f, u32* r, u32 value, u32 resKind) {
+fen::Flow LoadNamed(fen::Frame& f, u32* r, u32 value, u32 resKind) {
     FEN_CYCLES(6);
     if (ZeroIsNone && value == 0) {
         r[2] = 0;
@@ -384,10 +383,10 @@ void LoadNamed(fen::Frame& f, u32* r, u32 value, u32 resKind) {
         FEN_CALL(Res56Load);
         r[2] = r[0];
     }
-    if (!InitAndStart<kAnimPlay, FormatPool>(f, r)) return;
+    FEN_DO(InitAndStart<kAnimPlay, FormatPool>(f, r));
     FEN_CYCLES(2);
     r[fen::SP] += kNameBuffer;
-    fen::ReturnTo(fen::Pop(r, kR4 | kR5 | kR6 | 0x8000u));
+    FEN_RETURN(fen::Pop(r, kR4 | kR5 | kR6 | 0x8000u));
 }
 } // namespace
 
@@ -401,7 +400,7 @@ FEN_FUNC(Ov11LoadResourceFmt) {
     r[6] = ResKind(r[5]);
     r[3] = fen::Ld32(r, kNamedEntriesPool) +
            static_cast<u32>(static_cast<s32>(static_cast<s16>(r[1]))) * kNamedEntrySize;
-    LoadNamed<kNamedFormatPool, kNamedResTablePool, true>(f, r, fen::Ld32(r, r[3] + kNamedEntryValue), r[6]);
+    return LoadNamed<kNamedFormatPool, kNamedResTablePool, true>(f, r, fen::Ld32(r, r[3] + kNamedEntryValue), r[6]);
 }
 
 // Jump stub: a sprite's release, for task objects, overlay 14 and the kind-2 slots.
@@ -448,7 +447,7 @@ FEN_FUNC(SceneSpriteLoadNumbered) {
     r[fen::SP] -= kNameBuffer;
     r[4] = r[0];
     r[5] = r[2];
-    LoadNamed<kNumberedFormatPool, kNumberedResTablePool, false>(f, r, r[1], kResKindA);
+    return LoadNamed<kNumberedFormatPool, kNumberedResTablePool, false>(f, r, r[1], kResKindA);
 }
 
 // Jump stub for overlay 14.

@@ -73,14 +73,5 @@ constexpr u32 kNone = 0xFFFFFFFF;
 inline bool Less(u32 a, u32 b) { return static_cast<s32>(a) < static_cast<s32>(b); }
 } // namespace ov11sprite
 
-// A call into another overlay inside a helper of a routine: the helper returns
-// false when the call diverted.
-#define SPRITE_HELPER_CALL_OVERLAY(callee) \
-    do {                                   \
-        bool fenWent = false;              \
-        [&] {                              \
-            FEN_CALL_OVERLAY(callee);      \
-            fenWent = true;                \
-        }();                               \
-        if (!fenWent) return false;        \
-    } while (0)
+// A call into another overlay inside a helper of a routine (which returns fen::Flow).
+#define SPRITE_HELPER_CALL_OVERLAY(callee) FEN_CALL_OVERLAY(callee)

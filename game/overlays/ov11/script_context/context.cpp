@@ -52,8 +52,8 @@ void FrameCopy(u32* r, u32 to, u32 from) {
 // The frame treatment of a start (start mode) or a halt (save mode) `m`,
 // r4 = the context: save the running frame, keep it, or drop the saved one.
 // The pools name the diagnostics of the two routines.
-bool TreatFrames(fen::Frame& f, u32* r, u32 m, u32 formatPool, u32 runningPool, u32 savedPool, u32 modePool,
-                 bool start) {
+fen::Flow TreatFrames(fen::Frame& f, u32* r, u32 m, u32 formatPool, u32 runningPool, u32 savedPool, u32 modePool,
+                      bool start) {
     const u32 running = r[4] + kCtxFrame, saved = r[4] + kCtxSavedFrame;
     FEN_CYCLES(4);
     switch (m) {
@@ -91,7 +91,7 @@ bool TreatFrames(fen::Frame& f, u32* r, u32 m, u32 formatPool, u32 runningPool, 
         OV11_HELPER_CALL_NTH(DiagnosticFormat, 3);
         break;
     }
-    return true;
+    return fen::Flow::Next;
 }
 
 // The running frame as a start leaves it, before its script is set.
@@ -306,9 +306,8 @@ FEN_FUNC(ScriptContextHalt) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    if (!TreatFrames(f, r, r[5], kHaltDiagFormatPool, kHaltDiagRunningPool, kHaltDiagSavedPool, kHaltDiagModePool,
-                     false))
-        return;
+    FEN_DO(TreatFrames(f, r, r[5], kHaltDiagFormatPool, kHaltDiagRunningPool, kHaltDiagSavedPool, kHaltDiagModePool,
+                       false));
     FEN_CYCLES(20);
     const u32 running = r[4] + kCtxFrame;
     FrameStart(r, running, 4, kStateStopped, kNone16, 0xFF);
@@ -328,9 +327,8 @@ FEN_FUNC(ScriptContextStart) {
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
     r[6] = fen::LdS16(r, r[5] + kStartMode);
-    if (!TreatFrames(f, r, r[6], kStartDiagFormatPool, kStartDiagRunningPool, kStartDiagSavedPool, kStartDiagModePool,
-                     true))
-        return;
+    FEN_DO(TreatFrames(f, r, r[6], kStartDiagFormatPool, kStartDiagRunningPool, kStartDiagSavedPool,
+                       kStartDiagModePool, true));
     FEN_CYCLES(20);
     const u32 running = r[4] + kCtxFrame;
     FrameStart(r, running, r[6], kStateRunning, fen::Ld16(r, r[5] + kStartHalfArg),

@@ -232,7 +232,7 @@ namespace {
 // Starts the host's context on the shared buffer's key-1 script with start
 // mode r0, reading the set state through `statePool`, and the scripts of its
 // class in every entity manager.
-void SharedHostStart(fen::Frame& f, u32* r, u32 statePool) {
+fen::Flow SharedHostStart(fen::Frame& f, u32* r, u32 statePool) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[fen::SP] -= kSharedFrame;
@@ -272,12 +272,12 @@ void SharedHostStart(fen::Frame& f, u32* r, u32 statePool) {
 } // namespace
 
 // Starts the shared buffer's script in the host's context with start mode r0.
-FEN_FUNC(ScriptSharedHostStart) { SharedHostStart(f, r, kSharedStatePool); }
+FEN_FUNC(ScriptSharedHostStart) { return SharedHostStart(f, r, kSharedStatePool); }
 
 // The same with start mode 1.
 FEN_FUNC(ScriptSharedHostStartDefault) {
     r[0] = 1;
-    SharedHostStart(f, r, kSharedDefaultStatePool);
+    return SharedHostStart(f, r, kSharedDefaultStatePool);
 }
 
 // Stops the class-3 set's scripts of group r0 and tells the first actor.

@@ -48,7 +48,7 @@ constexpr u32 kClass2 = 2, kClass3 = 3, kClass4 = 4, kClass5 = 5, kClass6 = 6;
 // twin): the variant byte at `variantOffset` from the global of `variantPool`;
 // the result 1, or the image size for the twin.
 template <bool ReturnSize>
-void ImageRead(fen::Frame& f, u32* r, u32 formatPool, u32 variantPool, u32 variantOffset) {
+fen::Flow ImageRead(fen::Frame& f, u32* r, u32 formatPool, u32 variantPool, u32 variantOffset) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[fen::SP] -= kReadFrame;
@@ -132,7 +132,7 @@ void ImageRead(fen::Frame& f, u32* r, u32 formatPool, u32 variantPool, u32 varia
 } // namespace
 
 // The first module's twin of the image reader: returns the image size.
-FEN_FUNC(ScriptImageReadAlt) { ImageRead<true>(f, r, kAltFormatPool, kAltVariantPool, 0); }
+FEN_FUNC(ScriptImageReadAlt) { return ImageRead<true>(f, r, kAltFormatPool, kAltVariantPool, 0); }
 
 // Allocates the six buffers and resets the set state at mode start.
 FEN_FUNC(ScriptObjModule2Init) {
@@ -316,4 +316,4 @@ FEN_FUNC(ScriptCodeLoad) {
 }
 
 // Reads a script image into pair r0 from path r1 with the second module's variant.
-FEN_FUNC(ScriptImageRead) { ImageRead<false>(f, r, kReadFormatPool, kReadVariantPool, 1); }
+FEN_FUNC(ScriptImageRead) { return ImageRead<false>(f, r, kReadFormatPool, kReadVariantPool, 1); }

@@ -34,7 +34,7 @@ inline void CopyName(u32* r, u32 request, u32 name) {
 
 // The posts of kinds 5, 6, 7 and 9 prepare a terminated copy of the set name
 // (r4) for their diagnostic line only while debug output is on.
-bool NameForDiagnostic(fen::Frame& f, u32* r) {
+fen::Flow NameForDiagnostic(fen::Frame& f, u32* r) {
     FEN_CYCLES(2);
     OV11_HELPER_CALL_NTH(ReturnZeroB, 1);
     FEN_CYCLES(2);
@@ -45,14 +45,14 @@ bool NameForDiagnostic(fen::Frame& f, u32* r) {
         OV11_HELPER_CALL_NTH(ScriptNameCopyOut, 1);
         r[fen::SP] += kNameBufferSize;
     }
-    return true;
+    return fen::Flow::Next;
 }
 
 // Start mode or save mode by a request's keep flag.
 inline u32 KeepMode(u32* r, u32 request) { return fen::Ld8(r, request + kReqKeepFlag) != 0 ? 2 : 1; }
 
 // Starts the script the lookup put in the record at SP with start mode `mode` (r4 = host).
-bool StartFound(fen::Frame& f, u32* r, u32 mode) {
+fen::Flow StartFound(fen::Frame& f, u32* r, u32 mode) {
     FEN_CYCLES(5);
     fen::St16(r, r[fen::SP] + kStartMode, mode);
     r[0] = r[4];
@@ -61,11 +61,11 @@ bool StartFound(fen::Frame& f, u32* r, u32 mode) {
     OV11_HELPER_CALL_NTH(ScriptContextStart, 1);
     FEN_CYCLES(2);
     fen::St8(r, r[4] + kHostBusy, 1);
-    return true;
+    return fen::Flow::Next;
 }
 
 // ScriptEntryFind(record at SP, 1, -1, class, byte): r0 = found.
-bool Find(fen::Frame& f, u32* r, u32 cls, u32 byte) {
+fen::Flow Find(fen::Frame& f, u32* r, u32 cls, u32 byte) {
     FEN_CYCLES(6);
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, byte);
@@ -75,55 +75,55 @@ bool Find(fen::Frame& f, u32* r, u32 cls, u32 byte) {
     r[3] = cls;
     OV11_HELPER_CALL_NTH(ScriptEntryFind, 1);
     r[fen::SP] += 8;
-    return true;
+    return fen::Flow::Next;
 }
 
 // EntityKind1ActorOp(actor 0, value).
-bool ActorOp(fen::Frame& f, u32* r, u32 value) {
+fen::Flow ActorOp(fen::Frame& f, u32* r, u32 value) {
     FEN_CYCLES(3);
     r[0] = 0;
     r[1] = value;
     OV11_HELPER_CALL_NTH(EntityKind1SetControl, 1);
-    return true;
+    return fen::Flow::Next;
 }
 
 // Halts the global context with save mode `mode` and marks the host busy.
-bool Halt(fen::Frame& f, u32* r, u32 mode) {
+fen::Flow Halt(fen::Frame& f, u32* r, u32 mode) {
     FEN_CYCLES(3);
     r[0] = r[4];
     r[1] = mode;
     OV11_HELPER_CALL_NTH(ScriptContextHalt, 1);
     fen::St8(r, r[4] + kHostBusy, 1);
-    return true;
+    return fen::Flow::Next;
 }
 
 // Finishes the request driven last frame (r4 = host, the record at SP).
-bool Finish(fen::Frame& f, u32* r) {
+fen::Flow Finish(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     fen::St32(r, r[4] + kHostState, 0);
     r[5] = Current(r[4]);
     switch (fen::Ld32(r, r[5] + kReqKind)) {
     case 3:
-        if (!Find(f, r, 1, 0)) return false;
+        FEN_DO(Find(f, r, 1, 0));
         if (r[0] != 0) {
-            if (!StartFound(f, r, 1)) return false;
-            if (!ActorOp(f, r, kActorOpDone)) return false;
+            FEN_DO(StartFound(f, r, 1));
+            FEN_DO(ActorOp(f, r, kActorOpDone));
         }
         break;
     case 4:
     case 5:
-        if (!Find(f, r, fen::Ld32(r, r[5] + kReqKind) == 4 ? 1 : 2, fen::Ld8(r, r[5] + kReqSetNumber))) return false;
+        FEN_DO(Find(f, r, fen::Ld32(r, r[5] + kReqKind) == 4 ? 1 : 2, fen::Ld8(r, r[5] + kReqSetNumber)));
         if (r[0] != 0) {
-            if (!StartFound(f, r, KeepMode(r, r[5]))) return false;
-            if (fen::Ld8(r, r[5] + kReqKeepFlag) == 0 && !ActorOp(f, r, kActorOpDone)) return false;
+            FEN_DO(StartFound(f, r, KeepMode(r, r[5])));
+            if (fen::Ld8(r, r[5] + kReqKeepFlag) == 0) FEN_DO(ActorOp(f, r, kActorOpDone));
         }
         break;
     case 6:
-        if (!Find(f, r, 3, fen::Ld8(r, r[5] + kReqSetNumber))) return false;
+        FEN_DO(Find(f, r, 3, fen::Ld8(r, r[5] + kReqSetNumber)));
         if (r[0] != 0) {
-            if (!StartFound(f, r, KeepMode(r, r[5]))) return false;
-        } else if (!ActorOp(f, r, kActorOpDone)) {
-            return false;
+            FEN_DO(StartFound(f, r, KeepMode(r, r[5])));
+        } else {
+            FEN_DO(ActorOp(f, r, kActorOpDone));
         }
         break;
     case 7:
@@ -139,11 +139,11 @@ bool Finish(fen::Frame& f, u32* r) {
         break;
     default: break;
     }
-    return true;
+    return fen::Flow::Next;
 }
 
 // Takes the pending request up and starts it (r4 = host, the record at SP).
-bool TakeUp(fen::Frame& f, u32* r) {
+fen::Flow TakeUp(fen::Frame& f, u32* r) {
     FEN_CYCLES(12);
     r[5] = Current(r[4]);
     for (u32 i = 0; i < kReqSize; i += 4) fen::St32(r, r[5] + i, fen::Ld32(r, Pending(r[4]) + i));
@@ -157,32 +157,32 @@ bool TakeUp(fen::Frame& f, u32* r) {
         r[0] = r[fen::SP];
         r[1] = fen::LdS16(r, r[5] + kReqScriptId);
         OV11_HELPER_CALL_NTH(ScriptStartRecordFromTable, 1);
-        if (r[0] != 0 && !StartFound(f, r, KeepMode(r, r[5]))) return false;
+        if (r[0] != 0) FEN_DO(StartFound(f, r, KeepMode(r, r[5])));
         fen::St32(r, r[4] + kHostState, 0);
         break;
     case 3:
     case 4:
-        if (!Halt(f, r, kind == 3 ? 1 : KeepMode(r, r[5]))) return false;
+        FEN_DO(Halt(f, r, kind == 3 ? 1 : KeepMode(r, r[5])));
         r[0] = fen::LdS16(r, r[5] + kReqAreaId);
         OV11_HELPER_CALL_NTH(ScriptAreaCheck, 1);
         break;
     case 5:
-        if (!Halt(f, r, KeepMode(r, r[5]))) return false;
+        FEN_DO(Halt(f, r, KeepMode(r, r[5])));
         r[0] = fen::LdS16(r, r[5] + kReqAreaId);
         r[1] = r[5] + kReqSetName;
         OV11_HELPER_CALL_NTH(ScriptClass2AreaCheck, 1);
         break;
     case 6:
-        if (!ActorOp(f, r, kActorOpLeave)) return false;
-        if (!Halt(f, r, KeepMode(r, r[5]))) return false;
+        FEN_DO(ActorOp(f, r, kActorOpLeave));
+        FEN_DO(Halt(f, r, KeepMode(r, r[5])));
         r[0] = fen::LdS16(r, r[5] + kReqAreaId);
         r[1] = r[5] + kReqSetName;
         OV11_HELPER_CALL_NTH(ScriptClass3AreaCheck, 1);
         break;
     case 7:
     case 8:
-        if (!ActorOp(f, r, kActorOpLeave)) return false;
-        if (!Halt(f, r, kind == 7 ? KeepMode(r, r[5]) : 1)) return false;
+        FEN_DO(ActorOp(f, r, kActorOpLeave));
+        FEN_DO(Halt(f, r, kind == 7 ? KeepMode(r, r[5]) : 1));
         r[0] = fen::LdS16(r, r[5] + kReqValue1);
         OV11_HELPER_CALL_NTH(ScriptSharedCheck, 1);
         break;
@@ -194,7 +194,7 @@ bool TakeUp(fen::Frame& f, u32* r) {
         break;
     default: fen::St32(r, r[4] + kHostState, 0); break;
     }
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -292,7 +292,7 @@ FEN_FUNC(ScriptHostPostKind4) {
 
 namespace {
 // Kinds 5 and 6: area r0, set name r1, number r2, keep flag r3.
-void PostNamedSet(fen::Frame& f, u32* r, u32 pool, u32 kind) {
+fen::Flow PostNamedSet(fen::Frame& f, u32* r, u32 pool, u32 kind) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[8] = Host(r, pool);
@@ -301,7 +301,7 @@ void PostNamedSet(fen::Frame& f, u32* r, u32 pool, u32 kind) {
     r[4] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    if (!NameForDiagnostic(f, r)) return;
+    FEN_DO(NameForDiagnostic(f, r));
     FEN_CYCLES(12);
     const u32 p = Pending(r[8]);
     fen::St32(r, p + kReqKind, kind);
@@ -314,10 +314,10 @@ void PostNamedSet(fen::Frame& f, u32* r, u32 pool, u32 kind) {
 } // namespace
 
 // Posts the loading of a class-2 script set of an area.
-FEN_FUNC(ScriptHostPostKind5) { PostNamedSet(f, r, kPost5Pool, 5); }
+FEN_FUNC(ScriptHostPostKind5) { return PostNamedSet(f, r, kPost5Pool, 5); }
 
 // Posts the loading of a class-3 script set of an area.
-FEN_FUNC(ScriptHostPostKind6) { PostNamedSet(f, r, kPost6Pool, 6); }
+FEN_FUNC(ScriptHostPostKind6) { return PostNamedSet(f, r, kPost6Pool, 6); }
 
 // Posts a class-6 script by name (r1: keep the running one).
 FEN_FUNC(ScriptHostPostKind7) {
@@ -327,7 +327,7 @@ FEN_FUNC(ScriptHostPostKind7) {
     if (!MayPost(r, r[6])) FEN_POP_RETURN(kR4 | kR5 | kR6);
     r[4] = r[0];
     r[5] = r[1];
-    if (!NameForDiagnostic(f, r)) return;
+    FEN_DO(NameForDiagnostic(f, r));
     FEN_CYCLES(10);
     const u32 p = Pending(r[6]);
     fen::St32(r, p + kReqKind, 7);
@@ -357,7 +357,7 @@ FEN_FUNC(ScriptHostPostKind9) {
     if (!MayPost(r, r[6])) FEN_POP_RETURN(kR4 | kR5 | kR6);
     r[5] = r[0];
     r[4] = r[1];
-    if (!NameForDiagnostic(f, r)) return;
+    FEN_DO(NameForDiagnostic(f, r));
     FEN_CYCLES(10);
     const u32 p = Pending(r[6]);
     fen::St32(r, p + kReqKind, 9);
@@ -397,9 +397,9 @@ FEN_FUNC(ScriptHostStep) {
     r[4] = Host(r, kStepPool);
     const u32 state = fen::Ld32(r, r[4] + kHostState);
     if (state == 2) {
-        if (!Finish(f, r)) return;
+        FEN_DO(Finish(f, r));
     } else if (state == 0 && fen::Ld32(r, Pending(r[4]) + kReqKind) != 0) {
-        if (!TakeUp(f, r)) return;
+        FEN_DO(TakeUp(f, r));
     }
     FEN_CYCLES(3);
     if (fen::Ld32(r, r[4] + kHostState) == 0) {

@@ -24,25 +24,25 @@ inline void WaitOnePass(u32* r) {
 }
 
 // r6 = the script name of data item k, copied into the stack buffer.
-bool Name(fen::Frame& f, u32* r, u32 k) {
-    if (!Item(f, r, k)) return false;
+fen::Flow Name(fen::Frame& f, u32* r, u32 k) {
+    FEN_DO(Item(f, r, k));
     r[1] = r[0];
     r[0] = fen::Sp(r, kWName);
     fen::St8(r, r[0] + kNameSize - 1, 0);
     SI_CALL(ScriptNameCopyN);
     r[6] = fen::Sp(r, kWName);
-    return true;
+    return fen::Flow::Next;
 }
 
 // r5 = area op0, r6 = name raw1, r7 = group op2, the substitutions made after all three.
-bool AreaNameGroup(fen::Frame& f, u32* r) {
-    if (!Op(f, r, 0)) return false;
+fen::Flow AreaNameGroup(fen::Frame& f, u32* r) {
+    FEN_DO(Op(f, r, 0));
     r[5] = r[0];
-    if (!Name(f, r, 1)) return false;
-    if (!Op(f, r, 2)) return false;
+    FEN_DO(Name(f, r, 1));
+    FEN_DO(Op(f, r, 2));
     r[7] = Group(r, r[0]);
     r[5] = Area(r, r[5]);
-    return true;
+    return fen::Flow::Next;
 }
 
 // After a post that names area r5 (ending E1): finish on a change of area, else wait a pass.
@@ -59,18 +59,18 @@ void EndingE1(u32* r) {
 }
 
 // Ending E2: only actors' scripts go on after a change of area.
-bool EndingE2(fen::Frame& f, u32* r) {
+fen::Flow EndingE2(fen::Frame& f, u32* r) {
     const u32 scene = Scene(r);
     if (fen::Sext16(fen::Ld16(r, scene + kSceneArea)) != fen::Sext16(r[5])) {
         fen::St16(r, scene + kSceneArea, r[5]);
         if (!IsKind1(r)) {
             r[0] = kStateFinished;
-            return true;
+            return fen::Flow::Next;
         }
     }
     if (!IsKind1(r)) {
         r[0] = kStateRunning;
-        return true;
+        return fen::Flow::Next;
     }
     r[0] = r[4];
     SI_CALL(ScriptContextIsBusy);
@@ -79,11 +79,11 @@ bool EndingE2(fen::Frame& f, u32* r) {
     } else {
         r[0] = kStateFinished;
     }
-    return true;
+    return fen::Flow::Next;
 }
 
 // Opcodes 298 to 317 on object groups: r5 = the group.
-bool GroupCall(fen::Frame& f, u32* r) {
+fen::Flow GroupCall(fen::Frame& f, u32* r) {
     r[0] = r[5];
     switch (r[11]) {
     case 298: SI_CALL(ScriptGroupSpawnClass3); break;
@@ -104,23 +104,23 @@ bool GroupCall(fen::Frame& f, u32* r) {
     default: break;
     }
     r[0] = kStateRunning;
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace
 
 namespace ov11::interp {
-bool GroupOp(fen::Frame& f, u32* r) {
+fen::Flow GroupOp(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     switch (r[11]) {
     case 302:
-        if (!Op(f, r, 0)) return false;
+        FEN_DO(Op(f, r, 0));
         r[0] = fen::Sext16(r[0]);
         r[1] = 0;
         SI_CALL(ScriptHostPostScript);
         r[0] = IsKind1(r) ? kStateWaitB : kStateRunning;
-        return true;
+        return fen::Flow::Next;
     case 303:
-        if (!Op(f, r, 0)) return false;
+        FEN_DO(Op(f, r, 0));
         if (r[0] == 0xFFFFFFFF) {
             r[1] = kAreaVar;
             r[0] = r[4] + kRunLocals;
@@ -131,12 +131,12 @@ bool GroupOp(fen::Frame& f, u32* r) {
         r[0] = fen::Sext16(fen::Ld16(r, Scene(r) + kSceneArea));
         SI_CALL(ScriptHostPostKind3);
         r[0] = kStateFinished;
-        return true;
+        return fen::Flow::Next;
     case 305:
     case 306:
-        if (!Op(f, r, 0)) return false;
+        FEN_DO(Op(f, r, 0));
         r[5] = r[0];
-        if (!Op(f, r, 1)) return false;
+        FEN_DO(Op(f, r, 1));
         r[6] = Group(r, r[0]);
         r[5] = Area(r, r[5]);
         r[0] = r[5];
@@ -146,10 +146,10 @@ bool GroupOp(fen::Frame& f, u32* r) {
         r[2] = Keep(r, kKeep305Pool);
         SI_CALL(ScriptHostPostKind4);
         EndingE1(r);
-        return true;
+        return fen::Flow::Next;
     case 304:
     case 307:
-        if (!AreaNameGroup(f, r)) return false;
+        FEN_DO(AreaNameGroup(f, r));
         r[0] = r[5];
         r[1] = r[6];
         SI_CALL(ScriptClass2AreaCheck);
@@ -159,10 +159,10 @@ bool GroupOp(fen::Frame& f, u32* r) {
         r[3] = Keep(r, kKeep304Pool);
         SI_CALL(ScriptHostPostKind5);
         EndingE1(r);
-        return true;
+        return fen::Flow::Next;
     case 300:
     case 301:
-        if (!AreaNameGroup(f, r)) return false;
+        FEN_DO(AreaNameGroup(f, r));
         r[0] = r[5];
         r[1] = r[6];
         SI_CALL(ScriptClass3AreaCheck);
@@ -174,7 +174,7 @@ bool GroupOp(fen::Frame& f, u32* r) {
         return EndingE2(f, r);
     case 308:
     case 309:
-        if (!Name(f, r, 0)) return false;
+        FEN_DO(Name(f, r, 0));
         r[0] = r[6];
         r[1] = Keep(r, kKeep308Pool);
         SI_CALL(ScriptHostPostKind7);
@@ -183,11 +183,11 @@ bool GroupOp(fen::Frame& f, u32* r) {
         } else {
             r[0] = kStateRunning;
         }
-        return true;
+        return fen::Flow::Next;
     case 310:
-        if (!Op(f, r, 0)) return false;
+        FEN_DO(Op(f, r, 0));
         r[5] = Area(r, r[0]);
-        if (!Name(f, r, 1)) return false;
+        FEN_DO(Name(f, r, 1));
         r[0] = r[5];
         r[1] = r[6];
         SI_CALL(ScriptClass2Check);
@@ -195,9 +195,9 @@ bool GroupOp(fen::Frame& f, u32* r) {
         r[1] = r[6];
         SI_CALL(ScriptHostPostKind9);
         WaitOnePass(r);
-        return true;
+        return fen::Flow::Next;
     default: // the group opcodes
-        if (!Op(f, r, 0)) return false;
+        FEN_DO(Op(f, r, 0));
         r[5] = Group(r, r[0]);
         return GroupCall(f, r);
     }

@@ -56,7 +56,7 @@ constexpr std::array<u8, 82> MakeLowTable() {
 constexpr std::array<u8, 82> kLowTable = MakeLowTable();
 
 // The second tree: the sound, scene-transition, point and task-group services.
-bool SecondTree(fen::Frame& f, u32* r) {
+fen::Flow SecondTree(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     const u32 op = fen::Ld16(r, fen::Ld32(r, r[4] + kRunInsnAddr));
     const u32 e = fen::Ld32(r, kTreeEPool);
@@ -74,12 +74,12 @@ bool SecondTree(fen::Frame& f, u32* r) {
         if (served) return ServiceOp(f, r, op);
     }
     r[0] = kStateRunning;
-    return true;
+    return fen::Flow::Next;
 }
 
 // The default branch: the first tree (owner callbacks, views, waits and
 // facings), then the second.
-bool DefaultBranch(fen::Frame& f, u32* r) {
+fen::Flow DefaultBranch(fen::Frame& f, u32* r) {
     FEN_CYCLES(5);
     const u32 op = fen::Ld16(r, fen::Ld32(r, r[4] + kRunInsnAddr));
     if (op > fen::Ld32(r, kTreeAPool)) {
@@ -106,54 +106,54 @@ bool DefaultBranch(fen::Frame& f, u32* r) {
 } // namespace
 
 namespace ov11::interp {
-bool Op(fen::Frame& f, u32* r, u32 k) {
+fen::Flow Op(fen::Frame& f, u32* r, u32 k) {
     r[0] = Raw(r, k);
     SI_CALL_NTH(ScriptOperandDecode, 2);
-    return true;
+    return fen::Flow::Next;
 }
 
-bool Operands(fen::Frame& f, u32* r, u32 count) {
+fen::Flow Operands(fen::Frame& f, u32* r, u32 count) {
     for (u32 k = 0; k < count; k++) {
-        if (!Op(f, r, k)) return false;
+        FEN_DO(Op(f, r, k));
         r[5 + k] = r[0];
     }
-    return true;
+    return fen::Flow::Next;
 }
 
-bool SetVar(fen::Frame& f, u32* r, u32 context, u32 id, u32 value) {
+fen::Flow SetVar(fen::Frame& f, u32* r, u32 context, u32 id, u32 value) {
     r[0] = context;
     r[1] = id;
     r[2] = value;
     SI_CALL(GameVarSet);
-    return true;
+    return fen::Flow::Next;
 }
 
-bool Fixed(fen::Frame& f, u32* r, u32 k) {
+fen::Flow Fixed(fen::Frame& f, u32* r, u32 k) {
     r[0] = Raw(r, k);
     SI_CALL(ScriptOperandDecodeFixed);
-    return true;
+    return fen::Flow::Next;
 }
 
-bool Item(fen::Frame& f, u32* r, u32 k) {
+fen::Flow Item(fen::Frame& f, u32* r, u32 k) {
     r[1] = Raw(r, k);
     r[0] = r[4] + kRunCodeBase;
     SI_CALL(ScriptDataItemAddress);
-    return true;
+    return fen::Flow::Next;
 }
 
-bool Owner(fen::Frame& f, u32* r, u32 slot) {
+fen::Flow Owner(fen::Frame& f, u32* r, u32 slot) {
     r[12] = fen::Ld32(r, fen::Ld32(r, r[4] + kCtxOwnerKind) + slot);
     r[0] = fen::Ld32(r, r[4] + kCtxOwner);
     OV11_HELPER_CALL_ADDRESS(r[12]);
-    return true;
+    return fen::Flow::Next;
 }
 
-bool Branch(fen::Frame& f, u32* r) {
+fen::Flow Branch(fen::Frame& f, u32* r) {
     r[0] = r[4];
     SI_CALL(ScriptSelectCase);
     fen::St32(r, r[4] + kRunPc, r[0]);
     r[0] = kStateRunning;
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace ov11::interp
 
@@ -183,17 +183,15 @@ FEN_FUNC(ScriptInterpret) {
     FEN_CYCLES(4);
     const u8 family =
         r[11] <= fen::Ld32(r, kTableBoundPool) && r[11] < kTableSize ? kTable[r[11]] : static_cast<u8>(kDefault);
-    bool went = false;
     switch (family) {
-    case kFlow: went = FlowOp(f, r); break;
-    case kVar: went = VarOp(f, r); break;
-    case kText: went = TextOp(f, r); break;
-    case kScene: went = SceneOp(f, r); break;
-    case kFade: went = FadeOp(f, r); break;
-    case kGroup: went = GroupOp(f, r); break;
-    default: went = DefaultBranch(f, r); break;
+    case kFlow: FEN_DO(FlowOp(f, r)); break;
+    case kVar: FEN_DO(VarOp(f, r)); break;
+    case kText: FEN_DO(TextOp(f, r)); break;
+    case kScene: FEN_DO(SceneOp(f, r)); break;
+    case kFade: FEN_DO(FadeOp(f, r)); break;
+    case kGroup: FEN_DO(GroupOp(f, r)); break;
+    default: FEN_DO(DefaultBranch(f, r)); break;
     }
-    if (!went) return;
     FEN_CYCLES(3);
     r[fen::SP] += kWSize;
     FEN_POP_RETURN(kSaved);

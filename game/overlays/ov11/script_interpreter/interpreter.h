@@ -1,8 +1,7 @@
 // The script interpreter's handler families: host helpers that run inside
 // ScriptInterpret's frame (r4 = the context, r11 = the opcode, the stack work
 // area below at SP), keep no state of their own, and leave the instruction's
-// result state in r0. Each returns false when a call diverted, and its caller
-// leaves at once.
+// result state in r0.
 #pragma once
 
 #include "game/overlays/ov11/layout.h"
@@ -63,13 +62,13 @@ inline void JumpTo(u32* r, u32 w) {
 inline u32 Scene(u32* r) { return fen::Ld32(r, kScenePool); }
 
 // Shared steps (interpret.cpp).
-bool Op(fen::Frame& f, u32* r, u32 k);           // r0 = operand k decoded
-bool Fixed(fen::Frame& f, u32* r, u32 k);        // r0 = operand k in 1/256 units
-bool Item(fen::Frame& f, u32* r, u32 k);         // r0 = the data item of operand k
-bool Owner(fen::Frame& f, u32* r, u32 slot);     // the owner kind's callback at `slot` with r1-r3 as set
-bool Branch(fen::Frame& f, u32* r);              // pc = ScriptSelectCase(context, r1); r0 = 2
-bool Operands(fen::Frame& f, u32* r, u32 count); // r5, r6 ... = operands 0 to count - 1, decoded in order
-bool SetVar(fen::Frame& f, u32* r, u32 context, u32 id, u32 value); // GameVarSet(context, id, value)
+fen::Flow Op(fen::Frame& f, u32* r, u32 k);           // r0 = operand k decoded
+fen::Flow Fixed(fen::Frame& f, u32* r, u32 k);        // r0 = operand k in 1/256 units
+fen::Flow Item(fen::Frame& f, u32* r, u32 k);         // r0 = the data item of operand k
+fen::Flow Owner(fen::Frame& f, u32* r, u32 slot);     // the owner kind's callback at `slot` with r1-r3 as set
+fen::Flow Branch(fen::Frame& f, u32* r);              // pc = ScriptSelectCase(context, r1); r0 = 2
+fen::Flow Operands(fen::Frame& f, u32* r, u32 count); // r5, r6 ... = operands 0 to count - 1, decoded in order
+fen::Flow SetVar(fen::Frame& f, u32* r, u32 context, u32 id, u32 value); // GameVarSet(context, id, value)
 // A group operand's value r0 as a group number (-1 is the script's own).
 inline u32 Group(u32* r, u32 value) {
     const u32 g = fen::Sext8(value);
@@ -77,15 +76,15 @@ inline u32 Group(u32* r, u32 value) {
 }
 
 // Handler families, one file each.
-bool FlowOp(fen::Frame& f, u32* r);             // jumps, calls, branches, ends and waits
-bool VarOp(fen::Frame& f, u32* r);              // game-variable tests and changes
-bool TextOp(fen::Frame& f, u32* r);             // speakers, texts and choice menus
-bool SceneOp(fen::Frame& f, u32* r);            // scene, map, camera and task opcodes
-bool FadeOp(fen::Frame& f, u32* r);             // fades and colour effects
-bool GroupOp(fen::Frame& f, u32* r);            // object groups and host requests
-bool OwnerOp(fen::Frame& f, u32* r, u32 key);   // owner callbacks, facings and wait set-ups (first tree)
-bool ViewOp(fen::Frame& f, u32* r);             // the two screens' view records (first tree)
-bool ServiceOp(fen::Frame& f, u32* r, u32 key); // sound, points, scene requests and task group 3 (second tree)
+fen::Flow FlowOp(fen::Frame& f, u32* r);             // jumps, calls, branches, ends and waits
+fen::Flow VarOp(fen::Frame& f, u32* r);              // game-variable tests and changes
+fen::Flow TextOp(fen::Frame& f, u32* r);             // speakers, texts and choice menus
+fen::Flow SceneOp(fen::Frame& f, u32* r);            // scene, map, camera and task opcodes
+fen::Flow FadeOp(fen::Frame& f, u32* r);             // fades and colour effects
+fen::Flow GroupOp(fen::Frame& f, u32* r);            // object groups and host requests
+fen::Flow OwnerOp(fen::Frame& f, u32* r, u32 key);   // owner callbacks, facings and wait set-ups (first tree)
+fen::Flow ViewOp(fen::Frame& f, u32* r);             // the two screens' view records (first tree)
+fen::Flow ServiceOp(fen::Frame& f, u32* r, u32 key); // sound, points, scene requests and task group 3 (second tree)
 } // namespace ov11::interp
 
 // A call by name inside a handler helper.

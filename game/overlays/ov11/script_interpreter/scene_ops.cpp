@@ -12,7 +12,7 @@ constexpr u32 kSceneVar = 31, kSceneRowVar = 32;
 constexpr u32 kLevelFull = 256;
 
 // The scene's objects, actors and task group 4 torn down for a change of scene.
-bool Teardown(fen::Frame& f, u32* r) {
+fen::Flow Teardown(fen::Frame& f, u32* r) {
     r[0] = fen::Sext16(fen::Ld16(r, Scene(r) + kSceneCurrent));
     SI_CALL(SpritePrioOverride1Set);
     r[0] = 0;
@@ -22,19 +22,19 @@ bool Teardown(fen::Frame& f, u32* r) {
     SI_CALL(EntityKind2Reset);
     SI_CALL(EntityKind3Reset);
     SI_CALL(Ov11TaskGroup4Cleanup);
-    return true;
+    return fen::Flow::Next;
 }
 
 // Opcodes 3, 4, 19 and 20: a point (op0, op1) over the record's own, relayed
 // to the camera's scroll record (3 and 4) or to the backdrop task's view (19
 // and 20).
-bool RelayPoint(fen::Frame& f, u32* r) {
+fen::Flow RelayPoint(fen::Frame& f, u32* r) {
     const u32 rec = fen::Ld32(r, kPointRecordPool);
     fen::St32(r, fen::Sp(r, kWP), fen::Ld32(r, rec + kPointRecordX));
     fen::St32(r, fen::Sp(r, kWP) + 4, fen::Ld32(r, rec + kPointRecordY));
-    if (!Op(f, r, 0)) return false;
+    FEN_DO(Op(f, r, 0));
     fen::St32(r, fen::Sp(r, kWP), r[0]);
-    if (!Op(f, r, 1)) return false;
+    FEN_DO(Op(f, r, 1));
     fen::St32(r, fen::Sp(r, kWP) + 4, r[0]);
     r[0] = fen::Sp(r, kWP);
     switch (r[11]) {
@@ -44,7 +44,7 @@ bool RelayPoint(fen::Frame& f, u32* r) {
     default: SI_CALL(MapBackdropViewCallA); break;
     }
     r[0] = kStateRunning;
-    return true;
+    return fen::Flow::Next;
 }
 
 // Ramp levels: the first opcode of each pair passes x - 256, the second 256 - x.
@@ -54,27 +54,26 @@ inline u32 Level(u32 op, u32 x) {
 } // namespace
 
 namespace ov11::interp {
-bool SceneOp(fen::Frame& f, u32* r) {
+fen::Flow SceneOp(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     switch (r[11]) {
     case 1:
         SI_CALL(CamFollowStop);
-        if (!Op(f, r, 0)) return false;
+        FEN_DO(Op(f, r, 0));
         fen::St16(r, Scene(r) + kSceneCurrent, r[0]);
         r[0] = kStateSuspended;
-        return true;
+        return fen::Flow::Next;
     case 9:
-        if (!Op(f, r, 0)) return false;
+        FEN_DO(Op(f, r, 0));
         fen::St16(r, Scene(r) + kSceneEntered, r[0]);
         fen::St16(r, Scene(r) + kSceneCurrent, fen::Ld16(r, Scene(r) + kSceneEntered));
-        if (!SetVar(f, r, 0, kSceneVar, fen::Sext16(fen::Ld16(r, Scene(r) + kSceneEntered)))) return false;
-        if (!SetVar(f, r, 0, kSceneRowVar,
-                    fen::LdS16(r, fen::Ld32(r, kSceneTablePool) +
-                                      kSceneRowSize * fen::Sext16(fen::Ld16(r, Scene(r) + kSceneEntered)))))
-            return false;
-        if (!Teardown(f, r)) return false;
+        FEN_DO(SetVar(f, r, 0, kSceneVar, fen::Sext16(fen::Ld16(r, Scene(r) + kSceneEntered))));
+        FEN_DO(SetVar(f, r, 0, kSceneRowVar,
+                      fen::LdS16(r, fen::Ld32(r, kSceneTablePool) +
+                                        kSceneRowSize * fen::Sext16(fen::Ld16(r, Scene(r) + kSceneEntered)))));
+        FEN_DO(Teardown(f, r));
         r[0] = kStateSuspended;
-        return true;
+        return fen::Flow::Next;
     case 5:
     case 6:
     case 8:
@@ -82,12 +81,12 @@ bool SceneOp(fen::Frame& f, u32* r) {
     case 11:
     case 12:
     case 13:
-        if (!Teardown(f, r)) return false;
+        FEN_DO(Teardown(f, r));
         r[0] = kStateWaitC;
-        return true;
-    case 14: r[0] = kStateSuspended; return true;
+        return fen::Flow::Next;
+    case 14: r[0] = kStateSuspended; return fen::Flow::Next;
     case 23:
-        if (!Op(f, r, 0)) return false;
+        FEN_DO(Op(f, r, 0));
         fen::St16(r, Scene(r) + kSceneDest, r[0]);
         fen::St16(r, Scene(r) + kSceneDestCopy, fen::Ld16(r, Scene(r) + kSceneDest));
         r[0] = 0;
@@ -96,9 +95,9 @@ bool SceneOp(fen::Frame& f, u32* r) {
         r[0] = fen::Sext16(fen::Ld16(r, Scene(r) + kSceneCurrent));
         SI_CALL(SpritePrioOverride2Set);
         r[0] = kStateWaitC;
-        return true;
+        return fen::Flow::Next;
     case 2:
-        if (!Op(f, r, 0)) return false;
+        FEN_DO(Op(f, r, 0));
         r[5] = r[0];
         r[0] &= 0xFF;
         SI_CALL(MainLayerAnimCmd);
@@ -110,49 +109,49 @@ bool SceneOp(fen::Frame& f, u32* r) {
             SI_CALL_NTH(ScriptLiteralJumpD, 2);
         }
         r[0] = kStateRunning;
-        return true;
+        return fen::Flow::Next;
     case 7:
     case 22:
-        if (!Op(f, r, 0)) return false;
+        FEN_DO(Op(f, r, 0));
         r[5] = r[0] & 0xFFFF;
-        if (!Op(f, r, 1)) return false;
+        FEN_DO(Op(f, r, 1));
         r[2] = r[0];
         r[1] = r[5];
         r[0] = r[11] == 7 ? 0 : 1;
         SI_CALL(ScriptCmdScreenFade);
         r[0] = kStateRunning;
-        return true;
+        return fen::Flow::Next;
     case 15:
-        if (!Op(f, r, 0)) return false;
+        FEN_DO(Op(f, r, 0));
         r[0] &= 0xFF;
         SI_CALL(SubLayerAnimCmd);
         r[0] = kStateRunning;
-        return true;
+        return fen::Flow::Next;
     case 3:
     case 4:
     case 19:
     case 20: return RelayPoint(f, r);
     case 18:
     case 26:
-        if (!Op(f, r, 0)) return false;
+        FEN_DO(Op(f, r, 0));
         r[1] = r[0];
         r[0] = r[11] == 18 ? 2 : 1;
         SI_CALL_NTH(ScriptLiteralJumpD, 3);
         r[0] = r[11] == 18 ? kStateRunning : kStateWaitC;
-        return true;
+        return fen::Flow::Next;
     case 24:
-        if (!Op(f, r, 0)) return false;
+        FEN_DO(Op(f, r, 0));
         SI_CALL(ScriptTaskStartByNumber);
         r[0] = kStateWaitC;
-        return true;
+        return fen::Flow::Next;
     default: // 142, 143
-        if (!Op(f, r, 0)) return false;
+        FEN_DO(Op(f, r, 0));
         r[5] = r[0];
-        if (!Op(f, r, 1)) return false;
+        FEN_DO(Op(f, r, 1));
         r[6] = r[0];
         r[7] = 0;
         if (r[11] == 143) {
-            if (!Op(f, r, 2)) return false;
+            FEN_DO(Op(f, r, 2));
             r[7] = r[0];
         }
         r[0] = r[5];
@@ -160,16 +159,16 @@ bool SceneOp(fen::Frame& f, u32* r) {
         r[2] = r[6];
         SI_CALL(SceneChangeRequest);
         r[0] = kStateRunning;
-        return true;
+        return fen::Flow::Next;
     }
 }
 
-bool FadeOp(fen::Frame& f, u32* r) {
+fen::Flow FadeOp(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     const u32 op = r[11];
-    if (!Op(f, r, 0)) return false;
+    FEN_DO(Op(f, r, 0));
     r[10] = r[0]; // the wait flag
-    if (!Op(f, r, 1)) return false;
+    FEN_DO(Op(f, r, 1));
     r[5] = r[0];
     switch (op) {
     case 215:
@@ -178,9 +177,9 @@ bool FadeOp(fen::Frame& f, u32* r) {
     case 225:
     case 230:
     case 239:
-        if (!Op(f, r, 2)) return false;
+        FEN_DO(Op(f, r, 2));
         r[6] = r[0];
-        if (!Op(f, r, 3)) return false;
+        FEN_DO(Op(f, r, 3));
         r[2] = Level(r[11], r[0]);
         r[1] = Level(r[11], r[6]);
         r[0] = r[5];
@@ -196,12 +195,12 @@ bool FadeOp(fen::Frame& f, u32* r) {
     case 223:
     case 237:
     case 238: {
-        if (!Op(f, r, 2)) return false;
+        FEN_DO(Op(f, r, 2));
         r[6] = r[0];
         const u32 colour = fen::Sp(r, kWColour);
         fen::St32(r, colour, fen::Ld32(r, fen::Ld32(r, kColourTemplatePool)));
         for (u32 k = 3; k <= 5; k++) {
-            if (!Op(f, r, k)) return false;
+            FEN_DO(Op(f, r, k));
             fen::St8(r, fen::Sp(r, kWColour) + k - 3, r[0]);
         }
         r[0] = r[6];
@@ -231,6 +230,6 @@ bool FadeOp(fen::Frame& f, u32* r) {
         break;
     }
     r[0] = r[10] != 0 ? kStateWaitB : kStateRunning;
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace ov11::interp

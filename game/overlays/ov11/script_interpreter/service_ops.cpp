@@ -46,7 +46,7 @@ inline u32 SoundValue(u32 v) { return static_cast<s32>(v) < 0 ? kQuietSound : v 
 inline bool IsStop(u32* r, u32 v) { return (v & 0xFFFF) == fen::Ld32(r, kStopIdPool); }
 
 // Opcodes 140, 145 and 146 (r5 = op0 as a signed halfword).
-bool SceneRequest(fen::Frame& f, u32* r) {
+fen::Flow SceneRequest(fen::Frame& f, u32* r) {
     const u32 op = r[11];
     if (r[5] == kIdNone) {
         r[0] = op == 145 ? 2 : 3;
@@ -58,7 +58,7 @@ bool SceneRequest(fen::Frame& f, u32* r) {
         SI_CALL(TaskListPickRequest);
         fen::St16(r, r[4] + kRunMoveActive, 0);
         r[0] = kStateSuspended;
-        return true;
+        return fen::Flow::Next;
     }
     if (r[5] == kIdScript) {
         SI_CALL(RecordByte13Class);
@@ -82,18 +82,18 @@ bool SceneRequest(fen::Frame& f, u32* r) {
         SI_CALL(ScriptHostPostScript);
         fen::St16(r, r[4] + kRunState, kStateStopped); // the interpreter's result replaces it
         r[0] = kStateRunning;
-        return true;
+        return fen::Flow::Next;
     }
     if (r[5] == kIdWait) {
         fen::St16(r, r[4] + kRunMoveActive, 1);
         r[0] = kStateSuspended;
-        return true;
+        return fen::Flow::Next;
     }
     r[0] = r[5];
     SI_CALL(IdByteTableGet);
     r[6] = r[0];
-    if (!SetVar(f, r, 0, 39, r[5])) return false;
-    if (!SetVar(f, r, 0, 41, r[5])) return false;
+    FEN_DO(SetVar(f, r, 0, 39, r[5]));
+    FEN_DO(SetVar(f, r, 0, 41, r[5]));
     r[0] = r[5];
     SI_CALL_NTH(ModeEntryParamsBuild, 1);
     if (r[11] == 140) {
@@ -103,14 +103,14 @@ bool SceneRequest(fen::Frame& f, u32* r) {
         r[1] = (flags & 0x20) ? 7 : (flags & 0x40) ? 8 : (flags & 0x01) ? 18 : flags != 0 ? 19 : 0;
         return Branch(f, r);
     }
-    if (!SetVar(f, r, 0, 38, r[5])) return false;
+    FEN_DO(SetVar(f, r, 0, 38, r[5]));
     fen::St16(r, r[4] + kRunMoveActive, 1);
     r[0] = kStateSuspended;
-    return true;
+    return fen::Flow::Next;
 }
 
 // The sound opcodes 30 to 39, 148, 149 and 245 to 252.
-bool Sound(fen::Frame& f, u32* r, u32 key) {
+fen::Flow Sound(fen::Frame& f, u32* r, u32 key) {
     switch (key) {
     case 30:
         r[0] = SoundValue(r[5]);
@@ -212,11 +212,11 @@ bool Sound(fen::Frame& f, u32* r, u32 key) {
         break; // 252
     }
     r[0] = kStateRunning;
-    return true;
+    return fen::Flow::Next;
 }
 
 // Opcodes 131, 132 and 134: entries of the point table and local variables (x in element 0, y in 1).
-bool Points(fen::Frame& f, u32* r, u32 key) {
+fen::Flow Points(fen::Frame& f, u32* r, u32 key) {
     if (key == 131) {
         r[0] = fen::Sext16(r[5]);
         r[1] = fen::Sp(r, kWWord);
@@ -252,11 +252,11 @@ bool Points(fen::Frame& f, u32* r, u32 key) {
         SI_CALL(PointPairStore);
     }
     r[0] = kStateRunning;
-    return true;
+    return fen::Flow::Next;
 }
 
 // The third task group: a marker level, a page, or one of its halfwords.
-bool TaskGroup(fen::Frame& f, u32* r, u32 key) {
+fen::Flow TaskGroup(fen::Frame& f, u32* r, u32 key) {
     switch (key) {
     case 371:
     case 379:
@@ -311,14 +311,14 @@ bool TaskGroup(fen::Frame& f, u32* r, u32 key) {
         break; // 382
     }
     r[0] = kStateRunning;
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace
 
 namespace ov11::interp {
-bool ServiceOp(fen::Frame& f, u32* r, u32 key) {
+fen::Flow ServiceOp(fen::Frame& f, u32* r, u32 key) {
     FEN_CYCLES(5);
-    if (!Operands(f, r, OperandCount(key))) return false;
+    FEN_DO(Operands(f, r, OperandCount(key)));
     switch (key) {
     case 97:
     case 98:
@@ -334,7 +334,7 @@ bool ServiceOp(fen::Frame& f, u32* r, u32 key) {
     case 131:
     case 132:
     case 134: return Points(f, r, key);
-    case 133: r[0] = kStateSuspended; return true;
+    case 133: r[0] = kStateSuspended; return fen::Flow::Next;
     case 140:
     case 145:
     case 146: r[5] = fen::Sext16(r[5]); return SceneRequest(f, r);
@@ -357,7 +357,7 @@ bool ServiceOp(fen::Frame& f, u32* r, u32 key) {
         return Branch(f, r);
     case 144:
         r[1] = 1;
-        if (!Branch(f, r)) return false;
+        FEN_DO(Branch(f, r));
         r[0] = r[5];
         SI_CALL_NTH(SceneLeaveRequest4, 2);
         break;
@@ -371,6 +371,6 @@ bool ServiceOp(fen::Frame& f, u32* r, u32 key) {
         return Sound(f, r, key);
     }
     r[0] = kStateRunning;
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace ov11::interp

@@ -20,28 +20,28 @@ u32 Speaker(u32* r) { return fen::Ld32(r, kSpeakerPool); }
 u32 Style(u32* r) { return static_cast<s32>(fen::Ld32(r, Scene(r) + kSceneStyle)) < 0 ? 0 : kStyleBit; }
 
 // Opcodes 164 to 166 after the mode: the member's speaker from op0 to op2 (r5 = op0).
-bool MemberSpeaker(fen::Frame& f, u32* r) {
+fen::Flow MemberSpeaker(fen::Frame& f, u32* r) {
     r[0] = r[5];
     SI_CALL(ScriptRosterSwitchArgs);
     r[1] = r[0];
     r[0] = Speaker(r);
     SI_CALL(Rec16InitId);
-    if (!Op(f, r, 1)) return false;
+    FEN_DO(Op(f, r, 1));
     r[1] = fen::Sext8(r[0]);
     r[0] = Speaker(r);
     SI_CALL(Rec16SetByte2);
-    if (!Op(f, r, 2)) return false;
+    FEN_DO(Op(f, r, 2));
     r[1] = r[0];
     r[0] = Speaker(r);
     SI_CALL_NTH(Rec16SetEntry, 1);
     r[0] = kStateRunning;
-    return true;
+    return fen::Flow::Next;
 }
 
 // Texts in the dialogue window: the speaker descriptor whose address is the
 // pool word `speakerPool`, then the text of item raw0 with `flags`.
-bool ShowText(fen::Frame& f, u32* r, u32 speakerPool, u32 flags) {
-    if (!Item(f, r, 0)) return false;
+fen::Flow ShowText(fen::Frame& f, u32* r, u32 speakerPool, u32 flags) {
+    FEN_DO(Item(f, r, 0));
     r[5] = r[0];
     r[0] = fen::Ld32(r, speakerPool);
     SI_CALL(ScriptMsgSetRec16);
@@ -50,18 +50,18 @@ bool ShowText(fen::Frame& f, u32* r, u32 speakerPool, u32 flags) {
     r[2] = Params(r);
     SI_CALL(ScriptMsgPrintString);
     r[0] = kStateSuspended;
-    return true;
+    return fen::Flow::Next;
 }
 
 // Opcodes 170 and 171: the choice list from the item instructions after pc.
-bool ChoiceMenu(fen::Frame& f, u32* r) {
-    if (!Op(f, r, 0)) return false;
+fen::Flow ChoiceMenu(fen::Frame& f, u32* r) {
+    FEN_DO(Op(f, r, 0));
     r[8] = r[0];
-    if (!Op(f, r, 1)) return false;
+    FEN_DO(Op(f, r, 1));
     r[9] = r[0];
     r[10] = kEveryItem;
     if (r[11] == 171) {
-        if (!Op(f, r, 2)) return false;
+        FEN_DO(Op(f, r, 2));
         r[10] = r[0];
     }
     r[0] = fen::Ld32(r, kChoiceSizePool);
@@ -120,7 +120,7 @@ bool ChoiceMenu(fen::Frame& f, u32* r) {
         SI_CALL(MemFree);
         fen::St32(r, fen::Ld32(r, kChoiceHolderPool), 0);
         r[0] = kStateRunning;
-        return true;
+        return fen::Flow::Next;
     }
     const u32 end = r[6] + kListItems + kItemSize * taken;
     fen::St8(r, end, 0);
@@ -131,23 +131,23 @@ bool ChoiceMenu(fen::Frame& f, u32* r) {
     r[3] = kMenuWidth;
     SI_CALL(ScriptMsgMenuOpen);
     r[0] = kStateSuspended;
-    return true;
+    return fen::Flow::Next;
 }
 
 // Opcode 169: a remark of the member the roster names.
-bool MemberRemark(fen::Frame& f, u32* r) {
-    if (!Op(f, r, 0)) return false;
+fen::Flow MemberRemark(fen::Frame& f, u32* r) {
+    FEN_DO(Op(f, r, 0));
     r[5] = r[0];
     if (r[5] == 2) {
         r[0] = kHostRemarkScript;
         r[1] = 0;
         SI_CALL_NTH(ScriptHostPostScript, 1);
         r[0] = kStateStopped;
-        return true;
+        return fen::Flow::Next;
     }
     if (r[5] > 2) {
         r[0] = kStateSuspended;
-        return true;
+        return fen::Flow::Next;
     }
     r[0] = kRosterQuery;
     SI_CALL(OverlayCallRosterCheck);
@@ -167,7 +167,7 @@ bool MemberRemark(fen::Frame& f, u32* r) {
             r[2] = Params(r);
             SI_CALL_NTH(ScriptMsgPrintId, 1);
             r[0] = kStateSuspended;
-            return true;
+            return fen::Flow::Next;
         }
         r[0] = r[6];
         SI_CALL(RosterIdScanB);
@@ -177,7 +177,7 @@ bool MemberRemark(fen::Frame& f, u32* r) {
                 r[1] = 0;
                 SI_CALL_NTH(ScriptHostPostScript, 2);
                 r[0] = kStateStopped;
-                return true;
+                return fen::Flow::Next;
             }
             r[0] = 0;
             r[1] = 67;
@@ -191,7 +191,7 @@ bool MemberRemark(fen::Frame& f, u32* r) {
             r[2] = fen::Sp(r, kWText);
             SI_CALL_NTH(ScriptMsgPrintId, 2);
             r[0] = kStateSuspended;
-            return true;
+            return fen::Flow::Next;
         }
     }
     r[0] = kRosterQuery;
@@ -208,12 +208,12 @@ bool MemberRemark(fen::Frame& f, u32* r) {
     r[2] = fen::Sp(r, kWText);
     SI_CALL_NTH(ScriptMsgPrintId, 3);
     r[0] = kStateSuspended;
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace
 
 namespace ov11::interp {
-bool TextOp(fen::Frame& f, u32* r) {
+fen::Flow TextOp(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     switch (r[11]) {
     case 161:
@@ -225,76 +225,76 @@ bool TextOp(fen::Frame& f, u32* r) {
         r[1] = Params(r);
         SI_CALL(Rec16Init);
         r[0] = kStateRunning;
-        return true;
+        return fen::Flow::Next;
     case 163:
-        if (!Op(f, r, 0)) return false;
+        FEN_DO(Op(f, r, 0));
         fen::St32(r, Params(r) + kParamsSpeakerMode, r[0] | kModeMember);
         r[0] = Speaker(r);
         SI_CALL_NTH(Rec16Init, 2);
         r[0] = kStateRunning;
-        return true;
+        return fen::Flow::Next;
     case 164:
-        if (!Op(f, r, 0)) return false;
+        FEN_DO(Op(f, r, 0));
         r[5] = r[0];
         fen::St32(r, Params(r) + kParamsSpeakerMode, r[5] | kModeMember);
         return MemberSpeaker(f, r);
     case 165:
     case 166:
-        if (!Op(f, r, 0)) return false;
+        FEN_DO(Op(f, r, 0));
         r[5] = r[0];
         fen::St32(r, Params(r) + kParamsSpeakerMode, r[11] == 165 ? kModeFirst : kModeSecond);
         return MemberSpeaker(f, r);
     case 167:
-        if (!Op(f, r, 0)) return false;
+        FEN_DO(Op(f, r, 0));
         r[1] = r[0] & 0xFF;
         r[0] = Speaker(r);
         SI_CALL_NTH(Rec16SetEntry, 2);
         r[0] = kStateRunning;
-        return true;
+        return fen::Flow::Next;
     case 153:
-        if (!Op(f, r, 0)) return false;
+        FEN_DO(Op(f, r, 0));
         fen::St32(r, fen::Sp(r, kWP), r[0]);
-        if (!Op(f, r, 1)) return false;
+        FEN_DO(Op(f, r, 1));
         fen::St32(r, fen::Sp(r, kWP) + 4, r[0]);
         r[0] = Speaker(r);
         r[1] = fen::Sp(r, kWP);
         SI_CALL(Rec16SetFromTable);
         r[0] = kStateRunning;
-        return true;
+        return fen::Flow::Next;
     case 168:
-        if (!Op(f, r, 0)) return false;
+        FEN_DO(Op(f, r, 0));
         r[5] = r[0];
-        if (!Op(f, r, 1)) return false;
+        FEN_DO(Op(f, r, 1));
         fen::St32(r, Scene(r) + kSceneStyle, r[5]);
         fen::St32(r, Scene(r) + kSceneStyle2, r[0]);
         r[1] = r[0];
         r[0] = r[5];
         SI_CALL(ScriptMsgSetTextPair);
         r[0] = kStateRunning;
-        return true;
+        return fen::Flow::Next;
     case 154: return ShowText(f, r, kSpeaker2Pool, 0x4);
     case 156: return ShowText(f, r, kSpeaker2Pool, 0x8);
     case 158: return ShowText(f, r, kSpeakerPool, 0x8);
     case 160: return ShowText(f, r, kSpeaker2Pool, 0x408);
     case 174: return ShowText(f, r, kSpeakerPool, 0x3008);
     case 152:
-        if (!Item(f, r, 0)) return false;
+        FEN_DO(Item(f, r, 0));
         r[1] = Params(r);
         r[2] = fen::Ld32(r, Scene(r) + kSceneStyle);
         r[3] = fen::Ld32(r, Scene(r) + kSceneStyle2);
         SI_CALL(TaskMessageRequest);
         r[0] = kStateSuspended;
-        return true;
+        return fen::Flow::Next;
     case 159:
-        if (!Op(f, r, 0)) return false;
+        FEN_DO(Op(f, r, 0));
         r[5] = r[0];
-        if (!Item(f, r, 1)) return false;
+        FEN_DO(Item(f, r, 1));
         r[1] = Params(r);
         r[2] = r[5];
         r[3] = fen::Ld32(r, Scene(r) + kSceneStyle);
         SI_CALL(TaskFadeMessageRequest);
         r[0] = kStateSuspended;
-        return true;
+        return fen::Flow::Next;
     case 169: return MemberRemark(f, r);
     default: return ChoiceMenu(f, r); // 170, 171
     }

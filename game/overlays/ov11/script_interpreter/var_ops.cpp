@@ -25,8 +25,8 @@ inline void LocalOperator(u32* r) {
 }
 
 // Opcode 124: a progress bit; values from 1000 on also mark element v - 1000 of variable 77.
-bool ProgressBit(fen::Frame& f, u32* r) {
-    if (!Operands(f, r, 1)) return false;
+fen::Flow ProgressBit(fen::Frame& f, u32* r) {
+    FEN_DO(Operands(f, r, 1));
     if (r[5] < kProgressSplit || static_cast<s32>(r[5]) < 0) {
         r[0] = fen::Ld8(r, fen::Ld32(r, kBitTableLowPool) + r[5]);
     } else {
@@ -37,44 +37,44 @@ bool ProgressBit(fen::Frame& f, u32* r) {
     }
     SI_CALL(FlagBitSet);
     r[0] = kStateRunning;
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace
 
 namespace ov11::interp {
-bool VarOp(fen::Frame& f, u32* r) {
+fen::Flow VarOp(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     switch (r[11]) {
     case 40:
-        if (!Operands(f, r, 2)) return false;
+        FEN_DO(Operands(f, r, 2));
         r[0] = r[4] + kRunLocals;
         r[1] = r[5];
         r[2] = r[6];
         r[3] = kOperatorEquals;
         SI_CALL_NTH(GameVarCompare, 1);
         JumpIf(r, 2);
-        return true;
+        return fen::Flow::Next;
     case 41:
-        if (!Operands(f, r, 2)) return false;
+        FEN_DO(Operands(f, r, 2));
         r[0] = r[4] + kRunLocals;
         r[1] = r[5];
         r[2] = r[6];
         SI_CALL(GameVarGetAt);
         JumpIf(r, 2);
-        return true;
+        return fen::Flow::Next;
     case 45:
-        if (!Operands(f, r, 2)) return false;
+        FEN_DO(Operands(f, r, 2));
         r[0] = r[5];
         SI_CALL(GameVarQuery8);
         r[0] = r[0] == r[6];
         JumpIf(r, 2);
-        return true;
+        return fen::Flow::Next;
     case 46:
     case 47:
     case 48:
     case 49:
     case 50:
-        if (!Operands(f, r, 3)) return false;
+        FEN_DO(Operands(f, r, 3));
         r[0] = r[5];
         r[1] = r[6];
         r[2] = r[7];
@@ -86,9 +86,9 @@ bool VarOp(fen::Frame& f, u32* r) {
         default: SI_CALL(GameVarPairLess); break;
         }
         JumpIf(r, 3);
-        return true;
+        return fen::Flow::Next;
     case 51:
-        if (!Operands(f, r, 3)) return false;
+        FEN_DO(Operands(f, r, 3));
         r[0] = r[4] + kRunLocals;
         r[1] = r[5];
         SI_CALL(GameVarSum);
@@ -96,21 +96,21 @@ bool VarOp(fen::Frame& f, u32* r) {
         r[2] = r[6];
         SI_CALL(GameVarCompareForward);
         JumpIf(r, 3);
-        return true;
+        return fen::Flow::Next;
     case 52:
-        if (!Operands(f, r, 3)) return false;
+        FEN_DO(Operands(f, r, 3));
         LocalOperator(r);
         SI_CALL_NTH(GameVarCompare, 2);
         JumpIf(r, 3);
-        return true;
+        return fen::Flow::Next;
     case 53:
-        if (!Operands(f, r, 3)) return false;
+        FEN_DO(Operands(f, r, 3));
         LocalOperator(r);
         SI_CALL(GameVarCompareVar);
         JumpIf(r, 3);
-        return true;
+        return fen::Flow::Next;
     case 116:
-        if (!Operands(f, r, 3)) return false;
+        FEN_DO(Operands(f, r, 3));
         r[0] = r[4] + kRunLocals;
         r[1] = r[5];
         r[2] = r[6];
@@ -118,18 +118,18 @@ bool VarOp(fen::Frame& f, u32* r) {
         SI_CALL(GameVarSetAt);
         break;
     case 117:
-        if (!Operands(f, r, 3)) return false;
+        FEN_DO(Operands(f, r, 3));
         LocalOperator(r);
         SI_CALL(GameVarApply);
         break;
     case 118:
-        if (!Operands(f, r, 3)) return false;
+        FEN_DO(Operands(f, r, 3));
         LocalOperator(r);
         SI_CALL(GameVarApplyVar);
         break;
     case 119:
     case 120:
-        if (!Operands(f, r, 1)) return false;
+        FEN_DO(Operands(f, r, 1));
         r[0] = r[4] + kRunLocals;
         r[1] = r[5];
         if (r[11] == 119) {
@@ -139,26 +139,26 @@ bool VarOp(fen::Frame& f, u32* r) {
         }
         break;
     case 121:
-        if (!Operands(f, r, 2)) return false;
-        if (!SetVar(f, r, r[4] + kRunLocals, r[5], r[6])) return false;
+        FEN_DO(Operands(f, r, 2));
+        FEN_DO(SetVar(f, r, r[4] + kRunLocals, r[5], r[6]));
         break;
     case 122:
     case 126:
         if (r[11] == 126) {
-            if (!Operands(f, r, 2)) return false;
+            FEN_DO(Operands(f, r, 2));
         } else {
             r[5] = 0xFFFFFFFF;
             r[6] = 0;
         }
-        if (!SetVar(f, r, r[4] + kRunLocals, 39, r[5])) return false;
-        if (!SetVar(f, r, r[4] + kRunLocals, 44, r[6])) return false;
+        FEN_DO(SetVar(f, r, r[4] + kRunLocals, 39, r[5]));
+        FEN_DO(SetVar(f, r, r[4] + kRunLocals, 44, r[6]));
         break;
     case 123:
     case 128:
         if (r[11] == 128) {
-            if (!Operands(f, r, 3)) return false;
+            FEN_DO(Operands(f, r, 3));
         } else {
-            if (!Operands(f, r, 1)) return false;
+            FEN_DO(Operands(f, r, 1));
             r[6] = r[7] = 0;
         }
         r[0] = r[5];
@@ -168,26 +168,26 @@ bool VarOp(fen::Frame& f, u32* r) {
         break;
     case 124: return ProgressBit(f, r);
     case 125:
-        if (!Operands(f, r, 2)) return false;
+        FEN_DO(Operands(f, r, 2));
         r[0] = r[5];
         r[1] = r[6];
         SI_CALL(GameVarSwitch4);
         break;
     case 127:
-        if (!Operands(f, r, 2)) return false;
+        FEN_DO(Operands(f, r, 2));
         r[0] = r[5];
         r[1] = r[6] & 0xFF;
         SI_CALL(GameVarFlag4ESet);
         break;
     case 147:
-        if (!Operands(f, r, 1)) return false;
-        if (!SetVar(f, r, 0, 30, r[5])) return false;
-        if (!SetVar(f, r, 0, 28, r[5])) return false;
-        if (!SetVar(f, r, 0, 29, 0)) return false;
+        FEN_DO(Operands(f, r, 1));
+        FEN_DO(SetVar(f, r, 0, 30, r[5]));
+        FEN_DO(SetVar(f, r, 0, 28, r[5]));
+        FEN_DO(SetVar(f, r, 0, 29, 0));
         break;
     default: break;
     }
     r[0] = kStateRunning;
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace ov11::interp

@@ -13,40 +13,40 @@ constexpr u32 kTargetModeFixed = 2, kTargetModePoint = 1; // target modes
 
 // r5 = the target mode of the owner's kind (its word of the kind table), r6 =
 // the slot the view follows (the owner's callback +0x04 value).
-bool KindTarget(fen::Frame& f, u32* r) {
+fen::Flow KindTarget(fen::Frame& f, u32* r) {
     r[5] = fen::Ld32(r, fen::Ld32(r, kKindTablePool) + 4 * fen::LdS16(r, r[4] + kCtxKindId));
-    if (!Owner(f, r, kKindValueFn)) return false;
+    FEN_DO(Owner(f, r, kKindValueFn));
     r[6] = r[0];
-    return true;
+    return fen::Flow::Next;
 }
 // Work pair P = the owner's position, or (0, 0) when `optional` and its kind has none.
-bool OwnerPosition(fen::Frame& f, u32* r, bool optional) {
+fen::Flow OwnerPosition(fen::Frame& f, u32* r, bool optional) {
     if (optional && fen::Ld32(r, fen::Ld32(r, r[4] + kCtxOwnerKind) + kKindPositionFn) == 0) {
         fen::St32(r, fen::Sp(r, kWP), 0);
         fen::St32(r, fen::Sp(r, kWP) + 4, 0);
-        return true;
+        return fen::Flow::Next;
     }
     r[1] = fen::Sp(r, kWP);
     return Owner(f, r, kKindPositionFn);
 }
 // Work pair P with the tile point of the four operand words from word `first` on.
-bool TilePoint(fen::Frame& f, u32* r, u32 first) {
+fen::Flow TilePoint(fen::Frame& f, u32* r, u32 first) {
     r[0] = fen::Ld32(r, r[4] + kRunInsnAddr) + 2 + 2 * first;
     r[1] = fen::Sp(r, kWP);
     SI_CALL(ScriptOperandTilePair);
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace
 
 namespace ov11::interp {
-bool ViewOp(fen::Frame& f, u32* r) {
+fen::Flow ViewOp(fen::Frame& f, u32* r) {
     FEN_CYCLES(5);
     r[10] = r[11] >= kSecondBank ? 1 : 0;     // the view
     const u32 op = r[11] - kBankSize * r[10]; // the bank-0 opcode
     switch (op) {
     case 57:
     case 67:
-        if (!Fixed(f, r, 0)) return false;
+        FEN_DO(Fixed(f, r, 0));
         r[3] = r[0];
         r[0] = r[10];
         r[1] = kTargetModeFixed;
@@ -59,8 +59,8 @@ bool ViewOp(fen::Frame& f, u32* r) {
         break;
     case 59:
     case 69:
-        if (!KindTarget(f, r)) return false;
-        if (!Fixed(f, r, 0)) return false;
+        FEN_DO(KindTarget(f, r));
+        FEN_DO(Fixed(f, r, 0));
         r[3] = r[0];
         r[0] = r[10];
         r[1] = r[5];
@@ -73,9 +73,9 @@ bool ViewOp(fen::Frame& f, u32* r) {
         break;
     case 58:
     case 68:
-        if (!Fixed(f, r, 0)) return false;
+        FEN_DO(Fixed(f, r, 0));
         r[7] = r[0];
-        if (!OwnerPosition(f, r, false)) return false;
+        FEN_DO(OwnerPosition(f, r, false));
         r[0] = r[10];
         r[1] = kTargetModePoint;
         r[2] = fen::Sp(r, kWP);
@@ -87,7 +87,7 @@ bool ViewOp(fen::Frame& f, u32* r) {
         }
         break;
     case 62:
-        if (!Op(f, r, 0)) return false;
+        FEN_DO(Op(f, r, 0));
         r[3] = r[0];
         r[0] = r[10];
         r[1] = kTargetModeFixed;
@@ -95,8 +95,8 @@ bool ViewOp(fen::Frame& f, u32* r) {
         SI_CALL(Ov11Record84GlideFollowFrames);
         break;
     case 64:
-        if (!KindTarget(f, r)) return false;
-        if (!Op(f, r, 0)) return false;
+        FEN_DO(KindTarget(f, r));
+        FEN_DO(Op(f, r, 0));
         r[3] = r[0];
         r[0] = r[10];
         r[1] = r[5];
@@ -105,11 +105,11 @@ bool ViewOp(fen::Frame& f, u32* r) {
         break;
     case 63:
     case 66:
-        if (!Owner(f, r, kKindValueFn)) return false;
-        if (!Op(f, r, 0)) return false;
+        FEN_DO(Owner(f, r, kKindValueFn));
+        FEN_DO(Op(f, r, 0));
         r[7] = r[0];
-        if (!OwnerPosition(f, r, r[11] - kBankSize * r[10] == 66)) return false;
-        if (r[11] - kBankSize * r[10] == 66 && !TilePoint(f, r, 1)) return false;
+        FEN_DO(OwnerPosition(f, r, r[11] - kBankSize * r[10] == 66));
+        if (r[11] - kBankSize * r[10] == 66) FEN_DO(TilePoint(f, r, 1));
         r[0] = r[10];
         r[1] = kTargetModePoint;
         r[2] = fen::Sp(r, kWP);
@@ -119,7 +119,7 @@ bool ViewOp(fen::Frame& f, u32* r) {
     case 72:
     case 75:
         if (r[11] - kBankSize * r[10] == 75) {
-            if (!KindTarget(f, r)) return false;
+            FEN_DO(KindTarget(f, r));
         } else {
             r[5] = kTargetModeFixed;
             r[6] = 0;
@@ -129,35 +129,35 @@ bool ViewOp(fen::Frame& f, u32* r) {
         r[2] = r[6];
         SI_CALL(Ov11Record84Follow);
         r[0] = kStateRunning;
-        return true;
+        return fen::Flow::Next;
     case 73:
-        if (!Op(f, r, 0)) return false;
+        FEN_DO(Op(f, r, 0));
         r[5] = r[0];
-        if (!Op(f, r, 1)) return false;
+        FEN_DO(Op(f, r, 1));
         r[6] = r[0];
-        if (!Op(f, r, 2)) return false;
+        FEN_DO(Op(f, r, 2));
         r[3] = r[0];
         r[0] = r[10];
         r[1] = r[5];
         r[2] = r[6];
         SI_CALL(Ov11Record84Shake);
         r[0] = kStateRunning;
-        return true;
+        return fen::Flow::Next;
     case 74:
     case 76:
-        if (!OwnerPosition(f, r, r[11] - kBankSize * r[10] == 76)) return false;
-        if (r[11] - kBankSize * r[10] == 76 && !TilePoint(f, r, 0)) return false;
+        FEN_DO(OwnerPosition(f, r, r[11] - kBankSize * r[10] == 76));
+        if (r[11] - kBankSize * r[10] == 76) FEN_DO(TilePoint(f, r, 0));
         r[0] = r[10];
         r[1] = kTargetModePoint;
         r[2] = fen::Sp(r, kWP);
         SI_CALL(Ov11Record84Set);
         r[0] = kStateRunning;
-        return true;
+        return fen::Flow::Next;
     default: // the tree passes no other opcode
         r[0] = kStateRunning;
-        return true;
+        return fen::Flow::Next;
     }
     r[0] = kStateWaitB;
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace ov11::interp

@@ -140,9 +140,8 @@ FEN_FUNC(ScriptMotionStep) {
             r[3] = r[fen::SP] + kStepU;
             FEN_CALL(BoxDirection8);
             FEN_CYCLES(3);
-            if (r[0] == kNoDirection &&
-                !BoxDirection4SameSize<1>(f, r, r[6], r[fen::SP] + kStepT, fen::Ld32(r, kTurnConstantPool)))
-                return;
+            if (r[0] == kNoDirection)
+                FEN_DO(BoxDirection4SameSize<1>(f, r, r[6], r[fen::SP] + kStepT, fen::Ld32(r, kTurnConstantPool)));
             FEN_CYCLES(4);
             if (r[0] != kNoDirection && r[0] != static_cast<u32>(fen::LdS8(r, r[5]))) fen::St8(r, r[5], r[0]);
         }

@@ -17,7 +17,7 @@ constexpr u32 kHalfTile = 0x400;
 // Copies at most 8 bytes of a name up to its zero, optionally lower-cased, then
 // a zero: the body of the two copy-out routines (r0 source, r1 destination).
 template <bool Lower>
-void CopyOut(fen::Frame& f, u32* r) {
+fen::Flow CopyOut(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[6] = r[0];
@@ -120,10 +120,10 @@ FEN_FUNC(ScriptNameEquals) {
 }
 
 // Copies a name (source, destination) into a 9-byte buffer, terminated.
-FEN_FUNC(ScriptNameCopyOut) { CopyOut<false>(f, r); }
+FEN_FUNC(ScriptNameCopyOut) { return CopyOut<false>(f, r); }
 
 // The same, lower-casing A to Z.
-FEN_FUNC(ScriptNameCopyLower) { CopyOut<true>(f, r); }
+FEN_FUNC(ScriptNameCopyLower) { return CopyOut<true>(f, r); }
 
 // Veneer with r0 to r3 unchanged to the ROM routine of its pool word (the
 // scene's file loader: FileBuffer, path, allocation kind).

@@ -14,30 +14,30 @@ inline void NextStep(u32* r, u32 ctx) { fen::St16(r, ctx + kRunPassFlag, fen::Ld
 inline void Resume(u32* r, u32 ctx) { fen::St16(r, ctx + kRunState, kStateRunning); }
 
 // Operand k of the waiting instruction (r4 = context), decoded, in r0.
-bool Op(fen::Frame& f, u32* r, u32 k) {
+fen::Flow Op(fen::Frame& f, u32* r, u32 k) {
     r[0] = fen::Ld16(r, fen::Ld32(r, r[4] + kInsnAddr) + 2 + 2 * k);
     OV11_HELPER_CALL_NTH(ScriptOperandDecode, 1);
-    return true;
+    return fen::Flow::Next;
 }
 // Data item k of the waiting instruction, in r0.
-bool Item(fen::Frame& f, u32* r, u32 k) {
+fen::Flow Item(fen::Frame& f, u32* r, u32 k) {
     r[1] = fen::Ld16(r, fen::Ld32(r, r[4] + kInsnAddr) + 2 + 2 * k);
     r[0] = r[4] + kRunCodeBase;
     OV11_HELPER_CALL_NTH(ScriptDataItemAddress, 1);
-    return true;
+    return fen::Flow::Next;
 }
 
 // The three operands of a request (op0 as a signed halfword) in r0 to r2.
-bool RequestOperands(fen::Frame& f, u32* r) {
-    if (!Op(f, r, 0)) return false;
+fen::Flow RequestOperands(fen::Frame& f, u32* r) {
+    FEN_DO(Op(f, r, 0));
     r[6] = fen::Sext16(r[0]);
-    if (!Op(f, r, 1)) return false;
+    FEN_DO(Op(f, r, 1));
     r[7] = r[0];
-    if (!Op(f, r, 2)) return false;
+    FEN_DO(Op(f, r, 2));
     r[2] = r[0];
     r[0] = r[6];
     r[1] = r[7];
-    return true;
+    return fen::Flow::Next;
 }
 
 // The two completion rules on a service's result r0: go on with state 2, or wait for the next frame.
@@ -91,9 +91,9 @@ FEN_FUNC(ScriptDispatchC) {
         case 356:
         case 357:
         case 358:
-            if (!Op(f, r, 1)) return;
+            FEN_DO(Op(f, r, 1));
             r[6] = fen::Sext16(r[0]);
-            if (!Op(f, r, 0)) return;
+            FEN_DO(Op(f, r, 0));
             r[1] = fen::Sext16(r[0]);
             r[0] = r[6];
             if (r[5] == 356) {
@@ -106,7 +106,7 @@ FEN_FUNC(ScriptDispatchC) {
             ResumeWhenNonZero(r);
             break;
         case 359:
-            if (!Op(f, r, 0)) return;
+            FEN_DO(Op(f, r, 0));
             r[0] = fen::Sext16(r[0]);
             FEN_CALL(ScriptHostReadyFor);
             ResumeWhenNonZero(r);
@@ -140,17 +140,17 @@ FEN_FUNC(ScriptDispatchC) {
             fen::St16(r, r[4] + kRunState, kStateSuspended);
         } else if (s == 2) {
             if (r[5] == 8) {
-                if (!Op(f, r, 0)) return;
+                FEN_DO(Op(f, r, 0));
                 r[6] = r[0] & 0xFF;
-                if (!Op(f, r, 1)) return;
+                FEN_DO(Op(f, r, 1));
                 r[1] = fen::Sext16(r[0]);
                 r[0] = r[6];
                 FEN_CALL(CamRelayRecB);
             } else {
                 const u32 first = r[5] == 6 ? 4 : 0;
-                if (!Op(f, r, first)) return;
+                FEN_DO(Op(f, r, first));
                 r[6] = r[0];
-                if (!Item(f, r, first + 1)) return;
+                FEN_DO(Item(f, r, first + 1));
                 r[1] = r[0];
                 r[0] = r[6];
                 if (r[5] == 13) {
@@ -177,9 +177,9 @@ FEN_FUNC(ScriptDispatchC) {
             fen::St16(r, r[4] + kRunState, kStateSuspended);
             r[0] = 1;
         } else if (s == 2) {
-            if (!Op(f, r, 0)) return;
+            FEN_DO(Op(f, r, 0));
             r[6] = r[0];
-            if (!Item(f, r, 1)) return;
+            FEN_DO(Item(f, r, 1));
             r[1] = r[0];
             r[0] = r[6];
             FEN_CALL(CamRelayRecD);
@@ -219,7 +219,7 @@ FEN_FUNC(ScriptDispatchC) {
         if (Step(r, r[4]) == 0) {
             FEN_CALL_NTH(ScreenFxBusy, 1);
             if (r[0] == 0) {
-                if (!RequestOperands(f, r)) return;
+                FEN_DO(RequestOperands(f, r));
                 FEN_CALL(ScreenFxRequest);
                 NextStep(r, r[4]);
             }
@@ -234,7 +234,7 @@ FEN_FUNC(ScriptDispatchC) {
             FEN_CALL_NTH(TaskObjPoll, 2);
             if (r[0] == 0) FEN_CALL_NTH(SceneFxIsBusy, 1);
             if (r[0] == 0) {
-                if (!RequestOperands(f, r)) return;
+                FEN_DO(RequestOperands(f, r));
                 FEN_CALL(SceneFxRequest);
                 NextStep(r, r[4]);
             }
@@ -247,7 +247,7 @@ FEN_FUNC(ScriptDispatchC) {
     case 352:
     case 353:
     case 354:
-        if (!Op(f, r, 0)) return;
+        FEN_DO(Op(f, r, 0));
         r[0] = fen::Sext16(r[0]);
         if (r[5] == 352) {
             FEN_CALL(EntityKind1ScriptBusy);

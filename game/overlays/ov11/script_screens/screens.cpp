@@ -47,10 +47,10 @@ inline void AnswerResult(u32* r, u32 pool, u32 v) {
 
 // The area's entry at the stored index, classified into R: r0 non-zero when
 // the byte check gave an entry and the entry a result (r6 = the entry).
-bool AreaEntry(fen::Frame& f, u32* r) {
+fen::Flow AreaEntry(fen::Frame& f, u32* r) {
     r[0] = fen::Sp(r, kByte);
     CALL(GameVar215Check, 1);
-    if (r[0] == 0) return true;
+    if (r[0] == 0) return fen::Flow::Next;
     r[0] = kPairArea;
     r[1] = fen::Sp(r, kFirst);
     r[2] = fen::Sp(r, kIndex);
@@ -62,11 +62,11 @@ bool AreaEntry(fen::Frame& f, u32* r) {
     r[1] = r[6];
     r[2] = fen::Ld8(r, fen::Sp(r, kByte));
     CALL(RecordKindDispatch13, 1);
-    return true;
+    return fen::Flow::Next;
 }
 
 // Selector 41: the first entry from the stored index on that gives a result.
-bool AreaSearch(fen::Frame& f, u32* r) {
+fen::Flow AreaSearch(fen::Frame& f, u32* r) {
     r[0] = fen::Sp(r, kByte);
     CALL(GameVar215Check, 2);
     FEN_CYCLES(2);
@@ -104,7 +104,7 @@ bool AreaSearch(fen::Frame& f, u32* r) {
                 r[1] = fen::Sext16(fen::Ld16(r, fen::Sp(r, kRec) + 4));
                 CALL(ValueRecSet16And14, 1);
                 AnswerResult(r, kLaunchResultPool, fen::Ld8(r, r[6] + 1));
-                return true;
+                return fen::Flow::Next;
             }
             fen::St32(r, fen::Sp(r, kIndex), r[7] + 1);
         }
@@ -119,11 +119,11 @@ bool AreaSearch(fen::Frame& f, u32* r) {
     r[2] = 0;
     CALL(GameVarUpdatePair, 2);
     r[0] = 0;
-    return true;
+    return fen::Flow::Next;
 }
 
 // Selector 76: raises the stored counter toward the table's count, 9 at most at a time past 8.
-bool CounterStep(fen::Frame& f, u32* r) {
+fen::Flow CounterStep(fen::Frame& f, u32* r) {
     CALL(RankTableScan, 1);
     r[6] = r[0];
     r[0] = 0;
@@ -144,11 +144,11 @@ bool CounterStep(fen::Frame& f, u32* r) {
         CALL(GameVarSet, 3);
     }
     r[0] = 0;
-    return true;
+    return fen::Flow::Next;
 }
 
 // The launch by selector r4; r5 = the answer word; r0 = 1 to wait, 0 when answered.
-bool Launch(fen::Frame& f, u32* r) {
+fen::Flow Launch(fen::Frame& f, u32* r) {
     r[0] = 1; // what the starters without an argument receive
     switch (r[4]) {
     case 1:
@@ -187,7 +187,7 @@ bool Launch(fen::Frame& f, u32* r) {
         r[0] = 0;
         CALL(ScriptSceneExitPrepare, 1);
         r[0] = 1;
-        return true;
+        return fen::Flow::Next;
     case 12:
     case 13:
         r[0] = r[4] - 12;
@@ -220,7 +220,7 @@ bool Launch(fen::Frame& f, u32* r) {
         CALL(StateTableCountKind, 1);
         if (static_cast<s32>(r[0]) <= 0) {
             AnswerResult(r, kLaunchResultPool, 2);
-            return true;
+            return fen::Flow::Next;
         }
         CALL(TaskSceneCtlChoiceRequest, 1);
         break;
@@ -234,24 +234,24 @@ bool Launch(fen::Frame& f, u32* r) {
     case 42:
     case 43:
         fen::St8(r, fen::Sp(r, kRec), 0);
-        if (!AreaEntry(f, r)) return false;
+        FEN_DO(AreaEntry(f, r));
         FEN_CYCLES(4);
         if (r[4] == 42) {
             if (r[0] == 0) {
                 Answer(r, 0);
-                return true;
+                return fen::Flow::Next;
             }
             u32 v = (fen::LdS16(r, fen::Sp(r, kRec) + 4) != 0 ? 2 : 0) +
                     (fen::LdS16(r, fen::Sp(r, kRec) + 2) != 0 ? 1 : 0);
             if (v == 0) v = 3;
             AnswerResult(r, kLaunchResultPool, v);
-            return true;
+            return fen::Flow::Next;
         }
         r[0] = fen::Ld32(r, kEntryLineFormatPool);
         CALL(DebugFormat256, 3);
         if (fen::Ld8(r, fen::Sp(r, kRec)) == 0) {
             Answer(r, 0);
-            return true;
+            return fen::Flow::Next;
         }
         r[0] = fen::Ld8(r, fen::Sp(r, kRec));
         CALL(TaskReqVeneerH, 1);
@@ -271,7 +271,7 @@ bool Launch(fen::Frame& f, u32* r) {
             CALL(IdDispatch37B, 1);
         }
         Answer(r, 0);
-        return true;
+        return fen::Flow::Next;
     case 52:
         r[0] = fen::Sp(r, kH);
         CALL(HalfGet2Copy, 1);
@@ -312,8 +312,8 @@ bool Launch(fen::Frame& f, u32* r) {
             CALL(SceneLeaveInputEnable, 1);
         }
         Answer(r, 0);
-        return true;
-    case 62: Answer(r, 0); return true;
+        return fen::Flow::Next;
+    case 62: Answer(r, 0); return fen::Flow::Next;
     case 63:
     case 64:
         r[0] = 0;
@@ -340,7 +340,7 @@ bool Launch(fen::Frame& f, u32* r) {
         CALL(ModeEntryAuxGet, 1);
         if (r[0] == 0) {
             Answer(r, 0xFFFFFFFFu);
-            return true;
+            return fen::Flow::Next;
         }
         CALL(TaskReqVeneerL, 1);
         break;
@@ -363,14 +363,14 @@ bool Launch(fen::Frame& f, u32* r) {
         CALL(IdDispatch37B, 2);
         fen::St32(r, r[5], fen::Ld32(r, fen::Ld32(r, kLaunchResultPool)));
         r[0] = 1;
-        return true;
+        return fen::Flow::Next;
     case 74: CALL(TaskReqVeneerM, 1); break;
     case 75: CALL(TaskReqVeneerN, 1); break;
     case 76: return CounterStep(f, r);
     default: break; // nothing to open: the script waits
     }
     Wait(r);
-    return true;
+    return fen::Flow::Next;
 }
 
 // The mailbox: when a screen has posted, its answer into the word (r5); r0 = 1 then.
@@ -383,11 +383,11 @@ inline void Mailbox(u32* r) {
 }
 
 // Selector 35: the case of the chosen entry, from its flags.
-bool Classify(fen::Frame& f, u32* r) {
+fen::Flow Classify(fen::Frame& f, u32* r) {
     r[6] = fen::Ld32(r, fen::Ld32(r, kPollResultPool));
     if (static_cast<s32>(r[6]) < 0) {
         fen::St32(r, r[5], 1);
-        return true;
+        return fen::Flow::Next;
     }
     r[0] = fen::Sext8(r[6]);
     CALL(StateTableEntryAt, 1);
@@ -424,15 +424,15 @@ bool Classify(fen::Frame& f, u32* r) {
         CALL(ModeEntryParamsFromState, 2);
         fen::St32(r, r[5], r[7] == 0 ? 0 : 19);
     }
-    return true;
+    return fen::Flow::Next;
 }
 
 // The poll by selector r4; r5 = the answer word; r0 = 1 once answered.
-bool Poll(fen::Frame& f, u32* r) {
+fen::Flow Poll(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     if (r[4] > kLastPolled) {
         r[0] = 0;
-        return true;
+        return fen::Flow::Next;
     }
     switch (r[4]) {
     case 0:
@@ -456,13 +456,13 @@ bool Poll(fen::Frame& f, u32* r) {
     case 51:
     case 56:
     case 57:
-    case 58: r[0] = 0; return true; // never answered
+    case 58: r[0] = 0; return fen::Flow::Next; // never answered
     case 35:
         r[0] = 0;
-        if (fen::Ld8(r, fen::Ld32(r, kPollReadyPool)) == 0) return true;
-        if (!Classify(f, r)) return false;
+        if (fen::Ld8(r, fen::Ld32(r, kPollReadyPool)) == 0) return fen::Flow::Next;
+        FEN_DO(Classify(f, r));
         r[0] = 1;
-        return true;
+        return fen::Flow::Next;
     case 39:
     case 40:
         Mailbox(r);
@@ -474,10 +474,10 @@ bool Poll(fen::Frame& f, u32* r) {
             CALL(ScriptHostPostScript, 1);
             r[0] = 1;
         }
-        return true;
+        return fen::Flow::Next;
     case 43:
         r[0] = 0;
-        if (fen::Ld8(r, fen::Ld32(r, kPollReadyPool)) == 0) return true;
+        if (fen::Ld8(r, fen::Ld32(r, kPollReadyPool)) == 0) return fen::Flow::Next;
         if (static_cast<s32>(fen::Ld32(r, fen::Ld32(r, kPollResultPool))) >= 0) {
             r[0] = 0;
             r[1] = kVarVisits;
@@ -508,7 +508,7 @@ bool Poll(fen::Frame& f, u32* r) {
         r[2] = fen::Ld32(r, fen::Sp(r, kPIndex)) + 1;
         CALL(GameVarUpdatePair, 1);
         r[0] = 1;
-        return true;
+        return fen::Flow::Next;
     case 52:
     case 53:
         r[0] = fen::Sp(r, kPH);
@@ -519,7 +519,7 @@ bool Poll(fen::Frame& f, u32* r) {
             CALL(TaskNamePickQuery, 1);
         }
         FEN_CYCLES(3);
-        if (r[0] == 0) return true;
+        if (r[0] == 0) return fen::Flow::Next;
         r[6] = fen::Sext16(fen::Ld16(r, fen::Sp(r, kPH)));
         fen::St32(r, r[5], r[6]);
         if (r[6] != 0xFFFFFFFFu) {
@@ -543,20 +543,20 @@ bool Poll(fen::Frame& f, u32* r) {
         }
         fen::St8(r, fen::Ld32(r, kPollReadyPool), 1);
         r[0] = 1;
-        return true;
+        return fen::Flow::Next;
     case 60:
         if (fen::Ld8(r, fen::Ld32(r, kPollReadyPool)) != 0) {
             r[0] = kGroupHelper;
             CALL(IdDispatch37B, 1);
         }
         Mailbox(r);
-        return true;
+        return fen::Flow::Next;
     case 61:
     case 62:
         fen::St32(r, r[5], 0);
         r[0] = 1;
-        return true;
-    default: Mailbox(r); return true;
+        return fen::Flow::Next;
+    default: Mailbox(r); return fen::Flow::Next;
     }
 }
 } // namespace
@@ -572,8 +572,8 @@ FEN_FUNC(ScriptScreenLaunch) {
     fen::St8(r, fen::Ld32(r, kLaunchReadyPool), 1);
     if (r[4] > kLastSelector) {
         Wait(r);
-    } else if (!Launch(f, r)) {
-        return;
+    } else {
+        FEN_DO(Launch(f, r));
     }
     r[fen::SP] += kLaunchFrame;
     FEN_POP_RETURN(kSaved);
@@ -586,7 +586,7 @@ FEN_FUNC(ScriptScreenPoll) {
     r[fen::SP] -= kPollFrame;
     r[4] = r[0];
     r[5] = r[1];
-    if (!Poll(f, r)) return;
+    FEN_DO(Poll(f, r));
     r[fen::SP] += kPollFrame;
     FEN_POP_RETURN(kSaved);
 }

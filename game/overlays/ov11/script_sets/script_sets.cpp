@@ -30,7 +30,7 @@ inline s32 Field(u32* r, u32 state, u32 field) { return fen::LdS16(r, state + fi
 
 // The diagnostic line of the routines that name a set: only while debug
 // output is on, with a terminated copy of the name (r0 = the name).
-bool NameDiagnostic(fen::Frame& f, u32* r, u32 formatPool) {
+fen::Flow NameDiagnostic(fen::Frame& f, u32* r, u32 formatPool) {
     FEN_CYCLES(3);
     fen::Push(r, kR0 | kR1 | kR2 | kR3);
     OV11_HELPER_CALL_NTH(ReturnZeroB, 1);
@@ -47,11 +47,11 @@ bool NameDiagnostic(fen::Frame& f, u32* r, u32 formatPool) {
         r[fen::SP] += kNameBuffer;
     }
     fen::Pop(r, kR0 | kR1 | kR2 | kR3);
-    return true;
+    return fen::Flow::Next;
 }
 
 // The plain diagnostic line with one argument.
-bool Diagnostic(fen::Frame& f, u32* r, u32 formatPool, u32 value) {
+fen::Flow Diagnostic(fen::Frame& f, u32* r, u32 formatPool, u32 value) {
     FEN_CYCLES(3);
     fen::Push(r, kR0 | kR1 | kR2 | kR3);
     r[0] = 2;
@@ -59,11 +59,11 @@ bool Diagnostic(fen::Frame& f, u32* r, u32 formatPool, u32 value) {
     r[2] = value;
     OV11_HELPER_CALL_NTH(DebugPrintStub, 1);
     fen::Pop(r, kR0 | kR1 | kR2 | kR3);
-    return true;
+    return fen::Flow::Next;
 }
 
 // Has the managers drop the scripts of a class (class 2 also the small objects').
-bool Signal(fen::Frame& f, u32* r, u32 cls) {
+fen::Flow Signal(fen::Frame& f, u32* r, u32 cls) {
     FEN_CYCLES(3);
     r[0] = cls;
     r[1] = kAllObjects;
@@ -79,23 +79,23 @@ bool Signal(fen::Frame& f, u32* r, u32 cls) {
         r[1] = kAllObjects;
         OV11_HELPER_CALL_NTH(AreaUnbindGroup, 1);
     }
-    return true;
+    return fen::Flow::Next;
 }
 
 // Whether set `id` with name r5 is the loaded one of `idField` (name at `namePool`): r0 = 1 when it is.
-bool SameSet(fen::Frame& f, u32* r, u32 state, u32 idField, u32 namePool, u32 id, bool testIdSign) {
+fen::Flow SameSet(fen::Frame& f, u32* r, u32 state, u32 idField, u32 namePool, u32 id, bool testIdSign) {
     FEN_CYCLES(4);
     r[0] = 0;
-    if (static_cast<u32>(Field(r, state, idField)) != id) return true;
+    if (static_cast<u32>(Field(r, state, idField)) != id) return fen::Flow::Next;
     if (static_cast<s32>(testIdSign ? id : static_cast<u32>(Field(r, state, idField))) < 0) {
         r[0] = 1;
-        return true;
+        return fen::Flow::Next;
     }
     r[0] = fen::Ld32(r, namePool);
     r[1] = r[5];
     OV11_HELPER_CALL_NTH(ScriptNameEquals, 1);
     r[0] = r[0] != 0;
-    return true;
+    return fen::Flow::Next;
 }
 
 inline void CopyName(u32* r, u32 to, u32 from) {
@@ -108,7 +108,7 @@ FEN_FUNC(ScriptAreaCheck) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    if (!Diagnostic(f, r, kAreaCheck.format, r[4])) return;
+    FEN_DO(Diagnostic(f, r, kAreaCheck.format, r[4]));
     if (static_cast<u32>(Field(r, fen::Ld32(r, kAreaCheck.state), kSetAreaId)) == r[4]) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
@@ -120,13 +120,13 @@ FEN_FUNC(ScriptAreaCheck) {
 
 namespace {
 // ScriptClass2Check from its first step on (r4 = id, r5 = name, r6 = state).
-void Class2CheckBody(fen::Frame& f, u32* r, u32 namePool) {
-    if (!SameSet(f, r, r[6], kSetClass2Id, namePool, r[4], false)) return;
+fen::Flow Class2CheckBody(fen::Frame& f, u32* r, u32 namePool) {
+    FEN_DO(SameSet(f, r, r[6], kSetClass2Id, namePool, r[4], false));
     if (r[0] != 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
-    if (!Signal(f, r, 2)) return;
+    FEN_DO(Signal(f, r, 2));
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -140,14 +140,14 @@ FEN_FUNC(ScriptClass2AreaCheck) {
     r[5] = r[1];
     r[6] = fen::Ld32(r, kClass2AreaCheck.state);
     r[0] = r[5];
-    if (!NameDiagnostic(f, r, kClass2AreaCheck.format)) return;
+    FEN_DO(NameDiagnostic(f, r, kClass2AreaCheck.format));
     r[0] = r[4];
     FEN_CALL(ScriptAreaCheck);
     if (r[0] != 0) {
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
-    Class2CheckBody(f, r, kClass2AreaCheck.nameA);
+    return Class2CheckBody(f, r, kClass2AreaCheck.nameA);
 }
 
 // Whether class-2 set r0 with name r1 differs from the loaded one; if so its scripts are dropped.
@@ -158,8 +158,8 @@ FEN_FUNC(ScriptClass2Check) {
     r[5] = r[1];
     r[6] = fen::Ld32(r, kClass2Check.state);
     r[0] = r[5];
-    if (!NameDiagnostic(f, r, kClass2Check.format)) return;
-    Class2CheckBody(f, r, kClass2Check.nameA);
+    FEN_DO(NameDiagnostic(f, r, kClass2Check.format));
+    return Class2CheckBody(f, r, kClass2Check.nameA);
 }
 
 // Whether area r0 or its class-3 set r1 differs from what the shared buffer holds.
@@ -170,7 +170,7 @@ FEN_FUNC(ScriptClass3AreaCheck) {
     r[5] = r[1];
     r[6] = fen::Ld32(r, kClass3AreaCheck.state);
     r[0] = r[5];
-    if (!NameDiagnostic(f, r, kClass3AreaCheck.format)) return;
+    FEN_DO(NameDiagnostic(f, r, kClass3AreaCheck.format));
     r[0] = r[4];
     FEN_CALL(ScriptAreaCheck);
     if (r[0] != 0) {
@@ -179,13 +179,13 @@ FEN_FUNC(ScriptClass3AreaCheck) {
     }
     FEN_CYCLES(4);
     if (Field(r, r[6], kSetSharedClass) == -1) {
-        if (!SameSet(f, r, r[6], kSetClass3Id, kClass3AreaCheck.nameB, r[4], true)) return;
+        FEN_DO(SameSet(f, r, r[6], kSetClass3Id, kClass3AreaCheck.nameB, r[4], true));
         if (r[0] != 0) {
             r[0] = 0;
             FEN_POP_RETURN(kR4 | kR5 | kR6);
         }
     }
-    if (!Signal(f, r, 3)) return;
+    FEN_DO(Signal(f, r, 3));
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -194,13 +194,13 @@ FEN_FUNC(ScriptClass3AreaCheck) {
 FEN_FUNC(ScriptSharedCheck) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    if (!Diagnostic(f, r, kSharedCheck.format, r[0])) return;
+    FEN_DO(Diagnostic(f, r, kSharedCheck.format, r[0]));
     r[4] = fen::Ld32(r, kSharedCheck.state);
     if (Field(r, r[4], kSetSharedClass) == -1 && Field(r, r[4], kSetClass3Id) == -1) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);
     }
-    if (!Signal(f, r, 3)) return;
+    FEN_DO(Signal(f, r, 3));
     r[0] = 1;
     FEN_POP_RETURN(kR4);
 }
@@ -210,7 +210,7 @@ FEN_FUNC(ScriptAreaSet) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
-    if (!Diagnostic(f, r, kAreaSet.format, r[4])) return;
+    FEN_DO(Diagnostic(f, r, kAreaSet.format, r[4]));
     r[5] = fen::Ld32(r, kAreaSet.state);
     if (static_cast<u32>(Field(r, r[5], kSetAreaId)) == r[4]) {
         r[0] = 0;
@@ -252,18 +252,18 @@ FEN_FUNC(ScriptClass2Set) {
     r[4] = r[0];
     r[5] = r[1];
     r[0] = r[5];
-    if (!NameDiagnostic(f, r, kClass2Set.format)) return;
+    FEN_DO(NameDiagnostic(f, r, kClass2Set.format));
     r[6] = fen::Ld32(r, kClass2Set.state);
     if (static_cast<u32>(Field(r, r[6], kSetAreaId)) != r[4]) {
         r[0] = r[4];
         FEN_CALL(ScriptAreaSet);
     }
-    if (!SameSet(f, r, r[6], kSetClass2Id, kClass2Set.nameA, r[4], false)) return;
+    FEN_DO(SameSet(f, r, r[6], kSetClass2Id, kClass2Set.nameA, r[4], false));
     if (r[0] != 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
-    if (!Signal(f, r, 2)) return;
+    FEN_DO(Signal(f, r, 2));
     FEN_CYCLES(3);
     if (static_cast<s32>(r[4]) >= 0) {
         r[0] = 2;
@@ -303,18 +303,18 @@ FEN_FUNC(ScriptClass3Set) {
     r[6] = fen::Ld32(r, kClass3Set.state);
     fen::St16(r, r[6] + kSetSharedClass, kNone16);
     r[0] = r[5];
-    if (!NameDiagnostic(f, r, kClass3Set.format)) return;
+    FEN_DO(NameDiagnostic(f, r, kClass3Set.format));
     if (static_cast<u32>(Field(r, r[6], kSetAreaId)) != r[4]) {
         r[0] = r[4];
         FEN_CALL(ScriptAreaSet);
     }
-    if (!SameSet(f, r, r[6], kSetClass3Id, kClass3Set.nameB, r[4], true)) return;
+    FEN_DO(SameSet(f, r, r[6], kSetClass3Id, kClass3Set.nameB, r[4], true));
     if (r[0] != 0) {
         r[0] = 0;
         r[fen::SP] += kClass3Frame;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
-    if (!Signal(f, r, 3)) return;
+    FEN_DO(Signal(f, r, 3));
     FEN_CYCLES(3);
     if (static_cast<s32>(r[4]) < 0) {
         fen::St16(r, r[6] + kSetClass3Id, kNone16);
@@ -365,7 +365,7 @@ FEN_FUNC(ScriptClass6Set) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[5] = r[0];
-    if (!NameDiagnostic(f, r, kClass6Set.format)) return;
+    FEN_DO(NameDiagnostic(f, r, kClass6Set.format));
     r[6] = fen::Ld32(r, kClass6Set.state);
     fen::St16(r, r[6] + kSetClass3Id, kNone16);
     fen::St8(r, fen::Ld32(r, kClass6Set.nameB), 0);
@@ -375,7 +375,7 @@ FEN_FUNC(ScriptClass6Set) {
     r[3] = r[5];
     FEN_CALL(ScriptCodeLoad);
     r[4] = r[0];
-    if (!Signal(f, r, 3)) return;
+    FEN_DO(Signal(f, r, 3));
     FEN_CYCLES(3);
     fen::St16(r, r[6] + kSetSharedClass, r[4] != 0 ? 6 : kNone16);
     r[0] = r[4];
@@ -388,7 +388,7 @@ FEN_FUNC(ScriptClass45Set) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    if (!Diagnostic(f, r, kClass45Set.format, r[4])) return;
+    FEN_DO(Diagnostic(f, r, kClass45Set.format, r[4]));
     r[6] = fen::Ld32(r, kClass45Set.state);
     fen::St16(r, r[6] + kSetClass3Id, kNone16);
     fen::St8(r, fen::Ld32(r, kClass45Set.nameB), 0);
@@ -405,7 +405,7 @@ FEN_FUNC(ScriptClass45Set) {
     r[2] = r[5];
     FEN_CALL(ScriptCodeLoad);
     r[5] = r[0];
-    if (!Signal(f, r, 3)) return;
+    FEN_DO(Signal(f, r, 3));
     FEN_CYCLES(3);
     fen::St16(r, r[6] + kSetSharedClass, r[5] != 0 ? r[4] : kNone16);
     r[0] = r[5];

@@ -135,27 +135,26 @@ inline void Taken(u32* r, u32 ctx, u32 n) { AddHalf(r, ctx + kWOperandCount, 0u 
 inline u32 Operand(u32* r, u32 ctx, u32 k) { return fen::Ld16(r, fen::Ld32(r, ctx + kWInsnAddr) + 2 * k); }
 
 // Calls the owner's callback at `slot` with r0 = the owner (r1, r2 as set).
-bool Owner(fen::Frame& f, u32* r, u32 slot, u32 nth) {
+fen::Flow Owner(fen::Frame& f, u32* r, u32 slot, u32 nth) {
     r[0] = fen::Ld32(r, r[4] + kCtxOwner);
     r[12] = fen::Ld32(r, fen::Ld32(r, r[4] + kCtxOwnerKind) + slot);
     OV11_HELPER_CALL_ADDRESS_NTH(r[12], nth);
-    return true;
+    return fen::Flow::Next;
 }
-#define OWNER(slot, nth) \
-    if (!Owner(f, r, (slot), (nth))) return false
+#define OWNER(slot, nth) FEN_DO(Owner(f, r, (slot), (nth)))
 #define CALL(callee, nth) OV11_HELPER_CALL_NTH(callee, nth)
 
 // r0 = the operand word r0 as a whole number.
-bool Int(fen::Frame& f, u32* r) {
+fen::Flow Int(fen::Frame& f, u32* r) {
     CALL(ScriptOperandDecode, 1);
-    return true;
+    return fen::Flow::Next;
 }
 #define INT(word)  \
     r[0] = (word); \
-    if (!Int(f, r)) return false
+    FEN_DO(Int(f, r))
 
 // Turns the owner to the facing in r0: ownerByteArg and the owner's own facing.
-bool TurnOwner(fen::Frame& f, u32* r, bool touch) {
+fen::Flow TurnOwner(fen::Frame& f, u32* r, bool touch) {
     fen::St8(r, r[4] + kWOwnerByteArg, r[0]);
     r[1] = r[0];
     OWNER(kKindSetFacingFn, 1);
@@ -163,11 +162,11 @@ bool TurnOwner(fen::Frame& f, u32* r, bool touch) {
         r[1] = kTouchStep;
         OWNER(kKindTouchFn, 2);
     }
-    return true;
+    return fen::Flow::Next;
 }
 
 // Takes the current segment's target into moveTarget.
-bool TakeTarget(fen::Frame& f, u32* r, Target target) {
+fen::Flow TakeTarget(fen::Frame& f, u32* r, Target target) {
     const u32 ctx = r[4];
     FEN_CYCLES(4);
     switch (target) {
@@ -235,16 +234,16 @@ bool TakeTarget(fen::Frame& f, u32* r, Target target) {
         break;
     case kNoTarget: break;
     }
-    return true;
+    return fen::Flow::Next;
 }
 
 // Sets up the next segment from the owner's position, or completes the
 // instruction (*last) when no operand is left.
-bool NextSegment(fen::Frame& f, u32* r, Target target, bool* last) {
+fen::Flow NextSegment(fen::Frame& f, u32* r, Target target, bool* last) {
     if (Half(r, r[4] + kWOperandCount) <= 0) {
         Complete(r);
         *last = true;
-        return true;
+        return fen::Flow::Next;
     }
     r[1] = r[4] + kWMoveStart;
     OWNER(kKindPositionFn, 3);
@@ -252,14 +251,14 @@ bool NextSegment(fen::Frame& f, u32* r, Target target, bool* last) {
 }
 
 // Walks to each point in turn with at most moveSpeed a frame per axis.
-bool SteppingMove(fen::Frame& f, u32* r) {
+fen::Flow SteppingMove(fen::Frame& f, u32* r) {
     const u32 ctx = r[4];
     FEN_CYCLES(3);
     if (Half(r, ctx + kWMoveActive) == 0) {
         bool last = false;
-        if (!NextSegment(f, r, SteppingTarget(r[5]), &last)) return false;
+        FEN_DO(NextSegment(f, r, SteppingTarget(r[5]), &last));
         if (!last) StartSegment(r);
-        return true;
+        return fen::Flow::Next;
     }
     r[1] = fen::Sp(r, kP);
     OWNER(kKindPositionFn, 4);
@@ -272,7 +271,7 @@ bool SteppingMove(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     if (fen::Ld32(r, fen::Sp(r, kD)) == 0 && fen::Ld32(r, fen::Sp(r, kD) + 4) == 0) {
         EndSegment(r);
-        return true;
+        return fen::Flow::Next;
     }
     r[1] = fen::Sp(r, kD);
     OWNER(kKindMoveByFn, 5);
@@ -283,32 +282,32 @@ bool SteppingMove(fen::Frame& f, u32* r) {
     if (r[5] <= 198) { // the 287-294 twins move without turning
         r[0] = fen::Sp(r, kD);
         CALL(DirFromDelta8B, 1);
-        if (!TurnOwner(f, r, true)) return false;
+        FEN_DO(TurnOwner(f, r, true));
     }
     FEN_CYCLES(5);
     if ((r[7] & kFlagStopsWhenBlocked) && (r[6] & kMoveBlocked)) {
         EndSegment(r);
-        return true;
+        return fen::Flow::Next;
     }
     const s32 n = Half(r, ctx + kWWaitFrames);
     if (n == 0) {
         EndSegment(r);
-        return true;
+        return fen::Flow::Next;
     }
     if (n > 0) fen::St16(r, ctx + kWWaitFrames, static_cast<u32>(n - 1));
     AddHalf(r, ctx + kWPassFlag, 1);
     r[0] = 0;
-    return true;
+    return fen::Flow::Next;
 }
 
 // Glides to each point in turn in a set number of frames, landing exactly.
-bool GlidingMove(fen::Frame& f, u32* r) {
+fen::Flow GlidingMove(fen::Frame& f, u32* r) {
     const u32 ctx = r[4];
     FEN_CYCLES(4);
     if (Half(r, ctx + kWWaitFrames) <= 0 || Half(r, ctx + kWMoveActive) == 0) {
         bool last = false;
-        if (!NextSegment(f, r, GlidingTarget(r[5]), &last)) return false;
-        if (last) return true;
+        FEN_DO(NextSegment(f, r, GlidingTarget(r[5]), &last));
+        if (last) return fen::Flow::Next;
         FEN_CYCLES(3);
         if (Half(r, ctx + kWWaitFrames) <= 0) {
             // As many frames as the length takes at moveSpeed, at least one.
@@ -329,7 +328,7 @@ bool GlidingMove(fen::Frame& f, u32* r) {
             if (Half(r, ctx + kWWaitFrames) <= 0) fen::St16(r, ctx + kWWaitFrames, 1);
         }
         StartSegment(r);
-        return true;
+        return fen::Flow::Next;
     }
     AddHalf(r, ctx + kWWaitFrames, 0xFFFF);
     AddHalf(r, ctx + kWPassFlag, 1);
@@ -349,14 +348,14 @@ bool GlidingMove(fen::Frame& f, u32* r) {
         fen::St32(r, fen::Sp(r, kD) + 4, fen::Ld32(r, fen::Sp(r, kP) + 4) - fen::Ld32(r, fen::Sp(r, kOld) + 4));
         r[0] = fen::Sp(r, kD);
         CALL(DirFromDelta8B, 2);
-        if (!TurnOwner(f, r, true)) return false;
+        FEN_DO(TurnOwner(f, r, true));
     }
     r[0] = 0;
-    return true;
+    return fen::Flow::Next;
 }
 
 // Walks one step a frame in the owner's facing.
-bool Walk(fen::Frame& f, u32* r) {
+fen::Flow Walk(fen::Frame& f, u32* r) {
     const u32 ctx = r[4];
     r[1] = fen::Sp(r, kFlags);
     OWNER(kKindFlagsFn, 10);
@@ -371,16 +370,16 @@ bool Walk(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     if ((fen::Ld32(r, fen::Sp(r, kFlags)) & kFlagStopsWhenBlocked) && (r[0] & kMoveBlocked)) {
         Complete(r);
-        return true;
+        return fen::Flow::Next;
     }
     r[1] = kTouchStep;
     OWNER(kKindTouchFn, 13);
     CountDown(r);
-    return true;
+    return fen::Flow::Next;
 }
 
 // Moves the owner's level toward levelTarget by at most moveSpeed a frame.
-bool Level(fen::Frame& f, u32* r) {
+fen::Flow Level(fen::Frame& f, u32* r) {
     const u32 ctx = r[4];
     r[1] = fen::Sp(r, kLevelA);
     r[2] = fen::Sp(r, kLevelB);
@@ -390,7 +389,7 @@ bool Level(fen::Frame& f, u32* r) {
     u32 d = fen::Ld32(r, ctx + kWLevelTarget) - a;
     if (d == 0) {
         Complete(r);
-        return true;
+        return fen::Flow::Next;
     }
     const u32 speed = fen::Ld32(r, ctx + kWMoveSpeed);
     if (S(d) > S(speed)) d = speed;
@@ -398,11 +397,11 @@ bool Level(fen::Frame& f, u32* r) {
     r[1] = a + d;
     OWNER(kKindSetLevelFn, 15);
     r[0] = 0;
-    return true;
+    return fen::Flow::Next;
 }
 
 // One frame of the owner's motion of the fifth script-object module.
-bool ObjectStep(fen::Frame& f, u32* r) {
+fen::Flow ObjectStep(fen::Frame& f, u32* r) {
     INT(Operand(r, r[4], 1));
     r[6] = r[0];
     INT(Operand(r, r[4], 2));
@@ -429,13 +428,13 @@ bool ObjectStep(fen::Frame& f, u32* r) {
     r[1] = fen::Sp(r, kP);
     OWNER(kKindSetPositionFn, 18);
     r[0] = static_cast<u32>(fen::LdS8(r, fen::Sp(r, kFacing)));
-    if (!TurnOwner(f, r, false)) return false;
+    FEN_DO(TurnOwner(f, r, false));
     r[0] = r[6];
-    return true;
+    return fen::Flow::Next;
 }
 
 // Starts the referenced script on another actor once its event script is over.
-bool OtherActor(fen::Frame& f, u32* r) {
+fen::Flow OtherActor(fen::Frame& f, u32* r) {
     INT(Operand(r, r[4], 1));
     r[6] = r[0]; // actor id
     const u32 reference = fen::Ld32(r, r[4] + kWInsnAddr) + 4;
@@ -444,7 +443,7 @@ bool OtherActor(fen::Frame& f, u32* r) {
         FEN_CYCLES(2);
         if (S(r[0]) < 0) {
             Complete(r);
-            return true;
+            return fen::Flow::Next;
         }
         r[7] = r[0];
         CALL(EntityKind1Context, 1);
@@ -460,7 +459,7 @@ bool OtherActor(fen::Frame& f, u32* r) {
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = 0;
-        return true;
+        return fen::Flow::Next;
     }
     fen::OutArg(r, 0, reference);
     r[0] = r[4];
@@ -484,11 +483,11 @@ bool OtherActor(fen::Frame& f, u32* r) {
         }
     }
     Complete(r);
-    return true;
+    return fen::Flow::Next;
 }
 
 // Starts one glide or chase of the view per tile point once the previous one is over.
-bool ViewSegment(fen::Frame& f, u32* r) {
+fen::Flow ViewSegment(fen::Frame& f, u32* r) {
     const u32 ctx = r[4];
     r[6] = In(r[5], {60, 61, 70, 71}) ? 0 : 1; // the view
     r[0] = r[6];
@@ -496,11 +495,11 @@ bool ViewSegment(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     if (r[0] != 0) {
         r[0] = 0;
-        return true;
+        return fen::Flow::Next;
     }
     if (Half(r, ctx + kWOperandCount) <= 0) {
         Complete(r);
-        return true;
+        return fen::Flow::Next;
     }
     if (fen::Ld32(r, fen::Ld32(r, ctx + kCtxOwnerKind) + kKindPositionFn) == 0) {
         fen::St32(r, ctx + kWMoveStart, 0);
@@ -533,14 +532,14 @@ bool ViewSegment(fen::Frame& f, u32* r) {
     } else {
         r[0] = 1;
     }
-    return true;
+    return fen::Flow::Next;
 }
 
 // r0 = whether a fade level is at full strength (exactly 256 or -256).
 inline u32 FullFade(u32 level) { return level == kFullFade || level == 0u - kFullFade; }
 
 // Asks the service the instruction waits on; r0 non-zero while it is busy.
-bool PollBusy(fen::Frame& f, u32* r) {
+fen::Flow PollBusy(fen::Frame& f, u32* r) {
     switch (r[5]) {
     case 215:
     case 217:
@@ -604,12 +603,12 @@ bool PollBusy(fen::Frame& f, u32* r) {
         break;
     default: CALL(ScriptCmdFadesBusy, 1); break; // the colour-effect opcodes
     }
-    return true;
+    return fen::Flow::Next;
 }
 
 // The wanted facing of the box test: from the owner (p, its second point q)
 // toward the box (T, X); a four-way answer where the eight-way one has none.
-bool BoxFacing(fen::Frame& f, u32* r, u32 boxSize) {
+fen::Flow BoxFacing(fen::Frame& f, u32* r, u32 boxSize) {
     r[1] = fen::Sp(r, kQ);
     OWNER(kKindSecondPointFn, 22);
     r[0] = fen::Sp(r, kP);
@@ -620,18 +619,18 @@ bool BoxFacing(fen::Frame& f, u32* r, u32 boxSize) {
     FEN_CYCLES(2);
     if (r[0] == 0xFFFFFFFFu)
         return BoxDirection4SameSize<1>(f, r, fen::Sp(r, kP), fen::Sp(r, kT), fen::Ld32(r, kBoxSizePool));
-    return true;
+    return fen::Flow::Next;
 }
 
 // r0 = the slot of the actor given by id in operand 3, negative when there is none.
-bool FindActor(fen::Frame& f, u32* r) {
+fen::Flow FindActor(fen::Frame& f, u32* r) {
     INT(Operand(r, r[4], 3));
     CALL(EntityKind1FindSlot, 3);
-    return true;
+    return fen::Flow::Next;
 }
 
 // T = the centre of the actor in slot r7; r8 = its box: its size, or the scene point.
-bool ActorBox(fen::Frame& f, u32* r, bool anchor) {
+fen::Flow ActorBox(fen::Frame& f, u32* r, bool anchor) {
     r[0] = r[7];
     r[1] = fen::Sp(r, kT);
     CALL(EntityKind1Centre, 2);
@@ -643,13 +642,13 @@ bool ActorBox(fen::Frame& f, u32* r, bool anchor) {
     } else {
         r[8] = fen::Ld32(r, kScenePointPool) + kScenePoint;
     }
-    return true;
+    return fen::Flow::Next;
 }
 
 // Turns one step at a time toward a facing or another actor.
-bool Turn(fen::Frame& f, u32* r) {
+fen::Flow Turn(fen::Frame& f, u32* r) {
     const u32 ctx = r[4];
-    if (Delaying(r)) return true;
+    if (Delaying(r)) return fen::Flow::Next;
     r[1] = fen::Sp(r, kP);
     OWNER(kKindPositionFn, 23);
     r[1] = fen::Sp(r, kFacing);
@@ -658,11 +657,11 @@ bool Turn(fen::Frame& f, u32* r) {
     if (r[5] == 332 || r[5] == 336) {
         t = static_cast<u32>(fen::LdS8(r, ctx + kWTargetFacing));
     } else if (r[5] == 333 || r[5] == 334) {
-        if (!FindActor(f, r)) return false;
+        FEN_DO(FindActor(f, r));
         r[7] = r[0];
         if (S(r[0]) >= 0) {
-            if (!ActorBox(f, r, r[5] == 333)) return false;
-            if (!BoxFacing(f, r, r[8])) return false;
+            FEN_DO(ActorBox(f, r, r[5] == 333));
+            FEN_DO(BoxFacing(f, r, r[8]));
             t = r[0];
         }
     } else { // 335: a box given by tile words around T
@@ -674,14 +673,14 @@ bool Turn(fen::Frame& f, u32* r) {
         FEN_CYCLES(4);
         fen::St32(r, fen::Sp(r, kX), fen::Ld32(r, fen::Sp(r, kX)) - fen::Ld32(r, fen::Sp(r, kT)));
         fen::St32(r, fen::Sp(r, kX) + 4, fen::Ld32(r, fen::Sp(r, kX) + 4) - fen::Ld32(r, fen::Sp(r, kT) + 4));
-        if (!BoxFacing(f, r, fen::Sp(r, kX))) return false;
+        FEN_DO(BoxFacing(f, r, fen::Sp(r, kX)));
         t = r[0];
     }
     FEN_CYCLES(3);
     const u32 d = static_cast<u32>(fen::LdS8(r, fen::Sp(r, kFacing)));
     if (t == 0xFFFFFFFFu || t == d) {
         Complete(r);
-        return true;
+        return fen::Flow::Next;
     }
     r[6] = t;
     INT(Operand(r, ctx, 2));
@@ -689,17 +688,17 @@ bool Turn(fen::Frame& f, u32* r) {
     r[0] = static_cast<u32>(fen::LdS8(r, fen::Sp(r, kFacing)));
     r[1] = r[6];
     CALL(DirApplyToward, 1);
-    if (!TurnOwner(f, r, false)) return false;
+    FEN_DO(TurnOwner(f, r, false));
     INT(Operand(r, ctx, 1));
     fen::St16(r, ctx + kWWaitFrames, r[0]);
     r[0] = 1;
-    return true;
+    return fen::Flow::Next;
 }
 
 // Rotates a number of steps, then turns toward targetFacing.
-bool Rotate(fen::Frame& f, u32* r) {
+fen::Flow Rotate(fen::Frame& f, u32* r) {
     const u32 ctx = r[4];
-    if (Delaying(r)) return true;
+    if (Delaying(r)) return fen::Flow::Next;
     INT(Operand(r, ctx, 1));
     r[6] = r[0]; // delay
     INT(Operand(r, ctx, 3));
@@ -720,38 +719,38 @@ bool Rotate(fen::Frame& f, u32* r) {
     fen::St8(r, ctx + kWOwnerByteArg, r[0]);
     if (static_cast<s32>(static_cast<fen::s8>(r[0])) == Byte(r, fen::Sp(r, kFacing))) {
         Complete(r);
-        return true;
+        return fen::Flow::Next;
     }
     r[1] = r[0];
     OWNER(kKindSetFacingFn, 26);
     fen::St16(r, ctx + kWWaitFrames, r[6]);
     r[0] = 1;
-    return true;
+    return fen::Flow::Next;
 }
 
 // Faces another actor every few frames while a signal or a frame count is awaited.
-bool FaceWhileWaiting(fen::Frame& f, u32* r) {
+fen::Flow FaceWhileWaiting(fen::Frame& f, u32* r) {
     const u32 ctx = r[4];
     FEN_CYCLES(3);
     if (Half(r, ctx + kWPassFlag) > 0) {
         AddHalf(r, ctx + kWPassFlag, 0xFFFF);
     } else {
-        if (!FindActor(f, r)) return false;
+        FEN_DO(FindActor(f, r));
         r[7] = r[0];
         if (S(r[0]) >= 0) {
             r[1] = fen::Sp(r, kP);
             OWNER(kKindPositionFn, 27);
             r[1] = fen::Sp(r, kFacing);
             OWNER(kKindFacingFn, 28);
-            if (!ActorBox(f, r, r[5] == 206)) return false;
-            if (!BoxFacing(f, r, r[8])) return false;
+            FEN_DO(ActorBox(f, r, r[5] == 206));
+            FEN_DO(BoxFacing(f, r, r[8]));
             FEN_CYCLES(3);
             if (r[0] != 0xFFFFFFFFu && r[0] != static_cast<u32>(fen::LdS8(r, fen::Sp(r, kFacing)))) {
                 r[1] = r[0];
                 r[0] = static_cast<u32>(fen::LdS8(r, fen::Sp(r, kFacing)));
                 r[2] = kTurnStepFacingActor;
                 CALL(DirApplyToward, 3);
-                if (!TurnOwner(f, r, false)) return false;
+                FEN_DO(TurnOwner(f, r, false));
             }
         }
         INT(Operand(r, ctx, 2));
@@ -763,36 +762,34 @@ bool FaceWhileWaiting(fen::Frame& f, u32* r) {
         if (Half(r, ctx + kWWaitFrames) == 0) {
             fen::St16(r, ctx + kRunState, kStateRunning);
             r[0] = 0;
-            return true;
+            return fen::Flow::Next;
         }
     }
     if (Half(r, ctx + kWWaitId) == -1) fen::St16(r, ctx + kRunState, kStateRunning);
     r[0] = 0; // the script goes on in the next frame
-    return true;
+    return fen::Flow::Next;
 }
 
-bool Dispatch(fen::Frame& f, u32* r) {
+fen::Flow Dispatch(fen::Frame& f, u32* r) {
     switch (GroupOf(r[5])) {
     case kStepping: return SteppingMove(f, r);
     case kGliding: return GlidingMove(f, r);
     case kWalk: return Walk(f, r);
     case kLevel: return Level(f, r);
     case kObjectStep: return ObjectStep(f, r);
-    case kImmediate: Complete(r); return true;
-    case kFrameWait: CountDown(r); return true;
+    case kImmediate: Complete(r); return fen::Flow::Next;
+    case kFrameWait: CountDown(r); return fen::Flow::Next;
     case kOtherActor: return OtherActor(f, r);
     case kView: return ViewSegment(f, r);
     case kViewWait:
         r[0] = r[5] == 361 ? 0 : 1;
         CALL(Ov11Record84Moving, 2);
         break;
-    case kPolled:
-        if (!PollBusy(f, r)) return false;
-        break;
+    case kPolled: FEN_DO(PollBusy(f, r)); break;
     case kTurn: return Turn(f, r);
     case kRotate: return Rotate(f, r);
     case kFaceWhileWaiting: return FaceWhileWaiting(f, r);
-    case kNotServed: r[0] = 0; return true;
+    case kNotServed: r[0] = 0; return fen::Flow::Next;
     }
     FEN_CYCLES(2);
     if (r[0] != 0) {
@@ -800,7 +797,7 @@ bool Dispatch(fen::Frame& f, u32* r) {
     } else {
         Complete(r);
     }
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -812,7 +809,7 @@ FEN_FUNC(ScriptDispatchB) {
     r[fen::SP] -= kFrame;
     r[4] = r[0];
     r[5] = fen::Ld16(r, fen::Ld32(r, r[4] + kWInsnAddr));
-    if (!Dispatch(f, r)) return;
+    FEN_DO(Dispatch(f, r));
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kSaved);
 }

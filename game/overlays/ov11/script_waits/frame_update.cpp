@@ -38,20 +38,20 @@ inline void HandOn(u32* r, u32 ctx) {
     CALL(ScriptOperandDecode, 1)
 
 // pc = the case of value r1, and the script goes on.
-bool Branch(fen::Frame& f, u32* r) {
+fen::Flow Branch(fen::Frame& f, u32* r) {
     r[0] = r[4];
     CALL(ScriptSelectCase, 1);
     fen::St32(r, r[4] + kRunPc, r[0]);
     Resume(r, r[4]);
-    return true;
+    return fen::Flow::Next;
 }
-#define BRANCH(v)                    \
-    r[1] = (v);                      \
-    if (!Branch(f, r)) return false; \
-    return true
+#define BRANCH(v)         \
+    r[1] = (v);           \
+    FEN_DO(Branch(f, r)); \
+    return fen::Flow::Next
 
 // Scene opcodes 0 to 14.
-bool Scene(fen::Frame& f, u32* r) {
+fen::Flow Scene(fen::Frame& f, u32* r) {
     r[6] = fen::Ld32(r, kSceneStatePool);
     switch (r[5]) {
     case 1:
@@ -63,12 +63,12 @@ bool Scene(fen::Frame& f, u32* r) {
             CALL(CamSceneOpen, 1);
         }
         Resume(r, r[4]);
-        return true;
+        return fen::Flow::Next;
     case 14:
         INT(1);
         CALL(SubLayerSelect, 1);
         Resume(r, r[4]);
-        return true;
+        return fen::Flow::Next;
     case 5:
     case 8:
     case 10:
@@ -81,7 +81,7 @@ bool Scene(fen::Frame& f, u32* r) {
         r[0] = r[5] >= 10 && r[5] <= 12 ? r[5] - 6 : 3; // the transition: 3, or 4 to 6 for 10 to 12
         CALL(SubLayerSetMode, 1);
         HandOn(r, r[4]);
-        return true;
+        return fen::Flow::Next;
     case 6:
         INT(1);
         r[7] = r[0];
@@ -112,21 +112,21 @@ bool Scene(fen::Frame& f, u32* r) {
         r[2] = fen::Sp(r, kPair);
         CALL(Ov11Record84Set, 1);
         HandOn(r, r[4]);
-        return true;
-    default: return true; // 0, 2, 3, 4, 7
+        return fen::Flow::Next;
+    default: return fen::Flow::Next; // 0, 2, 3, 4, 7
     }
 }
 
 // Dialogue waits; 150, 151 and 155 first close or end the text, then wait.
-bool Dialogue(fen::Frame& f, u32* r) {
+fen::Flow Dialogue(fen::Frame& f, u32* r) {
     const bool firstPhase = fen::Ld16(r, r[4] + kWPassFlag) == 0;
     if (r[5] == 151 && firstPhase) {
         CALL(ScriptMsgClose, 1);
         fen::St16(r, r[4] + kWPassFlag, 1);
-        return true;
+        return fen::Flow::Next;
     }
     CALL(ScriptMsgTextBusy, 1);
-    if (r[0] != 0) return true;
+    if (r[0] != 0) return fen::Flow::Next;
     if ((r[5] == 150 || r[5] == 155) && firstPhase) {
         if (r[5] == 150) {
             CALL(ScriptMsgPostCommand3, 1);
@@ -134,17 +134,17 @@ bool Dialogue(fen::Frame& f, u32* r) {
             CALL(ScriptMsgPostCommand4, 1);
         }
         if (r[0] != 0) fen::St16(r, r[4] + kWPassFlag, 1);
-        return true;
+        return fen::Flow::Next;
     }
     Resume(r, r[4]);
-    return true;
+    return fen::Flow::Next;
 }
 
 // Choice lists: the picked item's label, then the item buffer freed.
-bool Choice(fen::Frame& f, u32* r) {
-    if (fen::Ld16(r, r[4] + kWPassFlag) != 0) return true;
+fen::Flow Choice(fen::Frame& f, u32* r) {
+    if (fen::Ld16(r, r[4] + kWPassFlag) != 0) return fen::Flow::Next;
     CALL(ScriptMsgMenuBusy, 1);
-    if (r[0] != 0) return true;
+    if (r[0] != 0) return fen::Flow::Next;
     CALL(ScriptMsgMenuSelection, 1);
     FEN_CYCLES(6);
     if (static_cast<s32>(r[0]) > 0) {
@@ -157,15 +157,15 @@ bool Choice(fen::Frame& f, u32* r) {
     r[0] = kChoiceSignal;
     CALL(ScriptSignalSlotSet, 1);
     Resume(r, r[4]);
-    return true;
+    return fen::Flow::Next;
 }
 
 // Case texts after a switch: every case of the matched value in turn, each
 // once the previous text is closed, then the instruction after the cases.
-bool CaseTexts(fen::Frame& f, u32* r) {
+fen::Flow CaseTexts(fen::Frame& f, u32* r) {
     if (fen::Ld16(r, r[4] + kWPassFlag) != 0) {
         CALL(ScriptMsgTextBusy, 2);
-        if (r[0] != 0) return true;
+        if (r[0] != 0) return fen::Flow::Next;
         fen::St16(r, r[4] + kWPassFlag, 0);
     }
     r[6] = fen::Ld32(r, r[4] + kRunPc);
@@ -174,7 +174,7 @@ bool CaseTexts(fen::Frame& f, u32* r) {
     if (static_cast<s32>(r[7]) < 0) {
         if (fen::Ld16(r, r[6]) != kOpCaseDefault) {
             Resume(r, r[4]);
-            return true;
+            return fen::Flow::Next;
         }
         fen::St32(r, r[4] + kRunPc, r[6] + kDefaultBytes);
         r[1] = fen::Ld16(r, r[6] + 2);
@@ -188,7 +188,7 @@ bool CaseTexts(fen::Frame& f, u32* r) {
                 }
                 fen::St32(r, r[4] + kRunPc, r[6]);
                 Resume(r, r[4]);
-                return true;
+                return fen::Flow::Next;
             }
             r[0] = fen::Ld16(r, r[6] + 2);
             CALL(ScriptOperandDecode, 2);
@@ -211,11 +211,11 @@ bool CaseTexts(fen::Frame& f, u32* r) {
     r[2] = fen::Ld32(r, kTextParamsPool);
     CALL(ScriptMsgPrintString, 1);
     fen::St16(r, r[4] + kWPassFlag, 1);
-    return true;
+    return fen::Flow::Next;
 }
 
 // Opcode 133: a value drawn from a file of (threshold, value) entries stored as a point.
-bool FilePick(fen::Frame& f, u32* r) {
+fen::Flow FilePick(fen::Frame& f, u32* r) {
     INT(1);
     r[7] = r[0];
     INT(2);
@@ -246,7 +246,7 @@ bool FilePick(fen::Frame& f, u32* r) {
     r[0] = fen::Sp(r, kFile);
     CALL(FileBufferFree, 1);
     Resume(r, r[4]);
-    return true;
+    return fen::Flow::Next;
 }
 
 // The case of a picked id by its flags.
@@ -260,7 +260,7 @@ u32 PickedCase(u32 id, u32 flags) {
 }
 
 // Opcodes 140, 145 and 146: a pick from the task's list, by the slot's phase.
-bool ResultSlot(fen::Frame& f, u32* r) {
+fen::Flow ResultSlot(fen::Frame& f, u32* r) {
     const s32 phase = Half(r, r[4] + kWMoveActive);
     if (phase == 1) {
         INT(2);
@@ -278,11 +278,11 @@ bool ResultSlot(fen::Frame& f, u32* r) {
     }
     r[0] = fen::Sp(r, kPicked);
     CALL(TaskListPickQuery, 1);
-    if (r[0] == 0) return true;
+    if (r[0] == 0) return fen::Flow::Next;
     r[6] = static_cast<u32>(Half(r, fen::Sp(r, kPicked)));
     if (r[6] == kNoResult) {
         fen::St16(r, r[4] + kWMoveActive, kNoResult);
-        return true;
+        return fen::Flow::Next;
     }
     r[0] = r[6];
     CALL(IdByteTableGet, 1);
@@ -301,9 +301,9 @@ bool ResultSlot(fen::Frame& f, u32* r) {
     BRANCH(PickedCase(r[6], r[0]));
 }
 
-bool Update(fen::Frame& f, u32* r) {
+fen::Flow Update(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
-    if (fen::Ld16(r, r[4] + kRunState) != kStateSuspended) return true;
+    if (fen::Ld16(r, r[4] + kRunState) != kStateSuspended) return fen::Flow::Next;
     r[5] = fen::Ld16(r, fen::Ld32(r, r[4] + kWInsnAddr));
     if (r[5] <= 14) return Scene(f, r);
     switch (r[5]) {
@@ -324,12 +324,12 @@ bool Update(fen::Frame& f, u32* r) {
             CALL(TaskFadeMessageQuery, 1);
         }
         if (r[0] == 0) Resume(r, r[4]);
-        return true;
+        return fen::Flow::Next;
     case 157:
         INT(1);
         r[1] = fen::Sp(r, kAnswer);
         CALL(ScriptScreenPoll, 1);
-        if (r[0] == 0) return true;
+        if (r[0] == 0) return fen::Flow::Next;
         BRANCH(fen::Ld32(r, fen::Sp(r, kAnswer)));
     case 170:
     case 171: return Choice(f, r);
@@ -346,7 +346,7 @@ bool Update(fen::Frame& f, u32* r) {
         r[1] = 1;
         CALL(ScriptSelectCase, 2);
         fen::St32(r, r[4] + kRunPc, r[0]); // the state stays 5
-        return true;
+        return fen::Flow::Next;
     case 204:
         INT(1);
         r[6] = r[0] & 0xFF;
@@ -361,16 +361,16 @@ bool Update(fen::Frame& f, u32* r) {
         r[2] = r[7];
         CALL(ScriptWaitCondition, 1);
         r[fen::SP] += 8;
-        if (static_cast<s32>(r[0]) < 0) return true;
+        if (static_cast<s32>(r[0]) < 0) return fen::Flow::Next;
         r[1] = r[0];
         Resume(r, r[4]);
         r[0] = r[4];
         CALL(ScriptSelectCase, 3);
         fen::St32(r, r[4] + kRunPc, r[0]);
-        return true;
+        return fen::Flow::Next;
     default: break;
     }
-    if (r[5] != fen::Ld32(r, kGlobalOpcodePool)) return true;
+    if (r[5] != fen::Ld32(r, kGlobalOpcodePool)) return fen::Flow::Next;
     // Ends every actor's script and asks the host for global script v.
     INT(1);
     r[6] = r[0];
@@ -386,7 +386,7 @@ bool Update(fen::Frame& f, u32* r) {
     r[0] = r[6];
     CALL(ScriptHostPostKind3, 1);
     Resume(r, r[4]);
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -396,7 +396,7 @@ FEN_FUNC(ScriptFrameUpdate) {
     fen::Push(r, kSaved | kLr);
     r[fen::SP] -= kFrame;
     r[4] = r[0];
-    if (!Update(f, r)) return;
+    FEN_DO(Update(f, r));
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kSaved);
 }

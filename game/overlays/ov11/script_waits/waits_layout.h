@@ -51,22 +51,6 @@ inline bool IdCaseOf(u32 id, u32* code) {
 } // namespace ov11
 
 // A computed call inside a helper of a routine, `nth` such call of the routine.
-#define OV11_HELPER_CALL_ADDRESS_NTH(target, nth) \
-    do {                                          \
-        bool fenWent = false;                     \
-        [&] {                                     \
-            FEN_CALL_ADDRESS_NTH(target, nth);    \
-            fenWent = true;                       \
-        }();                                      \
-        if (!fenWent) return false;               \
-    } while (0)
+#define OV11_HELPER_CALL_ADDRESS_NTH(target, nth) FEN_CALL_ADDRESS_NTH(target, nth)
 // A call into another overlay inside a helper of a routine.
-#define OV11_HELPER_CALL_OVERLAY_NTH(callee, nth) \
-    do {                                          \
-        bool fenWent = false;                     \
-        [&] {                                     \
-            FEN_CALL_OVERLAY_NTH(callee, nth);    \
-            fenWent = true;                       \
-        }();                                      \
-        if (!fenWent) return false;               \
-    } while (0)
+#define OV11_HELPER_CALL_OVERLAY_NTH(callee, nth) FEN_CALL_OVERLAY_NTH(callee, nth)

@@ -24,7 +24,7 @@ inline u32 Bool(u32 v) { return v != 0; }
 
 // Selector 18: pushes the owner in the pad's direction, trying each axis alone
 // where the whole step is refused; answers 0 once button 2 or 3 ends the wait.
-bool InputWait(fen::Frame& f, u32* r) {
+fen::Flow InputWait(fen::Frame& f, u32* r) {
     r[0] = 0;
     r[1] = fen::Sp(r, kHeld);
     CALL(InputGetHeld, 1);
@@ -34,12 +34,12 @@ bool InputWait(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     if (fen::Ld16(r, fen::Sp(r, kMask)) & kEndsInputWait) {
         r[0] = 0;
-        return true;
+        return fen::Flow::Next;
     }
     r[0] = fen::Ld16(r, fen::Sp(r, kHeld));
     CALL(PadDirection8, 1);
     FEN_CYCLES(2);
-    if (r[0] == 0xFFFFFFFFu) return true;
+    if (r[0] == 0xFFFFFFFFu) return fen::Flow::Next;
     r[1] = fen::Sp(r, kVec);
     r[2] = 256;
     CALL(DirToVector, 1);
@@ -65,12 +65,12 @@ bool InputWait(fen::Frame& f, u32* r) {
         OV11_HELPER_CALL_ADDRESS_NTH(r[8], 3);
     }
     r[0] = 0xFFFFFFFFu;
-    return true;
+    return fen::Flow::Next;
 }
 
 // Selectors 19 and 21: 2 for a button of the mask or a touch, 1 when the
 // countdown runs out now; otherwise 19 waits and 21 answers 0.
-bool InputTest(fen::Frame& f, u32* r) {
+fen::Flow InputTest(fen::Frame& f, u32* r) {
     r[0] = 0;
     r[1] = fen::Sp(r, kMask);
     CALL(MaskRecordStep, 2);
@@ -86,7 +86,7 @@ bool InputTest(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     if (fen::Ld16(r, fen::Sp(r, kMask)) & fen::Ld32(r, kButtonMaskPool)) {
         r[0] = 2;
-        return true;
+        return fen::Flow::Next;
     }
     r[0] = fen::Sp(r, kSnap);
     r[1] = kTouchRect;
@@ -95,22 +95,22 @@ bool InputTest(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     if (r[0] != 0) {
         r[0] = 2;
-        return true;
+        return fen::Flow::Next;
     }
     const u32 countdown = fen::Ld32(r, kCountdownPool);
     if (static_cast<s32>(fen::Ld32(r, countdown)) > 0) {
         fen::St32(r, countdown, fen::Ld32(r, countdown) - 1);
         if (fen::Ld32(r, countdown) == 0) {
             r[0] = 1;
-            return true;
+            return fen::Flow::Next;
         }
     }
     r[0] = r[5] == 19 ? 0xFFFFFFFFu : 0;
-    return true;
+    return fen::Flow::Next;
 }
 
 // r0 = the address of a stack pair: {a, b}, or entry a of the point table.
-bool PairOf(fen::Frame& f, u32* r, bool fromTable) {
+fen::Flow PairOf(fen::Frame& f, u32* r, bool fromTable) {
     if (fromTable) {
         r[0] = fen::Sext16(r[6]);
         r[1] = fen::Sp(r, kPair);
@@ -120,24 +120,24 @@ bool PairOf(fen::Frame& f, u32* r, bool fromTable) {
         fen::St16(r, fen::Sp(r, kPair) + 2, r[7]);
     }
     r[0] = fen::Sp(r, kPair);
-    return true;
+    return fen::Flow::Next;
 }
 
 // Selectors 47 to 49: two roster modes checked against the team and its slots.
-bool RosterPair(fen::Frame& f, u32* r) {
+fen::Flow RosterPair(fen::Frame& f, u32* r) {
     if (r[5] == 48) {
         CALL(RosterModeAdjustB, 1);
     } else {
         CALL(RosterModeAdjustA, 1);
     }
     FEN_CYCLES(2);
-    if (r[0] == 0xFFFFFFFFu) return true;
+    if (r[0] == 0xFFFFFFFFu) return fen::Flow::Next;
     if (r[5] == 49) {
         CALL(RosterSlotContains, 1);
     } else {
         CALL(RosterMemberIsSelected, 1);
     }
-    if (r[0] == 0) return true;
+    if (r[0] == 0) return fen::Flow::Next;
     if (r[5] == 48) {
         CALL(RosterModeAdjustA, 2);
     } else {
@@ -146,25 +146,25 @@ bool RosterPair(fen::Frame& f, u32* r) {
     FEN_CYCLES(2);
     if (r[0] == 0xFFFFFFFFu) {
         r[0] = 0;
-        return true;
+        return fen::Flow::Next;
     }
     CALL(RosterSlotContains, 2);
     if (r[0] == 0 || r[5] == 49) {
         r[0] = Bool(r[0]);
-        return true;
+        return fen::Flow::Next;
     }
     r[0] = 0;
     CALL(RosterRecordsScan, 1);
     r[0] = r[0] == 0;
-    return true;
+    return fen::Flow::Next;
 }
 
 // The answer of selector r5 (a in r6, b in r7) in r0.
-bool Evaluate(fen::Frame& f, u32* r) {
+fen::Flow Evaluate(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     if (r[5] > kLastSelector) {
         r[0] = 0;
-        return true;
+        return fen::Flow::Next;
     }
     switch (r[5]) {
     case 1: CALL(SceneLevelTablesReset, 1); break;
@@ -176,60 +176,60 @@ bool Evaluate(fen::Frame& f, u32* r) {
     case 7:
         if (r[5] == 6) {
             CALL(RecordByte13Class, 1);
-            if (r[0] != 1) return r[0] = 0, true;
+            if (r[0] != 1) return r[0] = 0, fen::Flow::Next;
             CALL(GlobalByte0GetB, 1);
         } else {
             r[0] = fen::Sp(r, kK);
             CALL(GameVar215Check, 1);
-            if (r[0] == 0) return true;
+            if (r[0] == 0) return fen::Flow::Next;
             r[0] = fen::Ld8(r, fen::Sp(r, kK));
         }
         CALL(PoolForwardR1Zero, 1);
         r[0] = static_cast<s32>(r[0]) > 0;
-        return true;
+        return fen::Flow::Next;
     case 8:
     case 9:
         r[0] = fen::Sp(r, kK);
         CALL(GameVar215Check, 2);
-        if (r[0] == 0) return true;
+        if (r[0] == 0) return fen::Flow::Next;
         fen::St8(r, fen::Sp(r, kFour), kAreaFindCount);
         r[0] = kAreaFindKind;
         r[1] = fen::Sp(r, kFour);
         r[2] = fen::Ld8(r, fen::Sp(r, kK));
         r[3] = kAreaFindCount;
         CALL(Area256Find, 1);
-        if (r[5] == 8 || r[0] == 0) return r[0] = Bool(r[0]), true;
+        if (r[5] == 8 || r[0] == 0) return r[0] = Bool(r[0]), fen::Flow::Next;
         r[1] = r[0];
         r[0] = fen::Sp(r, kRec);
         r[2] = fen::Ld8(r, fen::Sp(r, kK));
         CALL(RecordKindDispatch13, 1);
         r[0] = Bool(r[0]);
-        return true;
+        return fen::Flow::Next;
     case 10:
         r[0] = kTableKind;
         CALL(StateTableCountKind, 1);
         if (static_cast<s32>(r[0]) < 1) r[0] = 0;
-        return true;
+        return fen::Flow::Next;
     case 11:
         r[0] = fen::Sp(r, kK);
         CALL(GameVarReadPair, 1);
-        if (r[0] == 0) return true;
+        if (r[0] == 0) return fen::Flow::Next;
         r[0] = static_cast<u32>(fen::LdS8(r, fen::Sp(r, kK)));
         CALL(StateTableEntryAt, 1);
         r[0] = static_cast<u32>(fen::LdS8(r, r[0] + kEntryLevel));
         if (static_cast<s32>(r[0]) <= 0) r[0] = 0;
-        return true;
+        return fen::Flow::Next;
     case 12:
         r[0] = fen::Sext16(r[7]);
         CALL(SubjectRefSet, 1);
         break;
-    case 13: CALL(SubjectRefByte1, 1); return true;
+    case 13: CALL(SubjectRefByte1, 1); return fen::Flow::Next;
     case 14:
         CALL(SubjectRefByte2, 1);
         r[0] &= 0xFF;
-        return true;
-    case 15: CALL(SubjectRefTest, 1); return true;
-    case 16: CALL(SubjectRefApply, 1); return true;
+        return fen::Flow::Next;
+    case 15: CALL(SubjectRefTest, 1); return fen::Flow::Next;
+    case 16: CALL(SubjectRefApply, 1); return fen::Flow::Next;
     case 18: return InputWait(f, r);
     case 19:
     case 21: return InputTest(f, r);
@@ -260,19 +260,19 @@ bool Evaluate(fen::Frame& f, u32* r) {
         if (r[5] == 30) {
             CALL(RosterTeamHasRoomFor, 1);
             r[0] = Bool(r[0]);
-            return true;
+            return fen::Flow::Next;
         }
         r[1] = 0;
         if (r[5] == 28) {
             CALL(RosterAnyMemberMatch, 1);
             r[0] = Bool(r[0]);
-            return true;
+            return fen::Flow::Next;
         }
         CALL(RosterFindNthOfKind, 1);
-        if (r[0] == 0xFFFFFFFFu) return r[0] = 0, true;
+        if (r[0] == 0xFFFFFFFFu) return r[0] = 0, fen::Flow::Next;
         CALL(StateBlockEntryAt, 1);
         r[0] = fen::Ld8(r, r[0] + 1);
-        return true;
+        return fen::Flow::Next;
     case 31:
         r[0] = r[6];
         CALL(PresetIndexSet, 1);
@@ -286,29 +286,29 @@ bool Evaluate(fen::Frame& f, u32* r) {
         r[0] = fen::Sp(r, kRec);
         CALL(RosterMemberAdd, 1);
         r[0] = static_cast<s32>(r[0]) >= 0;
-        return true;
+        return fen::Flow::Next;
     case 32:
     case 33:
         if (r[5] == 32) {
             r[0] = r[6];
         } else {
-            if (!PairOf(f, r, true)) return false;
+            FEN_DO(PairOf(f, r, true));
             r[0] = fen::Sext16(fen::Ld16(r, r[0]));
         }
         CALL(GameRecSumId, 1);
-        return true;
+        return fen::Flow::Next;
     case 34:
     case 35:
-        if (!PairOf(f, r, r[5] == 35)) return false;
+        FEN_DO(PairOf(f, r, r[5] == 35));
         CALL(GameStoreSumPairId, 1);
-        return true;
+        return fen::Flow::Next;
     case 36:
     case 37:
     case 38:
     case 39:
     case 42:
     case 43:
-        if (!PairOf(f, r, r[5] & 1)) return false;
+        FEN_DO(PairOf(f, r, r[5] & 1));
         if (r[5] <= 37) {
             CALL(GameRecAddPair, 1);
         } else if (r[5] <= 39) {
@@ -317,24 +317,24 @@ bool Evaluate(fen::Frame& f, u32* r) {
             CALL(GameStoreRemovePair, 1);
         }
         r[0] = Bool(r[0]);
-        return true;
+        return fen::Flow::Next;
     case 40:
     case 41:
         if (r[5] == 40) {
             r[0] = r[6];
         } else {
-            if (!PairOf(f, r, true)) return false;
+            FEN_DO(PairOf(f, r, true));
             r[0] = fen::Sext16(fen::Ld16(r, r[0]));
         }
         CALL(GameRecFindId, 1);
-        if (r[0] == 0xFFFFFFFFu) return r[0] = 0, true;
+        if (r[0] == 0xFFFFFFFFu) return r[0] = 0, fen::Flow::Next;
         r[8] = r[0];
         CALL(GameRecAt, 1);
         if (fen::Ld8(r, r[0] + 1) != 0) CALL(ForwardRosterA, 1);
         r[0] = r[8];
         CALL(GameRecRemove, 1);
         r[0] = 1;
-        return true;
+        return fen::Flow::Next;
     case 44:
         r[0] = r[6];
         CALL(PresetIndexSet, 2);
@@ -346,22 +346,22 @@ bool Evaluate(fen::Frame& f, u32* r) {
         } else {
             CALL(RosterMember1Ptr, 1);
         }
-        if (r[0] == 0) return true;
+        if (r[0] == 0) return fen::Flow::Next;
         r[0] = fen::Sext16(fen::Ld16(r, r[0] + 4));
         CALL(KindValueLookup, 1);
-        return true;
+        return fen::Flow::Next;
     case 47:
     case 48:
     case 49:
-        if (!RosterPair(f, r)) return false;
+        FEN_DO(RosterPair(f, r));
         if (r[0] == 0xFFFFFFFFu) r[0] = 0;
         r[0] = Bool(r[0]);
-        return true;
+        return fen::Flow::Next;
     case 50:
         r[0] = 0;
         CALL(RosterActiveList, 1);
         r[0] = r[0] == 1;
-        return true;
+        return fen::Flow::Next;
     case 51: CALL(RosterModeEvaluate, 1); break;
     case 52: CALL(RosterTeamWalk, 1); break;
     case 54: CALL(Ov11WorkTaskRequestOpen, 1); break;
@@ -378,11 +378,11 @@ bool Evaluate(fen::Frame& f, u32* r) {
     case 56:
         CALL(GameRecsFull, 1);
         r[0] = Bool(r[0]);
-        return true;
+        return fen::Flow::Next;
     case 57:
         CALL(GameStoreIsFull, 1);
         r[0] = Bool(r[0]);
-        return true;
+        return fen::Flow::Next;
     case 58: CALL(TallyInc16, 1); break;
     case 59: CALL(ForwardTally56Plus1, 1); break;
     case 60: CALL(ForwardCounterPlus1, 1); break;
@@ -398,7 +398,7 @@ bool Evaluate(fen::Frame& f, u32* r) {
     default: break; // 0, 17, 53
     }
     r[0] = 0;
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -412,7 +412,7 @@ FEN_FUNC(ScriptWaitCondition) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    if (!Evaluate(f, r)) return;
+    FEN_DO(Evaluate(f, r));
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kSaved);
 }

@@ -25,7 +25,7 @@ inline u32 State(u32* r) { return fen::Ld32(r, fen::Ld32(r, kStatePointerPool));
 
 // One line of the score panel: categories 4L to 4L+3 as the text's numbers.
 template <u32 L>
-bool DrawScoreLine(fen::Frame& f, u32* r) {
+fen::Flow DrawScoreLine(fen::Frame& f, u32* r) {
     FEN_CYCLES(12);
     r[5] = State(r) + kStPoints + kCategoriesPerLine * L;
     for (u32 j = 0; j < kCategoriesPerLine; j++)
@@ -45,7 +45,7 @@ bool DrawScoreLine(fen::Frame& f, u32* r) {
     r[2] = kScoreLineHeight * L;
     r[3] = r[fen::SP] + kScoreLine;
     OV13_HELPER_CALL_NTH(TextDrawString, L + 1);
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -106,10 +106,10 @@ FEN_FUNC(Ov13ScoresDraw) {
     FEN_CALL(ParamBlockInit);
     r[0] = r[4];
     FEN_CALL(WindowClearContent);
-    if (!DrawScoreLine<0>(f, r)) return;
-    if (!DrawScoreLine<1>(f, r)) return;
-    if (!DrawScoreLine<2>(f, r)) return;
-    if (!DrawScoreLine<3>(f, r)) return;
+    FEN_DO(DrawScoreLine<0>(f, r));
+    FEN_DO(DrawScoreLine<1>(f, r));
+    FEN_DO(DrawScoreLine<2>(f, r));
+    FEN_DO(DrawScoreLine<3>(f, r));
     r[0] = r[4];
     FEN_CALL(WindowRewind);
     FEN_CYCLES(3);

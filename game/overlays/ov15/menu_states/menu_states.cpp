@@ -39,7 +39,7 @@ constexpr EntryDirection kTowardsSlot{0, false, true, kMenuToSlotDone};
 inline u32 State(u32* r) { return fen::Ld32(r, fen::Ld32(r, kStatePointerPool)); }
 
 // Once the text box is idle, enters the state the current one named. r0 = 0.
-void WaitThenEnter(fen::Frame& f, u32* r) {
+fen::Flow WaitThenEnter(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     r[0] = fen::LdS8(r, State(r) + kStTextBox);
     FEN_CALL_NTH(TextBoxBusy, 1);
@@ -57,7 +57,7 @@ void WaitThenEnter(fen::Frame& f, u32* r) {
 // The menu's choice, acted on only while the text box is idle: the chosen
 // item's state becomes the follow-on and state 13 lets the amounts window
 // start closing meanwhile. r0 = 0.
-void Choose(fen::Frame& f, u32* r) {
+fen::Flow Choose(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     r[0] = fen::LdS8(r, State(r) + kStMenu);
     FEN_CALL(MenuBSelectedItem);
@@ -85,7 +85,7 @@ void Choose(fen::Frame& f, u32* r) {
 // One step of the number entry: a changed value redraws its window, leaving
 // it goes to state 5, an accepted amount moves between the two words with
 // the transfer sound and goes to the direction's confirmation. r0 = 0.
-void EntryStep(fen::Frame& f, u32* r, const EntryDirection& d) {
+fen::Flow EntryStep(fen::Frame& f, u32* r, const EntryDirection& d) {
     FEN_CYCLES(3);
     r[0] = State(r) + kStEntry;
     FEN_CALL(NumEntryUpdate);
@@ -138,13 +138,14 @@ FEN_FUNC(Ov15MenuUpdate) {
     fen::Push(r, kR4 | kLr);
     r[0] = fen::Ld32(r, State(r) + kStMenuState);
     switch (r[0] < kMenuStepCount ? kMenuSteps[r[0]] : MenuStep::WaitForBox) {
-    case MenuStep::WaitForBox: WaitThenEnter(f, r); return;
-    case MenuStep::Choose: Choose(f, r); return;
+    case MenuStep::WaitForBox: return WaitThenEnter(f, r);
+    case MenuStep::Choose: return Choose(f, r);
     case MenuStep::Finished:
         FEN_CYCLES(1);
         r[0] = kMenuUpdateDone;
         FEN_POP_RETURN(kR4);
-    case MenuStep::EntryTowardsStored: EntryStep(f, r, kTowardsStored); return;
-    case MenuStep::EntryTowardsSlot: EntryStep(f, r, kTowardsSlot); return;
+    case MenuStep::EntryTowardsStored: return EntryStep(f, r, kTowardsStored);
+    case MenuStep::EntryTowardsSlot: return EntryStep(f, r, kTowardsSlot);
     }
+    __builtin_unreachable(); // the table holds steps only, and each leaves
 }

@@ -12,7 +12,7 @@ constexpr u32 kAfterDialogD = 17;
 constexpr u32 kDialogFinished = 1;
 
 // Waits until dialog D's window has gone, then finishes with `next`.
-void DialogGone(fen::Frame& f, u32* r, u32 next) {
+fen::Flow DialogGone(fen::Frame& f, u32* r, u32 next) {
     FEN_CYCLES(3);
     fen::Push(r, kR3 | kLr);
     FEN_CALL(Rec68ListDone);
@@ -42,6 +42,6 @@ FEN_FUNC(Ov18StepDialogD) {
 
 // Three steps that wait for dialog D's window to go, each moving on to its
 // own step.
-FEN_FUNC(Ov18StepDialogDDoneA) { DialogGone(f, r, kAfterDialogDoneA); }
-FEN_FUNC(Ov18StepDialogDDoneB) { DialogGone(f, r, kAfterDialogDoneB); }
-FEN_FUNC(Ov18StepDialogDDoneC) { DialogGone(f, r, kAfterDialogDoneC); }
+FEN_FUNC(Ov18StepDialogDDoneA) { return DialogGone(f, r, kAfterDialogDoneA); }
+FEN_FUNC(Ov18StepDialogDDoneB) { return DialogGone(f, r, kAfterDialogDoneB); }
+FEN_FUNC(Ov18StepDialogDDoneC) { return DialogGone(f, r, kAfterDialogDoneC); }

@@ -38,7 +38,7 @@ inline u32 FieldValue(u32* r, u32 member, const ChangeField& field) {
 }
 
 // The field's clamped adder on (member field r0, change r1): r0 = 1 when it changed.
-bool ApplyField(fen::Frame& f, u32* r, u32 i) {
+fen::Flow ApplyField(fen::Frame& f, u32* r, u32 i) {
     switch (i) {
     case 0: OV19_HELPER_CALL(RecHalfPut); break;
     case 1: OV19_HELPER_CALL(RecHalfPutB); break;
@@ -47,7 +47,7 @@ bool ApplyField(fen::Frame& f, u32* r, u32 i) {
     case 4: OV19_HELPER_CALL_NTH(RecBytePutB, 1); break;
     default: OV19_HELPER_CALL_NTH(RecBytePutB, 2); break;
     }
-    return true;
+    return fen::Flow::Next;
 }
 
 // Clears the requests, applied changes and flags of the change record at r0.
@@ -93,7 +93,7 @@ FEN_FUNC(Ov19ApplyChanges) {
         FEN_CYCLES(3);
         r[0] = r[6] + field.offset;
         r[1] = r[8];
-        if (!ApplyField(f, r, r[7])) return;
+        FEN_DO(ApplyField(f, r, r[7]));
         FEN_CYCLES(3);
         r[10] = r[0]; // the adder's answer
         if (r[7] == kListField) {

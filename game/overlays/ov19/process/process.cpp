@@ -63,17 +63,16 @@ u32 ResultRequest(u32 kind) {
 }
 
 // Whether the script host takes a request: its helper answers that nothing
-// is pending, or the scene's flag byte is set. r0 = 1 when it does; false
-// when a call diverted.
-bool HostFree(fen::Frame& f, u32* r) {
+// is pending, or the scene's flag byte is set. r0 = 1 when it does.
+fen::Flow HostFree(fen::Frame& f, u32* r) {
     FEN_CYCLES(2);
     OV19_HELPER_CALL_OVERLAY(ScriptObjHelperB);
     FEN_CYCLES(2);
-    if (r[0] != 0) return true;
+    if (r[0] != 0) return fen::Flow::Next;
     OV19_HELPER_CALL_OVERLAY(SceneFlagByteA);
     FEN_CYCLES(2);
     r[0] = r[0] != 0 ? 1 : 0;
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -245,7 +244,7 @@ FEN_FUNC(Ov19ProcUpdate) {
         if (r[0] == kPromptFinished) fen::St32(r, State(r) + kStState, row.next);
         break;
     default:
-        if (!HostFree(f, r)) return;
+        FEN_DO(HostFree(f, r));
         FEN_CYCLES(2);
         if (r[0] == 0) break;
         switch (row.act) {

@@ -46,13 +46,13 @@ void CopyEntry(u32* r, u32 to, u32 from) {
 }
 
 // The parameter block of a draw frame initialised; false when a call diverted.
-bool InitParams(fen::Frame& f, u32* r) {
+fen::Flow InitParams(fen::Frame& f, u32* r) {
     r[0] = r[fen::SP] + kDrawParams;
     OV20_CALL(ParamBlockInit);
-    return true;
+    return fen::Flow::Next;
 }
 // Text r2 formatted into the frame's buffer and drawn at (kTextX, y) in window r4.
-bool FormatAndDraw(fen::Frame& f, u32* r, u32 y) {
+fen::Flow FormatAndDraw(fen::Frame& f, u32* r, u32 y) {
     FEN_CYCLES(6);
     r[0] = r[fen::SP] + kDrawBuffer;
     r[1] = kTextBufferBytes;
@@ -64,9 +64,9 @@ bool FormatAndDraw(fen::Frame& f, u32* r, u32 y) {
     r[2] = y;
     r[3] = r[fen::SP] + kDrawBuffer;
     OV20_CALL(TextDrawString);
-    return true;
+    return fen::Flow::Next;
 }
-bool Rule(fen::Frame& f, u32* r) {
+fen::Flow Rule(fen::Frame& f, u32* r) {
     FEN_CYCLES(5);
     r[0] = r[4];
     r[1] = kTextX;
@@ -74,7 +74,7 @@ bool Rule(fen::Frame& f, u32* r) {
     r[3] = kRuleWidth;
     fen::OutArg(r, 0, kRuleColour);
     OV20_CALL(TextDrawRule);
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -203,7 +203,7 @@ FEN_FUNC(Ov20InfoDrawReqs) {
     r[5] = BlockVia(r, kInfoPoolDrawReqs) + kIbEntry; // the entry
     r[6] = fen::Ld32(r, r[5] + kEntryReq);            // its ReqRecord
     FEN_CALL(WindowClearContent);
-    if (!InitParams(f, r)) return;
+    FEN_DO(InitParams(f, r));
     r[0] = fen::Ld32(r, kReqsHeadingPool);
     FEN_CALL(TextByIdToScratch);
     FEN_CYCLES(4);
@@ -212,7 +212,7 @@ FEN_FUNC(Ov20InfoDrawReqs) {
     r[1] = kTextX;
     r[2] = kHeadingY;
     FEN_CALL(TextDrawString);
-    if (!Rule(f, r)) return;
+    FEN_DO(Rule(f, r));
     r[7] = fen::Ld32(r, kReqsTextPool);
     r[8] = fen::Ld32(r, kReqsSpecialPool);
     for (r[9] = 0; static_cast<s32>(r[9]) < static_cast<s32>(fen::LdS16(r, r[5] + kEntryPairs)); r[9]++) {
@@ -231,7 +231,7 @@ FEN_FUNC(Ov20InfoDrawReqs) {
             r[2] = covered ? r[7] - 2 : r[7] - 1;
         }
         r[2] &= 0xFFFF;
-        if (!FormatAndDraw(f, r, kFirstLineY + kLineHeight * r[9])) return;
+        FEN_DO(FormatAndDraw(f, r, kFirstLineY + kLineHeight * r[9]));
     }
     r[0] = r[4];
     FEN_CALL(WindowRewind);
@@ -247,11 +247,11 @@ FEN_FUNC(Ov20InfoDrawTitle) {
     r[4] = r[0];
     r[5] = fen::Ld32(r, BlockVia(r, kInfoPoolDrawTitle) + kIbEntry + kEntryReq);
     FEN_CALL(WindowClearContent);
-    if (!InitParams(f, r)) return;
+    FEN_DO(InitParams(f, r));
     FEN_CYCLES(4);
     fen::St32(r, r[fen::SP] + kDrawParams + kParamA0, fen::LdS16(r, r[5] + kReqId));
     r[2] = fen::Ld32(r, kTitleTextPool);
-    if (!FormatAndDraw(f, r, kTitleY)) return;
+    FEN_DO(FormatAndDraw(f, r, kTitleY));
     r[0] = r[4];
     FEN_CALL(WindowRewind);
     r[fen::SP] += kDrawFrame;
@@ -265,12 +265,12 @@ FEN_FUNC(Ov20InfoDrawFixed) {
     r[fen::SP] -= kDrawFrame;
     r[4] = r[0];
     FEN_CALL(WindowClearContent);
-    if (!InitParams(f, r)) return;
+    FEN_DO(InitParams(f, r));
     r[2] = fen::Ld32(r, kFixedTextPoolA);
-    if (!FormatAndDraw(f, r, kHeadingY)) return;
-    if (!Rule(f, r)) return;
+    FEN_DO(FormatAndDraw(f, r, kHeadingY));
+    FEN_DO(Rule(f, r));
     r[2] = fen::Ld32(r, kFixedTextPoolB);
-    if (!FormatAndDraw(f, r, kFirstLineY)) return;
+    FEN_DO(FormatAndDraw(f, r, kFirstLineY));
     r[0] = r[4];
     FEN_CALL(WindowRewind);
     r[fen::SP] += kDrawFrame;

@@ -66,10 +66,10 @@ u32 Entries(u32* r, u32 block) { return fen::Ld32(r, fen::Ld32(r, block + kPbLis
 u32 Count(u32* r, u32 block) { return fen::Ld32(r, fen::Ld32(r, block + kPbList) + kListCount); }
 
 // Runs hook `word` of the block when it is set, with r0 = `argument`.
-bool Hook(fen::Frame& f, u32* r, u32 word, u32 argument) {
+fen::Flow Hook(fen::Frame& f, u32* r, u32 word, u32 argument) {
     FEN_CYCLES(3);
     const u32 hook = fen::Ld32(r, r[4] + word);
-    if (hook == 0) return true;
+    if (hook == 0) return fen::Flow::Next;
     r[0] = argument;
     if (word == kPbOpenHook)
         OV20_CALL_ADDRESS_NTH(hook, 1);
@@ -77,7 +77,7 @@ bool Hook(fen::Frame& f, u32* r, u32 word, u32 argument) {
         OV20_CALL_ADDRESS_NTH(hook, 2);
     else
         OV20_CALL_ADDRESS_NTH(hook, 3);
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -213,7 +213,7 @@ FEN_FUNC(Ov20PickStep) {
                 fen::St8(r, r[4] + kPbCountWin + i, r[0]);
             }
             fen::St32(r, r[4] + kPbLastIndex, fen::Ld32(r, r[4] + kPbIndex));
-            if (!Hook(f, r, kPbOpenHook, 0)) return;
+            FEN_DO(Hook(f, r, kPbOpenHook, 0));
             fen::St32(r, r[4] + kPbState, row.next);
             break;
         case Act::Browse:
@@ -253,7 +253,7 @@ FEN_FUNC(Ov20PickStep) {
             fen::St32(r, r[4] + kPbIndex, r[0]);
             if (fen::Ld32(r, r[4] + kPbLastIndex) != r[0]) {
                 fen::St32(r, r[4] + kPbLastIndex, r[0]);
-                if (!Hook(f, r, kPbMoveHook, 0)) return;
+                FEN_DO(Hook(f, r, kPbMoveHook, 0));
             }
             FEN_CYCLES(2);
             if (fen::Ld8(r, r[4] + kPbDescRequest) != 0) {
@@ -343,7 +343,7 @@ FEN_FUNC(Ov20PickStep) {
             break;
         case Act::Leave:
         case Act::Exit:
-            if (!Hook(f, r, kPbExitHook, fen::Ld32(r, r[4] + kPbExitHook))) return;
+            FEN_DO(Hook(f, r, kPbExitHook, fen::Ld32(r, r[4] + kPbExitHook)));
             r[0] = r[4];
             FEN_CALL_NTH(Ov20PickCloseSub, 3);
             r[0] = r[4];

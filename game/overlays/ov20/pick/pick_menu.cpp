@@ -22,14 +22,14 @@ u32 Entries(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, BlockVia(r, poo
 
 // Window r4's content cleared and text r2 drawn in it, formatted with the
 // frame's parameter block as the caller filled it.
-bool ClearAndInit(fen::Frame& f, u32* r) {
+fen::Flow ClearAndInit(fen::Frame& f, u32* r) {
     r[0] = r[4];
     OV20_CALL(WindowClearContent);
     r[0] = r[fen::SP] + kDrawParams;
     OV20_CALL(ParamBlockInit);
-    return true;
+    return fen::Flow::Next;
 }
-bool DrawAndRewind(fen::Frame& f, u32* r) {
+fen::Flow DrawAndRewind(fen::Frame& f, u32* r) {
     FEN_CYCLES(6);
     r[0] = r[fen::SP] + kDrawBuffer;
     r[1] = kTextBufferBytes;
@@ -43,7 +43,7 @@ bool DrawAndRewind(fen::Frame& f, u32* r) {
     OV20_CALL(TextDrawString);
     r[0] = r[4];
     OV20_CALL(WindowRewind);
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -193,12 +193,12 @@ FEN_FUNC(Ov20PickCountDraw) {
     r[0] = r[1];
     FEN_CALL(Ov20PickCountMarks);
     r[5] = r[0];
-    if (!ClearAndInit(f, r)) return;
+    FEN_DO(ClearAndInit(f, r));
     FEN_CYCLES(5);
     fen::St32(r, r[fen::SP] + kDrawParams + kParamB1, r[5]);
     fen::St32(r, r[fen::SP] + kDrawParams + kParamB2, fen::Ld32(r, BlockVia(r, kPickPoolCountDraw) + kPbNeeded));
     r[2] = fen::Ld32(r, kCountTextPool);
-    if (!DrawAndRewind(f, r)) return;
+    FEN_DO(DrawAndRewind(f, r));
     r[fen::SP] += kDrawFrame;
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -209,9 +209,9 @@ FEN_FUNC(Ov20PickHintDraw) {
     fen::Push(r, kR3 | kR4 | kLr);
     r[fen::SP] -= kDrawFrame;
     r[4] = r[0];
-    if (!ClearAndInit(f, r)) return;
+    FEN_DO(ClearAndInit(f, r));
     r[2] = fen::Ld32(r, kHintTextPool);
-    if (!DrawAndRewind(f, r)) return;
+    FEN_DO(DrawAndRewind(f, r));
     r[fen::SP] += kDrawFrame;
     FEN_POP_RETURN(kR3 | kR4);
 }

@@ -164,26 +164,26 @@ void SetStep(u32* r, u32 step) { fen::St32(r, Work(r) + kWkStep, step); }
 u32 TextOf(u32* r, s16 relative) { return r[6] + static_cast<u32>(static_cast<s32>(relative)); }
 
 // The record id of the chosen entry: r0.
-bool RecordId(fen::Frame& f, u32* r) {
+fen::Flow RecordId(fen::Frame& f, u32* r) {
     r[0] = Work(r) + kWkEntry;
     OV20_CALL(ReqPickId);
-    return true;
+    return fen::Flow::Next;
 }
 
 // The parameter block made ready for a step's text.
-bool Prepare(fen::Frame& f, u32* r, Prep prep) {
+fen::Flow Prepare(fen::Frame& f, u32* r, Prep prep) {
     FEN_CYCLES(2);
     switch (prep) {
-    case Prep::None: return true;
+    case Prep::None: return fen::Flow::Next;
     case Prep::ResultId:
         r[9] = Work(r);
         fen::St32(r, r[9] + kWkParamWord, fen::LdS16(r, r[9] + kWkResultId));
-        return true;
+        return fen::Flow::Next;
     case Prep::RecordId:
     case Prep::RecordIdAndSum:
         r[0] = Work(r) + kWkParams;
         OV20_CALL(ParamBlockInit);
-        if (!RecordId(f, r)) return false;
+        FEN_DO(RecordId(f, r));
         FEN_CYCLES(2);
         fen::St32(r, Work(r) + kWkParamWord, r[0]);
         if (prep == Prep::RecordIdAndSum) {
@@ -192,68 +192,68 @@ bool Prepare(fen::Frame& f, u32* r, Prep prep) {
             FEN_CYCLES(2);
             fen::St32(r, Work(r) + kWkParamWord2, r[0]);
         }
-        return true;
+        return fen::Flow::Next;
     }
-    return true;
+    return fen::Flow::Next;
 }
 
-bool ShowText(fen::Frame& f, u32* r, u32 text) {
+fen::Flow ShowText(fen::Frame& f, u32* r, u32 text) {
     r[0] = text;
     OV20_CALL(Ov20ShowText);
-    return true;
+    return fen::Flow::Next;
 }
-bool OpenChoice(fen::Frame& f, u32* r, u32 text, u32 pool) {
+fen::Flow OpenChoice(fen::Frame& f, u32* r, u32 text, u32 pool) {
     FEN_CYCLES(3);
     r[0] = Work(r);
     r[1] = text;
     r[2] = fen::Ld32(r, pool);
     OV20_CALL(Ov20OpenChoice);
-    return true;
+    return fen::Flow::Next;
 }
 // r0 non-zero once the text has been read.
-bool TextRead(fen::Frame& f, u32* r) {
+fen::Flow TextRead(fen::Frame& f, u32* r) {
     OV20_CALL(TextPromptUpdate);
-    return true;
+    return fen::Flow::Next;
 }
 // r0 = the prompt's answer, -1 while it runs.
-bool PromptAnswer(fen::Frame& f, u32* r) {
+fen::Flow PromptAnswer(fen::Frame& f, u32* r) {
     OV20_CALL(ChoicePromptUpdate);
-    return true;
+    return fen::Flow::Next;
 }
 // The text use dropped and the window's content with it.
-bool CloseTextUse(fen::Frame& f, u32* r) {
+fen::Flow CloseTextUse(fen::Frame& f, u32* r) {
     OV20_CALL(ForwardPromptA);
     r[0] = fen::LdS8(r, Work(r) + kWkWindow);
     OV20_CALL(WinKindGSet);
     FEN_CYCLES(2);
     fen::St8(r, Work(r) + kWkWinReady, 0);
-    return true;
+    return fen::Flow::Next;
 }
-bool SetDeadline(fen::Frame& f, u32* r) {
+fen::Flow SetDeadline(fen::Frame& f, u32* r) {
     OV20_CALL(FrameCtlGetWord40);
     FEN_CYCLES(2);
     fen::St32(r, Work(r) + kWkDeadline, r[0] + kPauseFrames);
-    return true;
+    return fen::Flow::Next;
 }
 // r0 = 1 once the frame count is past the deadline (compared unsigned).
-bool PastDeadline(fen::Frame& f, u32* r) {
+fen::Flow PastDeadline(fen::Frame& f, u32* r) {
     OV20_CALL(FrameCtlGetWord40);
     FEN_CYCLES(2);
     r[0] = r[0] > fen::Ld32(r, Work(r) + kWkDeadline) ? 1 : 0;
-    return true;
+    return fen::Flow::Next;
 }
-bool RecsFull(fen::Frame& f, u32* r) {
+fen::Flow RecsFull(fen::Frame& f, u32* r) {
     OV20_CALL(GameRecsFull);
-    return true;
+    return fen::Flow::Next;
 }
-bool PickIsSet(fen::Frame& f, u32* r) {
+fen::Flow PickIsSet(fen::Frame& f, u32* r) {
     OV20_CALL(GameReqPickIsSet);
-    return true;
+    return fen::Flow::Next;
 }
 
 // Steps 0 and 1: the kind menu, or straight to the list of kind 0.
-bool KindMenu(fen::Frame& f, u32* r, u32 step, Then& then) {
-    if (!PickIsSet(f, r)) return false;
+fen::Flow KindMenu(fen::Frame& f, u32* r, u32 step, Then& then) {
+    FEN_DO(PickIsSet(f, r));
     FEN_CYCLES(3);
     r[9] = Work(r);
     if (r[0] == 0) {
@@ -262,58 +262,58 @@ bool KindMenu(fen::Frame& f, u32* r, u32 step, Then& then) {
             fen::St32(r, r[9] + kWkStep, 7);
             fen::St8(r, r[9] + kWkApplied, 0);
             then = Then::AtOnce;
-            return true;
+            return fen::Flow::Next;
         }
-        if (!OpenChoice(f, r, TextOf(r, 2), kKindItemsPool)) return false;
+        FEN_DO(OpenChoice(f, r, TextOf(r, 2), kKindItemsPool));
     } else if (step == 0) {
-        if (!OpenChoice(f, r, r[11], kKindItemsPoolB)) return false;
+        FEN_DO(OpenChoice(f, r, r[11], kKindItemsPoolB));
     } else {
         const u32 text = fen::Ld8(r, r[9] + kWkApplied) != 0 ? TextOf(r, 1) : r[6];
-        if (!OpenChoice(f, r, text & 0xFFFF, kKindItemsPoolB)) return false;
+        FEN_DO(OpenChoice(f, r, text & 0xFFFF, kKindItemsPoolB));
     }
     FEN_CYCLES(3);
     r[9] = Work(r);
     fen::St32(r, r[9] + kWkStep, 2);
     fen::St8(r, r[9] + kWkApplied, 0);
-    return true;
+    return fen::Flow::Next;
 }
 
 // Step 2: the kind menu's answer.
-bool KindAnswer(fen::Frame& f, u32* r, Then& then) {
-    if (!PromptAnswer(f, r)) return false;
+fen::Flow KindAnswer(fen::Frame& f, u32* r, Then& then) {
+    FEN_DO(PromptAnswer(f, r));
     FEN_CYCLES(3);
-    if (r[0] == r[4]) return true;
+    if (r[0] == r[4]) return fen::Flow::Next;
     then = Then::EndsFrame;
     r[9] = Work(r);
     switch (r[0]) {
     case kAnswerPicked:
         fen::St32(r, r[9] + kWkKind, 2);
-        if (!PickIsSet(f, r)) return false;
+        FEN_DO(PickIsSet(f, r));
         if (r[0] == 0) {
             SetStep(r, 3);
-            return true;
+            return fen::Flow::Next;
         }
         OV20_CALL(GameReqCountdownGet);
         FEN_CYCLES(2);
         SetStep(r, r[0] == 0 ? 5 : 7);
-        return true;
+        return fen::Flow::Next;
     case kAnswerKind1:
         fen::St32(r, r[9] + kWkKind, 1);
         SetStep(r, 7);
-        return true;
+        return fen::Flow::Next;
     case kAnswerKind0:
         fen::St32(r, r[9] + kWkKind, 0);
         SetStep(r, 7);
-        return true;
-    default: SetStep(r, kStepBack); return true;
+        return fen::Flow::Next;
+    default: SetStep(r, kStepBack); return fen::Flow::Next;
     }
 }
 
 // Step 9: the text use dropped before the list opens.
-bool ListPrepare(fen::Frame& f, u32* r) {
+fen::Flow ListPrepare(fen::Frame& f, u32* r) {
     FEN_CYCLES(2);
     fen::St32(r, Work(r) + kWkPhase, 0);
-    if (!CloseTextUse(f, r)) return false;
+    FEN_DO(CloseTextUse(f, r));
     FEN_CYCLES(3);
     r[9] = Work(r);
     if (fen::Ld32(r, r[9] + kWkIdList) != 0) {
@@ -321,12 +321,12 @@ bool ListPrepare(fen::Frame& f, u32* r) {
         OV20_CALL(ListBlockFreeB);
     }
     SetStep(r, 10);
-    return true;
+    return fen::Flow::Next;
 }
 
 // Step 10: overlay 11's picture task handed the argument, the record list
 // run, then overlay 11's default task started again.
-bool ListPhases(fen::Frame& f, u32* r) {
+fen::Flow ListPhases(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     r[9] = Work(r);
     switch (fen::Ld32(r, r[9] + kWkPhase)) {
@@ -334,11 +334,11 @@ bool ListPhases(fen::Frame& f, u32* r) {
         r[0] = fen::Ld32(r, kTaskArgumentPool);
         OV20_CALL_OVERLAY(ParamPictureStart);
         fen::St32(r, Work(r) + kWkPhase, kPhTaskArgWait);
-        return true;
+        return fen::Flow::Next;
     case kPhTaskArgWait:
         OV20_CALL_OVERLAY_NTH(TaskObjPoll, 4);
         if (r[0] == 0) fen::St32(r, Work(r) + kWkPhase, kPhListOpen);
-        return true;
+        return fen::Flow::Next;
     case kPhListOpen:
         r[0] = r[9] + kWkEntry;
         r[1] = kEntryBytes;
@@ -352,11 +352,11 @@ bool ListPhases(fen::Frame& f, u32* r) {
         r[0] = fen::Ld32(r, Work(r) + kWkKind);
         OV20_CALL(Ov20ListOpen);
         fen::St32(r, Work(r) + kWkPhase, kPhListRun);
-        return true;
+        return fen::Flow::Next;
     case kPhListRun:
         OV20_CALL(Ov20ListStep);
         FEN_CYCLES(2);
-        if (r[0] == 0) return true;
+        if (r[0] == 0) return fen::Flow::Next;
         OV20_CALL(Ov20ListResultGet);
         FEN_CYCLES(3);
         if (r[0] == kListChosen || r[0] == kListNotCovered) {
@@ -370,41 +370,41 @@ bool ListPhases(fen::Frame& f, u32* r) {
         r[9] = Work(r);
         fen::St32(r, r[9] + kWkSubResult, r[5]);
         fen::St32(r, r[9] + kWkPhase, kPhListClose);
-        return true;
+        return fen::Flow::Next;
     case kPhListClose:
         OV20_CALL(Ov20ListClose);
         fen::St32(r, Work(r) + kWkPhase, kPhTaskStart);
-        return true;
+        return fen::Flow::Next;
     case kPhTaskStart:
         OV20_CALL_OVERLAY_NTH(SceneTaskDefaultKindOther, 2);
         fen::St32(r, Work(r) + kWkPhase, kPhTaskWait);
-        return true;
+        return fen::Flow::Next;
     case kPhTaskWait:
         OV20_CALL_OVERLAY_NTH(TaskObjPoll, 5);
         if (r[0] == 0) fen::St32(r, Work(r) + kWkPhase, kPhListDone);
-        return true;
+        return fen::Flow::Next;
     case kPhListDone:
         switch (fen::Ld32(r, r[9] + kWkSubResult)) {
         case kSubChosen: SetStep(r, 11); break;
         case kSubNotCovered: SetStep(r, 15); break;
         case kSubLeft:
-            if (!PickIsSet(f, r)) return false;
+            FEN_DO(PickIsSet(f, r));
             SetStep(r, r[0] != 0 ? 1 : kStepBack);
             break;
         default: break;
         }
-        return true;
-    default: return true;
+        return fen::Flow::Next;
+    default: return fen::Flow::Next;
     }
 }
 
 // Step 23: the pick list over the entries the record needs.
-bool PickPhases(fen::Frame& f, u32* r) {
+fen::Flow PickPhases(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     r[9] = Work(r);
     switch (fen::Ld32(r, r[9] + kWkPhase)) {
     case 0:
-        if (!RecordId(f, r)) return false;
+        FEN_DO(RecordId(f, r));
         r[5] = r[0];
         r[0] = Work(r) + kWkEntry;
         OV20_CALL(ReqPickNeedTotal);
@@ -414,11 +414,11 @@ bool PickPhases(fen::Frame& f, u32* r) {
         r[2] = fen::Ld8(r, Work(r) + kWkPickFlag);
         OV20_CALL(Ov20PickOpen);
         fen::St32(r, Work(r) + kWkPhase, 1);
-        return true;
+        return fen::Flow::Next;
     case 1:
         OV20_CALL(Ov20PickStep);
         FEN_CYCLES(2);
-        if (r[0] == 0) return true;
+        if (r[0] == 0) return fen::Flow::Next;
         OV20_CALL(Ov20PickResultGet);
         FEN_CYCLES(2);
         if (r[0] != 0) {
@@ -429,24 +429,24 @@ bool PickPhases(fen::Frame& f, u32* r) {
             fen::St32(r, Work(r) + kWkIdList, r[0]);
         }
         fen::St32(r, Work(r) + kWkPhase, 2);
-        return true;
+        return fen::Flow::Next;
     case 2:
         OV20_CALL(Ov20PickClose);
         fen::St32(r, Work(r) + kWkPhase, 3);
-        return true;
+        return fen::Flow::Next;
     case 3:
         switch (fen::Ld32(r, r[9] + kWkSubResult)) {
         case kSubChosen: SetStep(r, 27); break;
         case kSubLeft: SetStep(r, 17); break;
         default: break;
         }
-        return true;
-    default: return true;
+        return fen::Flow::Next;
+    default: return fen::Flow::Next;
     }
 }
 
 // Step 31: the record applied to the game state.
-bool Apply(fen::Frame& f, u32* r, const Step& row, Then& then) {
+fen::Flow Apply(fen::Frame& f, u32* r, const Step& row, Then& then) {
     FEN_CYCLES(3);
     if (fen::Ld32(r, Work(r) + kWkKind) == 2) OV20_CALL(GameReqPickClear);
     fen::St8(r, Work(r) + kWkApplied, 1);
@@ -468,12 +468,12 @@ bool Apply(fen::Frame& f, u32* r, const Step& row, Then& then) {
         SetStep(r, row.alt);
         then = row.then;
     }
-    return true;
+    return fen::Flow::Next;
 }
 
 // Step 54: with the record's chance, a record drawn from the gate's list
 // becomes the result.
-bool Random(fen::Frame& f, u32* r, const Step& row, Then& then) {
+fen::Flow Random(fen::Frame& f, u32* r, const Step& row, Then& then) {
     OV20_CALL_NTH(Rand16Next, 1);
     FEN_CYCLES(2);
     r[0] &= 0xFFFF;
@@ -486,7 +486,7 @@ bool Random(fen::Frame& f, u32* r, const Step& row, Then& then) {
     then = row.then;
     if (r[0] <= r[5]) {
         SetStep(r, row.alt);
-        return true;
+        return fen::Flow::Next;
     }
     OV20_CALL(GameReqGateByte);
     OV20_CALL(GameVeneer11d9c);
@@ -502,27 +502,27 @@ bool Random(fen::Frame& f, u32* r, const Step& row, Then& then) {
     r[0] = r[fen::SP] + kUpListSlot;
     OV20_CALL(ListBlockFree);
     SetStep(r, row.next);
-    return true;
+    return fen::Flow::Next;
 }
 
 // One step, and the steps it goes on to in the same pass ("then as step n").
-bool RunStep(fen::Frame& f, u32* r, u32 step, Then& then) {
+fen::Flow RunStep(fen::Frame& f, u32* r, u32 step, Then& then) {
     for (;;) {
         FEN_CYCLES(4);
         const Step& row = kSteps[step];
         switch (row.op) {
-        case Op::Nothing: return true;
+        case Op::Nothing: return fen::Flow::Next;
         case Op::KindMenu: return KindMenu(f, r, step, then);
         case Op::KindAnswer: return KindAnswer(f, r, then);
         case Op::Show:
-            if (!Prepare(f, r, row.prep)) return false;
-            if (!ShowText(f, r, row.fixed != 0 ? row.fixed : TextOf(r, row.text))) return false;
+            FEN_DO(Prepare(f, r, row.prep));
+            FEN_DO(ShowText(f, r, row.fixed != 0 ? row.fixed : TextOf(r, row.text)));
             SetStep(r, row.next);
             step = row.next;
             continue;
         case Op::Choice:
-            if (!Prepare(f, r, row.prep)) return false;
-            if (!OpenChoice(f, r, TextOf(r, row.text), row.pool)) return false;
+            FEN_DO(Prepare(f, r, row.prep));
+            FEN_DO(OpenChoice(f, r, TextOf(r, row.text), row.pool));
             SetStep(r, row.next);
             step = row.next;
             continue;
@@ -530,13 +530,13 @@ bool RunStep(fen::Frame& f, u32* r, u32 step, Then& then) {
         case Op::WaitPicked:
         case Op::WaitStored:
         case Op::WaitChoice:
-            if (!TextRead(f, r)) return false;
+            FEN_DO(TextRead(f, r));
             FEN_CYCLES(2);
-            if (r[0] == 0) return true;
+            if (r[0] == 0) return fen::Flow::Next;
             if (row.op == Op::WaitPicked) {
                 SetStep(r, fen::Ld32(r, Work(r) + kWkIdList) != 0 ? row.next : row.alt);
             } else if (row.op == Op::WaitStored) {
-                if (!RecordId(f, r)) return false;
+                FEN_DO(RecordId(f, r));
                 r[1] = r[0];
                 r[0] = r[fen::SP] + row.buffer;
                 r[2] = 0;
@@ -544,37 +544,37 @@ bool RunStep(fen::Frame& f, u32* r, u32 step, Then& then) {
                 r[0] = r[fen::SP] + row.buffer;
                 OV20_CALL(GameStoreAddRec);
                 SetStep(r, row.next);
-                if (!CloseTextUse(f, r)) return false;
-                if (!SetDeadline(f, r)) return false;
+                FEN_DO(CloseTextUse(f, r));
+                FEN_DO(SetDeadline(f, r));
             } else if (row.op == Op::WaitChoice) {
-                if (!OpenChoice(f, r, TextOf(r, row.text), row.pool)) return false;
+                FEN_DO(OpenChoice(f, r, TextOf(r, row.text), row.pool));
                 SetStep(r, row.next);
             } else {
                 SetStep(r, row.next);
             }
             then = row.then;
-            return true;
+            return fen::Flow::Next;
         case Op::Answer:
-            if (!PromptAnswer(f, r)) return false;
+            FEN_DO(PromptAnswer(f, r));
             FEN_CYCLES(3);
-            if (r[0] == r[4]) return true;
+            if (r[0] == r[4]) return fen::Flow::Next;
             if (r[0] != kAnswerYes) {
                 SetStep(r, row.alt);
-                return true;
+                return fen::Flow::Next;
             }
             if (row.yes == Yes::PickOrApply) {
                 r[0] = Work(r) + kWkEntry;
                 OV20_CALL(ReqPickFirstIsSpecial);
                 SetStep(r, r[0] != 0 ? row.next : kStepApply);
-                return true;
+                return fen::Flow::Next;
             }
             if (row.yes == Yes::TakeResult) {
-                if (!RecordId(f, r)) return false;
+                FEN_DO(RecordId(f, r));
                 fen::St16(r, Work(r) + kWkResultId, r[0]);
             }
             SetStep(r, row.next);
             then = row.then;
-            return true;
+            return fen::Flow::Next;
         case Op::ListPrepare: return ListPrepare(f, r);
         case Op::ListPhases: return ListPhases(f, r);
         case Op::CloseText:
@@ -582,29 +582,29 @@ bool RunStep(fen::Frame& f, u32* r, u32 step, Then& then) {
             r[1] = row.buffer;
             OV20_CALL(Ov20CloseText);
             SetStep(r, row.next);
-            return true;
+            return fen::Flow::Next;
         case Op::PickPhases: return PickPhases(f, r);
         case Op::Apply: return Apply(f, r, row, then);
         case Op::ByRecsFull:
-            if (!RecsFull(f, r)) return false;
+            FEN_DO(RecsFull(f, r));
             SetStep(r, r[0] != 0 ? row.next : row.alt);
-            return true;
+            return fen::Flow::Next;
         case Op::Stash:
-            if (!RecordId(f, r)) return false;
+            FEN_DO(RecordId(f, r));
             r[1] = r[0];
             r[0] = r[fen::SP] + row.buffer;
             r[2] = 0;
             OV20_CALL_NTH(GameStateVeneerB, 1);
             r[0] = r[fen::SP] + row.buffer;
             OV20_CALL(GameStateVeneerD);
-            if (!CloseTextUse(f, r)) return false;
-            if (!SetDeadline(f, r)) return false;
+            FEN_DO(CloseTextUse(f, r));
+            FEN_DO(SetDeadline(f, r));
             SetStep(r, row.next);
-            return true;
+            return fen::Flow::Next;
         case Op::TimedText:
-            if (!PastDeadline(f, r)) return false;
-            if (r[0] == 0) return true;
-            if (!RecordId(f, r)) return false;
+            FEN_DO(PastDeadline(f, r));
+            if (r[0] == 0) return fen::Flow::Next;
+            FEN_DO(RecordId(f, r));
             fen::St32(r, Work(r) + kWkParamWord, r[0]);
             r[0] = TextOf(r, row.text);
             OV20_CALL(TextByIdToScratch);
@@ -616,23 +616,23 @@ bool RunStep(fen::Frame& f, u32* r, u32 step, Then& then) {
             SetStep(r, row.next);
             r[0] = kPresentSound;
             OV20_CALL(SndVeneer17c50);
-            return true;
+            return fen::Flow::Next;
         case Op::SoundWait:
         case Op::SoundPause:
             r[0] = kPresentSound;
             OV20_CALL(SndIsActiveIdC);
             FEN_CYCLES(2);
-            if (r[0] != 0) return true;
+            if (r[0] != 0) return fen::Flow::Next;
             SetStep(r, row.next);
             if (row.op == Op::SoundPause) {
                 OV20_CALL(ForwardPromptA);
-                if (!SetDeadline(f, r)) return false;
+                FEN_DO(SetDeadline(f, r));
             }
-            return true;
+            return fen::Flow::Next;
         case Op::Pause:
-            if (!PastDeadline(f, r)) return false;
+            FEN_DO(PastDeadline(f, r));
             if (r[0] != 0) SetStep(r, row.next);
-            return true;
+            return fen::Flow::Next;
         case Op::Random: return Random(f, r, row, then);
         case Op::Leave:
         case Op::Back:
@@ -640,14 +640,14 @@ bool RunStep(fen::Frame& f, u32* r, u32 step, Then& then) {
             fen::St32(r, r[9] + kWkSubstate, row.op == Op::Leave ? kSubstateLeave : kSubstateTopMenu);
             fen::St32(r, r[9] + kWkStep, 0);
             then = Then::EndsFrame;
-            return true;
+            return fen::Flow::Next;
         }
-        return true;
+        return fen::Flow::Next;
     }
 }
 } // namespace
 
-bool RunDialog(fen::Frame& f, u32* r) {
+fen::Flow RunDialog(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     r[4] = kPromptOpen;
     r[6] = fen::Ld32(r, kBaseTextPool);
@@ -655,12 +655,12 @@ bool RunDialog(fen::Frame& f, u32* r) {
     r[7] = 0;
     for (;;) {
         FEN_CYCLES(4);
-        if (r[7] != 0) return true;
+        if (r[7] != 0) return fen::Flow::Next;
         r[0] = fen::Ld32(r, Work(r) + kWkStep);
         r[7] = 1;
         Then then = Then::Normal;
-        if (r[0] < kStepCount && !RunStep(f, r, r[0], then)) return false;
-        if (then == Then::EndsFrame) return true;
+        if (r[0] < kStepCount) FEN_DO(RunStep(f, r, r[0], then));
+        if (then == Then::EndsFrame) return fen::Flow::Next;
         if (then == Then::AtOnce) r[7] = 0;
         FEN_CYCLES(3);
         r[0] = fen::Ld32(r, Work(r) + kWkStep);

@@ -13,6 +13,6 @@ constexpr u32 kUpdateFrame = 176;
 constexpr u32 kUpListSlot = 0, kUpStoreRecB = 4, kUpStoreRecA = 10, kUpStashRec = 16, kUpReturnRecord = 24;
 
 // One frame of the dialog; false when a call diverted (the routine then leaves).
-bool RunDialog(fen::Frame& f, u32* r);
+fen::Flow RunDialog(fen::Frame& f, u32* r);
 
 } // namespace ov20

@@ -65,19 +65,19 @@ constexpr u32 kTopDialog = 0, kTopLeave = 1, kTopMessage = 2;
 u32 Work(u32* r) { return fen::Ld32(r, r[10]); }
 
 // r0 = 1 when the script has taken what was posted (or the scene's flag byte says so).
-bool ScriptReady(fen::Frame& f, u32* r) {
+fen::Flow ScriptReady(fen::Frame& f, u32* r) {
     FEN_CYCLES(2);
     OV20_CALL_OVERLAY(ScriptObjHelperB);
     FEN_CYCLES(2);
-    if (r[0] != 0) return true;
+    if (r[0] != 0) return fen::Flow::Next;
     OV20_CALL_OVERLAY(SceneFlagByteB);
     FEN_CYCLES(2);
     r[0] = r[0] != 0 ? 1 : 0;
-    return true;
+    return fen::Flow::Next;
 }
 
 // The top menu of substates 3 and 4, by the step word.
-bool TopMenu(fen::Frame& f, u32* r, u32 textPool) {
+fen::Flow TopMenu(fen::Frame& f, u32* r, u32 textPool) {
     FEN_CYCLES(3);
     r[9] = Work(r);
     switch (fen::Ld32(r, r[9] + kWkStep)) {
@@ -93,11 +93,11 @@ bool TopMenu(fen::Frame& f, u32* r, u32 textPool) {
         r[2] = fen::Ld32(r, kTopItemsPool);
         OV20_CALL(Ov20OpenChoice);
         fen::St32(r, Work(r) + kWkStep, 2);
-        return true;
+        return fen::Flow::Next;
     case 2: {
         OV20_CALL(ChoicePromptUpdate);
         FEN_CYCLES(3);
-        if (r[0] == kPromptOpen) return true;
+        if (r[0] == kPromptOpen) return fen::Flow::Next;
         r[9] = Work(r);
         u32 next = kSubstateClosing;
         if (r[0] == kTopDialog) {
@@ -110,14 +110,14 @@ bool TopMenu(fen::Frame& f, u32* r, u32 textPool) {
         }
         fen::St32(r, r[9] + kWkSubstate, next);
         fen::St32(r, r[9] + kWkStep, 0);
-        return true;
+        return fen::Flow::Next;
     }
-    default: return true;
+    default: return fen::Flow::Next;
     }
 }
 
 // The text window's content dropped (the window itself stays).
-bool DropText(fen::Frame& f, u32* r, u32 nth) {
+fen::Flow DropText(fen::Frame& f, u32* r, u32 nth) {
     r[0] = fen::LdS8(r, Work(r) + kWkWindow);
     if (nth == 1)
         OV20_CALL_NTH(WinKindGSet, 1);
@@ -125,16 +125,16 @@ bool DropText(fen::Frame& f, u32* r, u32 nth) {
         OV20_CALL_NTH(WinKindGSet, 2);
     FEN_CYCLES(2);
     fen::St8(r, Work(r) + kWkWinReady, 0);
-    return true;
+    return fen::Flow::Next;
 }
 
 // The substates of state 2; r1 = the verdict.
-bool Substates(fen::Frame& f, u32* r) {
+fen::Flow Substates(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     r[9] = Work(r);
     r[0] = fen::Ld32(r, r[9] + kWkSubstate);
     r[1] = 0;
-    if (r[0] >= kSubstateCount) return true;
+    if (r[0] >= kSubstateCount) return fen::Flow::Next;
     const SubRow& row = kSubstates[r[0]];
     switch (row.act) {
     case Sub::StartTask:
@@ -149,19 +149,15 @@ bool Substates(fen::Frame& f, u32* r) {
         if (r[0] == 0) fen::St32(r, Work(r) + kWkSubstate, row.next);
         break;
     case Sub::Go: fen::St32(r, r[9] + kWkSubstate, row.next); break;
-    case Sub::TopMenu:
-        if (!TopMenu(f, r, row.textPool)) return false;
-        break;
-    case Sub::Dialog:
-        if (!RunDialog(f, r)) return false;
-        break;
+    case Sub::TopMenu: FEN_DO(TopMenu(f, r, row.textPool)); break;
+    case Sub::Dialog: FEN_DO(RunDialog(f, r)); break;
     case Sub::Leave:
-        if (!DropText(f, r, 1)) return false;
+        FEN_DO(DropText(f, r, 1));
         r[0] = Work(r);
         OV20_CALL(Ov20CloseWindow);
         OV20_CALL_NTH(ForwardPromptA, 1);
         r[1] = 1;
-        return true;
+        return fen::Flow::Next;
     case Sub::Message:
     case Sub::ClosingMessage:
         r[0] = r[9];
@@ -174,7 +170,7 @@ bool Substates(fen::Frame& f, u32* r) {
         if (r[0] == 0) break;
         fen::St32(r, Work(r) + kWkSubstate, row.next);
         if (row.act == Sub::ClosingMessage) {
-            if (!DropText(f, r, 2)) return false;
+            FEN_DO(DropText(f, r, 2));
             OV20_CALL_NTH(ForwardPromptA, 2);
         }
         break;
@@ -182,14 +178,14 @@ bool Substates(fen::Frame& f, u32* r) {
         OV20_CALL_OVERLAY_NTH(TaskObjPoll, 3);
         FEN_CYCLES(2);
         r[1] = r[0] == 0 ? 2 : 0;
-        return true;
+        return fen::Flow::Next;
     }
     r[1] = 0;
-    return true;
+    return fen::Flow::Next;
 }
 
 // State 7's post: the script value of the result id, none for other ids.
-bool PostResult(fen::Frame& f, u32* r) {
+fen::Flow PostResult(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     const s32 id = static_cast<s32>(fen::LdS16(r, r[8] + kWkResultId));
     if (id == 0) {
@@ -197,10 +193,10 @@ bool PostResult(fen::Frame& f, u32* r) {
     } else if (id >= static_cast<s32>(kResultIdFirst) && id <= static_cast<s32>(kResultIdLast)) {
         r[0] = static_cast<u32>(id) - kResultIdFirst + 1;
     } else {
-        return true;
+        return fen::Flow::Next;
     }
     OV20_CALL_OVERLAY_NTH(ScriptObjHelperA, 1);
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -300,9 +296,9 @@ FEN_FUNC(Ov20Update) {
             break;
         case Outer::Go: fen::St32(r, r[8] + kWkState, row.next); break;
         case Outer::Substates:
-            if (!ScriptReady(f, r)) return;
+            FEN_DO(ScriptReady(f, r));
             if (r[0] == 0) break;
-            if (!Substates(f, r)) return;
+            FEN_DO(Substates(f, r));
             FEN_CYCLES(3);
             if (r[1] < 3 && r[1] != 0) fen::St32(r, Work(r) + kWkState, kVerdictState[r[1]]);
             break;
@@ -326,13 +322,13 @@ FEN_FUNC(Ov20Update) {
             result = kResultEnd;
             break;
         case Outer::AwaitScript:
-            if (!ScriptReady(f, r)) return;
+            FEN_DO(ScriptReady(f, r));
             if (r[0] != 0) fen::St32(r, Work(r) + kWkState, row.next);
             break;
         case Outer::PostResult:
-            if (!ScriptReady(f, r)) return;
+            FEN_DO(ScriptReady(f, r));
             if (r[0] == 0) break;
-            if (!PostResult(f, r)) return;
+            FEN_DO(PostResult(f, r));
             FEN_CYCLES(4);
             r[8] = Work(r);
             fen::St32(r, r[8] + kWkSubstate, kSubstateTopMenuReturn);
@@ -340,7 +336,7 @@ FEN_FUNC(Ov20Update) {
             fen::St32(r, r[8] + kWkState, row.next);
             break;
         case Outer::PostFour:
-            if (!ScriptReady(f, r)) return;
+            FEN_DO(ScriptReady(f, r));
             if (r[0] == 0) break;
             r[0] = kPostFour;
             FEN_CALL_OVERLAY_NTH(ScriptObjHelperA, 2);

@@ -148,54 +148,54 @@ void Go(u32* r, u32 state, u32 next) {
 }
 void SetCounter(u32* r, u32 value) { fen::St32(r, Work(r) + kWkCounter, value); }
 
-bool Enter(fen::Frame& f, u32* r, u32 state) {
+fen::Flow Enter(fen::Frame& f, u32* r, u32 state) {
     r[0] = state;
     OV21_CALL(Ov21EnterState);
-    return true;
+    return fen::Flow::Next;
 }
-bool Panels(fen::Frame& f, u32* r) {
+fen::Flow Panels(fen::Frame& f, u32* r) {
     OV21_CALL(Ov21ClosePanels);
-    return true;
+    return fen::Flow::Next;
 }
 // r0 = the answer of the current choice menu.
-bool Answer(fen::Frame& f, u32* r) {
+fen::Flow Answer(fen::Frame& f, u32* r) {
     r[0] = fen::LdS8(r, Work(r) + kWkMenu);
     OV21_CALL(MenuBSelectedItem);
-    return true;
+    return fen::Flow::Next;
 }
-bool TextBusy(fen::Frame& f, u32* r) {
+fen::Flow TextBusy(fen::Frame& f, u32* r) {
     r[0] = fen::LdS8(r, Work(r) + kWkTextBox);
     OV21_CALL(TextBoxBusy);
-    return true;
+    return fen::Flow::Next;
 }
-bool TextDone(fen::Frame& f, u32* r) {
+fen::Flow TextDone(fen::Frame& f, u32* r) {
     r[0] = fen::LdS8(r, Work(r) + kWkTextBox);
     OV21_CALL(TextBoxStepC);
-    return true;
+    return fen::Flow::Next;
 }
-bool TaskIdle(fen::Frame& f, u32* r) {
+fen::Flow TaskIdle(fen::Frame& f, u32* r) {
     OV21_CALL_OVERLAY(TaskObjPoll);
     r[0] = r[0] == 0 ? 1 : 0;
-    return true;
+    return fen::Flow::Next;
 }
 // r0 = 1 when the start key was newly pressed.
-bool StartKey(fen::Frame& f, u32* r) {
+fen::Flow StartKey(fen::Frame& f, u32* r) {
     r[0] = 0;
     r[1] = r[fen::SP] + kFrameKeys;
     OV21_CALL(MaskRecordStep);
     r[0] = fen::Ld16(r, r[fen::SP] + kFrameKeys) & kKeyStart ? 1 : 0;
-    return true;
+    return fen::Flow::Next;
 }
 
 // The list menu of overlay 11 in mode `mode`.
-bool ListMenu(fen::Frame& f, u32* r, u32 mode) {
+fen::Flow ListMenu(fen::Frame& f, u32* r, u32 mode) {
     const ListRow& row = kListModes[mode];
     OV21_CALL_OVERLAY(Ov11RecMenuPoll);
     FEN_CYCLES(3);
     if (r[0] == kListLeft) {
         if (mode == 0) SetCounter(r, 0);
         Go(r, row.leftState, row.leftNext);
-        return true;
+        return fen::Flow::Next;
     }
     if (r[0] == kListChosen) {
         if (mode != 3) {
@@ -207,7 +207,7 @@ bool ListMenu(fen::Frame& f, u32* r, u32 mode) {
         FEN_CYCLES(3);
         const s32 marked = static_cast<s32>(r[0]);
         const s32 required = static_cast<s32>(fen::Ld16(r, Work(r) + kWkRequired));
-        if (marked > required) return true;
+        if (marked > required) return fen::Flow::Next;
         r[0] = kSoundConfirm;
         OV21_CALL_NTH(SndPlayFromIdTable, 1);
         if (marked < required) {
@@ -222,40 +222,40 @@ bool ListMenu(fen::Frame& f, u32* r, u32 mode) {
         r[3] = r[4] + kWkStoreIndices;
         OV21_CALL_OVERLAY(Ov11RecMenuMarkedLists);
         Go(r, 60, 16);
-        return true;
+        return fen::Flow::Next;
     }
     OV21_CALL_OVERLAY(Ov11RecMenuIdle);
-    if (r[0] == 0) return true;
-    if (!StartKey(f, r)) return false;
-    if (r[0] == 0) return true;
+    if (r[0] == 0) return fen::Flow::Next;
+    FEN_DO(StartKey(f, r));
+    if (r[0] == 0) return fen::Flow::Next;
     r[0] = fen::Ld32(r, kKeySoundPool);
     r[1] = kKeySoundArg;
     OV21_CALL(SndVeneer17c74);
     r[0] = Work(r) + row.keyPair;
     OV21_CALL_OVERLAY_NTH(Ov11RecMenuTake, 3);
-    if (!Panels(f, r)) return false;
+    FEN_DO(Panels(f, r));
     Go(r, row.keyState, row.keyNext);
-    return true;
+    return fen::Flow::Next;
 }
 
 // State 14's answer 7: the balance and the entries needed tested.
-bool PriceTest(fen::Frame& f, u32* r) {
+fen::Flow PriceTest(fen::Frame& f, u32* r) {
     OV21_CALL_NTH(GameSlotWordGet, 1);
     SetCounter(r, 0);
     if (r[0] == 0) {
         Go(r, 31, 6);
-        return true;
+        return fen::Flow::Next;
     }
     OV21_CALL_NTH(GameSlotWordGet, 2);
     if (static_cast<s32>(r[0]) < static_cast<s32>(kPaidPrice)) {
         Go(r, 31, 7);
-        return true;
+        return fen::Flow::Next;
     }
     OV21_CALL_OVERLAY(CatalogCursorKind);
     if (r[0] == 0) {
         fen::St16(r, Work(r) + kWkRequired, 0);
         Go(r, 31, 16);
-        return true;
+        return fen::Flow::Next;
     }
     r[0] = r[fen::SP] + kFramePairB;
     r[1] = r[fen::SP] + kFramePairA;
@@ -266,22 +266,22 @@ bool PriceTest(fen::Frame& f, u32* r) {
                      static_cast<s32>(fen::Ld16(r, r[fen::SP] + kFramePairB));
     if (held < static_cast<s32>(r[0])) {
         Go(r, 31, 5);
-        return true;
+        return fen::Flow::Next;
     }
     OV21_CALL_OVERLAY_NTH(CatalogCursorTableValue, 2);
     fen::St16(r, Work(r) + kWkRequired, r[0]);
     Go(r, 31, 57);
-    return true;
+    return fen::Flow::Next;
 }
 
 // The first-frame action of a delay state.
-bool DelayAction(fen::Frame& f, u32* r, u8 action) {
+fen::Flow DelayAction(fen::Frame& f, u32* r, u8 action) {
     switch (action) {
-    case kDlyIdList: OV21_CALL(IdListMenuClose); return true;
+    case kDlyIdList: OV21_CALL(IdListMenuClose); return fen::Flow::Next;
     case kDlySummary:
         OV21_CALL(DlgB252Close);
         fen::St8(r, Work(r) + kWkSecondary, kNoWindow);
-        return true;
+        return fen::Flow::Next;
     case kDlySlots:
         r[0] = fen::Ld32(r, Work(r) + kWkMember);
         OV21_CALL(Rec68SlotsLoad);
@@ -289,71 +289,71 @@ bool DelayAction(fen::Frame& f, u32* r, u8 action) {
         r[0] = fen::LdS8(r, Work(r) + kWkListWindow);
         OV21_CALL(WinKindIClose);
         fen::St8(r, Work(r) + kWkListWindow, kNoWindow);
-        return true;
+        return fen::Flow::Next;
     case kDlyListWindow:
         OV21_CALL(ForwardWorkPtr);
         r[0] = fen::LdS8(r, Work(r) + kWkSecondary);
         OV21_CALL_NTH(WinKindEClose, 2);
         fen::St8(r, Work(r) + kWkSecondary, kNoWindow);
-        return true;
+        return fen::Flow::Next;
     case kDlyCodes:
         OV21_CALL(DlgD840Close);
         OV21_CALL(ForwardTeamIndex);
-        return true;
-    case kDlyMenuClose: OV21_CALL_OVERLAY_NTH(Ov11RecMenuClose, 2); return true;
-    case kDlyMenuHide: OV21_CALL_OVERLAY(Ov11RecMenuHide); return true;
-    default: return true;
+        return fen::Flow::Next;
+    case kDlyMenuClose: OV21_CALL_OVERLAY_NTH(Ov11RecMenuClose, 2); return fen::Flow::Next;
+    case kDlyMenuHide: OV21_CALL_OVERLAY(Ov11RecMenuHide); return fen::Flow::Next;
+    default: return fen::Flow::Next;
     }
 }
 
 // One state's handling; `res` becomes 3 when the screen ends.
-bool RunState(fen::Frame& f, u32* r, u32& res) {
+fen::Flow RunState(fen::Frame& f, u32* r, u32& res) {
     FEN_CYCLES(4);
     const u32 state = fen::Ld32(r, Work(r) + kWkState);
     const HRow row = state < kHandlerStates ? kHandlers[state] : MW;
     switch (row.h) {
     case H::MessageWait:
-        if (!TextBusy(f, r)) return false;
-        if (r[0] != 0) return true;
-        if (!TextDone(f, r)) return false;
+        FEN_DO(TextBusy(f, r));
+        if (r[0] != 0) return fen::Flow::Next;
+        FEN_DO(TextDone(f, r));
         return Enter(f, r, fen::Ld32(r, Work(r) + kWkNext));
     case H::FirstText:
-        if (!TextBusy(f, r)) return false;
-        if (r[0] != 0) return true;
-        if (!Enter(f, r, 27)) return false;
+        FEN_DO(TextBusy(f, r));
+        if (r[0] != 0) return fen::Flow::Next;
+        FEN_DO(Enter(f, r, 27));
         return TextDone(f, r);
-    case H::End: res = kResEnd; return true;
+    case H::End: res = kResEnd; return fen::Flow::Next;
     case H::TaskToList:
-        if (!TaskIdle(f, r)) return false;
-        if (r[0] == 0) return true;
+        FEN_DO(TaskIdle(f, r));
+        if (r[0] == 0) return fen::Flow::Next;
         OV21_CALL_OVERLAY(Ov11TaskFn10c2c);
         return Enter(f, r, 12);
     case H::List: return ListMenu(f, r, row.a);
     case H::Choice:
-        if (!Answer(f, r)) return false;
+        FEN_DO(Answer(f, r));
         if (r[0] == 1) {
-            if (!Panels(f, r)) return false;
+            FEN_DO(Panels(f, r));
             OV21_CALL_OVERLAY(Ov11RecMenuReactivate);
             fen::St32(r, Work(r) + kWkState, row.a);
         } else if (r[0] == 6) {
-            if (!Panels(f, r)) return false;
+            FEN_DO(Panels(f, r));
             Go(r, row.b, row.c);
         } else if (r[0] == 7 && row.d != 0) {
             return PriceTest(f, r);
         }
-        return true;
+        return fen::Flow::Next;
     case H::InfoWait:
         r[0] = fen::LdS8(r, Work(r) + kWkSecondary);
         OV21_CALL(WinKindEIsOpen);
-        if (r[0] != 0) return true;
+        if (r[0] != 0) return fen::Flow::Next;
         r[0] = fen::LdS8(r, Work(r) + kWkSecondary);
         OV21_CALL_NTH(WinKindEClose, 1);
         fen::St8(r, Work(r) + kWkSecondary, kNoWindow);
         return Enter(f, r, row.a);
     case H::Price:
-        if (!Answer(f, r)) return false;
+        FEN_DO(Answer(f, r));
         if (r[0] == 1 || r[0] == 5) {
-            if (!Panels(f, r)) return false;
+            FEN_DO(Panels(f, r));
             Go(r, 26, 11);
             r[0] = fen::LdS8(r, Work(r) + kWkPortrait);
             r[1] = Work(r) + kWkPortraitDesc;
@@ -365,116 +365,110 @@ bool RunState(fen::Frame& f, u32* r, u32& res) {
             r[3] = r[4] + kWkParams;
             OV21_CALL(TextBoxPrintId);
         } else if (r[0] == 4) {
-            if (!Panels(f, r)) return false;
-            if (!Enter(f, r, 17)) return false;
+            FEN_DO(Panels(f, r));
+            FEN_DO(Enter(f, r, 17));
             r[0] = fen::Ld32(r, kPaySoundPool);
             OV21_CALL(SndVeneer17c80);
         }
-        return true;
+        return fen::Flow::Next;
     case H::Resume: return Enter(f, r, fen::Ld32(r, Work(r) + kWkNext));
     case H::TextToIdle:
-        if (!TextBusy(f, r)) return false;
-        if (r[0] != 0) return true;
-        if (!TextDone(f, r)) return false;
+        FEN_DO(TextBusy(f, r));
+        if (r[0] != 0) return fen::Flow::Next;
+        FEN_DO(TextDone(f, r));
         fen::St32(r, Work(r) + kWkState, kStateMessageWait);
         r[0] = fen::LdS8(r, Work(r) + kWkTextBox);
         OV21_CALL(TextBoxStepA);
         r[0] = fen::LdS8(r, Work(r) + kWkPortrait);
         OV21_CALL(WinKindGSet);
-        return true;
+        return fen::Flow::Next;
     case H::MainMenu:
-        if (!Answer(f, r)) return false;
+        FEN_DO(Answer(f, r));
         if (r[0] != 1) fen::St32(r, Work(r) + kWkMainAnswer, r[0]);
         switch (r[0]) {
-        case 1:
-            if (!Panels(f, r)) return false;
-            return Enter(f, r, 3);
-        case 6:
-            if (!Panels(f, r)) return false;
-            return Enter(f, r, 2);
+        case 1: FEN_DO(Panels(f, r)); return Enter(f, r, 3);
+        case 6: FEN_DO(Panels(f, r)); return Enter(f, r, 2);
         case 7:
             r[0] = fen::Ld32(r, kMainTracePool);
             OV21_CALL(DebugFormat256);
-            if (!Panels(f, r)) return false;
+            FEN_DO(Panels(f, r));
             OV21_CALL_OVERLAY(Ov11RecMenuAnyEntry);
             return Enter(f, r, r[0] == 0 ? 56 : 9);
-        case 8:
-            if (!Panels(f, r)) return false;
-            return Enter(f, r, 36);
-        default: return true;
+        case 8: FEN_DO(Panels(f, r)); return Enter(f, r, 36);
+        default: return fen::Flow::Next;
         }
     case H::ListEnd:
         // Overlay 11's task idle twice: before the list menu closes, and before going on.
         if (fen::Ld32(r, Work(r) + kWkCounter) == 0) {
-            if (!TaskIdle(f, r)) return false;
+            FEN_DO(TaskIdle(f, r));
             if (r[0] != 0) {
                 SetCounter(r, 1);
                 OV21_CALL_OVERLAY_NTH(SceneTaskStart1, 1);
-                if (!Panels(f, r)) return false;
+                FEN_DO(Panels(f, r));
                 OV21_CALL_OVERLAY_NTH(Ov11RecMenuClose, 1);
             }
         }
         if (fen::Ld32(r, Work(r) + kWkCounter) == 1) {
-            if (!TaskIdle(f, r)) return false;
+            FEN_DO(TaskIdle(f, r));
             if (r[0] != 0) {
-                if (!Enter(f, r, fen::Ld32(r, Work(r) + kWkNext))) return false;
+                FEN_DO(Enter(f, r, fen::Ld32(r, Work(r) + kWkNext)));
                 SetCounter(r, 0);
             }
         }
-        return true;
+        return fen::Flow::Next;
     case H::SubMenu:
-        if (!Answer(f, r)) return false;
+        FEN_DO(Answer(f, r));
         if (r[0] == 12 || r[0] == 13) {
             const u32 next = r[0] == 12 ? 34 : 35;
-            if (!Panels(f, r)) return false;
+            FEN_DO(Panels(f, r));
             return Enter(f, r, next);
         }
         if (r[0] == 1 || r[0] == 5) {
-            if (!Panels(f, r)) return false;
+            FEN_DO(Panels(f, r));
             return Enter(f, r, 1);
         }
-        return true;
+        return fen::Flow::Next;
     case H::MemberList:
         OV21_CALL(IdListMenuSaveIds);
         if (r[0] == 0) {
             OV21_CALL(IdListMenuCursor);
             if (r[0] == kNoMember) {
                 Go(r, 39, 1);
-                return true;
+                return fen::Flow::Next;
             }
             fen::St32(r, Work(r) + kWkMember, r[0]);
             return Enter(f, r, 38);
         }
         OV21_CALL(IdListMenuIsInteractive);
-        if (r[0] == 0) return true;
-        if (!StartKey(f, r)) return false;
-        if (r[0] == 0) return true;
+        if (r[0] == 0) return fen::Flow::Next;
+        FEN_DO(StartKey(f, r));
+        if (r[0] == 0) return fen::Flow::Next;
         r[0] = kSoundConfirm;
         OV21_CALL_NTH(SndPlayFromIdTable, 2);
         OV21_CALL(IdListMenuSelectedId);
         fen::St32(r, Work(r) + kWkMember, r[0]);
         OV21_CALL(IdListMenuFinish);
         Go(r, 39, 40);
-        return true;
+        return fen::Flow::Next;
     case H::MemberMenu:
-        if (!Answer(f, r)) return false;
+        FEN_DO(Answer(f, r));
         if (r[0] == 1) {
-            if (!Panels(f, r)) return false;
+            FEN_DO(Panels(f, r));
             fen::St32(r, Work(r) + kWkState, 37);
             OV21_CALL(IdListMenuResumeIfOpen);
-            return true;
+            return fen::Flow::Next;
         }
         if (r[0] >= 8 && r[0] <= 11) {
             static constexpr u8 kNext[] = {48, 40, 42, 46};
             const u32 next = kNext[r[0] - 8];
-            if (!Panels(f, r)) return false;
+            FEN_DO(Panels(f, r));
             Go(r, 39, next);
         }
-        return true;
+        return fen::Flow::Next;
     case H::Summary:
         OV21_CALL(DlgB252Update);
         if (r[0] == 1) Go(r, 41, 37);
-        return true;
+        return fen::Flow::Next;
     case H::Slots:
         OV21_CALL(MenuC3F8Update);
         if (r[0] == 1) {
@@ -489,58 +483,58 @@ bool RunState(fen::Frame& f, u32* r, u32& res) {
             fen::St16(r, Work(r) + kWkRec68Count, r[0]);
             Go(r, 43, 44);
         }
-        return true;
+        return fen::Flow::Next;
     case H::ListWindow:
         OV21_CALL(Rec68ListDone);
         if (r[0] == 1) Go(r, 45, 42);
-        return true;
+        return fen::Flow::Next;
     case H::Codes:
         OV21_CALL(DlgD840Update);
         if (r[0] == 1) Go(r, 47, 37);
-        return true;
+        return fen::Flow::Next;
     case H::Menu55:
-        if (!Answer(f, r)) return false;
+        FEN_DO(Answer(f, r));
         if (r[0] == 1 || r[0] == 5) {
-            if (!Panels(f, r)) return false;
+            FEN_DO(Panels(f, r));
             return Enter(f, r, 1);
         }
         if (r[0] == 4) {
-            if (!Panels(f, r)) return false;
+            FEN_DO(Panels(f, r));
             return Enter(f, r, 36);
         }
-        return true;
+        return fen::Flow::Next;
     case H::Start:
-        if (!TaskIdle(f, r)) return false;
-        if (r[0] == 0) return true;
+        FEN_DO(TaskIdle(f, r));
+        if (r[0] == 0) return fen::Flow::Next;
         SetCounter(r, fen::Ld32(r, Work(r) + kWkCounter) + 1);
-        if (fen::Ld32(r, Work(r) + kWkCounter) != 1) return true;
-        if (!Enter(f, r, 66)) return false;
+        if (fen::Ld32(r, Work(r) + kWkCounter) != 1) return fen::Flow::Next;
+        FEN_DO(Enter(f, r, 66));
         r[0] = 0xFFFFFFFF;
         r[1] = 0;
         OV21_CALL_OVERLAY(SubjectRefSet);
         OV21_CALL_OVERLAY_NTH(SceneTaskStart1, 2);
         fen::St32(r, Work(r) + kWkNext, 0);
         SetCounter(r, 0);
-        return true;
+        return fen::Flow::Next;
     case H::AwaitTask:
-        if (!TaskIdle(f, r)) return false;
-        if (r[0] == 0) return true;
+        FEN_DO(TaskIdle(f, r));
+        if (r[0] == 0) return fen::Flow::Next;
         return Enter(f, r, fen::Ld32(r, Work(r) + kWkNext));
     case H::Delay:
         SetCounter(r, fen::Ld32(r, Work(r) + kWkCounter) + 1);
         if (fen::Ld32(r, Work(r) + kWkCounter) == 1) return DelayAction(f, r, row.a);
         if (fen::Ld32(r, Work(r) + kWkCounter) == 3) {
-            if (!Enter(f, r, fen::Ld32(r, Work(r) + kWkNext))) return false;
+            FEN_DO(Enter(f, r, fen::Ld32(r, Work(r) + kWkNext)));
             SetCounter(r, 0);
         }
-        return true;
+        return fen::Flow::Next;
     }
-    return true;
+    return fen::Flow::Next;
 }
 
-bool ScriptTook(fen::Frame& f, u32* r) {
+fen::Flow ScriptTook(fen::Frame& f, u32* r) {
     OV21_CALL_OVERLAY(ScriptObjHelperB);
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -559,7 +553,7 @@ FEN_FUNC(Ov21Update) {
             break;
         case Phase::States: {
             u32 res = 0;
-            if (!RunState(f, r, res)) return;
+            FEN_DO(RunState(f, r, res));
             if (res == kResEnd) {
                 fen::St32(r, Work(r) + kWkPhase, 2);
                 r[0] = fen::LdS8(r, Work(r) + kWkTextBox);
@@ -584,12 +578,12 @@ FEN_FUNC(Ov21Update) {
             result = kResultEnd;
             break;
         case Phase::AwaitScript:
-            if (!ScriptTook(f, r)) return;
+            FEN_DO(ScriptTook(f, r));
             if (r[0] != 0) fen::St32(r, Work(r) + kWkPhase, 1);
             break;
         case Phase::Idle: break;
         case Phase::Request:
-            if (!ScriptTook(f, r)) return;
+            FEN_DO(ScriptTook(f, r));
             if (r[0] == 0) break;
             r[0] = phase - 5; // phases 6, 7 and 8 post 1, 2 and 3
             FEN_CALL_OVERLAY_NTH(ScriptObjHelperA, 2);

@@ -165,7 +165,7 @@ constexpr u32 kFrameParams = 12, kFrameSummary = kFrameParams + kParamBytes, kFr
 u32 Work(u32* r) { return WorkVia(r, kWorkPoolEnter); }
 u32 Value(u32* r, u32 word) { return word & kLiteral ? fen::Ld32(r, word & ~kLiteral) : word; }
 
-bool Message(fen::Frame& f, u32* r, u32 flags, u32 text) {
+fen::Flow Message(fen::Frame& f, u32* r, u32 flags, u32 text) {
     FEN_CYCLES(4);
     r[4] = Work(r);
     r[0] = fen::LdS8(r, r[4] + kWkTextBox);
@@ -173,9 +173,9 @@ bool Message(fen::Frame& f, u32* r, u32 flags, u32 text) {
     r[2] = Value(r, text);
     r[3] = r[4] + kWkParams;
     OV21_CALL(TextBoxPrintId);
-    return true;
+    return fen::Flow::Next;
 }
-bool Portrait(fen::Frame& f, u32* r) {
+fen::Flow Portrait(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     r[0] = Work(r) + kWkPortraitDesc;
     r[1] = fen::Sext8(fen::Ld32(r, Work(r) + kWkExpression));
@@ -183,40 +183,40 @@ bool Portrait(fen::Frame& f, u32* r) {
     r[0] = fen::LdS8(r, Work(r) + kWkPortrait);
     r[1] = Work(r) + kWkPortraitDesc;
     OV21_CALL(WinKindGUpdate);
-    return true;
+    return fen::Flow::Next;
 }
-bool PortraitOff(fen::Frame& f, u32* r) {
+fen::Flow PortraitOff(fen::Frame& f, u32* r) {
     r[0] = fen::LdS8(r, Work(r) + kWkPortrait);
     OV21_CALL(WinKindGSet);
-    return true;
+    return fen::Flow::Next;
 }
-bool StepA(fen::Frame& f, u32* r) {
+fen::Flow StepA(fen::Frame& f, u32* r) {
     r[0] = fen::LdS8(r, Work(r) + kWkTextBox);
     OV21_CALL(TextBoxStepA);
-    return true;
+    return fen::Flow::Next;
 }
 // The member's 68-byte record: r0.
-bool MemberRecord(fen::Frame& f, u32* r) {
+fen::Flow MemberRecord(fen::Frame& f, u32* r) {
     r[0] = fen::LdS16(r, Work(r) + kWkMember);
     OV21_CALL(StateBlockEntryAt);
-    return true;
+    return fen::Flow::Next;
 }
-bool OpenRecMenu(fen::Frame& f, u32* r, u32 mode, u32 id) {
+fen::Flow OpenRecMenu(fen::Frame& f, u32* r, u32 mode, u32 id) {
     FEN_CYCLES(3);
     if (id == kIdMemberKind) {
-        if (!MemberRecord(f, r)) return false;
+        FEN_DO(MemberRecord(f, r));
         r[1] = fen::LdS16(r, r[0] + kMemberKind);
     } else {
         r[1] = id == kIdRequired ? fen::Ld16(r, Work(r) + kWkRequired) : 0;
     }
     r[0] = mode;
     OV21_CALL_OVERLAY(CatalogOpen);
-    return true;
+    return fen::Flow::Next;
 }
 
 // The information window over the pair at work offset `pair`: its text
 // formatted from the pair's id and value, its description by the id.
-bool InfoWindow(fen::Frame& f, u32* r, u32 pair) {
+fen::Flow InfoWindow(fen::Frame& f, u32* r, u32 pair) {
     FEN_CYCLES(8);
     r[4] = Work(r);
     r[5] = fen::LdS16(r, r[4] + pair + kPairId);
@@ -242,12 +242,12 @@ bool InfoWindow(fen::Frame& f, u32* r, u32 pair) {
     r[3] = fen::Ld32(r, kInfoWordPoolD);
     OV21_CALL(WinKindECreate);
     fen::St8(r, Work(r) + kWkSecondary, r[0]);
-    return true;
+    return fen::Flow::Next;
 }
 
 // State 16: the three text ids of the chosen entry and the marked count for
 // the texts, and the price message by how the entry is paid for.
-bool PriceMessage(fen::Frame& f, u32* r) {
+fen::Flow PriceMessage(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     r[0] = fen::LdS16(r, Work(r) + kWkPair + kPairId);
     OV21_CALL(Ov21IdTextBase);
@@ -265,7 +265,7 @@ bool PriceMessage(fen::Frame& f, u32* r) {
 
 // State 17: 150 taken from the balance, the ingredients (or the marked
 // entries) removed, the chosen entry added.
-bool Paid(fen::Frame& f, u32* r) {
+fen::Flow Paid(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     r[0] = 0u - kPaidPrice;
     OV21_CALL(GameSlotWordCall);
@@ -315,28 +315,28 @@ bool Paid(fen::Frame& f, u32* r) {
     else
         OV21_CALL(GameStoreAddPair);
     fen::St8(r, Work(r) + kWkAddedTo, r[5] == 0 ? 0 : 1);
-    return true;
+    return fen::Flow::Next;
 }
 
-bool RunStep(fen::Frame& f, u32* r, const Step& s) {
+fen::Flow RunStep(fen::Frame& f, u32* r, const Step& s) {
     FEN_CYCLES(2);
     switch (s.op) {
-    case Op::End: return true;
+    case Op::End: return fen::Flow::Next;
     case Op::Trace:
         r[0] = fen::Ld32(r, s.a);
         OV21_CALL(DebugFormat256);
-        return true;
-    case Op::Panels: OV21_CALL(Ov21ClosePanels); return true;
-    case Op::Next: fen::St32(r, Work(r) + kWkNext, s.a); return true;
-    case Op::SetState: fen::St32(r, Work(r) + kWkState, s.a); return true;
-    case Op::Word: fen::St32(r, Work(r) + s.a, Value(r, s.b)); return true;
+        return fen::Flow::Next;
+    case Op::Panels: OV21_CALL(Ov21ClosePanels); return fen::Flow::Next;
+    case Op::Next: fen::St32(r, Work(r) + kWkNext, s.a); return fen::Flow::Next;
+    case Op::SetState: fen::St32(r, Work(r) + kWkState, s.a); return fen::Flow::Next;
+    case Op::Word: fen::St32(r, Work(r) + s.a, Value(r, s.b)); return fen::Flow::Next;
     case Op::Portrait0: fen::St32(r, Work(r) + kWkExpression, 0); return Portrait(f, r);
     case Op::Portrait: return Portrait(f, r);
     case Op::Message: return Message(f, r, s.a, s.b);
     case Op::CloseMessage:
         r[0] = fen::LdS8(r, Work(r) + kWkTextBox);
         OV21_CALL(TextBoxStepC);
-        if (!StepA(f, r)) return false;
+        FEN_DO(StepA(f, r));
         return PortraitOff(f, r);
     case Op::StepA: return StepA(f, r);
     case Op::PortraitOff: return PortraitOff(f, r);
@@ -349,19 +349,19 @@ bool RunStep(fen::Frame& f, u32* r, const Step& s) {
         fen::OutArg(r, 0, s.d);
         OV21_CALL(MenuBCreate);
         fen::St8(r, Work(r) + kWkMenu, r[0]);
-        return true;
+        return fen::Flow::Next;
     case Op::PanelH:
         r[0] = fen::Ld32(r, kPanelTemplatePool);
         r[1] = fen::Ld32(r, kPanelValuePool);
         OV21_CALL(WinKindHOpen);
         fen::St8(r, Work(r) + kWkPanel, r[0]);
-        return true;
+        return fen::Flow::Next;
     case Op::InfoWindow: return InfoWindow(f, r, s.a);
     case Op::TextBoxOpen:
         r[0] = 0;
         OV21_CALL(TextBoxCreate);
         fen::St8(r, Work(r) + kWkTextBox, r[0]);
-        return true;
+        return fen::Flow::Next;
     case Op::PortraitOpen:
         r[0] = kPortraitScreen;
         r[1] = kPortraitObjectWord;
@@ -374,16 +374,16 @@ bool RunStep(fen::Frame& f, u32* r, const Step& s) {
         r[0] = Work(r) + kWkPortraitDesc;
         r[1] = 0;
         OV21_CALL(Rec16SetEntry);
-        return true;
-    case Op::WorkFlagSet: OV21_CALL_OVERLAY(Ov11WorkFlagSet); return true;
-    case Op::RecMenuReset: OV21_CALL_OVERLAY(Ov11RecMenuReset); return true;
-    case Op::RecMenuShow: OV21_CALL_OVERLAY(Ov11RecMenuShow); return true;
+        return fen::Flow::Next;
+    case Op::WorkFlagSet: OV21_CALL_OVERLAY(Ov11WorkFlagSet); return fen::Flow::Next;
+    case Op::RecMenuReset: OV21_CALL_OVERLAY(Ov11RecMenuReset); return fen::Flow::Next;
+    case Op::RecMenuShow: OV21_CALL_OVERLAY(Ov11RecMenuShow); return fen::Flow::Next;
     case Op::RecMenuOpen: return OpenRecMenu(f, r, s.a, s.b);
     case Op::MemberList:
         r[0] = kMemberListKind;
         r[1] = 0;
         OV21_CALL(ForwardR2ZeroA);
-        return true;
+        return fen::Flow::Next;
     case Op::MemberSummary:
         r[0] = r[fen::SP] + kFrameSummary;
         r[1] = fen::LdS16(r, Work(r) + kWkMember);
@@ -392,7 +392,7 @@ bool RunStep(fen::Frame& f, u32* r, const Step& s) {
         r[1] = kSummaryMode;
         OV21_CALL(DlgB252Open);
         fen::St8(r, Work(r) + kWkSecondary, r[0]);
-        return true;
+        return fen::Flow::Next;
     case Op::SlotsStore:
         r[0] = fen::LdS16(r, Work(r) + kWkMember);
         OV21_CALL(Rec68SlotsStore);
@@ -401,7 +401,7 @@ bool RunStep(fen::Frame& f, u32* r, const Step& s) {
         r[2] = 0;
         OV21_CALL(ForwardR3ZeroA);
         fen::St8(r, Work(r) + kWkListWindow, r[0]);
-        return true;
+        return fen::Flow::Next;
     case Op::Rec68List:
         r[0] = Work(r) + kWkRec68Copy;
         r[1] = kListWindowCount;
@@ -409,25 +409,25 @@ bool RunStep(fen::Frame& f, u32* r, const Step& s) {
         r[3] = 1;
         OV21_CALL(Rec68ListBuild);
         fen::St8(r, Work(r) + kWkSecondary, r[0]);
-        return true;
+        return fen::Flow::Next;
     case Op::CodesOpen:
-        if (!MemberRecord(f, r)) return false;
+        FEN_DO(MemberRecord(f, r));
         r[1] = r[0] + kMemberDialogText;
         r[2] = fen::LdS16(r, r[0] + kMemberValue);
         r[0] = fen::LdS16(r, r[0] + kMemberKind);
         r[3] = 0;
         OV21_CALL(DlgD840Open);
-        return true;
+        return fen::Flow::Next;
     case Op::MemberParam:
         fen::St32(r, Work(r) + kWkParamWord0, fen::Ld32(r, Work(r) + kWkMember) | kMemberReference);
-        return true;
+        return fen::Flow::Next;
     case Op::PriceMessage: return PriceMessage(f, r);
     case Op::Paid: return Paid(f, r);
     case Op::AddedParams:
         r[4] = Work(r);
         fen::St32(r, r[4] + kWkParamA1, fen::LdS16(r, r[4] + kWkPair + kPairId));
         fen::St32(r, r[4] + kWkParamB1, fen::Ld16(r, r[4] + kWkPair + kPairValue));
-        return true;
+        return fen::Flow::Next;
     case Op::ClassMessage:
         r[0] = fen::LdS16(r, Work(r) + kWkPair + kPairId);
         OV21_CALL_OVERLAY_NTH(CatalogIdClass, 3);
@@ -443,9 +443,9 @@ bool RunStep(fen::Frame& f, u32* r, const Step& s) {
         return Message(f, r, kRaiseFlags, kRaiseTextThree);
     case Op::NextByAdded:
         fen::St32(r, Work(r) + kWkNext, fen::Ld8(r, Work(r) + kWkAddedTo) != 0 ? 25 : 1);
-        return true;
+        return fen::Flow::Next;
     }
-    return true;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -458,7 +458,7 @@ FEN_FUNC(Ov21EnterState) {
     fen::St32(r, Work(r) + kWkState, r[8]);
     if (r[8] < kEntryActions) {
         for (r[9] = 0; r[9] < kMaxSteps && kEntries[r[8]][r[9]].op != Op::End; r[9]++)
-            if (!RunStep(f, r, kEntries[r[8]][r[9]])) return;
+            FEN_DO(RunStep(f, r, kEntries[r[8]][r[9]]));
     }
     r[fen::SP] += kFrameBytes;
     FEN_POP_RETURN(kR4ToR10);

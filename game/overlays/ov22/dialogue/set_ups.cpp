@@ -166,7 +166,7 @@ u32 WorkOf(u32* r) {
 }
 
 template <u32 kShift>
-void SetUp(fen::Frame& f, u32* r, bool store) {
+fen::Flow SetUp(fen::Frame& f, u32* r, bool store) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR9 | kLr);
     r[fen::SP] -= kFrameBytes;
@@ -494,6 +494,6 @@ void SetUp(fen::Frame& f, u32* r, bool store) {
 } // namespace
 
 // Stores sub-state r0 and sets it up.
-FEN_FUNC(Ov22SubStateEnter) { SetUp<0>(f, r, true); }
+FEN_FUNC(Ov22SubStateEnter) { return SetUp<0>(f, r, true); }
 // Sets up the sub-state already stored.
-FEN_FUNC(Ov22SubStateSetUp) { SetUp<kSetUpShift>(f, r, false); }
+FEN_FUNC(Ov22SubStateSetUp) { return SetUp<kSetUpShift>(f, r, false); }

@@ -67,7 +67,7 @@ u32 Block(u32* r, u32 pool) {
 #define TABLE_COMPACT() PICK_CALL(GamePick8Compact, GameStateTable4976Compact)
 
 template <const PickCopy& C>
-void Open(fen::Frame& f, u32* r) {
+fen::Flow Open(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     fen::Push(r, kR3 | kLr);
     PICK_CALL(Ov22PickBuildA, Ov22PickBuildB);
@@ -76,7 +76,7 @@ void Open(fen::Frame& f, u32* r) {
 }
 
 template <const PickCopy& C>
-void MenuCreate(fen::Frame& f, u32* r) {
+fen::Flow MenuCreate(fen::Frame& f, u32* r) {
     FEN_CYCLES(12);
     fen::Push(r, kLr);
     r[fen::SP] -= 12;
@@ -116,7 +116,7 @@ void MenuCreate(fen::Frame& f, u32* r) {
 }
 
 template <const PickCopy& C>
-void MenuStep(fen::Frame& f, u32* r) {
+fen::Flow MenuStep(fen::Frame& f, u32* r) {
     FEN_CYCLES(6);
     fen::Push(r, kR3 | kLr);
     r[3] = Block<C>(r, kStepAnchorPool);
@@ -150,7 +150,7 @@ void MenuStep(fen::Frame& f, u32* r) {
 }
 
 template <const PickCopy& C>
-void Create(fen::Frame& f, u32* r) {
+fen::Flow Create(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kLr);
     r[0] = C.blockBytes;
@@ -165,7 +165,7 @@ void Create(fen::Frame& f, u32* r) {
 }
 
 template <const PickCopy& C>
-void Free(fen::Frame& f, u32* r) {
+fen::Flow Free(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kLr);
     r[0] = Block<C>(r, kFreeAnchorPool);
@@ -177,7 +177,7 @@ void Free(fen::Frame& f, u32* r) {
 }
 
 template <const PickCopy& C>
-void Build(fen::Frame& f, u32* r) {
+fen::Flow Build(fen::Frame& f, u32* r) {
     FEN_CYCLES(6);
     fen::Push(r, kR4ToR11 | kLr);
     r[fen::SP] -= kFrameBytes;
@@ -280,7 +280,7 @@ void SumMarked(u32* r) {
 }
 
 template <const PickCopy& C>
-void TakeOne(fen::Frame& f, u32* r) {
+fen::Flow TakeOne(fen::Frame& f, u32* r) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
@@ -301,7 +301,7 @@ void TakeOne(fen::Frame& f, u32* r) {
 // The pairs are cleared where they stand and packed only at the end, so the
 // indices stay those of the menu lines.
 template <const PickCopy& C>
-void TakeMarked(fen::Frame& f, u32* r) {
+fen::Flow TakeMarked(fen::Frame& f, u32* r) {
     FEN_CYCLES(5);
     fen::Push(r, kR4ToR6 | kLr);
     r[6] = 0; // sum
@@ -339,7 +339,7 @@ void ItemText(u32* r) {
 // A mark is refused when the held records could not take every marked entry,
 // except that a first mark is always taken. r0 = 1 when a mark changed.
 template <const PickCopy& C>
-void Button(fen::Frame& f, u32* r) {
+fen::Flow Button(fen::Frame& f, u32* r) {
     FEN_CYCLES(6);
     fen::Push(r, kR3ToR7 | kLr);
     r[4] = r[0];
@@ -392,7 +392,7 @@ void Button(fen::Frame& f, u32* r) {
 
 // The menu's cursor routine: the value panel shows the entry under the cursor.
 template <const PickCopy& C>
-void Cursor(fen::Frame& f, u32* r) {
+fen::Flow Cursor(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kLr);
     r[0] &= 0xFF;
@@ -412,16 +412,16 @@ void Cursor(fen::Frame& f, u32* r) {
 } // namespace
 
 // Builds the lines from the stored table, then shows the menu; r0 = its id.
-FEN_FUNC(Ov22PickOpenA) { Open<kCopyA>(f, r); }
+FEN_FUNC(Ov22PickOpenA) { return Open<kCopyA>(f, r); }
 // Creates the kind-D menu over the current lines and the value panel; r0 = the menu id.
-FEN_FUNC(Ov22PickMenuCreateA) { MenuCreate<kCopyA>(f, r); }
+FEN_FUNC(Ov22PickMenuCreateA) { return MenuCreate<kCopyA>(f, r); }
 // Nothing to do: the list keeps its block while the screen runs.
 FEN_FUNC(Ov22PickNopA) {
     FEN_CYCLES(3);
     FEN_RETURN_LR();
 }
 // One frame of the menu: 0 while open (the cursor remembered), 2 cancelled, 3 chosen.
-FEN_FUNC(Ov22PickMenuStepA) { MenuStep<kCopyA>(f, r); }
+FEN_FUNC(Ov22PickMenuStepA) { return MenuStep<kCopyA>(f, r); }
 // The chosen line's value, its low byte.
 FEN_FUNC(Ov22PickChoiceA) {
     FEN_CYCLES(5);
@@ -429,11 +429,11 @@ FEN_FUNC(Ov22PickChoiceA) {
     FEN_RETURN_LR();
 }
 // Takes the block and builds the lines; no menu yet.
-FEN_FUNC(Ov22PickCreateA) { Create<kCopyA>(f, r); }
+FEN_FUNC(Ov22PickCreateA) { return Create<kCopyA>(f, r); }
 // Frees the block; the menu and panel are the screen's to close.
-FEN_FUNC(Ov22PickFreeA) { Free<kCopyA>(f, r); }
+FEN_FUNC(Ov22PickFreeA) { return Free<kCopyA>(f, r); }
 // Rebuilds names, worths and lines from the stored table; every mark cleared.
-FEN_FUNC(Ov22PickBuildA) { Build<kCopyA>(f, r); }
+FEN_FUNC(Ov22PickBuildA) { return Build<kCopyA>(f, r); }
 FEN_FUNC(Ov22PickCountMarkedA) {
     CountMarked<kCopyA>(r);
     FEN_RETURN_LR();
@@ -447,32 +447,32 @@ FEN_FUNC(Ov22PickSumMarkedA) {
     FEN_RETURN_LR();
 }
 // Hands entry r0 to the held records and takes its worth from the balance.
-FEN_FUNC(Ov22PickTakeOneA) { TakeOne<kCopyA>(f, r); }
+FEN_FUNC(Ov22PickTakeOneA) { return TakeOne<kCopyA>(f, r); }
 // Hands every marked entry to the held records and takes their summed worth.
-FEN_FUNC(Ov22PickTakeMarkedA) { TakeMarked<kCopyA>(f, r); }
+FEN_FUNC(Ov22PickTakeMarkedA) { return TakeMarked<kCopyA>(f, r); }
 FEN_FUNC(Ov22PickItemTextA) {
     ItemText<kCopyA>(r);
     FEN_RETURN_LR();
 }
-FEN_FUNC(Ov22PickButtonA) { Button<kCopyA>(f, r); }
-FEN_FUNC(Ov22PickCursorA) { Cursor<kCopyA>(f, r); }
+FEN_FUNC(Ov22PickButtonA) { return Button<kCopyA>(f, r); }
+FEN_FUNC(Ov22PickCursorA) { return Cursor<kCopyA>(f, r); }
 
 // Copy B: the same over the 4-pair table.
-FEN_FUNC(Ov22PickOpenB) { Open<kCopyB>(f, r); }
-FEN_FUNC(Ov22PickMenuCreateB) { MenuCreate<kCopyB>(f, r); }
+FEN_FUNC(Ov22PickOpenB) { return Open<kCopyB>(f, r); }
+FEN_FUNC(Ov22PickMenuCreateB) { return MenuCreate<kCopyB>(f, r); }
 FEN_FUNC(Ov22PickNopB) {
     FEN_CYCLES(3);
     FEN_RETURN_LR();
 }
-FEN_FUNC(Ov22PickMenuStepB) { MenuStep<kCopyB>(f, r); }
+FEN_FUNC(Ov22PickMenuStepB) { return MenuStep<kCopyB>(f, r); }
 FEN_FUNC(Ov22PickChoiceB) {
     FEN_CYCLES(5);
     r[0] = fen::Ld16(r, Anchor<kCopyB>(r, kChoiceAnchorPool) + kAnChoice) & 0xFF;
     FEN_RETURN_LR();
 }
-FEN_FUNC(Ov22PickCreateB) { Create<kCopyB>(f, r); }
-FEN_FUNC(Ov22PickFreeB) { Free<kCopyB>(f, r); }
-FEN_FUNC(Ov22PickBuildB) { Build<kCopyB>(f, r); }
+FEN_FUNC(Ov22PickCreateB) { return Create<kCopyB>(f, r); }
+FEN_FUNC(Ov22PickFreeB) { return Free<kCopyB>(f, r); }
+FEN_FUNC(Ov22PickBuildB) { return Build<kCopyB>(f, r); }
 FEN_FUNC(Ov22PickCountMarkedB) {
     CountMarked<kCopyB>(r);
     FEN_RETURN_LR();
@@ -485,11 +485,11 @@ FEN_FUNC(Ov22PickSumMarkedB) {
     SumMarked<kCopyB>(r);
     FEN_RETURN_LR();
 }
-FEN_FUNC(Ov22PickTakeOneB) { TakeOne<kCopyB>(f, r); }
-FEN_FUNC(Ov22PickTakeMarkedB) { TakeMarked<kCopyB>(f, r); }
+FEN_FUNC(Ov22PickTakeOneB) { return TakeOne<kCopyB>(f, r); }
+FEN_FUNC(Ov22PickTakeMarkedB) { return TakeMarked<kCopyB>(f, r); }
 FEN_FUNC(Ov22PickItemTextB) {
     ItemText<kCopyB>(r);
     FEN_RETURN_LR();
 }
-FEN_FUNC(Ov22PickButtonB) { Button<kCopyB>(f, r); }
-FEN_FUNC(Ov22PickCursorB) { Cursor<kCopyB>(f, r); }
+FEN_FUNC(Ov22PickButtonB) { return Button<kCopyB>(f, r); }
+FEN_FUNC(Ov22PickCursorB) { return Cursor<kCopyB>(f, r); }

@@ -124,7 +124,7 @@ constexpr u32 kEntryCount = sizeof kEntries / sizeof kEntries[0];
 
 // The entry action of the state in +8, over the pool `shift` bytes after
 // Ov23EnterState's.
-void RunEntry(fen::Frame& f, u32* r, u32 shift) {
+fen::Flow RunEntry(fen::Frame& f, u32* r, u32 shift) {
     const auto lit = [&](u32 word) { return fen::Ld32(r, word + shift); };
     const auto work = [&] { return Work(r, kEnterPool + shift); };
     FEN_CYCLES(6);
@@ -447,12 +447,12 @@ FEN_FUNC(Ov23EnterState) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kR4 | kLr);
     fen::St32(r, Work(r, kEnterPool) + kWState, r[0]);
-    RunEntry(f, r, 0);
+    return RunEntry(f, r, 0);
 }
 
 // Runs the entry action of the state already stored.
 FEN_FUNC(Ov23RunState) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kR4 | kLr);
-    RunEntry(f, r, kRunShift);
+    return RunEntry(f, r, kRunShift);
 }

@@ -64,7 +64,7 @@ constexpr u32 kEntryCount = 39;
 
 namespace {
 // The entry of the state in +0, over the pool `p`.
-void RunEntry(fen::Frame& f, u32* r, const Pool& p) {
+fen::Flow RunEntry(fen::Frame& f, u32* r, const Pool& p) {
     const auto lit = [&](u32 word) { return fen::Ld32(r, word + p.shift); };
     const auto work = [&] { return Work(r, p.pointer); };
     const auto put = [&](u32 field, u32 v) { fen::St32(r, work() + field, v); };
@@ -431,12 +431,12 @@ FEN_FUNC(Ov24SetState) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kR4 | kLr);
     fen::St32(r, Work(r, kSetPool.pointer) + kWState, r[0]);
-    RunEntry(f, r, kSetPool);
+    return RunEntry(f, r, kSetPool);
 }
 
 // Runs the entry of the state already set.
 FEN_FUNC(Ov24EnterState) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kR4 | kLr);
-    RunEntry(f, r, kEnterPool);
+    return RunEntry(f, r, kEnterPool);
 }

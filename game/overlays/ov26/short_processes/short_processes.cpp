@@ -23,7 +23,7 @@ constexpr u32 kPanelRecord = 0, kPanelFrame = 232; // the 232-byte information r
 
 // A block of 8 bytes for the process whose pointer word `pool` names;
 // `panel`: its state 0 at +0 and its countdown at +4, else 0 at +4.
-void StartShort(fen::Frame& f, u32* r, u32 pool, bool panel) {
+fen::Flow StartShort(fen::Frame& f, u32* r, u32 pool, bool panel) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kLr);
     r[0] = kShortBytes;
@@ -42,7 +42,7 @@ void StartShort(fen::Frame& f, u32* r, u32 pool, bool panel) {
 }
 
 // Frees the block when there is one.
-void ExitShort(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow ExitShort(fen::Frame& f, u32* r, u32 pool) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kLr);
     r[0] = Work(r, pool);
@@ -54,14 +54,14 @@ void ExitShort(fen::Frame& f, u32* r, u32 pool) {
 }
 } // namespace
 
-FEN_FUNC(Ov26SetupStart) { StartShort(f, r, kSetupStartPool, false); }
-FEN_FUNC(Ov26SetupExit) { ExitShort(f, r, kSetupExitPool); }
-FEN_FUNC(Ov26Ov10OpStart) { StartShort(f, r, kOpStartPool, false); }
-FEN_FUNC(Ov26Ov10OpExit) { ExitShort(f, r, kOpExitPool); }
-FEN_FUNC(Ov26ResetStart) { StartShort(f, r, kResetStartPool, false); }
-FEN_FUNC(Ov26ResetExit) { ExitShort(f, r, kResetExitPool); }
-FEN_FUNC(Ov26PanelStart) { StartShort(f, r, kPanelStartPool, true); }
-FEN_FUNC(Ov26PanelExit) { ExitShort(f, r, kPanelExitPool); }
+FEN_FUNC(Ov26SetupStart) { return StartShort(f, r, kSetupStartPool, false); }
+FEN_FUNC(Ov26SetupExit) { return ExitShort(f, r, kSetupExitPool); }
+FEN_FUNC(Ov26Ov10OpStart) { return StartShort(f, r, kOpStartPool, false); }
+FEN_FUNC(Ov26Ov10OpExit) { return ExitShort(f, r, kOpExitPool); }
+FEN_FUNC(Ov26ResetStart) { return StartShort(f, r, kResetStartPool, false); }
+FEN_FUNC(Ov26ResetExit) { return ExitShort(f, r, kResetExitPool); }
+FEN_FUNC(Ov26PanelStart) { return StartShort(f, r, kPanelStartPool, true); }
+FEN_FUNC(Ov26PanelExit) { return ExitShort(f, r, kPanelExitPool); }
 
 // The member set-up, in one step while the block's word +4 is 0: the held
 // records from the place's index cleared, the slot word cleared unless the

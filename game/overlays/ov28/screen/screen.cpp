@@ -47,7 +47,7 @@ inline void Position(u32* r, u32 x, u32 y) {
 // hands the script the last line's result once; ends the machine when no
 // scroller stepped in this call still runs. r0 = 1. Registers: r4 the
 // block, r5 the running flag, r6 the mode, r7 the speed, r8 the id index.
-void Scrolling(fen::Frame& f, u32* r) {
+fen::Flow Scrolling(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     r[4] = Work(r);
     for (r[8] = 0; r[8] < kLineWindowSlots; r[8]++) {
@@ -306,7 +306,7 @@ FEN_FUNC(Ov28Update) {
             FEN_CYCLES(2);
             fen::St32(r, r[4] + kBkState, kUpScrolling);
             break;
-        case kUpScrolling: Scrolling(f, r); return;
+        case kUpScrolling: return Scrolling(f, r);
         case kUpEnd:
             FEN_CYCLES(2);
             r[0] = 0;

@@ -40,7 +40,7 @@ inline void TransformInPlace(u32* r, u32 item, u32 id) {
 
 // InitActionRecord's fields, then a preset's direction byte unless 255.
 template <u32 Action>
-void PresetWithDirection(fen::Frame& f, u32* r) {
+fen::Flow PresetWithDirection(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
@@ -383,10 +383,10 @@ FEN_FUNC(ActionIsQuiet) {
 }
 
 // Action 50 facing r1.
-FEN_FUNC(PresetAction50) { PresetWithDirection<50>(f, r); }
+FEN_FUNC(PresetAction50) { return PresetWithDirection<50>(f, r); }
 
 // Action 23 facing r1.
-FEN_FUNC(PresetAction23) { PresetWithDirection<23>(f, r); }
+FEN_FUNC(PresetAction23) { return PresetWithDirection<23>(f, r); }
 
 // Action 20 with both reference codes.
 FEN_FUNC(PresetAction20) {

@@ -44,7 +44,7 @@ FEN_FUNC(PickEntityAnimation) {
 namespace {
 // A kind-1 entity r0 in the animation its statuses ask for, facing r1 when
 // r1 is a direction (also as its data direction when `alsoData`).
-void SetPickedAnimation(fen::Frame& f, u32* r, bool alsoData) {
+fen::Flow SetPickedAnimation(fen::Frame& f, u32* r, bool alsoData) {
     FEN_CYCLES(4);
     if (fen::Ld32(r, r[0] + kEntKind) != kKindActor) FEN_RETURN_LR();
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
@@ -60,10 +60,10 @@ void SetPickedAnimation(fen::Frame& f, u32* r, bool alsoData) {
 
 // Entity r0 in the animation its statuses ask for, facing r1 when r1 is a
 // direction.
-FEN_FUNC(SetEntityAnimation) { SetPickedAnimation(f, r, false); }
+FEN_FUNC(SetEntityAnimation) { return SetPickedAnimation(f, r, false); }
 
 // As SetEntityAnimation, and a direction r1 becomes the data direction too.
-FEN_FUNC(SetEntityAnimAndDirection) { SetPickedAnimation(f, r, true); }
+FEN_FUNC(SetEntityAnimAndDirection) { return SetPickedAnimation(f, r, true); }
 
 // Entity r0 in animation r1, facing r2 when r2 is a direction.
 FEN_FUNC(SetEntityAnimDirect) {

@@ -11,7 +11,7 @@ constexpr u32 kSpecialSequence = 2;
 
 // Every existing entity of the third list restarted in the animation its
 // statuses ask for (the two sweeps at 0x023047DC and 0x02304954).
-void RestartThirdList(fen::Frame& f, u32* r) {
+fen::Flow RestartThirdList(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     for (r[4] = 0; r[4] < kThirdListSlots; r[4]++) {
@@ -83,9 +83,9 @@ FEN_FUNC(StartEntityAnimation) {
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
-FEN_FUNC(RestartSlotAnimations) { RestartThirdList(f, r); }
+FEN_FUNC(RestartSlotAnimations) { return RestartThirdList(f, r); }
 
-FEN_FUNC(RestartThirdListAnimations) { RestartThirdList(f, r); }
+FEN_FUNC(RestartThirdListAnimations) { return RestartThirdList(f, r); }
 
 // Counts down each third-list entity's turn counter; every even value left
 // poses the entity in animation 0 one direction step before its own.

@@ -18,30 +18,32 @@ constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8;
 // Clears bit N of the effective array when it is set (the Nth test of the
 // routine, the toggle three calls behind it).
 template <u32 N, u32 Nth>
-void ClearIfSet(fen::Frame& f, u32* r) {
+fen::Flow ClearIfSet(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     r[0] = r[4] + kDataCondEffective;
     r[1] = N;
     FEN_CALL_NTH(BitArrayTest, Nth);
     FEN_CYCLES(2);
-    if (r[0] == 0) return;
+    if (r[0] == 0) return fen::Flow::Next;
     r[0] = r[4] + kDataCondEffective;
     r[1] = N;
     FEN_CALL_NTH(BitSetToggleInGroup, Nth - 3);
+    return fen::Flow::Next;
 }
 
 // Sets bit N of the effective array when it is enabled.
 template <u32 N, u32 TestNth, u32 SetNth>
-void CopyIfEnabled(fen::Frame& f, u32* r) {
+fen::Flow CopyIfEnabled(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     r[0] = r[4] + kDataCondEnabled;
     r[1] = N;
     FEN_CALL_NTH(BitArrayTest, TestNth);
     FEN_CYCLES(2);
-    if (r[0] == 0) return;
+    if (r[0] == 0) return fen::Flow::Next;
     r[0] = r[4] + kDataCondEffective;
     r[1] = N;
     FEN_CALL_NTH(BitSetSelectInGroup, SetNth);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -97,24 +99,24 @@ FEN_FUNC(UpdateConditionBits) {
             r[1] = kBitGameVar;
             FEN_CALL_NTH(BitSetSelectInGroup, 4);
         }
-        CopyIfEnabled<kBitKept56, 2, 5>(f, r);
-        CopyIfEnabled<kBitKept57, 3, 6>(f, r);
+        FEN_DO(CopyIfEnabled<kBitKept56, 2, 5>(f, r));
+        FEN_DO(CopyIfEnabled<kBitKept57, 3, 6>(f, r));
         FEN_POP_RETURN(kSaved);
     }
     FEN_CYCLES(6);
     if (static_cast<s32>(fen::LdS16(r, r[4] + kDataValue0E)) <
         static_cast<s32>(fen::LdS16(r, fen::Ld32(r, kBit23LimitPool))))
-        ClearIfSet<kBitBelow23, 4>(f, r);
+        FEN_DO(ClearIfSet<kBitBelow23, 4>(f, r));
     FEN_CYCLES(2);
     r[0] = r[4];
     FEN_CALL(CallWithDataByteBC);
     FEN_CYCLES(5);
     if (r[0] != 0 || static_cast<s32>(fen::LdS16(r, r[4] + kDataValue0E)) <
                          static_cast<s32>(fen::LdS16(r, fen::Ld32(r, kBit22LimitPool))))
-        ClearIfSet<kBitBelow22, 5>(f, r);
-    ClearIfSet<21, 6>(f, r);
-    ClearIfSet<20, 7>(f, r);
-    ClearIfSet<11, 8>(f, r);
+        FEN_DO(ClearIfSet<kBitBelow22, 5>(f, r));
+    FEN_DO(ClearIfSet<21, 6>(f, r));
+    FEN_DO(ClearIfSet<20, 7>(f, r));
+    FEN_DO(ClearIfSet<11, 8>(f, r));
     FEN_CYCLES(2);
     fen::St8(r, r[4] + kDataModeA8, kOtherSideMode);
     FEN_POP_RETURN(kSaved);

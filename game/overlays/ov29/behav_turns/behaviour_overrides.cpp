@@ -21,15 +21,16 @@ constexpr u32 kSlotTextBD = 0x022FF60C, kSlotTextC4One = 0x022FF610, kSlotTextC4
               kSlotTextD2 = 0x022FF624, kSlotTextD0Two = 0x022FF628;
 constexpr u32 kKindIdle = 1, kDirections = 8;
 
-void Log(fen::Frame& f, u32* r, u32 textPool) {
+fen::Flow Log(fen::Frame& f, u32* r, u32 textPool) {
     r[0] = r[4];
     r[1] = fen::Ld32(r, textPool);
     FEN_CALL(LogMessageIfSeen);
+    return fen::Flow::Next;
 }
 
 // The common start for entity r4 (data r5): r0 = 1 when +0xBD or +0xC4
 // settle the turn (logging with the given pools; bdPool 0 logs nothing for +0xBD).
-void CommonStart(fen::Frame& f, u32* r, u32 bdPool, u32 c4One, u32 c4Three, u32 c4Four) {
+fen::Flow CommonStart(fen::Frame& f, u32* r, u32 bdPool, u32 c4One, u32 c4Three, u32 c4Four) {
     r[0] = 0;
     r[1] = r[4];
     r[2] = 0;
@@ -40,33 +41,36 @@ void CommonStart(fen::Frame& f, u32* r, u32 bdPool, u32 c4One, u32 c4Three, u32 
     FEN_CYCLES(4);
     r[0] = fen::Ld8(r, r[5] + kDataStatusBD);
     if (r[0] == 1 || r[0] == 3 || r[0] == 5) {
-        if (bdPool != 0) Log(f, r, bdPool);
+        if (bdPool != 0) FEN_DO(Log(f, r, bdPool));
         r[0] = 1;
-        return;
+        return fen::Flow::Next;
     }
     FEN_CYCLES(4);
     switch (fen::Ld8(r, r[5] + kDataStatusC4)) {
-    case 1: Log(f, r, c4One); break;
-    case 3: Log(f, r, c4Three); break;
-    case 4: Log(f, r, c4Four); break;
+    case 1: FEN_DO(Log(f, r, c4One)); break;
+    case 3: FEN_DO(Log(f, r, c4Three)); break;
+    case 4: FEN_DO(Log(f, r, c4Four)); break;
     case 6: break;
-    default: r[0] = 0; return;
+    default: r[0] = 0; return fen::Flow::Next;
     }
     r[0] = 1;
+    return fen::Flow::Next;
 }
 
 // A fresh behaviour record of entity r4's kind.
-void ResetRecord(fen::Frame& f, u32* r) {
+fen::Flow ResetRecord(fen::Frame& f, u32* r) {
     r[0] = r[5] + kDataAction;
     r[1] = fen::LdS16(r, r[5] + kDataId);
     FEN_CALL(InitActionRecordForKind);
+    return fen::Flow::Next;
 }
 
 // A random direction into +0x4C.
-void RandomDirection(fen::Frame& f, u32* r) {
+fen::Flow RandomDirection(fen::Frame& f, u32* r) {
     r[0] = kDirections;
     FEN_CALL(StreamRandBelow);
     fen::St8(r, r[5] + kDataDirection, r[0]);
+    return fen::Flow::Next;
 }
 
 #define SETTLED(value)                   \
@@ -83,23 +87,23 @@ FEN_FUNC(BehaviourOverrideStep) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
     r[5] = fen::Ld32(r, r[4] + kEntData);
-    CommonStart(f, r, 0, kStepTextC4One, kStepTextC4Three, kStepTextC4Four);
+    FEN_DO(CommonStart(f, r, 0, kStepTextC4One, kStepTextC4Three, kStepTextC4Four));
     if (r[0] != 0) SETTLED(1);
     FEN_CYCLES(3);
     r[0] = fen::Ld8(r, r[5] + kDataStatusD0);
     if (r[0] == 3 || r[0] == 7) {
-        Log(f, r, r[0] == 3 ? kStepTextD0Three : kStepTextD0Seven);
+        FEN_DO(Log(f, r, r[0] == 3 ? kStepTextD0Three : kStepTextD0Seven));
         SETTLED(1);
     }
     FEN_CYCLES(2);
     if (fen::Ld8(r, r[5] + kDataStatusD2) == 1) {
-        Log(f, r, kStepTextD2);
+        FEN_DO(Log(f, r, kStepTextD2));
         SETTLED(1);
     }
     FEN_CYCLES(2);
     if (fen::Ld8(r, r[5] + kDataByteD8) == 2) {
-        ResetRecord(f, r);
-        RandomDirection(f, r);
+        FEN_DO(ResetRecord(f, r));
+        FEN_DO(RandomDirection(f, r));
         FEN_CYCLES(6);
         fen::St16(r, r[5] + kDataFrontX, fen::Ld16(r, r[4] + kEntTileX));
         fen::St16(r, r[5] + kDataFrontY, fen::Ld16(r, r[4] + kEntTileY) - 1);
@@ -114,8 +118,8 @@ FEN_FUNC(BehaviourOverrideStep) {
     if (r[0] == 0) {
         FEN_CYCLES(2);
         if (fen::Ld8(r, r[5] + kDataByteF1) != 2) SETTLED(0);
-        ResetRecord(f, r);
-        RandomDirection(f, r);
+        FEN_DO(ResetRecord(f, r));
+        FEN_DO(RandomDirection(f, r));
         SETTLED(1);
     }
     r[0] = r[4];
@@ -123,7 +127,7 @@ FEN_FUNC(BehaviourOverrideStep) {
     FEN_CALL(NeighbourTileTestF);
     FEN_CYCLES(2);
     if (r[0] != 0) {
-        ResetRecord(f, r);
+        FEN_DO(ResetRecord(f, r));
         SETTLED(1);
     }
     r[0] = 2;
@@ -138,7 +142,7 @@ FEN_FUNC(BehaviourOverrideStep) {
     FEN_CALL(StreamRandBelow);
     FEN_CYCLES(3);
     fen::St8(r, r[5] + kDataDirection, r[0] & 7);
-    ResetRecord(f, r);
+    FEN_DO(ResetRecord(f, r));
     SETTLED(1);
 }
 
@@ -150,7 +154,7 @@ FEN_FUNC(ChooseSlotBehaviour) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
     r[5] = fen::Ld32(r, r[4] + kEntData);
-    CommonStart(f, r, kSlotTextBD, kSlotTextC4One, kSlotTextC4Three, kSlotTextC4Four);
+    FEN_DO(CommonStart(f, r, kSlotTextBD, kSlotTextC4One, kSlotTextC4Three, kSlotTextC4Four));
     if (r[0] != 0) SETTLED(1);
     FEN_CYCLES(3);
     r[6] = 0; // +0xD0 = 2 seen
@@ -158,19 +162,19 @@ FEN_FUNC(ChooseSlotBehaviour) {
     if (r[0] == 2)
         r[6] = 1;
     else if (r[0] == 3 || r[0] == 7) {
-        Log(f, r, r[0] == 3 ? kSlotTextD0Three : kSlotTextD0Seven);
+        FEN_DO(Log(f, r, r[0] == 3 ? kSlotTextD0Three : kSlotTextD0Seven));
         SETTLED(1);
     }
     FEN_CYCLES(3);
     r[0] = fen::Ld8(r, r[5] + kDataStatusD2);
     if (r[0] == 1) {
-        Log(f, r, kSlotTextD2);
+        FEN_DO(Log(f, r, kSlotTextD2));
         SETTLED(1);
     }
     if (r[0] == 0 || r[0] == 11 || r[0] == 12) SETTLED(0);
     FEN_CYCLES(2);
     if (r[6] == 1) {
-        Log(f, r, kSlotTextD0Two);
+        FEN_DO(Log(f, r, kSlotTextD0Two));
         r[0] = r[4];
         FEN_CALL_NTH(ClearStatusD2, 1);
         SETTLED(0);

@@ -44,20 +44,21 @@ void ResetViewMarks(u32* r) {
 }
 
 // A refused step (entity r4, data r5).
-void Refuse(fen::Frame& f, u32* r) {
+fen::Flow Refuse(fen::Frame& f, u32* r) {
     fen::St16(r, r[5] + kDataAction, kKindNone);
     fen::St8(r, r[5] + kDataRefused, 1);
-    if (fen::Ld8(r, r[5] + kDataLeader) == 0) return;
+    if (fen::Ld8(r, r[5] + kDataLeader) == 0) return fen::Flow::Next;
     FEN_CYCLES(4);
     if (static_cast<s32>(fen::LdS16(r, ModeState(r) + kMsHalf1D8)) >= 0) {
         r[0] = kStepWait;
         FEN_CALL_NTH(ModeWaitFrame, 2);
     }
     ResetViewMarks(r);
+    return fen::Flow::Next;
 }
 
 // The step of kind 2; r6 = 1 when the entity moved.
-void Step(fen::Frame& f, u32* r) {
+fen::Flow Step(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     r[0] = fen::Ld8(r, r[5] + kDataStatusC4);
     if (r[0] == 2 || r[0] == 3 || r[0] == 4 || r[0] == 5 || r[0] == 7) return Refuse(f, r);
@@ -109,6 +110,7 @@ void Step(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     r[6] = 1;
     if (fen::Ld8(r, r[5] + kDataLeader) != 0 && fen::Ld8(r, r[5] + kDataStatusD0) == 2) ResetViewMarks(r);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -216,7 +218,7 @@ FEN_FUNC(RunEntityBehaviour) {
     r[0] = fen::Ld16(r, r[5] + kDataAction);
     r[1] = r[4];
     switch (r[0] > kMaxKind ? kKindNone : r[0]) {
-    case 2: Step(f, r); break;
+    case 2: FEN_DO(Step(f, r)); break;
     case 8:
         r[0] = r[4];
         FEN_CALL(PutItemOnFloorAction);

@@ -22,16 +22,17 @@ constexpr u32 kId178 = 25, kId177Counter = 227, kExcludedId = 138, kExcludedBelo
 inline u32 Record(u32 data, u32 i) { return data + kDataObjects + kInstSize * i; }
 
 // Third-list entity r5 into r4 with its data block in r6; 0 when it is gone.
-void TakeSlot(fen::Frame& f, u32* r) {
+fen::Flow TakeSlot(fen::Frame& f, u32* r) {
     r[4] = fen::Ld32(r, ModeState(r) + kMsThirdListPtrs + 4 * r[5]);
     r[0] = r[4];
     FEN_CALL(EntityExistsC);
     if (r[0] != 0) r[6] = fen::Ld32(r, r[4] + kEntData);
+    return fen::Flow::Next;
 }
 
 // The drop test of the byte at r6 + `field`: r0 = 1 (and the byte cleared)
 // when the queued action may not run.
-void Dropped(fen::Frame& f, u32* r, u32 field) {
+fen::Flow Dropped(fen::Frame& f, u32* r, u32 field) {
     r[0] = r[4];
     r[1] = 1;
     FEN_CALL(EntityStatusC4Check);
@@ -42,16 +43,17 @@ void Dropped(fen::Frame& f, u32* r, u32 field) {
         FEN_CYCLES(3);
         if (r[0] != 0 && fen::Ld8(r, r[6] + kDataStatusF3) != kDropF3) {
             r[0] = 0;
-            return;
+            return fen::Flow::Next;
         }
     }
     fen::St8(r, r[6] + field, kNothingQueued);
     r[0] = 1;
+    return fen::Flow::Next;
 }
 
 // The first record of entity r4 (data r6) in use, usable by it, with id `id`
 // and usable now; its address in r0, or 0.
-void FindUsable(fen::Frame& f, u32* r, u32 id) {
+fen::Flow FindUsable(fen::Frame& f, u32* r, u32 id) {
     for (r[7] = 0; r[7] < kObjectEntries; r[7]++) {
         FEN_CYCLES(8);
         r[1] = Record(r[6], r[7]);
@@ -65,10 +67,11 @@ void FindUsable(fen::Frame& f, u32* r, u32 id) {
         FEN_CYCLES(2);
         if (r[0] != 0) {
             r[0] = Record(r[6], r[7]);
-            return;
+            return fen::Flow::Next;
         }
     }
     r[0] = 0;
+    return fen::Flow::Next;
 }
 
 inline void CopyRecord(u32* r, u32 to, u32 from) {
@@ -76,7 +79,7 @@ inline void CopyRecord(u32* r, u32 to, u32 from) {
 }
 
 // Names entity r4, logs the text, turns it to q (r8) and resolves the copy at SP + 8.
-void ResolveQueued(fen::Frame& f, u32* r, u32 textPool) {
+fen::Flow ResolveQueued(fen::Frame& f, u32* r, u32 textPool) {
     r[0] = 0;
     r[1] = r[4];
     r[2] = 0;
@@ -93,6 +96,7 @@ void ResolveQueued(fen::Frame& f, u32* r, u32 textPool) {
     r[2] = 0;
     r[3] = 1;
     FEN_CALL(ResolveEffectMid);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -102,7 +106,7 @@ FEN_FUNC(ApplyQueuedMark15C) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     for (r[5] = 0; r[5] < kThirdListSlots; r[5]++) {
         FEN_CYCLES(4);
-        TakeSlot(f, r);
+        FEN_DO(TakeSlot(f, r));
         FEN_CYCLES(2);
         if (r[0] == 0 || fen::Ld8(r, r[6] + kDataQueuedMark) == 0) continue;
         fen::St8(r, r[6] + kDataQueuedMark, 0);
@@ -122,12 +126,12 @@ FEN_FUNC(RunQueuedAction178) {
     r[fen::SP] -= 16;
     for (r[5] = 0; r[5] < kThirdListSlots; r[5]++) {
         FEN_CYCLES(4);
-        TakeSlot(f, r);
+        FEN_DO(TakeSlot(f, r));
         FEN_CYCLES(3);
         if (r[0] == 0) continue;
         r[8] = fen::Ld8(r, r[6] + kDataQueued178);
         if (r[8] == kNothingQueued) continue;
-        Dropped(f, r, kDataQueued178);
+        FEN_DO(Dropped(f, r, kDataQueued178));
         if (r[0] != 0) {
             fen::St8(r, r[6] + kDataQueued177, kNothingQueued);
             continue;
@@ -136,7 +140,7 @@ FEN_FUNC(RunQueuedAction178) {
         // whatever another entity's turn left on the stack.
         FEN_CYCLES(4);
         for (u32 h = 0; h < kInstSize; h += 4) fen::St32(r, r[fen::SP] + 8 + h, 0);
-        FindUsable(f, r, kId178);
+        FEN_DO(FindUsable(f, r, kId178));
         FEN_CYCLES(2);
         if (r[0] != 0) {
             r[7] = r[0];
@@ -147,7 +151,7 @@ FEN_FUNC(RunQueuedAction178) {
             r[1] = r[7];
             FEN_CALL(MarkActionRecord);
         }
-        ResolveQueued(f, r, kText178Pool);
+        FEN_DO(ResolveQueued(f, r, kText178Pool));
         FEN_CYCLES(3);
         fen::St8(r, r[6] + kDataQueued178, kNothingQueued);
         fen::St8(r, r[6] + kDataQueued177, kNothingQueued);
@@ -166,12 +170,12 @@ FEN_FUNC(RunQueuedAction177) {
     r[fen::SP] -= 16;
     for (r[5] = 0; r[5] < kThirdListSlots; r[5]++) {
         FEN_CYCLES(4);
-        TakeSlot(f, r);
+        FEN_DO(TakeSlot(f, r));
         FEN_CYCLES(3);
         if (r[0] == 0) continue;
         r[8] = fen::Ld8(r, r[6] + kDataQueued177);
         if (r[8] == kNothingQueued) continue;
-        Dropped(f, r, kDataQueued177);
+        FEN_DO(Dropped(f, r, kDataQueued177));
         if (r[0] != 0) continue;
         r[0] = 4;
         FEN_CALL(StreamRandBelow);
@@ -194,13 +198,13 @@ FEN_FUNC(RunQueuedAction177) {
             fen::St8(r, r[6] + kDataQueued177, kNothingQueued);
             continue;
         }
-        FindUsable(f, r, kId177Counter);
+        FEN_DO(FindUsable(f, r, kId177Counter));
         FEN_CYCLES(2);
         if (r[0] != 0) {
             r[0] += kInstCount;
             FEN_CALL(DecrementCounterByte);
         }
-        ResolveQueued(f, r, kText177Pool);
+        FEN_DO(ResolveQueued(f, r, kText177Pool));
         FEN_CYCLES(3);
         fen::St8(r, r[6] + kDataQueued177, kNothingQueued);
         r[0] = r[4];

@@ -30,7 +30,7 @@ inline s32 Points(u32* r, u32 d) { return static_cast<s32>(fen::LdS16(r, d + kDa
 
 // r4 entity, r5 data block; EntityStatusGateB calls the second copy of the BD/C4 test.
 template <bool kB>
-void StatusGate(fen::Frame& f, u32* r) {
+fen::Flow StatusGate(fen::Frame& f, u32* r) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
@@ -63,7 +63,7 @@ void StatusGate(fen::Frame& f, u32* r) {
 }
 
 template <bool kB>
-void StatusBlockTest(fen::Frame& f, u32* r) {
+fen::Flow StatusBlockTest(fen::Frame& f, u32* r) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
@@ -125,8 +125,8 @@ void StatusBlockTest(fen::Frame& f, u32* r) {
 } // namespace
 
 // 1 when entity r0 is held by one of the gate's statuses; r1 non-zero adds the leader test.
-FEN_FUNC(EntityStatusGate) { StatusGate<false>(f, r); }
-FEN_FUNC(EntityStatusGateB) { StatusGate<true>(f, r); }
+FEN_FUNC(EntityStatusGate) { return StatusGate<false>(f, r); }
+FEN_FUNC(EntityStatusGateB) { return StatusGate<true>(f, r); }
 
 // EffectTargetCheck(r0, 0), else EntityStatusGate(r0, 0).
 FEN_FUNC(EntityTargetOrStatusGate) {
@@ -182,8 +182,8 @@ FEN_FUNC(EntityStatusBDTest) {
 }
 
 // 1 when a blocking condition holds for entity r0.
-FEN_FUNC(EntityStatusBlockTest) { StatusBlockTest<false>(f, r); }
-FEN_FUNC(EntityStatusBlockTestB) { StatusBlockTest<true>(f, r); }
+FEN_FUNC(EntityStatusBlockTest) { return StatusBlockTest<false>(f, r); }
+FEN_FUNC(EntityStatusBlockTestB) { return StatusBlockTest<true>(f, r); }
 
 // 1 when entity r0 is held; r1 non-zero leaves +0xBD out.
 FEN_FUNC(EntityStatusC4Check) {

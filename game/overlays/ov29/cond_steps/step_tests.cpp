@@ -38,7 +38,7 @@ inline u32 ExitOpen(u32* r, u32 ownTile, u32 c, u32 bitsPool, u32 d) {
 
 // r4 entity, r5 direction, r6 class, r7 target tile, r8 scratch.
 template <Occupant O, bool kRaiseLowClasses>
-void StepTest(fen::Frame& f, u32* r, const StepPools& p) {
+fen::Flow StepTest(fen::Frame& f, u32* r, const StepPools& p) {
     FEN_CYCLES(6);
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
@@ -154,10 +154,16 @@ FEN_FUNC(EffectiveTerrainClass) {
 }
 
 // Step tests of entity r0 toward direction r1: 1 when the step is open.
-FEN_FUNC(NeighbourTileTestF) { StepTest<Occupant::Any, false>(f, r, {0x02300F24, 0x02300F28, 0x02300F2C}); }
-FEN_FUNC(NeighbourTileTestH) { StepTest<Occupant::NotKind1, false>(f, r, {0x0230110C, 0x02301110, 0x02301114}); }
-FEN_FUNC(NeighbourTileTestI) { StepTest<Occupant::Related, false>(f, r, {0x02301228, 0x0230122C, 0x02301230}); }
-FEN_FUNC(NeighbourTileTestB) { StepTest<Occupant::NotKind1, true>(f, r, {0x023012EC, 0x023012F0, 0x023012F4}); }
+FEN_FUNC(NeighbourTileTestF) { return StepTest<Occupant::Any, false>(f, r, {0x02300F24, 0x02300F28, 0x02300F2C}); }
+FEN_FUNC(NeighbourTileTestH) {
+    return StepTest<Occupant::NotKind1, false>(f, r, {0x0230110C, 0x02301110, 0x02301114});
+}
+FEN_FUNC(NeighbourTileTestI) {
+    return StepTest<Occupant::Related, false>(f, r, {0x02301228, 0x0230122C, 0x02301230});
+}
+FEN_FUNC(NeighbourTileTestB) {
+    return StepTest<Occupant::NotKind1, true>(f, r, {0x023012EC, 0x023012F0, 0x023012F4});
+}
 
 // The class-0 step toward r1, blocked by any occupant; no class of the entity.
 FEN_FUNC(NeighbourTileTestG) {

@@ -27,7 +27,7 @@ u32 FinalRule(Entry v, u32 c, u32 code) {
 }
 
 template <Entry V>
-void TileEntryTest(fen::Frame& f, u32* r) {
+fen::Flow TileEntryTest(fen::Frame& f, u32* r) {
     constexpr bool kShortcuts = V != Entry::D;
     FEN_CYCLES(7);
     fen::Push(r, kSaved | kLr);
@@ -91,7 +91,7 @@ void TileEntryTest(fen::Frame& f, u32* r) {
 }
 } // namespace
 
-FEN_FUNC(NeighbourTileTestA) { TileEntryTest<Entry::A>(f, r); }
-FEN_FUNC(NeighbourTileTestC) { TileEntryTest<Entry::C>(f, r); }
-FEN_FUNC(NeighbourTileTestD) { TileEntryTest<Entry::D>(f, r); }
-FEN_FUNC(NeighbourTileTestE) { TileEntryTest<Entry::E>(f, r); }
+FEN_FUNC(NeighbourTileTestA) { return TileEntryTest<Entry::A>(f, r); }
+FEN_FUNC(NeighbourTileTestC) { return TileEntryTest<Entry::C>(f, r); }
+FEN_FUNC(NeighbourTileTestD) { return TileEntryTest<Entry::D>(f, r); }
+FEN_FUNC(NeighbourTileTestE) { return TileEntryTest<Entry::E>(f, r); }

@@ -33,22 +33,23 @@ bool Within(u32 id, u32 low, u32 span) {
 }
 
 // A counter counted down; its expiry announced near the leader.
-void CountDown(fen::Frame& f, u32* r, u32 counter, u32 textPool) {
+fen::Flow CountDown(fen::Frame& f, u32* r, u32 counter, u32 textPool) {
     FEN_CYCLES(3);
-    if (fen::Ld8(r, ModeState(r) + counter) == 0) return;
+    if (fen::Ld8(r, ModeState(r) + counter) == 0) return fen::Flow::Next;
     r[0] = ModeState(r) + counter;
     FEN_CALL(DecrementCounterByte);
     FEN_CYCLES(2);
-    if (r[0] != 0) return;
+    if (r[0] != 0) return fen::Flow::Next;
     FEN_CALL(GetPartyLeader);
     FEN_CYCLES(2);
     r[1] = fen::Ld32(r, textPool);
     FEN_CALL(LogMessageIfSeen);
+    return fen::Flow::Next;
 }
 
 // The form id of r5's data (r6) changed from r7: its display value and
 // animation follow.
-void FormChanged(fen::Frame& f, u32* r, bool faceMoveDir) {
+fen::Flow FormChanged(fen::Frame& f, u32* r, bool faceMoveDir) {
     FEN_CYCLES(3);
     r[0] = fen::LdS16(r, r[6] + kDataKindId);
     FEN_CALL(ModeTable16B);
@@ -65,6 +66,7 @@ void FormChanged(fen::Frame& f, u32* r, bool faceMoveDir) {
         r[0] = r[5];
         FEN_CALL(RefreshEntityTileClass);
     }
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -204,8 +206,8 @@ FEN_FUNC(AmbientTurnUpdate) {
     r[1] = ModeState(r) + kMsAmbientCycle;
     r[0] = fen::Ld8(r, r[1]);
     fen::St8(r, r[1], r[0] != 0 ? r[0] - 1 : kCyclePeriod);
-    CountDown(f, r, kMsAmbientCounterA, kCounterEndTextPools[0]);
-    CountDown(f, r, kMsAmbientCounterB, kCounterEndTextPools[1]);
+    FEN_DO(CountDown(f, r, kMsAmbientCounterA, kCounterEndTextPools[0]));
+    FEN_DO(CountDown(f, r, kMsAmbientCounterB, kCounterEndTextPools[1]));
     FEN_CYCLES(2);
     r[0] = r[4];
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
@@ -427,7 +429,7 @@ FEN_FUNC(EntityAmbientFormUpdate) {
         FEN_CYCLES(3);
         fen::St16(r, r[6] + kDataKindId, r[0]);
         if (fen::LdS16(r, r[6] + kDataKindId) != r[7]) {
-            FormChanged(f, r, true);
+            FEN_DO(FormChanged(f, r, true));
             r[8] = 1;
         }
     } else {
@@ -461,7 +463,7 @@ FEN_FUNC(EntityAmbientFormUpdate) {
                     fen::St16(r, r[2], r[11]);
             }
             if (fen::LdS16(r, r[2]) != r[7]) {
-                FormChanged(f, r, false);
+                FEN_DO(FormChanged(f, r, false));
                 r[8] = 1;
             }
         }

@@ -121,7 +121,7 @@ u32 PointsCap(u32* r, u32 d) {
 
 // The party or second-list member (not E) that E sees and that id `key`
 // could serve; 1 when one is found.
-void ListScan(fen::Frame& f, u32* r, u32 key, bool& found) {
+fen::Flow ListScan(fen::Frame& f, u32* r, u32 key, bool& found) {
     found = false;
     const bool party = B8(r, fen::Ld32(r, r[4] + kEntData) + kDataSide) == 0;
     const u32 first = party ? 0 : kPartySlots, count = party ? kPartySlots : kSecondListSlots;
@@ -145,9 +145,10 @@ void ListScan(fen::Frame& f, u32* r, u32 key, bool& found) {
             passes = !AtTop(r, d, kAdj24) || !AtTop(r, d, kAdj28) || !AtTop(r, d, kAdj26) || !AtTop(r, d, kAdj2A);
         if (passes) {
             found = true;
-            return;
+            return fen::Flow::Next;
         }
     }
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -286,7 +287,7 @@ FEN_FUNC(EffectApplicableToUser) {
             case 447:
             case 492: {
                 bool found = false;
-                ListScan(f, r, key, found);
+                FEN_DO(ListScan(f, r, key, found));
                 answer = found;
                 break;
             }

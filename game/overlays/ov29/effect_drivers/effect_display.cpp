@@ -256,7 +256,7 @@ void SetTf(u32* r, u32 slot, u32 v) { fen::St32(r, r[fen::SP] + slot, v); }
 
 // One object placed for the frame at (x + o, y - h) in 1/256 pixel, its depth
 // by its ground row: handle, x, y, h, o from the caller.
-void Place(fen::Frame& f, u32* r, u32 handle, u32 x, u32 y, u32 h, u32 o, u32 viewOffset, u32 depthBase) {
+fen::Flow Place(fen::Frame& f, u32* r, u32 handle, u32 x, u32 y, u32 h, u32 o, u32 viewOffset, u32 depthBase) {
     FEN_CYCLES(10);
     fen::St16(r, r[fen::SP] + kTfScreen, fen::Asr(x + o, 8));
     fen::St16(r, r[fen::SP] + kTfScreen + 2, fen::Asr(y - h, 8));
@@ -264,12 +264,13 @@ void Place(fen::Frame& f, u32* r, u32 handle, u32 x, u32 y, u32 h, u32 o, u32 vi
     r[1] = r[fen::SP] + kTfScreen;
     r[2] = fen::DivPow2(fen::Asr(y, 8) - viewOffset, 1) + depthBase;
     FEN_CALL_OVERLAY(Ov10PlaceObject);
+    return fen::Flow::Next;
 }
 
 // Height and side offset of the thrown object for arc mode r7 at the
 // current phase: h in r0, o in r1 (`turn` the object's swing angle, `sign`
 // the vertical arc's direction).
-void Arc(fen::Frame& f, u32* r, u32 turn, bool back) {
+fen::Flow Arc(fen::Frame& f, u32* r, u32 turn, bool back) {
     FEN_CYCLES(3);
     r[0] = 0;
     r[1] = 0;
@@ -294,6 +295,7 @@ void Arc(fen::Frame& f, u32* r, u32 turn, bool back) {
         r[1] = r[0] * r[11];
         r[0] = r[12];
     }
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -435,12 +437,13 @@ FEN_FUNC(ThrownObjectEffect) {
                 const u32 view = fen::LdS16(r, fen::Ld32(r, fen::Ld32(r, kThrowModeStatePool)) +
                                                    fen::Ld32(r, kThrowViewOffsetPool));
                 if (static_cast<s32>(Tf(r, kTfHandle1)) >= 0) {
-                    Arc(f, r, Tf(r, kTfAngle1), false);
-                    Place(f, r, Tf(r, kTfHandle1), r[9], r[10], r[0], r[1], view, Tf(r, kTfDepthBase));
+                    FEN_DO(Arc(f, r, Tf(r, kTfAngle1), false));
+                    FEN_DO(Place(f, r, Tf(r, kTfHandle1), r[9], r[10], r[0], r[1], view, Tf(r, kTfDepthBase)));
                 }
                 if (static_cast<s32>(Tf(r, kTfHandle2)) >= 0) {
-                    Arc(f, r, Tf(r, kTfAngle2), true);
-                    Place(f, r, Tf(r, kTfHandle2), Tf(r, kTfX2), Tf(r, kTfY2), r[0], r[1], view, Tf(r, kTfDepthBase));
+                    FEN_DO(Arc(f, r, Tf(r, kTfAngle2), true));
+                    FEN_DO(Place(f, r, Tf(r, kTfHandle2), Tf(r, kTfX2), Tf(r, kTfY2), r[0], r[1], view,
+                                 Tf(r, kTfDepthBase)));
                 }
                 FEN_CYCLES(2);
                 r[0] = kFlightFrameTag;

@@ -46,7 +46,7 @@ u32 DataOf(u32* r, u32 entity) { return fen::Ld32(r, entity + kEntData); }
 u32 IdOf(u32* r, u32 inst) { return fen::Ld16(r, inst + kEeEffectId); }
 
 // FormatCreatureName(SecondStateBase(), 0, data of r4, 0; stacked 0).
-void NameUser(fen::Frame& f, u32* r) {
+fen::Flow NameUser(fen::Frame& f, u32* r) {
     FEN_CALL(SecondStateBase);
     FEN_CYCLES(5);
     r[1] = 0;
@@ -54,19 +54,21 @@ void NameUser(fen::Frame& f, u32* r) {
     r[3] = 0;
     fen::OutArg(r, 0, 0);
     FEN_CALL(FormatCreatureName);
+    return fen::Flow::Next;
 }
 // DefInstNameToSlot(SecondStateBase(), 0, inst, 0).
-void NameInstance(fen::Frame& f, u32* r, u32 inst) {
+fen::Flow NameInstance(fen::Frame& f, u32* r, u32 inst) {
     FEN_CALL(SecondStateBase);
     FEN_CYCLES(3);
     r[1] = 0;
     r[2] = inst;
     r[3] = 0;
     FEN_CALL(DefInstNameToSlot);
+    return fen::Flow::Next;
 }
 // The usability test of instance `inst` for r4: without the count when the
 // user's state makes the effect special for it.
-void Usable(fen::Frame& f, u32* r, u32 inst, bool noCount) {
+fen::Flow Usable(fen::Frame& f, u32* r, u32 inst, bool noCount) {
     FEN_CYCLES(4);
     r[0] = r[4];
     r[1] = inst;
@@ -75,11 +77,12 @@ void Usable(fen::Frame& f, u32* r, u32 inst, bool noCount) {
         FEN_CALL(EntryUsableNoCount);
     else
         FEN_CALL(EntryUsable);
+    return fen::Flow::Next;
 }
 
 // A substitute instance at `sub` for the id read from `table` + 8k, taking
 // byte +0 and the flags of D (r11); announced with D and a wait.
-void Substitute(fen::Frame& f, u32* r, u32 sub, u32 table, u32 textPool) {
+fen::Flow Substitute(fen::Frame& f, u32* r, u32 sub, u32 table, u32 textPool) {
     FEN_CYCLES(5);
     r[0] = r[fen::SP] + sub;
     r[1] = fen::Ld16(r, table);
@@ -101,10 +104,11 @@ void Substitute(fen::Frame& f, u32* r, u32 sub, u32 table, u32 textPool) {
     r[0] = 1;
     FEN_CALL(WaitEffectsDone);
     r[5] = r[fen::SP] + sub;
+    return fen::Flow::Next;
 }
 
 // The text of a failed or blocked use after a wait, for entity r4.
-void FailMessage(fen::Frame& f, u32* r, u32 textPool) {
+fen::Flow FailMessage(fen::Frame& f, u32* r, u32 textPool) {
     FEN_CYCLES(3);
     r[0] = r[4];
     r[1] = r[7];
@@ -117,17 +121,18 @@ void FailMessage(fen::Frame& f, u32* r, u32 textPool) {
     r[0] = r[4];
     r[1] = fen::Ld32(r, textPool);
     FEN_CALL(LogMessageIfSeen);
+    return fen::Flow::Next;
 }
 
 // The status test before a pass or a slot use: 1 when the user may not act.
-void StatusStops(fen::Frame& f, u32* r, bool relaxed, bool& stops) {
+fen::Flow StatusStops(fen::Frame& f, u32* r, bool relaxed, bool& stops) {
     FEN_CYCLES(3);
     stops = false;
     r[0] = r[4];
     if (relaxed) {
         FEN_CALL(EntityStatusBDIs);
         FEN_CYCLES(2);
-        if (r[0] != 0) return;
+        if (r[0] != 0) return fen::Flow::Next;
         r[0] = r[4];
         r[1] = 1;
     } else {
@@ -135,16 +140,17 @@ void StatusStops(fen::Frame& f, u32* r, bool relaxed, bool& stops) {
     }
     FEN_CALL(EntityStatusC4Check);
     stops = r[0] != 0;
+    return fen::Flow::Next;
 }
 
 // The take-over scan of the list at sp + kMidList: a listening entity beside
 // the user that wins the draw takes the effect over. 1 when one did.
-void TakeOver(fen::Frame& f, u32* r, bool& took) {
+fen::Flow TakeOver(fen::Frame& f, u32* r, bool& took) {
     took = false;
     for (u32 k = 0;; k = fen::Sext16(k + 1)) {
         FEN_CYCLES(4);
         const u32 x = fen::Ld32(r, r[fen::SP] + kMidList + 4 * k);
-        if (x == 0) return;
+        if (x == 0) return fen::Flow::Next;
         r[0] = x;
         FEN_CALL(EntityExistsB_at_02321438);
         FEN_CYCLES(3);
@@ -202,19 +208,19 @@ void TakeOver(fen::Frame& f, u32* r, bool& took) {
         r[1] = fen::Ld32(r, kTakeOverTextPool);
         FEN_CALL(LogMessageIfSeen);
         took = true;
-        return;
+        return fen::Flow::Next;
     }
 }
 
 // The display wait after a pass: a kind-1 user's busy display object, at most
 // 100 frames. 0 when the user vanished.
-void AwaitDisplay(fen::Frame& f, u32* r, bool& alive) {
+fen::Flow AwaitDisplay(fen::Frame& f, u32* r, bool& alive) {
     FEN_CYCLES(2);
     alive = true;
     r[0] = r[4];
     FEN_CALL(EntityIsKind1_at_02322DB8);
     FEN_CYCLES(2);
-    if (r[0] == 0 || fen::Ld8(r, r[4] + kEntAnimStep) == 0) return;
+    if (r[0] == 0 || fen::Ld8(r, r[4] + kEntAnimStep) == 0) return fen::Flow::Next;
     for (u32 w = 0; static_cast<s32>(w) < static_cast<s32>(kDisplayWaits); w = fen::Sext16(w + 1)) {
         FEN_CYCLES(3);
         r[0] = r[4];
@@ -232,6 +238,7 @@ void AwaitDisplay(fen::Frame& f, u32* r, bool& alive) {
     r[0] = r[4];
     FEN_CALL_NTH(EntityExistsB_at_02321438, 6);
     alive = r[0] != 0;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -263,7 +270,7 @@ FEN_FUNC(ResolveEffectMid) {
     r[0] = r[4];
     r[1] = r[11];
     FEN_CALL_NTH(EffectTargetCheckB, 1);
-    Usable(f, r, r[11], r[0] != 0);
+    FEN_DO(Usable(f, r, r[11], r[0] != 0));
     r[6] = r[0];
 
     // The substitutions: a random id from the table, or the grid kind's id.
@@ -277,13 +284,14 @@ FEN_FUNC(ResolveEffectMid) {
             FEN_CYCLES(3);
             r[8] = r[0];
             fen::St32(r, fen::Ld32(r, kRandomIndexPool), r[8]);
-            Substitute(f, r, kMidSub1, fen::Ld32(r, kRandomTablePool) + kSubstituteEntryBytes * r[8],
-                       kRandomTextPool);
+            FEN_DO(Substitute(f, r, kMidSub1, fen::Ld32(r, kRandomTablePool) + kSubstituteEntryBytes * r[8],
+                              kRandomTextPool));
         } else if (r[0] == kKindIdSubstituted) {
             FEN_CALL(EffectPickIndex);
             FEN_CYCLES(3);
             r[8] = r[0];
-            Substitute(f, r, kMidSub2, fen::Ld32(r, kKindTablePool) + kSubstituteEntryBytes * r[8], kKindTextPool);
+            FEN_DO(Substitute(f, r, kMidSub2, fen::Ld32(r, kKindTablePool) + kSubstituteEntryBytes * r[8],
+                              kKindTextPool));
         }
     }
 
@@ -293,8 +301,8 @@ FEN_FUNC(ResolveEffectMid) {
     r[2] = 1;
     FEN_CALL_NTH(EffectResolveMode, 1);
     r[8] = r[0] & 0xFF; // mode
-    NameUser(f, r);
-    NameInstance(f, r, r[5]);
+    FEN_DO(NameUser(f, r));
+    FEN_DO(NameInstance(f, r, r[5]));
 
     // The use message, and the usability of a substitute.
     FEN_CYCLES(3);
@@ -309,7 +317,7 @@ FEN_FUNC(ResolveEffectMid) {
         r[7] = r[0];
         fen::St8(r, DataOf(r, r[4]) + kDataLiftMode, 0);
         if (r[6] != 0 && r[5] != r[11]) {
-            Usable(f, r, r[5], true);
+            FEN_DO(Usable(f, r, r[5], true));
             r[6] = r[0];
         }
     } else {
@@ -323,7 +331,7 @@ FEN_FUNC(ResolveEffectMid) {
         FEN_CYCLES(2);
         r[7] = r[0];
         if (r[6] != 0 && r[5] != r[11]) {
-            Usable(f, r, r[5], false);
+            FEN_DO(Usable(f, r, r[5], false));
             r[6] = r[0];
         }
     }
@@ -346,23 +354,23 @@ FEN_FUNC(ResolveEffectMid) {
             r[1] = r[4];
             r[2] = 0;
             FEN_CALL(FormatEntityName);
-            FailMessage(f, r, kBlockedTextPool);
+            FEN_DO(FailMessage(f, r, kBlockedTextPool));
             r[0] = 0;
             r[fen::SP] += kMidFrame;
             FEN_POP_RETURN(kMidSaved);
         }
     }
     if (r[6] == 0) {
-        NameUser(f, r);
+        FEN_DO(NameUser(f, r));
         FEN_CYCLES(2);
         if (Slot(r, kMidMsgValue) == 0) {
-            NameInstance(f, r, r[5]);
-            FailMessage(f, r, kFailedTextPool);
+            FEN_DO(NameInstance(f, r, r[5]));
+            FEN_DO(FailMessage(f, r, kFailedTextPool));
         } else {
             r[0] = 0;
             r[1] = Slot(r, kMidMsgValue);
             FEN_CALL(SetSecondWordCAC);
-            FailMessage(f, r, kFailedValueTextPool);
+            FEN_DO(FailMessage(f, r, kFailedValueTextPool));
         }
         r[0] = 0;
         r[fen::SP] += kMidFrame;
@@ -443,7 +451,7 @@ FEN_FUNC(ResolveEffectMid) {
         FEN_CYCLES(3);
         r[0] = IdOf(r, r[5]);
         bool stops = false;
-        StatusStops(f, r, Slot(r, kMidRelaxed) != 0 || r[0] == kIdRelaxedA || r[0] == kIdRelaxedB, stops);
+        FEN_DO(StatusStops(f, r, Slot(r, kMidRelaxed) != 0 || r[0] == kIdRelaxedA || r[0] == kIdRelaxedB, stops));
         if (stops) break;
         FEN_CYCLES(3);
         fen::St8(r, DataOf(r, r[4]) + kDataPassOutcome, 0);
@@ -488,7 +496,7 @@ FEN_FUNC(ResolveEffectMid) {
             if (static_cast<s32>(r[9]) > 0 && Slot(r, kMidStepK) == 1 && Slot(r, kMidList) == 0) break;
         }
         bool took = false;
-        TakeOver(f, r, took);
+        FEN_DO(TakeOver(f, r, took));
         if (took) break;
 
         // The announcement (the use message only with the first), the
@@ -551,7 +559,7 @@ FEN_FUNC(ResolveEffectMid) {
         r[0] = r[4];
         FEN_CALL(WaitEntityAnimation);
         bool alive = true;
-        AwaitDisplay(f, r, alive);
+        FEN_DO(AwaitDisplay(f, r, alive));
         if (!alive) break;
 
         // The repeat under condition 44 when the pass came to something.
@@ -748,7 +756,7 @@ constexpr u32 kSlotFrame = 0x38, kSlotCopy = 0x08, kSlotInitB = 0x10, kSlotRando
 
 // ResolveEffectMid or ResolveEffectFrontSwap (r4 user) on instance r1 with
 // the spilled arguments, markUsed given.
-void ResolveWith(fen::Frame& f, u32* r, bool frontSwap, u32 markUsed) {
+fen::Flow ResolveWith(fen::Frame& f, u32* r, bool frontSwap, u32 markUsed) {
     FEN_CYCLES(8);
     fen::OutArg(r, 0, fen::Ld32(r, r[fen::SP] + kSlotChain));
     fen::OutArg(r, 1, r[1]);
@@ -760,11 +768,12 @@ void ResolveWith(fen::Frame& f, u32* r, bool frontSwap, u32 markUsed) {
         FEN_CALL(ResolveEffectFrontSwap);
     else
         FEN_CALL(ResolveEffectMid);
+    return fen::Flow::Next;
 }
 
 // A copy of instance r1 at sp + `copy` with an id drawn from the third list's
 // entries, named in slot 0 and announced.
-void RandomEntryCopy(fen::Frame& f, u32* r, u32 copy) {
+fen::Flow RandomEntryCopy(fen::Frame& f, u32* r, u32 copy) {
     FEN_CYCLES(6);
     for (u32 b = 0; b < kObjectEntryBytes; b += 2) fen::St16(r, r[fen::SP] + copy + b, fen::Ld16(r, r[1] + b));
     r[0] = r[4];
@@ -781,22 +790,24 @@ void RandomEntryCopy(fen::Frame& f, u32* r, u32 copy) {
     r[0] = r[4];
     r[1] = kRandomEntryText;
     FEN_CALL(LogMessageIfSeen);
+    return fen::Flow::Next;
 }
 
 // 1 when the user r4 is gone or the mode must end.
-void UserGone(fen::Frame& f, u32* r, bool& gone) {
+fen::Flow UserGone(fen::Frame& f, u32* r, bool& gone) {
     FEN_CYCLES(2);
     r[0] = r[4];
     FEN_CALL(EntityExistsB_at_02321438);
     FEN_CYCLES(2);
     gone = r[0] == 0;
-    if (gone) return;
+    if (gone) return fen::Flow::Next;
     FEN_CALL(CheckLeaderStateChange);
     gone = r[0] != 0;
+    return fen::Flow::Next;
 }
 
 // D (r11) marked used with its flag bit 3, the user's slot flags updated.
-void NothingSupplied(fen::Frame& f, u32* r) {
+fen::Flow NothingSupplied(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     r[0] = r[4];
     r[1] = r[11];
@@ -806,6 +817,7 @@ void NothingSupplied(fen::Frame& f, u32* r) {
     r[0] = r[4];
     r[1] = 1;
     FEN_CALL(EffectHandlerHelperA);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -865,7 +877,7 @@ FEN_FUNC(ResolveSlotEffect) {
         FEN_CYCLES(4);
         r[7] = r[6] + kDataObjects + kObjectEntryBytes * r[5]; // P
         bool gone = false;
-        UserGone(f, r, gone);
+        FEN_DO(UserGone(f, r, gone));
         if (gone) break;
         FEN_CALL(GridKindDispatchB);
         FEN_CYCLES(2);
@@ -885,7 +897,7 @@ FEN_FUNC(ResolveSlotEffect) {
         FEN_CYCLES(3);
         r[0] = fen::Ld16(r, r[7] + kEeEffectId);
         bool stops = false;
-        StatusStops(f, r, r[0] == kIdRelaxedA || r[0] == kIdRelaxedB, stops);
+        FEN_DO(StatusStops(f, r, r[0] == kIdRelaxedA || r[0] == kIdRelaxedB, stops));
         if (stops) break;
         FEN_CYCLES(3);
         if (fen::Ld8(r, fen::Ld32(r, kSlotRunStatePool) + kErsStopB) != 0) break;
@@ -937,9 +949,9 @@ FEN_FUNC(ResolveSlotEffect) {
                         FEN_CALL_NTH(LogMessageIfSeen, 5);
                     } else {
                         r[1] = r[7];
-                        RandomEntryCopy(f, r, kSlotRandomCopy);
+                        FEN_DO(RandomEntryCopy(f, r, kSlotRandomCopy));
                         r[1] = r[fen::SP] + kSlotRandomCopy;
-                        ResolveWith(f, r, false, fen::Ld32(r, r[fen::SP] + kSlotMarkUsed));
+                        FEN_DO(ResolveWith(f, r, false, fen::Ld32(r, r[fen::SP] + kSlotMarkUsed)));
                         r[9] = r[0];
                     }
                     FEN_CYCLES(2);
@@ -953,8 +965,8 @@ FEN_FUNC(ResolveSlotEffect) {
                     }
                 } else {
                     r[1] = r[7];
-                    ResolveWith(f, r, r[0] == fen::Ld32(r, kFrontSwapIdPool),
-                                fen::Ld32(r, r[fen::SP] + kSlotMarkUsed));
+                    FEN_DO(ResolveWith(f, r, r[0] == fen::Ld32(r, kFrontSwapIdPool),
+                                       fen::Ld32(r, r[fen::SP] + kSlotMarkUsed)));
                     r[9] = r[0];
                 }
                 FEN_CYCLES(5);
@@ -976,7 +988,7 @@ FEN_FUNC(ResolveSlotEffect) {
         FEN_CYCLES(2);
         r[0] = 1;
         FEN_CALL_NTH(WaitEffectsDone, 1);
-        UserGone(f, r, gone);
+        FEN_DO(UserGone(f, r, gone));
         if (gone) break;
         FEN_CYCLES(4);
         r[0] = r[5];
@@ -1002,15 +1014,15 @@ FEN_FUNC(ResolveSlotEffect) {
             r[0] = fen::Ld16(r, r[fen::SP] + kSlotInitB + kEeEffectId);
             if (r[0] == kRandomEntryId) {
                 r[1] = r[fen::SP] + kSlotInitB;
-                RandomEntryCopy(f, r, kSlotCopy);
+                FEN_DO(RandomEntryCopy(f, r, kSlotCopy));
                 r[1] = r[fen::SP] + kSlotCopy;
-                ResolveWith(f, r, false, 0);
+                FEN_DO(ResolveWith(f, r, false, 0));
             } else if (r[0] == fen::Ld32(r, kFrontSwapIdPool)) {
                 r[1] = r[fen::SP] + kSlotInitB;
-                ResolveWith(f, r, true, fen::Ld32(r, r[fen::SP] + kSlotMarkUsed));
+                FEN_DO(ResolveWith(f, r, true, fen::Ld32(r, r[fen::SP] + kSlotMarkUsed)));
             } else {
                 r[1] = r[fen::SP] + kSlotInitB;
-                ResolveWith(f, r, false, 0);
+                FEN_DO(ResolveWith(f, r, false, 0));
             }
             FEN_CYCLES(2);
             r[0] = 1;
@@ -1079,7 +1091,7 @@ FEN_FUNC(ResolveEffectFrontSwap) {
     FEN_CYCLES(2);
     r[8] = r[0]; // F
     if (r[8] == 0) {
-        NothingSupplied(f, r);
+        FEN_DO(NothingSupplied(f, r));
         r[0] = 0;
         r[fen::SP] += 0x10;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
@@ -1101,7 +1113,7 @@ FEN_FUNC(ResolveEffectFrontSwap) {
         r[1] = r[8];
         r[2] = fen::Ld32(r, kNoSuppliedTextPool);
         FEN_CALL_NTH(LogMessageIfSeen2, 1);
-        NothingSupplied(f, r);
+        FEN_DO(NothingSupplied(f, r));
         r[0] = 0;
         r[fen::SP] += 0x10;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);

@@ -15,7 +15,7 @@ constexpr u32 kKindTablePool = 0x02344C48, kKindRows = 12, kKindColumns = 3, kKi
 constexpr u32 kTextBlockWords = 0x10;
 
 // Argument slot r0 names record r1 with the extra block of the pool word.
-void RecordArgument(fen::Frame& f, u32* r, u32 extraPool) {
+fen::Flow RecordArgument(fen::Frame& f, u32* r, u32 extraPool) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
@@ -32,10 +32,10 @@ void RecordArgument(fen::Frame& f, u32* r, u32 extraPool) {
 } // namespace
 
 // Text argument r0 is the record r1 (first extra block).
-FEN_FUNC(ShowMessageArg) { RecordArgument(f, r, kExtraPoolA); }
+FEN_FUNC(ShowMessageArg) { return RecordArgument(f, r, kExtraPoolA); }
 
 // Text argument r0 is the record r1 (second extra block).
-FEN_FUNC(ShowMessageArgB) { RecordArgument(f, r, kExtraPoolB); }
+FEN_FUNC(ShowMessageArgB) { return RecordArgument(f, r, kExtraPoolB); }
 
 // Message argument r0 set to the value r1 by the routine of its word.
 FEN_FUNC(MessageArgVeneer) {

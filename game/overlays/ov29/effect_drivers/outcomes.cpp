@@ -29,7 +29,7 @@ u32 Clamp(u32 v, s32 low, s32 high) {
 }
 
 // EntityHasCondition or ...B (b) of entity `e` for `cond` into r0.
-void Has(fen::Frame& f, u32* r, u32 e, u32 cond, bool b) {
+fen::Flow Has(fen::Frame& f, u32* r, u32 e, u32 cond, bool b) {
     FEN_CYCLES(2);
     r[0] = e;
     r[1] = cond;
@@ -37,20 +37,23 @@ void Has(fen::Frame& f, u32* r, u32 e, u32 cond, bool b) {
         FEN_CALL(EntityHasConditionB);
     else
         FEN_CALL(EntityHasCondition);
+    return fen::Flow::Next;
 }
 // GuardedConditionCheck(X r4, Y r5, cond, 1) into r0.
-void Guarded(fen::Frame& f, u32* r, u32 cond) {
+fen::Flow Guarded(fen::Frame& f, u32* r, u32 cond) {
     FEN_CYCLES(4);
     r[0] = r[4];
     r[1] = r[5];
     r[2] = cond;
     r[3] = 1;
     FEN_CALL(GuardedConditionCheck);
+    return fen::Flow::Next;
 }
-void IndexOf(fen::Frame& f, u32* r, u32 e) {
+fen::Flow IndexOf(fen::Frame& f, u32* r, u32 e) {
     FEN_CYCLES(1);
     r[0] = e;
     FEN_CALL(AmbientIndexFor);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -87,7 +90,7 @@ FEN_FUNC(EffectHitRoll) {
         done = true;
     }
     if (!done && fen::Ld16(r, r[6] + kEeEffectId) == fen::Ld32(r, kHitIdSurePool)) {
-        Has(f, r, r[4], 4, true);
+        FEN_DO(Has(f, r, r[4], 4, true));
         if (r[0] != 0) {
             r[0] = 1;
             done = true;
@@ -104,7 +107,7 @@ FEN_FUNC(EffectHitRoll) {
     if (done) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
 
     // The base lowered by the target's record 42 and condition 5.
-    Has(f, r, r[5], 111, false);
+    FEN_DO(Has(f, r, r[5], 111, false));
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[0] = r[5];
@@ -113,17 +116,17 @@ FEN_FUNC(EffectHitRoll) {
         FEN_CYCLES(2);
         if (r[0] != 0) r[7] -= fen::Ld32(r, fen::Ld32(r, kHitPenaltyAPool));
     }
-    Has(f, r, r[5], 5, true);
+    FEN_DO(Has(f, r, r[5], 5, true));
     FEN_CYCLES(2);
     if (r[0] != 0) r[7] -= fen::Ld32(r, fen::Ld32(r, kHitPenaltyBPool));
 
     // The user's stage.
     u32 mx = 0;
-    Has(f, r, r[4], 51, false);
+    FEN_DO(Has(f, r, r[4], 51, false));
     FEN_CYCLES(2);
     if (r[0] != 0) mx += 2;
     if (fen::Ld16(r, r[6] + kEeEffectId) == kIdAmbientStage) {
-        IndexOf(f, r, r[4]);
+        FEN_DO(IndexOf(f, r, r[4]));
         FEN_CYCLES(2);
         if (r[0] == 4) {
             r[0] = 1;
@@ -133,14 +136,14 @@ FEN_FUNC(EffectHitRoll) {
     }
     FEN_CYCLES(2);
     if (fen::Ld16(r, r[6] + kEeEffectId) == fen::Ld32(r, kHitIdAmbientPool)) {
-        IndexOf(f, r, r[4]);
+        FEN_DO(IndexOf(f, r, r[4]));
         FEN_CYCLES(2);
         if (r[0] == 5) {
             r[0] = 1;
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
         }
     }
-    Has(f, r, r[4], 48, true);
+    FEN_DO(Has(f, r, r[4], 48, true));
     FEN_CYCLES(3);
     if (r[0] != 0) mx += 1;
     r[10] = fen::LdS16(r, DataOf(r, r[4]) + kDataStageX) + mx; // sX
@@ -149,13 +152,13 @@ FEN_FUNC(EffectHitRoll) {
     FEN_CYCLES(4);
     r[3] = DataOf(r, r[5]);
     u32 sy = fen::Ld8(r, r[3] + kDataFlagFE) != 0 ? kStageNeutral : fen::LdS16(r, r[3] + kDataStageY);
-    IndexOf(f, r, r[5]);
+    FEN_DO(IndexOf(f, r, r[5]));
     FEN_CYCLES(2);
     if (r[0] == 2) {
-        Guarded(f, r, 29);
+        FEN_DO(Guarded(f, r, 29));
         if (r[0] != 0) sy += 2;
     }
-    Has(f, r, r[4], 48, false);
+    FEN_DO(Has(f, r, r[4], 48, false));
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = fen::Ld16(r, r[6] + kEeEffectId);
@@ -163,7 +166,7 @@ FEN_FUNC(EffectHitRoll) {
         FEN_CYCLES(2);
         if (r[0] == 0) sy += 2;
     }
-    Has(f, r, r[5], 63, true);
+    FEN_DO(Has(f, r, r[5], 63, true));
     FEN_CYCLES(8);
     if (r[0] != 0) {
         r[3] = DataOf(r, r[5]);
@@ -171,23 +174,23 @@ FEN_FUNC(EffectHitRoll) {
         if (Signed(m) > Signed(fen::Ld32(r, kHitPointsCapPool))) m = fen::Ld32(r, kHitPointsCapPool);
         if (Signed(fen::LdS16(r, r[3] + kDataPoints)) <= Signed(fen::DivPow2(m, 2))) sy += 2;
     }
-    Has(f, r, r[5], 48, true);
+    FEN_DO(Has(f, r, r[5], 48, true));
     FEN_CYCLES(2);
     if (r[0] != 0) sy -= 1;
-    Guarded(f, r, 98);
+    FEN_DO(Guarded(f, r, 98));
     FEN_CYCLES(4);
     if (r[0] != 0) {
         r[3] = DataOf(r, r[5]);
         if (fen::Ld8(r, r[3] + kDataStatusD0) == 2 || fen::Ld8(r, r[3] + kDataByteF1) == 2) sy += 3;
     }
-    Guarded(f, r, 119);
+    FEN_DO(Guarded(f, r, 119));
     FEN_CYCLES(2);
     if (r[0] != 0) {
-        IndexOf(f, r, r[5]);
+        FEN_DO(IndexOf(f, r, r[5]));
         FEN_CYCLES(2);
         if (r[0] == 5 || r[0] == 7) sy += 2;
     }
-    IndexOf(f, r, r[5]);
+    FEN_DO(IndexOf(f, r, r[5]));
     FEN_CYCLES(4);
     r[1] = fen::Ld8(r, fen::Ld32(r, kHitBitTablePool) + r[0]);
     if (r[1] != 0) {
@@ -196,13 +199,13 @@ FEN_FUNC(EffectHitRoll) {
         FEN_CYCLES(2);
         if (r[0] == 1) sy += 1;
     }
-    Has(f, r, r[4], 106, false);
+    FEN_DO(Has(f, r, r[4], 106, false));
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[10] = kStageNeutral;
         sy = kStageNeutral;
     }
-    Guarded(f, r, 106);
+    FEN_DO(Guarded(f, r, 106));
     FEN_CYCLES(20);
     if (r[0] != 0) {
         r[10] = kStageNeutral;
@@ -222,7 +225,7 @@ FEN_FUNC(EffectHitRoll) {
 namespace {
 // ResolveOutcomeLarge(U r4, T r5, a, b; stacked DefInstByte15(I r6), the
 // record, v, the id, 1), then EffectOutcomeId(I, w) finished.
-void LargeAndFinish(fen::Frame& f, u32* r, u32 a, u32 b, u32 v, u32 w) {
+fen::Flow LargeAndFinish(fen::Frame& f, u32* r, u32 a, u32 b, u32 v, u32 w) {
     FEN_CYCLES(2);
     r[7] = a;
     r[8] = b;
@@ -252,22 +255,24 @@ void LargeAndFinish(fen::Frame& f, u32* r, u32 a, u32 b, u32 v, u32 w) {
     r[2] = r[6];
     r[3] = r[fen::SP] + kWrapRecord;
     FEN_CALL(EffectOutcomeFinish);
+    return fen::Flow::Next;
 }
 
 // The end of a wrapper: 0 when the record says nothing came of it, else its
 // result word, the target marked as hit when it still exists.
-void RecordResult(fen::Frame& f, u32* r, u32 record) {
+fen::Flow RecordResult(fen::Frame& f, u32* r, u32 record) {
     FEN_CYCLES(3);
     r[7] = record;
     if (fen::Ld8(r, r[7] + kOrBlocked) != 0) {
         r[0] = 0;
-        return;
+        return fen::Flow::Next;
     }
     r[0] = r[5];
     FEN_CALL(DispatchEntityPresent);
     FEN_CYCLES(3);
     if (r[0] != 0) fen::St8(r, DataOf(r, r[5]) + kDataHitMark, 1);
     r[0] = fen::Ld32(r, r[7] + kOrAmount);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -284,8 +289,8 @@ FEN_FUNC(ResolveOutcomeAndFinishA) {
     r[1] = r[6];
     FEN_CALL(DefInstValueFor);
     FEN_CYCLES(4);
-    LargeAndFinish(f, r, fen::InArg<u8>(r, f, 1), fen::Sext16(fen::InArg<u16>(r, f, 2) + r[0]), r[11],
-                   fen::InArg(r, f, 0));
+    FEN_DO(LargeAndFinish(f, r, fen::InArg<u8>(r, f, 1), fen::Sext16(fen::InArg<u16>(r, f, 2) + r[0]), r[11],
+                          fen::InArg(r, f, 0)));
     r[fen::SP] += kWrapFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
 }
@@ -301,7 +306,7 @@ FEN_FUNC(ResolveOutcomeAndFinishB) {
     r[11] = r[3];
     r[1] = r[6];
     FEN_CALL(ActionDefByte2);
-    LargeAndFinish(f, r, r[0], r[11], fen::InArg(r, f, 0), fen::InArg(r, f, 1));
+    FEN_DO(LargeAndFinish(f, r, r[0], r[11], fen::InArg(r, f, 0), fen::InArg(r, f, 1)));
     r[fen::SP] += kWrapFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
 }
@@ -317,7 +322,7 @@ FEN_FUNC(ResolveOutcomeAndFinishC) {
     r[6] = r[3];
     r[1] = r[6];
     FEN_CALL(DefInstValueFor);
-    LargeAndFinish(f, r, r[11], r[0], fen::InArg(r, f, 0), fen::InArg(r, f, 1));
+    FEN_DO(LargeAndFinish(f, r, r[11], r[0], fen::InArg(r, f, 0), fen::InArg(r, f, 1)));
     r[fen::SP] += kWrapFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
 }
@@ -411,7 +416,7 @@ FEN_FUNC(EffectOutcomeFinish) {
         fen::St8(r, r[8] + kOrBlocked, 1);
         if (fen::Ld16(r, r[6] + kEeEffectId) != kIdKeepsMiss) fen::St8(r, DataOf(r, r[4]) + kDataMissA, 1);
     }
-    RecordResult(f, r, r[8]);
+    FEN_DO(RecordResult(f, r, r[8]));
     r[fen::SP] += 0x10;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
@@ -455,7 +460,7 @@ FEN_FUNC(ResolveOutcomeSmallAndFinish) {
     r[2] = r[fen::SP] + kWrapRecord;
     r[3] = 0;
     FEN_CALL(ApplyEffectRecord);
-    RecordResult(f, r, r[fen::SP] + kWrapRecord);
+    FEN_DO(RecordResult(f, r, r[fen::SP] + kWrapRecord));
     r[fen::SP] += kWrapFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
 }

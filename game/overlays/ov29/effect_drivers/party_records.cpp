@@ -30,7 +30,7 @@ void CopyRecord(u32* r, u32 to, u32 from) {
 }
 
 // GameStateVeneerB(record, 85, 0) with the record's holder byte kept.
-void Update85(fen::Frame& f, u32* r, u32 record, bool markName) {
+fen::Flow Update85(fen::Frame& f, u32* r, u32 record, bool markName) {
     FEN_CYCLES(5);
     r[7] = record;
     r[8] = fen::Ld8(r, r[7] + kIrHolder);
@@ -45,11 +45,13 @@ void Update85(fen::Frame& f, u32* r, u32 record, bool markName) {
     }
     FEN_CYCLES(2);
     fen::St8(r, r[7] + kIrHolder, r[8]);
+    return fen::Flow::Next;
 }
 
-void RedrawParty(fen::Frame& f, u32* r) {
+fen::Flow RedrawParty(fen::Frame& f, u32* r) {
     FEN_CALL(GameRecsCall);
     FEN_CALL(RefreshPartyAndFlag65);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -147,7 +149,7 @@ FEN_FUNC(GameRecsToParty) {
 FEN_FUNC(RedrawAfterPartyChange) {
     FEN_CYCLES(2);
     fen::Push(r, kLr);
-    RedrawParty(f, r);
+    FEN_DO(RedrawParty(f, r));
     FEN_POP_RETURN(0);
 }
 
@@ -169,7 +171,7 @@ FEN_FUNC(GameRecsReleaseByMask) {
         r[0] = r[5];
         FEN_CALL(GameRecClear);
     }
-    RedrawParty(f, r);
+    FEN_DO(RedrawParty(f, r));
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
@@ -189,7 +191,7 @@ FEN_FUNC(CarriedRecordsUpdate85) {
         r[0] = r[6];
         FEN_CALL_NTH(GameRecMarkedInRange, 1);
         FEN_CYCLES(2);
-        if (r[0] != 0) Update85(f, r, r[6], false);
+        if (r[0] != 0) FEN_DO(Update85(f, r, r[6], false));
     }
     for (r[4] = 0; r[4] < kRosterRecords; r[4] = (r[4] + 1) & 0xFFFF) {
         FEN_CYCLES(3);
@@ -205,16 +207,16 @@ FEN_FUNC(CarriedRecordsUpdate85) {
         r[0] = r[5] + kRosterCarried;
         FEN_CALL_NTH(GameRecMarkedInRange, 2);
         FEN_CYCLES(2);
-        if (r[0] != 0) Update85(f, r, r[5] + kRosterCarried, false);
+        if (r[0] != 0) FEN_DO(Update85(f, r, r[5] + kRosterCarried, false));
     }
     for (r[4] = 0; r[4] < kGameRecs; r[4]++) {
         FEN_CYCLES(3);
         r[0] = Rec(r, r[4]);
         FEN_CALL_NTH(GameRecMarkedInRange, 3);
         FEN_CYCLES(2);
-        if (r[0] != 0) Update85(f, r, Rec(r, r[4]), true);
+        if (r[0] != 0) FEN_DO(Update85(f, r, Rec(r, r[4]), true));
     }
-    RedrawParty(f, r);
+    FEN_DO(RedrawParty(f, r));
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
 
@@ -232,7 +234,7 @@ FEN_FUNC(RecordFlagMaskAny) {
             FEN_POP_RETURN(kR4 | kR5 | kR6);
         }
     }
-    RedrawParty(f, r);
+    FEN_DO(RedrawParty(f, r));
     for (r[4] = 0; r[4] < kPartySlots; r[4]++) {
         FEN_CYCLES(4);
         r[5] = PartyEntity(r, r[4]);
@@ -298,7 +300,7 @@ FEN_FUNC(RecordsSettleWithRoster) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kR5 | kLr);
     FEN_CALL(GameRecsSettle183);
-    RedrawParty(f, r);
+    FEN_DO(RedrawParty(f, r));
     for (r[4] = 0; r[4] < kRosterRecords; r[4] = (r[4] + 1) & 0xFFFF) {
         FEN_CYCLES(3);
         r[0] = r[4];

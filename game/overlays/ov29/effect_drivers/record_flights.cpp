@@ -30,7 +30,7 @@ u32 CornerX(u32* r, u32 pos) { return (fen::LdS16(r, pos) * kPixelsPerTile + kCo
 u32 CornerY(u32* r, u32 pos) { return (fen::LdS16(r, pos + 2) * kPixelsPerTile + kCornerPixels) * 256; }
 
 // Message argument 0 names `record` with the extra block of the pool word.
-void NameRecord(fen::Frame& f, u32* r, u32 record, u32 extraPool) {
+fen::Flow NameRecord(fen::Frame& f, u32* r, u32 record, u32 extraPool) {
     FEN_CYCLES(3);
     r[0] = 0;
     r[1] = kRecordArgument;
@@ -40,10 +40,11 @@ void NameRecord(fen::Frame& f, u32* r, u32 record, u32 extraPool) {
     r[1] = record;
     r[2] = fen::Ld32(r, extraPool);
     FEN_CALL(TextSlotEntrySet);
+    return fen::Flow::Next;
 }
 // The lost-record effect at the centre of the tile at `pos`, moved by the
 // pixel offset at `offset` (two s16) when it is set; the pair at `out`.
-void LostEffect(fen::Frame& f, u32* r, u32 pos, u32 offset, u32 out) {
+fen::Flow LostEffect(fen::Frame& f, u32* r, u32 pos, u32 offset, u32 out) {
     FEN_CYCLES(10);
     r[0] = (fen::LdS16(r, pos) * kPixelsPerTile + kCentrePixels) * 256;
     r[1] = (fen::LdS16(r, pos + 2) * kPixelsPerTile + kCentrePixels) * 256;
@@ -55,6 +56,7 @@ void LostEffect(fen::Frame& f, u32* r, u32 pos, u32 offset, u32 out) {
     fen::St32(r, out + 4, r[1]);
     r[0] = out;
     FEN_CALL(EffectVeneer563C);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -132,7 +134,7 @@ FEN_FUNC(PlaceObjectNearTile) {
         }
         break;
     }
-    NameRecord(f, r, r[6], kNearExtraPool);
+    FEN_DO(NameRecord(f, r, r[6], kNearExtraPool));
     FEN_CYCLES(2);
     if (r[9] != 0) {
         r[0] = fen::LdS16(r, r[fen::SP] + 0);
@@ -151,7 +153,7 @@ FEN_FUNC(PlaceObjectNearTile) {
         r[fen::SP] += 0x10;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
     }
-    LostEffect(f, r, r[fen::SP] + 4, r[10], r[fen::SP] + 8);
+    FEN_DO(LostEffect(f, r, r[fen::SP] + 4, r[10], r[fen::SP] + 8));
     FEN_CYCLES(3);
     r[0] = r[4];
     r[1] = r[fen::SP];
@@ -285,13 +287,13 @@ FEN_FUNC(PlaceObjectFalling) {
         r[9] = r[0] != 0 ? 1 : 0;
         break;
     }
-    NameRecord(f, r, r[6], kFallExtraPool);
+    FEN_DO(NameRecord(f, r, r[6], kFallExtraPool));
     FEN_CYCLES(2);
     if (r[9] != 0) {
         FEN_CALL(FixedArgVeneer7B);
         r[4] = kFallPlacedTextPool;
     } else {
-        LostEffect(f, r, r[fen::SP] + 8, r[10], r[fen::SP] + 0xC);
+        FEN_DO(LostEffect(f, r, r[fen::SP] + 8, r[10], r[fen::SP] + 0xC));
         r[4] = kFallLostTextPool;
     }
     FEN_CYCLES(4);
@@ -401,7 +403,7 @@ FEN_FUNC(ScatterRecordsToTiles) {
         FEN_CYCLES(3);
         if (r[11] != 0) {
             if (static_cast<s32>(r[8]) < 2) {
-                NameRecord(f, r, r[7], kScatterExtraPool);
+                FEN_DO(NameRecord(f, r, r[7], kScatterExtraPool));
                 r[1] = fen::Ld32(r, kScatterLostPool);
             } else {
                 r[1] = fen::Ld32(r, kScatterSeveralPool);
@@ -469,7 +471,7 @@ FEN_FUNC(ScatterRecordsToTiles) {
         FEN_CYCLES(3);
         if (TerrainOf(r, r[0]) == kTerrainVanishes) {
             if (r[11] != 0) {
-                NameRecord(f, r, r[7] + kItemRecordBytes * r[9], kScatterExtraPool);
+                FEN_DO(NameRecord(f, r, r[7] + kItemRecordBytes * r[9], kScatterExtraPool));
                 FEN_CYCLES(3);
                 r[0] = r[4];
                 r[1] = fen::Ld32(r, kScatterLostPool);
@@ -614,34 +616,36 @@ void SetUpFlying(u32* r, u32 yOffset) {
 }
 
 // Whether thrower r4 carries id 49 (a kind-1 thrower only), into `carries`.
-void Carries49(fen::Frame& f, u32* r, bool& carries) {
+fen::Flow Carries49(fen::Frame& f, u32* r, bool& carries) {
     carries = false;
-    if (fen::Ld32(r, r[4] + kEntKind) != kKindActor) return;
+    if (fen::Ld32(r, r[4] + kEntKind) != kKindActor) return fen::Flow::Next;
     r[0] = r[4];
     r[1] = kIdGuided;
     FEN_CALL(EntityCarriesId);
     carries = r[0] != 0;
+    return fen::Flow::Next;
 }
 
 // Target `t` turns records away (carried id 45 or bit 84), into `turned`.
-void TurnsAway(fen::Frame& f, u32* r, u32 t, bool& turned) {
+fen::Flow TurnsAway(fen::Frame& f, u32* r, u32 t, bool& turned) {
     FEN_CYCLES(3);
     r[0] = t;
     r[1] = kIdTurnsAway;
     FEN_CALL(EntityCarriesId);
     FEN_CYCLES(2);
     turned = r[0] != 0;
-    if (turned) return;
+    if (turned) return fen::Flow::Next;
     r[0] = t;
     r[1] = kBitTurnsAway;
     FEN_CALL(EntityBit228Test_at_02347B80);
     turned = r[0] != 0;
+    return fen::Flow::Next;
 }
 
 // The shadow at the point of pixel position (x, y) (1/256 pixel) and the
 // object queued for the frame; a frame waited when either shows. `look` the
 // direction index, `tag` the wait's tag.
-void ShowFlying(fen::Frame& f, u32* r, u32 x, u32 y, u32 look, u32 drawFlag, u32 tag) {
+fen::Flow ShowFlying(fen::Frame& f, u32* r, u32 x, u32 y, u32 look, u32 drawFlag, u32 tag) {
     fen::St32(r, r[fen::SP] + 0, x); // the outgoing argument slots hold the point across the call
     fen::St32(r, r[fen::SP] + 4, y);
     FEN_CALL(GridKindTableByte);
@@ -664,10 +668,11 @@ void ShowFlying(fen::Frame& f, u32* r, u32 x, u32 y, u32 look, u32 drawFlag, u32
         r[0] = tag;
         FEN_CALL(ModeWaitFrame);
     }
+    return fen::Flow::Next;
 }
 
 // The hit of record r5 on `t` by thrower r4: the record handed to it.
-void HandOver(fen::Frame& f, u32* r, u32 t, bool carriesOrPierces) {
+fen::Flow HandOver(fen::Frame& f, u32* r, u32 t, bool carriesOrPierces) {
     FEN_CYCLES(3);
     r[0] = r[4];
     r[1] = t;
@@ -680,6 +685,7 @@ void HandOver(fen::Frame& f, u32* r, u32 t, bool carriesOrPierces) {
     r[1] = carriesOrPierces ? 1 : 0;
     r[3] = r[4];
     FEN_CALL(ApplyGameRecToEntity);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -752,7 +758,7 @@ FEN_FUNC(ThrowObjectInDirection) {
     r[11] = fen::InArg(r, f, 0); // P
     SetUpFlying(r, 0);
     bool carries = false;
-    Carries49(f, r, carries);
+    FEN_DO(Carries49(f, r, carries));
     FEN_CYCLES(6);
     r[8] = fen::LdS16(r, r[11] + kThrowParamsRange); // range
     r[9] = 0;                                        // reflections
@@ -800,8 +806,8 @@ FEN_FUNC(ThrowObjectInDirection) {
             r[1] = StepX(r, r[7]) * kStepUnits;
             r[2] = StepY(r, r[7]) * kStepUnits;
             FEN_CALL(MoveEntityPixelPos);
-            ShowFlying(f, r, fen::Ld32(r, Flying(r) + kEntPixelX), fen::Ld32(r, Flying(r) + kEntPixelY), r[7] & 0xFF,
-                       fen::Ld32(r, r[fen::SP] + kThOffset + 4), kThrowFrameTag);
+            FEN_DO(ShowFlying(f, r, fen::Ld32(r, Flying(r) + kEntPixelX), fen::Ld32(r, Flying(r) + kEntPixelY),
+                              r[7] & 0xFF, fen::Ld32(r, r[fen::SP] + kThOffset + 4), kThrowFrameTag));
         }
         FEN_CYCLES(4);
         r[0] = fen::LdS16(r, Flying(r) + kEntTileX);
@@ -817,7 +823,7 @@ FEN_FUNC(ThrowObjectInDirection) {
         fen::St32(r, r[fen::SP] + kThOffset, r[3]);
         if (r[3] != 0) {
             bool turned = false;
-            if (!pierce && fen::Ld32(r, r[3] + kEntKind) == kKindActor) TurnsAway(f, r, r[3], turned);
+            if (!pierce && fen::Ld32(r, r[3] + kEntKind) == kKindActor) FEN_DO(TurnsAway(f, r, r[3], turned));
             if (turned) {
                 r[9] += 1;
                 if (static_cast<s32>(r[9]) >= 2) {
@@ -923,7 +929,7 @@ FEN_FUNC(ThrowObjectInDirection) {
         r[1] = r[6];
         r[2] = fen::Ld32(r, kThrowHitTextPool) + (hit ? 0 : pierce ? 2 : 1);
         FEN_CALL(LogMessageIfSeen2);
-        if (hit) HandOver(f, r, r[6], carries || pierce);
+        if (hit) FEN_DO(HandOver(f, r, r[6], carries || pierce));
     }
 
     // The landing, or the loss off the grid.
@@ -967,7 +973,7 @@ FEN_FUNC(ThrowObjectToTile) {
     r[11] = fen::InArg(r, f, 0);
     SetUpFlying(r, kObjectOffset);
     bool carries = false;
-    Carries49(f, r, carries);
+    FEN_DO(Carries49(f, r, carries));
     FEN_CYCLES(4);
     fen::St32(r, r[fen::SP] + 0x10, fen::Ld8(r, ModeState(r) + kMsRestoreByte1A245));
     r[0] = r[6];
@@ -1025,8 +1031,8 @@ FEN_FUNC(ThrowObjectToTile) {
             FEN_CYCLES(2);
             r[9] += fen::Ld32(r, r[fen::SP] + 0x18);
             // The shadow at the arc's point, 4 pixels off the object's corner.
-            ShowFlying(f, r, fen::Ld32(r, r[fen::SP] + 0x24), fen::Ld32(r, r[fen::SP] + 0x28), 0xFF,
-                       fen::Ld32(r, r[fen::SP] + 0x10), kThrowArcFrameTag);
+            FEN_DO(ShowFlying(f, r, fen::Ld32(r, r[fen::SP] + 0x24), fen::Ld32(r, r[fen::SP] + 0x28), 0xFF,
+                              fen::Ld32(r, r[fen::SP] + 0x10), kThrowArcFrameTag));
             FEN_CYCLES(6);
             fen::St32(r, r[fen::SP] + 0x24, fen::Ld32(r, r[fen::SP] + 0x24) + fen::Ld32(r, r[fen::SP] + 0x1C));
             fen::St32(r, r[fen::SP] + 0x28, fen::Ld32(r, r[fen::SP] + 0x28) + fen::Ld32(r, r[fen::SP] + 0x20));
@@ -1046,7 +1052,7 @@ FEN_FUNC(ThrowObjectToTile) {
     if (r[6] != 0) {
         bool go = true, turned = false;
         if (fen::Ld32(r, r[6] + kEntKind) == kKindActor) {
-            TurnsAway(f, r, r[6], turned);
+            FEN_DO(TurnsAway(f, r, r[6], turned));
             FEN_CYCLES(3);
             r[0] = r[fen::SP] + 8;
             r[1] = fen::Ld32(r, kThrowToTileIdPool);
@@ -1085,7 +1091,7 @@ FEN_FUNC(ThrowObjectToTile) {
                 r[1] = r[6];
                 r[2] = fen::Ld32(r, kThrowToTileHitPool);
                 FEN_CALL_NTH(LogMessageIfSeen2, 1);
-                HandOver(f, r, r[6], carries || fen::Ld8(r, r[11] + kThrowParamsPierce) != 0);
+                FEN_DO(HandOver(f, r, r[6], carries || fen::Ld8(r, r[11] + kThrowParamsPierce) != 0));
                 r[8] = 0;
             } else {
                 FEN_CYCLES(4);

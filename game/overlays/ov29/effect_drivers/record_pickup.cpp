@@ -29,7 +29,7 @@ constexpr u32 kMsExchangeOnce = 0x77E;
 constexpr u32 kRandomRecordChance = 50, kRandomRecordId = 70, kRecordMode = 2;
 
 // Message argument 0 names record r6.
-void NameRecord(fen::Frame& f, u32* r) {
+fen::Flow NameRecord(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     r[0] = 0;
     r[1] = kRecordArgument;
@@ -39,36 +39,42 @@ void NameRecord(fen::Frame& f, u32* r) {
     r[1] = r[6];
     r[2] = fen::Ld32(r, kPickExtraPool);
     FEN_CALL(TextSlotEntrySet);
+    return fen::Flow::Next;
 }
-void NameLeader(fen::Frame& f, u32* r) {
+fen::Flow NameLeader(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     r[0] = 0;
     r[1] = r[4];
     r[2] = 0;
     FEN_CALL(FormatEntityName);
+    return fen::Flow::Next;
 }
-void LogLeader(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow LogLeader(fen::Frame& f, u32* r, u32 pool) {
     FEN_CYCLES(3);
     r[0] = r[4];
     r[1] = fen::Ld32(r, pool);
     FEN_CALL(LogMessageIfSeen);
+    return fen::Flow::Next;
 }
 // The tile object at position r7 taken off.
-void RemoveObject(fen::Frame& f, u32* r) {
+fen::Flow RemoveObject(fen::Frame& f, u32* r) {
     FEN_CYCLES(2);
     r[0] = r[7];
     r[1] = 1;
     FEN_CALL(TileEntityPairOp);
+    return fen::Flow::Next;
 }
-void Notice(fen::Frame& f, u32* r) {
+fen::Flow Notice(fen::Frame& f, u32* r) {
     FEN_CYCLES(2);
     r[0] = fen::LdS16(r, r[6] + kIrId);
     FEN_CALL(ShowHintForId);
+    return fen::Flow::Next;
 }
-void PlayPickSound(fen::Frame& f, u32* r) {
+fen::Flow PlayPickSound(fen::Frame& f, u32* r) {
     FEN_CYCLES(2);
     r[0] = fen::Ld32(r, kPickSoundPool);
     FEN_CALL(PlaySoundId);
+    return fen::Flow::Next;
 }
 u32 Candidate(u32* r, u32 j) { return fen::Ld32(r, r[fen::SP] + 4 * j); }
 u32 IndexOf(u32* r, u32 j) { return fen::Ld32(r, r[fen::SP] + kPickIndexes + 4 * j); }
@@ -106,9 +112,9 @@ FEN_FUNC(PickUpTileRecord) {
         FEN_CALL_NTH(GoalSecondObjectUse, 1);
         FEN_CYCLES(2);
         if (r[0] == 0 && r[8] != 0) {
-            NameRecord(f, r);
-            NameLeader(f, r);
-            LogLeader(f, r, kPickRefusedTextPool);
+            FEN_DO(NameRecord(f, r));
+            FEN_DO(NameLeader(f, r));
+            FEN_DO(LogLeader(f, r, kPickRefusedTextPool));
         }
         done();
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
@@ -119,9 +125,9 @@ FEN_FUNC(PickUpTileRecord) {
     FEN_CYCLES(2);
     if (r[0] != 0) {
         if (r[8] != 0) {
-            NameRecord(f, r);
-            NameLeader(f, r);
-            LogLeader(f, r, kPickHeldTextPool);
+            FEN_DO(NameRecord(f, r));
+            FEN_DO(NameLeader(f, r));
+            FEN_DO(LogLeader(f, r, kPickHeldTextPool));
         }
         done();
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
@@ -147,10 +153,10 @@ FEN_FUNC(PickUpTileRecord) {
         FEN_CYCLES(2);
         r[0] = r[9];
         FEN_CALL(GameSlotWordCall);
-        NameRecord(f, r);
-        RemoveObject(f, r);
-        LogLeader(f, r, kPickValueTextPool);
-        Notice(f, r);
+        FEN_DO(NameRecord(f, r));
+        FEN_DO(RemoveObject(f, r));
+        FEN_DO(LogLeader(f, r, kPickValueTextPool));
+        FEN_DO(Notice(f, r));
         done();
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
     }
@@ -198,11 +204,11 @@ FEN_FUNC(PickUpTileRecord) {
             r[0] = fen::Ld16(r, r[6] + kIrParam) + fen::Ld16(r, r[2] + kIrParam);
             fen::St16(r, r[2] + kIrParam, static_cast<s32>(r[0]) > static_cast<s32>(kStackMax) ? kStackMax : r[0]);
             FEN_CALL(GameRecsToParty);
-            NameRecord(f, r);
-            RemoveObject(f, r);
-            PlayPickSound(f, r);
-            LogLeader(f, r, static_cast<s32>(IndexOf(r, r[10])) < 0 ? kPickOwnTextPool : kPickStoredTextPool);
-            Notice(f, r);
+            FEN_DO(NameRecord(f, r));
+            FEN_DO(RemoveObject(f, r));
+            FEN_DO(PlayPickSound(f, r));
+            FEN_DO(LogLeader(f, r, static_cast<s32>(IndexOf(r, r[10])) < 0 ? kPickOwnTextPool : kPickStoredTextPool));
+            FEN_DO(Notice(f, r));
             done();
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
         }
@@ -225,22 +231,22 @@ FEN_FUNC(PickUpTileRecord) {
     }
     if (r[10] == r[9]) {
         if (r[8] != 0) {
-            NameRecord(f, r);
-            NameLeader(f, r);
-            LogLeader(f, r, kPickRefusedTextPool);
+            FEN_DO(NameRecord(f, r));
+            FEN_DO(NameLeader(f, r));
+            FEN_DO(LogLeader(f, r, kPickRefusedTextPool));
         }
         done();
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
     }
-    PlayPickSound(f, r);
+    FEN_DO(PlayPickSound(f, r));
     FEN_CYCLES(3);
     if (static_cast<s32>(IndexOf(r, r[10])) < 0) {
         FEN_CYCLES(6);
         for (u32 b = 0; b < kItemRecordBytes; b += 2) fen::St16(r, r[5] + kDataHeldItem + b, fen::Ld16(r, r[6] + b));
-        NameRecord(f, r);
-        RemoveObject(f, r);
-        LogLeader(f, r, kPickOwnTextPool);
-        Notice(f, r);
+        FEN_DO(NameRecord(f, r));
+        FEN_DO(RemoveObject(f, r));
+        FEN_DO(LogLeader(f, r, kPickOwnTextPool));
+        FEN_DO(Notice(f, r));
         done();
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
     }
@@ -252,21 +258,21 @@ FEN_FUNC(PickUpTileRecord) {
     FEN_CALL(TryAddGameRecord);
     FEN_CYCLES(2);
     if (r[0] != 0) {
-        NameLeader(f, r);
-        LogLeader(f, r, kPickNotStoredTextPool);
-        Notice(f, r);
+        FEN_DO(NameLeader(f, r));
+        FEN_DO(LogLeader(f, r, kPickNotStoredTextPool));
+        FEN_DO(Notice(f, r));
         done();
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
     }
-    NameRecord(f, r);
-    RemoveObject(f, r);
-    LogLeader(f, r, kPickStoredTextPool);
+    FEN_DO(NameRecord(f, r));
+    FEN_DO(RemoveObject(f, r));
+    FEN_DO(LogLeader(f, r, kPickStoredTextPool));
     FEN_CYCLES(3);
     r[0] = r[6];
     r[1] = r[9];
     FEN_CALL(GoalObjectAction);
     FEN_CYCLES(2);
-    if (r[0] == 0) Notice(f, r);
+    if (r[0] == 0) FEN_DO(Notice(f, r));
     done();
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
 }
@@ -293,49 +299,56 @@ FEN_FUNC(TryAddGameRecord) {
 
 namespace {
 // r4 entity A, r5 entity B, r6 the choice words.
-void Say(fen::Frame& f, u32* r, u32 text) {
+fen::Flow Say(fen::Frame& f, u32* r, u32 text) {
     FEN_CYCLES(4);
     r[0] = text >= 0x02000000 ? fen::Ld32(r, text) : text;
     r[1] = r[5];
     r[2] = 0;
     FEN_CALL(MessagePromptA);
+    return fen::Flow::Next;
 }
-void Ask(fen::Frame& f, u32* r, u32 text, u32 choice) {
+fen::Flow Ask(fen::Frame& f, u32* r, u32 text, u32 choice) {
     FEN_CYCLES(5);
     r[0] = text >= 0x02000000 ? fen::Ld32(r, text) : text;
     r[1] = r[5];
     r[2] = 0;
     r[3] = fen::Ld32(r, r[6] + choice);
     FEN_CALL(MessagePromptCloseSide);
+    return fen::Flow::Next;
 }
-void PriceArgument(fen::Frame& f, u32* r) {
+fen::Flow PriceArgument(fen::Frame& f, u32* r) {
     FEN_CYCLES(2);
     r[0] = 0;
     r[1] = kPrice;
     FEN_CALL(SetSecondWordCC0);
+    return fen::Flow::Next;
 }
-void CanPay(fen::Frame& f, u32* r, bool& can) {
+fen::Flow CanPay(fen::Frame& f, u32* r, bool& can) {
     FEN_CALL(GameSlotWordGet);
     can = static_cast<s32>(r[0]) >= static_cast<s32>(kPrice);
+    return fen::Flow::Next;
 }
-void Pay(fen::Frame& f, u32* r, u32 text) {
+fen::Flow Pay(fen::Frame& f, u32* r, u32 text) {
     FEN_CYCLES(2);
     r[0] = kPrice;
     FEN_CALL(SlotWordDeduct);
-    Say(f, r, text);
+    FEN_DO(Say(f, r, text));
     FEN_CALL(ScreenSequenceC);
+    return fen::Flow::Next;
 }
-void Act(fen::Frame& f, u32* r, u32 other, u32 valuePool) {
+fen::Flow Act(fen::Frame& f, u32* r, u32 other, u32 valuePool) {
     FEN_CYCLES(4);
     r[0] = r[5];
     r[1] = other;
     r[2] = fen::Ld32(r, valuePool);
     FEN_CALL(UseDefOnParty);
+    return fen::Flow::Next;
 }
-void ScreenStep(fen::Frame& f, u32* r, u32 valuePool) {
+fen::Flow ScreenStep(fen::Frame& f, u32* r, u32 valuePool) {
     FEN_CYCLES(2);
     r[0] = fen::Ld32(r, valuePool);
     FEN_CALL(ScreenSequenceD);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -377,26 +390,26 @@ FEN_FUNC(RunEntityOfferSequence) {
         FEN_CALL(FaceEntityToward);
         bool can = false;
         switch (r[7]) {
-        case 0: Say(f, r, 0x02344A64); break;
+        case 0: FEN_DO(Say(f, r, 0x02344A64)); break;
         case 1:
             FEN_CYCLES(3);
             if (fen::Ld8(r, ModeState(r) + kMsExchangeOnce) != 0) {
-                Say(f, r, kOnceTextPool);
+                FEN_DO(Say(f, r, kOnceTextPool));
                 break;
             }
-            PriceArgument(f, r);
-            Say(f, r, 0x02344A70);
-            Ask(f, r, 0x02344A78, 4);
+            FEN_DO(PriceArgument(f, r));
+            FEN_DO(Say(f, r, 0x02344A70));
+            FEN_DO(Ask(f, r, 0x02344A78, 4));
             if (r[0] == 0) {
-                Say(f, r, 0x02344A7C);
+                FEN_DO(Say(f, r, 0x02344A7C));
                 break;
             }
-            CanPay(f, r, can);
+            FEN_DO(CanPay(f, r, can));
             if (!can) {
-                Say(f, r, 0x02344A80);
+                FEN_DO(Say(f, r, 0x02344A80));
                 break;
             }
-            Pay(f, r, 0x02344A84);
+            FEN_DO(Pay(f, r, 0x02344A84));
             for (u32 twice = 0; twice < 2; twice++) {
                 FEN_CYCLES(4);
                 r[0] = kAnimMode;
@@ -407,33 +420,33 @@ FEN_FUNC(RunEntityOfferSequence) {
                 r[0] = 0;
                 FEN_CALL(WaitSlotAnim);
             }
-            Act(f, r, 0, 0x02344A88);
+            FEN_DO(Act(f, r, 0, 0x02344A88));
             FEN_CALL(ScreenSequenceC);
-            ScreenStep(f, r, 0x02344A8C);
+            FEN_DO(ScreenStep(f, r, 0x02344A8C));
             FEN_CYCLES(3);
             fen::St8(r, ModeState(r) + kMsExchangeOnce, 1);
-            Say(f, r, kClosingText);
+            FEN_DO(Say(f, r, kClosingText));
             break;
         case 2:
-            PriceArgument(f, r);
-            Say(f, r, 0x02344A90);
-            Ask(f, r, 0x02344A94, 8);
+            FEN_DO(PriceArgument(f, r));
+            FEN_DO(Say(f, r, 0x02344A90));
+            FEN_DO(Ask(f, r, 0x02344A94, 8));
             if (r[0] == 0) {
-                Say(f, r, 0x02344A98);
+                FEN_DO(Say(f, r, 0x02344A98));
                 break;
             }
             FEN_CALL(GameRecsFull);
             FEN_CYCLES(2);
             if (r[0] != 0) {
-                Say(f, r, 0x02344A9C);
+                FEN_DO(Say(f, r, 0x02344A9C));
                 break;
             }
-            CanPay(f, r, can);
+            FEN_DO(CanPay(f, r, can));
             if (!can) {
-                Say(f, r, 0x02344AA0);
+                FEN_DO(Say(f, r, 0x02344AA0));
                 break;
             }
-            Pay(f, r, 0x02344AA4);
+            FEN_DO(Pay(f, r, 0x02344AA4));
             FEN_CYCLES(2);
             r[0] = 100;
             FEN_CALL(StreamRandBelow);
@@ -461,47 +474,47 @@ FEN_FUNC(RunEntityOfferSequence) {
             FEN_CYCLES(2);
             r[0] = r[fen::SP];
             FEN_CALL(TryAddGameRecord);
-            ScreenStep(f, r, 0x02344AA8);
-            ScreenStep(f, r, 0x02344AAC);
-            ScreenStep(f, r, 0x02344AB0);
-            Say(f, r, 0x02344AB4);
+            FEN_DO(ScreenStep(f, r, 0x02344AA8));
+            FEN_DO(ScreenStep(f, r, 0x02344AAC));
+            FEN_DO(ScreenStep(f, r, 0x02344AB0));
+            FEN_DO(Say(f, r, 0x02344AB4));
             break;
         case 3:
-            PriceArgument(f, r);
-            Say(f, r, 0x02344AB8);
-            Ask(f, r, 0x02344ABC, 0xC);
+            FEN_DO(PriceArgument(f, r));
+            FEN_DO(Say(f, r, 0x02344AB8));
+            FEN_DO(Ask(f, r, 0x02344ABC, 0xC));
             if (r[0] == 0) {
-                Say(f, r, 0x02344AC0);
+                FEN_DO(Say(f, r, 0x02344AC0));
                 break;
             }
             FEN_CALL(GameRecsCountBit3);
             FEN_CYCLES(2);
             if (r[0] == 0) {
-                Say(f, r, 0x02344AC4);
+                FEN_DO(Say(f, r, 0x02344AC4));
                 break;
             }
-            CanPay(f, r, can);
+            FEN_DO(CanPay(f, r, can));
             if (!can) {
-                Say(f, r, 0x02344AC8);
+                FEN_DO(Say(f, r, 0x02344AC8));
                 break;
             }
-            Pay(f, r, 0x02344ACC);
-            Act(f, r, r[4], 0x02344AD0);
+            FEN_DO(Pay(f, r, 0x02344ACC));
+            FEN_DO(Act(f, r, r[4], 0x02344AD0));
             FEN_CALL(ScreenSequenceC);
-            ScreenStep(f, r, 0x02344AD4);
-            Say(f, r, 0x02344AD8);
+            FEN_DO(ScreenStep(f, r, 0x02344AD4));
+            FEN_DO(Say(f, r, 0x02344AD8));
             break;
         default:
-            PriceArgument(f, r);
-            Say(f, r, 0x02344ADC);
-            Ask(f, r, kFourthQuestionText, 0x10);
+            FEN_DO(PriceArgument(f, r));
+            FEN_DO(Say(f, r, 0x02344ADC));
+            FEN_DO(Ask(f, r, kFourthQuestionText, 0x10));
             if (r[0] == 0) {
-                Say(f, r, 0x02344AE0);
+                FEN_DO(Say(f, r, 0x02344AE0));
                 break;
             }
-            CanPay(f, r, can);
+            FEN_DO(CanPay(f, r, can));
             if (!can) {
-                Say(f, r, 0x02344AE4);
+                FEN_DO(Say(f, r, 0x02344AE4));
                 break;
             }
             FEN_CYCLES(5);
@@ -512,11 +525,11 @@ FEN_FUNC(RunEntityOfferSequence) {
             FEN_CALL(MessagePromptB);
             FEN_CYCLES(2);
             if (r[0] == 0) {
-                Say(f, r, 0x02344AEC);
+                FEN_DO(Say(f, r, 0x02344AEC));
                 break;
             }
-            Pay(f, r, 0x02344AF0);
-            Act(f, r, r[4], 0x02344AF4);
+            FEN_DO(Pay(f, r, 0x02344AF0));
+            FEN_DO(Act(f, r, r[4], 0x02344AF4));
             break;
         }
     }

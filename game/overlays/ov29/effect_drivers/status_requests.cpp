@@ -37,7 +37,7 @@ void Set(fen::Frame&, u32* r, u32 who) {
 }
 
 // The status setter of bit `bit` of the first driver on entity r4.
-void ApplyA(fen::Frame& f, u32* r, u32 bit) {
+fen::Flow ApplyA(fen::Frame& f, u32* r, u32 bit) {
     FEN_CYCLES(4);
     Set(f, r, r[4]);
     switch (bit) {
@@ -84,10 +84,11 @@ void ApplyA(fen::Frame& f, u32* r, u32 bit) {
         break;
     default: FEN_CALL(SetStatus104To2); break;
     }
+    return fen::Flow::Next;
 }
 
 // The status setter of bit `bit` of the second driver, r4 entity A, r5 B.
-void ApplyB(fen::Frame& f, u32* r, u32 bit) {
+fen::Flow ApplyB(fen::Frame& f, u32* r, u32 bit) {
     FEN_CYCLES(4);
     Set(f, r, r[4]);
     switch (bit) {
@@ -196,6 +197,7 @@ void ApplyB(fen::Frame& f, u32* r, u32 bit) {
         FEN_CALL(WarpEntityToRandomTile);
         break;
     }
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -225,7 +227,7 @@ FEN_FUNC(ApplyStatusRequestsA) {
         r[0] = r[4];
         r[1] = fen::Ld32(r, kRequestsAText[r[5]]);
         FEN_CALL(LogMessageIfSeen);
-        ApplyA(f, r, r[5]);
+        FEN_DO(ApplyA(f, r, r[5]));
     }
     FEN_CYCLES(3);
     fen::St16(r, fen::Ld32(r, r[4] + kEntData) + kDataRequestsA, 0);
@@ -257,7 +259,7 @@ FEN_FUNC(ApplyStatusRequestsB) {
         r[0] = r[4];
         r[1] = TextOf(r, row.text);
         FEN_CALL(LogMessageIfSeen);
-        ApplyB(f, r, row.bit);
+        FEN_DO(ApplyB(f, r, row.bit));
     }
     FEN_CYCLES(3);
     fen::St32(r, fen::Ld32(r, r[4] + kEntData) + kDataRequestsB, 0);

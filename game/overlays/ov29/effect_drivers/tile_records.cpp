@@ -20,7 +20,7 @@ constexpr u32 kNoLookIndex = 0xFF, kFixedLook = 23, kFixedPalette = 0xA000, kPla
 constexpr s32 kScreenLeft = -32, kScreenTop = -32, kScreenRight = 287, kScreenBottom = 224;
 
 // TileObjectCount = 1 + the highest pool slot whose object exists.
-void RecountTileObjects(fen::Frame& f, u32* r) {
+fen::Flow RecountTileObjects(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     r[5] = 0;
     for (r[4] = 0; r[4] < kPoolRecords; r[4]++) {
@@ -32,15 +32,16 @@ void RecountTileObjects(fen::Frame& f, u32* r) {
     }
     FEN_CYCLES(3);
     fen::St16(r, ModeState(r) + kMsKind3Count, r[5]);
+    return fen::Flow::Next;
 }
 
 // The value of record r6 taken into (add) or out of the totals of the mode,
 // r7 the operation's flag.
-void TotalsChange(fen::Frame& f, u32* r, bool add) {
+fen::Flow TotalsChange(fen::Frame& f, u32* r, bool add) {
     FEN_CYCLES(3);
     r[0] = r[6];
     if (fen::Ld8(r, r[6] + kIrFlags) & kRecordAltTotal) {
-        if (r[7] == 0) return;
+        if (r[7] == 0) return fen::Flow::Next;
         FEN_CALL(GameRecValueUsableA);
         FEN_CYCLES(5);
         r[1] = ModeState(r) + kMsWord7BC;
@@ -50,6 +51,7 @@ void TotalsChange(fen::Frame& f, u32* r, bool add) {
         r[1] = ModeState(r) + kMsWord7C0;
     }
     fen::St32(r, r[1], add ? fen::Ld32(r, r[1]) + r[0] : fen::Ld32(r, r[1]) - r[0]);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -92,9 +94,9 @@ FEN_FUNC(TileEntityPairOpB) {
         r[0] = fen::LdS16(r, r[6] + kIrId);
         FEN_CALL(IdHasBothValues);
         FEN_CYCLES(2);
-        if (r[0] != 0) TotalsChange(f, r, true);
+        if (r[0] != 0) FEN_DO(TotalsChange(f, r, true));
     }
-    RecountTileObjects(f, r);
+    FEN_DO(RecountTileObjects(f, r));
     FEN_CALL(GameRecsCall);
     FEN_CALL(RefreshPartyAndFlag65);
     FEN_CYCLES(2);
@@ -131,12 +133,12 @@ FEN_FUNC(TileEntityPairOp) {
         r[0] = fen::LdS16(r, r[6] + kIrId);
         FEN_CALL(IdHasBothValues);
         FEN_CYCLES(2);
-        if (r[0] != 0) TotalsChange(f, r, false);
+        if (r[0] != 0) FEN_DO(TotalsChange(f, r, false));
     }
     FEN_CYCLES(4);
     fen::St32(r, r[5] + kTrObject, 0);
     fen::St32(r, r[4] + kEntKind, kKindFree);
-    RecountTileObjects(f, r);
+    FEN_DO(RecountTileObjects(f, r));
     FEN_CYCLES(2);
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);

@@ -42,7 +42,7 @@ void PixelOf(u32* r, u32 request, u32 entity) {
 
 // r0 = EffectAnimId(entry's id, ActionTileCheck(user), variant): the
 // animation id, worked out again at each use.
-void AnimId(fen::Frame& f, u32* r, u32 user, u32 entry, u32 variant) {
+fen::Flow AnimId(fen::Frame& f, u32* r, u32 user, u32 entry, u32 variant) {
     FEN_CYCLES(3);
     r[0] = user;
     FEN_CALL(AmbientIndexFor);
@@ -51,32 +51,35 @@ void AnimId(fen::Frame& f, u32* r, u32 user, u32 entry, u32 variant) {
     r[0] = fen::Ld16(r, entry + kEeEffectId);
     r[2] = variant;
     FEN_CALL(EffectAnimId);
+    return fen::Flow::Next;
 }
 
 // r0 = EffectVariantApplies(user, entry).
-void Variant(fen::Frame& f, u32* r, u32 user, u32 entry) {
+fen::Flow Variant(fen::Frame& f, u32* r, u32 user, u32 entry) {
     FEN_CYCLES(2);
     r[0] = user;
     r[1] = entry;
     FEN_CALL(EffectVariantApplies);
+    return fen::Flow::Next;
 }
 
 // r0 = the field `offset` (signed halfword) of overlay 10's 24-byte record
 // of animation id r0.
-void RecordHalf(fen::Frame& f, u32* r, u32 offset) {
+fen::Flow RecordHalf(fen::Frame& f, u32* r, u32 offset) {
     FEN_CALL_OVERLAY(Ov10Rec24At);
     FEN_CYCLES(2);
     r[0] = fen::LdS16(r, r[0] + offset);
+    return fen::Flow::Next;
 }
 
 // Waits while the animation of handle `handle` runs.
-void WaitWhileRunning(fen::Frame& f, u32* r, u32 handle) {
+fen::Flow WaitWhileRunning(fen::Frame& f, u32* r, u32 handle) {
     for (;;) {
         FEN_CYCLES(3);
         r[0] = fen::Sext16(handle);
         FEN_CALL_OVERLAY(Ov10SlotLookup);
         FEN_CYCLES(2);
-        if (r[0] == 0) return;
+        if (r[0] == 0) return fen::Flow::Next;
         r[0] = kWaitHit;
         FEN_CALL(ModeWaitFrame);
     }
@@ -84,16 +87,17 @@ void WaitWhileRunning(fen::Frame& f, u32* r, u32 handle) {
 
 // The hit animation's screen: the message box closed first when overlay 10
 // asks for it.
-void HitScreen(fen::Frame& f, u32* r, u32 request) {
+fen::Flow HitScreen(fen::Frame& f, u32* r, u32 request) {
     FEN_CYCLES(2);
     r[0] = request;
     FEN_CALL_OVERLAY(Ov10AnimNeedsScreen);
     FEN_CYCLES(2);
-    if (r[0] == 0) return;
+    if (r[0] == 0) return fen::Flow::Next;
     r[0] = kWaitBox;
     FEN_CALL(WaitMessageBoxFree);
     r[0] = kWaitBox;
     FEN_CALL(ModeWaitFrame);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -109,14 +113,14 @@ FEN_FUNC(PlayEffectLeadAnimation) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    Variant(f, r, r[4], r[5]);
+    FEN_DO(Variant(f, r, r[4], r[5]));
     fen::St32(r, r[fen::SP] + kFrameVariant, r[0]);
-    AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant));
+    FEN_DO(AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant)));
     FEN_CALL_OVERLAY(Ov10LeadAnimValue);
     FEN_CYCLES(2);
     r[7] = r[0]; // the result
-    AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant));
-    RecordHalf(f, r, kRecLeadFigure);
+    FEN_DO(AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant)));
+    FEN_DO(RecordHalf(f, r, kRecLeadFigure));
     FEN_CYCLES(2);
     r[8] = r[0]; // the lead figure
     r[0] = r[4];
@@ -155,7 +159,7 @@ FEN_FUNC(PlayEffectLeadAnimation) {
         r[1] = r[4] + kEntObject;
         FEN_CALL(ObjRecFn1cf90);
     }
-    AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant));
+    FEN_DO(AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant)));
     FEN_CYCLES(12);
     fen::St16(r, r[fen::SP] + kReqAnim, r[0]);
     fen::St16(r, r[fen::SP] + kReqKind, fen::Ld16(r, Data(r, r[4]) + kDataKindId));
@@ -228,7 +232,7 @@ done:
 namespace {
 // The pose's spin: eight steps, each one direction on and two frames long;
 // r6 holds the starting direction, r9 the step (-1 or +1).
-void SpinPose(fen::Frame& f, u32* r, bool firstShowsStart) {
+fen::Flow SpinPose(fen::Frame& f, u32* r, bool firstShowsStart) {
     FEN_CYCLES(4);
     r[0] = r[fen::SP];
     r[1] = r[4];
@@ -247,6 +251,7 @@ void SpinPose(fen::Frame& f, u32* r, bool firstShowsStart) {
         r[1] = kWaitTurn;
         FEN_CALL(ModeWaitFrames);
     }
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -261,22 +266,22 @@ FEN_FUNC(PlayEffectUseAnimation) {
     r[5] = r[1];
     r[11] = 0; // followed
     r[10] = fen::Ld32(r, fen::Ld32(r, kUseModeStatePool));
-    Variant(f, r, r[4], r[5]);
+    FEN_DO(Variant(f, r, r[4], r[5]));
     fen::St32(r, r[fen::SP] + kFrameVariant, r[0]);
-    AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant));
+    FEN_DO(AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant)));
     FEN_CYCLES(3);
     r[1] = r[0];
     r[0] = fen::LdS16(r, Data(r, r[4]) + kDataKindId);
     FEN_CALL_OVERLAY(Ov10AnimPoseCode);
     FEN_CYCLES(2);
     r[7] = r[0]; // the pose code
-    AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant));
-    RecordHalf(f, r, kRecFollowUp);
+    FEN_DO(AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant)));
+    FEN_DO(RecordHalf(f, r, kRecFollowUp));
     FEN_CYCLES(2);
     if (r[0] == 0) {
         fen::St16(r, r[fen::SP] + kReqAnim, 0);
     } else {
-        AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant));
+        FEN_DO(AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant)));
         FEN_CYCLES(3);
         r[1] = r[0];
         r[0] = fen::LdS16(r, Data(r, r[4]) + kDataKindId);
@@ -293,7 +298,7 @@ FEN_FUNC(PlayEffectUseAnimation) {
             r[1] = r[4] + kEntObject;
             FEN_CALL(ObjRecFn1cf90);
         }
-        AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant));
+        FEN_DO(AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant)));
         FEN_CYCLES(12);
         fen::St16(r, r[fen::SP] + kReqAnim, r[0]);
         fen::St16(r, r[fen::SP] + kReqKind, fen::Ld16(r, Data(r, r[4]) + kDataKindId));
@@ -350,7 +355,7 @@ FEN_FUNC(PlayEffectUseAnimation) {
         r[1] = kPoseSound;
         FEN_CALL_NTH(PlaySoundIfSet, 2);
     }
-    AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant));
+    FEN_DO(AnimId(f, r, r[4], r[5], fen::Ld32(r, r[fen::SP] + kFrameVariant)));
     FEN_CYCLES(3);
     r[1] = r[0];
     r[0] = fen::LdS16(r, Data(r, r[4]) + kDataKindId);
@@ -367,7 +372,7 @@ FEN_FUNC(PlayEffectUseAnimation) {
         r[9] = r[7] == kPoseSpinLeft ? ~0u : 1;
         r[8] = fen::Ld32(r, r[fen::SP] + kFrameVariant);
         r[6] = fen::Ld8(r, Data(r, r[4]) + kDataDirection);
-        SpinPose(f, r, r[7] == kPoseSpinRight);
+        FEN_DO(SpinPose(f, r, r[7] == kPoseSpinRight));
         goto done;
     }
     // The pose: an alternative resource while the user holds status +0xD8
@@ -465,7 +470,7 @@ FEN_FUNC(StartEffectFollowUpAnimation) {
     r[5] = r[1];
     r[7] = r[2];
     r[6] = r[3];
-    AnimId(f, r, r[5], r[7], r[6]);
+    FEN_DO(AnimId(f, r, r[5], r[7], r[6]));
     FEN_CALL_OVERLAY(Ov10Rec24At);
     FEN_CYCLES(4);
     if (fen::Ld16(r, r[4] + kReqAnim) == 0 || fen::LdS16(r, r[0] + kRecFollowUp) == 0)
@@ -495,11 +500,11 @@ FEN_FUNC(PlayEffectTargetAnimation) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    Variant(f, r, r[4], r[6]);
+    FEN_DO(Variant(f, r, r[4], r[6]));
     FEN_CYCLES(2);
     r[11] = r[0] != 0 ? 1 : 0;
-    AnimId(f, r, r[4], r[6], r[11]);
-    RecordHalf(f, r, kRecHitAnim);
+    FEN_DO(AnimId(f, r, r[4], r[6], r[11]));
+    FEN_DO(RecordHalf(f, r, kRecHitAnim));
     FEN_CYCLES(2);
     r[10] = r[0]; // the hit animation
     r[0] = r[5];
@@ -517,7 +522,7 @@ FEN_FUNC(PlayEffectTargetAnimation) {
     FEN_CYCLES(2);
     if (r[0] == 0) goto done;
     if (r[8] == 0) {
-        AnimId(f, r, r[4], r[6], r[11]);
+        FEN_DO(AnimId(f, r, r[4], r[6], r[11]));
         FEN_CYCLES(2);
         if (r[0] == kHitAlongUserA) goto done;
     }
@@ -544,7 +549,7 @@ FEN_FUNC(PlayEffectTargetAnimation) {
         r[2] = r[10] & 0xFF;
         FEN_CALL(ObjRecFn1cf90);
     }
-    AnimId(f, r, r[4], r[6], r[11]);
+    FEN_DO(AnimId(f, r, r[4], r[6], r[11]));
     FEN_CYCLES(4);
     fen::St16(r, r[fen::SP] + kReqAnim, r[0]);
     if (r[8] != 0) {
@@ -562,7 +567,7 @@ FEN_FUNC(PlayEffectTargetAnimation) {
         fen::St32(r, r[fen::SP] + kReqDirection, 0);
     }
     fen::St32(r, r[fen::SP] + kReqZero, 0);
-    HitScreen(f, r, r[fen::SP]);
+    FEN_DO(HitScreen(f, r, r[fen::SP]));
     FEN_CYCLES(2);
     r[0] = r[fen::SP];
     FEN_CALL_OVERLAY(Ov10StartHitAnim);
@@ -574,7 +579,7 @@ FEN_FUNC(PlayEffectTargetAnimation) {
     r[1] = r[5];
     r[2] = kTrackHit;
     FEN_CALL(TrackedEffectAdd);
-    WaitWhileRunning(f, r, r[9]);
+    FEN_DO(WaitWhileRunning(f, r, r[9]));
 done:
     r[fen::SP] += kRequestFrame;
     FEN_POP_RETURN(kSaved);
@@ -591,11 +596,11 @@ FEN_FUNC(PlayEffectPairAnimation) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    Variant(f, r, r[4], r[6]);
+    FEN_DO(Variant(f, r, r[4], r[6]));
     FEN_CYCLES(2);
     r[11] = r[0] != 0 ? 1 : 0;
-    AnimId(f, r, r[4], r[6], r[11]);
-    RecordHalf(f, r, kRecHitAnim);
+    FEN_DO(AnimId(f, r, r[4], r[6], r[11]));
+    FEN_DO(RecordHalf(f, r, kRecHitAnim));
     FEN_CYCLES(2);
     r[10] = r[0]; // the hit animation
     r[0] = r[5];
@@ -625,7 +630,7 @@ FEN_FUNC(PlayEffectPairAnimation) {
     FEN_CALL_OVERLAY(Ov10FxDefAt);
     FEN_CYCLES(2);
     r[10] = fen::LdS8(r, r[0] + kHitPointIndex);
-    AnimId(f, r, r[4], r[6], r[11]);
+    FEN_DO(AnimId(f, r, r[4], r[6], r[11]));
     FEN_CYCLES(8);
     fen::St16(r, r[fen::SP] + kTarget + kReqAnim, r[0]);
     fen::St32(r, r[fen::SP] + kTarget + kReqDirection, 0);
@@ -653,7 +658,7 @@ FEN_FUNC(PlayEffectPairAnimation) {
     PixelOf(r, r[fen::SP] + kTarget, r[5]);
     fen::St16(r, r[fen::SP] + kUser + kReqKind, fen::Ld16(r, Data(r, r[4]) + kDataKindId));
     PixelOf(r, r[fen::SP] + kUser, r[4]);
-    HitScreen(f, r, r[fen::SP] + kTarget);
+    FEN_DO(HitScreen(f, r, r[fen::SP] + kTarget));
     FEN_CYCLES(2);
     r[0] = r[fen::SP] + kTarget;
     FEN_CALL_OVERLAY_NTH(Ov10StartHitAnim, 1);
@@ -673,7 +678,7 @@ FEN_FUNC(PlayEffectPairAnimation) {
     r[1] = r[4];
     r[2] = kTrackHit;
     FEN_CALL_NTH(TrackedEffectAdd, 2);
-    WaitWhileRunning(f, r, r[9]);
+    FEN_DO(WaitWhileRunning(f, r, r[9]));
 done:
     r[fen::SP] += 2 * kRequestFrame;
     FEN_POP_RETURN(kSaved);

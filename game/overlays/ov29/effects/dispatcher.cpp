@@ -89,17 +89,12 @@ FEN_FUNC(DispatchEffectById) {
         FEN_CALL(FormatEntityName); // the user's name for every message of this target
 
         {
-            Next next = kLeft;
-            RedirectTarget(f, r, next);
-            if (next == kLeft) return;
-            next = kLeft;
-            AcceptTarget(f, r, next);
-            if (next == kLeft) return;
+            Next next = kGoOn;
+            FEN_DO(RedirectTarget(f, r, next));
+            FEN_DO(AcceptTarget(f, r, next));
             if (next == kClose) break;
             if (next == kNextTarget) continue;
-            next = kLeft;
-            RunEffectCode(f, r, next);
-            if (next == kLeft) return;
+            FEN_DO(RunEffectCode(f, r, next));
         }
 
         // The result.

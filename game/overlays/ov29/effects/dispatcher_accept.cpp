@@ -67,7 +67,7 @@ bool PlainCode(u32 q) { return q == 0 || q == 2 || q == 4 || q == 5; }
     } while (0)
 } // namespace
 
-void AcceptTarget(fen::Frame& f, u32* r, Next& next) {
+fen::Flow AcceptTarget(fen::Frame& f, u32* r, Next& next) {
     FEN_CYCLES(3);
     r[0] = r[5];
     r[1] = r[6];
@@ -396,7 +396,7 @@ status7:
         SetSlot(r, kFrRefusals, fen::Sext16(Slot(r, kFrRefusals) + 1));
         FEN_CALL(CheckLeaderStateChange);
         next = r[0] != 0 ? kClose : kNextTarget;
-        return;
+        return fen::Flow::Next;
     }
 
     // The marking.
@@ -468,6 +468,7 @@ status7:
     FEN_CYCLES(2);
     fen::St8(r, r[9] + kDataAimed, 1);
     next = kGoOn;
+    return fen::Flow::Next;
 }
 
 } // namespace ov29_dispatch

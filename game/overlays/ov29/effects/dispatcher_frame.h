@@ -40,18 +40,16 @@ inline void SetSlot(u32* r, u32 offset, u32 v) { fen::St32(r, fen::Sp(r, offset)
 // dispatcher treats apart, and the messages of the redirections.
 constexpr u32 kE1Pool = 0x0232F7EC;
 
-// What a stretch leaves the walk to do. A stretch that returns without
-// saying so had its call diverted: the interpreter finished the whole
-// routine, and the body leaves at once.
-enum Next : u32 { kLeft, kGoOn, kNextTarget, kClose };
+// What a stretch that went on leaves the walk to do.
+enum Next : u32 { kGoOn, kNextTarget, kClose };
 
-// Stretches of the body, each run with `next` at kLeft.
+// Stretches of the body.
 // The redirections of the current target and the bookkeeping every target gets.
-void RedirectTarget(fen::Frame& f, u32* r, Next& next);
+fen::Flow RedirectTarget(fen::Frame& f, u32* r, Next& next);
 // The acceptance checks, the visual, and the refusal or the marking of the
 // current target.
-void AcceptTarget(fen::Frame& f, u32* r, Next& next);
+fen::Flow AcceptTarget(fen::Frame& f, u32* r, Next& next);
 // The code the effect id selects; r0 = its result.
-void RunEffectCode(fen::Frame& f, u32* r, Next& next);
+fen::Flow RunEffectCode(fen::Frame& f, u32* r, Next& next);
 
 } // namespace ov29_dispatch

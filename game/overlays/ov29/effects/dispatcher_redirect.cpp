@@ -50,7 +50,7 @@ constexpr u32 kPassedOverKeep = 1;
     } while (0)
 } // namespace
 
-void RedirectTarget(fen::Frame& f, u32* r, Next& next) {
+fen::Flow RedirectTarget(fen::Frame& f, u32* r, Next& next) {
     // The takeover by the block's registered candidate; any candidate keeps
     // the other redirections away from this target.
     FEN_CYCLES(3);
@@ -279,7 +279,7 @@ bookkeeping:
     FEN_CYCLES(4);
     if (r[11] != 0 || r[10] != Pool(r, kE1Pool)) {
         next = kGoOn;
-        return;
+        return fen::Flow::Next;
     }
     r[0] = r[5];
     r[1] = kReactionCondition;
@@ -315,6 +315,7 @@ bookkeeping:
         FEN_CALL(ReportTargetHeldRecord);
     }
     next = kGoOn;
+    return fen::Flow::Next;
 }
 
 } // namespace ov29_dispatch

@@ -64,12 +64,12 @@ constexpr u32 kSkipHitNo = 0;
     } while (0)
 } // namespace
 
-void RunEffectCode(fen::Frame& f, u32* r, Next& next) {
+fen::Flow RunEffectCode(fen::Frame& f, u32* r, Next& next) {
     FEN_CYCLES(4);
     if (r[10] > fen::Ld32(r, kBoundPool)) {
         r[0] = 0;
         next = kGoOn;
-        return;
+        return fen::Flow::Next;
     }
     FEN_CYCLES(4);
     r[0] = r[5];
@@ -595,6 +595,7 @@ void RunEffectCode(fen::Frame& f, u32* r, Next& next) {
     default: r[0] = 0; break; // the ids without code
     }
     next = kGoOn;
+    return fen::Flow::Next;
 }
 
 } // namespace ov29_dispatch

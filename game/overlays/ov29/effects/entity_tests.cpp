@@ -12,7 +12,7 @@ constexpr u32 kConditionTestPool = 0x02301D80; // the routine EntityHasCondition
 constexpr u32 kBypassCondition = 83;
 
 // The copies that call EntityHasCondition itself (push {r4-r6, lr}).
-void ConditionUnlessBypassed(fen::Frame& f, u32* r) {
+fen::Flow ConditionUnlessBypassed(fen::Frame& f, u32* r) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[1];
@@ -81,8 +81,8 @@ FEN_ALSO_AT(EntityRecordExists, DispatchEntityPresent_routine.address, 29, 0);
 // The target's condition r2 unless the user, another kind-1 entity, has
 // condition 0x53 and the flag r3 lets it count (the copies of the record and
 // field exchanges).
-FEN_FUNC(TargetConditionUnlessBypassedD) { ConditionUnlessBypassed(f, r); }
-FEN_FUNC(TargetConditionUnlessExempt) { ConditionUnlessBypassed(f, r); }
+FEN_FUNC(TargetConditionUnlessBypassedD) { return ConditionUnlessBypassed(f, r); }
+FEN_FUNC(TargetConditionUnlessExempt) { return ConditionUnlessBypassed(f, r); }
 
 // Bit r1 of the derived stat bits of a party-side entity; 0 on the other side.
 FEN_FUNC(Side0EntityDataBit) {
@@ -100,4 +100,4 @@ FEN_FUNC(Side0EntityDataBit) {
 }
 
 // The dispatcher's copy of the bypassed condition test.
-FEN_FUNC(TargetConditionUnlessBypassedC) { ConditionUnlessBypassed(f, r); }
+FEN_FUNC(TargetConditionUnlessBypassedC) { return ConditionUnlessBypassed(f, r); }

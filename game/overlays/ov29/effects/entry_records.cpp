@@ -18,7 +18,7 @@ constexpr u32 kPickModeStatePool = 0x02328108, kPickTablePool = 0x0232810C, kPic
 constexpr u32 kGlobalEntityPool = 0x0232E83C;
 
 // EntryUsable and its twin without the count test, over the fixed id of `idPool`.
-void Usable(fen::Frame& f, u32* r, u32 idPool, bool countTest) {
+fen::Flow Usable(fen::Frame& f, u32* r, u32 idPool, bool countTest) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
@@ -99,10 +99,10 @@ FEN_FUNC(EntrySlotUsable) {
 
 // (entity, entry, check) -> 1 when the entry can be used; with check the
 // count and the entity's status +0xD0 count too.
-FEN_FUNC(EntryUsable) { Usable(f, r, 0x02324BE4, true); }
+FEN_FUNC(EntryUsable) { return Usable(f, r, 0x02324BE4, true); }
 
 // The same without the count test.
-FEN_FUNC(EntryUsableNoCount) { Usable(f, r, 0x02324C98, false); }
+FEN_FUNC(EntryUsableNoCount) { return Usable(f, r, 0x02324C98, false); }
 
 // (list, entity): the list's other entries first, in their order, then the
 // entity's; 65 words, the last always 0.

@@ -17,7 +17,7 @@ struct Twin {
 };
 constexpr Twin k204{0x100, 0x02329A94, 0x02329A98}, k206{0x200, 0x02329C8C, 0x02329C90};
 
-void HalfOnUser(fen::Frame& f, u32* r, const Twin& twin) {
+fen::Flow HalfOnUser(fen::Frame& f, u32* r, const Twin& twin) {
     FEN_CYCLES(9);
     fen::Push(r, kHandlerSaved | kLr);
     r[fen::SP] -= kLocals;
@@ -97,7 +97,7 @@ void HalfOnUser(fen::Frame& f, u32* r, const Twin& twin) {
 } // namespace
 
 // Id 204: (user, target, entry, pass-through; stacked byte skip the hit).
-FEN_FUNC(EffectHandler204) { HalfOnUser(f, r, k204); }
+FEN_FUNC(EffectHandler204) { return HalfOnUser(f, r, k204); }
 
 // Id 206: the same at double power.
-FEN_FUNC(EffectHandler206) { HalfOnUser(f, r, k206); }
+FEN_FUNC(EffectHandler206) { return HalfOnUser(f, r, k206); }

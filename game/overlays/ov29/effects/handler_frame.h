@@ -48,7 +48,7 @@ inline void ForwardEnter(u32* r) {
     fen::Push(r, kR3 | kLr);
 }
 // mov r0, #1; pop {r3, pc}: the effect counts as taken place.
-inline void ForwardReturn1(fen::Frame& f, u32* r) {
+inline fen::Flow ForwardReturn1(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     r[0] = 1;
     FEN_POP_RETURN(kR3);
@@ -66,7 +66,7 @@ inline void Enter(u32* r, u32 localBytes, u32 cycles = 7) {
     r[6] = r[2];
     r[7] = r[3];
 }
-inline void Leave(fen::Frame& f, u32* r, u32 localBytes, u32 result) {
+inline fen::Flow Leave(fen::Frame& f, u32* r, u32 localBytes, u32 result) {
     FEN_CYCLES(3);
     r[0] = result;
     r[fen::SP] += localBytes;
@@ -87,7 +87,7 @@ inline void HitArgs(u32* r, u32 power) {
 // Status +0xD2 value `value` on `entity` (the user r4 or the target r5) for
 // entry r6, with text `textId` on the stack: the preparation or charge of a
 // two-turn effect.
-inline void SetD2WithTextId(fen::Frame& f, u32* r, u32 textId, u32 entity, u32 value) {
+inline fen::Flow SetD2WithTextId(fen::Frame& f, u32* r, u32 textId, u32 entity, u32 value) {
     FEN_CYCLES(2);
     r[0] = textId;
     FEN_CALL(TextByIdToScratch);
@@ -98,6 +98,7 @@ inline void SetD2WithTextId(fen::Frame& f, u32* r, u32 textId, u32 entity, u32 v
     r[2] = value;
     r[3] = r[6];
     FEN_CALL(SetStatusD2);
+    return fen::Flow::Next;
 }
 
 // The fixed amount in the r4-r8 frame: seven outgoing words with the outcome
@@ -113,7 +114,7 @@ inline void FixedEnter(u32* r) {
 // definition byte +2, byte +3 of the effect id, the outcome id. They go to
 // the fifth..eighth outgoing words as ApplyAmountOutcomeFull reads them.
 // `defByte2Nth` counts the handler's calls of DefByteAt2.
-inline void FixedDescriptors(fen::Frame& f, u32* r, u32 defByte2Nth = 1) {
+inline fen::Flow FixedDescriptors(fen::Frame& f, u32* r, u32 defByte2Nth = 1) {
     FEN_CYCLES(2);
     r[0] = r[6];
     FEN_CALL_NTH(DefByteAt2, defByte2Nth);
@@ -128,12 +129,13 @@ inline void FixedDescriptors(fen::Frame& f, u32* r, u32 defByte2Nth = 1) {
     FEN_CALL(EffectOutcomeId);
     FEN_CYCLES(1);
     fen::OutArg(r, 3, r[0]);
+    return fen::Flow::Next;
 }
 
 // ApplyAmountOutcomeFull(user, victim, amount, flag; &outcome flag at
 // `flagOffset`, the descriptors already in place, ninth..eleventh).
-inline void FixedApply(fen::Frame& f, u32* r, u32 victim, u32 amount, u32 flag, u32 ninth, u32 tenth, u32 eleventh,
-                       u32 flagOffset = kFixedFlag) {
+inline fen::Flow FixedApply(fen::Frame& f, u32* r, u32 victim, u32 amount, u32 flag, u32 ninth, u32 tenth,
+                            u32 eleventh, u32 flagOffset = kFixedFlag) {
     FEN_CYCLES(10);
     fen::OutArg(r, 0, r[fen::SP] + flagOffset);
     fen::OutArg(r, 4, ninth);
@@ -144,6 +146,7 @@ inline void FixedApply(fen::Frame& f, u32* r, u32 victim, u32 amount, u32 flag, 
     r[2] = amount;
     r[3] = flag;
     FEN_CALL(ApplyAmountOutcomeFull);
+    return fen::Flow::Next;
 }
 
 // 1 when the outcome flag still reads 0, written back over the flag.
@@ -155,7 +158,7 @@ inline u32 FixedResult(u32* r) {
     return took;
 }
 
-inline void FixedReturn(fen::Frame& f, u32* r, u32 result) { Leave(f, r, kFixedFrame, result); }
+inline fen::Flow FixedReturn(fen::Frame& f, u32* r, u32 result) { return Leave(f, r, kFixedFrame, result); }
 
 // The fixed amount in push {r4-r10, lr}: the same seven outgoing words and
 // flag byte, r7 user, r6 target, r5 entry, r4 the pass-through value.
@@ -179,7 +182,7 @@ inline void OwnAmountEnter(u32* r) {
 }
 
 // add sp; pop {r4-r10, pc} with r0 as it stands.
-inline void OwnAmountLeave(fen::Frame& f, u32* r) {
+inline fen::Flow OwnAmountLeave(fen::Frame& f, u32* r) {
     r[fen::SP] += kFixedFrame;
     FEN_POP_RETURN(kOwnAmountSaved);
 }
@@ -197,22 +200,23 @@ inline void OwnAmountArgs(u32* r, u32 k2, u32 k3, u32 id, u32 eleventh) {
 }
 
 // r8 = the entry's (r5) definition byte +2, r0 = byte +3 of its effect id.
-inline void OwnDefinitionBytes(fen::Frame& f, u32* r) {
+inline fen::Flow OwnDefinitionBytes(fen::Frame& f, u32* r) {
     r[0] = r[5];
     FEN_CALL(DefByteAt2);
     FEN_CYCLES(3);
     r[8] = r[0];
     r[0] = fen::Ld16(r, r[5] + kEeEffectId);
     FEN_CALL(DefByteAt3);
+    return fen::Flow::Next;
 }
 
 // ApplyAmountOutcomeFull(user r7, victim r6, amount r10, `award`; the flag,
 // the entry's definition bytes +2 (r8) and +3 (r9), its outcome id, 0, 1,
 // `eleventh`). r0 = 1 when the outcome's no-effect byte stayed 0; the gated
 // handlers write that answer back over the flag.
-inline void ApplyOwnAmount(fen::Frame& f, u32* r, u32 award, u32 eleventh, bool writeBack) {
+inline fen::Flow ApplyOwnAmount(fen::Frame& f, u32* r, u32 award, u32 eleventh, bool writeBack) {
     FEN_CYCLES(4);
-    OwnDefinitionBytes(f, r);
+    FEN_DO(OwnDefinitionBytes(f, r));
     FEN_CYCLES(3);
     r[9] = r[0];
     r[0] = r[5];
@@ -228,6 +232,7 @@ inline void ApplyOwnAmount(fen::Frame& f, u32* r, u32 award, u32 eleventh, bool 
     FEN_CYCLES(writeBack ? 5 : 4);
     r[0] = fen::Ld8(r, r[fen::SP] + kFixedFlag) == 0 ? 1 : 0;
     if (writeBack) fen::St8(r, r[fen::SP] + kFixedFlag, r[0]);
+    return fen::Flow::Next;
 }
 
 } // namespace ov29effects

@@ -22,7 +22,7 @@ inline u32 PairX(u32* r) { return fen::LdS16(r, r[fen::SP] + kPair); }
 inline u32 PairY(u32* r) { return fen::LdS16(r, r[fen::SP] + kPair + 2); }
 
 // r0 = nonzero when the target's tile (r6) or the destination can be seen.
-void FlightSeen(fen::Frame& f, u32* r, u32 nth) {
+fen::Flow FlightSeen(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(2);
     r[0] = r[6] + kEntTileX;
     if (nth == 1)
@@ -30,16 +30,17 @@ void FlightSeen(fen::Frame& f, u32* r, u32 nth) {
     else
         FEN_CALL_NTH(EntityNearViewCentre, 3);
     FEN_CYCLES(2);
-    if (r[0] != 0) return;
+    if (r[0] != 0) return fen::Flow::Next;
     r[0] = r[fen::SP] + kPair;
     if (nth == 1)
         FEN_CALL_NTH(EntityNearViewCentre, 2);
     else
         FEN_CALL_NTH(EntityNearViewCentre, 4);
+    return fen::Flow::Next;
 }
 
 // Twelve frames of flight by (r9, r10) or, back, by their negatives.
-void Fly(fen::Frame& f, u32* r, bool back) {
+fen::Flow Fly(fen::Frame& f, u32* r, bool back) {
     for (r[11] = 0; r[11] < kFlightSteps; r[11]++) {
         FEN_CYCLES(5);
         r[0] = r[6];
@@ -55,11 +56,12 @@ void Fly(fen::Frame& f, u32* r, bool back) {
         else
             FEN_CALL_NTH(ModeWaitFrame, 1);
     }
+    return fen::Flow::Next;
 }
 
 // ApplyAmountOutcomeFull(user, victim, the impact amount, 0; no flag byte,
 // 0, category 3, outcome id, 0, `tenth`, 0).
-void Impact(fen::Frame& f, u32* r, u32 victim, u32 id, u32 tenth, u32 nth) {
+fen::Flow Impact(fen::Frame& f, u32* r, u32 victim, u32 id, u32 tenth, u32 nth) {
     FEN_CYCLES(12);
     const u32 words[kOutWords] = {0, 0, kImpactCategory, id, 0, tenth, 0};
     for (u32 i = 0; i < kOutWords; i++) fen::OutArg(r, i, words[i]);
@@ -71,23 +73,25 @@ void Impact(fen::Frame& f, u32* r, u32 victim, u32 id, u32 tenth, u32 nth) {
         FEN_CALL_NTH(ApplyAmountOutcomeFull, 1);
     else
         FEN_CALL_NTH(ApplyAmountOutcomeFull, 2);
+    return fen::Flow::Next;
 }
 
 // r0 = nonzero when the mode must end or the user is gone.
-void Interrupted(fen::Frame& f, u32* r, u32 nth) {
+fen::Flow Interrupted(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(2);
     if (nth == 1)
         FEN_CALL_NTH(CheckLeaderStateChange, 1);
     else
         FEN_CALL_NTH(CheckLeaderStateChange, 2);
     FEN_CYCLES(2);
-    if (r[0] != 0) return;
+    if (r[0] != 0) return fen::Flow::Next;
     r[0] = r[5];
     if (nth == 1)
         FEN_CALL_NTH(EntityRecordExists, 1);
     else
         FEN_CALL_NTH(EntityRecordExists, 2);
     r[0] = r[0] == 0 ? 1 : 0;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -152,9 +156,9 @@ FEN_FUNC(EffectHandler254) {
     FEN_CALL_NTH(HookDivS32, 2);
     FEN_CYCLES(2);
     r[10] = r[0];
-    FlightSeen(f, r, 1);
+    FEN_DO(FlightSeen(f, r, 1));
     FEN_CYCLES(2);
-    if (r[0] != 0) Fly(f, r, false);
+    if (r[0] != 0) FEN_DO(Fly(f, r, false));
     FEN_CYCLES(3);
     r[0] = PairX(r);
     r[1] = PairY(r);
@@ -182,13 +186,13 @@ FEN_FUNC(EffectHandler254) {
                 r[0] = r[7];
                 r[1] = r[8];
                 FEN_CALL(EffectOutcomeId);
-                Impact(f, r, r[11], r[0], 1, 1);
+                FEN_DO(Impact(f, r, r[11], r[0], 1, 1));
             }
-            Interrupted(f, r, 1);
+            FEN_DO(Interrupted(f, r, 1));
             FEN_CYCLES(2);
             if (r[0] != 0) goto done;
-            Impact(f, r, r[5], kUserImpactId, 0, 2);
-            Interrupted(f, r, 2);
+            FEN_DO(Impact(f, r, r[5], kUserImpactId, 0, 2));
+            FEN_DO(Interrupted(f, r, 2));
             FEN_CYCLES(2);
             if (r[0] != 0) goto done;
         }
@@ -196,9 +200,9 @@ FEN_FUNC(EffectHandler254) {
         FEN_CALL_NTH(EntityRecordExists, 3);
         FEN_CYCLES(2);
         if (r[0] == 0) goto done;
-        FlightSeen(f, r, 2);
+        FEN_DO(FlightSeen(f, r, 2));
         FEN_CYCLES(2);
-        if (r[0] != 0) Fly(f, r, true);
+        if (r[0] != 0) FEN_DO(Fly(f, r, true));
     }
     // The landing on the tile the target now holds.
     FEN_CYCLES(2);

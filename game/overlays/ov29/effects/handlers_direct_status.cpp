@@ -63,7 +63,7 @@ FEN_FUNC(EffectHandler17) {
 namespace {
 // Status +0xD2 with `value` on the target, announced by the text whose id is
 // the pool word.
-void SetD2WithText(fen::Frame& f, u32* r, u32 textPool, u32 value) {
+fen::Flow SetD2WithText(fen::Frame& f, u32* r, u32 textPool, u32 value) {
     FEN_CYCLES(7);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[fen::SP] -= 8;
@@ -86,7 +86,7 @@ void SetD2WithText(fen::Frame& f, u32* r, u32 textPool, u32 value) {
 } // namespace
 
 // Status +0xD2 value 12 with its text.
-FEN_FUNC(EffectHandler19) { SetD2WithText(f, r, 0x02326260, kD2Value19); }
+FEN_FUNC(EffectHandler19) { return SetD2WithText(f, r, 0x02326260, kD2Value19); }
 
 // A level of the +0x119 status bytes on the target.
 FEN_FUNC(EffectHandler23) {
@@ -102,7 +102,7 @@ FEN_FUNC(EffectHandler23) {
 namespace {
 // Status +0xD0 value 2, then a stage of the target's first pair (index in
 // the game's data) raised by `amount`; the raise runs whatever the status did.
-void SetD0ThenRaise24(fen::Frame& f, u32* r, u32 indexPool, u32 amount) {
+fen::Flow SetD0ThenRaise24(fen::Frame& f, u32* r, u32 indexPool, u32 amount) {
     FEN_CYCLES(7);
     fen::Push(r, kR3 | kR4 | kR5 | kLr);
     r[5] = r[0];
@@ -122,7 +122,7 @@ void SetD0ThenRaise24(fen::Frame& f, u32* r, u32 indexPool, u32 amount) {
 } // namespace
 
 // Status +0xD0 value 2, then a first-pair stage raised by 2.
-FEN_FUNC(EffectHandler24) { SetD0ThenRaise24(f, r, 0x023265A0, 2); }
+FEN_FUNC(EffectHandler24) { return SetD0ThenRaise24(f, r, 0x023265A0, 2); }
 
 // Quarters one of the target's second pair of factors (index in the game's data).
 FEN_FUNC(EffectHandler27) {
@@ -227,7 +227,7 @@ FEN_FUNC(EffectHandler43) {
 }
 
 // Status +0xD0 value 2, then a first-pair stage raised by 1.
-FEN_FUNC(EffectHandler45) { SetD0ThenRaise24(f, r, 0x02326B20, 1); }
+FEN_FUNC(EffectHandler45) { return SetD0ThenRaise24(f, r, 0x02326B20, 1); }
 
 // Continues in the routine the pool word names with r2 = 1: its result is
 // the effect's.
@@ -305,4 +305,4 @@ FEN_FUNC(EffectHandler55) {
 }
 
 // Status +0xD2 value 1 with its text.
-FEN_FUNC(EffectHandler61) { SetD2WithText(f, r, 0x02326F88, kD2Value61); }
+FEN_FUNC(EffectHandler61) { return SetD2WithText(f, r, 0x02326F88, kD2Value61); }

@@ -37,7 +37,7 @@ struct TileObject {
 constexpr TileObject k480{20, 0, 0x0232D978}, k496{21, 1, 0x0232DCD0};
 constexpr u32 kObjectPartySide = 1, kObjectOtherSide = 2;
 
-void RunSwap(fen::Frame& f, u32* r, Swap swap) {
+fen::Flow RunSwap(fen::Frame& f, u32* r, Swap swap) {
     FEN_CYCLES(3);
     r[0] = r[4];
     r[1] = r[5];
@@ -50,12 +50,13 @@ void RunSwap(fen::Frame& f, u32* r, Swap swap) {
     case Swap::kWords3C: FEN_CALL(SwapDataWords3C); break;
     case Swap::kHalfwords2C: FEN_CALL(SwapDataHalfwords2C); break;
     }
+    return fen::Flow::Next;
 }
 
-void ExchangeFields(fen::Frame& f, u32* r, const Exchange& x) {
+fen::Flow ExchangeFields(fen::Frame& f, u32* r, const Exchange& x) {
     Enter(r, 0);
     for (Swap swap : x.swaps)
-        if (swap != Swap::kNone) RunSwap(f, r, swap);
+        if (swap != Swap::kNone) FEN_DO(RunSwap(f, r, swap));
     FEN_CYCLES(3);
     r[0] = 0;
     r[1] = r[4];
@@ -71,10 +72,10 @@ void ExchangeFields(fen::Frame& f, u32* r, const Exchange& x) {
     r[1] = r[5];
     r[2] = fen::Ld32(r, x.textPool);
     FEN_CALL(LogMessageIfSeen2);
-    Leave(f, r, 0, 1);
+    return Leave(f, r, 0, 1);
 }
 
-void PutTileObject(fen::Frame& f, u32* r, const TileObject& o) {
+fen::Flow PutTileObject(fen::Frame& f, u32* r, const TileObject& o) {
     Enter(r, 0);
     FEN_CYCLES(3);
     r[6] = fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataSide) == 0 ? kObjectPartySide : kObjectOtherSide;
@@ -100,12 +101,12 @@ void PutTileObject(fen::Frame& f, u32* r, const TileObject& o) {
         FEN_CALL(LogMessageIfSeen2);
     }
     FEN_CALL(DrawGridView);
-    Leave(f, r, 0, r[8]);
+    return Leave(f, r, 0, r[8]);
 }
 } // namespace
 
 // Id 448: the third stage pair and the second factor pair exchanged.
-FEN_FUNC(EffectHandler448) { ExchangeFields(f, r, k448); }
+FEN_FUNC(EffectHandler448) { return ExchangeFields(f, r, k448); }
 
 // Id 456: the target's +0xD5 statuses 1 to 3 (and the special ones) ended
 // with a message, one of its stages lowered, and on the user's action tile 6
@@ -147,15 +148,15 @@ FEN_FUNC(EffectHandler456) {
         r[1] = 0;
         FEN_CALL(AmbientTurnUpdate);
     }
-    Leave(f, r, 0, 1);
+    return Leave(f, r, 0, 1);
 }
 
 // Id 480: a tile object of kind 20 put on the user's tile, its parameter by
 // the user's side; a refusal logs its message. The grid is drawn again.
-FEN_FUNC(EffectHandler480) { PutTileObject(f, r, k480); }
+FEN_FUNC(EffectHandler480) { return PutTileObject(f, r, k480); }
 
 // Id 496: as id 480 with kind 21 and flag 1.
-FEN_FUNC(EffectHandler496) { PutTileObject(f, r, k496); }
+FEN_FUNC(EffectHandler496) { return PutTileObject(f, r, k496); }
 
 // Id 504: status +0xBD value 2, unless the target's condition 0x2A guards
 // it, which is reported with the condition as message argument 1.
@@ -189,14 +190,14 @@ FEN_FUNC(EffectHandler504) {
         r[1] = r[5];
         FEN_CALL(SetStatusBD_A);
     }
-    Leave(f, r, 0, 1);
+    return Leave(f, r, 0, 1);
 }
 
 // Id 506: all three stage pairs and both factor pairs exchanged.
-FEN_FUNC(EffectHandler506) { ExchangeFields(f, r, k506); }
+FEN_FUNC(EffectHandler506) { return ExchangeFields(f, r, k506); }
 
 // The first stage pair and the first factor pair exchanged.
-FEN_FUNC(Ov29EffectHandler_0232E084) { ExchangeFields(f, r, kE084); }
+FEN_FUNC(Ov29EffectHandler_0232E084) { return ExchangeFields(f, r, kE084); }
 
 // One of the target's stages lowered by 2 when its kind's type differs from
 // the user's and its condition 0x29 does not guard it; otherwise a message
@@ -225,8 +226,7 @@ FEN_FUNC(Ov29EffectHandler_0232E560) {
             r[2] = Variable(r, kStagePoolE560);
             r[3] = kLoweredByE560;
             FEN_CALL(AdjustTargetHalfword24);
-            Leave(f, r, 8, 1);
-            return;
+            return Leave(f, r, 8, 1);
         }
     }
     FEN_CYCLES(1);
@@ -234,8 +234,7 @@ FEN_FUNC(Ov29EffectHandler_0232E560) {
     FEN_CALL(EffectEntityExists);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        Leave(f, r, 8, 0);
-        return;
+        return Leave(f, r, 8, 0);
     }
     FEN_CYCLES(3);
     r[0] = 0;
@@ -247,5 +246,5 @@ FEN_FUNC(Ov29EffectHandler_0232E560) {
     r[1] = r[5];
     r[2] = fen::Ld32(r, kRefusedTextPoolE560);
     FEN_CALL(LogMessageIfSeen2);
-    Leave(f, r, 8, 0);
+    return Leave(f, r, 8, 0);
 }

@@ -23,11 +23,10 @@ FEN_FUNC(EffectHandler20) {
         r[2] = fen::Ld32(r, 0x02326318);
         FEN_CALL(LogMessageIfSeen2);
         r[0] = 0;
-        OwnAmountLeave(f, r);
-        return;
+        return OwnAmountLeave(f, r);
     }
-    ApplyOwnAmount(f, r, 1, 0, false);
-    OwnAmountLeave(f, r);
+    FEN_DO(ApplyOwnAmount(f, r, 1, 0, false));
+    return OwnAmountLeave(f, r);
 }
 
 // The amount of the first threshold above the user's value +0x0E (1 when
@@ -49,8 +48,8 @@ FEN_FUNC(EffectHandler48) {
             break;
         }
     }
-    ApplyOwnAmount(f, r, 1, 0, false);
-    OwnAmountLeave(f, r);
+    FEN_DO(ApplyOwnAmount(f, r, 1, 0, false));
+    return OwnAmountLeave(f, r);
 }
 
 // Twice the user's stored counter, at most the cap, with the fixed outcome
@@ -63,7 +62,7 @@ FEN_FUNC(EffectHandler357) {
     r[0] = fen::Ld32(r, 0x0232702C);
     fen::Subs(r, r[0], r[10]);
     if (fen::LT(r)) r[10] = r[0];
-    OwnDefinitionBytes(f, r);
+    FEN_DO(OwnDefinitionBytes(f, r));
     FEN_CYCLES(12);
     OwnAmountArgs(r, r[8], r[0], fen::Ld32(r, 0x02327030), 0);
     r[0] = r[7];
@@ -73,7 +72,7 @@ FEN_FUNC(EffectHandler357) {
     FEN_CALL(ApplyAmountOutcomeFull);
     FEN_CYCLES(4);
     r[0] = fen::Ld8(r, r[fen::SP] + kFixedFlag) == 0 ? 1 : 0;
-    OwnAmountLeave(f, r);
+    return OwnAmountLeave(f, r);
 }
 
 // The target's lead in points over the user (0 when behind) as the amount;
@@ -88,6 +87,6 @@ FEN_FUNC(EffectHandler66) {
     FEN_CALL(StatusD5Test11);
     FEN_CYCLES(2);
     if (r[0] != 0) r[6] = r[7];
-    ApplyOwnAmount(f, r, 0, 0, false);
-    OwnAmountLeave(f, r);
+    FEN_DO(ApplyOwnAmount(f, r, 0, 0, false));
+    return OwnAmountLeave(f, r);
 }

@@ -32,17 +32,17 @@ FEN_FUNC(EffectHandler328) {
             break;
         }
     }
-    FixedDescriptors(f, r);
-    FixedApply(f, r, r[5], r[8], 1, 0, 1, 0);
-    FixedReturn(f, r, FixedResult(r));
+    FEN_DO(FixedDescriptors(f, r));
+    FEN_DO(FixedApply(f, r, r[5], r[8], 1, 0, 1, 0));
+    return FixedReturn(f, r, FixedResult(r));
 }
 
 // A game variable as the amount.
 FEN_FUNC(EffectHandler341) {
     FixedEnter(r);
-    FixedDescriptors(f, r);
-    FixedApply(f, r, r[5], VariableS16(r, kVariableAmountPool), 1, 0, 1, 0);
-    FixedReturn(f, r, FixedResult(r));
+    FEN_DO(FixedDescriptors(f, r));
+    FEN_DO(FixedApply(f, r, r[5], VariableS16(r, kVariableAmountPool), 1, 0, 1, 0));
+    return FixedReturn(f, r, FixedResult(r));
 }
 
 // The target down to one point, the user's points halved on itself.
@@ -67,21 +67,21 @@ FEN_FUNC(EffectHandler383) {
         fen::OutArg(r, 3, r[0]);
         fen::OutArg(r, 1, 0);
         if (pass == 0)
-            FixedApply(f, r, r[5], r[8], 0, 0, 0, 0);
+            FEN_DO(FixedApply(f, r, r[5], r[8], 0, 0, 0, 0));
         else
-            FixedApply(f, r, r[4], r[8], 0, 0, 0, 0, kSecondFlag);
+            FEN_DO(FixedApply(f, r, r[4], r[8], 0, 0, 0, 0, kSecondFlag));
     }
     FEN_CYCLES(5);
     const bool took = fen::Ld8(r, r[fen::SP] + kFixedFlag) == 0 || fen::Ld8(r, r[fen::SP] + kSecondFlag) == 0;
-    FixedReturn(f, r, took ? 1 : 0);
+    return FixedReturn(f, r, took ? 1 : 0);
 }
 
 // A constant of the game's data as the amount, taken as a whole word.
 FEN_FUNC(EffectHandler392) {
     FixedEnter(r);
-    FixedDescriptors(f, r);
-    FixedApply(f, r, r[5], fen::Ld32(r, kConstantAmountPool), 1, 0, 1, 0);
-    FixedReturn(f, r, FixedResult(r));
+    FEN_DO(FixedDescriptors(f, r));
+    FEN_DO(FixedApply(f, r, r[5], fen::Ld32(r, kConstantAmountPool), 1, 0, 1, 0));
+    return FixedReturn(f, r, FixedResult(r));
 }
 
 // The halfword +0x2A of the target's kind entry as the amount.
@@ -92,7 +92,7 @@ FEN_FUNC(EffectHandler397) {
     FEN_CALL(KindDefHalf42);
     FEN_CYCLES(1);
     r[8] = r[0];
-    FixedDescriptors(f, r);
-    FixedApply(f, r, r[5], r[8], 1, 0, 1, 0);
-    FixedReturn(f, r, FixedResult(r));
+    FEN_DO(FixedDescriptors(f, r));
+    FEN_DO(FixedApply(f, r, r[5], r[8], 1, 0, 1, 0));
+    return FixedReturn(f, r, FixedResult(r));
 }

@@ -17,18 +17,20 @@ constexpr u32 kShakeIndex = 1;
 constexpr u32 kAreaFlag = 2;
 
 // SetEntityAnimDirect(target, 12, its direction modulo 8).
-void LiftAnimation(fen::Frame& f, u32* r, u32 nth) {
+fen::Flow LiftAnimation(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(6);
     r[0] = r[5];
     r[1] = kLiftAnimation;
     r[2] = fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataDirection) & 7;
     FEN_CALL_NTH(SetEntityAnimDirect, nth);
+    return fen::Flow::Next;
 }
-void LiftMode(fen::Frame& f, u32* r, u32 value, u32 nth) {
+fen::Flow LiftMode(fen::Frame& f, u32* r, u32 value, u32 nth) {
     FEN_CYCLES(2);
     r[0] = r[5];
     r[1] = value;
     FEN_CALL_NTH(SetKind1DataByte10B, nth);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -70,8 +72,8 @@ FEN_FUNC(EffectHandler170) {
     FEN_CALL(EntityIsShown);
     FEN_CYCLES(2);
     if (r[0] != 0) {
-        LiftAnimation(f, r, 1);
-        LiftMode(f, r, 1, 1);
+        FEN_DO(LiftAnimation(f, r, 1));
+        FEN_DO(LiftMode(f, r, 1, 1));
         FEN_CYCLES(3);
         r[0] = r[5];
         r[1] = fen::Ld32(r, kTargetSoundPool);
@@ -83,8 +85,8 @@ FEN_FUNC(EffectHandler170) {
         r[0] = kLiftUpFrames;
         r[1] = kLiftUpWaitTag;
         FEN_CALL(ModeWaitFrames);
-        LiftMode(f, r, 0, 2);
-        LiftAnimation(f, r, 2);
+        FEN_DO(LiftMode(f, r, 0, 2));
+        FEN_DO(LiftAnimation(f, r, 2));
         FEN_CYCLES(1);
         r[0] = r[5];
         FEN_CALL(WaitState10BFall);
@@ -112,9 +114,9 @@ FEN_FUNC(EffectHandler170) {
         r[0] = 0;
         FEN_CALL_NTH(WaitSlotAnim, 2);
     }
-    FixedDescriptors(f, r);
-    FixedApply(f, r, r[5], r[8], 1, 0, 1, 0);
-    FixedReturn(f, r, FixedResult(r));
+    FEN_DO(FixedDescriptors(f, r));
+    FEN_DO(FixedApply(f, r, r[5], r[8], 1, 0, 1, 0));
+    return FixedReturn(f, r, FixedResult(r));
 }
 
 // A fixed amount from the game's data, after the matchup of the effect's
@@ -136,18 +138,17 @@ FEN_FUNC(EffectHandler177) {
         r[1] = r[5];
         r[2] = fen::Ld32(r, kGateRefusedTextPool);
         FEN_CALL(LogMessageIfSeen2);
-        FixedReturn(f, r, 0);
-        return;
+        return FixedReturn(f, r, 0);
     }
-    FixedDescriptors(f, r, 2);
-    FixedApply(f, r, r[5], fen::Ld32(r, kFixedAmountPool), 1, 0, 0, 0);
+    FEN_DO(FixedDescriptors(f, r, 2));
+    FEN_DO(FixedApply(f, r, r[5], fen::Ld32(r, kFixedAmountPool), 1, 0, 0, 0));
     r[8] = FixedResult(r);
     FEN_CYCLES(3);
     r[0] = 0;
     r[1] = r[5];
     r[2] = 0;
     FEN_CALL(FormatEntityName);
-    FixedReturn(f, r, r[8]);
+    return FixedReturn(f, r, r[8]);
 }
 
 // The user's grade as the amount.
@@ -155,7 +156,7 @@ FEN_FUNC(EffectHandler216) {
     FixedEnter(r);
     FEN_CYCLES(2);
     r[8] = fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataLevel);
-    FixedDescriptors(f, r);
-    FixedApply(f, r, r[5], r[8], 1, 0, 1, 0);
-    FixedReturn(f, r, FixedResult(r));
+    FEN_DO(FixedDescriptors(f, r));
+    FEN_DO(FixedApply(f, r, r[5], r[8], 1, 0, 1, 0));
+    return FixedReturn(f, r, FixedResult(r));
 }

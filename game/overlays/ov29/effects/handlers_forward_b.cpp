@@ -37,14 +37,14 @@ FEN_FUNC(EffectHandler329) {
 FEN_FUNC(EffectHandler334) {
     ForwardEnter(r);
     FEN_CALL(SetStatusD8To3);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Status +0xD5 value 1.
 FEN_FUNC(EffectHandler338) {
     ForwardEnter(r);
     FEN_CALL(SetStatusD5To1);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // A stage raised by 1, then a stack of the +0x114 counters.
@@ -71,7 +71,7 @@ FEN_FUNC(EffectHandler343) {
 FEN_FUNC(EffectHandler363) {
     ForwardEnter(r);
     FEN_CALL(MarkKind2AroundEntity);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Status +0xD5 value 10.
@@ -80,7 +80,7 @@ FEN_FUNC(EffectHandler365) {
     FEN_CYCLES(1);
     r[2] = kD5Value365;
     FEN_CALL(SetStatusD5ToValue);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // The user marked, then user and target change places.
@@ -90,7 +90,7 @@ FEN_FUNC(EffectHandler252) {
     FEN_CYCLES(1);
     r[2] = kSwapWithMessage;
     FEN_CALL(SwapEntityPositions);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // The target warped by placement mode 1.
@@ -100,7 +100,7 @@ FEN_FUNC(EffectHandler375) {
     r[2] = kWarpMode375;
     r[3] = 0;
     FEN_CALL(WarpEntityToRandomTile);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Status +0xBD for a rolled number of turns, with its message.
@@ -130,21 +130,21 @@ FEN_FUNC(EffectHandler384) {
     FEN_CYCLES(1);
     r[2] = 0;
     FEN_CALL(SetStatusF3To1);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Flag +0xFA with the view redrawn.
 FEN_FUNC(EffectHandler386) {
     ForwardEnter(r);
     FEN_CALL(SetStatusFA);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Flag +0xF9 with the view redrawn.
 FEN_FUNC(EffectHandler387) {
     ForwardEnter(r);
     FEN_CALL(SetStatusF9);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // A stack of the +0x119 counters, reported.
@@ -154,21 +154,21 @@ FEN_FUNC(EffectHandler371) {
     r[2] = 1;
     r[3] = 1;
     FEN_CALL(SetStatus119);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // The whole grid revealed.
 FEN_FUNC(EffectHandler373) {
     ForwardEnter(r);
     FEN_CALL(RevealWholeGrid);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Status +0xC4 value 6.
 FEN_FUNC(EffectHandler374) {
     ForwardEnter(r);
     FEN_CALL(SetStatusC4_6);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // The target dashed along its own direction.
@@ -177,21 +177,21 @@ FEN_FUNC(EffectHandler376) {
     FEN_CYCLES(1);
     r[2] = kOwnDirection;
     FEN_CALL(DashEntity);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // The distant objects gathered around the user.
 FEN_FUNC(EffectHandler377) {
     ForwardEnter(r);
     FEN_CALL(GatherDistantObjects);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Terrain 2 turned into terrain 1.
 FEN_FUNC(EffectHandler388) {
     ForwardEnter(r);
     FEN_CALL(ConvertTerrain2Tiles);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Status +0xEF value 1 on the user, whoever the target.
@@ -200,14 +200,14 @@ FEN_FUNC(EffectHandler391) {
     FEN_CYCLES(1);
     r[1] = r[0];
     FEN_CALL(SetStatusEFTo1);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // The mode-wide byte +0x78D.
 FEN_FUNC(EffectHandler393) {
     ForwardEnter(r);
     FEN_CALL(SetModeFlag78D);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // An outcome of a power from the game's data; 1 when it came to anything.
@@ -240,7 +240,7 @@ FEN_FUNC(EffectHandler396) {
     r[2] = 1;
     r[3] = 0;
     FEN_CALL(SetStatusD0To4);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // The target's two numbers held as thousands lowered.
@@ -250,12 +250,12 @@ FEN_FUNC(EffectHandler398) {
     r[2] = VariableS16(r, kGaugeAmountPool398);
     r[3] = 0;
     FEN_CALL(LowerEntityGauge);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // The grid's terrain rebuilt.
 FEN_FUNC(EffectHandler399) {
     ForwardEnter(r);
     FEN_CALL(RebuildGridTerrain);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }

@@ -24,42 +24,42 @@ void SetD8Reported(u32* r) {
 FEN_FUNC(EffectHandler50) {
     ForwardEnter(r);
     FEN_CALL(HurlEntity);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Status +0xEF value 3.
 FEN_FUNC(EffectHandler407) {
     ForwardEnter(r);
     FEN_CALL(SetStatusEFTo3);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Flag +0xFB with the view redrawn.
 FEN_FUNC(EffectHandler409) {
     ForwardEnter(r);
     FEN_CALL(SetStatusFB);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Status +0xEE value 1.
 FEN_FUNC(EffectHandler410) {
     ForwardEnter(r);
     FEN_CALL(SetStatusEETo1);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Status +0xEE value 2.
 FEN_FUNC(EffectHandler412) {
     ForwardEnter(r);
     FEN_CALL(SetStatusEETo2);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Status +0xD5 value 16.
 FEN_FUNC(EffectHandler434) {
     ForwardEnter(r);
     FEN_CALL(SetStatusD5To16);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Status +0xD8 value 4.
@@ -67,14 +67,14 @@ FEN_FUNC(EffectHandler438) {
     ForwardEnter(r);
     SetD8Reported(r);
     FEN_CALL(SetStatusD8To4);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Status +0xD5 value 17.
 FEN_FUNC(EffectHandler447) {
     ForwardEnter(r);
     FEN_CALL(SetStatusD5To17);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Status +0xD8 value 5.
@@ -82,7 +82,7 @@ FEN_FUNC(EffectHandler450) {
     ForwardEnter(r);
     SetD8Reported(r);
     FEN_CALL(SetStatusD8To5);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // The user's statuses passed to another entity; nothing on the user itself.
@@ -96,7 +96,7 @@ FEN_FUNC(EffectHandler464) {
         r[3] = 0;
         FEN_CALL(PassStatusesToTarget);
     }
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Status +0xD8 value 6.
@@ -104,28 +104,28 @@ FEN_FUNC(EffectHandler466) {
     ForwardEnter(r);
     SetD8Reported(r);
     FEN_CALL(SetStatusD8To6);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // The mode's once-only flag +0x12AFC.
 FEN_FUNC(EffectHandler478) {
     ForwardEnter(r);
     FEN_CALL(OnceFlag12AFCAction);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Status +0xF7.
 FEN_FUNC(EffectHandler493) {
     ForwardEnter(r);
     FEN_CALL(SetStatusF7);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // A stack of the +0x119 or the +0x114 counters, by a coin toss.
 FEN_FUNC(EffectHandler499) {
     ForwardEnter(r);
     FEN_CALL(SetStatus114Or119);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // The user's own stage and factor pairs exchanged, with the user's message.
@@ -134,7 +134,7 @@ FEN_FUNC(Ov29EffectHandler_0232E0E4) {
     FEN_CYCLES(1);
     r[2] = kReport;
     FEN_CALL(SwapOwnWordsAndHalfwords);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Status +0xD5 value 15.
@@ -143,14 +143,14 @@ FEN_FUNC(Ov29EffectHandler_0232E48C) {
     FEN_CYCLES(1);
     r[2] = kD5Value;
     FEN_CALL(SetStatusD5ToValue);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Status +0x104 value 1.
 FEN_FUNC(EffectHandler427) {
     ForwardEnter(r);
     FEN_CALL(SetStatus104To1);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // The whole call handed on: the routine returns to the dispatcher itself.

@@ -14,7 +14,7 @@ constexpr u32 kStageByOne = 1, kStageByTwo = 2;
 
 // push {r4, r5, lr} above a word that keeps the stage index: both stage
 // raises of the target by one, with the same index.
-void RaiseBothStages(fen::Frame& f, u32* r, u32 indexPool) {
+fen::Flow RaiseBothStages(fen::Frame& f, u32* r, u32 indexPool) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kLr);
     r[fen::SP] -= 4;
@@ -38,7 +38,7 @@ void RaiseBothStages(fen::Frame& f, u32* r, u32 indexPool) {
 
 // push {r3, lr}, the pass-through value as the stacked argument: the hit,
 // reported as 1 or 0, or as 1 whatever it did.
-void HitOnly(fen::Frame& f, u32* r, bool always1) {
+fen::Flow HitOnly(fen::Frame& f, u32* r, bool always1) {
     FEN_CYCLES(3);
     fen::Push(r, kR3 | kLr);
     r[fen::SP] -= 8;
@@ -56,7 +56,7 @@ void HitOnly(fen::Frame& f, u32* r, bool always1) {
 FEN_FUNC(EffectHandler233) {
     ForwardEnter(r);
     FEN_CALL(SetStatusC4_5);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Id 237: status +0xD8 value 1, with its message.
@@ -66,29 +66,29 @@ FEN_FUNC(EffectHandler237) {
     r[2] = 1;
     r[3] = 0;
     FEN_CALL(SetStatusD8To1);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Ids 238, 239, 242, 453, 455 and 494 (and the copy at id 314): the hit alone.
-FEN_FUNC(EffectHandler238) { HitOnly(f, r, false); }
+FEN_FUNC(EffectHandler238) { return HitOnly(f, r, false); }
 FEN_ALSO_AT(EffectHandler238, 0x0232B8B0, 29, 0);
 
 // Ids 256 and 317: status +0xEC value 3.
 FEN_FUNC(EffectHandler256) {
     ForwardEnter(r);
     FEN_CALL(SetStatusECTo3);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Id 259: status +0xD5 value 3.
 FEN_FUNC(EffectHandler259) {
     ForwardEnter(r);
     FEN_CALL(SetStatusD5To3);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Id 265: both stages of the game's index raised by one.
-FEN_FUNC(EffectHandler265) { RaiseBothStages(f, r, kStagePool265); }
+FEN_FUNC(EffectHandler265) { return RaiseBothStages(f, r, kStagePool265); }
 
 // Ids 266, 379 and 429: status +0xD0 value 3 for the turns drawn for the target.
 FEN_FUNC(EffectHandler266) {
@@ -137,7 +137,7 @@ FEN_FUNC(EffectHandler268) {
     FEN_CYCLES(2);
     r[2] = fen::Ld8(r, fen::Ld32(r, r[0] + kEntData) + kDataDirection);
     FEN_CALL(KnockBackEntity);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Id 281: status +0xBF value 4, with its message.
@@ -147,7 +147,7 @@ FEN_FUNC(EffectHandler281) {
     r[2] = 1;
     r[3] = 0;
     FEN_CALL(SetStatusBF_C);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Id 288: the target's first-pair stage of the game's index raised by two.
@@ -157,7 +157,7 @@ FEN_FUNC(EffectHandler288) {
     r[2] = Variable(r, kStagePool288);
     r[3] = kStageByTwo;
     FEN_CALL(RaiseTargetHalfword24);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Id 293: status +0x106 on the target.
@@ -166,28 +166,28 @@ FEN_FUNC(EffectHandler293) {
     FEN_CYCLES(1);
     r[2] = 0;
     FEN_CALL(StatusSetterE);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Id 294: the user and the target bound by +0xC4 values 3 and 4.
 FEN_FUNC(EffectHandler294) {
     ForwardEnter(r);
     FEN_CALL(SetStatusC4_Link);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Id 298: status +0xD5 value 5.
 FEN_FUNC(EffectHandler298) {
     ForwardEnter(r);
     FEN_CALL(SetStatusD5To5);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Ids 301 and 305: status +0xD5 value 7.
 FEN_FUNC(EffectHandler301) {
     ForwardEnter(r);
     FEN_CALL(SetStatusD5To7);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Id 302: the target's second-pair stage of the game's index raised by one.
@@ -197,7 +197,7 @@ FEN_FUNC(EffectHandler302) {
     r[2] = Variable(r, kStagePool302);
     r[3] = kStageByOne;
     FEN_CALL(RaiseTargetHalfword28);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Ids 102, 304 and 380: status +0xD8 value 2 with cause 1, with its message.
@@ -219,18 +219,18 @@ FEN_FUNC(EffectHandler102) {
 FEN_FUNC(EffectHandler313) {
     ForwardEnter(r);
     FEN_CALL(SetStatusE0Linked);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Id 316: status +0xD5 value 8.
 FEN_FUNC(EffectHandler316) {
     ForwardEnter(r);
     FEN_CALL(SetStatusD5To8);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Id 319: as id 265 with its own index.
-FEN_FUNC(EffectHandler319) { RaiseBothStages(f, r, kStagePool319); }
+FEN_FUNC(EffectHandler319) { return RaiseBothStages(f, r, kStagePool319); }
 
 // Id 324: the hit, reported as 1 whether it landed or not.
-FEN_FUNC(EffectHandler324) { HitOnly(f, r, true); }
+FEN_FUNC(EffectHandler324) { return HitOnly(f, r, true); }

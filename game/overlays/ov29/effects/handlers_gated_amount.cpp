@@ -10,17 +10,18 @@ namespace {
 constexpr u32 kUserBypass = 83;
 
 // r0 = the refusal: message `textPool` (its word the id), result 0.
-void Refuse(fen::Frame& f, u32* r, u32 textPool) {
+fen::Flow Refuse(fen::Frame& f, u32* r, u32 textPool) {
     FEN_CYCLES(4);
     r[0] = r[7];
     r[1] = r[6];
     r[2] = fen::Ld32(r, textPool);
     FEN_CALL(LogMessageIfSeen2);
     r[0] = 0;
+    return fen::Flow::Next;
 }
 
 // r0 = DefByteTargetGate(user, target, the effect's definition byte +2).
-void DefinitionGate(fen::Frame& f, u32* r) {
+fen::Flow DefinitionGate(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     r[0] = r[5];
     FEN_CALL(DefByteAt2);
@@ -29,6 +30,7 @@ void DefinitionGate(fen::Frame& f, u32* r) {
     r[0] = r[7];
     r[1] = r[6];
     FEN_CALL(MatchupAllowed);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -37,7 +39,7 @@ FEN_FUNC(EffectHandler131) {
     FEN_CYCLES(8);
     OwnAmountEnter(r);
     r[10] = 1;
-    DefinitionGate(f, r);
+    FEN_DO(DefinitionGate(f, r));
     FEN_CYCLES(4);
     if (r[0] == 0) r[10] = 0;
     r[0] = r[7];
@@ -52,27 +54,27 @@ FEN_FUNC(EffectHandler131) {
     }
     FEN_CYCLES(2);
     if (r[10] == 0) {
-        Refuse(f, r, 0x023284B4);
+        FEN_DO(Refuse(f, r, 0x023284B4));
     } else {
         r[10] = fen::Ld32(r, 0x023284B8);
-        ApplyOwnAmount(f, r, 1, 1, true);
+        FEN_DO(ApplyOwnAmount(f, r, 1, 1, true));
     }
-    OwnAmountLeave(f, r);
+    return OwnAmountLeave(f, r);
 }
 
 // Behind the definition-byte gate.
 FEN_FUNC(EffectHandler150) {
     FEN_CYCLES(8);
     OwnAmountEnter(r);
-    DefinitionGate(f, r);
+    FEN_DO(DefinitionGate(f, r));
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        Refuse(f, r, 0x02328C6C);
+        FEN_DO(Refuse(f, r, 0x02328C6C));
     } else {
         r[10] = fen::Ld32(r, 0x02328C70);
-        ApplyOwnAmount(f, r, 1, 0, true);
+        FEN_DO(ApplyOwnAmount(f, r, 1, 0, true));
     }
-    OwnAmountLeave(f, r);
+    return OwnAmountLeave(f, r);
 }
 
 // No gate; the amount is the game's signed halfword.
@@ -80,6 +82,6 @@ FEN_FUNC(EffectHandler152) {
     FEN_CYCLES(8);
     OwnAmountEnter(r);
     r[10] = fen::LdS16(r, fen::Ld32(r, 0x02328DE0));
-    ApplyOwnAmount(f, r, 1, 0, true);
-    OwnAmountLeave(f, r);
+    FEN_DO(ApplyOwnAmount(f, r, 1, 0, true));
+    return OwnAmountLeave(f, r);
 }

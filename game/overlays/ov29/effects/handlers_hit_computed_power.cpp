@@ -74,7 +74,7 @@ FEN_FUNC(EffectHandler113) {
         band = 1;
     else if (static_cast<s32>(current) <= static_cast<s32>(fen::DivPow2(cap + fen::Lsl(cap, 1), 2)))
         band = 2;
-    HitAtPower(f, r, fen::Ld32(r, fen::Ld32(r, kPowerTablePool113) + fen::Lsl(band, 2)));
+    return HitAtPower(f, r, fen::Ld32(r, fen::Ld32(r, kPowerTablePool113) + fen::Lsl(band, 2)));
 }
 
 // Id 118: the mode's words +0x1A234 and +0x1A238 set, then a hit doubled on
@@ -85,7 +85,7 @@ FEN_FUNC(EffectHandler118) {
     fen::St32(r, r[12] + kMsWord1A234, kEventWord118);
     fen::St32(r, r[12] + kMsWord1A238, 0);
     const u32 d2 = fen::Ld8(r, fen::Ld32(r, r[1] + kEntData) + kDataStatusD2);
-    HitAtPower(f, r, d2 == kD2Doubling118 ? kDoubledPower : kPlainPower);
+    return HitAtPower(f, r, d2 == kD2Doubling118 ? kDoubledPower : kPlainPower);
 }
 
 // Id 151: on the user's open action tile, or with its +0xD2 state for the
@@ -109,7 +109,7 @@ FEN_FUNC(EffectHandler151) {
         FEN_CALL(EffectTargetCheckB);
         FEN_CYCLES(2);
         if (r[0] == 0) {
-            SetD2WithTextId(f, r, fen::Ld32(r, kStateTextPool151), r[4], kD2State151);
+            FEN_DO(SetD2WithTextId(f, r, fen::Ld32(r, kStateTextPool151), r[4], kD2State151));
             FEN_CYCLES(3);
             r[0] = 1;
             r[fen::SP] += kHitOutBytes;

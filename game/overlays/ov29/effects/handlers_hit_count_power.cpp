@@ -26,7 +26,7 @@ FEN_FUNC(Ov29EffectHandler_0232DD88) {
     Enter(r, kOutWords);
     HitArgs(r, kPlainPower);
     FEN_CALL(EffectHandlerCommon);
-    Leave(f, r, kOutWords, r[0] != 0 ? 1 : 0);
+    return Leave(f, r, kOutWords, r[0] != 0 ? 1 : 0);
 }
 
 // Id 457: the fewer uses the entry has left of its maximum, the stronger the
@@ -48,7 +48,7 @@ FEN_FUNC(EffectHandler457) {
                                       : kPowerFullUses;
     HitArgs(r, r[3]);
     FEN_CALL(EffectHandlerCommon);
-    Leave(f, r, kOutWords, 1);
+    return Leave(f, r, kOutWords, 1);
 }
 
 // Ids 469 and 488: double power against a target at half its capped maximum
@@ -62,7 +62,7 @@ FEN_FUNC(EffectHandler469) {
     r[2] = fen::Lsl(fen::LdS16(r, r[1] + kDataPoints), 1);
     HitArgs(r, static_cast<s32>(r[0]) >= static_cast<s32>(r[2]) ? kDoubledPower : kPlainPower);
     FEN_CALL(EffectHandlerCommon);
-    Leave(f, r, kOutWords, r[0] != 0 ? 1 : 0);
+    return Leave(f, r, kOutWords, r[0] != 0 ? 1 : 0);
 }
 
 // Ids 474 and 505: the power the game's table holds for the quarter of its
@@ -84,7 +84,7 @@ FEN_FUNC(EffectHandler474) {
         index = 2;
     HitArgs(r, fen::Ld32(r, fen::Ld32(r, kPowerTablePool474) + 4 * index));
     FEN_CALL(EffectHandlerCommon);
-    Leave(f, r, kOutWords, r[0] != 0 ? 1 : 0);
+    return Leave(f, r, kOutWords, r[0] != 0 ? 1 : 0);
 }
 
 // Id 475: double power, with its message, while the user's level word +0x110
@@ -103,7 +103,7 @@ FEN_FUNC(EffectHandler475) {
     }
     HitArgs(r, r[8]);
     FEN_CALL(EffectHandlerCommon);
-    Leave(f, r, kOutWords, r[0] != 0 ? 1 : 0);
+    return Leave(f, r, kOutWords, r[0] != 0 ? 1 : 0);
 }
 
 // Id 497: the power of the game's table for the number of the user's other
@@ -127,12 +127,11 @@ FEN_FUNC(EffectHandler497) {
         r[1] = r[5];
         r[2] = fen::Ld32(r, kNoneEmptiedTextPool497);
         FEN_CALL(LogMessageIfSeen2);
-        Leave(f, r, kOutWords, 0);
-        return;
+        return Leave(f, r, kOutWords, 0);
     }
     HitArgs(r, fen::Ld32(r, fen::Ld32(r, kPowerTablePool497) + fen::Lsl(r[8] - 1, 2)));
     FEN_CALL(EffectHandlerCommon);
-    Leave(f, r, kOutWords, static_cast<s32>(r[0]) > 0 ? 1 : 0);
+    return Leave(f, r, kOutWords, static_cast<s32>(r[0]) > 0 ? 1 : 0);
 }
 
 // Id 471: when the user's held record names a row of the game's table, the
@@ -158,13 +157,12 @@ FEN_FUNC(EffectHandler471) {
             r[2] = fen::Sp(r, kCopy);
             r[3] = kPlainPower;
             FEN_CALL(ResolveOutcomeAndFinishA);
-            Leave(f, r, kLocals, r[0] != 0 ? 1 : 0);
-            return;
+            return Leave(f, r, kLocals, r[0] != 0 ? 1 : 0);
         }
     }
     HitArgs(r, kPlainPower);
     FEN_CALL(EffectHandlerCommon);
-    Leave(f, r, kLocals, r[0] != 0 ? 1 : 0);
+    return Leave(f, r, kLocals, r[0] != 0 ? 1 : 0);
 }
 
 // Double power against a target in status +0xBD 1, 3 or 5, whose status then
@@ -184,10 +182,9 @@ FEN_FUNC(Ov29EffectHandler_0232E400) {
         r[2] = 0;
         r[3] = 1;
         FEN_CALL(ClearStatusBD);
-        Leave(f, r, kOutWords, r[8] != 0 ? 1 : 0);
-        return;
+        return Leave(f, r, kOutWords, r[8] != 0 ? 1 : 0);
     }
     HitArgs(r, kPlainPower);
     FEN_CALL_NTH(EffectHandlerCommon, 2);
-    Leave(f, r, kOutWords, r[0] != 0 ? 1 : 0);
+    return Leave(f, r, kOutWords, r[0] != 0 ? 1 : 0);
 }

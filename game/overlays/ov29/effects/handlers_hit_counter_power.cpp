@@ -20,7 +20,7 @@ constexpr u32 kQuarters = 4;
 
 // push {r3, lr}, the pass-through value r3 as the stacked argument:
 // ResolveOutcomeSmallAndFinish at `power`, reported as 1 or 0.
-void OutcomeAtPower(fen::Frame& f, u32* r, u32 power) {
+fen::Flow OutcomeAtPower(fen::Frame& f, u32* r, u32 power) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kLr);
     r[fen::SP] -= 8;
@@ -37,7 +37,7 @@ void OutcomeAtPower(fen::Frame& f, u32* r, u32 power) {
 // value 1 ended, then the hit at the power `pick` works out from the user
 // (r4), reported as 1 or 0.
 template <class Pick>
-void ClearThenHit(fen::Frame& f, u32* r, Pick pick) {
+fen::Flow ClearThenHit(fen::Frame& f, u32* r, Pick pick) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[fen::SP] -= 12;
@@ -89,7 +89,7 @@ FEN_FUNC(EffectHandler245) {
 
 // Id 272: the target's +0xC4 value 1 ended, then a hit at double power.
 FEN_FUNC(EffectHandler272) {
-    ClearThenHit(f, r, [](u32*) { return kDoubledPower; });
+    return ClearThenHit(f, r, [](u32*) { return kDoubledPower; });
 }
 
 // Id 277: one draw of 100 picks a band: an outcome at power 75, a
@@ -137,7 +137,7 @@ FEN_FUNC(EffectHandler277) {
 // Id 278: the target's +0xC4 value 1 ended, then a hit at the table's power
 // for the quarter of its capped maximum the user's points fall in.
 FEN_FUNC(EffectHandler278) {
-    ClearThenHit(f, r, [](u32* r) {
+    return ClearThenHit(f, r, [](u32* r) {
         const u32 data = fen::Ld32(r, r[4] + kEntData);
         const u32 m = CappedMaximum(r, data, fen::Ld32(r, kCapPool278));
         const s32 points = fen::LdS16(r, data + kDataPoints);
@@ -162,5 +162,5 @@ FEN_FUNC(EffectHandler296) {
     fen::St32(r, ms + kMsWord1A238, 0);
     u32 power = fen::LdS16(r, fen::Ld32(r, kPowerTablePool296) + fen::Lsl(i, 1)); // the game's index, unbounded
     if (fen::Ld8(r, fen::Ld32(r, r[1] + kEntData) + kDataStatusD2) == kD2Doubling296) power = fen::Lsl(power, 1);
-    OutcomeAtPower(f, r, power);
+    return OutcomeAtPower(f, r, power);
 }

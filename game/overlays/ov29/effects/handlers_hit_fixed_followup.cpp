@@ -50,19 +50,17 @@ constexpr u32 kStopD8Value = 6, kStopF3Value = 1;
         FEN_CALL_NTH(AdjustTargetHalfword28, (nth)); \
     } while (0)
 
-void HitThenFixed(fen::Frame& f, u32* r, const Member& m) {
+fen::Flow HitThenFixed(fen::Frame& f, u32* r, const Member& m) {
     Enter(r, kLocals);
     HitArgs(r, kPlainPower);
     FEN_CALL(EffectHandlerCommon);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        Leave(f, r, kLocals, 0);
-        return;
+        return Leave(f, r, kLocals, 0);
     }
     FEN_CYCLES(3);
     if (m.onlyWithoutFifth && fen::InArg<s16>(r, f, 0) != 0) {
-        Leave(f, r, kLocals, 1);
-        return;
+        return Leave(f, r, kLocals, 1);
     }
     r[0] = r[4];
     r[1] = r[5];
@@ -88,15 +86,15 @@ void HitThenFixed(fen::Frame& f, u32* r, const Member& m) {
         FEN_CALL(AdjustTargetHalfword24);
         break;
     }
-    Leave(f, r, kLocals, 1);
+    return Leave(f, r, kLocals, 1);
 }
 } // namespace
 
 // Id 430: the stacking status +0x119 on the user itself.
-FEN_FUNC(EffectHandler430) { HitThenFixed(f, r, k430); }
+FEN_FUNC(EffectHandler430) { return HitThenFixed(f, r, k430); }
 
 // Id 440: two of the user's own stages lowered by 1.
-FEN_FUNC(EffectHandler440) { HitThenFixed(f, r, k440); }
+FEN_FUNC(EffectHandler440) { return HitThenFixed(f, r, k440); }
 
 // Id 477: when the user is not charged yet, status +0xD2 value 13 with its
 // text and no hit; otherwise the hit at the game's power, the charge ended
@@ -110,9 +108,8 @@ FEN_FUNC(EffectHandler477) {
     FEN_CALL(EffectTargetCheckB);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        SetD2WithTextId(f, r, fen::Ld32(r, kChargeTextPool477), r[5], kChargeValue477);
-        Leave(f, r, kLocals, 1);
-        return;
+        FEN_DO(SetD2WithTextId(f, r, fen::Ld32(r, kChargeTextPool477), r[5], kChargeValue477));
+        return Leave(f, r, kLocals, 1);
     }
     HitArgs(r, Variable(r, kPowerPool477));
     FEN_CALL(EffectHandlerCommon);
@@ -127,7 +124,7 @@ FEN_FUNC(EffectHandler477) {
         r[1] = r[5];
         FEN_CALL(ClearStatusD5Seven);
     }
-    Leave(f, r, kLocals, 1);
+    return Leave(f, r, kLocals, 1);
 }
 
 // Id 490: a hit, then the target's held record taken over unless the game's
@@ -140,21 +137,18 @@ FEN_FUNC(EffectHandler490) {
     FEN_CALL(EffectHandlerCommon);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        Leave(f, r, kLocals, 0);
-        return;
+        return Leave(f, r, kLocals, 0);
     }
     FEN_CYCLES(4);
     if (fen::Ld8(r, Variable(r, kGlobalRecordPool490) + kGlobalStop490) != 0) {
-        Leave(f, r, kLocals, 1);
-        return;
+        return Leave(f, r, kLocals, 1);
     }
     FEN_CYCLES(1);
     r[0] = r[4];
     FEN_CALL(EffectEntityExists);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        Leave(f, r, kLocals, 1);
-        return;
+        return Leave(f, r, kLocals, 1);
     }
     FEN_CYCLES(4);
     r[8] = 0; // the user gets past the guard
@@ -173,31 +167,29 @@ FEN_FUNC(EffectHandler490) {
         FEN_CALL_NTH(EntityHasCondition, 2);
         FEN_CYCLES(2);
         if (r[0] != 0) {
-            Leave(f, r, kLocals, 1);
-            return;
+            return Leave(f, r, kLocals, 1);
         }
     }
     FEN_CYCLES(5);
     r[1] = fen::Ld32(r, r[4] + kEntData);
     if (fen::Ld8(r, r[1] + kDataByteD8) == kStopD8Value || fen::Ld8(r, r[1] + kDataStatusF3) == kStopF3Value) {
-        Leave(f, r, kLocals, 1);
-        return;
+        return Leave(f, r, kLocals, 1);
     }
     FEN_CYCLES(2);
     r[0] = r[4];
     r[1] = r[5];
     FEN_CALL(TakeHeldRecord);
-    Leave(f, r, kLocals, 1);
+    return Leave(f, r, kLocals, 1);
 }
 
 // The target's +0xD5 value 7 ended.
-FEN_FUNC(Ov29EffectHandler_0232E0F8) { HitThenFixed(f, r, kE0F8); }
+FEN_FUNC(Ov29EffectHandler_0232E0F8) { return HitThenFixed(f, r, kE0F8); }
 
 // One of the user's own stages lowered by 2.
-FEN_FUNC(Ov29EffectHandler_0232E624) { HitThenFixed(f, r, kE624); }
+FEN_FUNC(Ov29EffectHandler_0232E624) { return HitThenFixed(f, r, kE624); }
 
 // As the one before with its own stage, only while the caller's fifth
 // halfword is 0.
-FEN_FUNC(Ov29EffectHandler_0232E67C) { HitThenFixed(f, r, kE67C); }
+FEN_FUNC(Ov29EffectHandler_0232E67C) { return HitThenFixed(f, r, kE67C); }
 
 #undef LOWER_OWN_28

@@ -60,8 +60,7 @@ FEN_FUNC(EffectHandler331) {
     FEN_CYCLES(2);
     if (r[0] == 0) {
         LOG_SEEN2(kNotReadyTextPool331, 1);
-        Leave(f, r, kOutWords, 0);
-        return;
+        return Leave(f, r, kOutWords, 0);
     }
     FEN_CYCLES(1);
     r[0] = 1;
@@ -70,8 +69,7 @@ FEN_FUNC(EffectHandler331) {
     FEN_CALL(EffectHandlerCommon);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        Leave(f, r, kOutWords, 0);
-        return;
+        return Leave(f, r, kOutWords, 0);
     }
     FEN_CYCLES(5);
     r[6] = fen::DivPow2(r[0], 1);
@@ -81,8 +79,7 @@ FEN_FUNC(EffectHandler331) {
     FEN_CALL_NTH(EffectChanceOnUser, 1);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        Leave(f, r, kOutWords, 1);
-        return;
+        return Leave(f, r, kOutWords, 1);
     }
     MarkUser(r, r[4]);
     FEN_CYCLES(2);
@@ -91,8 +88,7 @@ FEN_FUNC(EffectHandler331) {
     FEN_CALL_NTH(EffectChanceOnUser, 2);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        Leave(f, r, kOutWords, 1);
-        return;
+        return Leave(f, r, kOutWords, 1);
     }
     if (r[8] == 0) {
         FEN_CYCLES(6);
@@ -110,7 +106,7 @@ FEN_FUNC(EffectHandler331) {
         r[3] = kTurnedText;
         FEN_CALL(BuildEffectRecord);
     }
-    Leave(f, r, kOutWords, 1);
+    return Leave(f, r, kOutWords, 1);
 }
 
 // Id 348: when the user is not charged yet (+0xD2 not in the state the entry
@@ -124,9 +120,8 @@ FEN_FUNC(EffectHandler348) {
     FEN_CALL(EffectTargetCheckB);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        SetD2WithTextId(f, r, fen::Ld32(r, kChargeTextPool348), r[5], kChargeValue348);
-        Leave(f, r, kOutWords, 1);
-        return;
+        FEN_DO(SetD2WithTextId(f, r, fen::Ld32(r, kChargeTextPool348), r[5], kChargeValue348));
+        return Leave(f, r, kOutWords, 1);
     }
     HitArgs(r, Variable(r, kPowerPool348));
     FEN_CALL(EffectHandlerCommon);
@@ -135,7 +130,7 @@ FEN_FUNC(EffectHandler348) {
     r[0] = r[4];
     r[1] = r[8];
     FEN_CALL(ClearStatusD2);
-    Leave(f, r, kOutWords, r[8]);
+    return Leave(f, r, kOutWords, r[8]);
 }
 
 // Ids 335, 443 and 454: a hit, then behind the game's chance a drop of one of
@@ -151,8 +146,7 @@ FEN_FUNC(EffectHandler335) {
     FEN_CALL(EffectHandlerCommon);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        Leave(f, r, kOutWords, 0);
-        return;
+        return Leave(f, r, kOutWords, 0);
     }
     FEN_CYCLES(4);
     r[0] = r[4];
@@ -170,7 +164,7 @@ FEN_FUNC(EffectHandler335) {
         r[3] = kDropAmount335;
         FEN_CALL(AdjustTargetHalfword28);
     }
-    Leave(f, r, kOutWords, 1);
+    return Leave(f, r, kOutWords, 1);
 }
 
 // Id 352: a hit, then (unless the user's chance fails or it has no points
@@ -183,8 +177,7 @@ FEN_FUNC(EffectHandler352) {
     FEN_CALL(EffectHandlerCommon);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        Leave(f, r, kFixedOut + 4, 0);
-        return;
+        return Leave(f, r, kFixedOut + 4, 0);
     }
     FEN_CYCLES(2);
     r[0] = r[4];
@@ -192,8 +185,7 @@ FEN_FUNC(EffectHandler352) {
     FEN_CALL(EffectChanceOnUser);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        Leave(f, r, kFixedOut + 4, 1);
-        return;
+        return Leave(f, r, kFixedOut + 4, 1);
     }
     FEN_CYCLES(4);
     r[1] = fen::Ld32(r, r[4] + kEntData);
@@ -201,8 +193,7 @@ FEN_FUNC(EffectHandler352) {
     r[8] = fen::DivPow2(CappedMaximum(r, r[1], fen::Ld32(r, kCapPool352)), 2);
     if (static_cast<s32>(r[8]) < 1) r[8] = 1;
     if (fen::LdS16(r, r[1] + kDataPoints) == 0) {
-        Leave(f, r, kFixedOut + 4, 1);
-        return;
+        return Leave(f, r, kFixedOut + 4, 1);
     }
     FEN_CYCLES(2);
     r[0] = fen::Ld16(r, r[6] + kEeEffectId);
@@ -221,7 +212,7 @@ FEN_FUNC(EffectHandler352) {
     r[2] = r[8];
     r[3] = 0;
     FEN_CALL(ApplyAmountOutcomeFull);
-    Leave(f, r, kFixedOut + 4, 1);
+    return Leave(f, r, kFixedOut + 4, 1);
 }
 
 // Id 364: a hit, then the target's held record passes to the user, keeping
@@ -233,8 +224,7 @@ FEN_FUNC(EffectHandler364) {
     FEN_CALL(EffectHandlerCommon);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        Leave(f, r, kOutWords, 0);
-        return;
+        return Leave(f, r, kOutWords, 0);
     }
     FEN_CYCLES(3);
     r[0] = r[4];
@@ -247,8 +237,7 @@ FEN_FUNC(EffectHandler364) {
         FEN_CALL(EntityRecordExistsB);
         FEN_CYCLES(2);
         if (r[0] == 1) LOG_SEEN2(kMissedTextPool, 1);
-        Leave(f, r, kOutWords, 1);
-        return;
+        return Leave(f, r, kOutWords, 1);
     }
     FEN_CYCLES(3);
     r[0] = 0;
@@ -269,22 +258,19 @@ FEN_FUNC(EffectHandler364) {
     FEN_CYCLES(2);
     if (r[0] != 0) {
         LOG_SEEN2(kGuardedTextPool, 2);
-        Leave(f, r, kOutWords, 1);
-        return;
+        return Leave(f, r, kOutWords, 1);
     }
     FEN_CYCLES(4);
     r[6] = fen::Ld32(r, r[4] + kEntData);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if ((fen::Ld8(r, r[6] + kDataHeldFlags) & kIrInUse) != 0) {
         LOG_SEEN2(kUserHoldsTextPool, 3);
-        Leave(f, r, kOutWords, 1);
-        return;
+        return Leave(f, r, kOutWords, 1);
     }
     FEN_CYCLES(2);
     if ((fen::Ld8(r, r[8] + kDataHeldFlags) & kIrInUse) == 0) {
         LOG_SEEN2(kTargetEmptyTextPool, 4);
-        Leave(f, r, kOutWords, 1);
-        return;
+        return Leave(f, r, kOutWords, 1);
     }
     FEN_CYCLES(2);
     if (fen::Ld8(r, r[6] + kDataSide) == 0) {
@@ -292,8 +278,7 @@ FEN_FUNC(EffectHandler364) {
         FEN_CYCLES(2);
         if (r[0] != 0) {
             LOG_SEEN2(kSelectedTextPool, 5);
-            Leave(f, r, kOutWords, 1);
-            return;
+            return Leave(f, r, kOutWords, 1);
         }
     }
     FEN_CYCLES(8);
@@ -319,7 +304,7 @@ FEN_FUNC(EffectHandler364) {
     FEN_CALL_NTH(EntityTurnUpkeep, 2);
     MarkUser(r, r[4]);
     LOG_SEEN2(kTakenTextPool, 6);
-    Leave(f, r, kOutWords, 1);
+    return Leave(f, r, kOutWords, 1);
 }
 
 #undef LOG_SEEN2

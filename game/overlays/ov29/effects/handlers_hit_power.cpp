@@ -31,7 +31,7 @@ constexpr StateHit kStateHit75{0x02327454, 0, 3280, 5};
 
 // Without the user's +0xD2 state for this effect, the state set on the user
 // (1); with it, the hit, the state ended whether it landed or not (1 or 0).
-void StateThenHit(fen::Frame& f, u32* r, const StateHit& s) {
+fen::Flow StateThenHit(fen::Frame& f, u32* r, const StateHit& s) {
     FEN_CYCLES(8);
     fen::Push(r, kHandlerSaved | kLr);
     r[fen::SP] -= kHitOutBytes;
@@ -43,7 +43,7 @@ void StateThenHit(fen::Frame& f, u32* r, const StateHit& s) {
     FEN_CALL(EffectTargetCheckB);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        SetD2WithTextId(f, r, s.textPool != 0 ? fen::Ld32(r, s.textPool) : s.textId, r[4], s.state);
+        FEN_DO(SetD2WithTextId(f, r, s.textPool != 0 ? fen::Ld32(r, s.textPool) : s.textId, r[4], s.state));
         FEN_CYCLES(3);
         r[0] = 1;
         r[fen::SP] += kHitOutBytes;
@@ -97,17 +97,17 @@ FEN_FUNC(EffectHandler31) {
 FEN_FUNC(EffectHandler57) {
     FEN_CYCLES(4);
     const u32 d2 = fen::Ld8(r, fen::Ld32(r, r[1] + kEntData) + kDataStatusD2);
-    HitAtPower(f, r, ((d2 - kD2Doubling57) & 0xFF) <= 1 ? kDoubledPower : kPlainPower);
+    return HitAtPower(f, r, ((d2 - kD2Doubling57) & 0xFF) <= 1 ? kDoubledPower : kPlainPower);
 }
 
 // Id 60: the user's +0xD2 value 4 set, or with it a hit at the game's power.
-FEN_FUNC(EffectHandler60) { StateThenHit(f, r, kStateHit60); }
+FEN_FUNC(EffectHandler60) { return StateThenHit(f, r, kStateHit60); }
 
 // Id 67: a hit, at the game's power while the user has a +0xBF status.
 FEN_FUNC(EffectHandler67) {
     FEN_CYCLES(4);
     const u32 bf = fen::Ld8(r, fen::Ld32(r, r[0] + kEntData) + kDataStatusBF);
-    HitAtPower(f, r, bf == 0 ? kPlainPower : Variable(r, kPowerPool67));
+    return HitAtPower(f, r, bf == 0 ? kPlainPower : Variable(r, kPowerPool67));
 }
 
 // Id 72: a hit that ends the target's +0xD5 value 1 or 3 with a message.
@@ -144,7 +144,7 @@ FEN_FUNC(EffectHandler72) {
 }
 
 // Id 75: the user's +0xD2 value 5 set, or with it a hit at the game's power.
-FEN_FUNC(EffectHandler75) { StateThenHit(f, r, kStateHit75); }
+FEN_FUNC(EffectHandler75) { return StateThenHit(f, r, kStateHit75); }
 
 // Ids 77 and 121: a hit at the power of the quarter of its maximum (within
 // the cap) the user's points are in.
@@ -162,15 +162,14 @@ FEN_FUNC(EffectHandler77) {
         quarter = 1;
     else if (static_cast<s32>(current) <= static_cast<s32>(fen::DivPow2(most + fen::Lsl(most, 1), 2)))
         quarter = 2;
-    HitAtPower(f, r, fen::Ld32(r, fen::Ld32(r, kPowerTablePool77) + fen::Lsl(quarter, 2)));
+    return HitAtPower(f, r, fen::Ld32(r, fen::Ld32(r, kPowerTablePool77) + fen::Lsl(quarter, 2)));
 }
 
 // Id 78: a hit, doubled on a target under +0xBF value 4, which it then ends.
 FEN_FUNC(EffectHandler78) {
     FEN_CYCLES(4);
     if (fen::Ld8(r, fen::Ld32(r, r[1] + kEntData) + kDataStatusBF) != kBF78) {
-        HitAtPower(f, r, kPlainPower, 2);
-        return;
+        return HitAtPower(f, r, kPlainPower, 2);
     }
     FEN_CYCLES(7);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);

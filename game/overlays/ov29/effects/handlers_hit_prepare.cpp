@@ -30,7 +30,7 @@ constexpr u32 kDroppedRecordId = 183, kDroppedRecordValue = 2;
 // target, r6 entry, r7 the pass-through value, then the hit's result. Without the preparation value on the user: that
 // value and its message, 1. With it: the hit at the member's power, the status after it where the member has one, the
 // value ended either way; 1 or 0 by the hit.
-void PrepareOrHit(fen::Frame& f, u32* r, const Preparation& p) {
+fen::Flow PrepareOrHit(fen::Frame& f, u32* r, const Preparation& p) {
     FEN_CYCLES(7);
     fen::Push(r, kSaved | kLr);
     r[fen::SP] -= 12;
@@ -59,7 +59,7 @@ void PrepareOrHit(fen::Frame& f, u32* r, const Preparation& p) {
     FEN_CALL(EffectTargetCheckB);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        SetD2WithTextId(f, r, fen::Ld32(r, p.textPool), r[4], p.value);
+        FEN_DO(SetD2WithTextId(f, r, fen::Ld32(r, p.textPool), r[4], p.value));
         r[0] = 1;
         r[fen::SP] += 12;
         FEN_POP_RETURN(kSaved);
@@ -100,15 +100,15 @@ void PrepareOrHit(fen::Frame& f, u32* r, const Preparation& p) {
 } // namespace
 
 // Id 153: the user prepares (+0xD2 value 7), then hits.
-FEN_FUNC(EffectHandler153) { PrepareOrHit(f, r, kPrepare153); }
+FEN_FUNC(EffectHandler153) { return PrepareOrHit(f, r, kPrepare153); }
 
 // Id 156: as id 153 with +0xD2 value 9, refused with a message on a tile
 // the terrain test marks.
-FEN_FUNC(EffectHandler156) { PrepareOrHit(f, r, kPrepare156); }
+FEN_FUNC(EffectHandler156) { return PrepareOrHit(f, r, kPrepare156); }
 
 // Id 205: as id 153 with +0xD2 value 8, and +0xBF value 4 behind a chance
 // after the hit.
-FEN_FUNC(EffectHandler205) { PrepareOrHit(f, r, kPrepare205); }
+FEN_FUNC(EffectHandler205) { return PrepareOrHit(f, r, kPrepare205); }
 
 // Id 210: a hit whose power grows by 0x100 with every use of the game's counter.
 FEN_FUNC(EffectHandler210) {
@@ -116,14 +116,14 @@ FEN_FUNC(EffectHandler210) {
     r[12] = fen::Ld32(r, kCounterPool210);
     const u32 counter = fen::Ld32(r, r[12]) + 1;
     fen::St32(r, r[12], counter);
-    HitAtPower(f, r, fen::Lsl(counter, 8)); // the game's counter, unbounded
+    return HitAtPower(f, r, fen::Lsl(counter, 8)); // the game's counter, unbounded
 }
 
 // Id 219: a hit, doubled on a target under +0xD2 value 9.
 FEN_FUNC(EffectHandler219) {
     FEN_CYCLES(4);
     const u32 d2 = fen::Ld8(r, fen::Ld32(r, r[1] + kEntData) + kDataStatusD2);
-    HitAtPower(f, r, d2 == kD2Doubling219 ? kDoubledPower : kPlainPower);
+    return HitAtPower(f, r, d2 == kD2Doubling219 ? kDoubledPower : kPlainPower);
 }
 
 // Id 228: a hit; when the target is gone from the grid, record 183 is

@@ -46,7 +46,7 @@ constexpr u32 kLowerPool243 = 0x0232A5A8;
 
 // push {r0-r3}, push {r4, lr}, one outgoing word: the hit with the caller's
 // stacked pass-through value; the received r3 is read back from its spill.
-void HitThenRaiseUser(fen::Frame& f, u32* r, const UserRaise& m) {
+fen::Flow HitThenRaiseUser(fen::Frame& f, u32* r, const UserRaise& m) {
     FEN_CYCLES(8);
     fen::Push(r, kR0 | kR1 | kR2 | kR3);
     fen::Push(r, kR4 | kLr);
@@ -94,7 +94,7 @@ void HitThenRaiseUser(fen::Frame& f, u32* r, const UserRaise& m) {
 // Id 69 and the ids 125, 143 and 291 that share it: a hit, then +0xC4
 // value 7 with the word the effect id chooses (the pool's id first ends
 // the target's +0xC4 value 1).
-FEN_FUNC(EffectHandler69) { HitThenChance(f, r, kHandler69); }
+FEN_FUNC(EffectHandler69) { return HitThenChance(f, r, kHandler69); }
 
 // Id 243: a hit, then both stages of the game's index of the user lowered.
 FEN_FUNC(EffectHandler243) {
@@ -136,29 +136,29 @@ FEN_FUNC(EffectHandler243) {
 
 // Id 244: a hit, then behind a chance on the target the user's second-pair
 // stage of the dispatcher's index raised, and the user marked.
-FEN_FUNC(EffectHandler244) { HitThenRaiseUser(f, r, kRaise244); }
+FEN_FUNC(EffectHandler244) { return HitThenRaiseUser(f, r, kRaise244); }
 
 // Id 246: a hit, then +0xD0 value 2 without a draw.
-FEN_FUNC(EffectHandler246) { HitThenChance(f, r, kHandler246); }
+FEN_FUNC(EffectHandler246) { return HitThenChance(f, r, kHandler246); }
 
 // Id 263: a hit, then the change byte 0 of the grid's row of the table picks.
-FEN_FUNC(EffectHandler263) { HitThenChance(f, r, kHandler263); }
+FEN_FUNC(EffectHandler263) { return HitThenChance(f, r, kHandler263); }
 
 // Ids 264 and 310: a hit, then +0xD0 value 2.
-FEN_FUNC(EffectHandler264) { HitThenChance(f, r, kHandler264); }
+FEN_FUNC(EffectHandler264) { return HitThenChance(f, r, kHandler264); }
 
 // Id 275: a hit, then the target's second-pair stage of the game's index lowered.
-FEN_FUNC(EffectHandler275) { HitThenChance(f, r, kHandler275); }
+FEN_FUNC(EffectHandler275) { return HitThenChance(f, r, kHandler275); }
 
 // Id 276: the target's +0xC4 value 1 ended, a hit, then +0xBF value 1.
-FEN_FUNC(EffectHandler276) { HitThenChance(f, r, kHandler276); }
+FEN_FUNC(EffectHandler276) { return HitThenChance(f, r, kHandler276); }
 
 // Id 283: a hit, then +0xBF value 2.
-FEN_FUNC(EffectHandler283) { HitThenChance(f, r, kHandler283); }
+FEN_FUNC(EffectHandler283) { return HitThenChance(f, r, kHandler283); }
 
 // Id 309: a hit, then the target's first-pair stage of the game's index lowered.
-FEN_FUNC(EffectHandler309) { HitThenChance(f, r, kHandler309); }
+FEN_FUNC(EffectHandler309) { return HitThenChance(f, r, kHandler309); }
 
 // Id 325: a hit, then behind a chance on the user itself its first-pair
 // stage of the dispatcher's index raised, and the user marked.
-FEN_FUNC(EffectHandler325) { HitThenRaiseUser(f, r, kRaise325); }
+FEN_FUNC(EffectHandler325) { return HitThenRaiseUser(f, r, kRaise325); }

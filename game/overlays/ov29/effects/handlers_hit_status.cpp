@@ -32,43 +32,43 @@ constexpr ChanceMember kHandler73{Before::kNothing, 0, Power::kPlain, 0, 0, fals
 } // namespace
 
 // Id 16: a hit, then a stack of +0x119.
-FEN_FUNC(EffectHandler16) { HitThenChance(f, r, kHandler16); }
+FEN_FUNC(EffectHandler16) { return HitThenChance(f, r, kHandler16); }
 
 // Id 25: only for a user under +0xBD value 1, 3 or 5: a hit, then +0xD0 value 1.
-FEN_FUNC(EffectHandler25) { HitThenChance(f, r, kHandler25); }
+FEN_FUNC(EffectHandler25) { return HitThenChance(f, r, kHandler25); }
 
 // Ids 30, 46, 431, 436, 442, 473 and 498: a hit, then +0xD0 value 1.
-FEN_FUNC(EffectHandler30) { HitThenChance(f, r, kHandler30); }
+FEN_FUNC(EffectHandler30) { return HitThenChance(f, r, kHandler30); }
 
 // Id 32: a hit, doubled on a target under +0xD2 value 9, then +0xC4 value 7.
-FEN_FUNC(EffectHandler32) { HitThenChance(f, r, kHandler32); }
+FEN_FUNC(EffectHandler32) { return HitThenChance(f, r, kHandler32); }
 
 // Id 41: the target's +0xC4 value 1 ended, a hit, then the user's +0x15F set.
-FEN_FUNC(EffectHandler41) { HitThenChance(f, r, kHandler41); }
+FEN_FUNC(EffectHandler41) { return HitThenChance(f, r, kHandler41); }
 
 // Id 42: a hit, then the target's attack factor halved.
-FEN_FUNC(EffectHandler42) { HitThenChance(f, r, kHandler42); }
+FEN_FUNC(EffectHandler42) { return HitThenChance(f, r, kHandler42); }
 
 // Id 44: a hit, then a stage of the third pair lowered.
-FEN_FUNC(EffectHandler44) { HitThenChance(f, r, kHandler44); }
+FEN_FUNC(EffectHandler44) { return HitThenChance(f, r, kHandler44); }
 
 // Id 52: the target's +0xC4 value 1 ended, a hit, then +0xBF value 1.
-FEN_FUNC(EffectHandler52) { HitThenChance(f, r, kHandler52); }
+FEN_FUNC(EffectHandler52) { return HitThenChance(f, r, kHandler52); }
 
 // Ids 53, 157, 230, 262 and 292: as id 52 with their own percent.
-FEN_FUNC(EffectHandler53) { HitThenChance(f, r, kHandler53); }
+FEN_FUNC(EffectHandler53) { return HitThenChance(f, r, kHandler53); }
 
 // Id 62: a hit, then a defense stage lowered by one.
-FEN_FUNC(EffectHandler62) { HitThenChance(f, r, kHandler62); }
+FEN_FUNC(EffectHandler62) { return HitThenChance(f, r, kHandler62); }
 
 // Ids 63, 221, 271 and 303: a hit, then +0xD0 value 1.
-FEN_FUNC(EffectHandler63) { HitThenChance(f, r, kHandler63); }
+FEN_FUNC(EffectHandler63) { return HitThenChance(f, r, kHandler63); }
 
 // Ids 64, 65 and 507: a hit, then +0xBF value 4.
-FEN_FUNC(EffectHandler64) { HitThenChance(f, r, kHandler64); }
+FEN_FUNC(EffectHandler64) { return HitThenChance(f, r, kHandler64); }
 
 // Ids 71 and 255: a hit, then a stack of +0x119.
-FEN_FUNC(EffectHandler71) { HitThenChance(f, r, kHandler71); }
+FEN_FUNC(EffectHandler71) { return HitThenChance(f, r, kHandler71); }
 
 // Ids 73, 97 and 299: a hit, then a stack of +0x119 without a draw.
-FEN_FUNC(EffectHandler73) { HitThenChance(f, r, kHandler73); }
+FEN_FUNC(EffectHandler73) { return HitThenChance(f, r, kHandler73); }

@@ -29,13 +29,13 @@ constexpr ChanceMember kHandler226 = Member(0x0232A324, Follow::kStatusD0C);
 } // namespace
 
 // Id 158: a hit, then +0xD0 value 1.
-FEN_FUNC(EffectHandler158) { HitThenChance(f, r, kHandler158); }
+FEN_FUNC(EffectHandler158) { return HitThenChance(f, r, kHandler158); }
 
 // Ids 159 and 501: a hit, then a stage of the third pair lowered.
-FEN_FUNC(EffectHandler159) { HitThenChance(f, r, kHandler159); }
+FEN_FUNC(EffectHandler159) { return HitThenChance(f, r, kHandler159); }
 
 // Id 162: a hit, doubled on a target under +0xD2 value 7 or 8, then +0xD0 value 1.
-FEN_FUNC(EffectHandler162) { HitThenChance(f, r, kHandler162); }
+FEN_FUNC(EffectHandler162) { return HitThenChance(f, r, kHandler162); }
 
 // Id 164: a hit that raises the game's flag; while the flag is up and the
 // game's count is 2, +0xBF value 2 may follow, after a miss too.
@@ -79,22 +79,22 @@ FEN_FUNC(EffectHandler164) {
 }
 
 // Id 188: a hit, then +0xBF value 4.
-FEN_FUNC(EffectHandler188) { HitThenChance(f, r, kHandler188); }
+FEN_FUNC(EffectHandler188) { return HitThenChance(f, r, kHandler188); }
 
 // Id 193: a hit, then +0xBF value 4 without a draw.
-FEN_FUNC(EffectHandler193) { HitThenChance(f, r, kHandler193); }
+FEN_FUNC(EffectHandler193) { return HitThenChance(f, r, kHandler193); }
 
 // Id 198: a hit, then +0xBF value 3.
-FEN_FUNC(EffectHandler198) { HitThenChance(f, r, kHandler198); }
+FEN_FUNC(EffectHandler198) { return HitThenChance(f, r, kHandler198); }
 
 // Ids 200, 279 and 280: a hit, then +0xBF value 2.
-FEN_FUNC(EffectHandler200) { HitThenChance(f, r, kHandler200); }
+FEN_FUNC(EffectHandler200) { return HitThenChance(f, r, kHandler200); }
 
 // Id 207: a hit, then one of +0xBF values 4 and 1 and +0xC4 value 1, drawn.
-FEN_FUNC(EffectHandler207) { HitThenChance(f, r, kHandler207); }
+FEN_FUNC(EffectHandler207) { return HitThenChance(f, r, kHandler207); }
 
 // Id 213: a hit, then a stage of the third pair lowered without a draw.
-FEN_FUNC(EffectHandler213) { HitThenChance(f, r, kHandler213); }
+FEN_FUNC(EffectHandler213) { return HitThenChance(f, r, kHandler213); }
 
 // Id 226: as id 158 with its own percent.
-FEN_FUNC(EffectHandler226) { HitThenChance(f, r, kHandler226); }
+FEN_FUNC(EffectHandler226) { return HitThenChance(f, r, kHandler226); }

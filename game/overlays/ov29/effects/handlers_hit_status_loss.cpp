@@ -40,7 +40,7 @@ constexpr u32 kLossText = 0x23C, kLossKind = 20, kLossFlag = 1;
 constexpr u32 kStageStep = 1;
 constexpr u32 kLocals = 0x18; // six outgoing words
 
-void RunFollow(fen::Frame& f, u32* r, const Roll& roll) {
+fen::Flow RunFollow(fen::Frame& f, u32* r, const Roll& roll) {
     FEN_CYCLES(4);
     r[0] = r[4];
     r[1] = r[5];
@@ -62,17 +62,17 @@ void RunFollow(fen::Frame& f, u32* r, const Roll& roll) {
         FEN_CALL(RaiseTargetHalfword24);
         break;
     }
+    return fen::Flow::Next;
 }
 
-void HitThenStatuses(fen::Frame& f, u32* r, const Member& m) {
+fen::Flow HitThenStatuses(fen::Frame& f, u32* r, const Member& m) {
     Enter(r, kLocals);
     if (m.clearC4First) FEN_CALL(ClearStatusC4One);
     HitArgs(r, kPlainPower);
     FEN_CALL(EffectHandlerCommon);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        Leave(f, r, kLocals, 0);
-        return;
+        return Leave(f, r, kLocals, 0);
     }
     if (m.first.follow != Follow::kNone) {
         FEN_CYCLES(1);
@@ -86,7 +86,7 @@ void HitThenStatuses(fen::Frame& f, u32* r, const Member& m) {
             r[2] = VariableS16(r, m.first.percentPool);
             FEN_CALL_NTH(EffectChanceOnTarget, 1);
             FEN_CYCLES(2);
-            if (r[0] != 0) RunFollow(f, r, m.first);
+            if (r[0] != 0) FEN_DO(RunFollow(f, r, m.first));
         }
     }
     if (m.second.follow != Follow::kNone) {
@@ -96,7 +96,7 @@ void HitThenStatuses(fen::Frame& f, u32* r, const Member& m) {
         r[2] = VariableS16(r, m.second.percentPool);
         FEN_CALL_NTH(EffectChanceOnTarget, 2);
         FEN_CYCLES(2);
-        if (r[0] != 0) RunFollow(f, r, m.second);
+        if (r[0] != 0) FEN_DO(RunFollow(f, r, m.second));
     }
     if (m.lossShift != 0) {
         FEN_CYCLES(1);
@@ -132,25 +132,25 @@ void HitThenStatuses(fen::Frame& f, u32* r, const Member& m) {
             }
         }
     }
-    Leave(f, r, kLocals, 1);
+    return Leave(f, r, kLocals, 1);
 }
 } // namespace
 
 // Id 452: statuses +0xBF value 4 and +0xD0 value 1, each behind its chance.
-FEN_FUNC(EffectHandler452) { HitThenStatuses(f, r, k452); }
+FEN_FUNC(EffectHandler452) { return HitThenStatuses(f, r, k452); }
 
 // Id 461: statuses +0xC4 and +0xD0 value 1, each behind its chance.
-FEN_FUNC(EffectHandler461) { HitThenStatuses(f, r, k461); }
+FEN_FUNC(EffectHandler461) { return HitThenStatuses(f, r, k461); }
 
 // +0xC4 value 1 ended first; statuses +0xBF value 1 and +0xD0 value 1.
-FEN_FUNC(Ov29EffectHandler_0232E2B8) { HitThenStatuses(f, r, kE2B8); }
+FEN_FUNC(Ov29EffectHandler_0232E2B8) { return HitThenStatuses(f, r, kE2B8); }
 
 // Id 489: behind a chance on the target, one of the user's own stages raised.
-FEN_FUNC(EffectHandler489) { HitThenStatuses(f, r, k489); }
+FEN_FUNC(EffectHandler489) { return HitThenStatuses(f, r, k489); }
 
 // +0xC4 value 1 ended first; status +0xBF value 1 behind its chance, then an
 // eighth of the user's capped maximum off its points.
-FEN_FUNC(Ov29EffectHandler_0232E130) { HitThenStatuses(f, r, kE130); }
+FEN_FUNC(Ov29EffectHandler_0232E130) { return HitThenStatuses(f, r, kE130); }
 
 // A quarter of the user's capped maximum off its points.
-FEN_FUNC(Ov29EffectHandler_0232E4A0) { HitThenStatuses(f, r, kE4A0); }
+FEN_FUNC(Ov29EffectHandler_0232E4A0) { return HitThenStatuses(f, r, kE4A0); }

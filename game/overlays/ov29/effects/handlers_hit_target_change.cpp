@@ -41,7 +41,7 @@ FEN_FUNC(EffectHandler100) {
     FEN_CALL(EffectTargetCheckB);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        SetD2WithTextId(f, r, fen::Ld32(r, kStateTextPool100), r[4], kD2State100);
+        FEN_DO(SetD2WithTextId(f, r, fen::Ld32(r, kStateTextPool100), r[4], kD2State100));
         FEN_CYCLES(3);
         r[0] = 1;
         r[fen::SP] += kHitOutBytes;
@@ -82,10 +82,10 @@ FEN_FUNC(EffectHandler100) {
 }
 
 // Ids 101, 270, 344 and 345: a hit, then +0xC4 set.
-FEN_FUNC(EffectHandler101) { HitThenChance(f, r, kHandler101); }
+FEN_FUNC(EffectHandler101) { return HitThenChance(f, r, kHandler101); }
 
 // Ids 107, 114, 234 and 446: a hit, then +0xD0 value 2.
-FEN_FUNC(EffectHandler107) { HitThenChance(f, r, kHandler107); }
+FEN_FUNC(EffectHandler107) { return HitThenChance(f, r, kHandler107); }
 
 // Ids 109, 332, 468 and 484 from the dispatcher's own code: a hit, then
 // defense stage r3 lowered by the stacked amount behind the stacked percent
@@ -130,22 +130,22 @@ FEN_FUNC(EffectHitThenAdjust28) {
 }
 
 // Ids 120, 144, 235 and 342: a hit, then +0xBF value 4.
-FEN_FUNC(EffectHandler120) { HitThenChance(f, r, kHandler120); }
+FEN_FUNC(EffectHandler120) { return HitThenChance(f, r, kHandler120); }
 
 // Id 127: a hit, then a defense stage lowered by one.
-FEN_FUNC(EffectHandler127) { HitThenChance(f, r, kHandler127); }
+FEN_FUNC(EffectHandler127) { return HitThenChance(f, r, kHandler127); }
 
 // Id 129: as id 120 with its own percent.
-FEN_FUNC(EffectHandler129) { HitThenChance(f, r, kHandler129); }
+FEN_FUNC(EffectHandler129) { return HitThenChance(f, r, kHandler129); }
 
 // Ids 133, 261 and 289: a hit, then +0xD0 value 1.
-FEN_FUNC(EffectHandler133) { HitThenChance(f, r, kHandler133); }
+FEN_FUNC(EffectHandler133) { return HitThenChance(f, r, kHandler133); }
 
 // Id 139: as id 133 with its own percent.
-FEN_FUNC(EffectHandler139) { HitThenChance(f, r, kHandler139); }
+FEN_FUNC(EffectHandler139) { return HitThenChance(f, r, kHandler139); }
 
 // Ids 147, 459, 485 and 495: a hit, then +0xBF value 2.
-FEN_FUNC(EffectHandler147) { HitThenChance(f, r, kHandler147); }
+FEN_FUNC(EffectHandler147) { return HitThenChance(f, r, kHandler147); }
 
 // Id 149: the target's +0xC4 value 1 ended, a hit, then +0xBF value 1.
-FEN_FUNC(EffectHandler149) { HitThenChance(f, r, kHandler149); }
+FEN_FUNC(EffectHandler149) { return HitThenChance(f, r, kHandler149); }

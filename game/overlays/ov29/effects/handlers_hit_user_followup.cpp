@@ -47,7 +47,7 @@ constexpr u32 kTurnedKind = 13, kTurnedText = 0x239, kDoublingStatBit = 87;
 
 // The user r4's stage of pair +0x24 (or +0x28) whose index is word `k` of
 // the game's pair of indices raised by one.
-void RaiseOwnStage(fen::Frame& f, u32* r, u32 pairPool, u32 k, bool pair24, u32 nth) {
+fen::Flow RaiseOwnStage(fen::Frame& f, u32* r, u32 pairPool, u32 k, bool pair24, u32 nth) {
     FEN_CYCLES(5);
     r[0] = r[4];
     r[1] = r[4];
@@ -57,11 +57,12 @@ void RaiseOwnStage(fen::Frame& f, u32* r, u32 pairPool, u32 k, bool pair24, u32 
         FEN_CALL_NTH(RaiseTargetHalfword24, nth);
     else
         FEN_CALL_NTH(RaiseTargetHalfword28, nth);
+    return fen::Flow::Next;
 }
 
 // push {r4-r6, lr} with two outgoing words; r4 user, r5 target, r6 the
 // result: the hit, then the chance and the follow-up on the user.
-void HitThenUser(fen::Frame& f, u32* r, const UserMember& m) {
+fen::Flow HitThenUser(fen::Frame& f, u32* r, const UserMember& m) {
     FEN_CYCLES(8);
     fen::Push(r, kSaved | kLr);
     r[fen::SP] -= 8;
@@ -101,10 +102,10 @@ void HitThenUser(fen::Frame& f, u32* r, const UserMember& m) {
                 r[2] = kStackCountRolled;
                 r[3] = kStageMessage;
                 FEN_CALL(StatusSetterForward);
-                RaiseOwnStage(f, r, m.wordPool, 1, true, 1);
-                RaiseOwnStage(f, r, m.wordPool, 0, true, 2);
-                RaiseOwnStage(f, r, m.wordPool, 1, false, 1);
-                RaiseOwnStage(f, r, m.wordPool, 0, false, 2);
+                FEN_DO(RaiseOwnStage(f, r, m.wordPool, 1, true, 1));
+                FEN_DO(RaiseOwnStage(f, r, m.wordPool, 0, true, 2));
+                FEN_DO(RaiseOwnStage(f, r, m.wordPool, 1, false, 1));
+                FEN_DO(RaiseOwnStage(f, r, m.wordPool, 0, false, 2));
                 MarkUser(r, r[4]);
                 break;
             case UserFollow::kRaiseStage24:
@@ -132,7 +133,7 @@ void HitThenUser(fen::Frame& f, u32* r, const UserMember& m) {
 // push {r4-r8, lr} with six outgoing words: the hit, then an eighth of the
 // user's maximum (within the cap, at least 1) lost behind the user's chance,
 // unless condition 7 spares it.
-void HitThenLoss(fen::Frame& f, u32* r, const PointsLoss& p) {
+fen::Flow HitThenLoss(fen::Frame& f, u32* r, const PointsLoss& p) {
     FEN_CYCLES(8);
     fen::Push(r, kHandlerSaved | kLr);
     r[fen::SP] -= 4 * kLossWords;
@@ -197,24 +198,24 @@ void HitThenLoss(fen::Frame& f, u32* r, const PointsLoss& p) {
 } // namespace
 
 // Ids 91 and 253: a hit, then the game's flag byte set.
-FEN_FUNC(EffectHandler91) { HitThenUser(f, r, kHandler91); }
+FEN_FUNC(EffectHandler91) { return HitThenUser(f, r, kHandler91); }
 
 // Ids 82, 93 and 437: a hit, then the user's +0x114 stack and all four of
 // its stages raised by one.
-FEN_FUNC(EffectHandler82) { HitThenUser(f, r, kHandler82); }
+FEN_FUNC(EffectHandler82) { return HitThenUser(f, r, kHandler82); }
 
 // Id 96: a hit, then the game's flag byte set by the user's +0x192 bit 1.
-FEN_FUNC(EffectHandler96) { HitThenUser(f, r, kHandler96); }
+FEN_FUNC(EffectHandler96) { return HitThenUser(f, r, kHandler96); }
 
 // Id 103: a hit, then an attack stage of the user raised by one.
-FEN_FUNC(EffectHandler103) { HitThenUser(f, r, kHandler103); }
+FEN_FUNC(EffectHandler103) { return HitThenUser(f, r, kHandler103); }
 
 // Id 110: a hit, then an attack stage of the user lowered by two.
-FEN_FUNC(EffectHandler110) { HitThenUser(f, r, kHandler110); }
+FEN_FUNC(EffectHandler110) { return HitThenUser(f, r, kHandler110); }
 
 // Ids 116, 203, 354 and 441: a hit that costs the user an eighth of its
 // maximum points, if it is still there.
-FEN_FUNC(EffectHandler116) { HitThenLoss(f, r, kLoss116); }
+FEN_FUNC(EffectHandler116) { return HitThenLoss(f, r, kLoss116); }
 
 // Id 135: a hit whose half the user regains (doubled for a party member with
 // stat bit 87), or suffers when the target's condition 58 turned it back
@@ -295,4 +296,4 @@ FEN_FUNC(EffectHandler135) {
 }
 
 // Id 140: as id 116 with its own cap and without the presence test.
-FEN_FUNC(EffectHandler140) { HitThenLoss(f, r, kLoss140); }
+FEN_FUNC(EffectHandler140) { return HitThenLoss(f, r, kLoss140); }

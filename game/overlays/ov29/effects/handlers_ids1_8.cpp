@@ -24,12 +24,13 @@ constexpr u32 kGroundTextPool = 0x0232607C, kGroundPowerPool = 0x02326080, kGrou
 constexpr u32 kGroundTerrain = 1, kGroundStatus = 10;
 
 // StreamRandChance(target r5, the rate record of `pool`, adjusted).
-void RollTurns(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow RollTurns(fen::Frame& f, u32* r, u32 pool) {
     FEN_CYCLES(4);
     r[0] = r[5];
     r[1] = fen::Ld32(r, pool);
     r[2] = kRateAdjusted;
     FEN_CALL(StreamRandChance);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -97,7 +98,7 @@ FEN_FUNC(EffectHandler3) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    RollTurns(f, r, kRate3Pool);
+    FEN_DO(RollTurns(f, r, kRate3Pool));
     FEN_CYCLES(4);
     r[2] = r[0] + 1;
     r[0] = r[4];
@@ -114,7 +115,7 @@ FEN_FUNC(EffectHandler4) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    RollTurns(f, r, kRate4Pool);
+    FEN_DO(RollTurns(f, r, kRate4Pool));
     FEN_CYCLES(5);
     r[2] = r[0];
     r[0] = r[4];
@@ -131,7 +132,7 @@ FEN_FUNC(EffectHandler5) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    RollTurns(f, r, kRate5Pool);
+    FEN_DO(RollTurns(f, r, kRate5Pool));
     FEN_CYCLES(4);
     r[2] = r[0];
     r[0] = r[4];
@@ -211,7 +212,7 @@ FEN_FUNC(EffectHandler8) {
         r[0] = r[4];
         FEN_CALL(ClearStatusD2);
     } else {
-        SetD2WithTextId(f, r, fen::Ld32(r, kGroundStatusTextPool), r[4], kGroundStatus);
+        FEN_DO(SetD2WithTextId(f, r, fen::Ld32(r, kGroundStatusTextPool), r[4], kGroundStatus));
     }
     FEN_CYCLES(3);
     r[0] = 1;

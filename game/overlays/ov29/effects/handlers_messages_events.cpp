@@ -13,7 +13,7 @@ constexpr u32 kMessageTextPool227 = 0x0232A33C, kMessageTextPool229 = 0x0232A410
 constexpr u32 kEventValueField = kMsEventHalvesCD3A + 2;
 
 // LogMessageIfSeen2(user, target, the pool's text); result 0.
-void MessageOnly(fen::Frame& f, u32* r, u32 textPool) {
+fen::Flow MessageOnly(fen::Frame& f, u32* r, u32 textPool) {
     ForwardEnter(r);
     FEN_CYCLES(1);
     r[2] = fen::Ld32(r, textPool);
@@ -31,7 +31,7 @@ FEN_FUNC(EffectHandler212) {
     fen::Subs(r, fen::Ld16(r, r[2] + kEeEffectId), kEventIdFirst);
     r[0] = fen::EQ(r) ? 0 : 1;
     FEN_CALL(AmbientCounterStart);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // The whole call handed on: the routine returns to the dispatcher itself.
@@ -67,6 +67,6 @@ FEN_FUNC(EffectHandler223) {
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
-FEN_FUNC(EffectHandler227) { MessageOnly(f, r, kMessageTextPool227); }
+FEN_FUNC(EffectHandler227) { return MessageOnly(f, r, kMessageTextPool227); }
 
-FEN_FUNC(EffectHandler229) { MessageOnly(f, r, kMessageTextPool229); }
+FEN_FUNC(EffectHandler229) { return MessageOnly(f, r, kMessageTextPool229); }

@@ -15,7 +15,7 @@ constexpr u32 kSlotInUse = 0x01, kSlotCopyable = 0x10;
 constexpr u32 kGridRowBytes = 12;
 
 // user r5, target r4: the message whose id is the pool word.
-void Log2(fen::Frame& f, u32* r, u32 textPool, u32 nth) {
+fen::Flow Log2(fen::Frame& f, u32* r, u32 textPool, u32 nth) {
     FEN_CYCLES(4);
     r[0] = r[5];
     r[1] = r[4];
@@ -24,6 +24,7 @@ void Log2(fen::Frame& f, u32* r, u32 textPool, u32 nth) {
         FEN_CALL_NTH(LogMessageIfSeen2, 1);
     else
         FEN_CALL_NTH(LogMessageIfSeen2, 2);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -38,7 +39,7 @@ FEN_FUNC(EffectHandler236) {
     r[6] = fen::Ld32(r, r[4] + kEntData);
     r[2] = fen::Ld8(r, r[6] + kDataFlag11E);
     if (r[2] == 0) {
-        Log2(f, r, 0x0232A4E4, 1);
+        FEN_DO(Log2(f, r, 0x0232A4E4, 1));
     } else {
         FEN_CYCLES(8);
         r[2] = fen::Ld32(r, fen::Ld32(r, 0x0232A4E0) + fen::Lsl(r[2], 2));
@@ -72,7 +73,7 @@ FEN_FUNC(EffectHandler257) {
         r[1] = r[5];
         r[2] = 0;
         FEN_CALL(FormatEntityName);
-        Log2(f, r, 0x0232AD04, 1);
+        FEN_DO(Log2(f, r, 0x0232AD04, 1));
         r[0] = 0;
         FEN_POP_RETURN(kHandlerSaved);
     }
@@ -101,7 +102,7 @@ FEN_FUNC(EffectHandler282) {
     FEN_CALL(GridKindSpecial);
     FEN_CYCLES(2);
     if (r[0] != 0) {
-        Log2(f, r, 0x0232B490, 1);
+        FEN_DO(Log2(f, r, 0x0232B490, 1));
         r[0] = 0;
         FEN_POP_RETURN(kHandlerSaved);
     }
@@ -128,7 +129,7 @@ FEN_FUNC(EffectHandler286) {
     FEN_CALL(EntityHasCondition);
     FEN_CYCLES(2);
     if (r[0] != 0) {
-        Log2(f, r, 0x0232B5C0, 1);
+        FEN_DO(Log2(f, r, 0x0232B5C0, 1));
         r[0] = 0;
         FEN_POP_RETURN(kHandlerSaved);
     }
@@ -144,7 +145,7 @@ FEN_FUNC(EffectHandler286) {
     r[0] = 0;
     r[1] = r[6];
     FEN_CALL(SetSecondWordCAC);
-    Log2(f, r, 0x0232B5C4, 2);
+    FEN_DO(Log2(f, r, 0x0232B5C4, 2));
     r[0] = 1;
     FEN_POP_RETURN(kHandlerSaved);
 }
@@ -171,7 +172,7 @@ FEN_FUNC(EffectHandler295) {
         if (r[0] != 0) r[6] = 1;
     }
     FEN_CYCLES(2);
-    if (r[6] == 0) Log2(f, r, 0x0232B734, 1);
+    if (r[6] == 0) FEN_DO(Log2(f, r, 0x0232B734, 1));
     FEN_CALL(DrawGridView);
     r[0] = r[6];
     FEN_POP_RETURN(kHandlerSaved);
@@ -242,7 +243,7 @@ FEN_FUNC(EffectHandler327) {
     FEN_CALL(FormatEntityName);
     FEN_CYCLES(2);
     if (r[6] == 0) {
-        Log2(f, r, 0x0232BB48, 1);
+        FEN_DO(Log2(f, r, 0x0232BB48, 1));
         r[0] = 0;
         FEN_POP_RETURN(kHandlerSaved);
     }

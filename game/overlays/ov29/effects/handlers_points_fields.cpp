@@ -22,7 +22,7 @@ constexpr u32 kStage24Pool714 = 0x0232E730;
 constexpr u32 kRestorePool423 = 0x0232E808;
 
 // AdjustEntityPoints(user r4, target r5, amount, 0; message flag 1).
-void RestorePoints(fen::Frame& f, u32* r, u32 amount) {
+fen::Flow RestorePoints(fen::Frame& f, u32* r, u32 amount) {
     FEN_CYCLES(6);
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, 1);
@@ -33,32 +33,35 @@ void RestorePoints(fen::Frame& f, u32* r, u32 amount) {
     FEN_CALL(AdjustEntityPoints);
     FEN_CYCLES(1);
     r[fen::SP] += 8;
+    return fen::Flow::Next;
 }
 
 // ApplyStatusSetterA(user r4, target r5, follow-up 1, quiet flag).
-void ClearStatuses(fen::Frame& f, u32* r, u32 quiet) {
+fen::Flow ClearStatuses(fen::Frame& f, u32* r, u32 quiet) {
     FEN_CYCLES(4);
     r[0] = r[4];
     r[1] = r[5];
     r[2] = 1;
     r[3] = quiet;
     FEN_CALL(ApplyStatusSetterA);
+    return fen::Flow::Next;
 }
 
 // RefillDefInstCounts(user r4, target r5, amount, quiet flag).
-void RefillCounts(fen::Frame& f, u32* r, u32 amount, u32 quiet) {
+fen::Flow RefillCounts(fen::Frame& f, u32* r, u32 amount, u32 quiet) {
     FEN_CYCLES(4);
     r[0] = r[4];
     r[1] = r[5];
     r[2] = amount;
     r[3] = quiet;
     FEN_CALL(RefillDefInstCounts);
+    return fen::Flow::Next;
 }
 
 // Points of the game's data with every status cleared, the entry counts
 // restored first where `countsPool` names their amount; refused on the user
 // itself.
-void RestoreAndClear(fen::Frame& f, u32* r, u32 amountPool, u32 countsPool) {
+fen::Flow RestoreAndClear(fen::Frame& f, u32* r, u32 amountPool, u32 countsPool) {
     FEN_CYCLES(4);
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
@@ -69,16 +72,16 @@ void RestoreAndClear(fen::Frame& f, u32* r, u32 amountPool, u32 countsPool) {
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
     }
-    RestorePoints(f, r, VariableS16(r, amountPool));
-    if (countsPool != 0) RefillCounts(f, r, fen::Ld32(r, countsPool), 0);
-    ClearStatuses(f, r, 1);
+    FEN_DO(RestorePoints(f, r, VariableS16(r, amountPool)));
+    if (countsPool != 0) FEN_DO(RefillCounts(f, r, fen::Ld32(r, countsPool), 0));
+    FEN_DO(ClearStatuses(f, r, 1));
     FEN_CYCLES(2);
     r[0] = 1;
     FEN_POP_RETURN(kSaved);
 }
 
 // Stage `pool`'s index on the target raised by `amount` (+0x24 pair or +0x28 pair).
-void RaiseStage(fen::Frame& f, u32* r, bool pair24, u32 pool, u32 amount, u32 nth) {
+fen::Flow RaiseStage(fen::Frame& f, u32* r, bool pair24, u32 pool, u32 amount, u32 nth) {
     FEN_CYCLES(5);
     r[0] = r[4];
     r[1] = r[5];
@@ -88,11 +91,12 @@ void RaiseStage(fen::Frame& f, u32* r, bool pair24, u32 pool, u32 amount, u32 nt
         FEN_CALL_NTH(RaiseTargetHalfword24, nth);
     else
         FEN_CALL_NTH(RaiseTargetHalfword28, nth);
+    return fen::Flow::Next;
 }
 } // namespace
 
 // Points of the game's data, statuses cleared.
-FEN_FUNC(EffectHandler439) { RestoreAndClear(f, r, kAmountPool439, 0); }
+FEN_FUNC(EffectHandler439) { return RestoreAndClear(f, r, kAmountPool439, 0); }
 
 // Points of the game's data.
 FEN_FUNC(EffectHandler449) {
@@ -100,7 +104,7 @@ FEN_FUNC(EffectHandler449) {
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    RestorePoints(f, r, VariableS16(r, kAmountPool449));
+    FEN_DO(RestorePoints(f, r, VariableS16(r, kAmountPool449)));
     FEN_CYCLES(2);
     r[0] = 1;
     FEN_POP_RETURN(kSaved);
@@ -142,10 +146,10 @@ FEN_FUNC(EffectHandler492) {
         FEN_CALL(StreamRandBelow);
         FEN_CYCLES(4);
         switch (fen::Ld32(r, r[fen::SP] + fen::Lsl(r[0], 2))) {
-        case 0: RaiseStage(f, r, true, kStageIndexPoolA, kStageBy2, 1); break;
-        case 1: RaiseStage(f, r, true, kStageIndexPoolB, kStageBy2, 2); break;
-        case 2: RaiseStage(f, r, false, kStageIndexPoolA, kStageBy2, 1); break;
-        case 3: RaiseStage(f, r, false, kStageIndexPoolB, kStageBy2, 2); break;
+        case 0: FEN_DO(RaiseStage(f, r, true, kStageIndexPoolA, kStageBy2, 1)); break;
+        case 1: FEN_DO(RaiseStage(f, r, true, kStageIndexPoolB, kStageBy2, 2)); break;
+        case 2: FEN_DO(RaiseStage(f, r, false, kStageIndexPoolA, kStageBy2, 1)); break;
+        case 3: FEN_DO(RaiseStage(f, r, false, kStageIndexPoolB, kStageBy2, 2)); break;
         default: break;
         }
     }
@@ -163,7 +167,7 @@ FEN_FUNC(EffectHandler509) {
     r[4] = r[0];
     r[5] = r[1];
     FEN_CALL(AmbientIndexFor);
-    RestorePoints(f, r, fen::LdS16(r, fen::Ld32(r, kTilePointsTablePool) + fen::Lsl(r[0], 1)));
+    FEN_DO(RestorePoints(f, r, fen::LdS16(r, fen::Ld32(r, kTilePointsTablePool) + fen::Lsl(r[0], 1))));
     FEN_CYCLES(8);
     r[6] = fen::Ld32(r, r[4] + kEntData);
     fen::St8(r, r[6] + kDataSavedPair, fen::Ld8(r, r[6] + kDataKindBytes));
@@ -202,15 +206,15 @@ FEN_FUNC(Ov29EffectHandler_0232E274) {
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    RaiseStage(f, r, false, kStage28PoolA, 1, 1);
-    RaiseStage(f, r, false, kStage28PoolB, 1, 2);
+    FEN_DO(RaiseStage(f, r, false, kStage28PoolA, 1, 1));
+    FEN_DO(RaiseStage(f, r, false, kStage28PoolB, 1, 2));
     FEN_CYCLES(2);
     r[0] = 1;
     FEN_POP_RETURN(kSaved);
 }
 
 // Points of the game's data, the entry counts restored, statuses cleared.
-FEN_FUNC(Ov29EffectHandler_0232E368) { RestoreAndClear(f, r, kAmountPool368, kCountsPool368); }
+FEN_FUNC(Ov29EffectHandler_0232E368) { return RestoreAndClear(f, r, kAmountPool368, kCountsPool368); }
 
 // Status +0xF5 value 1, then the stage +0x2E back to neutral.
 FEN_FUNC(Ov29EffectHandler_0232E3D0) {
@@ -258,7 +262,7 @@ FEN_FUNC(Ov29EffectHandler_0232E714) {
     r[2] = Variable(r, kStage24Pool714);
     r[3] = kStageBy2;
     FEN_CALL(RaiseTargetHalfword24);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Statuses cleared, points and entry counts restored by one amount, the
@@ -271,14 +275,14 @@ FEN_FUNC(EffectHandler423) {
     r[5] = r[1];
     r[0] = 1;
     FEN_CALL_NTH(SetLogMuteA, 1);
-    ClearStatuses(f, r, 0);
+    FEN_DO(ClearStatuses(f, r, 0));
     FEN_CYCLES(5);
     r[6] = fen::Ld32(r, kRestorePool423);
     r[0] = r[4];
     r[1] = r[5];
     r[2] = r[6];
     FEN_CALL(AddCurrentPoints);
-    RefillCounts(f, r, r[6], 1);
+    FEN_DO(RefillCounts(f, r, r[6], 1));
     FEN_CYCLES(8);
     r[12] = fen::Ld32(r, r[5] + kEntData);
     fen::St16(r, r[12] + kDataHalf146, fen::Ld16(r, r[12] + kDataHalf14A));

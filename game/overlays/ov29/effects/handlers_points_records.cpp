@@ -34,7 +34,7 @@ constexpr u32 kTurnedKind = 13, kTurnedText = 569, kDoublingStatBit = 87;
 
 // The event counter set to the game's value and the event script run; its
 // message when nothing changed. 1.
-void PostEvent(fen::Frame& f, u32* r, const EventPost& p) {
+fen::Flow PostEvent(fen::Frame& f, u32* r, const EventPost& p) {
     FEN_CYCLES(10);
     fen::Push(r, kR4 | kR5 | kLr);
     r[fen::SP] -= 4;
@@ -75,7 +75,7 @@ bool ToTurn(u32 flags) { return (flags & kRecBit5) == 0 && (flags & kRecBit4) !=
 bool ToDrop(u32 flags) { return (flags & kRecBit5) != 0 && (flags & kRecBit4) == 0; }
 
 // DefInstNameToSlot(SecondStateBase(), 0, record, 0), then the turned message.
-void NameTurned(fen::Frame& f, u32* r, u32 record, u32 nth) {
+fen::Flow NameTurned(fen::Frame& f, u32* r, u32 record, u32 nth) {
     FEN_CYCLES(2);
     FEN_CALL_NTH(SecondStateBase, nth);
     FEN_CYCLES(4);
@@ -88,14 +88,15 @@ void NameTurned(fen::Frame& f, u32* r, u32 record, u32 nth) {
     r[1] = r[5];
     r[2] = fen::Ld32(r, kTurnedTextPool22);
     FEN_CALL_NTH(LogMessageIfSeen2, nth);
+    return fen::Flow::Next;
 }
 } // namespace
 
 // Id 12: the game's value posted into event counter +0xCD42.
-FEN_FUNC(EffectHandler12) { PostEvent(f, r, kPost12); }
+FEN_FUNC(EffectHandler12) { return PostEvent(f, r, kPost12); }
 
 // Id 14: the game's value posted into event counter +0xCD44.
-FEN_FUNC(EffectHandler14) { PostEvent(f, r, kPost14); }
+FEN_FUNC(EffectHandler14) { return PostEvent(f, r, kPost14); }
 
 // Id 21: user and target share their points evenly, each within its maximum.
 FEN_FUNC(EffectHandler21) {
@@ -147,7 +148,7 @@ FEN_FUNC(EffectHandler22) {
         const u32 flags = fen::Ld8(r, record);
         if ((flags & kRecPresent) == 0) continue;
         if (ToTurn(flags)) {
-            NameTurned(f, r, record, 1);
+            FEN_DO(NameTurned(f, r, record, 1));
             FEN_CYCLES(4);
             fen::St8(r, record, fen::Ld8(r, record) | kRecBit5);
             r[8] = 1;
@@ -166,7 +167,7 @@ FEN_FUNC(EffectHandler22) {
         FEN_CYCLES(4);
         fen::St8(r, r[6] + kDataFifthAction, fen::Ld8(r, r[6] + kDataFifthAction) | kRecBit5);
         r[8] = 1;
-        NameTurned(f, r, r[fen::SP], 2);
+        FEN_DO(NameTurned(f, r, r[fen::SP], 2));
     } else if (ToDrop(r[0])) {
         FEN_CYCLES(2);
         fen::St8(r, r[6] + kDataFifthAction, r[0] & ~kRecBit5);

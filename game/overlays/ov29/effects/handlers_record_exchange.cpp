@@ -48,8 +48,7 @@ FEN_FUNC(EffectHandler183) {
     FEN_CYCLES(2);
     if (r[0] != 0) {
         LOG_SEEN2(fen::Ld32(r, kBlockedTextPool183), 1);
-        Leave(f, r, kListBytes183, 0);
-        return;
+        return Leave(f, r, kListBytes183, 0);
     }
     FEN_CYCLES(3);
     r[6] = 0; // entries listed
@@ -69,8 +68,7 @@ FEN_FUNC(EffectHandler183) {
     FEN_CYCLES(2);
     if (r[6] == 0) {
         LOG_SEEN2(fen::Ld32(r, kNothingTextPool183), 2);
-        Leave(f, r, kListBytes183, 0);
-        return;
+        return Leave(f, r, kListBytes183, 0);
     }
     FEN_CYCLES(1);
     r[0] = r[6];
@@ -89,7 +87,7 @@ FEN_FUNC(EffectHandler183) {
     r[1] = fen::Ld16(r, r[6] + kEeEffectId);
     FEN_CALL(SetSecondWordCAC);
     LOG_SEEN2(fen::Ld32(r, kPickedTextPool183), 3);
-    Leave(f, r, kListBytes183, 1);
+    return Leave(f, r, kListBytes183, 1);
 }
 
 // Id 192: when the user's entry has its definition's own type and the
@@ -117,8 +115,7 @@ FEN_FUNC(EffectHandler192) {
         if (r[0] != 0) {
             r[0] = r[5];
             FEN_CALL(LogThenStackStatusSelf);
-            Leave(f, r, 0, 1);
-            return;
+            return Leave(f, r, 0, 1);
         }
     }
     FEN_CYCLES(4);
@@ -127,7 +124,7 @@ FEN_FUNC(EffectHandler192) {
     r[2] = kReportFlag192;
     r[3] = 0;
     FEN_CALL(SetStatusBF_C);
-    Leave(f, r, 0, 1);
+    return Leave(f, r, 0, 1);
 }
 
 // Ids 209 and 482: user and target exchange their held records; the party
@@ -154,8 +151,7 @@ FEN_FUNC(EffectHandler209) {
     FEN_CYCLES(2);
     if (r[0] != 0) {
         LOG_SEEN2(fen::Ld32(r, kBlockedTextPool209), 1);
-        Leave(f, r, kSavedRecord209, 0);
-        return;
+        return Leave(f, r, kSavedRecord209, 0);
     }
     FEN_CYCLES(5);
     r[6] = fen::Ld32(r, r[4] + kEntData);
@@ -163,8 +159,7 @@ FEN_FUNC(EffectHandler209) {
     if ((fen::Ld8(r, r[6] + kDataHeldFlags) & kIrInUse) == 0 ||
         (fen::Ld8(r, r[7] + kDataHeldFlags) & kIrInUse) == 0) {
         LOG_SEEN2(fen::Ld32(r, kNothingTextPool209), 2);
-        Leave(f, r, kSavedRecord209, 0);
-        return;
+        return Leave(f, r, kSavedRecord209, 0);
     }
     FEN_CYCLES(6);
     for (u32 h = 0; h < kItemRecordBytes; h += 2) fen::St16(r, fen::Sp(r, h), fen::Ld16(r, r[6] + kDataHeldItem + h));
@@ -203,7 +198,7 @@ FEN_FUNC(EffectHandler209) {
     FEN_CALL_NTH(EntityTurnUpkeep, 2);
     MarkUser(r, r[4]);
     LOG_SEEN2(fen::Ld32(r, kDoneTextPool209), 3);
-    Leave(f, r, kSavedRecord209, 1);
+    return Leave(f, r, kSavedRecord209, 1);
 }
 
 // Id 220: the target's two trait bytes copied into the user, whose statuses
@@ -219,8 +214,7 @@ FEN_FUNC(EffectHandler220) {
     FEN_CYCLES(2);
     if (r[0] != 0) {
         LOG_SEEN2(fen::Ld32(r, kBlockedTextPool220), 1);
-        Leave(f, r, 0, 0);
-        return;
+        return Leave(f, r, 0, 0);
     }
     FEN_CYCLES(9);
     r[0] = fen::Ld32(r, r[4] + kEntData);
@@ -234,7 +228,7 @@ FEN_FUNC(EffectHandler220) {
     r[0] = r[4];
     r[1] = r[4];
     FEN_CALL(ClearStatusesByTraitsB);
-    Leave(f, r, 0, 1);
+    return Leave(f, r, 0, 1);
 }
 
 #undef LOG_SEEN2

@@ -64,7 +64,7 @@ FEN_FUNC(EffectHandler330) {
     r[2] = fen::Sp(r, 0);
     r[3] = r[7];
     FEN_CALL_ADDRESS(r[12]);
-    Leave(f, r, 8, r[0]);
+    return Leave(f, r, 8, r[0]);
 }
 
 // Id 337: on a party-side target, each record of the game's list in use, not
@@ -106,7 +106,7 @@ FEN_FUNC(EffectHandler337) {
         LOG_SEEN2(fen::Ld32(r, kFoundTextPool337), 1);
     else
         LOG_SEEN2(fen::Ld32(r, kNoneTextPool337), 2);
-    Leave(f, r, 0, r[8]);
+    return Leave(f, r, 0, r[8]);
 }
 
 // Id 378: on a party-side target, flag bit 3 cleared on the game's records
@@ -147,7 +147,7 @@ FEN_FUNC(EffectHandler378) {
         LOG_SEEN2(kNoneClearedText378, 2);
     FEN_CALL(ModeResetViaOv10);
     FEN_CALL(PartyPanelsRefresh);
-    Leave(f, r, 0, r[8]);
+    return Leave(f, r, 0, r[8]);
 }
 
 // Id 370: a target of the other side (state byte 6 or below, not on grid
@@ -162,15 +162,13 @@ FEN_FUNC(EffectHandler370) {
     if (r[0] != 0) {
         NAME_TARGET(1);
         LOG_SEEN2(fen::Ld32(r, kRefusedTextPool370), 1);
-        Leave(f, r, kLocals, 0);
-        return;
+        return Leave(f, r, kLocals, 0);
     }
     FEN_CYCLES(3);
     if (fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataSide) == 0) {
         NAME_TARGET(2);
         LOG_SEEN2(fen::Ld32(r, kRefusedTextPool370), 2);
-        Leave(f, r, kLocals, 0);
-        return;
+        return Leave(f, r, kLocals, 0);
     }
     FEN_CYCLES(2);
     r[7] = fen::LdS16(r, fen::Ld32(r, r[5] + kEntData) + kDataId); // the old kind
@@ -178,8 +176,7 @@ FEN_FUNC(EffectHandler370) {
     FEN_CYCLES(3);
     if (fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataByteBC) > kStateLimit370) {
         LOG_SEEN2(fen::Ld32(r, kRefusedTextPool370), 3);
-        Leave(f, r, kLocals, 0);
-        return;
+        return Leave(f, r, kLocals, 0);
     }
     for (r[8] = 0; r[8] < kKindTries370; r[8]++) {
         FEN_CYCLES(2);
@@ -219,8 +216,7 @@ FEN_FUNC(EffectHandler370) {
     FEN_CYCLES(2);
     if (r[8] == kKindTries370) {
         LOG_SEEN2(fen::Ld32(r, kRefusedTextPool370), 4);
-        Leave(f, r, kLocals, 0);
-        return;
+        return Leave(f, r, kLocals, 0);
     }
     FEN_CYCLES(1);
     r[0] = kKindNameSlot;
@@ -239,7 +235,7 @@ FEN_FUNC(EffectHandler370) {
     r[0] = r[5];
     r[1] = r[6];
     FEN_CALL(TransformEntityKind);
-    Leave(f, r, kLocals, 1);
+    return Leave(f, r, kLocals, 1);
 }
 
 // Id 385: the user named; unless the mode's block refuses, a notice (and a
@@ -255,8 +251,7 @@ FEN_FUNC(EffectHandler385) {
     FEN_CYCLES(3);
     if (fen::Ld8(r, Variable(r, kBlockPool385) + kMsExtraFloorEnd) != 0) {
         LOG_SEEN2(fen::Ld32(r, kRefusedTextPool385), 1);
-        Leave(f, r, 0, 0);
-        return;
+        return Leave(f, r, 0, 0);
     }
     FEN_CYCLES(1);
     r[0] = r[4];
@@ -272,7 +267,7 @@ FEN_FUNC(EffectHandler385) {
     r[0] = 1;
     r[1] = 1;
     FEN_CALL(GlobalObjWord24Set);
-    Leave(f, r, 0, 0);
+    return Leave(f, r, 0, 0);
 }
 
 #undef LOG_SEEN2

@@ -19,7 +19,7 @@ constexpr u32 kLower24Pool = 0x0232A144, kLower28Pool = 0x0232A2A8;
 constexpr u32 kTurnsRatePool = 0x0232A47C, kTurnsCoinPercent = 50;
 
 // AdjustEntityPoints(user, target, amount, 0; message flag 1).
-void RestorePoints(fen::Frame& f, u32* r, u32 amount) {
+fen::Flow RestorePoints(fen::Frame& f, u32* r, u32 amount) {
     FEN_CYCLES(5);
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, 1);
@@ -28,20 +28,21 @@ void RestorePoints(fen::Frame& f, u32* r, u32 amount) {
     FEN_CALL(AdjustEntityPoints);
     FEN_CYCLES(1);
     r[fen::SP] += 8;
+    return fen::Flow::Next;
 }
 
 // A stage raised by 2: the stage index is a game variable.
-void RaiseStage28By2(fen::Frame& f, u32* r, u32 indexPool) {
+fen::Flow RaiseStage28By2(fen::Frame& f, u32* r, u32 indexPool) {
     ForwardEnter(r);
     FEN_CYCLES(3);
     r[2] = Variable(r, indexPool);
     r[3] = kStageBy2;
     FEN_CALL(RaiseTargetHalfword28);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // A stage lowered by 1 with the block test on (check flag 1, argument 1).
-void LowerStage(fen::Frame& f, u32* r, u32 indexPool, bool stage24) {
+fen::Flow LowerStage(fen::Frame& f, u32* r, u32 indexPool, bool stage24) {
     ForwardEnter(r);
     FEN_CYCLES(6);
     r[fen::SP] -= 8;
@@ -55,7 +56,7 @@ void LowerStage(fen::Frame& f, u32* r, u32 indexPool, bool stage24) {
         FEN_CALL(AdjustTargetHalfword28);
     FEN_CYCLES(1);
     r[fen::SP] += 8;
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 } // namespace
 
@@ -94,8 +95,8 @@ FEN_FUNC(EffectHandler165) {
     r[12] = fen::LdS16(r, d + kDataBonusMax) + fen::LdS16(r, d + kDataBaseMax);
     const u32 cap = fen::Ld32(r, kPointsCapPool);
     if (static_cast<s32>(r[12]) >= static_cast<s32>(cap)) r[12] = cap;
-    RestorePoints(f, r, fen::DivPow2(r[12], 2));
-    ForwardReturn1(f, r);
+    FEN_DO(RestorePoints(f, r, fen::DivPow2(r[12], 2)));
+    return ForwardReturn1(f, r);
 }
 
 // A stage of the +0x2C pair raised by 1.
@@ -104,7 +105,7 @@ FEN_FUNC(EffectHandler169) {
     FEN_CYCLES(2);
     r[2] = Variable(r, kStage2CPool);
     FEN_CALL(RaiseTargetHalfword2C);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Status +0xD0 value 2, reported.
@@ -114,7 +115,7 @@ FEN_FUNC(EffectHandler13) {
     r[2] = 1;
     r[3] = 0;
     FEN_CALL(SetStatusD0_D);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Status +0xD0 value 5.
@@ -123,7 +124,7 @@ FEN_FUNC(EffectHandler172) {
     FEN_CYCLES(1);
     r[2] = 0;
     FEN_CALL(SetStatusD0To5);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Points by the user's action tile, from a table of signed halfwords.
@@ -137,7 +138,7 @@ FEN_FUNC(EffectHandler173) {
     r[2] = fen::LdS16(r, fen::Ld32(r, kTilePointsTablePool) + fen::Lsl(r[0], 1));
     r[0] = r[4];
     r[1] = r[5];
-    RestorePoints(f, r, r[2]);
+    FEN_DO(RestorePoints(f, r, r[2]));
     FEN_CYCLES(2);
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -150,14 +151,14 @@ FEN_FUNC(EffectHandler181) {
     r[2] = Variable(r, kStage24Pool181);
     r[3] = kStageBy2;
     FEN_CALL(RaiseTargetHalfword24);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Status +0xD5 value 12.
 FEN_FUNC(EffectHandler184) {
     ForwardEnter(r);
     FEN_CALL(SetStatusD5To12);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Two stages raised by 1; refused on the user itself.
@@ -191,7 +192,7 @@ FEN_FUNC(EffectHandler185) {
 }
 
 // A stage of the +0x28 pair raised by 2.
-FEN_FUNC(EffectHandler186) { RaiseStage28By2(f, r, kStage28Pool186); }
+FEN_FUNC(EffectHandler186) { return RaiseStage28By2(f, r, kStage28Pool186); }
 
 // The target warped to a random tile.
 FEN_FUNC(EffectHandler187) {
@@ -200,7 +201,7 @@ FEN_FUNC(EffectHandler187) {
     r[2] = 0;
     r[3] = 0;
     FEN_CALL(WarpEntityToRandomTile);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Status +0xC4 value 2.
@@ -209,7 +210,7 @@ FEN_FUNC(EffectHandler194) {
     FEN_CYCLES(1);
     r[2] = 0;
     FEN_CALL(SetStatusC4_A);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Status +0xBF value 2, reported.
@@ -219,7 +220,7 @@ FEN_FUNC(EffectHandler196) {
     r[2] = 1;
     r[3] = 0;
     FEN_CALL(SetStatusBF_A);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Status +0xBF value 3, reported.
@@ -229,23 +230,23 @@ FEN_FUNC(EffectHandler197) {
     r[2] = 1;
     r[3] = 0;
     FEN_CALL(SetStatusBF_D);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // A stage of the +0x28 pair raised by 2.
-FEN_FUNC(EffectHandler215) { RaiseStage28By2(f, r, kStage28Pool215); }
+FEN_FUNC(EffectHandler215) { return RaiseStage28By2(f, r, kStage28Pool215); }
 
 // A stage of the +0x24 pair lowered by 1, the block test on.
-FEN_FUNC(EffectHandler217) { LowerStage(f, r, kLower24Pool, true); }
+FEN_FUNC(EffectHandler217) { return LowerStage(f, r, kLower24Pool, true); }
 
 // A stage of the +0x28 pair lowered by 1, the block test on.
-FEN_FUNC(EffectHandler122) { LowerStage(f, r, kLower28Pool, false); }
+FEN_FUNC(EffectHandler122) { return LowerStage(f, r, kLower28Pool, false); }
 
 // Status +0xD5 value 6.
 FEN_FUNC(EffectHandler225) {
     ForwardEnter(r);
     FEN_CALL(SetStatusD5To6);
-    ForwardReturn1(f, r);
+    return ForwardReturn1(f, r);
 }
 
 // Status +0xBD value 5 for a rolled number of turns on a party-side target,

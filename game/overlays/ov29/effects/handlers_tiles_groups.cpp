@@ -62,8 +62,7 @@ FEN_FUNC(EffectHandler29) {
     FEN_CYCLES(2);
     if (r[0] != 0) {
         LOG_SEEN2(kOddDirTextPool29, 1);
-        Leave(f, r, 8, 0);
-        return;
+        return Leave(f, r, 8, 0);
     }
     FEN_CYCLES(1);
     r[0] = fen::Sp(r, kPosition);
@@ -74,7 +73,7 @@ FEN_FUNC(EffectHandler29) {
         LOG_SEEN2(kOpenedTextPool29, 2);
     else
         LOG_SEEN2(kNotOpenedTextPool29, 3);
-    Leave(f, r, 8, r[8]);
+    return Leave(f, r, 8, r[8]);
 }
 
 // Id 389: the objects of the target's room, with the room's border, or of a
@@ -95,8 +94,7 @@ FEN_FUNC(EffectHandler389) {
         r[0] = r[4];
         r[1] = fen::Ld32(r, kSpecialGridTextPool389);
         FEN_CALL(LogMessageIfSeen);
-        Leave(f, r, kLocals, 0);
-        return;
+        return Leave(f, r, kLocals, 0);
     }
     FEN_CYCLES(3);
     r[7] = fen::Ld8(r, r[6] + kTrRoom);
@@ -155,7 +153,7 @@ FEN_FUNC(EffectHandler389) {
     } else {
         LOG_SEEN2(kNoneRemovedTextPool389, 2);
     }
-    Leave(f, r, kLocals, r[8]);
+    return Leave(f, r, kLocals, r[8]);
 }
 
 // Id 390: every other present member of the user's own list that the user
@@ -191,7 +189,7 @@ FEN_FUNC(EffectHandler390) {
     }
     FEN_CYCLES(2);
     if (r[8] == 0) LOG_SEEN2(kNoneWarpedTextPool390, 1);
-    Leave(f, r, 0, r[8]);
+    return Leave(f, r, 0, r[8]);
 }
 
 // Id 400: the tile in front of the target turned from type 2 to type 1, its
@@ -206,8 +204,7 @@ FEN_FUNC(EffectHandler400) {
         r[0] = r[4];
         r[1] = fen::Ld32(r, kRefusedTextPool400);
         FEN_CALL(LogMessageIfSeen);
-        Leave(f, r, 8, 0);
-        return;
+        return Leave(f, r, 8, 0);
     }
     FEN_CYCLES(10);
     r[0] = fen::Lsl(fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataDirection), 2);
@@ -253,7 +250,7 @@ FEN_FUNC(EffectHandler400) {
     }
     FEN_CALL(RedrawGridArea);
     FEN_CALL(DrawGridView);
-    Leave(f, r, 8, r[8]);
+    return Leave(f, r, 8, r[8]);
 }
 
 // Id 401: a tile event at the target's tile, its kind by the target's side.
@@ -266,15 +263,14 @@ FEN_FUNC(EffectHandler401) {
         r[0] = r[4];
         r[1] = fen::Ld32(r, kRefusedTextPool401);
         FEN_CALL(LogMessageIfSeen);
-        Leave(f, r, 0, 0);
-        return;
+        return Leave(f, r, 0, 0);
     }
     FEN_CYCLES(6);
     r[0] = r[5] + kEntTileX;
     r[1] = kTileEvent401;
     r[2] = fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataSide) == 0 ? kEventPartySide : kEventOtherSide;
     FEN_CALL(QueueTileObjectCreation);
-    Leave(f, r, 0, 1);
+    return Leave(f, r, 0, 1);
 }
 
 // Id 403: the target (unless its state byte is above 6) replaced by a record
@@ -286,8 +282,7 @@ FEN_FUNC(EffectHandler403) {
     SetPos(r, fen::Ld16(r, r[5] + kEntTileX), fen::Ld16(r, r[5] + kEntTileY));
     if (fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataByteBC) > kStateLimit403) {
         LOG_SEEN2(kRefusedTextPool403, 1);
-        Leave(f, r, kLocals, 0);
-        return;
+        return Leave(f, r, kLocals, 0);
     }
     FEN_CYCLES(3);
     fen::St8(r, r[5] + kEntActive, 0);
@@ -309,7 +304,7 @@ FEN_FUNC(EffectHandler403) {
     r[1] = fen::Ld32(r, kRemovalReasonPool403);
     r[2] = r[4];
     FEN_CALL(RemoveEntityFromGrid);
-    Leave(f, r, kLocals, 1);
+    return Leave(f, r, kLocals, 1);
 }
 
 #undef LOG_SEEN2

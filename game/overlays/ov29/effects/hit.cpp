@@ -15,7 +15,7 @@ constexpr u32 kLocals = 0x28, kRecord = 0x14;
 // The six calls: user r4, target r5, entry r6, power r7, the record at
 // SP + kRecord; the pass-through value read back from `passThroughAt`.
 // r0 = EffectOutcomeFinish's result.
-void ResolveAndApply(fen::Frame& f, u32* r, u32 passThroughAt) {
+fen::Flow ResolveAndApply(fen::Frame& f, u32* r, u32 passThroughAt) {
     FEN_CYCLES(3);
     r[0] = r[4];
     r[1] = r[6];
@@ -51,6 +51,7 @@ void ResolveAndApply(fen::Frame& f, u32* r, u32 passThroughAt) {
     r[2] = r[6];
     r[3] = r[fen::SP] + kRecord;
     FEN_CALL(EffectOutcomeFinish);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -64,7 +65,7 @@ FEN_FUNC(EffectHandlerDefaultInline) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = kPlainPower;
-    ResolveAndApply(f, r, r[fen::SP] + kLocals); // its own r3, as pushed
+    FEN_DO(ResolveAndApply(f, r, r[fen::SP] + kLocals)); // its own r3, as pushed
     FEN_CYCLES(4);
     r[0] = r[0] != 0 ? 1 : 0;
     r[fen::SP] += kLocals;
@@ -81,7 +82,7 @@ FEN_FUNC(EffectHandlerCommon) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    ResolveAndApply(f, r, f.entrySp); // the caller's first stack word
+    FEN_DO(ResolveAndApply(f, r, f.entrySp)); // the caller's first stack word
     FEN_CYCLES(3);
     r[fen::SP] += kLocals;
     FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7 | kR8 | kR9);

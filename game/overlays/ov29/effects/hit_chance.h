@@ -72,7 +72,7 @@ struct ChanceMember {
 // push {lr} with one outgoing word: the hit at `power`, reported as 1 or 0.
 // r0..r2 are the handler's own, r3 the pass-through value; `nth` counts the
 // routine's calls of the shared hit.
-inline void HitAtPower(fen::Frame& f, u32* r, u32 power, u32 nth = 1) {
+inline fen::Flow HitAtPower(fen::Frame& f, u32* r, u32 power, u32 nth = 1) {
     FEN_CYCLES(5);
     fen::Push(r, kLr);
     r[fen::SP] -= 4;
@@ -97,7 +97,7 @@ constexpr u32 kChoices = 3;
 constexpr u32 kRateAdjusted = 1;
 
 // The whole handler.
-inline void HitThenChance(fen::Frame& f, u32* r, const ChanceMember& m) {
+inline fen::Flow HitThenChance(fen::Frame& f, u32* r, const ChanceMember& m) {
     FEN_CYCLES(8);
     fen::Push(r, kHandlerSaved | kLr);
     r[fen::SP] -= kHitOutBytes;

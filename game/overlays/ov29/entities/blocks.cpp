@@ -33,7 +33,7 @@ void MarkBody(u32* r, const BlockSide& side) {
 // The first run of free blocks the kind of r2 needs (doubled for an
 // allocation index of 16 or more): its first index to word r0, its length to
 // word r1, and 1; 0 when none is free or the index (stacked) is negative.
-void FindBody(fen::Frame& f, u32* r, const BlockSide& side) {
+fen::Flow FindBody(fen::Frame& f, u32* r, const BlockSide& side) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[4] = r[0];
@@ -76,7 +76,7 @@ void FindBody(fen::Frame& f, u32* r, const BlockSide& side) {
 // once the table is full further actors get indexes at its end and no
 // blocks. Bytes after the last run are freed. With r0 nonzero each actor's
 // animation is started again on its new blocks.
-void RelayBody(fen::Frame& f, u32* r, const BlockSide& side) {
+fen::Flow RelayBody(fen::Frame& f, u32* r, const BlockSide& side) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kLr);
     r[10] = r[0];
@@ -177,7 +177,7 @@ FEN_FUNC(CountFreeSecondBlocks) {
 }
 
 // Lays out the second list's runs again.
-FEN_FUNC(RelaySecondBlocks) { RelayBody(f, r, kSecondSide); }
+FEN_FUNC(RelaySecondBlocks) { return RelayBody(f, r, kSecondSide); }
 
 // Finds a run in the second list's table.
-FEN_FUNC(FindSecondBlocks) { FindBody(f, r, kSecondSide); }
+FEN_FUNC(FindSecondBlocks) { return FindBody(f, r, kSecondSide); }

@@ -25,7 +25,7 @@ constexpr u32 kActorSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10;
 // second list's. The party's third list is rebuilt before its block fields
 // are written, the second list's after its blocks are marked.
 template <bool Party>
-void CreateActor(fen::Frame& f, u32* r) {
+fen::Flow CreateActor(fen::Frame& f, u32* r) {
     constexpr u32 slots = Party ? kPartySlots : kSecondListSlots, firstSlot = Party ? 0 : kPartySlots;
     constexpr u32 dataBase = Party ? kMsEntityData : kMsSecondListData;
     constexpr u32 unitBase = Party ? kPartyUnitBase : kSecondUnitBase;
@@ -138,10 +138,10 @@ void CreateActor(fen::Frame& f, u32* r) {
 
 // A new party actor for id r0, or 0 (no allocation index, no block run or
 // no free party slot).
-FEN_FUNC(CreatePartyActor) { CreateActor<true>(f, r); }
+FEN_FUNC(CreatePartyActor) { return CreateActor<true>(f, r); }
 
 // A new second-list actor for id r0 (r1 is handed to the allocation), or 0.
-FEN_FUNC(CreateSecondActor) { CreateActor<false>(f, r); }
+FEN_FUNC(CreateSecondActor) { return CreateActor<false>(f, r); }
 
 // A kind-2 object at the position r1 with data bytes r0, r2, r3, or 0; its
 // pixel position and active byte are left to the caller.

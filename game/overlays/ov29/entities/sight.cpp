@@ -21,7 +21,7 @@ constexpr u32 kHidden = 1;
 // kind-1 viewer is not blind; then the tile test from the viewer's tile,
 // with its range rule.
 template <bool HiddenRules, bool Near>
-void SeesEntityBody(fen::Frame& f, u32* r) {
+fen::Flow SeesEntityBody(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
@@ -81,7 +81,7 @@ void SeesEntityBody(fen::Frame& f, u32* r) {
 
 // The viewer's sight of the position at r1, with no entity rules.
 template <bool Near>
-void SeesTileBody(fen::Frame& f, u32* r) {
+fen::Flow SeesTileBody(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
@@ -235,16 +235,16 @@ FEN_FUNC(EntityShownCheckB) {
 }
 
 // 1 when viewer r0 sees entity r1.
-FEN_FUNC(EntityCanSeeEntity) { SeesEntityBody<true, false>(f, r); }
+FEN_FUNC(EntityCanSeeEntity) { return SeesEntityBody<true, false>(f, r); }
 
 // The same within the short range.
-FEN_FUNC(EntityCanSeeEntityNear) { SeesEntityBody<true, true>(f, r); }
+FEN_FUNC(EntityCanSeeEntityNear) { return SeesEntityBody<true, true>(f, r); }
 
 // The same without the hidden and blind rules.
-FEN_FUNC(EntityCanSeeEntityPlain) { SeesEntityBody<false, false>(f, r); }
+FEN_FUNC(EntityCanSeeEntityPlain) { return SeesEntityBody<false, false>(f, r); }
 
 // 1 when viewer r0 sees the position at r1.
-FEN_FUNC(EntityCanSeeTile) { SeesTileBody<false>(f, r); }
+FEN_FUNC(EntityCanSeeTile) { return SeesTileBody<false>(f, r); }
 
 // The same within the short range.
-FEN_FUNC(EntityCanSeeTileNear) { SeesTileBody<true>(f, r); }
+FEN_FUNC(EntityCanSeeTileNear) { return SeesTileBody<true>(f, r); }

@@ -87,7 +87,7 @@ FEN_FUNC(EffectVeneer4BA0) {
 
 // (point or tile position, effect id, wait).
 namespace {
-void AtVeneer(u32* r, u32 target, u32 id) {
+fen::Flow AtVeneer(u32* r, u32 target, u32 id) {
     FEN_CYCLES(5);
     r[12] = fen::Ld32(r, target);
     r[1] = id;
@@ -95,10 +95,10 @@ void AtVeneer(u32* r, u32 target, u32 id) {
     FEN_JUMP(r[12]);
 }
 } // namespace
-FEN_FUNC(EffectVeneer563C) { AtVeneer(r, kTarget563C, 144); }
-FEN_FUNC(EffectVeneer66C4) { AtVeneer(r, kTarget66C4, 54); }
-FEN_FUNC(EffectVeneer6770) { AtVeneer(r, kTarget6770, 55); }
-FEN_FUNC(EffectVeneer6784) { AtVeneer(r, kTarget6784, 41); }
+FEN_FUNC(EffectVeneer563C) { return AtVeneer(r, kTarget563C, 144); }
+FEN_FUNC(EffectVeneer66C4) { return AtVeneer(r, kTarget66C4, 54); }
+FEN_FUNC(EffectVeneer6770) { return AtVeneer(r, kTarget6770, 55); }
+FEN_FUNC(EffectVeneer6784) { return AtVeneer(r, kTarget6784, 41); }
 
 // (effect id, the caller's entity, frames before the rise).
 FEN_FUNC(EffectVeneer68D8) {

@@ -97,7 +97,7 @@ constexpr u32 kObjSaved = kR4 | kR5 | kR6;
 // The object effect from the entity's anchor points, mode 0 or 1, waited
 // for; 0 when the entity is not shown.
 template <u32 Mode, u32 StatePool, u32 OffsetPool>
-void ObjectEffect(fen::Frame& f, u32* r) {
+fen::Flow ObjectEffect(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     fen::Push(r, kObjSaved | kLr);
     r[fen::SP] -= kObjFrame;
@@ -140,8 +140,8 @@ void ObjectEffect(fen::Frame& f, u32* r) {
 }
 } // namespace
 
-FEN_FUNC(ObjectEffectFromEntityA) { ObjectEffect<0, 0x022E5ADC, 0x022E5AE0>(f, r); }
-FEN_FUNC(ObjectEffectFromEntityB) { ObjectEffect<1, 0x022E5BD0, 0x022E5BD4>(f, r); }
+FEN_FUNC(ObjectEffectFromEntityA) { return ObjectEffect<0, 0x022E5ADC, 0x022E5AE0>(f, r); }
+FEN_FUNC(ObjectEffectFromEntityB) { return ObjectEffect<1, 0x022E5BD0, 0x022E5BD4>(f, r); }
 
 namespace {
 constexpr u32 kProjStatePool = 0x022E5D58, kProjOffsetPool = 0x022E5D5C, kProjIdPool = 0x022E5D60,

@@ -17,7 +17,7 @@ constexpr u32 kSaved = kR4 | kR5;
 // effect's own anchor (or a fixed one), then the effect with stack words
 // (2, 0, -1, 0). With a selector register, nonzero plays A, zero plays B.
 template <Fx A, Fx B, u32 SelReg, u32 EntityReg, u32 Wait, u32 Anchor, After Then>
-void Wrapper(fen::Frame& f, u32* r) {
+fen::Flow Wrapper(fen::Frame& f, u32* r) {
     FEN_CYCLES(5);
     fen::Push(r, kSaved | kLr);
     r[fen::SP] -= kEffectArgBytes;
@@ -59,73 +59,73 @@ void Wrapper(fen::Frame& f, u32* r) {
 }
 
 template <Fx E, u32 Wait = 1, u32 Anchor = kTableAnchor, u32 EntityReg = 0, After Then = kNothing>
-void Fixed(fen::Frame& f, u32* r) {
-    Wrapper<E, E, kNoSelector, EntityReg, Wait, Anchor, Then>(f, r);
+fen::Flow Fixed(fen::Frame& f, u32* r) {
+    return Wrapper<E, E, kNoSelector, EntityReg, Wait, Anchor, Then>(f, r);
 }
 template <Fx A, Fx B>
-void TwoWay(fen::Frame& f, u32* r) {
-    Wrapper<A, B, 1, 0, 1, kTableAnchor, kNothing>(f, r);
+fen::Flow TwoWay(fen::Frame& f, u32* r) {
+    return Wrapper<A, B, 1, 0, 1, kTableAnchor, kNothing>(f, r);
 }
 } // namespace
 
 // clang-format off
-FEN_FUNC(EntityEffect471C) { Fixed<Lit(0x022E4768)>(f, r); }
-FEN_FUNC(EntityEffect476C) { Fixed<Id(48)>(f, r); }
-FEN_FUNC(EntityEffect486C) { Fixed<Id(65)>(f, r); }
-FEN_FUNC(EntityEffect48B8) { Fixed<Id(286, 0x022E4910), 1, kTableAnchor, 0, kSound524>(f, r); }
-FEN_FUNC(EntityEffect4914) { Fixed<Id(430, 0x022E4960)>(f, r); }
-FEN_FUNC(EntityEffect4964) { Fixed<Lit(0x022E49B0)>(f, r); }
-FEN_FUNC(EntityEffect49B4) { Fixed<Lit(0x022E4A00)>(f, r); }
-FEN_FUNC(EntityEffect4A04) { Fixed<Id(402, 0x022E4A50)>(f, r); }
-FEN_FUNC(EntityEffect4A54) { Fixed<Id(398, 0x022E4AA0)>(f, r); }
-FEN_FUNC(EntityEffect4AA4) { Fixed<Id(400)>(f, r); }
-FEN_FUNC(EntityEffect4AF0) { Fixed<Id(21)>(f, r); }
-FEN_FUNC(EntityEffect4B3C) { Fixed<Lit(0x022E4B88)>(f, r); }
-FEN_FUNC(EntityEffect4BB4) { Fixed<Id(21)>(f, r); }
-FEN_FUNC(EntityEffect4C00) { Fixed<Id(15)>(f, r); }
-FEN_FUNC(EntityEffect4C4C) { Fixed<Id(21), 1, kFixedAnchor>(f, r); }
-FEN_FUNC(EntityEffect4C84) { Fixed<Lit(0x022E4CD0)>(f, r); }
-FEN_FUNC(EntityEffect4CD4) { Fixed<Lit(0x022E4D20)>(f, r); }
-FEN_FUNC(EntityEffect539C) { Fixed<Lit(0x022E53E8)>(f, r); }
-FEN_FUNC(EntityEffect53F0) { Fixed<Id(25)>(f, r); }
-FEN_FUNC(EntityEffect543C) { Fixed<Id(21), 1, kFixedAnchor>(f, r); }
-FEN_FUNC(EntityEffect550C) { Fixed<Id(318, 0x022E5558)>(f, r); }
-FEN_FUNC(EntityEffect55F0) { Fixed<Id(42), 1, kTableAnchor, 1>(f, r); }
-FEN_FUNC(EntityEffect5650) { Fixed<Lit(0x022E569C), 1, kTableAnchor, 1>(f, r); }
-FEN_FUNC(EntityEffect5864) { Fixed<Id(22)>(f, r); }
-FEN_FUNC(EntityEffect60E4) { Fixed<Id(41)>(f, r); }
-FEN_FUNC(EntityEffect6130) { Fixed<Lit(0x022E6178), 0>(f, r); }
-FEN_FUNC(EntityEffect617C) { Fixed<Lit(0x022E61C4), 0>(f, r); }
-FEN_FUNC(EntityEffect61C8) { Fixed<Lit(0x022E6210), 0>(f, r); }
-FEN_FUNC(EntityEffect6214) { Fixed<Lit(0x022E625C), 0>(f, r); }
-FEN_FUNC(EntityEffect6260) { Fixed<Id(424), 0>(f, r); }
-FEN_FUNC(EntityEffect62A8) { Fixed<Id(41), 0>(f, r); }
-FEN_FUNC(EntityEffect62F0) { Fixed<Id(72), 0>(f, r); }
-FEN_FUNC(EntityEffect6338) { Fixed<Id(422, 0x022E6384)>(f, r); }
-FEN_FUNC(EntityEffect6388) { Fixed<Lit(0x022E63D4)>(f, r); }
-FEN_FUNC(EntityEffect63D8) { Fixed<Id(398, 0x022E6420), 0>(f, r); }
-FEN_FUNC(EntityEffect6424) { Fixed<Id(432), 1, kTableAnchor, 0, kWait10>(f, r); }
-FEN_FUNC(EntityEffect647C) { Fixed<Id(424), 0>(f, r); }
-FEN_FUNC(EntityEffect64C4) { Fixed<Lit(0x022E650C), 0>(f, r); }
-FEN_FUNC(EntityEffect6510) { Fixed<Lit(0x022E6558), 0>(f, r); }
-FEN_FUNC(EntityEffect655C) { Fixed<Lit(0x022E65A4), 0>(f, r); }
-FEN_FUNC(EntityEffect65A8) { Fixed<Id(4)>(f, r); }
-FEN_FUNC(EntityEffect65F4) { Fixed<Id(286, 0x022E6640)>(f, r); }
-FEN_FUNC(EntityEffect6644) { Fixed<Lit(0x022E6690)>(f, r); }
-FEN_FUNC(EntityEffect66D8) { Fixed<Id(21)>(f, r); }
-FEN_FUNC(EntityEffect6724) { Fixed<Id(436)>(f, r); }
-FEN_FUNC(EntityEffect6798) { Fixed<Id(24)>(f, r); }
+FEN_FUNC(EntityEffect471C) { return Fixed<Lit(0x022E4768)>(f, r); }
+FEN_FUNC(EntityEffect476C) { return Fixed<Id(48)>(f, r); }
+FEN_FUNC(EntityEffect486C) { return Fixed<Id(65)>(f, r); }
+FEN_FUNC(EntityEffect48B8) { return Fixed<Id(286, 0x022E4910), 1, kTableAnchor, 0, kSound524>(f, r); }
+FEN_FUNC(EntityEffect4914) { return Fixed<Id(430, 0x022E4960)>(f, r); }
+FEN_FUNC(EntityEffect4964) { return Fixed<Lit(0x022E49B0)>(f, r); }
+FEN_FUNC(EntityEffect49B4) { return Fixed<Lit(0x022E4A00)>(f, r); }
+FEN_FUNC(EntityEffect4A04) { return Fixed<Id(402, 0x022E4A50)>(f, r); }
+FEN_FUNC(EntityEffect4A54) { return Fixed<Id(398, 0x022E4AA0)>(f, r); }
+FEN_FUNC(EntityEffect4AA4) { return Fixed<Id(400)>(f, r); }
+FEN_FUNC(EntityEffect4AF0) { return Fixed<Id(21)>(f, r); }
+FEN_FUNC(EntityEffect4B3C) { return Fixed<Lit(0x022E4B88)>(f, r); }
+FEN_FUNC(EntityEffect4BB4) { return Fixed<Id(21)>(f, r); }
+FEN_FUNC(EntityEffect4C00) { return Fixed<Id(15)>(f, r); }
+FEN_FUNC(EntityEffect4C4C) { return Fixed<Id(21), 1, kFixedAnchor>(f, r); }
+FEN_FUNC(EntityEffect4C84) { return Fixed<Lit(0x022E4CD0)>(f, r); }
+FEN_FUNC(EntityEffect4CD4) { return Fixed<Lit(0x022E4D20)>(f, r); }
+FEN_FUNC(EntityEffect539C) { return Fixed<Lit(0x022E53E8)>(f, r); }
+FEN_FUNC(EntityEffect53F0) { return Fixed<Id(25)>(f, r); }
+FEN_FUNC(EntityEffect543C) { return Fixed<Id(21), 1, kFixedAnchor>(f, r); }
+FEN_FUNC(EntityEffect550C) { return Fixed<Id(318, 0x022E5558)>(f, r); }
+FEN_FUNC(EntityEffect55F0) { return Fixed<Id(42), 1, kTableAnchor, 1>(f, r); }
+FEN_FUNC(EntityEffect5650) { return Fixed<Lit(0x022E569C), 1, kTableAnchor, 1>(f, r); }
+FEN_FUNC(EntityEffect5864) { return Fixed<Id(22)>(f, r); }
+FEN_FUNC(EntityEffect60E4) { return Fixed<Id(41)>(f, r); }
+FEN_FUNC(EntityEffect6130) { return Fixed<Lit(0x022E6178), 0>(f, r); }
+FEN_FUNC(EntityEffect617C) { return Fixed<Lit(0x022E61C4), 0>(f, r); }
+FEN_FUNC(EntityEffect61C8) { return Fixed<Lit(0x022E6210), 0>(f, r); }
+FEN_FUNC(EntityEffect6214) { return Fixed<Lit(0x022E625C), 0>(f, r); }
+FEN_FUNC(EntityEffect6260) { return Fixed<Id(424), 0>(f, r); }
+FEN_FUNC(EntityEffect62A8) { return Fixed<Id(41), 0>(f, r); }
+FEN_FUNC(EntityEffect62F0) { return Fixed<Id(72), 0>(f, r); }
+FEN_FUNC(EntityEffect6338) { return Fixed<Id(422, 0x022E6384)>(f, r); }
+FEN_FUNC(EntityEffect6388) { return Fixed<Lit(0x022E63D4)>(f, r); }
+FEN_FUNC(EntityEffect63D8) { return Fixed<Id(398, 0x022E6420), 0>(f, r); }
+FEN_FUNC(EntityEffect6424) { return Fixed<Id(432), 1, kTableAnchor, 0, kWait10>(f, r); }
+FEN_FUNC(EntityEffect647C) { return Fixed<Id(424), 0>(f, r); }
+FEN_FUNC(EntityEffect64C4) { return Fixed<Lit(0x022E650C), 0>(f, r); }
+FEN_FUNC(EntityEffect6510) { return Fixed<Lit(0x022E6558), 0>(f, r); }
+FEN_FUNC(EntityEffect655C) { return Fixed<Lit(0x022E65A4), 0>(f, r); }
+FEN_FUNC(EntityEffect65A8) { return Fixed<Id(4)>(f, r); }
+FEN_FUNC(EntityEffect65F4) { return Fixed<Id(286, 0x022E6640)>(f, r); }
+FEN_FUNC(EntityEffect6644) { return Fixed<Lit(0x022E6690)>(f, r); }
+FEN_FUNC(EntityEffect66D8) { return Fixed<Id(21)>(f, r); }
+FEN_FUNC(EntityEffect6724) { return Fixed<Id(436)>(f, r); }
+FEN_FUNC(EntityEffect6798) { return Fixed<Id(24)>(f, r); }
 
-FEN_FUNC(EntityEffect4D28) { TwoWay<Lit(0x022E4DC8), Id(404)>(f, r); }
-FEN_FUNC(EntityEffect4DCC) { TwoWay<Lit(0x022E4E70), Lit(0x022E4E6C)>(f, r); }
-FEN_FUNC(EntityEffect4E74) { TwoWay<Id(402, 0x022E4F18), Lit(0x022E4F14)>(f, r); }
-FEN_FUNC(EntityEffect4F1C) { TwoWay<Id(400), Id(398, 0x022E4FBC)>(f, r); }
-FEN_FUNC(EntityEffect4FC0) { TwoWay<Id(402, 0x022E5064), Lit(0x022E5060)>(f, r); }
-FEN_FUNC(EntityEffect5068) { TwoWay<Lit(0x022E5108), Id(404)>(f, r); }
-FEN_FUNC(EntityEffect510C) { TwoWay<Id(400), Id(398, 0x022E51AC)>(f, r); }
-FEN_FUNC(EntityEffect51B0) { TwoWay<Lit(0x022E5254), Lit(0x022E5250)>(f, r); }
-FEN_FUNC(EntityEffect5258) { TwoWay<Id(13), Id(396)>(f, r); }
-FEN_FUNC(EntityEffect52F8) { TwoWay<Id(14), Lit(0x022E5398)>(f, r); }
+FEN_FUNC(EntityEffect4D28) { return TwoWay<Lit(0x022E4DC8), Id(404)>(f, r); }
+FEN_FUNC(EntityEffect4DCC) { return TwoWay<Lit(0x022E4E70), Lit(0x022E4E6C)>(f, r); }
+FEN_FUNC(EntityEffect4E74) { return TwoWay<Id(402, 0x022E4F18), Lit(0x022E4F14)>(f, r); }
+FEN_FUNC(EntityEffect4F1C) { return TwoWay<Id(400), Id(398, 0x022E4FBC)>(f, r); }
+FEN_FUNC(EntityEffect4FC0) { return TwoWay<Id(402, 0x022E5064), Lit(0x022E5060)>(f, r); }
+FEN_FUNC(EntityEffect5068) { return TwoWay<Lit(0x022E5108), Id(404)>(f, r); }
+FEN_FUNC(EntityEffect510C) { return TwoWay<Id(400), Id(398, 0x022E51AC)>(f, r); }
+FEN_FUNC(EntityEffect51B0) { return TwoWay<Lit(0x022E5254), Lit(0x022E5250)>(f, r); }
+FEN_FUNC(EntityEffect5258) { return TwoWay<Id(13), Id(396)>(f, r); }
+FEN_FUNC(EntityEffect52F8) { return TwoWay<Id(14), Lit(0x022E5398)>(f, r); }
 // clang-format on
 
 namespace {

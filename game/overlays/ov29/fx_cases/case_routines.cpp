@@ -51,7 +51,7 @@ void Keep(u32* r) {
 }
 
 // RaiseEntityGauge(user, target, amount, raise) with the message flag 1.
-void RaiseGauge(fen::Frame& f, u32* r, u32 amount, u32 raise) {
+fen::Flow RaiseGauge(fen::Frame& f, u32* r, u32 amount, u32 raise) {
     FEN_CYCLES(6);
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, 1);
@@ -61,10 +61,11 @@ void RaiseGauge(fen::Frame& f, u32* r, u32 amount, u32 raise) {
     r[3] = raise;
     FEN_CALL(RaiseEntityGauge);
     r[fen::SP] += 8;
+    return fen::Flow::Next;
 }
 
 // A two-flag adjuster call (user, target, word, amount) with stacked 1, 1.
-void Adjust24(fen::Frame& f, u32* r, u32 wordPool, u32 amount) {
+fen::Flow Adjust24(fen::Frame& f, u32* r, u32 wordPool, u32 amount) {
     FEN_CYCLES(7);
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, 1);
@@ -75,8 +76,9 @@ void Adjust24(fen::Frame& f, u32* r, u32 wordPool, u32 amount) {
     r[3] = amount;
     FEN_CALL(AdjustTargetHalfword24);
     r[fen::SP] += 8;
+    return fen::Flow::Next;
 }
-void Adjust28(fen::Frame& f, u32* r, u32 wordPool, u32 amount) {
+fen::Flow Adjust28(fen::Frame& f, u32* r, u32 wordPool, u32 amount) {
     FEN_CYCLES(7);
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, 1);
@@ -87,20 +89,21 @@ void Adjust28(fen::Frame& f, u32* r, u32 wordPool, u32 amount) {
     r[3] = amount;
     FEN_CALL(AdjustTargetHalfword28);
     r[fen::SP] += 8;
+    return fen::Flow::Next;
 }
 
 // Group +0xBF ended when its value passes `test`, else the text of the pool
 // word (the name formatted first where asked).
-void ClearBFIf(fen::Frame& f, u32* r, bool passes, u32 text, bool nameFirst) {
+fen::Flow ClearBFIf(fen::Frame& f, u32* r, bool passes, u32 text, bool nameFirst) {
     if (passes) {
         FEN_CYCLES(2);
         r[0] = r[4];
         r[1] = r[5];
         FEN_CALL(ClearStatusBF);
-        return;
+        return fen::Flow::Next;
     }
-    if (nameFirst) NameTarget(f, r);
-    LogPair(f, r, text);
+    if (nameFirst) FEN_DO(NameTarget(f, r));
+    return LogPair(f, r, text);
 }
 
 } // namespace
@@ -109,7 +112,7 @@ FEN_FUNC(ClearStatusBFIfValue4) {
     FEN_CYCLES(4);
     fen::Push(r, kSaved | kLr);
     Keep(r);
-    ClearBFIf(f, r, fen::Ld8(r, r[6] + kDataStatusBF) == 4, kBF4Text, false);
+    FEN_DO(ClearBFIf(f, r, fen::Ld8(r, r[6] + kDataStatusBF) == 4, kBF4Text, false));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -117,7 +120,7 @@ FEN_FUNC(ClearStatusBFIfValue2Or3) {
     FEN_CYCLES(4);
     fen::Push(r, kSaved | kLr);
     Keep(r);
-    ClearBFIf(f, r, ((fen::Ld8(r, r[6] + kDataStatusBF) - 2) & 0xFF) < 2, kBF23Text, false);
+    FEN_DO(ClearBFIf(f, r, ((fen::Ld8(r, r[6] + kDataStatusBF) - 2) & 0xFF) < 2, kBF23Text, false));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -125,7 +128,7 @@ FEN_FUNC(ClearStatusBFIfValue1) {
     FEN_CYCLES(4);
     fen::Push(r, kSaved | kLr);
     Keep(r);
-    ClearBFIf(f, r, fen::Ld8(r, r[6] + kDataStatusBF) == 1, kBF1Text, true);
+    FEN_DO(ClearBFIf(f, r, fen::Ld8(r, r[6] + kDataStatusBF) == 1, kBF1Text, true));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -161,19 +164,19 @@ FEN_FUNC(RaiseDataEntryByte7) {
     }
     FEN_CYCLES(2);
     if (r[8] == 0) {
-        LogPair(f, r, kEntryUnchangedText);
+        FEN_DO(LogPair(f, r, kEntryUnchangedText));
         FEN_POP_RETURN(kSaved);
     }
     r[0] = 0;
     r[1] = fen::Ld16(r, r[6] + kSlotId);
     FEN_CALL(SetSecondWordCAC);
-    LogPair(f, r, kEntryRaisedText);
+    FEN_DO(LogPair(f, r, kEntryRaisedText));
     if (r[7] == kEntryBigStep) {
         FEN_CYCLES(3);
         r[0] = kEntryWaitFrames;
         r[1] = kEntryWaitArg;
         FEN_CALL(ModeWaitFrames);
-        LogPair(f, r, kEntryRaisedMoreText);
+        FEN_DO(LogPair(f, r, kEntryRaisedMoreText));
     }
     FEN_POP_RETURN(kSaved);
 }
@@ -195,7 +198,7 @@ FEN_FUNC(ApplyToTargetOrFrontEntity) {
         FEN_CALL(FrontTileOccupantC);
         FEN_CYCLES(2);
         if (r[0] == 0) {
-            LogPair(f, r, kFrontMissText);
+            FEN_DO(LogPair(f, r, kFrontMissText));
             r[fen::SP] += kDamageArgBytes;
             FEN_POP_RETURN(kSaved);
         }
@@ -238,8 +241,8 @@ FEN_FUNC(AdjustTargetHalfword28Pair) {
     if (static_cast<s32>(fen::LdS16(r, r[6] + 0x28)) > 0) r[7] = fen::Ld16(r, r[6] + 0x28);
     r[8] = fen::Ld16(r, r[3] + 2);
     if (static_cast<s32>(fen::LdS16(r, r[6] + 0x2A)) > 0) r[8] = fen::Ld16(r, r[6] + 0x2A);
-    Adjust28(f, r, kPair28FirstPool, static_cast<u32>(static_cast<s32>(static_cast<s16>(r[7]))));
-    Adjust28(f, r, kPair28SecondPool, static_cast<u32>(static_cast<s32>(static_cast<s16>(r[8]))));
+    FEN_DO(Adjust28(f, r, kPair28FirstPool, static_cast<u32>(static_cast<s32>(static_cast<s16>(r[7])))));
+    FEN_DO(Adjust28(f, r, kPair28SecondPool, static_cast<u32>(static_cast<s32>(static_cast<s16>(r[8])))));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -267,7 +270,7 @@ FEN_FUNC(ApplyRandomOfFiveEffects) {
     FEN_CYCLES(4);
     fen::Push(r, kSaved | kLr);
     Keep(r);
-    RaiseGauge(f, r, kFiveGauge, 0);
+    FEN_DO(RaiseGauge(f, r, kFiveGauge, 0));
     FEN_CYCLES(3);
     r[0] = r[5];
     r[1] = kFiveResistCondB;
@@ -316,8 +319,8 @@ FEN_FUNC(ApplyRandomOfFiveEffects) {
         FEN_CALL(SetStatusBF_C);
         break;
     case 4:
-        Adjust24(f, r, kFiveHalf24Pools[0], kFiveHalf24Amount);
-        Adjust24(f, r, kFiveHalf24Pools[1], kFiveHalf24Amount);
+        FEN_DO(Adjust24(f, r, kFiveHalf24Pools[0], kFiveHalf24Amount));
+        FEN_DO(Adjust24(f, r, kFiveHalf24Pools[1], kFiveHalf24Amount));
         break;
     default: FEN_BAD_JUMP(r[7]);
     }
@@ -329,7 +332,7 @@ FEN_FUNC(WarpTargetWithMessage) {
     FEN_CYCLES(4);
     fen::Push(r, kSaved | kLr);
     Keep(r);
-    NameTarget(f, r);
+    FEN_DO(NameTarget(f, r));
     r[0] = r[5];
     FEN_CALL(EntityShownCheck);
     FEN_CYCLES(2);
@@ -340,7 +343,7 @@ FEN_FUNC(WarpTargetWithMessage) {
         r[2] = 1;
         FEN_CALL(OpenMessageBoxA);
     } else {
-        LogPair(f, r, kWarpLogText);
+        FEN_DO(LogPair(f, r, kWarpLogText));
         r[0] = kBoxWait;
         FEN_CALL(WaitMessageBoxFree);
     }
@@ -359,7 +362,7 @@ FEN_FUNC(ApplyIfId292Or892) {
     fen::Push(r, kSaved | kLr);
     Keep(r);
     r[7] = fen::LdS16(r, r[6] + kDataId);
-    NameTarget(f, r);
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(2);
     if (static_cast<s32>(r[7]) == kRefillIdA || static_cast<s32>(r[7]) == kRefillIdB) {
         FEN_CYCLES(4);
@@ -369,7 +372,7 @@ FEN_FUNC(ApplyIfId292Or892) {
         r[3] = 0;
         FEN_CALL(RefillDefInstCounts);
     } else {
-        LogPair(f, r, kRefillRefusedText);
+        FEN_DO(LogPair(f, r, kRefillRefusedText));
     }
     FEN_POP_RETURN(kSaved);
 }
@@ -379,7 +382,7 @@ FEN_FUNC(SetModeByte40C8ForSideZero) {
     FEN_CYCLES(4);
     fen::Push(r, kSaved | kLr);
     Keep(r);
-    NameTarget(f, r);
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(2);
     if (fen::Ld8(r, r[6] + kDataSide) == 0) {
         FEN_CALL(GetModeByte40C8);
@@ -387,11 +390,11 @@ FEN_FUNC(SetModeByte40C8ForSideZero) {
         if (r[0] == 0) {
             r[0] = 1;
             FEN_CALL(SetModeByte40C8);
-            LogPair(f, r, kOnceSetText);
+            FEN_DO(LogPair(f, r, kOnceSetText));
             FEN_POP_RETURN(kSaved);
         }
     }
-    LogPair(f, r, kOnceRefusedText);
+    FEN_DO(LogPair(f, r, kOnceRefusedText));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -405,7 +408,7 @@ FEN_FUNC(PointsChangeWithIdFollowUp) {
     FEN_CYCLES(4);
     r[7] = r[0];
     r[3] = fen::Ld32(r, kGaugePairPool);
-    RaiseGauge(f, r, fen::LdS16(r, r[3]), fen::LdS16(r, r[3] + 2));
+    FEN_DO(RaiseGauge(f, r, fen::LdS16(r, r[3]), fen::LdS16(r, r[3] + 2)));
     FEN_CYCLES(3);
     if (static_cast<s32>(r[7]) == kValue0EIdA || static_cast<s32>(r[7]) == kValue0EIdB) {
         r[0] = r[5];
@@ -434,7 +437,7 @@ FEN_FUNC(EntityIdChangeWithMessage) {
         if (r[0] == 1) r[7] = kIdNotExpectedText;
         if (r[0] == 2) r[7] = kIdRefusedText;
     }
-    NameTarget(f, r);
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(3);
     r[0] = r[5];
     r[1] = fen::Ld32(r, r[7]);

@@ -76,14 +76,14 @@ FEN_FUNC(RaiseDataHalfword0E) {
             r[2] = S16At(r, r[6] + kDataValue0E); // new
             fen::St32(r, r[fen::SP] + 4, r[3]);
             if (r[2] == r[3]) {
-                LogPair(f, r, kUnchangedText);
+                FEN_DO(LogPair(f, r, kUnchangedText));
                 r[9] = 1;
             } else {
                 FEN_CYCLES(8);
                 r[7] = Grade(r[10]);
                 const u32 made = Grade(r[2] - r[3]);
-                LogPair(f, r, fen::Ld16(r, fen::Ld32(r, kAskedTextsPool) + 2 * r[7]));
-                LogPair(f, r, fen::Ld16(r, fen::Ld32(r, kMadeTextsPool) + 2 * made));
+                FEN_DO(LogPair(f, r, fen::Ld16(r, fen::Ld32(r, kAskedTextsPool) + 2 * r[7])));
+                FEN_DO(LogPair(f, r, fen::Ld16(r, fen::Ld32(r, kMadeTextsPool) + 2 * made)));
                 r[0] = r[6];
                 r[1] = fen::Ld32(r, r[fen::SP] + 4);
                 r[2] = 0;
@@ -135,7 +135,7 @@ FEN_FUNC(RaiseDataHalfword0E) {
         r[0] = 0;
         r[1] -= r[2];
         FEN_CALL(SetSecondWordCC0);
-        LogPair(f, r, kByteTexts + 4 * r[7]);
+        FEN_DO(LogPair(f, r, kByteTexts + 4 * r[7]));
     }
     r[fen::SP] += kFrameBytes;
     FEN_POP_RETURN(kSaved);

@@ -26,7 +26,7 @@ FEN_FUNC(ReloadGridAppearance) {
     FEN_CALL(EntityShownCheck);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        NameTarget(f, r);
+        FEN_DO(NameTarget(f, r));
         FEN_CYCLES(3);
         r[0] = r[5];
         r[1] = fen::Ld32(r, kText);
@@ -72,8 +72,8 @@ FEN_FUNC(ReloadGridAppearance) {
     FEN_CALL(ScreenSequenceC);
     r[0] = 0;
     FEN_CALL(ScreenSequenceB);
-    NameTarget(f, r);
-    LogPair(f, r, kText);
+    FEN_DO(NameTarget(f, r));
+    FEN_DO(LogPair(f, r, kText));
     FEN_CYCLES(2);
     r[0] = kBoxWait;
     FEN_CALL_NTH(WaitMessageBoxFree, 2);

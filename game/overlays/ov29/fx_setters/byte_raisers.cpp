@@ -19,7 +19,7 @@ constexpr u32 kStageChangedText = 0xD60, kStageUnchangedText = 0x02319744;
 constexpr u32 kStageFields[] = {0x24, 0x28, 0x2C}, kFactorFields[] = {0x34, 0x3C};
 
 // Gate A, name, then byte `field` += r7 (at most 255). r8 = 1 when it grew.
-void RaiseByte(fen::Frame& f, u32* r, u32 field) {
+fen::Flow RaiseByte(fen::Frame& f, u32* r, u32 field) {
     FEN_CYCLES(5);
     r[4] = r[0];
     r[5] = r[1];
@@ -28,8 +28,8 @@ void RaiseByte(fen::Frame& f, u32* r, u32 field) {
     r[0] = r[5];
     FEN_CALL(EntityIsValid);
     FEN_CYCLES(2);
-    if (r[0] == 0) return;
-    NameTarget(f, r);
+    if (r[0] == 0) return fen::Flow::Next;
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(6);
     r[6] = fen::Ld32(r, r[5] + kEntData);
     const u32 old = fen::Ld8(r, r[6] + field);
@@ -37,6 +37,7 @@ void RaiseByte(fen::Frame& f, u32* r, u32 field) {
     if (static_cast<s32>(r[0]) >= kByteTop) r[0] = kByteTop;
     fen::St8(r, r[6] + field, r[0]);
     r[8] = old < fen::Ld8(r, r[6] + field) ? 1 : 0;
+    return fen::Flow::Next;
 }
 
 } // namespace
@@ -45,64 +46,64 @@ void RaiseByte(fen::Frame& f, u32* r, u32 field) {
 FEN_FUNC(RaiseDataByte1A) {
     FEN_CYCLES(3);
     fen::Push(r, kSaved | kLr);
-    RaiseByte(f, r, kDataStatsA);
+    FEN_DO(RaiseByte(f, r, kDataStatsA));
     if (r[8] == 2) FEN_POP_RETURN(kSaved);
     if (r[8] != 0) {
         r[0] = r[5];
         FEN_CALL(EntityEffect49B4);
-        LogPair(f, r, 0x02317FDC);
+        FEN_DO(LogPair(f, r, 0x02317FDC));
     } else {
-        LogPair(f, r, 0x02317FE0);
+        FEN_DO(LogPair(f, r, 0x02317FE0));
     }
-    Refresh(f, r, r[5]);
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
 FEN_FUNC(RaiseDataByte1B) {
     FEN_CYCLES(3);
     fen::Push(r, kSaved | kLr);
-    RaiseByte(f, r, kDataStatsA + 1);
+    FEN_DO(RaiseByte(f, r, kDataStatsA + 1));
     if (r[8] == 2) FEN_POP_RETURN(kSaved);
     if (r[8] != 0) {
         r[0] = r[5];
         FEN_CALL(EntityEffect4A04);
-        LogPair(f, r, 0x02318070);
+        FEN_DO(LogPair(f, r, 0x02318070));
     } else {
-        LogPair(f, r, 0x02318074);
+        FEN_DO(LogPair(f, r, 0x02318074));
     }
-    Refresh(f, r, r[5]);
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
 FEN_FUNC(RaiseDataByte1C) {
     FEN_CYCLES(3);
     fen::Push(r, kSaved | kLr);
-    RaiseByte(f, r, kDataStatsB);
+    FEN_DO(RaiseByte(f, r, kDataStatsB));
     if (r[8] == 2) FEN_POP_RETURN(kSaved);
     if (r[8] != 0) {
         r[0] = r[5];
         FEN_CALL(EntityEffect4A54);
-        LogPair(f, r, 0x02318104);
+        FEN_DO(LogPair(f, r, 0x02318104));
     } else {
-        LogPair(f, r, 0x02318108);
+        FEN_DO(LogPair(f, r, 0x02318108));
     }
-    Refresh(f, r, r[5]);
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
 FEN_FUNC(RaiseDataByte1D) {
     FEN_CYCLES(3);
     fen::Push(r, kSaved | kLr);
-    RaiseByte(f, r, kDataStatsB + 1);
+    FEN_DO(RaiseByte(f, r, kDataStatsB + 1));
     if (r[8] == 2) FEN_POP_RETURN(kSaved);
     if (r[8] != 0) {
         r[0] = r[5];
         FEN_CALL(EntityEffect4AA4);
-        LogPair(f, r, 0x02318198);
+        FEN_DO(LogPair(f, r, 0x02318198));
     } else {
-        LogPair(f, r, 0x0231819C);
+        FEN_DO(LogPair(f, r, 0x0231819C));
     }
-    Refresh(f, r, r[5]);
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -118,12 +119,12 @@ FEN_FUNC(StepCounter11E) {
     FEN_CALL(EntityIsValid);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
-    NameTarget(f, r);
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(4);
     r[6] = fen::Ld32(r, r[5] + kEntData);
     r[1] = fen::Ld8(r, r[6] + kDataFlag11E);
     if (r[1] >= kCounterTop) {
-        LogPair(f, r, kCounterRefusedText);
+        FEN_DO(LogPair(f, r, kCounterRefusedText));
     } else {
         FEN_CYCLES(4);
         r[1] += 1;
@@ -136,10 +137,10 @@ FEN_FUNC(StepCounter11E) {
         r[0] = 0;
         r[1] = fen::Ld8(r, r[6] + kDataFlag11E);
         FEN_CALL(SetSecondWordCC0);
-        LogPair(f, r, kCounterRaisedText);
+        FEN_DO(LogPair(f, r, kCounterRaisedText));
         r[7] = 1;
     }
-    Refresh(f, r, r[5]);
+    FEN_DO(Refresh(f, r, r[5]));
     r[0] = r[7];
     FEN_POP_RETURN(kSaved);
 }
@@ -176,8 +177,8 @@ FEN_FUNC(ResetStageFields) {
         r[0] = r[5];
         FEN_CALL(EntityEffect543C);
     }
-    NameTarget(f, r);
-    LogPair(f, r, r[7] != 0 ? kStageChangedText : kStageUnchangedText);
-    Refresh(f, r, r[5]);
+    FEN_DO(NameTarget(f, r));
+    FEN_DO(LogPair(f, r, r[7] != 0 ? kStageChangedText : kStageUnchangedText));
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }

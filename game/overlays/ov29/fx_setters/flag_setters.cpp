@@ -25,27 +25,27 @@ constexpr u32 kD5KeptA = 4, kD5KeptB = 10, kD5KeptC = 15;
 
 // Group +0xEE to `value` on target r1 (no gate: the callers pass a live
 // target), the status routine's counter argument 1. r7 = 0 when set.
-void EEOpen(fen::Frame& f, u32* r, u32 value, u32 alreadyText) {
+fen::Flow EEOpen(fen::Frame& f, u32* r, u32 value, u32 alreadyText) {
     FEN_CYCLES(4);
     r[4] = r[0];
     r[5] = r[1];
-    NameTarget(f, r, kEESlot);
+    FEN_DO(NameTarget(f, r, kEESlot));
     FEN_CYCLES(3);
     r[6] = fen::Ld32(r, r[5] + kEntData);
     r[7] = 1;
     if (fen::Ld8(r, r[6] + kDataStatusEE) == value) {
-        LogPair(f, r, alreadyText);
-        return;
+        return LogPair(f, r, alreadyText);
     }
     fen::St8(r, r[6] + kDataStatusEE, value);
     r[0] = r[5];
     r[1] = 1;
     r[7] = 0;
+    return fen::Flow::Next;
 }
 
 // The flag byte's head: gate A on target r1; r7 = 1 when the byte is to be
 // set, after the already text otherwise.
-void FlagOpen(fen::Frame& f, u32* r) {
+fen::Flow FlagOpen(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     r[4] = r[0];
     r[5] = r[1];
@@ -53,30 +53,32 @@ void FlagOpen(fen::Frame& f, u32* r) {
     r[0] = r[5];
     FEN_CALL(EntityIsValid);
     FEN_CYCLES(2);
-    if (r[0] == 0) return;
+    if (r[0] == 0) return fen::Flow::Next;
     r[6] = fen::Ld32(r, r[5] + kEntData);
     r[7] = 1;
+    return fen::Flow::Next;
 }
 
-void FlagCheck(fen::Frame& f, u32* r, u32 field, u32 alreadyText) {
+fen::Flow FlagCheck(fen::Frame& f, u32* r, u32 field, u32 alreadyText) {
     FEN_CYCLES(3);
     if (fen::Ld8(r, r[6] + field) != 0) {
-        LogPair(f, r, alreadyText);
+        FEN_DO(LogPair(f, r, alreadyText));
         r[7] = 0;
-        return;
+        return fen::Flow::Next;
     }
     fen::St8(r, r[6] + field, 1);
+    return fen::Flow::Next;
 }
 
 // The name, the set text and the view redrawn before the mask.
-void FlagClose(fen::Frame& f, u32* r, u32 setText) {
-    NameTarget(f, r);
-    LogPair(f, r, setText);
+fen::Flow FlagClose(fen::Frame& f, u32* r, u32 setText) {
+    FEN_DO(NameTarget(f, r));
+    FEN_DO(LogPair(f, r, setText));
     FEN_CYCLES(2);
     r[0] = 0;
     FEN_CALL(UpdateViewDisplay);
     FEN_CALL(RedrawGridArea);
-    Refresh(f, r, r[5]);
+    return Refresh(f, r, r[5]);
 }
 
 } // namespace
@@ -92,11 +94,11 @@ FEN_FUNC(SetStatusECTo1) {
     FEN_CALL(EntityIsValid);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
-    NameTarget(f, r);
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(3);
     r[6] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[6] + kDataStatusEC) == 1) {
-        LogPair(f, r, kECTo1AlreadyText);
+        FEN_DO(LogPair(f, r, kECTo1AlreadyText));
     } else {
         FEN_CYCLES(5);
         fen::St8(r, r[6] + kDataStatusEC, 1);
@@ -104,33 +106,33 @@ FEN_FUNC(SetStatusECTo1) {
         fen::St8(r, r[6] + kDataStatusEC + 1, r[1]);
         r[0] = r[5];
         FEN_CALL(PlayEffect5);
-        LogPair(f, r, kECTo1SetText);
+        FEN_DO(LogPair(f, r, kECTo1SetText));
     }
-    Refresh(f, r, r[5]);
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
 FEN_FUNC(SetStatusEETo1) {
     FEN_CYCLES(3);
     fen::Push(r, kSaved | kLr);
-    EEOpen(f, r, 1, kEETo1AlreadyText);
+    FEN_DO(EEOpen(f, r, 1, kEETo1AlreadyText));
     if (r[7] == 0) {
         FEN_CALL(EntityEffect4AF0);
-        LogPair(f, r, kEETo1SetText);
+        FEN_DO(LogPair(f, r, kEETo1SetText));
     }
-    Refresh(f, r, r[5]);
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
 FEN_FUNC(SetStatusEETo2) {
     FEN_CYCLES(3);
     fen::Push(r, kSaved | kLr);
-    EEOpen(f, r, 2, kEETo2AlreadyText);
+    FEN_DO(EEOpen(f, r, 2, kEETo2AlreadyText));
     if (r[7] == 0) {
         FEN_CALL(EntityEffect4B3C);
-        LogPair(f, r, kEETo2SetText);
+        FEN_DO(LogPair(f, r, kEETo2SetText));
     }
-    Refresh(f, r, r[5]);
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -138,22 +140,22 @@ FEN_FUNC(SetStatusEETo2) {
 FEN_FUNC(SetStatusFA) {
     FEN_CYCLES(3);
     fen::Push(r, kSaved | kLr);
-    FlagOpen(f, r);
+    FEN_DO(FlagOpen(f, r));
     if (r[7] == 0) FEN_POP_RETURN(kSaved);
-    FlagCheck(f, r, kDataFlagFA, kFAAlreadyText);
+    FEN_DO(FlagCheck(f, r, kDataFlagFA, kFAAlreadyText));
     if (r[7] == 0) FEN_POP_RETURN(kSaved);
-    FlagClose(f, r, kFASetText);
+    FEN_DO(FlagClose(f, r, kFASetText));
     FEN_POP_RETURN(kSaved);
 }
 
 FEN_FUNC(SetStatusF9) {
     FEN_CYCLES(3);
     fen::Push(r, kSaved | kLr);
-    FlagOpen(f, r);
+    FEN_DO(FlagOpen(f, r));
     if (r[7] == 0) FEN_POP_RETURN(kSaved);
-    FlagCheck(f, r, kDataFlagF9, kF9AlreadyText);
+    FEN_DO(FlagCheck(f, r, kDataFlagF9, kF9AlreadyText));
     if (r[7] == 0) FEN_POP_RETURN(kSaved);
-    FlagClose(f, r, kF9SetText);
+    FEN_DO(FlagClose(f, r, kF9SetText));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -161,19 +163,19 @@ FEN_FUNC(SetStatusF9) {
 FEN_FUNC(SetStatusFB) {
     FEN_CYCLES(3);
     fen::Push(r, kSaved | kLr);
-    FlagOpen(f, r);
+    FEN_DO(FlagOpen(f, r));
     if (r[7] == 0) FEN_POP_RETURN(kSaved);
     FEN_CALL(ModeGridModeCheck);
     FEN_CYCLES(2);
     if (r[0] != 0) {
-        LogPair(f, r, kFBRefusedText);
+        FEN_DO(LogPair(f, r, kFBRefusedText));
         FEN_POP_RETURN(kSaved);
     }
-    FlagCheck(f, r, kDataFlagFB, kFBAlreadyText);
+    FEN_DO(FlagCheck(f, r, kDataFlagFB, kFBAlreadyText));
     if (r[7] == 0) FEN_POP_RETURN(kSaved);
     r[0] = 0;
     FEN_CALL(ShowKeyPos2Object);
-    FlagClose(f, r, kFBSetText);
+    FEN_DO(FlagClose(f, r, kFBSetText));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -181,17 +183,17 @@ FEN_FUNC(SetStatusFB) {
 FEN_FUNC(SetModeFlag78D) {
     FEN_CYCLES(3);
     fen::Push(r, kSaved | kLr);
-    FlagOpen(f, r);
+    FEN_DO(FlagOpen(f, r));
     if (r[7] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(4);
     r[6] = fen::Ld32(r, fen::Ld32(r, kFlag78DModeStatePool)) + kMsByte78D;
     if (fen::Ld8(r, r[6]) != 0) {
-        LogPair(f, r, kFlag78DAlreadyText);
+        FEN_DO(LogPair(f, r, kFlag78DAlreadyText));
         FEN_POP_RETURN(kSaved);
     }
     fen::St8(r, r[6], 1);
-    Refresh(f, r, r[5]);
-    LogPair(f, r, kFlag78DSetText);
+    FEN_DO(Refresh(f, r, r[5]));
+    FEN_DO(LogPair(f, r, kFlag78DSetText));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -207,22 +209,22 @@ FEN_FUNC(SetStatusD5ToValue) {
     FEN_CALL(EntityIsValid_at_02318E4C);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
-    NameTarget(f, r);
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(3);
     r[6] = fen::Ld32(r, r[5] + kEntData);
     const u32 present = fen::Ld8(r, r[6] + kDataStatusD5);
     if (present == r[7]) {
-        LogPair(f, r, kD5ValueAlreadyText);
+        FEN_DO(LogPair(f, r, kD5ValueAlreadyText));
         FEN_POP_RETURN(kSaved);
     }
     if (present != kD5KeptA && present != kD5KeptB && present != kD5KeptC) {
         const u32 value = r[7];
-        RollCounter(f, r, kD5ValueRate, 0, kDataStatusD5 + 1);
+        FEN_DO(RollCounter(f, r, kD5ValueRate, 0, kDataStatusD5 + 1));
         r[7] = value;
     }
     FEN_CYCLES(2);
     fen::St8(r, r[6] + kDataStatusD5, r[7]);
-    LogPair(f, r, kD5ValueSetText);
-    Refresh(f, r, r[5]);
+    FEN_DO(LogPair(f, r, kD5ValueSetText));
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }

@@ -43,10 +43,10 @@ FEN_FUNC(SetStatusE0Linked) {
     r[6] = fen::Ld32(r, r[4] + kEntData);
     r[0] = fen::Ld8(r, r[6] + kDataStatusE0);
     if (r[0] == kE0Linked) {
-        LogPair(f, r, kE0AlreadyText);
+        FEN_DO(LogPair(f, r, kE0AlreadyText));
         FEN_POP_RETURN(kSaved);
     }
-    if (r[0] == kE0Guarded) LogPair(f, r, kE0ReplacedText);
+    if (r[0] == kE0Guarded) FEN_DO(LogPair(f, r, kE0ReplacedText));
     FEN_CYCLES(2);
     fen::St8(r, r[6] + kDataStatusE0, kE0Linked);
     // The roll is made with B, as the game does it.
@@ -70,11 +70,11 @@ FEN_FUNC(SetStatusE0Linked) {
         fen::St8(r, r[6] + kDataE0Slot, r[8]);
         fen::St32(r, r[6] + kE0LinkWord, fen::Ld32(r, fen::Ld32(r, r[5] + kEntData) + kDataRecordKey));
     }
-    LogPair(f, r, kE0SetText);
+    FEN_DO(LogPair(f, r, kE0SetText));
     // The game rebuilds B's mask only, whose bytes did not change; A's is
     // rebuilt too so that it shows the status just set.
-    Refresh(f, r, r[5]);
-    Refresh(f, r, r[4]);
+    FEN_DO(Refresh(f, r, r[5]));
+    FEN_DO(Refresh(f, r, r[4]));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -113,15 +113,15 @@ FEN_FUNC(SetStatusD8To3) {
     r[6] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[6] + kDataByteD8) != kD8Single) {
         fen::St8(r, r[6] + kDataByteD8, kD8Single);
-        RollCounter(f, r, kD8Rate, 0, kD8Counter);
+        FEN_DO(RollCounter(f, r, kD8Rate, 0, kD8Counter));
         fen::St8(r, r[6] + kD8Byte, 0);
     }
     FEN_CYCLES(5);
     r[7] = fen::Ld32(r, fen::Ld32(r, kD8ModeStatePool));
     fen::St32(r, r[7] + kMsWord19904, r[5]);
     fen::St32(r, r[7] + kMsWord1990C, fen::Ld32(r, r[6] + kDataRecordKey));
-    NameTarget(f, r);
-    LogPair(f, r, kD8SetText);
-    Refresh(f, r, r[5]);
+    FEN_DO(NameTarget(f, r));
+    FEN_DO(LogPair(f, r, kD8SetText));
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }

@@ -58,7 +58,7 @@ constexpr u32 kF1To3WaitTag = 49;
 // Gate(s), name and the already test; r8 tells what follows. Keeps the user
 // in r4, the target in r5, its data block in r6. A routine that ran its gate
 // and its own tests before (`gated`) has r4 and r5 set already.
-void PlainOpen(fen::Frame& f, u32* r, const Row& row, bool gated = false) {
+fen::Flow PlainOpen(fen::Frame& f, u32* r, const Row& row, bool gated = false) {
     FEN_CYCLES(4);
     if (!gated) {
         r[4] = r[0];
@@ -71,23 +71,23 @@ void PlainOpen(fen::Frame& f, u32* r, const Row& row, bool gated = false) {
         r[0] = r[4];
         FEN_CALL_NTH(EntityIsValid, 1);
         FEN_CYCLES(2);
-        if (r[0] == 0) return;
+        if (r[0] == 0) return fen::Flow::Next;
         r[0] = r[5];
         FEN_CALL_NTH(EntityIsValid, 2);
     } else {
         r[0] = r[5];
-        Gate(f, r, row.gates == Gates::B);
+        FEN_DO(Gate(f, r, row.gates == Gates::B));
     }
     FEN_CYCLES(2);
-    if (r[0] == 0) return;
+    if (r[0] == 0) return fen::Flow::Next;
     r[6] = fen::Ld32(r, r[5] + kEntData);
-    if (!row.lateName) NameTarget(f, r);
+    if (!row.lateName) FEN_DO(NameTarget(f, r));
     FEN_CYCLES(3);
     if (fen::Ld8(r, r[6] + row.field) == row.value) {
-        if (row.lateName) NameTarget(f, r);
-        LogPair(f, r, row.alreadyText);
+        if (row.lateName) FEN_DO(NameTarget(f, r));
+        FEN_DO(LogPair(f, r, row.alreadyText));
         r[8] = kAlready;
-        return;
+        return fen::Flow::Next;
     }
     if (row.clearEFQuiet != kNoClear) {
         FEN_CYCLES(4);
@@ -98,8 +98,9 @@ void PlainOpen(fen::Frame& f, u32* r, const Row& row, bool gated = false) {
     }
     FEN_CYCLES(2);
     fen::St8(r, r[6] + row.field, row.value);
-    RollCounter(f, r, row.rate, row.flag, row.field + 1);
+    FEN_DO(RollCounter(f, r, row.rate, row.flag, row.field + 1));
     r[8] = kSet;
+    return fen::Flow::Next;
 }
 
 // The status routine's arguments: (target, counter).
@@ -109,214 +110,214 @@ void StatusArgs(u32* r) {
 }
 
 // The set text after the status routine (named first where the row says).
-void PlainSetText(fen::Frame& f, u32* r, const Row& row) {
-    if (row.lateName) NameTarget(f, r);
-    LogPair(f, r, row.setText);
+fen::Flow PlainSetText(fen::Frame& f, u32* r, const Row& row) {
+    if (row.lateName) FEN_DO(NameTarget(f, r));
+    return LogPair(f, r, row.setText);
 }
 
 // The entry of a setter of the family: its frame saved, then its head.
-void PlainHead(fen::Frame& f, u32* r, const Row& row) {
+fen::Flow PlainHead(fen::Frame& f, u32* r, const Row& row) {
     FEN_CYCLES(3);
     fen::Push(r, kSaved | kLr);
-    PlainOpen(f, r, row);
+    return PlainOpen(f, r, row);
 }
 
 } // namespace
 
 // Each routine below sets its value on target r1 for user r0.
 FEN_FUNC(SetStatusECTo3) {
-    PlainHead(f, r, kECTo3);
+    FEN_DO(PlainHead(f, r, kECTo3));
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
     if (r[8] == kSet) {
         StatusArgs(r);
         FEN_CALL(EmptyStatusHookECTo3);
-        PlainSetText(f, r, kECTo3);
+        FEN_DO(PlainSetText(f, r, kECTo3));
     }
-    Refresh(f, r, r[5]);
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
 FEN_FUNC(SetStatusECTo4) {
-    PlainHead(f, r, kECTo4);
+    FEN_DO(PlainHead(f, r, kECTo4));
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
     if (r[8] == kSet) {
         StatusArgs(r);
         FEN_CALL(EmptyStatusHookECTo4);
-        PlainSetText(f, r, kECTo4);
+        FEN_DO(PlainSetText(f, r, kECTo4));
     }
-    Refresh(f, r, r[5]);
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
 FEN_FUNC(SetStatusEFTo1) {
-    PlainHead(f, r, kEFTo1);
+    FEN_DO(PlainHead(f, r, kEFTo1));
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
     if (r[8] == kSet) {
         StatusArgs(r);
         FEN_CALL(EffectVeneer4704);
-        PlainSetText(f, r, kEFTo1);
+        FEN_DO(PlainSetText(f, r, kEFTo1));
     }
-    Refresh(f, r, r[5]);
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
 FEN_FUNC(SetStatusEFTo3) {
-    PlainHead(f, r, kEFTo3);
+    FEN_DO(PlainHead(f, r, kEFTo3));
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
     if (r[8] == kSet) {
         StatusArgs(r);
         FEN_CALL(EffectHookStub47C8);
-        PlainSetText(f, r, kEFTo3);
+        FEN_DO(PlainSetText(f, r, kEFTo3));
     }
-    Refresh(f, r, r[5]);
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
 FEN_FUNC(SetStatusD5To16) {
-    PlainHead(f, r, kD5To16);
+    FEN_DO(PlainHead(f, r, kD5To16));
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
     if (r[8] == kSet) {
         StatusArgs(r);
         FEN_CALL(SetDataD7FromGlobal);
-        PlainSetText(f, r, kD5To16);
+        FEN_DO(PlainSetText(f, r, kD5To16));
     }
-    Refresh(f, r, r[5]);
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
 FEN_FUNC(SetStatusD5To2) {
-    PlainHead(f, r, kD5To2);
+    FEN_DO(PlainHead(f, r, kD5To2));
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
     if (r[8] == kSet) {
         StatusArgs(r);
         FEN_CALL(EmptyStatusHookD5To2);
-        PlainSetText(f, r, kD5To2);
+        FEN_DO(PlainSetText(f, r, kD5To2));
     }
-    Refresh(f, r, r[5]);
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
 FEN_FUNC(SetStatusD5To14) {
-    PlainHead(f, r, kD5To14);
+    FEN_DO(PlainHead(f, r, kD5To14));
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
     if (r[8] == kSet) {
         StatusArgs(r);
         FEN_CALL(EmptyStatusHookD5To14);
-        PlainSetText(f, r, kD5To14);
+        FEN_DO(PlainSetText(f, r, kD5To14));
     }
-    Refresh(f, r, r[5]);
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
 FEN_FUNC(SetStatusD5To6) {
-    PlainHead(f, r, kD5To6);
+    FEN_DO(PlainHead(f, r, kD5To6));
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
     if (r[8] == kSet) {
         StatusArgs(r);
         FEN_CALL(PlayEffect7);
-        PlainSetText(f, r, kD5To6);
+        FEN_DO(PlainSetText(f, r, kD5To6));
     }
-    Refresh(f, r, r[5]);
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
 FEN_FUNC(SetStatusD5To5) {
-    PlainHead(f, r, kD5To5);
+    FEN_DO(PlainHead(f, r, kD5To5));
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
     if (r[8] == kSet) {
         StatusArgs(r);
         FEN_CALL(EmptyStatusHookD5To5);
-        PlainSetText(f, r, kD5To5);
+        FEN_DO(PlainSetText(f, r, kD5To5));
     }
-    Refresh(f, r, r[5]);
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
 FEN_FUNC(SetStatusD5To3) {
-    PlainHead(f, r, kD5To3);
+    FEN_DO(PlainHead(f, r, kD5To3));
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
     if (r[8] == kSet) {
         StatusArgs(r);
         FEN_CALL(EmptyStatusHookD5To3);
-        PlainSetText(f, r, kD5To3);
+        FEN_DO(PlainSetText(f, r, kD5To3));
     }
-    Refresh(f, r, r[5]);
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
 FEN_FUNC(SetStatusD5To1) {
-    PlainHead(f, r, kD5To1);
+    FEN_DO(PlainHead(f, r, kD5To1));
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
     if (r[8] == kSet) {
         StatusArgs(r);
         FEN_CALL(EmptyStatusHookD5To1);
-        PlainSetText(f, r, kD5To1);
+        FEN_DO(PlainSetText(f, r, kD5To1));
     }
-    Refresh(f, r, r[5]);
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
 FEN_FUNC(SetStatusD5To8) {
-    PlainHead(f, r, kD5To8);
+    FEN_DO(PlainHead(f, r, kD5To8));
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
     if (r[8] == kSet) {
         StatusArgs(r);
         FEN_CALL(EmptyStatusHookD5To8);
-        PlainSetText(f, r, kD5To8);
+        FEN_DO(PlainSetText(f, r, kD5To8));
     }
-    Refresh(f, r, r[5]);
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
 FEN_FUNC(SetStatusD5To9) {
-    PlainHead(f, r, kD5To9);
+    FEN_DO(PlainHead(f, r, kD5To9));
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
     if (r[8] == kSet) {
         StatusArgs(r);
         FEN_CALL(EmptyStatusHookD5To9);
-        PlainSetText(f, r, kD5To9);
+        FEN_DO(PlainSetText(f, r, kD5To9));
     }
-    Refresh(f, r, r[5]);
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
 FEN_FUNC(SetStatusD5To11) {
-    PlainHead(f, r, kD5To11);
+    FEN_DO(PlainHead(f, r, kD5To11));
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
     if (r[8] == kSet) {
         StatusArgs(r);
         FEN_CALL(EmptyStatusHookD5To11);
-        PlainSetText(f, r, kD5To11);
+        FEN_DO(PlainSetText(f, r, kD5To11));
     }
-    Refresh(f, r, r[5]);
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
 FEN_FUNC(SetStatusD5To13) {
-    PlainHead(f, r, kD5To13);
+    FEN_DO(PlainHead(f, r, kD5To13));
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
     if (r[8] == kSet) {
         StatusArgs(r);
         FEN_CALL(EmptyStatusHookD5To13);
-        PlainSetText(f, r, kD5To13);
+        FEN_DO(PlainSetText(f, r, kD5To13));
     }
-    Refresh(f, r, r[5]);
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
 FEN_FUNC(SetStatusD5To17) {
-    PlainHead(f, r, kD5To17);
+    FEN_DO(PlainHead(f, r, kD5To17));
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
-    if (r[8] == kSet) PlainSetText(f, r, kD5To17);
-    Refresh(f, r, r[5]);
+    if (r[8] == kSet) FEN_DO(PlainSetText(f, r, kD5To17));
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
 FEN_FUNC(SetStatusD5To7) {
-    PlainHead(f, r, kD5To7);
+    FEN_DO(PlainHead(f, r, kD5To7));
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
-    if (r[8] == kSet) PlainSetText(f, r, kD5To7);
-    Refresh(f, r, r[5]);
+    if (r[8] == kSet) FEN_DO(PlainSetText(f, r, kD5To7));
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -336,16 +337,16 @@ FEN_FUNC(SetStatusD5To12) {
     FEN_CALL(EntityHasCondition);
     FEN_CYCLES(2);
     if (r[0] != 0) {
-        LogPair(f, r, kD5To12RefusedText);
+        FEN_DO(LogPair(f, r, kD5To12RefusedText));
         FEN_POP_RETURN(kSaved);
     }
-    PlainOpen(f, r, kD5To12, true);
+    FEN_DO(PlainOpen(f, r, kD5To12, true));
     if (r[8] == kSet) {
         StatusArgs(r);
         FEN_CALL(EmptyStatusHookD5To12);
-        PlainSetText(f, r, kD5To12);
+        FEN_DO(PlainSetText(f, r, kD5To12));
     }
-    Refresh(f, r, r[5]);
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -353,19 +354,19 @@ FEN_FUNC(SetStatusD5To12) {
 FEN_FUNC(SetStatusF1To3) {
     FEN_CYCLES(3);
     fen::Push(r, kSaved | kLr);
-    PlainOpen(f, r, kF1To3);
+    FEN_DO(PlainOpen(f, r, kF1To3));
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
     if (r[8] == kSet) {
         StatusArgs(r);
         FEN_CALL(EntityEffect4914);
-        PlainSetText(f, r, kF1To3);
+        FEN_DO(PlainSetText(f, r, kF1To3));
         FEN_CYCLES(3);
         r[0] = kF1To3WaitTag;
         FEN_CALL(ModeWaitFrame);
         FEN_CALL(DrawGridView);
         FEN_CALL(RedrawGridArea);
     }
-    Refresh(f, r, r[5]);
+    FEN_DO(Refresh(f, r, r[5]));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -387,9 +388,9 @@ FEN_FUNC(SetStatusEFTo4) {
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
     }
-    PlainOpen(f, r, kEFTo4, true);
-    if (r[8] == kSet) PlainSetText(f, r, kEFTo4);
-    Refresh(f, r, r[5]);
+    FEN_DO(PlainOpen(f, r, kEFTo4, true));
+    if (r[8] == kSet) FEN_DO(PlainSetText(f, r, kEFTo4));
+    FEN_DO(Refresh(f, r, r[5]));
     r[0] = 1;
     FEN_POP_RETURN(kSaved);
 }

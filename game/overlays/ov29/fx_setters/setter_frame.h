@@ -13,33 +13,36 @@ constexpr u32 kPoolWords = 0x02000000;
 inline u32 TextOf(u32* r, u32 text) { return text >= kPoolWords ? fen::Ld32(r, text) : text; }
 
 // FormatEntityName(slot, target r5, 0).
-inline void NameTarget(fen::Frame& f, u32* r, u32 slot = 0) {
+inline fen::Flow NameTarget(fen::Frame& f, u32* r, u32 slot = 0) {
     FEN_CYCLES(4);
     r[0] = slot;
     r[1] = r[5];
     r[2] = 0;
     FEN_CALL(FormatEntityName);
+    return fen::Flow::Next;
 }
 
 // LogMessageIfSeen2(user r4, target r5, text).
-inline void LogPair(fen::Frame& f, u32* r, u32 text) {
+inline fen::Flow LogPair(fen::Frame& f, u32* r, u32 text) {
     FEN_CYCLES(4);
     r[2] = TextOf(r, text);
     r[0] = r[4];
     r[1] = r[5];
     FEN_CALL(LogMessageIfSeen2);
+    return fen::Flow::Next;
 }
 
 // RefreshStatusMask(entity).
-inline void Refresh(fen::Frame& f, u32* r, u32 entity) {
+inline fen::Flow Refresh(fen::Frame& f, u32* r, u32 entity) {
     FEN_CYCLES(2);
     r[0] = entity;
     FEN_CALL(RefreshStatusMask);
+    return fen::Flow::Next;
 }
 
 // StreamRandChance(target r5, rate record of the pool word, flag); the
 // duration plus one, kept to a byte, into r7 and the counter byte.
-inline void RollCounter(fen::Frame& f, u32* r, u32 ratePool, u32 flag, u32 counter) {
+inline fen::Flow RollCounter(fen::Frame& f, u32* r, u32 ratePool, u32 flag, u32 counter) {
     FEN_CYCLES(5);
     r[0] = r[5];
     r[1] = fen::Ld32(r, ratePool);
@@ -48,14 +51,16 @@ inline void RollCounter(fen::Frame& f, u32* r, u32 ratePool, u32 flag, u32 count
     FEN_CYCLES(3);
     r[7] = (r[0] + 1) & 0xFF;
     fen::St8(r, r[6] + counter, r[7]);
+    return fen::Flow::Next;
 }
 
 // The gate copy at 0x02315118 (A) or at 0x02318E4C (B) on entity r0.
-inline void Gate(fen::Frame& f, u32* r, bool copyB) {
+inline fen::Flow Gate(fen::Frame& f, u32* r, bool copyB) {
     if (copyB)
         FEN_CALL(EntityIsValid_at_02318E4C);
     else
         FEN_CALL(EntityIsValid);
+    return fen::Flow::Next;
 }
 
 } // namespace fx_setters

@@ -12,41 +12,42 @@ constexpr u32 kTest12Value = 12, kTest12Bit = 39;
 constexpr u32 kTakenFlagsPool = 0x0231987C, kDirections = 8;
 
 // Gate B, then 1 for the value, else the bit test in r0 (r4 the entity).
-void D5Head(fen::Frame& f, u32* r, u32 value, u32 bit) {
+fen::Flow D5Head(fen::Frame& f, u32* r, u32 value, u32 bit) {
     FEN_CYCLES(3);
     r[4] = r[0];
     FEN_CALL(EntityIsValid_at_02318E4C);
     FEN_CYCLES(2);
-    if (r[0] == 0) return;
+    if (r[0] == 0) return fen::Flow::Next;
     FEN_CYCLES(4);
     if (fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataStatusD5) == value) {
         r[0] = 1;
-        return;
+        return fen::Flow::Next;
     }
     r[0] = r[4];
     r[1] = bit;
     FEN_CALL(EntityBitSet228Test);
     FEN_CYCLES(2);
     r[0] = r[0] != 0 ? 2 : 0;
+    return fen::Flow::Next;
 }
 
-void D5Test(fen::Frame& f, u32* r, u32 value, u32 bit) {
+fen::Flow D5Test(fen::Frame& f, u32* r, u32 value, u32 bit) {
     FEN_CYCLES(2);
     fen::Push(r, kR4 | kLr);
-    D5Head(f, r, value, bit);
+    FEN_DO(D5Head(f, r, value, bit));
     FEN_POP_RETURN(kR4);
 }
 
 } // namespace
 
-FEN_FUNC(StatusD5Special) { D5Test(f, r, kSpecialValue, kSpecialBit); }
-FEN_FUNC(StatusD5Test12) { D5Test(f, r, kTest12Value, kTest12Bit); }
+FEN_FUNC(StatusD5Special) { return D5Test(f, r, kSpecialValue, kSpecialBit); }
+FEN_FUNC(StatusD5Test12) { return D5Test(f, r, kTest12Value, kTest12Bit); }
 
 // As the other two, with a percentage roll behind the bit.
 FEN_FUNC(StatusD5Test11) {
     FEN_CYCLES(2);
     fen::Push(r, kR4 | kLr);
-    D5Head(f, r, kTest11Value, kTest11Bit);
+    FEN_DO(D5Head(f, r, kTest11Value, kTest11Bit));
     FEN_CYCLES(2);
     if (r[0] != 2) FEN_POP_RETURN(kR4);
     FEN_CYCLES(3);

@@ -26,16 +26,16 @@ FEN_FUNC(SetStatusD8To2) {
     r[5] = r[1];
     r[6] = r[2];
     r[7] = r[3];
-    Admit(f, r, 1);
+    FEN_DO(Admit(f, r, 1));
     if (r[0] == 0) {
         r[fen::SP] += kPlanBytes + 4;
         FEN_POP_RETURN(kSavedAll);
     }
-    Name(f, r);
+    FEN_DO(Name(f, r));
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[8] + kDataByteD8) == kD8Exclusive) {
-        if (r[7] != 0) LogPool(f, r, kAlreadyTextPool);
+        if (r[7] != 0) FEN_DO(LogPool(f, r, kAlreadyTextPool));
         r[0] = 1;
         r[fen::SP] += kPlanBytes + 4;
         FEN_POP_RETURN(kSavedAll);
@@ -52,7 +52,7 @@ FEN_FUNC(SetStatusD8To2) {
     for (r[9] = 0; r[9] < kThirdListSlots; r[9]++) {
         FEN_CYCLES(5);
         r[11] = fen::Ld32(r, fen::Ld32(r, r[10]) + kMsThirdListPtrs + 4 * r[9]);
-        Valid(f, r, r[11]);
+        FEN_DO(Valid(f, r, r[11]));
         FEN_CYCLES(2);
         if (r[0] == 0 || r[11] == r[5]) continue;
         FEN_CYCLES(4);
@@ -69,7 +69,7 @@ FEN_FUNC(SetStatusD8To2) {
     FEN_CYCLES(2);
     r[0] = r[5];
     FEN_CALL(PlayEffect33);
-    Name(f, r);
+    FEN_DO(Name(f, r));
     FEN_CYCLES(2);
     if (fen::Ld8(r, r[8] + kDataByteD8) != 0) {
         FEN_CYCLES(4);
@@ -87,7 +87,7 @@ FEN_FUNC(SetStatusD8To2) {
     fen::St8(r, r[8] + kDataByteD8, kD8Exclusive);
     fen::St8(r, r[8] + kDataD8Side, fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataSide));
     fen::St8(r, r[8] + kDataD8Cause, r[6]);
-    Roll(f, r, kDataCounterDB, kRatePool);
+    FEN_DO(Roll(f, r, kDataCounterDB, kRatePool));
     fen::St8(r, r[8] + kDataByteDC, 0);
     FEN_CYCLES(2);
     if (fen::Ld8(r, r[8] + kDataSide) == 0) {
@@ -102,13 +102,13 @@ FEN_FUNC(SetStatusD8To2) {
     FEN_CALL(StartEntityAnimation);
     FEN_CYCLES(3);
     fen::St8(r, fen::Ld32(r, r[10]) + kMsD8Held, 1);
-    if (r[7] != 0) LogPool(f, r, kSetTextPool);
-    FollowUp(f, r);
+    if (r[7] != 0) FEN_DO(LogPool(f, r, kSetTextPool));
+    FEN_DO(FollowUp(f, r));
     // Every live third-list entity reconsiders; a leader keeps its plan.
     for (r[9] = 0; r[9] < kThirdListSlots; r[9]++) {
         FEN_CYCLES(5);
         r[11] = fen::Ld32(r, fen::Ld32(r, r[10]) + kMsThirdListPtrs + 4 * r[9]);
-        Valid(f, r, r[11]);
+        FEN_DO(Valid(f, r, r[11]));
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         FEN_CYCLES(6);
@@ -132,7 +132,7 @@ FEN_FUNC(SetStatusD8To2) {
             fen::St16(r, r[6] + kDataAction + 2 * i, fen::Ld16(r, r[fen::SP] + 4 + 2 * i));
         }
     }
-    Refresh(f, r);
+    FEN_DO(Refresh(f, r));
     r[fen::SP] += kPlanBytes + 4;
     FEN_POP_RETURN(kSavedAll);
 }

@@ -24,69 +24,75 @@ inline s32 S(u32 v) { return static_cast<s32>(v); }
 // The results below stand in r0.
 
 // 1 when `entity` is valid.
-inline void Valid(fen::Frame& f, u32* r, u32 entity) {
+inline fen::Flow Valid(fen::Frame& f, u32* r, u32 entity) {
     FEN_CYCLES(2);
     r[0] = entity;
     FEN_CALL(EntityIsValid);
+    return fen::Flow::Next;
 }
 
 // Non-zero when either blocking test shields the target.
-inline void Blocked(fen::Frame& f, u32* r, u32 show) {
+inline fen::Flow Blocked(fen::Frame& f, u32* r, u32 show) {
     FEN_CYCLES(4);
     r[0] = r[4];
     r[1] = r[5];
     r[2] = show;
     FEN_CALL(TargetBlockCheckD5);
     FEN_CYCLES(2);
-    if (r[0] != 0) return;
+    if (r[0] != 0) return fen::Flow::Next;
     r[0] = r[4];
     r[1] = r[5];
     r[2] = show;
     FEN_CALL(TargetBlockCheckB);
+    return fen::Flow::Next;
 }
 
 // 1 when the target is valid and not shielded.
-inline void Admit(fen::Frame& f, u32* r, u32 show) {
-    Valid(f, r, r[5]);
-    if (r[0] == 0) return;
-    Blocked(f, r, show);
+inline fen::Flow Admit(fen::Frame& f, u32* r, u32 show) {
+    FEN_DO(Valid(f, r, r[5]));
+    if (r[0] == 0) return fen::Flow::Next;
+    FEN_DO(Blocked(f, r, show));
     r[0] = r[0] == 0 ? 1 : 0;
+    return fen::Flow::Next;
 }
 
 // 1 when the user and the target are valid.
-inline void BothValid(fen::Frame& f, u32* r) {
-    Valid(f, r, r[4]);
-    if (r[0] == 0) return;
-    Valid(f, r, r[5]);
+inline fen::Flow BothValid(fen::Frame& f, u32* r) {
+    FEN_DO(Valid(f, r, r[4]));
+    if (r[0] == 0) return fen::Flow::Next;
+    return Valid(f, r, r[5]);
 }
 
 // 1 when the user and the target are valid and the target is not shielded.
-inline void AdmitPair(fen::Frame& f, u32* r, u32 show) {
-    BothValid(f, r);
-    if (r[0] == 0) return;
-    Blocked(f, r, show);
+inline fen::Flow AdmitPair(fen::Frame& f, u32* r, u32 show) {
+    FEN_DO(BothValid(f, r));
+    if (r[0] == 0) return fen::Flow::Next;
+    FEN_DO(Blocked(f, r, show));
     r[0] = r[0] == 0 ? 1 : 0;
+    return fen::Flow::Next;
 }
 
-inline void Name(fen::Frame& f, u32* r, u32 slot = 0) {
+inline fen::Flow Name(fen::Frame& f, u32* r, u32 slot = 0) {
     FEN_CYCLES(4);
     r[0] = slot;
     r[1] = r[5];
     r[2] = 0;
     FEN_CALL(FormatEntityName);
+    return fen::Flow::Next;
 }
 
-inline void Log(fen::Frame& f, u32* r, u32 text) {
+inline fen::Flow Log(fen::Frame& f, u32* r, u32 text) {
     FEN_CYCLES(4);
     r[0] = r[4];
     r[1] = r[5];
     r[2] = text;
     FEN_CALL(LogMessageIfSeen2);
+    return fen::Flow::Next;
 }
-inline void LogPool(fen::Frame& f, u32* r, u32 pool) { Log(f, r, fen::Ld32(r, pool)); }
+inline fen::Flow LogPool(fen::Frame& f, u32* r, u32 pool) { return Log(f, r, fen::Ld32(r, pool)); }
 
 // The counter byte: a duration drawn from the rate record of `ratePool`, plus one.
-inline void Roll(fen::Frame& f, u32* r, u32 counter, u32 ratePool, u32 adjust = kAdjusted) {
+inline fen::Flow Roll(fen::Frame& f, u32* r, u32 counter, u32 ratePool, u32 adjust = kAdjusted) {
     FEN_CYCLES(5);
     r[0] = r[5];
     r[1] = fen::Ld32(r, ratePool);
@@ -94,26 +100,29 @@ inline void Roll(fen::Frame& f, u32* r, u32 counter, u32 ratePool, u32 adjust = 
     FEN_CALL(StreamRandChance);
     FEN_CYCLES(3);
     fen::St8(r, r[8] + counter, r[0] + 1);
+    return fen::Flow::Next;
 }
 
-inline void FollowUp(fen::Frame& f, u32* r) {
+inline fen::Flow FollowUp(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     r[0] = r[4];
     r[1] = r[5];
     FEN_CALL(ApplyCondition6DFollowUp);
+    return fen::Flow::Next;
 }
 
 // The mask rebuilt; the setter's result 1.
-inline void Refresh(fen::Frame& f, u32* r) {
+inline fen::Flow Refresh(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     r[0] = r[5];
     FEN_CALL(RefreshStatusMask);
     r[0] = 1;
+    return fen::Flow::Next;
 }
 
 // Non-zero when the target refuses through its bit of class `klass`, with the
 // text of `pool` when show is set.
-inline void BitRefused(fen::Frame& f, u32* r, u32 show, u32 pool, u32 klass) {
+inline fen::Flow BitRefused(fen::Frame& f, u32* r, u32 show, u32 pool, u32 klass) {
     FEN_CYCLES(7);
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, klass);
@@ -123,20 +132,23 @@ inline void BitRefused(fen::Frame& f, u32* r, u32 show, u32 pool, u32 klass) {
     r[3] = fen::Ld32(r, pool);
     FEN_CALL(TargetBlockCheckBit);
     r[fen::SP] += 8;
+    return fen::Flow::Next;
 }
 
 // 1 when the target is admitted and its bit of class `klass` does not refuse.
-inline void AdmitUnrefused(fen::Frame& f, u32* r, u32 pool, u32 klass) {
-    Admit(f, r, 1);
-    if (r[0] == 0) return;
-    BitRefused(f, r, 1, pool, klass);
+inline fen::Flow AdmitUnrefused(fen::Frame& f, u32* r, u32 pool, u32 klass) {
+    FEN_DO(Admit(f, r, 1));
+    if (r[0] == 0) return fen::Flow::Next;
+    FEN_DO(BitRefused(f, r, 1, pool, klass));
     r[0] = r[0] == 0 ? 1 : 0;
+    return fen::Flow::Next;
 }
 
 // The grid view redrawn after a frame.
-inline void Redraw(fen::Frame& f, u32* r) {
+inline fen::Flow Redraw(fen::Frame& f, u32* r) {
     FEN_CALL(DrawGridView);
     FEN_CALL(RedrawGridArea);
+    return fen::Flow::Next;
 }
 
 } // namespace gate_status

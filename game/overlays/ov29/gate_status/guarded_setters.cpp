@@ -28,15 +28,15 @@ constexpr u32 kDataByte10E = 0x0E;
 // the member's status routine, the set text and the follow-up; then the mask
 // rebuilt and the result 1.
 enum class StatusHook { kNone, k10And8, kD0To5, kD0To6, kF3To1 };
-void StatusPath(fen::Frame& f, u32* r, u32 field, u32 value, u32 counter, u32 ratePool, StatusHook hook, u32 setPool,
-                u32 alreadyPool) {
+fen::Flow StatusPath(fen::Frame& f, u32* r, u32 field, u32 value, u32 counter, u32 ratePool, StatusHook hook,
+                     u32 setPool, u32 alreadyPool) {
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[8] + field) == value) {
-        LogPool(f, r, alreadyPool);
+        FEN_DO(LogPool(f, r, alreadyPool));
     } else {
         fen::St8(r, r[8] + field, value);
-        Roll(f, r, counter, ratePool);
+        FEN_DO(Roll(f, r, counter, ratePool));
         FEN_CYCLES(2);
         r[0] = r[5];
         switch (hook) {
@@ -46,10 +46,10 @@ void StatusPath(fen::Frame& f, u32* r, u32 field, u32 value, u32 counter, u32 ra
         case StatusHook::kF3To1: FEN_CALL(EffectHookStub47C0); break;
         case StatusHook::kNone: break;
         }
-        LogPool(f, r, setPool);
-        FollowUp(f, r);
+        FEN_DO(LogPool(f, r, setPool));
+        FEN_DO(FollowUp(f, r));
     }
-    Refresh(f, r);
+    return Refresh(f, r);
 }
 } // namespace
 
@@ -57,23 +57,23 @@ void StatusPath(fen::Frame& f, u32* r, u32 field, u32 value, u32 counter, u32 ra
 FEN_FUNC(SetStatusD0_D) {
     FEN_CYCLES(5);
     Enter(r);
-    Admit(f, r, r[6]);
+    FEN_DO(Admit(f, r, r[6]));
     if (r[0] == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
     }
-    Name(f, r);
+    FEN_DO(Name(f, r));
     FEN_CYCLES(3);
     r[0] = r[5];
     r[1] = kHeldBlocksD0;
     FEN_CALL(EntityFlags62Gated);
     FEN_CYCLES(2);
     if (r[0] != 0) {
-        if (r[6] != 0) LogPool(f, r, 0x02315100);
+        if (r[6] != 0) FEN_DO(LogPool(f, r, 0x02315100));
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
     }
-    BitRefused(f, r, r[6], 0x02315104, kClassD0);
+    FEN_DO(BitRefused(f, r, r[6], 0x02315104, kClassD0));
     if (r[0] != 0) {
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
@@ -94,7 +94,7 @@ FEN_FUNC(SetStatusD0_D) {
         FEN_CALL_NTH(EntityHasCondition, 2);
         FEN_CYCLES(2);
         if (r[0] != 0) {
-            if (r[6] != 0) LogPool(f, r, 0x02315108);
+            if (r[6] != 0) FEN_DO(LogPool(f, r, 0x02315108));
             r[0] = 0;
             FEN_POP_RETURN(kSaved);
         }
@@ -107,8 +107,8 @@ FEN_FUNC(SetStatusD0_D) {
     FEN_CYCLES(3);
     r[0] = r[5];
     FEN_CALL(TailCall784);
-    StatusPath(f, r, kDataStatusD0, kD0Lowered, kDataCounterD1, 0x0231510C, StatusHook::kNone, 0x02315110,
-               0x02315114);
+    FEN_DO(StatusPath(f, r, kDataStatusD0, kD0Lowered, kDataCounterD1, 0x0231510C, StatusHook::kNone, 0x02315110,
+                      0x02315114));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -116,7 +116,7 @@ FEN_FUNC(SetStatusD0_D) {
 FEN_FUNC(SetStatusD0To4) {
     FEN_CYCLES(5);
     Enter(r);
-    Admit(f, r, r[6]);
+    FEN_DO(Admit(f, r, r[6]));
     if (r[0] == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
@@ -126,8 +126,9 @@ FEN_FUNC(SetStatusD0To4) {
         r[0] = 1;
         FEN_POP_RETURN(kSaved);
     }
-    Name(f, r);
-    StatusPath(f, r, kDataStatusD0, kD0Four, kDataCounterD1, 0x02315260, StatusHook::k10And8, 0x02315264, 0x02315268);
+    FEN_DO(Name(f, r));
+    FEN_DO(StatusPath(f, r, kDataStatusD0, kD0Four, kDataCounterD1, 0x02315260, StatusHook::k10And8, 0x02315264,
+                      0x02315268));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -136,7 +137,7 @@ FEN_FUNC(SetStatusD0To4) {
 FEN_FUNC(SetStatusE0To1) {
     FEN_CYCLES(5);
     Enter(r);
-    Valid(f, r, r[5]);
+    FEN_DO(Valid(f, r, r[5]));
     if (r[0] == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
@@ -148,23 +149,23 @@ FEN_FUNC(SetStatusE0To1) {
     }
     FEN_CYCLES(2);
     if (r[4] == r[5]) {
-        if (r[6] != 0) LogPool(f, r, 0x023159BC);
+        if (r[6] != 0) FEN_DO(LogPool(f, r, 0x023159BC));
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
     }
-    Blocked(f, r, r[6]);
+    FEN_DO(Blocked(f, r, r[6]));
     if (r[0] != 0) {
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
     }
-    Name(f, r);
+    FEN_DO(Name(f, r));
     FEN_CYCLES(3);
     r[0] = r[5];
     r[1] = kByte5EForE0;
     FEN_CALL(EntityByte5EIs);
     FEN_CYCLES(2);
     if (r[0] != 0) {
-        if (r[6] != 0) LogPool(f, r, 0x023159C0);
+        if (r[6] != 0) FEN_DO(LogPool(f, r, 0x023159C0));
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
     }
@@ -176,15 +177,15 @@ FEN_FUNC(SetStatusE0To1) {
     }
     FEN_CYCLES(2);
     if (fen::Ld8(r, r[8] + kDataStatusE0) == kE0Linked) {
-        LogPool(f, r, 0x023159CC);
+        FEN_DO(LogPool(f, r, 0x023159CC));
         r[0] = 1;
         FEN_POP_RETURN(kSaved);
     }
     FEN_CYCLES(2);
-    if (fen::Ld8(r, r[8] + kDataStatusE0) == kE0Pending) LogPool(f, r, 0x023159C4);
+    if (fen::Ld8(r, r[8] + kDataStatusE0) == kE0Pending) FEN_DO(LogPool(f, r, 0x023159C4));
     FEN_CYCLES(2);
     fen::St8(r, r[8] + kDataStatusE0, kE0Linked);
-    Roll(f, r, kDataCounterE9, 0x023159C8);
+    FEN_DO(Roll(f, r, kDataCounterE9, 0x023159C8));
     fen::St8(r, r[8] + kDataByteEA, 0);
     r[0] = r[5];
     FEN_CALL(EffectHookStub4668);
@@ -198,9 +199,9 @@ FEN_FUNC(SetStatusE0To1) {
         fen::St8(r, r[8] + kDataE0Slot, r[7]);
         fen::St32(r, r[8] + kDataE0Link, fen::Ld32(r, fen::Ld32(r, r[4] + kEntData) + kDataRecordKey));
     }
-    Log(f, r, kE0SetText);
-    FollowUp(f, r);
-    Refresh(f, r);
+    FEN_DO(Log(f, r, kE0SetText));
+    FEN_DO(FollowUp(f, r));
+    FEN_DO(Refresh(f, r));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -208,7 +209,7 @@ FEN_FUNC(SetStatusE0To1) {
 FEN_FUNC(SetStatusECTo2) {
     FEN_CYCLES(5);
     Enter(r);
-    Admit(f, r, kShowAlways);
+    FEN_DO(Admit(f, r, kShowAlways));
     if (r[0] == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
@@ -218,21 +219,21 @@ FEN_FUNC(SetStatusECTo2) {
         r[0] = 1;
         FEN_POP_RETURN(kSaved);
     }
-    Name(f, r);
+    FEN_DO(Name(f, r));
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[8] + kDataStatusEC) == kECSet) {
-        LogPool(f, r, 0x02315CE4);
+        FEN_DO(LogPool(f, r, 0x02315CE4));
     } else {
         FEN_CYCLES(4);
         fen::St8(r, r[8] + kDataStatusEC, kECSet);
         fen::St8(r, r[8] + kDataCounterED, r[6] + 1);
         r[0] = r[5];
         FEN_CALL(TailCallLit);
-        Log(f, r, kECSetText);
-        FollowUp(f, r);
+        FEN_DO(Log(f, r, kECSetText));
+        FEN_DO(FollowUp(f, r));
     }
-    Refresh(f, r);
+    FEN_DO(Refresh(f, r));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -241,7 +242,7 @@ FEN_FUNC(SetStatusECTo2) {
 FEN_FUNC(SetStatusD8To1) {
     FEN_CYCLES(5);
     Enter(r);
-    BothValid(f, r);
+    FEN_DO(BothValid(f, r));
     if (r[0] == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
@@ -274,10 +275,10 @@ FEN_FUNC(SetStatusD8To1) {
         r[3] = 1;
         FEN_CALL(SetStatus119);
         r[fen::SP] += 8;
-        Refresh(f, r);
+        FEN_DO(Refresh(f, r));
         FEN_POP_RETURN(kSaved);
     }
-    Blocked(f, r, kShowAlways);
+    FEN_DO(Blocked(f, r, kShowAlways));
     if (r[0] != 0) {
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
@@ -305,14 +306,14 @@ FEN_FUNC(SetStatusD8To1) {
         FEN_CALL(StatusD8ThreeCleanup);
         FEN_CYCLES(2);
         fen::St8(r, r[8] + kDataByteD8, 1);
-        Roll(f, r, kDataCounterDB, 0x02316274);
+        FEN_DO(Roll(f, r, kDataCounterDB, 0x02316274));
         fen::St8(r, r[8] + kDataByteDC, 0);
     }
-    Name(f, r);
+    FEN_DO(Name(f, r));
     FEN_CYCLES(2);
-    if (r[6] != 0) LogPool(f, r, 0x02316278);
-    FollowUp(f, r);
-    Refresh(f, r);
+    if (r[6] != 0) FEN_DO(LogPool(f, r, 0x02316278));
+    FEN_DO(FollowUp(f, r));
+    FEN_DO(Refresh(f, r));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -320,7 +321,7 @@ FEN_FUNC(SetStatusD8To1) {
 FEN_FUNC(SetStatusD0To5) {
     FEN_CYCLES(5);
     Enter(r);
-    AdmitUnrefused(f, r, 0x023164C8, kClassD0Low);
+    FEN_DO(AdmitUnrefused(f, r, 0x023164C8, kClassD0Low));
     if (r[0] == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
@@ -330,8 +331,9 @@ FEN_FUNC(SetStatusD0To5) {
         r[0] = 1;
         FEN_POP_RETURN(kSaved);
     }
-    Name(f, r);
-    StatusPath(f, r, kDataStatusD0, kD0Five, kDataCounterD1, 0x023164CC, StatusHook::kD0To5, 0x023164D0, 0x023164D4);
+    FEN_DO(Name(f, r));
+    FEN_DO(StatusPath(f, r, kDataStatusD0, kD0Five, kDataCounterD1, 0x023164CC, StatusHook::kD0To5, 0x023164D0,
+                      0x023164D4));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -339,7 +341,7 @@ FEN_FUNC(SetStatusD0To5) {
 FEN_FUNC(StatusSetterE) {
     FEN_CYCLES(5);
     Enter(r);
-    Admit(f, r, kShowAlways);
+    FEN_DO(Admit(f, r, kShowAlways));
     if (r[0] == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
@@ -352,17 +354,17 @@ FEN_FUNC(StatusSetterE) {
     FEN_CYCLES(2);
     r[0] = r[5];
     FEN_CALL(EffectHookStub4714);
-    Name(f, r);
+    FEN_DO(Name(f, r));
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[8] + kDataByte106) != 0) {
-        LogPool(f, r, 0x0231671C);
+        FEN_DO(LogPool(f, r, 0x0231671C));
     } else {
-        Roll(f, r, kDataByte106, 0x02316714, kUnadjusted);
-        LogPool(f, r, 0x02316718);
-        FollowUp(f, r);
+        FEN_DO(Roll(f, r, kDataByte106, 0x02316714, kUnadjusted));
+        FEN_DO(LogPool(f, r, 0x02316718));
+        FEN_DO(FollowUp(f, r));
     }
-    Refresh(f, r);
+    FEN_DO(Refresh(f, r));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -371,7 +373,7 @@ FEN_FUNC(StatusSetterE) {
 FEN_FUNC(SetStatusD0To6) {
     FEN_CYCLES(5);
     Enter(r);
-    AdmitUnrefused(f, r, 0x023168C4, kClassD0Low);
+    FEN_DO(AdmitUnrefused(f, r, 0x023168C4, kClassD0Low));
     if (r[0] == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
@@ -391,8 +393,8 @@ FEN_FUNC(SetStatusD0To6) {
     if (r[0] == 0) {
         FEN_CYCLES(2);
         if (r[6] == 0) {
-            Name(f, r);
-            LogPool(f, r, 0x023168C8);
+            FEN_DO(Name(f, r));
+            FEN_DO(LogPool(f, r, 0x023168C8));
         }
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
@@ -402,8 +404,9 @@ FEN_FUNC(SetStatusD0To6) {
         r[0] = 1;
         FEN_POP_RETURN(kSaved);
     }
-    Name(f, r);
-    StatusPath(f, r, kDataStatusD0, kD0Six, kDataCounterD1, 0x023168CC, StatusHook::kD0To6, 0x023168D0, 0x023168D4);
+    FEN_DO(Name(f, r));
+    FEN_DO(StatusPath(f, r, kDataStatusD0, kD0Six, kDataCounterD1, 0x023168CC, StatusHook::kD0To6, 0x023168D0,
+                      0x023168D4));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -411,7 +414,7 @@ FEN_FUNC(SetStatusD0To6) {
 FEN_FUNC(SetStatusF3To1) {
     FEN_CYCLES(5);
     Enter(r);
-    Admit(f, r, kShowAlways);
+    FEN_DO(Admit(f, r, kShowAlways));
     if (r[0] == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
@@ -421,8 +424,9 @@ FEN_FUNC(SetStatusF3To1) {
         r[0] = 1;
         FEN_POP_RETURN(kSaved);
     }
-    Name(f, r);
-    StatusPath(f, r, kDataStatusF3, 1, kDataCounterF4, 0x02317210, StatusHook::kF3To1, 0x02317214, 0x02317218);
+    FEN_DO(Name(f, r));
+    FEN_DO(
+        StatusPath(f, r, kDataStatusF3, 1, kDataCounterF4, 0x02317210, StatusHook::kF3To1, 0x02317214, 0x02317218));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -431,12 +435,12 @@ FEN_FUNC(SetStatusF3To1) {
 FEN_FUNC(SetStatusFETo1) {
     FEN_CYCLES(5);
     Enter(r);
-    Admit(f, r, kShowAlways);
+    FEN_DO(Admit(f, r, kShowAlways));
     if (r[0] == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
     }
-    Name(f, r);
+    FEN_DO(Name(f, r));
     FEN_CYCLES(2);
     if (r[7] != 0) {
         FEN_CYCLES(3);
@@ -456,11 +460,11 @@ FEN_FUNC(SetStatusFETo1) {
         r[1] = r[6];
         FEN_CALL_NTH(EntityEffectOrType14, 1);
         r[7] = 1;
-        LogPool(f, r, 0x02317638);
+        FEN_DO(LogPool(f, r, 0x02317638));
     }
     FEN_CYCLES(2);
     if (fen::Ld8(r, r[8] + kDataFlagFE) != 0) {
-        LogPool(f, r, 0x0231763C);
+        FEN_DO(LogPool(f, r, 0x0231763C));
         r[0] = 1;
         FEN_POP_RETURN(kSaved);
     }
@@ -478,12 +482,12 @@ FEN_FUNC(SetStatusFETo1) {
     FEN_CYCLES(2);
     if (r[0] != 0) {
         fen::St8(r, r[8] + kDataFlagFE, 1);
-        LogPool(f, r, 0x02317644);
-        FollowUp(f, r);
+        FEN_DO(LogPool(f, r, 0x02317644));
+        FEN_DO(FollowUp(f, r));
     } else {
-        LogPool(f, r, 0x02317640);
+        FEN_DO(LogPool(f, r, 0x02317640));
     }
-    Refresh(f, r);
+    FEN_DO(Refresh(f, r));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -491,7 +495,7 @@ FEN_FUNC(SetStatusFETo1) {
 FEN_FUNC(SetStatusF1To1) {
     FEN_CYCLES(5);
     Enter(r);
-    Admit(f, r, kShowAlways);
+    FEN_DO(Admit(f, r, kShowAlways));
     if (r[0] == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
@@ -501,27 +505,27 @@ FEN_FUNC(SetStatusF1To1) {
         r[0] = 1;
         FEN_POP_RETURN(kSaved);
     }
-    Name(f, r);
+    FEN_DO(Name(f, r));
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[8] + kDataByteF1) == kF1Plain) {
-        LogPool(f, r, 0x023177E0);
+        FEN_DO(LogPool(f, r, 0x023177E0));
     } else {
         FEN_CYCLES(3);
         fen::St8(r, r[8] + kDataByteF1, kF1Plain);
         if (r[7] != 0)
             fen::St8(r, r[8] + kDataCounterF2, kPermanent);
         else
-            Roll(f, r, kDataCounterF2, 0x023177D8);
+            FEN_DO(Roll(f, r, kDataCounterF2, 0x023177D8));
         r[0] = r[5];
         FEN_CALL(EntityEffect486C);
-        LogPool(f, r, 0x023177DC);
+        FEN_DO(LogPool(f, r, 0x023177DC));
         r[0] = kRedrawFrameTag;
         FEN_CALL(ModeWaitFrame);
-        Redraw(f, r);
-        FollowUp(f, r);
+        FEN_DO(Redraw(f, r));
+        FEN_DO(FollowUp(f, r));
     }
-    Refresh(f, r);
+    FEN_DO(Refresh(f, r));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -529,7 +533,7 @@ FEN_FUNC(SetStatusF1To1) {
 FEN_FUNC(SetStatusF1To2) {
     FEN_CYCLES(5);
     Enter(r);
-    Admit(f, r, kShowAlways);
+    FEN_DO(Admit(f, r, kShowAlways));
     if (r[0] == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
@@ -539,18 +543,18 @@ FEN_FUNC(SetStatusF1To2) {
         r[0] = 1;
         FEN_POP_RETURN(kSaved);
     }
-    Name(f, r);
+    FEN_DO(Name(f, r));
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[8] + kDataByteF1) == kF1Second) {
-        LogPool(f, r, 0x02317958);
+        FEN_DO(LogPool(f, r, 0x02317958));
     } else {
         FEN_CYCLES(2);
         r[0] = r[5];
         FEN_CALL(EntityEffect48B8);
-        LogPool(f, r, 0x02317950);
+        FEN_DO(LogPool(f, r, 0x02317950));
         fen::St8(r, r[8] + kDataByteF1, kF1Second);
-        Roll(f, r, kDataCounterF2, 0x02317954);
+        FEN_DO(Roll(f, r, kDataCounterF2, 0x02317954));
         FEN_CYCLES(4);
         r[2] = fen::Ld8(r, r[8] + kDataCounterF2);
         r[0] = r[4];
@@ -558,10 +562,10 @@ FEN_FUNC(SetStatusF1To2) {
         FEN_CALL(StackStatusIfCondition112);
         r[0] = 1;
         FEN_CALL(UpdateViewDisplay);
-        Redraw(f, r);
-        FollowUp(f, r);
+        FEN_DO(Redraw(f, r));
+        FEN_DO(FollowUp(f, r));
     }
-    Refresh(f, r);
+    FEN_DO(Refresh(f, r));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -569,7 +573,7 @@ FEN_FUNC(SetStatusF1To2) {
 FEN_FUNC(SetStatusF1To4) {
     FEN_CYCLES(5);
     Enter(r);
-    Admit(f, r, kShowAlways);
+    FEN_DO(Admit(f, r, kShowAlways));
     if (r[0] == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
@@ -577,30 +581,30 @@ FEN_FUNC(SetStatusF1To4) {
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[8] + kDataByteF1) == kF1Plain) {
-        LogPool(f, r, 0x02317C0C);
+        FEN_DO(LogPool(f, r, 0x02317C0C));
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
     }
-    Name(f, r);
+    FEN_DO(Name(f, r));
     FEN_CYCLES(2);
     if (fen::Ld8(r, r[8] + kDataByteF1) == kF1Fourth) {
-        LogPool(f, r, 0x02317C1C);
+        FEN_DO(LogPool(f, r, 0x02317C1C));
     } else {
         fen::St8(r, r[8] + kDataByteF1, kF1Fourth);
-        Roll(f, r, kDataCounterF2, 0x02317C10);
+        FEN_DO(Roll(f, r, kDataCounterF2, 0x02317C10));
         FEN_CYCLES(4);
         r[1] = fen::Ld8(r, r[8] + kDataCounterF2);
         r[0] = r[5];
         FEN_CALL(EntityClearMoveTarget);
         r[0] = fen::Ld32(r, 0x02317C14);
         FEN_CALL(PlaySoundId);
-        LogPool(f, r, 0x02317C18);
+        FEN_DO(LogPool(f, r, 0x02317C18));
         r[0] = kRedrawFrameTag;
         FEN_CALL(ModeWaitFrame);
-        Redraw(f, r);
-        FollowUp(f, r);
+        FEN_DO(Redraw(f, r));
+        FEN_DO(FollowUp(f, r));
     }
-    Refresh(f, r);
+    FEN_DO(Refresh(f, r));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -608,13 +612,13 @@ FEN_FUNC(SetStatusF1To4) {
 FEN_FUNC(SetStatusD8To4) {
     FEN_CYCLES(5);
     Enter(r);
-    BothValid(f, r);
+    FEN_DO(BothValid(f, r));
     if (r[0] == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
     }
-    Name(f, r);
-    Blocked(f, r, kShowAlways);
+    FEN_DO(Name(f, r));
+    FEN_DO(Blocked(f, r, kShowAlways));
     if (r[0] != 0) {
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
@@ -627,7 +631,7 @@ FEN_FUNC(SetStatusD8To4) {
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[8] + kDataByteD8) == kD8Four) {
-        if (r[6] != 0) LogPool(f, r, 0x023183BC);
+        if (r[6] != 0) FEN_DO(LogPool(f, r, 0x023183BC));
     } else {
         FEN_CYCLES(3);
         r[0] = r[4];
@@ -635,25 +639,25 @@ FEN_FUNC(SetStatusD8To4) {
         FEN_CALL(StatusD8ThreeCleanup);
         FEN_CYCLES(2);
         fen::St8(r, r[8] + kDataByteD8, kD8Four);
-        Roll(f, r, kDataCounterDB, 0x023183B0);
+        FEN_DO(Roll(f, r, kDataCounterDB, 0x023183B0));
         FEN_CYCLES(4);
         fen::St8(r, r[8] + kDataByteDC, 0);
         fen::St8(r, fen::Ld32(r, fen::Ld32(r, 0x023183B4)) + kDataByte10E, 1);
-        if (r[6] != 0) LogPool(f, r, 0x023183B8);
-        FollowUp(f, r);
+        if (r[6] != 0) FEN_DO(LogPool(f, r, 0x023183B8));
+        FEN_DO(FollowUp(f, r));
         r[0] = r[5];
         FEN_CALL(Ov29ReturnZero);
     }
-    Refresh(f, r);
+    FEN_DO(Refresh(f, r));
     FEN_POP_RETURN(kSaved);
 }
 
 namespace {
 // SetStatusD8To5 and SetStatusD8To6: the value and its three pool words.
-void SetD8Value(fen::Frame& f, u32* r, u32 value, u32 ratePool, u32 setPool, u32 alreadyPool) {
+fen::Flow SetD8Value(fen::Frame& f, u32* r, u32 value, u32 ratePool, u32 setPool, u32 alreadyPool) {
     FEN_CYCLES(5);
     Enter(r);
-    AdmitPair(f, r, kShowAlways);
+    FEN_DO(AdmitPair(f, r, kShowAlways));
     if (r[0] == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
@@ -663,11 +667,11 @@ void SetD8Value(fen::Frame& f, u32* r, u32 value, u32 ratePool, u32 setPool, u32
         r[0] = 1;
         FEN_POP_RETURN(kSaved);
     }
-    Name(f, r);
+    FEN_DO(Name(f, r));
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[8] + kDataByteD8) == value) {
-        if (r[6] != 0) LogPool(f, r, alreadyPool);
+        if (r[6] != 0) FEN_DO(LogPool(f, r, alreadyPool));
     } else {
         FEN_CYCLES(3);
         r[0] = r[4];
@@ -675,37 +679,37 @@ void SetD8Value(fen::Frame& f, u32* r, u32 value, u32 ratePool, u32 setPool, u32
         FEN_CALL(StatusD8ThreeCleanup);
         FEN_CYCLES(2);
         fen::St8(r, r[8] + kDataByteD8, value);
-        Roll(f, r, kDataCounterDB, ratePool);
-        if (r[6] != 0) LogPool(f, r, setPool);
-        FollowUp(f, r);
+        FEN_DO(Roll(f, r, kDataCounterDB, ratePool));
+        if (r[6] != 0) FEN_DO(LogPool(f, r, setPool));
+        FEN_DO(FollowUp(f, r));
     }
-    Refresh(f, r);
+    FEN_DO(Refresh(f, r));
     FEN_POP_RETURN(kSaved);
 }
 } // namespace
 
 // User r0 sets +0xD8 value 5 (or 6) on target r1; r2 shows the texts, r3 only checks.
-FEN_FUNC(SetStatusD8To5) { SetD8Value(f, r, kD8Five, 0x023186C0, 0x023186C4, 0x023186C8); }
-FEN_FUNC(SetStatusD8To6) { SetD8Value(f, r, kD8Six, 0x02318844, 0x02318848, 0x0231884C); }
+FEN_FUNC(SetStatusD8To5) { return SetD8Value(f, r, kD8Five, 0x023186C0, 0x023186C4, 0x023186C8); }
+FEN_FUNC(SetStatusD8To6) { return SetD8Value(f, r, kD8Six, 0x02318844, 0x02318848, 0x0231884C); }
 
 // User r0 sets +0xF5 value 1 on target r1, whose kind bytes must compare
 // with 16; r2 only checks.
 FEN_FUNC(SetStatusF5To1) {
     FEN_CYCLES(5);
     Enter(r);
-    AdmitPair(f, r, kShowAlways);
+    FEN_DO(AdmitPair(f, r, kShowAlways));
     if (r[0] == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
     }
-    Name(f, r);
+    FEN_DO(Name(f, r));
     FEN_CYCLES(3);
     r[0] = r[5];
     r[1] = kBytes5EForF5;
     FEN_CALL(EntityBytes5ECompare);
     FEN_CYCLES(2);
     if (r[0] == 0) {
-        if (r[6] == 0) LogPool(f, r, 0x02318974);
+        if (r[6] == 0) FEN_DO(LogPool(f, r, 0x02318974));
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
     }
@@ -714,7 +718,7 @@ FEN_FUNC(SetStatusF5To1) {
         r[0] = 1;
         FEN_POP_RETURN(kSaved);
     }
-    StatusPath(f, r, kDataStatusF5, 1, kDataCounterF6, 0x02318978, StatusHook::kNone, 0x0231897C, 0x02318980);
+    FEN_DO(StatusPath(f, r, kDataStatusF5, 1, kDataCounterF6, 0x02318978, StatusHook::kNone, 0x0231897C, 0x02318980));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -727,8 +731,8 @@ FEN_FUNC(SetStatus104To1) {
     fen::St8(r, r[8] + kDataByte105, (fen::LdS16(r, fen::Ld32(r, 0x02314EB0))));
     r[0] = r[5];
     FEN_CALL(EntityEffect60E4);
-    Name(f, r);
-    LogPool(f, r, 0x02314EB4);
+    FEN_DO(Name(f, r));
+    FEN_DO(LogPool(f, r, 0x02314EB4));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -736,11 +740,11 @@ FEN_FUNC(SetStatus104To1) {
 FEN_FUNC(SetStatusFDTo1) {
     FEN_CYCLES(5);
     Enter(r);
-    Name(f, r, 1);
+    FEN_DO(Name(f, r, 1));
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[8] + kDataFlagFD) != 0) {
-        if (r[6] != 0) LogPool(f, r, 0x02314F34);
+        if (r[6] != 0) FEN_DO(LogPool(f, r, 0x02314F34));
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
     }
@@ -749,7 +753,7 @@ FEN_FUNC(SetStatusFDTo1) {
     r[0] = r[5];
     FEN_CALL(RefreshStatusMask);
     FEN_CYCLES(2);
-    if (r[6] != 0) Log(f, r, kFDSetText);
+    if (r[6] != 0) FEN_DO(Log(f, r, kFDSetText));
     r[0] = 1;
     FEN_POP_RETURN(kSaved);
 }

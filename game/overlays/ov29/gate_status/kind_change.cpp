@@ -23,7 +23,7 @@ FEN_FUNC(ChangeTargetKind) {
     r[fen::SP] -= kLocals;
     r[4] = r[0];
     r[5] = r[1];
-    Valid(f, r, r[5]);
+    FEN_DO(Valid(f, r, r[5]));
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[fen::SP] += kLocals;
@@ -32,11 +32,11 @@ FEN_FUNC(ChangeTargetKind) {
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[8] + kDataHidden) == kEFChanged) {
-        LogPool(f, r, kAlreadyTextPool);
+        FEN_DO(LogPool(f, r, kAlreadyTextPool));
         r[fen::SP] += kLocals;
         FEN_POP_RETURN(kSavedAll);
     }
-    Name(f, r);
+    FEN_DO(Name(f, r));
     FEN_CYCLES(3);
     r[0] = r[fen::SP] + kNameBytes;
     r[1] = 0;
@@ -44,7 +44,7 @@ FEN_FUNC(ChangeTargetKind) {
     FEN_CYCLES(2);
     r[6] = r[0]; // the candidates
     if (r[6] == 0) {
-        LogPool(f, r, kFailTextPool);
+        FEN_DO(LogPool(f, r, kFailTextPool));
         r[fen::SP] += kLocals;
         FEN_POP_RETURN(kSavedAll);
     }
@@ -85,7 +85,7 @@ FEN_FUNC(ChangeTargetKind) {
     }
     FEN_CYCLES(2);
     if (r[9] == kTries) {
-        LogPool(f, r, kFailTextPool);
+        FEN_DO(LogPool(f, r, kFailTextPool));
         r[fen::SP] += kLocals;
         FEN_POP_RETURN(kSavedAll);
     }
@@ -108,7 +108,7 @@ FEN_FUNC(ChangeTargetKind) {
     FEN_CALL(ClearStatusEF);
     FEN_CYCLES(2);
     fen::St8(r, r[8] + kDataHidden, kEFChanged);
-    Roll(f, r, kDataCounterF0, kRatePool);
+    FEN_DO(Roll(f, r, kDataCounterF0, kRatePool));
     FEN_CYCLES(3);
     r[0] = 1;
     FEN_CALL_NTH(TextBuffer128At, 2);
@@ -124,7 +124,7 @@ FEN_FUNC(ChangeTargetKind) {
     r[0] = 1;
     r[1] = r[11];
     FEN_CALL_NTH(SetSecondWordCD4, 2);
-    LogPool(f, r, kSetTextPool);
+    FEN_DO(LogPool(f, r, kSetTextPool));
     FEN_CYCLES(2);
     r[0] = r[5];
     FEN_CALL(RefreshStatusMask);

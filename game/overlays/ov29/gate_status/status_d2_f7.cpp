@@ -27,21 +27,21 @@ FEN_FUNC(SetStatusF7) {
     FEN_CALL(ModeByte12AFC);
     FEN_CYCLES(2);
     if (r[0] != 0) {
-        LogPool(f, r, 0x02318A3C);
+        FEN_DO(LogPool(f, r, 0x02318A3C));
         FEN_POP_RETURN(kSaved);
     }
-    BothValid(f, r);
+    FEN_DO(BothValid(f, r));
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
-    Name(f, r);
+    FEN_DO(Name(f, r));
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[8] + kDataStatusF7) == 1) {
-        LogPool(f, r, 0x02318A48);
+        FEN_DO(LogPool(f, r, 0x02318A48));
     } else {
         fen::St8(r, r[8] + kDataStatusF7, 1);
-        Roll(f, r, kDataStatusF7 + 1, 0x02318A40);
-        LogPool(f, r, 0x02318A44);
+        FEN_DO(Roll(f, r, kDataStatusF7 + 1, 0x02318A40));
+        FEN_DO(LogPool(f, r, 0x02318A44));
     }
     FEN_CYCLES(2);
     r[0] = r[5];
@@ -85,7 +85,7 @@ FEN_FUNC(SetKind1DataByte10B) {
 namespace {
 // The two waits: while display state `state` holds, until the progress has
 // reached its end (`rising`: 0xC800 or more; else 0 or less); 400 frames at most.
-void WaitState10B(fen::Frame& f, u32* r, u32 state, bool rising) {
+fen::Flow WaitState10B(fen::Frame& f, u32* r, u32 state, bool rising) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
@@ -111,10 +111,10 @@ void WaitState10B(fen::Frame& f, u32* r, u32 state, bool rising) {
 } // namespace
 
 // Waits while +0x10B is 1 until the progress reaches 0xC800.
-FEN_FUNC(WaitState10BRise) { WaitState10B(f, r, kStateRising, true); }
+FEN_FUNC(WaitState10BRise) { return WaitState10B(f, r, kStateRising, true); }
 
 // Waits while +0x10B is 0 until the progress is back at 0.
-FEN_FUNC(WaitState10BFall) { WaitState10B(f, r, 0, false); }
+FEN_FUNC(WaitState10BFall) { return WaitState10B(f, r, 0, false); }
 
 // User r0 sets +0xD2 value r2 on target r1, caused by DefInst r3; the
 // stacked word is the ready message string.
@@ -126,11 +126,11 @@ FEN_FUNC(SetStatusD2) {
     FEN_CALL(EntityIsValid_at_02318D34);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
-    Name(f, r);
+    FEN_DO(Name(f, r));
     FEN_CYCLES(3);
     r[8] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[8] + kDataStatusD2) == r[6] && r[6] == kD2Fixed) {
-        LogPool(f, r, 0x02318D20);
+        FEN_DO(LogPool(f, r, 0x02318D20));
         FEN_POP_RETURN(kSaved);
     }
     FEN_CYCLES(4);
@@ -150,7 +150,7 @@ FEN_FUNC(SetStatusD2) {
         fen::St8(r, r[8] + kDataLiftMode, kStateShown);
     }
     if (r[6] == kD2Timed) {
-        Roll(f, r, kDataCounterD3, 0x02318D24, kUnadjusted);
+        FEN_DO(Roll(f, r, kDataCounterD3, 0x02318D24, kUnadjusted));
         FEN_CYCLES(8);
         fen::St32(r, r[8] + kDataWordB8, 0);
         r[1] = fen::Ld16(r, r[7] + kDefInstId);
@@ -164,7 +164,7 @@ FEN_FUNC(SetStatusD2) {
         fen::St16(r, r[8] + kDataByteAC, r[2]);
     }
     FEN_CYCLES(2);
-    if (r[6] == kD2Fixed) Roll(f, r, kDataCounterD3, 0x02318D30, kUnadjusted);
+    if (r[6] == kD2Fixed) FEN_DO(Roll(f, r, kDataCounterD3, 0x02318D30, kUnadjusted));
     FEN_CYCLES(3);
     r[1] = r[6] == kRisingA || r[6] == kRisingB ? 1 : 0; // the sound with the rising state
     r[0] = r[5];

@@ -15,7 +15,7 @@ inline u32 Goal(u32* r) { return ModeState(r) + kMsFloorTask; }
 constexpr bool HasKindList(u32 type) { return type <= 2 || (type >= 7 && type <= 11); }
 
 // A fixed (type, subtype) test handed to FloorGoalIs.
-void GoalIsFixed(fen::Frame& f, u32* r, u32 type, u32 subtype) {
+fen::Flow GoalIsFixed(fen::Frame& f, u32* r, u32 type, u32 subtype) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kLr);
     r[0] = type;
@@ -25,7 +25,7 @@ void GoalIsFixed(fen::Frame& f, u32* r, u32 type, u32 subtype) {
 }
 
 // r0 = s16 at `at` of the block when the goal is of `type`, else 0.
-void FieldIfKind(fen::Frame& f, u32* r, u32 type, u32 at) {
+fen::Flow FieldIfKind(fen::Frame& f, u32* r, u32 type, u32 at) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kLr);
     r[0] = type;
@@ -39,7 +39,7 @@ void FieldIfKind(fen::Frame& f, u32* r, u32 type, u32 at) {
 // its kind list) when the goal has a list: their data sizes summed into r0, or
 // each kind prepared.
 template <bool kSum>
-void GoalKindsWalk(fen::Frame& f, u32* r) {
+fen::Flow GoalKindsWalk(fen::Frame& f, u32* r) {
     constexpr u32 kSaved = kSum ? kR4 | kR5 | kR6 : kR3 | kR4 | kR5;
     FEN_CYCLES(6);
     fen::Push(r, kSaved | kLr);
@@ -132,8 +132,8 @@ FEN_FUNC(FloorGoalIs) {
     FEN_RETURN_LR();
 }
 
-FEN_FUNC(FloorGoalIs10Sub7) { GoalIsFixed(f, r, 10, 7); }
-FEN_FUNC(FloorGoalIs3Sub2) { GoalIsFixed(f, r, 3, 2); }
+FEN_FUNC(FloorGoalIs10Sub7) { return GoalIsFixed(f, r, 10, 7); }
+FEN_FUNC(FloorGoalIs3Sub2) { return GoalIsFixed(f, r, 3, 2); }
 
 // A type-11 goal of subtype 1 to 5.
 FEN_FUNC(FloorGoalIs11Sub1To5) {
@@ -167,10 +167,10 @@ FEN_FUNC(ModeDataSub760Op) {
 }
 
 // The data size of the goal's creature kinds, which the floor's kind budget must hold.
-FEN_FUNC(FloorGoalKindWeightSum) { GoalKindsWalk<true>(f, r); }
+FEN_FUNC(FloorGoalKindWeightSum) { return GoalKindsWalk<true>(f, r); }
 
 // Prepares every creature kind the goal names.
-FEN_FUNC(FloorGoalKindsApply) { GoalKindsWalk<false>(f, r); }
+FEN_FUNC(FloorGoalKindsApply) { return GoalKindsWalk<false>(f, r); }
 
 // The goal's pending flag, 0 without a goal.
 FEN_FUNC(FloorGoalPending) {
@@ -201,7 +201,7 @@ FEN_FUNC(FloorGoalTargetId) {
     FEN_RETURN_LR();
 }
 
-FEN_FUNC(FloorGoalKind7Value) { FieldIfKind(f, r, 7, kFgKind7Value); }
+FEN_FUNC(FloorGoalKind7Value) { return FieldIfKind(f, r, 7, kFgKind7Value); }
 
 // The second object id of a type-3 subtype-1 or a type-12 goal.
 FEN_FUNC(FloorGoalSecondId) {
@@ -244,7 +244,7 @@ FEN_FUNC(FloorGoalWantsTarget) {
     FEN_POP_RETURN(kR3);
 }
 
-FEN_FUNC(FloorGoalIs9Sub1) { GoalIsFixed(f, r, 9, 1); }
+FEN_FUNC(FloorGoalIs9Sub1) { return GoalIsFixed(f, r, 9, 1); }
 
 FEN_FUNC(FloorGoalIs10Sub5Or9Sub2) {
     FEN_CYCLES(5);

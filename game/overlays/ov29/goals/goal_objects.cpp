@@ -20,7 +20,7 @@ inline u32 Goal(u32* r) { return ModeState(r) + kMsFloorTask; }
 // The goal-done checks: the target is held (kByRecord false) or the record at
 // r0 is the target (kByRecord true). Marks the goal's entry and the block done.
 template <bool kByRecord>
-void TargetCheck(fen::Frame& f, u32* r) {
+fen::Flow TargetCheck(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
@@ -143,10 +143,10 @@ FEN_FUNC(GoalObjectAction) {
 }
 
 // Before the turns: the goal is done once the player holds its target.
-FEN_FUNC(GoalTargetHeldCheck) { TargetCheck<false>(f, r); }
+FEN_FUNC(GoalTargetHeldCheck) { return TargetCheck<false>(f, r); }
 
 // A record is taken: the goal is done when it is the target.
-FEN_FUNC(GoalObjectTakenCheck) { TargetCheck<true>(f, r); }
+FEN_FUNC(GoalObjectTakenCheck) { return TargetCheck<true>(f, r); }
 
 // The goal event that an entity's removal left: the goal's handler runs once.
 FEN_FUNC(FloorGoalEventRun) {

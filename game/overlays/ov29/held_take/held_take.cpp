@@ -12,7 +12,7 @@ constexpr u32 kGameStateRecs = 0x384, kRecBytes = 6, kRecFlags = 0, kRecHolder =
 constexpr u32 kFrameCopy = 8, kFrameIndices = 16, kFrameBytes = kFrameIndices + 100;
 
 // Names actor r4 and target r5, shows record r6 and logs the text of `pool`.
-void Announce(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow Announce(fen::Frame& f, u32* r, u32 pool) {
     r[0] = 0;
     r[1] = r[4];
     r[2] = 0;
@@ -28,10 +28,11 @@ void Announce(fen::Frame& f, u32* r, u32 pool) {
     r[1] = r[5];
     r[2] = fen::Ld32(r, pool);
     FEN_CALL(LogMessageIfSeen2);
+    return fen::Flow::Next;
 }
 
 // ApplyGameRecToEntity(0, 0, 0, target r5, actor r4, record r0).
-void ApplyToTarget(fen::Frame& f, u32* r) {
+fen::Flow ApplyToTarget(fen::Frame& f, u32* r) {
     fen::OutArg(r, 0, r[4]);
     fen::OutArg(r, 1, r[0]);
     r[0] = 0;
@@ -39,6 +40,7 @@ void ApplyToTarget(fen::Frame& f, u32* r) {
     r[2] = 0;
     r[3] = r[5];
     FEN_CALL(ApplyGameRecToEntity);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -85,7 +87,7 @@ FEN_FUNC(TakeHeldRecord) {
             r[fen::SP] += kFrameBytes;
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
         }
-        Announce(f, r, kTakenTextPool);
+        FEN_DO(Announce(f, r, kTakenTextPool));
         FEN_CYCLES(6);
         for (u32 h = 0; h < kRecBytes; h += 2) fen::St16(r, r[fen::SP] + kFrameCopy + h, fen::Ld16(r, r[6] + h));
         r[0] = r[4];
@@ -99,7 +101,7 @@ FEN_FUNC(TakeHeldRecord) {
         r[0] = r[6];
         FEN_CALL(GameRecClear);
         r[0] = r[fen::SP] + kFrameCopy;
-        ApplyToTarget(f, r);
+        FEN_DO(ApplyToTarget(f, r));
         r[0] = 1;
         r[fen::SP] += kFrameBytes;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
@@ -131,9 +133,9 @@ FEN_FUNC(TakeHeldRecord) {
         FEN_CALL_NTH(RecordUseAllowedCheck, 2);
         FEN_CYCLES(2);
         if (r[0] == 0) break;
-        Announce(f, r, kSharedTextPool);
+        FEN_DO(Announce(f, r, kSharedTextPool));
         r[0] = r[6];
-        ApplyToTarget(f, r);
+        FEN_DO(ApplyToTarget(f, r));
         r[0] = r[6];
         FEN_CALL_NTH(GameRecRemoveMatch, 2);
         r[0] = 1;

@@ -32,14 +32,15 @@ constexpr u32 kFrameServed = 12;
 inline u32 Entry(u32 ms, u32 i) { return ms + kMsStatsCache + kEntryBytes * i; }
 
 // id mod 600 through the division routine, sign-extended from 16 bits.
-void KindBase(fen::Frame& f, u32* r) {
+fen::Flow KindBase(fen::Frame& f, u32* r) {
     r[1] = kKindMod;
     FEN_CALL(HookDivS32);
     r[0] = fen::Sext16(r[1]);
+    return fen::Flow::Next;
 }
 
 // Fills cache entry r4 for kind r5 at level r6 (r4 +0x04.. through +0x11).
-void ComputeEntry(fen::Frame& f, u32* r) {
+fen::Flow ComputeEntry(fen::Frame& f, u32* r) {
     r[0] = r[4] + kCeActions;
     r[1] = r[5];
     r[2] = r[6];
@@ -61,10 +62,11 @@ void ComputeEntry(fen::Frame& f, u32* r) {
         FEN_CALL(KindStatBForLevel);
         fen::St8(r, r[4] + kCeStatB + r[7], r[0]);
     }
+    return fen::Flow::Next;
 }
 
 // Copies cache entry r4 out to the four outputs r8 (actions), r9, r10, r11.
-void CopyOut(fen::Frame& f, u32* r) {
+fen::Flow CopyOut(fen::Frame& f, u32* r) {
     for (r[7] = 0; r[7] < 4; r[7]++) {
         FEN_CYCLES(5);
         r[0] = r[8] + 8 * r[7];
@@ -77,11 +79,12 @@ void CopyOut(fen::Frame& f, u32* r) {
         fen::St8(r, r[10] + j, fen::Ld8(r, r[4] + kCeStatA + j));
         fen::St8(r, r[11] + j, fen::Ld8(r, r[4] + kCeStatB + j));
     }
+    return fen::Flow::Next;
 }
 
 // Kind r4's base value plus the growth byte or halfword at `field` of the
 // level records 2..r5 (r6 the base, the buffer at SP).
-void AddGrowth(fen::Frame& f, u32* r, u32 field, bool half) {
+fen::Flow AddGrowth(fen::Frame& f, u32* r, u32 field, bool half) {
     for (r[7] = 2; static_cast<s32>(r[7]) <= static_cast<s32>(r[5]); r[7]++) {
         FEN_CYCLES(6);
         r[0] = r[fen::SP];
@@ -91,6 +94,7 @@ void AddGrowth(fen::Frame& f, u32* r, u32 field, bool half) {
         FEN_CYCLES(3);
         r[6] += half ? fen::Ld16(r, r[fen::SP] + field) : fen::Ld8(r, r[fen::SP] + field);
     }
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -206,7 +210,7 @@ FEN_FUNC(BuildKindStatsCache) {
             FEN_CALL_NTH(HalfBits9To15, 2);
             r[5] = r[0];
             r[0] = r[4];
-            KindBase(f, r);
+            FEN_DO(KindBase(f, r));
             r[4] = r[0];
             FEN_CYCLES(3);
             if (fen::Ld8(r, r[11] + kMsKindWeights + r[4]) != 0) continue;
@@ -253,7 +257,7 @@ FEN_FUNC(LoadKindStatsCached) {
     r[11] = r[3];
     r[6] = fen::InArg<u8>(r, f, 1);
     r[0] = fen::InArg<s16>(r, f, 0);
-    KindBase(f, r);
+    FEN_DO(KindBase(f, r));
     r[5] = r[0];
     fen::St32(r, r[fen::SP] + kFrameServed, 0);
     for (r[3] = 0; r[3] < kCacheEntries; r[3]++) {
@@ -265,8 +269,8 @@ FEN_FUNC(LoadKindStatsCached) {
             FEN_CYCLES(4);
             fen::St16(r, r[4] + kCeId, r[5]);
             fen::St16(r, r[4] + kCeLevel, r[6]);
-            ComputeEntry(f, r);
-            CopyOut(f, r);
+            FEN_DO(ComputeEntry(f, r));
+            FEN_DO(CopyOut(f, r));
             fen::St32(r, r[fen::SP] + kFrameServed, 1);
             break;
         }
@@ -277,7 +281,7 @@ FEN_FUNC(LoadKindStatsCached) {
         r[1] = r[5];
         r[2] = r[6];
         FEN_CALL(FillActionsForLevel);
-        CopyOut(f, r);
+        FEN_DO(CopyOut(f, r));
         fen::St32(r, r[fen::SP] + kFrameServed, 1);
         break;
     }
@@ -360,7 +364,7 @@ FEN_FUNC(KindPointsForLevel) {
     r[5] = r[1];
     FEN_CALL(KindDefHalf32);
     r[6] = r[0];
-    AddGrowth(f, r, kLrPoints, true);
+    FEN_DO(AddGrowth(f, r, kLrPoints, true));
     FEN_CYCLES(3);
     r[0] = r[6];
     r[fen::SP] += kLevelRecordBytes;
@@ -369,7 +373,7 @@ FEN_FUNC(KindPointsForLevel) {
 
 namespace {
 // Byte r2 of kind r0's first or second stat pair at level r1.
-void StatForLevel(fen::Frame& f, u32* r, bool second) {
+fen::Flow StatForLevel(fen::Frame& f, u32* r, bool second) {
     FEN_CYCLES(7);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[fen::SP] -= kLevelRecordBytes;
@@ -382,7 +386,7 @@ void StatForLevel(fen::Frame& f, u32* r, bool second) {
     else
         FEN_CALL(KindDefByte36At);
     r[6] = r[0];
-    AddGrowth(f, r, (second ? kLrStatB : kLrStatA) + r[8], false);
+    FEN_DO(AddGrowth(f, r, (second ? kLrStatB : kLrStatA) + r[8], false));
     FEN_CYCLES(3);
     r[0] = r[6];
     r[fen::SP] += kLevelRecordBytes;
@@ -390,9 +394,9 @@ void StatForLevel(fen::Frame& f, u32* r, bool second) {
 }
 } // namespace
 
-FEN_FUNC(KindStatAForLevel) { StatForLevel(f, r, false); }
+FEN_FUNC(KindStatAForLevel) { return StatForLevel(f, r, false); }
 
-FEN_FUNC(KindStatBForLevel) { StatForLevel(f, r, true); }
+FEN_FUNC(KindStatBForLevel) { return StatForLevel(f, r, true); }
 
 // The floor's special entity: its kind, level, kind byte and report flags.
 FEN_FUNC(FillFloorSpecialInfo) {

@@ -21,7 +21,7 @@ constexpr u32 kTwoArgs = 8;
 // Opens a box with the text of an id and waits until it is dismissed
 // (OpenMessageBoxA and B): `keepMode` is the close's screen-mode byte,
 // `finalMode` the screen mode set at the end.
-void OpenBoxById(fen::Frame& f, u32* r, u32 keepMode, u32 finalMode) {
+fen::Flow OpenBoxById(fen::Frame& f, u32* r, u32 keepMode, u32 finalMode) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[fen::SP] -= kTwoArgs;
@@ -54,7 +54,7 @@ void OpenBoxById(fen::Frame& f, u32* r, u32 keepMode, u32 finalMode) {
 // chosen value; a show prints with the extra flag word r3 and the stacked wait
 // bit and returns the wait's answer; the box stays open.
 template <bool ById, bool Ask>
-void PrintAndWait(fen::Frame& f, u32* r) {
+fen::Flow PrintAndWait(fen::Frame& f, u32* r) {
     constexpr u32 kSpec = 8, kFrame = Ask ? kSpec + kSpecBytes + 4 : 4;
     FEN_CYCLES(7);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
@@ -97,7 +97,7 @@ void PrintAndWait(fen::Frame& f, u32* r) {
 // Looks up the text of id r0 and hands it with r1-r3 and the caller's stacked
 // arguments to MessageBoxRun (two words) or MessageBoxPrint (the wait byte).
 template <bool Run>
-void ForwardById(fen::Frame& f, u32* r) {
+fen::Flow ForwardById(fen::Frame& f, u32* r) {
     FEN_CYCLES(7);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[fen::SP] -= 8;
@@ -127,7 +127,7 @@ void ForwardById(fen::Frame& f, u32* r) {
 // (MessageBoxPortraitReset), or the text box's pending text ended
 // (MessageBoxTextEnd). r1 is -2, left from the test, at the call.
 template <bool Portrait>
-void WindowEndStep(fen::Frame& f, u32* r) {
+fen::Flow WindowEndStep(fen::Frame& f, u32* r) {
     FEN_CYCLES(6);
     fen::Push(r, kLr);
     r[0] = Portrait ? fen::LdS8(r, BoxOf(r, kPortraitResetBoxPool) + kBoxPortrait)
@@ -158,10 +158,10 @@ FEN_FUNC(MessageBoxRunFwd) {
 }
 
 // A box with the text of an id, left in screen mode 11.
-FEN_FUNC(OpenMessageBoxB) { OpenBoxById(f, r, 0, kScreenAfterB); }
+FEN_FUNC(OpenMessageBoxB) { return OpenBoxById(f, r, 0, kScreenAfterB); }
 
 // A box with the text of an id, left in screen mode 0.
-FEN_FUNC(OpenMessageBoxA) { OpenBoxById(f, r, 1, kScreenNormal); }
+FEN_FUNC(OpenMessageBoxA) { return OpenBoxById(f, r, 1, kScreenNormal); }
 
 // 1 when r0 is an entity record of kind 1.
 FEN_FUNC(EntityKindIsOne) {
@@ -267,7 +267,7 @@ FEN_FUNC(MessageBoxClearRows) {
     FEN_POP_RETURN(kR4);
 }
 
-FEN_FUNC(MessageBoxRunById) { ForwardById<true>(f, r); }
+FEN_FUNC(MessageBoxRunById) { return ForwardById<true>(f, r); }
 
 // A whole box: text r0, wait flag r1 (its low byte the print's wait bit),
 // portrait r2, extra flag word r3, the parameter block and the close's
@@ -330,16 +330,16 @@ FEN_FUNC(Veneer34d65c) {
     FEN_JUMP(fen::Ld32(r, kBeforePrintPool));
 }
 
-FEN_FUNC(MessageBoxPortraitReset) { WindowEndStep<true>(f, r); }
+FEN_FUNC(MessageBoxPortraitReset) { return WindowEndStep<true>(f, r); }
 
-FEN_FUNC(MessageBoxPrintById) { ForwardById<false>(f, r); }
+FEN_FUNC(MessageBoxPrintById) { return ForwardById<false>(f, r); }
 
-FEN_FUNC(MessageBoxShowText) { PrintAndWait<false, false>(f, r); }
-FEN_FUNC(MessageBoxShowById) { PrintAndWait<true, false>(f, r); }
-FEN_FUNC(MessageBoxAsk) { PrintAndWait<false, true>(f, r); }
-FEN_FUNC(MessageBoxAskById) { PrintAndWait<true, true>(f, r); }
+FEN_FUNC(MessageBoxShowText) { return PrintAndWait<false, false>(f, r); }
+FEN_FUNC(MessageBoxShowById) { return PrintAndWait<true, false>(f, r); }
+FEN_FUNC(MessageBoxAsk) { return PrintAndWait<false, true>(f, r); }
+FEN_FUNC(MessageBoxAskById) { return PrintAndWait<true, true>(f, r); }
 
-FEN_FUNC(MessageBoxTextEnd) { WindowEndStep<false>(f, r); }
+FEN_FUNC(MessageBoxTextEnd) { return WindowEndStep<false>(f, r); }
 
 // Fills a ChoiceSpec: r3 at +0, the stacked byte (no cancel) at +1, the
 // cursor r1 at +2, the item table r2 at +4.

@@ -32,7 +32,7 @@ constexpr u32 kStoreNot = 0, kStoreKept = 1, kStoreGiven = 2;
 // Logs text r1 (a ready text, or the text of id r1) about entity r0 when the
 // entity is shown (LogMessageIfSeen, LogTextIfSeen).
 template <bool Ready>
-void LogIfSeen(fen::Frame& f, u32* r) {
+fen::Flow LogIfSeen(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
@@ -55,7 +55,7 @@ void LogIfSeen(fen::Frame& f, u32* r) {
 // Logs the text of id r1 for key r0, whoever can see it (LogMessageById,
 // LogTextById, LogTextByIdFlag).
 template <u32 Store>
-void LogById(fen::Frame& f, u32* r) {
+fen::Flow LogById(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
@@ -75,7 +75,7 @@ void LogById(fen::Frame& f, u32* r) {
 // shown, or, with `NearView`, when B's position lies near the view's centre;
 // both tests are asked, A's first.
 template <bool Ready, u32 Store, bool NearView>
-void LogIfEitherSeen(fen::Frame& f, u32* r) {
+fen::Flow LogIfEitherSeen(fen::Frame& f, u32* r) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[4] = r[0];
@@ -122,10 +122,10 @@ FEN_FUNC(LogMessageIfSeenArg) {
     FEN_POP_RETURN(0);
 }
 
-FEN_FUNC(LogMessageIfSeen) { LogIfSeen<false>(f, r); }
-FEN_FUNC(LogTextIfSeen) { LogIfSeen<true>(f, r); }
+FEN_FUNC(LogMessageIfSeen) { return LogIfSeen<false>(f, r); }
+FEN_FUNC(LogTextIfSeen) { return LogIfSeen<true>(f, r); }
 
-FEN_FUNC(LogTextById) { LogById<kStoreNot>(f, r); }
+FEN_FUNC(LogTextById) { return LogById<kStoreNot>(f, r); }
 
 // Veneer: the routine of its word with r2 = 0 (not kept).
 FEN_FUNC(Veneer34b340) {
@@ -134,13 +134,13 @@ FEN_FUNC(Veneer34b340) {
     FEN_JUMP(fen::Ld32(r, kVeneerNoStorePool));
 }
 
-FEN_FUNC(LogMessageIfSeen2) { LogIfEitherSeen<false, kStoreKept, false>(f, r); }
-FEN_FUNC(LogTextIfSeen2) { LogIfEitherSeen<true, kStoreKept, false>(f, r); }
-FEN_FUNC(LogMessageIfSeen2NoStore) { LogIfEitherSeen<false, kStoreNot, false>(f, r); }
+FEN_FUNC(LogMessageIfSeen2) { return LogIfEitherSeen<false, kStoreKept, false>(f, r); }
+FEN_FUNC(LogTextIfSeen2) { return LogIfEitherSeen<true, kStoreKept, false>(f, r); }
+FEN_FUNC(LogMessageIfSeen2NoStore) { return LogIfEitherSeen<false, kStoreNot, false>(f, r); }
 
-FEN_FUNC(LogMessageNearView) { LogIfEitherSeen<false, kStoreKept, true>(f, r); }
+FEN_FUNC(LogMessageNearView) { return LogIfEitherSeen<false, kStoreKept, true>(f, r); }
 
-FEN_FUNC(LogMessageById) { LogById<kStoreKept>(f, r); }
+FEN_FUNC(LogMessageById) { return LogById<kStoreKept>(f, r); }
 
 // Veneer: the routine of its word with r2 = 1 (kept).
 FEN_FUNC(Veneer34b4bc) {
@@ -253,7 +253,7 @@ FEN_FUNC(LogAppend) {
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
 }
 
-FEN_FUNC(LogTextByIdFlag) { LogById<kStoreGiven>(f, r); }
+FEN_FUNC(LogTextByIdFlag) { return LogById<kStoreGiven>(f, r); }
 
 // 1 while the row window exists.
 FEN_FUNC(MessageRowsOpen) {

@@ -26,7 +26,7 @@ constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
 u32 Sp(u32* r, u32 offset) { return r[fen::SP] + offset; }
 
 // The free test of a probed tile for target r5: r0 := 1 when free.
-void ProbeFree(fen::Frame& f, u32* r, u32 nth) {
+fen::Flow ProbeFree(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(3);
     r[0] = r[5];
     r[1] = Sp(r, kProbe);
@@ -34,13 +34,14 @@ void ProbeFree(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = 0;
-        return;
+        return fen::Flow::Next;
     }
     r[0] = fen::LdS16(r, Sp(r, kProbe));
     r[1] = fen::LdS16(r, Sp(r, kProbe) + 2);
     FEN_CALL_NTH(GetTilePtr, nth);
     FEN_CYCLES(2);
     r[0] = (fen::Ld16(r, r[0] + kTrFlags) & kNoLanding) == 0 ? 1 : 0;
+    return fen::Flow::Next;
 }
 
 // The probe := (x, y) + step of direction d.
@@ -51,7 +52,7 @@ void ProbeStep(u32* r, u32 x, u32 y, u32 d) {
 }
 
 // PointDamageForward (actor r4, victim, amount r11, 0; stacked 0, 0, b, 0, 0, 0).
-void Damage(fen::Frame& f, u32* r, u32 victim, u32 b, u32 nth) {
+fen::Flow Damage(fen::Frame& f, u32* r, u32 victim, u32 b, u32 nth) {
     FEN_CYCLES(10);
     r[fen::SP] -= 24;
     fen::OutArg(r, 0, 0);
@@ -66,6 +67,7 @@ void Damage(fen::Frame& f, u32* r, u32 victim, u32 b, u32 nth) {
     r[3] = 0;
     FEN_CALL_NTH(ApplyAmountOutcomeCat3, nth);
     r[fen::SP] += 24;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -76,7 +78,7 @@ FEN_FUNC(HurlEntity) {
     r[fen::SP] -= kFrameBytes;
     r[4] = r[0];
     r[5] = r[1];
-    TargetProtected(f, r, 4, 5);
+    FEN_DO(TargetProtected(f, r, 4, 5));
     FEN_CYCLES(3);
     u32 text = 0;
     if (r[0] != 0)
@@ -126,7 +128,7 @@ FEN_FUNC(HurlEntity) {
             for (r[10] = 0; r[10] < kDirections; r[10]++) {
                 FEN_CYCLES(4);
                 ProbeStep(r, fen::Ld16(r, r[9] + kEntTileX), fen::Ld16(r, r[9] + kEntTileY), r[10]);
-                ProbeFree(f, r, 1);
+                FEN_DO(ProbeFree(f, r, 1));
                 FEN_CYCLES(3);
                 if (r[0] == 0) continue;
                 if (r[6] < kMaxCandidates) {
@@ -169,7 +171,7 @@ FEN_FUNC(HurlEntity) {
             r[1] = fen::Ld32(r, Sp(r, kRect) + 12);
             FEN_CALL_NTH(StreamRandRange, 2);
             fen::St16(r, Sp(r, kProbe) + 2, r[0]);
-            ProbeFree(f, r, 2);
+            FEN_DO(ProbeFree(f, r, 2));
             FEN_CYCLES(2);
             if (r[0] != 0) {
                 fen::St32(r, Sp(r, kLanding), fen::Ld32(r, Sp(r, kProbe)));
@@ -309,7 +311,7 @@ FEN_FUNC(HurlEntity) {
     for (r[10] = 0; r[10] < kDirections; r[10]++) {
         FEN_CYCLES(4);
         ProbeStep(r, fen::Ld16(r, Sp(r, kLanding)), fen::Ld16(r, Sp(r, kLanding) + 2), r[10]);
-        ProbeFree(f, r, 3);
+        FEN_DO(ProbeFree(f, r, 3));
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         fen::St32(r, Sp(r, kLanding), fen::Ld32(r, Sp(r, kProbe)));
@@ -345,7 +347,7 @@ FEN_FUNC(HurlEntity) {
         r[1] = Sp(r, kInst);
         FEN_CALL(EffectExcludedFor);
         FEN_CYCLES(2);
-        if (r[0] == 0) Damage(f, r, r[9], fen::Ld32(r, kOtherBPool), 1);
+        if (r[0] == 0) FEN_DO(Damage(f, r, r[9], fen::Ld32(r, kOtherBPool), 1));
         r[0] = r[9];
         FEN_CALL_NTH(EntityIsValid_at_0231F570, 3);
         FEN_CYCLES(2);
@@ -355,7 +357,7 @@ FEN_FUNC(HurlEntity) {
             FEN_CALL_NTH(SetEntityAnimation, 1);
         }
     }
-    Damage(f, r, r[5], kTargetDamageB, 2);
+    FEN_DO(Damage(f, r, r[5], kTargetDamageB, 2));
     r[0] = r[5];
     FEN_CALL_NTH(EntityIsValid_at_0231F570, 4);
     FEN_CYCLES(2);

@@ -28,18 +28,19 @@ enum class Marking { KindList, Roster, Menu };
 u32 ModeStateVia(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
 
 // OpenMessageBoxA (0, the text of `pool`, 1).
-void Box(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow Box(fen::Frame& f, u32* r, u32 pool) {
     FEN_CYCLES(3);
     r[0] = 0;
     r[1] = fen::Ld32(r, pool);
     r[2] = 1;
     FEN_CALL(OpenMessageBoxA);
+    return fen::Flow::Next;
 }
 
 // The chooser flag of every valid party member: the start value, then 0 for
 // each test of the marking that holds. r4 leader, r6 the record's value,
 // `ms` the ModeState block.
-void MarkParty(fen::Frame& f, u32* r, Marking marking, u32 ms) {
+fen::Flow MarkParty(fen::Frame& f, u32* r, Marking marking, u32 ms) {
     for (r[7] = 0; r[7] < kPartySlots; r[7]++) {
         FEN_CYCLES(4);
         r[8] = fen::Ld32(r, ms + kMsEntityPtrTable + 4 * r[7]);
@@ -92,10 +93,11 @@ void MarkParty(fen::Frame& f, u32* r, Marking marking, u32 ms) {
         if (marking == Marking::Roster && fen::Ld8(r, r[9] + kDataLeader) != 0) flag = 0;
         fen::St8(r, r[9] + kDataChoiceFlag, flag);
     }
+    return fen::Flow::Next;
 }
 
 // ChoosePartyMember (0, 1, 0, mode) into r0, then the validity copy on it.
-void Choose(fen::Frame& f, u32* r, u32 mode) {
+fen::Flow Choose(fen::Frame& f, u32* r, u32 mode) {
     FEN_CYCLES(4);
     r[0] = 0;
     r[1] = 1;
@@ -104,15 +106,17 @@ void Choose(fen::Frame& f, u32* r, u32 mode) {
     FEN_CALL_OVERLAY(ChoosePartyMember);
     r[7] = r[0];
     FEN_CALL_NTH(EntityIsValid_at_0231CBC8, 2);
+    return fen::Flow::Next;
 }
 
 // TransformItemByRef (leader r4, reference 0, the value of `pool`).
-void Spend(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow Spend(fen::Frame& f, u32* r, u32 pool) {
     FEN_CYCLES(3);
     r[0] = r[4];
     r[1] = 0;
     r[2] = fen::Ld32(r, pool);
     FEN_CALL(TransformItemByRef);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -128,7 +132,7 @@ FEN_FUNC(UseRecOnMemberByKindList) {
     FEN_CYCLES(3);
     r[6] = r[0];
     if ((fen::Ld8(r, r[5]) & kRecMarked) != 0) {
-        Box(f, r, kKindListMarkedTextPool);
+        FEN_DO(Box(f, r, kKindListMarkedTextPool));
         r[0] = 0;
         FEN_POP_RETURN(kSaved & ~kLr);
     }
@@ -136,12 +140,12 @@ FEN_FUNC(UseRecOnMemberByKindList) {
     FEN_CALL(IdInListA);
     FEN_CYCLES(2);
     if (r[0] != 0) {
-        Box(f, r, kKindListListedTextPool);
+        FEN_DO(Box(f, r, kKindListListedTextPool));
         r[0] = 0;
         FEN_POP_RETURN(kSaved & ~kLr);
     }
-    MarkParty(f, r, Marking::KindList, ModeStateVia(r, kKindListMsPool));
-    Choose(f, r, 0);
+    FEN_DO(MarkParty(f, r, Marking::KindList, ModeStateVia(r, kKindListMsPool)));
+    FEN_DO(Choose(f, r, 0));
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved & ~kLr);
     r[0] = r[7];
@@ -152,7 +156,7 @@ FEN_FUNC(UseRecOnMemberByKindList) {
     FEN_CALL(AddListEntryById);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved & ~kLr);
-    Spend(f, r, kKindListSpendPool);
+    FEN_DO(Spend(f, r, kKindListSpendPool));
     r[0] = 1;
     FEN_POP_RETURN(kSaved & ~kLr);
 }
@@ -166,18 +170,18 @@ FEN_FUNC(UseRecOnMemberByRoster) {
     r[5] = r[1];
     r[6] = 0;
     if ((fen::Ld8(r, r[5]) & kRecMarked) != 0) {
-        Box(f, r, kRosterMarkedTextPool);
+        FEN_DO(Box(f, r, kRosterMarkedTextPool));
         r[0] = 0;
         FEN_POP_RETURN(kSaved & ~kLr);
     }
     FEN_CYCLES(3);
     if (fen::Ld8(r, ModeStateVia(r, kRosterMsPool) + kMsAction53Open) == 0) {
-        Box(f, r, kRosterClosedTextPool);
+        FEN_DO(Box(f, r, kRosterClosedTextPool));
         r[0] = 0;
         FEN_POP_RETURN(kSaved & ~kLr);
     }
-    MarkParty(f, r, Marking::Roster, ModeStateVia(r, kRosterMsPool));
-    Choose(f, r, 1);
+    FEN_DO(MarkParty(f, r, Marking::Roster, ModeStateVia(r, kRosterMsPool)));
+    FEN_DO(Choose(f, r, 1));
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved & ~kLr);
     r[0] = r[4];
@@ -185,7 +189,7 @@ FEN_FUNC(UseRecOnMemberByRoster) {
     FEN_CALL(ObjectEffectFromEntityB);
     FEN_CYCLES(3);
     fen::St32(r, ModeStateVia(r, kRosterMsPool) + kMsLeaderChange, r[7]);
-    Spend(f, r, kRosterSpendPool);
+    FEN_DO(Spend(f, r, kRosterSpendPool));
     r[0] = 1;
     FEN_POP_RETURN(kSaved & ~kLr);
 }
@@ -201,13 +205,13 @@ FEN_FUNC(RecMemberActionMenu) {
     r[6] = 0;
     r[10] = 0; // changed
     if ((fen::Ld8(r, r[5]) & kRecMarked) != 0) {
-        Box(f, r, kMenuMarkedTextPool);
+        FEN_DO(Box(f, r, kMenuMarkedTextPool));
         r[0] = 0;
         r[fen::SP] += 4 + kActionRecordBytes;
         FEN_POP_RETURN((kSaved | kR10 | kR11) & ~kLr);
     }
-    MarkParty(f, r, Marking::Menu, ModeStateVia(r, kMenuMsPool));
-    Choose(f, r, 0);
+    FEN_DO(MarkParty(f, r, Marking::Menu, ModeStateVia(r, kMenuMsPool)));
+    FEN_DO(Choose(f, r, 0));
     FEN_CYCLES(3);
     fen::St32(r, r[fen::SP], r[7]);
     if (r[0] == 0) {

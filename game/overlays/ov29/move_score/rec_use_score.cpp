@@ -14,22 +14,24 @@ constexpr u32 kSlotEmpty = 30, kSlotSpent = 6;
 constexpr u32 kInState1 = 1;
 
 // NeighbourInState1 (r4) into r0.
-void AskNeighbour(fen::Frame& f, u32* r) {
+fen::Flow AskNeighbour(fen::Frame& f, u32* r) {
     FEN_CYCLES(2);
     r[0] = r[4];
     FEN_CALL(NeighbourInState1);
+    return fen::Flow::Next;
 }
 
 // The number held as thousands at data r5 +0x146, rounded up, into r0.
-void Number(fen::Frame& f, u32* r) {
+fen::Flow Number(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     r[0] = fen::Ld16(r, r[5] + kDataHalf146) | fen::Ld16(r, r[5] + kDataHalf148) << 16;
     FEN_CALL(Num1000Ceil);
+    return fen::Flow::Next;
 }
 
 // The action slots of data r5 rated: 30 for a used slot at count 0, 6 more
 // when the count is not full; at most 99. Into r0.
-void SlotSum(fen::Frame& f, u32* r) {
+fen::Flow SlotSum(fen::Frame& f, u32* r) {
     u32 sum = 0;
     for (u32 i = 0; i < kObjectEntries; i++) {
         FEN_CYCLES(4);
@@ -42,6 +44,7 @@ void SlotSum(fen::Frame& f, u32* r) {
         if (count != r[0]) sum += kSlotSpent;
     }
     r[0] = sum > kSlotSumCap ? kSlotSumCap : sum;
+    return fen::Flow::Next;
 }
 
 // Bonus plus base maximum, at most the cap of the pool word.
@@ -51,11 +54,11 @@ s32 MaxPoints(u32* r) {
     return sum > cap ? cap : sum;
 }
 
-#define MOVE_SCORE_N(yes, no) (AskNeighbour(f, r), r[0] != 0 ? (yes) : (no))
-#define MOVE_SCORE_NUMBER() (Number(f, r), static_cast<s32>(r[0]))
+#define MOVE_SCORE_N(yes, no) FEN_VALUE(AskNeighbour(f, r), r[0] != 0 ? (yes) : (no))
+#define MOVE_SCORE_NUMBER() FEN_VALUE(Number(f, r), static_cast<s32>(r[0]))
 
 // The score of the record r7 for entity r4 (data block r5), flags r6.
-void Score(fen::Frame& f, u32* r) {
+fen::Flow Score(fen::Frame& f, u32* r) {
     const u32 data = r[5];
     const bool a = (r[6] & kFlagA) != 0, b = (r[6] & kFlagB) != 0;
     const s32 id = static_cast<s32>(fen::LdS16(r, r[7] + 4));
@@ -142,13 +145,13 @@ void Score(fen::Frame& f, u32* r) {
     case 96: score = static_cast<s32>(fen::LdS16(r, data + kDataTenValues + 2)) < 20 ? 80 : 0; break;
     case 97: score = byte(kDataHidden) == 1 ? 0 : 80; break;
     case 99:
-        SlotSum(f, r);
+        FEN_DO(SlotSum(f, r));
         score = r[0];
         break;
     case 116:
         score = 0;
         if (shown == 292 || shown == 892) {
-            SlotSum(f, r);
+            FEN_DO(SlotSum(f, r));
             score = r[0];
         }
         break;
@@ -178,6 +181,7 @@ void Score(fen::Frame& f, u32* r) {
         break;
     }
     r[0] = score;
+    return fen::Flow::Next;
 }
 #undef MOVE_SCORE_N
 #undef MOVE_SCORE_NUMBER
@@ -191,7 +195,7 @@ FEN_FUNC(RecUseScore) {
     r[5] = fen::Ld32(r, r[0] + kEntData);
     r[6] = r[2];
     r[7] = r[1];
-    Score(f, r);
+    FEN_DO(Score(f, r));
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
 

@@ -34,7 +34,7 @@ bool InGrid(u32 x, u32 y) {
 }
 
 // PointDamageForward (actor r4, victim, amount, 0; stacked 0, 0, b, 0, 0, 0).
-void Damage(fen::Frame& f, u32* r, u32 victim, u32 amount, u32 b, u32 nth) {
+fen::Flow Damage(fen::Frame& f, u32* r, u32 victim, u32 amount, u32 b, u32 nth) {
     FEN_CYCLES(10);
     r[fen::SP] -= 24;
     fen::OutArg(r, 0, 0);
@@ -49,11 +49,12 @@ void Damage(fen::Frame& f, u32* r, u32 victim, u32 amount, u32 b, u32 nth) {
     r[3] = 0;
     FEN_CALL_NTH(ApplyAmountOutcomeCat3, nth);
     r[fen::SP] += 24;
+    return fen::Flow::Next;
 }
 
 // Six pixel steps of (dx, dy) * 1024 for entity r5, a frame each while it is
 // shown.
-void SlideSteps(fen::Frame& f, u32* r, u32 dx, u32 dy) {
+fen::Flow SlideSteps(fen::Frame& f, u32* r, u32 dx, u32 dy) {
     for (u32 i = 0; i < kTileSteps; i++) {
         FEN_CYCLES(6);
         r[0] = r[5];
@@ -68,11 +69,12 @@ void SlideSteps(fen::Frame& f, u32* r, u32 dx, u32 dy) {
             FEN_CALL(ModeWaitFrame);
         }
     }
+    return fen::Flow::Next;
 }
 
 // The landing checks of a move that ended on entity r[reg]: terrain under it,
 // its own tile, and the veneer that closes the move.
-void LandOn(fen::Frame& f, u32* r, u32 entity, bool veneerB) {
+fen::Flow LandOn(fen::Frame& f, u32* r, u32 entity, bool veneerB) {
     FEN_CYCLES(2);
     r[0] = entity;
     FEN_CALL(EntityStatusC4Event);
@@ -83,6 +85,7 @@ void LandOn(fen::Frame& f, u32* r, u32 entity, bool veneerB) {
         FEN_CALL(EntityRoutineVeneerB);
     else
         FEN_CALL(EntityRoutineVeneerA);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -114,7 +117,7 @@ FEN_FUNC(KnockBackEntity) {
         r[1] = r[5];
         r[2] = 0;
         FEN_CALL_NTH(FormatEntityName, 2);
-        TargetProtected(f, r, 4, 5);
+        FEN_DO(TargetProtected(f, r, 4, 5));
         FEN_CYCLES(2);
         if (r[0] != 0) text = fen::Ld32(r, kKnockProtectedTextPool);
     }
@@ -154,7 +157,7 @@ FEN_FUNC(KnockBackEntity) {
         if (!InGrid(x, y)) break;
         fen::St16(r, r[fen::SP], x);
         fen::St16(r, r[fen::SP] + 2, y);
-        SlideSteps(f, r, r[7], r[8]);
+        FEN_DO(SlideSteps(f, r, r[7], r[8]));
         FEN_CYCLES(3);
         r[0] = fen::LdS16(r, r[fen::SP]);
         r[1] = fen::LdS16(r, r[fen::SP] + 2);
@@ -188,7 +191,7 @@ FEN_FUNC(KnockBackEntity) {
         r[0] = r[5];
         r[1] = r[5] + kEntTileX;
         FEN_CALL(HopEntityToTile);
-        if (r[10] == 1) Damage(f, r, r[5], r[11], kTargetDamageB, 1);
+        if (r[10] == 1) FEN_DO(Damage(f, r, r[5], r[11], kTargetDamageB, 1));
     }
     FEN_CALL_NTH(CheckLeaderStateChange, 1);
     FEN_CYCLES(2);
@@ -212,7 +215,7 @@ FEN_FUNC(KnockBackEntity) {
             r[0] = r[4];
             r[1] = r[9];
             FEN_CALL(ClearSpecialC4BDStatus);
-            Damage(f, r, r[9], r[11], fen::Ld32(r, kKnockBlockerBPool), 2);
+            FEN_DO(Damage(f, r, r[9], r[11], fen::Ld32(r, kKnockBlockerBPool), 2));
         }
     }
     FEN_CALL_NTH(CheckLeaderStateChange, 2);
@@ -221,7 +224,7 @@ FEN_FUNC(KnockBackEntity) {
         r[0] = r[5];
         FEN_CALL_NTH(EntityIsValid_at_0232017C, 2);
         FEN_CYCLES(2);
-        if (r[0] != 0) LandOn(f, r, r[5], false);
+        if (r[0] != 0) FEN_DO(LandOn(f, r, r[5], false));
     }
     r[fen::SP] += 16;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
@@ -236,7 +239,7 @@ FEN_FUNC(DashEntity) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    TargetProtected(f, r, 4, 5);
+    FEN_DO(TargetProtected(f, r, 4, 5));
     FEN_CYCLES(2);
     if (r[0] != 0) {
         FEN_CYCLES(3);
@@ -302,7 +305,7 @@ FEN_FUNC(DashEntity) {
             FEN_CALL(ModeWaitFrame);
         }
     }
-    LandOn(f, r, r[5], true);
+    FEN_DO(LandOn(f, r, r[5], true));
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
@@ -357,7 +360,7 @@ FEN_FUNC(SlideEntityOneTile) {
     r[0] = r[5];
     r[1] = r[9];
     FEN_CALL(LogMessageIfSeen);
-    SlideSteps(f, r, r[7], r[8]);
+    FEN_DO(SlideSteps(f, r, r[7], r[8]));
     FEN_CYCLES(4);
     r[0] = r[5];
     r[1] = fen::LdS16(r, r[fen::SP]);
@@ -433,7 +436,7 @@ FEN_FUNC(EntityLandingChecks) {
     r[4] = r[0];
     FEN_CALL(EntityIsValid_at_0232017C);
     FEN_CYCLES(2);
-    if (r[0] != 0) LandOn(f, r, r[4], false);
+    if (r[0] != 0) FEN_DO(LandOn(f, r, r[4], false));
     FEN_POP_RETURN(kR4);
 }
 

@@ -22,7 +22,7 @@ constexpr u32 kRecordBytes = 12, kRecordInst = 2; // the DefInst at +2 of the lo
 
 // The strike's damage routine for victim r1: r4 actor, r8 parameter A, r9
 // parameter B, r11 the amount.
-void Strike(fen::Frame& f, u32* r, bool spared, u32 victim, u32 nth) {
+fen::Flow Strike(fen::Frame& f, u32* r, bool spared, u32 victim, u32 nth) {
     FEN_CYCLES(8);
     r[fen::SP] -= 4;
     fen::OutArg(r, 0, r[11]);
@@ -35,10 +35,11 @@ void Strike(fen::Frame& f, u32* r, bool spared, u32 victim, u32 nth) {
     else
         FEN_CALL_NTH(PatternStrikeDamage, nth);
     r[fen::SP] += 4;
+    return fen::Flow::Next;
 }
 
 // PatternTileStrike (actor, centre, position, index; stacked A, B).
-void PatternStrike(fen::Frame& f, u32* r, const StrikePools& pools, bool spared) {
+fen::Flow PatternStrike(fen::Frame& f, u32* r, const StrikePools& pools, bool spared) {
     FEN_CYCLES(10);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11 | kLr);
     r[fen::SP] -= 8; // the local (x, y) pair
@@ -144,7 +145,7 @@ void PatternStrike(fen::Frame& f, u32* r, const StrikePools& pools, bool spared)
         FEN_CYCLES(4);
         r[0] = fen::Ld32(r, r[7] + kTrOccupant);
         if (r[0] != 0 && r[0] != r[5] && fen::Ld32(r, r[0] + kEntKind) == kKindActor) {
-            Strike(f, r, spared, r[0], 1);
+            FEN_DO(Strike(f, r, spared, r[0], 1));
             FEN_CALL_NTH(CheckLeaderStateChange, 1);
             FEN_CYCLES(2);
             if (r[0] != 0) break;
@@ -158,7 +159,7 @@ void PatternStrike(fen::Frame& f, u32* r, const StrikePools& pools, bool spared)
     }
     FEN_CYCLES(4);
     if (fen::Ld32(r, r[5] + kEntKind) == kKindActor && r[9] != fen::Ld32(r, pools.sparingB))
-        Strike(f, r, spared, r[5], 2);
+        FEN_DO(Strike(f, r, spared, r[5], 2));
     FEN_CYCLES(2);
     if (touched) {
         if (reshaped) {
@@ -180,7 +181,7 @@ void PatternStrike(fen::Frame& f, u32* r, const StrikePools& pools, bool spared)
 // (attacker, victim, A, B; stacked amount): half the points of a party-side
 // victim (at least 1), the amount for the others, each halved by trait 2,
 // then the refusal classes 7 (one point) and 6 (half).
-void StrikeDamage(fen::Frame& f, u32* r, u32 defPool, bool spared) {
+fen::Flow StrikeDamage(fen::Frame& f, u32* r, u32 defPool, bool spared) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
     r[fen::SP] -= kRecordBytes;
@@ -264,10 +265,10 @@ void StrikeDamage(fen::Frame& f, u32* r, u32 defPool, bool spared) {
 }
 } // namespace
 
-FEN_FUNC(PatternTileStrike) { PatternStrike(f, r, kStrike, false); }
+FEN_FUNC(PatternTileStrike) { return PatternStrike(f, r, kStrike, false); }
 
-FEN_FUNC(PatternTileStrikeSpared) { PatternStrike(f, r, kStrikeSpared, true); }
+FEN_FUNC(PatternTileStrikeSpared) { return PatternStrike(f, r, kStrikeSpared, true); }
 
-FEN_FUNC(PatternStrikeDamage) { StrikeDamage(f, r, kStrikeDefPool, false); }
+FEN_FUNC(PatternStrikeDamage) { return StrikeDamage(f, r, kStrikeDefPool, false); }
 
-FEN_FUNC(PatternStrikeDamageSpared) { StrikeDamage(f, r, kStrikeSparedDefPool, true); }
+FEN_FUNC(PatternStrikeDamageSpared) { return StrikeDamage(f, r, kStrikeSparedDefPool, true); }

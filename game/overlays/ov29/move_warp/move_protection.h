@@ -10,7 +10,7 @@ namespace ov29 {
 constexpr u32 kLiftCondition = 83, kProtectCondition = 14;
 
 // Actor in r[actor], target in r[target]; r0 := 1 when the target is protected.
-inline void TargetProtected(fen::Frame& f, u32* r, u32 actor, u32 target) {
+inline fen::Flow TargetProtected(fen::Frame& f, u32* r, u32 actor, u32 target) {
     FEN_CYCLES(4);
     if (r[actor] != r[target] && r[actor] != 0 && fen::Ld32(r, r[actor] + kEntKind) == kKindActor) {
         FEN_CYCLES(3);
@@ -20,7 +20,7 @@ inline void TargetProtected(fen::Frame& f, u32* r, u32 actor, u32 target) {
         FEN_CYCLES(2);
         if (r[0] != 0) {
             r[0] = 0;
-            return;
+            return fen::Flow::Next;
         }
     }
     FEN_CYCLES(3);
@@ -28,6 +28,7 @@ inline void TargetProtected(fen::Frame& f, u32* r, u32 actor, u32 target) {
     r[1] = kProtectCondition;
     FEN_CALL_NTH(EntityHasCondition, 2);
     r[0] = r[0] != 0 ? 1 : 0;
+    return fen::Flow::Next;
 }
 
 } // namespace ov29

@@ -22,15 +22,16 @@ constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9;
 
 // One turn of the rise or the descent on the steps the counter allows: r4
 // target, r9 its data block, r8 the direction.
-void Turn(fen::Frame& f, u32* r) {
+fen::Flow Turn(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
-    if ((fen::Ld32(r, fen::Ld32(r, kCounterPool)) & 3) != 0) return;
+    if ((fen::Ld32(r, fen::Ld32(r, kCounterPool)) & 3) != 0) return fen::Flow::Next;
     FEN_CYCLES(6);
     r[8] = (r[8] + 1) & 7;
     fen::St8(r, r[9] + kDataDirection, r[8]);
     r[0] = r[4];
     r[1] = r[8];
     FEN_CALL(SetEntityAnimation);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -50,7 +51,7 @@ FEN_FUNC(WarpEntityToRandomTile) {
     r[1] = r[4];
     r[2] = 0;
     FEN_CALL(FormatEntityName);
-    TargetProtected(f, r, 5, 4);
+    FEN_DO(TargetProtected(f, r, 5, 4));
     FEN_CYCLES(2);
     if (r[0] != 0) {
         FEN_CYCLES(4);
@@ -116,7 +117,7 @@ FEN_FUNC(WarpEntityToRandomTile) {
             r[0] = fen::Ld32(r, r[4] + kEntWord1C) + kRiseStep;
             fen::St32(r, r[4] + kEntWord1C, r[0]);
             if (static_cast<s32>(r[0]) >= static_cast<s32>(kRaised)) break;
-            Turn(f, r);
+            FEN_DO(Turn(f, r));
             r[0] = kWaitTag;
             FEN_CALL_NTH(ModeWaitFrame, 1);
         }
@@ -214,7 +215,7 @@ FEN_FUNC(WarpEntityToRandomTile) {
             r[0] = fen::Ld32(r, r[4] + kEntWord1C) - kDescentStep;
             fen::St32(r, r[4] + kEntWord1C, r[0]);
             if (static_cast<s32>(r[0]) <= 0) break;
-            Turn(f, r);
+            FEN_DO(Turn(f, r));
             r[0] = kWaitTag;
             FEN_CALL_NTH(ModeWaitFrame, 2);
         }
@@ -249,7 +250,7 @@ namespace {
 // Warps r[target] (by r[actor], mode 5) when the tile test, run on the
 // target's own tile, answers nonzero; the neighbour form lets kind-1 entities
 // on the tile pass.
-void WarpIfBlocked(fen::Frame& f, u32* r, bool neighbourTest) {
+fen::Flow WarpIfBlocked(fen::Frame& f, u32* r, bool neighbourTest) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
     r[5] = r[0];
@@ -276,17 +277,17 @@ void WarpIfBlocked(fen::Frame& f, u32* r, bool neighbourTest) {
 // r0 entity: warped when its own tile is blocked for it.
 FEN_FUNC(TryEffectOnSelf) {
     r[1] = r[0];
-    WarpIfBlocked(f, r, false);
+    return WarpIfBlocked(f, r, false);
 }
 
 // r0 entity: warped when the neighbour test refuses its own tile.
 FEN_FUNC(TryWarpSelfNeighbourTest) {
     r[1] = r[0];
-    WarpIfBlocked(f, r, true);
+    return WarpIfBlocked(f, r, true);
 }
 
 // r0 actor, r1 target: the target warped when its own tile is blocked for it.
-FEN_FUNC(TryWarpOther) { WarpIfBlocked(f, r, false); }
+FEN_FUNC(TryWarpOther) { return WarpIfBlocked(f, r, false); }
 
 // The routines that end a warp and a dash, through their pool words with
 // (entity, 0, 1) and (entity, 1, 1).

@@ -35,7 +35,7 @@ constexpr u32 kStoredRoutinePool = 0x022EAEF8;
 // The fixed-argument veneers: r0 = the constant, on to the routine in the
 // word behind the veneer with r1-r3, the stack and LR as the caller left them.
 template <u32 Arg, u32 TargetPool>
-void FixedArgJump(fen::Frame& f, u32* r) {
+fen::Flow FixedArgJump(fen::Frame& f, u32* r) {
     FEN_CYCLES(5);
     r[0] = Arg;
     r[12] = fen::Ld32(r, TargetPool);
@@ -43,11 +43,11 @@ void FixedArgJump(fen::Frame& f, u32* r) {
 }
 } // namespace
 
-FEN_FUNC(FixedArgVeneer1) { FixedArgJump<1, 0x022EAC88>(f, r); }
-FEN_FUNC(FixedArgVeneer7A) { FixedArgJump<7, 0x022EAC98>(f, r); }
-FEN_FUNC(FixedArgVeneer0) { FixedArgJump<0, 0x022EACA8>(f, r); }
-FEN_FUNC(FixedArgVeneer5) { FixedArgJump<5, 0x022EACB8>(f, r); }
-FEN_FUNC(FixedArgVeneer7B) { FixedArgJump<7, 0x022EACC8>(f, r); }
+FEN_FUNC(FixedArgVeneer1) { return FixedArgJump<1, 0x022EAC88>(f, r); }
+FEN_FUNC(FixedArgVeneer7A) { return FixedArgJump<7, 0x022EAC98>(f, r); }
+FEN_FUNC(FixedArgVeneer0) { return FixedArgJump<0, 0x022EACA8>(f, r); }
+FEN_FUNC(FixedArgVeneer5) { return FixedArgJump<5, 0x022EACB8>(f, r); }
+FEN_FUNC(FixedArgVeneer7B) { return FixedArgJump<7, 0x022EACC8>(f, r); }
 
 // Plays a sound effect at full volume; 0x3F00 is no sound.
 FEN_FUNC(PlaySoundId) {

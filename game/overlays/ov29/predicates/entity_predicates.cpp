@@ -20,7 +20,7 @@ inline bool OutOfPlayByte(u32* r, u32 data) {
 }
 
 // The first party slot (0..3) whose entity exists and has condition bit r5.
-void FindPartyMember(fen::Frame& f, u32* r) {
+fen::Flow FindPartyMember(fen::Frame& f, u32* r) {
     for (r[4] = 0; r[4] < kPartySlots; r[4]++) {
         FEN_CYCLES(5);
         r[6] = fen::Ld32(r, ModeState(r) + kMsEntityPtrTable + 4 * r[4]);
@@ -34,10 +34,11 @@ void FindPartyMember(fen::Frame& f, u32* r) {
         FEN_CYCLES(2);
         if (r[0] != 0) {
             r[0] = r[6];
-            return;
+            return fen::Flow::Next;
         }
     }
     r[0] = 0;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -170,7 +171,7 @@ FEN_FUNC(FindPartyEntityWithCondition) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[5] = r[0];
-    FindPartyMember(f, r);
+    FEN_DO(FindPartyMember(f, r));
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 

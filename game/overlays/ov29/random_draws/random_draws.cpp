@@ -20,7 +20,7 @@ constexpr u32 kPermanentCount = 127, kCappedCount = 5;
 
 // The percentage draws: one draw scaled to 0..99, compared signed with r0.
 template <int Copy>
-void PercentDraw(fen::Frame& f, u32* r) {
+fen::Flow PercentDraw(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
@@ -82,10 +82,10 @@ FEN_FUNC(StreamRandRange) {
 }
 
 // 1 when a roll of 0..99 is below the percentage.
-FEN_FUNC(StreamRandPercent) { PercentDraw<0>(f, r); }
+FEN_FUNC(StreamRandPercent) { return PercentDraw<0>(f, r); }
 
 // The same draw at the address its two callers use.
-FEN_FUNC(StreamRandPercentB) { PercentDraw<1>(f, r); }
+FEN_FUNC(StreamRandPercentB) { return PercentDraw<1>(f, r); }
 
 // A count drawn from a rate record; on a full actor that asks for it, halved
 // (rounded up) by condition 18 and capped at 5 by condition 20. At least 1.

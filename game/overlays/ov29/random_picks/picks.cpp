@@ -103,7 +103,7 @@ FEN_FUNC(WeightedBlockPick) {
 
 // The block pick of block 4 or 5, with 70 shown for no pick.
 namespace {
-void BlockPick(fen::Frame& f, u32* r, u32 block) {
+fen::Flow BlockPick(fen::Frame& f, u32* r, u32 block) {
     FEN_CYCLES(3);
     fen::Push(r, kLr);
     r[0] = block;
@@ -113,8 +113,8 @@ void BlockPick(fen::Frame& f, u32* r, u32 block) {
     FEN_POP_RETURN(0);
 }
 } // namespace
-FEN_FUNC(RandomEntryFromBlock4) { BlockPick(f, r, 4); }
-FEN_FUNC(RandomEntryFromBlock5) { BlockPick(f, r, 5); }
+FEN_FUNC(RandomEntryFromBlock4) { return BlockPick(f, r, 4); }
+FEN_FUNC(RandomEntryFromBlock5) { return BlockPick(f, r, 5); }
 
 namespace {
 // Entry r5 of a kind list copied to destination r6 + 8 r7 as four halfwords.

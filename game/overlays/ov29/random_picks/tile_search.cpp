@@ -203,7 +203,7 @@ FEN_FUNC(PickNearbyTile) {
 
 // PickNearbyTile over one of the ROM's 25-entry tables, r2 the strict flag.
 namespace {
-void Nearby(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow Nearby(fen::Frame& f, u32* r, u32 pool) {
     FEN_CYCLES(6);
     fen::Push(r, kLr);
     r[fen::SP] -= 4;
@@ -215,6 +215,6 @@ void Nearby(fen::Frame& f, u32* r, u32 pool) {
     FEN_POP_RETURN(0);
 }
 } // namespace
-FEN_FUNC(PickNearbyTileA) { Nearby(f, r, 0x022E9A08); }
-FEN_FUNC(PickNearbyTileB) { Nearby(f, r, 0x022E9A24); }
-FEN_FUNC(PickNearbyTileC) { Nearby(f, r, 0x022E9A40); }
+FEN_FUNC(PickNearbyTileA) { return Nearby(f, r, 0x022E9A08); }
+FEN_FUNC(PickNearbyTileB) { return Nearby(f, r, 0x022E9A24); }
+FEN_FUNC(PickNearbyTileC) { return Nearby(f, r, 0x022E9A40); }

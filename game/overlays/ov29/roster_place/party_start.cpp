@@ -24,7 +24,7 @@ constexpr u32 kOutArgs = 20, kListB = kOutArgs, kListA = kListB + 16, kOrigin = 
 // Places member r7 (kind at +0x0C) with PlaceRosterEntity(…, 0, 1, 0, r9, 0)
 // on the first tile of the offset table r6 around origin (r10, r11) that does
 // not block it and, while r8 is not -1, lies in area r8. r0 = 1 when found.
-void OffsetPass(fen::Frame& f, u32* r) {
+fen::Flow OffsetPass(fen::Frame& f, u32* r) {
     for (r[5] = fen::Ld32(r, r[6]); fen::LdS16(r, r[5]) != kTableEnd; r[5] += 4) {
         FEN_CYCLES(10);
         r[0] = fen::Sext16(r[10] + fen::Ld16(r, r[5]));
@@ -49,27 +49,29 @@ void OffsetPass(fen::Frame& f, u32* r) {
         r[3] = r[7];
         FEN_CALL(PlaceRosterEntity);
         r[0] = 1;
-        return;
+        return fen::Flow::Next;
     }
     r[0] = 0;
+    return fen::Flow::Next;
 }
 
 // Both passes: the area of the origin first, then any area.
-void PlaceNearOrigin(fen::Frame& f, u32* r, u32 area) {
+fen::Flow PlaceNearOrigin(fen::Frame& f, u32* r, u32 area) {
     r[8] = area;
-    OffsetPass(f, r);
-    if (r[0] != 0) return;
+    FEN_DO(OffsetPass(f, r));
+    if (r[0] != 0) return fen::Flow::Next;
     FEN_CYCLES(2);
     r[8] = ~0u;
-    OffsetPass(f, r);
+    return OffsetPass(f, r);
 }
 
 // Origin (r10, r11) and the area byte of its tile in r0.
-void OriginArea(fen::Frame& f, u32* r) {
+fen::Flow OriginArea(fen::Frame& f, u32* r) {
     r[0] = r[10];
     r[1] = r[11];
     FEN_CALL(GetTilePtr);
     r[0] = fen::Ld8(r, r[0] + kTileArea);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -85,7 +87,7 @@ FEN_FUNC(PlacePartyAtStart) {
     FEN_CYCLES(4);
     r[10] = fen::LdS16(r, ModeState(r) + kMsTilePosX);
     r[11] = fen::LdS16(r, ModeState(r) + kMsTilePosY);
-    OriginArea(f, r);
+    FEN_DO(OriginArea(f, r));
     fen::St32(r, r[fen::SP] + kOrigin, r[0]);
     for (r[4] = 0; r[4] < kPartySlots; r[4]++) {
         FEN_CYCLES(3);
@@ -133,7 +135,7 @@ FEN_FUNC(PlacePartyAtStart) {
         else if (((r[0] - kIdRange980) & 0xFFFF) <= kIdRangeSpan)
             fen::St16(r, r[7] + kMrKind, fen::Ld32(r, kReplaceId980Pool));
         r[6] = kPartyOffsetsPool;
-        PlaceNearOrigin(f, r, fen::Ld32(r, r[fen::SP] + kOrigin));
+        FEN_DO(PlaceNearOrigin(f, r, fen::Ld32(r, r[fen::SP] + kOrigin)));
     }
     FEN_CALL(RecordLeaderStartTile);
 
@@ -196,14 +198,14 @@ FEN_FUNC(PlaceSpecialRosterMember) {
         r[10] = fen::LdS16(r, ModeState(r) + kMsTilePosX);
         r[11] = fen::LdS16(r, ModeState(r) + kMsTilePosY);
     }
-    OriginArea(f, r);
+    FEN_DO(OriginArea(f, r));
     r[4] = r[0];
     FEN_CYCLES(2);
     if (r[7] != 0) {
         fen::St16(r, r[7] + kMrRosterIndex, fen::Ld32(r, kSpecialNewKPool));
         r[9] = 0;
         r[6] = kSpecialOffsetsPool;
-        PlaceNearOrigin(f, r, r[4]);
+        FEN_DO(PlaceNearOrigin(f, r, r[4]));
         FEN_CYCLES(2);
         for (r[4] = 0; r[0] == 0 && r[4] < kRandomTries; r[4]++) {
             FEN_CYCLES(4);

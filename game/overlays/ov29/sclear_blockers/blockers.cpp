@@ -20,12 +20,13 @@ constexpr u32 kArgRecordBytes = 8, kArgSlot = 1;
 
 
 // TargetHasTrait(user r4, target r5, trait, 1).
-void HasTrait(fen::Frame& f, u32* r, u32 trait) {
+fen::Flow HasTrait(fen::Frame& f, u32* r, u32 trait) {
     r[0] = r[4];
     r[1] = r[5];
     r[2] = trait;
     r[3] = kUserMayLift;
     FEN_CALL(TargetHasTrait);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -42,8 +43,8 @@ FEN_FUNC(TargetBlockCheckD5) {
     }
     FEN_CYCLES(2);
     if (r[6] != 0) {
-        NameTarget(f, r);
-        LogPair(f, r, fen::Ld32(r, kD5Text));
+        FEN_DO(NameTarget(f, r));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kD5Text)));
     }
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -64,12 +65,12 @@ FEN_FUNC(TargetBlockTrait123) {
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
-    HasTrait(f, r, kTrait123);
+    FEN_DO(HasTrait(f, r, kTrait123));
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
     if (r[6] != 0) {
-        NameTarget(f, r);
-        LogPair(f, r, fen::Ld32(r, kTrait123Text));
+        FEN_DO(NameTarget(f, r));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kTrait123Text)));
     }
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -102,7 +103,7 @@ FEN_FUNC(TargetBlockTileBit) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
     if (r[6] != 0) {
-        NameTarget(f, r);
+        FEN_DO(NameTarget(f, r));
         FEN_CYCLES(3);
         r[0] = r[5];
         r[1] = r[7];
@@ -112,7 +113,7 @@ FEN_FUNC(TargetBlockTileBit) {
         r[0] = kArgSlot;
         r[1] = r[fen::SP];
         FEN_CALL(ShowMessageArg);
-        LogPair(f, r, fen::Ld32(r, kTileBitText));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kTileBitText)));
     }
     r[0] = 1;
     r[fen::SP] += kArgRecordBytes;
@@ -127,7 +128,7 @@ FEN_FUNC(TargetBlockCheckC) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    NameTarget(f, r);
+    FEN_DO(NameTarget(f, r));
     r[0] = r[5];
     FEN_CALL(StatusD5Special);
     FEN_CYCLES(2);
@@ -135,10 +136,10 @@ FEN_FUNC(TargetBlockCheckC) {
     if (r[7] != 0) {
         FEN_CYCLES(2);
         if (r[6] != 0) {
-            NameTarget(f, r);
+            FEN_DO(NameTarget(f, r));
             FEN_CYCLES(2);
             if (r[7] == 1) {
-                LogPair(f, r, fen::Ld32(r, kSpecialText1));
+                FEN_DO(LogPair(f, r, fen::Ld32(r, kSpecialText1)));
             } else if (r[7] == 2) {
                 r[0] = r[4];
                 r[1] = r[5];
@@ -150,14 +151,14 @@ FEN_FUNC(TargetBlockCheckC) {
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
-    HasTrait(f, r, kTrait15);
+    FEN_DO(HasTrait(f, r, kTrait15));
     FEN_CYCLES(2);
-    if (r[0] == 0) HasTrait(f, r, kTrait24);
+    if (r[0] == 0) FEN_DO(HasTrait(f, r, kTrait24));
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     if (r[6] != 0) {
-        NameTarget(f, r);
-        LogPair(f, r, fen::Ld32(r, kTraitText));
+        FEN_DO(NameTarget(f, r));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kTraitText)));
     }
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);

@@ -29,45 +29,48 @@ constexpr u32 kF1Text[] = {0x02306BE8, 0x02306BEC, 0x02306BF0, 0x02306BF4};
 constexpr u32 kRedrawWaitFrame = 0x31;
 constexpr u32 kF3Text = 0x02306C60, kF5Text = 0x02306CCC;
 
-void Log(fen::Frame& f, u32* r, u32 id) {
+fen::Flow Log(fen::Frame& f, u32* r, u32 id) {
     r[0] = r[5];
     r[1] = id;
     FEN_CALL(LogMessageIfSeen);
+    return fen::Flow::Next;
 }
 
 // The animation of the entity's statuses started afresh.
-void RestartAnimation(fen::Frame& f, u32* r) {
+fen::Flow RestartAnimation(fen::Frame& f, u32* r) {
     r[0] = r[5];
     FEN_CALL(PickEntityAnimation);
     FEN_CYCLES(2);
     r[1] = r[0];
     r[0] = r[5];
     FEN_CALL(StartEntityAnimation);
+    return fen::Flow::Next;
 }
 
 // The party leader's frame wait and grid redraw after its +0xF1 changed.
-void RedrawForLeader(fen::Frame& f, u32* r) {
+fen::Flow RedrawForLeader(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
-    if (fen::Ld8(r, r[6] + kDataLeader) == 0) return;
+    if (fen::Ld8(r, r[6] + kDataLeader) == 0) return fen::Flow::Next;
     r[0] = kRedrawWaitFrame;
     FEN_CALL(ModeWaitFrame);
     FEN_CALL(DrawGridView);
     FEN_CALL(RedrawGridArea);
+    return fen::Flow::Next;
 }
 
 // A one-message clear: the text of value v at texts[v - 1] (0 none).
 template <u32 Field, u32 Count>
-void SimpleClear(fen::Frame& f, u32* r, const u32 (&texts)[Count]) {
+fen::Flow SimpleClear(fen::Frame& f, u32* r, const u32 (&texts)[Count]) {
     FEN_CYCLES(4);
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    OpenClear(f, r);
+    FEN_DO(OpenClear(f, r));
     if (r[6] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     r[7] = fen::Ld8(r, r[6] + Field);
-    if (r[7] >= 1 && r[7] <= Count && texts[r[7] - 1] != 0) Log(f, r, fen::Ld32(r, texts[r[7] - 1]));
-    CloseClear(f, r, Field);
+    if (r[7] >= 1 && r[7] <= Count && texts[r[7] - 1] != 0) FEN_DO(Log(f, r, fen::Ld32(r, texts[r[7] - 1])));
+    FEN_DO(CloseClear(f, r, Field));
     FEN_POP_RETURN(kSaved);
 }
 } // namespace
@@ -81,17 +84,17 @@ FEN_FUNC(ClearStatusD8) {
     r[5] = r[1];
     r[7] = r[2];
     r[8] = r[3];
-    OpenClear(f, r);
+    FEN_DO(OpenClear(f, r));
     if (r[6] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     switch (fen::Ld8(r, r[6] + kDataByteD8)) {
     case 1:
-        if (r[7] != 1 && r[8] != 0) Log(f, r, fen::Ld32(r, kD8Text1));
+        if (r[7] != 1 && r[8] != 0) FEN_DO(Log(f, r, fen::Ld32(r, kD8Text1)));
         break;
     case 2:
         FEN_CYCLES(2);
         fen::St8(r, r[6] + kDataByteD8, 0);
-        RestartAnimation(f, r);
+        FEN_DO(RestartAnimation(f, r));
         FEN_CYCLES(4);
         fen::St8(r, fen::Ld32(r, fen::Ld32(r, kD8FlagBlockPool)) + kMsByte3E38, 0);
         if (r[7] != 2) {
@@ -100,12 +103,12 @@ FEN_FUNC(ClearStatusD8) {
             r[2] = 0;
             FEN_CALL_NTH(FormatEntityName, 2);
             FEN_CYCLES(2);
-            if (r[8] != 0) Log(f, r, fen::Ld32(r, kD8Text2));
+            if (r[8] != 0) FEN_DO(Log(f, r, fen::Ld32(r, kD8Text2)));
         }
         break;
     case 3:
         FEN_CYCLES(2);
-        if (r[7] != 3 && r[8] != 0) Log(f, r, fen::Ld32(r, kD8Text3));
+        if (r[7] != 3 && r[8] != 0) FEN_DO(Log(f, r, fen::Ld32(r, kD8Text3)));
         r[0] = r[4];
         r[1] = r[5];
         FEN_CALL(StatusD8ThreeCleanup);
@@ -117,19 +120,19 @@ FEN_FUNC(ClearStatusD8) {
         r[1] = 0;
         FEN_CALL(Ov29ReturnZero);
         FEN_CYCLES(2);
-        if (r[8] != 0) Log(f, r, fen::Ld32(r, kD8Text4));
+        if (r[8] != 0) FEN_DO(Log(f, r, fen::Ld32(r, kD8Text4)));
         FEN_CYCLES(3);
         fen::St8(r, fen::Ld32(r, fen::Ld32(r, kD8FlagBlockPool)) + kMsRebuildRequest, 1);
         break;
     case 5:
-        if (r[8] != 0) Log(f, r, fen::Ld32(r, kD8Text5));
+        if (r[8] != 0) FEN_DO(Log(f, r, fen::Ld32(r, kD8Text5)));
         break;
     case 6:
-        if (r[8] != 0) Log(f, r, fen::Ld32(r, kD8Text6));
+        if (r[8] != 0) FEN_DO(Log(f, r, fen::Ld32(r, kD8Text6)));
         break;
     default: break;
     }
-    CloseClear(f, r, kDataByteD8);
+    FEN_DO(CloseClear(f, r, kDataByteD8));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -139,11 +142,11 @@ FEN_FUNC(ClearStatusE0) {
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    OpenClear(f, r);
+    FEN_DO(OpenClear(f, r));
     if (r[6] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     r[7] = fen::Ld8(r, r[6] + kDataStatusE0);
-    if (r[7] == 1 || r[7] == 2) Log(f, r, fen::Ld32(r, kE0Text[r[7] - 1]));
+    if (r[7] == 1 || r[7] == 2) FEN_DO(Log(f, r, fen::Ld32(r, kE0Text[r[7] - 1])));
     FEN_CYCLES(3);
     fen::St8(r, r[6] + kDataStatusE0, 0);
     fen::St8(r, r[6] + kDataE0Slot, kNoSlot);
@@ -158,15 +161,15 @@ FEN_FUNC(ClearStatusEC) {
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    OpenClear(f, r);
+    FEN_DO(OpenClear(f, r));
     if (r[6] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     r[7] = fen::Ld8(r, r[6] + kDataStatusEC);
     if (r[7] == 1)
-        Log(f, r, kECTextOne);
+        FEN_DO(Log(f, r, kECTextOne));
     else if (r[7] >= 2 && r[7] <= 4)
-        Log(f, r, fen::Ld32(r, kECText[r[7] - 1]));
-    CloseClear(f, r, kDataStatusEC);
+        FEN_DO(Log(f, r, fen::Ld32(r, kECText[r[7] - 1])));
+    FEN_DO(CloseClear(f, r, kDataStatusEC));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -179,13 +182,13 @@ FEN_FUNC(ClearStatusEF) {
     r[5] = r[1];
     r[7] = r[2];
     r[8] = 0; // 1 the leader event, 2 the follow-up effect
-    OpenClear(f, r);
+    FEN_DO(OpenClear(f, r));
     if (r[6] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     switch (fen::Ld8(r, r[6] + kDataHidden)) {
     case 1:
         r[8] = kEFLeaderEvent;
-        Log(f, r, fen::Ld32(r, kEFText[0]));
+        FEN_DO(Log(f, r, fen::Ld32(r, kEFText[0])));
         break;
     case 2:
         FEN_CYCLES(5);
@@ -198,18 +201,18 @@ FEN_FUNC(ClearStatusEF) {
         FEN_CALL(ModeTable16B);
         FEN_CYCLES(2);
         fen::St16(r, r[5] + kEntGfxResource, r[0]);
-        RestartAnimation(f, r);
-        Log(f, r, fen::Ld32(r, kEFText[1]));
+        FEN_DO(RestartAnimation(f, r));
+        FEN_DO(Log(f, r, fen::Ld32(r, kEFText[1])));
         break;
-    case 3: Log(f, r, fen::Ld32(r, kEFText[2])); break;
+    case 3: FEN_DO(Log(f, r, fen::Ld32(r, kEFText[2]))); break;
     case 4:
         FEN_CYCLES(2);
-        if (r[7] == 0) Log(f, r, fen::Ld32(r, kEFText[3]));
+        if (r[7] == 0) FEN_DO(Log(f, r, fen::Ld32(r, kEFText[3])));
         r[8] = 2;
         break;
     default: break;
     }
-    CloseClear(f, r, kDataHidden);
+    FEN_DO(CloseClear(f, r, kDataHidden));
     FEN_CYCLES(2);
     if (r[8] == kEFLeaderEvent) {
         r[0] = 1;
@@ -229,26 +232,26 @@ FEN_FUNC(ClearStatusF1) {
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    OpenClear(f, r);
+    FEN_DO(OpenClear(f, r));
     if (r[6] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     r[7] = fen::Ld8(r, r[6] + kDataByteF1);
-    if (r[7] >= 1 && r[7] <= 4) Log(f, r, fen::Ld32(r, kF1Text[r[7] - 1]));
-    CloseClear(f, r, kDataByteF1);
-    RedrawForLeader(f, r);
+    if (r[7] >= 1 && r[7] <= 4) FEN_DO(Log(f, r, fen::Ld32(r, kF1Text[r[7] - 1])));
+    FEN_DO(CloseClear(f, r, kDataByteF1));
+    FEN_DO(RedrawForLeader(f, r));
     FEN_POP_RETURN(kSaved);
 }
 
 // Ends group +0xF3 of entity r1.
 FEN_FUNC(ClearStatusF3) {
     constexpr u32 texts[] = {kF3Text};
-    SimpleClear<kDataStatusF3>(f, r, texts);
+    return SimpleClear<kDataStatusF3>(f, r, texts);
 }
 
 // Ends group +0xF5 of entity r1.
 FEN_FUNC(ClearStatusF5) {
     constexpr u32 texts[] = {kF5Text};
-    SimpleClear<kDataStatusF5>(f, r, texts);
+    return SimpleClear<kDataStatusF5>(f, r, texts);
 }
 
 // Zeroes the two link words of +0xD8 value 3 when entity r1 holds it.

@@ -57,17 +57,17 @@ FEN_FUNC(ClearStatusBD) {
     r[7] = r[2];
     r[8] = r[3];
     r[9] = 0; // animation to be reset
-    OpenClear(f, r);
+    FEN_DO(OpenClear(f, r));
     if (r[6] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     switch (fen::Ld8(r, r[6] + kDataStatusBD)) {
     case 1:
-        LogPair(f, r, fen::Ld32(r, kBD1Text));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kBD1Text)));
         r[9] = 1;
         break;
-    case 2: LogPair(f, r, fen::Ld32(r, kBD2Text)); break;
+    case 2: FEN_DO(LogPair(f, r, fen::Ld32(r, kBD2Text))); break;
     case 3:
-        LogPair(f, r, kTextBD3);
+        FEN_DO(LogPair(f, r, kTextBD3));
         FEN_CYCLES(2);
         r[9] = 1;
         if (r[8] != 0) {
@@ -97,10 +97,10 @@ FEN_FUNC(ClearStatusBD) {
             FEN_CALL(SetStatusBD_Turns);
             FEN_POP_RETURN(kSaved);
         }
-        LogPair(f, r, fen::Ld32(r, kBD4Text));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kBD4Text)));
         break;
     case 5:
-        LogPair(f, r, kTextBD5);
+        FEN_DO(LogPair(f, r, kTextBD5));
         FEN_CYCLES(3);
         r[9] = 1;
         if ((fen::InArg<u8>(r, f, 0)) != 0) {
@@ -125,7 +125,7 @@ FEN_FUNC(ClearStatusBD) {
         break;
     default: break;
     }
-    CloseClear(f, r, kDataStatusBD);
+    FEN_DO(CloseClear(f, r, kDataStatusBD));
     FEN_CYCLES(2);
     if (r[9] != 0) {
         r[0] = r[5];
@@ -142,12 +142,12 @@ FEN_FUNC(ClearStatusBF) {
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    OpenClear(f, r);
+    FEN_DO(OpenClear(f, r));
     if (r[6] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     const u32 value = fen::Ld8(r, r[6] + kDataStatusBF);
-    if (value >= 1 && value <= 4) LogPair(f, r, fen::Ld32(r, kBFText[value - 1]));
-    CloseClear(f, r, kDataStatusBF);
+    if (value >= 1 && value <= 4) FEN_DO(LogPair(f, r, fen::Ld32(r, kBFText[value - 1])));
+    FEN_DO(CloseClear(f, r, kDataStatusBF));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -160,13 +160,13 @@ FEN_FUNC(ClearStatusC4) {
     r[5] = r[1];
     r[7] = r[2];
     r[9] = 0; // the status query after the clear
-    OpenClear(f, r);
+    FEN_DO(OpenClear(f, r));
     if (r[6] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     const u32 value = fen::Ld8(r, r[6] + kDataStatusC4);
     if (value >= 1 && value <= 7) {
         FEN_CYCLES(2);
-        if (r[7] != 0) LogPair(f, r, fen::Ld32(r, kC4Text[value - 1]));
+        if (r[7] != 0) FEN_DO(LogPair(f, r, fen::Ld32(r, kC4Text[value - 1])));
         FEN_CYCLES(2);
         if (value == kC4NeedsQuery) r[9] = 1;
         if (value == kC4LinkedA || value == kC4LinkedB) {
@@ -174,7 +174,7 @@ FEN_FUNC(ClearStatusC4) {
             FEN_CALL(ReleaseStatusC4Links);
         }
     }
-    CloseClear(f, r, kDataStatusC4);
+    FEN_DO(CloseClear(f, r, kDataStatusC4));
     FEN_CYCLES(2);
     if (r[9] != 0) {
         r[0] = r[5];
@@ -191,13 +191,13 @@ FEN_FUNC(ClearStatusD0) {
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    OpenClear(f, r);
+    FEN_DO(OpenClear(f, r));
     if (r[6] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     const u32 value = fen::Ld8(r, r[6] + kDataStatusD0);
     if (value >= 1 && value <= 7)
-        LogPair(f, r, kD0Text[value - 1] != 0 ? fen::Ld32(r, kD0Text[value - 1]) : kTextD0Six);
-    CloseClear(f, r, kDataStatusD0);
+        FEN_DO(LogPair(f, r, kD0Text[value - 1] != 0 ? fen::Ld32(r, kD0Text[value - 1]) : kTextD0Six));
+    FEN_DO(CloseClear(f, r, kDataStatusD0));
     r[0] = r[5];
     FEN_CALL(EntityShownCheck1);
     FEN_CYCLES(1);
@@ -211,7 +211,7 @@ FEN_FUNC(ClearStatusD5) {
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    OpenClear(f, r);
+    FEN_DO(OpenClear(f, r));
     if (r[6] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     const u32 value = fen::Ld8(r, r[6] + kDataStatusD5);
@@ -228,7 +228,7 @@ FEN_FUNC(ClearStatusD5) {
             FEN_CALL(ResetKindBytePair);
         }
     }
-    CloseClear(f, r, kDataStatusD5);
+    FEN_DO(CloseClear(f, r, kDataStatusD5));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -286,7 +286,7 @@ FEN_FUNC(RestoreKindBytePair) {
     fen::St8(r, r[6] + kDataSavedPair, 0);
     fen::St8(r, r[6] + kDataSavedPair + 1, 0);
     if (r[4] != 0) {
-        NameTarget(f, r);
+        FEN_DO(NameTarget(f, r));
         FEN_CYCLES(3);
         r[0] = r[5];
         r[1] = fen::Ld32(r, kRestoreText);

@@ -25,13 +25,14 @@ void Begin(u32* r) {
 }
 
 // r0 = 0 when entity r0 is gone.
-void Exists(fen::Frame& f, u32* r, u32 entity) {
+fen::Flow Exists(fen::Frame& f, u32* r, u32 entity) {
     r[0] = entity;
     FEN_CALL(EntityExistsB);
+    return fen::Flow::Next;
 }
 
 // The user's name into slot 0, the target's into slot 1.
-void Names(fen::Frame& f, u32* r) {
+fen::Flow Names(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     r[0] = 0;
     r[1] = r[4];
@@ -41,6 +42,7 @@ void Names(fen::Frame& f, u32* r) {
     r[1] = r[5];
     r[2] = 0;
     FEN_CALL_NTH(FormatEntityName, 2);
+    return fen::Flow::Next;
 }
 
 // Sets up a setter's call on (user, target, a, b), with two stacked words
@@ -88,26 +90,28 @@ void Settle(u32* r, u32 field, u32 count) {
     }
 }
 
-void RefreshBoth(fen::Frame& f, u32* r) {
+fen::Flow RefreshBoth(fen::Frame& f, u32* r) {
     FEN_CYCLES(2);
     r[0] = r[4];
     FEN_CALL_NTH(RefreshStatusMask, 1);
     r[0] = r[5];
     FEN_CALL_NTH(RefreshStatusMask, 2);
+    return fen::Flow::Next;
 }
 
 // Opens a member that tests both entities: false when either is gone.
 // Leaves the data blocks in r6 and r7.
-void OpenBoth(fen::Frame& f, u32* r) {
+fen::Flow OpenBoth(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     r[6] = 0;
-    Exists(f, r, r[4]);
-    if (r[0] == 0) return;
-    Exists(f, r, r[5]);
-    if (r[0] == 0) return;
+    FEN_DO(Exists(f, r, r[4]));
+    if (r[0] == 0) return fen::Flow::Next;
+    FEN_DO(Exists(f, r, r[5]));
+    if (r[0] == 0) return fen::Flow::Next;
     FEN_CYCLES(2);
     r[6] = fen::Ld32(r, r[4] + kEntData);
     r[7] = fen::Ld32(r, r[5] + kEntData);
+    return fen::Flow::Next;
 }
 
 // Asks a setter, given by name, with Prepare's arguments.
@@ -122,25 +126,25 @@ void OpenBoth(fen::Frame& f, u32* r) {
 // user without the status when `early`, the names, the setter of the user's
 // value (`ask`), the copy of `copied` bytes, the user's byte cleared and
 // both masks rebuilt. r6 = 0 when it left early (r8 = 0 then).
-void Member(fen::Frame& f, u32* r, u32 field, u32 copied, bool early, void (*ask)(fen::Frame&, u32*)) {
+fen::Flow Member(fen::Frame& f, u32* r, u32 field, u32 copied, bool early, fen::Flow (*ask)(fen::Frame&, u32*)) {
     Begin(r);
-    OpenBoth(f, r);
+    FEN_DO(OpenBoth(f, r));
     FEN_CYCLES(2);
-    if (r[6] == 0) return;
+    if (r[6] == 0) return fen::Flow::Next;
     if (early && fen::Ld8(r, r[6] + field) == 0) {
         r[6] = 0;
-        return;
+        return fen::Flow::Next;
     }
-    Names(f, r);
+    FEN_DO(Names(f, r));
     FEN_CYCLES(2);
     r[11] = fen::Ld8(r, r[6] + field);
-    ask(f, r);
+    FEN_DO(ask(f, r));
     Settle(r, field, copied);
-    RefreshBoth(f, r);
+    return RefreshBoth(f, r);
 }
 
 // The setters of each group by the user's value r11.
-void AskBF(fen::Frame& f, u32* r) {
+fen::Flow AskBF(fen::Frame& f, u32* r) {
     switch (r[11]) {
     case 1: ASK(SetStatusBF_B, 4, 0, 0, 1); break;
     case 2: ASK(SetStatusBF_A, 4, 0, 1); break;
@@ -148,12 +152,15 @@ void AskBF(fen::Frame& f, u32* r) {
     case 4: ASK(SetStatusBF_C, 4, 0, 1); break;
     default: break;
     }
+    return fen::Flow::Next;
 }
-void AskEC(fen::Frame& f, u32* r) {
+fen::Flow AskEC(fen::Frame& f, u32* r) {
     if (r[11] == 2) ASK(SetStatusECTo2, 4, 0, 1);
+    return fen::Flow::Next;
 }
-void AskF3(fen::Frame& f, u32* r) {
+fen::Flow AskF3(fen::Frame& f, u32* r) {
     if (r[11] == 1) ASK(SetStatusF3To1, 3, 1);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -162,12 +169,12 @@ FEN_FUNC(PassStatusBD) {
     FEN_CYCLES(5);
     fen::Push(r, kSaved | kLr);
     Begin(r);
-    Exists(f, r, r[5]);
+    FEN_DO(Exists(f, r, r[5]));
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     r[6] = fen::Ld32(r, r[4] + kEntData);
     r[7] = fen::Ld32(r, r[5] + kEntData);
-    Names(f, r);
+    FEN_DO(Names(f, r));
     FEN_CYCLES(2);
     r[11] = fen::Ld8(r, r[6] + kDataStatusBD);
     if (r[11] == 0) {
@@ -185,7 +192,7 @@ FEN_FUNC(PassStatusBD) {
         r[1] = kBDKeepFacing;
         FEN_CALL(SetEntityAnimation);
     }
-    RefreshBoth(f, r);
+    FEN_DO(RefreshBoth(f, r));
     r[0] = r[8];
     FEN_POP_RETURN(kSaved);
 }
@@ -194,7 +201,7 @@ FEN_FUNC(PassStatusBD) {
 FEN_FUNC(PassStatusBF) {
     FEN_CYCLES(5);
     fen::Push(r, kSaved | kLr);
-    Member(f, r, kDataStatusBF, 4, true, AskBF);
+    FEN_DO(Member(f, r, kDataStatusBF, 4, true, AskBF));
     r[0] = r[8];
     FEN_POP_RETURN(kSaved);
 }
@@ -204,7 +211,7 @@ FEN_FUNC(PassStatusC4) {
     FEN_CYCLES(5);
     fen::Push(r, kSaved | kLr);
     Begin(r);
-    OpenBoth(f, r);
+    FEN_DO(OpenBoth(f, r));
     FEN_CYCLES(2);
     if (r[6] == 0) {
         r[0] = 0;
@@ -230,7 +237,7 @@ FEN_FUNC(PassStatusC4) {
         fen::St8(r, r[6] + kDataStatusC4, 0);
         r[8] |= kTaken;
     }
-    RefreshBoth(f, r);
+    FEN_DO(RefreshBoth(f, r));
     r[0] = r[8];
     FEN_POP_RETURN(kSaved);
 }
@@ -239,7 +246,7 @@ FEN_FUNC(PassStatusC4) {
 FEN_FUNC(PassStatusEC) {
     FEN_CYCLES(5);
     fen::Push(r, kSaved | kLr);
-    Member(f, r, kDataStatusEC, 2, false, AskEC);
+    FEN_DO(Member(f, r, kDataStatusEC, 2, false, AskEC));
     r[0] = r[8];
     FEN_POP_RETURN(kSaved);
 }
@@ -248,7 +255,7 @@ FEN_FUNC(PassStatusEC) {
 FEN_FUNC(PassStatusF3) {
     FEN_CYCLES(5);
     fen::Push(r, kSaved | kLr);
-    Member(f, r, kDataStatusF3, 2, false, AskF3);
+    FEN_DO(Member(f, r, kDataStatusF3, 2, false, AskF3));
     r[0] = r[8];
     FEN_POP_RETURN(kSaved);
 }

@@ -21,13 +21,14 @@ constexpr u32 kCTextSet = 0x02311F74, kCTextOther = 0x02311F78, kCTextAlready = 
 constexpr u32 kNoDirection = 0xFF;
 
 // The gate's log flag lies in r7; a refusal logs message `pool` under it.
-void GateRefusal(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow GateRefusal(fen::Frame& f, u32* r, u32 pool) {
     FEN_CYCLES(2);
-    if (r[7] != 0) LogPair(f, r, fen::Ld32(r, pool));
+    if (r[7] != 0) FEN_DO(LogPair(f, r, fen::Ld32(r, pool)));
+    return fen::Flow::Next;
 }
 
 // r0 = StatusGateBD(user, target, B-gate flag, D5-gate flag, log flag).
-void Gate(fen::Frame& f, u32* r, u32 bGate, u32 d5Gate, u32 log) {
+fen::Flow Gate(fen::Frame& f, u32* r, u32 bGate, u32 d5Gate, u32 log) {
     FEN_CYCLES(6);
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, log);
@@ -37,6 +38,7 @@ void Gate(fen::Frame& f, u32* r, u32 bGate, u32 d5Gate, u32 log) {
     r[3] = d5Gate;
     FEN_CALL(StatusGateBD);
     r[fen::SP] += 8;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -58,7 +60,7 @@ FEN_FUNC(StatusGateBD) {
         r[0] = 1;
         FEN_POP_RETURN(kSaved);
     }
-    NameTarget(f, r);
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(2);
     if (r[6] != 0) {
         FEN_CYCLES(4);
@@ -91,17 +93,19 @@ FEN_FUNC(StatusGateBD) {
     FEN_CALL(EntityHasConditionB);
     FEN_CYCLES(2);
     if (r[0] != 0) {
-        GateRefusal(f, r, kGateText17);
+        FEN_DO(GateRefusal(f, r, kGateText17));
         r[0] = 1;
         FEN_POP_RETURN(kSaved);
     }
-    if ((TargetHas(f, r, kCondRefuse54), r[0]) != 0) {
-        GateRefusal(f, r, kGateText54);
+    FEN_DO(TargetHas(f, r, kCondRefuse54));
+    if (r[0] != 0) {
+        FEN_DO(GateRefusal(f, r, kGateText54));
         r[0] = 1;
         FEN_POP_RETURN(kSaved);
     }
-    if ((TargetHas(f, r, kCondRefuse73), r[0]) != 0) {
-        GateRefusal(f, r, kGateText73);
+    FEN_DO(TargetHas(f, r, kCondRefuse73));
+    if (r[0] != 0) {
+        FEN_DO(GateRefusal(f, r, kGateText73));
         r[0] = 1;
         FEN_POP_RETURN(kSaved);
     }
@@ -111,7 +115,7 @@ FEN_FUNC(StatusGateBD) {
     FEN_CALL(EntityFlags62GatedB);
     FEN_CYCLES(2);
     if (r[0] != 0) {
-        GateRefusal(f, r, kGateText62);
+        FEN_DO(GateRefusal(f, r, kGateText62));
         r[0] = 1;
         FEN_POP_RETURN(kSaved);
     }
@@ -200,26 +204,27 @@ FEN_FUNC(SetStatusBD_A) {
     r[6] = fen::Ld32(r, r[5] + kEntData);
     const u32 status = fen::Ld8(r, r[6] + kDataStatusBD);
     r[7] = status == 1 || status == 3 || status == 5 ? 1 : 0;
-    NameTarget(f, r);
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(2);
     if (fen::Ld8(r, r[6] + kDataStatusBD) == 2) {
-        LogPair(f, r, fen::Ld32(r, kATextAlready));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kATextAlready)));
     } else {
         FEN_CYCLES(2);
         fen::St8(r, r[6] + kDataStatusBD, 2);
-        const u32 counter = (DrawCounter(f, r, kARate, 0), r[0]);
+        FEN_DO(DrawCounter(f, r, kARate, 0));
+        const u32 counter = r[0];
         FEN_CYCLES(5);
         fen::St8(r, r[6] + kDataStatusBE, counter);
         fen::St8(r, r[6] + kDataQueued178, kNoDirection);
         fen::St8(r, r[6] + kDataQueued177, kNoDirection);
         r[0] = r[5];
         FEN_CALL(EntityEffect4BB4);
-        AnimateTarget(f, r);
+        FEN_DO(AnimateTarget(f, r));
         FEN_CYCLES(2);
-        if (r[7] != 0) LogPair(f, r, fen::Ld32(r, kATextReplaced));
-        LogPair(f, r, fen::Ld32(r, kATextSet));
+        if (r[7] != 0) FEN_DO(LogPair(f, r, fen::Ld32(r, kATextReplaced)));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kATextSet)));
     }
-    RefreshTarget(f, r);
+    FEN_DO(RefreshTarget(f, r));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -236,17 +241,18 @@ constexpr KeepSetter kSetterD{5, 0, true, 0x02311E6C, 0x02311E64, 0x02311E68, fa
 constexpr u32 kCondHalvesB = 47;
 
 // Value `s.value` for r2 turns on target r1 by user r0.
-void SetKeeping(fen::Frame& f, u32* r, const KeepSetter& s) {
+fen::Flow SetKeeping(fen::Frame& f, u32* r, const KeepSetter& s) {
     FEN_CYCLES(6);
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
     r[5] = r[1];
     r[8] = r[2];
-    if ((Gate(f, r, s.gates, s.gates, 1), r[0]) != 0) FEN_POP_RETURN(kSaved);
+    FEN_DO(Gate(f, r, s.gates, s.gates, 1));
+    if (r[0] != 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(3);
     r[6] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[6] + kDataStatusBD) == 2) {
-        LogPair(f, r, fen::Ld32(r, s.textAlready));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, s.textAlready)));
     } else {
         FEN_CYCLES(1);
         r[0] = r[5];
@@ -260,7 +266,8 @@ void SetKeeping(fen::Frame& f, u32* r, const KeepSetter& s) {
         if (r[7] == 0) {
             FEN_CYCLES(2);
             fen::St8(r, r[6] + kDataStatusBE, r[8]);
-            if ((TargetHas(f, r, kCondHalvesB), r[0]) != 0) {
+            FEN_DO(TargetHas(f, r, kCondHalvesB));
+            if (r[0] != 0) {
                 FEN_CYCLES(4);
                 const u32 half = fen::Ld8(r, r[6] + kDataStatusBE) >> 1;
                 fen::St8(r, r[6] + kDataStatusBE, half == 0 ? 1 : half);
@@ -268,27 +275,27 @@ void SetKeeping(fen::Frame& f, u32* r, const KeepSetter& s) {
         }
         FEN_CYCLES(2);
         fen::St8(r, r[6] + kDataStatusBD, s.value);
-        AnimateTarget(f, r);
+        FEN_DO(AnimateTarget(f, r));
         FEN_CYCLES(2);
         if (r[7] != 0) {
-            LogPair(f, r, fen::Ld32(r, s.textKept));
+            FEN_DO(LogPair(f, r, fen::Ld32(r, s.textKept)));
         } else {
-            LogPair(f, r, fen::Ld32(r, s.textSet));
-            if (s.react) React(f, r);
+            FEN_DO(LogPair(f, r, fen::Ld32(r, s.textSet)));
+            if (s.react) FEN_DO(React(f, r));
         }
     }
-    RefreshTarget(f, r);
+    FEN_DO(RefreshTarget(f, r));
     FEN_POP_RETURN(kSaved);
 }
 } // namespace
 
 // Value 3 for r2 turns on target r1 by user r0; the counter of a value 3
 // already there runs on.
-FEN_FUNC(SetStatusBD_B) { SetKeeping(f, r, kSetterB); }
+FEN_FUNC(SetStatusBD_B) { return SetKeeping(f, r, kSetterB); }
 
 // Value 5 for r2 turns on target r1 by user r0, without the guard gates;
 // the counter of any value but 4 runs on.
-FEN_FUNC(SetStatusBD_D) { SetKeeping(f, r, kSetterD); }
+FEN_FUNC(SetStatusBD_D) { return SetKeeping(f, r, kSetterD); }
 
 // Value 4 for r2 turns on a target that holds no +0xBD status; any other
 // value is only reported.
@@ -298,7 +305,8 @@ FEN_FUNC(SetStatusBD_C) {
     r[4] = r[0];
     r[5] = r[1];
     r[8] = r[2];
-    if ((Gate(f, r, 1, 1, 1), r[0]) != 0) FEN_POP_RETURN(kSaved);
+    FEN_DO(Gate(f, r, 1, 1, 1));
+    if (r[0] != 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(4);
     r[6] = fen::Ld32(r, r[5] + kEntData);
     switch (fen::Ld8(r, r[6] + kDataStatusBD)) {
@@ -306,20 +314,20 @@ FEN_FUNC(SetStatusBD_C) {
         FEN_CYCLES(3);
         fen::St8(r, r[6] + kDataStatusBD, 4);
         fen::St8(r, r[6] + kDataStatusBE, r[8]);
-        AnimateTarget(f, r);
-        LogPair(f, r, fen::Ld32(r, kCTextSet));
-        React(f, r);
+        FEN_DO(AnimateTarget(f, r));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kCTextSet)));
+        FEN_DO(React(f, r));
         break;
     case 1:
     case 3:
-    case 5: LogPair(f, r, fen::Ld32(r, kCTextOther)); break;
-    case 2: LogPair(f, r, kCTextBD2); break;
-    case 4: LogPair(f, r, fen::Ld32(r, kCTextAlready)); break;
+    case 5: FEN_DO(LogPair(f, r, fen::Ld32(r, kCTextOther))); break;
+    case 2: FEN_DO(LogPair(f, r, kCTextBD2)); break;
+    case 4: FEN_DO(LogPair(f, r, fen::Ld32(r, kCTextAlready))); break;
     default:
-        LogPair(f, r, fen::Ld32(r, kCTextSet));
-        React(f, r);
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kCTextSet)));
+        FEN_DO(React(f, r));
         break;
     }
-    RefreshTarget(f, r);
+    FEN_DO(RefreshTarget(f, r));
     FEN_POP_RETURN(kSaved);
 }

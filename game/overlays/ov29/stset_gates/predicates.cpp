@@ -52,7 +52,7 @@ namespace {
 // Names target r5 in slot 0, puts the text of what grants bit r6 into
 // message argument 1 (through the source record at sp) and logs message r7
 // for user r4.
-void LogProtection(fen::Frame& f, u32* r) {
+fen::Flow LogProtection(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     r[0] = 0;
     r[1] = r[5];
@@ -72,6 +72,7 @@ void LogProtection(fen::Frame& f, u32* r) {
     r[1] = r[5];
     r[2] = r[7];
     FEN_CALL(LogMessageIfSeen2);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -91,7 +92,7 @@ FEN_FUNC(TargetBlockCheckBit) {
     FEN_CALL(EntityFlagBit228E);
     FEN_CYCLES(2);
     if (r[0] != 0) {
-        if (r[8] != 0) LogProtection(f, r);
+        if (r[8] != 0) FEN_DO(LogProtection(f, r));
         FEN_CYCLES(1);
         r[0] = 1;
     }
@@ -110,7 +111,7 @@ FEN_FUNC(TargetBlockMessage) {
     r[5] = r[1];
     r[7] = r[2];
     r[6] = r[3];
-    LogProtection(f, r);
+    FEN_DO(LogProtection(f, r));
     FEN_CYCLES(2);
     r[fen::SP] += kSourceRecordBytes;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);

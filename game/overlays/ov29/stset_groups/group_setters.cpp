@@ -19,7 +19,7 @@ constexpr D0Setter kD0B{7, 41, 0x02312324, 0x02312328, 3, true, 0x02312334, 0x02
 constexpr D0Setter kD0C{1, 31, 0x02314534, 0, 0, false, 0x02314540, 0x02314538, 0x0231453C};
 
 // User r0, target r1, log flag r2, check-only flag r3.
-void SetD0(fen::Frame& f, u32* r, const D0Setter& s) {
+fen::Flow SetD0(fen::Frame& f, u32* r, const D0Setter& s) {
     FEN_CYCLES(7);
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
@@ -29,14 +29,15 @@ void SetD0(fen::Frame& f, u32* r, const D0Setter& s) {
     r[0] = r[5];
     FEN_CALL(EntityExistsC_at_023118B4);
     FEN_CYCLES(2);
-    if (r[0] == 0 || (GuardGates(f, r, r[7]), r[0]) != 0) {
+    if (r[0] == 0 || FEN_VALUE(GuardGates(f, r, r[7]), r[0]) != 0) {
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
     }
-    if ((TargetHas(f, r, s.condition), r[0]) != 0) {
-        NameTarget(f, r);
+    FEN_DO(TargetHas(f, r, s.condition));
+    if (r[0] != 0) {
+        FEN_DO(NameTarget(f, r));
         FEN_CYCLES(2);
-        if (r[7] != 0) LogPair(f, r, fen::Ld32(r, s.refusedPool));
+        if (r[7] != 0) FEN_DO(LogPair(f, r, fen::Ld32(r, s.refusedPool)));
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
     }
@@ -62,17 +63,18 @@ void SetD0(fen::Frame& f, u32* r, const D0Setter& s) {
         FEN_POP_RETURN(kSaved);
     }
     if (s.creatureName)
-        NameCreature(f, r);
+        FEN_DO(NameCreature(f, r));
     else
-        NameTarget(f, r);
+        FEN_DO(NameTarget(f, r));
     FEN_CYCLES(3);
     r[6] = fen::Ld32(r, r[5] + kEntData);
     if (fen::Ld8(r, r[6] + kDataStatusD0) == s.value) {
-        LogPair(f, r, fen::Ld32(r, s.alreadyPool));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, s.alreadyPool)));
     } else {
         FEN_CYCLES(2);
         fen::St8(r, r[6] + kDataStatusD0, s.value);
-        r[7] = (DrawCounter(f, r, s.ratePool, 1), r[0]);
+        FEN_DO(DrawCounter(f, r, s.ratePool, 1));
+        r[7] = r[0];
         FEN_CYCLES(4);
         fen::St8(r, r[6] + kDataCounterD1, r[7]);
         r[0] = r[5];
@@ -81,16 +83,16 @@ void SetD0(fen::Frame& f, u32* r, const D0Setter& s) {
             FEN_CALL(EntityEffect4C00);
         else
             FEN_CALL(EntityEffect539C);
-        LogPair(f, r, fen::Ld32(r, s.setPool));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, s.setPool)));
         if (s.value == kD0C.value) {
             FEN_CYCLES(3);
             r[0] = r[4];
             r[1] = r[5];
             FEN_CALL(StackStatusIfCondition112);
         }
-        React(f, r);
+        FEN_DO(React(f, r));
     }
-    RefreshTarget(f, r);
+    FEN_DO(RefreshTarget(f, r));
     r[0] = 1;
     FEN_POP_RETURN(kSaved);
 }
@@ -115,11 +117,11 @@ constexpr u32 kPartyModeStatePool = 0x02312660;
 
 // +0xD0 value 7 on target r1 by user r0 with a drawn counter; r2 log flag,
 // r3 check-only. r0 = 0 refused, else 1.
-FEN_FUNC(SetStatusD0_B) { SetD0(f, r, kD0B); }
+FEN_FUNC(SetStatusD0_B) { return SetD0(f, r, kD0B); }
 
 // +0xD0 value 1 on target r1 by user r0 with a drawn counter; r2 log flag,
 // r3 check-only. r0 = 0 refused, else 1.
-FEN_FUNC(SetStatusD0_C) { SetD0(f, r, kD0C); }
+FEN_FUNC(SetStatusD0_C) { return SetD0(f, r, kD0C); }
 
 // +0xC4 value 5 on target r1 by user r0, releasing the target's binding
 // first; no gates.
@@ -139,23 +141,24 @@ FEN_FUNC(SetStatusC4_5) {
         r[0] = fen::Ld32(r, r[6] + kDataLinkWord);
         FEN_CALL(ReleaseStatusC4Links);
     }
-    NameTarget(f, r);
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(2);
     if (fen::Ld8(r, r[6] + kDataStatusC4) == kC4Five) {
-        LogPair(f, r, fen::Ld32(r, kC45TextAlready));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kC45TextAlready)));
     } else {
         FEN_CYCLES(2);
         fen::St8(r, r[6] + kDataStatusC4, kC4Five);
-        const u32 counter = (DrawCounter(f, r, kC45Rate, 0), r[0]);
+        FEN_DO(DrawCounter(f, r, kC45Rate, 0));
+        const u32 counter = r[0];
         FEN_CYCLES(4);
         fen::St8(r, r[6] + kDataC4Counter, counter);
         fen::St8(r, r[6] + kDataC4Counter2, 0);
         r[0] = r[5];
         r[1] = 0;
         FEN_CALL(EffectHookStub4D24);
-        LogPair(f, r, fen::Ld32(r, kC45TextSet));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kC45TextSet)));
     }
-    RefreshTarget(f, r);
+    FEN_DO(RefreshTarget(f, r));
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
@@ -172,7 +175,7 @@ FEN_FUNC(SetStatusC4_B) {
     r[0] = r[5];
     FEN_CALL(EntityExistsC_at_023118B4);
     FEN_CYCLES(2);
-    if (r[0] == 0 || (GuardGates(f, r, r[7]), r[0]) != 0) {
+    if (r[0] == 0 || FEN_VALUE(GuardGates(f, r, r[7]), r[0]) != 0) {
         r[0] = 0;
         FEN_POP_RETURN(kSaved);
     }
@@ -183,31 +186,32 @@ FEN_FUNC(SetStatusC4_B) {
         r[0] = fen::Ld32(r, r[6] + kDataLinkWord);
         FEN_CALL(ReleaseStatusC4Links);
     } else if (fen::Ld8(r, r[6] + kDataStatusC4) == kC4Five) {
-        NameTarget(f, r);
-        LogPair(f, r, fen::Ld32(r, kC4BTextFive));
+        FEN_DO(NameTarget(f, r));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kC4BTextFive)));
     }
-    NameTarget(f, r);
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(2);
     if (fen::Ld8(r, r[6] + kDataStatusC4) == kC4Seven) {
-        LogPair(f, r, fen::Ld32(r, kC4BTextAlready));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kC4BTextAlready)));
     } else {
         FEN_CYCLES(2);
         fen::St8(r, r[6] + kDataStatusC4, kC4Seven);
-        const u32 counter = (DrawCounter(f, r, kC4BRate, 1), r[0]);
+        FEN_DO(DrawCounter(f, r, kC4BRate, 1));
+        const u32 counter = r[0];
         FEN_CYCLES(5);
         fen::St8(r, r[6] + kDataC4Counter, counter);
         fen::St8(r, r[6] + kDataC4Counter2, 0);
         fen::St32(r, r[6] + kDataC4Word, r[8]);
         r[0] = r[5];
         FEN_CALL(EffectHookStub42E4);
-        LogPair(f, r, fen::Ld32(r, kC4BTextSet));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kC4BTextSet)));
         FEN_CYCLES(3);
         r[0] = r[5];
         r[1] = kKeepFacing;
         FEN_CALL(SetEntityAnim6);
-        React(f, r);
+        FEN_DO(React(f, r));
     }
-    RefreshTarget(f, r);
+    FEN_DO(RefreshTarget(f, r));
     r[0] = 1;
     FEN_POP_RETURN(kSaved);
 }

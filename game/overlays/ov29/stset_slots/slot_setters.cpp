@@ -35,8 +35,11 @@ FEN_FUNC(SetStatus114) {
     FEN_CALL(EntityExistsC_at_023118B4);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
-    if (r[7] == 0) r[7] = (DrawCounter(f, r, kRaiseRate, 0), r[0]);
-    NameTarget(f, r);
+    if (r[7] == 0) {
+        FEN_DO(DrawCounter(f, r, kRaiseRate, 0));
+        r[7] = r[0];
+    }
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(4);
     r[0] = r[5];
     r[1] = r[6];
@@ -44,8 +47,8 @@ FEN_FUNC(SetStatus114) {
     r[9] = r[0];
     FEN_CYCLES(2);
     if (r[9] == kLevelTop) {
-        if (r[8] != 0) LogPair(f, r, fen::Ld32(r, kRaiseTextTop));
-        RefreshTarget(f, r);
+        if (r[8] != 0) FEN_DO(LogPair(f, r, fen::Ld32(r, kRaiseTextTop)));
+        FEN_DO(RefreshTarget(f, r));
         FEN_POP_RETURN(kSaved);
     }
     const u32 data = fen::Ld32(r, r[5] + kEntData);
@@ -61,18 +64,18 @@ FEN_FUNC(SetStatus114) {
     FEN_CALL_NTH(UpdateEntityLevel110, 2);
     FEN_CYCLES(2);
     if (r[0] == r[9]) {
-        LogPair(f, r, fen::Ld32(r, kRaiseTextUnchanged));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kRaiseTextUnchanged)));
     } else {
         r[9] = r[0];
         FEN_CYCLES(2);
         r[0] = r[5];
         FEN_CALL(PlayEffectLitI);
-        LogPair(f, r, fen::Ld16(r, fen::Ld32(r, kRaiseTextByLevel) + 2 * r[9]));
+        FEN_DO(LogPair(f, r, fen::Ld16(r, fen::Ld32(r, kRaiseTextByLevel) + 2 * r[9])));
         FEN_CYCLES(4);
         fen::St8(r, data + kDataMoreActions, 1);
         fen::St8(r, data + kDataTurnBlocked, 0);
     }
-    RefreshTarget(f, r);
+    FEN_DO(RefreshTarget(f, r));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -137,7 +140,7 @@ FEN_FUNC(MarkRandomRecord124) {
     r[5] = r[1];
     r[8] = r[2];
     r[9] = 0; // marked
-    if (r[5] == 0 || (GuardGates(f, r, 1), r[0]) != 0) {
+    if (r[5] == 0 || FEN_VALUE(GuardGates(f, r, 1), r[0]) != 0) {
         r[0] = 0;
         r[fen::SP] += kCandidatesBytes;
         FEN_POP_RETURN(kSaved);
@@ -185,10 +188,10 @@ FEN_FUNC(MarkRandomRecord124) {
         r[0] = 0;
         r[1] = fen::Ld16(r, record + kRecordId);
         FEN_CALL(SetSecondWordCAC);
-        React(f, r);
+        FEN_DO(React(f, r));
         r[9] = 1;
     }
-    LogPair(f, r, fen::Ld32(r, r[9] != 0 ? kMarkTextMarked : kMarkTextNone));
+    FEN_DO(LogPair(f, r, fen::Ld32(r, r[9] != 0 ? kMarkTextMarked : kMarkTextNone)));
     r[0] = 1;
     r[fen::SP] += kCandidatesBytes;
     FEN_POP_RETURN(kSaved);

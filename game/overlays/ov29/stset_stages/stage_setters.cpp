@@ -23,7 +23,7 @@ constexpr StageSetter kRaise28{kDataStages28, 0x02313C5C, 0x02313C60, 0x02313C64
 
 // The text of the id in the pool word into buffer `buffer`, then text
 // argument `slot` = the buffer.
-void TextArgument(fen::Frame& f, u32* r, u32 buffer, u32 idPool, u32 slot) {
+fen::Flow TextArgument(fen::Frame& f, u32* r, u32 buffer, u32 idPool, u32 slot) {
     FEN_CYCLES(3);
     r[0] = buffer;
     r[1] = fen::Ld32(r, idPool);
@@ -32,9 +32,10 @@ void TextArgument(fen::Frame& f, u32* r, u32 buffer, u32 idPool, u32 slot) {
     r[0] = slot;
     r[1] = buffer;
     FEN_CALL(SetSecondWordCD4);
+    return fen::Flow::Next;
 }
 // The display of a stage rise of target r5 at index r7.
-void StageDisplay(fen::Frame& f, u32* r, const StageSetter& s) {
+fen::Flow StageDisplay(fen::Frame& f, u32* r, const StageSetter& s) {
     FEN_CYCLES(2);
     r[0] = r[5];
     r[1] = r[7];
@@ -42,27 +43,30 @@ void StageDisplay(fen::Frame& f, u32* r, const StageSetter& s) {
         FEN_CALL(EntityEffect4E74);
     else
         FEN_CALL(EntityEffect4F1C);
+    return fen::Flow::Next;
 }
 // r0 = TargetBlockCheckC(user, target, log): non-zero refuses.
-void Protected(fen::Frame& f, u32* r, u32 log) {
+fen::Flow Protected(fen::Frame& f, u32* r, u32 log) {
     FEN_CYCLES(4);
     r[0] = r[4];
     r[1] = r[5];
     r[2] = log;
     FEN_CALL(TargetBlockCheckC);
+    return fen::Flow::Next;
 }
 // Amount r8 doubled, as a signed halfword, under condition 97 of target r5.
-void DoubleUnder97(fen::Frame& f, u32* r) {
+fen::Flow DoubleUnder97(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     r[0] = r[5];
     r[1] = kCondDoubles;
     FEN_CALL(EntityHasCondition);
     FEN_CYCLES(2);
     if (r[0] != 0) r[8] = fen::Sext16(r[8] << 1);
+    return fen::Flow::Next;
 }
 
 // User r0, target r1, index r2, amount r3 (signed halfword).
-void RaiseStage(fen::Frame& f, u32* r, const StageSetter& s) {
+fen::Flow RaiseStage(fen::Frame& f, u32* r, const StageSetter& s) {
     FEN_CYCLES(8);
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
@@ -82,23 +86,23 @@ void RaiseStage(fen::Frame& f, u32* r, const StageSetter& s) {
         r[fen::SP] += 8;
         FEN_POP_RETURN(kSaved);
     }
-    NameTarget(f, r);
-    StageDisplay(f, r, s);
-    TextArgument(f, r, r[6], r[7] != 0 ? s.textIndexPool : s.textIndex0Pool, 1);
-    DoubleUnder97(f, r);
-    TextArgument(f, r, fen::Ld32(r, r[fen::SP]), r[8] == 1 ? s.textOnePool : s.textOtherPool, 2);
+    FEN_DO(NameTarget(f, r));
+    FEN_DO(StageDisplay(f, r, s));
+    FEN_DO(TextArgument(f, r, r[6], r[7] != 0 ? s.textIndexPool : s.textIndex0Pool, 1));
+    FEN_DO(DoubleUnder97(f, r));
+    FEN_DO(TextArgument(f, r, fen::Ld32(r, r[fen::SP]), r[8] == 1 ? s.textOnePool : s.textOtherPool, 2));
     FEN_CYCLES(8);
     r[6] = fen::Ld32(r, r[5] + kEntData) + s.field + 2 * r[7];
     const s32 old = fen::LdS16(r, r[6]), amount = static_cast<s32>(r[8]);
     const s32 now = old + amount >= static_cast<s32>(kStageMax) ? static_cast<s32>(kStageMax) : old + amount;
     if (now == old) {
-        LogPair(f, r, fen::Ld32(r, s.textUnchangedPool));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, s.textUnchangedPool)));
     } else {
         FEN_CYCLES(1);
         fen::St16(r, r[6], static_cast<u32>(now));
-        LogPair(f, r, fen::Ld32(r, s.textChangedPool));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, s.textChangedPool)));
     }
-    RefreshTarget(f, r);
+    FEN_DO(RefreshTarget(f, r));
     r[fen::SP] += 8;
     FEN_POP_RETURN(kSaved);
 }
@@ -113,10 +117,10 @@ constexpr u32 kCondUserIgnores30 = 107, kCondTarget30 = 72;
 } // namespace
 
 // Raises attack stage r2 of target r1 by the amount r3 (not above 20).
-FEN_FUNC(RaiseTargetHalfword24) { RaiseStage(f, r, kRaise24); }
+FEN_FUNC(RaiseTargetHalfword24) { return RaiseStage(f, r, kRaise24); }
 
 // Raises defense stage r2 of target r1 by the amount r3 (not above 20).
-FEN_FUNC(RaiseTargetHalfword28) { RaiseStage(f, r, kRaise28); }
+FEN_FUNC(RaiseTargetHalfword28) { return RaiseStage(f, r, kRaise28); }
 
 // Raises stage r2 of target r1's third pair by one, two under condition 97,
 // to at most 20, for user r0.
@@ -134,13 +138,13 @@ FEN_FUNC(RaiseTargetHalfword2C) {
     FEN_CALL(EntityExistsC_at_023118B4);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
-    NameTarget(f, r);
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(4);
     r[6] = fen::Ld32(r, r[5] + kEntData) + kDataStages2C + 2 * r[7];
     r[0] = r[5];
     r[1] = r[7];
     FEN_CALL(EntityEffect5258);
-    TextArgument(f, r, r[9], r[7] != 0 ? kRaise2CTextIndex : kRaise2CTextIndex0, 1);
+    FEN_DO(TextArgument(f, r, r[9], r[7] != 0 ? kRaise2CTextIndex : kRaise2CTextIndex0, 1));
     FEN_CYCLES(3);
     r[0] = r[5];
     r[1] = kCondDoubles;
@@ -149,14 +153,14 @@ FEN_FUNC(RaiseTargetHalfword2C) {
     if (r[0] != 0) r[8] = 2;
     const s32 old = fen::LdS16(r, r[6]);
     if (old >= static_cast<s32>(kStageMax)) {
-        LogPair(f, r, fen::Ld32(r, kRaise2CTextTop));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, kRaise2CTextTop)));
     } else {
         FEN_CYCLES(5);
         fen::St16(r, r[6], static_cast<u32>(old) + r[8]);
         if (static_cast<s32>(fen::LdS16(r, r[6])) > static_cast<s32>(kStageMax)) fen::St16(r, r[6], kStageMax);
-        LogPair(f, r, fen::Ld32(r, r[8] == 1 ? kRaise2CTextOne : kRaise2CTextTwo));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, r[8] == 1 ? kRaise2CTextOne : kRaise2CTextTwo)));
     }
-    RefreshTarget(f, r);
+    FEN_DO(RefreshTarget(f, r));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -186,9 +190,9 @@ FEN_FUNC(ResetTargetHalfword2C) {
         r[0] = r[5];
         FEN_CALL(EntityEffect543C);
     }
-    NameTarget(f, r);
-    LogPair(f, r, r[8] != 0 ? kReset2CTextChanged : fen::Ld32(r, kReset2CTextUnchanged));
-    RefreshTarget(f, r);
+    FEN_DO(NameTarget(f, r));
+    FEN_DO(LogPair(f, r, r[8] != 0 ? kReset2CTextChanged : fen::Ld32(r, kReset2CTextUnchanged)));
+    FEN_DO(RefreshTarget(f, r));
     FEN_POP_RETURN(kSaved);
 }
 
@@ -209,7 +213,7 @@ FEN_FUNC(TargetHalfword30Test) {
     r[1] = kCondUserIgnores30;
     FEN_CALL(EntityHasCondition);
     FEN_CYCLES(2);
-    if (r[0] != 0 || (TargetHas(f, r, kCondTarget30), r[0]) == 0) {
+    if (r[0] != 0 || FEN_VALUE(TargetHas(f, r, kCondTarget30), r[0]) == 0) {
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
@@ -236,7 +240,7 @@ constexpr u32 kScaleHeldText = 0x02313F50, kScaleConditionText = 0x02313F54;
 constexpr u32 kUnity = 0x100, kFactorFloor = 2;
 
 // User r0, target r1, index r2, factor r3 (24.8), stacked log byte.
-void ScaleFactor(fen::Frame& f, u32* r, const FactorSetter& s) {
+fen::Flow ScaleFactor(fen::Frame& f, u32* r, const FactorSetter& s) {
     FEN_CYCLES(8);
     fen::Push(r, kSaved | kLr);
     r[4] = r[0];
@@ -251,10 +255,10 @@ void ScaleFactor(fen::Frame& f, u32* r, const FactorSetter& s) {
     FEN_CALL(EntityExistsC_at_023118B4);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
-    TextArgument(f, r, r[9], r[7] != 0 ? s.textIndexPool : s.textIndex0Pool, 1);
+    FEN_DO(TextArgument(f, r, r[9], r[7] != 0 ? s.textIndexPool : s.textIndex0Pool, 1));
     const bool reduction = static_cast<s32>(r[8]) < static_cast<s32>(kUnity);
     FEN_CYCLES(2);
-    if (reduction && (Protected(f, r, r[10]), r[0]) != 0) FEN_POP_RETURN(kSaved);
+    if (reduction && FEN_VALUE(Protected(f, r, r[10]), r[0]) != 0) FEN_POP_RETURN(kSaved);
     if (s.fullChecks) {
         FEN_CYCLES(3);
         r[0] = r[5];
@@ -262,20 +266,21 @@ void ScaleFactor(fen::Frame& f, u32* r, const FactorSetter& s) {
         FEN_CALL(EntityFlags62GatedB);
         FEN_CYCLES(2);
         if (r[0] != 0 && reduction) {
-            NameTarget(f, r);
-            LogPair(f, r, fen::Ld32(r, kScaleHeldText));
+            FEN_DO(NameTarget(f, r));
+            FEN_DO(LogPair(f, r, fen::Ld32(r, kScaleHeldText)));
             FEN_POP_RETURN(kSaved);
         }
-        if ((TargetHas(f, r, kCondKeepsAttack), r[0]) != 0 && r[7] == 0 && reduction) {
+        FEN_DO(TargetHas(f, r, kCondKeepsAttack));
+        if (r[0] != 0 && r[7] == 0 && reduction) {
             FEN_CYCLES(2);
             if (r[10] != 0) {
-                NameTarget(f, r);
-                LogPair(f, r, fen::Ld32(r, kScaleConditionText));
+                FEN_DO(NameTarget(f, r));
+                FEN_DO(LogPair(f, r, fen::Ld32(r, kScaleConditionText)));
             }
             FEN_POP_RETURN(kSaved);
         }
     }
-    NameTarget(f, r);
+    FEN_DO(NameTarget(f, r));
     FEN_CYCLES(5);
     r[6] = fen::Ld32(r, r[5] + kEntData) + s.field + 4 * r[7];
     r[9] = fen::Ld32(r, r[6]); // old
@@ -304,12 +309,12 @@ void ScaleFactor(fen::Frame& f, u32* r, const FactorSetter& s) {
     fen::St32(r, r[6], static_cast<u32>(now));
     const s32 old = static_cast<s32>(r[9]);
     if (now < old)
-        LogPair(f, r, fen::Ld32(r, s.textFellPool));
+        FEN_DO(LogPair(f, r, fen::Ld32(r, s.textFellPool)));
     else if (now > old)
-        LogPair(f, r, s.textRoseIsId ? s.textRose : fen::Ld32(r, s.textRose));
+        FEN_DO(LogPair(f, r, s.textRoseIsId ? s.textRose : fen::Ld32(r, s.textRose)));
     else
-        LogPair(f, r, fen::Ld32(r, s.textUnchangedPool));
-    RefreshTarget(f, r);
+        FEN_DO(LogPair(f, r, fen::Ld32(r, s.textUnchangedPool)));
+    FEN_DO(RefreshTarget(f, r));
     FEN_POP_RETURN(kSaved);
 }
 } // namespace
@@ -317,8 +322,8 @@ void ScaleFactor(fen::Frame& f, u32* r, const FactorSetter& s) {
 // Scales attack factor r2 of target r1 by factor r3 (24.8) within 2 and the
 // maximum, for user r0; a reduction may be refused (protection, held record
 // 18, condition 9 for factor 0), logged under the stacked byte.
-FEN_FUNC(ScaleTargetWord34) { ScaleFactor(f, r, kScale34); }
+FEN_FUNC(ScaleTargetWord34) { return ScaleFactor(f, r, kScale34); }
 
 // Scales defense factor r2 of target r1 by factor r3 (24.8) within 2 and the
 // maximum; a reduction may be refused by the protection test.
-FEN_FUNC(ScaleTargetWord3C) { ScaleFactor(f, r, kScale3C); }
+FEN_FUNC(ScaleTargetWord3C) { return ScaleFactor(f, r, kScale3C); }

@@ -109,7 +109,7 @@ FEN_FUNC(PanelsEnterA) {
 
 // The panels' far routine when they are shown; always finished.
 namespace {
-void PanelsLeave(fen::Frame& f, u32* r, u32 pool, u32 target) {
+fen::Flow PanelsLeave(fen::Frame& f, u32* r, u32 pool, u32 target) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = Via(r, pool);
@@ -124,8 +124,8 @@ void PanelsLeave(fen::Frame& f, u32* r, u32 pool, u32 target) {
     FEN_POP_RETURN(kR4);
 }
 } // namespace
-FEN_FUNC(PanelsLeaveA) { PanelsLeave(f, r, kLeaveAPool, kLeaveATargetPool); }
-FEN_FUNC(PanelsLeaveB) { PanelsLeave(f, r, kLeaveBPool, kLeaveBTargetPool); }
+FEN_FUNC(PanelsLeaveA) { return PanelsLeave(f, r, kLeaveAPool, kLeaveATargetPool); }
+FEN_FUNC(PanelsLeaveB) { return PanelsLeave(f, r, kLeaveBPool, kLeaveBTargetPool); }
 
 // On the state's first frame: the display flag off outside panel mode 3;
 // in it, the grid display set up once.

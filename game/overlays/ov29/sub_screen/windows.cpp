@@ -47,7 +47,7 @@ FEN_FUNC(SubWindowOpenA) {
 namespace {
 // Sets B to D: the window set up and its cells drawn, then the set's own step.
 template <Set S, u32 Pool>
-void OpenSet(fen::Frame& f, u32* r) {
+fen::Flow OpenSet(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= kOpenFrame;
@@ -75,9 +75,9 @@ void OpenSet(fen::Frame& f, u32* r) {
 }
 } // namespace
 
-FEN_FUNC(SubWindowOpenB) { OpenSet<kSetB, kOpenBPool>(f, r); }
-FEN_FUNC(SubWindowOpenC) { OpenSet<kSetC, kOpenCPool>(f, r); }
-FEN_FUNC(SubWindowOpenD) { OpenSet<kSetD, kOpenDPool>(f, r); }
+FEN_FUNC(SubWindowOpenB) { return OpenSet<kSetB, kOpenBPool>(f, r); }
+FEN_FUNC(SubWindowOpenC) { return OpenSet<kSetC, kOpenCPool>(f, r); }
+FEN_FUNC(SubWindowOpenD) { return OpenSet<kSetD, kOpenDPool>(f, r); }
 
 // First frame of set A: the message log refreshed, the cells drawn again.
 FEN_FUNC(SubWindowFrameA) {
@@ -96,7 +96,7 @@ FEN_FUNC(SubWindowFrameA) {
 // the cells drawn again and the flag cleared; 0.
 namespace {
 template <Set S, u32 Pool>
-void SetFrame(fen::Frame& f, u32* r) {
+fen::Flow SetFrame(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     if (fen::Ld8(r, r[0] + kRsFirstFrame) == 0) {
         r[0] = 0;
@@ -118,8 +118,8 @@ void SetFrame(fen::Frame& f, u32* r) {
     FEN_POP_RETURN(kR4);
 }
 } // namespace
-FEN_FUNC(SubWindowFrameB) { SetFrame<kSetB, kFrameBPool>(f, r); }
-FEN_FUNC(SubWindowFrameC) { SetFrame<kSetC, kFrameCPool>(f, r); }
+FEN_FUNC(SubWindowFrameB) { return SetFrame<kSetB, kFrameBPool>(f, r); }
+FEN_FUNC(SubWindowFrameC) { return SetFrame<kSetC, kFrameCPool>(f, r); }
 
 // Set A closed when open, the message log's window with it.
 FEN_FUNC(SubWindowLeaveA) {
@@ -143,7 +143,7 @@ FEN_FUNC(SubWindowLeaveA) {
 
 namespace {
 template <Set S, u32 Pool>
-void LeaveSet(fen::Frame& f, u32* r) {
+fen::Flow LeaveSet(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     fen::Push(r, kLr);
     r[0] = Via(r, Pool) + kSwObject;
@@ -159,9 +159,9 @@ void LeaveSet(fen::Frame& f, u32* r) {
 }
 } // namespace
 
-FEN_FUNC(SubWindowLeaveB) { LeaveSet<kSetB, kLeaveBPool>(f, r); }
-FEN_FUNC(SubWindowLeaveC) { LeaveSet<kSetC, kLeaveCPool>(f, r); }
-FEN_FUNC(SubWindowLeaveD) { LeaveSet<kSetD, kLeaveDPool>(f, r); }
+FEN_FUNC(SubWindowLeaveB) { return LeaveSet<kSetB, kLeaveBPool>(f, r); }
+FEN_FUNC(SubWindowLeaveC) { return LeaveSet<kSetC, kLeaveCPool>(f, r); }
+FEN_FUNC(SubWindowLeaveD) { return LeaveSet<kSetD, kLeaveDPool>(f, r); }
 
 namespace {
 constexpr u32 kOpenPanelPool = 0x022E8F1C, kRedrawPanelPool = 0x022E8FC4, kClosePanelPool = 0x022E8F74;

@@ -32,7 +32,7 @@ constexpr u32 kColourEntryBytes = 12;
 
 // The resource of pack 4 entry r[1] through the two-word record at SP,
 // handed to the transfer routine with (word, half) and finished.
-void LoadResource(fen::Frame& f, u32* r, u32 entry, u32 heapKind, u32 word, u32 half, u32 nth) {
+fen::Flow LoadResource(fen::Frame& f, u32* r, u32 entry, u32 heapKind, u32 word, u32 half, u32 nth) {
     FEN_CYCLES(6);
     r[0] = r[fen::SP];
     r[1] = kGraphicsPack;
@@ -56,6 +56,7 @@ void LoadResource(fen::Frame& f, u32* r, u32 entry, u32 heapKind, u32 word, u32 
         FEN_CALL_NTH(ResFn1e13c, 1);
     else
         FEN_CALL_NTH(ResFn1e13c, 2);
+    return fen::Flow::Next;
 }
 
 // One of the two offsets after this frame's motion, wrapped into -0x8000..0.
@@ -67,7 +68,7 @@ u32 Wrapped(u32 v) {
 
 // Object r4: its 3 x 3 sub-objects placed at the offsets and drawn (rows
 // from y 192 down keep their places).
-void PlaceSubObjects(fen::Frame& f, u32* r) {
+fen::Flow PlaceSubObjects(fen::Frame& f, u32* r) {
     for (r[5] = 0; r[5] < kSubGrid; r[5]++) {
         FEN_CYCLES(6);
         const u32 y = fen::Sext16(r[5] * kSubStep + fen::Asr(fen::Ld32(r, r[4] + kLoY), 8));
@@ -82,10 +83,11 @@ void PlaceSubObjects(fen::Frame& f, u32* r) {
             FEN_CALL(ObjRecVeneer1f2a0);
         }
     }
+    return fen::Flow::Next;
 }
 
 // The wobble of one axis: the offset moved by amplitude x sin(angle).
-void Wobble(fen::Frame& f, u32* r, u32 offset, u32 amplitude, u32 angle, u32 nth) {
+fen::Flow Wobble(fen::Frame& f, u32* r, u32 offset, u32 amplitude, u32 angle, u32 nth) {
     FEN_CYCLES(4);
     r[0] = fen::Ld32(r, r[4] + angle);
     if (nth == 1)
@@ -102,6 +104,7 @@ void Wobble(fen::Frame& f, u32* r, u32 offset, u32 amplitude, u32 angle, u32 nth
         FEN_CALL_NTH(Fixed8Mul, 2);
     FEN_CYCLES(3);
     fen::St32(r, r[4] + offset, fen::Ld32(r, r[4] + offset) + r[0]);
+    return fen::Flow::Next;
 }
 
 // The level ramps up by 0x400 a frame while asked to, then pulses between
@@ -144,7 +147,8 @@ FEN_FUNC(GridGraphicsLoad) {
     for (r[4] = 0; r[4] < kDescriptors; r[4]++) {
         FEN_CYCLES(6);
         r[5] = fen::Ld32(r, kDescriptorsPool) + r[4] * kDescriptorBytes;
-        LoadResource(f, r, fen::Ld16(r, r[5]), kGraphicsHeapKind, fen::Ld32(r, r[5] + 4), fen::LdS16(r, r[5] + 8), 1);
+        FEN_DO(LoadResource(f, r, fen::Ld16(r, r[5]), kGraphicsHeapKind, fen::Ld32(r, r[5] + 4),
+                            fen::LdS16(r, r[5] + 8), 1));
     }
     FEN_CYCLES(3);
     r[0] = fen::Ld32(r, kFirstLayerPool);
@@ -199,7 +203,7 @@ FEN_FUNC(LayerObjectASetKind) {
         const u32 record = fen::Ld32(r, kExtraRecordPool);
         fen::St32(r, r[fen::SP], fen::Ld32(r, record + 8));
         fen::St32(r, r[fen::SP] + 4, fen::Ld32(r, record + 12));
-        LoadResource(f, r, fen::Ld32(r, kExtraEntryPool), 0, kExtraTransferWord, kExtraTransferHalf, 2);
+        FEN_DO(LoadResource(f, r, fen::Ld32(r, kExtraEntryPool), 0, kExtraTransferWord, kExtraTransferHalf, 2));
     }
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4);
@@ -250,11 +254,11 @@ FEN_FUNC(LayerObjectsUpdate) {
         FEN_CALL(ScrollLayerIsShown);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
-        PlaceSubObjects(f, r);
+        FEN_DO(PlaceSubObjects(f, r));
         FEN_CYCLES(6);
         if (fen::Ld8(r, r[4] + kLoKind) == kKindWobble) {
-            Wobble(f, r, kLoX, kLoSpeedX, kLoAngleX, 1);
-            Wobble(f, r, kLoY, kLoSpeedY, kLoAngleY, 2);
+            FEN_DO(Wobble(f, r, kLoX, kLoSpeedX, kLoAngleX, 1));
+            FEN_DO(Wobble(f, r, kLoY, kLoSpeedY, kLoAngleY, 2));
             FEN_CYCLES(10);
             const u32 mask = fen::Ld32(r, kAngleMaskPool);
             fen::St32(r, r[4] + kLoAngleX, fen::Ld32(r, r[4] + kLoAngleX) + fen::Ld32(r, r[4] + kLoAngleStepX));

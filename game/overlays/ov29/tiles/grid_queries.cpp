@@ -23,7 +23,7 @@ bool ExcludedKind(u32 id, u32 t, u32 o) { return id == o - kOtherFormStep || id 
 
 // The kind list's ids up to the first 0, the excluded ones left out, as
 // halfwords on the stack at SP; r4 = their count.
-void GatherListedKinds(fen::Frame& f, u32* r, u32 t, u32 o, bool streamPicker) {
+fen::Flow GatherListedKinds(fen::Frame& f, u32* r, u32 t, u32 o, bool streamPicker) {
     r[4] = 0;
     for (r[5] = 0; r[5] < kKindListEntries; r[5]++) {
         FEN_CYCLES(5);
@@ -36,6 +36,7 @@ void GatherListedKinds(fen::Frame& f, u32* r, u32 t, u32 o, bool streamPicker) {
         fen::St16(r, r[fen::SP] + r[4] * 2, r[0]);
         r[4]++;
     }
+    return fen::Flow::Next;
 }
 
 // The side byte of an actor's data block, as 0 or 1.
@@ -60,7 +61,7 @@ FEN_FUNC(PickListedKindRand16) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kLr);
     r[fen::SP] -= kKindListEntries * 2;
-    GatherListedKinds(f, r, fen::Ld32(r, kRand16ExcludedTPool), fen::Ld32(r, kRand16ExcludedOPool), false);
+    FEN_DO(GatherListedKinds(f, r, fen::Ld32(r, kRand16ExcludedTPool), fen::Ld32(r, kRand16ExcludedOPool), false));
     FEN_CYCLES(3);
     r[0] = r[4];
     FEN_CALL(Rand16Below);
@@ -75,7 +76,7 @@ FEN_FUNC(PickListedKindStream) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kLr);
     r[fen::SP] -= kKindListEntries * 2;
-    GatherListedKinds(f, r, fen::Ld32(r, kStreamExcludedTPool), fen::Ld32(r, kStreamExcludedOPool), true);
+    FEN_DO(GatherListedKinds(f, r, fen::Ld32(r, kStreamExcludedTPool), fen::Ld32(r, kStreamExcludedOPool), true));
     FEN_CYCLES(3);
     r[0] = r[4];
     FEN_CALL(StreamRandBelow);

@@ -24,13 +24,14 @@ constexpr u32 kKindPair26 = 26, kFlag24Condition = 94, kFlag25Condition = 95;
 bool IsKindPair26(u32 index) { return (((index & 0xFFFF) - kKindPair26) & 0xFFFF) <= 1; }
 
 // The ModeState byte = 1 when the party test answers for the number, else 0.
-void FlagFromPartyTest(fen::Frame& f, u32* r, u32 field, u32 number) {
+fen::Flow FlagFromPartyTest(fen::Frame& f, u32* r, u32 field, u32 number) {
     FEN_CYCLES(5);
     fen::St8(r, ModeState(r) + field, 0);
     r[0] = number;
     FEN_CALL(PartyAnyFlagBit228);
     FEN_CYCLES(3);
     if (r[0] != 0) fen::St8(r, ModeState(r) + field, 1);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -191,7 +192,7 @@ FEN_FUNC(CountModeCounterUp) {
 FEN_FUNC(SetFlag12B24FromCheck) {
     FEN_CYCLES(2);
     fen::Push(r, kLr);
-    FlagFromPartyTest(f, r, kMsByte12B24, kFlag24Condition);
+    FEN_DO(FlagFromPartyTest(f, r, kMsByte12B24, kFlag24Condition));
     FEN_POP_RETURN(0);
 }
 
@@ -225,6 +226,6 @@ FEN_FUNC(ConsumeModeByte40C8) {
 FEN_FUNC(SetFlag12B25FromCheck) {
     FEN_CYCLES(2);
     fen::Push(r, kLr);
-    FlagFromPartyTest(f, r, kMsByte12B25, kFlag25Condition);
+    FEN_DO(FlagFromPartyTest(f, r, kMsByte12B25, kFlag25Condition));
     FEN_POP_RETURN(0);
 }

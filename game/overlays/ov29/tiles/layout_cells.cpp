@@ -248,9 +248,9 @@ FEN_FUNC(PlaceRoomsAndJunctions) {
             for (u32 x = x0; Sg(x) < Sg(x1); x++)
                 for (u32 y = y0; Sg(y) < Sg(y1); y++) {
                     FEN_CYCLES(10);
-                    WriteTile(f, r, x, y);
+                    FEN_DO(WriteTile(f, r, x, y));
                     SetKind(r, r[0], kTkFloor);
-                    WriteTile(f, r, x, y);
+                    FEN_DO(WriteTile(f, r, x, y));
                     fen::St8(r, r[0] + kTrRoom, roomIndex);
                 }
             if (roomIndex == kRoomJunction) continue;

@@ -16,15 +16,16 @@ constexpr u32 kCorridorArgBytes = 16;
 
 // r0 = StreamRandRange(a, b), the call site `Nth` of the routine.
 template <u32 Nth>
-void Range(fen::Frame& f, u32* r, u32 a, u32 b) {
+fen::Flow Range(fen::Frame& f, u32* r, u32 a, u32 b) {
     r[0] = a;
     r[1] = b;
     FEN_CALL_NTH(StreamRandRange, Nth);
+    return fen::Flow::Next;
 }
 // A corridor from (xa, ya) to (xb, yb), the first leg along x (order 0) or y
 // to the bend; the outgoing words at the frame's bottom.
 template <u32 Nth>
-void Corridor(fen::Frame& f, u32* r, u32 xa, u32 ya, u32 xb, u32 yb, u32 order, u32 bendX, u32 bendY) {
+fen::Flow Corridor(fen::Frame& f, u32* r, u32 xa, u32 ya, u32 xb, u32 yb, u32 order, u32 bendX, u32 bendY) {
     fen::OutArg(r, 0, order);
     fen::OutArg(r, 1, bendX);
     fen::OutArg(r, 2, bendY);
@@ -33,6 +34,7 @@ void Corridor(fen::Frame& f, u32* r, u32 xa, u32 ya, u32 xb, u32 yb, u32 order, 
     r[2] = xb;
     r[3] = yb;
     FEN_CALL_NTH(CarveCorridor, Nth);
+    return fen::Flow::Next;
 }
 
 // A cell takes part in a merge: a connected unmerged room without a terrain
@@ -56,7 +58,7 @@ void Handled(u32* r, u32 a, u32 aDue, u32 b, u32 bDue) {
 // The room merging of CarveCellCorridors: a 5 % draw per cell, then a
 // direction (0 left, 1 up, 2 right, 3 down); the union painted with the
 // cell's own room index and kept by the cell scanned first.
-void MergeRooms(fen::Frame& f, u32* r) {
+fen::Flow MergeRooms(fen::Frame& f, u32* r) {
     for (r[7] = 0; Sg(r[7]) < Sg(r[5]); r[7]++)
         for (r[8] = 0; Sg(r[8]) < Sg(r[6]); r[8]++) {
             FEN_CYCLES(4);
@@ -78,7 +80,7 @@ void MergeRooms(fen::Frame& f, u32* r) {
             }
             if (!inside || !Mergeable(r, r[10])) continue;
             const u32 a = r[9], b = r[10];
-            ReadTile(f, r, X0(r, a), Y0(r, a));
+            FEN_DO(ReadTile(f, r, X0(r, a), Y0(r, a)));
             FEN_CYCLES(12);
             r[11] = Room(r, r[0]);
             u32 x0, y0, x1, y1;
@@ -96,7 +98,7 @@ void MergeRooms(fen::Frame& f, u32* r) {
             for (u32 x = x0; Sg(x) < Sg(x1); x++)
                 for (u32 y = y0; Sg(y) < Sg(y1); y++) {
                     FEN_CYCLES(8);
-                    WriteTile(f, r, x, y);
+                    FEN_DO(WriteTile(f, r, x, y));
                     SetKind(r, r[0], kTkFloor);
                     fen::St8(r, r[0] + kTrRoom, r[11]);
                 }
@@ -111,11 +113,14 @@ void MergeRooms(fen::Frame& f, u32* r) {
             fen::St8(r, a + kLcMerged, 1);
             fen::St8(r, b + kLcMerged, 1);
         }
+    return fen::Flow::Next;
 }
 
-bool DigFloor(fen::Frame& f, u32* r, u32 x, u32 y) {
-    ReadTile(f, r, x, y);
-    return Kind(r, r[0]) == kTkFloor;
+// Whether the tile (x, y) is floor; the tile in r0.
+fen::Flow DigFloor(fen::Frame& f, u32* r, u32 x, u32 y, bool& floor) {
+    FEN_DO(ReadTile(f, r, x, y));
+    floor = Kind(r, r[0]) == kTkFloor;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -157,9 +162,9 @@ FEN_FUNC(CarveCellCorridors) {
             if (Flag(r, r[9], kLcEmpty)) continue;
             u32 xs, ys;
             if (Flag(r, r[9], kLcIsRoom)) {
-                Range<1>(f, r, X0(r, r[9]) + 1, X1(r, r[9]) - 1);
+                FEN_DO(Range<1>(f, r, X0(r, r[9]) + 1, X1(r, r[9]) - 1));
                 xs = r[0];
-                Range<2>(f, r, Y0(r, r[9]) + 1, Y1(r, r[9]) - 1);
+                FEN_DO(Range<2>(f, r, Y0(r, r[9]) + 1, Y1(r, r[9]) - 1));
                 ys = r[0];
             } else {
                 xs = X0(r, r[9]);
@@ -172,10 +177,10 @@ FEN_FUNC(CarveCellCorridors) {
                 if (!Flag(r, r[10], kLcEmpty)) {
                     u32 xb = X0(r, r[10]);
                     if (Flag(r, r[10], kLcIsRoom)) {
-                        Range<3>(f, r, X0(r, r[10]) + 1, X1(r, r[10]) - 1);
+                        FEN_DO(Range<3>(f, r, X0(r, r[10]) + 1, X1(r, r[10]) - 1));
                         xb = r[0];
                     }
-                    Corridor<1>(f, r, xs, Y0(r, r[9]), xb, Y1(r, r[10]) - 1, 1, xi, yj);
+                    FEN_DO(Corridor<1>(f, r, xs, Y0(r, r[9]), xb, Y1(r, r[10]) - 1, 1, xi, yj));
                 }
                 Handled(r, r[9], kLcDueUp, r[10], kLcDueDown);
             }
@@ -185,11 +190,11 @@ FEN_FUNC(CarveCellCorridors) {
                 if (!Flag(r, r[10], kLcEmpty)) {
                     u32 xb = X0(r, r[10]);
                     if (Flag(r, r[10], kLcIsRoom)) {
-                        Range<4>(f, r, X0(r, r[10]) + 1, X1(r, r[10]) - 1);
+                        FEN_DO(Range<4>(f, r, X0(r, r[10]) + 1, X1(r, r[10]) - 1));
                         xb = r[0];
                     }
                     const u32 bendY = fen::Ld32(r, yb + 4 * r[8] + 4) - 1;
-                    Corridor<2>(f, r, xs, Y1(r, r[9]) - 1, xb, Y0(r, r[10]), 1, xi, bendY);
+                    FEN_DO(Corridor<2>(f, r, xs, Y1(r, r[9]) - 1, xb, Y0(r, r[10]), 1, xi, bendY));
                 }
                 Handled(r, r[9], kLcDueDown, r[10], kLcDueUp);
             }
@@ -199,10 +204,10 @@ FEN_FUNC(CarveCellCorridors) {
                 if (!Flag(r, r[10], kLcEmpty)) {
                     u32 yEnd = Y0(r, r[10]);
                     if (Flag(r, r[10], kLcIsRoom)) {
-                        Range<5>(f, r, Y0(r, r[10]) + 1, Y1(r, r[10]) - 1);
+                        FEN_DO(Range<5>(f, r, Y0(r, r[10]) + 1, Y1(r, r[10]) - 1));
                         yEnd = r[0];
                     }
-                    Corridor<3>(f, r, X0(r, r[9]), ys, X0(r, r[10]) - 1, yEnd, 0, xi, yj);
+                    FEN_DO(Corridor<3>(f, r, X0(r, r[9]), ys, X0(r, r[10]) - 1, yEnd, 0, xi, yj));
                 }
                 Handled(r, r[9], kLcDueLeft, r[10], kLcDueRight);
             }
@@ -212,17 +217,17 @@ FEN_FUNC(CarveCellCorridors) {
                 if (!Flag(r, r[10], kLcEmpty)) {
                     u32 yEnd = Y0(r, r[10]);
                     if (Flag(r, r[10], kLcIsRoom)) {
-                        Range<6>(f, r, Y0(r, r[10]) + 1, Y1(r, r[10]) - 1);
+                        FEN_DO(Range<6>(f, r, Y0(r, r[10]) + 1, Y1(r, r[10]) - 1));
                         yEnd = r[0];
                     }
                     const u32 bendX = fen::Ld32(r, r[11] + 4 * r[7] + 4) - 1;
-                    Corridor<4>(f, r, X1(r, r[9]) - 1, ys, X0(r, r[10]), yEnd, 0, bendX, yj);
+                    FEN_DO(Corridor<4>(f, r, X1(r, r[9]) - 1, ys, X0(r, r[10]), yEnd, 0, bendX, yj));
                 }
                 Handled(r, r[9], kLcDueRight, r[10], kLcDueLeft);
             }
         }
     FEN_CYCLES(3);
-    if (noMerge == 0) MergeRooms(f, r);
+    if (noMerge == 0) FEN_DO(MergeRooms(f, r));
     r[fen::SP] += kCorridorArgBytes;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
 }
@@ -287,59 +292,59 @@ FEN_FUNC(ConnectStrandedRooms) {
             r[9] = CellAt(r[4], r[7], r[8]);
             if (Flag(r, r[9], kLcEmpty) || Flag(r, r[9], kLcAbsorbed) || Flag(r, r[9], kLcConnected)) continue;
             if (!Flag(r, r[9], kLcIsRoom) || Flag(r, r[9], kLcFeaturePlaced)) {
-                WriteTile(f, r, X0(r, r[9]), Y0(r, r[9]));
+                FEN_DO(WriteTile(f, r, X0(r, r[9]), Y0(r, r[9])));
                 FEN_CYCLES(6);
                 SetKind(r, r[0], kTkWall);
                 fen::St16(r, r[0] + kTrSpawnMarks,
                           fen::Ld16(r, r[0] + kTrSpawnMarks) & ~(kSmFeature | kSmObject | kSmHazard));
                 continue;
             }
-            Range<1>(f, r, X0(r, r[9]) + 1, X1(r, r[9]) - 1);
+            FEN_DO(Range<1>(f, r, X0(r, r[9]) + 1, X1(r, r[9]) - 1));
             const u32 px = r[0];
-            Range<2>(f, r, Y0(r, r[9]) + 1, Y1(r, r[9]) - 1);
+            FEN_DO(Range<2>(f, r, Y0(r, r[9]) + 1, Y1(r, r[9]) - 1));
             const u32 py = r[0];
             FEN_CYCLES(8);
             const u32 xi = fen::Ld32(r, r[11] + 4 * r[7]), yj = fen::Ld32(r, yb + 4 * r[8]);
             if (Sg(r[8]) >= 1 && Qualifies(r, r[10] = CellAt(r[4], r[7], r[8] - 1))) {
                 u32 qx = X0(r, r[10]);
                 if (Flag(r, r[10], kLcIsRoom)) {
-                    Range<3>(f, r, X0(r, r[10]) + 1, X1(r, r[10]) - 1);
+                    FEN_DO(Range<3>(f, r, X0(r, r[10]) + 1, X1(r, r[10]) - 1));
                     qx = r[0];
-                    Range<4>(f, r, Y0(r, r[10]) + 1, Y1(r, r[10]) - 1);
+                    FEN_DO(Range<4>(f, r, Y0(r, r[10]) + 1, Y1(r, r[10]) - 1));
                 }
-                Corridor<1>(f, r, px, Y0(r, r[9]), qx, Y1(r, r[10]) - 1, 1, xi, yj);
+                FEN_DO(Corridor<1>(f, r, px, Y0(r, r[9]), qx, Y1(r, r[10]) - 1, 1, xi, yj));
                 fen::St8(r, r[9] + kLcLinkUp, 1);
                 fen::St8(r, r[10] + kLcLinkDown, 1);
             } else if (Sg(r[8]) < Sg(r[6] - 1) && Qualifies(r, r[10] = CellAt(r[4], r[7], r[8] + 1))) {
                 u32 qx = X0(r, r[10]);
                 if (Flag(r, r[10], kLcIsRoom)) {
-                    Range<5>(f, r, X0(r, r[10]) + 1, X1(r, r[10]) - 1);
+                    FEN_DO(Range<5>(f, r, X0(r, r[10]) + 1, X1(r, r[10]) - 1));
                     qx = r[0];
-                    Range<6>(f, r, Y0(r, r[10]) + 1, Y1(r, r[10]) - 1);
+                    FEN_DO(Range<6>(f, r, Y0(r, r[10]) + 1, Y1(r, r[10]) - 1));
                 }
                 const u32 bendY = fen::Ld32(r, yb + 4 * r[8] + 4) - 1;
-                Corridor<2>(f, r, px, Y1(r, r[9]) - 1, qx, Y0(r, r[10]), 1, xi, bendY);
+                FEN_DO(Corridor<2>(f, r, px, Y1(r, r[9]) - 1, qx, Y0(r, r[10]), 1, xi, bendY));
                 fen::St8(r, r[9] + kLcLinkDown, 1);
                 fen::St8(r, r[10] + kLcLinkUp, 1);
             } else if (Sg(r[7]) >= 1 && Qualifies(r, r[10] = CellAt(r[4], r[7] - 1, r[8]))) {
                 u32 qy = Y0(r, r[10]);
                 if (Flag(r, r[10], kLcIsRoom)) {
-                    Range<7>(f, r, X0(r, r[10]) + 1, X1(r, r[10]) - 1);
-                    Range<8>(f, r, Y0(r, r[10]) + 1, Y1(r, r[10]) - 1);
+                    FEN_DO(Range<7>(f, r, X0(r, r[10]) + 1, X1(r, r[10]) - 1));
+                    FEN_DO(Range<8>(f, r, Y0(r, r[10]) + 1, Y1(r, r[10]) - 1));
                     qy = r[0];
                 }
-                Corridor<3>(f, r, X0(r, r[9]), py, X0(r, r[10]) - 1, qy, 0, xi, yj);
+                FEN_DO(Corridor<3>(f, r, X0(r, r[9]), py, X0(r, r[10]) - 1, qy, 0, xi, yj));
                 fen::St8(r, r[9] + kLcLinkLeft, 1);
                 fen::St8(r, r[10] + kLcLinkRight, 1);
             } else if (Sg(r[7]) < Sg(r[5] - 1) && Qualifies(r, r[10] = CellAt(r[4], r[7] + 1, r[8]))) {
                 u32 qy = Y0(r, r[10]);
                 if (Flag(r, r[10], kLcIsRoom)) {
-                    Range<9>(f, r, X0(r, r[10]) + 1, X1(r, r[10]) - 1);
-                    Range<10>(f, r, Y0(r, r[10]) + 1, Y1(r, r[10]) - 1);
+                    FEN_DO(Range<9>(f, r, X0(r, r[10]) + 1, X1(r, r[10]) - 1));
+                    FEN_DO(Range<10>(f, r, Y0(r, r[10]) + 1, Y1(r, r[10]) - 1));
                     qy = r[0];
                 }
                 const u32 bendX = fen::Ld32(r, r[11] + 4 * r[7] + 4) - 1;
-                Corridor<4>(f, r, X1(r, r[9]) - 1, py, X0(r, r[10]), qy, 0, bendX, yj);
+                FEN_DO(Corridor<4>(f, r, X1(r, r[9]) - 1, py, X0(r, r[10]), qy, 0, bendX, yj));
                 fen::St8(r, r[9] + kLcLinkRight, 1);
                 fen::St8(r, r[10] + kLcLinkLeft, 1);
             } else {
@@ -357,7 +362,7 @@ FEN_FUNC(ConnectStrandedRooms) {
             for (r[10] = X0(r, r[9]); Sg(r[10]) < Sg(X1(r, r[9])); r[10]++)
                 for (u32 y = Y0(r, r[9]); Sg(y) < Sg(Y1(r, r[9])); y++) {
                     FEN_CYCLES(10);
-                    WriteTile(f, r, r[10], y);
+                    FEN_DO(WriteTile(f, r, r[10], y));
                     SetKind(r, r[0], kTkWall);
                     fen::St16(r, r[0] + kTrSpawnMarks,
                               fen::Ld16(r, r[0] + kTrSpawnMarks) & ~(kSmFeature | kSmObject | kSmHazard));
@@ -394,9 +399,9 @@ FEN_FUNC(DigExtraCorridors) {
         if (!Flag(r, cell, kLcIsRoom) || !Flag(r, cell, kLcConnected) || Flag(r, cell, kLcEmpty) ||
             Flag(r, cell, kLcMaze))
             continue;
-        Range<1>(f, r, X0(r, cell), X1(r, cell));
+        FEN_DO(Range<1>(f, r, X0(r, cell), X1(r, cell)));
         r[10] = r[0]; // px
-        Range<2>(f, r, Y0(r, cell), Y1(r, cell));
+        FEN_DO(Range<2>(f, r, Y0(r, cell), Y1(r, cell)));
         r[11] = r[0]; // py
         r[0] = 4;
         FEN_CALL_NTH(StreamRandBelow, 3);
@@ -412,17 +417,17 @@ FEN_FUNC(DigExtraCorridors) {
             r[10] += fen::LdS16(r, steps + 4 * dir);
             r[11] += fen::LdS16(r, steps + 4 * dir + 2);
         };
-        ReadTile(f, r, r[10], r[11]);
+        FEN_DO(ReadTile(f, r, r[10], r[11]));
         const u32 room = Room(r, r[0]);
         for (;;) {
             FEN_CYCLES(6);
-            ReadTile(f, r, r[10], r[11]);
+            FEN_DO(ReadTile(f, r, r[10], r[11]));
             if (Room(r, r[0]) != room) break;
             step(d);
         }
         for (;;) {
             FEN_CYCLES(6);
-            ReadTile(f, r, r[10], r[11]);
+            FEN_DO(ReadTile(f, r, r[10], r[11]));
             if (Kind(r, r[0]) != kTkFloor) break;
             step(d);
         }
@@ -430,9 +435,13 @@ FEN_FUNC(DigExtraCorridors) {
         if (Kind(r, r[0]) == kTkSecondary) continue;
         if (Sg(r[10]) < 2 || Sg(r[10]) > 53 || Sg(r[11]) < 2 || Sg(r[11]) > 29) continue;
         const u32 side1 = (d + 2) & 6, side2 = (d + 6) & 6;
-        if (DigFloor(f, r, r[10] + fen::LdS16(r, steps + 4 * side1), r[11] + fen::LdS16(r, steps + 4 * side1 + 2)) ||
-            DigFloor(f, r, r[10] + fen::LdS16(r, steps + 4 * side2), r[11] + fen::LdS16(r, steps + 4 * side2 + 2)))
-            continue;
+        bool floor;
+        FEN_DO(DigFloor(f, r, r[10] + fen::LdS16(r, steps + 4 * side1), r[11] + fen::LdS16(r, steps + 4 * side1 + 2),
+                        floor));
+        if (!floor)
+            FEN_DO(DigFloor(f, r, r[10] + fen::LdS16(r, steps + 4 * side2),
+                            r[11] + fen::LdS16(r, steps + 4 * side2 + 2), floor));
+        if (floor) continue;
         r[0] = kDigLegSpread;
         FEN_CALL_NTH(StreamRandBelow, 4);
         FEN_CYCLES(3);
@@ -441,24 +450,29 @@ FEN_FUNC(DigExtraCorridors) {
             FEN_CYCLES(8);
             const u32 px = r[10], py = r[11];
             if (Sg(px) <= 1 || Sg(py) <= 1 || Sg(px) >= 55 || Sg(py) >= 31) break;
-            ReadTile(f, r, px, py);
+            FEN_DO(ReadTile(f, r, px, py));
             if (Kind(r, r[0]) == kTkFloor || (fen::Ld16(r, r[0] + kTrFlags) & kTfBorder) != 0) break;
             bool ok = true;
             const s32 sx[4] = {1, 1, -1, -1}, sy[4] = {1, -1, 1, -1};
             for (u32 q = 0; q < 4 && ok; q++) {
                 FEN_CYCLES(10);
                 const u32 qx = px + static_cast<u32>(sx[q]), qy = py + static_cast<u32>(sy[q]);
-                if (DigFloor(f, r, qx, py) && DigFloor(f, r, qx, qy) && DigFloor(f, r, px, qy)) ok = false;
+                FEN_DO(DigFloor(f, r, qx, py, floor));
+                if (floor) FEN_DO(DigFloor(f, r, qx, qy, floor));
+                if (floor) FEN_DO(DigFloor(f, r, px, qy, floor));
+                if (floor) ok = false;
             }
             if (ok) {
-                WriteTile(f, r, px, py);
+                FEN_DO(WriteTile(f, r, px, py));
                 SetKind(r, r[0], kTkFloor);
             }
             FEN_CYCLES(8);
             const u32 s1 = (d + 2) & 6, s2 = (d + 6) & 6;
-            if (DigFloor(f, r, px + fen::LdS16(r, steps + 4 * s1), py + fen::LdS16(r, steps + 4 * s1 + 2)) ||
-                DigFloor(f, r, px + fen::LdS16(r, steps + 4 * s2), py + fen::LdS16(r, steps + 4 * s2 + 2)))
-                break;
+            FEN_DO(DigFloor(f, r, px + fen::LdS16(r, steps + 4 * s1), py + fen::LdS16(r, steps + 4 * s1 + 2), floor));
+            if (!floor)
+                FEN_DO(DigFloor(f, r, px + fen::LdS16(r, steps + 4 * s2), py + fen::LdS16(r, steps + 4 * s2 + 2),
+                                floor));
+            if (floor) break;
             if (--left == 0) {
                 r[0] = kDigLegSpread;
                 FEN_CALL_NTH(StreamRandBelow, 5);

@@ -31,65 +31,73 @@ bool FeatureQualifies(u32* r, u32 c) {
            !Flag(r, c, kLcCornerTrim) && Flag(r, c, kLcTerrainFeature);
 }
 
-bool IsFloor(fen::Frame& f, u32* r, u32 x, u32 y) {
-    ReadTile(f, r, x, y);
-    return Kind(r, r[0]) == kTkFloor;
+// Whether the tile (x, y) is floor, or a corridor tile; the tile in r0.
+fen::Flow IsFloor(fen::Frame& f, u32* r, u32 x, u32 y, bool& floor) {
+    FEN_DO(ReadTile(f, r, x, y));
+    floor = Kind(r, r[0]) == kTkFloor;
+    return fen::Flow::Next;
 }
-bool IsCorridor(fen::Frame& f, u32* r, u32 x, u32 y) {
-    ReadTile(f, r, x, y);
-    return CorridorTile(r, r[0]);
+fen::Flow IsCorridor(fen::Frame& f, u32* r, u32 x, u32 y, bool& corridor) {
+    FEN_DO(ReadTile(f, r, x, y));
+    corridor = CorridorTile(r, r[0]);
+    return fen::Flow::Next;
 }
 
 // One attempt of a corner pair; the rectangle in r4..r7.
-void TrimAttempt(fen::Frame& f, u32* r, u32 corner, u32 attempt) {
+fen::Flow TrimAttempt(fen::Frame& f, u32* r, u32 corner, u32 attempt) {
     const u32 steps = fen::Ld32(r, kTrimStepPool), patterns = fen::Ld32(r, kTrimPatternPool);
     const CornerWalk& walk = kCorners[corner];
     u32 tx = walk.highX ? r[6] - 1 : r[4], ty = walk.highY ? r[7] - 1 : r[5];
     bool found = false;
     for (u32 n = 0; n < kTrimWalkTiles; n++) {
         FEN_CYCLES(8);
-        if (Sg(tx) < Sg(r[4]) || Sg(tx) >= Sg(r[6]) || Sg(ty) < Sg(r[5]) || Sg(ty) >= Sg(r[7])) return;
-        if (IsFloor(f, r, tx, ty)) {
-            found = true;
-            break;
-        }
+        if (Sg(tx) < Sg(r[4]) || Sg(tx) >= Sg(r[6]) || Sg(ty) < Sg(r[5]) || Sg(ty) >= Sg(r[7]))
+            return fen::Flow::Next;
+        FEN_DO(IsFloor(f, r, tx, ty, found));
+        if (found) break;
         tx += static_cast<u32>(walk.dx[attempt]);
         ty += static_cast<u32>(walk.dy[attempt]);
     }
-    if (!found) return;
+    if (!found) return fen::Flow::Next;
     for (u32 n = 0; n < 8; n++) {
         const u32 ux = tx + fen::LdS16(r, steps + 4 * n), uy = ty + fen::LdS16(r, steps + 4 * n + 2);
         for (u32 oy = ~0u; Sg(oy) <= 1; oy++)
             for (u32 ox = ~0u; Sg(ox) <= 1; ox++) {
                 FEN_CYCLES(8);
-                if (IsCorridor(f, r, ux + ox, uy + oy)) return;
+                bool corridor;
+                FEN_DO(IsCorridor(f, r, ux + ox, uy + oy, corridor));
+                if (corridor) return fen::Flow::Next;
             }
     }
     for (u32 e = 0; e < 8; e += 2) {
         FEN_CYCLES(10);
         const u32 want = fen::Ld8(r, patterns + corner * kPatternRowBytes + e);
-        const u32 floor =
-            IsFloor(f, r, tx + fen::LdS16(r, steps + 4 * e), ty + fen::LdS16(r, steps + 4 * e + 2)) ? 1 : 0;
-        if (floor != want) return;
+        bool floor;
+        FEN_DO(IsFloor(f, r, tx + fen::LdS16(r, steps + 4 * e), ty + fen::LdS16(r, steps + 4 * e + 2), floor));
+        if ((floor ? 1u : 0u) != want) return fen::Flow::Next;
     }
-    WriteTile(f, r, tx, ty);
+    FEN_DO(WriteTile(f, r, tx, ty));
     SetKind(r, r[0], kTkWall);
+    return fen::Flow::Next;
 }
 
 // Secondary terrain on the tile (x, y), the flag bits `extra` beside it.
-void Secondary(fen::Frame& f, u32* r, u32 x, u32 y, u32 extra = 0) {
-    WriteTile(f, r, x, y);
+fen::Flow Secondary(fen::Frame& f, u32* r, u32 x, u32 y, u32 extra = 0) {
+    FEN_DO(WriteTile(f, r, x, y));
     FEN_CYCLES(5);
     fen::St16(r, r[0] + kTrFlags, (fen::Ld16(r, r[0] + kTrFlags) & ~kTerrainClassMask) | kTkSecondary | extra);
+    return fen::Flow::Next;
 }
-void Mark(fen::Frame& f, u32* r, u32 x, u32 y, u32 bits) {
-    WriteTile(f, r, x, y);
+fen::Flow Mark(fen::Frame& f, u32* r, u32 x, u32 y, u32 bits) {
+    FEN_DO(WriteTile(f, r, x, y));
     FEN_CYCLES(5);
     OrMarks(r, r[0], bits);
+    return fen::Flow::Next;
 }
-void MarkRoom(fen::Frame& f, u32* r, u32 cell) {
+fen::Flow MarkRoom(fen::Frame& f, u32* r, u32 cell) {
     r[0] = cell;
     FEN_CALL(MarkFeatureRoomTiles);
+    return fen::Flow::Next;
 }
 // One feature unit of the floor's allowance; false when none is left.
 bool TakeUnit(u32* r) {
@@ -102,64 +110,65 @@ bool TakeUnit(u32* r) {
 
 // The dividing line at row cy (horizontal) or column cx; the part above or
 // left of it flagged. No line when a tile of it touches a corridor.
-void DividingLine(fen::Frame& f, u32* r, u32 c, bool horizontal, u32 cx, u32 cy) {
+fen::Flow DividingLine(fen::Frame& f, u32* r, u32 c, bool horizontal, u32 cx, u32 cy) {
     const u32 from = horizontal ? X0(r, c) : Y0(r, c), to = horizontal ? X1(r, c) : Y1(r, c);
     for (u32 v = from; Sg(v) < Sg(to); v++) {
         FEN_CYCLES(5);
         r[0] = horizontal ? v : cx;
         r[1] = horizontal ? cy : v;
         FEN_CALL(IsNearCorridorTile);
-        if (r[0] == 1) return;
+        if (r[0] == 1) return fen::Flow::Next;
     }
     for (u32 v = from; Sg(v) < Sg(to); v++) {
         FEN_CYCLES(4);
-        Secondary(f, r, horizontal ? v : cx, horizontal ? cy : v);
+        FEN_DO(Secondary(f, r, horizontal ? v : cx, horizontal ? cy : v));
     }
     if (horizontal) {
         for (u32 y = Y0(r, c); Sg(y) < Sg(cy); y++)
             for (u32 x = X0(r, c); Sg(x) < Sg(X1(r, c)); x++) {
-                WriteTile(f, r, x, y);
+                FEN_DO(WriteTile(f, r, x, y));
                 FEN_CYCLES(5);
                 OrFlags(r, r[0], kTfDividedHalf);
             }
     } else {
         for (u32 x = X0(r, c); Sg(x) < Sg(cx); x++)
             for (u32 y = Y0(r, c); Sg(y) < Sg(Y1(r, c)); y++) {
-                WriteTile(f, r, x, y);
+                FEN_DO(WriteTile(f, r, x, y));
                 FEN_CYCLES(5);
                 OrFlags(r, r[0], kTfDividedHalf);
             }
     }
     fen::St8(r, c + kLcFeaturePlaced, 1);
+    return fen::Flow::Next;
 }
 
 // The terrain feature of one qualifying room, k its draw below 6.
-void Feature(fen::Frame& f, u32* r, u32 c, u32 k) {
+fen::Flow Feature(fen::Frame& f, u32* r, u32 c, u32 k) {
     const u32 w = X1(r, c) - X0(r, c), h = Y1(r, c) - Y0(r, c);
     const u32 cx = fen::DivPow2(X0(r, c) + X1(r, c), 1), cy = fen::DivPow2(Y0(r, c) + Y1(r, c), 1);
     const bool odd = (w & 1) != 0 && (h & 1) != 0;
     switch (k) {
     case 1:
-        if (!TakeUnit(r)) return;
+        if (!TakeUnit(r)) return fen::Flow::Next;
         if (odd) {
-            MarkRoom(f, r, c);
+            FEN_DO(MarkRoom(f, r, c));
             r[0] = c;
             r[1] = 1;
             FEN_CALL(MakeMazeRoom);
         } else if (Sg(w) >= 5 && Sg(h) >= 5) {
-            Secondary(f, r, cx + 1, cy);
-            Secondary(f, r, cx, cy + 1);
-            Secondary(f, r, cx - 1, cy);
-            Secondary(f, r, cx, cy - 1);
-            Secondary(f, r, cx, cy);
+            FEN_DO(Secondary(f, r, cx + 1, cy));
+            FEN_DO(Secondary(f, r, cx, cy + 1));
+            FEN_DO(Secondary(f, r, cx - 1, cy));
+            FEN_DO(Secondary(f, r, cx, cy - 1));
+            FEN_DO(Secondary(f, r, cx, cy));
         } else {
-            Secondary(f, r, cx, cy);
+            FEN_DO(Secondary(f, r, cx, cy));
         }
         fen::St8(r, c + kLcFeaturePlaced, 1);
-        return;
+        return fen::Flow::Next;
     case 2:
-        if (!odd || !TakeUnit(r)) return;
-        MarkRoom(f, r, c);
+        if (!odd || !TakeUnit(r)) return fen::Flow::Next;
+        FEN_DO(MarkRoom(f, r, c));
         for (r[9] = 0; r[9] < kScatterDraws; r[9]++) {
             FEN_CYCLES(4);
             r[0] = w;
@@ -169,12 +178,12 @@ void Feature(fen::Frame& f, u32* r, u32 c, u32 k) {
             r[0] = h;
             FEN_CALL_NTH(StreamRandBelow, 3);
             FEN_CYCLES(4);
-            if (((r[10] + r[0]) & 1) != 0) Secondary(f, r, X0(r, c) + r[10], Y0(r, c) + r[0]);
+            if (((r[10] + r[0]) & 1) != 0) FEN_DO(Secondary(f, r, X0(r, c) + r[10], Y0(r, c) + r[0]));
         }
         fen::St8(r, c + kLcFeaturePlaced, 1);
-        return;
+        return fen::Flow::Next;
     case 3: {
-        if (Sg(w) < 5 || Sg(h) < 5) return;
+        if (Sg(w) < 5 || Sg(h) < 5) return fen::Flow::Next;
         u32 corners[4];
         for (u32 i = 0; i < 4; i++) {
             FEN_CYCLES(4);
@@ -183,43 +192,43 @@ void Feature(fen::Frame& f, u32* r, u32 c, u32 k) {
             FEN_CALL(StreamRandRange);
             corners[i] = r[0];
         }
-        if (!TakeUnit(r)) return;
-        MarkRoom(f, r, c);
+        if (!TakeUnit(r)) return fen::Flow::Next;
+        FEN_DO(MarkRoom(f, r, c));
         const u32 xa = Sg(corners[0]) < Sg(corners[2]) ? corners[0] : corners[2];
         const u32 xb = Sg(corners[0]) < Sg(corners[2]) ? corners[2] : corners[0];
         const u32 ya = Sg(corners[1]) < Sg(corners[3]) ? corners[1] : corners[3];
         const u32 yb = Sg(corners[1]) < Sg(corners[3]) ? corners[3] : corners[1];
         for (u32 x = xa; Sg(x) <= Sg(xb); x++)
-            for (u32 y = ya; Sg(y) <= Sg(yb); y++) Secondary(f, r, x, y);
+            for (u32 y = ya; Sg(y) <= Sg(yb); y++) FEN_DO(Secondary(f, r, x, y));
         fen::St8(r, c + kLcFeaturePlaced, 1);
-        return;
+        return fen::Flow::Next;
     }
     case 4:
-        if (Sg(w) < 6 || Sg(h) < 6 || !TakeUnit(r)) return;
-        MarkRoom(f, r, c);
-        for (u32 x = cx - 2; Sg(x) <= Sg(cx + 1); x++) Secondary(f, r, x, cy - 2, kTfRingMark);
-        for (u32 y = cy - 1; Sg(y) <= Sg(cy + 1); y++) Secondary(f, r, cx - 2, y, kTfRingMark);
-        for (u32 x = cx - 1; Sg(x) <= Sg(cx); x++) Secondary(f, r, x, cy + 1, kTfRingMark);
-        for (u32 y = cy - 2; Sg(y) <= Sg(cy + 1); y++) Secondary(f, r, cx + 1, y, kTfRingMark);
-        Mark(f, r, cx - 1, cy - 1, kSmHazard);
-        Mark(f, r, cx - 1, cy - 1, kSmRingCore);
-        Mark(f, r, cx, cy - 1, kSmObject);
-        Mark(f, r, cx - 1, cy, kSmObject);
-        Mark(f, r, cx, cy, kSmObject);
-        Mark(f, r, cx - 1, cy - 1, kSmSpecialRoom);
-        Mark(f, r, cx, cy - 1, kSmSpecialRoom);
-        Mark(f, r, cx - 1, cy, kSmSpecialRoom);
-        Mark(f, r, cx, cy, kSmSpecialRoom);
+        if (Sg(w) < 6 || Sg(h) < 6 || !TakeUnit(r)) return fen::Flow::Next;
+        FEN_DO(MarkRoom(f, r, c));
+        for (u32 x = cx - 2; Sg(x) <= Sg(cx + 1); x++) FEN_DO(Secondary(f, r, x, cy - 2, kTfRingMark));
+        for (u32 y = cy - 1; Sg(y) <= Sg(cy + 1); y++) FEN_DO(Secondary(f, r, cx - 2, y, kTfRingMark));
+        for (u32 x = cx - 1; Sg(x) <= Sg(cx); x++) FEN_DO(Secondary(f, r, x, cy + 1, kTfRingMark));
+        for (u32 y = cy - 2; Sg(y) <= Sg(cy + 1); y++) FEN_DO(Secondary(f, r, cx + 1, y, kTfRingMark));
+        FEN_DO(Mark(f, r, cx - 1, cy - 1, kSmHazard));
+        FEN_DO(Mark(f, r, cx - 1, cy - 1, kSmRingCore));
+        FEN_DO(Mark(f, r, cx, cy - 1, kSmObject));
+        FEN_DO(Mark(f, r, cx - 1, cy, kSmObject));
+        FEN_DO(Mark(f, r, cx, cy, kSmObject));
+        FEN_DO(Mark(f, r, cx - 1, cy - 1, kSmSpecialRoom));
+        FEN_DO(Mark(f, r, cx, cy - 1, kSmSpecialRoom));
+        FEN_DO(Mark(f, r, cx - 1, cy, kSmSpecialRoom));
+        FEN_DO(Mark(f, r, cx, cy, kSmSpecialRoom));
         fen::St8(r, c + kLcFeaturePlaced, 1);
-        return;
+        return fen::Flow::Next;
     case 5:
-        if (!TakeUnit(r)) return;
-        MarkRoom(f, r, c);
+        if (!TakeUnit(r)) return fen::Flow::Next;
+        FEN_DO(MarkRoom(f, r, c));
         r[0] = 2;
         FEN_CALL_NTH(StreamRandBelow, 4);
-        DividingLine(f, r, c, r[0] == 0, cx, cy);
-        return;
-    default: return;
+        return DividingLine(f, r, c, r[0] == 0, cx, cy);
+
+    default: return fen::Flow::Next;
     }
 }
 } // namespace
@@ -252,7 +261,7 @@ FEN_FUNC(TrimRoomCorners) {
                     FEN_CYCLES(4);
                     r[0] = 4;
                     FEN_CALL_NTH(StreamRandBelow, 2);
-                    TrimAttempt(f, r, r[0] & 3, attempt);
+                    FEN_DO(TrimAttempt(f, r, r[0] & 3, attempt));
                 }
         }
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
@@ -274,7 +283,7 @@ FEN_FUNC(AddRoomTerrainFeatures) {
             if (!FeatureQualifies(r, r[11])) continue;
             r[0] = 6;
             FEN_CALL_NTH(StreamRandBelow, 1);
-            Feature(f, r, r[11], r[0]);
+            FEN_DO(Feature(f, r, r[11], r[0]));
         }
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
 }
@@ -286,7 +295,7 @@ FEN_FUNC(MarkFeatureRoomTiles) {
     r[6] = r[0];
     for (r[4] = X0(r, r[6]); Sg(r[4]) < Sg(X1(r, r[6])); r[4]++)
         for (r[5] = Y0(r, r[6]); Sg(r[5]) < Sg(Y1(r, r[6])); r[5]++) {
-            WriteTile(f, r, r[4], r[5]);
+            FEN_DO(WriteTile(f, r, r[4], r[5]));
             FEN_CYCLES(6);
             OrMarks(r, r[0], kSmFeatureRoom);
         }
@@ -306,7 +315,9 @@ FEN_FUNC(IsNearCorridorTile) {
             if (r[6] != 0 && r[7] != 0) continue;
             const u32 x = r[4] + r[6], y = r[5] + r[7];
             if (Sg(x) < 0 || Sg(x) > 55 || Sg(y) < 0 || Sg(y) > 31) continue;
-            if (IsCorridor(f, r, x, y)) {
+            bool corridor;
+            FEN_DO(IsCorridor(f, r, x, y, corridor));
+            if (corridor) {
                 r[0] = 1;
                 FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
             }

@@ -10,11 +10,12 @@ namespace {
 constexpr u32 kLastWholeFloorKind = 164;
 constexpr u32 kRoomMin = 5, kNarrowMinW = 10, kNarrowMaxW = 14, kOneRowMinH = 16, kOneRowMaxH = 24;
 
-void Floor(fen::Frame& f, u32* r, u32 x, u32 y, u32 room) {
-    WriteTile(f, r, x, y);
+fen::Flow Floor(fen::Frame& f, u32* r, u32 x, u32 y, u32 room) {
+    FEN_DO(WriteTile(f, r, x, y));
     SetKind(r, r[0], kTkFloor);
-    WriteTile(f, r, x, y);
+    FEN_DO(WriteTile(f, r, x, y));
     fen::St8(r, r[0] + kTrRoom, room);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -65,7 +66,7 @@ FEN_FUNC(PlaceRoomsWithFixedRoom) {
                 fen::St16(r, cell + kLcX1, jx + 1);
                 fen::St16(r, cell + kLcY0, jy);
                 fen::St16(r, cell + kLcY1, jy + 1);
-                Floor(f, r, jx, jy, kTrNoRoom);
+                FEN_DO(Floor(f, r, jx, jy, kTrNoRoom));
                 continue;
             }
             u32 x0 = bx, y0 = by, w = w0, h = h0;
@@ -98,7 +99,7 @@ FEN_FUNC(PlaceRoomsWithFixedRoom) {
             for (u32 x = x0; Sg(x) < Sg(x0 + w); x++)
                 for (u32 y = y0; Sg(y) < Sg(y0 + h); y++) {
                     FEN_CYCLES(10);
-                    Floor(f, r, x, y, r[11] & 0xFF);
+                    FEN_DO(Floor(f, r, x, y, r[11] & 0xFF));
                 }
             if (r[10] != target) fen::St8(r, cell + kLcTerrainFeature, 1);
             r[11]++;

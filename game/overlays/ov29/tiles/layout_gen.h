@@ -43,16 +43,18 @@ inline u32 Room(u32* r, u32 tile) { return fen::Ld8(r, tile + ov29::kTrRoom); }
 inline bool CorridorTile(u32* r, u32 tile) { return Kind(r, tile) == ov29::kTkFloor && Room(r, tile) == 0xFF; }
 
 // r0 = the tile (x, y) to read.
-inline void ReadTile(fen::Frame& f, u32* r, u32 x, u32 y) {
+inline fen::Flow ReadTile(fen::Frame& f, u32* r, u32 x, u32 y) {
     r[0] = x;
     r[1] = y;
     FEN_CALL(GetTilePtr);
+    return fen::Flow::Next;
 }
 // r0 = the tile (x, y) to write.
-inline void WriteTile(fen::Frame& f, u32* r, u32 x, u32 y) {
+inline fen::Flow WriteTile(fen::Frame& f, u32* r, u32 x, u32 y) {
     r[0] = x;
     r[1] = y;
     FEN_CALL(GridCellLookup);
+    return fen::Flow::Next;
 }
 
 } // namespace layoutgen

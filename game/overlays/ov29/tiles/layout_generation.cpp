@@ -47,7 +47,7 @@ void MarkerUnset(u32* r) {
 
 // The cell counts: draws until at most 6 columns and 4 rows, else 4 x 4;
 // counts that leave cells of 7 tiles or fewer become 1.
-void ChooseCellCounts(fen::Frame& f, u32* r) {
+fen::Flow ChooseCellCounts(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     fen::St32(r, r[fen::SP] + kFrColumns, 2);
     fen::St32(r, r[fen::SP] + kFrRows, 2);
@@ -94,10 +94,11 @@ void ChooseCellCounts(fen::Frame& f, u32* r) {
     FEN_CALL_NTH(HookDivS32, 2);
     FEN_CYCLES(3);
     if (static_cast<s32>(r[0]) <= static_cast<s32>(kMinCellTiles)) fen::St32(r, r[fen::SP] + kFrRows, 1);
+    return fen::Flow::Next;
 }
 
 // The cell layout with the excluded-area mode of selectors 1 and 11.
-void CellLayoutWithExclusion(fen::Frame& f, u32* r, u32 mode) {
+fen::Flow CellLayoutWithExclusion(fen::Frame& f, u32* r, u32 mode) {
     FEN_CYCLES(4);
     fen::St8(r, r[6] + kGsExcludedArea, mode);
     r[0] = 2;
@@ -107,20 +108,21 @@ void CellLayoutWithExclusion(fen::Frame& f, u32* r, u32 mode) {
     r[0] = 4;
     r[2] = r[5];
     FEN_CALL_NTH(GenerateStandardLayout, 2);
+    return fen::Flow::Next;
 }
 
 // The variant of the selector's low four bits.
-void RunVariant(fen::Frame& f, u32* r) {
+fen::Flow RunVariant(fen::Frame& f, u32* r) {
     FEN_CYCLES(6);
     const u32 selector = fen::Ld8(r, r[5] + kLpSelector);
     fen::St32(r, r[6] + kGsSelector, selector);
     switch (selector & kSelectorMask) {
     case 1:
-        CellLayoutWithExclusion(f, r, 1);
+        FEN_DO(CellLayoutWithExclusion(f, r, 1));
         r[10] = 1;
         break;
     case 11:
-        CellLayoutWithExclusion(f, r, 2);
+        FEN_DO(CellLayoutWithExclusion(f, r, 2));
         r[10] = 1;
         break;
     case 2:
@@ -169,11 +171,12 @@ void RunVariant(fen::Frame& f, u32* r) {
         r[10] = 1;
         break;
     }
+    return fen::Flow::Next;
 }
 
 // r0 = 1 when the candidate has 30 open tiles counted (area byte 240 or
 // less) in at least two distinct areas below 64.
-void CandidateFits(fen::Frame& f, u32* r) {
+fen::Flow CandidateFits(fen::Frame& f, u32* r) {
     FEN_CYCLES(6);
     for (u32 i = 0; i < kSeenAreas; i++) fen::St8(r, r[fen::SP] + kFrAreaSeen + i, 0);
     fen::St32(r, r[fen::SP] + kFrOpenTiles, 0);
@@ -202,10 +205,11 @@ void CandidateFits(fen::Frame& f, u32* r) {
                    areas >= kMinAreas
                ? 1
                : 0;
+    return fen::Flow::Next;
 }
 
 // The marks of a finished layout: key positions, features, tile flags.
-void PlaceMarks(fen::Frame& f, u32* r, u32 flag, u32 nth) {
+fen::Flow PlaceMarks(fen::Frame& f, u32* r, u32 flag, u32 nth) {
     FEN_CYCLES(6);
     r[0] = r[5];
     r[1] = flag;
@@ -222,17 +226,18 @@ void PlaceMarks(fen::Frame& f, u32* r, u32 flag, u32 nth) {
         FEN_CALL_NTH(PlaceOccupantMarks, 2);
         FEN_CALL_NTH(SanitizeTileMarks, 2);
     }
+    return fen::Flow::Next;
 }
 
 // One floor attempt's inner attempts; r8 = 10 when all ten ran out.
-void InnerAttempts(fen::Frame& f, u32* r) {
+fen::Flow InnerAttempts(fen::Frame& f, u32* r) {
     for (r[8] = 0; r[8] < kAttempts; r[8]++) {
         FEN_CYCLES(4);
         if (r[9] != 0) {
             r[0] = fen::Ld8(r, r[4] + kMsGridKind);
             FEN_CALL(IsFixedRoomGridKind);
             FEN_CYCLES(2);
-            if (r[0] == 0) return;
+            if (r[0] == 0) return fen::Flow::Next;
             r[9] = 0;
         }
         FEN_CYCLES(12);
@@ -250,43 +255,45 @@ void InnerAttempts(fen::Frame& f, u32* r) {
             r[1] = r[5];
             FEN_CALL(BuildFixedLayout);
             FEN_CYCLES(2);
-            if (r[0] != 0) return;
+            if (r[0] != 0) return fen::Flow::Next;
             r[9] = 1;
         } else {
-            ChooseCellCounts(f, r);
-            RunVariant(f, r);
+            FEN_DO(ChooseCellCounts(f, r));
+            FEN_DO(RunVariant(f, r));
         }
         FEN_CALL(ResetMarginRows);
         FEN_CALL(ClearBorderTerrain);
         FEN_CYCLES(3);
         if (fen::Ld8(r, r[6] + kGsRejected) != 0) continue;
-        CandidateFits(f, r);
-        if (r[0] != 0) return;
+        FEN_DO(CandidateFits(f, r));
+        if (r[0] != 0) return fen::Flow::Next;
     }
+    return fen::Flow::Next;
 }
 
 // r0 = 1 when the finished candidate is accepted.
-void FloorAccepted(fen::Frame& f, u32* r) {
+fen::Flow FloorAccepted(fen::Frame& f, u32* r) {
     FEN_CYCLES(6);
     if (!KeyPosSet(r, kMsKeyPos0)) {
         r[0] = 0;
-        return;
+        return fen::Flow::Next;
     }
     r[0] = fen::LdS16(r, r[4] + kMsKeyPos0 + 2);
     r[1] = ~0u;
     r[2] = fen::LdS16(r, r[4] + kMsKeyPos0);
     FEN_CALL(ModeGridModeCheck);
     FEN_CYCLES(3);
-    if (r[0] == 1) return;
+    if (r[0] == 1) return fen::Flow::Next;
     if (!KeyPosSet(r, kMsKeyPos1)) {
         r[0] = 0;
-        return;
+        return fen::Flow::Next;
     }
     FEN_CYCLES(4);
     r[0] = fen::LdS16(r, r[4] + kMsKeyPos1);
     r[1] = fen::LdS16(r, r[4] + kMsKeyPos1 + 2);
     r[2] = 0;
     FEN_CALL(CheckGridConnected);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -351,7 +358,7 @@ FEN_FUNC(GenerateGridLayout) {
         r[9] = 0;
         r[0] = r[4] + kMsByte40C4;
         FEN_CALL(ResetFeaturePositions);
-        InnerAttempts(f, r);
+        FEN_DO(InnerAttempts(f, r));
         if (r[8] == kAttempts) {
             FEN_CYCLES(4);
             MarkerUnset(r);
@@ -368,8 +375,8 @@ FEN_FUNC(GenerateGridLayout) {
         FEN_CALL(RollPercent);
         FEN_CYCLES(4);
         const u32 flag = static_cast<s32>(r[0]) < static_cast<s32>(fen::Ld8(r, r[5] + kLpRollBound)) ? 1 : 0;
-        PlaceMarks(f, r, flag, 1);
-        FloorAccepted(f, r);
+        FEN_DO(PlaceMarks(f, r, flag, 1));
+        FEN_DO(FloorAccepted(f, r));
         if (r[0] != 0) break;
     }
     if (r[7] == kAttempts) {
@@ -380,7 +387,7 @@ FEN_FUNC(GenerateGridLayout) {
         FEN_CYCLES(2);
         fen::St8(r, r[4] + kMsByte40C4, 1);
         FEN_CALL_NTH(MarkRoomExits, 2);
-        PlaceMarks(f, r, 0, 2);
+        FEN_DO(PlaceMarks(f, r, 0, 2));
     }
     FEN_CYCLES(6);
     if (static_cast<s32>(fen::LdS16(r, r[6] + kGsMarkerX)) >= 0 &&

@@ -34,43 +34,48 @@ bool Unset(u32* r, u32 pos) {
 // r0 = the entries of the list at `list` whose tiles pass `test`, listed
 // column by column.
 template <class Test>
-void BuildList(fen::Frame& f, u32* r, u32 list, Test test) {
+fen::Flow BuildList(fen::Frame& f, u32* r, u32 list, Test test) {
     u32 n = 0;
     for (u32 x = 0; x < kGridColumns; x++)
         for (u32 y = 0; y < kGridRows; y++) {
             FEN_CYCLES(8);
-            ReadTile(f, r, x, y);
+            FEN_DO(ReadTile(f, r, x, y));
             if (!test(r[0], x, y)) continue;
             fen::St8(r, list + 2 * n, x);
             fen::St8(r, list + 2 * n + 1, y);
             n++;
         }
     r[0] = n;
+    return fen::Flow::Next;
 }
-void Shuffle(fen::Frame& f, u32* r, u32 list, u32 n) {
+fen::Flow Shuffle(fen::Frame& f, u32* r, u32 list, u32 n) {
     r[0] = list;
     r[1] = n;
     FEN_CALL(ShuffleCoordList);
+    return fen::Flow::Next;
 }
 // r0 = a start index below n.
-void Start(fen::Frame& f, u32* r, u32 n) {
+fen::Flow Start(fen::Frame& f, u32* r, u32 n) {
     r[0] = n;
     FEN_CALL_NTH(StreamRandBelow, 1);
+    return fen::Flow::Next;
 }
 // `bits` on c entries from s, wrapping at n.
-void MarkFrom(fen::Frame& f, u32* r, u32 list, u32 n, u32 s, u32 c, u32 bits) {
+fen::Flow MarkFrom(fen::Frame& f, u32* r, u32 list, u32 n, u32 s, u32 c, u32 bits) {
     for (; Sg(c) > 0; c--) {
         FEN_CYCLES(8);
-        WriteTile(f, r, fen::Ld8(r, list + 2 * s), fen::Ld8(r, list + 2 * s + 1));
+        FEN_DO(WriteTile(f, r, fen::Ld8(r, list + 2 * s), fen::Ld8(r, list + 2 * s + 1)));
         OrMarks(r, r[0], bits);
         if (++s == n) s = 0;
     }
+    return fen::Flow::Next;
 }
 // r0 = HookDivS32(value, 10).
-void Tenths(fen::Frame& f, u32* r, u32 value) {
+fen::Flow Tenths(fen::Frame& f, u32* r, u32 value) {
     r[0] = value;
     r[1] = 10;
     FEN_CALL(HookDivS32);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -106,7 +111,7 @@ FEN_FUNC(PlaceFeatureTile) {
     r[5] = fen::Ld8(r, r[0] + 1);
     r[6] = r[1];
     r[7] = r[2];
-    WriteTile(f, r, r[4], r[5]);
+    FEN_DO(WriteTile(f, r, r[4], r[5]));
     FEN_CYCLES(6);
     fen::St16(r, r[0] + kTrSpawnMarks, (Marks(r, r[0]) & ~kSmFeatureBits) | kSmFeature);
     if (r[7] == 0) {
@@ -120,9 +125,9 @@ FEN_FUNC(PlaceFeatureTile) {
             for (r[4] = 0; r[4] < kGridColumns; r[4]++)
                 for (r[5] = 0; r[5] < kGridRows; r[5]++) {
                     FEN_CYCLES(6);
-                    ReadTile(f, r, r[4], r[5]);
+                    FEN_DO(ReadTile(f, r, r[4], r[5]));
                     if (Kind(r, r[0]) != kTkFloor || Room(r, r[0]) != r[8]) continue;
-                    WriteTile(f, r, r[4], r[5]);
+                    FEN_DO(WriteTile(f, r, r[4], r[5]));
                     OrFlags(r, r[0], kTfMarkedRoom);
                 }
             fen::St8(r, r[6] + kMsAreaIndex - kFromBase, r[8]);
@@ -156,12 +161,12 @@ FEN_FUNC(PlaceFeaturesAndObjectMarks) {
     const u32 list = r[fen::SP];
 
     if (Unset(r, r[6] + kMsKeyPos1)) {
-        BuildList(f, r, list, [r](u32 t, u32, u32) {
+        FEN_DO(BuildList(f, r, list, [r](u32 t, u32, u32) {
             return FreeFloor(r, t) && (Marks(r, t) & (kSmOccupant | kSmSpecialRoom)) == 0;
-        });
+        }));
         r[8] = r[0];
         if (r[8] != 0) {
-            Start(f, r, r[8]);
+            FEN_DO(Start(f, r, r[8]));
             r[9] = r[0];
             r[0] = list + 2 * r[9];
             r[1] = r[6] + kFromBase;
@@ -191,7 +196,8 @@ FEN_FUNC(PlaceFeaturesAndObjectMarks) {
         }
     }
 
-    BuildList(f, r, list, [r](u32 t, u32, u32) { return FreeFloor(r, t) && (Flags(r, t) & kTfMarkedRoom) == 0; });
+    FEN_DO(BuildList(f, r, list,
+                     [r](u32 t, u32, u32) { return FreeFloor(r, t) && (Flags(r, t) & kTfMarkedRoom) == 0; }));
     r[8] = r[0];
     if (r[8] != 0) {
         r[9] = fen::Ld8(r, r[4] + kFpFloorObjects);
@@ -205,12 +211,12 @@ FEN_FUNC(PlaceFeaturesAndObjectMarks) {
         FEN_CYCLES(8);
         if (fen::LdS16(r, r[6] + fen::Ld32(r, kObjectBonusFieldPool)) != 0) r[9]++;
         fen::St16(r, r[6] + fen::Ld32(r, kObjectCountFieldPool), r[9] + 1);
-        Shuffle(f, r, list, r[8]);
-        Start(f, r, r[8]);
-        MarkFrom(f, r, list, r[8], r[0], r[9] + 1, kSmObject);
+        FEN_DO(Shuffle(f, r, list, r[8]));
+        FEN_DO(Start(f, r, r[8]));
+        FEN_DO(MarkFrom(f, r, list, r[8], r[0], r[9] + 1, kSmObject));
     }
 
-    BuildList(f, r, list, [r](u32 t, u32, u32) { return Kind(r, t) == kTkWall; });
+    FEN_DO(BuildList(f, r, list, [r](u32 t, u32, u32) { return Kind(r, t) == kTkWall; }));
     r[8] = r[0];
     if (r[8] != 0) {
         r[9] = fen::Ld8(r, r[4] + kFpWallObjects);
@@ -222,21 +228,21 @@ FEN_FUNC(PlaceFeaturesAndObjectMarks) {
         }
         FEN_CYCLES(3);
         if (Sg(r[9]) > 0) {
-            Shuffle(f, r, list, r[8]);
-            Start(f, r, r[8]);
-            MarkFrom(f, r, list, r[8], r[0], r[9], kSmObject);
+            FEN_DO(Shuffle(f, r, list, r[8]));
+            FEN_DO(Start(f, r, r[8]));
+            FEN_DO(MarkFrom(f, r, list, r[8], r[0], r[9], kSmObject));
         }
     }
 
     if (r[5] == 0) {
-        BuildList(f, r, list, [r](u32 t, u32, u32) {
+        FEN_DO(BuildList(f, r, list, [r](u32 t, u32, u32) {
             return (Flags(r, t) & kTfMarkedRoom) != 0 && (Flags(r, t) & (kTfSpecialArea | kTfRoomExit)) == 0;
-        });
+        }));
         r[8] = r[0];
         if (r[8] != 0) {
-            Tenths(f, r, r[8] * 5);
+            FEN_DO(Tenths(f, r, r[8] * 5));
             r[9] = r[0];
-            Tenths(f, r, r[8] * 8);
+            FEN_DO(Tenths(f, r, r[8] * 8));
             r[1] = r[0];
             r[0] = r[9];
             FEN_CALL_NTH(StreamRandRange, 3);
@@ -244,15 +250,15 @@ FEN_FUNC(PlaceFeaturesAndObjectMarks) {
             r[9] = Sg(r[0]) < Sg(kMinMarkedRoomMarks) ? kMinMarkedRoomMarks : r[0];
             const u32 cap = fen::LdS16(r, fen::Ld32(r, kMarkedRoomCapPool));
             if (Sg(r[9]) >= Sg(cap)) r[9] = cap;
-            Shuffle(f, r, list, r[8]);
-            Start(f, r, r[8]);
+            FEN_DO(Shuffle(f, r, list, r[8]));
+            FEN_DO(Start(f, r, r[8]));
             r[10] = r[0];
             for (; Sg(r[9]) > 0; r[9]--) {
                 FEN_CYCLES(4);
                 r[0] = 2;
                 FEN_CALL_NTH(StreamRandBelow, 3);
                 r[11] = r[0];
-                WriteTile(f, r, fen::Ld8(r, list + 2 * r[10]), fen::Ld8(r, list + 2 * r[10] + 1));
+                FEN_DO(WriteTile(f, r, fen::Ld8(r, list + 2 * r[10]), fen::Ld8(r, list + 2 * r[10] + 1)));
                 FEN_CYCLES(10);
                 if (r[11] != 0)
                     OrMarks(r, r[0], kSmObject);
@@ -264,7 +270,7 @@ FEN_FUNC(PlaceFeaturesAndObjectMarks) {
         }
     }
 
-    BuildList(f, r, list, [r](u32 t, u32, u32) { return FreeFloor(r, t) && (Marks(r, t) & kSmObject) == 0; });
+    FEN_DO(BuildList(f, r, list, [r](u32 t, u32, u32) { return FreeFloor(r, t) && (Marks(r, t) & kSmObject) == 0; }));
     r[8] = r[0];
     if (r[8] != 0) {
         const u32 hazards = fen::Ld8(r, r[4] + kFpHazards);
@@ -275,9 +281,9 @@ FEN_FUNC(PlaceFeaturesAndObjectMarks) {
         r[9] = r[0];
         if (Sg(r[9]) > 0) {
             if (Sg(r[9]) >= Sg(kMaxHazards)) r[9] = kMaxHazards;
-            Shuffle(f, r, list, r[8]);
-            Start(f, r, r[8]);
-            MarkFrom(f, r, list, r[8], r[0], r[9], kSmHazard);
+            FEN_DO(Shuffle(f, r, list, r[8]));
+            FEN_DO(Start(f, r, r[8]));
+            FEN_DO(MarkFrom(f, r, list, r[8], r[0], r[9], kSmHazard));
         }
     }
 
@@ -287,13 +293,13 @@ FEN_FUNC(PlaceFeaturesAndObjectMarks) {
     if (Unset(r, r[6] + kMsKeyPos0)) {
         const bool inMarkedRoom = fen::Ld8(r, r[7] + kLgsMarkedPoint) != 0;
         const u32 markedRoom = fen::Ld8(r, r[6] + kMsAreaIndex), ruled = r[9];
-        BuildList(f, r, list, [r, inMarkedRoom, markedRoom, ruled](u32 t, u32, u32) {
+        FEN_DO(BuildList(f, r, list, [r, inMarkedRoom, markedRoom, ruled](u32 t, u32, u32) {
             return FreeFloor(r, t) && (Marks(r, t) & (kSmObject | kSmHazard | kSmOccupant)) == 0 &&
                    (ruled == 0 || (Marks(r, t) & kSmFeature) == 0) && (!inMarkedRoom || Room(r, t) == markedRoom);
-        });
+        }));
         r[8] = r[0];
         if (r[8] != 0) {
-            Start(f, r, r[8]);
+            FEN_DO(Start(f, r, r[8]));
             FEN_CYCLES(6);
             fen::St16(r, r[6] + kMsKeyPos0, fen::Ld8(r, list + 2 * r[0]));
             fen::St16(r, r[6] + kMsKeyPos0 + 2, fen::Ld8(r, list + 2 * r[0] + 1));
@@ -327,39 +333,39 @@ FEN_FUNC(PlaceOccupantMarks) {
     const u32 extraX = fen::LdS16(r, r[6] + kMsKeyPos0), extraY = fen::LdS16(r, r[6] + kMsKeyPos0 + 2);
     const bool awayFromMarked = fen::Ld8(r, GenState(r) + kLgsMarkedPoint) != 0;
     const u32 markedRoom = fen::Ld8(r, r[6] + kMsAreaIndex);
-    BuildList(f, r, list, [r, extraX, extraY, awayFromMarked, markedRoom](u32 t, u32 x, u32 y) {
+    FEN_DO(BuildList(f, r, list, [r, extraX, extraY, awayFromMarked, markedRoom](u32 t, u32 x, u32 y) {
         return FreeFloor(r, t) && (Marks(r, t) & (kSmObject | kSmFeature)) == 0 && !(x == extraX && y == extraY) &&
                (!awayFromMarked || Room(r, t) != markedRoom);
-    });
+    }));
     r[8] = r[0];
     if (r[8] != 0) {
-        Shuffle(f, r, list, r[8]);
-        Start(f, r, r[8]);
-        MarkFrom(f, r, list, r[8], r[0], r[9] + 1, kSmOccupant);
+        FEN_DO(Shuffle(f, r, list, r[8]));
+        FEN_DO(Start(f, r, r[8]));
+        FEN_DO(MarkFrom(f, r, list, r[8], r[0], r[9] + 1, kSmOccupant));
     }
     FEN_CYCLES(4);
     if (fen::Ld8(r, r[6] + kMsByte40C4) != 0) {
         u32 cap = fen::LdS16(r, fen::Ld32(r, kOccupantCapPool));
         if (r[5] != 0) cap = kSkipCap;
         r[10] = fen::DivPow2(cap * 3, 1);
-        BuildList(f, r, list, [r, extraX, extraY](u32 t, u32 x, u32 y) {
+        FEN_DO(BuildList(f, r, list, [r, extraX, extraY](u32 t, u32 x, u32 y) {
             return Kind(r, t) == kTkFloor && Room(r, t) != kTrNoRoom && (Flags(r, t) & kTfMarkedRoom) != 0 &&
                    (Flags(r, t) & (kTfSpecialArea | kTfFixedTile)) == 0 && !(x == extraX && y == extraY);
-        });
+        }));
         r[8] = r[0];
         if (r[8] != 0) {
-            Tenths(f, r, r[8] * 7);
+            FEN_DO(Tenths(f, r, r[8] * 7));
             r[9] = r[0];
-            Tenths(f, r, r[8] * 8);
+            FEN_DO(Tenths(f, r, r[8] * 8));
             r[1] = r[0];
             r[0] = r[9];
             FEN_CALL_NTH(StreamRandRange, 2);
             FEN_CYCLES(4);
             r[9] = r[0] == 0 ? 1 : r[0];
             if (Sg(r[9]) >= Sg(r[10])) r[9] = r[10];
-            Shuffle(f, r, list, r[8]);
-            Start(f, r, r[8]);
-            MarkFrom(f, r, list, r[8], r[0], r[9], kSmOccupant);
+            FEN_DO(Shuffle(f, r, list, r[8]));
+            FEN_DO(Start(f, r, r[8]));
+            FEN_DO(MarkFrom(f, r, list, r[8], r[0], r[9], kSmOccupant));
         }
     }
     r[fen::SP] += kCoordListBytes;
@@ -390,19 +396,22 @@ FEN_FUNC(ShrinkSpecialArea) {
     FEN_CYCLES(4);
     r[8] = r[0];
     auto clearSpecial = [&](fen::Frame& fr, u32 x, u32 y) {
-        WriteTile(fr, r, x, y);
+        FEN_DO(WriteTile(fr, r, x, y));
         fen::St16(r, r[0] + kTrFlags, Flags(r, r[0]) & ~kTfSpecialArea);
+        return fen::Flow::Next;
     };
     for (r[9] = 0; Sg(r[9]) < Sg(r[8]) && Sg(fen::Ld32(r, x2f) - fen::Ld32(r, x1f)) > Sg(r[6]); r[9]++) {
         r[0] = 100;
         FEN_CALL_NTH(StreamRandBelow, 1);
         FEN_CYCLES(4);
         if (r[0] < 50) {
-            for (u32 y = fen::Ld32(r, y1f); Sg(y) < Sg(fen::Ld32(r, y2f)); y++) clearSpecial(f, fen::Ld32(r, x1f), y);
+            for (u32 y = fen::Ld32(r, y1f); Sg(y) < Sg(fen::Ld32(r, y2f)); y++)
+                FEN_DO(clearSpecial(f, fen::Ld32(r, x1f), y));
             fen::St32(r, x1f, fen::Ld32(r, x1f) + 1);
         } else {
             fen::St32(r, x2f, fen::Ld32(r, x2f) - 1);
-            for (u32 y = fen::Ld32(r, y1f); Sg(y) < Sg(fen::Ld32(r, y2f)); y++) clearSpecial(f, fen::Ld32(r, x2f), y);
+            for (u32 y = fen::Ld32(r, y1f); Sg(y) < Sg(fen::Ld32(r, y2f)); y++)
+                FEN_DO(clearSpecial(f, fen::Ld32(r, x2f), y));
         }
     }
     for (r[9] = 0; Sg(r[9]) < Sg(r[8]) && Sg(fen::Ld32(r, y2f) - fen::Ld32(r, y1f)) > Sg(r[7]); r[9]++) {
@@ -410,17 +419,19 @@ FEN_FUNC(ShrinkSpecialArea) {
         FEN_CALL_NTH(StreamRandBelow, 2);
         FEN_CYCLES(4);
         if (r[0] < 50) {
-            for (u32 x = fen::Ld32(r, x1f); Sg(x) < Sg(fen::Ld32(r, x2f)); x++) clearSpecial(f, x, fen::Ld32(r, y1f));
+            for (u32 x = fen::Ld32(r, x1f); Sg(x) < Sg(fen::Ld32(r, x2f)); x++)
+                FEN_DO(clearSpecial(f, x, fen::Ld32(r, y1f)));
             fen::St32(r, y1f, fen::Ld32(r, y1f) + 1);
         } else {
             fen::St32(r, y2f, fen::Ld32(r, y2f) - 1);
-            for (u32 x = fen::Ld32(r, x1f); Sg(x) < Sg(fen::Ld32(r, x2f)); x++) clearSpecial(f, x, fen::Ld32(r, y2f));
+            for (u32 x = fen::Ld32(r, x1f); Sg(x) < Sg(fen::Ld32(r, x2f)); x++)
+                FEN_DO(clearSpecial(f, x, fen::Ld32(r, y2f)));
         }
     }
     for (u32 x = fen::Ld32(r, x1f); Sg(x) < Sg(fen::Ld32(r, x2f)); x++)
         for (u32 y = fen::Ld32(r, y1f); Sg(y) < Sg(fen::Ld32(r, y2f)); y++) {
             FEN_CYCLES(6);
-            WriteTile(f, r, x, y);
+            FEN_DO(WriteTile(f, r, x, y));
             if ((Flags(r, r[0]) & (kTfSpecialArea | kTfRoomExit)) == (kTfSpecialArea | kTfRoomExit))
                 fen::St16(r, r[0] + kTrFlags, Flags(r, r[0]) & ~kTfSpecialArea);
         }
@@ -431,7 +442,7 @@ FEN_FUNC(ShrinkSpecialArea) {
     for (r[10] = 0; r[10] < 3; r[10]++)
         for (r[11] = 0; r[11] < 3; r[11]++) {
             FEN_CYCLES(8);
-            WriteTile(f, r, cx + r[10], cy + r[11]);
+            FEN_DO(WriteTile(f, r, cx + r[10], cy + r[11]));
             const u32 flags = Flags(r, r[0]);
             if ((flags & kTfSpecialArea) == 0 || (flags & (kTfMarkedRoom | kTfRoomExit)) != 0) continue;
             r[0] = 100;
@@ -439,7 +450,7 @@ FEN_FUNC(ShrinkSpecialArea) {
             FEN_CYCLES(6);
             const u32 chance = fen::LdS16(r, row + 2 * (3 * r[11] + r[10]));
             if (Sg(chance) <= Sg(r[0])) continue;
-            WriteTile(f, r, cx + r[10], cy + r[11]);
+            FEN_DO(WriteTile(f, r, cx + r[10], cy + r[11]));
             OrMarks(r, r[0], kSmObject);
         }
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);

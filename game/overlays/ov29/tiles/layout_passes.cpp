@@ -14,9 +14,11 @@ constexpr u32 kUnset = 0xFFFF;
 constexpr u32 kMarginTop = 1, kMarginBottom = 30;
 constexpr u32 kBranchNeighbours = 3;
 
-bool IsFloorAt(fen::Frame& f, u32* r, u32 x, u32 y) {
-    ReadTile(f, r, x, y);
-    return Kind(r, r[0]) == kTkFloor;
+// Whether the tile (x, y) is floor; the tile in r0.
+fen::Flow IsFloorAt(fen::Frame& f, u32* r, u32 x, u32 y, bool& floor) {
+    FEN_DO(ReadTile(f, r, x, y));
+    floor = Kind(r, r[0]) == kTkFloor;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -50,7 +52,7 @@ FEN_FUNC(ResetLayoutGrid) {
     for (r[4] = 0; r[4] < kGridColumns; r[4]++)
         for (r[5] = 0; r[5] < kGridRows; r[5]++) {
             FEN_CYCLES(6);
-            WriteTile(f, r, r[4], r[5]);
+            FEN_DO(WriteTile(f, r, r[4], r[5]));
             r[6] = r[0];
             FEN_CALL_NTH(ResetTileRecord, 1);
             bool outside = false;
@@ -103,10 +105,10 @@ FEN_FUNC(ResetMarginRows) {
     for (r[4] = 0; r[4] < kGridColumns; r[4]++)
         for (r[5] = kMarginTop;; r[5] = kMarginBottom) {
             FEN_CYCLES(6);
-            WriteTile(f, r, r[4], r[5]);
+            FEN_DO(WriteTile(f, r, r[4], r[5]));
             FEN_CALL(ResetTileRecord);
             if (r[4] == 0 || r[4] == kGridColumns - 1) {
-                WriteTile(f, r, r[4], r[5]);
+                FEN_DO(WriteTile(f, r, r[4], r[5]));
                 OrFlags(r, r[0], kTfBorder);
             }
             if (r[5] == kMarginBottom) break;
@@ -121,9 +123,9 @@ FEN_FUNC(ClearBorderTerrain) {
     for (r[4] = 0; r[4] < kGridColumns; r[4]++)
         for (r[5] = 0; r[5] < kGridRows; r[5]++) {
             FEN_CYCLES(6);
-            ReadTile(f, r, r[4], r[5]);
+            FEN_DO(ReadTile(f, r, r[4], r[5]));
             if ((fen::Ld16(r, r[0] + kTrFlags) & kTfBorder) == 0) continue;
-            WriteTile(f, r, r[4], r[5]);
+            FEN_DO(WriteTile(f, r, r[4], r[5]));
             SetKind(r, r[0], kTkWall);
         }
     FEN_POP_RETURN(kR4 | kR5);
@@ -137,7 +139,7 @@ FEN_FUNC(SanitizeTileMarks) {
     fen::Push(r, kR4 | kR5 | kLr);
     for (r[4] = 0; r[4] < kGridColumns; r[4]++)
         for (r[5] = 0; r[5] < kGridRows; r[5]++) {
-            WriteTile(f, r, r[4], r[5]);
+            FEN_DO(WriteTile(f, r, r[4], r[5]));
             FEN_CYCLES(16);
             const u32 t = r[0];
             u32 marks = fen::Ld16(r, t + kTrSpawnMarks);
@@ -162,9 +164,9 @@ FEN_FUNC(ConvertSecondaryTerrain) {
     for (r[4] = 0; r[4] < kGridColumns; r[4]++)
         for (r[5] = 0; r[5] < kGridRows; r[5]++) {
             FEN_CYCLES(6);
-            ReadTile(f, r, r[4], r[5]);
+            FEN_DO(ReadTile(f, r, r[4], r[5]));
             if (Kind(r, r[0]) != kTkSecondary) continue;
-            WriteTile(f, r, r[4], r[5]);
+            FEN_DO(WriteTile(f, r, r[4], r[5]));
             SetKind(r, r[0], kTkKind3);
         }
     FEN_POP_RETURN(kR4 | kR5);
@@ -177,9 +179,9 @@ FEN_FUNC(ConvertWallTerrain) {
     for (r[5] = 0; r[5] < kGridRows; r[5]++)
         for (r[4] = 0; r[4] < kGridColumns; r[4]++) {
             FEN_CYCLES(6);
-            WriteTile(f, r, r[4], r[5]);
+            FEN_DO(WriteTile(f, r, r[4], r[5]));
             if (Kind(r, r[0]) != kTkWall) continue;
-            WriteTile(f, r, r[4], r[5]);
+            FEN_DO(WriteTile(f, r, r[4], r[5]));
             SetKind(r, r[0], kTkKind3);
         }
     FEN_POP_RETURN(kR4 | kR5);
@@ -194,9 +196,9 @@ FEN_FUNC(MarkRoomExits) {
     for (r[4] = 0; r[4] < kGridColumns; r[4]++)
         for (r[5] = 0; r[5] < kGridRows; r[5]++) {
             FEN_CYCLES(6);
-            ReadTile(f, r, r[4], r[5]);
+            FEN_DO(ReadTile(f, r, r[4], r[5]));
             if (Kind(r, r[0]) != kTkFloor) continue;
-            ReadTile(f, r, r[4], r[5]);
+            FEN_DO(ReadTile(f, r, r[4], r[5]));
             FEN_CYCLES(4);
             const u32 room = Room(r, r[0]);
             if (room == kTrNoRoom) {
@@ -205,13 +207,13 @@ FEN_FUNC(MarkRoomExits) {
                 for (r[6] = 0; r[6] < 4; r[6]++) {
                     FEN_CYCLES(8);
                     if (!has[r[6]]) continue;
-                    WriteTile(f, r, r[4] + static_cast<u32>(dx[r[6]]), r[5] + static_cast<u32>(dy[r[6]]));
+                    FEN_DO(WriteTile(f, r, r[4] + static_cast<u32>(dx[r[6]]), r[5] + static_cast<u32>(dy[r[6]])));
                     if (Room(r, r[0]) == kTrNoRoom) continue;
                     OrFlags(r, r[0], kTfRoomExit);
                     if (Kind(r, r[0]) == kTkSecondary) SetKind(r, r[0], kTkFloor);
                 }
             } else if (room == kRoomJunction) {
-                WriteTile(f, r, r[4], r[5]);
+                FEN_DO(WriteTile(f, r, r[4], r[5]));
                 fen::St8(r, r[0] + kTrRoom, kTrNoRoom);
             }
         }
@@ -229,16 +231,17 @@ FEN_FUNC(MarkCorridorBranches) {
     r[8] = r[3];
     for (r[4] = r[0]; Sg(r[4]) < Sg(r[7]); r[4]++)
         for (r[5] = r[6]; Sg(r[5]) < Sg(r[8]); r[5]++) {
-            WriteTile(f, r, r[4], r[5]);
+            FEN_DO(WriteTile(f, r, r[4], r[5]));
             FEN_CYCLES(8);
             r[9] = r[0];
             fen::St16(r, r[9] + kTrFlags, fen::Ld16(r, r[9] + kTrFlags) & ~kTfRingMark);
             if (Room(r, r[9]) != kTrNoRoom || Kind(r, r[9]) != kTkFloor) continue;
             r[10] = 0;
-            if (Sg(r[4]) > 0 && IsFloorAt(f, r, r[4] - 1, r[5])) r[10]++;
-            if (Sg(r[5]) > 0 && IsFloorAt(f, r, r[4], r[5] - 1)) r[10]++;
-            if (Sg(r[4]) < 54 && IsFloorAt(f, r, r[4] + 1, r[5])) r[10]++;
-            if (Sg(r[5]) < 30 && IsFloorAt(f, r, r[4], r[5] + 1)) r[10]++;
+            bool floor;
+            if (Sg(r[4]) > 0 && FEN_VALUE(IsFloorAt(f, r, r[4] - 1, r[5], floor), floor)) r[10]++;
+            if (Sg(r[5]) > 0 && FEN_VALUE(IsFloorAt(f, r, r[4], r[5] - 1, floor), floor)) r[10]++;
+            if (Sg(r[4]) < 54 && FEN_VALUE(IsFloorAt(f, r, r[4] + 1, r[5], floor), floor)) r[10]++;
+            if (Sg(r[5]) < 30 && FEN_VALUE(IsFloorAt(f, r, r[4], r[5] + 1, floor), floor)) r[10]++;
             FEN_CYCLES(4);
             if (r[10] >= kBranchNeighbours) OrFlags(r, r[9], kTfRoomExit);
         }

@@ -31,7 +31,7 @@ bool MarkQualifies(u32* r, u32 c) {
 // The 64 swaps of a 256-byte indicator array at SP whose one entry 1 starts at
 // 0, bounded by r[6].
 template <u32 Nth>
-void ShuffleIndicator(fen::Frame& f, u32* r) {
+fen::Flow ShuffleIndicator(fen::Frame& f, u32* r) {
     for (u32 i = 0; i < kIndicatorBytes; i++) fen::St8(r, r[fen::SP] + i, 0);
     fen::St8(r, r[fen::SP], 1);
     for (r[7] = 0; r[7] < kShuffleSwaps; r[7]++) {
@@ -48,13 +48,14 @@ void ShuffleIndicator(fen::Frame& f, u32* r) {
         fen::St8(r, a, fen::Ld8(r, b));
         fen::St8(r, b, va);
     }
+    return fen::Flow::Next;
 }
 
 // A seed of GrowMazeWall at (x, y) when that tile is not floor.
-void Seed(fen::Frame& f, u32* r, u32 x, u32 y) {
-    ReadTile(f, r, x, y);
+fen::Flow Seed(fen::Frame& f, u32* r, u32 x, u32 y) {
+    FEN_DO(ReadTile(f, r, x, y));
     FEN_CYCLES(4);
-    if (Kind(r, r[0]) == kTkFloor) return;
+    if (Kind(r, r[0]) == kTkFloor) return fen::Flow::Next;
     fen::OutArg(r, 0, r[6]);
     fen::OutArg(r, 1, r[7]);
     fen::OutArg(r, 2, r[9]);
@@ -64,6 +65,7 @@ void Seed(fen::Frame& f, u32* r, u32 x, u32 y) {
     r[2] = r[4];
     r[3] = r[5];
     FEN_CALL_NTH(GrowMazeWall, 1);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -97,7 +99,7 @@ FEN_FUNC(TryMakeMazeRoom) {
         }
     FEN_CYCLES(3);
     if (r[6] != 0) {
-        ShuffleIndicator<2>(f, r);
+        FEN_DO(ShuffleIndicator<2>(f, r));
         r[11] = 0;
         for (r[7] = 0; Sg(r[7]) < Sg(r[5]); r[7]++)
             for (r[8] = 0; Sg(r[8]) < Sg(r[9]); r[8]++) {
@@ -131,19 +133,19 @@ FEN_FUNC(MakeMazeRoom) {
     r[5] = Y0(r, r[11]);
     r[6] = X1(r, r[11]);
     r[7] = Y1(r, r[11]);
-    ReadTile(f, r, r[4], r[5]);
+    FEN_DO(ReadTile(f, r, r[4], r[5]));
     FEN_CYCLES(4);
     r[10] = Room(r, r[0]);
-    for (r[8] = r[4] + 1; Sg(r[8]) < Sg(r[6] - 1); r[8] += 2) Seed(f, r, r[8], r[5] - 1);
-    for (r[8] = r[5] + 1; Sg(r[8]) < Sg(r[7] - 1); r[8] += 2) Seed(f, r, r[6], r[8]);
-    for (r[8] = r[4] + 1; Sg(r[8]) < Sg(r[6] - 1); r[8] += 2) Seed(f, r, r[8], r[7]);
-    for (r[8] = r[5] + 1; Sg(r[8]) < Sg(r[7] - 1); r[8] += 2) Seed(f, r, r[4] - 1, r[8]);
+    for (r[8] = r[4] + 1; Sg(r[8]) < Sg(r[6] - 1); r[8] += 2) FEN_DO(Seed(f, r, r[8], r[5] - 1));
+    for (r[8] = r[5] + 1; Sg(r[8]) < Sg(r[7] - 1); r[8] += 2) FEN_DO(Seed(f, r, r[6], r[8]));
+    for (r[8] = r[4] + 1; Sg(r[8]) < Sg(r[6] - 1); r[8] += 2) FEN_DO(Seed(f, r, r[8], r[7]));
+    for (r[8] = r[5] + 1; Sg(r[8]) < Sg(r[7] - 1); r[8] += 2) FEN_DO(Seed(f, r, r[4] - 1, r[8]));
     for (r[8] = r[4] + 3; Sg(r[8]) < Sg(r[6] - 3); r[8] += 2)
         for (u32 y = r[5] + 3; Sg(y) < Sg(r[7] - 3); y += 2) {
             FEN_CYCLES(6);
-            ReadTile(f, r, r[8], y);
+            FEN_DO(ReadTile(f, r, r[8], y));
             if (Kind(r, r[0]) != kTkFloor) continue;
-            WriteTile(f, r, r[8] - 1, y);
+            FEN_DO(WriteTile(f, r, r[8] - 1, y));
             FEN_CYCLES(10);
             SetKind(r, r[0], r[9] == 0 ? kTkWall : kTkSecondary);
             fen::OutArg(r, 0, r[6]);
@@ -179,7 +181,7 @@ FEN_FUNC(GrowMazeWall) {
         FEN_CALL(StreamRandBelow);
         FEN_CYCLES(2);
         r[8] = r[0];
-        WriteTile(f, r, r[4], r[5]);
+        FEN_DO(WriteTile(f, r, r[4], r[5]));
         r[1] = r[10];
         r[2] = r[11];
         FEN_CALL_NTH(MazeWallTile, 1);
@@ -189,9 +191,9 @@ FEN_FUNC(GrowMazeWall) {
             const u32 d = (r[8] + r[9]) & 3;
             const u32 tx = r[4] + static_cast<u32>(2 * kMazeDx[d]), ty = r[5] + static_cast<u32>(2 * kMazeDy[d]);
             if (Sg(tx) < Sg(r[6]) || Sg(tx) >= Sg(x1) || Sg(ty) < Sg(r[7]) || Sg(ty) >= Sg(y1)) continue;
-            ReadTile(f, r, tx, ty);
+            FEN_DO(ReadTile(f, r, tx, ty));
             if (Kind(r, r[0]) != kTkFloor) continue;
-            WriteTile(f, r, r[4] + static_cast<u32>(kMazeDx[d]), r[5] + static_cast<u32>(kMazeDy[d]));
+            FEN_DO(WriteTile(f, r, r[4] + static_cast<u32>(kMazeDx[d]), r[5] + static_cast<u32>(kMazeDy[d])));
             r[1] = r[10];
             r[2] = r[11];
             FEN_CALL_NTH(MazeWallTile, 2);
@@ -317,7 +319,7 @@ FEN_FUNC(PlaceSpecialArea) {
     fen::St32(r, r[9] + kMsSpecialBox + 0xC, 0 - v);
     for (r[7] = fen::Ld32(r, r[11] + kLgsSpecialX1); Sg(r[7]) < Sg(fen::Ld32(r, r[11] + kLgsSpecialX2)); r[7]++)
         for (r[8] = fen::Ld32(r, r[11] + kLgsSpecialY1); Sg(r[8]) < Sg(fen::Ld32(r, r[11] + kLgsSpecialY2)); r[8]++) {
-            WriteTile(f, r, r[7], r[8]);
+            FEN_DO(WriteTile(f, r, r[7], r[8]));
             FEN_CYCLES(24);
             OrFlags(r, r[0], kTfSpecialArea);
             fen::St16(r, r[0] + kTrSpawnMarks, fen::Ld16(r, r[0] + kTrSpawnMarks) & ~kSmOccupant);
@@ -330,7 +332,7 @@ FEN_FUNC(PlaceSpecialArea) {
         }
     for (r[7] = X0(r, c); Sg(r[7]) < Sg(X1(r, c)); r[7]++)
         for (r[8] = Y0(r, c); Sg(r[8]) < Sg(Y1(r, c)); r[8]++) {
-            WriteTile(f, r, r[7], r[8]);
+            FEN_DO(WriteTile(f, r, r[7], r[8]));
             FEN_CYCLES(5);
             OrMarks(r, r[0], kSmSpecialRoom);
         }
@@ -395,7 +397,7 @@ FEN_FUNC(MarkRandomRoom) {
         done();
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
     }
-    ShuffleIndicator<2>(f, r);
+    FEN_DO(ShuffleIndicator<2>(f, r));
     u32 k = 0;
     for (r[7] = 0; Sg(r[7]) < Sg(r[5]); r[7]++)
         for (r[8] = 0; Sg(r[8]) < Sg(r[9]); r[8]++) {
@@ -408,10 +410,10 @@ FEN_FUNC(MarkRandomRoom) {
             r[6] = fen::Ld32(r, fen::Ld32(r, kMarkModeStatePool));
             for (r[7] = X0(r, r[10]); Sg(r[7]) < Sg(X1(r, r[10])); r[7]++)
                 for (r[8] = Y0(r, r[10]); Sg(r[8]) < Sg(Y1(r, r[10])); r[8]++) {
-                    WriteTile(f, r, r[7], r[8]);
+                    FEN_DO(WriteTile(f, r, r[7], r[8]));
                     FEN_CYCLES(4);
                     OrFlags(r, r[0], kTfMarkedRoom);
-                    ReadTile(f, r, r[7], r[8]);
+                    FEN_DO(ReadTile(f, r, r[7], r[8]));
                     FEN_CYCLES(4);
                     fen::St8(r, r[6] + kMsAreaIndex, Room(r, r[0]));
                 }

@@ -18,27 +18,30 @@ constexpr u32 kProtected = kTfSpecialArea | kTfMarkedRoom | kTfFixedTile;
 
 bool InBlobBounds(u32 x, u32 y) { return Sg(x) >= 2 && Sg(x) <= 53 && Sg(y) >= 2 && Sg(y) <= 29; }
 
-u32 SecondaryNeighbours(fen::Frame& f, u32* r, u32 x, u32 y) {
-    u32 n = 0;
+// The secondary-terrain tiles among the eight neighbours of (x, y).
+fen::Flow SecondaryNeighbours(fen::Frame& f, u32* r, u32 x, u32 y, u32& n) {
+    n = 0;
     for (u32 d = 0; d < 8; d++) {
         FEN_CYCLES(6);
-        ReadTile(f, r, x + static_cast<u32>(tiles::kNeighbourDx[d]), y + static_cast<u32>(tiles::kNeighbourDy[d]));
+        FEN_DO(ReadTile(f, r, x + static_cast<u32>(tiles::kNeighbourDx[d]),
+                        y + static_cast<u32>(tiles::kNeighbourDy[d])));
         if (Kind(r, r[0]) == kTkSecondary) n++;
     }
-    return n;
+    return fen::Flow::Next;
 }
 // MakeSecondaryTerrain on (x, y) when the grid holds it.
-void Convert(fen::Frame& f, u32* r, u32 x, u32 y) {
+fen::Flow Convert(fen::Frame& f, u32* r, u32 x, u32 y) {
     r[0] = x;
     r[1] = y;
     FEN_CALL(IsOutsideGrid);
-    if (r[0] != 0) return;
-    WriteTile(f, r, x, y);
+    if (r[0] != 0) return fen::Flow::Next;
+    FEN_DO(WriteTile(f, r, x, y));
     FEN_CALL_NTH(MakeSecondaryTerrain, 1);
+    return fen::Flow::Next;
 }
 
 // The blob and its smoothing around the walk's position (r4 x, r5 y).
-void Blob(fen::Frame& f, u32* r) {
+fen::Flow Blob(fen::Frame& f, u32* r) {
     for (u32 t = 0; t < kBlobTries; t++) {
         FEN_CYCLES(6);
         r[0] = 2 * kBlobReach + 1;
@@ -48,14 +51,18 @@ void Blob(fen::Frame& f, u32* r) {
         FEN_CALL_NTH(StreamRandBelow, 6);
         FEN_CYCLES(6);
         const u32 x = r[4] + ox, y = r[5] + r[0] - kBlobReach;
-        if (InBlobBounds(x, y) && SecondaryNeighbours(f, r, x, y) != 0) Convert(f, r, x, y);
+        u32 n;
+        if (InBlobBounds(x, y) && FEN_VALUE(SecondaryNeighbours(f, r, x, y, n), n) != 0) FEN_DO(Convert(f, r, x, y));
     }
     for (u32 ox = 0 - kBlobReach; Sg(ox) <= Sg(kBlobReach); ox++)
         for (u32 oy = 0 - kBlobReach; Sg(oy) <= Sg(kBlobReach); oy++) {
             FEN_CYCLES(6);
             const u32 x = r[4] + ox, y = r[5] + oy;
-            if (InBlobBounds(x, y) && SecondaryNeighbours(f, r, x, y) >= kSmoothNeighbours) Convert(f, r, x, y);
+            u32 n;
+            if (InBlobBounds(x, y) && FEN_VALUE(SecondaryNeighbours(f, r, x, y, n), n) >= kSmoothNeighbours)
+                FEN_DO(Convert(f, r, x, y));
         }
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -107,19 +114,19 @@ FEN_FUNC(AddSecondaryTerrain) {
             while (r[9] != 0) {
                 FEN_CYCLES(8);
                 if (Sg(r[4]) >= 0 && Sg(r[4]) <= 55) {
-                    ReadTile(f, r, r[4], r[5]);
+                    FEN_DO(ReadTile(f, r, r[4], r[5]));
                     if (Kind(r, r[0]) == kTkSecondary) {
                         ended = true;
                         break;
                     }
-                    Convert(f, r, r[4], r[5]);
+                    FEN_DO(Convert(f, r, r[4], r[5]));
                 }
                 FEN_CYCLES(6);
                 r[9]--;
                 r[4] += r[6];
                 r[5] += r[7];
                 if (Sg(r[5]) < 0 || Sg(r[5]) > 31) break;
-                if (--r[8] == 0) Blob(f, r);
+                if (--r[8] == 0) FEN_DO(Blob(f, r));
             }
             if (ended) break;
             FEN_CYCLES(4);
@@ -180,14 +187,14 @@ FEN_FUNC(AddSecondaryTerrain) {
             for (u32 j = 0; j < kLakeSide; j++) {
                 FEN_CYCLES(4);
                 if (fen::Ld8(r, mask + i * kLakeSide + j) != 0) continue;
-                WriteTile(f, r, r[4] + i - 5, r[5] + j - 5);
+                FEN_DO(WriteTile(f, r, r[4] + i - 5, r[5] + j - 5));
                 FEN_CALL_NTH(MakeSecondaryTerrain, 2);
             }
     }
     for (r[4] = 0; r[4] < kGridColumns; r[4]++)
         for (r[5] = 0; r[5] < kGridRows; r[5]++) {
             FEN_CYCLES(6);
-            ReadTile(f, r, r[4], r[5]);
+            FEN_DO(ReadTile(f, r, r[4], r[5]));
             if (Kind(r, r[0]) != kTkSecondary) continue;
             FEN_CYCLES(8);
             u32 kind;
@@ -198,7 +205,7 @@ FEN_FUNC(AddSecondaryTerrain) {
                 kind = kTkWall;
             else
                 continue;
-            WriteTile(f, r, r[4], r[5]);
+            FEN_DO(WriteTile(f, r, r[4], r[5]));
             SetKind(r, r[0], kind);
         }
     r[fen::SP] += kMaskBytes;

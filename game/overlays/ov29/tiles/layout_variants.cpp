@@ -37,83 +37,95 @@ void Bounds(u32* r, u32 array, std::initializer_list<u32> values) {
 void SetLink(u32* r, u32 cells, u32 i, u32 j, u32 field) { fen::St8(r, CellAt(cells, i, j) + field, 1); }
 
 // The common steps, cells r7, Xb r8, Yb r9, FloorParams r6, nx r4, ny r5.
-void Reset(fen::Frame& f, u32* r) {
+fen::Flow Reset(fen::Frame& f, u32* r) {
     r[0] = r[7], r[1] = r[4], r[2] = r[5];
     FEN_CALL(ResetLayoutCells);
+    return fen::Flow::Next;
 }
-void ChooseRooms(fen::Frame& f, u32* r) {
+fen::Flow ChooseRooms(fen::Frame& f, u32* r) {
     r[0] = r[7], r[1] = r[4], r[2] = r[5], r[3] = fen::LdS8(r, r[6] + kFpRoomCount);
     FEN_CALL(ChooseRoomCells);
+    return fen::Flow::Next;
 }
-void PlaceRooms(fen::Frame& f, u32* r) {
+fen::Flow PlaceRooms(fen::Frame& f, u32* r) {
     fen::OutArg(r, 0, r[9]);
     fen::OutArg(r, 1, fen::Ld8(r, r[6] + kFpRoomFlags));
     r[0] = r[7], r[1] = r[4], r[2] = r[5], r[3] = r[8];
     FEN_CALL(PlaceRoomsAndJunctions);
+    return fen::Flow::Next;
 }
-void Links(fen::Frame& f, u32* r, u32 column, u32 row) {
+fen::Flow Links(fen::Frame& f, u32* r, u32 column, u32 row) {
     fen::OutArg(r, 0, row);
     fen::OutArg(r, 1, r[6]);
     r[0] = r[7], r[1] = r[4], r[2] = r[5], r[3] = column;
     FEN_CALL(LinkLayoutCells);
+    return fen::Flow::Next;
 }
-void Corridors(fen::Frame& f, u32* r, u32 noMerge) {
+fen::Flow Corridors(fen::Frame& f, u32* r, u32 noMerge) {
     fen::OutArg(r, 0, r[9]);
     fen::OutArg(r, 1, noMerge);
     r[0] = r[7], r[1] = r[4], r[2] = r[5], r[3] = r[8];
     FEN_CALL(CarveCellCorridors);
+    return fen::Flow::Next;
 }
-void Stranded(fen::Frame& f, u32* r) {
+fen::Flow Stranded(fen::Frame& f, u32* r) {
     fen::OutArg(r, 0, r[9]);
     r[0] = r[7], r[1] = r[4], r[2] = r[5], r[3] = r[8];
     FEN_CALL(ConnectStrandedRooms);
+    return fen::Flow::Next;
 }
-void Maze(fen::Frame& f, u32* r) {
+fen::Flow Maze(fen::Frame& f, u32* r) {
     r[0] = r[7], r[1] = r[4], r[2] = r[5], r[3] = fen::Ld8(r, r[6] + kFpMazeChance);
     FEN_CALL(TryMakeMazeRoom);
+    return fen::Flow::Next;
 }
-void Special(fen::Frame& f, u32* r, u32 genState) {
+fen::Flow Special(fen::Frame& f, u32* r, u32 genState) {
     r[0] = r[7], r[1] = r[4], r[2] = r[5], r[3] = fen::LdS16(r, genState + kLgsSpecialChance);
     FEN_CALL(PlaceSpecialArea);
+    return fen::Flow::Next;
 }
-void Marked(fen::Frame& f, u32* r, u32 percent) {
+fen::Flow Marked(fen::Frame& f, u32* r, u32 percent) {
     r[0] = r[7], r[1] = r[4], r[2] = r[5], r[3] = percent;
     FEN_CALL(MarkRandomRoom);
+    return fen::Flow::Next;
 }
-void Extras(fen::Frame& f, u32* r) {
+fen::Flow Extras(fen::Frame& f, u32* r) {
     r[0] = r[7], r[1] = r[4], r[2] = r[5], r[3] = fen::Ld8(r, r[6] + kFpExtraCorridors);
     FEN_CALL(DigExtraCorridors);
     r[0] = r[7], r[1] = r[4], r[2] = r[5];
     FEN_CALL(TrimRoomCorners);
+    return fen::Flow::Next;
 }
-void Features(fen::Frame& f, u32* r) {
+fen::Flow Features(fen::Frame& f, u32* r) {
     r[0] = r[7], r[1] = r[4], r[2] = r[5];
     FEN_CALL(AddRoomTerrainFeatures);
+    return fen::Flow::Next;
 }
 // The finishing steps of the fixed grids after their corridors.
-void Finish(fen::Frame& f, u32* r) {
-    Stranded(f, r);
+fen::Flow Finish(fen::Frame& f, u32* r) {
+    FEN_DO(Stranded(f, r));
     const u32 gs = GenState(r);
-    Special(f, r, gs);
-    Marked(f, r, fen::LdS16(r, gs + kLgsMarkChance));
-    Extras(f, r);
+    FEN_DO(Special(f, r, gs));
+    FEN_DO(Marked(f, r, fen::LdS16(r, gs + kLgsMarkChance)));
+    return Extras(f, r);
 }
 
 // Floor tiles over x0..x1-1, y0..y1-1 (x outer) with the room index.
-void Carve(fen::Frame& f, u32* r, u32 x0, u32 y0, u32 x1, u32 y1, u32 room) {
+fen::Flow Carve(fen::Frame& f, u32* r, u32 x0, u32 y0, u32 x1, u32 y1, u32 room) {
     for (u32 x = x0; Sg(x) < Sg(x1); x++)
         for (u32 y = y0; Sg(y) < Sg(y1); y++) {
             FEN_CYCLES(10);
-            WriteTile(f, r, x, y);
+            FEN_DO(WriteTile(f, r, x, y));
             SetKind(r, r[0], kTkFloor);
-            WriteTile(f, r, x, y);
+            FEN_DO(WriteTile(f, r, x, y));
             fen::St8(r, r[0] + kTrRoom, room);
         }
+    return fen::Flow::Next;
 }
 
 // A cell of the framed grids: a junction tile (room 255) or a room two tiles
 // inside the cell, neither odd-sized nor clamped; r10 counts the rooms.
-void PlaceFramedCell(fen::Frame& f, u32* r, u32 i, u32 j) {
+fen::Flow PlaceFramedCell(fen::Frame& f, u32* r, u32 i, u32 j) {
     const u32 cell = CellAt(r[7], i, j);
     const u32 xi = fen::Ld32(r, r[8] + 4 * i), xn = fen::Ld32(r, r[8] + 4 * i + 4);
     const u32 yj = fen::Ld32(r, r[9] + 4 * j), yn = fen::Ld32(r, r[9] + 4 * j + 4);
@@ -132,11 +144,11 @@ void PlaceFramedCell(fen::Frame& f, u32* r, u32 i, u32 j) {
         fen::St16(r, cell + kLcX1, x0 + 1);
         fen::St16(r, cell + kLcY0, y0);
         fen::St16(r, cell + kLcY1, y0 + 1);
-        WriteTile(f, r, x0, y0);
+        FEN_DO(WriteTile(f, r, x0, y0));
         SetKind(r, r[0], kTkFloor);
-        WriteTile(f, r, x0, y0);
+        FEN_DO(WriteTile(f, r, x0, y0));
         fen::St8(r, r[0] + kTrRoom, kTrNoRoom);
-        return;
+        return fen::Flow::Next;
     }
     const u32 cw = xn - xi, ch = yn - yj;
     r[0] = kFramedRoomMinW;
@@ -160,8 +172,9 @@ void PlaceFramedCell(fen::Frame& f, u32* r, u32 i, u32 j) {
     fen::St16(r, cell + kLcX1, x1);
     fen::St16(r, cell + kLcY0, y0);
     fen::St16(r, cell + kLcY1, y1);
-    Carve(f, r, x0, y0, x1, y1, r[10] & 0xFF);
+    FEN_DO(Carve(f, r, x0, y0, x1, y1, r[10] & 0xFF));
     r[10]++;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -177,24 +190,24 @@ FEN_FUNC(GenerateStandardLayout) {
     Frame(r);
     r[0] = r[8], r[1] = r[9], r[2] = r[4], r[3] = r[5];
     FEN_CALL(ComputeCellBoundaries);
-    Reset(f, r);
-    ChooseRooms(f, r);
-    PlaceRooms(f, r);
+    FEN_DO(Reset(f, r));
+    FEN_DO(ChooseRooms(f, r));
+    FEN_DO(PlaceRooms(f, r));
     r[0] = r[4];
     FEN_CALL_NTH(StreamRandBelow, 1);
     r[10] = r[0];
     r[0] = r[5];
     FEN_CALL_NTH(StreamRandBelow, 2);
     FEN_CYCLES(4);
-    Links(f, r, r[10], r[0]);
-    Corridors(f, r, 0);
-    Stranded(f, r);
-    Maze(f, r);
+    FEN_DO(Links(f, r, r[10], r[0]));
+    FEN_DO(Corridors(f, r, 0));
+    FEN_DO(Stranded(f, r));
+    FEN_DO(Maze(f, r));
     r[11] = fen::Ld32(r, kStandardGenStatePool);
-    Special(f, r, r[11]);
-    Marked(f, r, fen::LdS16(r, r[11] + kLgsMarkChance));
-    Extras(f, r);
-    Features(f, r);
+    FEN_DO(Special(f, r, r[11]));
+    FEN_DO(Marked(f, r, fen::LdS16(r, r[11] + kLgsMarkChance)));
+    FEN_DO(Extras(f, r));
+    FEN_DO(Features(f, r));
     r[fen::SP] += kFrameBytes;
     FEN_POP_RETURN(kSaved);
 }
@@ -207,7 +220,7 @@ FEN_FUNC(BuildSingleHallLayout) {
     Frame(r);
     r[4] = 1;
     r[5] = 1;
-    Reset(f, r);
+    FEN_DO(Reset(f, r));
     FEN_CYCLES(10);
     const u32 cell = r[7];
     fen::St16(r, cell + kLcX0, kHallX0);
@@ -220,12 +233,12 @@ FEN_FUNC(BuildSingleHallLayout) {
     for (r[10] = kHallX0; Sg(r[10]) < Sg(X1(r, cell)); r[10]++)
         for (r[11] = Y0(r, cell); Sg(r[11]) < Sg(Y1(r, cell)); r[11]++) {
             FEN_CYCLES(10);
-            WriteTile(f, r, r[10], r[11]);
+            FEN_DO(WriteTile(f, r, r[10], r[11]));
             SetKind(r, r[0], kTkFloor);
-            WriteTile(f, r, r[10], r[11]);
+            FEN_DO(WriteTile(f, r, r[10], r[11]));
             fen::St8(r, r[0] + kTrRoom, 0);
         }
-    Marked(f, r, kAlwaysPercent);
+    FEN_DO(Marked(f, r, kAlwaysPercent));
     r[fen::SP] += kFrameBytes;
     FEN_POP_RETURN(kSaved);
 }
@@ -240,7 +253,7 @@ FEN_FUNC(BuildTwoRoomLayout) {
     r[5] = 1;
     Bounds(r, r[8], {2, 28, 54});
     Bounds(r, r[9], {2, 30});
-    Reset(f, r);
+    FEN_DO(Reset(f, r));
     for (r[10] = 0; r[10] < 2; r[10]++) {
         FEN_CYCLES(10);
         const u32 xi = fen::Ld32(r, r[8] + 4 * r[10]), y0b = fen::Ld32(r, r[9]);
@@ -266,12 +279,12 @@ FEN_FUNC(BuildTwoRoomLayout) {
         fen::St16(r, cell + kLcX1, x0 + rw);
         fen::St16(r, cell + kLcY0, y0);
         fen::St16(r, cell + kLcY1, y0 + rh);
-        Carve(f, r, x0, y0, x0 + rw, y0 + rh, r[10] & 0xFF);
+        FEN_DO(Carve(f, r, x0, y0, x0 + rw, y0 + rh, r[10] & 0xFF));
     }
     SetLink(r, r[7], 0, 0, kLcLinkRight);
     SetLink(r, r[7], 1, 0, kLcLinkLeft);
-    Corridors(f, r, 0);
-    Marked(f, r, kAlwaysPercent);
+    FEN_DO(Corridors(f, r, 0));
+    FEN_DO(Marked(f, r, kAlwaysPercent));
     r[fen::SP] += kFrameBytes;
     FEN_POP_RETURN(kSaved);
 }
@@ -286,18 +299,18 @@ FEN_FUNC(BuildRowOfFiveLayout) {
     r[5] = 1;
     Bounds(r, r[8], {0, 11, 22, 33, 44, 56});
     Bounds(r, r[9], {4, 15});
-    Reset(f, r);
-    ChooseRooms(f, r);
-    PlaceRooms(f, r);
+    FEN_DO(Reset(f, r));
+    FEN_DO(ChooseRooms(f, r));
+    FEN_DO(PlaceRooms(f, r));
     r[0] = 5;
     FEN_CALL_NTH(StreamRandBelow, 1);
     r[10] = r[0];
     r[0] = 1;
     FEN_CALL_NTH(StreamRandBelow, 2);
     FEN_CYCLES(4);
-    Links(f, r, r[10], r[0]);
-    Corridors(f, r, 1);
-    Finish(f, r);
+    FEN_DO(Links(f, r, r[10], r[0]));
+    FEN_DO(Corridors(f, r, 1));
+    FEN_DO(Finish(f, r));
     r[fen::SP] += kFrameBytes;
     FEN_POP_RETURN(kSaved);
 }
@@ -313,11 +326,11 @@ FEN_FUNC(BuildCrossLayout) {
     r[5] = 3;
     Bounds(r, r[8], {11, 22, 33, 44});
     Bounds(r, r[9], {2, 11, 20, 30});
-    Reset(f, r);
+    FEN_DO(Reset(f, r));
     for (u32 i = 0; i < 3; i++)
         for (u32 j = 0; j < 3; j++) fen::St8(r, CellAt(r[7], i, j) + kLcIsRoom, 1);
     for (u32 corner = 0; corner < 4; corner++) SetLink(r, r[7], corner & 1 ? 2 : 0, corner & 2 ? 2 : 0, kLcEmpty);
-    PlaceRooms(f, r);
+    FEN_DO(PlaceRooms(f, r));
     FEN_CYCLES(10);
     SetLink(r, r[7], 0, 1, kLcLinkRight);
     SetLink(r, r[7], 1, 1, kLcLinkLeft);
@@ -327,8 +340,8 @@ FEN_FUNC(BuildCrossLayout) {
     SetLink(r, r[7], 1, 1, kLcLinkUp);
     SetLink(r, r[7], 1, 1, kLcLinkDown);
     SetLink(r, r[7], 1, 2, kLcLinkUp);
-    Corridors(f, r, 1);
-    Finish(f, r);
+    FEN_DO(Corridors(f, r, 1));
+    FEN_DO(Finish(f, r));
     r[fen::SP] += kFrameBytes;
     FEN_POP_RETURN(kSaved);
 }
@@ -344,10 +357,10 @@ FEN_FUNC(BuildCentralHallLayout) {
     r[5] = 3;
     Bounds(r, r[8], {5, 15, 35, 50});
     Bounds(r, r[9], {2, 11, 20, 30});
-    Reset(f, r);
+    FEN_DO(Reset(f, r));
     for (u32 i = 0; i < 3; i++)
         for (u32 j = 0; j < 3; j++) fen::St8(r, CellAt(r[7], i, j) + kLcIsRoom, 1);
-    PlaceRooms(f, r);
+    FEN_DO(PlaceRooms(f, r));
     FEN_CYCLES(10);
     for (u32 j = 0; j < 3; j++) {
         SetLink(r, r[7], 0, j, kLcLinkRight);
@@ -355,7 +368,7 @@ FEN_FUNC(BuildCentralHallLayout) {
         SetLink(r, r[7], 1, j, kLcLinkRight);
         SetLink(r, r[7], 2, j, kLcLinkLeft);
     }
-    Corridors(f, r, 1);
+    FEN_DO(Corridors(f, r, 1));
     for (u32 dj = 1; dj <= 2; dj++) {
         r[0] = 1, r[1] = 0, r[2] = dj, r[3] = r[7];
         if (dj == 1)
@@ -363,7 +376,7 @@ FEN_FUNC(BuildCentralHallLayout) {
         else
             FEN_CALL_NTH(MergeCellRooms, 2);
     }
-    Finish(f, r);
+    FEN_DO(Finish(f, r));
     r[fen::SP] += kFrameBytes;
     FEN_POP_RETURN(kSaved);
 }
@@ -380,13 +393,13 @@ FEN_FUNC(MergeCellRooms) {
     r[7] = Sg(X1(r, r[4])) > Sg(X1(r, r[5])) ? X1(r, r[4]) : X1(r, r[5]);
     r[8] = Y0(r, r[4]);
     r[9] = Y1(r, r[5]);
-    ReadTile(f, r, X0(r, r[4]), Y0(r, r[4]));
+    FEN_DO(ReadTile(f, r, X0(r, r[4]), Y0(r, r[4])));
     FEN_CYCLES(3);
     r[11] = Room(r, r[0]);
     for (r[10] = r[6]; Sg(r[10]) < Sg(r[7]); r[10]++)
         for (u32 y = r[8]; Sg(y) < Sg(r[9]); y++) {
             FEN_CYCLES(8);
-            WriteTile(f, r, r[10], y);
+            FEN_DO(WriteTile(f, r, r[10], y));
             SetKind(r, r[0], kTkFloor);
             fen::St8(r, r[0] + kTrRoom, r[11]);
         }
@@ -414,7 +427,7 @@ FEN_FUNC(BuildRingLayout) {
     Frame(r);
     r[0] = r[8], r[1] = r[9], r[2] = r[4], r[3] = r[5];
     FEN_CALL(ComputeCellBoundaries);
-    Reset(f, r);
+    FEN_DO(Reset(f, r));
     for (u32 i = 0; Sg(i) < Sg(r[4]); i++)
         for (u32 j = 0; Sg(j) < Sg(r[5]); j++) {
             FEN_CYCLES(4);
@@ -425,7 +438,7 @@ FEN_FUNC(BuildRingLayout) {
             FEN_CYCLES(4);
             fen::St8(r, CellAt(r[7], i, j) + kLcEmpty, 1);
         }
-    PlaceRooms(f, r);
+    FEN_DO(PlaceRooms(f, r));
     for (u32 i = 0; Sg(i) <= Sg(r[4] - 2); i++) {
         FEN_CYCLES(8);
         if (i != 0) {
@@ -448,14 +461,14 @@ FEN_FUNC(BuildRingLayout) {
             SetLink(r, r[7], r[4] - 1, j, kLcLinkDown);
         }
     }
-    Corridors(f, r, 0);
-    Stranded(f, r);
-    Maze(f, r);
+    FEN_DO(Corridors(f, r, 0));
+    FEN_DO(Stranded(f, r));
+    FEN_DO(Maze(f, r));
     const u32 gs = GenState(r);
-    Special(f, r, gs);
-    Marked(f, r, fen::LdS16(r, gs + kLgsMarkChance));
-    Extras(f, r);
-    Features(f, r);
+    FEN_DO(Special(f, r, gs));
+    FEN_DO(Marked(f, r, fen::LdS16(r, gs + kLgsMarkChance)));
+    FEN_DO(Extras(f, r));
+    FEN_DO(Features(f, r));
     r[fen::SP] += kFrameBytes;
     FEN_POP_RETURN(kSaved);
 }
@@ -471,7 +484,7 @@ FEN_FUNC(BuildJunctionFrameLayout) {
     r[5] = 4;
     Bounds(r, r[8], {0, 5, 16, 28, 39, 51, 56});
     Bounds(r, r[9], {2, 7, 16, 25, 30});
-    Reset(f, r);
+    FEN_DO(Reset(f, r));
     FEN_CYCLES(20);
     for (u32 i = 0; i <= 5; i++) {
         fen::St8(r, CellAt(r[7], i, 0) + kLcIsRoom, 0);
@@ -487,7 +500,7 @@ FEN_FUNC(BuildJunctionFrameLayout) {
     for (u32 j = 0; j < 4; j++)
         for (u32 i = 0; i < 6; i++) {
             FEN_CYCLES(4);
-            PlaceFramedCell(f, r, i, j);
+            FEN_DO(PlaceFramedCell(f, r, i, j));
         }
     FEN_CYCLES(30);
     for (u32 k = 0; k <= 4; k++) {
@@ -514,9 +527,9 @@ FEN_FUNC(BuildJunctionFrameLayout) {
     r[0] = 4;
     FEN_CALL_NTH(StreamRandBelow, 2);
     FEN_CYCLES(4);
-    Links(f, r, r[10], r[0]);
-    Corridors(f, r, 0);
-    Finish(f, r);
+    FEN_DO(Links(f, r, r[10], r[0]));
+    FEN_DO(Corridors(f, r, 0));
+    FEN_DO(Finish(f, r));
     r[fen::SP] += kFrameBytes;
     FEN_POP_RETURN(kSaved);
 }
@@ -533,7 +546,7 @@ FEN_FUNC(BuildRoomFrameLayout) {
     r[5] = 4;
     Bounds(r, r[8], {0, 11, 22, 33, 44, 56});
     Bounds(r, r[9], {1, 9, 16, 23, 31});
-    Reset(f, r);
+    FEN_DO(Reset(f, r));
     FEN_CYCLES(20);
     for (u32 i = 0; i <= 4; i++) {
         fen::St8(r, CellAt(r[7], i, 0) + kLcIsRoom, 1);
@@ -550,7 +563,7 @@ FEN_FUNC(BuildRoomFrameLayout) {
     for (u32 j = 0; j < 4; j++)
         for (u32 i = 0; i < 5; i++) {
             FEN_CYCLES(4);
-            if (!Flag(r, CellAt(r[7], i, j), kLcEmpty)) PlaceFramedCell(f, r, i, j);
+            if (!Flag(r, CellAt(r[7], i, j), kLcEmpty)) FEN_DO(PlaceFramedCell(f, r, i, j));
         }
     FEN_CYCLES(30);
     for (u32 i = 1; i <= 3; i++)
@@ -563,8 +576,8 @@ FEN_FUNC(BuildRoomFrameLayout) {
             SetLink(r, r[7], i, j, kLcLinkRight);
             SetLink(r, r[7], i + 1, j, kLcLinkLeft);
         }
-    Corridors(f, r, 1);
-    Finish(f, r);
+    FEN_DO(Corridors(f, r, 1));
+    FEN_DO(Finish(f, r));
     r[fen::SP] += kFrameBytes;
     FEN_POP_RETURN(kSaved);
 }

@@ -11,12 +11,13 @@ constexpr u32 kCountFieldPool = 0x023362E8;
 constexpr u32 kOpponentStepsPool = 0x023381BC, kConditionStepsPool = 0x02338284;
 
 // r0 = the tile of neighbour d of entity r[4] by the step table at `steps`.
-void NeighbourTile(fen::Frame& f, u32* r, u32 steps, u32 d) {
+fen::Flow NeighbourTile(fen::Frame& f, u32* r, u32 steps, u32 d) {
     FEN_CYCLES(8);
     const u32 step = steps + 4 * d;
     r[0] = fen::LdS16(r, r[4] + kEntTileX) + fen::LdS16(r, step);
     r[1] = fen::LdS16(r, r[4] + kEntTileY) + fen::LdS16(r, step + 2);
     FEN_CALL(GetTilePtr);
+    return fen::Flow::Next;
 }
 
 bool IsKind1(u32* r, u32 entity) { return entity != 0 && fen::Ld32(r, entity + kEntKind) == kKindActor; }
@@ -93,7 +94,7 @@ FEN_FUNC(CollectAdjacentOpponents) {
     r[6] = fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataSide) != 0 ? 1 : 0;
     r[7] = 0;
     for (r[8] = 0; r[8] < 8; r[8]++) {
-        NeighbourTile(f, r, fen::Ld32(r, kOpponentStepsPool), r[8]);
+        FEN_DO(NeighbourTile(f, r, fen::Ld32(r, kOpponentStepsPool), r[8]));
         FEN_CYCLES(5);
         const u32 occupant = fen::Ld32(r, r[0] + kTrOccupant);
         if (!IsKind1(r, occupant)) continue;
@@ -119,7 +120,7 @@ FEN_FUNC(FindAdjacentWithCondition) {
     r[5] = r[1];
     r[6] = r[2];
     for (r[8] = 0; r[8] < 8; r[8]++) {
-        NeighbourTile(f, r, fen::Ld32(r, kConditionStepsPool), r[8]);
+        FEN_DO(NeighbourTile(f, r, fen::Ld32(r, kConditionStepsPool), r[8]));
         FEN_CYCLES(4);
         r[7] = fen::Ld32(r, r[0] + kTrOccupant);
         if (!IsKind1(r, r[7])) continue;

@@ -41,52 +41,54 @@ u32 Fr(u32* r, u32 field) { return fen::Ld32(r, r[fen::SP] + field); }
 void SetFr(u32* r, u32 field, u32 v) { fen::St32(r, r[fen::SP] + field, v); }
 
 // r0 = 1 when tile (x, y) is of class 1.
-void NeighbourOpen(fen::Frame& f, u32* r, u32 x, u32 y) {
+fen::Flow NeighbourOpen(fen::Frame& f, u32* r, u32 x, u32 y) {
     FEN_CYCLES(3);
     r[0] = x;
     r[1] = y;
     FEN_CALL(GetTilePtr);
     FEN_CYCLES(3);
     r[0] = (fen::Ld16(r, r[0] + kTrFlags) & kTerrainClassMask) == kTerrainOpen ? 1 : 0;
+    return fen::Flow::Next;
 }
 
 // r0 = the neighbour mask: a bit for each side (0 S, 1 E, 2 N, 3 W) whose
 // neighbour is not open or lies past the edge.
-void NeighbourMask(fen::Frame& f, u32* r) {
+fen::Flow NeighbourMask(fen::Frame& f, u32* r) {
     SetFr(r, kFrMask, 0xF);
     const auto open = [&](u32 bit) { SetFr(r, kFrMask, Fr(r, kFrMask) & ~bit); };
     if (static_cast<s32>(r[5]) < static_cast<s32>(kGridRows - 1)) {
-        NeighbourOpen(f, r, r[4], r[5] + 1);
+        FEN_DO(NeighbourOpen(f, r, r[4], r[5] + 1));
         if (r[0] != 0) open(1);
     }
     FEN_CYCLES(3);
     if (static_cast<s32>(r[5]) >= 1) {
-        NeighbourOpen(f, r, r[4], r[5] - 1);
+        FEN_DO(NeighbourOpen(f, r, r[4], r[5] - 1));
         if (r[0] != 0) open(4);
     }
     FEN_CYCLES(3);
     if (static_cast<s32>(r[4]) < static_cast<s32>(kGridColumns - 1)) {
-        NeighbourOpen(f, r, r[4] + 1, r[5]);
+        FEN_DO(NeighbourOpen(f, r, r[4] + 1, r[5]));
         if (r[0] != 0) open(2);
     }
     FEN_CYCLES(3);
     if (static_cast<s32>(r[4]) >= 1) {
-        NeighbourOpen(f, r, r[4] - 1, r[5]);
+        FEN_DO(NeighbourOpen(f, r, r[4] - 1, r[5]));
         if (r[0] != 0) open(8);
     }
     r[0] = Fr(r, kFrMask);
+    return fen::Flow::Next;
 }
 
 // The occupant's glyph (step 7, first half).
-void OccupantGlyph(fen::Frame& f, u32* r, u32 overview, u32 switches) {
+fen::Flow OccupantGlyph(fen::Frame& f, u32* r, u32 overview, u32 switches) {
     FEN_CYCLES(5);
     const u32 occupant = fen::Ld32(r, r[7] + kTrOccupant);
     if (occupant == 0 || fen::Ld8(r, switches + kOsOccupants) == 0 || fen::Ld32(r, occupant + kEntKind) != kKindActor)
-        return;
+        return fen::Flow::Next;
     r[0] = occupant;
     FEN_CALL(EntityDrawnOnGrid);
     FEN_CYCLES(3);
-    if (r[0] == 0) return;
+    if (r[0] == 0) return fen::Flow::Next;
     r[9] = 0;
     r[0] = fen::Ld32(r, fen::Ld32(r, r[7] + kTrOccupant) + kEntData);
     FEN_CALL(EntityHasStatus250);
@@ -116,10 +118,11 @@ void OccupantGlyph(fen::Frame& f, u32* r, u32 overview, u32 switches) {
         FEN_CYCLES(4);
         r[8] = r[0] != 0 ? kGlyphRanged : fen::Ld8(r, data + kDataByte08) != 0 ? kGlyphActor : kGlyphOtherSide;
     }
+    return fen::Flow::Next;
 }
 
 // The object's glyph (step 7, second half), while no glyph is chosen.
-void ObjectGlyph(fen::Frame& f, u32* r) {
+fen::Flow ObjectGlyph(fen::Frame& f, u32* r) {
     FEN_CYCLES(5);
     const u32 object = fen::Ld32(r, r[7] + kTrObject);
     const u32 terrain = Fr(r, kFrTerrain);
@@ -130,12 +133,12 @@ void ObjectGlyph(fen::Frame& f, u32* r) {
     if (object == 0) {
         FEN_CYCLES(4);
         if ((fen::Ld16(r, r[7] + kTrFlags) & kFlagMarkedTile) == 0 || (Fr(r, kFrS10) == 0 && !(r[10] == 1 && own)))
-            return;
+            return fen::Flow::Next;
         FEN_CALL_NTH(ModeGridModeCheck, 2);
         FEN_CYCLES(2);
         r[8] = r[0] != 0 ? kGlyphMarkedA : kGlyphMarkedB;
         r[9] = 0;
-        return;
+        return fen::Flow::Next;
     }
     const u32 kind = fen::Ld32(r, object + kEntKind);
     if (r[10] == 0) {
@@ -143,7 +146,7 @@ void ObjectGlyph(fen::Frame& f, u32* r) {
         r[9] = 0;
         if (kind == kKindObject3 && kind3Shows) r[8] = kGlyphKind3;
         if (kind == kKindSpecial && Fr(r, kFrS10) != 0) r[8] = kGlyphKind5;
-        return;
+        return fen::Flow::Next;
     }
     FEN_CYCLES(5);
     if (kind == kKindObject2 && own && (fen::Ld8(r, object + kEntActive) != 0 || Fr(r, kFrShowAll) != 0)) {
@@ -152,24 +155,25 @@ void ObjectGlyph(fen::Frame& f, u32* r) {
         FEN_CYCLES(4);
         r[8] = fen::Ld8(r, fen::Ld32(r, kKind2GlyphsPool) + fen::Ld8(r, r[0]));
         r[9] = 0;
-        return;
+        return fen::Flow::Next;
     }
     if (kind == kKindObject3 && kind3Shows) {
         r[8] = kGlyphKind3;
         r[9] = 0;
-        return;
+        return fen::Flow::Next;
     }
     if (kind == kKindSpecial) {
         if (Fr(r, kFrS10) != 0 || (own && (Fr(r, kFrShowAll) != 0 || fen::Ld8(r, object + kEntActive) != 0))) {
             r[8] = kGlyphKind5;
             r[9] = 0;
         }
-        return;
+        return fen::Flow::Next;
     }
     if (terrain != kTerrainOpen) {
         r[8] = 0;
         r[9] = 0;
     }
+    return fen::Flow::Next;
 }
 
 // r0 = glyph g's pointer for quadrant q.
@@ -241,8 +245,8 @@ FEN_FUNC(DrawGridTiles) {
         r[8] = 0;
         r[9] = 1;
         if (fen::Ld8(r, fen::Ld32(r, fen::Ld32(r, kModeStatePool)) + kMsDisplay1A23E) == 0) {
-            OccupantGlyph(f, r, overview, switches);
-            if (r[9] != 0) ObjectGlyph(f, r);
+            FEN_DO(OccupantGlyph(f, r, overview, switches));
+            if (r[9] != 0) FEN_DO(ObjectGlyph(f, r));
         }
         FEN_CYCLES(6);
         if (r[9] == 0 && Fr(r, kFrCovered) != 0 && r[8] != 0) r[8] = kGlyphCovered;
@@ -250,7 +254,7 @@ FEN_FUNC(DrawGridTiles) {
             if (r[10] == 1 && Fr(r, kFrTerrain) == kTerrainOpen) {
                 const u32 base =
                     (fen::Ld16(r, r[7] + kTrDisplay) & kDisplayMarkedBit) != 0 ? kGlyphOpenMarked : kGlyphOpen;
-                NeighbourMask(f, r);
+                FEN_DO(NeighbourMask(f, r));
                 r[8] = base + r[0];
             } else {
                 r[8] = kGlyphPlain;

@@ -27,34 +27,38 @@ constexpr u32 kLayerB = 1, kLayerBColumn = 2, kLayerAColumn = 1, kGlobalByte2Lay
 
 // r0 = 1 when map layer 0 is in use: GlobalByte1Get, or else the byte +1
 // switch of the record in the pool word.
-void LayerAOn(fen::Frame& f, u32* r, u32 switchPool) {
+fen::Flow LayerAOn(fen::Frame& f, u32* r, u32 switchPool) {
     FEN_CALL(GlobalByte1Get);
     FEN_CYCLES(4);
     if (r[0] == 0) r[0] = fen::Ld8(r, fen::Ld32(r, switchPool) + kOrLayerASwitch) != 0 ? 1 : 0;
+    return fen::Flow::Next;
 }
 
 // r0 = 1 when map layer 1 is in use.
-void LayerBOn(fen::Frame& f, u32* r) {
+fen::Flow LayerBOn(fen::Frame& f, u32* r) {
     FEN_CALL(GlobalByte2Get);
     FEN_CYCLES(2);
     r[0] = r[0] == kGlobalByte2LayerB ? 1 : 0;
+    return fen::Flow::Next;
 }
 
 // GridLayerPutCell(column, row, value, layer).
-void PutCell(fen::Frame& f, u32* r, u32 column, u32 row, u32 value, u32 layer) {
+fen::Flow PutCell(fen::Frame& f, u32* r, u32 column, u32 row, u32 value, u32 layer) {
     FEN_CYCLES(5);
     r[0] = column;
     r[1] = row;
     r[2] = value;
     r[3] = layer;
     FEN_CALL(GridLayerPutCell);
+    return fen::Flow::Next;
 }
 
 // Byte `field` of the draw state = the value.
-void SetDrawStateByte(fen::Frame& f, u32* r, u32 field, u32 value) {
+fen::Flow SetDrawStateByte(fen::Frame& f, u32* r, u32 field, u32 value) {
     FEN_CALL(GridGfxStatePtr);
     FEN_CYCLES(2);
     fen::St8(r, r[0] + field, value);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -114,7 +118,7 @@ FEN_FUNC(OverviewGlyphsLoad) {
     FEN_CALL(RelocContainerOpen);
     FEN_CYCLES(3);
     fen::St32(r, r[4] + kOrGlyphs, fen::Ld32(r, r[fen::SP]));
-    SetDrawStateByte(f, r, kDsLayerA, 0);
+    FEN_DO(SetDrawStateByte(f, r, kDsLayerA, 0));
     FEN_CYCLES(3);
     fen::St32(r, r[4] + kOrWord0C, 0);
     fen::St8(r, r[4] + kOrVariant, 0);
@@ -209,12 +213,12 @@ FEN_FUNC(OverviewArrange) {
     r[5] = 1;
     for (u32 row = 0; row < kBlockRows; row++, r[5]++)
         for (r[4] = 0; r[4] < kBlockColumns; r[4]++) {
-            PutCell(f, r, r[4] + r[7], r[5], r[6], r[8]);
+            FEN_DO(PutCell(f, r, r[4] + r[7], r[5], r[6], r[8]));
             FEN_CYCLES(3);
             r[6] = (r[6] + 1) & 0xFFFF;
         }
     for (; r[9] != 0; r[9]--, r[5]++)
-        for (r[4] = 0; r[4] < kBlockColumns; r[4]++) PutCell(f, r, r[4] + r[7], r[5], kBlankCell, r[8]);
+        for (r[4] = 0; r[4] < kBlockColumns; r[4]++) FEN_DO(PutCell(f, r, r[4] + r[7], r[5], kBlankCell, r[8]));
     FEN_CYCLES(2);
     r[0] = r[8];
     FEN_CALL(GridLayerCommit);
@@ -226,7 +230,7 @@ FEN_FUNC(OverviewArrangeA) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    LayerAOn(f, r, kArrangeSwitchPool);
+    FEN_DO(LayerAOn(f, r, kArrangeSwitchPool));
     if (r[0] != 0) {
         r[0] = 0;
         r[1] = r[4];
@@ -240,7 +244,7 @@ FEN_FUNC(OverviewArrangeB) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    LayerBOn(f, r);
+    FEN_DO(LayerBOn(f, r));
     if (r[0] != 0) {
         r[0] = 1;
         r[1] = r[4];
@@ -254,7 +258,7 @@ FEN_FUNC(OverviewArrangeBoth) {
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
     FEN_CALL(OverviewArrangeA);
-    LayerBOn(f, r);
+    FEN_DO(LayerBOn(f, r));
     if (r[0] != 0) {
         r[0] = 1;
         r[1] = r[4];
@@ -270,14 +274,14 @@ FEN_FUNC(GridDrawModeSelect) {
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
     if (r[1] == 1) {
-        LayerBOn(f, r);
+        FEN_DO(LayerBOn(f, r));
         if (r[0] != 0) {
             r[0] = r[4];
             r[1] = 1;
             FEN_CALL_NTH(GridLayerClearView, 1);
         }
     } else if (r[1] == 0) {
-        LayerAOn(f, r, kModeSelectSwitchPool);
+        FEN_DO(LayerAOn(f, r, kModeSelectSwitchPool));
         if (r[0] != 0) {
             r[0] = r[4];
             r[1] = 0;
@@ -292,13 +296,13 @@ FEN_FUNC(OverviewBlankBoth) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    LayerBOn(f, r);
+    FEN_DO(LayerBOn(f, r));
     if (r[0] != 0) {
         r[0] = r[4];
         r[1] = 1;
         FEN_CALL_NTH(GridLayerClearView, 1);
     }
-    LayerAOn(f, r, kBlankBothSwitchPool);
+    FEN_DO(LayerAOn(f, r, kBlankBothSwitchPool));
     if (r[0] != 0) {
         r[0] = r[4];
         r[1] = 0;
@@ -313,7 +317,7 @@ FEN_FUNC(OverviewBlankLayer) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[6] = r[0];
     for (r[5] = 0; r[5] < kBlankRows; r[5]++)
-        for (r[4] = 0; r[4] < kBlockColumns; r[4]++) PutCell(f, r, r[4], r[5], kBlankCell, r[6]);
+        for (r[4] = 0; r[4] < kBlockColumns; r[4]++) FEN_DO(PutCell(f, r, r[4], r[5], kBlankCell, r[6]));
     FEN_CYCLES(2);
     r[0] = r[6];
     FEN_CALL(GridLayerCommit);
@@ -324,7 +328,7 @@ FEN_FUNC(OverviewLayerASwitch) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    SetDrawStateByte(f, r, kDsLayerA, r[4]);
+    FEN_DO(SetDrawStateByte(f, r, kDsLayerA, r[4]));
     FEN_POP_RETURN(kR4);
 }
 
@@ -332,7 +336,7 @@ FEN_FUNC(OverviewLayerBSwitch) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    SetDrawStateByte(f, r, kDsLayerB, r[4]);
+    FEN_DO(SetDrawStateByte(f, r, kDsLayerB, r[4]));
     FEN_POP_RETURN(kR4);
 }
 
@@ -346,8 +350,8 @@ FEN_FUNC(GridDrawFlagsSet) {
     r[0] = 0;
     FEN_CALL(GridDrawModeSelect);
     FEN_CYCLES(2);
-    if (r[4] == 0) SetDrawStateByte(f, r, kDsLayerA, 0);
-    if (r[4] == 1) SetDrawStateByte(f, r, kDsLayerB, 0);
+    if (r[4] == 0) FEN_DO(SetDrawStateByte(f, r, kDsLayerA, 0));
+    if (r[4] == 1) FEN_DO(SetDrawStateByte(f, r, kDsLayerB, 0));
     FEN_POP_RETURN(kR4);
 }
 

@@ -73,7 +73,7 @@ u32 CodeRecord(u32* r, u32 pool) {
 
 // PlaceDefInstAt(id, x, y, amount; flags, check), the n-th in the routine.
 template <int N>
-void PlaceObject(fen::Frame& f, u32* r, u32 id, u32 amount, u32 flags, u32 check) {
+fen::Flow PlaceObject(fen::Frame& f, u32* r, u32 id, u32 amount, u32 flags, u32 check) {
     FEN_CYCLES(6);
     fen::OutArg(r, 0, flags);
     fen::OutArg(r, 1, check);
@@ -82,33 +82,35 @@ void PlaceObject(fen::Frame& f, u32* r, u32 id, u32 amount, u32 flags, u32 check
     r[2] = r[7];
     r[3] = amount;
     FEN_CALL_NTH(PlaceDefInstAt, N);
+    return fen::Flow::Next;
 }
 
 // Point code k: the point at (x, y) with the parameter byte of p (r10).
-void CodePoint(fen::Frame& f, u32* r, u32 k) {
+fen::Flow CodePoint(fen::Frame& f, u32* r, u32 k) {
     FEN_CYCLES(6);
     StorePoint(r, kMsCodePoints + 4 * k);
     r[0] = r[10];
     FEN_CALL_NTH(ParamByteFromCode, 1);
     FEN_CYCLES(3);
     fen::St8(r, ModeState(r) + kMsCodeParams + k, r[0]);
+    return fen::Flow::Next;
 }
 
 // The id inside a container: from the special floor pair's list, the entry
 // block on grid kind 113, or the list of the floor key's contents entry.
-void PickContainerContent(fen::Frame& f, u32* r) {
+fen::Flow PickContainerContent(fen::Frame& f, u32* r) {
     FEN_CALL(FloorGoalIs3Sub2);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = fen::Ld32(r, kSpecialPairListPool);
         FEN_CALL_NTH(PickRandomListId, 1);
-        return;
+        return fen::Flow::Next;
     }
     FEN_CALL(GridKindIs113);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         FEN_CALL(RandomEntryFromBlock5);
-        return;
+        return fen::Flow::Next;
     }
     FEN_CYCLES(4);
     const u32 key = fen::Ld8(r, ModeState(r) + kMsAreaId);
@@ -117,49 +119,47 @@ void PickContainerContent(fen::Frame& f, u32* r) {
         if (fen::Ld8(r, r[11]) != key) continue;
         r[0] = fen::Ld32(r, r[11] + kContentsList);
         FEN_CALL_NTH(PickRandomListId, 2);
-        return;
+        return fen::Flow::Next;
     }
     r[0] = kFallbackInnerId;
+    return fen::Flow::Next;
 }
 
 // Stage 1: the object of record B (r11), by its id's rules.
-void PlaceCodeObject(fen::Frame& f, u32* r) {
+fen::Flow PlaceCodeObject(fen::Frame& f, u32* r) {
     FEN_CYCLES(6);
     const u32 id = fen::LdS16(r, r[11] + kObId);
     const u32 special = fen::Ld32(r, kSpecialObjectPool);
     if (id == kHeldBackObject) {
         FEN_CYCLES(4);
         const u32 state = fen::LdS8(r, ModeState(r) + kMsRunKind);
-        if (state == kFloorStateA || state == kFloorStateB) return;
+        if (state == kFloorStateA || state == kFloorStateB) return fen::Flow::Next;
         r[0] = kHeldBackQuery;
         FEN_CALL(GameVarQuery8);
         FEN_CYCLES(2);
-        if (r[0] != 0) return;
-        PlaceObject<1>(f, r, kHeldBackObject, fen::LdS16(r, r[11] + kObAmount), fen::Ld32(r, r[11] + kObFlags), 0);
-        return;
+        if (r[0] != 0) return fen::Flow::Next;
+        return PlaceObject<1>(f, r, kHeldBackObject, fen::LdS16(r, r[11] + kObAmount), fen::Ld32(r, r[11] + kObFlags),
+                              0);
     }
     r[0] = id;
     FEN_CALL(Rec16IsClass12to14);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         const u32 record = r[11];
-        PickContainerContent(f, r);
+        FEN_DO(PickContainerContent(f, r));
         r[11] = record;
-        PlaceObject<2>(f, r, fen::LdS16(r, r[11] + kObId), r[0], fen::Ld32(r, r[11] + kObFlags), 0);
-        return;
+        return PlaceObject<2>(f, r, fen::LdS16(r, r[11] + kObId), r[0], fen::Ld32(r, r[11] + kObFlags), 0);
     }
     FEN_CYCLES(3);
     if (id == special) {
         FEN_CALL_NTH(FloorGoalSecondId, 1);
-        PlaceObject<3>(f, r, r[0], fen::LdS16(r, r[11] + kObAmount), fen::Ld32(r, r[11] + kObFlags) | kSpecialFlag,
-                       0);
-        return;
+        return PlaceObject<3>(f, r, r[0], fen::LdS16(r, r[11] + kObAmount),
+                              fen::Ld32(r, r[11] + kObFlags) | kSpecialFlag, 0);
     }
     if (id == special + 1) {
         FEN_CALL_NTH(FloorGoalSecondId, 2);
-        PlaceObject<4>(f, r, fen::Ld32(r, kSpecialPairObjectPool), r[0],
-                       fen::Ld32(r, r[11] + kObFlags) | kSpecialFlag, 0);
-        return;
+        return PlaceObject<4>(f, r, fen::Ld32(r, kSpecialPairObjectPool), r[0],
+                              fen::Ld32(r, r[11] + kObFlags) | kSpecialFlag, 0);
     }
     if (static_cast<s32>(id) >= static_cast<s32>(special + kRangeFirst) &&
         static_cast<s32>(id) <= static_cast<s32>(special + kRangeLast)) {
@@ -179,14 +179,13 @@ void PlaceCodeObject(fen::Frame& f, u32* r) {
         const u32 list = fen::Ld32(r, fen::Ld32(r, kRangeListsPool) + fen::Lsl(r[1], 2));
         const u32 amount = fen::LdS16(r, list + fen::Lsl(fen::Ld32(r, r[fen::SP] + 4), 1));
         const u32 placed = fen::LdS16(r, fen::Ld32(r, kRangeIdsPool) + fen::Lsl(fen::Ld32(r, r[fen::SP]), 1));
-        PlaceObject<5>(f, r, placed, amount, fen::Ld32(r, r[11] + kObFlags), 1);
-        return;
+        return PlaceObject<5>(f, r, placed, amount, fen::Ld32(r, r[11] + kObFlags), 1);
     }
-    PlaceObject<6>(f, r, id, fen::LdS16(r, r[11] + kObAmount), fen::Ld32(r, r[11] + kObFlags), 1);
+    return PlaceObject<6>(f, r, id, fen::LdS16(r, r[11] + kObAmount), fen::Ld32(r, r[11] + kObFlags), 1);
 }
 
 // The spawn record at SP + 8 for (kind, class, extra) at (x, y), spawned.
-void SpawnOccupant(fen::Frame& f, u32* r, u32 kind, u32 cls, u32 extra, u32 nth) {
+fen::Flow SpawnOccupant(fen::Frame& f, u32* r, u32 kind, u32 cls, u32 extra, u32 nth) {
     FEN_CYCLES(10);
     const u32 rec = r[fen::SP] + kSpawnRecordAt;
     fen::St16(r, rec + kSrKind, kind);
@@ -204,16 +203,17 @@ void SpawnOccupant(fen::Frame& f, u32* r, u32 kind, u32 cls, u32 extra, u32 nth)
         FEN_CALL_NTH(SpawnEntityAt, 2);
     else
         FEN_CALL_NTH(SpawnEntityAt, 3);
+    return fen::Flow::Next;
 }
 
 // Stage 2: the occupant of record C (r11), its kind substituted by the
 // floor; kind K60 stands for a member of the roster when one is recorded.
-void SpawnCodeOccupant(fen::Frame& f, u32* r) {
+fen::Flow SpawnCodeOccupant(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     r[0] = fen::LdS16(r, r[11] + kOcKind);
     FEN_CALL(MapSpawnKindId);
     FEN_CYCLES(2);
-    if (r[0] == 0) return;
+    if (r[0] == 0) return fen::Flow::Next;
     fen::OutArg(r, 0, r[0]); // the kind
     r[0] = r[10];
     FEN_CALL_NTH(ParamByteFromCode, 2);
@@ -237,15 +237,15 @@ void SpawnCodeOccupant(fen::Frame& f, u32* r) {
             r[0] = cls == kClassRoster1 ? 1 : cls == kClassRoster2 ? 2 : cls == kClassRoster3 ? 3 : 0;
             FEN_CALL_NTH(RosterRecvEntryAt, 2);
             FEN_CYCLES(3);
-            if ((fen::Ld8(r, r[0]) & kRosterInUse) == 0) return;
-            SpawnOccupant(f, r, fen::LdS16(r, r[0] + kRosterKind), cls, fen::Ld8(r, r[0] + kRosterExtra), 1);
+            if ((fen::Ld8(r, r[0]) & kRosterInUse) == 0) return fen::Flow::Next;
+            FEN_DO(SpawnOccupant(f, r, fen::LdS16(r, r[0] + kRosterKind), cls, fen::Ld8(r, r[0] + kRosterExtra), 1));
         } else {
             FEN_CYCLES(3);
             r[0] = kPlainOccupant;
             FEN_CALL(FindListEntryById);
-            SpawnOccupant(f, r, kPlainOccupant, cls, r[0], 2);
+            FEN_DO(SpawnOccupant(f, r, kPlainOccupant, cls, r[0], 2));
         }
-        return;
+        return fen::Flow::Next;
     }
     FEN_CYCLES(4);
     u32 extra = 0;
@@ -263,12 +263,13 @@ void SpawnCodeOccupant(fen::Frame& f, u32* r) {
     } else if (fen::LdS16(r, r[11] + kOcKind) == k60 + kExtraKindStep) {
         extra = fen::LdS16(r, ModeState(r) + fen::Ld32(r, kMsExtraOffsetPool));
     }
-    SpawnOccupant(f, r, kind, cls, extra, 3);
+    FEN_DO(SpawnOccupant(f, r, kind, cls, extra, 3));
     FEN_CYCLES(3);
-    if (cls != kClassByLevel6 && cls != kClassByLevel10) return;
+    if (cls != kClassByLevel6 && cls != kClassByLevel10) return fen::Flow::Next;
     r[1] = fen::Ld8(r, r[11] + kOcLevel);
     r[2] = fen::Ld32(r, r[fen::SP] + 4);
     FEN_CALL(RebaseEntityFromTable);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -308,7 +309,7 @@ FEN_FUNC(ApplyTileCode) {
     case 4:
         Terrain(r, kTerrainFloor);
         StorePoint(r, kMsExtraPoint);
-        CodePoint(f, r, 0);
+        FEN_DO(CodePoint(f, r, 0));
         Room(r, 0);
         break;
     case 5:
@@ -384,7 +385,7 @@ FEN_FUNC(ApplyTileCode) {
     default:
         FEN_CYCLES(4);
         if (r[9] >= kFirstPointCode && r[9] <= kLastPointCode) {
-            CodePoint(f, r, r[9] - kPointCodeBase);
+            FEN_DO(CodePoint(f, r, r[9] - kPointCodeBase));
             Terrain(r, kTerrainFloor);
             Room(r, 0);
             break;
@@ -395,10 +396,10 @@ FEN_FUNC(ApplyTileCode) {
         FEN_CYCLES(6);
         Room(r, fen::Ld8(r, CodeRecord(r, kPlacementTablePool) + kPlRoom));
         r[11] = CodeRecord(r, kObjectTablePool);
-        if (fen::Ld16(r, r[11] + kObId) != 0 && r[8] != 0) PlaceCodeObject(f, r);
+        if (fen::Ld16(r, r[11] + kObId) != 0 && r[8] != 0) FEN_DO(PlaceCodeObject(f, r));
         FEN_CYCLES(2);
         r[11] = CodeRecord(r, kOccupantTablePool);
-        SpawnCodeOccupant(f, r);
+        FEN_DO(SpawnCodeOccupant(f, r));
         FEN_CYCLES(6);
         r[11] = CodeRecord(r, kPlacementTablePool);
         if (fen::Ld8(r, r[11] + kPlSubtype) != kPlNoEntity && r[8] != 0) {

@@ -9,7 +9,7 @@ namespace {
 constexpr u32 kOpenRefused = kTerrainClassMask | kTerrainClosed | kTerrainExempt;
 
 // r0 = 1 when the tile at the position r4 was opened (r5 = the tile), else 0.
-void OpenTest(fen::Frame& f, u32* r) {
+fen::Flow OpenTest(fen::Frame& f, u32* r) {
     FEN_CYCLES(5);
     r[0] = fen::LdS16(r, r[4]);
     r[1] = fen::LdS16(r, r[4] + 2);
@@ -19,12 +19,13 @@ void OpenTest(fen::Frame& f, u32* r) {
     const u32 flags = fen::Ld16(r, r[5] + kTrFlags);
     if ((flags & kOpenRefused) != 0) {
         r[0] = 0;
-        return;
+        return fen::Flow::Next;
     }
     FEN_CYCLES(4);
     fen::St16(r, r[5] + kTrFlags, flags & ~kTerrainClassMask);
     fen::St16(r, r[5] + kTrFlags, (flags & ~kTerrainClassMask) | kTerrainOpen);
     r[0] = 1;
+    return fen::Flow::Next;
 }
 
 // r0, r1 = the position at r4 moved by (dx, dy).
@@ -35,7 +36,7 @@ void Around(u32* r, u32 dx, u32 dy) {
 
 // After a block was redrawn: the third list's entities take their class on
 // the new terrain, the view is redrawn, and the position's tile routine runs.
-void AfterRedraw(fen::Frame& f, u32* r) {
+fen::Flow AfterRedraw(fen::Frame& f, u32* r) {
     for (r[6] = 0; r[6] < kThirdListSlots; r[6]++) {
         FEN_CYCLES(6);
         r[7] = fen::Ld32(r, ModeState(r) + kMsThirdListPtrs + 4 * r[6]);
@@ -50,6 +51,7 @@ void AfterRedraw(fen::Frame& f, u32* r) {
     FEN_CYCLES(2);
     r[0] = r[4];
     FEN_CALL(EffectVeneer66C4);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -59,7 +61,7 @@ FEN_FUNC(OpenTileAndRedraw) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
     r[4] = r[0];
-    OpenTest(f, r);
+    FEN_DO(OpenTest(f, r));
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
     for (r[9] = ~0u; static_cast<s32>(r[9]) <= 1; r[9]++)
@@ -72,7 +74,7 @@ FEN_FUNC(OpenTileAndRedraw) {
             Around(r, r[8], r[9]);
             FEN_CALL(DrawGridTiles);
         }
-    AfterRedraw(f, r);
+    FEN_DO(AfterRedraw(f, r));
     r[0] = 1;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
 }
@@ -83,7 +85,7 @@ FEN_FUNC(OpenTileDeferred) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[4] = r[0];
-    OpenTest(f, r);
+    FEN_DO(OpenTest(f, r));
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     FEN_CYCLES(3);
@@ -118,6 +120,6 @@ FEN_FUNC(FinishDeferredTile) {
             Around(r, r[8], r[9]);
             FEN_CALL(DrawGridTiles);
         }
-    AfterRedraw(f, r);
+    FEN_DO(AfterRedraw(f, r));
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
 }

@@ -13,13 +13,14 @@ constexpr u32 kShapeSectionFloor = 0, kShapeSectionWall = 1, kShapeSectionOpen =
 constexpr u32 kAllDirections = 0xFF;
 
 // r0 = the terrain class of neighbour d of (r[4], r[5]).
-void NeighbourClass(fen::Frame& f, u32* r, u32 d) {
+fen::Flow NeighbourClass(fen::Frame& f, u32* r, u32 d) {
     FEN_CYCLES(4);
     r[0] = r[4] + static_cast<u32>(tiles::kNeighbourDx[d]);
     r[1] = r[5] + static_cast<u32>(tiles::kNeighbourDy[d]);
     FEN_CALL(GetTilePtr);
     FEN_CYCLES(2);
     r[0] = fen::Ld16(r, r[0] + kTrFlags) & kTerrainClassMask;
+    return fen::Flow::Next;
 }
 
 // Direction mask from the classes at r[2]: a neighbour passes `passes`, and a
@@ -38,7 +39,7 @@ u32 DirectionMask(u32* r, u32 classes, Passes passes) {
 }
 
 // Byte r[6] stored at field `field` of the tile (r[4], r[5]) that GridCellLookup returns.
-void StoreMask(fen::Frame& f, u32* r, u32 field, u32 nth) {
+fen::Flow StoreMask(fen::Frame& f, u32* r, u32 field, u32 nth) {
     FEN_CYCLES(3);
     r[0] = r[4];
     r[1] = r[5];
@@ -50,6 +51,7 @@ void StoreMask(fen::Frame& f, u32* r, u32 field, u32 nth) {
     }
     FEN_CYCLES(2);
     fen::St8(r, r[0] + field, r[6]);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -99,7 +101,7 @@ FEN_FUNC(UpdateTileShape) {
     r[8] = joinsSet ? 0 : kAllDirections;
     r[9] = r[6] == 1 ? kShapeSectionOpen : joinsSet ? kShapeSectionFloor : kShapeSectionWall;
     for (u32 d = 0; d < 8; d++) {
-        NeighbourClass(f, r, d);
+        FEN_DO(NeighbourClass(f, r, d));
         FEN_CYCLES(4);
         if (r[6] == 1) {
             if (r[0] == 0) r[8] &= ~(1u << d);
@@ -151,7 +153,7 @@ FEN_FUNC(UpdateTileMasks) {
     r[5] = r[1];
     const u32 classes = r[fen::SP], openOr2 = r[fen::SP] + 8;
     for (u32 d = 0; d < 8; d++) {
-        NeighbourClass(f, r, d);
+        FEN_DO(NeighbourClass(f, r, d));
         FEN_CYCLES(1);
         fen::St8(r, classes + d, r[0]);
     }
@@ -161,18 +163,18 @@ FEN_FUNC(UpdateTileMasks) {
         fen::St8(r, openOr2 + d, c == 1 || c == 2 ? 1 : 0);
     }
     r[6] = DirectionMask(r, classes, [&](u32 d) { return fen::Ld8(r, classes + d) == 1; });
-    StoreMask(f, r, kTrMaskOpen, 1);
+    FEN_DO(StoreMask(f, r, kTrMaskOpen, 1));
     r[6] = DirectionMask(r, classes, [&](u32 d) { return fen::Ld8(r, openOr2 + d) != 0; });
-    StoreMask(f, r, kTrMaskOpenOr2, 2);
+    FEN_DO(StoreMask(f, r, kTrMaskOpenOr2, 2));
     r[6] = DirectionMask(r, classes, [&](u32 d) { return fen::Ld8(r, classes + d) != 0; });
-    StoreMask(f, r, kTrMaskAny, 3);
+    FEN_DO(StoreMask(f, r, kTrMaskAny, 3));
     FEN_CYCLES(10);
     r[6] = kAllDirections;
     if (static_cast<s32>(r[4]) <= 1) r[6] = 0x1F;
     if (static_cast<s32>(r[5]) <= 1) r[6] &= 0xC7;
     if (static_cast<s32>(r[4]) >= static_cast<s32>(kGridColumns - 2)) r[6] &= 0xF1;
     if (static_cast<s32>(r[5]) >= static_cast<s32>(kGridRows - 2)) r[6] &= 0x7C;
-    StoreMask(f, r, kTrMaskInner, 4);
+    FEN_DO(StoreMask(f, r, kTrMaskInner, 4));
     r[fen::SP] += 16;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }

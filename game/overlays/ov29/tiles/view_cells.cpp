@@ -52,7 +52,7 @@ u32 CellTile(u32* r, const ViewPools& p, u32 c) {
 }
 
 // p = TileCellValuePtr(ModeState + 0x40C4, tx, ty, cell; the three switches).
-void CellValuePtr(fen::Frame& f, u32* r, u32 cell) {
+fen::Flow CellValuePtr(fen::Frame& f, u32* r, u32 cell) {
     FEN_CYCLES(10);
     r[fen::SP] -= 16;
     fen::OutArg(r, 0, fen::Ld32(r, r[fen::SP] + 16 + kFrShown));
@@ -65,10 +65,11 @@ void CellValuePtr(fen::Frame& f, u32* r, u32 cell) {
     FEN_CALL(TileCellValuePtr);
     r[fen::SP] += 16;
     SetFr(r, kFrP, r[0]);
+    return fen::Flow::Next;
 }
 
 // Grid48CellPut(col & 63, row & 31, value, layer column; stack 0).
-void PutCell(fen::Frame& f, u32* r, u32 col, u32 row, u32 value, u32 layer) {
+fen::Flow PutCell(fen::Frame& f, u32* r, u32 col, u32 row, u32 value, u32 layer) {
     FEN_CYCLES(7);
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, 0);
@@ -78,15 +79,17 @@ void PutCell(fen::Frame& f, u32* r, u32 col, u32 row, u32 value, u32 layer) {
     r[3] = layer;
     FEN_CALL(DisplayLayerPutCell);
     r[fen::SP] += 8;
+    return fen::Flow::Next;
 }
 
 // The three switches the cell choice takes: shown, plain, kind 112.
-void ReadSwitches(fen::Frame& f, u32* r) {
+fen::Flow ReadSwitches(fen::Frame& f, u32* r) {
     FEN_CYCLES(6);
     SetFr(r, kFrShown, fen::Ld8(r, r[4] + kMsHiddenDrawn));
     SetFr(r, kFrPlain, fen::Ld8(r, r[4] + kMsRestoreByte1A245));
     FEN_CALL(GridKindIs112);
     SetFr(r, kFrK112, r[0]);
+    return fen::Flow::Next;
 }
 
 // The column sub-position and tile of cell column `col`.
@@ -108,25 +111,26 @@ void NextColumn(u32* r) {
 }
 
 // One column of 27 view cells from cell row `row` down.
-void ViewColumn(fen::Frame& f, u32* r, const ViewPools& p, u32 row) {
+fen::Flow ViewColumn(fen::Frame& f, u32* r, const ViewPools& p, u32 row) {
     FEN_CYCLES(8);
     SetFr(r, kFrRow, row);
     SetFr(r, kFrSr, CellSub(r, p, row));
     SetFr(r, kFrTy, CellTile(r, p, row));
-    CellValuePtr(f, r, Fr(r, kFrSr) * kSubCells + Fr(r, kFrSc));
+    FEN_DO(CellValuePtr(f, r, Fr(r, kFrSr) * kSubCells + Fr(r, kFrSc)));
     for (u32 k = 0; k < kViewRows; k++) {
-        PutCell(f, r, Fr(r, kFrCol), Fr(r, kFrRow), fen::Ld16(r, Fr(r, kFrP)), kViewLayerColumn);
+        FEN_DO(PutCell(f, r, Fr(r, kFrCol), Fr(r, kFrRow), fen::Ld16(r, Fr(r, kFrP)), kViewLayerColumn));
         FEN_CYCLES(8);
         SetFr(r, kFrP, Fr(r, kFrP) + kSubCells * 2);
         SetFr(r, kFrRow, Fr(r, kFrRow) + 1);
         if (Fr(r, kFrSr) == 2) {
             SetFr(r, kFrTy, Fr(r, kFrTy) + 1);
             SetFr(r, kFrSr, 0);
-            CellValuePtr(f, r, Fr(r, kFrSc));
+            FEN_DO(CellValuePtr(f, r, Fr(r, kFrSc)));
         } else {
             SetFr(r, kFrSr, Fr(r, kFrSr) + 1);
         }
     }
+    return fen::Flow::Next;
 }
 
 // The view routines' frame and ModeState in r4.
@@ -136,15 +140,16 @@ void EnterView(u32* r, const ViewPools& p) {
     r[4] = fen::Ld32(r, fen::Ld32(r, p.modeState));
 }
 
-void MarkViewLayer(fen::Frame& f, u32* r, u32 layer) {
+fen::Flow MarkViewLayer(fen::Frame& f, u32* r, u32 layer) {
     FEN_CYCLES(3);
     r[0] = layer;
     r[1] = 0;
     FEN_CALL(DisplayLayerMarkDirty);
+    return fen::Flow::Next;
 }
 
 // The highlight block of tile (tx, ty) of the frame, into r0.
-void HighlightBlock(fen::Frame& f, u32* r) {
+fen::Flow HighlightBlock(fen::Frame& f, u32* r) {
     FEN_CYCLES(10);
     // r5 the leader, r6 the origin-only flag, r7 the line (six s16 pairs) on
     // the stack, r8 the position pair handed to the tests.
@@ -154,7 +159,7 @@ void HighlightBlock(fen::Frame& f, u32* r) {
     const u32 blockA = r[4] + kMsHighlightA, blockB = r[4] + kMsHighlightB;
     if (r[6] != 0) {
         r[0] = tx == fen::LdS16(r, r[7]) && ty == fen::LdS16(r, r[7] + 2) ? blockB : blockA;
-        return;
+        return fen::Flow::Next;
     }
     r[0] = r[5];
     r[1] = r[8];
@@ -162,7 +167,7 @@ void HighlightBlock(fen::Frame& f, u32* r) {
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = r[4] + kMsHighlightA;
-        return;
+        return fen::Flow::Next;
     }
     r[0] = r[5];
     r[1] = r[8];
@@ -170,18 +175,19 @@ void HighlightBlock(fen::Frame& f, u32* r) {
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[0] = r[4] + kMsHighlightA;
-        return;
+        return fen::Flow::Next;
     }
     for (u32 k = 0; k < kLineTiles; k++) {
         FEN_CYCLES(6);
         if (tx == fen::LdS16(r, r[7] + 4 * k) && ty == fen::LdS16(r, r[7] + 4 * k + 2)) {
             r[0] = r[4] + kMsHighlightB;
-            return;
+            return fen::Flow::Next;
         }
     }
     FEN_CALL(GlobalByte3Get);
     FEN_CYCLES(3);
     r[0] = r[0] != 0 ? r[4] + fen::Ld32(r, kHighlightBlockCPool) : r[4] + kMsHighlightA;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -240,15 +246,15 @@ FEN_FUNC(TileCellValuePtr) {
 FEN_FUNC_UNREGISTERED(DrawGridView) {
     FEN_CYCLES(8);
     EnterView(r, kViewPools);
-    ReadSwitches(f, r);
+    FEN_DO(ReadSwitches(f, r));
     FEN_CYCLES(8);
     StartColumn(r, kViewPools, fen::Asr(fen::LdS16(r, r[4] + fen::Ld32(r, kViewPools.viewX)), 3));
     for (u32 c = 0; c < kViewColumns; c++) {
         FEN_CYCLES(5);
-        ViewColumn(f, r, kViewPools, fen::Asr(fen::LdS16(r, r[4] + fen::Ld32(r, kViewPools.viewY)), 3) - 1);
+        FEN_DO(ViewColumn(f, r, kViewPools, fen::Asr(fen::LdS16(r, r[4] + fen::Ld32(r, kViewPools.viewY)), 3) - 1));
         NextColumn(r);
     }
-    MarkViewLayer(f, r, kViewLayerColumn);
+    FEN_DO(MarkViewLayer(f, r, kViewLayerColumn));
     r[fen::SP] += kFrameBytes;
     FEN_POP_RETURN(kR4);
 }
@@ -261,12 +267,12 @@ FEN_FUNC_UNREGISTERED(DrawGridViewColumn) {
     EnterView(r, kColumnPools);
     SetFr(r, kFrViewX, r[2]);
     SetFr(r, kFrViewY, r[3]);
-    ReadSwitches(f, r);
+    FEN_DO(ReadSwitches(f, r));
     FEN_CYCLES(10);
     const u32 viewX = r[4] + fen::Ld32(r, kColumnPools.viewX);
     StartColumn(r, kColumnPools, fen::Asr(fen::LdS16(r, viewX) + Fr(r, kFrViewX), 3));
-    ViewColumn(f, r, kColumnPools, fen::Asr(fen::LdS16(r, viewX + 2) + Fr(r, kFrViewY), 3) - 1);
-    MarkViewLayer(f, r, kViewLayerColumn);
+    FEN_DO(ViewColumn(f, r, kColumnPools, fen::Asr(fen::LdS16(r, viewX + 2) + Fr(r, kFrViewY), 3) - 1));
+    FEN_DO(MarkViewLayer(f, r, kViewLayerColumn));
     r[fen::SP] += kFrameBytes;
     FEN_POP_RETURN(kR4);
 }
@@ -279,7 +285,7 @@ FEN_FUNC_UNREGISTERED(DrawGridViewRow) {
     EnterView(r, kRowPools);
     SetFr(r, kFrViewX, r[2]);
     SetFr(r, kFrViewY, r[3]);
-    ReadSwitches(f, r);
+    FEN_DO(ReadSwitches(f, r));
     FEN_CYCLES(12);
     const u32 viewX = r[4] + fen::Ld32(r, kRowPools.viewX);
     StartColumn(r, kRowPools, fen::Asr(fen::LdS16(r, viewX) + Fr(r, kFrViewX), 3));
@@ -287,21 +293,21 @@ FEN_FUNC_UNREGISTERED(DrawGridViewRow) {
     SetFr(r, kFrRow, row);
     SetFr(r, kFrSr, CellSub(r, kRowPools, row));
     SetFr(r, kFrTy, CellTile(r, kRowPools, row));
-    CellValuePtr(f, r, Fr(r, kFrSr) * kSubCells + Fr(r, kFrSc));
+    FEN_DO(CellValuePtr(f, r, Fr(r, kFrSr) * kSubCells + Fr(r, kFrSc)));
     for (u32 k = 0; k < kViewColumns; k++) {
-        PutCell(f, r, Fr(r, kFrCol), Fr(r, kFrRow), fen::Ld16(r, Fr(r, kFrP)), kViewLayerColumn);
+        FEN_DO(PutCell(f, r, Fr(r, kFrCol), Fr(r, kFrRow), fen::Ld16(r, Fr(r, kFrP)), kViewLayerColumn));
         FEN_CYCLES(8);
         SetFr(r, kFrP, Fr(r, kFrP) + 2);
         SetFr(r, kFrCol, Fr(r, kFrCol) + 1);
         if (Fr(r, kFrSc) == 2) {
             SetFr(r, kFrTx, Fr(r, kFrTx) + 1);
             SetFr(r, kFrSc, 0);
-            CellValuePtr(f, r, Fr(r, kFrSr) * kSubCells);
+            FEN_DO(CellValuePtr(f, r, Fr(r, kFrSr) * kSubCells));
         } else {
             SetFr(r, kFrSc, Fr(r, kFrSc) + 1);
         }
     }
-    MarkViewLayer(f, r, kViewLayerColumn);
+    FEN_DO(MarkViewLayer(f, r, kViewLayerColumn));
     r[fen::SP] += kFrameBytes;
     FEN_POP_RETURN(kR4);
 }
@@ -339,10 +345,10 @@ FEN_FUNC(DrawLineHighlight) {
         SetFr(r, kFrRow, row);
         SetFr(r, kFrSr, CellSub(r, kHighlightPools, row));
         SetFr(r, kFrTy, CellTile(r, kHighlightPools, row));
-        HighlightBlock(f, r);
+        FEN_DO(HighlightBlock(f, r));
         SetFr(r, kFrP, r[0] + (Fr(r, kFrSr) * kSubCells + Fr(r, kFrSc)) * 2);
         for (u32 k = 0; k < kHighlightRows; k++) {
-            PutCell(f, r, Fr(r, kFrCol), Fr(r, kFrRow), fen::Ld16(r, Fr(r, kFrP)), kHighlightLayerColumn);
+            FEN_DO(PutCell(f, r, Fr(r, kFrCol), Fr(r, kFrRow), fen::Ld16(r, Fr(r, kFrP)), kHighlightLayerColumn));
             FEN_CYCLES(8);
             SetFr(r, kFrP, Fr(r, kFrP) + kSubCells * 2);
             SetFr(r, kFrRow, Fr(r, kFrRow) + 1);
@@ -350,13 +356,13 @@ FEN_FUNC(DrawLineHighlight) {
             if (Fr(r, kFrSr) == kSubCells) {
                 SetFr(r, kFrTy, Fr(r, kFrTy) + 1);
                 SetFr(r, kFrSr, 0);
-                HighlightBlock(f, r);
+                FEN_DO(HighlightBlock(f, r));
                 SetFr(r, kFrP, r[0] + Fr(r, kFrSc) * 2);
             }
         }
         NextColumn(r);
     }
-    MarkViewLayer(f, r, kHighlightLayerColumn);
+    FEN_DO(MarkViewLayer(f, r, kHighlightLayerColumn));
     r[fen::SP] += kHighlightFrameBytes;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
@@ -366,8 +372,8 @@ FEN_FUNC(ClearHighlightLayer) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
     for (r[5] = 0; r[5] < kClearedSide; r[5]++)
-        for (r[4] = 0; r[4] < kClearedSide; r[4]++) PutCell(f, r, r[4], r[5], 0, kHighlightLayerColumn);
-    MarkViewLayer(f, r, kHighlightLayerColumn);
+        for (r[4] = 0; r[4] < kClearedSide; r[4]++) FEN_DO(PutCell(f, r, r[4], r[5], 0, kHighlightLayerColumn));
+    FEN_DO(MarkViewLayer(f, r, kHighlightLayerColumn));
     FEN_CYCLES(4);
     fen::St8(r, fen::Ld32(r, fen::Ld32(r, kClearModeStatePool)) + kMsMarkersShown, 0);
     FEN_POP_RETURN(kR4 | kR5);

@@ -11,32 +11,36 @@ constexpr u32 kDataByteFF = 0xFF;
 constexpr u32 kHonourUser = 1;
 
 // TargetHasCondition(user r4, target r5, n, 1).
-void TargetHas(fen::Frame& f, u32* r, u32 n) {
+fen::Flow TargetHas(fen::Frame& f, u32* r, u32 n) {
     r[0] = r[4];
     r[1] = r[5];
     r[2] = n;
     r[3] = kHonourUser;
     FEN_CALL(TargetHasCondition);
+    return fen::Flow::Next;
 }
 
 // The status byte of the target r5 (its data block in r6).
 inline u32 Status(u32* r, u32 field) { return fen::Ld8(r, r[6] + field); }
 
-void ClearBF(fen::Frame& f, u32* r) {
+fen::Flow ClearBF(fen::Frame& f, u32* r) {
     r[0] = r[4];
     r[1] = r[5];
     FEN_CALL(ClearStatusBF);
+    return fen::Flow::Next;
 }
-void ClearD0(fen::Frame& f, u32* r) {
+fen::Flow ClearD0(fen::Frame& f, u32* r) {
     r[0] = r[4];
     r[1] = r[5];
     FEN_CALL(ClearStatusD0);
+    return fen::Flow::Next;
 }
-void ClearC4(fen::Frame& f, u32* r) {
+fen::Flow ClearC4(fen::Frame& f, u32* r) {
     r[0] = r[4];
     r[1] = r[5];
     r[2] = 1;
     FEN_CALL(ClearStatusC4);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -50,26 +54,26 @@ FEN_FUNC(ClearStatusesByTraitsB) {
     r[5] = r[1];
     r[6] = fen::Ld32(r, r[5] + kEntData);
 
-    TargetHas(f, r, 22);
+    FEN_DO(TargetHas(f, r, 22));
     FEN_CYCLES(3);
-    if (r[0] != 0 && Status(r, kDataStatusBF) == 4) ClearBF(f, r);
+    if (r[0] != 0 && Status(r, kDataStatusBF) == 4) FEN_DO(ClearBF(f, r));
     FEN_CYCLES(2);
-    TargetHas(f, r, 64);
+    FEN_DO(TargetHas(f, r, 64));
     FEN_CYCLES(3);
-    if (r[0] != 0 && Status(r, kDataStatusD0) == 2) ClearD0(f, r);
+    if (r[0] != 0 && Status(r, kDataStatusD0) == 2) FEN_DO(ClearD0(f, r));
     FEN_CYCLES(2);
-    TargetHas(f, r, 66);
+    FEN_DO(TargetHas(f, r, 66));
     FEN_CYCLES(3);
-    if (r[0] != 0 && Status(r, kDataStatusBF) == 1) ClearBF(f, r);
+    if (r[0] != 0 && Status(r, kDataStatusBF) == 1) FEN_DO(ClearBF(f, r));
     FEN_CYCLES(2);
-    TargetHas(f, r, 41);
+    FEN_DO(TargetHas(f, r, 41));
     FEN_CYCLES(3);
-    if (r[0] != 0 && Status(r, kDataStatusD0) == 7) ClearD0(f, r);
+    if (r[0] != 0 && Status(r, kDataStatusD0) == 7) FEN_DO(ClearD0(f, r));
 
     FEN_CYCLES(2);
-    TargetHas(f, r, 54);
+    FEN_DO(TargetHas(f, r, 54));
     FEN_CYCLES(2);
-    if (r[0] == 0) TargetHas(f, r, 73);
+    if (r[0] == 0) FEN_DO(TargetHas(f, r, 73));
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = r[5];
@@ -86,13 +90,13 @@ FEN_FUNC(ClearStatusesByTraitsB) {
         }
     }
     FEN_CYCLES(2);
-    TargetHas(f, r, 65);
+    FEN_DO(TargetHas(f, r, 65));
     FEN_CYCLES(3);
-    if (r[0] != 0 && Status(r, kDataStatusC4) == 1) ClearC4(f, r);
+    if (r[0] != 0 && Status(r, kDataStatusC4) == 1) FEN_DO(ClearC4(f, r));
     FEN_CYCLES(2);
-    TargetHas(f, r, 69);
+    FEN_DO(TargetHas(f, r, 69));
     FEN_CYCLES(3);
-    if (r[0] != 0 && ((Status(r, kDataStatusBF) - 2) & 0xFF) <= 1) ClearBF(f, r);
+    if (r[0] != 0 && ((Status(r, kDataStatusBF) - 2) & 0xFF) <= 1) FEN_DO(ClearBF(f, r));
 
     FEN_CYCLES(3);
     r[0] = r[5];
@@ -113,7 +117,7 @@ FEN_FUNC(ClearStatusesByTraitsB) {
     r[1] = 43;
     FEN_CALL_NTH(EntityHasCondition, 2);
     FEN_CYCLES(3);
-    if (r[0] != 0 && Status(r, kDataStatusC4) == 2) ClearC4(f, r);
+    if (r[0] != 0 && Status(r, kDataStatusC4) == 2) FEN_DO(ClearC4(f, r));
     FEN_CYCLES(2);
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4 | kR5 | kR6);

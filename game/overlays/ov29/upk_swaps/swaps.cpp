@@ -13,7 +13,7 @@ constexpr u32 kOwnSwapText = 3888;
 // Exchanges the fields at `field` and `field + step` (halfwords, or words
 // when step is 4) between the user's and the target's blocks, then names
 // both into slots 0 and 1 and logs the message of `textWord` when r2 is set.
-void SwapPair(fen::Frame& f, u32* r, u32 field, u32 step, u32 textWord) {
+fen::Flow SwapPair(fen::Frame& f, u32* r, u32 field, u32 step, u32 textWord) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[5] = r[0];
@@ -55,11 +55,11 @@ void SwapPair(fen::Frame& f, u32* r, u32 field, u32 step, u32 textWord) {
 }
 } // namespace
 
-FEN_FUNC(SwapDataHalfwords28) { SwapPair(f, r, kStageDefense, 2, 0x0230D8E4); }
-FEN_FUNC(SwapDataWords3C) { SwapPair(f, r, kFactorDefense, 4, 0x0230D958); }
-FEN_FUNC(SwapDataHalfwords24) { SwapPair(f, r, kStageAttack, 2, 0x0230D9CC); }
-FEN_FUNC(SwapDataWords34) { SwapPair(f, r, kFactorAttack, 4, 0x0230DA40); }
-FEN_FUNC(SwapDataHalfwords2C) { SwapPair(f, r, kStageThird, 2, 0x0230DAB4); }
+FEN_FUNC(SwapDataHalfwords28) { return SwapPair(f, r, kStageDefense, 2, 0x0230D8E4); }
+FEN_FUNC(SwapDataWords3C) { return SwapPair(f, r, kFactorDefense, 4, 0x0230D958); }
+FEN_FUNC(SwapDataHalfwords24) { return SwapPair(f, r, kStageAttack, 2, 0x0230D9CC); }
+FEN_FUNC(SwapDataWords34) { return SwapPair(f, r, kFactorAttack, 4, 0x0230DA40); }
+FEN_FUNC(SwapDataHalfwords2C) { return SwapPair(f, r, kStageThird, 2, 0x0230DAB4); }
 
 // Inside r0's block: the attack factor with the defense factor and the
 // first attack stage with the first defense stage; r0's entity named into

@@ -19,7 +19,7 @@ constexpr u32 kTileFlagWord = 2, kTileKnown = 1;
 
 // The window around the view centre: within the half sizes, then the
 // followed entity's sight unless the whole grid is seen or none is followed.
-void NearViewCentreBody(fen::Frame& f, u32* r, u32 halfHeight) {
+fen::Flow NearViewCentreBody(fen::Frame& f, u32* r, u32 halfHeight) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
@@ -85,10 +85,10 @@ FEN_FUNC(EntityIsShown) {
 
 // 1 when position r0 lies within 8 columns and 5 rows of the view centre
 // and the followed entity sees it.
-FEN_FUNC(EntityNearViewCentre) { NearViewCentreBody(f, r, kViewHalfHeight); }
+FEN_FUNC(EntityNearViewCentre) { return NearViewCentreBody(f, r, kViewHalfHeight); }
 
 // The same with 6 rows.
-FEN_FUNC(EntityNearViewCentreB) { NearViewCentreBody(f, r, kViewHalfHeightTall); }
+FEN_FUNC(EntityNearViewCentreB) { return NearViewCentreBody(f, r, kViewHalfHeightTall); }
 
 // 1 when view block r0 sees the whole grid: it is known or seen at once, and
 // the followed entity's range rule does not hold.

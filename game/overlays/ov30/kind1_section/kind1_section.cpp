@@ -24,7 +24,7 @@ constexpr u32 kSectionFlags[] = {
 constexpr u32 kSlot = 0, kBlock = 8, kFrameBytes = kBlock + kDataBytes;
 
 // The writer's call for one carried field of the data block at r6.
-bool PutField(fen::Frame& f, u32* r, const CarriedField& field) {
+fen::Flow PutField(fen::Frame& f, u32* r, const CarriedField& field) {
     FEN_CYCLES(3);
     r[0] = r[4];
     const u32 at = r[6] + field.offset;
@@ -73,11 +73,11 @@ bool PutField(fen::Frame& f, u32* r, const CarriedField& field) {
         OV30_HELPER_CALL(RecPutBytesFar);
         break;
     }
-    return true;
+    return fen::Flow::Next;
 }
 
 // The reader's call for the same field, into the block at SP + kBlock.
-bool GetField(fen::Frame& f, u32* r, const CarriedField& field) {
+fen::Flow GetField(fen::Frame& f, u32* r, const CarriedField& field) {
     FEN_CYCLES(3);
     r[0] = r[4];
     const u32 at = r[fen::SP] + kBlock + field.offset;
@@ -139,13 +139,13 @@ bool GetField(fen::Frame& f, u32* r, const CarriedField& field) {
         OV30_HELPER_CALL(RecGetBytesFar);
         break;
     }
-    return true;
+    return fen::Flow::Next;
 }
 
 // The two respawn routines differ in their list, its data blocks and
 // graphics units, and the order of their last steps.
 template <bool Party>
-void Respawn(fen::Frame& f, u32* r) {
+fen::Flow Respawn(fen::Frame& f, u32* r) {
     constexpr u32 kPtrs = Party ? kMsEntityPtrTable : kMsSecondListPtrs;
     constexpr u32 kBlocks = Party ? kMsEntityData : kMsSecondListData;
     constexpr u32 kUnitBase = Party ? 0x1A : 0x62;
@@ -300,8 +300,7 @@ FEN_FUNC(SaveKind1Entity) {
             FEN_CALL_NTH(RecPutBytes, 3);
         }
     }
-    for (const CarriedField& field : kKind1Fields)
-        if (!PutField(f, r, field)) return;
+    for (const CarriedField& field : kKind1Fields) FEN_DO(PutField(f, r, field));
     r[fen::SP] += kFrameBytes + 4;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
@@ -379,8 +378,7 @@ FEN_FUNC(LoadKind1Entity) {
     FEN_CYCLES(4);
     r[9] = r[0];
     fen::St32(r, fen::Ld32(r, kClearedWordPool), 0);
-    for (const CarriedField& field : kKind1Fields)
-        if (!GetField(f, r, field)) return;
+    for (const CarriedField& field : kKind1Fields) FEN_DO(GetField(f, r, field));
     FEN_CYCLES(4);
     fen::St32(r, fen::Ld32(r, kClearedWordPool), 0);
     if (r[7] == 0) {
@@ -442,7 +440,7 @@ FEN_FUNC(LoadKind1Entity) {
 
 // Creates a party entity in slot 0..3 again: display index, graphics
 // resource and run of display slots, the record's fixed fields.
-FEN_FUNC(RespawnPartyKind1) { Respawn<true>(f, r); }
+FEN_FUNC(RespawnPartyKind1) { return Respawn<true>(f, r); }
 
 // The same for a second-list entity in slot 0..15.
-FEN_FUNC(RespawnListKind1) { Respawn<false>(f, r); }
+FEN_FUNC(RespawnListKind1) { return Respawn<false>(f, r); }

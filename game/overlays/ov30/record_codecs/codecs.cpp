@@ -12,7 +12,7 @@ constexpr u32 kMarkerTargetPool = 0x02385CEC, kPutFarTargetPool = 0x02385EC0, kG
 
 // STMFD SP!, {r0-r3}; STMFD SP!, {r3, lr}; the pushed r1 at SP + 12 is the
 // value's bytes, little-endian, appended `n` at a time.
-void PutLowBytes(fen::Frame& f, u32* r, u32 n) {
+fen::Flow PutLowBytes(fen::Frame& f, u32* r, u32 n) {
     FEN_CYCLES(6);
     fen::Push(r, kR0 | kR1 | kR2 | kR3);
     fen::Push(r, kR3 | kLr);
@@ -28,7 +28,7 @@ void PutLowBytes(fen::Frame& f, u32* r, u32 n) {
 // PUSH {r3, lr}: `n` bytes into the pushed r3's slot, loaded back as the
 // kind of value the decoder returns.
 enum class Load { U8, U16, S16, U32 };
-void GetToSlot(fen::Frame& f, u32* r, u32 n, Load load) {
+fen::Flow GetToSlot(fen::Frame& f, u32* r, u32 n, Load load) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kLr);
     r[1] = r[fen::SP];
@@ -46,7 +46,7 @@ void GetToSlot(fen::Frame& f, u32* r, u32 n, Load load) {
 
 // The bytes at the record offsets `parts` (one `width` each), appended in order.
 template <size_t N>
-void PutParts(fen::Frame& f, u32* r, const u32 (&parts)[N][2]) {
+fen::Flow PutParts(fen::Frame& f, u32* r, const u32 (&parts)[N][2]) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kR4 | kR5 | kLr);
     r[5] = r[0];
@@ -64,7 +64,7 @@ void PutParts(fen::Frame& f, u32* r, const u32 (&parts)[N][2]) {
 // The mirror: the fields cleared (`clear` halfwords or words), then one byte
 // or halfword consumed into each part.
 template <size_t N>
-void GetParts(fen::Frame& f, u32* r, const u32 (&parts)[N][2], u32 clearWidth) {
+fen::Flow GetParts(fen::Frame& f, u32* r, const u32 (&parts)[N][2], u32 clearWidth) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kR4 | kR5 | kLr);
     r[5] = r[0];
@@ -95,7 +95,7 @@ constexpr u32 kRec6Bytes = 6;
 } // namespace
 
 // Six bytes of a record in address order.
-FEN_FUNC(RecPutRec6) { PutParts(f, r, kRec6); }
+FEN_FUNC(RecPutRec6) { return PutParts(f, r, kRec6); }
 
 // A tile's flag and mark halfwords, then its room index before its code byte.
 FEN_FUNC(RecPutTile) {
@@ -257,15 +257,15 @@ FEN_FUNC(RecGetMarker) {
 }
 
 // A 16-bit value, low byte first.
-FEN_FUNC(RecPutU16) { PutLowBytes(f, r, 2); }
+FEN_FUNC(RecPutU16) { return PutLowBytes(f, r, 2); }
 // The second copy, used for unsigned fields.
 FEN_ALSO_AT(RecPutU16, 0x02385D14, 30, 0);
 
 // The value's low byte.
-FEN_FUNC(RecPutU8) { PutLowBytes(f, r, 1); }
+FEN_FUNC(RecPutU8) { return PutLowBytes(f, r, 1); }
 
 // A word, low byte first (two more copies follow).
-FEN_FUNC(RecPutU32) { PutLowBytes(f, r, 4); }
+FEN_FUNC(RecPutU32) { return PutLowBytes(f, r, 4); }
 FEN_ALSO_AT(RecPutU32, 0x02385D94, 30, 0);
 FEN_ALSO_AT(RecPutU32, 0x02385DB4, 30, 0);
 
@@ -282,13 +282,13 @@ FEN_FUNC(RecPutBool) {
 }
 
 // The low bytes of the halfwords at +0 and +2.
-FEN_FUNC(RecPutBytePair) { PutParts(f, r, kBytePair); }
+FEN_FUNC(RecPutBytePair) { return PutParts(f, r, kBytePair); }
 
 // The halfwords at +0 and +2.
-FEN_FUNC(RecPutHalfPair) { PutParts(f, r, kHalfPair); }
+FEN_FUNC(RecPutHalfPair) { return PutParts(f, r, kHalfPair); }
 
 // The low bytes of the words at +0, +4, +8 and +12.
-FEN_FUNC(RecPutByteQuad) { PutParts(f, r, kByteQuad); }
+FEN_FUNC(RecPutByteQuad) { return PutParts(f, r, kByteQuad); }
 
 // The second copy of the byte pair.
 FEN_ALSO_AT(RecPutBytePair, 0x02385E90, 30, 0);
@@ -301,16 +301,16 @@ FEN_FUNC(RecPutBytesFar) {
 }
 
 // A halfword, zero-extended.
-FEN_FUNC(RecGetU16) { GetToSlot(f, r, 2, Load::U16); }
+FEN_FUNC(RecGetU16) { return GetToSlot(f, r, 2, Load::U16); }
 
 // A halfword, sign-extended.
-FEN_FUNC(RecGetS16) { GetToSlot(f, r, 2, Load::S16); }
+FEN_FUNC(RecGetS16) { return GetToSlot(f, r, 2, Load::S16); }
 
 // A byte.
-FEN_FUNC(RecGetU8) { GetToSlot(f, r, 1, Load::U8); }
+FEN_FUNC(RecGetU8) { return GetToSlot(f, r, 1, Load::U8); }
 
 // A word (two more copies follow).
-FEN_FUNC(RecGetU32) { GetToSlot(f, r, 4, Load::U32); }
+FEN_FUNC(RecGetU32) { return GetToSlot(f, r, 4, Load::U32); }
 FEN_ALSO_AT(RecGetU32, 0x02385F24, 30, 0);
 FEN_ALSO_AT(RecGetU32, 0x02385F3C, 30, 0);
 
@@ -328,13 +328,13 @@ FEN_FUNC(RecGetBool) {
 
 // Both halfwords cleared, then one byte into the low byte of each: -1 comes
 // back as 255.
-FEN_FUNC(RecGetBytePair) { GetParts(f, r, kBytePair, 2); }
+FEN_FUNC(RecGetBytePair) { return GetParts(f, r, kBytePair, 2); }
 
 // Both halfwords cleared, then both read back.
-FEN_FUNC(RecGetHalfPair) { GetParts(f, r, kHalfPair, 2); }
+FEN_FUNC(RecGetHalfPair) { return GetParts(f, r, kHalfPair, 2); }
 
 // The four words cleared, then one byte into the low byte of each.
-FEN_FUNC(RecGetByteQuad) { GetParts(f, r, kByteQuad, 4); }
+FEN_FUNC(RecGetByteQuad) { return GetParts(f, r, kByteQuad, 4); }
 
 // The second copy of the byte pair.
 FEN_ALSO_AT(RecGetBytePair, 0x02386040, 30, 0);

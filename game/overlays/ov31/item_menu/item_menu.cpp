@@ -58,7 +58,7 @@ inline u32 BagRecord(u32* r, u32 i) {
 inline u32 ActionEntry(u32* r, u32 i) { return fen::Ld32(r, kActionListPool) + kActionListEntries + fen::Lsl(i, 3); }
 
 // r0 = the item record of the object on the tile of entity r4.
-void UnderfootItem(fen::Frame& f, u32* r) {
+fen::Flow UnderfootItem(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     r[0] = fen::LdS16(r, r[4] + kEntTileX);
     r[1] = fen::LdS16(r, r[4] + kEntTileY);
@@ -66,11 +66,12 @@ void UnderfootItem(fen::Frame& f, u32* r) {
     FEN_CYCLES(2);
     r[0] = fen::Ld32(r, r[0] + kTrObject);
     FEN_CALL_OVERLAY(EntityDataBlock2);
+    return fen::Flow::Next;
 }
 
 // The item reference for the chosen row (`extra`: the underfoot row), and
 // the options' record word when the caller gave options (r5).
-void TakeChoice(fen::Frame& f, u32* r, bool extra) {
+fen::Flow TakeChoice(fen::Frame& f, u32* r, bool extra) {
     FEN_CYCLES(8);
     r[0] = fen::Ld32(r, r[6] + kImChosenRow);
     r[1] = r[4] + kEntTileX;
@@ -79,44 +80,47 @@ void TakeChoice(fen::Frame& f, u32* r, bool extra) {
     fen::OutArg(r, 0, fen::Ld8(r, r[6] + kImUnderfootOnly));
     FEN_CALL_OVERLAY(ItemRefSet);
     FEN_CYCLES(2);
-    if (r[5] == 0) return;
+    if (r[5] == 0) return fen::Flow::Next;
     if (!extra) {
         fen::St32(r, r[5] + kIoRecord, BagRecord(r, fen::Ld32(r, r[6] + kImChosenRow)));
-        return;
+        return fen::Flow::Next;
     }
-    UnderfootItem(f, r);
+    FEN_DO(UnderfootItem(f, r));
     FEN_CYCLES(3);
     fen::St32(r, r[5] + kIoRecord, (fen::Ld8(r, r[0] + kIrFlags) & kIrInUse) ? r[0] : 0);
+    return fen::Flow::Next;
 }
 
 // ActiveIdListAdd(id, the item's id) / ActiveIdListClear(id); r8 = the item.
-void Add(fen::Frame& f, u32* r, u32 id) {
+fen::Flow Add(fen::Frame& f, u32* r, u32 id) {
     FEN_CYCLES(3);
     r[0] = id;
     r[1] = fen::Ld16(r, r[8] + kIrId);
     FEN_CALL_OVERLAY(ActiveIdListAdd);
+    return fen::Flow::Next;
 }
-void Clear(fen::Frame& f, u32* r, u32 id) {
+fen::Flow Clear(fen::Frame& f, u32* r, u32 id) {
     FEN_CYCLES(2);
     r[0] = id;
     FEN_CALL_OVERLAY(ActiveIdListClear);
+    return fen::Flow::Next;
 }
 
 // The primary action of the item r8 for the member r0, cleared again when a
 // test refuses it.
-void AddPrimary(fen::Frame& f, u32* r, u32 member) {
+fen::Flow AddPrimary(fen::Frame& f, u32* r, u32 member) {
     FEN_CYCLES(3);
     r[0] = r[8];
     FEN_CALL_OVERLAY(ItemClassValue);
     FEN_CYCLES(2);
     r[11] = r[0] & 0xFFFF;
-    if (r[11] == 0) return;
-    Add(f, r, r[11]);
+    if (r[11] == 0) return fen::Flow::Next;
+    FEN_DO(Add(f, r, r[11]));
     FEN_CYCLES(3);
-    if (fen::Ld8(r, r[8] + kIrFlags) & kIrFixed) Clear(f, r, r[11]);
+    if (fen::Ld8(r, r[8] + kIrFlags) & kIrFixed) FEN_DO(Clear(f, r, r[11]));
     r[0] = r[8];
     FEN_CALL_OVERLAY(RecordUsableByParty);
-    if (r[0] == 0) Clear(f, r, r[11]);
+    if (r[0] == 0) FEN_DO(Clear(f, r, r[11]));
     FEN_CYCLES(2);
     r[0] = member;
     FEN_CALL_OVERLAY_NTH(EntityStatusD8Is6, 1);
@@ -124,50 +128,52 @@ void AddPrimary(fen::Frame& f, u32* r, u32 member) {
         r[0] = r[8];
         FEN_CALL_OVERLAY_NTH(IsGoalSecondObject, 1);
     }
-    if (r[0] != 0) Clear(f, r, r[11]);
+    if (r[0] != 0) FEN_DO(Clear(f, r, r[11]));
     FEN_CYCLES(2);
     r[0] = r[8];
     FEN_CALL_NTH(GameRecBit1Allowed, 1);
-    if (r[0] == 0) Clear(f, r, r[11]);
+    if (r[0] == 0) FEN_DO(Clear(f, r, r[11]));
+    return fen::Flow::Next;
 }
 
 // 0x27 or 0x41 by the category r10 (with 0x0B for the rest when `other`),
 // cleared when the entity r4's data block fails the kind test or its +0xD8
 // is 6.
-void AddCategory(fen::Frame& f, u32* r, bool other) {
+fen::Flow AddCategory(fen::Frame& f, u32* r, bool other) {
     FEN_CYCLES(3);
     if (r[10] == kCatPlain)
-        Add(f, r, kActCategory0);
+        FEN_DO(Add(f, r, kActCategory0));
     else if (r[10] == kCatMarkable)
-        Add(f, r, kActCategory1);
+        FEN_DO(Add(f, r, kActCategory1));
     else if (other)
-        Add(f, r, kActOther);
+        FEN_DO(Add(f, r, kActOther));
     FEN_CYCLES(2);
     r[0] = fen::Ld32(r, r[4] + kEntData);
     FEN_CALL_OVERLAY(KindFlag20Of);
     if (r[0] == 0) {
-        Clear(f, r, kActCategory0);
-        Clear(f, r, kActCategory1);
-        if (other) Clear(f, r, kActOther);
+        FEN_DO(Clear(f, r, kActCategory0));
+        FEN_DO(Clear(f, r, kActCategory1));
+        if (other) FEN_DO(Clear(f, r, kActOther));
     }
     FEN_CYCLES(2);
     r[0] = r[4];
     FEN_CALL_OVERLAY_NTH(EntityStatusD8Is6, 2);
     if (r[0] != 0) {
-        Clear(f, r, kActCategory0);
-        Clear(f, r, kActCategory1);
-        if (other) Clear(f, r, kActOther);
+        FEN_DO(Clear(f, r, kActCategory0));
+        FEN_DO(Clear(f, r, kActCategory1));
+        if (other) FEN_DO(Clear(f, r, kActOther));
     }
+    return fen::Flow::Next;
 }
 
 // 0x37 and 0x3E for a held item, cleared when `holder` cannot act (with
 // `known`, r11 holds that test's answer already).
-void AddHeldActions(fen::Frame& f, u32* r, u32 holder, bool known) {
-    Add(f, r, kActHeldA);
+fen::Flow AddHeldActions(fen::Frame& f, u32* r, u32 holder, bool known) {
+    FEN_DO(Add(f, r, kActHeldA));
     FEN_CYCLES(2);
     r[0] = r[8];
     FEN_CALL(GameRecHasOtherFree);
-    if (r[0] != 0) Add(f, r, kActHeldB);
+    if (r[0] != 0) FEN_DO(Add(f, r, kActHeldB));
     FEN_CYCLES(2);
     if (known) {
         r[0] = r[11];
@@ -176,13 +182,14 @@ void AddHeldActions(fen::Frame& f, u32* r, u32 holder, bool known) {
         FEN_CALL_OVERLAY_NTH(EntityStatusBlockTest, 2);
     }
     if (r[0] != 0) {
-        Clear(f, r, kActHeldA);
-        Clear(f, r, kActHeldB);
+        FEN_DO(Clear(f, r, kActHeldA));
+        FEN_DO(Clear(f, r, kActHeldB));
     }
+    return fen::Flow::Next;
 }
 
 // The actions the item named by the item reference allows the entity r4.
-void BuildActionList(fen::Frame& f, u32* r) {
+fen::Flow BuildActionList(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     FEN_CALL_OVERLAY(ModeGlobalConstant);
     r[1] = r[0];
@@ -207,41 +214,41 @@ void BuildActionList(fen::Frame& f, u32* r) {
         r[0] = r[7];
         FEN_CALL_NTH(EntityIsPresent_at_02383658, 1);
         if (r[0] == 0) {
-            Add(f, r, kActClose);
+            FEN_DO(Add(f, r, kActClose));
             FEN_CALL_OVERLAY_NTH(ActionListFinish, 1);
-            return;
+            return fen::Flow::Next;
         }
         r[0] = r[7];
         FEN_CALL_OVERLAY_NTH(EntityStatusBlockTest, 1);
         r[11] = r[0]; // blocked
-        if (options) AddHeldActions(f, r, r[7], true);
+        if (options) FEN_DO(AddHeldActions(f, r, r[7], true));
         FEN_CYCLES(3);
         if (fen::Ld8(r, fen::Ld32(r, r[7] + kEntData) + kDataLeader) != 0) {
-            AddPrimary(f, r, r[7]);
-            AddCategory(f, r, false);
+            FEN_DO(AddPrimary(f, r, r[7]));
+            FEN_DO(AddCategory(f, r, false));
         } else {
-            Add(f, r, kActMemberHeld);
+            FEN_DO(Add(f, r, kActMemberHeld));
             FEN_CYCLES(2);
-            if (r[10] == kCatRestricted || r[10] == kCatSpecial) Clear(f, r, kActMemberHeld);
+            if (r[10] == kCatRestricted || r[10] == kCatSpecial) FEN_DO(Clear(f, r, kActMemberHeld));
             r[0] = r[7];
             FEN_CALL_OVERLAY_NTH(EntityStatusD8Is6, 3);
             if (r[0] == 0) {
                 r[0] = r[8];
                 FEN_CALL_OVERLAY_NTH(IsGoalSecondObject, 2);
             }
-            if (r[0] != 0) Clear(f, r, kActMemberHeld);
+            if (r[0] != 0) FEN_DO(Clear(f, r, kActMemberHeld));
             FEN_CYCLES(2);
             r[0] = r[8];
             FEN_CALL_NTH(GameRecBit1Allowed, 2);
-            if (r[0] == 0) Clear(f, r, kActMemberHeld);
+            if (r[0] == 0) FEN_DO(Clear(f, r, kActMemberHeld));
         }
-        Add(f, r, kActClose);
+        FEN_DO(Add(f, r, kActClose));
         FEN_CALL_OVERLAY_NTH(ActionListFinish, 2);
-        return;
+        return fen::Flow::Next;
     }
 
     if (r[9] == kRefTile) {
-        Add(f, r, kActTileItem);
+        FEN_DO(Add(f, r, kActTileItem));
         FEN_CYCLES(3);
         if (r[10] != kCatKept) {
             if (!options) {
@@ -249,33 +256,33 @@ void BuildActionList(fen::Frame& f, u32* r) {
             } else {
                 FEN_CALL(GameRecsFull);
             }
-            if (r[0] != 0) Clear(f, r, kActTileItem);
+            if (r[0] != 0) FEN_DO(Clear(f, r, kActTileItem));
         }
-        if (options) Add(f, r, kActTileItemB);
+        if (options) FEN_DO(Add(f, r, kActTileItemB));
     }
-    AddPrimary(f, r, r[4]);
+    FEN_DO(AddPrimary(f, r, r[4]));
 
     FEN_CYCLES(4);
     const bool bag = r[9] >= 1 && r[9] <= kRefBagLast;
     if (bag && fen::Ld8(r, r[8] + kIrHolder) == 0 && (r[10] == kCatPlain || r[10] == kCatMarkable)) {
         FEN_CYCLES(3);
-        Add(f, r, (fen::Ld8(r, r[8] + kIrFlags) & kIrMarked) ? kActUnmark : kActMark);
+        FEN_DO(Add(f, r, (fen::Ld8(r, r[8] + kIrFlags) & kIrMarked) ? kActUnmark : kActMark));
         for (r[7] = 0; r[7] < kBagRecords; r[7]++) {
             FEN_CYCLES(5);
             r[0] = fen::Ld8(r, BagRecord(r, r[7]) + kIrFlags);
             if ((r[0] & kIrInUse) && (r[0] & (kIrMarked | kIrFixed)) == (kIrMarked | kIrFixed)) {
-                Clear(f, r, kActMark);
-                Clear(f, r, kActUnmark);
+                FEN_DO(Clear(f, r, kActMark));
+                FEN_DO(Clear(f, r, kActUnmark));
                 break;
             }
         }
     }
 
     if (r[9] == kRefSelf) {
-        if (options) AddHeldActions(f, r, r[4], false);
+        if (options) FEN_DO(AddHeldActions(f, r, r[4], false));
     } else if (r[9] != kRefTile) {
         // A bag item: whether some present member may take it.
-        Add(f, r, kActGive);
+        FEN_DO(Add(f, r, kActGive));
         r[11] = 0;
         for (r[7] = 0; r[7] < kPartySlots; r[7]++) {
             FEN_CYCLES(4);
@@ -300,7 +307,7 @@ void BuildActionList(fen::Frame& f, u32* r) {
             FEN_CYCLES(3);
             if (static_cast<s32>(r[0]) < 2 && ((fen::Ld16(r, r[fen::SP] + kSlotWord) - 1) & 0xFFFF) <= 1) r[11] = 0;
         }
-        if (r[11] == 0) Clear(f, r, kActGive);
+        if (r[11] == 0) FEN_DO(Clear(f, r, kActGive));
     }
 
     if (bag) {
@@ -311,32 +318,33 @@ void BuildActionList(fen::Frame& f, u32* r) {
         FEN_CYCLES(3);
         r[7] = fen::Ld32(r, r[0] + kTrObject);
         if (r[7] == 0) {
-            Add(f, r, kActSkipBag);
+            FEN_DO(Add(f, r, kActSkipBag));
         } else if (fen::Ld32(r, r[7] + kEntKind) == kKindObject3) {
-            Add(f, r, kActTileObject);
+            FEN_DO(Add(f, r, kActTileObject));
             r[0] = r[7];
             FEN_CALL_OVERLAY(TileObjectItem);
             FEN_CALL_OVERLAY_NTH(IsGoalSecondObject, 3);
-            if (r[0] != 0) Clear(f, r, kActTileObject);
+            if (r[0] != 0) FEN_DO(Clear(f, r, kActTileObject));
         }
     }
-    AddCategory(f, r, true);
+    FEN_DO(AddCategory(f, r, true));
     FEN_CYCLES(2);
     r[0] = r[8];
     FEN_CALL_OVERLAY_NTH(IsGoalSecondObject, 4);
     if (r[0] != 0) {
-        for (u32 id : {kActCategory0, kActCategory1, kActOther, kActTileItemB, kActTileItem}) Clear(f, r, id);
+        for (u32 id : {kActCategory0, kActCategory1, kActOther, kActTileItemB, kActTileItem}) FEN_DO(Clear(f, r, id));
     }
     FEN_CYCLES(2);
     r[0] = r[8];
     FEN_CALL_NTH(GameRecBit1Allowed, 3);
-    if (r[0] == 0) Clear(f, r, kActOther);
-    Add(f, r, kActClose);
+    if (r[0] == 0) FEN_DO(Clear(f, r, kActOther));
+    FEN_DO(Add(f, r, kActClose));
     FEN_CALL_OVERLAY_NTH(ActionListFinish, 3);
+    return fen::Flow::Next;
 }
 
 // Closes the list window and its kind-H windows before the member chooser.
-void CloseListWindows(fen::Frame& f, u32* r) {
+fen::Flow CloseListWindows(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     r[0] = fen::LdS8(r, r[6] + kImHeaderWindow);
     if (r[0] != kNone) {
@@ -352,6 +360,7 @@ void CloseListWindows(fen::Frame& f, u32* r) {
     FEN_CYCLES(2);
     r[0] = r[6] + kImList;
     FEN_CALL(ListWindowRelease);
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -629,7 +638,7 @@ FEN_FUNC(ItemMenuRun) {
             if (fen::Ld8(r, r[6] + kImUnderfootOnly) != 0) {
                 r[0] = r[8];
                 FEN_CALL_OVERLAY_NTH(Ov10ListLeave, 1);
-                TakeChoice(f, r, true);
+                FEN_DO(TakeChoice(f, r, true));
                 outcome = kChosen;
                 extra = true;
                 break;
@@ -700,7 +709,7 @@ FEN_FUNC(ItemMenuRun) {
                 } else if (fen::Ld32(r, r[6] + kImDescRow) != kUnderfootRow) {
                     r[0] = fen::LdS8(r, r[6] + kImDescWindow);
                     FEN_CALL_NTH(WindowClearContent, 2);
-                    UnderfootItem(f, r);
+                    FEN_DO(UnderfootItem(f, r));
                     FEN_CYCLES(3);
                     if (fen::Ld8(r, r[0] + kIrFlags) & kIrInUse) {
                         r[0] = fen::Ld16(r, r[0] + kIrId) + kItemNameBase;
@@ -749,7 +758,7 @@ FEN_FUNC(ItemMenuRun) {
                 r[1] = r[0];
                 r[0] = kBagCursorSlot;
                 FEN_CALL_NTH(MenuCursorMemorySet, 3);
-                TakeChoice(f, r, extra);
+                FEN_DO(TakeChoice(f, r, extra));
                 outcome = kChosen;
                 break;
             }
@@ -767,7 +776,7 @@ FEN_FUNC(ItemMenuRun) {
                 r[1] = r[0] & 0xFF;
                 r[0] = kBagCursorSlot;
                 FEN_CALL_NTH(MenuCursorMemorySet, 4);
-                TakeChoice(f, r, extra);
+                FEN_DO(TakeChoice(f, r, extra));
                 outcome = kQuick;
                 break;
             }
@@ -841,7 +850,7 @@ FEN_FUNC(ItemMenuRun) {
         }
 
         // The action menu of the chosen item.
-        BuildActionList(f, r);
+        FEN_DO(BuildActionList(f, r));
         r[7] = 0; // outside pick mode, and the bag is not empty
         r[9] = 0;
         FEN_CALL_OVERLAY_NTH(ActionListCount, 1);
@@ -933,7 +942,7 @@ FEN_FUNC(ItemMenuRun) {
             break;
         }
         // A member to receive the action.
-        CloseListWindows(f, r);
+        FEN_DO(CloseListWindows(f, r));
         r[0] = kWaitRelease;
         FEN_CALL_OVERLAY_NTH(ModeWaitFrame, 4);
         if (!give) {

@@ -37,7 +37,7 @@ inline void Touch(u32* r, u32 slot) {
 }
 
 // The member r4's place among the party members who can act, and their count.
-void CanActPlace(fen::Frame& f, u32* r, u32 slot) {
+fen::Flow CanActPlace(fen::Frame& f, u32* r, u32 slot) {
     r[8] = 0; // count
     r[9] = 0; // place
     for (r[7] = 0; r[7] < kPartySlots; r[7]++) {
@@ -48,6 +48,7 @@ void CanActPlace(fen::Frame& f, u32* r, u32 slot) {
         if (r[7] == slot) r[9] = r[8];
         r[8]++;
     }
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -62,7 +63,7 @@ FEN_FUNC(RunMemberMovesLoop) {
     r[4] = PartyEntity(r, r[5]);
     fen::St32(r, r[fen::SP] + kEntityWord, r[4]);
     for (;;) {
-        CanActPlace(f, r, r[5]);
+        FEN_DO(CanActPlace(f, r, r[5]));
         FEN_CYCLES(4);
         r[0] = fen::Ld32(r, r[fen::SP] + kEntityWord);
         r[1] = 0;

@@ -45,33 +45,35 @@ inline s32 S(u32 v) { return static_cast<s32>(v); }
 inline u32 NamedId(u32* r, u32 pool) { return fen::Ld16(r, fen::Ld32(r, pool)); }
 
 // ActiveIdListAdd(id, 0) / ActiveIdListClear(id).
-void Add(fen::Frame& f, u32* r, u32 id) {
+fen::Flow Add(fen::Frame& f, u32* r, u32 id) {
     FEN_CYCLES(3);
     r[0] = id;
     r[1] = 0;
     FEN_CALL_OVERLAY(ActiveIdListAdd);
+    return fen::Flow::Next;
 }
-void Clear(fen::Frame& f, u32* r, u32 id) {
+fen::Flow Clear(fen::Frame& f, u32* r, u32 id) {
     FEN_CYCLES(2);
     r[0] = id;
     FEN_CALL_OVERLAY(ActiveIdListClear);
+    return fen::Flow::Next;
 }
 
 // r0 = whether slot S's chain can join the next chain: both made of
 // linkable moves and no move twice among them. r11 = the member's data block.
-void JoinPossible(fen::Frame& f, u32* r, u32 s) {
+fen::Flow JoinPossible(fen::Frame& f, u32* r, u32 s) {
     FEN_CYCLES(3);
     r[0] = SlotMove(r, r[11], s);
     FEN_CALL_NTH(DefIdOutsideSetA, 1);
-    if (r[0] == 0) return;
+    if (r[0] == 0) return fen::Flow::Next;
     u32 i = s + 1;
     for (;; i++) {
         FEN_CYCLES(5);
         r[0] = 0;
-        if (S(i) >= S(kMoveSlotCount) || !(SlotFlags(r, r[11], i) & kSlotPresent)) return;
+        if (S(i) >= S(kMoveSlotCount) || !(SlotFlags(r, r[11], i) & kSlotPresent)) return fen::Flow::Next;
         r[0] = SlotMove(r, r[11], i);
         FEN_CALL_NTH(DefIdOutsideSetA, 2);
-        if (r[0] == 0) return;
+        if (r[0] == 0) return fen::Flow::Next;
         if (!(SlotFlags(r, r[11], i) & kSlotJoined)) break;
     }
     u32 end = i + 1;
@@ -83,21 +85,22 @@ void JoinPossible(fen::Frame& f, u32* r, u32 s) {
     for (u32 a = s; S(a) < S(end); a++) {
         for (u32 b = a + 1; S(b) < S(end); b++) {
             FEN_CYCLES(5);
-            if (SlotMove(r, r[11], a) == SlotMove(r, r[11], b)) return;
+            if (SlotMove(r, r[11], a) == SlotMove(r, r[11], b)) return fen::Flow::Next;
         }
     }
     r[0] = 1;
+    return fen::Flow::Next;
 }
 
 // SetActionFromList(the leader's action record, the list entry of `id`,
 // the member's party slot) when that entry is active; r0 = whether it was.
-void SetWhenActive(fen::Frame& f, u32* r, u32 id) {
+fen::Flow SetWhenActive(fen::Frame& f, u32* r, u32 id) {
     FEN_CYCLES(2);
     r[0] = id;
     FEN_CALL_OVERLAY(ActionEntryIndexOf);
     r[9] = r[0];
     FEN_CALL_OVERLAY_NTH(ActionEntryActive, 1);
-    if (r[0] == 0) return;
+    if (r[0] == 0) return fen::Flow::Next;
     FEN_CYCLES(2);
     r[0] = fen::Ld32(r, r[4]);
     FEN_CALL_OVERLAY_NTH(PartySlotOf, 1);
@@ -106,6 +109,7 @@ void SetWhenActive(fen::Frame& f, u32* r, u32 id) {
     r[1] = r[9];
     FEN_CALL_NTH(SetActionFromList, 1);
     r[0] = 1;
+    return fen::Flow::Next;
 }
 } // namespace
 
@@ -304,26 +308,26 @@ FEN_FUNC(RunMemberMovesScreen) {
         FEN_CALL_OVERLAY(ActionListReset);
         FEN_CYCLES(3);
         if (fen::Ld8(r, r[11] + kDataLeader) == 0) {
-            Add(f, r, kActSwitch);
+            FEN_DO(Add(f, r, kActSwitch));
         } else {
-            if (r[6] != 0) Add(f, r, kActUse);
+            if (r[6] != 0) FEN_DO(Add(f, r, kActUse));
             FEN_CYCLES(3);
             r[9] = SlotFlags(r, r[11], r[10]);
-            if (r[9] & kSlotPresent) Add(f, r, (r[9] & kSlotMark) ? kActUnmark : kActMark);
+            if (r[9] & kSlotPresent) FEN_DO(Add(f, r, (r[9] & kSlotMark) ? kActUnmark : kActMark));
         }
         if (r[5] != 0) {
-            Add(f, r, kActJoin);
-            Add(f, r, kActSplit);
+            FEN_DO(Add(f, r, kActJoin));
+            FEN_DO(Add(f, r, kActSplit));
         }
-        Add(f, r, kActShow);
+        FEN_DO(Add(f, r, kActShow));
         if (r[5] != 0) {
-            JoinPossible(f, r, r[10]);
-            if (r[0] == 0) Clear(f, r, kActJoin);
+            FEN_DO(JoinPossible(f, r, r[10]));
+            if (r[0] == 0) FEN_DO(Clear(f, r, kActJoin));
             FEN_CYCLES(3);
             r[0] = r[11];
             r[1] = r[10];
             FEN_CALL(MoveSlotJoinedToNext);
-            if (r[0] != 1) Clear(f, r, kActSplit);
+            if (r[0] != 1) FEN_DO(Clear(f, r, kActSplit));
         }
         if (r[6] != 0) {
             FEN_CYCLES(3);
@@ -334,22 +338,22 @@ FEN_FUNC(RunMemberMovesScreen) {
                 r[2] = 1;
                 FEN_CALL_OVERLAY(EntrySlotUsable);
             }
-            if (r[0] == 0) Clear(f, r, kActUse);
+            if (r[0] == 0) FEN_DO(Clear(f, r, kActUse));
         }
         FEN_CALL_OVERLAY(ActionListFinish);
 
         if (choice == kChoiceJoinSplit) {
-            SetWhenActive(f, r, kActJoin);
-            if (r[0] == 0) SetWhenActive(f, r, kActSplit);
+            FEN_DO(SetWhenActive(f, r, kActJoin));
+            if (r[0] == 0) FEN_DO(SetWhenActive(f, r, kActSplit));
             break;
         }
         if (choice == kChoiceOwn) {
             FEN_CYCLES(3);
             if (fen::Ld8(r, r[11] + kDataLeader) != 0) {
-                SetWhenActive(f, r, kActMark);
-                SetWhenActive(f, r, kActUnmark);
+                FEN_DO(SetWhenActive(f, r, kActMark));
+                FEN_DO(SetWhenActive(f, r, kActUnmark));
             } else {
-                SetWhenActive(f, r, kActSwitch);
+                FEN_DO(SetWhenActive(f, r, kActSwitch));
             }
             break;
         }

@@ -21,7 +21,7 @@ constexpr MenuWords kMenuB{0x022DCDEC, 0x022DCDF0, 0x022DCE7C, 0x022DCED4, 0x022
                            0x022DCE84, 0x022DCE88, 0x11,       false};
 
 // Requests the menu's process; an accepted request clears the chosen action.
-void Request(fen::Frame& f, u32* r, const MenuWords& menu) {
+fen::Flow Request(fen::Frame& f, u32* r, const MenuWords& menu) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kLr);
     r[0] = fen::Ld32(r, menu.descriptorPool);
@@ -36,7 +36,7 @@ void Request(fen::Frame& f, u32* r, const MenuWords& menu) {
 
 // The process's start: the work block, the menu and the text box with the
 // message; r0 = 1.
-void Start(fen::Frame& f, u32* r, const MenuWords& menu) {
+fen::Flow Start(fen::Frame& f, u32* r, const MenuWords& menu) {
     FEN_CYCLES(6);
     fen::Push(r, kR3 | kR4 | kR5 | kLr);
     r[fen::SP] -= kMenuParamAreaBytes;
@@ -73,7 +73,7 @@ void Start(fen::Frame& f, u32* r, const MenuWords& menu) {
 }
 
 // The process's exit: closes the menu and the text box and frees the block.
-void Exit(fen::Frame& f, u32* r, const MenuWords& menu) {
+fen::Flow Exit(fen::Frame& f, u32* r, const MenuWords& menu) {
     FEN_CYCLES(5);
     fen::Push(r, kR3 | kR4 | kR5 | kLr);
     r[5] = fen::Ld32(r, menu.exitSlotPool);
@@ -107,11 +107,11 @@ FEN_FUNC(Ov34ResultSet) {
 }
 
 // Menu A (mode 11): two results, 2 for action 2 and 1 for any other.
-FEN_FUNC(Ov34MenuARequest) { Request(f, r, kMenuA); }
-FEN_FUNC(Ov34MenuAStart) { Start(f, r, kMenuA); }
-FEN_FUNC(Ov34MenuAExit) { Exit(f, r, kMenuA); }
+FEN_FUNC(Ov34MenuARequest) { return Request(f, r, kMenuA); }
+FEN_FUNC(Ov34MenuAStart) { return Start(f, r, kMenuA); }
+FEN_FUNC(Ov34MenuAExit) { return Exit(f, r, kMenuA); }
 
 // Menu B (mode 13): results 3 to 6 for actions 2 to 5.
-FEN_FUNC(Ov34MenuBRequest) { Request(f, r, kMenuB); }
-FEN_FUNC(Ov34MenuBStart) { Start(f, r, kMenuB); }
-FEN_FUNC(Ov34MenuBExit) { Exit(f, r, kMenuB); }
+FEN_FUNC(Ov34MenuBRequest) { return Request(f, r, kMenuB); }
+FEN_FUNC(Ov34MenuBStart) { return Start(f, r, kMenuB); }
+FEN_FUNC(Ov34MenuBExit) { return Exit(f, r, kMenuB); }

@@ -129,7 +129,7 @@ void BusUnlock() {
 
 // The card thread, started as the card client's set-up starts it, then the
 // file system with the ROM archive.
-void StartCardThreadAndFileSystem(u32* const r, fen::Frame& f) {
+fen::Flow StartCardThreadAndFileSystem(u32* const r, fen::Frame& f) {
     r[SP] -= 8;
     fen::OutArg(r, 0, 1024);
     fen::OutArg(r, 1, fen::Ld32(r, kCard + 264));
@@ -140,13 +140,14 @@ void StartCardThreadAndFileSystem(u32* const r, fen::Frame& f) {
     FEN_CALL(SysThreadWakeupDirect); // it sleeps as soon as it runs: no task yet
     r[0] = 0xFFFFFFFF;               // reads by the CPU, on the card thread
     FEN_CALL(FsInit);
+    return fen::Flow::Next;
 }
 
 // The start-up thread: the card thread, the file system, then each read.
 void MainBody() {
     fentest::InBody([&](u32* r) {
         fen::Frame f{kMainEntry, r[fen::LR], r[SP]};
-        StartCardThreadAndFileSystem(r, f);
+        FEN_DO(StartCardThreadAndFileSystem(r, f));
         for (const Read& read : run.reads) {
             Outcome out;
             r[0] = kFile;
@@ -186,7 +187,7 @@ struct Busy {
 void BusyBody() {
     fentest::InBody([&](u32* r) {
         fen::Frame f{kBusyEntry, r[fen::LR], r[SP]};
-        StartCardThreadAndFileSystem(r, f);
+        FEN_DO(StartCardThreadAndFileSystem(r, f));
         for (u32 file : {kFile, kFileB}) {
             r[0] = file;
             FEN_CALL(FsFileInit);
@@ -220,7 +221,7 @@ std::vector<Lookup> lookups;
 void GrammarBody() {
     fentest::InBody([&](u32* r) {
         fen::Frame f{kGrammarEntry, r[fen::LR], r[SP]};
-        StartCardThreadAndFileSystem(r, f);
+        FEN_DO(StartCardThreadAndFileSystem(r, f));
         u32 root[3];
         for (u32 k = 0; k < 3; k++) root[k] = fen::Ld32(r, kCurrentDir + 4 * k);
         for (const fstest::PathCase& c : fstest::PathCases()) {
