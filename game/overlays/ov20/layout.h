@@ -23,12 +23,6 @@ constexpr u32 kR0 = 1u << 0, kR1 = 1u << 1, kR2 = 1u << 2, kR3 = 1u << 3, kR4 = 
               kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9, kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
 constexpr u32 kR4ToR5 = kR4 | kR5, kR4ToR6 = kR4ToR5 | kR6, kR3ToR11 = 0x0FF8, kR4ToR11 = 0x0FF0;
 
-// A call from a helper of a routine's body (which returns fen::Flow).
-#define OV20_CALL_NTH(callee, nth) FEN_CALL_NTH(callee, nth)
-#define OV20_CALL(callee) OV20_CALL_NTH(callee, 1)
-#define OV20_CALL_OVERLAY_NTH(callee, nth) FEN_CALL_OVERLAY_NTH(callee, nth)
-#define OV20_CALL_OVERLAY(callee) OV20_CALL_OVERLAY_NTH(callee, 1)
-#define OV20_CALL_ADDRESS_NTH(target, nth) FEN_CALL_ADDRESS_NTH(target, nth)
 
 // The block a pointer word names; the pool word holds the pointer word's address.
 inline u32 BlockVia(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }

@@ -22,11 +22,6 @@ constexpr u32 kR0 = 1u << 0, kR1 = 1u << 1, kR2 = 1u << 2, kR3 = 1u << 3, kR4 = 
               kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9, kR10 = 1u << 10, kLr = 1u << 14;
 constexpr u32 kR4ToR10 = 0x07F0;
 
-// A call from a helper of a routine's body (which returns fen::Flow).
-#define OV21_CALL_NTH(callee, nth) FEN_CALL_NTH(callee, nth)
-#define OV21_CALL(callee) OV21_CALL_NTH(callee, 1)
-#define OV21_CALL_OVERLAY_NTH(callee, nth) FEN_CALL_OVERLAY_NTH(callee, nth)
-#define OV21_CALL_OVERLAY(callee) OV21_CALL_OVERLAY_NTH(callee, 1)
 
 // The work block a pointer word names; the pool word holds the pointer word's address.
 inline u32 WorkVia(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }

@@ -48,7 +48,7 @@ void CopyEntry(u32* r, u32 to, u32 from) {
 // The parameter block of a draw frame initialised; false when a call diverted.
 fen::Flow InitParams(fen::Frame& f, u32* r) {
     r[0] = r[fen::SP] + kDrawParams;
-    OV20_CALL(ParamBlockInit);
+    FEN_CALL(ParamBlockInit);
     return fen::Flow::Next;
 }
 // Text r2 formatted into the frame's buffer and drawn at (kTextX, y) in window r4.
@@ -58,12 +58,12 @@ fen::Flow FormatAndDraw(fen::Frame& f, u32* r, u32 y) {
     r[1] = kTextBufferBytes;
     r[3] = kFormatFlags;
     fen::OutArg(r, 0, r[fen::SP] + kDrawParams);
-    OV20_CALL(TextFormatById);
+    FEN_CALL(TextFormatById);
     r[0] = r[4];
     r[1] = kTextX;
     r[2] = y;
     r[3] = r[fen::SP] + kDrawBuffer;
-    OV20_CALL(TextDrawString);
+    FEN_CALL(TextDrawString);
     return fen::Flow::Next;
 }
 fen::Flow Rule(fen::Frame& f, u32* r) {
@@ -73,7 +73,7 @@ fen::Flow Rule(fen::Frame& f, u32* r) {
     r[2] = kRuleY;
     r[3] = kRuleWidth;
     fen::OutArg(r, 0, kRuleColour);
-    OV20_CALL(TextDrawRule);
+    FEN_CALL(TextDrawRule);
     return fen::Flow::Next;
 }
 } // namespace

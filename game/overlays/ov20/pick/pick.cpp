@@ -72,11 +72,11 @@ fen::Flow Hook(fen::Frame& f, u32* r, u32 word, u32 argument) {
     if (hook == 0) return fen::Flow::Next;
     r[0] = argument;
     if (word == kPbOpenHook)
-        OV20_CALL_ADDRESS_NTH(hook, 1);
+        FEN_CALL_ADDRESS_NTH(hook, 1);
     else if (word == kPbMoveHook)
-        OV20_CALL_ADDRESS_NTH(hook, 2);
+        FEN_CALL_ADDRESS_NTH(hook, 2);
     else
-        OV20_CALL_ADDRESS_NTH(hook, 3);
+        FEN_CALL_ADDRESS_NTH(hook, 3);
     return fen::Flow::Next;
 }
 } // namespace

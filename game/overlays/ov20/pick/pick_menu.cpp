@@ -24,9 +24,9 @@ u32 Entries(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, BlockVia(r, poo
 // frame's parameter block as the caller filled it.
 fen::Flow ClearAndInit(fen::Frame& f, u32* r) {
     r[0] = r[4];
-    OV20_CALL(WindowClearContent);
+    FEN_CALL(WindowClearContent);
     r[0] = r[fen::SP] + kDrawParams;
-    OV20_CALL(ParamBlockInit);
+    FEN_CALL(ParamBlockInit);
     return fen::Flow::Next;
 }
 fen::Flow DrawAndRewind(fen::Frame& f, u32* r) {
@@ -35,14 +35,14 @@ fen::Flow DrawAndRewind(fen::Frame& f, u32* r) {
     r[1] = kTextBufferBytes;
     r[3] = kFormatFlags;
     fen::OutArg(r, 0, r[fen::SP] + kDrawParams);
-    OV20_CALL(TextFormatById);
+    FEN_CALL(TextFormatById);
     r[0] = r[4];
     r[1] = kTextX;
     r[2] = kTextY;
     r[3] = r[fen::SP] + kDrawBuffer;
-    OV20_CALL(TextDrawString);
+    FEN_CALL(TextDrawString);
     r[0] = r[4];
-    OV20_CALL(WindowRewind);
+    FEN_CALL(WindowRewind);
     return fen::Flow::Next;
 }
 } // namespace

@@ -166,7 +166,7 @@ u32 TextOf(u32* r, s16 relative) { return r[6] + static_cast<u32>(static_cast<s3
 // The record id of the chosen entry: r0.
 fen::Flow RecordId(fen::Frame& f, u32* r) {
     r[0] = Work(r) + kWkEntry;
-    OV20_CALL(ReqPickId);
+    FEN_CALL(ReqPickId);
     return fen::Flow::Next;
 }
 
@@ -182,13 +182,13 @@ fen::Flow Prepare(fen::Frame& f, u32* r, Prep prep) {
     case Prep::RecordId:
     case Prep::RecordIdAndSum:
         r[0] = Work(r) + kWkParams;
-        OV20_CALL(ParamBlockInit);
+        FEN_CALL(ParamBlockInit);
         FEN_DO(RecordId(f, r));
         FEN_CYCLES(2);
         fen::St32(r, Work(r) + kWkParamWord, r[0]);
         if (prep == Prep::RecordIdAndSum) {
             r[0] = Work(r) + kWkEntry;
-            OV20_CALL(ReqPickNeedTotal);
+            FEN_CALL(ReqPickNeedTotal);
             FEN_CYCLES(2);
             fen::St32(r, Work(r) + kWkParamWord2, r[0]);
         }
@@ -199,7 +199,7 @@ fen::Flow Prepare(fen::Frame& f, u32* r, Prep prep) {
 
 fen::Flow ShowText(fen::Frame& f, u32* r, u32 text) {
     r[0] = text;
-    OV20_CALL(Ov20ShowText);
+    FEN_CALL(Ov20ShowText);
     return fen::Flow::Next;
 }
 fen::Flow OpenChoice(fen::Frame& f, u32* r, u32 text, u32 pool) {
@@ -207,47 +207,47 @@ fen::Flow OpenChoice(fen::Frame& f, u32* r, u32 text, u32 pool) {
     r[0] = Work(r);
     r[1] = text;
     r[2] = fen::Ld32(r, pool);
-    OV20_CALL(Ov20OpenChoice);
+    FEN_CALL(Ov20OpenChoice);
     return fen::Flow::Next;
 }
 // r0 non-zero once the text has been read.
 fen::Flow TextRead(fen::Frame& f, u32* r) {
-    OV20_CALL(TextPromptUpdate);
+    FEN_CALL(TextPromptUpdate);
     return fen::Flow::Next;
 }
 // r0 = the prompt's answer, -1 while it runs.
 fen::Flow PromptAnswer(fen::Frame& f, u32* r) {
-    OV20_CALL(ChoicePromptUpdate);
+    FEN_CALL(ChoicePromptUpdate);
     return fen::Flow::Next;
 }
 // The text use dropped and the window's content with it.
 fen::Flow CloseTextUse(fen::Frame& f, u32* r) {
-    OV20_CALL(ForwardPromptA);
+    FEN_CALL(ForwardPromptA);
     r[0] = fen::LdS8(r, Work(r) + kWkWindow);
-    OV20_CALL(WinKindGSet);
+    FEN_CALL(WinKindGSet);
     FEN_CYCLES(2);
     fen::St8(r, Work(r) + kWkWinReady, 0);
     return fen::Flow::Next;
 }
 fen::Flow SetDeadline(fen::Frame& f, u32* r) {
-    OV20_CALL(FrameCtlGetWord40);
+    FEN_CALL(FrameCtlGetWord40);
     FEN_CYCLES(2);
     fen::St32(r, Work(r) + kWkDeadline, r[0] + kPauseFrames);
     return fen::Flow::Next;
 }
 // r0 = 1 once the frame count is past the deadline (compared unsigned).
 fen::Flow PastDeadline(fen::Frame& f, u32* r) {
-    OV20_CALL(FrameCtlGetWord40);
+    FEN_CALL(FrameCtlGetWord40);
     FEN_CYCLES(2);
     r[0] = r[0] > fen::Ld32(r, Work(r) + kWkDeadline) ? 1 : 0;
     return fen::Flow::Next;
 }
 fen::Flow RecsFull(fen::Frame& f, u32* r) {
-    OV20_CALL(GameRecsFull);
+    FEN_CALL(GameRecsFull);
     return fen::Flow::Next;
 }
 fen::Flow PickIsSet(fen::Frame& f, u32* r) {
-    OV20_CALL(GameReqPickIsSet);
+    FEN_CALL(GameReqPickIsSet);
     return fen::Flow::Next;
 }
 
@@ -293,7 +293,7 @@ fen::Flow KindAnswer(fen::Frame& f, u32* r, Then& then) {
             SetStep(r, 3);
             return fen::Flow::Next;
         }
-        OV20_CALL(GameReqCountdownGet);
+        FEN_CALL(GameReqCountdownGet);
         FEN_CYCLES(2);
         SetStep(r, r[0] == 0 ? 5 : 7);
         return fen::Flow::Next;
@@ -318,7 +318,7 @@ fen::Flow ListPrepare(fen::Frame& f, u32* r) {
     r[9] = Work(r);
     if (fen::Ld32(r, r[9] + kWkIdList) != 0) {
         r[0] = r[9] + kWkIdList;
-        OV20_CALL(ListBlockFreeB);
+        FEN_CALL(ListBlockFreeB);
     }
     SetStep(r, 10);
     return fen::Flow::Next;
@@ -332,37 +332,37 @@ fen::Flow ListPhases(fen::Frame& f, u32* r) {
     switch (fen::Ld32(r, r[9] + kWkPhase)) {
     case kPhTaskArg:
         r[0] = fen::Ld32(r, kTaskArgumentPool);
-        OV20_CALL_OVERLAY(ParamPictureStart);
+        FEN_CALL_OVERLAY(ParamPictureStart);
         fen::St32(r, Work(r) + kWkPhase, kPhTaskArgWait);
         return fen::Flow::Next;
     case kPhTaskArgWait:
-        OV20_CALL_OVERLAY_NTH(TaskObjPoll, 4);
+        FEN_CALL_OVERLAY_NTH(TaskObjPoll, 4);
         if (r[0] == 0) fen::St32(r, Work(r) + kWkPhase, kPhListOpen);
         return fen::Flow::Next;
     case kPhListOpen:
         r[0] = r[9] + kWkEntry;
         r[1] = kEntryBytes;
-        OV20_CALL(MemZero8);
-        OV20_CALL(GameReqGateByte);
+        FEN_CALL(MemZero8);
+        FEN_CALL(GameReqGateByte);
         r[5] = r[0];
-        OV20_CALL(GameReqGateWord);
+        FEN_CALL(GameReqGateWord);
         FEN_CYCLES(4);
         r[2] = r[0];
         r[1] = r[5];
         r[0] = fen::Ld32(r, Work(r) + kWkKind);
-        OV20_CALL(Ov20ListOpen);
+        FEN_CALL(Ov20ListOpen);
         fen::St32(r, Work(r) + kWkPhase, kPhListRun);
         return fen::Flow::Next;
     case kPhListRun:
-        OV20_CALL(Ov20ListStep);
+        FEN_CALL(Ov20ListStep);
         FEN_CYCLES(2);
         if (r[0] == 0) return fen::Flow::Next;
-        OV20_CALL(Ov20ListResultGet);
+        FEN_CALL(Ov20ListResultGet);
         FEN_CYCLES(3);
         if (r[0] == kListChosen || r[0] == kListNotCovered) {
             r[5] = r[0] == kListChosen ? kSubChosen : kSubNotCovered;
             r[0] = Work(r) + kWkEntry;
-            OV20_CALL(Ov20ListEntryCopy);
+            FEN_CALL(Ov20ListEntryCopy);
         } else {
             r[5] = kSubLeft;
         }
@@ -372,15 +372,15 @@ fen::Flow ListPhases(fen::Frame& f, u32* r) {
         fen::St32(r, r[9] + kWkPhase, kPhListClose);
         return fen::Flow::Next;
     case kPhListClose:
-        OV20_CALL(Ov20ListClose);
+        FEN_CALL(Ov20ListClose);
         fen::St32(r, Work(r) + kWkPhase, kPhTaskStart);
         return fen::Flow::Next;
     case kPhTaskStart:
-        OV20_CALL_OVERLAY_NTH(SceneTaskDefaultKindOther, 2);
+        FEN_CALL_OVERLAY_NTH(SceneTaskDefaultKindOther, 2);
         fen::St32(r, Work(r) + kWkPhase, kPhTaskWait);
         return fen::Flow::Next;
     case kPhTaskWait:
-        OV20_CALL_OVERLAY_NTH(TaskObjPoll, 5);
+        FEN_CALL_OVERLAY_NTH(TaskObjPoll, 5);
         if (r[0] == 0) fen::St32(r, Work(r) + kWkPhase, kPhListDone);
         return fen::Flow::Next;
     case kPhListDone:
@@ -407,31 +407,31 @@ fen::Flow PickPhases(fen::Frame& f, u32* r) {
         FEN_DO(RecordId(f, r));
         r[5] = r[0];
         r[0] = Work(r) + kWkEntry;
-        OV20_CALL(ReqPickNeedTotal);
+        FEN_CALL(ReqPickNeedTotal);
         FEN_CYCLES(3);
         r[1] = r[0];
         r[0] = r[5];
         r[2] = fen::Ld8(r, Work(r) + kWkPickFlag);
-        OV20_CALL(Ov20PickOpen);
+        FEN_CALL(Ov20PickOpen);
         fen::St32(r, Work(r) + kWkPhase, 1);
         return fen::Flow::Next;
     case 1:
-        OV20_CALL(Ov20PickStep);
+        FEN_CALL(Ov20PickStep);
         FEN_CYCLES(2);
         if (r[0] == 0) return fen::Flow::Next;
-        OV20_CALL(Ov20PickResultGet);
+        FEN_CALL(Ov20PickResultGet);
         FEN_CYCLES(2);
         if (r[0] != 0) {
             fen::St32(r, Work(r) + kWkSubResult, kSubLeft);
         } else {
             fen::St32(r, Work(r) + kWkSubResult, kSubChosen);
-            OV20_CALL(Ov20PickListForward);
+            FEN_CALL(Ov20PickListForward);
             fen::St32(r, Work(r) + kWkIdList, r[0]);
         }
         fen::St32(r, Work(r) + kWkPhase, 2);
         return fen::Flow::Next;
     case 2:
-        OV20_CALL(Ov20PickClose);
+        FEN_CALL(Ov20PickClose);
         fen::St32(r, Work(r) + kWkPhase, 3);
         return fen::Flow::Next;
     case 3:
@@ -448,19 +448,19 @@ fen::Flow PickPhases(fen::Frame& f, u32* r) {
 // Step 31: the record applied to the game state.
 fen::Flow Apply(fen::Frame& f, u32* r, const Step& row, Then& then) {
     FEN_CYCLES(3);
-    if (fen::Ld32(r, Work(r) + kWkKind) == 2) OV20_CALL(GameReqPickClear);
+    if (fen::Ld32(r, Work(r) + kWkKind) == 2) FEN_CALL(GameReqPickClear);
     fen::St8(r, Work(r) + kWkApplied, 1);
-    OV20_CALL(GameReqVar6cIncrement);
+    FEN_CALL(GameReqVar6cIncrement);
     FEN_CYCLES(3);
     r[9] = Work(r);
     r[1] = fen::Ld32(r, r[9] + kWkIdList);
     r[0] = r[9] + kWkEntry;
     if (r[1] != 0)
-        OV20_CALL(HoldListRemoveMarked);
+        FEN_CALL(HoldListRemoveMarked);
     else
-        OV20_CALL(ReqPickConsume);
+        FEN_CALL(ReqPickConsume);
     r[0] = Work(r) + kWkEntry;
-    OV20_CALL(ReqPickIsType1);
+    FEN_CALL(ReqPickIsType1);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         SetStep(r, row.next);
@@ -474,33 +474,33 @@ fen::Flow Apply(fen::Frame& f, u32* r, const Step& row, Then& then) {
 // Step 54: with the record's chance, a record drawn from the gate's list
 // becomes the result.
 fen::Flow Random(fen::Frame& f, u32* r, const Step& row, Then& then) {
-    OV20_CALL_NTH(Rand16Next, 1);
+    FEN_CALL_NTH(Rand16Next, 1);
     FEN_CYCLES(2);
     r[0] &= 0xFFFF;
     r[1] = kChancePercent;
-    OV20_CALL_NTH(HookDivS32, 1);
+    FEN_CALL_NTH(HookDivS32, 1);
     r[5] = r[1];
     r[0] = Work(r) + kWkEntry;
-    OV20_CALL(ReqPickHalf18);
+    FEN_CALL(ReqPickHalf18);
     FEN_CYCLES(2);
     then = row.then;
     if (r[0] <= r[5]) {
         SetStep(r, row.alt);
         return fen::Flow::Next;
     }
-    OV20_CALL(GameReqGateByte);
-    OV20_CALL(GameVeneer11d9c);
+    FEN_CALL(GameReqGateByte);
+    FEN_CALL(GameVeneer11d9c);
     fen::St32(r, r[fen::SP] + kUpListSlot, r[0]);
-    OV20_CALL_NTH(Rand16Next, 2);
+    FEN_CALL_NTH(Rand16Next, 2);
     FEN_CYCLES(3);
     r[1] = fen::Ld32(r, fen::Ld32(r, r[fen::SP] + kUpListSlot) + kListCount);
-    OV20_CALL_NTH(HookDivS32, 2);
+    FEN_CALL_NTH(HookDivS32, 2);
     FEN_CYCLES(3);
     r[0] = fen::Ld32(r, fen::Ld32(r, r[fen::SP] + kUpListSlot) + kListEntries) + r[1] * kEntryBytes;
-    OV20_CALL(ReqPickId);
+    FEN_CALL(ReqPickId);
     fen::St16(r, Work(r) + kWkResultId, r[0]);
     r[0] = r[fen::SP] + kUpListSlot;
-    OV20_CALL(ListBlockFree);
+    FEN_CALL(ListBlockFree);
     SetStep(r, row.next);
     return fen::Flow::Next;
 }
@@ -540,9 +540,9 @@ fen::Flow RunStep(fen::Frame& f, u32* r, u32 step, Then& then) {
                 r[1] = r[0];
                 r[0] = r[fen::SP] + row.buffer;
                 r[2] = 0;
-                OV20_CALL_NTH(GameStateVeneerB, 2);
+                FEN_CALL_NTH(GameStateVeneerB, 2);
                 r[0] = r[fen::SP] + row.buffer;
-                OV20_CALL(GameStoreAddRec);
+                FEN_CALL(GameStoreAddRec);
                 SetStep(r, row.next);
                 FEN_DO(CloseTextUse(f, r));
                 FEN_DO(SetDeadline(f, r));
@@ -564,7 +564,7 @@ fen::Flow RunStep(fen::Frame& f, u32* r, u32 step, Then& then) {
             }
             if (row.yes == Yes::PickOrApply) {
                 r[0] = Work(r) + kWkEntry;
-                OV20_CALL(ReqPickFirstIsSpecial);
+                FEN_CALL(ReqPickFirstIsSpecial);
                 SetStep(r, r[0] != 0 ? row.next : kStepApply);
                 return fen::Flow::Next;
             }
@@ -580,7 +580,7 @@ fen::Flow RunStep(fen::Frame& f, u32* r, u32 step, Then& then) {
         case Op::CloseText:
             r[0] = Work(r);
             r[1] = row.buffer;
-            OV20_CALL(Ov20CloseText);
+            FEN_CALL(Ov20CloseText);
             SetStep(r, row.next);
             return fen::Flow::Next;
         case Op::PickPhases: return PickPhases(f, r);
@@ -594,9 +594,9 @@ fen::Flow RunStep(fen::Frame& f, u32* r, u32 step, Then& then) {
             r[1] = r[0];
             r[0] = r[fen::SP] + row.buffer;
             r[2] = 0;
-            OV20_CALL_NTH(GameStateVeneerB, 1);
+            FEN_CALL_NTH(GameStateVeneerB, 1);
             r[0] = r[fen::SP] + row.buffer;
-            OV20_CALL(GameStateVeneerD);
+            FEN_CALL(GameStateVeneerD);
             FEN_DO(CloseTextUse(f, r));
             FEN_DO(SetDeadline(f, r));
             SetStep(r, row.next);
@@ -607,25 +607,25 @@ fen::Flow RunStep(fen::Frame& f, u32* r, u32 step, Then& then) {
             FEN_DO(RecordId(f, r));
             fen::St32(r, Work(r) + kWkParamWord, r[0]);
             r[0] = TextOf(r, row.text);
-            OV20_CALL(TextByIdToScratch);
+            FEN_CALL(TextByIdToScratch);
             FEN_CYCLES(3);
             r[1] = r[0];
             r[0] = kTimedTextStyle;
             r[2] = Work(r) + kWkParams;
-            OV20_CALL(TextPromptInitB);
+            FEN_CALL(TextPromptInitB);
             SetStep(r, row.next);
             r[0] = kPresentSound;
-            OV20_CALL(SndVeneer17c50);
+            FEN_CALL(SndVeneer17c50);
             return fen::Flow::Next;
         case Op::SoundWait:
         case Op::SoundPause:
             r[0] = kPresentSound;
-            OV20_CALL(SndIsActiveIdC);
+            FEN_CALL(SndIsActiveIdC);
             FEN_CYCLES(2);
             if (r[0] != 0) return fen::Flow::Next;
             SetStep(r, row.next);
             if (row.op == Op::SoundPause) {
-                OV20_CALL(ForwardPromptA);
+                FEN_CALL(ForwardPromptA);
                 FEN_DO(SetDeadline(f, r));
             }
             return fen::Flow::Next;

@@ -67,10 +67,10 @@ u32 Work(u32* r) { return fen::Ld32(r, r[10]); }
 // r0 = 1 when the script has taken what was posted (or the scene's flag byte says so).
 fen::Flow ScriptReady(fen::Frame& f, u32* r) {
     FEN_CYCLES(2);
-    OV20_CALL_OVERLAY(ScriptObjHelperB);
+    FEN_CALL_OVERLAY(ScriptObjHelperB);
     FEN_CYCLES(2);
     if (r[0] != 0) return fen::Flow::Next;
-    OV20_CALL_OVERLAY(SceneFlagByteB);
+    FEN_CALL_OVERLAY(SceneFlagByteB);
     FEN_CYCLES(2);
     r[0] = r[0] != 0 ? 1 : 0;
     return fen::Flow::Next;
@@ -84,18 +84,18 @@ fen::Flow TopMenu(fen::Frame& f, u32* r, u32 textPool) {
     case 0:
         fen::St8(r, r[9] + kWkApplied, 0);
         r[0] = r[9];
-        OV20_CALL(Ov20EnsureWindow);
+        FEN_CALL(Ov20EnsureWindow);
         [[fallthrough]];
     case 1:
         FEN_CYCLES(4);
         r[0] = Work(r);
         r[1] = fen::Ld32(r, textPool);
         r[2] = fen::Ld32(r, kTopItemsPool);
-        OV20_CALL(Ov20OpenChoice);
+        FEN_CALL(Ov20OpenChoice);
         fen::St32(r, Work(r) + kWkStep, 2);
         return fen::Flow::Next;
     case 2: {
-        OV20_CALL(ChoicePromptUpdate);
+        FEN_CALL(ChoicePromptUpdate);
         FEN_CYCLES(3);
         if (r[0] == kPromptOpen) return fen::Flow::Next;
         r[9] = Work(r);
@@ -120,9 +120,9 @@ fen::Flow TopMenu(fen::Frame& f, u32* r, u32 textPool) {
 fen::Flow DropText(fen::Frame& f, u32* r, u32 nth) {
     r[0] = fen::LdS8(r, Work(r) + kWkWindow);
     if (nth == 1)
-        OV20_CALL_NTH(WinKindGSet, 1);
+        FEN_CALL_NTH(WinKindGSet, 1);
     else
-        OV20_CALL_NTH(WinKindGSet, 2);
+        FEN_CALL_NTH(WinKindGSet, 2);
     FEN_CYCLES(2);
     fen::St8(r, Work(r) + kWkWinReady, 0);
     return fen::Flow::Next;
@@ -138,14 +138,14 @@ fen::Flow Substates(fen::Frame& f, u32* r) {
     const SubRow& row = kSubstates[r[0]];
     switch (row.act) {
     case Sub::StartTask:
-        OV20_CALL_OVERLAY_NTH(TaskObjPoll, 1);
+        FEN_CALL_OVERLAY_NTH(TaskObjPoll, 1);
         if (r[0] == 0) {
-            OV20_CALL_OVERLAY_NTH(SceneTaskDefaultKindOther, 1);
+            FEN_CALL_OVERLAY_NTH(SceneTaskDefaultKindOther, 1);
             fen::St32(r, Work(r) + kWkSubstate, row.next);
         }
         break;
     case Sub::AwaitTask:
-        OV20_CALL_OVERLAY_NTH(TaskObjPoll, 2);
+        FEN_CALL_OVERLAY_NTH(TaskObjPoll, 2);
         if (r[0] == 0) fen::St32(r, Work(r) + kWkSubstate, row.next);
         break;
     case Sub::Go: fen::St32(r, r[9] + kWkSubstate, row.next); break;
@@ -154,8 +154,8 @@ fen::Flow Substates(fen::Frame& f, u32* r) {
     case Sub::Leave:
         FEN_DO(DropText(f, r, 1));
         r[0] = Work(r);
-        OV20_CALL(Ov20CloseWindow);
-        OV20_CALL_NTH(ForwardPromptA, 1);
+        FEN_CALL(Ov20CloseWindow);
+        FEN_CALL_NTH(ForwardPromptA, 1);
         r[1] = 1;
         return fen::Flow::Next;
     case Sub::Message:
@@ -163,19 +163,19 @@ fen::Flow Substates(fen::Frame& f, u32* r) {
         r[0] = r[9];
         r[1] = fen::Ld32(r, row.textPool);
         if (row.act == Sub::Message)
-            OV20_CALL_NTH(Ov20MessageStep, 1);
+            FEN_CALL_NTH(Ov20MessageStep, 1);
         else
-            OV20_CALL_NTH(Ov20MessageStep, 2);
+            FEN_CALL_NTH(Ov20MessageStep, 2);
         FEN_CYCLES(2);
         if (r[0] == 0) break;
         fen::St32(r, Work(r) + kWkSubstate, row.next);
         if (row.act == Sub::ClosingMessage) {
             FEN_DO(DropText(f, r, 2));
-            OV20_CALL_NTH(ForwardPromptA, 2);
+            FEN_CALL_NTH(ForwardPromptA, 2);
         }
         break;
     case Sub::AwaitTaskEnd:
-        OV20_CALL_OVERLAY_NTH(TaskObjPoll, 3);
+        FEN_CALL_OVERLAY_NTH(TaskObjPoll, 3);
         FEN_CYCLES(2);
         r[1] = r[0] == 0 ? 2 : 0;
         return fen::Flow::Next;
@@ -195,7 +195,7 @@ fen::Flow PostResult(fen::Frame& f, u32* r) {
     } else {
         return fen::Flow::Next;
     }
-    OV20_CALL_OVERLAY_NTH(ScriptObjHelperA, 1);
+    FEN_CALL_OVERLAY_NTH(ScriptObjHelperA, 1);
     return fen::Flow::Next;
 }
 } // namespace

@@ -150,31 +150,31 @@ void SetCounter(u32* r, u32 value) { fen::St32(r, Work(r) + kWkCounter, value); 
 
 fen::Flow Enter(fen::Frame& f, u32* r, u32 state) {
     r[0] = state;
-    OV21_CALL(Ov21EnterState);
+    FEN_CALL(Ov21EnterState);
     return fen::Flow::Next;
 }
 fen::Flow Panels(fen::Frame& f, u32* r) {
-    OV21_CALL(Ov21ClosePanels);
+    FEN_CALL(Ov21ClosePanels);
     return fen::Flow::Next;
 }
 // r0 = the answer of the current choice menu.
 fen::Flow Answer(fen::Frame& f, u32* r) {
     r[0] = fen::LdS8(r, Work(r) + kWkMenu);
-    OV21_CALL(MenuBSelectedItem);
+    FEN_CALL(MenuBSelectedItem);
     return fen::Flow::Next;
 }
 fen::Flow TextBusy(fen::Frame& f, u32* r) {
     r[0] = fen::LdS8(r, Work(r) + kWkTextBox);
-    OV21_CALL(TextBoxBusy);
+    FEN_CALL(TextBoxBusy);
     return fen::Flow::Next;
 }
 fen::Flow TextDone(fen::Frame& f, u32* r) {
     r[0] = fen::LdS8(r, Work(r) + kWkTextBox);
-    OV21_CALL(TextBoxStepC);
+    FEN_CALL(TextBoxStepC);
     return fen::Flow::Next;
 }
 fen::Flow TaskIdle(fen::Frame& f, u32* r) {
-    OV21_CALL_OVERLAY(TaskObjPoll);
+    FEN_CALL_OVERLAY(TaskObjPoll);
     r[0] = r[0] == 0 ? 1 : 0;
     return fen::Flow::Next;
 }
@@ -182,7 +182,7 @@ fen::Flow TaskIdle(fen::Frame& f, u32* r) {
 fen::Flow StartKey(fen::Frame& f, u32* r) {
     r[0] = 0;
     r[1] = r[fen::SP] + kFrameKeys;
-    OV21_CALL(MaskRecordStep);
+    FEN_CALL(MaskRecordStep);
     r[0] = fen::Ld16(r, r[fen::SP] + kFrameKeys) & kKeyStart ? 1 : 0;
     return fen::Flow::Next;
 }
@@ -190,7 +190,7 @@ fen::Flow StartKey(fen::Frame& f, u32* r) {
 // The list menu of overlay 11 in mode `mode`.
 fen::Flow ListMenu(fen::Frame& f, u32* r, u32 mode) {
     const ListRow& row = kListModes[mode];
-    OV21_CALL_OVERLAY(Ov11RecMenuPoll);
+    FEN_CALL_OVERLAY(Ov11RecMenuPoll);
     FEN_CYCLES(3);
     if (r[0] == kListLeft) {
         if (mode == 0) SetCounter(r, 0);
@@ -200,19 +200,19 @@ fen::Flow ListMenu(fen::Frame& f, u32* r, u32 mode) {
     if (r[0] == kListChosen) {
         if (mode != 3) {
             r[0] = Work(r) + kWkPair;
-            OV21_CALL_OVERLAY_NTH(Ov11RecMenuTake, 1);
+            FEN_CALL_OVERLAY_NTH(Ov11RecMenuTake, 1);
             return Enter(f, r, row.chosen);
         }
-        OV21_CALL_OVERLAY(CatalogMarkedCount);
+        FEN_CALL_OVERLAY(CatalogMarkedCount);
         FEN_CYCLES(3);
         const s32 marked = static_cast<s32>(r[0]);
         const s32 required = static_cast<s32>(fen::Ld16(r, Work(r) + kWkRequired));
         if (marked > required) return fen::Flow::Next;
         r[0] = kSoundConfirm;
-        OV21_CALL_NTH(SndPlayFromIdTable, 1);
+        FEN_CALL_NTH(SndPlayFromIdTable, 1);
         if (marked < required) {
             r[0] = Work(r) + kWkPairB;
-            OV21_CALL_OVERLAY_NTH(Ov11RecMenuTake, 2);
+            FEN_CALL_OVERLAY_NTH(Ov11RecMenuTake, 2);
             return Enter(f, r, 62);
         }
         r[4] = Work(r);
@@ -220,19 +220,19 @@ fen::Flow ListMenu(fen::Frame& f, u32* r, u32 mode) {
         r[1] = r[4] + kWkRecIndices;
         r[2] = r[4] + kWkStoreCount;
         r[3] = r[4] + kWkStoreIndices;
-        OV21_CALL_OVERLAY(Ov11RecMenuMarkedLists);
+        FEN_CALL_OVERLAY(Ov11RecMenuMarkedLists);
         Go(r, 60, 16);
         return fen::Flow::Next;
     }
-    OV21_CALL_OVERLAY(Ov11RecMenuIdle);
+    FEN_CALL_OVERLAY(Ov11RecMenuIdle);
     if (r[0] == 0) return fen::Flow::Next;
     FEN_DO(StartKey(f, r));
     if (r[0] == 0) return fen::Flow::Next;
     r[0] = fen::Ld32(r, kKeySoundPool);
     r[1] = kKeySoundArg;
-    OV21_CALL(SndVeneer17c74);
+    FEN_CALL(SndVeneer17c74);
     r[0] = Work(r) + row.keyPair;
-    OV21_CALL_OVERLAY_NTH(Ov11RecMenuTake, 3);
+    FEN_CALL_OVERLAY_NTH(Ov11RecMenuTake, 3);
     FEN_DO(Panels(f, r));
     Go(r, row.keyState, row.keyNext);
     return fen::Flow::Next;
@@ -240,18 +240,18 @@ fen::Flow ListMenu(fen::Frame& f, u32* r, u32 mode) {
 
 // State 14's answer 7: the balance and the entries needed tested.
 fen::Flow PriceTest(fen::Frame& f, u32* r) {
-    OV21_CALL_NTH(GameSlotWordGet, 1);
+    FEN_CALL_NTH(GameSlotWordGet, 1);
     SetCounter(r, 0);
     if (r[0] == 0) {
         Go(r, 31, 6);
         return fen::Flow::Next;
     }
-    OV21_CALL_NTH(GameSlotWordGet, 2);
+    FEN_CALL_NTH(GameSlotWordGet, 2);
     if (static_cast<s32>(r[0]) < static_cast<s32>(kPaidPrice)) {
         Go(r, 31, 7);
         return fen::Flow::Next;
     }
-    OV21_CALL_OVERLAY(CatalogCursorKind);
+    FEN_CALL_OVERLAY(CatalogCursorKind);
     if (r[0] == 0) {
         fen::St16(r, Work(r) + kWkRequired, 0);
         Go(r, 31, 16);
@@ -259,8 +259,8 @@ fen::Flow PriceTest(fen::Frame& f, u32* r) {
     }
     r[0] = r[fen::SP] + kFramePairB;
     r[1] = r[fen::SP] + kFramePairA;
-    OV21_CALL_OVERLAY(PanelTaskPair);
-    OV21_CALL_OVERLAY_NTH(CatalogCursorTableValue, 1);
+    FEN_CALL_OVERLAY(PanelTaskPair);
+    FEN_CALL_OVERLAY_NTH(CatalogCursorTableValue, 1);
     FEN_CYCLES(4);
     const s32 held = static_cast<s32>(fen::Ld16(r, r[fen::SP] + kFramePairA)) +
                      static_cast<s32>(fen::Ld16(r, r[fen::SP] + kFramePairB));
@@ -268,7 +268,7 @@ fen::Flow PriceTest(fen::Frame& f, u32* r) {
         Go(r, 31, 5);
         return fen::Flow::Next;
     }
-    OV21_CALL_OVERLAY_NTH(CatalogCursorTableValue, 2);
+    FEN_CALL_OVERLAY_NTH(CatalogCursorTableValue, 2);
     fen::St16(r, Work(r) + kWkRequired, r[0]);
     Go(r, 31, 57);
     return fen::Flow::Next;
@@ -277,31 +277,31 @@ fen::Flow PriceTest(fen::Frame& f, u32* r) {
 // The first-frame action of a delay state.
 fen::Flow DelayAction(fen::Frame& f, u32* r, u8 action) {
     switch (action) {
-    case kDlyIdList: OV21_CALL(IdListMenuClose); return fen::Flow::Next;
+    case kDlyIdList: FEN_CALL(IdListMenuClose); return fen::Flow::Next;
     case kDlySummary:
-        OV21_CALL(DlgB252Close);
+        FEN_CALL(DlgB252Close);
         fen::St8(r, Work(r) + kWkSecondary, kNoWindow);
         return fen::Flow::Next;
     case kDlySlots:
         r[0] = fen::Ld32(r, Work(r) + kWkMember);
-        OV21_CALL(Rec68SlotsLoad);
-        OV21_CALL(MenuC3F8Close);
+        FEN_CALL(Rec68SlotsLoad);
+        FEN_CALL(MenuC3F8Close);
         r[0] = fen::LdS8(r, Work(r) + kWkListWindow);
-        OV21_CALL(WinKindIClose);
+        FEN_CALL(WinKindIClose);
         fen::St8(r, Work(r) + kWkListWindow, kNoWindow);
         return fen::Flow::Next;
     case kDlyListWindow:
-        OV21_CALL(ForwardWorkPtr);
+        FEN_CALL(ForwardWorkPtr);
         r[0] = fen::LdS8(r, Work(r) + kWkSecondary);
-        OV21_CALL_NTH(WinKindEClose, 2);
+        FEN_CALL_NTH(WinKindEClose, 2);
         fen::St8(r, Work(r) + kWkSecondary, kNoWindow);
         return fen::Flow::Next;
     case kDlyCodes:
-        OV21_CALL(DlgD840Close);
-        OV21_CALL(ForwardTeamIndex);
+        FEN_CALL(DlgD840Close);
+        FEN_CALL(ForwardTeamIndex);
         return fen::Flow::Next;
-    case kDlyMenuClose: OV21_CALL_OVERLAY_NTH(Ov11RecMenuClose, 2); return fen::Flow::Next;
-    case kDlyMenuHide: OV21_CALL_OVERLAY(Ov11RecMenuHide); return fen::Flow::Next;
+    case kDlyMenuClose: FEN_CALL_OVERLAY_NTH(Ov11RecMenuClose, 2); return fen::Flow::Next;
+    case kDlyMenuHide: FEN_CALL_OVERLAY(Ov11RecMenuHide); return fen::Flow::Next;
     default: return fen::Flow::Next;
     }
 }
@@ -326,14 +326,14 @@ fen::Flow RunState(fen::Frame& f, u32* r, u32& res) {
     case H::TaskToList:
         FEN_DO(TaskIdle(f, r));
         if (r[0] == 0) return fen::Flow::Next;
-        OV21_CALL_OVERLAY(Ov11TaskFn10c2c);
+        FEN_CALL_OVERLAY(Ov11TaskFn10c2c);
         return Enter(f, r, 12);
     case H::List: return ListMenu(f, r, row.a);
     case H::Choice:
         FEN_DO(Answer(f, r));
         if (r[0] == 1) {
             FEN_DO(Panels(f, r));
-            OV21_CALL_OVERLAY(Ov11RecMenuReactivate);
+            FEN_CALL_OVERLAY(Ov11RecMenuReactivate);
             fen::St32(r, Work(r) + kWkState, row.a);
         } else if (r[0] == 6) {
             FEN_DO(Panels(f, r));
@@ -344,10 +344,10 @@ fen::Flow RunState(fen::Frame& f, u32* r, u32& res) {
         return fen::Flow::Next;
     case H::InfoWait:
         r[0] = fen::LdS8(r, Work(r) + kWkSecondary);
-        OV21_CALL(WinKindEIsOpen);
+        FEN_CALL(WinKindEIsOpen);
         if (r[0] != 0) return fen::Flow::Next;
         r[0] = fen::LdS8(r, Work(r) + kWkSecondary);
-        OV21_CALL_NTH(WinKindEClose, 1);
+        FEN_CALL_NTH(WinKindEClose, 1);
         fen::St8(r, Work(r) + kWkSecondary, kNoWindow);
         return Enter(f, r, row.a);
     case H::Price:
@@ -357,18 +357,18 @@ fen::Flow RunState(fen::Frame& f, u32* r, u32& res) {
             Go(r, 26, 11);
             r[0] = fen::LdS8(r, Work(r) + kWkPortrait);
             r[1] = Work(r) + kWkPortraitDesc;
-            OV21_CALL(WinKindGUpdate);
+            FEN_CALL(WinKindGUpdate);
             r[4] = Work(r);
             r[0] = fen::LdS8(r, r[4] + kWkTextBox);
             r[1] = fen::Ld32(r, kDeclineFlagsPool);
             r[2] = fen::Ld32(r, kDeclineTextPool);
             r[3] = r[4] + kWkParams;
-            OV21_CALL(TextBoxPrintId);
+            FEN_CALL(TextBoxPrintId);
         } else if (r[0] == 4) {
             FEN_DO(Panels(f, r));
             FEN_DO(Enter(f, r, 17));
             r[0] = fen::Ld32(r, kPaySoundPool);
-            OV21_CALL(SndVeneer17c80);
+            FEN_CALL(SndVeneer17c80);
         }
         return fen::Flow::Next;
     case H::Resume: return Enter(f, r, fen::Ld32(r, Work(r) + kWkNext));
@@ -378,9 +378,9 @@ fen::Flow RunState(fen::Frame& f, u32* r, u32& res) {
         FEN_DO(TextDone(f, r));
         fen::St32(r, Work(r) + kWkState, kStateMessageWait);
         r[0] = fen::LdS8(r, Work(r) + kWkTextBox);
-        OV21_CALL(TextBoxStepA);
+        FEN_CALL(TextBoxStepA);
         r[0] = fen::LdS8(r, Work(r) + kWkPortrait);
-        OV21_CALL(WinKindGSet);
+        FEN_CALL(WinKindGSet);
         return fen::Flow::Next;
     case H::MainMenu:
         FEN_DO(Answer(f, r));
@@ -390,9 +390,9 @@ fen::Flow RunState(fen::Frame& f, u32* r, u32& res) {
         case 6: FEN_DO(Panels(f, r)); return Enter(f, r, 2);
         case 7:
             r[0] = fen::Ld32(r, kMainTracePool);
-            OV21_CALL(DebugFormat256);
+            FEN_CALL(DebugFormat256);
             FEN_DO(Panels(f, r));
-            OV21_CALL_OVERLAY(Ov11RecMenuAnyEntry);
+            FEN_CALL_OVERLAY(Ov11RecMenuAnyEntry);
             return Enter(f, r, r[0] == 0 ? 56 : 9);
         case 8: FEN_DO(Panels(f, r)); return Enter(f, r, 36);
         default: return fen::Flow::Next;
@@ -403,9 +403,9 @@ fen::Flow RunState(fen::Frame& f, u32* r, u32& res) {
             FEN_DO(TaskIdle(f, r));
             if (r[0] != 0) {
                 SetCounter(r, 1);
-                OV21_CALL_OVERLAY_NTH(SceneTaskStart1, 1);
+                FEN_CALL_OVERLAY_NTH(SceneTaskStart1, 1);
                 FEN_DO(Panels(f, r));
-                OV21_CALL_OVERLAY_NTH(Ov11RecMenuClose, 1);
+                FEN_CALL_OVERLAY_NTH(Ov11RecMenuClose, 1);
             }
         }
         if (fen::Ld32(r, Work(r) + kWkCounter) == 1) {
@@ -429,9 +429,9 @@ fen::Flow RunState(fen::Frame& f, u32* r, u32& res) {
         }
         return fen::Flow::Next;
     case H::MemberList:
-        OV21_CALL(IdListMenuSaveIds);
+        FEN_CALL(IdListMenuSaveIds);
         if (r[0] == 0) {
-            OV21_CALL(IdListMenuCursor);
+            FEN_CALL(IdListMenuCursor);
             if (r[0] == kNoMember) {
                 Go(r, 39, 1);
                 return fen::Flow::Next;
@@ -439,15 +439,15 @@ fen::Flow RunState(fen::Frame& f, u32* r, u32& res) {
             fen::St32(r, Work(r) + kWkMember, r[0]);
             return Enter(f, r, 38);
         }
-        OV21_CALL(IdListMenuIsInteractive);
+        FEN_CALL(IdListMenuIsInteractive);
         if (r[0] == 0) return fen::Flow::Next;
         FEN_DO(StartKey(f, r));
         if (r[0] == 0) return fen::Flow::Next;
         r[0] = kSoundConfirm;
-        OV21_CALL_NTH(SndPlayFromIdTable, 2);
-        OV21_CALL(IdListMenuSelectedId);
+        FEN_CALL_NTH(SndPlayFromIdTable, 2);
+        FEN_CALL(IdListMenuSelectedId);
         fen::St32(r, Work(r) + kWkMember, r[0]);
-        OV21_CALL(IdListMenuFinish);
+        FEN_CALL(IdListMenuFinish);
         Go(r, 39, 40);
         return fen::Flow::Next;
     case H::MemberMenu:
@@ -455,7 +455,7 @@ fen::Flow RunState(fen::Frame& f, u32* r, u32& res) {
         if (r[0] == 1) {
             FEN_DO(Panels(f, r));
             fen::St32(r, Work(r) + kWkState, 37);
-            OV21_CALL(IdListMenuResumeIfOpen);
+            FEN_CALL(IdListMenuResumeIfOpen);
             return fen::Flow::Next;
         }
         if (r[0] >= 8 && r[0] <= 11) {
@@ -466,30 +466,30 @@ fen::Flow RunState(fen::Frame& f, u32* r, u32& res) {
         }
         return fen::Flow::Next;
     case H::Summary:
-        OV21_CALL(DlgB252Update);
+        FEN_CALL(DlgB252Update);
         if (r[0] == 1) Go(r, 41, 37);
         return fen::Flow::Next;
     case H::Slots:
-        OV21_CALL(MenuC3F8Update);
+        FEN_CALL(MenuC3F8Update);
         if (r[0] == 1) {
             Go(r, 43, 37);
         } else if (r[0] == 2 || r[0] == 7) {
-            OV21_CALL(Rec68TableAddr);
+            FEN_CALL(Rec68TableAddr);
             r[1] = r[0];
             r[0] = Work(r) + kWkRec68Copy;
             r[2] = kRec68CopyBytes;
-            OV21_CALL(MemCopy8);
-            OV21_CALL(Rec68CountGet);
+            FEN_CALL(MemCopy8);
+            FEN_CALL(Rec68CountGet);
             fen::St16(r, Work(r) + kWkRec68Count, r[0]);
             Go(r, 43, 44);
         }
         return fen::Flow::Next;
     case H::ListWindow:
-        OV21_CALL(Rec68ListDone);
+        FEN_CALL(Rec68ListDone);
         if (r[0] == 1) Go(r, 45, 42);
         return fen::Flow::Next;
     case H::Codes:
-        OV21_CALL(DlgD840Update);
+        FEN_CALL(DlgD840Update);
         if (r[0] == 1) Go(r, 47, 37);
         return fen::Flow::Next;
     case H::Menu55:
@@ -511,8 +511,8 @@ fen::Flow RunState(fen::Frame& f, u32* r, u32& res) {
         FEN_DO(Enter(f, r, 66));
         r[0] = 0xFFFFFFFF;
         r[1] = 0;
-        OV21_CALL_OVERLAY(SubjectRefSet);
-        OV21_CALL_OVERLAY_NTH(SceneTaskStart1, 2);
+        FEN_CALL_OVERLAY(SubjectRefSet);
+        FEN_CALL_OVERLAY_NTH(SceneTaskStart1, 2);
         fen::St32(r, Work(r) + kWkNext, 0);
         SetCounter(r, 0);
         return fen::Flow::Next;
@@ -533,7 +533,7 @@ fen::Flow RunState(fen::Frame& f, u32* r, u32& res) {
 }
 
 fen::Flow ScriptTook(fen::Frame& f, u32* r) {
-    OV21_CALL_OVERLAY(ScriptObjHelperB);
+    FEN_CALL_OVERLAY(ScriptObjHelperB);
     return fen::Flow::Next;
 }
 } // namespace

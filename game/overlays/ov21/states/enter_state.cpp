@@ -172,33 +172,33 @@ fen::Flow Message(fen::Frame& f, u32* r, u32 flags, u32 text) {
     r[1] = Value(r, flags);
     r[2] = Value(r, text);
     r[3] = r[4] + kWkParams;
-    OV21_CALL(TextBoxPrintId);
+    FEN_CALL(TextBoxPrintId);
     return fen::Flow::Next;
 }
 fen::Flow Portrait(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     r[0] = Work(r) + kWkPortraitDesc;
     r[1] = fen::Sext8(fen::Ld32(r, Work(r) + kWkExpression));
-    OV21_CALL(Rec16SetByte2);
+    FEN_CALL(Rec16SetByte2);
     r[0] = fen::LdS8(r, Work(r) + kWkPortrait);
     r[1] = Work(r) + kWkPortraitDesc;
-    OV21_CALL(WinKindGUpdate);
+    FEN_CALL(WinKindGUpdate);
     return fen::Flow::Next;
 }
 fen::Flow PortraitOff(fen::Frame& f, u32* r) {
     r[0] = fen::LdS8(r, Work(r) + kWkPortrait);
-    OV21_CALL(WinKindGSet);
+    FEN_CALL(WinKindGSet);
     return fen::Flow::Next;
 }
 fen::Flow StepA(fen::Frame& f, u32* r) {
     r[0] = fen::LdS8(r, Work(r) + kWkTextBox);
-    OV21_CALL(TextBoxStepA);
+    FEN_CALL(TextBoxStepA);
     return fen::Flow::Next;
 }
 // The member's 68-byte record: r0.
 fen::Flow MemberRecord(fen::Frame& f, u32* r) {
     r[0] = fen::LdS16(r, Work(r) + kWkMember);
-    OV21_CALL(StateBlockEntryAt);
+    FEN_CALL(StateBlockEntryAt);
     return fen::Flow::Next;
 }
 fen::Flow OpenRecMenu(fen::Frame& f, u32* r, u32 mode, u32 id) {
@@ -210,7 +210,7 @@ fen::Flow OpenRecMenu(fen::Frame& f, u32* r, u32 mode, u32 id) {
         r[1] = id == kIdRequired ? fen::Ld16(r, Work(r) + kWkRequired) : 0;
     }
     r[0] = mode;
-    OV21_CALL_OVERLAY(CatalogOpen);
+    FEN_CALL_OVERLAY(CatalogOpen);
     return fen::Flow::Next;
 }
 
@@ -227,9 +227,9 @@ fen::Flow InfoWindow(fen::Frame& f, u32* r, u32 pair) {
     r[2] = fen::Ld32(r, kInfoFormatPool);
     r[3] = fen::Ld32(r, kInfoFlagsPool);
     fen::OutArg(r, 0, r[4] + kWkParams);
-    OV21_CALL(TextTagFormat);
+    FEN_CALL(TextTagFormat);
     r[0] = r[fen::SP] + kFrameParams;
-    OV21_CALL(ParamBlockInit);
+    FEN_CALL(ParamBlockInit);
     FEN_CYCLES(10);
     r[4] = Work(r);
     fen::St32(r, r[fen::SP] + kFrameParams + kParamC0, r[4] + kWkInfoText);
@@ -240,7 +240,7 @@ fen::Flow InfoWindow(fen::Frame& f, u32* r, u32 pair) {
     r[1] = fen::Ld32(r, kInfoWordPoolB);
     r[2] = 0;
     r[3] = fen::Ld32(r, kInfoWordPoolD);
-    OV21_CALL(WinKindECreate);
+    FEN_CALL(WinKindECreate);
     fen::St8(r, Work(r) + kWkSecondary, r[0]);
     return fen::Flow::Next;
 }
@@ -250,7 +250,7 @@ fen::Flow InfoWindow(fen::Frame& f, u32* r, u32 pair) {
 fen::Flow PriceMessage(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     r[0] = fen::LdS16(r, Work(r) + kWkPair + kPairId);
-    OV21_CALL(Ov21IdTextBase);
+    FEN_CALL(Ov21IdTextBase);
     FEN_CYCLES(8);
     r[4] = Work(r);
     fen::St32(r, r[4] + kWkParamA1, r[0]);
@@ -259,7 +259,7 @@ fen::Flow PriceMessage(fen::Frame& f, u32* r) {
     fen::St32(r, r[4] + kWkParamB1, fen::Ld16(r, r[4] + kWkRequired));
     if (fen::Ld16(r, r[4] + kWkRequired) != 0) return Message(f, r, kF1, Lit(kPriceTextMarkedPool));
     r[0] = fen::LdS16(r, r[4] + kWkPair + kPairId);
-    OV21_CALL_OVERLAY(CatalogIdClass);
+    FEN_CALL_OVERLAY(CatalogIdClass);
     return Message(f, r, kF1, r[0] == kClassThree ? kPriceTextThree : Lit(kPriceTextPairPool));
 }
 
@@ -268,52 +268,52 @@ fen::Flow PriceMessage(fen::Frame& f, u32* r) {
 fen::Flow Paid(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     r[0] = 0u - kPaidPrice;
-    OV21_CALL(GameSlotWordCall);
+    FEN_CALL(GameSlotWordCall);
     r[4] = Work(r);
     if (fen::Ld16(r, r[4] + kWkRequired) == 0) {
         r[0] = fen::LdS16(r, r[4] + kWkPair + kPairId);
-        OV21_CALL_OVERLAY_NTH(CatalogIdClass, 2);
+        FEN_CALL_OVERLAY_NTH(CatalogIdClass, 2);
         r[7] = r[0] == kClassThree ? kIngredientsThree : kIngredientsTwo;
         for (r[6] = 0; static_cast<s32>(r[6]) < static_cast<s32>(r[7]); r[6]++) {
             FEN_CYCLES(8);
             r[0] = fen::LdS16(r, Work(r) + kWkPair + kPairId);
-            OV21_CALL_NTH(Ov21IdTextBase, 2);
+            FEN_CALL_NTH(Ov21IdTextBase, 2);
             r[1] = r[fen::SP] + kFrameRecord;
             fen::St8(r, r[1] + kRecFlags, 1);
             fen::St16(r, r[1] + kRecValue, 0);
             fen::St16(r, r[1] + kRecId, r[0] + r[6]);
             r[0] = r[fen::SP] + kFramePair;
-            OV21_CALL(GameRecToPair);
+            FEN_CALL(GameRecToPair);
             r[0] = r[fen::SP] + kFramePair;
-            OV21_CALL(GameRecRemovePair);
+            FEN_CALL(GameRecRemovePair);
             if (r[0] != 0) continue;
             r[0] = r[fen::SP] + kFramePair;
-            OV21_CALL(GameStoreRemovePair);
+            FEN_CALL(GameStoreRemovePair);
         }
     } else {
         for (r[6] = 0; r[6] < fen::Ld16(r, Work(r) + kWkRecCount); r[6]++) {
             FEN_CYCLES(5);
             r[0] = fen::LdS16(r, Work(r) + kWkRecIndices + 2 * r[6]);
-            OV21_CALL(GameRecRemoveNoPack);
+            FEN_CALL(GameRecRemoveNoPack);
         }
         for (r[6] = 0; r[6] < fen::Ld16(r, Work(r) + kWkStoreCount); r[6]++) {
             FEN_CYCLES(5);
             r[0] = fen::LdS16(r, Work(r) + kWkStoreIndices + 2 * r[6]);
-            OV21_CALL(GameStoreRemoveAtNoPack);
+            FEN_CALL(GameStoreRemoveAtNoPack);
         }
-        OV21_CALL(GameRecsCall);
-        OV21_CALL(GameStoreCompact);
+        FEN_CALL(GameRecsCall);
+        FEN_CALL(GameStoreCompact);
         r[0] = fen::LdS16(r, Work(r) + kWkPair + kPairId);
-        OV21_CALL(RollListRemove);
+        FEN_CALL(RollListRemove);
     }
-    OV21_CALL(GameRecsFull);
+    FEN_CALL(GameRecsFull);
     FEN_CYCLES(3);
     r[5] = r[0];
     r[0] = Work(r) + kWkPair;
     if (r[5] == 0)
-        OV21_CALL(GameRecAddPair);
+        FEN_CALL(GameRecAddPair);
     else
-        OV21_CALL(GameStoreAddPair);
+        FEN_CALL(GameStoreAddPair);
     fen::St8(r, Work(r) + kWkAddedTo, r[5] == 0 ? 0 : 1);
     return fen::Flow::Next;
 }
@@ -324,9 +324,9 @@ fen::Flow RunStep(fen::Frame& f, u32* r, const Step& s) {
     case Op::End: return fen::Flow::Next;
     case Op::Trace:
         r[0] = fen::Ld32(r, s.a);
-        OV21_CALL(DebugFormat256);
+        FEN_CALL(DebugFormat256);
         return fen::Flow::Next;
-    case Op::Panels: OV21_CALL(Ov21ClosePanels); return fen::Flow::Next;
+    case Op::Panels: FEN_CALL(Ov21ClosePanels); return fen::Flow::Next;
     case Op::Next: fen::St32(r, Work(r) + kWkNext, s.a); return fen::Flow::Next;
     case Op::SetState: fen::St32(r, Work(r) + kWkState, s.a); return fen::Flow::Next;
     case Op::Word: fen::St32(r, Work(r) + s.a, Value(r, s.b)); return fen::Flow::Next;
@@ -335,7 +335,7 @@ fen::Flow RunStep(fen::Frame& f, u32* r, const Step& s) {
     case Op::Message: return Message(f, r, s.a, s.b);
     case Op::CloseMessage:
         r[0] = fen::LdS8(r, Work(r) + kWkTextBox);
-        OV21_CALL(TextBoxStepC);
+        FEN_CALL(TextBoxStepC);
         FEN_DO(StepA(f, r));
         return PortraitOff(f, r);
     case Op::StepA: return StepA(f, r);
@@ -347,59 +347,59 @@ fen::Flow RunStep(fen::Frame& f, u32* r, const Step& s) {
         r[2] = 0;
         r[3] = Value(r, s.c);
         fen::OutArg(r, 0, s.d);
-        OV21_CALL(MenuBCreate);
+        FEN_CALL(MenuBCreate);
         fen::St8(r, Work(r) + kWkMenu, r[0]);
         return fen::Flow::Next;
     case Op::PanelH:
         r[0] = fen::Ld32(r, kPanelTemplatePool);
         r[1] = fen::Ld32(r, kPanelValuePool);
-        OV21_CALL(WinKindHOpen);
+        FEN_CALL(WinKindHOpen);
         fen::St8(r, Work(r) + kWkPanel, r[0]);
         return fen::Flow::Next;
     case Op::InfoWindow: return InfoWindow(f, r, s.a);
     case Op::TextBoxOpen:
         r[0] = 0;
-        OV21_CALL(TextBoxCreate);
+        FEN_CALL(TextBoxCreate);
         fen::St8(r, Work(r) + kWkTextBox, r[0]);
         return fen::Flow::Next;
     case Op::PortraitOpen:
         r[0] = kPortraitScreen;
         r[1] = kPortraitObjectWord;
         r[2] = kPortraitFlag;
-        OV21_CALL(WinKindGCreate);
+        FEN_CALL(WinKindGCreate);
         fen::St8(r, Work(r) + kWkPortrait, r[0]);
         r[0] = Work(r) + kWkPortraitDesc;
         r[1] = Value(r, s.a);
-        OV21_CALL(Rec16InitId);
+        FEN_CALL(Rec16InitId);
         r[0] = Work(r) + kWkPortraitDesc;
         r[1] = 0;
-        OV21_CALL(Rec16SetEntry);
+        FEN_CALL(Rec16SetEntry);
         return fen::Flow::Next;
-    case Op::WorkFlagSet: OV21_CALL_OVERLAY(Ov11WorkFlagSet); return fen::Flow::Next;
-    case Op::RecMenuReset: OV21_CALL_OVERLAY(Ov11RecMenuReset); return fen::Flow::Next;
-    case Op::RecMenuShow: OV21_CALL_OVERLAY(Ov11RecMenuShow); return fen::Flow::Next;
+    case Op::WorkFlagSet: FEN_CALL_OVERLAY(Ov11WorkFlagSet); return fen::Flow::Next;
+    case Op::RecMenuReset: FEN_CALL_OVERLAY(Ov11RecMenuReset); return fen::Flow::Next;
+    case Op::RecMenuShow: FEN_CALL_OVERLAY(Ov11RecMenuShow); return fen::Flow::Next;
     case Op::RecMenuOpen: return OpenRecMenu(f, r, s.a, s.b);
     case Op::MemberList:
         r[0] = kMemberListKind;
         r[1] = 0;
-        OV21_CALL(ForwardR2ZeroA);
+        FEN_CALL(ForwardR2ZeroA);
         return fen::Flow::Next;
     case Op::MemberSummary:
         r[0] = r[fen::SP] + kFrameSummary;
         r[1] = fen::LdS16(r, Work(r) + kWkMember);
-        OV21_CALL(RosterMemberSummary);
+        FEN_CALL(RosterMemberSummary);
         r[0] = r[fen::SP] + kFrameSummary;
         r[1] = kSummaryMode;
-        OV21_CALL(DlgB252Open);
+        FEN_CALL(DlgB252Open);
         fen::St8(r, Work(r) + kWkSecondary, r[0]);
         return fen::Flow::Next;
     case Op::SlotsStore:
         r[0] = fen::LdS16(r, Work(r) + kWkMember);
-        OV21_CALL(Rec68SlotsStore);
+        FEN_CALL(Rec68SlotsStore);
         r[0] = kSlotsMenuKind;
         r[1] = 0;
         r[2] = 0;
-        OV21_CALL(ForwardR3ZeroA);
+        FEN_CALL(ForwardR3ZeroA);
         fen::St8(r, Work(r) + kWkListWindow, r[0]);
         return fen::Flow::Next;
     case Op::Rec68List:
@@ -407,7 +407,7 @@ fen::Flow RunStep(fen::Frame& f, u32* r, const Step& s) {
         r[1] = kListWindowCount;
         r[2] = fen::LdS16(r, Work(r) + kWkRec68Count);
         r[3] = 1;
-        OV21_CALL(Rec68ListBuild);
+        FEN_CALL(Rec68ListBuild);
         fen::St8(r, Work(r) + kWkSecondary, r[0]);
         return fen::Flow::Next;
     case Op::CodesOpen:
@@ -416,7 +416,7 @@ fen::Flow RunStep(fen::Frame& f, u32* r, const Step& s) {
         r[2] = fen::LdS16(r, r[0] + kMemberValue);
         r[0] = fen::LdS16(r, r[0] + kMemberKind);
         r[3] = 0;
-        OV21_CALL(DlgD840Open);
+        FEN_CALL(DlgD840Open);
         return fen::Flow::Next;
     case Op::MemberParam:
         fen::St32(r, Work(r) + kWkParamWord0, fen::Ld32(r, Work(r) + kWkMember) | kMemberReference);
@@ -430,11 +430,11 @@ fen::Flow RunStep(fen::Frame& f, u32* r, const Step& s) {
         return fen::Flow::Next;
     case Op::ClassMessage:
         r[0] = fen::LdS16(r, Work(r) + kWkPair + kPairId);
-        OV21_CALL_OVERLAY_NTH(CatalogIdClass, 3);
+        FEN_CALL_OVERLAY_NTH(CatalogIdClass, 3);
         return Message(f, r, kF2, r[0] != kClassThree ? s.a : s.b);
     case Op::RaiseMessage:
         r[0] = fen::LdS16(r, Work(r) + kWkPair + kPairId);
-        OV21_CALL_OVERLAY_NTH(CatalogIdClass, 4);
+        FEN_CALL_OVERLAY_NTH(CatalogIdClass, 4);
         if (r[0] != kClassThree) {
             fen::St32(r, Work(r) + kWkParamB1, kRaiseValue);
             return Message(f, r, kRaiseFlags, Lit(kRaiseTextPool));
