@@ -37,6 +37,14 @@ namespace alu = Tessarin::ArmAlu;
 
 constexpr int SP = 13, LR = 14, PC = 15;
 
+// Register-list masks for Push / Pop / FEN_POP_RETURN, as the ARM code's register lists read:
+// `using namespace fen::regs;` in a module's namespace.
+namespace regs {
+constexpr u32 kR0 = 1u << 0, kR1 = 1u << 1, kR2 = 1u << 2, kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6,
+              kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9, kR10 = 1u << 10, kR11 = 1u << 11, kR12 = 1u << 12,
+              kLr = 1u << 14, kPc = 1u << 15;
+} // namespace regs
+
 // Where a return address lies when the caller's ARM code shows no matching call:
 // the interpreter stops there and never executes it.
 constexpr u32 kFallbackReturn = 0x01FFFF40;

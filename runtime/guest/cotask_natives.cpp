@@ -46,7 +46,7 @@ FEN_ROUTINE(sched_yield, kCotask_sched_yield, kMainProgram, 0);
 
 namespace {
 using fen::u32;
-constexpr u32 kLr = 1u << 14, kR4 = 1u << 4;
+using namespace fen::regs;
 inline void Bump(u32* r, u32 word) { fen::St32(r, word, fen::Ld32(r, word) + 1); }
 } // namespace
 

@@ -30,7 +30,7 @@ namespace {
 using namespace fentest;
 using fen::u32;
 
-constexpr u32 kLr = 1u << 14;
+using namespace fen::regs;
 // The rest of every frame as the interpreter runs it: mov r0, #0x42; pop {pc}.
 constexpr u32 kResume = 0x02032000, kResumeResult = 0x42;
 constexpr int kProbeMark = 100;

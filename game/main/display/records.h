@@ -13,8 +13,7 @@ using Tessarin::u16;
 using Tessarin::u32;
 using Tessarin::u8;
 
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9,
-              kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
+using namespace fen::regs;
 
 // PaletteBuf: one palette of 15-bit colours in main memory and where it goes.
 constexpr u32 kBufKind = 0, kBufCount = 4, kBufDirty = 8, kBufDestination = 12, kBufData = 16;

@@ -19,8 +19,7 @@ using fen::u16;
 using fen::u32;
 using fen::u8;
 
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9,
-              kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
+using namespace fen::regs;
 constexpr u32 kR4ToR5 = 0x0030, kR4ToR6 = 0x0070, kR4ToR7 = 0x00F0, kR4ToR8 = 0x01F0, kR4ToR9 = 0x03F0,
               kR4ToR10 = 0x07F0, kR4ToR11 = 0x0FF0;
 

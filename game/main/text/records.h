@@ -83,7 +83,7 @@ constexpr u32 kPackedBytes = 288, kPixels = 576, kCell = 24;
 constexpr u32 kScratchSize = 1024, kScratchCount = 8;
 
 // The window printer, tag handlers, copies, text files, glyphs, fonts and card screens.
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR3 = 1u << 3, kLr = 1u << 14;
+using namespace fen::regs;
 constexpr u32 kR0ToR3 = 0x000F, kR4ToR5 = 0x0030, kR4ToR6 = 0x0070, kR4ToR7 = 0x00F0, kR4ToR8 = 0x01F0;
 constexpr u32 kR4ToR9 = 0x03F0, kR4ToR10 = 0x07F0, kR4ToR11 = 0x0FF0;
 

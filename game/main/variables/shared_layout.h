@@ -14,8 +14,7 @@ using Tessarin::u16;
 using Tessarin::u32;
 using Tessarin::u8;
 
-constexpr u32 kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9,
-              kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
+using namespace fen::regs;
 constexpr u32 kR3ToR5 = kR3 | kR4 | kR5, kR3ToR7 = 0x00F8, kR3ToR9 = 0x03F8, kR3ToR11 = 0x0FF8;
 
 // TallyBlock: running tallies, seen-bit arrays and the flag set of touched tallies.

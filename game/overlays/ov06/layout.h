@@ -20,8 +20,7 @@ using fen::u16;
 using fen::u32;
 using fen::u8;
 
-constexpr u32 kR0 = 1u << 0, kR1 = 1u << 1, kR2 = 1u << 2, kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5,
-              kLr = 1u << 14;
+using namespace fen::regs;
 
 // Every work block of the overlay comes from this heap kind.
 constexpr u32 kWorkHeapKind = 8;

@@ -18,7 +18,7 @@ using fen::u16;
 using fen::u32;
 using fen::u8;
 
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kLr = 1u << 14;
+using namespace fen::regs;
 
 // Every work block of the overlay comes from this heap kind.
 constexpr u32 kWorkHeapKind = 8;

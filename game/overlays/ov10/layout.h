@@ -9,8 +9,7 @@ namespace ov10 {
 using fen::s32;
 using fen::u32;
 
-constexpr u32 kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9,
-              kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
+using namespace fen::regs;
 
 // GridModeParams (428 bytes): a 176-byte state entry, then the grid mode's answer.
 constexpr u32 kParamsBytes = 428;

@@ -15,7 +15,7 @@ using fen::u16;
 using fen::u32;
 using fen::u8;
 
-constexpr u32 kR3 = 1u << 3, kR4 = 1u << 4, kLr = 1u << 14;
+using namespace fen::regs;
 
 // Window ids are signed bytes; -2 is "no window".
 constexpr u32 kNoWindow = 0xFE, kNoWindowWord = 0xFFFFFFFE;

@@ -20,7 +20,7 @@ using fen::u16;
 using fen::u32;
 using fen::u8;
 
-constexpr u32 kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kLr = 1u << 14;
+using namespace fen::regs;
 
 inline u32 Work(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
 

@@ -18,7 +18,7 @@ using fen::u16;
 using fen::u32;
 using fen::u8;
 
-constexpr u32 kR3 = 1u << 3, kR4 = 1u << 4, kLr = 1u << 14;
+using namespace fen::regs;
 
 constexpr u32 kNoWindow = 0xFE;        // window ids are signed bytes
 constexpr u32 kNoWindowS = 0xFFFFFFFE; // the same read back sign-extended

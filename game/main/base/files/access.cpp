@@ -7,7 +7,7 @@
 namespace {
 using Tessarin::s32;
 using Tessarin::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kLr = 1u << 14;
+using namespace fen::regs;
 // FsFile
 constexpr u32 kFileStart = 36, kFileEnd = 40;
 // FileAccessSave: the holder's earlier priority.

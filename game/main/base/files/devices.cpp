@@ -7,7 +7,7 @@
 namespace {
 using Tessarin::s32;
 using Tessarin::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kLr = 1u << 14;
+using namespace fen::regs;
 // FileDevice
 constexpr u32 kDevKind = 0, kDevName = 8, kDevInit = 12, kDevPathHook = 16;
 // FileHandle

@@ -8,8 +8,7 @@
 namespace {
 using Tessarin::s32;
 using Tessarin::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9,
-              kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
+using namespace fen::regs;
 // FileRequest
 constexpr u32 kReqKind = 0, kReqReply = 4, kReqWaiter = 8, kReqZero = 9, kReqA = 12, kReqB = 16, kReqC = 20,
               kReqD = 24, kReqE = 28, kReqF = 32, kReqG = 36, kReqPath = 40;

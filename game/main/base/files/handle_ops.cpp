@@ -8,8 +8,7 @@
 namespace {
 using Tessarin::s32;
 using Tessarin::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9,
-              kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
+using namespace fen::regs;
 // FileHandle
 constexpr u32 kHandleKind = 0, kHandleUnit = 4, kHandleZero = 8, kHandleCancel = 12, kHandleSize = 16,
               kHandleDone = 20, kHandleBusy = 24;

@@ -7,7 +7,7 @@
 namespace {
 using Tessarin::s32;
 using Tessarin::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kLr = 1u << 14;
+using namespace fen::regs;
 // FileHandle, with the ROM device's data
 constexpr u32 kHandleSize = 16, kHandleDone = 20, kEntry = 28, kEntryName = 32, kEntrySize = 48, kEntryPosition = 52,
               kFsFile = 64, kBlocks = 136;

@@ -7,8 +7,7 @@
 namespace {
 using fen::s32;
 using fen::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9,
-              kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
+using namespace fen::regs;
 constexpr u32 kHigh = 0, kLow = 4;
 constexpr u32 kTableLastPool = 0x02002220, kTablePool = 0x02002224;
 constexpr u32 kTableIndexLimit = 2048;

@@ -7,8 +7,7 @@
 namespace {
 using fen::s32;
 using fen::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9,
-              kR10 = 1u << 10, kLr = 1u << 14;
+using namespace fen::regs;
 constexpr u32 kSinTablePool = 0x02001978, kSinMaskPool = 0x0200197C;
 constexpr u32 kCosMaskPool = 0x02001A28, kCosTablePool = 0x02001A2C;
 constexpr u32 kQuadrant = 0xC00;

@@ -10,8 +10,7 @@
 namespace {
 using Tessarin::s32;
 using Tessarin::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9,
-              kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
+using namespace fen::regs;
 // HeapRecord
 constexpr u32 kHeapKind = 0, kHeapParent = 4, kHeapEntries = 8, kHeapCount = 12, kHeapCapacity = 16,
               kHeapDataStart = 20, kHeapDataSize = 24, kHeapRecordSize = 28;

@@ -7,7 +7,7 @@
 
 namespace {
 using Tessarin::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kLr = 1u << 14;
+using namespace fen::regs;
 // GameMsgQueue
 constexpr u32 kQueueBuffer = 32, kQueueCapacity = 36;
 constexpr u32 kCreateLockPool = 0x02002F78;

@@ -7,7 +7,7 @@
 
 namespace {
 using Tessarin::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kLr = 1u << 14;
+using namespace fen::regs;
 // OverlayGroupSlots: the loaded group of each level.
 constexpr u32 kLevel3 = 0, kLevel2 = 4, kLevel1 = 8;
 constexpr u32 kLastGroup = 36;

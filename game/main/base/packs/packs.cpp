@@ -6,7 +6,7 @@
 
 namespace {
 using Tessarin::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kLr = 1u << 14;
+using namespace fen::regs;
 // PackRecord
 constexpr u32 kPackTable = 0, kPackHeader = 4, kPackCount = 8, kPackFile = 12;
 constexpr u32 kPackRecordSize = 84, kPacks = 6;

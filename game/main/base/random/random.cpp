@@ -5,7 +5,7 @@
 
 namespace {
 using Tessarin::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kLr = 1u << 14;
+using namespace fen::regs;
 constexpr u32 kStateGetPool = 0x02002238, kStateSetPool = 0x02002248, kNextPool = 0x02002270;
 constexpr u32 kLcg32MultiplierPool = 0x020022F4;
 constexpr u32 kRand16Multiplier = 109, kRand16Increment = 1021;

@@ -6,7 +6,7 @@
 namespace {
 using fen::s32;
 using fen::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kLr = 1u << 14;
+using namespace fen::regs;
 
 constexpr u32 kDefaultBlockPool = 0x0200C4F8, kDefaultBlockSize = 232;
 constexpr u32 kNameFirstIdPool = 0x0200C5A8, kNameFallbackTextPool = 0x0200C5AC, kNameTablePool = 0x0200C5B0;

@@ -6,7 +6,7 @@
 namespace {
 using Tessarin::s32;
 using Tessarin::u32;
-constexpr u32 kR4 = 1u << 4, kLr = 1u << 14;
+using namespace fen::regs;
 constexpr u32 kResetStatusPool = 0x02002498, kResetFormatPool = 0x0200249C;
 constexpr u32 kGlobalWordPool = 0x020024AC;
 constexpr u32 kZeroCallTargetPool = 0x020024BC;

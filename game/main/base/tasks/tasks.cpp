@@ -6,7 +6,7 @@
 namespace {
 using Tessarin::s32;
 using Tessarin::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kLr = 1u << 14;
+using namespace fen::regs;
 // TaskRecord
 constexpr u32 kTaskThread = 0, kTaskEntry = 4, kTaskStackBase = 8, kTaskStackSize = 12, kTaskPriority = 16,
               kTaskId = 20, kTaskArgument = 24, kTaskSysThread = 28;

@@ -4,7 +4,7 @@
 
 namespace {
 using Tessarin::u32;
-constexpr u32 kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kLr = 1u << 14;
+using namespace fen::regs;
 constexpr u32 kSha1ContextSize = 104;
 } // namespace
 

@@ -5,7 +5,7 @@
 namespace {
 using Tessarin::u32;
 using Tessarin::s32;
-constexpr u32 kR3 = 1u << 3, kR4 = 1u << 4, kLr = 1u << 14;
+using namespace fen::regs;
 constexpr u32 kR3ToR11 = 0x0FF8;
 
 // ClibBoundedSink.

@@ -5,7 +5,7 @@
 namespace {
 using Tessarin::u32;
 using Tessarin::s32;
-constexpr u32 kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kLr = 1u << 14;
+using namespace fen::regs;
 constexpr u32 kR0ToR3 = 0x000F, kR4ToR11 = 0x0FF0;
 
 constexpr u32 kFlagSuppress = 0x2000, kFlagUnsigned = 0x1000, kFlagHH = 0x0100, kFlagLL = 0x0080, kFlagH = 0x0040,

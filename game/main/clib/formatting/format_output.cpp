@@ -7,7 +7,7 @@ namespace {
 using Tessarin::u32;
 using Tessarin::s32;
 using Tessarin::s64;
-constexpr u32 kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kLr = 1u << 14;
+using namespace fen::regs;
 constexpr u32 kR0ToR3 = 0x000F, kR4ToR8 = 0x01F0, kR4ToR11 = 0x0FF0, kR3ToR11 = 0x0FF8, kR3ToR10 = 0x07F8;
 
 // ClibFormatSpec fields.

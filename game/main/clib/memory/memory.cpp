@@ -4,7 +4,7 @@
 
 namespace {
 using Tessarin::u32;
-constexpr u32 kR4 = 1u << 4, kLr = 1u << 14;
+using namespace fen::regs;
 } // namespace
 
 // Forward byte copy; overlapping blocks are not special-cased.

@@ -4,7 +4,7 @@
 namespace {
 using Tessarin::u32;
 using Tessarin::s32;
-constexpr u32 kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kLr = 1u << 14;
+using namespace fen::regs;
 constexpr u32 kR4ToR11 = 0x0FF0;
 
 // Scanner states, one bit each.

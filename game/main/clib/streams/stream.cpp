@@ -5,7 +5,7 @@
 namespace {
 using Tessarin::u32;
 using Tessarin::s32;
-constexpr u32 kR3 = 1u << 3, kLr = 1u << 14;
+using namespace fen::regs;
 constexpr u32 kR3ToR5 = 0x0038, kR3ToR7 = 0x00F8, kR3ToR10 = 0x07F8, kR4ToR6 = 0x0070;
 
 // ClibStream fields.

@@ -6,7 +6,7 @@
 namespace {
 using Tessarin::u32;
 using Tessarin::s32;
-constexpr u32 kR3 = 1u << 3, kR4 = 1u << 4, kLr = 1u << 14;
+using namespace fen::regs;
 // Caller record fields read by the header test.
 constexpr u32 kRecordPresent = 60, kRecordBusy = 68, kRecordHeader = 80, kHeaderSize = 8;
 constexpr u32 kHeaderKind = 6, kAcceptedKind = 4;

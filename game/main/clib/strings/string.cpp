@@ -4,7 +4,7 @@
 
 namespace {
 using Tessarin::u32;
-constexpr u32 kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kLr = 1u << 14;
+using namespace fen::regs;
 // Size of the byte-value set of the span routine, just below its saved registers.
 constexpr u32 kSpanSetSize = 32;
 

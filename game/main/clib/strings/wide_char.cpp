@@ -6,7 +6,7 @@
 namespace {
 using Tessarin::u32;
 using Tessarin::s32;
-constexpr u32 kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kLr = 1u << 14;
+using namespace fen::regs;
 constexpr u32 kR3ToR9 = 0x03F8;
 // Locale record -> conversion record -> wide-to-multibyte routine.
 constexpr u32 kLocaleConversion = 8, kConversionWideToMultibyte = 4;

@@ -5,7 +5,7 @@
 
 namespace {
 using fen::u32;
-constexpr u32 kR4 = 1u << 4, kLr = 1u << 14;
+using namespace fen::regs;
 
 // ObjRec fields this module writes.
 constexpr u32 kObjSize = 124;

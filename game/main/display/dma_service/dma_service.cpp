@@ -6,8 +6,7 @@
 
 namespace {
 using Tessarin::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9,
-              kLr = 1u << 14;
+using namespace fen::regs;
 // DmaChannelRec
 constexpr u32 kRecSize = 188, kRecChannel = 0, kRecSemaphore = 4, kRecFlags = 176, kRecSerial = 180,
               kRecHandler = 184;

@@ -5,7 +5,7 @@
 
 namespace {
 using fen::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kLr = 1u << 14;
+using namespace fen::regs;
 constexpr u32 kVeneerTargetPool = 0x02004F7C, kCrcPolynomialPool = 0x02004FC8;
 constexpr u32 kCrcTableSize = 1024, kCrcTableHeapKind = 15;
 constexpr u32 kChannelBits = 0xF8;

@@ -11,8 +11,7 @@ using namespace display;
 namespace {
 using fen::s16;
 using fen::s32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9,
-              kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
+using namespace fen::regs;
 
 // Cell (10 bytes) and decoded cell (12 bytes): halfwords by offset.
 constexpr u32 kCellC2 = 2, kCellC4 = 4, kCellC6 = 6, kCellC8 = 8;

@@ -7,7 +7,7 @@
 using namespace display;
 
 namespace {
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kLr = 1u << 14;
+using namespace fen::regs;
 constexpr u32 kOamMain = 0x07000000;
 constexpr u32 kOamKind1Pool = 0x0201B294, kOamKind2Pool = 0x0201B298, kOamKind3Pool = 0x0201B29C;
 constexpr u32 kObjVramMain = 0x06400000, kObjVramSub = 0x06600000;

@@ -10,7 +10,7 @@ namespace {
 using fen::s32;
 using fen::s8;
 using fen::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kLr = 1u << 14;
+using namespace fen::regs;
 constexpr u32 kVecX = 0, kVecY = 4;
 constexpr u32 kStepTablePool = 0x020054BC, kStepEntrySize = 8;
 constexpr u32 kNoDirection = 0xFFFFFFFF;

@@ -6,7 +6,7 @@
 namespace {
 using fen::s32;
 using fen::u32;
-constexpr u32 kR4 = 1u << 4, kLr = 1u << 14;
+using namespace fen::regs;
 constexpr u32 kKindFold = 600, kKindEntryBytes = 12;
 inline u32 Fold(u32 kind) {
     return static_cast<s32>(kind) >= static_cast<s32>(kKindFold)

@@ -5,8 +5,7 @@
 namespace {
 using Tessarin::s32;
 using Tessarin::u32;
-constexpr u32 kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9,
-              kR10 = 1u << 10, kR11 = 1u << 11, kLr = 1u << 14;
+using namespace fen::regs;
 
 // SysMd5Context
 constexpr u32 kMd5Count = 16, kMd5CountHigh = 20, kMd5Buffer = 24, kMd5BitLength = 80, kMd5ContextSize = 88;

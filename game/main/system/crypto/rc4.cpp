@@ -4,8 +4,7 @@
 
 namespace {
 using Tessarin::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9,
-              kLr = 1u << 14;
+using namespace fen::regs;
 constexpr u32 kStateI = 0, kStateJ = 1, kStateS = 4;
 constexpr u32 kMaxKeyLength = 16;
 } // namespace

@@ -4,7 +4,7 @@
 
 namespace {
 using Tessarin::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kLr = 1u << 14;
+using namespace fen::regs;
 
 // FsArchive
 constexpr u32 kArchiveName = 0, kArchiveNext = 4, kArchivePrev = 8, kArchiveSyncQueue = 12, kArchiveFlags = 28,

@@ -5,7 +5,7 @@
 namespace {
 using Tessarin::s32;
 using Tessarin::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kLr = 1u << 14;
+using namespace fen::regs;
 
 // FsFile
 constexpr u32 kFileArchive = 8, kFileFlags = 12, kFileCommand = 16, kFileResult = 20, kFileQueue = 24,

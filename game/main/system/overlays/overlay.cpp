@@ -4,8 +4,7 @@
 
 namespace {
 using Tessarin::u32;
-constexpr u32 kR3 = 1u << 3, kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9,
-              kLr = 1u << 14;
+using namespace fen::regs;
 
 // FsOverlayInfo (an FsOverlayRecord, then the processor and the file's extent)
 constexpr u32 kInfoId = 0, kInfoLoadAddress = 4, kInfoRamSize = 8, kInfoBssSize = 12, kInfoInitStart = 16,

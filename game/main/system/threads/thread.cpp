@@ -275,7 +275,7 @@ namespace {
 constexpr u32 kIrqSwitchPoolCoprocSave = 0x020B4B44, kIrqSwitchPoolCoprocLoad = 0x020B4B48;
 constexpr u32 kInfoCurrent = 4, kInfoListHead = 8;
 constexpr u32 kPsrFlagsControl = 9;
-constexpr u32 kR0 = 1u << 0, kR1 = 1u << 1, kR12 = 1u << 12;
+using namespace fen::regs;
 } // namespace
 
 // The interrupt-return switch at its main-RAM load image, which nothing calls:

@@ -4,7 +4,7 @@
 
 namespace {
 using fen::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kLr = 1u << 14;
+using namespace fen::regs;
 constexpr u32 kQueryBufferSize = 84;
 constexpr u32 kByteMapEntries = 9;
 constexpr u32 kGlyphTableLast = 219; // 220 entries, searched 0..219

@@ -5,7 +5,7 @@
 
 namespace {
 using fen::u32;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kLr = 1u << 14;
+using namespace fen::regs;
 constexpr u32 kEscape = '~';
 
 // Lead bytes of the two-byte character codes.

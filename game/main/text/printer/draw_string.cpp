@@ -3,7 +3,7 @@
 
 namespace {
 using fen::u32;
-constexpr u32 kR4 = 1u << 4, kLr = 1u << 14;
+using namespace fen::regs;
 // The start position pair, then the window printer record.
 constexpr u32 kStart = 0, kRecord = 8, kFrame = 8 + text::window_printer::kSize;
 } // namespace

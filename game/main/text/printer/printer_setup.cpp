@@ -5,7 +5,7 @@
 namespace {
 using fen::u32;
 using namespace text::printer;
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kLr = 1u << 14;
+using namespace fen::regs;
 constexpr u32 kSetupDefaultWait = 120, kSetupKeyWait = 60, kNoDisplayTime = 0xFFFFFFFF;
 constexpr u32 kRegionSlots = 4;
 } // namespace

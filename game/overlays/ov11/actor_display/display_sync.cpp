@@ -6,7 +6,7 @@
 using namespace ov11;
 
 namespace {
-constexpr u32 kR8 = 1u << 8, kR9 = 1u << 9;
+using namespace fen::regs;
 constexpr u32 kNone = 0xFFFFFFFF;
 // Sprite fields read here: the unit request and the first allocated unit.
 constexpr u32 kSprUnitsWanted = 0x8C, kSprFirstUnit = 0x92;

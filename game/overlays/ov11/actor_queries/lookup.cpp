@@ -14,7 +14,7 @@ constexpr u32 kFind1Pool = 0x022F7E74, kFind2Pool = 0x022FBEC0, kFind3Pool = 0x0
               kStart3Pool = 0x022FDF50;
 constexpr u32 kArgBlock = 16; // r0-r3 spilled for the alias resolution
 constexpr u32 kNone = ~0u;
-constexpr u32 kR10 = 1u << 10;
+using namespace fen::regs;
 
 inline u32 TableOf(u32* r, int kind, u32 pool) {
     return kind == 1 ? fen::Ld32(r, fen::Ld32(r, pool) + 4) : fen::Ld32(r, fen::Ld32(r, pool));

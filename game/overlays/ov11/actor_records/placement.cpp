@@ -8,7 +8,7 @@
 using namespace ov11;
 
 namespace {
-constexpr u32 kR10 = 1u << 10, kR11 = 1u << 11;
+using namespace fen::regs;
 // The placement routines have no pool word of their own for the managers'
 // globals; they are read through the find routines' words.
 constexpr u32 kKind1GlobalPool = 0x022F7E74, kKind2GlobalPool = 0x022FBEC0, kKind3GlobalPool = 0x022FD728;

@@ -11,7 +11,7 @@ using namespace ov11;
 namespace {
 constexpr u32 kUpdate1Pool = 0x022FBA18, kSpacingPool = 0x022FBA20, kIdleAnimPool = 0x022FBA24,
               kTrailResetPool = 0x022FBA64, kUpdate2Pool = 0x022FD50C, kUpdate3Pool = 0x022FE8C8;
-constexpr u32 kR10 = 1u << 10, kR11 = 1u << 11;
+using namespace fen::regs;
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
 constexpr u32 kScriptEnded = 6;
 constexpr u32 kNone = ~0u;

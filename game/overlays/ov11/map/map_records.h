@@ -15,8 +15,7 @@ using Tessarin::u16;
 using Tessarin::u32;
 using Tessarin::u8;
 
-constexpr u32 kR4 = 1u << 4, kR5 = 1u << 5, kR6 = 1u << 6, kR7 = 1u << 7, kR8 = 1u << 8, kR9 = 1u << 9,
-              kR10 = 1u << 10, kLr = 1u << 14;
+using namespace fen::regs;
 
 // MapLayer (756 bytes).
 constexpr u32 kLayerState = 0x000, kLayerPalSlots = 0x004, kLayerChannels = 0x0C4, kLayerPaletteFile = 0x174,

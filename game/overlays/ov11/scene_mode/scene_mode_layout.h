@@ -8,7 +8,7 @@
 namespace ov11scene {
 using namespace ov11;
 
-constexpr u32 kR10 = 1u << 10, kR11 = 1u << 11;
+using namespace fen::regs;
 
 // SceneModeState (32 bytes).
 constexpr u32 kModeGroupA = 0x00;           // u8: entry kinds 12..14

@@ -10,7 +10,7 @@ namespace ov11sprite {
 using namespace ov11;
 using fen::s8;
 
-constexpr u32 kR10 = 1u << 10, kR11 = 1u << 11;
+using namespace fen::regs;
 
 // SceneSprite (196 bytes, inside its owner's record).
 constexpr u32 kSprAttr = 0x00;      // six halfwords h0..h5

@@ -7,7 +7,7 @@
 #include "game/overlays/ov11/layout.h"
 
 namespace ov11::interp {
-constexpr u32 kR10 = 1u << 10, kR11 = 1u << 11;
+using namespace fen::regs;
 
 // Running-frame fields as context offsets.
 constexpr u32 kRunStartHalfArg = kCtxFrame + kFrStartHalfArg, kRunScriptStart = kCtxFrame + kFrScriptStart,
