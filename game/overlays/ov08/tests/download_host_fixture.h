@@ -52,11 +52,11 @@ protected:
                          kFinishStepScenePool, kActiveScenePool, kExitScenePool})
             Plant32(pool, kScenePtr);
         for (u32 pool :
-             {kSetupLinkCtlPool, kPollLinkCtlPool, kParentStartLinkCtlPool, kRegisterLinkCtlPool,
-              kShutdownLinkCtlPool, kWorkFreeLinkCtlPool, kConnectedLinkCtlPool, kCountBootingLinkCtlPool,
-              kBootStepLinkCtlPool, kCountSendingLinkCtlPool, kSendStepLinkCtlPool, kCountEnteredLinkCtlPool,
-              kEntryStepLinkCtlPool, kCountReceivedLinkCtlPool, kExpectedLinkCtlPool, kDisconnectLinkCtlPool,
-              kRemoveLinkCtlPool, kUserGetLinkCtlPool, kOpenFlagLinkCtlPool, kHandlerLinkCtlPool})
+             {kSetupLinkCtlPool,     kPollLinkCtlPool,          kParentStartLinkCtlPool, kRegisterLinkCtlPool,
+              kShutdownLinkCtlPool,  kWorkFreeLinkCtlPool,      kConnectedLinkCtlPool,   kCountBootingLinkCtlPool,
+              kBootStepLinkCtlPool,  kCountSendingLinkCtlPool,  kSendStepLinkCtlPool,    kCountEnteredLinkCtlPool,
+              kEntryStepLinkCtlPool, kCountReceivedLinkCtlPool, kExpectedLinkCtlPool,    kDisconnectLinkCtlPool,
+              kRemoveLinkCtlPool,    kUserGetLinkCtlPool,       kOpenFlagLinkCtlPool,    kHandlerLinkCtlPool})
             Plant32(pool, kLinkCtl);
         for (u32 pool : {kSetStateCtlPool, kSetErrorStateCtlPool, kSetErrorCtlPool, kGroupIdCtlPool, kStateCtlPool,
                          kMeasureDoneCtlPool, kPickCtlPool, kOpenCtlPool, kResetCtlPool, kCloseCtlPool})
@@ -138,7 +138,8 @@ protected:
             EXPECT_EQ(fen::StackArg(0), 30u);
             return Answer(DrvCmdSend30_routine.address, kAccepted);
         });
-        Fake(DrvCmdSequenceEnd_routine.address, [this](u32*) { return Answer(DrvCmdSequenceEnd_routine.address, 0); });
+        Fake(DrvCmdSequenceEnd_routine.address,
+             [this](u32*) { return Answer(DrvCmdSequenceEnd_routine.address, 0); });
         Fake(DrvCmdSend1_routine.address, [this, isCompletion](u32* r) {
             EXPECT_TRUE(isCompletion(r[0]));
             return Answer(DrvCmdSend1_routine.address, kAccepted);
@@ -244,6 +245,13 @@ protected:
         std::vector<u32> out;
         for (size_t i = 0; i < n; i++) out.push_back(Peek16(at + 2 * static_cast<u32>(i)));
         return out;
+    }
+
+    // Whether a block of `size` bytes starts at `address` on the heap.
+    bool HeapHolds(u32 address, u32 size) {
+        for (const ov29services::Block& b : LiveBlocks())
+            if (b.address == address) return b.size == size;
+        return false;
     }
 
     u32 Scene() { return Peek32(kScenePtr); }

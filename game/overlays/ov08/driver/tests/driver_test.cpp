@@ -74,9 +74,7 @@ TEST_F(Ov8DriverTest, SetStateTellsTheTraceAndTheHookOldAndNew) {
 }
 
 TEST_F(Ov8DriverTest, TheFirstErrorOfAnEpisodeStays) {
-    const struct {
-        u32 state, kept;
-    } cases[] = {{0, 24}, {1, 24}, {3, 24}, {7, 24}, {9, 5}, {10, 5}};
+    const struct { u32 state, kept; } cases[] = {{0, 24}, {1, 24}, {3, 24}, {7, 24}, {9, 5}, {10, 5}};
     for (auto c : cases) {
         SetDriverState(c.state);
         Plant32(kDriverCtl + kDcError, 5);
@@ -148,7 +146,9 @@ TEST_F(Ov8DriverTest, OpenCompletionInstallsTheIndicationRoutine) {
         EXPECT_EQ(Error(), c.error);
         const auto installs = CallsTo(DrvSetIndicationCallback_routine.address);
         ASSERT_EQ(installs.size(), c.result == 0 ? 1u : 0u);
-        if (c.result == 0) EXPECT_EQ(installs[0].r0, kDefaultIndication);
+        if (c.result == 0) {
+            EXPECT_EQ(installs[0].r0, kDefaultIndication);
+        }
     }
 }
 
@@ -203,8 +203,15 @@ TEST_F(Ov8DriverTest, PickTakesTheOnlyCandidateOrTheGeneratorsChoice) {
     };
     const struct {
         u32 mask, seed;
-    } cases[] = {{0, 7}, {0x0400, 7}, {0x8000, 7}, {0x0421, 0}, {0x0421, 0x12345678}, {0x0421, 0xFFFFFFFF},
-                 {0xFFFF, 0xDEADBEEF}, {0xFFFF, 3}, {0x8001, 0x77}};
+    } cases[] = {{0, 7},
+                 {0x0400, 7},
+                 {0x8000, 7},
+                 {0x0421, 0},
+                 {0x0421, 0x12345678},
+                 {0x0421, 0xFFFFFFFF},
+                 {0xFFFF, 0xDEADBEEF},
+                 {0xFFFF, 3},
+                 {0x8001, 0x77}};
     for (auto c : cases) {
         SCOPED_TRACE(c.mask * 0x100000000ull + c.seed);
         SetDriverState(kDrvMeasured);
@@ -327,7 +334,9 @@ TEST_F(Ov8DriverTest, ResetClosesAnOpenPortFirst) {
         EXPECT_EQ(Error(), c.error);
         const auto ports = CallsTo(DrvCmdSequenceEnd_routine.address);
         ASSERT_EQ(ports.size(), c.ports);
-        if (c.ports) EXPECT_EQ(ports[0].r0, kPortRecord);
+        if (c.ports) {
+            EXPECT_EQ(ports[0].r0, kPortRecord);
+        }
         EXPECT_EQ(CallsTo(DrvCmdSend1_routine.address).at(0).r0, Ov8DriverResetDone_routine.address);
     }
 }
@@ -347,7 +356,9 @@ TEST_F(Ov8DriverTest, ResetCompletionRunsTheReadyHook) {
         EXPECT_EQ(Error(), c.result);
         const auto hooks = CallsTo(kReadyHook);
         ASSERT_EQ(hooks.size(), c.hooks);
-        if (c.hooks) EXPECT_EQ(hooks[0].r0, ev);
+        if (c.hooks) {
+            EXPECT_EQ(hooks[0].r0, ev);
+        }
     }
 }
 
