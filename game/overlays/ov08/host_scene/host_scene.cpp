@@ -15,7 +15,7 @@ u32 LinkWork(u32* r, u32 ctlPool) { return fen::Ld32(r, fen::Ld32(r, ctlPool) + 
 // Creates the scene for r0 children with tag value r1 and sets the link up.
 FEN_FUNC(Ov8Head) {
     FEN_CYCLES(6);
-    fen::Push(r, kR4 | kR5 | kR6 | kLr);
+    fen::Push(r, kR3 | kR4 | kR5 | kLr);
     r[4] = r[0];
     r[5] = r[1];
     r[0] = kSceneBytes;
@@ -36,7 +36,7 @@ FEN_FUNC(Ov8Head) {
     r[1] = r[5];
     FEN_CALL(Ov8LinkSetup);
     FEN_CYCLES(2);
-    FEN_POP_RETURN(kR4 | kR5 | kR6);
+    FEN_POP_RETURN(kR3 | kR4 | kR5);
 }
 
 // Back to waiting for entries.
@@ -156,8 +156,7 @@ FEN_FUNC(Ov8SceneUpdate) {
         FEN_CALL(Ov8SceneFinishStep);
         if (r[0] != 0) r[5] = kResDown;
         break;
-    default:
-        FEN_BAD_JUMP(r[0]);
+    default: FEN_BAD_JUMP(r[0]);
     }
     FEN_CYCLES(3);
     r[0] = r[5];
@@ -341,9 +340,7 @@ FEN_FUNC(Ov8DriverPoll) {
         FEN_CALL(Ov8ChannelScanStart);
         r[0] = 0;
         FEN_POP_RETURN(kR4);
-    case kDrvBusy:
-        r[0] = 0;
-        FEN_POP_RETURN(kR4);
+    case kDrvBusy: r[0] = 0; FEN_POP_RETURN(kR4);
     case kDrvMeasured:
         FEN_CALL(Ov8ChannelPick);
         FEN_CYCLES(4);
