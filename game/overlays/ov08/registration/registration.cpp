@@ -77,8 +77,7 @@ FEN_FUNC(Ov8ProgramRegister) {
         // The line feed goes on the first text's terminator. The conversion
         // hands back the start of what it wrote, so the terminator is found
         // from there, inside the description area.
-        for (r[11] = r[0]; r[11] < r[10] + kSlotDescEnd - 2 && fen::Ld16(r, r[11]) != 0; r[11] += 2)
-            FEN_CYCLES(4);
+        for (r[11] = r[0]; r[11] < r[10] + kSlotDescEnd - 2 && fen::Ld16(r, r[11]) != 0; r[11] += 2) FEN_CYCLES(4);
         FEN_CYCLES(9);
         fen::St16(r, r[11], kLineFeed);
         r[0] = fen::Ld32(r, r[fen::SP] + kScratchB);
@@ -410,8 +409,7 @@ FEN_FUNC(Ov8ParentStateHandler) {
             FEN_CALL_OVERLAY_NTH(WlPeerRequest, 2);
         }
         break;
-    default:
-        break;
+    default: break;
     }
     FEN_CYCLES(2);
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);

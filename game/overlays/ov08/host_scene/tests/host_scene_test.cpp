@@ -76,8 +76,7 @@ TEST_F(Ov8HostSceneTest, HeadCreatesTheSceneAndSetsTheLinkUp) {
     EXPECT_EQ(Peek16(w + kLwChannel), kNoChannel);
     // Everything else of the block is clear: ids, flags, counts, records, slots.
     std::vector<u8> rest = Bytes(w, kWorkBytes);
-    for (u32 keep : {kLwPlayers, kLwExpected, kLwTag, kLwChannel})
-        rest[keep] = rest[keep + 1] = 0;
+    for (u32 keep : {kLwPlayers, kLwExpected, kLwTag, kLwChannel}) rest[keep] = rest[keep + 1] = 0;
     for (u32 keep = kLwOwner; keep < kLwOwnerName + 8; keep++) rest[keep] = 0;
     rest[kLwAutoAccept] = 0;
     EXPECT_EQ(rest, std::vector<u8>(kWorkBytes, 0));
@@ -213,8 +212,9 @@ TEST_F(Ov8HostSceneTest, ChosenChannelStartsTheParentAndOffersThePrograms) {
     std::vector<Registration> registrations;
     UsePrograms();
     fileOpens = false;
-    Through(Ov8ProgramRegister_routine.address, &Ov8ProgramRegister,
-            [&](u32* r) { registrations.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0)}); });
+    Through(Ov8ProgramRegister_routine.address, &Ov8ProgramRegister, [&](u32* r) {
+        registrations.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0)});
+    });
     for (u32 i = 0; i < 3; i++) PlantProgram(i, 0x100 + i, i);
 
     EXPECT_EQ(Call(Ov8SceneUpdate_routine, {}).r0, kResRunning);

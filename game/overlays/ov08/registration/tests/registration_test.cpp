@@ -12,7 +12,7 @@ constexpr u32 kNameId = 0x2100, kUserRecord = 0x02305000, kDestination = 0x02305
 
 class Ov8RegistrationTest : public DownloadHostTest {
 protected:
-    std::vector<u32> formatted; // text ids formatted
+    std::vector<u32> formatted;  // text ids formatted
     std::vector<u32> paramWords; // word +0x24 of the parameter block each saw
 
     void SetUp() override {
