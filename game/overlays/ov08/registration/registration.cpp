@@ -19,9 +19,9 @@ u32 ChildStage(u32* r, u32 ctlPool, u32 bit) {
 
 // Registers a program in the first free slot; r0 = 1 when the manager took it.
 FEN_FUNC(Ov8ProgramRegister) {
-    // Frame: the outgoing text parameter word, the text parameter block, the
-    // file record and the second scratch buffer's address.
-    constexpr u32 kOut = 0, kParams = 8, kFile = kParams + kParamBlockBytes, kScratchB = kFile + kFileRecordBytes,
+    // Frame: the outgoing text parameter word at +0, the text parameter
+    // block, the file record and the second scratch buffer's address.
+    constexpr u32 kParams = 8, kFile = kParams + kParamBlockBytes, kScratchB = kFile + kFileRecordBytes,
                   kFrame = 0xAC;
     FEN_CYCLES(9);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11 | kLr);

@@ -350,5 +350,65 @@ TEST_F(Ov8HostSceneTest, FarCallsJumpWithEveryRegisterAndComeBackToTheCaller) {
     }
 }
 
+TEST_F(Ov8HostSceneTest, AWholeDownloadRunsFromCreationToTheChildsBoot) {
+    UsePrograms();
+    ov29services::texts[kDescTextT - 1] = "ABOUT";
+    ov29services::texts[kDescTextT] = "MORE";
+    for (u32 i = 0; i < 3; i++) PlantProgram(i, 0x100 + i, i);
+    Plant32(0x0207BA04, 0x02305800);
+    Plant32(0x0207BA00, SysByteCopy_routine.address);
+    auto update = [this] { return Call(Ov8SceneUpdate_routine, {}).r0; };
+
+    Call(Ov8Head_routine, {1, kTag});
+    EXPECT_EQ(update(), kResRunning);
+    EXPECT_EQ(State(), kStDriverUp);
+    EXPECT_EQ(update(), kResRunning) << "the open is under way";
+    Call(Ov8DriverOpenDone_routine, {Event(0)});
+    EXPECT_EQ(DriverState(), kDrvReady);
+
+    // The scan: channel 7 is the quietest of the thirteen allowed.
+    EXPECT_EQ(update(), kResRunning);
+    for (size_t k = 0; k < 13; k++) {
+        const auto calls = CallsTo(DrvCmdSend30_routine.address);
+        ASSERT_EQ(calls.size(), k + 1);
+        const u32 ch = calls[k].r3;
+        Call(Ov8ChannelMeasureDone_routine, {Event(0, ch, ch == 7 ? 3 : 50 + ch)});
+    }
+    EXPECT_EQ(DriverState(), kDrvMeasured);
+    EXPECT_EQ(update(), kResRunning);
+    EXPECT_EQ(State(), kStWaitConnect);
+    EXPECT_EQ(CallsTo(WlForward_routine.address).at(0).r0, 7u);
+    const u32 w = Work();
+    for (u32 i = 0; i < 3; i++) EXPECT_NE(Peek32(w + kLwSlots + kSlotBytes * i + kSlotImage), 0u) << i;
+    EXPECT_EQ(opened, (std::vector<std::string>{"prog0", "prog1", "prog2"}));
+    EXPECT_EQ(update(), kResRunning) << "no child yet";
+
+    // A child connects and enters at once; the manager then moves it on.
+    answers[WlPeerGetState_routine.address] = {kCodeConnected};
+    Call(Ov8ParentStateHandler_routine, {3, kCodeConnected, Event(0)});
+    EXPECT_EQ(update(), kResConnected);
+    EXPECT_EQ(update(), kResRunning);
+    EXPECT_EQ(State(), kStSending);
+    answers[WlPeerGetState_routine.address] = {kCodeReadyToSend};
+    EXPECT_EQ(update(), kResRunning);
+    EXPECT_EQ(State(), kStWaitReceived);
+    Call(Ov8ParentStateHandler_routine, {3, kCodeReceived, Event(0)});
+    EXPECT_EQ(update(), kResRunning);
+    answers[WlPeerGetState_routine.address] = {kCodeReceived};
+    EXPECT_EQ(update(), kResRunning);
+    EXPECT_EQ(update(), kResBooting);
+    std::vector<u32> types;
+    for (const auto& c : CallsTo(WlPeerRequest_routine.address)) types.push_back(c.r1);
+    EXPECT_EQ(types, (std::vector<u32>{kRequestAccept, kRequestSend, kRequestBoot}));
+
+    // Finished and left: nothing stays on the heap.
+    EXPECT_EQ(Call(Ov8SceneFinish_routine, {}).r0, 0u);
+    EXPECT_EQ(update(), kResDown);
+    Call(Ov8SceneExit_routine, {});
+    EXPECT_TRUE(LiveBlocks().empty());
+    EXPECT_TRUE(ov29services::strayFrees.empty());
+    EXPECT_EQ(Count(kFarTargetB), 2u) << "once at finish, once at exit";
+}
+
 } // namespace
 } // namespace host_scene_test
