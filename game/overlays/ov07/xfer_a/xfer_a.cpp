@@ -210,7 +210,8 @@ fen::Flow ExchangeRun(fen::Frame& f, u32* r, u32 c) {
         FEN_CALL_AT_NTH(kOvl0PeerRegister, 1);
         if (r[0] == 0) {
             FEN_DO(PeerNameParam(f, r, 10));
-            FEN_DO(NamePrompt(f, r, kSlotConfirm, kConfirmTablePool, kConfirmArg, kConfirmArgAPool, kConfirmArgBPool));
+            FEN_DO(
+                NamePrompt(f, r, kSlotConfirm, kConfirmTablePool, kConfirmArg, kConfirmArgAPool, kConfirmArgBPool));
             SetState(r, kConfirm);
             return fen::Flow::Next;
         }

@@ -4,8 +4,9 @@
 // confirm), the flag toggle and the commit and save. Overlay 0 (no
 // translation) is doubled by its contracts; the list menu, panel and save
 // writer of the main program are doubled (window system, backup memory); the
-// link sequence's step and final byte and sub-scene B's step are doubled by
-// their contracts, the blocks they work on being created and freed for real.
+// link sequence runs for real over overlay 1's doubled session routines, and
+// sub-scene B's step is doubled by its contract (tested on its own), its block
+// created and freed for real.
 #include <deque>
 #include <set>
 
@@ -25,10 +26,9 @@ protected:
         PeerTest::SetUp();
         for (u32 pool = 0x0233D8E4; pool <= 0x0233D970; pool += 4) Plant32(pool, TextOf(pool));
         const std::pair<u32, u32> words[] = {
-            {0x0233D8D8, kK},          {0x0233D8DC, kJ},          {0x0233D8E0, kL},
-            {0x0233D8E8, kJ - 1},      {0x0233D924, kK - 0x2000}, {0x0233D93C, kK - 0x1000},
-            {0x0233D948, kK + 2},      {0x0233D94C, kK + 1},      {0x0233D950, kK + 3},
-            {0x0233D960, kK + 0x1000}, {0x0233D968, kL - 1},      {0x0233D96C, kL + 1},
+            {0x0233D8D8, kK},          {0x0233D8DC, kJ},          {0x0233D8E0, kL},     {0x0233D8E8, kJ - 1},
+            {0x0233D924, kK - 0x2000}, {0x0233D93C, kK - 0x1000}, {0x0233D948, kK + 2}, {0x0233D94C, kK + 1},
+            {0x0233D950, kK + 3},      {0x0233D960, kK + 0x1000}, {0x0233D968, kL - 1}, {0x0233D96C, kL + 1},
             {0x0233D900, kLeave},      {0x0233D914, kEntryTable}};
         for (const auto& [pool, value] : words) Plant32(pool, value);
         for (u32 i = 0; i < 8; i++) Plant32(kEntryTable + 8 * i, 0xE000 + i);
@@ -69,8 +69,10 @@ protected:
         // The translated blocks for real; the steps by their contracts.
         Through(Ov7Head_routine.address, &Ov7Head);
         Through(Ov7LinkStepFree_routine.address, &Ov7LinkStepFree);
-        Fake(Ov7LinkStepRun_routine.address, [this](u32*) { return Next(linkRun, 0u); });
-        Fake(Ov7LinkStepStatus_routine.address, [this](u32*) { return linkByte; });
+        // The link sequence runs for real over overlay 1's session routines.
+        Fake(Ov1LinkStatus_routine.address, [this](u32*) { return Next(linkStatus, 0u); });
+        Fake(Ov1LinkFinalByte_routine.address, [this](u32*) { return linkByte; });
+        for (u32 a : {Ov1LinkBegin_routine.address, Ov1LinkAck_routine.address, Ov1LinkEnd_routine.address}) Spy(a);
         Spy(Ovl0PeerCode_routine.address, [](u32* r) { r[0] = r[1] = 0; });
         Returns(Ovl0PeerName_routine.address, 0x02361100);
         Through(Ov7XferBCreate_routine.address, &Ov7XferBCreate);
@@ -107,7 +109,7 @@ protected:
     }
     static std::vector<u32> Words(const fentest::Call& c) { return {c.r0, c.r1, c.r2, c.r3}; }
 
-    std::deque<u32> choice, message, listOpen, linkRun, xferRun;
+    std::deque<u32> choice, message, listOpen, linkStatus, xferRun;
     std::set<u32> occupied, needsLink;
     u32 left = 0, flag = 0, globalState = 1, cursorIndex = 0, item = 0, saveResult = 0, linkByte = 1;
     u32 block = 0;
@@ -136,7 +138,8 @@ TEST_F(Ov7SceneBTest, TheListIsBuiltFromTheOccupiedSlotsOnceAndReusedAfter) {
               (std::vector<u32>{2, 13, 0x5678, 16}));
     const auto create = CallsTo(MenuDCreate_routine.address);
     ASSERT_EQ(create.size(), 1u);
-    EXPECT_EQ(Words(create[0]), (std::vector<u32>{TextOf(0x0233D8F4), TextOf(0x0233D8F8), setup, TextOf(0x0233D8FC)}));
+    EXPECT_EQ(Words(create[0]),
+              (std::vector<u32>{TextOf(0x0233D8F4), TextOf(0x0233D8F8), setup, TextOf(0x0233D8FC)}));
     EXPECT_EQ((std::vector<u32>{create[0].stack[0], create[0].stack[1], create[0].stack[2]}),
               (std::vector<u32>{TextOf(0x0233D8F0), 3, 8}));
     EXPECT_EQ(Peek8(block + kSbMenuId), 0x87u);
@@ -229,8 +232,12 @@ TEST_F(Ov7SceneBTest, ThePerEntryMenuItemsLeadOn) {
     struct Case {
         u32 choice, flag, state;
         bool closes;
-    } cases[] = {{0xFFFFFFFF, 0, kK - 0x2000, false}, {10, 0, 0x4000, true},  {11, 0, 0x5000, true},
-                 {12, 1, 0x6000, true},                 {12, 0, 0x6000, true}, {0xFFFFFFFE, 0, 0x1000, true}};
+    } cases[] = {{0xFFFFFFFF, 0, kK - 0x2000, false},
+                 {10, 0, 0x4000, true},
+                 {11, 0, 0x5000, true},
+                 {12, 1, 0x6000, true},
+                 {12, 0, 0x6000, true},
+                 {0xFFFFFFFE, 0, 0x1000, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.choice * 10 + c.flag);
         ForgetCalls();
@@ -287,7 +294,8 @@ TEST_F(Ov7SceneBTest, ARemovalWithoutTheLinkClearsTheMarkedSlotsAndCommitsWhenNo
         const auto reads = CallsTo(kOvl0PeerRead);
         ASSERT_EQ(reads.size(), 16u);
         for (u32 s = 0; s < 16; s++)
-            EXPECT_EQ(Words(reads[s]), (std::vector<u32>{s, block + 0x58 + 24 * s, block + 0x4C + 24 * s, Words(reads[s])[3]}));
+            EXPECT_EQ(Words(reads[s]),
+                      (std::vector<u32>{s, block + 0x58 + 24 * s, block + 0x4C + 24 * s, Words(reads[s])[3]}));
         std::vector<u32> cleared;
         for (const auto& c : CallsTo(Ovl0SlotClear_routine.address)) cleared.push_back(c.r0);
         EXPECT_EQ(cleared, (std::vector<u32>{1, 9}));
@@ -308,11 +316,18 @@ TEST_F(Ov7SceneBTest, ARemovalTheLinkDoesNotConfirmPutsEverySlotBack) {
     PlantEntries({{1, 1}, {9, 1}});
     needsLink = {9};
     struct Case {
-        u32 run, byte;
+        const char* what;
+        std::deque<u32> statuses; // one per frame after the sequence began
+        u32 byte;
         bool confirmed;
-    } cases[] = {{1, 1, true}, {1, 0, false}, {3, 1, false}, {4, 1, false}};
+    } cases[] = {
+        {"ended, confirmed", {4, 6}, 1, true},
+        {"ended, final byte 0", {4, 6}, 0, false},
+        {"refused", {1}, 1, false},
+        {"error", {4, 8}, 1, false},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.run * 10 + c.byte);
+        SCOPED_TRACE(c.what);
         ForgetCalls();
         SetState(0x5000);
         choice = {1};
@@ -322,11 +337,13 @@ TEST_F(Ov7SceneBTest, ARemovalTheLinkDoesNotConfirmPutsEverySlotBack) {
         EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{{0x1C, TextOf(0x0233D940)}}));
         message = {1};
         Frame(0, kK + 1);
-        linkRun = {0};
-        Frame(0, kK + 1);
+        Frame(0, kK + 1) /* the sequence begins */;
+        EXPECT_EQ(Count(Ov1LinkBegin_routine.address), 1u);
+        linkStatus = c.statuses;
         linkByte = c.byte;
-        linkRun = {c.run};
+        for (size_t i = 1; i < c.statuses.size(); i++) Frame(0, kK + 1);
         Frame(0, kK + 3);
+        EXPECT_EQ(Count(Ov1LinkEnd_routine.address), 1u);
         EXPECT_EQ(Peek8(block + kSbRemovalConfirmed), c.confirmed ? 1u : 0u);
         EXPECT_EQ(Peek32(kLinkStepPtr), 0u) << "the link sequence's block is freed";
         const auto back = CallsTo(Ovl0CopyRecord16_routine.address);
@@ -335,9 +352,10 @@ TEST_F(Ov7SceneBTest, ARemovalTheLinkDoesNotConfirmPutsEverySlotBack) {
             EXPECT_EQ(Messages().back().second, TextOf(0x0233D944));
         } else {
             ASSERT_EQ(back.size(), 16u);
-            for (u32 s = 0; s < 16; s++)
+            for (u32 s = 0; s < 16; s++) {
                 EXPECT_EQ((std::vector<u32>{back[s].r0, back[s].r1, back[s].r2}),
                           (std::vector<u32>{s, block + 0x58 + 24 * s, block + 0x4C + 24 * s}));
+            }
             EXPECT_EQ(Messages().back().second, TextOf(0x0233D954));
         }
         message = {1};

@@ -17,7 +17,7 @@ namespace ov07test {
 
 constexpr u32 kTextScenePtr = 0x02350020, kStoredText = 0x02355000, kForwardTarget = 0x02351300,
               kParamsTarget = 0x02351400, kTextSceneSize = 0x470;
-constexpr u32 kForwardPromptPool = 0x02046D28;
+constexpr u32 kForwardPromptPool = 0x02046D28, kReply = 0x02356100;
 constexpr u32 kNoChoice = 0xFFFFFFFF, kChoiceCancel = 0xFFFFFFFE;
 
 class TextSceneTest : public PeerTest {
@@ -73,7 +73,15 @@ protected:
                       Ov1LinkSend_routine.address, Ov1SharedLinkUpdate_routine.address, kOv1LinkAbort,
                       Ov1LinkCloseBegin_routine.address, Ov1LinkCloseEnd_routine.address})
             Spy(a);
-        Returns(Ov1LinkRecvBuffer_routine.address, 0x5151);
+        Returns(Ov1LinkRecvBuffer_routine.address, kReply);
+        // The link sequence's replies: a big-endian word, read byte-reversed.
+        Fake(Ov1ReadBe32_routine.address, [](u32* r) {
+            u32 v = 0;
+            for (u32 i = 0; i < 4; i++) v = v << 8 | RecompRead8(r[0] + i);
+            return v;
+        });
+        Spy(Ov1LinkAck_routine.address);
+        Returns(Ov1LinkFinalByte_routine.address, 0);
         Fake(kOv1AnswerCheck, [this](u32*) { return answer; });
         Returns(Ov1MsgBuildA_routine.address, 0xFFFF8123);
         Fake(Ov1LinkClosePoll_routine.address, [this](u32*) { return Next(leave, 0u); });

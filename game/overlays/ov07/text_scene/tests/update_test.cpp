@@ -298,7 +298,7 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     link = {4};
     answer = 1;
     Frame(0, 19);
-    EXPECT_EQ(CallsTo(kOv1AnswerCheck)[0].r0, 0x5151u) << "what Ov1LinkRecvBuffer returned";
+    EXPECT_EQ(CallsTo(kOv1AnswerCheck)[0].r0, kReply) << "what Ov1LinkRecvBuffer returned";
     EXPECT_EQ(CallsTo(Ov1LinkRecvBuffer_routine.address)[0].r0, 0u);
     auto prompt = CallsTo(ChoicePromptInitB_routine.address);
     ASSERT_EQ(prompt.size(), 1u);
@@ -618,10 +618,9 @@ TEST_F(Ov7TextSceneUpdateTest, KeepingChangedOptionsAsksAgainOnlyWhenTheFourthIs
 }
 
 TEST_F(Ov7TextSceneUpdateTest, TheSlotTransferGivesTheSlotDataBackWhenTheSessionFails) {
-    std::deque<u32> runs;
-    Fake(Ov7LinkStepRun_routine.address, [&runs](u32*) { return TextSceneTest::Next(runs, 0u); });
-    for (u32 outcome : {1u, 3u}) {
-        SCOPED_TRACE(outcome);
+    // The link sequence runs for real: the partner's reply word decides.
+    for (u32 reply : {0u, 5u}) {
+        SCOPED_TRACE(reply);
         ForgetCalls();
         SetPhase(43);
         Put8(block + kTsSessionOk, 7);
@@ -632,24 +631,31 @@ TEST_F(Ov7TextSceneUpdateTest, TheSlotTransferGivesTheSlotDataBackWhenTheSession
         EXPECT_EQ(CallsTo(kOvl0SlotDataSave)[0].r0, block + kTsSlotCopy);
         EXPECT_EQ(Count(Ovl0SlotsReset_routine.address), 1u);
         Frame(0, 45);
+        const u32 buffer = Peek32(block + kTsLinkBuffer);
         const u32 session = Peek32(kLinkStepPtr);
         EXPECT_TRUE(HeapHolds(session, kLinkStepBytes)) << "Ov7Head's block";
-        EXPECT_EQ(Peek32(session + kLkParam), Peek32(block + kTsLinkBuffer));
-        EXPECT_EQ(CallsTo(Ov1MsgBuildA_routine.address)[0].r0, Peek32(block + kTsLinkBuffer));
+        EXPECT_EQ(CallsTo(Ov1MsgBuildA_routine.address)[0].r0, buffer);
         EXPECT_EQ(Messages().back(), (std::pair<u32, u32>{28, TextOf(kPoolSlotSending)}));
         message = {1};
         Frame(0, 46);
-        runs = {0};
-        Frame(0, 46);
+        Plant32(kReply, reply << 24);
+        link = {4, 4, 6};
+        for (int i = 0; i < 3; i++) Frame(0, 46);
         EXPECT_TRUE(HeapHolds(session, kLinkStepBytes)) << "not released while it runs";
-        runs = {outcome};
+        const auto sent = CallsTo(Ov1LinkSend_routine.address);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].r1, buffer) << "the prepared block is the session's parameter";
         Frame(0, 47);
         EXPECT_EQ(Peek32(kLinkStepPtr), 0u);
-        EXPECT_EQ(Peek8(block + kTsSessionOk), outcome == 1 ? 1u : 0u);
-        EXPECT_EQ(CallsTo(kOvl0SlotDataRestore).size(), outcome == 1 ? 0u : 1u);
-        EXPECT_EQ(Messages().back().second, TextOf(outcome == 1 ? kPoolSlotSent : kPoolSlotFailed));
+        EXPECT_TRUE(LiveBlocks().size() == 1) << "only the scene's record is left";
+        EXPECT_EQ(Peek8(block + kTsSessionOk), reply == 0 ? 1u : 0u);
+        EXPECT_EQ(CallsTo(kOvl0SlotDataRestore).size(), reply == 0 ? 0u : 1u);
+        if (reply != 0) {
+            EXPECT_EQ(CallsTo(kOvl0SlotDataRestore)[0].r0, block + kTsSlotCopy);
+        }
+        EXPECT_EQ(Messages().back().second, TextOf(reply == 0 ? kPoolSlotSent : kPoolSlotFailed));
         message = {1};
-        Frame(0, outcome == 1 ? 48 : 0);
+        Frame(0, reply == 0 ? 48 : 0);
     }
     SetPhase(43);
     choice = {2};

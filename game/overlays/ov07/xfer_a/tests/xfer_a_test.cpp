@@ -23,12 +23,11 @@ protected:
     void SetUp() override {
         PeerTest::SetUp();
         for (u32 pool = 0x0233F59C; pool <= 0x0233F608; pool += 4) Plant32(pool, TextOf(pool));
-        const std::pair<u32, u32> words[] = {{0x0233F594, kB},     {0x0233F598, kC},     {0x0233F5A4, kLeave},
-                                             {0x0233F5B0, kC - 3}, {0x0233F5BC, kC - 2}, {0x0233F5EC, kC - 1},
-                                             {0x0233F5F4, kB + 1}, {0x0233F5FC, kB + 2}, {0x0233F600, kB + 3},
-                                             {0x0233F604, kB + 4}, {0x0233F5A8, 0x0233A000}, {0x0233F5AC, 0x0233A100},
-                                             {0x0233F5B4, 0x0233EA74}, {0x0233F5B8, 0x0233A200},
-                                             {0x0233F5D0, 0x02362100}, {0x0233F5E0, 0x02362200}};
+        const std::pair<u32, u32> words[] = {
+            {0x0233F594, kB},         {0x0233F598, kC},         {0x0233F5A4, kLeave},     {0x0233F5B0, kC - 3},
+            {0x0233F5BC, kC - 2},     {0x0233F5EC, kC - 1},     {0x0233F5F4, kB + 1},     {0x0233F5FC, kB + 2},
+            {0x0233F600, kB + 3},     {0x0233F604, kB + 4},     {0x0233F5A8, 0x0233A000}, {0x0233F5AC, 0x0233A100},
+            {0x0233F5B4, 0x0233EA74}, {0x0233F5B8, 0x0233A200}, {0x0233F5D0, 0x02362100}, {0x0233F5E0, 0x02362200}};
         for (const auto& [pool, value] : words) Plant32(pool, value);
         for (u32 i = 0; i < 32; i++) {
             Plant32(0x02362100 + 8 * i, 0xC100 + i);
@@ -41,7 +40,8 @@ protected:
         Spy(kForwardTarget);
         Spy(kParamsTarget, [this](u32* r) { shownName = fentest::GuestString(RecompRead32(r[2] + 0x38)); });
         Spy(kMessageOpenRoutine);
-        Spy(ChoicePromptInit_routine.address, [this](u32*) { shownName = fentest::GuestString(RecompRead32(fen::StackArg(2) + 0x38)); });
+        Spy(ChoicePromptInit_routine.address,
+            [this](u32*) { shownName = fentest::GuestString(RecompRead32(fen::StackArg(2) + 0x38)); });
         Spy(ChoicePromptInitB_routine.address);
         Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return Next(choice, 0xFFFFFFFFu); });
         Fake(TextPromptUpdate_routine.address, [this](u32*) { return Next(message, 0u); });
@@ -160,8 +160,9 @@ TEST_F(Ov7XferATest, TheExchangeStartsWithBothRecordsBuiltAndSummed) {
     EXPECT_EQ(Bytes(info, 4), (std::vector<u8>{0, 0, 0xAA, 0xAA}));
     EXPECT_EQ(CallsTo(TextNameOrDefaultCopy_routine.address)[0].r1, 3u) << "the language byte";
     const u32 d = block + 0x5C;
-    EXPECT_EQ((std::vector<u32>{Peek32(d), Peek32(d + 4), Peek32(d + 8), Peek32(d + 12), Peek32(d + 16), Peek8(d + 20)}),
-              (std::vector<u32>{24, block + 0x44, 24, block + 0x2C, 0x0233A000, 1}));
+    EXPECT_EQ(
+        (std::vector<u32>{Peek32(d), Peek32(d + 4), Peek32(d + 8), Peek32(d + 12), Peek32(d + 16), Peek8(d + 20)}),
+        (std::vector<u32>{24, block + 0x44, 24, block + 0x2C, 0x0233A000, 1}));
     EXPECT_EQ((std::vector<u32>{Peek32(d + 24), Peek32(d + 28), Peek32(d + 32), Peek32(d + 36), Peek32(d + 40),
                                 Peek8(d + 44)}),
               (std::vector<u32>{16, block + 0x1C, 16, block + 0x0C, 0x0233A100, 0}));
@@ -183,10 +184,10 @@ TEST_F(Ov7XferATest, TheExchangesEventsMoveTheStateOrAreAcknowledged) {
         u32 role, event, state;
         bool acked;
     } cases[] = {
-        {"nothing", 0, 0, kC - 3, false},      {"names in, role 1", 1, 15, kC - 2, false},
+        {"nothing", 0, 0, kC - 3, false},       {"names in, role 1", 1, 15, kC - 2, false},
         {"names in, role 0", 0, 15, kC, false}, {"failure 1", 0, 1, 0, true},
-        {"failure 5", 1, 5, 0, true},          {"failure 14", 0, 14, 0, true},
-        {"passing 2", 0, 2, kC - 3, true},     {"passing 16", 0, 16, kC - 3, true},
+        {"failure 5", 1, 5, 0, true},           {"failure 14", 0, 14, 0, true},
+        {"passing 2", 0, 2, kC - 3, true},      {"passing 16", 0, 16, kC - 3, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -13,8 +13,8 @@ namespace xfer_b_test {
 namespace {
 using namespace ov07test;
 
-constexpr u32 kNames = 0x0235F000, kDialogText = 0x0235F400, kForwardTarget = 0x02351300,
-              kParamsTarget = 0x02351400, kForwardPromptPool = 0x02046D28;
+constexpr u32 kNames = 0x0235F000, kDialogText = 0x0235F400, kForwardTarget = 0x02351300, kParamsTarget = 0x02351400,
+              kForwardPromptPool = 0x02046D28;
 constexpr u32 kP = 0x2400, kQ = 0x2200, kR = 0x3400, kS = 0x3600;
 constexpr u32 kDefaultCode = 0xD4A51000;
 u32 TextOf(u32 pool) { return 0x6000 + (pool & 0xFFF); }
@@ -26,10 +26,10 @@ protected:
         Plant32(kXferBDefaultCodePool, kDefaultCode);
         for (u32 pool = 0x0233E4BC; pool <= 0x0233E510; pool += 4) Plant32(pool, TextOf(pool));
         const std::pair<u32, u32> states[] = {
-            {0x0233E4AC, kP},      {0x0233E4B0, kQ},      {0x0233E4B4, kR},      {0x0233E4B8, kS},
-            {0x0233E4C0, kS},      {0x0233E4C4, 0x1002},  {0x0233E4C8, 0x1003},  {0x0233E4D0, 0x1004},
-            {0x0233E4EC, 0x1005},  {0x0233E4D8, 0x1006},  {0x0233E4F0, kQ - 1},  {0x0233E4F4, kQ + 1},
-            {0x0233E4F8, kP + 1},  {0x0233E500, kP + 2},  {0x0233E508, kR - 1},  {0x0233E50C, kS + 1}};
+            {0x0233E4AC, kP},     {0x0233E4B0, kQ},     {0x0233E4B4, kR},     {0x0233E4B8, kS},
+            {0x0233E4C0, kS},     {0x0233E4C4, 0x1002}, {0x0233E4C8, 0x1003}, {0x0233E4D0, 0x1004},
+            {0x0233E4EC, 0x1005}, {0x0233E4D8, 0x1006}, {0x0233E4F0, kQ - 1}, {0x0233E4F4, kQ + 1},
+            {0x0233E4F8, kP + 1}, {0x0233E500, kP + 2}, {0x0233E508, kR - 1}, {0x0233E50C, kS + 1}};
         for (const auto& [pool, value] : states) Plant32(pool, value);
         Plant32(kForwardPromptPool, kForwardTarget);
         Plant32(kMessageWithParamsPool, kParamsTarget);
@@ -153,8 +153,10 @@ TEST_F(Ov7XferBTest, TheStartGoesToTheCodeQueryTheNameDialogOrTheNoRoomMessage) 
     struct Case {
         const char* what;
         u32 slot, code, free, state;
-    } cases[] = {{"new peer", 0xFFFFFFFF, 0, 1, 0x1000}, {"no room", 0xFFFFFFFF, 0, 0, kS},
-                 {"editable slot", 3, 5, 1, 0x1000}, {"fixed slot", 3, 0, 1, 0x2000}};
+    } cases[] = {{"new peer", 0xFFFFFFFF, 0, 1, 0x1000},
+                 {"no room", 0xFFFFFFFF, 0, 0, kS},
+                 {"editable slot", 3, 5, 1, 0x1000},
+                 {"fixed slot", 3, 0, 1, 0x2000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         codes = {{3, c.code}};
@@ -228,7 +230,8 @@ TEST_F(Ov7XferBTest, TheCodeCheckNamesItsRefusalAndAcceptsACodeAlreadyInTheSameS
         const auto reg = CallsTo(kOvl0PeerRegister);
         ASSERT_EQ(reg.size(), c.valid);
         if (c.valid) {
-            EXPECT_EQ((std::vector<u32>{reg[0].r0, reg[0].r1, reg[0].r2}), (std::vector<u32>{block + kXbIdentity, 0, 0}));
+            EXPECT_EQ((std::vector<u32>{reg[0].r0, reg[0].r1, reg[0].r2}),
+                      (std::vector<u32>{block + kXbIdentity, 0, 0}));
         }
         Call(Ov7XferBFree_routine, {});
     }
