@@ -84,6 +84,7 @@ fen::Flow Step(fen::Frame& f, u32* r, u32 state) {
     r[0] = kRunning;
     switch (state) {
     case 0:
+        FEN_CYCLES(4);
         FEN_CALL(GlobalWord0Get);
         FEN_CALL_OVERLAY(Ovl0StartUp);
         if (r[0] == kStartNeedsStep) {
@@ -94,10 +95,12 @@ fen::Flow Step(fen::Frame& f, u32* r, u32 state) {
         }
         break;
     case 1:
+        FEN_CYCLES(4);
         FEN_CALL_OVERLAY(Ov1ForwardB);
         if (r[0] != 0) SetState(r, 2);
         break;
     case 2:
+        FEN_CYCLES(4);
         FEN_CALL_AT_NTH(kOvl0LinkCheck, 1);
         if (r[0] == 0) {
             FEN_DO(Ask(f, r, 0, kNoLinkMenuPool, kNoLinkTextPool));
@@ -115,6 +118,7 @@ fen::Flow Step(fen::Frame& f, u32* r, u32 state) {
         }
         break;
     case 3:
+        FEN_CYCLES(4);
         FEN_CALL(Ov7MessageStep);
         if (r[0] == kPromptLeft) {
             r[0] = kFinished;
@@ -122,6 +126,7 @@ fen::Flow Step(fen::Frame& f, u32* r, u32 state) {
         }
         break;
     case 4:
+        FEN_CYCLES(4);
         FEN_CALL(Ov7ChoiceStep);
         r[5] = r[0];
         FEN_CALL(Ov7ChoiceCursor);
@@ -136,10 +141,12 @@ fen::Flow Step(fen::Frame& f, u32* r, u32 state) {
         }
         break;
     case 5:
+        FEN_CYCLES(4);
         FEN_CALL_OVERLAY(Ov1LinkBegin);
         SetState(r, 6);
         break;
     case 6:
+        FEN_CYCLES(4);
         FEN_DO(LinkStatus(f, r));
         if (r[0] == kLinkStartFailed || r[0] == kLinkFailed) {
             FEN_DO(EndLink(f, r));
@@ -152,6 +159,7 @@ fen::Flow Step(fen::Frame& f, u32* r, u32 state) {
         }
         break;
     case 7:
+        FEN_CYCLES(4);
         FEN_DO(LinkStatus(f, r));
         r[5] = r[0];
         FEN_CALL(Ov7MessageStep);
@@ -167,6 +175,7 @@ fen::Flow Step(fen::Frame& f, u32* r, u32 state) {
         }
         break;
     case 9:
+        FEN_CYCLES(4);
         FEN_DO(LinkStatus(f, r));
         if (r[0] == kLinkEnded) {
             FEN_DO(EndLink(f, r));
@@ -183,10 +192,12 @@ fen::Flow Step(fen::Frame& f, u32* r, u32 state) {
         }
         break;
     case 10:
+        FEN_CYCLES(4);
         FEN_CALL_OVERLAY(Ov1LinkCloseBegin);
         SetState(r, 11);
         break;
     case 11:
+        FEN_CYCLES(4);
         FEN_CALL_OVERLAY(Ov1LinkClosePoll);
         if (r[0] >= 1 && r[0] <= 3) {
             FEN_CALL_OVERLAY(Ov1LinkCloseEnd);
@@ -195,6 +206,7 @@ fen::Flow Step(fen::Frame& f, u32* r, u32 state) {
         }
         break;
     case 12:
+        FEN_CYCLES(4);
         FEN_DO(LinkStatus(f, r));
         if (r[0] != 0) {
             FEN_DO(EndLink(f, r));

@@ -295,28 +295,37 @@ fen::Flow Step(fen::Frame& f, u32* r) {
     const u32 state = fen::Ld32(r, r[5] + kSbState);
     const u32 k = fen::Ld32(r, kPoolK), j = fen::Ld32(r, kPoolJ), l = fen::Ld32(r, kPoolL);
     if (state == kStart) {
+        FEN_CYCLES(4);
         FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kStartTextPool)));
         SetState(r, kStartWait);
     } else if (state == kStartWait) {
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) SetState(r, kList);
     } else if (state == kList) {
+        FEN_CYCLES(4);
         FEN_CALL(ForwardPromptA);
         SetState(r, fen::Ld32(r, kListBuildPool));
     } else if (state == j - 1) {
+        FEN_CYCLES(4);
         FEN_DO(OpenList(f, r, j));
         SetState(r, j);
     } else if (state == j) {
+        FEN_CYCLES(4);
         FEN_DO(ListRun(f, r));
     } else if (state == kEntryMenu) {
+        FEN_CYCLES(4);
         FEN_DO(EntryMenuOpen(f, r));
     } else if (state == k - 0x2000) {
+        FEN_CYCLES(4);
         FEN_DO(EntryMenuRun(f, r));
     } else if (state == kXferB) {
+        FEN_CYCLES(4);
         r[0] = SelectedSlot(r);
         FEN_CALL(Ov7XferBCreate);
         SetState(r, fen::Ld32(r, kXferBRunPool));
     } else if (state == k - 0x1000) {
+        FEN_CYCLES(4);
         FEN_CALL(Ov7XferBRun);
         if (r[0] == 1 || r[0] == 2) {
             FEN_CALL(Ov7XferBChanged);
@@ -329,17 +338,21 @@ fen::Flow Step(fen::Frame& f, u32* r) {
             return fen::Flow::Next;
         }
     } else if (state == kRemoval) {
+        FEN_CYCLES(4);
         FEN_CALL_NTH(Ov7ChoiceStep, 2);
         if (r[0] == 2 || r[0] == kPromptLeft)
             SetState(r, kList);
         else if (r[0] == 1)
             FEN_DO(Remove(f, r, k));
     } else if (state == k) {
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) SetState(r, fen::Ld32(r, kLinkRunPool));
     } else if (state == k + 1) {
+        FEN_CYCLES(4);
         FEN_DO(LinkConfirm(f, r));
     } else if (state == k + 2) {
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) {
             fen::St8(r, r[5] + kSbChanged, 1);
@@ -347,20 +360,25 @@ fen::Flow Step(fen::Frame& f, u32* r) {
             SetState(r, r[0] == 0 ? kCommit : kList);
         }
     } else if (state == k + 3) {
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) SetState(r, fen::Ld8(r, r[5] + kSbRemovalConfirmed) == 0 ? kList : kCommit);
     } else if (state == kFlagMenu) {
+        FEN_CYCLES(4);
         FEN_DO(FlagMenuRun(f, r));
     } else if (state == k + 0x1000) {
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) SetState(r, kList);
     } else if (state == kCommit) {
+        FEN_CYCLES(4);
         FEN_CALL_OVERLAY(Ovl0EntryForward);
         FEN_DO(Message(f, r, 0, fen::Ld32(r, kSavingTextPool)));
         SetState(r, fen::Ld32(r, kSaveWaitPool));
         fen::St8(r, r[5] + kSbRemovalConfirmed, 0);
         fen::St8(r, r[5] + kSbChanged, 0);
     } else if (state == l - 1) {
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) {
             r[0] = kPointerX;
@@ -371,6 +389,7 @@ fen::Flow Step(fen::Frame& f, u32* r) {
             FEN_CALL(SleepModeDisable);
         }
     } else if (state == l) {
+        FEN_CYCLES(4);
         r[0] = kSaveKind;
         FEN_CALL(SaveDataWrite);
         r[6] = r[0];
@@ -383,6 +402,7 @@ fen::Flow Step(fen::Frame& f, u32* r) {
         FEN_DO(Message(f, r, kMessageFlags, r[6] == 0 ? kSavedText : fen::Ld32(r, kSaveFailedPool)));
         SetState(r, fen::Ld32(r, kSaveDonePool));
     } else if (state == l + 1) {
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) SetState(r, fen::Ld32(r, kLeavePool));
     } else {

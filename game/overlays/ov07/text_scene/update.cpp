@@ -252,6 +252,7 @@ fen::Flow LoadStoredText(fen::Frame& f, u32* r) {
 fen::Flow MenuPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& again) {
     switch (phase) {
     case 0: {
+        FEN_CYCLES(4);
         fen::St32(r, r[5] + kTsCodeLo, fen::Ld32(r, kCodeUnsetLoPool));
         fen::St32(r, r[5] + kTsCodeHi, kCodeEntryUnset);
         FEN_DO(LoadStoredText(f, r));
@@ -285,6 +286,7 @@ fen::Flow MenuPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& again)
         break;
     }
     case 1:
+        FEN_CYCLES(4);
         FEN_CALL(Ov7ChoiceStep);
         r[6] = r[0];
         FEN_DO(Remember(f, r, kSlotMenu));
@@ -329,6 +331,7 @@ fen::Flow MenuPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& again)
         }
         break;
     case 2:
+        FEN_CYCLES(4);
         FEN_CALL(Ov7CodeEntryStep);
         if (r[0] == 1) {
             FEN_DO(ShowTextA(f, r, fen::Ld32(r, kViewTextPool)));
@@ -338,12 +341,14 @@ fen::Flow MenuPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& again)
         }
         break;
     case 3:
+        FEN_CYCLES(4);
         r[0] = 0;
         FEN_CALL(Ov7PanelOpen);
         SetPhase(r, 4);
         again = true;
         break;
     case 4:
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) {
             FEN_CALL(Ov7PanelClose);
@@ -351,10 +356,12 @@ fen::Flow MenuPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& again)
         }
         break;
     case 5:
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) SetPhase(r, 0);
         break;
     case 6:
+        FEN_CYCLES(4);
         FEN_CALL(Ov7ChoiceStep);
         r[6] = r[0];
         FEN_DO(Remember(f, r, kSlotReplace));
@@ -373,6 +380,7 @@ fen::Flow MenuPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& again)
         }
         break;
     case 7:
+        FEN_CYCLES(4);
         FEN_CALL(Ov7CodeEntryStep);
         if (r[0] == 1) {
             FEN_CALL(ForwardPromptA);
@@ -382,6 +390,7 @@ fen::Flow MenuPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& again)
         }
         break;
     case 8:
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) {
             FEN_CALL(ForwardPromptA);
@@ -389,6 +398,7 @@ fen::Flow MenuPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& again)
         }
         break;
     case 9:
+        FEN_CYCLES(4);
         r[0] = kTextDialogMode;
         r[1] = TextK(r);
         r[2] = 0;
@@ -396,6 +406,7 @@ fen::Flow MenuPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& again)
         SetPhase(r, 10);
         break;
     case 10:
+        FEN_CYCLES(4);
         FEN_CALL(DlgA488Update);
         if (r[0] == kEntryAccepted) {
             FEN_CALL(DlgA488Result);
@@ -410,6 +421,7 @@ fen::Flow MenuPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& again)
         }
         break;
     case 11: {
+        FEN_CYCLES(4);
         FEN_CALL(DlgA488Close);
         if (r[0] != 1) break;
         const u32 k = fen::Ld32(r, r[5] + kTsEditedText);
@@ -452,6 +464,7 @@ fen::Flow MenuPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& again)
         break;
     }
     case 12:
+        FEN_CYCLES(4);
         FEN_CALL(Ov7ChoiceStep);
         r[6] = r[0];
         FEN_DO(Remember(f, r, kSlotConfirm));
@@ -470,6 +483,7 @@ fen::Flow MenuPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& again)
         }
         break;
     case 13:
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) SetPhase(r, 14);
         break;
@@ -481,10 +495,12 @@ fen::Flow MenuPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& again)
 fen::Flow SendPhases(fen::Frame& f, u32* r, u32 phase, bool& again) {
     switch (phase) {
     case 14:
+        FEN_CYCLES(4);
         FEN_CALL_OVERLAY(Ov1LinkBegin);
         SetPhase(r, 15);
         break;
     case 15:
+        FEN_CYCLES(4);
         FEN_CALL(LidMuteUpdate);
         FEN_DO(LinkStatus(f, r));
         if (r[0] == kLinkConnected) {
@@ -505,6 +521,7 @@ fen::Flow SendPhases(fen::Frame& f, u32* r, u32 phase, bool& again) {
         }
         break;
     case 16:
+        FEN_CYCLES(4);
         FEN_DO(LinkStatus(f, r));
         if (r[0] != 0) {
             FEN_DO(EndLink(f, r));
@@ -512,10 +529,12 @@ fen::Flow SendPhases(fen::Frame& f, u32* r, u32 phase, bool& again) {
         }
         break;
     case 17:
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) FEN_DO(LeaveOrMenu(f, r));
         break;
     case 18:
+        FEN_CYCLES(4);
         FEN_DO(LinkStatus(f, r));
         if (r[0] == kLinkConnected) {
             FEN_DO(PartnerAnswer(f, r));
@@ -535,6 +554,7 @@ fen::Flow SendPhases(fen::Frame& f, u32* r, u32 phase, bool& again) {
         }
         break;
     case 19:
+        FEN_CYCLES(4);
         FEN_DO(LinkService(f, r));
         FEN_CALL(Ov7ChoiceStep);
         r[6] = r[0];
@@ -550,6 +570,7 @@ fen::Flow SendPhases(fen::Frame& f, u32* r, u32 phase, bool& again) {
         }
         break;
     case 20:
+        FEN_CYCLES(4);
         FEN_DO(LinkService(f, r));
         FEN_CALL(Ov7ChoiceStep);
         r[6] = r[0];
@@ -566,6 +587,7 @@ fen::Flow SendPhases(fen::Frame& f, u32* r, u32 phase, bool& again) {
         break;
     case 21:
     case 27:
+        FEN_CYCLES(4);
         FEN_DO(LinkService(f, r));
         if (r[7] == kLinkAborted) {
             FEN_DO(Abort(f, r, Open::Message));
@@ -578,6 +600,7 @@ fen::Flow SendPhases(fen::Frame& f, u32* r, u32 phase, bool& again) {
         }
         break;
     case 22:
+        FEN_CYCLES(4);
         r[0] = kDigitModeFourPlain;
         r[1] = fen::Ld32(r, r[5] + kTsNumberLo);
         r[2] = fen::Ld32(r, r[5] + kTsNumberHi);
@@ -587,6 +610,7 @@ fen::Flow SendPhases(fen::Frame& f, u32* r, u32 phase, bool& again) {
         again = true;
         break;
     case 23:
+        FEN_CYCLES(4);
         FEN_DO(LinkService(f, r));
         FEN_CALL_OVERLAY(Ov1QueryPoll);
         if (r[7] == kLinkAborted) {
@@ -605,6 +629,7 @@ fen::Flow SendPhases(fen::Frame& f, u32* r, u32 phase, bool& again) {
         }
         break;
     case 24:
+        FEN_CYCLES(4);
         FEN_DO(LinkService(f, r));
         FEN_CALL(Ov7ChoiceStep);
         r[6] = r[0];
@@ -619,6 +644,7 @@ fen::Flow SendPhases(fen::Frame& f, u32* r, u32 phase, bool& again) {
         }
         break;
     case 25:
+        FEN_CYCLES(4);
         FEN_DO(LinkService(f, r));
         if (r[7] == kLinkAborted) {
             FEN_DO(Abort(f, r, Open::Message));
@@ -633,6 +659,7 @@ fen::Flow SendPhases(fen::Frame& f, u32* r, u32 phase, bool& again) {
         }
         break;
     case 26:
+        FEN_CYCLES(4);
         FEN_DO(LinkStatus(f, r));
         if (r[0] == kLinkConnected) {
             FEN_DO(PartnerAnswer(f, r));
@@ -647,6 +674,7 @@ fen::Flow SendPhases(fen::Frame& f, u32* r, u32 phase, bool& again) {
         }
         break;
     case 28:
+        FEN_CYCLES(4);
         FEN_DO(LinkService(f, r));
         if (r[7] == kLinkAborted)
             FEN_DO(Abort(f, r, Open::Panel));
@@ -654,6 +682,7 @@ fen::Flow SendPhases(fen::Frame& f, u32* r, u32 phase, bool& again) {
             FEN_DO(StopLink(f, r, 1));
         break;
     case 29:
+        FEN_CYCLES(4);
         FEN_DO(LinkStatus(f, r));
         if (r[0] == kLinkEnded) {
             FEN_DO(EndLink(f, r));
@@ -666,6 +695,7 @@ fen::Flow SendPhases(fen::Frame& f, u32* r, u32 phase, bool& again) {
         }
         break;
     case 30:
+        FEN_CYCLES(4);
         FEN_DO(ShowTextA(f, r, fen::Ld32(r, kSentTextPool)));
         SetPhase(r, 31);
         r[0] = 1;
@@ -673,6 +703,7 @@ fen::Flow SendPhases(fen::Frame& f, u32* r, u32 phase, bool& again) {
         again = true;
         break;
     case 31:
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) {
             FEN_CALL(Ov7PanelClose);
@@ -681,6 +712,7 @@ fen::Flow SendPhases(fen::Frame& f, u32* r, u32 phase, bool& again) {
         }
         break;
     case 32:
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) {
             fen::St32(r, r[5] + kTsCodeLo, fen::Ld32(r, kCodeUnsetLoPool));
@@ -689,11 +721,13 @@ fen::Flow SendPhases(fen::Frame& f, u32* r, u32 phase, bool& again) {
         }
         break;
     case 33:
+        FEN_CYCLES(4);
         r[0] = 0;
         FEN_CALL(Ov7CodeEntryReset);
         SetPhase(r, 34);
         break;
     case 34:
+        FEN_CYCLES(4);
         FEN_CALL(Ov7CodeEntryStep);
         if (r[0] == 1) {
             FEN_DO(ParamsInit(f, r));
@@ -707,6 +741,7 @@ fen::Flow SendPhases(fen::Frame& f, u32* r, u32 phase, bool& again) {
         break;
     case 35:
     case 36:
+        FEN_CYCLES(4);
         FEN_CALL(Ov7ChoiceStep);
         r[6] = r[0];
         FEN_DO(Remember(f, r, phase == 35 ? kSlotCodeConfirm : kSlotNoCode));
@@ -723,6 +758,7 @@ fen::Flow SendPhases(fen::Frame& f, u32* r, u32 phase, bool& again) {
         }
         break;
     case 37:
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) {
             FEN_CALL_AT_NTH(kOvl0StoredText, 1);
@@ -745,6 +781,7 @@ fen::Flow SendPhases(fen::Frame& f, u32* r, u32 phase, bool& again) {
 fen::Flow ClosingPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& again) {
     switch (phase) {
     case 38:
+        FEN_CYCLES(4);
         for (u32 k = 0; k < 4; k++)
             fen::St32(r, r[5] + kTsOptionWords + 4 * k, fen::Ld8(r, r[5] + kTsOptions + k) == 0 ? 1 : 0);
         FEN_DO(CursorOf(f, r, kSlotOptions));
@@ -760,6 +797,7 @@ fen::Flow ClosingPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& aga
         SetPhase(r, 39);
         break;
     case 39: {
+        FEN_CYCLES(4);
         r[0] = fen::LdS8(r, r[5] + kTsOptionsWindow);
         FEN_CALL(MenuOptCursorGet);
         r[1] = r[0] & 0xFF;
@@ -792,6 +830,7 @@ fen::Flow ClosingPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& aga
         break;
     }
     case 40:
+        FEN_CYCLES(4);
         FEN_CALL(Ov7ChoiceStep);
         r[6] = r[0];
         FEN_DO(Remember(f, r, kSlotKeep));
@@ -811,6 +850,7 @@ fen::Flow ClosingPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& aga
         }
         break;
     case 41:
+        FEN_CYCLES(4);
         FEN_CALL(Ov7ChoiceStep);
         r[6] = r[0];
         FEN_DO(Remember(f, r, kSlotFourth));
@@ -823,6 +863,7 @@ fen::Flow ClosingPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& aga
         }
         break;
     case 42:
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) {
             for (u32 k = 0; k < 4; k++) {
@@ -833,6 +874,7 @@ fen::Flow ClosingPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& aga
         }
         break;
     case 43:
+        FEN_CYCLES(4);
         FEN_CALL(Ov7ChoiceStep);
         if (r[0] == kYes) {
             fen::St8(r, r[5] + kTsSessionOk, 0);
@@ -845,6 +887,7 @@ fen::Flow ClosingPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& aga
         }
         break;
     case 44:
+        FEN_CYCLES(4);
         FEN_CALL(Ov7Head);
         FEN_CALL(RandomBitPick);
         r[2] = r[0];
@@ -857,10 +900,12 @@ fen::Flow ClosingPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& aga
         SetPhase(r, 45);
         break;
     case 45:
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) SetPhase(r, 46);
         break;
     case 46:
+        FEN_CYCLES(4);
         FEN_CALL(Ov7LinkStepRun);
         if (r[0] == 0) break;
         r[6] = r[0];
@@ -877,10 +922,12 @@ fen::Flow ClosingPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& aga
         SetPhase(r, 47);
         break;
     case 47:
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) SetPhase(r, fen::Ld8(r, r[5] + kTsSessionOk) != 0 ? 48 : 0);
         break;
     case 48:
+        FEN_CYCLES(4);
         FEN_CALL_OVERLAY(Ovl0EntryForward);
         FEN_DO(Message(f, r, 0, fen::Ld32(r, kSavingPool)));
         SetPhase(r, 49);
@@ -889,6 +936,7 @@ fen::Flow ClosingPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& aga
         again = true;
         break;
     case 49:
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) {
             r[0] = kPointerX;
@@ -900,6 +948,7 @@ fen::Flow ClosingPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& aga
         }
         break;
     case 50:
+        FEN_CYCLES(4);
         r[0] = kSaveKind;
         FEN_CALL(SaveDataWrite);
         r[6] = r[0];
@@ -918,15 +967,18 @@ fen::Flow ClosingPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& aga
         break;
     case 51:
     case 52:
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) SetPhase(r, 0);
         break;
     case 53:
+        FEN_CYCLES(4);
         FEN_CALL_OVERLAY(Ov1LinkCloseBegin);
         SetPhase(r, 54);
         again = true;
         break;
     case 54:
+        FEN_CYCLES(4);
         FEN_CALL_OVERLAY(Ov1LinkClosePoll);
         if (r[0] == 1 || r[0] == 3) {
             FEN_CALL_OVERLAY(Ov1LinkCloseEnd);

@@ -227,6 +227,7 @@ fen::Flow Step(fen::Frame& f, u32* r) {
     const u32 state = fen::Ld32(r, r[5] + kXaState);
     const u32 b = fen::Ld32(r, kPoolB), c = fen::Ld32(r, kPoolC);
     if (state == kRoleMenu) {
+        FEN_CYCLES(4);
         r[0] = kSlotRole;
         FEN_CALL_OVERLAY(Ov1SavedIndexGetE);
         fen::OutArg(r, 0, r[0]);
@@ -237,6 +238,7 @@ fen::Flow Step(fen::Frame& f, u32* r) {
         FEN_CALL(Ov7ChoiceOpen);
         SetState(r, kRoleRun);
     } else if (state == kRoleRun) {
+        FEN_CYCLES(4);
         FEN_CALL(Ov7ChoiceStep);
         r[6] = r[0];
         FEN_DO(Remember(f, r, kSlotRole));
@@ -249,10 +251,13 @@ fen::Flow Step(fen::Frame& f, u32* r) {
             SetState(r, fen::Ld32(r, kLeavePool));
         }
     } else if (state == kExchangeStart) {
+        FEN_CYCLES(4);
         FEN_DO(StartExchange(f, r));
     } else if (state == c - 3) {
+        FEN_CYCLES(4);
         FEN_DO(ExchangeRun(f, r, c));
     } else if (state == c - 2) {
+        FEN_CYCLES(4);
         // Role 1 asks once the other side lets it.
         FEN_CALL_OVERLAY(Ov1XferAnswerPending);
         if (r[0] == 0 && fen::Ld8(r, r[5] + kXaQuestionReady) != 0) {
@@ -265,6 +270,7 @@ fen::Flow Step(fen::Frame& f, u32* r) {
         }
         FEN_DO(Poll(f, r));
     } else if (state == c - 1) {
+        FEN_CYCLES(4);
         FEN_CALL_OVERLAY(Ov1XferAnswerPending);
         if (r[0] == 0) {
             FEN_CALL(Ov7ChoiceStep);
@@ -293,6 +299,7 @@ fen::Flow Step(fen::Frame& f, u32* r) {
         }
         FEN_DO(Poll(f, r));
     } else if (state == c) {
+        FEN_CYCLES(4);
         // Role 0 sends its byte until the other side's answer moves the state on.
         FEN_CALL_OVERLAY(Ov1XferAnswerPending);
         if (r[0] == 0 && FEN_VALUE(MessageOver(f, r), r[0]) != 0) {
@@ -304,9 +311,11 @@ fen::Flow Step(fen::Frame& f, u32* r) {
         }
         FEN_DO(Poll(f, r));
     } else if (state == kRefusedWait) {
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) SetState(r, kRoleMenu);
     } else if (state == kConfirm) {
+        FEN_CYCLES(4);
         FEN_CALL(Ov7ChoiceStep);
         r[6] = r[0];
         FEN_DO(Remember(f, r, kSlotConfirm));
@@ -321,13 +330,16 @@ fen::Flow Step(fen::Frame& f, u32* r) {
             SetState(r, fen::Ld32(r, kLeavePool));
         }
     } else if (state == b) {
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) SetState(r, fen::Ld32(r, kCommitPool));
     } else if (state == b + 1) {
+        FEN_CYCLES(4);
         FEN_CALL_OVERLAY(Ovl0EntryForward);
         FEN_DO(Message(f, r, 0, fen::Ld32(r, kSavingTextPool)));
         SetState(r, fen::Ld32(r, kSaveWaitPool));
     } else if (state == b + 2) {
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) {
             r[0] = kPointerX;
@@ -338,6 +350,7 @@ fen::Flow Step(fen::Frame& f, u32* r) {
             FEN_CALL(SleepModeDisable);
         }
     } else if (state == b + 3) {
+        FEN_CYCLES(4);
         r[0] = kSaveKind;
         FEN_CALL(SaveDataWrite);
         r[6] = r[0];
@@ -350,6 +363,7 @@ fen::Flow Step(fen::Frame& f, u32* r) {
         FEN_DO(Message(f, r, kMessageFlags, r[6] == 0 ? kSavedText : fen::Ld32(r, kSaveFailedPool)));
         SetState(r, fen::Ld32(r, kSaveDonePool));
     } else if (state == b + 4) {
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) SetState(r, fen::Ld32(r, kLeavePool));
     } else {

@@ -125,6 +125,7 @@ fen::Flow Step(fen::Frame& f, u32* r) {
     const u32 p = fen::Ld32(r, kPoolP), q = fen::Ld32(r, kPoolQ), rr = fen::Ld32(r, kPoolR), s = fen::Ld32(r, kPoolS);
     r[0] = kRunning;
     if (state == kStart) {
+        FEN_CYCLES(4);
         if (NewPeer(r)) {
             FEN_CALL_AT_NTH(kOvl0PeerFreeSlot, 1);
             if (r[0] == 0) {
@@ -139,12 +140,14 @@ fen::Flow Step(fen::Frame& f, u32* r) {
             SetState(r, fen::Ld8(r, r[5] + kXbCodeEditable) != 0 ? kQuery : kNameDialog);
         }
     } else if (state == kQuery) {
+        FEN_CYCLES(4);
         r[0] = kQueryMode;
         r[1] = fen::Ld32(r, r[5] + kXbCodeLo);
         r[2] = fen::Ld32(r, r[5] + kXbCodeHi);
         FEN_CALL_OVERLAY(Ov1QueryStart);
         SetState(r, fen::Ld32(r, kQueryRunPool));
     } else if (state == kQueryRun) {
+        FEN_CYCLES(4);
         FEN_CALL_OVERLAY(Ov1QueryPoll);
         if (r[0] == kQueryCode) {
             FEN_CALL_OVERLAY(Ov1QueryResult);
@@ -158,8 +161,10 @@ fen::Flow Step(fen::Frame& f, u32* r) {
             return fen::Flow::Next;
         }
     } else if (state == kCheck) {
+        FEN_CYCLES(4);
         FEN_DO(CheckCode(f, r));
     } else if (state == kRetryMessage) {
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) {
             r[0] = kCursorSlot;
@@ -173,6 +178,7 @@ fen::Flow Step(fen::Frame& f, u32* r) {
             SetState(r, fen::Ld32(r, kRetryPromptPool));
         }
     } else if (state == kRetryPrompt) {
+        FEN_CYCLES(4);
         FEN_CALL(Ov7ChoiceStep);
         r[6] = r[0];
         FEN_CALL(Ov7ChoiceCursor);
@@ -187,12 +193,14 @@ fen::Flow Step(fen::Frame& f, u32* r) {
             return fen::Flow::Next;
         }
     } else if (state == kTakenMessage) {
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) {
             FEN_DO(Forward(f, r));
             SetState(r, kNameDialog);
         }
     } else if (state == kNameDialog) {
+        FEN_CYCLES(4);
         r[0] = kDialogMode;
         r[1] = r[5] + kXbName;
         r[2] = 0;
@@ -200,6 +208,7 @@ fen::Flow Step(fen::Frame& f, u32* r) {
         FEN_CALL(DlgA488Open);
         SetState(r, fen::Ld32(r, kNameRunPool));
     } else if (state == q - 1) {
+        FEN_CYCLES(4);
         FEN_CALL(DlgA488Update);
         fen::St32(r, r[5] + kXbDialogResult, r[0]);
         if (r[0] == kNameTaken) {
@@ -213,6 +222,7 @@ fen::Flow Step(fen::Frame& f, u32* r) {
             SetState(r, q);
         }
     } else if (state == q) {
+        FEN_CYCLES(4);
         FEN_CALL(DlgA488Close);
         if (r[0] == 0) return fen::Flow::Next;
         r[0] = fen::Ld32(r, r[5] + kXbDialogResult);
@@ -228,6 +238,7 @@ fen::Flow Step(fen::Frame& f, u32* r) {
         }
         r[0] = kRunning;
     } else if (state == q + 1) {
+        FEN_CYCLES(4);
         r[0] = r[fen::SP] + kFrameName;
         r[1] = r[5] + kXbName;
         r[2] = kXbNameBytes;
@@ -237,6 +248,7 @@ fen::Flow Step(fen::Frame& f, u32* r) {
         FEN_CALL(TextEntrySetAltFormat);
         SetState(r, p);
     } else if (state == p) {
+        FEN_CYCLES(4);
         FEN_CALL(TextEntryUpdate);
         if (r[0] == 0 || r[0] == 1) {
             fen::St8(r, r[5] + kXbEntryResult, r[0]);
@@ -244,6 +256,7 @@ fen::Flow Step(fen::Frame& f, u32* r) {
         }
         r[0] = kRunning;
     } else if (state == p + 1) {
+        FEN_CYCLES(4);
         FEN_CALL(TextEntryClose);
         if (r[0] == 0) return fen::Flow::Next;
         if (fen::Ld8(r, r[5] + kXbEntryResult) != 0) {
@@ -255,6 +268,7 @@ fen::Flow Step(fen::Frame& f, u32* r) {
         }
         r[0] = kRunning;
     } else if (state == p + 2) {
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) {
             if (!NewPeer(r)) {
@@ -265,10 +279,12 @@ fen::Flow Step(fen::Frame& f, u32* r) {
         }
         r[0] = kRunning;
     } else if (state == kCommit) {
+        FEN_CYCLES(4);
         FEN_CALL_OVERLAY(Ovl0EntryForward);
         FEN_DO(Message(f, r, 0, fen::Ld32(r, kSavingTextPool)));
         SetState(r, fen::Ld32(r, kSaveWaitPool));
     } else if (state == rr - 1) {
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) {
             r[0] = kPointerX;
@@ -280,6 +296,7 @@ fen::Flow Step(fen::Frame& f, u32* r) {
         }
         r[0] = kRunning;
     } else if (state == rr) {
+        FEN_CYCLES(4);
         r[0] = kSaveKind;
         FEN_CALL(SaveDataWrite);
         r[6] = r[0];
@@ -292,6 +309,7 @@ fen::Flow Step(fen::Frame& f, u32* r) {
         FEN_DO(Message(f, r, kMessageFlags, r[6] == 0 ? kSavedText : fen::Ld32(r, kSaveFailedPool)));
         SetState(r, fen::Ld32(r, kSaveStatePool));
     } else if (state == rr + 1 || state == s || state == s + 1) {
+        FEN_CYCLES(4);
         FEN_DO(MessageOver(f, r));
         r[0] = r[0] == 0 ? kRunning : state == s + 1 ? kDoneOther : kDone;
         return fen::Flow::Next;
