@@ -134,4 +134,72 @@ constexpr u32 kMeasureCeiling = 101;
 // The link's blocks are handed to the driver 32-aligned.
 constexpr u32 Align32(u32 x) { return (x + 31) & ~31u; }
 
+// Ov1ExchangeHolder: the live exchange work record and the latched error.
+constexpr u32 kHolderWork = 0, kHolderError = 4;
+// Ov1ExchangeWork (352 bytes from MemAlloc kind 0, zero-filled).
+constexpr u32 kXwBytes = 352, kXwHeapKind = 0;
+constexpr u32 kXwOwnBlock = 0, kXwRecvArea = 4;
+constexpr u32 kXwJoined = 8, kXwJoined2 = 9, kXwFlag10 = 10, kXwRunning = 11, kXwReadyLatch = 12, kXwSendOk13 = 13,
+              kXwFlag14 = 14, kXwConnected = 15, kXwPolling = 16, kXwDisconnect = 17, kXwEarlyData = 18, kXwDone = 19,
+              kXwFailed = 20, kXwSendOk21 = 21, kXwFlag22 = 22;
+constexpr u32 kXwRole = 24;         // 0 host, 1 child
+constexpr u32 kXwRegistration = 28; // 52 bytes the block-transfer module links into its list
+constexpr u32 kXwDescriptions = 80, kXwDestinations = 144, kXwWorkAreas = 208; // 16 words each, by peer
+constexpr u32 kXwTargetMask = 272;                                             // u16
+constexpr u32 kXwHandlers = 276;                                               // 4 words: message kinds 1 to 4
+constexpr u32 kXwPeerMask = 292;                                               // u16, host: the joined children
+constexpr u32 kXwRawLength = 300, kXwEarlyLength = 302, kXwOwnSize = 304, kXwAreaSize = 306,
+              kXwPeerSize = 308; // u16 each
+constexpr u32 kXwWord312 = 312, kXwWord316 = 316, kXwWord320 = 320, kXwWord324 = 324, kXwCountdown = 328,
+              kXwLinkLevel = 332, kXwWord336 = 336, kXwSendError = 340, kXwError = 344;
+constexpr u32 kXwSending = 348, kXwSendOwed = 349, kXwModuleOpen = 350; // u8 each
+constexpr u32 kEarlyDataBytes = 512;
+constexpr u32 kHostPacketBytes = 256, kChildPacketBytes = 32;
+constexpr u32 kSharedDataBytes = 2000;
+
+// Pool words of the exchange routines.
+constexpr u32 kCreateHolderPool = 0x0232AEC0, kCreateEarlyHostPool = 0x0232AEC4, kCreateEarlyChildPool = 0x0232AEC8,
+              kCreateWord320Pool = 0x0232AECC, kCreateConfigPool = 0x0232AED0;
+constexpr u32 kOpenEventPool = 0x0232AF3C, kOpenIsoPool = 0x0232AF40, kOpenHostRecvPool = 0x0232AF44,
+              kOpenChildRecvPool = 0x0232AF48;
+constexpr u32 kCloseBufferPool = 0x0232B204, kCloseMaskPool = 0x0232B208, kCloseWordPool = 0x0232B20C;
+constexpr u32 kCancelMaskPool = 0x0232B268;
+constexpr u32 kDestroyBufferPool = 0x0232B374, kDestroyMaskPool = 0x0232B378, kDestroyWordPool = 0x0232B37C;
+constexpr u32 kErrorLatchHolderPool = 0x0232C09C;
+constexpr u32 kStartInfoPool = 0x0232B534, kStartIdPool = 0x0232B538, kStartIsoPool = 0x0232B53C;
+constexpr u32 kMessageIsoPool = 0x0232B5CC;
+constexpr u32 kRawBlockPool = 0x0232B8A4, kEarlyHostPool = 0x0232B95C, kEarlyChildPool = 0x0232B9E4;
+constexpr u32 kIsoDescriptionPool = 0x0232BD40, kIsoResultIsoPoolA = 0x0232BD44, kIsoResultIsoPoolB = 0x0232BD48,
+              kIsoWorkAreaPool = 0x0232BD4C, kIsoFailWordPool = 0x0232BD50;
+constexpr u32 kHostPacketPool = 0x0232BD94, kChildPacketPool = 0x0232BDD8;
+// IsoResult, the block-transfer module's result record.
+constexpr u32 kIrCode = 4, kIrPeerBit = 10, kIrField = 20, kIrPayload = 21, kIrLength = 29;
+// A peer's block description: identifier and size.
+constexpr u32 kDescId = 0, kDescSize = 4;
+// The driver's link event record as the exchange reads it (u16 each).
+constexpr u32 kLeCode = 0, kLeResult = 2, kLeKind4 = 4, kLeKind8 = 8, kLePeer = 16;
+
+// Ov1IconState (one for the link icon, one for the figure).
+constexpr u32 kIconPending = 0, kIconShown = 1;
+// Fields of the animated display object the indicators set.
+constexpr u32 kObjAttr = 2, kObjX = 28, kObjY = 30, kObjField56 = 56, kObjSeqA = 118, kObjSeqB = 120;
+// Pool words of the link icon's routines.
+constexpr u32 kIconLoadStatePool = 0x0232C0FC, kIconLoadTablePool = 0x0232C100, kIconLoadNamePool = 0x0232C104,
+              kIconLoadHandlePool = 0x0232C108;
+constexpr u32 kIconReleaseHandlePool = 0x0232C13C, kIconReleaseTablePool = 0x0232C140,
+              kIconReleaseStatePool = 0x0232C144;
+constexpr u32 kIconShowObjectPool = 0x0232C1CC, kIconShowHandlePool = 0x0232C1D0, kIconShowStatePool = 0x0232C1D4;
+constexpr u32 kIconSeqStatePool = 0x0232C23C, kIconSeqObjectPool = 0x0232C240;
+constexpr u32 kIconHideStatePool = 0x0232C2DC, kIconHideObjectPool = 0x0232C2E0;
+// Pool words of the figure's routines.
+constexpr u32 kFigLoadStatePool = 0x0232C360, kFigLoadTablePool = 0x0232C364, kFigLoadHandlePool = 0x0232C368,
+              kFigLoadKindPool = 0x0232C36C;
+constexpr u32 kFigReleaseHandlePool = 0x0232C3A0, kFigReleaseTablePool = 0x0232C3A4,
+              kFigReleaseStatePool = 0x0232C3A8;
+constexpr u32 kFigShowObjectPool = 0x0232C448, kFigShowHandlePool = 0x0232C44C, kFigShowStatePool = 0x0232C450;
+constexpr u32 kFigPoseStatePool = 0x0232C4D0, kFigPoseObjectPool = 0x0232C4D4;
+constexpr u32 kFigHideStatePool = 0x0232C570, kFigHideObjectPool = 0x0232C574;
+// The group identifier table: 8-byte entries by mode.
+constexpr u32 kGroupIdTablePool = 0x0232C0C8;
+
 } // namespace ov01

@@ -24,8 +24,7 @@ constexpr u32 kEvent = 0x02360300;        // a driver result record built by a t
 constexpr u32 kHostParamsAt = 0x02360400; // 32-aligned blocks planted when no set-up ran
 constexpr u32 kScanParamsAt = 0x02360480, kScanResultAt = 0x02360500;
 constexpr u32 kShare1At = 0x02360600, kSendBufAt = 0x02360A00, kRecvBufAt = 0x02360C00;
-constexpr u32 kEventHandler = 0x02361000, kRecvHandler = 0x02361010, kBrowse = 0x02361020,
-              kJoinFilter = 0x02361030;
+constexpr u32 kEventHandler = 0x02361000, kRecvHandler = 0x02361010, kBrowse = 0x02361020, kJoinFilter = 0x02361030;
 constexpr u32 kSendContext = 0x0BADC0DE; // the word the send passes the driver unchanged
 
 // Overlay 0's driver routines and what a test double of each answers by default.
@@ -42,24 +41,27 @@ protected:
         Fill(kState, 0x200, 0);
         Fill(kConfig, 0x40, 0);
         for (u32 pool : {kHeadStatusPool, kDisconnectClearStatusPool, kLastErrorGetStatusPool,
-                         kLastErrorClearStatusPool, kInitStatusPool, kShutdownStatusPool,
-                         kOnHostParamsDoneStatusPool, kOnHostEventStatusPool, kOnConnectEventStatusPool})
+                         kLastErrorClearStatusPool, kInitStatusPool, kShutdownStatusPool, kOnHostParamsDoneStatusPool,
+                         kOnHostEventStatusPool, kOnConnectEventStatusPool})
             Plant32(pool, kStatus);
-        for (u32 pool : {kReqHostRequestPool, kReqChildRequestPool, kHostParamsRequestPool, kOnStopDoneRequestPool,
-                         kOnStepUpDoneRequestPool, kOnResetDoneRequestPool, kOnScanEventRequestPool,
-                         kStepConnectRequestPool})
-            Plant32(pool, kRequest);
         for (u32 pool :
-             {kAbortStatePool, kMeasureDoneStatePool, kInitStatePool, kShutdownStatePool, kReqHostStatePool,
-              kReqChildStatePool, kReqStopStatePool, kReqIdleStatePool, kStateGetPool, kOwnSlotGetPool,
-              kSendHostStatePool, kSendChildStatePool, kSetRecvStatePool, kSetEventStatePool,
-              kHostParamsStatePool, kScanParamsStatePool, kScanNextStatePool, kOnStartDoneStatePool,
-              kOnStopDoneStatePool, kOnStepUpDoneStatePool, kOnStepDownDoneStatePool, kOnIndicationStatePool,
-              kOnResetDoneStatePool, kOnHostParamsDoneStatePool, kOnHostEventStatePool, kOnScanEventStatePool,
-              kOnScanEndDoneStatePool, kOnConnectEventStatePool, kOnExchangeEventStatePool, kOnCmd33DoneStatePool,
-              kOnSendDoneStatePool, kOnReceiveStatePool, kStepStartStatePool, kStepStopStatePool,
-              kStepUpStatePool, kStepDownStatePool, kStepIndicationStatePool, kCmdIssueStatePool,
-              kStepConnectStatePool, kStepExchangeStatePool, kSendDataStatePool})
+             {kReqHostRequestPool, kReqChildRequestPool, kHostParamsRequestPool, kOnStopDoneRequestPool,
+              kOnStepUpDoneRequestPool, kOnResetDoneRequestPool, kOnScanEventRequestPool, kStepConnectRequestPool})
+            Plant32(pool, kRequest);
+        for (u32 pool : {kAbortStatePool,          kMeasureDoneStatePool,     kInitStatePool,
+                         kShutdownStatePool,       kReqHostStatePool,         kReqChildStatePool,
+                         kReqStopStatePool,        kReqIdleStatePool,         kStateGetPool,
+                         kOwnSlotGetPool,          kSendHostStatePool,        kSendChildStatePool,
+                         kSetRecvStatePool,        kSetEventStatePool,        kHostParamsStatePool,
+                         kScanParamsStatePool,     kScanNextStatePool,        kOnStartDoneStatePool,
+                         kOnStopDoneStatePool,     kOnStepUpDoneStatePool,    kOnStepDownDoneStatePool,
+                         kOnIndicationStatePool,   kOnResetDoneStatePool,     kOnHostParamsDoneStatePool,
+                         kOnHostEventStatePool,    kOnScanEventStatePool,     kOnScanEndDoneStatePool,
+                         kOnConnectEventStatePool, kOnExchangeEventStatePool, kOnCmd33DoneStatePool,
+                         kOnSendDoneStatePool,     kOnReceiveStatePool,       kStepStartStatePool,
+                         kStepStopStatePool,       kStepUpStatePool,          kStepDownStatePool,
+                         kStepIndicationStatePool, kCmdIssueStatePool,        kStepConnectStatePool,
+                         kStepExchangeStatePool,   kSendDataStatePool})
             Plant32(pool, kState);
         const std::pair<u32, u32> routines[] = {
             {kMeasureDonePool, Ov1ChannelMeasureDone_routine.address},
