@@ -13,9 +13,8 @@ namespace ov01exchange {
 using namespace ov01link;
 
 constexpr u32 kHolder = 0x02362000, kWork = 0x02362100; // a planted record when no creation ran
-constexpr u32 kEarlyHost = 0x02362400, kEarlyChild = 0x02362600, kRawBlock = 0x02362800,
-              kHostPacket = 0x02362900, kChildPacket = 0x02362A00, kIsoBuffer = 0x02362A40,
-              kDescription = 0x02362B00;
+constexpr u32 kEarlyHost = 0x02362400, kEarlyChild = 0x02362600, kRawBlock = 0x02362800, kHostPacket = 0x02362900,
+              kChildPacket = 0x02362A00, kIsoBuffer = 0x02362A40, kDescription = 0x02362B00;
 constexpr u32 kWord320 = 0x13572468, kCloseMask = 0xFFFE, kCancelMask = 0x7FFE, kDestroyMask = 0xFFFF,
               kCloseWord = 0x0C105E, kDestroyWord = 0x0DE570, kFailWord = 0x0FA11, kWorkAreaWord = 0x02362C00,
               kBlockId = 0xB10C, kBlockInfo = 0x02362C40;
@@ -24,8 +23,8 @@ constexpr u32 kHostPacketLength = 0x10080, kChildPacketLength = 0x20010; // the 
 constexpr u32 kIconState = 0x02363000, kFigureState = 0x02363004, kIconHandle = 0x02363008,
               kFigureHandle = 0x0236300C, kTableCell = 0x02363010, kTable = 0x02363100, kIconName = 0x02363020,
               kIconObject = 0x02363200, kFigureObject = 0x02363400, kGroupIds = 0x02363600,
-              kTextModuleByte = 0x02363700, kMemberCell = 0x02363710, kMembers = 0x02363800,
-              kKindCell = 0x02363720, kKinds = 0x02364000;
+              kTextModuleByte = 0x02363700, kMemberCell = 0x02363710, kMembers = 0x02363800, kKindCell = 0x02363720,
+              kKinds = 0x02364000;
 constexpr u32 kOffScreen = 0x02365000, kReleaseEntry = 0x02365010, kDefaultKind = 7;
 
 class ExchangeTest : public LinkTest {
@@ -71,8 +70,9 @@ protected:
         DoubleModule();
     }
 
-    // A live work record of role `role` (no creation run).
+    // A live, zeroed work record of role `role` (no creation run).
     void LiveWork(u32 role) {
+        Fill(kWork, kXwBytes, 0);
         Plant32(kHolder + kHolderWork, kWork);
         Plant32(kWork + kXwRole, role);
         Put16(kWork + kXwTargetMask, 1);
@@ -80,15 +80,16 @@ protected:
     u8 Byte(u32 off) { return Peek8(kWork + off); }
 
     void PlantIndicators() {
-        for (u32 pool : {kIconLoadStatePool, kIconReleaseStatePool, kIconShowStatePool, kIconSeqStatePool,
-                         kIconHideStatePool})
+        for (u32 pool :
+             {kIconLoadStatePool, kIconReleaseStatePool, kIconShowStatePool, kIconSeqStatePool, kIconHideStatePool})
             Plant32(pool, kIconState);
         for (u32 pool :
              {kFigLoadStatePool, kFigReleaseStatePool, kFigShowStatePool, kFigPoseStatePool, kFigHideStatePool})
             Plant32(pool, kFigureState);
         for (u32 pool : {kIconShowObjectPool, kIconSeqObjectPool, kIconHideObjectPool}) Plant32(pool, kIconObject);
         for (u32 pool : {kFigShowObjectPool, kFigPoseObjectPool, kFigHideObjectPool}) Plant32(pool, kFigureObject);
-        for (u32 pool : {kIconLoadHandlePool, kIconReleaseHandlePool, kIconShowHandlePool}) Plant32(pool, kIconHandle);
+        for (u32 pool : {kIconLoadHandlePool, kIconReleaseHandlePool, kIconShowHandlePool})
+            Plant32(pool, kIconHandle);
         for (u32 pool : {kFigLoadHandlePool, kFigReleaseHandlePool, kFigShowHandlePool}) Plant32(pool, kFigureHandle);
         for (u32 pool : {kIconLoadTablePool, kIconReleaseTablePool, kFigLoadTablePool, kFigReleaseTablePool})
             Plant32(pool, kTableCell);
