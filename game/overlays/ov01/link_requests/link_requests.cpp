@@ -134,10 +134,9 @@ FEN_FUNC(Ov1LinkAbort) {
 }
 
 namespace {
-// One driver command with the completion routine of pool word `Done`:
-// 1 when the driver answered `Accepted`; a step with an error word marks
-// the link failed on a refusal.
-template <u32 Done, u32 ErrorStatePool, u32 Accepted>
+// A step's answer: 1 when the driver answered `Accepted`; a step with an
+// error word marks the link failed on a refusal.
+template <u32 ErrorStatePool, u32 Accepted>
 inline void StepResult(u32* r) {
     if (r[0] == Accepted) {
         r[0] = 1;
@@ -151,27 +150,55 @@ inline void StepResult(u32* r) {
 }
 } // namespace
 
-#define OV1_STEP(name, driver, donePool, statePool, accepted) \
-    FEN_FUNC(name) {                                          \
-        FEN_CYCLES(8);                                        \
-        fen::Push(r, kLr);                                    \
-        r[0] = fen::Ld32(r, donePool);                        \
-        FEN_CALL_OVERLAY(driver);                             \
-        StepResult<donePool, statePool, accepted>(r);         \
-        FEN_POP_RETURN(0);                                    \
-    }
-
 // Stopped -> idle level.
-OV1_STEP(Ov1StepStart, DrvForwardB, kStepStartDonePool, kStepStartStatePool, 2)
+FEN_FUNC(Ov1StepStart) {
+    FEN_CYCLES(8);
+    fen::Push(r, kLr);
+    r[0] = fen::Ld32(r, kStepStartDonePool);
+    FEN_CALL_OVERLAY(DrvForwardB);
+    StepResult<kStepStartStatePool, 2>(r);
+    FEN_POP_RETURN(0);
+}
+
 // Idle -> stopped level (command 4).
-OV1_STEP(Ov1StepStop, DrvCmdSend4, kStepStopDonePool, kStepStopStatePool, 2)
+FEN_FUNC(Ov1StepStop) {
+    FEN_CYCLES(8);
+    fen::Push(r, kLr);
+    r[0] = fen::Ld32(r, kStepStopDonePool);
+    FEN_CALL_OVERLAY(DrvCmdSend4);
+    StepResult<kStepStopStatePool, 2>(r);
+    FEN_POP_RETURN(0);
+}
+
 // Active -> idle level (command 6).
-OV1_STEP(Ov1StepDown, DrvCmdSend6, kStepDownDonePool, kStepDownStatePool, 2)
+FEN_FUNC(Ov1StepDown) {
+    FEN_CYCLES(8);
+    fen::Push(r, kLr);
+    r[0] = fen::Ld32(r, kStepDownDonePool);
+    FEN_CALL_OVERLAY(DrvCmdSend6);
+    StepResult<kStepDownStatePool, 2>(r);
+    FEN_POP_RETURN(0);
+}
+
 // Installs the indication routine; the driver answers 0 when it took it.
-OV1_STEP(Ov1StepIndication, DrvSetIndicationCallback, kStepIndicationPool, kStepIndicationStatePool, 0)
+FEN_FUNC(Ov1StepIndication) {
+    FEN_CYCLES(8);
+    fen::Push(r, kLr);
+    r[0] = fen::Ld32(r, kStepIndicationPool);
+    FEN_CALL_OVERLAY(DrvSetIndicationCallback);
+    StepResult<kStepIndicationStatePool, 0>(r);
+    FEN_POP_RETURN(0);
+}
+
 // The scan end (command 11); its caller decides on a refusal.
-OV1_STEP(Ov1StepScanEnd, DrvCmdSend11, kStepScanEndDonePool, 0, 2)
-#undef OV1_STEP
+FEN_FUNC(Ov1StepScanEnd) {
+    FEN_CYCLES(8);
+    fen::Push(r, kLr);
+    r[0] = fen::Ld32(r, kStepScanEndDonePool);
+    FEN_CALL_OVERLAY(DrvCmdSend11);
+    StepResult<0, 2>(r);
+    FEN_POP_RETURN(0);
+}
 
 // Idle -> active level (command 5); the next host start measures the channels.
 FEN_FUNC(Ov1StepUp) {
@@ -181,7 +208,7 @@ FEN_FUNC(Ov1StepUp) {
     fen::St32(r, r[1] + kLsMeasure, 1);
     r[0] = fen::Ld32(r, kStepUpDonePool);
     FEN_CALL_OVERLAY(DrvCmdSend5);
-    StepResult<kStepUpDonePool, kStepUpStatePool, 2>(r);
+    StepResult<kStepUpStatePool, 2>(r);
     FEN_POP_RETURN(0);
 }
 
@@ -193,7 +220,7 @@ FEN_FUNC(Ov1StepHostParams) {
     r[1] = fen::Ld32(r, r[1] + kLsHostParams);
     r[0] = fen::Ld32(r, kStepHostParamsDonePool);
     FEN_CALL_OVERLAY(DrvCmdSend7);
-    StepResult<kStepHostParamsDonePool, 0, 2>(r);
+    StepResult<0, 2>(r);
     FEN_POP_RETURN(0);
 }
 
@@ -205,7 +232,7 @@ FEN_FUNC(Ov1StepScan) {
     r[1] = fen::Ld32(r, r[1] + kLsScanParams);
     r[0] = fen::Ld32(r, kStepScanDonePool);
     FEN_CALL_OVERLAY(DrvCmdSend10);
-    StepResult<kStepScanDonePool, 0, 2>(r);
+    StepResult<0, 2>(r);
     FEN_POP_RETURN(0);
 }
 
@@ -227,7 +254,7 @@ FEN_FUNC(Ov1StepConnect) {
     fen::OutArg(r, 0, 0);
     FEN_CALL_OVERLAY(DrvCmdSend12);
     r[fen::SP] += 8;
-    StepResult<kStepConnectDonePool, 0, 2>(r);
+    StepResult<0, 2>(r);
     FEN_POP_RETURN(0);
 }
 
@@ -238,7 +265,7 @@ FEN_FUNC(Ov1StepCmd33) {
     r[1] = r[0];
     r[0] = fen::Ld32(r, kCmd33DonePool);
     FEN_CALL_OVERLAY(DrvCmdSend33);
-    StepResult<kCmd33DonePool, 0, 2>(r);
+    StepResult<0, 2>(r);
     FEN_POP_RETURN(0);
 }
 
