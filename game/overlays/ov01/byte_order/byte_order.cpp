@@ -14,9 +14,9 @@ inline u32 Be32At(u32* r, u32 a) {
 }
 
 // The member record's fields as the codec moves them.
-constexpr u32 kMrFlags = 0, kMrByte4 = 4, kMrPair5 = 5, kMrKind = 8, kMrByte10 = 10, kMrByte11 = 11,
-              kMrHalf12 = 12, kMrHalf14 = 14, kMrBytes16 = 16, kMrWord20 = 20, kMrField24 = 24, kMrByte36 = 36,
-              kMrByte37 = 37, kMrPair38 = 38, kMrEntries = 42, kMrName = 66;
+constexpr u32 kMrFlags = 0, kMrByte4 = 4, kMrPair5 = 5, kMrKind = 8, kMrByte10 = 10, kMrByte11 = 11, kMrHalf12 = 12,
+              kMrHalf14 = 14, kMrBytes16 = 16, kMrWord20 = 20, kMrField24 = 24, kMrByte36 = 36, kMrByte37 = 37,
+              kMrPair38 = 38, kMrEntries = 42, kMrName = 66;
 constexpr u32 kNameCodes = 10, kNameBits = 160, kCodesBytes = 20;
 constexpr u32 kSenderPairPool = 0x0232E588;
 // MemberWrite's frame: the text pointer, the zero word, the sender pair, the name.

@@ -37,16 +37,16 @@ inline void SetTarget(u32* r, u32 v) { fen::St32(r, r[6] + kLsTarget, v); }
 
 // The reset hub, once with the target set to stopped first; the link failed.
 #define OV1_RESET(nth) FEN_CALL_NTH(Ov1DrvCmdIssue, nth)
-#define OV1_RESET_TO_STOP(nth) \
+#define OV1_RESET_TO_STOP(nth)  \
     SetTarget(r, kLinkStopped); \
     OV1_RESET(nth)
 #define OV1_FAIL() SetState(r, kLinkError)
 // The application's event handler, when one is set, with the record.
-#define OV1_TELL(nth)                                  \
-    r[12] = fen::Ld32(r, r[6] + kLsEventHandler);      \
-    if (r[12] != 0) {                                  \
-        r[0] = r[5];                                   \
-        FEN_CALL_ADDRESS_NTH(r[12], nth);              \
+#define OV1_TELL(nth)                             \
+    r[12] = fen::Ld32(r, r[6] + kLsEventHandler); \
+    if (r[12] != 0) {                             \
+        r[0] = r[5];                              \
+        FEN_CALL_ADDRESS_NTH(r[12], nth);         \
     }
 
 namespace {

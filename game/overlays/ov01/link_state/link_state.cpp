@@ -75,9 +75,9 @@ FEN_FUNC(Ov1LinkInit) {
     fen::St32(r, r[4] + kLsRecvHandler, 0);
     fen::St32(r, r[4] + kLsEventHandler, 0);
     r[5] = r[0];
-#define OV1_ALLOC(size, nth)        \
-    r[0] = (size);                  \
-    r[1] = kLinkHeapKind;           \
+#define OV1_ALLOC(size, nth) \
+    r[0] = (size);           \
+    r[1] = kLinkHeapKind;    \
     FEN_CALL_NTH(MemAlloc, nth);
     OV1_ALLOC(kDriverWorkBytes, 1);
     fen::St32(r, r[4] + kLsDriverWork, r[0]);

@@ -49,9 +49,9 @@ TEST_F(Ov1BlockExchangeTest, StartChecksItsArgumentsRegistersTheOwnBlockAndRunsT
         u32 data, size, area, areaSize, result;
         bool registers, keepsArea;
     } cases[] = {
-        {0, 10, 0, 10, 0, false, false},          {kOwn, 0, kArea, 0, 0, false, false},
-        {kOwn, 0, kArea, 64, 1, false, true},     {kOwn, 48, kArea, 64, 1, true, true},
-        {kOwn, 48, 0, 0, 1, true, false},         {kOwn, 0xFFFFFFFF, kArea, 0x80000000, 0, false, false},
+        {0, 10, 0, 10, 0, false, false},      {kOwn, 0, kArea, 0, 0, false, false},
+        {kOwn, 0, kArea, 64, 1, false, true}, {kOwn, 48, kArea, 64, 1, true, true},
+        {kOwn, 48, 0, 0, 1, true, false},     {kOwn, 0xFFFFFFFF, kArea, 0x80000000, 0, false, false},
         {0, 0, kArea, 64, 1, false, true},
     };
     for (const Case& c : cases) {
@@ -110,12 +110,12 @@ TEST_F(Ov1BlockExchangeTest, SynchronisedAsksForTheDescriptionOrOffersTheOwnBloc
         std::vector<std::vector<u8>> messages;
         u32 failed;
     } cases[] = {
-        {1, 1, 0, 0, 1, 1, false, {}, 0},                  // the host offers nothing, nor does the child
-        {1, 1, 0, 20, 1, 1, false, {{0, 1}}, 0},           // the child offers its block
-        {1, 1, 0xFFFF, 20, 1, 0, false, {{0, 1}}, 1},      // s16 -1; the message refused
-        {1, 1, 5, 20, 1, 1, true, {}, 0},                  // the host has a block
-        {0, 0x000A, 0, 0, 1, 1, true, {}, 0},              // a host always asks: peer index 1
-        {0, 0x0000, 0, 0, 0, 1, true, {}, 1},              // no peer: index 0, refused
+        {1, 1, 0, 0, 1, 1, false, {}, 0},             // the host offers nothing, nor does the child
+        {1, 1, 0, 20, 1, 1, false, {{0, 1}}, 0},      // the child offers its block
+        {1, 1, 0xFFFF, 20, 1, 0, false, {{0, 1}}, 1}, // s16 -1; the message refused
+        {1, 1, 5, 20, 1, 1, true, {}, 0},             // the host has a block
+        {0, 0x000A, 0, 0, 1, 1, true, {}, 0},         // a host always asks: peer index 1
+        {0, 0x0000, 0, 0, 0, 1, true, {}, 1},         // no peer: index 0, refused
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "role " << c.role << " field " << c.field << " own " << c.ownSize);
@@ -177,7 +177,10 @@ TEST_F(Ov1BlockExchangeTest, BlockReceivedTellsTheHostWhatIsLeftAndFinishes) {
         std::vector<std::vector<u8>> messages;
         u32 done, failed;
     } cases[] = {
-        {1, 20, 1, {{0, 1}}, 0, 0}, {1, 0, 1, {{0, 0}}, 1, 0}, {1, 0, 0, {{0, 0}}, 1, 1}, {0, 20, 1, {}, 1, 0},
+        {1, 20, 1, {{0, 1}}, 0, 0},
+        {1, 0, 1, {{0, 0}}, 1, 0},
+        {1, 0, 0, {{0, 0}}, 1, 1},
+        {0, 20, 1, {}, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "role " << c.role << " own " << c.ownSize);

@@ -12,7 +12,8 @@ constexpr u32 kBuf = 0x02367800;
 class Ov1ByteOrderTest : public ExchangeTest {};
 
 TEST_F(Ov1ByteOrderTest, BigEndianReadersAtAnyAlignment) {
-    PlantBytes(kBuf, {0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F, 0x20});
+    PlantBytes(kBuf,
+               {0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F, 0x20});
     for (u32 off = 0; off < 4; off++) {
         const u32 b = 0x11 + off;
         const u32 want = b << 24 | (b + 1) << 16 | (b + 2) << 8 | (b + 3);
@@ -66,9 +67,9 @@ struct Field {
 };
 constexpr u32 kZero = ~0u, kPair0 = ~1u, kPair1 = ~2u, kName = ~3u;
 std::vector<Field> Layout() {
-    std::vector<Field> l = {{0, 4},  {4, 7},  {5, 8},  {6, 8},  {8, 11}, {10, 7}, {11, 7}, {12, 10},
-                            {14, 10}, {16, 8}, {17, 8}, {18, 8}, {19, 8}, {20, 24}, {24, 69}, {36, 4},
-                            {kZero, 3}, {kPair0, 10}, {kPair1, 10}};
+    std::vector<Field> l = {{0, 4},   {4, 7},   {5, 8},     {6, 8},       {8, 11},     {10, 7}, {11, 7},
+                            {12, 10}, {14, 10}, {16, 8},    {17, 8},      {18, 8},     {19, 8}, {20, 24},
+                            {24, 69}, {36, 4},  {kZero, 3}, {kPair0, 10}, {kPair1, 10}};
     for (u32 e = 0; e < 4; e++) {
         l.push_back({42 + 6 * e, 4});
         l.push_back({44 + 6 * e, 10});
@@ -132,11 +133,16 @@ protected:
         for (const Field& fd : Layout()) {
             for (u32 i = 0; i < fd.bits; i++) {
                 u32 byte = 0;
-                if (fd.offset == kZero) byte = 0;
-                else if (fd.offset == kPair0) byte = Peek8(kPair + i / 8);
-                else if (fd.offset == kPair1) byte = Peek8(kPair + 2 + i / 8);
-                else if (fd.offset == kName) byte = nameBytes[i / 8];
-                else byte = Peek8(kRecord + fd.offset + i / 8);
+                if (fd.offset == kZero)
+                    byte = 0;
+                else if (fd.offset == kPair0)
+                    byte = Peek8(kPair + i / 8);
+                else if (fd.offset == kPair1)
+                    byte = Peek8(kPair + 2 + i / 8);
+                else if (fd.offset == kName)
+                    byte = nameBytes[i / 8];
+                else
+                    byte = Peek8(kRecord + fd.offset + i / 8);
                 bits.push_back((byte >> (i % 8)) & 1);
             }
         }
@@ -181,8 +187,10 @@ TEST_F(Ov1MemberCodecTest, ReadKeepsTheFieldsClearsTheSenderPairAndTakesTheNameB
         Call(Ov1MemberRead_routine, {kStream, kRecordB, code});
         EXPECT_EQ(Peek32(kStream + 12), 468u) << "bits read";
         EXPECT_EQ(Peek16(kRecordB), Peek8(kRecord) & 1u) << "only bit 0 of the flags";
-        const Field masked[] = {{4, 7}, {5, 8}, {6, 8}, {10, 7}, {11, 7}, {16, 8}, {17, 8}, {18, 8}, {19, 8}, {36, 4}};
-        for (const Field& fd : masked) EXPECT_EQ(Peek8(kRecordB + fd.offset), Peek8(kRecord + fd.offset) & ((1u << fd.bits) - 1)) << fd.offset;
+        const Field masked[] = {{4, 7},  {5, 8},  {6, 8},  {10, 7}, {11, 7},
+                                {16, 8}, {17, 8}, {18, 8}, {19, 8}, {36, 4}};
+        for (const Field& fd : masked)
+            EXPECT_EQ(Peek8(kRecordB + fd.offset), Peek8(kRecord + fd.offset) & ((1u << fd.bits) - 1)) << fd.offset;
         EXPECT_EQ(Peek16(kRecordB + 8), Peek16(kRecord + 8) & 0x7FF);
         EXPECT_EQ(Peek16(kRecordB + 12), Peek16(kRecord + 12) & 0x3FF);
         EXPECT_EQ(Peek16(kRecordB + 14), Peek16(kRecord + 14) & 0x3FF);

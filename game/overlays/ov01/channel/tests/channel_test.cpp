@@ -13,9 +13,8 @@ TEST_F(Ov1ChannelTest, NextAllowedChannelIsTheFirstSetBitAfterTheStartUpToFourte
     struct Case {
         u32 mask, from, next;
     } cases[] = {
-        {0x0001, 0, 1},  {0x0001, 1, 0},  {0xFFFF, 14, 0},     {0x2000, 0, 14}, {0x4000, 0, 0},
-        {0x0424, 3, 6},  {0x0424, 6, 11}, {0x0424, 11, 0},     {0, 0, 0},       {0x0002, 0xFFFF, 2},
-        {0x0002, 0x10001, 2},
+        {0x0001, 0, 1},  {0x0001, 1, 0},  {0xFFFF, 14, 0}, {0x2000, 0, 14},     {0x4000, 0, 0},       {0x0424, 3, 6},
+        {0x0424, 6, 11}, {0x0424, 11, 0}, {0, 0, 0},       {0x0002, 0xFFFF, 2}, {0x0002, 0x10001, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.mask << " from " << c.from);

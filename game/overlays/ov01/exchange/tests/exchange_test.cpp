@@ -100,7 +100,9 @@ TEST_F(Ov1ExchangeTest, CloseAndCancelEndTheModulesRequestsOnlyWhileItIsOpen) {
         std::vector<u32> cancels;
         u32 state;
     } cancels[] = {
-        {0, 1, 1, {kCancelMask}, kLinkBusy}, {1, 1, 0, {1}, kLinkBusy}, {0, 0, 0, {}, kLinkBusy},
+        {0, 1, 1, {kCancelMask}, kLinkBusy},
+        {1, 1, 0, {1}, kLinkBusy},
+        {0, 0, 0, {}, kLinkBusy},
         {1, 1, 1, {1}, kLinkBusy},
     };
     for (const CancelCase& c : cancels) {
@@ -191,9 +193,8 @@ TEST_F(Ov1ExchangeTest, ReadyTickStartsTheCountdownOnceAndReadyCheckAnswersWithi
         u32 after, check;
         bool asked;
     } cases[] = {
-        {0, 0, 9, 30, 1, true},          {0, 0, 5, 0, 0, true},         {0, 5, 9, 5, 1, true},
-        {0, 0xFFFFFFFF, 9, 30, 1, true}, {1, 0, 9, 0, 1, false},        {0, 31, 9, 31, 0, false},
-        {0, 30, 5, 30, 0, true},         {0, 0x80000000, 9, 30, 1, true},
+        {0, 0, 9, 30, 1, true}, {0, 0, 5, 0, 0, true},    {0, 5, 9, 5, 1, true},   {0, 0xFFFFFFFF, 9, 30, 1, true},
+        {1, 0, 9, 0, 1, false}, {0, 31, 9, 31, 0, false}, {0, 30, 5, 30, 0, true}, {0, 0x80000000, 9, 30, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.latch << " " << static_cast<fen::s32>(c.countdown) << " " << c.driver);
@@ -214,7 +215,8 @@ TEST_F(Ov1ExchangeTest, ErrorCodeAboveNineStaysAndIsLatchedIntoTheHolder) {
     struct Case {
         u32 code, force, afterSet, latched;
     } cases[] = {
-        {12, 0, 12, 12}, {9, 0, 2, 0x77}, {12, 1, 2, 0x77}, {10, 0, 10, 10}, {0, 0, 2, 0x77}, {0xFFFFFFFF, 0, 2, 0x77},
+        {12, 0, 12, 12}, {9, 0, 2, 0x77}, {12, 1, 2, 0x77},
+        {10, 0, 10, 10}, {0, 0, 2, 0x77}, {0xFFFFFFFF, 0, 2, 0x77},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.code << " force " << c.force);

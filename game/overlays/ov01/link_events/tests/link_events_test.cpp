@@ -47,25 +47,19 @@ TEST_F(Ov1LinkEventsTest, IdleAndStoppedLevelsFailOrGoOnByTheTarget) {
         V calls;
         u32 state;
     } cases[] = {
-        {Ov1OnStartDone_routine, 0, 0, {kStop}, kLinkBusy},
-        {Ov1OnStartDone_routine, 0, 1, {}, kLinkIdle},
-        {Ov1OnStartDone_routine, 0, 4, {kUp}, kLinkBusy},
-        {Ov1OnStartDone_routine, 0, 5, {kUp}, kLinkBusy},
-        {Ov1OnStartDone_routine, 0, 2, {}, kLinkBusy},
-        {Ov1OnStartDone_routine, 3, 1, {}, kLinkError},
-        {Ov1OnStepDownDone_routine, 0, 0, {kStop}, kLinkBusy},
-        {Ov1OnStepDownDone_routine, 0, 1, {}, kLinkIdle},
-        {Ov1OnStepDownDone_routine, 0, 5, {kUp}, kLinkBusy},
-        {Ov1OnStepDownDone_routine, 1, 0, {}, kLinkError},
-        {Ov1OnStopDone_routine, 0, 0, {}, kLinkStopped},
-        {Ov1OnStopDone_routine, 0, 1, {kStart}, kLinkBusy},
+        {Ov1OnStartDone_routine, 0, 0, {kStop}, kLinkBusy},    {Ov1OnStartDone_routine, 0, 1, {}, kLinkIdle},
+        {Ov1OnStartDone_routine, 0, 4, {kUp}, kLinkBusy},      {Ov1OnStartDone_routine, 0, 5, {kUp}, kLinkBusy},
+        {Ov1OnStartDone_routine, 0, 2, {}, kLinkBusy},         {Ov1OnStartDone_routine, 3, 1, {}, kLinkError},
+        {Ov1OnStepDownDone_routine, 0, 0, {kStop}, kLinkBusy}, {Ov1OnStepDownDone_routine, 0, 1, {}, kLinkIdle},
+        {Ov1OnStepDownDone_routine, 0, 5, {kUp}, kLinkBusy},   {Ov1OnStepDownDone_routine, 1, 0, {}, kLinkError},
+        {Ov1OnStopDone_routine, 0, 0, {}, kLinkStopped},       {Ov1OnStopDone_routine, 0, 1, {kStart}, kLinkBusy},
         {Ov1OnStopDone_routine, 0, 4, {kStart}, kLinkBusy}, // the host request again, from stopped
-        {Ov1OnStopDone_routine, 0, 5, {kStart}, kLinkBusy},
-        {Ov1OnStopDone_routine, 0, 3, {}, kLinkBusy},
+        {Ov1OnStopDone_routine, 0, 5, {kStart}, kLinkBusy},    {Ov1OnStopDone_routine, 0, 3, {}, kLinkBusy},
         {Ov1OnStopDone_routine, 2, 0, {}, kLinkError},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.routine.address << std::dec << " result " << c.result << " target " << c.target);
+        SCOPED_TRACE(testing::Message() << std::hex << c.routine.address << std::dec << " result " << c.result
+                                        << " target " << c.target);
         Plant32(kRequest + kReqAnnounce, 0x02361100);
         Put16(kRequest + kReqAnnounceLength, 12);
         Plant32(kRequest + kReqJoinFilter, kJoinFilter);
@@ -89,12 +83,12 @@ TEST_F(Ov1LinkEventsTest, StepUpMeasuresOnlyOnTheFirstHostStartAndStartsAChildBy
     } cases[] = {
         {0, 1, 0, 0, 0x1FFF, {kDown}, kLinkBusy},
         {1, 0, 0, 0, 0x1FFF, {kDown}, kLinkBusy},
-        {4, 1, 0, 0, 0x0024, {kIndication, kMeasure}, kLinkBusy},  // first allowed: channel 3
+        {4, 1, 0, 0, 0x0024, {kIndication, kMeasure}, kLinkBusy}, // first allowed: channel 3
         {4, 0, 0, 0, 0x0024, {kIndication, kParams}, kLinkBusy},
-        {4, 1, 0, 5, 0x0024, {kIndication}, kLinkError},           // indication refused
+        {4, 1, 0, 5, 0x0024, {kIndication}, kLinkError}, // indication refused
         {5, 0, 0x02361200, 0, 0x0024, {kIndication, kConnect}, kLinkBusy},
         {5, 0, 0, 0, 0x0024, {kIndication, kScan}, kLinkBusy},
-        {5, 1, 0, 0, 0, {kIndication}, kLinkError},                // nothing to scan
+        {5, 1, 0, 0, 0, {kIndication}, kLinkError}, // nothing to scan
         {7, 1, 0, 0, 0x0024, {}, kLinkBusy},
     };
     for (const Case& c : cases) {
@@ -171,8 +165,9 @@ TEST_F(Ov1LinkEventsTest, HostParamsDoneStartsTheHostStepOrResetsAndKeepsItsErro
         V calls;
         u32 targetAfter, error;
     } cases[] = {
-        {0, 4, 2, {kHostStep}, 4, 0},       {0, 4, 1, {kHostStep, kReset}, 0, 0}, {0, 0, 2, {kReset}, 0, 0},
-        {0, 1, 2, {kReset}, 1, 0},          {0, 5, 2, {kReset}, 5, 0},            {0, 3, 2, {}, 3, 0},
+        {0, 4, 2, {kHostStep}, 4, 0}, {0, 4, 1, {kHostStep, kReset}, 0, 0},
+        {0, 0, 2, {kReset}, 0, 0},    {0, 1, 2, {kReset}, 1, 0},
+        {0, 5, 2, {kReset}, 5, 0},    {0, 3, 2, {}, 3, 0},
         {6, 4, 2, {kReset}, 0, 6},
     };
     for (const Case& c : cases) {
@@ -194,9 +189,8 @@ TEST_F(Ov1LinkEventsTest, HostEventsStartTheExchangeAndReportJoinsAndDepartures)
         V calls;
         u32 told, disconnect;
     } cases[] = {
-        {0, 0, 4, {kExchange}, 0, 0}, {0, 0, 0, {kReset}, 0, 0}, {0, 0, 5, {kReset}, 0, 0},
-        {0, 7, 4, {}, 1, 0},          {0, 9, 4, {}, 1, 1},       {0, 3, 4, {}, 0, 0},
-        {2, 0, 4, {kReset}, 0, 0},
+        {0, 0, 4, {kExchange}, 0, 0}, {0, 0, 0, {kReset}, 0, 0}, {0, 0, 5, {kReset}, 0, 0}, {0, 7, 4, {}, 1, 0},
+        {0, 9, 4, {}, 1, 1},          {0, 3, 4, {}, 0, 0},       {2, 0, 4, {kReset}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " target " << c.target);
@@ -303,13 +297,11 @@ TEST_F(Ov1ScanTest, ScanEventsByTargetAndKind) {
         V calls;
         u32 state, targetAfter;
     } cases[] = {
-        {0, 4, 5, 0, {kScan}, kLinkBusy, 5},          // nothing here: next channel
-        {0, 4, 5, 0x02361200, {}, kLinkBusy, 5},      // connecting to a given host: nothing more
-        {0, 4, 0, 0, {kReset}, kLinkBusy, 0},
-        {0, 4, 4, 0, {kScanEnd}, kLinkBusy, 4},
-        {0, 2, 5, 0, {kReset}, kLinkBusy, 0},         // an unknown kind: back to stopped
-        {3, 4, 5, 0, {kReset}, kLinkBusy, 0},
-        {0, 4, 6, 0, {}, kLinkBusy, 6},
+        {0, 4, 5, 0, {kScan}, kLinkBusy, 5},     // nothing here: next channel
+        {0, 4, 5, 0x02361200, {}, kLinkBusy, 5}, // connecting to a given host: nothing more
+        {0, 4, 0, 0, {kReset}, kLinkBusy, 0},    {0, 4, 4, 0, {kScanEnd}, kLinkBusy, 4},
+        {0, 2, 5, 0, {kReset}, kLinkBusy, 0}, // an unknown kind: back to stopped
+        {3, 4, 5, 0, {kReset}, kLinkBusy, 0},    {0, 4, 6, 0, {}, kLinkBusy, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " target " << c.target);
@@ -383,8 +375,8 @@ TEST_F(Ov1LinkEventsTest, ExchangeEventStartsSharingWithTheMemberMaskAndRunsTheL
     struct Case {
         u32 children, mode, mask, flag;
     } cases[] = {
-        {0, 0, 0x0001, 1}, {1, 1, 0x0003, 1}, {15, 2, 0xFFFF, 0}, {3, 7, 0x000F, 0}, {31, 0, 0xFFFF, 1},
-        {40, 0, 0xFFFF, 1},
+        {0, 0, 0x0001, 1}, {1, 1, 0x0003, 1},  {15, 2, 0xFFFF, 0},
+        {3, 7, 0x000F, 0}, {31, 0, 0xFFFF, 1}, {40, 0, 0xFFFF, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.children << " mode " << c.mode);
@@ -419,8 +411,8 @@ TEST_F(Ov1LinkEventsTest, ExchangeEventToleratesSomeCodesAndIgnoresOtherKinds) {
         V calls;
         u32 state, targetAfter;
     } cases[] = {
-        {9, 10, 4, {}, kLinkBusy, 4},   {13, 10, 4, {}, kLinkBusy, 4}, {15, 0, 4, {}, kLinkBusy, 4},
-        {5, 10, 4, {kReset}, kLinkBusy, 0}, {0, 11, 4, {}, kLinkBusy, 4}, {0, 12, 5, {}, kLinkBusy, 5},
+        {9, 10, 4, {}, kLinkBusy, 4},       {13, 10, 4, {}, kLinkBusy, 4},      {15, 0, 4, {}, kLinkBusy, 4},
+        {5, 10, 4, {kReset}, kLinkBusy, 0}, {0, 11, 4, {}, kLinkBusy, 4},       {0, 12, 5, {}, kLinkBusy, 5},
         {0, 10, 0, {kReset}, kLinkBusy, 0}, {0, 10, 1, {kReset}, kLinkBusy, 1}, {0, 10, 3, {}, kLinkBusy, 3},
         {0, 10, 4, {}, kLinkHost, 4},
     };
@@ -451,9 +443,12 @@ TEST_F(Ov1LinkEventsTest, ReceiveHandsTheHandlerTheSenderTheDataAndItsSize) {
         bool called;
         u32 slot, data, size;
     } cases[] = {
-        {0, 21, kLinkHost, true, 6, 0x02361400, 40}, {0, 21, kLinkChild, true, 0, 0x02361400, 40},
-        {0, 9, kLinkHost, true, 6, 0, 0},            {0, 9, kLinkChild, true, 0, 0, 0},
-        {0, 21, kLinkBusy, false, 0, 0, 0},          {0, 7, kLinkHost, false, 0, 0, 0},
+        {0, 21, kLinkHost, true, 6, 0x02361400, 40},
+        {0, 21, kLinkChild, true, 0, 0x02361400, 40},
+        {0, 9, kLinkHost, true, 6, 0, 0},
+        {0, 9, kLinkChild, true, 0, 0, 0},
+        {0, 21, kLinkBusy, false, 0, 0, 0},
+        {0, 7, kLinkHost, false, 0, 0, 0},
         {1, 21, kLinkHost, false, 0, 0, 0},
     };
     for (const Case& c : cases) {

@@ -43,7 +43,8 @@ TEST_F(Ov1LinkRequestsTest, EachRequestActsOnlyInTheCellsOfItsRow) {
             for (u32 accepted : {2u, 9u}) {
                 const Cell& cell = row.cells[state];
                 if (cell.driver == 0 && accepted != 2) continue;
-                SCOPED_TRACE(testing::Message() << std::hex << row.request.address << std::dec << " in state " << state << " driver " << accepted);
+                SCOPED_TRACE(testing::Message() << std::hex << row.request.address << std::dec << " in state "
+                                                << state << " driver " << accepted);
                 ForgetCalls();
                 SetLink(state, 0x77);
                 for (u32 d : {start, stop, up, reset}) Returns(d, accepted);
@@ -197,14 +198,20 @@ TEST_F(Ov1LinkRequestsTest, SendsKeepToTheirLimitAndToOneOutstandingSend) {
         bool sent;
         u32 result, readyAfter;
     } cases[] = {
-        {Ov1SendAsHost_routine, 200, 1, 2, true, 1, 0},  {Ov1SendAsHost_routine, 201, 1, 2, false, 0xD0, 1},
-        {Ov1SendAsHost_routine, 0, 1, 2, true, 1, 0},    {Ov1SendAsHost_routine, 10, 0, 2, false, 0xD0, 0},
-        {Ov1SendAsHost_routine, 10, 1, 7, true, 0, 1},   {Ov1SendAsChild_routine, 30, 1, 2, true, 1, 0},
-        {Ov1SendAsChild_routine, 31, 1, 2, false, 0xD0, 1}, {Ov1SendAsChild_routine, 0xFFFFFFFF, 1, 2, false, 0xD0, 1},
-        {Ov1SendAsChild_routine, 5, 0, 2, false, 0xD0, 0}, {Ov1SendAsChild_routine, 5, 1, 0, true, 0, 1},
+        {Ov1SendAsHost_routine, 200, 1, 2, true, 1, 0},
+        {Ov1SendAsHost_routine, 201, 1, 2, false, 0xD0, 1},
+        {Ov1SendAsHost_routine, 0, 1, 2, true, 1, 0},
+        {Ov1SendAsHost_routine, 10, 0, 2, false, 0xD0, 0},
+        {Ov1SendAsHost_routine, 10, 1, 7, true, 0, 1},
+        {Ov1SendAsChild_routine, 30, 1, 2, true, 1, 0},
+        {Ov1SendAsChild_routine, 31, 1, 2, false, 0xD0, 1},
+        {Ov1SendAsChild_routine, 0xFFFFFFFF, 1, 2, false, 0xD0, 1},
+        {Ov1SendAsChild_routine, 5, 0, 2, false, 0xD0, 0},
+        {Ov1SendAsChild_routine, 5, 1, 0, true, 0, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.send.address << std::dec << " " << c.size << " ready " << c.ready);
+        SCOPED_TRACE(testing::Message() << std::hex << c.send.address << std::dec << " " << c.size << " ready "
+                                        << c.ready);
         ForgetCalls();
         Plant32(kState + kLsSendReady, c.ready);
         Returns(DrvCmdSendData_routine.address, c.driver);

@@ -153,12 +153,12 @@ TEST_F(Ov1LinkStateTest, CommandHubEndsSharingFirstMarksBusyAndFailsOnRefusal) {
         u32 sharingOn, sharingEnd, state, send1, result, stateAfter;
         bool issued;
     } cases[] = {
-        {0, 0, kLinkHost, 2, 1, kLinkBusy, true},    // straight to command 1
-        {1, 0, kLinkChild, 2, 1, kLinkBusy, true},   // sharing ended first
-        {1, 6, kLinkHost, 2, 0, kLinkHost, false},   // sharing end refused: nothing else
-        {0, 0, kLinkError, 2, 1, kLinkError, true},  // the error state is kept
+        {0, 0, kLinkHost, 2, 1, kLinkBusy, true},   // straight to command 1
+        {1, 0, kLinkChild, 2, 1, kLinkBusy, true},  // sharing ended first
+        {1, 6, kLinkHost, 2, 0, kLinkHost, false},  // sharing end refused: nothing else
+        {0, 0, kLinkError, 2, 1, kLinkError, true}, // the error state is kept
         {0, 0, kLinkError, 4, 0, kLinkError, true},
-        {0, 0, kLinkIdle, 3, 0, kLinkError, true},   // refused: the link fails
+        {0, 0, kLinkIdle, 3, 0, kLinkError, true}, // refused: the link fails
         {0, 0, kLinkBusy, 2, 1, kLinkBusy, true},
     };
     for (const Case& c : cases) {

@@ -150,7 +150,7 @@ TEST_F(Ov1PacketPumpTest, EventsOutsideTheirLinkStateChangeNothing) {
         u32 state, code, kind4, kind8;
         bool connects;
     } cases[] = {
-        {kLinkChild, 33, 0, 0, false}, {kLinkChild, 8, 0, 7, false}, {kLinkHost, 14, 7, 0, false},
+        {kLinkChild, 33, 0, 0, false}, {kLinkChild, 8, 0, 7, false},  {kLinkHost, 14, 7, 0, false},
         {kLinkChild, 14, 7, 0, true},  {kLinkChild, 14, 10, 0, true}, {kLinkChild, 14, 11, 0, false},
         {kLinkBusy, 33, 0, 0, false},
     };
@@ -178,8 +178,8 @@ TEST_F(Ov1PacketPumpTest, SendCompletionsPumpAnOwedSendOrTheRawBlockAndRecordFai
         {kLinkHost, 0, 0, 1, 1, 1, kHostPacket, 0, 0, 0},
         {kLinkChild, 1, 0, 1, 1, 1, kChildPacket, 0, 0, 0},
         {kLinkHost, 0, 0, 1, 0, 0, 0, 0, 0, 0},
-        {kLinkHost, 0, 0, 0, 1, 0, 0, 1, 0, 0},  // not running: no pump, the owed send stays
-        {kLinkBusy, 0, 0, 1, 1, 0, 0, 0, 0, 0},  // no pump in another state, owed cleared
+        {kLinkHost, 0, 0, 0, 1, 0, 0, 1, 0, 0}, // not running: no pump, the owed send stays
+        {kLinkBusy, 0, 0, 1, 1, 0, 0, 0, 0, 0}, // no pump in another state, owed cleared
         {kLinkHost, 0, 15, 1, 1, 1, kHostPacket, 1, 0, 0},
         {kLinkHost, 0, 15, 0, 0, 1, kRawBlock, 0, 0, 0},
         {kLinkChild, 1, 15, 0, 0, 1, kRawBlock, 0, 0, 0},
