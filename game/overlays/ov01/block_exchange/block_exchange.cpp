@@ -17,14 +17,14 @@ constexpr u32 kControlKind = 0, kMessageBytes = 12;
 // (sizes signed, 0 or less = none). 1 when the exchange runs.
 FEN_FUNC(Ov1ExchangeStart) {
     FEN_CYCLES(10);
-    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     if (r[2] == 0 && r[0] == 0) {
         r[0] = 0;
-        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     }
     if (static_cast<s32>(r[3]) <= 0 && static_cast<s32>(r[1]) <= 0) {
         r[0] = 0;
-        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     }
     r[4] = Work(r);
     r[5] = r[2];
@@ -44,7 +44,7 @@ FEN_FUNC(Ov1ExchangeStart) {
         r[fen::SP] += 8;
         if ((r[0] & 0xFF) == 0) {
             r[0] = 0;
-            FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+            FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
         }
     }
     if (static_cast<s32>(r[6]) > 0) {
@@ -54,7 +54,7 @@ FEN_FUNC(Ov1ExchangeStart) {
     if (fen::Ld32(r, r[4] + kXwRole) == 0) {
         fen::St8(r, r[4] + kXwRunning, 1);
         r[0] = 1;
-        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     }
     FEN_CYCLES(8);
     FEN_CALL(Ov1OwnSlotGet);
@@ -71,7 +71,7 @@ FEN_FUNC(Ov1ExchangeStart) {
         FEN_CALL_OVERLAY(IsoCancelPeers);
         r[0] = 0;
     }
-    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
 
 namespace {
@@ -95,10 +95,10 @@ inline fen::Flow SendControl(fen::Frame& f, u32* r, u32 second, u32 isoPool) {
 // lowest peer of the target mask.
 FEN_FUNC(Ov1ExchangeOnIsoResult) {
     FEN_CYCLES(8);
-    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[5] = r[0];
     r[4] = Work(r);
-    if (r[4] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+    if (r[4] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     r[1] = fen::Ld16(r, r[4] + kXwTargetMask);
     for (r[6] = 0; r[6] < 16; r[6]++) {
         FEN_CYCLES(5);
@@ -180,7 +180,7 @@ FEN_FUNC(Ov1ExchangeOnIsoResult) {
         break;
     default: break;
     }
-    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
 
 // Sends a short message to the peers: r0 = slot 0 to 3 (message kind slot + 1),

@@ -19,7 +19,8 @@ constexpr u32 kMrFlags = 0, kMrByte4 = 4, kMrPair5 = 5, kMrKind = 8, kMrByte10 =
               kMrPair38 = 38, kMrEntries = 42, kMrName = 66;
 constexpr u32 kNameCodes = 10, kNameBits = 160, kCodesBytes = 20;
 constexpr u32 kSenderPairPool = 0x0232E588;
-// MemberWrite's frame: the text pointer, the zero word, the sender pair, the name.
+// MemberWrite's 36-byte frame (below five saved registers): the text pointer,
+// the zero word, the sender pair, the name.
 constexpr u32 kFrText = 0, kFrZero = 4, kFrPair = 8, kFrName = 12, kFrBytes = 36;
 } // namespace
 
@@ -184,7 +185,7 @@ FEN_FUNC(Ov1MemberWrite) {
 // default name.
 FEN_FUNC(Ov1MemberRead) {
     FEN_CYCLES(12);
-    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[fen::SP] -= 24;
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
 #define OV1_BITS(dest, count, nth) \
@@ -249,5 +250,5 @@ FEN_FUNC(Ov1MemberRead) {
         FEN_CALL(TextCopyUnescapeBounded);
     }
     r[fen::SP] += 24;
-    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }

@@ -8,7 +8,7 @@ using namespace ov01;
 // Measures one channel (command 30); 1 when the driver took it.
 FEN_FUNC(Ov1ChannelMeasure) {
     FEN_CYCLES(10);
-    fen::Push(r, kLr);
+    fen::Push(r, kR3 | kLr);
     r[fen::SP] -= 8;
     r[3] = r[0];
     fen::OutArg(r, 0, 30);
@@ -18,7 +18,7 @@ FEN_FUNC(Ov1ChannelMeasure) {
     FEN_CALL_OVERLAY(DrvCmdSend30);
     r[fen::SP] += 8;
     r[0] = r[0] == 2 ? 1 : 0;
-    FEN_POP_RETURN(0);
+    FEN_POP_RETURN(kR3);
 }
 
 // One measurement done: keeps the lowest value (an equal value keeps the
@@ -75,7 +75,7 @@ FEN_FUNC(Ov1NextAllowedChannel) {
 // announcement, time stamp, chosen channel and driver value over them.
 FEN_FUNC(Ov1HostParamsBuild) {
     FEN_CYCLES(10);
-    fen::Push(r, kR4 | kR5 | kLr);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = fen::Ld32(r, kHostParamsStatePool);
     r[0] = fen::Ld32(r, r[4] + kLsConfig);
     r[1] = fen::Ld32(r, r[4] + kLsHostParams);
@@ -90,14 +90,14 @@ FEN_FUNC(Ov1HostParamsBuild) {
     r[1] = fen::Ld32(r, kHostParamsRequestPool);
     fen::St32(r, r[5] + kHpAnnounce, fen::Ld32(r, r[1] + kReqAnnounce));
     fen::St16(r, r[5] + kHpAnnounceLength, fen::Ld16(r, r[1] + kReqAnnounceLength));
-    FEN_POP_RETURN(kR4 | kR5);
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
 // The scan parameter block from the configuration's first scan channel; the
 // channel actually scanned is the next allowed one after it.
 FEN_FUNC(Ov1ScanParamsBuild) {
     FEN_CYCLES(12);
-    fen::Push(r, kR4 | kR5 | kLr);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = fen::Ld32(r, kScanParamsStatePool);
     r[5] = fen::Ld32(r, r[4] + kLsScanParams);
     fen::St32(r, r[5] + kSpResult, fen::Ld32(r, r[4] + kLsScanResult));
@@ -107,7 +107,7 @@ FEN_FUNC(Ov1ScanParamsBuild) {
     fen::St16(r, r[5] + kSpMacValue, r[0]);
     for (u32 i = 0; i < kSpFilterBytes; i++) fen::St8(r, r[5] + kSpFilter + i, 0xFF);
     FEN_CYCLES(8);
-    fen::Pop(r, kR4 | kR5 | kLr);
+    fen::Pop(r, kR4 | kR5 | kR6 | kLr);
     FEN_TAIL(Ov1ScanChannelNext);
 }
 

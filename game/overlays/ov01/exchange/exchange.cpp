@@ -65,7 +65,7 @@ FEN_FUNC(Ov1ExchangeCreate) {
 // routines and opens the block-transfer module: r0 = 0 host, else child.
 FEN_FUNC(Ov1ExchangeOpen) {
     FEN_CYCLES(10);
-    fen::Push(r, kR4 | kR5 | kLr);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[5] = r[0];
     r[4] = Work(r);
     fen::St32(r, r[4] + kXwRole, r[5]);
@@ -87,7 +87,7 @@ FEN_FUNC(Ov1ExchangeOpen) {
         FEN_CALL_NTH(Ov1SetReceiveHandler, 1);
     }
     fen::St8(r, r[4] + kXwModuleOpen, 1);
-    FEN_POP_RETURN(kR4 | kR5);
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
 // The link state, with any value outside 0 to 5 read as the error state.

@@ -17,7 +17,7 @@ constexpr u32 kStatePool = kStateGetPool, kRequestPool = kReqHostRequestPool, kS
 // r5 = the result record, r6 = the link record, r4 = the saved mask.
 template <u32 StatePool, class Body>
 inline fen::Flow Masked(fen::Frame& f, u32* r, Body&& body) {
-    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[5] = r[0];
     FEN_CALL(SysIrqDisable);
     r[4] = r[0];
@@ -26,7 +26,7 @@ inline fen::Flow Masked(fen::Frame& f, u32* r, Body&& body) {
     FEN_CYCLES(4);
     r[0] = r[4];
     FEN_CALL(SysIrqRestore);
-    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
 
 inline u32 Result(u32* r) { return fen::Ld16(r, r[5] + kEvResult); }

@@ -78,7 +78,7 @@ FEN_FUNC(Ov1LinkIconRelease) {
 // Shows the icon at (r0, r1) with animation r2.
 FEN_FUNC(Ov1LinkIconShow) {
     FEN_CYCLES(10);
-    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[fen::SP] -= 16;
     r[4] = r[0], r[5] = r[1], r[6] = r[2];
     r[7] = fen::Ld32(r, kIconShowObjectPool);
@@ -101,13 +101,13 @@ FEN_FUNC(Ov1LinkIconShow) {
     fen::St16(r, r[7] + kObjY, r[5]);
     SetState(r, fen::Ld32(r, kIconShowStatePool), 1, 1);
     r[fen::SP] += 16;
-    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
 
 // Changes a shown icon's animation to r0 when it differs.
 FEN_FUNC(Ov1LinkIconSetSequence) {
     FEN_CYCLES(9);
-    fen::Push(r, kR4 | kR5 | kLr);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[fen::SP] -= 16;
     r[4] = fen::Ld32(r, kIconSeqStatePool);
     r[5] = fen::Ld32(r, kIconSeqObjectPool);
@@ -125,7 +125,7 @@ FEN_FUNC(Ov1LinkIconSetSequence) {
         fen::St8(r, r[4] + kIconPending, 1);
     }
     r[fen::SP] += 16;
-    FEN_POP_RETURN(kR4 | kR5);
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
 FEN_FUNC(Ov1LinkIconHide) {
@@ -174,7 +174,7 @@ FEN_FUNC(Ov1FigureRelease) {
 // Shows the figure at (r0, r1) facing r3 (r2 not used).
 FEN_FUNC(Ov1FigureShow) {
     FEN_CYCLES(10);
-    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[fen::SP] -= 16;
     r[4] = r[0], r[5] = r[1], r[6] = r[3];
     r[7] = fen::Ld32(r, kFigShowObjectPool);
@@ -202,13 +202,13 @@ FEN_FUNC(Ov1FigureShow) {
     FEN_CALL(ObjRecSetAttrBits);
     SetState(r, fen::Ld32(r, kFigShowStatePool), 1, 1);
     r[fen::SP] += 16;
-    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
 
 // Changes a shown figure's animation r0 and direction r1 when either differs.
 FEN_FUNC(Ov1FigureSetPose) {
     FEN_CYCLES(10);
-    fen::Push(r, kR4 | kR5 | kLr);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[fen::SP] -= 16;
     r[4] = fen::Ld32(r, kFigPoseStatePool);
     r[5] = fen::Ld32(r, kFigPoseObjectPool);
@@ -227,7 +227,7 @@ FEN_FUNC(Ov1FigureSetPose) {
         fen::St8(r, r[4] + kIconPending, 1);
     }
     r[fen::SP] += 16;
-    FEN_POP_RETURN(kR4 | kR5);
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
 FEN_FUNC(Ov1FigureHide) {

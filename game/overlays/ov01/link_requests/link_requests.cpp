@@ -125,12 +125,12 @@ FEN_FUNC(Ov1LinkRequestChild) {
 // Forces the link down from any state, the error state included.
 FEN_FUNC(Ov1LinkAbort) {
     FEN_CYCLES(8);
-    fen::Push(r, kLr);
+    fen::Push(r, kR3 | kLr);
     r[1] = fen::Ld32(r, kAbortStatePool);
     MarkBusy(r, r[1], kLinkStopped);
     FEN_CALL(Ov1DrvCmdIssue);
     FEN_CALL(Ov1LinkRequestStop);
-    FEN_POP_RETURN(0);
+    FEN_POP_RETURN(kR3);
 }
 
 namespace {
@@ -153,94 +153,94 @@ inline void StepResult(u32* r) {
 // Stopped -> idle level.
 FEN_FUNC(Ov1StepStart) {
     FEN_CYCLES(8);
-    fen::Push(r, kLr);
+    fen::Push(r, kR3 | kLr);
     r[0] = fen::Ld32(r, kStepStartDonePool);
     FEN_CALL_OVERLAY(DrvForwardB);
     StepResult<kStepStartStatePool, 2>(r);
-    FEN_POP_RETURN(0);
+    FEN_POP_RETURN(kR3);
 }
 
 // Idle -> stopped level (command 4).
 FEN_FUNC(Ov1StepStop) {
     FEN_CYCLES(8);
-    fen::Push(r, kLr);
+    fen::Push(r, kR3 | kLr);
     r[0] = fen::Ld32(r, kStepStopDonePool);
     FEN_CALL_OVERLAY(DrvCmdSend4);
     StepResult<kStepStopStatePool, 2>(r);
-    FEN_POP_RETURN(0);
+    FEN_POP_RETURN(kR3);
 }
 
 // Active -> idle level (command 6).
 FEN_FUNC(Ov1StepDown) {
     FEN_CYCLES(8);
-    fen::Push(r, kLr);
+    fen::Push(r, kR3 | kLr);
     r[0] = fen::Ld32(r, kStepDownDonePool);
     FEN_CALL_OVERLAY(DrvCmdSend6);
     StepResult<kStepDownStatePool, 2>(r);
-    FEN_POP_RETURN(0);
+    FEN_POP_RETURN(kR3);
 }
 
 // Installs the indication routine; the driver answers 0 when it took it.
 FEN_FUNC(Ov1StepIndication) {
     FEN_CYCLES(8);
-    fen::Push(r, kLr);
+    fen::Push(r, kR3 | kLr);
     r[0] = fen::Ld32(r, kStepIndicationPool);
     FEN_CALL_OVERLAY(DrvSetIndicationCallback);
     StepResult<kStepIndicationStatePool, 0>(r);
-    FEN_POP_RETURN(0);
+    FEN_POP_RETURN(kR3);
 }
 
 // The scan end (command 11); its caller decides on a refusal.
 FEN_FUNC(Ov1StepScanEnd) {
     FEN_CYCLES(8);
-    fen::Push(r, kLr);
+    fen::Push(r, kR3 | kLr);
     r[0] = fen::Ld32(r, kStepScanEndDonePool);
     FEN_CALL_OVERLAY(DrvCmdSend11);
     StepResult<0, 2>(r);
-    FEN_POP_RETURN(0);
+    FEN_POP_RETURN(kR3);
 }
 
 // Idle -> active level (command 5); the next host start measures the channels.
 FEN_FUNC(Ov1StepUp) {
     FEN_CYCLES(9);
-    fen::Push(r, kLr);
+    fen::Push(r, kR3 | kLr);
     r[1] = fen::Ld32(r, kStepUpStatePool);
     fen::St32(r, r[1] + kLsMeasure, 1);
     r[0] = fen::Ld32(r, kStepUpDonePool);
     FEN_CALL_OVERLAY(DrvCmdSend5);
     StepResult<kStepUpStatePool, 2>(r);
-    FEN_POP_RETURN(0);
+    FEN_POP_RETURN(kR3);
 }
 
 // The host parameters (command 7) from the host parameter block.
 FEN_FUNC(Ov1StepHostParams) {
     FEN_CYCLES(8);
-    fen::Push(r, kLr);
+    fen::Push(r, kR3 | kLr);
     r[1] = fen::Ld32(r, kStepConnectStatePool);
     r[1] = fen::Ld32(r, r[1] + kLsHostParams);
     r[0] = fen::Ld32(r, kStepHostParamsDonePool);
     FEN_CALL_OVERLAY(DrvCmdSend7);
     StepResult<0, 2>(r);
-    FEN_POP_RETURN(0);
+    FEN_POP_RETURN(kR3);
 }
 
 // A scan (command 10) on the scan parameter block's channel.
 FEN_FUNC(Ov1StepScan) {
     FEN_CYCLES(8);
-    fen::Push(r, kLr);
+    fen::Push(r, kR3 | kLr);
     r[1] = fen::Ld32(r, kStepConnectStatePool);
     r[1] = fen::Ld32(r, r[1] + kLsScanParams);
     r[0] = fen::Ld32(r, kStepScanDonePool);
     FEN_CALL_OVERLAY(DrvCmdSend10);
     StepResult<0, 2>(r);
-    FEN_POP_RETURN(0);
+    FEN_POP_RETURN(kR3);
 }
 
 // Joins the explicit host record when one was given, else the scan's find
 // (command 12).
 FEN_FUNC(Ov1StepConnect) {
     FEN_CYCLES(11);
-    fen::Push(r, kLr);
+    fen::Push(r, kR3 | kLr);
     r[12] = fen::Ld32(r, kStepConnectRequestPool);
     r[1] = fen::Ld32(r, r[12] + kReqHostRecord);
     if (r[1] == 0) {
@@ -255,18 +255,18 @@ FEN_FUNC(Ov1StepConnect) {
     FEN_CALL_OVERLAY(DrvCmdSend12);
     r[fen::SP] += 8;
     StepResult<0, 2>(r);
-    FEN_POP_RETURN(0);
+    FEN_POP_RETURN(kR3);
 }
 
 // Command 33 with the caller's r0.
 FEN_FUNC(Ov1StepCmd33) {
     FEN_CYCLES(8);
-    fen::Push(r, kLr);
+    fen::Push(r, kR3 | kLr);
     r[1] = r[0];
     r[0] = fen::Ld32(r, kCmd33DonePool);
     FEN_CALL_OVERLAY(DrvCmdSend33);
     StepResult<0, 2>(r);
-    FEN_POP_RETURN(0);
+    FEN_POP_RETURN(kR3);
 }
 
 // Starts the exchange with the peers over the link's buffers; without data
@@ -327,7 +327,7 @@ FEN_FUNC(Ov1SendAsChild) {
 // ready to send again.
 FEN_FUNC(Ov1SendData) {
     FEN_CYCLES(12);
-    fen::Push(r, kLr);
+    fen::Push(r, kR3 | kLr);
     r[fen::SP] -= 12;
     fen::OutArg(r, 0, fen::Ld32(r, kSendDataDonePool));
     fen::OutArg(r, 1, kLinkPort);
@@ -345,5 +345,5 @@ FEN_FUNC(Ov1SendData) {
         fen::St32(r, r[1] + kLsSendReady, 1);
         r[0] = 0;
     }
-    FEN_POP_RETURN(0);
+    FEN_POP_RETURN(kR3);
 }

@@ -111,9 +111,9 @@ namespace {
 // bytes) for later.
 template <bool Host>
 inline fen::Flow Receive(fen::Frame& f, u32* r) {
-    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[4] = Work(r);
-    if (r[4] == 0 || r[1] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+    if (r[4] == 0 || r[1] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     if (fen::Ld8(r, r[4] + kXwRunning) != 0) {
         FEN_CYCLES(6);
         if constexpr (Host) {
@@ -134,7 +134,7 @@ inline fen::Flow Receive(fen::Frame& f, u32* r) {
         } else {
             FEN_CALL(Ov1ExchangeChildPump);
         }
-        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     }
     FEN_CYCLES(10);
     fen::St8(r, r[4] + kXwEarlyData, 1);
@@ -142,7 +142,7 @@ inline fen::Flow Receive(fen::Frame& f, u32* r) {
     fen::St16(r, r[4] + kXwEarlyLength, r[2]);
     r[0] = fen::Ld32(r, Host ? kEarlyHostPool : kEarlyChildPool);
     FEN_CALL(MemCopy8);
-    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
 
 // The module writes its next packet into the role's buffer; the link sends it.
