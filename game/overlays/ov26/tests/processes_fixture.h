@@ -53,7 +53,8 @@ protected:
         ScriptScreenTest::SetUp();
         PlantOverlaySignature(26);
         PlantOverlaySignature(10);
-        const std::pair<std::initializer_list<u32>, u32> pointers[] = {
+        // Vectors, not initializer lists: a list's array inside a pair ends with the declaration.
+        const std::pair<std::vector<u32>, u32> pointers[] = {
             {{0x0238A530, 0x0238A59C, 0x0238A8F8, 0x0238A96C}, kMsgPointer},
             {{0x0238A998, 0x0238A9C4, 0x0238AA64}, kSetupPointer},
             {{0x0238AA90, 0x0238AABC, 0x0238AC04}, kOpPointer},
