@@ -46,6 +46,11 @@ constexpr u32 kHeapHandleStartPool = 0x0234E740, kHeapHandleAllocPool = 0x0234E7
 // Ov2HeapRootList and its ready flag.
 constexpr u32 kHeapRootListPool = 0x02329840, kHeapRootListPoolB = 0x023297C4, kHeapRootReadyPool = 0x0232983C;
 
+// Ov2FrameHeap (48 bytes): the common header, the low and high pointers and the latest saved
+// state; its routines receive heap + 36. Ov2FrameHeapState: the saved high pointer and the previous state.
+constexpr u32 kFrameLow = 36, kFrameHigh = 40, kFrameSaved = 44, kFrameHeaderBytes = 48;
+constexpr u32 kFrameStateHigh = 8, kFrameStatePrev = 12;
+
 // Ov2List (12 bytes) and the Ov2ListLink (previous, next) at the member's link offset.
 constexpr u32 kListFirst = 0, kListLast = 4, kListCount = 8, kListLinkOffset = 10, kLinkPrev = 0, kLinkNext = 4;
 
