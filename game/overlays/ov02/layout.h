@@ -94,6 +94,18 @@ constexpr u32 kArchivePoolBytes = 100, kArchivePoolRing = 96, kArchiveDescBytes 
 // Ov2ArchiveDesc: the offset table, the data base and the loaded file block.
 constexpr u32 kArchiveTable = 0, kArchiveBase = 4, kArchiveFile = 8;
 
+// The library request global (+0 done flag, +4 the Ov2TlibRequest) and the request's fields.
+constexpr u32 kTlibDone = 0, kTlibRequest = 4;
+constexpr u32 kTlibRequestBytes = 0x26C, kTlibKind = 0, kTlibIdentity = 2, kTlibIdentityBytes = 260,
+              kTlibParams = 262, kTlibHardwareAddress = 272, kTlibState = 278, kTlibResult = 279;
+// Ov2SetupResult: the worker's result record.
+constexpr u32 kSetupResultBytes = 232, kSetupName = 0, kSetupKeyCode = 32, kSetupStatus = 36, kSetupKeys = 40,
+              kSetupKeyBytes = 32;
+// The settings work record (the 256-byte block at +1024 of the settings record).
+constexpr u32 kSettingsWork = 1024, kWorkCleared = 239, kWorkName = 64, kWorkNameB = 96, kWorkKeys = 128,
+              kWorkKeyStride = 16, kWorkShortKeys = 209, kWorkShortKeyStride = 5, kWorkKeyKind = 230,
+              kWorkStatus = 231, kWorkReserved = 240, kWorkSlot = 244, kWorkFlagA = 245, kWorkFlagB = 246;
+
 // Ov2InputRecord: the touch point, the button halfwords and the touch flags, filled once per frame.
 constexpr u32 kInputTouchX = 40, kInputTouchY = 42, kInputHeld = 48, kInputPressed = 50, kInputRepeat = 52,
               kInputReleased = 54, kInputTouchFlags = 56;
