@@ -88,6 +88,16 @@ constexpr u32 kFadeKindTablePool = 0x0234D9A4, kFadeBlockPool = 0x0234D9A8, kBle
 // 0x0233913C) and the session fields the base's small accessors reach.
 constexpr u32 kLinkSessionPool = 0x02339100, kLinkSessionInfoPool = 0x0233913C;
 constexpr u32 kSessionInfo = 0x1E280, kSessionCallback = 0x1E298;
+// Ov2LinkSession beyond them: the link record's fields the session skeleton uses.
+constexpr u32 kSessionLinkId = 0x648, kSessionHalf64A = 0x64A, kSessionAuxData = 0x64C, kSessionState = 0xA90,
+              kSessionReported = 0xA91, kSessionParamByte = 0xA92, kSessionAttempts = 0xA98, kSessionWait = 0xA9C,
+              kSessionApData = 0xAA4, kSessionRequest = 0xAAC, kSessionParams = 0xAB4, kSessionMode = 0xACC,
+              kSessionReceive = 0xB00, kSessionTaskNode = 0x1E29C, kSessionUndelivered = 0x1E2A0,
+              kSessionEndRequested = 0x1E2A1;
+constexpr u32 kSessionInfoBytes = 22;
+// The link record pointer of the wireless link control, as each routine's word names it.
+constexpr u32 kLinkRecordInitPool = 0x0234BE20, kLinkRecordEndPool = 0x0234BEFC, kLinkRecordStartPool = 0x0234BFC4,
+              kLinkRecordStepPool = 0x0234C378, kLinkRecordChangedPool = 0x0234C3C0;
 
 // The archive pool block (100 bytes): eight Ov2ArchiveDesc records, then the ring handing them out.
 constexpr u32 kArchivePoolBytes = 100, kArchivePoolRing = 96, kArchiveDescBytes = 12, kArchiveDescs = 8;
