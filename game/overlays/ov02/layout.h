@@ -65,6 +65,20 @@ constexpr u32 kSpriteEntryBytes = 8;
 // The sprite pool table's word (Ov2BlockAlloc's).
 constexpr u32 kPoolTablePool = 0x0234D284;
 
+// The sprite entry block: 128 entries per screen, then each screen's ring of single entries and
+// the sprite task's node; its global's word is Ov2SpriteEntriesCreate's.
+constexpr u32 kEntryRingScreen0 = 2048, kEntrySpriteTask = 0x808;
+constexpr u32 kSpriteEntriesPool = 0x0234F224;
+// The sprite pools' global (Ov2SpritePoolsCreate's word) and the range pools' (Ov2RangePoolsCreate's).
+constexpr u32 kSpritePoolsPool = 0x0234D0D4, kRangePoolsPool = 0x0234F3E0;
+// The range pools (two of 416 bytes): 32 range records, two sentinels, the list record, the ring.
+constexpr u32 kRangePoolBytes = 416, kRangeRecordBytes = 12, kRangeHead = 384, kRangeTail = 396, kRangeList = 408,
+              kRangeRing = 412, kRangeKey = 8;
+// The sound block's global (Ov2InitSound's word): the sound task's node at +156.
+constexpr u32 kSoundBlockPool = 0x023480A8, kSoundTaskNode = 156;
+// The input holder (Ov2TouchSetUp's word): +4 the 58-byte input record the touch sampling fills.
+constexpr u32 kInputHolderPool = 0x0234E8D0, kInputRecordBytes = 58;
+
 // Ov2TaskQueue (64 bytes each) and Ov2TaskNode (20 bytes).
 constexpr u32 kQueueBytes = 64, kQueueRing = 0, kQueueFirst = 16;
 constexpr u32 kTaskPrev = 0, kTaskNext = 4, kTaskRoutine = 8, kTaskArg = 12, kTaskPriority = 16, kTaskFlag = 17;
@@ -83,6 +97,20 @@ constexpr u32 kFadeRecordBytes = 12, kFadeNode = 0, kFadeDone = 4, kFadeFrames =
 // the fade task (Ov2FadeSetUp's word for the global is 0x0234D89C).
 constexpr u32 kFadeKindTablePool = 0x0234D9A4, kFadeBlockPool = 0x0234D9A8, kBlendRegisterPoolA = 0x0234D9AC,
               kBlendRegisterPoolB = 0x0234D9B0, kFadeTaskPool = 0x0234D9B4, kFadeSetUpBlockPool = 0x0234D89C;
+
+// Ov2State (1664 bytes): the two fonts, the stock of 32 OBJ text panels, the background text
+// panel of each screen, the stock's ring, the two font files and each background panel's transfer
+// flag. The font of number f is at +8 f; the background panel of screen s at +1552 + 48 s, its
+// tile buffer at its +40 and its flag at +1660 + s. Every routine reaches the block through its own
+// word for the one global: Ov2FontsLoad's, Ov2FontsFree's, Ov2BgCanvasOpen's, Ov2BgCanvasEnd's,
+// Ov2BgCanvasMarkDirty's, Ov2ObjCanvasOpen's, Ov2ObjCanvasClose's, Ov2BgPanelTransfer's,
+// Ov2BgPanelRelease's.
+constexpr u32 kStateBytes = 1664, kStateFonts = 0, kStateFontBytes = 8, kStatePanelStock = 16, kStatePanels = 32,
+              kTextPanelBytes = 48, kStateBgPanels = 1552, kStatePanelBuffer = 40, kStatePanelRing = 1648,
+              kStateFontFiles = 1652, kStateTransferFlags = 1660;
+constexpr u32 kStateFontsLoadPool = 0x0234DC68, kStateFontsFreePool = 0x0234DCB8, kStateBgOpenPool = 0x0234DF24,
+              kStateBgEndPool = 0x0234E048, kStateMarkDirtyPool = 0x0234E374, kStateObjOpenPool = 0x0234DD98,
+              kStateObjClosePool = 0x0234DDC4, kStateTransferPool = 0x0234DFC4, kStateBgReleasePool = 0x0234E028;
 
 // The link session's global (the word naming it: Ov2LinkSessionAbsent's; Ov2LinkSessionInfo's is
 // 0x0233913C) and the session fields the base's small accessors reach.

@@ -151,6 +151,13 @@ protected:
     // and gives it back to the queue's free ring. `ieAtLink` notes the
     // interrupt-enable register each link saw.
     void UseListDoubles() {
+        // Ov2AllocRecordB (count): an empty ring of count + 1 slots on the heap.
+        Ov2Fake(Ov2AllocRecordB_routine.address, [](u32* r) {
+            const u32 ring = GuestCall(Ov2AllocZero_routine.address, {4 * r[0] + 12, 4});
+            RecompWrite16(ring + kRingCapacity, r[0] + 1);
+            RecompWrite8(ring + kRingBottom, 0), RecompWrite8(ring + kRingTop, 0);
+            return ring;
+        });
         Ov2Fake(Ov2IrqMaskedA_routine.address, [this](u32* r) {
             ieAtLink.push_back(Ie());
             const u32 w = r[0], n = r[1], p = RecompRead32(w + kLinkPrev);
@@ -231,8 +238,10 @@ protected:
             for (u32 k = 0; k < 32; k++) groups.push_back(P + 16 * k);
             PlantRing(ring, 33, groups);
             Plant32(P + kPoolRing, ring);
-            Plant32(P + kPoolHead + kGroupNext, P + kPoolTail), Plant32(P + kPoolHead + kGroupEntries, EntryAt(i, 64));
-            Plant32(P + kPoolTail + kGroupPrev, P + kPoolHead), Plant32(P + kPoolTail + kGroupEntries, EntryAt(i, 128));
+            Plant32(P + kPoolHead + kGroupNext, P + kPoolTail),
+                Plant32(P + kPoolHead + kGroupEntries, EntryAt(i, 64));
+            Plant32(P + kPoolTail + kGroupPrev, P + kPoolHead),
+                Plant32(P + kPoolTail + kGroupEntries, EntryAt(i, 128));
         }
     }
 
@@ -266,8 +275,7 @@ protected:
         Ov2Fake(Ov2NameCompare_routine.address, [](u32* r) {
             const std::string a = fentest::GuestString(r[0]), b = fentest::GuestString(r[1]);
             const size_t n = r[2];
-            return a.size() >= n && b.size() >= n && a.compare(a.size() - n, n, b, b.size() - n, n) == 0 ? 1u
-                                                                                                          : 0u;
+            return a.size() >= n && b.size() >= n && a.compare(a.size() - n, n, b, b.size() - n, n) == 0 ? 1u : 0u;
         });
     }
 

@@ -26,12 +26,7 @@ protected:
         PlantRing(kCountRing, 33, std::vector<u32>(32, 0));
         Plant32(0x0234CF74, kSuffix), PlantString(kSuffix, "_lz");
         UseFileSystem();
-        // Ov2AllocRecordB (count): an empty ring of count + 1 slots from the heap.
-        Ov2Fake(Ov2AllocRecordB_routine.address, [](u32* r) {
-            const u32 ring = GuestCall(Ov2AllocZero_routine.address, {4 * r[0] + 12, 4});
-            RecompWrite16(ring + kRingCapacity, r[0] + 1);
-            return ring;
-        });
+        UseListDoubles();
         // An archive whose first block is 0x40 bytes long.
         std::vector<u8> file(0x100, 0);
         file[36] = 0x40;

@@ -131,13 +131,7 @@ class Ov2RingFillTest : public Ov2Test {};
 
 TEST_F(Ov2RingFillTest, RingHoldsEveryRecordOfTheStock) {
     CreateHeap();
-    // Ov2AllocRecordB (count): an empty ring of count + 1 slots from the heap.
-    Ov2Fake(Ov2AllocRecordB_routine.address, [](u32* r) {
-        const u32 ring = GuestCall(Ov2AllocZero_routine.address, {4 * r[0] + 12, 4});
-        RecompWrite16(ring + kRingCapacity, r[0] + 1);
-        RecompWrite8(ring + kRingBottom, 0), RecompWrite8(ring + kRingTop, 0);
-        return ring;
-    });
+    UseListDoubles();
     constexpr u32 kBase = 0x02250000;
     const u32 ring = Call(Ov2RingCreateFilled_routine, {32, kBase, 48}).r0;
     EXPECT_EQ(Peek16(ring + kRingCapacity), 33u);
@@ -172,7 +166,8 @@ TEST_F(Ov2FadeTest, FadeStartsAtItsKindsBrightnessAndPostsItsTask) {
     struct Case {
         u32 kind, selector, record, reg, control, level;
     };
-    const Case cases[] = {{2, 1, kBlock, kRegA, 0x1F | 0xC0, 0x10}, {0, 0, kBlock + 12, kRegB, 0x1F | 0x80, 0x10},
+    const Case cases[] = {{2, 1, kBlock, kRegA, 0x1F | 0xC0, 0x10},
+                          {0, 0, kBlock + 12, kRegB, 0x1F | 0x80, 0x10},
                           {3, 7, kBlock + 12, kRegB, 0x1F | 0x80, 8}};
     for (const Case& c : cases) {
         Fill(c.record, 12, 0);
@@ -262,6 +257,29 @@ TEST_F(Ov2SmallRoutinesTest, ForwardersPassEveryRegisterOn) {
         ASSERT_EQ(CallsTo(kTarget).size(), 1u);
         EXPECT_EQ(CallsTo(kTarget)[0].lr, fen::kFallbackReturn) << "a tail call: the caller's return";
     }
+}
+
+} // namespace
+} // namespace tasks_test
+
+namespace tasks_test {
+namespace {
+
+class Ov2FileSlotTest : public Ov2Test {};
+
+TEST_F(Ov2FileSlotTest, SlotsFileIsReleasedAndTheSlotCleared) {
+    constexpr u32 kSlots = 0x02101000, kArchiveGlobal = 0x02101040, kArchiveBlock = 0x02101100, kRing = 0x02101200;
+    CreateHeap();
+    Plant32(0x0234D614, kSlots);
+    Plant32(0x0234CFA8, kArchiveGlobal), Plant32(kArchiveGlobal, kArchiveBlock), Plant32(kArchiveBlock + 132, kRing);
+    PlantRing(kRing, 33, std::vector<u32>(31, 0));
+    const u32 file = Call(Ov2AllocZero_routine, {40, 4}).r0;
+    Plant32(kSlots, 0x0BADF11E), Plant32(kSlots + 4, file);
+    Call(Ov2FileSlotRelease_routine, {1});
+    EXPECT_EQ(Peek32(kSlots + 4), 0u);
+    EXPECT_EQ(Peek32(kSlots), 0x0BADF11Eu) << "the other slot stays";
+    EXPECT_TRUE(Blocks(kArena + kHeapUsedList).empty());
+    EXPECT_EQ(Peek8(kRing + kRingTop), 32u) << "the file's count entry is back";
 }
 
 } // namespace
