@@ -19,11 +19,11 @@ FEN_FUNC(Ov2VramBanksRelease) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(r, kSavedBanksPool);
-#define OV2_RELEASE(slot, routine)                           \
-    do {                                                     \
-        FEN_CALL(routine);                                   \
-        FEN_CYCLES(2);                                       \
-        fen::St32(r, r[4] + 4 * (slot), r[0]);               \
+#define OV2_RELEASE(slot, routine)             \
+    do {                                       \
+        FEN_CALL(routine);                     \
+        FEN_CYCLES(2);                         \
+        fen::St32(r, r[4] + 4 * (slot), r[0]); \
     } while (0)
     OV2_RELEASE(0, SysVramDisableBg);
     OV2_RELEASE(1, SysVramDisableObj);

@@ -10,9 +10,8 @@ namespace {
 constexpr u32 kStartGlobalPool = 0x023387D8, kNamePool = 0x023387DC, kAllocRoutinePool = 0x023387E0,
               kReleaseRoutinePool = 0x023387E4, kEndGlobalPool = 0x02338830, kEndRequestWordPool = 0x02338834,
               kStepGlobalPool = 0x02338894;
-constexpr u32 kWorkerStartGlobalPool = 0x0233943C, kWorkerReleasePool = 0x02339440,
-              kWorkerCallbackPool = 0x02339444, kWorkerAllocPool = 0x02339448, kWorkerWaitGlobalPool = 0x0233946C,
-              kWorkerPollGlobalPool = 0x02339528;
+constexpr u32 kWorkerStartGlobalPool = 0x0233943C, kWorkerReleasePool = 0x02339440, kWorkerCallbackPool = 0x02339444,
+              kWorkerAllocPool = 0x02339448, kWorkerWaitGlobalPool = 0x0233946C, kWorkerPollGlobalPool = 0x02339528;
 constexpr u32 kImportBSettingsPool = 0x02347C08, kImportASettingsPool = 0x02347D18;
 constexpr u32 kIdentityKind = 5, kIdentityNameBytes = 12, kRequestKind = 3;
 constexpr u32 kWorkerPriority = 15, kWorkerMode = 4, kWorkerStack = 2048, kWorkerSleep = 10;

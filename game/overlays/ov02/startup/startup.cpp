@@ -8,7 +8,7 @@ using namespace ov02;
 namespace {
 constexpr u32 kWorkAreaSizePool = 0x0232955C; // bytes of the work area taken from the game heap
 constexpr u32 kWorkAreaKind = 8;
-constexpr u32 kGlueValuePool = 0x02338954;    // the overlay-0 glue word's value while overlay 2 runs
+constexpr u32 kGlueValuePool = 0x02338954; // the overlay-0 glue word's value while overlay 2 runs
 constexpr u32 kFirstStepPool = 0x02338958;
 
 constexpr u32 kModeLast = 6;

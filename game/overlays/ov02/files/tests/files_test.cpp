@@ -114,7 +114,8 @@ TEST_F(Ov2FilesTest, CompressedFileIsExpandedAndReportsItsExpandedSize) {
     ASSERT_EQ(used.size(), 1u) << "the compressed copy is freed";
     EXPECT_EQ(used[0].header, block - 16);
     EXPECT_EQ(used[0].attr & 0x8000, 0u) << "the expanded block comes from the low end";
-    EXPECT_EQ(Peek32(kArena + kHeapFreeList + kBlockLast) + 16 + Peek32(Peek32(kArena + kHeapFreeList + kBlockLast) + 4),
+    EXPECT_EQ(Peek32(kArena + kHeapFreeList + kBlockLast) + 16 +
+                  Peek32(Peek32(kArena + kHeapFreeList + kBlockLast) + 4),
               kArena + kArenaBytes)
         << "the high end is free again";
 }
@@ -166,9 +167,9 @@ TEST_F(Ov2FilesTest, NamedLoadTakesTheSecondFileOfTheSubKind) {
         Plant32(kStepControl + kStepFlags, sub);
         CreateHeap();
         Call(Ov2NamedLoad_routine, {});
-        const std::vector<u32> want = sub == 0 ? std::vector<u32>{4, 0x108}
-                                    : sub == 1 ? std::vector<u32>{4, 0x10C}
-                                               : std::vector<u32>{4};
+        const std::vector<u32> want = sub == 0   ? std::vector<u32>{4, 0x108}
+                                      : sub == 1 ? std::vector<u32>{4, 0x10C}
+                                                 : std::vector<u32>{4};
         EXPECT_EQ(sizes, want) << sub;
         const u32 buffer = Peek32(kMapBufferGlobal);
         ASSERT_EQ(Used().size(), 1u) << "only the map-row buffer stays";

@@ -44,8 +44,11 @@ TEST_F(Ov2FrameHeapTest, CreationNeedsAHeaderAfterRounding) {
         u32 start, size;
         bool made;
     };
-    const Case cases[] = {{0x02250000, 48, true}, {0x02250001, 51, true}, {0x02250002, 48, false},
-                          {0x02250000, 44, false}, {0xFFFFFFF8, 0x10, false}};
+    const Case cases[] = {{0x02250000, 48, true},
+                          {0x02250001, 51, true},
+                          {0x02250002, 48, false},
+                          {0x02250000, 44, false},
+                          {0xFFFFFFF8, 0x10, false}};
     for (const Case& c : cases) {
         Plant32(kRootReady, 0);
         const u32 h = Call(Ov2FrameHeapCreate_routine, {c.start, c.size, 0}).r0;

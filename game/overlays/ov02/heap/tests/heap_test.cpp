@@ -48,8 +48,12 @@ TEST_F(Ov2HeapTest, CreationRoundsInwardAndNeedsSeventySixBytes) {
         u32 start, size, heap, freeBytes;
     };
     const Case cases[] = {
-        {kSmall, 76, kSmall, 4},        {kSmall + 1, 79, kSmall + 4, 4}, {kSmall, 75, 0, 0},
-        {kSmall + 2, 76, 0, 0},         {kSmall, 72, 0, 0},              {0xFFFFFFF0, 0x20, 0, 0},
+        {kSmall, 76, kSmall, 4},
+        {kSmall + 1, 79, kSmall + 4, 4},
+        {kSmall, 75, 0, 0},
+        {kSmall + 2, 76, 0, 0},
+        {kSmall, 72, 0, 0},
+        {0xFFFFFFF0, 0x20, 0, 0},
         {kSmall + 0x100, 0x1FF, kSmall + 0x100, 0x1FC - 72},
     };
     for (const Case& c : cases) {

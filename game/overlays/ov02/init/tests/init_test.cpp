@@ -53,11 +53,11 @@ protected:
 };
 
 TEST_F(Ov2InitTest, BankReleaseKeepsEverySlotAndGivesTheArm7ItsBanks) {
-    const u32 release[] = {SysVramDisableBg_routine.address,         SysVramDisableObj_routine.address,
-                           SysVramDisableBgExtPal_routine.address,   SysVramDisableObjExtPal_routine.address,
-                           SysVramDisableTex_routine.address,        SysVramDisableTexPal_routine.address,
-                           SysVramDisableClearImage_routine.address, SysVramDisableSubBg_routine.address,
-                           SysVramDisableSubObj_routine.address,     SysVramDisableSubBgExtPal_routine.address,
+    const u32 release[] = {SysVramDisableBg_routine.address,           SysVramDisableObj_routine.address,
+                           SysVramDisableBgExtPal_routine.address,     SysVramDisableObjExtPal_routine.address,
+                           SysVramDisableTex_routine.address,          SysVramDisableTexPal_routine.address,
+                           SysVramDisableClearImage_routine.address,   SysVramDisableSubBg_routine.address,
+                           SysVramDisableSubObj_routine.address,       SysVramDisableSubBgExtPal_routine.address,
                            SysVramDisableSubObjExtPal_routine.address, SysVramDisableArm7_routine.address,
                            SysVramDisableLcdc_routine.address};
     for (u32 k = 0; k < 13; k++) Returns(release[k], 0x100 + k);

@@ -80,7 +80,7 @@ TEST_F(Ov2LibraryEntriesTest, StepAnswersFromTheLibraryAndItsState) {
     struct Case {
         u32 step, state, answer, done;
     };
-    const Case cases[] = {{0, 0, 1, 1}, {0, 7, 1, 1}, {5, 0, 2, 0}, {5, 1, 0, 0}, {5, 2, 2, 0}, {5, 3, 0, 0},
+    const Case cases[] = {{0, 0, 1, 1}, {0, 7, 1, 1}, {5, 0, 2, 0}, {5, 1, 0, 0},  {5, 2, 2, 0},     {5, 3, 0, 0},
                           {5, 4, 0, 0}, {5, 5, 0, 0}, {5, 6, 2, 0}, {5, 15, 2, 0}, {~0u, 0xFF, 2, 0}};
     for (const Case& c : cases) {
         Put8(kGlobal, 0);

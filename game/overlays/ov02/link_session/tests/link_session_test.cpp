@@ -50,12 +50,12 @@ protected:
         Ov2Fake(Ov2StepWordGetC_routine.address, [](u32*) { return kApWord; });
         Spy(SvcAuxSettingsReadAll_routine.address);
         Spy(WlEnd_routine.address);
-        for (u32 a : {Ov2WlWorkAreaBind_routine.address, Ov2WlClearRecords_routine.address,
-                      Ov2WlCopyApData_routine.address, Ov2WlLinkInit_routine.address, Ov2WlLinkSwitch_routine.address,
-                      Ov2WlForward_routine.address, Ov2WlConnectSwitch_routine.address,
-                      Ov2WlClearAndNotify_routine.address, Ov2WlReceiveSwitch_routine.address,
-                      Ov2WlStepSet12_routine.address, Ov2WlDrvCmd2Guard_routine.address, Ov2WlDrvCmd2_routine.address,
-                      Ov2WlLinkStop_routine.address})
+        for (u32 a :
+             {Ov2WlWorkAreaBind_routine.address, Ov2WlClearRecords_routine.address, Ov2WlCopyApData_routine.address,
+              Ov2WlLinkInit_routine.address, Ov2WlLinkSwitch_routine.address, Ov2WlForward_routine.address,
+              Ov2WlConnectSwitch_routine.address, Ov2WlClearAndNotify_routine.address,
+              Ov2WlReceiveSwitch_routine.address, Ov2WlStepSet12_routine.address, Ov2WlDrvCmd2Guard_routine.address,
+              Ov2WlDrvCmd2_routine.address, Ov2WlLinkStop_routine.address})
             Ov2Double(a);
         Ov2Fake(Ov2WlWordGet_routine.address, [this](u32*) { return driverIdle; });
         Put8(kStepControl + kStepMode, 1);
@@ -152,13 +152,20 @@ TEST_F(Ov2LinkSessionTest, StateStepCallsTheWorkerOfEachState) {
         u32 state, callee, next;
     };
     const Case cases[] = {
-        {2, Ov2WlLinkSwitch_routine.address, 2},      {3, Ov2WlForward_routine.address, 4},
-        {5, Ov2WlConnectSwitch_routine.address, 5},   {6, Ov2WlConnectSwitch_routine.address, 6},
-        {7, Ov2WlClearAndNotify_routine.address, 7},  {8, Ov2WlReceiveSwitch_routine.address, 8},
-        {10, Ov2WlReceiveSwitch_routine.address, 10}, {11, Ov2WlStepSet12_routine.address, 11},
-        {18, WlEnd_routine.address, 22},              {21, Ov2WlLinkStop_routine.address, 22},
-        {24, Ov2WlLinkStop_routine.address, 25},      {27, Ov2WlLinkStop_routine.address, 28},
-        {30, Ov2WlLinkStop_routine.address, 30},      {32, Ov2WlLinkStop_routine.address, 33},
+        {2, Ov2WlLinkSwitch_routine.address, 2},
+        {3, Ov2WlForward_routine.address, 4},
+        {5, Ov2WlConnectSwitch_routine.address, 5},
+        {6, Ov2WlConnectSwitch_routine.address, 6},
+        {7, Ov2WlClearAndNotify_routine.address, 7},
+        {8, Ov2WlReceiveSwitch_routine.address, 8},
+        {10, Ov2WlReceiveSwitch_routine.address, 10},
+        {11, Ov2WlStepSet12_routine.address, 11},
+        {18, WlEnd_routine.address, 22},
+        {21, Ov2WlLinkStop_routine.address, 22},
+        {24, Ov2WlLinkStop_routine.address, 25},
+        {27, Ov2WlLinkStop_routine.address, 28},
+        {30, Ov2WlLinkStop_routine.address, 30},
+        {32, Ov2WlLinkStop_routine.address, 33},
     };
     for (const Case& c : cases) {
         const u32 s = PlantSession(c.state);
@@ -252,8 +259,8 @@ TEST_F(Ov2LinkSessionTest, ChangedStatesAreReportedOnce) {
     const u32 node = Create(kCallback);
     const u32 s = Session();
     const std::pair<u32, std::vector<u32>> frames[] = {
-        {5, {0}}, {5, {}}, {6, {}}, {5, {0}}, {13, {1}}, {12, {2}}, {20, {3}}, {23, {3}}, {26, {4}}, {29, {4}},
-        {29, {}}, {7, {}},
+        {5, {0}},  {5, {}},   {6, {}},   {5, {0}},  {13, {1}}, {12, {2}},
+        {20, {3}}, {23, {3}}, {26, {4}}, {29, {4}}, {29, {}},  {7, {}},
     };
     for (const auto& [state, want] : frames) {
         events.clear();

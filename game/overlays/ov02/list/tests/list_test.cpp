@@ -72,10 +72,8 @@ TEST_F(Ov2ListTest, RemovalClearsTheLinksAndMendsTheNeighbours) {
         u32 member;
         std::vector<u32> left;
     };
-    const Case cases[] = {{Rec(1), {Rec(0), Rec(2), Rec(3)}},
-                          {Rec(0), {Rec(2), Rec(3)}},
-                          {Rec(3), {Rec(2)}},
-                          {Rec(2), {}}};
+    const Case cases[] = {
+        {Rec(1), {Rec(0), Rec(2), Rec(3)}}, {Rec(0), {Rec(2), Rec(3)}}, {Rec(3), {Rec(2)}}, {Rec(2), {}}};
     for (const Case& c : cases) {
         Call(Ov2ListRemove_routine, {kList, c.member});
         EXPECT_EQ(Members(), c.left);

@@ -41,8 +41,8 @@ TEST_F(Ov2StartupTest, ModeCheckAcceptsModesZeroToSixWithTheirFlagBits) {
         u32 mode, flags, accepted;
     };
     const Case cases[] = {
-        {0, 0x10, 1}, {0, 0, 0},    {3, 0x10, 0}, {1, 0x20, 0}, {0, 0x30, 0},  {2, 2, 0},  {2, 1, 1},
-        {1, 0, 1},    {6, 0, 1},    {7, 0, 0},    {~0u, 0, 0},  {0x106, 0, 0}, {4, 0xF0, 0}, {0, 0x11, 1},
+        {0, 0x10, 1}, {0, 0, 0}, {3, 0x10, 0}, {1, 0x20, 0}, {0, 0x30, 0},  {2, 2, 0},    {2, 1, 1},
+        {1, 0, 1},    {6, 0, 1}, {7, 0, 0},    {~0u, 0, 0},  {0x106, 0, 0}, {4, 0xF0, 0}, {0, 0x11, 1},
     };
     for (const Case& c : cases) {
         Fill(kStepControl, 32, 0);
@@ -81,8 +81,8 @@ TEST_F(Ov2StartupTest, FrameLoopRunsOneStepPerFrameUntilAStepEndsIt) {
     Ov2Fake(kStepD, [&](u32*) { steps.push_back(kStepD); });
     EXPECT_EQ(Call(Ov2Main_routine, {0x02200000, 1, 0}).r0, 0u);
     EXPECT_EQ(steps, (std::vector<u32>{kStepA, kStepC}));
-    const u32 pass[] = {Ov2InputPoll_routine.address, Ov2TaskQueueRun_routine.address,
-                        Ov2LidWatch_routine.address, Ov2PmValueKeep_routine.address, SysWaitVBlank_routine.address};
+    const u32 pass[] = {Ov2InputPoll_routine.address, Ov2TaskQueueRun_routine.address, Ov2LidWatch_routine.address,
+                        Ov2PmValueKeep_routine.address, SysWaitVBlank_routine.address};
     std::vector<u32> expected = {SysgGlueWordB_routine.address, SysgGlueWordSet_routine.address,
                                  Ov2InitSystem_routine.address, Ov2InitDisplay_routine.address,
                                  Ov2InitSound_routine.address};
@@ -139,8 +139,10 @@ TEST_F(Ov2StartupTest, PairsHandOverToTheGettersThatAskForThem) {
         u32 want0, want1;
     };
     const Case cases[] = {
-        {&Ov2GetPairA_routine, true, true, 1, 2},        {&Ov2GetPairA_routine, false, true, 0xEEEE, 2},
-        {&Ov2GetPairA_routine, false, false, 0xEEEE, 0xEEEE}, {&Ov2GetPairB_routine, true, false, 0, 0xEEEE},
+        {&Ov2GetPairA_routine, true, true, 1, 2},
+        {&Ov2GetPairA_routine, false, true, 0xEEEE, 2},
+        {&Ov2GetPairA_routine, false, false, 0xEEEE, 0xEEEE},
+        {&Ov2GetPairB_routine, true, false, 0, 0xEEEE},
         {&Ov2GetPairB_routine, true, true, 0, 7},
     };
     for (const Case& c : cases) {
