@@ -15,7 +15,7 @@ using namespace ov02test;
 class Ov2StartupTest : public ov29services::WithMainServices<Ov2Test> {
 protected:
     static constexpr u32 kStepA = 0x0233A000, kStepB = 0x0233A100, kStepC = 0x0233A200, kStepD = 0x0233A300;
-    static constexpr u32 kGlueValue = 0x5A5A0001, kGlueSaved = 0x00C0FFEE;
+    static constexpr u32 kGlueValue = 0x5A5A0001, kGlueSaved = 0x00C0FFEE, kQueueTask = 0x0233A400;
 
     void SetUp() override {
         WithMainServices::SetUp();
@@ -26,11 +26,23 @@ protected:
         Spy(Ovl0StartHook_routine.address);
         Returns(SysgGlueWordB_routine.address, kGlueSaved);
         Spy(SysgGlueWordSet_routine.address);
+        // The set-up, the teardown, the lid watch and the input readers have no translation.
         for (u32 a : {Ov2InitSystem_routine.address, Ov2InitDisplay_routine.address, Ov2InitSound_routine.address,
-                      Ov2Shutdown_routine.address, Ov2InputPoll_routine.address, Ov2TaskQueueRun_routine.address,
-                      Ov2LidWatch_routine.address, Ov2PmValueKeep_routine.address})
+                      Ov2Shutdown_routine.address, Ov2LidWatch_routine.address, Ov2KeyInput_routine.address,
+                      Ov2TouchInput_routine.address})
             Ov2Double(a);
+        // The frame wait and the power manager's value (both ask the hardware or the ARM7):
+        // the value is 15 already, so nothing is set.
         Spy(SysWaitVBlank_routine.address);
+        Fake(SysPmValueGet_routine.address, [](u32* r) {
+            RecompWrite32(r[0], 15);
+            return 0u;
+        });
+        Spy(SysPmValueSet_routine.address);
+        // Queue 0 with one task that notes each run.
+        PlantQueues(4);
+        UseListDoubles();
+        Ov2Double(kQueueTask);
     }
     // The calls of the loop in order, as addresses.
     std::vector<u32> Order() { return CallOrder(); }
@@ -79,18 +91,17 @@ TEST_F(Ov2StartupTest, FrameLoopRunsOneStepPerFrameUntilAStepEndsIt) {
         GuestCall(Ov2RequestEnd_routine.address, {});
     });
     Ov2Fake(kStepD, [&](u32*) { steps.push_back(kStepD); });
+    Call(Ov2TaskPost_routine, {0, kQueueTask, 0x77, 120});
+    ForgetCalls();
     EXPECT_EQ(Call(Ov2Main_routine, {0x02200000, 1, 0}).r0, 0u);
     EXPECT_EQ(steps, (std::vector<u32>{kStepA, kStepC}));
-    const u32 pass[] = {Ov2InputPoll_routine.address, Ov2TaskQueueRun_routine.address, Ov2LidWatch_routine.address,
-                        Ov2PmValueKeep_routine.address, SysWaitVBlank_routine.address};
     std::vector<u32> expected = {SysgGlueWordB_routine.address, SysgGlueWordSet_routine.address,
                                  Ov2InitSystem_routine.address, Ov2InitDisplay_routine.address,
                                  Ov2InitSound_routine.address};
-    for (u32 step : {kStepA, kStepC}) {
-        expected.push_back(pass[0]);
-        expected.push_back(step);
-        expected.insert(expected.end(), pass + 1, pass + 5);
-    }
+    for (u32 step : {kStepA, kStepC})
+        expected.insert(expected.end(),
+                        {Ov2KeyInput_routine.address, Ov2TouchInput_routine.address, step, kQueueTask,
+                         Ov2LidWatch_routine.address, SysPmValueGet_routine.address, SysWaitVBlank_routine.address});
     expected.push_back(Ov2Shutdown_routine.address);
     expected.push_back(SysgGlueWordSet_routine.address);
     EXPECT_EQ(Order(), expected);
@@ -98,7 +109,7 @@ TEST_F(Ov2StartupTest, FrameLoopRunsOneStepPerFrameUntilAStepEndsIt) {
     ASSERT_EQ(glue.size(), 2u);
     EXPECT_EQ(glue[0].r0, kGlueValue);
     EXPECT_EQ(glue[1].r0, kGlueSaved) << "the old glue word goes back";
-    for (const auto& c : CallsTo(Ov2TaskQueueRun_routine.address)) EXPECT_EQ(c.r0, 0u) << "queue 0 after the step";
+    for (const auto& c : CallsTo(kQueueTask)) EXPECT_EQ(c.r1, 0x77u) << "queue 0's task after the step";
     EXPECT_EQ(Peek32(kStepControl + kStepArea), 0x02200000u);
 }
 
