@@ -5,13 +5,13 @@
 // both twins. Names down to the creature names (recorded), the message log,
 // the effect wrappers, the condition test, the trait test, the leader test,
 // the damage's category wrapper and the refusal test with its message (the
-// source search over the player's game records) are the real routines; the
-// tile routines, the damage itself, the immunity test and the message
-// argument of the source, which no translated routine serves, are doubled to
-// their contracts.
+// source search over the player's game records, the source's message
+// argument: record_args.h) are the real routines; the tile routines, the
+// damage itself and the immunity test are doubled to their contracts.
 #include <utility>
 
 #include "game/overlays/ov29/tests/move_fixture.h"
+#include "game/overlays/ov29/tests/record_args.h"
 #include "game/overlays/ov29/tests/upk_class15.h"
 
 namespace pattern_strike_test {
@@ -24,15 +24,15 @@ constexpr u32 kTileCode = AmbientIndexFor_routine.address, kReshape = UpdateTile
               kMasks = UpdateTileMasks_routine.address, kPairOp = TileEntityPairOp_routine.address,
               kRedraw = RedrawGridArea_routine.address, kDraw = DrawGridView_routine.address,
               kExempt = EffectExcludedFor_routine.address, kRefusal = TargetBlockCheckBit_routine.address,
-              kOutcome = ApplyAmountOutcome_routine.address, kSourceArg = ShowMessageArg_routine.address;
+              kOutcome = ApplyAmountOutcome_routine.address;
 constexpr u32 kOnePointText = 0xDC0, kHalfText = 0xDBF;
 constexpr u32 kParamA = 5, kAmountOne = 30;
 using Tile2 = std::pair<s32, s32>;
 
-class PatternStrikeTest : public upk_class15::WithClass15<MoveFixture> {
+class PatternStrikeTest : public ov29recargs::WithRecordArgs<upk_class15::WithClass15<MoveFixture>> {
 protected:
     void SetUp() override {
-        WithClass15::SetUp();
+        WithRecordArgs::SetUp();
         // The real naming down to the creature names; the names still recorded.
         UseCreatureNames();
         KindName(1);
@@ -75,10 +75,10 @@ protected:
         });
         // The refusal test over the target's bit set; the source of a bit is
         // searched among the player's class-15 records (none held), its
-        // message argument doubled: ShowMessageArg (slot, source record).
+        // message argument set for real.
         Ov29Through(kRefusal, &TargetBlockCheckBit);
         UseClass15();
-        Ov29Fake(kSourceArg, [](u32* r) { EXPECT_EQ(r[0], 1u) << "the source goes to argument 1"; });
+        UseRecordArgs();
         // The damage through its real category wrapper: ApplyAmountOutcome
         // (attacker, victim, amount, award; stacked out byte, type, category,
         // action id, kind, after-effects, display), recorded as the wrapper's
@@ -118,6 +118,7 @@ protected:
     }
     void Forget2() {
         Forget();
+        ForgetRecordArgs();
         damage.clear();
         reshaped.clear();
         handed.clear();
@@ -263,7 +264,15 @@ TEST_F(PatternStrikeTest, DamageByTheVictimsSideTraitsAndRefusals) {
                              : c.side == 0 && c.refusal == 6        ? kHalfText
                                                                     : 0;
             EXPECT_EQ(Logged(), text ? std::vector<u32>{text} : std::vector<u32>{}) << c.what;
-            EXPECT_EQ(CallsTo(kSourceArg).size(), text ? 1u : 0u) << c.what;
+            // The source goes to argument 1: a record, none found, with the first extra block.
+            EXPECT_EQ(RecordArgWord(1), text ? 0x40001u : 0u) << c.what;
+            if (text) {
+                EXPECT_EQ(RecordArgHalves(1), std::vector<u32>(3, 0)) << c.what;
+                EXPECT_EQ(RecordArgFlag(1), 1u) << c.what;
+                EXPECT_EQ(RecordArgExtra(1), ExtraWords(kExtraA)) << c.what;
+            } else {
+                EXPECT_TRUE(RecordArgUnset(1)) << c.what;
+            }
         }
     }
     // An exempt or gone victim takes nothing.
