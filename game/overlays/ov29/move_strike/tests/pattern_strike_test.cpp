@@ -6,8 +6,10 @@
 // the effect wrappers, the condition test, the trait test, the leader test,
 // the damage's category wrapper and the refusal test with its message (the
 // source search over the player's game records, the source's message
-// argument: record_args.h) are the real routines; the tile routines, the
-// damage itself and the immunity test are doubled to their contracts.
+// argument: record_args.h), the ambient index the centre sees and the lift
+// exclusion and an object's removal from its tile are the real routines; the
+// tile shape and mask updates, the redraw and the damage itself are doubled
+// to their contracts.
 #include <utility>
 
 #include "game/overlays/ov29/tests/move_fixture.h"
@@ -20,11 +22,9 @@ using namespace move_fixture;
 
 constexpr u32 kLists = 0x02242000, kAmounts = 0x02242100, kListOne = 0x02242200, kListEmpty = 0x02242300;
 constexpr u32 kRefused = 901, kGoes = 902, kSparingB = 0x99, kDef = 0x31;
-constexpr u32 kTileCode = AmbientIndexFor_routine.address, kReshape = UpdateTileShape_routine.address,
-              kMasks = UpdateTileMasks_routine.address, kPairOp = TileEntityPairOp_routine.address,
+constexpr u32 kReshape = UpdateTileShape_routine.address, kMasks = UpdateTileMasks_routine.address,
               kRedraw = RedrawGridArea_routine.address, kDraw = DrawGridView_routine.address,
-              kExempt = EffectExcludedFor_routine.address, kRefusal = TargetBlockCheckBit_routine.address,
-              kOutcome = ApplyAmountOutcome_routine.address;
+              kRefusal = TargetBlockCheckBit_routine.address, kOutcome = ApplyAmountOutcome_routine.address;
 constexpr u32 kOnePointText = 0xDC0, kHalfText = 0xDBF;
 constexpr u32 kParamA = 5, kAmountOne = 30;
 using Tile2 = std::pair<s32, s32>;
@@ -53,26 +53,10 @@ protected:
         Plant32(kAmounts + 4, kAmountOne);
         Plant32(kAmounts + 8, 12);
         Put16(kListEmpty, 99);
-        // AmbientIndexFor (entity): the action-tile code, 4 refusing a strike.
-        Ov29Fake(kTileCode, [this](u32* r) {
-            EXPECT_EQ(r[0], centre);
-            return tileCode;
-        });
         Ov29Fake(kReshape, [this](u32* r) { reshaped.push_back({static_cast<s32>(r[0]), static_cast<s32>(r[1])}); });
         Ov29Double(kMasks);
-        // TileEntityPairOp (pair, flag): the object taken off the tile.
-        Ov29Fake(kPairOp, [this](u32* r) {
-            EXPECT_EQ(r[1], 0u);
-            handed.push_back({S16(r[0]), S16(r[0] + 2)});
-            return 1u;
-        });
         Ov29Double(kRedraw);
         Ov29Double(kDraw);
-        // EffectExcludedFor (entity, instance of the strike's definition).
-        Ov29Fake(kExempt, [this](u32* r) {
-            EXPECT_EQ(Peek16(r[1] + 4), kDef);
-            return exempt.count(r[0]) ? 1u : 0u;
-        });
         // The refusal test over the target's bit set; the source of a bit is
         // searched among the player's class-15 records (none held), its
         // message argument set for real.
@@ -112,7 +96,9 @@ protected:
         }
         Put16(a, 99);
     }
+    // The ambient index the centre sees (it carries no record 52): 4 refuses a strike.
     void Strike(bool spared, u32 index, u32 b) {
+        SetMs8(kMsEventByteCD38, tileCode);
         CallWith(spared ? PatternTileStrikeSpared_routine.address : PatternTileStrike_routine.address,
                  {actor, centre, kScratch, index}, {kParamA, b});
     }
@@ -121,13 +107,11 @@ protected:
         ForgetRecordArgs();
         damage.clear();
         reshaped.clear();
-        handed.clear();
     }
 
     u32 tileCode = 0;
-    std::set<u32> exempt;
 
-    std::vector<Tile2> reshaped, handed;
+    std::vector<Tile2> reshaped;
     u32 leader = 0, actor = 0, centre = 0;
 };
 
@@ -165,6 +149,7 @@ TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
     Terrain(10, 0, 0);               // row 0 is never opened
     Terrain(55, 10, 0);              // nor column 55
     List(kListOne, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {-1, 0}, {0, -10}, {0, -11}, {45, 0}, {46, 0}});
+    SetMs16(kMsKind3Count, 3);
     Strike(false, 1, 0);
     EXPECT_EQ(Logged(), (std::vector<u32>{kGoes}));
     EXPECT_EQ(Peek16(Tile(11, 10) + kTrFlags) & 3, 1u);
@@ -173,7 +158,11 @@ TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
     EXPECT_EQ(Peek16(Tile(55, 10) + kTrFlags), 0u);
     EXPECT_EQ(reshaped, (std::vector<Tile2>{
                             {10, 9}, {11, 9}, {12, 9}, {10, 10}, {11, 10}, {12, 10}, {10, 11}, {11, 11}, {12, 11}}));
-    EXPECT_EQ(handed, (std::vector<Tile2>{{12, 10}}));
+    // The object taken off its tile and freed: no kind-3 object is left.
+    EXPECT_EQ(Peek32(Tile(12, 10) + kTrObject), 0u);
+    EXPECT_EQ(Peek32(object + kEntKind), kKindFree);
+    EXPECT_EQ(Ms16(kMsKind3Count), 0u);
+    EXPECT_EQ(Peek32(Tile(13, 10) + kTrObject), centre);
     // The victim (side 1: the amount), then the centre (side 1 too).
     EXPECT_EQ(damage.size(), 2u);
     for (const Hit& h : damage) {
@@ -275,11 +264,11 @@ TEST_F(PatternStrikeTest, DamageByTheVictimsSideTraitsAndRefusals) {
             }
         }
     }
-    // An exempt or gone victim takes nothing.
+    // A victim the lift excludes or one gone takes nothing.
     damage.clear();
-    exempt.insert(victim);
+    Put8(Data(victim) + kDataLiftMode, 1); // lifted: the strike's effect passes it by
     CallWith(PatternStrikeDamage_routine.address, {actor, victim, kParamA, 7}, {30});
-    exempt.clear();
+    Put8(Data(victim) + kDataLiftMode, 0);
     Free(victim);
     CallWith(PatternStrikeDamageSpared_routine.address, {actor, victim, kParamA, 7}, {30});
     EXPECT_TRUE(damage.empty());
