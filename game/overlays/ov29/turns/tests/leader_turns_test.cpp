@@ -4,7 +4,7 @@
 // refresh, the kind-pair restore, the end-pending test, the frame wait and the
 // leader-state check the mode's own, recorded on the way so that the call
 // order shows them, the check stopped through the leader state it reads;
-// the refresh's grid test and the wait's co-task yield doubled; the shown
+// the wait's co-task yield doubled; the refresh's grid test, the shown
 // check and the condition test real down to the ROM's tests behind their
 // words): the gates before the first action, one
 // pass in order, the stops of the leader-state check, the third list's
@@ -28,7 +28,7 @@ using namespace entity_fixture;
 constexpr u32 kTurnTable = 0x02243000, kSideTable = 0x02243100, kFrameFlags = 0x02243200;
 // The ROM's shown test behind EntityShownCheck1's word, and the condition test's.
 constexpr u32 kShownTest = 0x02243300, kConditionTest = ov29conditions::kConditionTest;
-constexpr u32 kGridTest = GridStateCheck_routine.address, kYield = CoTaskYield_routine.address;
+constexpr u32 kYield = CoTaskYield_routine.address;
 constexpr u32 kLeader = GetPartyLeader_routine.address, kPrepare = GoalTargetHeldCheck_routine.address,
               kReady = RefreshConditionFlags_routine.address, kShown1 = EntityShownCheck1_routine.address,
               kMessage = RestoreKindBytePair_routine.address, kAction = EntityActionRoutine_routine.address,
@@ -113,10 +113,9 @@ protected:
         // checks, the spawn and the redirect records' preparation are not
         // translated.
         for (u32 a : {kAftermath, kEndChecks, kSwitch, kDecide, kSpawn, kRedirectPrepare}) Ov29Double(a);
-        // The condition flags are rebuilt only on request, and the grid test
-        // lets it through.
+        // The condition flags are rebuilt only on request, and the real grid
+        // test lets it through (the grid kind is neither 112 nor 113).
         Ov29Through(kReady, &RefreshConditionFlags);
-        Ov29Fake(kGridTest, [](u32*) { return 0u; });
         // A wait is one plain frame step.
         Ov29Through(kWait, &ModeWaitFrame);
         for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu}) Plant32(pool, kFrameFlags);
@@ -152,9 +151,9 @@ protected:
         std::vector<u32> out;
         u32 previous = 0;
         for (u32 a : CallOrder()) {
-            if ((a != kLeader || previous != kCheck) && (a != kCheck || previous != kEndPending) && a != kGridTest &&
-                a != kYield && a != kShownTest && a != kConditionTest && a != kNameMemberCopy &&
-                a != ov29real::kPanelFillRoutine && a != ov29real::kPanelsShown)
+            if ((a != kLeader || previous != kCheck) && (a != kCheck || previous != kEndPending) && a != kYield &&
+                a != kShownTest && a != kConditionTest && a != kNameMemberCopy && a != ov29real::kPanelFillRoutine &&
+                a != ov29real::kPanelsShown)
                 out.push_back(a);
             previous = a;
         }
