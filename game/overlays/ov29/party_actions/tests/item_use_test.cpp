@@ -12,6 +12,7 @@
 #include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"
+#include "game/overlays/ov29/tests/record_args.h"
 
 namespace item_use_test {
 namespace {
@@ -19,9 +20,8 @@ using namespace party_area_fixture;
 using ov29real::Logged;
 
 constexpr u32 kWaits = ModeWaitFrames_routine.address, kSoundIf = PlaySoundIfSet_routine.address,
-              kShowArg = ShowMessageArg_routine.address, kPairOp = TileEntityPairOp_routine.address,
-              kPairOpB = TileEntityPairOpB_routine.address, kPartySlot = PartySlotOfCarriedRecord_routine.address,
-              kRedraw = RedrawAfterPartyChange_routine.address, kShowArgB = ShowMessageArgB_routine.address,
+              kPairOp = TileEntityPairOp_routine.address, kPairOpB = TileEntityPairOpB_routine.address,
+              kPartySlot = PartySlotOfCarriedRecord_routine.address, kRedraw = RedrawAfterPartyChange_routine.address,
               kThrowDir = ThrowObjectInDirection_routine.address, kThrowTile = ThrowObjectToTile_routine.address,
               kShown = EntityShownCheck_routine.address, kDecrement = GameRecDecrementMatch_routine.address,
               kRemoveMatch = GameRecRemoveMatchNoPack_routine.address, kCondB = EntityHasConditionB_routine.address,
@@ -30,6 +30,7 @@ constexpr u32 kWaits = ModeWaitFrames_routine.address, kSoundIf = PlaySoundIfSet
 constexpr u32 kClassOf = 0x02001600;       // the routine behind GameStateVeneerA's pool word
 constexpr u32 kSoundRequest = 0x02001140;  // behind the sound entry's word
 constexpr u32 kItemUseTarget = 0x02001720; // behind ItemUseVeneer's word
+constexpr u32 kRecsRoutine = 0x02001740;   // behind GameRecsCall's word
 constexpr u32 kThreeSounds = 0x9B0;        // the three cue sounds: 0x9B0 to 0x9B2
 constexpr u32 kFrameFlags = 0x02233000;
 constexpr u32 kFixedMessage = 0x9A0, kTileMessage = 0x9A1, kSound = 0x9A2, kThrowMessage = 0x9A3, kD8Message = 0x9A4;
@@ -37,10 +38,11 @@ constexpr u32 kUseMessage = 3008;
 constexpr s32 kUnitId = 30, kThrownId = 31; // class 0 (used a unit at a time), class 4
 constexpr u32 kAnimPlain = 7;               // the animation a user without statuses is put in
 
-class ActionItemUseTest : public ov29names::WithCreatureNames<ov29generator::WithGenerator<PartyAreaTest>> {
+class ActionItemUseTest
+    : public ov29recargs::WithRecordArgs<ov29names::WithCreatureNames<ov29generator::WithGenerator<PartyAreaTest>>> {
 protected:
     void SetUp() override {
-        WithCreatureNames::SetUp();
+        WithRecordArgs::SetUp();
         UseGenerator();
         UseMessageLog();
         UseCreatureNames();
@@ -99,7 +101,18 @@ protected:
                               Peek8(fen::StackArg(0) + 1), Peek16(fen::StackArg(0) + 2)});
         });
         Ov29Fake(kPairOpB, [this, copyOf](u32* r) { backOnTile.push_back(copyOf(r[1])); });
-        for (u32 a : {kShowArg, kPairOp, kRedraw, kShowArgB, kDecrement, kRemoveMatch}) Ov29Double(a);
+        for (u32 a : {kDecrement, kRemoveMatch}) Ov29Double(a);
+        // The record arguments, the floor object's removal and the party's
+        // redraw run for real, the last two recorded: the records go on to
+        // the roster routine of GameRecsCall's word, and MemberBonusRefresh
+        // (entity; not translated) is recorded.
+        UseRecordArgs();
+        Ov29Through(kPairOp, &TileEntityPairOp);
+        Ov29Through(kRedraw, &RedrawAfterPartyChange);
+        Plant32(0x0200F38C, kRecsRoutine);
+        Spy(kRecsRoutine);
+        Ov29Fake(MemberBonusRefresh_routine.address,
+                 [](u32* r) { EXPECT_EQ(RecompRead32(r[0] + kEntKind), kKindActor) << "an existing entity"; });
         // Translated since the fixture doubled them: the real ones answer.
         UseRealTileLookups(kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60);
     }
@@ -128,6 +141,7 @@ protected:
         frames = 0;
         throws.clear();
         backOnTile.clear();
+        ForgetRecordArgs();
     }
     // The lines about the user with these texts, in order.
     std::vector<Logged> Lines(std::initializer_list<u32> ids) {
@@ -170,9 +184,15 @@ TEST_F(ActionItemUseTest, RefusalsTakeNothing) {
         EXPECT_EQ(Arg(kWaits, 0), std::vector<u32>{20}) << c.what;
         EXPECT_EQ(Arg(kWaits, 1), std::vector<u32>{76}) << c.what;
         EXPECT_EQ(frames, 20u) << c.what;
-        EXPECT_EQ(CallsTo(kShowArg).size(), c.shows ? 1u : 0u) << c.what;
+        // The held item named as argument 0, with the first extra block.
         if (c.shows) {
-            EXPECT_EQ(CallsTo(kShowArg)[0].r1, d + kDataHeldItem);
+            EXPECT_EQ(RecordArgWord(0), 0x40000u) << c.what;
+            EXPECT_EQ(RecordArgHalves(0), RecordHalves(d + kDataHeldItem)) << c.what;
+            EXPECT_EQ(RecordArgFlag(0), 1u) << c.what;
+            EXPECT_EQ(RecordArgExtra(0), ExtraWords(kExtraA)) << c.what;
+        } else {
+            EXPECT_EQ(RecordArgWord(0), 0u) << c.what;
+            EXPECT_TRUE(RecordArgUnset(0)) << c.what;
         }
         EXPECT_TRUE(throws.empty()) << c.what;
         EXPECT_EQ(Peek8(d + kDataHeldItem), c.heldFlags) << c.what;
@@ -199,6 +219,8 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     Use();
     ASSERT_EQ(CallsTo(kPairOp).size(), 1u);
     EXPECT_EQ(Peek16(CallsTo(kPairOp)[0].r0), 11u);
+    EXPECT_EQ(Peek32(TileAt(11, 10) + kTrObject), 0u) << "taken off the tile";
+    EXPECT_EQ(Peek32(Kind3(0) + kEntKind), kKindFree);
     EXPECT_EQ(backOnTile, (std::vector<Item>{{0x01, 0, 2, kUnitId}}));
     ASSERT_EQ(throws.size(), 1u);
     EXPECT_EQ(throws[0].item, (Item{0x01, 0, 1, kUnitId}));
@@ -211,6 +233,9 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     Use();
     EXPECT_EQ(Bytes(kGameRecs, 6), std::vector<u8>(6, 0));
     EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
+    ASSERT_EQ(CallsTo(kRecsRoutine).size(), 1u) << "the records handed on";
+    EXPECT_EQ(CallsTo(kRecsRoutine)[0].r0, kGameRecs);
+    EXPECT_EQ(CallsTo(kRecsRoutine)[0].r1, 50u);
     EXPECT_TRUE(CallsTo(kRemoveMatch).empty()) << "not carried by a member";
 
     // A bag record of 5 units carried by a member: one unit less.
