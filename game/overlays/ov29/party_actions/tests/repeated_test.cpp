@@ -83,7 +83,8 @@ protected:
         Ov29Returns(ModeGlobalWord20_routine.address, 0);
         Spy(kItemUseTarget);
         Ov29Double(kSetD0);
-        Ov29Double(kReveal);
+        // The reveal in front runs for real, recorded (no object lies there).
+        Ov29Through(kReveal, &ShowObjectsAtPos);
         Ov29Fake(kUseEntry, [this](u32*) {
             uses++;
             if (uses == stopAt) Put8(d + stopByte, 1);
