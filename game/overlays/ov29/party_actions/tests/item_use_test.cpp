@@ -32,7 +32,7 @@ constexpr u32 kSoundRequest = 0x02001140;  // behind the sound entry's word
 constexpr u32 kItemUseTarget = 0x02001720; // behind ItemUseVeneer's word
 constexpr u32 kRecsRoutine = 0x02001740;   // behind GameRecsCall's word
 constexpr u32 kThreeSounds = 0x9B0;        // the three cue sounds: 0x9B0 to 0x9B2
-constexpr u32 kFrameFlags = 0x02233000;
+constexpr u32 kFrameFlags = 0x02233000, kClassTable = 0x02233100;
 constexpr u32 kFixedMessage = 0x9A0, kTileMessage = 0x9A1, kSound = 0x9A2, kThrowMessage = 0x9A3, kD8Message = 0x9A4;
 constexpr u32 kUseMessage = 3008;
 constexpr s32 kUnitId = 30, kThrownId = 31; // class 0 (used a unit at a time), class 4
@@ -100,7 +100,11 @@ protected:
             throws.push_back({kThrowTile, copyOf(r[1]), r[2], Peek32(r[3]), Peek8(fen::StackArg(0)),
                               Peek8(fen::StackArg(0) + 1), Peek16(fen::StackArg(0) + 2)});
         });
-        Ov29Fake(kPairOpB, [this, copyOf](u32* r) { backOnTile.push_back(copyOf(r[1])); });
+        // The copy put back on the tile for real (recorded): no grid kind of
+        // the class table checks the tile first.
+        Ov29Through(kPairOpB, &TileEntityPairOpB);
+        Plant32(0x022E03AC, kClassTable);
+        Fill(kClassTable, 0x400, 0);
         for (u32 a : {kDecrement, kRemoveMatch}) Ov29Double(a);
         // The record arguments, the floor object's removal and the party's
         // redraw run for real, the last two recorded: the records go on to
@@ -140,7 +144,6 @@ protected:
         facings.clear();
         frames = 0;
         throws.clear();
-        backOnTile.clear();
         ForgetRecordArgs();
     }
     // The lines about the user with these texts, in order.
@@ -154,7 +157,6 @@ protected:
     u32 e = 0, d = 0, partySlot = 0xFFFFFFFF, condition66 = 0, condition111 = 0;
     std::set<u32> flags62;
     std::vector<Throw> throws;
-    std::vector<Item> backOnTile;
 };
 
 TEST_F(ActionItemUseTest, RefusalsTakeNothing) {
@@ -219,9 +221,16 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     Use();
     ASSERT_EQ(CallsTo(kPairOp).size(), 1u);
     EXPECT_EQ(Peek16(CallsTo(kPairOp)[0].r0), 11u);
-    EXPECT_EQ(Peek32(TileAt(11, 10) + kTrObject), 0u) << "taken off the tile";
-    EXPECT_EQ(Peek32(Kind3(0) + kEntKind), kKindFree);
-    EXPECT_EQ(backOnTile, (std::vector<Item>{{0x01, 0, 2, kUnitId}}));
+    // Back on its tile as a new kind-3 object in the first free slot (the
+    // one just freed), its flags without bits 4 and 5.
+    EXPECT_EQ(CallsTo(kPairOpB).size(), 1u);
+    EXPECT_EQ(Peek32(TileAt(11, 10) + kTrObject), Kind3(0));
+    EXPECT_EQ(Peek32(Kind3(0) + kEntKind), kKindObject3);
+    EXPECT_EQ(Peek32(Kind3(0) + kEntData), Ms(kMsKind3Data));
+    EXPECT_EQ(Bytes(Ms(kMsKind3Data), 6), (std::vector<u8>{0x01, 0, 2, 0, kUnitId, 0}));
+    EXPECT_EQ(S16(Kind3(0) + kEntTileX), 11);
+    EXPECT_EQ(S16(Kind3(0) + kEntTileY), 10);
+    EXPECT_EQ(Ms16(kMsKind3Count), 1u);
     ASSERT_EQ(throws.size(), 1u);
     EXPECT_EQ(throws[0].item, (Item{0x01, 0, 1, kUnitId}));
     EXPECT_EQ(throws[0].routine, kThrowTile);
