@@ -3,7 +3,9 @@
 // every class of location code, and releasing, consuming and transforming
 // items with the main program's real record routines behind them, the party's
 // redraw, the records' hand-over to the party and an object's removal from
-// its tile real too (MemberBonusRefresh, not translated, recorded).
+// and placement on a tile real too (MemberBonusRefresh, not translated,
+// recorded).
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -22,7 +24,7 @@ constexpr u32 kClassOf = 0x020F0000, kRowOf = 0x020F0010, kNameTag = 0x020F0020,
 constexpr u32 kTilePtr = GetTilePtr_routine.address, kRedraw = RedrawAfterPartyChange_routine.address,
               kPairOp = TileEntityPairOp_routine.address, kPairOpB = TileEntityPairOpB_routine.address,
               kToParty = GameRecsToParty_routine.address, kBonus = MemberBonusRefresh_routine.address;
-constexpr u32 kObject = 0x02243600, kObjectData = 0x02243700;
+constexpr u32 kObject = 0x02243600, kObjectData = 0x02243700, kGridClasses = 0x02243800;
 constexpr u32 kListBase = 300; // IdInListA's base id: 300, 301, 302, 288, 305, 306, 292, 304
 
 class ActionRecordsTest : public EntityFixture {
@@ -69,10 +71,11 @@ protected:
                  [](u32* r) { EXPECT_EQ(RecompRead32(r[0] + kEntKind), kKindActor) << "an existing entity"; });
         // The tile's kind-3 object taken off for real (TileEntityPairOp).
         Ov29Through(kPairOp, &TileEntityPairOp);
-        Ov29Fake(kPairOpB, [this](u32* r) {
-            copySeen = Bytes(r[1], 6);
-            return 0u;
-        });
+        // A copy put on a tile as a new kind-3 object for real (recorded); no
+        // grid kind of the class table checks the tile first.
+        Ov29Through(kPairOpB, &TileEntityPairOpB);
+        Plant32(0x022E03AC, kGridClasses);
+        Fill(kGridClasses, 0x400, 0);
         for (u32 slot = 0; slot < 4; slot++) PutActor(slot);
     }
     void Item(u32 address, u32 flags, u32 holder, u32 param, u32 id) {
@@ -96,7 +99,6 @@ protected:
     u32 Held(u32 slot) { return ActorData(slot) + 0x62; }
     std::map<u32, u32> classes;
     u32 shown = 0;
-    std::vector<u8> copySeen;
 };
 
 TEST_F(ActionRecordsTest, SettersAndPresets) {
@@ -296,12 +298,23 @@ TEST_F(ActionRecordsTest, TransformTurnsClassFiveIntoItem187) {
     Item(kObjectData, 0x09, 0, 7, 210);
     Ref(1, 128, 5, 0xFFFE);
     Call(TransformItemByRef_routine, {Actor(0), 1});
-    EXPECT_EQ(CallOrder().back(), kPairOpB);
+    // The copy's placement is the last step: after it only its own hand-over and the bonus rebuild.
+    const auto order = CallOrder();
+    const auto placed = std::find(order.begin(), order.end(), kPairOpB);
+    ASSERT_NE(placed, order.end());
+    EXPECT_EQ(std::vector<u32>(placed + 1, order.end()),
+              (std::vector<u32>{kRecsRoutine, kBonus, kBonus, kBonus, kBonus}));
     const auto b = CallsTo(kPairOpB)[0];
     EXPECT_EQ(b.r0, ActorData(0) + 0x56);
     EXPECT_EQ(b.r2, 1u);
     EXPECT_EQ(b.r3, 187u);
-    EXPECT_EQ(copySeen, Bytes6(0x09, 0, 22, 187));
+    // The copy: a new kind-3 object in the first free slot at the reference's
+    // position, its flags without bits 4 and 5 (off the grid, no real tile holds it).
+    EXPECT_EQ(Peek32(Kind3(0) + kEntKind), kKindObject3);
+    EXPECT_EQ(Peek32(Kind3(0) + kEntData), Ms(kMsKind3Data));
+    EXPECT_EQ(ItemBytes(Ms(kMsKind3Data)), Bytes6(0x09, 0, 22, 187));
+    EXPECT_EQ(std::make_pair(S16(Kind3(0) + kEntTileX), S16(Kind3(0) + kEntTileY)), std::make_pair(5, -2));
+    EXPECT_EQ(Ms16(kMsKind3Count), 1u);
     EXPECT_EQ(CallsTo(kPairOp)[0].r0, ActorData(0) + 0x56);
     EXPECT_EQ(ItemBytes(kObjectData), Bytes6(0x09, 0, 7, 210)) << "the object itself is left";
 
