@@ -6,10 +6,10 @@
 // the effect wrappers, the condition test, the trait test, the leader test,
 // the damage's category wrapper and the refusal test with its message (the
 // source search over the player's game records, the source's message
-// argument: record_args.h), the ambient index the centre sees and the lift
-// exclusion and an object's removal from its tile are the real routines; the
-// tile shape and mask updates, the redraw and the damage itself are doubled
-// to their contracts.
+// argument: record_args.h), the ambient index the centre sees, the lift
+// exclusion, an object's removal from its tile and the grid area's redraw
+// (recorded) are the real routines; the tile shape and mask updates, the
+// view's drawing and the damage itself are doubled to their contracts.
 #include <utility>
 
 #include "game/overlays/ov29/tests/move_fixture.h"
@@ -26,6 +26,9 @@ constexpr u32 kReshape = UpdateTileShape_routine.address, kMasks = UpdateTileMas
               kRedraw = RedrawGridArea_routine.address, kDraw = DrawGridView_routine.address,
               kRefusal = TargetBlockCheckBit_routine.address, kOutcome = ApplyAmountOutcome_routine.address;
 constexpr u32 kOnePointText = 0xDC0, kHalfText = 0xDBF;
+constexpr u32 kOverview = 0x0224C000, kOverviewSwitches = 0x0224C020, kGlyphDefaults = 0x0224C030,
+              kLayerRecord = 0x0224C040, kGlobalBytes = 0x0224C060;
+constexpr u32 kWholeUpload = kMsGridDrawState + 0xE445; // the overview's whole upload asked for
 constexpr u32 kParamA = 5, kAmountOne = 30;
 using Tile2 = std::pair<s32, s32>;
 
@@ -55,7 +58,15 @@ protected:
         Put16(kListEmpty, 99);
         Ov29Fake(kReshape, [this](u32* r) { reshaped.push_back({static_cast<s32>(r[0]), static_cast<s32>(r[1])}); });
         Ov29Double(kMasks);
-        Ov29Double(kRedraw);
+        // The grid area's redraw for real, recorded, over an overview without
+        // glyphs (no tile is painted): its records and the grid-mode bytes all 0.
+        Ov29Through(kRedraw, &RedrawGridArea);
+        const std::pair<u32, u32> pools[] = {{0x023398CC, kOverview},      {0x023398D0, kOverviewSwitches},
+                                             {0x023398C4, kGlyphDefaults}, {0x02339D78, kLayerRecord},
+                                             {0x0204AEAC, kGlobalBytes},   {0x0204AECC, kGlobalBytes},
+                                             {0x0204AEDC, kGlobalBytes},   {0x0204AF54, kGlobalBytes}};
+        for (const auto& [pool, value] : pools) Plant32(pool, value);
+        Fill(kOverview, 0x100, 0);
         Ov29Double(kDraw);
         // The refusal test over the target's bit set; the source of a bit is
         // searched among the player's class-15 records (none held), its
@@ -176,6 +187,7 @@ TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
     EXPECT_EQ(damage[1].victim, centre);
     EXPECT_EQ(CallsTo(kMasks).size(), 56u * 32u);
     EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
+    EXPECT_EQ(Ms8(kWholeUpload), 1u);
     EXPECT_EQ(CallsTo(kDraw).size(), 1u);
 }
 
