@@ -8,8 +8,9 @@
 // source search over the player's game records, the source's message
 // argument: record_args.h), the ambient index the centre sees, the lift
 // exclusion, an object's removal from its tile and the grid area's redraw
-// (recorded) are the real routines; the tile shape and mask updates, the
-// view's drawing and the damage itself are doubled to their contracts.
+// and the tiles' direction masks (both recorded) are the real routines; the
+// tile shape update, the view's drawing and the damage itself are doubled to
+// their contracts.
 #include <utility>
 
 #include "game/overlays/ov29/tests/move_fixture.h"
@@ -57,7 +58,7 @@ protected:
         Plant32(kAmounts + 8, 12);
         Put16(kListEmpty, 99);
         Ov29Fake(kReshape, [this](u32* r) { reshaped.push_back({static_cast<s32>(r[0]), static_cast<s32>(r[1])}); });
-        Ov29Double(kMasks);
+        Ov29Through(kMasks, &UpdateTileMasks);
         // The grid area's redraw for real, recorded, over an overview without
         // glyphs (no tile is painted): its records and the grid-mode bytes all 0.
         Ov29Through(kRedraw, &RedrawGridArea);
@@ -186,6 +187,11 @@ TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
     EXPECT_EQ(damage[0].victim, victim);
     EXPECT_EQ(damage[1].victim, centre);
     EXPECT_EQ(CallsTo(kMasks).size(), 56u * 32u);
+    // Every tile's masks renewed: the inner mask leaves out the outer ring.
+    const struct {
+        u32 x, y, inner;
+    } rings[] = {{0, 0, 0x07}, {55, 31, 0x70}, {1, 20, 0x1F}, {20, 30, 0x7C}, {20, 20, 0xFF}};
+    for (const auto& t : rings) EXPECT_EQ(Peek8(Tile(t.x, t.y) + kTrMaskInner), t.inner) << t.x << "," << t.y;
     EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
     EXPECT_EQ(Ms8(kWholeUpload), 1u);
     EXPECT_EQ(CallsTo(kDraw).size(), 1u);
