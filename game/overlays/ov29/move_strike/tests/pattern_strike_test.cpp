@@ -8,9 +8,9 @@
 // source search over the player's game records, the source's message
 // argument: record_args.h), the ambient index the centre sees, the lift
 // exclusion, an object's removal from its tile and the grid area's redraw
-// and the tiles' direction masks (both recorded) are the real routines; the
-// tile shape update, the view's drawing and the damage itself are doubled to
-// their contracts.
+// and the tiles' shapes and direction masks (all recorded) are the real
+// routines; the view's drawing and the damage itself are doubled to their
+// contracts.
 #include <utility>
 
 #include "game/overlays/ov29/tests/move_fixture.h"
@@ -30,6 +30,7 @@ constexpr u32 kOnePointText = 0xDC0, kHalfText = 0xDBF;
 constexpr u32 kOverview = 0x0224C000, kOverviewSwitches = 0x0224C020, kGlyphDefaults = 0x0224C030,
               kLayerRecord = 0x0224C040, kGlobalBytes = 0x0224C060;
 constexpr u32 kWholeUpload = kMsGridDrawState + 0xE445; // the overview's whole upload asked for
+constexpr u32 kRandCell = 0x0224C080, kGridKindRoutine = 0x0224C0A0, kShape = 0x5A;
 constexpr u32 kParamA = 5, kAmountOne = 30;
 using Tile2 = std::pair<s32, s32>;
 
@@ -57,7 +58,18 @@ protected:
         Plant32(kAmounts + 4, kAmountOne);
         Plant32(kAmounts + 8, 12);
         Put16(kListEmpty, 99);
-        Ov29Fake(kReshape, [this](u32* r) { reshaped.push_back({static_cast<s32>(r[0]), static_cast<s32>(r[1])}); });
+        // The tile shapes renewed for real, recorded: every entry of the
+        // connection shape table the marker kShape, the draws of the main
+        // program's generator from a zero state, and the grid kind routine
+        // behind GridKindDispatch's word answering 0 (no shape forced).
+        Ov29Through(kReshape, &UpdateTileShape, [this](u32* r) {
+            reshaped.push_back({static_cast<s32>(r[0]), static_cast<s32>(r[1])});
+        });
+        Fill(Ms(kMsShapeTable), 3 * 256 * 3, kShape);
+        Plant32(0x02002270, kRandCell);
+        Put16(kRandCell, 0);
+        Plant32(0x022E089C, kGridKindRoutine);
+        Returns(kGridKindRoutine, 0);
         Ov29Through(kMasks, &UpdateTileMasks);
         // The grid area's redraw for real, recorded, over an overview without
         // glyphs (no tile is painted): its records and the grid-mode bytes all 0.
@@ -170,6 +182,9 @@ TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
     EXPECT_EQ(Peek16(Tile(55, 10) + kTrFlags), 0u);
     EXPECT_EQ(reshaped, (std::vector<Tile2>{
                             {10, 9}, {11, 9}, {12, 9}, {10, 10}, {11, 10}, {12, 10}, {10, 11}, {11, 11}, {12, 11}}));
+    for (const auto& [x, y] : reshaped)
+        EXPECT_EQ(Peek16(Tile(static_cast<u32>(x), static_cast<u32>(y)) + kTrShape), kShape) << x << "," << y;
+    EXPECT_EQ(Peek16(Tile(13, 9) + kTrShape), 0u) << "beyond the opened tile's ring";
     // The object taken off its tile and freed: no kind-3 object is left.
     EXPECT_EQ(Peek32(Tile(12, 10) + kTrObject), 0u);
     EXPECT_EQ(Peek32(object + kEntKind), kKindFree);
