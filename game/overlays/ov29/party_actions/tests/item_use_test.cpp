@@ -7,7 +7,11 @@
 // run for real down to the visibility test behind the shown check's word and
 // the sound request behind the sound entry's word. The two condition tests
 // are the real ones, condition 66 an effective bit of the user, condition
-// 111 the answer of the ROM's test behind EntityHasCondition's word.
+// 111 the answer of the ROM's test behind EntityHasCondition's word; the
+// carried record's id tests, the party slot of a carried record, the record
+// arguments, the floor object's removal and return and the party's redraw
+// run for real too. The throws and the game records' match routines are
+// doubled by their contracts.
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/generator.h"
@@ -21,9 +25,9 @@ using ov29real::Logged;
 
 constexpr u32 kWaits = ModeWaitFrames_routine.address, kSoundIf = PlaySoundIfSet_routine.address,
               kPairOp = TileEntityPairOp_routine.address, kPairOpB = TileEntityPairOpB_routine.address,
-              kPartySlot = PartySlotOfCarriedRecord_routine.address, kRedraw = RedrawAfterPartyChange_routine.address,
-              kThrowDir = ThrowObjectInDirection_routine.address, kThrowTile = ThrowObjectToTile_routine.address,
-              kShown = EntityShownCheck_routine.address, kDecrement = GameRecDecrementMatch_routine.address,
+              kRedraw = RedrawAfterPartyChange_routine.address, kThrowDir = ThrowObjectInDirection_routine.address,
+              kThrowTile = ThrowObjectToTile_routine.address, kShown = EntityShownCheck_routine.address,
+              kDecrement = GameRecDecrementMatch_routine.address,
               kRemoveMatch = GameRecRemoveMatchNoPack_routine.address, kCondB = EntityHasConditionB_routine.address,
               kCond = EntityHasCondition_routine.address, kFlags62 = EntityFlags62_routine.address,
               kSoundThree = PlaySoundOfThree_routine.address;
@@ -61,7 +65,7 @@ protected:
         Put8(d + kDataDirection, 3);
         Put16(d + 0x5A, 12); // the stored target the aim tile takes
         Put16(d + 0x5C, 14);
-        Ov29Fake(kFlags62, [this](u32* r) { return flags62.count(r[1]) ? 1u : 0u; });
+        Ov29Through(kFlags62, &EntityFlags62); // the carried record's id tests, recorded
         Ov29Through(kCondB, &EntityHasConditionB,
                     [this](u32* r) { ov29conditions::SetConditionBit(r[0], r[1], condition66 != 0 && r[1] == 66); });
         Ov29Through(kShown, &EntityShownCheck);
@@ -85,7 +89,6 @@ protected:
             frames++;
             facings.push_back(Peek8(e + kEntFacingRequest));
         });
-        Ov29Fake(kPartySlot, [this](u32*) { return partySlot; });
         Plant32(ov29conditions::kConditionTestPool, ov29conditions::kConditionTest);
         Fake(ov29conditions::kConditionTest, [this](u32* r) { return condition111 != 0 && r[1] == 111 ? 1u : 0u; });
         Ov29Through(kCond, &EntityHasCondition);
@@ -137,6 +140,17 @@ protected:
         Put16(d + 0x52, static_cast<u32>(y));
     }
     void Use() { Call(UseActionItemSequence_routine, {e}); }
+    // The user takes one unit of kUnitId from the bag (game record 0) while
+    // it carries a record of `carriedId`, the id its flag tests look for.
+    void FromBagCarrying(u32 carriedId) {
+        PlantGameRecs({{1, kUnitId}});
+        Put16(kGameRecs + 2, 1);
+        Entry(1);
+        Put8(d + kDataHeldItem, 1);
+        Put8(d + kDataHeldItem + 1, 0);
+        Put16(d + kDataHeldItem + 2, 1);
+        Put16(d + kDataHeldItem + 4, carriedId);
+    }
     void Forget() {
         ForgetCalls();
         logged.clear();
@@ -154,8 +168,7 @@ protected:
     }
     u32 frames = 0;
     std::vector<u32> facings; // the user's facing request at each frame
-    u32 e = 0, d = 0, partySlot = 0xFFFFFFFF, condition66 = 0, condition111 = 0;
-    std::set<u32> flags62;
+    u32 e = 0, d = 0, condition66 = 0, condition111 = 0;
     std::vector<Throw> throws;
 };
 
@@ -247,24 +260,29 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     EXPECT_EQ(CallsTo(kRecsRoutine)[0].r1, 50u);
     EXPECT_TRUE(CallsTo(kRemoveMatch).empty()) << "not carried by a member";
 
-    // A bag record of 5 units carried by a member: one unit less.
+    // Member 2's carried record of 5 units (entry code 146): one unit less,
+    // its copy among the game records told.
     Forget();
-    PlantGameRecs({{1, kUnitId}});
-    Put16(kGameRecs + 2, 5);
-    partySlot = 2;
-    Entry(1);
+    const u32 carried = ActorData(2) + kDataHeldItem;
+    PutActor(2);
+    Put8(carried, 1);
+    Put8(carried + 1, 3);
+    Put16(carried + 2, 5);
+    Put16(carried + 4, kUnitId);
+    Entry(146);
     Use();
-    EXPECT_EQ(Peek16(kGameRecs + 2), 4u);
-    EXPECT_EQ(Arg(kDecrement, 0), std::vector<u32>{kGameRecs});
+    EXPECT_EQ(Peek16(carried + 2), 4u);
+    EXPECT_EQ(Arg(kDecrement, 0), std::vector<u32>{carried});
     EXPECT_TRUE(CallsTo(kRedraw).empty());
 
     // A thrown item (class 4) of 5 is taken whole, flies in the facing direction.
     Forget();
-    PlantGameRecs({{0x11, kThrownId}});
-    Put16(kGameRecs + 2, 5);
-    Entry(1);
+    Put8(carried, 0x11);
+    Put16(carried + 2, 5);
+    Put16(carried + 4, kThrownId);
+    Entry(146);
     Use();
-    EXPECT_EQ(Arg(kRemoveMatch, 0), std::vector<u32>{kGameRecs});
+    EXPECT_EQ(Arg(kRemoveMatch, 0), std::vector<u32>{carried});
     ASSERT_EQ(throws.size(), 1u);
     EXPECT_EQ(throws[0].routine, kThrowDir);
     EXPECT_EQ(throws[0].item, (Item{0x01, 0, 5, kThrownId}));
@@ -274,11 +292,7 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
 }
 
 TEST_F(ActionItemUseTest, TurningAndMessages) {
-    Entry(129);
-    Put8(d + kDataHeldItem, 1);
-    Put16(d + kDataHeldItem + 2, 1);
-    Put16(d + kDataHeldItem + 4, kUnitId);
-    flags62 = {0x30};
+    FromBagCarrying(0x30); // the random turn's id
     PlantDraws({{8, 6}});
     Use();
     EXPECT_EQ(Peek8(d + kDataDirection), 6u) << "a new random direction";
@@ -299,7 +313,7 @@ TEST_F(ActionItemUseTest, TurningAndMessages) {
     Forget();
     Put8(d + 0x179, 9);
     shown.clear();
-    Put8(d + kDataHeldItem, 1);
+    FromBagCarrying(0x30);
     Use();
     EXPECT_TRUE(CallsTo(kSoundIf).empty());
     EXPECT_EQ(Arg(kSoundRequest, 0), std::vector<u32>{kThreeSounds}) << "only the cue";
@@ -341,14 +355,17 @@ TEST_F(ActionItemUseTest, OutcomeRecord) {
     };
     for (const Case& c : cases) {
         Forget();
-        Entry(129);
-        Put8(d + kDataHeldItem, 1);
-        Put16(d + kDataHeldItem + 2, 1);
-        Put16(d + kDataHeldItem + 4, kUnitId);
+        if (c.flags.empty()) {
+            Entry(129);
+            Put8(d + kDataHeldItem, 1);
+            Put16(d + kDataHeldItem + 2, 1);
+            Put16(d + kDataHeldItem + 4, kUnitId);
+        } else {
+            FromBagCarrying(*c.flags.begin());
+        }
         Put8(d + 0xEE, c.kind);
         Put8(d + kDataSide, c.side);
         Plant32(d + 0x228 + 4, c.statBit ? 1u << 4 : 0); // bit 36
-        flags62 = c.flags;
         condition66 = c.cond66;
         Use();
         ASSERT_EQ(throws.size(), 1u);
@@ -360,9 +377,8 @@ TEST_F(ActionItemUseTest, OutcomeRecord) {
     Forget();
     condition111 = 1;
     condition66 = 0;
-    flags62 = {0x2E, 0x16, 0x30};
     Put8(d + 0xEE, 0);
-    Put8(d + kDataHeldItem, 1);
+    FromBagCarrying(0x16); // would give 99 unhidden
     Use();
     EXPECT_TRUE(CallsTo(kFlags62).empty());
     EXPECT_EQ(throws[0].value, 10u);
