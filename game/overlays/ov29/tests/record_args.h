@@ -18,8 +18,8 @@ using fen::u32;
 template <class Base>
 class WithRecordArgs : public Base {
 protected:
-    static constexpr u32 kRaHalves = 0x023CE000, kRaFlags = 0x023CE140, kRaWords = 0x023CE280,
-                         kRaBlocks = 0x023CE3C0, kRaSlots = 16, kRaEntryBytes = 20;
+    static constexpr u32 kRaHalves = 0x023CE000, kRaFlags = 0x023CE140, kRaWords = 0x023CE280, kRaBlocks = 0x023CE3C0,
+                         kRaSlots = 16, kRaEntryBytes = 20;
     // The extra block of the first routine's word (ShowMessageArg), the
     // second's (ShowMessageArgB) and the third's (SetMessageArgRecord).
     enum Extra : u32 { kExtraA = 0, kExtraB = 1, kExtraRecord = 2 };
