@@ -13,7 +13,8 @@
 // drawing; a portrait's picture window is created, handed its descriptor,
 // withdrawn and closed by the real window kind G where a test asks for it
 // (UseBoxPortrait), its frame handler (which draws) never run. SetScreenMode
-// and the grid's colour set (not translated) are recorded.
+// (not translated) is recorded; the grid's colour set kBoxColourSet is loaded
+// for real (grid_colours.h).
 #pragma once
 
 #include <ostream>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "game/overlays/ov29/messages/messages_layout.h"
+#include "game/overlays/ov29/tests/grid_colours.h"
 #include "game/overlays/ov29/tests/main_services.h"
 #include "game/overlays/ov29/tests/running_thread.h"
 #include "game/tests/fixture/guest_string.h"
@@ -41,13 +43,14 @@ inline std::ostream& operator<<(std::ostream& os, const BoxPrint& p) {
 }
 
 template <class Base>
-class WithMessageBoxes : public Base {
+class WithMessageBoxes : public ov29colours::WithGridColours<Base> {
 protected:
     static constexpr u32 kBoxWord = 0x021EF000, kBoxFrameFlags = 0x021EF010, kBoxButtons = 0x021EF020,
                          kBoxHeldButtons = 0x021EF040, kBoxThreads = 0x021EF100, kBoxTouchMutex = 0x021EF400,
                          kBoxTouchGestures = 0x021EF440, kPictureTemplate = 0x021EF460;
     static constexpr u32 kPictureHandler = 0x021EF480; // the frame handler's address, never run here
     static constexpr u32 kBoxBlockBytes = 0x478, kBoxHoldCount = 0x1E;
+    static constexpr u32 kBoxColourSet = 5; // the grid kind's colour set, put back after a box
     static constexpr u32 kTextBoxWindow = 3, kTextBoxObjectBytes = 0x400, kTextBoxPrinting = 2;
 
     // The box over the test's message state and heap (UseGameHeap first).
@@ -92,7 +95,8 @@ protected:
             if (box != 0 && RecompRead8(box + kBoxHasChoice) != 0) RecompWrite32(box + kBoxResult, boxAnswer);
             return 1u;
         });
-        for (u32 a : {SetScreenMode_routine.address, GridColourSetApply_routine.address}) this->Ov29Double(a);
+        this->Ov29Double(SetScreenMode_routine.address);
+        this->UseGridColours(kBoxColourSet);
         // The hold counters the close sets, and no button held for the leader-flag reset.
         this->Plant32(0x022E0B58, kBoxHoldCount);
         this->Plant32(0x022E0B5C, kBoxButtons);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "game/overlays/ov29/messages/messages_layout.h"
+#include "game/overlays/ov29/tests/grid_colours.h"
 #include "game/overlays/ov29/tests/main_services.h"
 #include "game/overlays/ov29/tests/message_state.h"
 #include "game/overlays/ov29/tests/mode_state_test.h"
@@ -47,6 +48,7 @@ constexpr u32 kLineSink = 0x02300000;
 // The row window's slot and the box's text box's.
 constexpr u32 kRowWindowId = 5, kTextBoxId = 3;
 constexpr u32 kBoxBlockBytes = 0x478;
+constexpr u32 kBoxColourSet = 5; // the grid kind's colour set, put back after a box
 // The mode's button record and the hold count its close restores.
 constexpr u32 kButtonRecord = 0x021C7000, kHoldCount = 0x1E;
 // The visibility test behind EntityShownCheck's word.
@@ -126,7 +128,7 @@ protected:
     }
 };
 
-class Ov29MessagesTest : public ov29services::WithMainServices<Ov29BaseTest> {
+class Ov29MessagesTest : public ov29colours::WithGridColours<ov29services::WithMainServices<Ov29BaseTest>> {
 protected:
     void SetUp() override {
         WithMainServices::SetUp();
@@ -166,7 +168,8 @@ protected:
     // frame handler, which draws, never runs); a choice menu is a hidden
     // window of menu kind A (ChoiceMenu); the row window a hidden log window
     // (RowWindow). The touch reset is the main program's own (recorded),
-    // under its real mutex; the grid's colour set (not translated) is recorded.
+    // under its real mutex; the grid's colour set kBoxColourSet is loaded for
+    // real (grid_colours.h).
     void UseBoxDoubles() {
         printed.clear();
         waitAction = nullptr;
@@ -208,7 +211,7 @@ protected:
         Plant32(0x022E0B5C, kButtonRecord);
         Plant32(kButtonRecord + 8, 0);
         Plant32(kButtonRecord + 12, 0);
-        Spy(GridColourSetApply_routine.address);
+        UseGridColours(kBoxColourSet);
         ov29real::PlantRunningThread(*nds, kThreads);
         ov29real::PlantPrioMutex(*nds, 0x02006B90, kTouchMutex, 32);
         Plant32(0x02006B94, kTouchGestures);

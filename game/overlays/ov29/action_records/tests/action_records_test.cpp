@@ -1,7 +1,11 @@
 // Action records and item references over the entity fixture and a game
 // state with its 50 item records: the setters and presets, the resolver for
 // every class of location code, and releasing, consuming and transforming
-// items with the main program's real record routines behind them.
+// items with the main program's real record routines behind them, the party's
+// redraw, the records' hand-over to the party and an object's removal from
+// and placement on a tile real too (MemberBonusRefresh, not translated,
+// recorded).
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -16,11 +20,11 @@ constexpr u32 kRecord = 0x02243000, kTile = 0x02243100, kKindTable = 0x02244000,
 constexpr u32 kRowTable = 0x02243300, kClassTable = 0x02243400, kCopySeen = 0x02243500;
 // Recording doubles where the main program's veneers lead.
 constexpr u32 kClassOf = 0x020F0000, kRowOf = 0x020F0010, kNameTag = 0x020F0020, kRoster = 0x020F0030,
-              kShownTest = 0x020F0040;
+              kShownTest = 0x020F0040, kRecsRoutine = 0x020F0050;
 constexpr u32 kTilePtr = GetTilePtr_routine.address, kRedraw = RedrawAfterPartyChange_routine.address,
               kPairOp = TileEntityPairOp_routine.address, kPairOpB = TileEntityPairOpB_routine.address,
-              kToParty = GameRecsToParty_routine.address;
-constexpr u32 kObject = 0x02243600, kObjectData = 0x02243700;
+              kToParty = GameRecsToParty_routine.address, kBonus = MemberBonusRefresh_routine.address;
+constexpr u32 kObject = 0x02243600, kObjectData = 0x02243700, kGridClasses = 0x02243800;
 constexpr u32 kListBase = 300; // IdInListA's base id: 300, 301, 302, 288, 305, 306, 292, 304
 
 class ActionRecordsTest : public EntityFixture {
@@ -54,11 +58,24 @@ protected:
         Ov29Through(kTilePtr, &GetTilePtr);
         Plant32(kTile + 16, kObject);
         Plant32(kObject + kEntData, kObjectData);
-        for (u32 a : {kRedraw, kPairOp, kToParty}) Ov29Double(a);
-        Ov29Fake(kPairOpB, [this](u32* r) {
-            copySeen = Bytes(r[1], 6);
-            return 0u;
-        });
+        Plant32(kObject + kEntKind, kKindObject3);
+        // The party's redraw and the records' hand-over run for real, recorded;
+        // the records go on to the roster routine of GameRecsCall's word.
+        Ov29Through(kRedraw, &RedrawAfterPartyChange);
+        Ov29Through(kToParty, &GameRecsToParty);
+        Plant32(0x0200F38C, kRecsRoutine);
+        Spy(kRecsRoutine);
+        // MemberBonusRefresh (entity; no result), which has no translation:
+        // recorded, for the four party actors the refresh passes.
+        Ov29Fake(kBonus,
+                 [](u32* r) { EXPECT_EQ(RecompRead32(r[0] + kEntKind), kKindActor) << "an existing entity"; });
+        // The tile's kind-3 object taken off for real (TileEntityPairOp).
+        Ov29Through(kPairOp, &TileEntityPairOp);
+        // A copy put on a tile as a new kind-3 object for real (recorded); no
+        // grid kind of the class table checks the tile first.
+        Ov29Through(kPairOpB, &TileEntityPairOpB);
+        Plant32(0x022E03AC, kGridClasses);
+        Fill(kGridClasses, 0x400, 0);
         for (u32 slot = 0; slot < 4; slot++) PutActor(slot);
     }
     void Item(u32 address, u32 flags, u32 holder, u32 param, u32 id) {
@@ -82,7 +99,6 @@ protected:
     u32 Held(u32 slot) { return ActorData(slot) + 0x62; }
     std::map<u32, u32> classes;
     u32 shown = 0;
-    std::vector<u8> copySeen;
 };
 
 TEST_F(ActionRecordsTest, SettersAndPresets) {
@@ -190,7 +206,15 @@ TEST_F(ActionRecordsTest, ReleaseByReference) {
     Ref(1, 7);
     EXPECT_EQ(Call(ReleaseItemByRef_routine, {rec, 1}).r0, 1u);
     EXPECT_EQ(ItemBytes(kArray + 6 * 6), Bytes6(0, 0, 0, 0));
-    EXPECT_EQ(CallOrder(), std::vector<u32>{kRedraw});
+    // The party redrawn: the records handed to the roster routine, then each
+    // party actor's bonus rebuilt.
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kRedraw, kRecsRoutine, kBonus, kBonus, kBonus, kBonus}));
+    ASSERT_EQ(CallsTo(kRecsRoutine).size(), 1u);
+    EXPECT_EQ(CallsTo(kRecsRoutine)[0].r0, kArray);
+    EXPECT_EQ(CallsTo(kRecsRoutine)[0].r1, 50u);
+    std::vector<u32> rebuilt;
+    for (const auto& c : CallsTo(kBonus)) rebuilt.push_back(c.r0);
+    EXPECT_EQ(rebuilt, (std::vector<u32>{Actor(0), Actor(1), Actor(2), Actor(3)}));
 
     ForgetCalls();
     Ref(0, 128, 5, 0xFFFE);
@@ -198,6 +222,11 @@ TEST_F(ActionRecordsTest, ReleaseByReference) {
     ASSERT_EQ(CallOrder(), std::vector<u32>{kPairOp});
     EXPECT_EQ(CallsTo(kPairOp)[0].r0, ActorData(0) + 0x50);
     EXPECT_EQ(CallsTo(kPairOp)[0].r1, 1u);
+    // Freed; off the grid the lookup's scratch copy loses it, the default tile keeps it.
+    EXPECT_EQ(Peek32(kObject + kEntKind), kKindFree);
+    EXPECT_EQ(Peek32(kTile + 0x60 + kTrObject), 0u);
+    EXPECT_EQ(Peek32(kTile + kTrObject), kObject);
+    Plant32(kObject + kEntKind, kKindObject3);
 
     ForgetCalls();
     for (u32 code : {0u, 51u, 129u, 144u}) {
@@ -235,6 +264,11 @@ TEST_F(ActionRecordsTest, ConsumeClearsTheItemOrHandsTheTileOn) {
     Call(ConsumeItemByRef_routine, {Actor(0), 0});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{kTilePtr, kPairOp})) << "resolved first, then handed on";
     EXPECT_EQ(CallsTo(kPairOp)[0].r0, ActorData(0) + 0x50);
+    // Freed; off the grid the lookup's scratch copy loses it, the default tile keeps it.
+    EXPECT_EQ(Peek32(kObject + kEntKind), kKindFree);
+    EXPECT_EQ(Peek32(kTile + 0x60 + kTrObject), 0u);
+    EXPECT_EQ(Peek32(kTile + kTrObject), kObject);
+    Plant32(kObject + kEntKind, kKindObject3);
     EXPECT_EQ(ItemBytes(kObjectData), Bytes6(1, 0, 5, 42));
 }
 
@@ -264,12 +298,23 @@ TEST_F(ActionRecordsTest, TransformTurnsClassFiveIntoItem187) {
     Item(kObjectData, 0x09, 0, 7, 210);
     Ref(1, 128, 5, 0xFFFE);
     Call(TransformItemByRef_routine, {Actor(0), 1});
-    EXPECT_EQ(CallOrder().back(), kPairOpB);
+    // The copy's placement is the last step: after it only its own hand-over and the bonus rebuild.
+    const auto order = CallOrder();
+    const auto placed = std::find(order.begin(), order.end(), kPairOpB);
+    ASSERT_NE(placed, order.end());
+    EXPECT_EQ(std::vector<u32>(placed + 1, order.end()),
+              (std::vector<u32>{kRecsRoutine, kBonus, kBonus, kBonus, kBonus}));
     const auto b = CallsTo(kPairOpB)[0];
     EXPECT_EQ(b.r0, ActorData(0) + 0x56);
     EXPECT_EQ(b.r2, 1u);
     EXPECT_EQ(b.r3, 187u);
-    EXPECT_EQ(copySeen, Bytes6(0x09, 0, 22, 187));
+    // The copy: a new kind-3 object in the first free slot at the reference's
+    // position, its flags without bits 4 and 5 (off the grid, no real tile holds it).
+    EXPECT_EQ(Peek32(Kind3(0) + kEntKind), kKindObject3);
+    EXPECT_EQ(Peek32(Kind3(0) + kEntData), Ms(kMsKind3Data));
+    EXPECT_EQ(ItemBytes(Ms(kMsKind3Data)), Bytes6(0x09, 0, 22, 187));
+    EXPECT_EQ(std::make_pair(S16(Kind3(0) + kEntTileX), S16(Kind3(0) + kEntTileY)), std::make_pair(5, -2));
+    EXPECT_EQ(Ms16(kMsKind3Count), 1u);
     EXPECT_EQ(CallsTo(kPairOp)[0].r0, ActorData(0) + 0x56);
     EXPECT_EQ(ItemBytes(kObjectData), Bytes6(0x09, 0, 7, 210)) << "the object itself is left";
 
@@ -291,6 +336,8 @@ TEST_F(ActionRecordsTest, TransformTurnsClassFiveIntoItem187) {
     Call(TransformItemByRef_routine, {Actor(0), 0});
     EXPECT_EQ(ItemBytes(kArray + 6 * 4), Bytes6(0x01, 2, 42, 187));
     EXPECT_EQ(CallsTo(kToParty).size(), 1u);
+    EXPECT_EQ(ItemBytes(Held(1)), Bytes6(0x01, 2, 42, 187)) << "holder 2's carried copy follows the record";
+    EXPECT_EQ(ItemBytes(Held(2)), Bytes6(0x01, 3, 32, 187)) << "and holder 3's its own";
     EXPECT_EQ(CallsTo(kNameTag).size(), 1u);
 }
 

@@ -1,10 +1,11 @@
 // The tile swap: both protection rules with their exemption (the real
 // condition veneer over a test condition test behind its word), the refusal
 // message (the protected entity's name put in its slot by the real naming, the
-// message through the real log), and the swap's calls: the real tile moves
-// over a planted grid (recorded; the old tile's release and the tile redraws,
-// not translated, doubled), the real tile-class refresh and the real pixel
-// positions.
+// message through the real log), and the swap's calls: the real tile moves,
+// the old tile's release and the tile redraws over a planted grid (recorded;
+// an overview without glyphs: nothing painted), the real tile-class refresh,
+// the real pixel positions, and the refresh veneer's routine behind its word
+// (recorded).
 #include <algorithm>
 #include <set>
 #include <string>
@@ -21,8 +22,11 @@ namespace {
 using namespace ent_grid_fixture;
 
 constexpr u32 kHasCondition = EntityHasCondition_routine.address, kMove = MoveEntityToTile_routine.address,
-              kRefresh = CallLiteralEntity0_routine.address, kClearOld = ClearTileOccupantIf_routine.address,
-              kDrawTiles = DrawGridTiles_routine.address;
+              kClearOld = ClearTileOccupantIf_routine.address, kDrawTiles = DrawGridTiles_routine.address;
+// The routine behind CallLiteralEntity0's word (entity, 0, 0); an overview
+// record, its switches and the default glyphs.
+constexpr u32 kRefresh = 0x02242000, kOverview = 0x02242100, kOverviewSwitches = 0x02242120,
+              kGlyphDefaults = 0x02242130;
 constexpr u32 kHistory = 0x6A; // the data block's four (x, y) pairs
 constexpr u32 kMessage = 0x0BAD;
 
@@ -39,12 +43,19 @@ protected:
         UseCreatureNames();
         MemberName(0, "Alice");
         KindName(1);
-        // The refresh behind the literal-entity call: not translated.
-        Ov29Double(kRefresh);
+        // The refresh behind the literal-entity veneer's word: recorded.
+        Plant32(0x02321270, kRefresh);
+        Spy(kRefresh);
         // The tile moves are jumps (history mode 1).
         Ov29Through(kMove, &MoveEntityToTile, [](u32* r) { EXPECT_EQ(r[3], 1u); });
-        // ClearTileOccupantIf(entity, x, y) and DrawGridTiles: not translated.
-        for (u32 a : {kClearOld, kDrawTiles}) Ov29Double(a);
+        // The old tile's release and the redraws, recorded, over an overview
+        // without glyphs and its switches (all 0).
+        Ov29Through(kClearOld, &ClearTileOccupantIf);
+        Ov29Through(kDrawTiles, &DrawGridTiles);
+        const std::pair<u32, u32> drawPools[] = {
+            {0x023398CC, kOverview}, {0x023398D0, kOverviewSwitches}, {0x023398C4, kGlyphDefaults}};
+        for (const auto& [pool, value] : drawPools) Plant32(pool, value);
+        Fill(kOverview, 0x40, 0);
         // The tile-class refresh: the tile by the entity's position, the
         // kind's byte 46 stored on terrain 0.
         Plant32(0x022E163C, GetTilePtr_routine.address);
@@ -123,8 +134,8 @@ TEST_F(PositionSwapTest, ProtectionAndItsExemption) {
             EXPECT_EQ(S32(b + kEntPixelX), 3 * 6144 + 3072);
             const auto refresh = CallsTo(kRefresh);
             ASSERT_EQ(refresh.size(), 2u);
-            EXPECT_EQ(refresh[0].r0, a);
-            EXPECT_EQ(refresh[1].r0, b);
+            EXPECT_EQ(std::vector<u32>({refresh[0].r0, refresh[0].r1, refresh[0].r2}), std::vector<u32>({a, 0, 0}));
+            EXPECT_EQ(std::vector<u32>({refresh[1].r0, refresh[1].r1, refresh[1].r2}), std::vector<u32>({b, 0, 0}));
             // B stands on A's old tile, A's history is its new tile, A's old
             // tile was given up (B's was off the grid: nothing to give up).
             EXPECT_EQ(Peek32(EntGridFixture::Tile(3, 4) + kTileOccupant), b);

@@ -2,11 +2,12 @@
 // which step in which order, the party's running numbers, the status-record
 // refresh with the actor's own mask (the real mask copy and icon element
 // setter over a planted icon record), the lift step (the real one), and the
-// kind-3 graphics queue. The actor's display update runs for real (recorded)
+// kind-3 graphics queue. The actor's display update and the kind-3 queue run
+// for real (recorded)
 // over the display's services (entity_display.h: the object engine's start
 // and tick recorded, as they play the resource's animation records from the
-// game's files); the party step, the queue and the markers are not
-// translated and are doubled.
+// game's files); the party step and the markers are not translated and are
+// doubled.
 #include <algorithm>
 #include <vector>
 
@@ -35,7 +36,10 @@ protected:
             UpdateEntityDisplay();
             inUpdate.push_back({from, fentest::callLog.calls.size()});
         });
-        for (u32 address : {kPartyStep, kQueue, kMarkers}) Ov29Double(address);
+        for (u32 address : {kPartyStep, kMarkers}) Ov29Double(address);
+        // The kind-3 queue for real, recorded: the objects stand on closed
+        // terrain, so that none is queued.
+        Ov29Through(kQueue, &TileGraphicsQueue);
         Ov29Through(kLift, &StepEntityLift);
         Ov29Through(kMask, &GetStatusMask);
         Ov29Through(kRecord, &IconElementSetMask);

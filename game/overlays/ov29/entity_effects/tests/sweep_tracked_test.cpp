@@ -7,11 +7,12 @@
 // reference table (recorded, so that its order shows). Doubled by their
 // contracts: starting an effect from a request (it loads the effect's
 // resources from the game's packs), moving, placing and settling effects
-// (not translated), and the grid colour set (not translated).
+// (not translated). The grid's colour set is loaded for real (grid_colours.h).
 #include <algorithm>
 #include <vector>
 
 #include "game/overlays/ov10/effects/tests/fx_fixture.h"
+#include "game/overlays/ov29/tests/grid_colours.h"
 #include "game/overlays/ov29/tests/main_services.h"
 #include "game/overlays/ov29/tests/mode_state_test.h"
 
@@ -21,13 +22,13 @@ using namespace ov29test;
 
 constexpr u32 kStart = Ov10RecordFromTable28_routine.address, kMove = Ov10EffectMove_routine.address,
               kPlace = Ov10EffectPlace_routine.address, kStop = Ov10FxRelease_routine.address,
-              kSettle = Ov10EffectsSettle_routine.address, kColours = GridColourSetApply_routine.address,
-              kFrame = ModeFrameStepPlain_routine.address;
+              kSettle = Ov10EffectsSettle_routine.address, kFrame = ModeFrameStepPlain_routine.address;
 constexpr u32 kLeader = 0x02180000, kLeaderCache = 0x02180200, kAnchorRecord = 0x02180300, kParams = 0x02180400,
               kParticles = 0x02180500, kSounds = 0x02180600, kFrameFlags = 0x02180700, kRand = 0x02180710,
               kBlock = 0x02181000, kEntity = 0x02182000, kEntityData = 0x02182200, kOther = 0x02182400,
               kPoints = 0x02182600, kDefaultOffset = 0x02182700, kStepFlags = 0x02182800;
 constexpr u32 kDepth = 0x5A5;
+constexpr u32 kColourSet = 9; // the grid kind's colour set
 
 // The shared 16-bit generator.
 struct Rand16 {
@@ -48,7 +49,7 @@ struct Request {
     bool operator==(const Request&) const = default;
 };
 
-class SweepTrackedTest : public ov29services::WithMainServices<ModeStateTest> {
+class SweepTrackedTest : public ov29colours::WithGridColours<ov29services::WithMainServices<ModeStateTest>> {
 protected:
     void SetUp() override {
         WithMainServices::SetUp();
@@ -111,7 +112,7 @@ protected:
             placed.push_back({r[0], RecompRead16(r[1]), RecompRead16(r[1] + 2), RecompRead16(r[2]),
                               RecompRead16(r[2] + 2), r[3], fen::StackArg(0)});
         });
-        Ov29Double(kColours);
+        UseGridColours(kColourSet);
     }
 
     // Kind k of the particle table: three {id, speed base} sub-entries.
@@ -279,6 +280,7 @@ TEST_F(SweepTrackedTest, TheSequenceSoundsStepsFrameByFrameAndCleansUp) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << "/" << c.level);
         ForgetCalls();
+        ForgetGridColours();
         frames = 0;
         started.clear();
         SetMs16(0x100, 0xAAAA);
@@ -295,7 +297,7 @@ TEST_F(SweepTrackedTest, TheSequenceSoundsStepsFrameByFrameAndCleansUp) {
         // three frames to cross from 413 to -159: a frame between steps.
         EXPECT_GE(frames, 128u);
         EXPECT_LE(frames, 131u);
-        EXPECT_EQ(CallsTo(kColours).size(), 1u);
+        EXPECT_EQ(GridColourSetsLoaded(), std::vector<u32>{kColourSet});
         EXPECT_EQ(CallsTo(kSettle).size(), 1u);
         EXPECT_TRUE(LiveBlocks().empty());
         EXPECT_EQ(Block(), 0u);

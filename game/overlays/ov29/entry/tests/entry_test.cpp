@@ -1,7 +1,8 @@
 // The request-and-wait around the message-log viewer, over the real request
 // start and status poll: which screen modes and grid drawing it sets, how many
 // frames it lets pass, and its answer by the request's status; the sub-screen
-// slot's area size.
+// slot's area size. The grid's drawing flags are set for real (recorded),
+// both map layers off.
 #include "game/overlays/ov29/tests/messages_fixture.h"
 
 namespace entry_test {
@@ -11,6 +12,9 @@ using Args = std::vector<std::vector<u32>>;
 
 constexpr u32 kLogBlock = 0x021C8000, kLogNext = 0x31B8, kStatusGlobal = 0x021CC000;
 constexpr u32 kViewerTarget = 0x02310000;
+// The main program's grid-mode bytes and the overview's switch record, all 0.
+constexpr u32 kGlobalBytes = 0x021FA900, kSwitchRecord = 0x021FA920;
+constexpr u32 kLayerADrawn = kMsGridDrawState + 0xE447; // the draw state's layer A byte
 
 class Ov29GridRequestTest : public Ov29MessagesTest {
 protected:
@@ -25,7 +29,11 @@ protected:
         Spy(kViewerTarget);
         Plant32(0x0204766C, kStatusGlobal);
         Plant32(kStatusGlobal + 4, 0);
-        Spy(GridDrawFlagsSet_routine.address);
+        Ov29Through(GridDrawFlagsSet_routine.address, &GridDrawFlagsSet);
+        for (u32 pool : {0x0204AEACu, 0x0204AECCu, 0x0204AEDCu, 0x0204AF54u}) Plant32(pool, kGlobalBytes);
+        Fill(kGlobalBytes, 16, 0);
+        Plant32(0x0233A158, kSwitchRecord);
+        Fill(kSwitchRecord, 8, 0);
     }
 };
 
@@ -45,6 +53,7 @@ TEST_F(Ov29GridRequestTest, TheViewerRunsToItsEndBetweenTheScreenModes) {
         ForgetCalls();
         frames = 0;
         Plant32(kStatusGlobal + 4, 0);
+        Put8(kModeStateBlock + kLayerADrawn, 1);
         size_t next = 0;
         onFrame = [&] {
             // The viewer starts after two frames; each frame then shows one status.
@@ -56,6 +65,7 @@ TEST_F(Ov29GridRequestTest, TheViewerRunsToItsEndBetweenTheScreenModes) {
         EXPECT_EQ(ArgsOf(ModeWaitFrame_routine.address, 1), Args(c.frames, {98}));
         EXPECT_EQ(ArgsOf(SetScreenMode_routine.address, 1), c.restore ? (Args{{6}, {0}}) : (Args{{6}}));
         EXPECT_EQ(ArgsOf(GridDrawFlagsSet_routine.address, 1), c.keepGrid ? Args{} : Args{{0}});
+        EXPECT_EQ(Peek8(kModeStateBlock + kLayerADrawn), c.keepGrid ? 1u : 0u) << "layer A's drawing off";
         EXPECT_EQ(ArgsOf(kViewerTarget, 3), (Args{{kLogBlock, 9, 0xFFFFFFFD}}));
     }
 }

@@ -1,4 +1,5 @@
-// The floor banner's arguments taken from the state block.
+// The floor banner's arguments taken from the state block, the style from
+// the real grid-kind class test.
 #include "game/overlays/ov29/tests/party_goal_fixture.h"
 
 namespace floor_banner_test {
@@ -11,25 +12,24 @@ TEST_F(Ov29FloorBannerTest, TheBannerShowsTheAreaAndTheFloorCountedFromTheAreasB
     struct Case {
         u32 area;
         s32 base;
-        u32 floor, style;
+        u32 floor, kind, style; // grid kind 112 is style 1, 113 style 2, any other 0
         s32 frames;
         u32 shownFloor;
     } cases[] = {
-        {12, 0, 3, 0, 60, 3},
-        {200, -1, 3, 1, 0, 2},
-        {1, 0x7FFF, 255, 2, -5, 0x80FE},
-        {0, -40, 0, 0, 1, 0xFFFFFFD8},
+        {12, 0, 3, 0, 0, 60, 3},
+        {200, -1, 3, 112, 1, 0, 2},
+        {1, 0x7FFF, 255, 113, 2, -5, 0x80FE},
+        {0, -40, 0, 114, 0, 1, 0xFFFFFFD8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.area);
         ForgetCalls();
         SetFloor(c.area, c.floor);
         Put16(Ms(kMsFloorBase), static_cast<u32>(c.base));
-        Ov29Returns(GridKindClass112Or113_routine.address, c.style);
+        SetMs8(kMsGridKind, c.kind);
         Ov29Double(FloorBannerScreen_routine.address);
         Call(ShowFloorBanner_routine, {static_cast<u32>(c.frames)});
-        EXPECT_EQ(CallOrder(),
-                  (std::vector<u32>{GridKindClass112Or113_routine.address, FloorBannerScreen_routine.address}));
+        EXPECT_EQ(CallOrder(), (std::vector<u32>{FloorBannerScreen_routine.address}));
         const auto screen = CallsTo(FloorBannerScreen_routine.address)[0];
         EXPECT_EQ(std::vector<u32>({screen.r0, screen.r1, screen.r2, screen.r3}),
                   std::vector<u32>({c.area, c.shownFloor, static_cast<u32>(c.frames), c.style}));

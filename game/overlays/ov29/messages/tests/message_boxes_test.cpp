@@ -61,6 +61,7 @@ TEST_F(Ov29MessageBoxTest, OneCallBoxesShowTheTextAndCloseIntoTheirScreenMode) {
     };
     for (const Case& c : cases) {
         ForgetCalls();
+        ForgetGridColours();
         frames = 0;
         printed.clear();
         UseWindowLayers();
@@ -94,7 +95,7 @@ TEST_F(Ov29MessageBoxTest, OneCallBoxesShowTheTextAndCloseIntoTheirScreenMode) {
         // The wait flag puts the grid back after the box.
         const bool back = c.wait != 0;
         EXPECT_EQ(CallsTo(ResetLeaderFlags_routine.address).size(), back ? 1u : 0u) << what;
-        EXPECT_EQ(CallsTo(GridColourSetApply_routine.address).size(), back ? 1u : 0u) << what;
+        EXPECT_EQ(GridColourSetsLoaded(), std::vector<u32>(back ? 1 : 0, kBoxColourSet)) << what;
         Args waits{{8, 98}};
         if (c.rowWindow) waits.insert(waits.begin(), {10, 10});
         if (back) waits.push_back({8, 9});
@@ -142,6 +143,7 @@ TEST_F(Ov29MessageBoxTest, AClosingWithoutABoxStillWaitsAndReleasesInput) {
     } cases[] = {{1, 1, {0}, 1}, {0, 0x100, {}, 0}};
     for (const Case& c : cases) {
         ForgetCalls();
+        ForgetGridColours();
         Plant32(kButtonRecord + 8, 0);
         Plant32(kButtonRecord + 12, 0);
         Put8(kSecond + kSsRowsHeld, 1);
@@ -149,7 +151,7 @@ TEST_F(Ov29MessageBoxTest, AClosingWithoutABoxStillWaitsAndReleasesInput) {
         EXPECT_TRUE(ov29services::strayFrees.empty()) << "no box, nothing freed";
         EXPECT_TRUE(LiveBlocks().empty());
         EXPECT_EQ(ArgsOf(ModeWaitFrame_routine.address, 1), Args{{98}});
-        EXPECT_EQ(CallsTo(GridColourSetApply_routine.address).size(), c.grid);
+        EXPECT_EQ(GridColourSetsLoaded(), std::vector<u32>(c.grid, kBoxColourSet));
         EXPECT_EQ(ScreenModes(), c.modes) << "the mode byte is the low byte of r1";
         EXPECT_EQ(CallsTo(TouchReset_routine.address).size(), 1u);
         EXPECT_TRUE(TouchWasReset());

@@ -5,13 +5,16 @@
 // both twins. Names down to the creature names (recorded), the message log,
 // the effect wrappers, the condition test, the trait test, the leader test,
 // the damage's category wrapper and the refusal test with its message (the
-// source search over the player's game records) are the real routines; the
-// tile routines, the damage itself, the immunity test and the message
-// argument of the source, which no translated routine serves, are doubled to
-// their contracts.
+// source search over the player's game records, the source's message
+// argument: record_args.h), the ambient index the centre sees, the lift
+// exclusion, an object's removal from its tile and the grid area's redraw
+// and the tiles' shapes and direction masks (all recorded) are the real
+// routines; the view's drawing and the damage itself are doubled to their
+// contracts.
 #include <utility>
 
 #include "game/overlays/ov29/tests/move_fixture.h"
+#include "game/overlays/ov29/tests/record_args.h"
 #include "game/overlays/ov29/tests/upk_class15.h"
 
 namespace pattern_strike_test {
@@ -20,19 +23,21 @@ using namespace move_fixture;
 
 constexpr u32 kLists = 0x02242000, kAmounts = 0x02242100, kListOne = 0x02242200, kListEmpty = 0x02242300;
 constexpr u32 kRefused = 901, kGoes = 902, kSparingB = 0x99, kDef = 0x31;
-constexpr u32 kTileCode = AmbientIndexFor_routine.address, kReshape = UpdateTileShape_routine.address,
-              kMasks = UpdateTileMasks_routine.address, kPairOp = TileEntityPairOp_routine.address,
+constexpr u32 kReshape = UpdateTileShape_routine.address, kMasks = UpdateTileMasks_routine.address,
               kRedraw = RedrawGridArea_routine.address, kDraw = DrawGridView_routine.address,
-              kExempt = EffectExcludedFor_routine.address, kRefusal = TargetBlockCheckBit_routine.address,
-              kOutcome = ApplyAmountOutcome_routine.address, kSourceArg = ShowMessageArg_routine.address;
+              kRefusal = TargetBlockCheckBit_routine.address, kOutcome = ApplyAmountOutcome_routine.address;
 constexpr u32 kOnePointText = 0xDC0, kHalfText = 0xDBF;
+constexpr u32 kOverview = 0x0224C000, kOverviewSwitches = 0x0224C020, kGlyphDefaults = 0x0224C030,
+              kLayerRecord = 0x0224C040, kGlobalBytes = 0x0224C060;
+constexpr u32 kWholeUpload = kMsGridDrawState + 0xE445; // the overview's whole upload asked for
+constexpr u32 kRandCell = 0x0224C080, kGridKindRoutine = 0x0224C0A0, kShape = 0x5A;
 constexpr u32 kParamA = 5, kAmountOne = 30;
 using Tile2 = std::pair<s32, s32>;
 
-class PatternStrikeTest : public upk_class15::WithClass15<MoveFixture> {
+class PatternStrikeTest : public ov29recargs::WithRecordArgs<upk_class15::WithClass15<MoveFixture>> {
 protected:
     void SetUp() override {
-        WithClass15::SetUp();
+        WithRecordArgs::SetUp();
         // The real naming down to the creature names; the names still recorded.
         UseCreatureNames();
         KindName(1);
@@ -53,32 +58,35 @@ protected:
         Plant32(kAmounts + 4, kAmountOne);
         Plant32(kAmounts + 8, 12);
         Put16(kListEmpty, 99);
-        // AmbientIndexFor (entity): the action-tile code, 4 refusing a strike.
-        Ov29Fake(kTileCode, [this](u32* r) {
-            EXPECT_EQ(r[0], centre);
-            return tileCode;
+        // The tile shapes renewed for real, recorded: every entry of the
+        // connection shape table the marker kShape, the draws of the main
+        // program's generator from a zero state, and the grid kind routine
+        // behind GridKindDispatch's word answering 0 (no shape forced).
+        Ov29Through(kReshape, &UpdateTileShape, [this](u32* r) {
+            reshaped.push_back({static_cast<s32>(r[0]), static_cast<s32>(r[1])});
         });
-        Ov29Fake(kReshape, [this](u32* r) { reshaped.push_back({static_cast<s32>(r[0]), static_cast<s32>(r[1])}); });
-        Ov29Double(kMasks);
-        // TileEntityPairOp (pair, flag): the object taken off the tile.
-        Ov29Fake(kPairOp, [this](u32* r) {
-            EXPECT_EQ(r[1], 0u);
-            handed.push_back({S16(r[0]), S16(r[0] + 2)});
-            return 1u;
-        });
-        Ov29Double(kRedraw);
+        Fill(Ms(kMsShapeTable), 3 * 256 * 3, kShape);
+        Plant32(0x02002270, kRandCell);
+        Put16(kRandCell, 0);
+        Plant32(0x022E089C, kGridKindRoutine);
+        Returns(kGridKindRoutine, 0);
+        Ov29Through(kMasks, &UpdateTileMasks);
+        // The grid area's redraw for real, recorded, over an overview without
+        // glyphs (no tile is painted): its records and the grid-mode bytes all 0.
+        Ov29Through(kRedraw, &RedrawGridArea);
+        const std::pair<u32, u32> pools[] = {{0x023398CC, kOverview},      {0x023398D0, kOverviewSwitches},
+                                             {0x023398C4, kGlyphDefaults}, {0x02339D78, kLayerRecord},
+                                             {0x0204AEAC, kGlobalBytes},   {0x0204AECC, kGlobalBytes},
+                                             {0x0204AEDC, kGlobalBytes},   {0x0204AF54, kGlobalBytes}};
+        for (const auto& [pool, value] : pools) Plant32(pool, value);
+        Fill(kOverview, 0x100, 0);
         Ov29Double(kDraw);
-        // EffectExcludedFor (entity, instance of the strike's definition).
-        Ov29Fake(kExempt, [this](u32* r) {
-            EXPECT_EQ(Peek16(r[1] + 4), kDef);
-            return exempt.count(r[0]) ? 1u : 0u;
-        });
         // The refusal test over the target's bit set; the source of a bit is
         // searched among the player's class-15 records (none held), its
-        // message argument doubled: ShowMessageArg (slot, source record).
+        // message argument set for real.
         Ov29Through(kRefusal, &TargetBlockCheckBit);
         UseClass15();
-        Ov29Fake(kSourceArg, [](u32* r) { EXPECT_EQ(r[0], 1u) << "the source goes to argument 1"; });
+        UseRecordArgs();
         // The damage through its real category wrapper: ApplyAmountOutcome
         // (attacker, victim, amount, award; stacked out byte, type, category,
         // action id, kind, after-effects, display), recorded as the wrapper's
@@ -112,21 +120,22 @@ protected:
         }
         Put16(a, 99);
     }
+    // The ambient index the centre sees (it carries no record 52): 4 refuses a strike.
     void Strike(bool spared, u32 index, u32 b) {
+        SetMs8(kMsEventByteCD38, tileCode);
         CallWith(spared ? PatternTileStrikeSpared_routine.address : PatternTileStrike_routine.address,
                  {actor, centre, kScratch, index}, {kParamA, b});
     }
     void Forget2() {
         Forget();
+        ForgetRecordArgs();
         damage.clear();
         reshaped.clear();
-        handed.clear();
     }
 
     u32 tileCode = 0;
-    std::set<u32> exempt;
 
-    std::vector<Tile2> reshaped, handed;
+    std::vector<Tile2> reshaped;
     u32 leader = 0, actor = 0, centre = 0;
 };
 
@@ -164,6 +173,7 @@ TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
     Terrain(10, 0, 0);               // row 0 is never opened
     Terrain(55, 10, 0);              // nor column 55
     List(kListOne, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {-1, 0}, {0, -10}, {0, -11}, {45, 0}, {46, 0}});
+    SetMs16(kMsKind3Count, 3);
     Strike(false, 1, 0);
     EXPECT_EQ(Logged(), (std::vector<u32>{kGoes}));
     EXPECT_EQ(Peek16(Tile(11, 10) + kTrFlags) & 3, 1u);
@@ -172,7 +182,14 @@ TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
     EXPECT_EQ(Peek16(Tile(55, 10) + kTrFlags), 0u);
     EXPECT_EQ(reshaped, (std::vector<Tile2>{
                             {10, 9}, {11, 9}, {12, 9}, {10, 10}, {11, 10}, {12, 10}, {10, 11}, {11, 11}, {12, 11}}));
-    EXPECT_EQ(handed, (std::vector<Tile2>{{12, 10}}));
+    for (const auto& [x, y] : reshaped)
+        EXPECT_EQ(Peek16(Tile(static_cast<u32>(x), static_cast<u32>(y)) + kTrShape), kShape) << x << "," << y;
+    EXPECT_EQ(Peek16(Tile(13, 9) + kTrShape), 0u) << "beyond the opened tile's ring";
+    // The object taken off its tile and freed: no kind-3 object is left.
+    EXPECT_EQ(Peek32(Tile(12, 10) + kTrObject), 0u);
+    EXPECT_EQ(Peek32(object + kEntKind), kKindFree);
+    EXPECT_EQ(Ms16(kMsKind3Count), 0u);
+    EXPECT_EQ(Peek32(Tile(13, 10) + kTrObject), centre);
     // The victim (side 1: the amount), then the centre (side 1 too).
     EXPECT_EQ(damage.size(), 2u);
     for (const Hit& h : damage) {
@@ -185,7 +202,13 @@ TEST_F(PatternStrikeTest, WalkOpensHandsOnAndStrikes) {
     EXPECT_EQ(damage[0].victim, victim);
     EXPECT_EQ(damage[1].victim, centre);
     EXPECT_EQ(CallsTo(kMasks).size(), 56u * 32u);
+    // Every tile's masks renewed: the inner mask leaves out the outer ring.
+    const struct {
+        u32 x, y, inner;
+    } rings[] = {{0, 0, 0x07}, {55, 31, 0x70}, {1, 20, 0x1F}, {20, 30, 0x7C}, {20, 20, 0xFF}};
+    for (const auto& t : rings) EXPECT_EQ(Peek8(Tile(t.x, t.y) + kTrMaskInner), t.inner) << t.x << "," << t.y;
     EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
+    EXPECT_EQ(Ms8(kWholeUpload), 1u);
     EXPECT_EQ(CallsTo(kDraw).size(), 1u);
 }
 
@@ -263,14 +286,22 @@ TEST_F(PatternStrikeTest, DamageByTheVictimsSideTraitsAndRefusals) {
                              : c.side == 0 && c.refusal == 6        ? kHalfText
                                                                     : 0;
             EXPECT_EQ(Logged(), text ? std::vector<u32>{text} : std::vector<u32>{}) << c.what;
-            EXPECT_EQ(CallsTo(kSourceArg).size(), text ? 1u : 0u) << c.what;
+            // The source goes to argument 1: a record, none found, with the first extra block.
+            EXPECT_EQ(RecordArgWord(1), text ? 0x40001u : 0u) << c.what;
+            if (text) {
+                EXPECT_EQ(RecordArgHalves(1), std::vector<u32>(3, 0)) << c.what;
+                EXPECT_EQ(RecordArgFlag(1), 1u) << c.what;
+                EXPECT_EQ(RecordArgExtra(1), ExtraWords(kExtraA)) << c.what;
+            } else {
+                EXPECT_TRUE(RecordArgUnset(1)) << c.what;
+            }
         }
     }
-    // An exempt or gone victim takes nothing.
+    // A victim the lift excludes or one gone takes nothing.
     damage.clear();
-    exempt.insert(victim);
+    Put8(Data(victim) + kDataLiftMode, 1); // lifted: the strike's effect passes it by
     CallWith(PatternStrikeDamage_routine.address, {actor, victim, kParamA, 7}, {30});
-    exempt.clear();
+    Put8(Data(victim) + kDataLiftMode, 0);
     Free(victim);
     CallWith(PatternStrikeDamageSpared_routine.address, {actor, victim, kParamA, 7}, {30});
     EXPECT_TRUE(damage.empty());

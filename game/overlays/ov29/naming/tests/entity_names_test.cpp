@@ -1,11 +1,12 @@
 // The party slot lookup, and the name source chosen for each entity kind
-// with the arguments each source's contract names. The record argument (not
-// translated) is doubled; the creature name (recorded) down to the member and
-// kind names, the slot word, the message state's base and the text by id are
-// the real ones.
+// with the arguments each source's contract names. The record argument
+// (record_args.h) and the creature name (both recorded) down to the member
+// and kind names, the slot word, the message state's base and the text by id
+// are the real ones.
 #include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
 #include "game/overlays/ov29/tests/main_services.h"
+#include "game/overlays/ov29/tests/record_args.h"
 
 namespace entity_names_test {
 namespace {
@@ -15,16 +16,17 @@ constexpr u32 kHolder = 0x02200000, kBase = 0x02201000, kUnknownText = 0x4A21;
 constexpr u32 kCreature = FormatCreatureName_routine.address, kSlotRecord = SetMessageArgRecord_routine.address;
 constexpr u32 kSlotWords = 16; // the argument block's slot words
 
-class EntityNamesTest : public ov29services::WithMainServices<EntityFixture> {
+class EntityNamesTest : public ov29recargs::WithRecordArgs<ov29services::WithMainServices<EntityFixture>> {
 protected:
     void SetUp() override {
-        WithMainServices::SetUp();
+        WithRecordArgs::SetUp();
         // The message state whose argument block starts at kBase.
         Plant32(kHolderPool, kHolder);
         Plant32(kHolder + kHolderState, kBase - kSsParams);
         Fill(kBase, 0x80, 0xEE);
         Plant32(0x022E2B64, kUnknownText);
-        Ov29Double(kSlotRecord);
+        UseRecordArgs();
+        Ov29Through(kSlotRecord, &SetMessageArgRecord);
         Ov29Through(kCreature, &FormatCreatureName);
         UseTextsById();
         ov29services::texts[kUnknownText] = "someone";
@@ -104,6 +106,12 @@ TEST_F(EntityNamesTest, ObjectsGiveTheirIdOrRecord) {
     EXPECT_EQ(c.r1, 3u);
     EXPECT_EQ(c.r2, block);
     EXPECT_EQ(Peek32(kBase + 0x38 + 12), 0xEEEEEEEEu) << "no text pointer written";
+    // Slot 3's word marks a record, the block copied into text entry 3 with
+    // the record arguments' own extra block.
+    EXPECT_EQ(Peek32(kBase + kSlotWords + 12), 0x40003u);
+    EXPECT_EQ(RecordArgHalves(3), (std::vector<u32>{0x11C8, 0x3322, Peek16(block + 4)}));
+    EXPECT_EQ(RecordArgFlag(3), 1u);
+    EXPECT_EQ(RecordArgExtra(3), ExtraWords(kExtraRecord));
 }
 
 TEST_F(EntityNamesTest, OtherKindsGetTheFixedText) {

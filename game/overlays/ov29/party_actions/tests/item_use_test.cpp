@@ -7,11 +7,16 @@
 // run for real down to the visibility test behind the shown check's word and
 // the sound request behind the sound entry's word. The two condition tests
 // are the real ones, condition 66 an effective bit of the user, condition
-// 111 the answer of the ROM's test behind EntityHasCondition's word.
+// 111 the answer of the ROM's test behind EntityHasCondition's word; the
+// carried record's id tests, the party slot of a carried record, the record
+// arguments, the floor object's removal and return and the party's redraw
+// run for real too. The throws and the game records' match routines are
+// doubled by their contracts.
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"
+#include "game/overlays/ov29/tests/record_args.h"
 
 namespace item_use_test {
 namespace {
@@ -19,28 +24,29 @@ using namespace party_area_fixture;
 using ov29real::Logged;
 
 constexpr u32 kWaits = ModeWaitFrames_routine.address, kSoundIf = PlaySoundIfSet_routine.address,
-              kShowArg = ShowMessageArg_routine.address, kPairOp = TileEntityPairOp_routine.address,
-              kPairOpB = TileEntityPairOpB_routine.address, kPartySlot = PartySlotOfCarriedRecord_routine.address,
-              kRedraw = RedrawAfterPartyChange_routine.address, kShowArgB = ShowMessageArgB_routine.address,
-              kThrowDir = ThrowObjectInDirection_routine.address, kThrowTile = ThrowObjectToTile_routine.address,
-              kShown = EntityShownCheck_routine.address, kDecrement = GameRecDecrementMatch_routine.address,
+              kPairOp = TileEntityPairOp_routine.address, kPairOpB = TileEntityPairOpB_routine.address,
+              kRedraw = RedrawAfterPartyChange_routine.address, kThrowDir = ThrowObjectInDirection_routine.address,
+              kThrowTile = ThrowObjectToTile_routine.address, kShown = EntityShownCheck_routine.address,
+              kDecrement = GameRecDecrementMatch_routine.address,
               kRemoveMatch = GameRecRemoveMatchNoPack_routine.address, kCondB = EntityHasConditionB_routine.address,
               kCond = EntityHasCondition_routine.address, kFlags62 = EntityFlags62_routine.address,
               kSoundThree = PlaySoundOfThree_routine.address;
 constexpr u32 kClassOf = 0x02001600;       // the routine behind GameStateVeneerA's pool word
 constexpr u32 kSoundRequest = 0x02001140;  // behind the sound entry's word
 constexpr u32 kItemUseTarget = 0x02001720; // behind ItemUseVeneer's word
+constexpr u32 kRecsRoutine = 0x02001740;   // behind GameRecsCall's word
 constexpr u32 kThreeSounds = 0x9B0;        // the three cue sounds: 0x9B0 to 0x9B2
-constexpr u32 kFrameFlags = 0x02233000;
+constexpr u32 kFrameFlags = 0x02233000, kClassTable = 0x02233100;
 constexpr u32 kFixedMessage = 0x9A0, kTileMessage = 0x9A1, kSound = 0x9A2, kThrowMessage = 0x9A3, kD8Message = 0x9A4;
 constexpr u32 kUseMessage = 3008;
 constexpr s32 kUnitId = 30, kThrownId = 31; // class 0 (used a unit at a time), class 4
 constexpr u32 kAnimPlain = 7;               // the animation a user without statuses is put in
 
-class ActionItemUseTest : public ov29names::WithCreatureNames<ov29generator::WithGenerator<PartyAreaTest>> {
+class ActionItemUseTest
+    : public ov29recargs::WithRecordArgs<ov29names::WithCreatureNames<ov29generator::WithGenerator<PartyAreaTest>>> {
 protected:
     void SetUp() override {
-        WithCreatureNames::SetUp();
+        WithRecordArgs::SetUp();
         UseGenerator();
         UseMessageLog();
         UseCreatureNames();
@@ -59,7 +65,7 @@ protected:
         Put8(d + kDataDirection, 3);
         Put16(d + 0x5A, 12); // the stored target the aim tile takes
         Put16(d + 0x5C, 14);
-        Ov29Fake(kFlags62, [this](u32* r) { return flags62.count(r[1]) ? 1u : 0u; });
+        Ov29Through(kFlags62, &EntityFlags62); // the carried record's id tests, recorded
         Ov29Through(kCondB, &EntityHasConditionB,
                     [this](u32* r) { ov29conditions::SetConditionBit(r[0], r[1], condition66 != 0 && r[1] == 66); });
         Ov29Through(kShown, &EntityShownCheck);
@@ -83,7 +89,6 @@ protected:
             frames++;
             facings.push_back(Peek8(e + kEntFacingRequest));
         });
-        Ov29Fake(kPartySlot, [this](u32*) { return partySlot; });
         Plant32(ov29conditions::kConditionTestPool, ov29conditions::kConditionTest);
         Fake(ov29conditions::kConditionTest, [this](u32* r) { return condition111 != 0 && r[1] == 111 ? 1u : 0u; });
         Ov29Through(kCond, &EntityHasCondition);
@@ -98,8 +103,23 @@ protected:
             throws.push_back({kThrowTile, copyOf(r[1]), r[2], Peek32(r[3]), Peek8(fen::StackArg(0)),
                               Peek8(fen::StackArg(0) + 1), Peek16(fen::StackArg(0) + 2)});
         });
-        Ov29Fake(kPairOpB, [this, copyOf](u32* r) { backOnTile.push_back(copyOf(r[1])); });
-        for (u32 a : {kShowArg, kPairOp, kRedraw, kShowArgB, kDecrement, kRemoveMatch}) Ov29Double(a);
+        // The copy put back on the tile for real (recorded): no grid kind of
+        // the class table checks the tile first.
+        Ov29Through(kPairOpB, &TileEntityPairOpB);
+        Plant32(0x022E03AC, kClassTable);
+        Fill(kClassTable, 0x400, 0);
+        for (u32 a : {kDecrement, kRemoveMatch}) Ov29Double(a);
+        // The record arguments, the floor object's removal and the party's
+        // redraw run for real, the last two recorded: the records go on to
+        // the roster routine of GameRecsCall's word, and MemberBonusRefresh
+        // (entity; not translated) is recorded.
+        UseRecordArgs();
+        Ov29Through(kPairOp, &TileEntityPairOp);
+        Ov29Through(kRedraw, &RedrawAfterPartyChange);
+        Plant32(0x0200F38C, kRecsRoutine);
+        Spy(kRecsRoutine);
+        Ov29Fake(MemberBonusRefresh_routine.address,
+                 [](u32* r) { EXPECT_EQ(RecompRead32(r[0] + kEntKind), kKindActor) << "an existing entity"; });
         // Translated since the fixture doubled them: the real ones answer.
         UseRealTileLookups(kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60);
     }
@@ -120,6 +140,17 @@ protected:
         Put16(d + 0x52, static_cast<u32>(y));
     }
     void Use() { Call(UseActionItemSequence_routine, {e}); }
+    // The user takes one unit of kUnitId from the bag (game record 0) while
+    // it carries a record of `carriedId`, the id its flag tests look for.
+    void FromBagCarrying(u32 carriedId) {
+        PlantGameRecs({{1, kUnitId}});
+        Put16(kGameRecs + 2, 1);
+        Entry(1);
+        Put8(d + kDataHeldItem, 1);
+        Put8(d + kDataHeldItem + 1, 0);
+        Put16(d + kDataHeldItem + 2, 1);
+        Put16(d + kDataHeldItem + 4, carriedId);
+    }
     void Forget() {
         ForgetCalls();
         logged.clear();
@@ -127,7 +158,7 @@ protected:
         facings.clear();
         frames = 0;
         throws.clear();
-        backOnTile.clear();
+        ForgetRecordArgs();
     }
     // The lines about the user with these texts, in order.
     std::vector<Logged> Lines(std::initializer_list<u32> ids) {
@@ -137,10 +168,8 @@ protected:
     }
     u32 frames = 0;
     std::vector<u32> facings; // the user's facing request at each frame
-    u32 e = 0, d = 0, partySlot = 0xFFFFFFFF, condition66 = 0, condition111 = 0;
-    std::set<u32> flags62;
+    u32 e = 0, d = 0, condition66 = 0, condition111 = 0;
     std::vector<Throw> throws;
-    std::vector<Item> backOnTile;
 };
 
 TEST_F(ActionItemUseTest, RefusalsTakeNothing) {
@@ -170,9 +199,15 @@ TEST_F(ActionItemUseTest, RefusalsTakeNothing) {
         EXPECT_EQ(Arg(kWaits, 0), std::vector<u32>{20}) << c.what;
         EXPECT_EQ(Arg(kWaits, 1), std::vector<u32>{76}) << c.what;
         EXPECT_EQ(frames, 20u) << c.what;
-        EXPECT_EQ(CallsTo(kShowArg).size(), c.shows ? 1u : 0u) << c.what;
+        // The held item named as argument 0, with the first extra block.
         if (c.shows) {
-            EXPECT_EQ(CallsTo(kShowArg)[0].r1, d + kDataHeldItem);
+            EXPECT_EQ(RecordArgWord(0), 0x40000u) << c.what;
+            EXPECT_EQ(RecordArgHalves(0), RecordHalves(d + kDataHeldItem)) << c.what;
+            EXPECT_EQ(RecordArgFlag(0), 1u) << c.what;
+            EXPECT_EQ(RecordArgExtra(0), ExtraWords(kExtraA)) << c.what;
+        } else {
+            EXPECT_EQ(RecordArgWord(0), 0u) << c.what;
+            EXPECT_TRUE(RecordArgUnset(0)) << c.what;
         }
         EXPECT_TRUE(throws.empty()) << c.what;
         EXPECT_EQ(Peek8(d + kDataHeldItem), c.heldFlags) << c.what;
@@ -199,7 +234,16 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     Use();
     ASSERT_EQ(CallsTo(kPairOp).size(), 1u);
     EXPECT_EQ(Peek16(CallsTo(kPairOp)[0].r0), 11u);
-    EXPECT_EQ(backOnTile, (std::vector<Item>{{0x01, 0, 2, kUnitId}}));
+    // Back on its tile as a new kind-3 object in the first free slot (the
+    // one just freed), its flags without bits 4 and 5.
+    EXPECT_EQ(CallsTo(kPairOpB).size(), 1u);
+    EXPECT_EQ(Peek32(TileAt(11, 10) + kTrObject), Kind3(0));
+    EXPECT_EQ(Peek32(Kind3(0) + kEntKind), kKindObject3);
+    EXPECT_EQ(Peek32(Kind3(0) + kEntData), Ms(kMsKind3Data));
+    EXPECT_EQ(Bytes(Ms(kMsKind3Data), 6), (std::vector<u8>{0x01, 0, 2, 0, kUnitId, 0}));
+    EXPECT_EQ(S16(Kind3(0) + kEntTileX), 11);
+    EXPECT_EQ(S16(Kind3(0) + kEntTileY), 10);
+    EXPECT_EQ(Ms16(kMsKind3Count), 1u);
     ASSERT_EQ(throws.size(), 1u);
     EXPECT_EQ(throws[0].item, (Item{0x01, 0, 1, kUnitId}));
     EXPECT_EQ(throws[0].routine, kThrowTile);
@@ -211,26 +255,34 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     Use();
     EXPECT_EQ(Bytes(kGameRecs, 6), std::vector<u8>(6, 0));
     EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
+    ASSERT_EQ(CallsTo(kRecsRoutine).size(), 1u) << "the records handed on";
+    EXPECT_EQ(CallsTo(kRecsRoutine)[0].r0, kGameRecs);
+    EXPECT_EQ(CallsTo(kRecsRoutine)[0].r1, 50u);
     EXPECT_TRUE(CallsTo(kRemoveMatch).empty()) << "not carried by a member";
 
-    // A bag record of 5 units carried by a member: one unit less.
+    // Member 2's carried record of 5 units (entry code 146): one unit less,
+    // its copy among the game records told.
     Forget();
-    PlantGameRecs({{1, kUnitId}});
-    Put16(kGameRecs + 2, 5);
-    partySlot = 2;
-    Entry(1);
+    const u32 carried = ActorData(2) + kDataHeldItem;
+    PutActor(2);
+    Put8(carried, 1);
+    Put8(carried + 1, 3);
+    Put16(carried + 2, 5);
+    Put16(carried + 4, kUnitId);
+    Entry(146);
     Use();
-    EXPECT_EQ(Peek16(kGameRecs + 2), 4u);
-    EXPECT_EQ(Arg(kDecrement, 0), std::vector<u32>{kGameRecs});
+    EXPECT_EQ(Peek16(carried + 2), 4u);
+    EXPECT_EQ(Arg(kDecrement, 0), std::vector<u32>{carried});
     EXPECT_TRUE(CallsTo(kRedraw).empty());
 
     // A thrown item (class 4) of 5 is taken whole, flies in the facing direction.
     Forget();
-    PlantGameRecs({{0x11, kThrownId}});
-    Put16(kGameRecs + 2, 5);
-    Entry(1);
+    Put8(carried, 0x11);
+    Put16(carried + 2, 5);
+    Put16(carried + 4, kThrownId);
+    Entry(146);
     Use();
-    EXPECT_EQ(Arg(kRemoveMatch, 0), std::vector<u32>{kGameRecs});
+    EXPECT_EQ(Arg(kRemoveMatch, 0), std::vector<u32>{carried});
     ASSERT_EQ(throws.size(), 1u);
     EXPECT_EQ(throws[0].routine, kThrowDir);
     EXPECT_EQ(throws[0].item, (Item{0x01, 0, 5, kThrownId}));
@@ -240,11 +292,7 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
 }
 
 TEST_F(ActionItemUseTest, TurningAndMessages) {
-    Entry(129);
-    Put8(d + kDataHeldItem, 1);
-    Put16(d + kDataHeldItem + 2, 1);
-    Put16(d + kDataHeldItem + 4, kUnitId);
-    flags62 = {0x30};
+    FromBagCarrying(0x30); // the random turn's id
     PlantDraws({{8, 6}});
     Use();
     EXPECT_EQ(Peek8(d + kDataDirection), 6u) << "a new random direction";
@@ -265,7 +313,7 @@ TEST_F(ActionItemUseTest, TurningAndMessages) {
     Forget();
     Put8(d + 0x179, 9);
     shown.clear();
-    Put8(d + kDataHeldItem, 1);
+    FromBagCarrying(0x30);
     Use();
     EXPECT_TRUE(CallsTo(kSoundIf).empty());
     EXPECT_EQ(Arg(kSoundRequest, 0), std::vector<u32>{kThreeSounds}) << "only the cue";
@@ -307,14 +355,17 @@ TEST_F(ActionItemUseTest, OutcomeRecord) {
     };
     for (const Case& c : cases) {
         Forget();
-        Entry(129);
-        Put8(d + kDataHeldItem, 1);
-        Put16(d + kDataHeldItem + 2, 1);
-        Put16(d + kDataHeldItem + 4, kUnitId);
+        if (c.flags.empty()) {
+            Entry(129);
+            Put8(d + kDataHeldItem, 1);
+            Put16(d + kDataHeldItem + 2, 1);
+            Put16(d + kDataHeldItem + 4, kUnitId);
+        } else {
+            FromBagCarrying(*c.flags.begin());
+        }
         Put8(d + 0xEE, c.kind);
         Put8(d + kDataSide, c.side);
         Plant32(d + 0x228 + 4, c.statBit ? 1u << 4 : 0); // bit 36
-        flags62 = c.flags;
         condition66 = c.cond66;
         Use();
         ASSERT_EQ(throws.size(), 1u);
@@ -326,9 +377,8 @@ TEST_F(ActionItemUseTest, OutcomeRecord) {
     Forget();
     condition111 = 1;
     condition66 = 0;
-    flags62 = {0x2E, 0x16, 0x30};
     Put8(d + 0xEE, 0);
-    Put8(d + kDataHeldItem, 1);
+    FromBagCarrying(0x16); // would give 99 unhidden
     Use();
     EXPECT_TRUE(CallsTo(kFlags62).empty());
     EXPECT_EQ(throws[0].value, 10u);

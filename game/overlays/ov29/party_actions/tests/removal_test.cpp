@@ -5,10 +5,11 @@
 // naming down to the creature names, the member record's two tests behind
 // their veneers, the message boxes (message_boxes.h), the removal from the
 // grid, the party's condition-65 note, the mode's reset and the party panels
-// run for real; doubled by their contracts are the routines without a
-// translation (the tests behind the veneers' words, the effect behind its
-// veneer's word, the grid drawing, the entity's blocks' release, the mode's
-// word 20 and overlay 10's panel fill).
+// run for real, and so do the grid's drawing flags and the tile's redraw
+// (recorded; no overview glyphs are loaded, so nothing is painted); doubled
+// by their contracts are the routines without a translation (the tests behind
+// the veneers' words, the effect behind its veneer's word, the entity's
+// blocks' release, the mode's word 20 and overlay 10's panel fill).
 #include <string>
 
 #include "game/overlays/ov29/tests/condition_bits.h"
@@ -31,6 +32,10 @@ constexpr u32 kEmpty = 0x970, kM = 0x980, kSecondClosing = 0x990;
 constexpr u32 kTargetA = 0x02237000, kTargetB = 0x02237100, kGlobalBytes = 0x02237200;
 constexpr u32 kControlVar = 0x02237300, kControl = 0x02237400;
 constexpr u32 kRemovalWord = 0x02237A00, kIconVar = 0x02237A10, kIcons = 0x02237A20;
+// The overview's switch records, the overview record (no glyphs) and the
+// default glyphs, all 0; the draw state's layer A byte.
+constexpr u32 kSwitchRecord = 0x02238200, kOverview = 0x02238220, kOverviewSwitches = 0x02238240,
+              kGlyphDefaults = 0x02238250, kDsLayerADrawn = 0xE447;
 constexpr u32 kVictimKind = 0x1C2, kRemovalCause = 604;
 constexpr u32 kCond65 = 65;
 
@@ -87,10 +92,22 @@ protected:
         Plant32(0x022DD838, kIconVar);
         Plant32(kIconVar, kIcons);
         Fill(kIcons, 4 + 22 * 80, 0);
-        // GridDrawFlagsSet (flags), DrawGridTiles (x, y), ReleaseEntityBlocks
-        // (entity, 1): recorded; the effect (id, entity) sees whether the
-        // entity is still on the grid; the mode's word 20 is 0.
-        for (u32 a : {kDrawFlags, kDrawTiles, kBlocks}) Ov29Double(a);
+        // The grid's drawing flags and the tile redraw, recorded, over the
+        // grid-mode bytes, the overview's switch records and an overview
+        // without glyphs; ReleaseEntityBlocks (entity, 1) recorded; the effect
+        // (id, entity) sees whether the entity is still on the grid; the
+        // mode's word 20 is 0.
+        Ov29Through(kDrawFlags, &GridDrawFlagsSet);
+        Ov29Through(kDrawTiles, &DrawGridTiles);
+        for (u32 pool : {0x0204AEACu, 0x0204AECCu, 0x0204AEDCu, 0x0204AF54u}) Plant32(pool, kGlobalBytes);
+        const std::pair<u32, u32> drawPools[] = {{0x0233A158, kSwitchRecord},
+                                                 {0x023398CC, kOverview},
+                                                 {0x023398D0, kOverviewSwitches},
+                                                 {0x023398C4, kGlyphDefaults}};
+        for (const auto& [pool, value] : drawPools) Plant32(pool, value);
+        Fill(kSwitchRecord, 0x80, 0);
+        Put8(Ms(kMsGridDrawState + kDsLayerADrawn), 1);
+        Ov29Double(kBlocks);
         Ov29Returns(kWord20, 0);
         Fake(kEffectTarget, [this](u32* r) { effectOnLiveVictim = Peek32(r[1] + kEntKind) != kKindFree; });
         // The condition test of the party's note: condition 65 where the test sets it.
@@ -156,6 +173,7 @@ TEST_F(EntityRemovalTest, RemovedOnYesWithTheNameKept) {
     leaderHas65 = true;
     Remove();
     EXPECT_EQ(CallsTo(kDrawFlags)[0].r0, 0u);
+    EXPECT_EQ(Peek8(Ms(kMsGridDrawState + kDsLayerADrawn)), 0u) << "layer A's drawing off";
     EXPECT_TRUE(effectOnLiveVictim) << "the effect plays before the entity leaves";
     // Off the grid: its tile and record free, the third list rebuilt.
     EXPECT_EQ(Peek32(victim + kEntKind), kKindFree);

@@ -1,8 +1,9 @@
 // Repeated actions: as many repetitions as the tile event allows (two for an
 // entity shielded from the action-tile code, else one), asked before each;
 // the stops (leader state, the stop flags, the entity gone); the closing
-// steps; the blocks and the front tile of the effect repetition. The tile
-// event, the roll before the action with its effect and message, the action
+// steps; the blocks and the front tile of the effect repetition. The ambient
+// index, the existence test, the grid kind's byte E (fixed-kind table), the
+// tile event, the roll before the action with its effect and message, the action
 // slots' settling, the chain message, the condition-42 status, the settling
 // of the queued points, the naming and the message log run for real over the
 // entity's data block; the routines without a translation answer by their
@@ -20,9 +21,8 @@ namespace {
 using namespace party_area_fixture;
 using ov29real::Logged;
 
-constexpr u32 kGridKind = FixedKindByteE_routine.address, kUseEntry = ResolveSlotEffect_routine.address,
-              kResolve = ResolveEffectMid_routine.address, kReveal = ShowObjectsAtPos_routine.address,
-              kSetD0 = SetStatusD0_A_routine.address;
+constexpr u32 kUseEntry = ResolveSlotEffect_routine.address, kResolve = ResolveEffectMid_routine.address,
+              kReveal = ShowObjectsAtPos_routine.address, kSetD0 = SetStatusD0_A_routine.address;
 constexpr u32 kGridRefuses = 0x9B0, kBlockedD0 = 0x9B1, kBlockedBF = 0x9B2, kSpecialFailed = 0x9B3;
 constexpr u32 kChainTexts[3] = {0x9C0, 0x9C1, 0x9C2}, kRollText = 0x9C3, kRollEffect = 0x77;
 constexpr u32 kResultWord = 0x02232000, kStepX = 0x02232100, kStepY = 0x02232200;
@@ -76,17 +76,15 @@ protected:
         Put8(d + kDataObjects + 8 * 1 + kEeUses, 3);
         Put8(d + kDataObjects + 8 * 2 + kEeFlags, 0x03);
         Put8(d + kDataObjects + 8 * 2 + kEeUses, 2);
-        // AmbientIndexFor (entity): the action-tile code, 0 on this grid.
-        Ov29Returns(AmbientIndexFor_routine.address, 0);
-        // EntityRecordPresent (entity): a record in use.
-        Ov29Fake(EntityExistsB_at_02321438_routine.address,
-                 [](u32* r) { return r[0] != 0 && RecompRead32(r[0] + kEntKind) != 0 ? 1u : 0u; });
-        // FixedKindByteE (grid kind): whether the grid kind allows the action.
-        Ov29Fake(kGridKind, [this](u32*) { return gridAllows; });
+        // The ambient index (the action-tile code) is 0 on this grid, and
+        // every grid kind's byte E allows the action.
+        SetMs8(kMsEventByteCD38, 0);
+        UseFixedKindTable(1);
         Ov29Returns(ModeGlobalWord20_routine.address, 0);
         Spy(kItemUseTarget);
         Ov29Double(kSetD0);
-        Ov29Double(kReveal);
+        // The reveal in front runs for real, recorded (no object lies there).
+        Ov29Through(kReveal, &ShowObjectsAtPos);
         Ov29Fake(kUseEntry, [this](u32*) {
             uses++;
             if (uses == stopAt) Put8(d + stopByte, 1);
@@ -126,7 +124,7 @@ protected:
         for (u32 id : ids) out.push_back({e, "T" + std::to_string(id)});
         return out;
     }
-    u32 e = 0, d = 0, gridAllows = 1, uses = 0, stopAt = 0, stopByte = 0x23E, resultSet = 0;
+    u32 e = 0, d = 0, uses = 0, stopAt = 0, stopByte = 0x23E, resultSet = 0;
     std::vector<Instance> instances;
 };
 
@@ -194,10 +192,9 @@ TEST_F(RepeatedActionTest, EntryStopsOnLeaderChangeAndRefusedGrid) {
     Forget();
     e = Leader(0);
     Plant32(e + kEntKind, kKindActor);
-    gridAllows = 0;
+    FixedKind(5, kFixedByteE, 0); // only kind 5's byte E refuses
     SetMs8(kMsGridKind, 5);
     Call(UseEntryRepeatedly_routine, {e});
-    EXPECT_EQ(Arg(kGridKind, 0), std::vector<u32>{5});
     EXPECT_EQ(logged, Lines({kGridRefuses}));
     EXPECT_EQ(uses, 0u);
 }

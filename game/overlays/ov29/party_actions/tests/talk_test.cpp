@@ -26,8 +26,7 @@ using ov29boxes::BoxPrint;
 constexpr u32 kFront = FrontTileTest_routine.address, kOwn = RunEntityOfferSequence_routine.address,
               kClient = GoalClientTalk_routine.address, kEscort = GoalEscortTalk_routine.address,
               kKey = TalkTextKey_routine.address, kPick = TextIdPickVariant_routine.address,
-              kTalkBox = MessageBoxRunForEntity_routine.address, kSpecialKind = GridKindSpecial_routine.address,
-              kCondition62 = LeaderHasCondition_routine.address;
+              kTalkBox = MessageBoxRunForEntity_routine.address, kCondition62 = LeaderHasCondition_routine.address;
 constexpr u32 kCopyText = 0x02001400, kCompare = 0x02001500;
 constexpr u32 kFaceTarget = 0x02001600; // the routine behind SetDirectionVeneer's word
 constexpr u32 kRefuse = 0x951, kNoAnswer = 0x952, kClosed = 0x953, kCap = 50, kFixedText = 0x960, kK = 0x500;
@@ -95,7 +94,7 @@ protected:
         });
         Ov29Fake(kKey, [this](u32*) { return key; });
         Ov29Fake(kPick, [](u32* r) { return 0x1000 + r[0] * 16 + r[1] * 4 + r[2]; });
-        Ov29Returns(kSpecialKind, 1); // the talk variant 2
+        SetMs8(kMsGridKind, 1); // a special grid kind: the talk variant 2
         // The leader's condition test asks EntityHasConditionB (leader, bit): none held.
         Ov29Through(kCondition62, &LeaderHasCondition);
         Ov29Through(EntityHasConditionB_routine.address, &EntityHasConditionB, [this](u32* r) {

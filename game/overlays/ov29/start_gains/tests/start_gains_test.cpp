@@ -6,9 +6,9 @@
 // creature names, the message log, the frame waits, leader, mode check and
 // grid kind veneer, the effect cues, the directed effect over overlay 10's
 // free effect records, the status mask rebuild and the class-15 record
-// search (no record planted) and the anchor run for real; the routines
-// without a translation answer by their contracts, and the record argument
-// of the counter notice is recorded.
+// search (no record planted), the anchor and the record argument of the
+// counter notice (record_args.h) run for real; the routines without a
+// translation answer by their contracts.
 #include <vector>
 
 #include "game/overlays/ov29/tests/condition_bits.h"
@@ -18,6 +18,7 @@
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/log_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
+#include "game/overlays/ov29/tests/record_args.h"
 #include "game/overlays/ov29/tests/status_services.h"
 #include "game/overlays/ov29/tests/upk_class15.h"
 
@@ -27,21 +28,22 @@ using namespace placement_fixture;
 using ov29generator::Draw;
 using ov29real::Logged;
 
-constexpr u32 kCheck5E = StatusCheck5E_routine.address, kShow = ShowMessageArg_routine.address,
-              kAnchor = GetKeyPos1_routine.address, kPlayEffect = PlayEntityEffect_routine.address,
-              kStep = ModeFrameStepPlain_routine.address;
+constexpr u32 kCheck5E = StatusCheck5E_routine.address, kAnchor = GetKeyPos1_routine.address,
+              kPlayEffect = PlayEntityEffect_routine.address, kStep = ModeFrameStepPlain_routine.address;
 
 // The ROM routine the grid kind veneer reaches through its pool word.
 constexpr u32 kKindRoutine = 0x020F0100;
 constexpr u32 kRiseEffect = 0x0155, kDirectedEffect = 634;
 constexpr u32 kCounterStepText = 0xC20, kRefilledText = 0xC30, kNoneRefilledText = 0xC31;
 
-class StartGainsTest : public ov29generator::WithGenerator<upk_class15::WithClass15<ov29names::WithCreatureNames<
-                           ov29status::WithStatusServices<ov29waits::WithEffectWaits<grid_services::WithMessageArgs<
-                               ov29real::WithMessageLog<ov29conditions::WithConditions<PlacementTest>>>>>>>> {
+class StartGainsTest
+    : public ov29recargs::WithRecordArgs<
+          ov29generator::WithGenerator<upk_class15::WithClass15<ov29names::WithCreatureNames<
+              ov29status::WithStatusServices<ov29waits::WithEffectWaits<grid_services::WithMessageArgs<
+                  ov29real::WithMessageLog<ov29conditions::WithConditions<PlacementTest>>>>>>>>> {
 protected:
     void SetUp() override {
-        WithGenerator::SetUp();
+        WithRecordArgs::SetUp();
         RealConditionB(conditions);
         UseGenerator();
         UseMessageLog();
@@ -61,7 +63,7 @@ protected:
         Fake(kKindRoutine, [this](u32*) { return kindAnswer; });
         Plant32(0x022E0430, kModeStatePointerWord); // the mode check's state
         Ov29Through(kAnchor, &GetKeyPos1);
-        Ov29Double(kShow);
+        UseRecordArgs();
         UseClass15();
         Ov29Through(kCheck5E, &StatusCheck5E);
         for (u32 id = 1; id < 100; id++) Def(id, id % 50 + 1);
@@ -163,9 +165,12 @@ TEST_F(StartGainsTest, CounterRiseByBit71) {
     EXPECT_EQ(SlotText(kLogSecond, 0), ActorName(0));
     EXPECT_EQ(CallsTo(kCheck5E).size(), 1u);
     EXPECT_EQ(CallsTo(kCheck5E)[0].r1, 71u);
-    ASSERT_EQ(CallsTo(kShow).size(), 1u);
-    EXPECT_EQ(CallsTo(kShow)[0].r0, 1u);
-    EXPECT_EQ(Bytes(CallsTo(kShow)[0].r1, 6), std::vector<u8>(6, 0)) << "an argument left empty by the check";
+    // Argument 1 names a record, left empty by the check, with the first extra block.
+    EXPECT_EQ(RecordArgWord(1), 0x40001u);
+    EXPECT_EQ(RecordArgHalves(1), std::vector<u32>(3, 0)) << "an argument left empty by the check";
+    EXPECT_EQ(RecordArgFlag(1), 1u);
+    EXPECT_EQ(RecordArgExtra(1), ExtraWords(kExtraA));
+    for (u32 slot : {0u, 2u}) EXPECT_TRUE(RecordArgUnset(slot)) << slot;
     EXPECT_EQ(logged, (std::vector<Logged>{{a, "T3220"}, {a, "T" + std::to_string(kRefilledText)}}));
 
     // A short counter not in use only: the refill changes nothing and says so.

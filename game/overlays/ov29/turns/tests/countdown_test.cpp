@@ -18,6 +18,9 @@ using namespace entity_fixture;
 constexpr u32 kSituations = 0x02243000, kShakeTable = 0x02244000, kMusicWords = 0x02243500;
 constexpr u32 kShakeFlag = 0x02243600, kRecordB = 0x02243610, kGlobalB = 0x02243620, kShakeRecord = 0x02243640;
 constexpr u32 kStoredTarget = 0x020F0000, kFrameFlags = 0x02243700;
+// The action routine's tile-changed byte and speed word, the grid-mode bytes.
+constexpr u32 kTileChanged = 0x02245000, kSpeedWord = 0x02245010, kGlobalBytes = 0x02245020;
+constexpr u32 kNormalSpeed = 1; // the step speed while the grid-mode byte 4 is 0
 constexpr u32 kToward = FocusViewOnEntity_routine.address, kAction = EntityActionRoutine_routine.address,
               kSweep = ParticleSweepSequence_routine.address, kRemove = RemoveEntityFromGrid_routine.address,
               kWait = ModeWaitFrame_routine.address;
@@ -59,13 +62,18 @@ protected:
         // The view already follows the leader: the real focus has nothing to do.
         SetMs32(kMsFollowed, leader);
         Ov29Through(kToward, &FocusViewOnEntity);
-        // The leader's action runs the whole action processing (its effect
-        // resolution, tile object and departure checks are not translated),
-        // the sweep starts effects from pack data through overlay 10, and the
-        // removal takes the entity off the grid through the message box's
-        // allocation, print and wait, the grid drawing, the blocks' release
-        // and the mode's word 20, none of them translated.
-        for (u32 a : {kAction, kSweep, kRemove}) Ov29Double(a);
+        // The leader's action for real (recorded): no entity has steps to
+        // play, so it only sets its speed word and clears the tile-changed
+        // byte. The sweep starts effects from pack data through overlay 10,
+        // and the removal takes the entity off the grid through the message
+        // box's allocation, print and wait, the grid drawing, the blocks'
+        // release and the mode's word 20: both doubled.
+        Ov29Through(kAction, &EntityActionRoutine);
+        Plant32(0x02305580, kTileChanged);
+        Plant32(0x02305584, kSpeedWord);
+        Plant32(0x0204AEEC, kGlobalBytes);
+        Fill(kGlobalBytes, 16, 0);
+        for (u32 a : {kSweep, kRemove}) Ov29Double(a);
         UseCreatureNames();
         SetMs16(kMsLayoutId, 1);
         shown = {leader, Actor(1)};
@@ -78,6 +86,8 @@ protected:
         SetMs8(kMsByte78C, 0);
         SetMs16(kMsAreaHalf784, static_cast<u32>(turns));
         SetMs8(kMsByte79A, stage);
+        Put8(kTileChanged, 0xAA);
+        Plant32(kSpeedWord, 0);
         Call(LeaderCountdownStep_routine, {});
     }
     // The shake's offsets as the table walk gives them.
@@ -141,6 +151,8 @@ TEST_F(CountdownTest, StagesAndEvents) {
         EXPECT_EQ(toward[0].r1, 1u);
         EXPECT_EQ(toward[0].r2, 1u);
         EXPECT_EQ(CallsTo(kAction)[0].r0, leader);
+        EXPECT_EQ(Peek8(kTileChanged), 0u);
+        EXPECT_EQ(Peek32(kSpeedWord), kNormalSpeed);
         EXPECT_EQ(CallsTo(kSweep)[0].r0, 2u) << "the row's type";
         EXPECT_EQ(CallsTo(kSweep)[0].r1, 0u);
         EXPECT_EQ(CallsTo(kRemove).size(), c.removed ? 1u : 0u);

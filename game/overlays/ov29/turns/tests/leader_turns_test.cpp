@@ -1,12 +1,12 @@
 // The leader's turn loop over the entity fixture with the later stages of the
-// turn doubled (the ITCM turn step with its redirect records the main
-// program's own; the party leader, the goal's target test, the condition-flag
-// refresh, the kind-pair restore, the end-pending test, the frame wait and the
-// leader-state check the mode's own, recorded on the way so that the call
-// order shows them, the check stopped through the leader state it reads;
-// the refresh's grid test and the wait's co-task yield doubled; the shown
-// check and the condition test real down to the ROM's tests behind their
-// words): the gates before the first action, one
+// turn doubled, the behaviour step real (the ITCM turn step with its redirect
+// records the main program's own; the party leader, the goal's target test,
+// the condition-flag refresh, the kind-pair restore, the end-pending test, the
+// frame wait, the behaviour step and the leader-state check the mode's own,
+// recorded on the way so that the call order shows them, the check stopped
+// through the leader state it reads; the wait's co-task yield doubled; the
+// refresh's grid test, the shown check and the condition test real down to
+// the ROM's tests behind their words): the gates before the first action, one
 // pass in order, the stops of the leader-state check, the third list's
 // follow-ups, leader switches and extra actions; the flagged pass, the side
 // scan and the stop test.
@@ -28,7 +28,7 @@ using namespace entity_fixture;
 constexpr u32 kTurnTable = 0x02243000, kSideTable = 0x02243100, kFrameFlags = 0x02243200;
 // The ROM's shown test behind EntityShownCheck1's word, and the condition test's.
 constexpr u32 kShownTest = 0x02243300, kConditionTest = ov29conditions::kConditionTest;
-constexpr u32 kGridTest = GridStateCheck_routine.address, kYield = CoTaskYield_routine.address;
+constexpr u32 kYield = CoTaskYield_routine.address;
 constexpr u32 kLeader = GetPartyLeader_routine.address, kPrepare = GoalTargetHeldCheck_routine.address,
               kReady = RefreshConditionFlags_routine.address, kShown1 = EntityShownCheck1_routine.address,
               kMessage = RestoreKindBytePair_routine.address, kAction = EntityActionRoutine_routine.address,
@@ -41,6 +41,8 @@ constexpr u32 kLeader = GetPartyLeader_routine.address, kPrepare = GoalTargetHel
               kHasCondition = EntityHasCondition_routine.address, kStopWord = ModeGlobalWord20_routine.address,
               kRedirectPrepare = RedirectRecordsPrepare_routine.address,
               kRedirectExists = EntityExists_at_02319F8C_routine.address;
+constexpr u32 kChooseItem = ChooseItemAction_routine.address, kDecideMove = EntityDecideMove_routine.address,
+              kDecideSkill = EntityDecideSkill_routine.address;
 
 class LeaderTurnsTest : public ov29real::WithPanelRebuild<
                             ov29services::WithMainServices<ov29conditions::WithConditions<EntityFixture>>> {
@@ -107,16 +109,23 @@ protected:
         // the game beneath the loop through routines that are not translated:
         // the player's command loop (the grid menu driver, the direction
         // markers, the touch tests), the behaviour pass (the action routine's
-        // effect resolution, the key-position tests), the leader switch (the
-        // view display and the record flag mask) and the behaviour step (the
-        // ITCM move and skill decisions, the item choice). The departure
-        // checks, the spawn and the redirect records' preparation are not
-        // translated.
-        for (u32 a : {kAftermath, kEndChecks, kSwitch, kDecide, kSpawn, kRedirectPrepare}) Ov29Double(a);
-        // The condition flags are rebuilt only on request, and the grid test
-        // lets it through.
+        // effect resolution, the key-position tests) and the leader switch
+        // (the view display and the record flag mask). The departure checks,
+        // the spawn and the redirect records' preparation are not translated.
+        for (u32 a : {kAftermath, kEndChecks, kSwitch, kSpawn, kRedirectPrepare}) Ov29Double(a);
+        // The behaviour step for real (recorded); its item choice and the two
+        // ITCM decisions, not translated, recorded: each is handed the entity
+        // (the move's with the pass-through flag 1) and leaves the action
+        // record empty.
+        Ov29Through(kDecide, &EntityBehaviourStep);
+        for (u32 a : {kChooseItem, kDecideMove, kDecideSkill})
+            Fake(a, [a](u32* r) {
+                EXPECT_EQ(RecompRead32(r[0] + kEntKind), kKindActor) << "an entity";
+                if (a == kDecideMove) EXPECT_EQ(r[1], 1u);
+            });
+        // The condition flags are rebuilt only on request, and the real grid
+        // test lets it through (the grid kind is neither 112 nor 113).
         Ov29Through(kReady, &RefreshConditionFlags);
-        Ov29Fake(kGridTest, [](u32*) { return 0u; });
         // A wait is one plain frame step.
         Ov29Through(kWait, &ModeWaitFrame);
         for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu}) Plant32(pool, kFrameFlags);
@@ -152,9 +161,9 @@ protected:
         std::vector<u32> out;
         u32 previous = 0;
         for (u32 a : CallOrder()) {
-            if ((a != kLeader || previous != kCheck) && (a != kCheck || previous != kEndPending) && a != kGridTest &&
-                a != kYield && a != kShownTest && a != kConditionTest && a != kNameMemberCopy &&
-                a != ov29real::kPanelFillRoutine && a != ov29real::kPanelsShown)
+            if ((a != kLeader || previous != kCheck) && (a != kCheck || previous != kEndPending) && a != kYield &&
+                a != kShownTest && a != kConditionTest && a != kNameMemberCopy && a != ov29real::kPanelFillRoutine &&
+                a != ov29real::kPanelsShown && a != kChooseItem && a != kDecideMove && a != kDecideSkill)
                 out.push_back(a);
             previous = a;
         }
@@ -272,6 +281,9 @@ TEST_F(LeaderTurnsTest, ThirdListFollowUps) {
     EXPECT_EQ(CallsOf(kKind1), (std::vector<u32>{leader, a, d}));
     EXPECT_EQ(CallsOf(kDecide), (std::vector<u32>{a, d}));
     EXPECT_EQ(CallsOf(kDecide, 1), (std::vector<u32>{0, 0}));
+    // Their follow-up still pending (flag bit 15), the step decides nothing.
+    EXPECT_TRUE(CallsTo(kChooseItem).empty());
+    EXPECT_TRUE(CallsTo(kDecideSkill).empty());
     EXPECT_EQ(CallsOf(kAftermath), (std::vector<u32>{leader, a, d}));
     EXPECT_EQ(CallsOf(kEndChecks), (std::vector<u32>{0, 0, 0}));
     EXPECT_EQ(CallsTo(kEndPending).size(), 1u) << "only after the leader's action";

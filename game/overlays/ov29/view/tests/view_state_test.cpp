@@ -1,9 +1,11 @@
 // Choosing the followed entity (the view updated before the panel values
 // are hidden, the redraw only on request), the panel reset, the sight
 // radius and the small view bytes, the party's condition through the real
-// party search and condition test. The view update and the drawing
-// routines are doubled; the third list's restart runs for real behind a
+// party search and condition test. The view update and the view's drawing
+// are doubled; the third list's restart and the grid area's redraw (over an
+// overview without glyphs: no tile is painted) run for real behind a
 // recorder, so that the order shows.
+#include <utility>
 #include <vector>
 
 #include "game/overlays/ov29/tests/entity_fixture.h"
@@ -15,6 +17,9 @@ using namespace entity_fixture;
 constexpr u32 kUpdate = UpdateViewDisplay_routine.address, kRestart = RestartThirdListAnimations_routine.address,
               kDraw = DrawGridView_routine.address, kRedraw = RedrawGridArea_routine.address,
               kConditionB = EntityHasConditionB_routine.address;
+constexpr u32 kOverview = 0x02246000, kOverviewSwitches = 0x02246020, kGlyphDefaults = 0x02246030,
+              kLayerRecord = 0x02246040, kGlobalBytes = 0x02246060;
+constexpr u32 kWholeUpload = kMsGridDrawState + 0xE445, kLayerADrawn = kMsGridDrawState + 0xE447;
 
 class ViewStateTest : public EntityFixture {
 protected:
@@ -25,7 +30,16 @@ protected:
             panelAtUpdate = Ms16(kMsPanelValues + 4);
         });
         Ov29Through(kRestart, &RestartThirdListAnimations);
-        for (u32 a : {kDraw, kRedraw}) Ov29Double(a);
+        Ov29Double(kDraw);
+        Ov29Through(kRedraw, &RedrawGridArea);
+        // The overview record, its switches, the default glyphs, the grid-mode
+        // bytes and the layer record the redraw reads: all 0.
+        const std::pair<u32, u32> pools[] = {{0x023398CC, kOverview},      {0x023398D0, kOverviewSwitches},
+                                             {0x023398C4, kGlyphDefaults}, {0x02339D78, kLayerRecord},
+                                             {0x0204AEAC, kGlobalBytes},   {0x0204AECC, kGlobalBytes},
+                                             {0x0204AEDC, kGlobalBytes},   {0x0204AF54, kGlobalBytes}};
+        for (const auto& [pool, value] : pools) Plant32(pool, value);
+        Fill(kOverview, 0x100, 0);
         for (u32 i = 0; i < 7; i++) SetMs16(kMsPanelValues + 2 * i, 0x100 + i);
     }
     u32 followedAtUpdate = 0, panelAtUpdate = 0;
@@ -69,9 +83,13 @@ TEST_F(ViewStateTest, FollowingWithRedrawOnRequest) {
     EXPECT_EQ(Ms8(kMsFollowedIsLeader), 1u);
     ExpectPanelsHidden();
 
+    EXPECT_EQ(Ms8(kWholeUpload), 0u) << "no redraw asked";
+
     ForgetCalls();
     Call(SetViewEntityAndRedraw_routine, {0, 1});
     EXPECT_EQ(fentest::callLog.Order(), (std::vector<u32>{kUpdate, kRestart, kDraw, kRedraw}));
+    EXPECT_EQ(Ms8(kWholeUpload), 1u) << "the whole overview's upload asked for";
+    EXPECT_EQ(Ms8(kLayerADrawn), 0u) << "layer A stays off";
     EXPECT_EQ(Ms32(kMsFollowed), 0u);
     EXPECT_EQ(Ms8(kMsFollowedIsLeader), 0u);
 }
