@@ -316,7 +316,7 @@ FEN_FUNC(Ov9PairMenuResult) {
     }
     FEN_CYCLES(5);
     r[5] = fen::Ld8(r, fen::Ld32(r, r[4] + kKoPlayer) + kTpPlaying) != 0 ? fen::Ld32(r, r[4] + kPmNamesB)
-                                                                          : fen::Ld32(r, r[4] + kPmNamesA);
+                                                                         : fen::Ld32(r, r[4] + kPmNamesA);
     r[0] = r[4] + kKoMenu;
     if (fen::Ld8(r, r[4] + kPmCancelled) != 0)
         FEN_CALL(MenuListCountGet);
@@ -424,8 +424,7 @@ FEN_FUNC(Ov9PairMenuUpdate) {
                 r[0] = r[7];
                 FEN_CALL(MenuListCanConfirm);
                 if (r[0] != 0) {
-                    if ((fen::Ld32(r, r[5] + kKoFlags) & kMfNoConfirmSound) == 0)
-                        FEN_DO(Sound(f, r, kSoundConfirm));
+                    if ((fen::Ld32(r, r[5] + kKoFlags) & kMfNoConfirmSound) == 0) FEN_DO(Sound(f, r, kSoundConfirm));
                     Finish(r, r[9], false);
                 } else {
                     FEN_DO(Sound(f, r, kSoundRefused));
@@ -486,8 +485,7 @@ FEN_FUNC(Ov9PairMenuUpdate) {
         FEN_CALL(WindowHide);
         if (r[0] == 0) break;
         FEN_CYCLES(4);
-        fen::St32(r, r[4] + kSlotResult,
-                  fen::Ld8(r, r[5] + kPmCancelled) != 0 ? kResultCancelled : kResultDecided);
+        fen::St32(r, r[4] + kSlotResult, fen::Ld8(r, r[5] + kPmCancelled) != 0 ? kResultCancelled : kResultDecided);
         fen::St32(r, r[5] + kPmState, kStateClosed);
         break;
     default: break;

@@ -13,8 +13,8 @@ constexpr u32 kStateOpening = 0, kStateReopened = 1, kStateReady = 2, kStateDraw
 
 // The creator's frame: two outgoing words, the template copy, the pixel
 // rectangle, and the count and rows that the height routine may lower.
-constexpr u32 kCrTemplate = 8, kCrRect = kCrTemplate + kTplSize, kCrCount = kCrRect + kRectSize, kCrRows = kCrCount + 4,
-              kCrFrame = kCrRows + 4;
+constexpr u32 kCrTemplate = 8, kCrRect = kCrTemplate + kTplSize, kCrCount = kCrRect + kRectSize,
+              kCrRows = kCrCount + 4, kCrFrame = kCrRows + 4;
 // The update's frame: two outgoing words, the keys word, the enabled and
 // redraw bytes, the touch snapshot.
 constexpr u32 kUpKeys = 8, kUpSelectable = 12, kUpRedraw = 13, kUpTouch = 16, kUpFrame = kUpTouch + kSnapshotSize;
@@ -397,8 +397,7 @@ FEN_FUNC(Ov9TrackMenuUpdate) {
                 r[0] = r[7];
                 FEN_CALL_NTH(MenuListCanConfirm, 1);
                 if (r[0] != 0) {
-                    if ((fen::Ld32(r, r[5] + kKoFlags) & kMfNoConfirmSound) == 0)
-                        FEN_DO(Sound(f, r, kSoundConfirm));
+                    if ((fen::Ld32(r, r[5] + kKoFlags) & kMfNoConfirmSound) == 0) FEN_DO(Sound(f, r, kSoundConfirm));
                     Finish(r, r[9], false);
                 } else {
                     FEN_DO(Sound(f, r, kSoundRefused));
@@ -459,8 +458,7 @@ FEN_FUNC(Ov9TrackMenuUpdate) {
         FEN_CALL(WindowHide);
         if (r[0] == 0) break;
         FEN_CYCLES(4);
-        fen::St32(r, r[4] + kSlotResult,
-                  fen::Ld8(r, r[5] + kTmCancelled) != 0 ? kResultCancelled : kResultDecided);
+        fen::St32(r, r[4] + kSlotResult, fen::Ld8(r, r[5] + kTmCancelled) != 0 ? kResultCancelled : kResultDecided);
         fen::St32(r, r[5] + kTmState, kStateClosed);
         break;
     default: break;

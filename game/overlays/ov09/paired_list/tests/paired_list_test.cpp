@@ -140,9 +140,8 @@ TEST_F(Ov9PairedListTest, LabelsAndValuesFollowThePlayingFlag) {
         }
         doubles.drawn.clear();
         Call(Ov9PairMenuDraw_routine, {Slot(id)});
-        const std::vector<std::string> want =
-            playing ? std::vector<std::string>{"T3001", "T3002", "T3003", "T3004"}
-                    : std::vector<std::string>{"T201", "T202", "T203", "T204"};
+        const std::vector<std::string> want = playing ? std::vector<std::string>{"T3001", "T3002", "T3003", "T3004"}
+                                                      : std::vector<std::string>{"T201", "T202", "T203", "T204"};
         EXPECT_EQ(RowTexts(), want);
         KeyFrame(kInA);
         ASSERT_EQ(State(), 4u);

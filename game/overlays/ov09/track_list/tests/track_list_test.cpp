@@ -45,8 +45,8 @@ protected:
             EXPECT_EQ(r[1], 256u);
             if (r[2] == o9::kTmRowText) {
                 EXPECT_EQ(r[3], kRowFlags);
-                PutGuestText(r[0], std::to_string(RecompRead32(block + 36)) + ":" +
-                                       GuestText(RecompRead32(block + 56)));
+                PutGuestText(r[0],
+                             std::to_string(RecompRead32(block + 36)) + ":" + GuestText(RecompRead32(block + 56)));
             } else {
                 EXPECT_EQ(r[3], kTitleFlags);
                 EXPECT_EQ(block, 0u);

@@ -27,9 +27,8 @@ protected:
         Press(keys);
         Put8(kChanged, 0xEE);
         if (enabled >= 0) Put8(kEnabled, static_cast<u8>(enabled));
-        const u32 r0 = Call(Ov9PlayerStep_routine, {kPlayer, kPlayerMenu, 0xDEAD, enabled >= 0 ? kEnabled : 0},
-                            {kChanged})
-                           .r0;
+        const u32 r0 =
+            Call(Ov9PlayerStep_routine, {kPlayer, kPlayerMenu, 0xDEAD, enabled >= 0 ? kEnabled : 0}, {kChanged}).r0;
         EXPECT_EQ(r0, 0u);
     }
     u8 Changed() { return Peek8(kChanged); }
