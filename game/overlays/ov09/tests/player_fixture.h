@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "game/declarations/routines.h"
 #include "game/overlays/ov09/layout.h"
 #include "game/tests/fixture/game_test.h"
 
@@ -82,6 +83,20 @@ protected:
         // A menu object with interface sounds on, for the player's own tests.
         this->Fill(kPlayerMenu, 248, 0);
         this->Plant32(kPlayerMenu + 16, 0x10);
+    }
+
+    // The window module's list core runs for real instead of the window
+    // fixture's host models of it (a page turn goes on with its re-pagination).
+    void UseRealListCore() {
+        for (const fen::Routine* model :
+             {&ListCorePaginate_routine, &ListCoreAutoPitch_routine, &ListCoreCursorUpWrap_routine,
+              &ListCoreCursorDownWrap_routine, &ListCorePageNext_routine, &ListCorePagePrev_routine,
+              &ListCorePageFwd10_routine, &ListCorePageBack10_routine, &ListCoreHasPages_routine,
+              &ListCoreHasPagesB_routine, &ListCorePageCount_routine, &ListCoreMarkRect_routine,
+              &ListCoreMarkStart_routine})
+            this->RemoveRow(model->address);
+        for (u32 pool : {0x02032808u, 0x02032828u, 0x02032860u, 0x02032890u})
+            this->Plant32(pool, ListCorePaginate_routine.address);
     }
 
     // The track list and a player initialised over it by the real Ov9Head.

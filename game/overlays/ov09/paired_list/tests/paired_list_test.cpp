@@ -27,6 +27,7 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         SetUpPlayer();
+        UseRealListCore();
         PlantTracks({{101, 0x51}, {102, 0x52}});
         Template(20, 20, 0, 0, 0, -1, kHandler, 0, kDefaultTemplate);
         Plant32(o9::kPmTemplatePool, kDefaultTemplate);

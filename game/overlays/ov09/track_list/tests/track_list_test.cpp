@@ -30,6 +30,7 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         SetUpPlayer();
+        UseRealListCore();
         PlantTracks(kTracks);
         Template(20, 20, 0, 0, 0, -1, kHandler, 0, kDefaultTemplate);
         Plant32(o9::kTmTemplatePool, kDefaultTemplate);
