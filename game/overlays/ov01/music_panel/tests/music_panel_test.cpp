@@ -2,81 +2,25 @@
 // panel's player copies set up by overlay 9's real Ov9Head, its grid window
 // on the real window module (the text-id label), the real animated-object
 // set-up routines and attribute mask, and the resource release through its
-// real veneer. Overlay 0's host glue and the routines that need loaded
-// resources (ObjRecSetup, ObjRecTick, Res56Load, the grid image) are
-// recording doubles checked against their contracts.
+// real veneer (panel_fixture.h).
 #include <vector>
 
-#include "game/main/windows/tests/window_fixture.h"
-#include "game/overlays/ov01/layout.h"
-#include "game/overlays/ov09/layout.h"
+#include "game/overlays/ov01/music_panel/tests/panel_fixture.h"
 
 namespace music_panel_test {
 namespace {
 using namespace wintest;
+using namespace musicpaneltest;
 namespace o1 = ov01;
 namespace o9 = ov09;
 
-constexpr u32 kPanelVar = kScratch + 0x800, kResTableVar = kScratch + 0x804, kResTable = kScratch + 0x900;
-constexpr u32 kExtraNames = kScratch + 0x840, kLabelTemplate = kScratch + 0x860, kSettings = kScratch + 0x880;
-constexpr u32 kSetName = 0x02180000, kGrid = 0x02180100, kReleaseTarget = 0x02190E00;
-constexpr u32 kLabelWord = 0x0417;
-constexpr u32 kSetSlot = 0x21, kExtraSlot0 = 0x30;
-constexpr u32 kFigures[4] = {o1::kPeFigure1, o1::kPeFigure2, o1::kPeFigure3, o1::kPeFigure4};
 
-class Ov1MusicPanelTest : public WindowTest {
+class Ov1MusicPanelTest : public WithMusicPanel<WindowTest> {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        PlantOverlaySignature(1);
-        PlantOverlaySignature(9);
-        hostBusy = 0;
-        pick = 1;
-        for (u32 pool : {o1::kPeCreatePanelPool, o1::kPeFreePanelPool, o1::kPeResetPanelPool, o1::kPeUpdatePanelPool,
-                         o1::kPeSetupPanelPool, o1::kPeShowPanelPool, o1::kPeFramePanelPool})
-            Plant32(pool, kPanelVar);
-        Plant32(kPanelVar, 0);
-        Plant32(o1::kPeCreateResTablePool, kResTableVar);
-        Plant32(o1::kPeFreeResTablePool, kResTableVar);
-        Plant32(kResTableVar, kResTable);
-        Plant32(o1::kPeFigureSetNamePool, kSetName);
-        Plant32(o1::kPeExtraNamesPool, kExtraNames);
-        for (u32 i = 0; i < 3; i++) Plant32(kExtraNames + 4 * i, kSetName + 0x10 * (i + 1));
-        Plant32(o1::kPeLabelPool, kLabelWord);
-        Plant32(o1::kPeGridPool, kGrid);
-        // The text-id label's default template and frame handler.
-        Plant32(0x0202FECC, Template(2, 3, 28, 4, 0, -1, IdLabelWinHandler_routine.address, 0, kLabelTemplate));
-        Plant32(0x0202FED0, IdLabelWinHandler_routine.address);
-        Plant32(0x0201C024, 0xFFFF); // the identity attribute mask
-        Plant32(0x02008F80, kSettings);
-        Plant32(kSettings, 0);
-        Plant32(0x0201D734, kReleaseTarget);
-        Spy(kReleaseTarget);
-        RemoveRow(ObjRecSetParams6_routine.address);
-        // Overlay 0's host: busy while hostBusy; its request and glue take 16.
-        Fake(HostForwardB_routine.address, [this](u32*) { return hostBusy; });
-        for (u32 a : {HostForwardA_routine.address, o1::kGlueCreated, o1::kGlueFrame})
-            Fake(a, [](u32* r) { EXPECT_EQ(r[0], 16u); });
-        Fake(Rand16Below_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], 3u);
-            return pick;
-        });
-        // A slot per file: the figure set, then the extra figures.
-        Fake(Res56Load_routine.address, [](u32* r) {
-            EXPECT_EQ(r[0], kResTable);
-            return r[1] == kSetName ? kSetSlot : kExtraSlot0 + (r[1] - kSetName) / 0x10 - 1;
-        });
-        Spy(DisplayLayerLoadImage_routine.address);
+        SetUpPanel();
     }
-    u32 Panel() { return Peek32(kPanelVar); }
-    u32 State() { return Peek32(Panel() + o1::kPeState); }
-    u8 Busy() { return Peek8(Panel() + o1::kPeBusy); }
-    u8 Flag(u32 i) { return Peek8(Panel() + o1::kPeRedraw + i); }
-    void Create() {
-        EXPECT_EQ(Call(Ov1PanelECreate_routine, {}).r0, 1u);
-        panel = Panel();
-    }
-    void Update() { EXPECT_EQ(Call(Ov1PanelEUpdate_routine, {}).r0, 0u); }
     // What overlay 1's display entry leaves: the mode and the record copied, marked changed.
     void Live(u32 mode, u32 off, u32 value, bool byte) {
         Plant32(panel + o1::kPeLiveMode, mode);
@@ -86,9 +30,6 @@ protected:
             Plant32(panel + o1::kPeLiveCopy + off, value);
         Put8(panel + o1::kPeLiveChanged, 1);
     }
-    std::vector<fentest::Call> Setups() { return CallsTo(ObjRecSetup_routine.address); }
-
-    u32 hostBusy = 0, pick = 1, panel = 0;
 };
 
 TEST_F(Ov1MusicPanelTest, CreationLoadsTheFiguresAndSetsThemUp) {
@@ -171,7 +112,8 @@ TEST_F(Ov1MusicPanelTest, TheLifeCycleFromCreationToClose) {
     EXPECT_EQ(State(), 3u);
     const s8 window = static_cast<s8>(Peek8(panel + o1::kPeWindow));
     ASSERT_GE(window, 0);
-    EXPECT_EQ(Peek16(Peek32(Slot(static_cast<u32>(window)) + kSlotObject) + 164), kLabelWord) << "the opener's r3, its text id";
+    EXPECT_EQ(Peek16(Peek32(Slot(static_cast<u32>(window)) + kSlotObject) + 164), kLabelWord)
+        << "the opener's r3, its text id";
     Call(Ov1PanelESetup_routine, {});
     EXPECT_EQ(State(), 3u) << "the label is still opening";
     Frame();
