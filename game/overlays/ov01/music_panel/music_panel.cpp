@@ -338,7 +338,8 @@ FEN_FUNC(Ov1PanelEShow) {
     const bool compact = fen::Ld32(r, r[4] + kPeShownMode) == kShowTrackList;
     if (fen::Ld8(r, r[4] + kPeRedraw + 0) != 0) {
         FEN_CYCLES(8);
-        const bool on = fen::Ld8(r, r[6] + kTpLocked) != 0, lit = static_cast<s32>(fen::Ld32(r, r[6] + kTpButton1)) > 0;
+        const bool on = fen::Ld8(r, r[6] + kTpLocked) != 0,
+                   lit = static_cast<s32>(fen::Ld32(r, r[6] + kTpButton1)) > 0;
         r[5] = r[4] + kPeFigure1;
         r[1] = on ? (lit ? 3 : 4) : (lit ? 5 : 2);
         r[3] = 0;
@@ -349,7 +350,8 @@ FEN_FUNC(Ov1PanelEShow) {
     }
     if (fen::Ld8(r, r[4] + kPeRedraw + 1) != 0) {
         FEN_CYCLES(8);
-        const bool on = fen::Ld8(r, r[6] + kTpRepeat) != 0, lit = static_cast<s32>(fen::Ld32(r, r[6] + kTpButton2)) > 0;
+        const bool on = fen::Ld8(r, r[6] + kTpRepeat) != 0,
+                   lit = static_cast<s32>(fen::Ld32(r, r[6] + kTpButton2)) > 0;
         r[5] = r[4] + kPeFigure2;
         r[1] = on ? (lit ? 7 : 8) : (lit ? 9 : 6);
         r[3] = 0x100;

@@ -35,7 +35,8 @@ protected:
             if (p == 0) return;
             RecompWrite32(p + o1::kPeLiveMode, r[0]);
             if (r[1] != 0)
-                for (u32 i = 0; i < o9::kTpSize; i += 4) RecompWrite32(p + o1::kPeLiveCopy + i, RecompRead32(r[1] + i));
+                for (u32 i = 0; i < o9::kTpSize; i += 4)
+                    RecompWrite32(p + o1::kPeLiveCopy + i, RecompRead32(r[1] + i));
             RecompWrite8(p + o1::kPeLiveChanged, 1);
         });
     }
@@ -54,9 +55,8 @@ protected:
 
 TEST_F(Ov1MusicPairTest, ThePanelFollowsTheTrackListsPlayer) {
     CreateShown();
-    const u32 list = Call(Ov9TrackMenuCreate_routine, {0, kFlagConfirm | kFlagCancel | kFlagSounds, 0, ov09test::kPlayer},
-                          {0})
-                         .r0;
+    const u32 list =
+        Call(Ov9TrackMenuCreate_routine, {0, kFlagConfirm | kFlagCancel | kFlagSounds, 0, ov09test::kPlayer}, {0}).r0;
     ListFrame(0);
     ASSERT_EQ(Peek32(Peek32(Slot(list) + kSlotObject) + o9::kTmState), 4u);
     Update();

@@ -52,8 +52,8 @@ protected:
         this->Plant32(o1::kPeLabelPool, kLabelWord);
         this->Plant32(o1::kPeGridPool, kGrid);
         // The text-id label's default template and frame handler.
-        this->Plant32(0x0202FECC, this->Template(2, 3, 28, 4, 0, -1, IdLabelWinHandler_routine.address, 0,
-                                                 kLabelTemplate));
+        this->Plant32(0x0202FECC,
+                      this->Template(2, 3, 28, 4, 0, -1, IdLabelWinHandler_routine.address, 0, kLabelTemplate));
         this->Plant32(0x0202FED0, IdLabelWinHandler_routine.address);
         this->Plant32(0x0201C024, 0xFFFF); // the identity attribute mask
         this->Plant32(0x02008F80, kSettings);

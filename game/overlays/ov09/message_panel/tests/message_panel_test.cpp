@@ -155,14 +155,18 @@ TEST_F(Ov9MessagePanelTest, WithTheLidClosedOnlyThePlayersShouldersAct) {
     Open(0, kFlags);
     Frame();
     SetP32(o9::kTpCurrent, 0);
+    // A refused touch leaves its snapshot in the frame's stack area.
+    doubles.touchFlags = o9::kTouchPressed;
+    KeyFrame(0);
+    ASSERT_EQ(P32(o9::kTpNotice), 120);
+    SetP32(o9::kTpNotice, 0);
     Lid(true);
     ForgetCalls();
-    // Were input read, this touch and these keys would be refused or close the panel.
-    doubles.touchFlags = o9::kTouchPressed;
+    // Were input read, these keys would be refused or close the panel.
     KeyFrame(kInStart | kInA, o9::kPadR | o9::kPadStart);
     EXPECT_EQ(doubles.keys.size(), 1u) << "no input is read while the lid is closed";
     EXPECT_EQ(State(), 2u);
-    EXPECT_EQ(P32(o9::kTpNotice), 0);
+    EXPECT_EQ(P32(o9::kTpNotice), 0) << "the old touch does not count";
     EXPECT_EQ(P32(o9::kTpCurrent), 1) << "R reaches the player";
     EXPECT_EQ(P8(o9::kTpLocked), 0u) << "START does not";
     EXPECT_EQ(UiSounds(), std::vector<u32>{kSoundConfirm});
