@@ -1,0 +1,325 @@
+// The music display panel with overlays 1 and 9 loaded side by side: the
+// panel's player copies set up by overlay 9's real Ov9Head, its grid window
+// on the real window module (the text-id label), the real animated-object
+// set-up routines and attribute mask, and the resource release through its
+// real veneer (panel_fixture.h).
+#include <vector>
+
+#include "game/overlays/ov01/music_panel/tests/panel_fixture.h"
+
+namespace music_panel_test {
+namespace {
+using namespace wintest;
+using namespace musicpaneltest;
+namespace o1 = ov01;
+namespace o9 = ov09;
+
+
+class Ov1MusicPanelTest : public WithMusicPanel<WindowTest> {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        SetUpPanel();
+    }
+    // What overlay 1's display entry leaves: the mode and the record copied, marked changed.
+    void Live(u32 mode, u32 off, u32 value, bool byte) {
+        Plant32(panel + o1::kPeLiveMode, mode);
+        if (byte)
+            Put8(panel + o1::kPeLiveCopy + off, value);
+        else
+            Plant32(panel + o1::kPeLiveCopy + off, value);
+        Put8(panel + o1::kPeLiveChanged, 1);
+    }
+};
+
+TEST_F(Ov1MusicPanelTest, CreationLoadsTheFiguresAndSetsThemUp) {
+    for (u32 p : {0u, 2u}) {
+        SCOPED_TRACE(p);
+        SetUp();
+        pick = p;
+        Create();
+        const auto allocs = CallsTo(MemAlloc_routine.address);
+        ASSERT_EQ(allocs.size(), 1u);
+        EXPECT_EQ(allocs[0].r0, 648u);
+        EXPECT_EQ(allocs[0].r1, 15u);
+        EXPECT_EQ(State(), 0u);
+        EXPECT_EQ(Peek8(panel + o1::kPeWindow), 0xFEu);
+        EXPECT_EQ(Peek8(panel + o1::kPeRedrawRequest), 1u);
+        EXPECT_EQ(Peek8(panel + o1::kPeCloseRequest), 0u);
+        EXPECT_EQ(Busy(), 1u);
+        EXPECT_EQ(CallsTo(o1::kGlueCreated).size(), 1u);
+        // Both player copies as Ov9Head leaves a record without a list.
+        for (u32 copy : {o1::kPeLiveCopy, o1::kPeShownCopy}) {
+            EXPECT_EQ(Peek32(panel + copy + o9::kTpEntries), 0u);
+            EXPECT_EQ(Peek32(panel + copy + o9::kTpCount), 0u);
+            EXPECT_EQ(Peek32(panel + copy + o9::kTpCurrent), 0xFFFFFFFFu);
+            EXPECT_EQ(Peek32(panel + copy + o9::kTpPlayed), 0xFFFFFFFFu);
+        }
+        for (u32 off : {o1::kPeLiveMode, o1::kPeShownMode}) EXPECT_EQ(Peek32(panel + off), 0u);
+        EXPECT_EQ(Peek8(panel + o1::kPeLiveChanged), 0u);
+        for (u32 i = 0; i < 4; i++) EXPECT_EQ(Flag(i), 0u);
+        EXPECT_EQ(Peek16(panel + o1::kPeSetSlot), kSetSlot);
+        EXPECT_EQ(Peek16(panel + o1::kPeExtraSlot), kExtraSlot0 + p);
+        // The shared mask: identity, its priority bits cleared.
+        const u16 mask[6] = {0xFFFF, 0xFFFF, 0xF3FF, 0, 0, 0};
+        for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek16(panel + o1::kPeHeader + 2 * i), mask[i]) << i;
+
+        struct Want {
+            u32 slot, number, value, k;
+            s32 x, y;
+        };
+        const Want want[4] = {{kSetSlot, 4, 0, 4, 120, 80},
+                              {kSetSlot, 8, 0x100, 5, 120, 100},
+                              {kSetSlot, 8, 0x200, 6, 120, 120},
+                              {kExtraSlot0 + p, 1, 0x300, 7, 80, 72}};
+        const auto setups = Setups();
+        ASSERT_EQ(setups.size(), 4u);
+        for (u32 i = 0; i < 4; i++) {
+            SCOPED_TRACE(i);
+            const u32 fig = panel + kFigures[i];
+            EXPECT_EQ(setups[i].r0, fig);
+            EXPECT_EQ(setups[i].r1, want[i].number);
+            EXPECT_EQ(setups[i].r2, 0u);
+            EXPECT_EQ(setups[i].r3, want[i].value);
+            EXPECT_EQ(setups[i].stack[0], want[i].k);
+            EXPECT_EQ(setups[i].stack[1], 0u);
+            EXPECT_EQ(setups[i].stack[2], 1u);
+            EXPECT_EQ(Peek16(fig + 112), want[i].slot) << "the sequence asked for";
+            EXPECT_EQ(static_cast<s16>(Peek16(fig + o1::kFigX)), want[i].x);
+            EXPECT_EQ(static_cast<s16>(Peek16(fig + o1::kFigY)), want[i].y);
+            EXPECT_EQ(Peek16(fig + o1::kFigWord56), 0u);
+            const u16 flags = Peek16(fig + o1::kFigFlags);
+            EXPECT_EQ(flags & 1u, 1u) << "activated";
+            EXPECT_EQ((flags & o1::kFigOwnParams) != 0, i < 3);
+            // Figures 1 to 3 take the panel's mask, figure 4 keeps the identity one.
+            EXPECT_EQ(Peek16(fig + 16 + 4), i < 3 ? 0xF3FFu : 0xFFFFu);
+        }
+    }
+}
+
+TEST_F(Ov1MusicPanelTest, TheLifeCycleFromCreationToClose) {
+    Create();
+    hostBusy = 1;
+    Update();
+    EXPECT_EQ(State(), 0u);
+    EXPECT_EQ(Busy(), 1u);
+    hostBusy = 0;
+    Update();
+    EXPECT_EQ(State(), 2u) << "0 and 1 in one call: the redraw request opens the window";
+    EXPECT_EQ(Peek8(panel + o1::kPeRedrawRequest), 0u);
+    // The set-up opens the grid window, waits for it, resets and draws the grid.
+    Call(Ov1PanelESetup_routine, {});
+    EXPECT_EQ(State(), 3u);
+    const s8 window = static_cast<s8>(Peek8(panel + o1::kPeWindow));
+    ASSERT_GE(window, 0);
+    EXPECT_EQ(Peek16(Peek32(Slot(static_cast<u32>(window)) + kSlotObject) + 164), kLabelWord)
+        << "the opener's r3, its text id";
+    Call(Ov1PanelESetup_routine, {});
+    EXPECT_EQ(State(), 3u) << "the label is still opening";
+    Frame();
+    Frame();
+    Put8(panel + o1::kPeFrameFlag, 1);
+    Call(Ov1PanelESetup_routine, {});
+    EXPECT_EQ(State(), 4u);
+    EXPECT_EQ(Peek8(panel + o1::kPeFrameFlag), 0u) << "reset on the way";
+    const auto grids = CallsTo(DisplayLayerLoadImage_routine.address);
+    ASSERT_EQ(grids.size(), 1u);
+    EXPECT_EQ(grids[0].r0, kGrid);
+    EXPECT_EQ(grids[0].r1 | grids[0].r2 | grids[0].r3, 0u);
+    EXPECT_EQ(grids[0].stack[0], 1u);
+    EXPECT_EQ(grids[0].stack[1], 1u);
+    // The show step raises the frame flag; the frame step applies it.
+    EXPECT_EQ(Call(Ov1PanelEShow_routine, {}).r0, 0u);
+    EXPECT_EQ(State(), 5u);
+    Call(Ov1PanelEFrame_routine, {});
+    EXPECT_EQ(Peek32(kSettings), 1u << 6) << "mask bit (1, 2)";
+    EXPECT_EQ(CallsTo(o1::kGlueFrame).size(), 1u);
+    EXPECT_EQ(Peek8(panel + o1::kPeFrameFlag), 0u);
+    Update();
+    EXPECT_EQ(State(), 6u);
+    EXPECT_EQ(Busy(), 0u);
+    // A close request goes back through a host request to 0, then 1, 7 and 8.
+    EXPECT_EQ(Call(Ov1PanelEFree_routine, {0}).r0, 0u);
+    EXPECT_EQ(Peek8(panel + o1::kPeCloseRequest), 1u);
+    Update();
+    EXPECT_EQ(State(), 0u);
+    EXPECT_EQ(CallsTo(HostForwardA_routine.address).size(), 1u);
+    Update();
+    EXPECT_EQ(State(), 7u);
+    EXPECT_EQ(CallsTo(HostForwardA_routine.address).size(), 2u);
+    hostBusy = 1;
+    Update();
+    EXPECT_EQ(State(), 7u);
+    hostBusy = 0;
+    Update();
+    EXPECT_EQ(State(), 8u);
+    EXPECT_EQ(Peek8(panel + o1::kPeWindow), 0xFEu);
+    EXPECT_EQ(SlotState(static_cast<u32>(window)), 0u) << "the grid window is closed";
+    EXPECT_EQ(Busy(), 0u);
+    // Now the release is allowed.
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(Call(Ov1PanelEFree_routine, {0}).r0, 1u);
+    const auto released = CallsTo(kReleaseTarget);
+    ASSERT_EQ(released.size(), 2u);
+    EXPECT_EQ(released[0].r0, kResTable);
+    EXPECT_EQ(released[0].r1, kSetSlot);
+    EXPECT_EQ(released[1].r1, kExtraSlot0 + 1);
+    const auto frees = CallsTo(MemFree_routine.address);
+    ASSERT_EQ(frees.size(), 1u);
+    EXPECT_EQ(frees[0].r0, panel);
+    EXPECT_EQ(Peek32(kPanelVar), 0u);
+}
+
+TEST_F(Ov1MusicPanelTest, AForcedReleaseClosesAnOpenWindow) {
+    Create();
+    Update();
+    Call(Ov1PanelESetup_routine, {});
+    const u32 window = Peek8(panel + o1::kPeWindow);
+    EXPECT_EQ(Call(Ov1PanelEFree_routine, {1}).r0, 1u);
+    EXPECT_EQ(SlotState(window), 0u);
+    EXPECT_EQ(CallsTo(kReleaseTarget).size(), 2u);
+    EXPECT_EQ(Peek32(kPanelVar), 0u);
+}
+
+TEST_F(Ov1MusicPanelTest, TheShownPanelFlagsTheFiguresWhoseInputsChanged) {
+    struct Case {
+        const char* what;
+        u32 mode; // live mode; the shown one is 2
+        u32 off, value;
+        bool byte;
+        bool changed;
+        u8 flags[4];
+        u8 busy;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"playing flag", 2, o9::kTpPlaying, 1, true, true, {0, 0, 1, 1}, 1},
+        {"key lock", 2, o9::kTpLocked, 1, true, true, {1, 0, 0, 0}, 1},
+        {"button 1 timer", 2, o9::kTpButton1, 3, false, true, {1, 0, 0, 0}, 1},
+        {"repeat", 2, o9::kTpRepeat, 1, true, true, {0, 1, 0, 0}, 1},
+        {"button 2 timer", 2, o9::kTpButton2, 4, false, true, {0, 1, 0, 0}, 1},
+        {"word +48", 2, o9::kTpWord48, 0xFFFFFFFD, false, true, {0, 0, 1, 0}, 1},
+        {"current track only", 2, o9::kTpCurrent, 3, false, true, {0, 0, 0, 0}, 1},
+        {"display mode", 3, o9::kTpCurrent, 0xFFFFFFFF, false, true, {1, 1, 1, 1}, 1},
+        {"not marked changed", 3, o9::kTpPlaying, 1, true, false, {0, 0, 0, 0}, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        Create();
+        Plant32(panel + o1::kPeState, 6);
+        Plant32(panel + o1::kPeLiveMode, 2);
+        Plant32(panel + o1::kPeShownMode, 2);
+        Put8(panel + o1::kPeRedrawRequest, 0);
+        Live(c.mode, c.off, c.value, c.byte);
+        if (!c.changed) Put8(panel + o1::kPeLiveChanged, 0);
+        Update();
+        EXPECT_EQ(State(), 6u);
+        for (u32 i = 0; i < 4; i++) EXPECT_EQ(Flag(i), c.flags[i]) << i;
+        EXPECT_EQ(Busy(), c.busy);
+        EXPECT_EQ(Peek8(panel + o1::kPeLiveChanged), 0u);
+        if (c.changed) {
+            EXPECT_EQ(Peek32(panel + o1::kPeShownMode), c.mode);
+            EXPECT_EQ(Bytes(panel + o1::kPeShownCopy, o9::kTpSize), Bytes(panel + o1::kPeLiveCopy, o9::kTpSize));
+        }
+    }
+}
+
+TEST_F(Ov1MusicPanelTest, TheShowStepRedrawsTheFlaggedFigures) {
+    struct Case {
+        const char* what;
+        u32 mode;
+        u8 locked, repeat, playing;
+        s32 timer1, timer2, word48;
+        u32 frames[4];
+        s32 x1, y1, x2, y2, x3;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"plain, mode 2", 2, 0, 0, 0, 0, 0, 0, {2, 6, 0, 1}, 160, 22, 180, 22, 136},
+        {"lit buttons, mode 1", 1, 0, 0, 1, 4, 2, 7, {5, 9, 1, 0}, 228, 82, 228, 96, 139},
+        {"locked and repeating, lit", 3, 1, 1, 1, 1, 1, -3, {3, 7, 1, 0}, 228, 82, 228, 96, 135},
+        {"locked and repeating, timers run out", 2, 1, 1, 0, -1, 0, -4, {4, 8, 0, 1}, 160, 22, 180, 22, 134},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        Create();
+        fentest::callLog.calls.clear();
+        const u32 shown = panel + o1::kPeShownCopy;
+        Plant32(panel + o1::kPeShownMode, c.mode);
+        Put8(shown + o9::kTpLocked, c.locked);
+        Put8(shown + o9::kTpRepeat, c.repeat);
+        Put8(shown + o9::kTpPlaying, c.playing);
+        Put8(panel + o1::kPeLiveCopy + o9::kTpPlaying, c.playing);
+        Plant32(shown + o9::kTpButton1, static_cast<u32>(c.timer1));
+        Plant32(shown + o9::kTpButton2, static_cast<u32>(c.timer2));
+        Plant32(shown + o9::kTpWord48, static_cast<u32>(c.word48));
+        for (u32 i = 0; i < 4; i++) Put8(panel + o1::kPeRedraw + i, 1);
+        EXPECT_EQ(Call(Ov1PanelEShow_routine, {}).r0, 0u);
+        EXPECT_EQ(State(), 0u) << "only a drawn panel moves on";
+        const auto setups = Setups();
+        ASSERT_EQ(setups.size(), 4u);
+        const u32 values[4] = {0, 0x100, 0x200, 0x300}, ks[4] = {4, 5, 6, 7};
+        for (u32 i = 0; i < 4; i++) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(setups[i].r0, panel + kFigures[i]);
+            EXPECT_EQ(setups[i].r1, c.frames[i]);
+            EXPECT_EQ(setups[i].r2, 0u);
+            EXPECT_EQ(setups[i].r3, values[i]);
+            EXPECT_EQ(setups[i].stack[0], ks[i]);
+            EXPECT_EQ(setups[i].stack[2], 1u);
+            EXPECT_EQ(Flag(i), 0u);
+        }
+        const auto at = [&](u32 fig, u32 off) { return static_cast<s16>(Peek16(panel + fig + off)); };
+        EXPECT_EQ(at(o1::kPeFigure1, o1::kFigX), c.x1);
+        EXPECT_EQ(at(o1::kPeFigure1, o1::kFigY), c.y1);
+        EXPECT_EQ(at(o1::kPeFigure2, o1::kFigX), c.x2);
+        EXPECT_EQ(at(o1::kPeFigure2, o1::kFigY), c.y2);
+        EXPECT_EQ(at(o1::kPeFigure3, o1::kFigX), c.x3);
+        EXPECT_EQ(at(o1::kPeFigure3, o1::kFigY), 156);
+        EXPECT_EQ(at(o1::kPeFigure4, o1::kFigX), 80) << "figure 4 stays where it was made";
+    }
+    // Unflagged figures are left alone.
+    SetUp();
+    Create();
+    fentest::callLog.calls.clear();
+    Put8(panel + o1::kPeRedraw + 1, 1);
+    Call(Ov1PanelEShow_routine, {});
+    ASSERT_EQ(Setups().size(), 1u);
+    EXPECT_EQ(Setups()[0].r0, panel + o1::kPeFigure2);
+}
+
+TEST_F(Ov1MusicPanelTest, TheFrameStepAdvancesTheFiguresOfTheShownMode) {
+    struct Case {
+        u32 mode;
+        s32 word48;
+        std::vector<u32> figures;
+    };
+    const Case cases[] = {
+        {0, 5, {}},
+        {1, 5, {o1::kPeFigure1, o1::kPeFigure2}},
+        {2, 5, {o1::kPeFigure1, o1::kPeFigure2}},
+        {3, 0, {o1::kPeFigure1, o1::kPeFigure2, o1::kPeFigure4}},
+        {3, 1, {o1::kPeFigure1, o1::kPeFigure2, o1::kPeFigure4, o1::kPeFigure3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        SetUp();
+        Create();
+        fentest::callLog.calls.clear();
+        Plant32(panel + o1::kPeShownMode, c.mode);
+        Plant32(panel + o1::kPeShownCopy + o9::kTpWord48, static_cast<u32>(c.word48));
+        Call(Ov1PanelEFrame_routine, {});
+        std::vector<u32> ticked;
+        for (const fentest::Call& t : CallsTo(ObjRecTick_routine.address)) ticked.push_back(t.r0 - panel);
+        EXPECT_EQ(ticked, c.figures);
+        EXPECT_TRUE(CallsTo(o1::kGlueFrame).empty()) << "no frame flag";
+        EXPECT_EQ(Peek32(kSettings), 0u);
+    }
+}
+
+} // namespace
+} // namespace music_panel_test

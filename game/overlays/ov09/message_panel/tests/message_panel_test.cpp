@@ -1,0 +1,189 @@
+// The message panel on the real window module, with the real track player:
+// the message formatted and centred, the window sized to it, the frames from
+// opening and the one drawing through the refused keys and touches, the
+// player's keys and the closed lid, to START and the close.
+#include <string>
+#include <vector>
+
+#include "game/main/windows/tests/window_fixture.h"
+#include "game/overlays/ov09/tests/player_fixture.h"
+
+namespace message_panel_test {
+namespace {
+using namespace wintest;
+using namespace ov09test;
+namespace o9 = ov09;
+
+// The frame handler the default template names.
+const u32 kHandler = Ov9PanelUpdate_routine.address;
+
+constexpr u32 kDefaultTemplate = kScratch + 0x100, kCallerTemplate = kScratch + 0x120, kBlock = kScratch + 0x200;
+constexpr u32 kFormatFlags = 0x3333, kText = 9000; // "T9000": 30 pixels
+constexpr u32 kFlags = kFlagSounds;
+
+class Ov9MessagePanelTest : public WithPlayer<WindowTest> {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        SetUpPlayer();
+        UseRealListCore();
+        PlantTracks({{101, 0x51}, {102, 0x52}});
+        Template(20, 20, 0, 0, 0, -1, kHandler, 0, kDefaultTemplate);
+        Plant32(o9::kPnTemplatePool, kDefaultTemplate);
+        Plant32(o9::kPnWord0Pool, Ov9PanelUpdate_routine.address);
+        Plant32(o9::kPnFormatPool, kFormatFlags);
+        Fake(TextFormatById_routine.address, [](u32* r) {
+            EXPECT_EQ(r[1], 256u);
+            EXPECT_EQ(r[3], kFormatFlags);
+            EXPECT_EQ(fen::StackArg(0), 0u) << "no parameters";
+            PutGuestText(r[0], "T" + std::to_string(r[2]));
+        });
+    }
+    u32 Open(u32 tpl, u32 flags, u32 block = 0, u32 text = kText) {
+        id = Call(Ov9PanelCreate_routine, {tpl, flags, block, kPlayer}, {0xABCD0000 | text}).r0;
+        object = Peek32(Slot(id) + kSlotObject);
+        return id;
+    }
+    u32 State() { return Peek32(object + o9::kPnState); }
+    u32 Status() { return Peek32(Slot(id) + kSlotStatus); }
+    void KeyFrame(u32 windowKeys, u32 pad = 0) {
+        Press(pad);
+        doubles.keys.push_back(windowKeys);
+        Frame();
+    }
+
+    u32 id = 0, object = 0;
+};
+
+TEST_F(Ov9MessagePanelTest, CreationSizesTheWindowAndCentresTheText) {
+    struct Case {
+        const char* what;
+        bool caller;
+        u8 width, height;
+        u32 flags;
+        u32 w, h, x, y;
+        s32 textX, textY;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"sized to the text", true, 0, 0, kFlags, 4, 2, 6, 7, 1, 2},          // (30 + 7) / 8 tiles, 32 - 30
+        {"a wide window", true, 10, 3, kFlags, 10, 3, 6, 7, 25, 6},
+        {"narrower than the text", true, 2, 4, kFlags, 2, 4, 6, 7, 0, 10},    // (16 - 30) / 2 < 0
+        {"anchored at its right and bottom", true, 0, 0, kFlags | o9::kMfDefaultAnchors, 4, 2, 2, 5, 1, 2},
+        {"the default template", false, 0, 0, kFlags, 4, 2, 20, 20, 1, 2},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        Template(20, 20, 0, 0, 0, -1, 0xDEAD, 0, kDefaultTemplate); // no frames run here
+        Template(6, 7, c.width, c.height, 0, -1, 0xBEEF, 0, kCallerTemplate);
+        for (u32 i = 0; i < kParamsSize; i += 4) Plant32(kBlock + i, 0);
+        Open(c.caller ? kCallerTemplate : 0, c.flags, kBlock);
+        EXPECT_EQ(GuestText(object + o9::kPnText), "T9000");
+        EXPECT_EQ(Peek16(object + o9::kPnTextId), kText);
+        EXPECT_EQ(Peek32(object + o9::kPnWidth), 30u);
+        EXPECT_EQ(static_cast<s32>(Peek32(object + o9::kPnTextX)), c.textX);
+        EXPECT_EQ(static_cast<s32>(Peek32(object + o9::kPnTextY)), c.textY);
+        EXPECT_EQ(Peek32(object + o9::kKoWord0), Ov9PanelUpdate_routine.address);
+        EXPECT_EQ(Peek32(object + o9::kKoPlayer), kPlayer);
+        EXPECT_EQ(Peek32(object + o9::kKoFlags), c.flags);
+        EXPECT_EQ(State(), 0u);
+        const u32 s = Slot(id);
+        EXPECT_EQ(Peek32(s + kTplRoutine), c.caller ? Ov9PanelUpdate_routine.address : 0xDEADu);
+        EXPECT_EQ(Peek8(s + kTplWidth), c.w);
+        EXPECT_EQ(Peek8(s + kTplHeight), c.h);
+        EXPECT_EQ(Peek8(s + kTplX), c.x);
+        EXPECT_EQ(Peek8(s + kTplY), c.y);
+        EXPECT_EQ(Peek32(object + o9::kKoMenu + kListItemCount), 1u);
+        EXPECT_EQ(Peek32(object + o9::kKoMenu + kListRowsPerPage), 1u);
+    }
+}
+
+TEST_F(Ov9MessagePanelTest, TheFramesFromOpeningToStart) {
+    Open(0, kFlags);
+    Frame();
+    EXPECT_EQ(State(), 2u) << "opened and drawn in one frame";
+    EXPECT_EQ(Status(), kStatusChoosing);
+    std::vector<Drawn> texts;
+    for (const Drawn& d : doubles.drawn)
+        if (d.window == id) texts.push_back(d);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].routine, TextDrawString_routine.address);
+    EXPECT_EQ(texts[0].text, "T9000");
+    EXPECT_EQ(texts[0].x, 1);
+    EXPECT_EQ(texts[0].y, 2);
+    EXPECT_EQ(displays, (std::vector<Display>{{o9::kDisplayPanel, kPlayer}}));
+
+    // A, B and the directions only raise the notice, refused.
+    for (u32 keys : {kInA, kInB, kInUp, kInDown, kInLeft, kInRight}) {
+        SCOPED_TRACE(keys);
+        ForgetCalls();
+        SetP32(o9::kTpNotice, 0);
+        KeyFrame(keys | kInStart);
+        EXPECT_EQ(UiSounds(), std::vector<u32>{kSoundRefused});
+        EXPECT_EQ(P32(o9::kTpNotice), 120);
+        EXPECT_EQ(State(), 2u);
+        EXPECT_EQ(displays, (std::vector<Display>{{o9::kDisplayPanel, kPlayer}}));
+    }
+    // A touch anywhere, even on the panel, is refused too.
+    ForgetCalls();
+    SetP32(o9::kTpNotice, 0);
+    doubles.touchFlags = o9::kTouchPressed;
+    doubles.touchX = 8 * 20 + 4;
+    doubles.touchY = 8 * 20 + 4;
+    KeyFrame(0, o9::kPadR);
+    EXPECT_EQ(UiSounds(), std::vector<u32>{kSoundRefused});
+    EXPECT_EQ(P32(o9::kTpNotice), 120);
+    EXPECT_EQ(P32(o9::kTpCurrent), -1) << "no player step";
+    // Otherwise the player's keys work.
+    SetP32(o9::kTpCurrent, 0);
+    KeyFrame(0, o9::kPadR);
+    EXPECT_EQ(P32(o9::kTpCurrent), 1);
+    // START closes; the panel ends cancelled, never decided.
+    ForgetCalls();
+    KeyFrame(kInStart);
+    EXPECT_EQ(UiSounds(), std::vector<u32>{kSoundConfirm});
+    EXPECT_EQ(State(), 3u);
+    for (int frame = 0; frame < 4; frame++) Frame();
+    EXPECT_EQ(State(), 4u);
+    EXPECT_EQ(Status(), kStatusCancelled);
+    EXPECT_EQ(Call(Ov9PanelIsOpen_routine, {id}).r0, 0u);
+}
+
+TEST_F(Ov9MessagePanelTest, WithTheLidClosedOnlyThePlayersShouldersAct) {
+    Open(0, kFlags);
+    Frame();
+    SetP32(o9::kTpCurrent, 0);
+    // A refused touch leaves its snapshot in the frame's stack area.
+    doubles.touchFlags = o9::kTouchPressed;
+    KeyFrame(0);
+    ASSERT_EQ(P32(o9::kTpNotice), 120);
+    SetP32(o9::kTpNotice, 0);
+    Lid(true);
+    ForgetCalls();
+    // Were input read, these keys would be refused or close the panel.
+    KeyFrame(kInStart | kInA, o9::kPadR | o9::kPadStart);
+    EXPECT_EQ(doubles.keys.size(), 1u) << "no input is read while the lid is closed";
+    EXPECT_EQ(State(), 2u);
+    EXPECT_EQ(P32(o9::kTpNotice), 0) << "the old touch does not count";
+    EXPECT_EQ(P32(o9::kTpCurrent), 1) << "R reaches the player";
+    EXPECT_EQ(P8(o9::kTpLocked), 0u) << "START does not";
+    EXPECT_EQ(UiSounds(), std::vector<u32>{kSoundConfirm});
+    EXPECT_EQ(displays, (std::vector<Display>{{o9::kDisplayPanel, kPlayer}}));
+}
+
+TEST_F(Ov9MessagePanelTest, FreeGivesTheObjectBackWithoutTellingOverlayOne) {
+    Open(0, kFlags);
+    Frame();
+    ForgetCalls();
+    Call(Ov9PanelFree_routine, {id});
+    EXPECT_TRUE(displays.empty());
+    const auto freed = CallsTo(MemFree_routine.address);
+    ASSERT_EQ(freed.size(), 2u) << "the object, then the window's content buffer";
+    EXPECT_EQ(freed[0].r0, object);
+    EXPECT_EQ(SlotState(id), 0u);
+}
+
+} // namespace
+} // namespace message_panel_test

@@ -1,0 +1,257 @@
+// The paired-list window on the real window module and list core, with the
+// real track player: the two names buffers and the initial row by value,
+// the labels and values that follow the player's playing flag, row 3 under
+// the lock, the close routine's states, cancelling and keeping.
+#include <string>
+#include <vector>
+
+#include "game/main/windows/tests/window_fixture.h"
+#include "game/overlays/ov09/tests/player_fixture.h"
+
+namespace paired_list_test {
+namespace {
+using namespace wintest;
+using namespace ov09test;
+namespace o9 = ov09;
+
+// The frame handler the default template names.
+const u32 kHandler = Ov9PairMenuUpdate_routine.address;
+
+constexpr u32 kDefaultTemplate = kScratch + 0x100, kCallerTemplate = kScratch + 0x120, kBlock = kScratch + 0x200,
+              kMarks = kScratch + 0x400, kListA = kScratch + 0x500, kListB = kScratch + 0x600;
+constexpr u32 kBase = kFlagConfirm | kFlagCancel | kFlagSounds;
+constexpr u32 kEndA = 0xEA, kEndB = 0xEB;
+
+class Ov9PairedListTest : public WithPlayer<WindowTest> {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        SetUpPlayer();
+        UseRealListCore();
+        PlantTracks({{101, 0x51}, {102, 0x52}});
+        Template(20, 20, 0, 0, 0, -1, kHandler, 0, kDefaultTemplate);
+        Plant32(o9::kPmTemplatePool, kDefaultTemplate);
+        Plant32(o9::kPmWord0Pool, Ov9PairMenuUpdate_routine.address);
+        Plant32(o9::kPmTouchRowPool, o9::kTouchPressed);
+        Fill(kBlock, kParamsSize, 0);
+        // List A: texts 201..204, values 0x1A0 + row; list B: texts 3001..3004 (wider), 0x1B0 + row.
+        PlantList(kListA, 201, 0x1A0, kEndA);
+        PlantList(kListB, 3001, 0x1B0, kEndB);
+    }
+    void PlantList(u32 at, u32 text, u32 value, u32 end) {
+        for (u32 i = 0; i < 4; i++) {
+            Put16(at + 8 * i, text + i);
+            Put16(at + 8 * i + 2, 0xCCCC);
+            Plant32(at + 8 * i + 4, value + i);
+        }
+        Put16(at + 32, 0);
+        Plant32(at + 36, end);
+    }
+    u32 Open(u32 tpl, u32 flags, u32 block) {
+        id = Call(Ov9PairMenuCreate_routine, {tpl, flags, block, kPlayer}, {kListA, kListB}).r0;
+        object = Peek32(Slot(id) + kSlotObject);
+        menu = object + o9::kKoMenu;
+        return id;
+    }
+    u32 State() { return Peek32(object + o9::kPmState); }
+    u32 Status() { return Peek32(Slot(id) + kSlotStatus); }
+    void KeyFrame(u32 windowKeys, u32 pad = 0) {
+        Press(pad);
+        doubles.keys.push_back(windowKeys);
+        Frame();
+    }
+    std::vector<std::string> RowTexts() {
+        std::vector<std::string> out;
+        for (const Drawn& d : doubles.drawn)
+            if (d.routine == TextDrawStringB_routine.address) out.push_back(d.text);
+        return out;
+    }
+    u32 Result() { return Call(Ov9PairMenuResult_routine, {id}).r0; }
+    u32 Selected() { return Call(MenuSelectedIndexGet_routine, {menu}).r0; }
+
+    u32 id = 0, object = 0, menu = 0;
+};
+
+TEST_F(Ov9PairedListTest, CreationFillsBothBuffersAndFindsTheRowByValue) {
+    struct Case {
+        const char* what;
+        u32 flags, word0;
+        u32 cursor;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"by value, second list", kBase | o9::kMfByValue, 0x1B2, 2},
+        {"by value, the last match wins", kBase | o9::kMfByValue, 0x1A3, 3},
+        {"by value, no match", kBase | o9::kMfByValue, 0x999, 0},
+        {"not by value", kBase, 0x1B2, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        Plant32(kListB + 8 * 3 + 4, 0x1A3); // row 3's second value equals row 3's first
+        Plant32(kListB + 8 * 1 + 4, 0x1A3); // and so does row 1's
+        Plant32(kBlock, c.word0);
+        Open(0, c.flags, kBlock);
+        const u32 a = Peek32(object + o9::kPmNamesA), b = Peek32(object + o9::kPmNamesB);
+        for (u32 i = 0; i < 4; i++) {
+            EXPECT_EQ(GuestText(a + i * o9::kItemSize), "T" + std::to_string(201 + i));
+            EXPECT_EQ(GuestText(b + i * o9::kItemSize), "T" + std::to_string(3001 + i));
+            EXPECT_EQ(Peek32(a + i * o9::kItemSize + o9::kItemValue), 0x1A0 + i);
+        }
+        EXPECT_EQ(Peek8(a + 4 * o9::kItemSize), 0u);
+        EXPECT_EQ(Peek32(a + 4 * o9::kItemSize + o9::kItemValue), kEndA);
+        EXPECT_EQ(Peek32(b + 4 * o9::kItemSize + o9::kItemValue), kEndB);
+        EXPECT_EQ(Peek32(object + o9::kKoCursor), c.cursor);
+        EXPECT_EQ(Peek32(object + o9::kKoFlags), c.flags | o9::kMfDefaultAnchors);
+        EXPECT_EQ(Peek32(object + o9::kKoWord0), Ov9PairMenuUpdate_routine.address);
+        for (u32 off : {o9::kPmState, o9::kPmKeys}) EXPECT_EQ(Peek32(object + off), 0u);
+        for (u32 off : {o9::kPmDecided, o9::kPmCancelled, o9::kPmKeepOnCancel}) EXPECT_EQ(Peek8(object + off), 0u);
+        // Sized from the wider second list ("T3001": 30 pixels).
+        const u32 w = Call(MenuListWidthTiles_routine, {c.flags | o9::kMfDefaultAnchors, kBlock, 30 + 16}).r0;
+        EXPECT_EQ(Peek8(Slot(id) + kTplWidth), w);
+        EXPECT_EQ(Peek8(Slot(id) + kTplX), 20u - w);
+        EXPECT_EQ(static_cast<s32>(Peek32(menu + kListItemCount)), 4);
+    }
+    // A caller's template keeps its size and place; only its word 0 is replaced.
+    SetUp();
+    Template(3, 4, 9, 5, 0, -1, 0xBEEF, 0, kCallerTemplate);
+    Open(kCallerTemplate, kBase, 0);
+    EXPECT_EQ(Peek32(Slot(id) + kTplRoutine), Ov9PairMenuUpdate_routine.address);
+    EXPECT_EQ(Peek8(Slot(id) + kTplX), 3u);
+    EXPECT_EQ(Peek8(Slot(id) + kTplWidth), 9u);
+    EXPECT_EQ(Peek8(Slot(id) + kTplHeight), 5u);
+    EXPECT_EQ(Peek32(object + o9::kKoFlags), kBase);
+}
+
+TEST_F(Ov9PairedListTest, LabelsAndValuesFollowThePlayingFlag) {
+    for (int playing : {0, 1}) {
+        SCOPED_TRACE(playing ? "playing" : "stopped");
+        SetUp();
+        Open(0, kBase, 0);
+        Frame();
+        ASSERT_EQ(State(), 3u);
+        Call(MenuListSetIndex_routine, {menu, 1});
+        // X starts the current track, which switches the labels at once.
+        SetP32(o9::kTpCurrent, playing ? 0 : -1);
+        doubles.drawn.clear();
+        KeyFrame(0, playing ? o9::kPadX : 0);
+        if (playing) {
+            EXPECT_EQ(Started(), std::vector<u32>{0x51});
+        }
+        doubles.drawn.clear();
+        Call(Ov9PairMenuDraw_routine, {Slot(id)});
+        const std::vector<std::string> want = playing ? std::vector<std::string>{"T3001", "T3002", "T3003", "T3004"}
+                                                      : std::vector<std::string>{"T201", "T202", "T203", "T204"};
+        EXPECT_EQ(RowTexts(), want);
+        KeyFrame(kInA);
+        ASSERT_EQ(State(), 4u);
+        EXPECT_EQ(Result(), playing ? 0x1B1u : 0x1A1u);
+        // Stopping the player after the decision switches the value too.
+        SetP8(o9::kTpPlaying, playing ? 0 : 1);
+        EXPECT_EQ(Result(), playing ? 0x1A1u : 0x1B1u);
+    }
+}
+
+TEST_F(Ov9PairedListTest, RowThreeCanBeChosenWhileLocked) {
+    for (u32 row : {2u, 3u}) {
+        SCOPED_TRACE(row);
+        SetUp();
+        Open(0, kBase, 0);
+        Frame();
+        Call(MenuListSetIndex_routine, {menu, row});
+        SetP8(o9::kTpLocked, 1);
+        ForgetCalls();
+        KeyFrame(kInA);
+        EXPECT_EQ(UiSounds(), std::vector<u32>{row == 3 ? kSoundConfirm : kSoundRefused});
+        EXPECT_EQ(State(), row == 3 ? 4u : 3u);
+        EXPECT_EQ(P32(o9::kTpNotice), row == 3 ? 0 : 120);
+        // B is refused while locked, whatever the row.
+        if (row == 2) {
+            KeyFrame(kInB);
+            EXPECT_EQ(State(), 3u);
+            EXPECT_EQ(UiSounds().back(), kSoundRefused);
+        }
+    }
+}
+
+TEST_F(Ov9PairedListTest, CloseActsOnlyInItsThreeStates) {
+    for (u32 state = 0; state <= 8; state++) {
+        SCOPED_TRACE(state);
+        SetUp();
+        Open(0, kBase, 0);
+        Plant32(object + o9::kPmState, state);
+        Plant32(Slot(id) + kSlotStatus, 0x12345678);
+        const bool acts = state == 3 || state == 4 || state == 8;
+        EXPECT_EQ(Call(Ov9PairMenuClose_routine, {id}).r0, acts ? 1u : 0u);
+        EXPECT_EQ(State(), acts ? 5u : state);
+        EXPECT_EQ(Status(), acts ? kStatusChosen : 0x12345678u);
+        EXPECT_EQ(Peek8(object + o9::kPmDecided), acts ? 1u : 0u);
+    }
+}
+
+TEST_F(Ov9PairedListTest, CancelReturnsTheEndRowsValueAndCanKeepTheWindow) {
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept after a cancel" : "closed");
+        SetUp();
+        Open(0, kBase, 0);
+        Put8(object + o9::kPmKeepOnCancel, keep ? 1 : 0);
+        Frame();
+        Call(MenuListSetIndex_routine, {menu, 2});
+        ForgetCalls();
+        KeyFrame(kInB);
+        EXPECT_EQ(UiSounds(), std::vector<u32>{kSoundCancel});
+        EXPECT_EQ(Status(), kStatusCancelled);
+        EXPECT_EQ(Peek32(object + o9::kPmKeys), kInB);
+        EXPECT_EQ(Result(), kEndA) << "the row after the last, not the cursor's";
+        for (int frame = 0; frame < 10; frame++) Frame();
+        EXPECT_EQ(State(), keep ? 8u : 7u);
+        EXPECT_EQ(Status(), kStatusCancelled);
+        EXPECT_EQ(Call(Ov9PairMenuIsOpen_routine, {id}).r0, 0u);
+        if (!keep) {
+            EXPECT_EQ(displays.back(), (Display{o9::kDisplayNone, 0}));
+        }
+    }
+    // A decision with the keep flag ends drawn and kept.
+    SetUp();
+    Open(0, kBase | o9::kMfKeep, 0);
+    Frame();
+    KeyFrame(kInA);
+    for (int frame = 0; frame < 10; frame++) Frame();
+    EXPECT_EQ(State(), 8u);
+    EXPECT_EQ(Status(), kStatusChosen);
+}
+
+TEST_F(Ov9PairedListTest, MarkedRowsAndTheIdRoutines) {
+    Put8(kMarks + 1, 2);
+    Plant32(kBlock + kParAttributes, kMarks);
+    Open(0, kBase | kFlagAttributes | o9::kMfNoInteraction, kBlock);
+    doubles.drawn.clear();
+    Frame();
+    std::vector<u32> styles;
+    for (const Drawn& d : doubles.drawn) styles.push_back(d.style);
+    EXPECT_EQ(styles, (std::vector<u32>{o9::kColourRow, o9::kColourMarked, o9::kColourRow, o9::kColourRow}));
+    EXPECT_EQ(State(), 8u);
+    EXPECT_EQ(Status(), kStatusChosen);
+    EXPECT_EQ(displays.back(), (Display{o9::kDisplayPairList, kPlayer}));
+    Call(Ov9PairMenuReopen_routine, {id});
+    EXPECT_EQ(State(), 1u);
+    EXPECT_EQ(Result(), 0u);
+    EXPECT_EQ(Peek32(object + o9::kKoFlags) & o9::kMfNoInteraction, 0u);
+    Frame();
+    EXPECT_EQ(State(), 2u);
+    Frame();
+    EXPECT_EQ(State(), 3u);
+    const u32 a = Peek32(object + o9::kPmNamesA), b = Peek32(object + o9::kPmNamesB);
+    ForgetCalls();
+    Call(Ov9PairMenuFree_routine, {id});
+    EXPECT_EQ(displays, (std::vector<Display>{{o9::kDisplayNone, 0}}));
+    std::vector<u32> freed;
+    for (const fentest::Call& c : CallsTo(MemFree_routine.address)) freed.push_back(c.r0);
+    ASSERT_GE(freed.size(), 3u) << "and the window's content buffer after them";
+    EXPECT_EQ(std::vector<u32>(freed.begin(), freed.begin() + 3), (std::vector<u32>{a, b, object}));
+    EXPECT_EQ(SlotState(id), 0u);
+}
+
+} // namespace
+} // namespace paired_list_test

@@ -1,0 +1,374 @@
+// The track player on the real lid test, pad input, sound veneers and
+// interface sounds: the record's set-up, start and stop, the walks to the
+// next and previous playable track, the per-frame step (keys, lock, guard,
+// lid, the watch over the playing track with its fade, auto-advance and
+// repeat) and the two touch buttons.
+#include "game/overlays/ov09/tests/player_fixture.h"
+
+namespace track_player_test {
+namespace {
+using namespace ov09test;
+using namespace ov09;
+
+constexpr u32 kEnabled = 0x02140300, kChanged = 0x02140304;
+
+// Rows 0 and 2 have no sound: the walks skip them.
+const std::vector<Track> kTracks = {{101, 0}, {102, 0x51}, {103, 0}, {104, 0x53}, {105, 0x54}};
+
+class Ov9TrackPlayerTest : public WithPlayer<fentest::GameTest> {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        SetUpPlayer();
+        PlantTracks(kTracks);
+    }
+    // One frame of the player with these pad keys; `enabled` = -1 passes no enabled byte.
+    void Step(u32 keys, int enabled = -1) {
+        Press(keys);
+        Put8(kChanged, 0xEE);
+        if (enabled >= 0) Put8(kEnabled, static_cast<u8>(enabled));
+        const u32 r0 =
+            Call(Ov9PlayerStep_routine, {kPlayer, kPlayerMenu, 0xDEAD, enabled >= 0 ? kEnabled : 0}, {kChanged}).r0;
+        EXPECT_EQ(r0, 0u);
+    }
+    u8 Changed() { return Peek8(kChanged); }
+    void Playing(s32 track, s32 played = 0, s32 countdown = -1) {
+        SetP32(kTpCurrent, track);
+        SetP8(kTpPlaying, 1);
+        SetP32(kTpPlayed, played);
+        SetP32(kTpCountdown, countdown);
+        activeSound = Peek16(kEntries + 4 * static_cast<u32>(track) + 2);
+    }
+};
+
+TEST_F(Ov9TrackPlayerTest, HeadCountsTheRowsAndClearsTheRecord) {
+    for (bool list : {true, false}) {
+        SCOPED_TRACE(list ? "a list" : "no list");
+        Fill(kPlayer, kTpSize, 0xA5);
+        EXPECT_EQ(Call(Ov9Head_routine, {kPlayer, list ? kEntries : 0}).r0, 0u);
+        EXPECT_EQ(Peek32(kPlayer + kTpEntries), list ? kEntries : 0u);
+        EXPECT_EQ(P32(kTpCount), list ? 5 : 0);
+        for (u32 off : {kTpChosen, kTpCurrent, kTpPlayed, kTpCountdown}) EXPECT_EQ(P32(off), -1) << off;
+        for (u32 off : {kTpButton1, kTpButton2, kTpNotice, kTpKeyGuard, kTpWord48}) EXPECT_EQ(P32(off), 0) << off;
+        EXPECT_EQ(Peek16(kPlayer + 16), 0u);
+        EXPECT_EQ(Peek16(kPlayer + 18), 0u);
+        for (u32 off : {kTpPlaying, kTpLocked, kTpRepeat}) EXPECT_EQ(P8(off), 0u) << off;
+    }
+    // Without a list L and R only refuse.
+    for (u32 key : {kPadL, kPadR}) {
+        ForgetCalls();
+        SetP32(kTpKeyGuard, 0);
+        Step(key);
+        EXPECT_EQ(UiSounds(), std::vector<u32>{kSoundRefused});
+        EXPECT_EQ(P32(kTpCurrent), -1);
+        EXPECT_EQ(Changed(), 0u);
+    }
+}
+
+TEST_F(Ov9TrackPlayerTest, StartTakesTheChosenRowAndStopKeepsTheTrack) {
+    SetP32(kTpChosen, 3);
+    SetP32(kTpCountdown, 50);
+    Call(Ov9PlayerStart_routine, {kPlayer});
+    EXPECT_EQ(Started(), std::vector<u32>{0x53});
+    EXPECT_EQ(P32(kTpCurrent), 3);
+    EXPECT_EQ(P8(kTpPlaying), 1u);
+    EXPECT_EQ(P32(kTpPlayed), 0);
+    EXPECT_EQ(P32(kTpCountdown), -1);
+
+    Call(Ov9PlayerStop_routine, {kPlayer});
+    EXPECT_EQ(Stops(), 1u);
+    EXPECT_EQ(P32(kTpCurrent), 3) << "the current track stays";
+    EXPECT_EQ(P8(kTpPlaying), 0u);
+    EXPECT_EQ(P32(kTpPlayed), -1);
+    EXPECT_EQ(P32(kTpCountdown), -1);
+
+    // A row without a sound starts nothing; a current track wins over the chosen row.
+    ForgetCalls();
+    SetP32(kTpCurrent, 2);
+    SetP32(kTpPlayed, 77);
+    Call(Ov9PlayerStart_routine, {kPlayer});
+    EXPECT_TRUE(Started().empty());
+    EXPECT_EQ(P8(kTpPlaying), 0u);
+    EXPECT_EQ(P32(kTpPlayed), 77);
+}
+
+TEST_F(Ov9TrackPlayerTest, NextAndPreviousWalkToPlayableRows) {
+    struct Case {
+        const char* what;
+        const fen::Routine* op;
+        s32 from;
+        bool playing;
+        s32 played;
+        s32 to;
+        std::vector<u32> started;
+        size_t stops;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"next skips a silent row", &Ov9PlayerNext_routine, 1, false, 0, 3, {}, 0},
+        {"next from the last wraps past row 0", &Ov9PlayerNext_routine, 4, true, 0, 1, {0x51}, 0},
+        {"next without a track", &Ov9PlayerNext_routine, -1, true, 0, -1, {}, 0},
+        {"previous skips a silent row", &Ov9PlayerPrevious_routine, 3, false, 500, 1, {}, 0},
+        {"previous from row 1 wraps to the last", &Ov9PlayerPrevious_routine, 1, true, 10, 4, {0x54}, 0},
+        {"previous at 180 frames moves", &Ov9PlayerPrevious_routine, 4, true, 180, 3, {0x53}, 0},
+        {"previous at 181 frames restarts", &Ov9PlayerPrevious_routine, 4, true, 181, 4, {0x54}, 1},
+        {"previous without a track", &Ov9PlayerPrevious_routine, -1, true, 500, -1, {}, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetCalls();
+        SetP32(kTpCurrent, c.from);
+        SetP8(kTpPlaying, c.playing ? 1 : 0);
+        SetP32(kTpPlayed, c.played);
+        Call(*c.op, {kPlayer});
+        EXPECT_EQ(P32(kTpCurrent), c.to);
+        EXPECT_EQ(Started(), c.started);
+        EXPECT_EQ(Stops(), c.stops);
+    }
+}
+
+TEST_F(Ov9TrackPlayerTest, AListWithoutASoundEndsTheWalkAfterOneLap) {
+    PlantTracks({{101, 0}, {102, 0}, {103, 0}});
+    for (const fen::Routine* op : {&Ov9PlayerNext_routine, &Ov9PlayerPrevious_routine}) {
+        SetP32(kTpCurrent, 1);
+        SetP8(kTpPlaying, 1);
+        SetP32(kTpPlayed, 0);
+        Call(*op, {kPlayer});
+        EXPECT_EQ(P32(kTpCurrent), 1);
+        EXPECT_TRUE(Started().empty()) << "the row it stops on has no sound";
+    }
+}
+
+TEST_F(Ov9TrackPlayerTest, KeysOfOneFrame) {
+    struct Case {
+        const char* what;
+        u32 keys;
+        int enabled; // -1: no enabled byte
+        bool locked, lid;
+        std::vector<u32> sounds;
+        s32 current, guard, notice;
+        u8 lockedAfter, repeatAfter, changed, playing;
+        int enabledAfter; // -1: not checked
+    };
+    // The player stands on row 1, stopped; the lock notice reads 9.
+    // clang-format off
+    const Case cases[] = {
+        {"START locks, the notice counts down", kPadStart, -1, false, false, {kSoundConfirm}, 1, 0, 8, 1, 0, 0, 0, -1},
+        {"START unlocks, SELECT then acts", kPadStart | kPadSelect, -1, true, false, {kSoundConfirm, kSoundConfirm}, 1, 0, 0, 0, 1, 0, 0, -1},
+        {"locked: a mask key raises the notice", kPadX, -1, true, false, {kSoundRefused}, 1, 0, 120, 1, 0, 0, 0, -1},
+        {"locked: other keys count the notice down", kPadSelect, -1, true, false, {}, 1, 0, 8, 1, 0, 0, 0, -1},
+        {"locked, lid closed: R raises the notice silently", kPadR, -1, true, true, {}, 1, 0, 120, 1, 0, 0, 0, -1},
+        {"SELECT toggles repeat", kPadSelect, -1, false, false, {kSoundConfirm}, 1, 0, 0, 0, 1, 0, 0, -1},
+        {"X without an enabled byte starts", kPadX, -1, false, false, {kSoundConfirm}, 1, 4, 0, 0, 0, 1, 1, -1},
+        {"X with the byte set leaves the choice to the window", kPadX, 1, false, false, {kSoundConfirm}, 1, 4, 0, 0, 0, 1, 0, 1},
+        {"X on a row that cannot be chosen", kPadX, 0, false, false, {kSoundRefused}, 1, 4, 0, 0, 0, 1, 0, 0},
+        {"Y with an enabled byte forgets the track", kPadY, 1, false, false, {kSoundConfirm}, -1, 4, 0, 0, 0, 1, 0, 0},
+        {"Y without one keeps it", kPadY, -1, false, false, {kSoundConfirm}, 1, 4, 0, 0, 0, 1, 0, -1},
+        {"X wins over Y, L and R", kPadX | kPadY | kPadL | kPadR, -1, false, false, {kSoundConfirm}, 1, 4, 0, 0, 0, 1, 1, -1},
+        {"L wraps back", kPadL, -1, false, false, {kSoundConfirm}, 4, 4, 0, 0, 0, 1, 0, -1},
+        {"R moves on", kPadR, -1, false, false, {kSoundConfirm}, 3, 4, 0, 0, 0, 1, 0, -1},
+        {"lid closed: START, SELECT, X and Y are dropped", kPadStart | kPadSelect | kPadX | kPadY, -1, false, true, {}, 1, 0, 0, 0, 0, 0, 0, -1},
+        {"lid closed: R still moves on", kPadR | kPadX, -1, false, true, {kSoundConfirm}, 3, 4, 0, 0, 0, 1, 0, -1},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlantTracks(kTracks);
+        ForgetCalls();
+        SetP32(kTpCurrent, 1);
+        SetP8(kTpLocked, c.locked ? 1 : 0);
+        SetP32(kTpNotice, 9);
+        Lid(c.lid);
+        Step(c.keys, c.enabled);
+        EXPECT_EQ(UiSounds(), c.sounds);
+        EXPECT_EQ(P32(kTpCurrent), c.current);
+        EXPECT_EQ(P32(kTpKeyGuard), c.guard);
+        EXPECT_EQ(P32(kTpNotice), c.notice);
+        EXPECT_EQ(P8(kTpLocked), c.lockedAfter);
+        EXPECT_EQ(P8(kTpRepeat), c.repeatAfter);
+        EXPECT_EQ(Changed(), c.changed);
+        EXPECT_EQ(P8(kTpPlaying), c.playing);
+        if (c.enabledAfter >= 0) {
+            EXPECT_EQ(Peek8(kEnabled), static_cast<u8>(c.enabledAfter));
+        }
+    }
+}
+
+TEST_F(Ov9TrackPlayerTest, TheKeyGuardHoldsXYLAndRForFourFrames) {
+    SetP32(kTpCurrent, 1);
+    Step(kPadR);
+    ASSERT_EQ(P32(kTpCurrent), 3);
+    for (int frame = 0; frame < 4; frame++) {
+        SCOPED_TRACE(frame);
+        ForgetCalls();
+        Step(kPadR | kPadSelect);
+        EXPECT_EQ(P32(kTpCurrent), 3) << "R is ignored";
+        EXPECT_EQ(UiSounds(), std::vector<u32>{kSoundConfirm}) << "SELECT acts";
+        EXPECT_EQ(P32(kTpKeyGuard), 3 - frame);
+    }
+    Step(kPadR);
+    EXPECT_EQ(P32(kTpCurrent), 4);
+}
+
+TEST_F(Ov9TrackPlayerTest, TimersCountDownToZero) {
+    SetP32(kTpButton1, 2);
+    SetP32(kTpButton2, 0);
+    Step(0);
+    EXPECT_EQ(P32(kTpButton1), 1);
+    EXPECT_EQ(P32(kTpButton2), 0);
+    SetP32(kTpButton2, -5);
+    Step(0);
+    EXPECT_EQ(P32(kTpButton1), 0);
+    EXPECT_EQ(P32(kTpButton2), -5);
+}
+
+TEST_F(Ov9TrackPlayerTest, ALoopingTrackFadesAtThreeHundredAndMovesOnAtZero) {
+    Playing(1);
+    looping = 1;
+    Step(0);
+    ASSERT_EQ(P32(kTpCountdown), 600);
+    EXPECT_EQ(P32(kTpPlayed), 1);
+    looping = 0;
+    for (int frame = 1; frame <= 600; frame++) {
+        ForgetCalls();
+        Step(0);
+        const s32 left = 600 - frame;
+        if (left > 0) {
+            ASSERT_EQ(P32(kTpCountdown), left);
+            ASSERT_EQ(Changed(), 0u);
+        }
+        const auto fades = CallsTo(kFadeTarget);
+        ASSERT_EQ(fades.size(), left == 300 ? 1u : 0u) << frame;
+        if (!fades.empty()) {
+            EXPECT_EQ(fades[0].r0, 300u);
+        }
+    }
+    EXPECT_EQ(Stops(), 1u);
+    EXPECT_EQ(Started(), std::vector<u32>{0x53});
+    EXPECT_EQ(P32(kTpCurrent), 3);
+    EXPECT_EQ(Changed(), 1u);
+    EXPECT_EQ(P32(kTpCountdown), -1);
+    EXPECT_EQ(P32(kTpPlayed), 0);
+    // The next frame watches the new track.
+    activeSound = 0x53;
+    Step(0);
+    EXPECT_EQ(Changed(), 0u);
+    EXPECT_EQ(P32(kTpCountdown), -1);
+}
+
+TEST_F(Ov9TrackPlayerTest, ATrackThatEndsIsFollowedSixtyFramesLater) {
+    for (bool repeat : {false, true}) {
+        SCOPED_TRACE(repeat ? "repeat one" : "auto-advance");
+        PlantTracks(kTracks);
+        Playing(3);
+        SetP8(kTpRepeat, repeat ? 1 : 0);
+        activeSound = 0;
+        Step(0);
+        ASSERT_EQ(P32(kTpCountdown), 60);
+        ForgetCalls();
+        for (int frame = 1; frame < 60; frame++) Step(0);
+        EXPECT_TRUE(Started().empty());
+        Step(0);
+        EXPECT_EQ(Started(), std::vector<u32>{repeat ? 0x53u : 0x54u});
+        EXPECT_EQ(P32(kTpCurrent), repeat ? 3 : 4);
+        EXPECT_EQ(Stops(), repeat ? 0u : 1u);
+        EXPECT_EQ(Changed(), repeat ? 0u : 1u);
+    }
+    // With repeat on, the loop report grants no play time.
+    PlantTracks(kTracks);
+    Playing(3);
+    SetP8(kTpRepeat, 1);
+    looping = 1;
+    Step(0);
+    EXPECT_EQ(P32(kTpCountdown), -1);
+}
+
+TEST_F(Ov9TrackPlayerTest, RepeatWaitsWhileTheTrackStillSounds) {
+    Playing(1, 0, 5);
+    SetP8(kTpRepeat, 1);
+    Step(0);
+    EXPECT_EQ(P32(kTpCountdown), 0) << "still sounding: held at 0";
+    Step(0);
+    EXPECT_EQ(P32(kTpCountdown), 0);
+    EXPECT_TRUE(Started().empty());
+    activeSound = 0;
+    Step(0);
+    EXPECT_EQ(Started(), std::vector<u32>{0x51});
+    EXPECT_EQ(P32(kTpCountdown), -1);
+}
+
+TEST_F(Ov9TrackPlayerTest, TouchButtons) {
+    constexpr u32 kTop = 40, kLeft = 16, kMark = 0x5151;
+    Plant32(kPlayerMenu + 0, kTop);
+    Plant32(kPlayerMenu + 8, kLeft);
+    struct Case {
+        const char* what;
+        s32 x, y;
+        bool locked, lid;
+        u32 mark;
+        u32 result;
+        std::vector<u32> sounds;
+        u8 lockedAfter, repeatAfter;
+        s32 timer1, timer2;
+    };
+    // Button 1: y 40..54, x 154..170; button 2: y 41..55, x 174..190.
+    // clang-format off
+    const Case cases[] = {
+        {"button 1, top left corner", 154, 40, false, false, 0, 1, {kSoundConfirm}, 1, 0, 4, 0},
+        {"button 1, bottom right corner, unlocks", 170, 54, true, false, 0, 1, {kSoundConfirm}, 0, 0, 4, 0},
+        {"left of button 1", 153, 45, false, false, 0, 0, {}, 0, 0, 0, 0},
+        {"above button 2", 180, 40, false, false, 0, 0, {}, 0, 0, 0, 0},
+        {"button 2 toggles repeat", 190, 55, false, false, 0, 1, {kSoundConfirm}, 0, 1, 0, 4},
+        {"button 2 while locked", 174, 41, true, false, 0, 1, {kSoundRefused}, 1, 0, 0, 4},
+        {"below button 2", 180, 56, false, false, 0, 0, {}, 0, 0, 0, 0},
+        {"lid closed", 160, 45, false, true, kMark, 0, {}, 0, 0, 0, 0},
+        {"no button, a highlight asked for", 10, 10, false, false, kMark, 1, {}, 0, 0, 0, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlantTracks(kTracks);
+        ForgetCalls();
+        SetP8(kTpLocked, c.locked ? 1 : 0);
+        Lid(c.lid);
+        Plant32(kPlayerMenu + 216, 0);
+        Fill(kSnapshot, kSnapshotSize, 0);
+        Put16(kSnapshot, kTouchPressed);
+        Plant32(kSnapshot + 20, static_cast<u32>(c.x));
+        Plant32(kSnapshot + 24, static_cast<u32>(c.y));
+        EXPECT_EQ(Call(Ov9PlayerTouchButtons_routine, {kPlayer, kPlayerMenu, c.mark, kSnapshot}).r0, c.result);
+        EXPECT_EQ(UiSounds(), c.sounds);
+        EXPECT_EQ(P8(kTpLocked), c.lockedAfter);
+        EXPECT_EQ(P8(kTpRepeat), c.repeatAfter);
+        EXPECT_EQ(P32(kTpButton1), c.timer1);
+        EXPECT_EQ(P32(kTpButton2), c.timer2);
+        // The highlight: six frames, its controls word the value given.
+        EXPECT_EQ(Peek32(kPlayerMenu + 216), c.mark && !c.lid ? 6u : 0u);
+        if (c.mark && !c.lid) {
+            EXPECT_EQ(Peek32(kPlayerMenu + 224), c.mark);
+        }
+    }
+}
+
+TEST_F(Ov9TrackPlayerTest, SmallSetters) {
+    for (int i = 0; i < 2; i++) {
+        Call(Ov9PlayerToggleLock_routine, {kPlayer});
+        Call(Ov9PlayerToggleRepeat_routine, {kPlayer});
+        EXPECT_EQ(P8(kTpLocked), i == 0 ? 1u : 0u);
+        EXPECT_EQ(P8(kTpRepeat), i == 0 ? 1u : 0u);
+    }
+    SetP8(kTpLocked, 7);
+    Call(Ov9PlayerToggleLock_routine, {kPlayer});
+    EXPECT_EQ(P8(kTpLocked), 0u);
+    Call(Ov9PlayerShowLockNotice_routine, {kPlayer});
+    EXPECT_EQ(P32(kTpNotice), 120);
+    for (u32 off : {kTpButton1, kTpButton2, kTpNotice, kTpKeyGuard, kTpWord48}) SetP32(off, 33);
+    SetP32(kTpPlayed, 33);
+    Call(Ov9PlayerResetTimers_routine, {kPlayer});
+    for (u32 off : {kTpButton1, kTpButton2, kTpNotice, kTpKeyGuard, kTpWord48}) EXPECT_EQ(P32(off), 0) << off;
+    EXPECT_EQ(P32(kTpPlayed), 33);
+}
+
+} // namespace
+} // namespace track_player_test
