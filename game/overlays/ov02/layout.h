@@ -198,7 +198,8 @@ constexpr u32 kBlitDest = 0, kBlitImage = 4, kBlitX = 8, kBlitY = 12, kBlitWidth
 constexpr u32 kBitsNext = 0, kBitsLeft = 4, kBitsByte = 5;
 // The OBJ size tables as Ov2ObjCharIndex's and Ov2CanvasInitObj1D's words name them, and
 // Ov2ObjShapeBits's shape table.
-constexpr u32 kObjSizeTableIndexPool = 0x0232A454, kObjShapeTablePool = 0x0232A470, kObjSizeTableInitPool = 0x0232B1EC;
+constexpr u32 kObjSizeTableIndexPool = 0x0232A454, kObjShapeTablePool = 0x0232A470,
+              kObjSizeTableInitPool = 0x0232B1EC;
 // The operation tables of the two layouts (Ov2CanvasInitRows's and Ov2CanvasInitObj1D's words).
 constexpr u32 kRowsOpsPool = 0x0232B168, kObjOpsPool = 0x0232B1F0;
 // Ov2TextPanel (48 bytes) beyond its character canvas: the text canvas, the video
@@ -231,7 +232,7 @@ constexpr u32 kObjCharsMain = 0x06400000, kObjCharsSub = 0x06600000, kObjUnitByt
 constexpr u32 kArrangeSizeTablePool = 0x0232B648, kArrangeMaskAPool = 0x0232B64C, kArrangeMaskBPool = 0x0232B650;
 constexpr u32 kDrawCharNotFoundPool = 0x0232B13C;
 constexpr u32 kTextOriginMiddle = 0x0002, kTextOriginBottom = 0x0004, kTextOriginCentre = 0x0010,
-              kTextOriginRight = 0x0020, kTextRectMiddle = 0x0080, kTextRectBottom = 0x0100,
-              kTextLineCentre = 0x0400, kTextLineRight = 0x0800;
+              kTextOriginRight = 0x0020, kTextRectMiddle = 0x0080, kTextRectBottom = 0x0100, kTextLineCentre = 0x0400,
+              kTextLineRight = 0x0800;
 
 } // namespace ov02

@@ -55,8 +55,9 @@ fen::Flow DrawGlyph(fen::Frame& f, u32* r) {
     fen::St32(r, block + kBlitImage, fen::Ld32(r, ref + kRefImage));
     fen::St32(r, block + kBlitWidth, gw);
     fen::St32(r, block + kBlitHeight, ch);
-    fen::St32(r, block + kBlitRowBits,
-              static_cast<u32>(static_cast<s16>(fen::Ld8(r, glyphs + kGlyphCellWidth) * fen::Ld8(r, glyphs + kGlyphBpp))));
+    fen::St32(
+        r, block + kBlitRowBits,
+        static_cast<u32>(static_cast<s16>(fen::Ld8(r, glyphs + kGlyphCellWidth) * fen::Ld8(r, glyphs + kGlyphBpp))));
     fen::St32(r, block + kBlitSrcBpp, fen::Ld8(r, glyphs + kGlyphBpp));
     fen::St32(r, block + kBlitDstBpp, fen::Ld8(r, r[4] + kCanvasBpp));
     fen::St32(r, block + kBlitColour, fen::InArg(r, f, 0) - 1);

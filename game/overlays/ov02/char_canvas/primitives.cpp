@@ -111,9 +111,9 @@ FEN_FUNC(Ov2GlyphBlitChar) {
     r[4] = r[0];
     const u32 x = fen::Ld32(r, r[4] + kBlitX), y = fen::Ld32(r, r[4] + kBlitY);
     const u32 depth = fen::Ld32(r, r[4] + kBlitDstBpp);
-    r[9] = Max0(x) * depth;                                        // first column's bit
-    r[10] = Min8(x + fen::Ld32(r, r[4] + kBlitWidth)) * depth;     // end column's bit
-    r[5] = fen::Ld32(r, r[4] + kBlitDest) + Max0(y) * depth;       // row address
+    r[9] = Max0(x) * depth;                                    // first column's bit
+    r[10] = Min8(x + fen::Ld32(r, r[4] + kBlitWidth)) * depth; // end column's bit
+    r[5] = fen::Ld32(r, r[4] + kBlitDest) + Max0(y) * depth;   // row address
     r[11] = fen::Ld32(r, r[4] + kBlitDest) + Min8(y + fen::Ld32(r, r[4] + kBlitHeight)) * depth;
     r[6] = Max0(0 - y) * fen::Ld32(r, r[4] + kBlitRowBits) + Max0(0 - x) * fen::Ld32(r, r[4] + kBlitSrcBpp);
     const u32 reader = fen::Sp(r, 0);
@@ -162,8 +162,8 @@ FEN_FUNC(Ov2BitRead) {
         fen::St8(r, r[4] + kBitsLeft, r[2] - r[5]);
     } else {
         FEN_CYCLES(12);
-        r[6] = r[5] - r[2];                      // bits still to read
-        r[7] = fen::Ld8(r, r[4] + kBitsByte);    // the old byte
+        r[6] = r[5] - r[2];                   // bits still to read
+        r[7] = fen::Ld8(r, r[4] + kBitsByte); // the old byte
         r[3] = fen::Ld32(r, r[4] + kBitsNext);
         fen::St8(r, r[4] + kBitsByte, fen::Ld8(r, r[3]));
         fen::St32(r, r[4] + kBitsNext, r[3] + 1);

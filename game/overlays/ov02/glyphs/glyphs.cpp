@@ -31,7 +31,7 @@ FEN_FUNC(Ov2CodeMapLookup) {
     }
     if (r[2] == kMapScan) {
         // Binary search of the {code, glyph} pairs, bounds as pair addresses.
-        r[2] = r[0] + kMapData + 2;                                 // first pair
+        r[2] = r[0] + kMapData + 2;                                     // first pair
         r[3] = r[0] + kMapData - 2 + fen::Ld16(r, r[0] + kMapData) * 4; // last pair
         while (r[2] <= r[3]) {
             FEN_CYCLES(12);

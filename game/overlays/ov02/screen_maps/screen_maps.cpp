@@ -26,7 +26,7 @@ FEN_FUNC(Ov2MapScreenChars) {
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kPc);
     }
-    r[4] = fen::InArg(r, f, 2);             // the current character
+    r[4] = fen::InArg(r, f, 2); // the current character
     r[5] = PaletteBits(fen::InArg(r, f, 3));
     for (r[6] = y; static_cast<s32>(r[6]) < static_cast<s32>(y + r[2]); r[6]++) {
         FEN_CYCLES(10);

@@ -36,7 +36,8 @@ TEST_F(Ov2CanvasSetUpTest, RowsAndObjSetUps) {
         u32 w, h, param;
     };
     // The test table's entry (w class, h class) is {w class, h class}.
-    for (const Case c : {Case{3, 20, 0x0301}, Case{8, 8, 0x0303}, Case{1, 1, 0}, Case{30, 2, 0x0103}, Case{7, 4, 0x0202}}) {
+    for (const Case c :
+         {Case{3, 20, 0x0301}, Case{8, 8, 0x0303}, Case{1, 1, 0}, Case{30, 2, 0x0103}, Case{7, 4, 0x0202}}) {
         Call(Ov2CanvasInitObj1D_routine, {kCanvas, kArea, c.w, c.h}, {4});
         EXPECT_EQ(Peek32(kCanvas + kCanvasOps), kObjOps);
         EXPECT_EQ(Peek16(kCanvas + kCanvasParam), c.param) << c.w << "x" << c.h;
@@ -50,7 +51,9 @@ TEST_F(Ov2CanvasSetUpTest, WholeClearsFillTheArea) {
         u32 w, h, bpp, param, colour, word;
     };
     const Case cases[] = {
-        {true, 3, 2, 4, 0, 3, 0x33333333}, {true, 2, 2, 8, 0, 3, 0x03030303}, {false, 3, 2, 4, 3, 0xA, 0xAAAAAAAA},
+        {true, 3, 2, 4, 0, 3, 0x33333333},
+        {true, 2, 2, 8, 0, 3, 0x03030303},
+        {false, 3, 2, 4, 3, 0xA, 0xAAAAAAAA},
         {false, 2, 3, 8, 2, 0x7F, 0x7F7F7F7F},
     };
     for (const Case& c : cases) {
@@ -72,8 +75,9 @@ TEST_F(Ov2CanvasSetUpTest, RowsClearLeavesTheStrideGapAndHeightZeroWritesNothing
     Canvas(2, 3, 4, false, 3); // stride 3: character 2 of each row is not the canvas's
     Call(Ov2CanvasClearRows_routine, {kCanvas, 1});
     for (u32 c = 0; c < 9; c++)
-        EXPECT_EQ(Bytes(kArea + 32 * c, 32), c % 3 == 2 ? std::vector<u8>(before.begin() + 32 * c, before.begin() + 32 * c + 32)
-                                                       : std::vector<u8>(32, 0x11))
+        EXPECT_EQ(Bytes(kArea + 32 * c, 32),
+                  c % 3 == 2 ? std::vector<u8>(before.begin() + 32 * c, before.begin() + 32 * c + 32)
+                             : std::vector<u8>(32, 0x11))
             << c;
 }
 
@@ -84,8 +88,9 @@ TEST_F(Ov2CanvasSetUpTest, ClearAreaChangesExactlyTheRectangle) {
         s32 x, y, width, height;
     };
     const Case cases[] = {
-        {false, 4, 3, 4, 4, 0, 0, 8, 8},   {false, 4, 3, 4, 4, 9, 9, 1, 1},   {false, 4, 3, 4, 5, 3, 5, 13, 10},
-        {false, 4, 3, 8, 4, 7, 1, 18, 22}, {false, 4, 3, 4, 4, 0, 0, 32, 24}, {false, 4, 3, 4, 4, 5, 5, 0, 4},
+        {false, 4, 3, 4, 4, 0, 0, 8, 8},           {false, 4, 3, 4, 4, 9, 9, 1, 1},
+        {false, 4, 3, 4, 5, 3, 5, 13, 10},         {false, 4, 3, 8, 4, 7, 1, 18, 22},
+        {false, 4, 3, 4, 4, 0, 0, 32, 24},         {false, 4, 3, 4, 4, 5, 5, 0, 4},
         {true, 12, 10, 4, 0x0303, 60, 50, 30, 25}, {true, 12, 10, 8, 0x0303, 0, 60, 96, 20},
         {true, 5, 3, 4, 0x0102, 3, 3, 30, 17},
     };

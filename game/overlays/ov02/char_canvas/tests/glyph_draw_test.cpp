@@ -34,13 +34,14 @@ TEST_F(Ov2GlyphDrawTest, GlyphsLandClippedInEveryLayout) {
         bool obj;
         u32 w, h, bpp, param;
     };
-    const Layout layouts[] = {{false, 4, 3, 4, 4}, {false, 4, 3, 8, 6}, {true, 5, 3, 4, 0x0102}, {true, 4, 3, 8, 0x0102}};
+    const Layout layouts[] = {
+        {false, 4, 3, 4, 4}, {false, 4, 3, 8, 6}, {true, 5, 3, 4, 0x0102}, {true, 4, 3, 8, 0x0102}};
     struct Place {
         s32 x, y;
         u32 gw, bpp;
     };
     const Place places[] = {
-        {0, 0, 8, 1},  {-3, 0, 6, 1}, {13, 6, 7, 2}, {26, 14, 10, 1}, {5, -5, 9, 2}, {-9, -11, 10, 4},
+        {0, 0, 8, 1},  {-3, 0, 6, 1}, {13, 6, 7, 2}, {26, 14, 10, 1}, {5, -5, 9, 2},  {-9, -11, 10, 4},
         {40, 0, 8, 1}, {0, 30, 8, 1}, {-8, 0, 8, 1}, {-9, 0, 8, 1},   {0, -12, 8, 1}, {3, 3, 0, 1},
     };
     for (const Layout& l : layouts)

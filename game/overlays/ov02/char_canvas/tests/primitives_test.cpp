@@ -13,7 +13,9 @@ using namespace ov02test;
 class Ov2CharPrimitivesTest : public Ov2CanvasTest {
 protected:
     static constexpr u32 kChar = 0x02150000, kBlock = 0x02150100, kImage = 0x02150200, kReader = 0x02150300;
-    u32 Index(u32 i, u32 j, u32 w, u32 h, u32 wl, u32 hl) { return Call(Ov2ObjCharIndex_routine, {i, j, w, h}, {wl, hl}).r0; }
+    u32 Index(u32 i, u32 j, u32 w, u32 h, u32 wl, u32 hl) {
+        return Call(Ov2ObjCharIndex_routine, {i, j, w, h}, {wl, hl}).r0;
+    }
 };
 
 TEST_F(Ov2CharPrimitivesTest, ObjCharIndexByHand) {
@@ -21,11 +23,11 @@ TEST_F(Ov2CharPrimitivesTest, ObjCharIndexByHand) {
         u32 i, j, w, h, wl, hl, index;
     };
     const Case cases[] = {
-        {0, 0, 8, 8, 3, 3, 0},    {5, 2, 8, 8, 3, 3, 21},   {7, 7, 8, 8, 3, 3, 63},
-        {9, 0, 12, 8, 3, 3, 65},  {9, 1, 12, 8, 3, 3, 69},  // the 4x8 strip right of the first OBJ
-        {2, 9, 12, 10, 3, 3, 106},                          // the 8x2 band below it
-        {10, 9, 12, 10, 3, 3, 118},                         // the 4x2 corner
-        {3, 1, 4, 2, 1, 1, 7},                              // 2x2 OBJs: the second OBJ's last character
+        {0, 0, 8, 8, 3, 3, 0},      {5, 2, 8, 8, 3, 3, 21},  {7, 7, 8, 8, 3, 3, 63},
+        {9, 0, 12, 8, 3, 3, 65},    {9, 1, 12, 8, 3, 3, 69}, // the 4x8 strip right of the first OBJ
+        {2, 9, 12, 10, 3, 3, 106},                           // the 8x2 band below it
+        {10, 9, 12, 10, 3, 3, 118},                          // the 4x2 corner
+        {3, 1, 4, 2, 1, 1, 7},                               // 2x2 OBJs: the second OBJ's last character
     };
     for (const Case& c : cases) EXPECT_EQ(Index(c.i, c.j, c.w, c.h, c.wl, c.hl), c.index) << c.i << "," << c.j;
 }
@@ -58,8 +60,8 @@ TEST_F(Ov2CharPrimitivesTest, CharFillRectChangesOnlyTheRectangle) {
     };
     const Case cases[] = {
         {4, 3, 2, 8, 8}, // width 8 and 8 rows: the whole character whatever the corner
-        {4, 0, 0, 8, 7}, {4, 2, 1, 3, 2}, {4, 7, 7, 1, 1}, {4, 0, 3, 1, 5},
-        {8, 3, 0, 2, 4}, {8, 5, 2, 3, 6}, {8, 0, 0, 4, 8}, {8, 0, 4, 8, 4}, {8, 2, 0, 8, 8},
+        {4, 0, 0, 8, 7}, {4, 2, 1, 3, 2}, {4, 7, 7, 1, 1}, {4, 0, 3, 1, 5}, {8, 3, 0, 2, 4},
+        {8, 5, 2, 3, 6}, {8, 0, 0, 4, 8}, {8, 0, 4, 8, 4}, {8, 2, 0, 8, 8},
     };
     const u32 fill = 0xDBCA9876;
     for (const Case& c : cases) {
@@ -91,9 +93,9 @@ TEST_F(Ov2CharPrimitivesTest, GlyphBlitCopiesTheOverlapOfOneCharacter) {
         u32 width, height, srcBpp, dstBpp, colour;
     };
     const Case cases[] = {
-        {0, 0, 8, 8, 1, 4, 5},  {-3, 0, 8, 8, 1, 4, 2}, {6, 0, 5, 8, 1, 4, 1}, {2, -5, 6, 12, 2, 4, 3},
-        {1, 6, 7, 12, 2, 8, 9}, {-2, 3, 8, 4, 4, 8, 1}, {8, 0, 8, 8, 1, 4, 1}, {0, -12, 8, 12, 1, 4, 1},
-        {3, 2, 3, 3, 2, 8, 0x11},
+        {0, 0, 8, 8, 1, 4, 5},   {-3, 0, 8, 8, 1, 4, 2},   {6, 0, 5, 8, 1, 4, 1},
+        {2, -5, 6, 12, 2, 4, 3}, {1, 6, 7, 12, 2, 8, 9},   {-2, 3, 8, 4, 4, 8, 1},
+        {8, 0, 8, 8, 1, 4, 1},   {0, -12, 8, 12, 1, 4, 1}, {3, 2, 3, 3, 2, 8, 0x11},
     };
     const u32 cellWidth = 8;
     for (const Case& c : cases) {
@@ -139,9 +141,7 @@ TEST_F(Ov2CharPrimitivesTest, BitReadAcrossBytes) {
     const Step steps[] = {
         {5, 0b11011, kImage + 2, 6}, // the 3 remaining bits, then the top 2 of the next byte
         {0, 0, kImage + 2, 6},       // nothing read, nothing loaded
-        {6, 0, kImage + 2, 0},
-        {8, 0xA5, kImage + 3, 0},
-        {1, 0, kImage + 4, 7},
+        {6, 0, kImage + 2, 0},       {8, 0xA5, kImage + 3, 0}, {1, 0, kImage + 4, 7},
     };
     for (const Step& s : steps) {
         EXPECT_EQ(Call(Ov2BitRead_routine, {kReader, s.n}).r0, s.value) << s.n;

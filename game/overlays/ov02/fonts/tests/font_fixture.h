@@ -44,7 +44,9 @@ private:
 };
 
 // Little-endian byte helpers for block data.
-inline void Append16(std::vector<u8>& v, u32 x) { v.push_back(static_cast<u8>(x)), v.push_back(static_cast<u8>(x >> 8)); }
+inline void Append16(std::vector<u8>& v, u32 x) {
+    v.push_back(static_cast<u8>(x)), v.push_back(static_cast<u8>(x >> 8));
+}
 inline void Append32(std::vector<u8>& v, u32 x) { Append16(v, x), Append16(v, x >> 16); }
 
 class Ov2FontTest : public Ov2Test {
@@ -84,14 +86,16 @@ protected:
         o.glyphs = file.Block(kKindGlyph, glyphs);
         std::vector<u8> wa;
         Append16(wa, 0), Append16(wa, 3), Append32(wa, 0);
-        for (u8 i = 0; i < 4; i++) wa.insert(wa.end(), {static_cast<u8>(i), static_cast<u8>(4 + i), static_cast<u8>(6 + i)});
+        for (u8 i = 0; i < 4; i++)
+            wa.insert(wa.end(), {static_cast<u8>(i), static_cast<u8>(4 + i), static_cast<u8>(6 + i)});
         o.widthsA = file.Block(kKindWidths, wa);
         std::vector<u8> wb;
         Append16(wb, 10), Append16(wb, 11), Append32(wb, 0);
         wb.insert(wb.end(), {0xFE, 3, 0xFD, 1, 2, 11});
         o.widthsB = file.Block(kKindWidths, wb);
         std::vector<u8> md;
-        Append16(md, 'A'), Append16(md, 'Z'), Append16(md, kMapDirect), Append16(md, 0), Append32(md, 0), Append16(md, 0);
+        Append16(md, 'A'), Append16(md, 'Z'), Append16(md, kMapDirect), Append16(md, 0), Append32(md, 0),
+            Append16(md, 0);
         o.mapDirect = file.Block(kKindMap, md);
         std::vector<u8> mt;
         Append16(mt, '0'), Append16(mt, '2'), Append16(mt, kMapTable), Append16(mt, 0), Append32(mt, 0);

@@ -35,11 +35,23 @@ TEST_F(Ov2GlyphTest, GlyphIndexByEveryMethod) {
         u32 code, glyph;
     };
     const Case cases[] = {
-        {'A', 0},         {'C', 2},          {'Z', 25},     {'0', 5},           {'2', 7},
-        {'3', kNotFound}, {0x3001, 8},       {0x3005, 9},   {0x3010, 10},       {0x3000, kNotFound},
-        {0x3003, kNotFound}, {0x30FF, kNotFound}, {0x40, kNotFound}, {0xFFFF, kNotFound},
+        {'A', 0},
+        {'C', 2},
+        {'Z', 25},
+        {'0', 5},
+        {'2', 7},
+        {'3', kNotFound},
+        {0x3001, 8},
+        {0x3005, 9},
+        {0x3010, 10},
+        {0x3000, kNotFound},
+        {0x3003, kNotFound},
+        {0x30FF, kNotFound},
+        {0x40, kNotFound},
+        {0xFFFF, kNotFound},
     };
-    for (const Case& c : cases) EXPECT_EQ(Call(Ov2GlyphIndex_routine, {kFontRec, c.code}).r0, c.glyph) << std::hex << c.code;
+    for (const Case& c : cases)
+        EXPECT_EQ(Call(Ov2GlyphIndex_routine, {kFontRec, c.code}).r0, c.glyph) << std::hex << c.code;
 }
 
 TEST_F(Ov2GlyphTest, DirectMapWrapsTo16Bits) {
@@ -87,9 +99,8 @@ TEST_F(Ov2GlyphTest, WidthsFromTheCoveringBlockOrTheDefault) {
     struct Case {
         u32 glyph, address;
     };
-    const Case cases[] = {{0, kFile + o.widthsA + 8},      {3, kFile + o.widthsA + 17},
-                          {10, kFile + o.widthsB + 8},     {11, kFile + o.widthsB + 11},
-                          {4, kFile + o.info + 4},         {kNotFound, kFile + o.info + 4}};
+    const Case cases[] = {{0, kFile + o.widthsA + 8},   {3, kFile + o.widthsA + 17}, {10, kFile + o.widthsB + 8},
+                          {11, kFile + o.widthsB + 11}, {4, kFile + o.info + 4},     {kNotFound, kFile + o.info + 4}};
     for (const Case& c : cases) EXPECT_EQ(Call(Ov2GlyphWidths_routine, {kFontRec, c.glyph}).r0, c.address) << c.glyph;
 }
 
@@ -117,8 +128,9 @@ TEST_F(Ov2GlyphTest, LineWidths) {
     for (const Case& c : cases) {
         Text(c.text);
         Plant32(kOut, 0xCCCCCCCC);
-        EXPECT_EQ(static_cast<s32>(Call(Ov2TextLineWidth_routine, {kFontRec, static_cast<u32>(c.spacing), kText, kOut}).r0),
-                  c.width)
+        EXPECT_EQ(
+            static_cast<s32>(Call(Ov2TextLineWidth_routine, {kFontRec, static_cast<u32>(c.spacing), kText, kOut}).r0),
+            c.width)
             << c.text.size() << " " << c.spacing;
         EXPECT_EQ(Peek32(kOut), c.next == 0 ? 0 : kText + c.next);
     }
@@ -157,14 +169,15 @@ TEST_F(Ov2GlyphTest, TextSizes) {
         {{}, true, 1, 3, 0, -3},
         {{'A', 10, 'B', 'C', 0}, false, 1, 2, 7 + 1 + 8, 14 * 2 - 2},
         {{'D', 'D', 10, 'A', 0}, false, 0, 0, 18, 24},
-        {{0x3010, 10, 0x3010, 0}, false, 0, 1, 0, 25},   // negative widths never win over 0
-        {{'A', 10, 0}, false, 0, 0, 6, 24},              // a trailing code 10 adds an empty line
+        {{0x3010, 10, 0x3010, 0}, false, 0, 1, 0, 25}, // negative widths never win over 0
+        {{'A', 10, 0}, false, 0, 0, 6, 24},            // a trailing code 10 adds an empty line
     };
     const u32 out = kOut + 0x10;
     for (const Case& c : cases) {
         if (!c.none) Text(c.text);
         Plant32(out, 0xCCCCCCCC), Plant32(out + 4, 0xCCCCCCCC);
-        Call(Ov2TextSize_routine, {out, kFontRec, static_cast<u32>(c.hs), static_cast<u32>(c.vs)}, {c.none ? 0 : kText});
+        Call(Ov2TextSize_routine, {out, kFontRec, static_cast<u32>(c.hs), static_cast<u32>(c.vs)},
+             {c.none ? 0 : kText});
         EXPECT_EQ(static_cast<s32>(Peek32(out)), c.width) << c.text.size();
         EXPECT_EQ(static_cast<s32>(Peek32(out + 4)), c.height) << c.text.size();
     }

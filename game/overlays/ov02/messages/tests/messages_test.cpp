@@ -15,15 +15,15 @@ using Points = std::set<std::pair<s32, s32>>;
 
 class Ov2MessagesTest : public Ov2TextPanelTest {
 protected:
-    static constexpr u32 kArchiveGlobals = 0x021000A0, kDesc = 0x02183000, kTable = 0x02183100,
-                         kItems = 0x02183200, kFlag = 0x021000B0, kModeFlags = 0x02183400, kModeX = 0x02183420,
-                         kModeY = 0x02183440, kName = 0x02183480, kLoader = 0x0234A000, kStoreAt = 0x021000B4,
-                         kExtra = 0x02183500;
+    static constexpr u32 kArchiveGlobals = 0x021000A0, kDesc = 0x02183000, kTable = 0x02183100, kItems = 0x02183200,
+                         kFlag = 0x021000B0, kModeFlags = 0x02183400, kModeX = 0x02183420, kModeY = 0x02183440,
+                         kName = 0x02183480, kLoader = 0x0234A000, kStoreAt = 0x021000B4, kExtra = 0x02183500;
 
     void SetUp() override {
         Ov2TextPanelTest::SetUp();
         // One archive behind all three globals: item i is "AB" shifted by i, at +8 i.
-        for (u32 pool : {kNoticeArchivePool, kMessageArchivePool, kMessageTextArchivePool}) Plant32(pool, kArchiveGlobals);
+        for (u32 pool : {kNoticeArchivePool, kMessageArchivePool, kMessageTextArchivePool})
+            Plant32(pool, kArchiveGlobals);
         Plant32(kArchiveGlobals, kDesc);
         Plant32(kDesc + kArchiveTable, kTable), Plant32(kDesc + kArchiveBase, kItems);
         for (u32 i = 0; i < 4; i++) {

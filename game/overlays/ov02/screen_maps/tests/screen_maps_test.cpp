@@ -25,7 +25,8 @@ protected:
                                            {{0, 2}, {1, 2}, {2, 3}, {3, 3}}};
         for (u32 h = 0; h < 4; h++)
             for (u32 w = 0; w < 4; w++)
-                nds->ARM9Write16(kSizeTable + h * 8 + w * 2, static_cast<u16>(kSizes[h][w][0] | kSizes[h][w][1] << 8));
+                nds->ARM9Write16(kSizeTable + h * 8 + w * 2,
+                                 static_cast<u16>(kSizes[h][w][0] | kSizes[h][w][1] << 8));
         // Shape and size bits that name the OBJ size they were chosen for.
         for (u32 i = 0; i < 16; i++) Plant32(kShapeTable + 4 * i, (i & 3) << 14 | (i >> 2) << 30);
         Plant32(kArrangeSizeTablePool, kSizeTable);
@@ -60,9 +61,9 @@ TEST_F(Ov2ScreenMapTest, MapCharsOnNarrowAndWideMaps) {
     struct Cell {
         u32 x, y, offset;
     };
-    const Cell cells[] = {{30, 31, 31 * 64 + 60}, {31, 31, 31 * 64 + 62}, {32, 31, 0x800 + 31 * 64},
-                          {33, 31, 0x800 + 31 * 64 + 2}, {30, 32, 0x1000 + 60}, {31, 32, 0x1000 + 62},
-                          {32, 32, 0x1800},         {33, 32, 0x1802}};
+    const Cell cells[] = {
+        {30, 31, 31 * 64 + 60}, {31, 31, 31 * 64 + 62}, {32, 31, 0x800 + 31 * 64}, {33, 31, 0x800 + 31 * 64 + 2},
+        {30, 32, 0x1000 + 60},  {31, 32, 0x1000 + 62},  {32, 32, 0x1800},          {33, 32, 0x1802}};
     u32 written = 0;
     for (u32 i = 0; i < 8; i++) {
         EXPECT_EQ(Peek16(kMap + cells[i].offset), 0xF000 | (0x100 + i)) << cells[i].x << "," << cells[i].y;

@@ -46,9 +46,10 @@ TEST_F(Ov2TextDrawTest, DrawCharPlacesTheGlyphByItsRotationKind) {
         s32 x, y;
     };
     const s32 pen = 40;
-    const Case cases[] = {{0, pen + 2, pen},      {7, pen + 2, pen},      {1, pen - 12, pen + 2}, {2, pen - 12, pen + 2},
-                          {3, pen - 7, pen - 12}, {4, pen - 7, pen - 12}, {5, pen, pen - 14},     {6, pen, pen - 14},
-                          {8, pen, pen},          {0xFF, pen, pen}};
+    const Case cases[] = {{0, pen + 2, pen},      {7, pen + 2, pen},      {1, pen - 12, pen + 2},
+                          {2, pen - 12, pen + 2}, {3, pen - 7, pen - 12}, {4, pen - 7, pen - 12},
+                          {5, pen, pen - 14},     {6, pen, pen - 14},     {8, pen, pen},
+                          {0xFF, pen, pen}};
     for (const Case& c : cases) {
         Fill(kArea, kSide * kSide * 32, 0);
         nds->ARM9Write8(kGlyphs + kGlyphRotation, c.kind);
@@ -73,10 +74,8 @@ TEST_F(Ov2TextDrawTest, TextLineInEveryDirection) {
     };
     // "ABC": advances 5, 7, -2.
     const Case cases[] = {
-        {1, 0, 0, {{60, 60}, {65, 60}, {72, 60}}},
-        {1, 0, 2, {{60, 60}, {67, 60}, {76, 60}}},
-        {0, 1, 1, {{60, 60}, {60, 66}, {60, 74}}},
-        {-1, 0, 0, {{60, 60}, {55, 60}, {48, 60}}},
+        {1, 0, 0, {{60, 60}, {65, 60}, {72, 60}}},  {1, 0, 2, {{60, 60}, {67, 60}, {76, 60}}},
+        {0, 1, 1, {{60, 60}, {60, 66}, {60, 74}}},  {-1, 0, 0, {{60, 60}, {55, 60}, {48, 60}}},
         {0, -1, 0, {{60, 60}, {60, 55}, {60, 48}}},
     };
     for (const Case& c : cases) {
@@ -119,7 +118,7 @@ TEST_F(Ov2TextDrawTest, TextLinesAlignEachLine) {
         {kTextLineRight, 100, 1, 0, 0, {{96, 10}, {101, 10}, {103, 20}, {112, 30}}},
         {kTextLineRight | kTextLineCentre, 100, 1, 0, 0, {{96, 10}, {101, 10}, {103, 20}, {112, 30}}},
         {kTextLineCentre, 21, 1, 0, 0, {{14, 10}, {19, 10}, {17, 20}, {21, 30}}}, // half of 21 is 11
-        {0, 100, 0, 1, 0, {{100, 10}, {100, 15}, {90, 10}, {80, 10}}},           // lines move left
+        {0, 100, 0, 1, 0, {{100, 10}, {100, 15}, {90, 10}, {80, 10}}},            // lines move left
         {kTextLineCentre, 40, 0, 1, 0, {{100, 23}, {100, 28}, {90, 26}, {80, 30}}},
     };
     for (const Case& c : cases) {
@@ -146,7 +145,9 @@ TEST_F(Ov2TextDrawTest, TextPlacedByItsOrigin) {
         {0, 1, 0, {{60, 60}, {65, 60}, {60, 70}}},
         {kTextOriginCentre | kTextOriginMiddle, 1, 0, {{53, 50}, {58, 50}, {53, 60}}},
         {kTextOriginRight | kTextOriginBottom, 1, 0, {{46, 40}, {51, 40}, {46, 50}}},
-        {kTextOriginRight | kTextOriginCentre | kTextOriginBottom | kTextOriginMiddle, 1, 0,
+        {kTextOriginRight | kTextOriginCentre | kTextOriginBottom | kTextOriginMiddle,
+         1,
+         0,
          {{53, 50}, {58, 50}, {53, 60}}},
         {kTextOriginCentre | kTextLineRight, 1, 0, {{53, 60}, {58, 60}, {60, 70}}}, // B right-aligned in 14
         {kTextOriginCentre | kTextOriginMiddle, 0, 1, {{70, 53}, {70, 58}, {60, 53}}},
@@ -172,7 +173,7 @@ TEST_F(Ov2TextDrawTest, TextAlignedInARectangle) {
         {kTextRectMiddle, 51, 1, 0, {{10, 26}, {15, 26}, {10, 36}}}, // 26 - 10
         {kTextRectMiddle | kTextRectBottom, 50, 1, 0, {{10, 40}, {15, 40}, {10, 50}}},
         {kTextRectMiddle | kTextLineCentre, 50, 1, 0, {{53, 25}, {58, 25}, {56, 35}}}, // rect width 100
-        {kTextRectBottom, 50, 0, 1, {{80, 10}, {80, 15}, {70, 10}}}, // moves the text left
+        {kTextRectBottom, 50, 0, 1, {{80, 10}, {80, 15}, {70, 10}}},                   // moves the text left
     };
     for (const Case& c : cases) {
         Fill(kArea, kSide * kSide * 32, 0);

@@ -1,6 +1,6 @@
 // Text panels' test ground: the state block behind every word that names it
 // with the dot font as both fonts, the overlay's real heap, task queues and
-// panel stock, video memory banked in, the background tables and registers;
+// panel stock, flat video memory, the background tables and registers;
 // the range-pool routines and the step machine's canvas clear and panel
 // release are doubles at their addresses, held to their contracts.
 #pragma once
@@ -9,12 +9,54 @@
 
 namespace ov02test {
 
+// Overlay 2's console with video memory (palettes, VRAM, OAM) as flat pages,
+// so that what the panels write to character and map memory reads back.
+class PanelConsole : public Ov2Console {
+public:
+    u8 ARM9Read8(u32 a) override { return Video(a) ? *Page(a) : Ov2Console::ARM9Read8(a); }
+    u16 ARM9Read16(u32 a) override {
+        if (!Video(a)) return Ov2Console::ARM9Read16(a);
+        a &= ~1u;
+        return static_cast<u16>(*Page(a) | *Page(a + 1) << 8);
+    }
+    u32 ARM9Read32(u32 a) override {
+        if (!Video(a)) return Ov2Console::ARM9Read32(a);
+        a &= ~3u;
+        return ARM9Read16(a) | static_cast<u32>(ARM9Read16(a + 2)) << 16;
+    }
+    void ARM9Write8(u32 a, u8 v) override {
+        if (!Video(a)) return Ov2Console::ARM9Write8(a, v);
+        *Page(a) = v;
+    }
+    void ARM9Write16(u32 a, u16 v) override {
+        if (!Video(a)) return Ov2Console::ARM9Write16(a, v);
+        a &= ~1u;
+        *Page(a) = static_cast<u8>(v), *Page(a + 1) = static_cast<u8>(v >> 8);
+    }
+    void ARM9Write32(u32 a, u32 v) override {
+        if (!Video(a)) return Ov2Console::ARM9Write32(a, v);
+        a &= ~3u;
+        ARM9Write16(a, static_cast<u16>(v)), ARM9Write16(a + 2, static_cast<u16>(v >> 16));
+    }
+
+private:
+    static bool Video(u32 a) { return (a >> 24) >= 5 && (a >> 24) <= 7; }
+    u8* Page(u32 a) {
+        auto& page = pages[a >> 12];
+        if (page.empty()) page.resize(4096);
+        return &page[a & 0xFFF];
+    }
+    std::map<u32, std::vector<u8>> pages;
+};
+
 class Ov2TextPanelTest : public Ov2CanvasTest {
 protected:
+    void UseOv2Console() override { UseConsole<PanelConsole>(); }
     static constexpr u32 kStateGlobal = 0x02100090, kState = 0x02180000, kPanelRing = 0x02180800;
     static constexpr u32 kWidthTable = 0x02181000, kHeightTable = 0x02181010, kFirstCharTable = 0x02181020;
     static constexpr u32 kTransferTask = 0x0234DF40, kRelease = 0x0234DFC8, kRangeRecord = 0x02182000;
-    static constexpr u32 kBgCnt0 = 0x04000008, kBgCnt1 = 0x04001008;
+    // The two background control registers, as flat words (the test console's I/O folds the engines).
+    static constexpr u32 kBgCnt0 = 0x02100100, kBgCnt1 = 0x02100104;
     static constexpr u32 kCountWord = 0x02182100;
 
     void SetUp() override {
@@ -22,9 +64,9 @@ protected:
         CreateHeap();
         UseListDoubles();
         PlantQueues(8);
-        for (u32 pool : {kStateFontsLoadPool, kStateFontsFreePool, kStateBgOpenPool, kStateBgEndPool,
-                         kStateMarkDirtyPool, kStateObjOpenPool, kStateObjClosePool, kStateTransferPool,
-                         kStateBgReleasePool})
+        for (u32 pool :
+             {kStateFontsLoadPool, kStateFontsFreePool, kStateBgOpenPool, kStateBgEndPool, kStateMarkDirtyPool,
+              kStateObjOpenPool, kStateObjClosePool, kStateTransferPool, kStateBgReleasePool})
             Plant32(pool, kStateGlobal);
         Plant32(kStateGlobal, kState);
         Fill(kState, kStateBytes, 0);
@@ -44,9 +86,7 @@ protected:
         Plant32(kBgTransferTaskPool, kTransferTask);
         Plant32(kBgReleasePool, kRelease);
         // Background A and OBJ B of the main engine, background C and OBJ D of the sub engine.
-        nds->ARM9Write8(0x04000240, 0x81), nds->ARM9Write8(0x04000241, 0x82);
-        nds->ARM9Write8(0x04000242, 0x84), nds->ARM9Write8(0x04000243, 0x84);
-        nds->ARM9Write32(0x04000000, 0), nds->ARM9Write32(0x04001000, 0);
+        nds->ARM9Write32(0x04000000, 0); // display control: screen base 0
         // Ov2CanvasClear: the canvas's clear operation with (canvas, colour).
         Ov2Fake(Ov2StepCallback_routine.address, [](u32* r) {
             const u32 ops = RecompRead32(r[0] + kCanvasOps);

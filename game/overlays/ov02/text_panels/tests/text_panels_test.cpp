@@ -123,19 +123,20 @@ TEST_F(Ov2TextPanelTest, PanelTextRunsInTheFontsDirection) {
         u8 kind;
         s32 ax, ay, bx, by; // pen adjustment of the kind, then the direction
     };
-    const Case cases[] = {{0, 0, 0, 1, 0},   {7, 0, 0, 1, 0},  {1, -8, 0, 0, 1}, {2, -8, 0, 0, 1}, {3, -1, -8, -1, 0},
-                          {4, -1, -8, -1, 0}, {5, 0, -8, 0, -1}, {6, 0, -8, 0, -1}, {8, 0, 0, 0, 0}};
+    const Case cases[] = {{0, 0, 0, 1, 0},   {7, 0, 0, 1, 0},    {1, -8, 0, 0, 1},
+                          {2, -8, 0, 0, 1},  {3, -1, -8, -1, 0}, {4, -1, -8, -1, 0},
+                          {5, 0, -8, 0, -1}, {6, 0, -8, 0, -1},  {8, 0, 0, 0, 0}};
     for (const Case& c : cases) {
         nds->ARM9Write8(kDotGlyphs + kGlyphRotation, c.kind);
         for (bool rect : {false, true}) {
             Fill(kArea, 16 * 16 * 32, 0);
             if (rect) {
-                Call(Ov2CanvasTextInRect_routine, {panel, 60, 30, 40}, {50, 1, kTextRectBottom, kText});
+                Call(Ov2CanvasTextInRect_routine, {panel, 60, 60, 40}, {50, 1, kTextRectBottom, kText});
             } else {
                 Call(Ov2CanvasTextAt_routine, {panel, 60, 60, 1}, {0, kText});
             }
             // In the rectangle the text sits 50 - 10 lower, perpendicular to the direction.
-            const s32 x = 60 + (rect ? -c.by * 40 : 0) + c.ax, y = (rect ? 30 + c.bx * 40 : 60) + c.ay;
+            const s32 x = 60 + (rect ? -c.by * 40 : 0) + c.ax, y = 60 + (rect ? c.bx * 40 : 0) + c.ay;
             std::set<std::pair<s32, s32>> want{{x, y}, {x + 6 * c.bx, y + 6 * c.by}};
             EXPECT_EQ(Drawn(panel), want) << "kind " << int(c.kind) << (rect ? " in the rectangle" : " at the point");
         }
