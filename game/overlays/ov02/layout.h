@@ -152,4 +152,87 @@ constexpr u32 kHolderRecord = 4, kInputLocked = 0x8000;
 // Ov2TouchRect, bounds inclusive.
 constexpr u32 kRectLeft = 0, kRectTop = 2, kRectRight = 4, kRectBottom = 6;
 
+// ---- Text module ------------------------------------------------------------
+// The font file: signature, version, header size and block count; each block
+// its kind and its size (with the 8-byte block header), then its data.
+constexpr u32 kFontFileSignature = 0, kFontFileVersion = 6, kFontFileHeaderSize = 12, kFontFileBlockCount = 14;
+constexpr u32 kBlockKind = 0, kBlockSize = 4, kBlockData = 8;
+constexpr u32 kFontVersionOld = 0x0100;
+// Ov2FontUnpack's words (signature, current version, the font-info kind) and
+// Ov2FontRelocate's four block kinds.
+constexpr u32 kFontSignaturePool = 0x0232BBBC, kFontVersionPool = 0x0232BBC0, kFontInfoKindPool = 0x0232BBC4;
+constexpr u32 kRelocInfoKindPool = 0x0232BC94, kRelocWidthsKindPool = 0x0232BC98, kRelocCodeMapKindPool = 0x0232BC9C,
+              kRelocGlyphKindPool = 0x0232BCA0;
+// Ov2FontInfo: line feed, alternate glyph, default widths and the three data pointers.
+constexpr u32 kInfoLineFeed = 1, kInfoAltGlyph = 2, kInfoDefaultWidths = 4, kInfoGlyphs = 8, kInfoWidths = 12,
+              kInfoCodeMaps = 16;
+// Ov2GlyphData: cell size, bytes per image, bits per pixel, rotation kind, images.
+constexpr u32 kGlyphCellWidth = 0, kGlyphCellHeight = 1, kGlyphImageBytes = 2, kGlyphBpp = 6, kGlyphRotation = 7,
+              kGlyphImages = 8;
+// Ov2WidthsData: index range, next block, 3-byte Ov2CharWidths from +8.
+constexpr u32 kWidthsFirst = 0, kWidthsLast = 2, kWidthsNext = 4, kWidthsEntries = 8, kCharWidthsBytes = 3;
+constexpr u32 kCharLeft = 0, kCharWidth = 1, kCharAdvance = 2;
+// Ov2CodeMapData: code range, method, next map, mapping data from +12.
+constexpr u32 kMapFirst = 0, kMapLast = 2, kMapMethod = 4, kMapNext = 8, kMapData = 12;
+constexpr u32 kMapDirect = 0, kMapTable = 1, kMapScan = 2;
+// Ov2Font: the font info and the character reader.
+constexpr u32 kFontInfo = 0, kFontReader = 4, kFontBytes = 8;
+// The not-found glyph index as Ov2CodeMapLookup's, Ov2GlyphIndex's and
+// Ov2TextLineWidth's words hold it; Ov2FontInit's word for the 16-bit reader.
+constexpr u32 kMapNotFoundPool = 0x0232A0F0, kIndexNotFoundPool = 0x0232A15C, kWidthNotFoundPool = 0x0232A254,
+              kFontReaderPool = 0x0232A114;
+// Ov2TextCanvas: the character canvas, the font and the two spacings.
+constexpr u32 kTextCanvasChars = 0, kTextCanvasFont = 4, kTextCanvasHSpace = 8, kTextCanvasVSpace = 12;
+constexpr u32 kCodeNewLine = 10;
+// Ov2CharCanvas (24 bytes): area, size in characters, bits per pixel, layout parameter, operations.
+constexpr u32 kCanvasArea = 0, kCanvasWidth = 4, kCanvasHeight = 8, kCanvasBpp = 12, kCanvasParam = 16,
+              kCanvasOps = 20, kCanvasBytes = 24;
+// Ov2CanvasOps: draw glyph, clear, clear area.
+constexpr u32 kOpsDrawGlyph = 0, kOpsClear = 4, kOpsClearArea = 8;
+// Ov2GlyphRef: the glyph's widths and its image.
+constexpr u32 kRefWidths = 0, kRefImage = 4;
+// Ov2GlyphBlitParams (40 bytes).
+constexpr u32 kBlitDest = 0, kBlitImage = 4, kBlitX = 8, kBlitY = 12, kBlitWidth = 16, kBlitHeight = 20,
+              kBlitRowBits = 24, kBlitSrcBpp = 28, kBlitDstBpp = 32, kBlitColour = 36, kBlitBytes = 40;
+// Ov2BitReader (6 bytes): next byte's address, bits left of the current byte, the current byte.
+constexpr u32 kBitsNext = 0, kBitsLeft = 4, kBitsByte = 5;
+// The OBJ size tables as Ov2ObjCharIndex's and Ov2CanvasInitObj1D's words name them, and
+// Ov2ObjShapeBits's shape table.
+constexpr u32 kObjSizeTableIndexPool = 0x0232A454, kObjShapeTablePool = 0x0232A470,
+              kObjSizeTableInitPool = 0x0232B1EC;
+// The operation tables of the two layouts (Ov2CanvasInitRows's and Ov2CanvasInitObj1D's words).
+constexpr u32 kRowsOpsPool = 0x0232B168, kObjOpsPool = 0x0232B1F0;
+// Ov2TextPanel (48 bytes) beyond its character canvas: the text canvas, the video
+// link (tile buffer or OBJ range record), the transfer task node or the OBJ
+// character unit and size.
+constexpr u32 kPanelText = 24, kPanelFont = 28, kPanelHSpace = 32, kPanelVSpace = 36, kPanelLink = 40,
+              kPanelTask = 44, kPanelUnit = 44, kPanelObjWidth = 46, kPanelObjHeight = 47;
+// Ov2BgCanvasOpen's words: the width, height and first-character tables, the
+// background control registers of screen 1 and screen 0, the transfer task routine.
+constexpr u32 kBgWidthTablePool = 0x0234DF2C, kBgHeightTablePool = 0x0234DF28, kBgFirstCharTablePool = 0x0234DF38,
+              kBgControlSubPool = 0x0234DF30, kBgControlMainPool = 0x0234DF34, kBgTransferTaskPool = 0x0234DF3C;
+// Ov2BgCanvasEnd's word for the panel release routine.
+constexpr u32 kBgReleasePool = 0x0234E04C;
+// The message archives' globals (words naming a descriptor's address): Ov2NoticeShow's,
+// Ov2MessageShow's, Ov2MessageShowWithText's words for them.
+constexpr u32 kNoticeArchivePool = 0x02334D0C, kMessageArchivePool = 0x02334EE0, kMessageTextArchivePool = 0x02334F90;
+// The notice flag byte as Ov2NoticeShow's, Ov2NoticeHide's and Ov2NoticeReset's words name it.
+constexpr u32 kNoticeFlagShowPool = 0x02334CF8, kNoticeFlagHidePool = 0x02334D44, kNoticeFlagResetPool = 0x02334C38;
+// Ov2NoticeShow's named load (name, loader) and the word it stores at the address of another.
+constexpr u32 kNoticeLoadNamePool = 0x02334CFC, kNoticeLoaderPool = 0x02334D00, kNoticeStoreValuePool = 0x02334D04,
+              kNoticeStoreAtPool = 0x02334D08;
+// The mode tables: text flags (Ov2ModeTextFlags's word), the extra string's X and Y and its flags.
+constexpr u32 kModeFlagsTablePool = 0x02334FB4, kModeTextXTablePool = 0x02334F9C, kModeTextYTablePool = 0x02334F98,
+              kModeTextFlagsPool = 0x02334F94;
+// The OBJ character memory of the main and the sub engine, in 128-byte units.
+constexpr u32 kObjCharsMain = 0x06400000, kObjCharsSub = 0x06600000, kObjUnitBytes = 128;
+// Ov2DrawChar's not-found glyph word, and the flags of the text drawing routines.
+// Ov2ObjArrangeArea's words: its OBJ size table and the masks kept of the first word
+// before the position (A) and before the shape and size bits (B).
+constexpr u32 kArrangeSizeTablePool = 0x0232B648, kArrangeMaskAPool = 0x0232B64C, kArrangeMaskBPool = 0x0232B650;
+constexpr u32 kDrawCharNotFoundPool = 0x0232B13C;
+constexpr u32 kTextOriginMiddle = 0x0002, kTextOriginBottom = 0x0004, kTextOriginCentre = 0x0010,
+              kTextOriginRight = 0x0020, kTextRectMiddle = 0x0080, kTextRectBottom = 0x0100, kTextLineCentre = 0x0400,
+              kTextLineRight = 0x0800;
+
 } // namespace ov02

@@ -83,7 +83,7 @@ protected:
 
     void SetUp() override {
         GameTest::SetUp();
-        UseConsole<Ov2Console>();
+        UseOv2Console();
         PlantOverlaySignature(2);
         Fill(kStepControl, 32, 0);
         for (u32 pool : {kMainStepControlPool, kSetNextStepPool, kByte0Pool, kWordGetAPool})
@@ -100,6 +100,9 @@ protected:
         for (u32 pool : {0x02078C64u, 0x02078C94u, 0x02078CC4u, 0x02078CF0u}) Plant32(pool, 0x04000208);
         nds->ARM9Write32(0x04000210, 0x3F); // IE: V-blank and the timers on, as the game runs
     }
+
+    // The console the overlay runs on; a fixture that needs more of the bus gives its own.
+    virtual void UseOv2Console() { UseConsole<Ov2Console>(); }
 
     // Builds the overlay's heap over the arena (zeroed, option byte 0) and
     // keeps its header in the handle.
