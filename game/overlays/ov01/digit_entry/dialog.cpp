@@ -283,7 +283,8 @@ FEN_FUNC(Ov1DigitEntryTouch) {
         const s64 ox = k >= kDeKeyRectBase ? 15 : mode == 3 ? 95 : 39;
         const s64 oy = k >= kDeKeyRectBase ? 78 : 22;
         const u32 at = r[4] + kDeRects + kDeRectBytes * k;
-        const s64 x = static_cast<s16>(fen::Ld16(r, at + kRectX)) + ox, y = static_cast<s16>(fen::Ld16(r, at + kRectY)) + oy;
+        const s64 x = static_cast<s16>(fen::Ld16(r, at + kRectX)) + ox,
+                  y = static_cast<s16>(fen::Ld16(r, at + kRectY)) + oy;
         const s64 w = static_cast<s16>(fen::Ld16(r, at + kRectW)), h = static_cast<s16>(fen::Ld16(r, at + kRectH));
         if (tx < x || tx > x + w || ty < y || ty > y + h) continue;
         r[5] = k;

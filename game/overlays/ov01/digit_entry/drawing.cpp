@@ -18,8 +18,12 @@ constexpr u32 kMarkerDigit = 5, kMarkerKey = 3;
 constexpr u32 kFrame = 16; // the label buffer (4 bytes are used by the four-digit displays)
 
 // Rectangle k's x and y (s16) as words.
-u32 RectX(u32* r, u32 entry, u32 k) { return fen::Sext16(fen::Ld16(r, entry + kDeRects + kDeRectBytes * k + kRectX)); }
-u32 RectY(u32* r, u32 entry, u32 k) { return fen::Sext16(fen::Ld16(r, entry + kDeRects + kDeRectBytes * k + kRectY)); }
+u32 RectX(u32* r, u32 entry, u32 k) {
+    return fen::Sext16(fen::Ld16(r, entry + kDeRects + kDeRectBytes * k + kRectX));
+}
+u32 RectY(u32* r, u32 entry, u32 k) {
+    return fen::Sext16(fen::Ld16(r, entry + kDeRects + kDeRectBytes * k + kRectY));
+}
 
 // Copies text `id` into the frame's buffer and draws it at (x, y) (r4 = window).
 fen::Flow DrawLabel(fen::Frame& f, u32* r, u32 id, u32 x, u32 y) {

@@ -20,8 +20,8 @@ constexpr u32 kMenuHintPool = 0x023375AC;
 
 constexpr u32 kDelayFrames = 10, kListBHelpBase = 100, kHeldL = 0x200;
 constexpr u32 kValueReturn = 33, kValueEnd = 1, kNoValue = ~0u;
-constexpr u32 kSelNone = 0, kSelListC = 28, kSelListC2 = 29, kSelDirectListC = 32, kEntryListB = 25,
-              kEntryFixed = 26, kEntryDefault = 22;
+constexpr u32 kSelNone = 0, kSelListC = 28, kSelListC2 = 29, kSelDirectListC = 32, kEntryListB = 25, kEntryFixed = 26,
+              kEntryDefault = 22;
 
 // The frame: two outgoing stack words, a menu parameter record, a halfword
 // or byte the queries fill, and the 152-byte process parameter block.
@@ -98,8 +98,8 @@ fen::Flow Leave(u32* r, u32 action) {
 
 // The list C help line: whether the entry under the cursor is the current one.
 fen::Flow PrintListCHelp(fen::Frame& f, u32* r) {
-    const u32 id = fen::Ld8(r, r[4] + kSwSelCurrent) != 0 ? fen::Ld32(r, kListCHelpCurrentPool) & 0xFFFF
-                                                          : kListCHelpOther;
+    const u32 id =
+        fen::Ld8(r, r[4] + kSwSelCurrent) != 0 ? fen::Ld32(r, kListCHelpCurrentPool) & 0xFFFF : kListCHelpOther;
     return PrintHelp(f, r, id);
 }
 
@@ -545,8 +545,8 @@ FEN_FUNC(Ov1SeqListCText) {
     r[fen::SP] -= 4 + kBlockBytes + 4;
     r[4] = r[0];
     r[7] = fen::Ld32(r, fen::Ld32(r, kSequencePool) + kSgWork) + kSwListC + kItemBytes * r[1]; // the entry
-    r[5] = fen::Ld32(r, 0x02332630); // tag word
-    r[6] = fen::Ld32(r, 0x02332634); // format
+    r[5] = fen::Ld32(r, 0x02332630);                                                           // tag word
+    r[6] = fen::Ld32(r, 0x02332634);                                                           // format
     const u32 v = fen::Ld32(r, r[7] + kItemValue);
     if (v != kNoValue) {
         FEN_CYCLES(3);

@@ -26,6 +26,7 @@ protected:
         PlantOverlaySignature(1);
         UseGameHeap();
         UseDivisionHooks();
+        UseDisplaySettings();
         RecompForgetLoadedOverlays();
     }
     // The runtime's division hooks (registered by the runtime, not in the
@@ -52,6 +53,18 @@ protected:
             r[0] = static_cast<u32>(m), r[1] = static_cast<u32>(m >> 32);
         });
     }
+    // The display settings record behind DispSettingSetMaskBit's literal
+    // word and the 5-column display table behind DispGridSet5/DispGridClear5's,
+    // so that the real routines run.
+    static constexpr u32 kDisplaySettings = 0x02368000, kDisplayGrid = 0x02368100;
+    void UseDisplaySettings() {
+        Plant32(0x02008F80, kDisplaySettings);
+        Plant32(kDisplaySettings, 0);
+        Plant32(0x020091AC, kDisplayGrid);
+        Plant32(0x020091C8, kDisplayGrid);
+        Fill(kDisplayGrid, 25, 0x7);
+    }
+    u32 DisplayMask() { return Peek32(kDisplaySettings); }
     // Plants `value` in each literal word.
     void PlantPools(std::initializer_list<u32> pools, u32 value) {
         for (u32 pool : pools) Plant32(pool, value);

@@ -62,9 +62,10 @@ TEST_F(Ov1DigitEntryTest, SetupLaysOutThePositionsByModeAndTheKeyRow) {
     struct Case {
         u32 mode, k;
         std::array<s32, 4> rect;
-    } cases[] = {{0, 0, {6, 4, 12, 14}},  {0, 3, {42, 4, 12, 14}}, {0, 4, {66, 4, 12, 14}}, {2, 11, {162, 4, 12, 14}},
-                 {3, 2, {30, 4, 12, 14}}, {3, 7, {0, 0, 0, 0}},    {4, 1, {102, 4, 12, 14}}, {4, 11, {0, 0, 0, 0}},
-                 {7, 5, {78, 4, 12, 14}}, {1, 15, {64, 12, 12, 14}}, {1, 22, {176, 3, 36, 14}}, {1, 23, {176, 19, 36, 14}}};
+    } cases[] = {{0, 0, {6, 4, 12, 14}},    {0, 3, {42, 4, 12, 14}},   {0, 4, {66, 4, 12, 14}},
+                 {2, 11, {162, 4, 12, 14}}, {3, 2, {30, 4, 12, 14}},   {3, 7, {0, 0, 0, 0}},
+                 {4, 1, {102, 4, 12, 14}},  {4, 11, {0, 0, 0, 0}},     {7, 5, {78, 4, 12, 14}},
+                 {1, 15, {64, 12, 12, 14}}, {1, 22, {176, 3, 36, 14}}, {1, 23, {176, 19, 36, 14}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " rectangle " << c.k);
         Setup(c.mode, kMarker);
@@ -91,8 +92,8 @@ TEST_F(Ov1DigitEntryTest, SetupFillsTheDigitsMostSignificantFirst) {
         Setup(c.mode, c.value);
         EXPECT_EQ(Digits(), c.digits);
         EXPECT_EQ((std::vector<s32>{Pos(), Key()}), (std::vector<s32>{0, 0}));
-        EXPECT_EQ((std::vector<u32>{Peek32(kEntry + kDeDone), Peek32(kEntry + kDeWord220), Peek16(kEntry + kDePressTimer),
-                                    Peek32(kPair), Peek32(kPair + 4)}),
+        EXPECT_EQ((std::vector<u32>{Peek32(kEntry + kDeDone), Peek32(kEntry + kDeWord220),
+                                    Peek16(kEntry + kDePressTimer), Peek32(kPair), Peek32(kPair + 4)}),
                   (std::vector<u32>{0, 0, 0xFFFF, ~0u, ~0u}));
     }
 }
@@ -112,8 +113,9 @@ TEST_F(Ov1DigitEntryTest, SetupOpensThePromptTheWindowsOfItsModeAndItsTitle) {
         EXPECT_EQ((std::vector<u32>{copies[0].r1, copies[1].r1}), (std::vector<u32>{260, c.title}));
         const auto prints = CallsTo(TextBoxPrintString_routine.address);
         ASSERT_EQ(prints.size(), 2u);
-        EXPECT_EQ((std::vector<u32>{prints[0].r0, prints[0].r1, prints[0].r2, prints[0].r3, prints[1].r0, prints[1].r2}),
-                  (std::vector<u32>{0x40, 0x9074, copies[0].r0, 0, 0x41, copies[1].r0}));
+        EXPECT_EQ(
+            (std::vector<u32>{prints[0].r0, prints[0].r1, prints[0].r2, prints[0].r3, prints[1].r0, prints[1].r2}),
+            (std::vector<u32>{0x40, 0x9074, copies[0].r0, 0, 0x41, copies[1].r0}));
         const auto opens = CallsTo(WinKindIFn305b4_routine.address);
         ASSERT_EQ(opens.size(), 2u);
         EXPECT_EQ((std::vector<u32>{opens[0].r0, opens[0].r1, opens[0].r2, opens[0].r3, opens[0].stack[0],
@@ -154,20 +156,21 @@ TEST_F(Ov1DigitKeysTest, TheFirstMatchingButtonRuleActs) {
         s32 keyAfter, posAfter;
         std::vector<u32> sounds;
     } cases[] = {
-        {0x8, 0x20, 0, 4, 0, 1, 11, 0, {0}},      // START before a direction
-        {0, 0x20, 0, 4, 0, 1, 3, 0, {3}},         // left: key back
-        {0, 0x40, 0, 0, 0, 1, 11, 0, {3}},        // up wraps to confirm
-        {0, 0x10, 0, 4, 0, 1, 5, 0, {3}},         // right
-        {0, 0x80, 0, 11, 0, 1, 0, 0, {3}},        // down wraps to 0
-        {0, 0x20, 0x100, 4, 2, 1, 4, 1, {3}},     // R + left: position back (digit 0 set)
-        {0, 0x20, 0x100, 4, 0, 1, 4, 3, {3}},     // wraps to 3 (digits 2 and 3 set)
-        {0, 0x10, 0x100, 4, 3, 1, 4, 0, {3}},     // R + right wraps to 0
-        {0, 0x10, 0x100, 4, 8, 1, 4, 0, {3}},     // and from beyond 3 as well
-        {0, 0x10, 0x100, 4, 1, 0, 4, 1, {2}},     // onto an empty after an empty: refused
-        {0, 0x400, 0, 4, 0, 0, 4, 0, {}},         // no rule
+        {0x8, 0x20, 0, 4, 0, 1, 11, 0, {0}},  // START before a direction
+        {0, 0x20, 0, 4, 0, 1, 3, 0, {3}},     // left: key back
+        {0, 0x40, 0, 0, 0, 1, 11, 0, {3}},    // up wraps to confirm
+        {0, 0x10, 0, 4, 0, 1, 5, 0, {3}},     // right
+        {0, 0x80, 0, 11, 0, 1, 0, 0, {3}},    // down wraps to 0
+        {0, 0x20, 0x100, 4, 2, 1, 4, 1, {3}}, // R + left: position back (digit 0 set)
+        {0, 0x20, 0x100, 4, 0, 1, 4, 3, {3}}, // wraps to 3 (digits 2 and 3 set)
+        {0, 0x10, 0x100, 4, 3, 1, 4, 0, {3}}, // R + right wraps to 0
+        {0, 0x10, 0x100, 4, 8, 1, 4, 0, {3}}, // and from beyond 3 as well
+        {0, 0x10, 0x100, 4, 1, 0, 4, 1, {2}}, // onto an empty after an empty: refused
+        {0, 0x400, 0, 4, 0, 0, 4, 0, {}},     // no rule
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << std::hex << c.pressed << " " << c.repeat << " " << c.held << " " << c.pos);
+        SCOPED_TRACE(::testing::Message()
+                     << std::hex << c.pressed << " " << c.repeat << " " << c.held << " " << c.pos);
         ForgetCalls();
         SetDigits({5, 10, 10, 7, 10, 10, 10, 10, 10, 10, 10, 10});
         if (c.pos == 0 && c.held && c.repeat == 0x20) SetDigits({5, 10, 6, 7, 10, 10, 10, 10, 10, 10, 10, 10});
@@ -234,10 +237,20 @@ TEST_F(Ov1DigitEntryTest, EraseStepsBackFromAnEmptyPositionAndEndsAnEmptyNumber)
         u32 done;
         std::vector<u32> sounds;
     } cases[] = {
-        {{1, 2, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10}, 2, {1, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10}, 1, 0, {1}},
+        {{1, 2, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10},
+         2,
+         {1, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10},
+         1,
+         0,
+         {1}},
         {{1, 2, 3, 10, 10, 10, 10, 10, 10, 10, 10, 10}, 1, {1, 10, 3, 10, 10, 10, 10, 10, 10, 10, 10, 10}, 1, 0, {1}},
         {std::vector<u8>(12, 10), 0, std::vector<u8>(12, 10), -1, 1, {}},
-        {{10, 2, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10}, 0, {10, 2, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10}, 0, 0, {2}},
+        {{10, 2, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10},
+         0,
+         {10, 2, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10},
+         0,
+         0,
+         {2}},
     };
     for (const Case& c : cases) {
         ForgetCalls();

@@ -89,7 +89,8 @@ TEST_F(Ov1DigitDrawTest, FourDigitsAndThePrefixedDisplay) {
               (std::vector<Draw>{{0x7FF, 98, 111}, {0x707, 62, 111}, {0x708, 74, 111}, {0x709, 86, 111}}));
     const auto order = Order();
     const auto marker = std::find(order.begin(), order.end(), WinKindISetMark_routine.address);
-    EXPECT_EQ(std::count(marker, order.end(), TextDrawString_routine.address), 4) << "separator and prefix after the cursor";
+    EXPECT_EQ(std::count(marker, order.end(), TextDrawString_routine.address), 4)
+        << "separator and prefix after the cursor";
 }
 
 TEST_F(Ov1DigitDrawTest, TheKeypadLabelsEveryKeyAndMarksTheKeyCursor) {

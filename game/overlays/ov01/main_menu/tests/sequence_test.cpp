@@ -116,7 +116,8 @@ TEST_F(Ov1SequenceTest, StartOpensTheTextBoxAndTheMainMenuOnItsDefaultEntry) {
     EXPECT_EQ(Frame(), 1u);
     EXPECT_EQ(CallsTo(kVeneerC).size(), 1u);
     EXPECT_EQ(Peek8(kWork + kSwTextBox), kTextBox);
-    EXPECT_EQ(opened, (std::vector<Opened>{{kMainTemplate, kMainOption, 22, kWork + kSwListAAttrs, kWork + kSwListA}}));
+    EXPECT_EQ(opened,
+              (std::vector<Opened>{{kMainTemplate, kMainOption, 22, kWork + kSwListAAttrs, kWork + kSwListA}}));
     EXPECT_EQ(Peek8(kWork + kSwMainMenu), kMain);
     EXPECT_EQ(State(), 3u);
 }
@@ -134,8 +135,8 @@ TEST_F(Ov1SequenceTest, TheHubPicksTheEntryToResumeAt) {
     struct Case {
         u32 pending, hint, select, pendingAfter, state;
     } cases[] = {
-        {0, 0, 22, 0, 3},  {0, 1, 12, 0, 3},   {0, 2, 10, 0, 3},  {28, 0, 28, 0, 3}, {29, 0, 28, 0, 3},
-        {7, 0, 7, 0, 3},   {32, 0, 28, 32, 9}, {16, 0, 25, 0, 5},
+        {0, 0, 22, 0, 3},  {0, 1, 12, 0, 3}, {0, 2, 10, 0, 3},   {28, 0, 28, 0, 3},
+        {29, 0, 28, 0, 3}, {7, 0, 7, 0, 3},  {32, 0, 28, 32, 9}, {16, 0, 25, 0, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.pending << " hint " << c.hint);
@@ -195,8 +196,6 @@ TEST_F(Ov1SequenceTest, TheMainMenuShowsHelpAndTheHeldLCells) {
     Enter(3);
     choosing = 1;
     cursor = 2;
-    Spy(DispGridSet5_routine.address);
-    Spy(DispGridClear5_routine.address);
     Spy(MenuBSetPassive_routine.address);
     u32 held = 0x200;
     Fake(InputGetHeld_routine.address, [&](u32* r) {
@@ -211,16 +210,16 @@ TEST_F(Ov1SequenceTest, TheMainMenuShowsHelpAndTheHeldLCells) {
     EXPECT_EQ((std::vector<u32>{help[0].r0, help[0].r1, help[0].r2, help[0].r3}),
               (std::vector<u32>{kTextBox, kHelpFlags, 0x502, 0}));
     EXPECT_EQ(Peek32(kWork + kSwHelpIndex), 2u);
-    const auto cells = CallsTo(DispGridSet5_routine.address);
-    ASSERT_EQ(cells.size(), 3u);
-    EXPECT_EQ((std::vector<u32>{cells[0].r0, cells[1].r0, cells[2].r0, cells[0].r1 + cells[1].r1 + cells[2].r1}),
-              (std::vector<u32>{0, 1, 4, 0}));
+    std::vector<u8> cells = {1, 1, 7, 7, 1};
+    EXPECT_EQ(Bytes(kDisplayGrid, 5), cells) << "cells (0, 0), (1, 0) and (4, 0) of the display table";
+    EXPECT_EQ(Bytes(kDisplayGrid + 5, 20), std::vector<u8>(20, 7));
     auto modes = CallsTo(MenuBSetPassive_routine.address);
     EXPECT_EQ((std::vector<u32>{modes.at(0).r0, modes.at(0).r1}), (std::vector<u32>{kMain, 1}));
     held = 0;
     Frame();
     EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).size(), 1u) << "same cursor, no new help";
-    EXPECT_EQ(CallsTo(DispGridClear5_routine.address).size(), 3u);
+    cells = {0, 0, 7, 7, 0};
+    EXPECT_EQ(Bytes(kDisplayGrid, 5), cells);
     EXPECT_EQ(CallsTo(MenuBSetPassive_routine.address).at(1).r1, 0u);
 }
 
@@ -382,8 +381,8 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
     const std::map<u32, u32> descriptorPools = {{2, 0x02333698}, {8, 0x023371D4}, {23, 0x02337610}, {0, 0x0233398C}};
     for (const auto& [action, pool] : descriptorPools) Plant32(pool, 0x02372000 + action);
     Plant32(0x023329C4, 0x02373000); // the information process
-    const std::map<u32, u32> veneerPools = {{15, 0x02337598}, {16, 0x02337920}, {17, 0x02337640},
-                                            {18, 0x023375EC}, {19, 0x02337674}};
+    const std::map<u32, u32> veneerPools = {
+        {15, 0x02337598}, {16, 0x02337920}, {17, 0x02337640}, {18, 0x023375EC}, {19, 0x02337674}};
     for (const auto& [action, pool] : veneerPools) {
         Plant32(pool, kVeneer + 16 * action);
         Spy(kVeneer + 16 * action);
@@ -399,12 +398,25 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
         u32 notified;  // code, 0 none
         u32 called;    // address of a veneer target or overlay-0 routine, 0 none
     } cases[] = {
-        {0, 0x02372000, 0, 0},  {1, 0x02372000, 0, 0},  {21, 0x02372000, 0, 0}, {25, 0x02372000, 0, 0},
-        {2, 0x02372002, 0, 0},  {3, 0, 4, 0},           {5, 0x02373000, 0, 0},  {8, 0x02372008, 0, 0},
-        {9, 0, 0, ValueByteDlgOpen_routine.address},    {12, 0, 11, 0},         {14, 0, 13, 0},
-        {15, 0, 0, kVeneer + 16 * 15}, {16, 0, 0, kVeneer + 16 * 16}, {17, 0, 0, kVeneer + 16 * 17},
-        {18, 0, 0, kVeneer + 16 * 18}, {19, 0, 0, kVeneer + 16 * 19}, {20, 0, 0, 0x022BE0B4},
-        {23, 0x02372017, 0, 0},                         {24, 0, 0, 0x022BE094},
+        {0, 0x02372000, 0, 0},
+        {1, 0x02372000, 0, 0},
+        {21, 0x02372000, 0, 0},
+        {25, 0x02372000, 0, 0},
+        {2, 0x02372002, 0, 0},
+        {3, 0, 4, 0},
+        {5, 0x02373000, 0, 0},
+        {8, 0x02372008, 0, 0},
+        {9, 0, 0, ValueByteDlgOpen_routine.address},
+        {12, 0, 11, 0},
+        {14, 0, 13, 0},
+        {15, 0, 0, kVeneer + 16 * 15},
+        {16, 0, 0, kVeneer + 16 * 16},
+        {17, 0, 0, kVeneer + 16 * 17},
+        {18, 0, 0, kVeneer + 16 * 18},
+        {19, 0, 0, kVeneer + 16 * 19},
+        {20, 0, 0, 0x022BE0B4},
+        {23, 0x02372017, 0, 0},
+        {24, 0, 0, 0x022BE094},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
@@ -418,9 +430,9 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
         if (c.called) EXPECT_EQ(CallsTo(c.called).size(), 1u);
         if (c.action == 9) {
             const auto dialog = CallsTo(ValueByteDlgOpen_routine.address).at(0);
-            EXPECT_EQ((std::vector<u32>{dialog.r0, dialog.r1, dialog.r3, Peek32(dialog.r2 + 132),
-                                        Peek32(dialog.r2 + 136)}),
-                      (std::vector<u32>{1, 0x100, 0x2222, 0x2222, 0}))
+            EXPECT_EQ(
+                (std::vector<u32>{dialog.r0, dialog.r1, dialog.r3, Peek32(dialog.r2 + 132), Peek32(dialog.r2 + 136)}),
+                (std::vector<u32>{1, 0x100, 0x2222, 0x2222, 0}))
                 << "the block's word replaced for this request";
         }
     }
@@ -489,10 +501,12 @@ TEST_F(Ov1SequenceTest, ListCTextAndTheCurrentSelection) {
         defTest = c.defTest, cTest = c.cTest, current = c.current;
         EXPECT_EQ(Call(Ov1SeqListCText_routine, {0x02390000, c.index}).r0, 0x02390000u);
         const u32 text = c.index == 1 ? 371 : 0;
-        EXPECT_EQ(formats, (std::vector<std::vector<u32>>{{0x02390000, 1024, c.format, 0x88, c.tag, 0x02380000 + text}}));
+        EXPECT_EQ(formats,
+                  (std::vector<std::vector<u32>>{{0x02390000, 1024, c.format, 0x88, c.tag, 0x02380000 + text}}));
     }
     Put8(kWork + kSwListCMenu, kListC);
-    for (const auto& [index, value, expected] : std::vector<std::tuple<u32, u32, u32>>{{1, 2, 1}, {0, 2, 0}, {2, ~0u, 0}}) {
+    for (const auto& [index, value, expected] :
+         std::vector<std::tuple<u32, u32, u32>>{{1, 2, 1}, {0, 2, 0}, {2, ~0u, 0}}) {
         cursor = index;
         current = value;
         EXPECT_EQ(Call(Ov1SeqSelIsCurrent_routine, {}).r0, expected) << index;

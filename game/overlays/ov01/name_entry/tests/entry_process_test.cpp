@@ -120,8 +120,9 @@ TEST_F(Ov1EntryProcTest, ARenamedTextIsStoredAndTheProcessHandsOverWithTheDefaul
     EXPECT_EQ(State(), 11u);
     EXPECT_EQ(Frame(), 4u);
     const auto request = CallsTo(ProcParamSetDefault_routine.address).at(0);
-    EXPECT_EQ((std::vector<u32>{request.r0, request.r1, request.r3, Peek32(request.r2 + 132), Peek32(request.r2 + 136)}),
-              (std::vector<u32>{2, 1, 0, 0xE558, 0}));
+    EXPECT_EQ(
+        (std::vector<u32>{request.r0, request.r1, request.r3, Peek32(request.r2 + 132), Peek32(request.r2 + 136)}),
+        (std::vector<u32>{2, 1, 0, 0xE558, 0}));
     EXPECT_TRUE(CallsTo(ProcRequest_routine.address).empty());
 }
 

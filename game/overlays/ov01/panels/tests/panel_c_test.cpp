@@ -26,7 +26,6 @@ protected:
         Spy(HostForwardA_routine.address);
         Spy(kGlueCreate);
         Spy(kGlueFrame);
-        Spy(DispSettingSetMaskBit_routine.address);
         Returns(IdLabelWinCreate_routine.address, kWindow);
         Fake(IdLabelWinIsBusy_routine.address, [this](u32*) { return windowBusy; });
         Spy(IdLabelWinClose_routine.address);
@@ -79,9 +78,9 @@ TEST_F(Ov1PanelCTest, ItDrawsOnceTheHostIsReadyAndShowsUntilARedrawOrClose) {
     EXPECT_EQ(Peek8(panel + kPcFrameFlag), 0u) << "reset on the way";
     const auto draws = CallsTo(DisplayLayerLoadImage_routine.address);
     ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{draws[0].r0, draws[0].r1, draws[0].r2, draws[0].r3, draws[0].stack[0],
-                                draws[0].stack[1]}),
-              (std::vector<u32>{kGrid, 0, 0, 0, 1, 1}));
+    EXPECT_EQ(
+        (std::vector<u32>{draws[0].r0, draws[0].r1, draws[0].r2, draws[0].r3, draws[0].stack[0], draws[0].stack[1]}),
+        (std::vector<u32>{kGrid, 0, 0, 0, 1, 1}));
 
     // The step outside these routines moves it to 5; then it shows.
     Plant32(panel + kPcState, 5);
@@ -139,13 +138,12 @@ TEST_F(Ov1PanelCTest, ActiveAndTheFrameFlag) {
         EXPECT_EQ(Active(), state < 7) << state;
     }
     Call(Ov1PanelCFrame_routine, {});
-    EXPECT_TRUE(CallsTo(DispSettingSetMaskBit_routine.address).empty());
+    EXPECT_EQ(DisplayMask(), 0u);
+    EXPECT_TRUE(CallsTo(kGlueFrame).empty());
     Put8(panel + kPcFrameFlag, 1);
     Call(Ov1PanelCFrame_routine, {});
     EXPECT_EQ(Peek8(panel + kPcFrameFlag), 0u);
-    const auto bits = CallsTo(DispSettingSetMaskBit_routine.address);
-    ASSERT_EQ(bits.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{bits[0].r0, bits[0].r1}), (std::vector<u32>{1, 2}));
+    EXPECT_EQ(DisplayMask(), 1u << 6) << "mask bit (1, 2)";
     EXPECT_EQ(R0s(kGlueFrame), std::vector<u32>{16});
 }
 

@@ -140,7 +140,6 @@ protected:
             return v;
         });
         Spy(HostForwardA_routine.address);
-        Spy(DispSettingSetMaskBit_routine.address);
         EXPECT_EQ(Call(Ov1HostWaitCreate_routine, {}).r0, 1u);
         block = Peek32(kHostWaitVar);
     }
@@ -188,9 +187,7 @@ TEST_F(Ov1HostWaitTest, TheWaitEndsOnceAfterItWasShown) {
     EXPECT_EQ(State(), 2u);
     Call(Ov1HostWaitShow_routine, {});
     EXPECT_EQ(State(), 3u);
-    const auto bits = CallsTo(DispSettingSetMaskBit_routine.address);
-    ASSERT_EQ(bits.size(), 2u);
-    EXPECT_EQ((std::vector<u32>{bits[0].r0, bits[0].r1, bits[1].r0, bits[1].r1}), (std::vector<u32>{1, 2, 1, 3}));
+    EXPECT_EQ(DisplayMask(), 1u << 6 | 1u << 7) << "mask bits (1, 2) and (1, 3)";
     EXPECT_EQ(Update(), 1u);
     EXPECT_EQ(State(), 6u);
     EXPECT_EQ(Update(), 0u) << "reported once";
@@ -199,9 +196,10 @@ TEST_F(Ov1HostWaitTest, TheWaitEndsOnceAfterItWasShown) {
     for (u32 state : {0u, 1u, 3u, 6u}) {
         ForgetCalls();
         Plant32(block, state);
+        Plant32(kDisplaySettings, 0);
         Call(Ov1HostWaitShow_routine, {});
         EXPECT_EQ(State(), state);
-        EXPECT_TRUE(CallsTo(DispSettingSetMaskBit_routine.address).empty());
+        EXPECT_EQ(DisplayMask(), 0u);
     }
     Plant32(block, 4);
     Call(Ov1HostWaitShow_routine, {});

@@ -48,7 +48,8 @@ protected:
     }
     std::vector<std::string> Words(u32 list) {
         std::vector<std::string> out;
-        for (u32 i = 0; i < Peek32(list + kWlCount); i++) out.push_back(String(Peek32(Peek32(list + kWlEntries) + 4 * i)));
+        for (u32 i = 0; i < Peek32(list + kWlCount); i++)
+            out.push_back(String(Peek32(Peek32(list + kWlEntries) + 4 * i)));
         return out;
     }
     u32 Cursor(u32 list) { return Peek32(list + kWlCursor); }

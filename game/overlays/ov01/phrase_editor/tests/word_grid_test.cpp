@@ -167,7 +167,8 @@ TEST_F(Ov1PhraseDrawTest, APhraseBecomesTextAndCharacterCodes) {
     Insert(listA, "\x81\x40");
     Insert(listA, "c");
     EXPECT_EQ(Call(Ov1WordListFormat_routine, {kStatics + 0x3A00, listA}).r0, 6u);
-    EXPECT_EQ(String(kStatics + 0x3A00), "ab \x81\x40" "c");
+    EXPECT_EQ(String(kStatics + 0x3A00), "ab \x81\x40"
+                                         "c");
     EXPECT_EQ(Call(Ov1WordListToChars_routine, {kStatics + 0x3B00, listA}).r0, 5u);
     const u32 codes[] = {'a', 'b', ' ', 0x8140, 'c', 0};
     for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek16(kStatics + 0x3B00 + 2 * i), codes[i]) << i;
@@ -209,8 +210,8 @@ TEST_F(Ov1PhraseDrawTest, PhraseBShowsAtMost36Characters) {
 TEST_F(Ov1PhraseDrawTest, TheMarkerFollowsTheCursorCharacters) {
     struct Case {
         u32 active, offset, x, y;
-    } cases[] = {{0, 0, 20, 116},   {0, 16, 212, 116}, {0, 18, 224, 116}, {1, 5, 80, 132},
-                 {1, 18, 20, 148},  {1, 34, 212, 148}, {1, 36, 224, 148}};
+    } cases[] = {{0, 0, 20, 116},  {0, 16, 212, 116}, {0, 18, 224, 116}, {1, 5, 80, 132},
+                 {1, 18, 20, 148}, {1, 34, 212, 148}, {1, 36, 224, 148}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.active << " " << c.offset);
         ForgetCalls();

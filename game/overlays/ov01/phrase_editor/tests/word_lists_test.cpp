@@ -18,9 +18,9 @@ TEST_F(Ov1WordListTest, CharactersCountAsTheyAreShown) {
     const struct {
         std::string word;
         u32 count;
-    } cases[] = {{"abc", 3},        {"", 0},          {"[C:2]abc", 3},   {"[F:1]ab", 3},  {"a[F:]]b", 3},
-                 {"[SP:A]", 1},     {"[SP:B]", 1},    {"[SP:A]x", 1},    {"\x81\x40z", 2}, {"~41~42", 2},
-                 {"ab[open", 2},    {"[F:1", 1},      {"[F:12]", 1},     {"x[]y", 2}};
+    } cases[] = {{"abc", 3},     {"", 0},       {"[C:2]abc", 3}, {"[F:1]ab", 3},   {"a[F:]]b", 3},
+                 {"[SP:A]", 1},  {"[SP:B]", 1}, {"[SP:A]x", 1},  {"\x81\x40z", 2}, {"~41~42", 2},
+                 {"ab[open", 2}, {"[F:1", 1},   {"[F:12]", 1},   {"x[]y", 2}};
     for (const auto& c : cases) EXPECT_EQ(Count(c.word), c.count) << c.word;
 }
 
@@ -37,7 +37,8 @@ TEST_F(Ov1WordListTest, CreateMakesAnEmptyListOfItsCapacity) {
         EXPECT_EQ(Peek16(Peek32(list + kWlHalves) + 2 * i), 0u);
         EXPECT_EQ(Peek32(Peek32(list + kWlEntries) + 4 * i), 0u);
     }
-    EXPECT_EQ(Bytes(list + kWlCount, 20), (std::vector<u8>{0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0}));
+    EXPECT_EQ(Bytes(list + kWlCount, 20),
+              (std::vector<u8>{0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0}));
     Plant32(kStatics + 0x3500, list);
     Call(Ov1WordListFree_routine, {kStatics + 0x3500});
     EXPECT_EQ(Peek32(kStatics + 0x3500), 0u);

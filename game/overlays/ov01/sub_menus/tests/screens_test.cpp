@@ -30,7 +30,9 @@ protected:
         Plant32(0x02333BCC, 0xB132);
         Plant32(0x02333E4C, 0xA132);
     }
-    u32 SeqSelection() { return CallsTo(ProcRequest_routine.address).empty() ? ~0u : Peek32(kSeqGlobal + kSgSelection); }
+    u32 SeqSelection() {
+        return CallsTo(ProcRequest_routine.address).empty() ? ~0u : Peek32(kSeqGlobal + kSgSelection);
+    }
 };
 
 TEST_F(Ov1SubMenuTest, TheListScreenOpensItsCounterMenuAndReturnsToTheMainMenu) {
@@ -86,10 +88,10 @@ TEST_F(Ov1SubMenuTest, ListItemTextShowsACounterOrTheLockedText) {
         EXPECT_EQ(r[1], 0u);
         return bit;
     });
-    const u32 getters[] = {TallyGet44_routine.address, TallyGet48_routine.address,        TallyGet52_routine.address,
+    const u32 getters[] = {TallyGet44_routine.address,        TallyGet48_routine.address, TallyGet52_routine.address,
                            TallyBits432Count_routine.address, TallyGet16_routine.address, TallyGet36_routine.address,
-                           TallyGet20_routine.address, TallyGet24_routine.address,        TallyGet28_routine.address,
-                           TallyGet40_routine.address, TallyGet56_routine.address,        TallyGet60_routine.address,
+                           TallyGet20_routine.address,        TallyGet24_routine.address, TallyGet28_routine.address,
+                           TallyGet40_routine.address,        TallyGet56_routine.address, TallyGet60_routine.address,
                            TallyGet64_routine.address};
     for (u32 i = 0; i < 13; i++) Returns(getters[i], 100 + i);
     std::vector<std::vector<u32>> formats;
@@ -160,8 +162,9 @@ TEST_F(Ov1SubMenuTest, TheKindBScreenHandsOverByItsChoice) {
         const auto it = notified.find(c);
         EXPECT_EQ(R0s(Ovl0GameCall23_routine.address),
                   it == notified.end() ? std::vector<u32>{} : std::vector<u32>{it->second});
-        EXPECT_EQ(R0s(ProcRequest_routine.address),
-                  c == 1 ? std::vector<u32>{0x02372500} : c == 8 ? std::vector<u32>{0x02372600} : std::vector<u32>{});
+        EXPECT_EQ(R0s(ProcRequest_routine.address), c == 1   ? std::vector<u32>{0x02372500}
+                                                    : c == 8 ? std::vector<u32>{0x02372600}
+                                                             : std::vector<u32>{});
         if (c == 1) EXPECT_EQ(Peek32(kSeqGlobal + kSgSelection), 22u);
         EXPECT_EQ(CallsTo(0x022BE0B4).size(), c == 10 ? 1u : 0u);
         for (const auto& [choice, address] :
@@ -195,8 +198,8 @@ TEST_F(Ov1SubMenuTest, TheKindAScreenHandsOverByItsChoice) {
     Fake(MenuASelectedItem_routine.address, [&](u32*) { return chosen; });
     Spy(MenuAClose_routine.address);
     for (u32 a : {GameResetB_routine.address, GameResetC_routine.address, GameResetD_routine.address,
-                  GameVarUpdatePair_routine.address, StateEntryCreate_routine.address, ProcParamSetDefault_routine.address,
-                  BackupToolRequest_routine.address})
+                  GameVarUpdatePair_routine.address, StateEntryCreate_routine.address,
+                  ProcParamSetDefault_routine.address, BackupToolRequest_routine.address})
         Spy(a);
     Call(Ov1SubMenuAStart_routine, {});
     const u32 work = Peek32(kAGlobal + 4);
@@ -214,11 +217,14 @@ TEST_F(Ov1SubMenuTest, TheKindAScreenHandsOverByItsChoice) {
         if (c == 1) expected = {GameResetB_routine.address};
         if (c == 2) expected = {GameResetC_routine.address};
         if (c == 3)
-            expected = {GameResetD_routine.address, GameVarUpdatePair_routine.address, StateEntryCreate_routine.address,
-                        StateEntryCreate_routine.address, StateEntryCreate_routine.address};
+            expected = {GameResetD_routine.address, GameVarUpdatePair_routine.address,
+                        StateEntryCreate_routine.address, StateEntryCreate_routine.address,
+                        StateEntryCreate_routine.address};
         if (c == 5 || c == 6) expected = {BackupToolRequest_routine.address};
-        if (c == 7) expected = {ProcRequest_routine.address};
-        else if (c != 5 && c != 6) expected.push_back(ProcParamSetDefault_routine.address);
+        if (c == 7)
+            expected = {ProcRequest_routine.address};
+        else if (c != 5 && c != 6)
+            expected.push_back(ProcParamSetDefault_routine.address);
         std::vector<u32> order = Order();
         order.erase(order.begin(), order.begin() + 2); // the menu's close test and choice
         EXPECT_EQ(order, expected);
