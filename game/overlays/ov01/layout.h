@@ -1,4 +1,5 @@
-// Record layouts and literal words of overlay 1, the local wireless play front layer: the link layer over overlay 0's driver commands, the block exchange, the entry points other overlays call and the player-facing screens.
+// Record layouts and literal words of overlay 1, the local wireless play front layer: the link layer over overlay 0's
+// driver commands, the block exchange, the entry points other overlays call and the player-facing screens.
 #pragma once
 
 #include "game/declarations/main.h"
