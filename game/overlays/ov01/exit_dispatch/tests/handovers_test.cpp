@@ -1,4 +1,4 @@
-// The hand-over routines against a ProcRequest double (taken or refused),
+// The hand-over routines over the real ProcRequest (taken or refused),
 // the exit veneers and the leave callback.
 #include "game/overlays/ov01/tests/screens_fixture.h"
 
@@ -8,7 +8,31 @@ using namespace ov01test;
 
 constexpr u32 kFlag = kStatics + 0x300, kGlobal = kStatics + 0x40;
 
-class Ov1HandoverTest : public ScreensTest {};
+// The process sequencer's block behind ProcRequest's literal word, so that
+// the real request runs: a request is taken unless its descriptor is the
+// current one (or the pending one while one waits).
+constexpr u32 kSequencerCell = kStatics + 0x310, kSequencer = kStatics + 0x3C00;
+constexpr u32 kSqPendingFlag = 16, kSqPending = 20, kSqCurrent = 196;
+
+class Ov1HandoverTest : public ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        Plant32(0x02034970, kSequencerCell);
+        Plant32(kSequencerCell, kSequencer);
+        Plant32(0x020347EC, kStatics + 0x3E00); // the idle descriptor
+        Fill(kSequencer, 220, 0);
+    }
+    // Makes `descriptor` (16 bytes at its address) the current process or not.
+    void Current(u32 descriptor, bool current) {
+        for (u32 i = 0; i < 16; i += 4) Plant32(descriptor + i, descriptor + i);
+        for (u32 i = 0; i < 16; i += 4) Plant32(kSequencer + kSqCurrent + i, current ? descriptor + i : 0);
+        Put8(kSequencer + kSqPendingFlag, 0);
+    }
+    bool Pending(u32 descriptor) {
+        return Peek8(kSequencer + kSqPendingFlag) == 1 && Bytes(kSequencer + kSqPending, 16) == Bytes(descriptor, 16);
+    }
+};
 
 TEST_F(Ov1HandoverTest, EachClearsItsScreensFlagOnlyWhenTheRequestIsTaken) {
     constexpr u32 kVeneerTarget = 0x02371000;
@@ -33,11 +57,10 @@ TEST_F(Ov1HandoverTest, EachClearsItsScreensFlagOnlyWhenTheRequestIsTaken) {
         Plant32(c.flagPool, kFlag);
         for (u32 taken : {0u, 1u}) {
             SCOPED_TRACE(::testing::Message() << std::hex << descriptor << " " << taken);
-            ForgetCalls();
             Plant32(kFlag, 0x11111111);
-            Returns(ProcRequest_routine.address, taken);
+            Current(descriptor, !taken);
             Call(c.routine, {0x1234});
-            EXPECT_EQ(R0s(ProcRequest_routine.address), std::vector<u32>{descriptor});
+            EXPECT_EQ(Pending(descriptor), taken != 0);
             EXPECT_EQ(Bytes(kFlag, 4), taken ? c.after : std::vector<u8>(4, 0x11));
         }
     }
@@ -45,9 +68,9 @@ TEST_F(Ov1HandoverTest, EachClearsItsScreensFlagOnlyWhenTheRequestIsTaken) {
     Plant32(0x02337610, 0x02372100);
     for (u32 taken : {0u, 1u}) {
         ForgetCalls();
-        Returns(ProcRequest_routine.address, taken);
+        Current(0x02372100, !taken);
         Call(Ov1HandoverC_routine, {});
-        EXPECT_EQ(R0s(ProcRequest_routine.address), std::vector<u32>{0x02372100});
+        EXPECT_EQ(Pending(0x02372100), taken != 0);
         EXPECT_EQ(R0s(kVeneerTarget), taken ? std::vector<u32>{0x99} : std::vector<u32>{});
     }
 }
@@ -81,13 +104,13 @@ TEST_F(Ov1HandoverTest, TheLeaveCallbackNotifiesOrReturnsToTheMainMenu) {
     Plant32(kSeqDescriptorPool, 0x02372200);
     Plant32(kSeqRequestPool, kGlobal);
     Plant32(kGlobal + kSgSelection, 9);
-    Returns(ProcRequest_routine.address, 1);
+    Current(0x02372200, false);
     Spy(Ovl0GameCall23_routine.address);
     Call(Ov1LeaveCallback_routine, {0x55, 13});
     EXPECT_EQ(R0s(Ovl0GameCall23_routine.address), std::vector<u32>{13});
-    EXPECT_TRUE(CallsTo(ProcRequest_routine.address).empty());
+    EXPECT_FALSE(Pending(0x02372200));
     Call(Ov1LeaveCallback_routine, {0x55, 0});
-    EXPECT_EQ(R0s(ProcRequest_routine.address), std::vector<u32>{0x02372200});
+    EXPECT_TRUE(Pending(0x02372200)) << "the main menu process requested";
     EXPECT_EQ(Peek32(kGlobal + kSgSelection), 0u) << "no pending selection";
     EXPECT_EQ(CallsTo(Ovl0GameCall23_routine.address).size(), 1u);
 }
