@@ -69,6 +69,30 @@ protected:
         Spy(address, [real](u32*) { real(); });
     }
     static void ForgetCalls() { fentest::callLog.calls.clear(); }
+    // The division hooks as the runtime's arithmetic hooks work them out
+    // (the test registry holds the game's rows only): signed 32-bit quotient
+    // and remainder, unsigned 64-bit quotient and remainder, a 64-bit
+    // divisor of 0 leaving the dividend.
+    void UseDivisionHooks() {
+        Double(HookDivS32_routine.address, [] {
+            fentest::SignedDivide(recomp.regs);
+            fen::ReturnToLr();
+        });
+        Double(HookDivU64_routine.address, [] {
+            u32* r = recomp.regs;
+            const fen::u64 n = fen::u64{r[1]} << 32 | r[0], d = fen::u64{r[3]} << 32 | r[2];
+            const fen::u64 q = d != 0 ? n / d : n;
+            r[0] = static_cast<u32>(q), r[1] = static_cast<u32>(q >> 32);
+            fen::ReturnToLr();
+        });
+        Double(HookModU64_routine.address, [] {
+            u32* r = recomp.regs;
+            const fen::u64 n = fen::u64{r[1]} << 32 | r[0], d = fen::u64{r[3]} << 32 | r[2];
+            const fen::u64 m = d != 0 ? n % d : n;
+            r[0] = static_cast<u32>(m), r[1] = static_cast<u32>(m >> 32);
+            fen::ReturnToLr();
+        });
+    }
 
     std::array<u32, kSavedIndexSlots> savedIndex{};
 };

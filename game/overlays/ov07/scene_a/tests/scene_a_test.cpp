@@ -1,10 +1,9 @@
 // Scene A frame by frame: its block on the real heap, the top menu on its
 // remembered cursor (slot 5), the two sub-scenes started and first stepped
 // in the same frame, their results, and the leaving state. The sub-scenes'
-// runs and sub-scene B's creator (not translated) and the lid routine are
-// doubled by their contracts; sub-scene A's block and the freers are real, and
-// the overlay's own prompt routines run for real over doubled prompt
-// controllers.
+// runs (tested on their own) and the lid routine are doubled by their
+// contracts; both sub-scenes' blocks and the freers are real, and the
+// overlay's own prompt routines run for real over doubled prompt controllers.
 #include <deque>
 
 #include "game/overlays/ov07/tests/peer_fixture.h"
@@ -29,12 +28,12 @@ protected:
         Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return Next(choice, 0xFFFFFFFF); });
         Fake(kCursorRoutine, [this](u32*) { return cursor; });
         Spy(LidMuteUpdate_routine.address, fentest::ReturnsValue(1));
-        // Sub-scene runs: 0 while they run, then their result.
-        // The translated creator and freers run for real, logged.
+        // Sub-scene runs: 0 while they run, then their result (their own
+        // tests cover them). The creators and freers run for real, logged.
         Through(Ov7XferACreate_routine.address, &Ov7XferACreate);
         Through(Ov7XferAFree_routine.address, &Ov7XferAFree);
         Through(Ov7XferBFree_routine.address, &Ov7XferBFree);
-        Spy(Ov7XferBCreate_routine.address);
+        Through(Ov7XferBCreate_routine.address, &Ov7XferBCreate);
         Fake(Ov7XferARun_routine.address, [this](u32*) { return Next(runs, 0u); });
         Fake(Ov7XferBRun_routine.address, [this](u32*) { return Next(runs, 0u); });
         Call(Ov7SceneACreate_routine, {});

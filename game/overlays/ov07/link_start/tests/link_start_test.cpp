@@ -1,0 +1,231 @@
+// The link start module frame by frame: its block on the real heap, overlay
+// 0's start-up and the extra overlay-1 step it may ask for, the two refusals
+// that end in a yes/no prompt, the number in three groups worked out with the
+// runtime's 64-bit division hooks, the link session and its failures, and
+// the leave sequence. Overlays 0 and 1 (no translation) are doubled by their
+// contracts; the start mode comes from the main program's real getter.
+#include <deque>
+
+#include "game/overlays/ov07/tests/peer_fixture.h"
+
+namespace link_start_test {
+namespace {
+using namespace ov07test;
+
+constexpr u32 kLinkStartPtr = 0x02350024, kStartModeWord = 0x0235B000, kStartModePool = 0x0204A1D8;
+constexpr u32 kForwardTarget = 0x02351300, kParamsTarget = 0x02351400, kForwardPromptPool = 0x02046D28;
+constexpr u32 kGroup = 10000, kGroups = 100000000;
+constexpr u32 kNoLinkMenu = 0x0233E9AC, kNoLinkText = 0x0233E9B0, kNoFlagMenu = 0x0233E9B4, kNoFlagText = 0x0233E9B8,
+              kNumberText = 0x0233E9C4;
+
+class Ov7LinkStartTest : public PeerTest {
+protected:
+    void SetUp() override {
+        PeerTest::SetUp();
+        UseDivisionHooks();
+        for (u32 pool : {kLinkStartCreatePool, kLinkStartReleasePool, kLinkStartUpdatePool})
+            Plant32(pool, kLinkStartPtr);
+        Plant32(kLinkStartPtr, 0);
+        Plant32(kStartModePool, kStartModeWord);
+        Plant32(kForwardPromptPool, kForwardTarget);
+        Plant32(kMessageWithParamsPool, kParamsTarget);
+        Plant32(0x0233E9BC, kGroup);
+        Plant32(0x0233E9C0, kGroups);
+        for (u32 pool : {kNoLinkMenu, kNoLinkText, kNoFlagMenu, kNoFlagText, kNumberText})
+            Plant32(pool, pool & 0xFFFF);
+        Spy(kForwardTarget);
+        Spy(kParamsTarget, [this](u32* r) {
+            groups = {RecompRead32(r[2] + 36), RecompRead32(r[2] + 40), RecompRead32(r[2] + 44)};
+        });
+        Spy(ChoicePromptInitB_routine.address);
+        Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return Next(choice, 0xFFFFFFFFu); });
+        Fake(TextPromptUpdate_routine.address, [this](u32*) { return Next(message, 0u); });
+        Fake(kCursorRoutine, [](u32*) { return 0x203u; });
+        Fake(Ovl0StartUp_routine.address, [](u32* r) { return r[0] <= 3 ? r[0] : 4u; });
+        Spy(Ovl0ReleaseBlocks_routine.address);
+        Spy(Ov1ForwardA_routine.address);
+        Fake(Ov1ForwardB_routine.address, [this](u32*) { return Next(ready, 0u); });
+        Fake(kOvl0LinkCheck, [this](u32*) { return linkCheck; });
+        Fake(kOvl0QueryFlag, [this](u32*) { return queryFlag; });
+        Spy(kOvl0Number, [this](u32* r) {
+            r[0] = static_cast<u32>(number);
+            r[1] = static_cast<u32>(number >> 32);
+        });
+        Fake(Ov1LinkStatus_routine.address, [this](u32*) { return Next(link, 0u); });
+        for (u32 a : {Ov1LinkBegin_routine.address, Ov1LinkEnd_routine.address, Ov1LinkAck_routine.address,
+                      kOv1LinkAbort, Ov1LinkCloseBegin_routine.address, Ov1LinkCloseEnd_routine.address})
+            Spy(a);
+        Fake(Ov1LinkClosePoll_routine.address, [this](u32*) { return Next(leave, 0u); });
+        Fake(Ovl0LinkActive_routine.address, [this](u32*) { return linkActive; });
+        Call(Ov7LinkStartCreate_routine, {});
+        block = Peek32(kLinkStartPtr);
+        ForgetCalls();
+    }
+    static u32 Next(std::deque<u32>& q, u32 otherwise) {
+        if (q.empty()) return otherwise;
+        const u32 v = q.front();
+        q.pop_front();
+        return v;
+    }
+    void Frame(u32 result, u32 state) {
+        EXPECT_EQ(Call(Ov7LinkStartUpdate_routine, {}).r0, result);
+        EXPECT_EQ(Peek32(block), state);
+    }
+    void SetState(u32 s) { Plant32(block, s); }
+    static u32 Count(u32 a) { return static_cast<u32>(CallsTo(a).size()); }
+
+    std::deque<u32> choice, message, ready, link, leave;
+    u32 linkCheck = 1, queryFlag = 1, linkActive = 0;
+    unsigned long long number = 0;
+    std::vector<u32> groups;
+    u32 block = 0;
+};
+
+TEST_F(Ov7LinkStartTest, CreateAndReleaseGiveOverlayZerosBlocksBackWithTheModules) {
+    EXPECT_TRUE(HeapHolds(block, 4));
+    EXPECT_EQ(Peek32(block), 0u);
+    Call(Ov7LinkStartRelease_routine, {});
+    const auto released = CallsTo(Ovl0ReleaseBlocks_routine.address);
+    ASSERT_EQ(released.size(), 1u);
+    EXPECT_EQ(released[0].r0, 1u);
+    EXPECT_EQ(Peek32(kLinkStartPtr), 0u);
+    EXPECT_TRUE(LiveBlocks().empty());
+    Call(Ov7LinkStartRelease_routine, {});
+    EXPECT_EQ(Count(Ovl0ReleaseBlocks_routine.address), 1u) << "nothing without a block";
+}
+
+TEST_F(Ov7LinkStartTest, StartModeThreeWaitsForOverlayOneBeforeGoingOn) {
+    for (u32 mode : {0u, 2u, 3u, 7u}) {
+        SCOPED_TRACE(mode);
+        ForgetCalls();
+        SetState(0);
+        Plant32(kStartModeWord, mode);
+        Frame(0, mode == 3 ? 1 : 2);
+        EXPECT_EQ(CallsTo(Ovl0StartUp_routine.address)[0].r0, mode);
+        EXPECT_EQ(Count(Ov1ForwardA_routine.address), mode == 3 ? 1u : 0u);
+    }
+    SetState(1);
+    ready = {0, 0, 5};
+    Frame(0, 1);
+    Frame(0, 1);
+    Frame(0, 2);
+}
+
+TEST_F(Ov7LinkStartTest, TheNumberGroupsAreTheRemaindersOfTheSixtyFourBitNumber) {
+    struct Case {
+        unsigned long long v;
+    } cases[] = {{0}, {42}, {123456789012ull}, {0xFFFFFFFFFFFFFFFFull}, {99999999ull * 100000000ull}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.v);
+        ForgetCalls();
+        SetState(2);
+        number = c.v;
+        Frame(0, 3);
+        const std::vector<u32> expected = {static_cast<u32>(c.v / kGroups % kGroup),
+                                           static_cast<u32>(c.v / kGroup % kGroup), static_cast<u32>(c.v % kGroup)};
+        EXPECT_EQ(groups, expected);
+        const auto shown = CallsTo(kParamsTarget);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].r0, 28u);
+        EXPECT_EQ(shown[0].r1, kNumberText & 0xFFFF);
+    }
+    message = {0, 1};
+    Frame(0, 3);
+    Frame(2, 3) /* the message ends the module */;
+}
+
+TEST_F(Ov7LinkStartTest, ARefusalAsksFirstAndANoEndsWithoutTheLink) {
+    struct Case {
+        u32 check, flag, kind, menu, text;
+    } cases[] = {{0, 1, 0, kNoLinkMenu, kNoLinkText}, {1, 0, 8, kNoFlagMenu, kNoFlagText}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ForgetCalls();
+        SetState(2);
+        linkCheck = c.check;
+        queryFlag = c.flag;
+        savedIndex[3] = 6;
+        Frame(0, 4);
+        const auto opens = CallsTo(ChoicePromptInitB_routine.address);
+        ASSERT_EQ(opens.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{opens[0].r0, opens[0].r1, opens[0].r2, opens[0].r3, opens[0].stack[0]}),
+                  (std::vector<u32>{0, c.kind, c.menu & 0xFFFF, c.text & 0xFFFF, 6}));
+        EXPECT_EQ(Count(kOvl0QueryFlag), c.check == 0 ? 0u : 1u);
+    }
+    choice = {0xFFFFFFFE};
+    Frame(2, 4);
+    EXPECT_EQ(savedIndex[3], 3u) << "the cursor's low byte";
+    choice = {2};
+    Frame(2, 4);
+    EXPECT_EQ(Count(Ov1LinkBegin_routine.address), 0u);
+    choice = {1};
+    Frame(0, 5);
+    Frame(0, 6);
+    EXPECT_EQ(Count(Ov1LinkBegin_routine.address), 1u);
+}
+
+TEST_F(Ov7LinkStartTest, TheSessionShowsTheNumberAndEndsWithTheLinkOrTheLeaveSequence) {
+    SetState(6);
+    link = {0};
+    Frame(0, 6);
+    number = 10001;
+    link = {4};
+    Frame(0, 7);
+    EXPECT_EQ(groups, (std::vector<u32>{0, 1, 1}));
+    link = {4, 4};
+    message = {0, 1};
+    Frame(0, 7);
+    Frame(0, 9);
+    const auto ack = CallsTo(Ov1LinkAck_routine.address);
+    ASSERT_EQ(ack.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{ack[0].r0, ack[0].r1}), (std::vector<u32>{1, 0}));
+    link = {4};
+    Frame(0, 9);
+    // Ended: the leave sequence when overlay 0 still has to close.
+    linkActive = 1;
+    link = {6};
+    Frame(0, 10);
+    Frame(0, 11);
+    leave = {0, 4, 2};
+    Frame(0, 11);
+    Frame(0, 11);
+    Frame(2, 11);
+    EXPECT_EQ(Count(Ov1LinkCloseEnd_routine.address), 1u);
+    EXPECT_EQ(Count(Ov1LinkEnd_routine.address), 1u);
+    SetState(9);
+    linkActive = 0;
+    link = {6};
+    Frame(2, 9);
+}
+
+TEST_F(Ov7LinkStartTest, LinkFailuresAndAnAbortEndTheLinkAndFinish) {
+    struct Case {
+        u32 state, status, result, next;
+    } cases[] = {{6, 1, 2, 6}, {6, 8, 2, 6}, {9, 8, 2, 9}, {12, 0, 0, 12}, {12, 3, 2, 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state * 10 + c.status);
+        ForgetCalls();
+        SetState(c.state);
+        link = {c.status};
+        Frame(c.result, c.next);
+        EXPECT_EQ(Count(Ov1LinkEnd_routine.address), c.result == 2 ? 1u : 0u);
+    }
+    // Status 5 while the number shows: the prompt is let go and the link stopped.
+    ForgetCalls();
+    SetState(7);
+    link = {5};
+    message = {1};
+    Frame(0, 12);
+    EXPECT_EQ(Count(kForwardTarget), 1u);
+    EXPECT_EQ(Count(kOv1LinkAbort), 1u);
+    EXPECT_EQ(Count(Ov1LinkAck_routine.address), 0u);
+    for (u32 s : {8u, 13u, 0x80000000u}) {
+        ForgetCalls();
+        SetState(s);
+        Frame(0, s);
+        EXPECT_EQ(CallOrder(), std::vector<u32>{});
+    }
+}
+
+} // namespace
+} // namespace link_start_test

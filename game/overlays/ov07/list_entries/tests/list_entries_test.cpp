@@ -1,0 +1,165 @@
+// Scene B's list callbacks over a planted list block: the entry text built
+// from overlay 0's name and number (doubled by their contracts) with the real
+// parameter block, bounded copy, concatenation and 64-bit division hooks; the
+// two fixed texts of a flagged entry; the draw callback's two heap buffers;
+// and the mark key. The text formatter, the window and sound routines are
+// doubled: they need the game's text data and window system.
+#include <map>
+
+#include "game/overlays/ov07/tests/peer_fixture.h"
+
+namespace list_entries_test {
+namespace {
+using namespace ov07test;
+
+constexpr u32 kList = 0x0235C000, kNames = 0x0235D000, kDst = 0x0235E000, kMarkWord = 0x0235E200;
+constexpr u32 kItemFormat = 0x301, kItemSeparator = 0x0235D800, kDrawFormat = 0x302, kDrawSeparator = 0x0235D810;
+constexpr u32 kFlaggedText = 0x401, kUnflaggedText = 0x402, kNumberFormat = 0x403;
+constexpr u32 kGroup = 10000, kGroups = 100000000;
+
+class Ov7ListEntriesTest : public PeerTest {
+protected:
+    void SetUp() override {
+        PeerTest::SetUp();
+        UseDivisionHooks();
+        for (u32 pool : {kListEntryTextPool, kListMarkKeyPool, kListEntryDrawPool}) Plant32(pool, kSceneBPtr);
+        Plant32(kSceneBPtr, kList);
+        Fill(kList, kSceneBBytes, 0);
+        const std::pair<u32, u32> pools[] = {
+            {0x0233DAA0, kItemFormat},    {0x0233DAA4, kItemSeparator}, {0x0233DC40, kDrawFormat},
+            {0x0233DC44, kDrawSeparator}, {0x0233DD44, kFlaggedText},   {0x0233DD48, kUnflaggedText},
+            {0x0233DD4C, kGroup},         {0x0233DD50, kGroups},        {0x0233DD54, kNumberFormat}};
+        for (const auto& [pool, value] : pools) Plant32(pool, value);
+        PlantString(kItemSeparator, " / ");
+        PlantString(kDrawSeparator, ": ");
+        // Overlay 0's entries: a name per id, a number, two flags.
+        Fake(Ovl0PeerName_routine.address, [](u32* r) { return kNames + 32 * (r[0] & 0xFF); });
+        Spy(Ovl0PeerCode_routine.address, [this](u32* r) {
+            const unsigned long long v = codes.count(r[0]) ? codes[r[0]] : 0;
+            r[0] = static_cast<u32>(v);
+            r[1] = static_cast<u32>(v >> 32);
+        });
+        Fake(Ovl0PeerQuery_routine.address, [this](u32* r) { return fixedText.count(r[0]) ? 1u : 0u; });
+        Fake(kOvl0PeerFlagGet, [this](u32* r) { return fixedText.count(r[0]) ? fixedText[r[0]] : 0u; });
+        // TextFormatById (dst, size, id, 0, params): the id, the name at +56 and the three numbers.
+        Fake(TextFormatById_routine.address, [this](u32* r) {
+            const u32 p = fen::StackArg(0);
+            const u32 name = RecompRead32(p + 56);
+            std::string s = "<" + std::to_string(r[2]) + ":" + (name != 0 ? fentest::GuestString(name) : "") + ":" +
+                            std::to_string(RecompRead32(p + 36)) + "," + std::to_string(RecompRead32(p + 40)) + "," +
+                            std::to_string(RecompRead32(p + 44)) + ">";
+            EXPECT_EQ(r[1], 256u);
+            EXPECT_EQ(r[3], 0u);
+            fentest::PutGuestString(r[0], s);
+        });
+        UseTextsById();
+        ov29services::texts[kFlaggedText] = "FLAGGED";
+        ov29services::texts[kUnflaggedText] = "PLAIN";
+        Plant32(0x020258C0, TextLoadById_routine.address);
+    }
+    void PlantEntry(u32 i, u32 id, u32 mark, const std::string& name) {
+        Put16(kList + kSbEntries + 4 * i, id);
+        Put8(kList + kSbEntries + 4 * i + kSbEntryMark, mark);
+        PlantString(kNames + 32 * (id & 0xFF), name);
+    }
+    std::map<u32, unsigned long long> codes;
+    std::map<u32, u32> fixedText; // entry id -> what 0x022BD284 returns; present = flagged
+};
+
+TEST_F(Ov7ListEntriesTest, NumberTextIsThreeGroupsAFixedTextOrNothing) {
+    codes = {{1, 123456789012ull}, {2, 0}, {3, 42}, {4, 999}, {5, 7}};
+    fixedText = {{4, 1}, {5, 0}};
+    struct Case {
+        u32 id;
+        std::string text;
+    } cases[] = {
+        {1, "<1027::1234,5678,9012>"}, {2, ""}, {3, "<1027::0,0,42>"}, {4, "FLAGGED"}, {5, "PLAIN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        PlantString(kDst, "previous");
+        Call(Ov7EntryNumberText_routine, {kDst, c.id});
+        EXPECT_EQ(String(kDst), c.text);
+    }
+}
+
+TEST_F(Ov7ListEntriesTest, EntryTextIsTheNameTheSeparatorAndTheNumberAndReportsTheMark) {
+    codes = {{7, 20000ull * 10000 + 3}};
+    PlantEntry(2, 7, 1, "LongerThanTen");
+    PlantEntry(3, 9, 0, "Ann");
+    Plant32(kMarkWord, 0xEEEE);
+    const auto result = Call(Ov7ListEntryText_routine, {kDst, 2, kMarkWord});
+    EXPECT_EQ(result.r0, kDst);
+    EXPECT_EQ(String(kDst), "<769:LongerThan:0,0,0> / <1027::2,0,3>") << "the name cut to 10 bytes";
+    EXPECT_EQ(Peek32(kMarkWord), 1u);
+    Call(Ov7ListEntryText_routine, {kDst, 3, kMarkWord});
+    EXPECT_EQ(String(kDst), "<769:Ann:0,0,0> / ");
+    EXPECT_EQ(Peek32(kMarkWord), 0u);
+    EXPECT_EQ(Peek8(kList + kSbEntries + 4 * 2 + kSbEntryMark), 1u) << "the marks are only read";
+    EXPECT_TRUE(LiveBlocks().empty()) << "stack buffers only";
+}
+
+TEST_F(Ov7ListEntriesTest, DrawFormatsTheSelectedEntryInTwoHeapBuffersAndGivesThemBack) {
+    codes = {{11, 5}};
+    PlantEntry(4, 11, 0, "Bo");
+    Plant32(kList + kSbSelected, 4);
+    std::string drawn;
+    Spy(TextDrawString_routine.address, [&drawn](u32* r) { drawn = fentest::GuestString(r[3]); });
+    Spy(WindowRewind_routine.address);
+    Call(Ov7ListEntryDraw_routine, {0x0D});
+    const auto draws = CallsTo(TextDrawString_routine.address);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{draws[0].r0, draws[0].r1, draws[0].r2}), (std::vector<u32>{0x0D, 4, 2}));
+    EXPECT_EQ(drawn, "<770:Bo:0,0,0>: <1027::0,0,5>");
+    EXPECT_TRUE(LiveBlocks().empty()) << "both buffers given back";
+    EXPECT_TRUE(ov29services::strayFrees.empty());
+    ASSERT_EQ(CallsTo(WindowRewind_routine.address).size(), 1u);
+    EXPECT_EQ(CallOrder().back(), WindowRewind_routine.address);
+}
+
+TEST_F(Ov7ListEntriesTest, MarkKeyTogglesTheEntryUnderTheCursor) {
+    u32 selected = 0;
+    Fake(MenuDSelectedIndex_routine.address, [&selected](u32*) { return selected; });
+    Spy(SndPlayFromIdTable_routine.address);
+    Spy(MenuDAControlEnable_routine.address);
+    Put8(kList + kSbMenuId, 0x83);
+    struct Case {
+        const char* what;
+        u32 keys, entry;
+        std::vector<u32> marksBefore; // entries marked before
+        u32 result, markAfter;
+        int control; // -1 no call, else the value passed
+    } cases[] = {
+        {"other keys", 0x3FF, 1, {}, 0, 0, -1},
+        {"mark an entry", 0x400, 1, {}, 1, 1, 1},
+        {"mark beside another", 0x401, 2, {5}, 1, 1, 1},
+        {"unmark the only mark", 0x400, 1, {1}, 1, 0, 0},
+        {"unmark one of two", 0x400, 1, {1, 15}, 1, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetCalls();
+        for (u32 i = 0; i < 16; i++) Put8(kList + kSbEntries + 4 * i + kSbEntryMark, 0);
+        for (u32 i : c.marksBefore) Put8(kList + kSbEntries + 4 * i + kSbEntryMark, 1);
+        selected = c.entry;
+        EXPECT_EQ(Call(Ov7ListMarkKey_routine, {c.keys}).r0, c.result);
+        EXPECT_EQ(CallsTo(MenuDSelectedIndex_routine.address)[0].r0, 0xFFFFFF83u) << "the signed window id";
+        EXPECT_EQ(Peek8(kList + kSbEntries + 4 * c.entry + kSbEntryMark), c.markAfter);
+        const auto sounds = CallsTo(SndPlayFromIdTable_routine.address);
+        EXPECT_EQ(sounds.size(), c.result);
+        if (!sounds.empty()) {
+            EXPECT_EQ(sounds[0].r0, 6u);
+        }
+        const auto control = CallsTo(MenuDAControlEnable_routine.address);
+        if (c.control < 0) {
+            EXPECT_TRUE(control.empty());
+        } else {
+            ASSERT_EQ(control.size(), 1u);
+            EXPECT_EQ(control[0].r0, 0xFFFFFF83u);
+            EXPECT_EQ(control[0].r1, static_cast<u32>(c.control));
+        }
+    }
+}
+
+} // namespace
+} // namespace list_entries_test

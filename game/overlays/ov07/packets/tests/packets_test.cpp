@@ -1,0 +1,118 @@
+// The identity record's check and the answer handler on a planted sub-scene A
+// block, the parameter veneer and the identity routine. Overlay 1's byte sum
+// and handler acknowledgement have no translation: doubled by their contracts
+// (the sum of the bytes, kept to 8 bits).
+#include "game/overlays/ov07/tests/peer_fixture.h"
+
+namespace packets_test {
+namespace {
+using namespace ov07test;
+
+constexpr u32 kPacket = 0x02353000, kBlock = 0x02353100, kAnswer = 0x02353200;
+constexpr u32 kLanguageRecord = 0x02353300, kLanguagePool = 0x020205AC;
+constexpr u32 kNextState = 0xE123, kParamsTarget = 0x02351200;
+
+class Ov7PacketTest : public PeerTest {
+protected:
+    void SetUp() override {
+        PeerTest::SetUp();
+        Fake(Ov1ByteSum8_routine.address, [this](u32* r) {
+            u32 sum = 0;
+            for (u32 i = 0; i < r[1]; i++) sum += Peek8(r[0] + i);
+            return sum & 0xFF;
+        });
+        Spy(Ov1LinkHandlerAck_routine.address);
+        Plant32(kAnswerHandlerPool, kXferAPtr);
+        Plant32(kXferAPtr, kBlock);
+        Plant32(kAnswerHandlerStatePool, kNextState);
+        Plant32(kLanguagePool, kLanguageRecord);
+        Put8(kLanguageRecord + 1, 0x05);
+    }
+    void PlantPacket(const std::vector<u8>& bytes) {
+        for (u32 i = 0; i < bytes.size(); i++) Put8(kPacket + i, bytes[i]);
+    }
+};
+
+TEST_F(Ov7PacketTest, CheckTellsAValidRecordFromAWrongKindAndAWrongSum) {
+    // payload 1..12: sum 78 = 0x4E
+    std::vector<u8> valid = {12, 0, 5, 0x4E, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    std::vector<u8> changed = valid;
+    changed[15] = 13;
+    std::vector<u8> otherKind = valid;
+    otherKind[0] = 13;
+    std::vector<u8> wrapped = {12,   0,    0,    0x05, 0xFF, 0xFF, 0xFF, 0xFF,
+                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x10};
+    struct Case {
+        const char* what;
+        std::vector<u8> bytes;
+        u32 result;
+    } cases[] = {
+        {"sixteen zero bytes", std::vector<u8>(16, 0), 2},
+        {"valid", valid, 1},
+        {"one payload byte changed", changed, 3},
+        {"sum right, kind not 12", otherKind, 2},
+        {"sum kept to 8 bits", wrapped, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetCalls();
+        PlantPacket(c.bytes);
+        EXPECT_EQ(Call(Ov7PacketCheck_routine, {kPacket}).r0, c.result);
+        const auto sums = CallsTo(Ov1ByteSum8_routine.address);
+        ASSERT_EQ(sums.size(), 1u);
+        EXPECT_EQ(sums[0].r0, kPacket + 4);
+        EXPECT_EQ(sums[0].r1, 12u);
+    }
+}
+
+TEST_F(Ov7PacketTest, AnswerOtherThanYesSendsAnEmptyIdentityRecord) {
+    for (u8 answer : {0, 2, 0xFF}) {
+        SCOPED_TRACE(answer);
+        ForgetCalls();
+        Fill(kBlock, 0xD8, 0xAA);
+        Put8(kAnswer, answer);
+        Call(Ov7PacketPrepare_routine, {0x12345678, kAnswer});
+        std::vector<u8> expected(16, 0);
+        expected[0] = 12;
+        expected[2] = 5;
+        EXPECT_EQ(Bytes(kBlock + 0x1C, 16), expected);
+        EXPECT_EQ(Peek8(kBlock + 0x1B), 0xAA) << "nothing before the record";
+        EXPECT_EQ(Peek8(kBlock + 0x2C), 0xAA) << "nothing after it";
+        EXPECT_EQ(Peek8(kBlock + 0x8D), 0u);
+        EXPECT_EQ(Peek32(kBlock), kNextState);
+        const auto sums = CallsTo(Ov1ByteSum8_routine.address);
+        ASSERT_EQ(sums.size(), 1u);
+        EXPECT_EQ(sums[0].r0, kBlock + 0x20);
+        EXPECT_EQ(sums[0].r1, 12u);
+        EXPECT_EQ(CallOrder().back(), Ov1LinkHandlerAck_routine.address) << "after the record is built";
+    }
+}
+
+TEST_F(Ov7PacketTest, AnswerYesKeepsTheSentRecordAndSetsTheAcceptedFlag) {
+    Fill(kBlock, 0xD8, 0xAA);
+    Put8(kAnswer, 1);
+    Call(Ov7PacketPrepare_routine, {0, kAnswer});
+    EXPECT_EQ(Bytes(kBlock + 0x1C, 16), std::vector<u8>(16, 0xAA));
+    EXPECT_EQ(Peek8(kBlock + 0x8D), 1u);
+    EXPECT_EQ(Peek32(kBlock), kNextState);
+    EXPECT_EQ(CallOrder(), std::vector<u32>{Ov1LinkHandlerAck_routine.address});
+}
+
+TEST_F(Ov7PacketTest, ParamsVeneerJumpsWithEveryRegisterAsGiven) {
+    Plant32(kMessageWithParamsPool, kParamsTarget);
+    Fake(kParamsTarget, [](u32*) { return 0x77u; });
+    const auto result = Call(Ov7MessageOpenWithParams_routine, {28, 0x1234, 0x02354000, 0x99});
+    const auto calls = CallsTo(kParamsTarget);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
+              (std::vector<u32>{28, 0x1234, 0x02354000, 0x99}));
+    EXPECT_EQ(calls[0].lr, fen::kFallbackReturn) << "the caller's return address";
+    EXPECT_EQ(result.r0, 0x77u) << "the target's result";
+}
+
+TEST_F(Ov7PacketTest, IdentityReturnsItsArgument) {
+    for (u32 v : {0u, 1u, 0x80000000u, 0xFFFFFFFFu}) EXPECT_EQ(Call(Ov7Identity_routine, {v}).r0, v);
+}
+
+} // namespace
+} // namespace packets_test

@@ -1,0 +1,428 @@
+// Scene B's step on its real block: the list over overlay 0's occupied slots,
+// the per-entry menu with its unavailable item, sub-scene B, the removal with
+// and without the link sequence (every slot put back when it does not
+// confirm), the flag toggle and the commit and save. Overlay 0 (no
+// translation) is doubled by its contracts; the list menu, panel and save
+// writer of the main program are doubled (window system, backup memory); the
+// link sequence runs for real over overlay 1's doubled session routines, and
+// sub-scene B's step is doubled by its contract (tested on its own), its block
+// created and freed for real.
+#include <deque>
+#include <set>
+
+#include "game/overlays/ov07/tests/peer_fixture.h"
+
+namespace scene_b_test {
+namespace {
+using namespace ov07test;
+
+constexpr u32 kJ = 0x1002, kK = 0x5800, kL = 0x7802, kLeave = 0x9000;
+constexpr u32 kForwardTarget = 0x02351300, kForwardPromptPool = 0x02046D28, kEntryTable = 0x02360000;
+u32 TextOf(u32 pool) { return 0x5000 + (pool & 0xFFF); }
+
+class Ov7SceneBTest : public PeerTest {
+protected:
+    void SetUp() override {
+        PeerTest::SetUp();
+        for (u32 pool = 0x0233D8E4; pool <= 0x0233D970; pool += 4) Plant32(pool, TextOf(pool));
+        const std::pair<u32, u32> words[] = {
+            {0x0233D8D8, kK},          {0x0233D8DC, kJ},          {0x0233D8E0, kL},     {0x0233D8E8, kJ - 1},
+            {0x0233D924, kK - 0x2000}, {0x0233D93C, kK - 0x1000}, {0x0233D948, kK + 2}, {0x0233D94C, kK + 1},
+            {0x0233D950, kK + 3},      {0x0233D960, kK + 0x1000}, {0x0233D968, kL - 1}, {0x0233D96C, kL + 1},
+            {0x0233D900, kLeave},      {0x0233D914, kEntryTable}};
+        for (const auto& [pool, value] : words) Plant32(pool, value);
+        for (u32 i = 0; i < 8; i++) Plant32(kEntryTable + 8 * i, 0xE000 + i);
+        Plant32(kForwardPromptPool, kForwardTarget);
+        Spy(kForwardTarget);
+        Spy(kMessageOpenRoutine);
+        Spy(ChoicePromptInit_routine.address);
+        Spy(ChoicePromptInitB_routine.address);
+        Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return Next(choice, 0xFFFFFFFFu); });
+        Fake(TextPromptUpdate_routine.address, [this](u32*) { return Next(message, 0u); });
+        Fake(kCursorRoutine, [](u32*) { return 0x2FDu; });
+        // Overlay 0's peer table.
+        Fake(Ovl0IndexCallA_routine.address, [this](u32* r) { return occupied.count(r[0]) ? 1u : 0u; });
+        Spy(kOvl0PeerRead);
+        Fake(Ovl0PeerQuery_routine.address, [this](u32* r) { return needsLink.count(r[0]) ? 1u : 0u; });
+        Spy(Ovl0SlotClear_routine.address);
+        Fake(Ovl0IndexScan_routine.address, [this](u32*) { return left; });
+        Spy(Ovl0CopyRecord16_routine.address);
+        Spy(Ovl0SlotSetByte_routine.address);
+        Fake(kOvl0PeerFlagGet, [this](u32*) { return flag; });
+        Fake(kOvl0TextStored, [this](u32*) { return globalState; });
+        Spy(Ovl0EntryForward_routine.address);
+        // The list menu and the panel.
+        Fake(MenuDCreate_routine.address, [](u32*) { return 0x87u; });
+        Spy(MenuDReset_routine.address);
+        Fake(MenuDIsOpen_routine.address, [this](u32*) { return Next(listOpen, 0u); });
+        Fake(MenuDSelectedIndex_routine.address, [this](u32*) { return cursorIndex; });
+        Fake(MenuDSelectedItem_routine.address, [this](u32*) { return item; });
+        Spy(MenuDClose_routine.address);
+        Spy(WindowEraseCells_routine.address);
+        Spy(WinHPanelOpen_routine.address, [](u32* r) { RecompWrite32(r[0], 0x02361000); });
+        Spy(WinHPanelUpdate_routine.address);
+        Spy(WinHPanelClose_routine.address, [](u32* r) { RecompWrite32(r[0], 0); });
+        Fake(SaveDataWrite_routine.address, [this](u32*) { return saveResult; });
+        for (u32 a : {SleepModeDisable_routine.address, SleepModeEnable_routine.address,
+                      PointerSpriteShow_routine.address, PointerSpriteHide_routine.address})
+            Spy(a);
+        // The translated blocks for real; the steps by their contracts.
+        Through(Ov7Head_routine.address, &Ov7Head);
+        Through(Ov7LinkStepFree_routine.address, &Ov7LinkStepFree);
+        // The link sequence runs for real over overlay 1's session routines.
+        Fake(Ov1LinkStatus_routine.address, [this](u32*) { return Next(linkStatus, 0u); });
+        Fake(Ov1LinkFinalByte_routine.address, [this](u32*) { return linkByte; });
+        for (u32 a : {Ov1LinkBegin_routine.address, Ov1LinkAck_routine.address, Ov1LinkEnd_routine.address}) Spy(a);
+        Spy(Ovl0PeerCode_routine.address, [](u32* r) { r[0] = r[1] = 0; });
+        Returns(Ovl0PeerName_routine.address, 0x02361100);
+        Through(Ov7XferBCreate_routine.address, &Ov7XferBCreate);
+        Through(Ov7XferBFree_routine.address, &Ov7XferBFree);
+        Through(Ov7XferBChanged_routine.address, &Ov7XferBChanged);
+        Fake(Ov7XferBRun_routine.address, [this](u32*) { return Next(xferRun, 0u); });
+        Call(Ov7SceneBCreate_routine, {});
+        block = Peek32(kSceneBPtr);
+        ForgetCalls();
+    }
+    static u32 Next(std::deque<u32>& q, u32 otherwise) {
+        if (q.empty()) return otherwise;
+        const u32 v = q.front();
+        q.pop_front();
+        return v;
+    }
+    void Frame(u32 result, u32 state) {
+        EXPECT_EQ(Call(Ov7SceneBUpdate_routine, {}).r0, result);
+        EXPECT_EQ(Peek32(block), state);
+    }
+    void SetState(u32 s) { Plant32(block, s); }
+    void PlantEntries(const std::vector<std::pair<u32, u32>>& entries) {
+        Plant32(block + kSbEntryCount, static_cast<u32>(entries.size()));
+        for (u32 i = 0; i < entries.size(); i++) {
+            Put16(block + kSbEntries + 4 * i, entries[i].first);
+            Put8(block + kSbEntries + 4 * i + kSbEntryMark, entries[i].second);
+        }
+    }
+    static u32 Count(u32 a) { return static_cast<u32>(CallsTo(a).size()); }
+    static std::vector<std::pair<u32, u32>> Messages() {
+        std::vector<std::pair<u32, u32>> out;
+        for (const fentest::Call& c : CallsTo(kMessageOpenRoutine)) out.push_back({c.r0, c.r1});
+        return out;
+    }
+    static std::vector<u32> Words(const fentest::Call& c) { return {c.r0, c.r1, c.r2, c.r3}; }
+
+    std::deque<u32> choice, message, listOpen, linkStatus, xferRun;
+    std::set<u32> occupied, needsLink;
+    u32 left = 0, flag = 0, globalState = 1, cursorIndex = 0, item = 0, saveResult = 0, linkByte = 1;
+    u32 block = 0;
+};
+
+TEST_F(Ov7SceneBTest, TheListIsBuiltFromTheOccupiedSlotsOnceAndReusedAfter) {
+    Frame(0, 1);
+    EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{{0x1C, TextOf(0x0233D8E4)}}));
+    Frame(0, 1);
+    message = {1};
+    Frame(0, 0x1000);
+    Frame(0, kJ - 1);
+    EXPECT_EQ(Count(kForwardTarget), 1u);
+    occupied = {1, 4, 9};
+    Plant32(block + kSbSelected, 2);
+    Plant32(0x0233D8EC, 0x12345678);
+    Frame(0, kJ);
+    EXPECT_EQ(Peek32(block + kSbEntryCount), 3u);
+    for (u32 i = 0; i < 3; i++) {
+        EXPECT_EQ(Peek16(block + kSbEntries + 4 * i), (std::vector<u32>{1, 4, 9})[i]);
+        EXPECT_EQ(Peek8(block + kSbEntries + 4 * i + kSbEntryMark), 0u);
+    }
+    EXPECT_EQ(Count(Ovl0IndexCallA_routine.address), 16u);
+    const u32 setup = block + kSbMenuSetup;
+    EXPECT_EQ((std::vector<u32>{Peek32(setup), Peek32(setup + 4), Peek16(setup + 8), Peek32(setup + 12)}),
+              (std::vector<u32>{2, 13, 0x5678, 16}));
+    const auto create = CallsTo(MenuDCreate_routine.address);
+    ASSERT_EQ(create.size(), 1u);
+    EXPECT_EQ(Words(create[0]),
+              (std::vector<u32>{TextOf(0x0233D8F4), TextOf(0x0233D8F8), setup, TextOf(0x0233D8FC)}));
+    EXPECT_EQ((std::vector<u32>{create[0].stack[0], create[0].stack[1], create[0].stack[2]}),
+              (std::vector<u32>{TextOf(0x0233D8F0), 3, 8}));
+    EXPECT_EQ(Peek8(block + kSbMenuId), 0x87u);
+    ForgetCalls();
+    SetState(kJ - 1);
+    Frame(0, kJ);
+    ASSERT_EQ(CallsTo(MenuDReset_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(MenuDReset_routine.address)[0].r0, 0xFFFFFF87u);
+    EXPECT_EQ(Count(Ovl0IndexCallA_routine.address), 0u);
+}
+
+TEST_F(Ov7SceneBTest, TheListsChoiceDependsOnTheMarks) {
+    struct Case {
+        const char* what;
+        u32 item;
+        std::vector<std::pair<u32, u32>> entries;
+        u32 changed, state, selected;
+    } cases[] = {
+        {"left unchanged", 0xFFFFFFFF, {{1, 0}}, 0, kLeave, 7},
+        {"left after a change", 0xFFFFFFFF, {{1, 0}}, 1, 0x7000, 7},
+        {"nothing marked", 1, {{1, 0}, {4, 0}}, 0, 0x3000, 1},
+        {"one marked elsewhere", 0, {{1, 0}, {4, 1}, {9, 0}}, 0, 0x3000, 1},
+        {"two marked", 0, {{1, 1}, {4, 0}, {9, 1}}, 0, 0x5000, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetCalls();
+        SetState(kJ);
+        Put8(block + kSbMenuId, 0x87);
+        Put8(block + kSbChanged, c.changed);
+        PlantEntries(c.entries);
+        cursorIndex = 7;
+        item = c.item;
+        listOpen = {1};
+        Frame(0, kJ) /* still choosing */;
+        EXPECT_EQ(savedIndex[kSceneBListSlot], 7u);
+        Frame(0, c.state);
+        EXPECT_EQ(Peek32(block + kSbSelected), c.selected);
+        EXPECT_EQ(Peek8(block + kSbMenuId), 0xFEu);
+        EXPECT_EQ(CallsTo(WindowEraseCells_routine.address)[0].r0, 0xFFFFFF87u);
+        EXPECT_EQ(CallsTo(MenuDClose_routine.address)[0].r0, 0xFFFFFF87u);
+        if (std::string(c.what) == "nothing marked") {
+            EXPECT_EQ(Peek8(block + kSbEntries + 4 * 1 + kSbEntryMark), 1u) << "the chosen entry is marked";
+        }
+        if (c.state == 0x5000) {
+            const auto ask = CallsTo(ChoicePromptInitB_routine.address);
+            ASSERT_EQ(ask.size(), 1u);
+            EXPECT_EQ(Words(ask[0]), (std::vector<u32>{0, 0, TextOf(0x0233D904), TextOf(0x0233D908)}));
+            EXPECT_EQ(ask[0].stack[0], 1u);
+        }
+    }
+}
+
+TEST_F(Ov7SceneBTest, ThePerEntryMenuOffersTheFlagItemOnlyWhenBothOverlayZeroTestsAllowIt) {
+    struct Case {
+        u32 global, needs, flag;
+    } cases[] = {{1, 1, 0}, {0, 1, 3}, {1, 0, 3}};
+    PlantEntries({{1, 0}, {6, 1}});
+    Plant32(block + kSbSelected, 1);
+    savedIndex[0] = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.global * 10 + c.needs);
+        ForgetCalls();
+        SetState(0x3000);
+        globalState = c.global;
+        needsLink = c.needs ? std::set<u32>{6} : std::set<u32>{};
+        Fill(block + kSbItemFlags, 4, 9);
+        Frame(0, kK - 0x2000);
+        EXPECT_EQ(Bytes(block + kSbItemFlags, 4), (std::vector<u8>{0, 0, static_cast<u8>(c.flag), 0}));
+        EXPECT_EQ(Count(Ovl0PeerQuery_routine.address), c.global ? 1u : 0u);
+        if (c.global) {
+            EXPECT_EQ(CallsTo(Ovl0PeerQuery_routine.address)[0].r0, 6u);
+        }
+        const auto panel = CallsTo(WinHPanelOpen_routine.address);
+        ASSERT_EQ(panel.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{panel[0].r0, panel[0].r1, panel[0].r2}),
+                  (std::vector<u32>{block + kSbPanel, TextOf(0x0233D90C), TextOf(0x0233D910)}));
+        EXPECT_EQ(Peek32(block + kSbPrompt), 0xE003u);
+        const auto menu = CallsTo(ChoicePromptInit_routine.address);
+        ASSERT_EQ(menu.size(), 1u);
+        EXPECT_EQ(Words(menu[0]), (std::vector<u32>{0, 0, TextOf(0x0233D920), block + kSbPrompt}));
+        EXPECT_EQ((std::vector<u32>{menu[0].stack[0], menu[0].stack[1], menu[0].stack[2]}),
+                  (std::vector<u32>{TextOf(0x0233D918), TextOf(0x0233D91C) & 0xFFFF, 0}));
+    }
+}
+
+TEST_F(Ov7SceneBTest, ThePerEntryMenuItemsLeadOn) {
+    PlantEntries({{1, 0}, {6, 1}});
+    Plant32(block + kSbSelected, 1);
+    struct Case {
+        u32 choice, flag, state;
+        bool closes;
+    } cases[] = {{0xFFFFFFFF, 0, kK - 0x2000, false},
+                 {10, 0, 0x4000, true},
+                 {11, 0, 0x5000, true},
+                 {12, 1, 0x6000, true},
+                 {12, 0, 0x6000, true},
+                 {0xFFFFFFFE, 0, 0x1000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice * 10 + c.flag);
+        ForgetCalls();
+        SetState(kK - 0x2000);
+        Plant32(block + kSbPanel, 0x02361000);
+        choice = {c.choice};
+        flag = c.flag;
+        savedIndex[1] = 5;
+        Frame(0, c.state);
+        EXPECT_EQ(savedIndex[0], 0xFFFFFFFDu) << "the cursor byte, sign-extended";
+        EXPECT_EQ(CallsTo(WinHPanelUpdate_routine.address)[0].r0, 0x02361000u);
+        EXPECT_EQ(Count(WinHPanelClose_routine.address), c.closes ? 1u : 0u);
+        if (c.closes) {
+            EXPECT_EQ(CallsTo(WinHPanelClose_routine.address)[0].r0, block + kSbPanel);
+        }
+        if (c.state == 0x6000) {
+            const auto ask = CallsTo(ChoicePromptInitB_routine.address);
+            ASSERT_EQ(ask.size(), 1u);
+            EXPECT_EQ(Words(ask[0]),
+                      (std::vector<u32>{0, 8, TextOf(0x0233D938), TextOf(c.flag ? 0x0233D930 : 0x0233D934)}));
+            EXPECT_EQ(ask[0].stack[0], 5u);
+            EXPECT_EQ(CallsTo(kOvl0PeerFlagGet)[0].r0, 6u);
+        }
+    }
+    // Sub-scene B for the selected peer; its change flag reaches the scene.
+    ForgetCalls();
+    SetState(0x4000);
+    Frame(0, kK - 0x1000);
+    const u32 xfer = Peek32(kXferBPtr);
+    EXPECT_TRUE(HeapHolds(xfer, kXferBBytes));
+    EXPECT_EQ(Peek32(xfer + kXbSlot), 6u);
+    xferRun = {0};
+    Frame(0, kK - 0x1000);
+    Put8(xfer + kXbChanged, 1);
+    xferRun = {2};
+    Frame(0, 0x1000);
+    EXPECT_EQ(Peek8(block + kSbChanged), 1u);
+    EXPECT_EQ(Peek32(kXferBPtr), 0u) << "freed";
+    SetState(0x4000);
+    Frame(0, kK - 0x1000);
+    xferRun = {3};
+    Frame(2, kK - 0x1000);
+    EXPECT_EQ(Peek32(kXferBPtr), 0u);
+}
+
+TEST_F(Ov7SceneBTest, ARemovalWithoutTheLinkClearsTheMarkedSlotsAndCommitsWhenNoneIsLeft) {
+    PlantEntries({{1, 1}, {4, 0}, {9, 1}});
+    for (u32 leftAfter : {0u, 2u}) {
+        SCOPED_TRACE(leftAfter);
+        ForgetCalls();
+        SetState(0x5000);
+        choice = {1};
+        Frame(0, kK + 2);
+        const auto reads = CallsTo(kOvl0PeerRead);
+        ASSERT_EQ(reads.size(), 16u);
+        for (u32 s = 0; s < 16; s++)
+            EXPECT_EQ(Words(reads[s]),
+                      (std::vector<u32>{s, block + 0x58 + 24 * s, block + 0x4C + 24 * s, Words(reads[s])[3]}));
+        std::vector<u32> cleared;
+        for (const auto& c : CallsTo(Ovl0SlotClear_routine.address)) cleared.push_back(c.r0);
+        EXPECT_EQ(cleared, (std::vector<u32>{1, 9}));
+        EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{{0x1C, TextOf(0x0233D944)}}));
+        EXPECT_EQ(Count(Ov7Head_routine.address), 0u);
+        left = leftAfter;
+        message = {1};
+        Frame(0, leftAfter == 0 ? 0x7000 : 0x1000);
+        EXPECT_EQ(Peek8(block + kSbChanged), 1u);
+        Put8(block + kSbChanged, 0);
+    }
+    SetState(0x5000);
+    choice = {2};
+    Frame(0, 0x1000);
+}
+
+TEST_F(Ov7SceneBTest, ARemovalTheLinkDoesNotConfirmPutsEverySlotBack) {
+    PlantEntries({{1, 1}, {9, 1}});
+    needsLink = {9};
+    struct Case {
+        const char* what;
+        std::deque<u32> statuses; // one per frame after the sequence began
+        u32 byte;
+        bool confirmed;
+    } cases[] = {
+        {"ended, confirmed", {4, 6}, 1, true},
+        {"ended, final byte 0", {4, 6}, 0, false},
+        {"refused", {1}, 1, false},
+        {"error", {4, 8}, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ForgetCalls();
+        SetState(0x5000);
+        choice = {1};
+        Frame(0, kK);
+        const u32 session = Peek32(kLinkStepPtr);
+        EXPECT_TRUE(HeapHolds(session, kLinkStepBytes));
+        EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{{0x1C, TextOf(0x0233D940)}}));
+        message = {1};
+        Frame(0, kK + 1);
+        Frame(0, kK + 1) /* the sequence begins */;
+        EXPECT_EQ(Count(Ov1LinkBegin_routine.address), 1u);
+        linkStatus = c.statuses;
+        linkByte = c.byte;
+        for (size_t i = 1; i < c.statuses.size(); i++) Frame(0, kK + 1);
+        Frame(0, kK + 3);
+        EXPECT_EQ(Count(Ov1LinkEnd_routine.address), 1u);
+        EXPECT_EQ(Peek8(block + kSbRemovalConfirmed), c.confirmed ? 1u : 0u);
+        EXPECT_EQ(Peek32(kLinkStepPtr), 0u) << "the link sequence's block is freed";
+        const auto back = CallsTo(Ovl0CopyRecord16_routine.address);
+        if (c.confirmed) {
+            EXPECT_TRUE(back.empty());
+            EXPECT_EQ(Messages().back().second, TextOf(0x0233D944));
+        } else {
+            ASSERT_EQ(back.size(), 16u);
+            for (u32 s = 0; s < 16; s++) {
+                EXPECT_EQ((std::vector<u32>{back[s].r0, back[s].r1, back[s].r2}),
+                          (std::vector<u32>{s, block + 0x58 + 24 * s, block + 0x4C + 24 * s}));
+            }
+            EXPECT_EQ(Messages().back().second, TextOf(0x0233D954));
+        }
+        message = {1};
+        Frame(0, c.confirmed ? 0x7000 : 0x1000);
+    }
+}
+
+TEST_F(Ov7SceneBTest, TheFlagToggleFlipsTheSelectedPeersFlag) {
+    PlantEntries({{2, 0}, {5, 1}});
+    Plant32(block + kSbSelected, 1);
+    for (u32 before : {1u, 0u}) {
+        SCOPED_TRACE(before);
+        ForgetCalls();
+        SetState(0x6000);
+        Put8(block + kSbChanged, 0);
+        flag = before;
+        choice = {1};
+        Frame(0, kK + 0x1000);
+        const auto set = CallsTo(Ovl0SlotSetByte_routine.address);
+        ASSERT_EQ(set.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{set[0].r0, set[0].r1}), (std::vector<u32>{5, before ? 0u : 1u}));
+        EXPECT_EQ(Peek8(block + kSbChanged), 1u);
+        EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{{0x1C, TextOf(before ? 0x0233D958 : 0x0233D95C)}}));
+        message = {1};
+        Frame(0, 0x1000);
+    }
+    SetState(0x6000);
+    choice = {0xFFFFFFFE};
+    Frame(0, 0x1000);
+}
+
+TEST_F(Ov7SceneBTest, TheCommitSavesAndLeaves) {
+    struct Case {
+        u32 save, result, state;
+        std::pair<u32, u32> text;
+    } cases[] = {{0, 0, kL + 1, {0x1C, 0x23C}}, {6, 0, kL + 1, {0x1C, TextOf(0x0233D970)}}, {1, 2, kL, {0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.save);
+        ForgetCalls();
+        SetState(0x7000);
+        Put8(block + kSbChanged, 1);
+        Put8(block + kSbRemovalConfirmed, 1);
+        Frame(0, kL - 1);
+        EXPECT_EQ(Count(Ovl0EntryForward_routine.address), 1u);
+        EXPECT_EQ(Peek8(block + kSbChanged), 0u);
+        EXPECT_EQ(Peek8(block + kSbRemovalConfirmed), 0u);
+        EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{{0, TextOf(0x0233D964)}}));
+        message = {1};
+        Frame(0, kL);
+        const auto pointer = CallsTo(PointerSpriteShow_routine.address);
+        ASSERT_EQ(pointer.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{pointer[0].r0, pointer[0].r1, pointer[0].r2}), (std::vector<u32>{0xE0, 0x88, 1}));
+        EXPECT_EQ(Count(SleepModeDisable_routine.address), 1u);
+        ForgetCalls();
+        saveResult = c.save;
+        Frame(c.result, c.state);
+        EXPECT_EQ(CallOrder()[0], SaveDataWrite_routine.address);
+        EXPECT_EQ(Count(SleepModeEnable_routine.address), 1u);
+        EXPECT_EQ(Count(PointerSpriteHide_routine.address), 1u);
+        if (c.result == 0) {
+            EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{c.text}));
+            message = {1};
+            Frame(0, kLeave);
+            Frame(1, kLeave);
+        }
+    }
+}
+
+} // namespace
+} // namespace scene_b_test

@@ -1,0 +1,260 @@
+// The text scene's record and support routines on the real heap: create and
+// release, the code entry over overlay 1's digit-entry dialog (doubled by its
+// contract), the two-line text with the game's division hook, the bounded
+// copy, the panel and options window (window routines doubled) and the
+// panel's glyph-by-glyph drawing through the main program's text reader.
+#include "game/overlays/ov07/text_scene/tests/text_scene_fixture.h"
+
+namespace text_scene_support_test {
+namespace {
+using namespace ov07test;
+
+constexpr u32 kDst = 0x02357000, kSrc = 0x02357200;
+
+using Ov7TextSceneSupportTest = TextSceneTest;
+
+TEST_F(Ov7TextSceneSupportTest, CreateSetsUpTheRecordAndReleaseGivesItBackOnce) {
+    ASSERT_NE(block, 0u);
+    EXPECT_TRUE(HeapHolds(block, kTextSceneSize));
+    EXPECT_EQ(Phase(), 0u);
+    EXPECT_EQ(Peek8(block + kTsOptionsWindow), 0xFEu);
+    EXPECT_EQ(Peek8(block + kTsPanel), 0xFEu);
+    EXPECT_EQ(Peek16(block + kTsKBlock + 8), 0x1234u) << "the pool word's low half";
+    EXPECT_EQ(Peek32(block + kTsKBlock + 12), 16u);
+    EXPECT_EQ(Peek32(block + kTsKBlock + 4), 13u);
+    EXPECT_EQ(Peek32(block + kTsKBlock), 0u);
+    EXPECT_EQ(Peek32(block + kTsMenuPrompt + 96), block + kTsMenuItemFlags);
+    const u32 buffer = Peek32(block + kTsLinkBuffer);
+    EXPECT_EQ(buffer % 32, 0u);
+    EXPECT_GE(buffer, block + 0x90);
+    EXPECT_LT(buffer, block + 0xB0);
+    EXPECT_EQ(Peek8(block + kTsSaved), 0u);
+    EXPECT_EQ(Peek8(block + kTsSessionOk), 0u);
+
+    Call(Ov7TextSceneRelease_routine, {});
+    EXPECT_EQ(Peek32(kTextScenePtr), 0u);
+    EXPECT_TRUE(LiveBlocks().empty());
+    Call(Ov7TextSceneRelease_routine, {});
+    EXPECT_TRUE(ov29services::strayFrees.empty()) << "a second release does nothing";
+}
+
+TEST_F(Ov7TextSceneSupportTest, CodeEntryOpensTheFourDigitDialogOnTheRecordsValue) {
+    Plant32(block + kTsCodeLo, 0x1111);
+    Plant32(block + kTsCodeHi, 232);
+    Call(Ov7CodeEntryReset_routine, {0x101});
+    EXPECT_EQ(Peek32(block + kTsCodeState), 0u);
+    EXPECT_EQ(Peek8(block + kTsCodeCheck), 1u) << "the flag's byte";
+
+    EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 0u);
+    EXPECT_EQ(Count(kForwardTarget), 1u);
+    EXPECT_EQ(Peek32(block + kTsCodeState), 1u);
+    EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 0u);
+    const auto opens = CallsTo(Ov1QueryStart_routine.address);
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{opens[0].r0, opens[0].r1, opens[0].r2}), (std::vector<u32>{3, 0x1111, 232}));
+    EXPECT_EQ(Peek32(block + kTsCodeState), 2u);
+
+    dialog = {0, 7};
+    EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 0u);
+    EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 0u) << "a step value no case names";
+    EXPECT_EQ(Count(Ov1QueryEnd_routine.address), 0u);
+    dialog = {1};
+    EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 2u) << "left";
+    EXPECT_EQ(Count(Ov1QueryEnd_routine.address), 1u);
+}
+
+TEST_F(Ov7TextSceneSupportTest, CodeEntryComparesTheSixtyFourBitNumberWithTheSignExtendedCode) {
+    struct Case {
+        u32 lo, hi, check, code, result;
+    } cases[] = {
+        {1234, 0, 0, 99, 1},                        // no check
+        {1234, 0, 1, 1234, 1},                      // equal
+        {0xFFFFFFFF, 0xFFFFFFFF, 1, 0xFFFFFFFF, 1}, // -1 against -1
+        {0xFFFFFFFF, 0, 1, 0xFFFFFFFF, 0},          // high word not the sign
+        {5, 1, 1, 5, 0},                            // high word set
+        {1235, 0, 1, 1234, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lo);
+        ForgetCalls();
+        Call(Ov7CodeEntryReset_routine, {c.check});
+        Plant32(block + kTsCodeState, 2);
+        code = c.code;
+        entered[0] = c.lo;
+        entered[1] = c.hi;
+        dialog = {2};
+        EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, c.result);
+        EXPECT_EQ(Peek32(block + kTsCodeLo), c.lo);
+        EXPECT_EQ(Peek32(block + kTsCodeHi), c.hi);
+        EXPECT_EQ(Count(Ov1QueryEnd_routine.address), 1u) << "the dialog closes";
+        EXPECT_EQ(Count(kOvl0Code), c.check) << "the code is asked for only when checking";
+        if (c.result == 1) {
+            EXPECT_TRUE(Messages().empty());
+            continue;
+        }
+        EXPECT_EQ(Peek32(block + kTsCodeState), 3u) << "the wrong-code message";
+    }
+}
+
+TEST_F(Ov7TextSceneSupportTest, AWrongCodeIsSaidAndTheEntryStartsOver) {
+    Plant32(0x02341604, 0x3344);
+    Call(Ov7CodeEntryReset_routine, {1});
+    Plant32(block + kTsCodeState, 2);
+    code = 1;
+    entered[0] = 2;
+    dialog = {2};
+    EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 0u);
+    EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{{28, 0x3344}}));
+    EXPECT_EQ(CallsTo(kMessageOpenRoutine)[0].r2, 0u);
+    message = {0, 1};
+    EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 0u);
+    EXPECT_EQ(Peek32(block + kTsCodeState), 3u) << "the message still shows";
+    EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 0u);
+    EXPECT_EQ(Peek32(block + kTsCodeState), 0u);
+    Plant32(block + kTsCodeState, 4);
+    ForgetCalls();
+    EXPECT_EQ(Call(Ov7CodeEntryStep_routine, {}).r0, 0u);
+    EXPECT_EQ(CallOrder(), std::vector<u32>{}) << "a sub-state above 3 does nothing";
+}
+
+TEST_F(Ov7TextSceneSupportTest, TwoLinesBreaksAfterTheTwentySeventhCharacterAndStopsAtFiftyFour) {
+    const std::string tag = "\n[CN]";
+    const std::string a27(27, 'a'), b27(27, 'b');
+    struct Case {
+        std::string src, out;
+    } cases[] = {
+        {"", ""},
+        {"short", "short"},
+        {a27.substr(0, 26), a27.substr(0, 26)},
+        {a27, a27 + tag},
+        {a27 + "b", a27 + tag + "b"},
+        {a27 + b27, a27 + tag + b27},
+        {a27 + b27 + "cccc", a27 + tag + b27}, // cut after 54
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.src);
+        Fill(kDst, 80, 0xEE);
+        PlantString(kSrc, c.src);
+        Call(Ov7TextTwoLines_routine, {kDst, kSrc});
+        EXPECT_EQ(String(kDst, 80), c.out);
+        EXPECT_EQ(Peek8(kDst + static_cast<u32>(c.out.size())), 0u) << "terminated";
+        EXPECT_EQ(Peek8(kDst + static_cast<u32>(c.out.size()) + 1), 0xEEu) << "nothing after the terminator";
+    }
+}
+
+TEST_F(Ov7TextSceneSupportTest, BoundedCopyTerminatesOnlyAShorterText) {
+    struct Case {
+        std::string src;
+        u32 n;
+        std::string written; // the bytes written, terminator included
+    } cases[] = {
+        {"abc", 5, std::string("abc") + '\0'},
+        {"abcde", 5, "abcde"},
+        {"abcdefg", 5, "abcde"},
+        {"", 5, std::string(1, '\0')},
+        {"abc", 0, ""},
+        {"abc", 0xFFFFFFFF, ""}, // a negative count copies nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.src + "/" + std::to_string(c.n));
+        Fill(kDst, 16, 0xEE);
+        PlantString(kSrc, c.src);
+        Call(Ov7TextCopyBounded_routine, {kDst, kSrc, c.n});
+        std::vector<u8> expected(c.written.begin(), c.written.end());
+        expected.resize(16, 0xEE);
+        EXPECT_EQ(Bytes(kDst, 16), expected);
+    }
+}
+
+TEST_F(Ov7TextSceneSupportTest, PanelOpensOnceOnTheChosenTemplateAndClosesOnce) {
+    Plant32(0x0234179C, 0x02358000);
+    Plant32(0x023417A4, 0x02358010);
+    Plant32(0x023417A0, 0x77);
+    for (u32 sel : {0u, 1u, 0x100u}) {
+        SCOPED_TRACE(sel);
+        ForgetCalls();
+        Call(Ov7PanelOpen_routine, {sel});
+        Call(Ov7PanelOpen_routine, {sel});
+        const auto opens = CallsTo(WinKindHOpen_routine.address);
+        ASSERT_EQ(opens.size(), 1u) << "an open panel is not opened again";
+        EXPECT_EQ(opens[0].r0, sel != 0 ? 0x02358000u : 0x02358010u);
+        EXPECT_EQ(opens[0].r1, 0x77u);
+        EXPECT_EQ(Peek8(block + kTsPanel), 0x0Bu);
+
+        Call(Ov7PanelClose_routine, {});
+        Call(Ov7PanelClose_routine, {});
+        const auto setA = CallsTo(WinKindHSetA_routine.address);
+        ASSERT_EQ(setA.size(), 1u);
+        EXPECT_EQ(setA[0].r0, 0x0Bu);
+        EXPECT_EQ(setA[0].r1, 0xFFFFFFFEu);
+        const auto closes = CallsTo(WinKindHClose_routine.address);
+        ASSERT_EQ(closes.size(), 1u);
+        EXPECT_EQ(closes[0].r0, 0x0Bu);
+        EXPECT_EQ(Peek8(block + kTsPanel), 0xFEu);
+    }
+}
+
+TEST_F(Ov7TextSceneSupportTest, OptionsWindowClosesOnlyWhenOpen) {
+    Spy(MenuOptClose_routine.address);
+    Call(Ov7OptionsWindowClose_routine, {});
+    EXPECT_EQ(Count(MenuOptClose_routine.address), 0u);
+    Put8(block + kTsOptionsWindow, 0x85);
+    Call(Ov7OptionsWindowClose_routine, {});
+    const auto closes = CallsTo(MenuOptClose_routine.address);
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].r0, 0xFFFFFF85u) << "the signed id";
+    EXPECT_EQ(Peek8(block + kTsOptionsWindow), 0xFEu);
+}
+
+TEST_F(Ov7TextSceneSupportTest, PanelDrawsTextAInRowsOfEighteenGlyphs) {
+    Spy(WindowClearContent_routine.address);
+    Spy(TextDrawInWindow_routine.address);
+    Spy(WindowRewind_routine.address);
+    struct Case {
+        std::string text;
+        u32 rows[3];
+    } cases[] = {
+        {"abcdefghijklmnopqrst", {18, 2, 0}},
+        {"", {0, 0, 0}},
+        {std::string(54, 'x'), {18, 18, 18}},
+        {std::string(40, 'y'), {18, 18, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ForgetCalls();
+        Fill(block + kTsTextA, kTextBytes, 0);
+        for (u32 i = 0; i < c.text.size(); i++) Put8(block + kTsTextA + i, static_cast<u8>(c.text[i]));
+        Call(Ov7PanelDraw_routine, {0x0C});
+        const auto glyphs = CallsTo(TextDrawInWindow_routine.address);
+        ASSERT_EQ(glyphs.size(), c.rows[0] + c.rows[1] + c.rows[2]);
+        u32 g = 0;
+        for (u32 row = 0; row < 3; row++)
+            for (u32 col = 0; col < c.rows[row]; col++, g++) {
+                SCOPED_TRACE(g);
+                EXPECT_EQ(glyphs[g].r0, 0x0Cu);
+                EXPECT_EQ(glyphs[g].r1, 13 * col + 4);
+                EXPECT_EQ(glyphs[g].r2, 13 * row + 2);
+                EXPECT_EQ(glyphs[g].r3, static_cast<u32>(static_cast<u8>(c.text[18 * row + col])));
+                EXPECT_EQ(glyphs[g].stack[0], 23u);
+            }
+        const auto order = CallOrder();
+        ASSERT_GE(order.size(), 2u);
+        EXPECT_EQ(order.front(), WindowClearContent_routine.address);
+        EXPECT_EQ(order.back(), WindowRewind_routine.address);
+        EXPECT_EQ(CallsTo(WindowRewind_routine.address)[0].r0, 0x0Cu);
+    }
+}
+
+TEST_F(Ov7TextSceneSupportTest, PanelDrawReadsEscapesAsOneGlyph) {
+    Spy(WindowClearContent_routine.address);
+    Spy(TextDrawInWindow_routine.address);
+    Spy(WindowRewind_routine.address);
+    PlantString(block + kTsTextA, "a~41b");
+    Call(Ov7PanelDraw_routine, {3});
+    std::vector<u32> codes;
+    for (const auto& c : CallsTo(TextDrawInWindow_routine.address)) codes.push_back(c.r3);
+    EXPECT_EQ(codes, (std::vector<u32>{'a', 0x41, 'b'}));
+}
+
+} // namespace
+} // namespace text_scene_support_test

@@ -1,0 +1,132 @@
+// The text scene's fixture: its record created for real on the main
+// program's heap behind all the literal words that name its pointer word,
+// overlay 0's stored text, code and options and overlay 1's link, digit
+// entry and leave sequence as doubles by their contracts (neither overlay has
+// a translation), the prompt controllers, windows, dialogs and the save
+// writer of the main program as recording doubles, and the overlay's own
+// prompt routines running for real over them.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <string>
+
+#include "game/overlays/ov07/tests/peer_fixture.h"
+
+namespace ov07test {
+
+constexpr u32 kTextScenePtr = 0x02350020, kStoredText = 0x02355000, kForwardTarget = 0x02351300,
+              kParamsTarget = 0x02351400, kTextSceneSize = 0x470;
+constexpr u32 kForwardPromptPool = 0x02046D28, kReply = 0x02356100;
+constexpr u32 kNoChoice = 0xFFFFFFFF, kChoiceCancel = 0xFFFFFFFE;
+
+class TextSceneTest : public PeerTest {
+protected:
+    void SetUp() override {
+        PeerTest::SetUp();
+        UseDivisionHooks();
+        for (u32 pool :
+             {kTextSceneCreatePool, kTextSceneReleasePool, kTextSceneUpdatePool, kCodeEntryResetPool,
+              kCodeEntryStepPool, kOptionsWindowClosePool, kPanelOpenPool, kPanelClosePool, kPanelDrawPool})
+            Plant32(pool, kTextScenePtr);
+        Plant32(kTextScenePtr, 0);
+        Plant32(kTextSceneSizePool, kTextSceneSize);
+        Plant32(kTextSceneKHalfPool, 0xABCD1234);
+        Plant32(kForwardPromptPool, kForwardTarget);
+        Plant32(kMessageWithParamsPool, kParamsTarget);
+        Spy(kForwardTarget);
+        Spy(kParamsTarget, [this](u32* r) { paramsText = String(RecompRead32(r[2] + 56)); });
+        Spy(kMessageOpenRoutine);
+        Spy(ChoicePromptInit_routine.address);
+        Spy(ChoicePromptInitB_routine.address);
+        Spy(ChoicePromptClose_routine.address);
+        Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return Next(choice, kNoChoice); });
+        Fake(TextPromptUpdate_routine.address, [this](u32*) { return Next(message, 0u); });
+        Fake(kCursorRoutine, [this](u32*) { return cursor; });
+
+        // Overlay 0: the stored text, its code, the four options.
+        Fill(kStoredText, 64, 0);
+        Fake(kOvl0StoredText, [](u32*) { return kStoredText; });
+        Fake(kOvl0TextStored, [this](u32*) { return textStored; });
+        Fake(kOvl0TextGuarded, [this](u32*) { return guarded; });
+        Fake(kOvl0Code, [this](u32*) { return code; });
+        for (u32 k = 0; k < 4; k++) {
+            Fake(kOvl0OptionGet[k], [this, k](u32*) { return options[k]; });
+            Fake(kOvl0OptionSet[k], [this, k](u32* r) { options[k] = r[0] & 0xFF; });
+        }
+        for (u32 a : {kOvl0TextChanging, kOvl0CodeSet, kOvl0NumberSet, kOvl0SlotDataSave, kOvl0SlotDataRestore,
+                      kOvl0CommitStarted, Ovl0SlotsReset_routine.address, Ovl0EntryForward_routine.address})
+            Spy(a);
+        Fake(Ovl0LinkActive_routine.address, [this](u32*) { return linkActive; });
+
+        // Overlay 1: the digit entry, the link, the leave sequence.
+        Spy(Ov1QueryStart_routine.address);
+        Spy(kOv1DigitEntryOpen4);
+        Fake(Ov1QueryPoll_routine.address, [this](u32*) { return Next(dialog, 0u); });
+        Spy(Ov1QueryResult_routine.address, [this](u32* r) {
+            r[0] = entered[0];
+            r[1] = entered[1];
+        });
+        Spy(Ov1QueryEnd_routine.address);
+        Fake(Ov1LinkStatus_routine.address, [this](u32*) { return Next(link, linkAfter); });
+        for (u32 a : {Ov1LinkBegin_routine.address, Ov1LinkEnd_routine.address, Ov1LinkIdle_routine.address,
+                      Ov1LinkSend_routine.address, Ov1SharedLinkUpdate_routine.address, kOv1LinkAbort,
+                      Ov1LinkCloseBegin_routine.address, Ov1LinkCloseEnd_routine.address})
+            Spy(a);
+        Returns(Ov1LinkRecvBuffer_routine.address, kReply);
+        // The link sequence's replies: a big-endian word, read byte-reversed.
+        Fake(Ov1ReadBe32_routine.address, [](u32* r) {
+            u32 v = 0;
+            for (u32 i = 0; i < 4; i++) v = v << 8 | RecompRead8(r[0] + i);
+            return v;
+        });
+        Spy(Ov1LinkAck_routine.address);
+        Returns(Ov1LinkFinalByte_routine.address, 0);
+        Fake(kOv1AnswerCheck, [this](u32*) { return answer; });
+        Returns(Ov1MsgBuildA_routine.address, 0xFFFF8123);
+        Fake(Ov1LinkClosePoll_routine.address, [this](u32*) { return Next(leave, 0u); });
+
+        // The main program's windows, dialogs, lid and save writer.
+        Fake(WinKindHOpen_routine.address, [](u32*) { return 0x0Bu; });
+        Spy(WinKindHSetA_routine.address);
+        Spy(WinKindHClose_routine.address);
+        Spy(DlgA488Open_routine.address);
+        Fake(DlgA488Update_routine.address, [this](u32*) { return Next(entry, 0u); });
+        Returns(DlgA488Result_routine.address, kEntryResult);
+        Fake(DlgA488Close_routine.address, [this](u32*) { return Next(entryClose, 1u); });
+        Spy(LidMuteUpdate_routine.address, fentest::ReturnsValue(0));
+
+        Call(Ov7TextSceneCreate_routine, {});
+        block = Peek32(kTextScenePtr);
+        ForgetCalls();
+    }
+    static u32 Next(std::deque<u32>& q, u32 otherwise) {
+        if (q.empty()) return otherwise;
+        const u32 v = q.front();
+        q.pop_front();
+        return v;
+    }
+    u32 Update() { return Call(Ov7TextSceneUpdate_routine, {}).r0; }
+    u32 Phase() { return Peek32(block + kTsPhase); }
+    void SetPhase(u32 phase) { Plant32(block + kTsPhase, phase); }
+    std::string TextA() { return String(block + kTsTextA, kTextBytes); }
+    std::string TextB() { return String(block + kTsTextB, kTextBytes); }
+    void PlantText(u32 address, const std::string& s) { PlantString(address, s); }
+    // The texts ids the messages were opened with, as (flags, text id) pairs.
+    static std::vector<std::pair<u32, u32>> Messages() {
+        std::vector<std::pair<u32, u32>> out;
+        for (const fentest::Call& c : CallsTo(kMessageOpenRoutine)) out.push_back({c.r0, c.r1});
+        return out;
+    }
+    static u32 Count(u32 address) { return static_cast<u32>(CallsTo(address).size()); }
+
+    static constexpr u32 kEntryResult = 0x02356000;
+    std::deque<u32> choice, message, dialog, link, entry, entryClose, leave;
+    u32 linkAfter = 0, cursor = 0, textStored = 1, guarded = 0, code = 0, linkActive = 0, answer = 1;
+    std::array<u32, 4> options{};
+    u32 entered[2] = {0, 0};
+    std::string paramsText;
+    u32 block = 0;
+};
+
+} // namespace ov07test

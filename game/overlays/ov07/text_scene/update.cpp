@@ -1,0 +1,1020 @@
+// The text scene's per-frame step: the main menu, viewing the stored text
+// behind its code, entering a new text twice, sending it over overlay 1's
+// link with the partner's number and the code, the options window, the slot
+// transfer, the commit and save, and the leave sequence. 0 while it runs, 2
+// when it has finished, 3 when it finished after a failure.
+#include "game/overlays/ov07/layout.h"
+
+using namespace ov07;
+
+namespace {
+constexpr u32 kRunning = 0, kFinished = 2, kFinishedFailed = 3;
+constexpr u32 kLastPhase = 54;
+constexpr u32 kItemUnavailable = 3;
+constexpr u32 kMessageFlags = 28;
+// Main-menu items; 2 or the prompt's 21 leave.
+constexpr u32 kItemView = 17, kItemEnter = 18, kItemOptions = 19, kItemSlots = 20, kYes = 1, kNo = 2;
+// Link status values.
+constexpr u32 kLinkStartFailed = 1, kLinkConnected = 4, kLinkAborted = 5, kLinkEnded = 6, kLinkFailed = 8;
+constexpr u32 kDialogConfirmed = 2, kDialogLeft = 1, kEntryAccepted = 3, kEntryAbandoned = 2;
+constexpr u32 kDigitModeFourPlain = 4, kTextDialogMode = 8;
+constexpr u32 kCodeEntryUnset = 232;
+constexpr u32 kSaveOk = 0, kSaveEnds = 1, kSaveKind = 3;
+constexpr u32 kStopText = 14144, kSavedText = 572, kConfirmPromptArg = 19;
+constexpr u32 kPointerX = 224, kPointerY = 136;
+constexpr u32 kOptionsWindowRows = 3;
+// Remembered-cursor slots of overlay 1.
+constexpr u32 kSlotLinkStart = 3, kSlotMenu = 6, kSlotConfirm = 7, kSlotCodeConfirm = 8, kSlotReplace = 9,
+              kSlotPartner = 10, kSlotStop = 11, kSlotStopNumber = 12, kSlotNoCode = 13, kSlotKeep = 14,
+              kSlotFourth = 15, kSlotOptions = 16;
+// Literal words: text ids, menu data, the code entry's initial value.
+constexpr u32 kCodeUnsetLoPool = 0x02340D68, kMenuTablePool = 0x02340D6C, kMenuArgAPool = 0x02340D70,
+              kMenuArgBPool = 0x02340D74, kMenuItemsPool = 0x02340D78, kViewTextPool = 0x02340D7C,
+              kNothingStoredPool = 0x02340D80, kReplaceMenuPool = 0x02340D84, kReplaceTextPool = 0x02340D88,
+              kEnterFirstPool = 0x02340D8C, kYesNoMenuPool = 0x02340D90, kSlotTransferTextPool = 0x02340D94,
+              kEnterAgainPool = 0x02340D98, kConfirmTablePool = 0x02340D9C, kConfirmTextPool = 0x02340DA0,
+              kEntriesDifferPool = 0x02340DA4, kConfirmedPool = 0x02340DA8, kLinkFailurePool = 0x02340DAC,
+              kPartnerMenuPool = 0x02340DB0, kPartnerTextPool = 0x02340DB4, kPartnerYesPool = 0x02340DB8,
+              kNumberTakenPool = 0x02340DBC, kNumberRefusedPool = 0x02340DC0, kSentTextPool = 0x02340DC4,
+              kSetCodePool = 0x02340DC8, kCodeConfirmPool = 0x02340DCC, kNoCodeTextPool = 0x023414C4,
+              kCodeTakenPool = 0x023414C8, kNoCodeValuePool = 0x023414CC, kOptionsTemplatePool = 0x023414D0,
+              kOptionsValuePool = 0x023414D4, kOptionsWordPool = 0x023414D8, kKeepOptionsPool = 0x023414DC,
+              kFourthOptionPool = 0x023414E0, kOptionsKeptPool = 0x023414E4, kSlotSendingPool = 0x023414E8,
+              kSlotSentPool = 0x023414EC, kSlotFailedPool = 0x023414F0, kSavingPool = 0x023414F4,
+              kSaveFailedPool = 0x023414F8;
+// Frame: three outgoing stack words, a TextParamBlock, a prompt block, a text buffer.
+constexpr u32 kFrameParams = 0x10, kFrameParamsBytes = 80, kFramePrompt = kFrameParams + kFrameParamsBytes,
+              kFramePromptBytes = 152, kFrameText = kFramePrompt + kFramePromptBytes, kFrame = 0x13C;
+constexpr u32 kParamText = 56, kParamNumber = 36;
+
+// r5 holds the record for the whole call.
+void SetPhase(u32* r, u32 phase) { fen::St32(r, r[5] + kTsPhase, phase); }
+u32 TextK(u32* r) { return r[5] + kTsTextA + fen::Ld32(r, r[5] + kTsEditedText) * kTextBytes; }
+bool Is(u32 v, u32 a, u32 b) { return v == a || v == b; }
+
+// r0 = the cursor remembered in overlay 1's slot.
+fen::Flow CursorOf(fen::Frame& f, u32* r, u32 slot) {
+    r[0] = slot;
+    FEN_CALL_OVERLAY(Ov1SavedIndexGetE);
+    return fen::Flow::Next;
+}
+// (r0 = prompt result): the prompt's cursor into overlay 1's slot.
+fen::Flow Remember(fen::Frame& f, u32* r, u32 slot) {
+    FEN_CALL(Ov7ChoiceCursor);
+    r[1] = r[0] & 0xFF;
+    r[0] = slot;
+    FEN_CALL_OVERLAY(Ov1SavedIndexSetE);
+    return fen::Flow::Next;
+}
+fen::Flow Message(fen::Frame& f, u32* r, u32 flags, u32 text) {
+    r[0] = flags;
+    r[1] = text;
+    FEN_CALL(Ov7MessageOpen);
+    return fen::Flow::Next;
+}
+// Ov7ChoiceOpen (0, kind, a, b, initial cursor).
+fen::Flow Choice(fen::Frame& f, u32* r, u32 kind, u32 a, u32 b, u32 cursor) {
+    fen::OutArg(r, 0, cursor);
+    r[0] = 0;
+    r[1] = kind;
+    r[2] = a;
+    r[3] = b;
+    FEN_CALL(Ov7ChoiceOpen);
+    return fen::Flow::Next;
+}
+fen::Flow ChoiceAtSlot(fen::Frame& f, u32* r, u32 kind, u32 a, u32 b, u32 slot) {
+    FEN_DO(CursorOf(f, r, slot));
+    return Choice(f, r, kind, a, b, r[0]);
+}
+// The text parameter block on the frame, cleared.
+fen::Flow ParamsInit(fen::Frame& f, u32* r) {
+    r[0] = r[fen::SP] + kFrameParams;
+    FEN_CALL(ParamBlockInit);
+    return fen::Flow::Next;
+}
+// Text A on two lines as the message's text parameter.
+fen::Flow ShowTextA(fen::Frame& f, u32* r, u32 text) {
+    FEN_DO(ParamsInit(f, r));
+    r[0] = r[fen::SP] + kFrameText;
+    r[1] = r[5] + kTsTextA;
+    FEN_CALL(Ov7TextTwoLines);
+    fen::St32(r, r[fen::SP] + kFrameParams + kParamText, r[fen::SP] + kFrameText);
+    r[0] = kMessageFlags;
+    r[1] = text;
+    r[2] = r[fen::SP] + kFrameParams;
+    FEN_CALL(Ov7MessageOpenWithParams);
+    return fen::Flow::Next;
+}
+// The yes/no prompt over the parameter block already on the frame, its
+// first item from the confirmation table at the slot's cursor.
+fen::Flow ConfirmPrompt(fen::Frame& f, u32* r, u32 kind, u32 slot, u32 text) {
+    r[0] = r[fen::SP] + kFramePrompt;
+    r[1] = kFramePromptBytes;
+    FEN_CALL(MemZero8);
+    FEN_DO(CursorOf(f, r, slot));
+    r[1] = fen::Ld32(r, kConfirmTablePool);
+    fen::St32(r, r[fen::SP] + kFramePrompt, fen::Ld32(r, r[1] + fen::Lsl(r[0], 3)));
+    fen::OutArg(r, 0, fen::Ld32(r, kYesNoMenuPool));
+    fen::OutArg(r, 1, text);
+    fen::OutArg(r, 2, r[fen::SP] + kFrameParams);
+    r[0] = 0;
+    r[1] = kind;
+    r[2] = kConfirmPromptArg;
+    r[3] = r[fen::SP] + kFramePrompt;
+    FEN_CALL(Ov7ChoiceOpenEx);
+    return fen::Flow::Next;
+}
+fen::Flow LinkStatus(fen::Frame& f, u32* r) {
+    FEN_CALL_OVERLAY(Ov1LinkStatus);
+    return fen::Flow::Next;
+}
+// The per-frame link service of the prompt phases: r7 = the link status.
+fen::Flow LinkService(fen::Frame& f, u32* r) {
+    FEN_CALL_OVERLAY(Ov1LinkIdle);
+    FEN_DO(LinkStatus(f, r));
+    r[7] = r[0];
+    return fen::Flow::Next;
+}
+fen::Flow EndLink(fen::Frame& f, u32* r) {
+    FEN_CALL_OVERLAY(Ov1LinkEnd);
+    return fen::Flow::Next;
+}
+// Overlay 0 forgets the stored text, and with it the number entered.
+fen::Flow ClearStored(fen::Frame& f, u32* r) {
+    FEN_CALL_AT_NTH(kOvl0TextChanging, 1);
+    fen::St32(r, r[5] + kTsNumberLo, 0);
+    fen::St32(r, r[5] + kTsNumberHi, 0);
+    FEN_CALL_AT_NTH(kOvl0StoredText, 1);
+    r[1] = kTextBytes;
+    FEN_CALL(MemZero8);
+    return fen::Flow::Next;
+}
+fen::Flow Failure(fen::Frame& f, u32* r) {
+    FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kLinkFailurePool)));
+    SetPhase(r, 17);
+    return fen::Flow::Next;
+}
+fen::Flow EndClearFail(fen::Frame& f, u32* r) {
+    FEN_DO(EndLink(f, r));
+    FEN_DO(ClearStored(f, r));
+    return Failure(f, r);
+}
+// The partner dropped the link (status 5) while this phase waited.
+enum class Open { Message, Prompt, Dialog, Panel };
+fen::Flow Abort(fen::Frame& f, u32* r, Open open) {
+    if (open == Open::Dialog) FEN_CALL_OVERLAY(Ov1QueryEnd);
+    if (open == Open::Panel) FEN_CALL(Ov7PanelClose);
+    FEN_DO(ClearStored(f, r));
+    if (open == Open::Prompt) FEN_CALL(ChoicePromptClose);
+    FEN_CALL(ForwardPromptA);
+    FEN_CALL_AT_NTH(kOv1LinkAbort, 1);
+    SetPhase(r, 16);
+    return fen::Flow::Next;
+}
+// Overlay 1 prepares a block in the link buffer and sends it; r6 = what the preparation returned.
+fen::Flow SendBlock(fen::Frame& f, u32* r) {
+    FEN_CALL(RandomBitPick);
+    r[2] = r[0];
+    r[0] = fen::Ld32(r, r[5] + kTsLinkBuffer);
+    r[1] = 1;
+    FEN_CALL_OVERLAY(Ov1MsgBuildA);
+    r[6] = r[0];
+    r[0] = 0;
+    r[1] = fen::Ld32(r, r[5] + kTsLinkBuffer);
+    FEN_CALL_OVERLAY(Ov1LinkSend);
+    return fen::Flow::Next;
+}
+// r0 = the partner's answer to the block.
+fen::Flow PartnerAnswer(fen::Frame& f, u32* r) {
+    r[0] = 0;
+    FEN_CALL_OVERLAY(Ov1LinkRecvBuffer);
+    FEN_CALL_AT_NTH(kOv1AnswerCheck, 1);
+    return fen::Flow::Next;
+}
+fen::Flow StopLink(fen::Frame& f, u32* r, u32 done) {
+    fen::St8(r, r[5] + kTsTransferDone, done);
+    if (done == 0) FEN_DO(ClearStored(f, r));
+    r[0] = 1;
+    r[1] = 0;
+    FEN_CALL_OVERLAY(Ov1SharedLinkUpdate);
+    SetPhase(r, 29);
+    return fen::Flow::Next;
+}
+// Phase 53 when the link and the network layer still have to be closed, else the menu.
+fen::Flow LeaveOrMenu(fen::Frame& f, u32* r) {
+    FEN_CALL_OVERLAY(Ovl0LinkActive);
+    SetPhase(r, r[0] != 0 ? 53 : 0);
+    return fen::Flow::Next;
+}
+// r0 = overlay 0's option byte k (0..3).
+fen::Flow OptionGet(fen::Frame& f, u32* r, u32 k) {
+    switch (k) {
+    case 0: FEN_CALL_AT_NTH(kOvl0OptionGet[0], 1); break;
+    case 1: FEN_CALL_AT_NTH(kOvl0OptionGet[1], 1); break;
+    case 2: FEN_CALL_AT_NTH(kOvl0OptionGet[2], 1); break;
+    default: FEN_CALL_AT_NTH(kOvl0OptionGet[3], 1); break;
+    }
+    return fen::Flow::Next;
+}
+// (r0 = byte): overlay 0's option byte k (0..3) := r0.
+fen::Flow OptionSet(fen::Frame& f, u32* r, u32 k) {
+    switch (k) {
+    case 0: FEN_CALL_AT_NTH(kOvl0OptionSet[0], 1); break;
+    case 1: FEN_CALL_AT_NTH(kOvl0OptionSet[1], 1); break;
+    case 2: FEN_CALL_AT_NTH(kOvl0OptionSet[2], 1); break;
+    default: FEN_CALL_AT_NTH(kOvl0OptionSet[3], 1); break;
+    }
+    return fen::Flow::Next;
+}
+// r0 = 1 once the message is over.
+fen::Flow MessageOver(fen::Frame& f, u32* r) {
+    FEN_CALL(Ov7MessageStep);
+    r[0] = r[0] == kPromptLeft;
+    return fen::Flow::Next;
+}
+// The text overlay 0 keeps, copied into text A up to its terminator or 54 bytes.
+fen::Flow LoadStoredText(fen::Frame& f, u32* r) {
+    r[0] = r[5] + kTsTextA;
+    r[1] = kTextBytes;
+    FEN_CALL(MemZero8);
+    FEN_CALL_AT_NTH(kOvl0StoredText, 1);
+    u32 k = 0;
+    for (; k < kTextBytes; k++) {
+        FEN_CYCLES(6);
+        const u32 c = fen::Ld8(r, r[0] + k);
+        if (c == 0) break;
+        fen::St8(r, r[5] + kTsTextA + k, c);
+    }
+    if (k < kTextBytes) fen::St8(r, r[5] + kTsTextA + k, 0);
+    return fen::Flow::Next;
+}
+
+fen::Flow MenuPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& again) {
+    switch (phase) {
+    case 0: {
+        FEN_CYCLES(4);
+        fen::St32(r, r[5] + kTsCodeLo, fen::Ld32(r, kCodeUnsetLoPool));
+        fen::St32(r, r[5] + kTsCodeHi, kCodeEntryUnset);
+        FEN_DO(LoadStoredText(f, r));
+        r[0] = r[5] + kTsTextB;
+        r[1] = kTextBytes;
+        FEN_CALL(MemZero8);
+        for (u32 k = 0; k < 4; k++) {
+            FEN_DO(OptionGet(f, r, k));
+            fen::St8(r, r[5] + kTsOptions + k, r[0]);
+        }
+        for (u32 k = 0; k < kTsMenuItemFlagCount; k++) fen::St8(r, r[5] + kTsMenuItemFlags + k, 0);
+        FEN_CALL_AT_NTH(kOvl0TextStored, 1);
+        if (r[0] == 0) {
+            // View, enter again and the slot transfer need a stored text.
+            fen::St8(r, r[5] + kTsMenuItemFlags + 0, kItemUnavailable);
+            fen::St8(r, r[5] + kTsMenuItemFlags + 2, kItemUnavailable);
+            fen::St8(r, r[5] + kTsMenuItemFlags + 3, kItemUnavailable);
+        }
+        FEN_DO(CursorOf(f, r, kSlotMenu));
+        r[1] = fen::Ld32(r, kMenuTablePool);
+        fen::St32(r, r[5] + kTsMenuPrompt, fen::Ld32(r, r[1] + fen::Lsl(r[0], 3)));
+        fen::OutArg(r, 0, fen::Ld32(r, kMenuArgAPool));
+        fen::OutArg(r, 1, fen::Ld32(r, kMenuArgBPool));
+        fen::OutArg(r, 2, 0);
+        r[0] = 0;
+        r[1] = 0;
+        r[2] = fen::Ld32(r, kMenuItemsPool);
+        r[3] = r[5] + kTsMenuPrompt;
+        FEN_CALL(Ov7ChoiceOpenEx);
+        SetPhase(r, 1);
+        break;
+    }
+    case 1:
+        FEN_CYCLES(4);
+        FEN_CALL(Ov7ChoiceStep);
+        r[6] = r[0];
+        FEN_DO(Remember(f, r, kSlotMenu));
+        if (r[6] == kItemView) {
+            FEN_CALL_AT_NTH(kOvl0TextStored, 1);
+            if (r[0] == 0) {
+                FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kNothingStoredPool)));
+                SetPhase(r, 5);
+            } else {
+                FEN_CALL_AT_NTH(kOvl0TextGuarded, 1);
+                if (r[0] == 0) {
+                    FEN_DO(ShowTextA(f, r, fen::Ld32(r, kViewTextPool)));
+                    SetPhase(r, 3);
+                } else {
+                    r[0] = 1;
+                    FEN_CALL(Ov7CodeEntryReset);
+                    SetPhase(r, 2);
+                }
+            }
+        } else if (r[6] == kItemEnter) {
+            fen::St32(r, r[5] + kTsEditedText, 0);
+            r[0] = r[5] + kTsTextA;
+            r[1] = kTextBytes;
+            FEN_CALL(MemZero8);
+            FEN_CALL_AT_NTH(kOvl0TextStored, 1);
+            if (r[0] == 0) {
+                FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kEnterFirstPool)));
+                SetPhase(r, 8);
+            } else {
+                FEN_DO(ChoiceAtSlot(f, r, 0, fen::Ld32(r, kReplaceMenuPool), fen::Ld32(r, kReplaceTextPool),
+                                    kSlotReplace));
+                SetPhase(r, 6);
+            }
+        } else if (r[6] == kItemOptions) {
+            FEN_CALL(ForwardPromptA);
+            SetPhase(r, 38);
+        } else if (r[6] == kItemSlots) {
+            FEN_DO(Choice(f, r, 0, fen::Ld32(r, kYesNoMenuPool), fen::Ld32(r, kSlotTransferTextPool), 1));
+            SetPhase(r, 43);
+        } else if (Is(r[6], kNo, kPromptLeft)) {
+            result = kFinished;
+        }
+        break;
+    case 2:
+        FEN_CYCLES(4);
+        FEN_CALL(Ov7CodeEntryStep);
+        if (r[0] == 1) {
+            FEN_DO(ShowTextA(f, r, fen::Ld32(r, kViewTextPool)));
+            SetPhase(r, 3);
+        } else if (r[0] == 2) {
+            SetPhase(r, 0);
+        }
+        break;
+    case 3:
+        FEN_CYCLES(4);
+        r[0] = 0;
+        FEN_CALL(Ov7PanelOpen);
+        SetPhase(r, 4);
+        again = true;
+        break;
+    case 4:
+        FEN_CYCLES(4);
+        FEN_DO(MessageOver(f, r));
+        if (r[0] != 0) {
+            FEN_CALL(Ov7PanelClose);
+            SetPhase(r, 0);
+        }
+        break;
+    case 5:
+        FEN_CYCLES(4);
+        FEN_DO(MessageOver(f, r));
+        if (r[0] != 0) SetPhase(r, 0);
+        break;
+    case 6:
+        FEN_CYCLES(4);
+        FEN_CALL(Ov7ChoiceStep);
+        r[6] = r[0];
+        FEN_DO(Remember(f, r, kSlotReplace));
+        if (r[6] == kYes) {
+            FEN_CALL_AT_NTH(kOvl0TextGuarded, 1);
+            if (r[0] != 0) {
+                r[0] = 1;
+                FEN_CALL(Ov7CodeEntryReset);
+                SetPhase(r, 7);
+            } else {
+                FEN_CALL(ForwardPromptA);
+                SetPhase(r, 9);
+            }
+        } else if (Is(r[6], kNo, kPromptLeft)) {
+            SetPhase(r, 0);
+        }
+        break;
+    case 7:
+        FEN_CYCLES(4);
+        FEN_CALL(Ov7CodeEntryStep);
+        if (r[0] == 1) {
+            FEN_CALL(ForwardPromptA);
+            SetPhase(r, 9);
+        } else if (r[0] == 2) {
+            SetPhase(r, 0);
+        }
+        break;
+    case 8:
+        FEN_CYCLES(4);
+        FEN_DO(MessageOver(f, r));
+        if (r[0] != 0) {
+            FEN_CALL(ForwardPromptA);
+            SetPhase(r, 9);
+        }
+        break;
+    case 9:
+        FEN_CYCLES(4);
+        r[0] = kTextDialogMode;
+        r[1] = TextK(r);
+        r[2] = 0;
+        FEN_CALL(DlgA488Open);
+        SetPhase(r, 10);
+        break;
+    case 10:
+        FEN_CYCLES(4);
+        FEN_CALL(DlgA488Update);
+        if (r[0] == kEntryAccepted) {
+            FEN_CALL(DlgA488Result);
+            r[1] = r[0];
+            r[0] = TextK(r);
+            r[2] = kTextBytes;
+            FEN_CALL(MemCopy8);
+            SetPhase(r, 11);
+        } else if (r[0] == kEntryAbandoned) {
+            fen::St8(r, TextK(r), 0);
+            SetPhase(r, 11);
+        }
+        break;
+    case 11: {
+        FEN_CYCLES(4);
+        FEN_CALL(DlgA488Close);
+        if (r[0] != 1) break;
+        const u32 k = fen::Ld32(r, r[5] + kTsEditedText);
+        if (fen::Ld8(r, TextK(r)) == 0) {
+            SetPhase(r, 0);
+        } else if (k == 0) {
+            FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kEnterAgainPool)));
+            SetPhase(r, 8);
+            fen::St32(r, r[5] + kTsEditedText, 1);
+        } else if (k == 1) {
+            bool same = true;
+            for (u32 j = 0; j < kTextBytes; j++) {
+                FEN_CYCLES(7);
+                const u32 a = fen::Ld8(r, r[5] + kTsTextA + j), b = fen::Ld8(r, r[5] + kTsTextB + j);
+                if (a != b) {
+                    same = false;
+                    break;
+                }
+                if (a == 0) break;
+            }
+            if (!same) {
+                r[0] = r[5] + kTsTextB;
+                r[1] = kTextBytes;
+                FEN_CALL(MemZero8);
+                fen::St32(r, r[5] + kTsEditedText, 0);
+                FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kEntriesDifferPool)));
+                SetPhase(r, 8);
+            } else {
+                FEN_DO(ParamsInit(f, r));
+                r[0] = r[fen::SP] + kFrameText;
+                r[1] = r[5] + kTsTextA;
+                FEN_CALL(Ov7TextTwoLines);
+                fen::St32(r, r[fen::SP] + kFrameParams + kParamText, r[fen::SP] + kFrameText);
+                FEN_DO(ConfirmPrompt(f, r, 8, kSlotConfirm, fen::Ld32(r, kConfirmTextPool)));
+                SetPhase(r, 12);
+                r[0] = 0;
+                FEN_CALL(Ov7PanelOpen);
+            }
+        }
+        break;
+    }
+    case 12:
+        FEN_CYCLES(4);
+        FEN_CALL(Ov7ChoiceStep);
+        r[6] = r[0];
+        FEN_DO(Remember(f, r, kSlotConfirm));
+        if (r[6] == kYes) {
+            FEN_CALL(Ov7PanelClose);
+            FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kConfirmedPool)));
+            SetPhase(r, 13);
+        } else if (Is(r[6], kNo, kPromptLeft)) {
+            FEN_CALL(Ov7PanelClose);
+            r[0] = r[5] + kTsTextB;
+            r[1] = kTextBytes;
+            FEN_CALL(MemZero8);
+            fen::St32(r, r[5] + kTsEditedText, 0);
+            FEN_CALL(ForwardPromptA);
+            SetPhase(r, 9);
+        }
+        break;
+    case 13:
+        FEN_CYCLES(4);
+        FEN_DO(MessageOver(f, r));
+        if (r[0] != 0) SetPhase(r, 14);
+        break;
+    default: break;
+    }
+    return fen::Flow::Next;
+}
+
+fen::Flow SendPhases(fen::Frame& f, u32* r, u32 phase, bool& again) {
+    switch (phase) {
+    case 14:
+        FEN_CYCLES(4);
+        FEN_CALL_OVERLAY(Ov1LinkBegin);
+        SetPhase(r, 15);
+        break;
+    case 15:
+        FEN_CYCLES(4);
+        FEN_CALL(LidMuteUpdate);
+        FEN_DO(LinkStatus(f, r));
+        if (r[0] == kLinkConnected) {
+            // The new text becomes the stored text.
+            FEN_CALL_AT_NTH(kOvl0TextChanging, 1);
+            fen::St32(r, r[5] + kTsNumberLo, 0);
+            fen::St32(r, r[5] + kTsNumberHi, 0);
+            FEN_CALL_AT_NTH(kOvl0StoredText, 1);
+            r[1] = r[5] + kTsTextA;
+            r[2] = kTextBytes;
+            FEN_CALL(Ov7TextCopyBounded);
+            FEN_DO(SendBlock(f, r));
+            fen::St16(r, r[5] + kTsSendValue, r[6]);
+            SetPhase(r, 18);
+        } else if (Is(r[0], kLinkStartFailed, kLinkFailed)) {
+            FEN_DO(EndLink(f, r));
+            FEN_DO(Failure(f, r));
+        }
+        break;
+    case 16:
+        FEN_CYCLES(4);
+        FEN_DO(LinkStatus(f, r));
+        if (r[0] != 0) {
+            FEN_DO(EndLink(f, r));
+            FEN_DO(Failure(f, r));
+        }
+        break;
+    case 17:
+        FEN_CYCLES(4);
+        FEN_DO(MessageOver(f, r));
+        if (r[0] != 0) FEN_DO(LeaveOrMenu(f, r));
+        break;
+    case 18:
+        FEN_CYCLES(4);
+        FEN_DO(LinkStatus(f, r));
+        if (r[0] == kLinkConnected) {
+            FEN_DO(PartnerAnswer(f, r));
+            if (r[0] == 1) {
+                FEN_DO(ChoiceAtSlot(f, r, 8, fen::Ld32(r, kPartnerMenuPool), fen::Ld32(r, kPartnerTextPool),
+                                    kSlotPartner));
+                SetPhase(r, 19);
+            } else {
+                FEN_DO(ClearStored(f, r));
+                r[0] = 1;
+                r[1] = 0;
+                FEN_CALL_OVERLAY(Ov1SharedLinkUpdate);
+                SetPhase(r, 16);
+            }
+        } else if (Is(r[0], kLinkEnded, kLinkFailed)) {
+            FEN_DO(EndClearFail(f, r));
+        }
+        break;
+    case 19:
+        FEN_CYCLES(4);
+        FEN_DO(LinkService(f, r));
+        FEN_CALL(Ov7ChoiceStep);
+        r[6] = r[0];
+        FEN_DO(Remember(f, r, kSlotPartner));
+        if (r[7] == kLinkAborted) {
+            FEN_DO(Abort(f, r, Open::Prompt));
+        } else if (r[6] == kYes) {
+            FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kPartnerYesPool)));
+            SetPhase(r, 21);
+        } else if (Is(r[6], kNo, kPromptLeft)) {
+            FEN_DO(ChoiceAtSlot(f, r, 0, fen::Ld32(r, kYesNoMenuPool), kStopText, kSlotStop));
+            SetPhase(r, 20);
+        }
+        break;
+    case 20:
+        FEN_CYCLES(4);
+        FEN_DO(LinkService(f, r));
+        FEN_CALL(Ov7ChoiceStep);
+        r[6] = r[0];
+        FEN_DO(Remember(f, r, kSlotStop));
+        if (r[7] == kLinkAborted) {
+            FEN_DO(Abort(f, r, Open::Prompt));
+        } else if (r[6] == kYes) {
+            FEN_DO(StopLink(f, r, 0));
+        } else if (Is(r[6], kNo, kPromptLeft)) {
+            FEN_DO(
+                ChoiceAtSlot(f, r, 8, fen::Ld32(r, kPartnerMenuPool), fen::Ld32(r, kPartnerTextPool), kSlotPartner));
+            SetPhase(r, 19);
+        }
+        break;
+    case 21:
+    case 27:
+        FEN_CYCLES(4);
+        FEN_DO(LinkService(f, r));
+        if (r[7] == kLinkAborted) {
+            FEN_DO(Abort(f, r, Open::Message));
+            break;
+        }
+        FEN_DO(MessageOver(f, r));
+        if (r[0] != 0) {
+            FEN_CALL(ForwardPromptA);
+            SetPhase(r, 22);
+        }
+        break;
+    case 22:
+        FEN_CYCLES(4);
+        r[0] = kDigitModeFourPlain;
+        r[1] = fen::Ld32(r, r[5] + kTsNumberLo);
+        r[2] = fen::Ld32(r, r[5] + kTsNumberHi);
+        r[3] = static_cast<u32>(fen::LdS16(r, r[5] + kTsSendValue));
+        FEN_CALL_AT_NTH(kOv1DigitEntryOpen4, 1);
+        SetPhase(r, 23);
+        again = true;
+        break;
+    case 23:
+        FEN_CYCLES(4);
+        FEN_DO(LinkService(f, r));
+        FEN_CALL_OVERLAY(Ov1QueryPoll);
+        if (r[7] == kLinkAborted) {
+            FEN_DO(Abort(f, r, Open::Dialog));
+        } else if (r[0] == kDialogConfirmed) {
+            FEN_CALL_OVERLAY(Ov1QueryResult);
+            fen::St32(r, r[5] + kTsNumberLo, r[0]);
+            fen::St32(r, r[5] + kTsNumberHi, r[1]);
+            FEN_CALL_OVERLAY(Ov1QueryEnd);
+            FEN_DO(Message(f, r, 0, fen::Ld32(r, kNumberTakenPool)));
+            SetPhase(r, 25);
+        } else if (r[0] == kDialogLeft) {
+            FEN_CALL_OVERLAY(Ov1QueryEnd);
+            FEN_DO(ChoiceAtSlot(f, r, 0, fen::Ld32(r, kYesNoMenuPool), kStopText, kSlotStopNumber));
+            SetPhase(r, 24);
+        }
+        break;
+    case 24:
+        FEN_CYCLES(4);
+        FEN_DO(LinkService(f, r));
+        FEN_CALL(Ov7ChoiceStep);
+        r[6] = r[0];
+        FEN_DO(Remember(f, r, kSlotStopNumber));
+        if (r[7] == kLinkAborted) {
+            FEN_DO(Abort(f, r, Open::Prompt));
+        } else if (r[6] == kYes) {
+            FEN_DO(StopLink(f, r, 0));
+        } else if (Is(r[6], kNo, kPromptLeft)) {
+            FEN_CALL(ForwardPromptA);
+            SetPhase(r, 22);
+        }
+        break;
+    case 25:
+        FEN_CYCLES(4);
+        FEN_DO(LinkService(f, r));
+        if (r[7] == kLinkAborted) {
+            FEN_DO(Abort(f, r, Open::Message));
+            break;
+        }
+        FEN_DO(MessageOver(f, r));
+        if (r[0] != 0) {
+            r[0] = fen::Ld16(r, r[5] + kTsNumberLo);
+            FEN_CALL_AT_NTH(kOvl0NumberSet, 1);
+            FEN_DO(SendBlock(f, r));
+            SetPhase(r, 26);
+        }
+        break;
+    case 26:
+        FEN_CYCLES(4);
+        FEN_DO(LinkStatus(f, r));
+        if (r[0] == kLinkConnected) {
+            FEN_DO(PartnerAnswer(f, r));
+            if (r[0] == 0) {
+                SetPhase(r, 28);
+            } else {
+                FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kNumberRefusedPool)));
+                SetPhase(r, 27);
+            }
+        } else if (Is(r[0], kLinkEnded, kLinkFailed)) {
+            FEN_DO(EndClearFail(f, r));
+        }
+        break;
+    case 28:
+        FEN_CYCLES(4);
+        FEN_DO(LinkService(f, r));
+        if (r[7] == kLinkAborted)
+            FEN_DO(Abort(f, r, Open::Panel));
+        else
+            FEN_DO(StopLink(f, r, 1));
+        break;
+    case 29:
+        FEN_CYCLES(4);
+        FEN_DO(LinkStatus(f, r));
+        if (r[0] == kLinkEnded) {
+            FEN_DO(EndLink(f, r));
+            if (fen::Ld8(r, r[5] + kTsTransferDone) != 0)
+                SetPhase(r, 30);
+            else
+                FEN_DO(LeaveOrMenu(f, r));
+        } else if (r[0] == kLinkFailed) {
+            FEN_DO(EndClearFail(f, r));
+        }
+        break;
+    case 30:
+        FEN_CYCLES(4);
+        FEN_DO(ShowTextA(f, r, fen::Ld32(r, kSentTextPool)));
+        SetPhase(r, 31);
+        r[0] = 1;
+        FEN_CALL(Ov7PanelOpen);
+        again = true;
+        break;
+    case 31:
+        FEN_CYCLES(4);
+        FEN_DO(MessageOver(f, r));
+        if (r[0] != 0) {
+            FEN_CALL(Ov7PanelClose);
+            FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kSetCodePool)));
+            SetPhase(r, 32);
+        }
+        break;
+    case 32:
+        FEN_CYCLES(4);
+        FEN_DO(MessageOver(f, r));
+        if (r[0] != 0) {
+            fen::St32(r, r[5] + kTsCodeLo, fen::Ld32(r, kCodeUnsetLoPool));
+            fen::St32(r, r[5] + kTsCodeHi, kCodeEntryUnset);
+            SetPhase(r, 33);
+        }
+        break;
+    case 33:
+        FEN_CYCLES(4);
+        r[0] = 0;
+        FEN_CALL(Ov7CodeEntryReset);
+        SetPhase(r, 34);
+        break;
+    case 34:
+        FEN_CYCLES(4);
+        FEN_CALL(Ov7CodeEntryStep);
+        if (r[0] == 1) {
+            FEN_DO(ParamsInit(f, r));
+            fen::St32(r, r[fen::SP] + kFrameParams + kParamNumber, fen::Ld32(r, r[5] + kTsCodeLo));
+            FEN_DO(ConfirmPrompt(f, r, 0, kSlotCodeConfirm, fen::Ld32(r, kCodeConfirmPool)));
+            SetPhase(r, 35);
+        } else if (r[0] == 2) {
+            FEN_DO(ChoiceAtSlot(f, r, 0, fen::Ld32(r, kYesNoMenuPool), fen::Ld32(r, kNoCodeTextPool), kSlotNoCode));
+            SetPhase(r, 36);
+        }
+        break;
+    case 35:
+    case 36:
+        FEN_CYCLES(4);
+        FEN_CALL(Ov7ChoiceStep);
+        r[6] = r[0];
+        FEN_DO(Remember(f, r, phase == 35 ? kSlotCodeConfirm : kSlotNoCode));
+        if (r[6] == kYes) {
+            if (phase == 36) {
+                // No code: the value overlay 0 is given instead.
+                fen::St32(r, r[5] + kTsCodeLo, fen::Ld32(r, kNoCodeValuePool));
+                fen::St32(r, r[5] + kTsCodeHi, 0);
+            }
+            FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kCodeTakenPool)));
+            SetPhase(r, 37);
+        } else if (Is(r[6], kNo, kPromptLeft)) {
+            SetPhase(r, 33);
+        }
+        break;
+    case 37:
+        FEN_CYCLES(4);
+        FEN_DO(MessageOver(f, r));
+        if (r[0] != 0) {
+            FEN_CALL_AT_NTH(kOvl0StoredText, 1);
+            r[1] = kTextBytes;
+            FEN_CALL(MemZero8);
+            FEN_CALL_AT_NTH(kOvl0StoredText, 1);
+            r[1] = r[5] + kTsTextA;
+            r[2] = kTextBytes;
+            FEN_CALL(Ov7TextCopyBounded);
+            r[0] = fen::Ld16(r, r[5] + kTsCodeLo);
+            FEN_CALL_AT_NTH(kOvl0CodeSet, 1);
+            SetPhase(r, 48);
+        }
+        break;
+    default: break;
+    }
+    return fen::Flow::Next;
+}
+
+fen::Flow ClosingPhases(fen::Frame& f, u32* r, u32 phase, u32& result, bool& again) {
+    switch (phase) {
+    case 38:
+        FEN_CYCLES(4);
+        for (u32 k = 0; k < 4; k++)
+            fen::St32(r, r[5] + kTsOptionWords + 4 * k, fen::Ld8(r, r[5] + kTsOptions + k) == 0 ? 1 : 0);
+        FEN_DO(CursorOf(f, r, kSlotOptions));
+        fen::St32(r, r[5] + kTsKBlock, r[0]);
+        fen::OutArg(r, 0, kOptionsWindowRows);
+        fen::OutArg(r, 1, r[5] + kTsOptionWords);
+        r[0] = fen::Ld32(r, kOptionsTemplatePool);
+        r[1] = fen::Ld32(r, kOptionsValuePool);
+        r[2] = r[5] + kTsKBlock;
+        r[3] = fen::Ld32(r, kOptionsWordPool);
+        FEN_CALL(MenuOptCreate);
+        fen::St8(r, r[5] + kTsOptionsWindow, r[0]);
+        SetPhase(r, 39);
+        break;
+    case 39: {
+        FEN_CYCLES(4);
+        r[0] = fen::LdS8(r, r[5] + kTsOptionsWindow);
+        FEN_CALL(MenuOptCursorGet);
+        r[1] = r[0] & 0xFF;
+        r[0] = kSlotOptions;
+        FEN_CALL_OVERLAY(Ov1SavedIndexSetE);
+        r[0] = fen::LdS8(r, r[5] + kTsOptionsWindow);
+        FEN_CALL(MenuOptIsOpen);
+        if (r[0] != 0) break;
+        r[0] = fen::LdS8(r, r[5] + kTsOptionsWindow);
+        FEN_CALL(MenuOptConfirmed);
+        if (r[0] == 0) {
+            FEN_CALL(Ov7OptionsWindowClose);
+            SetPhase(r, 0);
+            break;
+        }
+        for (u32 k = 0; k < 4; k++)
+            fen::St8(r, r[5] + kTsOptions + k, fen::Ld32(r, r[5] + kTsOptionWords + 4 * k) == 0 ? 1 : 0);
+        FEN_CALL(Ov7OptionsWindowClose);
+        bool changed = false;
+        for (u32 k = 0; k < 4 && !changed; k++) {
+            FEN_DO(OptionGet(f, r, k));
+            changed = r[0] != fen::Ld8(r, r[5] + kTsOptions + k);
+        }
+        if (!changed) {
+            SetPhase(r, 0);
+        } else {
+            FEN_DO(ChoiceAtSlot(f, r, 0, fen::Ld32(r, kYesNoMenuPool), fen::Ld32(r, kKeepOptionsPool), kSlotKeep));
+            SetPhase(r, 40);
+        }
+        break;
+    }
+    case 40:
+        FEN_CYCLES(4);
+        FEN_CALL(Ov7ChoiceStep);
+        r[6] = r[0];
+        FEN_DO(Remember(f, r, kSlotKeep));
+        if (r[6] == kYes) {
+            // The fourth option going from 0 to non-zero is asked about once more.
+            if (fen::Ld8(r, r[5] + kTsOptions + 3) != 0 && FEN_VALUE(OptionGet(f, r, 3), r[0]) == 0) {
+                FEN_DO(ChoiceAtSlot(f, r, 0, fen::Ld32(r, kYesNoMenuPool), fen::Ld32(r, kFourthOptionPool),
+                                    kSlotFourth));
+                SetPhase(r, 41);
+            } else {
+                FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kOptionsKeptPool)));
+                SetPhase(r, 42);
+            }
+        } else if (Is(r[6], kNo, kPromptLeft)) {
+            FEN_CALL(ForwardPromptA);
+            SetPhase(r, 38);
+        }
+        break;
+    case 41:
+        FEN_CYCLES(4);
+        FEN_CALL(Ov7ChoiceStep);
+        r[6] = r[0];
+        FEN_DO(Remember(f, r, kSlotFourth));
+        if (r[6] == kYes) {
+            FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kOptionsKeptPool)));
+            SetPhase(r, 42);
+        } else if (Is(r[6], kNo, kPromptLeft)) {
+            FEN_CALL(ForwardPromptA);
+            SetPhase(r, 38);
+        }
+        break;
+    case 42:
+        FEN_CYCLES(4);
+        FEN_DO(MessageOver(f, r));
+        if (r[0] != 0) {
+            for (u32 k = 0; k < 4; k++) {
+                r[0] = fen::Ld8(r, r[5] + kTsOptions + k);
+                FEN_DO(OptionSet(f, r, k));
+            }
+            SetPhase(r, 48);
+        }
+        break;
+    case 43:
+        FEN_CYCLES(4);
+        FEN_CALL(Ov7ChoiceStep);
+        if (r[0] == kYes) {
+            fen::St8(r, r[5] + kTsSessionOk, 0);
+            r[0] = r[5] + kTsSlotCopy;
+            FEN_CALL_AT_NTH(kOvl0SlotDataSave, 1);
+            FEN_CALL_OVERLAY(Ovl0SlotsReset);
+            SetPhase(r, 44);
+        } else if (Is(r[0], kNo, kPromptLeft)) {
+            SetPhase(r, 0);
+        }
+        break;
+    case 44:
+        FEN_CYCLES(4);
+        FEN_CALL(Ov7Head);
+        FEN_CALL(RandomBitPick);
+        r[2] = r[0];
+        r[0] = fen::Ld32(r, r[5] + kTsLinkBuffer);
+        r[1] = 1;
+        FEN_CALL_OVERLAY(Ov1MsgBuildA);
+        r[0] = fen::Ld32(r, r[5] + kTsLinkBuffer);
+        FEN_CALL(Ov7LinkStepSetParam);
+        FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kSlotSendingPool)));
+        SetPhase(r, 45);
+        break;
+    case 45:
+        FEN_CYCLES(4);
+        FEN_DO(MessageOver(f, r));
+        if (r[0] != 0) SetPhase(r, 46);
+        break;
+    case 46:
+        FEN_CYCLES(4);
+        FEN_CALL(Ov7LinkStepRun);
+        if (r[0] == 0) break;
+        r[6] = r[0];
+        FEN_CALL(Ov7LinkStepFree);
+        if (r[6] == 1) {
+            fen::St8(r, r[5] + kTsSessionOk, 1);
+            FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kSlotSentPool)));
+        } else {
+            // The slot data goes back to overlay 0.
+            r[0] = r[5] + kTsSlotCopy;
+            FEN_CALL_AT_NTH(kOvl0SlotDataRestore, 1);
+            FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kSlotFailedPool)));
+        }
+        SetPhase(r, 47);
+        break;
+    case 47:
+        FEN_CYCLES(4);
+        FEN_DO(MessageOver(f, r));
+        if (r[0] != 0) SetPhase(r, fen::Ld8(r, r[5] + kTsSessionOk) != 0 ? 48 : 0);
+        break;
+    case 48:
+        FEN_CYCLES(4);
+        FEN_CALL_OVERLAY(Ovl0EntryForward);
+        FEN_DO(Message(f, r, 0, fen::Ld32(r, kSavingPool)));
+        SetPhase(r, 49);
+        fen::St8(r, r[5] + kTsSaved, 0);
+        FEN_CALL_AT_NTH(kOvl0CommitStarted, 1);
+        again = true;
+        break;
+    case 49:
+        FEN_CYCLES(4);
+        FEN_DO(MessageOver(f, r));
+        if (r[0] != 0) {
+            r[0] = kPointerX;
+            r[1] = kPointerY;
+            r[2] = 1;
+            FEN_CALL(PointerSpriteShow);
+            SetPhase(r, 50);
+            FEN_CALL(SleepModeDisable);
+        }
+        break;
+    case 50:
+        FEN_CYCLES(4);
+        r[0] = kSaveKind;
+        FEN_CALL(SaveDataWrite);
+        r[6] = r[0];
+        FEN_CALL(SleepModeEnable);
+        FEN_CALL(PointerSpriteHide);
+        if (r[6] == kSaveOk) {
+            FEN_DO(Message(f, r, kMessageFlags, kSavedText));
+            fen::St8(r, r[5] + kTsSaved, 1);
+            SetPhase(r, 51);
+        } else if (r[6] == kSaveEnds) {
+            result = kFinishedFailed;
+        } else {
+            FEN_DO(Message(f, r, kMessageFlags, fen::Ld32(r, kSaveFailedPool)));
+            SetPhase(r, 52);
+        }
+        break;
+    case 51:
+    case 52:
+        FEN_CYCLES(4);
+        FEN_DO(MessageOver(f, r));
+        if (r[0] != 0) SetPhase(r, 0);
+        break;
+    case 53:
+        FEN_CYCLES(4);
+        FEN_CALL_OVERLAY(Ov1LinkCloseBegin);
+        SetPhase(r, 54);
+        again = true;
+        break;
+    case 54:
+        FEN_CYCLES(4);
+        FEN_CALL_OVERLAY(Ov1LinkClosePoll);
+        if (r[0] == 1 || r[0] == 3) {
+            FEN_CALL_OVERLAY(Ov1LinkCloseEnd);
+            result = kFinished;
+        } else if (r[0] == 2) {
+            FEN_CALL_OVERLAY(Ov1LinkCloseEnd);
+            result = kFinishedFailed;
+        }
+        break;
+    default: break;
+    }
+    return fen::Flow::Next;
+}
+} // namespace
+
+FEN_FUNC(Ov7TextSceneUpdate) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
+    r[fen::SP] -= kFrame;
+    r[4] = fen::Ld32(r, kTextSceneUpdatePool);
+    u32 result = kRunning;
+    for (bool again = true; again;) {
+        FEN_CYCLES(6);
+        again = false;
+        r[5] = fen::Ld32(r, r[4]);
+        const u32 phase = fen::Ld32(r, r[5] + kTsPhase);
+        if (phase > kLastPhase) break;
+        if (phase <= 13)
+            FEN_DO(MenuPhases(f, r, phase, result, again));
+        else if (phase <= 37)
+            FEN_DO(SendPhases(f, r, phase, again));
+        else
+            FEN_DO(ClosingPhases(f, r, phase, result, again));
+    }
+    FEN_CYCLES(3);
+    r[0] = result;
+    r[fen::SP] += kFrame;
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+}
