@@ -1,4 +1,5 @@
-// Record layouts and literal words of overlay 2, the settings application over the stored wireless connection settings: its start-up, heap, text module, sound layer, screens and link control.
+// Record layouts and literal words of overlay 2, the settings application over the stored wireless connection
+// settings: its start-up, heap, text module, sound layer, screens and link control.
 #pragma once
 
 #include "game/declarations/main.h"

@@ -18,8 +18,8 @@ constexpr u32 kListAPickDefault = 2;
 struct SeqList {
     u32 count, entries, attrs, help;
 };
-constexpr SeqList kListA{kSwListACount, kSwListA, kSwListAAttrs, kSwListAHelp};
-constexpr SeqList kListB{kSwListBCount, kSwListB, kSwListBAttrs, kSwListBHelp};
+constexpr SeqList kListA{kMwListACount, kMwListA, kMwListAAttrs, kMwListAHelp};
+constexpr SeqList kListB{kMwListBCount, kMwListB, kMwListBAttrs, kMwListBHelp};
 
 // Appends the row of `code` from the list's row table (r0 = code, r1 = enabled).
 fen::Flow ListAdd(u32* r, u32 rowsPool, u32 globalPool, const SeqList& list) {
@@ -71,9 +71,9 @@ FEN_FUNC(Ov1SeqStart) {
     FEN_CYCLES(6);
     r[4] = r[0];
     fen::St32(r, r[7] + kSgWork, r[4]);
-    fen::St32(r, r[4] + kSwListACount, 0);
-    fen::St32(r, r[4] + kSwListBCount, 0);
-    fen::St32(r, r[4] + kSwListCCount, 0);
+    fen::St32(r, r[4] + kMwListACount, 0);
+    fen::St32(r, r[4] + kMwListBCount, 0);
+    fen::St32(r, r[4] + kMwListCCount, 0);
 
     // List C: the slots the game has, the current one marked, then the last entry.
     for (r[5] = 0; r[5] < kListCSlots; r[5]++) {
@@ -84,18 +84,18 @@ FEN_FUNC(Ov1SeqStart) {
         if (r[0] == 0) continue;
         FEN_CALL_NTH(GameVar4AGet, 1);
         FEN_CYCLES(12);
-        r[1] = fen::Ld32(r, r[4] + kSwListCCount);
-        fen::St16(r, r[4] + kSwListC + kItemBytes * r[1] + kItemText, kListCFirstText + r[5]);
-        fen::St32(r, r[4] + kSwListC + kItemBytes * r[1] + kItemValue, r[5]);
-        fen::St8(r, r[4] + kSwListCAttrs + r[1], r[0] == r[5] ? 1 : 0);
-        fen::St32(r, r[4] + kSwListCCount, r[1] + 1);
+        r[1] = fen::Ld32(r, r[4] + kMwListCCount);
+        fen::St16(r, r[4] + kMwListC + kItemBytes * r[1] + kItemText, kListCFirstText + r[5]);
+        fen::St32(r, r[4] + kMwListC + kItemBytes * r[1] + kItemValue, r[5]);
+        fen::St8(r, r[4] + kMwListCAttrs + r[1], r[0] == r[5] ? 1 : 0);
+        fen::St32(r, r[4] + kMwListCCount, r[1] + 1);
     }
     FEN_CYCLES(12);
-    r[1] = fen::Ld32(r, r[4] + kSwListCCount);
-    fen::St16(r, r[4] + kSwListC + kItemBytes * r[1] + kItemText, fen::Ld32(r, kListCLastTextPool));
-    fen::St32(r, r[4] + kSwListC + kItemBytes * r[1] + kItemValue, ~0u);
-    fen::St8(r, r[4] + kSwListCAttrs + r[1], 0);
-    fen::St32(r, r[4] + kSwListCCount, r[1] + 1);
+    r[1] = fen::Ld32(r, r[4] + kMwListCCount);
+    fen::St16(r, r[4] + kMwListC + kItemBytes * r[1] + kItemText, fen::Ld32(r, kListCLastTextPool));
+    fen::St32(r, r[4] + kMwListC + kItemBytes * r[1] + kItemValue, ~0u);
+    fen::St8(r, r[4] + kMwListCAttrs + r[1], 0);
+    fen::St32(r, r[4] + kMwListCCount, r[1] + 1);
 
     // The current list C value, and the cursor on its entry.
     if (fen::Ld32(r, r[7] + kSgSelection) == kSelectionFromTable) {
@@ -104,16 +104,16 @@ FEN_FUNC(Ov1SeqStart) {
         FEN_CALL_NTH(GameVar4AGet, 2);
     }
     FEN_CYCLES(6);
-    fen::St32(r, r[4] + kSwListCCursor, 0);
+    fen::St32(r, r[4] + kMwListCCursor, 0);
     if (r[0] == ~0u) {
-        fen::St8(r, r[4] + kSwNoCurrent, 1);
+        fen::St8(r, r[4] + kMwNoCurrent, 1);
     } else {
-        fen::St8(r, r[4] + kSwNoCurrent, 0);
-        const u32 n = fen::Ld32(r, r[4] + kSwListCCount);
+        fen::St8(r, r[4] + kMwNoCurrent, 0);
+        const u32 n = fen::Ld32(r, r[4] + kMwListCCount);
         for (r[1] = 0; static_cast<s32>(r[1]) < static_cast<s32>(n); r[1]++) {
             FEN_CYCLES(4);
-            if (fen::Ld32(r, r[4] + kSwListC + kItemBytes * r[1] + kItemValue) == r[0]) {
-                fen::St32(r, r[4] + kSwListCCursor, r[1]);
+            if (fen::Ld32(r, r[4] + kMwListC + kItemBytes * r[1] + kItemValue) == r[0]) {
+                fen::St32(r, r[4] + kMwListCCursor, r[1]);
                 break;
             }
         }
@@ -197,7 +197,7 @@ FEN_FUNC(Ov1SeqStart) {
     FEN_DO(addA(25, 1));
     FEN_DO(addB(16, 1));
     FEN_CYCLES(3);
-    if (static_cast<s32>(fen::Ld32(r, r[4] + kSwListCCount)) > 1) {
+    if (static_cast<s32>(fen::Ld32(r, r[4] + kMwListCCount)) > 1) {
         FEN_CALL(GameVar4B4CDiffer);
         FEN_CYCLES(3);
         if (r[0] == 0)
@@ -209,22 +209,22 @@ FEN_FUNC(Ov1SeqStart) {
 
     // Closing entries, not counted.
     FEN_CYCLES(20);
-    r[1] = fen::Ld32(r, r[4] + kSwListACount);
-    fen::St16(r, r[4] + kSwListA + kItemBytes * r[1] + kItemText, 0);
-    fen::St32(r, r[4] + kSwListA + kItemBytes * r[1] + kItemValue, 1);
-    r[1] = fen::Ld32(r, r[4] + kSwListBCount);
-    fen::St16(r, r[4] + kSwListB + kItemBytes * r[1] + kItemText, 0);
-    fen::St32(r, r[4] + kSwListB + kItemBytes * r[1] + kItemValue, 1);
-    r[1] = fen::Ld32(r, r[4] + kSwListCCount);
-    fen::St16(r, r[4] + kSwListC + kItemBytes * r[1] + kItemText, fen::Ld32(r, kListCClosingTextPool));
-    fen::St32(r, r[4] + kSwListC + kItemBytes * r[1] + kItemValue, ~0u);
-    fen::St16(r, r[4] + kSwListC + kItemBytes * (r[1] + 1) + kItemText, 0);
-    fen::St32(r, r[4] + kSwListC + kItemBytes * (r[1] + 1) + kItemValue, ~0u);
+    r[1] = fen::Ld32(r, r[4] + kMwListACount);
+    fen::St16(r, r[4] + kMwListA + kItemBytes * r[1] + kItemText, 0);
+    fen::St32(r, r[4] + kMwListA + kItemBytes * r[1] + kItemValue, 1);
+    r[1] = fen::Ld32(r, r[4] + kMwListBCount);
+    fen::St16(r, r[4] + kMwListB + kItemBytes * r[1] + kItemText, 0);
+    fen::St32(r, r[4] + kMwListB + kItemBytes * r[1] + kItemValue, 1);
+    r[1] = fen::Ld32(r, r[4] + kMwListCCount);
+    fen::St16(r, r[4] + kMwListC + kItemBytes * r[1] + kItemText, fen::Ld32(r, kListCClosingTextPool));
+    fen::St32(r, r[4] + kMwListC + kItemBytes * r[1] + kItemValue, ~0u);
+    fen::St16(r, r[4] + kMwListC + kItemBytes * (r[1] + 1) + kItemText, 0);
+    fen::St32(r, r[4] + kMwListC + kItemBytes * (r[1] + 1) + kItemValue, ~0u);
 
-    for (u32 slot = kSwMainMenu; slot <= kSwTextBox; slot++) fen::St8(r, r[4] + slot, kNoWindow);
-    fen::St32(r, r[4] + kSwHelpIndex, ~0u);
-    fen::St32(r, r[4] + kSwState, 0);
-    fen::St32(r, r[4] + kSwPending, fen::Ld32(r, r[7] + kSgSelection));
+    for (u32 slot = kMwMainMenu; slot <= kMwTextBox; slot++) fen::St8(r, r[4] + slot, kNoWindow);
+    fen::St32(r, r[4] + kMwHelpIndex, ~0u);
+    fen::St32(r, r[4] + kMwState, 0);
+    fen::St32(r, r[4] + kMwPending, fen::Ld32(r, r[7] + kSgSelection));
     fen::St32(r, r[7] + kSgExitAction, 0);
     r[fen::SP] += 4;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
@@ -236,10 +236,10 @@ FEN_FUNC(Ov1SeqListAAdd) { return ListAdd(r, kListARowsPool, kSeqListAAddPool, k
 FEN_FUNC(Ov1SeqListAPick) {
     FEN_CYCLES(6);
     r[1] = fen::Ld32(r, fen::Ld32(r, kSeqListAPickPool) + kSgWork);
-    r[2] = fen::Ld32(r, r[1] + kSwListACount);
+    r[2] = fen::Ld32(r, r[1] + kMwListACount);
     for (r[3] = 0; static_cast<s32>(r[3]) < static_cast<s32>(r[2]); r[3]++) {
         FEN_CYCLES(5);
-        if (fen::Ld32(r, r[1] + kSwListA + kItemBytes * r[3] + kItemValue) == r[0]) FEN_RETURN_LR();
+        if (fen::Ld32(r, r[1] + kMwListA + kItemBytes * r[3] + kItemValue) == r[0]) FEN_RETURN_LR();
     }
     r[0] = kListAPickDefault;
     FEN_RETURN_LR();
@@ -254,21 +254,21 @@ FEN_FUNC(Ov1SeqExit) {
     r[5] = fen::Ld32(r, kSeqExitPool);
     r[4] = fen::Ld32(r, r[5] + kSgWork);
     if (r[4] == 0) FEN_POP_RETURN(kR4 | kR5);
-    for (u32 slot = kSwMainMenu; slot <= kSwFixedMenu; slot++) {
+    for (u32 slot = kMwMainMenu; slot <= kMwFixedMenu; slot++) {
         FEN_CYCLES(4);
         r[0] = fen::Sext8(fen::Ld8(r, r[4] + slot));
         if (r[0] == fen::Sext8(kNoWindow)) continue;
         switch (slot) {
-        case kSwMainMenu: FEN_CALL_NTH(MenuAClose, 1); break;
-        case kSwListBMenu: FEN_CALL_NTH(MenuAClose, 2); break;
+        case kMwMainMenu: FEN_CALL_NTH(MenuAClose, 1); break;
+        case kMwListBMenu: FEN_CALL_NTH(MenuAClose, 2); break;
         default: FEN_CALL_NTH(MenuAClose, 3); break;
         }
     }
     FEN_CYCLES(4);
-    r[0] = fen::Sext8(fen::Ld8(r, r[4] + kSwListCMenu));
+    r[0] = fen::Sext8(fen::Ld8(r, r[4] + kMwListCMenu));
     if (r[0] != fen::Sext8(kNoWindow)) FEN_CALL(MenuCClose);
     FEN_CYCLES(4);
-    r[0] = fen::Sext8(fen::Ld8(r, r[4] + kSwTextBox));
+    r[0] = fen::Sext8(fen::Ld8(r, r[4] + kMwTextBox));
     if (r[0] != fen::Sext8(kNoWindow)) FEN_CALL(TextBoxClose);
     FEN_CYCLES(3);
     r[0] = fen::Ld32(r, r[5] + kSgWork);

@@ -41,7 +41,7 @@ fen::Flow SeqReturn(u32* r, u32 value) {
 // Prints a help text in the text box under the menus (r4 = work block).
 fen::Flow PrintHelp(fen::Frame& f, u32* r, u32 textId) {
     FEN_CYCLES(5);
-    r[0] = fen::Sext8(fen::Ld8(r, r[4] + kSwTextBox));
+    r[0] = fen::Sext8(fen::Ld8(r, r[4] + kMwTextBox));
     r[1] = fen::Ld32(r, kHelpFlagsPool);
     r[2] = textId;
     r[3] = 0;
@@ -54,7 +54,7 @@ fen::Flow CloseRule(fen::Frame& f, u32* r, u32 slot) {
     FEN_CYCLES(4);
     r[0] = fen::Sext8(fen::Ld8(r, r[4] + slot));
     if (r[0] == fen::Sext8(kNoWindow)) return fen::Flow::Next;
-    if (slot == kSwListCMenu) {
+    if (slot == kMwListCMenu) {
         FEN_CALL(MenuCIsOpen);
     } else {
         FEN_CALL(MenuAIsOpen);
@@ -62,7 +62,7 @@ fen::Flow CloseRule(fen::Frame& f, u32* r, u32 slot) {
     FEN_CYCLES(3);
     if (r[0] != 0) return SeqReturn(r, kProcContinue);
     r[0] = fen::Sext8(fen::Ld8(r, r[4] + slot));
-    if (slot == kSwListCMenu) {
+    if (slot == kMwListCMenu) {
         FEN_CALL(MenuCClose);
     } else {
         FEN_CALL(MenuAClose);
@@ -74,9 +74,9 @@ fen::Flow CloseRule(fen::Frame& f, u32* r, u32 slot) {
 
 // The frame delay: while it runs the routine returns 1.
 fen::Flow DelayRule(u32* r) {
-    const u32 delay = fen::Ld32(r, r[4] + kSwDelay);
+    const u32 delay = fen::Ld32(r, r[4] + kMwDelay);
     if (static_cast<s32>(delay) > 0) {
-        fen::St32(r, r[4] + kSwDelay, delay - 1);
+        fen::St32(r, r[4] + kMwDelay, delay - 1);
         return SeqReturn(r, kProcContinue);
     }
     return fen::Flow::Next;
@@ -84,22 +84,22 @@ fen::Flow DelayRule(u32* r) {
 
 // Back to the hub after a menu was left, with the main-menu entry to resume at.
 void BackToHub(u32* r, u32 pending) {
-    fen::St32(r, r[4] + kSwState, 2);
-    fen::St32(r, r[4] + kSwDelay, kDelayFrames);
-    fen::St32(r, r[4] + kSwPending, pending);
+    fen::St32(r, r[4] + kMwState, 2);
+    fen::St32(r, r[4] + kMwDelay, kDelayFrames);
+    fen::St32(r, r[4] + kMwPending, pending);
 }
 
 // Records the exit action and starts closing (r5 = Ov1SeqGlobal).
 fen::Flow Leave(u32* r, u32 action) {
     fen::St32(r, r[5] + kSgExitAction, action);
-    fen::St32(r, r[4] + kSwState, 10);
+    fen::St32(r, r[4] + kMwState, 10);
     return SeqReturn(r, kProcContinue);
 }
 
 // The list C help line: whether the entry under the cursor is the current one.
 fen::Flow PrintListCHelp(fen::Frame& f, u32* r) {
     const u32 id =
-        fen::Ld8(r, r[4] + kSwSelCurrent) != 0 ? fen::Ld32(r, kListCHelpCurrentPool) & 0xFFFF : kListCHelpOther;
+        fen::Ld8(r, r[4] + kMwSelCurrent) != 0 ? fen::Ld32(r, kListCHelpCurrentPool) & 0xFFFF : kListCHelpOther;
     return PrintHelp(f, r, id);
 }
 
@@ -109,7 +109,7 @@ fen::Flow Finish(fen::Frame& f, u32* r) {
     r[6] = r[fen::SP] + kFrBlock;
     fen::St32(r, r[6] + kBlockWord132, fen::Ld32(r, kBlockWordPool));
     fen::St32(r, r[6] + kBlockWord136, 0);
-    fen::St32(r, r[4] + kSwState, kFinished);
+    fen::St32(r, r[4] + kMwState, kFinished);
     r[7] = 0; // the notification code
     const u32 action = fen::Ld32(r, r[5] + kSgExitAction);
     auto info = [&](u32 mode) -> fen::Flow {
@@ -179,14 +179,14 @@ FEN_FUNC(Ov1Sequence) {
     r[8] = r[fen::SP] + kFrRecord;
     for (;;) {
         FEN_CYCLES(4);
-        const u32 state = fen::Ld32(r, r[4] + kSwState);
+        const u32 state = fen::Ld32(r, r[4] + kMwState);
         if (state >= kStates) return SeqReturn(r, kProcContinue);
         switch (state) {
         case 0:
             FEN_CALL_NTH(Ov1PanelRegistryBusy, 1);
             FEN_CYCLES(2);
             if (r[0] != 0) return SeqReturn(r, kProcContinue);
-            fen::St32(r, r[4] + kSwState, 1);
+            fen::St32(r, r[4] + kMwState, 1);
             FEN_CALL(Ov1PanelCActive);
             FEN_CYCLES(2);
             if (r[0] == 0) {
@@ -203,24 +203,24 @@ FEN_FUNC(Ov1Sequence) {
             r[0] = fen::Ld32(r, kTextBoxTemplatePool);
             FEN_CALL(TextBoxCreate);
             FEN_CYCLES(4);
-            fen::St8(r, r[4] + kSwTextBox, r[0]);
-            fen::St32(r, r[4] + kSwState, 2);
-            fen::St32(r, r[4] + kSwDelay, 0);
+            fen::St8(r, r[4] + kMwTextBox, r[0]);
+            fen::St32(r, r[4] + kMwState, 2);
+            fen::St32(r, r[4] + kMwDelay, 0);
             [[fallthrough]];
         case 2: {
-            FEN_DO(CloseRule(f, r, kSwListBMenu));
-            FEN_DO(CloseRule(f, r, kSwFixedMenu));
-            FEN_DO(CloseRule(f, r, kSwListCMenu));
+            FEN_DO(CloseRule(f, r, kMwListBMenu));
+            FEN_DO(CloseRule(f, r, kMwFixedMenu));
+            FEN_DO(CloseRule(f, r, kMwListCMenu));
             FEN_DO(DelayRule(r));
             FEN_CYCLES(3);
-            r[0] = fen::Sext8(fen::Ld8(r, r[4] + kSwMainMenu));
+            r[0] = fen::Sext8(fen::Ld8(r, r[4] + kMwMainMenu));
             if (r[0] != fen::Sext8(kNoWindow)) {
                 FEN_CALL(MenuAReset);
-                fen::St32(r, r[4] + kSwState, 3);
+                fen::St32(r, r[4] + kMwState, 3);
                 return SeqReturn(r, kProcContinue);
             }
             // r6 = the value to pre-select in the main menu.
-            const u32 pending = fen::Ld32(r, r[4] + kSwPending);
+            const u32 pending = fen::Ld32(r, r[4] + kMwPending);
             if (pending == kSelNone) {
                 r[6] = kEntryDefault;
                 FEN_CALL(Ov1MenuHintGet);
@@ -239,14 +239,14 @@ FEN_FUNC(Ov1Sequence) {
                 FEN_CALL_NTH(Ov1SeqListAPick, 3);
                 FEN_CYCLES(3);
                 r[6] = r[0] == kSelListC ? kSelListC : kSelListC2;
-                if (pending != kSelDirectListC) fen::St32(r, r[4] + kSwPending, 0);
+                if (pending != kSelDirectListC) fen::St32(r, r[4] + kMwPending, 0);
             } else {
                 FEN_CYCLES(4);
-                const u32 n = fen::Ld32(r, r[4] + kSwListBCount);
+                const u32 n = fen::Ld32(r, r[4] + kMwListBCount);
                 bool found = false;
                 for (u32 i = 0; static_cast<s32>(i) < static_cast<s32>(n); i++) {
                     FEN_CYCLES(4);
-                    if (fen::Ld32(r, r[4] + kSwListB + kItemBytes * i + kItemValue) == pending) {
+                    if (fen::Ld32(r, r[4] + kMwListB + kItemBytes * i + kItemValue) == pending) {
                         found = true;
                         break;
                     }
@@ -255,38 +255,38 @@ FEN_FUNC(Ov1Sequence) {
                     r[6] = kEntryListB;
                 } else {
                     r[6] = pending;
-                    fen::St32(r, r[4] + kSwPending, 0);
+                    fen::St32(r, r[4] + kMwPending, 0);
                 }
             }
             FEN_CYCLES(3);
-            const u32 w = fen::Ld32(r, r[4] + kSwPending);
+            const u32 w = fen::Ld32(r, r[4] + kMwPending);
             if (w == kSelNone) {
                 FEN_CYCLES(8);
                 fen::St32(r, r[8] + kMpSelect, r[6]);
-                fen::St32(r, r[8] + kMpAttrs, r[4] + kSwListAAttrs);
+                fen::St32(r, r[8] + kMpAttrs, r[4] + kMwListAAttrs);
                 r[0] = fen::Ld32(r, kMainTemplatePool);
                 r[1] = fen::Ld32(r, kMainOptionPool);
                 r[2] = r[8];
-                r[3] = r[4] + kSwListA;
+                r[3] = r[4] + kMwListA;
                 FEN_CALL_NTH(MenuAOpenTextIds, 1);
                 FEN_CYCLES(3);
-                fen::St8(r, r[4] + kSwMainMenu, r[0]);
-                fen::St32(r, r[4] + kSwState, 3);
+                fen::St8(r, r[4] + kMwMainMenu, r[0]);
+                fen::St32(r, r[4] + kMwState, 3);
                 return SeqReturn(r, kProcContinue);
             }
-            fen::St32(r, r[4] + kSwState, w == kSelDirectListC ? 8 : 4);
-            fen::St32(r, r[4] + kSwDelay, 0);
+            fen::St32(r, r[4] + kMwState, w == kSelDirectListC ? 8 : 4);
+            fen::St32(r, r[4] + kMwDelay, 0);
             continue;
         }
         case 3: {
-            r[0] = fen::Sext8(fen::Ld8(r, r[4] + kSwMainMenu));
+            r[0] = fen::Sext8(fen::Ld8(r, r[4] + kMwMainMenu));
             FEN_CALL_NTH(MenuACursor, 1);
             FEN_CYCLES(3);
-            if (r[0] != fen::Ld32(r, r[4] + kSwHelpIndex)) {
-                fen::St32(r, r[4] + kSwHelpIndex, r[0]);
-                FEN_DO(PrintHelp(f, r, fen::Ld16(r, r[4] + kSwListAHelp + 2 * r[0])));
+            if (r[0] != fen::Ld32(r, r[4] + kMwHelpIndex)) {
+                fen::St32(r, r[4] + kMwHelpIndex, r[0]);
+                FEN_DO(PrintHelp(f, r, fen::Ld16(r, r[4] + kMwListAHelp + 2 * r[0])));
             }
-            r[0] = fen::Sext8(fen::Ld8(r, r[4] + kSwMainMenu));
+            r[0] = fen::Sext8(fen::Ld8(r, r[4] + kMwMainMenu));
             FEN_CALL_NTH(MenuAResult, 1);
             FEN_CYCLES(3);
             if (r[0] != 0) {
@@ -319,24 +319,24 @@ FEN_FUNC(Ov1Sequence) {
                     r[1] = 0;
                 }
                 FEN_CYCLES(3);
-                r[0] = fen::Sext8(fen::Ld8(r, r[4] + kSwMainMenu));
+                r[0] = fen::Sext8(fen::Ld8(r, r[4] + kMwMainMenu));
                 FEN_CALL(MenuBSetPassive);
                 return SeqReturn(r, kProcContinue);
             }
-            r[0] = fen::Sext8(fen::Ld8(r, r[4] + kSwMainMenu));
+            r[0] = fen::Sext8(fen::Ld8(r, r[4] + kMwMainMenu));
             FEN_CALL_NTH(MenuASelectedItem, 1);
             FEN_CYCLES(4);
             const u32 s = r[0];
             if (s == kEntryListB) {
-                fen::St32(r, r[4] + kSwState, 4);
-                fen::St32(r, r[4] + kSwDelay, kDelayFrames);
+                fen::St32(r, r[4] + kMwState, 4);
+                fen::St32(r, r[4] + kMwDelay, kDelayFrames);
                 continue;
             }
             if (s == kEntryFixed) {
-                if (fen::Ld8(r, r[4] + kSwNoCurrent) != 0) return Leave(r, 5);
-                fen::St32(r, r[4] + kSwState, 6);
-                fen::St32(r, r[4] + kSwFixedValue, 5);
-                fen::St32(r, r[4] + kSwDelay, kDelayFrames);
+                if (fen::Ld8(r, r[4] + kMwNoCurrent) != 0) return Leave(r, 5);
+                fen::St32(r, r[4] + kMwState, 6);
+                fen::St32(r, r[4] + kMwFixedValue, 5);
+                fen::St32(r, r[4] + kMwDelay, kDelayFrames);
                 continue;
             }
             if (s == 27) {
@@ -346,41 +346,41 @@ FEN_FUNC(Ov1Sequence) {
                 return Leave(r, fen::Ld8(r, r[fen::SP] + kFrLocal) == 3 ? 6 : 5);
             }
             if (s == kSelListC || s == kSelListC2) {
-                fen::St32(r, r[4] + kSwState, 8);
-                fen::St32(r, r[4] + kSwDelay, kDelayFrames);
+                fen::St32(r, r[4] + kMwState, 8);
+                fen::St32(r, r[4] + kMwDelay, kDelayFrames);
                 continue;
             }
             return Leave(r, s);
         }
         case 4:
-            FEN_DO(CloseRule(f, r, kSwMainMenu));
+            FEN_DO(CloseRule(f, r, kMwMainMenu));
             FEN_DO(DelayRule(r));
             FEN_CYCLES(10);
-            fen::St32(r, r[8] + kMpSelect, fen::Ld32(r, r[4] + kSwPending));
-            fen::St32(r, r[4] + kSwPending, 0);
-            fen::St32(r, r[8] + kMpAttrs, r[4] + kSwListBAttrs);
+            fen::St32(r, r[8] + kMpSelect, fen::Ld32(r, r[4] + kMwPending));
+            fen::St32(r, r[4] + kMwPending, 0);
+            fen::St32(r, r[8] + kMpAttrs, r[4] + kMwListBAttrs);
             r[0] = fen::Ld32(r, kListBTemplatePool);
             r[1] = fen::Ld32(r, kListBOptionPool);
             r[2] = r[8];
-            r[3] = r[4] + kSwListB;
+            r[3] = r[4] + kMwListB;
             FEN_CALL_NTH(MenuAOpenTextIds, 2);
             FEN_CYCLES(3);
-            fen::St8(r, r[4] + kSwListBMenu, r[0]);
-            fen::St32(r, r[4] + kSwState, 5);
+            fen::St8(r, r[4] + kMwListBMenu, r[0]);
+            fen::St32(r, r[4] + kMwState, 5);
             return SeqReturn(r, kProcContinue);
         case 5: {
-            r[0] = fen::Sext8(fen::Ld8(r, r[4] + kSwListBMenu));
+            r[0] = fen::Sext8(fen::Ld8(r, r[4] + kMwListBMenu));
             FEN_CALL_NTH(MenuACursor, 2);
             FEN_CYCLES(3);
-            if (r[0] + kListBHelpBase != fen::Ld32(r, r[4] + kSwHelpIndex)) {
-                fen::St32(r, r[4] + kSwHelpIndex, r[0] + kListBHelpBase);
-                FEN_DO(PrintHelp(f, r, fen::Ld16(r, r[4] + kSwListBHelp + 2 * r[0])));
+            if (r[0] + kListBHelpBase != fen::Ld32(r, r[4] + kMwHelpIndex)) {
+                fen::St32(r, r[4] + kMwHelpIndex, r[0] + kListBHelpBase);
+                FEN_DO(PrintHelp(f, r, fen::Ld16(r, r[4] + kMwListBHelp + 2 * r[0])));
             }
-            r[0] = fen::Sext8(fen::Ld8(r, r[4] + kSwListBMenu));
+            r[0] = fen::Sext8(fen::Ld8(r, r[4] + kMwListBMenu));
             FEN_CALL_NTH(MenuAResult, 2);
             FEN_CYCLES(2);
             if (r[0] != 0) return SeqReturn(r, kProcContinue);
-            r[0] = fen::Sext8(fen::Ld8(r, r[4] + kSwListBMenu));
+            r[0] = fen::Sext8(fen::Ld8(r, r[4] + kMwListBMenu));
             FEN_CALL_NTH(MenuASelectedItem, 2);
             FEN_CYCLES(3);
             if (r[0] == kValueReturn || r[0] == kValueEnd) {
@@ -390,44 +390,44 @@ FEN_FUNC(Ov1Sequence) {
             return Leave(r, r[0]);
         }
         case 6:
-            FEN_DO(CloseRule(f, r, kSwMainMenu));
+            FEN_DO(CloseRule(f, r, kMwMainMenu));
             FEN_DO(DelayRule(r));
             FEN_CYCLES(8);
-            fen::St32(r, r[8] + kMpSelect, fen::Ld32(r, r[4] + kSwFixedValue));
+            fen::St32(r, r[8] + kMpSelect, fen::Ld32(r, r[4] + kMwFixedValue));
             r[0] = 0;
             r[1] = fen::Ld32(r, kFixedOptionPool);
             r[2] = r[8];
             r[3] = fen::Ld32(r, kFixedItemsPool);
             FEN_CALL_NTH(MenuAOpenTextIds, 3);
             FEN_CYCLES(3);
-            fen::St8(r, r[4] + kSwFixedMenu, r[0]);
+            fen::St8(r, r[4] + kMwFixedMenu, r[0]);
             FEN_DO(PrintHelp(f, r, fen::Ld32(r, kFixedHelpPool)));
-            fen::St32(r, r[4] + kSwHelpIndex, ~0u);
-            fen::St32(r, r[4] + kSwState, 7);
+            fen::St32(r, r[4] + kMwHelpIndex, ~0u);
+            fen::St32(r, r[4] + kMwState, 7);
             return SeqReturn(r, kProcContinue);
         case 7:
-            r[0] = fen::Sext8(fen::Ld8(r, r[4] + kSwFixedMenu));
+            r[0] = fen::Sext8(fen::Ld8(r, r[4] + kMwFixedMenu));
             FEN_CALL_NTH(MenuAResult, 3);
             FEN_CYCLES(2);
             if (r[0] != 0) return SeqReturn(r, kProcContinue);
-            r[0] = fen::Sext8(fen::Ld8(r, r[4] + kSwFixedMenu));
+            r[0] = fen::Sext8(fen::Ld8(r, r[4] + kMwFixedMenu));
             FEN_CALL_NTH(MenuASelectedItem, 3);
             FEN_CYCLES(3);
             if (r[0] == kValueReturn || r[0] == kValueEnd) {
                 BackToHub(r, kEntryFixed);
                 continue;
             }
-            fen::St32(r, r[4] + kSwFixedValue, r[0]);
+            fen::St32(r, r[4] + kMwFixedValue, r[0]);
             return Leave(r, r[0]);
         case 8:
-            FEN_DO(CloseRule(f, r, kSwMainMenu));
+            FEN_DO(CloseRule(f, r, kMwMainMenu));
             FEN_DO(DelayRule(r));
             FEN_CYCLES(14);
-            fen::St32(r, r[8] + kMpSelect, fen::Ld32(r, r[4] + kSwListCCursor));
+            fen::St32(r, r[8] + kMpSelect, fen::Ld32(r, r[4] + kMwListCCursor));
             fen::St16(r, r[8] + kMpHalf, fen::Ld32(r, kListCHalfPool));
             fen::St32(r, r[8] + kMpWord, kListCWord);
-            fen::St32(r, r[8] + kMpAttrs, r[4] + kSwListCAttrs);
-            fen::OutArg(r, 0, fen::Ld32(r, r[4] + kSwListCCount));
+            fen::St32(r, r[8] + kMpAttrs, r[4] + kMwListCAttrs);
+            fen::OutArg(r, 0, fen::Ld32(r, r[4] + kMwListCCount));
             fen::OutArg(r, 1, kListCPageRows);
             r[0] = fen::Ld32(r, kListCTemplatePool);
             r[1] = fen::Ld32(r, kListCOptionPool);
@@ -435,30 +435,30 @@ FEN_FUNC(Ov1Sequence) {
             r[3] = fen::Ld32(r, kListCTextRoutinePool);
             FEN_CALL(MenuCCreate);
             FEN_CYCLES(3);
-            fen::St8(r, r[4] + kSwListCMenu, r[0]);
+            fen::St8(r, r[4] + kMwListCMenu, r[0]);
             FEN_CALL_NTH(Ov1SeqSelIsCurrent, 1);
             FEN_CYCLES(2);
-            fen::St8(r, r[4] + kSwSelCurrent, r[0]);
+            fen::St8(r, r[4] + kMwSelCurrent, r[0]);
             FEN_DO(PrintListCHelp(f, r));
-            fen::St32(r, r[4] + kSwHelpIndex, ~0u);
-            fen::St32(r, r[4] + kSwState, 9);
+            fen::St32(r, r[4] + kMwHelpIndex, ~0u);
+            fen::St32(r, r[4] + kMwState, 9);
             return SeqReturn(r, kProcContinue);
         case 9: {
             FEN_CALL_NTH(Ov1SeqSelIsCurrent, 2);
             FEN_CYCLES(3);
-            if ((r[0] & 0xFF) != fen::Ld8(r, r[4] + kSwSelCurrent)) {
-                fen::St8(r, r[4] + kSwSelCurrent, r[0]);
+            if ((r[0] & 0xFF) != fen::Ld8(r, r[4] + kMwSelCurrent)) {
+                fen::St8(r, r[4] + kMwSelCurrent, r[0]);
                 FEN_DO(PrintListCHelp(f, r));
             }
-            r[0] = fen::Sext8(fen::Ld8(r, r[4] + kSwListCMenu));
+            r[0] = fen::Sext8(fen::Ld8(r, r[4] + kMwListCMenu));
             FEN_CALL(MenuCResult);
             FEN_CYCLES(2);
             if (r[0] != 0) return SeqReturn(r, kProcContinue);
-            r[0] = fen::Sext8(fen::Ld8(r, r[4] + kSwListCMenu));
+            r[0] = fen::Sext8(fen::Ld8(r, r[4] + kMwListCMenu));
             FEN_CALL(MenuCSelectedItem);
             FEN_CYCLES(4);
             const u32 v =
-                r[0] == kNoValue ? kNoValue : fen::Ld32(r, r[4] + kSwListC + kItemBytes * r[0] + kItemValue);
+                r[0] == kNoValue ? kNoValue : fen::Ld32(r, r[4] + kMwListC + kItemBytes * r[0] + kItemValue);
             if (v == kNoValue) {
                 BackToHub(r, kSelListC);
                 continue;
@@ -468,18 +468,18 @@ FEN_FUNC(Ov1Sequence) {
             return Leave(r, 4);
         }
         case 10: {
-            r[0] = fen::Sext8(fen::Ld8(r, r[4] + kSwTextBox));
+            r[0] = fen::Sext8(fen::Ld8(r, r[4] + kMwTextBox));
             if (r[0] != fen::Sext8(kNoWindow)) {
                 FEN_CALL_NTH(TextBoxBusy, 1);
                 FEN_CYCLES(2);
                 if (r[0] != 0) return SeqReturn(r, kProcContinue);
             }
             r[6] = 1; // every menu closed
-            for (u32 slot = kSwMainMenu; slot <= kSwListCMenu; slot++) {
+            for (u32 slot = kMwMainMenu; slot <= kMwListCMenu; slot++) {
                 FEN_CYCLES(4);
                 r[0] = fen::Sext8(fen::Ld8(r, r[4] + slot));
                 if (r[0] == fen::Sext8(kNoWindow)) continue;
-                if (slot == kSwListCMenu) {
+                if (slot == kMwListCMenu) {
                     FEN_CALL(MenuCIsOpen);
                 } else {
                     FEN_CALL(MenuAIsOpen);
@@ -490,7 +490,7 @@ FEN_FUNC(Ov1Sequence) {
                     continue;
                 }
                 r[0] = fen::Sext8(fen::Ld8(r, r[4] + slot));
-                if (slot == kSwListCMenu) {
+                if (slot == kMwListCMenu) {
                     FEN_CALL(MenuCClose);
                 } else {
                     FEN_CALL(MenuAClose);
@@ -498,19 +498,19 @@ FEN_FUNC(Ov1Sequence) {
                 fen::St8(r, r[4] + slot, kNoWindow);
             }
             FEN_CYCLES(3);
-            r[0] = fen::Sext8(fen::Ld8(r, r[4] + kSwTextBox));
+            r[0] = fen::Sext8(fen::Ld8(r, r[4] + kMwTextBox));
             if (r[6] != 0 && r[0] != fen::Sext8(kNoWindow)) {
                 FEN_CALL_NTH(TextBoxBusy, 2);
                 FEN_CYCLES(3);
                 if (r[0] != 0) {
                     r[6] = 0;
                 } else {
-                    r[0] = fen::Sext8(fen::Ld8(r, r[4] + kSwTextBox));
+                    r[0] = fen::Sext8(fen::Ld8(r, r[4] + kMwTextBox));
                     FEN_CALL(TextBoxClose);
-                    fen::St8(r, r[4] + kSwTextBox, kNoWindow);
+                    fen::St8(r, r[4] + kMwTextBox, kNoWindow);
                 }
             }
-            if (r[6] != 0) fen::St32(r, r[4] + kSwState, 11);
+            if (r[6] != 0) fen::St32(r, r[4] + kMwState, 11);
             return SeqReturn(r, kProcContinue);
         }
         case 11: {
@@ -520,9 +520,9 @@ FEN_FUNC(Ov1Sequence) {
             const u32 action = fen::Ld32(r, r[5] + kSgExitAction);
             if ((action >= 15 && action <= 19) || action == 23) {
                 FEN_CALL_NTH(Ov1PanelVeneerW, 2);
-                fen::St32(r, r[4] + kSwState, 13);
+                fen::St32(r, r[4] + kMwState, 13);
             } else {
-                fen::St32(r, r[4] + kSwState, 12);
+                fen::St32(r, r[4] + kMwState, 12);
             }
             return SeqReturn(r, kProcContinue);
         }
@@ -544,7 +544,7 @@ FEN_FUNC(Ov1SeqListCText) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[fen::SP] -= 4 + kBlockBytes + 4;
     r[4] = r[0];
-    r[7] = fen::Ld32(r, fen::Ld32(r, kSequencePool) + kSgWork) + kSwListC + kItemBytes * r[1]; // the entry
+    r[7] = fen::Ld32(r, fen::Ld32(r, kSequencePool) + kSgWork) + kMwListC + kItemBytes * r[1]; // the entry
     r[5] = fen::Ld32(r, 0x02332630);                                                           // tag word
     r[6] = fen::Ld32(r, 0x02332634);                                                           // format
     const u32 v = fen::Ld32(r, r[7] + kItemValue);
@@ -588,10 +588,10 @@ FEN_FUNC(Ov1SeqSelIsCurrent) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(r, fen::Ld32(r, kSequencePool) + kSgWork);
-    r[0] = fen::Sext8(fen::Ld8(r, r[4] + kSwListCMenu));
+    r[0] = fen::Sext8(fen::Ld8(r, r[4] + kMwListCMenu));
     FEN_CALL(MenuCSelectedIndex);
     FEN_CYCLES(4);
-    r[4] = fen::Ld32(r, r[4] + kSwListC + kItemBytes * r[0] + kItemValue);
+    r[4] = fen::Ld32(r, r[4] + kMwListC + kItemBytes * r[0] + kItemValue);
     if (r[4] == kNoValue) {
         r[0] = 0;
         FEN_POP_RETURN(kR4);

@@ -74,8 +74,8 @@ protected:
         }
         return out;
     }
-    std::vector<Entry> ListA(u32 w) { return List(w, kSwListACount, kSwListA, kSwListAAttrs, kSwListAHelp); }
-    std::vector<Entry> ListB(u32 w) { return List(w, kSwListBCount, kSwListB, kSwListBAttrs, kSwListBHelp); }
+    std::vector<Entry> ListA(u32 w) { return List(w, kMwListACount, kMwListA, kMwListAAttrs, kMwListAHelp); }
+    std::vector<Entry> ListB(u32 w) { return List(w, kMwListBCount, kMwListB, kMwListBAttrs, kMwListBHelp); }
 
     std::set<u32> slots, queries;
     u32 current = ~0u, tableValue = ~0u, anyFlag = 0, saved = 0, checkB = 0, select = 0, mode50 = 0, checkA = 0,
@@ -136,28 +136,28 @@ TEST_F(Ov1SeqListsTest, ListCHoldsTheSlotsWithTheCurrentOneMarkedAndChoosesTheLa
         SCOPED_TRACE(c.lastCode);
         saved = c.saved, mode50 = c.mode50, pairTest = c.pairTest;
         const u32 w = Start(7);
-        ASSERT_EQ(Peek32(w + kSwListCCount), 4u);
+        ASSERT_EQ(Peek32(w + kMwListCCount), 4u);
         const u32 texts[] = {370, 372, 374, kLastText}, values[] = {0, 2, 4, ~0u}, attrs[] = {0, 1, 0, 0};
         for (u32 i = 0; i < 4; i++) {
-            EXPECT_EQ(Peek16(w + kSwListC + 8 * i), texts[i]);
-            EXPECT_EQ(Peek32(w + kSwListC + 8 * i + 4), values[i]);
-            EXPECT_EQ(Peek8(w + kSwListCAttrs + i), attrs[i]);
+            EXPECT_EQ(Peek16(w + kMwListC + 8 * i), texts[i]);
+            EXPECT_EQ(Peek32(w + kMwListC + 8 * i + 4), values[i]);
+            EXPECT_EQ(Peek8(w + kMwListCAttrs + i), attrs[i]);
         }
-        EXPECT_EQ(Peek16(w + kSwListC + 32), kClosingText) << "closing entries, not counted";
-        EXPECT_EQ(Peek32(w + kSwListC + 36), ~0u);
-        EXPECT_EQ(Peek16(w + kSwListC + 40), 0u);
-        EXPECT_EQ(Peek32(w + kSwListC + 44), ~0u);
-        EXPECT_EQ(Peek32(w + kSwListCCursor), 1u);
-        EXPECT_EQ(Peek8(w + kSwNoCurrent), 0u);
+        EXPECT_EQ(Peek16(w + kMwListC + 32), kClosingText) << "closing entries, not counted";
+        EXPECT_EQ(Peek32(w + kMwListC + 36), ~0u);
+        EXPECT_EQ(Peek16(w + kMwListC + 40), 0u);
+        EXPECT_EQ(Peek32(w + kMwListC + 44), ~0u);
+        EXPECT_EQ(Peek32(w + kMwListCCursor), 1u);
+        EXPECT_EQ(Peek8(w + kMwNoCurrent), 0u);
         const auto a = ListA(w);
         EXPECT_EQ(a.back(), (Entry{c.lastCode, c.lastAttr}));
-        EXPECT_EQ(Peek16(w + kSwListA + 8 * a.size()), 0u) << "list A's terminator";
-        EXPECT_EQ(Peek32(w + kSwListA + 8 * a.size() + 4), 1u);
-        EXPECT_EQ(Peek32(w + kSwListB + 8 * Peek32(w + kSwListBCount) + 4), 1u) << "list B's terminator";
+        EXPECT_EQ(Peek16(w + kMwListA + 8 * a.size()), 0u) << "list A's terminator";
+        EXPECT_EQ(Peek32(w + kMwListA + 8 * a.size() + 4), 1u);
+        EXPECT_EQ(Peek32(w + kMwListB + 8 * Peek32(w + kMwListBCount) + 4), 1u) << "list B's terminator";
         for (u32 slot = 0; slot < 5; slot++) EXPECT_EQ(Peek8(w + slot), kNoWindow);
-        EXPECT_EQ(Peek32(w + kSwHelpIndex), ~0u);
-        EXPECT_EQ(Peek32(w + kSwState), 0u);
-        EXPECT_EQ(Peek32(w + kSwPending), 7u) << "the entry selection";
+        EXPECT_EQ(Peek32(w + kMwHelpIndex), ~0u);
+        EXPECT_EQ(Peek32(w + kMwState), 0u);
+        EXPECT_EQ(Peek32(w + kMwPending), 7u) << "the entry selection";
         EXPECT_EQ(Peek32(kGlobal + kSgExitAction), 0u);
         Call(Ov1SeqExit_routine, {});
     }
@@ -168,19 +168,19 @@ TEST_F(Ov1SeqListsTest, TheCurrentValueComesFromTheTableOnSelection32) {
     current = 1;
     tableValue = 3;
     u32 w = Start(32);
-    EXPECT_EQ(Peek32(w + kSwListCCursor), 1u);
-    EXPECT_EQ(Peek8(w + kSwListCAttrs), 1u) << "the marks follow game variable 0x4A";
+    EXPECT_EQ(Peek32(w + kMwListCCursor), 1u);
+    EXPECT_EQ(Peek8(w + kMwListCAttrs), 1u) << "the marks follow game variable 0x4A";
     Call(Ov1SeqExit_routine, {});
     tableValue = ~0u;
     w = Start(32);
-    EXPECT_EQ(Peek8(w + kSwNoCurrent), 1u);
-    EXPECT_EQ(Peek32(w + kSwListCCursor), 0u);
+    EXPECT_EQ(Peek8(w + kMwNoCurrent), 1u);
+    EXPECT_EQ(Peek32(w + kMwListCCursor), 0u);
     EXPECT_TRUE(ListA(w) == (std::vector<Entry>{{3, 0}, {25, 0}, {28, 0}}));
     Call(Ov1SeqExit_routine, {});
     tableValue = 9;
     w = Start(32);
-    EXPECT_EQ(Peek8(w + kSwNoCurrent), 0u);
-    EXPECT_EQ(Peek32(w + kSwListCCursor), 0u) << "no entry holds it";
+    EXPECT_EQ(Peek8(w + kMwNoCurrent), 0u);
+    EXPECT_EQ(Peek32(w + kMwListCCursor), 0u) << "no entry holds it";
 }
 
 TEST_F(Ov1SeqListsTest, AddAppendsOnlyTableCodesAndPickFindsListACodes) {

@@ -29,10 +29,10 @@ protected:
         // List A: 3, 10, 12, 25, 28; list B: 24, 16, 33; list C: 0, 2, -1.
         ListA({3, 10, 12, 25, 28});
         const u32 b[] = {24, 16, 33}, c[] = {0, 2, ~0u};
-        Plant32(kWork + kSwListBCount, 3);
-        for (u32 i = 0; i < 3; i++) Plant32(kWork + kSwListB + 8 * i + 4, b[i]);
-        Plant32(kWork + kSwListCCount, 3);
-        for (u32 i = 0; i < 3; i++) Plant32(kWork + kSwListC + 8 * i + 4, c[i]);
+        Plant32(kWork + kMwListBCount, 3);
+        for (u32 i = 0; i < 3; i++) Plant32(kWork + kMwListB + 8 * i + 4, b[i]);
+        Plant32(kWork + kMwListCCount, 3);
+        for (u32 i = 0; i < 3; i++) Plant32(kWork + kMwListC + 8 * i + 4, c[i]);
         // The registry idle, family C's panel absent, the hint 0.
         PlantPools({kRegistryBusyPool}, kRegistryVar);
         Plant32(kRegistryVar, kRegistry);
@@ -74,10 +74,10 @@ protected:
         Spy(kNotify);
     }
     void ListA(std::vector<u32> values) {
-        Plant32(kWork + kSwListACount, static_cast<u32>(values.size()));
+        Plant32(kWork + kMwListACount, static_cast<u32>(values.size()));
         for (u32 i = 0; i < values.size(); i++) {
-            Plant32(kWork + kSwListA + 8 * i + 4, values[i]);
-            Put16(kWork + kSwListAHelp + 2 * i, 0x500 + i);
+            Plant32(kWork + kMwListA + 8 * i + 4, values[i]);
+            Put16(kWork + kMwListAHelp + 2 * i, 0x500 + i);
         }
     }
     static u32 Pop(std::deque<u32>& q) {
@@ -87,11 +87,11 @@ protected:
     }
     u32 Frame() { return Call(Ov1Sequence_routine, {}).r0; }
     void Enter(u32 state, u32 pending = 0, u32 delay = 0) {
-        Plant32(kWork + kSwState, state);
-        Plant32(kWork + kSwPending, pending);
-        Plant32(kWork + kSwDelay, delay);
+        Plant32(kWork + kMwState, state);
+        Plant32(kWork + kMwPending, pending);
+        Plant32(kWork + kMwDelay, delay);
     }
-    u32 State() { return Peek32(kWork + kSwState); }
+    u32 State() { return Peek32(kWork + kMwState); }
     u32 Action() { return Peek32(kGlobal + kSgExitAction); }
 
     struct Opened {
@@ -115,10 +115,10 @@ TEST_F(Ov1SequenceTest, StartOpensTheTextBoxAndTheMainMenuOnItsDefaultEntry) {
     menuIds = {kMain};
     EXPECT_EQ(Frame(), 1u);
     EXPECT_EQ(CallsTo(kVeneerC).size(), 1u);
-    EXPECT_EQ(Peek8(kWork + kSwTextBox), kTextBox);
+    EXPECT_EQ(Peek8(kWork + kMwTextBox), kTextBox);
     EXPECT_EQ(opened,
-              (std::vector<Opened>{{kMainTemplate, kMainOption, 22, kWork + kSwListAAttrs, kWork + kSwListA}}));
-    EXPECT_EQ(Peek8(kWork + kSwMainMenu), kMain);
+              (std::vector<Opened>{{kMainTemplate, kMainOption, 22, kWork + kMwListAAttrs, kWork + kMwListA}}));
+    EXPECT_EQ(Peek8(kWork + kMwMainMenu), kMain);
     EXPECT_EQ(State(), 3u);
 }
 
@@ -142,13 +142,13 @@ TEST_F(Ov1SequenceTest, TheHubPicksTheEntryToResumeAt) {
         SCOPED_TRACE(::testing::Message() << c.pending << " hint " << c.hint);
         opened.clear();
         Plant32(kHintVar, c.hint);
-        Put8(kWork + kSwMainMenu, kNoWindow);
-        Put8(kWork + kSwListCMenu, kNoWindow);
+        Put8(kWork + kMwMainMenu, kNoWindow);
+        Put8(kWork + kMwListCMenu, kNoWindow);
         Enter(2, c.pending);
         menuIds = {kMain};
         choosing = 1;
         Frame();
-        EXPECT_EQ(Peek32(kWork + kSwPending), c.pendingAfter);
+        EXPECT_EQ(Peek32(kWork + kMwPending), c.pendingAfter);
         if (c.state == 3) {
             ASSERT_EQ(opened.size(), 1u);
             EXPECT_EQ(opened[0].select, c.select);
@@ -167,7 +167,7 @@ TEST_F(Ov1SequenceTest, TheHubPicksTheEntryToResumeAt) {
 }
 
 TEST_F(Ov1SequenceTest, TheHubClosesLeftMenusAndWaitsOutItsDelay) {
-    Put8(kWork + kSwListBMenu, kListB);
+    Put8(kWork + kMwListBMenu, kListB);
     open[kListB] = 1;
     Enter(2, 0, 2);
     EXPECT_EQ(Frame(), 1u);
@@ -175,10 +175,10 @@ TEST_F(Ov1SequenceTest, TheHubClosesLeftMenusAndWaitsOutItsDelay) {
     open[kListB] = 0;
     Frame();
     EXPECT_EQ(R0s(MenuAClose_routine.address), std::vector<u32>{kListB});
-    EXPECT_EQ(Peek8(kWork + kSwListBMenu), kNoWindow);
-    EXPECT_EQ(Peek32(kWork + kSwDelay), 1u);
+    EXPECT_EQ(Peek8(kWork + kMwListBMenu), kNoWindow);
+    EXPECT_EQ(Peek32(kWork + kMwDelay), 1u);
     Frame();
-    EXPECT_EQ(Peek32(kWork + kSwDelay), 0u);
+    EXPECT_EQ(Peek32(kWork + kMwDelay), 0u);
     EXPECT_TRUE(opened.empty());
     menuIds = {kMain};
     Frame();
@@ -191,8 +191,8 @@ TEST_F(Ov1SequenceTest, TheHubClosesLeftMenusAndWaitsOutItsDelay) {
 }
 
 TEST_F(Ov1SequenceTest, TheMainMenuShowsHelpAndTheHeldLCells) {
-    Put8(kWork + kSwMainMenu, kMain);
-    Put8(kWork + kSwTextBox, kTextBox);
+    Put8(kWork + kMwMainMenu, kMain);
+    Put8(kWork + kMwTextBox, kTextBox);
     Enter(3);
     choosing = 1;
     cursor = 2;
@@ -203,13 +203,13 @@ TEST_F(Ov1SequenceTest, TheMainMenuShowsHelpAndTheHeldLCells) {
         RecompWrite16(r[1], static_cast<fen::u16>(held));
         return 0u;
     });
-    Plant32(kWork + kSwHelpIndex, ~0u);
+    Plant32(kWork + kMwHelpIndex, ~0u);
     EXPECT_EQ(Frame(), 1u);
     const auto help = CallsTo(TextBoxPrintId_routine.address);
     ASSERT_EQ(help.size(), 1u);
     EXPECT_EQ((std::vector<u32>{help[0].r0, help[0].r1, help[0].r2, help[0].r3}),
               (std::vector<u32>{kTextBox, kHelpFlags, 0x502, 0}));
-    EXPECT_EQ(Peek32(kWork + kSwHelpIndex), 2u);
+    EXPECT_EQ(Peek32(kWork + kMwHelpIndex), 2u);
     std::vector<u8> cells = {1, 1, 7, 7, 1};
     EXPECT_EQ(Bytes(kDisplayGrid, 5), cells) << "cells (0, 0), (1, 0) and (4, 0) of the display table";
     EXPECT_EQ(Bytes(kDisplayGrid + 5, 20), std::vector<u8>(20, 7));
@@ -231,9 +231,9 @@ TEST_F(Ov1SequenceTest, MainMenuChoicesOpenMenusOrRecordTheExitAction) {
                  {28, 0, 8, 0, 10}, {29, 0, 8, 0, 10}, {12, 0, 10, 12, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen);
-        Put8(kWork + kSwMainMenu, kMain);
+        Put8(kWork + kMwMainMenu, kMain);
         open[kMain] = 1;
-        Put8(kWork + kSwNoCurrent, c.noCurrent);
+        Put8(kWork + kMwNoCurrent, c.noCurrent);
         Plant32(kGlobal + kSgExitAction, 0);
         Enter(3);
         choosing = 0;
@@ -241,29 +241,29 @@ TEST_F(Ov1SequenceTest, MainMenuChoicesOpenMenusOrRecordTheExitAction) {
         EXPECT_EQ(Frame(), 1u);
         EXPECT_EQ(State(), c.state) << "a menu to open waits for the main menu to close";
         EXPECT_EQ(Action(), c.action);
-        EXPECT_EQ(Peek32(kWork + kSwDelay), c.delay);
-        if (c.chosen == 26 && !c.noCurrent) EXPECT_EQ(Peek32(kWork + kSwFixedValue), 5u);
+        EXPECT_EQ(Peek32(kWork + kMwDelay), c.delay);
+        if (c.chosen == 26 && !c.noCurrent) EXPECT_EQ(Peek32(kWork + kMwFixedValue), 5u);
     }
 }
 
 TEST_F(Ov1SequenceTest, ListBOpensAfterTheMainMenuClosedAndReturnsToEntry25) {
-    Put8(kWork + kSwMainMenu, kMain);
-    Put8(kWork + kSwTextBox, kTextBox);
+    Put8(kWork + kMwMainMenu, kMain);
+    Put8(kWork + kMwTextBox, kTextBox);
     Plant32(0x0233251C, 0x0235F100);
     Plant32(0x02332520, 0x44);
     Enter(4, 16, 0);
     menuIds = {kListB};
     EXPECT_EQ(Frame(), 1u);
     EXPECT_EQ(R0s(MenuAClose_routine.address), std::vector<u32>{kMain});
-    EXPECT_EQ(opened, (std::vector<Opened>{{0x0235F100, 0x44, 16, kWork + kSwListBAttrs, kWork + kSwListB}}));
-    EXPECT_EQ(Peek32(kWork + kSwPending), 0u);
+    EXPECT_EQ(opened, (std::vector<Opened>{{0x0235F100, 0x44, 16, kWork + kMwListBAttrs, kWork + kMwListB}}));
+    EXPECT_EQ(Peek32(kWork + kMwPending), 0u);
     EXPECT_EQ(State(), 5u);
 
     choosing = 1;
     cursor = 1;
-    Put16(kWork + kSwListBHelp + 2, 0x601);
+    Put16(kWork + kMwListBHelp + 2, 0x601);
     Frame();
-    EXPECT_EQ(Peek32(kWork + kSwHelpIndex), 101u);
+    EXPECT_EQ(Peek32(kWork + kMwHelpIndex), 101u);
     EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).at(0).r2, 0x601u);
     for (u32 back : {33u, 1u}) {
         Enter(5);
@@ -273,8 +273,8 @@ TEST_F(Ov1SequenceTest, ListBOpensAfterTheMainMenuClosedAndReturnsToEntry25) {
         menuIds = {kMain};
         Frame();
         EXPECT_EQ(State(), 2u);
-        EXPECT_EQ(Peek32(kWork + kSwDelay), 9u) << "the hub ran at once and counted one frame";
-        EXPECT_EQ(Peek32(kWork + kSwPending), 25u);
+        EXPECT_EQ(Peek32(kWork + kMwDelay), 9u) << "the hub ran at once and counted one frame";
+        EXPECT_EQ(Peek32(kWork + kMwPending), 25u);
     }
     Enter(5);
     chosen = 8;
@@ -287,7 +287,7 @@ TEST_F(Ov1SequenceTest, TheFixedListKeepsItsLastValue) {
     Plant32(0x02332524, 0x55);
     Plant32(0x02332528, 0x0235F200);
     Plant32(0x0233252C, 0x321);
-    Plant32(kWork + kSwFixedValue, 5);
+    Plant32(kWork + kMwFixedValue, 5);
     Enter(6);
     menuIds = {kFixed};
     Frame();
@@ -295,17 +295,17 @@ TEST_F(Ov1SequenceTest, TheFixedListKeepsItsLastValue) {
     EXPECT_EQ(opened.at(0).select, 5u);
     EXPECT_EQ(opened.at(0).list, 0x0235F200u);
     EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).at(0).r2, 0x321u);
-    EXPECT_EQ(Peek32(kWork + kSwHelpIndex), ~0u);
+    EXPECT_EQ(Peek32(kWork + kMwHelpIndex), ~0u);
     EXPECT_EQ(State(), 7u);
     chosen = 6;
     Frame();
-    EXPECT_EQ(Peek32(kWork + kSwFixedValue), 6u);
+    EXPECT_EQ(Peek32(kWork + kMwFixedValue), 6u);
     EXPECT_EQ(Action(), 6u);
     Enter(7);
     chosen = 33;
     Frame();
     EXPECT_EQ(State(), 2u);
-    EXPECT_EQ(Peek32(kWork + kSwPending), 26u);
+    EXPECT_EQ(Peek32(kWork + kMwPending), 26u);
 }
 
 TEST_F(Ov1SequenceTest, ListCChoosesAnEntryOrReturnsToEntry28) {
@@ -314,8 +314,8 @@ TEST_F(Ov1SequenceTest, ListCChoosesAnEntryOrReturnsToEntry28) {
     Plant32(0x02332538, 0x66);
     Plant32(0x0233253C, 0x02370200);
     Plant32(0x02332540, 0xABC0123);
-    Plant32(kWork + kSwListCCursor, 1);
-    Put8(kWork + kSwTextBox, kTextBox);
+    Plant32(kWork + kMwListCCursor, 1);
+    Put8(kWork + kMwTextBox, kTextBox);
     current = 2;
     cursor = 1; // the entry of value 2: current
     Fake(MenuCCreate_routine.address, [](u32* r) {
@@ -323,20 +323,20 @@ TEST_F(Ov1SequenceTest, ListCChoosesAnEntryOrReturnsToEntry28) {
                   (std::vector<u32>{0x0235F300, 0x66, 0x02370200, 3, 10}));
         EXPECT_EQ((std::vector<u32>{RecompRead32(r[2]), RecompRead16(r[2] + 8), RecompRead32(r[2] + 12),
                                     RecompRead32(r[2] + 96)}),
-                  (std::vector<u32>{1, 9, 16, kWork + kSwListCAttrs}));
+                  (std::vector<u32>{1, 9, 16, kWork + kMwListCAttrs}));
         return kListC;
     });
     Enter(8);
     Frame();
-    EXPECT_EQ(Peek8(kWork + kSwListCMenu), kListC);
-    EXPECT_EQ(Peek8(kWork + kSwSelCurrent), 1u);
+    EXPECT_EQ(Peek8(kWork + kMwListCMenu), kListC);
+    EXPECT_EQ(Peek8(kWork + kMwSelCurrent), 1u);
     EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).at(0).r2, 0x123u);
     EXPECT_EQ(State(), 9u);
 
     choosing = 1;
     cursor = 2; // the closing entry: not current
     Frame();
-    EXPECT_EQ(Peek8(kWork + kSwSelCurrent), 0u);
+    EXPECT_EQ(Peek8(kWork + kMwSelCurrent), 0u);
     EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).at(1).r2, 488u);
     Frame();
     EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).size(), 2u);
@@ -351,7 +351,7 @@ TEST_F(Ov1SequenceTest, ListCChoosesAnEntryOrReturnsToEntry28) {
         chosen = left;
         Frame();
         EXPECT_EQ(State(), 2u);
-        EXPECT_EQ(Peek32(kWork + kSwPending), 28u);
+        EXPECT_EQ(Peek32(kWork + kMwPending), 28u);
     }
 }
 
@@ -479,7 +479,7 @@ TEST_F(Ov1SequenceTest, ListCTextAndTheCurrentSelection) {
     Plant32(0x0233263C, 0xA2);
     Plant32(0x02332640, 0x0235F500);
     Plant32(0x02332644, 0x88);
-    Put16(kWork + kSwListC + 8, 371);
+    Put16(kWork + kMwListC + 8, 371);
     Fake(TextByIdToScratch_routine.address, [](u32* r) { return 0x02380000 + r[0]; });
     u32 defTest = 0, cTest = 0;
     Fake(GameVar4DTest_routine.address, [&](u32*) { return defTest; });
@@ -504,7 +504,7 @@ TEST_F(Ov1SequenceTest, ListCTextAndTheCurrentSelection) {
         EXPECT_EQ(formats,
                   (std::vector<std::vector<u32>>{{0x02390000, 1024, c.format, 0x88, c.tag, 0x02380000 + text}}));
     }
-    Put8(kWork + kSwListCMenu, kListC);
+    Put8(kWork + kMwListCMenu, kListC);
     for (const auto& [index, value, expected] :
          std::vector<std::tuple<u32, u32, u32>>{{1, 2, 1}, {0, 2, 0}, {2, ~0u, 0}}) {
         cursor = index;

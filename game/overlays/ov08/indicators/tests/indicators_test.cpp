@@ -1,0 +1,143 @@
+// The link indicators over overlay 1's indicator entries (doubled by their
+// contracts: overlay 1 has no translation) and the prompt hooks over the
+// real frame counter, input edges and cancel forwarder.
+#include "game/overlays/ov08/tests/download_host_fixture.h"
+
+namespace indicators_test {
+namespace {
+using namespace ov08test;
+
+constexpr u32 kFrameCtl = 0x02305000, kInputChannels = 0x02305100, kPrompt = 0x02305200;
+constexpr u32 kCancelTest = 0x02310700, kCancelArg = 0x02305300;
+
+class Ov8IndicatorsTest : public DownloadHostTest {
+protected:
+    u32 level = 0;     // Ov1LinkLevelGet
+    u32 cancelled = 0; // the main program's cancel test
+
+    void SetUp() override {
+        DownloadHostTest::SetUp();
+        for (u32 a : {Ov1LinkIconLoad_routine.address, Ov1FigureLoad_routine.address,
+                      Ov1LinkIconRelease_routine.address, Ov1FigureRelease_routine.address})
+            Spy(a);
+        // Show A (x, y, animation number); show B (x, y, -, direction).
+        Spy(Ov1LinkIconShow_routine.address);
+        Spy(Ov1FigureShow_routine.address);
+        Fake(Ov1LinkLevelGet_routine.address, [this](u32*) { return level; });
+        Fake(Ov1LinkIconSetSequence_routine.address, [](u32* r) {
+            EXPECT_GE(r[0], 2u);
+            EXPECT_LE(r[0], 5u) << "animations 2 to 5 for levels 0 to 3";
+        });
+        Spy(Ov1FigureSetPose_routine.address);
+        // TextPromptInit (argument) sets up the main program's text prompt
+        // with its text box; only the call is seen here.
+        Spy(TextPromptInit_routine.address);
+        // Ov8DialogSetMode (prompt record, mode) runs in the interpreter.
+        Spy(Ov8DialogSetMode_routine.address);
+        Plant32(0x020037B0, kFrameCtl);
+        Plant32(0x020062C0, kInputChannels);
+        Fill(kInputChannels, 68, 0);
+        Plant32(0x020467FC, kCancelTest);
+        Plant32(0x02046800, kCancelArg);
+        Fake(kCancelTest, [this](u32* r) {
+            EXPECT_EQ(r[0], kCancelArg);
+            return cancelled;
+        });
+    }
+    void Pressed(u32 keys) { Put16(kInputChannels + 22, keys); }
+};
+
+TEST_F(Ov8IndicatorsTest, StartShowsBothIndicatorsOnce) {
+    Call(Ov8IndicatorsStart_routine, {});
+    Call(Ov8IndicatorsStart_routine, {});
+    EXPECT_EQ(Count(Ov1LinkIconLoad_routine.address), 1u);
+    EXPECT_EQ(Count(Ov1FigureLoad_routine.address), 1u);
+    const auto a = CallsTo(Ov1LinkIconShow_routine.address);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].r0, 224u);
+    EXPECT_EQ(a[0].r1, 160u);
+    EXPECT_EQ(a[0].r2, 0u);
+    const auto b = CallsTo(Ov1FigureShow_routine.address);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].r0, 236u);
+    EXPECT_EQ(b[0].r1, 28u);
+    EXPECT_EQ(b[0].r3, 6u);
+    const std::vector<u32> order = CallOrder();
+    EXPECT_EQ(order.front(), Ov1LinkIconLoad_routine.address) << "both load before either shows";
+    EXPECT_EQ(Peek8(kIndicatorCtl + kIcStarted), 1u);
+    EXPECT_EQ(Peek8(kIndicatorCtl + kIcShown), 0u);
+}
+
+TEST_F(Ov8IndicatorsTest, UpdateDrivesIndicatorAFromTheSignalLevel) {
+    const struct {
+        const char* name;
+        u32 started, shown, open, level, sequence; // sequence 0: nothing called
+    } cases[] = {
+        {"not started", 0, 1, 1, 3, 0}, {"not shown", 1, 0, 1, 3, 0}, {"link closed", 1, 1, 0, 3, 2},
+        {"level 0", 1, 1, 1, 0, 2},     {"level 3", 1, 1, 1, 3, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetCalls();
+        Put8(kIndicatorCtl + kIcStarted, c.started);
+        Put8(kIndicatorCtl + kIcShown, c.shown);
+        Put8(kLinkCtl + kLcLinkOpen, c.open);
+        level = c.level;
+        Call(Ov8IndicatorsUpdate_routine, {});
+        if (c.sequence == 0) {
+            EXPECT_TRUE(fentest::callLog.calls.empty());
+            continue;
+        }
+        EXPECT_EQ(Count(Ov1LinkLevelGet_routine.address), c.open);
+        EXPECT_EQ(CallsTo(Ov1LinkIconSetSequence_routine.address).at(0).r0, c.sequence);
+        const auto pose = CallsTo(Ov1FigureSetPose_routine.address);
+        ASSERT_EQ(pose.size(), 1u);
+        EXPECT_EQ(pose[0].r0, 0u);
+        EXPECT_EQ(pose[0].r1, 0u);
+    }
+}
+
+TEST_F(Ov8IndicatorsTest, ShowAndStopSetTheFlags) {
+    Call(Ov8IndicatorsStop_routine, {});
+    EXPECT_TRUE(fentest::callLog.calls.empty()) << "nothing to stop";
+    Call(Ov8IndicatorsStart_routine, {});
+    Call(Ov8IndicatorsShow_routine, {0x101});
+    EXPECT_EQ(Peek8(kIndicatorCtl + kIcShown), 1u);
+    Call(Ov8IndicatorsStop_routine, {});
+    EXPECT_EQ(Count(Ov1LinkIconRelease_routine.address), 1u);
+    EXPECT_EQ(Count(Ov1FigureRelease_routine.address), 1u);
+    EXPECT_EQ(Peek8(kIndicatorCtl + kIcStarted), 0u);
+    EXPECT_EQ(Peek8(kIndicatorCtl + kIcShown), 0u);
+    Put8(kLinkCtl + kLcLinkOpen, 1);
+    EXPECT_EQ(Call(Ov8LinkOpenFlag_routine, {}).r0, 1u);
+}
+
+TEST_F(Ov8IndicatorsTest, DialogStartSetsTheDeadlineAndMode10) {
+    Plant32(kFrameCtl + 40, 0xFFFFFFF0);
+    Fill(kPrompt, 0xF0, 0);
+    Call(Ov8DialogStart_routine, {kPrompt});
+    EXPECT_EQ(CallsTo(TextPromptInit_routine.address).at(0).r0, 0u);
+    EXPECT_EQ(Peek8(kPrompt + kPoStarted), 1u);
+    EXPECT_EQ(Peek32(kPrompt + kPoDeadline), 0xFFFFFFF0u + 120u) << "wraps as the counter does";
+    const auto mode = CallsTo(Ov8DialogSetMode_routine.address);
+    ASSERT_EQ(mode.size(), 1u);
+    EXPECT_EQ(mode[0].r0, kPrompt);
+    EXPECT_EQ(mode[0].r1, 10u);
+}
+
+TEST_F(Ov8IndicatorsTest, OnlyBAloneOrTheMainProgramsTestCancels) {
+    const struct {
+        u32 keys, test, cancel, tested;
+    } cases[] = {{0x2, 0, 1, 0}, {0x3, 0, 0, 1}, {0x0, 0, 0, 1}, {0x0, 5, 1, 1}, {0x202, 1, 1, 1}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.keys);
+        ForgetCalls();
+        Pressed(c.keys);
+        cancelled = c.test;
+        EXPECT_EQ(Call(Ov8DialogCancelInput_routine, {}).r0, c.cancel);
+        EXPECT_EQ(Count(kCancelTest), c.tested);
+    }
+}
+
+} // namespace
+} // namespace indicators_test

@@ -1,0 +1,303 @@
+// Program registration over the real text formatter, conversion and heap,
+// with the file and manager steps doubled by their contracts; and the child
+// console's admission through the parent state handler and the steps, with
+// the manager's child queries and requests doubled.
+#include "game/overlays/ov08/tests/download_host_fixture.h"
+
+namespace registration_test {
+namespace {
+using namespace ov08test;
+
+constexpr u32 kNameId = 0x2100, kUserRecord = 0x02305000, kDestination = 0x02305100, kChildAid = 7;
+
+class Ov8RegistrationTest : public DownloadHostTest {
+protected:
+    std::vector<u32> formatted;  // text ids formatted
+    std::vector<u32> paramWords; // word +0x24 of the parameter block each saw
+
+    void SetUp() override {
+        DownloadHostTest::SetUp();
+        UsePrograms();
+        ov29services::texts[kNameId] = "GAME";
+        ov29services::texts[kDescTextT - 1] = "FIRST";
+        ov29services::texts[kDescTextT] = "SECOND";
+        Through(TextFormatById_routine.address, &TextFormatById, [this](u32* r) {
+            EXPECT_EQ(r[1], kTextBytes);
+            EXPECT_EQ(r[3], kTextFlags);
+            formatted.push_back(r[2]);
+            paramWords.push_back(Peek32(fen::StackArg(0) + kParamFirstValue));
+        });
+        MakeWork();
+        PlantProgram(0, kNameId, 0x5150);
+    }
+    u32 Slot(u32 i) { return Work() + kLwSlots + kSlotBytes * i; }
+    u32 Register(u32 entry, u32 second) {
+        const u32 e = kProgramTable + kEntryBytes * entry;
+        return Call(Ov8ProgramRegister_routine, {e + kEntryInfo, Peek32(e + kEntryParams), Peek16(e), kDescTextT - 1},
+                    {second})
+            .r0;
+    }
+    // The blocks on the heap besides the work block.
+    size_t OtherBlocks() { return LiveBlocks().size() - 1; }
+};
+
+TEST_F(Ov8RegistrationTest, ARegisteredProgramHoldsItsTextsTemplateAndImage) {
+    Put16(Work() + kLwPlayers, 0x0102);
+    EXPECT_EQ(Register(0, kDescTextT), 1u);
+
+    const u32 slot = Slot(0);
+    EXPECT_EQ(Halves(slot + kSlotName, 5), Wide("GAME"));
+    EXPECT_EQ(Halves(slot + kSlotDesc, 13), Wide("FIRST\nSECOND")) << "two texts joined by a line feed";
+    EXPECT_EQ(formatted, (std::vector<u32>{kNameId, kDescTextT - 1, kDescTextT}));
+    EXPECT_EQ(paramWords, (std::vector<u32>(3, 0x5150))) << "the parameter record's word +4";
+    // The template's bytes, with the fields the routine sets.
+    std::vector<u8> info = Bytes(slot, kInfoBytes), expected(kInfoBytes, 0x40);
+    auto put32 = [&](u32 at, u32 v) {
+        for (u32 b = 0; b < 4; b++) expected[at + b] = static_cast<u8>(v >> 8 * b);
+    };
+    put32(kSlotPath, kPaths);
+    put32(kSlotNameText, slot + kSlotName);
+    put32(kSlotDescText, slot + kSlotDesc);
+    put32(kSlotGroupId, kGroupId);
+    expected[kSlotPlayerLimit] = 0x02;
+    EXPECT_EQ(info, expected);
+    EXPECT_EQ(opened, (std::vector<std::string>{"prog0"}));
+    const u32 image = Peek32(slot + kSlotImage);
+    EXPECT_TRUE(HeapHolds(image, kImageBytes));
+    const auto load = CallsTo(WlFileImageLoad_routine.address);
+    ASSERT_EQ(load.size(), 1u);
+    EXPECT_EQ(load[0].r1, image);
+    EXPECT_EQ(load[0].r2, kImageBytes);
+    const auto setup = CallsTo(WlSessionSetup_routine.address);
+    ASSERT_EQ(setup.size(), 1u);
+    EXPECT_EQ(setup[0].r0, slot);
+    EXPECT_EQ(setup[0].r1, image);
+    EXPECT_EQ(Count(FsFileClose_routine.address), 1u);
+
+    // The next registration takes the next slot; a second text id of 0 gives
+    // a one-text description.
+    EXPECT_EQ(Register(0, 0), 1u);
+    EXPECT_EQ(Halves(Slot(1) + kSlotDesc, 7), (std::vector<u32>{0x146, 0x149, 0x152, 0x153, 0x154, 0, 0}));
+    EXPECT_EQ(Peek32(Slot(1) + kSlotNameText), Slot(1) + kSlotName);
+}
+
+TEST_F(Ov8RegistrationTest, AFailedStepLeavesTheSlotFreeAndNoBufferBehind) {
+    const struct {
+        const char* name;
+        bool opens, loads, takes;
+        u32 loadsTried, setupsTried, closes;
+    } cases[] = {
+        {"no file", false, true, true, 0, 0, 0},
+        {"image not read", true, false, true, 1, 0, 1},
+        {"manager refuses", true, true, false, 1, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetCalls();
+        fileOpens = c.opens, imageLoads = c.loads, managerTakes = c.takes;
+        EXPECT_EQ(Register(0, kDescTextT), 0u);
+        EXPECT_EQ(Peek32(Slot(0) + kSlotImage), 0u);
+        EXPECT_EQ(OtherBlocks(), 0u);
+        EXPECT_EQ(Count(WlFileImageLoad_routine.address), c.loadsTried);
+        EXPECT_EQ(Count(WlSessionSetup_routine.address), c.setupsTried);
+        EXPECT_EQ(Count(FsFileClose_routine.address), c.closes);
+    }
+}
+
+TEST_F(Ov8RegistrationTest, WithEverySlotTakenNothingIsFormatted) {
+    for (u32 i = 0; i < kSlotCount; i++) EXPECT_EQ(Register(0, kDescTextT), 1u);
+    formatted.clear();
+    ForgetCalls();
+    EXPECT_EQ(Register(0, kDescTextT), 0u);
+    EXPECT_TRUE(formatted.empty());
+    EXPECT_TRUE(opened.size() == 3);
+    EXPECT_EQ(OtherBlocks(), 3u);
+}
+
+TEST_F(Ov8RegistrationTest, AConnectingChildIsAdmittedAndEntersAtOnce) {
+    const u32 w = Work();
+    Put8(w + kLwAutoAccept, 1);
+    PlantBytes(kUserRecord, std::vector<u8>{0x21, 0x03, 'K', 0, 'I', 0, 'D', 0});
+    answers[WlPeerGetState_routine.address] = {kCodeConnected};
+    answers[WlPeerCopyRecord_routine.address] = {kUserRecord};
+    Fill(kEvent, 0x20, 0);
+    PlantBytes(kEvent + kEvChildAddress, {0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6});
+
+    Call(Ov8ParentStateHandler_routine, {kChildAid, kCodeConnected, kEvent});
+
+    EXPECT_EQ(Peek16(w + kLwLastCode), kCodeConnected);
+    EXPECT_EQ(Peek16(w + kLwChildIds), kChildAid);
+    EXPECT_EQ(Peek16(w + kLwConnected), 1u);
+    EXPECT_EQ(Bytes(w + kLwChildAddress, 6), (std::vector<u8>{0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6}));
+    EXPECT_EQ(Peek8(w + kLwChildFlags), kChildEntered);
+    const auto requests = CallsTo(WlPeerRequest_routine.address);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].r0, kChildAid);
+    EXPECT_EQ(requests[0].r1, kRequestAccept);
+    EXPECT_EQ(Bytes(w + kLwChildRecords, kUserRecordBytes), Bytes(kUserRecord, kUserRecordBytes));
+    EXPECT_EQ(Peek16(w + kLwChildAid), kChildAid);
+    EXPECT_EQ(Call(Ov8ConnectedCount_routine, {}).r0, 1u);
+    EXPECT_EQ(Call(Ov8NoChildEntered_routine, {}).r0, 0u);
+
+    Fill(kDestination, 24, 0xEE);
+    EXPECT_EQ(Call(Ov8ChildUserGet_routine, {kDestination, 0}).r0, 1u);
+    EXPECT_EQ(Bytes(kDestination, kUserRecordBytes), Bytes(kUserRecord, kUserRecordBytes));
+    EXPECT_EQ(Peek16(kDestination + kUserRecordBytes), 0xEEEEu);
+
+    // A second child finds no room and is let go.
+    ForgetCalls();
+    Call(Ov8ParentStateHandler_routine, {kChildAid + 1, kCodeConnected, kEvent});
+    EXPECT_EQ(CallsTo(WlPeerDrop_routine.address).at(0).r0, kChildAid + 1);
+    EXPECT_EQ(Peek16(w + kLwChildIds), kChildAid);
+    EXPECT_EQ(Peek16(w + kLwConnected), 1u);
+}
+
+TEST_F(Ov8RegistrationTest, WithoutAutoAcceptTheEntryWaitsForTheStep) {
+    const u32 w = Work();
+    Call(Ov8ParentStateHandler_routine, {kChildAid, kCodeConnected, kEvent});
+    EXPECT_EQ(Peek8(w + kLwChildFlags), 0u);
+    EXPECT_EQ(Count(WlPeerGetState_routine.address), 0u);
+
+    // The entry step: only a child in state 10 enters; no user record leaves the copy alone.
+    for (u32 state : {0u, 14u, 10u}) {
+        answers[WlPeerGetState_routine.address] = {state};
+        EXPECT_EQ(Call(Ov8ChildEntryStep_routine, {}).r0, state == 10 ? 1u : 0u);
+    }
+    EXPECT_EQ(CallsTo(WlPeerGetState_routine.address).at(0).r0, kChildAid);
+    EXPECT_EQ(Bytes(w + kLwChildRecords, kUserRecordBytes), std::vector<u8>(kUserRecordBytes, 0));
+    EXPECT_EQ(Peek16(w + kLwChildAid), kChildAid);
+}
+
+TEST_F(Ov8RegistrationTest, StepsWithoutAChildAskNothing) {
+    EXPECT_EQ(Call(Ov8ChildEntryStep_routine, {}).r0, 0u);
+    EXPECT_EQ(Call(Ov8ChildSendStep_routine, {}).r0, 0u);
+    EXPECT_EQ(Call(Ov8ChildBootStep_routine, {}).r0, 0u);
+    EXPECT_EQ(Call(Ov8ChildDisconnect_routine, {}).r0, 0u);
+    EXPECT_EQ(Count(WlPeerGetState_routine.address), 0u);
+    EXPECT_EQ(Count(WlPeerDrop_routine.address), 0u);
+    Fill(kDestination, 24, 0xEE);
+    EXPECT_EQ(Call(Ov8ChildUserGet_routine, {kDestination, 0}).r0, 0u);
+    EXPECT_EQ(Bytes(kDestination, 24), std::vector<u8>(24, 0xEE));
+}
+
+TEST_F(Ov8RegistrationTest, SendAndBootStepsNeedTheirChildState) {
+    const struct {
+        u32 routine, state, bit, type;
+    } cases[] = {
+        {Ov8ChildSendStep_routine.address, kCodeReadyToSend, kChildSending, kRequestSend},
+        {Ov8ChildBootStep_routine.address, kCodeReceived, kChildBooting, kRequestBoot},
+    };
+    for (auto c : cases) {
+        for (u32 state : {0u, kCodeConnected, kCodeReadyToSend, kCodeReceived}) {
+            SCOPED_TRACE(state);
+            ForgetCalls();
+            Put16(Work() + kLwChildIds, kChildAid);
+            Put8(Work() + kLwChildFlags, kChildEntered);
+            answers[WlPeerGetState_routine.address] = {state};
+            const bool asks = state == c.state;
+            EXPECT_EQ(CallAt(c.routine, {}).r0, asks ? 1u : 0u);
+            EXPECT_EQ(Peek8(Work() + kLwChildFlags), kChildEntered | (asks ? c.bit : 0));
+            const auto requests = CallsTo(WlPeerRequest_routine.address);
+            ASSERT_EQ(requests.size(), asks ? 1u : 0u);
+            if (asks) {
+                EXPECT_EQ(requests[0].r0, kChildAid);
+                EXPECT_EQ(requests[0].r1, c.type);
+            }
+        }
+    }
+}
+
+TEST_F(Ov8RegistrationTest, HandlerFollowsTheChildThroughItsCodes) {
+    const u32 w = Work();
+    struct Case {
+        const char* name;
+        u32 code, autoSend, autoBoot, aid;
+        u32 flagsAfter, idAfter, connectedAfter, requestType, drops;
+    };
+    const u32 e = kChildEntered;
+    const Case cases[] = {
+        {"download complete", kCodeReceived, 0, 0, kChildAid, e | kChildReceived, kChildAid, 1, 0, 0},
+        {"complete, boots by itself", kCodeReceived, 0, 1, kChildAid, e | kChildReceived | kChildBooting, kChildAid,
+         1, kRequestBoot, 0},
+        {"complete for someone else", kCodeReceived, 0, 1, kChildAid + 1, e, kChildAid, 1, 0, 0},
+        {"ready, sent by itself", kCodeReadyToSend, 1, 0, kChildAid, e, kChildAid, 1, kRequestSend, 0},
+        {"ready, waits for the step", kCodeReadyToSend, 0, 0, kChildAid, e, kChildAid, 1, 0, 0},
+        {"removed", kCodeRemoved, 0, 0, kChildAid, 0, 0, 0, 0, 0},
+        {"removal of another", kCodeRemoved, 0, 0, kChildAid + 1, e, kChildAid, 1, 0, 0},
+        {"disconnect", kCodeDisconnect, 0, 0, kChildAid, e, kChildAid, 1, 0, 1},
+        {"set-up call with code 0", 0, 1, 1, 0, e, kChildAid, 1, 0, 0},
+        {"unknown code", 15, 1, 1, kChildAid, e, kChildAid, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetCalls();
+        Put16(w + kLwChildIds, kChildAid);
+        Put8(w + kLwChildFlags, e);
+        Put16(w + kLwConnected, 1);
+        Put8(w + kLwAutoSend, c.autoSend);
+        Put8(w + kLwAutoBoot, c.autoBoot);
+        Call(Ov8ParentStateHandler_routine, {c.aid, c.code, kEvent});
+        EXPECT_EQ(Peek16(w + kLwLastCode), c.code);
+        EXPECT_EQ(Peek8(w + kLwChildFlags), c.flagsAfter);
+        EXPECT_EQ(Peek16(w + kLwChildIds), c.idAfter);
+        EXPECT_EQ(Peek16(w + kLwConnected), c.connectedAfter);
+        const auto requests = CallsTo(WlPeerRequest_routine.address);
+        ASSERT_EQ(requests.size(), c.requestType ? 1u : 0u);
+        if (c.requestType) {
+            EXPECT_EQ(requests[0].r0, c.aid);
+            EXPECT_EQ(requests[0].r1, c.requestType);
+        }
+        EXPECT_EQ(Count(WlPeerDrop_routine.address), c.drops);
+        EXPECT_EQ(Peek8(kLinkCtl + kLcEndReported), 0u);
+    }
+}
+
+TEST_F(Ov8RegistrationTest, TheManagersEndIsNotedEvenWithoutAWorkBlock) {
+    Put16(Work() + kLwLastCode, 0x55);
+    Call(Ov8ParentStateHandler_routine, {0, kCodeEnded, kEvent});
+    EXPECT_EQ(Peek8(kLinkCtl + kLcEndReported), 1u);
+    EXPECT_EQ(Peek16(Work() + kLwLastCode), 0x55u) << "the end code is not a child's";
+
+    Put8(kLinkCtl + kLcEndReported, 0);
+    Plant32(kLinkCtl + kLcWork, 0);
+    Call(Ov8ParentStateHandler_routine, {0, kCodeEnded, kEvent});
+    EXPECT_EQ(Peek8(kLinkCtl + kLcEndReported), 1u);
+    ForgetCalls();
+    Call(Ov8ParentStateHandler_routine, {kChildAid, kCodeConnected, kEvent});
+    EXPECT_TRUE(fentest::callLog.calls.empty());
+}
+
+TEST_F(Ov8RegistrationTest, RemoveFindsOnlyAPresentChild) {
+    const u32 w = Work();
+    Put16(w + kLwChildIds, kChildAid);
+    Put8(w + kLwChildFlags, kChildEntered | kChildSending);
+    Put16(w + kLwConnected, 1);
+    EXPECT_EQ(Call(Ov8ChildRemove_routine, {kChildAid + 1}).r0, 0u);
+    EXPECT_EQ(Peek16(w + kLwConnected), 1u);
+    EXPECT_EQ(Call(Ov8ChildRemove_routine, {kChildAid}).r0, 1u);
+    EXPECT_EQ(Peek16(w + kLwChildIds), 0u);
+    EXPECT_EQ(Peek8(w + kLwChildFlags), 0u);
+    EXPECT_EQ(Peek16(w + kLwConnected), 0u);
+    // No expected child: nothing is searched.
+    Put16(w + kLwChildIds, kChildAid);
+    Put16(w + kLwExpected, 0);
+    EXPECT_EQ(Call(Ov8ChildRemove_routine, {kChildAid}).r0, 0u);
+}
+
+TEST_F(Ov8RegistrationTest, CountsReadOneStageBitEach) {
+    const u32 w = Work();
+    const u32 counts[] = {Ov8CountEntered_routine.address, Ov8CountSending_routine.address,
+                          Ov8CountReceived_routine.address, Ov8CountBooting_routine.address};
+    for (u32 flags = 0; flags < 16; flags++) {
+        Put8(w + kLwChildFlags, flags | 0xF0);
+        for (u32 bit = 0; bit < 4; bit++) EXPECT_EQ(CallAt(counts[bit], {}).r0, flags >> bit & 1) << flags;
+        EXPECT_EQ(Call(Ov8NoChildEntered_routine, {}).r0, flags & 1 ? 0u : 1u);
+    }
+    Put16(w + kLwConnected, 0xFFFF);
+    Put16(w + kLwExpected, 0x8001);
+    EXPECT_EQ(Call(Ov8ConnectedCount_routine, {}).r0, 0xFFFFFFFFu) << "signed";
+    EXPECT_EQ(Call(Ov8ExpectedChildren_routine, {}).r0, 0xFFFF8001u) << "signed";
+}
+
+} // namespace
+} // namespace registration_test

@@ -1,0 +1,287 @@
+// The program-download host's fixture: GameTest with overlay 8 loaded (its
+// signature words planted), its globals (scene pointer word, Ov8LinkCtl,
+// the driver record and settings, the channel selection, the indicator
+// record) behind the literal words of the routines that read them, the main
+// program's real heap (ov29/tests/main_services.h), and doubles for overlay
+// 0's driver and wireless manager and overlay 1's link entries, which have
+// no translation: each checks its arguments against its contract and
+// answers from the test's settings.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov08/layout.h"
+#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/game_test.h"
+#include "runtime/registry.h"
+
+namespace ov08test {
+using namespace ov08;
+
+// The overlay's globals, clear of the heap and text areas of the main services.
+constexpr u32 kScenePtr = 0x02300000, kLinkCtl = 0x02300010, kDriverCtl = 0x02300040, kDriverCfg = 0x02300080,
+              kChannelSel = 0x023000C0, kIndicatorCtl = 0x023000F0;
+constexpr u32 kSmallRecord = 0x02300100, kBufferA = 0x02300200, kBufferB = 0x02300640, kBufferC = 0x02300740;
+constexpr u32 kDriverWork = 0x02301000, kManagerWork = 0x02302000, kPortRecord = 0x02302800;
+constexpr u32 kStateNames = 0x02302900, kCounter = 0x02302A00, kFormats = 0x02302B00;
+constexpr u32 kProgramTable = 0x02303000, kProgramParams = 0x02303200, kEvent = 0x02303400;
+// Values of the ROM image's words as the tests set them.
+constexpr u32 kWorkBytes = 0xD18, kImageBytes = 0x800, kScanMultiplier = 0x41C64E6D, kPickMultiplier = 0x5D588B65;
+constexpr u32 kDescTextT = 0x3201;
+// Routines outside the overlay that its far calls reach, and the trace routine.
+constexpr u32 kFarTargetA = 0x02310000, kFarTargetB = 0x02310100, kFarTargetC = 0x02310200, kTrace = 0x02310300,
+              kChangeHook = 0x02310400, kReadyHook = 0x02310500, kDefaultIndication = 0x02310600;
+// What overlay 1's group-id lookup answers.
+constexpr u32 kGroupId = 0x00C0FFEE;
+
+class DownloadHostTest : public ov29services::WithMainServices<fentest::GameTest> {
+protected:
+    // Answers of the doubles, by address (0 when not set).
+    std::map<u32, std::vector<u32>> answers;
+    u32 statusWord = 0x1FFF; // DrvStatusWord: channels 1 to 13 allowed
+
+    void SetUp() override {
+        WithMainServices::SetUp();
+        PlantOverlaySignature(8);
+        UseGameHeap();
+        Fill(0x02300000, 0x200, 0);
+        for (u32 pool : {kHeadScenePool, kWaitScenePool, kUpdateScenePool, kCancelScenePool, kFinishScenePool,
+                         kFinishStepScenePool, kActiveScenePool, kExitScenePool})
+            Plant32(pool, kScenePtr);
+        for (u32 pool :
+             {kSetupLinkCtlPool,     kPollLinkCtlPool,          kParentStartLinkCtlPool, kRegisterLinkCtlPool,
+              kShutdownLinkCtlPool,  kWorkFreeLinkCtlPool,      kConnectedLinkCtlPool,   kCountBootingLinkCtlPool,
+              kBootStepLinkCtlPool,  kCountSendingLinkCtlPool,  kSendStepLinkCtlPool,    kCountEnteredLinkCtlPool,
+              kEntryStepLinkCtlPool, kCountReceivedLinkCtlPool, kExpectedLinkCtlPool,    kDisconnectLinkCtlPool,
+              kRemoveLinkCtlPool,    kUserGetLinkCtlPool,       kOpenFlagLinkCtlPool,    kHandlerLinkCtlPool})
+            Plant32(pool, kLinkCtl);
+        for (u32 pool : {kSetStateCtlPool, kSetErrorStateCtlPool, kSetErrorCtlPool, kGroupIdCtlPool, kStateCtlPool,
+                         kMeasureDoneCtlPool, kPickCtlPool, kOpenCtlPool, kResetCtlPool, kCloseCtlPool})
+            Plant32(pool, kDriverCtl);
+        for (u32 pool : {kOpenCfgPool, kResetDoneCfgPool, kOpenDoneCfgPool}) Plant32(pool, kDriverCfg);
+        for (u32 pool : {kScanSelPool, kMeasureDoneSelPool, kPickSelPool}) Plant32(pool, kChannelSel);
+        for (u32 pool : {kStartIndicatorPool, kShowIndicatorPool, kUpdateIndicatorPool, kStopIndicatorPool})
+            Plant32(pool, kIndicatorCtl);
+        const std::pair<u32, u32> words[] = {
+            {kSetupWorkBytesPool, kWorkBytes},
+            {kParentStartManagerPool, kManagerWork},
+            {kParentStartHandlerPool, Ov8ParentStateHandler_routine.address},
+            {kUpdateDescTextPool, kDescTextT},
+            {kUpdateProgramTablePool, kProgramTable},
+            {kRegisterImageBytesPool, kImageBytes},
+            {kFarCallATargetPool, kFarTargetA},
+            {kFarCallBTargetPool, kFarTargetB},
+            {kFarCallCTargetPool, kFarTargetC},
+            {kSetStateNamesPool, kStateNames},
+            {kSetStateFromFormatPool, kFormats},
+            {kSetStateToFormatPool, kFormats + 0x10},
+            {kMeasureTraceFormatPool, kFormats + 0x20},
+            {kPickTraceFormatPool, kFormats + 0x30},
+            {kScanCounterPool, kCounter},
+            {kScanMultiplierPool, kScanMultiplier},
+            {kPickMultiplierPool, kPickMultiplier},
+            {kOpenDefaultIndicationPool, Ov8DriverIndication_routine.address},
+            {kOpenSmallRecordPool, kSmallRecord},
+            {kOpenBufferAPool, kBufferA},
+            {kOpenBufferBPool, kBufferB},
+            {kOpenBufferCPool, kBufferC},
+            {kOpenDriverWorkPool, kDriverWork},
+            {kOpenDonePool, Ov8DriverOpenDone_routine.address},
+            {kMeasureDonePool, Ov8ChannelMeasureDone_routine.address},
+            {kResetPortPool, kPortRecord},
+            {kResetDonePool, Ov8DriverResetDone_routine.address},
+            {kCloseDonePool, Ov8DriverCloseDone_routine.address},
+        };
+        for (auto [pool, value] : words) Plant32(pool, value);
+        for (u32 s = 0; s < 16; s++) Plant32(kStateNames + 4 * s, 0x02302C00 + 0x10 * s);
+        Plant32(kCounter, 0);
+        answers.clear();
+        DoubleNeighbours();
+        RecompForgetLoadedOverlays();
+    }
+
+    // The next answer planned for the double at `address`, else `otherwise`.
+    u32 Answer(u32 address, u32 otherwise) {
+        auto it = answers.find(address);
+        if (it == answers.end() || it->second.empty()) return otherwise;
+        const u32 v = it->second.front();
+        it->second.erase(it->second.begin());
+        return v;
+    }
+
+    void DoubleNeighbours() {
+        // Overlay 0's driver requests answer "accepted" (2) unless planned
+        // otherwise; the completion routine named must be one of the overlay's.
+        const u32 completions[] = {Ov8DriverOpenDone_routine.address, Ov8ChannelMeasureDone_routine.address,
+                                   Ov8DriverResetDone_routine.address, Ov8DriverCloseDone_routine.address};
+        auto isCompletion = [completions](u32 a) {
+            for (u32 c : completions)
+                if (c == a) return true;
+            return false;
+        };
+        Fake(DrvForwardD_routine.address, [this, isCompletion](u32* r) {
+            EXPECT_EQ(r[0] & 31, 0u) << "the driver's work area is 32-aligned";
+            EXPECT_TRUE(isCompletion(r[1]));
+            EXPECT_EQ(r[2], 2u);
+            return Answer(DrvForwardD_routine.address, kAccepted);
+        });
+        Fake(DrvStatusWord_routine.address, [this](u32*) { return statusWord; });
+        Fake(DrvCmdSend30_routine.address, [this, isCompletion](u32* r) {
+            EXPECT_TRUE(isCompletion(r[0]));
+            EXPECT_EQ(r[1], 3u);
+            EXPECT_EQ(r[2], 17u);
+            EXPECT_GE(r[3], 1u);
+            EXPECT_LE(r[3], 16u) << "a channel";
+            EXPECT_EQ(fen::StackArg(0), 30u);
+            return Answer(DrvCmdSend30_routine.address, kAccepted);
+        });
+        Fake(DrvCmdSequenceEnd_routine.address,
+             [this](u32*) { return Answer(DrvCmdSequenceEnd_routine.address, 0); });
+        Fake(DrvCmdSend1_routine.address, [this, isCompletion](u32* r) {
+            EXPECT_TRUE(isCompletion(r[0]));
+            return Answer(DrvCmdSend1_routine.address, kAccepted);
+        });
+        Fake(DrvCmdSend2_routine.address, [this, isCompletion](u32* r) {
+            EXPECT_TRUE(isCompletion(r[0]));
+            return Answer(DrvCmdSend2_routine.address, kAccepted);
+        });
+        Fake(DrvSetIndicationCallback_routine.address,
+             [this](u32*) { return Answer(DrvSetIndicationCallback_routine.address, 0); });
+        // The wireless manager.
+        Spy(WlStart_routine.address);
+        Fake(WlSetSizes_routine.address, [](u32*) { return 1u; });
+        Spy(WlSetPeerCallback_routine.address);
+        Spy(WlForward_routine.address);
+        Fake(WlPeerGetState_routine.address, [this](u32*) { return Answer(WlPeerGetState_routine.address, 0); });
+        Fake(WlPeerRequest_routine.address, [](u32* r) {
+            EXPECT_GE(r[1], 1u);
+            EXPECT_LE(r[1], 3u) << "request types 1 to 3";
+            return 1u;
+        });
+        Fake(WlPeerCopyRecord_routine.address, [this](u32*) { return Answer(WlPeerCopyRecord_routine.address, 0); });
+        Spy(WlPeerDrop_routine.address);
+        // Overlay 1's group-id lookup: mode 1 is the only one the overlay asks for.
+        Fake(Ov1LinkIdLookup_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], 1u);
+            return kGroupId;
+        });
+    }
+
+    // A recording row that runs the real routine: the call shows in the log
+    // and `before` sees its arguments.
+    void Through(u32 address, void (*real)(), std::function<void(u32*)> before = {}) {
+        ASSERT_NE(real, nullptr) << "not translated";
+        MarkPassThrough(address);
+        Spy(address, [real, before = std::move(before)](u32* r) {
+            if (before) before(r);
+            real();
+        });
+    }
+
+    // What program registration needs: texts by id through the real
+    // formatter, the 8-bit to 16-bit conversion over a planted glyph table
+    // (character c is code 0x100 + c), and the file and manager steps as
+    // doubles: the file opens when `fileOpens`, the image loads when
+    // `imageLoads`, the manager takes the program when `managerTakes`.
+    static constexpr u32 kGlyphKeys = 0x02304000, kGlyphValues = 0x02304400, kPaths = 0x02304800;
+    bool fileOpens = true, imageLoads = true, managerTakes = true;
+    std::vector<std::string> opened;
+    void UsePrograms() {
+        UseTextsById();
+        for (u32 i = 0; i < 220; i++) {
+            Put16(kGlyphKeys + 4 * i, 0x20 + i);
+            Put16(kGlyphValues + 4 * i, 0x120 + i);
+        }
+        Plant32(0x020254F0, kGlyphKeys);
+        Plant32(0x020254F4, kGlyphValues);
+        opened.clear();
+        // FsFileOpen (record, path) -> 1 with open bit 0x10 in word +0x0C, or 0.
+        Fake(FsFileOpen_routine.address, [this](u32* r) {
+            opened.push_back(String(r[1]));
+            if (!fileOpens) return 0u;
+            Plant32(r[0] + kFileFlags, Peek32(r[0] + kFileFlags) | kFileOpenBit);
+            return 1u;
+        });
+        // FsFileClose (record): the open bits cleared.
+        Fake(FsFileClose_routine.address, [this](u32* r) {
+            EXPECT_TRUE(Peek32(r[0] + kFileFlags) & kFileOpenBit) << "closes an open file";
+            Plant32(r[0] + kFileFlags, Peek32(r[0] + kFileFlags) & ~0x30u);
+        });
+        // WlFileImageLoad (open file record, buffer, size) -> nonzero when read.
+        Fake(WlFileImageLoad_routine.address, [this](u32* r) {
+            EXPECT_TRUE(Peek32(r[0] + kFileFlags) & kFileOpenBit) << "an open file record";
+            EXPECT_NE(r[1], 0u);
+            if (imageLoads) Fill(r[1], 16, 0x5A);
+            return imageLoads ? 1u : 0u;
+        });
+        // WlSessionSetup (60-byte program record, image buffer) -> nonzero when registered.
+        Fake(WlSessionSetup_routine.address, [this](u32* r) {
+            EXPECT_EQ(Peek8(r[1]), 0x5Au) << "the loaded image";
+            return managerTakes ? 1u : 0u;
+        });
+    }
+    // Program table entry `i`: name text id, parameter word, and a template
+    // whose path is "prog<i>" and whose other bytes are 0x40 + i.
+    void PlantProgram(u32 i, u32 nameId, u32 paramWord) {
+        const u32 e = kProgramTable + kEntryBytes * i;
+        Put16(e + kEntryNameId, nameId);
+        Plant32(e + kEntryParams, kProgramParams + 16 * i);
+        Plant32(kProgramParams + 16 * i + kEntryParamWord, paramWord);
+        Fill(e + kEntryInfo, kInfoBytes, static_cast<u8>(0x40 + i));
+        PlantString(kPaths + 16 * i, "prog" + std::to_string(i));
+        Plant32(e + kEntryInfo + kSlotPath, kPaths + 16 * i);
+    }
+    // A 16-bit text as the glyph table codes it.
+    static std::vector<u32> Wide(const std::string& s) {
+        std::vector<u32> out;
+        for (char c : s) out.push_back(c == '\n' ? 10u : 0x100u + static_cast<u8>(c));
+        out.push_back(0);
+        return out;
+    }
+    std::vector<u32> Halves(u32 at, size_t n) {
+        std::vector<u32> out;
+        for (size_t i = 0; i < n; i++) out.push_back(Peek16(at + 2 * static_cast<u32>(i)));
+        return out;
+    }
+
+    // Whether a block of `size` bytes starts at `address` on the heap.
+    bool HeapHolds(u32 address, u32 size) {
+        for (const ov29services::Block& b : LiveBlocks())
+            if (b.address == address) return b.size == size;
+        return false;
+    }
+
+    u32 Scene() { return Peek32(kScenePtr); }
+    u32 Work() { return Peek32(kLinkCtl + kLcWork); }
+    u32 DriverState() { return Peek32(kDriverCtl + kDcState); }
+    void SetDriverState(u32 s) { Plant32(kDriverCtl + kDcState, s); }
+    // A work block on the heap, cleared, for one expected child.
+    u32 MakeWork() {
+        const u32 w = Call(MemAlloc_routine, {kWorkBytes, 0}).r0;
+        Fill(w, kWorkBytes, 0);
+        Put16(w + kLwPlayers, 2);
+        Put16(w + kLwExpected, 1);
+        Plant32(kLinkCtl + kLcWork, w);
+        return w;
+    }
+    // The driver's event record with result `result` and two halfwords at +8, +10.
+    u32 Event(u32 result, u32 h8 = 0, u32 h10 = 0) {
+        Fill(kEvent, 0x20, 0);
+        Put16(kEvent + kEvResult, result);
+        Put16(kEvent + 8, h8);
+        Put16(kEvent + 10, h10);
+        return kEvent;
+    }
+    // Runs a routine that may halt: false when it never came back.
+    bool CameBack(u32 address, std::initializer_list<u32> args) {
+        nds->arm9.R[13] = kStackTop;
+        return CallGuest(*nds, address, args, {}, 300).returned;
+    }
+    static void ForgetCalls() { fentest::callLog.calls.clear(); }
+    static u32 Count(u32 address) { return fentest::callLog.Count(address); }
+};
+
+} // namespace ov08test
