@@ -281,6 +281,82 @@ constexpr u32 kShLinkUpdatePool = 0x02338C24;
 constexpr u32 kRhKind = 0, kRhSum = 3, kRhBytes = 4;
 constexpr u32 kRhKind11 = 0x11;
 constexpr u32 kRhPayload11 = 20;
+// ---- Screens and panels ----------------------------------------------------
+using fen::s64;
+using fen::u64;
+
+// Window, menu and text-box ids are signed bytes; this one marks a slot with none.
+constexpr u32 kNoWindow = 0xFE;
+// Heap kinds of the screens' blocks: panels, and screen work blocks and lists.
+constexpr u32 kPanelHeapKind = 15, kScreenHeapKind = 8;
+// The host request and creation/frame notices overlay 0's glue takes from a panel.
+constexpr u32 kHostPanelCode = 16;
+// Update routines of overlay 1's processes: go on, or end the process.
+constexpr u32 kProcContinue = 1, kProcEnd = 4;
+
+// Ov1PanelHandlers (36 bytes) and Ov1PanelRegistry.
+constexpr u32 kPanelHandlersBytes = 36;
+constexpr u32 kPhRelease = 8, kPhStatus = 12;
+constexpr u32 kPrPending = 0, kPrPendingRec = 4, kPrBusy = 40, kPrCurrent = 44, kPrState = 80;
+// The registry's pointer variable, through each routine's literal word; the default record.
+constexpr u32 kRegistryResetPool = 0x0232E8D0, kRegistryBusyPool = 0x0232E998, kRegistryRegisterPool = 0x0232EA2C;
+constexpr u32 kDefaultHandlersResetPool = 0x0232E8D4, kDefaultHandlersEqualPool = 0x0232E948;
+
+// Ov1PanelC (12 bytes; family D's record has the same form).
+constexpr u32 kPanelCBytes = 12;
+constexpr u32 kPcFrameFlag = 0, kPcState = 4, kPcWindow = 8, kPcBusy = 9, kPcRedraw = 10, kPcClose = 11;
+// The literal word that holds the address of family C's pointer variable.
+constexpr u32 kPanelCPtrPool = 0x0232F97C;
+
+// Ov1SeqGlobal: the main menu process's static record, through each routine's literal word.
+constexpr u32 kSgWork = 0, kSgExitAction = 4, kSgSelection = 8;
+constexpr u32 kSeqRequestPool = 0x023310E0, kSeqStartPool = 0x0233154C, kSeqListAAddPool = 0x023315F0,
+              kSeqListAPickPool = 0x0233162C, kSeqListBAddPool = 0x023316C8, kSeqExitPool = 0x02331780,
+              kSequencePool = 0x02332508;
+constexpr u32 kSeqDescriptorPool = 0x023310DC;
+
+// Ov1SeqWork (388 bytes): the main menu's windows, state and its three lists.
+constexpr u32 kSeqWorkBytes = 388;
+constexpr u32 kMwMainMenu = 0, kMwListBMenu = 1, kMwFixedMenu = 2, kMwListCMenu = 3, kMwTextBox = 4;
+constexpr u32 kMwState = 8, kMwPending = 12, kMwHelpIndex = 16, kMwSelCurrent = 20;
+constexpr u32 kMwListACount = 24, kMwListA = 28, kMwListAAttrs = 116, kMwListAHelp = 126;
+constexpr u32 kMwListBCount = 148, kMwListB = 152, kMwListBAttrs = 240, kMwListBHelp = 250;
+constexpr u32 kMwNoCurrent = 270, kMwFixedValue = 272, kMwListCCount = 276, kMwListCCursor = 280, kMwListC = 284,
+              kMwListCAttrs = 372, kMwDelay = 384;
+// A menu item list entry: u16 text id, u32 value.
+constexpr u32 kItemBytes = 8, kItemText = 0, kItemValue = 4;
+// Menu parameter record: value to pre-select, kind C settings, per-item attribute bytes.
+constexpr u32 kMpSelect = 0, kMpHalf = 8, kMpWord = 12, kMpAttrs = 96, kMenuParamBytes = 100;
+
+// Ov1InfoWork (1584 bytes): the information process's block.
+constexpr u32 kInfoWorkBytes = 1584;
+constexpr u32 kIwMode = 0, kIwElement = 4, kIwCurrentMode = 8, kIwLines = 12, kIwLineBytes = 256;
+constexpr u32 kIwInfoWindow = 1548, kIwQuestionWindow = 1549, kIwAnswerMenu = 1550, kIwIcons = 1551,
+              kIwIconCount = 13;
+constexpr u32 kIwStatus = 1564; // six status bytes, then the overlay-0 flag at +1570
+constexpr u32 kIwOvl0Flag = 1570, kIwState = 1572, kIwFrames = 1576, kIwAnswer = 1580;
+// The block's static word, through each routine's literal word.
+constexpr u32 kInfoStartPool = 0x023329C8, kInfoExitPool = 0x02332A7C, kInfoUpdatePool = 0x02332EDC;
+
+// Ov1DigitEntry: the digit-entry dialog's work object.
+constexpr u32 kDePrompt = 0, kDeDigitWindow = 1, kDeKeypadWindow = 2, kDeTitle = 3, kDeDone = 4, kDeDigits = 8,
+              kDeKeyCursor = 20, kDePosCursor = 21, kDeRects = 22, kDeMode = 216, kDeWord220 = 220, kDePrefix = 224,
+              kDePressTimer = 228;
+constexpr u32 kDePositions = 12, kDeEmpty = 10, kDeRectBytes = 8, kDeKeyRectBase = 12, kDeRectCount = 24;
+constexpr u32 kRectX = 0, kRectY = 2, kRectW = 4, kRectH = 6;
+
+// Ov1PhraseRefs (8 bytes): the word text id table and the editor's work object.
+constexpr u32 kRefsWordTable = 0, kRefsWork = 4;
+// Ov1PhraseWork: the fields overlay 1's routines use.
+constexpr u32 kPwMenuWindow = 0, kPwTextBox = 1, kPwPhraseWindow = 2, kPwLeave = 4, kPwActive = 8, kPwKindCount = 428,
+              kPwKinds = 432, kPwResult = 440, kPwDefIds = 444, kPwDefCount = 2444, kPwPhraseA = 2448,
+              kPwPhraseB = 2452;
+// Ov1WordList (32 bytes).
+constexpr u32 kWordListBytes = 32, kWordSlotBytes = 256;
+constexpr u32 kWlSlots = 0, kWlEntries = 4, kWlHalves = 8, kWlCount = 12, kWlCapacity = 16, kWlCursor = 20,
+              kWlCursorChars = 24, kWlLimit = 28;
+// Words 0 to 251 come from the text id table; kind words and definition words follow.
+constexpr u32 kTableWords = 252;
 
 // --- The music display panel (panel family E) ---
 // Ov1PanelE (648 bytes, heap kind 15): the object of the panel that follows

@@ -1,0 +1,362 @@
+// The digit-entry dialog over a planted work object: the set-up's layout,
+// digits and windows per mode, the button rules, the key actions and the
+// touch handler, with the window manager, input and sound routines doubled
+// by their contracts and the runtime's division routines modelled.
+#include <array>
+
+#include "game/overlays/ov01/tests/screens_fixture.h"
+
+namespace digit_entry_test {
+namespace {
+using namespace ov01test;
+
+constexpr u32 kEntryVar = kStatics + 0xB0, kEntry = kStatics + 0x1800, kPair = kStatics + 0xB8;
+constexpr u32 kPositionTable = kStatics + 0x1900, kKeyTable = kStatics + 0x1940, kCounts = kStatics + 0x1980;
+constexpr u64 kMarker = 1000000000000ull;
+
+class Ov1DigitEntryTest : public ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        PlantPools({0x02335F58, 0x02336B4C, 0x02337170, 0x023370A4, 0x023371B0, 0x02337008}, kEntryVar);
+        Plant32(kEntryVar, kEntry);
+        Fill(kEntry, 232, 0x11);
+        Plant32(0x02335F5C, kPositionTable);
+        Plant32(0x02335F60, kKeyTable);
+        for (u32 i = 0; i < 12; i++) Plant32(kPositionTable + 4 * i, i);
+        for (u32 i = 0; i < 11; i++) Plant32(kKeyTable + 4 * i, 12 + i);
+        Plant32(0x02335F64, static_cast<u32>(kMarker));
+        Plant32(0x02335F68, static_cast<u32>(100000000000ull));
+        Plant32(0x02335F6C, kPair);
+        for (u32 pool = 0x02335F70; pool <= 0x02335FA4; pool += 4) Plant32(pool, 0x9000 + (pool & 0xFF));
+        Plant32(0x023370A8, kCounts);
+        PlantBytes(kCounts, {12, 12, 12, 4, 4});
+        Plant32(0x0233700C, 0x4);
+        Plant32(0x02337010, 0x77);
+        Fake(TextBoxCreate_routine.address, [this](u32*) { return boxes++; });
+        Spy(TextCopyByIdVeneer_routine.address);
+        Spy(TextBoxPrintString_routine.address);
+        Fake(WinKindIFn305b4_routine.address, [this](u32*) { return windows++; });
+        Spy(SndPlayFromIdTable_routine.address);
+    }
+    void Setup(u32 mode, u64 value) {
+        Plant32(kEntry + kDeMode, mode);
+        boxes = 0x40, windows = 0x50;
+        EXPECT_EQ(Call(Ov1DigitEntrySetup_routine, {static_cast<u32>(value), static_cast<u32>(value >> 32)}).r0, 1u);
+    }
+    std::vector<u8> Digits() { return Bytes(kEntry + kDeDigits, 12); }
+    void SetDigits(std::vector<u8> d) { PlantBytes(kEntry + kDeDigits, d); }
+    std::array<s32, 4> Rect(u32 k) {
+        const u32 at = kEntry + kDeRects + 8 * k;
+        return {static_cast<s16>(Peek16(at)), static_cast<s16>(Peek16(at + 2)), static_cast<s16>(Peek16(at + 4)),
+                static_cast<s16>(Peek16(at + 6))};
+    }
+    static std::vector<u32> Sounds() { return R0s(SndPlayFromIdTable_routine.address); }
+    s32 Pos() { return static_cast<s8>(Peek8(kEntry + kDePosCursor)); }
+    s32 Key() { return static_cast<s8>(Peek8(kEntry + kDeKeyCursor)); }
+
+    u32 boxes = 0x40, windows = 0x50;
+};
+
+TEST_F(Ov1DigitEntryTest, SetupLaysOutThePositionsByModeAndTheKeyRow) {
+    struct Case {
+        u32 mode, k;
+        std::array<s32, 4> rect;
+    } cases[] = {{0, 0, {6, 4, 12, 14}},    {0, 3, {42, 4, 12, 14}},   {0, 4, {66, 4, 12, 14}},
+                 {2, 11, {162, 4, 12, 14}}, {3, 2, {30, 4, 12, 14}},   {3, 7, {0, 0, 0, 0}},
+                 {4, 1, {102, 4, 12, 14}},  {4, 11, {0, 0, 0, 0}},     {7, 5, {78, 4, 12, 14}},
+                 {1, 15, {64, 12, 12, 14}}, {1, 22, {176, 3, 36, 14}}, {1, 23, {176, 19, 36, 14}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " rectangle " << c.k);
+        Setup(c.mode, kMarker);
+        EXPECT_EQ(Rect(c.k), c.rect);
+    }
+}
+
+TEST_F(Ov1DigitEntryTest, SetupFillsTheDigitsMostSignificantFirst) {
+    struct Case {
+        u32 mode;
+        u64 value;
+        std::vector<u8> digits;
+    } cases[] = {
+        {0, kMarker, std::vector<u8>(12, 10)},
+        {0, 0, std::vector<u8>(12, 0)},
+        {1, 123456789012ull, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2}},
+        {2, 1000000000123ull, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3}},
+        {3, 123456, {3, 4, 5, 6, 10, 10, 10, 10, 10, 10, 10, 10}},
+        {4, 42, {0, 0, 4, 2, 10, 10, 10, 10, 10, 10, 10, 10}},
+        {3, kMarker, std::vector<u8>(12, 10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.mode << " " << c.value);
+        Setup(c.mode, c.value);
+        EXPECT_EQ(Digits(), c.digits);
+        EXPECT_EQ((std::vector<s32>{Pos(), Key()}), (std::vector<s32>{0, 0}));
+        EXPECT_EQ((std::vector<u32>{Peek32(kEntry + kDeDone), Peek32(kEntry + kDeWord220),
+                                    Peek16(kEntry + kDePressTimer), Peek32(kPair), Peek32(kPair + 4)}),
+                  (std::vector<u32>{0, 0, 0xFFFF, ~0u, ~0u}));
+    }
+}
+
+TEST_F(Ov1DigitEntryTest, SetupOpensThePromptTheWindowsOfItsModeAndItsTitle) {
+    struct Case {
+        u32 mode, first, second, title, modeAfter;
+    } cases[] = {{0, 0x9080, 0x9088, 0x9098, 0}, {1, 0x9080, 0x9088, 0x909C, 1}, {2, 0x9080, 0x9088, 0x90A0, 2},
+                 {3, 0x9078, 0x907C, 0x90A4, 3}, {4, 0x9080, 0x9084, 264, 4},    {9, 0x9080, 0x9088, 0x9098, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ForgetCalls();
+        Setup(c.mode, kMarker);
+        EXPECT_EQ(R0s(TextBoxCreate_routine.address), (std::vector<u32>{0x9070, 0x9094}));
+        const auto copies = CallsTo(TextCopyByIdVeneer_routine.address);
+        ASSERT_EQ(copies.size(), 2u);
+        EXPECT_EQ((std::vector<u32>{copies[0].r1, copies[1].r1}), (std::vector<u32>{260, c.title}));
+        const auto prints = CallsTo(TextBoxPrintString_routine.address);
+        ASSERT_EQ(prints.size(), 2u);
+        EXPECT_EQ(
+            (std::vector<u32>{prints[0].r0, prints[0].r1, prints[0].r2, prints[0].r3, prints[1].r0, prints[1].r2}),
+            (std::vector<u32>{0x40, 0x9074, copies[0].r0, 0, 0x41, copies[1].r0}));
+        const auto opens = CallsTo(WinKindIFn305b4_routine.address);
+        ASSERT_EQ(opens.size(), 2u);
+        EXPECT_EQ((std::vector<u32>{opens[0].r0, opens[0].r1, opens[0].r2, opens[0].r3, opens[0].stack[0],
+                                    opens[0].stack[1]}),
+                  (std::vector<u32>{c.first, 0x400000, 0, c.second, 0, 0}));
+        EXPECT_EQ((std::vector<u32>{opens[1].r0, opens[1].r3}), (std::vector<u32>{0x908C, 0x9090}));
+        EXPECT_EQ(Bytes(kEntry, 4), (std::vector<u8>{0x40, 0x50, 0x51, 0x41}));
+        EXPECT_EQ(Peek32(kEntry + kDeMode), c.modeAfter);
+    }
+}
+
+class Ov1DigitKeysTest : public Ov1DigitEntryTest {
+protected:
+    void SetUp() override {
+        Ov1DigitEntryTest::SetUp();
+        auto mask = [](u32* value) {
+            return [value](u32* r) {
+                EXPECT_EQ(r[0], 0u) << "channel 0";
+                RecompWrite16(r[1], static_cast<fen::u16>(*value));
+            };
+        };
+        Spy(MaskRecordStep_routine.address, mask(&pressed));
+        Spy(InputRepeatStep_routine.address, mask(&repeat));
+        Spy(InputRepeatStepA_routine.address, mask(&stepC));
+        Spy(InputGetHeld_routine.address, mask(&held));
+        Setup(0, kMarker);
+        ForgetCalls();
+    }
+    u32 Keys() { return Call(Ov1DigitEntryKeys_routine, {}).r0; }
+    u32 pressed = 0, repeat = 0, stepC = 0xFFFF, held = 0;
+};
+
+TEST_F(Ov1DigitKeysTest, TheFirstMatchingButtonRuleActs) {
+    struct Case {
+        u32 pressed, repeat, held;
+        s32 key, pos; // before
+        u32 result;
+        s32 keyAfter, posAfter;
+        std::vector<u32> sounds;
+    } cases[] = {
+        {0x8, 0x20, 0, 4, 0, 1, 11, 0, {0}},  // START before a direction
+        {0, 0x20, 0, 4, 0, 1, 3, 0, {3}},     // left: key back
+        {0, 0x40, 0, 0, 0, 1, 11, 0, {3}},    // up wraps to confirm
+        {0, 0x10, 0, 4, 0, 1, 5, 0, {3}},     // right
+        {0, 0x80, 0, 11, 0, 1, 0, 0, {3}},    // down wraps to 0
+        {0, 0x20, 0x100, 4, 2, 1, 4, 1, {3}}, // R + left: position back (digit 0 set)
+        {0, 0x20, 0x100, 4, 0, 1, 4, 3, {3}}, // wraps to 3 (digits 2 and 3 set)
+        {0, 0x10, 0x100, 4, 3, 1, 4, 0, {3}}, // R + right wraps to 0
+        {0, 0x10, 0x100, 4, 8, 1, 4, 0, {3}}, // and from beyond 3 as well
+        {0, 0x10, 0x100, 4, 1, 0, 4, 1, {2}}, // onto an empty after an empty: refused
+        {0, 0x400, 0, 4, 0, 0, 4, 0, {}},     // no rule
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << std::hex << c.pressed << " " << c.repeat << " " << c.held << " " << c.pos);
+        ForgetCalls();
+        SetDigits({5, 10, 10, 7, 10, 10, 10, 10, 10, 10, 10, 10});
+        if (c.pos == 0 && c.held && c.repeat == 0x20) SetDigits({5, 10, 6, 7, 10, 10, 10, 10, 10, 10, 10, 10});
+        pressed = c.pressed, repeat = c.repeat, held = c.held;
+        Put8(kEntry + kDeKeyCursor, static_cast<u32>(c.key));
+        Put8(kEntry + kDePosCursor, static_cast<u32>(c.pos));
+        EXPECT_EQ(Keys(), c.result);
+        EXPECT_EQ(Key(), c.keyAfter);
+        EXPECT_EQ(Pos(), c.posAfter);
+        EXPECT_EQ(Sounds(), c.sounds);
+        const std::vector<u32> order = Order();
+        EXPECT_EQ(std::vector<u32>(order.begin(), order.begin() + 4),
+                  (std::vector<u32>{MaskRecordStep_routine.address, InputRepeatStep_routine.address,
+                                    InputRepeatStepA_routine.address, InputGetHeld_routine.address}))
+            << "the four input masks, in order, then the action";
+    }
+}
+
+TEST_F(Ov1DigitKeysTest, APressesTheKeyAndBErases) {
+    Put8(kEntry + kDeKeyCursor, 7);
+    pressed = 1;
+    EXPECT_EQ(Keys(), 1u);
+    EXPECT_EQ(Digits()[0], 7u);
+    EXPECT_EQ(Pos(), 1);
+    pressed = 3; // B wins over A
+    EXPECT_EQ(Keys(), 1u);
+    EXPECT_EQ(Digits()[0], 10u) << "stepped back from the empty position and erased";
+    EXPECT_EQ(Pos(), 0);
+    EXPECT_EQ(Sounds(), (std::vector<u32>{0, 1}));
+}
+
+TEST_F(Ov1DigitEntryTest, KeyPressEntersDigitsUpToTheModesLastPosition) {
+    for (u32 mode : {0u, 3u}) {
+        SCOPED_TRACE(mode);
+        Setup(mode, kMarker);
+        const u32 n = mode == 0 ? 12 : 4;
+        for (u32 i = 0; i < n; i++) {
+            Put8(kEntry + kDeKeyCursor, i % 10);
+            Call(Ov1DigitKeyPress_routine, {});
+        }
+        EXPECT_EQ(Pos(), static_cast<s32>(n - 1)) << "stays on the last position";
+        EXPECT_EQ(Key(), 11) << "on the confirm key";
+        EXPECT_EQ(Digits()[n - 1], (n - 1) % 10);
+        EXPECT_EQ(Peek32(kEntry + kDeDone), 0u);
+        Call(Ov1DigitKeyPress_routine, {});
+        EXPECT_EQ(Peek32(kEntry + kDeDone), 1u);
+    }
+    Setup(0, 12);
+    Put8(kEntry + kDePosCursor, 11);
+    ForgetCalls();
+    Put8(kEntry + kDeKeyCursor, 10);
+    Call(Ov1DigitKeyPress_routine, {});
+    EXPECT_EQ(Digits()[11], 10u) << "the erase key";
+    EXPECT_EQ(Sounds(), std::vector<u32>{1});
+}
+
+TEST_F(Ov1DigitEntryTest, EraseStepsBackFromAnEmptyPositionAndEndsAnEmptyNumber) {
+    Setup(0, kMarker);
+    struct Case {
+        std::vector<u8> digits;
+        s32 pos;
+        std::vector<u8> after;
+        s32 posAfter;
+        u32 done;
+        std::vector<u32> sounds;
+    } cases[] = {
+        {{1, 2, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10},
+         2,
+         {1, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10},
+         1,
+         0,
+         {1}},
+        {{1, 2, 3, 10, 10, 10, 10, 10, 10, 10, 10, 10}, 1, {1, 10, 3, 10, 10, 10, 10, 10, 10, 10, 10, 10}, 1, 0, {1}},
+        {std::vector<u8>(12, 10), 0, std::vector<u8>(12, 10), -1, 1, {}},
+        {{10, 2, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10},
+         0,
+         {10, 2, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10},
+         0,
+         0,
+         {2}},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        SetDigits(c.digits);
+        Put8(kEntry + kDePosCursor, static_cast<u32>(c.pos));
+        Plant32(kEntry + kDeDone, 0);
+        Call(Ov1DigitErase_routine, {});
+        EXPECT_EQ(Digits(), c.after);
+        EXPECT_EQ(Pos(), c.posAfter);
+        EXPECT_EQ(Peek32(kEntry + kDeDone), c.done);
+        EXPECT_EQ(Sounds(), c.sounds);
+    }
+}
+
+TEST_F(Ov1DigitEntryTest, TheCursorGoesNoFurtherThanOneEmptyPosition) {
+    SetDigits({1, 10, 10, 4, 10, 10, 10, 10, 10, 10, 10, 10});
+    const u32 allowed[] = {1, 1, 0, 1, 1, 0};
+    for (u32 n = 0; n < 6; n++) EXPECT_EQ(Call(Ov1DigitPosAllowed_routine, {n}).r0, allowed[n]) << n;
+    SetDigits(std::vector<u8>(12, 10));
+    EXPECT_EQ(Call(Ov1DigitPosAllowed_routine, {0}).r0, 1u);
+}
+
+class Ov1DigitTouchTest : public Ov1DigitEntryTest {
+protected:
+    void SetUp() override {
+        Ov1DigitEntryTest::SetUp();
+        Fake(GlobalFlagIsSet_routine.address, [this](u32*) { return flag; });
+        Spy(TouchSnapshotGet_routine.address, [this](u32* r) {
+            RecompWrite16(r[0], static_cast<fen::u16>(touchFlags));
+            RecompWrite32(r[0] + 4, static_cast<u32>(tx));
+            RecompWrite32(r[0] + 8, static_cast<u32>(ty));
+        });
+        Spy(FadeBoxAdd_routine.address);
+    }
+    u32 Touch(s32 x, s32 y) {
+        tx = x, ty = y;
+        return Call(Ov1DigitEntryTouch_routine, {}).r0;
+    }
+    u32 flag = 1, touchFlags = 4;
+    s32 tx = 0, ty = 0;
+};
+
+TEST_F(Ov1DigitTouchTest, ATouchedKeyIsPressedWithItsFeedback) {
+    Setup(0, kMarker);
+    ForgetCalls();
+    // Key 3: (64, 12) + (15, 78) = (79, 90), 12 x 14; the right and bottom edges count.
+    EXPECT_EQ(Touch(79 + 12, 90 + 14), 1u);
+    EXPECT_EQ(Digits()[0], 3u);
+    EXPECT_EQ(Key(), 3);
+    const auto fb = CallsTo(FadeBoxAdd_routine.address);
+    ASSERT_EQ(fb.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{fb[0].r0, fb[0].r1, fb[0].r2, fb[0].r3, fb[0].stack[0], fb[0].stack[1]}),
+              (std::vector<u32>{79, 90, 12, 14, 64, 0x77}));
+    EXPECT_EQ(Peek16(kEntry + kDePressTimer), 0u);
+    // The next five calls refuse touches; the sixth takes one.
+    for (int i = 0; i < 5; i++) EXPECT_EQ(Touch(79, 90), 0u) << i;
+    EXPECT_EQ(Peek16(kEntry + kDePressTimer), 5u);
+    EXPECT_EQ(Touch(79, 90), 1u);
+    EXPECT_EQ(Digits()[1], 3u);
+    // The confirm key above the erase key.
+    Put16(kEntry + kDePressTimer, 0xFFFF);
+    EXPECT_EQ(Touch(15 + 176, 78 + 19), 1u);
+    EXPECT_EQ(Peek32(kEntry + kDeDone), 1u);
+}
+
+TEST_F(Ov1DigitTouchTest, PositionsAreChosenByTouchWhereTheCursorMayGo) {
+    Setup(0, 12);
+    SetDigits({1, 2, 3, 10, 10, 10, 10, 10, 10, 10, 10, 10});
+    ForgetCalls();
+    // Position 3: x 42 + 39 = 81, y 4 + 22 = 26.
+    EXPECT_EQ(Touch(82, 26), 1u) << "x 81 is position 2's right edge";
+    EXPECT_EQ(Pos(), 3);
+    EXPECT_EQ(Sounds(), std::vector<u32>{7});
+    Put16(kEntry + kDePressTimer, 0xFFFF);
+    EXPECT_EQ(Touch(39 + 66 + 6, 30), 1u) << "position 4 after an empty one";
+    EXPECT_EQ(Pos(), 3);
+    EXPECT_EQ(Sounds(), (std::vector<u32>{7, 2}));
+    // The gap between the first two groups: x 54 + 39 + 1 .. 66 + 39 - 1.
+    Put16(kEntry + kDePressTimer, 0xFFFF);
+    EXPECT_EQ(Touch(39 + 54, 30), 1u) << "position 3's right edge";
+    Put16(kEntry + kDePressTimer, 0xFFFF);
+    EXPECT_EQ(Touch(39 + 60, 30), 0u);
+    EXPECT_EQ(Peek16(kEntry + kDePressTimer), 0xFFFFu) << "a miss starts no feedback";
+}
+
+TEST_F(Ov1DigitTouchTest, FourDigitModesSkipTheHiddenPositionsAndUseTheirOrigin) {
+    Setup(3, 1234);
+    ForgetCalls();
+    EXPECT_EQ(Touch(95 + 31, 22 + 4), 1u) << "position 2 in mode 3";
+    EXPECT_EQ(Pos(), 2);
+    Put16(kEntry + kDePressTimer, 0xFFFF);
+    EXPECT_EQ(Touch(95, 22), 0u) << "the hidden positions' empty rectangles at the origin";
+    Setup(0, 12);
+    EXPECT_EQ(Touch(39 + 0, 22 + 0), 0u) << "rectangle 0 starts at 6";
+}
+
+TEST_F(Ov1DigitTouchTest, NoTouchIsTakenWithoutTheFlagOrTheTouchBits) {
+    Setup(0, kMarker);
+    flag = 0;
+    EXPECT_EQ(Touch(79, 90), 0u);
+    EXPECT_TRUE(CallsTo(TouchSnapshotGet_routine.address).empty());
+    flag = 1;
+    touchFlags = 3;
+    EXPECT_EQ(Touch(79, 90), 0u);
+    EXPECT_EQ(Digits()[0], 10u);
+}
+
+} // namespace
+} // namespace digit_entry_test

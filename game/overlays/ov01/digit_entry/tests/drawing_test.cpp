@@ -1,0 +1,106 @@
+// The digit-entry displays and the keypad over a planted work object: each
+// label at its rectangle, the separators and prefix, and the cursor marker,
+// with the window manager's drawing doubled by its contract.
+#include "game/overlays/ov01/tests/screens_fixture.h"
+
+namespace digit_drawing_test {
+namespace {
+using namespace ov01test;
+
+constexpr u32 kEntryVar = kStatics + 0xB0, kEntry = kStatics + 0x1800, kLabels = kStatics + 0x1A00,
+              kRects = kStatics + 0x1A40;
+constexpr u32 kWindow = 0x61;
+
+class Ov1DigitDrawTest : public ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        Plant32(kEntryVar, kEntry);
+        Fill(kEntry, 232, 0);
+        // Labels: text id 0x700 + index; rectangles: position i at rectangle 11 - i, at (10 i, 100 + i).
+        for (u32 i = 0; i < 12; i++) {
+            Put16(kLabels + 2 * i, 0x700 + i);
+            Plant32(kRects + 4 * i, 11 - i);
+            Put16(kEntry + kDeRects + 8 * (11 - i), 10 * i);
+            Put16(kEntry + kDeRects + 8 * (11 - i) + 2, 100 + i);
+        }
+        // The buffer holds the id copied last, so each draw shows which text it drew.
+        Spy(TextCopyByIdVeneer_routine.address, [](u32* r) { RecompWrite32(r[0], r[1]); });
+        Fake(TextDrawString_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kWindow);
+            draws.push_back({RecompRead32(r[3]), r[1], r[2]});
+            return 0u;
+        });
+        Spy(WindowClearContent_routine.address);
+        Spy(WindowRewind_routine.address);
+        Spy(WinKindISetMark_routine.address);
+    }
+    struct Draw {
+        u32 id, x, y;
+        bool operator==(const Draw&) const = default;
+    };
+    void Words(u32 entryPool, u32 labelsPool, u32 rectsPool, u32 separatorPool) {
+        Plant32(entryPool, kEntryVar);
+        Plant32(labelsPool, kLabels);
+        Plant32(rectsPool, kRects);
+        if (separatorPool) Plant32(separatorPool, 0x7FF);
+    }
+    std::vector<u32> Marker() {
+        const auto calls = CallsTo(WinKindISetMark_routine.address);
+        EXPECT_EQ(calls.size(), 1u);
+        if (calls.empty()) return {};
+        return {calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3};
+    }
+    std::vector<Draw> draws;
+};
+
+TEST_F(Ov1DigitDrawTest, TwelveDigitsWithSeparatorsAndTheCursor) {
+    Words(0x0233665C, 0x02336654, 0x02336658, 0x02336660);
+    PlantBytes(kEntry + kDeDigits, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 10, 10});
+    Put8(kEntry + kDePosCursor, 0xFF); // negative: the marker goes to position 0
+    Call(Ov1DigitDraw12_routine, {kWindow});
+    ASSERT_EQ(draws.size(), 14u);
+    const u32 digits[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 10, 10};
+    for (u32 i = 0; i < 12; i++) EXPECT_EQ(draws[i], (Draw{0x700 + digits[i], 10 * i, 100 + i})) << i;
+    // Rectangles 3 and 7 belong to positions 8 and 4.
+    EXPECT_EQ(draws[12], (Draw{0x7FF, 80 + 12, 108}));
+    EXPECT_EQ(draws[13], (Draw{0x7FF, 40 + 12, 104}));
+    EXPECT_EQ(Marker(), (std::vector<u32>{kWindow, 5, 0 + 2, 100 + 18}));
+    EXPECT_EQ(Order().front(), WindowClearContent_routine.address);
+    EXPECT_EQ(Order().back(), WindowRewind_routine.address);
+}
+
+TEST_F(Ov1DigitDrawTest, FourDigitsAndThePrefixedDisplay) {
+    Words(0x0233672C, 0x02336724, 0x02336728, 0);
+    PlantBytes(kEntry + kDeDigits, {4, 3, 10, 10});
+    Put8(kEntry + kDePosCursor, 2);
+    Call(Ov1DigitDraw4_routine, {kWindow});
+    EXPECT_EQ(draws, (std::vector<Draw>{{0x704, 0, 100}, {0x703, 10, 101}, {0x70A, 20, 102}, {0x70A, 30, 103}}));
+    EXPECT_EQ(Marker(), (std::vector<u32>{kWindow, 5, 22, 120}));
+
+    draws.clear();
+    ForgetCalls();
+    Words(0x02336888, 0x02336880, 0x02336884, 0x0233688C);
+    PlantBytes(kEntry + kDePrefix, {7, 8, 9});
+    Call(Ov1DigitDraw4Prefix_routine, {kWindow});
+    ASSERT_EQ(draws.size(), 8u);
+    // Rectangle 0 is position 11's, at (110, 111).
+    EXPECT_EQ(std::vector<Draw>(draws.begin() + 4, draws.end()),
+              (std::vector<Draw>{{0x7FF, 98, 111}, {0x707, 62, 111}, {0x708, 74, 111}, {0x709, 86, 111}}));
+    const auto order = Order();
+    const auto marker = std::find(order.begin(), order.end(), WinKindISetMark_routine.address);
+    EXPECT_EQ(std::count(marker, order.end(), TextDrawString_routine.address), 4)
+        << "separator and prefix after the cursor";
+}
+
+TEST_F(Ov1DigitDrawTest, TheKeypadLabelsEveryKeyAndMarksTheKeyCursor) {
+    Words(0x02336940, 0x02336938, 0x0233693C, 0);
+    Put8(kEntry + kDeKeyCursor, 11);
+    Call(Ov1DigitKeypadDraw_routine, {kWindow});
+    ASSERT_EQ(draws.size(), 12u);
+    for (u32 i = 0; i < 12; i++) EXPECT_EQ(draws[i], (Draw{0x700 + i, 10 * i, 100 + i}));
+    EXPECT_EQ(Marker(), (std::vector<u32>{kWindow, 3, 110 - 8, 111}));
+}
+
+} // namespace
+} // namespace digit_drawing_test

@@ -1,0 +1,229 @@
+// The main menu process's request, start, list and exit routines on the real
+// heap, with the game-progress queries doubled by their contracts and the
+// row tables planted.
+#include <map>
+#include <set>
+
+#include "game/overlays/ov01/tests/screens_fixture.h"
+
+namespace lists_test {
+namespace {
+using namespace ov01test;
+
+constexpr u32 kGlobal = kStatics + 0x40, kRowsA = kStatics + 0x800, kRowsB = kStatics + 0xA00;
+constexpr u32 kDescriptor = kStatics + 0x80;
+constexpr u32 kLastText = 0x1F0, kClosingText = 0x1F1;
+// The codes each table offers; a row is {code, text 1000 + code, help 2000 + code}.
+const std::vector<u32> kCodesA = {3, 10, 11, 12, 13, 14, 15, 17, 18, 19, 25, 26, 27, 28, 29, 30, 31};
+const std::vector<u32> kCodesB = {2, 7, 8, 9, 16, 20, 24, 33};
+
+class Ov1SeqListsTest : public ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        PlantPools({kSeqRequestPool, kSeqStartPool, kSeqListAAddPool, kSeqListAPickPool, kSeqListBAddPool,
+                    kSeqExitPool, kSequencePool},
+                   kGlobal);
+        Plant32(kSeqDescriptorPool, kDescriptor);
+        Plant32(0x023315EC, kRowsA);
+        Plant32(0x023316C4, kRowsB);
+        Plant32(0x02331550, kLastText);
+        Plant32(0x02331554, kClosingText);
+        PlantRows(kRowsA, kCodesA);
+        PlantRows(kRowsB, kCodesB);
+        Fill(kGlobal, 12, 0);
+        Fake(GameVar4BTest_routine.address, [this](u32* r) { return slots.count(r[0]) ? 1u : 0u; });
+        Fake(GameVar4AGet_routine.address, [this](u32*) { return current; });
+        Fake(GameVar49WordGet_routine.address, [this](u32*) { return tableValue; });
+        Fake(FlagBitsAny128_routine.address, [this](u32*) { return anyFlag; });
+        Fake(GameIdIsSet_routine.address, [this](u32*) { return saved; });
+        Fake(SaveModeCheckE_routine.address, [this](u32*) { return checkB; });
+        Fake(SaveModeSelect_routine.address, [this](u32*) { return select; });
+        Fake(GameVarMode50_routine.address, [this](u32*) { return mode50; });
+        Fake(ModeOneCheckC_routine.address, [this](u32*) { return checkA; });
+        Fake(GameVarQuery8_routine.address, [this](u32* r) { return queries.count(r[0]) ? 1u : 0u; });
+        Fake(GameVar4B4CDiffer_routine.address, [this](u32*) { return pairTest; });
+    }
+    void PlantRows(u32 at, const std::vector<u32>& codes) {
+        for (u32 i = 0; i < codes.size(); i++) {
+            Plant32(at + 8 * i, codes[i]);
+            Put16(at + 8 * i + 4, 1000 + codes[i]);
+            Put16(at + 8 * i + 6, 2000 + codes[i]);
+        }
+        Plant32(at + 8 * codes.size(), 0);
+        Plant32(at + 8 * codes.size() + 4, 0);
+    }
+    u32 Start(u32 selection = 0) {
+        Plant32(kGlobal + kSgSelection, selection);
+        Plant32(kGlobal + kSgExitAction, 9);
+        Call(Ov1SeqStart_routine, {});
+        return Peek32(kGlobal + kSgWork);
+    }
+    struct Entry {
+        u32 code, attr;
+        bool operator==(const Entry&) const = default;
+    };
+    // A list's entries, checking the text and help ids that go with each code.
+    std::vector<Entry> List(u32 w, u32 count, u32 entries, u32 attrs, u32 help) {
+        std::vector<Entry> out;
+        for (u32 i = 0; i < Peek32(w + count); i++) {
+            const u32 code = Peek32(w + entries + 8 * i + 4);
+            EXPECT_EQ(Peek16(w + entries + 8 * i), 1000 + code);
+            EXPECT_EQ(Peek16(w + help + 2 * i), 2000 + code);
+            out.push_back({code, Peek8(w + attrs + i)});
+        }
+        return out;
+    }
+    std::vector<Entry> ListA(u32 w) { return List(w, kMwListACount, kMwListA, kMwListAAttrs, kMwListAHelp); }
+    std::vector<Entry> ListB(u32 w) { return List(w, kMwListBCount, kMwListB, kMwListBAttrs, kMwListBHelp); }
+
+    std::set<u32> slots, queries;
+    u32 current = ~0u, tableValue = ~0u, anyFlag = 0, saved = 0, checkB = 0, select = 0, mode50 = 0, checkA = 0,
+        pairTest = 0;
+};
+
+TEST_F(Ov1SeqListsTest, WithoutASaveTheMenusHoldOnlyTheirFixedEntries) {
+    for (u32 flag : {0u, 1u}) {
+        SCOPED_TRACE(flag);
+        anyFlag = flag;
+        const u32 w = Start();
+        ASSERT_TRUE(HeapHolds(w, kSeqWorkBytes, kScreenHeapKind));
+        EXPECT_EQ(ListA(w), (std::vector<Entry>{{3, 0}, {25, 0}}));
+        std::vector<Entry> b = {{24, 0}, {16, 0}, {33, 0}};
+        if (flag) b.insert(b.begin(), {2, 0});
+        EXPECT_EQ(ListB(w), b);
+        Call(Ov1SeqExit_routine, {});
+    }
+}
+
+TEST_F(Ov1SeqListsTest, ASaveAddsItsEntriesByModeAndProgress) {
+    saved = 1;
+    struct Case {
+        u32 checkB, select, mode50, checkA;
+        std::set<u32> queries;
+        std::vector<Entry> a, b;
+    } cases[] = {
+        {1, 0, 0, 0, {}, {{11, 0}, {14, 0}, {25, 0}}, {{8, 3}, {9, 0}, {24, 0}, {7, 0}, {16, 0}, {33, 0}}},
+        {0, 1, 0, 0, {1}, {{10, 0}, {25, 0}}, {{8, 0}, {9, 0}, {24, 0}, {7, 0}, {16, 0}, {33, 0}}},
+        {0,
+         0,
+         2,
+         0,
+         {4, 3, 8, 26},
+         {{13, 0}, {15, 0}, {18, 0}, {17, 0}, {19, 0}, {25, 0}},
+         {{20, 0}, {8, 3}, {9, 0}, {24, 0}, {7, 0}, {16, 0}, {33, 0}}},
+        {0, 0, ~0u, 1, {}, {{26, 0}, {12, 0}, {25, 0}}, {{8, 3}, {9, 0}, {24, 0}, {7, 0}, {16, 0}, {33, 0}}},
+        {0, 0, ~0u, 0, {}, {{26, 0}, {25, 0}}, {{8, 3}, {9, 0}, {24, 0}, {7, 0}, {16, 0}, {33, 0}}},
+        {0, 0, 7, 0, {}, {{27, 0}, {25, 0}}, {{8, 3}, {9, 0}, {24, 0}, {7, 0}, {16, 0}, {33, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.checkB << c.select << c.mode50 << c.checkA);
+        checkB = c.checkB, select = c.select, mode50 = c.mode50, checkA = c.checkA, queries = c.queries;
+        const u32 w = Start();
+        EXPECT_EQ(ListA(w), c.a);
+        EXPECT_EQ(ListB(w), c.b);
+        Call(Ov1SeqExit_routine, {});
+    }
+}
+
+TEST_F(Ov1SeqListsTest, ListCHoldsTheSlotsWithTheCurrentOneMarkedAndChoosesTheLastEntries) {
+    slots = {0, 2, 4};
+    current = 2;
+    struct Case {
+        u32 saved, mode50, pairTest, lastCode, lastAttr;
+    } cases[] = {{0, 0, 0, 28, 0}, {0, 0, 1, 29, 0}, {1, 7, 0, 30, 3}, {1, 7, 1, 31, 3}, {1, ~0u, 0, 28, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lastCode);
+        saved = c.saved, mode50 = c.mode50, pairTest = c.pairTest;
+        const u32 w = Start(7);
+        ASSERT_EQ(Peek32(w + kMwListCCount), 4u);
+        const u32 texts[] = {370, 372, 374, kLastText}, values[] = {0, 2, 4, ~0u}, attrs[] = {0, 1, 0, 0};
+        for (u32 i = 0; i < 4; i++) {
+            EXPECT_EQ(Peek16(w + kMwListC + 8 * i), texts[i]);
+            EXPECT_EQ(Peek32(w + kMwListC + 8 * i + 4), values[i]);
+            EXPECT_EQ(Peek8(w + kMwListCAttrs + i), attrs[i]);
+        }
+        EXPECT_EQ(Peek16(w + kMwListC + 32), kClosingText) << "closing entries, not counted";
+        EXPECT_EQ(Peek32(w + kMwListC + 36), ~0u);
+        EXPECT_EQ(Peek16(w + kMwListC + 40), 0u);
+        EXPECT_EQ(Peek32(w + kMwListC + 44), ~0u);
+        EXPECT_EQ(Peek32(w + kMwListCCursor), 1u);
+        EXPECT_EQ(Peek8(w + kMwNoCurrent), 0u);
+        const auto a = ListA(w);
+        EXPECT_EQ(a.back(), (Entry{c.lastCode, c.lastAttr}));
+        EXPECT_EQ(Peek16(w + kMwListA + 8 * a.size()), 0u) << "list A's terminator";
+        EXPECT_EQ(Peek32(w + kMwListA + 8 * a.size() + 4), 1u);
+        EXPECT_EQ(Peek32(w + kMwListB + 8 * Peek32(w + kMwListBCount) + 4), 1u) << "list B's terminator";
+        for (u32 slot = 0; slot < 5; slot++) EXPECT_EQ(Peek8(w + slot), kNoWindow);
+        EXPECT_EQ(Peek32(w + kMwHelpIndex), ~0u);
+        EXPECT_EQ(Peek32(w + kMwState), 0u);
+        EXPECT_EQ(Peek32(w + kMwPending), 7u) << "the entry selection";
+        EXPECT_EQ(Peek32(kGlobal + kSgExitAction), 0u);
+        Call(Ov1SeqExit_routine, {});
+    }
+}
+
+TEST_F(Ov1SeqListsTest, TheCurrentValueComesFromTheTableOnSelection32) {
+    slots = {1, 3};
+    current = 1;
+    tableValue = 3;
+    u32 w = Start(32);
+    EXPECT_EQ(Peek32(w + kMwListCCursor), 1u);
+    EXPECT_EQ(Peek8(w + kMwListCAttrs), 1u) << "the marks follow game variable 0x4A";
+    Call(Ov1SeqExit_routine, {});
+    tableValue = ~0u;
+    w = Start(32);
+    EXPECT_EQ(Peek8(w + kMwNoCurrent), 1u);
+    EXPECT_EQ(Peek32(w + kMwListCCursor), 0u);
+    EXPECT_TRUE(ListA(w) == (std::vector<Entry>{{3, 0}, {25, 0}, {28, 0}}));
+    Call(Ov1SeqExit_routine, {});
+    tableValue = 9;
+    w = Start(32);
+    EXPECT_EQ(Peek8(w + kMwNoCurrent), 0u);
+    EXPECT_EQ(Peek32(w + kMwListCCursor), 0u) << "no entry holds it";
+}
+
+TEST_F(Ov1SeqListsTest, AddAppendsOnlyTableCodesAndPickFindsListACodes) {
+    const u32 w = Start();
+    Call(Ov1SeqListAAdd_routine, {99, 1});
+    Call(Ov1SeqListBAdd_routine, {3, 1});
+    EXPECT_EQ(ListA(w).size(), 2u) << "not in the table";
+    EXPECT_EQ(ListB(w).size(), 3u) << "list B's table has no code 3";
+    Call(Ov1SeqListAAdd_routine, {31, 0});
+    EXPECT_EQ(ListA(w).back(), (Entry{31, 3}));
+    for (const auto& [code, picked] : std::map<u32, u32>{{3, 3}, {25, 25}, {31, 31}, {12, 2}, {0, 2}})
+        EXPECT_EQ(Call(Ov1SeqListAPick_routine, {code}).r0, picked) << code;
+}
+
+TEST_F(Ov1SeqListsTest, RequestStoresTheSelectionWhenTaken) {
+    for (u32 taken : {0u, 1u}) {
+        Plant32(kGlobal + kSgExitAction, 5);
+        Plant32(kGlobal + kSgSelection, 6);
+        Fake(ProcRequest_routine.address, [taken](u32* r) {
+            EXPECT_EQ(r[0], kDescriptor);
+            return taken;
+        });
+        EXPECT_EQ(Call(Ov1SeqRequest_routine, {28}).r0, taken);
+        EXPECT_EQ(Peek32(kGlobal + kSgExitAction), taken ? 0u : 5u);
+        EXPECT_EQ(Peek32(kGlobal + kSgSelection), taken ? 28u : 6u);
+    }
+}
+
+TEST_F(Ov1SeqListsTest, ExitClosesEachOpenWindowByItsKind) {
+    Spy(MenuAClose_routine.address);
+    Spy(MenuCClose_routine.address);
+    Spy(TextBoxClose_routine.address);
+    Call(Ov1SeqExit_routine, {});
+    EXPECT_TRUE(Order().empty()) << "no work block";
+    const u32 w = Start();
+    PlantBytes(w, {1, 0xFE, 3, 4, 5});
+    Call(Ov1SeqExit_routine, {});
+    EXPECT_EQ(R0s(MenuAClose_routine.address), (std::vector<u32>{1, 3}));
+    EXPECT_EQ(R0s(MenuCClose_routine.address), std::vector<u32>{4});
+    EXPECT_EQ(R0s(TextBoxClose_routine.address), std::vector<u32>{5});
+    EXPECT_EQ(Peek32(kGlobal + kSgWork), 0u);
+    EXPECT_TRUE(LiveBlocks().empty());
+}
+
+} // namespace
+} // namespace lists_test

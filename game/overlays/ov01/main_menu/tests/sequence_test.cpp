@@ -1,0 +1,518 @@
+// The main menu sequence frame by frame over a planted work block: the
+// overlay's own panel, list and veneer routines run for real over planted
+// records; the window manager's menus, text box and the game's queries are
+// doubled by their contracts; the finishing step's hand-overs run for real
+// against a refusing ProcRequest.
+#include <deque>
+#include <map>
+
+#include "game/overlays/ov01/tests/screens_fixture.h"
+
+namespace sequence_test {
+namespace {
+using namespace ov01test;
+
+constexpr u32 kGlobal = kStatics + 0x40, kWork = kStatics + 0x1000, kRegistryVar = kStatics + 0x90,
+              kRegistry = kStatics + 0xA0, kPanelVar = kStatics + 0x100, kHintVar = kStatics + 0x104;
+constexpr u32 kVeneerW = 0x02370000, kVeneerC = 0x02370100, kNotify = 0x022BE4A8;
+constexpr u32 kMain = 1, kListB = 2, kFixed = 3, kListC = 4, kTextBox = 5;
+constexpr u32 kHelpFlags = 0x77, kMainTemplate = 0x0235F000, kMainOption = 0x123;
+
+class Ov1SequenceTest : public ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        PlantPools({kSequencePool, kSeqListAPickPool, kSeqRequestPool}, kGlobal);
+        Plant32(kGlobal + kSgWork, kWork);
+        Fill(kWork, kSeqWorkBytes, 0);
+        for (u32 slot = 0; slot < 5; slot++) Put8(kWork + slot, kNoWindow);
+        // List A: 3, 10, 12, 25, 28; list B: 24, 16, 33; list C: 0, 2, -1.
+        ListA({3, 10, 12, 25, 28});
+        const u32 b[] = {24, 16, 33}, c[] = {0, 2, ~0u};
+        Plant32(kWork + kMwListBCount, 3);
+        for (u32 i = 0; i < 3; i++) Plant32(kWork + kMwListB + 8 * i + 4, b[i]);
+        Plant32(kWork + kMwListCCount, 3);
+        for (u32 i = 0; i < 3; i++) Plant32(kWork + kMwListC + 8 * i + 4, c[i]);
+        // The registry idle, family C's panel absent, the hint 0.
+        PlantPools({kRegistryBusyPool}, kRegistryVar);
+        Plant32(kRegistryVar, kRegistry);
+        Fill(kRegistry, 84, 0);
+        Plant32(kPanelCPtrPool, kPanelVar);
+        Plant32(kPanelVar, 0);
+        Plant32(0x023375AC, kHintVar);
+        Plant32(kHintVar, 0);
+        Plant32(0x0232EDB8, kVeneerW);
+        Plant32(0x0232F91C, kVeneerC);
+        Spy(kVeneerW);
+        Spy(kVeneerC);
+        Plant32(0x02332518, kHelpFlags);
+        Plant32(0x02332510, kMainTemplate);
+        Plant32(0x02332514, kMainOption);
+        Returns(TextBoxCreate_routine.address, kTextBox);
+        Fake(TextBoxBusy_routine.address, [this](u32*) { return textBusy; });
+        Spy(TextBoxPrintId_routine.address);
+        Spy(TextBoxClose_routine.address);
+        Fake(MenuAOpenTextIds_routine.address, [this](u32* r) {
+            opened.push_back({r[0], r[1], RecompRead32(r[2]), RecompRead32(r[2] + 96), r[3]});
+            return menuIds.empty() ? 0u : Pop(menuIds);
+        });
+        Fake(MenuAIsOpen_routine.address, [this](u32* r) { return open.count(r[0]) ? open[r[0]] : 0u; });
+        Fake(MenuCIsOpen_routine.address, [this](u32* r) { return open.count(r[0]) ? open[r[0]] : 0u; });
+        Spy(MenuAClose_routine.address);
+        Spy(MenuCClose_routine.address);
+        Spy(MenuAReset_routine.address);
+        Returns(MenuCCreate_routine.address, kListC);
+        Fake(MenuAResult_routine.address, [this](u32*) { return choosing; });
+        Fake(MenuCResult_routine.address, [this](u32*) { return choosing; });
+        Fake(MenuACursor_routine.address, [this](u32*) { return cursor; });
+        Fake(MenuASelectedItem_routine.address, [this](u32*) { return chosen; });
+        Fake(MenuCSelectedItem_routine.address, [this](u32*) { return chosen; });
+        Fake(MenuCSelectedIndex_routine.address, [this](u32*) { return cursor; });
+        Fake(GameVar4AGet_routine.address, [this](u32*) { return current; });
+        Spy(GameVar49WordSet_routine.address);
+        Fake(ProcRequest_routine.address, [](u32*) { return 0u; });
+        Spy(kNotify);
+    }
+    void ListA(std::vector<u32> values) {
+        Plant32(kWork + kMwListACount, static_cast<u32>(values.size()));
+        for (u32 i = 0; i < values.size(); i++) {
+            Plant32(kWork + kMwListA + 8 * i + 4, values[i]);
+            Put16(kWork + kMwListAHelp + 2 * i, 0x500 + i);
+        }
+    }
+    static u32 Pop(std::deque<u32>& q) {
+        const u32 v = q.front();
+        q.pop_front();
+        return v;
+    }
+    u32 Frame() { return Call(Ov1Sequence_routine, {}).r0; }
+    void Enter(u32 state, u32 pending = 0, u32 delay = 0) {
+        Plant32(kWork + kMwState, state);
+        Plant32(kWork + kMwPending, pending);
+        Plant32(kWork + kMwDelay, delay);
+    }
+    u32 State() { return Peek32(kWork + kMwState); }
+    u32 Action() { return Peek32(kGlobal + kSgExitAction); }
+
+    struct Opened {
+        u32 r0, r1, select, attrs, list;
+        bool operator==(const Opened&) const = default;
+    };
+    std::vector<Opened> opened;
+    std::deque<u32> menuIds;
+    std::map<u32, u32> open;
+    u32 textBusy = 0, choosing = 0, cursor = 0, chosen = 0, current = ~0u;
+};
+
+TEST_F(Ov1SequenceTest, StartOpensTheTextBoxAndTheMainMenuOnItsDefaultEntry) {
+    Put8(kRegistry + kPrPending, 1);
+    EXPECT_EQ(Frame(), 1u);
+    EXPECT_EQ(State(), 0u) << "waits for the registry";
+    Put8(kRegistry + kPrPending, 0);
+    EXPECT_EQ(Frame(), 1u);
+    EXPECT_EQ(State(), 1u) << "no family C panel: the veneer runs first";
+    EXPECT_EQ(CallsTo(kVeneerW).size(), 1u);
+    menuIds = {kMain};
+    EXPECT_EQ(Frame(), 1u);
+    EXPECT_EQ(CallsTo(kVeneerC).size(), 1u);
+    EXPECT_EQ(Peek8(kWork + kMwTextBox), kTextBox);
+    EXPECT_EQ(opened,
+              (std::vector<Opened>{{kMainTemplate, kMainOption, 22, kWork + kMwListAAttrs, kWork + kMwListA}}));
+    EXPECT_EQ(Peek8(kWork + kMwMainMenu), kMain);
+    EXPECT_EQ(State(), 3u);
+}
+
+TEST_F(Ov1SequenceTest, AnActivePanelRunsStatesZeroToTwoInOneFrame) {
+    Plant32(kPanelVar, kStatics + 0x200);
+    Fill(kStatics + 0x200, 12, 0);
+    menuIds = {kMain};
+    EXPECT_EQ(Frame(), 1u);
+    EXPECT_EQ(State(), 3u);
+    EXPECT_TRUE(CallsTo(kVeneerW).empty());
+}
+
+TEST_F(Ov1SequenceTest, TheHubPicksTheEntryToResumeAt) {
+    struct Case {
+        u32 pending, hint, select, pendingAfter, state;
+    } cases[] = {
+        {0, 0, 22, 0, 3},  {0, 1, 12, 0, 3}, {0, 2, 10, 0, 3},   {28, 0, 28, 0, 3},
+        {29, 0, 28, 0, 3}, {7, 0, 7, 0, 3},  {32, 0, 28, 32, 9}, {16, 0, 25, 0, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.pending << " hint " << c.hint);
+        opened.clear();
+        Plant32(kHintVar, c.hint);
+        Put8(kWork + kMwMainMenu, kNoWindow);
+        Put8(kWork + kMwListCMenu, kNoWindow);
+        Enter(2, c.pending);
+        menuIds = {kMain};
+        choosing = 1;
+        Frame();
+        EXPECT_EQ(Peek32(kWork + kMwPending), c.pendingAfter);
+        if (c.state == 3) {
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened[0].select, c.select);
+            EXPECT_EQ(State(), 3u);
+        } else {
+            EXPECT_EQ(State(), c.state) << "the next menu opens in the same frame";
+        }
+    }
+    // Without entry 28 in list A the list C entries resume at 29.
+    ListA({3, 25, 29});
+    opened.clear();
+    Enter(2, 28);
+    menuIds = {kMain};
+    Frame();
+    EXPECT_EQ(opened.at(0).select, 29u);
+}
+
+TEST_F(Ov1SequenceTest, TheHubClosesLeftMenusAndWaitsOutItsDelay) {
+    Put8(kWork + kMwListBMenu, kListB);
+    open[kListB] = 1;
+    Enter(2, 0, 2);
+    EXPECT_EQ(Frame(), 1u);
+    EXPECT_TRUE(CallsTo(MenuAClose_routine.address).empty()) << "still open";
+    open[kListB] = 0;
+    Frame();
+    EXPECT_EQ(R0s(MenuAClose_routine.address), std::vector<u32>{kListB});
+    EXPECT_EQ(Peek8(kWork + kMwListBMenu), kNoWindow);
+    EXPECT_EQ(Peek32(kWork + kMwDelay), 1u);
+    Frame();
+    EXPECT_EQ(Peek32(kWork + kMwDelay), 0u);
+    EXPECT_TRUE(opened.empty());
+    menuIds = {kMain};
+    Frame();
+    EXPECT_EQ(opened.size(), 1u);
+    // With the main menu still there it is only reset.
+    Enter(2);
+    Frame();
+    EXPECT_EQ(R0s(MenuAReset_routine.address), std::vector<u32>{kMain});
+    EXPECT_EQ(State(), 3u);
+}
+
+TEST_F(Ov1SequenceTest, TheMainMenuShowsHelpAndTheHeldLCells) {
+    Put8(kWork + kMwMainMenu, kMain);
+    Put8(kWork + kMwTextBox, kTextBox);
+    Enter(3);
+    choosing = 1;
+    cursor = 2;
+    Spy(MenuBSetPassive_routine.address);
+    u32 held = 0x200;
+    Fake(InputGetHeld_routine.address, [&](u32* r) {
+        EXPECT_EQ(r[0], 0u);
+        RecompWrite16(r[1], static_cast<fen::u16>(held));
+        return 0u;
+    });
+    Plant32(kWork + kMwHelpIndex, ~0u);
+    EXPECT_EQ(Frame(), 1u);
+    const auto help = CallsTo(TextBoxPrintId_routine.address);
+    ASSERT_EQ(help.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{help[0].r0, help[0].r1, help[0].r2, help[0].r3}),
+              (std::vector<u32>{kTextBox, kHelpFlags, 0x502, 0}));
+    EXPECT_EQ(Peek32(kWork + kMwHelpIndex), 2u);
+    std::vector<u8> cells = {1, 1, 7, 7, 1};
+    EXPECT_EQ(Bytes(kDisplayGrid, 5), cells) << "cells (0, 0), (1, 0) and (4, 0) of the display table";
+    EXPECT_EQ(Bytes(kDisplayGrid + 5, 20), std::vector<u8>(20, 7));
+    auto modes = CallsTo(MenuBSetPassive_routine.address);
+    EXPECT_EQ((std::vector<u32>{modes.at(0).r0, modes.at(0).r1}), (std::vector<u32>{kMain, 1}));
+    held = 0;
+    Frame();
+    EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).size(), 1u) << "same cursor, no new help";
+    cells = {0, 0, 7, 7, 0};
+    EXPECT_EQ(Bytes(kDisplayGrid, 5), cells);
+    EXPECT_EQ(CallsTo(MenuBSetPassive_routine.address).at(1).r1, 0u);
+}
+
+TEST_F(Ov1SequenceTest, MainMenuChoicesOpenMenusOrRecordTheExitAction) {
+    Spy(GameVarSlotCode_routine.address, [](u32* r) { RecompWrite8(r[0], 3); });
+    struct Case {
+        u32 chosen, noCurrent, state, action, delay;
+    } cases[] = {{25, 0, 4, 0, 10}, {26, 0, 6, 0, 10}, {26, 1, 10, 5, 0}, {27, 0, 10, 6, 0},
+                 {28, 0, 8, 0, 10}, {29, 0, 8, 0, 10}, {12, 0, 10, 12, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        Put8(kWork + kMwMainMenu, kMain);
+        open[kMain] = 1;
+        Put8(kWork + kMwNoCurrent, c.noCurrent);
+        Plant32(kGlobal + kSgExitAction, 0);
+        Enter(3);
+        choosing = 0;
+        chosen = c.chosen;
+        EXPECT_EQ(Frame(), 1u);
+        EXPECT_EQ(State(), c.state) << "a menu to open waits for the main menu to close";
+        EXPECT_EQ(Action(), c.action);
+        EXPECT_EQ(Peek32(kWork + kMwDelay), c.delay);
+        if (c.chosen == 26 && !c.noCurrent) EXPECT_EQ(Peek32(kWork + kMwFixedValue), 5u);
+    }
+}
+
+TEST_F(Ov1SequenceTest, ListBOpensAfterTheMainMenuClosedAndReturnsToEntry25) {
+    Put8(kWork + kMwMainMenu, kMain);
+    Put8(kWork + kMwTextBox, kTextBox);
+    Plant32(0x0233251C, 0x0235F100);
+    Plant32(0x02332520, 0x44);
+    Enter(4, 16, 0);
+    menuIds = {kListB};
+    EXPECT_EQ(Frame(), 1u);
+    EXPECT_EQ(R0s(MenuAClose_routine.address), std::vector<u32>{kMain});
+    EXPECT_EQ(opened, (std::vector<Opened>{{0x0235F100, 0x44, 16, kWork + kMwListBAttrs, kWork + kMwListB}}));
+    EXPECT_EQ(Peek32(kWork + kMwPending), 0u);
+    EXPECT_EQ(State(), 5u);
+
+    choosing = 1;
+    cursor = 1;
+    Put16(kWork + kMwListBHelp + 2, 0x601);
+    Frame();
+    EXPECT_EQ(Peek32(kWork + kMwHelpIndex), 101u);
+    EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).at(0).r2, 0x601u);
+    for (u32 back : {33u, 1u}) {
+        Enter(5);
+        choosing = 0;
+        chosen = back;
+        opened.clear();
+        menuIds = {kMain};
+        Frame();
+        EXPECT_EQ(State(), 2u);
+        EXPECT_EQ(Peek32(kWork + kMwDelay), 9u) << "the hub ran at once and counted one frame";
+        EXPECT_EQ(Peek32(kWork + kMwPending), 25u);
+    }
+    Enter(5);
+    chosen = 8;
+    Frame();
+    EXPECT_EQ(Action(), 8u);
+    EXPECT_EQ(State(), 10u);
+}
+
+TEST_F(Ov1SequenceTest, TheFixedListKeepsItsLastValue) {
+    Plant32(0x02332524, 0x55);
+    Plant32(0x02332528, 0x0235F200);
+    Plant32(0x0233252C, 0x321);
+    Plant32(kWork + kMwFixedValue, 5);
+    Enter(6);
+    menuIds = {kFixed};
+    Frame();
+    EXPECT_EQ(opened.at(0).r0, 0u);
+    EXPECT_EQ(opened.at(0).select, 5u);
+    EXPECT_EQ(opened.at(0).list, 0x0235F200u);
+    EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).at(0).r2, 0x321u);
+    EXPECT_EQ(Peek32(kWork + kMwHelpIndex), ~0u);
+    EXPECT_EQ(State(), 7u);
+    chosen = 6;
+    Frame();
+    EXPECT_EQ(Peek32(kWork + kMwFixedValue), 6u);
+    EXPECT_EQ(Action(), 6u);
+    Enter(7);
+    chosen = 33;
+    Frame();
+    EXPECT_EQ(State(), 2u);
+    EXPECT_EQ(Peek32(kWork + kMwPending), 26u);
+}
+
+TEST_F(Ov1SequenceTest, ListCChoosesAnEntryOrReturnsToEntry28) {
+    Plant32(0x02332530, 0x10009);
+    Plant32(0x02332534, 0x0235F300);
+    Plant32(0x02332538, 0x66);
+    Plant32(0x0233253C, 0x02370200);
+    Plant32(0x02332540, 0xABC0123);
+    Plant32(kWork + kMwListCCursor, 1);
+    Put8(kWork + kMwTextBox, kTextBox);
+    current = 2;
+    cursor = 1; // the entry of value 2: current
+    Fake(MenuCCreate_routine.address, [](u32* r) {
+        EXPECT_EQ((std::vector<u32>{r[0], r[1], r[3], fen::StackArg(0), fen::StackArg(1)}),
+                  (std::vector<u32>{0x0235F300, 0x66, 0x02370200, 3, 10}));
+        EXPECT_EQ((std::vector<u32>{RecompRead32(r[2]), RecompRead16(r[2] + 8), RecompRead32(r[2] + 12),
+                                    RecompRead32(r[2] + 96)}),
+                  (std::vector<u32>{1, 9, 16, kWork + kMwListCAttrs}));
+        return kListC;
+    });
+    Enter(8);
+    Frame();
+    EXPECT_EQ(Peek8(kWork + kMwListCMenu), kListC);
+    EXPECT_EQ(Peek8(kWork + kMwSelCurrent), 1u);
+    EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).at(0).r2, 0x123u);
+    EXPECT_EQ(State(), 9u);
+
+    choosing = 1;
+    cursor = 2; // the closing entry: not current
+    Frame();
+    EXPECT_EQ(Peek8(kWork + kMwSelCurrent), 0u);
+    EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).at(1).r2, 488u);
+    Frame();
+    EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).size(), 2u);
+
+    choosing = 0;
+    chosen = 1;
+    Frame();
+    EXPECT_EQ(R0s(GameVar49WordSet_routine.address), std::vector<u32>{2});
+    EXPECT_EQ(Action(), 4u);
+    for (u32 left : {~0u, 2u}) {
+        Enter(9);
+        chosen = left;
+        Frame();
+        EXPECT_EQ(State(), 2u);
+        EXPECT_EQ(Peek32(kWork + kMwPending), 28u);
+    }
+}
+
+TEST_F(Ov1SequenceTest, ClosingWaitsForEveryMenuAndThenTheTextBox) {
+    PlantBytes(kWork, {kMain, kNoWindow, kFixed, kListC, kTextBox});
+    open = {{kMain, 1}, {kFixed, 0}, {kListC, 0}};
+    Enter(10);
+    textBusy = 1;
+    Frame();
+    EXPECT_TRUE(CallsTo(MenuAClose_routine.address).empty()) << "the help line is still printing";
+    textBusy = 0;
+    Frame();
+    EXPECT_EQ(R0s(MenuAClose_routine.address), std::vector<u32>{kFixed});
+    EXPECT_EQ(R0s(MenuCClose_routine.address), std::vector<u32>{kListC});
+    EXPECT_TRUE(CallsTo(TextBoxClose_routine.address).empty()) << "the main menu is still open";
+    EXPECT_EQ(State(), 10u);
+    open[kMain] = 0;
+    Frame();
+    EXPECT_EQ(R0s(TextBoxClose_routine.address), std::vector<u32>{kTextBox});
+    EXPECT_EQ(Bytes(kWork, 5), std::vector<u8>(5, kNoWindow));
+    EXPECT_EQ(State(), 11u);
+}
+
+TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
+    constexpr u32 kVeneer = 0x02371000;
+    // Hand-over descriptors and veneer targets at planted words.
+    const std::map<u32, u32> descriptorPools = {{2, 0x02333698}, {8, 0x023371D4}, {23, 0x02337610}, {0, 0x0233398C}};
+    for (const auto& [action, pool] : descriptorPools) Plant32(pool, 0x02372000 + action);
+    Plant32(0x023329C4, 0x02373000); // the information process
+    const std::map<u32, u32> veneerPools = {
+        {15, 0x02337598}, {16, 0x02337920}, {17, 0x02337640}, {18, 0x023375EC}, {19, 0x02337674}};
+    for (const auto& [action, pool] : veneerPools) {
+        Plant32(pool, kVeneer + 16 * action);
+        Spy(kVeneer + 16 * action);
+    }
+    Spy(0x022BE0B4);
+    Spy(0x022BE094);
+    Spy(ValueByteDlgOpen_routine.address);
+    Plant32(0x02332544, 0x1111);
+    Plant32(0x02332548, 0x2222);
+    struct Case {
+        u32 action;
+        u32 requested; // descriptor asked for, 0 none
+        u32 notified;  // code, 0 none
+        u32 called;    // address of a veneer target or overlay-0 routine, 0 none
+    } cases[] = {
+        {0, 0x02372000, 0, 0},
+        {1, 0x02372000, 0, 0},
+        {21, 0x02372000, 0, 0},
+        {25, 0x02372000, 0, 0},
+        {2, 0x02372002, 0, 0},
+        {3, 0, 4, 0},
+        {5, 0x02373000, 0, 0},
+        {8, 0x02372008, 0, 0},
+        {9, 0, 0, ValueByteDlgOpen_routine.address},
+        {12, 0, 11, 0},
+        {14, 0, 13, 0},
+        {15, 0, 0, kVeneer + 16 * 15},
+        {16, 0, 0, kVeneer + 16 * 16},
+        {17, 0, 0, kVeneer + 16 * 17},
+        {18, 0, 0, kVeneer + 16 * 18},
+        {19, 0, 0, kVeneer + 16 * 19},
+        {20, 0, 0, 0x022BE0B4},
+        {23, 0x02372017, 0, 0},
+        {24, 0, 0, 0x022BE094},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        ForgetCalls();
+        Plant32(kGlobal + kSgExitAction, c.action);
+        Enter(12);
+        EXPECT_EQ(Frame(), 4u);
+        EXPECT_EQ(State(), 14u);
+        EXPECT_EQ(R0s(ProcRequest_routine.address), c.requested ? std::vector<u32>{c.requested} : std::vector<u32>{});
+        EXPECT_EQ(R0s(kNotify), c.notified ? std::vector<u32>{c.notified} : std::vector<u32>{});
+        if (c.called) EXPECT_EQ(CallsTo(c.called).size(), 1u);
+        if (c.action == 9) {
+            const auto dialog = CallsTo(ValueByteDlgOpen_routine.address).at(0);
+            EXPECT_EQ(
+                (std::vector<u32>{dialog.r0, dialog.r1, dialog.r3, Peek32(dialog.r2 + 132), Peek32(dialog.r2 + 136)}),
+                (std::vector<u32>{1, 0x100, 0x2222, 0x2222, 0}))
+                << "the block's word replaced for this request";
+        }
+    }
+    // Action 4 without a current entry notifies 5; with one it starts the information process.
+    for (u32 value : {~0u, 1u}) {
+        ForgetCalls();
+        current = value;
+        Plant32(kGlobal + kSgExitAction, 4);
+        Enter(12);
+        EXPECT_EQ(Frame(), 4u);
+        EXPECT_EQ(R0s(kNotify), value == ~0u ? std::vector<u32>{5} : std::vector<u32>{});
+        EXPECT_EQ(R0s(ProcRequest_routine.address), value == ~0u ? std::vector<u32>{} : std::vector<u32>{0x02373000});
+    }
+    ForgetCalls();
+    Enter(14);
+    EXPECT_EQ(Frame(), 1u) << "finished";
+    EXPECT_TRUE(Order().empty());
+}
+
+TEST_F(Ov1SequenceTest, PanelActionsWaitForTheRegistryOnceMore) {
+    for (u32 action : {15u, 23u, 7u}) {
+        SCOPED_TRACE(action);
+        ForgetCalls();
+        Plant32(kGlobal + kSgExitAction, action);
+        Enter(11);
+        Put8(kRegistry + kPrBusy, 1);
+        EXPECT_EQ(Frame(), 1u);
+        EXPECT_EQ(State(), 11u);
+        Put8(kRegistry + kPrBusy, 0);
+        EXPECT_EQ(Frame(), 1u);
+        const bool panel = action != 7;
+        EXPECT_EQ(State(), panel ? 13u : 12u);
+        EXPECT_EQ(CallsTo(kVeneerW).size(), panel ? 1u : 0u);
+    }
+    Put8(kRegistry + kPrBusy, 1);
+    EXPECT_EQ(Frame(), 4u) << "state 12 finishes without asking the registry";
+    EXPECT_EQ(State(), 14u);
+}
+
+TEST_F(Ov1SequenceTest, ListCTextAndTheCurrentSelection) {
+    Plant32(0x02332630, 0xA0);
+    Plant32(0x02332634, 0x0235F400);
+    Plant32(0x02332638, 0xA1);
+    Plant32(0x0233263C, 0xA2);
+    Plant32(0x02332640, 0x0235F500);
+    Plant32(0x02332644, 0x88);
+    Put16(kWork + kMwListC + 8, 371);
+    Fake(TextByIdToScratch_routine.address, [](u32* r) { return 0x02380000 + r[0]; });
+    u32 defTest = 0, cTest = 0;
+    Fake(GameVar4DTest_routine.address, [&](u32*) { return defTest; });
+    Fake(GameVar4CTest_routine.address, [&](u32*) { return cTest; });
+    std::vector<std::vector<u32>> formats;
+    Fake(TextTagFormat_routine.address, [&](u32* r) {
+        const u32 block = fen::StackArg(0);
+        formats.push_back({r[0], r[1], r[2], r[3], RecompRead32(block + 56), RecompRead32(block + 60)});
+        return 0u;
+    });
+    struct Case {
+        u32 index, defTest, cTest, current, tag, format;
+    } cases[] = {{1, 1, 0, 9, 0xA1, 0x0235F400},
+                 {1, 0, 0, 9, 0xA2, 0x0235F400},
+                 {1, 0, 1, 2, 0xA0, 0x0235F500},
+                 {2, 1, 0, ~0u, 0xA0, 0x0235F400}};
+    for (const Case& c : cases) {
+        formats.clear();
+        defTest = c.defTest, cTest = c.cTest, current = c.current;
+        EXPECT_EQ(Call(Ov1SeqListCText_routine, {0x02390000, c.index}).r0, 0x02390000u);
+        const u32 text = c.index == 1 ? 371 : 0;
+        EXPECT_EQ(formats,
+                  (std::vector<std::vector<u32>>{{0x02390000, 1024, c.format, 0x88, c.tag, 0x02380000 + text}}));
+    }
+    Put8(kWork + kMwListCMenu, kListC);
+    for (const auto& [index, value, expected] :
+         std::vector<std::tuple<u32, u32, u32>>{{1, 2, 1}, {0, 2, 0}, {2, ~0u, 0}}) {
+        cursor = index;
+        current = value;
+        EXPECT_EQ(Call(Ov1SeqSelIsCurrent_routine, {}).r0, expected) << index;
+    }
+    EXPECT_EQ(R0s(MenuCSelectedIndex_routine.address).at(0), kListC);
+}
+
+} // namespace
+} // namespace sequence_test

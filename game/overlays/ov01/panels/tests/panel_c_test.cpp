@@ -1,0 +1,228 @@
+// Family C's grid panel through its whole life cycle on the real heap, with
+// overlay 0's host glue and the grid window routines doubled by their
+// contracts; the call-through veneers of families B, C and D; family B's
+// window text and figure release.
+#include "game/declarations/hooks.h"
+#include "game/overlays/ov01/tests/screens_fixture.h"
+
+namespace panel_c_test {
+namespace {
+using namespace ov01test;
+
+constexpr u32 kPanelVar = kStatics + 0x20;
+constexpr u32 kTemplate = kStatics + 0x400, kGrid = kStatics + 0x500;
+constexpr u32 kGlueCreate = 0x022BE64C, kGlueFrame = 0x022BE618;
+constexpr u32 kWindow = 7;
+
+class Ov1PanelCTest : public ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        Plant32(kPanelCPtrPool, kPanelVar);
+        Plant32(kPanelVar, 0);
+        Plant32(0x0232FCF8, kTemplate);
+        Plant32(0x0232FCFC, kGrid);
+        Fake(HostForwardB_routine.address, [this](u32*) { return hostBusy; });
+        Spy(HostForwardA_routine.address);
+        Spy(kGlueCreate);
+        Spy(kGlueFrame);
+        Returns(IdLabelWinCreate_routine.address, kWindow);
+        Fake(IdLabelWinIsBusy_routine.address, [this](u32*) { return windowBusy; });
+        Spy(IdLabelWinClose_routine.address);
+        Spy(DisplayLayerLoadImage_routine.address);
+        EXPECT_EQ(Call(Ov1PanelCCreate_routine, {}).r0, 1u);
+        panel = Peek32(kPanelVar);
+    }
+    u32 State() { return Peek32(panel + kPcState); }
+    u8 Busy() { return Peek8(panel + kPcBusy); }
+    void Update() { EXPECT_EQ(Call(Ov1PanelCUpdate_routine, {}).r0, 0u); }
+    bool Active() { return Call(Ov1PanelCActive_routine, {}).r0 != 0; }
+
+    u32 panel = 0, hostBusy = 0, windowBusy = 0;
+};
+
+TEST_F(Ov1PanelCTest, CreateMakesATwelveBytePanelThatAsksToBeDrawn) {
+    EXPECT_TRUE(HeapHolds(panel, kPanelCBytes, kPanelHeapKind));
+    EXPECT_EQ(Bytes(panel, 12), (std::vector<u8>{0, 0xA5, 0xA5, 0xA5, 0, 0, 0, 0, kNoWindow, 1, 1, 0}))
+        << "frame flag clear, state 0, no window, busy, redraw asked, no close";
+    EXPECT_EQ(R0s(kGlueCreate), std::vector<u32>{16});
+    EXPECT_TRUE(Active());
+}
+
+TEST_F(Ov1PanelCTest, ItDrawsOnceTheHostIsReadyAndShowsUntilARedrawOrClose) {
+    hostBusy = 1;
+    Update();
+    EXPECT_EQ(State(), 0u);
+    EXPECT_EQ(Busy(), 1u);
+    hostBusy = 0;
+    Update();
+    EXPECT_EQ(State(), 2u) << "0 and 1 in one call";
+    EXPECT_EQ(Peek8(panel + kPcRedraw), 0u);
+    Update();
+    EXPECT_EQ(State(), 2u) << "the set-up owns state 2";
+
+    Call(Ov1PanelCSetup_routine, {});
+    EXPECT_EQ(State(), 3u);
+    ASSERT_EQ(CallsTo(IdLabelWinCreate_routine.address).size(), 1u);
+    const auto open = CallsTo(IdLabelWinCreate_routine.address)[0];
+    EXPECT_EQ((std::vector<u32>{open.r0, open.r1, open.r2, open.r3}), (std::vector<u32>{0, 0, 0, kTemplate}));
+    EXPECT_EQ(Peek8(panel + kPcWindow), kWindow);
+    windowBusy = 1;
+    Call(Ov1PanelCSetup_routine, {});
+    EXPECT_EQ(State(), 3u) << "the window is still settling";
+    EXPECT_EQ(R0s(IdLabelWinIsBusy_routine.address), (std::vector<u32>{kWindow}));
+    windowBusy = 0;
+    Put8(panel + kPcFrameFlag, 1);
+    Call(Ov1PanelCSetup_routine, {});
+    EXPECT_EQ(State(), 4u);
+    EXPECT_EQ(Peek8(panel + kPcFrameFlag), 0u) << "reset on the way";
+    const auto draws = CallsTo(DisplayLayerLoadImage_routine.address);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(
+        (std::vector<u32>{draws[0].r0, draws[0].r1, draws[0].r2, draws[0].r3, draws[0].stack[0], draws[0].stack[1]}),
+        (std::vector<u32>{kGrid, 0, 0, 0, 1, 1}));
+
+    // The step outside these routines moves it to 5; then it shows.
+    Plant32(panel + kPcState, 5);
+    Update();
+    EXPECT_EQ(State(), 6u);
+    EXPECT_EQ(Busy(), 0u);
+    Update();
+    EXPECT_EQ(State(), 6u);
+    EXPECT_TRUE(CallsTo(HostForwardA_routine.address).empty());
+    Put8(panel + kPcRedraw, 1);
+    Update();
+    EXPECT_EQ(State(), 0u) << "back through a host request";
+    EXPECT_EQ(R0s(HostForwardA_routine.address), std::vector<u32>{16});
+}
+
+TEST_F(Ov1PanelCTest, ACloseRequestLeadsThroughTheHostToTheClosedState) {
+    Plant32(panel + kPcState, 6);
+    Put8(panel + kPcWindow, kWindow);
+    EXPECT_EQ(Call(Ov1PanelCFree_routine, {0}).r0, 0u) << "not closed yet";
+    EXPECT_EQ(Peek8(panel + kPcClose), 1u);
+    EXPECT_FALSE(Active()) << "closing";
+    Update();
+    EXPECT_EQ(State(), 0u);
+    Update();
+    EXPECT_EQ(State(), 7u);
+    EXPECT_EQ(R0s(HostForwardA_routine.address), (std::vector<u32>{16, 16}));
+    hostBusy = 1;
+    Update();
+    EXPECT_EQ(State(), 7u);
+    EXPECT_TRUE(CallsTo(IdLabelWinClose_routine.address).empty());
+    hostBusy = 0;
+    Update();
+    EXPECT_EQ(State(), 8u);
+    EXPECT_EQ(Busy(), 0u);
+    EXPECT_EQ(R0s(IdLabelWinClose_routine.address), std::vector<u32>{kWindow});
+    EXPECT_EQ(Peek8(panel + kPcWindow), kNoWindow);
+    EXPECT_EQ(Call(Ov1PanelCFree_routine, {0}).r0, 1u);
+    EXPECT_EQ(Peek32(kPanelVar), 0u);
+    EXPECT_TRUE(LiveBlocks().empty());
+    EXPECT_EQ(CallsTo(IdLabelWinClose_routine.address).size(), 1u) << "no window left to close";
+    EXPECT_FALSE(Active()) << "no panel";
+}
+
+TEST_F(Ov1PanelCTest, AForcedFreeClosesTheWindowAtOnce) {
+    Plant32(panel + kPcState, 4);
+    Put8(panel + kPcWindow, kWindow);
+    EXPECT_EQ(Call(Ov1PanelCFree_routine, {1}).r0, 1u);
+    EXPECT_EQ(R0s(IdLabelWinClose_routine.address), std::vector<u32>{kWindow});
+    EXPECT_TRUE(LiveBlocks().empty());
+}
+
+TEST_F(Ov1PanelCTest, ActiveAndTheFrameFlag) {
+    for (u32 state : {0u, 1u, 6u, 7u, 8u}) {
+        Plant32(panel + kPcState, state);
+        EXPECT_EQ(Active(), state < 7) << state;
+    }
+    Call(Ov1PanelCFrame_routine, {});
+    EXPECT_EQ(DisplayMask(), 0u);
+    EXPECT_TRUE(CallsTo(kGlueFrame).empty());
+    Put8(panel + kPcFrameFlag, 1);
+    Call(Ov1PanelCFrame_routine, {});
+    EXPECT_EQ(Peek8(panel + kPcFrameFlag), 0u);
+    EXPECT_EQ(DisplayMask(), 1u << 6) << "mask bit (1, 2)";
+    EXPECT_EQ(R0s(kGlueFrame), std::vector<u32>{16});
+}
+
+TEST_F(Ov1PanelCTest, VeneersPassTheirValueToTheirTarget) {
+    const struct {
+        const fen::Routine& routine;
+        u32 target, value;
+    } cases[] = {{Ov1PanelBVeneer1_routine, 0x0232F400, 0x0232F404},
+                 {Ov1PanelBVeneer2_routine, 0x0232F414, 0x0232F418},
+                 {Ov1PanelCVeneer_routine, 0x0232F91C, 0x0232F920},
+                 {Ov1PanelDVeneer_routine, 0x0232FDB8, 0x0232FDBC}};
+    u32 n = 0;
+    for (const auto& c : cases) {
+        const u32 target = 0x02370000 + 0x100 * n++;
+        Plant32(c.target, target);
+        Plant32(c.value, 0x1000 + n);
+        Returns(target, 0x77 + n);
+        EXPECT_EQ(Call(c.routine, {}).r0, 0x77 + n);
+        EXPECT_EQ(R0s(target), std::vector<u32>{0x1000 + n});
+    }
+}
+
+class Ov1PanelBTest : public ScreensTest {};
+
+TEST_F(Ov1PanelBTest, WindowTextShowsTheNumberInTwoPlacesAndTheSecondLineByItsCondition) {
+    constexpr u32 kSecondText = 0x345, kFlags = 0x4000;
+    Plant32(0x0232F904, 10);
+    Plant32(0x0232F908, kFlags);
+    Plant32(0x0232F90C, kSecondText);
+    Returns(GameIdGet_routine.address, 1234);
+    Spy(WindowClearContent_routine.address);
+    Spy(WindowRewind_routine.address);
+    Spy(TextDrawString_routine.address);
+    std::vector<std::vector<u32>> formats;
+    Fake(TextFormatById_routine.address, [&](u32* r) {
+        // The block's numbers as they stand when the text is formatted.
+        const u32 block = fen::StackArg(0);
+        formats.push_back({r[1], r[2], r[3], RecompRead32(block + 36), RecompRead32(block + 40)});
+        EXPECT_EQ(r[0], recomp.regs[fen::SP] + 8) << "the buffer above the stack word";
+        return 0u;
+    });
+    for (u32 query : {0u, 1u}) {
+        SCOPED_TRACE(query);
+        ForgetCalls();
+        formats.clear();
+        Fake(GameVarQuery8_routine.address, [query](u32* r) {
+            EXPECT_EQ(r[0], 22u);
+            return query;
+        });
+        Call(Ov1PanelBWindowDraw_routine, {5});
+        std::vector<std::vector<u32>> expected = {{1024, 0x20C, kFlags, 3, 4}};
+        if (query) expected.push_back({256, kSecondText, kFlags, 3, 4});
+        EXPECT_EQ(formats, expected) << "(1234 / 10) mod 10 = 3 in slot 9, 1234 mod 10 = 4 in slot 10";
+        const auto draws = CallsTo(TextDrawString_routine.address);
+        ASSERT_EQ(draws.size(), query ? 2u : 1u);
+        EXPECT_EQ((std::vector<u32>{draws[0].r0, draws[0].r1, draws[0].r2}), (std::vector<u32>{5, 30, 20}));
+        if (query) EXPECT_EQ((std::vector<u32>{draws[1].r0, draws[1].r1, draws[1].r2}), (std::vector<u32>{5, 90, 0}));
+        EXPECT_EQ(Order().front(), GameIdGet_routine.address);
+        EXPECT_EQ(R0s(WindowClearContent_routine.address), std::vector<u32>{5});
+        EXPECT_EQ(Order().back(), WindowRewind_routine.address);
+    }
+}
+
+TEST_F(Ov1PanelBTest, FigureReleaseGivesTheSlotBackOnlyWhenItHoldsOne) {
+    constexpr u32 kFigure = kStatics + 0x600, kResVar = kStatics + 0x610, kTable = kStatics + 0x700;
+    Plant32(0x02330FE4, kFigure);
+    Plant32(0x02331038, kResVar);
+    Plant32(kResVar, kTable);
+    Spy(ObjRecVeneer1d72c_routine.address);
+    for (u32 slot : {0u, 9u}) {
+        ForgetCalls();
+        Plant32(kFigure, 0x0101 | slot << 16);
+        Call(Ov1PanelBFigureRelease_routine, {});
+        EXPECT_EQ(Peek32(kFigure), 0u);
+        const auto calls = CallsTo(ObjRecVeneer1d72c_routine.address);
+        ASSERT_EQ(calls.size(), slot ? 1u : 0u);
+        if (slot) EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1}), (std::vector<u32>{kTable, slot}));
+    }
+}
+
+} // namespace
+} // namespace panel_c_test

@@ -1,0 +1,225 @@
+// The panel registry over a planted registry record and handler records, and
+// the host wait step frame by frame with overlay 0's glue doubled by its
+// contract (readiness query, host request, status word).
+#include <deque>
+
+#include "game/overlays/ov01/tests/screens_fixture.h"
+
+namespace registry_test {
+namespace {
+using namespace ov01test;
+
+constexpr u32 kRegistryVar = kStatics, kRegistry = kStatics + 0x100, kDefault = kStatics + 0x200,
+              kRecA = kStatics + 0x300, kRecB = kStatics + 0x340;
+constexpr u32 kRelease = 0x02370000, kStatus = 0x02370100;
+constexpr u32 kHostWaitVar = kStatics + 0x10;
+constexpr u32 kGlueStatus = 0x022BE6C0;
+
+class Ov1PanelRegistryTest : public ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        PlantPools({kRegistryResetPool, kRegistryBusyPool, kRegistryRegisterPool}, kRegistryVar);
+        Plant32(kRegistryVar, kRegistry);
+        PlantPools({kDefaultHandlersResetPool, kDefaultHandlersEqualPool}, kDefault);
+        PlantRecord(kDefault, 0x100);
+        PlantRecord(kRecA, 0x200);
+        PlantRecord(kRecB, 0x300);
+        Fill(kRegistry, 84, 0);
+        Spy(kRelease);
+        Returns(kStatus, 0x55);
+    }
+    // A handler record whose words are base + offset; +8 and +12 name the doubles.
+    void PlantRecord(u32 at, u32 base) {
+        for (u32 i = 0; i < kPanelHandlersBytes; i += 4) Plant32(at + i, base + i);
+        Plant32(at + kPhRelease, kRelease);
+        Plant32(at + kPhStatus, kStatus);
+    }
+    void CopyRecord(u32 to, u32 from) {
+        for (u32 i = 0; i < kPanelHandlersBytes; i += 4) Plant32(to + i, Peek32(from + i));
+    }
+    bool SameRecord(u32 a, u32 b) { return Bytes(a, kPanelHandlersBytes) == Bytes(b, kPanelHandlersBytes); }
+};
+
+TEST_F(Ov1PanelRegistryTest, RecordsAreEqualUnlessOneOfSevenWordsDiffers) {
+    EXPECT_EQ(Call(Ov1PanelHandlersEqual_routine, {kRecA, kRecA}).r0, 1u);
+    EXPECT_EQ(Call(Ov1PanelHandlersEqual_routine, {kRecA, kRecB}).r0, 0u);
+    EXPECT_EQ(Call(Ov1PanelHandlersEqual_routine, {0, kDefault}).r0, 1u) << "0 is the default record";
+    EXPECT_EQ(Call(Ov1PanelHandlersEqual_routine, {kRecA, 0}).r0, 0u);
+    for (u32 offset = 0; offset < kPanelHandlersBytes; offset += 4) {
+        SCOPED_TRACE(offset);
+        CopyRecord(kRecB, kRecA);
+        Plant32(kRecB + offset, Peek32(kRecA + offset) ^ 0x80000000u);
+        const bool compared = offset != 12 && offset != 16;
+        EXPECT_EQ(Call(Ov1PanelHandlersEqual_routine, {kRecA, kRecB}).r0, compared ? 0u : 1u);
+    }
+}
+
+TEST_F(Ov1PanelRegistryTest, RegisterTakesOnePendingRecordThatIsNotCurrent) {
+    Put8(kRegistry + kPrBusy, 1);
+    EXPECT_EQ(Call(Ov1PanelRegister_routine, {kRecA}).r0, 1u);
+    EXPECT_EQ(Peek8(kRegistry + kPrPending), 1u);
+    EXPECT_EQ(Peek8(kRegistry + kPrBusy), 0u);
+    EXPECT_TRUE(SameRecord(kRegistry + kPrPendingRec, kRecA));
+
+    EXPECT_EQ(Call(Ov1PanelRegister_routine, {kRecB}).r0, 0u) << "one is waiting";
+    EXPECT_TRUE(SameRecord(kRegistry + kPrPendingRec, kRecA)) << "the first stays";
+
+    Put8(kRegistry + kPrPending, 0);
+    CopyRecord(kRegistry + kPrCurrent, kRecB);
+    const auto before = Bytes(kRegistry, 84);
+    EXPECT_EQ(Call(Ov1PanelRegister_routine, {kRecB}).r0, 0u) << "already current";
+    EXPECT_EQ(Bytes(kRegistry, 84), before);
+}
+
+TEST_F(Ov1PanelRegistryTest, BusyAnswersFromTheFlagsTheStateOrTheCurrentPanel) {
+    CopyRecord(kRegistry + kPrCurrent, kRecA);
+    struct Case {
+        u8 pending, busy;
+        u32 state, busyAnswer;
+    } cases[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {0, 0, 0, 0}, {0, 0, 3, 0}, {0, 0, 2, 0x55}, {1, 0, 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.pending) << int(c.busy) << c.state);
+        ForgetCalls();
+        Put8(kRegistry + kPrPending, c.pending);
+        Put8(kRegistry + kPrBusy, c.busy);
+        Plant32(kRegistry + kPrState, c.state);
+        EXPECT_EQ(Call(Ov1PanelRegistryBusy_routine, {}).r0, c.busyAnswer);
+        EXPECT_EQ(R0s(kStatus), c.busyAnswer == 0x55 ? std::vector<u32>{kStatus} : std::vector<u32>{})
+            << "the status routine gets its own address";
+    }
+}
+
+TEST_F(Ov1PanelRegistryTest, ResetReleasesARunningPanelByForceAndRestoresTheDefault) {
+    struct Case {
+        u32 state, current;
+        bool released;
+    } cases[] = {{2, kRecA, true}, {2, kDefault, false}, {1, kRecA, false}, {0, kRecB, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        ForgetCalls();
+        Fill(kRegistry, 84, 0x11);
+        CopyRecord(kRegistry + kPrCurrent, c.current);
+        CopyRecord(kRegistry + kPrPendingRec, kRecB);
+        Plant32(kRegistry + kPrState, c.state);
+        Call(Ov1PanelRegistryReset_routine, {});
+        EXPECT_EQ(R0s(kRelease), c.released ? std::vector<u32>{1} : std::vector<u32>{});
+        EXPECT_EQ(Peek8(kRegistry + kPrPending), 0u);
+        EXPECT_EQ(Peek8(kRegistry + kPrBusy), 0u);
+        EXPECT_EQ(Peek32(kRegistry + kPrState), 0u);
+        EXPECT_TRUE(SameRecord(kRegistry + kPrPendingRec, kDefault));
+        EXPECT_TRUE(SameRecord(kRegistry + kPrCurrent, kDefault));
+    }
+    // A current panel without a release routine is simply replaced.
+    ForgetCalls();
+    CopyRecord(kRegistry + kPrCurrent, kRecA);
+    Plant32(kRegistry + kPrCurrent + kPhRelease, 0);
+    Plant32(kRegistry + kPrState, 2);
+    Call(Ov1PanelRegistryReset_routine, {});
+    EXPECT_TRUE(CallsTo(kRelease).empty());
+}
+
+TEST_F(Ov1PanelRegistryTest, TheVeneerPassesItsValueToItsTarget) {
+    Plant32(0x0232EDB8, 0x02370200);
+    Plant32(0x0232EDBC, 0xABCD);
+    Returns(0x02370200, 9);
+    EXPECT_EQ(Call(Ov1PanelVeneerW_routine, {}).r0, 9u);
+    EXPECT_EQ(R0s(0x02370200), std::vector<u32>{0xABCD});
+}
+
+class Ov1HostWaitTest : public ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        PlantPools({0x0232EDE8, 0x0232EE30, 0x0232EF24, 0x0232EFA4}, kHostWaitVar);
+        Fake(HostForwardB_routine.address, [this](u32*) { return hostBusy; });
+        Fake(kGlueStatus, [this](u32*) {
+            if (status.empty()) return 0u;
+            const u32 v = status.front();
+            status.pop_front();
+            return v;
+        });
+        Spy(HostForwardA_routine.address);
+        EXPECT_EQ(Call(Ov1HostWaitCreate_routine, {}).r0, 1u);
+        block = Peek32(kHostWaitVar);
+    }
+    u32 Update() { return Call(Ov1HostWaitUpdate_routine, {}).r0; }
+    u32 State() { return Peek32(block); }
+
+    u32 hostBusy = 0, block = 0;
+    std::deque<u32> status;
+};
+
+TEST_F(Ov1HostWaitTest, CreateTakesAFourBytePanelBlockInStateZero) {
+    EXPECT_TRUE(HeapHolds(block, 4, kPanelHeapKind));
+    EXPECT_EQ(State(), 0u);
+}
+
+TEST_F(Ov1HostWaitTest, StateZeroBranchesOnTheHostAndItsStatusWord) {
+    struct Case {
+        u32 busy;
+        std::vector<u32> status;
+        u32 next;
+        bool requested;
+    } cases[] = {{1, {}, 0, false}, {0, {0x100}, 4, false}, {0, {7, 0xFFFFFF00}, 2, false}, {0, {7, 0x100}, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.next);
+        ForgetCalls();
+        Plant32(block, 0);
+        hostBusy = c.busy;
+        status = {c.status.begin(), c.status.end()};
+        EXPECT_EQ(Update(), 0u);
+        EXPECT_EQ(State(), c.next);
+        EXPECT_EQ(CallsTo(kGlueStatus).size(), c.status.size());
+        EXPECT_EQ(R0s(HostForwardA_routine.address), c.requested ? std::vector<u32>{16} : std::vector<u32>{});
+    }
+}
+
+TEST_F(Ov1HostWaitTest, TheWaitEndsOnceAfterItWasShown) {
+    Plant32(block, 1);
+    hostBusy = 1;
+    EXPECT_EQ(Update(), 0u);
+    EXPECT_EQ(State(), 1u);
+    hostBusy = 0;
+    EXPECT_EQ(Update(), 0u);
+    EXPECT_EQ(State(), 2u);
+    EXPECT_EQ(Update(), 0u) << "waits for the show step";
+    EXPECT_EQ(State(), 2u);
+    Call(Ov1HostWaitShow_routine, {});
+    EXPECT_EQ(State(), 3u);
+    EXPECT_EQ(DisplayMask(), 1u << 6 | 1u << 7) << "mask bits (1, 2) and (1, 3)";
+    EXPECT_EQ(Update(), 1u);
+    EXPECT_EQ(State(), 6u);
+    EXPECT_EQ(Update(), 0u) << "reported once";
+    EXPECT_EQ(State(), 6u);
+
+    for (u32 state : {0u, 1u, 3u, 6u}) {
+        ForgetCalls();
+        Plant32(block, state);
+        Plant32(kDisplaySettings, 0);
+        Call(Ov1HostWaitShow_routine, {});
+        EXPECT_EQ(State(), state);
+        EXPECT_EQ(DisplayMask(), 0u);
+    }
+    Plant32(block, 4);
+    Call(Ov1HostWaitShow_routine, {});
+    EXPECT_EQ(State(), 5u);
+    EXPECT_EQ(Update(), 1u);
+}
+
+TEST_F(Ov1HostWaitTest, FreeWaitsForTheEndUnlessForced) {
+    Plant32(block, 5);
+    EXPECT_EQ(Call(Ov1HostWaitFree_routine, {0}).r0, 0u);
+    EXPECT_EQ(Peek32(kHostWaitVar), block);
+    EXPECT_EQ(Call(Ov1HostWaitFree_routine, {1}).r0, 1u);
+    EXPECT_EQ(Peek32(kHostWaitVar), 0u);
+    EXPECT_TRUE(LiveBlocks().empty());
+
+    Call(Ov1HostWaitCreate_routine, {});
+    Plant32(Peek32(kHostWaitVar), 6);
+    EXPECT_EQ(Call(Ov1HostWaitFree_routine, {0}).r0, 1u);
+    EXPECT_TRUE(LiveBlocks().empty());
+}
+
+} // namespace
+} // namespace registry_test

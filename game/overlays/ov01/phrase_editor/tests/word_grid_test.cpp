@@ -1,0 +1,230 @@
+// The word grid's cells and labels, a phrase as text and character codes,
+// the phrase window and the cursor marker, over the phrase fixture.
+#include "game/overlays/ov01/phrase_editor/tests/phrase_fixture.h"
+
+namespace word_grid_test {
+namespace {
+using namespace ov01test;
+
+class Ov1WordGridTest : public PhraseTest {
+protected:
+    void SetUp() override {
+        PhraseTest::SetUp();
+        // Word w's text id is 0x1000 + w; word 7's is 1.
+        for (u32 w = 0; w < 252; w++) Put16(kWordTable + 2 * w, 0x1000 + w);
+        Put16(kWordTable + 14, 1);
+        ov29services::texts[1] = "one";
+        ov29services::texts[253] = "unfit";
+        ov29services::texts[0x1000] = "tiny";
+        ov29services::texts[0x1001] = "a very very long word";
+        PlantString(kStatics + 0x3600, "fit:%s");
+        PlantString(kStatics + 0x3610, "no:%s");
+        Plant32(0x023355C8, kStatics + 0x3600);
+        Plant32(0x023355CC, kStatics + 0x3610);
+        Plant32(0x023355D0, 0x2001);
+        Plant32(0x023355D4, 0x2002);
+        Plant32(0x023355D8, 0x2003);
+        for (u32 id : {0x2001u, 0x2002u, 0x2003u, 256u}) ov29services::texts[id] = "cmd" + std::to_string(id);
+        Spy(TextCopyByIdVeneer_routine.address,
+            [](u32* r) { fentest::PutGuestString(r[0], ov29services::TextOf(r[1])); });
+    }
+    void Totals(u32 kinds, u32 defs) {
+        Put16(kWork + kPwKindCount, kinds);
+        Put16(kWork + kPwDefCount, defs);
+    }
+    u32 Kind(u32 n) { return Call(Ov1GridCellKind_routine, {n}).r0; }
+    std::string Label(u32 n, u32 list) {
+        PlantString(kStatics + 0x3800, "untouched");
+        Call(Ov1GridCellLabel_routine, {kStatics + 0x3800, n, list});
+        return String(kStatics + 0x3800);
+    }
+};
+
+TEST_F(Ov1WordGridTest, RowsHoldSixWordsAndTwoCommandCells) {
+    struct Case {
+        u32 kinds, defs, cells;
+        std::vector<std::pair<u32, u32>> kinds_; // cell, kind
+    } cases[] = {
+        {0, 0, 336, {{335, 2}, {334, 1}, {333, 0}, {7, 2}, {6, 1}, {5, 0}, {8, 0}}},
+        {1, 0, 339, {{336, 0}, {337, 1}, {338, 2}, {335, 2}, {334, 1}}},
+        {3, 2, 343, {{341, 1}, {342, 2}, {340, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cells);
+        Totals(c.kinds, c.defs);
+        EXPECT_EQ(Call(Ov1GridCellCount_routine, {}).r0, c.cells);
+        for (const auto& [cell, kind] : c.kinds_) EXPECT_EQ(Kind(cell), kind) << cell;
+    }
+}
+
+TEST_F(Ov1WordGridTest, WordLabelsShowWhetherTheWordFits) {
+    Totals(0, 0);
+    EXPECT_EQ(Label(0, listA), "fit:tiny");
+    EXPECT_EQ(Label(1, listA), "no:a very very long word") << "21 characters against 18";
+    EXPECT_EQ(Label(1, listB), "fit:a very very long word");
+    EXPECT_EQ(Label(8, listA), "fit:T4102") << "cell 8 is word 6";
+    Insert(listA, "abcdefghijklmnopq");
+    EXPECT_EQ(Label(9, listA), "fit:unfit") << "word 7 (text 1) that does not fit";
+    Insert(listA, "r");
+    EXPECT_EQ(Label(0, listA), "no:tiny");
+}
+
+TEST_F(Ov1WordGridTest, KindAndDefinitionWordsFollowTheTableWords) {
+    Totals(2, 2);
+    Put16(kKinds + 2, 25);
+    ov29services::texts[0x221F + 25] = "Kind25";
+    Fake(KindNameCopy_routine.address, [](u32* r) {
+        EXPECT_EQ(r[1], 25u);
+        fentest::PutGuestString(r[0], "Kind25");
+        return 0u;
+    });
+    Put16(kWork + kPwDefIds, 0x300);
+    Put16(kWork + kPwDefIds + 2, 0x301);
+    Fake(IdNameWithValue_routine.address, [](u32* r) {
+        EXPECT_EQ(r[2], 0u);
+        fentest::PutGuestString(r[0], r[1] == 0x300 ? "[tag]Def" : "Plain");
+        return 0u;
+    });
+    // Word 253 (kind 1) is cell 42 * 8 + 1; words 254 and 255 follow.
+    EXPECT_EQ(Label(337, listA), "fit:Kind25");
+    EXPECT_EQ(Label(338, listA), "fit:Def") << "the leading tag is left out";
+    EXPECT_EQ(Label(339, listA), "fit:Plain");
+    EXPECT_EQ(Label(340, listA), "cmd8193") << "the first command cell";
+    Totals(2, 0);
+    EXPECT_EQ(Label(338, listA), "cmd8193") << "254 words: the command cells follow word 253";
+    EXPECT_EQ(Label(344, listA), "untouched") << "beyond the last word nothing is written";
+}
+
+TEST_F(Ov1WordGridTest, ADefinitionWhoseBracketLiesBeyondItsNameIsUsedWhole) {
+    Totals(0, 1);
+    Put16(kWork + kPwDefIds, 0x300);
+    Fake(IdNameWithValue_routine.address, [](u32* r) {
+        std::string t = "[" + std::string(80, 'x') + "]y";
+        fentest::PutGuestString(r[0], t.substr(0, 83));
+        return 0u;
+    });
+    const std::string label = Label(336, listB);
+    EXPECT_EQ(label.substr(0, 6), "fit:[x") << "the whole text, counted as one character";
+}
+
+TEST_F(Ov1WordGridTest, CommandCellsAndTheActivePhrase) {
+    Totals(0, 0);
+    EXPECT_EQ(Label(6, listA), "cmd8193");
+    Plant32(kWork + kPwActive, 0);
+    EXPECT_EQ(Label(7, listA), "cmd8195") << "phrase A active, a phrase empty";
+    Plant32(kWork + kPwActive, 1);
+    EXPECT_EQ(Label(7, listA), "cmd256");
+    Insert(listA, "a");
+    Insert(listB, "b");
+    EXPECT_EQ(Label(7, listA), "cmd8194") << "both phrases hold words";
+
+    Plant32(kWork + kPwActive, 2);
+    PlantString(kStatics + 0x3800, "untouched");
+    EXPECT_EQ(Call(Ov1GridCellLabelActive_routine, {kStatics + 0x3800, 0}).r0, 0u);
+    EXPECT_EQ(String(kStatics + 0x3800), "untouched");
+    Plant32(kWork + kPwActive, 1);
+    EXPECT_EQ(Call(Ov1GridCellLabelActive_routine, {kStatics + 0x3800, 1}).r0, kStatics + 0x3800);
+    EXPECT_EQ(String(kStatics + 0x3800), "fit:a very very long word") << "tested against phrase B";
+}
+
+TEST_F(Ov1WordGridTest, StrPrintfTakesItsArgumentsFromRegistersAndStack) {
+    PlantString(kStatics + 0x3900, "%d %d %d %d");
+    CallWith(Ov1StrPrintf_routine.address, {kStatics + 0x3A00, kStatics + 0x3900, 1, 2}, {3, 4});
+    EXPECT_EQ(String(kStatics + 0x3A00), "1 2 3 4");
+}
+
+class Ov1PhraseDrawTest : public PhraseTest {
+protected:
+    void SetUp() override {
+        PhraseTest::SetUp();
+        Fake(TextTagFormat_routine.address, [](u32* r) {
+            EXPECT_EQ(r[3], 0x400u);
+            EXPECT_EQ(fen::StackArg(0), 0u);
+            u32 n = 0;
+            for (; n + 1 < r[1]; n++) {
+                const u32 c = RecompRead8(r[2] + n);
+                if (!c) break;
+                RecompWrite8(r[0] + n, c);
+            }
+            RecompWrite8(r[0] + n, 0);
+            return n;
+        });
+        Spy(WindowClearContent_routine.address);
+        Spy(WindowRewind_routine.address);
+        Spy(TextDrawRule_routine.address);
+        Fake(TextGlyphDraw_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kPhraseWindow);
+            EXPECT_EQ(fen::StackArg(0), 23u);
+            glyphs.push_back({r[1], r[2], r[3]});
+            return 0u;
+        });
+    }
+    std::vector<std::vector<u32>> glyphs;
+};
+
+TEST_F(Ov1PhraseDrawTest, APhraseBecomesTextAndCharacterCodes) {
+    Insert(listA, "ab ");
+    Insert(listA, "\x81\x40");
+    Insert(listA, "c");
+    EXPECT_EQ(Call(Ov1WordListFormat_routine, {kStatics + 0x3A00, listA}).r0, 6u);
+    EXPECT_EQ(String(kStatics + 0x3A00), "ab \x81\x40"
+                                         "c");
+    EXPECT_EQ(Call(Ov1WordListToChars_routine, {kStatics + 0x3B00, listA}).r0, 5u);
+    const u32 codes[] = {'a', 'b', ' ', 0x8140, 'c', 0};
+    for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek16(kStatics + 0x3B00 + 2 * i), codes[i]) << i;
+    EXPECT_EQ(Call(Ov1WordListToChars_routine, {kStatics + 0x3B00, listB}).r0, 0u);
+    EXPECT_EQ(Peek16(kStatics + 0x3B00), 0u);
+}
+
+TEST_F(Ov1PhraseDrawTest, ThePhraseWindowShowsBothPhrasesWithoutSpaces) {
+    Insert(listA, "a b");
+    Plant32(kWork + kPwActive, 1);
+    Insert(listB, "0123456789abcdefgh");
+    Insert(listB, "ij kl");
+    ForgetCalls();
+    Call(Ov1PhraseDraw_routine, {kPhraseWindow});
+    std::vector<std::vector<u32>> expected = {{0, 0, 'a'}, {24, 0, 'b'}};
+    const std::string b = "0123456789abcdefghij kl";
+    for (u32 i = 0; i < b.size(); i++)
+        if (b[i] != ' ') expected.push_back({12 * (i % 18), 20 + 16 * (i / 18), static_cast<u8>(b[i])});
+    EXPECT_EQ(glyphs, expected);
+    const auto rule = CallsTo(TextDrawRule_routine.address).at(0);
+    EXPECT_EQ((std::vector<u32>{rule.r0, rule.r1, rule.r2, rule.r3, rule.stack[0]}),
+              (std::vector<u32>{kPhraseWindow, 0, 12, 216, 23}));
+    EXPECT_EQ(Order().front(), WindowClearContent_routine.address);
+    EXPECT_EQ(Order().back(), WindowRewind_routine.address);
+    EXPECT_EQ(Order().end()[-2], WindowCursorSet_routine.address);
+}
+
+TEST_F(Ov1PhraseDrawTest, PhraseBShowsAtMost36Characters) {
+    Plant32(kWork + kPwActive, 1);
+    Insert(listB, "0123456789abcdefghijklmnopqrstuvwxyz");
+    Insert(listB, "");
+    Plant32(listB + kWlLimit, 60);
+    Insert(listB, "AB");
+    Call(Ov1PhraseDraw_routine, {kPhraseWindow});
+    ASSERT_EQ(glyphs.size(), 36u);
+    EXPECT_EQ(glyphs.back(), (std::vector<u32>{12 * 17, 36, 'z'}));
+}
+
+TEST_F(Ov1PhraseDrawTest, TheMarkerFollowsTheCursorCharacters) {
+    struct Case {
+        u32 active, offset, x, y;
+    } cases[] = {{0, 0, 20, 116},  {0, 16, 212, 116}, {0, 18, 224, 116}, {1, 5, 80, 132},
+                 {1, 18, 20, 148}, {1, 34, 212, 148}, {1, 36, 224, 148}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.active << " " << c.offset);
+        ForgetCalls();
+        Plant32(kWork + kPwActive, c.active);
+        Plant32((c.active ? listB : listA) + kWlCursorChars, c.offset);
+        Call(Ov1PhraseCursorPlace_routine, {kPhraseWindow});
+        EXPECT_EQ(Marker(), (std::vector<u32>{kPhraseWindow, 5, c.x, c.y}));
+    }
+    ForgetCalls();
+    Plant32(kWork + kPwActive, 3);
+    Call(Ov1PhraseCursorPlace_routine, {kPhraseWindow});
+    EXPECT_TRUE(CallsTo(WindowCursorSet_routine.address).empty());
+}
+
+} // namespace
+} // namespace word_grid_test

@@ -1,0 +1,179 @@
+// The phrase editor's word lists: character counting, fit, insertion,
+// removal, cursor moves, the phrase switch, leaving, and the list's life.
+#include "game/overlays/ov01/phrase_editor/tests/phrase_fixture.h"
+
+namespace word_lists_test {
+namespace {
+using namespace ov01test;
+
+class Ov1WordListTest : public PhraseTest {
+protected:
+    u32 Count(const std::string& word) {
+        PlantString(kStatics + 0x3400, word);
+        return Call(Ov1TextCharCount_routine, {kStatics + 0x3400}).r0;
+    }
+};
+
+TEST_F(Ov1WordListTest, CharactersCountAsTheyAreShown) {
+    const struct {
+        std::string word;
+        u32 count;
+    } cases[] = {{"abc", 3},     {"", 0},       {"[C:2]abc", 3}, {"[F:1]ab", 3},   {"a[F:]]b", 3},
+                 {"[SP:A]", 1},  {"[SP:B]", 1}, {"[SP:A]x", 1},  {"\x81\x40z", 2}, {"~41~42", 2},
+                 {"ab[open", 2}, {"[F:1", 1},   {"[F:12]", 1},   {"x[]y", 2}};
+    for (const auto& c : cases) EXPECT_EQ(Count(c.word), c.count) << c.word;
+}
+
+TEST_F(Ov1WordListTest, CreateMakesAnEmptyListOfItsCapacity) {
+    const u32 before = static_cast<u32>(LiveBlocks().size());
+    const u32 list = NewList(5);
+    ASSERT_TRUE(HeapHolds(list, 32, kScreenHeapKind));
+    EXPECT_TRUE(HeapHolds(Peek32(list + kWlSlots), 5 * 256, kScreenHeapKind));
+    EXPECT_TRUE(HeapHolds(Peek32(list + kWlHalves), 10, kScreenHeapKind));
+    EXPECT_TRUE(HeapHolds(Peek32(list + kWlEntries), 20, kScreenHeapKind));
+    EXPECT_EQ(LiveBlocks().size(), before + 4);
+    for (u32 i = 0; i < 5; i++) {
+        EXPECT_EQ(Peek8(Peek32(list + kWlSlots) + 256 * i), 0u);
+        EXPECT_EQ(Peek16(Peek32(list + kWlHalves) + 2 * i), 0u);
+        EXPECT_EQ(Peek32(Peek32(list + kWlEntries) + 4 * i), 0u);
+    }
+    EXPECT_EQ(Bytes(list + kWlCount, 20),
+              (std::vector<u8>{0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0}));
+    Plant32(kStatics + 0x3500, list);
+    Call(Ov1WordListFree_routine, {kStatics + 0x3500});
+    EXPECT_EQ(Peek32(kStatics + 0x3500), 0u);
+    EXPECT_EQ(LiveBlocks().size(), before);
+    Call(Ov1WordListFree_routine, {kStatics + 0x3500});
+    EXPECT_TRUE(ov29services::strayFrees.empty()) << "an empty variable frees nothing";
+}
+
+TEST_F(Ov1WordListTest, InsertPutsTheWordAtTheCursorAndMovesPastIt) {
+    EXPECT_EQ(Insert(listA, "dog"), 1u);
+    EXPECT_EQ(Words(listA), (std::vector<std::string>{"dog"}));
+    EXPECT_EQ(Cursor(listA), 1u);
+    EXPECT_EQ(CursorChars(listA), 3u);
+    EXPECT_EQ(Marker(), (std::vector<u32>{kPhraseWindow, 5, 20 + 36, 116}));
+    EXPECT_EQ(Insert(listA, "cat"), 2u);
+    Plant32(listA + kWlCursor, 1);
+    EXPECT_EQ(Insert(listA, "[C:1]a"), 3u);
+    EXPECT_EQ(Words(listA), (std::vector<std::string>{"dog", "[C:1]a", "cat"}));
+    EXPECT_EQ(Cursor(listA), 2u);
+    EXPECT_EQ(CursorChars(listA), 4u);
+    EXPECT_EQ(Sounds(), (std::vector<u32>{0, 0, 0}));
+    // Each word has a slot of its own.
+    std::set<u32> slots;
+    for (u32 i = 0; i < 3; i++) slots.insert(Peek32(Peek32(listA + kWlEntries) + 4 * i));
+    EXPECT_EQ(slots.size(), 3u);
+}
+
+TEST_F(Ov1WordListTest, AWordFitsUpToTheLimitExactly) {
+    Insert(listA, "abcdefghij"); // 10 of 18
+    ForgetCalls();
+    EXPECT_EQ(Insert(listA, "123456789"), 1u) << "19 characters: refused";
+    EXPECT_EQ(Sounds(), std::vector<u32>{2});
+    EXPECT_EQ(Words(listA), (std::vector<std::string>{"abcdefghij"}));
+    EXPECT_TRUE(CallsTo(WindowCursorSet_routine.address).empty());
+    EXPECT_EQ(Insert(listA, "12345678"), 2u) << "18: accepted";
+    PlantString(kStatics + 0x3400, "x");
+    EXPECT_EQ(Call(Ov1WordListFits_routine, {listA, kStatics + 0x3400}).r0, 0u);
+}
+
+TEST_F(Ov1WordListTest, AWordOfNoCharactersIsRefusedByAFullList) {
+    const u32 list = NewList(2);
+    Plant32(kWork + kPwPhraseA, list);
+    EXPECT_EQ(Insert(list, "[C:1]"), 1u);
+    EXPECT_EQ(Insert(list, "[C:2]"), 2u);
+    ForgetCalls();
+    const auto before = Bytes(Peek32(list + kWlSlots), 512);
+    EXPECT_EQ(Insert(list, "[C:3]"), 2u) << "no slot is free";
+    EXPECT_EQ(Sounds(), std::vector<u32>{2});
+    EXPECT_EQ(Words(list), (std::vector<std::string>{"[C:1]", "[C:2]"}));
+    EXPECT_EQ(Bytes(Peek32(list + kWlSlots), 512), before);
+}
+
+TEST_F(Ov1WordListTest, RemoveTakesTheWordAtTheCursorOrTheLastOne) {
+    for (const char* w : {"one", "two", "six"}) Insert(listA, w);
+    EXPECT_EQ(Cursor(listA), 3u);
+    EXPECT_EQ(Call(Ov1WordListRemove_routine, {listA}).r0, 2u);
+    EXPECT_EQ(Words(listA), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(Cursor(listA), 2u) << "moved back with the cursor at the end";
+    EXPECT_EQ(CursorChars(listA), 6u);
+    EXPECT_EQ(Peek32(Peek32(listA + kWlEntries) + 8), 0u);
+    Plant32(listA + kWlCursor, 0);
+    EXPECT_EQ(Call(Ov1WordListRemove_routine, {listA}).r0, 1u);
+    EXPECT_EQ(Words(listA), (std::vector<std::string>{"two"}));
+    EXPECT_EQ(Cursor(listA), 0u);
+    EXPECT_EQ(Insert(listA, "ten"), 2u) << "a freed slot is used again";
+    EXPECT_EQ(Words(listA), (std::vector<std::string>{"ten", "two"}));
+    const u32 empty = NewList(3);
+    EXPECT_EQ(Call(Ov1WordListRemove_routine, {empty}).r0, 0u);
+}
+
+TEST_F(Ov1WordListTest, DeleteWorksOnTheActivePhraseAndLeavesWhenBothAreEmpty) {
+    Spy(MenuCCancel_routine.address);
+    Spy(WinKindHSetA_routine.address);
+    Spy(TextBoxStepB_routine.address);
+    Put8(kWork + kPwMenuWindow, 0x72);
+    Put8(kWork + kPwTextBox, 0x73);
+    Insert(listB, "word");
+    Plant32(kWork + kPwActive, 0);
+    EXPECT_EQ(Call(Ov1WordDelete_routine, {}).r0, 0u) << "phrase A is empty";
+    EXPECT_EQ(Words(listB).size(), 1u);
+    Plant32(kWork + kPwActive, 2);
+    EXPECT_EQ(Call(Ov1WordDelete_routine, {}).r0, ~0u);
+    EXPECT_EQ(Words(listB).size(), 1u);
+    Plant32(kWork + kPwActive, 1);
+    EXPECT_EQ(Call(Ov1WordDelete_routine, {}).r0, 0u);
+    EXPECT_TRUE(CallsTo(MenuCCancel_routine.address).empty());
+    EXPECT_EQ(Call(Ov1WordDelete_routine, {}).r0, ~0u) << "both empty: the editor is left";
+    EXPECT_EQ(Order().end()[-3], MenuCCancel_routine.address);
+    EXPECT_EQ(R0s(MenuCCancel_routine.address), std::vector<u32>{0x72});
+    EXPECT_EQ(R0s(WinKindHSetA_routine.address), std::vector<u32>{kPhraseWindow});
+    EXPECT_EQ(R0s(TextBoxStepB_routine.address), std::vector<u32>{0x73});
+    EXPECT_EQ(Peek32(kWork + kPwLeave), 1u);
+    EXPECT_EQ(Peek32(kWork + kPwResult), 1u);
+    // Left directly with words in both phrases the result is 2.
+    Insert(listA, "a");
+    Insert(listB, "b");
+    Call(Ov1PhraseLeave_routine, {});
+    EXPECT_EQ(Peek32(kWork + kPwResult), 2u);
+}
+
+TEST_F(Ov1WordListTest, CursorMovesAreClampedAndOnlyForAnActivePhrase) {
+    Plant32(kWork + kPwActive, 1);
+    for (const char* w : {"ab", "[F:x]c", "def"}) Insert(listB, w);
+    struct Case {
+        s32 step;
+        u32 cursor, chars;
+    } cases[] = {{-1, 2, 4}, {-5, 0, 0}, {1, 1, 2}, {9, 3, 7}, {0, 3, 7}};
+    for (const Case& c : cases) {
+        Call(Ov1WordCursorMove_routine, {static_cast<u32>(c.step)});
+        EXPECT_EQ(Cursor(listB), c.cursor) << c.step;
+        EXPECT_EQ(CursorChars(listB), c.chars) << c.step;
+    }
+    EXPECT_EQ(Marker(), (std::vector<u32>{kPhraseWindow, 5, 20 + 12 * 7, 132}));
+    ForgetCalls();
+    Plant32(kWork + kPwActive, 5);
+    Call(Ov1WordCursorMove_routine, {~0u});
+    EXPECT_EQ(Cursor(listB), 3u);
+    EXPECT_TRUE(Order().empty());
+}
+
+TEST_F(Ov1WordListTest, InsertMovesTheActivePhrasesCursor) {
+    Plant32(kWork + kPwActive, 0);
+    Insert(listB, "ab");
+    Insert(listB, "cd");
+    EXPECT_EQ(Words(listB), (std::vector<std::string>{"cd", "ab"})) << "phrase B's cursor stayed at 0";
+    EXPECT_EQ(Cursor(listA), 0u) << "clamped to phrase A's count";
+}
+
+TEST_F(Ov1WordListTest, TheToggleSwitchesBetweenTheTwoPhrases) {
+    for (const auto& [before, after] : std::vector<std::pair<u32, u32>>{{0, 1}, {1, 0}, {7, 0}}) {
+        Plant32(kWork + kPwActive, before);
+        EXPECT_EQ(Call(Ov1PhraseFieldToggle_routine, {}).r0, after);
+        EXPECT_EQ(Peek32(kWork + kPwActive), after);
+    }
+}
+
+} // namespace
+} // namespace word_lists_test

@@ -1,0 +1,252 @@
+// The list screen and the two menu screens on the real heap: their start,
+// update and exit routines and the hand-over tables, with the window
+// manager's menus and the main program's requests doubled by their contracts.
+#include <map>
+
+#include "game/overlays/ov01/tests/screens_fixture.h"
+
+namespace sub_menus_test {
+namespace {
+using namespace ov01test;
+
+constexpr u32 kListGlobal = kStatics + 0x60, kBGlobal = kStatics + 0x70, kAGlobal = kStatics + 0x78,
+              kSeqGlobal = kStatics + 0x40;
+constexpr u32 kMenu = 0x31;
+
+class Ov1SubMenuTest : public ScreensTest {
+protected:
+    void SetUp() override {
+        ScreensTest::SetUp();
+        PlantPools({0x02333754, 0x02333790, 0x02333828}, kListGlobal);
+        PlantPools({0x023339EC, 0x02333A30, 0x02333BC8}, kBGlobal);
+        PlantPools({0x02333C70, 0x02333CB4, 0x02333E48}, kAGlobal);
+        Fill(kListGlobal, 8, 0x11);
+        Fill(kBGlobal, 8, 0x11);
+        Fill(kAGlobal, 8, 0x11);
+        Plant32(kSeqDescriptorPool, 0x02372500);
+        Plant32(kSeqRequestPool, kSeqGlobal);
+        Returns(ProcRequest_routine.address, 1);
+        Spy(Ovl0GameCall23_routine.address);
+        Plant32(0x02333BCC, 0xB132);
+        Plant32(0x02333E4C, 0xA132);
+    }
+    u32 SeqSelection() {
+        return CallsTo(ProcRequest_routine.address).empty() ? ~0u : Peek32(kSeqGlobal + kSgSelection);
+    }
+};
+
+TEST_F(Ov1SubMenuTest, TheListScreenOpensItsCounterMenuAndReturnsToTheMainMenu) {
+    Spy(TallyRecount_routine.address);
+    Plant32(0x02333758, 0x10042);
+    for (u32 pool : {0x0233375Cu, 0x02333760u, 0x02333764u}) Plant32(pool, 0x8000 + (pool & 0xFF));
+    Fake(MenuCCreate_routine.address, [](u32* r) {
+        EXPECT_EQ((std::vector<u32>{r[0], r[1], r[3], fen::StackArg(0), fen::StackArg(1)}),
+                  (std::vector<u32>{0x805C, 0x8060, 0x8064, 72, 8}));
+        EXPECT_EQ(RecompRead16(r[2] + 8), 0x42u);
+        EXPECT_EQ(RecompRead32(r[2] + 12), 16u);
+        return kMenu;
+    });
+    EXPECT_EQ(Call(Ov1ListStart_routine, {}).r0, 1u);
+    const u32 work = Peek32(kListGlobal + 4);
+    ASSERT_TRUE(HeapHolds(work, 588, kScreenHeapKind));
+    EXPECT_EQ(CallsTo(TallyRecount_routine.address).size(), 1u);
+    EXPECT_EQ(Bytes(work + 300, 288), std::vector<u8>(288, 0));
+    EXPECT_EQ(Peek32(work + 220 + 76), 0x60000u) << "the parameter block is initialised";
+    EXPECT_EQ(Peek8(kListGlobal), 0u);
+    EXPECT_EQ(Peek8(work), kMenu);
+    EXPECT_EQ(Peek32(work + 4), 0u);
+
+    u32 open = 1;
+    Fake(MenuCIsOpen_routine.address, [&](u32*) { return open; });
+    Returns(MenuCSelectedItem_routine.address, 0x1234);
+    Spy(MenuCClose_routine.address);
+    EXPECT_EQ(Call(Ov1ListUpdate_routine, {}).r0, 1u);
+    EXPECT_EQ(Peek32(work + 4), 0u);
+    open = 0;
+    EXPECT_EQ(Call(Ov1ListUpdate_routine, {}).r0, 1u);
+    EXPECT_EQ(Peek8(kListGlobal), 0x34u) << "the chosen item's low byte";
+    EXPECT_EQ(Peek32(work + 4), 2u);
+    EXPECT_EQ(Call(Ov1ListUpdate_routine, {}).r0, 4u);
+    EXPECT_EQ(R0s(MenuCClose_routine.address), std::vector<u32>{kMenu});
+    EXPECT_EQ(SeqSelection(), 2u);
+    EXPECT_EQ(Peek32(work + 4), 3u);
+    EXPECT_EQ(Call(Ov1ListUpdate_routine, {}).r0, 1u) << "nothing after the hand-over";
+    EXPECT_EQ(CallsTo(MenuCClose_routine.address).size(), 1u);
+
+    Call(Ov1ListExit_routine, {});
+    EXPECT_EQ(Peek32(kListGlobal + 4), 0u);
+    EXPECT_TRUE(LiveBlocks().empty());
+    EXPECT_EQ(CallsTo(MenuCClose_routine.address).size(), 1u) << "the exit only frees";
+    Call(Ov1ListExit_routine, {});
+}
+
+TEST_F(Ov1SubMenuTest, ListItemTextShowsACounterOrTheLockedText) {
+    Plant32(0x02333964, 0x3FFF);
+    Plant32(0x02333968, 0x99);
+    u32 bit = 1;
+    Fake(FlagBitTest_routine.address, [&](u32* r) {
+        EXPECT_EQ(r[1], 0u);
+        return bit;
+    });
+    const u32 getters[] = {TallyGet44_routine.address,        TallyGet48_routine.address, TallyGet52_routine.address,
+                           TallyBits432Count_routine.address, TallyGet16_routine.address, TallyGet36_routine.address,
+                           TallyGet20_routine.address,        TallyGet24_routine.address, TallyGet28_routine.address,
+                           TallyGet40_routine.address,        TallyGet56_routine.address, TallyGet60_routine.address,
+                           TallyGet64_routine.address};
+    for (u32 i = 0; i < 13; i++) Returns(getters[i], 100 + i);
+    std::vector<std::vector<u32>> formats;
+    Fake(TextFormatById_routine.address, [&](u32* r) {
+        formats.push_back({r[0], r[1], r[2], r[3], RecompRead32(fen::StackArg(0) + 36)});
+        return 0u;
+    });
+    for (u32 i : {0u, 3u, 12u, 13u, 71u, 0x105u}) {
+        SCOPED_TRACE(i);
+        for (u32 b : {1u, 0u}) {
+            formats.clear();
+            ForgetCalls();
+            bit = b;
+            EXPECT_EQ(Call(Ov1ListItemText_routine, {0x02390000, i}).r0, 0x02390000u);
+            EXPECT_EQ(R0s(FlagBitTest_routine.address), std::vector<u32>{i & 0xFF});
+            const u32 id = b ? (i + 0x3FEB) & 0xFFFF : 0x3FFF;
+            EXPECT_EQ(formats, (std::vector<std::vector<u32>>{{0x02390000, 1024, id, 0x99, i < 13 ? 100 + i : 0}}));
+        }
+    }
+}
+
+TEST_F(Ov1SubMenuTest, TheKindBScreenHandsOverByItsChoice) {
+    Plant32(0x023339F4, 0x9000);
+    Plant32(0x023339F0, 0x9100);
+    Fake(MenuBCreate_routine.address, [](u32* r) {
+        EXPECT_EQ((std::vector<u32>{r[0], r[1], r[2], r[3], fen::StackArg(0)}),
+                  (std::vector<u32>{0x9000, 19, 0, 0x9100, 11}));
+        return kMenu;
+    });
+    u32 result = 1, open = 1, chosen = 0;
+    Fake(MenuBResult_routine.address, [&](u32* r) {
+        EXPECT_EQ(r[0], kMenu);
+        return result;
+    });
+    Fake(MenuBIsOpen_routine.address, [&](u32*) { return open; });
+    Fake(MenuBSelectedItem_routine.address, [&](u32*) { return chosen; });
+    Spy(MenuBClose_routine.address);
+    Plant32(0x02333C18, 0x02372600);
+    Plant32(0x02333C1C, kStatics + 0x7C);
+    Spy(0x022BE0B4);
+    Spy(ByteListDlgARequest_routine.address);
+    Spy(ByteListDlgBRequest_routine.address);
+
+    EXPECT_EQ(Call(Ov1SubMenuBStart_routine, {}).r0, 1u);
+    const u32 work = Peek32(kBGlobal + 4);
+    ASSERT_TRUE(HeapHolds(work, 8, kScreenHeapKind));
+    EXPECT_EQ(Peek8(work), kMenu);
+    EXPECT_EQ(Peek32(kBGlobal), 0u);
+    EXPECT_EQ(Call(Ov1SubMenuBUpdate_routine, {}).r0, 1u);
+    EXPECT_EQ(Peek32(work + 4), 0u) << "still choosing";
+    result = 0;
+    Call(Ov1SubMenuBUpdate_routine, {});
+    EXPECT_EQ(Peek32(work + 4), 1u);
+    Call(Ov1SubMenuBUpdate_routine, {});
+    EXPECT_EQ(Peek32(work + 4), 1u) << "still closing";
+
+    const std::map<u32, u32> notified = {{2, 15}, {3, 14}, {4, 17}, {5, 16}, {6, 18}, {7, 19}, {9, 3}, {13, 20}};
+    for (u32 c = 0; c <= 14; c++) {
+        SCOPED_TRACE(c);
+        ForgetCalls();
+        Plant32(work + 4, 1);
+        open = 0;
+        chosen = c;
+        EXPECT_EQ(Call(Ov1SubMenuBUpdate_routine, {}).r0, 1u);
+        EXPECT_EQ(Peek32(kBGlobal), c);
+        EXPECT_EQ(Call(Ov1SubMenuBUpdate_routine, {}).r0, 4u);
+        EXPECT_EQ(Peek32(work + 4), 3u);
+        const auto it = notified.find(c);
+        EXPECT_EQ(R0s(Ovl0GameCall23_routine.address),
+                  it == notified.end() ? std::vector<u32>{} : std::vector<u32>{it->second});
+        EXPECT_EQ(R0s(ProcRequest_routine.address), c == 1   ? std::vector<u32>{0x02372500}
+                                                    : c == 8 ? std::vector<u32>{0x02372600}
+                                                             : std::vector<u32>{});
+        if (c == 1) EXPECT_EQ(Peek32(kSeqGlobal + kSgSelection), 22u);
+        EXPECT_EQ(CallsTo(0x022BE0B4).size(), c == 10 ? 1u : 0u);
+        for (const auto& [choice, address] :
+             {std::pair{11u, ByteListDlgARequest_routine.address}, {12u, ByteListDlgBRequest_routine.address}}) {
+            const auto calls = CallsTo(address);
+            ASSERT_EQ(calls.size(), c == choice ? 1u : 0u);
+            if (c == choice) {
+                EXPECT_EQ(calls[0].r0, 0x100u);
+                EXPECT_EQ((std::vector<u32>{Peek32(calls[0].r1 + 132), Peek32(calls[0].r1 + 136)}),
+                          (std::vector<u32>{0xB132, 0}));
+            }
+        }
+        EXPECT_EQ(Call(Ov1SubMenuBUpdate_routine, {}).r0, 1u) << "nothing after the hand-over";
+    }
+    Call(Ov1SubMenuBExit_routine, {});
+    EXPECT_EQ(R0s(MenuBClose_routine.address), std::vector<u32>{kMenu});
+    EXPECT_EQ(Peek32(kBGlobal + 4), 0u);
+    EXPECT_TRUE(LiveBlocks().empty());
+}
+
+TEST_F(Ov1SubMenuTest, TheKindAScreenHandsOverByItsChoice) {
+    Plant32(0x02333C78, 0x9200);
+    Plant32(0x02333C74, 0x9300);
+    Fake(MenuAOpenTextIds_routine.address, [](u32* r) {
+        EXPECT_EQ((std::vector<u32>{r[0], r[1], r[2], r[3]}), (std::vector<u32>{0x9200, 19, 0, 0x9300}));
+        return kMenu;
+    });
+    u32 chosen = 0;
+    Returns(MenuAResult_routine.address, 0);
+    Returns(MenuAIsOpen_routine.address, 0);
+    Fake(MenuASelectedItem_routine.address, [&](u32*) { return chosen; });
+    Spy(MenuAClose_routine.address);
+    for (u32 a : {GameResetB_routine.address, GameResetC_routine.address, GameResetD_routine.address,
+                  GameVarUpdatePair_routine.address, StateEntryCreate_routine.address,
+                  ProcParamSetDefault_routine.address, BackupToolRequest_routine.address})
+        Spy(a);
+    Call(Ov1SubMenuAStart_routine, {});
+    const u32 work = Peek32(kAGlobal + 4);
+    ASSERT_TRUE(HeapHolds(work, 8, kScreenHeapKind));
+    Call(Ov1SubMenuAUpdate_routine, {});
+    EXPECT_EQ(Peek32(work + 4), 1u);
+    for (u32 c = 0; c <= 8; c++) {
+        SCOPED_TRACE(c);
+        ForgetCalls();
+        Plant32(work + 4, 1);
+        chosen = c;
+        Call(Ov1SubMenuAUpdate_routine, {});
+        EXPECT_EQ(Call(Ov1SubMenuAUpdate_routine, {}).r0, 4u);
+        std::vector<u32> expected;
+        if (c == 1) expected = {GameResetB_routine.address};
+        if (c == 2) expected = {GameResetC_routine.address};
+        if (c == 3)
+            expected = {GameResetD_routine.address, GameVarUpdatePair_routine.address,
+                        StateEntryCreate_routine.address, StateEntryCreate_routine.address,
+                        StateEntryCreate_routine.address};
+        if (c == 5 || c == 6) expected = {BackupToolRequest_routine.address};
+        if (c == 7)
+            expected = {ProcRequest_routine.address};
+        else if (c != 5 && c != 6)
+            expected.push_back(ProcParamSetDefault_routine.address);
+        std::vector<u32> order = Order();
+        order.erase(order.begin(), order.begin() + 2); // the menu's close test and choice
+        EXPECT_EQ(order, expected);
+        for (const auto& call : CallsTo(ProcParamSetDefault_routine.address)) {
+            EXPECT_EQ((std::vector<u32>{call.r0, call.r1, Peek32(call.r2 + 132), Peek32(call.r2 + 136)}),
+                      (std::vector<u32>{3, 0x100, 0xA132, 0}));
+        }
+        for (const auto& call : CallsTo(StateEntryCreate_routine.address))
+            EXPECT_EQ((std::vector<u32>{call.r0, call.r1, call.r2, call.r3}), (std::vector<u32>{2, 6, 1, 10}));
+        for (const auto& call : CallsTo(GameVarUpdatePair_routine.address))
+            EXPECT_EQ((std::vector<u32>{call.r0, call.r1, call.r2}), (std::vector<u32>{3, 28, 0}));
+        for (const auto& call : CallsTo(BackupToolRequest_routine.address))
+            EXPECT_EQ((std::vector<u32>{call.r0, call.r1, Peek32(call.r2 + 132)}),
+                      (std::vector<u32>{c == 5 ? 0u : 1u, 0x100, 0xA132}));
+        if (c == 7) EXPECT_EQ(Peek32(kSeqGlobal + kSgSelection), 0u);
+    }
+    Call(Ov1SubMenuAExit_routine, {});
+    EXPECT_EQ(R0s(MenuAClose_routine.address), std::vector<u32>{kMenu});
+    EXPECT_TRUE(LiveBlocks().empty());
+    Call(Ov1SubMenuAExit_routine, {});
+    EXPECT_EQ(CallsTo(MenuAClose_routine.address).size(), 1u);
+}
+
+} // namespace
+} // namespace sub_menus_test

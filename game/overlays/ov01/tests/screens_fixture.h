@@ -1,0 +1,88 @@
+// The screens' fixture: GameTest with overlay 1 loaded (its signature words
+// planted) and the main program's real heap (ov29/tests/main_services.h);
+// helpers that plant a static record behind a routine's literal word and
+// read back what the recording doubles saw.
+#pragma once
+
+#include <initializer_list>
+#include <vector>
+
+#include "game/declarations/hooks.h"
+#include "game/overlays/ov01/layout.h"
+#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/game_test.h"
+#include "runtime/registry.h"
+
+namespace ov01test {
+using namespace ov01;
+
+// Room for the overlay's static records and game data in the tests.
+constexpr u32 kStatics = 0x02360000;
+
+class ScreensTest : public ov29services::WithMainServices<fentest::GameTest> {
+protected:
+    void SetUp() override {
+        WithMainServices::SetUp();
+        PlantOverlaySignature(1);
+        UseGameHeap();
+        UseDivisionHooks();
+        UseDisplaySettings();
+        RecompForgetLoadedOverlays();
+    }
+    // The runtime's division hooks (registered by the runtime, not in the
+    // test registry) as their contract states them: a divisor of 0 gives a
+    // quotient of 0 and the dividend as remainder.
+    void UseDivisionHooks() {
+        Spy(HookDivU32_routine.address, [](u32* r) {
+            u32 rem;
+            r[0] = fen::DivU32(r[0], r[1], &rem);
+            r[1] = rem;
+        });
+        Spy(HookDivS32_routine.address, [](u32* r) {
+            u32 rem;
+            r[0] = fen::DivS32(r[0], r[1], &rem);
+            r[1] = rem;
+        });
+        auto pair = [](u32 lo, u32 hi) { return static_cast<fen::u64>(hi) << 32 | lo; };
+        Spy(HookDivU64_routine.address, [pair](u32* r) {
+            const fen::u64 n = pair(r[0], r[1]), d = pair(r[2], r[3]), q = d ? n / d : 0;
+            r[0] = static_cast<u32>(q), r[1] = static_cast<u32>(q >> 32);
+        });
+        Spy(HookModU64_routine.address, [pair](u32* r) {
+            const fen::u64 n = pair(r[0], r[1]), d = pair(r[2], r[3]), m = d ? n % d : n;
+            r[0] = static_cast<u32>(m), r[1] = static_cast<u32>(m >> 32);
+        });
+    }
+    // The display settings record behind DispSettingSetMaskBit's literal
+    // word and the 5-column display table behind DispGridSet5/DispGridClear5's,
+    // so that the real routines run.
+    static constexpr u32 kDisplaySettings = 0x02368000, kDisplayGrid = 0x02368100;
+    void UseDisplaySettings() {
+        Plant32(0x02008F80, kDisplaySettings);
+        Plant32(kDisplaySettings, 0);
+        Plant32(0x020091AC, kDisplayGrid);
+        Plant32(0x020091C8, kDisplayGrid);
+        Fill(kDisplayGrid, 25, 0x7);
+    }
+    u32 DisplayMask() { return Peek32(kDisplaySettings); }
+    // Plants `value` in each literal word.
+    void PlantPools(std::initializer_list<u32> pools, u32 value) {
+        for (u32 pool : pools) Plant32(pool, value);
+    }
+    // Whether the heap holds a block of `size` bytes and heap kind `kind` at `address`.
+    bool HeapHolds(u32 address, u32 size, u32 kind) {
+        for (const ov29services::Block& b : LiveBlocks())
+            if (b.address == address) return b.size == size && b.tag == kind;
+        return false;
+    }
+    // The r0 of each call to `address`, in order.
+    static std::vector<u32> R0s(u32 address) {
+        std::vector<u32> out;
+        for (const fentest::Call& c : CallsTo(address)) out.push_back(c.r0);
+        return out;
+    }
+    static void ForgetCalls() { fentest::callLog.calls.clear(); }
+    static std::vector<u32> Order() { return fentest::callLog.Order(); }
+};
+
+} // namespace ov01test
