@@ -362,7 +362,7 @@ constexpr u32 kTableWords = 252;
 // Ov1PanelE (648 bytes, heap kind 15): the object of the panel that follows
 // overlay 9's track player; each routine reaches its pointer variable
 // through a literal word of its own.
-constexpr u32 kPanelESize = 648, kPanelHeapKind = 15;
+constexpr u32 kPanelESize = 648;   // from kPanelHeapKind, as every panel
 constexpr u32 kPeFrameFlag = 0;    // u8: apply the display settings next frame
 constexpr u32 kPeState = 4;        // u32: 0 to 8, family C's states
 constexpr u32 kPeWindow = 8;       // s8: grid window, -2 none
@@ -398,6 +398,6 @@ constexpr u32 kOv9HeadAddress = 0x0233D964;
 // Overlay 0's glue without translation: a panel was created; its frame flag was applied.
 constexpr u32 kGlueCreated = 0x022BE64C, kGlueFrame = 0x022BE618;
 constexpr u32 kPanelHostRequest = 16;
-constexpr u32 kNoWindow = 0xFE, kNoWindowId = 0xFFFFFFFE;
+constexpr u32 kNoWindowId = 0xFFFFFFFE; // kNoWindow as a word
 
 } // namespace ov01
