@@ -152,4 +152,15 @@ constexpr u32 kHolderRecord = 4, kInputLocked = 0x8000;
 // Ov2TouchRect, bounds inclusive.
 constexpr u32 kRectLeft = 0, kRectTop = 2, kRectRight = 4, kRectBottom = 6;
 
+// ---- Sprites, icons and keyboard ----
+// Ov2SpriteEntry, in OAM layout: attribute 0 (Y, affine/hide bits 8-9, object mode bits 10-11),
+// attribute 1 (X, affine parameter bits 9-13), attribute 2 (priority bits 10-11, palette bits 12-15).
+constexpr u32 kSprAttr0 = 0, kSprAttr1 = 2, kSprAttr2 = 4, kSprAttr3 = 6;
+constexpr u32 kSprY = 0xFF, kSprX = 0x1FF, kSprXShift = 16, kSprModeBits = 0x0C00, kSprPriorityBits = 0x0C00,
+              kSprPaletteBits = 0xF000, kSprAffine = 0x100, kSprHidden = 0x200, kSprAffineDouble = 0x300;
+// An Ov2FrameBank starts with 8-byte frame records: sprite count, then the offset of its 6-byte triples.
+constexpr u32 kFrameCount = 0, kFrameData = 4, kFrameBytes = 8, kFrameTripleBytes = 6;
+// Ov2TextPanel fields an OBJ group is laid over: first character name, width and height in characters.
+constexpr u32 kPanelCharName = 44, kPanelCharWidth = 46, kPanelCharHeight = 47;
+
 } // namespace ov02
