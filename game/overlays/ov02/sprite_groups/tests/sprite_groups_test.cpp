@@ -168,7 +168,8 @@ TEST_F(Ov2SpriteGroupTest, SetupRectStylesTheGroupAndLaysItOverThePanel) {
     EXPECT_EQ(seen, (std::vector<u32>{Entry(0), 6, 2, 40, 72, 0, 0x0123, 2}));
     for (u32 i = 0; i < 3; i++) {
         EXPECT_EQ(Peek32(Entry(i)) & 0x3E000F00, 0u) << "plain, shown, mode 0: entry " << i;
-        EXPECT_EQ(Peek16(Entry(i) + 4), (0xFFFF & ~0xFC00) | 15 << 12 | 2 << 10) << "palette 15, priority 2: entry " << i;
+        EXPECT_EQ(Peek16(Entry(i) + 4), (0xFFFF & ~0xFC00) | 15 << 12 | 2 << 10)
+            << "palette 15, priority 2: entry " << i;
     }
 }
 
