@@ -163,4 +163,9 @@ constexpr u32 kFrameCount = 0, kFrameData = 4, kFrameBytes = 8, kFrameTripleByte
 // Ov2TextPanel fields an OBJ group is laid over: first character name, width and height in characters.
 constexpr u32 kPanelCharName = 44, kPanelCharWidth = 46, kPanelCharHeight = 47;
 
+// Ov2ButtonBar (28 bytes): button groups, the bar group, the bar's and the press task's nodes, the
+// frame counter, the choice (-2 sliding in, -1 none, else the button), kind, touch lock, closing.
+constexpr u32 kBarButtons = 0, kBarGroup = 8, kBarTask = 12, kBarPressTask = 16, kBarFrames = 20, kBarChoice = 22,
+              kBarKind = 23, kBarLocked = 24, kBarClosing = 25, kBarBytes = 28;
+
 } // namespace ov02
