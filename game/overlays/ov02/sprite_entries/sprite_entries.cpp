@@ -182,7 +182,8 @@ FEN_FUNC(Ov2MarkCornersShow) {
     r[6] = r[2];
     r[7] = r[3];
     FEN_CALL(Ov2MarkSetClear);
-    for (r[8] = 0; r[8] < kMarkSlots; r[8]++) FEN_DO(NewMark(f, r, kMarkCornersSetPool, r[8], kFirstCornerFrame + r[8]));
+    for (r[8] = 0; r[8] < kMarkSlots; r[8]++)
+        FEN_DO(NewMark(f, r, kMarkCornersSetPool, r[8], kFirstCornerFrame + r[8]));
     FEN_DO(PlaceMark(f, r, kMarkCornersSetPool, 0, r[4], r[6]));
     FEN_DO(PlaceMark(f, r, kMarkCornersSetPool, 1, r[5], r[6]));
     FEN_DO(PlaceMark(f, r, kMarkCornersSetPool, 2, r[4], r[7]));
