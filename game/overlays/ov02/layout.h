@@ -234,5 +234,20 @@ constexpr u32 kDrawCharNotFoundPool = 0x0232B13C;
 constexpr u32 kTextOriginMiddle = 0x0002, kTextOriginBottom = 0x0004, kTextOriginCentre = 0x0010,
               kTextOriginRight = 0x0020, kTextRectMiddle = 0x0080, kTextRectBottom = 0x0100, kTextLineCentre = 0x0400,
               kTextLineRight = 0x0800;
+// ---- Sprites, icons and keyboard ----
+// Ov2SpriteEntry, in OAM layout: attribute 0 (Y, affine/hide bits 8-9, object mode bits 10-11),
+// attribute 1 (X, affine parameter bits 9-13), attribute 2 (priority bits 10-11, palette bits 12-15).
+constexpr u32 kSprAttr0 = 0, kSprAttr1 = 2, kSprAttr2 = 4, kSprAttr3 = 6;
+constexpr u32 kSprY = 0xFF, kSprX = 0x1FF, kSprXShift = 16, kSprModeBits = 0x0C00, kSprPriorityBits = 0x0C00,
+              kSprPaletteBits = 0xF000, kSprAffine = 0x100, kSprHidden = 0x200, kSprAffineDouble = 0x300;
+// An Ov2FrameBank starts with 8-byte frame records: sprite count, then the offset of its 6-byte triples.
+constexpr u32 kFrameCount = 0, kFrameData = 4, kFrameBytes = 8, kFrameTripleBytes = 6;
+// Ov2TextPanel fields an OBJ group is laid over: first character name, width and height in characters.
+constexpr u32 kPanelCharName = 44, kPanelCharWidth = 46, kPanelCharHeight = 47;
+
+// Ov2ButtonBar (28 bytes): button groups, the bar group, the bar's and the press task's nodes, the
+// frame counter, the choice (-2 sliding in, -1 none, else the button), kind, touch lock, closing.
+constexpr u32 kBarButtons = 0, kBarGroup = 8, kBarTask = 12, kBarPressTask = 16, kBarFrames = 20, kBarChoice = 22,
+              kBarKind = 23, kBarLocked = 24, kBarClosing = 25, kBarBytes = 28;
 
 } // namespace ov02

@@ -1,0 +1,161 @@
+// Single entries, groups and the mark set on the real sprite pools, rings,
+// heap and group utilities; the single-entry hand-out and the masked unlink of
+// the wireless link control's share are doubles per their contracts.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov02/tests/ov2_fixture.h"
+
+namespace sprite_entries_test {
+namespace {
+using namespace ov02test;
+
+class Ov2SpriteEntryTest : public Ov2Test {
+protected:
+    static constexpr u32 kBankTable = 0x02121000, kBanks = 0x02122000, kSingle = 0x02123000;
+    static constexpr u32 kPairTable = 0x02124000, kMarkGlobal = 0x02124100, kRectOut = 0x02124200;
+    static constexpr u32 kReleaseKeep = 0xFFFFFCFF;
+
+    void SetUp() override {
+        Ov2Test::SetUp();
+        PlantSpritePools();
+        UseListDoubles();
+        Plant32(0x0234D6A8, kBankTable);
+        Plant32(0x0234D300, kReleaseKeep);
+        Plant32(0x0234D304, kPoolTableGlobal);
+        for (u32 pool : {0x0234D5BCu, 0x0234D52Cu}) Plant32(pool, 0x01FF0000);
+        Plant32(0x0234D528, 0xFE00FF00);
+        for (u32 pool : {0x02334FD4u, 0x02334FECu, 0x023351D8u, 0x023350A8u, 0x02335198u}) Plant32(pool, kMarkGlobal);
+        Plant32(0x023350A4, kPairTable);
+        // Frame f of bank b has f % 3 + 1 sprites; triple k of it is (0x100 b + 16 f + k, 0x200 + k, 0x4000 + f).
+        for (u32 b = 0; b < 2; b++) {
+            const u32 bank = Bank(b);
+            Plant32(kBankTable + 4 * b, bank);
+            for (u32 f = 0; f < 16; f++) {
+                const u32 data = 0x400 + f * 0x20;
+                Plant32(bank + 8 * f, Sprites(f)), Plant32(bank + 8 * f + 4, data);
+                for (u32 k = 0; k < Sprites(f); k++) {
+                    nds->Poke16(bank + data + 6 * k, static_cast<u16>(0x100 * b + 16 * f + k));
+                    nds->Poke16(bank + data + 6 * k + 2, static_cast<u16>(0x20 + k));
+                    nds->Poke16(bank + data + 6 * k + 4, static_cast<u16>(0x4000 + f));
+                }
+            }
+        }
+        // Ov2ForwardE (screen): one entry from the screen's ring of single entries.
+        Ov2Fake(Ov2ForwardE_routine.address, [this](u32* r) {
+            handedTo.push_back(r[0]);
+            return kSingle + 8 * r[0];
+        });
+    }
+    static u32 Bank(u32 b) { return kBanks + b * 0x1000; }
+    static u32 Sprites(u32 frame) { return frame % 3 + 1; }
+    // Checks that `entry` holds sprite k of frame f of bank b.
+    void ExpectSprite(u32 entry, u32 b, u32 f, u32 k) {
+        EXPECT_EQ(Peek16(entry), 0x100 * b + 16 * f + k) << std::hex << entry;
+        EXPECT_EQ(Peek16(entry + 2), 0x20 + k) << std::hex << entry;
+        EXPECT_EQ(Peek16(entry + 4), 0x4000 + f) << std::hex << entry;
+        EXPECT_EQ(Peek16(entry + 6), 0u) << std::hex << entry;
+    }
+    u32 FreeGroups(u32 pool) {
+        const u32 ring = Peek32(PoolAt(pool) + kPoolRing), cap = Peek16(ring + kRingCapacity);
+        return (Peek8(ring + kRingTop) + cap - Peek8(ring + kRingBottom)) % cap;
+    }
+    u32 Slot(u32 i) { return Peek32(Peek32(kMarkGlobal) + 4 * i); }
+    u32 GroupNew(u32 bank, u32 frame, u32 placement) {
+        return Call(Ov2GroupNew_routine, {bank, frame, placement}).r0;
+    }
+    std::vector<u32> handedTo;
+};
+
+TEST_F(Ov2SpriteEntryTest, SingleEntryComesFromTheScreensStockFilledFromItsBank) {
+    EXPECT_EQ(Call(Ov2SpriteNew_routine, {1, 4}).r0, kSingle + 8);
+    EXPECT_EQ(handedTo, (std::vector<u32>{1}));
+    ExpectSprite(kSingle + 8, 1, 4, 0);
+}
+
+TEST_F(Ov2SpriteEntryTest, GroupHoldsExactlyTheFramesSpritesFromTheBanksPool) {
+    const u32 low = GroupNew(1, 5, 1), high = GroupNew(1, 2, 0);
+    EXPECT_EQ(Peek8(low + kGroupCount), 3u);
+    EXPECT_EQ(Peek32(low + kGroupEntries), EntryAt(1, 64)) << "from the bottom of pool 1";
+    EXPECT_EQ(Peek32(high + kGroupEntries), EntryAt(1, 125)) << "three entries from the top";
+    for (u32 k = 0; k < 3; k++) ExpectSprite(EntryAt(1, 64 + k), 1, 5, k), ExpectSprite(EntryAt(1, 125 + k), 1, 2, k);
+    EXPECT_EQ(FreeGroups(1), 30u);
+    EXPECT_EQ(FreeGroups(0), 32u);
+}
+
+TEST_F(Ov2SpriteEntryTest, ReleaseHidesUnlinksAndReturnsToTheRightPool) {
+    for (u32 pool : {0u, 1u}) {
+        SCOPED_TRACE(pool);
+        const u32 g = GroupNew(pool, 1, 1); // two sprites
+        const u32 first = Peek32(g + kGroupEntries);
+        Plant32(first + 16, 0x12345678); // past the group
+        Call(Ov2GroupRelease_routine, {g});
+        for (u32 k = 0; k < 2; k++)
+            EXPECT_EQ(Peek32(first + 8 * k), (((0x100 * pool + 16 + k) | (0x20 + k) << 16) & kReleaseKeep) | 0x200);
+        EXPECT_EQ(Peek32(first + 16), 0x12345678u);
+        EXPECT_EQ(Peek32(PoolAt(pool) + kPoolHead + kGroupNext), PoolAt(pool) + kPoolTail) << "unlinked";
+        EXPECT_EQ(Peek32(g + kGroupPrev), 0u);
+        EXPECT_EQ(FreeGroups(pool), 32u);
+        EXPECT_EQ(FreeGroups(1 - pool), 32u);
+    }
+}
+
+TEST_F(Ov2SpriteEntryTest, ReleaseOfAnEmptyGroupStillReturnsIt) {
+    const u32 g = GroupNew(0, 0, 1);
+    Put8(g + kGroupCount, 0);
+    const u32 first = Peek32(g + kGroupEntries), before = Peek32(first);
+    Call(Ov2GroupRelease_routine, {g});
+    EXPECT_EQ(Peek32(first), before);
+    EXPECT_EQ(FreeGroups(0), 32u);
+    EXPECT_EQ(Peek32(PoolAt(0) + kPoolHead + kGroupNext), PoolAt(0) + kPoolTail);
+}
+
+TEST_F(Ov2SpriteEntryTest, PointPlusSizeGivesTheRectangle) {
+    Plant32(kRectOut - 8, 10 | 20 << 16), Plant32(kRectOut - 4, 32 | 16 << 16);
+    Call(Ov2PointAdd16_routine, {kRectOut - 8, kRectOut - 4, kRectOut});
+    EXPECT_EQ((std::vector<u32>{Peek16(kRectOut), Peek16(kRectOut + 2), Peek16(kRectOut + 4), Peek16(kRectOut + 6)}),
+              (std::vector<u32>{10, 20, 42, 36}));
+}
+
+TEST_F(Ov2SpriteEntryTest, MarkShowsReplaceEachOtherAndDestroyReleasesThem) {
+    CreateHeap();
+    Plant32(kMarkGlobal, 0);
+    Call(Ov2MarkSetCreate_routine, {});
+    ASSERT_NE(Peek32(kMarkGlobal), 0u);
+    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Slot(i), 0u);
+
+    Call(Ov2MarkCornersShow_routine, {16, 200, 24, 150});
+    EXPECT_EQ(FreeGroups(0), 28u);
+    const u32 corners[4][2] = {{16, 24}, {200, 24}, {16, 150}, {200, 150}};
+    for (u32 i = 0; i < 4; i++) {
+        SCOPED_TRACE(i);
+        const u32 g = Slot(i), first = Peek32(g + kGroupEntries);
+        EXPECT_EQ(Peek8(g + kGroupCount), Sprites(6 + i)) << "frame " << 6 + i;
+        EXPECT_EQ((Peek32(first) >> 16) & 0x1FF, corners[i][0]);
+        EXPECT_EQ(Peek32(first) & 0xFF, corners[i][1]);
+        EXPECT_EQ((Peek16(first + 4) >> 10) & 3, 1u) << "priority 1";
+        EXPECT_EQ(Peek16(first + 4) & 0xF3FF, 0x4000 + 6 + i);
+    }
+
+    // Kind 2 pairs frames 11 and 3 (two sprites and one).
+    Put8(kPairTable + 4, 11), Put8(kPairTable + 5, 3);
+    Call(Ov2MarkPairShow_routine, {2, 40, 180, 96});
+    EXPECT_EQ(FreeGroups(0), 30u) << "the four corners went back first";
+    EXPECT_EQ(Slot(2), 0u);
+    EXPECT_EQ(Slot(3), 0u);
+    const u32 a = Peek32(Slot(0) + kGroupEntries), b = Peek32(Slot(1) + kGroupEntries);
+    EXPECT_EQ(Peek8(Slot(0) + kGroupCount), 3u);
+    EXPECT_EQ(Peek8(Slot(1) + kGroupCount), 1u);
+    EXPECT_EQ(Peek32(a) & 0x01FF00FF, 40u << 16 | 96);
+    EXPECT_EQ(Peek32(a + 8) & 0x01FF00FF, 41u << 16 | (96 + 1)) << "entry 1 keeps its offset from entry 0";
+    EXPECT_EQ(Peek32(b) & 0x01FF00FF, 180u << 16 | 96);
+
+    Call(Ov2MarkSetDestroy_routine, {});
+    EXPECT_EQ(Peek32(kMarkGlobal), 0u);
+    EXPECT_EQ(FreeGroups(0), 32u);
+    EXPECT_EQ(Peek32(a) & 0x300, 0x200u) << "hidden on release";
+}
+
+} // namespace
+} // namespace sprite_entries_test

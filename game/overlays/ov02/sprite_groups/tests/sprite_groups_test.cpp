@@ -1,0 +1,177 @@
+// The sprite group utilities on planted groups and entries, with mask words
+// that clear exactly the fields each routine writes; the frame copy runs the
+// real CPU copy and fill routines, and the OBJ layout routine of the text
+// module is a double per its contract.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov02/tests/ov2_fixture.h"
+
+namespace sprite_groups_test {
+namespace {
+using namespace ov02test;
+
+class Ov2SpriteGroupTest : public Ov2Test {
+protected:
+    static constexpr u32 kGroup = 0x02120000, kEntries = 0x02120100, kXOut = 0x02120080, kYOut = 0x02120084;
+    static constexpr u32 kXMask = 0x01FF0000, kPosKeep = 0xFE00FF00, kAffineKeep = 0xC1FFFCFF;
+    static constexpr u32 kBankTable = 0x02121000, kBank = 0x02122000, kDest = 0x02123000, kPanel = 0x02124000;
+
+    void SetUp() override {
+        Ov2Test::SetUp();
+        Plant32(0x0234D5BC, kXMask);
+        Plant32(0x0234D528, kPosKeep);
+        Plant32(0x0234D52C, kXMask);
+        Plant32(0x0234D3BC, kAffineKeep);
+        Plant32(0x0234D6A8, kBankTable);
+    }
+    // A group of `count` entries whose attribute words are given; the word
+    // after the last entry is a sentinel that no routine may touch.
+    void PlantGroup(const std::vector<u32>& words, u32 count, u32 attr2 = 0x5555) {
+        Plant32(kGroup + kGroupEntries, kEntries);
+        nds->ARM9Write8(kGroup + kGroupCount, static_cast<u8>(count));
+        for (u32 i = 0; i <= words.size(); i++) {
+            Plant32(Entry(i), i < words.size() ? words[i] : 0xDEADBEEF);
+            Plant32(Entry(i) + 4, attr2 | 0xABCD0000);
+        }
+    }
+    static u32 Entry(u32 i) { return kEntries + 8 * i; }
+    static u32 Word(u32 x, u32 y, u32 other) { return other | (x << 16) | y; }
+    u32 X(u32 i) { return (Peek32(Entry(i)) >> 16) & 0x1FF; }
+    u32 Y(u32 i) { return Peek32(Entry(i)) & 0xFF; }
+    static constexpr u32 kOther = 0xAC00A300; // bits outside X and Y in both attribute halfwords
+};
+
+TEST_F(Ov2SpriteGroupTest, EntryAddressAndPositionReadBack) {
+    PlantGroup({Word(10, 5, kOther), Word(511, 255, kOther | 0xFE00FF00)}, 2);
+    EXPECT_EQ(Call(Ov2Entry8At_routine, {kGroup, 1}).r0, Entry(1));
+    Plant32(kXOut, 0xFFFFFFFF), Plant32(kYOut, 0xFFFFFFFF);
+    Call(Ov2EntryGetPos_routine, {kGroup, 1, kXOut, kYOut});
+    EXPECT_EQ(Peek32(kXOut), 511u) << "the masked X field moved down, as a full word";
+    EXPECT_EQ(Peek32(kYOut), 255u);
+    Call(Ov2EntryGetPos_routine, {kGroup, 0, kXOut, kYOut});
+    EXPECT_EQ(Peek32(kXOut), 10u);
+    EXPECT_EQ(Peek32(kYOut), 5u);
+}
+
+TEST_F(Ov2SpriteGroupTest, WholeGroupMoveKeepsOffsetsAndWraps) {
+    PlantGroup({Word(10, 5, kOther), Word(20, 5, kOther), Word(30, 5, kOther)}, 3);
+    Call(Ov2GroupSetPos_routine, {kGroup, static_cast<u32>(-1), 500, 250});
+    EXPECT_EQ((std::vector<u32>{X(0), X(1), X(2)}), (std::vector<u32>{500, 510, 8})) << "30 + 490 wraps at 512";
+    EXPECT_EQ((std::vector<u32>{Y(0), Y(1), Y(2)}), (std::vector<u32>{250, 250, 250}));
+    for (u32 i = 0; i < 3; i++) EXPECT_EQ(Peek32(Entry(i)) & kPosKeep, kOther) << "entry " << i;
+    EXPECT_EQ(Peek32(Entry(3)), 0xDEADBEEFu);
+
+    // Moving back up and left: negative differences wrap the same way.
+    Call(Ov2GroupSetPos_routine, {kGroup, static_cast<u32>(-1), 5, 2});
+    EXPECT_EQ((std::vector<u32>{X(0), X(1), X(2)}), (std::vector<u32>{5, 15, 25}));
+    EXPECT_EQ((std::vector<u32>{Y(0), Y(1), Y(2)}), (std::vector<u32>{2, 2, 2}));
+}
+
+TEST_F(Ov2SpriteGroupTest, OneEntryMoveAndOneEntryGroup) {
+    PlantGroup({Word(10, 5, kOther), Word(20, 6, kOther), Word(30, 7, kOther)}, 3);
+    Call(Ov2GroupSetPos_routine, {kGroup, 2, 600, 300});
+    EXPECT_EQ(Peek32(Entry(2)), Word(600 & 0x1FF, 300 & 0xFF, kOther));
+    EXPECT_EQ(Peek32(Entry(0)), Word(10, 5, kOther));
+    EXPECT_EQ(Peek32(Entry(1)), Word(20, 6, kOther));
+
+    PlantGroup({Word(10, 5, kOther), Word(20, 6, kOther)}, 1);
+    Call(Ov2GroupSetPos_routine, {kGroup, static_cast<u32>(-1), 100, 50});
+    EXPECT_EQ(Peek32(Entry(0)), Word(100, 50, kOther));
+    EXPECT_EQ(Peek32(Entry(1)), Word(20, 6, kOther)) << "beyond the count";
+}
+
+// One entry or every entry: the expected words come from a host model of each field.
+TEST_F(Ov2SpriteGroupTest, StyleSettersChangeOnlyTheirFields) {
+    struct Case {
+        const char* what;
+        const fen::Routine* routine;
+        u32 a, b;
+        u32 (*word)(u32 w, u32 a, u32 b);
+        u16 (*attr2)(u16 h, u32 a, u32 b);
+    };
+    const auto keepWord = [](u32 w, u32, u32) { return w; };
+    const auto keepAttr2 = [](u16 h, u32, u32) { return h; };
+    const Case cases[] = {
+        {"priority 3", &Ov2GroupSetPriority_routine, 3, 0, keepWord,
+         [](u16 h, u32 a, u32) { return static_cast<u16>((h & ~0x0C00) | a << 10); }},
+        {"hidden, parameter left out", &Ov2GroupSetAffine_routine, 0x200, 7,
+         [](u32 w, u32, u32) { return (w & 0xC1FFFCFF) | 0x200; }, keepAttr2},
+        {"plain", &Ov2GroupSetAffine_routine, 0, 7, [](u32 w, u32, u32) { return w & 0xC1FFFCFF; }, keepAttr2},
+        {"affine with parameter", &Ov2GroupSetAffine_routine, 0x100, 9,
+         [](u32 w, u32, u32) { return (w & 0xC1FFFCFF) | 0x100 | 9u << 25; }, keepAttr2},
+        {"double-size affine with parameter", &Ov2GroupSetAffine_routine, 0x300, 31,
+         [](u32 w, u32, u32) { return (w & 0xC1FFFCFF) | 0x300 | 31u << 25; }, keepAttr2},
+        {"mode 1 palette 6", &Ov2GroupSetModePalette_routine, 1, 6,
+         [](u32 w, u32 a, u32) { return (w & ~0x0C00u) | a << 10; },
+         [](u16 h, u32, u32 b) { return static_cast<u16>((h & ~0xF000) | b << 12); }},
+    };
+    const std::vector<u32> words = {0xFFFFFFFF, 0x12345678, 0};
+    for (const Case& c : cases) {
+        for (s32 index : {1, -1}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", index " << index);
+            PlantGroup(words, 3);
+            Call(*c.routine, {kGroup, static_cast<u32>(index), c.a, c.b});
+            for (u32 i = 0; i < 3; i++) {
+                const bool changed = index < 0 || i == static_cast<u32>(index);
+                EXPECT_EQ(Peek32(Entry(i)), changed ? c.word(words[i], c.a, c.b) : words[i]) << "entry " << i;
+                EXPECT_EQ(Peek16(Entry(i) + 4), changed ? c.attr2(0x5555, c.a, c.b) : 0x5555) << "entry " << i;
+                EXPECT_EQ(Peek16(Entry(i) + 6), 0xABCD) << "the fourth halfword is never touched";
+            }
+            EXPECT_EQ(Peek32(Entry(3)), 0xDEADBEEFu);
+        }
+    }
+}
+
+TEST_F(Ov2SpriteGroupTest, WholeGroupFormOfAnEmptyGroupWritesNothing) {
+    PlantGroup({0x11111111}, 0);
+    Call(Ov2GroupSetPriority_routine, {kGroup, static_cast<u32>(-1), 3});
+    Call(Ov2GroupSetAffine_routine, {kGroup, static_cast<u32>(-1), 0x200, 0});
+    Call(Ov2GroupSetModePalette_routine, {kGroup, static_cast<u32>(-1), 2, 15});
+    EXPECT_EQ(Peek32(Entry(0)), 0x11111111u);
+    EXPECT_EQ(Peek32(Entry(0) + 4), 0xABCD5555u);
+}
+
+TEST_F(Ov2SpriteGroupTest, FrameCopyWritesTriplesWithAZeroFourthHalfword) {
+    Plant32(kBankTable + 4 * 2, kBank);
+    // Frame 0 is empty; frame 1 has four sprites whose triples start at a halfword boundary.
+    Plant32(kBank + 0, 0), Plant32(kBank + 4, 0x40);
+    Plant32(kBank + 8, 0x7777'0004), Plant32(kBank + 12, 0x42);
+    for (u32 i = 0; i < 12; i++) nds->Poke16(kBank + 0x42 + 2 * i, static_cast<u16>(0x1000 + i));
+    for (u32 i = 0; i < 6; i++) Plant32(kDest + 4 * 2 * i, 0xEEEEEEEE), Plant32(kDest + 4 * (2 * i + 1), 0xEEEEEEEE);
+
+    Call(Ov2FrameCopy_routine, {2, 0, kDest});
+    for (u32 i = 0; i < 12; i++) EXPECT_EQ(Peek32(kDest + 4 * i), 0xEEEEEEEEu) << "an empty frame writes nothing";
+
+    Call(Ov2FrameCopy_routine, {2, 1, kDest});
+    for (u32 e = 0; e < 4; e++) {
+        for (u32 h = 0; h < 3; h++) EXPECT_EQ(Peek16(kDest + 8 * e + 2 * h), 0x1000 + 3 * e + h) << e << "/" << h;
+        EXPECT_EQ(Peek16(kDest + 8 * e + 6), 0u) << "entry " << e;
+    }
+    EXPECT_EQ(Peek32(kDest + 32), 0xEEEEEEEEu) << "entries beyond the frame's count stay";
+    EXPECT_EQ(Peek32(kDest + 36), 0xEEEEEEEEu);
+}
+
+TEST_F(Ov2SpriteGroupTest, SetupRectStylesTheGroupAndLaysItOverThePanel) {
+    PlantGroup({0xFFFFFFFF, 0x0000A300, 0x00000C00}, 3, 0xFFFF);
+    nds->Poke16(kPanel + 44, 0x0123);
+    nds->ARM9Write8(kPanel + 46, 6);
+    nds->ARM9Write8(kPanel + 47, 2);
+    // Ov2ObjArrangeArea: r0 first entry, r1 width, r2 height, r3 x, stack y, colour mode, name, shift.
+    std::vector<u32> seen;
+    Ov2Fake(Ov2ObjArrangeArea_routine.address, [&](u32* r) {
+        seen = {r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), fen::StackArg(3)};
+        return 5u;
+    });
+    EXPECT_EQ(Call(Ov2GroupSetupRect_routine, {kPanel, 40, 72, kGroup}, {2}).r0, 5u);
+    EXPECT_EQ(seen, (std::vector<u32>{Entry(0), 6, 2, 40, 72, 0, 0x0123, 2}));
+    for (u32 i = 0; i < 3; i++) {
+        EXPECT_EQ(Peek32(Entry(i)) & 0x3E000F00, 0u) << "plain, shown, mode 0: entry " << i;
+        EXPECT_EQ(Peek16(Entry(i) + 4), (0xFFFF & ~0xFC00) | 15 << 12 | 2 << 10)
+            << "palette 15, priority 2: entry " << i;
+    }
+}
+
+} // namespace
+} // namespace sprite_groups_test
