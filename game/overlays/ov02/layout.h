@@ -1,4 +1,5 @@
-// Record layouts and literal words of overlay 2, the settings application over the stored wireless connection settings: its start-up, heap, text module, sound layer, screens and link control.
+// Record layouts and literal words of overlay 2, the settings application over the stored wireless connection
+// settings: its start-up, heap, text module, sound layer, screens and link control.
 #pragma once
 
 #include "game/declarations/main.h"
@@ -14,5 +15,141 @@ using fen::u16;
 using fen::u32;
 using fen::u8;
 using namespace fen::regs;
+
+// The V-blank bit of the interrupt-enable register: the only source overlay 2
+// masks while it changes its heap, rings, lists and queues.
+constexpr u32 kVBlankMask = 1;
+
+// Ov2StepControl: the step control record (32 bytes).
+constexpr u32 kStepMode = 0, kStepEnd = 1, kStepArea = 4, kStepFlags = 8, kStepCurrent = 12, kStepPairA = 16,
+              kStepPairB = 24;
+// Words naming the step control record: Ov2Main's, Ov2SetNextStep's, Ov2Byte0's and Ov2WordGetA's own.
+// The accessors whose own word no description gives read the record through
+// Ov2SetNextStep's (every such word names the same record).
+constexpr u32 kMainStepControlPool = 0x02338950, kSetNextStepPool = 0x02338D74, kByte0Pool = 0x02338DFC,
+              kWordGetAPool = 0x02338E14;
+
+// Ov2HeapHead: the common header of every heap (36 bytes).
+constexpr u32 kHeapKind = 0, kHeapLink = 4, kHeapChildren = 12, kHeapDataStart = 24, kHeapDataEnd = 28,
+              kHeapOptions = 32;
+// Ov2Heap: the header of overlay 2's general heap (56 bytes): the lists from +36.
+constexpr u32 kHeapFreeList = 36, kHeapUsedList = 44, kHeapGroupId = 52, kHeapFeatures = 54, kHeapHeaderBytes = 56;
+// Offsets from the free list (heap + 36), as the list routines receive it.
+constexpr u32 kListsUsed = 8, kListsGroupId = 16;
+// Ov2BlockList: first and last block.
+constexpr u32 kBlockFirst = 0, kBlockLast = 4;
+// Ov2MemBlock: the header in front of every block (16 bytes).
+constexpr u32 kMemTag = 0, kMemAttr = 2, kMemSize = 4, kMemPrev = 8, kMemNext = 12, kMemHeaderBytes = 16;
+// Ov2HeapHandle, the heap every allocation of the overlay goes to: its start-up's, Ov2Alloc's and
+// Ov2FreeAndClear's words (Ov2FreeMasked reaches it through Ov2Alloc's).
+constexpr u32 kHeapHandleStartPool = 0x0234E740, kHeapHandleAllocPool = 0x0234E7B0, kHeapHandleFreePool = 0x0234E818;
+// Ov2HeapRootList and its ready flag.
+constexpr u32 kHeapRootListPool = 0x02329840, kHeapRootListPoolB = 0x023297C4, kHeapRootReadyPool = 0x0232983C;
+
+// Ov2FrameHeap (48 bytes): the common header, the low and high pointers and the latest saved
+// state; its routines receive heap + 36. Ov2FrameHeapState: the saved high pointer and the previous state.
+constexpr u32 kFrameLow = 36, kFrameHigh = 40, kFrameSaved = 44, kFrameHeaderBytes = 48;
+constexpr u32 kFrameStateHigh = 8, kFrameStatePrev = 12;
+
+// Ov2List (12 bytes) and the Ov2ListLink (previous, next) at the member's link offset.
+constexpr u32 kListFirst = 0, kListLast = 4, kListCount = 8, kListLinkOffset = 10, kLinkPrev = 0, kLinkNext = 4;
+
+// Ov2EntryRing: capacity, bottom and top index, then the slots.
+constexpr u32 kRingCapacity = 0, kRingBottom = 2, kRingTop = 3, kRingSlots = 4;
+
+// Ov2SpritePool (552 bytes, two of them): 32 group records, two sentinels, a record and the free-group ring.
+constexpr u32 kPoolBytes = 552, kPoolHead = 512, kPoolTail = 528, kPoolRecord = 544, kPoolRing = 548;
+// Ov2SpriteGroup: list links, first entry, entry count.
+constexpr u32 kGroupPrev = 0, kGroupNext = 4, kGroupEntries = 8, kGroupCount = 12;
+constexpr u32 kSpriteEntryBytes = 8;
+// The sprite pool table's word (Ov2BlockAlloc's).
+constexpr u32 kPoolTablePool = 0x0234D284;
+
+// The sprite entry block: 128 entries per screen, then each screen's ring of single entries and
+// the sprite task's node; its global's word is Ov2SpriteEntriesCreate's.
+constexpr u32 kEntryRingScreen0 = 2048, kEntrySpriteTask = 0x808;
+constexpr u32 kSpriteEntriesPool = 0x0234F224;
+// The sprite pools' global (Ov2SpritePoolsCreate's word) and the range pools' (Ov2RangePoolsCreate's).
+constexpr u32 kSpritePoolsPool = 0x0234D0D4, kRangePoolsPool = 0x0234F3E0;
+// The range pools (two of 416 bytes): 32 range records, two sentinels, the list record, the ring.
+constexpr u32 kRangePoolBytes = 416, kRangeRecordBytes = 12, kRangeHead = 384, kRangeTail = 396, kRangeList = 408,
+              kRangeRing = 412, kRangeKey = 8;
+// The sound block's global (Ov2InitSound's word): the sound task's node at +156.
+constexpr u32 kSoundBlockPool = 0x023480A8, kSoundTaskNode = 156;
+// The input holder (Ov2TouchSetUp's word): +4 the 58-byte input record the touch sampling fills.
+constexpr u32 kInputHolderPool = 0x0234E8D0, kInputRecordBytes = 58;
+
+// Ov2TaskQueue (64 bytes each) and Ov2TaskNode (20 bytes).
+constexpr u32 kQueueBytes = 64, kQueueRing = 0, kQueueFirst = 16;
+constexpr u32 kTaskPrev = 0, kTaskNext = 4, kTaskRoutine = 8, kTaskArg = 12, kTaskPriority = 16, kTaskFlag = 17;
+// The word holding the address of the queue table (Ov2TaskPostCore's; Ov2TaskQueuesCreate's is
+// 0x0234F998). The routines whose own word no description gives read the global through it.
+constexpr u32 kQueueTablePool = 0x0234FB34;
+// Ov2TaskQueue beyond the ring and the first node: the release ring, the list record, the two
+// sentinels, the node count, the active flag and the node storage.
+constexpr u32 kQueueReleaseRing = 4, kQueueListRecord = 8, kQueueHead = 12, kQueueTail = 32, kQueueNodes = 52,
+              kQueueActive = 56, kQueueStorage = 60;
+constexpr u32 kTaskNodeBytes = 20;
+
+// The screen fade block (24 bytes): the record of selector 1, then the other's.
+constexpr u32 kFadeRecordBytes = 12, kFadeNode = 0, kFadeDone = 4, kFadeFrames = 6, kFadeKind = 8, kFadeRunning = 9;
+// Ov2EngineRecordWrite's words: the kind table, the fade block's global, the two blend registers and
+// the fade task (Ov2FadeSetUp's word for the global is 0x0234D89C).
+constexpr u32 kFadeKindTablePool = 0x0234D9A4, kFadeBlockPool = 0x0234D9A8, kBlendRegisterPoolA = 0x0234D9AC,
+              kBlendRegisterPoolB = 0x0234D9B0, kFadeTaskPool = 0x0234D9B4, kFadeSetUpBlockPool = 0x0234D89C;
+
+// Ov2State (1664 bytes): the two fonts, the stock of 32 OBJ text panels, the background text
+// panel of each screen, the stock's ring, the two font files and each background panel's transfer
+// flag. The font of number f is at +8 f; the background panel of screen s at +1552 + 48 s, its
+// tile buffer at its +40 and its flag at +1660 + s. Every routine reaches the block through its own
+// word for the one global: Ov2FontsLoad's, Ov2FontsFree's, Ov2BgCanvasOpen's, Ov2BgCanvasEnd's,
+// Ov2BgCanvasMarkDirty's, Ov2ObjCanvasOpen's, Ov2ObjCanvasClose's, Ov2BgPanelTransfer's,
+// Ov2BgPanelRelease's.
+constexpr u32 kStateBytes = 1664, kStateFonts = 0, kStateFontBytes = 8, kStatePanelStock = 16, kStatePanels = 32,
+              kTextPanelBytes = 48, kStateBgPanels = 1552, kStatePanelBuffer = 40, kStatePanelRing = 1648,
+              kStateFontFiles = 1652, kStateTransferFlags = 1660;
+constexpr u32 kStateFontsLoadPool = 0x0234DC68, kStateFontsFreePool = 0x0234DCB8, kStateBgOpenPool = 0x0234DF24,
+              kStateBgEndPool = 0x0234E048, kStateMarkDirtyPool = 0x0234E374, kStateObjOpenPool = 0x0234DD98,
+              kStateObjClosePool = 0x0234DDC4, kStateTransferPool = 0x0234DFC4, kStateBgReleasePool = 0x0234E028;
+
+// The link session's global (the word naming it: Ov2LinkSessionAbsent's; Ov2LinkSessionInfo's is
+// 0x0233913C) and the session fields the base's small accessors reach.
+constexpr u32 kLinkSessionPool = 0x02339100, kLinkSessionInfoPool = 0x0233913C;
+constexpr u32 kSessionInfo = 0x1E280, kSessionCallback = 0x1E298;
+// Ov2LinkSession beyond them: the link record's fields the session skeleton uses.
+constexpr u32 kSessionLinkId = 0x648, kSessionHalf64A = 0x64A, kSessionAuxData = 0x64C, kSessionState = 0xA90,
+              kSessionReported = 0xA91, kSessionParamByte = 0xA92, kSessionAttempts = 0xA98, kSessionWait = 0xA9C,
+              kSessionApData = 0xAA4, kSessionRequest = 0xAAC, kSessionParams = 0xAB4, kSessionMode = 0xACC,
+              kSessionReceive = 0xB00, kSessionTaskNode = 0x1E29C, kSessionUndelivered = 0x1E2A0,
+              kSessionEndRequested = 0x1E2A1;
+constexpr u32 kSessionInfoBytes = 22;
+// The link record pointer of the wireless link control, as each routine's word names it.
+constexpr u32 kLinkRecordInitPool = 0x0234BE20, kLinkRecordEndPool = 0x0234BEFC, kLinkRecordStartPool = 0x0234BFC4,
+              kLinkRecordStepPool = 0x0234C378, kLinkRecordChangedPool = 0x0234C3C0;
+
+// The archive pool block (100 bytes): eight Ov2ArchiveDesc records, then the ring handing them out.
+constexpr u32 kArchivePoolBytes = 100, kArchivePoolRing = 96, kArchiveDescBytes = 12, kArchiveDescs = 8;
+// Ov2ArchiveDesc: the offset table, the data base and the loaded file block.
+constexpr u32 kArchiveTable = 0, kArchiveBase = 4, kArchiveFile = 8;
+
+// The library request global (+0 done flag, +4 the Ov2TlibRequest) and the request's fields.
+constexpr u32 kTlibDone = 0, kTlibRequest = 4;
+constexpr u32 kTlibRequestBytes = 0x26C, kTlibKind = 0, kTlibIdentity = 2, kTlibIdentityBytes = 260,
+              kTlibParams = 262, kTlibHardwareAddress = 272, kTlibState = 278, kTlibResult = 279;
+// Ov2SetupResult: the worker's result record.
+constexpr u32 kSetupResultBytes = 232, kSetupName = 0, kSetupKeyCode = 32, kSetupStatus = 36, kSetupKeys = 40,
+              kSetupKeyBytes = 32;
+// The settings work record (the 256-byte block at +1024 of the settings record).
+constexpr u32 kSettingsWork = 1024, kWorkCleared = 239, kWorkName = 64, kWorkNameB = 96, kWorkKeys = 128,
+              kWorkKeyStride = 16, kWorkShortKeys = 209, kWorkShortKeyStride = 5, kWorkKeyKind = 230,
+              kWorkStatus = 231, kWorkReserved = 240, kWorkSlot = 244, kWorkFlagA = 245, kWorkFlagB = 246;
+
+// Ov2InputRecord: the touch point, the button halfwords and the touch flags, filled once per frame.
+constexpr u32 kInputTouchX = 40, kInputTouchY = 42, kInputHeld = 48, kInputPressed = 50, kInputRepeat = 52,
+              kInputReleased = 54, kInputTouchFlags = 56;
+// The input holder: word +4 is the input record. The lock halfword blocks every check while bit 15 is set.
+constexpr u32 kHolderRecord = 4, kInputLocked = 0x8000;
+// Ov2TouchRect, bounds inclusive.
+constexpr u32 kRectLeft = 0, kRectTop = 2, kRectRight = 4, kRectBottom = 6;
 
 } // namespace ov02

@@ -1,0 +1,86 @@
+// The archive descriptor pool over the real heap, rings and file loading,
+// with the ROM file system as the fixture's host table.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "game/overlays/ov02/tests/ov2_fixture.h"
+
+namespace archives_test {
+namespace {
+using namespace ov02test;
+
+class Ov2ArchivePoolTest : public Ov2Test {
+protected:
+    static constexpr u32 kPoolGlobal = 0x021000D0, kArchiveGlobal = 0x021000D4, kArchiveBlock = 0x02101100;
+    static constexpr u32 kCountRing = 0x02101200, kName = 0x02101300, kSuffix = 0x02101380;
+
+    void SetUp() override {
+        Ov2Test::SetUp();
+        CreateHeap();
+        for (u32 pool : {0x02338EC0u, 0x02338F2Cu, 0x02338F58u}) Plant32(pool, kPoolGlobal);
+        // File loading's count ring and compressed suffix.
+        Plant32(0x0234CF70, kArchiveGlobal), Plant32(0x0234CFA8, kArchiveGlobal);
+        Plant32(kArchiveGlobal, kArchiveBlock), Plant32(kArchiveBlock + 132, kCountRing);
+        PlantRing(kCountRing, 33, std::vector<u32>(32, 0));
+        Plant32(0x0234CF74, kSuffix), PlantString(kSuffix, "_lz");
+        UseFileSystem();
+        UseListDoubles();
+        // An archive whose first block is 0x40 bytes long.
+        std::vector<u8> file(0x100, 0);
+        file[36] = 0x40;
+        files["msg/arc.bin"] = file;
+        PlantString(kName, "msg/arc.bin");
+        Call(Ov2ArchivePoolCreate_routine, {});
+        pool = Peek32(kPoolGlobal);
+    }
+    u32 Load() { return Call(Ov2ArchiveLoad_routine, {kName}).r0; }
+    u32 pool = 0;
+};
+
+TEST_F(Ov2ArchivePoolTest, PoolRingHandsOutItsEightDescriptors) {
+    const u32 ring = Peek32(pool + kArchivePoolRing);
+    EXPECT_EQ(Peek16(ring + kRingCapacity), 9u);
+    EXPECT_EQ(Peek8(ring + kRingTop), 8u);
+    for (u32 i = 0; i < 8; i++) EXPECT_EQ(Peek32(ring + 4 + 4 * i), pool + 12 * i);
+    EXPECT_EQ(Peek32(pool - 16 + kMemSize), 100u);
+}
+
+TEST_F(Ov2ArchivePoolTest, LoadedArchiveIsReachedThroughItsTableAndBase) {
+    const u32 d = Load();
+    const u32 f = Peek32(d + kArchiveFile);
+    EXPECT_EQ(Peek32(d + kArchiveTable), f + 48);
+    EXPECT_EQ(Peek32(d + kArchiveBase), f + 40 + 0x40);
+    EXPECT_EQ(Bytes(f, 0x100), files["msg/arc.bin"]);
+}
+
+TEST_F(Ov2ArchivePoolTest, EightLoadsGetDistinctDescriptorsAndAReleaseGivesOneBack) {
+    std::set<u32> seen;
+    u32 last = 0;
+    for (u32 i = 0; i < 8; i++) {
+        last = Load();
+        EXPECT_GE(last, pool);
+        EXPECT_LT(last, pool + 96);
+        EXPECT_EQ((last - pool) % 12, 0u);
+        seen.insert(last);
+    }
+    EXPECT_EQ(seen.size(), 8u);
+    const u32 file = Peek32(last + kArchiveFile);
+    Call(Ov2ArchiveRelease_routine, {last});
+    EXPECT_EQ(Peek8(kCountRing + kRingTop), 32u - 7) << "the file is released";
+    bool freed = true;
+    for (const HeapBlock& b : Blocks(kArena + kHeapUsedList)) freed &= b.header != file - 16;
+    EXPECT_TRUE(freed);
+    EXPECT_EQ(Load(), last);
+}
+
+TEST_F(Ov2ArchivePoolTest, ForwardPassesItsLiteralArgument) {
+    constexpr u32 kTarget = 0x0234A000;
+    Plant32(0x02338ED0, kTarget), Plant32(0x02338ED4, 0x0ABC);
+    Ov2Fake(kTarget, [](u32* r) { return r[0]; });
+    EXPECT_EQ(Call(Ov2ArchivePoolForward_routine, {}).r0, 0x0ABCu);
+}
+
+} // namespace
+} // namespace archives_test

@@ -1,0 +1,130 @@
+// The frame heap inside the overlay's real heap: both ends, alignment, the
+// clearing option, the resets and the saved states' high pointers.
+#include <gtest/gtest.h>
+
+#include "game/overlays/ov02/tests/ov2_fixture.h"
+
+namespace frame_heap_test {
+namespace {
+using namespace ov02test;
+
+class Ov2FrameHeapTest : public Ov2Test {
+protected:
+    static constexpr u32 kFrameSignature = 0x46524D48;
+
+    void SetUp() override {
+        Ov2Test::SetUp();
+        Plant32(0x02329E48, kFrameSignature);
+        CreateHeap();
+        region = Call(Ov2AllocZero_routine, {0x400, 32}).r0;
+        fh = Call(Ov2FrameHeapCreate_routine, {region, 0x400, 0}).r0;
+        ASSERT_EQ(fh, region);
+    }
+    u32 Alloc(u32 size, s32 align) { return Call(Ov2FrameHeapAlloc_routine, {fh, size, static_cast<u32>(align)}).r0; }
+    u32 Low() { return Peek32(fh + kFrameLow); }
+    u32 High() { return Peek32(fh + kFrameHigh); }
+    u32 Start() { return fh + kFrameHeaderBytes; }
+    u32 End() { return region + 0x400; }
+
+    u32 region = 0, fh = 0;
+};
+
+TEST_F(Ov2FrameHeapTest, NewFrameHeapIsAChildOfTheHeapHoldingIt) {
+    EXPECT_EQ(Peek32(fh + kHeapKind), kFrameSignature);
+    EXPECT_EQ(Peek32(fh + kHeapDataStart), Start());
+    EXPECT_EQ(Peek32(fh + kHeapDataEnd), End());
+    EXPECT_EQ(Low(), Start());
+    EXPECT_EQ(High(), End());
+    EXPECT_EQ(Peek32(fh + kFrameSaved), 0u);
+    EXPECT_EQ(Peek32(kArena + kHeapChildren + kListFirst), fh);
+}
+
+TEST_F(Ov2FrameHeapTest, CreationNeedsAHeaderAfterRounding) {
+    struct Case {
+        u32 start, size;
+        bool made;
+    };
+    const Case cases[] = {{0x02250000, 48, true},
+                          {0x02250001, 51, true},
+                          {0x02250002, 48, false},
+                          {0x02250000, 44, false},
+                          {0xFFFFFFF8, 0x10, false}};
+    for (const Case& c : cases) {
+        Plant32(kRootReady, 0);
+        const u32 h = Call(Ov2FrameHeapCreate_routine, {c.start, c.size, 0}).r0;
+        EXPECT_EQ(h != 0, c.made) << std::hex << c.start << " " << c.size;
+        if (h != 0) {
+            EXPECT_EQ(Call(Ov2FrameHeapAlloc_routine, {h, 4, 4}).r0, 0u) << "an empty data range";
+            EXPECT_EQ(Call(Ov2FrameHeapAlloc_routine, {h, 4, static_cast<u32>(-4)}).r0, 0u);
+        }
+    }
+}
+
+TEST_F(Ov2FrameHeapTest, BothEndsMoveTowardEachOther) {
+    const u32 a = Alloc(0, 4);
+    EXPECT_EQ(a, Start());
+    EXPECT_EQ(Low(), Start() + 4) << "0 bytes take 4";
+    const u32 b = Alloc(8, 32);
+    EXPECT_EQ(b, (Start() + 4 + 31) & ~31u) << "the gap up to the alignment is lost";
+    EXPECT_EQ(Low(), b + 8);
+    const u32 c = Alloc(5, -16);
+    EXPECT_EQ(c, (End() - 8) & ~15u);
+    EXPECT_EQ(High(), c);
+    const u32 lowBefore = Low(), highBefore = High();
+    EXPECT_EQ(Alloc(highBefore - lowBefore + 4, -4), 0u) << "would reach below the low pointer";
+    EXPECT_EQ(Alloc(highBefore - lowBefore + 4, 4), 0u) << "would pass the high pointer";
+    EXPECT_EQ(Low(), lowBefore);
+    EXPECT_EQ(High(), highBefore);
+    EXPECT_EQ(Alloc(highBefore - lowBefore, 4), lowBefore) << "an exact fit";
+}
+
+TEST_F(Ov2FrameHeapTest, ClearingOptionZeroesTheGapAndTheBlock) {
+    Plant32(kRootReady, 0);
+    constexpr u32 kRegion = 0x02250000;
+    Fill(kRegion, 0x200, 0xAB);
+    const u32 h = Call(Ov2FrameHeapCreate_routine, {kRegion, 0x200, 1}).r0;
+    Call(Ov2FrameHeapAlloc_routine, {h, 4, 4});
+    const u32 b = Call(Ov2FrameHeapAlloc_routine, {h, 12, 32}).r0;
+    for (u32 a = h + 52; a < b + 12; a++) EXPECT_EQ(Peek8(a), 0u);
+    EXPECT_EQ(Peek8(b + 12), 0xABu);
+    const u32 t = Call(Ov2FrameHeapAlloc_routine, {h, 6, static_cast<u32>(-4)}).r0;
+    for (u32 a = t; a < kRegion + 0x200; a++) EXPECT_EQ(Peek8(a), 0u);
+    EXPECT_EQ(Peek8(t - 1), 0xABu);
+}
+
+TEST_F(Ov2FrameHeapTest, ResetsMoveTheEndsTheModeNames) {
+    constexpr u32 kStateA = 0x02101000, kStateB = 0x02101020;
+    struct Case {
+        u32 mode;
+        bool lowBack, highBack;
+    };
+    for (const Case& c : {Case{1, true, false}, Case{2, false, true}, Case{3, true, true}, Case{0, false, false}}) {
+        Call(Ov2FrameHeapFree_routine, {fh, 3});
+        Alloc(16, 4);
+        Alloc(16, -4);
+        const u32 low = Low(), high = High();
+        // Two saved states, the newer first.
+        Plant32(fh + kFrameSaved, kStateB);
+        Plant32(kStateB + kFrameStateHigh, high), Plant32(kStateB + kFrameStatePrev, kStateA);
+        Plant32(kStateA + kFrameStateHigh, high), Plant32(kStateA + kFrameStatePrev, 0);
+        Call(Ov2FrameHeapFree_routine, {fh, c.mode});
+        EXPECT_EQ(Low(), c.lowBack ? Start() : low) << c.mode;
+        EXPECT_EQ(High(), c.highBack ? End() : high);
+        EXPECT_EQ(Peek32(fh + kFrameSaved), c.lowBack ? 0u : kStateB);
+        // Mode 3 empties the state list before the high end is reset: the states keep theirs.
+        const bool statesMoved = c.highBack && !c.lowBack;
+        for (u32 s : {kStateA, kStateB}) EXPECT_EQ(Peek32(s + kFrameStateHigh), statesMoved ? End() : high);
+    }
+}
+
+TEST_F(Ov2FrameHeapTest, JumpStubPassesItsArgumentOn) {
+    constexpr u32 kTarget = 0x0234A000;
+    Plant32(0x02329F80, kTarget);
+    Ov2Fake(kTarget, [](u32* r) { return r[0] ^ 1; });
+    EXPECT_EQ(Call(Ov2JumpStubB_routine, {fh}).r0, fh ^ 1);
+    Plant32(0x02329D94, kTarget);
+    EXPECT_EQ(Call(Ov2JumpStubA_routine, {7}).r0, 6u);
+}
+
+} // namespace
+} // namespace frame_heap_test

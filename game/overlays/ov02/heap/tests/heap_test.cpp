@@ -1,0 +1,220 @@
+// The overlay's heap on a real arena: creation, the low-end and high-end cuts
+// with their pads and tails, merging on release, the clearing option, the heap
+// tree, and the masked public entries with the real interrupt-mask routines.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov02/tests/ov2_fixture.h"
+
+namespace heap_test {
+namespace {
+using namespace ov02test;
+
+class Ov2HeapTest : public Ov2Test {
+protected:
+    static constexpr u32 kData = kArena + kHeapHeaderBytes; // the first block header
+    static constexpr u32 kEnd = kArena + kArenaBytes;
+
+    void SetUp() override {
+        Ov2Test::SetUp();
+        heap = CreateHeap();
+        ASSERT_EQ(heap, kArena);
+    }
+    u32 Core(u32 size, s32 align) { return Call(Ov2HeapAllocCore_routine, {heap, size, static_cast<u32>(align)}).r0; }
+    void Free(u32 address) { Call(Ov2HeapFreeCore_routine, {heap, address}); }
+    std::vector<HeapBlock> FreeBlocks() { return Blocks(heap + kHeapFreeList); }
+    std::vector<HeapBlock> UsedBlocks() { return Blocks(heap + kHeapUsedList); }
+
+    u32 heap = 0;
+};
+
+TEST_F(Ov2HeapTest, NewHeapIsOneFreeBlockInTheRootList) {
+    EXPECT_EQ(Peek32(heap + kHeapKind), kHeapSignature);
+    EXPECT_EQ(Peek32(heap + kHeapDataStart), kData);
+    EXPECT_EQ(Peek32(heap + kHeapDataEnd), kEnd);
+    EXPECT_EQ(Peek32(heap + kHeapOptions), 0u);
+    EXPECT_EQ(FreeBlocks(), (std::vector<HeapBlock>{{kData, kEnd - kData - 16, 0}}));
+    EXPECT_EQ(Peek16(kData + kMemTag), kFreeTag);
+    EXPECT_TRUE(UsedBlocks().empty());
+    EXPECT_EQ(Peek32(kRootReady), 1u);
+    EXPECT_EQ(Peek32(kRootList + kListFirst), heap);
+    EXPECT_EQ(Peek16(kRootList + kListLinkOffset), 4u);
+}
+
+TEST_F(Ov2HeapTest, CreationRoundsInwardAndNeedsSeventySixBytes) {
+    constexpr u32 kSmall = 0x02250000;
+    struct Case {
+        u32 start, size, heap, freeBytes;
+    };
+    const Case cases[] = {
+        {kSmall, 76, kSmall, 4},
+        {kSmall + 1, 79, kSmall + 4, 4},
+        {kSmall, 75, 0, 0},
+        {kSmall + 2, 76, 0, 0},
+        {kSmall, 72, 0, 0},
+        {0xFFFFFFF0, 0x20, 0, 0},
+        {kSmall + 0x100, 0x1FF, kSmall + 0x100, 0x1FC - 72},
+    };
+    for (const Case& c : cases) {
+        Plant32(kRootReady, 0); // each small heap on a tree of its own
+        const u32 h = Call(Ov2HeapCreate_routine, {c.start, c.size, 1}).r0;
+        EXPECT_EQ(h, c.heap) << std::hex << c.start << " " << c.size;
+        if (h == 0) continue;
+        EXPECT_EQ(Peek32(h + kHeapOptions), 1u);
+        EXPECT_EQ(Blocks(h + kHeapFreeList), (std::vector<HeapBlock>{{h + 56, c.freeBytes, 0}}));
+    }
+}
+
+TEST_F(Ov2HeapTest, SizesRoundToWordsAndZeroCountsAsOne) {
+    struct Case {
+        u32 asked, size;
+    };
+    for (const Case& c : {Case{0, 4}, Case{1, 4}, Case{5, 8}, Case{8, 8}, Case{0x101, 0x104}}) {
+        const u32 a = Core(c.asked, 4);
+        ASSERT_NE(a, 0u);
+        EXPECT_EQ(Peek32(a - 16 + kMemSize), c.size) << c.asked;
+        EXPECT_EQ(Peek16(a - 16 + kMemTag), kUsedTag);
+        Free(a);
+    }
+    EXPECT_EQ(FreeBlocks(), (std::vector<HeapBlock>{{kData, kEnd - kData - 16, 0}}));
+}
+
+TEST_F(Ov2HeapTest, LeadingPiecesBelowTwentyBytesStayAsPad) {
+    // Data at 0x...48; aligned to 16 it moves by 8 bytes: pad. Aligned to 32
+    // it moves by 24: a free block of 8 bytes in front.
+    const u32 a = Core(16, 16);
+    EXPECT_EQ(a, kArena + 0x50);
+    EXPECT_EQ(UsedBlocks(), (std::vector<HeapBlock>{{a - 16, 16, 8 << 8}}));
+    EXPECT_EQ(FreeBlocks().front().header, a + 16);
+    Free(a);
+    EXPECT_EQ(FreeBlocks(), (std::vector<HeapBlock>{{kData, kEnd - kData - 16, 0}})) << "the pad comes back";
+    const u32 b = Core(16, 32);
+    EXPECT_EQ(b, kArena + 0x60);
+    EXPECT_EQ(UsedBlocks(), (std::vector<HeapBlock>{{b - 16, 16, 0}}));
+    EXPECT_EQ(FreeBlocks(), (std::vector<HeapBlock>{{kData, 8, 0}, {b + 16, kEnd - b - 32, 0}}));
+}
+
+TEST_F(Ov2HeapTest, TrailingPiecesBelowTwentyBytesEnlargeTheBlock) {
+    constexpr u32 kSmall = 0x02250000;
+    struct Case {
+        u32 dataBytes, asked, size, freeBlocks;
+    };
+    // dataBytes is the free block's size: what is left behind 16 bytes of data.
+    for (const Case& c : {Case{32, 16, 32, 0}, Case{24, 16, 24, 0}, Case{36, 16, 16, 1}, Case{52, 16, 16, 1}}) {
+        Plant32(kRootReady, 0);
+        const u32 h = Call(Ov2HeapCreate_routine, {kSmall, 56 + 16 + c.dataBytes, 0}).r0;
+        ASSERT_NE(h, 0u);
+        const u32 a = Call(Ov2HeapAllocCore_routine, {h, c.asked, 4}).r0;
+        EXPECT_EQ(a, h + 56 + 16);
+        EXPECT_EQ(Peek32(a - 16 + kMemSize), c.size) << c.dataBytes;
+        EXPECT_EQ(Blocks(h + kHeapFreeList).size(), c.freeBlocks);
+    }
+}
+
+TEST_F(Ov2HeapTest, NegativeAlignmentCutsFromTheHighEnd) {
+    const u32 low = Core(16, 4);
+    const u32 a = Core(16, -4);
+    EXPECT_EQ(a, kEnd - 16);
+    const u32 b = Core(0x20, -32);
+    EXPECT_EQ(b, (kEnd - 32 - 0x20) & ~31u);
+    EXPECT_EQ(UsedBlocks(), (std::vector<HeapBlock>{{low - 16, 16, 0}, {a - 16, 16, 0x8000}, {b - 16, 0x20, 0x8000}}))
+        << "the used list keeps the order of handing out";
+    Free(a), Free(b), Free(low);
+    EXPECT_EQ(FreeBlocks(), (std::vector<HeapBlock>{{kData, kEnd - kData - 16, 0}}));
+}
+
+TEST_F(Ov2HeapTest, ReleaseMergesWithFreeNeighboursOnBothSides) {
+    const u32 a = Core(32, 4), b = Core(32, 4), c = Core(32, 4), d = Core(32, 4);
+    Free(a);
+    Free(c);
+    EXPECT_EQ(FreeBlocks(), (std::vector<HeapBlock>{{a - 16, 32, 0}, {c - 16, 32, 0}, {d + 32, kEnd - d - 48, 0}}));
+    Free(b);
+    EXPECT_EQ(FreeBlocks(), (std::vector<HeapBlock>{{a - 16, 32 * 3 + 32, 0}, {d + 32, kEnd - d - 48, 0}}));
+    Free(d);
+    EXPECT_EQ(FreeBlocks(), (std::vector<HeapBlock>{{kData, kEnd - kData - 16, 0}}));
+    EXPECT_TRUE(UsedBlocks().empty());
+}
+
+TEST_F(Ov2HeapTest, FirstFitTakesTheLowestHoleBestFitTheSmallest) {
+    const u32 a = Core(64, 4), k1 = Core(16, 4), b = Core(32, 4), k2 = Core(16, 4);
+    Free(a), Free(b);
+    (void)k1, (void)k2;
+    EXPECT_EQ(Core(24, 4), a) << "first fit";
+    Free(a);
+    Put16(heap + kHeapFeatures, 1);
+    EXPECT_EQ(Core(24, 4), b) << "best fit: the 32-byte hole";
+    EXPECT_EQ(Core(64, 4), a) << "an exact fit";
+}
+
+TEST_F(Ov2HeapTest, NoRoomAnswersZero) {
+    EXPECT_EQ(Core(kArenaBytes, 4), 0u);
+    EXPECT_EQ(Core(kArenaBytes, -4), 0u);
+    EXPECT_EQ(FreeBlocks().size(), 1u);
+}
+
+TEST_F(Ov2HeapTest, ClearingOptionZeroesPadHeaderAndData) {
+    Fill(0x02250000, 0x200, 0xAB);
+    const u32 h = Call(Ov2HeapCreate_routine, {0x02250000, 0x200, 1}).r0;
+    const u32 a = Call(Ov2HeapAllocCore_routine, {h, 40, 16}).r0;
+    const u32 region = h + 56;
+    for (u32 i = region; i < a - 16; i++) EXPECT_EQ(Peek8(i), 0u) << "pad";
+    for (u32 i = 0; i < 40; i++) EXPECT_EQ(Peek8(a + i), 0u) << "data";
+}
+
+TEST_F(Ov2HeapTest, HeapInsideAnotherIsItsChild) {
+    const u32 inner = Core(0x400, 4);
+    const u32 child = Call(Ov2HeapCreate_routine, {inner, 0x400, 0}).r0;
+    EXPECT_EQ(child, inner);
+    EXPECT_EQ(Peek32(kRootList + kListFirst), heap);
+    EXPECT_EQ(Peek16(kRootList + kListCount), 1u);
+    EXPECT_EQ(Peek32(heap + kHeapChildren + kListFirst), child);
+    EXPECT_EQ(Call(Ov2HeapParentList_routine, {child}).r0, heap + kHeapChildren);
+    EXPECT_EQ(Call(Ov2HeapFindContaining_routine, {kRootList, child + 0x100}).r0, child) << "the innermost";
+    EXPECT_EQ(Call(Ov2HeapFindContaining_routine, {kRootList, 0x02000000}).r0, 0u);
+    Call(Ov2HeapHeadRelease_routine, {child});
+    EXPECT_EQ(Peek16(heap + kHeapChildren + kListCount), 0u);
+    // A heap outside every other one joins the root list.
+    const u32 other = Call(Ov2HeapCreate_routine, {0x02260000, 0x100, 0}).r0;
+    EXPECT_EQ(Peek32(kRootList + kListLast), other);
+}
+
+TEST_F(Ov2HeapTest, PublicEntriesMaskOnlyTheVBlankWhileTheHeapChanges) {
+    std::vector<u32> ieInside;
+    MarkPassThrough(Ov2HeapAllocCore_routine.address);
+    Ov2Double(Ov2HeapAllocCore_routine.address, [&](u32*) {
+        ieInside.push_back(Ie());
+        Ov2HeapAllocCore();
+    });
+    MarkPassThrough(Ov2HeapFreeCore_routine.address);
+    Ov2Double(Ov2HeapFreeCore_routine.address, [&](u32*) {
+        ieInside.push_back(Ie());
+        Ov2HeapFreeCore();
+    });
+    Fill(kData + 16, 16, 0xEE);
+    const u32 a = Call(Ov2AllocZero_routine, {5, 4}).r0;
+    EXPECT_EQ(a, kData + 16);
+    for (u32 i = 0; i < 5; i++) EXPECT_EQ(Peek8(a + i), 0u);
+    EXPECT_EQ(Peek8(a + 5), 0xEEu) << "only the bytes asked for are cleared";
+    EXPECT_EQ(Ie(), 0x3Fu);
+    constexpr u32 kWord = 0x02101000;
+    Plant32(kWord, a);
+    Call(Ov2FreeAndClear_routine, {kWord});
+    EXPECT_EQ(Peek32(kWord), 0u);
+    EXPECT_EQ(Ie(), 0x3Fu);
+    EXPECT_TRUE(UsedBlocks().empty());
+    Call(Ov2FreeAndClear_routine, {kWord}); // a word of 0 frees nothing
+    EXPECT_EQ(Peek32(kWord), 0u);
+    EXPECT_EQ(Ie(), 0x3Fu);
+    EXPECT_EQ(ieInside, (std::vector<u32>{0x3E, 0x3E}));
+}
+
+TEST_F(Ov2HeapTest, AllocationTheHeapCannotMeetStopsTheSystem) {
+    nds->arm9.R[13] = kStackTop;
+    const auto out = CallOnGame(Ov2Alloc_routine.address, {kArenaBytes, 4}, {}, {}, 300);
+    EXPECT_FALSE(out.returned);
+    EXPECT_EQ(Ie() & 1, 0u) << "stopped with the V-blank still masked";
+}
+
+} // namespace
+} // namespace heap_test

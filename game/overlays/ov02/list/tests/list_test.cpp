@@ -1,0 +1,107 @@
+// The intrusive list over records in guest memory, each test against the
+// members' links read back.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov02/tests/ov2_fixture.h"
+
+namespace list_test {
+namespace {
+using namespace ov02test;
+
+class Ov2ListTest : public Ov2Test {
+protected:
+    static constexpr u32 kList = 0x02101000, kListB = 0x02101010, kRecords = 0x02101100, kRecordBytes = 0x20;
+    static constexpr u32 kLink = 8, kLinkB = 20;
+
+    void SetUp() override {
+        Ov2Test::SetUp();
+        Fill(kRecords, 0x200, 0xCC);
+        Call(Ov2ListInit_routine, {kList, kLink});
+    }
+    static u32 Rec(u32 i) { return kRecords + i * kRecordBytes; }
+    void Append(u32 list, u32 m) { Call(Ov2ListAppend_routine, {list, m}); }
+    // The members walked forward with Ov2ListNext and backward with Ov2ListPrev;
+    // both must agree with the count.
+    std::vector<u32> Members(u32 list = kList) {
+        std::vector<u32> fwd, back;
+        for (u32 m = Call(Ov2ListNext_routine, {list, 0}).r0; m != 0 && fwd.size() < 20;
+             m = Call(Ov2ListNext_routine, {list, m}).r0)
+            fwd.push_back(m);
+        for (u32 m = Call(Ov2ListPrev_routine, {list, 0}).r0; m != 0 && back.size() < 20;
+             m = Call(Ov2ListPrev_routine, {list, m}).r0)
+            back.insert(back.begin(), m);
+        EXPECT_EQ(fwd, back);
+        EXPECT_EQ(Peek16(list + kListCount), fwd.size());
+        return fwd;
+    }
+};
+
+TEST_F(Ov2ListTest, InitialisedListIsEmpty) {
+    EXPECT_EQ(Peek16(kList + kListLinkOffset), kLink);
+    EXPECT_EQ(Call(Ov2ListNext_routine, {kList, 0}).r0, 0u);
+    EXPECT_EQ(Call(Ov2ListPrev_routine, {kList, 0}).r0, 0u);
+    EXPECT_TRUE(Members().empty());
+}
+
+TEST_F(Ov2ListTest, FirstAppendedMemberHasNoNeighbours) {
+    Append(kList, Rec(0));
+    EXPECT_EQ(Peek32(kList + kListFirst), Rec(0));
+    EXPECT_EQ(Peek32(kList + kListLast), Rec(0));
+    EXPECT_EQ(Peek32(Rec(0) + kLink + kLinkPrev), 0u);
+    EXPECT_EQ(Peek32(Rec(0) + kLink + kLinkNext), 0u);
+    EXPECT_EQ(Peek16(kList + kListCount), 1u);
+}
+
+TEST_F(Ov2ListTest, InsertionsKeepTheOrderAsked) {
+    Call(Ov2ListPrepend_routine, {kList, Rec(2)}); // into an empty list
+    Append(kList, Rec(4));
+    Call(Ov2ListPrepend_routine, {kList, Rec(0)});
+    Call(Ov2ListInsertBefore_routine, {kList, Rec(4), Rec(3)});
+    Call(Ov2ListInsertBefore_routine, {kList, 0, Rec(5)});      // target 0 appends
+    Call(Ov2ListInsertBefore_routine, {kList, Rec(0), Rec(6)}); // before the first prepends
+    EXPECT_EQ(Members(), (std::vector<u32>{Rec(6), Rec(0), Rec(2), Rec(3), Rec(4), Rec(5)}));
+    EXPECT_EQ(Peek32(Rec(6) + kLink + kLinkPrev), 0u);
+    EXPECT_EQ(Peek32(Rec(5) + kLink + kLinkNext), 0u);
+}
+
+TEST_F(Ov2ListTest, RemovalClearsTheLinksAndMendsTheNeighbours) {
+    for (u32 i = 0; i < 4; i++) Append(kList, Rec(i));
+    struct Case {
+        u32 member;
+        std::vector<u32> left;
+    };
+    const Case cases[] = {
+        {Rec(1), {Rec(0), Rec(2), Rec(3)}}, {Rec(0), {Rec(2), Rec(3)}}, {Rec(3), {Rec(2)}}, {Rec(2), {}}};
+    for (const Case& c : cases) {
+        Call(Ov2ListRemove_routine, {kList, c.member});
+        EXPECT_EQ(Members(), c.left);
+        EXPECT_EQ(Peek32(c.member + kLink + kLinkPrev), 0u);
+        EXPECT_EQ(Peek32(c.member + kLink + kLinkNext), 0u);
+    }
+    EXPECT_EQ(Peek32(kList + kListFirst), 0u);
+    EXPECT_EQ(Peek32(kList + kListLast), 0u);
+}
+
+TEST_F(Ov2ListTest, OneRecordInTwoListsThroughItsTwoLinks) {
+    Call(Ov2ListInit_routine, {kListB, kLinkB});
+    Append(kList, Rec(0)), Append(kList, Rec(1));
+    Append(kListB, Rec(1)), Append(kListB, Rec(0));
+    EXPECT_EQ(Members(kList), (std::vector<u32>{Rec(0), Rec(1)}));
+    EXPECT_EQ(Members(kListB), (std::vector<u32>{Rec(1), Rec(0)}));
+    Call(Ov2ListRemove_routine, {kListB, Rec(1)});
+    EXPECT_EQ(Members(kList), (std::vector<u32>{Rec(0), Rec(1)}));
+    EXPECT_EQ(Members(kListB), (std::vector<u32>{Rec(0)}));
+}
+
+TEST_F(Ov2ListTest, CountWrapsAsAHalfword) {
+    Put16(kList + kListCount, 0xFFFF);
+    Append(kList, Rec(0));
+    EXPECT_EQ(Peek16(kList + kListCount), 0u);
+    Call(Ov2ListRemove_routine, {kList, Rec(0)});
+    EXPECT_EQ(Peek16(kList + kListCount), 0xFFFFu);
+}
+
+} // namespace
+} // namespace list_test

@@ -1,0 +1,287 @@
+// Overlay 2's fixture: GameTest with the overlay loaded (its signature words
+// planted), the step control record behind the words that name it, recording
+// doubles at overlay-2 addresses, guest calls from inside a double, and a real
+// overlay-2 heap (Ov2HeapCreate over an arena, its handle behind the words of
+// the allocation entries) with a walk over its block lists.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "game/overlays/ov02/layout.h"
+#include "game/tests/fixture/game_test.h"
+#include "game/tests/fixture/guest_string.h"
+#include "runtime/registry.h"
+
+namespace ov02test {
+using namespace ov02;
+
+// Runs a routine from inside a double (or a peer) and gives back r0; the
+// registers are restored afterwards.
+inline u32 GuestCall(u32 address, std::initializer_list<u32> args, std::initializer_list<u32> stack = {}) {
+    u32* const r = recomp.regs;
+    u32 kept[15];
+    for (int i = 0; i < 15; i++) kept[i] = r[i];
+    r[fen::SP] = ((r[fen::SP] & ~7u) - 16 - 4 * static_cast<u32>(stack.size())) & ~7u;
+    u32 i = 0;
+    for (u32 a : args) r[i++] = a;
+    i = 0;
+    for (u32 s : stack) RecompWrite32(r[fen::SP] + 4 * i++, s);
+    r[fen::LR] = fen::kFallbackReturn;
+    RecompCallAddress(address);
+    const u32 result = r[0];
+    for (int k = 0; k < 15; k++) r[k] = kept[k];
+    return result;
+}
+
+// One block of an overlay-2 heap as its lists hold it.
+struct HeapBlock {
+    u32 header, size, attr;
+    bool operator==(const HeapBlock&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& o, const HeapBlock& b) {
+    return o << std::hex << "{" << b.header << ", " << b.size << ", " << b.attr << "}" << std::dec;
+}
+
+// The test console with the hardware divider's 32-bit mode answering at
+// once: the entry rings wrap their indices with it.
+class Ov2Console : public fentest::TestConsole {
+public:
+    void ARM9Write16(u32 a, u16 v) override {
+        fentest::TestConsole::ARM9Write16(a, v);
+        Divide(a);
+    }
+    void ARM9Write32(u32 a, u32 v) override {
+        fentest::TestConsole::ARM9Write32(a, v);
+        Divide(a);
+    }
+
+private:
+    void Divide(u32 a) {
+        if (a < 0x04000280 || a >= 0x040002A0) return;
+        const fen::s64 n = static_cast<s32>(ARM9Read32(0x04000290)), d = static_cast<s32>(ARM9Read32(0x04000298));
+        const fen::s64 q = d == 0 ? (n < 0 ? 1 : -1) : n / d, rem = d == 0 ? n : n % d;
+        fentest::TestConsole::ARM9Write32(0x040002A0, static_cast<u32>(q));
+        fentest::TestConsole::ARM9Write32(0x040002A4, static_cast<u32>(q >> 32));
+        fentest::TestConsole::ARM9Write32(0x040002A8, static_cast<u32>(rem));
+        fentest::TestConsole::ARM9Write32(0x040002AC, static_cast<u32>(rem >> 32));
+    }
+};
+
+class Ov2Test : public fentest::GameTest {
+protected:
+    static constexpr u32 kStepControl = 0x02100000;
+    // The arena of the overlay's heap and the globals of the heap tree.
+    static constexpr u32 kArena = 0x02200000, kArenaBytes = 0x40000;
+    static constexpr u32 kHeapHandle = 0x02100040, kRootList = 0x02100050, kRootReady = 0x02100060;
+    static constexpr u32 kHeapSignature = 0x48504F32, kFreeTag = 0x4652, kUsedTag = 0x5553;
+
+    void SetUp() override {
+        GameTest::SetUp();
+        UseConsole<Ov2Console>();
+        PlantOverlaySignature(2);
+        Fill(kStepControl, 32, 0);
+        for (u32 pool : {kMainStepControlPool, kSetNextStepPool, kByte0Pool, kWordGetAPool})
+            Plant32(pool, kStepControl);
+        // The heap's words: handle, root list, ready flag, signatures and tags.
+        for (u32 pool : {kHeapHandleStartPool, kHeapHandleAllocPool, kHeapHandleFreePool}) Plant32(pool, kHeapHandle);
+        Plant32(kHeapRootListPool, kRootList), Plant32(kHeapRootListPoolB, kRootList);
+        Plant32(kHeapRootReadyPool, kRootReady);
+        Plant32(kRootReady, 0), Plant32(kHeapHandle, 0);
+        Plant32(0x02329978, kHeapSignature);
+        for (u32 pool : {0x0232997Cu, 0x02329AF8u, 0x02329D50u}) Plant32(pool, kFreeTag);
+        Plant32(0x02329AFC, kUsedTag);
+        // The interrupt-mask routines reach IME (and IE, IF beside it) through their words.
+        for (u32 pool : {0x02078C64u, 0x02078C94u, 0x02078CC4u, 0x02078CF0u}) Plant32(pool, 0x04000208);
+        nds->ARM9Write32(0x04000210, 0x3F); // IE: V-blank and the timers on, as the game runs
+    }
+
+    // Builds the overlay's heap over the arena (zeroed, option byte 0) and
+    // keeps its header in the handle.
+    u32 CreateHeap(u32 option = 0) {
+        Fill(kArena, kArenaBytes, 0);
+        Plant32(kRootReady, 0); // a fresh tree
+        const auto out = Call(Ov2HeapCreate_routine, {kArena, kArenaBytes, option});
+        Plant32(kHeapHandle, out.r0);
+        return out.r0;
+    }
+    // The blocks of one list (free: heap + 36, used: heap + 44), walked forward.
+    std::vector<HeapBlock> Blocks(u32 list) {
+        std::vector<HeapBlock> out;
+        for (u32 b = Peek32(list); b != 0 && out.size() < 1000; b = Peek32(b + kMemNext))
+            out.push_back({b, Peek32(b + kMemSize), Peek16(b + kMemAttr)});
+        return out;
+    }
+    u32 Ie() { return nds->ARM9Read32(0x04000210); }
+
+    // A recording double at an overlay-2 address (a test row of the overlay,
+    // so that it answers before a linked routine there).
+    void Ov2Double(u32 address, fentest::DoubleAction action = {}) {
+        RecompNative native = fentest::callLog.Recorder(address, std::move(action));
+        ASSERT_NE(native, nullptr) << "more recording doubles than CallLog::kSlots";
+        AddRows({RegistryEntry{address & ~1u, static_cast<u8>(address & 1), 2, 0, 0, native}});
+        recomp.directCallsViaRegistry = true;
+    }
+    template <class Body>
+    void Ov2Fake(u32 address, Body body) {
+        if constexpr (std::is_void_v<std::invoke_result_t<Body&, u32*>>)
+            Ov2Double(address, fentest::DoubleAction(std::move(body)));
+        else
+            Ov2Double(address, fentest::ResultOf(std::move(body)));
+    }
+    static void ForgetCalls() { fentest::callLog.calls.clear(); }
+    static u32 Count(u32 address) { return fentest::callLog.Count(address); }
+
+    // Runs a routine that is expected to stop the system: false when it never
+    // came back within a few hundred slices.
+    bool Finishes(u32 address, const std::vector<u32>& args) {
+        nds->arm9.R[13] = kStackTop;
+        return CallOnGame(address, args, {}, {}, 300).returned;
+    }
+
+    // The list routines of the wireless link control's share that the base
+    // calls, as their contracts state them: Ov2IrqMaskedA (W, N) links N in
+    // front of W, Ov2IrqMaskedB (N) unlinks N and clears its links, and
+    // Ov2MaskedReleaseA (queue, node) frees an owned argument, unlinks the node
+    // and gives it back to the queue's free ring. `ieAtLink` notes the
+    // interrupt-enable register each link saw.
+    void UseListDoubles() {
+        // Ov2AllocRecordB (count): an empty ring of count + 1 slots on the heap.
+        Ov2Fake(Ov2AllocRecordB_routine.address, [](u32* r) {
+            const u32 ring = GuestCall(Ov2AllocZero_routine.address, {4 * r[0] + 12, 4});
+            RecompWrite16(ring + kRingCapacity, r[0] + 1);
+            RecompWrite8(ring + kRingBottom, 0), RecompWrite8(ring + kRingTop, 0);
+            return ring;
+        });
+        Ov2Fake(Ov2IrqMaskedA_routine.address, [this](u32* r) {
+            ieAtLink.push_back(Ie());
+            const u32 w = r[0], n = r[1], p = RecompRead32(w + kLinkPrev);
+            RecompWrite32(p + kLinkNext, n);
+            RecompWrite32(n + kLinkPrev, p);
+            RecompWrite32(n + kLinkNext, w);
+            RecompWrite32(w + kLinkPrev, n);
+        });
+        Ov2Fake(Ov2IrqMaskedB_routine.address, [](u32* r) { Unlink(r[0]); });
+        Ov2Fake(Ov2MaskedReleaseA_routine.address, [](u32* r) {
+            const u32 q = r[0], node = r[1];
+            if (RecompRead8(node + kTaskFlag) != 0) GuestCall(Ov2FreeAndClear_routine.address, {node + kTaskArg});
+            Unlink(node);
+            GuestCall(Ov2RingPush_routine.address, {RecompRead32(QueueAt(q) + kQueueRing), node});
+        });
+    }
+    static void Unlink(u32 n) {
+        const u32 p = RecompRead32(n + kLinkPrev), x = RecompRead32(n + kLinkNext);
+        RecompWrite32(p + kLinkNext, x);
+        RecompWrite32(x + kLinkPrev, p);
+        RecompWrite32(n + kLinkPrev, 0);
+        RecompWrite32(n + kLinkNext, 0);
+    }
+
+    // An entry ring at `ring` of `capacity` slots holding `entries` (bottom 0).
+    void PlantRing(u32 ring, u32 capacity, const std::vector<u32>& entries) {
+        Put16(ring + kRingCapacity, capacity);
+        Put8(ring + kRingBottom, 0);
+        Put8(ring + kRingTop, static_cast<u32>(entries.size()));
+        for (u32 i = 0; i < capacity; i++) Plant32(ring + kRingSlots + 4 * i, i < entries.size() ? entries[i] : 0);
+    }
+
+    // The two task queues as Ov2TaskQueuesCreate leaves them, with `nodes`
+    // nodes each, behind the words that name the queue table.
+    static constexpr u32 kQueueTableGlobal = 0x02100070, kQueueTable = 0x02102000, kQueueData = 0x02102100;
+    static constexpr u32 kQueueDataBytes = 0x800;
+    static u32 QueueAt(u32 q) { return kQueueTable + q * kQueueBytes; }
+    void PlantQueues(u32 nodes) {
+        Plant32(kQueueTablePool, kQueueTableGlobal), Plant32(0x0234F998, kQueueTableGlobal);
+        Plant32(kQueueTableGlobal, kQueueTable);
+        Fill(kQueueTable, 128, 0);
+        for (u32 q = 0; q < 2; q++) {
+            const u32 Q = QueueAt(q), base = kQueueData + q * kQueueDataBytes;
+            const u32 storage = base, freeRing = base + 0x500, releaseRing = base + 0x600;
+            std::vector<u32> all;
+            for (u32 i = 0; i < nodes; i++) all.push_back(storage + 20 * i);
+            Fill(storage, 20 * nodes, 0);
+            PlantRing(freeRing, nodes + 1, all);
+            PlantRing(releaseRing, nodes + 1, {});
+            Plant32(Q + 0, freeRing), Plant32(Q + 4, releaseRing), Plant32(Q + 8, base + 0x700);
+            Plant32(Q + 12 + kLinkPrev, 0), Plant32(Q + 12 + kLinkNext, Q + 32), Put8(Q + 28, 0);
+            Plant32(Q + 32 + kLinkPrev, Q + 12), Plant32(Q + 32 + kLinkNext, 0), Put8(Q + 48, 0xFF);
+            Plant32(Q + 52, nodes), Put8(Q + 56, 1), Plant32(Q + 60, storage);
+        }
+    }
+    // The nodes linked into queue q, head to tail.
+    std::vector<u32> Queued(u32 q) {
+        std::vector<u32> out;
+        const u32 Q = QueueAt(q);
+        for (u32 n = Peek32(Q + 16); n != Q + 32 && n != 0 && out.size() < 100; n = Peek32(n + kTaskNext))
+            out.push_back(n);
+        return out;
+    }
+
+    // The two sprite pools with their stock of 32 groups each, over the two
+    // 1024-byte entry tables.
+    static constexpr u32 kPoolTableGlobal = 0x02100080, kPoolTable = 0x02103000, kPoolRings = 0x02103500;
+    static constexpr u32 kEntryTableGlobal = 0x02100084, kEntryTables = 0x02104000;
+    static u32 PoolAt(u32 i) { return kPoolTable + i * kPoolBytes; }
+    static u32 EntryAt(u32 pool, u32 index) { return kEntryTables + pool * 1024 + index * kSpriteEntryBytes; }
+    void PlantSpritePools() {
+        Plant32(kPoolTablePool, kPoolTableGlobal), Plant32(kPoolTableGlobal, kPoolTable);
+        Plant32(0x0234F320, kEntryTableGlobal), Plant32(kEntryTableGlobal, kEntryTables);
+        for (u32 i = 0; i < 2; i++) {
+            const u32 P = PoolAt(i), ring = kPoolRings + i * 0x100;
+            Fill(P, kPoolBytes, 0);
+            std::vector<u32> groups;
+            for (u32 k = 0; k < 32; k++) groups.push_back(P + 16 * k);
+            PlantRing(ring, 33, groups);
+            Plant32(P + kPoolRing, ring);
+            Plant32(P + kPoolHead + kGroupNext, P + kPoolTail),
+                Plant32(P + kPoolHead + kGroupEntries, EntryAt(i, 64));
+            Plant32(P + kPoolTail + kGroupPrev, P + kPoolHead),
+                Plant32(P + kPoolTail + kGroupEntries, EntryAt(i, 128));
+        }
+    }
+
+    // The file routines over a host table of `files`, by path; the positions start at 0x1000.
+    void UseFileSystem() {
+        Fake(FsFileInit_routine.address, [](u32* r) {
+            for (u32 i = 0; i < 72; i += 4) RecompWrite32(r[0] + i, 0);
+        });
+        Fake(FsFileOpen_routine.address, [this](u32* r) {
+            const auto it = files.find(fentest::GuestString(r[1]));
+            if (it == files.end()) return 0u;
+            u32 start = 0x1000;
+            for (const auto& [name, data] : files) {
+                if (name == it->first) break;
+                start += static_cast<u32>(data.size()) + 0x100;
+            }
+            RecompWrite32(r[0] + 36, start);
+            RecompWrite32(r[0] + 40, start + static_cast<u32>(it->second.size()));
+            RecompWrite32(r[0] + 44, start);
+            opened = it->first;
+            return 1u;
+        });
+        Fake(FsFileRead_routine.address, [this](u32* r) {
+            const std::vector<u8>& data = files[opened];
+            const u32 n = std::min<u32>(r[2], static_cast<u32>(data.size()));
+            for (u32 i = 0; i < n; i++) RecompWrite8(r[1] + i, data[i]);
+            return n;
+        });
+        Spy(FsFileClose_routine.address);
+        // Ov2NameCompare (a, b, n): 1 when both are n or more long and end alike.
+        Ov2Fake(Ov2NameCompare_routine.address, [](u32* r) {
+            const std::string a = fentest::GuestString(r[0]), b = fentest::GuestString(r[1]);
+            const size_t n = r[2];
+            return a.size() >= n && b.size() >= n && a.compare(a.size() - n, n, b, b.size() - n, n) == 0 ? 1u : 0u;
+        });
+    }
+
+    std::vector<u32> ieAtLink;
+    std::map<std::string, std::vector<u8>> files;
+    std::string opened;
+};
+
+} // namespace ov02test
