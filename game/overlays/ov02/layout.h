@@ -152,4 +152,50 @@ constexpr u32 kHolderRecord = 4, kInputLocked = 0x8000;
 // Ov2TouchRect, bounds inclusive.
 constexpr u32 kRectLeft = 0, kRectTop = 2, kRectRight = 4, kRectBottom = 6;
 
+// ---- Sound layer ----
+// Ov2SndHwMasks (12 bytes): the capture units, ARM7 alarms and hardware
+// channels the layer holds, one bit each.
+constexpr u32 kSndMaskCapture = 0, kSndMaskAlarm = 4, kSndMaskChannels = 8;
+// Its words: Ov2SndHwMaskReset's and Ov2SndChannelsUnlock's (record start),
+// Ov2SndCaptureRelease's (the capture word itself), Ov2SndAlarmRelease's (record start).
+constexpr u32 kSndMasksResetPool = 0x0232BE98, kSndMasksUnlockPool = 0x0232BE40, kSndMaskCapturePool = 0x0232BE5C,
+              kSndMasksAlarmPool = 0x0232BE7C;
+// Ov2SndFader (16 bytes): a linear move from origin to target over a number of frames.
+constexpr u32 kFaderOrigin = 0, kFaderTarget = 4, kFaderCounter = 8, kFaderFrames = 12, kFaderBytes = 16;
+
+// Ov2SndSeqPlayer (68 bytes, 16 of them, record i for ARM7 player i).
+constexpr u32 kSndPlayerHandle = 0, kSndPlayerGroup = 4, kSndPlayerGroupHeap = 8, kSndPlayerGroupLink = 12,
+              kSndPlayerLink = 20, kSndPlayerFader = 28, kSndPlayerStatus = 44, kSndPlayerStarted = 45,
+              kSndPlayerByte46 = 46, kSndPlayerStartPending = 47, kSndPlayerTag = 48, kSndPlayerSourceKind = 52,
+              kSndPlayerSourceId = 56, kSndPlayerSourceIndex = 58, kSndPlayerNumber = 60, kSndPlayerPriority = 61,
+              kSndPlayerLevel = 62, kSndPlayerVolume = 64, kSndPlayerVolume2 = 65, kSndPlayerBytes = 68;
+constexpr u32 kSndPlayerCount = 16;
+// Player status byte.
+constexpr u32 kSndStatusFree = 0, kSndStatusPlaying = 1, kSndStatusFading = 2;
+// Ov2SndGroup (36 bytes, 32 of them): its player list (link +12), its free group heaps (link +0).
+constexpr u32 kSndGroupPlayers = 0, kSndGroupHeaps = 12, kSndGroupPlayable = 24, kSndGroupChannels = 28,
+              kSndGroupVolume = 32, kSndGroupBytes = 36, kSndGroupCount = 32;
+// Ov2SndGroupHeap (20 bytes): list link, its sound heap, the bound player, the group number.
+constexpr u32 kSndGroupHeapLink = 0, kSndGroupHeapHeap = 8, kSndGroupHeapPlayer = 12, kSndGroupHeapGroup = 16,
+              kSndGroupHeapBytes = 20;
+constexpr u32 kSndVolumeMax = 127, kSndFaderFull = 127 << 8;
+// Ov2SndHeap (16 bytes): its frame heap, then the list of its levels (link at level +12).
+constexpr u32 kSndHeapFrame = 0, kSndHeapLevels = 4, kSndHeapBytes = 16;
+// Ov2SndHeapLevel (20 bytes): the list of its blocks (link at block +0), its link in the heap's list.
+constexpr u32 kSndLevelBlocks = 0, kSndLevelLink = 12, kSndLevelBytes = 20;
+// Ov2SndHeapBlock: the 32-byte header in front of the caller's memory.
+constexpr u32 kSndBlockLink = 0, kSndBlockSize = 8, kSndBlockDispose = 12, kSndBlockData1 = 16, kSndBlockData2 = 20,
+              kSndBlockHeaderBytes = 32;
+// The active and free player lists' words, by routine.
+constexpr u32 kSndActivePoolInit = 0x0232C0DC, kSndActivePoolFrame = 0x0232C244,
+              kSndActivePoolPrioInsert = 0x0232C4CC, kSndActivePoolAlloc = 0x0232C56C,
+              kSndActivePoolRelease = 0x0232C5EC, kSndActivePoolSetPrio = 0x0232C6A0;
+constexpr u32 kSndFreePoolInit = 0x0232C0E0, kSndFreePoolAlloc = 0x0232C568, kSndFreePoolRelease = 0x0232C5F0;
+// The player array's and group table's words (Ov2SndPlayerPoolInit's).
+constexpr u32 kSndPlayersPoolInit = 0x0232C0E4, kSndGroupsPoolInit = 0x0232C0E8;
+// Ov2SndPlayersFrame's volume table and level maximum, Ov2SndPlayerStop's stop level and
+// Ov2SndPlayerPrepare's channel-restriction constant (the last three are the values themselves).
+constexpr u32 kSndVolumeTablePoolFrame = 0x0232C248, kSndLevelMaxPool = 0x0232C24C, kSndStopLevelPool = 0x0232C504,
+              kSndChannelRestrictPool = 0x0232C340;
+
 } // namespace ov02
