@@ -186,6 +186,21 @@ constexpr u32 kSndLevelBlocks = 0, kSndLevelLink = 12, kSndLevelBytes = 20;
 // Ov2SndHeapBlock: the 32-byte header in front of the caller's memory.
 constexpr u32 kSndBlockLink = 0, kSndBlockSize = 8, kSndBlockDispose = 12, kSndBlockData1 = 16, kSndBlockData2 = 20,
               kSndBlockHeaderBytes = 32;
+// Ov2SndArc: the header copy, the open archive file, the blocks it points at and the read chunk.
+constexpr u32 kSndArcHeaderBytes = 48, kSndArcHdrUnknownBlock = 16, kSndArcHdrInfo = 24, kSndArcHdrFiles = 32;
+constexpr u32 kSndArcWord48 = 48, kSndArcFile = 52, kSndArcFiles = 132, kSndArcBlock16 = 136, kSndArcInfo = 140,
+              kSndArcChunk = 144;
+// The file-table block: the count, then 16-byte Ov2SndFileEntry records.
+constexpr u32 kSndFilesCount = 8, kSndFilesEntries = 12, kSndFileOffset = 0, kSndFileSize = 4, kSndFileAddress = 8,
+              kSndFileEntryBytes = 16;
+// The info block's table offsets; each table: the count, then an entry offset per id.
+constexpr u32 kSndInfoSeqArcs = 12, kSndInfoBanks = 16, kSndInfoWaveArcs = 20, kSndInfoGroups = 24;
+constexpr u32 kSndTableCount = 0, kSndTableEntries = 4;
+// The current archive's words, each holding the pointer's address, by routine.
+constexpr u32 kSndArcCurInitMem = 0x0232CB80, kSndArcCurSwap = 0x0232CB98, kSndArcCurGet = 0x0232CBA8,
+              kSndArcCurSeqArc = 0x0232CC0C, kSndArcCurBank = 0x0232CC70, kSndArcCurWaveArc = 0x0232CCD4,
+              kSndArcCurGroup = 0x0232CD38, kSndArcCurFileSize = 0x0232CD60, kSndArcCurRead = 0x0232CE28,
+              kSndArcCurFileAddress = 0x0232CE50, kSndArcCurSetAddress = 0x0232CE6C;
 // The active and free player lists' words, by routine.
 constexpr u32 kSndActivePoolInit = 0x0232C0DC, kSndActivePoolFrame = 0x0232C244,
               kSndActivePoolPrioInsert = 0x0232C4CC, kSndActivePoolAlloc = 0x0232C56C,
