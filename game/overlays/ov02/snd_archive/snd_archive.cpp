@@ -162,6 +162,9 @@ FEN_FUNC(Ov2SndArcReadFile) {
         r[2] = r[11];
         FEN_CALL(FsFileRead);
         if (static_cast<s32>(r[0]) < 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
+        // A read that brings nothing (the file object ends before the entry says)
+        // would repeat for ever: the short count is the answer.
+        if (r[0] == 0) break;
         FEN_CYCLES(5);
         r[4] += r[0];
         r[7] += r[0];

@@ -53,9 +53,7 @@ FEN_FUNC(Ov2SndPlayerPoolInit) {
 
 namespace {
 // One entry of the signed 16-bit volume table.
-FEN_INLINE s32 Level(u32* r, u32 table, u32 volume) {
-    return static_cast<s16>(fen::Ld16(r, table + 2 * volume));
-}
+FEN_INLINE s32 Level(u32* r, u32 table, u32 volume) { return static_cast<s16>(fen::Ld16(r, table + 2 * volume)); }
 } // namespace
 
 // Once a frame: notes finished prepares, lets go of players whose sequence

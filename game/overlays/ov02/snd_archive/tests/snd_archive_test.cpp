@@ -19,9 +19,9 @@ protected:
 
     void SetUp() override {
         Ov2Test::SetUp();
-        for (u32 w : {kSndArcCurInitMem, kSndArcCurSwap, kSndArcCurGet, kSndArcCurSeqArc, kSndArcCurBank,
-                      kSndArcCurWaveArc, kSndArcCurGroup, kSndArcCurFileSize, kSndArcCurRead, kSndArcCurFileAddress,
-                      kSndArcCurSetAddress})
+        for (u32 w :
+             {kSndArcCurInitMem, kSndArcCurSwap, kSndArcCurGet, kSndArcCurSeqArc, kSndArcCurBank, kSndArcCurWaveArc,
+              kSndArcCurGroup, kSndArcCurFileSize, kSndArcCurRead, kSndArcCurFileAddress, kSndArcCurSetAddress})
             Plant32(w, kCurPtr);
         Plant32(kCurPtr, 0);
         Fill(kArc, 0x100, 0xEE);
@@ -99,13 +99,19 @@ TEST_F(Ov2SndArchiveTest, InfoLookupsGiveEntriesOrZero) {
         const fen::Routine* routine;
         u32 id, entry;
     } cases[] = {
-        {&Ov2SndArcSeqArcInfo_routine, 0, kInfo + 0x60},  {&Ov2SndArcSeqArcInfo_routine, 1, 0},
-        {&Ov2SndArcSeqArcInfo_routine, 2, 0},             {&Ov2SndArcSeqArcInfo_routine, 0xFFFFFFFF, 0},
-        {&Ov2SndArcSeqArcInfo_routine, 0x80000000, 0},    {&Ov2SndArcBankInfo_routine, 0, 0},
-        {&Ov2SndArcWaveArcInfo_routine, 0, kInfo + 0x64}, {&Ov2SndArcWaveArcInfo_routine, 1, 0},
-        {&Ov2SndArcGroupInfo_routine, 0, kInfo + 0x68},   {&Ov2SndArcGroupInfo_routine, 1, 0},
+        {&Ov2SndArcSeqArcInfo_routine, 0, kInfo + 0x60},
+        {&Ov2SndArcSeqArcInfo_routine, 1, 0},
+        {&Ov2SndArcSeqArcInfo_routine, 2, 0},
+        {&Ov2SndArcSeqArcInfo_routine, 0xFFFFFFFF, 0},
+        {&Ov2SndArcSeqArcInfo_routine, 0x80000000, 0},
+        {&Ov2SndArcBankInfo_routine, 0, 0},
+        {&Ov2SndArcWaveArcInfo_routine, 0, kInfo + 0x64},
+        {&Ov2SndArcWaveArcInfo_routine, 1, 0},
+        {&Ov2SndArcGroupInfo_routine, 0, kInfo + 0x68},
+        {&Ov2SndArcGroupInfo_routine, 1, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(Call(*c.routine, {c.id}).r0, c.entry) << std::hex << c.routine->address << " " << c.id;
+    for (const Case& c : cases)
+        EXPECT_EQ(Call(*c.routine, {c.id}).r0, c.entry) << std::hex << c.routine->address << " " << c.id;
 }
 
 TEST_F(Ov2SndArchiveTest, FileTableWordsAndTheirRange) {
@@ -129,12 +135,15 @@ TEST_F(Ov2SndArchiveTest, ReadFileChunksAndStopsAtTheFilesEnd) {
         std::vector<V> reads;
     } cases[] = {
         {0, 0x25, 0, 0x25, {{kDest, 0x25, 0, kRom + 0x300}}},
-        {0x10, 0x25, 0, 0x25, {{kDest, 0x10, 0, kRom + 0x300}, {kDest + 0x10, 0x10, 0, kRom + 0x310},
-                               {kDest + 0x20, 5, 0, kRom + 0x320}}},
-        {0, 0x30, 0x20, 5, {{kDest, 5, 0, kRom + 0x320}}},   // cut at the file's end
-        {0, 0x10, 0x25, 0, {}},                              // at the end: nothing left
-        {0, 0, 0, 0, {}},                                    // nothing asked
-        {0, 0x80000000, 0, 0, {}},                           // a negative size
+        {0x10,
+         0x25,
+         0,
+         0x25,
+         {{kDest, 0x10, 0, kRom + 0x300}, {kDest + 0x10, 0x10, 0, kRom + 0x310}, {kDest + 0x20, 5, 0, kRom + 0x320}}},
+        {0, 0x30, 0x20, 5, {{kDest, 5, 0, kRom + 0x320}}}, // cut at the file's end
+        {0, 0x10, 0x25, 0, {}},                            // at the end: nothing left
+        {0, 0, 0, 0, {}},                                  // nothing asked
+        {0, 0x80000000, 0, 0, {}},                         // a negative size
     };
     Init();
     OpenFile();
@@ -154,6 +163,11 @@ TEST_F(Ov2SndArchiveTest, ReadFileFailures) {
     OpenFile();
     EXPECT_EQ(Read(3, 0x02160000, 4, 0), 0xFFFFFFFFu); // unknown file
     EXPECT_TRUE(reads.empty());
+    // The file object ends before the entry says: the short count, not a read for ever.
+    Plant32(kArc + kSndArcFile + 40, kRom + 0x310);
+    EXPECT_EQ(Read(2, 0x02160000, 0x25, 0), 0x10u);
+    EXPECT_EQ(reads.size(), 2u);
+    reads.clear();
     readResult = 0xFFFFFFFD; // the read's own failure comes back as it is
     EXPECT_EQ(Read(0, 0x02160000, 4, 0), 0xFFFFFFFDu);
     EXPECT_EQ(reads.size(), 1u);

@@ -25,8 +25,9 @@ protected:
         for (u32 pool : {kSndMasksResetPool, kSndMasksUnlockPool, kSndMasksAlarmPool}) Plant32(pool, kMasks);
         Plant32(kSndMaskCapturePool, kMasks + kSndMaskCapture);
         // SysArm7CmdPost (id, four words: r1, r2, r3, the stack word) queues a record.
-        Fake(SysArm7CmdPost_routine.address,
-             [this](u32* r) { posts.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[fen::SP])}); });
+        Fake(SysArm7CmdPost_routine.address, [this](u32* r) {
+            posts.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[fen::SP])});
+        });
     }
     void PlantMasks(u32 capture, u32 alarm, u32 channels) {
         Plant32(kMasks + kSndMaskCapture, capture);
@@ -82,7 +83,7 @@ TEST_F(Ov2SndCommandsTest, AlarmReleaseFollowsTheRegisterShiftRule) {
     struct Case {
         u32 n, left;
     } cases[] = {
-        {3, 0xFFFFFFF7}, {0, 0xFFFFFFFE}, {31, 0x7FFFFFFF}, {32, 0xFFFFFFFF},
+        {3, 0xFFFFFFF7},  {0, 0xFFFFFFFE},   {31, 0x7FFFFFFF},    {32, 0xFFFFFFFF},
         {40, 0xFFFFFFFF}, {255, 0xFFFFFFFF}, {0x103, 0xFFFFFFF7}, {0xFFFFFF00, 0xFFFFFFFE},
     };
     for (const Case& c : cases) {
@@ -120,15 +121,15 @@ TEST_F(Ov2SndCommandsTest, GetInterpolatesWithTruncationAndWrap) {
     } cases[] = {
         {0, 0x7F00, 0, 1, 0},
         {0, 0x7F00, 1, 1, 0x7F00},
-        {0x7F00, 0, 1, 3, 21675},              // 32512 - 10837
-        {0, 100, 1, 3, 33},                    // 33.3 truncated
-        {100, 0, 1, 3, 67},                    // 100 + (-100/3 = -33)
-        {0, 7, 2, 4, 3},                       // 14 / 4
-        {0, -7, 1, 2, -3},                     // toward zero, not -4
-        {5, 9, 10, 4, 9},                      // counter past frames: the target
-        {5, 9, 0, 0, 9},                       // frames 0
-        {5, 9, 0, -3, 9},                      // negative frames
-        {0, 0x10000, 0x10000, 0x20000, 0},     // 0x10000 x 0x10000 wraps to 0
+        {0x7F00, 0, 1, 3, 21675},               // 32512 - 10837
+        {0, 100, 1, 3, 33},                     // 33.3 truncated
+        {100, 0, 1, 3, 67},                     // 100 + (-100/3 = -33)
+        {0, 7, 2, 4, 3},                        // 14 / 4
+        {0, -7, 1, 2, -3},                      // toward zero, not -4
+        {5, 9, 10, 4, 9},                       // counter past frames: the target
+        {5, 9, 0, 0, 9},                        // frames 0
+        {5, 9, 0, -3, 9},                       // negative frames
+        {0, 0x10000, 0x10000, 0x20000, 0},      // 0x10000 x 0x10000 wraps to 0
         {0, 0x40000000, 3, 4, -0x40000000 / 4}, // 0xC0000000 as s32, divided
     };
     for (const Case& c : cases) {

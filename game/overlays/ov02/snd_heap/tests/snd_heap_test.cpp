@@ -69,9 +69,9 @@ TEST_F(Ov2SndHeapTest, CreateRefusesRangesTooShort) {
         u32 start, size;
         bool stub;
     } cases[] = {
-        {region + 1, 18, false},     // 15 bytes behind the rounded start
-        {region, 16 + 47, false},    // no room for the frame heap's header
-        {region, 16 + 48 + 19, true}, // the frame heap, but no first level
+        {region + 1, 18, false},         // 15 bytes behind the rounded start
+        {region, 16 + 47, false},        // no room for the frame heap's header
+        {region, 16 + 48 + 19, true},    // the frame heap, but no first level
         {region + 8, 0xFFFFFFF0, false}, // the end wraps below the start
     };
     for (const Case& c : cases) {
@@ -123,9 +123,9 @@ TEST_F(Ov2SndHeapTest, ClearDisposesNewestFirstThenWaitsAndReopens) {
     // The wait comes after the disposals: tag, flush and wait for the tag.
     const V order = fentest::callLog.Order();
     ASSERT_GE(order.size(), 6u);
-    EXPECT_EQ((V{order[3], order[4], order[5]}), (V{SysArm7CmdCurrentTag_routine.address,
-                                                    SysArm7CmdFlush_routine.address,
-                                                    SysArm7CmdTagDone_routine.address}));
+    EXPECT_EQ((V{order[3], order[4], order[5]}),
+              (V{SysArm7CmdCurrentTag_routine.address, SysArm7CmdFlush_routine.address,
+                 SysArm7CmdTagDone_routine.address}));
     // One empty level at the data start; the next block at the first 32 behind it.
     const V levels = Members(h + kSndHeapLevels);
     ASSERT_EQ(levels, (V{fh + kFrameHeaderBytes}));

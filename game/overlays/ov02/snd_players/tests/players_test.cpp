@@ -39,8 +39,9 @@ protected:
         Fill(kPlayers, kSndPlayerCount * kSndPlayerBytes, 0); // zeroed storage, as the game's
         Fill(kGroups, kSndGroupCount * kSndGroupBytes, 0xEE);
         // The queue's post entry (id, words r1, r2, r3, stack word) and its tags.
-        Fake(SysArm7CmdPost_routine.address,
-             [this](u32* r) { posts.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[fen::SP])}); });
+        Fake(SysArm7CmdPost_routine.address, [this](u32* r) {
+            posts.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[fen::SP])});
+        });
         Fake(SysArm7CmdCurrentTag_routine.address, [this](u32*) { return tag; });
         Fake(SysArm7CmdTagDone_routine.address, [this](u32* r) { return r[0] <= doneTag ? 1u : 0u; });
         // The player-parameter writer SysArm7CmdParamForward6 jumps to: (player, offset 6, value, size 2).
