@@ -201,6 +201,19 @@ constexpr u32 kSndArcCurInitMem = 0x0232CB80, kSndArcCurSwap = 0x0232CB98, kSndA
               kSndArcCurSeqArc = 0x0232CC0C, kSndArcCurBank = 0x0232CC70, kSndArcCurWaveArc = 0x0232CCD4,
               kSndArcCurGroup = 0x0232CD38, kSndArcCurFileSize = 0x0232CD60, kSndArcCurRead = 0x0232CE28,
               kSndArcCurFileAddress = 0x0232CE50, kSndArcCurSetAddress = 0x0232CE6C;
+// The group table's words (Ov2SndGroupHeapAdd's, Ov2SndPlayerAcquire's, Ov2SndGroupHeapBind's,
+// Ov2SndGroupHeapDispose's); Ov2SndGroupSetCount's and Ov2SndGroupSetChannels' name group 0's field.
+constexpr u32 kSndGroupsPoolHeapAdd = 0x0232BF64, kSndGroupsPoolAcquire = 0x0232C2E4,
+              kSndGroupsPoolHeapBind = 0x0232C3E0, kSndGroupsPoolHeapDispose = 0x0232C640;
+constexpr u32 kSndGroupCountFieldPool = 0x0232BEB8, kSndGroupChannelsFieldPool = 0x0232BED0;
+// A sequence-archive file: the data block's offset, the count, then 12-byte Ov2SndSeqArcEntry records.
+constexpr u32 kSeqArcData = 24, kSeqArcCount = 28, kSeqArcEntries = 32, kSeqArcEntryBytes = 12;
+constexpr u32 kSeqEntryOffset = 0, kSeqEntryBank = 4, kSeqEntryVolume = 6, kSeqEntryParam = 7, kSeqEntryPriority = 8,
+              kSeqEntryGroup = 9;
+// Player source kind of a sequence of a sequence archive.
+constexpr u32 kSndSourceSeqArc = 2;
+// A player-group info entry: playable count, channel mask, sub-heap size.
+constexpr u32 kSndGroupInfoCount = 0, kSndGroupInfoChannels = 2, kSndGroupInfoHeapSize = 4;
 // The active and free player lists' words, by routine.
 constexpr u32 kSndActivePoolInit = 0x0232C0DC, kSndActivePoolFrame = 0x0232C244,
               kSndActivePoolPrioInsert = 0x0232C4CC, kSndActivePoolAlloc = 0x0232C56C,

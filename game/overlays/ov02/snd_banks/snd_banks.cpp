@@ -10,8 +10,7 @@ constexpr u32 kEmptySlotPool = 0x0232D1F8, kBankDisposePool = 0x0232D390, kWaveA
               kScratchPoolA = 0x0232D4FC, kScratchPoolB = 0x0232D500, kHeaderDisposePool = 0x0232D504,
               kWaveDisposePool = 0x0232D6EC;
 constexpr u32 kFlagBank = 2, kFlagWaves = 4, kSingleWaves = 1u << 24, kFileIdMask = 0xFFFFFF;
-constexpr u32 kResultUnknownBank = 4, kResultUnknownWaveArc = 5, kResultBankNotLoaded = 8,
-              kResultWavesNotLoaded = 9;
+constexpr u32 kResultUnknownBank = 4, kResultUnknownWaveArc = 5, kResultBankNotLoaded = 8, kResultWavesNotLoaded = 9;
 constexpr u32 kBankEntrySlots = 4, kSlotCount = 4;
 constexpr u32 kWaveArcFileSize = 8, kWaveArcCount = 56, kWaveArcTable = 60, kWaveArcHead = 60;
 // SysBankInst: the type byte, the wave number and the wave-archive slot of a type-1 entry.

@@ -25,9 +25,9 @@ protected:
 
     void SetUp() override {
         Ov2Test::SetUp();
-        for (u32 w : {kSndArcCurSwap, kSndArcCurGet, kSndArcCurSeqArc, kSndArcCurBank, kSndArcCurWaveArc,
-                      kSndArcCurGroup, kSndArcCurFileSize, kSndArcCurRead, kSndArcCurFileAddress,
-                      kSndArcCurSetAddress})
+        for (u32 w :
+             {kSndArcCurSwap, kSndArcCurGet, kSndArcCurSeqArc, kSndArcCurBank, kSndArcCurWaveArc, kSndArcCurGroup,
+              kSndArcCurFileSize, kSndArcCurRead, kSndArcCurFileAddress, kSndArcCurSetAddress})
             Plant32(w, kCurPtr);
         Plant32(kCurPtr, kArc);
         Plant32(0x0232D1F8, kEmpty), Plant32(0x0232D4FC, kScratch), Plant32(0x0232D500, kScratch);
@@ -76,8 +76,9 @@ protected:
         Plant32(0x0207CC54, 0x02107500), Plant32(0x0207CC68, 0x02107600);
         Fake(0x02107500, [](u32*) {});
         Fake(0x02107600, [](u32*) {});
-        Fake(SysArm7CmdPost_routine.address,
-             [this](u32* r) { posts.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[fen::SP])}); });
+        Fake(SysArm7CmdPost_routine.address, [this](u32* r) {
+            posts.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[fen::SP])});
+        });
         Returns(SysArm7CmdCurrentTag_routine.address, 1);
         Returns(SysArm7CmdFlush_routine.address, 1);
         Returns(SysArm7CmdTagDone_routine.address, 1);
@@ -120,8 +121,9 @@ TEST_F(Ov2SndBanksTest, BankAndWholeArchiveAreReadIntoTheHeapAndKept) {
     EXPECT_EQ((V{Peek32(bank - 32 + kSndBlockSize), Peek32(bank - 32 + kSndBlockDispose),
                  Peek32(bank - 32 + kSndBlockData1), Peek32(bank - 32 + kSndBlockData2)}),
               (V{kBankSize + 32, kBankDispose, kArc, 0}));
-    EXPECT_EQ((V{Peek32(wa - 32 + kSndBlockDispose), Peek32(wa - 32 + kSndBlockData1), Peek32(wa - 32 + kSndBlockData2)}),
-              (V{kWaveArcDispose, kArc, 1}));
+    EXPECT_EQ(
+        (V{Peek32(wa - 32 + kSndBlockDispose), Peek32(wa - 32 + kSndBlockData1), Peek32(wa - 32 + kSndBlockData2)}),
+        (V{kWaveArcDispose, kArc, 1}));
     // Slot 0 names the archive, and the archive's chain of users starts there.
     EXPECT_EQ(Peek32(bank + 24), wa);
     EXPECT_EQ(Peek32(wa + 24), bank + 24);
