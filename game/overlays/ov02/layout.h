@@ -214,6 +214,25 @@ constexpr u32 kSeqEntryOffset = 0, kSeqEntryBank = 4, kSeqEntryVolume = 6, kSeqE
 constexpr u32 kSndSourceSeqArc = 2;
 // A player-group info entry: playable count, channel mask, sub-heap size.
 constexpr u32 kSndGroupInfoCount = 0, kSndGroupInfoChannels = 2, kSndGroupInfoHeapSize = 4;
+// Ov2SndChannelSet, the first part of a stream player: two sleep callbacks, the set flags,
+// the level, alarm, channel mask, count and channel numbers.
+constexpr u32 kChanSleepA = 8, kChanSleepB = 20, kChanFlags = 36, kChanLevel = 60, kChanAlarm = 64, kChanMask = 68,
+              kChanCount = 72, kChanNumbers = 76;
+constexpr u32 kChanInUse = 1, kChanRunning = 2;
+// Ov2SndStrm (372 bytes, four of them): the fader, flags, keep-playing and ready words, the
+// channel-set references, the handle, volumes, last level, shutdown and close routines.
+constexpr u32 kStrmFader = 232, kStrmFlags = 272, kStrmKeep = 276, kStrmReady = 280, kStrmChanRefs = 288,
+              kStrmHandle = 332, kStrmVolumeA = 340, kStrmVolumeB = 344, kStrmLevel = 348, kStrmShutdown = 360,
+              kStrmCloseRoutine = 368, kStrmBytes = 372, kStrmCount = 4;
+constexpr u32 kStrmActive = 1, kStrmPlaying = 2, kStrmStartRequested = 4, kStrmStopAtFadeEnd = 8;
+// Stream words: the array and volume table (Ov2SndStrmFrame's), the channel table
+// (Ov2SndStrmSetVolume's), the channel-set list (Ov2SndStrmFree's), the stream mutex and the
+// loading worker (Ov2SndStrmClose's), the worker and the main request list (Ov2SndStrmShutdown's).
+constexpr u32 kStrmArrayPool = 0x0232DA98, kStrmVolumeTablePool = 0x0232DA9C, kChanTablePool = 0x0232C7A4,
+              kChanSetListPool = 0x0232C848, kStrmMutexPool = 0x0232DB5C, kStrmWorkerPoolClose = 0x0232DB60,
+              kStrmWorkerPoolShutdown = 0x0232DBC4, kStrmRequestsPool = 0x0232DBC0;
+// The loading worker: its mutex and its request list.
+constexpr u32 kWorkerMutex = 1224, kWorkerRequests = 1248;
 // The active and free player lists' words, by routine.
 constexpr u32 kSndActivePoolInit = 0x0232C0DC, kSndActivePoolFrame = 0x0232C244,
               kSndActivePoolPrioInsert = 0x0232C4CC, kSndActivePoolAlloc = 0x0232C56C,

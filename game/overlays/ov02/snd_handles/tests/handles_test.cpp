@@ -40,9 +40,9 @@ protected:
         Plant32(kSndPlayersPoolInit, kPlayers), Plant32(kSndChannelRestrictPool, kRestrict);
         Fill(kPlayers, kSndPlayerCount * kSndPlayerBytes, 0);
         // The archive: sequence archive 0 (file 0), bank 0 (file 1, no wave archives), groups 0 and 1.
-        for (u32 w : {kSndArcCurSwap, kSndArcCurGet, kSndArcCurSeqArc, kSndArcCurBank, kSndArcCurWaveArc,
-                      kSndArcCurGroup, kSndArcCurFileSize, kSndArcCurRead, kSndArcCurFileAddress,
-                      kSndArcCurSetAddress})
+        for (u32 w :
+             {kSndArcCurSwap, kSndArcCurGet, kSndArcCurSeqArc, kSndArcCurBank, kSndArcCurWaveArc, kSndArcCurGroup,
+              kSndArcCurFileSize, kSndArcCurRead, kSndArcCurFileAddress, kSndArcCurSetAddress})
             Plant32(w, kCurPtr);
         Plant32(kCurPtr, kArc);
         Plant32(0x0232D1F8, 0xFFFF);
@@ -70,8 +70,9 @@ protected:
         Seq(4, 0x30, 0, 90, 3, 70, 1);
         Plant32(kBank + 56, 0), Fill(kBank + 24, 32, 0);
         // The queue: posts recorded, the tags done; the parameter writers' jump targets.
-        Fake(SysArm7CmdPost_routine.address,
-             [this](u32* r) { posts.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[fen::SP])}); });
+        Fake(SysArm7CmdPost_routine.address, [this](u32* r) {
+            posts.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[fen::SP])});
+        });
         Returns(SysArm7CmdCurrentTag_routine.address, 1);
         Returns(SysArm7CmdFlush_routine.address, 1);
         Returns(SysArm7CmdTagDone_routine.address, 1);
@@ -145,12 +146,12 @@ TEST_F(Ov2SndHandlesTest, StartBindsAPlayerPreparesAndSetsTheStartValues) {
     EXPECT_EQ(Peek32(p + kSndPlayerHandle), kH1);
     EXPECT_EQ(Peek32(p + kSndPlayerGroup), G(0));
     EXPECT_EQ(Peek8(p + kSndPlayerPriority), 50u);
-    EXPECT_EQ(posts, (std::vector<V>{{2, 0, kSeqArc + 0x40, 0x10, kBank},
-                                     {9, 0, kRestrict, 0xF0, 0},
-                                     {0xA4, 0, 4, 7, 1}}));
+    EXPECT_EQ(posts,
+              (std::vector<V>{{2, 0, kSeqArc + 0x40, 0x10, kBank}, {9, 0, kRestrict, 0xF0, 0}, {0xA4, 0, 4, 7, 1}}));
     EXPECT_EQ(Peek8(p + kSndPlayerVolume), 100u);
-    EXPECT_EQ((V{Peek16(p + kSndPlayerSourceKind), Peek16(p + kSndPlayerSourceId), Peek16(p + kSndPlayerSourceIndex)}),
-              (V{2, 0, 0}));
+    EXPECT_EQ(
+        (V{Peek16(p + kSndPlayerSourceKind), Peek16(p + kSndPlayerSourceId), Peek16(p + kSndPlayerSourceIndex)}),
+        (V{2, 0, 0}));
     EXPECT_EQ(Peek32(p + kSndPlayerGroupHeap), sub);
     EXPECT_EQ(Peek32(sub + kSndGroupHeapPlayer), p);
     EXPECT_TRUE(Members(G(0) + kSndGroupHeaps).empty());
@@ -187,9 +188,9 @@ TEST_F(Ov2SndHandlesTest, RestartOnABoundHandleLeavesTheOldPlayerPlaying) {
 
 TEST_F(Ov2SndHandlesTest, UnknownOrEmptySequencesAndFailedBanks) {
     Call(Ov2SndGroupsSetup_routine, {0});
-    EXPECT_EQ(Start(kH1, 1), 0u);                                         // empty slot
-    EXPECT_EQ(Start(kH1, 5), 0u);                                         // past the count
-    EXPECT_EQ(Call(Ov2SndStartSeqArc_routine, {kH1, 1, 0}).r0, 0u);      // unknown archive
+    EXPECT_EQ(Start(kH1, 1), 0u);                                   // empty slot
+    EXPECT_EQ(Start(kH1, 5), 0u);                                   // past the count
+    EXPECT_EQ(Call(Ov2SndStartSeqArc_routine, {kH1, 1, 0}).r0, 0u); // unknown archive
     EXPECT_EQ(Call(Ov2SndSeqArcEntryAt_routine, {kSeqArc, 0xFFFFFFFF}).r0, 0u);
     EXPECT_EQ(Call(Ov2SndSeqArcEntryAt_routine, {kSeqArc, 3}).r0, kSeqArc + kSeqArcEntries + 36);
     EXPECT_TRUE(posts.empty());
