@@ -233,6 +233,18 @@ constexpr u32 kStrmArrayPool = 0x0232DA98, kStrmVolumeTablePool = 0x0232DA9C, kC
               kStrmWorkerPoolShutdown = 0x0232DBC4, kStrmRequestsPool = 0x0232DBC0;
 // The loading worker: its mutex and its request list.
 constexpr u32 kWorkerMutex = 1224, kWorkerRequests = 1248;
+// Ov2SndCaptureCtl: a word cleared at start-up and the active word.
+constexpr u32 kCapCtlWord0 = 0, kCapCtlActive = 72;
+// Ov2SndCapture: kind, buffers and their size, the masks, the alarm, the fader, the stop flag, last volume.
+constexpr u32 kCapWord0 = 0, kCapKind = 4, kCapBufferA = 12, kCapBufferB = 16, kCapBufferBytes = 20, kCapWord28 = 28,
+              kCapLocked = 32, kCapChannels = 36, kCapUnits = 40, kCapAlarm = 44, kCapFader = 60,
+              kCapStopAtFadeEnd = 76, kCapVolume = 80;
+// The control record's words (Ov2SndCaptureReset's, Frame's, Stop's, Pause's, Resume's), the capture
+// record's (Frame's, Stop's, Pause's, Resume's) and the message queue's (Stop's).
+constexpr u32 kCapCtlPoolReset = 0x0232C860, kCapCtlPoolFrame = 0x0232C8E4, kCapCtlPoolStop = 0x0232C9D0,
+              kCapCtlPoolPause = 0x0232CA34, kCapCtlPoolResume = 0x0232CAB8;
+constexpr u32 kCapPoolFrame = 0x0232C8E8, kCapPoolStop = 0x0232C9D4, kCapPoolPause = 0x0232CA38,
+              kCapPoolResume = 0x0232CABC, kCapQueuePool = 0x0232C9D8;
 // The active and free player lists' words, by routine.
 constexpr u32 kSndActivePoolInit = 0x0232C0DC, kSndActivePoolFrame = 0x0232C244,
               kSndActivePoolPrioInsert = 0x0232C4CC, kSndActivePoolAlloc = 0x0232C56C,

@@ -9,9 +9,7 @@ using namespace ov02;
 namespace {
 // 1 << n as a register shift gives it: 32 and more shift the bit out.
 FEN_INLINE u32 Bit(u32 n) { return (n & 0xFF) < 32 ? 1u << (n & 0xFF) : 0; }
-FEN_INLINE s32 Level(u32* r, u32 table, u32 volume) {
-    return static_cast<s16>(fen::Ld16(r, table + 2 * volume));
-}
+FEN_INLINE s32 Level(u32* r, u32 table, u32 volume) { return static_cast<s16>(fen::Ld16(r, table + 2 * volume)); }
 // The loading worker through its word, 0 when there is none.
 FEN_INLINE u32 Worker(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool)); }
 } // namespace

@@ -15,10 +15,9 @@ using V = std::vector<u32>;
 
 class Ov2SndStreamsTest : public Ov2Test {
 protected:
-    static constexpr u32 kStrms = 0x02108000, kTable = 0x02106000, kChanTable = 0x02106200,
-                         kVolBytes = 0x02106400, kChanList = 0x02106800, kMasks = 0x02106820,
-                         kMutex = 0x02106840, kWorkerCell = 0x02106880, kWorker = 0x02109000,
-                         kRequests = 0x021068A0, kSlots = 0x021068C0, kHandle = 0x02106900;
+    static constexpr u32 kStrms = 0x02108000, kTable = 0x02106000, kChanTable = 0x02106200, kVolBytes = 0x02106400,
+                         kChanList = 0x02106800, kMasks = 0x02106820, kMutex = 0x02106840, kWorkerCell = 0x02106880,
+                         kWorker = 0x02109000, kRequests = 0x021068A0, kSlots = 0x021068C0, kHandle = 0x02106900;
     static constexpr u32 kAddA = 0x02107800, kAddB = 0x02107840, kRemoveA = 0x02107880, kRemoveB = 0x021078C0,
                          kCloseRoutine = 0x02107900, kShutdownRoutine = 0x02107940;
 
@@ -35,20 +34,24 @@ protected:
         for (u32 w : {kSndMasksResetPool, kSndMasksUnlockPool, kSndMasksAlarmPool}) Plant32(w, kMasks);
         Fill(kStrms, kStrmCount * kStrmBytes, 0);
         for (u32 v = 0; v < 128; v++) Put16(kTable + 2 * v, static_cast<u32>(2 * static_cast<s32>(v) - 260));
-        for (u32 ch = 0; ch < 16; ch++) Plant32(kChanTable + 8 * ch + 4, static_cast<u32>(-10 * static_cast<s32>(ch)));
+        for (u32 ch = 0; ch < 16; ch++)
+            Plant32(kChanTable + 8 * ch + 4, static_cast<u32>(-10 * static_cast<s32>(ch)));
         // The level-to-volume conversion's minimum and byte table: byte i = i AND 0x7F.
         Plant32(0x0207D5A8, static_cast<u32>(-723)), Plant32(0x0207D5AC, kVolBytes);
         for (u32 i = 0; i < 724; i++) Put8(kVolBytes + i, i & 0x7F);
         Plant32(0x0207D3CC, kSlots), Fill(kSlots, 96, 0);
         Call(Ov2ListInit_routine, {kChanList, 0});
         // The sleep chains' veneer targets: (chain head, record).
-        for (auto [word, target] : {std::pair{0x0208261Cu, kAddA}, {0x02082634u, kAddB}, {0x0208264Cu, kRemoveA},
-                                     {0x02082664u, kRemoveB}}) {
+        for (auto [word, target] : {std::pair{0x0208261Cu, kAddA},
+                                    {0x02082634u, kAddB},
+                                    {0x0208264Cu, kRemoveA},
+                                    {0x02082664u, kRemoveB}}) {
             Plant32(word, target);
             Fake(target, [this, target](u32* r) { events.push_back({target, r[1]}); });
         }
-        Fake(SysArm7CmdPost_routine.address,
-             [this](u32* r) { posts.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[fen::SP])}); });
+        Fake(SysArm7CmdPost_routine.address, [this](u32* r) {
+            posts.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[fen::SP])});
+        });
         Fake(SysArm7CmdCurrentTag_routine.address, [this](u32*) {
             events.push_back({0x7A6, 0});
             return 5u;
