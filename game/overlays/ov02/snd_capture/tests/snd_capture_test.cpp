@@ -40,8 +40,9 @@ protected:
         Plant32(kCap + kCapFader + kFaderTarget, 0x7F00), Plant32(kCap + kCapFader + kFaderFrames, 2);
         Plant32(kMasks + kSndMaskCapture, 0xF), Plant32(kMasks + kSndMaskAlarm, 0xF),
             Plant32(kMasks + kSndMaskChannels, 0xFF);
-        Fake(SysArm7CmdPost_routine.address,
-             [this](u32* r) { events.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[fen::SP])}); });
+        Fake(SysArm7CmdPost_routine.address, [this](u32* r) {
+            events.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[fen::SP])});
+        });
         Fake(SysArm7CmdCurrentTag_routine.address, [this](u32*) {
             events.push_back({0x7A6});
             return 3u;
@@ -108,8 +109,9 @@ TEST_F(Ov2SndCaptureTest, StopWaitsDrainsAndGivesEverythingBack) {
                                       {27, 0x0C, 0, 0, 0},
                                       {25, 0, 0, 0, 0}}));
     EXPECT_EQ(Peek8(kSlots + 12 * 2 + 8), 1u);
-    EXPECT_EQ((V{Peek32(kMasks + kSndMaskCapture), Peek32(kMasks + kSndMaskAlarm), Peek32(kMasks + kSndMaskChannels)}),
-              (V{0xC, 0xB, 0xF3}));
+    EXPECT_EQ(
+        (V{Peek32(kMasks + kSndMaskCapture), Peek32(kMasks + kSndMaskAlarm), Peek32(kMasks + kSndMaskChannels)}),
+        (V{0xC, 0xB, 0xF3}));
     EXPECT_EQ(Peek32(kCap + kCapWord0), 0u);
     EXPECT_EQ(Peek32(kCtl + kCapCtlActive), 1u); // left as it is
 }
@@ -120,8 +122,9 @@ TEST_F(Ov2SndCaptureTest, StopWithoutAlarmNeitherWaitsNorDrains) {
     Plant32(kCap + kCapUnits, 0), Plant32(kCap + kCapLocked, 0);
     Call(Ov2SndCaptureStop_routine, {});
     EXPECT_EQ(events, (std::vector<V>{{13, 0x0C, 0, 0, 0}}));
-    EXPECT_EQ((V{Peek32(kMasks + kSndMaskCapture), Peek32(kMasks + kSndMaskAlarm), Peek32(kMasks + kSndMaskChannels)}),
-              (V{0xF, 0xF, 0xFF}));
+    EXPECT_EQ(
+        (V{Peek32(kMasks + kSndMaskCapture), Peek32(kMasks + kSndMaskAlarm), Peek32(kMasks + kSndMaskChannels)}),
+        (V{0xF, 0xF, 0xFF}));
 }
 
 TEST_F(Ov2SndCaptureTest, PauseWaitsAndResumeStartsOnClearedBuffers) {
