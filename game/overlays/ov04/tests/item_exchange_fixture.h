@@ -2,8 +2,8 @@
 // signature words planted), `Ov4Globals` and the work block's pointer word
 // behind the literal words of the routines that read them, the main
 // program's real heap (ov29/tests/main_services.h) and the G01 storage-list
-// globals behind their literal words, and overlay 1's byte sum as a double
-// that sums guest memory by its contract (overlay 1 has no translation).
+// globals behind their literal words, and overlay 1 loaded beside it (its
+// signature words planted), so that its byte sum is the real one.
 #pragma once
 
 #include "game/overlays/ov04/layout.h"
@@ -23,6 +23,7 @@ protected:
     void SetUp() override {
         WithMainServices::SetUp();
         PlantOverlaySignature(4);
+        PlantOverlaySignature(1);
         Fill(kGlobals, 0x40, 0);
         for (u32 pool : {kHeadGlobalsPool, kSetModePool, kGetModePool, kSetVariantPool, kGetVariantPool,
                          kSetFlag12Pool, kGetFlag12Pool})
@@ -35,13 +36,6 @@ protected:
         // G01SubAlloc1000, G01SubFree, Counter9Init and HalfPairClear.
         for (u32 pool : {0x02042F88u, 0x020440B4u, 0x020440D8u, 0x020440F4u}) Plant32(pool, kG01);
         Fill(kG01, kG01Bytes, 0);
-        // Ov1ByteSum8 (buffer, length): the length bytes at buffer, modulo 256.
-        Fake(Ov1ByteSum8_routine.address, [this](u32* r) {
-            EXPECT_LE(r[1], 0x2000u) << "a packet length";
-            u32 sum = 0;
-            for (u32 i = 0; i < r[1] && i < 0x2000; i++) sum += Peek8(r[0] + i);
-            return sum & 0xFF;
-        });
         RecompForgetLoadedOverlays();
     }
 

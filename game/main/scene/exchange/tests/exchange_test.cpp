@@ -10,8 +10,8 @@ using namespace scenetest;
 constexpr u32 kPtr = 0x02140400;
 constexpr u32 kA = 0x1800, kC = 0x3800, kD = 0x6000;
 constexpr u32 kLinkRole = 0x0233CAA8, kPromptOpenId = 0x0233CDC8, kPromptName = 0x0233CDD8, kPromptStep = 0x0233CDE4,
-              kByteSum = 0x02337B3C, kSend = 0x02337BA0, kPoll = 0x02337E0C, kEnd = 0x02337C54,
-              kFullOpen = 0x0233CAD8, kFullStep = 0x0233CB3C, kFullClose = 0x0233CB10;
+              kSend = 0x02337BA0, kPoll = 0x02337E0C, kEnd = 0x02337C54, kFullOpen = 0x0233CAD8,
+              kFullStep = 0x0233CB3C, kFullClose = 0x0233CB10;
 
 class SceneExchangeTest : public SceneTest {
 protected:
@@ -34,11 +34,8 @@ protected:
         Returns(TextGlobalByte1_routine.address, 2);
         Fake(TextNameOrDefaultCopy_routine.address, [this](u32* r) { PlantString(r[0], name); });
         Spy(TextSetUnknown_routine.address, [this](u32* r) { PlantString(r[0], "???"); });
-        Fake(kByteSum, [this](u32* r) {
-            u32 sum = 0;
-            for (u32 i = 0; i < r[1]; i++) sum += Peek8(r[0] + i);
-            return sum & 0xFF;
-        });
+        // Overlay 1 loaded beside the main program: its byte sum is the real one.
+        PlantOverlaySignature(1);
         for (u32 a :
              {kSend, kEnd, kPromptOpenId, kPromptName, kFullOpen, kFullClose, SceneCtlPanelCreate_routine.address,
               SceneCtlPanelFree_routine.address, SceneCtlPanelUpdate_routine.address, SleepModeEnable_routine.address,

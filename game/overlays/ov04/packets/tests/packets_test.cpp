@@ -52,11 +52,13 @@ TEST_F(Ov4PacketsTest, HeaderCheckTestsKindBeforeSumInEitherMode) {
             PlantHeader(c.kind, 1000);
             if (c.breakSum) Put8(kPacket + kPkSum, Peek8(kPacket + kPkSum) + 1);
             EXPECT_EQ(Call(Ov4CheckHeaderPacket_routine, {kPacket}).r0, c.expected);
-            const auto sums = CallsTo(Ov1ByteSum8_routine.address);
-            ASSERT_FALSE(sums.empty());
-            EXPECT_EQ(sums.back().r0, kPacket + 4);
-            EXPECT_EQ(sums.back().r1, 22u);
         }
+    // Overlay 1's sum covers the 22 bytes after the header, no more.
+    PlantHeader(20, 1000);
+    Put8(kPacket + 26, 0x55);
+    EXPECT_EQ(Call(Ov4CheckHeaderPacket_routine, {kPacket}).r0, 1u);
+    Put8(kPacket + 25, Peek8(kPacket + 25) + 1);
+    EXPECT_EQ(Call(Ov4CheckHeaderPacket_routine, {kPacket}).r0, 3u);
 }
 
 TEST_F(Ov4PacketsTest, AnswerKeepsThePartnersByteAndMovesToTheAnswerState) {

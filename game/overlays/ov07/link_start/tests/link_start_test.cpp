@@ -2,8 +2,10 @@
 // 0's start-up and the extra overlay-1 step it may ask for, the two refusals
 // that end in a yes/no prompt, the number in three groups worked out with the
 // runtime's 64-bit division hooks, the link session and its failures, and
-// the leave sequence. Overlays 0 and 1 (no translation) are doubled by their
-// contracts; the start mode comes from the main program's real getter.
+// the leave sequence. Overlay 0 and overlay 1's untranslated routines are
+// doubled by their contracts; overlay 1's two call-throughs run for real with
+// their targets doubled; the start mode comes from the main program's real
+// getter.
 #include <deque>
 
 #include "game/overlays/ov07/tests/peer_fixture.h"
@@ -14,6 +16,8 @@ using namespace ov07test;
 
 constexpr u32 kLinkStartPtr = 0x02350024, kStartModeWord = 0x0235B000, kStartModePool = 0x0204A1D8;
 constexpr u32 kForwardTarget = 0x02351300, kParamsTarget = 0x02351400, kForwardPromptPool = 0x02046D28;
+// The targets of overlay 1's call-throughs, behind their literal words.
+constexpr u32 kOv1StartTarget = 0x02351500, kOv1StartArg = 0x02351580, kOv1ReadyTarget = 0x02351600;
 constexpr u32 kGroup = 10000, kGroups = 100000000;
 constexpr u32 kNoLinkMenu = 0x0233E9AC, kNoLinkText = 0x0233E9B0, kNoFlagMenu = 0x0233E9B4, kNoFlagText = 0x0233E9B8,
               kNumberText = 0x0233E9C4;
@@ -43,8 +47,13 @@ protected:
         Fake(kCursorRoutine, [](u32*) { return 0x203u; });
         Fake(Ovl0StartUp_routine.address, [](u32* r) { return r[0] <= 3 ? r[0] : 4u; });
         Spy(Ovl0ReleaseBlocks_routine.address);
-        Spy(Ov1ForwardA_routine.address);
-        Fake(Ov1ForwardB_routine.address, [this](u32*) { return Next(ready, 0u); });
+        PlantOverlaySignature(1);
+        RecompForgetLoadedOverlays();
+        Plant32(0x0233989C, kOv1StartTarget);
+        Plant32(0x023398A0, kOv1StartArg);
+        Plant32(0x023398AC, kOv1ReadyTarget);
+        Spy(kOv1StartTarget);
+        Fake(kOv1ReadyTarget, [this](u32*) { return Next(ready, 0u); });
         Fake(kOvl0LinkCheck, [this](u32*) { return linkCheck; });
         Fake(kOvl0QueryFlag, [this](u32*) { return queryFlag; });
         Spy(kOvl0Number, [this](u32* r) {
@@ -102,7 +111,12 @@ TEST_F(Ov7LinkStartTest, StartModeThreeWaitsForOverlayOneBeforeGoingOn) {
         Plant32(kStartModeWord, mode);
         Frame(0, mode == 3 ? 1 : 2);
         EXPECT_EQ(CallsTo(Ovl0StartUp_routine.address)[0].r0, mode);
-        EXPECT_EQ(Count(Ov1ForwardA_routine.address), mode == 3 ? 1u : 0u);
+        const auto starts = CallsTo(kOv1StartTarget);
+        ASSERT_EQ(starts.size(), mode == 3 ? 1u : 0u);
+        if (!starts.empty()) {
+            EXPECT_EQ((std::vector<u32>{starts[0].r0, starts[0].r1, starts[0].r2}),
+                      (std::vector<u32>{28, kOv1StartArg, 0}));
+        }
     }
     SetState(1);
     ready = {0, 0, 5};

@@ -1,7 +1,7 @@
 // The identity record's check and the answer handler on a planted sub-scene A
 // block, the parameter veneer and the identity routine. Overlay 1's byte sum
-// and handler acknowledgement have no translation: doubled by their contracts
-// (the sum of the bytes, kept to 8 bits).
+// runs for real (overlay 1 loaded); its handler acknowledgement has no
+// translation and is doubled.
 #include "game/overlays/ov07/tests/peer_fixture.h"
 
 namespace packets_test {
@@ -16,11 +16,8 @@ class Ov7PacketTest : public PeerTest {
 protected:
     void SetUp() override {
         PeerTest::SetUp();
-        Fake(Ov1ByteSum8_routine.address, [this](u32* r) {
-            u32 sum = 0;
-            for (u32 i = 0; i < r[1]; i++) sum += Peek8(r[0] + i);
-            return sum & 0xFF;
-        });
+        PlantOverlaySignature(1);
+        RecompForgetLoadedOverlays();
         Spy(Ov1LinkHandlerAck_routine.address);
         Plant32(kAnswerHandlerPool, kXferAPtr);
         Plant32(kXferAPtr, kBlock);
@@ -40,6 +37,8 @@ TEST_F(Ov7PacketTest, CheckTellsAValidRecordFromAWrongKindAndAWrongSum) {
     changed[15] = 13;
     std::vector<u8> otherKind = valid;
     otherKind[0] = 13;
+    std::vector<u8> afterPayload = valid;
+    afterPayload.push_back(0x77);
     std::vector<u8> wrapped = {12,   0,    0,    0x05, 0xFF, 0xFF, 0xFF, 0xFF,
                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x10};
     struct Case {
@@ -52,16 +51,13 @@ TEST_F(Ov7PacketTest, CheckTellsAValidRecordFromAWrongKindAndAWrongSum) {
         {"one payload byte changed", changed, 3},
         {"sum right, kind not 12", otherKind, 2},
         {"sum kept to 8 bits", wrapped, 1},
+        {"the byte after the payload is not summed", afterPayload, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ForgetCalls();
         PlantPacket(c.bytes);
         EXPECT_EQ(Call(Ov7PacketCheck_routine, {kPacket}).r0, c.result);
-        const auto sums = CallsTo(Ov1ByteSum8_routine.address);
-        ASSERT_EQ(sums.size(), 1u);
-        EXPECT_EQ(sums[0].r0, kPacket + 4);
-        EXPECT_EQ(sums[0].r1, 12u);
     }
 }
 
@@ -80,10 +76,6 @@ TEST_F(Ov7PacketTest, AnswerOtherThanYesSendsAnEmptyIdentityRecord) {
         EXPECT_EQ(Peek8(kBlock + 0x2C), 0xAA) << "nothing after it";
         EXPECT_EQ(Peek8(kBlock + 0x8D), 0u);
         EXPECT_EQ(Peek32(kBlock), kNextState);
-        const auto sums = CallsTo(Ov1ByteSum8_routine.address);
-        ASSERT_EQ(sums.size(), 1u);
-        EXPECT_EQ(sums[0].r0, kBlock + 0x20);
-        EXPECT_EQ(sums[0].r1, 12u);
         EXPECT_EQ(CallOrder().back(), Ov1LinkHandlerAck_routine.address) << "after the record is built";
     }
 }

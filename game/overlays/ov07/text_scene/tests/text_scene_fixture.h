@@ -19,12 +19,21 @@ constexpr u32 kTextScenePtr = 0x02350020, kStoredText = 0x02355000, kForwardTarg
               kParamsTarget = 0x02351400, kTextSceneSize = 0x470;
 constexpr u32 kForwardPromptPool = 0x02046D28, kReply = 0x02356100;
 constexpr u32 kNoChoice = 0xFFFFFFFF, kChoiceCancel = 0xFFFFFFFE;
+// Overlay 1's shared link record behind Ov1SharedLinkUpdate's handle block:
+// its mode code +0x00, saved mode code +0x04 and link byte +0x40.
+constexpr u32 kOv1SharedHandle = 0x02351800, kOv1Shared = 0x02351840;
 
 class TextSceneTest : public PeerTest {
 protected:
     void SetUp() override {
         PeerTest::SetUp();
         UseDivisionHooks();
+        // Overlay 1 loaded: its shared link update runs for real on its record.
+        PlantOverlaySignature(1);
+        RecompForgetLoadedOverlays();
+        Plant32(0x02338C24, kOv1SharedHandle);
+        Plant32(kOv1SharedHandle + 4, kOv1Shared);
+        Fill(kOv1Shared, 0x44, 0);
         for (u32 pool :
              {kTextSceneCreatePool, kTextSceneReleasePool, kTextSceneUpdatePool, kCodeEntryResetPool,
               kCodeEntryStepPool, kOptionsWindowClosePool, kPanelOpenPool, kPanelClosePool, kPanelDrawPool})
@@ -70,8 +79,8 @@ protected:
         Spy(Ov1QueryEnd_routine.address);
         Fake(Ov1LinkStatus_routine.address, [this](u32*) { return Next(link, linkAfter); });
         for (u32 a : {Ov1LinkBegin_routine.address, Ov1LinkEnd_routine.address, Ov1LinkIdle_routine.address,
-                      Ov1LinkSend_routine.address, Ov1SharedLinkUpdate_routine.address, kOv1LinkAbort,
-                      Ov1LinkCloseBegin_routine.address, Ov1LinkCloseEnd_routine.address})
+                      Ov1LinkSend_routine.address, kOv1LinkAbort, Ov1LinkCloseBegin_routine.address,
+                      Ov1LinkCloseEnd_routine.address})
             Spy(a);
         Returns(Ov1LinkRecvBuffer_routine.address, kReply);
         // The link sequence's replies: a big-endian word, read byte-reversed.
@@ -119,6 +128,15 @@ protected:
         return out;
     }
     static u32 Count(u32 address) { return static_cast<u32>(CallsTo(address).size()); }
+    // Overlay 1's shared link record: mode code, saved mode code, link byte.
+    void SharedLink(u32 mode, u32 saved, u32 byte) {
+        Plant32(kOv1Shared, mode);
+        Plant32(kOv1Shared + 4, saved);
+        Put8(kOv1Shared + 0x40, byte);
+    }
+    std::vector<u32> SharedLinkNow() {
+        return {Peek32(kOv1Shared), Peek32(kOv1Shared + 4), Peek8(kOv1Shared + 0x40)};
+    }
 
     static constexpr u32 kEntryResult = 0x02356000;
     std::deque<u32> choice, message, dialog, link, entry, entryClose, leave;

@@ -331,13 +331,11 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     EXPECT_EQ(Count(Ov1LinkSend_routine.address), 1u);
     link = {4};
     answer = 0;
+    SharedLink(19, 7, 0xEE);
     Frame(0, 28);
     Frame(0, 29);
     EXPECT_EQ(Peek8(block + kTsTransferDone), 1u);
-    const auto update = CallsTo(Ov1SharedLinkUpdate_routine.address);
-    ASSERT_EQ(update.size(), 1u);
-    EXPECT_EQ(update[0].r0, 1u);
-    EXPECT_EQ(update[0].r1, 0u);
+    EXPECT_EQ(SharedLinkNow(), (std::vector<u32>{13, 7, 0})) << "overlay 1's shared link update with (1, 0)";
     link = {6};
     Frame(0, 30);
     EXPECT_EQ(Count(Ov1LinkEnd_routine.address), 1u);
@@ -471,6 +469,7 @@ TEST_F(Ov7TextSceneUpdateTest, LinkFailuresEndTheLinkAndClearTheStoredTextOnlyOn
     for (const Case& c : cases) {
         SCOPED_TRACE(c.phase * 100 + c.status);
         ForgetCalls();
+        SharedLink(19, 7, 0xEE);
         SetPhase(c.phase);
         PlantString(kStoredText, "kept");
         link = {c.status};
@@ -479,7 +478,8 @@ TEST_F(Ov7TextSceneUpdateTest, LinkFailuresEndTheLinkAndClearTheStoredTextOnlyOn
         EXPECT_EQ(String(kStoredText), c.clears ? "" : "kept");
         EXPECT_EQ(Count(kOvl0TextChanging), c.clears ? 1u : 0u);
         EXPECT_EQ(Count(Ov1LinkEnd_routine.address), c.next == 17 ? 1u : 0u);
-        EXPECT_EQ(Count(Ov1SharedLinkUpdate_routine.address), c.next == 16 ? 1u : 0u);
+        EXPECT_EQ(SharedLinkNow(), (c.next == 16 ? std::vector<u32>{13, 7, 0} : std::vector<u32>{19, 7, 0xEE}))
+            << "overlay 1's shared link update with (1, 0) only when the answer is refused";
         if (c.next == 17) {
             EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{{28, TextOf(kPoolFailure)}}));
         }

@@ -1,10 +1,11 @@
 // Sub-scene A's step on its real block: the role menu, the two records built
 // and handed to overlay 1's session, the session's events in each waiting
 // state, role 1's question and answer, role 0's answer byte, the
-// registration check, the confirmation, and the commit and save. Overlays 0
-// and 1 (no translation) are doubled by their contracts; the main program's
-// name macro, prompts and save writer are doubled (text data, window system,
-// backup memory).
+// registration check, the confirmation, and the commit and save. Overlay 0
+// and overlay 1's untranslated routines are doubled by their contracts;
+// overlay 1's byte sum and auxiliary flag run for real (the flag's record
+// behind its handle); the main program's name macro, prompts and save writer
+// are doubled (text data, window system, backup memory).
 #include <deque>
 
 #include "game/overlays/ov07/tests/peer_fixture.h"
@@ -16,6 +17,9 @@ using namespace ov07test;
 constexpr u32 kB = 0xE100, kC = 0x2003, kLeave = 0xF800;
 constexpr u32 kForwardTarget = 0x02351300, kParamsTarget = 0x02351400, kLanguagePool = 0x020205AC,
               kLanguageRecord = 0x02362000;
+// Overlay 1's auxiliary flag: the handle block behind Ov1AuxFlagSet's literal
+// word, its record and the flag byte +0x3C.
+constexpr u32 kAuxHandle = 0x02351700, kAuxRecord = 0x02351740, kAuxFlag = kAuxRecord + 0x3C;
 u32 TextOf(u32 pool) { return 0x4000 + (pool & 0xFFF); }
 
 class Ov7XferATest : public PeerTest {
@@ -59,12 +63,11 @@ protected:
             return sendResult;
         });
         Spy(Ov1ExchangeSetMessageHandler_routine.address);
-        Spy(Ov1AuxFlagSet_routine.address);
-        Fake(Ov1ByteSum8_routine.address, [](u32* r) {
-            u32 s = 0;
-            for (u32 i = 0; i < r[1]; i++) s += RecompRead8(r[0] + i);
-            return s & 0xFF;
-        });
+        PlantOverlaySignature(1);
+        RecompForgetLoadedOverlays();
+        Plant32(0x02337D14, kAuxHandle);
+        Plant32(kAuxHandle + 4, kAuxRecord);
+        Put8(kAuxFlag, 0xEE);
         // Overlay 0 and the main program.
         Spy(Ovl0EntrySequence_routine.address, [](u32* r) {
             for (u32 i = 0; i < 12; i++) RecompWrite8(r[0] + i, static_cast<fen::u8>(0x10 + i));
@@ -192,6 +195,7 @@ TEST_F(Ov7XferATest, TheExchangesEventsMoveTheStateOrAreAcknowledged) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ForgetCalls();
+        Put8(kAuxFlag, 0xEE);
         SetState(kC - 3);
         SetRole(c.role);
         events = {c.event};
@@ -207,8 +211,7 @@ TEST_F(Ov7XferATest, TheExchangesEventsMoveTheStateOrAreAcknowledged) {
             EXPECT_EQ((std::vector<u32>{shown[0].r0, shown[0].r1}), (std::vector<u32>{0, TextOf(0x0233F5C0)}));
             EXPECT_EQ(shown[0].r3, RecompRead32(shown[0].r2 + 0x38));
             EXPECT_EQ(shownName, "PeerNameLo");
-            ASSERT_EQ(CallsTo(Ov1AuxFlagSet_routine.address).size(), 1u);
-            EXPECT_EQ(CallsTo(Ov1AuxFlagSet_routine.address)[0].r0, 0u);
+            EXPECT_EQ(Peek8(kAuxFlag), 0u) << "overlay 1's flag cleared";
         }
     }
 }
@@ -229,6 +232,7 @@ TEST_F(Ov7XferATest, TheCompletedExchangeIsRegisteredOnlyWhenAcceptedAndRegistra
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ForgetCalls();
+        Put8(kAuxFlag, 0xEE);
         SetState(kC - 3);
         SetRole(c.role);
         Put8(block + kXaAccepted, c.accepted);
@@ -268,6 +272,7 @@ TEST_F(Ov7XferATest, RoleOneAsksWhenAllowedAndAnswersOnChannelOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pending * 10 + c.ready);
         ForgetCalls();
+        Put8(kAuxFlag, 0xEE);
         SetState(kC - 2);
         pending = c.pending;
         Put8(block + kXaQuestionReady, c.ready);
@@ -280,7 +285,7 @@ TEST_F(Ov7XferATest, RoleOneAsksWhenAllowedAndAnswersOnChannelOne) {
             EXPECT_EQ(ask[0].r2, 0x31u);
             EXPECT_EQ(Peek32(ask[0].r3), 0xC204u);
             EXPECT_EQ(shownName, "PeerNameLongerThan20") << "20 bytes of the name in the question";
-            EXPECT_EQ(Count(Ov1AuxFlagSet_routine.address), 1u);
+            EXPECT_EQ(Peek8(kAuxFlag), 0u) << "overlay 1's flag cleared";
         }
     }
     // The question held back while an answer is pending, then answered.

@@ -1,0 +1,214 @@
+// The byte-order routines against hand-worked values, and the member record
+// codec against a host model of its 468-bit layout, written and read back
+// over the main program's real bit stream, character table and texts.
+#include "game/overlays/ov01/tests/exchange_fixture.h"
+
+namespace byte_order_test {
+namespace {
+using namespace ov01exchange;
+
+constexpr u32 kBuf = 0x02367800;
+
+class Ov1ByteOrderTest : public ExchangeTest {};
+
+TEST_F(Ov1ByteOrderTest, BigEndianReadersAtAnyAlignment) {
+    PlantBytes(kBuf,
+               {0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F, 0x20});
+    for (u32 off = 0; off < 4; off++) {
+        const u32 b = 0x11 + off;
+        const u32 want = b << 24 | (b + 1) << 16 | (b + 2) << 8 | (b + 3);
+        EXPECT_EQ(Call(Ov1ReadBe32_routine, {kBuf + off}).r0, want) << off;
+        const u32 at8 = (b + 8) << 24 | (b + 9) << 16 | (b + 10) << 8 | (b + 11);
+        EXPECT_EQ(Call(Ov1ReadBe32At8A_routine, {kBuf + off}).r0, at8) << off;
+        EXPECT_EQ(CallAt(0x0232DCCC, {kBuf + off}).r0, at8) << "the second copy, " << off;
+    }
+    PlantBytes(kBuf, {0, 0, 0, 0, 0, 0, 1, 0});
+    EXPECT_EQ(Call(Ov1CountedBody_routine, {kBuf}).r0, 0u) << "a count of 0";
+    EXPECT_EQ(Call(Ov1CountedBody_routine, {kBuf + 4}).r0, kBuf + 8) << "a count of 256";
+}
+
+TEST_F(Ov1ByteOrderTest, SwapsReverseTheWholeValue) {
+    const auto out = Call(Ov1Swap64_routine, {0x05060708, 0x01020304});
+    EXPECT_EQ(out.r0, 0x04030201u);
+    EXPECT_EQ(out.r1, 0x08070605u) << "0x0102030405060708 becomes 0x0807060504030201";
+    // Overlay 0's routine takes nothing and returns a word.
+    Fake(0x022BCCC8, [](u32*) { return 0xA1B2C3D4u; });
+    EXPECT_EQ(Call(Ov1HostValueBe_routine, {}).r0, 0xD4C3B2A1u);
+    EXPECT_EQ(CallsTo(0x022BCCC8).size(), 1u);
+}
+
+TEST_F(Ov1ByteOrderTest, StringSwapCopiesStopAtAZeroCodeOrTheMaximum) {
+    const std::vector<u8> source = {0x41, 0x30, 0x42, 0x31, 0x43, 0x32, 0, 0, 0x44, 0x33};
+    struct Case {
+        u32 max;
+        std::vector<u8> out; // 10 bytes of the destination, 0xEE untouched
+    } cases[] = {
+        {8, {0x30, 0x41, 0x31, 0x42, 0x32, 0x43, 0, 0, 0xEE, 0xEE}},
+        {3, {0x30, 0x41, 0x31, 0x42, 0x32, 0x43, 0xEE, 0xEE, 0xEE, 0xEE}}, // the maximum: no zero code
+        {2, {0x30, 0x41, 0x31, 0x42, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},
+        {0, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},
+        {0xFFFFFFFF, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}}, // signed: below zero
+    };
+    for (const Case& c : cases) {
+        for (u32 address : {Ov1Utf16SwapCopyA_routine.address, 0x0232E2D8u}) {
+            SCOPED_TRACE(testing::Message() << c.max << " at " << std::hex << address);
+            PlantBytes(kBuf, source);
+            Fill(kBuf + 0x40, 10, 0xEE);
+            CallAt(address, {kBuf + 0x40, kBuf, c.max});
+            EXPECT_EQ(Bytes(kBuf + 0x40, 10), c.out);
+        }
+    }
+}
+
+// The codec's layout, field by field: (offset, bits); offset ~0 for the
+// three zero bits, ~1 and ~2 for the sender pair's halfwords, ~3 for the name.
+struct Field {
+    u32 offset, bits;
+};
+constexpr u32 kZero = ~0u, kPair0 = ~1u, kPair1 = ~2u, kName = ~3u;
+std::vector<Field> Layout() {
+    std::vector<Field> l = {{0, 4},   {4, 7},   {5, 8},     {6, 8},       {8, 11},     {10, 7}, {11, 7},
+                            {12, 10}, {14, 10}, {16, 8},    {17, 8},      {18, 8},     {19, 8}, {20, 24},
+                            {24, 69}, {36, 4},  {kZero, 3}, {kPair0, 10}, {kPair1, 10}};
+    for (u32 e = 0; e < 4; e++) {
+        l.push_back({42 + 6 * e, 4});
+        l.push_back({44 + 6 * e, 10});
+        l.push_back({46 + 6 * e, 7});
+    }
+    l.push_back({kName, 160});
+    return l;
+}
+
+class Ov1MemberCodecTest : public Ov1ByteOrderTest {
+protected:
+    static constexpr u32 kRecord = 0x02367000, kRecordB = 0x02367100, kStream = 0x02367200, kStreamBuf = 0x02367300,
+                         kPair = 0x02367280, kGlyphs = 0x02368000, kTextRecord = 0x02367290;
+    static constexpr u32 kLocalCode = 1, kKind = 610; // kind mod 600 = 10
+    void SetUp() override {
+        Ov1ByteOrderTest::SetUp();
+        UseGameHeap();
+        UseTextsById();
+        Double(HookDivS32_routine.address, [] {
+            fentest::SignedDivide(recomp.regs);
+            fen::ReturnToLr();
+        });
+        ov29services::texts[0x221F + 10] = "Defaultname";
+        // The character table: 220 sorted keys 0x20.., each paired with 0x3000 | key.
+        for (u32 i = 0; i < 220; i++) {
+            Put16(kGlyphs + 4 * i, 0x20 + i);
+            Put16(kGlyphs + 4 * i + 2, 0x3000 | (0x20 + i));
+        }
+        Plant32(0x020254F0, kGlyphs);
+        Plant32(0x020254F4, kGlyphs + 2);
+        Plant32(0x02025548, kGlyphs);
+        Plant32(0x020205AC, kTextRecord);
+        Put8(kTextRecord + 1, kLocalCode);
+        Plant32(0x02059AF4, BitStreamReadBits_routine.address);
+        Plant32(0x02059B04, BitStreamWriteBits_routine.address);
+        Plant32(0x0232E588, kPair);
+        Put16(kPair, 0xFD55);
+        Put16(kPair + 2, 0x02AA);
+        for (u32 i = 0; i < 76; i++) Put8(kRecord + i, (i * 37 + 11) & 0xFF);
+        Put16(kRecord + 8, kKind);
+    }
+    void Stream() {
+        Plant32(kStream, kStreamBuf);
+        Plant32(kStream + 4, kStreamBuf + 64);
+        Plant32(kStream + 8, 0);
+        Plant32(kStream + 12, 0);
+        Fill(kStreamBuf, 64, 0);
+    }
+    void Name(const std::string& s) {
+        Fill(kRecord + 66, 10, 0);
+        for (size_t i = 0; i < s.size() && i < 10; i++) Put8(kRecord + 66 + static_cast<u32>(i), s[i]);
+    }
+    // The stream the model expects for the record and a name of `name`.
+    std::vector<u8> Model(const std::string& name) {
+        std::vector<u8> nameBytes(20, 0);
+        for (size_t i = 0; i < name.size() && i < 10; i++) {
+            nameBytes[2 * i] = 0x30;
+            nameBytes[2 * i + 1] = static_cast<u8>(name[i]);
+        }
+        std::vector<bool> bits;
+        for (const Field& fd : Layout()) {
+            for (u32 i = 0; i < fd.bits; i++) {
+                u32 byte = 0;
+                if (fd.offset == kZero)
+                    byte = 0;
+                else if (fd.offset == kPair0)
+                    byte = Peek8(kPair + i / 8);
+                else if (fd.offset == kPair1)
+                    byte = Peek8(kPair + 2 + i / 8);
+                else if (fd.offset == kName)
+                    byte = nameBytes[i / 8];
+                else
+                    byte = Peek8(kRecord + fd.offset + i / 8);
+                bits.push_back((byte >> (i % 8)) & 1);
+            }
+        }
+        std::vector<u8> out(64, 0);
+        for (size_t i = 0; i < bits.size(); i++)
+            if (bits[i]) out[i / 8] |= static_cast<u8>(1u << (i % 8));
+        return out;
+    }
+};
+
+TEST_F(Ov1MemberCodecTest, WriteFollowsTheLayoutWithTheOwnOrTheDefaultName) {
+    struct Case {
+        const char* name;
+        u32 choice;
+        std::string sent;
+    } cases[] = {
+        {"ABC", 1, "ABC"},
+        {"ABCDEFGHIJ", 1, "ABCDEFGHIJ"}, // ten characters: no zero code
+        {"ABC", 0, "Defaultnam"},        // the kind's name, cut at ten codes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.choice);
+        Stream();
+        Name(c.name);
+        Call(Ov1MemberWrite_routine, {kStream, kRecord, c.choice});
+        EXPECT_EQ(Peek32(kStream + 12), 468u) << "bits written";
+        EXPECT_EQ(Bytes(kStreamBuf, 64), Model(c.sent));
+    }
+    EXPECT_TRUE(LiveBlocks().empty()) << "the 20-byte buffer is given back";
+}
+
+TEST_F(Ov1MemberCodecTest, ReadKeepsTheFieldsClearsTheSenderPairAndTakesTheNameByTextCode) {
+    for (u32 code : {kLocalCode, kLocalCode + 1}) {
+        SCOPED_TRACE(code);
+        Stream();
+        Name("ABC");
+        Call(Ov1MemberWrite_routine, {kStream, kRecord, 1});
+        Fill(kRecordB, 80, 0xCC);
+        Plant32(kStream, kStreamBuf);
+        Plant32(kStream + 8, 0);
+        Plant32(kStream + 12, 0);
+        Call(Ov1MemberRead_routine, {kStream, kRecordB, code});
+        EXPECT_EQ(Peek32(kStream + 12), 468u) << "bits read";
+        EXPECT_EQ(Peek16(kRecordB), Peek8(kRecord) & 1u) << "only bit 0 of the flags";
+        const Field masked[] = {{4, 7},  {5, 8},  {6, 8},  {10, 7}, {11, 7},
+                                {16, 8}, {17, 8}, {18, 8}, {19, 8}, {36, 4}};
+        for (const Field& fd : masked)
+            EXPECT_EQ(Peek8(kRecordB + fd.offset), Peek8(kRecord + fd.offset) & ((1u << fd.bits) - 1)) << fd.offset;
+        EXPECT_EQ(Peek16(kRecordB + 8), Peek16(kRecord + 8) & 0x7FF);
+        EXPECT_EQ(Peek16(kRecordB + 12), Peek16(kRecord + 12) & 0x3FF);
+        EXPECT_EQ(Peek16(kRecordB + 14), Peek16(kRecord + 14) & 0x3FF);
+        EXPECT_EQ(Peek32(kRecordB + 20) & 0xFFFFFF, Peek32(kRecord + 20) & 0xFFFFFF);
+        EXPECT_EQ(Bytes(kRecordB + 24, 8), Bytes(kRecord + 24, 8));
+        EXPECT_EQ(Peek8(kRecordB + 32), Peek8(kRecord + 32) & 0x1F) << "69 bits";
+        EXPECT_EQ(Peek8(kRecordB + 37), 0u) << "sent as zero";
+        EXPECT_EQ(Peek16(kRecordB + 38), 0u);
+        EXPECT_EQ(Peek16(kRecordB + 40), 0u);
+        for (u32 e = 0; e < 4; e++) {
+            EXPECT_EQ(Peek8(kRecordB + 42 + 6 * e), Peek8(kRecord + 42 + 6 * e) & 0xF) << e;
+            EXPECT_EQ(Peek16(kRecordB + 44 + 6 * e), Peek16(kRecord + 44 + 6 * e) & 0x3FF) << e;
+            EXPECT_EQ(Peek8(kRecordB + 46 + 6 * e), Peek8(kRecord + 46 + 6 * e) & 0x7F) << e;
+        }
+        EXPECT_EQ(String(kRecordB + 66, 10), code == kLocalCode ? "ABC" : "Defaultnam");
+        EXPECT_TRUE(LiveBlocks().empty());
+    }
+}
+
+} // namespace
+} // namespace byte_order_test

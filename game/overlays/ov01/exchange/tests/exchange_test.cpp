@@ -1,0 +1,288 @@
+// The exchange work record's life cycle over the real heap and the real link
+// routines (overlay 0's driver and module doubled), its readiness by the
+// driver's state word, and its flag and error accessors.
+#include "game/overlays/ov01/tests/exchange_fixture.h"
+
+namespace exchange_test {
+namespace {
+using namespace ov01exchange;
+
+class Ov1ExchangeTest : public ExchangeTest {
+protected:
+    u32 Create(u32 mode) {
+        Call(Ov1ExchangeCreate_routine, {mode});
+        return Peek32(kHolder + kHolderWork);
+    }
+};
+
+TEST_F(Ov1ExchangeTest, CreateBuildsTheRecordLoadsTheIndicatorsAndSetsTheLinkUp) {
+    Plant32(kGroupIds + 8 + 16, 0x47524F55); // mode 2's group id
+    Fill(kEarlyHost, 512, 0x33);
+    Fill(kEarlyChild, 512, 0x44);
+    Put16(kConfig + kCfgHostSendSize, 64);
+    Put16(kConfig + kCfgChildSendSize, 16);
+    Put16(kConfig + kCfgChildren, 1);
+    Put16(kIconState, 0x0101);
+    const u32 work = Create(2);
+    ASSERT_NE(work, 0u);
+    bool found = false;
+    for (const ov29services::Block& b : LiveBlocks()) {
+        if (b.address == work) found = b.size == kXwBytes && b.tag == kXwHeapKind;
+    }
+    EXPECT_TRUE(found) << "352 bytes of kind 0";
+    std::vector<u8> expect(kXwBytes, 0);
+    auto put = [&](u32 off, u32 v, u32 n) {
+        for (u32 i = 0; i < n; i++) expect[off + i] = static_cast<u8>(v >> (8 * i));
+    };
+    put(kXwTargetMask, 1, 2), put(kXwWord336, 16, 4), put(kXwWord316, 480, 4), put(kXwWord320, kWord320, 4);
+    EXPECT_EQ(Bytes(work, kXwBytes), expect);
+    EXPECT_EQ(Bytes(kEarlyHost, 512), std::vector<u8>(512, 0));
+    EXPECT_EQ(Bytes(kEarlyChild, 512), std::vector<u8>(512, 0));
+    EXPECT_EQ(Peek16(kIconState), 0u) << "the icon loaded, not shown";
+    EXPECT_EQ(Peek16(kIconHandle), 0x41u);
+    EXPECT_EQ(Peek16(kFigureHandle), 0x300u + kDefaultKind) << "the default kind's figure";
+    EXPECT_EQ(Peek32(kConfig + kCfgGroupId), 0x47524F55u);
+    EXPECT_EQ(Peek32(kState + kLsConfig), kConfig);
+    EXPECT_EQ(Peek32(kState + kLsSharing), 0u);
+    EXPECT_EQ(Peek32(kState + kLsWord12), 0u);
+    EXPECT_EQ(Peek16(kState + kLsSharingMode), 1u);
+    EXPECT_EQ(Count(DrvInit_routine.address), 1u);
+}
+
+TEST_F(Ov1ExchangeTest, OpenInstallsTheHandlersAndOpensTheModuleInItsRole) {
+    for (u32 role : {0u, 1u, 7u}) {
+        SCOPED_TRACE(role);
+        ForgetCalls();
+        LiveWork(0x55);
+        Call(Ov1ExchangeOpen_routine, {role});
+        EXPECT_EQ(Peek32(kWork + kXwRole), role);
+        EXPECT_EQ(Peek32(kState + kLsEventHandler), Ov1ExchangeOnLinkEvent_routine.address);
+        EXPECT_EQ(Peek32(kState + kLsRecvHandler),
+                  role ? Ov1ExchangeChildReceive_routine.address : Ov1ExchangeHostReceive_routine.address);
+        EXPECT_EQ(Count(IsoBufferSetupA_routine.address), role ? 0u : 1u);
+        EXPECT_EQ(Count(IsoBufferSetupB_routine.address), role ? 1u : 0u);
+        EXPECT_EQ(Byte(kXwModuleOpen), 1u);
+    }
+}
+
+TEST_F(Ov1ExchangeTest, CloseAndCancelEndTheModulesRequestsOnlyWhileItIsOpen) {
+    const u32 fwdA = IsoForwardA_routine.address, fwdB = IsoForwardB_routine.address,
+              cancel = IsoCancelPeers_routine.address, fwdD = IsoForwardD_routine.address,
+              stop = IsoStop_routine.address;
+    struct Case {
+        u32 role, open;
+        std::vector<u32> calls;
+        u32 cancelMask;
+    } cases[] = {
+        {0, 1, {fwdA, cancel, fwdD, stop}, kCloseMask},
+        {1, 1, {fwdB, cancel, fwdD, stop}, 1},
+        {1, 0, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "role " << c.role << " open " << c.open);
+        ForgetCalls();
+        LiveWork(c.role);
+        Put8(kWork + kXwModuleOpen, c.open);
+        SetLink(kLinkHost, kLinkHost);
+        Call(Ov1ExchangeClose_routine, {});
+        EXPECT_EQ(DriverCalls({fwdA, fwdB, cancel, fwdD, stop}), c.calls);
+        if (c.open) {
+            EXPECT_EQ(CallsTo(c.role ? fwdB : fwdA).at(0).r0, kIsoBuffer);
+            EXPECT_EQ(CallsTo(cancel).at(0).r0, c.cancelMask);
+            EXPECT_EQ(CallsTo(fwdD).at(0).r0, kCloseWord);
+        }
+        EXPECT_EQ(Byte(kXwModuleOpen), 0u);
+        EXPECT_EQ(Target(), kLinkIdle) << "the link is asked to idle";
+        EXPECT_EQ(Count(DrvCmdSend1_routine.address), 1u);
+    }
+    struct CancelCase {
+        u32 role, open, abort;
+        std::vector<u32> cancels;
+        u32 state;
+    } cancels[] = {
+        {0, 1, 1, {kCancelMask}, kLinkBusy},
+        {1, 1, 0, {1}, kLinkBusy},
+        {0, 0, 0, {}, kLinkBusy},
+        {1, 1, 1, {1}, kLinkBusy},
+    };
+    for (const CancelCase& c : cancels) {
+        SCOPED_TRACE(testing::Message() << "cancel role " << c.role << " open " << c.open << " abort " << c.abort);
+        ForgetCalls();
+        LiveWork(c.role);
+        Put8(kWork + kXwModuleOpen, c.open);
+        SetLink(c.abort ? kLinkError : kLinkIdle, kLinkIdle);
+        Call(Ov1ExchangeCancel_routine, {c.abort});
+        std::vector<u32> masks;
+        for (const fentest::Call& call : CallsTo(cancel)) masks.push_back(call.r0);
+        EXPECT_EQ(masks, c.cancels);
+        EXPECT_EQ(Count(c.abort ? DrvCmdSend1_routine.address : DrvCmdSend4_routine.address), 1u)
+            << "abort: command 1 from the error state; stop: the idle link's step down";
+        EXPECT_EQ(Target(), kLinkStopped);
+        EXPECT_EQ(Byte(kXwModuleOpen), c.open) << "the module stays open";
+    }
+}
+
+TEST_F(Ov1ExchangeTest, DestroyEndsTheModuleAbortsTheLinkReleasesTheIndicatorsAndFreesTheRecord) {
+    for (u32 role : {0u, 1u}) {
+        SCOPED_TRACE(role);
+        UseGameHeap();
+        const u32 work = Create(0);
+        Call(Ov1ExchangeOpen_routine, {role});
+        Call(Ov1LinkIconShow_routine, {10, 20, 2});
+        ForgetCalls();
+        Call(Ov1ExchangeDestroy_routine, {});
+        const u32 fwd = role ? IsoForwardB_routine.address : IsoForwardA_routine.address;
+        EXPECT_EQ(DriverCalls({fwd, DrvCmdSend1_routine.address, IsoCancelPeers_routine.address,
+                               IsoForwardD_routine.address, IsoStop_routine.address}),
+                  (std::vector<u32>{fwd, DrvCmdSend1_routine.address, IsoCancelPeers_routine.address,
+                                    IsoForwardD_routine.address, IsoStop_routine.address}));
+        EXPECT_EQ(CallsTo(IsoCancelPeers_routine.address).at(0).r0, kDestroyMask) << "the same word on both roles";
+        EXPECT_EQ(CallsTo(IsoForwardD_routine.address).at(0).r0, kDestroyWord);
+        EXPECT_EQ(Count(kOffScreen), 1u) << "the shown icon is hidden; the figure was not shown";
+        EXPECT_EQ(Count(kReleaseEntry), 2u) << "both graphics given back";
+        EXPECT_EQ(Peek32(kHolder + kHolderWork), 0u);
+        for (const ov29services::Block& b : LiveBlocks()) EXPECT_NE(b.address, work) << "the record is freed";
+        EXPECT_EQ(Count(DrvFinish_routine.address), 0u) << "the aborting link is busy: its buffers stay";
+    }
+}
+
+TEST_F(Ov1ExchangeTest, ConnectShowsTheConnectingIconAndAsksTheLinkForTheRole) {
+    for (u32 role : {0u, 1u}) {
+        SCOPED_TRACE(role);
+        ForgetCalls();
+        LiveWork(role);
+        Put8(kIconState + kIconShown, 1);
+        Put16(kIconObject + kObjSeqB, 4);
+        SetLink(kLinkIdle, kLinkIdle);
+        Call(Ov1ExchangeConnect_routine, {kJoinFilter, 0x24, 0x99});
+        const auto setups = CallsTo(ObjRecSetup_routine.address);
+        ASSERT_EQ(setups.size(), 1u);
+        EXPECT_EQ(setups[0].r1, 2u) << "the connecting animation";
+        EXPECT_EQ(Target(), role ? kLinkChild : kLinkHost);
+        if (role) {
+            EXPECT_EQ(Peek32(kRequest + kReqJoinFilter), kJoinFilter);
+        } else {
+            EXPECT_EQ(Peek32(kRequest + kReqAnnounce), kJoinFilter);
+            EXPECT_EQ(Peek16(kRequest + kReqAnnounceLength), 0x24u);
+        }
+        EXPECT_EQ(Byte(kXwPolling), 1u);
+        EXPECT_EQ(Peek32(kWork + kXwWord324), 60u);
+    }
+}
+
+TEST_F(Ov1ExchangeTest, LinkStateAndReadinessFollowTheLinkAndTheDriversStateWord) {
+    for (u32 s : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 0xFFFFFFFFu}) {
+        Plant32(kState + kLsState, s);
+        EXPECT_EQ(Call(Ov1ExchangeLinkState_routine, {}).r0, s <= 5 ? s : 2u) << s;
+    }
+    struct Ready {
+        u32 role, driver, ready;
+    } ready[] = {{0, 9, 1}, {0, 5, 0}, {1, 5, 1}, {1, 9, 0}, {2, 9, 0}, {2, 5, 0}, {0, 0x10009, 0}};
+    for (const Ready& c : ready) {
+        SCOPED_TRACE(testing::Message() << c.role << " " << c.driver);
+        LiveWork(c.role);
+        driverState = c.driver;
+        EXPECT_EQ(Call(Ov1ExchangeLinkReady_routine, {}).r0, c.driver == 0x10009 ? 1u : c.ready)
+            << "the state word is a halfword";
+    }
+}
+
+TEST_F(Ov1ExchangeTest, ReadyTickStartsTheCountdownOnceAndReadyCheckAnswersWithinIt) {
+    struct Case {
+        u32 latch, countdown, driver;
+        u32 after, check;
+        bool asked;
+    } cases[] = {
+        {0, 0, 9, 30, 1, true}, {0, 0, 5, 0, 0, true},    {0, 5, 9, 5, 1, true},   {0, 0xFFFFFFFF, 9, 30, 1, true},
+        {1, 0, 9, 0, 1, false}, {0, 31, 9, 31, 0, false}, {0, 30, 5, 30, 0, true}, {0, 0x80000000, 9, 30, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.latch << " " << static_cast<fen::s32>(c.countdown) << " " << c.driver);
+        LiveWork(0);
+        driverState = c.driver;
+        Put8(kWork + kXwReadyLatch, c.latch);
+        Plant32(kWork + kXwCountdown, c.countdown);
+        Call(Ov1ExchangeReadyTick_routine, {});
+        EXPECT_EQ(Peek32(kWork + kXwCountdown), c.after);
+        ForgetCalls();
+        EXPECT_EQ(Call(Ov1ExchangeReadyCheck_routine, {}).r0, c.check);
+        const bool asked = Count(DrvCopySharedData_routine.address) != 0;
+        EXPECT_EQ(asked, c.latch == 0 && static_cast<fen::s32>(c.after) > 0 && c.after < 31);
+    }
+}
+
+TEST_F(Ov1ExchangeTest, ErrorCodeAboveNineStaysAndIsLatchedIntoTheHolder) {
+    struct Case {
+        u32 code, force, afterSet, latched;
+    } cases[] = {
+        {12, 0, 12, 12}, {9, 0, 2, 0x77}, {12, 1, 2, 0x77},
+        {10, 0, 10, 10}, {0, 0, 2, 0x77}, {0xFFFFFFFF, 0, 2, 0x77},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << " force " << c.force);
+        LiveWork(0);
+        Plant32(kHolder + kHolderError, 0x77);
+        Plant32(kWork + kXwError, c.code);
+        EXPECT_EQ(Call(Ov1ExchangeErrorGet_routine, {}).r0, c.code);
+        Call(Ov1ExchangeErrorLatch_routine, {});
+        EXPECT_EQ(Peek32(kHolder + kHolderError), static_cast<fen::s32>(c.code) > 9 ? c.code : 0x77u);
+        Call(Ov1ExchangeErrorSet2_routine, {c.force});
+        EXPECT_EQ(Peek32(kWork + kXwError), c.afterSet);
+        Call(Ov1ExchangeErrorClear_routine, {});
+        EXPECT_EQ(Peek32(kWork + kXwError), 0u);
+    }
+    // Without a record: nothing read, nothing written.
+    Plant32(kHolder + kHolderWork, 0);
+    Plant32(kHolder + kHolderError, 0x77);
+    EXPECT_EQ(Call(Ov1ExchangeErrorGet_routine, {}).r0, 0u);
+    Call(Ov1ExchangeErrorSet2_routine, {1});
+    Call(Ov1ExchangeErrorClear_routine, {});
+    Call(Ov1ExchangeErrorLatch_routine, {});
+    EXPECT_EQ(Peek32(kHolder + kHolderError), 0x77u);
+}
+
+TEST_F(Ov1ExchangeTest, FlagAccessorsTouchOnlyTheirBytes) {
+    LiveWork(1);
+    Fill(kWork + 8, 16, 1);
+    Put8(kWork + kXwConnected, 7);
+    Put8(kWork + kXwDone, 3);
+    Put8(kWork + kXwReadyLatch, 5);
+    EXPECT_EQ(Call(Ov1ExchangeConnectedGet_routine, {}).r0, 7u);
+    EXPECT_EQ(Call(Ov1ExchangeDoneGet_routine, {}).r0, 3u);
+    EXPECT_EQ(Call(Ov1ExchangeReadyLatchGet_routine, {}).r0, 5u);
+    Call(Ov1ExchangeDoneClear_routine, {});
+    Call(Ov1ExchangeReadyLatchClear_routine, {});
+    EXPECT_EQ(Byte(kXwDone), 0u);
+    EXPECT_EQ(Byte(kXwReadyLatch), 0u);
+    Call(Ov1ExchangeSetWord316_routine, {0x1234});
+    EXPECT_EQ(Byte(kXwFlag14), 0u);
+    EXPECT_EQ(Peek32(kWork + kXwWord316), 0x1234u);
+    // The disconnect: a child asks the link; a host only its own byte.
+    for (u32 role : {0u, 1u}) {
+        SCOPED_TRACE(role);
+        Plant32(kWork + kXwRole, role);
+        Put8(kWork + kXwDisconnect, 0);
+        Plant32(kStatus + kStatusDisconnect, 1);
+        EXPECT_EQ(Call(Ov1ExchangeDisconnectPoll_routine, {}).r0, role);
+        EXPECT_EQ(Byte(kXwDisconnect), role);
+        Call(Ov1ExchangeDisconnectClear_routine, {0});
+        EXPECT_EQ(Byte(kXwDisconnect), 0u);
+        EXPECT_EQ(Peek32(kStatus + kStatusDisconnect), 1u);
+        Call(Ov1ExchangeDisconnectClear_routine, {1});
+        EXPECT_EQ(Peek32(kStatus + kStatusDisconnect), 0u);
+    }
+    // The reset clears +8 to +22 and the link's words; the rest stays.
+    Fill(kWork, kXwBytes, 0x5A);
+    Plant32(kStatus + kStatusDisconnect, 1);
+    Plant32(kStatus + kStatusLastError, 12);
+    Call(Ov1ExchangeFlagsReset_routine, {});
+    for (u32 off = 0; off < kXwBytes; off++) {
+        const bool cleared = off >= 8 && off <= 22 && off != 23;
+        EXPECT_EQ(Byte(off), cleared ? 0u : 0x5Au) << off;
+    }
+    EXPECT_EQ(Peek32(kStatus + kStatusDisconnect), 0u);
+    EXPECT_EQ(Peek32(kStatus + kStatusLastError), 0u);
+}
+
+} // namespace
+} // namespace exchange_test

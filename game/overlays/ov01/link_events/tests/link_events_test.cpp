@@ -1,0 +1,482 @@
+// The driver's completion and event routines driven with result records as
+// the driver builds them: each level's next step by the target, the host and
+// child starts, the scan's acceptance of a found host, the connect and
+// exchange events, the receive handler's arguments, and interrupts kept
+// masked for the whole body.
+#include "game/overlays/ov01/tests/link_fixture.h"
+
+namespace link_events_test {
+namespace {
+using namespace ov01link;
+
+const u32 kStart = DrvForwardB_routine.address, kStop = DrvCmdSend4_routine.address,
+          kUp = DrvCmdSend5_routine.address, kDown = DrvCmdSend6_routine.address,
+          kReset = DrvCmdSend1_routine.address, kParams = DrvCmdSend7_routine.address,
+          kScan = DrvCmdSend10_routine.address, kScanEnd = DrvCmdSend11_routine.address,
+          kConnect = DrvCmdSend12_routine.address, kHostStep = DrvForwardE_routine.address,
+          kIndication = DrvSetIndicationCallback_routine.address, kMeasure = DrvCmdSend30_routine.address,
+          kExchange = DrvCmdSend14Basic_routine.address, kSharing = DrvCmdSequenceA_routine.address;
+
+class Ov1LinkEventsTest : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        Handler(kEventHandler);
+        Handler(kRecvHandler);
+        Plant32(kState + kLsEventHandler, kEventHandler);
+        Plant32(kState + kLsRecvHandler, kRecvHandler);
+    }
+    // Runs a completion routine on `record` in (state, target); returns the
+    // driver calls it made, in order.
+    std::vector<u32> Complete(const fen::Routine& routine, u32 record, u32 state, u32 target) {
+        ForgetCalls();
+        SetLink(state, target);
+        nds->arm9.CPSR &= ~0x80u;
+        Call(routine, {record});
+        EXPECT_FALSE(IrqMasked()) << "interrupts are restored on the way out";
+        return DriverCalls({kStart, kStop, kUp, kDown, kReset, kParams, kScan, kScanEnd, kConnect, kHostStep,
+                            kIndication, kMeasure, kExchange, kSharing});
+    }
+    using V = std::vector<u32>;
+};
+
+TEST_F(Ov1LinkEventsTest, IdleAndStoppedLevelsFailOrGoOnByTheTarget) {
+    struct Case {
+        const fen::Routine& routine;
+        u32 result, target;
+        V calls;
+        u32 state;
+    } cases[] = {
+        {Ov1OnStartDone_routine, 0, 0, {kStop}, kLinkBusy},    {Ov1OnStartDone_routine, 0, 1, {}, kLinkIdle},
+        {Ov1OnStartDone_routine, 0, 4, {kUp}, kLinkBusy},      {Ov1OnStartDone_routine, 0, 5, {kUp}, kLinkBusy},
+        {Ov1OnStartDone_routine, 0, 2, {}, kLinkBusy},         {Ov1OnStartDone_routine, 3, 1, {}, kLinkError},
+        {Ov1OnStepDownDone_routine, 0, 0, {kStop}, kLinkBusy}, {Ov1OnStepDownDone_routine, 0, 1, {}, kLinkIdle},
+        {Ov1OnStepDownDone_routine, 0, 5, {kUp}, kLinkBusy},   {Ov1OnStepDownDone_routine, 1, 0, {}, kLinkError},
+        {Ov1OnStopDone_routine, 0, 0, {}, kLinkStopped},       {Ov1OnStopDone_routine, 0, 1, {kStart}, kLinkBusy},
+        {Ov1OnStopDone_routine, 0, 4, {kStart}, kLinkBusy}, // the host request again, from stopped
+        {Ov1OnStopDone_routine, 0, 5, {kStart}, kLinkBusy},    {Ov1OnStopDone_routine, 0, 3, {}, kLinkBusy},
+        {Ov1OnStopDone_routine, 2, 0, {}, kLinkError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.routine.address << std::dec << " result " << c.result
+                                        << " target " << c.target);
+        Plant32(kRequest + kReqAnnounce, 0x02361100);
+        Put16(kRequest + kReqAnnounceLength, 12);
+        Plant32(kRequest + kReqJoinFilter, kJoinFilter);
+        Plant32(kRequest + kReqHostRecord, 0x02361200);
+        EXPECT_EQ(Complete(c.routine, Event(c.result), kLinkBusy, c.target), c.calls);
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(Target(), c.target);
+        if (&c.routine == &Ov1OnStopDone_routine && c.result == 0 && c.target >= 4) {
+            EXPECT_EQ(Peek32(kRequest + kReqHostRecord), 0u) << "the request was made again";
+            EXPECT_EQ(Peek32(kRequest + kReqAnnounce), 0x02361100u);
+            EXPECT_EQ(Peek32(kRequest + kReqJoinFilter), kJoinFilter);
+        }
+    }
+}
+
+TEST_F(Ov1LinkEventsTest, StepUpMeasuresOnlyOnTheFirstHostStartAndStartsAChildByScanOrConnect) {
+    struct Case {
+        u32 target, measure, hostRecord, indication, channels;
+        V calls;
+        u32 state;
+    } cases[] = {
+        {0, 1, 0, 0, 0x1FFF, {kDown}, kLinkBusy},
+        {1, 0, 0, 0, 0x1FFF, {kDown}, kLinkBusy},
+        {4, 1, 0, 0, 0x0024, {kIndication, kMeasure}, kLinkBusy}, // first allowed: channel 3
+        {4, 0, 0, 0, 0x0024, {kIndication, kParams}, kLinkBusy},
+        {4, 1, 0, 5, 0x0024, {kIndication}, kLinkError}, // indication refused
+        {5, 0, 0x02361200, 0, 0x0024, {kIndication, kConnect}, kLinkBusy},
+        {5, 0, 0, 0, 0x0024, {kIndication, kScan}, kLinkBusy},
+        {5, 1, 0, 0, 0, {kIndication}, kLinkError}, // nothing to scan
+        {7, 1, 0, 0, 0x0024, {}, kLinkBusy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "target " << c.target << " measure " << c.measure);
+        Returns(kIndication, c.indication);
+        allowedChannels = c.channels;
+        Plant32(kState + kLsMeasure, c.measure);
+        Plant32(kRequest + kReqHostRecord, c.hostRecord);
+        Put16(kState + kLsMinMeasure, 7);
+        Put16(kState + kLsChannel, 9);
+        EXPECT_EQ(Complete(Ov1OnStepUpDone_routine, Event(0), kLinkBusy, c.target), c.calls);
+        EXPECT_EQ(State(), c.state);
+        if (c.calls == V{kIndication, kMeasure}) {
+            EXPECT_EQ(CallsTo(kMeasure).at(0).r3, 3u);
+            EXPECT_EQ(Peek32(kState + kLsMeasure), 0u) << "consumed";
+            EXPECT_EQ(Peek16(kState + kLsMinMeasure), kMeasureCeiling);
+            EXPECT_EQ(Peek16(kState + kLsChannel), 0u);
+        }
+    }
+    // No allowed channel at all: asked twice, then channel 0 is measured.
+    allowedChannels = 0;
+    DoubleDriver();
+    allowedChannels = 0;
+    Plant32(kState + kLsMeasure, 1);
+    EXPECT_EQ(Complete(Ov1OnStepUpDone_routine, Event(0), kLinkBusy, 4), (V{kIndication, kMeasure}));
+    EXPECT_EQ(Count(DrvStatusWord_routine.address), 2u);
+    EXPECT_EQ(CallsTo(kMeasure).at(0).r3, 0u);
+    // A refused host parameter step resets towards stopped; a failed result fails.
+    Returns(kParams, 0);
+    EXPECT_EQ(Complete(Ov1OnStepUpDone_routine, Event(0), kLinkBusy, 4), (V{kIndication, kParams, kReset}));
+    EXPECT_EQ(Target(), kLinkStopped);
+    EXPECT_EQ(Complete(Ov1OnStepUpDone_routine, Event(1), kLinkBusy, 4), V{});
+    EXPECT_EQ(State(), kLinkError);
+}
+
+TEST_F(Ov1LinkEventsTest, ResetDoneClearsTheSlotTellsTheApplicationAndClimbsWithoutTheIndication) {
+    struct Case {
+        u32 target, hostRecord;
+        V calls;
+    } cases[] = {
+        {0, 0, {kDown}}, {1, 0, {kDown}}, {4, 0, {kParams}}, {5, 0x02361200, {kConnect}}, {5, 0, {kScan}}, {3, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        Put16(kState + kLsOwnSlot, 3);
+        Plant32(kRequest + kReqHostRecord, c.hostRecord);
+        const u32 record = Event(0);
+        EXPECT_EQ(Complete(Ov1OnResetDone_routine, record, kLinkBusy, c.target), c.calls);
+        EXPECT_EQ(Peek16(kState + kLsOwnSlot), 0u);
+        const auto told = CallsTo(kEventHandler);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].r0, record);
+    }
+    Plant32(kState + kLsEventHandler, 0);
+    EXPECT_EQ(Complete(Ov1OnResetDone_routine, Event(0), kLinkBusy, 0), V{kDown}) << "no handler set";
+    EXPECT_EQ(Complete(Ov1OnResetDone_routine, Event(4), kLinkBusy, 0), V{});
+    EXPECT_EQ(State(), kLinkError);
+}
+
+TEST_F(Ov1LinkEventsTest, IndicationEightIsFatalAndOthersAreIgnored) {
+    Complete(Ov1OnIndication_routine, Event(8), kLinkHost, kLinkHost);
+    EXPECT_EQ(State(), kLinkError);
+    EXPECT_EQ(Target(), kLinkError);
+    for (u32 code : {0u, 7u, 9u}) {
+        Complete(Ov1OnIndication_routine, Event(code), kLinkHost, kLinkHost);
+        EXPECT_EQ(State(), kLinkHost);
+        EXPECT_EQ(Target(), kLinkHost);
+    }
+}
+
+TEST_F(Ov1LinkEventsTest, HostParamsDoneStartsTheHostStepOrResetsAndKeepsItsErrorCode) {
+    struct Case {
+        u32 result, target, hostStep;
+        V calls;
+        u32 targetAfter, error;
+    } cases[] = {
+        {0, 4, 2, {kHostStep}, 4, 0}, {0, 4, 1, {kHostStep, kReset}, 0, 0},
+        {0, 0, 2, {kReset}, 0, 0},    {0, 1, 2, {kReset}, 1, 0},
+        {0, 5, 2, {kReset}, 5, 0},    {0, 3, 2, {}, 3, 0},
+        {6, 4, 2, {kReset}, 0, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.result << " " << c.target);
+        Plant32(kStatus + kStatusLastError, 0);
+        Returns(kHostStep, c.hostStep);
+        EXPECT_EQ(Complete(Ov1OnHostParamsDone_routine, Event(c.result), kLinkBusy, c.target), c.calls);
+        if (!CallsTo(kHostStep).empty()) {
+            EXPECT_EQ(CallsTo(kHostStep)[0].r0, Ov1OnHostEvent_routine.address);
+        }
+        EXPECT_EQ(Target(), c.targetAfter);
+        EXPECT_EQ(Peek32(kStatus + kStatusLastError), c.error);
+    }
+}
+
+TEST_F(Ov1LinkEventsTest, HostEventsStartTheExchangeAndReportJoinsAndDepartures) {
+    struct Case {
+        u32 result, kind, target;
+        V calls;
+        u32 told, disconnect;
+    } cases[] = {
+        {0, 0, 4, {kExchange}, 0, 0}, {0, 0, 0, {kReset}, 0, 0}, {0, 0, 5, {kReset}, 0, 0}, {0, 7, 4, {}, 1, 0},
+        {0, 9, 4, {}, 1, 1},          {0, 3, 4, {}, 0, 0},       {2, 0, 4, {kReset}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " target " << c.target);
+        Plant32(kStatus + kStatusDisconnect, 0);
+        Put16(kState + kLsOwnSlot, 4);
+        EXPECT_EQ(Complete(Ov1OnHostEvent_routine, Event(c.result, 0, c.kind), kLinkBusy, c.target), c.calls);
+        EXPECT_EQ(Count(kEventHandler), c.told);
+        EXPECT_EQ(Peek32(kStatus + kStatusDisconnect), c.disconnect);
+        if (c.kind == 0 && c.result == 0) {
+            EXPECT_EQ(Peek16(kState + kLsOwnSlot), 0u);
+        }
+    }
+    Returns(kExchange, 0);
+    EXPECT_EQ(Complete(Ov1OnHostEvent_routine, Event(0), kLinkBusy, 4), (V{kExchange, kReset}));
+    EXPECT_EQ(Target(), kLinkStopped);
+}
+
+class Ov1ScanTest : public Ov1LinkEventsTest {
+protected:
+    void SetUp() override {
+        Ov1LinkEventsTest::SetUp();
+        Plant32(kConfig + kCfgGroupId, 0x00C0FFEE);
+        Put16(kScanParamsAt + kSpChannel, 1);
+        allowedChannels = 1u << 0 | 1u << 5;
+        Plant32(kState + kLsBrowse, kBrowse);
+        Handler(kBrowse);
+        // A host that passes every test.
+        Fill(kScanResultAt, kScanResultBytes, 0);
+        Put16(kScanResultAt + kScanAnnounceLength, 16);
+        Put16(kScanResultAt + kScanCount, 1);
+        Plant32(kScanResultAt + kScanGroupId, 0x00C0FFEE);
+        Put8(kScanResultAt + kScanFlags, 1);
+        // The main program's header check: a known identifier and kind 4.
+        Plant32(0x0208523C, 0x1234);
+        Plant32(0x02085240, 0x5678);
+    }
+    void MakeBrowsable(bool passes) {
+        Put16(kScanResultAt + 80, 0x1234);
+        Put16(kScanResultAt + 86, passes ? 4 : 5);
+        Plant32(kScanResultAt + kScanGroupId, 0); // the check's busy word
+    }
+};
+
+TEST_F(Ov1ScanTest, JoiningAcceptsAHostOnlyWhenEveryTestAndTheJoinFilterPass) {
+    struct Case {
+        const char* what;
+        u32 offset, width, value, filter, filterAnswer;
+        bool accepted;
+    } cases[] = {
+        {"all pass", 0, 0, 0, kJoinFilter, 1, true},
+        {"announcement 15", kScanAnnounceLength, 2, 15, kJoinFilter, 1, false},
+        {"announcement 300", kScanAnnounceLength, 2, 300, kJoinFilter, 1, true},
+        {"count 2", kScanCount, 2, 2, kJoinFilter, 1, false},
+        {"other group", kScanGroupId, 4, 0x00C0FFEF, kJoinFilter, 1, false},
+        {"flag bit clear", kScanFlags, 1, 0xFE, kJoinFilter, 1, false},
+        {"filter refuses", 0, 0, 0, kJoinFilter, 0, false},
+        {"no filter", 0, 0, 0, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        Plant32(kState + kLsScanMode, 1);
+        Plant32(kRequest + kReqJoinFilter, c.filter);
+        Plant32(kRequest + kReqHostRecord, 0);
+        Returns(kJoinFilter, c.filterAnswer);
+        if (c.width == 1) Put8(kScanResultAt + c.offset, c.value);
+        if (c.width == 2) Put16(kScanResultAt + c.offset, c.value);
+        if (c.width == 4) Plant32(kScanResultAt + c.offset, c.value);
+        EXPECT_EQ(Complete(Ov1OnScanEvent_routine, Event(0, 0, 5), kLinkBusy, kLinkChild),
+                  c.accepted ? V{kScanEnd} : V{kScan});
+        if (!c.accepted) {
+            EXPECT_EQ(Peek16(kScanParamsAt + kSpChannel), 6u) << "on to the next allowed channel";
+        }
+        const auto filtered = CallsTo(kJoinFilter);
+        const bool reached = c.filter != 0 && (c.width == 0 || c.accepted);
+        ASSERT_EQ(filtered.size(), reached ? 1u : 0u);
+        if (reached) {
+            EXPECT_EQ(filtered[0].r0, kScanResultAt);
+        }
+        EXPECT_EQ(Count(kBrowse), 0u);
+    }
+}
+
+TEST_F(Ov1ScanTest, BrowsingHandsCheckedHostsToTheBrowseRoutineAndScansOn) {
+    for (bool passes : {true, false}) {
+        SCOPED_TRACE(passes);
+        MakeBrowsable(passes);
+        Plant32(kState + kLsScanMode, 0);
+        EXPECT_EQ(Complete(Ov1OnScanEvent_routine, Event(0, 0, 5), kLinkBusy, kLinkChild), V{kScan});
+        const auto browsed = CallsTo(kBrowse);
+        ASSERT_EQ(browsed.size(), passes ? 1u : 0u);
+        if (passes) {
+            EXPECT_EQ(browsed[0].r0, kScanResultAt);
+        }
+    }
+    MakeBrowsable(true);
+    Plant32(kState + kLsBrowse, 0);
+    EXPECT_EQ(Complete(Ov1OnScanEvent_routine, Event(0, 0, 5), kLinkBusy, kLinkChild), V{kScan}) << "no routine set";
+}
+
+TEST_F(Ov1ScanTest, ScanEventsByTargetAndKind) {
+    struct Case {
+        u32 result, kind, target, hostRecord;
+        V calls;
+        u32 state, targetAfter;
+    } cases[] = {
+        {0, 4, 5, 0, {kScan}, kLinkBusy, 5},     // nothing here: next channel
+        {0, 4, 5, 0x02361200, {}, kLinkBusy, 5}, // connecting to a given host: nothing more
+        {0, 4, 0, 0, {kReset}, kLinkBusy, 0},    {0, 4, 4, 0, {kScanEnd}, kLinkBusy, 4},
+        {0, 2, 5, 0, {kReset}, kLinkBusy, 0}, // an unknown kind: back to stopped
+        {3, 4, 5, 0, {kReset}, kLinkBusy, 0},    {0, 4, 6, 0, {}, kLinkBusy, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " target " << c.target);
+        Plant32(kRequest + kReqHostRecord, c.hostRecord);
+        EXPECT_EQ(Complete(Ov1OnScanEvent_routine, Event(c.result, 0, c.kind), kLinkBusy, c.target), c.calls);
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(Target(), c.targetAfter);
+    }
+    allowedChannels = 0;
+    EXPECT_EQ(Complete(Ov1OnScanEvent_routine, Event(0, 0, 4), kLinkBusy, 5), V{}) << "no channel left";
+    Returns(kScan, 0);
+    allowedChannels = 1;
+    EXPECT_EQ(Complete(Ov1OnScanEvent_routine, Event(0, 0, 4), kLinkBusy, 5), (V{kScan, kReset}));
+    EXPECT_EQ(Target(), kLinkStopped);
+}
+
+TEST_F(Ov1LinkEventsTest, ScanEndConnectsOrGoesWhereTheTargetIs) {
+    struct Case {
+        u32 result, target;
+        V calls;
+    } cases[] = {
+        {0, 5, {kConnect}}, {0, 0, {kDown}}, {0, 1, {kDown}}, {0, 4, {kParams}}, {1, 5, {kReset}}, {0, 3, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.result << " " << c.target);
+        EXPECT_EQ(Complete(Ov1OnScanEndDone_routine, Event(c.result), kLinkBusy, c.target), c.calls);
+    }
+    Returns(kConnect, 3);
+    EXPECT_EQ(Complete(Ov1OnScanEndDone_routine, Event(0), kLinkBusy, 5), (V{kConnect, kReset}));
+    EXPECT_EQ(Target(), kLinkStopped);
+}
+
+TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
+    struct Case {
+        u32 result, kind, state, target;
+        V calls;
+        u32 targetAfter, stateAfter, error, disconnect;
+    } cases[] = {
+        {0, 7, kLinkBusy, 5, {kExchange}, 5, kLinkBusy, 0, 0},
+        {0, 7, kLinkChild, 5, {}, 5, kLinkChild, 0, 0},      // already a child: the slot only
+        {12, 0, kLinkBusy, 5, {kReset}, 5, kLinkBusy, 0, 0}, // refused connect: tried again
+        {7, 0, kLinkBusy, 5, {kReset}, 0, kLinkBusy, 7, 0},
+        {0, 9, kLinkChild, 5, {kReset}, 0, kLinkBusy, 0, 1},
+        {0, 9, kLinkBusy, 5, {}, 0, kLinkBusy, 0, 1},
+        {0, 6, kLinkBusy, 5, {}, 5, kLinkBusy, 0, 0},
+        {0, 8, kLinkBusy, 5, {}, 5, kLinkBusy, 0, 0},
+        {0, 26, kLinkChild, 5, {}, 5, kLinkChild, 0, 0},
+        {0, 3, kLinkChild, 5, {kReset}, 0, kLinkBusy, 0, 0},
+        {0, 7, kLinkChild, 0, {kReset}, 0, kLinkBusy, 0, 0},
+        {0, 7, kLinkBusy, 4, {}, 4, kLinkBusy, 0, 0},
+        {0, 7, kLinkBusy, 2, {}, 2, kLinkBusy, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " state " << c.state << " target "
+                                        << c.target);
+        Plant32(kStatus + kStatusLastError, 0);
+        Plant32(kStatus + kStatusDisconnect, 0);
+        Put16(kState + kLsOwnSlot, 0);
+        EXPECT_EQ(Complete(Ov1OnConnectEvent_routine, Event(c.result, 0, c.kind, 3), c.state, c.target), c.calls);
+        EXPECT_EQ(Target(), c.targetAfter);
+        EXPECT_EQ(State(), c.stateAfter);
+        EXPECT_EQ(Peek32(kStatus + kStatusLastError), c.error);
+        EXPECT_EQ(Peek32(kStatus + kStatusDisconnect), c.disconnect);
+        if (c.result == 0 && c.kind == 7 && c.target == 5) {
+            EXPECT_EQ(Peek16(kState + kLsOwnSlot), 3u);
+        }
+    }
+}
+
+TEST_F(Ov1LinkEventsTest, ExchangeEventStartsSharingWithTheMemberMaskAndRunsTheLink) {
+    struct Case {
+        u32 children, mode, mask, flag;
+    } cases[] = {
+        {0, 0, 0x0001, 1}, {1, 1, 0x0003, 1},  {15, 2, 0xFFFF, 0},
+        {3, 7, 0x000F, 0}, {31, 0, 0xFFFF, 1}, {40, 0, 0xFFFF, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.children << " mode " << c.mode);
+        Plant32(kState + kLsSharing, 1);
+        Plant32(kState + kLsSharingOn, 0);
+        Plant32(kState + kLsSendReady, 0);
+        Put16(kState + kLsSharingMode, c.mode);
+        Put16(kConfig + kCfgChildren, c.children);
+        Put16(kConfig + kCfgChildSendSize, 24);
+        const u32 record = Event(0, 10);
+        EXPECT_EQ(Complete(Ov1OnExchangeEvent_routine, record, kLinkBusy, kLinkChild), V{kSharing});
+        const fentest::Call share = CallsTo(kSharing).at(0);
+        EXPECT_EQ(share.r0, kShare1At);
+        EXPECT_EQ(share.r2, c.mask);
+        EXPECT_EQ(share.r3, 24u);
+        EXPECT_EQ(share.stack[0], c.flag);
+        EXPECT_EQ(Peek32(kState + kLsSharingOn), 1u);
+        EXPECT_EQ(Peek32(kState + kLsSendReady), 1u);
+        EXPECT_EQ(State(), kLinkChild);
+        ASSERT_EQ(CallsTo(kEventHandler).size(), 1u);
+        EXPECT_EQ(CallsTo(kEventHandler)[0].r0, record);
+    }
+    Returns(kSharing, 1);
+    EXPECT_EQ(Complete(Ov1OnExchangeEvent_routine, Event(0, 10), kLinkBusy, kLinkHost), (V{kSharing, kReset}));
+    EXPECT_EQ(Target(), kLinkStopped);
+    EXPECT_EQ(Count(kEventHandler), 0u);
+}
+
+TEST_F(Ov1LinkEventsTest, ExchangeEventToleratesSomeCodesAndIgnoresOtherKinds) {
+    struct Case {
+        u32 result, kind, target;
+        V calls;
+        u32 state, targetAfter;
+    } cases[] = {
+        {9, 10, 4, {}, kLinkBusy, 4},       {13, 10, 4, {}, kLinkBusy, 4},      {15, 0, 4, {}, kLinkBusy, 4},
+        {5, 10, 4, {kReset}, kLinkBusy, 0}, {0, 11, 4, {}, kLinkBusy, 4},       {0, 12, 5, {}, kLinkBusy, 5},
+        {0, 10, 0, {kReset}, kLinkBusy, 0}, {0, 10, 1, {kReset}, kLinkBusy, 1}, {0, 10, 3, {}, kLinkBusy, 3},
+        {0, 10, 4, {}, kLinkHost, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " target " << c.target);
+        Plant32(kState + kLsSharing, 0);
+        EXPECT_EQ(Complete(Ov1OnExchangeEvent_routine, Event(c.result, c.kind), kLinkBusy, c.target), c.calls);
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(Target(), c.targetAfter);
+    }
+}
+
+TEST_F(Ov1LinkEventsTest, SendAndCommand33CompletionsTellTheApplication) {
+    Plant32(kState + kLsSendReady, 0);
+    Complete(Ov1OnSendDone_routine, Event(9), kLinkHost, kLinkHost);
+    EXPECT_EQ(Peek32(kState + kLsSendReady), 1u) << "even after a failed send";
+    EXPECT_EQ(Count(kEventHandler), 1u);
+    EXPECT_EQ(Complete(Ov1OnCmd33Done_routine, Event(0), kLinkHost, kLinkHost), V{});
+    EXPECT_EQ(Count(kEventHandler), 1u);
+    EXPECT_EQ(Complete(Ov1OnCmd33Done_routine, Event(1), kLinkHost, kLinkHost), V{kReset});
+    EXPECT_EQ(Count(kEventHandler), 0u);
+    EXPECT_EQ(Target(), kLinkStopped);
+}
+
+TEST_F(Ov1LinkEventsTest, ReceiveHandsTheHandlerTheSenderTheDataAndItsSize) {
+    struct Case {
+        u32 result, kind, state;
+        bool called;
+        u32 slot, data, size;
+    } cases[] = {
+        {0, 21, kLinkHost, true, 6, 0x02361400, 40},
+        {0, 21, kLinkChild, true, 0, 0x02361400, 40},
+        {0, 9, kLinkHost, true, 6, 0, 0},
+        {0, 9, kLinkChild, true, 0, 0, 0},
+        {0, 21, kLinkBusy, false, 0, 0, 0},
+        {0, 7, kLinkHost, false, 0, 0, 0},
+        {1, 21, kLinkHost, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " state " << c.state);
+        const u32 record = Event(c.result, c.kind);
+        Plant32(record + kEvData, 0x02361400);
+        Put16(record + kEvSize, 40);
+        Put16(record + kEvSlot, 6);
+        Complete(Ov1OnReceive_routine, record, c.state, c.state);
+        const auto calls = CallsTo(kRecvHandler);
+        ASSERT_EQ(calls.size(), c.called ? 1u : 0u);
+        if (c.called) {
+            EXPECT_EQ(calls[0].r0, c.slot);
+            EXPECT_EQ(calls[0].r1, c.data);
+            EXPECT_EQ(calls[0].r2, c.size);
+        }
+    }
+}
+
+TEST_F(Ov1LinkEventsTest, HandlersRunWithInterruptsMasked) {
+    bool masked = false;
+    Fake(kEventHandler, [&](u32*) { masked = IrqMasked(); });
+    Complete(Ov1OnSendDone_routine, Event(0), kLinkHost, kLinkHost);
+    EXPECT_TRUE(masked);
+    nds->arm9.CPSR |= 0x80;
+    Call(Ov1OnSendDone_routine, {Event(0)});
+    EXPECT_TRUE(IrqMasked()) << "a mask set before stays set";
+}
+
+} // namespace
+} // namespace link_events_test

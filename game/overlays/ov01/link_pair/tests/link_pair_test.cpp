@@ -1,0 +1,144 @@
+// The pair answer against a recording link-message double (what goes out,
+// when the pair is adopted, when a refusal is noted), the block release on
+// the real heap, and the larger pair value.
+#include "game/overlays/ov01/tests/front_fixture.h"
+
+namespace link_pair_test {
+namespace {
+using namespace ov01fronttest;
+
+constexpr u32 kReceived = 0x02212000;
+
+class Ov1LinkPairTest : public FrontLayerTest {
+protected:
+    void SetUp() override {
+        FrontLayerTest::SetUp();
+        UseGameHeap();
+        // Ov1ExchangeSendMessage (type 0..3, length 0..8, data) -> 1 queued, 0 not sent.
+        Fake(Ov1ExchangeSendMessage_routine.address, [this](u32* r) {
+            EXPECT_LT(r[0], 4u);
+            EXPECT_LE(r[1], 8u);
+            sent.push_back(Bytes(r[2], r[1] <= 8 ? r[1] : 0));
+            types.push_back(r[0]);
+            return accept;
+        });
+    }
+    void Pair(u32 x, u32 y, u32 acknowledged) {
+        Plant32(kLink + kLwPairX, x);
+        Plant32(kLink + kLwPairY, y);
+        Put8(kLink + kLwAcknowledged, acknowledged);
+        Plant32(kLink + kLwRefusal, 0);
+        Plant32(kLinkHandle + kHandleLinkWord8, 0xAAAA);
+    }
+    void Answer(std::vector<u8> record) {
+        PlantBytes(kReceived, record);
+        Call(Ov1LinkPairSend_routine, {0xDEAD, kReceived});
+    }
+    std::vector<std::vector<u8>> sent;
+    std::vector<u32> types;
+    u32 accept = 1;
+};
+
+TEST_F(Ov1LinkPairTest, AMirroredPairIsConfirmedOnce) {
+    Pair(5, 9, 0);
+    Answer({9, 5, 0});
+    EXPECT_EQ(sent, (std::vector<std::vector<u8>>{{5, 9, 1}}));
+    EXPECT_EQ(types, (std::vector<u32>{0}));
+    EXPECT_EQ(Peek8(kLink + kLwAcknowledged), 1u);
+    EXPECT_EQ(Peek32(kLink + kLwPairY), 9u);
+    EXPECT_EQ(Peek32(kLinkHandle + kHandleLinkWord8), 0xAAAAu) << "a confirmation keeps the handle word";
+    Answer({9, 5, 0});
+    Answer({9, 5, 1});
+    EXPECT_EQ(sent.size(), 1u) << "the confirmation goes out once";
+    EXPECT_EQ(Peek32(kLink + kLwRefusal), 0u);
+}
+
+TEST_F(Ov1LinkPairTest, AnotherPairIsAdoptedAndTheOldPairProposed) {
+    struct Case {
+        const char* name;
+        u32 x, y;
+        std::vector<u8> received;
+        u32 newY;
+        std::vector<u8> message;
+    } cases[] = {
+        {"other value", 5, 9, {7, 5, 0}, 7, {5, 9, 0}},
+        {"own value differs", 5, 9, {9, 6, 1}, 9, {5, 9, 0}},
+        {"a word above a byte never mirrors", 0x105, 9, {9, 5, 0}, 9, {5, 9, 0}},
+        {"the other value's word", 5, 0x1FF, {0xFF, 5, 0}, 0xFF, {5, 0xFF, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent.clear();
+        Pair(c.x, c.y, 0);
+        Answer(c.received);
+        EXPECT_EQ(sent, (std::vector<std::vector<u8>>{c.message}));
+        EXPECT_EQ(Peek32(kLink + kLwPairY), c.newY);
+        EXPECT_EQ(Peek32(kLink + kLwPairX), c.x);
+        EXPECT_EQ(Peek32(kLinkHandle + kHandleLinkWord8), 0u);
+        EXPECT_EQ(Peek8(kLink + kLwAcknowledged), 0u);
+    }
+}
+
+TEST_F(Ov1LinkPairTest, ARefusedMessageIsNotedExceptAfterAConfirmationOfAConfirmation) {
+    accept = 0;
+    struct Case {
+        const char* name;
+        u32 acknowledged;
+        std::vector<u8> received;
+        u32 refusal;
+    } cases[] = {
+        {"proposal", 0, {7, 5, 0}, 10},
+        {"confirmation of a proposal", 0, {9, 5, 0}, 10},
+        {"confirmation of a confirmation", 0, {9, 5, 1}, 0},
+        {"already confirmed: nothing sent", 1, {9, 5, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pair(5, 9, c.acknowledged);
+        Answer(c.received);
+        EXPECT_EQ(Peek32(kLink + kLwRefusal), c.refusal);
+    }
+}
+
+TEST_F(Ov1LinkPairTest, BlocksAreFreedOnceAndForgotten) {
+    const u32 a = Call(MemAlloc_routine, {0x40, 8}).r0, b = Call(MemAlloc_routine, {0x80, 8}).r0;
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    Plant32(kLink + kLwBlockA, a);
+    Plant32(kLink + kLwBlockASize, 0x40);
+    Plant32(kLink + kLwBlockB, b);
+    Plant32(kLink + kLwBlockBSize, 0x80);
+    Call(Ov1LinkBufferAFree_routine, {});
+    EXPECT_EQ(LiveBlocks().size(), 1u);
+    EXPECT_EQ(LiveBlocks()[0].address, b);
+    EXPECT_EQ(Peek32(kLink + kLwBlockA), 0u);
+    EXPECT_EQ(Peek32(kLink + kLwBlockASize), 0u);
+    EXPECT_EQ(Peek32(kLink + kLwBlockB), b) << "block B is left alone";
+    Call(Ov1LinkBufferBFree_routine, {});
+    EXPECT_TRUE(LiveBlocks().empty());
+    EXPECT_EQ(Peek32(kLink + kLwBlockBSize), 0u);
+
+    // Without a block nothing is freed and the size stays.
+    Plant32(kLink + kLwBlockASize, 123);
+    Plant32(kLink + kLwBlockBSize, 456);
+    Call(Ov1LinkBufferAFree_routine, {});
+    Call(Ov1LinkBufferBFree_routine, {});
+    EXPECT_EQ(Peek32(kLink + kLwBlockASize), 123u);
+    EXPECT_EQ(Peek32(kLink + kLwBlockBSize), 456u);
+    EXPECT_TRUE(ov29services::strayFrees.empty());
+}
+
+TEST_F(Ov1LinkPairTest, PairMaxIsTheSignedLarger) {
+    const struct {
+        u32 x, y, max;
+    } cases[] = {
+        {static_cast<u32>(-1), 2, 2}, {3, 3, 3}, {5, static_cast<u32>(-7), 5}, {0x80000000, 0x7FFFFFFF, 0x7FFFFFFF}};
+    for (auto c : cases) {
+        Plant32(kLink + kLwPairX, c.x);
+        Plant32(kLink + kLwPairY, c.y);
+        EXPECT_EQ(Call(Ov1LinkPairMax_routine, {}).r0, c.max) << c.x << " " << c.y;
+    }
+}
+
+} // namespace
+} // namespace link_pair_test

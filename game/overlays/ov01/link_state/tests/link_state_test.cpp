@@ -1,0 +1,187 @@
+// The link record's set-up and shut-down over the real heap, its accessors,
+// and the command hub's three ways: sharing end refused, command taken,
+// command refused.
+#include "game/overlays/ov01/tests/link_fixture.h"
+
+namespace link_state_test {
+namespace {
+using namespace ov01link;
+
+class Ov1LinkStateTest : public LinkTest {
+protected:
+    void Config(u32 hostSend, u32 childSend, u32 children) {
+        Put16(kConfig + kCfgHostSendSize, hostSend);
+        Put16(kConfig + kCfgChildSendSize, childSend);
+        Put16(kConfig + kCfgChildren, children);
+    }
+    // The block the heap holds at `address`: its size and kind, or {0, 0}.
+    std::pair<u32, u32> BlockAt(u32 address) {
+        for (const ov29services::Block& b : LiveBlocks())
+            if (b.address == address) return {b.size, b.tag};
+        return {0, 0};
+    }
+};
+
+TEST_F(Ov1LinkStateTest, SetUpRecordsItsArgumentsAllocatesEveryBlockAndStartsTheDriver) {
+    for (u32 sharing : {0u, 1u}) {
+        SCOPED_TRACE(sharing);
+        UseGameHeap();
+        Fill(kState, 0x80, 0xEE);
+        Plant32(kStatus + kStatusLastError, 9);
+        Plant32(kStatus + kStatusDisconnect, 1);
+        Config(100, 20, 3);
+        u32 work = 0;
+        Fake(DrvInit_routine.address, [&](u32* r) {
+            EXPECT_EQ(r[1], 2u);
+            work = r[0];
+            return 0x55u;
+        });
+        EXPECT_EQ(Call(Ov1LinkInit_routine, {kConfig, sharing, 0xCAFE, 0x10007}).r0, 0x55u)
+            << "the driver's start-up result";
+        EXPECT_EQ(Peek32(kStatus + kStatusLastError), 0u);
+        EXPECT_EQ(Peek32(kStatus + kStatusDisconnect), 0u);
+        EXPECT_EQ(State(), kLinkStopped);
+        EXPECT_EQ(Peek16(kState + kLsOwnSlot), 0u);
+        EXPECT_EQ(Peek16(kState + kLsSharingMode), 7u) << "a halfword";
+        EXPECT_EQ(Peek32(kState + kLsSharing), sharing);
+        EXPECT_EQ(Peek32(kState + kLsWord12), 0xCAFEu);
+        EXPECT_EQ(Peek32(kState + kLsConfig), kConfig);
+        for (u32 off : {kLsSharingOn, kLsSendReady, kLsRecvHandler, kLsEventHandler, kLsScanMode})
+            EXPECT_EQ(Peek32(kState + off), 0u) << off;
+        // send = max(align32(104), align32(22)) = 128;
+        // receive = max(2 * align32(34 * 3 + 10), 2 * align32(154)) = max(256, 320) = 320.
+        EXPECT_EQ(Peek32(kState + kLsSendSize), 128u);
+        EXPECT_EQ(Peek32(kState + kLsRecvSize), 320u);
+        struct Pair {
+            u32 raw, aligned, size;
+        };
+        std::vector<Pair> pairs = {{kLsHostParamsBlock, kLsHostParams, 96},
+                                   {kLsScanParamsBlock, kLsScanParams, 64},
+                                   {kLsScanResultBlock, kLsScanResult, 224},
+                                   {kLsSendBlock, kLsSendBuf, 128 + 32},
+                                   {kLsRecvBlock, kLsRecvBuf, 320 + 32}};
+        if (sharing) {
+            pairs.push_back({kLsShare1Block, kLsShare1, 2112});
+            pairs.push_back({kLsShare2Block, kLsShare2, 544});
+        }
+        for (const Pair& p : pairs) {
+            const u32 raw = Peek32(kState + p.raw), aligned = Peek32(kState + p.aligned);
+            EXPECT_EQ(BlockAt(raw), std::make_pair(p.size, kLinkHeapKind)) << p.raw;
+            EXPECT_EQ(aligned, (raw + 31) & ~31u) << p.aligned;
+        }
+        const u32 drvWork = Peek32(kState + kLsDriverWork);
+        EXPECT_EQ(BlockAt(drvWork), std::make_pair(3872u, kLinkHeapKind));
+        EXPECT_EQ(work, (drvWork + 31) & ~31u);
+        EXPECT_EQ(LiveBlocks().size(), sharing ? 8u : 6u);
+        if (!sharing) {
+            EXPECT_EQ(Peek32(kState + kLsShare1Block), 0xEEEEEEEEu) << "no sharing block is asked for";
+        }
+    }
+}
+
+TEST_F(Ov1LinkStateTest, BufferSizesTakeTheLargerOfTheirTwoRoundedTerms) {
+    struct Case {
+        u32 hostSend, childSend, children, send, receive;
+    } cases[] = {
+        {0, 0, 0, 32, 128},       // align32(4), align32(2); 2 * align32(10) = 64, 2 * align32(54) = 128
+        {200, 0, 0, 224, 512},    // no children: the host's term, 2 * align32(254)
+        {12, 30, 15, 32, 1344},   // align32(16), align32(32); 2 * align32(44 * 15 + 10) = 2 * 672
+        {28, 29, 1, 32, 192},     // 2 * align32(53) = 128 against 2 * align32(82) = 192
+        {508, 510, 2, 512, 2176}, // align32(512) each; 2 * align32(1058) against 2 * align32(562)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hostSend << " " << c.childSend << " " << c.children);
+        UseGameHeap();
+        Config(c.hostSend, c.childSend, c.children);
+        Call(Ov1LinkInit_routine, {kConfig, 0, 0, 1});
+        EXPECT_EQ(Peek32(kState + kLsSendSize), c.send);
+        EXPECT_EQ(Peek32(kState + kLsRecvSize), c.receive);
+    }
+}
+
+TEST_F(Ov1LinkStateTest, ShutDownFreesEveryBlockOnlyWhenStoppedOrFailedAndTheDriverEnds) {
+    struct Case {
+        u32 state, sharing, finish;
+        bool frees;
+    } cases[] = {
+        {kLinkStopped, 1, 0, true}, {kLinkError, 0, 0, true}, {kLinkStopped, 0, 3, false},
+        {kLinkIdle, 1, 0, false},   {kLinkBusy, 0, 0, false}, {kLinkHost, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " sharing " << c.sharing << " end " << c.finish);
+        UseGameHeap();
+        Config(64, 16, 2);
+        Call(Ov1LinkInit_routine, {kConfig, c.sharing, 0, 1});
+        Plant32(kState + kLsState, c.state);
+        Plant32(kStatus + kStatusLastError, 12);
+        ForgetCalls();
+        Returns(DrvFinish_routine.address, c.finish);
+        Call(Ov1LinkShutdown_routine, {});
+        const auto port = CallsTo(DrvSetPortCallback_routine.address);
+        ASSERT_EQ(port.size(), 1u);
+        EXPECT_EQ(port[0].r0, kLinkPort);
+        EXPECT_EQ(port[0].r1, 0u) << "the port routine is cleared";
+        const bool down = c.state == kLinkStopped || c.state == kLinkError;
+        EXPECT_EQ(Count(DrvFinish_routine.address), down ? 1u : 0u);
+        EXPECT_EQ(LiveBlocks().empty(), c.frees);
+        EXPECT_EQ(Peek32(kStatus + kStatusLastError), c.frees ? 0u : 12u);
+    }
+}
+
+TEST_F(Ov1LinkStateTest, AccessorsReadAndWriteTheirOwnWords) {
+    Plant32(kStatus + kStatusDisconnect, 1);
+    Plant32(kStatus + kStatusLastError, 7);
+    Plant32(kState + kLsState, 4);
+    Plant32(kState + kLsOwnSlot, 0xAAAA0003);
+    EXPECT_EQ(Call(Ov1Head_routine, {}).r0, 1u);
+    EXPECT_EQ(Call(Ov1LastErrorGet_routine, {}).r0, 7u);
+    EXPECT_EQ(Call(Ov1LinkStateGet_routine, {}).r0, 4u);
+    EXPECT_EQ(Call(Ov1OwnSlotGet_routine, {}).r0, 3u) << "a halfword";
+    Call(Ov1DisconnectFlagClear_routine, {});
+    EXPECT_EQ(Peek32(kStatus + kStatusDisconnect), 0u);
+    EXPECT_EQ(Peek32(kStatus + kStatusLastError), 7u);
+    Call(Ov1LastErrorClear_routine, {});
+    EXPECT_EQ(Peek32(kStatus + kStatusLastError), 0u);
+    Call(Ov1SetReceiveHandler_routine, {kRecvHandler});
+    Call(Ov1SetEventHandler_routine, {kEventHandler});
+    EXPECT_EQ(Peek32(kState + kLsRecvHandler), kRecvHandler);
+    EXPECT_EQ(Peek32(kState + kLsEventHandler), kEventHandler);
+}
+
+TEST_F(Ov1LinkStateTest, CommandHubEndsSharingFirstMarksBusyAndFailsOnRefusal) {
+    struct Case {
+        u32 sharingOn, sharingEnd, state, send1, result, stateAfter;
+        bool issued;
+    } cases[] = {
+        {0, 0, kLinkHost, 2, 1, kLinkBusy, true},   // straight to command 1
+        {1, 0, kLinkChild, 2, 1, kLinkBusy, true},  // sharing ended first
+        {1, 6, kLinkHost, 2, 0, kLinkHost, false},  // sharing end refused: nothing else
+        {0, 0, kLinkError, 2, 1, kLinkError, true}, // the error state is kept
+        {0, 0, kLinkError, 4, 0, kLinkError, true},
+        {0, 0, kLinkIdle, 3, 0, kLinkError, true}, // refused: the link fails
+        {0, 0, kLinkBusy, 2, 1, kLinkBusy, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sharing " << c.sharingOn << " state " << c.state << " send " << c.send1);
+        ForgetCalls();
+        Plant32(kState + kLsSharingOn, c.sharingOn);
+        Plant32(kState + kLsState, c.state);
+        Fake(DrvCmdSequenceEnd_routine.address, [&](u32* r) {
+            EXPECT_EQ(r[0], kShare1At) << "the first sharing buffer";
+            return c.sharingEnd;
+        });
+        Fake(DrvCmdSend1_routine.address, [&](u32* r) {
+            EXPECT_EQ(r[0], Ov1OnResetDone_routine.address);
+            EXPECT_EQ(State(), c.state == kLinkError ? kLinkError : kLinkBusy) << "busy before the command";
+            return c.send1;
+        });
+        EXPECT_EQ(Call(Ov1DrvCmdIssue_routine, {}).r0, c.result);
+        EXPECT_EQ(Count(DrvCmdSequenceEnd_routine.address), c.sharingOn);
+        EXPECT_EQ(Count(DrvCmdSend1_routine.address), c.issued ? 1u : 0u);
+        EXPECT_EQ(Peek32(kState + kLsSharingOn), c.sharingOn && c.sharingEnd ? 1u : 0u);
+        EXPECT_EQ(State(), c.stateAfter);
+    }
+}
+
+} // namespace
+} // namespace link_state_test

@@ -1,0 +1,82 @@
+// The session step's fixture: the front-layer fixture with the real input
+// routines, and every overlay-0 session and transfer routine doubled at its
+// address by its contract: each answers the value the test gives it (0 until
+// then), the error poll writes its two words through its pointers while an
+// error is pending, and the receive data call writes the length it reports.
+#pragma once
+
+#include "game/overlays/ov01/tests/front_fixture.h"
+
+namespace ov01sessiontest {
+using namespace ov01fronttest;
+
+constexpr u32 kSessionCount = 40, kRecvIdleCount = 50, kRecvStartCount = 60, kSendIdleCount = 70, kSendStepCount = 80,
+              kSendStartCount = 90, kIdleOnCount = 100, kIdleOffCount = 110;
+constexpr u32 kReceived = 0x02212000; // where overlay 0 holds a received block
+
+class SessionTest : public FrontLayerTest {
+protected:
+    void SetUp() override {
+        FrontLayerTest::SetUp();
+        UseInput();
+        const std::pair<u32, u32> counts[] = {
+            {kSwSessionCountPool, kSessionCount},     {kSwRecvIdleCountPool, kRecvIdleCount},
+            {kSwRecvStartCountPool, kRecvStartCount}, {kSwSendIdleCountPool, kSendIdleCount},
+            {kSwSendStepCountPool, kSendStepCount},   {kSwSendStartCountPool, kSendStartCount},
+            {kSwIdleOnCountPool, kIdleOnCount},       {kSwIdleOffCountPool, kIdleOffCount}};
+        for (auto [pool, count] : counts) Plant32(pool, count);
+        for (const fen::Routine* routine :
+             {&Ovl0SessBegin_routine,      &Ovl0SessBeginDone_routine, &Ovl0SessBeginResult_routine,
+              &Ovl0SessExtraSetup_routine, &Ovl0EntryCallA_routine,    &Ovl0SessEndDone_routine,
+              &Ovl0SessOpen_routine,       &Ovl0SessPoll_routine,      &Ovl0SessOpenDone_routine,
+              &Ovl0SessRoleQuery_routine,  &Ovl0SessLinkQuery_routine, &Ovl0SessJoin_routine,
+              &Ovl0SessJoinDone_routine,   &Ovl0SessClose_routine,     &Ovl0RecvCancel_routine,
+              &Ovl0SendCancel_routine,     &Ovl0RecvPrepare_routine,   &Ovl0RecvBegin_routine,
+              &Ovl0RecvStatus_routine,     &Ovl0RecvRelease_routine,   &Ovl0SendBegin_routine,
+              &Ovl0SendReady_routine,      &Ovl0SendSetup_routine,     &Ovl0SendListFill_routine,
+              &Ovl0SendHeaders_routine,    &Ovl0SendBlock_routine,     &Ovl0SendDone_routine,
+              &Ovl0IndexCallA_routine,     &Ovl0PeerQuery_routine,     &Ovl0IndexCallB_routine})
+            Answer(*routine, 0);
+        // Ovl0SessError (&A, &B): non-zero with A and B written while an error is pending.
+        Fake(Ovl0SessError_routine.address, [this](u32* r) -> u32 {
+            if (!errorPending) return 0;
+            RecompWrite32(r[0], errorA);
+            RecompWrite32(r[1], errorB);
+            return 1;
+        });
+        // Ovl0RecvData (&length): the received bytes' address, their count written to the word.
+        Fake(Ovl0RecvData_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kSession + kSwRecvLength);
+            RecompWrite32(r[0], receivedLength);
+            return kReceived;
+        });
+        // Ov1ReadBe32 (address): the big-endian word there.
+        Fake(Ov1ReadBe32_routine.address, [this](u32* r) {
+            u32 w = 0;
+            for (u32 i = 0; i < 4; i++) w = w << 8 | Peek8(r[0] + i);
+            return w;
+        });
+    }
+    void Answer(const fen::Routine& routine, u32 value) { Returns(routine.address, value); }
+    template <u32 Address>
+    void Answers(std::vector<u32> values, u32 after = 0) {
+        Script<Address>(std::move(values), after);
+    }
+    u32 Step() { return Call(Ov1SessionStep_routine, {}).r0; }
+    void State(u32 state) { SetS32(kSwState, state); }
+    // The session's end by itself: detail 6, end marker 8, with `result`.
+    void ExpectEnded(u32 result) {
+        EXPECT_EQ(S32(kSwResult), result);
+        EXPECT_EQ(S32(kSwDetail), 6u);
+        EXPECT_EQ(S32(kSwEndMarker), 8u);
+    }
+    void PlantBlockCode(u32 code) {
+        for (u32 i = 0; i < 4; i++) Put8(kReceived + i, code >> (24 - 8 * i));
+    }
+
+    bool errorPending = false;
+    u32 errorA = 0, errorB = 0;
+    u32 receivedLength = 0;
+};
+
+} // namespace ov01sessiontest

@@ -1,0 +1,471 @@
+// The session step state by state against overlay-0 doubles, with the real
+// receive and send steps in states 10 and 11; the inactivity countdown over
+// the real input routines; the end request, close, error poll, peer tables
+// and idle switches.
+#include "game/overlays/ov01/session/tests/session_fixture.h"
+
+namespace session_test {
+namespace {
+using namespace ov01sessiontest;
+
+class Ov1SessionTest : public SessionTest {};
+
+TEST_F(Ov1SessionTest, IdleAndUnknownStatesOnlyKeepStepping) {
+    for (u32 state : {0u, 13u, 0x80000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(state);
+        ForgetCalls();
+        State(state);
+        EXPECT_EQ(Step(), 0u);
+        EXPECT_TRUE(CallOrder().empty());
+        EXPECT_EQ(S32(kSwState), state);
+    }
+}
+
+TEST_F(Ov1SessionTest, BeginThenItsResultWithTheOptionalExtraSetUp) {
+    State(kSsBegin);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Count(Ovl0SessBegin_routine.address), 1u);
+    EXPECT_EQ(S32(kSwState), kSsBeginWait);
+    // Still running: the result is not asked.
+    ForgetCalls();
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{Ovl0SessBeginDone_routine.address}));
+
+    struct Case {
+        const char* name;
+        u32 result, extraRequest;
+        u32 answer, state, open, extraDone, marker;
+    } cases[] = {
+        {"succeeded", 4, 0, 0, kSsOpen, 1, 0, 0},
+        {"succeeded with the extra set-up", 4, 1, 0, kSsOpen, 1, 1, 0},
+        {"failed", 3, 1, 2, kSsBeginWait, 0, 0, 8},
+        {"failed with 0", 0, 0, 2, kSsBeginWait, 0, 0, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetCalls();
+        State(kSsBeginWait);
+        for (u32 off : {kSwOpen, kSwExtraDone}) SetS8(off, 0);
+        SetS32(kSwEndMarker, 0);
+        SetS8(kSwExtraRequest, c.extraRequest);
+        Answer(Ovl0SessBeginDone_routine, 1);
+        Answer(Ovl0SessBeginResult_routine, c.result);
+        EXPECT_EQ(Step(), c.answer);
+        EXPECT_EQ(S32(kSwState), c.state);
+        EXPECT_EQ(S8(kSwOpen), c.open);
+        EXPECT_EQ(S8(kSwExtraDone), c.extraDone);
+        EXPECT_EQ(S32(kSwEndMarker), c.marker);
+        EXPECT_EQ(Count(Ovl0SessError_routine.address), c.answer == 2 ? 1u : 0u) << "the error poll on failure";
+        const auto setups = CallsTo(Ovl0SessExtraSetup_routine.address);
+        const auto entries = CallsTo(Ovl0EntryCallA_routine.address);
+        ASSERT_EQ(setups.size(), c.extraDone);
+        ASSERT_EQ(entries.size(), c.extraDone);
+        if (c.extraDone) {
+            EXPECT_EQ(setups[0].r0, kSession + 0x4FC4);
+            EXPECT_EQ(entries[0].r0, 1u);
+        }
+    }
+}
+
+TEST_F(Ov1SessionTest, FailedBeginKeepsWhatTheErrorPollReports) {
+    State(kSsBeginWait);
+    Answer(Ovl0SessBeginDone_routine, 1);
+    Answer(Ovl0SessBeginResult_routine, 5);
+    errorPending = true, errorA = 0x1234, errorB = 0xFFFFFFF0;
+    EXPECT_EQ(Step(), 2u);
+    EXPECT_EQ(S32(kSwResult), 0x1234u);
+    EXPECT_EQ(S32(kSwDetail), 0xFFFFFFF0u);
+    EXPECT_EQ(S32(kSwEndMarker), 8u);
+}
+
+TEST_F(Ov1SessionTest, EndingGoesIdleOnceOverlay0HasEnded) {
+    State(kSsEnding);
+    SetS8(kSwOpen, 1);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(S32(kSwState), kSsEnding);
+    EXPECT_EQ(S8(kSwOpen), 1u);
+    Answer(Ovl0SessEndDone_routine, 0x100);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(S32(kSwState), kSsIdle);
+    EXPECT_EQ(S8(kSwOpen), 0u);
+}
+
+TEST_F(Ov1SessionTest, OpenRunsStateFivesWorkInTheSameCall) {
+    State(kSsOpen);
+    Answer(Ovl0SessOpen_routine, 0);
+    EXPECT_EQ(Step(), 2u);
+    EXPECT_EQ(S32(kSwEndMarker), 8u);
+    EXPECT_EQ(S32(kSwState), kSsOpen);
+    ASSERT_EQ(CallsTo(Ovl0SessOpen_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(Ovl0SessOpen_routine.address)[0].r0, kSession + 0x14);
+    EXPECT_EQ(Count(Ovl0SessPoll_routine.address), 0u);
+
+    ForgetCalls();
+    SetS32(kSwEndMarker, 0);
+    Answer(Ovl0SessOpen_routine, 1);
+    Answer(Ovl0SessOpenDone_routine, 0);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(S32(kSwState), kSsOpenWait);
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{Ovl0SessOpen_routine.address, Ovl0SessPoll_routine.address,
+                                             Ovl0SessError_routine.address, Ovl0SessOpenDone_routine.address}));
+}
+
+TEST_F(Ov1SessionTest, OpenedSessionJoinsOrWaitsForTheModeCode) {
+    struct Case {
+        const char* name;
+        u32 role, extraDone;
+        u32 state, nextMode, mode, countdown;
+    } cases[] = {
+        {"joining side", 0, 0, kSsJoin, 0xEE, 0xEE, 0xEE},
+        {"hosting side", 1, 0, kSsModeWait, 7, 19, kSessionCount},
+        {"hosting after the extra set-up", 5, 1, kSsModeWait, 8, 19, kSessionCount},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        State(kSsOpenWait);
+        for (u32 off : {kSwNextMode, kSwMode, kSwCountdown}) SetS32(off, 0xEE);
+        SetS8(kSwExtraDone, c.extraDone);
+        Answer(Ovl0SessOpenDone_routine, 1);
+        Answer(Ovl0SessRoleQuery_routine, c.role);
+        EXPECT_EQ(Step(), 0u);
+        EXPECT_EQ(S32(kSwState), c.state);
+        EXPECT_EQ(S32(kSwNextMode), c.nextMode);
+        EXPECT_EQ(S32(kSwMode), c.mode);
+        EXPECT_EQ(S32(kSwCountdown), c.countdown);
+    }
+}
+
+TEST_F(Ov1SessionTest, AnErrorInStatesFiveToNineEndsTheCallAndKeepsTheState) {
+    for (u32 state : {kSsOpenWait, kSsModeWait, kSsJoin, kSsJoinWait, kSsReady}) {
+        SCOPED_TRACE(state);
+        ForgetCalls();
+        State(state);
+        SetS32(kSwMode, 7);
+        SetS32(kSwCountdown, 5);
+        SetS32(kSwEndMarker, 0);
+        errorPending = true, errorA = state, errorB = 0x77;
+        EXPECT_EQ(Step(), 2u);
+        EXPECT_EQ(S32(kSwState), state);
+        EXPECT_EQ(S32(kSwResult), state);
+        EXPECT_EQ(S32(kSwDetail), 0x77u);
+        EXPECT_EQ(S32(kSwEndMarker), 0u) << "no end marker";
+        EXPECT_EQ(S32(kSwCountdown), 5u);
+        EXPECT_EQ(CallOrder(), (std::vector<u32>{Ovl0SessPoll_routine.address, Ovl0SessError_routine.address}));
+    }
+}
+
+TEST_F(Ov1SessionTest, ModeWaitJoinsOnMode7AndCountsDownInTheWaitingModes) {
+    struct Case {
+        u32 mode;
+        u32 state, countdown;
+    } cases[] = {
+        {7, kSsJoin, 5},     {22, kSsModeWait, 4}, {23, kSsModeWait, 4}, {24, kSsModeWait, 4},
+        {9, kSsModeWait, 4}, {19, kSsModeWait, 5}, {8, kSsModeWait, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        State(kSsModeWait);
+        SetS32(kSwMode, c.mode);
+        SetS32(kSwCountdown, 5);
+        EXPECT_EQ(Step(), 0u);
+        EXPECT_EQ(S32(kSwState), c.state);
+        EXPECT_EQ(S32(kSwCountdown), c.countdown);
+    }
+}
+
+TEST_F(Ov1SessionTest, JoinNeedsMode7AndEndsOnARefusal) {
+    State(kSsJoin);
+    SetS32(kSwMode, 19);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Count(Ovl0SessJoin_routine.address), 0u);
+
+    struct Case {
+        const char* name;
+        u32 linkQuery, join;
+        u32 answer, state, joined, result;
+    } cases[] = {
+        {"link query 2", 2, 1, 2, kSsJoin, 0, 3},
+        {"join refused", 1, 0, 2, kSsJoin, 0, 1},
+        {"joined", 0, 1, 0, kSsJoinWait, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        State(kSsJoin);
+        SetS32(kSwMode, 7);
+        SetS8(kSwJoined, 0);
+        for (u32 off : {kSwResult, kSwDetail, kSwEndMarker}) SetS32(off, 0);
+        Answer(Ovl0SessLinkQuery_routine, c.linkQuery);
+        Answer(Ovl0SessJoin_routine, c.join);
+        EXPECT_EQ(Step(), c.answer);
+        EXPECT_EQ(S32(kSwState), c.state);
+        EXPECT_EQ(S8(kSwJoined), c.joined);
+        if (c.answer == 2) {
+            ExpectEnded(c.result);
+        } else {
+            EXPECT_EQ(S32(kSwResult), 0u);
+        }
+    }
+}
+
+TEST_F(Ov1SessionTest, JoinWaitReachesTheReadyState) {
+    State(kSsJoinWait);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(S32(kSwState), kSsJoinWait);
+    Answer(Ovl0SessJoinDone_routine, 1);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(S32(kSwState), kSsReady);
+    EXPECT_EQ(S8(kSwReady), 1u);
+    EXPECT_EQ(S8(kSwReadySeen), 1u);
+    EXPECT_EQ(S32(kSwCountdown), kSessionCount);
+}
+
+TEST_F(Ov1SessionTest, ReadyStateEndsOneCallAfterTheCountdownReachesZero) {
+    State(kSsReady);
+    SetS32(kSwCountdown, 1);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(S32(kSwCountdown), 0u);
+    EXPECT_EQ(Step(), 2u);
+    ExpectEnded(18);
+    EXPECT_EQ(S32(kSwState), kSsReady);
+    EXPECT_EQ(S32(kSwCountdown), 0u);
+}
+
+TEST_F(Ov1SessionTest, HeldButtonsOrATouchRestartTheCountdownBeforeItIsTested) {
+    struct Case {
+        const char* name;
+        u32 buttons;
+        bool touchOn, pen;
+        u32 countdown;
+    } cases[] = {
+        {"a button", 0x0001, false, false, kSessionCount - 1},
+        {"another button", 0x0400, false, false, kSessionCount - 1},
+        {"a touch", 0, true, true, kSessionCount - 1},
+        {"a touch while touch input is off", 0, false, true, 0},
+        {"touch input on, pen up", 0, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        State(kSsReady);
+        SetS32(kSwCountdown, 0);
+        SetS32(kSwResult, 0);
+        HoldButtons(c.buttons);
+        TouchOn(c.touchOn);
+        PenDown(c.pen);
+        const u32 answer = Step();
+        EXPECT_EQ(S32(kSwCountdown), c.countdown);
+        EXPECT_EQ(answer, c.countdown == 0 ? 2u : 0u);
+        EXPECT_EQ(Peek32(kSnapshotMutex + ov29real::kMutexOwner), 0u) << "the snapshot's mutex is given back";
+    }
+}
+
+TEST_F(Ov1SessionTest, ReceiveStateTurnsTheReceiveStepsAnswerIntoAResult) {
+    struct Case {
+        const char* name;
+        u32 idle, countdown, status, blockCode, endRequested;
+        u32 answer, state, result;
+    } cases[] = {
+        {"block code 6", 0, 5, 8, 6, 0, 2, kSsReady, 7},
+        {"block code 9", 0, 5, 8, 9, 0, 2, kSsReady, 10},
+        {"block code 5", 0, 5, 8, 5, 0, 2, kSsReady, 11},
+        {"block code 10", 0, 5, 8, 10, 0, 2, kSsReady, 11},
+        {"countdown ran out", 0, 1, 3, 0, 0, 2, kSsReceive, 17},
+        {"inactive in idle mode", 1, 1, 3, 0, 0, 2, kSsReceive, 18},
+        {"still running", 0, 5, 3, 0, 0, 0, kSsReceive, 0},
+        {"empty block", 0, 5, 8, 0, 0, 0, kSsReady, 0},
+        {"ended without a block", 0, 5, 1, 0, 0, 0, kSsReady, 0},
+        {"ended with an end request", 0, 5, 0, 0, 1, 0, kSsEnding, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetCalls();
+        State(kSsReceive);
+        for (u32 off : {kSwResult, kSwDetail, kSwEndMarker}) SetS32(off, 0);
+        SetS32(kSwCountdown, c.countdown);
+        SetS8(kSwIdle, c.idle);
+        SetS8(kSwEndRequested, c.endRequested);
+        Answer(Ovl0RecvStatus_routine, c.status);
+        PlantBlockCode(c.blockCode);
+        receivedLength = 8;
+        EXPECT_EQ(Step(), c.answer);
+        EXPECT_EQ(S32(kSwState), c.state);
+        if (c.answer == 2) ExpectEnded(c.result);
+        if (c.state == kSsReady || c.state == kSsEnding) {
+            EXPECT_EQ(S32(kSwCountdown), kSessionCount);
+        }
+        EXPECT_EQ(CallOrder().front(), Ovl0SessPoll_routine.address);
+        EXPECT_EQ(Count(Ovl0SessClose_routine.address), c.endRequested);
+    }
+}
+
+TEST_F(Ov1SessionTest, TransferStatesReportOverlay0sErrorsWhileRunning) {
+    errorPending = true, errorA = 9, errorB = 4;
+    State(kSsReceive);
+    SetS32(kSwCountdown, 5);
+    Answer(Ovl0RecvStatus_routine, 3);
+    EXPECT_EQ(Step(), 2u);
+    EXPECT_EQ(S32(kSwState), kSsReceive);
+    EXPECT_EQ(S32(kSwResult), 9u);
+    EXPECT_EQ(S32(kSwDetail), 4u);
+
+    State(kSsSend);
+    SetS32(kSwSendStage, 0);
+    Answer(Ovl0SendReady_routine, 0);
+    EXPECT_EQ(Step(), 2u);
+    EXPECT_EQ(S32(kSwState), kSsSend);
+}
+
+TEST_F(Ov1SessionTest, SendStateTurnsTheSendStepsAnswerIntoAResult) {
+    struct Case {
+        const char* name;
+        u32 idle, stage, countdown, endRequested;
+        u32 answer, state, result, detail, marker;
+    } cases[] = {
+        {"finished in time", 0, 4, 3, 0, 0, kSsReady, 0, 0, 0},
+        {"finished in time, end requested", 0, 4, 3, 1, 0, kSsEnding, 0, 0, 0},
+        {"finished late", 0, 4, 0, 0, 2, kSsSendFailed, 17, 6, 8},
+        {"inactive in idle mode", 1, 0, 1, 0, 2, kSsSend, 18, 6, 8},
+        {"running", 0, 0, 3, 0, 0, kSsSend, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetCalls();
+        State(kSsSend);
+        for (u32 off : {kSwResult, kSwDetail, kSwEndMarker}) SetS32(off, 0);
+        SetS8(kSwIdle, c.idle);
+        SetS32(kSwSendStage, c.stage);
+        SetS32(kSwCountdown, c.countdown);
+        SetS8(kSwEndRequested, c.endRequested);
+        Answer(Ovl0SendDone_routine, 1);
+        EXPECT_EQ(Step(), c.answer);
+        EXPECT_EQ(S32(kSwState), c.state);
+        EXPECT_EQ(S32(kSwResult), c.result);
+        EXPECT_EQ(S32(kSwDetail), c.detail);
+        EXPECT_EQ(S32(kSwEndMarker), c.marker);
+        if (c.state == kSsReady || c.state == kSsEnding) {
+            EXPECT_EQ(S32(kSwCountdown), kSessionCount);
+        }
+    }
+}
+
+TEST_F(Ov1SessionTest, AfterAFailedSendTheStepReportsAndRepeatsAnEndRequest) {
+    State(kSsSendFailed);
+    EXPECT_EQ(Step(), 2u);
+    EXPECT_TRUE(CallOrder().empty());
+    SetS8(kSwEndRequested, 1);
+    Answer(Ovl0SendCancel_routine, 1);
+    EXPECT_EQ(Step(), 2u);
+    EXPECT_EQ(Count(Ovl0SendCancel_routine.address), 1u);
+    EXPECT_EQ(Count(Ovl0SessClose_routine.address), 1u);
+    EXPECT_EQ(S32(kSwState), kSsEnding);
+}
+
+TEST_F(Ov1SessionTest, EndRequestStopsWhatTheStateIsDoing) {
+    struct Case {
+        u32 state;
+        u32 cancelAnswer;
+        std::vector<u32> calls;
+        u32 newState;
+    } cases[] = {
+        {kSsIdle, 0, {}, kSsIdle},
+        {kSsBegin, 0, {}, kSsEnding},
+        {kSsBeginWait, 0, {}, kSsEnding},
+        {kSsEnding, 0, {}, kSsEnding},
+        {kSsOpen, 0, {Ovl0SessClose_routine.address}, kSsEnding},
+        {kSsModeWait, 0, {Ovl0SessClose_routine.address}, kSsEnding},
+        {kSsReady, 0, {Ovl0SessClose_routine.address}, kSsEnding},
+        {kSsReceive, 0, {Ovl0RecvCancel_routine.address}, kSsReceive},
+        {kSsSend, 1, {Ovl0SendCancel_routine.address}, kSsSend},
+        {kSsSendFailed, 0, {Ovl0SendCancel_routine.address}, kSsSendFailed},
+        {kSsSendFailed, 1, {Ovl0SendCancel_routine.address, Ovl0SessClose_routine.address}, kSsEnding},
+        {13, 0, {}, 13},
+        {0xFFFFFFFF, 0, {}, 0xFFFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        ForgetCalls();
+        State(c.state);
+        SetS8(kSwIdle, 1);
+        SetS8(kSwEndRequested, 0);
+        SetS8(kSwJoined, 1);
+        Answer(Ovl0SendCancel_routine, c.cancelAnswer);
+        Call(Ov1SessionEndRequest_routine, {});
+        EXPECT_EQ(CallOrder(), c.calls);
+        EXPECT_EQ(S32(kSwState), c.newState);
+        EXPECT_EQ(S8(kSwIdle), 0u);
+        EXPECT_EQ(S8(kSwEndRequested), 1u);
+        EXPECT_EQ(S8(kSwJoined), c.newState == kSsEnding && !c.calls.empty() ? 0u : 1u);
+    }
+}
+
+TEST_F(Ov1SessionTest, CloseClearsJoinedAndReadyAndEnds) {
+    State(kSsReady);
+    SetS8(kSwJoined, 1);
+    SetS8(kSwReady, 1);
+    SetS8(kSwOpen, 1);
+    Call(Ov1SessionClose_routine, {});
+    EXPECT_EQ(Count(Ovl0SessClose_routine.address), 1u);
+    EXPECT_EQ(S8(kSwJoined), 0u);
+    EXPECT_EQ(S8(kSwReady), 0u);
+    EXPECT_EQ(S8(kSwOpen), 1u) << "open is cleared when overlay 0 has ended";
+    EXPECT_EQ(S32(kSwState), kSsEnding);
+}
+
+TEST_F(Ov1SessionTest, ErrorPollStoresOverlay0sWordsOnlyWhenAnErrorIsPending) {
+    SetS32(kSwResult, 0x11);
+    SetS32(kSwDetail, 0x22);
+    EXPECT_EQ(Call(Ov1SessionErrorPoll_routine, {}).r0, 0u);
+    EXPECT_EQ(S32(kSwResult), 0x11u);
+    EXPECT_EQ(S32(kSwDetail), 0x22u);
+    errorPending = true, errorA = 0x80000001, errorB = 7;
+    EXPECT_EQ(Call(Ov1SessionErrorPoll_routine, {}).r0, 1u);
+    EXPECT_EQ(S32(kSwResult), 0x80000001u);
+    EXPECT_EQ(S32(kSwDetail), 7u);
+    const auto polls = CallsTo(Ovl0SessError_routine.address);
+    ASSERT_EQ(polls.size(), 2u);
+    EXPECT_EQ(polls[1].r1, polls[1].r0 + 4) << "two words on the guest stack";
+    EXPECT_LT(polls[1].r0, kStackTop);
+}
+
+TEST_F(Ov1SessionTest, PeerTablesHoldOverlay0sAnswersPerPeer) {
+    Fake(Ovl0IndexCallA_routine.address, [](u32* r) { return 0x100 + 3 * r[0]; });
+    Fake(Ovl0PeerQuery_routine.address, [](u32* r) { return 0xAB80 + r[0]; });
+    Fake(Ovl0IndexCallB_routine.address, [](u32* r) { return 0x12345600 + r[0]; });
+    Fill(kSession + kSwPeerByteA - 1, 0x4FC4 - 0x4F60 + 4, 0xEE);
+    Call(Ov1PeerTableRefresh_routine, {});
+    std::vector<u32> peersA, peersB, peersC;
+    for (const auto& c : CallsTo(Ovl0IndexCallA_routine.address)) peersA.push_back(c.r0);
+    for (const auto& c : CallsTo(Ovl0PeerQuery_routine.address)) peersB.push_back(c.r0);
+    for (const auto& c : CallsTo(Ovl0IndexCallB_routine.address)) peersC.push_back(c.r0);
+    std::vector<u32> peers;
+    for (u32 p = 0; p < 16; p++) peers.push_back(p);
+    EXPECT_EQ(peersA, peers);
+    EXPECT_EQ(peersB, peers);
+    EXPECT_EQ(peersC, peers);
+    for (u32 p = 0; p < 16; p++) {
+        EXPECT_EQ(S8(kSwPeerByteA + p), (3 * p) & 0xFF);
+        EXPECT_EQ(S8(kSwPeerByteB + p), 0x80 + p);
+        EXPECT_EQ(S32(kSwPeerWord + 4 * p), 0x12345600 + p);
+    }
+    EXPECT_EQ(S8(kSwPeerByteA - 1), 0xEEu);
+    EXPECT_EQ(S8(kSwPeerByteB + 16), 0xEEu);
+    EXPECT_EQ(S32(kSwPeerWord + 64), 0xEEEEEEEEu);
+    const std::vector<u32> order = CallOrder();
+    EXPECT_EQ(std::vector<u32>(order.begin(), order.begin() + 3),
+              (std::vector<u32>{Ovl0IndexCallA_routine.address, Ovl0PeerQuery_routine.address,
+                                Ovl0IndexCallB_routine.address}))
+        << "peer by peer";
+}
+
+TEST_F(Ov1SessionTest, IdleSwitchesSetTheModeAndTheirCount) {
+    SetS8(kSwIdle + 1, 0x5A);
+    Call(Ov1IdleTimeoutOn_routine, {});
+    EXPECT_EQ(S8(kSwIdle), 1u);
+    EXPECT_EQ(S32(kSwCountdown), kIdleOnCount);
+    Call(Ov1IdleTimeoutOff_routine, {});
+    EXPECT_EQ(S8(kSwIdle), 0u);
+    EXPECT_EQ(S32(kSwCountdown), kIdleOffCount);
+    EXPECT_EQ(S8(kSwIdle + 1), 0x5Au) << "a byte";
+}
+
+} // namespace
+} // namespace session_test

@@ -1,0 +1,305 @@
+// The receive and send steps against overlay-0 doubles: the start routines'
+// checks and what they pass on, the receive outcomes and the copy into the
+// data area, the send stages block by block, the countdowns and idle mode.
+#include "game/overlays/ov01/session/tests/session_fixture.h"
+
+namespace transfer_test {
+namespace {
+using namespace ov01sessiontest;
+
+class Ov1TransferTest : public SessionTest {
+protected:
+    u32 RecvStep() { return Call(Ov1RecvStep_routine, {}).r0; }
+    u32 SendStep() { return Call(Ov1SendStep_routine, {}).r0; }
+    u32 Stage() { return S32(kSwSendStage); }
+};
+
+TEST_F(Ov1TransferTest, RecvStartPassesItsFiveArgumentsOnFromTheReadyStateOnly) {
+    State(kSsReceive);
+    EXPECT_EQ(Call(Ov1RecvStart_routine, {1, 2, 3, 4}, {5}).r0, 2u);
+    EXPECT_TRUE(CallOrder().empty());
+
+    struct Case {
+        u32 begin;
+        u32 answer, state, countdown, idle;
+    } cases[] = {
+        {0, 1, kSsReceive, kRecvStartCount, 0},
+        {1, 3, kSsReady, 0xEE, 1},
+        {2, 3, kSsReady, 0xEE, 1},
+        {3, 3, kSsReady, 0xEE, 1},
+        {4, 1, kSsReceive, kRecvStartCount, 0},
+        {0xFFFFFFFF, 1, kSsReceive, kRecvStartCount, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.begin);
+        ForgetCalls();
+        State(kSsReady);
+        SetS32(kSwCountdown, 0xEE);
+        SetS8(kSwIdle, 1);
+        Answer(Ovl0RecvBegin_routine, c.begin);
+        EXPECT_EQ(Call(Ov1RecvStart_routine, {0x11, 0x22, 0x33, 0x44}, {0x55}).r0, c.answer);
+        EXPECT_EQ(S32(kSwState), c.state);
+        EXPECT_EQ(S32(kSwCountdown), c.countdown);
+        EXPECT_EQ(S8(kSwIdle), c.idle);
+        EXPECT_EQ(CallOrder(), (std::vector<u32>{Ovl0RecvPrepare_routine.address, Ovl0RecvBegin_routine.address}));
+        const fentest::Call b = CallsTo(Ovl0RecvBegin_routine.address)[0];
+        EXPECT_EQ((std::vector<u32>{b.r0, b.r1, b.r2, b.r3, b.stack[0]}),
+                  (std::vector<u32>{0x11, 0x22, 0x33, 0x44, 0x55}));
+    }
+}
+
+TEST_F(Ov1TransferTest, RecvStepInIdleModeOnlyCountsDown) {
+    struct Case {
+        const char* name;
+        u32 countdown, buttons;
+        u32 answer, after;
+    } cases[] = {
+        {"from 1 to 0", 1, 0, 6, 0},
+        {"from 2", 2, 0, 0, 1},
+        {"already 0", 0, 0, 0, 0},
+        {"negative", 0xFFFFFFFB, 0, 0, 0xFFFFFFFB},
+        {"a button restarts it", 1, 0x10, 0, kRecvIdleCount - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetCalls();
+        SetS8(kSwIdle, 1);
+        SetS32(kSwCountdown, c.countdown);
+        HoldButtons(c.buttons);
+        Answer(Ovl0RecvStatus_routine, 8);
+        EXPECT_EQ(RecvStep(), c.answer);
+        EXPECT_EQ(S32(kSwCountdown), c.after);
+        EXPECT_TRUE(CallOrder().empty()) << "no receive in idle mode";
+    }
+}
+
+TEST_F(Ov1TransferTest, RecvStepEndsWithoutABlockOnStatusZeroOrOne) {
+    for (u32 status : {0u, 1u}) {
+        SCOPED_TRACE(status);
+        ForgetCalls();
+        SetS32(kSwRecvLength, 77);
+        SetS32(kSwCountdown, 5);
+        Answer(Ovl0RecvStatus_routine, status);
+        EXPECT_EQ(RecvStep(), 8u);
+        EXPECT_EQ(S32(kSwRecvLength), 0u);
+        EXPECT_EQ(S32(kSwCountdown), 5u);
+        EXPECT_EQ(CallOrder(), (std::vector<u32>{Ovl0RecvStatus_routine.address, Ovl0RecvRelease_routine.address}));
+    }
+}
+
+TEST_F(Ov1TransferTest, ARecvedBlockIsCopiedToTheDataAreaAndJudgedByItsCode) {
+    Answer(Ovl0RecvStatus_routine, 8);
+    std::vector<u8> block = {0, 0, 1, 2, 0xA0, 0xA1, 0xA2};
+    PlantBytes(kReceived, block);
+    receivedLength = static_cast<u32>(block.size());
+    Fill(kSession + kSwData, 16, 0xEE);
+    EXPECT_EQ(RecvStep(), 4u);
+    EXPECT_EQ(Bytes(kSession + kSwData, 7), block);
+    EXPECT_EQ(S8(kSwData + 7), 0xEEu) << "only the length reported";
+    EXPECT_EQ(S32(kSwRecvLength), 7u);
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{Ovl0RecvStatus_routine.address, Ovl0RecvData_routine.address,
+                                             Ovl0RecvRelease_routine.address, Ov1ReadBe32_routine.address}));
+    EXPECT_EQ(CallsTo(Ov1ReadBe32_routine.address)[0].r0, kSession + kSwData);
+
+    PlantBytes(kReceived, {0, 0, 0, 0, 9});
+    receivedLength = 5;
+    EXPECT_EQ(RecvStep(), 7u) << "an empty block";
+}
+
+TEST_F(Ov1TransferTest, ALengthBeyondTheDataAreaIsCutToIt) {
+    Answer(Ovl0RecvStatus_routine, 8);
+    PlantBytes(kReceived, {0, 0, 0, 3});
+    Fill(kReceived + 4, 0x4100, 0x3C);
+    SetS32(kSwCountdown, 0x1234);
+    SetS8(kSwIdle, 0);
+    receivedLength = 0x4100;
+    EXPECT_EQ(RecvStep(), 4u);
+    EXPECT_EQ(S8(kSwData + 0x3FFF), 0x3Cu) << "the whole area is filled";
+    EXPECT_EQ(S32(kSwCountdown), 0x1234u) << "the countdown after the area is kept";
+    EXPECT_EQ(S8(kSwIdle), 0u);
+    EXPECT_EQ(S32(kSwRecvLength), 0x4100u) << "the length stays as overlay 0 reported it";
+
+    receivedLength = 0xFFFFFFF0;
+    SetS8(kSwData + 4, 0x99);
+    EXPECT_EQ(RecvStep(), 4u);
+    EXPECT_EQ(S8(kSwData + 4), 0x99u) << "a negative length copies nothing";
+}
+
+TEST_F(Ov1TransferTest, RecvStepWaitsAndCountsDownOnOtherStatuses) {
+    struct Case {
+        u32 status, countdown;
+        u32 answer, after;
+    } cases[] = {{2, 5, 0, 4}, {9, 1, 5, 0}, {0xFFFFFFFF, 2, 0, 1}, {3, 0, 0, 0}, {3, 0x80000000, 0, 0x80000000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        ForgetCalls();
+        Answer(Ovl0RecvStatus_routine, c.status);
+        SetS32(kSwCountdown, c.countdown);
+        EXPECT_EQ(RecvStep(), c.answer);
+        EXPECT_EQ(S32(kSwCountdown), c.after);
+        EXPECT_EQ(CallOrder(), (std::vector<u32>{Ovl0RecvStatus_routine.address}));
+    }
+}
+
+TEST_F(Ov1TransferTest, SendStartFromTheReadyStateOnly) {
+    State(kSsReceive);
+    EXPECT_EQ(Call(Ov1SendStart_routine, {0xCAFE}).r0, 0u);
+    EXPECT_TRUE(CallOrder().empty());
+    State(kSsReady);
+    SetS8(kSwIdle, 1);
+    SetS32(kSwSendStage, 4);
+    EXPECT_EQ(Call(Ov1SendStart_routine, {0xCAFE}).r0, 1u);
+    ASSERT_EQ(CallsTo(Ovl0SendBegin_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(Ovl0SendBegin_routine.address)[0].r0, 9u);
+    EXPECT_EQ(S32(kSwSendParam), 0xCAFEu);
+    EXPECT_EQ(S32(kSwState), kSsSend);
+    EXPECT_EQ(S32(kSwMode), 18u);
+    EXPECT_EQ(S32(kSwCountdown), kSendStartCount);
+    EXPECT_EQ(S8(kSwIdle), 0u);
+    EXPECT_EQ(Stage(), 4u) << "the sub-state is left to the code that starts sends";
+}
+
+TEST_F(Ov1TransferTest, SendStepInIdleModeCountsDownAndReportsInactivity) {
+    struct Case {
+        const char* name;
+        u32 countdown, buttons;
+        u32 answer, after;
+    } cases[] = {
+        {"from 1", 1, 0, 3, kSendStepCount},
+        {"from 3", 3, 0, 0, 2},
+        {"at 0", 0, 0, 0, 0},
+        {"a button restarts it", 0, 0x20, 0, kSendIdleCount - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetCalls();
+        SetS8(kSwIdle, 1);
+        SetS32(kSwCountdown, c.countdown);
+        HoldButtons(c.buttons);
+        EXPECT_EQ(SendStep(), c.answer);
+        EXPECT_EQ(S32(kSwCountdown), c.after);
+        EXPECT_TRUE(CallOrder().empty());
+    }
+}
+
+TEST_F(Ov1TransferTest, ASendRunsThroughItsStagesBlockByBlock) {
+    for (u32 i = 0; i < 16; i++) SetS32(kSwHeaders + 176 * i + 172, 100 + i);
+    SetS32(kSwSendParam, 0xBEEF);
+    SetS32(kSwSendStage, 0);
+    Answer(Ovl0SendReady_routine, 1);
+    for (const fen::Routine* routine : {&Ovl0SendListFill_routine, &Ovl0SendHeaders_routine, &Ovl0SendBlock_routine})
+        Answer(*routine, 1);
+    Fake(Ovl0SendListFill_routine.address, [](u32* r) {
+        RecompWrite32(r[0], 3);
+        return 1u;
+    });
+    std::vector<u32> stages;
+    for (int i = 0; i < 6; i++) {
+        SetS32(kSwCountdown, 2);
+        EXPECT_EQ(SendStep(), 0u);
+        stages.push_back(Stage());
+        if (i < 3) {
+            EXPECT_EQ(S32(kSwCountdown), kSendStepCount) << "stages 0 to 2 restart the countdown";
+        }
+    }
+    EXPECT_EQ(stages, (std::vector<u32>{1, 2, 3, 3, 3, 4}));
+    EXPECT_EQ(S32(kSwCountdown), 2u) << "sub-state 3 keeps the countdown";
+    EXPECT_EQ(S32(kSwBlockIndex), 3u);
+    ASSERT_EQ(CallsTo(Ovl0SendSetup_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(Ovl0SendSetup_routine.address)[0].r0, 0xBEEFu);
+    EXPECT_EQ(CallsTo(Ovl0SendListFill_routine.address)[0].r0, kSession + 0x48);
+    const auto headers = CallsTo(Ovl0SendHeaders_routine.address);
+    ASSERT_EQ(headers.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{headers[0].r0, headers[0].r1}), (std::vector<u32>{kSession + 0x50, 0}));
+    const auto blocks = CallsTo(Ovl0SendBlock_routine.address);
+    ASSERT_EQ(blocks.size(), 3u);
+    for (u32 i = 0; i < 3; i++) {
+        EXPECT_EQ(blocks[i].r0, kSession + 0x50 + 176 * i);
+        EXPECT_EQ(blocks[i].r1, kSession + 0xB58 + 1024 * i);
+        EXPECT_EQ(blocks[i].r2, 100 + i) << "the header's length word";
+    }
+    // Waiting for the end: in time while the countdown is above 0.
+    ForgetCalls();
+    Answer(Ovl0SendDone_routine, 0);
+    EXPECT_EQ(SendStep(), 0u);
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{Ovl0SendDone_routine.address})) << "no readiness test in sub-state 4";
+    Answer(Ovl0SendDone_routine, 1);
+    EXPECT_EQ(SendStep(), 1u);
+    SetS32(kSwCountdown, 0);
+    EXPECT_EQ(SendStep(), 2u);
+    SetS32(kSwSendStage, 5);
+    ForgetCalls();
+    EXPECT_EQ(SendStep(), 0u);
+    EXPECT_TRUE(CallOrder().empty()) << "a sub-state above 4 does nothing";
+}
+
+TEST_F(Ov1TransferTest, RefusalsEndRequestsAndEmptyListsGoToTheEndWait) {
+    struct Case {
+        const char* name;
+        u32 stage, count, endRequested, fill, headers, block;
+        u32 stageAfter, blocksSent;
+    } cases[] = {
+        {"list refused", 0, 2, 0, 0, 1, 1, 4, 0},
+        {"end requested before the list", 0, 2, 1, 1, 1, 1, 4, 0},
+        {"empty list", 1, 0, 0, 1, 1, 1, 4, 0},
+        {"negative count", 1, 0xFFFFFFFF, 0, 1, 1, 1, 4, 0},
+        {"headers refused", 1, 2, 0, 1, 0, 1, 4, 0},
+        {"first block refused", 2, 2, 0, 1, 1, 0, 4, 1},
+        {"end requested before the first block", 2, 2, 1, 1, 1, 1, 4, 0},
+        {"a later block refused", 3, 3, 0, 1, 1, 0, 4, 1},
+        {"count 1: the last block was sent", 3, 1, 0, 1, 1, 1, 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetCalls();
+        SetS32(kSwSendStage, c.stage);
+        SetS32(kSwBlockCount, c.count);
+        SetS32(kSwBlockIndex, 0);
+        SetS8(kSwEndRequested, c.endRequested);
+        Answer(Ovl0SendReady_routine, 1);
+        Answer(Ovl0SendListFill_routine, c.fill);
+        Answer(Ovl0SendHeaders_routine, c.headers);
+        Answer(Ovl0SendBlock_routine, c.block);
+        EXPECT_EQ(SendStep(), 0u);
+        EXPECT_EQ(Stage(), c.stageAfter);
+        EXPECT_EQ(Count(Ovl0SendBlock_routine.address), c.blocksSent);
+        if (c.stage == 1 && static_cast<fen::s32>(c.count) <= 0) {
+            EXPECT_EQ(Count(Ovl0SendHeaders_routine.address), 0u);
+        }
+    }
+}
+
+TEST_F(Ov1TransferTest, NoMoreThanSixteenBlocksAreSent) {
+    SetS32(kSwSendStage, 2);
+    SetS32(kSwBlockCount, 40);
+    Answer(Ovl0SendReady_routine, 1);
+    Answer(Ovl0SendBlock_routine, 1);
+    for (int i = 0; i < 20 && Stage() != 4; i++) SendStep();
+    EXPECT_EQ(Stage(), 4u);
+    const auto blocks = CallsTo(Ovl0SendBlock_routine.address);
+    ASSERT_EQ(blocks.size(), 16u);
+    EXPECT_EQ(blocks.back().r1, kSession + 0xB58 + 1024 * 15) << "the last block the record holds";
+    EXPECT_EQ(S32(kSwBlockIndex), 16u);
+}
+
+TEST_F(Ov1TransferTest, NotReadyCountsDownAndCancelsWhenItRunsOut) {
+    struct Case {
+        u32 stage, countdown;
+        u32 after, stageAfter, cancels;
+    } cases[] = {
+        {0, 3, 2, 0, 0}, {1, 1, 0, 4, 1}, {3, 1, 0, 4, 1}, {2, 0, 0, 2, 0}, {2, 0xFFFFFFFF, 0xFFFFFFFF, 2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage);
+        ForgetCalls();
+        SetS32(kSwSendStage, c.stage);
+        SetS32(kSwCountdown, c.countdown);
+        Answer(Ovl0SendReady_routine, 2);
+        EXPECT_EQ(SendStep(), 0u);
+        EXPECT_EQ(S32(kSwCountdown), c.after);
+        EXPECT_EQ(Stage(), c.stageAfter);
+        EXPECT_EQ(Count(Ovl0SendCancel_routine.address), c.cancels);
+    }
+}
+
+} // namespace
+} // namespace transfer_test

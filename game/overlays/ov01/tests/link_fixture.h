@@ -1,0 +1,214 @@
+// The link layer's fixture: GameTest with overlay 1 loaded (its signature
+// words planted), the link records (`Ov1LinkState`, `Ov1LinkStatus`,
+// `Ov1LinkRequest`) and a link configuration in guest memory behind every
+// pool word the link routines read, the completion routines behind the pool
+// words that hand them to the driver, the main program's real heap, and
+// overlay 0's driver interface doubled at its addresses: each double checks
+// its arguments against the driver's contract and answers as the driver does
+// when it takes a request (2, or 0 for the routines that answer 0).
+#pragma once
+
+#include <map>
+
+#include "game/overlays/ov01/layout.h"
+#include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/game_test.h"
+#include "runtime/registry.h"
+
+namespace ov01link {
+using namespace ov01;
+using fentest::Call;
+
+constexpr u32 kState = 0x02360000, kStatus = 0x02360100, kRequest = 0x02360140, kConfig = 0x02360200;
+constexpr u32 kEvent = 0x02360300;        // a driver result record built by a test
+constexpr u32 kHostParamsAt = 0x02360400; // 32-aligned blocks planted when no set-up ran
+constexpr u32 kScanParamsAt = 0x02360480, kScanResultAt = 0x02360500;
+constexpr u32 kShare1At = 0x02360600, kSendBufAt = 0x02360A00, kRecvBufAt = 0x02360C00;
+constexpr u32 kEventHandler = 0x02361000, kRecvHandler = 0x02361010, kBrowse = 0x02361020, kJoinFilter = 0x02361030;
+constexpr u32 kSendContext = 0x0BADC0DE; // the word the send passes the driver unchanged
+
+// Overlay 0's driver routines and what a test double of each answers by default.
+struct DriverDefault {
+    u32 address, result;
+};
+
+class LinkTest : public ov29services::WithMainServices<fentest::GameTest> {
+protected:
+    void SetUp() override {
+        WithMainServices::SetUp();
+        PlantOverlaySignature(1);
+        UseGameHeap();
+        Fill(kState, 0x200, 0);
+        Fill(kConfig, 0x40, 0);
+        for (u32 pool : {kHeadStatusPool, kDisconnectClearStatusPool, kLastErrorGetStatusPool,
+                         kLastErrorClearStatusPool, kInitStatusPool, kShutdownStatusPool, kOnHostParamsDoneStatusPool,
+                         kOnHostEventStatusPool, kOnConnectEventStatusPool})
+            Plant32(pool, kStatus);
+        for (u32 pool :
+             {kReqHostRequestPool, kReqChildRequestPool, kHostParamsRequestPool, kOnStopDoneRequestPool,
+              kOnStepUpDoneRequestPool, kOnResetDoneRequestPool, kOnScanEventRequestPool, kStepConnectRequestPool})
+            Plant32(pool, kRequest);
+        for (u32 pool : {kAbortStatePool,          kMeasureDoneStatePool,     kInitStatePool,
+                         kShutdownStatePool,       kReqHostStatePool,         kReqChildStatePool,
+                         kReqStopStatePool,        kReqIdleStatePool,         kStateGetPool,
+                         kOwnSlotGetPool,          kSendHostStatePool,        kSendChildStatePool,
+                         kSetRecvStatePool,        kSetEventStatePool,        kHostParamsStatePool,
+                         kScanParamsStatePool,     kScanNextStatePool,        kOnStartDoneStatePool,
+                         kOnStopDoneStatePool,     kOnStepUpDoneStatePool,    kOnStepDownDoneStatePool,
+                         kOnIndicationStatePool,   kOnResetDoneStatePool,     kOnHostParamsDoneStatePool,
+                         kOnHostEventStatePool,    kOnScanEventStatePool,     kOnScanEndDoneStatePool,
+                         kOnConnectEventStatePool, kOnExchangeEventStatePool, kOnCmd33DoneStatePool,
+                         kOnSendDoneStatePool,     kOnReceiveStatePool,       kStepStartStatePool,
+                         kStepStopStatePool,       kStepUpStatePool,          kStepDownStatePool,
+                         kStepIndicationStatePool, kCmdIssueStatePool,        kStepConnectStatePool,
+                         kStepExchangeStatePool,   kSendDataStatePool})
+            Plant32(pool, kState);
+        const std::pair<u32, u32> routines[] = {
+            {kMeasureDonePool, Ov1ChannelMeasureDone_routine.address},
+            {kOnHostParamsDoneEventPool, Ov1OnHostEvent_routine.address},
+            {kCmd33DonePool, Ov1OnCmd33Done_routine.address},
+            {kStepStartDonePool, Ov1OnStartDone_routine.address},
+            {kStepStopDonePool, Ov1OnStopDone_routine.address},
+            {kStepUpDonePool, Ov1OnStepUpDone_routine.address},
+            {kStepDownDonePool, Ov1OnStepDownDone_routine.address},
+            {kStepIndicationPool, Ov1OnIndication_routine.address},
+            {kCmdIssueDonePool, Ov1OnResetDone_routine.address},
+            {kStepHostParamsDonePool, Ov1OnHostParamsDone_routine.address},
+            {kStepScanDonePool, Ov1OnScanEvent_routine.address},
+            {kStepScanEndDonePool, Ov1OnScanEndDone_routine.address},
+            {kStepConnectDonePool, Ov1OnConnectEvent_routine.address},
+            {kStepExchangeRecvPool, Ov1OnReceive_routine.address},
+            {kStepExchangeDonePool, Ov1OnExchangeEvent_routine.address},
+            {kSendDataDonePool, Ov1OnSendDone_routine.address},
+            {kSendDataContextPool, kSendContext},
+        };
+        for (auto [pool, value] : routines) Plant32(pool, value);
+        // A link as the set-up leaves it, without the heap: blocks where a
+        // test can see them.
+        Plant32(kState + kLsConfig, kConfig);
+        Plant32(kState + kLsHostParams, kHostParamsAt);
+        Plant32(kState + kLsScanParams, kScanParamsAt);
+        Plant32(kState + kLsScanResult, kScanResultAt);
+        Plant32(kState + kLsShare1, kShare1At);
+        Plant32(kState + kLsSendBuf, kSendBufAt);
+        Plant32(kState + kLsRecvBuf, kRecvBufAt);
+        DoubleDriver();
+        RecompForgetLoadedOverlays();
+    }
+
+    // The link's state and target words.
+    void SetLink(u32 state, u32 target) {
+        Plant32(kState + kLsState, state);
+        Plant32(kState + kLsTarget, target);
+    }
+    u32 State() { return Peek32(kState + kLsState); }
+    u32 Target() { return Peek32(kState + kLsTarget); }
+
+    // A driver result record: result code, the kinds at +4 and +8, the value at +10.
+    u32 Event(u32 result, u32 kind4 = 0, u32 kind8 = 0, u32 value10 = 0) {
+        Fill(kEvent, 0x20, 0);
+        Put16(kEvent + kEvResult, result);
+        Put16(kEvent + kEvKind4, kind4);
+        Put16(kEvent + kEvKind8, kind8);
+        Put16(kEvent + kEvValue10, value10);
+        return kEvent;
+    }
+
+    // Overlay 0's routines the link calls, doubled: each checks what the
+    // driver's contract asks of its caller, then answers `result`.
+    void DoubleDriver() {
+        allowedChannels = 0x1FFF;
+        auto completion = [this](u32 address, u32 routine, u32 result) {
+            Fake(address, [routine, result](u32* r) {
+                EXPECT_EQ(r[0], routine) << "the completion routine the step hands the driver";
+                return result;
+            });
+        };
+        completion(DrvForwardB_routine.address, Ov1OnStartDone_routine.address, 2);
+        completion(DrvCmdSend4_routine.address, Ov1OnStopDone_routine.address, 2);
+        completion(DrvCmdSend5_routine.address, Ov1OnStepUpDone_routine.address, 2);
+        completion(DrvCmdSend6_routine.address, Ov1OnStepDownDone_routine.address, 2);
+        completion(DrvCmdSend1_routine.address, Ov1OnResetDone_routine.address, 2);
+        completion(DrvCmdSend11_routine.address, Ov1OnScanEndDone_routine.address, 2);
+        completion(DrvForwardE_routine.address, Ov1OnHostEvent_routine.address, 2);
+        completion(DrvSetIndicationCallback_routine.address, Ov1OnIndication_routine.address, 0);
+        Fake(DrvCmdSend7_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], Ov1OnHostParamsDone_routine.address);
+            EXPECT_EQ(r[1] & 31, 0u) << "the host parameter block is 32-aligned";
+            return 2u;
+        });
+        Fake(DrvCmdSend10_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], Ov1OnScanEvent_routine.address);
+            return 2u;
+        });
+        Fake(DrvCmdSend12_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], Ov1OnConnectEvent_routine.address);
+            EXPECT_EQ(r[2], 0u);
+            EXPECT_EQ(r[3], 1u);
+            EXPECT_EQ(fen::StackArg(0), 0u);
+            return 2u;
+        });
+        Fake(DrvCmdSend30_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], Ov1ChannelMeasureDone_routine.address);
+            EXPECT_EQ(r[1], 3u);
+            EXPECT_EQ(r[2], 17u);
+            EXPECT_EQ(fen::StackArg(0), 30u);
+            return 2u;
+        });
+        Fake(DrvCmdSend33_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], Ov1OnCmd33Done_routine.address);
+            return 2u;
+        });
+        Fake(DrvCmdSend14Basic_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], Ov1OnExchangeEvent_routine.address);
+            EXPECT_EQ(fen::StackArg(1), 1u);
+            return 2u;
+        });
+        Fake(DrvCmdSendData_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], kSendContext) << "the game's word, passed through";
+            EXPECT_EQ(r[1], 0u);
+            EXPECT_EQ(fen::StackArg(0), Ov1OnSendDone_routine.address);
+            EXPECT_EQ(fen::StackArg(1), kLinkPort);
+            EXPECT_EQ(fen::StackArg(2), 2u);
+            return 2u;
+        });
+        Fake(DrvSetPortCallback_routine.address, [](u32* r) {
+            EXPECT_LE(r[0], 15u) << "a port number";
+            return 0u;
+        });
+        Fake(DrvCmdSequenceA_routine.address, [](u32* r) {
+            EXPECT_EQ(r[1], kSharingPort);
+            return 0u;
+        });
+        Returns(DrvCmdSequenceEnd_routine.address, 0);
+        Fake(DrvStatusWord_routine.address, [this](u32*) { return allowedChannels; });
+        Returns(DrvHostPeriodFromMac_routine.address, 205);
+        Returns(DrvScanTimeFromMac_routine.address, 33);
+        Returns(DrvClockSeededSerial_routine.address, 0x12345678);
+        Fake(DrvInit_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0] & 31, 0u) << "the work area is 32-aligned";
+            EXPECT_EQ(r[1], 2u);
+            return 0u;
+        });
+        Returns(DrvFinish_routine.address, 0);
+    }
+    u32 allowedChannels = 0x1FFF;
+
+    // The driver routines called, in order, among `among`.
+    std::vector<u32> DriverCalls(std::initializer_list<u32> among) {
+        std::vector<u32> out;
+        for (u32 a : CallOrder())
+            for (u32 b : among)
+                if (a == b) out.push_back(a);
+        return out;
+    }
+    u32 Count(u32 address) { return fentest::callLog.Count(address); }
+    static void ForgetCalls() { fentest::callLog.calls.clear(); }
+    // A guest routine called by address, standing in for an application
+    // handler: records its call and returns 0.
+    void Handler(u32 address, u32 result = 0) { Returns(address, result); }
+    // Whether interrupts are masked (CPSR I bit).
+    bool IrqMasked() { return (nds->arm9.CPSR & 0x80) != 0; }
+};
+
+} // namespace ov01link
