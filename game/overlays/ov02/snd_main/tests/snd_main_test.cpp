@@ -50,8 +50,9 @@ protected:
         Fake(kAddA, [this](u32* r) { events.push_back({kAddA, r[1]}); });
         Fake(kAddB, [this](u32* r) { events.push_back({kAddB, r[1]}); });
         Fake(SysArm7CmdInit_routine.address, [this](u32*) { events.push_back({0x1417}); });
-        Fake(SysArm7CmdPost_routine.address,
-             [this](u32* r) { events.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[fen::SP])}); });
+        Fake(SysArm7CmdPost_routine.address, [this](u32* r) {
+            events.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[fen::SP])});
+        });
         Fake(SysArm7CmdCurrentTag_routine.address, [this](u32*) {
             events.push_back({0x7A6});
             return 6u;
