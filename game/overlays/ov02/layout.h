@@ -249,5 +249,109 @@ constexpr u32 kPanelCharName = 44, kPanelCharWidth = 46, kPanelCharHeight = 47;
 // frame counter, the choice (-2 sliding in, -1 none, else the button), kind, touch lock, closing.
 constexpr u32 kBarButtons = 0, kBarGroup = 8, kBarTask = 12, kBarPressTask = 16, kBarFrames = 20, kBarChoice = 22,
               kBarKind = 23, kBarLocked = 24, kBarClosing = 25, kBarBytes = 28;
+// ---- Sound layer ----
+// Ov2SndHwMasks (12 bytes): the capture units, ARM7 alarms and hardware
+// channels the layer holds, one bit each.
+constexpr u32 kSndMaskCapture = 0, kSndMaskAlarm = 4, kSndMaskChannels = 8;
+// Its words: Ov2SndHwMaskReset's and Ov2SndChannelsUnlock's (record start),
+// Ov2SndCaptureRelease's (the capture word itself), Ov2SndAlarmRelease's (record start).
+constexpr u32 kSndMasksResetPool = 0x0232BE98, kSndMasksUnlockPool = 0x0232BE40, kSndMaskCapturePool = 0x0232BE5C,
+              kSndMasksAlarmPool = 0x0232BE7C;
+// Ov2SndFader (16 bytes): a linear move from origin to target over a number of frames.
+constexpr u32 kFaderOrigin = 0, kFaderTarget = 4, kFaderCounter = 8, kFaderFrames = 12, kFaderBytes = 16;
+
+// Ov2SndSeqPlayer (68 bytes, 16 of them, record i for ARM7 player i).
+constexpr u32 kSndPlayerHandle = 0, kSndPlayerGroup = 4, kSndPlayerGroupHeap = 8, kSndPlayerGroupLink = 12,
+              kSndPlayerLink = 20, kSndPlayerFader = 28, kSndPlayerStatus = 44, kSndPlayerStarted = 45,
+              kSndPlayerByte46 = 46, kSndPlayerStartPending = 47, kSndPlayerTag = 48, kSndPlayerSourceKind = 52,
+              kSndPlayerSourceId = 56, kSndPlayerSourceIndex = 58, kSndPlayerNumber = 60, kSndPlayerPriority = 61,
+              kSndPlayerLevel = 62, kSndPlayerVolume = 64, kSndPlayerVolume2 = 65, kSndPlayerBytes = 68;
+constexpr u32 kSndPlayerCount = 16;
+// Player status byte.
+constexpr u32 kSndStatusFree = 0, kSndStatusPlaying = 1, kSndStatusFading = 2;
+// Ov2SndGroup (36 bytes, 32 of them): its player list (link +12), its free group heaps (link +0).
+constexpr u32 kSndGroupPlayers = 0, kSndGroupHeaps = 12, kSndGroupPlayable = 24, kSndGroupChannels = 28,
+              kSndGroupVolume = 32, kSndGroupBytes = 36, kSndGroupCount = 32;
+// Ov2SndGroupHeap (20 bytes): list link, its sound heap, the bound player, the group number.
+constexpr u32 kSndGroupHeapLink = 0, kSndGroupHeapHeap = 8, kSndGroupHeapPlayer = 12, kSndGroupHeapGroup = 16,
+              kSndGroupHeapBytes = 20;
+constexpr u32 kSndVolumeMax = 127, kSndFaderFull = 127 << 8;
+// Ov2SndHeap (16 bytes): its frame heap, then the list of its levels (link at level +12).
+constexpr u32 kSndHeapFrame = 0, kSndHeapLevels = 4, kSndHeapBytes = 16;
+// Ov2SndHeapLevel (20 bytes): the list of its blocks (link at block +0), its link in the heap's list.
+constexpr u32 kSndLevelBlocks = 0, kSndLevelLink = 12, kSndLevelBytes = 20;
+// Ov2SndHeapBlock: the 32-byte header in front of the caller's memory.
+constexpr u32 kSndBlockLink = 0, kSndBlockSize = 8, kSndBlockDispose = 12, kSndBlockData1 = 16, kSndBlockData2 = 20,
+              kSndBlockHeaderBytes = 32;
+// Ov2SndArc: the header copy, the open archive file, the blocks it points at and the read chunk.
+constexpr u32 kSndArcHeaderBytes = 48, kSndArcHdrUnknownBlock = 16, kSndArcHdrInfo = 24, kSndArcHdrFiles = 32;
+constexpr u32 kSndArcWord48 = 48, kSndArcFile = 52, kSndArcFiles = 132, kSndArcBlock16 = 136, kSndArcInfo = 140,
+              kSndArcChunk = 144;
+// The file-table block: the count, then 16-byte Ov2SndFileEntry records.
+constexpr u32 kSndFilesCount = 8, kSndFilesEntries = 12, kSndFileOffset = 0, kSndFileSize = 4, kSndFileAddress = 8,
+              kSndFileEntryBytes = 16;
+// The info block's table offsets; each table: the count, then an entry offset per id.
+constexpr u32 kSndInfoSeqArcs = 12, kSndInfoBanks = 16, kSndInfoWaveArcs = 20, kSndInfoGroups = 24;
+constexpr u32 kSndTableCount = 0, kSndTableEntries = 4;
+// The current archive's words, each holding the pointer's address, by routine.
+constexpr u32 kSndArcCurInitMem = 0x0232CB80, kSndArcCurSwap = 0x0232CB98, kSndArcCurGet = 0x0232CBA8,
+              kSndArcCurSeqArc = 0x0232CC0C, kSndArcCurBank = 0x0232CC70, kSndArcCurWaveArc = 0x0232CCD4,
+              kSndArcCurGroup = 0x0232CD38, kSndArcCurFileSize = 0x0232CD60, kSndArcCurRead = 0x0232CE28,
+              kSndArcCurFileAddress = 0x0232CE50, kSndArcCurSetAddress = 0x0232CE6C;
+// The group table's words (Ov2SndGroupHeapAdd's, Ov2SndPlayerAcquire's, Ov2SndGroupHeapBind's,
+// Ov2SndGroupHeapDispose's); Ov2SndGroupSetCount's and Ov2SndGroupSetChannels' name group 0's field.
+constexpr u32 kSndGroupsPoolHeapAdd = 0x0232BF64, kSndGroupsPoolAcquire = 0x0232C2E4,
+              kSndGroupsPoolHeapBind = 0x0232C3E0, kSndGroupsPoolHeapDispose = 0x0232C640;
+constexpr u32 kSndGroupCountFieldPool = 0x0232BEB8, kSndGroupChannelsFieldPool = 0x0232BED0;
+// A sequence-archive file: the data block's offset, the count, then 12-byte Ov2SndSeqArcEntry records.
+constexpr u32 kSeqArcData = 24, kSeqArcCount = 28, kSeqArcEntries = 32, kSeqArcEntryBytes = 12;
+constexpr u32 kSeqEntryOffset = 0, kSeqEntryBank = 4, kSeqEntryVolume = 6, kSeqEntryParam = 7, kSeqEntryPriority = 8,
+              kSeqEntryGroup = 9;
+// Player source kind of a sequence of a sequence archive.
+constexpr u32 kSndSourceSeqArc = 2;
+// A player-group info entry: playable count, channel mask, sub-heap size.
+constexpr u32 kSndGroupInfoCount = 0, kSndGroupInfoChannels = 2, kSndGroupInfoHeapSize = 4;
+// Ov2SndChannelSet, the first part of a stream player: two sleep callbacks, the set flags,
+// the level, alarm, channel mask, count and channel numbers.
+constexpr u32 kChanSleepA = 8, kChanSleepB = 20, kChanFlags = 36, kChanLevel = 60, kChanAlarm = 64, kChanMask = 68,
+              kChanCount = 72, kChanNumbers = 76;
+constexpr u32 kChanInUse = 1, kChanRunning = 2;
+// Ov2SndStrm (372 bytes, four of them): the fader, flags, keep-playing and ready words, the
+// channel-set references, the handle, volumes, last level, shutdown and close routines.
+constexpr u32 kStrmFader = 232, kStrmFlags = 272, kStrmKeep = 276, kStrmReady = 280, kStrmChanRefs = 288,
+              kStrmHandle = 332, kStrmVolumeA = 340, kStrmVolumeB = 344, kStrmLevel = 348, kStrmShutdown = 360,
+              kStrmCloseRoutine = 368, kStrmBytes = 372, kStrmCount = 4;
+constexpr u32 kStrmActive = 1, kStrmPlaying = 2, kStrmStartRequested = 4, kStrmStopAtFadeEnd = 8;
+// Stream words: the array and volume table (Ov2SndStrmFrame's), the channel table
+// (Ov2SndStrmSetVolume's), the channel-set list (Ov2SndStrmFree's), the stream mutex and the
+// loading worker (Ov2SndStrmClose's), the worker and the main request list (Ov2SndStrmShutdown's).
+constexpr u32 kStrmArrayPool = 0x0232DA98, kStrmVolumeTablePool = 0x0232DA9C, kChanTablePool = 0x0232C7A4,
+              kChanSetListPool = 0x0232C848, kStrmMutexPool = 0x0232DB5C, kStrmWorkerPoolClose = 0x0232DB60,
+              kStrmWorkerPoolShutdown = 0x0232DBC4, kStrmRequestsPool = 0x0232DBC0;
+// The loading worker: its mutex and its request list.
+constexpr u32 kWorkerMutex = 1224, kWorkerRequests = 1248;
+// Ov2SndCaptureCtl: a word cleared at start-up and the active word.
+constexpr u32 kCapCtlWord0 = 0, kCapCtlActive = 72;
+// Ov2SndCapture: kind, buffers and their size, the masks, the alarm, the fader, the stop flag, last volume.
+constexpr u32 kCapWord0 = 0, kCapKind = 4, kCapBufferA = 12, kCapBufferB = 16, kCapBufferBytes = 20, kCapWord28 = 28,
+              kCapLocked = 32, kCapChannels = 36, kCapUnits = 40, kCapAlarm = 44, kCapFader = 60,
+              kCapStopAtFadeEnd = 76, kCapVolume = 80;
+// The control record's words (Ov2SndCaptureReset's, Frame's, Stop's, Pause's, Resume's), the capture
+// record's (Frame's, Stop's, Pause's, Resume's) and the message queue's (Stop's).
+constexpr u32 kCapCtlPoolReset = 0x0232C860, kCapCtlPoolFrame = 0x0232C8E4, kCapCtlPoolStop = 0x0232C9D0,
+              kCapCtlPoolPause = 0x0232CA34, kCapCtlPoolResume = 0x0232CAB8;
+constexpr u32 kCapPoolFrame = 0x0232C8E8, kCapPoolStop = 0x0232C9D4, kCapPoolPause = 0x0232CA38,
+              kCapPoolResume = 0x0232CABC, kCapQueuePool = 0x0232C9D8;
+// The active and free player lists' words, by routine.
+constexpr u32 kSndActivePoolInit = 0x0232C0DC, kSndActivePoolFrame = 0x0232C244,
+              kSndActivePoolPrioInsert = 0x0232C4CC, kSndActivePoolAlloc = 0x0232C56C,
+              kSndActivePoolRelease = 0x0232C5EC, kSndActivePoolSetPrio = 0x0232C6A0;
+constexpr u32 kSndFreePoolInit = 0x0232C0E0, kSndFreePoolAlloc = 0x0232C568, kSndFreePoolRelease = 0x0232C5F0;
+// The player array's and group table's words (Ov2SndPlayerPoolInit's).
+constexpr u32 kSndPlayersPoolInit = 0x0232C0E4, kSndGroupsPoolInit = 0x0232C0E8;
+// Ov2SndPlayersFrame's volume table and level maximum, Ov2SndPlayerStop's stop level and
+// Ov2SndPlayerPrepare's channel-restriction constant (the last three are the values themselves).
+constexpr u32 kSndVolumeTablePoolFrame = 0x0232C248, kSndLevelMaxPool = 0x0232C24C, kSndStopLevelPool = 0x0232C504,
+              kSndChannelRestrictPool = 0x0232C340;
 
 } // namespace ov02

@@ -1,0 +1,177 @@
+// The sound archive over a small hand-built archive image: set-up, the info
+// lookups, the file table, and chunked reads through the real file seek and
+// a read that copies from a planted ROM range.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov02/tests/ov2_fixture.h"
+
+namespace snd_archive_test {
+namespace {
+using namespace ov02test;
+using V = std::vector<u32>;
+
+class Ov2SndArchiveTest : public Ov2Test {
+protected:
+    static constexpr u32 kArc = 0x02130000, kCurPtr = 0x02130400, kImage = 0x02140000, kRom = 0x02150000;
+    static constexpr u32 kInfo = kImage + 0x40, kFiles = kImage + 0x100, kReadTarget = 0x02107400;
+
+    void SetUp() override {
+        Ov2Test::SetUp();
+        for (u32 w :
+             {kSndArcCurInitMem, kSndArcCurSwap, kSndArcCurGet, kSndArcCurSeqArc, kSndArcCurBank, kSndArcCurWaveArc,
+              kSndArcCurGroup, kSndArcCurFileSize, kSndArcCurRead, kSndArcCurFileAddress, kSndArcCurSetAddress})
+            Plant32(w, kCurPtr);
+        Plant32(kCurPtr, 0);
+        Fill(kArc, 0x100, 0xEE);
+        Fill(kImage, 0x400, 0);
+        // Header: no block at +16, the info block at 0x40, the file table at 0x100.
+        Plant32(kImage + 16, 0), Plant32(kImage + 24, 0x40), Plant32(kImage + 32, 0x100);
+        Plant32(kImage + 44, 0x12345678);
+        // Files: 0 at 0x200 (0x40 bytes), 1 not in the image (offset 0), 2 at 0x300 (0x25 bytes).
+        Plant32(kFiles + kSndFilesCount, 3);
+        const u32 files[3][2] = {{0x200, 0x40}, {0, 0x10}, {0x300, 0x25}};
+        for (u32 i = 0; i < 3; i++) {
+            const u32 e = kFiles + kSndFilesEntries + kSndFileEntryBytes * i;
+            Plant32(e + kSndFileOffset, files[i][0]), Plant32(e + kSndFileSize, files[i][1]);
+            Plant32(e + kSndFileAddress, 0xBAD);
+        }
+        // Info: sequence archives (2 ids, the second empty), no banks, one wave archive, one group.
+        Plant32(kInfo + kSndInfoSeqArcs, 0x20), Plant32(kInfo + kSndInfoBanks, 0);
+        Plant32(kInfo + kSndInfoWaveArcs, 0x30), Plant32(kInfo + kSndInfoGroups, 0x38);
+        Plant32(kInfo + 0x20, 2), Plant32(kInfo + 0x24, 0x60), Plant32(kInfo + 0x28, 0);
+        Plant32(kInfo + 0x30, 1), Plant32(kInfo + 0x34, 0x64);
+        Plant32(kInfo + 0x38, 1), Plant32(kInfo + 0x3C, 0x68);
+        // The archive file in the ROM range; the file object's read copies from its position.
+        for (u32 i = 0; i < 0x400; i++) Put8(kRom + i, i * 7 + 1);
+        Plant32(0x0207F824, kReadTarget);
+        Fake(kReadTarget, [this](u32* r) {
+            reads.push_back({r[1], r[2], r[3], RecompRead32(r[0] + 44)});
+            if (readResult != 0) return readResult;
+            const u32 pos = RecompRead32(r[0] + 44), end = RecompRead32(r[0] + 40);
+            const u32 n = std::min(r[2], end - pos);
+            for (u32 i = 0; i < n; i++) RecompWrite8(r[1] + i, RecompRead8(pos + i));
+            RecompWrite32(r[0] + 44, pos + n);
+            return n;
+        });
+    }
+    void Init() { Call(Ov2SndArcInitMem_routine, {kArc, kImage}); }
+    // The archive file opened as the file object at arc +52.
+    void OpenFile() {
+        Plant32(kArc + kSndArcFile + 36, kRom);
+        Plant32(kArc + kSndArcFile + 40, kRom + 0x400);
+        Plant32(kArc + kSndArcFile + 44, kRom);
+    }
+    u32 Read(u32 id, u32 dest, u32 size, u32 offset) {
+        return Call(Ov2SndArcReadFile_routine, {id, dest, size, offset}).r0;
+    }
+    std::vector<V> reads; // destination, length, r3, position at the read
+    u32 readResult = 0;
+};
+
+TEST_F(Ov2SndArchiveTest, InitMemTurnsOffsetsIntoAddressesAndBecomesCurrent) {
+    Init();
+    EXPECT_EQ(Peek32(kArc + 44), 0x12345678u); // the header copied
+    EXPECT_EQ(Peek32(kArc + kSndArcInfo), kInfo);
+    EXPECT_EQ(Peek32(kArc + kSndArcFiles), kFiles);
+    EXPECT_EQ(Peek32(kArc + kSndArcBlock16), 0u);
+    EXPECT_EQ(Peek32(kArc + kSndArcChunk), 0u);
+    EXPECT_EQ(Peek32(kArc + kSndArcWord48), 0u);
+    EXPECT_EQ(Peek32(kArc + kSndArcFile), 0xEEEEEEEEu); // the file object untouched
+    V addresses;
+    for (u32 i = 0; i < 3; i++)
+        addresses.push_back(Peek32(kFiles + kSndFilesEntries + kSndFileEntryBytes * i + kSndFileAddress));
+    EXPECT_EQ(addresses, (V{kImage + 0x200, 0, kImage + 0x300}));
+    EXPECT_EQ(Peek32(kCurPtr), kArc);
+}
+
+TEST_F(Ov2SndArchiveTest, SwapAndCurrentReadTheOneWord) {
+    Plant32(kCurPtr, 0x1111);
+    EXPECT_EQ(Call(Ov2SndArcSwapCurrent_routine, {0x2222}).r0, 0x1111u);
+    EXPECT_EQ(Call(Ov2SndArcCurrent_routine, {}).r0, 0x2222u);
+    EXPECT_EQ(Peek32(kCurPtr), 0x2222u);
+}
+
+TEST_F(Ov2SndArchiveTest, InfoLookupsGiveEntriesOrZero) {
+    Init();
+    struct Case {
+        const fen::Routine* routine;
+        u32 id, entry;
+    } cases[] = {
+        {&Ov2SndArcSeqArcInfo_routine, 0, kInfo + 0x60},
+        {&Ov2SndArcSeqArcInfo_routine, 1, 0},
+        {&Ov2SndArcSeqArcInfo_routine, 2, 0},
+        {&Ov2SndArcSeqArcInfo_routine, 0xFFFFFFFF, 0},
+        {&Ov2SndArcSeqArcInfo_routine, 0x80000000, 0},
+        {&Ov2SndArcBankInfo_routine, 0, 0},
+        {&Ov2SndArcWaveArcInfo_routine, 0, kInfo + 0x64},
+        {&Ov2SndArcWaveArcInfo_routine, 1, 0},
+        {&Ov2SndArcGroupInfo_routine, 0, kInfo + 0x68},
+        {&Ov2SndArcGroupInfo_routine, 1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Call(*c.routine, {c.id}).r0, c.entry) << std::hex << c.routine->address << " " << c.id;
+}
+
+TEST_F(Ov2SndArchiveTest, FileTableWordsAndTheirRange) {
+    Init();
+    struct Case {
+        u32 id, size, address;
+    } cases[] = {{0, 0x40, kImage + 0x200}, {1, 0x10, 0}, {2, 0x25, kImage + 0x300}, {3, 0, 0}, {0xFFFFFFFF, 0, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Call(Ov2SndArcFileSize_routine, {c.id}).r0, c.size) << c.id;
+        EXPECT_EQ(Call(Ov2SndArcFileAddress_routine, {c.id}).r0, c.address) << c.id;
+    }
+    Call(Ov2SndArcSetFileAddress_routine, {1, 0x02345670});
+    EXPECT_EQ(Call(Ov2SndArcFileAddress_routine, {1}).r0, 0x02345670u);
+}
+
+// Hand-worked: file 2 lies at 0x300 of the archive file and is 0x25 bytes long.
+TEST_F(Ov2SndArchiveTest, ReadFileChunksAndStopsAtTheFilesEnd) {
+    constexpr u32 kDest = 0x02160000;
+    struct Case {
+        u32 chunk, size, offset, result;
+        std::vector<V> reads;
+    } cases[] = {
+        {0, 0x25, 0, 0x25, {{kDest, 0x25, 0, kRom + 0x300}}},
+        {0x10,
+         0x25,
+         0,
+         0x25,
+         {{kDest, 0x10, 0, kRom + 0x300}, {kDest + 0x10, 0x10, 0, kRom + 0x310}, {kDest + 0x20, 5, 0, kRom + 0x320}}},
+        {0, 0x30, 0x20, 5, {{kDest, 5, 0, kRom + 0x320}}}, // cut at the file's end
+        {0, 0x10, 0x25, 0, {}},                            // at the end: nothing left
+        {0, 0, 0, 0, {}},                                  // nothing asked
+        {0, 0x80000000, 0, 0, {}},                         // a negative size
+    };
+    Init();
+    OpenFile();
+    for (const Case& c : cases) {
+        reads.clear();
+        Fill(kDest, 0x40, 0);
+        Plant32(kArc + kSndArcChunk, c.chunk);
+        EXPECT_EQ(Read(2, kDest, c.size, c.offset), c.result) << c.chunk << " " << c.size << " " << c.offset;
+        EXPECT_EQ(reads, c.reads) << c.chunk << " " << c.size << " " << c.offset;
+        for (u32 i = 0; i < 0x40; i++)
+            ASSERT_EQ(Peek8(kDest + i), i < c.result ? static_cast<u8>((0x300 + c.offset + i) * 7 + 1) : 0) << i;
+    }
+}
+
+TEST_F(Ov2SndArchiveTest, ReadFileFailures) {
+    Init();
+    OpenFile();
+    EXPECT_EQ(Read(3, 0x02160000, 4, 0), 0xFFFFFFFFu); // unknown file
+    EXPECT_TRUE(reads.empty());
+    // The file object ends before the entry says: the short count, not a read for ever.
+    Plant32(kArc + kSndArcFile + 40, kRom + 0x310);
+    EXPECT_EQ(Read(2, 0x02160000, 0x25, 0), 0x10u);
+    EXPECT_EQ(reads.size(), 2u);
+    reads.clear();
+    readResult = 0xFFFFFFFD; // the read's own failure comes back as it is
+    EXPECT_EQ(Read(0, 0x02160000, 4, 0), 0xFFFFFFFDu);
+    EXPECT_EQ(reads.size(), 1u);
+}
+
+} // namespace
+} // namespace snd_archive_test

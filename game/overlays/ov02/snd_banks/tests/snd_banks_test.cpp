@@ -1,0 +1,246 @@
+// Bank and wave loading over a hand-built archive: the real archive, heap,
+// list, frame-heap and bank routines, the real file seek with a read that
+// copies from a planted ROM range, and the queue's post entry recording.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov02/tests/ov2_fixture.h"
+
+namespace snd_banks_test {
+namespace {
+using namespace ov02test;
+using V = std::vector<u32>;
+
+class Ov2SndBanksTest : public Ov2Test {
+protected:
+    static constexpr u32 kArc = 0x02130000, kCurPtr = 0x02130400, kFiles = 0x02131000, kInfo = 0x02131400;
+    static constexpr u32 kRom = 0x02150000, kScratch = 0x02132000, kReadTarget = 0x02107400;
+    static constexpr u32 kBankDispose = 0x0232D560, kWaveArcDispose = 0x0232D590, kHeaderDispose = 0x0232D5C0,
+                         kWaveDispose = 0x0232D5E0;
+    static constexpr u32 kEmpty = 0xFFFF, kFrameSignature = 0x46524D48;
+    // Files: 0 a bank, 1 a whole wave archive, 2 a wave archive for single loading.
+    static constexpr u32 kBankAt = 0x100, kBankSize = 0x60, kWholeAt = 0x200, kWholeSize = 0x50, kSingleAt = 0x300,
+                         kSingleSize = 0x80;
+
+    void SetUp() override {
+        Ov2Test::SetUp();
+        for (u32 w :
+             {kSndArcCurSwap, kSndArcCurGet, kSndArcCurSeqArc, kSndArcCurBank, kSndArcCurWaveArc, kSndArcCurGroup,
+              kSndArcCurFileSize, kSndArcCurRead, kSndArcCurFileAddress, kSndArcCurSetAddress})
+            Plant32(w, kCurPtr);
+        Plant32(kCurPtr, kArc);
+        Plant32(0x0232D1F8, kEmpty), Plant32(0x0232D4FC, kScratch), Plant32(0x0232D500, kScratch);
+        Plant32(0x0232D390, kBankDispose), Plant32(0x0232D3FC, kWaveArcDispose);
+        Plant32(0x0232D504, kHeaderDispose), Plant32(0x0232D6EC, kWaveDispose);
+        // The archive record: file table, info block, whole reads, the file object over the ROM range.
+        Fill(kArc, 0x100, 0);
+        Plant32(kArc + kSndArcFiles, kFiles), Plant32(kArc + kSndArcInfo, kInfo);
+        Plant32(kArc + kSndArcFile + 36, kRom), Plant32(kArc + kSndArcFile + 40, kRom + 0x400);
+        Plant32(kFiles + kSndFilesCount, 3);
+        const u32 files[3][2] = {{kBankAt, kBankSize}, {kWholeAt, kWholeSize}, {kSingleAt, kSingleSize}};
+        for (u32 i = 0; i < 3; i++)
+            Plant32(Entry(i) + kSndFileOffset, files[i][0]), Plant32(Entry(i) + kSndFileSize, files[i][1]),
+                Plant32(Entry(i) + kSndFileAddress, 0);
+        // Info: banks 0 (wave archive 0 in slot 0) and 1 (wave archive 1 in slot 2, 3 unknown in slot 3);
+        // wave archives 0 (file 1) and 1 (file 2, single waves).
+        Fill(kInfo, 0x100, 0);
+        Plant32(kInfo + kSndInfoBanks, 0x20), Plant32(kInfo + 0x20, 2), Plant32(kInfo + 0x24, 0x40),
+            Plant32(kInfo + 0x28, 0x50);
+        PlantBank(0x40, 0, {0, kEmpty, kEmpty, kEmpty});
+        PlantBank(0x50, 0, {kEmpty, kEmpty, 1, kEmpty});
+        Plant32(kInfo + kSndInfoWaveArcs, 0x30), Plant32(kInfo + 0x30, 3), Plant32(kInfo + 0x34, 0x60),
+            Plant32(kInfo + 0x38, 0x64), Plant32(kInfo + 0x3C, 0);
+        Plant32(kInfo + 0x60, 1), Plant32(kInfo + 0x64, 2 | 1u << 24);
+        // The ROM: a bank of two wave instruments (wave 1 of slot 2, wave 0 of slot 1), two archives.
+        for (u32 i = 0; i < 0x400; i++) Put8(kRom + i, i * 5 + 3);
+        const u32 bank = kRom + kBankAt;
+        Fill(bank + 24, 32, 0);
+        Plant32(bank + 56, 2), Plant32(bank + 60, 1 | 0x50u << 8), Plant32(bank + 64, 1 | 0x58u << 8);
+        Put16(bank + 0x50, 1), Put16(bank + 0x52, 2), Put16(bank + 0x58, 0), Put16(bank + 0x5A, 1);
+        const u32 whole = kRom + kWholeAt;
+        Plant32(whole + 8, kWholeSize), Fill(whole + 24, 4, 0), Plant32(whole + 56, 2);
+        Plant32(whole + 60, 0x44), Plant32(whole + 64, 0x48);
+        const u32 single = kRom + kSingleAt;
+        Plant32(single + 8, kSingleSize), Fill(single + 24, 4, 0), Plant32(single + 56, 3);
+        Plant32(single + 60, 0x48), Plant32(single + 64, 0x58), Plant32(single + 68, 0x70);
+        Plant32(0x0207F824, kReadTarget);
+        Fake(kReadTarget, [this](u32* r) {
+            const u32 pos = RecompRead32(r[0] + 44), end = RecompRead32(r[0] + 40);
+            const u32 n = std::min(r[2], end - pos);
+            for (u32 i = 0; i < n; i++) RecompWrite8(r[1] + i, RecompRead8(pos + i));
+            RecompWrite32(r[0] + 44, pos + n);
+            return n;
+        });
+        // The command queue's lock veneers' targets, and its post entry.
+        Plant32(0x0207CC54, 0x02107500), Plant32(0x0207CC68, 0x02107600);
+        Fake(0x02107500, [](u32*) {});
+        Fake(0x02107600, [](u32*) {});
+        Fake(SysArm7CmdPost_routine.address, [this](u32* r) {
+            posts.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[fen::SP])});
+        });
+        Returns(SysArm7CmdCurrentTag_routine.address, 1);
+        Returns(SysArm7CmdFlush_routine.address, 1);
+        Returns(SysArm7CmdTagDone_routine.address, 1);
+        // A sound heap inside the overlay's heap.
+        Plant32(0x02329E48, kFrameSignature);
+        CreateHeap();
+        region = Call(Ov2AllocZero_routine, {0x1000, 32}).r0;
+        heap = Call(Ov2SndHeapCreate_routine, {region, 0x1000}).r0;
+        ASSERT_NE(heap, 0u);
+    }
+    static u32 Entry(u32 id) { return kFiles + kSndFilesEntries + kSndFileEntryBytes * id; }
+    void PlantBank(u32 at, u32 file, std::initializer_list<u32> slots) {
+        Plant32(kInfo + at, file);
+        u32 i = 0;
+        for (u32 s : slots) Put16(kInfo + at + 4 + 2 * i++, s);
+    }
+    u32 LoadBank(u32 id, u32 flags, u32 keep, u32 out) {
+        return Call(Ov2SndLoadBank_routine, {id, flags, heap, keep}, {out}).r0;
+    }
+    bool SameAsRom(u32 block, u32 at, u32 n) {
+        for (u32 i = 0; i < n; i++)
+            if (Peek8(block + i) != Peek8(kRom + at + i)) return false;
+        return true;
+    }
+    u32 region = 0, heap = 0;
+    std::vector<V> posts;
+    static constexpr u32 kOut = 0x02133000;
+};
+
+TEST_F(Ov2SndBanksTest, BankAndWholeArchiveAreReadIntoTheHeapAndKept) {
+    Plant32(kOut, 0xBAD);
+    EXPECT_EQ(LoadBank(0, 6, 1, kOut), 0u);
+    const u32 bank = Peek32(kOut), wa = Peek32(Entry(1) + kSndFileAddress);
+    EXPECT_EQ(Peek32(Entry(0) + kSndFileAddress), bank);
+    ASSERT_NE(bank, 0u);
+    ASSERT_NE(wa, 0u);
+    EXPECT_TRUE(SameAsRom(bank + 60, kBankAt + 60, kBankSize - 60));
+    EXPECT_TRUE(SameAsRom(wa + 60, kWholeAt + 60, kWholeSize - 60));
+    // The blocks' headers: size + 32 asked, the disposal routine, (archive, file id).
+    EXPECT_EQ((V{Peek32(bank - 32 + kSndBlockSize), Peek32(bank - 32 + kSndBlockDispose),
+                 Peek32(bank - 32 + kSndBlockData1), Peek32(bank - 32 + kSndBlockData2)}),
+              (V{kBankSize + 32, kBankDispose, kArc, 0}));
+    EXPECT_EQ(
+        (V{Peek32(wa - 32 + kSndBlockDispose), Peek32(wa - 32 + kSndBlockData1), Peek32(wa - 32 + kSndBlockData2)}),
+        (V{kWaveArcDispose, kArc, 1}));
+    // Slot 0 names the archive, and the archive's chain of users starts there.
+    EXPECT_EQ(Peek32(bank + 24), wa);
+    EXPECT_EQ(Peek32(wa + 24), bank + 24);
+    // Found in memory the second time: nothing more is taken.
+    const u32 low = Peek32(Peek32(heap + kSndHeapFrame) + kFrameLow);
+    EXPECT_EQ(LoadBank(0, 6, 1, kOut), 0u);
+    EXPECT_EQ(Peek32(Peek32(heap + kSndHeapFrame) + kFrameLow), low);
+}
+
+TEST_F(Ov2SndBanksTest, WithoutKeepTheFileTableStaysEmpty) {
+    EXPECT_EQ(LoadBank(0, 6, 0, kOut), 0u);
+    const u32 bank = Peek32(kOut);
+    EXPECT_NE(bank, 0u);
+    EXPECT_EQ(Peek32(Entry(0) + kSndFileAddress), 0u);
+    EXPECT_EQ(Peek32(bank - 32 + kSndBlockData1), 0u);
+}
+
+TEST_F(Ov2SndBanksTest, FlagsZeroOnlyLooksUp) {
+    Plant32(kOut, 0xBAD);
+    EXPECT_EQ(LoadBank(0, 0, 1, kOut), 0u);
+    EXPECT_EQ(Peek32(kOut), 0u); // not in memory: stored as 0, no slot assigned
+    EXPECT_EQ(Peek32(Peek32(heap + kSndHeapFrame) + kFrameLow),
+              Peek32(Peek32(heap + kSndHeapFrame) + kHeapDataStart) + kSndLevelBytes);
+    // In memory: used where it lies.
+    Plant32(Entry(0) + kSndFileAddress, kRom + kBankAt), Plant32(Entry(1) + kSndFileAddress, kRom + kWholeAt);
+    EXPECT_EQ(LoadBank(0, 0, 1, kOut), 0u);
+    EXPECT_EQ(Peek32(kOut), kRom + kBankAt);
+    EXPECT_EQ(Peek32(kRom + kBankAt + 24), kRom + kWholeAt);
+    EXPECT_EQ(LoadBank(0, 0, 1, 0), 0u); // nowhere to store
+}
+
+TEST_F(Ov2SndBanksTest, ResultCodes) {
+    EXPECT_EQ(LoadBank(2, 6, 1, kOut), 4u); // unknown bank
+    PlantBank(0x50, 0, {kEmpty, kEmpty, kEmpty, 2});
+    EXPECT_EQ(LoadBank(1, 6, 1, kOut), 5u); // slot names an absent wave archive
+    EXPECT_EQ(Call(Ov2SndLoadWaveArc_routine, {3, 6, heap, 1}, {0}).r0, 5u);
+    PlantBank(0x50, 0, {kEmpty, kEmpty, kEmpty, kEmpty});
+    EXPECT_EQ(LoadBank(1, 6, 1, kOut), 0u); // all slots empty: the bank file alone
+    EXPECT_EQ(Peek32(kOut), Peek32(Entry(0) + kSndFileAddress));
+    // A bank file longer than the archive file holds: the read comes back short.
+    Plant32(Entry(0) + kSndFileAddress, 0);
+    Plant32(Entry(0) + kSndFileSize, 0x400);
+    EXPECT_EQ(LoadBank(0, 6, 1, kOut), 8u);
+    EXPECT_EQ(Peek32(Entry(0) + kSndFileAddress), 0u);
+}
+
+// Wave archive 1 loads one wave at a time: the header image, then only the
+// waves the bank's instruments of its slot play (wave 1, from 0x58 to 0x70).
+TEST_F(Ov2SndBanksTest, SingleWavesLoadOnlyWhatTheBankPlays) {
+    EXPECT_EQ(LoadBank(1, 6, 1, kOut), 0u);
+    const u32 bank = Peek32(kOut), image = Peek32(Entry(2) + kSndFileAddress);
+    ASSERT_NE(image, 0u);
+    EXPECT_EQ(Peek32(image - 32 + kSndBlockSize), 8 * 3 + 92u);
+    EXPECT_EQ((V{Peek32(image - 32 + kSndBlockDispose), Peek32(image - 32 + kSndBlockData1),
+                 Peek32(image - 32 + kSndBlockData2)}),
+              (V{kHeaderDispose, kArc, 2}));
+    EXPECT_EQ(Peek32(image + 56), 3u);
+    EXPECT_EQ((V{Peek32(image + 72), Peek32(image + 76), Peek32(image + 80)}), (V{0x48, 0x58, 0x70}));
+    EXPECT_EQ(Peek32(image + 60), 0u);
+    EXPECT_EQ(Peek32(image + 68), 0u);
+    const u32 wave = Peek32(image + 64);
+    ASSERT_NE(wave, 0u);
+    EXPECT_TRUE(SameAsRom(wave, kSingleAt + 0x58, 0x18));
+    EXPECT_EQ((V{Peek32(wave - 32 + kSndBlockSize), Peek32(wave - 32 + kSndBlockDispose),
+                 Peek32(wave - 32 + kSndBlockData1), Peek32(wave - 32 + kSndBlockData2)}),
+              (V{0x18 + 32, kWaveDispose, image, 1}));
+    EXPECT_EQ(Peek32(bank + 24 + 16), image); // slot 2
+    // The last wave ends at the file's size; a loaded one is not read again.
+    const u32 heapAddress = heap;
+    EXPECT_EQ(Call(Ov2SndLoadWave_routine, {image, 2, 2, heapAddress}).r0, 1u);
+    const u32 last = Peek32(image + 68);
+    EXPECT_EQ(Peek32(last - 32 + kSndBlockSize), 0x10 + 32u);
+    EXPECT_TRUE(SameAsRom(last, kSingleAt + 0x70, 0x10));
+    const u32 low = Peek32(Peek32(heap + kSndHeapFrame) + kFrameLow);
+    EXPECT_EQ(Call(Ov2SndLoadWave_routine, {image, 2, 2, heapAddress}).r0, 1u);
+    EXPECT_EQ(Peek32(Peek32(heap + kSndHeapFrame) + kFrameLow), low);
+    EXPECT_EQ(Call(Ov2SndLoadWave_routine, {image, 0, 2, 0}).r0, 0u); // no heap
+}
+
+TEST_F(Ov2SndBanksTest, SingleWaveArchiveWithoutFlag4IsOnlyLookedUp) {
+    Plant32(kOut, 0xBAD);
+    EXPECT_EQ(Call(Ov2SndLoadWaveArc_routine, {1, 2, heap, 1}, {kOut}).r0, 0u);
+    EXPECT_EQ(Peek32(kOut), 0u);
+    EXPECT_EQ(Call(Ov2SndLoadWaveArc_routine, {1, 4, heap, 1}, {kOut}).r0, 0u);
+    EXPECT_EQ(Peek32(kOut), Peek32(Entry(2) + kSndFileAddress));
+}
+
+// Clearing the heap runs the disposal routines newest first: each forgets its
+// file and has the ARM7 drop the block's range, size asked included.
+TEST_F(Ov2SndBanksTest, ClearingTheHeapForgetsAndDropsEverything) {
+    EXPECT_EQ(LoadBank(0, 6, 1, kOut), 0u);
+    EXPECT_EQ(LoadBank(1, 6, 1, kOut), 0u);
+    const u32 bank = Peek32(Entry(0) + kSndFileAddress), whole = Peek32(Entry(1) + kSndFileAddress),
+              image = Peek32(Entry(2) + kSndFileAddress), wave = Peek32(image + 64);
+    posts.clear();
+    Call(Ov2SndHeapClear_routine, {heap});
+    EXPECT_EQ(posts, (std::vector<V>{{32, wave, wave + 0x18 + 32, 0, 0},
+                                     {32, whole, whole + kWholeSize + 32, 0, 0},
+                                     {31, bank, bank + kBankSize + 32, 0, 0}}));
+    for (u32 i = 0; i < 3; i++) EXPECT_EQ(Peek32(Entry(i) + kSndFileAddress), 0u) << i;
+    EXPECT_EQ(Peek32(image + 64), 0u);
+    EXPECT_EQ(Peek32(bank + 24), 0u); // the slots let go of their archives
+    EXPECT_EQ(Peek32(kCurPtr), kArc);
+}
+
+TEST_F(Ov2SndBanksTest, ForgetOnlyTouchesTheFileWhenItStillNamesTheBlock) {
+    Plant32(Entry(1) + kSndFileAddress, 0x02140000);
+    Plant32(kCurPtr, 0x02134000);
+    Call(Ov2SndArcForgetFile_routine, {0x02140004, kArc, 1});
+    EXPECT_EQ(Peek32(Entry(1) + kSndFileAddress), 0x02140000u);
+    Call(Ov2SndArcForgetFile_routine, {0x02140000, kArc, 1});
+    EXPECT_EQ(Peek32(Entry(1) + kSndFileAddress), 0u);
+    EXPECT_EQ(Peek32(kCurPtr), 0x02134000u);
+    Plant32(Entry(1) + kSndFileAddress, 0x02140000);
+    Call(Ov2SndArcForgetFile_routine, {0x02140000, 0, 1}); // no archive: nothing
+    EXPECT_EQ(Peek32(Entry(1) + kSndFileAddress), 0x02140000u);
+}
+
+} // namespace
+} // namespace snd_banks_test

@@ -1,0 +1,147 @@
+// The capture record on a real console: real posters, fader, fills and
+// cache flushes; the queue's post entry, its tags and the message queue
+// recorded.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/declarations/hooks.h"
+#include "game/overlays/ov02/tests/ov2_fixture.h"
+
+namespace snd_capture_test {
+namespace {
+using namespace ov02test;
+using V = std::vector<u32>;
+
+class Ov2SndCaptureTest : public Ov2Test {
+protected:
+    static constexpr u32 kCtl = 0x02108000, kCap = 0x02108100, kMasks = 0x02108200, kQueue = 0x02108300,
+                         kSlots = 0x02108400, kBufA = 0x02109000, kBufB = 0x02109400;
+
+    void SetUp() override {
+        Ov2Test::SetUp();
+        Double(HookDivS32_routine.address, [] {
+            fentest::SignedDivide(recomp.regs);
+            fen::ReturnToLr();
+        });
+        for (u32 w : {kCapCtlPoolReset, kCapCtlPoolFrame, kCapCtlPoolStop, kCapCtlPoolPause, kCapCtlPoolResume})
+            Plant32(w, kCtl);
+        for (u32 w : {kCapPoolFrame, kCapPoolStop, kCapPoolPause, kCapPoolResume}) Plant32(w, kCap);
+        Plant32(kCapQueuePool, kQueue);
+        for (u32 w : {kSndMasksResetPool, kSndMasksUnlockPool, kSndMasksAlarmPool}) Plant32(w, kMasks);
+        Plant32(kSndMaskCapturePool, kMasks + kSndMaskCapture);
+        Plant32(0x0207D3CC, kSlots), Fill(kSlots, 96, 0);
+        Fill(kCtl, 0x80, 0), Fill(kCap, 0x60, 0);
+        Plant32(kCtl + kCapCtlActive, 1);
+        Plant32(kCap + kCapWord0, 0x77), Plant32(kCap + kCapWord28, 0x88);
+        Plant32(kCap + kCapBufferA, kBufA), Plant32(kCap + kCapBufferB, kBufB), Plant32(kCap + kCapBufferBytes, 0x40);
+        Plant32(kCap + kCapLocked, 0x0C), Plant32(kCap + kCapChannels, 0x0C), Plant32(kCap + kCapUnits, 0x3);
+        Plant32(kCap + kCapAlarm, 2);
+        Plant32(kCap + kCapFader + kFaderTarget, 0x7F00), Plant32(kCap + kCapFader + kFaderFrames, 2);
+        Plant32(kMasks + kSndMaskCapture, 0xF), Plant32(kMasks + kSndMaskAlarm, 0xF),
+            Plant32(kMasks + kSndMaskChannels, 0xFF);
+        Fake(SysArm7CmdPost_routine.address, [this](u32* r) {
+            events.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[fen::SP])});
+        });
+        Fake(SysArm7CmdCurrentTag_routine.address, [this](u32*) {
+            events.push_back({0x7A6});
+            return 3u;
+        });
+        Fake(SysArm7CmdFlush_routine.address, [this](u32* r) {
+            events.push_back({0xF1, r[0]});
+            return 1u;
+        });
+        Returns(SysArm7CmdTagDone_routine.address, 1);
+        // SysMessageReceive (queue, out, flags): two messages left, then empty.
+        Fake(SysMessageReceive_routine.address, [this](u32* r) {
+            events.push_back({0x3E, r[0], r[1], r[2]});
+            return left > 0 ? (left--, 1u) : 0u;
+        });
+    }
+    std::vector<V> events;
+    u32 left = 2;
+};
+
+TEST_F(Ov2SndCaptureTest, ResetClearsTheControlWords) {
+    Plant32(kCtl + 4, 0x99);
+    Call(Ov2SndCaptureReset_routine, {});
+    EXPECT_EQ((V{Peek32(kCtl), Peek32(kCtl + 4), Peek32(kCtl + kCapCtlActive)}), (V{0, 0x99, 0}));
+}
+
+// 0 -> 127 over two frames: 63, then the stop in the frame the fade ends.
+TEST_F(Ov2SndCaptureTest, FrameSendsTheVolumeAndStopsAtTheFadeEnd) {
+    Call(Ov2SndCaptureFrame_routine, {});
+    EXPECT_EQ(events, (std::vector<V>{{20, 0x0C, 63, 0, 0}}));
+    EXPECT_EQ(Peek32(kCap + kCapVolume), 63u);
+    events.clear();
+    Plant32(kCap + kCapFader + kFaderCounter, 0); // the same value again: nothing
+    Call(Ov2SndCaptureFrame_routine, {});
+    EXPECT_TRUE(events.empty());
+    Plant32(kCap + kCapStopAtFadeEnd, 1);
+    Call(Ov2SndCaptureFrame_routine, {});
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0], (V{13, 0x0C, 0x3, 1u << 2, 0}));
+    EXPECT_EQ(Peek32(kCap + kCapVolume), 63u);
+    EXPECT_EQ(Peek32(kCap + kCapWord0), 0u);
+}
+
+TEST_F(Ov2SndCaptureTest, FrameSkipsOtherKindsAndInactiveCaptures) {
+    Plant32(kCap + kCapKind, 2);
+    Call(Ov2SndCaptureFrame_routine, {});
+    Plant32(kCap + kCapKind, 0), Plant32(kCtl + kCapCtlActive, 0);
+    Call(Ov2SndCaptureFrame_routine, {});
+    Call(Ov2SndCaptureStop_routine, {});
+    Call(Ov2SndCapturePause_routine, {});
+    Call(Ov2SndCaptureResume_routine, {});
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(Peek32(kCap + kCapFader + kFaderCounter), 0u);
+}
+
+TEST_F(Ov2SndCaptureTest, StopWaitsDrainsAndGivesEverythingBack) {
+    Plant32(kCap + kCapKind, 1);
+    Call(Ov2SndCaptureStop_routine, {});
+    EXPECT_EQ(events, (std::vector<V>{{13, 0x0C, 0x3, 1u << 2, 0},
+                                      {0x7A6},
+                                      {0xF1, 1},
+                                      {0x3E, kQueue, 0, 0},
+                                      {0x3E, kQueue, 0, 0},
+                                      {0x3E, kQueue, 0, 0},
+                                      {27, 0x0C, 0, 0, 0},
+                                      {25, 0, 0, 0, 0}}));
+    EXPECT_EQ(Peek8(kSlots + 12 * 2 + 8), 1u);
+    EXPECT_EQ(
+        (V{Peek32(kMasks + kSndMaskCapture), Peek32(kMasks + kSndMaskAlarm), Peek32(kMasks + kSndMaskChannels)}),
+        (V{0xC, 0xB, 0xF3}));
+    EXPECT_EQ(Peek32(kCap + kCapWord0), 0u);
+    EXPECT_EQ(Peek32(kCtl + kCapCtlActive), 1u); // left as it is
+}
+
+TEST_F(Ov2SndCaptureTest, StopWithoutAlarmNeitherWaitsNorDrains) {
+    Plant32(kCap + kCapAlarm, 0xFFFFFFFF);
+    Plant32(kCap + kCapKind, 2);
+    Plant32(kCap + kCapUnits, 0), Plant32(kCap + kCapLocked, 0);
+    Call(Ov2SndCaptureStop_routine, {});
+    EXPECT_EQ(events, (std::vector<V>{{13, 0x0C, 0, 0, 0}}));
+    EXPECT_EQ(
+        (V{Peek32(kMasks + kSndMaskCapture), Peek32(kMasks + kSndMaskAlarm), Peek32(kMasks + kSndMaskChannels)}),
+        (V{0xF, 0xF, 0xFF}));
+}
+
+TEST_F(Ov2SndCaptureTest, PauseWaitsAndResumeStartsOnClearedBuffers) {
+    Call(Ov2SndCapturePause_routine, {});
+    EXPECT_EQ(events, (std::vector<V>{{13, 0x0C, 0x3, 1u << 2, 0}, {0x7A6}, {0xF1, 1}}));
+    EXPECT_EQ(Peek32(kMasks + kSndMaskCapture), 0xFu); // nothing given back
+    events.clear();
+    Fill(kBufA - 4, 0x48, 0xAB), Fill(kBufB - 4, 0x48, 0xAB);
+    Call(Ov2SndCaptureResume_routine, {});
+    for (u32 b : {kBufA, kBufB}) {
+        EXPECT_EQ(Peek32(b - 4), 0xABABABABu);
+        for (u32 i = 0; i < 0x40; i += 4) EXPECT_EQ(Peek32(b + i), 0u) << std::hex << b + i;
+        EXPECT_EQ(Peek32(b + 0x40), 0xABABABABu);
+    }
+    EXPECT_EQ(Peek32(kCap + kCapWord28), 0u);
+    EXPECT_EQ(events, (std::vector<V>{{12, 0x0C, 0x3, 1u << 2, 0}}));
+}
+
+} // namespace
+} // namespace snd_capture_test

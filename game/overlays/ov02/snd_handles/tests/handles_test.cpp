@@ -1,0 +1,253 @@
+// Handles, groups and sequence start over the real player pool, sound heap,
+// archive and bank routines; a small archive in memory, the queue's post
+// entry recording.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/declarations/hooks.h"
+#include "game/overlays/ov02/tests/ov2_fixture.h"
+
+namespace handles_test {
+namespace {
+using namespace ov02test;
+using V = std::vector<u32>;
+
+class Ov2SndHandlesTest : public Ov2Test {
+protected:
+    static constexpr u32 kActive = 0x02105000, kFree = 0x02105010, kPlayers = 0x02105100, kGroups = 0x02105600;
+    static constexpr u32 kTable = 0x02106000, kShared = 0x02106200, kParamTarget = 0x02106400,
+                         kParam4Target = 0x02106480, kVeneerTarget = 0x02106500;
+    static constexpr u32 kArc = 0x02130000, kCurPtr = 0x02130400, kFiles = 0x02131000, kInfo = 0x02131400;
+    static constexpr u32 kSeqArc = 0x02134000, kBank = 0x02135000, kRestrict = 0xFFF0;
+    static constexpr u32 kH1 = 0x02136000, kH2 = 0x02136004;
+
+    void SetUp() override {
+        Ov2Test::SetUp();
+        Double(HookDivS32_routine.address, [] {
+            fentest::SignedDivide(recomp.regs);
+            fen::ReturnToLr();
+        });
+        for (u32 w : {kSndActivePoolInit, kSndActivePoolFrame, kSndActivePoolPrioInsert, kSndActivePoolAlloc,
+                      kSndActivePoolRelease, kSndActivePoolSetPrio})
+            Plant32(w, kActive);
+        for (u32 w : {kSndFreePoolInit, kSndFreePoolAlloc, kSndFreePoolRelease}) Plant32(w, kFree);
+        for (u32 w : {kSndGroupsPoolInit, kSndGroupsPoolHeapAdd, kSndGroupsPoolAcquire, kSndGroupsPoolHeapBind,
+                      kSndGroupsPoolHeapDispose})
+            Plant32(w, kGroups);
+        Plant32(kSndGroupCountFieldPool, kGroups + kSndGroupPlayable);
+        Plant32(kSndGroupChannelsFieldPool, kGroups + kSndGroupChannels);
+        Plant32(kSndPlayersPoolInit, kPlayers), Plant32(kSndChannelRestrictPool, kRestrict);
+        Fill(kPlayers, kSndPlayerCount * kSndPlayerBytes, 0);
+        // The archive: sequence archive 0 (file 0), bank 0 (file 1, no wave archives), groups 0 and 1.
+        for (u32 w :
+             {kSndArcCurSwap, kSndArcCurGet, kSndArcCurSeqArc, kSndArcCurBank, kSndArcCurWaveArc, kSndArcCurGroup,
+              kSndArcCurFileSize, kSndArcCurRead, kSndArcCurFileAddress, kSndArcCurSetAddress})
+            Plant32(w, kCurPtr);
+        Plant32(kCurPtr, kArc);
+        Plant32(0x0232D1F8, 0xFFFF);
+        Fill(kArc, 0x100, 0), Fill(kInfo, 0x100, 0);
+        Plant32(kArc + kSndArcFiles, kFiles), Plant32(kArc + kSndArcInfo, kInfo);
+        Plant32(kFiles + kSndFilesCount, 2);
+        Plant32(kFiles + kSndFilesEntries + kSndFileAddress, kSeqArc);
+        Plant32(kFiles + kSndFilesEntries + kSndFileEntryBytes + kSndFileAddress, kBank);
+        Plant32(kInfo + kSndInfoSeqArcs, 0x20), Plant32(kInfo + 0x20, 1), Plant32(kInfo + 0x24, 0x80);
+        Plant32(kInfo + 0x80, 0);
+        Plant32(kInfo + kSndInfoBanks, 0x30), Plant32(kInfo + 0x30, 1), Plant32(kInfo + 0x34, 0x90);
+        Plant32(kInfo + 0x90, 1);
+        for (u32 s = 0; s < 4; s++) Put16(kInfo + 0x94 + 2 * s, 0xFFFF);
+        Plant32(kInfo + kSndInfoGroups, 0x40), Plant32(kInfo + 0x40, 2), Plant32(kInfo + 0x44, 0xA0),
+            Plant32(kInfo + 0x48, 0xA8);
+        Put8(kInfo + 0xA0, 1), Put16(kInfo + 0xA2, 0x00F0), Plant32(kInfo + 0xA4, 0x100);
+        Put8(kInfo + 0xA8, 0), Put16(kInfo + 0xAA, 0), Plant32(kInfo + 0xAC, 0);
+        // Sequence archive: data at +0x40; 0 plays in group 0 at priority 50, 1 is empty,
+        // 2 names an unknown bank, 3 is priority 40, 4 plays in group 1.
+        Plant32(kSeqArc + kSeqArcData, 0x40), Plant32(kSeqArc + kSeqArcCount, 5);
+        Seq(0, 0x10, 0, 100, 7, 50, 0);
+        Seq(1, 0xFFFFFFFF, 0, 0, 0, 0, 0);
+        Seq(2, 0x20, 9, 100, 7, 60, 0);
+        Seq(3, 0x30, 0, 90, 3, 40, 0);
+        Seq(4, 0x30, 0, 90, 3, 70, 1);
+        Plant32(kBank + 56, 0), Fill(kBank + 24, 32, 0);
+        // The queue: posts recorded, the tags done; the parameter writers' jump targets.
+        Fake(SysArm7CmdPost_routine.address, [this](u32* r) {
+            posts.push_back({r[0], r[1], r[2], r[3], RecompRead32(r[fen::SP])});
+        });
+        Returns(SysArm7CmdCurrentTag_routine.address, 1);
+        Returns(SysArm7CmdFlush_routine.address, 1);
+        Returns(SysArm7CmdTagDone_routine.address, 1);
+        Plant32(0x0207C858, kParamTarget), Plant32(0x0207C870, kParam4Target);
+        Fake(kParamTarget, [this](u32* r) { posts.push_back({0xA6, r[0], r[1], r[2], r[3]}); });
+        Fake(kParam4Target, [this](u32* r) { posts.push_back({0xA4, r[0], r[1], r[2], r[3]}); });
+        Plant32(0x0232C2F0, kVeneerTarget);
+        Fake(kVeneerTarget, [this](u32* r) { veneered.push_back(r[0]); });
+        Plant32(kH1, 0), Plant32(kH2, 0);
+        // The group-heap disposal routine's word, and the frame heap's hand-over veneer target.
+        Plant32(0x0232BF60, Ov2SndGroupHeapDispose_routine.address);
+        Plant32(0x02329F80, 0x02106580);
+        Fake(0x02106580, [](u32*) {});
+        Call(Ov2SndPlayerPoolInit_routine, {});
+    }
+    void Seq(u32 i, u32 offset, u32 bank, u32 volume, u32 param, u32 priority, u32 group) {
+        const u32 e = kSeqArc + kSeqArcEntries + kSeqArcEntryBytes * i;
+        Plant32(e, offset), Put16(e + 4, bank), Put8(e + 6, volume), Put8(e + 7, param), Put8(e + 8, priority),
+            Put8(e + 9, group);
+    }
+    static u32 P(u32 i) { return kPlayers + i * kSndPlayerBytes; }
+    static u32 G(u32 g) { return kGroups + g * kSndGroupBytes; }
+    u32 Start(u32 handle, u32 index) { return Call(Ov2SndStartSeqArc_routine, {handle, 0, index}).r0; }
+    V Members(u32 list) {
+        V out;
+        for (u32 m = Call(Ov2ListNext_routine, {list, 0}).r0; m != 0 && out.size() < 40;
+             m = Call(Ov2ListNext_routine, {list, m}).r0)
+            out.push_back(m);
+        return out;
+    }
+    // A parent sound heap in the overlay's heap.
+    u32 ParentHeap() {
+        Plant32(0x02329E48, 0x46524D48);
+        CreateHeap();
+        const u32 region = Call(Ov2AllocZero_routine, {0x1000, 32}).r0;
+        return Call(Ov2SndHeapCreate_routine, {region, 0x1000}).r0;
+    }
+    std::vector<V> posts;
+    V veneered;
+};
+
+TEST_F(Ov2SndHandlesTest, GroupFieldsAndTheirSetUpFromTheArchive) {
+    Call(Ov2SndGroupSetCount_routine, {5, 0x12345});
+    EXPECT_EQ(Peek32(G(5) + kSndGroupPlayable), 0x2345u);
+    Call(Ov2SndGroupSetChannels_routine, {5, 0xABCD1234});
+    EXPECT_EQ(Peek32(G(5) + kSndGroupChannels), 0xABCD1234u);
+    EXPECT_EQ(Call(Ov2SndGroupsSetup_routine, {0}).r0, 1u);
+    EXPECT_EQ((V{Peek32(G(0) + kSndGroupPlayable), Peek32(G(0) + kSndGroupChannels)}), (V{1, 0xF0}));
+    EXPECT_EQ((V{Peek32(G(1) + kSndGroupPlayable), Peek32(G(1) + kSndGroupChannels)}), (V{0, 0}));
+    EXPECT_EQ(Peek32(G(5) + kSndGroupPlayable), 0x2345u); // no entry: untouched
+    EXPECT_TRUE(Members(G(0) + kSndGroupHeaps).empty());
+    // With a parent heap: one sub-heap per playable sequence, inside a block of the parent.
+    const u32 parent = ParentHeap();
+    EXPECT_EQ(Call(Ov2SndGroupsSetup_routine, {parent}).r0, 1u);
+    const V heaps = Members(G(0) + kSndGroupHeaps);
+    ASSERT_EQ(heaps.size(), 1u);
+    const u32 b = heaps[0];
+    EXPECT_EQ((V{Peek32(b + kSndGroupHeapPlayer), Peek32(b + kSndGroupHeapGroup)}), (V{0, 0}));
+    EXPECT_EQ(Peek32(b + kSndGroupHeapHeap), b + kSndGroupHeapBytes);
+    EXPECT_EQ(Peek32(b - 32 + kSndBlockSize), 0x100 + kSndGroupHeapBytes);
+    EXPECT_EQ(Peek32(b - 32 + kSndBlockDispose), Peek32(0x0232BF60));
+}
+
+TEST_F(Ov2SndHandlesTest, StartBindsAPlayerPreparesAndSetsTheStartValues) {
+    const u32 parent = ParentHeap();
+    ASSERT_EQ(Call(Ov2SndGroupsSetup_routine, {parent}).r0, 1u);
+    const u32 sub = Members(G(0) + kSndGroupHeaps)[0];
+    ASSERT_EQ(Start(kH1, 0), 1u);
+    const u32 p = P(0);
+    EXPECT_EQ(Peek32(kH1), p);
+    EXPECT_EQ(Peek32(p + kSndPlayerHandle), kH1);
+    EXPECT_EQ(Peek32(p + kSndPlayerGroup), G(0));
+    EXPECT_EQ(Peek8(p + kSndPlayerPriority), 50u);
+    EXPECT_EQ(posts,
+              (std::vector<V>{{2, 0, kSeqArc + 0x40, 0x10, kBank}, {9, 0, kRestrict, 0xF0, 0}, {0xA4, 0, 4, 7, 1}}));
+    EXPECT_EQ(Peek8(p + kSndPlayerVolume), 100u);
+    EXPECT_EQ(
+        (V{Peek16(p + kSndPlayerSourceKind), Peek16(p + kSndPlayerSourceId), Peek16(p + kSndPlayerSourceIndex)}),
+        (V{2, 0, 0}));
+    EXPECT_EQ(Peek32(p + kSndPlayerGroupHeap), sub);
+    EXPECT_EQ(Peek32(sub + kSndGroupHeapPlayer), p);
+    EXPECT_TRUE(Members(G(0) + kSndGroupHeaps).empty());
+    EXPECT_EQ(Peek8(p + kSndPlayerStatus), kSndStatusPlaying);
+}
+
+TEST_F(Ov2SndHandlesTest, FullGroupDisplacesOnlyForEqualOrHigherPriority) {
+    Call(Ov2SndGroupsSetup_routine, {0});
+    ASSERT_EQ(Start(kH1, 0), 1u); // priority 50
+    posts.clear();
+    EXPECT_EQ(Start(kH2, 3), 0u); // 40: refused, the old one plays on
+    EXPECT_TRUE(posts.empty());
+    EXPECT_EQ(Peek32(kH1), P(0));
+    EXPECT_EQ(Peek32(kH2), 0u);
+    ASSERT_EQ(Start(kH2, 0), 1u); // 50: the old one is stopped, its handle let go
+    EXPECT_EQ((V{posts[0][0], posts[0][1]}), (V{1, 0}));
+    EXPECT_EQ(Peek32(kH1), 0u);
+    EXPECT_EQ(Peek32(kH2), P(1));
+    EXPECT_EQ(Members(G(0)), (V{P(1)}));
+    EXPECT_EQ(Start(kH1, 4), 0u); // group 1 takes no sequence at all
+    EXPECT_EQ(Peek32(kH1), 0u);
+}
+
+TEST_F(Ov2SndHandlesTest, RestartOnABoundHandleLeavesTheOldPlayerPlaying) {
+    Call(Ov2SndGroupsSetup_routine, {0});
+    Call(Ov2SndGroupSetCount_routine, {0, 2});
+    ASSERT_EQ(Start(kH1, 0), 1u);
+    ASSERT_EQ(Start(kH1, 3), 1u);
+    EXPECT_EQ(Peek32(kH1), P(1));
+    EXPECT_EQ(Peek32(P(0) + kSndPlayerHandle), 0u);
+    EXPECT_EQ(Peek8(P(0) + kSndPlayerStatus), kSndStatusPlaying);
+    EXPECT_EQ(Members(G(0)), (V{P(1), P(0)}));
+}
+
+TEST_F(Ov2SndHandlesTest, UnknownOrEmptySequencesAndFailedBanks) {
+    Call(Ov2SndGroupsSetup_routine, {0});
+    EXPECT_EQ(Start(kH1, 1), 0u);                                   // empty slot
+    EXPECT_EQ(Start(kH1, 5), 0u);                                   // past the count
+    EXPECT_EQ(Call(Ov2SndStartSeqArc_routine, {kH1, 1, 0}).r0, 0u); // unknown archive
+    EXPECT_EQ(Call(Ov2SndSeqArcEntryAt_routine, {kSeqArc, 0xFFFFFFFF}).r0, 0u);
+    EXPECT_EQ(Call(Ov2SndSeqArcEntryAt_routine, {kSeqArc, 3}).r0, kSeqArc + kSeqArcEntries + 36);
+    EXPECT_TRUE(posts.empty());
+    // Not in memory: nothing starts.
+    Plant32(kFiles + kSndFilesEntries + kSndFileAddress, 0);
+    EXPECT_EQ(Start(kH1, 0), 0u);
+    Plant32(kFiles + kSndFilesEntries + kSndFileAddress, kSeqArc);
+    // A bank that does not load: the player acquired goes to the veneer.
+    EXPECT_EQ(Start(kH1, 2), 0u);
+    EXPECT_EQ(veneered, (V{P(0)}));
+    EXPECT_TRUE(posts.empty());
+}
+
+TEST_F(Ov2SndHandlesTest, HandleOperations) {
+    Call(Ov2SndGroupsSetup_routine, {0});
+    // Unbound: nothing happens.
+    Call(Ov2SndHandleSetVolume_routine, {kH2, 5});
+    Call(Ov2SndHandleSetByteParam_routine, {kH2, 5});
+    Call(Ov2SndHandleSetTrackParam_routine, {kH2, 3, 5});
+    Call(Ov2SndHandleSetSource_routine, {kH2, 3, 5});
+    Call(Ov2SndHandleDetach_routine, {kH2});
+    EXPECT_TRUE(posts.empty());
+    ASSERT_EQ(Start(kH1, 0), 1u);
+    posts.clear();
+    Call(Ov2SndHandleSetVolume_routine, {kH1, 0x1FF});
+    EXPECT_EQ(Peek8(P(0) + kSndPlayerVolume), 0xFFu);
+    Call(Ov2SndHandleSetTrackParam_routine, {kH1, 0x8001, 0x44});
+    Call(Ov2SndHandleSetSource_routine, {kH1, 0x10003, 0x20004});
+    EXPECT_EQ(posts, (std::vector<V>{{7, 2u << 24, 0x8001, 12, 0x44}}));
+    EXPECT_EQ((V{Peek16(P(0) + kSndPlayerSourceKind), Peek16(P(0) + kSndPlayerSourceId),
+                 Peek16(P(0) + kSndPlayerSourceIndex)}),
+              (V{2, 3, 4}));
+    // The veneer passes the player on, bound or not.
+    Plant32(0x0232BF74, kVeneerTarget);
+    Call(Ov2SndHandleVeneer2bf68_routine, {kH1});
+    EXPECT_EQ(veneered, (V{P(0)}));
+    Call(Ov2SndHandleDetach_routine, {kH1});
+    EXPECT_EQ(Peek32(kH1), 0u);
+    EXPECT_EQ(Peek32(P(0) + kSndPlayerHandle), 0u);
+    Plant32(kH2, 0x55);
+    Call(Ov2SndHandleInit_routine, {kH2});
+    EXPECT_EQ(Peek32(kH2), 0u);
+}
+
+// Clearing the parent heap destroys each sub-heap: a bound one lets go of its
+// player, a free one leaves its group's list.
+TEST_F(Ov2SndHandlesTest, ParentHeapClearDisposesTheGroupHeaps) {
+    const u32 parent = ParentHeap();
+    Call(Ov2SndGroupSetCount_routine, {0, 2});
+    Put8(kInfo + 0xA0, 2); // two playable, two sub-heaps
+    ASSERT_EQ(Call(Ov2SndGroupsSetup_routine, {parent}).r0, 1u);
+    ASSERT_EQ(Start(kH1, 0), 1u);
+    ASSERT_EQ(Members(G(0) + kSndGroupHeaps).size(), 1u);
+    Call(Ov2SndHeapClear_routine, {parent});
+    EXPECT_EQ(Peek32(P(0) + kSndPlayerGroupHeap), 0u);
+    EXPECT_TRUE(Members(G(0) + kSndGroupHeaps).empty());
+}
+
+} // namespace
+} // namespace handles_test

@@ -1,0 +1,165 @@
+// The sound heap over a real frame heap inside the overlay's heap, with the
+// real list routines; disposal routines are recording doubles, the queue's
+// tag routines stand in for the ARM7.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov02/tests/ov2_fixture.h"
+
+namespace snd_heap_test {
+namespace {
+using namespace ov02test;
+using V = std::vector<u32>;
+
+class Ov2SndHeapTest : public Ov2Test {
+protected:
+    static constexpr u32 kFrameSignature = 0x46524D48;
+    static constexpr u32 kDisposeA = 0x02107000, kDisposeB = 0x02107100, kStubTarget = 0x02107200;
+
+    void SetUp() override {
+        Ov2Test::SetUp();
+        Plant32(0x02329E48, kFrameSignature);
+        CreateHeap();
+        region = Call(Ov2AllocZero_routine, {0x800, 32}).r0;
+        for (u32 d : {kDisposeA, kDisposeB})
+            Fake(d, [this, d](u32* r) { disposed.push_back({d, r[0], r[1], r[2], r[3]}); });
+        Plant32(0x02329F80, kStubTarget);
+        Fake(kStubTarget, [this](u32* r) { stubbed.push_back(r[0]); });
+        Returns(SysArm7CmdCurrentTag_routine.address, 9);
+        Returns(SysArm7CmdFlush_routine.address, 1);
+        Returns(SysArm7CmdTagDone_routine.address, 1);
+    }
+    u32 Create(u32 start, u32 size) { return Call(Ov2SndHeapCreate_routine, {start, size}).r0; }
+    u32 Alloc(u32 h, u32 size, u32 routine = 0, u32 d1 = 0, u32 d2 = 0) {
+        return Call(Ov2SndHeapAlloc_routine, {h, size, routine, d1}, {d2}).r0;
+    }
+    V Members(u32 list) {
+        V out;
+        for (u32 m = Call(Ov2ListNext_routine, {list, 0}).r0; m != 0 && out.size() < 40;
+             m = Call(Ov2ListNext_routine, {list, m}).r0)
+            out.push_back(m);
+        return out;
+    }
+    static u32 Up32(u32 a) { return (a + 31) & ~31u; }
+    u32 region = 0;
+    std::vector<V> disposed;
+    V stubbed;
+};
+
+TEST_F(Ov2SndHeapTest, CreateRoundsTheHeaderAndOpensOneEmptyLevel) {
+    const u32 h = Create(region + 1, 0x400);
+    ASSERT_EQ(h, region + 4);
+    const u32 fh = Peek32(h + kSndHeapFrame);
+    EXPECT_EQ(fh, h + kSndHeapBytes);
+    EXPECT_EQ(Peek32(fh + kHeapDataEnd), (region + 1 + 0x400) & ~3u);
+    const V levels = Members(h + kSndHeapLevels);
+    ASSERT_EQ(levels, (V{fh + kFrameHeaderBytes}));
+    EXPECT_EQ(Peek16(h + kSndHeapLevels + kListLinkOffset), kSndLevelLink);
+    EXPECT_EQ(Peek16(levels[0] + kListLinkOffset), 0u);
+    EXPECT_EQ(Peek16(levels[0] + kListCount), 0u);
+    EXPECT_EQ(Peek32(fh + kFrameLow), levels[0] + kSndLevelBytes);
+    EXPECT_TRUE(stubbed.empty());
+}
+
+// Too short for the header, for the frame heap's header, or for the first
+// level; only the last has a frame heap to hand back.
+TEST_F(Ov2SndHeapTest, CreateRefusesRangesTooShort) {
+    struct Case {
+        u32 start, size;
+        bool stub;
+    } cases[] = {
+        {region + 1, 18, false},         // 15 bytes behind the rounded start
+        {region, 16 + 47, false},        // no room for the frame heap's header
+        {region, 16 + 48 + 19, true},    // the frame heap, but no first level
+        {region + 8, 0xFFFFFFF0, false}, // the end wraps below the start
+    };
+    for (const Case& c : cases) {
+        stubbed.clear();
+        EXPECT_EQ(Create(c.start, c.size), 0u) << c.size;
+        EXPECT_EQ(stubbed, c.stub ? V{c.start + 16} : V{}) << c.size;
+    }
+    EXPECT_EQ(Create(region, 16 + 48 + 20), region); // just enough
+}
+
+TEST_F(Ov2SndHeapTest, AllocTakesWholeBlocksOf32BehindAHeader) {
+    const u32 h = Create(region, 0x400);
+    const u32 fh = Peek32(h + kSndHeapFrame);
+    const u32 level = Members(h + kSndHeapLevels)[0];
+    struct Case {
+        u32 size, taken;
+    } cases[] = {{0, 32}, {33, 96}, {64, 96}, {1, 64}};
+    std::vector<u32> blocks;
+    for (const Case& c : cases) {
+        const u32 low = Peek32(fh + kFrameLow);
+        const u32 m = Alloc(h, c.size, kDisposeA, c.size + 1, c.size + 2);
+        EXPECT_EQ(m, Up32(low) + 32) << c.size;
+        EXPECT_EQ(Peek32(fh + kFrameLow), Up32(low) + c.taken) << c.size;
+        EXPECT_EQ((V{Peek32(m - 32 + kSndBlockSize), Peek32(m - 32 + kSndBlockDispose),
+                     Peek32(m - 32 + kSndBlockData1), Peek32(m - 32 + kSndBlockData2)}),
+                  (V{c.size, kDisposeA, c.size + 1, c.size + 2}));
+        blocks.push_back(m - 32);
+    }
+    EXPECT_EQ(Members(level), blocks);
+    // No room: 0, nothing changed.
+    const u32 low = Peek32(fh + kFrameLow);
+    EXPECT_EQ(Alloc(h, 0x400), 0u);
+    EXPECT_EQ(Peek32(fh + kFrameLow), low);
+    EXPECT_EQ(Members(level).size(), 4u);
+}
+
+TEST_F(Ov2SndHeapTest, ClearDisposesNewestFirstThenWaitsAndReopens) {
+    const u32 h = Create(region, 0x600);
+    const u32 fh = Peek32(h + kSndHeapFrame);
+    const u32 a = Alloc(h, 8, kDisposeA, 1, 2);
+    Alloc(h, 8); // no routine
+    ASSERT_EQ(Call(Ov2SndHeapPushLevel_routine, {h}).r0, 1u);
+    const u32 c = Alloc(h, 40, kDisposeB, 3, 4);
+    const u32 d = Alloc(h, 0, kDisposeA, 5, 6);
+    EXPECT_EQ(Members(Members(h + kSndHeapLevels)[1]), (V{c - 32, d - 32}));
+    fentest::callLog.calls.clear();
+    Call(Ov2SndHeapClear_routine, {h});
+    EXPECT_EQ(disposed, (std::vector<V>{{kDisposeA, d, 0, 5, 6}, {kDisposeB, c, 40, 3, 4}, {kDisposeA, a, 8, 1, 2}}));
+    // The wait comes after the disposals: tag, flush and wait for the tag.
+    const V order = fentest::callLog.Order();
+    ASSERT_GE(order.size(), 6u);
+    EXPECT_EQ((V{order[3], order[4], order[5]}),
+              (V{SysArm7CmdCurrentTag_routine.address, SysArm7CmdFlush_routine.address,
+                 SysArm7CmdTagDone_routine.address}));
+    // One empty level at the data start; the next block at the first 32 behind it.
+    const V levels = Members(h + kSndHeapLevels);
+    ASSERT_EQ(levels, (V{fh + kFrameHeaderBytes}));
+    EXPECT_TRUE(Members(levels[0]).empty());
+    EXPECT_EQ(Peek32(fh + kFrameHigh), Peek32(fh + kHeapDataEnd));
+    EXPECT_EQ(Alloc(h, 4), Up32(levels[0] + kSndLevelBytes) + 32);
+}
+
+TEST_F(Ov2SndHeapTest, ClearWithoutDisposalRoutinesDoesNotWait) {
+    const u32 h = Create(region, 0x400);
+    Alloc(h, 8), Alloc(h, 100);
+    fentest::callLog.calls.clear();
+    Call(Ov2SndHeapClear_routine, {h});
+    EXPECT_EQ(Count(SysArm7CmdFlush_routine.address), 0u);
+    EXPECT_EQ(Count(SysArm7CmdCurrentTag_routine.address), 0u);
+    EXPECT_EQ(Members(h + kSndHeapLevels).size(), 1u);
+}
+
+TEST_F(Ov2SndHeapTest, DestroyClearsThenHandsTheFrameHeapOn) {
+    const u32 h = Create(region, 0x400);
+    const u32 a = Alloc(h, 8, kDisposeB, 7, 8);
+    Call(Ov2SndHeapDestroy_routine, {h});
+    EXPECT_EQ(disposed, (std::vector<V>{{kDisposeB, a, 8, 7, 8}}));
+    EXPECT_EQ(stubbed, (V{h + kSndHeapBytes}));
+}
+
+TEST_F(Ov2SndHeapTest, LevelVeneerPassesALinkOffsetOfZero) {
+    constexpr u32 kTarget = 0x02107300;
+    Plant32(0x0232D028, kTarget);
+    V seen;
+    Fake(kTarget, [&seen](u32* r) { seen = {r[0], r[1]}; });
+    Call(Ov2SndVeneer2d01c_routine, {0x02108000, 0x55});
+    EXPECT_EQ(seen, (V{0x02108000, 0}));
+}
+
+} // namespace
+} // namespace snd_heap_test
