@@ -4,11 +4,17 @@
 // the end test are the mode's own routines over the ModeState block; the
 // stage messages go through the real message log, the kind-1 name through the
 // real naming; the view's focus on the leader is the real one (recorded).
+// The stage's particle sweep runs for real over planted effect records of
+// overlay 10 (its effect start, moves and settling answer by their
+// contracts: they load the effect's resources from the game's packs), its
+// heap block, its sound and the grid's colour set.
 #include <string>
 #include <vector>
 
 #include "game/declarations/hooks.h"
+#include "game/overlays/ov10/effects/tests/fx_fixture.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
+#include "game/overlays/ov29/tests/grid_colours.h"
 #include "game/overlays/ov29/tests/log_services.h"
 
 namespace countdown_test {
@@ -25,11 +31,17 @@ constexpr u32 kToward = FocusViewOnEntity_routine.address, kAction = EntityActio
               kSweep = ParticleSweepSequence_routine.address, kRemove = RemoveEntityFromGrid_routine.address,
               kWait = ModeWaitFrame_routine.address;
 constexpr u32 kDefaultTrack = 0x2CAF8 + 14;
+// The sweep's anchor record, parameters, particle table, generator seed and
+// sound table; the routine behind the level sound's word.
+constexpr u32 kSweepAnchor = 0x02246000, kSweepParams = 0x02246010, kParticles = 0x02246100, kRand = 0x02246200,
+              kSweepSounds = 0x02246210, kPlayAltTarget = 0x020F0010;
+constexpr u32 kSweepDepth = 0x5A5, kSweepSound = 0x700, kParticleId = 21, kColourSet = 9;
+constexpr u32 kFxStart = Ov10RecordFromTable28_routine.address;
 
 // The line the log shows for message `id` about `key`.
 ov29real::Logged Line(u32 key, u32 id) { return {key, "T" + std::to_string(id)}; }
 
-class CountdownTest : public ov29real::WithMessageLog<EntityFixture> {
+class CountdownTest : public ov29colours::WithGridColours<ov29real::WithMessageLog<EntityFixture>> {
 protected:
     void SetUp() override {
         EntityFixture::SetUp();
@@ -52,10 +64,15 @@ protected:
         leader = PutActor(0);
         CacheLeader(leader);
         // Each wait one plain frame step: what a frame shows at its yield.
-        Ov29Through(kWait, &ModeWaitFrame, [](u32* r) { EXPECT_EQ(r[0], 99u); });
+        // The shake waits with tag 99, the sweep with its step's result, 1.
+        Ov29Through(kWait, &ModeWaitFrame, [this](u32* r) { EXPECT_EQ(r[0], Sweeping() ? 1u : 99u); });
         for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu}) Plant32(pool, kFrameFlags);
         Fill(kFrameFlags, 8, 0);
         Ov29Fake(CoTaskYield_routine.address, [this](u32*) {
+            if (Sweeping()) {
+                sweepFrames++;
+                return;
+            }
             offsets.push_back(static_cast<s32>(Ms32(kMsViewOffsetY)));
             tracksInShake.push_back(Ms16(kDefaultTrack));
         });
@@ -64,22 +81,83 @@ protected:
         Ov29Through(kToward, &FocusViewOnEntity);
         // The leader's action for real (recorded): no entity has steps to
         // play, so it only sets its speed word and clears the tile-changed
-        // byte. The sweep starts effects from pack data through overlay 10,
-        // and the removal takes the entity off the grid through the message
-        // box's allocation, print and wait, the grid drawing, the blocks'
-        // release and the mode's word 20: both doubled.
+        // byte. The removal takes the entity off the grid through the
+        // message box's allocation, print and wait, the grid drawing, the
+        // blocks' release and the mode's word 20: doubled.
         Ov29Through(kAction, &EntityActionRoutine);
         Plant32(0x02305580, kTileChanged);
         Plant32(0x02305584, kSpeedWord);
         Plant32(0x0204AEEC, kGlobalBytes);
         Fill(kGlobalBytes, 16, 0);
-        for (u32 a : {kSweep, kRemove}) Ov29Double(a);
+        Ov29Double(kRemove);
         UseCreatureNames();
         SetMs16(kMsLayoutId, 1);
         shown = {leader, Actor(1)};
+        UseSweep();
+    }
+    // The sweep: every effect record of overlay 10 free, kind 2's one
+    // particle at speed base 100, the level sounds of table A.
+    void UseSweep() {
+        Ov29Through(kSweep, &ParticleSweepSequence);
+        UseGameHeap();
+        PlantOverlaySignature(10);
+        for (u32 pool : fxtest::kSystemPools) Plant32(pool, fxtest::kSystemVar);
+        Plant32(fxtest::kSystemVar, fxtest::kSystem);
+        for (u32 pool : fxtest::kRefPools) Plant32(pool, fxtest::kRefVar);
+        Plant32(fxtest::kRefVar, fxtest::kRefTable);
+        for (u32 i = 0; i < 32; i++) Plant32(fxtest::RecAt(i) + 12, ~0u);
+        for (u32 pool : {0x022E6BF8u, 0x022E6CDCu, 0x022E6D64u}) Plant32(pool, kSweepAnchor);
+        Fill(kSweepAnchor, 8, 0);
+        Plant32(0x022E6BFC, kSweepParams);
+        Fill(kSweepParams, 12, 0);
+        Plant32(0x022E6C00, kParticles);
+        Fill(kParticles, 24 * 3, 0);
+        Put16(kParticles + 24 * 2, kParticleId);
+        Plant32(kParticles + 24 * 2 + 4, 100);
+        Plant32(0x022E6C04, kSweepDepth);
+        Plant32(0x02002270, kRand);
+        Put16(kRand, 0x1234);
+        Plant32(0x022E5E7C, kSweepSounds);
+        for (u32 i = 0; i < 4; i++) Put16(kSweepSounds + 2 * i, kSweepSound + i);
+        Plant32(0x02017C50 + 8, kPlayAltTarget);
+        Plant32(0x022EACFC, 0x3F00);
+        Spy(kPlayAltTarget);
+        // Ov10RecordFromTable28 (request): a handle whose low half counts.
+        OverlayDouble(10, kFxStart, [this](u32* r) {
+            EXPECT_EQ(static_cast<fen::s32>(RecompRead32(r[0])), static_cast<fen::s32>(kParticleId));
+            r[0] = 0x30000 + ++sweepStarts;
+        });
+        // Ov10EffectMove (handle, 0, offset, 0; stacked 0).
+        OverlayDouble(10, Ov10EffectMove_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0] >> 16, 0u) << "a handle's low half";
+            EXPECT_EQ(r[1], 0u);
+            EXPECT_EQ(r[3], 0u);
+        });
+        OverlayThrough(10, Ov10FxRelease_routine.address, &Ov10FxRelease);
+        OverlayDouble(10, Ov10EffectsSettle_routine.address);
+        UseGridColours(kColourSet);
+    }
+    bool Sweeping() { return Peek32(kSweepAnchor + 4) != 0; }
+    // One level-0 sweep of kind 2 since the last step, and nothing left of it.
+    void ExpectOneSweep() {
+        const auto sounds = CallsTo(kPlayAltTarget);
+        ASSERT_EQ(sounds.size(), 1u);
+        EXPECT_EQ(sounds[0].r0, kSweepSound) << "level 0's sound";
+        EXPECT_EQ(sweepStarts, 4u) << "four particles at level 0";
+        // 128 frames of wrapping, then at most three to leave at 200 or 201 pixels a frame.
+        EXPECT_GE(sweepFrames, 128u);
+        EXPECT_LE(sweepFrames, 131u);
+        EXPECT_EQ(GridColourSetsLoaded(), std::vector<u32>{kColourSet});
+        EXPECT_EQ(Peek32(kSweepAnchor + 4), 0u);
+        EXPECT_TRUE(ov29services::strayFrees.empty());
+    }
+    void ForgetSweep() {
+        sweepStarts = sweepFrames = 0;
+        ForgetGridColours();
     }
     void Step(s32 turns, u32 stage) {
         ForgetCalls();
+        ForgetSweep();
         logged.clear();
         // A run flag pending, so that the leader-flag reset shows.
         SetMs8(kMsByte78B, 1);
@@ -106,7 +184,7 @@ protected:
         }
         return out;
     }
-    u32 leader = 0;
+    u32 leader = 0, sweepStarts = 0, sweepFrames = 0;
     std::vector<s32> offsets;
     std::vector<u32> tracksInShake;
 };
@@ -155,6 +233,7 @@ TEST_F(CountdownTest, StagesAndEvents) {
         EXPECT_EQ(Peek32(kSpeedWord), kNormalSpeed);
         EXPECT_EQ(CallsTo(kSweep)[0].r0, 2u) << "the row's type";
         EXPECT_EQ(CallsTo(kSweep)[0].r1, 0u);
+        ExpectOneSweep();
         EXPECT_EQ(CallsTo(kRemove).size(), c.removed ? 1u : 0u);
         if (c.removed) {
             EXPECT_EQ(CallsTo(kRemove)[0].r0, leader);
@@ -194,13 +273,16 @@ TEST_F(CountdownTest, StageMessagesOfTheOtherTypes) {
         s32 message;
     };
     for (const Case& c : {Case{0, 0x400}, Case{2, 0x402}, Case{3, 3072}, Case{4, -1}, Case{7, -1}}) {
+        SCOPED_TRACE(c.stage);
         ForgetCalls();
+        ForgetSweep();
         Call(CountdownStageMessage_routine, {e, 0x10001, c.stage}); // the row is a signed halfword
         const auto want =
             c.message < 0 ? std::vector<ov29real::Logged>{} : std::vector{Line(e, static_cast<u32>(c.message))};
         EXPECT_EQ(TakeLogged(), want) << c.stage;
         ASSERT_EQ(CallsTo(kSweep).size(), 1u);
         EXPECT_EQ(CallsTo(kSweep)[0].r0, 2u);
+        ExpectOneSweep();
         EXPECT_TRUE(CallsTo(kStoredTarget).empty());
         EXPECT_TRUE(offsets.empty());
     }
@@ -213,6 +295,7 @@ TEST_F(CountdownTest, ShakeTypeShakesWithTheStageMusic) {
     EXPECT_EQ(CallsTo(kStoredTarget)[0].r0, e);
     EXPECT_EQ(TakeLogged(), std::vector{Line(e, 0x501)});
     EXPECT_TRUE(CallsTo(kSweep).empty());
+    EXPECT_EQ(sweepStarts, 0u);
     // Stage 1: row 1, strength 12, 18 frames a phase.
     EXPECT_EQ(offsets, ShakeModel(1, 12, 16));
     EXPECT_EQ(offsets.size(), 13u * 18u);
