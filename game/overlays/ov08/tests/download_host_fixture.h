@@ -34,7 +34,11 @@ constexpr u32 kDescTextT = 0x3201;
 // Routines outside the overlay that its far calls reach, and the trace routine.
 constexpr u32 kFarTargetA = 0x02310000, kFarTargetB = 0x02310100, kFarTargetC = 0x02310200, kTrace = 0x02310300,
               kChangeHook = 0x02310400, kReadyHook = 0x02310500, kDefaultIndication = 0x02310600;
-// What overlay 1's group-id lookup answers.
+// Overlay 1's group-id table behind its literal word, and what its entry of
+// mode 1 holds; the text module's record, whose byte 0 picks the entry's
+// first word.
+constexpr u32 kGroupIdTablePool = 0x0232C0C8, kGroupIdTable = 0x02303600, kTextModulePool = 0x020205BC,
+              kTextModule = 0x02303680;
 constexpr u32 kGroupId = 0x00C0FFEE;
 
 class DownloadHostTest : public ov29services::WithMainServices<fentest::GameTest> {
@@ -46,6 +50,8 @@ protected:
     void SetUp() override {
         WithMainServices::SetUp();
         PlantOverlaySignature(8);
+        PlantOverlaySignature(1);
+        RecompForgetLoadedOverlays();
         UseGameHeap();
         Fill(0x02300000, 0x200, 0);
         for (u32 pool : {kHeadScenePool, kWaitScenePool, kUpdateScenePool, kCancelScenePool, kFinishScenePool,
@@ -163,11 +169,13 @@ protected:
         });
         Fake(WlPeerCopyRecord_routine.address, [this](u32*) { return Answer(WlPeerCopyRecord_routine.address, 0); });
         Spy(WlPeerDrop_routine.address);
-        // Overlay 1's group-id lookup: mode 1 is the only one the overlay asks for.
-        Fake(Ov1LinkIdLookup_routine.address, [](u32* r) {
-            EXPECT_EQ(r[0], 1u);
-            return kGroupId;
-        });
+        // Overlay 1's group-id lookup runs for real: mode 1 is the only one the
+        // overlay asks for, so every other word of the table is a decoy.
+        for (u32 i = 0; i < 8; i++) Plant32(kGroupIdTable + 4 * i, 0xDEC00000 + i);
+        Plant32(kGroupIdTable + 8, kGroupId);
+        Plant32(kGroupIdTablePool, kGroupIdTable);
+        Plant32(kTextModulePool, kTextModule);
+        Put8(kTextModule, 0);
     }
 
     // A recording row that runs the real routine: the call shows in the log

@@ -1,6 +1,7 @@
-// The pair answer against a recording link-message double (what goes out,
-// when the pair is adopted, when a refusal is noted), the block release on
-// the real heap, and the larger pair value.
+// The pair answer sent through the real exchange message entry on a running
+// exchange record, with the block-transfer module's copying send recorded
+// (what goes out, when the pair is adopted, when a refusal is noted), the
+// block release on the real heap, and the larger pair value.
 #include "game/overlays/ov01/tests/front_fixture.h"
 
 namespace link_pair_test {
@@ -8,18 +9,32 @@ namespace {
 using namespace ov01fronttest;
 
 constexpr u32 kReceived = 0x02212000;
+// The exchange's holder and its running work record; the send's completion routine.
+constexpr u32 kHolder = 0x02362000, kWork = 0x02362100, kTargetMask = 0x0006;
 
 class Ov1LinkPairTest : public FrontLayerTest {
 protected:
     void SetUp() override {
         FrontLayerTest::SetUp();
         UseGameHeap();
-        // Ov1ExchangeSendMessage (type 0..3, length 0..8, data) -> 1 queued, 0 not sent.
-        Fake(Ov1ExchangeSendMessage_routine.address, [this](u32* r) {
-            EXPECT_LT(r[0], 4u);
-            EXPECT_LE(r[1], 8u);
-            sent.push_back(Bytes(r[2], r[1] <= 8 ? r[1] : 0));
-            types.push_back(r[0]);
+        Fill(kHolder, 8, 0);
+        Fill(kWork, kXwBytes, 0);
+        Plant32(kCreateHolderPool, kHolder);
+        Plant32(kHolder + kHolderWork, kWork);
+        Put8(kWork + kXwRunning, 1);
+        Put16(kWork + kXwTargetMask, kTargetMask);
+        Plant32(kMessageIsoPool, Ov1ExchangeOnIsoResult_routine.address);
+        // IsoSendCopy (peer mask, bytes, count, completion) -> nonzero queued: the
+        // message's kind byte (slot + 1), then its payload.
+        Fake(IsoSendCopy_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kTargetMask);
+            EXPECT_EQ(r[3], Ov1ExchangeOnIsoResult_routine.address);
+            EXPECT_GE(r[2], 1u);
+            EXPECT_LE(r[2], 9u);
+            const std::vector<u8> bytes = Bytes(r[1], r[2] >= 1 && r[2] <= 9 ? r[2] : 0);
+            if (bytes.empty()) return accept;
+            types.push_back(bytes[0] - 1u);
+            sent.push_back(std::vector<u8>(bytes.begin() + 1, bytes.end()));
             return accept;
         });
     }
@@ -98,6 +113,15 @@ TEST_F(Ov1LinkPairTest, ARefusedMessageIsNotedExceptAfterAConfirmationOfAConfirm
         Answer(c.received);
         EXPECT_EQ(Peek32(kLink + kLwRefusal), c.refusal);
     }
+}
+
+TEST_F(Ov1LinkPairTest, AnExchangeThatIsNotRunningRefusesTheProposal) {
+    Put8(kWork + kXwRunning, 0);
+    Pair(5, 9, 0);
+    Answer({7, 5, 0});
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(Peek32(kLink + kLwRefusal), 10u);
+    EXPECT_EQ(Peek32(kLink + kLwPairY), 7u) << "the other pair is adopted all the same";
 }
 
 TEST_F(Ov1LinkPairTest, BlocksAreFreedOnceAndForgotten) {

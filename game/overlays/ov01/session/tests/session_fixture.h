@@ -3,6 +3,7 @@
 // address by its contract: each answers the value the test gives it (0 until
 // then), the error poll writes its two words through its pointers while an
 // error is pending, and the receive data call writes the length it reports.
+// The block code is read by overlay 1's own big-endian reader.
 #pragma once
 
 #include "game/overlays/ov01/tests/front_fixture.h"
@@ -49,12 +50,6 @@ protected:
             EXPECT_EQ(r[0], kSession + kSwRecvLength);
             RecompWrite32(r[0], receivedLength);
             return kReceived;
-        });
-        // Ov1ReadBe32 (address): the big-endian word there.
-        Fake(Ov1ReadBe32_routine.address, [this](u32* r) {
-            u32 w = 0;
-            for (u32 i = 0; i < 4; i++) w = w << 8 | Peek8(r[0] + i);
-            return w;
         });
     }
     void Answer(const fen::Routine& routine, u32 value) { Returns(routine.address, value); }

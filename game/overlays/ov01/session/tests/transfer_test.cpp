@@ -98,12 +98,17 @@ TEST_F(Ov1TransferTest, ARecvedBlockIsCopiedToTheDataAreaAndJudgedByItsCode) {
     EXPECT_EQ(S8(kSwData + 7), 0xEEu) << "only the length reported";
     EXPECT_EQ(S32(kSwRecvLength), 7u);
     EXPECT_EQ(CallOrder(), (std::vector<u32>{Ovl0RecvStatus_routine.address, Ovl0RecvData_routine.address,
-                                             Ovl0RecvRelease_routine.address, Ov1ReadBe32_routine.address}));
-    EXPECT_EQ(CallsTo(Ov1ReadBe32_routine.address)[0].r0, kSession + kSwData);
+                                             Ovl0RecvRelease_routine.address}));
 
+    // The code is the copied area's first word, high byte first.
     PlantBytes(kReceived, {0, 0, 0, 0, 9});
     receivedLength = 5;
     EXPECT_EQ(RecvStep(), 7u) << "an empty block";
+    PlantBytes(kReceived, {0, 0, 0, 1});
+    receivedLength = 4;
+    EXPECT_EQ(RecvStep(), 4u) << "the low byte comes last";
+    PlantBytes(kReceived, {0x80, 0, 0, 0});
+    EXPECT_EQ(RecvStep(), 4u) << "the high byte comes first";
 }
 
 TEST_F(Ov1TransferTest, ALengthBeyondTheDataAreaIsCutToIt) {

@@ -27,13 +27,9 @@ protected:
         Spy(Ov1LinkAck_routine.address);
         Spy(Ov1LinkSend_routine.address);
         Returns(Ov1LinkRecvBuffer_routine.address, kReply);
-        // Ov1ReadBigEndian32 (address, 4): the big-endian word at the address.
-        Fake(Ov1ReadBe32_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[1], 4u);
-            u32 w = 0;
-            for (u32 i = 0; i < 4; i++) w = w << 8 | Peek8(r[0] + i);
-            return w;
-        });
+        // Overlay 1 loaded: its big-endian reader reads the reply for real.
+        PlantOverlaySignature(1);
+        RecompForgetLoadedOverlays();
         Returns(Ov1LinkFinalByte_routine.address, 0x1A7);
         Spy(Ov1LinkEnd_routine.address);
         Call(Ov7Head_routine, {});
@@ -90,6 +86,7 @@ TEST_F(Ov7LinkStepTest, SessionsEndWithTheirResultAndTheSessionEndedOnce) {
         {"error before the partner", true, 0, {0, 8}, 4, 3, 0, 0},
         {"reply word 0", true, 0, {4, 0, 4, 6}, 1, 5, 1, 1},
         {"reply word non-zero, error later", true, 0x00000100, {4, 4, 8}, 2, 4, 1, 1},
+        {"reply word with only its last byte set", true, 0x00000001, {4, 4, 8}, 2, 4, 1, 1},
         {"no reply, ended", true, 0, {4, 6, 6}, 1, 4, 0, 1},
         {"no reply, error", true, 0, {4, 8, 0, 8}, 4, 5, 0, 1},
     };
@@ -131,8 +128,7 @@ TEST_F(Ov7LinkStepTest, TheReplyIsReadAfterItsAcknowledgementAndTheParameterSent
     ForgetCalls();
     EXPECT_EQ(Run(), 0u) << "the send and the reply wait run in one frame";
     EXPECT_EQ(CallOrder(), (std::vector<u32>{Ov1LinkSend_routine.address, Ov1LinkStatus_routine.address,
-                                             Ov1LinkRecvBuffer_routine.address, Ov1LinkAck_routine.address,
-                                             Ov1ReadBe32_routine.address}));
+                                             Ov1LinkRecvBuffer_routine.address, Ov1LinkAck_routine.address}));
     EXPECT_EQ(Peek32(block), 4u);
 }
 

@@ -83,12 +83,7 @@ protected:
                       Ov1LinkCloseEnd_routine.address})
             Spy(a);
         Returns(Ov1LinkRecvBuffer_routine.address, kReply);
-        // The link sequence's replies: a big-endian word, read byte-reversed.
-        Fake(Ov1ReadBe32_routine.address, [](u32* r) {
-            u32 v = 0;
-            for (u32 i = 0; i < 4; i++) v = v << 8 | RecompRead8(r[0] + i);
-            return v;
-        });
+        // The link sequence's replies are read by overlay 1's big-endian reader.
         Spy(Ov1LinkAck_routine.address);
         Returns(Ov1LinkFinalByte_routine.address, 0);
         Fake(kOv1AnswerCheck, [this](u32*) { return answer; });

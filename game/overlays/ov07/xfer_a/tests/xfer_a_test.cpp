@@ -3,9 +3,11 @@
 // state, role 1's question and answer, role 0's answer byte, the
 // registration check, the confirmation, and the commit and save. Overlay 0
 // and overlay 1's untranslated routines are doubled by their contracts;
-// overlay 1's byte sum and auxiliary flag run for real (the flag's record
-// behind its handle); the main program's name macro, prompts and save writer
-// are doubled (text data, window system, backup memory).
+// overlay 1's byte sum, auxiliary flag and exchange message entries run for
+// real (the flag's record behind its handle, a running exchange record with
+// the block-transfer module's copying send recorded); the main program's
+// name macro, prompts and save writer are doubled (text data, window system,
+// backup memory).
 #include <deque>
 
 #include "game/overlays/ov07/tests/peer_fixture.h"
@@ -20,6 +22,12 @@ constexpr u32 kForwardTarget = 0x02351300, kParamsTarget = 0x02351400, kLanguage
 // Overlay 1's auxiliary flag: the handle block behind Ov1AuxFlagSet's literal
 // word, its record and the flag byte +0x3C.
 constexpr u32 kAuxHandle = 0x02351700, kAuxRecord = 0x02351740, kAuxFlag = kAuxRecord + 0x3C;
+// Overlay 1's exchange: the holder behind its literal word, the work record
+// (running byte +11, done byte +19, peer mask +272, message handlers +276),
+// the literal word of the send's completion routine.
+constexpr u32 kExchangeHolderPool = 0x0232AEC0, kExchangeHolder = 0x02351900, kExchangeWork = 0x02351A00,
+              kExchangeMessagePool = 0x0232B5CC;
+constexpr u32 kXwRunning = 11, kXwTargetMask = 272, kXwHandlers = 276, kPeerMask = 0x0002;
 u32 TextOf(u32 pool) { return 0x4000 + (pool & 0xFFF); }
 
 class Ov7XferATest : public PeerTest {
@@ -58,11 +66,22 @@ protected:
             for (u32 i = 0; i < 9; i++) params[i] = RecompRead32(r[0] + 4 * i);
         });
         Spy(Ov1LinkHandlerAck_routine.address);
-        Fake(Ov1ExchangeSendMessage_routine.address, [this](u32* r) {
-            sentBytes.push_back(RecompRead8(r[2]));
+        Fill(kExchangeWork, 0x160, 0);
+        Plant32(kExchangeHolderPool, kExchangeHolder);
+        Plant32(kExchangeHolder, kExchangeWork);
+        Put8(kExchangeWork + kXwRunning, 1);
+        Put16(kExchangeWork + kXwTargetMask, kPeerMask);
+        Plant32(kExchangeMessagePool, Ov1ExchangeOnIsoResult_routine.address);
+        // IsoSendCopy (peer mask, bytes, count, completion) -> nonzero queued: the
+        // message's kind byte (slot + 1), then its payload.
+        Fake(IsoSendCopy_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kPeerMask);
+            EXPECT_EQ(r[3], Ov1ExchangeOnIsoResult_routine.address);
+            EXPECT_EQ(r[2], 2u) << "the kind byte and the answer byte";
+            sentKinds.push_back(RecompRead8(r[1]));
+            sentBytes.push_back(RecompRead8(r[1] + 1));
             return sendResult;
         });
-        Spy(Ov1ExchangeSetMessageHandler_routine.address);
         PlantOverlaySignature(1);
         RecompForgetLoadedOverlays();
         Plant32(0x02337D14, kAuxHandle);
@@ -109,7 +128,7 @@ protected:
     std::deque<u32> choice, message, events;
     u32 pending = 0, sendResult = 1, registerResult = 0, saveResult = 0;
     u32 params[9] = {};
-    std::vector<u32> sentBytes;
+    std::vector<u32> sentBytes, sentKinds;
     std::string shownName;
     u32 block = 0;
 };
@@ -199,12 +218,12 @@ TEST_F(Ov7XferATest, TheExchangesEventsMoveTheStateOrAreAcknowledged) {
         SetState(kC - 3);
         SetRole(c.role);
         events = {c.event};
+        for (u32 slot = 0; slot < 4; slot++) Plant32(kExchangeWork + kXwHandlers + 4 * slot, 0);
         Frame(0, c.state);
         EXPECT_EQ(Count(Ov1XferEventAck_routine.address), c.acked ? 1u : 0u);
-        const auto handler = CallsTo(Ov1ExchangeSetMessageHandler_routine.address);
-        ASSERT_EQ(handler.size(), 1u) << "the handler is set again every frame";
-        EXPECT_EQ((std::vector<u32>{handler[0].r0, handler[0].r1}),
-                  (std::vector<u32>{1, c.role ? 0x0233EA74u : 0x0233A200u}));
+        EXPECT_EQ(Peek32(kExchangeWork + kXwHandlers + 4), c.role ? 0x0233EA74u : 0x0233A200u)
+            << "the handler of message slot 1 is set again every frame";
+        for (u32 slot : {0u, 2u, 3u}) EXPECT_EQ(Peek32(kExchangeWork + kXwHandlers + 4 * slot), 0u);
         if (c.state == kC) {
             const auto shown = CallsTo(kParamsTarget);
             ASSERT_EQ(shown.size(), 1u);
@@ -296,6 +315,7 @@ TEST_F(Ov7XferATest, RoleOneAsksWhenAllowedAndAnswersOnChannelOne) {
         SCOPED_TRACE(a.choice);
         ForgetCalls();
         sentBytes.clear();
+        sentKinds.clear();
         SetState(kC - 1);
         Fill(block + kXaSentIdRecord, 16, 0x55);
         pending = 1;
@@ -308,8 +328,7 @@ TEST_F(Ov7XferATest, RoleOneAsksWhenAllowedAndAnswersOnChannelOne) {
         EXPECT_EQ(savedIndex[0x13], 0xFFFFFFFFu);
         EXPECT_EQ(Peek8(block + kXaAccepted), a.accepted);
         EXPECT_EQ(sentBytes, std::vector<u32>{a.byte});
-        const auto send = CallsTo(Ov1ExchangeSendMessage_routine.address);
-        EXPECT_EQ((std::vector<u32>{send[0].r0, send[0].r1}), (std::vector<u32>{1, 1}));
+        EXPECT_EQ(sentKinds, std::vector<u32>{2}) << "message slot 1";
         EXPECT_EQ(Count(Ov1LinkHandlerAck_routine.address), 1u);
         if (a.accepted) {
             EXPECT_EQ(Bytes(block + kXaSentIdRecord, 16), std::vector<u8>(16, 0x55)) << "kept";

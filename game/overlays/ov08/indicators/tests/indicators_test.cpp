@@ -1,6 +1,7 @@
-// The link indicators over overlay 1's indicator entries (doubled by their
-// contracts: overlay 1 has no translation) and the prompt hooks over the
-// real frame counter, input edges and cancel forwarder.
+// The link indicators over overlay 1's indicator entries (the icon and figure
+// entries doubled by their contracts: they drive the object engine; the link
+// level entry runs for real over the radio driver's level, doubled) and the
+// prompt hooks over the real frame counter, input edges and cancel forwarder.
 #include "game/overlays/ov08/tests/download_host_fixture.h"
 
 namespace indicators_test {
@@ -12,7 +13,7 @@ constexpr u32 kCancelTest = 0x02310700, kCancelArg = 0x02305300;
 
 class Ov8IndicatorsTest : public DownloadHostTest {
 protected:
-    u32 level = 0;     // Ov1LinkLevelGet
+    u32 level = 0;     // the radio driver's link level
     u32 cancelled = 0; // the main program's cancel test
 
     void SetUp() override {
@@ -23,7 +24,8 @@ protected:
         // Show A (x, y, animation number); show B (x, y, -, direction).
         Spy(Ov1LinkIconShow_routine.address);
         Spy(Ov1FigureShow_routine.address);
-        Fake(Ov1LinkLevelGet_routine.address, [this](u32*) { return level; });
+        // DrvLinkLevel () -> the driver's link level, 1 to 3 while linked.
+        Fake(DrvLinkLevel_routine.address, [this](u32*) { return level; });
         Fake(Ov1LinkIconSetSequence_routine.address, [](u32* r) {
             EXPECT_GE(r[0], 2u);
             EXPECT_LE(r[0], 5u) << "animations 2 to 5 for levels 0 to 3";
@@ -73,8 +75,14 @@ TEST_F(Ov8IndicatorsTest, UpdateDrivesIndicatorAFromTheSignalLevel) {
         const char* name;
         u32 started, shown, open, level, sequence; // sequence 0: nothing called
     } cases[] = {
-        {"not started", 0, 1, 1, 3, 0}, {"not shown", 1, 0, 1, 3, 0}, {"link closed", 1, 1, 0, 3, 2},
-        {"level 0", 1, 1, 1, 0, 2},     {"level 3", 1, 1, 1, 3, 5},
+        {"not started", 0, 1, 1, 3, 0},
+        {"not shown", 1, 0, 1, 3, 0},
+        {"link closed", 1, 1, 0, 3, 2},
+        {"level 0", 1, 1, 1, 0, 2},
+        {"level 3", 1, 1, 1, 3, 5},
+        {"level 1", 1, 1, 1, 1, 3},
+        {"a level above 3 counts as 0", 1, 1, 1, 4, 2},
+        {"a negative level counts as 0", 1, 1, 1, 0xFFFFFFFF, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,7 +96,7 @@ TEST_F(Ov8IndicatorsTest, UpdateDrivesIndicatorAFromTheSignalLevel) {
             EXPECT_TRUE(fentest::callLog.calls.empty());
             continue;
         }
-        EXPECT_EQ(Count(Ov1LinkLevelGet_routine.address), c.open);
+        EXPECT_EQ(Count(DrvLinkLevel_routine.address), c.open);
         EXPECT_EQ(CallsTo(Ov1LinkIconSetSequence_routine.address).at(0).r0, c.sequence);
         const auto pose = CallsTo(Ov1FigureSetPose_routine.address);
         ASSERT_EQ(pose.size(), 1u);
