@@ -30,28 +30,12 @@ protected:
         RecompForgetLoadedOverlays();
     }
     // The runtime's division hooks (registered by the runtime, not in the
-    // test registry) as their contract states them: a divisor of 0 gives a
-    // quotient of 0 and the dividend as remainder.
+    // test registry) as the runtime answers them.
     void UseDivisionHooks() {
-        Spy(HookDivU32_routine.address, [](u32* r) {
-            u32 rem;
-            r[0] = fen::DivU32(r[0], r[1], &rem);
-            r[1] = rem;
-        });
-        Spy(HookDivS32_routine.address, [](u32* r) {
-            u32 rem;
-            r[0] = fen::DivS32(r[0], r[1], &rem);
-            r[1] = rem;
-        });
-        auto pair = [](u32 lo, u32 hi) { return static_cast<fen::u64>(hi) << 32 | lo; };
-        Spy(HookDivU64_routine.address, [pair](u32* r) {
-            const fen::u64 n = pair(r[0], r[1]), d = pair(r[2], r[3]), q = d ? n / d : 0;
-            r[0] = static_cast<u32>(q), r[1] = static_cast<u32>(q >> 32);
-        });
-        Spy(HookModU64_routine.address, [pair](u32* r) {
-            const fen::u64 n = pair(r[0], r[1]), d = pair(r[2], r[3]), m = d ? n % d : n;
-            r[0] = static_cast<u32>(m), r[1] = static_cast<u32>(m >> 32);
-        });
+        Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
+        Spy(HookDivS32_routine.address, fentest::SignedDivide);
+        Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
+        Spy(HookModU64_routine.address, fentest::UnsignedModulo64);
     }
     // The display settings record behind DispSettingSetMaskBit's literal
     // word and the 5-column display table behind DispGridSet5/DispGridClear5's,

@@ -21,23 +21,7 @@
 namespace ov02test {
 using namespace ov02;
 
-// Runs a routine from inside a double (or a peer) and gives back r0; the
-// registers are restored afterwards.
-inline u32 GuestCall(u32 address, std::initializer_list<u32> args, std::initializer_list<u32> stack = {}) {
-    u32* const r = recomp.regs;
-    u32 kept[15];
-    for (int i = 0; i < 15; i++) kept[i] = r[i];
-    r[fen::SP] = ((r[fen::SP] & ~7u) - 16 - 4 * static_cast<u32>(stack.size())) & ~7u;
-    u32 i = 0;
-    for (u32 a : args) r[i++] = a;
-    i = 0;
-    for (u32 s : stack) RecompWrite32(r[fen::SP] + 4 * i++, s);
-    r[fen::LR] = fen::kFallbackReturn;
-    RecompCallAddress(address);
-    const u32 result = r[0];
-    for (int k = 0; k < 15; k++) r[k] = kept[k];
-    return result;
-}
+using fentest::GuestCall;
 
 // One block of an overlay-2 heap as its lists hold it.
 struct HeapBlock {
@@ -48,8 +32,8 @@ inline std::ostream& operator<<(std::ostream& o, const HeapBlock& b) {
     return o << std::hex << "{" << b.header << ", " << b.size << ", " << b.attr << "}" << std::dec;
 }
 
-// The test console with the hardware divider's 32-bit mode answering at
-// once: the entry rings wrap their indices with it.
+// The test console with the core's divider answering at once (the plain test
+// console keeps I/O as bare memory): the entry rings wrap their indices with it.
 class Ov2Console : public fentest::TestConsole {
 public:
     void ARM9Write16(u32 a, u16 v) override {
@@ -62,14 +46,18 @@ public:
     }
 
 private:
+    fen::u64 Word64(u32 a) { return fen::u64{ARM9Read32(a + 4)} << 32 | ARM9Read32(a); }
     void Divide(u32 a) {
         if (a < 0x04000280 || a >= 0x040002A0) return;
-        const fen::s64 n = static_cast<s32>(ARM9Read32(0x04000290)), d = static_cast<s32>(ARM9Read32(0x04000298));
-        const fen::s64 q = d == 0 ? (n < 0 ? 1 : -1) : n / d, rem = d == 0 ? n : n % d;
-        fentest::TestConsole::ARM9Write32(0x040002A0, static_cast<u32>(q));
-        fentest::TestConsole::ARM9Write32(0x040002A4, static_cast<u32>(q >> 32));
-        fentest::TestConsole::ARM9Write32(0x040002A8, static_cast<u32>(rem));
-        fentest::TestConsole::ARM9Write32(0x040002AC, static_cast<u32>(rem >> 32));
+        DIVCNT = ARM9Read16(0x04000280);
+        divNumerator = Word64(0x04000290);
+        divDenominator = Word64(0x04000298);
+        DivDone();
+        fentest::TestConsole::ARM9Write16(0x04000280, DIVCNT);
+        for (u32 i = 0; i < 2; i++) {
+            fentest::TestConsole::ARM9Write32(0x040002A0 + 4 * i, static_cast<u32>(divQuotient >> (32 * i)));
+            fentest::TestConsole::ARM9Write32(0x040002A8 + 4 * i, static_cast<u32>(divRemainder >> (32 * i)));
+        }
     }
 };
 

@@ -79,17 +79,11 @@ protected:
             fen::ReturnToLr();
         });
         Double(HookDivU64_routine.address, [] {
-            u32* r = recomp.regs;
-            const fen::u64 n = fen::u64{r[1]} << 32 | r[0], d = fen::u64{r[3]} << 32 | r[2];
-            const fen::u64 q = d != 0 ? n / d : n;
-            r[0] = static_cast<u32>(q), r[1] = static_cast<u32>(q >> 32);
+            fentest::UnsignedDivide64(recomp.regs);
             fen::ReturnToLr();
         });
         Double(HookModU64_routine.address, [] {
-            u32* r = recomp.regs;
-            const fen::u64 n = fen::u64{r[1]} << 32 | r[0], d = fen::u64{r[3]} << 32 | r[2];
-            const fen::u64 m = d != 0 ? n % d : n;
-            r[0] = static_cast<u32>(m), r[1] = static_cast<u32>(m >> 32);
+            fentest::UnsignedModulo64(recomp.regs);
             fen::ReturnToLr();
         });
     }

@@ -43,23 +43,7 @@ inline std::ostream& operator<<(std::ostream& o, const Block& b) {
     return o << "{" << std::hex << b.address << std::dec << ", " << b.size << ", " << b.tag << "}";
 }
 
-// Runs a guest routine from inside a double: r0-r3 and stack words given,
-// every register back as it was but r0, which is returned.
-inline u32 GuestCall(u32 address, std::initializer_list<u32> args, std::initializer_list<u32> stack = {}) {
-    u32* const r = recomp.regs;
-    u32 kept[15];
-    for (int i = 0; i < 15; i++) kept[i] = r[i];
-    r[fen::SP] = ((r[fen::SP] & ~7u) - 16 - 4 * static_cast<u32>(stack.size())) & ~7u;
-    u32 i = 0;
-    for (u32 a : args) r[i++] = a;
-    i = 0;
-    for (u32 s : stack) RecompWrite32(r[fen::SP] + 4 * i++, s);
-    r[fen::LR] = fen::kFallbackReturn;
-    RecompCallAddress(address);
-    const u32 result = r[0];
-    for (int k = 0; k < 15; k++) r[k] = kept[k];
-    return result;
-}
+using fentest::GuestCall;
 
 // Pointers released that no block started at (the game's heap ignores them).
 inline std::vector<u32> strayFrees;

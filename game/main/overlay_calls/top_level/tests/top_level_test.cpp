@@ -68,9 +68,9 @@ protected:
         for (u32 a : kOthers) Spy(a);
         Fake(kStartKind, [this](u32*) { return startKind; });
         Fake(kSaveProbe, [this](u32*) { return probe; });
-        Fake(kSaveRead, [this](u32*) { return Next(saveStatus); });
-        Fake(kSide, [this](u32*) { return Next(sideResults); });
-        Fake(kModeLoop, [this](u32*) { return Next(modeResults); });
+        Fake(kSaveRead, [this](u32*) { return fentest::PopFront(saveStatus); });
+        Fake(kSide, [this](u32*) { return fentest::PopFront(sideResults); });
+        Fake(kModeLoop, [this](u32*) { return fentest::PopFront(modeResults); });
         Fake(kCountKind, [this](u32* r) { return r[0] == 1 ? kind1 : r[0] == 7 ? kind7 : 0u; });
         Fake(kVar4AGet, [](u32*) { return 0x4Au; });
         Fake(kPassStart, [this](u32*) {
@@ -88,12 +88,6 @@ protected:
         passes = 0;
         startKind = 1, probe = 0, kind1 = 0, kind7 = 0;
         saveStatus.clear(), sideResults.clear(), modeResults.clear();
-    }
-    static u32 Next(std::deque<u32>& q) {
-        if (q.empty()) return 0;
-        u32 v = q.front();
-        q.pop_front();
-        return v;
     }
     // Runs the routine until `n` loop passes are done; the calls it made.
     Steps Run(int n) {

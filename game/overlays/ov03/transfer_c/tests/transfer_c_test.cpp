@@ -24,19 +24,13 @@ protected:
         Plant32(kXferCPtr, block);
         Plant32(kXcCloseForResult2Pool, kCloseForResult2);
         // The step: its scripted results (0 while it runs; 1..4 at its end).
-        Fake(Ov3XferCUpdate_routine.address, [this](u32*) { return Next(steps); });
+        Fake(Ov3XferCUpdate_routine.address, [this](u32*) { return fentest::PopFront(steps); });
         // Overlay 0: non-zero while the link and the network layer still have to be closed.
         Fake(Ovl0LinkActive_routine.address, [this](u32*) { return linkActive; });
         // Overlay 1's close: begin, then polls (0 closing, 1 or 3 closed, 2 failed), then the end.
         Spy(Ov1LinkCloseBegin_routine.address);
-        Fake(Ov1LinkClosePoll_routine.address, [this](u32*) { return Next(polls); });
+        Fake(Ov1LinkClosePoll_routine.address, [this](u32*) { return fentest::PopFront(polls); });
         Spy(Ov1LinkCloseEnd_routine.address);
-    }
-    static u32 Next(std::deque<u32>& q) {
-        if (q.empty()) return 0;
-        const u32 v = q.front();
-        q.pop_front();
-        return v;
     }
     u32 Run() { return Call(Ov3XferCRun_routine, {}).r0; }
     u32 Count(const fen::Routine& routine) { return static_cast<u32>(CallsTo(routine.address).size()); }

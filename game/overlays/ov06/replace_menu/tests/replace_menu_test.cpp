@@ -28,9 +28,9 @@ protected:
         Spy(ChoicePromptInitB_routine.address);
         // Each frame takes the next scripted result; the cursor routine
         // answers the cursor the test set, with garbage above the low byte.
-        Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return Next(choice, kOpen); });
-        Fake(TextPromptUpdate_routine.address, [this](u32*) { return Next(text, 0u); });
-        Fake(SceneCtlUpdate_routine.address, [this](u32*) { return Next(list, 0u); });
+        Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(choice, kOpen); });
+        Fake(TextPromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(text, 0u); });
+        Fake(SceneCtlUpdate_routine.address, [this](u32*) { return fentest::PopFront(list, 0u); });
         Fake(kCursorRoutine, [this](u32* r) {
             cursorArgs.push_back(r[0]);
             return cursor;
@@ -41,12 +41,6 @@ protected:
         Spy(SceneCtlClose_routine.address);
         Call(Ov6MenuCreate_routine, {});
         block = Peek32(kMenuPtr);
-    }
-    static u32 Next(std::deque<u32>& q, u32 otherwise) {
-        if (q.empty()) return otherwise;
-        const u32 v = q.front();
-        q.pop_front();
-        return v;
     }
     u32 Step() { return Call(Ov6MenuStep_routine, {}).r0; }
     s32 State() { return static_cast<s32>(Peek32(block)); }

@@ -42,8 +42,8 @@ protected:
             groups = {RecompRead32(r[2] + 36), RecompRead32(r[2] + 40), RecompRead32(r[2] + 44)};
         });
         Spy(ChoicePromptInitB_routine.address);
-        Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return Next(choice, 0xFFFFFFFFu); });
-        Fake(TextPromptUpdate_routine.address, [this](u32*) { return Next(message, 0u); });
+        Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(choice, 0xFFFFFFFFu); });
+        Fake(TextPromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(message, 0u); });
         Fake(kCursorRoutine, [](u32*) { return 0x203u; });
         Fake(Ovl0StartUp_routine.address, [](u32* r) { return r[0] <= 3 ? r[0] : 4u; });
         Spy(Ovl0ReleaseBlocks_routine.address);
@@ -53,28 +53,22 @@ protected:
         Plant32(0x023398A0, kOv1StartArg);
         Plant32(0x023398AC, kOv1ReadyTarget);
         Spy(kOv1StartTarget);
-        Fake(kOv1ReadyTarget, [this](u32*) { return Next(ready, 0u); });
+        Fake(kOv1ReadyTarget, [this](u32*) { return fentest::PopFront(ready, 0u); });
         Fake(kOvl0LinkCheck, [this](u32*) { return linkCheck; });
         Fake(kOvl0QueryFlag, [this](u32*) { return queryFlag; });
         Spy(kOvl0Number, [this](u32* r) {
             r[0] = static_cast<u32>(number);
             r[1] = static_cast<u32>(number >> 32);
         });
-        Fake(Ov1LinkStatus_routine.address, [this](u32*) { return Next(link, 0u); });
+        Fake(Ov1LinkStatus_routine.address, [this](u32*) { return fentest::PopFront(link, 0u); });
         for (u32 a : {Ov1LinkBegin_routine.address, Ov1LinkEnd_routine.address, Ov1LinkAck_routine.address,
                       kOv1LinkAbort, Ov1LinkCloseBegin_routine.address, Ov1LinkCloseEnd_routine.address})
             Spy(a);
-        Fake(Ov1LinkClosePoll_routine.address, [this](u32*) { return Next(leave, 0u); });
+        Fake(Ov1LinkClosePoll_routine.address, [this](u32*) { return fentest::PopFront(leave, 0u); });
         Fake(Ovl0LinkActive_routine.address, [this](u32*) { return linkActive; });
         Call(Ov7LinkStartCreate_routine, {});
         block = Peek32(kLinkStartPtr);
         ForgetCalls();
-    }
-    static u32 Next(std::deque<u32>& q, u32 otherwise) {
-        if (q.empty()) return otherwise;
-        const u32 v = q.front();
-        q.pop_front();
-        return v;
     }
     void Frame(u32 result, u32 state) {
         EXPECT_EQ(Call(Ov7LinkStartUpdate_routine, {}).r0, result);

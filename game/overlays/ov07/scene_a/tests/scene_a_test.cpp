@@ -25,7 +25,7 @@ protected:
         Plant32(kSceneAMenuItemsPool, kMenuItems);
         Plant32(kSceneAMenuWordPool, kMenuWord);
         Spy(ChoicePromptInitB_routine.address);
-        Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return Next(choice, 0xFFFFFFFF); });
+        Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(choice, 0xFFFFFFFF); });
         Fake(kCursorRoutine, [this](u32*) { return cursor; });
         Spy(LidMuteUpdate_routine.address, fentest::ReturnsValue(1));
         // Sub-scene runs: 0 while they run, then their result (their own
@@ -34,16 +34,10 @@ protected:
         Through(Ov7XferAFree_routine.address, &Ov7XferAFree);
         Through(Ov7XferBFree_routine.address, &Ov7XferBFree);
         Through(Ov7XferBCreate_routine.address, &Ov7XferBCreate);
-        Fake(Ov7XferARun_routine.address, [this](u32*) { return Next(runs, 0u); });
-        Fake(Ov7XferBRun_routine.address, [this](u32*) { return Next(runs, 0u); });
+        Fake(Ov7XferARun_routine.address, [this](u32*) { return fentest::PopFront(runs, 0u); });
+        Fake(Ov7XferBRun_routine.address, [this](u32*) { return fentest::PopFront(runs, 0u); });
         Call(Ov7SceneACreate_routine, {});
         block = Peek32(kSceneAPtr);
-    }
-    static u32 Next(std::deque<u32>& q, u32 otherwise) {
-        if (q.empty()) return otherwise;
-        const u32 v = q.front();
-        q.pop_front();
-        return v;
     }
     u32 Update() { return Call(Ov7SceneAUpdate_routine, {}).r0; }
     u32 State() { return Peek32(block); }

@@ -37,8 +37,8 @@ protected:
         Spy(kMessageOpenRoutine);
         Spy(ChoicePromptInit_routine.address);
         Spy(ChoicePromptInitB_routine.address);
-        Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return Next(choice, 0xFFFFFFFFu); });
-        Fake(TextPromptUpdate_routine.address, [this](u32*) { return Next(message, 0u); });
+        Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(choice, 0xFFFFFFFFu); });
+        Fake(TextPromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(message, 0u); });
         Fake(kCursorRoutine, [](u32*) { return 0x2FDu; });
         // Overlay 0's peer table.
         Fake(Ovl0IndexCallA_routine.address, [this](u32* r) { return occupied.count(r[0]) ? 1u : 0u; });
@@ -54,7 +54,7 @@ protected:
         // The list menu and the panel.
         Fake(MenuDCreate_routine.address, [](u32*) { return 0x87u; });
         Spy(MenuDReset_routine.address);
-        Fake(MenuDIsOpen_routine.address, [this](u32*) { return Next(listOpen, 0u); });
+        Fake(MenuDIsOpen_routine.address, [this](u32*) { return fentest::PopFront(listOpen, 0u); });
         Fake(MenuDSelectedIndex_routine.address, [this](u32*) { return cursorIndex; });
         Fake(MenuDSelectedItem_routine.address, [this](u32*) { return item; });
         Spy(MenuDClose_routine.address);
@@ -70,7 +70,7 @@ protected:
         Through(Ov7Head_routine.address, &Ov7Head);
         Through(Ov7LinkStepFree_routine.address, &Ov7LinkStepFree);
         // The link sequence runs for real over overlay 1's session routines.
-        Fake(Ov1LinkStatus_routine.address, [this](u32*) { return Next(linkStatus, 0u); });
+        Fake(Ov1LinkStatus_routine.address, [this](u32*) { return fentest::PopFront(linkStatus, 0u); });
         Fake(Ov1LinkFinalByte_routine.address, [this](u32*) { return linkByte; });
         for (u32 a : {Ov1LinkBegin_routine.address, Ov1LinkAck_routine.address, Ov1LinkEnd_routine.address}) Spy(a);
         Spy(Ovl0PeerCode_routine.address, [](u32* r) { r[0] = r[1] = 0; });
@@ -78,16 +78,10 @@ protected:
         Through(Ov7XferBCreate_routine.address, &Ov7XferBCreate);
         Through(Ov7XferBFree_routine.address, &Ov7XferBFree);
         Through(Ov7XferBChanged_routine.address, &Ov7XferBChanged);
-        Fake(Ov7XferBRun_routine.address, [this](u32*) { return Next(xferRun, 0u); });
+        Fake(Ov7XferBRun_routine.address, [this](u32*) { return fentest::PopFront(xferRun, 0u); });
         Call(Ov7SceneBCreate_routine, {});
         block = Peek32(kSceneBPtr);
         ForgetCalls();
-    }
-    static u32 Next(std::deque<u32>& q, u32 otherwise) {
-        if (q.empty()) return otherwise;
-        const u32 v = q.front();
-        q.pop_front();
-        return v;
     }
     void Frame(u32 result, u32 state) {
         EXPECT_EQ(Call(Ov7SceneBUpdate_routine, {}).r0, result);

@@ -49,8 +49,8 @@ protected:
         Spy(ChoicePromptInit_routine.address);
         Spy(ChoicePromptInitB_routine.address);
         Spy(ChoicePromptClose_routine.address);
-        Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return Next(choice, kNoChoice); });
-        Fake(TextPromptUpdate_routine.address, [this](u32*) { return Next(message, 0u); });
+        Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(choice, kNoChoice); });
+        Fake(TextPromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(message, 0u); });
         Fake(kCursorRoutine, [this](u32*) { return cursor; });
 
         // Overlay 0: the stored text, its code, the four options.
@@ -71,13 +71,13 @@ protected:
         // Overlay 1: the digit entry, the link, the leave sequence.
         Spy(Ov1QueryStart_routine.address);
         Spy(kOv1DigitEntryOpen4);
-        Fake(Ov1QueryPoll_routine.address, [this](u32*) { return Next(dialog, 0u); });
+        Fake(Ov1QueryPoll_routine.address, [this](u32*) { return fentest::PopFront(dialog, 0u); });
         Spy(Ov1QueryResult_routine.address, [this](u32* r) {
             r[0] = entered[0];
             r[1] = entered[1];
         });
         Spy(Ov1QueryEnd_routine.address);
-        Fake(Ov1LinkStatus_routine.address, [this](u32*) { return Next(link, linkAfter); });
+        Fake(Ov1LinkStatus_routine.address, [this](u32*) { return fentest::PopFront(link, linkAfter); });
         for (u32 a : {Ov1LinkBegin_routine.address, Ov1LinkEnd_routine.address, Ov1LinkIdle_routine.address,
                       Ov1LinkSend_routine.address, kOv1LinkAbort, Ov1LinkCloseBegin_routine.address,
                       Ov1LinkCloseEnd_routine.address})
@@ -88,27 +88,21 @@ protected:
         Returns(Ov1LinkFinalByte_routine.address, 0);
         Fake(kOv1AnswerCheck, [this](u32*) { return answer; });
         Returns(Ov1MsgBuildA_routine.address, 0xFFFF8123);
-        Fake(Ov1LinkClosePoll_routine.address, [this](u32*) { return Next(leave, 0u); });
+        Fake(Ov1LinkClosePoll_routine.address, [this](u32*) { return fentest::PopFront(leave, 0u); });
 
         // The main program's windows, dialogs, lid and save writer.
         Fake(WinKindHOpen_routine.address, [](u32*) { return 0x0Bu; });
         Spy(WinKindHSetA_routine.address);
         Spy(WinKindHClose_routine.address);
         Spy(DlgA488Open_routine.address);
-        Fake(DlgA488Update_routine.address, [this](u32*) { return Next(entry, 0u); });
+        Fake(DlgA488Update_routine.address, [this](u32*) { return fentest::PopFront(entry, 0u); });
         Returns(DlgA488Result_routine.address, kEntryResult);
-        Fake(DlgA488Close_routine.address, [this](u32*) { return Next(entryClose, 1u); });
+        Fake(DlgA488Close_routine.address, [this](u32*) { return fentest::PopFront(entryClose, 1u); });
         Spy(LidMuteUpdate_routine.address, fentest::ReturnsValue(0));
 
         Call(Ov7TextSceneCreate_routine, {});
         block = Peek32(kTextScenePtr);
         ForgetCalls();
-    }
-    static u32 Next(std::deque<u32>& q, u32 otherwise) {
-        if (q.empty()) return otherwise;
-        const u32 v = q.front();
-        q.pop_front();
-        return v;
     }
     u32 Update() { return Call(Ov7TextSceneUpdate_routine, {}).r0; }
     u32 Phase() { return Peek32(block + kTsPhase); }

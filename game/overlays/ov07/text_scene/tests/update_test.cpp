@@ -44,7 +44,7 @@ protected:
         }
         Fake(MenuOptCreate_routine.address, [](u32*) { return 0x86u; });
         Fake(MenuOptCursorGet_routine.address, [this](u32*) { return optCursor; });
-        Fake(MenuOptIsOpen_routine.address, [this](u32*) { return Next(optOpen, 0u); });
+        Fake(MenuOptIsOpen_routine.address, [this](u32*) { return fentest::PopFront(optOpen, 0u); });
         Fake(MenuOptConfirmed_routine.address, [this](u32*) { return optConfirmed; });
         Spy(MenuOptClose_routine.address);
         Fake(SaveDataWrite_routine.address, [this](u32*) { return saveResult; });

@@ -55,11 +55,11 @@ protected:
         Spy(ChoicePromptInit_routine.address,
             [this](u32*) { shownName = fentest::GuestString(RecompRead32(fen::StackArg(2) + 0x38)); });
         Spy(ChoicePromptInitB_routine.address);
-        Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return Next(choice, 0xFFFFFFFFu); });
-        Fake(TextPromptUpdate_routine.address, [this](u32*) { return Next(message, 0u); });
+        Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(choice, 0xFFFFFFFFu); });
+        Fake(TextPromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(message, 0u); });
         Fake(kCursorRoutine, [](u32*) { return 0x1FFu; });
         // Overlay 1's session and link.
-        Fake(Ov1XferPoll_routine.address, [this](u32*) { return Next(events, 0u); });
+        Fake(Ov1XferPoll_routine.address, [this](u32*) { return fentest::PopFront(events, 0u); });
         Spy(Ov1XferEventAck_routine.address);
         Fake(Ov1XferAnswerPending_routine.address, [this](u32*) { return pending; });
         Spy(Ov1XferStart_routine.address, [this](u32* r) {
@@ -102,12 +102,6 @@ protected:
         block = Peek32(kXferAPtr);
         PlantString(block + kXaPeerName, "PeerNameLongerThan20Chars");
         ForgetCalls();
-    }
-    static u32 Next(std::deque<u32>& q, u32 otherwise) {
-        if (q.empty()) return otherwise;
-        const u32 v = q.front();
-        q.pop_front();
-        return v;
     }
     void Frame(u32 result, u32 state) {
         EXPECT_EQ(Call(Ov7XferARun_routine, {}).r0, result);

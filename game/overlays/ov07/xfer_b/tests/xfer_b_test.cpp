@@ -37,8 +37,8 @@ protected:
         Spy(kParamsTarget, [this](u32* r) { shownName = fentest::GuestString(RecompRead32(r[2] + 0x38)); });
         Spy(kMessageOpenRoutine);
         Spy(ChoicePromptInitB_routine.address);
-        Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return Next(choice, 0xFFFFFFFFu); });
-        Fake(TextPromptUpdate_routine.address, [this](u32*) { return Next(message, 0u); });
+        Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(choice, 0xFFFFFFFFu); });
+        Fake(TextPromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(message, 0u); });
         Fake(kCursorRoutine, [](u32*) { return 0x1FEu; });
         // Overlay 0's peer table.
         Spy(Ovl0PeerCode_routine.address, [this](u32* r) {
@@ -58,7 +58,7 @@ protected:
         for (u32 a : {Ovl0CopyRecord16_routine.address, kOvl0PeerNameSet, Ovl0EntryForward_routine.address}) Spy(a);
         // Overlay 1's code query.
         Spy(Ov1QueryStart_routine.address);
-        Fake(Ov1QueryPoll_routine.address, [this](u32*) { return Next(query, 0u); });
+        Fake(Ov1QueryPoll_routine.address, [this](u32*) { return fentest::PopFront(query, 0u); });
         Spy(Ov1QueryResult_routine.address, [](u32* r) {
             r[0] = 0x89ABCDEF;
             r[1] = 0x17;
@@ -66,25 +66,19 @@ protected:
         Spy(Ov1QueryEnd_routine.address);
         // The main program's dialogs and save writer.
         Spy(DlgA488Open_routine.address);
-        Fake(DlgA488Update_routine.address, [this](u32*) { return Next(dialog, 0u); });
+        Fake(DlgA488Update_routine.address, [this](u32*) { return fentest::PopFront(dialog, 0u); });
         Returns(DlgA488Result_routine.address, kDialogText);
-        Fake(DlgA488Close_routine.address, [this](u32*) { return Next(dialogClose, 1u); });
+        Fake(DlgA488Close_routine.address, [this](u32*) { return fentest::PopFront(dialogClose, 1u); });
         Spy(TextEntryOpen_routine.address, [this](u32* r) { entryText = fentest::GuestString(r[0]); });
         Spy(TextEntrySetAltFormat_routine.address);
-        Fake(TextEntryUpdate_routine.address, [this](u32*) { return Next(entry, 7u); });
-        Fake(TextEntryClose_routine.address, [this](u32*) { return Next(entryClose, 1u); });
+        Fake(TextEntryUpdate_routine.address, [this](u32*) { return fentest::PopFront(entry, 7u); });
+        Fake(TextEntryClose_routine.address, [this](u32*) { return fentest::PopFront(entryClose, 1u); });
         Fake(SaveDataWrite_routine.address, [this](u32*) { return saveResult; });
         for (u32 a : {SleepModeDisable_routine.address, SleepModeEnable_routine.address,
                       PointerSpriteShow_routine.address, PointerSpriteHide_routine.address})
             Spy(a);
         PlantString(kNames + 32 * 3, "Slot3NameIsLong");
         PlantString(kDialogText, "Edited Name 123456789");
-    }
-    static u32 Next(std::deque<u32>& q, u32 otherwise) {
-        if (q.empty()) return otherwise;
-        const u32 v = q.front();
-        q.pop_front();
-        return v;
     }
     void Create(u32 slot) {
         Call(Ov7XferBCreate_routine, {slot});
