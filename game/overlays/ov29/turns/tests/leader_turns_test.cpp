@@ -1,5 +1,6 @@
 // The leader's turn loop over the entity fixture with the later stages of the
-// turn doubled, the behaviour step real (the ITCM turn step with its redirect
+// turn doubled, the action routine real (no entity has steps to play), the
+// behaviour step real (the ITCM turn step with its redirect
 // records the main program's own; the party leader, the goal's target test,
 // the condition-flag refresh, the kind-pair restore, the end-pending test, the
 // frame wait, the behaviour step and the leader-state check the mode's own,
@@ -48,6 +49,8 @@ class LeaderTurnsTest : public ov29real::WithPanelRebuild<
                             ov29services::WithMainServices<ov29conditions::WithConditions<EntityFixture>>> {
 protected:
     static constexpr u32 kControlVar = 0x02243400, kControl = 0x02243500, kGlobalBytes = 0x02243800;
+    // The action routine's tile-changed byte, speed word and grid-mode bytes.
+    static constexpr u32 kTileChanged = 0x02243900, kSpeedWord = 0x02243910, kGridModeBytes = 0x02243920;
 
     void SetUp() override {
         WithPanelRebuild::SetUp();
@@ -83,12 +86,14 @@ protected:
             return shownRow;
         });
         Ov29Through(kShown1, &EntityShownCheck1);
-        // The action routine plays every entity's recorded moves frame by
-        // frame with the tile events, effects and goal checks they set off
-        // (the effect resolution, the tile object underfoot, the departure
-        // and goal checks are not translated): a double answering whether an
-        // action ran.
-        Ov29Fake(kAction, [this](u32*) { return actionResult; });
+        // The action routine for real (recorded): no entity has steps to
+        // play, so it sets its speed word, clears the tile-changed byte and
+        // answers 0.
+        Ov29Through(kAction, &EntityActionRoutine);
+        Plant32(0x02305580, kTileChanged);
+        Plant32(0x02305584, kSpeedWord);
+        Plant32(0x0204AEEC, kGridModeBytes);
+        Fill(kGridModeBytes, 16, 0);
         // The state that ends the floor, from the stop's check on.
         Ov29Through(kCheck, &CheckLeaderStateChange, [this](u32*) {
             checks++;
@@ -178,7 +183,7 @@ protected:
         u32 busy, acting, change, r0, r1;
         bool operator==(const Seen&) const = default;
     };
-    u32 leader = 0, actionResult = 1, checks = 0, stopAtCheck = 0, freedInTick = 0, shownRow = 1;
+    u32 leader = 0, checks = 0, stopAtCheck = 0, freedInTick = 0, shownRow = 1;
     std::vector<Seen> processSeen;
     std::function<void(int pass)> duringProcess;
     std::set<std::pair<u32, u32>> conditions;
@@ -213,7 +218,10 @@ TEST_F(LeaderTurnsTest, OnePassInOrder) {
     SetFlags(leader, 0x8001);
     Put8(ActorData(0) + kDataMoreActions, 1); // cleared at the pass's start
     SetMs32(kMsLeaderChange, 0x1234);
+    Put8(kTileChanged, 0xAA);
     EXPECT_EQ(Loop(), 1u);
+    EXPECT_EQ(Peek8(kTileChanged), 0u) << "the action routine ran";
+    EXPECT_EQ(Peek32(kSpeedWord), 1u) << "at the plain speed";
     const std::vector<u32> want = {kLeader, kPrepare,   kReady,      kShown1,    kMessage, kLeader, kRedirectPrepare,
                                    kAction, kCheck,     kTick,       kCheck,     kPanels,  kKind1,  kProcess,
                                    kCheck,  kAftermath, kEndPending, kEndChecks, kCheck,   kCheck,  kCheck};
@@ -312,7 +320,6 @@ TEST_F(LeaderTurnsTest, LeaderSwitchAndExtraActions) {
     };
     Ov29Fake(kSwitch, [&](u32*) { SetLeader(next); });
     SetMs16(kMsHalf780, 3);
-    actionResult = 0;
     SetMs8(kMsTurnUsed, 1);
     EXPECT_EQ(Loop(), 1u);
     EXPECT_EQ(CallsTo(kSwitch).size(), 1u);
