@@ -1,6 +1,7 @@
-// The leader's turn loop over the entity fixture with the later stages of the
-// turn doubled, the action routine real (no entity has steps to play), the
-// behaviour step real (the ITCM turn step with its redirect
+// The leader's turn loop over the entity fixture with the player's command
+// loop and the behaviour pass doubled, the action routine real (no entity has
+// steps to play), the leader switch real with its log, view, panels and
+// upkeep, the behaviour step real (the ITCM turn step with its redirect
 // records the main program's own; the party leader, the goal's target test,
 // the condition-flag refresh, the kind-pair restore, the end-pending test, the
 // frame wait, the behaviour step and the leader-state check the mode's own,
@@ -14,12 +15,14 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/overlays/ov29/tests/grid_services.h"
+#include "game/overlays/ov29/tests/log_services.h"
 #include "game/overlays/ov29/tests/panel_rebuild.h"
 
 namespace leader_turns_test {
@@ -45,10 +48,15 @@ constexpr u32 kLeader = GetPartyLeader_routine.address, kPrepare = GoalTargetHel
 constexpr u32 kChooseItem = ChooseItemAction_routine.address, kDecideMove = EntityDecideMove_routine.address,
               kDecideSkill = EntityDecideSkill_routine.address;
 
-class LeaderTurnsTest : public ov29real::WithPanelRebuild<
-                            ov29services::WithMainServices<ov29conditions::WithConditions<EntityFixture>>> {
+class LeaderTurnsTest
+    : public ov29real::WithPanelRebuild<
+          grid_services::WithMessageArgs<ov29real::WithMessageLog<ov29conditions::WithConditions<EntityFixture>>>> {
 protected:
     static constexpr u32 kControlVar = 0x02243400, kControl = 0x02243500, kGlobalBytes = 0x02243800;
+    // The leader switch's texts, its global word and the light's effect id;
+    // the default tile.
+    static constexpr u32 kSwitchTexts = 0x101, kSwitchWord = 0x02243A00, kLitEffect = 0x155,
+                         kDefaultTile = 0x02243A40;
     // The action routine's tile-changed byte, speed word and grid-mode bytes.
     static constexpr u32 kTileChanged = 0x02243900, kSpeedWord = 0x02243910, kGridModeBytes = 0x02243920;
 
@@ -113,11 +121,12 @@ protected:
         // The later stages of a turn stay doubles: each plays a whole stage of
         // the game beneath the loop through routines that are not translated:
         // the player's command loop (the grid menu driver, the direction
-        // markers, the touch tests), the behaviour pass (the action routine's
-        // effect resolution, the key-position tests) and the leader switch
-        // (the view display and the record flag mask). The departure checks,
-        // the spawn and the redirect records' preparation are not translated.
-        for (u32 a : {kAftermath, kEndChecks, kSwitch, kSpawn, kRedirectPrepare}) Ov29Double(a);
+        // markers, the touch tests, waiting for the player's input) and the
+        // behaviour pass (the action routine's effect resolution, the
+        // key-position tests). The departure checks, the spawn and the
+        // redirect records' preparation are not translated.
+        for (u32 a : {kAftermath, kEndChecks, kSpawn, kRedirectPrepare}) Ov29Double(a);
+        UseLeaderSwitch();
         // The behaviour step for real (recorded); its item choice and the two
         // ITCM decisions, not translated, recorded: each is handed the entity
         // (the move's with the pass-through flag 1) and leaves the action
@@ -140,6 +149,41 @@ protected:
         // over the third list, through the ITCM routine's ModeState word.
         Plant32(0x01FFBF74, kModeStatePointerWord);
         RealCondition(conditions);
+    }
+    // The leader switch for real (recorded): the real message log and
+    // naming, the roster's state records (none in use), the view switched
+    // and the grid repainted on the overview map without its glyphs, the
+    // panels reset, the effect cues, the event sequence and the turn upkeep.
+    // Doubled are the records' flag test (between its two scans it hands the
+    // records on and rebuilds the party's bonuses), answering that no record
+    // blocks the switch, the view display, which has no translation, and the
+    // widescreen hook's grid view.
+    void UseLeaderSwitch() {
+        UseMessageLog();
+        UseEffectCues();
+        // The test keeps GetPartyLeader's cache in step with the leader
+        // flags the switch moves: emptied after it, so that the loop's next
+        // look-up finds the new leader by its flag.
+        MarkPassThrough(kSwitch);
+        Ov29Fake(kSwitch, [this](u32*) {
+            SwitchPartyLeader();
+            CacheLeader(0);
+        });
+        u32 text = kSwitchTexts;
+        for (u32 pool : {0x022F3AE8u, 0x022F3AECu, 0x022F3AF0u, 0x022F3AF8u}) Plant32(pool, text++);
+        Plant32(0x022F3AF4, kSwitchWord);
+        Plant32(kSwitchWord, 0xFFFF);
+        Fake(RecordFlagMaskAny_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], 2u) << "the records that block a switch";
+            return 0u;
+        });
+        for (u32 a : {UpdateViewDisplay_routine.address, DrawGridView_routine.address}) Ov29Double(a);
+        UseOverviewWithoutGlyphs();
+        Plant32(0x022E3E70, kLitEffect);
+        Plant32(0x02307EF4, kModeStatePointerWord); // the upkeep's release of special statuses
+        Plant32(0x022E163C, GetTilePtr_routine.address);
+        UseRealTileLookups(kDefaultTile, kDefaultTile + 0x20, kDefaultTile + 0x40);
+        Fill(kDefaultTile, kTileBytes, 0);
     }
     u32 Loop(u32 skip = 0) { return Call(LeaderTurnLoop_routine, {skip}).r0; }
     // The leader in GetPartyLeader's cache; 0: no member marked leader.
@@ -318,11 +362,21 @@ TEST_F(LeaderTurnsTest, LeaderSwitchAndExtraActions) {
         if (pass == 1) SetMs32(kMsLeaderChange, next);
         if (pass == 2) Put8(ActorData(2) + kDataMoreActions, 1);
     };
-    Ov29Fake(kSwitch, [&](u32*) { SetLeader(next); });
+    shown = {next};
     SetMs16(kMsHalf780, 3);
     SetMs8(kMsTurnUsed, 1);
     EXPECT_EQ(Loop(), 1u);
     EXPECT_EQ(CallsTo(kSwitch).size(), 1u);
+    // The lead moved, the view on the new leader, its message and the cues.
+    EXPECT_EQ(Peek8(ActorData(2) + kDataLeader), 1u);
+    EXPECT_EQ(Peek8(ActorData(0) + kDataLeader), 0u);
+    EXPECT_EQ(Ms32(kMsFollowed), next);
+    EXPECT_EQ(Peek32(kSwitchWord), 0u);
+    EXPECT_EQ(TakeLogged(), (std::vector<ov29real::Logged>{{next, "T" + std::to_string(kSwitchTexts + 3)}}));
+    const auto cues = Cues();
+    ASSERT_EQ(cues.size(), 2u);
+    EXPECT_EQ(cues[0], (std::pair<u32, u32>{Actor(0), 324})) << "the old leader's effect";
+    EXPECT_EQ(cues[1].second, kLitEffect);
     EXPECT_EQ(CallsOf(kTick), (std::vector<u32>{Actor(0), next})) << "the new leader's first tick is skipped";
     EXPECT_EQ(processSeen.size(), 3u);
     EXPECT_EQ(processSeen[1].acting, next);
