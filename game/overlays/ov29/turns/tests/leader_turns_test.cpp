@@ -1,6 +1,7 @@
 // The leader's turn loop over the entity fixture with the player's command
-// loop and the behaviour pass doubled, the action routine real (no entity has
-// steps to play), the leader switch real with its log, view, panels and
+// loop doubled (it waits for the player), the action routine real (no entity
+// has steps to play), the behaviour pass real (its own calls kept apart from
+// the loop's), the leader switch real with its log, view, panels and
 // upkeep, the behaviour step real (the ITCM turn step with its redirect
 // records the main program's own; the party leader, the goal's target test,
 // the condition-flag refresh, the kind-pair restore, the end-pending test, the
@@ -12,6 +13,7 @@
 // pass in order, the stops of the leader-state check, the third list's
 // follow-ups, leader switches and extra actions; the flagged pass, the side
 // scan and the stop test.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -57,6 +59,11 @@ protected:
     // the default tile.
     static constexpr u32 kSwitchTexts = 0x101, kSwitchWord = 0x02243A00, kLitEffect = 0x155,
                          kDefaultTile = 0x02243A40;
+    // The behaviour pass's tables and words, the effect wait's shown level,
+    // the routine behind the status pass's veneer.
+    static constexpr u32 kTurnTables = 0x02243C00, kBehaviourGlobal = 0x02243E00, kBehaviourSteps = 0x02243E40,
+                         kShownCell = 0x02243E80, kShownLevel = 0x02243E90, kStatusPass = 0x020F0400,
+                         kResetText = 0x0777;
     // The action routine's tile-changed byte, speed word and grid-mode bytes.
     static constexpr u32 kTileChanged = 0x02243900, kSpeedWord = 0x02243910, kGridModeBytes = 0x02243920;
 
@@ -104,6 +111,7 @@ protected:
         Fill(kGridModeBytes, 16, 0);
         // The state that ends the floor, from the stop's check on.
         Ov29Through(kCheck, &CheckLeaderStateChange, [this](u32*) {
+            if (inBehaviour != 0) return; // the behaviour pass's own checks see the loop's state
             checks++;
             SetMs8(kMsRestoredNoTurns, stopAtCheck != 0 && checks >= stopAtCheck ? 1 : 0);
         });
@@ -118,14 +126,13 @@ protected:
         // No kind pair replaced: nothing to restore.
         Ov29Through(kMessage, &RestoreKindBytePair);
         Ov29Through(kEndPending, &ModeEndPending);
-        // The later stages of a turn stay doubles: each plays a whole stage of
-        // the game beneath the loop through routines that are not translated:
-        // the player's command loop (the grid menu driver, the direction
-        // markers, the touch tests, waiting for the player's input) and the
-        // behaviour pass (the action routine's effect resolution, the
-        // key-position tests). The departure checks, the spawn and the
-        // redirect records' preparation are not translated.
-        for (u32 a : {kAftermath, kEndChecks, kSpawn, kRedirectPrepare}) Ov29Double(a);
+        // The player's command loop stays a double: it runs the grid menu
+        // driver, the direction markers and the touch tests, which are not
+        // translated, and waits for the player's input. The departure
+        // checks, the spawn and the redirect records' preparation are not
+        // translated.
+        for (u32 a : {kEndChecks, kSpawn, kRedirectPrepare}) Ov29Double(a);
+        UseBehaviour();
         UseLeaderSwitch();
         // The behaviour step for real (recorded); its item choice and the two
         // ITCM decisions, not translated, recorded: each is handed the entity
@@ -185,6 +192,62 @@ protected:
         UseRealTileLookups(kDefaultTile, kDefaultTile + 0x20, kDefaultTile + 0x40);
         Fill(kDefaultTile, kTileBytes, 0);
     }
+    // The behaviour pass for real (recorded): an idle action, no statuses,
+    // nothing queued, the entity's tile open. The calls made inside it are
+    // kept apart (`Outer`), so that the loop's own steps show. Doubled by
+    // their contracts: the effect resolution (ResolveEffectLarge, entity),
+    // overlay 10's effect tests, the status pass behind its veneer's word.
+    void UseBehaviour() {
+        MarkPassThrough(kAftermath);
+        Ov29Fake(kAftermath, [this](u32*) {
+            const size_t from = fentest::callLog.calls.size();
+            inBehaviour++;
+            RunEntityBehaviour();
+            inBehaviour--;
+            inner.push_back({from, fentest::callLog.calls.size()});
+        });
+        Ov29Double(ResolveEffectLarge_routine.address);
+        OverlayDouble(10, Ov10EffectsRunning_routine.address, fentest::ReturnsValue(0));
+        OverlayDouble(10, Ov10EffectsSettle_routine.address);
+        for (u32 pool : {0x022DE494u, 0x022DE5ECu, 0x022DE604u, 0x022DE61Cu, 0x022DE634u}) Plant32(pool, kShownCell);
+        Plant32(kShownCell, kShownLevel);
+        Fill(kShownLevel, 0x60, 0);
+        Put16(kShownLevel + 4, 256);
+        Plant32(0x022EF9C4, kStatusPass);
+        Spy(kStatusPass);
+        Put16(PlantPool(0x0234BABC, 4), 3); // both buttons held: a wait for a free box ends at once
+        const u32 words[] = {
+            kTurnTables,     kTurnTables + 0x100, kBehaviourGlobal, kBehaviourGlobal + 0x10, kBehaviourGlobal + 0x14,
+            kBehaviourSteps, kBehaviourSteps + 2};
+        for (u32 i = 0; i < 7; i++) Plant32(0x022FED74 + 4 * i, words[i]);
+        Plant32(0x022FED94, kResetText);
+        Plant32(0x0234B030, kBehaviourGlobal + 0x18);
+        Fill(kTurnTables, 0x200, 0);
+        Fill(kBehaviourGlobal, 0x20, 0);
+        Fill(kBehaviourSteps, 0x20, 0);
+        // The tile test after the action: the grid kind's table routine
+        // nonzero, so that the kind's terrain class decides.
+        UseGridKindTable(0);
+        UseGridKindTableTarget(1);
+        // Every acting entity stands on (0, 0): an open tile, which blocks none.
+        Put16(Ms(kMsTiles) + kTrFlags, 1);
+    }
+    void ForgetCalls() {
+        WithPanelRebuild::ForgetCalls();
+        inner.clear();
+    }
+    // The calls to `address` the loop made itself, not the behaviour pass.
+    std::vector<fentest::Call> Outer(u32 address) const {
+        std::vector<fentest::Call> out;
+        const auto& calls = fentest::callLog.calls;
+        for (size_t i = 0; i < calls.size(); i++)
+            if (calls[i].address == address && !Inner(i)) out.push_back(calls[i]);
+        return out;
+    }
+    bool Inner(size_t i) const {
+        return std::any_of(inner.begin(), inner.end(),
+                           [i](const auto& span) { return i >= span.first && i < span.second; });
+    }
     u32 Loop(u32 skip = 0) { return Call(LeaderTurnLoop_routine, {skip}).r0; }
     // The leader in GetPartyLeader's cache; 0: no member marked leader.
     void SetLeader(u32 e) {
@@ -206,10 +269,14 @@ protected:
     // The calls in order, without the leader look-up each check makes itself,
     // the check the end-pending test makes itself and the calls inside the
     // refresh (the member names, the panel fill, the panels shown) and the wait.
-    static std::vector<u32> LoopOrder() {
+    std::vector<u32> LoopOrder() const {
         std::vector<u32> out;
         u32 previous = 0;
-        for (u32 a : CallOrder()) {
+        std::vector<u32> order;
+        const auto& calls = fentest::callLog.calls;
+        for (size_t i = 0; i < calls.size(); i++)
+            if (!Inner(i)) order.push_back(calls[i].address);
+        for (u32 a : order) {
             if ((a != kLeader || previous != kCheck) && (a != kCheck || previous != kEndPending) && a != kYield &&
                 a != kShownTest && a != kConditionTest && a != kNameMemberCopy && a != ov29real::kPanelFillRoutine &&
                 a != ov29real::kPanelsShown && a != kChooseItem && a != kDecideMove && a != kDecideSkill)
@@ -220,7 +287,7 @@ protected:
     }
     std::vector<u32> CallsOf(u32 address, u32 reg = 0) {
         std::vector<u32> out;
-        for (const auto& c : CallsTo(address)) out.push_back(reg == 0 ? c.r0 : c.r1);
+        for (const auto& c : Outer(address)) out.push_back(reg == 0 ? c.r0 : c.r1);
         return out;
     }
     struct Seen {
@@ -230,6 +297,8 @@ protected:
     u32 leader = 0, checks = 0, stopAtCheck = 0, freedInTick = 0, shownRow = 1;
     std::vector<Seen> processSeen;
     std::function<void(int pass)> duringProcess;
+    u32 inBehaviour = 0;
+    std::vector<std::pair<size_t, size_t>> inner; // the behaviour passes' calls, by index
     std::set<std::pair<u32, u32>> conditions;
 };
 
@@ -250,10 +319,10 @@ TEST_F(LeaderTurnsTest, GatesBeforeTheFirstAction) {
         SetMs16(kMsHalf780, c.index);
         Put8(ActorData(0) + kDataTurnBlocked, c.blocked);
         EXPECT_EQ(Loop(), c.want) << c.row << " " << c.index << " " << c.blocked;
-        for (const auto& shown : CallsTo(kShownTest)) EXPECT_EQ(shown.r0, Actor(0));
-        EXPECT_EQ(CallsTo(kMessage).size(), c.want) << "the start-of-turn message only for a turn";
-        EXPECT_EQ(CallsTo(kPrepare).size(), 1u);
-        EXPECT_EQ(CallsTo(kReady).size(), 1u);
+        for (const auto& shown : Outer(kShownTest)) EXPECT_EQ(shown.r0, Actor(0));
+        EXPECT_EQ(Outer(kMessage).size(), c.want) << "the start-of-turn message only for a turn";
+        EXPECT_EQ(Outer(kPrepare).size(), 1u);
+        EXPECT_EQ(Outer(kReady).size(), 1u);
     }
 }
 
@@ -276,6 +345,12 @@ TEST_F(LeaderTurnsTest, OnePassInOrder) {
     EXPECT_EQ(CallsOf(kTick), std::vector<u32>{leader});
     EXPECT_EQ(CallsOf(kKind1), std::vector<u32>{leader});
     EXPECT_EQ(CallsOf(kAftermath), std::vector<u32>{leader});
+    // The behaviour pass ran for the leader: its entity word, its effect
+    // resolution, and the panels refreshed inside it too.
+    EXPECT_EQ(Ms32(kMsFloorStart0C4), leader) << "the acting entity";
+    ASSERT_EQ(CallsTo(ResolveEffectLarge_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(ResolveEffectLarge_routine.address)[0].r0, leader);
+    EXPECT_EQ(CallsTo(kPanels).size(), Outer(kPanels).size() + 1);
     EXPECT_EQ(CallsOf(kEndChecks), std::vector<u32>{0});
     EXPECT_EQ(processSeen, (std::vector<Seen>{{1, leader, 0, kModeStateBlock, 1}}));
     EXPECT_EQ(Ms8(kMsFloorFlag011), 0u);
@@ -305,9 +380,9 @@ TEST_F(LeaderTurnsTest, LeaderStateChangeStopsAtEachCheck) {
         stopAtCheck = c.check;
         SetFlags(leader, 0x8000);
         EXPECT_EQ(Loop(), c.want) << c.check;
-        EXPECT_EQ(CallsTo(kCheck).size(), c.checks) << c.check;
-        EXPECT_EQ(CallsTo(kProcess).size(), c.processed ? 1u : 0u) << c.check;
-        EXPECT_EQ(CallsTo(kAftermath).size(), c.aftermath ? 1u : 0u) << c.check;
+        EXPECT_EQ(Outer(kCheck).size(), c.checks) << c.check;
+        EXPECT_EQ(Outer(kProcess).size(), c.processed ? 1u : 0u) << c.check;
+        EXPECT_EQ(Outer(kAftermath).size(), c.aftermath ? 1u : 0u) << c.check;
         EXPECT_EQ(Flags(leader), c.followUpDone ? 0x4000u : 0x8000u) << c.check;
         EXPECT_EQ(LoopOrder().back(), kCheck);
     }
@@ -316,7 +391,7 @@ TEST_F(LeaderTurnsTest, LeaderStateChangeStopsAtEachCheck) {
     checks = 0;
     stopAtCheck = 0;
     EXPECT_EQ(Loop(1), 1u);
-    EXPECT_TRUE(CallsTo(kTick).empty());
+    EXPECT_TRUE(Outer(kTick).empty());
 }
 
 TEST_F(LeaderTurnsTest, ThirdListFollowUps) {
@@ -334,11 +409,11 @@ TEST_F(LeaderTurnsTest, ThirdListFollowUps) {
     EXPECT_EQ(CallsOf(kDecide), (std::vector<u32>{a, d}));
     EXPECT_EQ(CallsOf(kDecide, 1), (std::vector<u32>{0, 0}));
     // Their follow-up still pending (flag bit 15), the step decides nothing.
-    EXPECT_TRUE(CallsTo(kChooseItem).empty());
-    EXPECT_TRUE(CallsTo(kDecideSkill).empty());
+    EXPECT_TRUE(Outer(kChooseItem).empty());
+    EXPECT_TRUE(Outer(kDecideSkill).empty());
     EXPECT_EQ(CallsOf(kAftermath), (std::vector<u32>{leader, a, d}));
     EXPECT_EQ(CallsOf(kEndChecks), (std::vector<u32>{0, 0, 0}));
-    EXPECT_EQ(CallsTo(kEndPending).size(), 1u) << "only after the leader's action";
+    EXPECT_EQ(Outer(kEndPending).size(), 1u) << "only after the leader's action";
     EXPECT_EQ(Flags(a), 0x4000u);
     EXPECT_EQ(Flags(b), 0x0001u);
     EXPECT_EQ(Flags(c), 0x8000u) << "left the grid: keeps its mark";
@@ -352,7 +427,7 @@ TEST_F(LeaderTurnsTest, ThirdListFollowUps) {
     checks = 0;
     stopAtCheck = 7; // the first entity's check
     EXPECT_EQ(Loop(), 1u) << "the loop's own check after the list";
-    EXPECT_TRUE(CallsTo(kDecide).empty());
+    EXPECT_TRUE(Outer(kDecide).empty());
     EXPECT_EQ(Flags(a), 0x8000u);
 }
 
@@ -366,7 +441,7 @@ TEST_F(LeaderTurnsTest, LeaderSwitchAndExtraActions) {
     SetMs16(kMsHalf780, 3);
     SetMs8(kMsTurnUsed, 1);
     EXPECT_EQ(Loop(), 1u);
-    EXPECT_EQ(CallsTo(kSwitch).size(), 1u);
+    EXPECT_EQ(Outer(kSwitch).size(), 1u);
     // The lead moved, the view on the new leader, its message and the cues.
     EXPECT_EQ(Peek8(ActorData(2) + kDataLeader), 1u);
     EXPECT_EQ(Peek8(ActorData(0) + kDataLeader), 0u);
@@ -384,7 +459,7 @@ TEST_F(LeaderTurnsTest, LeaderSwitchAndExtraActions) {
     EXPECT_EQ(Ms32(kMsLeaderChange), 0u);
     EXPECT_EQ(Ms16(kMsHalf780), 0u) << "another action restarts the turn index";
     EXPECT_EQ(CallsOf(kWait), (std::vector<u32>{12, 12, 12})) << "an idle action routine waits a frame";
-    EXPECT_EQ(CallsTo(kYield).size(), 3u);
+    EXPECT_EQ(Outer(kYield).size(), 3u);
 }
 
 TEST_F(LeaderTurnsTest, FlaggedPassAlone) {
@@ -453,7 +528,7 @@ TEST_F(LeaderTurnsTest, SideConditionScanAndStopTest) {
         checks = 0;
         stopAtCheck = c.check;
         EXPECT_EQ(Call(ModeStopRequested_routine, {}).r0, c.want);
-        EXPECT_EQ(CallsTo(kCheck).size(), c.checks);
+        EXPECT_EQ(Outer(kCheck).size(), c.checks);
     }
 
     // Both in-use tests.
