@@ -142,7 +142,9 @@ protected:
         for (u32 a : {kChooseItem, kDecideMove, kDecideSkill})
             Fake(a, [a](u32* r) {
                 EXPECT_EQ(RecompRead32(r[0] + kEntKind), kKindActor) << "an entity";
-                if (a == kDecideMove) EXPECT_EQ(r[1], 1u);
+                if (a == kDecideMove) {
+                    EXPECT_EQ(r[1], 1u);
+                }
             });
         // The condition flags are rebuilt only on request, and the real grid
         // test lets it through (the grid kind is neither 112 nor 113).
