@@ -6,10 +6,10 @@
 // E shown), the naming down to the creature names, the sound cues down to
 // the sound request, the partner's turn upkeep, the warp test on the
 // partner's tile, the trigger-tile wave test on E's tile, the record
-// argument, the floor object's removal and the carried record's party slot.
-// Doubled by their contracts: the routines that are not translated, and the
-// party record sync, party redraw and the floor object's placement (see
-// below).
+// argument, the floor object's removal, the carried record's party slot, the
+// party record sync and the party redraw, and the floor object's placement
+// on request. Doubled by their contracts: the routines that are not
+// translated, and the placement unless a test asks for the real one.
 #pragma once
 
 #include <vector>
