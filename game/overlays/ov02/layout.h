@@ -447,9 +447,8 @@ constexpr u32 kSettingsSizePool = 0x023474F8, kSettingsCreatePool = 0x023474FC, 
 // record: +20 its node, +24 busy) as each routine's word names it, and the job's routine.
 constexpr u32 kForwardARoutinePool = 0x02347510, kForwardAValuePool = 0x02347514, kFeedbackObjectPool = 0x02348160,
               kFeedbackResetPool = 0x02348164, kFeedbackMember = 148, kFileTablePool = 0x0234D5EC,
-              kLoadNamedTablePool = 0x02348C58, kLoadNamedBlockPool = 0x02348C5C,
-              kLoadNamedRoutinePool = 0x02348C60, kTextDrawFontsPool = 0x0234E1E0,
-              kTextDrawNotFoundPool = 0x0234E1E4, kTouchWordPool = 0x0234EF00;
+              kLoadNamedTablePool = 0x02348C58, kLoadNamedBlockPool = 0x02348C5C, kLoadNamedRoutinePool = 0x02348C60,
+              kTextDrawFontsPool = 0x0234E1E0, kTextDrawNotFoundPool = 0x0234E1E4, kTouchWordPool = 0x0234EF00;
 constexpr u32 kJobRecord = 4, kJobTask = 20, kJobBusy = 24;
 constexpr u32 kJobStartPool = 0x02348700, kJobRoutinePool = 0x02348704, kJobRunningPool = 0x023487EC,
               kJobIdlePool = 0x02348C18;

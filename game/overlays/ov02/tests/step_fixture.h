@@ -42,7 +42,8 @@ protected:
         Plant32(kBlendRegisterPoolA, kBlendSub), Plant32(kBlendRegisterPoolB, kBlendMain);
         Plant32(kFadeTaskPool, kFadeTask), Plant32(kFrameDelayTaskPool, kDelayTask);
         // The sub engine's display control.
-        Plant32(kSubDisplayControlShowPool, kSubDisplayControl), Plant32(kSubDisplayControlHidePool, kSubDisplayControl);
+        Plant32(kSubDisplayControlShowPool, kSubDisplayControl),
+            Plant32(kSubDisplayControlHidePool, kSubDisplayControl);
         // The screen-state record (the button bar's), no choice yet.
         Plant32(0x023346A0, kBarGlobal), Plant32(kBarGlobal, kBar);
         Fill(kBar, kBarBytes, 0);
@@ -156,9 +157,9 @@ protected:
             RecompWrite32(fen::StackArg(0), kCanvasEntries);
             return kCanvas;
         });
-        for (u32 routine : {Ov2CanvasTextInRect_routine.address, Ov2GroupSetupRect_routine.address,
-                            Ov2WindowLayersSet_routine.address, Ov2WindowRectSet_routine.address,
-                            Ov2PanelPlace_routine.address})
+        for (u32 routine :
+             {Ov2CanvasTextInRect_routine.address, Ov2GroupSetupRect_routine.address,
+              Ov2WindowLayersSet_routine.address, Ov2WindowRectSet_routine.address, Ov2PanelPlace_routine.address})
             Ov2Double(routine);
     }
 

@@ -90,8 +90,8 @@ TEST_F(Ov2ConnSettingsTest, EditLoadCopiesTheSlotAndMarksAutomaticAddressesAndSe
     struct Case {
         bool address, server1, server2;
         u32 autoAddr, autoServer;
-    } cases[] = {{true, true, true, 1, 1}, {true, true, false, 1, 0}, {false, false, true, 0, 0},
-                 {false, true, true, 0, 1}};
+    } cases[] = {
+        {true, true, true, 1, 1}, {true, true, false, 1, 0}, {false, false, true, 0, 0}, {false, true, true, 0, 1}};
     for (const Case& c : cases) {
         PlantSlotPattern(2);
         if (c.address) Plant32(Slot(2) + kSlotAddress, 0);
@@ -120,7 +120,7 @@ TEST_F(Ov2ConnSettingsTest, BuildWritesTheEditCopyBackWithAutomaticFieldsAsZeros
         Call(Ov2StepSettingsBuild_routine, {});
         for (u32 i = 0; i < 240; i++) {
             const bool address = i >= kSlotAddress && i < kSlotAddress + 8, servers = i >= kSlotServers && i < 208;
-            const u32 want = i == kSlotMaskLength ? (c.autoAddr ? 0 : 24)
+            const u32 want = i == kSlotMaskLength                                   ? (c.autoAddr ? 0 : 24)
                              : (address && c.autoAddr) || (servers && c.autoServer) ? 0
                                                                                     : i;
             ASSERT_EQ(Peek8(Slot(1) + i), want) << "byte " << i << " auto " << c.autoAddr << c.autoServer;
@@ -169,7 +169,8 @@ TEST_F(Ov2ConnSettingsTest, NameAndFlagAccessorsWorkOnTheEditCopy) {
     Call(Ov2SettingsEditGetName_routine, {kOut});
     const auto copy = CallsTo(kCopy);
     ASSERT_EQ(copy.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({copy[0].r0, copy[0].r1, copy[0].r2}), std::vector<u32>({Edit() + kWorkName, kOut, 32}));
+    EXPECT_EQ(std::vector<u32>({copy[0].r0, copy[0].r1, copy[0].r2}),
+              std::vector<u32>({Edit() + kWorkName, kOut, 32}));
     Call(Ov2SettingsEditSetAutoAddr_routine, {1});
     Call(Ov2SettingsEditSetAutoServer_routine, {0});
     EXPECT_EQ(Peek8(Edit() + kWorkFlagA), 1u);

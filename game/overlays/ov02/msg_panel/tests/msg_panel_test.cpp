@@ -88,7 +88,8 @@ TEST_F(Ov2MessagePanelTest, KindModeAndDigitChangeOnlyTheirOwnPartOfTheOpen) {
     struct Case {
         u32 kind, mode, position, routine;
         bool extras;
-    } cases[] = {{0, 0, ~0u, kAnswerRoutine0, false}, {0, 1, ~0u, kAnswerRoutine, false}, {1, 0, 0, kAnswerRoutine0, true}};
+    } cases[] = {
+        {0, 0, ~0u, kAnswerRoutine0, false}, {0, 1, ~0u, kAnswerRoutine, false}, {1, 0, 0, kAnswerRoutine0, true}};
     for (const Case& c : cases) {
         Open(2, c.kind, c.mode, c.position, 5);
         const u32 panel = Panel();

@@ -18,8 +18,8 @@ protected:
 
     void SetUp() override {
         Ov2StepTest::SetUp();
-        for (u32 pool : {kScrollCreatePool, kScrollReleasePool, kScrollOffsetPool, kScrollEventPool, kScrollUnlockPool,
-                         kScrollLockPool})
+        for (u32 pool : {kScrollCreatePool, kScrollReleasePool, kScrollOffsetPool, kScrollEventPool,
+                         kScrollUnlockPool, kScrollLockPool})
             Plant32(pool, kGlobal);
         Plant32(kScrollFreePool, kGlobal), Plant32(kGlobal, 0);
         Plant32(kScrollThumbTablePool, kThumbs), PlantBytes(kThumbs, {11, 12, 13});

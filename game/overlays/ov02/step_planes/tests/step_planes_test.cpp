@@ -13,8 +13,8 @@ using namespace ov02test;
 
 class Ov2StepPlanesTest : public Ov2StepTest {
 protected:
-    static constexpr u32 kStageGlobal = 0x02113000, kStageTask = 0x0234A800, kJob = 0x02113010,
-                         kJobTask = 0x0234A900, kSource = 0x02114000;
+    static constexpr u32 kStageGlobal = 0x02113000, kStageTask = 0x0234A800, kJob = 0x02113010, kJobTask = 0x0234A900,
+                         kSource = 0x02114000;
 
     void SetUp() override {
         Ov2StepTest::SetUp();
@@ -35,12 +35,12 @@ TEST_F(Ov2StepPlanesTest, PlaneMasksShowAndHideOnlyTheirPlanesOfTheChosenEngine)
         bool show;
         u32 engine, planes, before, after;
     } cases[] = {
-        {true, 0, 0, 0x12345678, 0x12345678},       // nothing to show: written back unchanged
-        {true, 0, 0x05, 0x00010200, 0x00010700},    // BG0 and BG2 join BG1
-        {true, 2, 0x10, 0x00000100, 0x00001100},    // engine 2 is the main engine
-        {true, 1, 0x03, 0x0000E480, 0x0000E780},    // sub engine; shown planes stay shown
-        {false, 1, 0x1F, 0xFFFFFFFF, 0xFFFFE0FF},   // every plane of the sub engine, nothing else
-        {false, 0, 0x04, 0x00001F07, 0x00001B07},   // BG2 only
+        {true, 0, 0, 0x12345678, 0x12345678},     // nothing to show: written back unchanged
+        {true, 0, 0x05, 0x00010200, 0x00010700},  // BG0 and BG2 join BG1
+        {true, 2, 0x10, 0x00000100, 0x00001100},  // engine 2 is the main engine
+        {true, 1, 0x03, 0x0000E480, 0x0000E780},  // sub engine; shown planes stay shown
+        {false, 1, 0x1F, 0xFFFFFFFF, 0xFFFFE0FF}, // every plane of the sub engine, nothing else
+        {false, 0, 0x04, 0x00001F07, 0x00001B07}, // BG2 only
         {false, 2, 0x01, 0x00000300, 0x00000200},
     };
     for (const Case& c : cases) {

@@ -27,7 +27,7 @@ TEST_F(Ov2StepServicesTest, LengthAndWideningStopAtTheZeroByteOrTheLimit) {
         std::string text;
         u32 n, length, widened;
     } cases[] = {
-        {"ab", 5, 2, 2}, {"abcdefg", 5, 5, 4}, {"abc", 3, 3, 2}, {"abc", 1, 1, 0},
+        {"ab", 5, 2, 2},  {"abcdefg", 5, 5, 4},      {"abc", 3, 3, 2}, {"abc", 1, 1, 0},
         {"abc", 0, 0, 0}, {"abc", 0xFFFFFFFF, 0, 0}, {"", 4, 0, 0},
     };
     for (const Case& c : cases) {
@@ -61,8 +61,8 @@ TEST_F(Ov2StepServicesTest, TextDrawCentresEachGlyphInItsCellAndReplacesUnknownC
     ASSERT_EQ(drawn.size(), 3u);
     const u32 want[3][6] = {{kCanvas, 22, 30, 4, 'A', 1}, {kCanvas, 36, 30, 4, 'z', 1}, {kCanvas, 42, 30, 4, 'A', 1}};
     for (int i = 0; i < 3; i++)
-        EXPECT_EQ(std::vector<u32>({drawn[i].r0, drawn[i].r1, drawn[i].r2, drawn[i].r3, drawn[i].stack[0],
-                                    drawn[i].stack[1]}),
+        EXPECT_EQ(std::vector<u32>(
+                      {drawn[i].r0, drawn[i].r1, drawn[i].r2, drawn[i].r3, drawn[i].stack[0], drawn[i].stack[1]}),
                   std::vector<u32>(want[i], want[i] + 6))
             << i;
     EXPECT_EQ(CallsTo(Ov2GlyphWidths_routine.address)[1].r1, 9u) << "the replacement's record";
@@ -78,7 +78,7 @@ TEST_F(Ov2StepServicesTest, TouchInRectTurnsPositionAndSizeIntoInclusiveBounds) 
     Put16(kRect, 100), Put16(kRect + 2, 50), Put16(kRect + 4, 20), Put16(kRect + 6, 10);
     struct Case {
         u32 lock, x, y, inside;
-    } cases[] = {{0, 100, 50, 1}, {0, 120, 60, 1}, {0, 121, 60, 0}, {0, 99, 55, 0},
+    } cases[] = {{0, 100, 50, 1}, {0, 120, 60, 1},      {0, 121, 60, 0},     {0, 99, 55, 0},
                  {0, 110, 61, 0}, {0x8000, 110, 55, 0}, {0x7FFF, 110, 55, 1}};
     for (const Case& c : cases) {
         Put16(kTouchWord, c.lock);

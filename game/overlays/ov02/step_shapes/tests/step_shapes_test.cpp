@@ -78,7 +78,8 @@ TEST_F(Ov2StepShapesTest, FadeStartStartsBothEnginesAndShowsTheirTargetPlanes) {
 TEST_F(Ov2StepShapesTest, FadeStartLeavesARunningFadeAloneAndStillNamesItsSuccessor) {
     PlantSuccessors({0x02339A84});
     SetBusy(1, true);
-    Put8(FadeRecordOf(1) + kFadeKind, 3), Put16(FadeRecordOf(1) + kFadeDone, 5), Put16(FadeRecordOf(1) + kFadeFrames, 20);
+    Put8(FadeRecordOf(1) + kFadeKind, 3), Put16(FadeRecordOf(1) + kFadeDone, 5),
+        Put16(FadeRecordOf(1) + kFadeFrames, 20);
     Plant32(FadeRecordOf(1) + kFadeNode, 0x0211F000);
     EXPECT_EQ(RunStep(Ov2Step_02339A34_routine.address), Successor(0x02339A84));
     EXPECT_EQ(Peek8(FadeRecordOf(1) + kFadeKind), 3u);

@@ -114,10 +114,10 @@ TEST_F(Ov2WlWorkersTest, StopABringsTheDriverToReadyThenSendsTheStop) {
     struct Case {
         u32 polls, send1, send2, result, sent1, sent2;
     } cases[] = {
-        {1, 0, 2, 1, 0, 1},  // already ready: no first command
-        {1, 0, 3, 0, 0, 1},  // the stop refused
-        {4, 1, 2, 0, 1, 0},  // the first command refused
-        {4, 2, 2, 1, 1, 1},  // waits for ready after the first command
+        {1, 0, 2, 1, 0, 1}, // already ready: no first command
+        {1, 0, 3, 0, 0, 1}, // the stop refused
+        {4, 1, 2, 0, 1, 0}, // the first command refused
+        {4, 2, 2, 1, 1, 1}, // waits for ready after the first command
     };
     Call(Ov2WlBlockAllocA_routine, {});
     for (const Case& c : cases) {
