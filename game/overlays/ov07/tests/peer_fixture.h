@@ -10,6 +10,7 @@
 #include <array>
 #include <vector>
 
+#include "game/main/windows/layout.h"
 #include "game/overlays/ov07/layout.h"
 #include "game/overlays/ov29/tests/main_services.h"
 #include "game/tests/fixture/game_test.h"
@@ -22,6 +23,17 @@ constexpr u32 kCursorRoutine = 0x02351000, kMessageOpenRoutine = 0x02351100;
 constexpr u32 kLinkStepPtr = 0x02350000, kSceneAPtr = 0x02350004, kXferAPtr = 0x02350008, kXferBPtr = 0x0235000C,
               kSceneBPtr = 0x02350010;
 constexpr u32 kSavedIndexSlots = 0x16;
+// The states sub-scenes A and B read through their literal words (test
+// values), and the texts behind their text words: 0x4000 (A) or 0x6000 (B)
+// plus the word's low twelve bits.
+constexpr u32 kXaB = 0xE100, kXaC = 0x2003, kXaLeave = 0xF800;
+constexpr u32 kXbP = 0x2400, kXbQ = 0x2200, kXbR = 0x3400, kXbS = 0x3600;
+inline u32 XferAText(u32 pool) { return 0x4000 + (pool & 0xFFF); }
+inline u32 XferBText(u32 pool) { return 0x6000 + (pool & 0xFFF); }
+// The frame-control record and the pointer sprite's object and blink records
+// the save path's real sleep-mode and pointer routines work on.
+constexpr u32 kFrameControl = 0x02363000, kPointerObject = 0x02363100, kPointerBlink = 0x02363200;
+constexpr u32 kFcSleepAllowed = 1, kFcInputWhileClosed = 8;
 
 class PeerTest : public ov29services::WithMainServices<fentest::GameTest> {
 protected:
@@ -57,6 +69,64 @@ protected:
         Plant32(kMessageOpenPool, kMessageOpenRoutine);
         RecompForgetLoadedOverlays();
     }
+    // Sub-scene A's state and text words; its two check routines' and two
+    // answer handlers' words name addresses the tests give.
+    void PlantXferAWords() {
+        for (u32 pool = 0x0233F59C; pool <= 0x0233F608; pool += 4) Plant32(pool, XferAText(pool));
+        const std::pair<u32, u32> words[] = {
+            {0x0233F594, kXaB},       {0x0233F598, kXaC},       {0x0233F5A4, kXaLeave},   {0x0233F5B0, kXaC - 3},
+            {0x0233F5BC, kXaC - 2},   {0x0233F5EC, kXaC - 1},   {0x0233F5F4, kXaB + 1},   {0x0233F5FC, kXaB + 2},
+            {0x0233F600, kXaB + 3},   {0x0233F604, kXaB + 4},   {0x0233F5A8, 0x0233A000}, {0x0233F5AC, 0x0233A100},
+            {0x0233F5B4, 0x0233EA74}, {0x0233F5B8, 0x0233A200}, {0x0233F5D0, 0x02362100}, {0x0233F5E0, 0x02362200}};
+        for (const auto& [pool, value] : words) Plant32(pool, value);
+    }
+    // Sub-scene B's state and text words.
+    void PlantXferBWords() {
+        for (u32 pool = 0x0233E4BC; pool <= 0x0233E510; pool += 4) Plant32(pool, XferBText(pool));
+        const std::pair<u32, u32> states[] = {
+            {0x0233E4AC, kXbP},     {0x0233E4B0, kXbQ},     {0x0233E4B4, kXbR},     {0x0233E4B8, kXbS},
+            {0x0233E4C0, kXbS},     {0x0233E4C4, 0x1002},   {0x0233E4C8, 0x1003},   {0x0233E4D0, 0x1004},
+            {0x0233E4EC, 0x1005},   {0x0233E4D8, 0x1006},   {0x0233E4F0, kXbQ - 1}, {0x0233E4F4, kXbQ + 1},
+            {0x0233E4F8, kXbP + 1}, {0x0233E500, kXbP + 2}, {0x0233E508, kXbR - 1}, {0x0233E50C, kXbS + 1}};
+        for (const auto& [pool, value] : states) Plant32(pool, value);
+    }
+    // The save path: the real sleep-mode switches and pointer sprite over
+    // planted records (the lid mute they restore has no translation: a
+    // recording double), and the save writer as a double that answers
+    // `saveAnswer` (it needs backup memory) and notes what the screen was
+    // at the save: whether sleep was off and the pointer showing.
+    void UseSavePath() {
+        using namespace windows;
+        Plant32(0x020035E0, kFrameControl);
+        Fill(kFrameControl, 16, 0);
+        Put8(kFrameControl + kFcSleepAllowed, 1);
+        for (u32 pool : {0x02029FB4u, 0x02029FE0u}) Plant32(pool, kPointerObject);
+        for (u32 pool : {0x02029FB8u, 0x02029FE4u}) Plant32(pool, kPointerBlink);
+        Fill(kPointerObject, 64, 0);
+        Put16(kPointerObject + kObjRecFlags, kObjRecHidden);
+        Fill(kPointerBlink, 8, 0xEE);
+        saves.clear();
+        Spy(LidMuteRestore_routine.address);
+        Fake(SaveDataWrite_routine.address, [this](u32* r) {
+            saves.push_back({r[0], !SleepAllowed(), PointerShowing()});
+            return saveAnswer;
+        });
+    }
+    bool SleepAllowed() { return Peek8(kFrameControl + kFcSleepAllowed) != 0; }
+    bool PointerShowing() { return (Peek16(kPointerObject + windows::kObjRecFlags) & windows::kObjRecHidden) == 0; }
+    // The pointer's place and blink byte.
+    std::vector<u32> PointerPlace() {
+        return {Peek16(kPointerObject + windows::kObjRecX), Peek16(kPointerObject + windows::kObjRecY),
+                Peek8(kPointerBlink)};
+    }
+    struct Save {
+        u32 kind;
+        bool sleepOff, pointerShowing;
+        bool operator==(const Save&) const = default;
+    };
+    std::vector<Save> saves;
+    u32 saveAnswer = 0;
+
     // Whether the heap holds a block of kind 8 and `size` bytes at `address`.
     bool HeapHolds(u32 address, u32 size) {
         for (const ov29services::Block& b : LiveBlocks())
