@@ -5,8 +5,8 @@
 // translation) is doubled by its contracts; the list menu, panel and save
 // writer of the main program are doubled (window system, backup memory); the
 // link sequence runs for real over overlay 1's doubled session routines, and
-// sub-scene B's step is doubled by its contract (tested on its own), its block
-// created and freed for real.
+// sub-scene B runs for real to its results through its own states; the
+// save path runs the real sleep-mode switches and pointer sprite.
 #include <deque>
 #include <set>
 
@@ -62,10 +62,7 @@ protected:
         Spy(WinHPanelOpen_routine.address, [](u32* r) { RecompWrite32(r[0], 0x02361000); });
         Spy(WinHPanelUpdate_routine.address);
         Spy(WinHPanelClose_routine.address, [](u32* r) { RecompWrite32(r[0], 0); });
-        Fake(SaveDataWrite_routine.address, [this](u32*) { return saveResult; });
-        for (u32 a : {SleepModeDisable_routine.address, SleepModeEnable_routine.address,
-                      PointerSpriteShow_routine.address, PointerSpriteHide_routine.address})
-            Spy(a);
+        UseSavePath();
         // The translated blocks for real; the steps by their contracts.
         Through(Ov7Head_routine.address, &Ov7Head);
         Through(Ov7LinkStepFree_routine.address, &Ov7LinkStepFree);
@@ -78,7 +75,8 @@ protected:
         Through(Ov7XferBCreate_routine.address, &Ov7XferBCreate);
         Through(Ov7XferBFree_routine.address, &Ov7XferBFree);
         Through(Ov7XferBChanged_routine.address, &Ov7XferBChanged);
-        Fake(Ov7XferBRun_routine.address, [this](u32*) { return fentest::PopFront(xferRun, 0u); });
+        Through(Ov7XferBRun_routine.address, &Ov7XferBRun);
+        PlantXferBWords();
         Call(Ov7SceneBCreate_routine, {});
         block = Peek32(kSceneBPtr);
         ForgetCalls();
@@ -103,9 +101,9 @@ protected:
     }
     static std::vector<u32> Words(const fentest::Call& c) { return {c.r0, c.r1, c.r2, c.r3}; }
 
-    std::deque<u32> choice, message, listOpen, linkStatus, xferRun;
+    std::deque<u32> choice, message, listOpen, linkStatus;
     std::set<u32> occupied, needsLink;
-    u32 left = 0, flag = 0, globalState = 1, cursorIndex = 0, item = 0, saveResult = 0, linkByte = 1;
+    u32 left = 0, flag = 0, globalState = 1, cursorIndex = 0, item = 0, linkByte = 1;
     u32 block = 0;
 };
 
@@ -256,24 +254,34 @@ TEST_F(Ov7SceneBTest, ThePerEntryMenuItemsLeadOn) {
             EXPECT_EQ(CallsTo(kOvl0PeerFlagGet)[0].r0, 6u);
         }
     }
-    // Sub-scene B for the selected peer; its change flag reaches the scene.
+    // Sub-scene B for the selected peer, run for real: its first step
+    // (a slot without a code goes straight to the name dialog); its change
+    // flag reaches the scene when it ends (2 in its state S + 1, its message
+    // over), and a save that ends it (3) ends the scene.
     ForgetCalls();
     SetState(0x4000);
     Frame(0, kK - 0x1000);
     const u32 xfer = Peek32(kXferBPtr);
     EXPECT_TRUE(HeapHolds(xfer, kXferBBytes));
     EXPECT_EQ(Peek32(xfer + kXbSlot), 6u);
-    xferRun = {0};
+    EXPECT_EQ(Peek32(xfer + kXbState), 0u) << "created, not yet stepped";
     Frame(0, kK - 0x1000);
+    EXPECT_EQ(Peek32(xfer + kXbState), 0x2000u) << "its first step: the name dialog";
+    EXPECT_EQ(Count(kForwardTarget), 1u);
+    Plant32(xfer + kXbState, kXbS + 1);
     Put8(xfer + kXbChanged, 1);
-    xferRun = {2};
+    Frame(0, kK - 0x1000);
+    EXPECT_EQ(Peek8(block + kSbChanged), 0u) << "its message is still showing";
+    message = {1};
     Frame(0, 0x1000);
     EXPECT_EQ(Peek8(block + kSbChanged), 1u);
     EXPECT_EQ(Peek32(kXferBPtr), 0u) << "freed";
     SetState(0x4000);
     Frame(0, kK - 0x1000);
-    xferRun = {3};
+    Plant32(Peek32(kXferBPtr) + kXbState, kXbR);
+    saveAnswer = 1;
     Frame(2, kK - 0x1000);
+    EXPECT_EQ(saves.size(), 1u);
     EXPECT_EQ(Peek32(kXferBPtr), 0u);
 }
 
@@ -399,16 +407,17 @@ TEST_F(Ov7SceneBTest, TheCommitSavesAndLeaves) {
         EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{{0, TextOf(0x0233D964)}}));
         message = {1};
         Frame(0, kL);
-        const auto pointer = CallsTo(PointerSpriteShow_routine.address);
-        ASSERT_EQ(pointer.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{pointer[0].r0, pointer[0].r1, pointer[0].r2}), (std::vector<u32>{0xE0, 0x88, 1}));
-        EXPECT_EQ(Count(SleepModeDisable_routine.address), 1u);
+        EXPECT_EQ(PointerPlace(), (std::vector<u32>{0xE0, 0x88, 1})) << "shown blinking";
+        EXPECT_TRUE(PointerShowing());
+        EXPECT_FALSE(SleepAllowed());
         ForgetCalls();
-        saveResult = c.save;
+        saves.clear();
+        saveAnswer = c.save;
         Frame(c.result, c.state);
-        EXPECT_EQ(CallOrder()[0], SaveDataWrite_routine.address);
-        EXPECT_EQ(Count(SleepModeEnable_routine.address), 1u);
-        EXPECT_EQ(Count(PointerSpriteHide_routine.address), 1u);
+        EXPECT_EQ(saves, (std::vector<Save>{{3, true, true}})) << "saved with sleep off and the pointer showing";
+        EXPECT_TRUE(SleepAllowed());
+        EXPECT_FALSE(PointerShowing());
+        EXPECT_EQ(Count(LidMuteRestore_routine.address), 1u);
         if (c.result == 0) {
             EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{c.text}));
             message = {1};

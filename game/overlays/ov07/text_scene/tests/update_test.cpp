@@ -3,7 +3,8 @@
 // link with the partner's number and the code, aborts and link failures, the
 // options window, the slot transfer, the commit and save, and the leave
 // sequence. Overlays 0 and 1 (no translation) and the main program's windows,
-// dialogs and save writer are doubled by their contracts (text_scene_fixture.h).
+// dialogs and save writer are doubled by their contracts (text_scene_fixture.h);
+// the save path's sleep-mode switches and pointer sprite run for real.
 #include "game/overlays/ov07/text_scene/tests/text_scene_fixture.h"
 
 namespace text_scene_update_test {
@@ -47,10 +48,7 @@ protected:
         Fake(MenuOptIsOpen_routine.address, [this](u32*) { return fentest::PopFront(optOpen, 0u); });
         Fake(MenuOptConfirmed_routine.address, [this](u32*) { return optConfirmed; });
         Spy(MenuOptClose_routine.address);
-        Fake(SaveDataWrite_routine.address, [this](u32*) { return saveResult; });
-        for (u32 a : {SleepModeDisable_routine.address, SleepModeEnable_routine.address,
-                      PointerSpriteShow_routine.address, PointerSpriteHide_routine.address})
-            Spy(a);
+        UseSavePath();
     }
     // One frame, expecting the result and the phase it leaves.
     void Frame(u32 result, u32 phase) {
@@ -61,7 +59,7 @@ protected:
     static std::vector<u32> Words(const fentest::Call& c) { return {c.r0, c.r1, c.r2, c.r3}; }
 
     std::deque<u32> optOpen;
-    u32 optCursor = 0, optConfirmed = 1, saveResult = 0;
+    u32 optCursor = 0, optConfirmed = 1;
 };
 
 TEST_F(Ov7TextSceneUpdateTest, SetUpLoadsTheStoredTextAndOptionsAndOpensTheMenuOnItsCursor) {
@@ -684,19 +682,17 @@ TEST_F(Ov7TextSceneUpdateTest, TheCommitSavesWithSleepModeOffAndReportsTheSaveRe
         EXPECT_EQ(Count(TextPromptUpdate_routine.address), 1u) << "phase 49 in the same frame";
         message = {1};
         Frame(0, 50);
-        const auto pointer = CallsTo(PointerSpriteShow_routine.address);
-        ASSERT_EQ(pointer.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{pointer[0].r0, pointer[0].r1, pointer[0].r2}), (std::vector<u32>{224, 136, 1}));
-        EXPECT_EQ(Count(SleepModeDisable_routine.address), 1u);
+        EXPECT_EQ(PointerPlace(), (std::vector<u32>{224, 136, 1})) << "shown blinking";
+        EXPECT_TRUE(PointerShowing());
+        EXPECT_FALSE(SleepAllowed());
         ForgetCalls();
-        saveResult = c.save;
+        saves.clear();
+        saveAnswer = c.save;
         Frame(c.result, c.phase);
-        EXPECT_EQ(CallsTo(SaveDataWrite_routine.address)[0].r0, 3u);
-        const auto order = CallOrder();
-        ASSERT_GE(order.size(), 3u);
-        EXPECT_EQ((std::vector<u32>{order[0], order[1], order[2]}),
-                  (std::vector<u32>{SaveDataWrite_routine.address, SleepModeEnable_routine.address,
-                                    PointerSpriteHide_routine.address}));
+        EXPECT_EQ(saves, (std::vector<Save>{{3, true, true}})) << "saved with sleep off and the pointer showing";
+        EXPECT_TRUE(SleepAllowed());
+        EXPECT_FALSE(PointerShowing());
+        EXPECT_EQ(Count(LidMuteRestore_routine.address), 1u);
         EXPECT_EQ(Peek8(block + kTsSaved), c.saved);
         if (c.message.first != 0 || c.message.second != 0) {
             EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{c.message}));
