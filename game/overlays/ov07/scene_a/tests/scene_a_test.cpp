@@ -44,7 +44,7 @@ protected:
         Plant32(kXferBDefaultCodePool, 0xD4A51000);
         UseSavePath();
         Spy(kMessageOpenRoutine);
-        Fake(TextPromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(message, 0u); });
+        UseTextPrompt();
         Returns(kOvl0PeerFreeSlot, 0);
         Call(Ov7SceneACreate_routine, {});
         block = Peek32(kSceneAPtr);
@@ -70,7 +70,7 @@ protected:
         ForgetCalls();
     }
 
-    std::deque<u32> choice, message;
+    std::deque<u32> choice;
     u32 cursor = 0;
     u32 block = 0;
 };

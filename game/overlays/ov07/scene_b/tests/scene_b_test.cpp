@@ -38,7 +38,7 @@ protected:
         Spy(ChoicePromptInit_routine.address);
         Spy(ChoicePromptInitB_routine.address);
         Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(choice, 0xFFFFFFFFu); });
-        Fake(TextPromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(message, 0u); });
+        UseTextPrompt();
         Fake(kCursorRoutine, [](u32*) { return 0x2FDu; });
         // Overlay 0's peer table.
         Fake(Ovl0IndexCallA_routine.address, [this](u32* r) { return occupied.count(r[0]) ? 1u : 0u; });
@@ -101,7 +101,7 @@ protected:
     }
     static std::vector<u32> Words(const fentest::Call& c) { return {c.r0, c.r1, c.r2, c.r3}; }
 
-    std::deque<u32> choice, message, listOpen, linkStatus;
+    std::deque<u32> choice, listOpen, linkStatus;
     std::set<u32> occupied, needsLink;
     u32 left = 0, flag = 0, globalState = 1, cursorIndex = 0, item = 0, linkByte = 1;
     u32 block = 0;

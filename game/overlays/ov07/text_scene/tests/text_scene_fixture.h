@@ -2,9 +2,10 @@
 // program's heap behind all the literal words that name its pointer word,
 // overlay 0's stored text, code and options and overlay 1's link, digit
 // entry and leave sequence as doubles by their contracts (neither overlay has
-// a translation), the prompt controllers, windows, dialogs and the save
-// writer of the main program as recording doubles, and the overlay's own
-// prompt routines running for real over them.
+// a translation), the choice prompt, windows, dialogs and the save writer of
+// the main program as recording doubles, the real text prompt step over the
+// prompt block (peer_fixture.h), and the overlay's own prompt routines
+// running for real over them.
 #pragma once
 
 #include <array>
@@ -50,7 +51,7 @@ protected:
         Spy(ChoicePromptInitB_routine.address);
         Spy(ChoicePromptClose_routine.address);
         Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(choice, kNoChoice); });
-        Fake(TextPromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(message, 0u); });
+        UseTextPrompt();
         Fake(kCursorRoutine, [this](u32*) { return cursor; });
 
         // Overlay 0: the stored text, its code, the four options.
@@ -128,7 +129,7 @@ protected:
     }
 
     static constexpr u32 kEntryResult = 0x02356000;
-    std::deque<u32> choice, message, dialog, link, entry, entryClose, leave;
+    std::deque<u32> choice, dialog, link, entry, entryClose, leave;
     u32 linkAfter = 0, cursor = 0, textStored = 1, guarded = 0, code = 0, linkActive = 0, answer = 1;
     std::array<u32, 4> options{};
     u32 entered[2] = {0, 0};

@@ -6,8 +6,9 @@
 // overlay 1's byte sum, auxiliary flag and exchange message entries run for
 // real (the flag's record behind its handle, a running exchange record with
 // the block-transfer module's copying send recorded); the main program's
-// name macro, prompts and save writer are doubled (text data, window system,
-// backup memory).
+// name macro, choice prompt and save writer are doubled (text data, window
+// system, backup memory); its text prompt step, sleep-mode switches and
+// pointer run for real.
 #include <deque>
 
 #include "game/overlays/ov07/tests/peer_fixture.h"
@@ -50,7 +51,7 @@ protected:
             [this](u32*) { shownName = fentest::GuestString(RecompRead32(fen::StackArg(2) + 0x38)); });
         Spy(ChoicePromptInitB_routine.address);
         Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(choice, 0xFFFFFFFFu); });
-        Fake(TextPromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(message, 0u); });
+        UseTextPrompt();
         Fake(kCursorRoutine, [](u32*) { return 0x1FFu; });
         // Overlay 1's session and link.
         Fake(Ov1XferPoll_routine.address, [this](u32*) { return fentest::PopFront(events, 0u); });
@@ -110,7 +111,7 @@ protected:
         return out;
     }
 
-    std::deque<u32> choice, message, events;
+    std::deque<u32> choice, events;
     u32 pending = 0, sendResult = 1, registerResult = 0;
     u32 params[9] = {};
     std::vector<u32> sentBytes, sentKinds;

@@ -2,8 +2,9 @@
 // slot, the code query and the registration check with their messages and
 // retry prompt, the two name dialogs, the store into overlay 0's table and the
 // commit and save of a new peer. Overlays 0 and 1 (no translation) are doubled
-// by their contracts; the main program's name dialogs, text entry and save
-// writer are doubled (they need the window system and backup memory).
+// by their contracts; the main program's name dialogs, text entry, choice
+// prompt and save writer are doubled (they need the window system and backup
+// memory); its text prompt step, sleep-mode switches and pointer run for real.
 #include <deque>
 #include <map>
 
@@ -32,7 +33,7 @@ protected:
         Spy(kMessageOpenRoutine);
         Spy(ChoicePromptInitB_routine.address);
         Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(choice, 0xFFFFFFFFu); });
-        Fake(TextPromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(message, 0u); });
+        UseTextPrompt();
         Fake(kCursorRoutine, [](u32*) { return 0x1FEu; });
         // Overlay 0's peer table.
         Spy(Ovl0PeerCode_routine.address, [this](u32* r) {
@@ -88,7 +89,7 @@ protected:
         return out;
     }
 
-    std::deque<u32> choice, message, query, dialog, dialogClose, entry, entryClose;
+    std::deque<u32> choice, query, dialog, dialogClose, entry, entryClose;
     std::map<u32, unsigned long long> codes;
     u32 peerState = 0, freeSlot = 1, identityValid = 1, registerResult = 0, foundSlot = 0;
     std::string shownName, entryText;
