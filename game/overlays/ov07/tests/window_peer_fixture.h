@@ -1,7 +1,7 @@
 // The peer scenes' fixture over the real window module
 // (game/main/windows/tests/window_fixture.h): the scenes' prompts run the
 // main program's real choice prompt, its menu of kind A and the window
-// manager's frames, on the main program's real heap. The prompt module's two
+// manager's frames and the real list core, on the main program's real heap. The prompt module's two
 // pointer variables are planted behind their literal words and the prompt
 // system created for real; keys reach the menu through the window fixture's
 // input sampler, one a frame.
@@ -32,6 +32,16 @@ protected:
         // game tests' registry leaves out: the routine answers there itself.
         AddRows({fentest::Row(MenuAOpenTextIds_routine.address, &MenuAOpenTextIds)});
         MarkPassThrough(MenuAOpenTextIds_routine.address);
+        // The list core runs for real instead of the window fixture's models.
+        for (const fen::Routine* model :
+             {&ListCorePaginate_routine, &ListCoreAutoPitch_routine, &ListCoreCursorUpWrap_routine,
+              &ListCoreCursorDownWrap_routine, &ListCorePageNext_routine, &ListCorePagePrev_routine,
+              &ListCorePageFwd10_routine, &ListCorePageBack10_routine, &ListCoreHasPages_routine,
+              &ListCoreHasPagesB_routine, &ListCorePageCount_routine, &ListCoreMarkRect_routine,
+              &ListCoreMarkStart_routine})
+            RemoveRow(model->address);
+        for (u32 pool : {0x02032808u, 0x02032828u, 0x02032860u, 0x02032890u})
+            Plant32(pool, ListCorePaginate_routine.address);
         Plant32(0x0202A94C, MenuAUpdate_routine.address);
         Plant32(0x0202A950, Template(30, 20, 0, 0, 0, -1, MenuAUpdate_routine.address, 0, kMenuADefaultTemplate));
         Plant32(0x0202AF74, 2);
