@@ -143,14 +143,19 @@ protected:
     // call at a time, whether the text box has finished with the prompt (a
     // nonzero word in `message`: the block in its finished state), and the
     // real step reports it.
+    // The block is the prompt system's where one was created (the choice
+    // prompt shares it), else a planted one.
     void UseTextPrompt() {
         this->Plant32(0x02046D1C, kPromptVar);
-        this->Plant32(kPromptVar, kPromptBlock);
-        this->Fill(kPromptBlock, kPromptBlockBytes, 0);
+        if (this->Peek32(kPromptVar) == 0) {
+            this->Plant32(kPromptVar, kPromptBlock);
+            this->Fill(kPromptBlock, kPromptBlockBytes, 0);
+        }
         message.clear();
         this->MarkPassThrough(TextPromptUpdate_routine.address);
         this->Spy(TextPromptUpdate_routine.address, [this](u32*) {
-            if (fentest::PopFront(message, 0u) != 0) RecompWrite32(kPromptBlock + kPbState, kTextPromptFinished);
+            if (fentest::PopFront(message, 0u) != 0)
+                RecompWrite32(RecompRead32(kPromptVar) + kPbState, kTextPromptFinished);
             TextPromptUpdate();
         });
     }
