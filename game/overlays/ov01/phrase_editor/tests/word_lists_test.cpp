@@ -52,7 +52,7 @@ TEST_F(Ov1WordListTest, InsertPutsTheWordAtTheCursorAndMovesPastIt) {
     EXPECT_EQ(Words(listA), (std::vector<std::string>{"dog"}));
     EXPECT_EQ(Cursor(listA), 1u);
     EXPECT_EQ(CursorChars(listA), 3u);
-    EXPECT_EQ(Marker(), (std::vector<u32>{kPhraseWindow, 5, 20 + 36, 116}));
+    EXPECT_EQ(Marker(), (std::vector<u32>{5, 20 + 36, 116}));
     EXPECT_EQ(Insert(listA, "cat"), 2u);
     Plant32(listA + kWlCursor, 1);
     EXPECT_EQ(Insert(listA, "[C:1]a"), 3u);
@@ -72,7 +72,7 @@ TEST_F(Ov1WordListTest, AWordFitsUpToTheLimitExactly) {
     EXPECT_EQ(Insert(listA, "123456789"), 1u) << "19 characters: refused";
     EXPECT_EQ(Sounds(), std::vector<u32>{2});
     EXPECT_EQ(Words(listA), (std::vector<std::string>{"abcdefghij"}));
-    EXPECT_TRUE(CallsTo(WindowCursorSet_routine.address).empty());
+    EXPECT_TRUE(Marker().empty());
     EXPECT_EQ(Insert(listA, "12345678"), 2u) << "18: accepted";
     PlantString(kStatics + 0x3400, "x");
     EXPECT_EQ(Call(Ov1WordListFits_routine, {listA, kStatics + 0x3400}).r0, 0u);
@@ -151,7 +151,7 @@ TEST_F(Ov1WordListTest, CursorMovesAreClampedAndOnlyForAnActivePhrase) {
         EXPECT_EQ(Cursor(listB), c.cursor) << c.step;
         EXPECT_EQ(CursorChars(listB), c.chars) << c.step;
     }
-    EXPECT_EQ(Marker(), (std::vector<u32>{kPhraseWindow, 5, 20 + 12 * 7, 132}));
+    EXPECT_EQ(Marker(), (std::vector<u32>{5, 20 + 12 * 7, 132}));
     ForgetCalls();
     Plant32(kWork + kPwActive, 5);
     Call(Ov1WordCursorMove_routine, {~0u});
