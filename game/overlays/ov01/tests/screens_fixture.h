@@ -70,7 +70,7 @@ protected:
     // one): the content buffer of `bytes` filled with 0x5A, its VRAM word
     // and no transfer pending, the status `status`; with the literal words
     // of the slot routines the screens call (content clear, rewind, cursor
-    // set), which then run for real.
+    // set, cursor at a list point), which then run for real.
     static constexpr u32 kWindowContent = 0x0236C000, kWindowVram = 0x06004000;
     void UseWindow(u32 id, u32 bytes = 0x200, u32 status = windows::kStatusChoosing) {
         using namespace windows;
@@ -80,6 +80,7 @@ protected:
         Plant32(0x02027B50, kWindowSlots + kSlotContent);
         Plant32(0x02027B54, kWindowSlots + kSlotContentSize);
         Plant32(0x02028944, kWindowSlots);
+        Plant32(0x02028A04, kWindowSlots);
         const u32 slot = kWindowSlots + id * kSlotSize;
         Plant32(slot + kSlotContent, kWindowContent);
         Plant32(slot + kSlotContentSize, bytes);
