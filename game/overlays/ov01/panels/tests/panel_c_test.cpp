@@ -1,7 +1,7 @@
 // Family C's grid panel through its whole life cycle on the real heap, with
 // overlay 0's host glue and the grid window routines doubled by their
 // contracts; the call-through veneers of families B, C and D; family B's
-// window text and figure release.
+// window text (in a window of the real slot table) and figure release.
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov01/tests/screens_fixture.h"
 
@@ -174,9 +174,11 @@ TEST_F(Ov1PanelBTest, WindowTextShowsTheNumberInTwoPlacesAndTheSecondLineByItsCo
     Plant32(0x0232F908, kFlags);
     Plant32(0x0232F90C, kSecondText);
     Returns(GameIdGet_routine.address, 1234);
-    Spy(WindowClearContent_routine.address);
-    Spy(WindowRewind_routine.address);
-    Spy(TextDrawString_routine.address);
+    // Window 5 of the real slot table: the draws note whether its content
+    // was cleared by then.
+    UseWindow(5);
+    std::vector<bool> onCleared;
+    Spy(TextDrawString_routine.address, [&](u32*) { onCleared.push_back(ContentCleared()); });
     std::vector<std::vector<u32>> formats;
     Fake(TextFormatById_routine.address, [&](u32* r) {
         // The block's numbers as they stand when the text is formatted.
@@ -188,7 +190,9 @@ TEST_F(Ov1PanelBTest, WindowTextShowsTheNumberInTwoPlacesAndTheSecondLineByItsCo
     for (u32 query : {0u, 1u}) {
         SCOPED_TRACE(query);
         ForgetCalls();
+        ResetWindow();
         formats.clear();
+        onCleared.clear();
         Fake(GameVarQuery8_routine.address, [query](u32* r) {
             EXPECT_EQ(r[0], 22u);
             return query;
@@ -202,8 +206,8 @@ TEST_F(Ov1PanelBTest, WindowTextShowsTheNumberInTwoPlacesAndTheSecondLineByItsCo
         EXPECT_EQ((std::vector<u32>{draws[0].r0, draws[0].r1, draws[0].r2}), (std::vector<u32>{5, 30, 20}));
         if (query) EXPECT_EQ((std::vector<u32>{draws[1].r0, draws[1].r1, draws[1].r2}), (std::vector<u32>{5, 90, 0}));
         EXPECT_EQ(Order().front(), GameIdGet_routine.address);
-        EXPECT_EQ(R0s(WindowClearContent_routine.address), std::vector<u32>{5});
-        EXPECT_EQ(Order().back(), WindowRewind_routine.address);
+        EXPECT_EQ(onCleared, std::vector<bool>(draws.size(), true)) << "drawn on the cleared content";
+        EXPECT_TRUE(Rewound()) << "the content is sent whole";
     }
 }
 
