@@ -11,6 +11,7 @@
 #include "game/main/windows/layout.h"
 #include "game/overlays/ov01/layout.h"
 #include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/window_slot.h"
 #include "game/tests/fixture/game_test.h"
 #include "runtime/registry.h"
 
@@ -21,7 +22,7 @@ using namespace ov01;
 constexpr u32 kStatics = 0x02360000;
 
 template <class Base>
-class ScreensTestOn : public ov29services::WithMainServices<Base> {
+class ScreensTestOn : public fentest::WithWindowSlot<ov29services::WithMainServices<Base>> {
 protected:
     void SetUp() override {
         ov29services::WithMainServices<Base>::SetUp();
@@ -65,79 +66,6 @@ protected:
     static std::vector<u32> R0s(u32 address) {
         std::vector<u32> out;
         for (const fentest::Call& c : fentest::callLog.To(address)) out.push_back(c.r0);
-        return out;
-    }
-    // A window of the real window module's slot table (the main services'
-    // one): the content buffer of `bytes` filled with 0x5A, its VRAM word
-    // and no transfer pending, the status `status`; with the literal words
-    // of the slot routines the screens call (content clear, rewind, cursor
-    // set, cursor at a list point), which then run for real.
-    static constexpr u32 kWindowContent = 0x0236C000, kWindowVram = 0x06004000;
-    void UseWindow(u32 id, u32 bytes = 0x200, u32 status = windows::kStatusChoosing) {
-        using namespace windows;
-        using ov29services::kWindowSlots;
-        this->UseWindowSlots();
-        this->Plant32(0x02027B18, kWindowSlots);
-        this->Plant32(0x02027B50, kWindowSlots + kSlotContent);
-        this->Plant32(0x02027B54, kWindowSlots + kSlotContentSize);
-        this->Plant32(0x02028944, kWindowSlots);
-        this->Plant32(0x02028A04, kWindowSlots);
-        const u32 slot = kWindowSlots + id * kSlotSize;
-        this->Plant32(slot + kSlotContent, kWindowContent);
-        this->Plant32(slot + kSlotContentSize, bytes);
-        this->Plant32(slot + kSlotVram, kWindowVram);
-        this->Plant32(slot + kSlotStatus, status);
-        windowId = id;
-        ResetWindow();
-    }
-    // The window as before any drawing: content 0x5A, nothing pending, no
-    // cursor request.
-    void ResetWindow() {
-        using namespace windows;
-        const u32 slot = WindowSlot();
-        this->Fill(kWindowContent, this->Peek32(slot + kSlotContentSize), 0x5A);
-        for (u32 field : {kSlotSource, kSlotDest, kSlotPending}) this->Plant32(slot + field, 0);
-        this->Fill(slot + kSlotCursor, 36, 0);
-    }
-    u32 WindowSlot() const { return ov29services::kWindowSlots + windowId * windows::kSlotSize; }
-    // Whether the window's content is all zero.
-    bool ContentCleared() {
-        const u32 bytes = this->Peek32(WindowSlot() + windows::kSlotContentSize);
-        for (u32 i = 0; i < bytes; i++)
-            if (this->Peek8(kWindowContent + i) != 0) return false;
-        return true;
-    }
-    // Whether the whole content is on its way to VRAM.
-    bool Rewound() {
-        using namespace windows;
-        const u32 slot = WindowSlot();
-        return this->Peek32(slot + kSlotPending) == this->Peek32(slot + kSlotContentSize) &&
-               this->Peek32(slot + kSlotSource) == kWindowContent && this->Peek32(slot + kSlotDest) == kWindowVram;
-    }
-    // The window's cursor request as {mode, x, y} when it changed since the
-    // last look (the change flag is taken back), else empty.
-    std::vector<u32> CursorRequest() {
-        using namespace windows;
-        const u32 request = WindowSlot() + kSlotCursor;
-        if (this->Peek8(request + kReqChanged) == 0) return {};
-        this->Put8(request + kReqChanged, 0);
-        return {this->Peek32(request + kReqMode), this->Peek32(request + kReqX), this->Peek32(request + kReqY)};
-    }
-    u32 windowId = 0;
-    // The interface sounds as the real SndPlayFromIdTable plays them: the
-    // sound-id table behind its literal word (entry n: sound 0x70 + n) and a
-    // recording target behind the other.
-    static constexpr u32 kSoundIds = 0x0236D000, kUiSoundTarget = 0x0236D100, kUiSoundBase = 0x70;
-    void UseInterfaceSounds() {
-        this->Plant32(0x02017CE4, kSoundIds);
-        this->Plant32(0x02017CE8, kUiSoundTarget);
-        for (u32 n = 0; n < 16; n++) this->Put16(kSoundIds + 2 * n, kUiSoundBase + n);
-        this->Spy(kUiSoundTarget);
-    }
-    // The interface sounds played, by table entry.
-    static std::vector<u32> UiSounds() {
-        std::vector<u32> out;
-        for (const fentest::Call& c : fentest::callLog.To(kUiSoundTarget)) out.push_back(c.r0 - kUiSoundBase);
         return out;
     }
     static void ForgetCalls() { fentest::callLog.calls.clear(); }

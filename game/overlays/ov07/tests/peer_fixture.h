@@ -7,7 +7,8 @@
 // opener, whose addresses no Part gives) at planted addresses the tests
 // double. On request: the sub-scenes' literal words, the real text prompt
 // step over the prompt block, the save path's real sleep-mode switches and
-// pointer sprite, and the division hooks. PeerTestOn takes the console's
+// pointer sprite, the division hooks, and one window of the real slot table
+// with the interface sounds (game/tests/fixture/window_slot.h). PeerTestOn takes the console's
 // fixture (window_peer_fixture.h puts it over the real window module).
 #pragma once
 
@@ -18,6 +19,7 @@
 #include "game/main/windows/layout.h"
 #include "game/overlays/ov07/layout.h"
 #include "game/overlays/ov29/tests/main_services.h"
+#include "game/tests/fixture/window_slot.h"
 #include "game/tests/fixture/game_test.h"
 #include "runtime/registry.h"
 
@@ -45,7 +47,7 @@ constexpr u32 kPromptVar = 0x02364000, kPromptBlock = 0x02364010, kPromptBlockBy
 constexpr u32 kTextPromptFinished = 9;
 
 template <class Base>
-class PeerTestOn : public ov29services::WithMainServices<Base> {
+class PeerTestOn : public fentest::WithWindowSlot<ov29services::WithMainServices<Base>> {
 protected:
     void SetUp() override {
         ov29services::WithMainServices<Base>::SetUp();
