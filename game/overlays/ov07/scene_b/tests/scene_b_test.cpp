@@ -2,15 +2,18 @@
 // the per-entry menu with its unavailable item, sub-scene B, the removal with
 // and without the link sequence (every slot put back when it does not
 // confirm), the flag toggle and the commit and save. Overlay 0 (no
-// translation) is doubled by its contracts; the list menu, panel and save
-// writer of the main program are doubled (window system, backup memory); the
+// translation) is doubled by its contracts; the per-entry panel is the
+// prompt module's real panel H over a kind-H window of the real window
+// module; the list menu, the choice prompts (their questions open the text
+// box, whose printer these tests do not lay out) and the save writer of the
+// main program are doubled; the
 // link sequence runs for real over overlay 1's doubled session routines, and
 // sub-scene B runs for real to its results through its own states; the
 // save path runs the real sleep-mode switches and pointer sprite.
 #include <deque>
 #include <set>
 
-#include "game/overlays/ov07/tests/peer_fixture.h"
+#include "game/overlays/ov07/tests/window_peer_fixture.h"
 
 namespace scene_b_test {
 namespace {
@@ -20,10 +23,12 @@ constexpr u32 kJ = 0x1002, kK = 0x5800, kL = 0x7802, kLeave = 0x9000;
 constexpr u32 kForwardTarget = 0x02351300, kForwardPromptPool = 0x02046D28, kEntryTable = 0x02360000;
 u32 TextOf(u32 pool) { return 0x5000 + (pool & 0xFFF); }
 
-class Ov7SceneBTest : public PeerTest {
+constexpr u32 kPanelTemplate = 0x02361400, kPanelDraw = 0x02361500, kKindHTemplate = 0x02361600;
+
+class Ov7SceneBTest : public WindowPeerTest {
 protected:
     void SetUp() override {
-        PeerTest::SetUp();
+        WindowPeerTest::SetUp();
         for (u32 pool = 0x0233D8E4; pool <= 0x0233D970; pool += 4) Plant32(pool, TextOf(pool));
         const std::pair<u32, u32> words[] = {
             {0x0233D8D8, kK},          {0x0233D8DC, kJ},          {0x0233D8E0, kL},     {0x0233D8E8, kJ - 1},
@@ -59,9 +64,14 @@ protected:
         Fake(MenuDSelectedItem_routine.address, [this](u32*) { return item; });
         Spy(MenuDClose_routine.address);
         Spy(WindowEraseCells_routine.address);
-        Spy(WinHPanelOpen_routine.address, [](u32* r) { RecompWrite32(r[0], 0x02361000); });
-        Spy(WinHPanelUpdate_routine.address);
-        Spy(WinHPanelClose_routine.address, [](u32* r) { RecompWrite32(r[0], 0); });
+        // The per-entry panel: the prompt module's real panel H over a
+        // kind-H window at the template and with the drawing routine behind
+        // the scene's two words; kind H's default template and handler.
+        Plant32(0x0233D90C, Template(2, 2, 12, 6, 0, -1, 0, 0, kPanelTemplate));
+        Plant32(0x0233D910, kPanelDraw);
+        Spy(kPanelDraw);
+        Plant32(0x0202FA54, Template(4, 4, 8, 3, 0, -1, 0, 0, kKindHTemplate));
+        Plant32(0x0202FA58, WinKindHHandler_routine.address);
         UseSavePath();
         // The translated blocks for real; the steps by their contracts.
         Through(Ov7Head_routine.address, &Ov7Head);
@@ -81,6 +91,9 @@ protected:
         block = Peek32(kSceneBPtr);
         ForgetCalls();
     }
+    // The panel H object behind the block's word, its window.
+    u32 Panel() { return Peek32(block + kSbPanel); }
+    u32 PanelWindow() { return Peek8(Panel() + prompts::kPanelHWindow); }
     void Frame(u32 result, u32 state) {
         EXPECT_EQ(Call(Ov7SceneBUpdate_routine, {}).r0, result);
         EXPECT_EQ(Peek32(block), state);
@@ -205,10 +218,13 @@ TEST_F(Ov7SceneBTest, ThePerEntryMenuOffersTheFlagItemOnlyWhenBothOverlayZeroTes
         if (c.global) {
             EXPECT_EQ(CallsTo(Ovl0PeerQuery_routine.address)[0].r0, 6u);
         }
-        const auto panel = CallsTo(WinHPanelOpen_routine.address);
-        ASSERT_EQ(panel.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{panel[0].r0, panel[0].r1, panel[0].r2}),
-                  (std::vector<u32>{block + kSbPanel, TextOf(0x0233D90C), TextOf(0x0233D910)}));
+        // The panel: a kind-H window at the scene's template, drawn by its routine.
+        ASSERT_TRUE(HeapHolds(Panel(), prompts::kPanelHBytes));
+        ASSERT_LT(PanelWindow(), windows::kSlotCount);
+        EXPECT_EQ(Peek8(Slot(PanelWindow()) + windows::kSlotY), 2u);
+        EXPECT_EQ(Peek32(Peek32(Slot(PanelWindow()) + windows::kSlotObject) + windows::kPanDraw), kPanelDraw);
+        EXPECT_EQ(static_cast<s32>(Peek32(Panel() + prompts::kPanelHResult)), -1);
+        Call(WinHPanelClose_routine, {block + kSbPanel});
         EXPECT_EQ(Peek32(block + kSbPrompt), 0xE003u);
         const auto menu = CallsTo(ChoicePromptInit_routine.address);
         ASSERT_EQ(menu.size(), 1u);
@@ -234,16 +250,23 @@ TEST_F(Ov7SceneBTest, ThePerEntryMenuItemsLeadOn) {
         SCOPED_TRACE(c.choice * 10 + c.flag);
         ForgetCalls();
         SetState(kK - 0x2000);
-        Plant32(block + kSbPanel, 0x02361000);
+        // An open panel whose window has been confirmed: the step's panel
+        // update takes the window's answer (-3).
+        if (Panel() == 0) Call(WinHPanelOpen_routine, {block + kSbPanel, kPanelTemplate, kPanelDraw});
+        const u32 panel = Panel(), window = PanelWindow();
+        Plant32(Slot(window) + windows::kSlotStatus, windows::kStatusChosen);
         choice = {c.choice};
         flag = c.flag;
         savedIndex[1] = 5;
         Frame(0, c.state);
         EXPECT_EQ(savedIndex[0], 0xFFFFFFFDu) << "the cursor byte, sign-extended";
-        EXPECT_EQ(CallsTo(WinHPanelUpdate_routine.address)[0].r0, 0x02361000u);
-        EXPECT_EQ(Count(WinHPanelClose_routine.address), c.closes ? 1u : 0u);
         if (c.closes) {
-            EXPECT_EQ(CallsTo(WinHPanelClose_routine.address)[0].r0, block + kSbPanel);
+            EXPECT_EQ(Panel(), 0u) << "the panel closed";
+            EXPECT_EQ(SlotState(window), 0u);
+            for (const ov29services::Block& b : LiveBlocks()) EXPECT_NE(b.address, panel) << "and freed";
+        } else {
+            EXPECT_EQ(Panel(), panel);
+            EXPECT_EQ(Peek32(panel + prompts::kPanelHResult), 0xFFFFFFFDu) << "updated: the window's answer taken";
         }
         if (c.state == 0x6000) {
             const auto ask = CallsTo(ChoicePromptInitB_routine.address);
