@@ -2,14 +2,14 @@
 // the per-entry menu with its unavailable item, sub-scene B, the removal with
 // and without the link sequence (every slot put back when it does not
 // confirm), the flag toggle and the commit and save. Overlay 0 (no
-// translation) is doubled by its contracts; the per-entry panel is the
-// prompt module's real panel H over a kind-H window of the real window
-// module; the list menu, the choice prompts (their questions open the text
-// box, whose printer these tests do not lay out) and the save writer of the
-// main program are doubled; the
-// link sequence runs for real over overlay 1's doubled session routines, and
-// sub-scene B runs for real to its results through its own states; the
-// save path runs the real sleep-mode switches and pointer sprite.
+// translation) is doubled by its contracts; the per-entry panel is the prompt
+// module's real panel H over a kind-H window of the real window module; the
+// list menu, the choice prompts (their questions open the text box, whose
+// printer these tests do not lay out) and the save writer of the main program
+// are doubled; the link sequence runs for real over overlay 1's doubled
+// session routines, sub-scene B runs for real to its results through its own
+// states, and the save path runs the real sleep-mode switches and pointer
+// sprite.
 #include <deque>
 #include <set>
 
