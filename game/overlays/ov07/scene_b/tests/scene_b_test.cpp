@@ -4,12 +4,11 @@
 // confirm), the flag toggle and the commit and save. Overlay 0 (no
 // translation) is doubled by its contracts; the per-entry panel is the prompt
 // module's real panel H over a kind-H window of the real window module; the
-// list menu, the choice prompts (their questions open the text box, whose
-// printer these tests do not lay out) and the save writer of the main program
-// are doubled; the link sequence runs for real over overlay 1's doubled
-// session routines, sub-scene B runs for real to its results through its own
-// states, and the save path runs the real sleep-mode switches and pointer
-// sprite.
+// list menu is the window module's real menu D, chosen by keys; the choice
+// prompts (their questions open the text box, whose printer these tests do
+// not lay out) and the save writer of the main program are doubled; the link sequence runs for real over overlay 1's
+// doubled session routines, sub-scene B runs for real to its results through its own states, and the save path runs
+// the real sleep-mode switches and pointer sprite.
 #include <deque>
 #include <set>
 
@@ -24,6 +23,9 @@ constexpr u32 kForwardTarget = 0x02351300, kForwardPromptPool = 0x02046D28, kEnt
 u32 TextOf(u32 pool) { return 0x5000 + (pool & 0xFFF); }
 
 constexpr u32 kPanelTemplate = 0x02361400, kPanelDraw = 0x02361500, kKindHTemplate = 0x02361600;
+// The list menu's template, item text routine and key routine behind the
+// scene's literal words (test values), and menu D's default template.
+constexpr u32 kListTemplate = 0x02361700, kItemText = 0x02361800, kListKeys = 0x02361810, kMenuDTemplate = 0x02361900;
 
 class Ov7SceneBTest : public WindowPeerTest {
 protected:
@@ -56,14 +58,22 @@ protected:
         Fake(kOvl0PeerFlagGet, [this](u32*) { return flag; });
         Fake(kOvl0TextStored, [this](u32*) { return globalState; });
         Spy(Ovl0EntryForward_routine.address);
-        // The list menu and the panel.
-        Fake(MenuDCreate_routine.address, [](u32*) { return 0x87u; });
-        Spy(MenuDReset_routine.address);
-        Fake(MenuDIsOpen_routine.address, [this](u32*) { return fentest::PopFront(listOpen, 0u); });
-        Fake(MenuDSelectedIndex_routine.address, [this](u32*) { return cursorIndex; });
-        Fake(MenuDSelectedItem_routine.address, [this](u32*) { return item; });
-        Spy(MenuDClose_routine.address);
-        Spy(WindowEraseCells_routine.address);
+        // The list menu: the window module's real menu D at the scene's
+        // template, its rows from an item text routine that names the row.
+        Plant32(0x0202C5D4, 0);
+        Plant32(0x0202C5D8, MenuDUpdate_routine.address);
+        Plant32(0x0202C5DC, Template(28, 20, 0, 0, 0, -1, 0, 0, kMenuDTemplate));
+        Plant32(0x0202CE9C, 2);
+        Plant32(0x0233D8F4, Template(2, 2, 16, 10, 0, -1, 0, 0, kListTemplate));
+        Plant32(0x0233D8F8, windows::kFlagConfirm | windows::kFlagCancel);
+        Plant32(0x0233D8FC, kItemText);
+        Plant32(0x0233D8F0, kListKeys);
+        Fake(kItemText, [](u32* r) {
+            wintest::PutGuestText(r[0], "E" + std::to_string(r[1]));
+            RecompWrite32(r[2], 0);
+            return r[0];
+        });
+        Returns(kListKeys, 0);
         // The per-entry panel: the prompt module's real panel H over a
         // kind-H window at the template and with the drawing routine behind
         // the scene's two words; kind H's default template and handler.
@@ -91,6 +101,18 @@ protected:
         block = Peek32(kSceneBPtr);
         ForgetCalls();
     }
+    // The list menu's window id, its list.
+    u32 ListMenu() { return Peek8(block + kSbMenuId); }
+    u32 MenuList() { return Peek32(Slot(ListMenu()) + windows::kSlotObject) + windows::kObjList; }
+    // Scene frames, each followed by the window manager's, until the state
+    // leaves `state`; every one of them returns 0.
+    void FramesFrom(u32 state) {
+        for (int i = 0; i < 16 && Peek32(block) == state; i++) {
+            EXPECT_EQ(Call(Ov7SceneBUpdate_routine, {}).r0, 0u);
+            wintest::WindowTest::Frame();
+        }
+        EXPECT_NE(Peek32(block), state);
+    }
     // The panel H object behind the block's word, its window.
     u32 Panel() { return Peek32(block + kSbPanel); }
     u32 PanelWindow() { return Peek8(Panel() + prompts::kPanelHWindow); }
@@ -114,9 +136,9 @@ protected:
     }
     static std::vector<u32> Words(const fentest::Call& c) { return {c.r0, c.r1, c.r2, c.r3}; }
 
-    std::deque<u32> choice, listOpen, linkStatus;
+    std::deque<u32> choice, linkStatus;
     std::set<u32> occupied, needsLink;
-    u32 left = 0, flag = 0, globalState = 1, cursorIndex = 0, item = 0, linkByte = 1;
+    u32 left = 0, flag = 0, globalState = 1, linkByte = 1;
     u32 block = 0;
 };
 
@@ -141,51 +163,65 @@ TEST_F(Ov7SceneBTest, TheListIsBuiltFromTheOccupiedSlotsOnceAndReusedAfter) {
     const u32 setup = block + kSbMenuSetup;
     EXPECT_EQ((std::vector<u32>{Peek32(setup), Peek32(setup + 4), Peek16(setup + 8), Peek32(setup + 12)}),
               (std::vector<u32>{2, 13, 0x5678, 16}));
-    const auto create = CallsTo(MenuDCreate_routine.address);
-    ASSERT_EQ(create.size(), 1u);
-    EXPECT_EQ(Words(create[0]),
-              (std::vector<u32>{TextOf(0x0233D8F4), TextOf(0x0233D8F8), setup, TextOf(0x0233D8FC)}));
-    EXPECT_EQ((std::vector<u32>{create[0].stack[0], create[0].stack[1], create[0].stack[2]}),
-              (std::vector<u32>{TextOf(0x0233D8F0), 3, 8}));
-    EXPECT_EQ(Peek8(block + kSbMenuId), 0x87u);
+    // The menu: at the scene's template, three rows (all on its one page) by
+    // its item routine, with its key routine.
+    const u32 id = ListMenu();
+    ASSERT_LT(id, windows::kSlotCount);
+    EXPECT_EQ(Peek8(Slot(id) + windows::kSlotX), 2u);
+    const u32 object = Peek32(Slot(id) + windows::kSlotObject);
+    EXPECT_EQ((std::vector<u32>{Peek32(object + 408), Peek32(object + 412)}),
+              (std::vector<u32>{kItemText, kListKeys}));
+    EXPECT_EQ(Peek32(MenuList() + windows::kListItemCount), 3u);
+    EXPECT_EQ(Peek32(MenuList() + windows::kListRowsPerPage), 3u);
+    wintest::WindowTest::Frame();
+    EXPECT_EQ(TextsOf(id), (std::vector<std::string>{"E0", "E1", "E2"}));
+    // Put back into use: the same menu, reset, without a new list.
     ForgetCalls();
     SetState(kJ - 1);
     Frame(0, kJ);
-    ASSERT_EQ(CallsTo(MenuDReset_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(MenuDReset_routine.address)[0].r0, 0xFFFFFF87u);
+    EXPECT_EQ(ListMenu(), id);
+    EXPECT_EQ(Call(MenuDIsOpen_routine, {id}).r0, 1u);
     EXPECT_EQ(Count(Ovl0IndexCallA_routine.address), 0u);
 }
 
 TEST_F(Ov7SceneBTest, TheListsChoiceDependsOnTheMarks) {
+    // The list menu over the occupied slots, opened by the scene on entry 0;
+    // a row chosen by keys (-1: cancelled).
     struct Case {
         const char* what;
-        u32 item;
-        std::vector<std::pair<u32, u32>> entries;
+        s32 row;
+        std::vector<u32> marks;
         u32 changed, state, selected;
     } cases[] = {
-        {"left unchanged", 0xFFFFFFFF, {{1, 0}}, 0, kLeave, 7},
-        {"left after a change", 0xFFFFFFFF, {{1, 0}}, 1, 0x7000, 7},
-        {"nothing marked", 1, {{1, 0}, {4, 0}}, 0, 0x3000, 1},
-        {"one marked elsewhere", 0, {{1, 0}, {4, 1}, {9, 0}}, 0, 0x3000, 1},
-        {"two marked", 0, {{1, 1}, {4, 0}, {9, 1}}, 0, 0x5000, 7},
+        {"left unchanged", -1, {0}, 0, kLeave, 0},   {"left after a change", -1, {0}, 1, 0x7000, 0},
+        {"nothing marked", 1, {0, 0}, 0, 0x3000, 1}, {"one marked elsewhere", 0, {0, 1, 0}, 0, 0x3000, 1},
+        {"two marked", 2, {1, 0, 1}, 0, 0x5000, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ForgetCalls();
-        SetState(kJ);
-        Put8(block + kSbMenuId, 0x87);
+        occupied.clear();
+        for (u32 i = 0; i < c.marks.size(); i++) occupied.insert(1 + 4 * i);
+        Plant32(block + kSbSelected, 0);
+        Put8(block + kSbMenuId, kNoMenu);
+        SetState(kJ - 1);
+        Frame(0, kJ);
+        const u32 id = ListMenu();
+        ASSERT_LT(id, windows::kSlotCount);
+        for (u32 i = 0; i < c.marks.size(); i++) Put8(block + kSbEntries + 4 * i + kSbEntryMark, c.marks[i]);
         Put8(block + kSbChanged, c.changed);
-        PlantEntries(c.entries);
-        cursorIndex = 7;
-        item = c.item;
-        listOpen = {1};
+        ForgetCalls();
+        wintest::WindowTest::Frame();
         Frame(0, kJ) /* still choosing */;
-        EXPECT_EQ(savedIndex[kSceneBListSlot], 7u);
-        Frame(0, c.state);
+        EXPECT_EQ(savedIndex[kSceneBListSlot], 0u) << "the cursor's entry, each frame";
+        if (c.row < 0)
+            Cancel();
+        else
+            Choose(static_cast<u32>(c.row));
+        FramesFrom(kJ);
+        EXPECT_EQ(Peek32(block), c.state);
         EXPECT_EQ(Peek32(block + kSbSelected), c.selected);
-        EXPECT_EQ(Peek8(block + kSbMenuId), 0xFEu);
-        EXPECT_EQ(CallsTo(WindowEraseCells_routine.address)[0].r0, 0xFFFFFF87u);
-        EXPECT_EQ(CallsTo(MenuDClose_routine.address)[0].r0, 0xFFFFFF87u);
+        EXPECT_EQ(ListMenu(), 0xFEu);
+        EXPECT_EQ(SlotState(id), 0u) << "the menu's window closed";
         if (std::string(c.what) == "nothing marked") {
             EXPECT_EQ(Peek8(block + kSbEntries + 4 * 1 + kSbEntryMark), 1u) << "the chosen entry is marked";
         }
