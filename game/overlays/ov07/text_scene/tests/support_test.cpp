@@ -172,12 +172,6 @@ TEST_F(Ov7TextSceneSupportTest, PanelOpensOnceOnTheChosenTemplateAndClosesOnce) 
     // The panel is a kind-H window created and closed for real in the slot
     // table; the two templates differ in their place.
     using namespace windows;
-    UseWindowSlots();
-    UseWindowCreation();
-    UseWindowLayers();
-    for (u32 a : {WinKindHOpen_routine.address, WinKindHSetA_routine.address, WinKindHClose_routine.address})
-        RemoveRow(a);
-    Plant32(0x0202FA58, WinKindHHandler_routine.address);
     const std::pair<u32, u32> templates[] = {{0x02358000, 2}, {0x02358010, 9}};
     for (auto [at, x] : templates) {
         Fill(at, kTplSize, 0);
@@ -187,16 +181,11 @@ TEST_F(Ov7TextSceneSupportTest, PanelOpensOnceOnTheChosenTemplateAndClosesOnce) 
     Plant32(0x023417A4, 0x02358010);
     Plant32(0x023417A0, 0x77);
     const auto before = LiveBlocks();
-    auto windowsInUse = [this] {
-        u32 n = 0;
-        for (u32 i = 0; i < kSlotCount; i++) n += Peek8(ov29services::kWindowSlots + kSlotSize * i + kSlotState) != 0;
-        return n;
-    };
     for (u32 sel : {0u, 1u, 0x100u}) {
         SCOPED_TRACE(sel);
         Call(Ov7PanelOpen_routine, {sel});
         Call(Ov7PanelOpen_routine, {sel});
-        EXPECT_EQ(windowsInUse(), 1u) << "an open panel is not opened again";
+        EXPECT_EQ(WindowsOpen(), 1u) << "an open panel is not opened again";
         const u32 id = Peek8(block + kTsPanel);
         ASSERT_LT(id, kSlotCount);
         const u32 slot = ov29services::kWindowSlots + kSlotSize * id;
@@ -205,7 +194,7 @@ TEST_F(Ov7TextSceneSupportTest, PanelOpensOnceOnTheChosenTemplateAndClosesOnce) 
 
         Call(Ov7PanelClose_routine, {});
         Call(Ov7PanelClose_routine, {});
-        EXPECT_EQ(windowsInUse(), 0u);
+        EXPECT_EQ(WindowsOpen(), 0u);
         EXPECT_EQ(LiveBlocks(), before) << "the panel's object freed once";
         EXPECT_TRUE(ov29services::strayFrees.empty());
         EXPECT_EQ(Peek8(block + kTsPanel), 0xFEu);

@@ -165,11 +165,11 @@ TEST_F(Ov7TextSceneUpdateTest, MainMenuChoicesLeadToTheirPhases) {
 TEST_F(Ov7TextSceneUpdateTest, ViewingShowsThePanelUntilTheMessageEnds) {
     SetPhase(3);
     Frame(0, 4);
-    EXPECT_EQ(Count(WinKindHOpen_routine.address), 1u) << "opened, and the message stepped in the same frame";
+    EXPECT_EQ(WindowsOpen(), 1u) << "opened, and the message stepped in the same frame";
     EXPECT_EQ(Count(TextPromptUpdate_routine.address), 1u);
     message = {1};
     Frame(0, 0);
-    EXPECT_EQ(Count(WinKindHClose_routine.address), 1u);
+    EXPECT_EQ(WindowsOpen(), 0u) << "the panel closed";
 }
 
 TEST_F(Ov7TextSceneUpdateTest, ACodeGuardedTextIsShownOnceTheCodeIsEnteredAndTheMenuComesBackWhenLeft) {
@@ -223,12 +223,12 @@ TEST_F(Ov7TextSceneUpdateTest, TheSameTextTwiceReachesTheConfirmationOnTwoLines)
     EXPECT_EQ(confirm[0].stack[0], TextOf(kPoolYesNo));
     EXPECT_EQ(confirm[0].stack[1], TextOf(kPoolConfirmText) & 0xFFFF);
     EXPECT_EQ(String(Peek32(confirm[0].stack[2] + 56)), std::string(27, 'a') + "\n[CN]bc");
-    EXPECT_EQ(Count(WinKindHOpen_routine.address), 1u);
+    EXPECT_EQ(WindowsOpen(), 1u) << "the panel open";
 
     // Yes: the sending starts after the message.
     choice = {1};
     Frame(0, 13);
-    EXPECT_EQ(Count(WinKindHClose_routine.address), 1u);
+    EXPECT_EQ(WindowsOpen(), 0u) << "the panel closed";
     EXPECT_EQ(Messages().back(), (std::pair<u32, u32>{28, TextOf(kPoolConfirmed)}));
     message = {1};
     Frame(0, 14);
@@ -340,7 +340,7 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     Frame(0, 31);
     EXPECT_EQ(paramsText, "new text");
     EXPECT_EQ(CallsTo(kParamsTarget).back().r1, TextOf(kPoolSent));
-    EXPECT_EQ(Count(WinKindHOpen_routine.address), 1u);
+    EXPECT_EQ(WindowsOpen(), 1u) << "the panel open";
     message = {1};
     Frame(0, 32);
     message = {1};
