@@ -8,8 +8,9 @@
 // double. On request: the sub-scenes' literal words, the real text prompt
 // step over the prompt block, the save path's real sleep-mode switches and
 // pointer sprite, the division hooks, and one window of the real slot table
-// with the interface sounds (game/tests/fixture/window_slot.h). PeerTestOn takes the console's
-// fixture (window_peer_fixture.h puts it over the real window module).
+// with the interface sounds (game/tests/fixture/window_slot.h). PeerTestOn
+// takes the console's fixture (window_peer_fixture.h puts it over the real
+// window module).
 #pragma once
 
 #include <array>
@@ -40,7 +41,7 @@ inline u32 XferBText(u32 pool) { return 0x6000 + (pool & 0xFFF); }
 // The frame-control record and the pointer sprite's object and blink records
 // the save path's real sleep-mode and pointer routines work on.
 constexpr u32 kFrameControl = 0x02363000, kPointerObject = 0x02363100, kPointerBlink = 0x02363200;
-constexpr u32 kFcSleepAllowed = 1, kFcInputWhileClosed = 8;
+constexpr u32 kFcSleepAllowed = 1;
 // The prompt module's block pointer variable and the block as the prompt
 // system creates it (44 bytes, zero); +20 the prompt's state.
 constexpr u32 kPromptVar = 0x02364000, kPromptBlock = 0x02364010, kPromptBlockBytes = 44, kPbState = 20;
@@ -144,9 +145,8 @@ protected:
     // The real text prompt step over the prompt block: the test scripts, one
     // call at a time, whether the text box has finished with the prompt (a
     // nonzero word in `message`: the block in its finished state), and the
-    // real step reports it.
-    // The block is the prompt system's where one was created (the choice
-    // prompt shares it), else a planted one.
+    // real step reports it. The block is the prompt system's where one was
+    // created (the choice prompt shares it), else a planted one.
     void UseTextPrompt() {
         this->Plant32(0x02046D1C, kPromptVar);
         if (this->Peek32(kPromptVar) == 0) {
