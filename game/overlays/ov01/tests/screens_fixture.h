@@ -1,7 +1,10 @@
-// The screens' fixture: GameTest with overlay 1 loaded (its signature words
-// planted) and the main program's real heap (ov29/tests/main_services.h);
-// helpers that plant a static record behind a routine's literal word and
-// read back what the recording doubles saw.
+// The screens' fixture: overlay 1 loaded (its signature words planted) and
+// the main program's real heap (ov29/tests/main_services.h); one window of
+// the real slot table and the interface sounds on request
+// (game/tests/fixture/window_slot.h); helpers that plant a static record
+// behind a routine's literal word and read back what the recording doubles
+// saw. ScreensTestOn takes the console's fixture (window_screens_fixture.h
+// puts it over the real window module).
 #pragma once
 
 #include <initializer_list>
