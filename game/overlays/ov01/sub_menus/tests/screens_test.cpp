@@ -1,8 +1,8 @@
 // The list screen and the two menu screens on the real heap: their start,
-// update and exit routines and the hand-over tables. The kind-A screen's menu
-// is the window module's real menu A, chosen by keys; the list and kind-B
-// screens' menus and the main program's requests are doubled by their
-// contracts.
+// update and exit routines and the hand-over tables. The list and kind-A
+// screens' menus are the window module's real menus C and A, chosen by keys;
+// the kind-B screen's menu and the main program's requests are doubled by
+// their contracts.
 #include <map>
 
 #include "game/overlays/ov01/tests/window_screens_fixture.h"
@@ -38,20 +38,26 @@ protected:
     }
 };
 class Ov1SubMenuTest : public SubMenuFixture<ScreensTest> {};
-// The kind-A screen's menu is the window module's real menu A.
-class Ov1SubMenuATest : public SubMenuFixture<WindowScreensTest> {};
+// The list and kind-A screens' menus are the window module's real menus C and A.
+class Ov1SubMenuWindowsTest : public SubMenuFixture<WindowScreensTest> {};
 
-TEST_F(Ov1SubMenuTest, TheListScreenOpensItsCounterMenuAndReturnsToTheMainMenu) {
+TEST_F(Ov1SubMenuWindowsTest, TheListScreenOpensItsCounterMenuAndReturnsToTheMainMenu) {
+    // The counter menu: menu C at the screen's template, its rows from an
+    // item text routine that names the row.
+    constexpr u32 kListTemplate = kStatics + 0x4C00, kMenuCTemplate = kStatics + 0x4C20, kItemText = 0x02371500;
+    Plant32(0x0202BBE8, Template(30, 20, 0, 0, 0, -1, 0, 0, kMenuCTemplate));
+    Plant32(0x0202BBEC, MenuCUpdate_routine.address);
+    Plant32(0x0202C1E0, 2);
+    Plant32(0x0233375C, Template(2, 2, 20, 18, 0, -1, 0, 0, kListTemplate));
+    Plant32(0x02333760, windows::kFlagConfirm | windows::kFlagCancel);
+    Plant32(0x02333764, kItemText);
+    Fake(kItemText, [](u32* r) {
+        wintest::PutGuestText(r[0], "L" + std::to_string(r[1]));
+        return r[0];
+    });
     Spy(TallyRecount_routine.address);
     Plant32(0x02333758, 0x10042);
-    for (u32 pool : {0x0233375Cu, 0x02333760u, 0x02333764u}) Plant32(pool, 0x8000 + (pool & 0xFF));
-    Fake(MenuCCreate_routine.address, [](u32* r) {
-        EXPECT_EQ((std::vector<u32>{r[0], r[1], r[3], fen::StackArg(0), fen::StackArg(1)}),
-                  (std::vector<u32>{0x805C, 0x8060, 0x8064, 72, 8}));
-        EXPECT_EQ(RecompRead16(r[2] + 8), 0x42u);
-        EXPECT_EQ(RecompRead32(r[2] + 12), 16u);
-        return kMenu;
-    });
+    const auto before = LiveBlocks();
     EXPECT_EQ(Call(Ov1ListStart_routine, {}).r0, 1u);
     const u32 work = Peek32(kListGlobal + 4);
     ASSERT_TRUE(HeapHolds(work, 588, kScreenHeapKind));
@@ -59,30 +65,41 @@ TEST_F(Ov1SubMenuTest, TheListScreenOpensItsCounterMenuAndReturnsToTheMainMenu) 
     EXPECT_EQ(Bytes(work + 300, 288), std::vector<u8>(288, 0));
     EXPECT_EQ(Peek32(work + 220 + 76), 0x60000u) << "the parameter block is initialised";
     EXPECT_EQ(Peek8(kListGlobal), 0u);
-    EXPECT_EQ(Peek8(work), kMenu);
+    const u32 menu = Peek8(work);
+    ASSERT_LT(menu, windows::kSlotCount);
     EXPECT_EQ(Peek32(work + 4), 0u);
+    const u32 object = Peek32(Slot(menu) + windows::kSlotObject);
+    EXPECT_EQ(Peek8(Slot(menu) + windows::kSlotX), 2u) << "at the screen's template";
+    EXPECT_EQ(Peek32(object + 408), kItemText);
+    EXPECT_EQ(Peek32(object + windows::kObjList + windows::kListItemCount), 72u);
+    EXPECT_EQ(Peek32(object + windows::kObjList + windows::kListRowsPerPage), 8u);
 
-    u32 open = 1;
-    Fake(MenuCIsOpen_routine.address, [&](u32*) { return open; });
-    Returns(MenuCSelectedItem_routine.address, 0x1234);
-    Spy(MenuCClose_routine.address);
-    EXPECT_EQ(Call(Ov1ListUpdate_routine, {}).r0, 1u);
-    EXPECT_EQ(Peek32(work + 4), 0u);
-    open = 0;
-    EXPECT_EQ(Call(Ov1ListUpdate_routine, {}).r0, 1u);
-    EXPECT_EQ(Peek8(kListGlobal), 0x34u) << "the chosen item's low byte";
+    // While the menu runs the screen waits; row 5 chosen, its low byte kept.
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(Call(Ov1ListUpdate_routine, {}).r0, 1u);
+        Frame();
+        EXPECT_EQ(Peek32(work + 4), 0u);
+    }
+    const std::vector<std::string> rows = TextsOf(menu);
+    ASSERT_GE(rows.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 8),
+              (std::vector<std::string>{"L0", "L1", "L2", "L3", "L4", "L5", "L6", "L7"}))
+        << "the first page drawn by the item routine";
+    Choose(5);
+    FramesUntil([this] { return Call(Ov1ListUpdate_routine, {}).r0; },
+                [this, work](u32) { return Peek32(work + 4) != 0; });
+    EXPECT_EQ(Peek8(kListGlobal), 5u) << "the chosen item's low byte";
     EXPECT_EQ(Peek32(work + 4), 2u);
     EXPECT_EQ(Call(Ov1ListUpdate_routine, {}).r0, 4u);
-    EXPECT_EQ(R0s(MenuCClose_routine.address), std::vector<u32>{kMenu});
+    EXPECT_EQ(SlotState(menu), 0u) << "the menu closed";
     EXPECT_EQ(SeqSelection(), 2u);
     EXPECT_EQ(Peek32(work + 4), 3u);
     EXPECT_EQ(Call(Ov1ListUpdate_routine, {}).r0, 1u) << "nothing after the hand-over";
-    EXPECT_EQ(CallsTo(MenuCClose_routine.address).size(), 1u);
 
     Call(Ov1ListExit_routine, {});
     EXPECT_EQ(Peek32(kListGlobal + 4), 0u);
-    EXPECT_TRUE(LiveBlocks().empty());
-    EXPECT_EQ(CallsTo(MenuCClose_routine.address).size(), 1u) << "the exit only frees";
+    EXPECT_EQ(LiveBlocks(), before) << "the work and the menu's blocks freed";
+    EXPECT_TRUE(ov29services::strayFrees.empty()) << "the exit only frees";
     Call(Ov1ListExit_routine, {});
 }
 
@@ -191,7 +208,7 @@ TEST_F(Ov1SubMenuTest, TheKindBScreenHandsOverByItsChoice) {
     EXPECT_TRUE(LiveBlocks().empty());
 }
 
-TEST_F(Ov1SubMenuATest, TheKindAScreenHandsOverByItsChoice) {
+TEST_F(Ov1SubMenuWindowsTest, TheKindAScreenHandsOverByItsChoice) {
     // The menu's template and its items (values 0 to 8, one a row).
     constexpr u32 kTemplateAt = kStatics + 0x4200, kItems = kStatics + 0x4300;
     Plant32(0x02333C78, Template(2, 2, 12, 18, 0, -1, 0, 0, kTemplateAt));
