@@ -354,4 +354,12 @@ constexpr u32 kSndPlayersPoolInit = 0x0232C0E4, kSndGroupsPoolInit = 0x0232C0E8;
 constexpr u32 kSndVolumeTablePoolFrame = 0x0232C248, kSndLevelMaxPool = 0x0232C24C, kSndStopLevelPool = 0x0232C504,
               kSndChannelRestrictPool = 0x0232C340;
 
+// ---- Wireless link control ----
+// The base words of the masked memory and list routines: the heap handle as Ov2Release's word
+// names it, the task queue table as Ov2MaskedReleaseA's, the range channels as Ov2BlockAllocB's
+// and Ov2ResourceDropB's. A range node's size in 4-byte units beside its offset (kRangeKey).
+constexpr u32 kHeapHandleReleasePool = 0x0234E854, kQueueTableReleasePool = 0x0234FBAC,
+              kRangePoolsAllocPool = 0x0234F558, kRangePoolsReleasePool = 0x0234F598;
+constexpr u32 kRangeSize = 10;
+
 } // namespace ov02
