@@ -31,7 +31,9 @@ TEST_F(Ov2LinkHeapTest, ReleaseEntriesGiveTheBlockBackAndAcceptZero) {
         const auto out = Call(*release, {block, 0x11, 0x22, 0x33});
         EXPECT_EQ(Used(), before);
         EXPECT_EQ(Ie(), 0x3Fu) << "the V-blank source is enabled again";
-        if (release != &Ov2Release_routine) EXPECT_EQ(out.r1, 0x11u) << "r1-r3 come back from the spill";
+        if (release != &Ov2Release_routine) {
+            EXPECT_EQ(out.r1, 0x11u) << "r1-r3 come back from the spill";
+        }
         Call(*release, {0});
         EXPECT_EQ(Used(), before) << "0 frees nothing";
         EXPECT_EQ(Ie(), 0x3Fu);
