@@ -79,7 +79,8 @@ FEN_FUNC(Ov2WlLinkRecordReset) {
     r[1] = fen::Ld32(r, kWlAnchorPool);
     fen::St32(r, r[1] + kWlAnchorLink, r[0]);
     fen::St32(r, r[0] + kWlState, 0);
-    for (u32 field : {kWlWord13A8, kWlDataSource, kWlWord13B0}) fen::St32(r, fen::Ld32(r, r[1] + kWlAnchorLink) + field, 0);
+    for (u32 field : {kWlWord13A8, kWlDataSource, kWlWord13B0})
+        fen::St32(r, fen::Ld32(r, r[1] + kWlAnchorLink) + field, 0);
     FEN_RETURN_LR();
 }
 

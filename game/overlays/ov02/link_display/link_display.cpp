@@ -35,12 +35,8 @@ FEN_FUNC(Ov2DisplayClear) {
     FEN_CALL(SysVramAddLcdc);
     const struct {
         u32 value, pool, address, bytes;
-    } fills[] = {{0, 0, 0x06800000, 0x40000},
-                 {0, kClearSecondPool, 0, 0x24000},
-                 {0x200, 0, 0x07000000, 0x400},
-                 {0, 0, 0x05000000, 0x400},
-                 {0x200, kClearObjBPool, 0, 0x400},
-                 {0, kClearPaletteBPool, 0, 0x400}};
+    } fills[] = {{0, 0, 0x06800000, 0x40000}, {0, kClearSecondPool, 0, 0x24000}, {0x200, 0, 0x07000000, 0x400},
+                 {0, 0, 0x05000000, 0x400},   {0x200, kClearObjBPool, 0, 0x400}, {0, kClearPaletteBPool, 0, 0x400}};
     for (u32 i = 0; i < 6; i++) {
         if (i == 2) FEN_CALL(SysVramDisableLcdc);
         FEN_CYCLES(4);
@@ -131,7 +127,8 @@ FEN_FUNC(Ov2FadeStep) {
     r[2] = fen::Ld8(r, r[fen::SP] + 4 + fen::Ld8(r, r[4] + kFadePhase));
     if (r[2] & kFadeCountDown) r[1] = kFadeLevels - r[1];
     if (r[2] & kFadeNegate) r[1] = 0 - r[1];
-    r[5] = fen::Ld32(r, r[4] == fen::Ld32(r, fen::Ld32(r, kFadeRecordAPool)) ? kFadeRegisterAPool : kFadeRegisterBPool);
+    r[5] =
+        fen::Ld32(r, r[4] == fen::Ld32(r, fen::Ld32(r, kFadeRecordAPool)) ? kFadeRegisterAPool : kFadeRegisterBPool);
     r[0] = r[5];
     FEN_CALL_NTH(SysBlendChangeBrightness, 1);
     FEN_CYCLES(4);

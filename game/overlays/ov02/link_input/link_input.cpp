@@ -57,7 +57,7 @@ FEN_FUNC(Ov2TouchInput) {
     r[8] = fen::Ld32(r, kTouchBlockPool);
     r[4] = fen::Ld32(r, r[8] + kHolderRecord);
     r[7] = fen::Ld8(r, r[4] + kInputTouchFlags) & kTouching; // was
-    r[6] = 0;                                                 // found
+    r[6] = 0;                                                // found
     fen::St16(r, r[4] + kInputPrevX, fen::Ld16(r, r[4] + kInputTouchX));
     fen::St16(r, r[4] + kInputPrevY, fen::Ld16(r, r[4] + kInputTouchY));
     FEN_CALL(TpStateHalfword16);
@@ -87,7 +87,8 @@ FEN_FUNC(Ov2TouchInput) {
     fen::St8(r, r[0], (fen::Ld8(r, r[0]) & ~kTouchBegan) | ((r[6] & r[3]) != 0 ? kTouchBegan : 0));
     fen::St8(r, r[0], (fen::Ld8(r, r[0]) & ~kTouchEnded) | ((r[7] & r[3]) != 0 ? kTouchEnded : 0));
     fen::St8(r, r[0], (fen::Ld8(r, r[0]) & ~kTouching) | (r[6] != 0 ? kTouching : 0));
-    fen::St8(r, r[0], (fen::Ld8(r, r[0]) & ~kTouchRepeat) | ((fen::Ld8(r, r[0]) & kTouchBegan) != 0 ? kTouchRepeat : 0));
+    fen::St8(r, r[0],
+             (fen::Ld8(r, r[0]) & ~kTouchRepeat) | ((fen::Ld8(r, r[0]) & kTouchBegan) != 0 ? kTouchRepeat : 0));
     if (r[6] == 0) {
         fen::St8(r, r[8] + kBlockTouchCounter, 0);
     } else {

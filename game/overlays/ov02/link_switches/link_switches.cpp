@@ -18,8 +18,8 @@ constexpr u32 kFrames = 36, kFrameSourceFrames = 16, kIdleLimit = 480;
 // The answers of the exchange command: busy, refused.
 constexpr u32 kSendBusy = 7, kSendRefused = 5;
 // Link steps.
-constexpr u32 kLinkStepRestart = 1, kLinkStepForward = 3, kLinkStepSeqOpen = 5, kLinkStepSeqClosing = 6, kLinkStepSeqDone = 7,
-              kLinkStepReceive = 8, kLinkStepEnd = 27, kLinkStepClose = 31;
+constexpr u32 kLinkStepRestart = 1, kLinkStepForward = 3, kLinkStepSeqOpen = 5, kLinkStepSeqClosing = 6,
+              kLinkStepSeqDone = 7, kLinkStepReceive = 8, kLinkStepEnd = 27, kLinkStepClose = 31;
 constexpr u32 kHostModeExchange = 4;
 
 FEN_INLINE u32 Step(u32* r) { return fen::Ld8(r, WlExchange(r) + kSessionState); }

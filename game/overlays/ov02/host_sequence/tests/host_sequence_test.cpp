@@ -224,7 +224,7 @@ TEST_F(Ov2WlSeqTest, ClientEventsMoveTheClientThroughTheStages) {
         {7, 2, kSeqWaiting, {0b100, 0, 0, 0b100}, {0b100, 0, 0, 0, 0b100}, kSeqWaiting, {}},
         {9, 2, kSeqWaiting, {0b100, 0, 0, 0, 0b100}, {0b100, 0, 0, 0, 0, 0b100}, kSeqWaiting, {}},
         {10, 4, kSeqOpen, {0b10000}, {0b10000, 0b10000}, kSeqOpen, {}},
-        {10, 5, kSeqOpen, {0b100000}, {0}, kSeqOpen, {5}}, // the acceptance is not taken
+        {10, 5, kSeqOpen, {0b100000}, {0}, kSeqOpen, {5}},   // the acceptance is not taken
         {10, 4, kSeqClosed, {0b10000}, {0}, kSeqClosed, {}}, // refused: out of the connected mask
         {12, 1, kSeqWaiting, {}, {}, kSeqEnded, {}},
         {12, 1, kSeqClosed, {}, {}, kSeqIdle, {}},
@@ -287,8 +287,10 @@ TEST_F(Ov2WlSeqTest, StageIsTheFirstMaskHoldingTheClient) {
         std::vector<u32> masks;
         u32 stage;
     } cases[] = {
-        {{0, 0b10, 0b10}, 0}, {{0b10}, 1}, {{0b10, 0b10, 0b10}, 2}, {{0b10, 0, 0b10, 0b10}, 3},
-        {{0b10, 0, 0, 0b10}, 4}, {{0b10, 0, 0, 0, 0b10}, 5}, {{0b10, 0, 0, 0, 0, 0b10}, 6},
+        {{0, 0b10, 0b10}, 0},          {{0b10}, 1},
+        {{0b10, 0b10, 0b10}, 2},       {{0b10, 0, 0b10, 0b10}, 3},
+        {{0b10, 0, 0, 0b10}, 4},       {{0b10, 0, 0, 0, 0b10}, 5},
+        {{0b10, 0, 0, 0, 0, 0b10}, 6},
     };
     for (const auto& c : cases) {
         Masks(c.masks);

@@ -59,7 +59,7 @@ TEST_F(Ov2WlChannelTest, SweepKeepsTheLowestChannelsAndEndsInState7) {
         {0x0001, {50}, {1}, 50, 0x0001},
         {0x1041, {30, 0, 0, 0, 0, 0, 30, 0, 0, 0, 0, 0, 30}, {1, 7, 13}, 30, 0x1041},
         {0x1041, {40, 0, 0, 0, 0, 0, 30, 0, 0, 0, 0, 0, 35}, {1, 7, 13}, 30, 0x0040},
-        {0x0006, {101, 150}, {2, 3}, 101, 0x0F00}, // nothing under 101: the set is not cleared
+        {0x0006, {101, 150}, {2, 3}, 101, 0x0F00},               // nothing under 101: the set is not cleared
         {0x8001, std::vector<u32>(15, 60), {1, 16}, 60, 0x8001}, // bit 15 with others is a normal status
     };
     for (const auto& c : cases) {

@@ -15,8 +15,8 @@ using namespace ov02test;
 
 class Ov2DisplayStepTest : public Ov2Test {
 protected:
-    static constexpr u32 kFadeTable = 0x02100600, kRecordAVar = 0x02100610, kRegA = 0x02100680,
-                         kRegB = 0x02100690, kRecord = 0x02100620, kEntry = 0x02100640;
+    static constexpr u32 kFadeTable = 0x02100600, kRecordAVar = 0x02100610, kRegA = 0x02100680, kRegB = 0x02100690,
+                         kRecord = 0x02100620, kEntry = 0x02100640;
     void SetUp() override {
         Ov2Test::SetUp();
         PlantQueues(4);
@@ -116,9 +116,9 @@ TEST_F(Ov2DisplayStepTest, UploadOnlyWhenPendingAndByScreen) {
     Put8(kState + 1660, 1);
     Call(Ov2GfxUploadPending_routine, {0, kState + 1660});
     Call(Ov2GfxUploadPending_routine, {0, kState + 1661});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{SysDCacheFlushRange_routine.address, SysLoadBg0Char_routine.address,
-                                             SysDCacheFlushRange_routine.address,
-                                             SysLoadSubBg0Char_routine.address}));
+    EXPECT_EQ(CallOrder(),
+              (std::vector<u32>{SysDCacheFlushRange_routine.address, SysLoadBg0Char_routine.address,
+                                SysDCacheFlushRange_routine.address, SysLoadSubBg0Char_routine.address}));
     EXPECT_EQ(CallsTo(SysDCacheFlushRange_routine.address)[1].r1, 0x3000u);
     EXPECT_EQ(Peek8(kState + 1660), 0u);
     EXPECT_EQ(Peek8(kState + 1661), 0u);

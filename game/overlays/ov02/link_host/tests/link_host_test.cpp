@@ -31,9 +31,9 @@ TEST_F(Ov2WlHostTest, SetupWritesTheHostParametersAndStartsInModes0And4) {
         EXPECT_EQ(Count(Ov2WlHostStart_routine.address), 1u);
         const struct {
             u32 offset, value;
-        } fields[] = {{kWlHostId, 0x22},     {kWlHost0E, 1},   {kWlHost10, 2},           {kWlHost12, 0},
-                      {kWlHostMode0, mode == 0}, {kWlHost16, 0}, {kWlHostHash, 0xCF},   {kWlHostChannel, 0x0B},
-                      {kWlHost34, 208},      {kWlHostRecordBytes, 68}};
+        } fields[] = {{kWlHostId, 0x22},         {kWlHost0E, 1},          {kWlHost10, 2},      {kWlHost12, 0},
+                      {kWlHostMode0, mode == 0}, {kWlHost16, 0},          {kWlHostHash, 0xCF}, {kWlHostChannel, 0x0B},
+                      {kWlHost34, 208},          {kWlHostRecordBytes, 68}};
         for (const auto& fd : fields) EXPECT_EQ(Peek16(kLink + fd.offset), fd.value) << std::hex << fd.offset;
         EXPECT_EQ(Peek16(kLink + 0x1A), 0xEEEEu) << "the bytes between are left as they were";
         EXPECT_EQ(Peek32(kLink + kWlAreaSizeA), 384u);
@@ -99,17 +99,17 @@ TEST_F(Ov2WlHostTest, PeerEventsActivateAndKeepThePeerMask) {
         bool activates, refuses;
         u32 errorResult;
     } cases[] = {
-        {0, 7, 3, 2, 0, 0x000B, kWlExchanging, false, false, 0},     // join, no filter
-        {0, 7, 3, 1, 0, 0x000B, kWlExchanging, false, false, 0},     // the filter accepts
-        {0, 7, 3, 0, 2, 0x0003, kWlExchanging, false, true, 0},      // the filter refuses
-        {0, 7, 3, 0, 4, 0x0003, kWlFailed, false, true, 4},          // ... and the refusal is refused
-        {0, 7, 16, 2, 0, 0x0003, kWlExchanging, false, false, 0},    // index 16: no bit
-        {0, 9, 1, 2, 0, 0x0001, kWlExchanging, false, false, 0},     // leave
-        {0, 9, 20, 2, 0, 0x0003, kWlExchanging, false, false, 0},    // leave of index 20: no bit
-        {0, 0, 0, 2, 0, 0x0003, kWlExchanging, true, false, 0},      // opened: activate
-        {0, 2, 0, 2, 0, 0x0003, kWlExchanging, false, false, 0},     // nothing
-        {0, 5, 0, 2, 0, 0x0003, kWlExchanging, false, false, 0},     // traced only
-        {0x41, 7, 3, 2, 0, 0x0003, kWlFailed, false, false, 0x41},   // a failing event
+        {0, 7, 3, 2, 0, 0x000B, kWlExchanging, false, false, 0},   // join, no filter
+        {0, 7, 3, 1, 0, 0x000B, kWlExchanging, false, false, 0},   // the filter accepts
+        {0, 7, 3, 0, 2, 0x0003, kWlExchanging, false, true, 0},    // the filter refuses
+        {0, 7, 3, 0, 4, 0x0003, kWlFailed, false, true, 4},        // ... and the refusal is refused
+        {0, 7, 16, 2, 0, 0x0003, kWlExchanging, false, false, 0},  // index 16: no bit
+        {0, 9, 1, 2, 0, 0x0001, kWlExchanging, false, false, 0},   // leave
+        {0, 9, 20, 2, 0, 0x0003, kWlExchanging, false, false, 0},  // leave of index 20: no bit
+        {0, 0, 0, 2, 0, 0x0003, kWlExchanging, true, false, 0},    // opened: activate
+        {0, 2, 0, 2, 0, 0x0003, kWlExchanging, false, false, 0},   // nothing
+        {0, 5, 0, 2, 0, 0x0003, kWlExchanging, false, false, 0},   // traced only
+        {0x41, 7, 3, 2, 0, 0x0003, kWlFailed, false, false, 0x41}, // a failing event
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "code " << c.code << " peer " << c.peer << " filter " << c.filterAnswer);

@@ -35,7 +35,7 @@ protected:
 TEST_F(Ov2InputPollTest, KeysRepeatAtTheFirst40thAndEvery7thPoll) {
     std::vector<u32> repeats;
     for (u32 poll = 1; poll <= 56; poll++) {
-        Put16(kKeysA, 0x0001);     // key 0 held throughout
+        Put16(kKeysA, 0x0001);                // key 0 held throughout
         Put16(kKeysB, poll & 1 ? 0x0010 : 0); // key 4 on alternate polls
         Call(Ov2KeyInput_routine, {});
         if (Peek16(kRecord + kInputRepeat) & 1) repeats.push_back(poll);

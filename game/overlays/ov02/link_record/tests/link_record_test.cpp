@@ -64,7 +64,8 @@ TEST_F(Ov2WlLinkRecordTest, StateChangesTraceTheOldAndTheNewName) {
 }
 
 TEST_F(Ov2WlLinkRecordTest, InitClearsTheRecordAndOpensTheDriverToReady) {
-    for (u32 field : {kWlAreaSizeA, kWlAreaSizeB, kWlWord48, kWlResult, 0u, kWlPeerFilter}) Plant32(kLink + field, ~0u);
+    for (u32 field : {kWlAreaSizeA, kWlAreaSizeB, kWlWord48, kWlResult, 0u, kWlPeerFilter})
+        Plant32(kLink + field, ~0u);
     Put16(kLink + 4, 0xFFFF), Put16(kLink + kWlHalf50, 0xFFFF), Put16(kLink + kWlPeerMask, 0xFFFF);
     Plant32(kLink + kWlUserWord, 0xAB);
     Command(DrvForwardD_routine.address, kWlAccepted, 0, 1);

@@ -55,7 +55,8 @@ TEST_F(Ov2WlSwitchTest, LinkSwitchByTheLinkState) {
         u32 state, step, finalState, channel;
     } cases[] = {
         {kWlClosed, 3, kWlClosed, 0},
-        {kWlReady, 2, kWlFailed, 0}, // the measurement starts (and finds the driver not ready)
+        {kWlReady, 2, kWlFailed, 0}, // the measurement starts (and finds the driver not
+                                     // ready)
         {kWlBusy, 2, kWlBusy, 0},
         {kWlMeasured, 3, kWlReady, 5},
         {kWlFailed, 2, kWlBusy, 0}, // reset
@@ -178,8 +179,8 @@ TEST_F(Ov2WlSwitchTest, FrameReceiveSendsAndTakesThePeersRecords) {
         {kWlSequenceA, 1, 0, 3, true, 100, 8, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "state " << c.state << " transfer " << c.transfer << " answer "
-                                        << c.answer << " mask " << c.mask);
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " transfer " << c.transfer << " answer " << c.answer
+                                        << " mask " << c.mask);
         ForgetCalls();
         SetState(c.state);
         SetStep(8);
@@ -220,8 +221,8 @@ TEST_F(Ov2WlSwitchTest, ReceiveSwitchClassifiesThePeersCode) {
     const struct {
         u32 code, idle, step;
     } cases[] = {
-        {16, 0, 10}, {32, 0, 10}, {64, 0, 11}, {255, 0, 27}, {80, 0, 21}, {96, 0, 24},
-        {112, 0, 27}, {0, 0, 8},  {189, 0, 9}, {17, 0, 31}, {0, 479, 8}, {0, 481, 27},
+        {16, 0, 10},  {32, 0, 10}, {64, 0, 11}, {255, 0, 27}, {80, 0, 21}, {96, 0, 24},
+        {112, 0, 27}, {0, 0, 8},   {189, 0, 9}, {17, 0, 31},  {0, 479, 8}, {0, 481, 27},
     };
     SetState(kWlActive); // prepared, not sent: the counters move by one idle frame
     for (const auto& c : cases) {

@@ -106,12 +106,15 @@ TEST_F(Ov2WlSettingsTest, KeysAreTakenAsHexadecimalDigitsOrAsText) {
     } cases[] = {
         {"", bytes({}), 0},
         {"0123456789", bytes({0x01, 0x23, 0x45, 0x67, 0x89}), 1},
-        {"abcdefABCDEF0123456789aBcD", bytes({0xAB, 0xCD, 0xEF, 0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD}), 2},
+        {"abcdefABCDEF0123456789aBcD",
+         bytes({0xAB, 0xCD, 0xEF, 0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD}), 2},
         {"ffffffffffffffffffffffffffffffff", std::vector<u32>(16, 0xFF), 3},
-        {"hello", bytes({'h', 'e', 'l', 'l', 'o', 0, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A}), 4 | 1},
-        {"thirteen char", bytes({'t', 'h', 'i', 'r', 't', 'e', 'e', 'n', ' ', 'c', 'h', 'a', 'r', 0, 0x5A, 0x5A}), 4 | 2},
-        {"twenty characters!!!", bytes({'t', 'w', 'e', 'n', 't', 'y', ' ', 'c', 'h', 'a', 'r', 'a', 'c', 't', 'e', 'r'}),
-         4 | 3},
+        {"hello", bytes({'h', 'e', 'l', 'l', 'o', 0, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A}),
+         4 | 1},
+        {"thirteen char", bytes({'t', 'h', 'i', 'r', 't', 'e', 'e', 'n', ' ', 'c', 'h', 'a', 'r', 0, 0x5A, 0x5A}),
+         4 | 2},
+        {"twenty characters!!!",
+         bytes({'t', 'w', 'e', 'n', 't', 'y', ' ', 'c', 'h', 'a', 'r', 'a', 'c', 't', 'e', 'r'}), 4 | 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -129,7 +132,8 @@ TEST_F(Ov2WlSettingsTest, KeysAreTakenAsHexadecimalDigitsOrAsText) {
 TEST_F(Ov2WlSettingsTest, HexDigitValues) {
     const struct {
         u32 c, v;
-    } cases[] = {{'0', 0}, {'9', 9}, {'A', 10}, {'F', 15}, {'a', 10}, {'f', 15}, {'G', 0xFFFFFFF0}, {'!', 0xFFFFFFF1}};
+    } cases[] = {{'0', 0},  {'9', 9},  {'A', 10},         {'F', 15},
+                 {'a', 10}, {'f', 15}, {'G', 0xFFFFFFF0}, {'!', 0xFFFFFFF1}};
     for (const auto& c : cases) EXPECT_EQ(Call(Ov2HexDigitValue_routine, {c.c}).r0, c.v) << c.c;
 }
 
