@@ -353,3 +353,41 @@ TEST_F(Ov2WlSwitchTest, ForwardAndPeerSlotSet) {
 
 } // namespace
 } // namespace link_switches_test
+
+namespace link_step_flow_test {
+namespace {
+using namespace ov02test;
+
+// The base's link step (translated) driving the switches, over a driver that
+// completes its close command at once into the handler it was given.
+class Ov2WlLinkStepFlowTest : public Ov2WlTest {};
+
+TEST_F(Ov2WlLinkStepFlowTest, AClosedLinkForwardsThenClosesOnItsIdleSequence) {
+    constexpr u32 kTarget = 0x02340500;
+    Plant32(0x0234C49C, kTarget);
+    Ov2Fake(kTarget, [](u32*) { return 0u; });
+    Plant32(0x0234BD30, Ov2WlCloseDone_routine.address);
+    Fake(DrvCmdSend2_routine.address, [this](u32* r) {
+        fentest::GuestCall(r[0], {Event(0)});
+        return kWlAccepted;
+    });
+    SetState(kWlClosed);
+    SetStep(2);
+    SetSeqState(kSeqIdle);
+    std::vector<u32> steps;
+    for (int pass = 0; pass < 4; pass++) {
+        if (pass == 2) SetState(kWlReady); // the sequence's forward left the link ready
+        Call(Ov2LinkStateStep_routine, {});
+        steps.push_back(Step());
+    }
+    // 2: closed, on to 3; 3: forwarded, on to 4; 4: ready with an idle sequence: closed
+    // (the driver's completion makes the link closed); 4: closed and idle: step 31.
+    EXPECT_EQ(steps, (std::vector<u32>{3, 4, 4, 31}));
+    EXPECT_EQ(Count(kTarget), 1u);
+    EXPECT_EQ(Count(DrvCmdSend2_routine.address), 1u);
+    EXPECT_EQ(State(), kWlClosed);
+    EXPECT_EQ(Peek32(kExchange + kSessionAttempts), 2u) << "step 4 counts its calls";
+}
+
+} // namespace
+} // namespace link_step_flow_test
