@@ -1,0 +1,140 @@
+// Screen steps: connection form and settings screens. The overlay-2 fixture
+// with what these screens run on: a real heap and task queues, the settings
+// block behind its word, the input record behind the input checks' words,
+// the feedback cues recorded at the sound entry's target, and doubles per
+// their contracts for the step services and overlay-0 routines that have no
+// translation yet.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov02/tests/ov2_fixture.h"
+
+namespace ov02test {
+
+class SettingsScreenTest : public Ov2Test {
+protected:
+    static constexpr u32 kSettings = 0x02130000, kProfile = kSettings + kSettingsWork;
+    static constexpr u32 kSettingsVar = 0x0212FFF0;
+    static constexpr u32 kInputLock = 0x02131000, kInputHolder = 0x02131010, kInput = 0x02131020;
+    static constexpr u32 kSoundBlockVar = 0x02131100, kSoundBlock = 0x02131200, kDisplayBlock = 0x02132000;
+    // Stand-ins at free overlay-2 addresses for routines the words name.
+    static constexpr u32 kCueTarget = 0x0234A0F0, kFormatter = 0x0234A0F4;
+
+    void SetUp() override {
+        Ov2Test::SetUp();
+        UseListDoubles();
+        PlantQueues(24);
+        CreateHeap();
+        Plant32(0x0234FB5C, Ov2RingPush_routine.address);
+        Fill(kSettings, 0x800, 0);
+        Plant32(0x02347528, kSettingsVar), Plant32(kSettingsVar, kSettings);
+        // The input checks' lock word and holder words.
+        for (u32 pool : {0x0234EBF4u, 0x0234EC34u, 0x0234EC74u, 0x0234ECFCu, 0x0234ED84u, 0x0234EE94u})
+            Plant32(pool, kInputLock);
+        for (u32 pool : {0x0234EBF8u, 0x0234EC38u, 0x0234EC78u, 0x0234ED00u, 0x0234ED88u, 0x0234EE98u})
+            Plant32(pool, kInputHolder);
+        Plant32(kInputHolder + kHolderRecord, kInput);
+        Fill(kInput, kInputRecordBytes, 0);
+        Put16(kInputLock, 0);
+        // Feedback cues: the sound entry jumps to its target with the cue in r2.
+        Plant32(0x023480FC, kSoundBlockVar), Plant32(kSoundBlockVar, kSoundBlock);
+        Plant32(0x02348100, kCueTarget);
+        Ov2Fake(kCueTarget, [this](u32* r) { cues.push_back(r[2]); });
+        // The display block of the canvas refresh request.
+        Plant32(kStateMarkDirtyPool, kDisplayBlock);
+        Fill(kDisplayBlock + kStateTransferFlags, 2, 0);
+        // Ov2TouchInRect ({x, y, w, h}): a touch begun this frame inside, bounds included.
+        Ov2Fake(Ov2TouchInRect_routine.address, [this](u32* r) {
+            if (Peek16(kInputLock) & kInputLocked) return 0u;
+            if (!(Peek8(kInput + kInputTouchFlags) & 2)) return 0u;
+            const u32 x = Peek16(kInput + kInputTouchX), y = Peek16(kInput + kInputTouchY);
+            const u32 l = Peek16(r[0]), t = Peek16(r[0] + 2), w = Peek16(r[0] + 4), h = Peek16(r[0] + 6);
+            return x >= l && x <= l + w && y >= t && y <= t + h ? 1u : 0u;
+        });
+    }
+
+    // One frame's keys: newly pressed, pressed or repeating, released.
+    void Keys(u32 pressed, u32 repeat = 0, u32 released = 0) {
+        Put16(kInput + kInputPressed, pressed);
+        Put16(kInput + kInputRepeat, repeat | pressed);
+        Put16(kInput + kInputReleased, released);
+    }
+    // A touch that began this frame at (x, y).
+    void Touch(u32 x, u32 y) {
+        Put16(kInput + kInputTouchX, x), Put16(kInput + kInputTouchY, y);
+        Put8(kInput + kInputTouchFlags, 2);
+    }
+    void NoTouch() { Put8(kInput + kInputTouchFlags, 0); }
+
+    // The step named last.
+    u32 NextStep() { return Peek32(kStepControl + kStepCurrent); }
+    std::vector<u32> PairA() { return {Peek32(kStepControl + kStepPairA), Peek32(kStepControl + kStepPairA + 4)}; }
+    std::vector<u32> PairB() { return {Peek32(kStepControl + kStepPairB), Peek32(kStepControl + kStepPairB + 4)}; }
+    // The stand-in a pool word names: a distinct address per word.
+    static u32 Successor(u32 pool) { return 0x02390000 + (pool & 0xFFFF); }
+    void PlantSuccessors(std::initializer_list<u32> pools) {
+        for (u32 pool : pools) Plant32(pool, Successor(pool));
+    }
+
+    // The two fade records behind their word, the kinds' start levels, the blend registers.
+    static constexpr u32 kFadeVar = 0x02131300, kFadeBlock = 0x02131310, kFadeKinds = 0x02131340,
+                         kFadeTask = 0x0234A0F8;
+    void UseFades() {
+        Plant32(kFadeBlockPool, kFadeVar), Plant32(kFadeSetUpBlockPool, kFadeVar), Plant32(kFadeVar, kFadeBlock);
+        Fill(kFadeBlock, 2 * kFadeRecordBytes, 0);
+        Plant32(kFadeKindTablePool, kFadeKinds);
+        PlantBytes(kFadeKinds, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0, 0, 0, 0, 0});
+        Plant32(kBlendRegisterPoolA, 0x04001050), Plant32(kBlendRegisterPoolB, 0x04000050);
+        Plant32(kFadeTaskPool, kFadeTask);
+    }
+    u32 FadeRecordOf(u32 engine) { return kFadeBlock + (engine == 1 ? 0 : kFadeRecordBytes); }
+    void SetBusy(u32 engine, u32 v) { Put8(FadeRecordOf(engine) + kFadeRunning, v); }
+    // The fade a step started on an engine: {kind, frames, blend targets}; the record is idle again after.
+    std::vector<u32> Fade(u32 engine) {
+        const u32 rec = FadeRecordOf(engine);
+        std::vector<u32> out;
+        if (Peek8(rec + kFadeRunning) != 0)
+            out = {Peek8(rec + kFadeKind), Peek16(rec + kFadeFrames),
+                   nds->ARM9Read16(engine == 1 ? 0x04001050 : 0x04000050) & 0x3Fu};
+        Fill(rec, kFadeRecordBytes, 0);
+        return out;
+    }
+
+    // The formatter behind SysVariadicForwardB's word: %d of the list's words, the rest copied.
+    void UseFormatter() {
+        Plant32(0x0207914C, kFormatter);
+        Ov2Fake(kFormatter, [this](u32* r) {
+            const std::string format = String(r[2]);
+            std::string out;
+            u32 list = r[3];
+            for (size_t i = 0; i < format.size(); i++) {
+                if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 'd') {
+                    out += std::to_string(static_cast<fen::s32>(Peek32(list)));
+                    list += 4, i++;
+                } else {
+                    out += format[i];
+                }
+            }
+            out = out.substr(0, r[1] - 1);
+            PlantString(r[0], out);
+            return static_cast<u32>(out.size());
+        });
+    }
+
+    // A guest string of halfwords up to the terminator.
+    std::u16string Wide(u32 address, u32 limit = 64) {
+        std::u16string s;
+        for (u32 i = 0; i < limit; i++) {
+            const u32 c = Peek16(address + 2 * i);
+            if (c == 0) break;
+            s.push_back(static_cast<char16_t>(c));
+        }
+        return s;
+    }
+
+    std::vector<u32> cues;
+};
+
+} // namespace ov02test
