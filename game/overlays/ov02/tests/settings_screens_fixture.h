@@ -18,7 +18,8 @@ protected:
     static constexpr u32 kSettings = 0x02130000, kProfile = kSettings + kSettingsWork;
     static constexpr u32 kSettingsVar = 0x0212FFF0;
     static constexpr u32 kInputLock = 0x02131000, kInputHolder = 0x02131010, kInput = 0x02131020;
-    static constexpr u32 kSoundBlockVar = 0x02131100, kSoundBlock = 0x02131200, kDisplayBlock = 0x02132000;
+    static constexpr u32 kSoundBlockVar = 0x02131100, kSoundBlock = 0x02131200, kDisplayBlock = 0x02132000,
+                         kDisplayVar = 0x02131FF0;
     // Stand-ins at free overlay-2 addresses for routines the words name.
     static constexpr u32 kCueTarget = 0x0234A0F0, kFormatter = 0x0234A0F4;
 
@@ -43,7 +44,7 @@ protected:
         Plant32(0x02348100, kCueTarget);
         Ov2Fake(kCueTarget, [this](u32* r) { cues.push_back(r[2]); });
         // The display block of the canvas refresh request.
-        Plant32(kStateMarkDirtyPool, kDisplayBlock);
+        Plant32(kStateMarkDirtyPool, kDisplayVar), Plant32(kDisplayVar, kDisplayBlock);
         Fill(kDisplayBlock + kStateTransferFlags, 2, 0);
         // Ov2TouchInRect ({x, y, w, h}): a touch begun this frame inside, bounds included.
         Ov2Fake(Ov2TouchInRect_routine.address, [this](u32* r) {
@@ -80,13 +81,13 @@ protected:
 
     // The two fade records behind their word, the kinds' start levels, the blend registers.
     static constexpr u32 kFadeVar = 0x02131300, kFadeBlock = 0x02131310, kFadeKinds = 0x02131340,
-                         kFadeTask = 0x0234A0F8;
+                         kFadeTask = 0x0234A0F8, kBlendSub = 0x02131400, kBlendMain = 0x02131410;
     void UseFades() {
         Plant32(kFadeBlockPool, kFadeVar), Plant32(kFadeSetUpBlockPool, kFadeVar), Plant32(kFadeVar, kFadeBlock);
         Fill(kFadeBlock, 2 * kFadeRecordBytes, 0);
         Plant32(kFadeKindTablePool, kFadeKinds);
         PlantBytes(kFadeKinds, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0, 0, 0, 0, 0});
-        Plant32(kBlendRegisterPoolA, 0x04001050), Plant32(kBlendRegisterPoolB, 0x04000050);
+        Plant32(kBlendRegisterPoolA, kBlendSub), Plant32(kBlendRegisterPoolB, kBlendMain);
         Plant32(kFadeTaskPool, kFadeTask);
     }
     u32 FadeRecordOf(u32 engine) { return kFadeBlock + (engine == 1 ? 0 : kFadeRecordBytes); }
@@ -97,7 +98,7 @@ protected:
         std::vector<u32> out;
         if (Peek8(rec + kFadeRunning) != 0)
             out = {Peek8(rec + kFadeKind), Peek16(rec + kFadeFrames),
-                   nds->ARM9Read16(engine == 1 ? 0x04001050 : 0x04000050) & 0x3Fu};
+                   Peek16(engine == 1 ? kBlendSub : kBlendMain) & 0x3Fu};
         Fill(rec, kFadeRecordBytes, 0);
         return out;
     }

@@ -91,9 +91,9 @@ protected:
         PlantBytes(kButtonPalettes, {5, 6, 7});
         Plant32(0x02342578, kButtonPalettes), Plant32(0x0234257C, kPaletteRoutine);
         Ov2Double(kPaletteRoutine);
-        // Touch areas: the list 0-255 x 40-160; rows {64, 40, 160, 28}; no {140, 40, 40, 28}; yes {190, 40, 40, 28};
+        // Touch areas: the whole form; rows {64, 40, 160, 28}; no {140, 40, 40, 28}; yes {190, 40, 40, 28};
         // the buttons at y 170-190, 0-79, 80-159, 160-239.
-        for (u32 i : {0u, 2u, 4u, 6u}) Put16(kListRect + i, std::vector<u32>{0, 40, 255, 160}[i / 2]);
+        Put16(kListRect, 0), Put16(kListRect + 2, 0), Put16(kListRect + 4, 255), Put16(kListRect + 6, 191);
         const u32 rows[3][4] = {{64, 40, 160, 28}, {140, 40, 40, 28}, {190, 40, 40, 28}};
         for (u32 k = 0; k < 3; k++)
             for (u32 i = 0; i < 4; i++) Put16(kRowRects + 4 + 8 * k + 2 * i, rows[k][i]);
