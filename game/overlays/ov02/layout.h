@@ -388,8 +388,6 @@ constexpr u32 kSlotEmpty = 255;
 
 // Ov2StepConnTestState: the success flag and ConnMgrStart's result.
 constexpr u32 kConnTestDone = 0, kConnTestManager = 4;
-// The settings block's slots (256 bytes each) and the identification record in each.
-constexpr u32 kSettingsSlotBytes = 256, kSlotIdentity = 240, kSlotIdentityBytes = 14;
 // ---- Screen steps: shared step services ----
 // Display planes, map staging, palette lines and the frame delay. The map staging block: the
 // upload task, a 32 x 24 map, the upload request. Its variable as Ov2MapStageCreate's,

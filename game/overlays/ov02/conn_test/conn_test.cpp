@@ -16,7 +16,7 @@ constexpr u32 kConfigTemplatePool = 0x02345470, kPollTaskPool = 0x02345478, kDef
               kRelayAPool = 0x023456E0, kRelayBPool = 0x023456F0;
 constexpr u32 kPriorityPPool = 0x023453D4, kPriorityQPool = 0x023453D8;
 constexpr u32 kMainPlanes = 0x15, kConfigBytes = 12, kConfigSelector = 10, kHandOverStored = 2;
-constexpr u32 kSlotIdentityB = kSettingsSlotBytes + kSlotIdentity;
+constexpr u32 kSlotIdentityB = kSlotBytes + kSlotIdentity;
 
 FEN_INLINE u32 TestState(u32* r, u32 pool) { return fen::Ld32(r, pool); }
 FEN_INLINE fen::Flow NextStep(fen::Frame& f, u32* r, u32 pool) {

@@ -21,7 +21,10 @@ protected:
     static constexpr u32 kSoundBlockVar = 0x02131100, kSoundBlock = 0x02131200, kDisplayBlock = 0x02132000,
                          kDisplayVar = 0x02131FF0;
     // Stand-ins at free overlay-2 addresses for routines the words name.
-    static constexpr u32 kCueTarget = 0x0234A0F0, kFormatter = 0x0234A0F4;
+    static constexpr u32 kCueTarget = 0x0234A0F0, kFormatter = 0x0234A0F4, kPanelCloseRoutine = 0x0234A300,
+                         kJobRoutine = 0x0234A310, kFeedbackReset = 0x0234A314;
+    static constexpr u32 kZeroWord = 0x0212FFF8, kPanelVar = 0x02131500, kPanel = 0x02131520,
+                         kJobStruct = 0x02131560, kJobRec = 0x02131580;
 
     void SetUp() override {
         Ov2Test::SetUp();
@@ -46,15 +49,40 @@ protected:
         // The display block of the canvas refresh request.
         Plant32(kStateMarkDirtyPool, kDisplayVar), Plant32(kDisplayVar, kDisplayBlock);
         Fill(kDisplayBlock + kStateTransferFlags, 2, 0);
-        // Ov2TouchInRect ({x, y, w, h}): a touch begun this frame inside, bounds included.
-        Ov2Fake(Ov2TouchInRect_routine.address, [this](u32* r) {
-            if (Peek16(kInputLock) & kInputLocked) return 0u;
-            if (!(Peek8(kInput + kInputTouchFlags) & 2)) return 0u;
-            const u32 x = Peek16(kInput + kInputTouchX), y = Peek16(kInput + kInputTouchY);
-            const u32 l = Peek16(r[0]), t = Peek16(r[0] + 2), w = Peek16(r[0] + 4), h = Peek16(r[0] + 6);
-            return x >= l && x <= l + w && y >= t && y <= t + h ? 1u : 0u;
+        Plant32(kTouchWordPool, kInputLock);
+        // The settings block behind every settings service's word; the automatic-address value 0.0.0.0.
+        for (u32 pool : {kSettingsAutoAddrPool, kSettingsAutoServerPool, kSettingsStatusPool, kSettingsEditLoadPool,
+                         kSettingsGetPool, kSettingsErasePool, kSettingsBuildPool})
+            Plant32(pool, kSettingsVar);
+        Plant32(kSettingsAutoValuePool, kZeroWord), Plant32(kZeroWord, 0);
+        // The message panel's pointer, empty until a test opens one.
+        for (u32 pool : {kMsgPanelWordGetPool, kMsgPanelWordGetBPool, kMsgPanelSlotCallPool, kMsgPanelOpenPool})
+            Plant32(pool, kPanelVar);
+        Plant32(kPanelVar, 0);
+        Plant32(kMsgPanelCloseRoutinePool, kPanelCloseRoutine);
+        // The application's job: none yet; its routine a stand-in.
+        for (u32 pool : {kJobStartPool, kJobRunningPool, kJobIdlePool}) Plant32(pool, kJobStruct);
+        Plant32(kJobStruct + kJobRecord, kJobRec), Fill(kJobRec, 28, 0);
+        Plant32(kJobRoutinePool, kJobRoutine);
+        // Overlay 0's mask from a prefix length, for the edit copy's load.
+        Fake(SvcAuxMaskFromPrefix_routine.address, [this](u32* r) {
+            const u32 n = r[0] > 32 ? 32 : r[0];
+            const u32 mask = n == 0 ? 0 : 0xFFFFFFFFu << (32 - n);
+            for (u32 i = 0; i < 4; i++) Put8(r[1] + i, mask >> (24 - 8 * i));
         });
+        // The feedback reset behind Ov2StepForwardB.
+        Plant32(kFeedbackObjectPool, kSoundBlockVar), Plant32(kFeedbackResetPool, kFeedbackReset);
+        Ov2Double(kFeedbackReset);
     }
+    // A message panel with its answer and its answering routine posted on the V-blank queue.
+    void OpenPanel(s32 answer) {
+        Plant32(kPanelVar, kPanel), Fill(kPanel, kMsgPanelBytes, 0);
+        Put8(kPanel + kMsgPanelAnswer, static_cast<u32>(answer));
+        Plant32(kPanel + kMsgPanelTask, GuestCall(Ov2TaskPost_routine.address, {1, kPanelCloseRoutine + 4, 0, 120}));
+    }
+    void SetAnswer(s32 answer) { Put8(kPanel + kMsgPanelAnswer, static_cast<u32>(answer)); }
+    void ClosePanel() { Plant32(kPanelVar, 0); }
+    u32 PanelRoutine() { return Peek32(Peek32(kPanel + kMsgPanelTask) + kTaskRoutine); }
 
     // One frame's keys: newly pressed, pressed or repeating, released.
     void Keys(u32 pressed, u32 repeat = 0, u32 released = 0) {

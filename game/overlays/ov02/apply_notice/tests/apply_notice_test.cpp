@@ -18,7 +18,6 @@ protected:
         UseFades();
         PlantSuccessors({0x02342794, 0x023427C4, 0x023428AC, 0x023428FC, 0x02342924, 0x02342968, 0x023429C4});
         Ov2Double(Ov2MessagePanelOpen_routine.address);
-        Ov2Fake(Ov2StepWordGetB_routine.address, [this](u32*) { return panel; });
         Ov2Double(Ov2SetVisiblePlanes_routine.address);
         Ov2Double(Ov2ClearVisiblePlanes_routine.address);
         Ov2Double(Ov2StepSettingsBuild_routine.address);
@@ -28,7 +27,6 @@ protected:
         Plant32(0x023427A4, kRecord);
         Plant32(0x02342854, kRegA), Plant32(0x02342858, kRegB);
     }
-    u32 panel = 0;
 };
 
 TEST_F(Ov2ApplyNoticeTest, TheChainFromLoadToClose) {
@@ -62,10 +60,10 @@ TEST_F(Ov2ApplyNoticeTest, TheChainFromLoadToClose) {
               (std::vector<u32>{0x44, 5, 1, 0xFFFFFFFF, 0}));
     EXPECT_EQ(NextStep(), Successor(0x023428FC));
 
-    panel = 1;
+    OpenPanel(-2);
     for (int frame = 0; frame < 2; frame++) Call(Ov2Step_02342900_routine, {});
     EXPECT_EQ(NextStep(), Successor(0x023428FC));
-    panel = 0;
+    ClosePanel();
     Call(Ov2Step_02342900_routine, {});
     EXPECT_EQ(NextStep(), Successor(0x02342924));
 
@@ -89,10 +87,10 @@ TEST_F(Ov2ApplyNoticeTest, TheChainFromLoadToClose) {
 }
 
 TEST_F(Ov2ApplyNoticeTest, ClearWaitAndTheByteSetter) {
-    panel = 1;
+    OpenPanel(0);
     Call(Ov2Step_02342778_routine, {});
     EXPECT_EQ(NextStep(), 0u);
-    panel = 0;
+    ClosePanel();
     Call(Ov2Step_02342778_routine, {});
     EXPECT_EQ(NextStep(), Successor(0x02342794));
 

@@ -1,7 +1,7 @@
 // The connection form on a planted form state, work record, objects and the
-// overlay image's tables behind their words; the scroll bar, the map staging,
-// text drawing and the profile setters (not translated yet) are doubles per
-// their contracts, the bar's thumb and event kept on the host.
+// overlay image's tables behind their words; the scroll bar's record is planted
+// behind its words; the map staging, the canvas operation and text drawing are
+// doubles (their output is the video layers', checked in their own tests).
 #pragma once
 
 #include <string>
@@ -26,7 +26,8 @@ class ConnFormTest : public SettingsScreenTest {
 protected:
     static constexpr u32 kState = 0x02133000, kObjects = 0x02133100, kTables = 0x02133400, kBank = 0x02134000,
                          kBankTable = 0x02133F00, kMarkVar = 0x02133F80, kMarkTable = 0x02133F90;
-    static constexpr u32 kUpTask = 0x0234A100, kDownTask = 0x0234A104, kPaletteRoutine = 0x0234A108;
+    static constexpr u32 kUpTask = 0x0234A100, kDownTask = 0x0234A104, kPaletteRoutine = 0x0234A108,
+                         kThumbMover = 0x0234A118, kScrollVar = 0x02133E80, kScrollRec = 0x02133EA0;
     static constexpr u32 kBgRegister = 0x02133E00, kMapFile = 0x02135000;
     static constexpr u32 kRowItems = kTables, kItemRows = kTables + 0x10, kMapOffsets = kTables + 0x20,
                          kCells = kTables + 0x40, kCursorKinds = kTables + 0x60, kCursorRows = kTables + 0x80,
@@ -110,11 +111,13 @@ protected:
 
     // The services of other shares, as their contracts state them.
     void UseDoubles() {
-        Ov2Fake(Ov2ScrollBarThumbOffset_routine.address, [this](u32*) { return thumb; });
-        Ov2Fake(Ov2ScrollBarEvent_routine.address, [this](u32*) { return event; });
-        Ov2Fake(Ov2ScrollBarMoveThumb_routine.address, [this](u32* r) { thumb = r[0], moved.push_back(r[0]); });
-        Ov2Fake(Ov2ScrollBarLock_routine.address, [this](u32*) { barLocked = true; });
-        Ov2Fake(Ov2ScrollBarUnlock_routine.address, [this](u32*) { barLocked = false; });
+        // The scroll bar's record behind its words; its thumb mover (the base's) records the offsets.
+        for (u32 pool : {kScrollCreatePool, kScrollReleasePool, kScrollOffsetPool, kScrollEventPool, kScrollUnlockPool,
+                         kScrollLockPool})
+            Plant32(pool, kScrollVar);
+        Plant32(kScrollFreePool, kScrollVar), Plant32(kScrollVar, kScrollRec), Fill(kScrollRec, kScrollBarBytes, 0);
+        Plant32(kScrollMoverPool, kThumbMover);
+        Ov2Fake(kThumbMover, [this](u32* r) { moved.push_back(r[0]), Put8(kScrollRec + kScrollOffset, r[0]); });
         Ov2Double(Ov2MapStageWrite_routine.address);
         Ov2Double(Ov2MapStageUpload_routine.address);
         Ov2Double(Ov2StepCallback_routine.address);
@@ -124,20 +127,6 @@ protected:
         Ov2Fake(Ov2TextDraw_routine.address, [this](u32* r) {
             texts.push_back({r[1], r[2], fen::StackArg(0), Wide(fen::StackArg(1))});
         });
-        // Ov2StrLengthMax (text, n): bytes before the first zero, at most n.
-        Ov2Fake(Ov2StrLengthMax_routine.address, [this](u32* r) {
-            u32 n = 0;
-            while (n < r[1] && Peek8(r[0] + n) != 0) n++;
-            return n;
-        });
-        // Ov2TextWiden (wide, bytes, n): up to n - 1 bytes to the first zero, widened, then a zero halfword.
-        Ov2Fake(Ov2TextWiden_routine.address, [this](u32* r) {
-            u32 i = 0;
-            for (; i + 1 < r[2] && Peek8(r[1] + i) != 0; i++) Put16(r[0] + 2 * i, Peek8(r[1] + i));
-            Put16(r[0] + 2 * i, 0);
-        });
-        Ov2Fake(Ov2SettingsEditSetAutoAddr_routine.address, [this](u32* r) { Put8(kProfile + kWorkFlagA, r[0]); });
-        Ov2Fake(Ov2SettingsEditSetAutoServer_routine.address, [this](u32* r) { Put8(kProfile + kWorkFlagB, r[0]); });
         // Overlay 0's address tests.
         Fake(SvcAuxAddressClassValid_routine.address, [this](u32* r) {
             const u32 b = Peek8(r[0]);
@@ -169,8 +158,12 @@ protected:
         return node;
     }
 
-    u32 work = 0, thumb = 0, event = 0;
-    bool barLocked = false;
+    void SetThumb(u32 t) { Put8(kScrollRec + kScrollOffset, t); }
+    void SetEvent(u32 e) { Put8(kScrollRec + kScrollEvent, e); }
+    bool BarLocked() { return Peek8(kScrollRec + kScrollLock) != 0; }
+    void UnlockBar() { Put8(kScrollRec + kScrollLock, 0); }
+
+    u32 work = 0;
     std::vector<u32> moved;
     std::vector<TextCall> texts;
 };

@@ -273,13 +273,13 @@ TEST_F(ConnFormInputTest, UsingItems) {
         Plant32(kStepControl + kStepCurrent, 0);
         Plant32(work + kCfFileC, 0x02136000);
         Select(c.item, 1), SetScroll(29);
-        cues.clear(), barLocked = false;
+        cues.clear(), UnlockBar();
         ForgetCalls();
         Call(Ov2ConnFormActivate_routine, {c.item});
         EXPECT_EQ(Peek8(work + kCfExit), c.exit);
         EXPECT_EQ(cues, c.cues);
         EXPECT_EQ(NextStep(), c.next == 0 ? 0 : Successor(c.next));
-        EXPECT_EQ(barLocked, c.next == 0x02340C30);
+        EXPECT_EQ(BarLocked(), c.next == 0x02340C30);
         EXPECT_EQ(Count(Ov2StepCallback_routine.address), 0u);
         const auto palette = CallsTo(kPaletteRoutine);
         ASSERT_EQ(palette.size(), c.palettes == 0 ? 0u : 1u);

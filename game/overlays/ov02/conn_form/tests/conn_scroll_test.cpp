@@ -14,7 +14,7 @@ TEST_F(ConnFormScrollTest, TheReciprocalsGiveTheTruncatedQuotientsEverywhere) {
     // Drag events convert the thumb; every thumb position lands on 145 t / 55.
     for (u32 t = 0; t <= kFormThumbMax; t++) {
         Plant32(work + kCfScrollTask, 0), Put8(work + kCfDragWait, 0);
-        thumb = t, event = 2;
+        SetThumb(t), SetEvent(2);
         Call(Ov2ConnFormScrollEvents_routine, {});
         ASSERT_EQ(Scroll(), 145 * t / 55) << "thumb " << t;
     }
@@ -49,13 +49,13 @@ TEST_F(ConnFormScrollTest, RowScrollTasksStopOnTheRowBoundary) {
             Call(c.up ? Ov2ConnFormScrollUpTask_routine : Ov2ConnFormScrollDownTask_routine, {node, 0});
             seen.push_back(Scroll());
             if (Peek32(work + kCfScrollTask) != 0) {
-                EXPECT_TRUE(barLocked);
+                EXPECT_TRUE(BarLocked());
             }
         }
         EXPECT_EQ(seen, c.offsets);
         EXPECT_EQ(Count(Ov2StepCallback_routine.address) - before, c.redraws);
         EXPECT_EQ(moved, std::vector<u32>{c.thumb});
-        EXPECT_FALSE(barLocked);
+        EXPECT_FALSE(BarLocked());
         EXPECT_EQ(Item(), c.item) << "the row under slot 1 is selected (row 2 by its flag)";
         const u32 release = Peek32(QueueAt(0) + kQueueReleaseRing);
         EXPECT_EQ(Peek32(release + kRingSlots + 4 * (Peek8(release + kRingTop) - 1)), node) << "the task ended itself";
@@ -85,7 +85,7 @@ TEST_F(ConnFormScrollTest, ScrollBarEvents) {
         Plant32(work + kCfScrollTask, 0), Put8(work + kCfDragging, 1);
         SetScroll(58), Select(4, 0);
         cues.clear();
-        thumb = c.thumb, event = c.event;
+        SetThumb(c.thumb), SetEvent(c.event);
         Call(Ov2ConnFormScrollEvents_routine, {});
         EXPECT_EQ(Scroll(), c.scroll);
         EXPECT_EQ(cues, c.cues);
@@ -101,23 +101,23 @@ TEST_F(ConnFormScrollTest, ScrollBarEvents) {
 TEST_F(ConnFormScrollTest, ArrowsAtTheEndsCueOncePerHoldAndDragsRedrawEveryFourthFrame) {
     SetScroll(0);
     for (int frame = 0; frame < 3; frame++) {
-        event = 4;
+        SetEvent(4);
         Call(Ov2ConnFormScrollEvents_routine, {});
     }
-    event = 5;
+    SetEvent(5);
     Call(Ov2ConnFormScrollEvents_routine, {});
     SetScroll(kFormScrollMax);
-    event = 6;
+    SetEvent(6);
     Call(Ov2ConnFormScrollEvents_routine, {});
     EXPECT_EQ(cues, (std::vector<u32>{9, 9}));
     EXPECT_EQ(Peek32(work + kCfScrollTask), 0u);
 
     // Drag: the first move redraws at once, the next ones wait out the countdown.
     cues.clear();
-    event = 2;
+    SetEvent(2);
     std::vector<u32> scrolls;
     for (u32 frame = 0; frame < 6; frame++) {
-        thumb = 11 * (frame + 1) % 56;
+        SetThumb(11 * (frame + 1) % 56);
         Call(Ov2ConnFormScrollEvents_routine, {});
         scrolls.push_back(Scroll());
     }
@@ -128,7 +128,7 @@ TEST_F(ConnFormScrollTest, ArrowsAtTheEndsCueOncePerHoldAndDragsRedrawEveryFourt
 TEST_F(ConnFormScrollTest, ScrollEventsWaitWhileARowScrollRuns) {
     StartTask(kUpTask);
     Put8(work + kCfDragWait, 3);
-    event = 1;
+    SetEvent(1);
     Call(Ov2ConnFormScrollEvents_routine, {});
     EXPECT_EQ(Peek8(work + kCfDragging), 0u);
     EXPECT_EQ(Peek8(work + kCfDragWait), 3u) << "not even the countdown runs";

@@ -36,15 +36,13 @@ protected:
         Ov2Double(Ov2SetVisiblePlanes_routine.address);
         Ov2Double(Ov2FrameDelayStart_routine.address);
         Ov2Double(Ov2NameLoad_routine.address);
-        Ov2Double(Ov2SettingsEditLoad_routine.address);
         Ov2Double(Ov2VblankJobStart_routine.address);
-        Ov2Double(Ov2StepSlotCall_routine.address);
-        Ov2Fake(Ov2StepWordGet_routine.address, [this](u32*) { return answer; });
         Fake(SvcAuxPrefixFromMask_routine.address, [this](u32* r) {
             return static_cast<u32>(__builtin_popcount(Peek32(r[0])));
         });
     }
     static constexpr u32 kForwardATargetPoolValue = 0x0234FB68;
+    std::vector<std::string> names;
 
     // The work record as the load leaves it: two tasks, three files on the heap.
     void PlantLoadedForm(u32 exit) {
@@ -54,7 +52,6 @@ protected:
             Plant32(work + file, GuestCall(Ov2AllocZero_routine.address, {64, 4}));
         Put8(work + kCfExit, exit);
     }
-    u32 answer = 0;
 };
 
 struct Exit {
@@ -85,6 +82,7 @@ TEST_F(ConnFormStepsTest, CloseHandsTheExitCodeOn) {
         for (u32 i = 0; i < 8; i++) Plant32(work + kCfFrames + 4 * i, kObjects + 8 * i);
         PlantLoadedForm(c.exit);
         Put8(kState + kFormVariant, c.variant), Put8(kProfile + kWorkSlot, 2);
+        PlantString(kProfile + kWorkName, "edited"), PlantString(kSettings + 2 * kSlotBytes + kWorkName, "slot 2");
         Put8(kNoticeFlag, 1);
         Plant32(kStepControl + kStepPairB, 9), Plant32(kStepControl + kStepPairB + 4, 9);
         ForgetCalls();
@@ -96,11 +94,7 @@ TEST_F(ConnFormStepsTest, CloseHandsTheExitCodeOn) {
         EXPECT_EQ(Peek32(kState + kFormWork), 0u) << "the work record freed";
         EXPECT_EQ(Count(Ov2SpriteEntryRelease_routine.address), 8u) << "seven objects and the mark";
         EXPECT_EQ(Peek8(kFileRing + kRingTop), 3u) << "three files given back";
-        const auto edit = CallsTo(Ov2SettingsEditLoad_routine.address);
-        ASSERT_EQ(edit.size(), c.variant ? 1u : 0u);
-        if (c.variant) {
-            EXPECT_EQ(edit[0].r0, 2u);
-        }
+        EXPECT_EQ(String(kProfile + kWorkName), c.variant ? "slot 2" : "edited") << "the variant's cancel reloads slot 2";
         PlantRing(kFileRing, 8, {});
     }
 }
@@ -162,7 +156,7 @@ TEST_F(ConnFormStepsTest, FadeStepsDelayAndTheMessageSlotStep) {
     EXPECT_EQ(NextStep(), Successor(0x0234079C));
 
     Call(Ov2Step_02340F34_routine, {});
-    EXPECT_TRUE(barLocked);
+    EXPECT_TRUE(BarLocked());
     EXPECT_EQ(CallsTo(Ov2FrameDelayStart_routine.address).at(0).r0, 8u);
     EXPECT_EQ(NextStep(), Successor(0x02340F50));
 
@@ -177,13 +171,13 @@ TEST_F(ConnFormStepsTest, FadeStepsDelayAndTheMessageSlotStep) {
 
     // After the refused-profile message: stays while the panel's answer is unread.
     Plant32(work + kCfFileB, 0x02138000);
-    answer = static_cast<u32>(-2);
+    OpenPanel(-2);
     Call(Ov2Step_02342738_routine, {});
-    EXPECT_EQ(Count(Ov2StepSlotCall_routine.address), 0u);
-    answer = 0;
+    EXPECT_EQ(PanelRoutine(), kPanelCloseRoutine + 4);
+    SetAnswer(0);
     Call(Ov2Step_02342738_routine, {});
     EXPECT_EQ(cues, std::vector<u32>{6});
-    EXPECT_EQ(Count(Ov2StepSlotCall_routine.address), 1u);
+    EXPECT_EQ(PanelRoutine(), kPanelCloseRoutine) << "switched to its closing routine";
     EXPECT_EQ(CallsTo(Ov2VblankJobStart_routine.address).at(0).r0, 0x02138000u);
     EXPECT_EQ(NextStep(), Successor(0x02342774));
 }
@@ -197,6 +191,99 @@ TEST_F(ConnFormStepsTest, AReturnKeepsThePlaceAFreshVisitStartsAtTheTop) {
         EXPECT_EQ(Item(), handOver ? 9u : 0u);
         EXPECT_EQ(Slot(), handOver ? 2u : 0u);
         EXPECT_EQ(Scroll(), handOver ? 116u : 0u);
+    }
+}
+
+TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
+    // The display and file services the load hands its work to.
+    u32 nextObject = 0x02139000;
+    Ov2Fake(Ov2SpriteNew_routine.address, [&](u32* r) {
+        const u32 o = nextObject;
+        nextObject += 8;
+        Plant32(o, 0), Plant32(o + 4, r[1]);
+        return o;
+    });
+    Ov2Fake(Ov2BgCanvasOpen_routine.address, [](u32*) { return 0x02138800u; });
+    Ov2Fake(Ov2NameCopy63_routine.address, [](u32* r) { return r[0]; });
+    Ov2Fake(Ov2FileLoad_routine.address, [this](u32* r) {
+        names.push_back(String(r[0]));
+        return 0x02138000u + 0x100 * static_cast<u32>(names.size());
+    });
+    for (u32 a : {Ov2NoticeShow_routine.address, Ov2CopyNamedB_routine.address, Ov2MapStageUpload_routine.address})
+        Ov2Double(a);
+    std::vector<std::string> loadNames;
+    Ov2Fake(Ov2NameLoad_routine.address, [&](u32* r) {
+        loadNames.push_back(r[0] >= 0x02000000 ? String(r[0]) : std::string());
+    });
+    // Names of 22, 20 and 21 characters: the copies take each with its terminator and no more.
+    const std::string nameA = "cnf/conn_form_lst.nscr", nameB = "cnf/conn_form_b.nscr", nameC = "cnf/conn_form_bg.ncgr";
+    PlantString(0x02138400, nameA + '\0' + "Q"), PlantString(0x02138440, nameB + '\0' + "Q");
+    PlantString(0x02138480, nameC + '\0' + "Q");
+    Plant32(0x0234069C, 0x02138400), Plant32(0x023406A0, 0x02138440), Plant32(0x023406A4, 0x02138480);
+    constexpr u32 kBg = 0x02138500, kA = 0x02139800, kB = 0x02138600;
+    Plant32(0x023406A8, kBg), Put16(kBg, 0xFFFF);
+    Plant32(0x023406D4, kA), Plant32(0x023406D8, kB);
+    for (u32 reg : {kA, kA + 2, kA - 0x1000, kB, kB + 2, kB + 4}) Put16(reg, 0x1231);
+    for (u32 i = 0; i < 9; i++) Plant32(0x023406AC + 4 * i, 0x100 + i); // the five named loads' words
+    PlantBytes(kDigitTable, {6, 0xFD});
+    Plant32(0x023404B4, kDigitTable);
+
+    struct Case {
+        u32 variant, setupKind, scroll, handOver;
+        std::vector<u32> title;
+        u32 markCell, thumb;
+    } cases[] = {
+        {0, 0, 58, 1, {48, 6, 3}, 0, 22},
+        {0, 1, 0, 0, {48, 6, 3}, 80, 0},
+        {1, 2, 145, 1, {69, 0xFFFFFFFF, 0}, 81, 55},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setupKind);
+        names.clear(), ForgetCalls();
+        nextObject = 0x02139000;
+        Put8(kState + kFormVariant, c.variant), SetScroll(c.scroll);
+        Plant32(kStepControl + kStepPairB + 4, c.handOver);
+        Put8(kProfile + kWorkStatus, c.setupKind), Put8(kProfile + kWorkSlot, 2), Put8(kProfile + kWorkFlagB, 1);
+        Call(Ov2StepConnFormLoad_routine, {});
+        const u32 w = Peek32(kState + kFormWork);
+        EXPECT_EQ(Peek8(w + kCfServerMemo), 1u);
+        EXPECT_EQ(Peek8(w + kCfDownButton), 12u);
+        const auto title = CallsTo(Ov2NoticeShow_routine.address).at(0);
+        EXPECT_EQ((std::vector<u32>{title.r0, title.r1, title.r2}), c.title);
+        const auto bar = CallsTo(Ov2ScrollBarCreate_routine.address).at(0);
+        const u32 scrolled = c.handOver ? c.scroll : 0;
+        EXPECT_EQ((std::vector<u32>{bar.r0, bar.r1, bar.r2, bar.r3, bar.stack[0]}),
+                  (std::vector<u32>{2, 85, 241, 65, scrolled == 0 ? 0 : c.thumb}));
+        for (u32 i = 0; i < 7; i++) EXPECT_EQ(Peek32(w + kCfFrames + 4 * i), 0x02139000u + 8 * i);
+        const u32 mark = Peek32(w + kCfMark);
+        if (c.markCell == 0) {
+            EXPECT_EQ(mark, 0u);
+        } else {
+            EXPECT_EQ(Peek16(mark + 4), c.markCell | 0xC00);
+        }
+        EXPECT_EQ(Peek32(w + kCfCanvas), 0x02138800u);
+        EXPECT_EQ(Peek32(Peek32(w + kCfBgTask) + kTaskRoutine), 0x0234A110u);
+        EXPECT_EQ(Peek8(Peek32(w + kCfBgTask) + kTaskPriority), 110u);
+        EXPECT_EQ(Peek32(Peek32(w + kCfFlashTask) + kTaskRoutine), 0x0234A114u);
+        EXPECT_EQ(Peek8(Peek32(w + kCfFlashTask) + kTaskPriority), 120u);
+        EXPECT_EQ(NextStep(), Successor(0x023404C4));
+        // The files: the names as long as the words say, map staged, B and C kept.
+        EXPECT_EQ(names, (std::vector<std::string>{nameA, nameB, nameC}));
+        EXPECT_EQ(CallsTo(Ov2MapStageCreate_routine.address).at(0).r0, 0x02138100u);
+        EXPECT_EQ((std::vector<u32>{Peek32(w + kCfMap), Peek32(w + kCfFileB), Peek32(w + kCfFileC)}),
+                  (std::vector<u32>{0x02138100, 0x02138200, 0x02138300}));
+        const auto loads = CallsTo(Ov2NameLoad_routine.address);
+        ASSERT_EQ(loads.size(), 5u);
+        EXPECT_EQ(loadNames.at(3), nameB) << "the fourth load takes name B";
+        loadNames.clear();
+        EXPECT_EQ((std::vector<u32>{loads[0].r0, loads[0].r1, loads[4].r0, loads[4].r1}),
+                  (std::vector<u32>{0x100, 0x101, 0x107, 0x108}));
+        EXPECT_EQ(Peek16(kBg), (0xFFFFu & 0x43) | 0xE18);
+        EXPECT_EQ((std::vector<u32>{Peek16(kA), Peek16(kA + 2), Peek16(kA - 0x1000), Peek16(kB), Peek16(kB + 2),
+                                    Peek16(kB + 4)}),
+                  (std::vector<u32>{0x1233, 0x1233, 0x1233, 0x1232, 0x1233, 0x1232}));
+        for (u32 reg : {kA, kA + 2, kA - 0x1000, kB, kB + 2, kB + 4}) Put16(reg, 0x1231);
+        Put16(kBg, 0xFFFF);
     }
 }
 

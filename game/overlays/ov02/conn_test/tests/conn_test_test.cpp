@@ -42,10 +42,9 @@ protected:
         Fake(ConnMgrRequestStop_routine.address, [this](u32*) { return stopAfter-- <= 1 ? 1u : 0u; });
         PlantBytes(kIdentity, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
         Fake(SvcAuxPackedIdentityStore_routine.address, [](u32*) { return kIdentity; });
-        Ov2Fake(Ov2StepWordGetC_routine.address, [](u32*) { return kSettings; });
         for (u32 a : {Ov2AnimIconCreate_routine.address, Ov2LinkIconCreate_routine.address,
                       Ov2LinkIconDestroy_routine.address, Ov2AnimIconDestroy_routine.address,
-                      Ov2StepForwardB_routine.address, Ov2NoticeShow_routine.address,
+                      Ov2NoticeShow_routine.address,
                       Ov2SideIconsOpenIfMode_routine.address, Ov2CopyNamedA_routine.address,
                       Ov2MessageShow_routine.address, Ov2NameLoad_routine.address, Ov2BgCanvasEnd_routine.address,
                       Ov2SetVisiblePlanes_routine.address, Ov2ClearVisiblePlanes_routine.address})

@@ -1,9 +1,8 @@
 // The settings-slot menu on a planted menu state and work record, with the
-// real button bar accessors, input checks, cues and fade records; the slot
-// status, the edit and erase services, the message panel and the job (not
-// translated yet) are doubles per their contracts, as are the highlight and
-// entry builders (the menu's marks and icons: their sprite set-up is the
-// sprite modules' and is checked there).
+// real button bar accessors, input checks, cues, fade records, settings block
+// services, message panel accessors and job; the panel's opening and the
+// highlight and entry builders are doubles (the menu's marks and icons: their
+// sprite set-up is the sprite modules' and is checked there).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -59,16 +58,9 @@ protected:
                          0x02344584, 0x02344588, 0x023449F8, 0x02344A1C, 0x02343E0C, 0x02344078, 0x023440B4,
                          0x023440E8});
         // Other shares' services.
-        Ov2Fake(Ov2SettingsSlotStatus_routine.address, [this](u32* r) { return r[0] < 3 ? status[r[0]] : 0u; });
-        Ov2Double(Ov2SettingsEditLoad_routine.address);
-        Ov2Double(Ov2SettingsSlotErase_routine.address);
+        SetStatuses({0, 255, 2});
+        Ov2Double(Ov2WlSettingsFill_routine.address);
         Ov2Double(Ov2MessagePanelOpen_routine.address);
-        Ov2Double(Ov2StepSlotCall_routine.address);
-        Ov2Fake(Ov2StepWordGet_routine.address, [this](u32*) { return answer; });
-        Ov2Fake(Ov2StepWordGetB_routine.address, [this](u32*) { return panel; });
-        Ov2Double(Ov2JobStart_routine.address);
-        Ov2Fake(Ov2JobIdle_routine.address, [this](u32*) { return jobIdle; });
-        Ov2Fake(Ov2JobRunning_routine.address, [this](u32*) { return jobRunning; });
         Ov2Double(Ov2PaletteLineCopy_routine.address);
         Ov2Double(Ov2FrameDelayStart_routine.address);
         Ov2Double(Ov2ClearVisiblePlanes_routine.address);
@@ -94,8 +86,12 @@ protected:
         return v;
     }
 
-    u32 work = 0, answer = 0, panel = 0, jobIdle = 1, jobRunning = 0;
-    std::array<u32, 3> status = {0, 255, 2};
+    void SetStatuses(std::array<u32, 3> statuses) {
+        for (u32 i = 0; i < 3; i++) Put8(kSettings + kSlotBytes * i + kWorkStatus, statuses[i]);
+    }
+    void SetJobBusy(u32 busy) { Put8(kJobRec + kJobBusy, busy); }
+
+    u32 work = 0;
 };
 
 TEST_F(Ov2SlotMenuTest, CursorMovesRememberTheColumn) {
@@ -193,6 +189,7 @@ TEST_F(Ov2SlotMenuTest, Choices) {
         Plant32(kStepControl + kStepCurrent, 0);
         Put8(work + kSmOutcome, 0);
         SetItem(c.item);
+        Put8(kProfile + kWorkSlot, 9);
         cues.clear();
         ForgetCalls();
         Call(Ov2SlotMenuChoice_routine, {});
@@ -200,7 +197,7 @@ TEST_F(Ov2SlotMenuTest, Choices) {
         EXPECT_EQ(Choice(), c.choiceAfter);
         EXPECT_EQ(cues, c.cues);
         EXPECT_EQ(NextStep(), c.next == 0 ? 0 : Successor(c.next));
-        EXPECT_EQ(Count(Ov2SettingsEditLoad_routine.address), c.editLoaded ? 1u : 0u);
+        EXPECT_EQ(Peek8(kProfile + kWorkSlot), c.editLoaded ? c.item : 9u) << "the slot copied into the edit copy";
         const auto panels = CallsTo(Ov2MessagePanelOpen_routine.address);
         ASSERT_EQ(panels.size(), c.panelOpened ? 1u : 0u);
         if (c.panelOpened) {
@@ -208,16 +205,13 @@ TEST_F(Ov2SlotMenuTest, Choices) {
             EXPECT_EQ(Args(panels[0], 5), (std::vector<u32>{70, 0, 1, 3, 3}));
             EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
         }
-        if (c.editLoaded) {
-            EXPECT_EQ(CallsTo(Ov2SettingsEditLoad_routine.address)[0].r0, c.item);
-        }
     }
 }
 
 TEST_F(Ov2SlotMenuTest, RefreshCopiesThePaletteLineAndTheIconsStatusPalette) {
     Plant32(work + kSmFile, 0x02135000);
     for (u32 i = 0; i < 3; i++) Plant32(work + kSmIcons + 4 * i, 0x02135100 + 16 * i);
-    status = {0, 255, 2};
+    SetStatuses({0, 255, 2});
     for (u32 s : {1u, 2u, 3u, 4u}) {
         SetItem(s);
         Call(Ov2SlotMenuRefresh_routine, {});
@@ -277,9 +271,9 @@ TEST_F(Ov2SlotMenuTest, CloseChoosesTheNextScreen) {
 TEST_F(Ov2SlotMenuTest, CloseWaitsForFadesJobAndClosingWork) {
     SetBusy(0, 1);
     Call(Ov2Step_023443EC_routine, {});
-    SetBusy(0, 0), jobIdle = 0;
+    SetBusy(0, 0), SetJobBusy(1);
     Call(Ov2Step_023443EC_routine, {});
-    jobIdle = 1, Put8(kBar + kBarClosing, 1);
+    SetJobBusy(0), Put8(kBar + kBarClosing, 1);
     Call(Ov2Step_023443EC_routine, {});
     EXPECT_EQ(Count(Ov2FileRelease_routine.address), 0u);
     Put8(kBar + kBarClosing, 0);
@@ -300,7 +294,8 @@ TEST_F(Ov2SlotMenuTest, DelayAndFadeOutStartTheJobAndTheClosingWorkByOutcome) {
         Put8(kBar + kBarClosing, 0);
         ForgetCalls();
         Call(Ov2Step_0234432C_routine, {});
-        EXPECT_EQ(Count(Ov2JobStart_routine.address), c.job ? 1u : 0u);
+        EXPECT_EQ(Peek8(kJobRec + kJobBusy), c.job ? 1u : 0u);
+        SetJobBusy(0);
         EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
         Call(Ov2Step_02344368_routine, {});
         EXPECT_EQ(Peek8(kBar + kBarClosing), c.closing ? 1u : 0u);
@@ -313,36 +308,37 @@ TEST_F(Ov2SlotMenuTest, DelayAndFadeOutStartTheJobAndTheClosingWorkByOutcome) {
 TEST_F(Ov2SlotMenuTest, EraseAnswers) {
     Plant32(work + kSmIcons + 8, 0x02135100), Plant32(work + kSmExtras + 8, 0x02135200);
     SetItem(6); // slot 2
-    answer = static_cast<u32>(-2);
+    OpenPanel(-2);
     Call(Ov2Step_02344890_routine, {});
-    EXPECT_EQ(Count(Ov2StepSlotCall_routine.address), 0u);
+    EXPECT_EQ(PanelRoutine(), kPanelCloseRoutine + 4) << "no answer yet: stays";
     EXPECT_EQ(Count(Ov2FrameCopy_routine.address), 0u);
 
-    answer = 0; // keep
+    SetAnswer(0); // keep
     Call(Ov2Step_02344890_routine, {});
     EXPECT_EQ(Args(CallsTo(Ov2FrameCopy_routine.address).at(0), 3), (std::vector<u32>{0, 17, 0x02135300}));
     EXPECT_EQ(Args(CallsTo(Ov2GroupSetPos_routine.address).at(0), 4), (std::vector<u32>{0x02135200, 0xFFFFFFFF, 45, 95}));
     EXPECT_EQ(cues, std::vector<u32>{7});
-    EXPECT_EQ(Count(Ov2SettingsSlotErase_routine.address), 0u);
+    EXPECT_EQ(Peek8(kSettings + 2 * kSlotBytes + kWorkStatus), 2u) << "kept";
     EXPECT_EQ(Peek32(work + kSmExtras + 8), 0x02135200u);
+    EXPECT_EQ(PanelRoutine(), kPanelCloseRoutine);
 
     ForgetCalls(), cues.clear();
-    answer = 1; // erase
+    OpenPanel(1); // erase
     Call(Ov2Step_02344890_routine, {});
-    EXPECT_EQ(CallsTo(Ov2SettingsSlotErase_routine.address).at(0).r0, 2u);
+    EXPECT_EQ(Peek8(kSettings + 2 * kSlotBytes + kWorkStatus), 255u) << "slot 2 erased";
+    EXPECT_EQ(CallsTo(Ov2WlSettingsFill_routine.address).at(0).r0, 2u);
     EXPECT_EQ(Args(CallsTo(Ov2FrameCopy_routine.address).at(0), 3), (std::vector<u32>{0, 86, 0x02135200}));
     EXPECT_EQ(Args(CallsTo(Ov2GroupSetPos_routine.address).at(0), 4), (std::vector<u32>{0x02135100, 0xFFFFFFFF, 42, 92}));
     EXPECT_EQ(CallsTo(Ov2GroupRelease_routine.address).at(0).r0, 0x02135200u);
     EXPECT_EQ(Peek32(work + kSmExtras + 8), 0u);
     EXPECT_EQ(cues, std::vector<u32>{14});
-    EXPECT_EQ(Count(Ov2StepSlotCall_routine.address), 1u);
+    EXPECT_EQ(PanelRoutine(), kPanelCloseRoutine);
     EXPECT_EQ(NextStep(), Successor(0x023449F8));
 
     Put8(kBar + kBarLocked, 1);
-    panel = 1;
     Call(Ov2Step_023449FC_routine, {});
     EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
-    panel = 0;
+    ClosePanel();
     Call(Ov2Step_023449FC_routine, {});
     EXPECT_EQ(Peek8(kBar + kBarLocked), 0u);
     EXPECT_EQ(NextStep(), Successor(0x02344A1C));
@@ -377,6 +373,38 @@ TEST_F(Ov2SlotMenuTest, TheEntryOnThePoolWordsRunsThemAsConditionalInstructions)
         EXPECT_EQ(nzcv, c.nzcvOut);
         EXPECT_EQ(Count(Ov2MarkCornersShow_routine.address), 1u) << "the highlight follows";
     }
+}
+
+TEST_F(Ov2SlotMenuTest, IconsByStatusAndTheModeCheckWaitsForTheJob) {
+    u32 next = 0x02135000;
+    std::vector<u32> ids;
+    Ov2Fake(Ov2GroupNew_routine.address, [&](u32* r) {
+        ids.push_back(r[1]);
+        return next += 0x10;
+    });
+    SetStatuses({0, 255, 2});
+    Call(Ov2SlotMenuBuildIcons_routine, {});
+    EXPECT_EQ(ids, (std::vector<u32>{17, 20, 23, 17, 22})) << "an erase entry and an icon per used slot";
+    EXPECT_EQ((std::vector<u32>{Peek32(work + kSmIcons), Peek32(work + kSmIcons + 4), Peek32(work + kSmIcons + 8)}),
+              (std::vector<u32>{0x02135020, 0x02135030, 0x02135050}));
+    EXPECT_EQ((std::vector<u32>{Peek32(work + kSmExtras), Peek32(work + kSmExtras + 4), Peek32(work + kSmExtras + 8)}),
+              (std::vector<u32>{0x02135010, 0, 0x02135040}));
+    const auto pos = CallsTo(Ov2GroupSetPos_routine.address);
+    ASSERT_EQ(pos.size(), 5u);
+    EXPECT_EQ(Args(pos[0], 4), (std::vector<u32>{0x02135010, 0xFFFFFFFF, 43, 93})) << "slot 0's erase entry: row 3";
+    EXPECT_EQ(Args(pos[2], 4), (std::vector<u32>{0x02135030, 0xFFFFFFFF, 41, 91})) << "slot 1's icon: row 1";
+
+    Put8(kBar + kBarChoice, 0xFE);
+    Call(Ov2Step_023440B8_routine, {});
+    Put8(kBar + kBarChoice, 0xFF);
+    Plant32(kJobRec + kJobTask, 0x02135800);
+    Call(Ov2Step_023440B8_routine, {});
+    Put8(kBar + kBarLocked, 1);
+    EXPECT_EQ(NextStep(), 0u);
+    Plant32(kJobRec + kJobTask, 0);
+    Call(Ov2Step_023440B8_routine, {});
+    EXPECT_EQ(Peek8(kBar + kBarLocked), 0u);
+    EXPECT_EQ(NextStep(), Successor(0x023440E8));
 }
 
 } // namespace
