@@ -366,15 +366,16 @@ constexpr u32 kFormItem = 0, kFormVariant = 1, kFormSlot = 2, kFormScroll = 4, k
 // choices, the mark object, the scroll and background-offset tasks, the exit code, the drag redraw
 // countdown, the button Down on item 10 goes to, the remembered automatic-server flag, the
 // background offset request, dragging, and the end-cue latches of the arrows and the keys.
-constexpr u32 kCfFlashTask = 0, kCfFlash = 4, kCfMap = 8, kCfFileB = 12, kCfFileC = 16, kCfCanvas = 20, kCfFrames = 24,
-              kCfYesRow2 = 44, kCfYesRow6 = 48, kCfMark = 52, kCfScrollTask = 56, kCfBgTask = 60, kCfExit = 64,
-              kCfDragWait = 65, kCfDownButton = 66, kCfServerMemo = 67, kCfBgRequest = 68, kCfDragging = 69,
-              kCfArrowLatch = 70, kCfKeyLatch = 71, kCfWorkBytes = 72;
+constexpr u32 kCfFlashTask = 0, kCfFlash = 4, kCfMap = 8, kCfFileB = 12, kCfFileC = 16, kCfCanvas = 20,
+              kCfFrames = 24, kCfYesRow2 = 44, kCfYesRow6 = 48, kCfMark = 52, kCfScrollTask = 56, kCfBgTask = 60,
+              kCfExit = 64, kCfDragWait = 65, kCfDownButton = 66, kCfServerMemo = 67, kCfBgRequest = 68,
+              kCfDragging = 69, kCfArrowLatch = 70, kCfKeyLatch = 71, kCfWorkBytes = 72;
 // The form's geometry: 29-pixel rows, nine of them, four in view; the thumb runs 0 to 55.
 constexpr u32 kFormRowHeight = 29, kFormRows = 9, kFormScrollMax = 145, kFormThumbMax = 55;
 // Item codes: rows 0 to 8 with two per choice row, the three buttons, and none.
 constexpr u32 kItemName = 0, kItemKey = 1, kItemAutoAddrYes = 2, kItemAutoAddrNo = 3, kItemAutoServerYes = 7,
-              kItemAutoServerNo = 8, kItemServerB = 10, kItemOk = 11, kItemTest = 12, kItemCancel = 13, kItemNone = 14;
+              kItemAutoServerNo = 8, kItemServerB = 10, kItemOk = 11, kItemTest = 12, kItemCancel = 13,
+              kItemNone = 14;
 // The word naming Ov2ConnFormState (the load step's; the form's routines whose own word no
 // description gives read the record through it).
 constexpr u32 kConnFormStatePool = 0x023404B0;

@@ -41,14 +41,20 @@ FEN_INLINE fen::Flow CopyName(fen::Frame& f, u32* r, u32 from, u32 to, u32 count
 FEN_INLINE fen::Flow LoadFile(fen::Frame& f, u32* r, u32 name, u32 nth) {
     FEN_CYCLES(5);
     r[0] = name;
-    if (nth == 1) FEN_CALL_NTH(Ov2NameCopy63, 1);
-    else if (nth == 2) FEN_CALL_NTH(Ov2NameCopy63, 2);
-    else FEN_CALL_NTH(Ov2NameCopy63, 3);
+    if (nth == 1)
+        FEN_CALL_NTH(Ov2NameCopy63, 1);
+    else if (nth == 2)
+        FEN_CALL_NTH(Ov2NameCopy63, 2);
+    else
+        FEN_CALL_NTH(Ov2NameCopy63, 3);
     r[1] = 0;
     r[2] = 4;
-    if (nth == 1) FEN_CALL_NTH(Ov2FileLoad, 1);
-    else if (nth == 2) FEN_CALL_NTH(Ov2FileLoad, 2);
-    else FEN_CALL_NTH(Ov2FileLoad, 3);
+    if (nth == 1)
+        FEN_CALL_NTH(Ov2FileLoad, 1);
+    else if (nth == 2)
+        FEN_CALL_NTH(Ov2FileLoad, 2);
+    else
+        FEN_CALL_NTH(Ov2FileLoad, 3);
     return fen::Flow::Next;
 }
 // Both engines' fade of `kind` over 8 frames (sub: BG0, main: BG0, BG2, BG3, OBJ).
@@ -131,8 +137,10 @@ FEN_FUNC(Ov2StepConnFormLoad) {
     const u32 kind = fen::Ld8(r, r[5] + kWorkStatus);
     if (kind == 1 || kind == 2) {
         r[0] = 0, r[1] = kind == 1 ? kMarkCellA : kMarkCellB;
-        if (kind == 1) FEN_CALL_NTH(Ov2SpriteNew, 2);
-        else FEN_CALL_NTH(Ov2SpriteNew, 3);
+        if (kind == 1)
+            FEN_CALL_NTH(Ov2SpriteNew, 2);
+        else
+            FEN_CALL_NTH(Ov2SpriteNew, 3);
         fen::St32(r, r[4] + kCfMark, r[0]);
         fen::St16(r, r[0] + kSprAttr2, fen::Ld16(r, r[0] + kSprAttr2) | kPriority3);
     }
@@ -319,7 +327,11 @@ FEN_FUNC(Ov2StepConnFormClose) {
         FEN_CALL_NTH(Ov2SetPairA, 1);
         next = kCloseNextNamePool;
         break;
-    case 4: case 5: case 6: case 9: case kItemServerB:
+    case 4:
+    case 5:
+    case 6:
+    case 9:
+    case kItemServerB:
         r[0] = 2, r[1] = 0;
         FEN_CALL_NTH(Ov2SetPairA, 2);
         r[0] = exit <= 8 ? exit - 4 : exit - 6, r[1] = 0;

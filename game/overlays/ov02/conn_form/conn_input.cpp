@@ -27,9 +27,12 @@ FEN_INLINE void SetSlot(u32* r, u32 s) { fen::St8(r, FormState(r) + kFormSlot, s
 enum class Check { Pressed, Repeat, Released };
 template <Check c>
 FEN_INLINE fen::Flow KeyCheck(fen::Frame& f, u32* r) {
-    if constexpr (c == Check::Pressed) FEN_CALL(Ov2KeyPressed);
-    else if constexpr (c == Check::Repeat) FEN_CALL(Ov2KeyRepeat);
-    else FEN_CALL(Ov2KeyReleased);
+    if constexpr (c == Check::Pressed)
+        FEN_CALL(Ov2KeyPressed);
+    else if constexpr (c == Check::Repeat)
+        FEN_CALL(Ov2KeyRepeat);
+    else
+        FEN_CALL(Ov2KeyReleased);
     return fen::Flow::Next;
 }
 FEN_INLINE fen::Flow Move(fen::Frame& f, u32* r, u32 d) {
@@ -303,9 +306,12 @@ FEN_FUNC(Ov2ConnFormReselect) {
         r[4] = r[0] + FormSlot(r);
         FEN_CALL(Ov2RecordAt1024);
         FEN_CYCLES(5);
-        if (r[4] == 2) SetItem(r, fen::Ld8(r, r[0] + kWorkFlagA) != 0 ? kItemAutoAddrYes : kItemAutoAddrNo);
-        else if (r[4] == 6) SetItem(r, fen::Ld8(r, r[0] + kWorkFlagB) != 0 ? kItemAutoServerYes : kItemAutoServerNo);
-        else SetItem(r, fen::Ld8(r, fen::Ld32(r, kReselectRowItemsPool) + r[4]));
+        if (r[4] == 2)
+            SetItem(r, fen::Ld8(r, r[0] + kWorkFlagA) != 0 ? kItemAutoAddrYes : kItemAutoAddrNo);
+        else if (r[4] == 6)
+            SetItem(r, fen::Ld8(r, r[0] + kWorkFlagB) != 0 ? kItemAutoServerYes : kItemAutoServerNo);
+        else
+            SetItem(r, fen::Ld8(r, fen::Ld32(r, kReselectRowItemsPool) + r[4]));
     }
     FEN_CALL(Ov2ConnFormCursorPlace);
     FEN_POP_RETURN(kR4);
@@ -379,10 +385,14 @@ FEN_FUNC(Ov2ConnFormItemEnabled) {
     const u32 kind = fen::Ld8(r, r[0] + kWorkStatus), autoAddress = fen::Ld8(r, r[0] + kWorkFlagA),
               autoServer = fen::Ld8(r, r[0] + kWorkFlagB);
     switch (r[4]) {
-    case 0: case 1: r[0] = kind == 1 || kind == 2 ? 0 : 1; break;
-    case 4: case 5: case 6: r[0] = autoAddress == 0; break;
+    case 0:
+    case 1: r[0] = kind == 1 || kind == 2 ? 0 : 1; break;
+    case 4:
+    case 5:
+    case 6: r[0] = autoAddress == 0; break;
     case 7: r[0] = autoAddress != 0; break;
-    case 9: case 10: r[0] = autoServer == 0; break;
+    case 9:
+    case 10: r[0] = autoServer == 0; break;
     default: r[0] = 1; break;
     }
     FEN_POP_RETURN(kR4);

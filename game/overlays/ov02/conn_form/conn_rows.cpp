@@ -23,8 +23,10 @@ FEN_INLINE fen::Flow DrawText(fen::Frame& f, u32* r, u32 x, u32 y, u32 value, u3
     fen::OutArg(r, 2, 1);
     r[0] = fen::Ld32(r, FormWork(r) + kCfCanvas);
     r[1] = x, r[2] = y, r[3] = 2;
-    if (nth == 1) FEN_CALL_NTH(Ov2TextDraw, 1);
-    else FEN_CALL_NTH(Ov2TextDraw, 2);
+    if (nth == 1)
+        FEN_CALL_NTH(Ov2TextDraw, 1);
+    else
+        FEN_CALL_NTH(Ov2TextDraw, 2);
     r[fen::SP] += 12;
     return fen::Flow::Next;
 }
@@ -109,11 +111,14 @@ FEN_FUNC(Ov2ConnFormRowValue) {
         FEN_CALL_NTH(Ov2ConnFormRowText, 2);
         break;
     }
-    case 3: case 4: case 5:
+    case 3:
+    case 4:
+    case 5:
         if (fen::Ld8(r, r[6] + kWorkFlagA) == 0)
             address = r[6] + (r[4] == 3 ? kWorkAddress : r[4] == 4 ? kWorkMask : kWorkGateway);
         break;
-    case 7: case 8:
+    case 7:
+    case 8:
         if (fen::Ld8(r, r[6] + kWorkFlagB) == 0) address = r[6] + (r[4] == 7 ? kWorkServerA : kWorkServerB);
         break;
     default: // the choice rows have no text
@@ -183,7 +188,8 @@ FEN_FUNC(Ov2ConnFormRowFrames) {
     r[6] = r[0];
     const u32 autoAddress = fen::Ld8(r, r[6] + kWorkFlagA);
     switch (r[4]) {
-    case 0: case 1:
+    case 0:
+    case 1:
         r[0] = kItemName;
         FEN_CALL(Ov2ConnFormItemEnabled);
         FEN_DO(Frame(f, r, 0, r[0] == 0 ? 2 : 0, r[5]));
@@ -194,9 +200,9 @@ FEN_FUNC(Ov2ConnFormRowFrames) {
         FEN_DO(Frame(f, r, autoAddress != 0 ? 1 : 2, s2, r[5]));
         break;
     }
-    case 3: case 4: case 5:
-        FEN_DO(Frame(f, r, 0, autoAddress != 0 ? 2 : 0, r[5]));
-        break;
+    case 3:
+    case 4:
+    case 5: FEN_DO(Frame(f, r, 0, autoAddress != 0 ? 2 : 0, r[5])); break;
     case 6: {
         const u32 autoServer = fen::Ld8(r, r[6] + kWorkFlagB);
         const u32 s7 = WorkByte(r, kCfFlash + 2) != 0 ? 1 : autoServer == 0 && autoAddress == 0 ? 2 : 0;
@@ -205,11 +211,9 @@ FEN_FUNC(Ov2ConnFormRowFrames) {
         FEN_DO(Frame(f, r, autoServer != 0 ? 1 : 2, s7, r[5]));
         break;
     }
-    case 7: case 8:
-        FEN_DO(Frame(f, r, 0, fen::Ld8(r, r[6] + kWorkFlagB) != 0 ? 2 : 0, r[5]));
-        break;
-    default:
-        break;
+    case 7:
+    case 8: FEN_DO(Frame(f, r, 0, fen::Ld8(r, r[6] + kWorkFlagB) != 0 ? 2 : 0, r[5])); break;
+    default: break;
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }

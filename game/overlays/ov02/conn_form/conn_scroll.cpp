@@ -23,7 +23,9 @@ FEN_INLINE void PlaceAt(u32* r, u32 object, u32 mask, u32 keep, u32 y) {
     const u32 word = fen::Ld32(r, object);
     fen::St32(r, object, (word & mask) | (y & kSprY) | (word & keep & 0x1FF0000));
 }
-FEN_INLINE void PlaceOff(u32* r, u32 object, u32 mask) { fen::St32(r, object, (fen::Ld32(r, object) & mask) | kOffView); }
+FEN_INLINE void PlaceOff(u32* r, u32 object, u32 mask) {
+    fen::St32(r, object, (fen::Ld32(r, object) & mask) | kOffView);
+}
 
 // The end of a row scroll: thumb to the scroll offset, bar unlocked, selection follows, task gone.
 FEN_INLINE fen::Flow ScrollTaskEnd(fen::Frame& f, u32* r, u32 magicPool) {
@@ -56,11 +58,8 @@ FEN_FUNC(Ov2ConnFormScrollEvents) {
     FEN_CALL(Ov2ScrollBarEvent);
     FEN_CYCLES(3);
     switch (r[0]) {
-    case 0:
-        break;
-    case 1:
-        fen::St8(r, r[4] + kCfDragging, 1);
-        break;
+    case 0: break;
+    case 1: fen::St8(r, r[4] + kCfDragging, 1); break;
     case 2:
         if (fen::Ld8(r, r[4] + kCfDragWait) != 0) break;
         FEN_CALL(Ov2MarkSetClear);
@@ -74,9 +73,12 @@ FEN_FUNC(Ov2ConnFormScrollEvents) {
         FEN_DO(Cue(f, r, 19));
         FEN_CALL_NTH(Ov2ConnFormRedraw, 2);
         FEN_DO(SubRow(f, r));
-        if (r[0] == 0) FEN_CALL(Ov2ConnFormReselect);
-        else if (static_cast<s32>(r[0]) <= 15) FEN_DO(StartScrollTask(f, r, kEventsUpTaskPool));
-        else FEN_DO(StartScrollTask(f, r, kEventsDownTaskPool));
+        if (r[0] == 0)
+            FEN_CALL(Ov2ConnFormReselect);
+        else if (static_cast<s32>(r[0]) <= 15)
+            FEN_DO(StartScrollTask(f, r, kEventsUpTaskPool));
+        else
+            FEN_DO(StartScrollTask(f, r, kEventsDownTaskPool));
         break;
     case 4:
         if (FormScroll(r) != 0) {
@@ -87,9 +89,7 @@ FEN_FUNC(Ov2ConnFormScrollEvents) {
         }
         break;
     case 5:
-    case 7:
-        fen::St8(r, r[4] + kCfArrowLatch, 0);
-        break;
+    case 7: fen::St8(r, r[4] + kCfArrowLatch, 0); break;
     case 6:
         if (FormScroll(r) != kFormScrollMax) {
             FEN_DO(Cue(f, r, 19));
@@ -170,10 +170,14 @@ FEN_FUNC(Ov2ConnFormObjectsPlace) {
     }
     FEN_CYCLES(10);
     const u32 yes2 = fen::Ld32(r, w + kCfYesRow2), yes6 = fen::Ld32(r, w + kCfYesRow6);
-    if (first <= 2) PlaceAt(r, yes2, mask, keep, y0 + kFormRowHeight * (2 - first));
-    else PlaceOff(r, yes2, mask);
-    if (first >= 2 && first <= 6) PlaceAt(r, yes6, mask, keep, y0 + kFormRowHeight * (6 - first));
-    else PlaceOff(r, yes6, mask);
+    if (first <= 2)
+        PlaceAt(r, yes2, mask, keep, y0 + kFormRowHeight * (2 - first));
+    else
+        PlaceOff(r, yes2, mask);
+    if (first >= 2 && first <= 6)
+        PlaceAt(r, yes6, mask, keep, y0 + kFormRowHeight * (6 - first));
+    else
+        PlaceOff(r, yes6, mask);
     fen::St8(r, w + kCfBgRequest, 1);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }

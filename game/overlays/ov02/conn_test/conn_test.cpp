@@ -219,8 +219,8 @@ FEN_FUNC(Ov2Step_02345588) {
     FEN_CALL(Ov2ClearVisiblePlanes);
     r[0] = 0, r[1] = 1;
     FEN_CALL(Ov2SetPairA);
-    FEN_DO(NextStep(f, r, fen::Ld8(r, TestState(r, kStateClosePool) + kConnTestDone) != 0 ? kCloseDonePool
-                                                                                        : kCloseFailedPool));
+    FEN_DO(NextStep(
+        f, r, fen::Ld8(r, TestState(r, kStateClosePool) + kConnTestDone) != 0 ? kCloseDonePool : kCloseFailedPool));
     FEN_POP_RETURN(kR4 | kR5);
 }
 

@@ -344,8 +344,8 @@ FEN_FUNC(Ov2SlotMenuCursorMove) {
     fen::Push(r, kLr);
     // Per item: the column stored (-1 keeps it), then the item for left, up, right, down
     // (-1 no move; for the single item, up and down go by the column).
-    static constexpr s8 kMoves[7][5] = {{0, 2, 3, 1, 4},  {1, 0, 3, 2, 5},  {2, 1, 3, 0, 6}, {-1, -1, -2, -1, -3},
-                                        {0, 6, 0, 5, 3},  {1, 4, 1, 6, 3},  {2, 5, 2, 4, 3}};
+    static constexpr s8 kMoves[7][5] = {{0, 2, 3, 1, 4}, {1, 0, 3, 2, 5}, {2, 1, 3, 0, 6}, {-1, -1, -2, -1, -3},
+                                        {0, 6, 0, 5, 3}, {1, 4, 1, 6, 3}, {2, 5, 2, 4, 3}};
     const u32 d = r[0], state = MenuState(r, kStateMovePool), s = fen::Ld8(r, state + kSlotItem);
     const u32 w = fen::Ld32(r, state + kSlotWork);
     bool moved = true;
@@ -354,8 +354,10 @@ FEN_FUNC(Ov2SlotMenuCursorMove) {
         if (d <= 3) {
             const s32 to = kMoves[s][1 + d];
             const u32 col = fen::Ld8(r, w + kSmColumn);
-            if (to == -1) moved = false;
-            else fen::St8(r, state + kSlotItem, to == -2 ? col + 4 : to == -3 ? col : static_cast<u32>(to));
+            if (to == -1)
+                moved = false;
+            else
+                fen::St8(r, state + kSlotItem, to == -2 ? col + 4 : to == -3 ? col : static_cast<u32>(to));
         }
     }
     if (moved) {
@@ -400,7 +402,8 @@ FEN_FUNC(Ov2SlotMenuEntryReset) {
     r[5] = fen::Ld32(r, MenuWork(r, kStateResetPool) + kSmExtras + 4 * r[4]);
     FEN_DO(Restart(f, r, r[5], kCellErasing));
     const u32 at = 4 * (r[4] + 3);
-    FEN_DO(Place(f, r, r[5], fen::Ld16(r, fen::Ld32(r, kResetXPool) + at), fen::Ld16(r, fen::Ld32(r, kResetYPool) + at)));
+    FEN_DO(Place(f, r, r[5], fen::Ld16(r, fen::Ld32(r, kResetXPool) + at),
+                 fen::Ld16(r, fen::Ld32(r, kResetYPool) + at)));
     FEN_POP_RETURN(kR4 | kR5);
 }
 

@@ -23,8 +23,8 @@ protected:
     // Stand-ins at free overlay-2 addresses for routines the words name.
     static constexpr u32 kCueTarget = 0x0234A0F0, kFormatter = 0x0234A0F4, kPanelCloseRoutine = 0x0234A300,
                          kJobRoutine = 0x0234A310, kFeedbackReset = 0x0234A314;
-    static constexpr u32 kZeroWord = 0x0212FFF8, kPanelVar = 0x02131500, kPanel = 0x02131520,
-                         kJobStruct = 0x02131560, kJobRec = 0x02131580;
+    static constexpr u32 kZeroWord = 0x0212FFF8, kPanelVar = 0x02131500, kPanel = 0x02131520, kJobStruct = 0x02131560,
+                         kJobRec = 0x02131580;
 
     void SetUp() override {
         Ov2Test::SetUp();

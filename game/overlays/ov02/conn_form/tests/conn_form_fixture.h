@@ -32,9 +32,9 @@ protected:
     static constexpr u32 kRowItems = kTables, kItemRows = kTables + 0x10, kMapOffsets = kTables + 0x20,
                          kCells = kTables + 0x40, kCursorKinds = kTables + 0x60, kCursorRows = kTables + 0x80,
                          kCursorX1 = kTables + 0xC0, kCursorY = kTables + 0x100, kBgRows = kTables + 0x140,
-                         kFlashItems = kTables + 0x150, kButtonPalettes = kTables + 0x158, kListRect = kTables + 0x160,
-                         kRowRects = kTables + 0x170, kButtonRects = kTables + 0x190, kFormat = kTables + 0x1B0,
-                         kDigitTable = kTables + 0x1C0;
+                         kFlashItems = kTables + 0x150, kButtonPalettes = kTables + 0x158,
+                         kListRect = kTables + 0x160, kRowRects = kTables + 0x170, kButtonRects = kTables + 0x190,
+                         kFormat = kTables + 0x1B0, kDigitTable = kTables + 0x1C0;
 
     void SetUp() override {
         SettingsScreenTest::SetUp();
@@ -58,7 +58,8 @@ protected:
         for (u32 pool : {0x02340C2Cu, 0x02342258u}) Plant32(pool, kItemRows);
         for (u32 row = 0; row < 6; row++) Put16(kMapOffsets + 2 * row, 0x40 * row);
         Plant32(0x02341350, kMapOffsets);
-        // Frame cells: kind k, state s shows cell 10 k + s + 1; the unavailable yes choice (kind 2, state 2) is hidden.
+        // Frame cells: kind k, state s shows cell 10 k + s + 1; the unavailable yes choice (kind 2, state 2) is
+        // hidden.
         for (u32 kind = 0; kind < 5; kind++)
             for (u32 state = 0; state < 3; state++) Put8(kCells + 3 * kind + state, 10 * kind + state + 1);
         Put8(kCells + 3 * 2 + 2, 0);
@@ -112,8 +113,8 @@ protected:
     // The services of other shares, as their contracts state them.
     void UseDoubles() {
         // The scroll bar's record behind its words; its thumb mover (the base's) records the offsets.
-        for (u32 pool : {kScrollCreatePool, kScrollReleasePool, kScrollOffsetPool, kScrollEventPool, kScrollUnlockPool,
-                         kScrollLockPool})
+        for (u32 pool : {kScrollCreatePool, kScrollReleasePool, kScrollOffsetPool, kScrollEventPool,
+                         kScrollUnlockPool, kScrollLockPool})
             Plant32(pool, kScrollVar);
         Plant32(kScrollFreePool, kScrollVar), Plant32(kScrollVar, kScrollRec), Fill(kScrollRec, kScrollBarBytes, 0);
         Plant32(kScrollMoverPool, kThumbMover);

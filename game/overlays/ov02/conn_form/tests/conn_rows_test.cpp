@@ -69,8 +69,14 @@ TEST_F(ConnFormRowsTest, AddressRowsShowOnlyWhenSetByHand) {
         u32 row, autoAddress, autoServer;
         std::u16string shown; // empty: nothing drawn
     } cases[] = {
-        {3, 0, 1, u"192.168.0.10"}, {4, 0, 1, u"255.255.255.0"}, {5, 0, 1, u"192.168.0.1"}, {3, 1, 0, u""},
-        {7, 1, 0, u"8.8.8.8"},      {8, 1, 0, u"1.1.1.1"},       {7, 0, 1, u""},            {2, 0, 0, u""},
+        {3, 0, 1, u"192.168.0.10"},
+        {4, 0, 1, u"255.255.255.0"},
+        {5, 0, 1, u"192.168.0.1"},
+        {3, 1, 0, u""},
+        {7, 1, 0, u"8.8.8.8"},
+        {8, 1, 0, u"1.1.1.1"},
+        {7, 0, 1, u""},
+        {2, 0, 0, u""},
         {6, 0, 0, u""},
     };
     for (const Case& c : cases) {

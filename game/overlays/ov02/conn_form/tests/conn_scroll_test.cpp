@@ -58,7 +58,8 @@ TEST_F(ConnFormScrollTest, RowScrollTasksStopOnTheRowBoundary) {
         EXPECT_FALSE(BarLocked());
         EXPECT_EQ(Item(), c.item) << "the row under slot 1 is selected (row 2 by its flag)";
         const u32 release = Peek32(QueueAt(0) + kQueueReleaseRing);
-        EXPECT_EQ(Peek32(release + kRingSlots + 4 * (Peek8(release + kRingTop) - 1)), node) << "the task ended itself";
+        EXPECT_EQ(Peek32(release + kRingSlots + 4 * (Peek8(release + kRingTop) - 1)), node)
+            << "the task ended itself";
     }
 }
 
@@ -141,11 +142,10 @@ struct PlaceCase {
 
 TEST_F(ConnFormScrollTest, ObjectsFollowTheScrollOffset) {
     const PlaceCase cases[] = {
-        {0, 38, 52 + 58, 0},        // rows 0-4: row 2 in slot 2, row 6 not drawn
-        {29, 256, 52 + 29, 0},      // rows 1-5
-        {40, 256, 52 - 11 + 29, 0},
-        {58, 256, 52, 52 + 116},    // rows 2-6
-        {145, 256, 0, 52 + 29},     // rows 5-8
+        {0, 38, 52 + 58, 0},                                 // rows 0-4: row 2 in slot 2, row 6 not drawn
+        {29, 256, 52 + 29, 0},                               // rows 1-5
+        {40, 256, 52 - 11 + 29, 0}, {58, 256, 52, 52 + 116}, // rows 2-6
+        {145, 256, 0, 52 + 29},                              // rows 5-8
     };
     for (const PlaceCase& c : cases) {
         SCOPED_TRACE(c.scroll);

@@ -37,9 +37,8 @@ protected:
         Ov2Double(Ov2FrameDelayStart_routine.address);
         Ov2Double(Ov2NameLoad_routine.address);
         Ov2Double(Ov2VblankJobStart_routine.address);
-        Fake(SvcAuxPrefixFromMask_routine.address, [this](u32* r) {
-            return static_cast<u32>(__builtin_popcount(Peek32(r[0])));
-        });
+        Fake(SvcAuxPrefixFromMask_routine.address,
+             [this](u32* r) { return static_cast<u32>(__builtin_popcount(Peek32(r[0]))); });
     }
     static constexpr u32 kForwardATargetPoolValue = 0x0234FB68;
     std::vector<std::string> names;
@@ -94,7 +93,8 @@ TEST_F(ConnFormStepsTest, CloseHandsTheExitCodeOn) {
         EXPECT_EQ(Peek32(kState + kFormWork), 0u) << "the work record freed";
         EXPECT_EQ(Count(Ov2SpriteEntryRelease_routine.address), 8u) << "seven objects and the mark";
         EXPECT_EQ(Peek8(kFileRing + kRingTop), 3u) << "three files given back";
-        EXPECT_EQ(String(kProfile + kWorkName), c.variant ? "slot 2" : "edited") << "the variant's cancel reloads slot 2";
+        EXPECT_EQ(String(kProfile + kWorkName), c.variant ? "slot 2" : "edited")
+            << "the variant's cancel reloads slot 2";
         PlantRing(kFileRing, 8, {});
     }
 }
@@ -212,11 +212,11 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
     for (u32 a : {Ov2NoticeShow_routine.address, Ov2CopyNamedB_routine.address, Ov2MapStageUpload_routine.address})
         Ov2Double(a);
     std::vector<std::string> loadNames;
-    Ov2Fake(Ov2NameLoad_routine.address, [&](u32* r) {
-        loadNames.push_back(r[0] >= 0x02000000 ? String(r[0]) : std::string());
-    });
+    Ov2Fake(Ov2NameLoad_routine.address,
+            [&](u32* r) { loadNames.push_back(r[0] >= 0x02000000 ? String(r[0]) : std::string()); });
     // Names of 22, 20 and 21 characters: the copies take each with its terminator and no more.
-    const std::string nameA = "cnf/conn_form_lst.nscr", nameB = "cnf/conn_form_b.nscr", nameC = "cnf/conn_form_bg.ncgr";
+    const std::string nameA = "cnf/conn_form_lst.nscr", nameB = "cnf/conn_form_b.nscr",
+                      nameC = "cnf/conn_form_bg.ncgr";
     PlantString(0x02138400, nameA + '\0' + "Q"), PlantString(0x02138440, nameB + '\0' + "Q");
     PlantString(0x02138480, nameC + '\0' + "Q");
     Plant32(0x0234069C, 0x02138400), Plant32(0x023406A0, 0x02138440), Plant32(0x023406A4, 0x02138480);

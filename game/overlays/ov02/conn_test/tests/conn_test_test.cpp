@@ -25,8 +25,8 @@ protected:
         PlantBytes(kTemplate, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
         Plant32(0x02345470, kTemplate), Plant32(0x02345478, kPollRoutine);
         Plant32(0x023456C8, kDefaultCode), Plant32(0x023402C8, kCodeWord);
-        PlantSuccessors({0x02345330, 0x023454E4, 0x02345518, 0x02345560, 0x02345584, 0x02345624, 0x02345628,
-                         0x023456CC});
+        PlantSuccessors(
+            {0x02345330, 0x023454E4, 0x02345518, 0x02345560, 0x02345584, 0x02345624, 0x02345628, 0x023456CC});
         // Overlay 0's manager.
         Fake(ConnMgrStart_routine.address, [this](u32* r) {
             config = Bytes(r[0], 12);
@@ -42,12 +42,12 @@ protected:
         Fake(ConnMgrRequestStop_routine.address, [this](u32*) { return stopAfter-- <= 1 ? 1u : 0u; });
         PlantBytes(kIdentity, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
         Fake(SvcAuxPackedIdentityStore_routine.address, [](u32*) { return kIdentity; });
-        for (u32 a : {Ov2AnimIconCreate_routine.address, Ov2LinkIconCreate_routine.address,
-                      Ov2LinkIconDestroy_routine.address, Ov2AnimIconDestroy_routine.address,
-                      Ov2NoticeShow_routine.address,
-                      Ov2SideIconsOpenIfMode_routine.address, Ov2CopyNamedA_routine.address,
-                      Ov2MessageShow_routine.address, Ov2NameLoad_routine.address, Ov2BgCanvasEnd_routine.address,
-                      Ov2SetVisiblePlanes_routine.address, Ov2ClearVisiblePlanes_routine.address})
+        for (u32 a :
+             {Ov2AnimIconCreate_routine.address, Ov2LinkIconCreate_routine.address,
+              Ov2LinkIconDestroy_routine.address, Ov2AnimIconDestroy_routine.address, Ov2NoticeShow_routine.address,
+              Ov2SideIconsOpenIfMode_routine.address, Ov2CopyNamedA_routine.address, Ov2MessageShow_routine.address,
+              Ov2NameLoad_routine.address, Ov2BgCanvasEnd_routine.address, Ov2SetVisiblePlanes_routine.address,
+              Ov2ClearVisiblePlanes_routine.address})
             Ov2Double(a);
     }
     void HandOver(u32 loc) { Plant32(kStepControl + kStepPairB + 4, loc); }
@@ -63,8 +63,8 @@ TEST_F(Ov2ConnTestTest, StartSetsTheProfileSelectorAndHandsTheProfileOverOnAFres
         u32 loc, slot, started;
         u32 selector;
         bool copied;
-    } cases[] = {{0, 0, 1, 1, true}, {0, 2, 1, 3, true}, {2, 2, 1, 4, false}, {1, 1, 1, 2, false},
-                 {0, 1, 0, 2, false}};
+    } cases[] = {
+        {0, 0, 1, 1, true}, {0, 2, 1, 3, true}, {2, 2, 1, 4, false}, {1, 1, 1, 2, false}, {0, 1, 0, 2, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.loc * 10 + c.slot);
         HandOver(c.loc);
@@ -124,7 +124,8 @@ TEST_F(Ov2ConnTestTest, PollTaskEndsWithTheResult) {
         EXPECT_EQ(Peek32(kCodeWord), c.code);
         EXPECT_EQ(cues, c.cues);
         const u32 release = Peek32(QueueAt(0) + kQueueReleaseRing);
-        EXPECT_EQ(Peek32(release + kRingSlots + 4 * (Peek8(release + kRingTop) - 1)), node) << "the task ended itself";
+        EXPECT_EQ(Peek32(release + kRingSlots + 4 * (Peek8(release + kRingTop) - 1)), node)
+            << "the task ended itself";
     }
 }
 

@@ -286,7 +286,10 @@ TEST_F(Ov2SlotMenuTest, DelayAndFadeOutStartTheJobAndTheClosingWorkByOutcome) {
     struct Case {
         u32 outcome, item, editStatus;
         bool job, closing;
-    } cases[] = {{2, 0, 1, true, false}, {1, 3, 255, false, true}, {1, 0, 1, false, true}, {1, 0, 255, false, false},
+    } cases[] = {{2, 0, 1, true, false},
+                 {1, 3, 255, false, true},
+                 {1, 0, 1, false, true},
+                 {1, 0, 255, false, false},
                  {0, 0, 1, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.outcome * 10 + c.item);
@@ -316,7 +319,8 @@ TEST_F(Ov2SlotMenuTest, EraseAnswers) {
     SetAnswer(0); // keep
     Call(Ov2Step_02344890_routine, {});
     EXPECT_EQ(Args(CallsTo(Ov2FrameCopy_routine.address).at(0), 3), (std::vector<u32>{0, 17, 0x02135300}));
-    EXPECT_EQ(Args(CallsTo(Ov2GroupSetPos_routine.address).at(0), 4), (std::vector<u32>{0x02135200, 0xFFFFFFFF, 45, 95}));
+    EXPECT_EQ(Args(CallsTo(Ov2GroupSetPos_routine.address).at(0), 4),
+              (std::vector<u32>{0x02135200, 0xFFFFFFFF, 45, 95}));
     EXPECT_EQ(cues, std::vector<u32>{7});
     EXPECT_EQ(Peek8(kSettings + 2 * kSlotBytes + kWorkStatus), 2u) << "kept";
     EXPECT_EQ(Peek32(work + kSmExtras + 8), 0x02135200u);
@@ -328,7 +332,8 @@ TEST_F(Ov2SlotMenuTest, EraseAnswers) {
     EXPECT_EQ(Peek8(kSettings + 2 * kSlotBytes + kWorkStatus), 255u) << "slot 2 erased";
     EXPECT_EQ(CallsTo(Ov2WlSettingsFill_routine.address).at(0).r0, 2u);
     EXPECT_EQ(Args(CallsTo(Ov2FrameCopy_routine.address).at(0), 3), (std::vector<u32>{0, 86, 0x02135200}));
-    EXPECT_EQ(Args(CallsTo(Ov2GroupSetPos_routine.address).at(0), 4), (std::vector<u32>{0x02135100, 0xFFFFFFFF, 42, 92}));
+    EXPECT_EQ(Args(CallsTo(Ov2GroupSetPos_routine.address).at(0), 4),
+              (std::vector<u32>{0x02135100, 0xFFFFFFFF, 42, 92}));
     EXPECT_EQ(CallsTo(Ov2GroupRelease_routine.address).at(0).r0, 0x02135200u);
     EXPECT_EQ(Peek32(work + kSmExtras + 8), 0u);
     EXPECT_EQ(cues, std::vector<u32>{14});
@@ -387,8 +392,9 @@ TEST_F(Ov2SlotMenuTest, IconsByStatusAndTheModeCheckWaitsForTheJob) {
     EXPECT_EQ(ids, (std::vector<u32>{17, 20, 23, 17, 22})) << "an erase entry and an icon per used slot";
     EXPECT_EQ((std::vector<u32>{Peek32(work + kSmIcons), Peek32(work + kSmIcons + 4), Peek32(work + kSmIcons + 8)}),
               (std::vector<u32>{0x02135020, 0x02135030, 0x02135050}));
-    EXPECT_EQ((std::vector<u32>{Peek32(work + kSmExtras), Peek32(work + kSmExtras + 4), Peek32(work + kSmExtras + 8)}),
-              (std::vector<u32>{0x02135010, 0, 0x02135040}));
+    EXPECT_EQ(
+        (std::vector<u32>{Peek32(work + kSmExtras), Peek32(work + kSmExtras + 4), Peek32(work + kSmExtras + 8)}),
+        (std::vector<u32>{0x02135010, 0, 0x02135040}));
     const auto pos = CallsTo(Ov2GroupSetPos_routine.address);
     ASSERT_EQ(pos.size(), 5u);
     EXPECT_EQ(Args(pos[0], 4), (std::vector<u32>{0x02135010, 0xFFFFFFFF, 43, 93})) << "slot 0's erase entry: row 3";
