@@ -191,5 +191,27 @@ TEST_F(Ov2ConnTestTest, RelaysPassTheirArgumentsOnAndKeepTheOtherRegisters) {
     EXPECT_EQ((std::vector<u32>{b.r0, b.r1, b.r2, b.r3}), (std::vector<u32>{0x02140000, 0x02140000, 7, 8}));
 }
 
+TEST_F(Ov2ConnTestTest, LoadRoutineFadeWaitAndIdle) {
+    constexpr u32 kP = 0x02136200, kQ = 0x02136300;
+    Plant32(0x023453D4, kP), Plant32(0x023453D8, kQ);
+    for (u32 reg : {kP, kP + 2, kP - 0x1000, kQ, kQ + 2, kQ + 4}) Put16(reg, 0x0200);
+    Call(Ov2Sub_02345334_routine, {});
+    EXPECT_EQ(Count(Ov2NameLoad_routine.address), 3u);
+    EXPECT_EQ((std::vector<u32>{Peek16(kP), Peek16(kP + 2), Peek16(kP - 0x1000), Peek16(kQ), Peek16(kQ + 2),
+                                Peek16(kQ + 4)}),
+              (std::vector<u32>{0x0203, 0x0203, 0x0203, 0x0203, 0x0203, 0x0200}));
+    SetBusy(1, 1), SetBusy(0, 1);
+    Call(Ov2Step_023454E8_routine, {});
+    SetBusy(1, 0);
+    Call(Ov2Step_023454E8_routine, {});
+    EXPECT_EQ(NextStep(), 0u);
+    SetBusy(0, 0);
+    Call(Ov2Step_023454E8_routine, {});
+    EXPECT_EQ(NextStep(), Successor(0x02345518));
+    Plant32(kStepControl + kStepCurrent, 0);
+    for (int frame = 0; frame < 3; frame++) Call(Ov2Step_0234551C_routine, {});
+    EXPECT_EQ(NextStep(), 0u) << "the idle step never names a successor";
+}
+
 } // namespace
 } // namespace conn_test_test

@@ -413,5 +413,57 @@ TEST_F(Ov2SlotMenuTest, IconsByStatusAndTheModeCheckWaitsForTheJob) {
     EXPECT_EQ(NextStep(), Successor(0x023440E8));
 }
 
+TEST_F(Ov2SlotMenuTest, LoadFadeInAndTheFrameStep) {
+    Ov2Fake(Ov2GroupNew_routine.address, [](u32*) { return 0x02135000u; });
+    Ov2Fake(Ov2NameCopy63_routine.address, [](u32* r) { return r[0]; });
+    std::string loaded;
+    Ov2Fake(Ov2FileLoad_routine.address, [&](u32* r) {
+        loaded = String(r[0]);
+        return 0x02136000u;
+    });
+    for (u32 a : {Ov2CopyNamed_routine.address, Ov2NoticeShow_routine.address, Ov2SetVisiblePlanes_routine.address})
+        Ov2Double(a);
+    const std::string name = "slm/slot_menu_file.bin"; // 22 bytes, no terminator among them
+    PlantString(0x02136100, name + "tail");
+    Plant32(0x02343EF0, 0x02136100);
+    constexpr u32 kA = 0x02136200, kB = 0x02136300;
+    Plant32(0x02343F18, kA), Plant32(0x02343F1C, kB);
+    for (u32 reg : {kA, kA + 2, kB, kB + 2}) Put16(reg, 0x0100);
+    SetItem(5);
+    Call(Ov2Step_02343DB0_routine, {});
+    const u32 w = Peek32(kState + kSlotWork);
+    EXPECT_EQ(Peek32(w + kSmFile), 0x02136000u);
+    EXPECT_EQ(loaded.substr(0, 22), name);
+    EXPECT_EQ(Count(Ov2NameLoad_routine.address), 4u);
+    EXPECT_EQ((std::vector<u32>{Peek16(kA), Peek16(kA + 2), Peek16(kB), Peek16(kB + 2)}),
+              (std::vector<u32>{0x0103, 0x0103, 0x0103, 0x0103}));
+    EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address).at(0).r0, 1u);
+    const auto title = CallsTo(Ov2NoticeShow_routine.address).at(0);
+    EXPECT_EQ((std::vector<u32>{title.r0, title.r1, title.r2}), (std::vector<u32>{0x2F, 0xFFFFFFFF, 0}));
+    EXPECT_EQ(Item(), 5u) << "the selection is kept";
+    EXPECT_EQ(Count(Ov2MarkPairShow_routine.address), 1u) << "highlight of erase item 5";
+    EXPECT_EQ(NextStep(), Successor(0x02343E0C));
+
+    Call(Ov2Step_02344028_routine, {});
+    EXPECT_EQ(Fade(1), (std::vector<u32>{2, 8, 1}));
+    EXPECT_EQ(Fade(0), (std::vector<u32>{2, 8, 0x14}));
+    EXPECT_EQ(NextStep(), Successor(0x02344078));
+    SetBusy(1, 1);
+    Call(Ov2Step_0234407C_routine, {});
+    EXPECT_EQ(NextStep(), Successor(0x02344078));
+    SetBusy(1, 0);
+    Call(Ov2Step_0234407C_routine, {});
+    EXPECT_EQ(NextStep(), Successor(0x023440B4));
+
+    // The frame step: a touch on area 0 confirms slot 0 in the same frame.
+    Plant32(kStepControl + kStepCurrent, 0);
+    Put8(kBar + kBarChoice, 0xFF);
+    Touch(5, 5);
+    Call(Ov2Step_023440EC_routine, {});
+    EXPECT_EQ(Item(), 0u);
+    EXPECT_EQ(Peek8(w + kSmOutcome), 1u);
+    EXPECT_EQ(NextStep(), Successor(0x02344328));
+}
+
 } // namespace
 } // namespace slot_menu_test
