@@ -109,7 +109,8 @@ protected:
 
     // The two fade records behind their word, the kinds' start levels, the blend registers.
     static constexpr u32 kFadeVar = 0x02131300, kFadeBlock = 0x02131310, kFadeKinds = 0x02131340,
-                         kFadeTask = 0x0234A0F8, kBlendSub = 0x02131400, kBlendMain = 0x02131410;
+                         kFadeTask = 0x0234A0F8, kBlendSub = 0x02131400, kBlendMain = 0x02131410,
+                         kSubDisplay = 0x02131420;
     void UseFades() {
         Plant32(kFadeBlockPool, kFadeVar), Plant32(kFadeSetUpBlockPool, kFadeVar), Plant32(kFadeVar, kFadeBlock);
         Fill(kFadeBlock, 2 * kFadeRecordBytes, 0);
@@ -117,7 +118,14 @@ protected:
         PlantBytes(kFadeKinds, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0, 0, 0, 0, 0});
         Plant32(kBlendRegisterPoolA, kBlendSub), Plant32(kBlendRegisterPoolB, kBlendMain);
         Plant32(kFadeTaskPool, kFadeTask);
+        // The planes: the main engine's display control and a stand-in for the sub engine's; the frame
+        // delay on the sub engine's record.
+        Plant32(kSubDisplayControlShowPool, kSubDisplay), Plant32(kSubDisplayControlHidePool, kSubDisplay);
+        Plant32(kSubDisplay, 0), nds->ARM9Write32(0x04000000, 0);
+        Plant32(kFrameDelayRecordPool, kFadeVar), Plant32(kFrameDelayTaskPool, kFadeTask + 4);
     }
+    // The visible planes (bits 8-12 of the display control) of an engine.
+    u32 Planes(u32 engine) { return (engine == 1 ? Peek32(kSubDisplay) : nds->ARM9Read32(0x04000000)) >> 8 & 0x1F; }
     u32 FadeRecordOf(u32 engine) { return kFadeBlock + (engine == 1 ? 0 : kFadeRecordBytes); }
     void SetBusy(u32 engine, u32 v) { Put8(FadeRecordOf(engine) + kFadeRunning, v); }
     // The fade a step started on an engine: {kind, frames, blend targets}; the record is idle again after.

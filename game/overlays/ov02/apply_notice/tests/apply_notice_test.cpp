@@ -18,8 +18,6 @@ protected:
         UseFades();
         PlantSuccessors({0x02342794, 0x023427C4, 0x023428AC, 0x023428FC, 0x02342924, 0x02342968, 0x023429C4});
         Ov2Double(Ov2MessagePanelOpen_routine.address);
-        Ov2Double(Ov2SetVisiblePlanes_routine.address);
-        Ov2Double(Ov2ClearVisiblePlanes_routine.address);
         Ov2Double(Ov2StepSettingsBuild_routine.address);
         Ov2Double(Ov2NameLoad_routine.address);
         Ov2Double(Ov2CopyNamedA_routine.address);
@@ -41,10 +39,8 @@ TEST_F(Ov2ApplyNoticeTest, TheChainFromLoadToClose) {
     Call(Ov2Step_0234285C_routine, {});
     EXPECT_EQ(Fade(1), (std::vector<u32>{2, 8, 1}));
     EXPECT_EQ(Fade(0), (std::vector<u32>{2, 8, 0x14}));
-    const auto shown = CallsTo(Ov2SetVisiblePlanes_routine.address);
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ((std::vector<u32>{shown[0].r0, shown[0].r1, shown[1].r0, shown[1].r1}),
-              (std::vector<u32>{1, 1, 0, 0x14}));
+    EXPECT_EQ(Planes(1), 1u);
+    EXPECT_EQ(Planes(0), 0x14u);
 
     // The panel opens once, in the run that finds both engines idle.
     SetBusy(1, 1), SetBusy(0, 1);
@@ -75,13 +71,11 @@ TEST_F(Ov2ApplyNoticeTest, TheChainFromLoadToClose) {
     // The close needs only the fades; the closing-work byte plays no part.
     SetBusy(0, 1);
     Call(Ov2Step_0234296C_routine, {});
-    EXPECT_EQ(Count(Ov2ClearVisiblePlanes_routine.address), 0u);
+    EXPECT_EQ(Planes(0), 0x14u);
     SetBusy(0, 0);
     Call(Ov2Step_0234296C_routine, {});
-    const auto hidden = CallsTo(Ov2ClearVisiblePlanes_routine.address);
-    ASSERT_EQ(hidden.size(), 2u);
-    EXPECT_EQ((std::vector<u32>{hidden[0].r0, hidden[0].r1, hidden[1].r0, hidden[1].r1}),
-              (std::vector<u32>{1, 1, 0, 0x14}));
+    EXPECT_EQ(Planes(1), 0u);
+    EXPECT_EQ(Planes(0), 0u);
     EXPECT_EQ(PairA(), (std::vector<u32>{2, 1}));
     EXPECT_EQ(NextStep(), Successor(0x023429C4));
 }

@@ -32,9 +32,6 @@ protected:
         Ov2Double(Ov2ScrollBarCreate_routine.address);
         Ov2Double(Ov2MapStageRelease_routine.address);
         Ov2Double(Ov2MapStageCreate_routine.address);
-        Ov2Double(Ov2ClearVisiblePlanes_routine.address);
-        Ov2Double(Ov2SetVisiblePlanes_routine.address);
-        Ov2Double(Ov2FrameDelayStart_routine.address);
         Ov2Double(Ov2NameLoad_routine.address);
         Ov2Double(Ov2VblankJobStart_routine.address);
         Fake(SvcAuxPrefixFromMask_routine.address,
@@ -145,6 +142,8 @@ TEST_F(ConnFormStepsTest, FadeStepsDelayAndTheMessageSlotStep) {
     Call(Ov2Step_02340718_routine, {});
     EXPECT_EQ(Fade(1), (std::vector<u32>{2, 8, 1}));
     EXPECT_EQ(Fade(0), (std::vector<u32>{2, 8, 0x1D}));
+    EXPECT_EQ(Planes(1), 1u);
+    EXPECT_EQ(Planes(0), 0x1Du);
     EXPECT_EQ(NextStep(), Successor(0x02340768));
 
     SetBusy(1, 1);
@@ -157,7 +156,9 @@ TEST_F(ConnFormStepsTest, FadeStepsDelayAndTheMessageSlotStep) {
 
     Call(Ov2Step_02340F34_routine, {});
     EXPECT_TRUE(BarLocked());
-    EXPECT_EQ(CallsTo(Ov2FrameDelayStart_routine.address).at(0).r0, 8u);
+    EXPECT_EQ(Peek16(FadeRecordOf(1) + kFadeFrames), 8u) << "an 8-frame delay on the sub engine's record";
+    EXPECT_EQ(Peek8(FadeRecordOf(1) + kFadeRunning), 1u);
+    SetBusy(1, 0);
     EXPECT_EQ(NextStep(), Successor(0x02340F50));
 
     SetBusy(1, 1);

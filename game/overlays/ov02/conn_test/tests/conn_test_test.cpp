@@ -46,8 +46,7 @@ protected:
              {Ov2AnimIconCreate_routine.address, Ov2LinkIconCreate_routine.address,
               Ov2LinkIconDestroy_routine.address, Ov2AnimIconDestroy_routine.address, Ov2NoticeShow_routine.address,
               Ov2SideIconsOpenIfMode_routine.address, Ov2CopyNamedA_routine.address, Ov2MessageShow_routine.address,
-              Ov2NameLoad_routine.address, Ov2BgCanvasEnd_routine.address, Ov2SetVisiblePlanes_routine.address,
-              Ov2ClearVisiblePlanes_routine.address})
+              Ov2NameLoad_routine.address, Ov2BgCanvasEnd_routine.address})
             Ov2Double(a);
     }
     void HandOver(u32 loc) { Plant32(kStepControl + kStepPairB + 4, loc); }
@@ -167,6 +166,9 @@ TEST_F(Ov2ConnTestTest, LoadAndFadeInDependOnTheHandOver) {
         Call(Ov2Step_0234547C_routine, {});
         EXPECT_EQ(Fade(0), (std::vector<u32>{2, 8, 0x15}));
         EXPECT_EQ(Fade(1), loc == 0 ? (std::vector<u32>{2, 8, 1}) : std::vector<u32>{});
+        EXPECT_EQ(Planes(0), 0x15u);
+        EXPECT_EQ(Planes(1), loc == 0 ? 1u : 0u);
+        Plant32(kSubDisplay, 0);
     }
     // Fade-out on the main engine only, then its wait.
     Call(Ov2Step_0234553C_routine, {});

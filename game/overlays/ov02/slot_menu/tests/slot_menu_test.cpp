@@ -62,8 +62,6 @@ protected:
         Ov2Double(Ov2WlSettingsFill_routine.address);
         Ov2Double(Ov2MessagePanelOpen_routine.address);
         Ov2Double(Ov2PaletteLineCopy_routine.address);
-        Ov2Double(Ov2FrameDelayStart_routine.address);
-        Ov2Double(Ov2ClearVisiblePlanes_routine.address);
         Ov2Double(Ov2NameLoad_routine.address);
         Ov2Double(Ov2FileRelease_routine.address);
         Ov2Double(Ov2NoticeHide_routine.address);
@@ -300,6 +298,10 @@ TEST_F(Ov2SlotMenuTest, DelayAndFadeOutStartTheJobAndTheClosingWorkByOutcome) {
         EXPECT_EQ(Peek8(kJobRec + kJobBusy), c.job ? 1u : 0u);
         SetJobBusy(0);
         EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
+        EXPECT_EQ(Peek16(FadeRecordOf(1) + kFadeFrames), 8u) << "the delay runs on the sub engine's record";
+        Call(Ov2Step_02344368_routine, {});
+        EXPECT_EQ(Peek8(kBar + kBarClosing), 0u) << "the fade-out waits out the delay";
+        SetBusy(1, 0);
         Call(Ov2Step_02344368_routine, {});
         EXPECT_EQ(Peek8(kBar + kBarClosing), c.closing ? 1u : 0u);
         EXPECT_EQ(Fade(1), (std::vector<u32>{3, 8, 1}));
@@ -421,8 +423,7 @@ TEST_F(Ov2SlotMenuTest, LoadFadeInAndTheFrameStep) {
         loaded = String(r[0]);
         return 0x02136000u;
     });
-    for (u32 a : {Ov2CopyNamed_routine.address, Ov2NoticeShow_routine.address, Ov2SetVisiblePlanes_routine.address})
-        Ov2Double(a);
+    for (u32 a : {Ov2CopyNamed_routine.address, Ov2NoticeShow_routine.address}) Ov2Double(a);
     const std::string name = "slm/slot_menu_file.bin"; // 22 bytes, no terminator among them
     PlantString(0x02136100, name + "tail");
     Plant32(0x02343EF0, 0x02136100);
@@ -438,6 +439,7 @@ TEST_F(Ov2SlotMenuTest, LoadFadeInAndTheFrameStep) {
     EXPECT_EQ((std::vector<u32>{Peek16(kA), Peek16(kA + 2), Peek16(kB), Peek16(kB + 2)}),
               (std::vector<u32>{0x0103, 0x0103, 0x0103, 0x0103}));
     EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address).at(0).r0, 1u);
+    EXPECT_EQ(Planes(1), 0x10u) << "the sub engine's OBJ shown at load";
     const auto title = CallsTo(Ov2NoticeShow_routine.address).at(0);
     EXPECT_EQ((std::vector<u32>{title.r0, title.r1, title.r2}), (std::vector<u32>{0x2F, 0xFFFFFFFF, 0}));
     EXPECT_EQ(Item(), 5u) << "the selection is kept";
