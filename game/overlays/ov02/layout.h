@@ -421,6 +421,41 @@ constexpr u32 kApSearchPool = 0x02347280, kApStopFlag = 0x1E5C;
 constexpr u32 kPeerSearchPool = 0x02348F60, kPeerCallback = 0x1370, kPeerStopFlag = 0x1B94, kPeerLatch = 0x1B95,
               kPeerPass = 0x1B96;
 
+// ---- Screen steps: connection form and settings screens ----
+// The settings work record's address fields, the mask's bit count and the mask (also kWorkReserved).
+constexpr u32 kWorkAddress = 192, kWorkGateway = 196, kWorkServerA = 200, kWorkServerB = 204, kWorkMaskBits = 208,
+              kWorkMask = 240;
+// Ov2ConnFormState (static: a return to the form keeps its place): selected item, variant, visible
+// slot of the selected row (0xFF off screen), scroll offset in pixels, the work record.
+constexpr u32 kFormItem = 0, kFormVariant = 1, kFormSlot = 2, kFormScroll = 4, kFormWork = 8;
+// Ov2ConnFormWork (72 bytes, zeroed): flash task and the four choice buttons' flash counters, the
+// list's map, files B and C, the text canvas, the five row-frame objects and the two extra yes
+// choices, the mark object, the scroll and background-offset tasks, the exit code, the drag redraw
+// countdown, the button Down on item 10 goes to, the remembered automatic-server flag, the
+// background offset request, dragging, and the end-cue latches of the arrows and the keys.
+constexpr u32 kCfFlashTask = 0, kCfFlash = 4, kCfMap = 8, kCfFileB = 12, kCfFileC = 16, kCfCanvas = 20,
+              kCfFrames = 24, kCfYesRow2 = 44, kCfYesRow6 = 48, kCfMark = 52, kCfScrollTask = 56, kCfBgTask = 60,
+              kCfExit = 64, kCfDragWait = 65, kCfDownButton = 66, kCfServerMemo = 67, kCfBgRequest = 68,
+              kCfDragging = 69, kCfArrowLatch = 70, kCfKeyLatch = 71, kCfWorkBytes = 72;
+// The form's geometry: 29-pixel rows, nine of them, four in view; the thumb runs 0 to 55.
+constexpr u32 kFormRowHeight = 29, kFormRows = 9, kFormScrollMax = 145, kFormThumbMax = 55;
+// Item codes: rows 0 to 8 with two per choice row, the three buttons, and none.
+constexpr u32 kItemName = 0, kItemKey = 1, kItemAutoAddrYes = 2, kItemAutoAddrNo = 3, kItemAutoServerYes = 7,
+              kItemAutoServerNo = 8, kItemServerB = 10, kItemOk = 11, kItemTest = 12, kItemCancel = 13,
+              kItemNone = 14;
+// The word naming Ov2ConnFormState (the load step's; the form's routines whose own word no
+// description gives read the record through it).
+constexpr u32 kConnFormStatePool = 0x023404B0;
+
+// Ov2SlotMenuState: the selected item (0 to 6) and the work record.
+constexpr u32 kSlotItem = 0, kSlotWork = 4;
+// Ov2SlotMenuWork (32 bytes, zeroed): the loaded file, the icon and extra entries of the three
+// slots, the remembered column and the outcome (0 none, 1 confirmed, 2 cancelled).
+constexpr u32 kSmFile = 0, kSmIcons = 4, kSmExtras = 16, kSmColumn = 28, kSmOutcome = 29, kSmWorkBytes = 32;
+constexpr u32 kSlotEmpty = 255;
+
+// Ov2StepConnTestState: the success flag and ConnMgrStart's result.
+constexpr u32 kConnTestDone = 0, kConnTestManager = 4;
 // ---- Screen steps: shared step services ----
 // Display planes, map staging, palette lines and the frame delay. The map staging block: the
 // upload task, a 32 x 24 map, the upload request. Its variable as Ov2MapStageCreate's,
