@@ -354,4 +354,44 @@ constexpr u32 kSndPlayersPoolInit = 0x0232C0E4, kSndGroupsPoolInit = 0x0232C0E8;
 constexpr u32 kSndVolumeTablePoolFrame = 0x0232C248, kSndLevelMaxPool = 0x0232C24C, kSndStopLevelPool = 0x0232C504,
               kSndChannelRestrictPool = 0x0232C340;
 
+// ---- Peer-protocol library (the Thumb library of the request side and the worker side) ----
+// TlibRequest: the fields the library core reads; the settings block and the
+// status byte sit at offsets its literal words also hold.
+constexpr u32 kTlibReqKinds = 0, kTlibReqByte = 2, kTlibReqPayloadLength = 4, kTlibReqPayload = 6,
+              kTlibReqScanTries = 0x106, kTlibReqScanInterval = 0x108, kTlibReqExchangeTries = 0x10A,
+              kTlibReqExchangeInterval = 0x10C, kTlibReqReplyTimeout = 0x10E, kTlibReqOwnAddress = 0x110,
+              kTlibReqStatus = 0x116;
+// TlibRequest status values of a failed request.
+constexpr u32 kTlibStatusFailed = 15, kTlibStatusNoPeer = 1, kTlibStatusPeers = 2, kTlibStatusResult = 6;
+// TlibCoreState: the core's state block.
+constexpr u32 kCoreBodyMode = 0, kCoreScanList = 4, kCoreJoinBuffer = 0xC, kCoreLastError = 0x10, kCoreBuffer = 0x14,
+              kCorePayload = 0x24, kCorePayloadLength = 0x28, kCoreRequested = 0x2C, kCoreOffered = 0x30,
+              kCorePeerAddress = 0x34, kCoreNetmask = 0x38;
+// TlibLinkFlags: the second network joined, and the copy of the request byte.
+constexpr u32 kLinkSecondNetwork = 0x1C, kLinkRequestByte = 0x1D;
+// TlibReceiveBuffer: the socket, the swapped length, the datagram.
+constexpr u32 kRecvSocket = 0, kRecvLength = 4, kRecvDatagram = 12;
+// SockAddr and ULibPollRecord (overlay 0's socket records).
+constexpr u32 kSockAddrLength = 0, kSockAddrFamily = 1, kSockAddrPort = 2, kSockAddrAddress = 4, kSockAddrBytes = 8;
+constexpr u32 kPollSocket = 0, kPollEvents = 4, kPollReturned = 6, kPollRecordBytes = 8;
+// The socket-layer configuration block and the random generator block.
+constexpr u32 kSockCfgAddress = 0x18, kSockCfgNetmask = 0x1C, kSockCfgGateway = 0x20;
+constexpr u32 kRandomSeeded = 8, kRandomValue = 0x18, kRandomMultiplier = 0x1C, kRandomIncrement = 0x20;
+// The stage block: the last reported stage.
+constexpr u32 kStageWord = 4;
+
+// Literal words of the library core, by routine.
+constexpr u32 kTlibAllocWordPool = 0x0232DD78, kTlibFreeWordPool = 0x0232DD88;
+constexpr u32 kStepSettingsOffsetPool = 0x0232DE60, kStepNeededWordPoolA = 0x0232DE64,
+              kStepNeededWordPoolB = 0x0232DE68, kStepStatusOffsetPool = 0x0232DE6C,
+              kStepBufferBytesPool = 0x0232DE70, kStepCorePool = 0x0232DE74, kStepSocketPool = 0x0232DE78;
+constexpr u32 kReleaseCorePool = 0x0232E8D4, kInitBlock8Pool = 0x0232E91C, kInitCorePool = 0x0232E920,
+              kInitBlock28Pool = 0x0232E924, kInitLinkFlagsPool = 0x0232E928, kInitPeerAddressPool = 0x0232E92C,
+              kErrorSetCorePool = 0x0232E938, kErrorGetCorePool = 0x0232E944, kStageBlockPool = 0x0232EC7C;
+constexpr u32 kSocketCfgPool = 0x0232FD9C, kSocketStartupBlockPool = 0x0232FDA0, kSocketReadyPool = 0x0232FDA4,
+              kMemCopyRoutinePool = 0x0232FDF8, kMemFillRoutinePool = 0x0232FE04, kPollTicksPool = 0x0232FE6C,
+              kSocketOpenRoutinePool = 0x0232FE88, kSocketBindRoutinePool = 0x0232FE94,
+              kSocketCloseRoutinePool = 0x0232FE9C, kRandomBlockPool = 0x0232FF94, kRandomMultiplierPool = 0x0232FF98,
+              kRandomIncrementPool = 0x0232FF9C, kRandomScalePool = 0x0232FFA0;
+
 } // namespace ov02
