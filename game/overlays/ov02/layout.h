@@ -393,5 +393,26 @@ constexpr u32 kSocketCfgPool = 0x0232FD9C, kSocketStartupBlockPool = 0x0232FDA0,
               kSocketOpenRoutinePool = 0x0232FE88, kSocketBindRoutinePool = 0x0232FE94,
               kSocketCloseRoutinePool = 0x0232FE9C, kRandomBlockPool = 0x0232FF94, kRandomMultiplierPool = 0x0232FF98,
               kRandomIncrementPool = 0x0232FF9C, kRandomScalePool = 0x0232FFA0;
+// TlibResult: 340 bytes in the request, filled from four source blocks
+// (+4 value length, +8 name text, +0x30 the values 64 bytes apart).
+constexpr u32 kTlibResultAreaBytes = 340, kResultFillExtra = 61;
+constexpr u32 kResultSourceLength = 4, kResultSourceName = 8, kResultSourceValue = 0x30, kResultSourceValueStride = 0x40;
+constexpr u32 kResultKind2Pool = 0x0232EB20, kResultOffsetPool = 0x0232EB24, kResultKind3Pool = 0x0232EB28,
+              kResultKind0Pool = 0x0232EB2C, kResultKind1Pool = 0x0232EB30, kResultCorePool = 0x0232EB34,
+              kResultKind3NameOffsetPool = 0x0232EB38, kResultEndByteOffsetPool = 0x0232EB3C;
+// TlibApEntry (84 bytes) of a scan list (u32 count, then the entries).
+constexpr u32 kApEntryBytes = 84, kApNameLength = 0, kApName = 4, kApField36 = 36, kApAddress = 48, kApRateCount = 56,
+              kApRates = 60, kApField76 = 76, kApMode = 80;
+// TlibJoinParams (60 bytes) and the fixed texts they are filled from.
+constexpr u32 kJoinParamsBytes = 60, kJoinNameLength = 0, kJoinName = 4, kJoinMode = 0x24, kJoinKeyLength = 0x28,
+              kJoinKey = 0x2C;
+constexpr u32 kPeerCountNamePool = 0x0232EBDC, kJoinNamePool = 0x0232EC1C, kJoinKeyPool = 0x0232EC20;
+// TlibNonceRecord: 6 identifier bytes and a big-endian sequence number.
+constexpr u32 kNonceBytes = 8, kNonceSequence = 6;
+// TlibPeerHeader (24 bytes) of a peer datagram, then the body.
+constexpr u32 kPeerVersion = 0, kPeerType = 6, kPeerBodyLength = 10, kPeerFlags = 12, kPeerCheck = 14,
+              kPeerMarker = 15, kPeerIdentity = 16, kPeerHeaderBytes = 24;
+// The reply types TlibPacketAccept hands to the three reply handlers.
+constexpr u32 kAcceptType0Pool = 0x0232ED14, kAcceptType1Pool = 0x0232ED18, kAcceptType2Pool = 0x0232ED1C;
 
 } // namespace ov02

@@ -55,7 +55,8 @@ FEN_FUNC(TlibMessageStep) {
     r[5] = fen::Ld16(r, r[4] + kTlibReqPayloadLength);
     invalid = invalid || r[5] == 0 || r[5] > fen::Ld32(r, kStepSettingsOffsetPool) - kTlibReqPayload ||
               fen::Ld8(r, r[4] + kTlibReqPayload + r[5] - 1) != 0;
-    if (fen::Ld32(r, fen::Ld32(r, kStepNeededWordPoolA)) == 0 || fen::Ld32(r, fen::Ld32(r, kStepNeededWordPoolB)) == 0)
+    if (fen::Ld32(r, fen::Ld32(r, kStepNeededWordPoolA)) == 0 ||
+        fen::Ld32(r, fen::Ld32(r, kStepNeededWordPoolB)) == 0)
         invalid = true;
     if (invalid) {
         FEN_DO(Refuse(f, r));
