@@ -32,9 +32,9 @@ TEST_F(TlibExchangeTest, NextHostAddressCountsTheHostPartAndSkipsAllOnes) {
     struct Case {
         u32 address, mask, next;
     };
-    for (const Case& c : {Case{0x105, 0xFFFFFF00, 0x106}, Case{0x1FE, 0xFFFFFF00, 0x101},
-                          Case{0xC0A80B00, 0xFFFFFF00, 0xC0A80B01},
-                          Case{0x0A00FFFD, 0xFFFF0000, 0x0A00FFFE}, Case{0x0A00FFFE, 0xFFFF0000, 0x0A000001}})
+    for (const Case& c :
+         {Case{0x105, 0xFFFFFF00, 0x106}, Case{0x1FE, 0xFFFFFF00, 0x101}, Case{0xC0A80B00, 0xFFFFFF00, 0xC0A80B01},
+          Case{0x0A00FFFD, 0xFFFF0000, 0x0A00FFFE}, Case{0x0A00FFFE, 0xFFFF0000, 0x0A000001}})
         EXPECT_EQ(Call(TlibNextHostAddress_routine, {c.address, c.mask}).r0, c.next) << std::hex << c.address;
 }
 
@@ -78,7 +78,8 @@ TEST_F(TlibExchangeTest, JoinParamsTakeTheNameModeAndAKeyOfAtMost13Bytes) {
         PlantString(kKey, c.key);
         EXPECT_EQ(Call(TlibJoinParamsFill_routine, {kParams}).r0, c.result) << c.key;
         EXPECT_EQ(Peek32(kParams + kJoinNameLength), 10u);
-        EXPECT_EQ(Bytes(kParams + kJoinName, 11), (std::vector<u8>{'G', 'L', 'O', 'A', 'M', '-', 'L', 'I', 'N', 'K', 0}));
+        EXPECT_EQ(Bytes(kParams + kJoinName, 11),
+                  (std::vector<u8>{'G', 'L', 'O', 'A', 'M', '-', 'L', 'I', 'N', 'K', 0}));
         EXPECT_EQ(Peek32(kParams + kJoinMode), 1u);
         EXPECT_EQ(Peek32(kParams + kJoinKeyLength), c.key.size());
         const std::vector<u8> key = Bytes(kParams + kJoinKey, 16);
@@ -103,8 +104,8 @@ TEST_F(TlibExchangeTest, NonceRecordsCarryTheAddressAndBigEndianRandomSequences)
     for (u32 i = 0; i < 3; i++) {
         x = x * kMul + kInc;
         const u32 v = (((x >> 16) * 0xFFFF) >> 16) & 0xFFFF;
-        EXPECT_EQ(Bytes(kNonces + 8 * i, 8), (std::vector<u8>{0x00, 0x09, 0xBF, 0x12, 0x34, 0x56,
-                                                              static_cast<u8>(v >> 8), static_cast<u8>(v)}))
+        EXPECT_EQ(Bytes(kNonces + 8 * i, 8),
+                  (std::vector<u8>{0x00, 0x09, 0xBF, 0x12, 0x34, 0x56, static_cast<u8>(v >> 8), static_cast<u8>(v)}))
             << i;
     }
     EXPECT_EQ(Peek8(kNonces + 24), 0xEEu);
@@ -196,7 +197,8 @@ TEST_F(TlibResultComposeTest, ComposesTheGrantedKindsIntoTheRequest) {
                                                'C', 'C', 'C', 'C', 'C', 0, 'D', 'D', 'D', 'D', 'D', 0}));
     EXPECT_EQ(Text(out + 24, 6), "name0\0"s);
     EXPECT_EQ(Bytes(out + 57, 14), std::vector<u8>(14, 0)) << "kind 1 was not granted";
-    EXPECT_EQ(Text(out + 146, 6), "III" "II\0"s);
+    EXPECT_EQ(Text(out + 146, 6), "III"
+                                  "II\0"s);
     EXPECT_EQ(Text(out + 210, 6), "name2\0"s);
     EXPECT_EQ(Text(out + 243, 6), "MMMMM\0"s);
     EXPECT_EQ(Text(out + kKind3Name, 6), "name3\0"s);

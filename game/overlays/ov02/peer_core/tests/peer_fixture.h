@@ -54,6 +54,15 @@ protected:
             r[0] = static_cast<u32>(p), r[1] = static_cast<u32>(p >> 32);
             fen::ReturnToLr();
         });
+        // The runtime's 32-bit division hooks: quotient r0, remainder r1.
+        Double(HookDivS32_routine.address, [] {
+            fentest::SignedDivide(recomp.regs);
+            fen::ReturnToLr();
+        });
+        Double(HookDivU32_routine.address, [] {
+            fentest::UnsignedDivide(recomp.regs);
+            fen::ReturnToLr();
+        });
         next_ = kArenaStart;
         Fake(kAllocFn, [this](u32* r) {
             allocated.push_back(r[0]);

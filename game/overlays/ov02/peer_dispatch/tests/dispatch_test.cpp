@@ -40,17 +40,20 @@ protected:
         for (u32 pool : {0x0232E1F0u, 0x0232E540u, 0x0232E87Cu}) Plant32(pool, kSocketWord);
         for (u32 pool : {0x0232E1FCu, 0x0232E54Cu}) Plant32(pool, kLinkFlags);
         Plant32(0x0232E1EC, kBase);
-        const u32 scanPools[] = {0x0232E1E8, 0x0232E548, 0x0232E888}, portPools[] = {0x0232E1F8, 0x0232E554, 0x0232E890},
+        const u32 scanPools[] = {0x0232E1E8, 0x0232E548, 0x0232E888},
+                  portPools[] = {0x0232E1F8, 0x0232E554, 0x0232E890},
                   optionPools[] = {0x0232E1F4, 0x0232E550, 0x0232E88C};
         for (u32 i = 0; i < 3; i++)
-            Plant32(scanPools[i], kScanArgs[i]), Plant32(portPools[i], kPorts[i]), Plant32(optionPools[i], 0x1000 + i);
+            Plant32(scanPools[i], kScanArgs[i]), Plant32(portPools[i], kPorts[i]),
+                Plant32(optionPools[i], 0x1000 + i);
         Plant32(0x0232E558, kBufferBytes), Plant32(0x0232E55C, 0x5F4);
         // The library's texts, generator and result sources.
         PlantString(kName, "GLOAM-LINK"), PlantString(kKey, "KEY");
         Plant32(kPeerCountNamePool, kName), Plant32(kJoinNamePool, kName), Plant32(kJoinKeyPool, kKey);
         Plant32(kRandom + kRandomSeeded, 1), Plant32(kRandom + kRandomMultiplier, 5), Plant32(kRandomScalePool, 1);
         Plant32(kResultOffsetPool, kTlibResult), Plant32(kResultEndByteOffsetPool, 0x26B);
-        for (u32 pool : {kResultKind0Pool, kResultKind1Pool, kResultKind2Pool, kResultKind3Pool}) Plant32(pool, kSources);
+        for (u32 pool : {kResultKind0Pool, kResultKind1Pool, kResultKind2Pool, kResultKind3Pool})
+            Plant32(pool, kSources);
         Fill(kSources, 0x100, 0);
         Plant32(kSources + kResultSourceLength, 1), PlantString(kSources + kResultSourceName, "peer");
         for (u32 k = 0; k < 3; k++) Plant32(kAcceptType0Pool + 4 * k, kReplyTypes[k]);
@@ -75,10 +78,6 @@ protected:
     void Setting(u32 offset, u32 value) { Put16(kRequest + offset, value); }
 
     void Doubles() {
-        Double(HookDivS32_routine.address, [] {
-            fentest::SignedDivide(recomp.regs);
-            fen::ReturnToLr();
-        });
         Ov2Fake(TlibPhaseNotify_routine.address, [this](u32* r) {
             stages.push_back(r[0]);
             return 0u;
