@@ -64,6 +64,11 @@ protected:
             fen::ReturnToLr();
         });
         next_ = kArenaStart;
+        BumpAllocator();
+    }
+    // The application's routines as a bump allocator (a test that replaced
+    // them takes them back with this).
+    void BumpAllocator() {
         Fake(kAllocFn, [this](u32* r) {
             allocated.push_back(r[0]);
             const u32 block = next_;
