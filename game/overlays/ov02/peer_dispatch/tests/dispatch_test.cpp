@@ -370,5 +370,127 @@ TEST_F(TlibDispatchTest, AResultThatCannotBeComposedGivesStatus6) {
     EXPECT_EQ(closes.size(), 3u);
 }
 
+// A whole request over the library's real message layer: the hello, mask
+// request and finish are built, scrambled and (the mask request) enciphered
+// by the translated builders, and the peer's replies are judged by the real
+// packet check and reply handlers. The peer is played by the socket doubles:
+// it answers each datagram with the reply of its state, carrying the
+// console's identity with the next sequence number. The settings and item
+// record parsers (interpreted case code) are doubles on their contracts.
+class TlibDispatchWireTest : public TlibDispatchTest {
+protected:
+    static constexpr u32 kGlobalId = 0x0216D000, kKeyText = 0x0216D020, kCrcTable = 0x0216E000,
+                         kCipherKeys = 0x0216D100, kSettings = 0x0216D200, kFlag = 0x0216D400, kItems = 0x0216F000,
+                         kScratch = 0x0216D500, kPeerPort = 0x1F90;
+    using Bytes = std::vector<u8>;
+    struct Sent {
+        u32 type, address;
+        Bytes id, body;
+    };
+
+    void SetUp() override {
+        TlibDispatchTest::SetUp();
+        for (const auto* routine : {&TlibStateMessageSend_routine, &TlibPacketCheck_routine, &TlibReplyState0_routine,
+                                    &TlibReplyState1_routine, &TlibReplyState2_routine})
+            RemoveRow(routine->address & ~1u);
+        for (u32 pool : {0x0232F6C0u, 0x0232F7A0u, 0x0232F80Cu, 0x0232F8A0u, 0x0232F9B0u, 0x0232EED0u})
+            Plant32(pool, kCore);
+        for (u32 pool : {0x0232F6C4u, 0x0232F7A4u, 0x0232F810u}) Plant32(pool, kBufferBytes);
+        for (u32 pool : {0x0232F6C8u, 0x0232F8F4u, 0x0232F068u, 0x0232F0ACu}) Plant32(pool, kGlobalId);
+        for (u32 pool : {0x0232F6CCu, 0x0232F7A8u, 0x0232F814u, 0x0232F064u, 0x0232F0F8u}) Plant32(pool, kKeyText);
+        PlantString(kKeyText, "Gloam!");
+        for (u32 pool : {0x0232F89Cu, 0x0232F9B4u}) Plant32(pool, kLinkFlags);
+        Plant32(0x0232F9AC, kPeerPort);
+        Plant32(0x0232FBB0, kCrcTable), Plant32(0x0232FC20, 0xEDB88320), Plant32(0x0232FB48, 0);
+        Plant32(0x0232FA2C, kCipherKeys), Plant32(0x0232FA30, kCipherKeys + 2);
+        Plant32(0x0232FAB4, kCipherKeys + 0x10), Plant32(0x0232FAB8, kCipherKeys + 0x12);
+        Plant32(0x0232EDF4, kSettings), Plant32(0x0232EDF8, kFlag), Plant32(0x0232EEC8, kItems);
+        Plant32(0x0232EECC, 0x0216D600);
+        Plant32(kRandom + kRandomMultiplier, 0x41C64E6D), Plant32(kRandom + kRandomIncrement, 0x3039);
+        Plant32(kRandom + kRandomValue, 99), Plant32(kRandomScalePool, 0xFFFF);
+        Fill(kGlobalId, 8, 0);
+        Plant32(kCore + kCoreBodyMode, 1);
+        // The settings reply's case code names the second network; the item
+        // reply's offers kind 0.
+        Ov2Fake(TlibSettingsRecordParse_routine.address, [](u32* r) {
+            EXPECT_EQ(r[1], kSettings);
+            RecompWrite32(kCore + kCorePeerAddress, kSecondNet);
+            RecompWrite32(kCore + kCoreNetmask, kSecondMask);
+            return 0u;
+        });
+        Ov2Fake(TlibItemRecordParse_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], 0u);
+            RecompWrite32(kCore + kCoreOffered, RecompRead32(kCore + kCoreOffered) | 1);
+            return 0u;
+        });
+        // The console's datagrams, read back as the peer sees them.
+        Fake(SockSendTo_routine.address, [this](u32* r) {
+            const u32 to = fen::StackArg(0);
+            Sent s{};
+            s.type = RecompRead8(r[1] + 6) << 8 | RecompRead8(r[1] + 7);
+            for (u32 i = 0; i < 4; i++) s.address = s.address << 8 | RecompRead8(to + 4 + i);
+            for (u32 i = 0; i < 8; i++) RecompWrite8(kScratch + i, RecompRead8(r[1] + 16 + i));
+            GuestCall(TlibIdentityScramble_routine.address, {kScratch, 8, kKeyText, 6});
+            for (u32 i = 0; i < 8; i++) s.id.push_back(RecompRead8(kScratch + i));
+            for (u32 i = 24; i < r[2]; i++) s.body.push_back(RecompRead8(r[1] + i));
+            if ((RecompRead8(r[1] + 13) & 15) != 0) {
+                // A ciphered body: deciphered with the prefix and the console's known identity.
+                const u32 n = RecompRead8(r[1] + 24) << 8 | RecompRead8(r[1] + 25);
+                GuestCall(TlibBodyDecrypt_routine.address, {r[1] + 28, kScratch + 0x40, n, RecompRead8(r[1] + 14)},
+                          {r[1] + 26, kGlobalId, 8});
+                s.body.clear();
+                for (u32 i = 0; i < n; i++) s.body.push_back(RecompRead8(kScratch + 0x40 + i));
+            }
+            wire.push_back(s);
+            return r[2];
+        });
+        // The peer's reply to the last datagram.
+        Fake(SockRecvFrom_routine.address, [this](u32* r) {
+            const Sent& last = wire.back();
+            const u32 state = last.type == 0x1000 ? 0 : last.type == 0x2000 ? 1 : 2;
+            Bytes id = last.id;
+            const u32 seq = (id[6] << 8 | id[7]) + 1;
+            id[6] = static_cast<u8>(seq >> 8), id[7] = static_cast<u8>(seq);
+            for (u32 i = 0; i < 8; i++) RecompWrite8(kScratch + i, id[i]);
+            GuestCall(TlibIdentityScramble_routine.address, {kScratch, 8, kKeyText, 6});
+            const Bytes body = state == 0   ? Bytes{1, 0, 0, 4, 2, 0, 0, 4}
+                               : state == 1 ? Bytes{9, 0, 0, 4, 1, 0, 0, 0}
+                                            : Bytes{7, 0, 0, 4, 0, 0, 0, 0};
+            const u32 type = kReplyTypes[state], b = r[1];
+            Bytes d = {0, 1, 0, 0, 0, 0, static_cast<u8>(type >> 8), static_cast<u8>(type), 0, 0, 0, 8, 0, 0, 0, 17};
+            for (u32 i = 0; i < 8; i++) d.push_back(RecompRead8(kScratch + i));
+            d.insert(d.end(), body.begin(), body.end());
+            for (u32 i = 0; i < d.size(); i++) RecompWrite8(b + i, d[i]);
+            return static_cast<u32>(d.size());
+        });
+    }
+    std::vector<Sent> wire;
+};
+
+TEST_F(TlibDispatchWireTest, ARequestRunsOverTheRealMessageLayer) {
+    EXPECT_EQ(Run(), 0u);
+    EXPECT_EQ(Status(), 0u);
+    ASSERT_EQ(wire.size(), 3u);
+    const Bytes own = {0x00, 0x09, 0xBF, 0x12, 0x34, 0x56};
+    const u32 types[] = {0x1000, 0x2000, 0x3000};
+    for (u32 k = 0; k < 3; k++) {
+        EXPECT_EQ(wire[k].type, types[k]);
+        EXPECT_EQ(Bytes(wire[k].id.begin(), wire[k].id.begin() + 6), own)
+            << "each step's nonce carries the own address";
+    }
+    EXPECT_EQ(wire[0].address, 0xFFFFFFFFu) << "the hello is broadcast";
+    EXPECT_EQ(wire[1].address, kSecondNet) << "after the move, to the peer";
+    EXPECT_EQ(wire[2].address, kSecondNet);
+    EXPECT_EQ(wire[1].body, (Bytes{2, 0, 0, 4, 0, 0, 0, 1})) << "the requested kinds, deciphered";
+    EXPECT_TRUE(wire[2].body.empty());
+    // The hello's record: the payload "ab" under the request byte, then type 0x60.
+    EXPECT_EQ(Bytes(wire[0].body.begin(), wire[0].body.begin() + 12),
+              (Bytes{0, 0, 0, 20, 0, 1, 0, 3, 0, 10, 'a', 'b'}));
+    EXPECT_EQ(Peek32(kFlag), 0u) << "the settings reply came without flag bit 4";
+    EXPECT_EQ(Peek16(kRequest + kTlibReqKinds), 1u);
+    EXPECT_EQ(Peek8(kRequest + kTlibResult + 24), 'p') << "the result is composed";
+    EXPECT_EQ(stages, (std::vector<u32>{0, 1, 2, 3, 4, 5}));
+}
+
 } // namespace
 } // namespace peer_dispatch_test
