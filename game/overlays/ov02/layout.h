@@ -396,7 +396,8 @@ constexpr u32 kSocketCfgPool = 0x0232FD9C, kSocketStartupBlockPool = 0x0232FDA0,
 // TlibResult: 340 bytes in the request, filled from four source blocks
 // (+4 value length, +8 name text, +0x30 the values 64 bytes apart).
 constexpr u32 kTlibResultAreaBytes = 340, kResultFillExtra = 61;
-constexpr u32 kResultSourceLength = 4, kResultSourceName = 8, kResultSourceValue = 0x30, kResultSourceValueStride = 0x40;
+constexpr u32 kResultSourceLength = 4, kResultSourceName = 8, kResultSourceValue = 0x30,
+              kResultSourceValueStride = 0x40;
 constexpr u32 kResultKind2Pool = 0x0232EB20, kResultOffsetPool = 0x0232EB24, kResultKind3Pool = 0x0232EB28,
               kResultKind0Pool = 0x0232EB2C, kResultKind1Pool = 0x0232EB30, kResultCorePool = 0x0232EB34,
               kResultKind3NameOffsetPool = 0x0232EB38, kResultEndByteOffsetPool = 0x0232EB3C;

@@ -15,22 +15,22 @@ constexpr u32 kAccepted = 3, kDescriptionBytes = 192, kNameBytes = 32, kAddressB
 struct Layer {
     u32 managerArea, scanParameter, openDescriptor, joinArgument, addressFilter, nameFilter, state, descriptionArea,
         workBuffer;
-    u32 notifyField;     // in the block (A), or 0 when a separate word holds it (B)
-    u32 settingsBytes;   // the join settings at the work buffer's start
-    u32 nameLimit;       // longest name copied into the name filter
+    u32 notifyField;   // in the block (A), or 0 when a separate word holds it (B)
+    u32 settingsBytes; // the join settings at the work buffer's start
+    u32 nameLimit;     // longest name copied into the name filter
     bool scanPassesAddressBuffer;
     u32 openPool, closePool, leavePool, scanPool, joinPool, scanEndPool;
     u32 managerSizePool, driverOpenValuePool, notifyWordPool;
     u32 addressBufferPool, addressFilledPool, nameBufferPool, nameFilledPool;
 };
-constexpr Layer kLayerA{0x00, 0x04, 0x08, 0x0C, 0x10, 0x14, 0x18, 0x20, 0x24, 0x1C, 80, 32, false,
-                        0x02330BE8, 0x02330AB4, 0x02330A5C, 0x023309D8, 0x02330B38, 0x02330A24,
-                        0x02330BEC, 0x02330BF0, 0,
-                        0x023309DC, 0x023309E0, 0x023309E4, 0x023309E8};
-constexpr Layer kLayerB{0x3C, 0x60, 0x08, 0x58, 0x44, 0x48, 0x2C, 0x4C, 0x28, 0, 96, 31, true,
-                        0x02331254, 0x02331120, 0x023310C8, 0x02331080, 0x023311A4, 0,
-                        0x02331258, 0x02331260, 0x0233125C,
-                        0x02331084, 0x02331088, 0x0233108C, 0x02331090};
+constexpr Layer kLayerA{0x00,       0x04,       0x08,       0x0C,       0x10,       0x14,       0x18,
+                        0x20,       0x24,       0x1C,       80,         32,         false,      0x02330BE8,
+                        0x02330AB4, 0x02330A5C, 0x023309D8, 0x02330B38, 0x02330A24, 0x02330BEC, 0x02330BF0,
+                        0,          0x023309DC, 0x023309E0, 0x023309E4, 0x023309E8};
+constexpr Layer kLayerB{0x3C,       0x60,       0x08,       0x58,       0x44,      0x48,       0x2C,
+                        0x4C,       0x28,       0,          96,         31,        true,       0x02331254,
+                        0x02331120, 0x023310C8, 0x02331080, 0x023311A4, 0,         0x02331258, 0x02331260,
+                        0x0233125C, 0x02331084, 0x02331088, 0x0233108C, 0x02331090};
 
 // The layer's state word; r4 holds its block.
 u32 State(u32* r, const Layer& l) { return fen::Ld32(r, r[4] + l.state); }
@@ -52,8 +52,10 @@ fen::Flow IrqBack(fen::Frame& f, u32* r) {
 
 // The layer's state step (interpreted case code behind its table); r0 its answer.
 fen::Flow StateStep(fen::Frame& f, u32* r, const Layer& l) {
-    if (&l == &kLayerA) FEN_CALL(TlibConnAStateStep);
-    else FEN_CALL(TlibConnBStateStep);
+    if (&l == &kLayerA)
+        FEN_CALL(TlibConnAStateStep);
+    else
+        FEN_CALL(TlibConnBStateStep);
     return fen::Flow::Next;
 }
 
@@ -69,9 +71,9 @@ fen::Flow Open(fen::Frame& f, u32* r, const Layer& l) {
     FEN_CYCLES(30);
     r[4] = fen::Ld32(r, l.openPool);
     fen::St32(r, r[4] + l.workBuffer, r[5]);
-    r[0] = (r[5] + l.settingsBytes + 3) & ~3u;                  // open descriptor
-    r[1] = (r[0] + 0x2F) & ~0x1Fu;                              // manager area
-    r[2] = (r[1] + fen::Ld32(r, l.managerSizePool)) & ~0x1Fu;   // description area
+    r[0] = (r[5] + l.settingsBytes + 3) & ~3u;                // open descriptor
+    r[1] = (r[0] + 0x2F) & ~0x1Fu;                            // manager area
+    r[2] = (r[1] + fen::Ld32(r, l.managerSizePool)) & ~0x1Fu; // description area
     fen::St32(r, r[4] + l.openDescriptor, r[0]);
     fen::St32(r, r[4] + l.managerArea, r[1]);
     fen::St32(r, r[4] + l.descriptionArea, r[2]);
@@ -79,8 +81,10 @@ fen::Flow Open(fen::Frame& f, u32* r, const Layer& l) {
     fen::St32(r, r[0] + 8, r[5] + r[6] - fen::Ld32(r, r[0] + 4));
     fen::St32(r, r[0] + 12, 0);
     fen::St32(r, r[0], 3);
-    if (l.notifyField != 0) fen::St32(r, r[4] + l.notifyField, r[3]);
-    else fen::St32(r, fen::Ld32(r, l.notifyWordPool), r[3]);
+    if (l.notifyField != 0)
+        fen::St32(r, r[4] + l.notifyField, r[3]);
+    else
+        fen::St32(r, fen::Ld32(r, l.notifyWordPool), r[3]);
     r[6] = 0;
     if (State(r, l) == 0) {
         r[0] = fen::Ld32(r, r[4] + l.managerArea);

@@ -163,7 +163,7 @@ FEN_FUNC(TlibStreamKeySetup) {
         FEN_CYCLES(4);
         fen::St8(r, r[4] + r[6], r[6] & 0xFF);
     }
-    r[7] = 0; // j
+    r[7] = 0;                        // j
     fen::St32(r, r[fen::SP] + 8, 0); // the key index
     for (r[6] = 0; r[6] < r[5]; r[6]++) {
         FEN_CYCLES(12);

@@ -268,8 +268,10 @@ FEN_FUNC(TlibApConnect) {
         r[0] = fen::Ld32(r, kJoinSocketConfigPool);
         FEN_CALL_OVERLAY(SockStartup);
         FEN_CYCLES(3);
-        if (static_cast<s32>(r[0]) < 0) r[5] = kErrorRefused;
-        else fen::St32(r, r[7] + kCtlSockets, 1);
+        if (static_cast<s32>(r[0]) < 0)
+            r[5] = kErrorRefused;
+        else
+            fen::St32(r, r[7] + kCtlSockets, 1);
     }
     r[0] = r[5];
     r[fen::SP] += kFrame;

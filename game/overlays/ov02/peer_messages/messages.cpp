@@ -166,8 +166,8 @@ FEN_FUNC(TlibHelloSend) {
         r[fen::SP] += kBuilderFrame;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
-    FEN_DO(HeaderAndSend(f, r, r[4], kTypeHello, fen::LdS16(r, Slot(r, kLengthSlot)), fen::Ld16(r, Slot(r, kFlagsSlot)),
-                         fen::Ld8(r, Slot(r, kCheckSlot)), kBroadcast, r[6]));
+    FEN_DO(HeaderAndSend(f, r, r[4], kTypeHello, fen::LdS16(r, Slot(r, kLengthSlot)),
+                         fen::Ld16(r, Slot(r, kFlagsSlot)), fen::Ld8(r, Slot(r, kCheckSlot)), kBroadcast, r[6]));
     r[0] = r[7];
     FEN_CALL_NTH(TlibCallFree, 3);
     FEN_CYCLES(2);
@@ -213,8 +213,8 @@ FEN_FUNC(TlibMaskRequestSend) {
         r[fen::SP] += kBuilderFrame;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
-    FEN_DO(HeaderAndSend(f, r, r[4], kTypeMask, fen::LdS16(r, Slot(r, kLengthSlot)), fen::Ld16(r, Slot(r, kFlagsSlot)),
-                         fen::Ld8(r, Slot(r, kCheckSlot)), 0, r[6]));
+    FEN_DO(HeaderAndSend(f, r, r[4], kTypeMask, fen::LdS16(r, Slot(r, kLengthSlot)),
+                         fen::Ld16(r, Slot(r, kFlagsSlot)), fen::Ld8(r, Slot(r, kCheckSlot)), 0, r[6]));
     FEN_CYCLES(2);
     r[0] = 0;
     r[fen::SP] += kBuilderFrame;

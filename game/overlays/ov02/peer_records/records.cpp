@@ -130,9 +130,12 @@ FEN_FUNC(TlibType1FrameCheck) {
         FEN_CALL(TlibRecordNext);
         if (r[0] == 0) break;
         const u32 type = fen::Ld32(r, r[fen::SP] + kRecType);
-        if (type == 1) r[6] = Be16(r, r[0]);
-        else if (type == 2) r[7] = Be16(r, r[0]);
-        else if (type == 5) c = Be16(r, r[0]);
+        if (type == 1)
+            r[6] = Be16(r, r[0]);
+        else if (type == 2)
+            r[7] = Be16(r, r[0]);
+        else if (type == 5)
+            c = Be16(r, r[0]);
     }
     FEN_CYCLES(5);
     if (r[6] == 1 && r[7] == 1) {
@@ -158,7 +161,8 @@ FEN_FUNC(TlibType2FrameBuild) {
     r[6] = fen::Ld32(r, fen::Ld32(r, kType2FlagBlockPool) + kFlagWord);
     FEN_DO(Put(f, r, fen::Ld32(r, fen::Ld32(r, kType2RecordsPool)), 1, r[fen::SP] + 4, 2));
     FEN_DO(Put(f, r, r[0], 2, r[fen::SP] + 4, 2));
-    if (fen::Ld32(r, fen::Ld32(r, kType2FlagBlockPool) + kFlagWord) != 0) FEN_DO(Put(f, r, r[0], 5, r[fen::SP] + 4, 2));
+    if (fen::Ld32(r, fen::Ld32(r, kType2FlagBlockPool) + kFlagWord) != 0)
+        FEN_DO(Put(f, r, r[0], 5, r[fen::SP] + 4, 2));
     FEN_DO(Put(f, r, r[0], 3, r[fen::SP] + 6, 7));
     if (fen::Ld32(r, fen::Ld32(r, kType2FlagBlockPool) + kFlagWord) != 0)
         FEN_DO(Put(f, r, r[0], 4, fen::Ld32(r, kType2AddressPool), 6));
@@ -190,8 +194,10 @@ FEN_FUNC(TlibRecordDispatch) {
         r[1] = fen::Ld32(r, r[fen::SP] + kRecords) + fen::Ld32(r, r[fen::SP] + kLength);
         r[2] = r[fen::SP] + kRecType;
         r[3] = r[fen::SP] + kRecLength;
-        if (first) FEN_CALL_NTH(TlibRecordNext, 1);
-        else FEN_CALL_NTH(TlibRecordNext, 2);
+        if (first)
+            FEN_CALL_NTH(TlibRecordNext, 1);
+        else
+            FEN_CALL_NTH(TlibRecordNext, 2);
         r[5] = r[0];
         if (r[5] == 0) break;
         FEN_CYCLES(6);

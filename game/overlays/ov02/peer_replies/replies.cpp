@@ -70,10 +70,10 @@ fen::Flow ResultRecordEnds(fen::Frame& f, u32* r, u32 msg) {
 } // namespace
 
 // Rejection of a reply handler: the caller's counter counts it and the step stays.
-#define FEN_REJECT()                            \
-    do {                                        \
-        fen::St32(r, r[6], fen::Ld32(r, r[6]) + 1); \
-        r[0] = r[4];                            \
+#define FEN_REJECT()                                 \
+    do {                                             \
+        fen::St32(r, r[6], fen::Ld32(r, r[6]) + 1);  \
+        r[0] = r[4];                                 \
         FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7); \
     } while (0)
 

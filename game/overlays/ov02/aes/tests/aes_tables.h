@@ -44,7 +44,8 @@ void PlantAesTables(Poke poke, u32 base) {
     const auto table = [&](u32 k) { return base + 0x400 * k; };
     for (u32 x = 0; x < 256; x++) {
         const u32 e = u32{Mul(s[x], 2)} << 24 | u32{s[x]} << 16 | u32{s[x]} << 8 | Mul(s[x], 3);
-        const u32 d = u32{Mul(si[x], 14)} << 24 | u32{Mul(si[x], 9)} << 16 | u32{Mul(si[x], 13)} << 8 | Mul(si[x], 11);
+        const u32 d =
+            u32{Mul(si[x], 14)} << 24 | u32{Mul(si[x], 9)} << 16 | u32{Mul(si[x], 13)} << 8 | Mul(si[x], 11);
         for (u32 k = 0; k < 4; k++) {
             poke(table(k) + 4 * x, Ror(e, 8 * k));
             poke(table(5 + k) + 4 * x, Ror(d, 8 * k));

@@ -15,7 +15,8 @@ using Bytes_ = std::vector<u8>;
 
 Bytes_ Hex(const std::string& h) {
     Bytes_ b;
-    for (size_t i = 0; i + 1 < h.size(); i += 2) b.push_back(static_cast<u8>(std::stoul(h.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < h.size(); i += 2)
+        b.push_back(static_cast<u8>(std::stoul(h.substr(i, 2), nullptr, 16)));
     return b;
 }
 
@@ -35,10 +36,11 @@ TEST_F(TlibAesTest, Fips197ExampleVectorsEncryptAndDecrypt) {
         u32 rounds;
     };
     const Bytes_ plain = Hex("00112233445566778899aabbccddeeff");
-    for (const Case& c : {Case{"000102030405060708090a0b0c0d0e0f", "69c4e0d86a7b0430d8cdb78070b4c55a", 10},
-                          Case{"000102030405060708090a0b0c0d0e0f1011121314151617", "dda97ca4864cdfe06eaf70a0ec0d7191", 12},
-                          Case{"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
-                               "8ea2b7ca516745bfeafc49904b496089", 14}}) {
+    for (const Case& c :
+         {Case{"000102030405060708090a0b0c0d0e0f", "69c4e0d86a7b0430d8cdb78070b4c55a", 10},
+          Case{"000102030405060708090a0b0c0d0e0f1011121314151617", "dda97ca4864cdfe06eaf70a0ec0d7191", 12},
+          Case{"000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", "8ea2b7ca516745bfeafc49904b496089",
+               14}}) {
         SCOPED_TRACE(c.rounds);
         const Bytes_ key = Hex(c.key);
         const u32 bits = static_cast<u32>(key.size()) * 8, words = 4 * (c.rounds + 1);

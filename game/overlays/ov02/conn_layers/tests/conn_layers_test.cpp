@@ -26,14 +26,70 @@ struct LayerCase {
     fen::Routine open, close, leave, scan, join, scanList, stateStep;
 };
 const LayerCase kLayers[] = {
-    {"A", 0x02330BE8, 0x02330AB4, 0x02330A5C, 0x023309D8, 0x02330B38, 0x02330BEC, 0x02330BF0, 0, 0x023309DC,
-     0x023309E0, 0x023309E4, 0x023309E8, 0x00, 0x04, 0x0C, 0x10, 0x14, 0x18, 0x20, 0x24, 0x1C, 80, 32, false,
-     TlibConnAOpen_routine, TlibConnAClose_routine, TlibConnALeave_routine, TlibConnAScan_routine,
-     TlibConnAJoin_routine, TlibConnAScanList_routine, TlibConnAStateStep_routine},
-    {"B", 0x02331254, 0x02331120, 0x023310C8, 0x02331080, 0x023311A4, 0x02331258, 0x02331260, 0x0233125C,
-     0x02331084, 0x02331088, 0x0233108C, 0x02331090, 0x3C, 0x60, 0x58, 0x44, 0x48, 0x2C, 0x4C, 0x28, 0, 96, 31,
-     true, TlibConnBOpen_routine, TlibConnBClose_routine, TlibConnBLeave_routine, TlibConnBScan_routine,
-     TlibConnBJoin_routine, TlibConnBScanList_routine, TlibConnBStateStep_routine},
+    {"A",
+     0x02330BE8,
+     0x02330AB4,
+     0x02330A5C,
+     0x023309D8,
+     0x02330B38,
+     0x02330BEC,
+     0x02330BF0,
+     0,
+     0x023309DC,
+     0x023309E0,
+     0x023309E4,
+     0x023309E8,
+     0x00,
+     0x04,
+     0x0C,
+     0x10,
+     0x14,
+     0x18,
+     0x20,
+     0x24,
+     0x1C,
+     80,
+     32,
+     false,
+     TlibConnAOpen_routine,
+     TlibConnAClose_routine,
+     TlibConnALeave_routine,
+     TlibConnAScan_routine,
+     TlibConnAJoin_routine,
+     TlibConnAScanList_routine,
+     TlibConnAStateStep_routine},
+    {"B",
+     0x02331254,
+     0x02331120,
+     0x023310C8,
+     0x02331080,
+     0x023311A4,
+     0x02331258,
+     0x02331260,
+     0x0233125C,
+     0x02331084,
+     0x02331088,
+     0x0233108C,
+     0x02331090,
+     0x3C,
+     0x60,
+     0x58,
+     0x44,
+     0x48,
+     0x2C,
+     0x4C,
+     0x28,
+     0,
+     96,
+     31,
+     true,
+     TlibConnBOpen_routine,
+     TlibConnBClose_routine,
+     TlibConnBLeave_routine,
+     TlibConnBScan_routine,
+     TlibConnBJoin_routine,
+     TlibConnBScanList_routine,
+     TlibConnBStateStep_routine},
 };
 
 class TlibConnLayersTest : public PeerTest {
@@ -56,9 +112,9 @@ protected:
         irqOffAtManager.clear();
         nds->arm9.CPSR &= ~0x80u;
         irqBefore = nds->arm9.CPSR & 0x80;
-        for (u32 a : {ConnMgrInit_routine.address, ConnMgrDriverOpen_routine.address,
-                      ConnMgrSendCmd6_routine.address, ConnMgrSendCmd19_routine.address,
-                      ConnMgrScanControl_routine.address, ConnMgrApConfigure_routine.address})
+        for (u32 a : {ConnMgrInit_routine.address, ConnMgrDriverOpen_routine.address, ConnMgrSendCmd6_routine.address,
+                      ConnMgrSendCmd19_routine.address, ConnMgrScanControl_routine.address,
+                      ConnMgrApConfigure_routine.address})
             Returns(a, 3);
         Returns(ConnMgrInit_routine.address, 0);
     }
@@ -84,9 +140,9 @@ TEST_F(TlibConnLayersTest, OpenCarvesTheBufferAndOpensManagerAndDriver) {
             u32 state, init, driver, result, newState;
             bool initCalled, driverCalled;
         };
-        for (const Case& c : {Case{0, 0, 3, 1, 4, true, true}, Case{0, 1, 3, 0, 0, true, false},
-                              Case{0, 0, 2, 0, 1, true, true}, Case{1, 0, 3, 1, 4, false, true},
-                              Case{4, 0, 3, 0, 4, false, false}}) {
+        for (const Case& c :
+             {Case{0, 0, 3, 1, 4, true, true}, Case{0, 1, 3, 0, 0, true, false}, Case{0, 0, 2, 0, 1, true, true},
+              Case{1, 0, 3, 1, 4, false, true}, Case{4, 0, 3, 0, 4, false, false}}) {
             Plant(l);
             StateOf(l, c.state);
             Manager(ConnMgrInit_routine.address, c.init);
@@ -105,9 +161,11 @@ TEST_F(TlibConnLayersTest, OpenCarvesTheBufferAndOpensManagerAndDriver) {
             EXPECT_EQ(Peek32(l.notifyField != 0 ? kBlock + l.notifyField : kNotifyWord), 0x02330001u);
             const auto init = CallsTo(ConnMgrInit_routine.address), open = CallsTo(ConnMgrDriverOpen_routine.address);
             ASSERT_EQ(init.size(), c.initCalled ? 1u : 0u);
-            if (c.initCalled) EXPECT_EQ(std::vector<u32>({init[0].r0, init[0].r1}), (std::vector<u32>{w, kManagerSize - 31}));
+            if (c.initCalled)
+                EXPECT_EQ(std::vector<u32>({init[0].r0, init[0].r1}), (std::vector<u32>{w, kManagerSize - 31}));
             ASSERT_EQ(open.size(), c.driverCalled ? 1u : 0u);
-            if (c.driverCalled) EXPECT_EQ(std::vector<u32>({open[0].r0, open[0].r1}), (std::vector<u32>{d, kOpenValue}));
+            if (c.driverCalled)
+                EXPECT_EQ(std::vector<u32>({open[0].r0, open[0].r1}), (std::vector<u32>{d, kOpenValue}));
             for (bool off : irqOffAtManager) EXPECT_TRUE(off) << "the manager is called with interrupts off";
         }
     }
@@ -120,10 +178,10 @@ TEST_F(TlibConnLayersTest, CloseAndLeaveSendOnlyInTheirStates) {
             bool close;
             u32 state, answer, step, result, newState, managerCalls, stepCalls;
         };
-        for (const Case& c : {Case{true, 3, 3, 0, 1, 2, 1, 0}, Case{true, 3, 5, 0, 0, 3, 1, 0},
-                              Case{true, 4, 3, 1, 1, 2, 0, 1}, Case{true, 4, 3, 2, 0, 4, 0, 1},
-                              Case{false, 7, 3, 0, 1, 4, 1, 0}, Case{false, 7, 1, 0, 0, 7, 1, 0},
-                              Case{false, 3, 3, 1, 0, 3, 0, 0}}) {
+        for (const Case& c :
+             {Case{true, 3, 3, 0, 1, 2, 1, 0}, Case{true, 3, 5, 0, 0, 3, 1, 0}, Case{true, 4, 3, 1, 1, 2, 0, 1},
+              Case{true, 4, 3, 2, 0, 4, 0, 1}, Case{false, 7, 3, 0, 1, 4, 1, 0}, Case{false, 7, 1, 0, 0, 7, 1, 0},
+              Case{false, 3, 3, 1, 0, 3, 0, 0}}) {
             Plant(l);
             StateOf(l, c.state);
             const u32 manager = c.close ? ConnMgrSendCmd6_routine.address : ConnMgrSendCmd19_routine.address;
@@ -147,8 +205,8 @@ TEST_F(TlibConnLayersTest, ScanBuildsItsFiltersAndNameLimitsDifferByLayer) {
             bool address;
             u32 length;
         };
-        for (const Case& c : {Case{true, 5}, Case{false, 0}, Case{true, 31}, Case{true, 32}, Case{false, 33},
-                              Case{true, ~0u}}) {
+        for (const Case& c :
+             {Case{true, 5}, Case{false, 0}, Case{true, 31}, Case{true, 32}, Case{false, 33}, Case{true, ~0u}}) {
             Plant(l);
             StateOf(l, 3);
             Fill(kAddrBuf, 6, 0x11), Fill(kNameBuf, 32, 0x11);
@@ -195,8 +253,8 @@ TEST_F(TlibConnLayersTest, JoinCopiesSettingsAndDescriptionThenConfigures) {
             bool settings;
             u32 state, step, answer, result, newState, configures;
         };
-        for (const Case& c : {Case{true, 3, 0, 3, 1, 8, 1}, Case{false, 3, 0, 2, 0, 3, 1}, Case{true, 3, 1, 3, 1, 8, 0},
-                              Case{true, 4, 0, 3, 0, 4, 0}}) {
+        for (const Case& c : {Case{true, 3, 0, 3, 1, 8, 1}, Case{false, 3, 0, 2, 0, 3, 1},
+                              Case{true, 3, 1, 3, 1, 8, 0}, Case{true, 4, 0, 3, 0, 4, 0}}) {
             Plant(l);
             StateOf(l, c.state);
             const u32 work = 0x0216A000, area = 0x0216B000;
@@ -257,7 +315,8 @@ TEST_F(TlibConnLayersTest, ScanEndOfLayerAIsSentInState5Only) {
         EXPECT_EQ(State(kLayers[0]), newState);
         const auto calls = CallsTo(ConnMgrScanControl_routine.address);
         ASSERT_EQ(calls.size(), state == 5 ? 1u : 0u);
-        if (state == 5) EXPECT_EQ(std::vector<u32>({calls[0].r0, calls[0].r1, calls[0].r2}), (std::vector<u32>{0, 0, 0}));
+        if (state == 5)
+            EXPECT_EQ(std::vector<u32>({calls[0].r0, calls[0].r1, calls[0].r2}), (std::vector<u32>{0, 0, 0}));
     }
 }
 

@@ -18,8 +18,10 @@ using Bytes_ = std::vector<u8>;
 Bytes_ Hex(const std::string& h) {
     Bytes_ b;
     for (size_t i = 0; i + 1 < h.size(); i += 2)
-        if (h[i] != ' ') b.push_back(static_cast<u8>(std::stoul(h.substr(i, 2), nullptr, 16)));
-        else i--;
+        if (h[i] != ' ')
+            b.push_back(static_cast<u8>(std::stoul(h.substr(i, 2), nullptr, 16)));
+        else
+            i--;
     return b;
 }
 
@@ -89,9 +91,9 @@ TEST_F(TlibKeyWrapTest, DriversRefuseLengthsTheWrapCannotTake) {
         u32 length, keyBytes;
         bool wrap;
     };
-    for (const Case& c : {Case{0, 16, true}, Case{8, 16, true}, Case{12, 16, true}, Case{16, 20, true},
-                          Case{16, 8, true}, Case{16, 16, false}, Case{20, 16, false}, Case{24, 20, false},
-                          Case{24, 40, false}}) {
+    for (const Case& c :
+         {Case{0, 16, true}, Case{8, 16, true}, Case{12, 16, true}, Case{16, 20, true}, Case{16, 8, true},
+          Case{16, 16, false}, Case{20, 16, false}, Case{24, 20, false}, Case{24, 40, false}}) {
         Fill(kOut, 64, 0xEE);
         const Bytes_ data(c.length, 0x5A);
         EXPECT_EQ(c.wrap ? Wrap(kek, data, c.keyBytes) : Unwrap(kek, data, c.keyBytes), 0u)

@@ -70,8 +70,8 @@ protected:
     Bytes_ Scramble(const Bytes_& in, const std::string& key) {
         PlantBytes(kBuf, in);
         PlantString(kKeyText, key);
-        EXPECT_EQ(Call(TlibIdentityScramble_routine, {kBuf, static_cast<u32>(in.size()), kKeyText,
-                                                      static_cast<u32>(key.size())})
+        EXPECT_EQ(Call(TlibIdentityScramble_routine,
+                       {kBuf, static_cast<u32>(in.size()), kKeyText, static_cast<u32>(key.size())})
                       .r0,
                   0u);
         return Bytes(kBuf, static_cast<u32>(in.size()));
@@ -148,8 +148,10 @@ TEST_F(TlibCipherTest, BodiesRoundTripThroughTheCipherAtEveryPermutationSize) {
         EXPECT_EQ(Bytes(kEncKey, 10), key) << "the key buffer holds the prefix and the identity";
         EXPECT_EQ(Bytes(kCipher, n), StreamModel(key, plain));
         // A one-entry permutation only ever yields key byte 0: such a body goes out as it is.
-        if (n == 1) EXPECT_EQ(Bytes(kCipher, n), plain);
-        else EXPECT_NE(Bytes(kCipher, n), plain);
+        if (n == 1)
+            EXPECT_EQ(Bytes(kCipher, n), plain);
+        else
+            EXPECT_NE(Bytes(kCipher, n), plain);
         Fill(kOut, n, 0xEE);
         EXPECT_EQ(Call(TlibBodyDecrypt_routine, {kCipher, kOut, n, Peek8(kCheck)}, {kPrefix, kIdentity, 8}).r0, 0u);
         EXPECT_EQ(Bytes(kOut, n), plain);
@@ -170,8 +172,7 @@ TEST_F(TlibCipherTest, DecryptionRefusesAWrongCheckByteOrAMissingPermutation) {
     const Bytes_ plain = Pattern(40, 3);
     PlantBytes(kPlain, plain);
     Call(TlibBodyEncrypt_routine, {kPlain, kCipher, 40, kCheck}, {kPrefix, kIdentity, 8});
-    EXPECT_EQ(Call(TlibBodyDecrypt_routine, {kCipher, kOut, 40, Peek8(kCheck) ^ 1}, {kPrefix, kIdentity, 8}).r0,
-              ~0u);
+    EXPECT_EQ(Call(TlibBodyDecrypt_routine, {kCipher, kOut, 40, Peek8(kCheck) ^ 1}, {kPrefix, kIdentity, 8}).r0, ~0u);
     EXPECT_EQ(Peek32(kCore + kCoreLastError), 18u);
     EXPECT_EQ(Bytes(kOut, 40), plain) << "the deciphered bytes stay in the destination";
     EXPECT_TRUE(live.empty());

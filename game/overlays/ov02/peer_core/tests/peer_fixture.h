@@ -22,7 +22,9 @@ protected:
     static constexpr u32 kCore = 0x02120000, kLinkFlags = 0x02120100, kStage = 0x02120140, kBlock8 = 0x02120160,
                          kBlock28 = 0x02120180, kAllocWord = 0x021201C0, kFreeWord = 0x021201C4,
                          kSocketWord = 0x021201C8, kSockCfg = 0x02120200, kStartupBlock = 0x02120240,
-                         kReady = 0x02120280, kRandom = 0x021202C0;
+                         kReady = 0x02120280, kRandom = 0x021202C0, kPhaseBlock = 0x021202F0;
+    // The stage callback the application registers (a main-program row of the test).
+    static constexpr u32 kStageFn = 0x02390020;
     static constexpr u32 kInitialPeer = 0x0A000001, kBufferBytes = 0x600;
     // The application's routines (main-program rows of the test) and their arena.
     static constexpr u32 kAllocFn = 0x02390000, kFreeFn = 0x02390010, kArenaStart = 0x02140000;
@@ -44,6 +46,8 @@ protected:
         Plant32(kSocketCfgPool, kSockCfg), Plant32(kSocketStartupBlockPool, kStartupBlock);
         Plant32(kSocketReadyPool, kReady);
         Plant32(kRandomBlockPool, kRandom);
+        // The stage notifier's block: no stage callback unless a test registers one.
+        Plant32(0x02330594, kPhaseBlock), Plant32(kPhaseBlock + 4, 0);
         Plant32(kMemCopyRoutinePool, SysByteCopy_routine.address);
         Plant32(kMemFillRoutinePool, SysByteFill_routine.address);
         // The runtime's 64-bit multiply hook, as its contract states it (the
@@ -82,6 +86,13 @@ protected:
         });
     }
 
+    // Registers a stage callback that notes the stages it is handed.
+    void UseStageCallback() {
+        Plant32(kPhaseBlock + 4, kStageFn);
+        Fake(kStageFn, [this](u32* r) { stagesReported.push_back(r[0]); });
+    }
+
+    std::vector<u32> stagesReported;
     std::vector<u32> allocated, freed; // sizes asked for, blocks given back
     std::map<u32, u32> live;           // blocks handed out and not yet freed
     u32 next_ = 0;

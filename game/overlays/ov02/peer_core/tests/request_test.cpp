@@ -1,7 +1,8 @@
 // The library core's request entry and state routines on a real console. The
-// dispatcher, the stage callback's notifier and the socket close forwarder's
-// target are doubles at their addresses (the dispatcher is checked on its own
-// contract: r0 the request, the receive buffer allocated).
+// dispatcher is a double here (checked on its contract: r0 the request, the
+// receive buffer allocated) so that each exit of the step can be chosen; the
+// socket close forwarder's target and the application's stage callback are
+// doubles at their addresses.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -20,7 +21,7 @@ protected:
         PeerTest::SetUp();
         Plant32(kSocketCloseRoutinePool, kClose);
         Returns(kClose, 0);
-        Ov2Double(TlibPhaseNotify_routine.address, fentest::ReturnsValue(0));
+        UseStageCallback();
     }
     // A valid request: kinds 1, payload "ab", every setting -1.
     void PlantRequest(u32 length = 3) {
@@ -102,7 +103,7 @@ TEST_F(TlibRequestTest, StepRunsTheDispatcherAndReleasesEverything) {
         ASSERT_EQ(close.size(), c.closes ? 1u : 0u);
         if (c.closes) EXPECT_EQ(close[0].r0, c.socket);
         EXPECT_EQ(Peek32(kSocketWord), c.socket);
-        EXPECT_EQ(Count(TlibPhaseNotify_routine.address), 0u);
+        EXPECT_TRUE(stagesReported.empty()) << "the reset reports nothing";
         live.clear();
     }
 }
@@ -171,13 +172,14 @@ TEST_F(TlibRequestTest, CoreInitTakesTheRequestAndResetsTheState) {
 }
 
 TEST_F(TlibRequestTest, StageIsReportedOncePerChangeAndNeverForTheReset) {
-    Ov2Double(TlibPhaseNotify_routine.address, fentest::ReturnsValue(0));
     const std::vector<u32> stages = {~0u, 0, 0, 1, ~0u, 1, 4, 4};
     for (u32 s : stages) EXPECT_EQ(Call(TlibStageSet_routine, {s}).r0, 0u);
-    std::vector<u32> reported;
-    for (const auto& c : CallsTo(TlibPhaseNotify_routine.address)) reported.push_back(c.r0);
-    EXPECT_EQ(reported, (std::vector<u32>{0, 1, 1, 4}));
-    EXPECT_EQ(Peek32(kStage + kStageWord), 4u);
+    EXPECT_EQ(stagesReported, (std::vector<u32>{0, 1, 1, 4}));
+    // Without a registered callback the stage is still kept.
+    Plant32(kPhaseBlock + 4, 0);
+    EXPECT_EQ(Call(TlibStageSet_routine, {5}).r0, 0u);
+    EXPECT_EQ(Peek32(kStage + kStageWord), 5u);
+    EXPECT_EQ(stagesReported.size(), 4u);
 }
 
 } // namespace

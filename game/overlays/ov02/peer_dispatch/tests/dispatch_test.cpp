@@ -21,7 +21,7 @@ class TlibDispatchTest : public PeerTest {
 protected:
     static constexpr u32 kRequest = 0x02160000, kName = 0x02168000, kKey = 0x02168040, kSources = 0x0216B000,
                          kReceiveBuffer = 0x0216C000;
-    static constexpr u32 kOpenFn = 0x02390100, kBindFn = 0x02390110, kCloseFn = 0x02390120;
+    static constexpr u32 kOpenFn = 0x02390100, kBindFn = 0x02390110, kCloseFn = 0x02390120, kWaitFn = 0x02390130;
     static constexpr u32 kBase = 0xC0A80B00, kSecondNet = 0x0A000100, kSecondMask = 0xFFFFFF00;
     static constexpr u32 kPorts[3] = {0x3039, 0x303A, 0x303B}, kScanArgs[3] = {0x11, 0x12, 0x13};
     static constexpr u32 kReplyTypes[3] = {0x0101, 0x0102, 0x0103};
@@ -78,10 +78,8 @@ protected:
     void Setting(u32 offset, u32 value) { Put16(kRequest + offset, value); }
 
     void Doubles() {
-        Ov2Fake(TlibPhaseNotify_routine.address, [this](u32* r) {
-            stages.push_back(r[0]);
-            return 0u;
-        });
+        Plant32(kPhaseBlock + 4, kStageFn);
+        Fake(kStageFn, [this](u32* r) { stages.push_back(r[0]); });
         // TlibScanRequest(argument): the case code lists what the scan found
         // in the scan-list word; -1 when the request failed.
         Ov2Fake(TlibScanRequest_routine.address, [this](u32* r) {
@@ -108,7 +106,9 @@ protected:
             joinCalls++;
             return answer;
         });
-        Ov2Fake(TlibRoutineVeneer_routine.address, [this](u32* r) { waits.push_back(r[0]); });
+        // The wait routine behind the veneer's word.
+        Plant32(0x02330580, kWaitFn);
+        Fake(kWaitFn, [this](u32* r) { waits.push_back(r[0]); });
         Fake(SockStartup_routine.address, [this](u32* r) {
             starts.push_back({RecompRead32(kSockCfg + kSockCfgAddress), RecompRead32(kSockCfg + kSockCfgNetmask),
                               RecompRead32(kSockCfg + kSockCfgGateway)});

@@ -63,7 +63,9 @@ protected:
             r[1] = 0;
             return clock;
         });
-        Fake(SysAlarmSet_routine.address, [this](u32* r) { alarms.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0)}); });
+        Fake(SysAlarmSet_routine.address, [this](u32* r) {
+            alarms.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0)});
+        });
         Fake(SysAlarmCancel_routine.address, [this](u32* r) { cancels.push_back(r[0]); });
     }
     u32 RingCount() { return (Peek32(kControl + 104) - Peek32(kControl + 108)) & 3; }
@@ -99,8 +101,9 @@ TEST_F(TlibLinkTasksTest, OpenAllocatesTheLinkBufferAndWaitsForTheOpenEvent) {
         std::vector<std::vector<u32>> events;
         u32 result, passes;
     };
-    for (const Case& c : {Case{"opened", {{}, {4, 5}, {6}}, 1, 3}, Case{"4, 6 and 9 in one pass", {{4, 6, 9}}, ~0u - 1, 1},
-                          Case{"another event", {{7}}, ~0u - 1, 1}}) {
+    for (const Case& c :
+         {Case{"opened", {{}, {4, 5}, {6}}, 1, 3}, Case{"4, 6 and 9 in one pass", {{4, 6, 9}}, ~0u - 1, 1},
+          Case{"another event", {{7}}, ~0u - 1, 1}}) {
         SCOPED_TRACE(c.what);
         Fill(kConnB, 0x80, 0);
         passEvents = c.events, passes = 0, allocated.clear();
@@ -255,7 +258,10 @@ TEST_F(TlibApListCompareTest, SelectsANetworkThatJustTurnedOpen) {
              Case{"another address", {{"home", a2, 0}}, {{"home", a1, 1}}, 0, 0},
              Case{"turned secured", {{"home", a1, 1}}, {{"home", a1, 0}}, 0, 0},
              Case{"a one-space name", {{" ", a1, 0}}, {{" ", a1, 1}}, 0, 0},
-             Case{"setup network newly open", {{"x", a2, 1}, {"GLOAM", a1, 0}}, {{"GLOAM", a2, 1}, {"y", a2, 0}}, 1,
+             Case{"setup network newly open",
+                  {{"x", a2, 1}, {"GLOAM", a1, 0}},
+                  {{"GLOAM", a2, 1}, {"y", a2, 0}},
+                  1,
                   1},
              Case{"setup network open before too", {{"GLOAM", a1, 0}}, {{"GLOAMREACH", a2, 0}}, 0, 0},
              Case{"a longer name is not the setup network", {{"GLOAMX", a1, 0}}, {}, 0, 0},

@@ -43,10 +43,9 @@ protected:
         Plant32(kRandom + kRandomMultiplier, 0x41C64E6D), Plant32(kRandom + kRandomIncrement, 0x3039);
         Plant32(kRandomScalePool, 0xFFFF);
         Plant32(kStage + kStageWord, ~0u);
-        Ov2Double(TlibPhaseNotify_routine.address, fentest::ReturnsValue(0));
         for (u32 k = 0; k < 3; k++)
-            PlantBytes(kNonces + 8 * k, {0x00, 0x09, 0xBF, 0x12, 0x34, static_cast<u8>(0x50 + k), 0x12,
-                                         static_cast<u8>(0x30 + k)});
+            PlantBytes(kNonces + 8 * k,
+                       {0x00, 0x09, 0xBF, 0x12, 0x34, static_cast<u8>(0x50 + k), 0x12, static_cast<u8>(0x30 + k)});
         Put8(kLinkFlags + kLinkRequestByte, 0x21);
         PlantBytes(kPayload, {'h', 'e', 'l', 'l', 'o'});
         Plant32(kCore + kCorePayload, kPayload), Plant32(kCore + kCorePayloadLength, 5);
@@ -91,8 +90,8 @@ TEST_F(TlibMessagesTest, HelloCarriesThePayloadElementsPlainAndIsBroadcast) {
     EXPECT_EQ(d[14], 0u);
     EXPECT_EQ(d[15], 17u);
     // Record type 0 of 22 bytes: the payload element (12 bytes) and the 0x60 element.
-    EXPECT_EQ(Bytes_(d.begin() + 24, d.end()), (Bytes_{0, 0, 0, 22, 0x21, 1, 0, 5, 0, 12, 'h', 'e', 'l', 'l', 'o', 0,
-                                                       0x60, 0, 0, 4, 0, 0, 0, 0, 0, 14}));
+    EXPECT_EQ(Bytes_(d.begin() + 24, d.end()), (Bytes_{0,   0,   0, 22,   0x21, 1, 0, 5, 0, 12, 'h', 'e', 'l',
+                                                       'l', 'o', 0, 0x60, 0,    0, 4, 0, 0, 0,  0,   0,   14}));
     EXPECT_EQ(sent[0].address, 0xFFFFFFFFu) << "always broadcast";
     EXPECT_EQ(sent[0].port, kPort);
     EXPECT_EQ(sent[0].socket, 7u);
@@ -128,9 +127,9 @@ TEST_F(TlibMessagesTest, MaskRequestIsPlainInMode0AndCipheredInMode1) {
         // The peer deciphers with the prefix and the known identity.
         PlantBytes(kScratch, Bytes_(d.begin() + 28, d.end()));
         PlantBytes(kScratch + 0x40, Bytes_(d.begin() + 26, d.begin() + 28));
-        EXPECT_EQ(Call(TlibBodyDecrypt_routine, {kScratch, kScratch + 0x80, 8, d[14]}, {kScratch + 0x40, kGlobalId, 8})
-                      .r0,
-                  0u);
+        EXPECT_EQ(
+            Call(TlibBodyDecrypt_routine, {kScratch, kScratch + 0x80, 8, d[14]}, {kScratch + 0x40, kGlobalId, 8}).r0,
+            0u);
         EXPECT_EQ(Bytes(kScratch + 0x80, 8), record);
     }
 }
@@ -150,11 +149,8 @@ TEST_F(TlibMessagesTest, FinishIsABareHeaderToThePeerOnceTheSecondNetworkIsJoine
 }
 
 TEST_F(TlibMessagesTest, StatesReportTheirStagesAndUnknownStatesSendNothing) {
-    std::vector<u32> reported;
-    Ov2Fake(TlibPhaseNotify_routine.address, [&](u32* r) {
-        reported.push_back(r[0]);
-        return 0u;
-    });
+    UseStageCallback();
+    std::vector<u32>& reported = stagesReported;
     for (u32 step : {3u, ~0u}) EXPECT_EQ(Send(step), ~0u);
     EXPECT_TRUE(sent.empty());
     EXPECT_TRUE(reported.empty());
@@ -184,8 +180,8 @@ TEST_F(TlibMessagesTest, HeaderFieldsAreBigEndianAndFlagsBit4IsRead) {
     PlantBytes(kScratch + 0x40, {1, 2, 3, 4, 5, 6, 7, 8});
     Fill(kScratch, 32, 0xEE);
     Call(TlibPeerHeaderWrite_routine, {kScratch, 0x12345, 0xABCDE, 0x10011}, {0x1FF, 17, kScratch + 0x40});
-    EXPECT_EQ(Bytes(kScratch, 25), (Bytes_{0, 1, 0, 0, 0, 0, 0x23, 0x45, 0, 0, 0xBC, 0xDE, 0x00, 0x11, 0xFF, 17, 1, 2,
-                                           3, 4, 5, 6, 7, 8, 0xEE}));
+    EXPECT_EQ(Bytes(kScratch, 25), (Bytes_{0,    1,    0,  0, 0, 0, 0x23, 0x45, 0, 0, 0xBC, 0xDE, 0x00,
+                                           0x11, 0xFF, 17, 1, 2, 3, 4,    5,    6, 7, 8,    0xEE}));
     for (auto [flags, bit] : std::vector<std::pair<u32, u32>>{{0x11, 1}, {0x01, 0}, {0xFFEF, 0}, {0x10, 1}})
         EXPECT_EQ(Call(TlibFlagsBit4_routine, {flags}).r0, bit) << flags;
 }

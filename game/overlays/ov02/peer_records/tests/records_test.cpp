@@ -58,11 +58,13 @@ TEST_F(TlibRecordsTest, TheWalkStopsAtTheEndNotInsideARecord) {
     const u32 end = kMsg + 8 + 8 + 8;
     EXPECT_EQ(Call(TlibRecordNext_routine, {cursor, end, type, length}).r0, kMsg + 12);
     EXPECT_EQ(std::vector<u32>({Peek32(type), Peek32(length), Peek32(cursor)}), (std::vector<u32>{1, 2, kMsg + 16}));
-    EXPECT_EQ(Call(TlibRecordNext_routine, {cursor, end, type, length}).r0, kMsg + 20) << "returned though it overruns";
+    EXPECT_EQ(Call(TlibRecordNext_routine, {cursor, end, type, length}).r0, kMsg + 20)
+        << "returned though it overruns";
     EXPECT_EQ(Peek32(cursor), kMsg + 32);
     Plant32(type, 0x55), Plant32(length, 0x66);
     EXPECT_EQ(Call(TlibRecordNext_routine, {cursor, end, type, length}).r0, 0u);
-    EXPECT_EQ(std::vector<u32>({Peek32(type), Peek32(length), Peek32(cursor)}), (std::vector<u32>{0x55, 0x66, kMsg + 32}));
+    EXPECT_EQ(std::vector<u32>({Peek32(type), Peek32(length), Peek32(cursor)}),
+              (std::vector<u32>{0x55, 0x66, kMsg + 32}));
     EXPECT_EQ(Call(TlibRecordFirst_routine, {kMsg, type, length}).r0, kMsg + 12);
     EXPECT_EQ(Peek32(type), 1u);
     Put16(kMsg, 0);

@@ -20,8 +20,8 @@ using Bytes_ = std::vector<u8>;
 class TlibRepliesTest : public PeerTest {
 protected:
     static constexpr u32 kMsg = 0x02160000, kGlobalId = 0x02161000, kKeyText = 0x02161020, kCrcTable = 0x02162000,
-                         kCipherKeys = 0x02163000, kTable = 0x02163100, kScratch = 0x02164000,
-                         kSettings = 0x02165000, kFlag = 0x02165200, kItems = 0x02166000, kExtra = 0x02167000;
+                         kCipherKeys = 0x02163000, kTable = 0x02163100, kScratch = 0x02164000, kSettings = 0x02165000,
+                         kFlag = 0x02165200, kItems = 0x02166000, kExtra = 0x02167000;
     static constexpr u32 kPeerIdPool = 0x0232F068;
 
     void SetUp() override {
@@ -48,8 +48,22 @@ protected:
         PlantBytes(kScratch, id);
         Call(TlibIdentityScramble_routine, {kScratch, 8, kKeyText, 6});
         const u32 n = static_cast<u32>(body.size());
-        Bytes_ h = {0, 1, 0, 0, 0, 0, static_cast<u8>(type >> 8), static_cast<u8>(type), 0, 0, static_cast<u8>(n >> 8),
-                    static_cast<u8>(n), static_cast<u8>(flags >> 8), static_cast<u8>(flags), static_cast<u8>(check), 17};
+        Bytes_ h = {0,
+                    1,
+                    0,
+                    0,
+                    0,
+                    0,
+                    static_cast<u8>(type >> 8),
+                    static_cast<u8>(type),
+                    0,
+                    0,
+                    static_cast<u8>(n >> 8),
+                    static_cast<u8>(n),
+                    static_cast<u8>(flags >> 8),
+                    static_cast<u8>(flags),
+                    static_cast<u8>(check),
+                    17};
         const Bytes_ scrambled = Bytes(kScratch, 8);
         h.insert(h.end(), scrambled.begin(), scrambled.end());
         h.insert(h.end(), body.begin(), body.end());
@@ -66,7 +80,13 @@ protected:
     }
     static Bytes_ ResultRecord(s32 code) {
         const u32 c = static_cast<u32>(code);
-        return {7, 0, 0, 4, static_cast<u8>(c >> 24), static_cast<u8>(c >> 16), static_cast<u8>(c >> 8),
+        return {7,
+                0,
+                0,
+                4,
+                static_cast<u8>(c >> 24),
+                static_cast<u8>(c >> 16),
+                static_cast<u8>(c >> 8),
                 static_cast<u8>(c)};
     }
     u32 Reply(u32 handler, u32 step) {
@@ -115,9 +135,10 @@ TEST_F(TlibRepliesTest, CipheredBodiesAreDecipheredInPlaceOrRefused) {
         bool noMemory;
         u32 result, error;
     };
-    for (const Case& c : {Case{"good", check, 0, false, 0, 1}, Case{"wrong check byte", check ^ 0x40, 0, false, 200, 18},
-                          Case{"no permutation block", check, 0, true, 100, 2},
-                          Case{"length beyond the datagram", check, 1, false, 200, 1}}) {
+    for (const Case& c :
+         {Case{"good", check, 0, false, 0, 1}, Case{"wrong check byte", check ^ 0x40, 0, false, 200, 18},
+          Case{"no permutation block", check, 0, true, 100, 2},
+          Case{"length beyond the datagram", check, 1, false, 200, 1}}) {
         SCOPED_TRACE(c.what);
         Plant32(kCore + kCoreLastError, 1);
         Fake(kAllocFn, [next = 0x02178000u](u32*) mutable { return next += 0x400; });
@@ -150,8 +171,9 @@ TEST_F(TlibRepliesTest, ReplyIdentityMustMatchTheEntryAndItsNextSequence) {
     };
     Bytes_ wrongId = ReplyId(0);
     wrongId[0] ^= 1;
-    for (const Case& c : {Case{"next sequence", ReplyId(0), 0}, Case{"same sequence", ReplyId(0, 0), static_cast<u32>(-2)},
-                          Case{"two ahead", ReplyId(0, 2), static_cast<u32>(-2)}, Case{"other identifier", wrongId, ~0u}}) {
+    for (const Case& c :
+         {Case{"next sequence", ReplyId(0), 0}, Case{"same sequence", ReplyId(0, 0), static_cast<u32>(-2)},
+          Case{"two ahead", ReplyId(0, 2), static_cast<u32>(-2)}, Case{"other identifier", wrongId, ~0u}}) {
         PlantBytes(kScratch, c.id);
         Call(TlibIdentityScramble_routine, {kScratch, 8, kKeyText, 6});
         EXPECT_EQ(Call(TlibReplyIdentityCheck_routine, {kTable, kScratch}).r0, c.result) << c.what;
@@ -215,7 +237,8 @@ TEST_F(TlibRepliesTest, ReplyHandlersMoveOnRejectOrEndTheExchange) {
         EXPECT_EQ(Reply(c.handler, c.step), c.next);
         EXPECT_EQ(Peek32(kCounter), c.counter);
         EXPECT_EQ(Peek32(kCore + kCoreLastError), c.error);
-        if (c.handler == h0 && c.step == 0 && c.next == 1) EXPECT_EQ(Peek32(kFlag), 1u) << "bit 4 of the reply's flags";
+        if (c.handler == h0 && c.step == 0 && c.next == 1)
+            EXPECT_EQ(Peek32(kFlag), 1u) << "bit 4 of the reply's flags";
     }
 }
 
@@ -305,8 +328,8 @@ TEST_F(TlibRepliesTest, ElementReadersCopyBoundedValues) {
 // state block and identity block behind the image's words: A's hello makes A
 // B's known peer, and A's ciphered mask request is deciphered by B.
 TEST_F(TlibRepliesTest, TwoInstancesExchangeAHelloAndACipheredMaskRequest) {
-    const u32 kCoreA = 0x02169000, kCoreB = 0x0216A000, kIdA = 0x0216B000, kIdB = 0x0216B010,
-              kDatagramA = 0x0216C000, kFlagsA = 0x0216D000;
+    const u32 kCoreA = 0x02169000, kCoreB = 0x0216A000, kIdA = 0x0216B000, kIdB = 0x0216B010, kDatagramA = 0x0216C000,
+              kFlagsA = 0x0216D000;
     auto instance = [&](u32 core, u32 id) {
         for (u32 pool : {kStepCorePool, kReleaseCorePool, kInitCorePool, kErrorSetCorePool, kErrorGetCorePool,
                          0x0232F6C0u, 0x0232F7A0u, 0x0232F80Cu, 0x0232F8A0u, 0x0232F9B0u})
@@ -321,7 +344,6 @@ TEST_F(TlibRepliesTest, TwoInstancesExchangeAHelloAndACipheredMaskRequest) {
     for (u32 pool : {0x0232F6CCu, 0x0232F7A8u}) Plant32(pool, kKeyText);
     for (u32 pool : {0x0232F89Cu, 0x0232F9B4u}) Plant32(pool, kFlagsA);
     Plant32(kStage + kStageWord, ~0u);
-    Ov2Double(TlibPhaseNotify_routine.address, fentest::ReturnsValue(0));
     Plant32(kRandom + kRandomSeeded, 1), Plant32(kRandom + kRandomMultiplier, 0x41C64E6D);
     Plant32(kRandom + kRandomIncrement, 0x3039), Plant32(kRandomScalePool, 0xFFFF);
     // What A sends arrives in B's receive buffer as overlay 0 would deliver it.

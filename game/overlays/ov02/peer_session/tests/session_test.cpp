@@ -21,9 +21,9 @@ using Bytes_ = std::vector<u8>;
 class TlibSessionTest : public PeerTest {
 protected:
     static constexpr u32 kQueue = 0x02160000, kQueueBuffer = 0x02160020, kBlock = 0x02160040, kConnA = 0x02160100,
-                         kAddrBuf = 0x02160200, kNameBuf = 0x02160240, kSettings = 0x02160300,
-                         kParams = 0x02160400, kCounted = 0x02160500, kStatusByte = 0x02160600,
-                         kCaseTarget = 0x02331F00, kWorkBytes = 0x3000, kNotify = 0x02330001;
+                         kAddrBuf = 0x02160200, kNameBuf = 0x02160240, kSettings = 0x02160300, kParams = 0x02160400,
+                         kCounted = 0x02160500, kStatusByte = 0x02160600, kCaseTarget = 0x02331F00,
+                         kWorkBytes = 0x3000, kNotify = 0x02330001;
 
     void SetUp() override {
         PeerTest::SetUp();
@@ -118,7 +118,8 @@ TEST_F(TlibSessionTest, SessionStartStoresTheCallbacksAndRunsItsMessages) {
             ASSERT_EQ(caseRegs.size(), 1u);
             EXPECT_EQ(caseRegs[0][0], kCaseTarget - 0x02330118);
             EXPECT_EQ(std::vector<u32>(caseRegs[0].begin() + 1, caseRegs[0].begin() + 5),
-                      (std::vector<u32>{1, kQueue, caseRegs[0][5], 1})) << "r4 1, r5 queue, r6 sp, r7 1";
+                      (std::vector<u32>{1, kQueue, caseRegs[0][5], 1}))
+                << "r4 1, r5 queue, r6 sp, r7 1";
             EXPECT_TRUE(freed.empty());
             continue;
         }
@@ -180,9 +181,9 @@ TEST_F(TlibSessionTest, ScanRequestArmsItsAlarmAndCleansUpOutsideTheTable) {
         u32 result, frees;
         bool alarm, caseCode;
     };
-    for (const Case& c : {Case{"layer A refuses", 4, {}, ~0u, 1, false, false},
-                          Case{"message 20", 3, {20, 5, 6}, ~0u, 1, true, false},
-                          Case{"message 2", 3, {2}, 0x77, 0, true, true}}) {
+    for (const Case& c :
+         {Case{"layer A refuses", 4, {}, ~0u, 1, false, false},
+          Case{"message 20", 3, {20, 5, 6}, ~0u, 1, true, false}, Case{"message 2", 3, {2}, 0x77, 0, true, true}}) {
         SCOPED_TRACE(c.what);
         InitQueue();
         Plant32(kBlock, kAllocFn), Plant32(kBlock + 12, kFreeFn);
@@ -193,8 +194,9 @@ TEST_F(TlibSessionTest, ScanRequestArmsItsAlarmAndCleansUpOutsideTheTable) {
         EXPECT_EQ(allocated, (std::vector<u32>{0x3000}));
         EXPECT_EQ(freed.size(), c.frees);
         ASSERT_EQ(alarms.size(), c.alarm ? 1u : 0u);
-        if (c.alarm) EXPECT_EQ(std::vector<u32>(alarms[0].begin() + 1, alarms[0].end()),
-                               (std::vector<u32>{0x12345, 0, 0x02330301, 19}));
+        if (c.alarm)
+            EXPECT_EQ(std::vector<u32>(alarms[0].begin() + 1, alarms[0].end()),
+                      (std::vector<u32>{0x12345, 0, 0x02330301, 19}));
         if (c.alarm && !c.caseCode) {
             EXPECT_EQ(cancels, std::vector<u32>{alarms[0][0]});
             EXPECT_EQ(QueueCount(), 0u) << "late messages are taken";
@@ -202,7 +204,8 @@ TEST_F(TlibSessionTest, ScanRequestArmsItsAlarmAndCleansUpOutsideTheTable) {
         if (c.caseCode) {
             ASSERT_EQ(caseRegs.size(), 1u);
             EXPECT_EQ(std::vector<u32>(caseRegs[0].begin() + 1, caseRegs[0].begin() + 5),
-                      (std::vector<u32>{Peek32(caseRegs[0][5] + 8), 0, 0, 0})) << "r4 the buffer kept at sp+8";
+                      (std::vector<u32>{Peek32(caseRegs[0][5] + 8), 0, 0, 0}))
+                << "r4 the buffer kept at sp+8";
             EXPECT_NE(caseRegs[0][1], 0u);
             EXPECT_EQ(alarms[0][0], caseRegs[0][5] + 24) << "the alarm record at sp+24";
             EXPECT_EQ(Peek32(caseRegs[0][5] + 4), 0x99u) << "r0 kept at sp+4";
@@ -228,11 +231,11 @@ TEST_F(TlibSessionTest, JoinRequestSetsTheKeyAndGivesACountedResult) {
         u32 result, kind, count;
         bool caseCode;
     };
-    for (const Case& c : {Case{"key 7 is refused", 0, 7, 3, {}, ~0u, 0, 0xEE, false},
-                          Case{"scan refused", 1, 13, 4, {}, ~0u, 2, 0, false},
-                          Case{"message 20", 0, 5, 3, {20}, ~0u, 1, 0, false},
-                          Case{"message 4", 1, 16, 3, {4}, 0x77, 3, 0xEE, true},
-                          Case{"mode 2 keeps r5", 2, 13, 3, {4}, 0x77, 2, 0xEE, true}}) {
+    for (const Case& c :
+         {Case{"key 7 is refused", 0, 7, 3, {}, ~0u, 0, 0xEE, false},
+          Case{"scan refused", 1, 13, 4, {}, ~0u, 2, 0, false}, Case{"message 20", 0, 5, 3, {20}, ~0u, 1, 0, false},
+          Case{"message 4", 1, 16, 3, {4}, 0x77, 3, 0xEE, true},
+          Case{"mode 2 keeps r5", 2, 13, 3, {4}, 0x77, 2, 0xEE, true}}) {
         SCOPED_TRACE(c.what);
         InitQueue();
         Fill(kSettings, 100, 0xEE), Fill(kCounted, 8, 0xEE);

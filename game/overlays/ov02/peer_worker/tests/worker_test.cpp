@@ -76,8 +76,8 @@ TEST_F(TlibWorkerTest, StartCreatesTheThreadAfterTheFirstReport) {
     ASSERT_EQ(create.size(), 1u);
     const u32 stack = Peek32(kControl + 48);
     EXPECT_EQ(allocated, (std::vector<u32>{2052}));
-    EXPECT_EQ(std::vector<u32>({create[0].r0, create[0].r1, create[0].r2, create[0].r3, create[0].stack[0],
-                                create[0].stack[1]}),
+    EXPECT_EQ(std::vector<u32>(
+                  {create[0].r0, create[0].r1, create[0].r2, create[0].r3, create[0].stack[0], create[0].stack[1]}),
               (std::vector<u32>{kThread, kEntry, 0, stack + 2048, 2052, 15}));
     EXPECT_EQ(std::vector<u32>({Peek32(kControl + 4), Peek32(kControl + 12), Peek32(kControl + 124)}),
               (std::vector<u32>{kAllocFn, kFreeFn, kStatusFn}));
@@ -107,10 +107,11 @@ TEST_F(TlibWorkerTest, StartRefusalsLeaveTheirCodes) {
         const char* what;
         u32 status, open, stack, initialized, result, statusAfter, resultWord;
     };
-    for (const Case& c : {Case{"a worker runs", 3, 2, 1, 1, static_cast<u32>(-10), 3, 0xAB},
-                          Case{"open fails", 0, static_cast<u32>(-4), 1, 1, static_cast<u32>(-4), 7, static_cast<u32>(-4)},
-                          Case{"no stack", 6, 2, 0, 1, ~0u, 7, ~0u},
-                          Case{"no thread service", 7, 2, 1, 0, static_cast<u32>(-9), 7, static_cast<u32>(-9)}}) {
+    for (const Case& c :
+         {Case{"a worker runs", 3, 2, 1, 1, static_cast<u32>(-10), 3, 0xAB},
+          Case{"open fails", 0, static_cast<u32>(-4), 1, 1, static_cast<u32>(-4), 7, static_cast<u32>(-4)},
+          Case{"no stack", 6, 2, 0, 1, ~0u, 7, ~0u},
+          Case{"no thread service", 7, 2, 1, 0, static_cast<u32>(-9), 7, static_cast<u32>(-9)}}) {
         SCOPED_TRACE(c.what);
         Fill(kControl, 0x80, 0), ForgetCalls(), allocated.clear();
         Plant32(kControl + 120, 0xAB);
@@ -190,7 +191,11 @@ TEST_F(TlibWorkerTest, StatusClockAndAllocationServices) {
     next_ = kArenaStart + 0x800;
     const u32 p = Call(TlibAllocZero_routine, {5, 12}).r0;
     EXPECT_EQ(allocated.back(), 60u);
-    EXPECT_EQ(Bytes(p, 61), [] { Bytes_ b(60, 0); b.push_back(0xEE); return b; }());
+    EXPECT_EQ(Bytes(p, 61), [] {
+        Bytes_ b(60, 0);
+        b.push_back(0xEE);
+        return b;
+    }());
     Returns(kAllocFn, 0);
     EXPECT_EQ(Call(TlibAllocZero_routine, {5, 12}).r0, 0u);
     Call(TlibFree_routine, {p});
@@ -198,7 +203,11 @@ TEST_F(TlibWorkerTest, StatusClockAndAllocationServices) {
     // The result record.
     Fill(kResult, 232, 0x3C), Fill(out, 240, 0);
     EXPECT_EQ(Call(TlibWorkerResultCopy_routine, {out}).r0, 1u);
-    EXPECT_EQ(Bytes(out, 233), [] { Bytes_ b(232, 0x3C); b.push_back(0); return b; }());
+    EXPECT_EQ(Bytes(out, 233), [] {
+        Bytes_ b(232, 0x3C);
+        b.push_back(0);
+        return b;
+    }());
 }
 
 } // namespace
