@@ -456,6 +456,67 @@ constexpr u32 kSlotEmpty = 255;
 
 // Ov2StepConnTestState: the success flag and ConnMgrStart's result.
 constexpr u32 kConnTestDone = 0, kConnTestManager = 4;
+// ---- Peer-protocol library (the Thumb library of the request side and the worker side) ----
+// TlibRequest: the fields the library core reads; the settings block and the
+// status byte sit at offsets its literal words also hold.
+constexpr u32 kTlibReqKinds = 0, kTlibReqByte = 2, kTlibReqPayloadLength = 4, kTlibReqPayload = 6,
+              kTlibReqScanTries = 0x106, kTlibReqScanInterval = 0x108, kTlibReqExchangeTries = 0x10A,
+              kTlibReqExchangeInterval = 0x10C, kTlibReqReplyTimeout = 0x10E, kTlibReqOwnAddress = 0x110,
+              kTlibReqStatus = 0x116;
+// TlibRequest status values of a failed request.
+constexpr u32 kTlibStatusFailed = 15, kTlibStatusNoPeer = 1, kTlibStatusPeers = 2, kTlibStatusResult = 6;
+// TlibCoreState: the core's state block.
+constexpr u32 kCoreBodyMode = 0, kCoreScanList = 4, kCoreJoinBuffer = 0xC, kCoreLastError = 0x10, kCoreBuffer = 0x14,
+              kCorePayload = 0x24, kCorePayloadLength = 0x28, kCoreRequested = 0x2C, kCoreOffered = 0x30,
+              kCorePeerAddress = 0x34, kCoreNetmask = 0x38;
+// TlibLinkFlags: the second network joined, and the copy of the request byte.
+constexpr u32 kLinkSecondNetwork = 0x1C, kLinkRequestByte = 0x1D;
+// TlibReceiveBuffer: the socket, the swapped length, the datagram.
+constexpr u32 kRecvSocket = 0, kRecvLength = 4, kRecvDatagram = 12;
+// SockAddr and ULibPollRecord (overlay 0's socket records).
+constexpr u32 kSockAddrLength = 0, kSockAddrFamily = 1, kSockAddrPort = 2, kSockAddrAddress = 4, kSockAddrBytes = 8;
+constexpr u32 kPollSocket = 0, kPollEvents = 4, kPollReturned = 6, kPollRecordBytes = 8;
+// The socket-layer configuration block and the random generator block.
+constexpr u32 kSockCfgAddress = 0x18, kSockCfgNetmask = 0x1C, kSockCfgGateway = 0x20;
+constexpr u32 kRandomSeeded = 8, kRandomValue = 0x18, kRandomMultiplier = 0x1C, kRandomIncrement = 0x20;
+// The stage block: the last reported stage.
+constexpr u32 kStageWord = 4;
+
+// Literal words of the library core, by routine.
+constexpr u32 kTlibAllocWordPool = 0x0232DD78, kTlibFreeWordPool = 0x0232DD88;
+constexpr u32 kStepSettingsOffsetPool = 0x0232DE60, kStepNeededWordPoolA = 0x0232DE64,
+              kStepNeededWordPoolB = 0x0232DE68, kStepStatusOffsetPool = 0x0232DE6C,
+              kStepBufferBytesPool = 0x0232DE70, kStepCorePool = 0x0232DE74, kStepSocketPool = 0x0232DE78;
+constexpr u32 kReleaseCorePool = 0x0232E8D4, kInitBlock8Pool = 0x0232E91C, kInitCorePool = 0x0232E920,
+              kInitBlock28Pool = 0x0232E924, kInitLinkFlagsPool = 0x0232E928, kInitPeerAddressPool = 0x0232E92C,
+              kErrorSetCorePool = 0x0232E938, kErrorGetCorePool = 0x0232E944, kStageBlockPool = 0x0232EC7C;
+constexpr u32 kSocketCfgPool = 0x0232FD9C, kSocketStartupBlockPool = 0x0232FDA0, kSocketReadyPool = 0x0232FDA4,
+              kMemCopyRoutinePool = 0x0232FDF8, kMemFillRoutinePool = 0x0232FE04, kPollTicksPool = 0x0232FE6C,
+              kSocketOpenRoutinePool = 0x0232FE88, kSocketBindRoutinePool = 0x0232FE94,
+              kSocketCloseRoutinePool = 0x0232FE9C, kRandomBlockPool = 0x0232FF94, kRandomMultiplierPool = 0x0232FF98,
+              kRandomIncrementPool = 0x0232FF9C, kRandomScalePool = 0x0232FFA0;
+// TlibResult: 340 bytes in the request, filled from four source blocks
+// (+4 value length, +8 name text, +0x30 the values 64 bytes apart).
+constexpr u32 kTlibResultAreaBytes = 340, kResultFillExtra = 61;
+constexpr u32 kResultSourceLength = 4, kResultSourceName = 8, kResultSourceValue = 0x30,
+              kResultSourceValueStride = 0x40;
+constexpr u32 kResultKind2Pool = 0x0232EB20, kResultOffsetPool = 0x0232EB24, kResultKind3Pool = 0x0232EB28,
+              kResultKind0Pool = 0x0232EB2C, kResultKind1Pool = 0x0232EB30, kResultCorePool = 0x0232EB34,
+              kResultKind3NameOffsetPool = 0x0232EB38, kResultEndByteOffsetPool = 0x0232EB3C;
+// TlibApEntry (84 bytes) of a scan list (u32 count, then the entries).
+constexpr u32 kApEntryBytes = 84, kApNameLength = 0, kApName = 4, kApField36 = 36, kApAddress = 48, kApRateCount = 56,
+              kApRates = 60, kApField76 = 76, kApMode = 80;
+// TlibJoinParams (60 bytes) and the fixed texts they are filled from.
+constexpr u32 kJoinParamsBytes = 60, kJoinNameLength = 0, kJoinName = 4, kJoinMode = 0x24, kJoinKeyLength = 0x28,
+              kJoinKey = 0x2C;
+constexpr u32 kPeerCountNamePool = 0x0232EBDC, kJoinNamePool = 0x0232EC1C, kJoinKeyPool = 0x0232EC20;
+// TlibNonceRecord: 6 identifier bytes and a big-endian sequence number.
+constexpr u32 kNonceBytes = 8, kNonceSequence = 6;
+// TlibPeerHeader (24 bytes) of a peer datagram, then the body.
+constexpr u32 kPeerVersion = 0, kPeerType = 6, kPeerBodyLength = 10, kPeerFlags = 12, kPeerCheck = 14,
+              kPeerMarker = 15, kPeerIdentity = 16, kPeerHeaderBytes = 24;
+// The reply types TlibPacketAccept hands to the three reply handlers.
+constexpr u32 kAcceptType0Pool = 0x0232ED14, kAcceptType1Pool = 0x0232ED18, kAcceptType2Pool = 0x0232ED1C;
 // ---- Screen steps: shared step services ----
 // Display planes, map staging, palette lines and the frame delay. The map staging block: the
 // upload task, a 32 x 24 map, the upload request. Its variable as Ov2MapStageCreate's,
