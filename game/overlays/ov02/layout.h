@@ -354,4 +354,16 @@ constexpr u32 kSndPlayersPoolInit = 0x0232C0E4, kSndGroupsPoolInit = 0x0232C0E8;
 constexpr u32 kSndVolumeTablePoolFrame = 0x0232C248, kSndLevelMaxPool = 0x0232C24C, kSndStopLevelPool = 0x0232C504,
               kSndChannelRestrictPool = 0x0232C340;
 
+// ---- Screen steps: the other screens -----------------------------------------
+// Cues the screens give through Ov2ObjectField148.
+constexpr u32 kCueConfirmed = 6, kCueCancelled = 7, kCueMoved = 8;
+// The timed search's record: the outcome and the frame counter of its timer.
+constexpr u32 kSearchOutcome = 0, kSearchFrames = 2;
+constexpr u32 kSearchNone = 0, kSearchFoundOther = 1, kSearchNothing = 2, kSearchAllTwo = 3;
+// A found station (42 bytes, 20 of them): its byte +40 is the one the search judges.
+constexpr u32 kStationBytes = 42, kStationKind = 40;
+// Ov2StepMenuState, the four-item menu: the item a move to item 0 leaves behind, the current item,
+// the chosen flag and the loaded palette file.
+constexpr u32 kMenuRemembered = 0, kMenuItem = 1, kMenuChosen = 2, kMenuPalette = 4;
+
 } // namespace ov02

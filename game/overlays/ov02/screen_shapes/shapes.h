@@ -1,0 +1,203 @@
+// The fixed shapes most screen steps of the settings application take: the
+// successor named through a pool word, fade starts and waits on both engines,
+// the mode check, the delay, the panel's slot and clear waits. Each helper is
+// keyed by the step's successor word, which lies in that step's own code, so
+// that every call site keeps the return address of its own routine.
+#pragma once
+
+#include "game/overlays/ov02/layout.h"
+
+namespace ov02::shapes {
+
+// Ov2SetNextStep with the step the pool word names; `Nth` counts the routine's calls to it.
+template <u32 Pool, u32 Nth = 1>
+fen::Flow Next(fen::Frame& f, u32* r) {
+    FEN_CYCLES(2);
+    r[0] = fen::Ld32(r, Pool);
+    FEN_CALL_NTH(Ov2SetNextStep, Nth);
+    return fen::Flow::Next;
+}
+
+// r0 = the busy byte of the engine's fade (or frame delay).
+template <u32 Site, u32 Nth>
+fen::Flow EngineBusy(fen::Frame& f, u32* r, u32 engine) {
+    FEN_CYCLES(2);
+    r[0] = engine;
+    FEN_CALL_NTH(Ov2EngineStateByte, Nth);
+    return fen::Flow::Next;
+}
+
+// Both engines' fades of one kind: engine 1 first; the results are not looked at.
+template <u32 Site>
+fen::Flow FadeBoth(fen::Frame& f, u32* r, u32 kind, u32 targets1, u32 targets0, u32 frames) {
+    FEN_CYCLES(5);
+    r[0] = kind, r[1] = 1, r[2] = targets1, r[3] = frames;
+    FEN_CALL_NTH(Ov2EngineRecordWrite, 1);
+    FEN_CYCLES(5);
+    r[0] = kind, r[1] = 0, r[2] = targets0, r[3] = frames;
+    FEN_CALL_NTH(Ov2EngineRecordWrite, 2);
+    return fen::Flow::Next;
+}
+
+// Fade-start step: both fades, then the planes that are their targets, then the successor.
+template <u32 NextPool>
+fen::Flow FadeStart(fen::Frame& f, u32* r, u32 kind, u32 targets1, u32 targets0, u32 frames) {
+    fen::Push(r, kR3 | kLr);
+    FEN_DO(FadeBoth<NextPool>(f, r, kind, targets1, targets0, frames));
+    FEN_CYCLES(3);
+    r[0] = 1, r[1] = targets1;
+    FEN_CALL_NTH(Ov2SetVisiblePlanes, 1);
+    FEN_CYCLES(3);
+    r[0] = 0, r[1] = targets0;
+    FEN_CALL_NTH(Ov2SetVisiblePlanes, 2);
+    FEN_DO((Next<NextPool>(f, r)));
+    FEN_POP_RETURN(kR3);
+}
+
+// Fade-wait step: engine 0 is asked only once engine 1 is idle; then, for a
+// kind of 0 or more, the button bar of that kind opens for the hand-over.
+template <u32 NextPool>
+fen::Flow FadeWait(fen::Frame& f, u32* r, s32 barKind) {
+    fen::Push(r, kR3 | kLr);
+    FEN_DO((EngineBusy<NextPool, 1>(f, r, 1)));
+    if (r[0] != 0) FEN_POP_RETURN(kR3);
+    FEN_DO((EngineBusy<NextPool, 2>(f, r, 0)));
+    if (r[0] != 0) FEN_POP_RETURN(kR3);
+    if (barKind >= 0) {
+        FEN_CYCLES(2);
+        r[0] = static_cast<u32>(barKind);
+        FEN_CALL(Ov2ButtonBarOpenIfMode);
+    }
+    FEN_DO((Next<NextPool>(f, r)));
+    FEN_POP_RETURN(kR3);
+}
+
+// Mode-check step: stays while the bar is still sliding in (-2), then unlocks it.
+template <u32 NextPool>
+fen::Flow ModeCheck(fen::Frame& f, u32* r) {
+    FEN_CYCLES(3);
+    fen::Push(r, kR3 | kLr);
+    FEN_CALL(Ov2ButtonBarChoice);
+    if (r[0] == static_cast<u32>(-2)) FEN_POP_RETURN(kR3);
+    FEN_CYCLES(2);
+    FEN_CALL(Ov2ButtonBarUnlock);
+    FEN_DO((Next<NextPool>(f, r)));
+    FEN_POP_RETURN(kR3);
+}
+
+// Delay step: locks the bar and starts the eight-frame delay the next step waits out.
+template <u32 NextPool>
+fen::Flow Delay(fen::Frame& f, u32* r) {
+    FEN_CYCLES(3);
+    fen::Push(r, kR3 | kLr);
+    FEN_CALL(Ov2ButtonBarLock);
+    FEN_CYCLES(2);
+    r[0] = 8;
+    FEN_CALL(Ov2FrameDelayStart);
+    FEN_DO((Next<NextPool>(f, r)));
+    FEN_POP_RETURN(kR3);
+}
+
+// Fade-out start with the bar's closing: stays while engine 1 is busy; closes
+// the bar when `close` says so, then both kind-3 fades.
+template <u32 NextPool>
+fen::Flow FadeOut(fen::Frame& f, u32* r, bool close, u32 targets1, u32 targets0) {
+    fen::Push(r, kR3 | kLr);
+    FEN_DO((EngineBusy<NextPool, 1>(f, r, 1)));
+    if (r[0] != 0) FEN_POP_RETURN(kR3);
+    if (close) {
+        FEN_CYCLES(2);
+        FEN_CALL(Ov2ButtonBarClose);
+    }
+    FEN_DO(FadeBoth<NextPool>(f, r, 3, targets1, targets0, 8));
+    FEN_DO((Next<NextPool>(f, r)));
+    FEN_POP_RETURN(kR3);
+}
+
+// The close step's wait: r0 != 0 while either fade runs or the bar is still closing.
+template <u32 Site>
+fen::Flow CloseWait(fen::Frame& f, u32* r) {
+    FEN_DO((EngineBusy<Site, 1>(f, r, 1)));
+    if (r[0] != 0) return fen::Flow::Next;
+    FEN_DO((EngineBusy<Site, 2>(f, r, 0)));
+    if (r[0] != 0) return fen::Flow::Next;
+    FEN_CYCLES(2);
+    FEN_CALL(Ov2ButtonBarNotClosing);
+    r[0] = r[0] == 0 ? 1 : 0;
+    return fen::Flow::Next;
+}
+
+// Hides the planes of both engines that the fade-start step showed.
+template <u32 Site>
+fen::Flow HidePlanes(fen::Frame& f, u32* r, u32 planes1, u32 planes0) {
+    FEN_CYCLES(3);
+    r[0] = 1, r[1] = planes1;
+    FEN_CALL_NTH(Ov2ClearVisiblePlanes, 1);
+    FEN_CYCLES(3);
+    r[0] = 0, r[1] = planes0;
+    FEN_CALL_NTH(Ov2ClearVisiblePlanes, 2);
+    return fen::Flow::Next;
+}
+
+// A hand-over pair: Ov2SetPairA or Ov2SetPairB (a, b).
+template <u32 Site, u32 Nth = 1>
+fen::Flow PairA(fen::Frame& f, u32* r, u32 a, u32 b) {
+    FEN_CYCLES(2);
+    r[0] = a, r[1] = b;
+    FEN_CALL_NTH(Ov2SetPairA, Nth);
+    return fen::Flow::Next;
+}
+template <u32 Site, u32 Nth = 1>
+fen::Flow PairB(fen::Frame& f, u32* r, u32 a, u32 b) {
+    FEN_CYCLES(2);
+    r[0] = a, r[1] = b;
+    FEN_CALL_NTH(Ov2SetPairB, Nth);
+    return fen::Flow::Next;
+}
+
+// A feedback cue.
+template <u32 Site, u32 Nth = 1>
+fen::Flow Cue(fen::Frame& f, u32* r, u32 cue) {
+    FEN_CYCLES(2);
+    r[0] = cue;
+    FEN_CALL_NTH(Ov2ObjectField148, Nth);
+    return fen::Flow::Next;
+}
+
+// Slot step: stays while the panel has no answer, then the confirmed cue and the panel's close.
+template <u32 NextPool>
+fen::Flow Slot(fen::Frame& f, u32* r) {
+    FEN_CYCLES(3);
+    fen::Push(r, kR3 | kLr);
+    FEN_CALL(Ov2StepWordGet);
+    if (r[0] != 0) FEN_POP_RETURN(kR3);
+    FEN_DO((Cue<NextPool>(f, r, kCueConfirmed)));
+    FEN_CALL(Ov2StepSlotCall);
+    FEN_DO((Next<NextPool>(f, r)));
+    FEN_POP_RETURN(kR3);
+}
+
+// Clear-wait step: stays until the panel is gone.
+template <u32 NextPool>
+fen::Flow ClearWait(fen::Frame& f, u32* r) {
+    FEN_CYCLES(3);
+    fen::Push(r, kR3 | kLr);
+    FEN_CALL(Ov2StepWordGetB);
+    if (r[0] != 0) FEN_POP_RETURN(kR3);
+    FEN_DO((Next<NextPool>(f, r)));
+    FEN_POP_RETURN(kR3);
+}
+
+// ORs the priority 3 into a screen's background control registers, each read and written back.
+FEN_INLINE void PriorityBits(u32* r, u32 reg) { fen::St16(r, reg, fen::Ld16(r, reg) | 3); }
+
+// Ov2NameLoad with the values of two pool words.
+template <u32 FirstPool, u32 SecondPool, u32 Nth>
+fen::Flow NameLoad(fen::Frame& f, u32* r) {
+    FEN_CYCLES(3);
+    r[0] = fen::Ld32(r, FirstPool), r[1] = fen::Ld32(r, SecondPool);
+    FEN_CALL_NTH(Ov2NameLoad, Nth);
+    return fen::Flow::Next;
+}
+
+} // namespace ov02::shapes
