@@ -63,15 +63,31 @@ protected:
         Plant32(0x02347528, kSettingsGlobal), Plant32(kSettingsGlobal, kSettings);
         Fill(kSettings, 0x500, 0);
         Plant32(kStepCurrentAddress, kNoStep);
-        for (u32 a : {Ov2SetVisiblePlanes_routine.address, Ov2ClearVisiblePlanes_routine.address,
-                      Ov2FrameDelayStart_routine.address, Ov2StepForwardB_routine.address,
-                      Ov2MessagePanelOpen_routine.address, Ov2StepSlotCall_routine.address,
-                      Ov2NameLoad_routine.address, Ov2CopyNamedA_routine.address, Ov2NoticeShow_routine.address,
-                      Ov2MessageShow_routine.address, Ov2AnimIconCreate_routine.address,
-                      Ov2AnimIconDestroy_routine.address, Ov2BgCanvasEnd_routine.address,
-                      Ov2NoticeHide_routine.address})
+        for (u32 a :
+             {Ov2SetVisiblePlanes_routine.address, Ov2ClearVisiblePlanes_routine.address,
+              Ov2FrameDelayStart_routine.address, Ov2StepForwardB_routine.address,
+              Ov2MessagePanelOpen_routine.address, Ov2StepSlotCall_routine.address, Ov2NameLoad_routine.address,
+              Ov2CopyNamedA_routine.address, Ov2NoticeShow_routine.address, Ov2MessageShow_routine.address,
+              Ov2AnimIconCreate_routine.address, Ov2AnimIconDestroy_routine.address, Ov2BgCanvasEnd_routine.address,
+              Ov2NoticeHide_routine.address})
             Ov2Double(a);
     }
+
+    // The real file loading and release over the fixture's host file table:
+    // the name buffer with its mode letters, the archive block's count ring.
+    static constexpr u32 kNameBuffer = 0x02108300, kLetters = 0x02108380, kSuffix = 0x02108390;
+    static constexpr u32 kArchiveGlobal = 0x021083A0, kArchiveBlock = 0x02108400, kCountRing = 0x02108500;
+    void UseFiles() {
+        Plant32(0x02334DA0, kNameBuffer), Fill(kNameBuffer, 64, 0);
+        Plant32(0x02334DA4, kLetters), PlantString(kLetters, "ABCDEFG");
+        Plant32(0x0234CF74, kSuffix), PlantString(kSuffix, "_lz");
+        Plant32(0x0234CF70, kArchiveGlobal), Plant32(0x0234CFA8, kArchiveGlobal);
+        Plant32(kArchiveGlobal, kArchiveBlock), Plant32(kArchiveBlock + 132, kCountRing);
+        PlantRing(kCountRing, 33, std::vector<u32>(32, 0));
+        UseFileSystem();
+    }
+    // The blocks in use on the overlay's heap.
+    std::vector<HeapBlock> Used() { return Blocks(kArena + kHeapUsedList); }
 
     void Ov2Script(u32 address, std::vector<u32> results, u32 after = 0) {
         Ov2Double(address, fentest::Scripted(std::move(results), after));
