@@ -365,5 +365,9 @@ constexpr u32 kStationBytes = 42, kStationKind = 40;
 // Ov2StepMenuState, the four-item menu: the item a move to item 0 leaves behind, the current item,
 // the chosen flag and the loaded palette file.
 constexpr u32 kMenuRemembered = 0, kMenuItem = 1, kMenuChosen = 2, kMenuPalette = 4;
+// The peer session screen's outcome byte.
+constexpr u32 kPeerNone = 0, kPeerResultOne = 1, kPeerCancelled = 2, kPeerResultZero = 3;
+// The owner record SysOwnerInfoGet fills: the name's 16-bit characters and their count.
+constexpr u32 kOwnerName = 4, kOwnerNameLength = 26, kOwnerRecordBytes = 84;
 
 } // namespace ov02
