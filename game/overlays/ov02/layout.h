@@ -355,8 +355,6 @@ constexpr u32 kSndVolumeTablePoolFrame = 0x0232C248, kSndLevelMaxPool = 0x0232C2
               kSndChannelRestrictPool = 0x0232C340;
 
 // ---- Screen steps: the other screens -----------------------------------------
-// Cues the screens give through Ov2ObjectField148.
-constexpr u32 kCueConfirmed = 6, kCueCancelled = 7, kCueMoved = 8;
 // The timed search's record: the outcome and the frame counter of its timer.
 constexpr u32 kSearchOutcome = 0, kSearchFrames = 2;
 constexpr u32 kSearchNone = 0, kSearchFoundOther = 1, kSearchNothing = 2, kSearchAllTwo = 3;
@@ -367,8 +365,6 @@ constexpr u32 kStationBytes = 42, kStationKind = 40;
 constexpr u32 kMenuRemembered = 0, kMenuItem = 1, kMenuChosen = 2, kMenuPalette = 4;
 // The peer session screen's outcome byte.
 constexpr u32 kPeerNone = 0, kPeerResultOne = 1, kPeerCancelled = 2, kPeerResultZero = 3;
-// The owner record SysOwnerInfoGet fills: the name's 16-bit characters and their count.
-constexpr u32 kOwnerName = 4, kOwnerNameLength = 26, kOwnerRecordBytes = 84;
 
 // ---- Screen steps: shared step services ----
 // Display planes, map staging, palette lines and the frame delay. The map staging block: the
@@ -463,9 +459,8 @@ constexpr u32 kSettingsSizePool = 0x023474F8, kSettingsCreatePool = 0x023474FC, 
 // record: +20 its node, +24 busy) as each routine's word names it, and the job's routine.
 constexpr u32 kForwardARoutinePool = 0x02347510, kForwardAValuePool = 0x02347514, kFeedbackObjectPool = 0x02348160,
               kFeedbackResetPool = 0x02348164, kFeedbackMember = 148, kFileTablePool = 0x0234D5EC,
-              kLoadNamedTablePool = 0x02348C58, kLoadNamedBlockPool = 0x02348C5C,
-              kLoadNamedRoutinePool = 0x02348C60, kTextDrawFontsPool = 0x0234E1E0,
-              kTextDrawNotFoundPool = 0x0234E1E4, kTouchWordPool = 0x0234EF00;
+              kLoadNamedTablePool = 0x02348C58, kLoadNamedBlockPool = 0x02348C5C, kLoadNamedRoutinePool = 0x02348C60,
+              kTextDrawFontsPool = 0x0234E1E0, kTextDrawNotFoundPool = 0x0234E1E4, kTouchWordPool = 0x0234EF00;
 constexpr u32 kJobRecord = 4, kJobTask = 20, kJobBusy = 24;
 constexpr u32 kJobStartPool = 0x02348700, kJobRoutinePool = 0x02348704, kJobRunningPool = 0x023487EC,
               kJobIdlePool = 0x02348C18;

@@ -116,11 +116,11 @@ FEN_FUNC(Ov2Sub_02344C14) {
     FEN_POP_RETURN(kR4);
 }
 
-FEN_FUNC(Ov2Step_02344D00) { return FadeStart<0x02344D50>(f, r, 2, kPlanes1, kPlanes0, 8); }
+FEN_FUNC(Ov2Step_02344D00) { return steps::FadeStart(f, r, 2, kPlanes1, kPlanes0, 8, true, 0x02344D50); }
 
-FEN_FUNC(Ov2Step_02344D54) { return FadeWait<0x02344D8C>(f, r, 0); }
+FEN_FUNC(Ov2Step_02344D54) { return steps::FadeWait(f, r, 0x02344D8C, 0); }
 
-FEN_FUNC(Ov2Step_02344D90) { return ModeCheck<0x02344DB4>(f, r); }
+FEN_FUNC(Ov2Step_02344D90) { return steps::ModeCheck(f, r, 0x02344DB4); }
 
 // Frame step: input, the empty routine, the decision; stays unless the decision names the successor.
 FEN_FUNC(Ov2Step_02344DB8) {
@@ -200,9 +200,9 @@ FEN_FUNC(Ov2Sub_02344F54) {
     fen::Push(r, kR3 | kLr);
     FEN_CALL(Ov2ButtonBarChoice);
     if (r[0] == 0) {
-        FEN_DO((Cue<0x02344FA4, 1>(f, r, kCueCancelled)));
+        FEN_DO((Cue<0x02344FA4, 1>(f, r, steps::kCueCancelled)));
     } else if (r[0] == 1) {
-        FEN_DO((Cue<0x02344FA4, 2>(f, r, kCueConfirmed)));
+        FEN_DO((Cue<0x02344FA4, 2>(f, r, steps::kCueConfirmed)));
         FEN_CALL(Ov2StepMenuHighlight);
         fen::St8(r, fen::Ld32(r, 0x02344FA0) + kMenuChosen, 1);
     } else {
@@ -212,7 +212,7 @@ FEN_FUNC(Ov2Sub_02344F54) {
     FEN_POP_RETURN(kR3);
 }
 
-FEN_FUNC(Ov2Step_02344FA8) { return Delay<0x02344FC4>(f, r); }
+FEN_FUNC(Ov2Step_02344FA8) { return steps::Delay(f, r, 8, 0x02344FC4); }
 
 // Fade-out start: the bar's closing work only after a confirm.
 FEN_FUNC(Ov2Step_02344FC8) {
@@ -277,8 +277,8 @@ FEN_FUNC(Ov2StepMenuMove) {
     FEN_CYCLES(8);
     r[4] = fen::Ld32(r, 0x02345238);
     const u32 item = static_cast<u32>(fen::LdS8(r, r[4] + kMenuItem));
-    const u32 move = static_cast<u32>(
-        fen::LdS8(r, fen::Ld32(r, 0x0234523C) + kMovesPerLayout * r[0] + kItems * item + r[5]));
+    const u32 move =
+        static_cast<u32>(fen::LdS8(r, fen::Ld32(r, 0x0234523C) + kMovesPerLayout * r[0] + kItems * item + r[5]));
     if (move == static_cast<u32>(kNoMove)) {
         r[fen::SP] += 16;
         FEN_POP_RETURN(kR4 | kR5);
@@ -286,7 +286,7 @@ FEN_FUNC(Ov2StepMenuMove) {
     if (move == 0) fen::St8(r, r[4] + kMenuRemembered, item);
     fen::St8(r, r[4] + kMenuItem,
              move == static_cast<u32>(kBackToRemembered) ? fen::Ld8(r, r[4] + kMenuRemembered) : move);
-    FEN_DO((Cue<0x0234515C>(f, r, kCueMoved)));
+    FEN_DO((Cue<0x0234515C>(f, r, steps::kCueMoved)));
     FEN_DO((HighlightArgs<0x02345240, 0x02345244, 0x02345248, 0x0234524C, 2>(
         f, r, static_cast<u32>(fen::LdS8(r, r[4] + kMenuItem)))));
     r[fen::SP] += 16;

@@ -9,6 +9,8 @@ using namespace ov02::shapes;
 
 namespace {
 constexpr u32 kPlanes1 = 0x01, kPlanes0 = 0x15;
+// The owner record SysOwnerInfoGet fills: the name's 16-bit characters and their count.
+constexpr u32 kOwnerName = 4, kOwnerNameLength = 26, kOwnerRecordBytes = 84;
 constexpr u32 kNameBytes = 22, kOwnerRecord = 24, kLoadFrameBytes = kOwnerRecord + kOwnerRecordBytes;
 constexpr u32 kCueStarted = 11, kCuePanel = 18, kCueRefused = 9;
 
@@ -115,7 +117,7 @@ FEN_FUNC(Ov2Step_023462E4) {
     FEN_POP_RETURN(kR3);
 }
 
-FEN_FUNC(Ov2Step_02346310) { return ModeCheck<0x02346334>(f, r); }
+FEN_FUNC(Ov2Step_02346310) { return steps::ModeCheck(f, r, 0x02346334); }
 
 // Frame step: input, the empty routine, the decision.
 FEN_FUNC(Ov2Step_02346338) {
@@ -154,12 +156,12 @@ FEN_FUNC(Ov2Sub_02346388) {
     if (r[0] != 0) FEN_POP_RETURN(kR3);
     SetOutcome(r, 0x023463CC, kPeerCancelled);
     FEN_CALL(Ov2StepForwardB);
-    FEN_DO((Cue<0x023463D0>(f, r, kCueCancelled)));
+    FEN_DO((Cue<0x023463D0>(f, r, steps::kCueCancelled)));
     FEN_DO((Next<0x023463D0>(f, r)));
     FEN_POP_RETURN(kR3);
 }
 
-FEN_FUNC(Ov2Step_023463D4) { return Delay<0x023463F0>(f, r); }
+FEN_FUNC(Ov2Step_023463D4) { return steps::Delay(f, r, 8, 0x023463F0); }
 
 // Fade-out start: the sub engine fades out only after a cancel or result 0.
 FEN_FUNC(Ov2Step_023463F4) {
@@ -265,6 +267,6 @@ FEN_FUNC(Ov2StepPeerResult) {
     FEN_POP_RETURN(kR4);
 }
 
-FEN_FUNC(Ov2Step_02346640) { return Slot<0x02346668>(f, r); }
+FEN_FUNC(Ov2Step_02346640) { return steps::Slot(f, r, 0x02346668); }
 
-FEN_FUNC(Ov2Step_0234666C) { return ClearWait<0x02346688>(f, r); }
+FEN_FUNC(Ov2Step_0234666C) { return steps::ClearWait(f, r, 0x02346688); }

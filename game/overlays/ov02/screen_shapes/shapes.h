@@ -1,11 +1,11 @@
-// The fixed shapes most screen steps of the settings application take: the
-// successor named through a pool word, fade starts and waits on both engines,
-// the mode check, the delay, the panel's slot and clear waits. Each helper is
-// keyed by the step's successor word, which lies in that step's own code, so
-// that every call site keeps the return address of its own routine.
+// Pieces of screen steps beside the common shapes (step_shapes.h): the
+// successor, cues, pairs and waits as parts of longer steps, the fade-out
+// start that may close the screen state, both engines' planes hidden. Each
+// helper is keyed by a word or address of its step's own code, so that every
+// call site keeps the return address of its own routine.
 #pragma once
 
-#include "game/overlays/ov02/layout.h"
+#include "game/overlays/ov02/step_shapes/step_shapes.h"
 
 namespace ov02::shapes {
 
@@ -37,65 +37,6 @@ fen::Flow FadeBoth(fen::Frame& f, u32* r, u32 kind, u32 targets1, u32 targets0, 
     r[0] = kind, r[1] = 0, r[2] = targets0, r[3] = frames;
     FEN_CALL_NTH(Ov2EngineRecordWrite, 2);
     return fen::Flow::Next;
-}
-
-// Fade-start step: both fades, then the planes that are their targets, then the successor.
-template <u32 NextPool>
-fen::Flow FadeStart(fen::Frame& f, u32* r, u32 kind, u32 targets1, u32 targets0, u32 frames) {
-    fen::Push(r, kR3 | kLr);
-    FEN_DO(FadeBoth<NextPool>(f, r, kind, targets1, targets0, frames));
-    FEN_CYCLES(3);
-    r[0] = 1, r[1] = targets1;
-    FEN_CALL_NTH(Ov2SetVisiblePlanes, 1);
-    FEN_CYCLES(3);
-    r[0] = 0, r[1] = targets0;
-    FEN_CALL_NTH(Ov2SetVisiblePlanes, 2);
-    FEN_DO((Next<NextPool>(f, r)));
-    FEN_POP_RETURN(kR3);
-}
-
-// Fade-wait step: engine 0 is asked only once engine 1 is idle; then, for a
-// kind of 0 or more, the button bar of that kind opens for the hand-over.
-template <u32 NextPool>
-fen::Flow FadeWait(fen::Frame& f, u32* r, s32 barKind) {
-    fen::Push(r, kR3 | kLr);
-    FEN_DO((EngineBusy<NextPool, 1>(f, r, 1)));
-    if (r[0] != 0) FEN_POP_RETURN(kR3);
-    FEN_DO((EngineBusy<NextPool, 2>(f, r, 0)));
-    if (r[0] != 0) FEN_POP_RETURN(kR3);
-    if (barKind >= 0) {
-        FEN_CYCLES(2);
-        r[0] = static_cast<u32>(barKind);
-        FEN_CALL(Ov2ButtonBarOpenIfMode);
-    }
-    FEN_DO((Next<NextPool>(f, r)));
-    FEN_POP_RETURN(kR3);
-}
-
-// Mode-check step: stays while the bar is still sliding in (-2), then unlocks it.
-template <u32 NextPool>
-fen::Flow ModeCheck(fen::Frame& f, u32* r) {
-    FEN_CYCLES(3);
-    fen::Push(r, kR3 | kLr);
-    FEN_CALL(Ov2ButtonBarChoice);
-    if (r[0] == static_cast<u32>(-2)) FEN_POP_RETURN(kR3);
-    FEN_CYCLES(2);
-    FEN_CALL(Ov2ButtonBarUnlock);
-    FEN_DO((Next<NextPool>(f, r)));
-    FEN_POP_RETURN(kR3);
-}
-
-// Delay step: locks the bar and starts the eight-frame delay the next step waits out.
-template <u32 NextPool>
-fen::Flow Delay(fen::Frame& f, u32* r) {
-    FEN_CYCLES(3);
-    fen::Push(r, kR3 | kLr);
-    FEN_CALL(Ov2ButtonBarLock);
-    FEN_CYCLES(2);
-    r[0] = 8;
-    FEN_CALL(Ov2FrameDelayStart);
-    FEN_DO((Next<NextPool>(f, r)));
-    FEN_POP_RETURN(kR3);
 }
 
 // Fade-out start with the bar's closing: stays while engine 1 is busy; closes
@@ -162,30 +103,6 @@ fen::Flow Cue(fen::Frame& f, u32* r, u32 cue) {
     r[0] = cue;
     FEN_CALL_NTH(Ov2ObjectField148, Nth);
     return fen::Flow::Next;
-}
-
-// Slot step: stays while the panel has no answer, then the confirmed cue and the panel's close.
-template <u32 NextPool>
-fen::Flow Slot(fen::Frame& f, u32* r) {
-    FEN_CYCLES(3);
-    fen::Push(r, kR3 | kLr);
-    FEN_CALL(Ov2StepWordGet);
-    if (r[0] != 0) FEN_POP_RETURN(kR3);
-    FEN_DO((Cue<NextPool>(f, r, kCueConfirmed)));
-    FEN_CALL(Ov2StepSlotCall);
-    FEN_DO((Next<NextPool>(f, r)));
-    FEN_POP_RETURN(kR3);
-}
-
-// Clear-wait step: stays until the panel is gone.
-template <u32 NextPool>
-fen::Flow ClearWait(fen::Frame& f, u32* r) {
-    FEN_CYCLES(3);
-    fen::Push(r, kR3 | kLr);
-    FEN_CALL(Ov2StepWordGetB);
-    if (r[0] != 0) FEN_POP_RETURN(kR3);
-    FEN_DO((Next<NextPool>(f, r)));
-    FEN_POP_RETURN(kR3);
 }
 
 // ORs the priority 3 into a screen's background control registers, each read and written back.

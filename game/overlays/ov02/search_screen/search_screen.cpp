@@ -61,11 +61,11 @@ FEN_FUNC(Ov2Sub_02343934) {
     FEN_POP_RETURN(kR3);
 }
 
-FEN_FUNC(Ov2Step_023439DC) { return FadeStart<0x02343A2C>(f, r, 2, kPlanes1, kPlanes0, 8); }
+FEN_FUNC(Ov2Step_023439DC) { return steps::FadeStart(f, r, 2, kPlanes1, kPlanes0, 8, true, 0x02343A2C); }
 
-FEN_FUNC(Ov2Step_02343A30) { return FadeWait<0x02343A68>(f, r, 1); }
+FEN_FUNC(Ov2Step_02343A30) { return steps::FadeWait(f, r, 0x02343A68, 1); }
 
-FEN_FUNC(Ov2Step_02343A6C) { return ModeCheck<0x02343A90>(f, r); }
+FEN_FUNC(Ov2Step_02343A6C) { return steps::ModeCheck(f, r, 0x02343A90); }
 
 // Frame step: input, the empty routine, cancel, then the timer; names nothing itself.
 FEN_FUNC(Ov2Step_02343A94) {
@@ -147,13 +147,13 @@ FEN_FUNC(Ov2Sub_02343BFC) {
     FEN_CALL(Ov2ButtonBarChoice);
     if (r[0] == 0) {
         FEN_CALL(Ov2StepForwardB);
-        FEN_DO((Cue<0x02343C24>(f, r, kCueCancelled)));
+        FEN_DO((Cue<0x02343C24>(f, r, steps::kCueCancelled)));
         FEN_DO((Next<0x02343C24>(f, r)));
     }
     FEN_POP_RETURN(kR3);
 }
 
-FEN_FUNC(Ov2Step_02343C28) { return Delay<0x02343C44>(f, r); }
+FEN_FUNC(Ov2Step_02343C28) { return steps::Delay(f, r, 8, 0x02343C44); }
 
 FEN_FUNC(Ov2Step_02343C48) { return FadeOut<0x02343C94>(f, r, true, kPlanes1, kPlanes0); }
 
@@ -191,6 +191,6 @@ FEN_FUNC(Ov2Step_02343C98) {
     FEN_POP_RETURN(kR4);
 }
 
-FEN_FUNC(Ov2Step_02343D64) { return Slot<0x02343D8C>(f, r); }
+FEN_FUNC(Ov2Step_02343D64) { return steps::Slot(f, r, 0x02343D8C); }
 
-FEN_FUNC(Ov2Step_02343D90) { return ClearWait<0x02343DAC>(f, r); }
+FEN_FUNC(Ov2Step_02343D90) { return steps::ClearWait(f, r, 0x02343DAC); }

@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         Ov2Test::SetUp();
         CreateHeap();
-        PlantQueues(8);
+        PlantQueues(40); // fades post nodes no V-blank takes back
         UseListDoubles();
         // The screen state: one bar record, nothing chosen, not closing.
         Plant32(0x023346A0, kBarGlobal), Plant32(kBarGlobal, kBar);
