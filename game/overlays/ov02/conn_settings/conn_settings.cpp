@@ -219,8 +219,7 @@ FEN_FUNC(Ov2AddressTextParse) {
     r[5] = r[1];
     for (r[6] = 0; r[6] < kFields; r[6]++) {
         FEN_CYCLES(10);
-        for (u32 i = 0; i < kFieldChars; i++)
-            fen::St8(r, r[fen::SP] + i, fen::Ld8(r, r[4] + r[6] * kFieldChars + i));
+        for (u32 i = 0; i < kFieldChars; i++) fen::St8(r, r[fen::SP] + i, fen::Ld8(r, r[4] + r[6] * kFieldChars + i));
         fen::St8(r, r[fen::SP] + kFieldChars, 0);
         for (u32 i = 0; i < kFieldChars && fen::Ld8(r, r[fen::SP] + i) == 0; i++) fen::St8(r, r[fen::SP] + i, kBlank);
         r[0] = r[fen::SP];

@@ -95,7 +95,8 @@ FEN_FUNC(Ov2EntryRelease) {
     FEN_CALL(SysBg0CharBase);
     FEN_CYCLES(6);
     r[1] = r[0];
-    r[2] = r[4] == fen::Ld32(r, fen::Ld32(r, kStateBgReleasePool)) + kStateBgPanels ? kMainCharsBytes : kSubCharsBytes;
+    r[2] =
+        r[4] == fen::Ld32(r, fen::Ld32(r, kStateBgReleasePool)) + kStateBgPanels ? kMainCharsBytes : kSubCharsBytes;
     r[0] = 0;
     FEN_CALL(SysCpuFill16);
     FEN_CYCLES(2);
