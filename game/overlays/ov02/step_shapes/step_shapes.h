@@ -134,6 +134,22 @@ inline fen::Flow FadeStart(fen::Frame& f, u32* r, u32 kind, u32 targets1, u32 ta
     OV2_STEP_LEAVE();
 }
 
+// Fade-out start with closing work: stays while engine 1 is busy (which covers
+// a frame delay), starts the screen state's closing work, fades engine 1 only
+// while the byte the row's word names is 0, then engine 0; successor.
+inline fen::Flow FadeOutWithClosing(fen::Frame& f, u32* r, u32 kind, u32 targets1, u32 targets0, u32 frames,
+                                    u32 subFlagPool, u32 next) {
+    FEN_CYCLES(3);
+    OV2_STEP_ENTER();
+    FEN_DO(WaitEngine(f, r, 1));
+    FEN_CALL(Ov2ButtonBarClose);
+    FEN_CYCLES(4);
+    if (fen::Ld8(r, fen::Ld32(r, subFlagPool)) == 0) FEN_DO(Fade<1>(f, r, kind, 1, targets1, frames));
+    FEN_DO(Fade<2>(f, r, kind, 0, targets0, frames));
+    FEN_DO(SetNext(f, r, next));
+    OV2_STEP_LEAVE();
+}
+
 // Fade-wait step: stays while engine 1, then engine 0 is busy (engine 0 is
 // not asked while engine 1 is); then the screen state of `kindCheck` when
 // pair A asks for one; successor.
