@@ -116,7 +116,8 @@ fen::Flow LoadStep(fen::Frame& f, u32* r, CallLoad callLoad) {
 // Fade-start step: screens A and B the main engine only, screen C both.
 template <class S>
 fen::Flow FadeIn(fen::Frame& f, u32* r) {
-    if constexpr (S::kScreen == Screen::C) return steps::FadeStart(f, r, 2, kPlanes1, kPlanes0, 8, true, S::kFadeInNext);
+    if constexpr (S::kScreen == Screen::C)
+        return steps::FadeStart(f, r, 2, kPlanes1, kPlanes0, 8, true, S::kFadeInNext);
     return steps::FadeStart(f, r, 2, steps::kNoEngine, kPlanes0, 8, true, S::kFadeInNext);
 }
 
@@ -139,7 +140,7 @@ fen::Flow FadeWait(fen::Frame& f, u32* r) {
 
 // Frame step: the sleep that lets the worker run, then the result, input, empty and cancel routines.
 template <class Calls>
-fen::Flow FrameStep(fen::Frame& f, u32* r, Calls calls) {
+fen::Flow SleepingFrameStep(fen::Frame& f, u32* r, Calls calls) {
     FEN_CYCLES(3);
     fen::Push(r, kR3 | kLr);
     r[0] = kSleep;
@@ -297,7 +298,7 @@ FEN_FUNC(Ov2Step_02342AA4) { return FadeIn<ScreenA>(f, r); }
 FEN_FUNC(Ov2Step_02342AD8) { return FadeWait<ScreenA>(f, r); }
 FEN_FUNC(Ov2Step_02342B04) { return steps::ModeCheck(f, r, ScreenA::kModeNext); }
 FEN_FUNC(Ov2Step_02342B2C) {
-    return FrameStep(f, r, [&] {
+    return SleepingFrameStep(f, r, [&] {
         FEN_CALL(Ov2Sub_02342D10);
         FEN_CALL(Ov2Sub_02342B4C);
         FEN_CALL(Ov2Sub_02342B84);
@@ -333,7 +334,7 @@ FEN_FUNC(Ov2Step_02342EBC) { return FadeIn<ScreenB>(f, r); }
 FEN_FUNC(Ov2Step_02342EF0) { return FadeWait<ScreenB>(f, r); }
 FEN_FUNC(Ov2Step_02342F1C) { return steps::ModeCheck(f, r, ScreenB::kModeNext); }
 FEN_FUNC(Ov2Step_02342F44) {
-    return FrameStep(f, r, [&] {
+    return SleepingFrameStep(f, r, [&] {
         FEN_CALL(Ov2Sub_0234310C);
         FEN_CALL(Ov2Sub_02342F64);
         FEN_CALL(Ov2Sub_02342F9C);
@@ -369,7 +370,7 @@ FEN_FUNC(Ov2Step_0234355C) { return FadeIn<ScreenC>(f, r); }
 FEN_FUNC(Ov2Step_023435B0) { return FadeWait<ScreenC>(f, r); }
 FEN_FUNC(Ov2Step_023435F0) { return steps::ModeCheck(f, r, ScreenC::kModeNext); }
 FEN_FUNC(Ov2Step_02343618) {
-    return FrameStep(f, r, [&] {
+    return SleepingFrameStep(f, r, [&] {
         FEN_CALL(Ov2Sub_023437FC);
         FEN_CALL(Ov2Sub_02343638);
         FEN_CALL(Ov2Sub_02343670);

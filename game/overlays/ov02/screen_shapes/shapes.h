@@ -117,4 +117,63 @@ fen::Flow NameLoad(fen::Frame& f, u32* r) {
     return fen::Flow::Next;
 }
 
+// The five controls most load routines raise: A, A+2, A-0x1000, B and B+2, the words' addresses.
+template <u32 PoolA, u32 PoolB>
+FEN_INLINE void PriorityFive(u32* r) {
+    FEN_CYCLES(16);
+    const u32 a = fen::Ld32(r, PoolA), b = fen::Ld32(r, PoolB);
+    PriorityBits(r, a);
+    PriorityBits(r, a + 2);
+    PriorityBits(r, a - 0x1000);
+    PriorityBits(r, b);
+    PriorityBits(r, b + 2);
+}
+
+// A load routine of one named resource (none when FirstPool is 0) and the five raised controls.
+template <u32 FirstPool, u32 SecondPool, u32 PoolA, u32 PoolB>
+fen::Flow SimpleLoadRoutine(fen::Frame& f, u32* r) {
+    FEN_CYCLES(3);
+    fen::Push(r, kR3 | kLr);
+    if constexpr (FirstPool != 0) FEN_DO((NameLoad<FirstPool, SecondPool, 1>(f, r)));
+    PriorityFive<PoolA, PoolB>(r);
+    FEN_POP_RETURN(kR3);
+}
+
+// Engine-wait step on one engine, then the bar of `kind` for a hand-over.
+template <u32 NextPool>
+fen::Flow EngineWaitThenBar(fen::Frame& f, u32* r, u32 engine, u32 kind) {
+    fen::Push(r, kR3 | kLr);
+    FEN_DO((EngineBusy<NextPool, 1>(f, r, engine)));
+    if (r[0] != 0) FEN_POP_RETURN(kR3);
+    FEN_CYCLES(2);
+    r[0] = kind;
+    FEN_CALL(Ov2ButtonBarOpenIfMode);
+    FEN_DO((Next<NextPool>(f, r)));
+    FEN_POP_RETURN(kR3);
+}
+
+// An input routine of one key: newly pressed, it stores `choice` unless a choice is held.
+template <u32 Site>
+fen::Flow KeyChoice(fen::Frame& f, u32* r, u32 mask, u32 choice) {
+    FEN_CYCLES(3);
+    fen::Push(r, kR3 | kLr);
+    r[0] = mask;
+    FEN_CALL(Ov2KeyPressed);
+    if (r[0] != 0) {
+        FEN_CYCLES(2);
+        r[0] = choice;
+        FEN_CALL(Ov2ButtonBarChooseIfNone);
+    }
+    FEN_POP_RETURN(kR3);
+}
+
+// A frame step: its input, empty and decision routines in this order.
+template <class Calls>
+fen::Flow FrameStep(fen::Frame& f, u32* r, Calls calls) {
+    FEN_CYCLES(2);
+    fen::Push(r, kR3 | kLr);
+    FEN_DO(calls());
+    FEN_POP_RETURN(kR3);
+}
+
 } // namespace ov02::shapes
