@@ -176,4 +176,78 @@ fen::Flow FrameStep(fen::Frame& f, u32* r, Calls calls) {
     FEN_POP_RETURN(kR3);
 }
 
+// An input routine of two keys: A stores 1, then B stores 0, each only over no choice.
+template <u32 Site>
+fen::Flow YesNoKeys(fen::Frame& f, u32* r) {
+    FEN_CYCLES(3);
+    fen::Push(r, kR3 | kLr);
+    r[0] = 1;
+    FEN_CALL_NTH(Ov2KeyPressed, 1);
+    if (r[0] != 0) {
+        FEN_CYCLES(2);
+        r[0] = 1;
+        FEN_CALL_NTH(Ov2ButtonBarChooseIfNone, 1);
+    }
+    FEN_CYCLES(2);
+    r[0] = 2;
+    FEN_CALL_NTH(Ov2KeyPressed, 2);
+    if (r[0] != 0) {
+        FEN_CYCLES(2);
+        r[0] = 0;
+        FEN_CALL_NTH(Ov2ButtonBarChooseIfNone, 2);
+    }
+    FEN_POP_RETURN(kR3);
+}
+
+// Fade-out start with the screen state's closing: the sub display (BG0) fades
+// too only while the byte at `flag` is 0; the main display's `targets0` always.
+template <u32 NextPool>
+fen::Flow FadeOutUnlessFlag(fen::Frame& f, u32* r, u32 flag, u32 targets0) {
+    fen::Push(r, kR3 | kLr);
+    FEN_DO((EngineBusy<NextPool, 1>(f, r, 1)));
+    if (r[0] != 0) FEN_POP_RETURN(kR3);
+    FEN_CALL(Ov2ButtonBarClose);
+    FEN_CYCLES(3);
+    if (fen::Ld8(r, flag) == 0) {
+        r[0] = 3, r[1] = 1, r[2] = 1, r[3] = 8;
+        FEN_CALL_NTH(Ov2EngineRecordWrite, 1);
+    }
+    FEN_CYCLES(5);
+    r[0] = 3, r[1] = 0, r[2] = targets0, r[3] = 8;
+    FEN_CALL_NTH(Ov2EngineRecordWrite, 2);
+    FEN_DO((Next<NextPool>(f, r)));
+    FEN_POP_RETURN(kR3);
+}
+
+// Close step of a timed screen, without the closing-work wait: both fades,
+// the text layers, both displays' planes, pair A and (when `pairB`) pair B.
+template <u32 NextPool>
+fen::Flow PlainClose(fen::Frame& f, u32* r, u32 a0, u32 a1, bool pairB, u32 b0, u32 b1) {
+    fen::Push(r, kR3 | kLr);
+    FEN_DO((EngineBusy<NextPool, 1>(f, r, 1)));
+    if (r[0] != 0) FEN_POP_RETURN(kR3);
+    FEN_DO((EngineBusy<NextPool, 2>(f, r, 0)));
+    if (r[0] != 0) FEN_POP_RETURN(kR3);
+    FEN_CYCLES(2);
+    r[0] = 0;
+    FEN_CALL(Ov2BgCanvasEnd);
+    FEN_CALL(Ov2NoticeHide);
+    FEN_DO(HidePlanes<NextPool>(f, r, 1, 0x15));
+    FEN_DO((PairA<NextPool>(f, r, a0, a1)));
+    if (pairB) FEN_DO((PairB<NextPool>(f, r, b0, b1)));
+    FEN_DO((Next<NextPool>(f, r)));
+    FEN_POP_RETURN(kR3);
+}
+
+// A frame counter: the byte at the counter word counts up (8 bits); at `limit` or more it names the successor.
+template <u32 CounterPool, u32 NextPool>
+fen::Flow FrameCounter(fen::Frame& f, u32* r, u32 limit) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR3 | kLr);
+    r[1] = fen::Ld32(r, CounterPool);
+    fen::St8(r, r[1], (fen::Ld8(r, r[1]) + 1) & 0xFF);
+    if (fen::Ld8(r, r[1]) >= limit) FEN_DO((Next<NextPool>(f, r)));
+    FEN_POP_RETURN(kR3);
+}
+
 } // namespace ov02::shapes

@@ -67,9 +67,9 @@ protected:
              {Ov2SetVisiblePlanes_routine.address, Ov2ClearVisiblePlanes_routine.address,
               Ov2FrameDelayStart_routine.address, Ov2StepForwardB_routine.address,
               Ov2MessagePanelOpen_routine.address, Ov2StepSlotCall_routine.address, Ov2NameLoad_routine.address,
-              Ov2CopyNamedA_routine.address, Ov2NoticeShow_routine.address, Ov2MessageShow_routine.address,
-              Ov2AnimIconCreate_routine.address, Ov2AnimIconDestroy_routine.address, Ov2BgCanvasEnd_routine.address,
-              Ov2NoticeHide_routine.address})
+              Ov2CopyNamed_routine.address, Ov2CopyNamedA_routine.address, Ov2NoticeShow_routine.address,
+              Ov2MessageShow_routine.address, Ov2AnimIconCreate_routine.address, Ov2AnimIconDestroy_routine.address,
+              Ov2BgCanvasEnd_routine.address, Ov2NoticeHide_routine.address})
             Ov2Double(a);
     }
 
