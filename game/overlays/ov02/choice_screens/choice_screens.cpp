@@ -207,3 +207,100 @@ FEN_FUNC(Ov2Step_0233BEC4) {
     }
     FEN_POP_RETURN(kR4);
 }
+
+// ---- The question screen: confirm keeps the sub display for the next screen ----
+FEN_FUNC(Ov2Step_02345DC8) {
+    FEN_CYCLES(4);
+    fen::Push(r, kR3 | kLr);
+    fen::St8(r, fen::Ld32(r, 0x02345E10), 0);
+    FEN_CALL(Ov2Sub_02345E18);
+    FEN_CYCLES(2);
+    r[0] = 8;
+    FEN_CALL(Ov2CopyNamed);
+    FEN_CYCLES(4);
+    r[0] = 0x38, r[1] = 0xFFFFFFFF, r[2] = 0;
+    FEN_CALL(Ov2NoticeShow);
+    FEN_CYCLES(2);
+    r[0] = 1;
+    FEN_CALL(Ov2SideIconsOpenIfMode);
+    FEN_CYCLES(2);
+    r[0] = 0x27;
+    FEN_CALL(Ov2MessageShow);
+    FEN_DO((Next<0x02345E14>(f, r)));
+    FEN_POP_RETURN(kR3);
+}
+// Load routine: three named resources and the five raised controls.
+FEN_FUNC(Ov2Sub_02345E18) {
+    FEN_CYCLES(3);
+    fen::Push(r, kR3 | kLr);
+    FEN_DO((NameLoad<0x02345EA0, 0x02345EA4, 1>(f, r)));
+    FEN_DO((NameLoad<0x02345EA8, 0x02345EAC, 2>(f, r)));
+    FEN_DO((NameLoad<0x02345EB0, 0x02345EB4, 3>(f, r)));
+    PriorityFive<0x02345EB8, 0x02345EBC>(r);
+    FEN_POP_RETURN(kR3);
+}
+FEN_FUNC(Ov2Step_02345EC0) { return steps::FadeStart(f, r, 2, kPlanes1, kPlanes0, 8, true, 0x02345F10); }
+FEN_FUNC(Ov2Step_02345F14) { return steps::FadeWait(f, r, 0x02345F4C, 6); }
+FEN_FUNC(Ov2Step_02345F50) { return steps::ModeCheck(f, r, 0x02345F74); }
+FEN_FUNC(Ov2Step_02345F78) {
+    return FrameStep(f, r, [&] {
+        FEN_CALL(Ov2Sub_02345F8C);
+        FEN_CALL(Ov2Sub_02345FC4);
+        FEN_CALL(Ov2Sub_02345FC8);
+        return fen::Flow::Next;
+    });
+}
+FEN_FUNC(Ov2Sub_02345F8C) { return YesNoKeys<0x02345F8C>(f, r); }
+FEN_FUNC(Ov2Sub_02345FC4) { FEN_RETURN_LR(); }
+// Decision routine: a confirm sets the flag byte; either answer leaves.
+FEN_FUNC(Ov2Sub_02345FC8) {
+    FEN_CYCLES(3);
+    fen::Push(r, kR3 | kLr);
+    FEN_CALL(Ov2ButtonBarChoice);
+    if (r[0] == 0) {
+        FEN_DO((Cue<0x02346014, 1>(f, r, steps::kCueCancelled)));
+    } else if (r[0] == 1) {
+        FEN_DO((Cue<0x02346014, 2>(f, r, steps::kCueConfirmed)));
+        fen::St8(r, fen::Ld32(r, 0x02346010), 1);
+    } else {
+        FEN_POP_RETURN(kR3);
+    }
+    FEN_DO((Next<0x02346014>(f, r)));
+    FEN_POP_RETURN(kR3);
+}
+FEN_FUNC(Ov2Step_02346018) { return steps::Delay(f, r, 8, 0x02346034); }
+FEN_FUNC(Ov2Step_02346038) { return FadeOutUnlessFlag<0x02346098>(f, r, fen::Ld32(r, 0x02346094), kPlanes0); }
+// Close step: without a confirm the sub display is waited for, its text ended and BG0 hidden.
+FEN_FUNC(Ov2Step_0234609C) {
+    fen::Push(r, kR4 | kLr);
+    r[4] = fen::Ld32(r, 0x02346148);
+    FEN_DO((EngineBusy<0x0234609C, 1>(f, r, 0)));
+    if (r[0] != 0) FEN_POP_RETURN(kR4);
+    if (fen::Ld8(r, r[4]) == 0) {
+        FEN_DO((EngineBusy<0x0234609C, 2>(f, r, 1)));
+        if (r[0] != 0) FEN_POP_RETURN(kR4);
+    }
+    FEN_CALL(Ov2ButtonBarNotClosing);
+    if (r[0] == 0) FEN_POP_RETURN(kR4);
+    FEN_CYCLES(2);
+    r[0] = 0;
+    FEN_CALL(Ov2BgCanvasEnd);
+    FEN_CYCLES(2);
+    if (fen::Ld8(r, r[4]) == 0) {
+        FEN_CALL(Ov2NoticeHide);
+        FEN_CYCLES(3);
+        r[0] = 1, r[1] = kPlanes1;
+        FEN_CALL_NTH(Ov2ClearVisiblePlanes, 1);
+    }
+    FEN_CYCLES(3);
+    r[0] = 0, r[1] = kPlanes0;
+    FEN_CALL_NTH(Ov2ClearVisiblePlanes, 2);
+    const bool unconfirmed = fen::Ld8(r, r[4]) == 0;
+    FEN_DO((PairA<0x0234609C>(f, r, 2, 1)));
+    if (unconfirmed) {
+        FEN_DO((Next<0x0234614C, 1>(f, r)));
+    } else {
+        FEN_DO((Next<0x02346150, 2>(f, r)));
+    }
+    FEN_POP_RETURN(kR4);
+}

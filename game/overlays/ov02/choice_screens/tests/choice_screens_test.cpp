@@ -13,11 +13,13 @@ using namespace ov02test;
 struct Chooser {
     const char* name;
     u32 frame, next, record;
+    bool keepsNo; // the record holds a no as 0 (else only a yes is written)
 };
 constexpr u32 kAnswer = 0x0210A000, kChoiceRecord = 0x0210A010, kSubFlag = 0x0210A020, kSequenceByte = 0x0210A024,
-              kFlagA = 0x0210A028, kFlagB = 0x0210A02C, kSession = 0x0210A030;
-const Chooser kChoosers[] = {{"yes-no", 0x0233B840, 0x0233B8DC, kAnswer},
-                             {"two-way", 0x0233BD98, 0x0233BE3C, kChoiceRecord + 1}};
+              kFlagA = 0x0210A028, kFlagB = 0x0210A02C, kSession = 0x0210A030, kConfirmed = 0x0210A034;
+const Chooser kChoosers[] = {{"yes-no", 0x0233B840, 0x0233B8DC, kAnswer, false},
+                             {"two-way", 0x0233BD98, 0x0233BE3C, kChoiceRecord + 1, true},
+                             {"question", 0x02345F78, 0x02346014, kConfirmed, false}};
 
 class Ov2ChoiceScreensTest : public ScreenTest {
 protected:
@@ -28,9 +30,11 @@ protected:
         Plant32(0x0233BD20, kSubFlag), Plant32(0x0233BC38, kSequenceByte);
         Plant32(0x0233B95C, kFlagA), Plant32(0x0233BA10, kFlagB);
         Plant32(0x02339100, kSession), Plant32(kSession, 0);
-        PlantSuccessors({0x0233B714, 0x0233B7E8, 0x0233B814, 0x0233B83C, 0x0233B8DC, 0x0233B8FC, 0x0233B960,
-                         0x0233BA14, 0x0233BA18, 0x0233BC3C, 0x0233BD24, 0x0233BD60, 0x0233BD94, 0x0233BE3C,
-                         0x0233BE5C, 0x0233BEC0, 0x0233BF64, 0x0233BF68});
+        for (u32 pool : {0x02345E10u, 0x02346010u, 0x02346094u, 0x02346148u}) Plant32(pool, kConfirmed);
+        PlantSuccessors({0x02345E14, 0x02345F10, 0x02345F4C, 0x02345F74, 0x02346014, 0x02346034, 0x02346098,
+                         0x0234614C, 0x02346150, 0x0233B714, 0x0233B7E8, 0x0233B814, 0x0233B83C, 0x0233B8DC,
+                         0x0233B8FC, 0x0233B960, 0x0233BA14, 0x0233BA18, 0x0233BC3C, 0x0233BD24, 0x0233BD60,
+                         0x0233BD94, 0x0233BE3C, 0x0233BE5C, 0x0233BEC0, 0x0233BF64, 0x0233BF68});
         Ov2Fake(Ov2NoticeShow_routine.address, [](u32*) { return 0x1234u; });
     }
 };
@@ -52,9 +56,11 @@ TEST_F(Ov2ChoiceScreensTest, AnswersByKeysWithAWinningOverB) {
             EXPECT_EQ(Choice(), c.choice);
             const bool answered = c.choice == 0 || c.choice == 1;
             EXPECT_EQ(Named(), answered ? Marker(s.next) : kNoStep);
-            EXPECT_EQ(Cues(), (!answered ? std::vector<u32>{} : c.choice == 1 ? std::vector<u32>{6} : std::vector<u32>{7}));
-            // The yes-or-no screen writes only a yes; the two-way screen keeps either choice.
-            const u32 expectByte = !answered ? 0xEE : c.choice == 1 ? 1 : (s.record == kAnswer ? 0xEE : 0);
+            EXPECT_EQ(Cues(), (!answered       ? std::vector<u32>{}
+                               : c.choice == 1 ? std::vector<u32>{6}
+                                               : std::vector<u32>{7}));
+            // The yes-or-no and question screens write only a yes; the two-way screen keeps either choice.
+            const u32 expectByte = !answered ? 0xEE : c.choice == 1 ? 1 : (s.keepsNo ? 0 : 0xEE);
             EXPECT_EQ(Peek8(s.record), expectByte);
         }
 }
@@ -98,7 +104,8 @@ TEST_F(Ov2ChoiceScreensTest, YesNoClosingFollowsItsFlagBytes) {
         }
         EXPECT_EQ(Count(Ov2NoticeHide_routine.address), flag == 0 ? 1u : 0u);
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
-                  (flag == 0 ? std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}} : std::vector<std::vector<u32>>{{0, 0x15}}));
+                  (flag == 0 ? std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}
+                             : std::vector<std::vector<u32>>{{0, 0x15}}));
         EXPECT_EQ(PairA(), (std::vector<u32>{0, 1}));
         EXPECT_EQ(Named(), Marker(flag == 0 ? 0x0233BA14 : 0x0233BA18));
     }
@@ -116,7 +123,8 @@ TEST_F(Ov2ChoiceScreensTest, TwoWayLoadAndFadeInByTheSubDisplayFlag) {
         EXPECT_EQ(Started(1), (sub != 0 ? std::vector<u32>{2, 8, 0x01} : std::vector<u32>{}));
         EXPECT_EQ(Started(0), (std::vector<u32>{2, 8, 0x15}));
         EXPECT_EQ(Args2(Ov2SetVisiblePlanes_routine.address),
-                  (sub != 0 ? std::vector<std::vector<u32>>{{0, 0x15}, {1, 0x01}} : std::vector<std::vector<u32>>{{0, 0x15}}));
+                  (sub != 0 ? std::vector<std::vector<u32>>{{0, 0x15}, {1, 0x01}}
+                            : std::vector<std::vector<u32>>{{0, 0x15}}));
     }
 }
 
@@ -147,9 +155,47 @@ TEST_F(Ov2ChoiceScreensTest, TwoWayFadeOutAndCloseByTheKeptChoice) {
         Run(0x0233BEC4);
         EXPECT_EQ(Count(Ov2NoticeHide_routine.address), c == 0 ? 1u : 0u);
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
-                  (c == 0 ? std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}} : std::vector<std::vector<u32>>{{0, 0x15}}));
+                  (c == 0 ? std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}
+                          : std::vector<std::vector<u32>>{{0, 0x15}}));
         EXPECT_EQ(PairA(), (std::vector<u32>{0, 1}));
         EXPECT_EQ(Named(), Marker(c == 0 ? 0x0233BF64 : 0x0233BF68));
+    }
+}
+
+TEST_F(Ov2ChoiceScreensTest, QuestionLoadsClearsItsFlagAndClosesByTheConfirm) {
+    Put8(kConfirmed, 1);
+    Run(0x02345DC8);
+    EXPECT_EQ(Peek8(kConfirmed), 0u);
+    EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address).at(0).r0, 8u);
+    EXPECT_EQ(CallsTo(Ov2NoticeShow_routine.address).at(0).r0, 0x38u);
+    EXPECT_EQ(CallsTo(Ov2MessageShow_routine.address).at(0).r0, 0x27u);
+    EXPECT_EQ(Count(Ov2NameLoad_routine.address), 3u);
+    SetBusy(1, false), SetBusy(0, false), SetPairA(0, 1);
+    Run(0x02345F14);
+    EXPECT_EQ(CallsTo(Ov2ButtonBarCreate_routine.address).at(0).r0, 6u);
+
+    for (u32 confirmed : {0u, 1u}) {
+        SCOPED_TRACE(confirmed);
+        ForgetCalls(), ResetNamed();
+        SetBusy(1, false), SetBusy(0, false), SetClosing(false);
+        Put8(kConfirmed, confirmed);
+        Run(0x02346038);
+        EXPECT_TRUE(Closing());
+        EXPECT_EQ(Started(1), (confirmed == 0 ? std::vector<u32>{3, 8, 0x01} : std::vector<u32>{}));
+        ResetNamed();
+        SetBusy(0, false), SetClosing(false), SetPairA(9, 9);
+        Run(0x0234609C);
+        if (confirmed == 0) {
+            EXPECT_EQ(Named(), kNoStep) << "waits for the sub display";
+            SetBusy(1, false);
+            Run(0x0234609C);
+        }
+        EXPECT_EQ(Count(Ov2NoticeHide_routine.address), confirmed == 0 ? 1u : 0u);
+        EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
+                  (confirmed == 0 ? std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}
+                                  : std::vector<std::vector<u32>>{{0, 0x15}}));
+        EXPECT_EQ(PairA(), (std::vector<u32>{2, 1}));
+        EXPECT_EQ(Named(), Marker(confirmed == 0 ? 0x0234614C : 0x02346150));
     }
 }
 
