@@ -31,9 +31,7 @@ FEN_FUNC(Ov2Step_0233B01C) {
     FEN_POP_RETURN(kR3);
 }
 FEN_FUNC(Ov2Sub_0233B054) { return SimpleLoadRoutine<0x0233B0C4, 0x0233B0C8, 0x0233B0CC, 0x0233B0D0>(f, r); }
-FEN_FUNC(Ov2Step_0233B0D4) {
-    return steps::FadeStart(f, r, 2, steps::kNoEngine, kPlanes0, 8, true, 0x0233B104);
-}
+FEN_FUNC(Ov2Step_0233B0D4) { return steps::FadeStart(f, r, 2, steps::kNoEngine, kPlanes0, 8, true, 0x0233B104); }
 // Fade-wait step: the event routine becomes the callback only once the main display is in.
 FEN_FUNC(Ov2Step_0233B108) {
     fen::Push(r, kR3 | kLr);
@@ -55,9 +53,7 @@ FEN_FUNC(Ov2Step_0233B138) {
 }
 FEN_FUNC(Ov2Sub_0233B148) { FEN_RETURN_LR(); }
 FEN_FUNC(Ov2Sub_0233B14C) { FEN_RETURN_LR(); }
-FEN_FUNC(Ov2Step_0233B150) {
-    return steps::FadeStart(f, r, 3, steps::kNoEngine, kPlanes0, 8, false, 0x0233B174);
-}
+FEN_FUNC(Ov2Step_0233B150) { return steps::FadeStart(f, r, 3, steps::kNoEngine, kPlanes0, 8, false, 0x0233B174); }
 // Close step: after the main fade and the link session, both objects go; the outcome picks the successor.
 FEN_FUNC(Ov2Step_0233B178) {
     fen::Push(r, kR3 | kLr);

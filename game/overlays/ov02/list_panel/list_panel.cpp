@@ -61,9 +61,7 @@ FEN_FUNC(Ov2Step_0233BF6C) {
     FEN_POP_RETURN(kR4 | kR5);
 }
 FEN_FUNC(Ov2Sub_0233C03C) { return SimpleLoadRoutine<0x0233C0AC, 0x0233C0B0, 0x0233C0B4, 0x0233C0B8>(f, r); }
-FEN_FUNC(Ov2Step_0233C0BC) {
-    return steps::FadeStart(f, r, 2, steps::kNoEngine, kPlanes0, 8, true, 0x0233C0EC);
-}
+FEN_FUNC(Ov2Step_0233C0BC) { return steps::FadeStart(f, r, 2, steps::kNoEngine, kPlanes0, 8, true, 0x0233C0EC); }
 FEN_FUNC(Ov2Step_0233C0F0) { return steps::EngineWait(f, r, 0, 0x0233C110); }
 // Panel wait: stays until the panel holds any answer.
 FEN_FUNC(Ov2Step_0233C114) {

@@ -38,9 +38,7 @@ FEN_FUNC(Ov2Step_0233C364) {
     FEN_POP_RETURN(kR3);
 }
 FEN_FUNC(Ov2Sub_0233C3B0) { return SimpleLoadRoutine<0x0233C420, 0x0233C424, 0x0233C428, 0x0233C42C>(f, r); }
-FEN_FUNC(Ov2Step_0233C430) {
-    return steps::FadeStart(f, r, 2, steps::kNoEngine, kPlanes0, 8, true, 0x0233C460);
-}
+FEN_FUNC(Ov2Step_0233C430) { return steps::FadeStart(f, r, 2, steps::kNoEngine, kPlanes0, 8, true, 0x0233C460); }
 FEN_FUNC(Ov2Step_0233C464) { return EngineWaitThenBar<0x0233C48C>(f, r, 0, 1); }
 // Mode-check step that leaves the bar locked.
 FEN_FUNC(Ov2Step_0233C490) {

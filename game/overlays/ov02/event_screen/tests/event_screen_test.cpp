@@ -23,8 +23,8 @@ protected:
         Plant32(0x02339100, kSession), Plant32(kSession, kWork), Plant32(kCallback, 0);
         Plant32(0x0233B130, Ov2Step_0233B20C_routine.address);
         Plant32(0x0233B28C, kOutcome), Plant32(0x0233B1FC, kOutcome);
-        PlantSuccessors({0x0233B050, 0x0233B104, 0x0233B134, 0x0233B174, 0x0233B200, 0x0233B204, 0x0233B208,
-                         0x0233B290});
+        PlantSuccessors(
+            {0x0233B050, 0x0233B104, 0x0233B134, 0x0233B174, 0x0233B200, 0x0233B204, 0x0233B208, 0x0233B290});
         for (u32 a : {Ov2LinkIconCreate_routine.address, Ov2LinkIconDestroy_routine.address,
                       Ov2ForwardB_routine.address, Ov2SettingsReset_routine.address})
             Ov2Double(a);
@@ -54,8 +54,8 @@ TEST_F(Ov2EventScreenTest, EventRoutineByCode) {
     struct Case {
         u32 code, outcome, cue;
     };
-    for (const Case& c : {Case{2, 1, 16}, Case{3, 2, 18}, Case{0, 0, 18}, Case{1, 0, 18}, Case{4, 0, 18},
-                          Case{77, 0, 18}}) {
+    for (const Case& c :
+         {Case{2, 1, 16}, Case{3, 2, 18}, Case{0, 0, 18}, Case{1, 0, 18}, Case{4, 0, 18}, Case{77, 0, 18}}) {
         ForgetCalls(), ResetNamed();
         Plant32(kCallback, Ov2Step_0233B20C_routine.address), Put8(kOutcome, 0xEE);
         CallAt(Ov2Step_0233B20C_routine.address, {c.code});

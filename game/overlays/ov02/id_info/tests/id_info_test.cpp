@@ -42,8 +42,8 @@ protected:
             RecompWrite32(r[0], static_cast<u32>(stationId));
             RecompWrite32(r[0] + 4, static_cast<u32>(stationId >> 32));
         });
-        PlantSuccessors({0x0233A484, 0x0233A75C, 0x0233A798, 0x0233A7C0, 0x0233A820, 0x0233A840, 0x0233A890,
-                         0x0233A900});
+        PlantSuccessors(
+            {0x0233A484, 0x0233A75C, 0x0233A798, 0x0233A7C0, 0x0233A820, 0x0233A840, 0x0233A890, 0x0233A900});
     }
     struct Formatted {
         u32 size, format;

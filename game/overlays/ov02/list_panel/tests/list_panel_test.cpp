@@ -60,8 +60,8 @@ TEST_F(Ov2ListPanelTest, LoadCopiesAtMostElevenEntriesAndOpensThePanel) {
         EXPECT_EQ(drawn, expect);
         const auto draw = CallsTo(Ov2CanvasTextInRect_routine.address);
         ASSERT_EQ(draw.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{draw[0].r0, draw[0].r1, draw[0].r2, draw[0].r3, draw[0].stack[0], draw[0].stack[1],
-                                    draw[0].stack[2]}),
+        EXPECT_EQ((std::vector<u32>{draw[0].r0, draw[0].r1, draw[0].r2, draw[0].r3, draw[0].stack[0],
+                                    draw[0].stack[1], draw[0].stack[2]}),
                   (std::vector<u32>{kLayer, 8, 0x35, 240, 28, 2, 1152}));
         EXPECT_EQ(CallsTo(Ov2BgCanvasMarkDirty_routine.address).at(0).r0, kLayer);
         EXPECT_EQ(Peek16(kRecord), 0u);
@@ -123,7 +123,8 @@ TEST_F(Ov2ListPanelTest, FadeOutFollowUpAndCloseByTheRecord) {
         Run(0x0233C20C);
         EXPECT_EQ(Count(kForwardF), c.forwardF ? 1u : 0u);
         if (c.forwardF) {
-            EXPECT_EQ((std::vector<u32>{CallsTo(kForwardF)[0].r0, CallsTo(kForwardF)[0].r1}), (std::vector<u32>{1, 0}));
+            EXPECT_EQ((std::vector<u32>{CallsTo(kForwardF)[0].r0, CallsTo(kForwardF)[0].r1}),
+                      (std::vector<u32>{1, 0}));
         }
         EXPECT_EQ(Count(Ov2ForwardB_routine.address), c.forwardF ? 0u : 1u);
         EXPECT_EQ(Named(), Marker(0x0233C264));

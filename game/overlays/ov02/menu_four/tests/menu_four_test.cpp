@@ -25,8 +25,8 @@ protected:
     void SetUp() override {
         ScreenTest::SetUp();
         UseFiles();
-        for (u32 pool : {0x02344BF8u, 0x02344CF4u, 0x02344F3Cu, 0x02344FA0u, 0x02345024u, 0x02345144u, 0x02345238u,
-                         0x023452A4u})
+        for (u32 pool :
+             {0x02344BF8u, 0x02344CF4u, 0x02344F3Cu, 0x02344FA0u, 0x02345024u, 0x02345144u, 0x02345238u, 0x023452A4u})
             Plant32(pool, kMenu);
         Fill(kMenu, 8, 0);
         // Column c's record [f][i] starts with 0x100 (c + 1) + 0x10 f + i.
@@ -56,7 +56,9 @@ protected:
             Ov2Double(a);
     }
     static u32 Field(u32 c, u32 fl, u32 i) { return 0x100 * (c + 1) + 0x10 * fl + i; }
-    void PlantRect(u32 a, u32 l, u32 t, u32 rt, u32 b) { Put16(a, l), Put16(a + 2, t), Put16(a + 4, rt), Put16(a + 6, b); }
+    void PlantRect(u32 a, u32 l, u32 t, u32 rt, u32 b) {
+        Put16(a, l), Put16(a + 2, t), Put16(a + 4, rt), Put16(a + 6, b);
+    }
     void SetLayout(u32 fl) { Plant32(kStepControl + kStepFlags, fl << 4); }
     void SetVariant(u32 v) { Put8(kStepControl + kStepMode, v); }
     void SetMove(u32 fl, u32 item, u32 dir, s32 to) { Put8(kMoves + 16 * fl + 4 * item + dir, static_cast<u32>(to)); }
@@ -68,7 +70,8 @@ protected:
     // The highlights shown, each as its four arguments.
     std::vector<std::vector<u32>> Highlights() {
         std::vector<std::vector<u32>> out;
-        for (const fentest::Call& c : CallsTo(Ov2MarkCornersShow_routine.address)) out.push_back({c.r0, c.r1, c.r2, c.r3});
+        for (const fentest::Call& c : CallsTo(Ov2MarkCornersShow_routine.address))
+            out.push_back({c.r0, c.r1, c.r2, c.r3});
         return out;
     }
     static std::vector<u32> HighlightOf(u32 fl, u32 i) {
@@ -84,8 +87,7 @@ TEST_F(Ov2MenuFourTest, LoadKeepsTheItemsByVariantAndShowsTheCurrentOne) {
         {0, 0, 2, 1, 2}, // a first visit remembers item 1
         {0, 2, 2, 2, 2}, // variant 0 keeps item 2
         {1, 2, 2, 1, 0}, // the other variants drop item 2
-        {1, 3, 1, 3, 1},
-        {2, 0, 3, 1, 3},
+        {1, 3, 1, 3, 1}, {2, 0, 3, 1, 3},
     };
     for (const Case& c : cases) {
         ForgetCalls(), ResetNamed();
@@ -121,8 +123,9 @@ TEST_F(Ov2MenuFourTest, LoadRoutineKeepsThePaletteFileOfTheVariant) {
               (std::vector<std::vector<u32>>{{0x0A000000 | 0x02344CDC, 0x0A000000 | 0x02344CE0},
                                              {0x0A000000 | 0x02344CE4, 0x0A000000 | 0x02344CE8},
                                              {0x0A000000 | 0x02344CEC, 0x0A000000 | 0x02344CF0}}));
-    EXPECT_EQ((std::vector<u32>{Peek16(kRegP), Peek16(kRegP + 2), Peek16(kRegQ), Peek16(kRegQ + 2), Peek16(kRegP + 4)}),
-              (std::vector<u32>{0x0103, 0x0203, 0x0303, 0x0403, 0x0500}));
+    EXPECT_EQ(
+        (std::vector<u32>{Peek16(kRegP), Peek16(kRegP + 2), Peek16(kRegQ), Peek16(kRegQ + 2), Peek16(kRegP + 4)}),
+        (std::vector<u32>{0x0103, 0x0203, 0x0303, 0x0403, 0x0500}));
 }
 
 TEST_F(Ov2MenuFourTest, InputTakesTheFirstActionByItsOrder) {
@@ -273,7 +276,8 @@ TEST_F(Ov2MenuFourTest, CloseReleasesThePaletteFileAndLeavesByTheItem) {
         EXPECT_EQ(Used().size(), loaded - 1) << "the palette file freed";
         EXPECT_EQ(Count(Ov2MarkSetClear_routine.address), 1u);
         EXPECT_EQ(Count(Ov2NoticeHide_routine.address), 1u);
-        EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address), (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x14}}));
+        EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
+                  (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x14}}));
         EXPECT_EQ(PairA(), c.pairA) << c.chosen << c.item;
         EXPECT_EQ(PairB(), c.pairB);
         EXPECT_EQ(Named(), Marker(c.successor));

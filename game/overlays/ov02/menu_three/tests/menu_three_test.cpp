@@ -23,8 +23,8 @@ protected:
     void SetUp() override {
         ScreenTest::SetUp();
         UseFiles();
-        for (u32 pool : {0x0233A9B0u, 0x0233AB5Cu, 0x0233AD24u, 0x0233AFDCu, 0x0233ADC8u, 0x0233B010u, 0x0233AE4Cu,
-                         0x0233AF4Cu})
+        for (u32 pool :
+             {0x0233A9B0u, 0x0233AB5Cu, 0x0233AD24u, 0x0233AFDCu, 0x0233ADC8u, 0x0233B010u, 0x0233AE4Cu, 0x0233AF4Cu})
             Plant32(pool, kMenu);
         Fill(kMenu, 12, 0);
         for (u32 c = 0; c < 4; c++) {
@@ -64,7 +64,8 @@ protected:
     u32 Cursor() { return Peek8(kMenu + 0); }
     std::vector<std::vector<u32>> Highlights() {
         std::vector<std::vector<u32>> out;
-        for (const fentest::Call& c : CallsTo(Ov2MarkCornersShow_routine.address)) out.push_back({c.r0, c.r1, c.r2, c.r3});
+        for (const fentest::Call& c : CallsTo(Ov2MarkCornersShow_routine.address))
+            out.push_back({c.r0, c.r1, c.r2, c.r3});
         return out;
     }
     static std::vector<u32> HighlightOf(u32 i) { return {0x100 + i, 0x200 + i, 0x300 + i, 0x400 + i}; }
@@ -194,7 +195,8 @@ TEST_F(Ov2MenuThreeTest, FadeOutAndCloseByTheConfirmedEntry) {
         EXPECT_EQ(Used().size(), used - 1) << "the first file released";
         EXPECT_EQ(CallsTo(Ov2SpriteEntryRelease_routine.address).at(0).r0, kObject);
         EXPECT_EQ(Count(Ov2MarkSetClear_routine.address), 1u);
-        EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address), (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x14}}));
+        EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
+                  (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x14}}));
         EXPECT_EQ(PairA(), c.pairA);
         EXPECT_EQ(Named(), Marker(c.successor));
     }

@@ -19,13 +19,15 @@ struct Notice {
     bool power;
 };
 const Notice kNotices[] = {
-    {"power 1", 0x0233A228, 0x0233A24C, 0x0233A2CC, 0x0233A300, 0x0233A354, 0x0233A3B4, 0x0233A3D4, 0x0233A420,
-     0x0233A2C4, 0x0233A2C8, 0x0233A248, 0x0233A2FC, 0x0233A328, 0x0233A3B0, 0x0233A41C, 0, 25, 1, 5, true},
-    {"power 2", 0x0233B294, 0x0233B2B4, 0x0233B31C, 0x0233B350, 0x0233B3A4, 0x0233B404, 0x0233B424, 0x0233B470,
-     0x0233B314, 0x0233B318, 0x0233B2B0, 0x0233B34C, 0x0233B378, 0x0233B400, 0x0233B46C, 0, 31, 0, 5, true},
-    {"one key", 0x0233B4A4, 0x0233B4C4, 0x0233B52C, 0x0233B560, 0x0233B5C4, 0x0233B624, 0x0233B644, 0x0233B680,
-     0x0233B524, 0x0233B528, 0x0233B4C0, 0x0233B55C, 0x0233B598, 0x0233B620, 0x0233B67C, 0x0233B6CC, 26, 0, 4,
-     false},
+    {"power 1",  0x0233A228, 0x0233A24C, 0x0233A2CC, 0x0233A300, 0x0233A354, 0x0233A3B4,
+     0x0233A3D4, 0x0233A420, 0x0233A2C4, 0x0233A2C8, 0x0233A248, 0x0233A2FC, 0x0233A328,
+     0x0233A3B0, 0x0233A41C, 0,          25,         1,          5,          true},
+    {"power 2",  0x0233B294, 0x0233B2B4, 0x0233B31C, 0x0233B350, 0x0233B3A4, 0x0233B404,
+     0x0233B424, 0x0233B470, 0x0233B314, 0x0233B318, 0x0233B2B0, 0x0233B34C, 0x0233B378,
+     0x0233B400, 0x0233B46C, 0,          31,         0,          5,          true},
+    {"one key",  0x0233B4A4, 0x0233B4C4, 0x0233B52C, 0x0233B560, 0x0233B5C4, 0x0233B624,
+     0x0233B644, 0x0233B680, 0x0233B524, 0x0233B528, 0x0233B4C0, 0x0233B55C, 0x0233B598,
+     0x0233B620, 0x0233B67C, 0x0233B6CC, 26,         0,          4,          false},
 };
 
 class Ov2NoticeScreensTest : public ScreenTest {
@@ -90,8 +92,8 @@ TEST_F(Ov2NoticeScreensTest, OnlyKeyAEndsTheNotice) {
         bool ends;
     };
     for (const Notice& n : kNotices)
-        for (const Case& c : {Case{-1, 1, true}, Case{-1, 2, false}, Case{-1, 0xF0, false}, Case{0, 0, true},
-                              Case{1, 1, false}}) {
+        for (const Case& c :
+             {Case{-1, 1, true}, Case{-1, 2, false}, Case{-1, 0xF0, false}, Case{0, 0, true}, Case{1, 1, false}}) {
             ForgetCalls(), ResetNamed();
             Choose(c.choiceBefore), NoInput(), Press(c.pressed);
             Run(n.frame);

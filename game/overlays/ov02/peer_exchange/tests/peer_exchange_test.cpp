@@ -39,8 +39,8 @@ protected:
         Plant32(0x02338894, kTlibRecord), Plant32(kTlibRecord + 4, kTlibControl), Put8(kTlibRecord, 0);
         Fill(kTlibControl, 0x120, 0);
         Ov2Fake(TlibMessageStep_routine.address, [this](u32*) { return messageStep; });
-        for (u32 a : {Ov2TlibRequestStart_routine.address, Ov2TlibRequestEnd_routine.address,
-                      Ov2InputPoll_routine.address})
+        for (u32 a :
+             {Ov2TlibRequestStart_routine.address, Ov2TlibRequestEnd_routine.address, Ov2InputPoll_routine.address})
             Ov2Double(a);
         PlantSuccessors({0x0233C7B8, 0x0233C8B4, 0x0233C8F0, 0x0233C938, 0x0233CA08, 0x0233CA0C, 0x0233CA94,
                          0x0233CAD0, 0x0233CB34, 0x0233CC0C, 0x0233CC10, 0x0233CC58, 0x0233CC78, 0x0233CCC4,
@@ -113,9 +113,8 @@ TEST_F(Ov2PeerExchangeTest, PollingByLibraryStatusAndTask) {
         bool done, panel;
     };
     const Case cases[] = {
-        {0, true, 0, false, false},          {1, true, 0x0233CA08, true, false},
-        {2, true, 0x0233CA0C, false, true},  {1, false, 0, false, false},
-        {2, false, 0, false, false},
+        {0, true, 0, false, false},  {1, true, 0x0233CA08, true, false}, {2, true, 0x0233CA0C, false, true},
+        {1, false, 0, false, false}, {2, false, 0, false, false},
     };
     for (const Case& c : cases) {
         Fill(kRecord, 8, 0);
@@ -216,7 +215,8 @@ TEST_F(Ov2PeerExchangeTest, FadeOutAndCloseByTheEndFlag) {
         EXPECT_EQ(Count(Ov2AnimIconDestroy_routine.address), 1u);
         EXPECT_EQ(Count(Ov2NoticeHide_routine.address), x == 0 ? 1u : 0u);
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
-                  (x == 0 ? std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}} : std::vector<std::vector<u32>>{{0, 0x15}}));
+                  (x == 0 ? std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}
+                          : std::vector<std::vector<u32>>{{0, 0x15}}));
         EXPECT_EQ(PairA(), (x == 0 ? std::vector<u32>{2, 1} : std::vector<u32>{0, 0}));
         EXPECT_EQ(Named(), Marker(x == 0 ? 0x0233CC0C : 0x0233CC10));
     }

@@ -99,9 +99,9 @@ TEST_F(Ov2SearchScreenTest, FadeWaitStaysWhileEitherEngineFadesThenOpensTheBarOn
         u32 pairSecond;
         bool moves, barOpened;
     };
-    for (const Case& c : {Case{true, false, 1, false, false}, Case{false, true, 1, false, false},
-                          Case{true, true, 1, false, false}, Case{false, false, 0, true, false},
-                          Case{false, false, 1, true, true}}) {
+    for (const Case& c :
+         {Case{true, false, 1, false, false}, Case{false, true, 1, false, false}, Case{true, true, 1, false, false},
+          Case{false, false, 0, true, false}, Case{false, false, 1, true, true}}) {
         ForgetCalls(), ResetNamed();
         SetBusy(1, c.busy1), SetBusy(0, c.busy0);
         SetPairA(0, c.pairSecond);

@@ -21,12 +21,15 @@ struct Timed {
     std::vector<u32> pairA, pairB;
 };
 const Timed kTimed[] = {
-    {"timed 120", 0x0233BA1C, 0x0233BAB8, 0x0233BAEC, 0x0233BB1C, 0x0233BB30, 0x0233BB6C, 0x0233BA44, 0x0233BBFC,
-     120, 0x0233BA48, 0x0233BAE8, 0x0233BB18, 0x0233BC00, 0x0233BB68, 0x0233BBCC, 33, 0, 0, {0, 1}, {7, 7}},
-    {"two-second", 0x02343230, 0x023432EC, 0x02343320, 0x02343344, 0x02343358, 0x02343394, 0x02343264, 0x02343430,
-     120, 0x02343268, 0x0234331C, 0x02343340, 0x02343434, 0x02343390, 0x02343400, 38, 1, 16, {0, 0}, {0, 1}},
-    {"120 loc 2", 0x02345BBC, 0x02345C7C, 0x02345CB0, 0x02345CD4, 0x02345CE8, 0x02345D24, 0x02345BF4, 0x02345DC0,
-     120, 0x02345BF8, 0x02345CAC, 0x02345CD0, 0x02345DC4, 0x02345D20, 0x02345D90, 0x29, 0, 16, {0, 0}, {0, 2}},
+    {"timed 120", 0x0233BA1C, 0x0233BAB8, 0x0233BAEC, 0x0233BB1C, 0x0233BB30, 0x0233BB6C,
+     0x0233BA44,  0x0233BBFC, 120,        0x0233BA48, 0x0233BAE8, 0x0233BB18, 0x0233BC00,
+     0x0233BB68,  0x0233BBCC, 33,         0,          0,          {0, 1},     {7, 7}},
+    {"two-second", 0x02343230, 0x023432EC, 0x02343320, 0x02343344, 0x02343358, 0x02343394,
+     0x02343264,   0x02343430, 120,        0x02343268, 0x0234331C, 0x02343340, 0x02343434,
+     0x02343390,   0x02343400, 38,         1,          16,         {0, 0},     {0, 1}},
+    {"120 loc 2", 0x02345BBC, 0x02345C7C, 0x02345CB0, 0x02345CD4, 0x02345CE8, 0x02345D24,
+     0x02345BF4,  0x02345DC0, 120,        0x02345BF8, 0x02345CAC, 0x02345CD0, 0x02345DC4,
+     0x02345D20,  0x02345D90, 0x29,       0,          16,         {0, 0},     {0, 2}},
 };
 
 class Ov2TimedScreensTest : public ScreenTest {
@@ -40,8 +43,8 @@ protected:
             PlantSuccessors({t.loadNext, t.fadeInNext, t.fadeWaitNext, t.counterNext, t.fadeOutNext, t.closeNext});
         }
         for (u32 pool = 0x0233BAB0; pool <= 0x0233BAB4; pool += 4) Plant32(pool, kRegs);
-        for (u32 pool : {0x023432E4u, 0x023432E8u, 0x02345C74u, 0x02345C78u, 0x0233CD98u, 0x0233CD9Cu, 0x02345788u,
-                         0x0234578Cu})
+        for (u32 pool :
+             {0x023432E4u, 0x023432E8u, 0x02345C74u, 0x02345C78u, 0x0233CD98u, 0x0233CD9Cu, 0x02345788u, 0x0234578Cu})
             Plant32(pool, kRegs);
         Plant32(0x02339100, kSession), Plant32(kSession, 0);
         // The 180-frame display and the second timed display.
@@ -116,7 +119,8 @@ TEST_F(Ov2TimedScreensTest, MainFadeInBothFadeOutAndTheClose) {
         EXPECT_EQ(Named(), Marker(t.closeNext));
         EXPECT_EQ(CallsTo(Ov2BgCanvasEnd_routine.address).at(0).r0, 0u);
         EXPECT_EQ(Count(Ov2NoticeHide_routine.address), 1u);
-        EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address), (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}));
+        EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
+                  (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}));
         EXPECT_EQ(PairA(), t.pairA);
         EXPECT_EQ(PairB(), t.pairB);
         SetClosing(false);
@@ -155,8 +159,8 @@ TEST_F(Ov2TimedScreensTest, The180FrameDisplayLeavesBySubKindAndLoc) {
     struct Case {
         u32 subKind, loc, successor;
     };
-    for (const Case& c : {Case{1, 3, 0x02345960}, Case{1, 0, 0x02345964}, Case{0, 3, 0x02345964},
-                          Case{0, 0, 0x02345964}}) {
+    for (const Case& c :
+         {Case{1, 3, 0x02345960}, Case{1, 0, 0x02345964}, Case{0, 3, 0x02345964}, Case{0, 0, 0x02345964}}) {
         ResetNamed();
         Plant32(kStepControl + kStepFlags, c.subKind);
         SetLoc(c.loc);
@@ -190,7 +194,8 @@ TEST_F(Ov2TimedScreensTest, The180FrameDisplaysCloseFollowsTheLocAndTheSecondClo
         EXPECT_EQ(PairA(), (std::vector<u32>{2, 1}));
         EXPECT_EQ(PairB(), (loc == 0 ? std::vector<u32>{0, 0} : std::vector<u32>{7, loc}));
         EXPECT_EQ(Named(), Marker(loc == 0 ? 0x023458F0 : 0x023458F4));
-        EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address), (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}));
+        EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
+                  (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}));
     }
 }
 

@@ -15,8 +15,8 @@ using namespace ov02test;
 class Ov2WaitingScreenTest : public ScreenTest {
 protected:
     static constexpr u32 kSessionGlobal = 0x0210A000, kSession = 0x02140000, kWatched = 0x0210A010,
-                         kLoadFlag = 0x0210A015, kForwardFlag = 0x0210A016,
-                         kFadeFlag = 0x0210A017, kResult = 0x0210A018;
+                         kLoadFlag = 0x0210A015, kForwardFlag = 0x0210A016, kFadeFlag = 0x0210A017,
+                         kResult = 0x0210A018;
 
     void SetUp() override {
         ScreenTest::SetUp();
@@ -50,8 +50,8 @@ TEST_F(Ov2WaitingScreenTest, CancelByKeyOrWatchedBitAndTheModeCheckKeepsTheBarLo
         u32 pressed, watched;
         bool cancels;
     };
-    for (const Case& c : {Case{-1, 2, 0, true}, Case{-1, 0, 0x8000, true}, Case{-1, 0, 0, false},
-                          Case{1, 2, 0x8000, false}}) {
+    for (const Case& c :
+         {Case{-1, 2, 0, true}, Case{-1, 0, 0x8000, true}, Case{-1, 0, 0, false}, Case{1, 2, 0x8000, false}}) {
         ForgetCalls(), ResetNamed();
         Choose(c.before), NoInput(), Press(c.pressed), Put16(kWatched, c.watched);
         Run(0x0233C4B4);
