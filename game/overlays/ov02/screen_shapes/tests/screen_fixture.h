@@ -1,12 +1,12 @@
 // The screens' fixture: overlay 2 loaded with a real button bar record (the
-// screen state), both fade records with the real fade start over real task
-// queues, the real key and touch checks over a planted input record, the
-// cue's sound entry recording, and every successor word planted with a
-// marker of its own. The shared step services that have no translation yet
-// (planes, delay, message panel, forwarders, the wireless driver workers,
-// the settings block) and the base's loaders (names, notices, messages,
-// icons, each with file and canvas work no screen step looks at) are
-// recording doubles per their contracts.
+// screen state), both fade records with the real fade start and frame delay
+// over real task queues, the real plane changes (their calls recorded), the
+// real key and touch checks over a planted input record, the cue's sound
+// entry recording, and every successor word planted with a marker of its own.
+// The message panel, the forwarder, the wireless driver workers and the
+// settings block, and the base's loaders (names, notices, messages, icons,
+// each with file and canvas work no screen step looks at) are recording
+// doubles per their contracts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ protected:
     static constexpr u32 kBlendSub = 0x02108200, kBlendMain = 0x02108210;
     static constexpr u32 kLock = 0x02108100, kHolder = 0x02108110, kInput = 0x02108120;
     static constexpr u32 kEffectGlobal = 0x02108180, kEffectBlock = 0x02108190, kCueEntry = 0x020FF100;
-    static constexpr u32 kSettingsGlobal = 0x021081F0, kSettings = 0x02109000;
+    static constexpr u32 kSettingsGlobal = 0x021081F0, kSettings = 0x02109000, kSubDisplayControl = 0x021081E0;
     static constexpr u32 kStepCurrentAddress = kStepControl + kStepCurrent;
     static constexpr u32 kNoStep = 0xDEAD0000;
 
@@ -63,13 +63,18 @@ protected:
         Plant32(0x02347528, kSettingsGlobal), Plant32(kSettingsGlobal, kSettings);
         Fill(kSettings, 0x500, 0);
         Plant32(kStepCurrentAddress, kNoStep);
+        // The planes and the frame delay run for real, their calls recorded.
+        Plant32(kSubDisplayControlShowPool, kSubDisplayControl),
+            Plant32(kSubDisplayControlHidePool, kSubDisplayControl);
+        Plant32(kFrameDelayRecordPool, kFadeGlobal), Plant32(kFrameDelayTaskPool, 0x0234DB40);
+        Recorded<Ov2SetVisiblePlanes>(Ov2SetVisiblePlanes_routine.address);
+        Recorded<Ov2ClearVisiblePlanes>(Ov2ClearVisiblePlanes_routine.address);
+        Recorded<Ov2FrameDelayStart>(Ov2FrameDelayStart_routine.address);
         for (u32 a :
-             {Ov2SetVisiblePlanes_routine.address, Ov2ClearVisiblePlanes_routine.address,
-              Ov2FrameDelayStart_routine.address, Ov2StepForwardB_routine.address,
-              Ov2MessagePanelOpen_routine.address, Ov2StepSlotCall_routine.address, Ov2NameLoad_routine.address,
-              Ov2CopyNamed_routine.address, Ov2CopyNamedA_routine.address, Ov2NoticeShow_routine.address,
-              Ov2MessageShow_routine.address, Ov2AnimIconCreate_routine.address, Ov2AnimIconDestroy_routine.address,
-              Ov2BgCanvasEnd_routine.address, Ov2NoticeHide_routine.address})
+             {Ov2StepForwardB_routine.address, Ov2MessagePanelOpen_routine.address, Ov2StepSlotCall_routine.address,
+              Ov2NameLoad_routine.address, Ov2CopyNamed_routine.address, Ov2CopyNamedA_routine.address,
+              Ov2NoticeShow_routine.address, Ov2MessageShow_routine.address, Ov2AnimIconCreate_routine.address,
+              Ov2AnimIconDestroy_routine.address, Ov2BgCanvasEnd_routine.address, Ov2NoticeHide_routine.address})
             Ov2Double(a);
     }
 
@@ -88,6 +93,14 @@ protected:
     }
     // The blocks in use on the overlay's heap.
     std::vector<HeapBlock> Used() { return Blocks(kArena + kHeapUsedList); }
+
+    // A recording double that runs the linked routine itself: its calls are
+    // logged and what it does to guest memory happens.
+    template <void (*Linked)()>
+    void Recorded(u32 address) {
+        Ov2Double(address, [](u32*) { Linked(); });
+        MarkPassThrough(address);
+    }
 
     void Ov2Script(u32 address, std::vector<u32> results, u32 after = 0) {
         Ov2Double(address, fentest::Scripted(std::move(results), after));

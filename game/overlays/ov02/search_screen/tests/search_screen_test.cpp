@@ -83,6 +83,8 @@ TEST_F(Ov2SearchScreenTest, FadeInStartsBothEnginesAndShowsTheirPlanes) {
     EXPECT_EQ(Started(1), (std::vector<u32>{2, 8, 0x01}));
     EXPECT_EQ(Started(0), (std::vector<u32>{2, 8, 0x15}));
     EXPECT_EQ(Args2(Ov2SetVisiblePlanes_routine.address), (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}));
+    EXPECT_EQ(Peek32(kSubDisplayControl) >> 8 & 0x1F, 0x01u) << "the sub engine shows BG0";
+    EXPECT_EQ(Peek32(0x04000000) >> 8 & 0x1F, 0x15u) << "the main engine BG0, BG2 and OBJ";
     EXPECT_EQ(Named(), Marker(0x02343A2C));
 
     // A fade still running is left alone; the step moves on all the same.
@@ -220,6 +222,7 @@ TEST_F(Ov2SearchScreenTest, DelayAndFadeOutCloseTheBar) {
 TEST_F(Ov2SearchScreenTest, CloseWaitsThenStopsTheSessionUntilTheDriverConfirms) {
     Ov2Script(Ov2WlDriverStopA_routine.address, {0, 0, 1});
     Put8(kRecord + kSearchOutcome, kSearchNothing);
+    Plant32(kSubDisplayControl, 0x1F00);
     for (int wait = 0; wait < 3; wait++) {
         SetBusy(1, wait == 0), SetBusy(0, wait == 1), SetClosing(wait == 2);
         Run(kClose);
@@ -234,6 +237,7 @@ TEST_F(Ov2SearchScreenTest, CloseWaitsThenStopsTheSessionUntilTheDriverConfirms)
     EXPECT_EQ(CallsTo(Ov2BgCanvasEnd_routine.address).at(0).r0, 0u);
     EXPECT_EQ(Count(Ov2NoticeHide_routine.address), 1u);
     EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address), (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}));
+    EXPECT_EQ(Peek32(kSubDisplayControl) >> 8 & 0x1F, 0x1Eu) << "only BG0 hidden";
 }
 
 TEST_F(Ov2SearchScreenTest, CloseHandsOverByTheOutcome) {
