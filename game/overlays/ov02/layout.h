@@ -366,6 +366,73 @@ constexpr u32 kMenuRemembered = 0, kMenuItem = 1, kMenuChosen = 2, kMenuPalette 
 // The peer session screen's outcome byte.
 constexpr u32 kPeerNone = 0, kPeerResultOne = 1, kPeerCancelled = 2, kPeerResultZero = 3;
 
+// ---- Wireless link control ----
+// The base words of the masked memory and list routines: the heap handle as Ov2Release's word
+// names it, the task queue table as Ov2MaskedReleaseA's, the range channels as Ov2BlockAllocB's
+// and Ov2ResourceDropB's. A range node's size in 4-byte units beside its offset (kRangeKey).
+constexpr u32 kHeapHandleReleasePool = 0x0234E854, kQueueTableReleasePool = 0x0234FBAC,
+              kRangePoolsAllocPool = 0x0234F558, kRangePoolsReleasePool = 0x0234F598;
+constexpr u32 kRangeSize = 10;
+
+// Ov2WlLinkAnchor (8 bytes): the trace routine (0 = none) and the link record. The link control's
+// routines reach it through Ov2WlLinkRecordReset's word (the others' own words no description gives).
+constexpr u32 kWlAnchorPool = 0x0234ABCC, kWlAnchorTrace = 0, kWlAnchorLink = 4;
+// The first argument of every trace call.
+constexpr u32 kWlTraceTag = 0x08000000;
+// Ov2WlLink, inside the connection sequence's work area: the host parameters (+0x0C to +0x36),
+// state, mode, peer filter and mask, the first failure code, the channel choice, the driver's
+// areas and the data source with its buffer.
+constexpr u32 kWlUserWord = 0x08, kWlHostId = 0x0C, kWlHost0E = 0x0E, kWlHost10 = 0x10, kWlHost12 = 0x12,
+              kWlHostMode0 = 0x14, kWlHost16 = 0x16, kWlHostHash = 0x18, kWlHostChannel = 0x32, kWlHost34 = 0x34,
+              kWlHostRecordBytes = 0x36;
+constexpr u32 kWlState = 0x40, kWlMode = 0x44, kWlWord48 = 0x48, kWlPeerFilter = 0x4C, kWlHalf50 = 0x50,
+              kWlPeerMask = 0x52, kWlResult = 0x54, kWlSeed = 0x58, kWlChannel = 0x5C, kWlBestValue = 0x5E,
+              kWlBestChannels = 0x60, kWlDriverWork = 0x80, kWlAreaB = 0xF80, kWlAreaA = 0x1060,
+              kWlAreaSizeB = 0x12A0, kWlAreaSizeA = 0x12A4, kWlWord13A8 = 0x13A8, kWlDataSource = 0x13AC,
+              kWlWord13B0 = 0x13B0, kWlDataBuffer = 0x13C0, kWlExchangeA = 0x13E0, kWlExchangeB = 0x1C00,
+              kWlExchangeC = 0x1E00;
+// Link states: closed, ready, a command outstanding, active, exchanging, sequence A started,
+// channels measured, failed, failed while opening, resetting or stopping.
+constexpr u32 kWlClosed = 0, kWlReady = 1, kWlBusy = 3, kWlActive = 4, kWlExchanging = 5, kWlSequenceA = 6,
+              kWlMeasured = 7, kWlFailed = 9, kWlFailedOpen = 10;
+// Ov2WlDrvEvent: result code (0 = success), the two event codes, the measured value, the peer index.
+constexpr u32 kWlEvResult = 2, kWlEvCodeA = 4, kWlEvCode = 8, kWlEvValue = 10, kWlEvPeer = 16;
+// A driver command's answer when it took the request.
+constexpr u32 kWlAccepted = 2;
+// Ov2WlExchange is the link session (kLinkRecordStepPool names its pointer): beyond the session's
+// fields, the peer records, the frame counters, the valid flags, the transfer flag, the code-16
+// count, the peer entries, the outgoing record's address, the sequence's word and its work area.
+constexpr u32 kXchPeerRecords = 256, kXchFrameIndex = 512, kXchIdleCode = 514, kXchIdle = 516, kXchValid = 520,
+              kXchApCopy = 0xA50, kXchTransfer = 0xA93, kXchCode16 = 0xA94, kXchPeerEntries = 0xAA0,
+              kXchOutgoing = 0xAB0, kXchSeqWord = 0xAC8, kXchWorkArea = 0xB00;
+constexpr u32 kXchRecordBytes = 68, kXchFrameBytes = 64;
+// Ov2WlWorkArea: the link record inside it.
+constexpr u32 kWorkLink = 0x1B160;
+// Ov2WlWorkArea, the host sequence's (at Ov2WlExchange + 0xB00): the sequence state, the six
+// stage masks (bit n = client n), client 1's slot record, the image buffer, the wireless
+// manager's work area and the two pointers to them. Every routine reaches it through a word
+// naming its pointer; all these words hold the same value.
+constexpr u32 kSeqState = 0x0, kSeqConnected = 0x2, kSeqEntryRequested = 0x4, kSeqEntryAccepted = 0x6,
+              kSeqSending = 0x8, kSeqSent = 0xA, kSeqFinished = 0xC, kSeqSlots = 0xE, kSeqImage = 0x2C,
+              kSeqManagerWork = 0x10040, kSeqManagerWorkPtr = 0x1B140, kSeqImagePtr = 0x1B144;
+constexpr u32 kSeqImageBytes = 0x10000;
+// Ov2WlClientSlotRecord (30 bytes): the client's user information, its address and its id.
+constexpr u32 kClientInfo = 0, kClientAddress = 22, kClientId = 28, kClientSlotBytes = 30, kClientInfoBytes = 22;
+// The records of clients 2 to 15 lie behind the manager's work area, not in the image buffer
+// that the game's stride from client 1 would reach.
+constexpr u32 kSeqOtherSlots = 0x13200;
+// Sequence states.
+constexpr u32 kSeqIdle = 0, kSeqStarted = 1, kSeqOpen = 2, kSeqClosed = 3, kSeqWaiting = 4, kSeqEnded = 5,
+              kSeqFinishing = 6, kSeqFailed = 7;
+// Driver command 38: the reply record (command, result, state, entry count, entry addresses,
+// a value per entry) and its states; the access-point search record (the station block A of
+// the screens, its pointer named by the words below) and the peer search record (block B).
+constexpr u32 kScanCommand = 0, kScanResult = 2, kScanState = 8, kScanCount = 14, kScanEntries = 16, kScanValues = 80;
+constexpr u32 kScanCommand38 = 38, kScanCommandClose = 2, kScanGoOn = 4, kScanCollect = 5;
+constexpr u32 kApSearchPool = 0x02347280, kApStopFlag = 0x1E5C;
+constexpr u32 kPeerSearchPool = 0x02348F60, kPeerCallback = 0x1370, kPeerStopFlag = 0x1B94, kPeerLatch = 0x1B95,
+              kPeerPass = 0x1B96;
+
 // ---- Screen steps: shared step services ----
 // Display planes, map staging, palette lines and the frame delay. The map staging block: the
 // upload task, a 32 x 24 map, the upload request. Its variable as Ov2MapStageCreate's,
