@@ -12,6 +12,15 @@ constexpr u32 kPlanes1 = 0x01, kPlanes0 = 0x15;
 constexpr u32 kCueStarted = 11, kCueSucceeded = 16, kCueFailed = 18;
 } // namespace
 
+// Flag routine, called through a stored address while the screen waits.
+FEN_FUNC(Ov2Sub_0233C330) {
+    FEN_CYCLES(3);
+    r[1] = 1;
+    r[0] = fen::Ld32(r, 0x0233C340);
+    fen::St8(r, r[0], r[1]);
+    FEN_RETURN_LR();
+}
+
 // Watched-bit test: 1 while bit 15 of the watched value is set.
 FEN_FUNC(Ov2Sub_0233C344) {
     FEN_CYCLES(5);

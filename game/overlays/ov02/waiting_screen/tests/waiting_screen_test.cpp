@@ -40,6 +40,14 @@ TEST_F(Ov2WaitingScreenTest, LoadCreatesTheWorkBlockAndClearsItsFlag) {
     EXPECT_EQ(Cues(), (std::vector<u32>{11}));
 }
 
+TEST_F(Ov2WaitingScreenTest, FlagRoutineSetsItsByteOnly) {
+    constexpr u32 kFlag = 0x0210A01C;
+    Plant32(0x0233C340, kFlag);
+    Plant32(kFlag, 0xA5A5A5A5);
+    Run(0x0233C330);
+    EXPECT_EQ(Peek32(kFlag), 0xA5A5A501u) << "one byte set to 1, its neighbours kept";
+}
+
 TEST_F(Ov2WaitingScreenTest, CancelByKeyOrWatchedBitAndTheModeCheckKeepsTheBarLocked) {
     Put8(kBar + kBarLocked, 1);
     Run(0x0233C490);
