@@ -31,41 +31,41 @@ constexpr u32 kDiIndication = 80; // DrvIndication built for peer events
 
 // DrvStaging: 3840 bytes, 32-byte aligned, supplied by the caller of DrvInit.
 constexpr u32 kDrvStagingBytes = 3840;
-constexpr u32 kDsRegionA = 0;          // u32: staging + 512, 768 bytes
-constexpr u32 kDsStatus = 4;           // u32: the DrvStatus block, staging + 1280
-constexpr u32 kDsWord8 = 8;            // u32: not set at start-up
-constexpr u32 kDsRegionC = 12;         // u32: staging + 3328, 256 bytes
-constexpr u32 kDsIndicationBuf = 16;   // u32: staging + 3584, 256 bytes the ARM7 writes indications into
-constexpr u32 kDsDmaChannel = 20;      // u16
-constexpr u32 kDsStatusRefresh = 22;   // u16: 0 = invalidate the whole status block on every message
-constexpr u32 kDsCallbacks = 24;       // u32 x 44: completion callback per command number
-constexpr u32 kDsIndicationCb = 200;   // u32: callback of indication code 128
-constexpr u32 kDsPortCallbacks = 204;  // u32 x 16
-constexpr u32 kDsPortArgs = 268;       // u32 x 16
-constexpr u32 kDsPeerMask = 332;       // u32: bit n while peer n is present
-constexpr u32 kDsLinkWord = 336;       // u16
+constexpr u32 kDsRegionA = 0;         // u32: staging + 512, 768 bytes
+constexpr u32 kDsStatus = 4;          // u32: the DrvStatus block, staging + 1280
+constexpr u32 kDsWord8 = 8;           // u32: not set at start-up
+constexpr u32 kDsRegionC = 12;        // u32: staging + 3328, 256 bytes
+constexpr u32 kDsIndicationBuf = 16;  // u32: staging + 3584, 256 bytes the ARM7 writes indications into
+constexpr u32 kDsDmaChannel = 20;     // u16
+constexpr u32 kDsStatusRefresh = 22;  // u16: 0 = invalidate the whole status block on every message
+constexpr u32 kDsCallbacks = 24;      // u32 x 44: completion callback per command number
+constexpr u32 kDsIndicationCb = 200;  // u32: callback of indication code 128
+constexpr u32 kDsPortCallbacks = 204; // u32 x 16
+constexpr u32 kDsPortArgs = 268;      // u32 x 16
+constexpr u32 kDsPeerMask = 332;      // u32: bit n while peer n is present
+constexpr u32 kDsLinkWord = 336;      // u16
 constexpr u32 kDrvRegionABytes = 768, kDrvStatusBytes = 2048, kDrvRegionCBytes = 256, kDrvIndicationBufBytes = 256;
 constexpr u32 kDrvStagingHeaderBytes = 512;
 constexpr u32 kDrvCommandCount = 44, kDrvPortCount = 16;
 
 // DrvStatus: 2048 bytes written only by the ARM7; readers invalidate first.
-constexpr u32 kDstState = 0;          // u16: driver state
-constexpr u32 kDstWord12 = 12;        // u32: 1 = no minimum buffer sizes; command 16 refused while 0
-constexpr u32 kDstWord16 = 16;        // u32: commands 18, 19 refused while 0, command 17 while 1
-constexpr u32 kDstSizeA = 60;         // u16
-constexpr u32 kDstSizeB = 62;         // u16
-constexpr u32 kDstDataLength = 114;   // u16: bytes behind a command-14 reply or a code-130 indication
-constexpr u32 kDstLinkLevel = 188;    // u16
-constexpr u32 kDstCountB = 248;       // u16
-constexpr u32 kDstPeerBitmap = 386;   // u16
-constexpr u32 kDstSizeBMode = 392;    // u16
+constexpr u32 kDstState = 0;        // u16: driver state
+constexpr u32 kDstWord12 = 12;      // u32: 1 = no minimum buffer sizes; command 16 refused while 0
+constexpr u32 kDstWord16 = 16;      // u32: commands 18, 19 refused while 0, command 17 while 1
+constexpr u32 kDstSizeA = 60;       // u16
+constexpr u32 kDstSizeB = 62;       // u16
+constexpr u32 kDstDataLength = 114; // u16: bytes behind a command-14 reply or a code-130 indication
+constexpr u32 kDstLinkLevel = 188;  // u16
+constexpr u32 kDstCountB = 248;     // u16
+constexpr u32 kDstPeerBitmap = 386; // u16
+constexpr u32 kDstSizeBMode = 392;  // u16
 constexpr u32 kDrvSharedCopyBytes = 2000;
 
 // DrvCmdRequest: 256 bytes; ten of them form the request ring.
 constexpr u32 kDrvRequestBytes = 256, kDrvRequestCount = 10;
-constexpr u32 kDrCommand = 0;     // u16: command number, bit 15 set = block free
-constexpr u32 kDrResult = 2;      // u16: written by the ARM7
-constexpr u32 kDrParams = 4;      // u32 x n
+constexpr u32 kDrCommand = 0; // u16: command number, bit 15 set = block free
+constexpr u32 kDrResult = 2;  // u16: written by the ARM7
+constexpr u32 kDrParams = 4;  // u32 x n
 constexpr u32 kDrvRequestFree = 0x8000;
 constexpr u32 kDrvFirstIndicationCode = 44;
 constexpr u32 kDrvIndHalt = 128, kDrvIndCallback = 129, kDrvIndPort = 130;
