@@ -43,8 +43,10 @@ fen::Flow PeerEvent(fen::Frame& f, u32* r) {
     FEN_CYCLES(6);
     r[0] = fen::Ld32(r, r[5] + kDsPeerMask);
     if (r[9] < 32) { // a peer number past the mask changes nothing
-        if (r[8] == kDrvEventPeerJoined) r[0] |= fen::Lsl(1, r[9]);
-        else r[0] &= ~fen::Lsl(1, r[9]);
+        if (r[8] == kDrvEventPeerJoined)
+            r[0] |= fen::Lsl(1, r[9]);
+        else
+            r[0] &= ~fen::Lsl(1, r[9]);
     }
     fen::St32(r, r[5] + kDsPeerMask, r[0]);
     fen::St16(r, r[5] + kDsLinkWord, r[10]);

@@ -276,8 +276,8 @@ protected:
                 depthSeen = irqDepth;
                 views.push_back({i, Rd16(i + kDiEvent), Rd16(i + kDiPort), Rd16(i + kDiPeer), Rd(i + kDiPortArg),
                                  Rd16(i + kDiLinkWord), Rd16(i + kDiPeerMask), Rd16(i + kDiConstant),
-                                 Rd16(i + kDiValue), Rd16(i + kDiValueA), Rd16(i + kDiValueB), Bytes(i + kDiAddress, 6),
-                                 Bytes(i + kDiBlock, 24)});
+                                 Rd16(i + kDiValue), Rd16(i + kDiValueA), Rd16(i + kDiValueB),
+                                 Bytes(i + kDiAddress, 6), Bytes(i + kDiBlock, 24)});
             });
         }
     }
