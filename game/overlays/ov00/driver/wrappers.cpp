@@ -2,79 +2,13 @@
 // check, the argument checks, the caller's completion callback registered
 // under the command number, then the request. The callback goes in before the
 // submit so that however soon the ARM7 answers, the reply handler finds it.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/driver/commands.h"
 
 using namespace ov00;
 
 namespace {
-constexpr u32 kFrame = kR4 | kR5 | kR6 | kR7;
+using namespace ov00::drv;
 constexpr u32 kSettingsBlockBytes = 80;
-
-// r0 = DrvCmdBegin(n, a, b): the driver must be in one of the n states.
-fen::Flow Check(fen::Frame& f, u32* r, u32 n, u32 a, u32 b = 0) {
-    FEN_CYCLES(4);
-    r[0] = n;
-    r[1] = a;
-    r[2] = b;
-    FEN_CALL(DrvCmdBegin);
-    return fen::Flow::Next;
-}
-
-// r0 = DrvCmdCheckActive: started and in state 2 or above.
-fen::Flow CheckActive(fen::Frame& f, u32* r) {
-    FEN_CYCLES(1);
-    FEN_CALL(DrvCmdCheckActive);
-    return fen::Flow::Next;
-}
-
-// Registers the callback the caller gave (kept in r4) under the command.
-fen::Flow Register(fen::Frame& f, u32* r, u32 command) {
-    FEN_CYCLES(3);
-    r[0] = command;
-    r[1] = r[4];
-    FEN_CALL(DrvCmdSetCallback);
-    return fen::Flow::Next;
-}
-
-// DrvCmdSubmit(command, count, words...): the first two words in r2 and r3,
-// the rest on the stack.
-fen::Flow Submit(fen::Frame& f, u32* r, u32 command, u32 count, u32 w0 = 0, u32 w1 = 0, u32 w2 = 0, u32 w3 = 0) {
-    FEN_CYCLES(4);
-    if (count > 2) {
-        r[fen::SP] -= 8;
-        fen::OutArg(r, 0, w2);
-        fen::OutArg(r, 1, w3);
-    }
-    r[0] = command;
-    r[1] = count;
-    r[2] = w0;
-    r[3] = w1;
-    FEN_CALL(DrvCmdSubmit);
-    if (count > 2) r[fen::SP] += 8;
-    return fen::Flow::Next;
-}
-
-// Reads a word of the driver status block after invalidating it; r0 = the word.
-fen::Flow StatusWord(fen::Frame& f, u32* r, u32 offset) {
-    FEN_CYCLES(3);
-    FEN_CALL(DrvStagingBlock);
-    FEN_CYCLES(4);
-    r[5] = fen::Ld32(r, r[0] + kDsStatus) + offset;
-    r[0] = r[5];
-    r[1] = 4;
-    FEN_CALL(SysDCacheInvalidateRange);
-    r[0] = fen::Ld32(r, r[5]);
-    return fen::Flow::Next;
-}
-
-// Cleans a block the ARM7 is to read.
-fen::Flow Clean(fen::Frame& f, u32* r, u32 address, u32 size) {
-    FEN_CYCLES(3);
-    r[0] = address;
-    r[1] = size;
-    FEN_CALL(SysDCacheCleanRange);
-    return fen::Flow::Next;
-}
 
 // The three staging words commands 0 and 3 carry, with the caller's mode word
 // (r5) last.
@@ -176,7 +110,7 @@ FEN_FUNC(DrvCmdSend16) {
     r[4] = r[0];
     FEN_DO(Check(f, r, 2, 9, 10));
     if (r[0] != 0) FEN_POP_RETURN(kFrame);
-    FEN_DO(StatusWord(f, r, kDstWord12));
+    FEN_DO(StatusField(f, r, kDstWord12, 4));
     if (r[0] == 0) {
         r[0] = 3;
         FEN_POP_RETURN(kFrame);
@@ -196,7 +130,7 @@ FEN_FUNC(DrvCmdSend17) {
     r[7] = r[2];
     FEN_DO(Check(f, r, 1, 8));
     if (r[0] != 0) FEN_POP_RETURN(kFrame);
-    FEN_DO(StatusWord(f, r, kDstWord16));
+    FEN_DO(StatusField(f, r, kDstWord16, 4));
     FEN_CYCLES(3);
     if (r[0] == 1) {
         r[0] = 3;
@@ -219,7 +153,7 @@ FEN_FUNC(DrvCmdSend19) {
     r[4] = r[0];
     FEN_DO(Check(f, r, 1, 11));
     if (r[0] != 0) FEN_POP_RETURN(kFrame);
-    FEN_DO(StatusWord(f, r, kDstWord16));
+    FEN_DO(StatusField(f, r, kDstWord16, 4));
     if (r[0] == 0) {
         r[0] = 3;
         FEN_POP_RETURN(kFrame);

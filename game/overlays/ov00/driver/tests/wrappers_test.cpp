@@ -57,16 +57,16 @@ TEST_F(DrvWrappersTest, EachWrapperAcceptsOnlyItsDriverStates) {
         u32 command;
         std::vector<u32> states; // empty: 2 and above
     } cases[] = {
-        {DrvCmdSend1_routine, 1, {}},   {DrvCmdSend2_routine, 2, {2}},    {DrvCmdSend4_routine, 4, {1}},
-        {DrvCmdSend5_routine, 5, {1}},  {DrvCmdSend6_routine, 6, {2}},    {DrvCmdSend8_routine, 8, {2}},
-        {DrvCmdSend9_routine, 9, {7}},  {DrvCmdSend11_routine, 11, {5}},  {DrvCmdSend25_routine, 25, {}},
+        {DrvCmdSend1_routine, 1, {}},       {DrvCmdSend2_routine, 2, {2}},   {DrvCmdSend4_routine, 4, {1}},
+        {DrvCmdSend5_routine, 5, {1}},      {DrvCmdSend6_routine, 6, {2}},   {DrvCmdSend8_routine, 8, {2}},
+        {DrvCmdSend9_routine, 9, {7}},      {DrvCmdSend11_routine, 11, {5}}, {DrvCmdSend25_routine, 25, {}},
         {DrvCmdSend33_routine, 33, {7, 9}}, {DrvCmdSend3_routine, 3, {0}},
     };
     for (const Case& c : cases) {
         for (u32 state = 0; state <= 12; state++) {
             SetState(state);
-            const bool allowed = c.states.empty() ? state >= 2
-                                                  : std::find(c.states.begin(), c.states.end(), state) != c.states.end();
+            const bool allowed =
+                c.states.empty() ? state >= 2 : std::find(c.states.begin(), c.states.end(), state) != c.states.end();
             Wr(kStaging + kDsCallbacks + 4 * c.command, 0x1111);
             const u32 result = Run(c.routine.address, {kCallback, 0});
             const u32 block = Sent();
@@ -101,7 +101,8 @@ TEST_F(DrvWrappersTest, StagingWordsCommandsCarryTheRegionAddresses) {
     SetState(0);
     EXPECT_EQ(Run(DrvCmdSend3_routine.address, {kCallback, 0xABCD}), 2u);
     u32 block = Sent();
-    EXPECT_EQ(Words(block, 5), (std::vector<u32>{kStaging + 512, kStaging + 1280, kStaging + 3584, 0xABCD, 0xEEEEEEEE}));
+    EXPECT_EQ(Words(block, 5),
+              (std::vector<u32>{kStaging + 512, kStaging + 1280, kStaging + 3584, 0xABCD, 0xEEEEEEEE}));
     // Command 0 starts the interface itself; a started one refuses.
     EXPECT_EQ(Run(DrvCmdSend0_routine.address, {kStaging, kCallback, 2, 0x55}), 3u);
     Wr16(kInterface + kDiStarted, 0);
@@ -157,8 +158,10 @@ TEST_F(DrvWrappersTest, SettingsBlocksByIndex) {
         const char* what;
         u32 index, block, result;
     } cases[] = {
-        {"index 0 without a block", 0, 0, 2}, {"index 3 with a block", 3, kSettings, 2},
-        {"index 4", 4, kSettings, 6},         {"index 2 without a block", 2, 0, 6},
+        {"index 0 without a block", 0, 0, 2},
+        {"index 3 with a block", 3, kSettings, 2},
+        {"index 4", 4, kSettings, 6},
+        {"index 2 without a block", 2, 0, 6},
     };
     for (const Case& c : cases) {
         MarkBlocks();
