@@ -47,7 +47,9 @@ protected:
         Arm7Reply(block, 1);
         return block;
     }
-    u32 Word(u32 i) { return last[4 * i] | last[4 * i + 1] << 8 | last[4 * i + 2] << 16 | u32{last[4 * i + 3]} << 24; }
+    u32 Word(u32 i) {
+        return last[4 * i] | last[4 * i + 1] << 8 | last[4 * i + 2] << 16 | u32{last[4 * i + 3]} << 24;
+    }
     u32 Half(u32 offset) { return last[offset] | last[offset + 1] << 8; }
     std::vector<u8> last;
 };
@@ -182,9 +184,9 @@ TEST_F(DrvParamsTest, DropStationByState) {
     struct Case {
         u32 state, bitmap, station, result, word;
     } cases[] = {
-        {9, 0xFFF7, 3, 7, 0},   {9, 0x0008, 3, 2, 8},   {7, 0xFFFF, 0, 6, 0},   {7, 0xFFFF, 16, 6, 0},
-        {10, 0xFFFF, 0, 2, 1}, {10, 0xFFFF, 2, 6, 0}, {11, 0, 0, 2, 1},       {8, 0, 0, 2, 1},
-        {6, 0xFFFF, 0, 3, 0},
+        {9, 0xFFF7, 3, 7, 0},  {9, 0x0008, 3, 2, 8},  {7, 0xFFFF, 0, 6, 0},
+        {7, 0xFFFF, 16, 6, 0}, {10, 0xFFFF, 0, 2, 1}, {10, 0xFFFF, 2, 6, 0},
+        {11, 0, 0, 2, 1},      {8, 0, 0, 2, 1},       {6, 0xFFFF, 0, 3, 0},
     };
     for (const Case& c : cases) {
         SetState(c.state);
@@ -243,11 +245,17 @@ TEST_F(DrvParamsTest, DataExchangeFrontEndsBuildTheParameterBlock) {
         std::vector<u8> block;
     } cases[] = {
         {"basic", true, {32, 0xFFFF0123}, {3, 0, 0, 0, 0x23, 1, 0x23, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"full, both set", false, {32, 0x0123, 0x0456, 0x78, 0x9A, 1, 0xBC},
+        {"full, both set",
+         false,
+         {32, 0x0123, 0x0456, 0x78, 0x9A, 1, 0xBC},
          {7, 0, 0, 0x10, 0x23, 1, 0x23, 1, 0x23, 1, 0x56, 4, 0x78, 0x9A, 0xBC, 0}},
-        {"full, stack 5 clear", false, {32, 0x0123, 0x0456, 0x78, 0x9A, 0, 0xBC},
+        {"full, stack 5 clear",
+         false,
+         {32, 0x0123, 0x0456, 0x78, 0x9A, 0, 0xBC},
          {3, 0, 0, 0x10, 0x23, 1, 0x23, 1, 0, 0, 0x56, 4, 0x78, 0x9A, 0xBC, 0}},
-        {"full, stack 1 clear", false, {32, 0, 0x0456, 0x78, 0x9A, 1, 0xBC},
+        {"full, stack 1 clear",
+         false,
+         {32, 0, 0x0456, 0x78, 0x9A, 1, 0xBC},
          {3, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0x56, 4, 0x78, 0x9A, 0xBC, 0}},
     };
     for (const Case& c : cases) {
@@ -256,7 +264,8 @@ TEST_F(DrvParamsTest, DataExchangeFrontEndsBuildTheParameterBlock) {
             u32& sp = recomp.regs[13];
             sp -= 4 * static_cast<u32>(c.stack.size());
             for (u32 i = 0; i < c.stack.size(); i++) Wr(sp + 4 * i, c.stack[i]);
-            out = Call((c.basic ? DrvCmdSend14Basic_routine : DrvCmdSend14Ex_routine).address, {kCallback, kBufA, 64, kBufB});
+            out = Call((c.basic ? DrvCmdSend14Basic_routine : DrvCmdSend14Ex_routine).address,
+                       {kCallback, kBufA, 64, kBufB});
             sp += 4 * static_cast<u32>(c.stack.size());
         });
         EXPECT_EQ(out, 2u) << c.what;
@@ -274,14 +283,10 @@ TEST_F(DrvParamsTest, DataSendChecksThePeersTheLengthAndTheBufferInFlight) {
         const char* what;
         u32 state, mode392, bitmap, data, length, result;
     } cases[] = {
-        {"512 bytes", 9, 0, 2, kData, 512, 2},
-        {"513 bytes", 9, 0, 2, kData, 513, 6},
-        {"no bytes", 10, 0, 2, kData, 0, 6},
-        {"no data", 9, 0, 2, 0, 16, 6},
-        {"no peer", 9, 0, 0, kData, 16, 7},
-        {"no peer, +392 set", 9, 1, 0, kData, 16, 2},
-        {"still in flight", 9, 0, 2, kBufA, 16, 6},
-        {"state 8", 8, 0, 2, kData, 16, 3},
+        {"512 bytes", 9, 0, 2, kData, 512, 2},      {"513 bytes", 9, 0, 2, kData, 513, 6},
+        {"no bytes", 10, 0, 2, kData, 0, 6},        {"no data", 9, 0, 2, 0, 16, 6},
+        {"no peer", 9, 0, 0, kData, 16, 7},         {"no peer, +392 set", 9, 1, 0, kData, 16, 2},
+        {"still in flight", 9, 0, 2, kBufA, 16, 6}, {"state 8", 8, 0, 2, kData, 16, 3},
     };
     for (const Case& c : cases) {
         SetState(c.state);
@@ -322,8 +327,7 @@ TEST_F(DrvParamsTest, FrameSendAndAnnounceData) {
     EXPECT_EQ(CallStack(DrvCmdSend24_routine.address, {kCallback, kData, 112, 0x2424}, {0xFFFF0005, 0xFFFFFF06}), 2u);
     Sent();
     EXPECT_EQ(Bytes(kFixedBuffer, 112), Bytes(kData, 112));
-    for (u32 i = 0; i < 5; i++)
-        EXPECT_EQ(Word(1 + i), (std::vector<u32>{kFixedBuffer, 112, 0x2424, 5, 6}[i])) << i;
+    for (u32 i = 0; i < 5; i++) EXPECT_EQ(Word(1 + i), (std::vector<u32>{kFixedBuffer, 112, 0x2424, 5, 6}[i])) << i;
     SetState(8);
     EXPECT_EQ(CallStack(DrvCmdSend24_routine.address, {kCallback, kData, 16, 0}, {0, 0}), 3u);
 }
