@@ -24,8 +24,7 @@ void CopyOut(u32* r) {
 // ((word at the pool's address + the byte sum of the hardware address) x
 // factor) mod 65536 mod divisor + offset, the division by the pool's
 // reciprocal; r0 = the value.
-fen::Flow FromMac(fen::Frame& f, u32* r, u32 wordPool, u32 mulPool, u32 factor, u32 shift, u32 divisor,
-                  u32 offset) {
+fen::Flow FromMac(fen::Frame& f, u32* r, u32 wordPool, u32 mulPool, u32 factor, u32 shift, u32 divisor, u32 offset) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= 8;
@@ -58,7 +57,7 @@ FEN_FUNC(DrvParseBeaconData) {
         r[6] = fen::Ld16(r, r[5] + kDescElementCount) & 0xFF;
         if (r[6] > kMaxElements) r[6] = kMaxElements;
         r[7] = (fen::Ld16(r, r[5] + kDescLength) * 2 - kDescElements) & 0xFF; // the element area
-        r[8] = 0;                                                              // bytes used
+        r[8] = 0;                                                             // bytes used
         r[2] = r[5] + kDescElements;
         for (r[3] = 0; r[3] < r[6]; r[3]++) {
             FEN_CYCLES(12);

@@ -46,7 +46,8 @@ protected:
         Run(DrvParseBeaconData_routine.address, {kList, kDesc});
         std::vector<Entry> out;
         for (u32 i = 0; i < nds->ARM9Read8(kList); i++)
-            out.push_back({nds->ARM9Read8(kList + 4 + 8 * i), nds->ARM9Read8(kList + 5 + 8 * i), Rd(kList + 8 + 8 * i)});
+            out.push_back(
+                {nds->ARM9Read8(kList + 4 + 8 * i), nds->ARM9Read8(kList + 5 + 8 * i), Rd(kList + 8 + 8 * i)});
         return out;
     }
     void Mac(std::vector<u8> bytes) { nds->Load(kMacSource, bytes); }
@@ -72,7 +73,7 @@ TEST_F(DrvUtilsTest, ElementListEdgeCases) {
         std::vector<u32> lengths;
         u32 entries;
     } cases[] = {
-        {"elements filling the area exactly", 32 + 5, 2, 0, {2, 4}, 2}, // area 10 bytes, used 4 + 6
+        {"elements filling the area exactly", 32 + 5, 2, 0, {2, 4}, 2},      // area 10 bytes, used 4 + 6
         {"one byte too many drops the whole list", 32 + 3, 2, 0, {2, 1}, 0}, // area 6, used 4 + 3
         {"no element count", 100, 0, 0, {4}, 0},
         {"flagged as having no list", 100, 1, 1, {4}, 0},
