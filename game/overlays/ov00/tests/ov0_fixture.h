@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
 #include "game/tests/fixture/ipc_test.h"
 #include "runtime/registry.h"
@@ -61,6 +62,8 @@ protected:
         for (u32 pool : {0x0207DAF4u, 0x0207DCBCu}) Wr(pool, kFifoCallbacks);
         for (u32 pool : {0x0207DAF8u, 0x0207DB1Cu}) Wr(pool, kFifoShared);
         for (u32 pool : {0x0207DBA4u, 0x0207DCB8u}) Wr(pool, kFifoCnt);
+        // The game's signed division, as the runtime's hook answers it.
+        Spy(HookDivS32_routine.address, fentest::SignedDivide);
         // The bit counter's masks, from the main program's literal pool.
         Wr(0x02084F6C, 0x55555555), Wr(0x02084F70, 0x33333333), Wr(0x02084F74, 0x0F0F0F0F);
         nds->ARM9IOWrite16(kFifoCnt, 0x8008);
