@@ -120,7 +120,8 @@ FEN_FUNC(Ovl0HeapAlloc) {
     FEN_CALL(SysIrqDisable);
     r[7] = r[0];
     r[6] = 0; // the block found
-    for (r[0] = fen::Ld32(r, r[4] + kOsHeapStart); r[0] < fen::Ld32(r, r[4] + kOsHeapEnd); r[0] = NextHeader(r, r[0])) {
+    for (r[0] = fen::Ld32(r, r[4] + kOsHeapStart); r[0] < fen::Ld32(r, r[4] + kOsHeapEnd);
+         r[0] = NextHeader(r, r[0])) {
         FEN_CYCLES(6);
         if (fen::Ld32(r, r[0] + kHbUsed) != 0) continue;
         r[1] = fen::Ld32(r, r[0] + kHbUnits);
