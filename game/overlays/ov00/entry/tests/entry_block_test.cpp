@@ -101,8 +101,13 @@ TEST_F(Ov0EntryBlockTest, IdentificationHandle) {
         std::vector<Entry> log;
         u32 kind, word4;
     } cases[] = {
-        {"identifier: a kind-2 handle of the digest", 1, 7, 0,
-         {{"digest", 7, 0x3636, 0}, {"stub", kHandle, 0xD0, 0xD1}, {"forward", kHandle, 2}}, 2, 0xD1},
+        {"identifier: a kind-2 handle of the digest",
+         1,
+         7,
+         0,
+         {{"digest", 7, 0x3636, 0}, {"stub", kHandle, 0xD0, 0xD1}, {"forward", kHandle, 2}},
+         2,
+         0xD1},
         {"identifier -1 is none: the record's handle copied", 1, -1, 0, {{"6b", kParams}}, 0xA4, 0xA8A8A8A8},
         {"not kind 1: a kind-3 handle of the identifier", 2, 7, 1, {{"6b", kParams}, {"forward", kHandle, 3}}, 3, 7},
     };
@@ -147,8 +152,9 @@ TEST_F(Ov0EntryBlockTest, SlotsCopyCountAndClear) {
     EXPECT_EQ(Run(Ovl0IndexCallA_routine.address, {4}), 0u);
     EXPECT_EQ(Run(Ovl0IndexCallA_routine.address, {16}), 0u);
     Run(Ovl0SlotsClearUsed_routine.address, {});
-    EXPECT_EQ(log, (std::vector<Entry>{{"close", kParams + 224 + 24}, {"close", kParams + 224 + 36},
-                                       {"close", kParams + 224 + 180}}));
+    EXPECT_EQ(log,
+              (std::vector<Entry>{
+                  {"close", kParams + 224 + 24}, {"close", kParams + 224 + 36}, {"close", kParams + 224 + 180}}));
     EXPECT_EQ(Bytes(kParams + 214, 10), std::vector<u8>(10, 0));
     EXPECT_EQ(Run(Ovl0IndexScan_routine.address, {}), 0u);
     log.clear();
