@@ -354,4 +354,266 @@ constexpr u32 kSndPlayersPoolInit = 0x0232C0E4, kSndGroupsPoolInit = 0x0232C0E8;
 constexpr u32 kSndVolumeTablePoolFrame = 0x0232C248, kSndLevelMaxPool = 0x0232C24C, kSndStopLevelPool = 0x0232C504,
               kSndChannelRestrictPool = 0x0232C340;
 
+// ---- Wireless link control ----
+// The base words of the masked memory and list routines: the heap handle as Ov2Release's word
+// names it, the task queue table as Ov2MaskedReleaseA's, the range channels as Ov2BlockAllocB's
+// and Ov2ResourceDropB's. A range node's size in 4-byte units beside its offset (kRangeKey).
+constexpr u32 kHeapHandleReleasePool = 0x0234E854, kQueueTableReleasePool = 0x0234FBAC,
+              kRangePoolsAllocPool = 0x0234F558, kRangePoolsReleasePool = 0x0234F598;
+constexpr u32 kRangeSize = 10;
+
+// Ov2WlLinkAnchor (8 bytes): the trace routine (0 = none) and the link record. The link control's
+// routines reach it through Ov2WlLinkRecordReset's word (the others' own words no description gives).
+constexpr u32 kWlAnchorPool = 0x0234ABCC, kWlAnchorTrace = 0, kWlAnchorLink = 4;
+// The first argument of every trace call.
+constexpr u32 kWlTraceTag = 0x08000000;
+// Ov2WlLink, inside the connection sequence's work area: the host parameters (+0x0C to +0x36),
+// state, mode, peer filter and mask, the first failure code, the channel choice, the driver's
+// areas and the data source with its buffer.
+constexpr u32 kWlUserWord = 0x08, kWlHostId = 0x0C, kWlHost0E = 0x0E, kWlHost10 = 0x10, kWlHost12 = 0x12,
+              kWlHostMode0 = 0x14, kWlHost16 = 0x16, kWlHostHash = 0x18, kWlHostChannel = 0x32, kWlHost34 = 0x34,
+              kWlHostRecordBytes = 0x36;
+constexpr u32 kWlState = 0x40, kWlMode = 0x44, kWlWord48 = 0x48, kWlPeerFilter = 0x4C, kWlHalf50 = 0x50,
+              kWlPeerMask = 0x52, kWlResult = 0x54, kWlSeed = 0x58, kWlChannel = 0x5C, kWlBestValue = 0x5E,
+              kWlBestChannels = 0x60, kWlDriverWork = 0x80, kWlAreaB = 0xF80, kWlAreaA = 0x1060,
+              kWlAreaSizeB = 0x12A0, kWlAreaSizeA = 0x12A4, kWlWord13A8 = 0x13A8, kWlDataSource = 0x13AC,
+              kWlWord13B0 = 0x13B0, kWlDataBuffer = 0x13C0, kWlExchangeA = 0x13E0, kWlExchangeB = 0x1C00,
+              kWlExchangeC = 0x1E00;
+// Link states: closed, ready, a command outstanding, active, exchanging, sequence A started,
+// channels measured, failed, failed while opening, resetting or stopping.
+constexpr u32 kWlClosed = 0, kWlReady = 1, kWlBusy = 3, kWlActive = 4, kWlExchanging = 5, kWlSequenceA = 6,
+              kWlMeasured = 7, kWlFailed = 9, kWlFailedOpen = 10;
+// Ov2WlDrvEvent: result code (0 = success), the two event codes, the measured value, the peer index.
+constexpr u32 kWlEvResult = 2, kWlEvCodeA = 4, kWlEvCode = 8, kWlEvValue = 10, kWlEvPeer = 16;
+// A driver command's answer when it took the request.
+constexpr u32 kWlAccepted = 2;
+// Ov2WlExchange is the link session (kLinkRecordStepPool names its pointer): beyond the session's
+// fields, the peer records, the frame counters, the valid flags, the transfer flag, the code-16
+// count, the peer entries, the outgoing record's address, the sequence's word and its work area.
+constexpr u32 kXchPeerRecords = 256, kXchFrameIndex = 512, kXchIdleCode = 514, kXchIdle = 516, kXchValid = 520,
+              kXchApCopy = 0xA50, kXchTransfer = 0xA93, kXchCode16 = 0xA94, kXchPeerEntries = 0xAA0,
+              kXchOutgoing = 0xAB0, kXchSeqWord = 0xAC8, kXchWorkArea = 0xB00;
+constexpr u32 kXchRecordBytes = 68, kXchFrameBytes = 64;
+// Ov2WlWorkArea: the link record inside it.
+constexpr u32 kWorkLink = 0x1B160;
+// Ov2WlWorkArea, the host sequence's (at Ov2WlExchange + 0xB00): the sequence state, the six
+// stage masks (bit n = client n), client 1's slot record, the image buffer, the wireless
+// manager's work area and the two pointers to them. Every routine reaches it through a word
+// naming its pointer; all these words hold the same value.
+constexpr u32 kSeqState = 0x0, kSeqConnected = 0x2, kSeqEntryRequested = 0x4, kSeqEntryAccepted = 0x6,
+              kSeqSending = 0x8, kSeqSent = 0xA, kSeqFinished = 0xC, kSeqSlots = 0xE, kSeqImage = 0x2C,
+              kSeqManagerWork = 0x10040, kSeqManagerWorkPtr = 0x1B140, kSeqImagePtr = 0x1B144;
+constexpr u32 kSeqImageBytes = 0x10000;
+// Ov2WlClientSlotRecord (30 bytes): the client's user information, its address and its id.
+constexpr u32 kClientInfo = 0, kClientAddress = 22, kClientId = 28, kClientSlotBytes = 30, kClientInfoBytes = 22;
+// The records of clients 2 to 15 lie behind the manager's work area, not in the image buffer
+// that the game's stride from client 1 would reach.
+constexpr u32 kSeqOtherSlots = 0x13200;
+// Sequence states.
+constexpr u32 kSeqIdle = 0, kSeqStarted = 1, kSeqOpen = 2, kSeqClosed = 3, kSeqWaiting = 4, kSeqEnded = 5,
+              kSeqFinishing = 6, kSeqFailed = 7;
+// Driver command 38: the reply record (command, result, state, entry count, entry addresses,
+// a value per entry) and its states; the access-point search record (the station block A of
+// the screens, its pointer named by the words below) and the peer search record (block B).
+constexpr u32 kScanCommand = 0, kScanResult = 2, kScanState = 8, kScanCount = 14, kScanEntries = 16, kScanValues = 80;
+constexpr u32 kScanCommand38 = 38, kScanCommandClose = 2, kScanGoOn = 4, kScanCollect = 5;
+constexpr u32 kApSearchPool = 0x02347280, kApStopFlag = 0x1E5C;
+constexpr u32 kPeerSearchPool = 0x02348F60, kPeerCallback = 0x1370, kPeerStopFlag = 0x1B94, kPeerLatch = 0x1B95,
+              kPeerPass = 0x1B96;
+
+// ---- Screen steps: connection form and settings screens ----
+// The settings work record's address fields, the mask's bit count and the mask (also kWorkReserved).
+constexpr u32 kWorkAddress = 192, kWorkGateway = 196, kWorkServerA = 200, kWorkServerB = 204, kWorkMaskBits = 208,
+              kWorkMask = 240;
+// Ov2ConnFormState (static: a return to the form keeps its place): selected item, variant, visible
+// slot of the selected row (0xFF off screen), scroll offset in pixels, the work record.
+constexpr u32 kFormItem = 0, kFormVariant = 1, kFormSlot = 2, kFormScroll = 4, kFormWork = 8;
+// Ov2ConnFormWork (72 bytes, zeroed): flash task and the four choice buttons' flash counters, the
+// list's map, files B and C, the text canvas, the five row-frame objects and the two extra yes
+// choices, the mark object, the scroll and background-offset tasks, the exit code, the drag redraw
+// countdown, the button Down on item 10 goes to, the remembered automatic-server flag, the
+// background offset request, dragging, and the end-cue latches of the arrows and the keys.
+constexpr u32 kCfFlashTask = 0, kCfFlash = 4, kCfMap = 8, kCfFileB = 12, kCfFileC = 16, kCfCanvas = 20,
+              kCfFrames = 24, kCfYesRow2 = 44, kCfYesRow6 = 48, kCfMark = 52, kCfScrollTask = 56, kCfBgTask = 60,
+              kCfExit = 64, kCfDragWait = 65, kCfDownButton = 66, kCfServerMemo = 67, kCfBgRequest = 68,
+              kCfDragging = 69, kCfArrowLatch = 70, kCfKeyLatch = 71, kCfWorkBytes = 72;
+// The form's geometry: 29-pixel rows, nine of them, four in view; the thumb runs 0 to 55.
+constexpr u32 kFormRowHeight = 29, kFormRows = 9, kFormScrollMax = 145, kFormThumbMax = 55;
+// Item codes: rows 0 to 8 with two per choice row, the three buttons, and none.
+constexpr u32 kItemName = 0, kItemKey = 1, kItemAutoAddrYes = 2, kItemAutoAddrNo = 3, kItemAutoServerYes = 7,
+              kItemAutoServerNo = 8, kItemServerB = 10, kItemOk = 11, kItemTest = 12, kItemCancel = 13,
+              kItemNone = 14;
+// The word naming Ov2ConnFormState (the load step's; the form's routines whose own word no
+// description gives read the record through it).
+constexpr u32 kConnFormStatePool = 0x023404B0;
+
+// Ov2SlotMenuState: the selected item (0 to 6) and the work record.
+constexpr u32 kSlotItem = 0, kSlotWork = 4;
+// Ov2SlotMenuWork (32 bytes, zeroed): the loaded file, the icon and extra entries of the three
+// slots, the remembered column and the outcome (0 none, 1 confirmed, 2 cancelled).
+constexpr u32 kSmFile = 0, kSmIcons = 4, kSmExtras = 16, kSmColumn = 28, kSmOutcome = 29, kSmWorkBytes = 32;
+constexpr u32 kSlotEmpty = 255;
+
+// Ov2StepConnTestState: the success flag and ConnMgrStart's result.
+constexpr u32 kConnTestDone = 0, kConnTestManager = 4;
+// ---- Peer-protocol library (the Thumb library of the request side and the worker side) ----
+// TlibRequest: the fields the library core reads; the settings block and the
+// status byte sit at offsets its literal words also hold.
+constexpr u32 kTlibReqKinds = 0, kTlibReqByte = 2, kTlibReqPayloadLength = 4, kTlibReqPayload = 6,
+              kTlibReqScanTries = 0x106, kTlibReqScanInterval = 0x108, kTlibReqExchangeTries = 0x10A,
+              kTlibReqExchangeInterval = 0x10C, kTlibReqReplyTimeout = 0x10E, kTlibReqOwnAddress = 0x110,
+              kTlibReqStatus = 0x116;
+// TlibRequest status values of a failed request.
+constexpr u32 kTlibStatusFailed = 15, kTlibStatusNoPeer = 1, kTlibStatusPeers = 2, kTlibStatusResult = 6;
+// TlibCoreState: the core's state block.
+constexpr u32 kCoreBodyMode = 0, kCoreScanList = 4, kCoreJoinBuffer = 0xC, kCoreLastError = 0x10, kCoreBuffer = 0x14,
+              kCorePayload = 0x24, kCorePayloadLength = 0x28, kCoreRequested = 0x2C, kCoreOffered = 0x30,
+              kCorePeerAddress = 0x34, kCoreNetmask = 0x38;
+// TlibLinkFlags: the second network joined, and the copy of the request byte.
+constexpr u32 kLinkSecondNetwork = 0x1C, kLinkRequestByte = 0x1D;
+// TlibReceiveBuffer: the socket, the swapped length, the datagram.
+constexpr u32 kRecvSocket = 0, kRecvLength = 4, kRecvDatagram = 12;
+// SockAddr and ULibPollRecord (overlay 0's socket records).
+constexpr u32 kSockAddrLength = 0, kSockAddrFamily = 1, kSockAddrPort = 2, kSockAddrAddress = 4, kSockAddrBytes = 8;
+constexpr u32 kPollSocket = 0, kPollEvents = 4, kPollReturned = 6, kPollRecordBytes = 8;
+// The socket-layer configuration block and the random generator block.
+constexpr u32 kSockCfgAddress = 0x18, kSockCfgNetmask = 0x1C, kSockCfgGateway = 0x20;
+constexpr u32 kRandomSeeded = 8, kRandomValue = 0x18, kRandomMultiplier = 0x1C, kRandomIncrement = 0x20;
+// The stage block: the last reported stage.
+constexpr u32 kStageWord = 4;
+
+// Literal words of the library core, by routine.
+constexpr u32 kTlibAllocWordPool = 0x0232DD78, kTlibFreeWordPool = 0x0232DD88;
+constexpr u32 kStepSettingsOffsetPool = 0x0232DE60, kStepNeededWordPoolA = 0x0232DE64,
+              kStepNeededWordPoolB = 0x0232DE68, kStepStatusOffsetPool = 0x0232DE6C,
+              kStepBufferBytesPool = 0x0232DE70, kStepCorePool = 0x0232DE74, kStepSocketPool = 0x0232DE78;
+constexpr u32 kReleaseCorePool = 0x0232E8D4, kInitBlock8Pool = 0x0232E91C, kInitCorePool = 0x0232E920,
+              kInitBlock28Pool = 0x0232E924, kInitLinkFlagsPool = 0x0232E928, kInitPeerAddressPool = 0x0232E92C,
+              kErrorSetCorePool = 0x0232E938, kErrorGetCorePool = 0x0232E944, kStageBlockPool = 0x0232EC7C;
+constexpr u32 kSocketCfgPool = 0x0232FD9C, kSocketStartupBlockPool = 0x0232FDA0, kSocketReadyPool = 0x0232FDA4,
+              kMemCopyRoutinePool = 0x0232FDF8, kMemFillRoutinePool = 0x0232FE04, kPollTicksPool = 0x0232FE6C,
+              kSocketOpenRoutinePool = 0x0232FE88, kSocketBindRoutinePool = 0x0232FE94,
+              kSocketCloseRoutinePool = 0x0232FE9C, kRandomBlockPool = 0x0232FF94, kRandomMultiplierPool = 0x0232FF98,
+              kRandomIncrementPool = 0x0232FF9C, kRandomScalePool = 0x0232FFA0;
+// TlibResult: 340 bytes in the request, filled from four source blocks
+// (+4 value length, +8 name text, +0x30 the values 64 bytes apart).
+constexpr u32 kTlibResultAreaBytes = 340, kResultFillExtra = 61;
+constexpr u32 kResultSourceLength = 4, kResultSourceName = 8, kResultSourceValue = 0x30,
+              kResultSourceValueStride = 0x40;
+constexpr u32 kResultKind2Pool = 0x0232EB20, kResultOffsetPool = 0x0232EB24, kResultKind3Pool = 0x0232EB28,
+              kResultKind0Pool = 0x0232EB2C, kResultKind1Pool = 0x0232EB30, kResultCorePool = 0x0232EB34,
+              kResultKind3NameOffsetPool = 0x0232EB38, kResultEndByteOffsetPool = 0x0232EB3C;
+// TlibApEntry (84 bytes) of a scan list (u32 count, then the entries).
+constexpr u32 kApEntryBytes = 84, kApNameLength = 0, kApName = 4, kApField36 = 36, kApAddress = 48, kApRateCount = 56,
+              kApRates = 60, kApField76 = 76, kApMode = 80;
+// TlibJoinParams (60 bytes) and the fixed texts they are filled from.
+constexpr u32 kJoinParamsBytes = 60, kJoinNameLength = 0, kJoinName = 4, kJoinMode = 0x24, kJoinKeyLength = 0x28,
+              kJoinKey = 0x2C;
+constexpr u32 kPeerCountNamePool = 0x0232EBDC, kJoinNamePool = 0x0232EC1C, kJoinKeyPool = 0x0232EC20;
+// TlibNonceRecord: 6 identifier bytes and a big-endian sequence number.
+constexpr u32 kNonceBytes = 8, kNonceSequence = 6;
+// TlibPeerHeader (24 bytes) of a peer datagram, then the body.
+constexpr u32 kPeerVersion = 0, kPeerType = 6, kPeerBodyLength = 10, kPeerFlags = 12, kPeerCheck = 14,
+              kPeerMarker = 15, kPeerIdentity = 16, kPeerHeaderBytes = 24;
+// The reply types TlibPacketAccept hands to the three reply handlers.
+constexpr u32 kAcceptType0Pool = 0x0232ED14, kAcceptType1Pool = 0x0232ED18, kAcceptType2Pool = 0x0232ED1C;
+// ---- Screen steps: shared step services ----
+// Display planes, map staging, palette lines and the frame delay. The map staging block: the
+// upload task, a 32 x 24 map, the upload request. Its variable as Ov2MapStageCreate's,
+// Ov2MapStageRelease's (read, then freed), Ov2MapStageUpload's and Ov2MapStageWrite's words name it.
+constexpr u32 kMapStageTask = 0, kMapStageEntries = 4, kMapStageRequest = 1540;
+constexpr u32 kMapStageSizePool = 0x023467A4, kMapStageCreatePool = 0x023467A8, kMapStageTaskPool = 0x023467AC,
+              kMapStageReleasePool = 0x023467D4, kMapStageFreePool = 0x023467D8, kMapStageUploadPool = 0x023467F0,
+              kMapStageWritePool = 0x02346848;
+// The palette-line job (source, destination) and its V-blank routine; the V-blank job's
+// record, the posting routine it jumps to and the routine it posts.
+constexpr u32 kPaletteJobSource = 4, kPaletteJobDestination = 8, kVblankJobValue = 4;
+constexpr u32 kPaletteJobPool = 0x023468D4, kPaletteJobTaskPool = 0x023468D8, kVblankJobPool = 0x02346928,
+              kVblankJobPostPool = 0x0234692C, kVblankJobRoutinePool = 0x02346930;
+// Ov2FrameDelayStart's words: the pointer to the sub engine's fade record, the counting routine.
+// The sub engine's display control as Ov2SetVisiblePlanes's and Ov2ClearVisiblePlanes's words hold it.
+constexpr u32 kFrameDelayRecordPool = 0x0234DB30, kFrameDelayTaskPool = 0x0234DB34,
+              kSubDisplayControlShowPool = 0x0234E420, kSubDisplayControlHidePool = 0x0234E47C;
+
+// Ov2MessagePanel (32 bytes): frame group, entry block, two extra groups, the OBJ text panel,
+// its V-blank routine's node, answer (-2 just opened), kind and mode.
+constexpr u32 kMsgPanelFrame = 0, kMsgPanelEntries = 4, kMsgPanelExtras = 8, kMsgPanelCanvas = 16, kMsgPanelTask = 20,
+              kMsgPanelAnswer = 27, kMsgPanelKind = 28, kMsgPanelMode = 30, kMsgPanelBytes = 32;
+// Ov2MessagePanelOpen's words: per-kind tables (effect bytes from +4, frame entry, extra count,
+// two extra entries, text width and height with stride 4, window 1's rectangle), the message
+// archive's variable, the panel pointer, the blend register, the answering routines of mode
+// non-0 and 0; the panel pointer as the accessors' words name it, the closing routine.
+constexpr u32 kMsgPanelEffectTablePool = 0x02349690, kMsgPanelMessagesPool = 0x02349694,
+              kMsgPanelOpenPool = 0x02349698, kMsgPanelBlendRegisterPool = 0x0234969C,
+              kMsgPanelFrameEntryPool = 0x023496A0, kMsgPanelExtraCountPool = 0x023496A4,
+              kMsgPanelExtraEntriesPool = 0x023496A8, kMsgPanelLayoutHeightPool = 0x023496AC,
+              kMsgPanelLayoutWidthPool = 0x023496B0, kMsgPanelWindowRectPool = 0x023496B4,
+              kMsgPanelRoutinePool = 0x023496B8, kMsgPanelRoutineMode0Pool = 0x023496BC,
+              kMsgPanelSlotCallPool = 0x023496FC, kMsgPanelCloseRoutinePool = 0x02349700,
+              kMsgPanelWordGetPool = 0x02349714, kMsgPanelWordGetBPool = 0x02349730;
+
+// Ov2ScrollBar (32 bytes): thumb group, per-frame node, track x and top y, track length,
+// thumb offset, mode, event (written by its routine) and lock.
+constexpr u32 kScrollThumb = 0, kScrollTask = 12, kScrollX = 16, kScrollY = 18, kScrollLength = 25,
+              kScrollOffset = 26, kScrollMode = 27, kScrollEvent = 29, kScrollLock = 30, kScrollBarBytes = 32;
+// Its pointer as each routine's word names it (create, release read and free, thumb offset,
+// event, unlock, lock), the thumb entry table, the per-frame routine and the thumb mover.
+constexpr u32 kScrollCreatePool = 0x02346A30, kScrollThumbTablePool = 0x02346A34, kScrollRoutinePool = 0x02346A38,
+              kScrollReleasePool = 0x02346A70, kScrollFreePool = 0x02346A74, kScrollOffsetPool = 0x02346A88,
+              kScrollEventPool = 0x02346A9C, kScrollMoverPool = 0x02346AA8, kScrollUnlockPool = 0x02346AC0,
+              kScrollLockPool = 0x02346AD8;
+
+// The wireless driver work blocks. Block A: the buffer named in the parameter record, the
+// hardware address area, 20 found stations of 42 bytes (identifier at +32), the parameter
+// record (its +8 the driver's value), the driver's shared data (state first) and the stop flag.
+constexpr u32 kWlBuffer = 3840, kWlMacArea = 4096, kWlStations = 4864, kWlStationBytes = 42, kWlStationId = 32,
+              kWlStationCount = 20, kWlParamsA = 5704, kWlParamsBytes = 68, kWlParamsMac = 8, kWlSharedA = 5772,
+              kWlStopFlagA = 7772;
+// Block B: start argument, parameter record, 8 bytes of the word's data, a flag, the owner's
+// name, the driver's shared data, the start tick count, its per-frame node and the stop state.
+constexpr u32 kWlArgB = 4976, kWlParamsB = 4980, kWlTagB = 5000, kWlTagBytes = 8, kWlFlagB = 5009,
+              kWlOwnerNameB = 5012, kWlSharedB = 5048, kWlTicksB = 7048, kWlTaskB = 7056, kWlStopStateB = 7060;
+// The driver's ready state and its not-ready status; its accepted command result.
+constexpr u32 kDrvStateReady = 2, kDrvNotReady = 0x8000, kDrvAccepted = 2;
+// Block A's pointer as each routine's words name it, its size, the start's driver value and
+// template, the stop's command value, the comparison identifier.
+constexpr u32 kWlBlockASizePool = 0x02347058, kWlBlockAAllocPool = 0x02347054, kWlBlockAFreePool = 0x02347088,
+              kWlStartAPool = 0x02347150, kWlStartAValuePool = 0x02347154, kWlStartATemplatePool = 0x02347158,
+              kWlStopAPool = 0x02347224, kWlStopAValuePool = 0x02347228, kWlCountAPool = 0x02347280,
+              kWlCountIdPool = 0x02347284;
+// Block B's: size, pointer (start, failed start's free), driver value, template, tag data and
+// per-frame routine; the stop's pointer, command value and free; Ov2WlSetArgB's pointer.
+constexpr u32 kWlBlockBSizePool = 0x02348E18, kWlStartBPool = 0x02348E1C, kWlStartBValuePool = 0x02348E20,
+              kWlStartBTemplatePool = 0x02348E24, kWlStartBTagPool = 0x02348E28, kWlStartBRoutinePool = 0x02348E2C,
+              kWlStartBFreePool = 0x02348E30, kWlStopBPool = 0x02348F40, kWlStopBValuePool = 0x02348F44,
+              kWlStopBFreePool = 0x02348F48, kWlSetArgBPool = 0x02348F60;
+
+// The connection settings block: three 256-byte profile slots and a fourth area, the edit
+// copy (the settings work record above at +1024) and the CRC-16 table. A slot's addresses,
+// servers, mask length and identification record.
+constexpr u32 kSlotBytes = 256, kSlotCopied = 240, kSlotAddress = 192, kSlotAddress2 = 196, kSlotServers = 200,
+              kSlotServer2 = 204, kSlotMaskLength = 208, kSlotIdentity = 240, kSlotIdentityBytes = 14,
+              kSettingsSlotsBytes = 1024, kSettingsCrcTable = 1272, kSlotFree = 0xFF;
+// The block's pointer as each routine's word names it; its size and CRC polynomial; the
+// comparison address of Ov2SettingsEditLoad; Ov2SettingsEditGetName's copy routine.
+constexpr u32 kSettingsSizePool = 0x023474F8, kSettingsCreatePool = 0x023474FC, kSettingsPolynomialPool = 0x02347500,
+              kSettingsAutoAddrPool = 0x0234753C, kSettingsAutoServerPool = 0x02347550,
+              kSettingsSetNamePool = 0x02347580, kSettingsGetNamePool = 0x023477D0,
+              kSettingsGetNameCopyPool = 0x023477D4, kSettingsStatusPool = 0x02347938,
+              kSettingsEditLoadPool = 0x02347A14, kSettingsAutoValuePool = 0x02347A18,
+              kSettingsBuildPool = 0x02347AF4, kSettingsGetPool = 0x02347D28, kSettingsErasePool = 0x02347D64,
+              kSettingsResetPool = 0x02347E14;
+
+// Small services: the forwarders' routines and values, the feedback object's variable, the
+// start step's file table, Ov2StepLoadNamed's name table, variable and routine, Ov2TextDraw's
+// font table and not-found glyph, Ov2TouchInRect's touch word; the job structure (+4 the job
+// record: +20 its node, +24 busy) as each routine's word names it, and the job's routine.
+constexpr u32 kForwardARoutinePool = 0x02347510, kForwardAValuePool = 0x02347514, kFeedbackObjectPool = 0x02348160,
+              kFeedbackResetPool = 0x02348164, kFeedbackMember = 148, kFileTablePool = 0x0234D5EC,
+              kLoadNamedTablePool = 0x02348C58, kLoadNamedBlockPool = 0x02348C5C, kLoadNamedRoutinePool = 0x02348C60,
+              kTextDrawFontsPool = 0x0234E1E0, kTextDrawNotFoundPool = 0x0234E1E4, kTouchWordPool = 0x0234EF00;
+constexpr u32 kJobRecord = 4, kJobTask = 20, kJobBusy = 24;
+constexpr u32 kJobStartPool = 0x02348700, kJobRoutinePool = 0x02348704, kJobRunningPool = 0x023487EC,
+              kJobIdlePool = 0x02348C18;
+
 } // namespace ov02
