@@ -39,8 +39,8 @@ inline fen::Flow Register(fen::Frame& f, u32* r, u32 command) {
 
 // DrvCmdSubmit(command, count, words...): the first two words in r2 and r3,
 // the rest (up to five) on the stack.
-inline fen::Flow Submit(fen::Frame& f, u32* r, u32 command, u32 count, u32 w0 = 0, u32 w1 = 0, u32 w2 = 0,
-                        u32 w3 = 0, u32 w4 = 0, u32 w5 = 0, u32 w6 = 0) {
+inline fen::Flow Submit(fen::Frame& f, u32* r, u32 command, u32 count, u32 w0 = 0, u32 w1 = 0, u32 w2 = 0, u32 w3 = 0,
+                        u32 w4 = 0, u32 w5 = 0, u32 w6 = 0) {
     FEN_CYCLES(4);
     const u32 stackBytes = count > 2 ? ((count - 2) * 4 + 7) & ~7u : 0;
     r[fen::SP] -= stackBytes;

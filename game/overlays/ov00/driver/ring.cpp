@@ -299,8 +299,10 @@ FEN_FUNC(DrvCmdSequenceB) {
         FEN_POP_RETURN(kStepFrame);
     }
     r[9] = 5;
-    if (r[7] != 0) FEN_DO(PeerStep(f, r));
-    else FEN_DO(HostStep(f, r));
+    if (r[7] != 0)
+        FEN_DO(PeerStep(f, r));
+    else
+        FEN_DO(HostStep(f, r));
     r[0] = r[9];
     FEN_POP_RETURN(kStepFrame);
 }

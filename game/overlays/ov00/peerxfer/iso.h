@@ -27,8 +27,8 @@ constexpr u32 kRxSize = 0, kRxBuffer = 4, kRxStored = 8, kRxBlocks = 12, kRxBitm
 
 // IsoRequest, 164 bytes.
 constexpr u32 kQLink = 0, kQKind = 4, kQResult = 8, kQMask = 12, kQDoneBit = 14, kQSeq = 16, kQSeqCopy = 17,
-              kQHalf18 = 18, kQCallback = 20, kQId = 24, kQSize = 28, kQBuffers = 32, kQBitmaps = 96,
-              kQPayload = 24, kQPayloadLength = 33, kQAltCallback = 160;
+              kQHalf18 = 18, kQCallback = 20, kQId = 24, kQSize = 28, kQBuffers = 32, kQBitmaps = 96, kQPayload = 24,
+              kQPayloadLength = 33, kQAltCallback = 160;
 constexpr u32 kKindHello = 2, kKindRecord = 4, kKindEntry = 6, kKindMessage = 10;
 constexpr u32 kResultCancelled = 16;
 
@@ -37,8 +37,8 @@ constexpr u32 kRId = 0, kRSize = 4, kRInfo = 8, kRLink = 40, kRData = 44, kRHalf
 constexpr u32 kInfoBytes = 32, kEntryBytes = 40, kFirstFetchId = 1000;
 
 // IsoEvent, at IsoState +16.
-constexpr u32 kEvTag = 0, kEvCode = 4, kEvHalf8 = 8, kEvPeerBit = 10, kEvSeq = 13, kEvDetail = 14,
-              kEvCallback = 16, kEvData = 20;
+constexpr u32 kEvTag = 0, kEvCode = 4, kEvHalf8 = 8, kEvPeerBit = 10, kEvSeq = 13, kEvDetail = 14, kEvCallback = 16,
+              kEvData = 20;
 constexpr u32 kEventTag = 12;
 constexpr u32 kEventHello = 2, kEventDone = 8, kEventMessage = 10, kEventBlockNeeded = 13, kEventError = 15;
 

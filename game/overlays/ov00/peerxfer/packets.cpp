@@ -447,7 +447,8 @@ FEN_FUNC(IsoReceive) {
                 r[2] = r[5];
                 FEN_CALL_NTH(IsoQueuePeerDone, 2);
             } else if ((r[8] == kTypeRecordBlock || r[8] == kTypeEntryBlock) &&
-                       (kind == kKindRecord || kind == kKindEntry) && Get32(r, r[6] + 4) == fen::Ld32(r, head + kQId) &&
+                       (kind == kKindRecord || kind == kKindEntry) &&
+                       Get32(r, r[6] + 4) == fen::Ld32(r, head + kQId) &&
                        (fen::Ld16(r, head + kQMask) & r[10]) != 0) {
                 const u32 index = Get32(r, r[6] + 8);
                 if (index >= fen::Ld32(r, r[7] + kPRx + kRxBlocks)) {

@@ -131,8 +131,8 @@ TEST_F(DrvRingTest, HostExchangeStepByStep) {
     Present(1u << 1);
     for (u32 i = 0; i < 2; i++) nds->ARM9Write8(kOwn + i, static_cast<u8>(0xA0 + i));
     ASSERT_EQ(StartRing(3, 1u << 1, 2, 0), 0u);
-    EXPECT_EQ(Sends(), (std::vector<std::vector<u32>>{
-                           {BlockAddr(0), 8, 2, 3, 1, DrvSeqSendDone_routine.address, kArea}}));
+    EXPECT_EQ(Sends(),
+              (std::vector<std::vector<u32>>{{BlockAddr(0), 8, 2, 3, 1, DrvSeqSendDone_routine.address, kArea}}));
     Complete(0, 0x40);
     EXPECT_EQ(Ring(kNext), 1u);
     EXPECT_EQ(Ring(2048), 0x20u);
@@ -149,8 +149,8 @@ TEST_F(DrvRingTest, HostExchangeStepByStep) {
     // Peer 1's record completes block 1, which goes at once; block 2 is prepared.
     nds->Load(kPeerData, std::vector<u8>{0xB0, 0xB1});
     Receive(3, 1, kPeerData, 2);
-    EXPECT_EQ(Sends(), (std::vector<std::vector<u32>>{
-                           {BlockAddr(1), 8, 2, 3, 1, DrvSeqSendDone_routine.address, kArea}}));
+    EXPECT_EQ(Sends(),
+              (std::vector<std::vector<u32>>{{BlockAddr(1), 8, 2, 3, 1, DrvSeqSendDone_routine.address, kArea}}));
     EXPECT_EQ(Bytes(BlockAddr(1), 8), (std::vector<u8>{3, 0, 3, 0, 0xA0, 0xA1, 0xB0, 0xB1}));
     EXPECT_EQ(Ring(kFill), 2u);
     EXPECT_EQ(Rd16(BlockAddr(2)), 3u);

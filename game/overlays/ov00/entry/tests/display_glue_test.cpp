@@ -24,8 +24,8 @@ protected:
         for (u32 pool : {0x022BE574u, 0x022BE5C0u, 0x022BE610u, 0x022BE6A4u, 0x022BE76Cu, 0x022BE85Cu})
             Wr(pool, kFadeState);
         for (u32 pool : {0x022BE514u, 0x022BE534u, 0x022BE860u}) Wr(pool, kFadeA);
-        for (u32 pool : {0x022BE518u, 0x022BE538u, 0x022BE578u, 0x022BE5C4u, 0x022BE614u, 0x022BE6A8u, 0x022BE770u,
-                         0x022BE864u})
+        for (u32 pool :
+             {0x022BE518u, 0x022BE538u, 0x022BE578u, 0x022BE5C4u, 0x022BE614u, 0x022BE6A8u, 0x022BE770u, 0x022BE864u})
             Wr(pool, kFadeB);
         Wr(0x022BE4A4, kResetByte);
         Wr(0x022BE95C, kPanelIndex), Wr(0x022BE960, kPanelTable);
@@ -115,8 +115,9 @@ TEST_F(Ov0DisplayGlueTest, BusyStepRestartsStillFadesUntilBothRanOut) {
 }
 
 TEST_F(Ov0DisplayGlueTest, InitAndResetStartTheFades) {
-    Fake(FadeStartWithLayer_routine.address,
-         [this](u32* r) { fades.push_back({FadeStartWithLayer_routine.address, r[0], r[1], 0}); });
+    Fake(FadeStartWithLayer_routine.address, [this](u32* r) {
+        fades.push_back({FadeStartWithLayer_routine.address, r[0], r[1], 0});
+    });
     Fill(kFadeState, 16, 0xEE);
     Run(HostFadeInit_routine.address, {});
     const u32 start = FadeStart_routine.address, layer = FadeStartWithLayer_routine.address;
@@ -135,15 +136,26 @@ TEST_F(Ov0DisplayGlueTest, InitAndResetStartTheFades) {
 TEST_F(Ov0DisplayGlueTest, FrameRoutineRunsItsStepsAndClearsTheResetByte) {
     const u32 scene[] = {0x0232BE98, 0x0233103C, 0x0232ED5C, 0x0232C244, 0x0232C4D8, 0x0232ED84};
     for (u32 a : scene) Spy(a);
-    for (u32 a : {GfxPanelsClearAll_routine.address, WindowPanelsDraw_routine.address,
-                  FrameHandshakePost_routine.address, ObjRecGroupTick_routine.address,
-                  Pool68Fn1f464_routine.address, ResFn1ddfc_routine.address, DispNop_routine.address,
-                  GfxPanelsPalettePrepare_routine.address, CountdownPairTick_routine.address,
-                  Display2DSetMode_routine.address, DispSettingSetMaskBit_routine.address,
-                  WindowManagerUpdate_routine.address, GfxPanelsOamOrderA_routine.address,
-                  GfxPanelsOamOrderB_routine.address, SysGx3DReset_routine.address, ResFn1de10_routine.address,
-                  WindowDisplayUpload_routine.address, DisplaySetCommit_routine.address,
-                  GfxPanelsUpdateAll_routine.address, Display2DApply_routine.address})
+    for (u32 a : {GfxPanelsClearAll_routine.address,
+                  WindowPanelsDraw_routine.address,
+                  FrameHandshakePost_routine.address,
+                  ObjRecGroupTick_routine.address,
+                  Pool68Fn1f464_routine.address,
+                  ResFn1ddfc_routine.address,
+                  DispNop_routine.address,
+                  GfxPanelsPalettePrepare_routine.address,
+                  CountdownPairTick_routine.address,
+                  Display2DSetMode_routine.address,
+                  DispSettingSetMaskBit_routine.address,
+                  WindowManagerUpdate_routine.address,
+                  GfxPanelsOamOrderA_routine.address,
+                  GfxPanelsOamOrderB_routine.address,
+                  SysGx3DReset_routine.address,
+                  ResFn1de10_routine.address,
+                  WindowDisplayUpload_routine.address,
+                  DisplaySetCommit_routine.address,
+                  GfxPanelsUpdateAll_routine.address,
+                  Display2DApply_routine.address})
         Spy(a);
     // The glue's own fade routines run; their fade calls are left out of the order.
     std::vector<u32> stepsSeen;
