@@ -1,0 +1,241 @@
+// The ground of the pick-list, text entry, address entry and code message
+// screens: overlay 2's fixture with the real task queues, heap, sprite pools and
+// mark set, the screen-state record (the button bar's) behind its word, the
+// input record behind the input checks' words, and the feedback cue's target
+// recorded. The shared step services that have no translation yet (scroll
+// bar, message panel, planes and delay, map staging, text services, the
+// settings block's and the wireless block's services, the keyboard and keypad)
+// are doubles held to their contracts; each keeps what a test asks of it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov02/tests/ov2_fixture.h"
+
+namespace ov02test {
+
+// A message panel opened: message, kind, mode, digit position and digit.
+struct Panel {
+    u32 message, kind, mode, digitAt, digit;
+    bool operator==(const Panel&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& o, const Panel& p) {
+    return o << "{" << p.message << ", " << p.kind << ", " << p.mode << ", " << static_cast<fen::s32>(p.digitAt)
+             << ", " << p.digit << "}";
+}
+// A text drawn with Ov2TextDraw.
+struct Drawn {
+    u32 canvas, x, y, colour, cell, font;
+    std::u16string text;
+};
+
+class Ov2ScreenStepTest : public Ov2Test {
+protected:
+    static constexpr u32 kBarGlobal = 0x02110000, kBar = 0x02110010, kBarNode = 0x02110040;
+    static constexpr u32 kCueVar = 0x02110060, kCueObject = 0x02110100, kCueTarget = 0x02360000;
+    static constexpr u32 kLock = 0x02110200, kHolder = 0x02110210, kInput = 0x02110220;
+    static constexpr u32 kDisplayVar = 0x02110280, kDisplay = 0x02114000;
+    static constexpr u32 kBankTable = 0x02121000, kBank = 0x02122000, kSingles = 0x02123000;
+    static constexpr u32 kPairTable = 0x02124000, kMarkGlobal = 0x02124100, kMarkSet = 0x02124110;
+    static constexpr u32 kSettingsEdit = 0x02125000;
+
+    void SetUp() override {
+        Ov2Test::SetUp();
+        PlantSpritePools();
+        UseListDoubles();
+        PlantQueues(8);
+        CreateHeap();
+        Plant32(0x0234FB5C, Ov2RingPush_routine.address);
+        Plant32(0x0234FB68, Ov2TaskRemove_routine.address);
+        // The screen-state record: choice "none yet", its task node.
+        Plant32(0x023346A0, kBarGlobal), Plant32(kBarGlobal, kBar);
+        Fill(kBar, kBarBytes, 0);
+        Put8(kBar + kBarChoice, 0xFF);
+        Plant32(kBar + kBarTask, kBarNode);
+        Plant32(0x023346D4, Ov2StoreWord8_routine.address), Plant32(0x023346D8, 0x0233A000);
+        // Feedback cues: Ov2ObjectField148 hands (sound block + 148, 0, cue) to its target.
+        Plant32(0x023480FC, kCueVar), Plant32(kCueVar, kCueObject);
+        Plant32(0x02348100, kCueTarget);
+        Ov2Double(kCueTarget);
+        // The input checks' words: the lock halfword, the holder of the input record.
+        for (u32 pool : {0x0234EBF4u, 0x0234EC34u, 0x0234EC74u, 0x0234ECFCu, 0x0234ED84u, 0x0234EE94u}) {
+            Plant32(pool, kLock);
+            Plant32(pool + 4, kHolder);
+        }
+        Plant32(kHolder + kHolderRecord, kInput);
+        Put16(kLock, 0);
+        NoInput();
+        Plant32(kStateMarkDirtyPool, kDisplayVar), Plant32(kDisplayVar, kDisplay);
+        Plant32(kStateBgEndPool, kDisplayVar);
+        // Sprites: every frame of bank 0 is one sprite (y 0, x 0, attribute 2 = 0x100 + frame).
+        Plant32(0x0234D6A8, kBankTable), Plant32(kBankTable, kBank);
+        for (u32 f = 0; f < 64; f++) {
+            Plant32(kBank + 8 * f, 1), Plant32(kBank + 8 * f + 4, 0x400 + 8 * f);
+            nds->Poke16(kBank + 0x400 + 8 * f, 0), nds->Poke16(kBank + 0x402 + 8 * f, 0);
+            nds->Poke16(kBank + 0x404 + 8 * f, static_cast<u16>(0x100 + f));
+        }
+        Plant32(0x0234D300, 0xFFFFFCFF), Plant32(0x0234D304, kPoolTableGlobal);
+        for (u32 pool : {0x0234D5BCu, 0x0234D52Cu}) Plant32(pool, 0x01FF0000);
+        Plant32(0x0234D528, 0xFE00FF00);
+        for (u32 pool : {0x023351D8u, 0x023350A8u}) Plant32(pool, kMarkGlobal);
+        Plant32(kMarkGlobal, kMarkSet), Fill(kMarkSet, 16, 0);
+        // Mark pair of kind k: frames 10 + 2k and 11 + 2k.
+        for (u32 k = 0; k < 8; k++) Put8(kPairTable + 2 * k, 10 + 2 * k), Put8(kPairTable + 2 * k + 1, 11 + 2 * k);
+        Plant32(0x023350A4, kPairTable);
+        // Ov2ForwardE (screen): the next single entry of the screen's stock.
+        Ov2Fake(Ov2ForwardE_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], 0u) << "the screens' objects are the main screen's";
+            return kSingles + 8 * singlesHanded++;
+        });
+        // The single entries' release: the entry goes back to the screen's ring.
+        Plant32(0x0234F300, 0xFFFFFCFF), Plant32(0x0234F304, kEntryBlockVar), Plant32(kEntryBlockVar, kSingles);
+        Plant32(0x0234F308, kEntryRingPush);
+        Ov2Fake(kEntryRingPush, [this](u32* r) { released.push_back(r[1]); });
+        PlantFades();
+        DoubleSharedServices();
+    }
+
+    // ---- Input ----
+    void NoInput() { Fill(kInput, kInputRecordBytes, 0); }
+    void Keys(u32 pressed, u32 repeat = 0, u32 released = 0) {
+        Put16(kInput + kInputPressed, pressed), Put16(kInput + kInputRepeat, repeat | pressed);
+        Put16(kInput + kInputReleased, released);
+    }
+    // Touch flags: bit 1 began this frame, bit 3 ended this frame.
+    void Touch(u32 x, u32 y, u32 flags) {
+        Put16(kInput + kInputTouchX, x), Put16(kInput + kInputTouchY, y), Put8(kInput + kInputTouchFlags, flags);
+    }
+    static constexpr u32 kTouchBegan = 2, kTouchEnded = 8;
+
+    // ---- The screen-state record and the step control ----
+    s32 Choice() { return static_cast<s8>(Peek8(kBar + kBarChoice)); }
+    void SetChoice(s32 v) { Put8(kBar + kBarChoice, static_cast<u32>(v)); }
+    u32 NextStep() { return Peek32(kStepControl + kStepCurrent); }
+    std::vector<u32> PairA() { return {Peek32(kStepControl + kStepPairA), Peek32(kStepControl + kStepPairA + 4)}; }
+    std::vector<u32> PairB() { return {Peek32(kStepControl + kStepPairB), Peek32(kStepControl + kStepPairB + 4)}; }
+    void SetPairB(u32 a, u32 b) { Plant32(kStepControl + kStepPairB, a), Plant32(kStepControl + kStepPairB + 4, b); }
+    // Plants a successor word: the step it names is its own address with the top bit set, so each word is told apart.
+    u32 PlantNext(u32 pool) {
+        Plant32(pool, pool | 0x80000000);
+        return pool | 0x80000000;
+    }
+    void FadeBusy(u32 engine, u32 busy) {
+        Put8(kFadeBlock + (engine == 1 ? 0 : kFadeRecordBytes) + kFadeRunning, busy);
+    }
+    // The fade block with both records idle; kinds 0-3 start at brightness 0, blend registers in RAM.
+    static constexpr u32 kFadeBlockVar = 0x02110300, kFadeBlock = 0x02110310, kFadeKinds = 0x02110330;
+    static constexpr u32 kBlendSub = 0x02110340, kBlendMain = 0x02110350, kFadeTask = 0x02362000;
+    void PlantFades() {
+        Plant32(kFadeBlockPool, kFadeBlockVar), Plant32(kFadeSetUpBlockPool, kFadeBlockVar);
+        Plant32(kFadeBlockVar, kFadeBlock);
+        Fill(kFadeBlock, 2 * kFadeRecordBytes, 0);
+        Plant32(kFadeKindTablePool, kFadeKinds), Fill(kFadeKinds, 12, 0);
+        Plant32(kBlendRegisterPoolA, kBlendSub), Plant32(kBlendRegisterPoolB, kBlendMain);
+        Plant32(kFadeTaskPool, kFadeTask);
+    }
+    // A started fade: {kind, frames, busy} of the engine's record and the targets its blend register got.
+    std::vector<u32> FadeOf(u32 engine) {
+        const u32 rec = kFadeBlock + (engine == 1 ? 0 : kFadeRecordBytes);
+        return {Peek8(rec + kFadeKind), Peek16(rec + kFadeFrames), Peek8(rec + kFadeRunning),
+                Peek16(engine == 1 ? kBlendSub : kBlendMain) & 0x3Fu};
+    }
+
+    // ---- Cues ----
+    std::vector<u32> Cues() {
+        std::vector<u32> out;
+        for (const auto& c : fentest::callLog.To(kCueTarget)) {
+            EXPECT_EQ(c.r0, kCueObject + 148) << "the sound block's handle";
+            EXPECT_EQ(c.r1, 0u);
+            out.push_back(c.r2);
+        }
+        return out;
+    }
+
+    // ---- Marks and sprites ----
+    u32 Mark(u32 i) { return Peek32(kMarkSet + 4 * i); }
+    u32 MarkEntry(u32 i) { return Peek32(Mark(i) + kGroupEntries); }
+    u32 EntryX(u32 e) { return Peek32(e) >> 16 & kSprX; }
+    u32 EntryY(u32 e) { return Peek32(e) & kSprY; }
+
+    // ---- The shared step services' doubles ----
+    static std::u16string Text16(u32 a, u32 limit = 64) {
+        std::u16string s;
+        for (u32 i = 0; i < limit; i++) {
+            const u16 c = RecompRead16(a + 2 * i);
+            if (c == 0) break;
+            s.push_back(static_cast<char16_t>(c));
+        }
+        return s;
+    }
+    void DoubleSharedServices() {
+        // Scroll bar: its event and thumb are what the test sets; lock and unlock change the lock byte only.
+        Ov2Fake(Ov2ScrollBarEvent_routine.address, [this](u32*) { return barEvent; });
+        Ov2Fake(Ov2ScrollBarThumbOffset_routine.address, [this](u32*) { return thumb; });
+        Ov2Fake(Ov2ScrollBarMoveThumb_routine.address, [this](u32* r) { thumb = r[0]; });
+        Ov2Fake(Ov2ScrollBarLock_routine.address, [this](u32*) { barLocked = 1; });
+        Ov2Fake(Ov2ScrollBarUnlock_routine.address, [this](u32*) { barLocked = 0; });
+        Ov2Double(Ov2ScrollBarCreate_routine.address);
+        Ov2Double(Ov2ScrollBarRelease_routine.address);
+        // The canvas's second operation (clear), with (canvas, 0).
+        Ov2Fake(Ov2StepCallback_routine.address, [](u32* r) { EXPECT_EQ(r[1], 0u); });
+        // Ov2TextDraw (canvas, x, y, colour; cell width, string, font).
+        Ov2Fake(Ov2TextDraw_routine.address, [this](u32* r) {
+            drawn.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(2), Text16(fen::StackArg(1))});
+        });
+        // Ov2StrLengthMax (bytes, n): the bytes before the first zero, at most n (0 for n <= 0).
+        Ov2Fake(Ov2StrLengthMax_routine.address, [](u32* r) {
+            u32 n = 0;
+            while (static_cast<s32>(n) < static_cast<s32>(r[1]) && RecompRead8(r[0] + n) != 0) n++;
+            return n;
+        });
+        // Ov2TextWiden (destination, bytes, n): at most n - 1 bytes up to a zero, widened, then a zero.
+        Ov2Fake(Ov2TextWiden_routine.address, [](u32* r) {
+            u32 i = 0;
+            for (; static_cast<s32>(i) < static_cast<s32>(r[2]) - 1 && RecompRead8(r[1] + i) != 0; i++)
+                RecompWrite16(r[0] + 2 * i, RecompRead8(r[1] + i));
+            RecompWrite16(r[0] + 2 * i, 0);
+            return i;
+        });
+        Ov2Fake(Ov2MessagePanelOpen_routine.address, [this](u32* r) {
+            panels.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0)});
+        });
+        Ov2Fake(Ov2StepWordGet_routine.address, [this](u32*) { return panelAnswer; });
+        Ov2Fake(Ov2StepWordGetB_routine.address, [this](u32*) { return panelPresent; });
+        Ov2Double(Ov2StepSlotCall_routine.address);
+        Ov2Double(Ov2PaletteLineCopy_routine.address);
+        Ov2Double(Ov2MapStageCreate_routine.address);
+        Ov2Double(Ov2MapStageUpload_routine.address);
+        Ov2Double(Ov2MapStageRelease_routine.address);
+        Ov2Double(Ov2SetVisiblePlanes_routine.address);
+        Ov2Double(Ov2ClearVisiblePlanes_routine.address);
+        Ov2Double(Ov2FrameDelayStart_routine.address);
+        Ov2Double(Ov2EntryRelease_routine.address);
+        Ov2Double(Ov2WlBlockFreeA_routine.address);
+        Ov2Double(Ov2SettingsEditLoad_routine.address);
+        Ov2Double(Ov2SettingsEditSetName_routine.address);
+        // Ov2SettingsEditGetName (destination): the edit copy's 32-byte name.
+        Ov2Fake(Ov2SettingsEditGetName_routine.address, [](u32* r) {
+            for (u32 i = 0; i < 32; i++) RecompWrite8(r[0] + i, RecompRead8(kSettingsEdit + kWorkName + i));
+        });
+    }
+    // The arguments of every call to a double, as (r0, r1, r2, r3).
+    static std::vector<std::vector<u32>> Args(u32 address, u32 n = 4) {
+        std::vector<std::vector<u32>> out;
+        for (const auto& c : fentest::callLog.To(address)) {
+            const u32 all[] = {c.r0, c.r1, c.r2, c.r3, c.stack[0]};
+            out.emplace_back(all, all + n);
+        }
+        return out;
+    }
+
+    static constexpr u32 kEntryBlockVar = 0x02110400, kEntryRingPush = 0x02361000;
+    u32 singlesHanded = 0;
+    std::vector<u32> released;
+    u32 barEvent = 0, thumb = 0, barLocked = 0;
+    u32 panelAnswer = 0xFFFFFFFE, panelPresent = 1;
+    std::vector<Drawn> drawn;
+    std::vector<Panel> panels;
+};
+
+} // namespace ov02test
