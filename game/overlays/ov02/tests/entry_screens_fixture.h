@@ -38,7 +38,7 @@ protected:
     static constexpr u32 kDisplayVar = 0x02110280, kDisplay = 0x02114000;
     static constexpr u32 kBankTable = 0x02121000, kBank = 0x02122000, kSingles = 0x02123000;
     static constexpr u32 kPairTable = 0x02124000, kMarkGlobal = 0x02124100, kMarkSet = 0x02124110;
-    static constexpr u32 kSettingsEdit = 0x02125000;
+    static constexpr u32 kSettingsEdit = 0x02125400, kSettingsVar = 0x02110500, kNoticeFlag = 0x02110504;
 
     void SetUp() override {
         Ov2Test::SetUp();
@@ -92,6 +92,9 @@ protected:
         Plant32(0x0234F300, 0xFFFFFCFF), Plant32(0x0234F304, kEntryBlockVar), Plant32(kEntryBlockVar, kSingles);
         Plant32(0x0234F308, kEntryRingPush);
         Ov2Fake(kEntryRingPush, [this](u32* r) { released.push_back(r[1]); });
+        // The settings block behind Ov2RecordAt1024's word; the notice flag clear.
+        Plant32(0x02347528, kSettingsVar), Plant32(kSettingsVar, kSettingsEdit - kSettingsWork);
+        Plant32(kNoticeFlagHidePool, kNoticeFlag), Put8(kNoticeFlag, 0);
         PlantFades();
         DoubleSharedServices();
     }
