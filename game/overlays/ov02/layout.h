@@ -354,6 +354,105 @@ constexpr u32 kSndPlayersPoolInit = 0x0232C0E4, kSndGroupsPoolInit = 0x0232C0E8;
 constexpr u32 kSndVolumeTablePoolFrame = 0x0232C248, kSndLevelMaxPool = 0x0232C24C, kSndStopLevelPool = 0x0232C504,
               kSndChannelRestrictPool = 0x0232C340;
 
+// ---- Screen steps: shared step services ----
+// Display planes, map staging, palette lines and the frame delay. The map staging block: the
+// upload task, a 32 x 24 map, the upload request. Its variable as Ov2MapStageCreate's,
+// Ov2MapStageRelease's (read, then freed), Ov2MapStageUpload's and Ov2MapStageWrite's words name it.
+constexpr u32 kMapStageTask = 0, kMapStageEntries = 4, kMapStageRequest = 1540;
+constexpr u32 kMapStageSizePool = 0x023467A4, kMapStageCreatePool = 0x023467A8, kMapStageTaskPool = 0x023467AC,
+              kMapStageReleasePool = 0x023467D4, kMapStageFreePool = 0x023467D8, kMapStageUploadPool = 0x023467F0,
+              kMapStageWritePool = 0x02346848;
+// The palette-line job (source, destination) and its V-blank routine; the V-blank job's
+// record, the posting routine it jumps to and the routine it posts.
+constexpr u32 kPaletteJobSource = 4, kPaletteJobDestination = 8, kVblankJobValue = 4;
+constexpr u32 kPaletteJobPool = 0x023468D4, kPaletteJobTaskPool = 0x023468D8, kVblankJobPool = 0x02346928,
+              kVblankJobPostPool = 0x0234692C, kVblankJobRoutinePool = 0x02346930;
+// Ov2FrameDelayStart's words: the pointer to the sub engine's fade record, the counting routine.
+// The sub engine's display control as Ov2SetVisiblePlanes's and Ov2ClearVisiblePlanes's words hold it.
+constexpr u32 kFrameDelayRecordPool = 0x0234DB30, kFrameDelayTaskPool = 0x0234DB34,
+              kSubDisplayControlShowPool = 0x0234E420, kSubDisplayControlHidePool = 0x0234E47C;
+
+// Ov2MessagePanel (32 bytes): frame group, entry block, two extra groups, the OBJ text panel,
+// its V-blank routine's node, answer (-2 just opened), kind and mode.
+constexpr u32 kMsgPanelFrame = 0, kMsgPanelEntries = 4, kMsgPanelExtras = 8, kMsgPanelCanvas = 16, kMsgPanelTask = 20,
+              kMsgPanelAnswer = 27, kMsgPanelKind = 28, kMsgPanelMode = 30, kMsgPanelBytes = 32;
+// Ov2MessagePanelOpen's words: per-kind tables (effect bytes from +4, frame entry, extra count,
+// two extra entries, text width and height with stride 4, window 1's rectangle), the message
+// archive's variable, the panel pointer, the blend register, the answering routines of mode
+// non-0 and 0; the panel pointer as the accessors' words name it, the closing routine.
+constexpr u32 kMsgPanelEffectTablePool = 0x02349690, kMsgPanelMessagesPool = 0x02349694,
+              kMsgPanelOpenPool = 0x02349698, kMsgPanelBlendRegisterPool = 0x0234969C,
+              kMsgPanelFrameEntryPool = 0x023496A0, kMsgPanelExtraCountPool = 0x023496A4,
+              kMsgPanelExtraEntriesPool = 0x023496A8, kMsgPanelLayoutHeightPool = 0x023496AC,
+              kMsgPanelLayoutWidthPool = 0x023496B0, kMsgPanelWindowRectPool = 0x023496B4,
+              kMsgPanelRoutinePool = 0x023496B8, kMsgPanelRoutineMode0Pool = 0x023496BC,
+              kMsgPanelSlotCallPool = 0x023496FC, kMsgPanelCloseRoutinePool = 0x02349700,
+              kMsgPanelWordGetPool = 0x02349714, kMsgPanelWordGetBPool = 0x02349730;
+
+// Ov2ScrollBar (32 bytes): thumb group, per-frame node, track x and top y, track length,
+// thumb offset, mode, event (written by its routine) and lock.
+constexpr u32 kScrollThumb = 0, kScrollTask = 12, kScrollX = 16, kScrollY = 18, kScrollLength = 25,
+              kScrollOffset = 26, kScrollMode = 27, kScrollEvent = 29, kScrollLock = 30, kScrollBarBytes = 32;
+// Its pointer as each routine's word names it (create, release read and free, thumb offset,
+// event, unlock, lock), the thumb entry table, the per-frame routine and the thumb mover.
+constexpr u32 kScrollCreatePool = 0x02346A30, kScrollThumbTablePool = 0x02346A34, kScrollRoutinePool = 0x02346A38,
+              kScrollReleasePool = 0x02346A70, kScrollFreePool = 0x02346A74, kScrollOffsetPool = 0x02346A88,
+              kScrollEventPool = 0x02346A9C, kScrollMoverPool = 0x02346AA8, kScrollUnlockPool = 0x02346AC0,
+              kScrollLockPool = 0x02346AD8;
+
+// The wireless driver work blocks. Block A: the buffer named in the parameter record, the
+// hardware address area, 20 found stations of 42 bytes (identifier at +32), the parameter
+// record (its +8 the driver's value), the driver's shared data (state first) and the stop flag.
+constexpr u32 kWlBuffer = 3840, kWlMacArea = 4096, kWlStations = 4864, kWlStationBytes = 42, kWlStationId = 32,
+              kWlStationCount = 20, kWlParamsA = 5704, kWlParamsBytes = 68, kWlParamsMac = 8, kWlSharedA = 5772,
+              kWlStopFlagA = 7772;
+// Block B: start argument, parameter record, 8 bytes of the word's data, a flag, the owner's
+// name, the driver's shared data, the start tick count, its per-frame node and the stop state.
+constexpr u32 kWlArgB = 4976, kWlParamsB = 4980, kWlTagB = 5000, kWlTagBytes = 8, kWlFlagB = 5009,
+              kWlOwnerNameB = 5012, kWlSharedB = 5048, kWlTicksB = 7048, kWlTaskB = 7056, kWlStopStateB = 7060;
+// The driver's ready state and its not-ready status; its accepted command result.
+constexpr u32 kDrvStateReady = 2, kDrvNotReady = 0x8000, kDrvAccepted = 2;
+// Block A's pointer as each routine's words name it, its size, the start's driver value and
+// template, the stop's command value, the comparison identifier.
+constexpr u32 kWlBlockASizePool = 0x02347058, kWlBlockAAllocPool = 0x02347054, kWlBlockAFreePool = 0x02347088,
+              kWlStartAPool = 0x02347150, kWlStartAValuePool = 0x02347154, kWlStartATemplatePool = 0x02347158,
+              kWlStopAPool = 0x02347224, kWlStopAValuePool = 0x02347228, kWlCountAPool = 0x02347280,
+              kWlCountIdPool = 0x02347284;
+// Block B's: size, pointer (start, failed start's free), driver value, template, tag data and
+// per-frame routine; the stop's pointer, command value and free; Ov2WlSetArgB's pointer.
+constexpr u32 kWlBlockBSizePool = 0x02348E18, kWlStartBPool = 0x02348E1C, kWlStartBValuePool = 0x02348E20,
+              kWlStartBTemplatePool = 0x02348E24, kWlStartBTagPool = 0x02348E28, kWlStartBRoutinePool = 0x02348E2C,
+              kWlStartBFreePool = 0x02348E30, kWlStopBPool = 0x02348F40, kWlStopBValuePool = 0x02348F44,
+              kWlStopBFreePool = 0x02348F48, kWlSetArgBPool = 0x02348F60;
+
+// The connection settings block: three 256-byte profile slots and a fourth area, the edit
+// copy (the settings work record above at +1024) and the CRC-16 table. A slot's addresses,
+// servers, mask length and identification record.
+constexpr u32 kSlotBytes = 256, kSlotCopied = 240, kSlotAddress = 192, kSlotAddress2 = 196, kSlotServers = 200,
+              kSlotServer2 = 204, kSlotMaskLength = 208, kSlotIdentity = 240, kSlotIdentityBytes = 14,
+              kSettingsSlotsBytes = 1024, kSettingsCrcTable = 1272, kSlotFree = 0xFF;
+// The block's pointer as each routine's word names it; its size and CRC polynomial; the
+// comparison address of Ov2SettingsEditLoad; Ov2SettingsEditGetName's copy routine.
+constexpr u32 kSettingsSizePool = 0x023474F8, kSettingsCreatePool = 0x023474FC, kSettingsPolynomialPool = 0x02347500,
+              kSettingsAutoAddrPool = 0x0234753C, kSettingsAutoServerPool = 0x02347550,
+              kSettingsSetNamePool = 0x02347580, kSettingsGetNamePool = 0x023477D0,
+              kSettingsGetNameCopyPool = 0x023477D4, kSettingsStatusPool = 0x02347938,
+              kSettingsEditLoadPool = 0x02347A14, kSettingsAutoValuePool = 0x02347A18,
+              kSettingsBuildPool = 0x02347AF4, kSettingsGetPool = 0x02347D28, kSettingsErasePool = 0x02347D64,
+              kSettingsResetPool = 0x02347E14;
+
+// Small services: the forwarders' routines and values, the feedback object's variable, the
+// start step's file table, Ov2StepLoadNamed's name table, variable and routine, Ov2TextDraw's
+// font table and not-found glyph, Ov2TouchInRect's touch word; the job structure (+4 the job
+// record: +20 its node, +24 busy) as each routine's word names it, and the job's routine.
+constexpr u32 kForwardARoutinePool = 0x02347510, kForwardAValuePool = 0x02347514, kFeedbackObjectPool = 0x02348160,
+              kFeedbackResetPool = 0x02348164, kFeedbackMember = 148, kFileTablePool = 0x0234D5EC,
+              kLoadNamedTablePool = 0x02348C58, kLoadNamedBlockPool = 0x02348C5C, kLoadNamedRoutinePool = 0x02348C60,
+              kTextDrawFontsPool = 0x0234E1E0, kTextDrawNotFoundPool = 0x0234E1E4, kTouchWordPool = 0x0234EF00;
+constexpr u32 kJobRecord = 4, kJobTask = 20, kJobBusy = 24;
+constexpr u32 kJobStartPool = 0x02348700, kJobRoutinePool = 0x02348704, kJobRunningPool = 0x023487EC,
+              kJobIdlePool = 0x02348C18;
+
 // ---- Screen steps: pick list, text entry, address entry, code message ----
 // Ov2PickListState: the cursor (0-3 a visible row, 4 the button), the scroll offset in pixels and
 // the work record; the load step's word names it, the cursor placement's names its cursor byte.

@@ -1,0 +1,169 @@
+// The second half of the two-way choice screen on the step fixture, with the
+// real message panel (UseMessagePanel), screen state, fades, planes and
+// background panel end; the background panel's release routine (named only by
+// a pool word) is a recording double, through which a test changes the close
+// step's flag between its reads.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov02/tests/step_fixture.h"
+
+namespace choice_screen_test {
+namespace {
+using namespace ov02test;
+
+class Ov2TwoWayChoiceTest : public Ov2StepTest {
+protected:
+    static constexpr u32 kFadeFlag = 0x02123000, kCloseFlag = 0x02123001, kYesFlag = 0x02123002,
+                         kNoticeFlag = 0x02123003;
+    static constexpr u32 kStateGlobal = 0x02123010, kState = 0x02124000, kEndTarget = 0x0234BA00,
+                         kBarNode = 0x02123100, kSlideOut = 0x0234BB00;
+
+    void SetUp() override {
+        Ov2StepTest::SetUp();
+        UseMessagePanel();
+        Plant32(0x0233A0F8, kFadeFlag), Plant32(0x0233A1AC, kCloseFlag), Plant32(0x0233A200, kYesFlag);
+        Fill(kFadeFlag, 4, 0);
+        Plant32(kStateBgEndPool, kStateGlobal), Plant32(kStateGlobal, kState);
+        Plant32(kBgReleasePool, kEndTarget);
+        Ov2Double(kEndTarget);
+        Plant32(0x02334D44, kNoticeFlag);
+        // The screen state's closing work: its node's routine becomes the slide-out.
+        Plant32(kBar + kBarTask, kBarNode);
+        Plant32(0x023346D4, Ov2StoreWord8_routine.address), Plant32(0x023346D8, kSlideOut);
+        PlantSuccessors({0x0233A074, 0x0233A078, 0x0233A0FC, 0x0233A1B0, 0x0233A1B4, 0x0233A204});
+    }
+    u32 Panel() { return Peek32(kPanelGlobal); }
+    // Entries whose end the background panel's release was asked for.
+    std::vector<u32> Ended() {
+        std::vector<u32> out;
+        for (const auto& c : CallsTo(kEndTarget)) out.push_back(c.r0 == kState + kStateBgPanels ? 0 : 1);
+        return out;
+    }
+};
+
+TEST_F(Ov2TwoWayChoiceTest, FrameStepAnswersWithAFirstAndYesOpensTheConfirmationPanel) {
+    struct Case {
+        const char* what;
+        u32 choiceBefore, pressed;
+        s32 choice;
+        u32 next;
+        std::vector<u32> cues;
+        bool panel;
+    } cases[] = {
+        {"A and B together", 0xFF, 0x003, 1, Successor(0x0233A078), {6}, true},
+        {"B", 0xFF, 0x002, 0, Successor(0x0233A074), {7}, false},
+        {"an answer left from before", 0x00, 0x001, 0, Successor(0x0233A074), {7}, false},
+        {"no key", 0xFF, 0, -1, kStayed, {}, false},
+        {"a choice byte of another value", 0x05, 0x003, 5, kStayed, {}, false},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Plant32(kPanelGlobal, 0);
+        SetChoice(c.choiceBefore);
+        Put8(kBar + kBarLocked, 0);
+        Keys(c.pressed, 0);
+        EXPECT_EQ(RunStep(Ov2Step_02339FC4_routine.address), c.next) << c.what;
+        EXPECT_EQ(Choice(), c.choice) << c.what;
+        EXPECT_EQ(Cues(), c.cues) << c.what;
+        EXPECT_EQ(Panel() != 0, c.panel) << c.what;
+        EXPECT_EQ(Peek8(kBar + kBarLocked), c.panel ? 1u : 0u) << c.what;
+        if (c.panel) {
+            EXPECT_EQ(Peek16(kTexts + 32 * 24), 'm') << "message 24, no digit";
+            EXPECT_EQ(Peek8(Panel() + kMsgPanelKind), 0u);
+            EXPECT_EQ(Peek8(Panel() + kMsgPanelMode), 1u);
+            EXPECT_EQ(static_cast<s32>(Call(Ov2StepWordGet_routine, {}).r0), -2);
+        }
+    }
+}
+
+TEST_F(Ov2TwoWayChoiceTest, FadeOutWaitsForTheDelayStartsTheClosingWorkAndSparesTheSubEngineOnItsFlag) {
+    SetBusy(1, true);
+    EXPECT_EQ(RunStep(Ov2Step_0233A09C_routine.address), kStayed);
+    EXPECT_EQ(Peek8(kBar + kBarClosing), 0u);
+    EXPECT_FALSE(Busy(0));
+    struct Case {
+        u32 flag;
+        bool subFades;
+    } cases[] = {{0, true}, {1, false}};
+    for (const Case& c : cases) {
+        SetBusy(1, false), SetBusy(0, false);
+        Put8(kBar + kBarClosing, 0);
+        Put8(kFadeFlag, c.flag);
+        EXPECT_EQ(RunStep(Ov2Step_0233A09C_routine.address), Successor(0x0233A0FC));
+        EXPECT_EQ(Peek8(kBar + kBarClosing), 1u);
+        EXPECT_EQ(Peek32(kBarNode + kTaskRoutine), kSlideOut) << "the screen state's closing work started";
+        EXPECT_EQ(Busy(1), c.subFades);
+        EXPECT_TRUE(Busy(0));
+        EXPECT_EQ(Peek8(FadeRecordOf(0) + kFadeKind), 3u);
+        EXPECT_EQ(Peek16(FadeRecordOf(0) + kFadeFrames), 8u);
+    }
+    EXPECT_EQ(Peek16(kBlendMain), 0x15u | 0x80u) << "kind 3 starts at brightness 0 on BG0, BG2 and OBJ";
+}
+
+TEST_F(Ov2TwoWayChoiceTest, CloseActsOnEachOfItsThreeReadsOfTheFlag) {
+    struct Case {
+        const char* what;
+        u32 flag, flagAtEnd;
+        bool waitsForSub, noticeHidden, subHidden;
+        u32 next;
+    } cases[] = {
+        {"flag clear", 0, 0, true, true, true, Successor(0x0233A1B0)},
+        {"flag set", 1, 1, false, false, false, Successor(0x0233A1B4)},
+        {"flag set after the first read", 0, 1, true, false, false, Successor(0x0233A1B4)},
+        {"flag cleared after the first read", 1, 0, false, true, true, Successor(0x0233A1B0)},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Put8(kCloseFlag, c.flag);
+        Ov2Fake(kEndTarget, [&](u32*) { Put8(kCloseFlag, c.flagAtEnd); });
+        Put8(kNoticeFlag, 1);
+        Put8(kBar + kBarClosing, 0);
+        Plant32(kSubDisplayControl, 0x1F00), Plant32(kMainDisplayControl, 0x1F00);
+        Plant32(kStepControl + kStepPairA, 7), Plant32(kStepControl + kStepPairA + 4, 7);
+        SetBusy(1, true), SetBusy(0, false);
+        const u32 busySub = RunStep(Ov2Step_0233A100_routine.address);
+        SetBusy(1, false);
+        const u32 next = busySub == kStayed ? RunStep(Ov2Step_0233A100_routine.address) : busySub;
+        EXPECT_EQ(busySub == kStayed, c.waitsForSub) << c.what;
+        EXPECT_EQ(next, c.next) << c.what;
+        EXPECT_EQ(Peek8(kNoticeFlag) == 0, c.noticeHidden) << c.what;
+        EXPECT_EQ(Peek32(kSubDisplayControl), c.subHidden ? 0x1E00u : 0x1F00u) << c.what;
+        EXPECT_EQ(Peek32(kMainDisplayControl), 0x0A00u) << c.what;
+        EXPECT_EQ(PairA0(), 0u);
+        EXPECT_EQ(PairA1(), 1u);
+        EXPECT_EQ(Ended().front(), 0u) << "the main screen's background panel ends first";
+    }
+}
+
+TEST_F(Ov2TwoWayChoiceTest, CloseWaitsForTheMainEngineFirst) {
+    Put8(kCloseFlag, 1);
+    SetBusy(0, true);
+    EXPECT_EQ(RunStep(Ov2Step_0233A100_routine.address), kStayed);
+    EXPECT_TRUE(Ended().empty());
+}
+
+TEST_F(Ov2TwoWayChoiceTest, PanelAnswerStepActsOnceOnTheAnswerThenClosesThePanel) {
+    struct Case {
+        u32 answer, next;
+        std::vector<u32> cues;
+        u32 yes;
+    } cases[] = {{0xFE, kStayed, {}, 0}, {0, Successor(0x0233A204), {7}, 0}, {1, Successor(0x0233A204), {14}, 1}};
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Put8(kYesFlag, 0);
+        Call(Ov2MessagePanelOpen_routine, {24, 0, 1, ~0u}, {0});
+        const u32 answering = Peek32(Panel() + kMsgPanelTask);
+        Put8(Panel() + kMsgPanelAnswer, c.answer);
+        EXPECT_EQ(RunStep(Ov2Step_0233A1B8_routine.address), c.next);
+        EXPECT_EQ(Cues(), c.cues);
+        EXPECT_EQ(Peek8(kYesFlag), c.yes);
+        EXPECT_EQ(Peek32(Peek32(Panel() + kMsgPanelTask) + kTaskRoutine),
+                  c.next == kStayed ? kAnswerRoutine : kCloseRoutine);
+        EXPECT_EQ(Peek32(Panel() + kMsgPanelTask) == answering, c.next == kStayed);
+    }
+}
+
+} // namespace
+} // namespace choice_screen_test

@@ -1,0 +1,199 @@
+// The connection settings block on the real heap, with the real CRC table
+// builder, copies and comparisons. Overlay 0's storage and address routines
+// and the link control's slot completion run in the interpreter and stand as
+// doubles per their contracts, as does the decimal conversion (see below).
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <vector>
+
+#include "game/overlays/ov02/tests/ov2_fixture.h"
+
+namespace conn_settings_test {
+namespace {
+using namespace ov02test;
+
+class Ov2ConnSettingsTest : public Ov2Test {
+protected:
+    static constexpr u32 kGlobal = 0x02118000, kZeroAddress = 0x02118010, kBlockBytes = 1784;
+    static constexpr u32 kIdentity[14] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+
+    void SetUp() override {
+        Ov2Test::SetUp();
+        CreateHeap();
+        for (u32 pool : {kSettingsCreatePool, kSettingsAutoAddrPool, kSettingsAutoServerPool, kSettingsSetNamePool,
+                         kSettingsGetNamePool, kSettingsStatusPool, kSettingsEditLoadPool, kSettingsBuildPool,
+                         kSettingsGetPool, kSettingsErasePool, kSettingsResetPool})
+            Plant32(pool, kGlobal);
+        Plant32(kSettingsSizePool, kBlockBytes), Plant32(kSettingsPolynomialPool, 0xA001);
+        Plant32(kSettingsAutoValuePool, kZeroAddress), Plant32(kZeroAddress, 0);
+        Spy(SvcAuxSettingsReadAll_routine.address);
+        // SvcAuxMaskFromPrefix (length, destination): the mask of that many leading one bits.
+        Fake(SvcAuxMaskFromPrefix_routine.address, [](u32* r) {
+            const u32 mask = r[0] == 0 ? 0 : ~0u << (32 - std::min<u32>(r[0], 32));
+            for (u32 i = 0; i < 4; i++) RecompWrite8(r[1] + i, mask >> (24 - 8 * i));
+        });
+        // SvcAuxPrefixFromMask (mask): its one bits.
+        Fake(SvcAuxPrefixFromMask_routine.address, [](u32* r) {
+            u32 n = 0;
+            for (u32 i = 0; i < 4; i++) n += std::popcount(static_cast<unsigned>(RecompRead8(r[0] + i)));
+            return n;
+        });
+        Fake(SvcAuxProfileBuild_routine.address, [](u32* r) {
+            for (u32 i = 0; i < 14; i++) RecompWrite8(r[0] + i, kIdentity[i] - 1);
+        });
+        Fake(SvcAuxIdentityPack_routine.address, [](u32* r) {
+            for (u32 i = 0; i < 14; i++) RecompWrite8(r[0] + i, RecompRead8(r[0] + i) + 1);
+        });
+        Ov2Double(Ov2WlSettingsFill_routine.address);
+        // StrToInt (text): the decimal value after leading blanks (its converter's reader and
+        // character tables are the C library's fixture).
+        Fake(StrToInt_routine.address, [](u32* r) {
+            u32 a = r[0], v = 0;
+            while (RecompRead8(a) == ' ') a++;
+            for (u8 c; (c = RecompRead8(a)) >= '0' && c <= '9'; a++) v = 10 * v + (c - '0');
+            return v;
+        });
+        Call(Ov2SettingsCreate_routine, {});
+        ForgetCalls();
+    }
+    u32 Block() { return Peek32(kGlobal); }
+    u32 Slot(u32 i) { return Block() + 256 * i; }
+    u32 Edit() { return Block() + kSettingsWork; }
+    std::vector<u32> Filled() {
+        std::vector<u32> out;
+        for (const auto& c : CallsTo(Ov2WlSettingsFill_routine.address)) out.push_back(c.r0);
+        return out;
+    }
+    void PlantSlotPattern(u32 slot) {
+        for (u32 i = 0; i < 256; i++) Put8(Slot(slot) + i, (i * 7 + slot) & 0xFF);
+    }
+};
+
+TEST_F(Ov2ConnSettingsTest, CreateBuildsTheReflectedCrcTableAndFillsTheBlockFromStorage) {
+    const u32 block = Block();
+    ASSERT_NE(block, 0u);
+    EXPECT_EQ(block % 32, 0u);
+    for (u32 i : {0u, 1u, 0x80u, 0xFFu}) {
+        u32 crc = i;
+        for (int b = 0; b < 8; b++) crc = crc & 1 ? crc >> 1 ^ 0xA001 : crc >> 1;
+        EXPECT_EQ(Peek16(block + kSettingsCrcTable + 2 * i), crc) << i;
+    }
+    CreateHeap();
+    Call(Ov2SettingsCreate_routine, {});
+    const auto read = CallsTo(SvcAuxSettingsReadAll_routine.address);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].r0, Block());
+}
+
+TEST_F(Ov2ConnSettingsTest, EditLoadCopiesTheSlotAndMarksAutomaticAddressesAndServers) {
+    struct Case {
+        bool address, server1, server2;
+        u32 autoAddr, autoServer;
+    } cases[] = {
+        {true, true, true, 1, 1}, {true, true, false, 1, 0}, {false, false, true, 0, 0}, {false, true, true, 0, 1}};
+    for (const Case& c : cases) {
+        PlantSlotPattern(2);
+        if (c.address) Plant32(Slot(2) + kSlotAddress, 0);
+        if (c.server1) Plant32(Slot(2) + kSlotServers, 0);
+        if (c.server2) Plant32(Slot(2) + kSlotServer2, 0);
+        Put8(Slot(2) + kSlotMaskLength, 20);
+        Call(Ov2SettingsEditLoad_routine, {2});
+        EXPECT_EQ(Bytes(Edit(), 240), Bytes(Slot(2), 240));
+        EXPECT_EQ(Peek8(Edit() + kWorkSlot), 2u);
+        EXPECT_EQ(Peek8(Edit() + kWorkFlagA), c.autoAddr);
+        EXPECT_EQ(Peek8(Edit() + kWorkFlagB), c.autoServer);
+        EXPECT_EQ(Bytes(Edit() + kWorkReserved, 4), (std::vector<u8>{0xFF, 0xFF, 0xF0, 0x00}));
+    }
+}
+
+TEST_F(Ov2ConnSettingsTest, BuildWritesTheEditCopyBackWithAutomaticFieldsAsZeros) {
+    struct Case {
+        u32 autoAddr, autoServer;
+    } cases[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (const Case& c : cases) {
+        ForgetCalls();
+        Fill(Slot(1), 256, 0xEE);
+        for (u32 i = 0; i < 240; i++) Put8(Edit() + i, i);
+        PlantBytes(Edit() + kWorkReserved, {0xFF, 0xFF, 0xFF, 0x00});
+        Put8(Edit() + kWorkSlot, 1), Put8(Edit() + kWorkFlagA, c.autoAddr), Put8(Edit() + kWorkFlagB, c.autoServer);
+        Call(Ov2StepSettingsBuild_routine, {});
+        for (u32 i = 0; i < 240; i++) {
+            const bool address = i >= kSlotAddress && i < kSlotAddress + 8, servers = i >= kSlotServers && i < 208;
+            const u32 want = i == kSlotMaskLength                                   ? (c.autoAddr ? 0 : 24)
+                             : (address && c.autoAddr) || (servers && c.autoServer) ? 0
+                                                                                    : i;
+            ASSERT_EQ(Peek8(Slot(1) + i), want) << "byte " << i << " auto " << c.autoAddr << c.autoServer;
+        }
+        EXPECT_EQ(Bytes(Slot(1) + 240, 16), std::vector<u8>(16, 0xEE)) << "the identification record stays";
+        EXPECT_EQ(Count(SvcAuxPrefixFromMask_routine.address), c.autoAddr ? 0u : 1u);
+        EXPECT_EQ(Filled(), std::vector<u32>{1});
+    }
+}
+
+TEST_F(Ov2ConnSettingsTest, EraseFreesTheSlotAndKeepsItsTail) {
+    PlantSlotPattern(1);
+    const auto before = Bytes(Slot(1), 256);
+    Call(Ov2SettingsSlotErase_routine, {1});
+    for (u32 i = 0; i < 256; i++) {
+        const u32 want = i == kWorkStatus ? 0xFF : i < 239 ? 0 : before[i];
+        ASSERT_EQ(Peek8(Slot(1) + i), want) << i;
+    }
+    EXPECT_EQ(Call(Ov2SettingsSlotStatus_routine, {1}).r0, 0xFFu);
+    EXPECT_EQ(Filled(), std::vector<u32>{1});
+}
+
+TEST_F(Ov2ConnSettingsTest, ResetFreesEverySlotAndGivesTheFirstTwoTheIdentificationRecord) {
+    Fill(Block(), 1024, 0x5A);
+    Call(Ov2SettingsReset_routine, {});
+    const std::vector<u8> identity(std::begin(kIdentity), std::end(kIdentity));
+    for (u32 s = 0; s < 4; s++) {
+        for (u32 i = 0; i < 256; i++) {
+            const bool status = s < 3 && i == kWorkStatus, id = s < 2 && i >= 240 && i < 254;
+            ASSERT_EQ(Peek8(Slot(s) + i), status ? 0xFFu : id ? identity[i - 240] : 0u) << s << " " << i;
+        }
+    }
+    EXPECT_EQ(Filled(), (std::vector<u32>{0, 1, 2, 3}));
+}
+
+TEST_F(Ov2ConnSettingsTest, NameAndFlagAccessorsWorkOnTheEditCopy) {
+    constexpr u32 kName = 0x02119000, kCopy = 0x0234AC00, kOut = 0x02119100;
+    for (u32 i = 0; i < 40; i++) Put8(kName + i, 'a' + i % 26);
+    Put8(Edit() + kWorkStatus, 0xFF);
+    Call(Ov2SettingsEditSetName_routine, {kName});
+    EXPECT_EQ(Bytes(Edit() + kWorkName, 32), Bytes(kName, 32));
+    EXPECT_EQ(Peek8(Edit() + kWorkName + 32), 0u);
+    EXPECT_EQ(Peek8(Edit() + kWorkStatus), 0u);
+    Plant32(kSettingsGetNameCopyPool, kCopy);
+    Ov2Double(kCopy);
+    Call(Ov2SettingsEditGetName_routine, {kOut});
+    const auto copy = CallsTo(kCopy);
+    ASSERT_EQ(copy.size(), 1u);
+    EXPECT_EQ(std::vector<u32>({copy[0].r0, copy[0].r1, copy[0].r2}),
+              std::vector<u32>({Edit() + kWorkName, kOut, 32}));
+    Call(Ov2SettingsEditSetAutoAddr_routine, {1});
+    Call(Ov2SettingsEditSetAutoServer_routine, {0});
+    EXPECT_EQ(Peek8(Edit() + kWorkFlagA), 1u);
+    EXPECT_EQ(Peek8(Edit() + kWorkFlagB), 0u);
+    EXPECT_EQ(Call(Ov2StepWordGetC_routine, {}).r0, Block());
+}
+
+TEST_F(Ov2ConnSettingsTest, AddressTextGivesFourBytesFromFieldsOfThreeCharacters) {
+    constexpr u32 kText = 0x02119200, kOut = 0x02119300;
+    struct Case {
+        std::vector<u8> text, bytes;
+    } cases[] = {
+        {{'1', '9', '2', '1', '6', '8', '0', '0', '1', '0', '1', '0'}, {192, 168, 1, 10}},
+        {{0, '4', '2', 0, 0, '7', 0, 0, 0, '2', '5', '5'}, {42, 7, 0, 255}},
+        {{'0', '0', '0', '3', '0', '0', '0', '9', '9', 0, 0, 0}, {0, 44, 99, 0}},
+    };
+    for (const Case& c : cases) {
+        PlantBytes(kText, c.text);
+        Fill(kOut, 8, 0xCC);
+        Call(Ov2AddressTextParse_routine, {kText, kOut});
+        EXPECT_EQ(Bytes(kOut, 5), (std::vector<u8>{c.bytes[0], c.bytes[1], c.bytes[2], c.bytes[3], 0xCC}));
+    }
+}
+
+} // namespace
+} // namespace conn_settings_test

@@ -1,0 +1,135 @@
+// The message panel over the step fixture's message archive and per-kind
+// tables (UseMessagePanel), with real groups, heap, task queues, archive item
+// and blend registers.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov02/tests/step_fixture.h"
+
+namespace msg_panel_test {
+namespace {
+using namespace ov02test;
+
+class Ov2MessagePanelTest : public Ov2StepTest {
+protected:
+    void SetUp() override {
+        Ov2StepTest::SetUp();
+        UseMessagePanel();
+    }
+    u32 Panel() { return Peek32(kPanelGlobal); }
+    void Open(u32 message, u32 kind, u32 mode, u32 position, u32 digit) {
+        Call(Ov2MessagePanelOpen_routine, {message, kind, mode, position}, {digit});
+    }
+    // The first sprite of a group: x (bits 16-24 of the first word) and priority.
+    u32 GroupX(u32 group) { return Peek32(Peek32(group + kGroupEntries)) >> 16 & 0x1FF; }
+    u32 GroupY(u32 group) { return Peek32(Peek32(group + kGroupEntries)) & 0xFF; }
+    u32 GroupPriority(u32 group) { return Peek16(Peek32(group + kGroupEntries) + 4) >> 10 & 3; }
+    u32 Text(u32 message, u32 k) { return Peek16(kTexts + 32 * message + 2 * k); }
+};
+
+TEST_F(Ov2MessagePanelTest, OpenBuildsThePanelAndHandsEachPieceItsPart) {
+    Plant32(kMainDisplayControl, 0x00008F13);
+    Open(24, 1, 1, 3, 7);
+    const u32 panel = Panel();
+    ASSERT_NE(panel, 0u);
+    EXPECT_EQ(Peek8(panel + kMsgPanelKind), 1u);
+    EXPECT_EQ(Peek8(panel + kMsgPanelMode), 1u);
+    EXPECT_EQ(static_cast<s32>(Call(Ov2StepWordGet_routine, {}).r0), -2);
+    EXPECT_EQ(Call(Ov2StepWordGetB_routine, {}).r0, 1u);
+    EXPECT_EQ(Text(24, 3), 55u) << "the digit 7 at 16-bit position 3";
+    EXPECT_EQ(Text(24, 2), 'a');
+    EXPECT_EQ(Peek16(kBlendMain), 0x9Fu) << "every plane a target of the brightness effect";
+    EXPECT_EQ(Peek16(kBlendMain + 4), 0u);
+    for (u32 at : {kMsgPanelFrame, kMsgPanelExtras, kMsgPanelExtras + 4}) {
+        const u32 group = Peek32(panel + at);
+        ASSERT_NE(group, 0u) << at;
+        EXPECT_EQ(GroupX(group), 0x100u);
+        EXPECT_EQ(GroupY(group), 0u);
+        EXPECT_EQ(GroupPriority(group), 0u);
+    }
+    EXPECT_EQ(Peek32(panel + kMsgPanelCanvas), kCanvas);
+    const u32 entries = Peek32(panel + kMsgPanelEntries);
+    ASSERT_NE(entries, 0u);
+    EXPECT_EQ(Peek8(entries + kGroupCount), kCanvasEntries) << "as many entries as the text panel asked for";
+    const auto open = CallsTo(Ov2ObjCanvasOpen_routine.address);
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(std::vector<u32>({open[0].r0, open[0].r1, open[0].r2, open[0].r3, open[0].stack[1]}),
+              std::vector<u32>({0, 0x20, 0xC, 1, 0}));
+    const auto text = CallsTo(Ov2CanvasTextInRect_routine.address);
+    ASSERT_EQ(text.size(), 1u);
+    EXPECT_EQ(std::vector<u32>({text[0].r0, text[0].r1, text[0].r2, text[0].r3, text[0].stack[0], text[0].stack[1],
+                                text[0].stack[2]}),
+              std::vector<u32>({kCanvas, 0, 0, 0xF0, 40, 2, 0x0030}));
+    const auto rect = CallsTo(Ov2GroupSetupRect_routine.address);
+    ASSERT_EQ(rect.size(), 1u);
+    EXPECT_EQ(std::vector<u32>({rect[0].r0, rect[0].r1, rect[0].r2, rect[0].r3, rect[0].stack[0]}),
+              std::vector<u32>({kCanvas, 0x100, 0, entries, 0}));
+    const auto windows = CallsTo(Ov2WindowLayersSet_routine.address);
+    ASSERT_EQ(windows.size(), 3u);
+    const u32 expected[3][4] = {{0, 0, 0x1F, 0}, {0, 1, 0x1F, 1}, {0, 3, 0x1F, 1}};
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(std::vector<u32>({windows[i].r0, windows[i].r1, windows[i].r2, windows[i].r3}),
+                  std::vector<u32>(expected[i], expected[i] + 4));
+    const auto bounds = CallsTo(Ov2WindowRectSet_routine.address);
+    ASSERT_EQ(bounds.size(), 1u);
+    EXPECT_EQ(std::vector<u32>({bounds[0].r0, bounds[0].r1, bounds[0].r2}), std::vector<u32>({0, 1, kTables + 0x60}));
+    ASSERT_EQ(CallsTo(Ov2PanelPlace_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(Ov2PanelPlace_routine.address)[0].r0, 192u);
+    EXPECT_EQ(Peek32(kMainDisplayControl), 0x00006F13u) << "windows 0 and 1 on, the object window off";
+    const u32 node = Peek32(panel + kMsgPanelTask);
+    EXPECT_EQ(Peek32(node + kTaskRoutine), kAnswerRoutine);
+    EXPECT_EQ(Peek32(node + kTaskArg), 0u);
+    EXPECT_EQ(Peek8(node + kTaskPriority), 120u);
+    EXPECT_EQ(Queued(1), std::vector<u32>{node});
+}
+
+TEST_F(Ov2MessagePanelTest, KindModeAndDigitChangeOnlyTheirOwnPartOfTheOpen) {
+    struct Case {
+        u32 kind, mode, position, routine;
+        bool extras;
+    } cases[] = {
+        {0, 0, ~0u, kAnswerRoutine0, false}, {0, 1, ~0u, kAnswerRoutine, false}, {1, 0, 0, kAnswerRoutine0, true}};
+    for (const Case& c : cases) {
+        Open(2, c.kind, c.mode, c.position, 5);
+        const u32 panel = Panel();
+        EXPECT_EQ(Peek32(Peek32(panel + kMsgPanelTask) + kTaskRoutine), c.routine);
+        EXPECT_EQ(Peek32(panel + kMsgPanelExtras) != 0, c.extras);
+        EXPECT_EQ(Peek32(panel + kMsgPanelExtras + 4) != 0, c.extras);
+        EXPECT_EQ(Text(2, 0), c.position == 0 ? u32{'5'} : u32{'m'});
+        EXPECT_EQ(Text(2, 1), u32{'A' + 2});
+        EXPECT_EQ(Peek8(Peek32(panel + kMsgPanelFrame) + kGroupCount), 1u);
+        Put16(kTexts + 64, 'm');
+    }
+}
+
+TEST_F(Ov2MessagePanelTest, SlotCallSwapsTheAnsweringRoutineForTheClosingOneOnTheVBlankQueue) {
+    Open(24, 0, 1, ~0u, 0);
+    const u32 panel = Panel(), answering = Peek32(panel + kMsgPanelTask);
+    const u32 free0 = Peek8(Peek32(QueueAt(0) + kQueueRing) + kRingTop);
+    Call(Ov2StepSlotCall_routine, {});
+    const u32 closing = Peek32(panel + kMsgPanelTask);
+    EXPECT_NE(closing, answering);
+    EXPECT_EQ(Peek32(closing + kTaskRoutine), kCloseRoutine);
+    EXPECT_EQ(Peek8(closing + kTaskPriority), 120u);
+    Call(Ov2TaskQueueRun_routine, {1}); // the next V-blank
+    EXPECT_EQ(Queued(1), std::vector<u32>{closing});
+    EXPECT_EQ(Count(kAnswerRoutine), 1u) << "ran once more, in the V-blank that ended it";
+    EXPECT_EQ(Count(kCloseRoutine), 1u);
+    Call(Ov2TaskQueueRun_routine, {0});
+    EXPECT_EQ(Peek8(Peek32(QueueAt(0) + kQueueRing) + kRingTop), free0)
+        << "the V-blank queue's node does not end up in queue 0's stock";
+}
+
+TEST_F(Ov2MessagePanelTest, AnswerAndPresenceFollowThePanelRecord) {
+    Open(24, 0, 1, ~0u, 0);
+    for (u32 answer : {0u, 1u, 0xFFu}) {
+        Put8(Panel() + kMsgPanelAnswer, answer);
+        EXPECT_EQ(Call(Ov2StepWordGet_routine, {}).r0, static_cast<u32>(static_cast<s8>(answer)));
+    }
+    Plant32(kPanelGlobal, 0);
+    EXPECT_EQ(Call(Ov2StepWordGetB_routine, {}).r0, 0u);
+}
+
+} // namespace
+} // namespace msg_panel_test

@@ -1,0 +1,295 @@
+// The application's first steps and its choice screen on the step fixture:
+// real settings block, fades, screen state, input checks, corner marks,
+// palette-line job and file release. The base's creators and its file and
+// resource loaders are doubles (they load the game's own files); so are
+// overlay 0's storage read and, where a step reaches it, the screen state's
+// creation, which run in the interpreter.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov02/tests/step_fixture.h"
+
+namespace setup_step_test {
+namespace {
+using namespace ov02test;
+
+class Ov2SetupStepTest : public Ov2StepTest {
+protected:
+    static constexpr u32 kSettingsGlobal = 0x0211D000, kDataTable = 0x0211D010, kDataGlobal = 0x0211D040;
+    static constexpr u32 kFileTable = 0x0211D050, kBgControl = 0x0211D10A, kLoaded = 0x0211E000;
+
+    void SetUp() override {
+        Ov2StepTest::SetUp();
+        Plant32(kSettingsCreatePool, kSettingsGlobal), Plant32(kSettingsSizePool, 1784);
+        Spy(SvcAuxSettingsReadAll_routine.address);
+        for (u32 routine : {Ov2ArchivePoolCreate_routine.address, Ov2MarkSetCreate_routine.address,
+                            Ov2NamedLoad_routine.address, Ov2NoticeReset_routine.address, Ov2NameLoad_routine.address,
+                            Ov2CopyNamed_routine.address, Ov2NoticeShow_routine.address,
+                            Ov2MessageShow_routine.address})
+            Ov2Double(routine);
+        Ov2Fake(Ov2ArchiveLoad_routine.address, [](u32* r) { return r[0] + 0x100; });
+        Ov2Fake(Ov2NameCopy63_routine.address, [this](u32* r) {
+            copied.push_back(String(r[0], 64));
+            return r[0] + 1;
+        });
+        loads = 0;
+        Ov2Fake(Ov2FileLoad_routine.address, [this](u32*) { return kLoaded + 0x100 * loads++; });
+        Plant32(0x023397BC, kDataTable);
+        for (u32 v = 0; v < 7; v++) Plant32(kDataTable + 4 * v, 0x0233F000 + 0x10 * v);
+        Plant32(0x023397B4, 0x0233F800), Plant32(0x023397B8, kDataGlobal);
+        Plant32(0x023397C0, 0x0233F900), Plant32(0x023397C4, 0x0233FA00);
+        Plant32(kFileTablePool, kFileTable);
+        for (u32 i = 0; i < 0x50; i += 4) Plant32(0x023397C8 + i, 0x0233E000 + i);
+        Plant32(0x02339814, kBgControl);
+        PlantSuccessors({0x02339818});
+    }
+    std::vector<std::vector<u32>> NameLoads() {
+        std::vector<std::vector<u32>> out;
+        for (const auto& c : CallsTo(Ov2NameLoad_routine.address)) out.push_back({c.r0, c.r1});
+        return out;
+    }
+    u32 loads = 0;
+    std::vector<std::string> copied;
+};
+
+TEST_F(Ov2SetupStepTest, SetUpCreatesTheBaseAndLoadsTheVariantsFiles) {
+    struct Case {
+        u32 variant, flags, data, kindLoad;
+    } cases[] = {{1, 0x20, 0x0233F800 + 0x100, 0x0233E040}, {1, 0x00, 0x0233F010 + 0x100, 0x0233E040},
+                 {3, 0x20, 0x0233F030 + 0x100, 0x0233E040}, {2, 0x01, 0x0233F020 + 0x100, 0x0233E048},
+                 {0, 0x12, 0x0233F000 + 0x100, 0}};
+    for (const Case& c : cases) {
+        ForgetCalls();
+        loads = 0;
+        CreateHeap();
+        Put8(kStepControl + kStepMode, c.variant), Plant32(kStepControl + kStepFlags, c.flags);
+        Put16(kBgControl, 0x0100), Put16(kBgControl - 0x1000, 0x0200);
+        Plant32(kSubDisplayControl, 0), Plant32(kMainDisplayControl, 0x0100);
+        EXPECT_EQ(RunStep(Ov2Step_0233963C_routine.address), Successor(0x02339818));
+        const std::vector<u32> first = {SvcAuxSettingsReadAll_routine.address, Ov2ArchivePoolCreate_routine.address,
+                                        Ov2MarkSetCreate_routine.address, Ov2NamedLoad_routine.address,
+                                        Ov2NoticeReset_routine.address, Ov2ArchiveLoad_routine.address};
+        const auto order = CallOrder();
+        ASSERT_GE(order.size(), first.size());
+        EXPECT_EQ(std::vector<u32>(order.begin(), order.begin() + first.size()), first);
+        EXPECT_NE(Peek32(kSettingsGlobal), 0u) << "the settings block";
+        EXPECT_EQ(CallsTo(Ov2ArchiveLoad_routine.address)[0].r0 + 0x100, c.data) << c.variant << " " << c.flags;
+        EXPECT_EQ(Peek32(kDataGlobal), c.data);
+        const auto names = CallsTo(Ov2NameCopy63_routine.address);
+        ASSERT_EQ(names.size(), 2u);
+        EXPECT_EQ(names[0].r0, 0x0233F900u);
+        EXPECT_EQ(names[1].r0, 0x0233FA00u);
+        EXPECT_EQ(Peek32(kFileTable + 4), kLoaded);
+        EXPECT_EQ(Peek32(kFileTable), kLoaded + 0x100);
+        std::vector<std::vector<u32>> named;
+        for (u32 i = 0; i < 8; i++) named.push_back({0x0233E000 + 8 * i, 0x0233E004 + 8 * i});
+        if (c.kindLoad) named.push_back({c.kindLoad, 0x0233E044});
+        EXPECT_EQ(NameLoads(), named);
+        EXPECT_EQ(Peek16(kBgControl), 0x0103u);
+        EXPECT_EQ(Peek16(kBgControl - 0x1000), 0x0203u);
+        EXPECT_EQ(Peek32(kSubDisplayControl), 0x0200u);
+        EXPECT_EQ(Peek32(kMainDisplayControl), 0x0300u);
+    }
+}
+
+TEST_F(Ov2SetupStepTest, FirstFadeInAndItsBranchOnTheSubKind) {
+    PlantSuccessors({0x02339854, 0x023398C4, 0x023398C8});
+    EXPECT_EQ(RunStep(Ov2Step_0233981C_routine.address), Successor(0x02339854));
+    for (u32 engine : {1u, 0u}) EXPECT_EQ(Peek16(FadeRecordOf(engine) + kFadeFrames), 20u);
+    EXPECT_EQ(RunStep(Ov2Step_02339858_routine.address), kStayed);
+    struct Case {
+        u32 subKind, next, a;
+    } cases[] = {{0, Successor(0x023398C4), 0}, {1, Successor(0x023398C8), 1}, {2, kStayed, 9}};
+    for (const Case& c : cases) {
+        SetBusy(1, false), SetBusy(0, false);
+        Plant32(kStepControl + kStepFlags, c.subKind);
+        Plant32(kStepControl + kStepPairA, 9), Plant32(kStepControl + kStepPairA + 4, 9);
+        EXPECT_EQ(RunStep(Ov2Step_02339858_routine.address), c.next);
+        EXPECT_EQ(PairA0(), c.a);
+        EXPECT_EQ(PairA1(), c.subKind < 2 ? 1u : 9u);
+    }
+}
+
+class Ov2ChoiceScreenTest : public Ov2SetupStepTest {
+protected:
+    static constexpr u32 kRecord = 0x0211F000, kRects = 0x0211F010, kTables = 0x0211F100, kLines = 0x0211F200;
+    static constexpr u32 kMarkGlobal = 0x0211F210, kMarks = 0x0211F220, kJob = 0x0211F240, kJobRoutine = 0x0234B800;
+
+    void SetUp() override {
+        Ov2SetupStepTest::SetUp();
+        for (u32 pool : {0x02339A28u, 0x02339C28u, 0x02339D88u, 0x02339DF0u, 0x02339E40u}) Plant32(pool, kRecord);
+        Fill(kRecord, 8, 0);
+        Plant32(0x02339C14, kRects);
+        // Option 0's area (10, 100)-(60, 120), option 1's (70, 100)-(120, 120).
+        for (u32 i = 0; i < 2; i++) {
+            Put16(kRects + 8 * i, 10 + 60 * i), Put16(kRects + 8 * i + 2, 100);
+            Put16(kRects + 8 * i + 4, 60 + 60 * i), Put16(kRects + 8 * i + 6, 120);
+        }
+        // Display records: touch tables give corners 100 + 10 i + k, key tables 200 + 10 i + k (k-th value).
+        for (u32 k = 0; k < 4; k++) {
+            Plant32(0x02339C18 + 4 * k, kTables + 0x20 * k);
+            Plant32(0x02339DF4 + 4 * k, kTables + 0x80 + 0x20 * k);
+            for (u32 i = 0; i < 2; i++) {
+                Put16(kTables + 0x20 * k + 8 * i, 100 + 10 * i + k);
+                Put16(kTables + 0x80 + 0x20 * k + 8 * i, 200 + 10 * i + k);
+            }
+        }
+        Plant32(0x02339E3C, kLines), PlantBytes(kLines, {4, 9});
+        Plant32(0x02335198, kMarkGlobal), Plant32(0x023351D8, kMarkGlobal), Plant32(kMarkGlobal, kMarks);
+        Fill(kMarks, 16, 0);
+        Plant32(kPaletteJobPool, kJob), Plant32(kPaletteJobTaskPool, kJobRoutine);
+        PlantSuccessors({0x02339C78, 0x02339C7C});
+    }
+    u32 Option() { return Peek8(kRecord + kChoiceOptionOffset); }
+    static constexpr u32 kChoiceOptionOffset = 0;
+    // The corner marks' positions: (x, y) of the four corners' first sprites.
+    std::vector<u32> Corners() {
+        std::vector<u32> out;
+        for (u32 k = 0; k < 4; k++) {
+            const u32 group = Peek32(kMarks + 4 * k);
+            if (group == 0) return {};
+            const u32 word = Peek32(Peek32(group + kGroupEntries));
+            out.push_back(word >> 16 & 0x1FF), out.push_back(word & 0xFF);
+        }
+        return out;
+    }
+    // The corners of a display record whose four values are v, v + 1, v + 2, v + 3.
+    static std::vector<u32> CornersOf(u32 v) { return {v, v + 2, v + 1, v + 2, v, v + 3, v + 1, v + 3}; }
+};
+
+TEST_F(Ov2ChoiceScreenTest, TouchesAndKeysAnswerByPriorityAndTheFirstAnswerStands) {
+    struct Case {
+        const char* what;
+        u32 touchX, pressed, repeating;
+        s32 choice;
+        u32 option, next;
+        std::vector<u32> cues, corners;
+    } cases[] = {
+        {"touch option 1", 90, 0x002, 0, 1, 1, Successor(0x02339C7C), {6}, CornersOf(110)},
+        {"touch option 0 over A", 20, 0x001, 0, 1, 0, Successor(0x02339C7C), {6}, CornersOf(100)},
+        {"A", 0, 0x003, 0x010, 1, 0, Successor(0x02339C7C), {6}, {}},
+        {"B", 0, 0x002, 0x010, 0, 0, Successor(0x02339C78), {7}, {}},
+        {"Right", 0, 0, 0x010, -1, 1, kStayed, {8}, CornersOf(210)},
+        {"Left beats Right", 0, 0, 0x030, -1, 1, kStayed, {8}, CornersOf(210)},
+        {"Up", 0, 0, 0x040, -1, 0, kStayed, {}, {}},
+        {"Down", 0, 0, 0x080, -1, 0, kStayed, {}, {}},
+    };
+    for (const Case& c : cases) {
+        ForgetCalls();
+        SetChoice(kChoiceUnset);
+        Put8(kRecord, 0);
+        Fill(kMarks, 16, 0);
+        Fill(kInput, kInputRecordBytes, 0);
+        if (c.touchX) Touch(c.touchX, 110);
+        Put16(kInput + kInputPressed, c.pressed), Put16(kInput + kInputRepeat, c.repeating);
+        EXPECT_EQ(RunStep(Ov2Step_02339AEC_routine.address), c.next) << c.what;
+        EXPECT_EQ(Choice(), c.choice) << c.what;
+        EXPECT_EQ(Option(), c.option) << c.what;
+        EXPECT_EQ(Cues(), c.cues) << c.what;
+        EXPECT_EQ(Corners(), c.corners) << c.what;
+    }
+}
+
+TEST_F(Ov2ChoiceScreenTest, AnAnswerGivenStaysWhateverIsPressedLater) {
+    Touch(90, 110);
+    RunStep(Ov2Step_02339AEC_routine.address);
+    Fill(kInput, kInputRecordBytes, 0);
+    Put16(kInput + kInputPressed, 0x002);
+    EXPECT_EQ(RunStep(Ov2Step_02339AEC_routine.address), Successor(0x02339C7C));
+    EXPECT_EQ(Choice(), 1);
+    EXPECT_EQ(Option(), 1u);
+}
+
+TEST_F(Ov2ChoiceScreenTest, RightTwiceComesBackWithACueEachTime) {
+    Put16(kInput + kInputRepeat, 0x010);
+    RunStep(Ov2Step_02339AEC_routine.address);
+    EXPECT_EQ(Option(), 1u);
+    RunStep(Ov2Step_02339AEC_routine.address);
+    EXPECT_EQ(Option(), 0u);
+    EXPECT_EQ(Cues(), (std::vector<u32>{8, 8}));
+    EXPECT_EQ(Corners(), CornersOf(200));
+}
+
+TEST_F(Ov2ChoiceScreenTest, AConfirmedOptionGetsItsPaletteLineHighlighted) {
+    Plant32(kRecord + 4, 0x02120000);
+    Put8(kRecord, 1);
+    Put16(kInput + kInputPressed, 0x001);
+    RunStep(Ov2Step_02339AEC_routine.address);
+    EXPECT_EQ(Peek32(kJob + kPaletteJobSource), 0x02120000u + 9 * 32);
+    EXPECT_EQ(Peek32(kJob + kPaletteJobDestination), 0x05000000u + 9 * 32);
+    ASSERT_EQ(Queued(1).size(), 1u);
+    EXPECT_EQ(Peek32(Queued(1)[0] + kTaskRoutine), kJobRoutine);
+}
+
+TEST_F(Ov2ChoiceScreenTest, CloseReleasesTheScreenAndHandsTheOptionOnThroughPairA) {
+    constexpr u32 kArchiveGlobal = 0x02120100, kArchiveBlock = 0x02120200, kCountRing = 0x02120300;
+    Plant32(0x0234CF70, kArchiveGlobal), Plant32(0x0234CFA8, kArchiveGlobal);
+    Plant32(kArchiveGlobal, kArchiveBlock), Plant32(kArchiveBlock + 132, kCountRing);
+    PlantRing(kCountRing, 33, {});
+    Plant32(0x02334D44, 0x02120400), Put8(0x02120400, 0);
+    PlantSuccessors({0x02339D8C, 0x02339D90});
+    struct Case {
+        u32 option, next, a;
+    } cases[] = {{0, Successor(0x02339D8C), 1}, {1, Successor(0x02339D90), 0}};
+    for (const Case& c : cases) {
+        Put8(kRecord, c.option);
+        Plant32(kRecord + 4, Call(Ov2AllocZero_routine, {64, 4}).r0);
+        Call(Ov2MarkCornersShow_routine, {1, 2, 3, 4});
+        Plant32(kSubDisplayControl, 0x1F00), Plant32(kMainDisplayControl, 0x1F00);
+        SetBusy(0, true);
+        EXPECT_EQ(RunStep(Ov2Step_02339CEC_routine.address), kStayed);
+        EXPECT_NE(Peek32(kMarks), 0u) << "nothing released while a fade runs";
+        SetBusy(0, false);
+        EXPECT_EQ(RunStep(Ov2Step_02339CEC_routine.address), c.next);
+        EXPECT_EQ(PairA0(), c.a);
+        EXPECT_EQ(PairA1(), 0u);
+        EXPECT_EQ(Corners(), std::vector<u32>{}) << "the marks are released";
+        EXPECT_EQ(Peek32(kSubDisplayControl), 0x1E00u);
+        EXPECT_EQ(Peek32(kMainDisplayControl), 0x0B00u);
+        EXPECT_TRUE(Blocks(Peek32(kHeapHandle) + kHeapUsedList).empty()) << "the palette file is released";
+    }
+}
+
+TEST_F(Ov2ChoiceScreenTest, LoadStepsHandTheirLoadersTheScreensNumbers) {
+    PlantSuccessors({0x02339944, 0x02339E88});
+    for (u32 i = 0; i < 0x18; i += 4) Plant32(0x02339A10 + i, 0x0233D000 + i);
+    Plant32(0x02339A0C, 0x0211F300), PlantString(0x0211F300, "choice_x.pal_and_more");
+    Plant32(0x02339A2C, 0x02121020), Plant32(0x02339A30, 0x02121040);
+    Plant32(kLoadNamedTablePool, 0x0211F400), Plant32(0x0211F410, 0x0211F500);
+    Plant32(kLoadNamedBlockPool, 0x0211F420), Plant32(kLoadNamedRoutinePool, 0x0234B900);
+    Plant32(0x02339930, 0x0211F430), Put8(0x0211F430, 1);
+    for (u32 k = 0; k < 4; k++) Plant32(0x02339934 + 4 * k, kTables + 0x80 + 0x20 * k);
+    EXPECT_EQ(RunStep(Ov2Step_023398CC_routine.address), Successor(0x02339944));
+    EXPECT_EQ(NameLoads(), (std::vector<std::vector<u32>>{
+                               {0x0233D000, 0x0233D004}, {0x0233D008, 0x0233D00C}, {0x0233D010, 0x0233D014}}));
+    const auto names = CallsTo(Ov2NameCopy63_routine.address);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(copied[0], "choice_x.pal_and_more") << "its first 22 bytes, copied";
+    EXPECT_EQ(Peek32(kRecord + 4), kLoaded);
+    EXPECT_EQ(names[1].r0, 0x0211F500u);
+    EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address)[0].r0, 0u);
+    const auto notice = CallsTo(Ov2NoticeShow_routine.address)[0];
+    EXPECT_EQ(std::vector<u32>({notice.r0, notice.r1, notice.r2}), std::vector<u32>({46, ~0u, 0}));
+    EXPECT_EQ(Corners(), CornersOf(210));
+
+    ForgetCalls();
+    Plant32(0x02339E84, 0x0211F440), Put8(0x0211F440, 5);
+    Plant32(0x02339EFC, 0x0233D100), Plant32(0x02339F00, 0x0233D104);
+    Plant32(0x02339F04, 0x02122060), Plant32(0x02339F08, 0x02122080);
+    Put16(0x02121060, 0x10);
+    EXPECT_EQ(RunStep(Ov2Step_02339E44_routine.address), Successor(0x02339E88));
+    EXPECT_EQ(Peek8(0x0211F440), 0u);
+    EXPECT_EQ(NameLoads(), (std::vector<std::vector<u32>>{{0x0233D100, 0x0233D104}}));
+    EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address)[0].r0, 18u);
+    EXPECT_EQ(CallsTo(Ov2NoticeShow_routine.address)[0].r0, 59u);
+    EXPECT_EQ(CallsTo(Ov2MessageShow_routine.address)[0].r0, 23u);
+    for (u32 reg : {0x02121020u, 0x02121022u, 0x02121040u, 0x02121042u, 0x02122060u, 0x02122062u, 0x02122080u,
+                    0x02122082u})
+        EXPECT_EQ(Peek16(reg) & 3, 3u) << std::hex << reg;
+    EXPECT_EQ(Peek16(0x02121060), 0x13u) << "and 0x1000 below the first";
+}
+
+} // namespace
+} // namespace setup_step_test

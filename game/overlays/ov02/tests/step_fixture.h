@@ -1,0 +1,170 @@
+// Screen steps: shared step services. Overlay 2's step fixture: Ov2Test with
+// real task queues, heap, sprite pools and a one-sprite frame bank, the two
+// fade records, a screen-state record behind the button bar's word, the input
+// record and lock, the sub engine's display control, and the feedback
+// object's routine recorded. RunStep runs a step once and reads the step it
+// named (kStayed when it named none).
+#pragma once
+
+#include <vector>
+
+#include "game/overlays/ov02/tests/ov2_fixture.h"
+
+namespace ov02test {
+
+class Ov2StepTest : public Ov2Test {
+protected:
+    static constexpr u32 kStayed = 0xDEADBEEF;
+    static constexpr u32 kFadeBlock = 0x02110000, kFadeGlobal = 0x02110040, kFadeKinds = 0x02110080,
+                         kFadeTask = 0x0234D9B8, kBlendSub = 0x02110850, kBlendMain = 0x04000050;
+    static constexpr u32 kDelayTask = 0x0234DB40;
+    static constexpr u32 kSubDisplayControl = 0x02110800, kMainDisplayControl = 0x04000000;
+    static constexpr u32 kBarGlobal = 0x02110100, kBar = 0x02110120;
+    static constexpr u32 kInputLock = 0x02110200, kInputHolder = 0x02110210, kInput = 0x02110240;
+    static constexpr u32 kCueObjectGlobal = 0x02110300, kCueObject = 0x02110400, kCueRoutine = 0x0234A400;
+    static constexpr u32 kBankTable = 0x02121000, kBank = 0x02122000;
+
+    void SetUp() override {
+        Ov2Test::SetUp();
+        PlantSpritePools();
+        UseListDoubles();
+        PlantQueues(12);
+        CreateHeap();
+        // A task's removal goes through its queue's release ring; Ov2ForwardA's target is that removal.
+        Plant32(0x0234FB5C, Ov2RingPush_routine.address);
+        Plant32(0x0234FB68, Ov2TaskRemove_routine.address);
+        // The fade block, the blend registers, the kinds' brightness table and the fade and delay tasks.
+        Fill(kFadeBlock, 2 * kFadeRecordBytes, 0);
+        for (u32 pool : {kFadeBlockPool, kFadeSetUpBlockPool, kFrameDelayRecordPool}) Plant32(pool, kFadeGlobal);
+        Plant32(kFadeGlobal, kFadeBlock);
+        Plant32(kFadeKindTablePool, kFadeKinds);
+        PlantBytes(kFadeKinds, {0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x00, 0xF0, 0x00});
+        Plant32(kBlendRegisterPoolA, kBlendSub), Plant32(kBlendRegisterPoolB, kBlendMain);
+        Plant32(kFadeTaskPool, kFadeTask), Plant32(kFrameDelayTaskPool, kDelayTask);
+        // The sub engine's display control.
+        Plant32(kSubDisplayControlShowPool, kSubDisplayControl),
+            Plant32(kSubDisplayControlHidePool, kSubDisplayControl);
+        // The screen-state record (the button bar's), no choice yet.
+        Plant32(0x023346A0, kBarGlobal), Plant32(kBarGlobal, kBar);
+        Fill(kBar, kBarBytes, 0);
+        SetChoice(kChoiceUnset);
+        // The input record and its lock, as every input check's words name them.
+        for (u32 pool : {0x0234EBF4u, 0x0234EC34u, 0x0234EC74u, 0x0234ECFCu, 0x0234ED84u, 0x0234EE94u})
+            Plant32(pool, kInputLock);
+        for (u32 pool : {0x0234EBF8u, 0x0234EC38u, 0x0234EC78u, 0x0234ED00u, 0x0234ED88u, 0x0234EE98u})
+            Plant32(pool, kInputHolder);
+        Plant32(kInputHolder + kHolderRecord, kInput);
+        Fill(kInput, kInputRecordBytes, 0);
+        Put16(kInputLock, 0);
+        // The feedback object: its routine records the cues.
+        Plant32(0x023480FC, kCueObjectGlobal), Plant32(kCueObjectGlobal, kCueObject);
+        Plant32(0x02348100, kCueRoutine);
+        Ov2Double(kCueRoutine);
+        // The group utilities' words and frame bank 0: every frame one sprite.
+        for (u32 pool : {0x0234D5BCu, 0x0234D52Cu}) Plant32(pool, 0x01FF0000);
+        Plant32(0x0234D528, 0xFE00FF00);
+        Plant32(0x0234D6A8, kBankTable), Plant32(0x0234D300, 0xFFFFFCFF), Plant32(0x0234D304, kPoolTableGlobal);
+        Plant32(kBankTable, kBank);
+        for (u32 f = 0; f < 64; f++) Plant32(kBank + 8 * f, 1), Plant32(kBank + 8 * f + 4, 0x400);
+    }
+
+    static constexpr u32 kChoiceUnset = 0xFF, kChoiceCreated = 0xFE;
+    void SetChoice(u32 v) { Put8(kBar + kBarChoice, v); }
+    s32 Choice() { return static_cast<s8>(Peek8(kBar + kBarChoice)); }
+
+    // The value a successor word holds in these tests: an address of its own per word.
+    static u32 Successor(u32 pool) { return 0x02390000 | (pool & 0xFFFF); }
+    void PlantSuccessors(std::initializer_list<u32> pools) {
+        for (u32 pool : pools) Plant32(pool, Successor(pool));
+    }
+    // Runs a step once: the step it named, or kStayed.
+    u32 RunStep(u32 step) {
+        Plant32(kStepControl + kStepCurrent, kStayed);
+        CallAt(step, {});
+        return Peek32(kStepControl + kStepCurrent);
+    }
+    u32 PairA0() { return Peek32(kStepControl + kStepPairA); }
+    u32 PairA1() { return Peek32(kStepControl + kStepPairA + 4); }
+
+    // Fade record of an engine (1 first) and its busy byte.
+    static u32 FadeRecordOf(u32 engine) { return kFadeBlock + (engine == 1 ? 0 : kFadeRecordBytes); }
+    void SetBusy(u32 engine, bool busy) { Put8(FadeRecordOf(engine) + kFadeRunning, busy ? 1 : 0); }
+    bool Busy(u32 engine) { return Peek8(FadeRecordOf(engine) + kFadeRunning) != 0; }
+
+    // The cues the feedback object's routine received, checking its other arguments.
+    std::vector<u32> Cues() {
+        std::vector<u32> out;
+        for (const auto& c : CallsTo(kCueRoutine)) {
+            EXPECT_EQ(c.r0, kCueObject + 148);
+            EXPECT_EQ(c.r1, 0u);
+            out.push_back(c.r2);
+        }
+        return out;
+    }
+    // Keys newly pressed and pressed-or-repeating this frame.
+    void Keys(u32 pressed, u32 repeating) {
+        Put16(kInput + kInputPressed, pressed);
+        Put16(kInput + kInputRepeat, repeating);
+    }
+    // A touch that began this frame at (x, y).
+    void Touch(u32 x, u32 y) {
+        Put16(kInput + kInputTouchX, x), Put16(kInput + kInputTouchY, y);
+        Put8(kInput + kInputTouchFlags, 2);
+    }
+
+    // The message panel's words, a message archive (message i: the 16-bit text "m<'A'+i>abcd" at
+    // kTexts + 32 i), per-kind tables for kinds 0 (no extras) and 1 (two), recording doubles of its
+    // routines. The OBJ text panel's opening, the text drawing and the group's layout over the
+    // panel are doubles (they draw with the text module's fonts into OBJ character memory; the
+    // open only hands them its arguments), as are the link control's window and panel routines,
+    // which run in the interpreter.
+    static constexpr u32 kPanelGlobal = 0x02112000, kArchiveGlobal = 0x02112010, kArchive = 0x02112020;
+    static constexpr u32 kOffsets = 0x02112100, kTexts = 0x02112200, kTables = 0x02112400, kCanvas = 0x02112800;
+    static constexpr u32 kAnswerRoutine = 0x0234A500, kAnswerRoutine0 = 0x0234A600, kCloseRoutine = 0x0234A700;
+    static constexpr u32 kModeFlags = 0x02112900, kCanvasEntries = 6;
+
+    void UseMessagePanel() {
+        for (u32 pool : {kMsgPanelOpenPool, kMsgPanelSlotCallPool, kMsgPanelWordGetPool, kMsgPanelWordGetBPool})
+            Plant32(pool, kPanelGlobal);
+        Plant32(kPanelGlobal, 0);
+        Plant32(kMsgPanelMessagesPool, kArchiveGlobal), Plant32(kArchiveGlobal, kArchive);
+        Plant32(kArchive + kArchiveTable, kOffsets), Plant32(kArchive + kArchiveBase, kTexts);
+        for (u32 i = 0; i < 30; i++) {
+            Plant32(kOffsets + 4 * i, 32 * i);
+            const u16 text[] = {'m', static_cast<u16>('A' + i), 'a', 'b', 'c', 'd', 0};
+            for (u32 k = 0; k < 7; k++) Put16(kTexts + 32 * i + 2 * k, text[k]);
+        }
+        // Kinds 0 and 1: effect bytes, frame entry, extra count and entries, text width and height, rectangle.
+        auto table = [&](u32 pool, u32 at, const std::vector<u8>& bytes) {
+            Plant32(pool, kTables + at);
+            PlantBytes(kTables + at, bytes);
+        };
+        table(kMsgPanelEffectTablePool, 0x00, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0});
+        table(kMsgPanelFrameEntryPool, 0x10, {3, 5});
+        table(kMsgPanelExtraCountPool, 0x20, {0, 2});
+        table(kMsgPanelExtraEntriesPool, 0x30, {0, 0, 7, 9});
+        table(kMsgPanelLayoutHeightPool, 0x40, {24, 0, 0, 0, 40, 0, 0, 0});
+        table(kMsgPanelLayoutWidthPool, 0x50, {200, 0, 0, 0, 0xF0, 0, 0, 0});
+        Plant32(kMsgPanelWindowRectPool, kTables + 0x60);
+        Plant32(kMsgPanelBlendRegisterPool, kBlendMain);
+        Plant32(kMsgPanelRoutinePool, kAnswerRoutine), Plant32(kMsgPanelRoutineMode0Pool, kAnswerRoutine0);
+        Plant32(kMsgPanelCloseRoutinePool, kCloseRoutine);
+        for (u32 routine : {kAnswerRoutine, kAnswerRoutine0, kCloseRoutine}) Ov2Double(routine);
+        // The per-variant text flags (variant 0).
+        Plant32(kModeFlagsTablePool, kModeFlags), Plant32(kModeFlags, 0x0030);
+        // Ov2ObjCanvasOpen (screen, w, h, placement; count word, font): the panel, the count of entries.
+        Ov2Fake(Ov2ObjCanvasOpen_routine.address, [](u32* r) {
+            RecompWrite32(fen::StackArg(0), kCanvasEntries);
+            return kCanvas;
+        });
+        for (u32 routine :
+             {Ov2CanvasTextInRect_routine.address, Ov2GroupSetupRect_routine.address,
+              Ov2WindowLayersSet_routine.address, Ov2WindowRectSet_routine.address, Ov2PanelPlace_routine.address})
+            Ov2Double(routine);
+    }
+
+    // The node the fade or delay of an engine posted on queue 1, or 0.
+    u32 FadeNode(u32 engine) { return Peek32(FadeRecordOf(engine) + kFadeNode); }
+};
+
+} // namespace ov02test
