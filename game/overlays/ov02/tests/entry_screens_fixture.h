@@ -95,6 +95,9 @@ protected:
         // The settings block behind Ov2RecordAt1024's word; the notice flag clear.
         Plant32(0x02347528, kSettingsVar), Plant32(kSettingsVar, kSettingsEdit - kSettingsWork);
         Plant32(kNoticeFlagHidePool, kNoticeFlag), Put8(kNoticeFlag, 0);
+        Plant32(kSettingsGetNamePool, kSettingsVar), Plant32(kSettingsGetNameCopyPool, SysByteCopy_routine.address);
+        // The end of a background canvas goes to the panel release.
+        Plant32(kBgReleasePool, Ov2EntryRelease_routine.address);
         PlantFades();
         DoubleSharedServices();
     }
@@ -180,25 +183,16 @@ protected:
         Ov2Fake(Ov2ScrollBarUnlock_routine.address, [this](u32*) { barLocked = 0; });
         Ov2Double(Ov2ScrollBarCreate_routine.address);
         Ov2Double(Ov2ScrollBarRelease_routine.address);
-        // The canvas's second operation (clear), with (canvas, 0).
-        Ov2Fake(Ov2StepCallback_routine.address, [](u32* r) { EXPECT_EQ(r[1], 0u); });
+        // The canvases' operation table: the second operation (clear) is recorded.
+        Plant32(kDisplay + kStateBgPanels + kCanvasOps, kCanvasOpsTable);
+        Plant32(kCanvasOpsTable + kOpsClear, kCanvasClear);
+        Ov2Fake(kCanvasClear, [](u32* r) {
+            EXPECT_EQ(r[0], kDisplay + kStateBgPanels);
+            EXPECT_EQ(r[1], 0u);
+        });
         // Ov2TextDraw (canvas, x, y, colour; cell width, string, font).
         Ov2Fake(Ov2TextDraw_routine.address, [this](u32* r) {
             drawn.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(2), Text16(fen::StackArg(1))});
-        });
-        // Ov2StrLengthMax (bytes, n): the bytes before the first zero, at most n (0 for n <= 0).
-        Ov2Fake(Ov2StrLengthMax_routine.address, [](u32* r) {
-            u32 n = 0;
-            while (static_cast<s32>(n) < static_cast<s32>(r[1]) && RecompRead8(r[0] + n) != 0) n++;
-            return n;
-        });
-        // Ov2TextWiden (destination, bytes, n): at most n - 1 bytes up to a zero, widened, then a zero.
-        Ov2Fake(Ov2TextWiden_routine.address, [](u32* r) {
-            u32 i = 0;
-            for (; static_cast<s32>(i) < static_cast<s32>(r[2]) - 1 && RecompRead8(r[1] + i) != 0; i++)
-                RecompWrite16(r[0] + 2 * i, RecompRead8(r[1] + i));
-            RecompWrite16(r[0] + 2 * i, 0);
-            return i;
         });
         Ov2Fake(Ov2MessagePanelOpen_routine.address, [this](u32* r) {
             panels.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0)});
@@ -217,10 +211,6 @@ protected:
         Ov2Double(Ov2WlBlockFreeA_routine.address);
         Ov2Double(Ov2SettingsEditLoad_routine.address);
         Ov2Double(Ov2SettingsEditSetName_routine.address);
-        // Ov2SettingsEditGetName (destination): the edit copy's 32-byte name.
-        Ov2Fake(Ov2SettingsEditGetName_routine.address, [](u32* r) {
-            for (u32 i = 0; i < 32; i++) RecompWrite8(r[0] + i, RecompRead8(kSettingsEdit + kWorkName + i));
-        });
     }
     // The arguments of every call to a double, as (r0, r1, r2, r3).
     static std::vector<std::vector<u32>> Args(u32 address, u32 n = 4) {
@@ -233,6 +223,7 @@ protected:
     }
 
     static constexpr u32 kEntryBlockVar = 0x02110400, kEntryRingPush = 0x02361000;
+    static constexpr u32 kCanvasOpsTable = 0x02110600, kCanvasClear = 0x02364000;
     u32 singlesHanded = 0;
     std::vector<u32> released;
     u32 barEvent = 0, thumb = 0, barLocked = 0;

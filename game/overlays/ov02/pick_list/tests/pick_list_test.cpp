@@ -176,7 +176,7 @@ TEST_F(Ov2PickListTest, RedrawShowsTheRowsFromTheScrolledFirstEntryAndPlacesTheI
     // Entry 2 has level 2 and kind 0.
     EXPECT_EQ(Peek16(LevelIcon(2) + kSprAttr2), 0xC00u | (0x100 + 42));
     EXPECT_EQ(Peek16(KindIcon(2) + kSprAttr2), 0xC00u | (0x100 + 30));
-    EXPECT_EQ(Count(Ov2StepCallback_routine.address), 1u) << "the canvas cleared first";
+    EXPECT_EQ(Count(kCanvasClear), 1u) << "the canvas cleared first";
 
     PlantList(9, 30);
     drawn.clear();
@@ -250,10 +250,10 @@ TEST_F(Ov2PickListTest, RowScrollsMoveFourPixelsARunToTheNearestBoundary) {
         std::vector<u32> offsets;
         u32 redrawRun = 0;
         for (u32 run = 1; run <= 12 && Peek32(kWork + kPickScrollTask) != 0; run++) {
-            const u32 clears = Count(Ov2StepCallback_routine.address);
+            const u32 clears = Count(kCanvasClear);
             Call(c.down ? Ov2PickListScrollDownTask_routine : Ov2PickListScrollUpTask_routine, {node, 0});
             offsets.push_back(Scroll());
-            if (Count(Ov2StepCallback_routine.address) != clears) redrawRun = run;
+            if (Count(kCanvasClear) != clears) redrawRun = run;
             if (Peek32(kWork + kPickScrollTask) != 0) EXPECT_EQ(barLocked, 1u) << "locked while it scrolls";
         }
         EXPECT_EQ(offsets, c.offsets);
@@ -302,7 +302,7 @@ TEST_F(Ov2PickListTest, ScrollBarEventsDragScrollAndArrowRows) {
         EXPECT_EQ(W8(kPickDragging), c.dragging);
         const u32 node = Peek32(kWork + kPickScrollTask);
         EXPECT_EQ(node == 0 ? 0 : Peek32(node + kTaskRoutine), c.task);
-        EXPECT_EQ(Count(Ov2StepCallback_routine.address), c.redraws);
+        EXPECT_EQ(Count(kCanvasClear), c.redraws);
         EXPECT_EQ(W8(kPickArrowLatch), c.arrowLatch);
         EXPECT_EQ(Cues(), c.cues);
         if (c.event == 2 && c.wait == 0) EXPECT_EQ(W8(kPickDragWait), 4u);
