@@ -78,17 +78,7 @@ FEN_FUNC(Ov2Sub_0233A014) {
 FEN_FUNC(Ov2Step_0233A07C) { return Delay(f, r, 8, 0x0233A098); }
 
 // Fade-out with the screen state's closing work; the sub engine fades unless its flag is set.
-FEN_FUNC(Ov2Step_0233A09C) {
-    FEN_CYCLES(3);
-    OV2_STEP_ENTER();
-    FEN_DO(WaitEngine(f, r, 1));
-    FEN_CALL(Ov2ButtonBarClose);
-    FEN_CYCLES(4);
-    if (fen::Ld8(r, fen::Ld32(r, kFadeOutSubFlagPool)) == 0) FEN_DO(Fade<1>(f, r, kFadeOut, 1, 1, 8));
-    FEN_DO(Fade<2>(f, r, kFadeOut, 0, 0x15, 8));
-    FEN_DO(SetNext(f, r, 0x0233A0FC));
-    OV2_STEP_LEAVE();
-}
+FEN_FUNC(Ov2Step_0233A09C) { return FadeOutWithClosing(f, r, kFadeOut, 1, 0x15, 8, kFadeOutSubFlagPool, 0x0233A0FC); }
 
 // Close: the main engine's fade, the sub engine's unless its flag is set, the
 // closing work; the flag is read again for each later action.

@@ -20,8 +20,8 @@ namespace ov02::steps {
 
 // No engine in a fade-start row (the row has the other engine's fade only).
 inline constexpr u32 kNoEngine = ~0u;
-// No screen-state kind for the fade-wait's Ov2ButtonBarOpenIfMode.
-inline constexpr u32 kNoKindCheck = ~0u;
+// No screen-state kind for the fade-wait's Ov2ButtonBarOpenIfMode; no cue for a result step.
+inline constexpr u32 kNoKindCheck = ~0u, kNoCue = ~0u;
 // Fade kinds: a screen opens with 2 and closes with 3.
 inline constexpr u32 kFadeIn = 2, kFadeOut = 3;
 // Feedback cues (Ov2ObjectField148).
@@ -134,6 +134,22 @@ inline fen::Flow FadeStart(fen::Frame& f, u32* r, u32 kind, u32 targets1, u32 ta
     OV2_STEP_LEAVE();
 }
 
+// Fade-out start with closing work: stays while engine 1 is busy (which covers
+// a frame delay), starts the screen state's closing work, fades engine 1 only
+// while the byte the row's word names is 0, then engine 0; successor.
+inline fen::Flow FadeOutWithClosing(fen::Frame& f, u32* r, u32 kind, u32 targets1, u32 targets0, u32 frames,
+                                    u32 subFlagPool, u32 next) {
+    FEN_CYCLES(3);
+    OV2_STEP_ENTER();
+    FEN_DO(WaitEngine(f, r, 1));
+    FEN_CALL(Ov2ButtonBarClose);
+    FEN_CYCLES(4);
+    if (fen::Ld8(r, fen::Ld32(r, subFlagPool)) == 0) FEN_DO(Fade<1>(f, r, kind, 1, targets1, frames));
+    FEN_DO(Fade<2>(f, r, kind, 0, targets0, frames));
+    FEN_DO(SetNext(f, r, next));
+    OV2_STEP_LEAVE();
+}
+
 // Fade-wait step: stays while engine 1, then engine 0 is busy (engine 0 is
 // not asked while engine 1 is); then the screen state of `kindCheck` when
 // pair A asks for one; successor.
@@ -186,14 +202,14 @@ inline fen::Flow ModeCheck(fen::Frame& f, u32* r, u32 next) {
 }
 
 // Result step: stays until the choice is `value`; then, as the row gives, the
-// feedback object's reset and a cue (kNoEngine: none); successor.
+// feedback object's reset and a cue (kNoCue: none); successor.
 inline fen::Flow Result(fen::Frame& f, u32* r, u32 value, bool forward, u32 cue, u32 next) {
     FEN_CYCLES(3);
     OV2_STEP_ENTER();
     FEN_CALL(Ov2ButtonBarChoice);
     if (r[0] != value) OV2_STEP_LEAVE();
     if (forward) FEN_CALL(Ov2StepForwardB);
-    if (cue != kNoEngine) FEN_DO(Cue(f, r, cue));
+    if (cue != kNoCue) FEN_DO(Cue(f, r, cue));
     FEN_DO(SetNext(f, r, next));
     OV2_STEP_LEAVE();
 }

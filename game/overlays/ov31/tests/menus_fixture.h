@@ -64,9 +64,9 @@ struct Item {
     u32 value, flag;
 };
 struct Window {
-    u32 id, creator, r0, r1, r2, r3;
-    std::vector<Item> items;
-    MenuPlan plan;
+    u32 id = 0, creator = 0, r0 = 0, r1 = 0, r2 = 0, r3 = 0;
+    std::vector<Item> items{};
+    MenuPlan plan{};
     bool ended = false, closed = false;
     u32 selected = 0;
     int pollsKindI = 0; // WinKindIIsOpen answers 1 this many times

@@ -110,7 +110,9 @@ TEST_F(Ov2LibraryEntriesTest, EndImportsOnlyACleanFinishedExchangeWhenAsked) {
         Call(Ov2TlibRequestEnd_routine, {c.import});
         const auto imports = CallsTo(Ov2SettingsImportA_routine.address);
         ASSERT_EQ(imports.size(), c.imported ? 1u : 0u);
-        if (c.imported) EXPECT_EQ(imports[0].r0, q + 279);
+        if (c.imported) {
+            EXPECT_EQ(imports[0].r0, q + 279);
+        }
         EXPECT_EQ(CallOrder().front(), TlibSessionClose_routine.address);
         EXPECT_EQ(Request(), 0u);
         EXPECT_TRUE(Blocks(kArena + kHeapUsedList).empty());

@@ -24,10 +24,10 @@ protected:
         Ov2StepTest::SetUp();
         Plant32(kSettingsCreatePool, kSettingsGlobal), Plant32(kSettingsSizePool, 1784);
         Spy(SvcAuxSettingsReadAll_routine.address);
-        for (u32 routine : {Ov2ArchivePoolCreate_routine.address, Ov2MarkSetCreate_routine.address,
-                            Ov2NamedLoad_routine.address, Ov2NoticeReset_routine.address, Ov2NameLoad_routine.address,
-                            Ov2CopyNamed_routine.address, Ov2NoticeShow_routine.address,
-                            Ov2MessageShow_routine.address})
+        for (u32 routine :
+             {Ov2ArchivePoolCreate_routine.address, Ov2MarkSetCreate_routine.address, Ov2NamedLoad_routine.address,
+              Ov2NoticeReset_routine.address, Ov2NameLoad_routine.address, Ov2CopyNamed_routine.address,
+              Ov2NoticeShow_routine.address, Ov2MessageShow_routine.address})
             Ov2Double(routine);
         Ov2Fake(Ov2ArchiveLoad_routine.address, [](u32* r) { return r[0] + 0x100; });
         Ov2Fake(Ov2NameCopy63_routine.address, [this](u32* r) {
@@ -57,8 +57,10 @@ protected:
 TEST_F(Ov2SetupStepTest, SetUpCreatesTheBaseAndLoadsTheVariantsFiles) {
     struct Case {
         u32 variant, flags, data, kindLoad;
-    } cases[] = {{1, 0x20, 0x0233F800 + 0x100, 0x0233E040}, {1, 0x00, 0x0233F010 + 0x100, 0x0233E040},
-                 {3, 0x20, 0x0233F030 + 0x100, 0x0233E040}, {2, 0x01, 0x0233F020 + 0x100, 0x0233E048},
+    } cases[] = {{1, 0x20, 0x0233F800 + 0x100, 0x0233E040},
+                 {1, 0x00, 0x0233F010 + 0x100, 0x0233E040},
+                 {3, 0x20, 0x0233F030 + 0x100, 0x0233E040},
+                 {2, 0x01, 0x0233F020 + 0x100, 0x0233E048},
                  {0, 0x12, 0x0233F000 + 0x100, 0}};
     for (const Case& c : cases) {
         ForgetCalls();
@@ -69,8 +71,8 @@ TEST_F(Ov2SetupStepTest, SetUpCreatesTheBaseAndLoadsTheVariantsFiles) {
         Plant32(kSubDisplayControl, 0), Plant32(kMainDisplayControl, 0x0100);
         EXPECT_EQ(RunStep(Ov2Step_0233963C_routine.address), Successor(0x02339818));
         const std::vector<u32> first = {SvcAuxSettingsReadAll_routine.address, Ov2ArchivePoolCreate_routine.address,
-                                        Ov2MarkSetCreate_routine.address, Ov2NamedLoad_routine.address,
-                                        Ov2NoticeReset_routine.address, Ov2ArchiveLoad_routine.address};
+                                        Ov2MarkSetCreate_routine.address,      Ov2NamedLoad_routine.address,
+                                        Ov2NoticeReset_routine.address,        Ov2ArchiveLoad_routine.address};
         const auto order = CallOrder();
         ASSERT_GE(order.size(), first.size());
         EXPECT_EQ(std::vector<u32>(order.begin(), order.begin() + first.size()), first);
@@ -285,8 +287,8 @@ TEST_F(Ov2ChoiceScreenTest, LoadStepsHandTheirLoadersTheScreensNumbers) {
     EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address)[0].r0, 18u);
     EXPECT_EQ(CallsTo(Ov2NoticeShow_routine.address)[0].r0, 59u);
     EXPECT_EQ(CallsTo(Ov2MessageShow_routine.address)[0].r0, 23u);
-    for (u32 reg : {0x02121020u, 0x02121022u, 0x02121040u, 0x02121042u, 0x02122060u, 0x02122062u, 0x02122080u,
-                    0x02122082u})
+    for (u32 reg :
+         {0x02121020u, 0x02121022u, 0x02121040u, 0x02121042u, 0x02122060u, 0x02122062u, 0x02122080u, 0x02122082u})
         EXPECT_EQ(Peek16(reg) & 3, 3u) << std::hex << reg;
     EXPECT_EQ(Peek16(0x02121060), 0x13u) << "and 0x1000 below the first";
 }

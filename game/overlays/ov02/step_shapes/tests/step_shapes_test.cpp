@@ -6,11 +6,36 @@
 
 #include <vector>
 
+#include "game/overlays/ov02/step_shapes/step_shapes.h"
 #include "game/overlays/ov02/tests/step_fixture.h"
 
 namespace step_shapes_test {
 namespace {
 using namespace ov02test;
+
+// Rows of the shapes no step of this share uses, each run as a step of its own
+// at a test address, as FEN_FUNC runs a body.
+constexpr u32 kRowStep = 0x0234C800, kRowNext = 0x0234C900;
+template <fen::Flow (*Row)(fen::Frame&, u32*)>
+void RowStep() {
+    fen::Frame f{kRowStep, recomp.regs[fen::LR], recomp.regs[fen::SP]};
+    fen::Block block;
+    fen::EnterRegs(block.regs);
+    fen::LeaveRegs(block.regs, Row(f, block.regs));
+}
+fen::Flow ResultRow(fen::Frame& f, u32* r) { return ov02::steps::Result(f, r, 1, true, 6, kRowNext); }
+fen::Flow ResultNoCueRow(fen::Frame& f, u32* r) {
+    return ov02::steps::Result(f, r, 0, false, ov02::steps::kNoCue, kRowNext);
+}
+fen::Flow SlotRow(fen::Frame& f, u32* r) { return ov02::steps::Slot(f, r, kRowNext); }
+fen::Flow EngineWaitRow(fen::Frame& f, u32* r) { return ov02::steps::EngineWait(f, r, 0, kRowNext); }
+fen::Flow JumpRow(fen::Frame& f, u32* r) { return ov02::steps::Jump(f, r, kRowNext); }
+fen::Flow MainOnlyFadeRow(fen::Frame& f, u32* r) {
+    return ov02::steps::FadeStart(f, r, 2, ov02::steps::kNoEngine, 0x11, 12, true, kRowNext);
+}
+fen::Flow SubOnlyFadeRow(fen::Frame& f, u32* r) {
+    return ov02::steps::FadeStart(f, r, 3, 0x04, ov02::steps::kNoEngine, 6, false, kRowNext, 0);
+}
 
 class Ov2StepShapesTest : public Ov2StepTest {
 protected:
@@ -140,6 +165,80 @@ TEST_F(Ov2StepShapesTest, ClearWaitStaysWhileAMessagePanelExists) {
     EXPECT_EQ(RunStep(Ov2Step_0233A208_routine.address), kStayed);
     Plant32(0x02110600, 0);
     EXPECT_EQ(RunStep(Ov2Step_0233A208_routine.address), Successor(0x0233A224));
+}
+
+class Ov2StepRowsTest : public Ov2StepShapesTest {
+protected:
+    template <fen::Flow (*Row)(fen::Frame&, u32*)>
+    u32 RunRow() {
+        AddRows({RegistryEntry{kRowStep, 0, 2, 0, 0, &RowStep<Row>}});
+        return RunStep(kRowStep);
+    }
+    void SetUp() override {
+        Ov2StepShapesTest::SetUp();
+        PlantSuccessors({kRowNext});
+    }
+};
+
+TEST_F(Ov2StepRowsTest, ResultStepsWaitForTheirValueThenCueAndHandOver) {
+    constexpr u32 kReset = 0x0234CA00;
+    Plant32(kFeedbackObjectPool, kCueObjectGlobal), Plant32(kFeedbackResetPool, kReset);
+    Ov2Double(kReset);
+    for (u32 choice : {kChoiceCreated, kChoiceUnset, 0u}) {
+        SetChoice(choice);
+        EXPECT_EQ(RunRow<ResultRow>(), kStayed) << choice;
+    }
+    EXPECT_TRUE(CallOrder().empty());
+    SetChoice(1);
+    EXPECT_EQ(RunRow<ResultRow>(), Successor(kRowNext));
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kReset, kCueRoutine})) << "the reset before the cue";
+    EXPECT_EQ(Cues(), std::vector<u32>{6});
+    ForgetCalls();
+    SetChoice(0);
+    EXPECT_EQ(RunRow<ResultNoCueRow>(), Successor(kRowNext));
+    EXPECT_TRUE(CallOrder().empty());
+}
+
+TEST_F(Ov2StepRowsTest, SlotStepWaitsForThePanelsZeroAnswerAndStartsItsClose) {
+    UseMessagePanel();
+    Call(Ov2MessagePanelOpen_routine, {3, 0, 1, ~0u}, {0});
+    const u32 panel = Peek32(kPanelGlobal);
+    for (u32 answer : {0xFEu, 1u}) {
+        Put8(panel + kMsgPanelAnswer, answer);
+        EXPECT_EQ(RunRow<SlotRow>(), kStayed) << answer;
+    }
+    EXPECT_TRUE(Cues().empty());
+    Put8(panel + kMsgPanelAnswer, 0);
+    EXPECT_EQ(RunRow<SlotRow>(), Successor(kRowNext));
+    EXPECT_EQ(Cues(), std::vector<u32>{6});
+    EXPECT_EQ(Peek32(Peek32(panel + kMsgPanelTask) + kTaskRoutine), kCloseRoutine);
+}
+
+TEST_F(Ov2StepRowsTest, EngineWaitAndJumpSteps) {
+    SetBusy(0, true);
+    EXPECT_EQ(RunRow<EngineWaitRow>(), kStayed);
+    SetBusy(0, false), SetBusy(1, true);
+    EXPECT_EQ(RunRow<EngineWaitRow>(), Successor(kRowNext)) << "only the named engine counts";
+    EXPECT_EQ(RunRow<JumpRow>(), Successor(kRowNext));
+}
+
+TEST_F(Ov2StepRowsTest, FadeStartOfOneEngineOnly) {
+    Plant32(kSubDisplayControl, 0), Plant32(kMainDisplayControl, 0);
+    EXPECT_EQ(RunRow<MainOnlyFadeRow>(), Successor(kRowNext));
+    EXPECT_FALSE(Busy(1));
+    EXPECT_TRUE(Busy(0));
+    EXPECT_EQ(Peek16(FadeRecordOf(0) + kFadeFrames), 12u);
+    EXPECT_EQ(Peek32(kMainDisplayControl), 0x1100u);
+    EXPECT_EQ(Peek32(kSubDisplayControl), 0u);
+    SetBusy(0, true);
+    EXPECT_EQ(RunRow<SubOnlyFadeRow>(), kStayed) << "waits for the main engine first";
+    EXPECT_FALSE(Busy(1));
+    SetBusy(0, false);
+    EXPECT_EQ(RunRow<SubOnlyFadeRow>(), Successor(kRowNext));
+    EXPECT_TRUE(Busy(1));
+    EXPECT_EQ(Peek8(FadeRecordOf(1) + kFadeKind), 3u);
+    EXPECT_FALSE(Busy(0));
+    EXPECT_EQ(Peek32(kSubDisplayControl), 0u) << "no planes in this row";
 }
 
 } // namespace

@@ -133,7 +133,9 @@ TEST_F(Ov5NetSmallTest, TeamTextsNameTheOwnerOnlyForThisConsolesLanguage) {
         EXPECT_EQ(formats[0].r3, 0u);
         const auto ids = CallsTo(TextCopyByIdVeneer_routine.address);
         EXPECT_EQ(ids.size(), c.index == 7 ? 1u : 0u);
-        if (!ids.empty()) EXPECT_EQ(ids[0].r1, kItemPlaceholder);
+        if (!ids.empty()) {
+            EXPECT_EQ(ids[0].r1, kItemPlaceholder);
+        }
 
         ForgetCalls();
         Plant32(kBlockAt + kNbSelected, c.index);
@@ -151,7 +153,9 @@ TEST_F(Ov5NetSmallTest, TeamTextsNameTheOwnerOnlyForThisConsolesLanguage) {
         EXPECT_EQ(String(draws[0].r3), c.text);
         ASSERT_EQ(CallsTo(WindowRewind_routine.address).size(), 1u);
         EXPECT_EQ(CallsTo(WindowRewind_routine.address)[0].r0, 0x21u);
-        if (c.index == 7) EXPECT_EQ(CallsTo(TextCopyByIdVeneer_routine.address)[0].r1, kDrawPlaceholder);
+        if (c.index == 7) {
+            EXPECT_EQ(CallsTo(TextCopyByIdVeneer_routine.address)[0].r1, kDrawPlaceholder);
+        }
     }
 }
 

@@ -37,7 +37,9 @@ TEST_F(Ov6SceneBlocksTest, CreatorsStoreAZeroedBlockAndFreersGiveItBackOnce) {
         EXPECT_TRUE(LiveBlocks().empty());
         const auto releases = CallsTo(Ovl0ReleaseBlocks_routine.address);
         ASSERT_EQ(releases.size(), c.releasesNetwork ? 1u : 0u);
-        if (c.releasesNetwork) EXPECT_EQ(releases[0].r0, 1u);
+        if (c.releasesNetwork) {
+            EXPECT_EQ(releases[0].r0, 1u);
+        }
 
         ForgetCalls();
         Call(c.free, {});

@@ -570,8 +570,12 @@ TEST_F(Ov22UpdateTest, MainMenuTestsTheRecordsAndTheLimit) {
         Frame();
         EXPECT_EQ(SubState(), c.subState);
         EXPECT_EQ(Peek32(w + kWkLastItem), c.item);
-        if (c.item == 2) EXPECT_EQ(Peek8(w + kWkTakeFlag), 1u);
-        if (c.item == 3 || c.item == 4) EXPECT_EQ(Peek8(w + kWkTakeFlag), 0u);
+        if (c.item == 2) {
+            EXPECT_EQ(Peek8(w + kWkTakeFlag), 1u);
+        }
+        if (c.item == 3 || c.item == 4) {
+            EXPECT_EQ(Peek8(w + kWkTakeFlag), 0u);
+        }
         Call(Ov22Exit_routine, {});
     }
     // Leave: the menu's cells erased, the farewell text, its item not kept.

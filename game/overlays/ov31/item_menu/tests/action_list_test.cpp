@@ -208,7 +208,9 @@ TEST_F(ActionListTest, ActionsByItem) {
         EXPECT_EQ(ActionIds(), c.ids);
         EXPECT_EQ(ActionIds(true), c.active);
         for (const Action& a : Actions()) {
-            if (c.code != kRefPartyFirst + 3) EXPECT_EQ(a.value, kItemId) << "the item's id";
+            if (c.code != kRefPartyFirst + 3) {
+                EXPECT_EQ(a.value, kItemId) << "the item's id";
+            }
             EXPECT_EQ(a.text, a.id + 0x987);
         }
         EXPECT_EQ(CallsTo(ActionListReset_routine.address).size(), 1u);

@@ -147,7 +147,9 @@ TEST_F(ChooserTest, OutcomeAndTheTileMarks) {
         EXPECT_EQ(CallsTo(ClearHighlightLayer_routine.address).size(), c.marksCleared ? 1u : 0u);
         const auto panel = IdsTo(FocusViewOnEntity_routine.address);
         ASSERT_EQ(panel.size(), c.turned ? 3u : 2u) << "the row's member each frame, then the leader";
-        if (c.turned) EXPECT_EQ(panel.back(), leader);
+        if (c.turned) {
+            EXPECT_EQ(panel.back(), leader);
+        }
         EXPECT_EQ(ScreenModes(), std::vector<u32>{11});
         const auto waits = CallsTo(ModeWaitFrames_routine.address);
         ASSERT_EQ(waits.size(), 1u);

@@ -143,7 +143,9 @@ TEST_F(MoveSlotsTest, JoiningTheNextChainStart) {
         ASSERT_EQ(named.size(), c.second ? 2u : 1u);
         EXPECT_EQ(named[0].r1, MoveSlotAt(member1, c.slot));
         EXPECT_EQ(named[0].r2, 0u);
-        if (c.second) EXPECT_EQ(named[1].r0, named[0].r0 + 80) << "the second 80-byte buffer";
+        if (c.second) {
+            EXPECT_EQ(named[1].r0, named[0].r0 + 80) << "the second 80-byte buffer";
+        }
     }
 }
 

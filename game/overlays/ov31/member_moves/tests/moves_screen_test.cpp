@@ -307,7 +307,9 @@ TEST_F(MovesScreenTest, ChoosingFromTheActionMenu) {
         EXPECT_EQ(Peek16(Ar()), c.action);
         EXPECT_EQ(Peek8(Ar() + kArTargetSlot), 0u) << "PartySlotOf the member";
         EXPECT_EQ(CallsTo(SndVeneer17c74_routine.address).size(), c.bigSound);
-        if (c.bigSound) EXPECT_EQ(CallsTo(SndVeneer17c74_routine.address).at(0).r0, kSound);
+        if (c.bigSound) {
+            EXPECT_EQ(CallsTo(SndVeneer17c74_routine.address).at(0).r0, kSound);
+        }
         EXPECT_EQ(CallsTo(SndPlayFromIdTable_routine.address).size(), c.tableSound);
         EXPECT_TRUE(windows.at(MadeBy(MenuAOpenTextIds_routine.address).at(0)).closed);
     }

@@ -65,8 +65,8 @@ TEST_F(SideWindowsTest, StatusPanelValueLines) {
 
 TEST_F(SideWindowsTest, StatusPanelMemberLinesArePackedAndCapped) {
     struct Party {
-        bool present;
-        s32 points, base, bonus;
+        bool present = false;
+        s32 points = 0, base = 0, bonus = 0;
     };
     struct Case {
         const char* name;

@@ -345,8 +345,12 @@ TEST_F(SmallModeThreadsTest, DialogModesWaitForTheirResultThenFadeAndReturnIt) {
         EXPECT_EQ(Rd(kSettings), 0xCCu) << "layers 2 and 3 of both engines cleared";
         const bool starts = c.mode >= 4 && c.mode <= 13;
         EXPECT_EQ(Count(A(Ov34Fade0SetA)), starts ? 1u : 0u);
-        if (starts) EXPECT_EQ(CallsTo(A(Ov34Fade0SetA)).at(0).r0, 0u);
-        if (c.started != 0) EXPECT_EQ(Count(c.started), 1u);
+        if (starts) {
+            EXPECT_EQ(CallsTo(A(Ov34Fade0SetA)).at(0).r0, 0u);
+        }
+        if (c.started != 0) {
+            EXPECT_EQ(Count(c.started), 1u);
+        }
         if (c.selector != 0xFF) {
             const auto request = CallsTo(A(ProcParamSetDefault)).at(0);
             EXPECT_EQ(request.r0, c.selector);
@@ -354,9 +358,10 @@ TEST_F(SmallModeThreadsTest, DialogModesWaitForTheirResultThenFadeAndReturnIt) {
             EXPECT_EQ(Rd(request.r2 + 132), kBlockWord);
             EXPECT_EQ(Rd(request.r2 + 136), 0u);
         }
-        if (c.mode == 11 || c.mode == 13)
+        if (c.mode == 11 || c.mode == 13) {
             EXPECT_EQ(Rd(kSequencer + 20), Rd(c.mode == 11 ? kMenuADescriptor : kMenuBDescriptor))
                 << "the menu's process requested";
+        }
         const auto end = CallsTo(A(Ov34Fade0SetB1));
         ASSERT_EQ(end.size(), 1u) << "the channel-0 fade once the result is there";
         EXPECT_EQ(end[0].r0, 0u);
