@@ -174,15 +174,53 @@ protected:
         }
         return s;
     }
+    // The shared step services run for real over planted records: the scroll bar behind its words
+    // (its per-frame routine and the base's thumb mover recorded), the message panel's pointer, the
+    // sub engine's display control, the palette job, the frame delay on engine 1's record, the
+    // settings block's name and the wireless block A (none allocated). The text drawing, the
+    // message panel's opening, the map staging, the canvas release and the edit copy's load stay
+    // doubles: they draw through the text module's fonts, build OBJ panels or call overlay 0.
     void DoubleSharedServices() {
-        // Scroll bar: its event and thumb are what the test sets; lock and unlock change the lock byte only.
-        Ov2Fake(Ov2ScrollBarEvent_routine.address, [this](u32*) { return barEvent; });
-        Ov2Fake(Ov2ScrollBarThumbOffset_routine.address, [this](u32*) { return thumb; });
-        Ov2Fake(Ov2ScrollBarMoveThumb_routine.address, [this](u32* r) { thumb = r[0]; });
-        Ov2Fake(Ov2ScrollBarLock_routine.address, [this](u32*) { barLocked = 1; });
-        Ov2Fake(Ov2ScrollBarUnlock_routine.address, [this](u32*) { barLocked = 0; });
-        Ov2Double(Ov2ScrollBarCreate_routine.address);
-        Ov2Double(Ov2ScrollBarRelease_routine.address);
+        for (u32 pool : {kScrollCreatePool, kScrollReleasePool, kScrollFreePool, kScrollOffsetPool, kScrollEventPool,
+                         kScrollUnlockPool, kScrollLockPool})
+            Plant32(pool, kScrollVar);
+        Plant32(kScrollVar, kScroll), Fill(kScroll, kScrollBarBytes, 0);
+        Plant32(kScrollThumbTablePool, kScrollThumbs), PlantBytes(kScrollThumbs, {3, 4, 5});
+        Plant32(kScrollRoutinePool, kScrollRoutine), Ov2Double(kScrollRoutine);
+        // Ov2PointStore (x, y, address): the two halfwords (the link control's, no translation).
+        Ov2Fake(Ov2PointStore_routine.address, [](u32* r) {
+            RecompWrite16(r[2], r[0]);
+            RecompWrite16(r[2] + 2, r[1]);
+        });
+        // The base's thumb mover (new offset): the thumb moves there.
+        Plant32(kScrollMoverPool, kThumbMover);
+        Ov2Fake(kThumbMover, [this](u32* r) { RecompWrite8(Peek32(kScrollVar) + kScrollOffset, r[0]); });
+        // The message panel: open, no answer yet, its answering routine in queue 1.
+        for (u32 pool : {kMsgPanelOpenPool, kMsgPanelSlotCallPool, kMsgPanelWordGetPool, kMsgPanelWordGetBPool})
+            Plant32(pool, kPanelVar);
+        Plant32(kPanelVar, kPanel), Fill(kPanel, kMsgPanelBytes, 0);
+        Put8(kPanel + kMsgPanelAnswer, 0xFE);
+        Plant32(kPanel + kMsgPanelTask, Call(Ov2TaskPost_routine, {1, kPanelAnswering, 0, 120}).r0);
+        Plant32(kMsgPanelCloseRoutinePool, kPanelClosing);
+        Ov2Double(kPanelAnswering), Ov2Double(kPanelClosing);
+        Ov2Fake(Ov2MessagePanelOpen_routine.address, [this](u32* r) {
+            panels.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0)});
+        });
+        // Display control: the main engine's register, the sub engine's behind its words.
+        Plant32(kSubDisplayControlShowPool, kSubDisplayControl), Plant32(kSubDisplayControlHidePool, kSubDisplayControl);
+        Plant32(kSubDisplayControl, 0), nds->ARM9Write32(0x04000000, 0);
+        // The palette-line job and its V-blank routine; the frame delay on engine 1's record.
+        Plant32(kPaletteJobPool, kPaletteJob), Plant32(kPaletteJobTaskPool, kPaletteTask);
+        Plant32(kFrameDelayRecordPool, kFadeBlockVar), Plant32(kFrameDelayTaskPool, kDelayTask);
+        // Block A's pointer: none; the found-station table and comparison identifier for the count.
+        for (u32 pool : {kWlBlockAAllocPool, kWlBlockAFreePool, kWlCountAPool}) Plant32(pool, kWlBlockVar);
+        Plant32(kWlBlockVar, 0);
+        Plant32(kWlCountIdPool, kWlNoStation), Fill(kWlNoStation, 6, 0);
+        Plant32(kSettingsSetNamePool, kSettingsVar);
+        // Ov2TextDraw (canvas, x, y, colour; cell width, string, font).
+        Ov2Fake(Ov2TextDraw_routine.address, [this](u32* r) {
+            drawn.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(2), Text16(fen::StackArg(1))});
+        });
         // The canvases' operation table: the second operation (clear) is recorded.
         Plant32(kDisplay + kStateBgPanels + kCanvasOps, kCanvasOpsTable);
         Plant32(kCanvasOpsTable + kOpsClear, kCanvasClear);
@@ -190,27 +228,42 @@ protected:
             EXPECT_EQ(r[0], kDisplay + kStateBgPanels);
             EXPECT_EQ(r[1], 0u);
         });
-        // Ov2TextDraw (canvas, x, y, colour; cell width, string, font).
-        Ov2Fake(Ov2TextDraw_routine.address, [this](u32* r) {
-            drawn.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(2), Text16(fen::StackArg(1))});
-        });
-        Ov2Fake(Ov2MessagePanelOpen_routine.address, [this](u32* r) {
-            panels.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0)});
-        });
-        Ov2Fake(Ov2StepWordGet_routine.address, [this](u32*) { return panelAnswer; });
-        Ov2Fake(Ov2StepWordGetB_routine.address, [this](u32*) { return panelPresent; });
-        Ov2Double(Ov2StepSlotCall_routine.address);
-        Ov2Double(Ov2PaletteLineCopy_routine.address);
         Ov2Double(Ov2MapStageCreate_routine.address);
         Ov2Double(Ov2MapStageUpload_routine.address);
         Ov2Double(Ov2MapStageRelease_routine.address);
-        Ov2Double(Ov2SetVisiblePlanes_routine.address);
-        Ov2Double(Ov2ClearVisiblePlanes_routine.address);
-        Ov2Double(Ov2FrameDelayStart_routine.address);
         Ov2Double(Ov2EntryRelease_routine.address);
-        Ov2Double(Ov2WlBlockFreeA_routine.address);
         Ov2Double(Ov2SettingsEditLoad_routine.address);
-        Ov2Double(Ov2SettingsEditSetName_routine.address);
+    }
+    // The scroll bar's event and thumb offset as its per-frame routine leaves them, and its lock.
+    void BarEvent(u32 e) { Put8(Peek32(kScrollVar) + kScrollEvent, e); }
+    void Thumb(u32 t) { Put8(Peek32(kScrollVar) + kScrollOffset, t); }
+    u32 Thumb() { return Peek8(Peek32(kScrollVar) + kScrollOffset); }
+    void BarLocked(u32 v) { Put8(Peek32(kScrollVar) + kScrollLock, v); }
+    u32 BarLocked() { return Peek8(Peek32(kScrollVar) + kScrollLock); }
+    // The message panel's answer and presence; whether it was switched to its closing routine.
+    void PanelAnswer(u32 v) { Put8(kPanel + kMsgPanelAnswer, v); }
+    void PanelPresent(bool on) { Plant32(kPanelVar, on ? kPanel : 0); }
+    u32 PanelClosing() { return Peek32(Peek32(kPanel + kMsgPanelTask) + kTaskRoutine) == kPanelClosing ? 1 : 0; }
+    // The visible planes (bits 0-4) of an engine.
+    u32 Planes(u32 engine) {
+        return (engine == 1 ? Peek32(kSubDisplayControl) : nds->ARM9Read32(0x04000000)) >> 8 & 0x1F;
+    }
+    void SetPlanes(u32 engine, u32 planes) {
+        if (engine == 1) Plant32(kSubDisplayControl, planes << 8);
+        else nds->ARM9Write32(0x04000000, planes << 8);
+    }
+    // A frame delay on engine 1's record: its duration, while busy.
+    u32 DelayFrames() {
+        return Peek8(kFadeBlock + kFadeRunning) != 0 && Peek32(Peek32(kFadeBlock + kFadeNode) + kTaskRoutine) == kDelayTask
+                   ? Peek16(kFadeBlock + kFadeFrames)
+                   : 0;
+    }
+    // The palette line job: {source, destination} when its routine was posted.
+    std::vector<u32> PaletteJob() {
+        for (u32 n : Queued(1))
+            if (Peek32(n + kTaskRoutine) == kPaletteTask)
+                return {Peek32(kPaletteJob + kPaletteJobSource), Peek32(kPaletteJob + kPaletteJobDestination)};
+        return {};
     }
     // The arguments of every call to a double, as (r0, r1, r2, r3).
     static std::vector<std::vector<u32>> Args(u32 address, u32 n = 4) {
@@ -224,10 +277,14 @@ protected:
 
     static constexpr u32 kEntryBlockVar = 0x02110400, kEntryRingPush = 0x02361000;
     static constexpr u32 kCanvasOpsTable = 0x02110600, kCanvasClear = 0x02364000;
+    static constexpr u32 kScrollVar = 0x02110800, kScroll = 0x02110810, kScrollThumbs = 0x02110840,
+                         kScrollRoutine = 0x02368000, kThumbMover = 0x02368100;
+    static constexpr u32 kPanelVar = 0x02110880, kPanel = 0x02110890, kPanelAnswering = 0x02368200,
+                         kPanelClosing = 0x02368300;
+    static constexpr u32 kSubDisplayControl = 0x021108C0, kPaletteJob = 0x021108D0, kPaletteTask = 0x02368400,
+                         kDelayTask = 0x02368500, kWlBlockVar = 0x021108E0, kWlNoStation = 0x021108F0;
     u32 singlesHanded = 0;
     std::vector<u32> released;
-    u32 barEvent = 0, thumb = 0, barLocked = 0;
-    u32 panelAnswer = 0xFFFFFFFE, panelPresent = 1;
     std::vector<Drawn> drawn;
     std::vector<Panel> panels;
 };

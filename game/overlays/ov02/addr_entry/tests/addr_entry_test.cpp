@@ -381,6 +381,7 @@ TEST_F(Ov2AddressEntryTest, OutcomePanelsAndTheFormRowHandedBack) {
     const u32 closed = PlantNext(0x0233F824);
     Plant32(0x0233F81C, 0x400), Plant32(0x0233F820, 0x401);
     const u32 rows[] = {3, 4, 5, 7, 8};
+    SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);
     for (u32 kind = 0; kind < 5; kind++) {
         SCOPED_TRACE(kind);
         ForgetCalls(), released.clear();
@@ -397,7 +398,9 @@ TEST_F(Ov2AddressEntryTest, OutcomePanelsAndTheFormRowHandedBack) {
         EXPECT_EQ(Peek32(kWorkVar), 0u);
         EXPECT_EQ(released, (std::vector<u32>{kSingles + 0x200}));
         EXPECT_EQ(Args(Ov2NameLoad_routine.address, 2), (std::vector<std::vector<u32>>{{0x400, 0x401}}));
-        EXPECT_EQ(Args(Ov2ClearVisiblePlanes_routine.address, 2), (std::vector<std::vector<u32>>{{1, 1}, {0, 0x15}}));
+        EXPECT_EQ(Planes(1), 0x1Eu);
+        EXPECT_EQ(Planes(0), 0x0Au);
+        SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);
     }
 }
 
@@ -407,7 +410,7 @@ TEST_F(Ov2AddressEntryTest, AnswerStoreAndCursorSteps) {
     for (u32 answer : {0xFFFFFFFEu, 0u, 1u}) {
         SCOPED_TRACE(answer);
         ForgetCalls();
-        panelAnswer = answer;
+        PanelAnswer(answer);
         Plant32(kStepControl + kStepCurrent, 0);
         Call(Ov2Step_0233F944_routine, {});
         EXPECT_EQ(Peek8(kWork + kAddrOutcome), answer & 0xFF);
@@ -422,11 +425,11 @@ TEST_F(Ov2AddressEntryTest, AnswerStoreAndCursorSteps) {
         ForgetCalls();
         Put8(kWork + kAddrOutcome, 1);
         SetPairB(kind, 0);
-        panelPresent = 1;
+        PanelPresent(1);
         Plant32(kStepControl + kStepCurrent, 0);
         Call(Ov2StepAddressEntryStore_routine, {});
         EXPECT_EQ(NextStep(), 0u);
-        panelPresent = 0;
+        PanelPresent(0);
         Call(Ov2StepAddressEntryStore_routine, {});
         EXPECT_EQ(NextStep(), stored);
         for (u32 k = 0; k < 5; k++)
@@ -439,15 +442,16 @@ TEST_F(Ov2AddressEntryTest, AnswerStoreAndCursorSteps) {
     EXPECT_EQ(NextStep(), no);
     EXPECT_EQ(Peek32(kCursor), 0x00FF00FFu);
 
-    panelAnswer = 0;
+    PanelPresent(1);
+    PanelAnswer(0);
     Call(Ov2Step_0233FC20_routine, {});
     EXPECT_EQ(NextStep(), slotted);
     Plant32(kCursor, 0x00FF02FF);
-    panelPresent = 1;
+    PanelPresent(1);
     Plant32(kStepControl + kStepCurrent, 0);
     Call(Ov2Step_0233FC4C_routine, {});
     EXPECT_EQ(NextStep(), 0u);
-    panelPresent = 0;
+    PanelPresent(0);
     Call(Ov2Step_0233FC4C_routine, {});
     EXPECT_EQ(NextStep(), shown);
     EXPECT_EQ(Peek32(kCursor), 0x00FF00FFu);

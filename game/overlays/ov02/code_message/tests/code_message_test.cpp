@@ -140,7 +140,8 @@ TEST_F(Ov2CodeMessageTest, AKeyAcknowledgesAndTheStepsCloseWithTheCallersHandOve
     Call(Ov2Step_023400A0_routine, {});
     EXPECT_EQ(FadeOf(0), (std::vector<u32>{2, 8, 1, 0x15}));
     EXPECT_EQ(FadeOf(1)[2], 0u) << "engine 1 has no fade-in";
-    EXPECT_EQ(Args(Ov2SetVisiblePlanes_routine.address, 2), (std::vector<std::vector<u32>>{{0, 0x15}}));
+    EXPECT_EQ(Planes(0), 0x15u);
+    EXPECT_EQ(Planes(1), 0u);
     EXPECT_EQ(NextStep(), fadeIn);
     PlantFades();
     Call(Ov2Step_023401B8_routine, {});
@@ -150,6 +151,7 @@ TEST_F(Ov2CodeMessageTest, AKeyAcknowledgesAndTheStepsCloseWithTheCallersHandOve
     EXPECT_EQ(NextStep(), fadeOut);
 
     const u32 back = PlantNext(0x023402B4), form = PlantNext(0x023402B8);
+    SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);
     for (u32 flag : {1u, 0u}) {
         SCOPED_TRACE(flag);
         ForgetCalls();
@@ -166,7 +168,9 @@ TEST_F(Ov2CodeMessageTest, AKeyAcknowledgesAndTheStepsCloseWithTheCallersHandOve
         EXPECT_EQ(PairB(), (flag ? std::vector<u32>{5, 1} : std::vector<u32>{0, 0}));
         EXPECT_EQ(Args(Ov2StepByte1Set_routine.address, 1),
                   (flag ? std::vector<std::vector<u32>>{} : std::vector<std::vector<u32>>{{0}}));
-        EXPECT_EQ(Args(Ov2ClearVisiblePlanes_routine.address, 2), (std::vector<std::vector<u32>>{{1, 1}, {0, 0x15}}));
+        EXPECT_EQ(Planes(1), 0x1Eu);
+        EXPECT_EQ(Planes(0), 0x0Au);
+        SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);
         EXPECT_EQ(Args(Ov2EntryRelease_routine.address, 2),
                   (std::vector<std::vector<u32>>{{kDisplay + kStateBgPanels, 48}})) << "the canvas ended";
     }

@@ -4,6 +4,7 @@
 // are doubles held to their contracts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "game/overlays/ov02/tests/entry_screens_fixture.h"
@@ -27,6 +28,8 @@ protected:
         Plant32(0x0234CFA8, kArchiveVar), Plant32(kArchiveVar, kArchive), Plant32(kArchive + 132, kFileRing);
         PlantRing(kFileRing, 8, {});
         Plant32(kStateBgReleasePool, kDisplayVar);
+        // Overlay 0's driver status: not ready, so block A may go.
+        Fake(DrvStatusWord_routine.address, [](u32*) { return 0x8000u; });
     }
     // A work record as the load leaves it: two files, icons for min(count, 5) slots, a background task.
     u32 PlantWork(u32 count) {
@@ -69,7 +72,8 @@ TEST_F(Ov2PickListStepTest, FadeInWaitAndModeCheckSteps) {
     Call(Ov2Step_0233D334_routine, {});
     EXPECT_EQ(FadeOf(1), (std::vector<u32>{2, 8, 1, 0x01}));
     EXPECT_EQ(FadeOf(0), (std::vector<u32>{2, 8, 1, 0x1D}));
-    EXPECT_EQ(Args(Ov2SetVisiblePlanes_routine.address, 2), (std::vector<std::vector<u32>>{{1, 1}, {0, 0x1D}}));
+    EXPECT_EQ(Planes(1), 0x01u);
+    EXPECT_EQ(Planes(0), 0x1Du);
     EXPECT_EQ(NextStep(), fadeIn);
 
     // Engine 1 busy: engine 0 is not asked; then engine 0 busy; then on.
@@ -98,7 +102,7 @@ TEST_F(Ov2PickListStepTest, DelayAndFadeOutTheClosingWorkOnlyAfterAPick) {
     const u32 delayed = PlantNext(0x0233D9EC), faded = PlantNext(0x0233DA5C);
     Call(Ov2Step_0233D9D0_routine, {});
     EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
-    EXPECT_EQ(Args(Ov2FrameDelayStart_routine.address, 1), (std::vector<std::vector<u32>>{{8}}));
+    EXPECT_EQ(DelayFrames(), 8u);
     EXPECT_EQ(NextStep(), delayed);
 
     for (u32 picked : {0u, 1u}) {
@@ -140,8 +144,14 @@ TEST_F(Ov2PickListStepTest, CloseHandsTheResultOnAndFreesTheScreen) {
         released.clear();
         const u32 w = PlantWork(3);
         Put8(w + kPickPicked, c.picked), Put8(kState + kPickCursor, c.cursor), Put8(w + kPickIndex, c.index);
+        PlantString(kTable + 6 * kPickEntryBytes, "STATION6");
         Put8(kTable + c.index * kPickEntryBytes + kPickEntryKind, c.entryKind);
         Put8(kSettingsEdit + kWorkSlot, 2);
+        PlantString(kSettingsEdit + kWorkName, "KEPT"), Put8(kSettingsEdit + kWorkStatus, 0x55);
+        const u32 blockA = Call(Ov2AllocZero_routine, {64, 32}).r0;
+        Plant32(kWlBlockVar, blockA);
+        Call(Ov2ScrollBarCreate_routine, {1, 85, 236, 63}, {0});
+        SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);
         PlantRing(kFileRing, 8, {});
         SetPairB(7, 7);
         Plant32(kBgReg, 0x11), Plant32(kBgReg + 8, 0x22);
@@ -163,19 +173,19 @@ TEST_F(Ov2PickListStepTest, CloseHandsTheResultOnAndFreesTheScreen) {
         EXPECT_EQ(Peek32(kState + kPickWork), 0u) << "the work record freed";
         EXPECT_EQ(released, (std::vector<u32>{kSingles, kSingles + 8, kSingles + 16, kSingles + 24, kSingles + 32,
                                               kSingles + 40}));
-        EXPECT_EQ(Args(Ov2ClearVisiblePlanes_routine.address, 2), (std::vector<std::vector<u32>>{{1, 1}, {0, 0x1D}}));
+        EXPECT_EQ(Planes(1), 0x1Eu);
+        EXPECT_EQ(Planes(0), 0x02u);
         EXPECT_EQ(Args(Ov2EntryRelease_routine.address, 1),
                   (std::vector<std::vector<u32>>{{kDisplay + kStateBgPanels}}));
-        EXPECT_EQ(Count(Ov2ScrollBarRelease_routine.address), 1u);
+        EXPECT_EQ(Peek32(kScrollVar), 0u) << "the scroll bar released";
         EXPECT_EQ(Count(Ov2MapStageRelease_routine.address), 1u);
         EXPECT_EQ(Peek32(kBgReg), 0u);
         EXPECT_EQ(Peek32(kBgReg + 8), 0u);
-        EXPECT_EQ(Count(Ov2WlBlockFreeA_routine.address), c.freedBlocks);
+        EXPECT_EQ(Peek32(kWlBlockVar), c.freedBlocks ? 0u : blockA) << "block A freed on a cancel or the button";
         EXPECT_EQ(Args(Ov2SettingsEditLoad_routine.address, 1),
                   c.editLoads ? std::vector<std::vector<u32>>{{2}} : std::vector<std::vector<u32>>{});
-        EXPECT_EQ(Args(Ov2SettingsEditSetName_routine.address, 1),
-                  c.setNames ? std::vector<std::vector<u32>>{{kTable + 6 * kPickEntryBytes}}
-                             : std::vector<std::vector<u32>>{});
+        EXPECT_EQ(String(kSettingsEdit + kWorkName, 32), c.setNames ? "STATION6" : "KEPT");
+        EXPECT_EQ(Peek8(kSettingsEdit + kWorkStatus), c.setNames ? 0u : 0x55u);
         EXPECT_EQ(Peek8(Peek32(QueueAt(1) + kQueueReleaseRing) + kRingTop), 1u) << "the offset task ended";
         PlantQueues(8);
     }
@@ -184,28 +194,28 @@ TEST_F(Ov2PickListStepTest, CloseHandsTheResultOnAndFreesTheScreen) {
 TEST_F(Ov2PickListStepTest, PanelClosingStepsWaitForTheAnswerThenForThePanelToGo) {
     const u32 answered = PlantNext(0x0233E45C), gone = PlantNext(0x0233E484);
     for (u32 answer : {0xFFFFFFFEu, 1u}) {
-        panelAnswer = answer;
+        PanelAnswer(answer);
         Call(Ov2Step_0233E434_routine, {});
     }
     EXPECT_EQ(NextStep(), 0u);
-    EXPECT_EQ(Count(Ov2StepSlotCall_routine.address), 0u);
-    panelAnswer = 0;
+    EXPECT_EQ(PanelClosing(), 0u);
+    PanelAnswer(0);
     Call(Ov2Step_0233E434_routine, {});
     EXPECT_EQ(NextStep(), answered);
     EXPECT_EQ(Cues(), (std::vector<u32>{6}));
-    EXPECT_EQ(Count(Ov2StepSlotCall_routine.address), 1u);
+    EXPECT_EQ(PanelClosing(), 1u);
 
     Put8(kBar + kBarLocked, 1);
-    barLocked = 1;
+    BarLocked(1);
     Plant32(kStepControl + kStepCurrent, 0);
     Call(Ov2Step_0233E460_routine, {});
     EXPECT_EQ(NextStep(), 0u);
-    EXPECT_EQ(barLocked, 1u);
+    EXPECT_EQ(BarLocked(), 1u);
     EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
-    panelPresent = 0;
+    PanelPresent(0);
     Call(Ov2Step_0233E460_routine, {});
     EXPECT_EQ(NextStep(), gone);
-    EXPECT_EQ(barLocked, 0u);
+    EXPECT_EQ(BarLocked(), 0u);
     EXPECT_EQ(Peek8(kBar + kBarLocked), 0u);
 }
 
@@ -214,18 +224,18 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
     constexpr u32 kNames = 0x02112D00, kRegs = 0x02114800;
     Plant32(0x0233CFBC, 0x0233E118);
     Plant32(0x0233D0FC, kNames), Plant32(0x0233D100, kNames + 0x40);
-    PlantString(kNames, "pick/graphics_data_01.bin"), PlantString(kNames + 0x40, "pick/palette_01.bin...");
+    PlantString(kNames, "pick/graphics_data_1.bin"), PlantString(kNames + 0x40, "pick/palette_01.bin..");
     Plant32(0x0233D104, 0x1111), Plant32(0x0233D108, 0x2222);
     Plant32(0x0233D110, kRegs + 0x1000), Plant32(0x0233D114, kRegs + 0x1100);
     for (u32 i = 0; i < 0x1200; i += 2) Put16(kRegs + i, 0xF0);
     Plant32(0x0233D328, kTable + 0x400), Plant32(0x0233D330, kTable + 0x400), Plant32(0x0233D32C, 0x3FF);
     Plant32(0x0233DFC0, 0xFE00FF00), Plant32(0x0233E1B4, kTable + 0x500), Plant32(0x0233E1B8, kTable + 0x500);
     Plant32(0x0233E1BC, kTable + 0x500);
-    // Ov2WlStationCount (record): the found-station table into record +0, the count of present entries.
-    Ov2Fake(Ov2WlStationCount_routine.address, [](u32* r) {
-        RecompWrite32(r[0] + kPickTable, kTable);
-        return 6u;
-    });
+    // Block A's found-station table: six stations of 20 (the others keep the all-zero identifier).
+    const u32 blockA = kTable - kWlStations;
+    Plant32(kWlBlockVar, blockA);
+    Fill(kTable, 20 * kPickEntryBytes, 0);
+    for (u32 i : {0u, 1u, 2u, 3u, 4u, 7u}) Put8(kTable + i * kPickEntryBytes + kPickEntryId + 5, 1);
     // The file, notice and canvas services: Ov2NameCopy63 gives the name back, Ov2FileLoad a block per name.
     Ov2Fake(Ov2NameCopy63_routine.address, [](u32* r) { return r[0]; });
     std::vector<std::string> loaded;
@@ -254,7 +264,7 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
         EXPECT_EQ(Peek8(kState + kPickCursor), back ? 2u : 0u);
         EXPECT_EQ(Peek16(kState + kPickScroll), back ? 56u : 0u);
         EXPECT_EQ(Peek8(w + kPickCount), 6u);
-        EXPECT_EQ(loaded, (std::vector<std::string>{"pick/graphics_data_01.bin", "pick/palette_01.bin..."}))
+        EXPECT_EQ(loaded, (std::vector<std::string>{"pick/graphics_data_1.bin", "pick/palette_01.bin.."}))
             << "25 and 22 bytes of the names";
         EXPECT_EQ(Peek32(w + kPickGfxFile), 0x02131000u);
         EXPECT_EQ(Peek32(w + kPickPaletteFile), 0x02132000u);
@@ -272,13 +282,14 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
         EXPECT_EQ(Peek16(kRegs + 0x1102), 0xF3u);
         for (u32 i = 0; i < 0x1200; i += 2) Put16(kRegs + i, 0xF0);
         EXPECT_EQ(singlesHanded, 10u) << "five slots of icons";
-        EXPECT_EQ(Args(Ov2ScrollBarCreate_routine.address, 5),
-                  (std::vector<std::vector<u32>>{{1, 85, 236, 63, back ? 31u * 56 / 56 : 0u}}));
+        EXPECT_EQ(Peek8(Peek32(kScrollVar) + kScrollMode), 1u);
+        EXPECT_EQ(Peek8(Peek32(kScrollVar) + kScrollOffset), back ? 31u * 56 / 56 : 0u);
         EXPECT_EQ(Peek32(w + kPickCanvas), kDisplay + kStateBgPanels);
         const u32 task = Peek32(w + kPickBgTask);
         EXPECT_EQ(Peek32(task + kTaskRoutine), 0x0233E118u);
         EXPECT_EQ(Peek8(task + kTaskPriority), 110u);
-        EXPECT_EQ(Queued(1).back(), task);
+        const auto queued = Queued(1);
+        EXPECT_NE(std::find(queued.begin(), queued.end(), task), queued.end());
         EXPECT_EQ(Count(Ov2TextDraw_routine.address), back ? 4u : 5u) << "the rows drawn, from entry 2 when back";
         EXPECT_NE(Mark(0), 0u) << "the cursor shown";
         EXPECT_EQ(NextStep(), next);

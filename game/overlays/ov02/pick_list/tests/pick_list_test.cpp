@@ -100,8 +100,11 @@ TEST_F(Ov2PickListTest, LayoutSetsTheScrollMaximumTravelAndThumbByTheCount) {
         Call(Ov2PickListLayout_routine, {});
         EXPECT_EQ(Peek16(kWork + kPickScrollMax), c.max);
         EXPECT_EQ(W8(kPickTravel), c.travel);
-        EXPECT_EQ(Args(Ov2ScrollBarCreate_routine.address, 5),
-                  (std::vector<std::vector<u32>>{{c.mode, 85, 236, 63, c.thumb}}));
+        const u32 bar = Peek32(kScrollVar);
+        EXPECT_EQ((std::vector<u32>{Peek8(bar + kScrollMode), Peek8(bar + kScrollLength), Peek16(bar + kScrollX),
+                                    Peek16(bar + kScrollY), Peek8(bar + kScrollOffset)}),
+                  (std::vector<u32>{c.mode, 85, 236, 63, c.thumb}));
+        EXPECT_EQ(EntryY(Peek32(Peek32(bar + kScrollThumb) + kGroupEntries)), 63 + c.thumb) << "the thumb on the track";
     }
 }
 
@@ -243,7 +246,7 @@ TEST_F(Ov2PickListTest, RowScrollsMoveFourPixelsARunToTheNearestBoundary) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         PlantList(20, c.start, 0);
-        barLocked = 0;
+        BarLocked(0);
         const u32 node = StartTask(c.down ? Ov2PickListScrollDownTask_routine.address
                                           : Ov2PickListScrollUpTask_routine.address);
         const u32 releasedBefore = ReleasedNodes();
@@ -254,12 +257,12 @@ TEST_F(Ov2PickListTest, RowScrollsMoveFourPixelsARunToTheNearestBoundary) {
             Call(c.down ? Ov2PickListScrollDownTask_routine : Ov2PickListScrollUpTask_routine, {node, 0});
             offsets.push_back(Scroll());
             if (Count(kCanvasClear) != clears) redrawRun = run;
-            if (Peek32(kWork + kPickScrollTask) != 0) EXPECT_EQ(barLocked, 1u) << "locked while it scrolls";
+            if (Peek32(kWork + kPickScrollTask) != 0) EXPECT_EQ(BarLocked(), 1u) << "locked while it scrolls";
         }
         EXPECT_EQ(offsets, c.offsets);
         EXPECT_EQ(redrawRun, c.redrawRun);
-        EXPECT_EQ(barLocked, 0u);
-        EXPECT_EQ(thumb, 55 * c.offsets.back() / 448);
+        EXPECT_EQ(BarLocked(), 0u);
+        EXPECT_EQ(Thumb(), 55 * c.offsets.back() / 448);
         EXPECT_EQ(ReleasedNodes(), releasedBefore + 1) << "the task ended itself";
         EXPECT_NE(Mark(0), 0u) << "the cursor shown again";
     }
@@ -296,7 +299,7 @@ TEST_F(Ov2PickListTest, ScrollBarEventsDragScrollAndArrowRows) {
         PlantList(20, c.scroll);
         Put8(kWork + kPickDragWait, c.wait), Put8(kWork + kPickArrowLatch, c.latch), Put8(kWork + kPickDragging, 0);
         SetChoice(-1);
-        barEvent = c.event, thumb = c.thumbIn;
+        BarEvent(c.event), Thumb(c.thumbIn);
         Call(Ov2PickListScrollEvents_routine, {});
         EXPECT_EQ(Scroll(), c.scrollAfter);
         EXPECT_EQ(W8(kPickDragging), c.dragging);
@@ -313,7 +316,7 @@ TEST_F(Ov2PickListTest, ScrollBarEventsDragScrollAndArrowRows) {
     // Nothing at all while a row scroll runs.
     PlantList(20, 56);
     Plant32(kWork + kPickScrollTask, 1), Put8(kWork + kPickDragWait, 3);
-    barEvent = 4;
+    BarEvent(4);
     Call(Ov2PickListScrollEvents_routine, {});
     EXPECT_EQ(W8(kPickDragWait), 3u);
     EXPECT_TRUE(Cues().empty());
@@ -395,7 +398,7 @@ TEST_F(Ov2PickListTest, KeysPickCancelScrollAndMoveTheCursor) {
         PlantList(c.count, c.scroll, c.cursor);
         Put8(kWork + kPickKeyLatch, c.latch);
         SetChoice(-1);
-        barLocked = 0, thumb = 99;
+        BarLocked(0), Thumb(99);
         Keys(c.pressed, c.repeat, c.released);
         Call(Ov2PickListInput_routine, {});
         EXPECT_EQ(Choice(), c.choice);
@@ -405,8 +408,12 @@ TEST_F(Ov2PickListTest, KeysPickCancelScrollAndMoveTheCursor) {
         EXPECT_EQ(node == 0 ? 0 : Peek32(node + kTaskRoutine), c.task);
         EXPECT_EQ(W8(kPickKeyLatch), c.latchAfter);
         EXPECT_EQ(Cues(), c.cues);
-        if (c.pressed & 1) EXPECT_EQ(barLocked, 1u) << "A locks the scroll bar";
-        if (c.cursor == 4 && c.repeat == 0x080) EXPECT_EQ(thumb, 0u);
+        if (c.pressed & 1) {
+            EXPECT_EQ(BarLocked(), 1u) << "A locks the scroll bar";
+        }
+        if (c.cursor == 4 && c.repeat == 0x080) {
+            EXPECT_EQ(Thumb(), 0u);
+        }
         if (c.cues == std::vector<u32>{8}) EXPECT_EQ(EntryX(MarkEntry(0)), 20 + c.cursorAfter);
         NoInput();
     }
@@ -430,7 +437,7 @@ TEST_F(Ov2PickListTest, DecisionCancelsPicksOrOpensTheDialogForALockedEntry) {
         Plant32(kStepControl + kStepCurrent, 0);
         SetChoice(c.choice);
         panels.clear();
-        barLocked = 0;
+        BarLocked(0);
         Put8(kBar + kBarLocked, 0);
         Call(Ov2PickListDecide_routine, {});
         EXPECT_EQ(NextStep(), c.next);
@@ -438,11 +445,12 @@ TEST_F(Ov2PickListTest, DecisionCancelsPicksOrOpensTheDialogForALockedEntry) {
         EXPECT_EQ(W8(kPickIndex), c.index);
         EXPECT_EQ(Cues(), c.cues);
         EXPECT_EQ(panels, (c.dialog ? std::vector<Panel>{{14, 1, 1, 0xFFFFFFFF, 0}} : std::vector<Panel>{}));
-        EXPECT_EQ(barLocked, c.dialog ? 1u : 0u);
+        EXPECT_EQ(BarLocked(), c.dialog ? 1u : 0u);
         EXPECT_EQ(Peek8(kBar + kBarLocked), c.dialog ? 1u : 0u);
-        EXPECT_EQ(Args(Ov2PaletteLineCopy_routine.address, 3),
-                  (c.cursor == 4 && c.choice == 1 ? std::vector<std::vector<u32>>{{0, 5, 5}}
-                                                  : std::vector<std::vector<u32>>{}));
+        EXPECT_EQ(PaletteJob(), (c.cursor == 4 && c.choice == 1 ? std::vector<u32>{5 * 32, 0x05000000 + 5 * 32}
+                                                                : std::vector<u32>{}))
+            << "the button's line from the palette file (at 0 here)";
+        PlantQueues(8);
     }
     PlantList(9, 0, 1);
     SetChoice(1);

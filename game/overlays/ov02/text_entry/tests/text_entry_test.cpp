@@ -258,7 +258,7 @@ TEST_F(Ov2TextEntryTest, KeyboardStepsBuildWaitAndRelease) {
 
     ForgetCalls();
     Call(Ov2Step_0233E93C_routine, {});
-    EXPECT_EQ(Args(Ov2FrameDelayStart_routine.address, 1), (std::vector<std::vector<u32>>{{8}}));
+    EXPECT_EQ(DelayFrames(), 8u);
     EXPECT_EQ(Peek8(kBar + kBarLocked), 0u) << "no mark on the screen state";
     EXPECT_EQ(NextStep(), delayed);
     FadeBusy(1, 1);
@@ -312,6 +312,7 @@ TEST_F(Ov2TextEntryTest, CloseHandsBackTheFieldOrTheOutcomeAndFreesTheRecord) {
                           {1, 1, 0, cancel, {0, 1}, {1, 0}},
                           {0, 1, 1, done, {0, 0}, {0, 1}},
                           {1, 2, 2, done, {0, 0}, {0, 1}}};
+    SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.field << " " << c.flag << " " << c.outcome);
         ForgetCalls(), released.clear();
@@ -328,7 +329,9 @@ TEST_F(Ov2TextEntryTest, CloseHandsBackTheFieldOrTheOutcomeAndFreesTheRecord) {
         EXPECT_EQ(Peek32(kWorkVar), 0u);
         EXPECT_EQ(released, (std::vector<u32>{kSingles + 0x100}));
         EXPECT_EQ(Args(Ov2NameLoad_routine.address, 2), (std::vector<std::vector<u32>>{{0x300, 0x301}}));
-        EXPECT_EQ(Args(Ov2ClearVisiblePlanes_routine.address, 2), (std::vector<std::vector<u32>>{{1, 1}, {0, 0x15}}));
+        EXPECT_EQ(Planes(1), 0x1Eu);
+        EXPECT_EQ(Planes(0), 0x0Au);
+        SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);
     }
 }
 
@@ -343,13 +346,14 @@ TEST_F(Ov2TextEntryTest, AnswerAndStoreSteps) {
     for (const Case& c : {Case{0xFFFFFFFE, false, {}}, Case{2, false, {}}, Case{0, true, {7}}, Case{1, true, {14}}}) {
         SCOPED_TRACE(c.answer);
         ForgetCalls();
-        panelAnswer = c.answer;
+        PanelAnswer(c.answer);
         Plant32(kStepControl + kStepCurrent, 0);
         Call(Ov2Step_0233ECC0_routine, {});
         EXPECT_EQ(Outcome(), c.answer & 0xFF) << "written in every run";
         EXPECT_EQ(NextStep(), c.names ? answered : 0u);
         EXPECT_EQ(Cues(), c.cues);
-        EXPECT_EQ(Count(Ov2StepSlotCall_routine.address), c.names ? 1u : 0u);
+        EXPECT_EQ(PanelClosing(), c.names ? 1u : 0u);
+        Plant32(kPanel + kMsgPanelTask, Call(Ov2TaskPost_routine, {1, kPanelAnswering, 0, 120}).r0);
     }
 
     // The store routines of fields 0 and 1: words +16 and +20 of the table.
@@ -366,11 +370,11 @@ TEST_F(Ov2TextEntryTest, AnswerAndStoreSteps) {
         Put8(kWork + kTextOutcome, s.outcome);
         SetPairB(s.field, 0);
         Plant32(kCursor, 0x00FF02FF);
-        panelPresent = 1;
+        PanelPresent(1);
         Plant32(kStepControl + kStepCurrent, 0);
         Call(Ov2StepTextEntryStore_routine, {});
         EXPECT_EQ(NextStep(), 0u) << "the panel is still there";
-        panelPresent = 0;
+        PanelPresent(0);
         Call(Ov2StepTextEntryStore_routine, {});
         EXPECT_EQ(NextStep(), s.next);
         EXPECT_EQ(Peek32(kCursor), s.outcome == 0 ? 0x00FF00FFu : 0x00FF02FFu);
@@ -379,20 +383,21 @@ TEST_F(Ov2TextEntryTest, AnswerAndStoreSteps) {
                                                                : std::vector<std::vector<u32>>{}));
     }
 
-    panelAnswer = 1;
+    PanelPresent(1);
+    PanelAnswer(1);
     Plant32(kStepControl + kStepCurrent, 0);
     Call(Ov2Step_0233EF58_routine, {});
     EXPECT_EQ(NextStep(), 0u);
-    panelAnswer = 0;
+    PanelAnswer(0);
     Call(Ov2Step_0233EF58_routine, {});
     EXPECT_EQ(NextStep(), slotted);
     Plant32(kCursor, 0x00FF02FF);
-    panelPresent = 1;
+    PanelPresent(1);
     Plant32(kStepControl + kStepCurrent, 0);
     Call(Ov2Step_0233EF84_routine, {});
     EXPECT_EQ(NextStep(), 0u);
     EXPECT_EQ(Peek32(kCursor), 0x00FF02FFu);
-    panelPresent = 0;
+    PanelPresent(0);
     Call(Ov2Step_0233EF84_routine, {});
     EXPECT_EQ(NextStep(), shown);
     EXPECT_EQ(Peek32(kCursor), 0x00FF00FFu);
