@@ -464,10 +464,10 @@ constexpr u32 kPickButton = 4, kPickRows = 4, kPickSlots = 5, kPickRowHeight = 2
 // icon tiles, the pressed slot, count, picked index, thumb travel, picked flag, drag countdown,
 // offset request, dragging flag and the two end-cue latches.
 constexpr u32 kPickTable = 0, kPickGfxFile = 4, kPickPaletteFile = 8, kPickCanvas = 12, kPickKindIcons = 16,
-              kPickLevelIcons = 36, kPickScrollTask = 56, kPickBgTask = 60, kPickScrollMax = 64,
-              kPickKindTiles = 66, kPickLevelTiles = 72, kPickPressed = 80, kPickCount = 81, kPickIndex = 82,
-              kPickTravel = 83, kPickPicked = 84, kPickDragWait = 85, kPickBgRequest = 86, kPickDragging = 87,
-              kPickArrowLatch = 88, kPickKeyLatch = 89, kPickWorkBytes = 0x5C;
+              kPickLevelIcons = 36, kPickScrollTask = 56, kPickBgTask = 60, kPickScrollMax = 64, kPickKindTiles = 66,
+              kPickLevelTiles = 72, kPickPressed = 80, kPickCount = 81, kPickIndex = 82, kPickTravel = 83,
+              kPickPicked = 84, kPickDragWait = 85, kPickBgRequest = 86, kPickDragging = 87, kPickArrowLatch = 88,
+              kPickKeyLatch = 89, kPickWorkBytes = 0x5C;
 // Ov2PickListEntry (42 bytes, 20 of them): name, identifier, level, kind.
 constexpr u32 kPickEntryName = 0, kPickEntryNameBytes = 32, kPickEntryId = 32, kPickEntryLevel = 38,
               kPickEntryKind = 40, kPickEntryBytes = 42;

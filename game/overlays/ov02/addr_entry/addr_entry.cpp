@@ -67,9 +67,12 @@ fen::Flow Panel(fen::Frame& f, u32* r, u32 message, u32 kind) {
 template <u32 Nth = 1>
 fen::Flow PadFlag(fen::Frame& f, u32* r, u32 flag, u32 v) {
     r[0] = v;
-    if (flag == 102) FEN_CALL_NTH(Ov2PadSetDeleteEnabled, Nth);
-    else if (flag == 103) FEN_CALL_NTH(Ov2PadSetDigitsEnabled, Nth);
-    else FEN_CALL_NTH(Ov2PadSetKey11Enabled, Nth);
+    if (flag == 102)
+        FEN_CALL_NTH(Ov2PadSetDeleteEnabled, Nth);
+    else if (flag == 103)
+        FEN_CALL_NTH(Ov2PadSetDigitsEnabled, Nth);
+    else
+        FEN_CALL_NTH(Ov2PadSetKey11Enabled, Nth);
     return fen::Flow::Next;
 }
 
@@ -454,7 +457,8 @@ FEN_FUNC(Ov2AddressEntryCursorPlace) {
     if (q > kLastField) q = kLastField;
     const u32 x = fen::Ld8(r, fen::Ld32(r, kCursorXPool) + kAddrFieldBytes * q + 2);
     const u32 cursor = fen::Ld32(r, w + kAddrCursor);
-    fen::St32(r, cursor, (fen::Ld32(r, cursor) & fen::Ld32(r, kCursorMaskPool)) | kCursorY | (x & kSprX) << kSprXShift);
+    fen::St32(r, cursor,
+              (fen::Ld32(r, cursor) & fen::Ld32(r, kCursorMaskPool)) | kCursorY | (x & kSprX) << kSprXShift);
     FEN_RETURN_LR();
 }
 
@@ -556,7 +560,8 @@ FEN_FUNC(Ov2AddressEntryValidate) {
         bool zeroSeen = false;
         for (u32 bit = 0; bit < 32; bit++) {
             const bool one = (fen::Ld8(r, parsed + bit / 8) >> (7 - bit % 8) & 1) != 0;
-            if (!one) zeroSeen = true;
+            if (!one)
+                zeroSeen = true;
             else if (zeroSeen) {
                 r[0] = 0;
                 break;

@@ -11,8 +11,8 @@ constexpr u32 kGraphicsLoadFirstPool = 0x0233FD1C, kGraphicsLoadSecondPool = 0x0
               kGraphicsRegsPPool = 0x0233FD24, kGraphicsRegsQPool = 0x0233FD28;
 // The drawing's words: the code, the five range bases, the canvas descriptors, the
 // message table's variable, the format, the digits' y and x tables.
-constexpr u32 kCodePool = 0x02340074, kRangeBasePools[5] = {0x02340078, 0x0234007C, 0x02340080, 0x02340084,
-                                                            0x02340088};
+constexpr u32 kCodePool = 0x02340074,
+              kRangeBasePools[5] = {0x02340078, 0x0234007C, 0x02340080, 0x02340084, 0x02340088};
 constexpr u32 kCanvasKindsPool = 0x0234008C, kMessagesPool = 0x02340090, kFormatPool = 0x02340094,
               kDigitsYPool = 0x02340098, kDigitsXPool = 0x0234009C;
 constexpr u32 kFadeInNextPool = 0x023400D0, kFadeWaitNextPool = 0x0234010C, kModeCheckNextPool = 0x02340134,
@@ -32,13 +32,12 @@ struct MessageRow {
     u8 message, messageForFlag2;
 };
 constexpr MessageRow kMessageRows[] = {
-    {1, 0, 0, 0},      {1, 1, 2, 2},       {1, 2, 19, 19},     {1, 8, 2, 2},      {1, 9, 18, 18},
-    {1, 10, 2, 2},     {1, 11, 3, 3},      {1, 900, 2, 2},     {2, 0, 0, 0},      {2, 1000, 19, 19},
-    {3, 0, 0, 0},      {3, 3, 7, 7},       {3, 4, 5, 5},       {3, 99, 0, 0},     {3, 100, 7, 5},
-    {4, 0, 0, 0},      {4, 1, 8, 5},       {4, 4, 9, 9},       {4, 5, 5, 5},      {4, 101, 0, 0},
-    {4, 201, 20, 20},  {4, 204, 21, 21},   {4, 205, 4, 4},     {3, 2000, 0, 0},   {4, 904, 10, 10},
-    {5, 0, 22, 22},    {5, 96, 0, 0},      {5, 100, 11, 11},   {5, 196, 0, 0},    {5, 200, 11, 11},
-    {5, 296, 0, 0},    {5, 396, 2, 2},     {5, 996, 0, 0},     {5, 1296, 2, 2},
+    {1, 0, 0, 0},     {1, 1, 2, 2},   {1, 2, 19, 19},   {1, 8, 2, 2},      {1, 9, 18, 18}, {1, 10, 2, 2},
+    {1, 11, 3, 3},    {1, 900, 2, 2}, {2, 0, 0, 0},     {2, 1000, 19, 19}, {3, 0, 0, 0},   {3, 3, 7, 7},
+    {3, 4, 5, 5},     {3, 99, 0, 0},  {3, 100, 7, 5},   {4, 0, 0, 0},      {4, 1, 8, 5},   {4, 4, 9, 9},
+    {4, 5, 5, 5},     {4, 101, 0, 0}, {4, 201, 20, 20}, {4, 204, 21, 21},  {4, 205, 4, 4}, {3, 2000, 0, 0},
+    {4, 904, 10, 10}, {5, 0, 22, 22}, {5, 96, 0, 0},    {5, 100, 11, 11},  {5, 196, 0, 0}, {5, 200, 11, 11},
+    {5, 296, 0, 0},   {5, 396, 2, 2}, {5, 996, 0, 0},   {5, 1296, 2, 2},
 };
 } // namespace
 

@@ -264,8 +264,10 @@ FEN_FUNC(Ov2PickListLayout) {
     const u32 count = fen::Ld8(r, r[4] + kPickCount);
     fen::St16(r, r[4] + kPickScrollMax, (count - kPickRows) * kPickRowHeight);
     u32 mode = 2, travel = 55;
-    if (count <= 4) mode = 0, travel = 0;
-    else if (count <= 8) mode = 1, travel = 31;
+    if (count <= 4)
+        mode = 0, travel = 0;
+    else if (count <= 8)
+        mode = 1, travel = 31;
     fen::St8(r, r[4] + kPickTravel, travel);
     r[0] = 0;
     if (mode != 0) FEN_DO(ThumbForScroll(f, r, 1));
@@ -306,7 +308,8 @@ FEN_FUNC(Ov2PickListIconsCreate) {
             r[1] = fen::Ld8(r, fen::Ld32(r, kKindCellsPool) + r[4]);
             r[2] = r[6];
             FEN_CALL_NTH(Ov2FrameCopy, 1);
-            fen::St16(r, Work(r) + kPickKindTiles + 2 * r[4], fen::Ld16(r, r[6] + kSprAttr2) & fen::Ld32(r, kTileMaskPool));
+            fen::St16(r, Work(r) + kPickKindTiles + 2 * r[4],
+                      fen::Ld16(r, r[6] + kSprAttr2) & fen::Ld32(r, kTileMaskPool));
         }
         for (r[4] = 0; r[4] < kLevels; r[4]++) {
             FEN_CYCLES(8);
@@ -397,7 +400,8 @@ FEN_FUNC(Ov2PickListRowIcons) {
     const u32 w = Work(r), entry = fen::Ld32(r, w + kPickTable) + r[0] * kPickEntryBytes;
     const u32 kind = fen::Ld8(r, entry + kPickEntryKind), level = fen::Ld16(r, entry + kPickEntryLevel);
     u32 icon = fen::Ld32(r, w + kPickKindIcons + 4 * r[1]);
-    fen::St16(r, icon + kSprAttr2, (fen::Ld16(r, icon + kSprAttr2) & 0xFC00) | fen::Ld16(r, w + kPickKindTiles + 2 * kind));
+    fen::St16(r, icon + kSprAttr2,
+              (fen::Ld16(r, icon + kSprAttr2) & 0xFC00) | fen::Ld16(r, w + kPickKindTiles + 2 * kind));
     icon = fen::Ld32(r, w + kPickLevelIcons + 4 * r[1]);
     fen::St16(r, icon + kSprAttr2,
               (fen::Ld16(r, icon + kSprAttr2) & 0xFC00) | fen::Ld16(r, w + kPickLevelTiles + 2 * level));
@@ -483,9 +487,12 @@ FEN_FUNC(Ov2PickListScrollEvents) {
         FEN_CALL_NTH(Ov2PickListRedraw, 2);
         FEN_DO(RowRemainder(f, r, 1));
         // Off a boundary the nearer one is reached: half a row or more scrolls on down.
-        if (r[0] == 0) FEN_CALL(Ov2PickListCursorPlace);
-        else if (r[0] >= kPickRowHeight / 2) FEN_DO(StartScroll(f, r, kEventsDownTaskPool, 1));
-        else FEN_DO(StartScroll(f, r, kEventsUpTaskPool, 2));
+        if (r[0] == 0)
+            FEN_CALL(Ov2PickListCursorPlace);
+        else if (r[0] >= kPickRowHeight / 2)
+            FEN_DO(StartScroll(f, r, kEventsDownTaskPool, 1));
+        else
+            FEN_DO(StartScroll(f, r, kEventsUpTaskPool, 2));
         break;
     case kEvUp:
         if (Scroll(r) > 0) {
@@ -496,9 +503,7 @@ FEN_FUNC(Ov2PickListScrollEvents) {
         }
         break;
     case kEvUpLetGo:
-    case kEvDownLetGo:
-        fen::St8(r, r[4] + kPickArrowLatch, 0);
-        break;
+    case kEvDownLetGo: fen::St8(r, r[4] + kPickArrowLatch, 0); break;
     case kEvDown:
         if (Count(r) > kPickRows && Scroll(r) != fen::Ld16(r, r[4] + kPickScrollMax)) {
             FEN_DO(Cue(f, r, kCueScroll, 4));
@@ -633,8 +638,10 @@ FEN_FUNC(Ov2PickListInput) {
         r[0] = kMoveKeys[i];
         FEN_CALL_NTH(Ov2KeyRepeat, i + 1);
         if (r[0] != 0) {
-            if (i == 0) FEN_CALL(Ov2PickListRowDown);
-            else if (i == 1) FEN_CALL(Ov2PickListRowUp);
+            if (i == 0)
+                FEN_CALL(Ov2PickListRowDown);
+            else if (i == 1)
+                FEN_CALL(Ov2PickListRowUp);
             else {
                 r[0] = i == 2 ? kDirUp : kDirDown;
                 FEN_CALL_NTH(Ov2PickListCursorMove, i - 1);

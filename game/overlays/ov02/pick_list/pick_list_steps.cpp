@@ -47,8 +47,10 @@ fen::Flow Planes(fen::Frame& f, u32* r, u32 engine, u32 planes, bool show, u32 n
     FEN_CYCLES(2);
     r[0] = engine;
     r[1] = planes;
-    if (show) FEN_CALL_NTH(Ov2SetVisiblePlanes, nth);
-    else FEN_CALL_NTH(Ov2ClearVisiblePlanes, nth);
+    if (show)
+        FEN_CALL_NTH(Ov2SetVisiblePlanes, nth);
+    else
+        FEN_CALL_NTH(Ov2ClearVisiblePlanes, nth);
     return fen::Flow::Next;
 }
 
@@ -56,8 +58,10 @@ fen::Flow Pair(fen::Frame& f, u32* r, bool pairB, u32 a, u32 b, u32 nth) {
     FEN_CYCLES(2);
     r[0] = a;
     r[1] = b;
-    if (pairB) FEN_CALL_NTH(Ov2SetPairB, nth);
-    else FEN_CALL_NTH(Ov2SetPairA, nth);
+    if (pairB)
+        FEN_CALL_NTH(Ov2SetPairB, nth);
+    else
+        FEN_CALL_NTH(Ov2SetPairA, nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -136,8 +140,10 @@ FEN_FUNC(Ov2Step_0233D9F0) {
     fen::Push(r, kR4 | kLr);
     FEN_DO(Busy(f, r, 1, 1));
     if (r[0] != 0) FEN_POP_RETURN(kR4);
-    if (fen::Ld8(r, Work(r) + kPickPicked) != 0) FEN_CALL(Ov2ButtonBarClose);
-    else FEN_CALL(Ov2ButtonBarLock);
+    if (fen::Ld8(r, Work(r) + kPickPicked) != 0)
+        FEN_CALL(Ov2ButtonBarClose);
+    else
+        FEN_CALL(Ov2ButtonBarLock);
     FEN_DO(Fade(f, r, kFadeOut, 1, kSubTargets, 1));
     FEN_DO(Fade(f, r, kFadeOut, 0, kMainTargets, 2));
     FEN_DO(NextStep(f, r, kFadeOutNextPool, 1));

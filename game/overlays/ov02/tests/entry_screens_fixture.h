@@ -207,7 +207,8 @@ protected:
             panels.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0)});
         });
         // Display control: the main engine's register, the sub engine's behind its words.
-        Plant32(kSubDisplayControlShowPool, kSubDisplayControl), Plant32(kSubDisplayControlHidePool, kSubDisplayControl);
+        Plant32(kSubDisplayControlShowPool, kSubDisplayControl),
+            Plant32(kSubDisplayControlHidePool, kSubDisplayControl);
         Plant32(kSubDisplayControl, 0), nds->ARM9Write32(0x04000000, 0);
         // The palette-line job and its V-blank routine; the frame delay on engine 1's record.
         Plant32(kPaletteJobPool, kPaletteJob), Plant32(kPaletteJobTaskPool, kPaletteTask);
@@ -249,12 +250,15 @@ protected:
         return (engine == 1 ? Peek32(kSubDisplayControl) : nds->ARM9Read32(0x04000000)) >> 8 & 0x1F;
     }
     void SetPlanes(u32 engine, u32 planes) {
-        if (engine == 1) Plant32(kSubDisplayControl, planes << 8);
-        else nds->ARM9Write32(0x04000000, planes << 8);
+        if (engine == 1)
+            Plant32(kSubDisplayControl, planes << 8);
+        else
+            nds->ARM9Write32(0x04000000, planes << 8);
     }
     // A frame delay on engine 1's record: its duration, while busy.
     u32 DelayFrames() {
-        return Peek8(kFadeBlock + kFadeRunning) != 0 && Peek32(Peek32(kFadeBlock + kFadeNode) + kTaskRoutine) == kDelayTask
+        return Peek8(kFadeBlock + kFadeRunning) != 0 &&
+                       Peek32(Peek32(kFadeBlock + kFadeNode) + kTaskRoutine) == kDelayTask
                    ? Peek16(kFadeBlock + kFadeFrames)
                    : 0;
     }

@@ -22,8 +22,8 @@ protected:
 
     void SetUp() override {
         Ov2ScreenStepTest::SetUp();
-        for (u32 pool : {0x0233F130u, 0x0233F60Cu, 0x0233F6A8u, 0x0233F8E4u, 0x0233F938u, 0x0233FC1Cu, 0x0233FAC8u,
-                         0x0233F828u})
+        for (u32 pool :
+             {0x0233F130u, 0x0233F60Cu, 0x0233F6A8u, 0x0233F8E4u, 0x0233F938u, 0x0233FC1Cu, 0x0233FAC8u, 0x0233F828u})
             Plant32(pool, kWorkVar);
         Plant32(kWorkVar, kWork);
         Fill(kWork, kAddrWorkBytes, 0);
@@ -102,14 +102,14 @@ TEST_F(Ov2AddressEntryTest, DigitsEnterAtTheFieldsEndAndAFullFieldMovesOn) {
         {"............", 0, "1", "..1.........", 0, {{102, 1}, {104, 1}}},
         {"............", 0, "19", ".19.........", 0, {{102, 1}, {104, 1}}},
         {"............", 0, "192", "192.........", 1, {{102, 1}, {104, 1}}},
-        {"............", 0, "26", ".26.........", 1, {{102, 1}, {104, 1}}},    // 26: a third digit would pass 255
-        {"............", 0, "25", ".25.........", 0, {{102, 1}, {104, 1}}},    // 25 takes one more
-        {"............", 0, "257", "257.........", 1, {{102, 1}, {104, 1}}},   // filled unchecked
+        {"............", 0, "26", ".26.........", 1, {{102, 1}, {104, 1}}},  // 26: a third digit would pass 255
+        {"............", 0, "25", ".25.........", 0, {{102, 1}, {104, 1}}},  // 25 takes one more
+        {"............", 0, "257", "257.........", 1, {{102, 1}, {104, 1}}}, // filled unchecked
         {"192168..1...", 2, "0", "192168.10...", 2, {{102, 1}, {104, 1}}},
         {"192168.10...", 2, "5", "192168105...", 3, {{102, 1}, {104, 0}}},
         {"192168105...", 3, "3", "192168105..3", 3, {{102, 1}, {104, 0}}},
         {"192168105..3", 3, "0", "192168105.30", 3, {{102, 1}, {104, 0}, {103, 0}}}, // 30: field 3 is full
-        {"192168105.30", 3, "1", "192168105.30", 3, {}},                            // no room: nothing
+        {"192168105.30", 3, "1", "192168105.30", 3, {}},                             // no room: nothing
         {"192168105255", 3, "9", "192168105255", 3, {}},
     };
     for (const Case& c : cases) {
@@ -142,10 +142,10 @@ TEST_F(Ov2AddressEntryTest, EraseNextFieldAndCancel) {
         std::vector<u32> cues;
     };
     const Case cases[] = {
-        {"192123......", 1, 16, "192.........", 1, {{103, 1}, {104, 0}}, {3}},          // clears the field
-        {"192.12......", 2, 16, "192.........", 1, {{103, 1}, {104, 0}}, {3}},          // empty: back one, cleared
+        {"192123......", 1, 16, "192.........", 1, {{103, 1}, {104, 0}}, {3}},           // clears the field
+        {"192.12......", 2, 16, "192.........", 1, {{103, 1}, {104, 0}}, {3}},           // empty: back one, cleared
         {"..5.........", 1, 16, "............", 0, {{102, 0}, {103, 1}, {104, 0}}, {3}}, // field 0 left empty
-        {"............", 0, 16, "............", 0, {}, {}},                             // nothing to erase
+        {"............", 0, 16, "............", 0, {}, {}},                              // nothing to erase
         {"..5.........", 0, 16, "............", 0, {{102, 0}, {103, 1}, {104, 0}}, {3}},
         {"..5.........", 0, 18, "..5.........", 1, {{104, 0}}, {1}},
         {"............", 0, 18, "............", 0, {}, {}}, // an empty field does not move on
@@ -187,7 +187,7 @@ TEST_F(Ov2AddressEntryTest, ConfirmChecksNormalisesAndHidesTheCursor) {
         {"127..0..0..1", 2, "127  0  0  1", kEntryRefused, {9}}, // loopback
         {"223..0..0..1", 4, "223  0  0  1", kEntryAccepted, {6}},
         {"224..0..0..1", 0, "224  0  0  1", kEntryRefused, {9}},
-        {"256..0..0..1", 0, "256..0..0..1", kEntryRefused, {9}}, // above the reference digits
+        {"256..0..0..1", 0, "256..0..0..1", kEntryRefused, {9}},  // above the reference digits
         {"19.1681001..", 0, "19.1681001..", kEntryAccepted, {6}}, // no leading zeros
         {"255255255..0", 1, "255255255  0", kEntryAccepted, {6}},
         {"............", 1, "  0  0  0  0", kEntryAccepted, {6}},
@@ -304,7 +304,8 @@ TEST_F(Ov2AddressEntryTest, LoadFillsTheKindsValueAndStartsAtTheRightField) {
         }
         EXPECT_EQ(Peek8(w + kAddrField), c.field);
         EXPECT_EQ(Args(Ov2CopyNamed_routine.address, 1), (std::vector<std::vector<u32>>{{c.kind + 11}}));
-        EXPECT_EQ(Args(Ov2NoticeShow_routine.address, 3), (std::vector<std::vector<u32>>{{80 + c.kind, 0xFFFFFFFF, 0}}));
+        EXPECT_EQ(Args(Ov2NoticeShow_routine.address, 3),
+                  (std::vector<std::vector<u32>>{{80 + c.kind, 0xFFFFFFFF, 0}}));
         EXPECT_EQ(Args(Ov2NameLoad_routine.address, 2),
                   (std::vector<std::vector<u32>>{{0x200, 0x201}, {0x202, 0x203}, {0x204, 0x205}, {0x206, 0x207}}));
         EXPECT_EQ(Peek16(Peek32(w + kAddrCursor) + kSprAttr2), 0xC00u | (0x100 + 63));
@@ -321,9 +322,9 @@ TEST_F(Ov2AddressEntryTest, KeypadStepsSetTheKeysOfTheCurrentField) {
         u32 field;
         Flags flags;
     };
-    for (const Case& c : {Case{"............", 0, {{102, 0}, {104, 0}}},
-                          Case{"192168001255", 3, {{103, 0}, {104, 0}}},
-                          Case{"192168001..2", 3, {{104, 0}}}, Case{"192168001.26", 3, {{103, 0}, {104, 0}}}}) {
+    for (const Case& c :
+         {Case{"............", 0, {{102, 0}, {104, 0}}}, Case{"192168001255", 3, {{103, 0}, {104, 0}}},
+          Case{"192168001..2", 3, {{104, 0}}}, Case{"192168001.26", 3, {{103, 0}, {104, 0}}}}) {
         SCOPED_TRACE(c.digits);
         flags.clear(), ForgetCalls();
         SetDigits(c.digits, c.field);
@@ -415,7 +416,9 @@ TEST_F(Ov2AddressEntryTest, AnswerStoreAndCursorSteps) {
         Call(Ov2Step_0233F944_routine, {});
         EXPECT_EQ(Peek8(kWork + kAddrOutcome), answer & 0xFF);
         EXPECT_EQ(NextStep(), answer <= 1 ? answered : 0u);
-        EXPECT_EQ(Cues(), answer == 0 ? std::vector<u32>{7} : answer == 1 ? std::vector<u32>{14} : std::vector<u32>{});
+        EXPECT_EQ(Cues(), answer == 0   ? std::vector<u32>{7}
+                          : answer == 1 ? std::vector<u32>{14}
+                                        : std::vector<u32>{});
     }
     constexpr u32 kStores = 0x02115600;
     Plant32(0x0233FA40, kStores), Plant32(0x0233FA48, 0xFFFFFDFF), Plant32(0x0233FC88, 0xFFFFFDFF);
@@ -432,8 +435,7 @@ TEST_F(Ov2AddressEntryTest, AnswerStoreAndCursorSteps) {
         PanelPresent(0);
         Call(Ov2StepAddressEntryStore_routine, {});
         EXPECT_EQ(NextStep(), stored);
-        for (u32 k = 0; k < 5; k++)
-            EXPECT_EQ(Count(0x02366000 + 0x100 * k), k == kind ? 1u : 0u);
+        for (u32 k = 0; k < 5; k++) EXPECT_EQ(Count(0x02366000 + 0x100 * k), k == kind ? 1u : 0u);
         EXPECT_EQ(CallsTo(0x02366000 + 0x100 * kind).at(0).r0, kWork + kAddrDigits);
     }
     Put8(kWork + kAddrOutcome, 0);

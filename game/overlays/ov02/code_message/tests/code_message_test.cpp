@@ -16,9 +16,8 @@ using namespace ov02test;
 
 class Ov2CodeMessageTest : public Ov2ScreenStepTest {
 protected:
-    static constexpr u32 kCode = 0x02116000, kTables = 0x02116100, kArchiveVar = 0x02116200,
-                         kArchive = 0x02116210, kOffsets = 0x02116300, kTexts = 0x02117000, kFormat = 0x02116400,
-                         kModeFlags = 0x02116500;
+    static constexpr u32 kCode = 0x02116000, kTables = 0x02116100, kArchiveVar = 0x02116200, kArchive = 0x02116210,
+                         kOffsets = 0x02116300, kTexts = 0x02117000, kFormat = 0x02116400, kModeFlags = 0x02116500;
 
     void SetUp() override {
         Ov2ScreenStepTest::SetUp();
@@ -49,8 +48,8 @@ protected:
             return static_cast<u32>(s.size());
         });
         Ov2Fake(Ov2CanvasTextInRect_routine.address, [this](u32* r) {
-            messages.push_back({r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2),
-                                fen::StackArg(3)});
+            messages.push_back(
+                {r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), fen::StackArg(3)});
         });
         // Ov2StepByte1Set (v): the low byte of v into byte +1 of its record.
         Ov2Double(Ov2StepByte1Set_routine.address);
@@ -82,14 +81,15 @@ TEST_F(Ov2CodeMessageTest, TheCodesRangePicksTheMessage) {
     };
     // Bases -10, -1100, -3000, -4000, -6000.
     const Case cases[] = {
-        {0x7FFFFFFF, 0, 0}, {0, 0, 0},       {-10, 0, 0},       {-11, 2, 2},      {-12, 19, 19},   {-13, 2, 2},
-        {-18, 2, 2},        {-19, 18, 18},   {-20, 2, 2},       {-21, 3, 3},      {-22, 2, 2},     {-910, 2, 2},
-        {-911, 0, 0},       {-1100, 0, 0},   {-1101, 19, 19},   {-2100, 19, 19},  {-2101, 0, 0},   {-3003, 7, 7},
-        {-3004, 5, 5},      {-3005, 0, 0},   {-3099, 0, 0},     {-3100, 7, 5},    {-3101, 0, 0},   {-4000, 0, 0},
-        {-4001, 8, 5},      {-4002, 9, 9},   {-4005, 5, 5},     {-4100, 0, 0},    {-4201, 20, 20}, {-4204, 21, 21},
-        {-4205, 4, 4},      {-4206, 0, 0},   {-5000, 0, 0},     {-5001, 22, 22},  {-6000, 22, 22}, {-6096, 0, 0},
-        {-6100, 11, 11},    {-6196, 0, 0},   {-6200, 11, 11},   {-6296, 0, 0},    {-6396, 2, 2},   {-6400, 0, 0},
-        {-7296, 2, 2},      {-7297, 0, 0},   {static_cast<s32>(0x80000000), 0, 0},
+        {0x7FFFFFFF, 0, 0}, {0, 0, 0},       {-10, 0, 0},   {-11, 2, 2},     {-12, 19, 19},
+        {-13, 2, 2},        {-18, 2, 2},     {-19, 18, 18}, {-20, 2, 2},     {-21, 3, 3},
+        {-22, 2, 2},        {-910, 2, 2},    {-911, 0, 0},  {-1100, 0, 0},   {-1101, 19, 19},
+        {-2100, 19, 19},    {-2101, 0, 0},   {-3003, 7, 7}, {-3004, 5, 5},   {-3005, 0, 0},
+        {-3099, 0, 0},      {-3100, 7, 5},   {-3101, 0, 0}, {-4000, 0, 0},   {-4001, 8, 5},
+        {-4002, 9, 9},      {-4005, 5, 5},   {-4100, 0, 0}, {-4201, 20, 20}, {-4204, 21, 21},
+        {-4205, 4, 4},      {-4206, 0, 0},   {-5000, 0, 0}, {-5001, 22, 22}, {-6000, 22, 22},
+        {-6096, 0, 0},      {-6100, 11, 11}, {-6196, 0, 0}, {-6200, 11, 11}, {-6296, 0, 0},
+        {-6396, 2, 2},      {-6400, 0, 0},   {-7296, 2, 2}, {-7297, 0, 0},   {static_cast<s32>(0x80000000), 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -108,9 +108,9 @@ TEST_F(Ov2CodeMessageTest, TheNegatedCodeIsDrawnInCellsOnTheVariantsCanvasAndPla
     MessageFor(-4201, 0);
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0].text, u"4201");
-    EXPECT_EQ((std::vector<u32>{drawn[0].canvas, drawn[0].x, drawn[0].y, drawn[0].colour, drawn[0].cell,
-                                drawn[0].font}),
-              (std::vector<u32>{kDisplay + kStateBgPanels, 103, 23, 2, 10, 0}));
+    EXPECT_EQ(
+        (std::vector<u32>{drawn[0].canvas, drawn[0].x, drawn[0].y, drawn[0].colour, drawn[0].cell, drawn[0].font}),
+        (std::vector<u32>{kDisplay + kStateBgPanels, 103, 23, 2, 10, 0}));
     EXPECT_EQ(Args(Ov2BgCanvasOpen_routine.address, 2), (std::vector<std::vector<u32>>{{0, 8}}));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ((std::vector<u32>{messages[0].height, messages[0].colour, messages[0].style}),
@@ -172,7 +172,8 @@ TEST_F(Ov2CodeMessageTest, AKeyAcknowledgesAndTheStepsCloseWithTheCallersHandOve
         EXPECT_EQ(Planes(0), 0x0Au);
         SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);
         EXPECT_EQ(Args(Ov2EntryRelease_routine.address, 2),
-                  (std::vector<std::vector<u32>>{{kDisplay + kStateBgPanels, 48}})) << "the canvas ended";
+                  (std::vector<std::vector<u32>>{{kDisplay + kStateBgPanels, 48}}))
+            << "the canvas ended";
     }
 }
 

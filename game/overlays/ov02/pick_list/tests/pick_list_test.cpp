@@ -50,7 +50,9 @@ protected:
         Plant32(0x0233E400, Ov2PickListScrollDownTask_routine.address);
         Plant32(0x0233E42C, kButtonLine), Put8(kButtonLine, 5);
     }
-    void PlantRect(u32 a, u32 l, u32 t, u32 rr, u32 b) { Put16(a, l), Put16(a + 2, t), Put16(a + 4, rr), Put16(a + 6, b); }
+    void PlantRect(u32 a, u32 l, u32 t, u32 rr, u32 b) {
+        Put16(a, l), Put16(a + 2, t), Put16(a + 4, rr), Put16(a + 6, b);
+    }
     // `count` entries: entry i is named "STATION<i>", kind `kinds[i]` (0 when not given), level i % 4.
     void PlantEntries(u32 count, const std::vector<u32>& kinds = {}) {
         Fill(kTable, 20 * kPickEntryBytes, 0);
@@ -91,8 +93,8 @@ TEST_F(Ov2PickListTest, LayoutSetsTheScrollMaximumTravelAndThumbByTheCount) {
     struct Case {
         u32 count, scroll, max, travel, mode, thumb;
     };
-    const Case cases[] = {{3, 0, 0xFFE4, 0, 0, 0},  {4, 0, 0, 0, 0, 0},      {5, 28, 28, 31, 1, 31},
-                          {8, 0, 112, 31, 1, 0},    {9, 140, 140, 55, 2, 55}, {20, 100, 448, 55, 2, 12}};
+    const Case cases[] = {{3, 0, 0xFFE4, 0, 0, 0}, {4, 0, 0, 0, 0, 0},       {5, 28, 28, 31, 1, 31},
+                          {8, 0, 112, 31, 1, 0},   {9, 140, 140, 55, 2, 55}, {20, 100, 448, 55, 2, 12}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
         ForgetCalls();
@@ -104,7 +106,8 @@ TEST_F(Ov2PickListTest, LayoutSetsTheScrollMaximumTravelAndThumbByTheCount) {
         EXPECT_EQ((std::vector<u32>{Peek8(bar + kScrollMode), Peek8(bar + kScrollLength), Peek16(bar + kScrollX),
                                     Peek16(bar + kScrollY), Peek8(bar + kScrollOffset)}),
                   (std::vector<u32>{c.mode, 85, 236, 63, c.thumb}));
-        EXPECT_EQ(EntryY(Peek32(Peek32(bar + kScrollThumb) + kGroupEntries)), 63 + c.thumb) << "the thumb on the track";
+        EXPECT_EQ(EntryY(Peek32(Peek32(bar + kScrollThumb) + kGroupEntries)), 63 + c.thumb)
+            << "the thumb on the track";
     }
 }
 
@@ -162,7 +165,8 @@ TEST_F(Ov2PickListTest, NamesAreDrawnOnOneCentredLineOrTwoLinesOf16) {
             EXPECT_EQ(drawn[i].x, 10u);
             EXPECT_EQ(drawn[i].y, c.lines[i].first);
             EXPECT_EQ(drawn[i].text, c.lines[i].second);
-            EXPECT_EQ((std::vector<u32>{drawn[i].colour, drawn[i].cell, drawn[i].font}), (std::vector<u32>{2, 10, 1}));
+            EXPECT_EQ((std::vector<u32>{drawn[i].colour, drawn[i].cell, drawn[i].font}),
+                      (std::vector<u32>{2, 10, 1}));
         }
     }
     drawn.clear();
@@ -247,8 +251,8 @@ TEST_F(Ov2PickListTest, RowScrollsMoveFourPixelsARunToTheNearestBoundary) {
         SCOPED_TRACE(c.start);
         PlantList(20, c.start, 0);
         BarLocked(0);
-        const u32 node = StartTask(c.down ? Ov2PickListScrollDownTask_routine.address
-                                          : Ov2PickListScrollUpTask_routine.address);
+        const u32 node =
+            StartTask(c.down ? Ov2PickListScrollDownTask_routine.address : Ov2PickListScrollUpTask_routine.address);
         const u32 releasedBefore = ReleasedNodes();
         std::vector<u32> offsets;
         u32 redrawRun = 0;
@@ -257,7 +261,9 @@ TEST_F(Ov2PickListTest, RowScrollsMoveFourPixelsARunToTheNearestBoundary) {
             Call(c.down ? Ov2PickListScrollDownTask_routine : Ov2PickListScrollUpTask_routine, {node, 0});
             offsets.push_back(Scroll());
             if (Count(kCanvasClear) != clears) redrawRun = run;
-            if (Peek32(kWork + kPickScrollTask) != 0) EXPECT_EQ(BarLocked(), 1u) << "locked while it scrolls";
+            if (Peek32(kWork + kPickScrollTask) != 0) {
+                EXPECT_EQ(BarLocked(), 1u) << "locked while it scrolls";
+            }
         }
         EXPECT_EQ(offsets, c.offsets);
         EXPECT_EQ(redrawRun, c.redrawRun);
@@ -277,21 +283,15 @@ TEST_F(Ov2PickListTest, ScrollBarEventsDragScrollAndArrowRows) {
     };
     const u32 up = Ov2PickListScrollUpTask_routine.address, down = Ov2PickListScrollDownTask_routine.address;
     const Case cases[] = {
-        {0, 56, 0, 0, 0, 56, 0, 0, 0, 0, {}},
-        {8, 56, 0, 0, 0, 56, 0, 0, 0, 0, {}},
-        {1, 56, 0, 0, 0, 56, 1, 0, 0, 0, {}},
-        {2, 56, 11, 0, 0, 89, 0, 0, 1, 0, {}}, // 11 x 448 / 55 = 89.6
-        {2, 56, 11, 3, 0, 56, 0, 0, 0, 0, {}}, // waits for the countdown
+        {0, 56, 0, 0, 0, 56, 0, 0, 0, 0, {}},       {8, 56, 0, 0, 0, 56, 0, 0, 0, 0, {}},
+        {1, 56, 0, 0, 0, 56, 1, 0, 0, 0, {}},       {2, 56, 11, 0, 0, 89, 0, 0, 1, 0, {}}, // 11 x 448 / 55 = 89.6
+        {2, 56, 11, 3, 0, 56, 0, 0, 0, 0, {}},                                             // waits for the countdown
         {3, 56, 11, 0, 0, 89, 0, up, 1, 0, {19}},   // 5 past a boundary: back up
         {3, 56, 10, 0, 0, 81, 0, down, 1, 0, {19}}, // 25 past: on down
-        {3, 56, 22, 0, 0, 179, 0, up, 1, 0, {19}},
-        {3, 56, 55, 0, 0, 448, 0, 0, 1, 0, {19}},
-        {4, 56, 0, 0, 0, 56, 0, up, 0, 0, {19}},
-        {4, 0, 0, 0, 0, 0, 0, 0, 0, 1, {9}},
-        {4, 0, 0, 0, 1, 0, 0, 0, 0, 1, {}},
-        {5, 0, 0, 0, 1, 0, 0, 0, 0, 0, {}},
-        {6, 56, 0, 0, 0, 56, 0, down, 0, 0, {19}},
-        {6, 448, 0, 0, 0, 448, 0, 0, 0, 1, {9}},
+        {3, 56, 22, 0, 0, 179, 0, up, 1, 0, {19}},  {3, 56, 55, 0, 0, 448, 0, 0, 1, 0, {19}},
+        {4, 56, 0, 0, 0, 56, 0, up, 0, 0, {19}},    {4, 0, 0, 0, 0, 0, 0, 0, 0, 1, {9}},
+        {4, 0, 0, 0, 1, 0, 0, 0, 0, 1, {}},         {5, 0, 0, 0, 1, 0, 0, 0, 0, 0, {}},
+        {6, 56, 0, 0, 0, 56, 0, down, 0, 0, {19}},  {6, 448, 0, 0, 0, 448, 0, 0, 0, 1, {9}},
         {7, 448, 0, 0, 1, 448, 0, 0, 0, 0, {}},
     };
     for (const Case& c : cases) {
@@ -308,9 +308,15 @@ TEST_F(Ov2PickListTest, ScrollBarEventsDragScrollAndArrowRows) {
         EXPECT_EQ(Count(kCanvasClear), c.redraws);
         EXPECT_EQ(W8(kPickArrowLatch), c.arrowLatch);
         EXPECT_EQ(Cues(), c.cues);
-        if (c.event == 2 && c.wait == 0) EXPECT_EQ(W8(kPickDragWait), 4u);
-        if (c.event == 2 && c.wait == 3) EXPECT_EQ(W8(kPickDragWait), 2u);
-        if (c.event == 1) EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
+        if (c.event == 2 && c.wait == 0) {
+            EXPECT_EQ(W8(kPickDragWait), 4u);
+        }
+        if (c.event == 2 && c.wait == 3) {
+            EXPECT_EQ(W8(kPickDragWait), 2u);
+        }
+        if (c.event == 1) {
+            EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
+        }
         if (node != 0) Plant32(kWork + kPickScrollTask, 0);
     }
     // Nothing at all while a row scroll runs.
@@ -330,8 +336,8 @@ TEST_F(Ov2PickListTest, ARowIsPickedByATouchThatBeganAndEndedOnItTheButtonAtTouc
         std::vector<u32> cues;
     };
     // Rows from y 50, 28 pixels each; the button at y 170-190 (x 100-160).
-    const Case cases[] = {{5, 110, 110, 1, 2, {}}, {5, 110, 85, -1, 0, {}}, {2, 110, 110, -1, 0, {9}},
-                          {5, 0, 110, -1, 0, {}}};
+    const Case cases[] = {
+        {5, 110, 110, 1, 2, {}}, {5, 110, 85, -1, 0, {}}, {2, 110, 110, -1, 0, {9}}, {5, 0, 110, -1, 0, {}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.count << " " << c.beganY << " " << c.endedY);
         PlantList(c.count);
@@ -370,27 +376,27 @@ TEST_F(Ov2PickListTest, KeysPickCancelScrollAndMoveTheCursor) {
     };
     const u32 up = Ov2PickListScrollUpTask_routine.address, down = Ov2PickListScrollDownTask_routine.address;
     const Case cases[] = {
-        {5, 0, 1, 0x001, 0, 0, 0, 1, 1, 0, 0, 0, {}},          // A picks
-        {5, 0, 1, 0x002, 0, 0, 0, 0, 1, 0, 0, 0, {}},          // B cancels
-        {5, 0, 1, 0x003, 0, 0, 0, 1, 1, 0, 0, 0, {}},          // A before B
-        {9, 0, 0, 0, 0x200, 0, 0, -1, 0, 0, down, 0, {19}},    // L scrolls toward the end
-        {9, 140, 0, 0, 0x200, 0, 0, -1, 0, 140, 0, 1, {9}},    // ... not past it
-        {9, 140, 0, 0, 0x200, 0, 1, -1, 0, 140, 0, 1, {}},     // one end cue per hold
-        {9, 0, 0, 0, 0, 0x200, 1, -1, 0, 0, 0, 0, {}},         // the release clears the latch
-        {9, 56, 0, 0, 0x100, 0, 0, -1, 0, 56, up, 0, {19}},    // R toward the start
-        {9, 0, 0, 0, 0x100, 0, 0, -1, 0, 0, 0, 1, {9}},        // ... not before it
-        {9, 56, 0, 0, 0x040, 0, 0, -1, 0, 56, up, 0, {19}},    // Up on the top row scrolls
-        {9, 0, 0, 0, 0x040, 0, 0, -1, 4, 0, 0, 0, {8}},        // ... or goes to the button
-        {9, 0, 2, 0, 0x040, 0, 0, -1, 1, 0, 0, 0, {8}},        // Up
-        {9, 0, 3, 0, 0x040, 0, 0, -1, 2, 0, 0, 0, {8}},        //
-        {9, 0, 4, 0, 0x040, 0, 0, -1, 4, 0, 0, 1, {9}},        // nothing above the button
-        {9, 0, 0, 0, 0x080, 0, 0, -1, 1, 0, 0, 0, {8}},        // Down
-        {1, 0, 0, 0, 0x080, 0, 0, -1, 0, 0, 0, 1, {9}},        // one entry: no move
-        {3, 0, 1, 0, 0x080, 0, 0, -1, 2, 0, 0, 0, {8}},        //
-        {2, 0, 1, 0, 0x080, 0, 0, -1, 1, 0, 0, 1, {9}},        // no third entry
-        {9, 0, 3, 0, 0x080, 0, 0, -1, 3, 0, down, 0, {19}},    // Down on the bottom row scrolls
-        {9, 140, 3, 0, 0x080, 0, 0, -1, 3, 140, 0, 1, {9}},    // ... not past the end
-        {9, 84, 4, 0, 0x080, 0, 0, -1, 0, 0, 0, 0, {8}},       // the button returns to the top
+        {5, 0, 1, 0x001, 0, 0, 0, 1, 1, 0, 0, 0, {}},       // A picks
+        {5, 0, 1, 0x002, 0, 0, 0, 0, 1, 0, 0, 0, {}},       // B cancels
+        {5, 0, 1, 0x003, 0, 0, 0, 1, 1, 0, 0, 0, {}},       // A before B
+        {9, 0, 0, 0, 0x200, 0, 0, -1, 0, 0, down, 0, {19}}, // L scrolls toward the end
+        {9, 140, 0, 0, 0x200, 0, 0, -1, 0, 140, 0, 1, {9}}, // ... not past it
+        {9, 140, 0, 0, 0x200, 0, 1, -1, 0, 140, 0, 1, {}},  // one end cue per hold
+        {9, 0, 0, 0, 0, 0x200, 1, -1, 0, 0, 0, 0, {}},      // the release clears the latch
+        {9, 56, 0, 0, 0x100, 0, 0, -1, 0, 56, up, 0, {19}}, // R toward the start
+        {9, 0, 0, 0, 0x100, 0, 0, -1, 0, 0, 0, 1, {9}},     // ... not before it
+        {9, 56, 0, 0, 0x040, 0, 0, -1, 0, 56, up, 0, {19}}, // Up on the top row scrolls
+        {9, 0, 0, 0, 0x040, 0, 0, -1, 4, 0, 0, 0, {8}},     // ... or goes to the button
+        {9, 0, 2, 0, 0x040, 0, 0, -1, 1, 0, 0, 0, {8}},     // Up
+        {9, 0, 3, 0, 0x040, 0, 0, -1, 2, 0, 0, 0, {8}},     //
+        {9, 0, 4, 0, 0x040, 0, 0, -1, 4, 0, 0, 1, {9}},     // nothing above the button
+        {9, 0, 0, 0, 0x080, 0, 0, -1, 1, 0, 0, 0, {8}},     // Down
+        {1, 0, 0, 0, 0x080, 0, 0, -1, 0, 0, 0, 1, {9}},     // one entry: no move
+        {3, 0, 1, 0, 0x080, 0, 0, -1, 2, 0, 0, 0, {8}},     //
+        {2, 0, 1, 0, 0x080, 0, 0, -1, 1, 0, 0, 1, {9}},     // no third entry
+        {9, 0, 3, 0, 0x080, 0, 0, -1, 3, 0, down, 0, {19}}, // Down on the bottom row scrolls
+        {9, 140, 3, 0, 0x080, 0, 0, -1, 3, 140, 0, 1, {9}}, // ... not past the end
+        {9, 84, 4, 0, 0x080, 0, 0, -1, 0, 0, 0, 0, {8}},    // the button returns to the top
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "count " << c.count << " scroll " << c.scroll << " cursor " << c.cursor
@@ -414,7 +420,9 @@ TEST_F(Ov2PickListTest, KeysPickCancelScrollAndMoveTheCursor) {
         if (c.cursor == 4 && c.repeat == 0x080) {
             EXPECT_EQ(Thumb(), 0u);
         }
-        if (c.cues == std::vector<u32>{8}) EXPECT_EQ(EntryX(MarkEntry(0)), 20 + c.cursorAfter);
+        if (c.cues == std::vector<u32>{8}) {
+            EXPECT_EQ(EntryX(MarkEntry(0)), 20 + c.cursorAfter);
+        }
         NoInput();
     }
 }
@@ -428,9 +436,9 @@ TEST_F(Ov2PickListTest, DecisionCancelsPicksOrOpensTheDialogForALockedEntry) {
         std::vector<u32> cues;
         bool dialog;
     };
-    const Case cases[] = {{-1, 0, 0, 0, 0, 0, {}, false},          {0, 0, 1, decided, 0, 0, {7}, false},
-                          {1, 0, 4, decided, 1, 0, {6}, false},      {1, 56, 2, decided, 1, 4, {6}, false},
-                          {1, 56, 1, dialog, 0, 0, {9}, true},       {-2, 0, 0, 0, 0, 0, {}, false}};
+    const Case cases[] = {{-1, 0, 0, 0, 0, 0, {}, false},       {0, 0, 1, decided, 0, 0, {7}, false},
+                          {1, 0, 4, decided, 1, 0, {6}, false}, {1, 56, 2, decided, 1, 4, {6}, false},
+                          {1, 56, 1, dialog, 0, 0, {9}, true},  {-2, 0, 0, 0, 0, 0, {}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.choice << " " << c.scroll << " " << c.cursor);
         PlantList(9, c.scroll, c.cursor, {0, 0, 0, 2}); // entry 3 cannot be picked

@@ -86,7 +86,7 @@ TEST_F(Ov2TextEntryTest, KeysInsertEraseCancelAndConfirm) {
         {"AB", 'C', "ABC", {{291, 1}}, {1}, true, false, 0},
         {"", 'a', "a", {{291, 1}}, {1}, true, false, 0},
         {full.substr(1), 'k', full, {{291, 1}, {292, 0}}, {1}, true, false, 0}, // the 32nd clears the keys
-        {full, 'z', full, {}, {}, true, false, 0},                                // a full text takes nothing
+        {full, 'z', full, {}, {}, true, false, 0},                              // a full text takes nothing
         {"AB", 129, "AB\x81", {{291, 1}}, {1}, true, false, 0},
         {"AB", 200, "AB\xC8", {{291, 1}}, {1}, true, false, 0},
         {"AB", ' ', "AB ", {{291, 1}}, {1}, true, false, 0},
@@ -96,7 +96,7 @@ TEST_F(Ov2TextEntryTest, KeysInsertEraseCancelAndConfirm) {
         {full, 128, full.substr(1), {{292, 1}}, {3}, true, false, 0},
         {"", 128, "", {}, {}, true, false, 0},
         {"AB", 130, "AB", {}, {7}, false, true, kEntryCancelled},
-        {"", 131, "", {}, {9}, false, true, kEntryRefused},   // an empty name
+        {"", 131, "", {}, {9}, false, true, kEntryRefused}, // an empty name
         {"AB", 131, "AB", {}, {6}, false, true, kEntryAccepted},
     };
     for (const Case& c : cases) {
@@ -117,7 +117,9 @@ TEST_F(Ov2TextEntryTest, KeysInsertEraseCancelAndConfirm) {
         EXPECT_EQ(texts.size(), c.redraw ? 32u : 0u);
         EXPECT_EQ(NextStep(), c.names ? 0x8233E930u : 0u);
         EXPECT_EQ(Outcome(), c.outcome);
-        if (c.key == 131) EXPECT_EQ(Peek32(kCursor), 0x00FF02FFu) << "the cursor hidden";
+        if (c.key == 131) {
+            EXPECT_EQ(Peek32(kCursor), 0x00FF02FFu) << "the cursor hidden";
+        }
     }
 }
 
@@ -164,7 +166,8 @@ TEST_F(Ov2TextEntryTest, TwoRowsOf16WithTheBlanksSubstituteAndTheCursorAfterTheT
     struct Case {
         u32 length, x, y;
     };
-    for (const Case c : {Case{0, 10, 40}, Case{15, 190, 40}, Case{16, 10, 57}, Case{31, 190, 57}, Case{32, 190, 57}}) {
+    for (const Case c :
+         {Case{0, 10, 40}, Case{15, 190, 40}, Case{16, 10, 57}, Case{31, 190, 57}, Case{32, 190, 57}}) {
         SCOPED_TRACE(c.length);
         Put8(kWork + kTextLength, c.length);
         Plant32(kCursor, 0x12FF34FF);
@@ -188,8 +191,11 @@ TEST_F(Ov2TextEntryTest, LoadStartsFromTheStoredNameOrAnEmptyKey) {
         std::string text;
         u32 header;
     };
-    const Case cases[] = {{0, 0, "HOME", "HOME", 61}, {0, 0, name32, name32, 61}, {1, 0, "HOME", "", 62},
-                          {1, 1, "HOME", "", 53}, {0, 1, "X", "X", 53}};
+    const Case cases[] = {{0, 0, "HOME", "HOME", 61},
+                          {0, 0, name32, name32, 61},
+                          {1, 0, "HOME", "", 62},
+                          {1, 1, "HOME", "", 53},
+                          {0, 1, "X", "X", 53}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.field << " " << c.flag << " " << c.stored);
         ForgetCalls();
@@ -380,7 +386,7 @@ TEST_F(Ov2TextEntryTest, AnswerAndStoreSteps) {
         EXPECT_EQ(Peek32(kCursor), s.outcome == 0 ? 0x00FF00FFu : 0x00FF02FFu);
         for (u32 routine : {kStoreName, kStoreKey})
             EXPECT_EQ(Args(routine, 1), (routine == s.routine ? std::vector<std::vector<u32>>{{kWork + kTextBytes}}
-                                                               : std::vector<std::vector<u32>>{}));
+                                                              : std::vector<std::vector<u32>>{}));
     }
 
     PanelPresent(1);
