@@ -177,9 +177,9 @@ protected:
     // The shared step services run for real over planted records: the scroll bar behind its words
     // (its per-frame routine and the base's thumb mover recorded), the message panel's pointer, the
     // sub engine's display control, the palette job, the frame delay on engine 1's record, the
-    // settings block's name and the wireless block A (none allocated). The text drawing, the
-    // message panel's opening, the map staging, the canvas release and the edit copy's load stay
-    // doubles: they draw through the text module's fonts, build OBJ panels or call overlay 0.
+    // settings block's name and load, the map staging and the wireless block A (none allocated).
+    // The text drawing, the message panel's opening and the canvas release stay
+    // doubles: they draw through the text module's fonts or build OBJ panels.
     void DoubleSharedServices() {
         for (u32 pool : {kScrollCreatePool, kScrollReleasePool, kScrollFreePool, kScrollOffsetPool, kScrollEventPool,
                          kScrollUnlockPool, kScrollLockPool})
@@ -229,11 +229,18 @@ protected:
             EXPECT_EQ(r[0], kDisplay + kStateBgPanels);
             EXPECT_EQ(r[1], 0u);
         });
-        Ov2Double(Ov2MapStageCreate_routine.address);
-        Ov2Double(Ov2MapStageUpload_routine.address);
-        Ov2Double(Ov2MapStageRelease_routine.address);
+        // The map staging block behind its words, its V-blank upload recorded.
+        for (u32 pool :
+             {kMapStageCreatePool, kMapStageReleasePool, kMapStageFreePool, kMapStageUploadPool, kMapStageWritePool})
+            Plant32(pool, kMapStageVar);
+        Plant32(kMapStageVar, 0), Plant32(kMapStageSizePool, 1544), Plant32(kMapStageTaskPool, kMapStageUpload);
+        // The edit copy's load: the block, its comparison address (none matches), overlay 0's mask builder.
+        Plant32(kSettingsEditLoadPool, kSettingsVar), Plant32(kSettingsAutoValuePool, kAutoValue);
+        Plant32(kAutoValue, 0xFFFFFFFF);
+        Fake(SvcAuxMaskFromPrefix_routine.address, [](u32* r) {
+            for (u32 i = 0; i < 4; i++) RecompWrite8(r[1] + i, r[0] >= 8 * (i + 1) ? 0xFF : 0);
+        });
         Ov2Double(Ov2EntryRelease_routine.address);
-        Ov2Double(Ov2SettingsEditLoad_routine.address);
     }
     // The scroll bar's event and thumb offset as its per-frame routine leaves them, and its lock.
     void BarEvent(u32 e) { Put8(Peek32(kScrollVar) + kScrollEvent, e); }
@@ -285,6 +292,7 @@ protected:
                          kScrollRoutine = 0x02368000, kThumbMover = 0x02368100;
     static constexpr u32 kPanelVar = 0x02110880, kPanel = 0x02110890, kPanelAnswering = 0x02368200,
                          kPanelClosing = 0x02368300;
+    static constexpr u32 kMapStageVar = 0x02110900, kMapStageUpload = 0x02368600, kAutoValue = 0x02110904;
     static constexpr u32 kSubDisplayControl = 0x021108C0, kPaletteJob = 0x021108D0, kPaletteTask = 0x02368400,
                          kDelayTask = 0x02368500, kWlBlockVar = 0x021108E0, kWlNoStation = 0x021108F0;
     u32 singlesHanded = 0;

@@ -151,6 +151,10 @@ TEST_F(Ov2PickListStepTest, CloseHandsTheResultOnAndFreesTheScreen) {
         const u32 blockA = Call(Ov2AllocZero_routine, {64, 32}).r0;
         Plant32(kWlBlockVar, blockA);
         Call(Ov2ScrollBarCreate_routine, {1, 85, 236, 63}, {0});
+        Call(Ov2MapStageCreate_routine, {kTable});
+        const u32 bgTask = Peek32(w + kPickBgTask);
+        // Slot 2 of the settings block as the edit copy's load finds it.
+        PlantString(kSettingsEdit - kSettingsWork + 2 * kSlotBytes + kWorkName, "SLOT2");
         SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);
         PlantRing(kFileRing, 8, {});
         SetPairB(7, 7);
@@ -178,15 +182,21 @@ TEST_F(Ov2PickListStepTest, CloseHandsTheResultOnAndFreesTheScreen) {
         EXPECT_EQ(Args(Ov2EntryRelease_routine.address, 1),
                   (std::vector<std::vector<u32>>{{kDisplay + kStateBgPanels}}));
         EXPECT_EQ(Peek32(kScrollVar), 0u) << "the scroll bar released";
-        EXPECT_EQ(Count(Ov2MapStageRelease_routine.address), 1u);
+        EXPECT_EQ(Peek32(kMapStageVar), 0u) << "the staging released";
         EXPECT_EQ(Peek32(kBgReg), 0u);
         EXPECT_EQ(Peek32(kBgReg + 8), 0u);
         EXPECT_EQ(Peek32(kWlBlockVar), c.freedBlocks ? 0u : blockA) << "block A freed on a cancel or the button";
-        EXPECT_EQ(Args(Ov2SettingsEditLoad_routine.address, 1),
-                  c.editLoads ? std::vector<std::vector<u32>>{{2}} : std::vector<std::vector<u32>>{});
-        EXPECT_EQ(String(kSettingsEdit + kWorkName, 32), c.setNames ? "STATION6" : "KEPT");
-        EXPECT_EQ(Peek8(kSettingsEdit + kWorkStatus), c.setNames ? 0u : 0x55u);
-        EXPECT_EQ(Peek8(Peek32(QueueAt(1) + kQueueReleaseRing) + kRingTop), 1u) << "the offset task ended";
+        if (c.editLoads) {
+            EXPECT_EQ(String(kSettingsEdit + kWorkName, 32), "SLOT2") << "the slot of the edit copy loaded again";
+        }
+        if (!c.editLoads) {
+            EXPECT_EQ(String(kSettingsEdit + kWorkName, 32), c.setNames ? "STATION6" : "KEPT");
+            EXPECT_EQ(Peek8(kSettingsEdit + kWorkStatus), c.setNames ? 0u : 0x55u);
+        }
+        // The background-offset task and the staging's upload task ended on queue 1.
+        const u32 ring = Peek32(QueueAt(1) + kQueueReleaseRing);
+        EXPECT_EQ(Peek8(ring + kRingTop), 2u);
+        EXPECT_EQ(Peek32(ring + kRingSlots), bgTask);
         PlantQueues(8);
     }
 }
@@ -268,8 +278,10 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
             << "25 and 22 bytes of the names";
         EXPECT_EQ(Peek32(w + kPickGfxFile), 0x02131000u);
         EXPECT_EQ(Peek32(w + kPickPaletteFile), 0x02132000u);
-        EXPECT_EQ(Args(Ov2MapStageCreate_routine.address, 1), (std::vector<std::vector<u32>>{{0x02131000}}));
-        EXPECT_EQ(Count(Ov2MapStageUpload_routine.address), 1u);
+        const u32 stage = Peek32(kMapStageVar);
+        ASSERT_NE(stage, 0u) << "the graphics staged";
+        EXPECT_EQ(Peek8(stage + kMapStageRequest), 1u) << "and their upload asked";
+        Plant32(kMapStageVar, 0);
         EXPECT_EQ(Args(Ov2NameLoad_routine.address, 2), (std::vector<std::vector<u32>>{{0x1111, 0x2222}}));
         EXPECT_EQ(Args(Ov2NoticeShow_routine.address, 3), (std::vector<std::vector<u32>>{{0x34, 0xFFFFFFFF, 0}}));
         EXPECT_EQ(Count(Ov2CopyNamedA_routine.address), 1u);
