@@ -33,7 +33,7 @@ protected:
         Put8(kTables + 0x40, 40), Put8(kTables + 0x41, 57);
         Plant32(0x0233ECBC, 0xFE00FF00), Plant32(0x0233E934, 0xFFFFFDFF);
         Plant32(0x0233EC50, 0x2423); // the blank's substitute glyph 0x2423
-        // The keyboard (Part 0.44): its key code, its two key flags, its record's existence.
+        // The keyboard: its key code, its two key flags, its record's existence.
         Ov2Fake(Ov2KbdEnteredCode_routine.address, [this](u32*) { return key; });
         Ov2Fake(Ov2KbdSetDeleteEnabled_routine.address, [this](u32* r) { flags.push_back({291, r[0]}); });
         Ov2Fake(Ov2KbdSetInsertEnabled_routine.address, [this](u32* r) { flags.push_back({292, r[0]}); });
