@@ -49,71 +49,78 @@ FEN_INLINE u32 Scroll(u32* r) { return fen::Ld16(r, State(r) + kPickScroll); }
 FEN_INLINE u32 Count(u32* r) { return fen::Ld8(r, Work(r) + kPickCount); }
 FEN_INLINE u32 Shown(u32* r) { return Count(r) < kPickSlots ? Count(r) : kPickSlots; }
 
-fen::Flow Cue(fen::Frame& f, u32* r, u32 cue, u32 nth) {
+template <u32 Nth>
+fen::Flow Cue(fen::Frame& f, u32* r, u32 cue) {
     FEN_CYCLES(2);
     r[0] = cue;
-    FEN_CALL_NTH(Ov2ObjectField148, nth);
+    FEN_CALL_NTH(Ov2ObjectField148, Nth);
     return fen::Flow::Next;
 }
 
 // The end cue: once per key hold (or per arrow press), until the release clears the latch.
-fen::Flow EndCue(fen::Frame& f, u32* r, u32 latch, u32 nth) {
+template <u32 Nth>
+fen::Flow EndCue(fen::Frame& f, u32* r, u32 latch) {
     FEN_CYCLES(4);
     if (fen::Ld8(r, Work(r) + latch) != 0) return fen::Flow::Next;
-    FEN_DO(Cue(f, r, kCueRefused, nth));
+    FEN_DO(Cue<Nth>(f, r, kCueRefused));
     fen::St8(r, Work(r) + latch, 1);
     return fen::Flow::Next;
 }
 
 // Registers a scroll task of task list 0; its handle blocks the input until it ends.
-fen::Flow StartScroll(fen::Frame& f, u32* r, u32 routinePool, u32 nth) {
+template <u32 Nth>
+fen::Flow StartScroll(fen::Frame& f, u32* r, u32 routinePool) {
     FEN_CYCLES(6);
     r[0] = 0;
     r[1] = fen::Ld32(r, routinePool);
     r[2] = 0;
     r[3] = kScrollTaskPriority;
-    FEN_CALL_NTH(Ov2TaskPost, nth);
+    FEN_CALL_NTH(Ov2TaskPost, Nth);
     fen::St32(r, Work(r) + kPickScrollTask, r[0]);
     return fen::Flow::Next;
 }
 
 // r0 = a * b / c on the hardware divider: the thumb from the scroll offset and back.
-fen::Flow Proportion(fen::Frame& f, u32* r, u32 a, u32 b, u32 c, u32 nth) {
+template <u32 Nth>
+fen::Flow Proportion(fen::Frame& f, u32* r, u32 a, u32 b, u32 c) {
     FEN_CYCLES(3);
     r[0] = a * b;
     r[1] = c;
-    FEN_CALL_NTH(SysHwDivQuot32, nth);
+    FEN_CALL_NTH(SysHwDivQuot32, Nth);
     return fen::Flow::Next;
 }
 
 // r0 = the thumb for the current scroll offset.
-fen::Flow ThumbForScroll(fen::Frame& f, u32* r, u32 nth) {
+template <u32 Nth>
+fen::Flow ThumbForScroll(fen::Frame& f, u32* r) {
     const u32 w = Work(r);
-    return Proportion(f, r, fen::Ld8(r, w + kPickTravel), Scroll(r), fen::Ld16(r, w + kPickScrollMax), nth);
+    return Proportion<Nth>(f, r, fen::Ld8(r, w + kPickTravel), Scroll(r), fen::Ld16(r, w + kPickScrollMax));
 }
 
 // The scroll offset for the thumb the scroll bar reports.
-fen::Flow ScrollForThumb(fen::Frame& f, u32* r, u32 nth) {
+template <u32 Nth>
+fen::Flow ScrollForThumb(fen::Frame& f, u32* r) {
     FEN_CYCLES(2);
-    FEN_CALL(Ov2ScrollBarThumbOffset);
+    FEN_CALL_NTH(Ov2ScrollBarThumbOffset, Nth);
     const u32 w = Work(r);
-    FEN_DO(Proportion(f, r, r[0], fen::Ld16(r, w + kPickScrollMax), fen::Ld8(r, w + kPickTravel), nth));
+    FEN_DO(Proportion<Nth>(f, r, r[0], fen::Ld16(r, w + kPickScrollMax), fen::Ld8(r, w + kPickTravel)));
     fen::St16(r, State(r) + kPickScroll, r[0]);
     return fen::Flow::Next;
 }
 
 // r0 = the scroll offset's distance past its row boundary.
-fen::Flow RowRemainder(fen::Frame& f, u32* r, u32 nth) {
+template <u32 Nth>
+fen::Flow RowRemainder(fen::Frame& f, u32* r) {
     FEN_CYCLES(2);
     r[0] = Scroll(r);
     r[1] = kPickRowHeight;
-    FEN_CALL_NTH(SysHwDivRem32, nth);
+    FEN_CALL_NTH(SysHwDivRem32, Nth);
     return fen::Flow::Next;
 }
 
 // The end of a row scroll on a boundary: thumb, unlock, cursor, and the task ends itself (r4 = its node).
 fen::Flow ScrollDone(fen::Frame& f, u32* r) {
-    FEN_DO(ThumbForScroll(f, r, 1));
+    FEN_DO(ThumbForScroll<1>(f, r));
     FEN_CALL(Ov2ScrollBarMoveThumb);
     FEN_CALL(Ov2ScrollBarUnlock);
     FEN_CALL(Ov2PickListCursorPlace);
@@ -126,7 +133,8 @@ fen::Flow ScrollDone(fen::Frame& f, u32* r) {
 }
 
 // Widens `count` name bytes into the cleared string at r6 and draws it at (10, y).
-fen::Flow DrawLine(fen::Frame& f, u32* r, u32 name, u32 count, u32 y, u32 nth) {
+template <u32 Nth>
+fen::Flow DrawLine(fen::Frame& f, u32* r, u32 name, u32 count, u32 y) {
     FEN_CYCLES(4);
     for (u32 i = 0; i < count; i++) {
         FEN_CYCLES(5);
@@ -139,17 +147,18 @@ fen::Flow DrawLine(fen::Frame& f, u32* r, u32 name, u32 count, u32 y, u32 nth) {
     fen::OutArg(r, 0, kTextCell);
     fen::OutArg(r, 1, r[6]);
     fen::OutArg(r, 2, kTextFont);
-    FEN_CALL_NTH(Ov2TextDraw, nth);
+    FEN_CALL_NTH(Ov2TextDraw, Nth);
     return fen::Flow::Next;
 }
 
 // The 17-halfword string cleared.
-fen::Flow ClearLine(fen::Frame& f, u32* r, u32 nth) {
+template <u32 Nth>
+fen::Flow ClearLine(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
     r[0] = r[6];
     r[1] = 0;
     r[2] = 2 * (kLineChars + 1);
-    FEN_CALL_NTH(SysByteFill, nth);
+    FEN_CALL_NTH(SysByteFill, Nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -270,7 +279,7 @@ FEN_FUNC(Ov2PickListLayout) {
         mode = 1, travel = 31;
     fen::St8(r, r[4] + kPickTravel, travel);
     r[0] = 0;
-    if (mode != 0) FEN_DO(ThumbForScroll(f, r, 1));
+    if (mode != 0) FEN_DO(ThumbForScroll<1>(f, r));
     FEN_CYCLES(6);
     fen::OutArg(r, 0, r[0]);
     r[0] = mode;
@@ -381,13 +390,13 @@ FEN_FUNC(Ov2PickListRowText) {
     r[1] = kPickEntryNameBytes;
     FEN_CALL(Ov2StrLengthMax);
     r[5] = r[0];
-    FEN_DO(ClearLine(f, r, 1));
+    FEN_DO(ClearLine<1>(f, r));
     if (r[5] <= kLineChars) {
-        FEN_DO(DrawLine(f, r, r[4], r[5], r[7] + kOneLineDown, 1));
+        FEN_DO(DrawLine<1>(f, r, r[4], r[5], r[7] + kOneLineDown));
     } else {
-        FEN_DO(DrawLine(f, r, r[4], kLineChars, r[7], 2));
-        FEN_DO(ClearLine(f, r, 2));
-        FEN_DO(DrawLine(f, r, r[4] + kLineChars, r[5] - kLineChars, r[7] + kLineGap, 3));
+        FEN_DO(DrawLine<2>(f, r, r[4], kLineChars, r[7]));
+        FEN_DO(ClearLine<2>(f, r));
+        FEN_DO(DrawLine<3>(f, r, r[4] + kLineChars, r[5] - kLineChars, r[7] + kLineGap));
     }
     r[fen::SP] += 48;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
@@ -413,7 +422,7 @@ FEN_FUNC(Ov2PickListRowIcons) {
 FEN_FUNC(Ov2PickListIconsPlace) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kLr);
-    FEN_DO(RowRemainder(f, r, 1));
+    FEN_DO(RowRemainder<1>(f, r));
     r[4] = kFirstRowY - r[0];
     r[5] = Shown(r);
     const u32 mask = fen::Ld32(r, kIconsPlaceMaskPool), w = Work(r);
@@ -434,7 +443,7 @@ FEN_FUNC(Ov2PickListBgOffsetTask) {
     fen::Push(r, kR4 | kLr);
     r[4] = Work(r);
     if (fen::Ld8(r, r[4] + kPickBgRequest) == 0) FEN_POP_RETURN(kR4);
-    FEN_DO(RowRemainder(f, r, 1));
+    FEN_DO(RowRemainder<1>(f, r));
     FEN_CYCLES(8);
     const u32 v = ((r[0] - kTextTop) << 16) & fen::Ld32(r, kBgOffsetMaskPool);
     const u32 reg = fen::Ld32(r, kBgOffsetRegPool);
@@ -475,41 +484,41 @@ FEN_FUNC(Ov2PickListScrollEvents) {
     case kEvMove:
         if (fen::Ld8(r, r[4] + kPickDragWait) != 0) break;
         FEN_CALL(Ov2MarkSetClear);
-        FEN_DO(ScrollForThumb(f, r, 1));
+        FEN_DO(ScrollForThumb<1>(f, r));
         FEN_CALL_NTH(Ov2PickListRedraw, 1);
         fen::St8(r, r[4] + kPickDragWait, kDragRedrawFrames);
         break;
     case kEvRelease:
         fen::St8(r, r[4] + kPickDragging, 0);
         FEN_CALL(Ov2ButtonBarUnlock);
-        FEN_DO(ScrollForThumb(f, r, 2));
-        FEN_DO(Cue(f, r, kCueScroll, 1));
+        FEN_DO(ScrollForThumb<2>(f, r));
+        FEN_DO(Cue<1>(f, r, kCueScroll));
         FEN_CALL_NTH(Ov2PickListRedraw, 2);
-        FEN_DO(RowRemainder(f, r, 1));
+        FEN_DO(RowRemainder<1>(f, r));
         // Off a boundary the nearer one is reached: half a row or more scrolls on down.
         if (r[0] == 0)
             FEN_CALL(Ov2PickListCursorPlace);
         else if (r[0] >= kPickRowHeight / 2)
-            FEN_DO(StartScroll(f, r, kEventsDownTaskPool, 1));
+            FEN_DO(StartScroll<1>(f, r, kEventsDownTaskPool));
         else
-            FEN_DO(StartScroll(f, r, kEventsUpTaskPool, 2));
+            FEN_DO(StartScroll<2>(f, r, kEventsUpTaskPool));
         break;
     case kEvUp:
         if (Scroll(r) > 0) {
-            FEN_DO(Cue(f, r, kCueScroll, 2));
-            FEN_DO(StartScroll(f, r, kEventsUpTaskPool, 3));
+            FEN_DO(Cue<2>(f, r, kCueScroll));
+            FEN_DO(StartScroll<3>(f, r, kEventsUpTaskPool));
         } else {
-            FEN_DO(EndCue(f, r, kPickArrowLatch, 3));
+            FEN_DO(EndCue<3>(f, r, kPickArrowLatch));
         }
         break;
     case kEvUpLetGo:
     case kEvDownLetGo: fen::St8(r, r[4] + kPickArrowLatch, 0); break;
     case kEvDown:
         if (Count(r) > kPickRows && Scroll(r) != fen::Ld16(r, r[4] + kPickScrollMax)) {
-            FEN_DO(Cue(f, r, kCueScroll, 4));
-            FEN_DO(StartScroll(f, r, kEventsDownTaskPool, 4));
+            FEN_DO(Cue<4>(f, r, kCueScroll));
+            FEN_DO(StartScroll<4>(f, r, kEventsDownTaskPool));
         } else {
-            FEN_DO(EndCue(f, r, kPickArrowLatch, 5));
+            FEN_DO(EndCue<5>(f, r, kPickArrowLatch));
         }
         break;
     default: break; // 0, nothing, and values above 7
@@ -527,7 +536,7 @@ FEN_FUNC(Ov2PickListScrollUpTask) {
     FEN_CYCLES(6);
     const u32 s = Scroll(r);
     fen::St16(r, State(r) + kPickScroll, s >= kScrollStep ? s - kScrollStep : 0);
-    FEN_DO(RowRemainder(f, r, 1));
+    FEN_DO(RowRemainder<1>(f, r));
     if (r[0] == kPickRowHeight - kScrollStep) {
         FEN_CALL(Ov2PickListRedraw);
         FEN_POP_RETURN(kR4);
@@ -552,7 +561,7 @@ FEN_FUNC(Ov2PickListScrollDownTask) {
     FEN_CALL(Ov2MarkSetClear);
     FEN_CYCLES(4);
     fen::St16(r, State(r) + kPickScroll, Scroll(r) + kScrollStep);
-    FEN_DO(RowRemainder(f, r, 1));
+    FEN_DO(RowRemainder<1>(f, r));
     if (r[0] >= kScrollStep) {
         FEN_CALL(Ov2PickListIconsPlace);
         FEN_POP_RETURN(kR4);
@@ -610,7 +619,7 @@ FEN_FUNC(Ov2PickListInput) {
                     FEN_CALL_NTH(Ov2PickListCursorPlace, 2);
                     FEN_POP_RETURN(kR4 | kR5);
                 }
-                FEN_DO(Cue(f, r, kCueRefused, 1));
+                FEN_DO(Cue<1>(f, r, kCueRefused));
             }
             break;
         }
@@ -671,14 +680,14 @@ FEN_FUNC(Ov2PickListDecide) {
     FEN_CALL(Ov2ButtonBarChoice);
     FEN_CYCLES(4);
     if (r[0] == 0) {
-        FEN_DO(Cue(f, r, kCueCancel, 1));
+        FEN_DO(Cue<1>(f, r, kCueCancel));
         r[0] = fen::Ld32(r, kDecidedPool);
         FEN_CALL_NTH(Ov2SetNextStep, 1);
     } else if (r[0] == 1) {
         const u32 cursor = fen::Ld8(r, State(r) + kPickCursor);
         if (cursor == kPickButton) {
             fen::St8(r, r[5] + kPickPicked, 1);
-            FEN_DO(Cue(f, r, kCuePicked, 2));
+            FEN_DO(Cue<2>(f, r, kCuePicked));
             FEN_CALL(Ov2PickListButtonPalette);
             r[0] = fen::Ld32(r, kDecidedPool);
             FEN_CALL_NTH(Ov2SetNextStep, 2);
@@ -689,7 +698,7 @@ FEN_FUNC(Ov2PickListDecide) {
             r[4] = r[0] + fen::Ld8(r, State(r) + kPickCursor);
             const u32 entry = fen::Ld32(r, r[5] + kPickTable) + r[4] * kPickEntryBytes;
             if (fen::Ld8(r, entry + kPickEntryKind) == kKindLocked) {
-                FEN_DO(Cue(f, r, kCueRefused, 3));
+                FEN_DO(Cue<3>(f, r, kCueRefused));
                 FEN_CALL(Ov2ScrollBarLock);
                 FEN_CALL(Ov2ButtonBarLock);
                 FEN_CYCLES(6);
@@ -704,7 +713,7 @@ FEN_FUNC(Ov2PickListDecide) {
             } else {
                 fen::St8(r, r[5] + kPickPicked, 1);
                 fen::St8(r, r[5] + kPickIndex, r[4]);
-                FEN_DO(Cue(f, r, kCuePicked, 4));
+                FEN_DO(Cue<4>(f, r, kCuePicked));
                 r[0] = fen::Ld32(r, kDecidedPool);
                 FEN_CALL_NTH(Ov2SetNextStep, 4);
             }
@@ -725,8 +734,8 @@ FEN_FUNC(Ov2PickListCursorMove) {
     if (r[0] == kDirUp) {
         if (k == 0) {
             if (Scroll(r) > 0) {
-                FEN_DO(Cue(f, r, kCueScroll, 1));
-                FEN_DO(StartScroll(f, r, kMoveUpTaskPool, 1));
+                FEN_DO(Cue<1>(f, r, kCueScroll));
+                FEN_DO(StartScroll<1>(f, r, kMoveUpTaskPool));
                 FEN_POP_RETURN(kR4 | kR5);
             }
             fen::St8(r, State(r) + kPickCursor, kPickButton), moved = true;
@@ -751,10 +760,10 @@ FEN_FUNC(Ov2PickListCursorMove) {
         FEN_POP_RETURN(kR4 | kR5);
     }
     if (moved) {
-        FEN_DO(Cue(f, r, kCueMoved, 2));
+        FEN_DO(Cue<2>(f, r, kCueMoved));
         FEN_CALL(Ov2PickListCursorPlace);
     } else {
-        FEN_DO(EndCue(f, r, kPickKeyLatch, 3));
+        FEN_DO(EndCue<3>(f, r, kPickKeyLatch));
     }
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -764,10 +773,10 @@ FEN_FUNC(Ov2PickListRowUp) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     if (Scroll(r) > 0) {
-        FEN_DO(Cue(f, r, kCueScroll, 1));
-        FEN_DO(StartScroll(f, r, kRowUpTaskPool, 1));
+        FEN_DO(Cue<1>(f, r, kCueScroll));
+        FEN_DO(StartScroll<1>(f, r, kRowUpTaskPool));
     } else {
-        FEN_DO(EndCue(f, r, kPickKeyLatch, 2));
+        FEN_DO(EndCue<2>(f, r, kPickKeyLatch));
     }
     FEN_POP_RETURN(kR4);
 }
@@ -777,10 +786,10 @@ FEN_FUNC(Ov2PickListRowDown) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kLr);
     if (Scroll(r) != fen::Ld16(r, Work(r) + kPickScrollMax) && Count(r) > kPickRows) {
-        FEN_DO(Cue(f, r, kCueScroll, 1));
-        FEN_DO(StartScroll(f, r, kRowDownTaskPool, 1));
+        FEN_DO(Cue<1>(f, r, kCueScroll));
+        FEN_DO(StartScroll<1>(f, r, kRowDownTaskPool));
     } else {
-        FEN_DO(EndCue(f, r, kPickKeyLatch, 2));
+        FEN_DO(EndCue<2>(f, r, kPickKeyLatch));
     }
     FEN_POP_RETURN(kR4);
 }

@@ -18,50 +18,55 @@ constexpr u32 kCuePicked = 6;
 
 FEN_INLINE u32 Work(u32* r) { return fen::Ld32(r, fen::Ld32(r, kPickStatePool) + kPickWork); }
 
-fen::Flow NextStep(fen::Frame& f, u32* r, u32 pool, u32 nth) {
+template <u32 Nth>
+fen::Flow NextStep(fen::Frame& f, u32* r, u32 pool) {
     FEN_CYCLES(2);
     r[0] = fen::Ld32(r, pool);
-    FEN_CALL_NTH(Ov2SetNextStep, nth);
+    FEN_CALL_NTH(Ov2SetNextStep, Nth);
     return fen::Flow::Next;
 }
 
-fen::Flow Fade(fen::Frame& f, u32* r, u32 kind, u32 engine, u32 targets, u32 nth) {
+template <u32 Nth>
+fen::Flow Fade(fen::Frame& f, u32* r, u32 kind, u32 engine, u32 targets) {
     FEN_CYCLES(4);
     r[0] = kind;
     r[1] = engine;
     r[2] = targets;
     r[3] = kFadeFrames;
-    FEN_CALL_NTH(Ov2EngineRecordWrite, nth);
+    FEN_CALL_NTH(Ov2EngineRecordWrite, Nth);
     return fen::Flow::Next;
 }
 
 // r0 = the engine's busy byte.
-fen::Flow Busy(fen::Frame& f, u32* r, u32 engine, u32 nth) {
+template <u32 Nth>
+fen::Flow Busy(fen::Frame& f, u32* r, u32 engine) {
     FEN_CYCLES(2);
     r[0] = engine;
-    FEN_CALL_NTH(Ov2EngineStateByte, nth);
+    FEN_CALL_NTH(Ov2EngineStateByte, Nth);
     return fen::Flow::Next;
 }
 
-fen::Flow Planes(fen::Frame& f, u32* r, u32 engine, u32 planes, bool show, u32 nth) {
+template <u32 Nth>
+fen::Flow Planes(fen::Frame& f, u32* r, u32 engine, u32 planes, bool show) {
     FEN_CYCLES(2);
     r[0] = engine;
     r[1] = planes;
     if (show)
-        FEN_CALL_NTH(Ov2SetVisiblePlanes, nth);
+        FEN_CALL_NTH(Ov2SetVisiblePlanes, Nth);
     else
-        FEN_CALL_NTH(Ov2ClearVisiblePlanes, nth);
+        FEN_CALL_NTH(Ov2ClearVisiblePlanes, Nth);
     return fen::Flow::Next;
 }
 
-fen::Flow Pair(fen::Frame& f, u32* r, bool pairB, u32 a, u32 b, u32 nth) {
+template <u32 Nth>
+fen::Flow Pair(fen::Frame& f, u32* r, bool pairB, u32 a, u32 b) {
     FEN_CYCLES(2);
     r[0] = a;
     r[1] = b;
     if (pairB)
-        FEN_CALL_NTH(Ov2SetPairB, nth);
+        FEN_CALL_NTH(Ov2SetPairB, Nth);
     else
-        FEN_CALL_NTH(Ov2SetPairA, nth);
+        FEN_CALL_NTH(Ov2SetPairA, Nth);
     return fen::Flow::Next;
 }
 } // namespace
@@ -81,11 +86,11 @@ FEN_FUNC(Ov2StepFrameWait120) {
 FEN_FUNC(Ov2Step_0233D334) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    FEN_DO(Fade(f, r, kFadeIn, 1, kSubTargets, 1));
-    FEN_DO(Fade(f, r, kFadeIn, 0, kMainTargets, 2));
-    FEN_DO(Planes(f, r, 1, kSubTargets, true, 1));
-    FEN_DO(Planes(f, r, 0, kMainTargets, true, 2));
-    FEN_DO(NextStep(f, r, kFadeInNextPool, 1));
+    FEN_DO(Fade<1>(f, r, kFadeIn, 1, kSubTargets));
+    FEN_DO(Fade<2>(f, r, kFadeIn, 0, kMainTargets));
+    FEN_DO(Planes<1>(f, r, 1, kSubTargets, true));
+    FEN_DO(Planes<2>(f, r, 0, kMainTargets, true));
+    FEN_DO(NextStep<1>(f, r, kFadeInNextPool));
     FEN_POP_RETURN(kR4);
 }
 
@@ -93,13 +98,13 @@ FEN_FUNC(Ov2Step_0233D334) {
 FEN_FUNC(Ov2Step_0233D388) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    FEN_DO(Busy(f, r, 1, 1));
+    FEN_DO(Busy<1>(f, r, 1));
     if (r[0] != 0) FEN_POP_RETURN(kR4);
-    FEN_DO(Busy(f, r, 0, 2));
+    FEN_DO(Busy<2>(f, r, 0));
     if (r[0] != 0) FEN_POP_RETURN(kR4);
     r[0] = 0;
     FEN_CALL(Ov2ButtonBarOpenIfMode);
-    FEN_DO(NextStep(f, r, kFadeWaitNextPool, 1));
+    FEN_DO(NextStep<1>(f, r, kFadeWaitNextPool));
     FEN_POP_RETURN(kR4);
 }
 
@@ -110,7 +115,7 @@ FEN_FUNC(Ov2Step_0233D3C4) {
     FEN_CALL(Ov2ButtonBarChoice);
     if (r[0] == 0xFFFFFFFE) FEN_POP_RETURN(kR4);
     FEN_CALL(Ov2ButtonBarUnlock);
-    FEN_DO(NextStep(f, r, kModeCheckNextPool, 1));
+    FEN_DO(NextStep<1>(f, r, kModeCheckNextPool));
     FEN_POP_RETURN(kR4);
 }
 
@@ -130,7 +135,7 @@ FEN_FUNC(Ov2Step_0233D9D0) {
     FEN_CALL(Ov2ButtonBarLock);
     r[0] = kDelayFrames;
     FEN_CALL(Ov2FrameDelayStart);
-    FEN_DO(NextStep(f, r, kDelayNextPool, 1));
+    FEN_DO(NextStep<1>(f, r, kDelayNextPool));
     FEN_POP_RETURN(kR4);
 }
 
@@ -138,15 +143,15 @@ FEN_FUNC(Ov2Step_0233D9D0) {
 FEN_FUNC(Ov2Step_0233D9F0) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
-    FEN_DO(Busy(f, r, 1, 1));
+    FEN_DO(Busy<1>(f, r, 1));
     if (r[0] != 0) FEN_POP_RETURN(kR4);
     if (fen::Ld8(r, Work(r) + kPickPicked) != 0)
         FEN_CALL(Ov2ButtonBarClose);
     else
         FEN_CALL(Ov2ButtonBarLock);
-    FEN_DO(Fade(f, r, kFadeOut, 1, kSubTargets, 1));
-    FEN_DO(Fade(f, r, kFadeOut, 0, kMainTargets, 2));
-    FEN_DO(NextStep(f, r, kFadeOutNextPool, 1));
+    FEN_DO(Fade<1>(f, r, kFadeOut, 1, kSubTargets));
+    FEN_DO(Fade<2>(f, r, kFadeOut, 0, kMainTargets));
+    FEN_DO(NextStep<1>(f, r, kFadeOutNextPool));
     FEN_POP_RETURN(kR4);
 }
 
@@ -155,9 +160,9 @@ FEN_FUNC(Ov2Step_0233D9F0) {
 FEN_FUNC(Ov2StepPickListClose) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
-    FEN_DO(Busy(f, r, 1, 1));
+    FEN_DO(Busy<1>(f, r, 1));
     if (r[0] != 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
-    FEN_DO(Busy(f, r, 0, 2));
+    FEN_DO(Busy<2>(f, r, 0));
     if (r[0] != 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
     FEN_CALL(Ov2ButtonBarNotClosing);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -182,8 +187,8 @@ FEN_FUNC(Ov2StepPickListClose) {
     FEN_CALL_NTH(Ov2FileRelease, 1);
     r[0] = fen::Ld32(r, r[4] + kPickPaletteFile);
     FEN_CALL_NTH(Ov2FileRelease, 2);
-    FEN_DO(Planes(f, r, 1, kSubTargets, false, 1));
-    FEN_DO(Planes(f, r, 0, kMainTargets, false, 2));
+    FEN_DO(Planes<1>(f, r, 1, kSubTargets, false));
+    FEN_DO(Planes<2>(f, r, 0, kMainTargets, false));
     FEN_CYCLES(4);
     const u32 reg = fen::Ld32(r, kCloseBgOffsetRegPool);
     fen::St32(r, reg, 0);
@@ -193,23 +198,23 @@ FEN_FUNC(Ov2StepPickListClose) {
         FEN_CALL(Ov2RecordAt1024);
         r[0] = fen::Ld8(r, r[0] + kWorkSlot);
         FEN_CALL(Ov2SettingsEditLoad);
-        FEN_DO(Pair(f, r, false, 2, 0, 1));
-        FEN_DO(NextStep(f, r, kCloseCancelNextPool, 1));
+        FEN_DO(Pair<1>(f, r, false, 2, 0));
+        FEN_DO(NextStep<1>(f, r, kCloseCancelNextPool));
     } else if (fen::Ld8(r, fen::Ld32(r, kPickStatePool) + kPickCursor) == kPickButton) {
         FEN_CALL_NTH(Ov2WlBlockFreeA, 2);
-        FEN_DO(Pair(f, r, false, 0, 1, 2));
-        FEN_DO(NextStep(f, r, kCloseButtonNextPool, 2));
+        FEN_DO(Pair<2>(f, r, false, 0, 1));
+        FEN_DO(NextStep<2>(f, r, kCloseButtonNextPool));
     } else {
         r[5] = fen::Ld32(r, r[4] + kPickTable) + fen::Ld8(r, r[4] + kPickIndex) * kPickEntryBytes;
         r[0] = r[5];
         FEN_CALL(Ov2SettingsEditSetName);
-        FEN_DO(Pair(f, r, false, 0, 1, 3));
+        FEN_DO(Pair<3>(f, r, false, 0, 1));
         if (fen::Ld8(r, r[5] + kPickEntryKind) != 0) {
-            FEN_DO(Pair(f, r, true, 1, 1, 1));
-            FEN_DO(NextStep(f, r, kCloseKindNextPool, 3));
+            FEN_DO(Pair<1>(f, r, true, 1, 1));
+            FEN_DO(NextStep<3>(f, r, kCloseKindNextPool));
         } else {
-            FEN_DO(Pair(f, r, true, 0, 1, 2));
-            FEN_DO(NextStep(f, r, kCloseKind0NextPool, 4));
+            FEN_DO(Pair<2>(f, r, true, 0, 1));
+            FEN_DO(NextStep<4>(f, r, kCloseKind0NextPool));
         }
     }
     r[0] = fen::Ld32(r, kCloseWorkVarPool);
@@ -226,7 +231,7 @@ FEN_FUNC(Ov2Step_0233E434) {
     r[0] = kCuePicked;
     FEN_CALL(Ov2ObjectField148);
     FEN_CALL(Ov2StepSlotCall);
-    FEN_DO(NextStep(f, r, kPanelAnswerNextPool, 1));
+    FEN_DO(NextStep<1>(f, r, kPanelAnswerNextPool));
     FEN_POP_RETURN(kR4);
 }
 
@@ -238,6 +243,6 @@ FEN_FUNC(Ov2Step_0233E460) {
     if (r[0] != 0) FEN_POP_RETURN(kR4);
     FEN_CALL(Ov2ButtonBarUnlock);
     FEN_CALL(Ov2ScrollBarUnlock);
-    FEN_DO(NextStep(f, r, kPanelGoneNextPool, 1));
+    FEN_DO(NextStep<1>(f, r, kPanelGoneNextPool));
     FEN_POP_RETURN(kR4);
 }
