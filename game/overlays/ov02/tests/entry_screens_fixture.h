@@ -178,8 +178,8 @@ protected:
     // (its per-frame routine and the base's thumb mover recorded), the message panel's pointer, the
     // sub engine's display control, the palette job, the frame delay on engine 1's record, the
     // settings block's name and load, the map staging and the wireless block A (none allocated).
-    // The text drawing, the message panel's opening and the canvas release stay
-    // doubles: they draw through the text module's fonts or build OBJ panels.
+    // The message panel's opening and the canvas release stay
+    // doubles: they build OBJ panels and clear character memory.
     void DoubleSharedServices() {
         for (u32 pool : {kScrollCreatePool, kScrollReleasePool, kScrollFreePool, kScrollOffsetPool, kScrollEventPool,
                          kScrollUnlockPool, kScrollLockPool})
@@ -218,9 +218,24 @@ protected:
         Plant32(kWlBlockVar, 0);
         Plant32(kWlCountIdPool, kWlNoStation), Fill(kWlNoStation, 6, 0);
         Plant32(kSettingsSetNamePool, kSettingsVar);
-        // Ov2TextDraw (canvas, x, y, colour; cell width, string, font).
-        Ov2Fake(Ov2TextDraw_routine.address, [this](u32* r) {
-            drawn.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(2), Text16(fen::StackArg(1))});
+        // Ov2TextDraw runs for real over the text module's glyph lookups, doubled here: every
+        // character is its own glyph, 6 pixels wide. The glyph drawing (the link control's, no
+        // translation) records each glyph; glyphs 10 pixels apart on one line make one drawn text.
+        Plant32(kTextDrawFontsPool, kFonts), Plant32(kTextDrawNotFoundPool, 0xFFFF);
+        Ov2Fake(Ov2GlyphIndex_routine.address, [](u32* r) {
+            EXPECT_EQ((r[0] - kFonts) % 8, 0u) << "a font entry";
+            return r[1];
+        });
+        Put8(kGlyphRecord + 2, kGlyphWidth);
+        Ov2Fake(Ov2GlyphWidths_routine.address, [](u32*) { return kGlyphRecord; });
+        Ov2Fake(Ov2ListDispatchCall_routine.address, [this](u32* r) {
+            const u32 font = fen::StackArg(1), c = fen::StackArg(0), x = r[1] - (kTextCell - kGlyphWidth) / 2;
+            Drawn* last = drawn.empty() ? nullptr : &drawn.back();
+            if (last && last->canvas == r[0] && last->y == r[2] && last->font == font && last->colour == r[3] &&
+                x == last->x + kTextCell * last->text.size())
+                last->text.push_back(static_cast<char16_t>(c));
+            else
+                drawn.push_back({r[0], x, r[2], r[3], kTextCell, font, std::u16string(1, static_cast<char16_t>(c))});
         });
         // The canvases' operation table: the second operation (clear) is recorded.
         Plant32(kDisplay + kStateBgPanels + kCanvasOps, kCanvasOpsTable);
@@ -292,6 +307,7 @@ protected:
                          kScrollRoutine = 0x02368000, kThumbMover = 0x02368100;
     static constexpr u32 kPanelVar = 0x02110880, kPanel = 0x02110890, kPanelAnswering = 0x02368200,
                          kPanelClosing = 0x02368300;
+    static constexpr u32 kFonts = 0x02110A00, kGlyphRecord = 0x02110A40, kGlyphWidth = 6, kTextCell = 10;
     static constexpr u32 kMapStageVar = 0x02110900, kMapStageUpload = 0x02368600, kAutoValue = 0x02110904;
     static constexpr u32 kSubDisplayControl = 0x021108C0, kPaletteJob = 0x021108D0, kPaletteTask = 0x02368400,
                          kDelayTask = 0x02368500, kWlBlockVar = 0x021108E0, kWlNoStation = 0x021108F0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "game/overlays/ov02/tests/entry_screens_fixture.h"
@@ -246,6 +247,7 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
     Plant32(kWlBlockVar, blockA);
     Fill(kTable, 20 * kPickEntryBytes, 0);
     for (u32 i : {0u, 1u, 2u, 3u, 4u, 7u}) Put8(kTable + i * kPickEntryBytes + kPickEntryId + 5, 1);
+    for (u32 i = 0; i < 8; i++) PlantString(kTable + i * kPickEntryBytes, "S" + std::to_string(i));
     // The file, notice and canvas services: Ov2NameCopy63 gives the name back, Ov2FileLoad a block per name.
     Ov2Fake(Ov2NameCopy63_routine.address, [](u32* r) { return r[0]; });
     std::vector<std::string> loaded;
@@ -302,7 +304,8 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
         EXPECT_EQ(Peek8(task + kTaskPriority), 110u);
         const auto queued = Queued(1);
         EXPECT_NE(std::find(queued.begin(), queued.end(), task), queued.end());
-        EXPECT_EQ(Count(Ov2TextDraw_routine.address), back ? 4u : 5u) << "the rows drawn, from entry 2 when back";
+        EXPECT_EQ(drawn.size(), back ? 4u : 5u) << "the rows drawn, from entry 2 when back";
+        drawn.clear();
         EXPECT_NE(Mark(0), 0u) << "the cursor shown";
         EXPECT_EQ(NextStep(), next);
     }
