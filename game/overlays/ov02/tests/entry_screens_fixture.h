@@ -178,8 +178,7 @@ protected:
     // (its per-frame routine and the base's thumb mover recorded), the message panel's pointer, the
     // sub engine's display control, the palette job, the frame delay on engine 1's record, the
     // settings block's name and load, the map staging and the wireless block A (none allocated).
-    // The message panel's opening and the canvas release stay
-    // doubles: they build OBJ panels and clear character memory.
+    // The message panel's opening stays a double: it builds an OBJ panel through the text module.
     void DoubleSharedServices() {
         for (u32 pool : {kScrollCreatePool, kScrollReleasePool, kScrollFreePool, kScrollOffsetPool, kScrollEventPool,
                          kScrollUnlockPool, kScrollLockPool})
@@ -255,7 +254,9 @@ protected:
         Fake(SvcAuxMaskFromPrefix_routine.address, [](u32* r) {
             for (u32 i = 0; i < 4; i++) RecompWrite8(r[1] + i, r[0] >= 8 * (i + 1) ? 0xFF : 0);
         });
-        Ov2Double(Ov2EntryRelease_routine.address);
+        // The canvas release: its characters (BG0's, at 0x06004000) cleared, its task and buffer gone.
+        Plant32(kStateBgReleasePool, kDisplayVar);
+        Plant32(0x020775C8, 0x04000008), Put16(0x04000008, 0x0004);
     }
     // The scroll bar's event and thumb offset as its per-frame routine leaves them, and its lock.
     void BarEvent(u32 e) { Put8(Peek32(kScrollVar) + kScrollEvent, e); }

@@ -159,6 +159,7 @@ TEST_F(Ov2CodeMessageTest, AKeyAcknowledgesAndTheStepsCloseWithTheCallersHandOve
         Plant32(kStepControl + kStepCurrent, 0);
         Put8(kBar + kBarClosing, 1);
         PlantFades();
+        Plant32(kDisplay + kStateBgPanels + kStatePanelBuffer, Call(Ov2AllocZero_routine, {64, 4}).r0);
         Call(Ov2StepCodeMessageClose_routine, {});
         EXPECT_EQ(NextStep(), 0u) << "the closing work runs";
         Put8(kBar + kBarClosing, 0);
@@ -171,9 +172,7 @@ TEST_F(Ov2CodeMessageTest, AKeyAcknowledgesAndTheStepsCloseWithTheCallersHandOve
         EXPECT_EQ(Planes(1), 0x1Eu);
         EXPECT_EQ(Planes(0), 0x0Au);
         SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);
-        EXPECT_EQ(Args(Ov2EntryRelease_routine.address, 2),
-                  (std::vector<std::vector<u32>>{{kDisplay + kStateBgPanels, 48}}))
-            << "the canvas ended";
+        EXPECT_EQ(Peek32(kDisplay + kStateBgPanels + kStatePanelBuffer), 0u) << "the canvas ended";
     }
 }
 

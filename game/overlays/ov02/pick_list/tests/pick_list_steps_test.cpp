@@ -154,6 +154,8 @@ TEST_F(Ov2PickListStepTest, CloseHandsTheResultOnAndFreesTheScreen) {
         Call(Ov2ScrollBarCreate_routine, {1, 85, 236, 63}, {0});
         Call(Ov2MapStageCreate_routine, {kTable});
         const u32 bgTask = Peek32(w + kPickBgTask);
+        Plant32(kDisplay + kStateBgPanels + kStatePanelBuffer, Call(Ov2AllocZero_routine, {64, 4}).r0);
+        Plant32(kDisplay + kStateBgPanels + kPanelTask, Call(Ov2TaskPost_routine, {1, 0x02369000, 0, 120}).r0);
         // Slot 2 of the settings block as the edit copy's load finds it.
         PlantString(kSettingsEdit - kSettingsWork + 2 * kSlotBytes + kWorkName, "SLOT2");
         SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);
@@ -180,8 +182,7 @@ TEST_F(Ov2PickListStepTest, CloseHandsTheResultOnAndFreesTheScreen) {
                                               kSingles + 40}));
         EXPECT_EQ(Planes(1), 0x1Eu);
         EXPECT_EQ(Planes(0), 0x02u);
-        EXPECT_EQ(Args(Ov2EntryRelease_routine.address, 1),
-                  (std::vector<std::vector<u32>>{{kDisplay + kStateBgPanels}}));
+        EXPECT_EQ(Peek32(kDisplay + kStateBgPanels + kStatePanelBuffer), 0u) << "the text canvas released";
         EXPECT_EQ(Peek32(kScrollVar), 0u) << "the scroll bar released";
         EXPECT_EQ(Peek32(kMapStageVar), 0u) << "the staging released";
         EXPECT_EQ(Peek32(kBgReg), 0u);
@@ -194,9 +195,9 @@ TEST_F(Ov2PickListStepTest, CloseHandsTheResultOnAndFreesTheScreen) {
             EXPECT_EQ(String(kSettingsEdit + kWorkName, 32), c.setNames ? "STATION6" : "KEPT");
             EXPECT_EQ(Peek8(kSettingsEdit + kWorkStatus), c.setNames ? 0u : 0x55u);
         }
-        // The background-offset task and the staging's upload task ended on queue 1.
+        // The background-offset task, the canvas's and the staging's upload task ended on queue 1.
         const u32 ring = Peek32(QueueAt(1) + kQueueReleaseRing);
-        EXPECT_EQ(Peek8(ring + kRingTop), 2u);
+        EXPECT_EQ(Peek8(ring + kRingTop), 3u);
         EXPECT_EQ(Peek32(ring + kRingSlots), bgTask);
         PlantQueues(8);
     }
