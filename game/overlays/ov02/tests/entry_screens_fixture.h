@@ -1,11 +1,12 @@
 // The ground of the pick-list, text entry, address entry and code message
 // screens: overlay 2's fixture with the real task queues, heap, sprite pools and
 // mark set, the screen-state record (the button bar's) behind its word, the
-// input record behind the input checks' words, and the feedback cue's target
-// recorded. The shared step services that have no translation yet (scroll
-// bar, message panel, planes and delay, map staging, text services, the
-// settings block's and the wireless block's services, the keyboard and keypad)
-// are doubles held to their contracts; each keeps what a test asks of it.
+// input record behind the input checks' words, the fades, and the feedback
+// cue's target recorded. The shared step services run for real over planted
+// records (scroll bar, message panel, planes and delay, palette line, map
+// staging, text drawing, canvas release, settings block, wireless block A);
+// the routines under them without a translation, or of the text module's
+// drawing, are doubles held to their contracts.
 #pragma once
 
 #include <string>
@@ -178,7 +179,6 @@ protected:
     // (its per-frame routine and the base's thumb mover recorded), the message panel's pointer, the
     // sub engine's display control, the palette job, the frame delay on engine 1's record, the
     // settings block's name and load, the map staging and the wireless block A (none allocated).
-    // The message panel's opening stays a double: it builds an OBJ panel through the text module.
     void DoubleSharedServices() {
         for (u32 pool : {kScrollCreatePool, kScrollReleasePool, kScrollFreePool, kScrollOffsetPool, kScrollEventPool,
                          kScrollUnlockPool, kScrollLockPool})
@@ -202,9 +202,7 @@ protected:
         Plant32(kPanel + kMsgPanelTask, Call(Ov2TaskPost_routine, {1, kPanelAnswering, 0, 120}).r0);
         Plant32(kMsgPanelCloseRoutinePool, kPanelClosing);
         Ov2Double(kPanelAnswering), Ov2Double(kPanelClosing);
-        Ov2Fake(Ov2MessagePanelOpen_routine.address, [this](u32* r) {
-            panels.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0)});
-        });
+        UseMessagePanel();
         // Display control: the main engine's register, the sub engine's behind its words.
         Plant32(kSubDisplayControlShowPool, kSubDisplayControl),
             Plant32(kSubDisplayControlHidePool, kSubDisplayControl);
@@ -258,6 +256,50 @@ protected:
         Plant32(kStateBgReleasePool, kDisplayVar);
         Plant32(0x020775C8, 0x04000008), Put16(0x04000008, 0x0004);
     }
+    // The message panel's open runs for real: message m of the archive is the 16-bit text "m<'A'+m>abcd"
+    // at kPanelTexts + 32 m; kinds 0 to 3 have a frame entry and no extras. The OBJ text panel's
+    // opening, the panel's text drawing and layout over it (the text module's), and the link
+    // control's window and panel routines (no translation) are doubles; the text drawn on the
+    // panel's canvas tells which message was opened.
+    void UseMessagePanel() {
+        Plant32(kMsgPanelMessagesPool, kPanelArchiveVar), Plant32(kPanelArchiveVar, kPanelArchive);
+        Plant32(kPanelArchive + kArchiveTable, kPanelOffsets), Plant32(kPanelArchive + kArchiveBase, kPanelTexts);
+        for (u32 m = 0; m < 80; m++) {
+            Plant32(kPanelOffsets + 4 * m, 32 * m);
+            const u16 text[] = {'m', static_cast<u16>('A' + m), 'a', 'b', 'c', 'd', 0};
+            for (u32 k = 0; k < 7; k++) Put16(kPanelTexts + 32 * m + 2 * k, text[k]);
+        }
+        const u32 tables[] = {kMsgPanelEffectTablePool,  kMsgPanelFrameEntryPool,   kMsgPanelExtraCountPool,
+                              kMsgPanelExtraEntriesPool, kMsgPanelLayoutHeightPool, kMsgPanelLayoutWidthPool,
+                              kMsgPanelWindowRectPool};
+        for (u32 i = 0; i < 7; i++)
+            Plant32(tables[i], kPanelTables + 0x20 * i), Fill(kPanelTables + 0x20 * i, 0x20, 0);
+        PlantBytes(kPanelTables + 0x20, {3, 5, 7, 9}); // frame entries of kinds 0 to 3
+        Plant32(kMsgPanelBlendRegisterPool, kPanelBlend);
+        Plant32(kMsgPanelRoutinePool, kPanelAnswering), Plant32(kMsgPanelRoutineMode0Pool, kPanelAnswering0);
+        Ov2Double(kPanelAnswering0);
+        Plant32(kModeFlagsTablePool, kPanelModeFlags), Fill(kPanelModeFlags, 32, 0);
+        Ov2Fake(Ov2ObjCanvasOpen_routine.address, [](u32*) {
+            RecompWrite32(fen::StackArg(0), 4);
+            return kPanelCanvas;
+        });
+        Ov2Fake(Ov2CanvasTextInRect_routine.address, [this](u32* r) { PanelText(r); });
+        for (u32 routine : {Ov2GroupSetupRect_routine.address, Ov2WindowLayersSet_routine.address,
+                            Ov2WindowRectSet_routine.address, Ov2PanelPlace_routine.address})
+            Ov2Double(routine);
+    }
+    // A text drawn on the panel's canvas: the panel opened, as {message, kind, mode, digit
+    // position, digit} (no digit when the message reads as planted). False for any other canvas.
+    bool PanelText(const u32* r) {
+        if (r[0] != kPanelCanvas) return false;
+        const u32 text = fen::StackArg(3), panel = Peek32(kPanelVar), message = (text - kPanelTexts) / 32;
+        u32 at = 0xFFFFFFFF, digit = 0;
+        for (u32 k = 2; k < 6; k++)
+            if (Peek16(text + 2 * k) != "abcd"[k - 2]) at = k, digit = Peek16(text + 2 * k) - '0';
+        panels.push_back({message, Peek8(panel + kMsgPanelKind), Peek8(panel + kMsgPanelMode), at, digit});
+        EXPECT_EQ(static_cast<s8>(Peek8(panel + kMsgPanelAnswer)), -2) << "a panel just opened";
+        return true;
+    }
     // The scroll bar's event and thumb offset as its per-frame routine leaves them, and its lock.
     void BarEvent(u32 e) { Put8(Peek32(kScrollVar) + kScrollEvent, e); }
     void Thumb(u32 t) { Put8(Peek32(kScrollVar) + kScrollOffset, t); }
@@ -308,6 +350,9 @@ protected:
                          kScrollRoutine = 0x02368000, kThumbMover = 0x02368100;
     static constexpr u32 kPanelVar = 0x02110880, kPanel = 0x02110890, kPanelAnswering = 0x02368200,
                          kPanelClosing = 0x02368300;
+    static constexpr u32 kPanelArchiveVar = 0x02110B00, kPanelArchive = 0x02110B10, kPanelOffsets = 0x02110C00,
+                         kPanelTexts = 0x02111000, kPanelTables = 0x02111C00, kPanelBlend = 0x02111D00,
+                         kPanelModeFlags = 0x02111D20, kPanelCanvas = 0x02111E00, kPanelAnswering0 = 0x02368700;
     static constexpr u32 kFonts = 0x02110A00, kGlyphRecord = 0x02110A40, kGlyphWidth = 6, kTextCell = 10;
     static constexpr u32 kMapStageVar = 0x02110900, kMapStageUpload = 0x02368600, kAutoValue = 0x02110904;
     static constexpr u32 kSubDisplayControl = 0x021108C0, kPaletteJob = 0x021108D0, kPaletteTask = 0x02368400,

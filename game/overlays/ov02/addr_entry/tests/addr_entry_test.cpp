@@ -45,6 +45,7 @@ protected:
         Ov2Double(Ov2NoticeShow_routine.address);
         Ov2Double(Ov2NameLoad_routine.address);
         Ov2Fake(Ov2CanvasTextInRect_routine.address, [this](u32* r) {
+            if (PanelText(r)) return;
             EXPECT_EQ(r[3], 11u);
             EXPECT_EQ(fen::StackArg(0), 16u);
             texts.push_back({r[1], r[2], Text16(fen::StackArg(3))});

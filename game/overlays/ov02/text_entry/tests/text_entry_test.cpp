@@ -44,6 +44,7 @@ protected:
         Ov2Double(Ov2NameLoad_routine.address);
         // Ov2CanvasTextInRect (canvas, x, y, kind; width, colour, style, text).
         Ov2Fake(Ov2CanvasTextInRect_routine.address, [this](u32* r) {
+            if (PanelText(r)) return;
             EXPECT_EQ(r[0], kDisplay + kStateBgPanels);
             EXPECT_EQ(r[3], 14u);
             EXPECT_EQ(fen::StackArg(0), 16u);
