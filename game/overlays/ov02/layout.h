@@ -628,4 +628,32 @@ constexpr u32 kJobRecord = 4, kJobTask = 20, kJobBusy = 24;
 constexpr u32 kJobStartPool = 0x02348700, kJobRoutinePool = 0x02348704, kJobRunningPool = 0x023487EC,
               kJobIdlePool = 0x02348C18;
 
+// ---- Screen steps: pick list, text entry, address entry, code message ----
+// Ov2PickListState: the cursor (0-3 a visible row, 4 the button), the scroll offset in pixels and
+// the work record; the load step's word names it, the cursor placement's names its cursor byte.
+constexpr u32 kPickCursor = 0, kPickScroll = 2, kPickWork = 4;
+constexpr u32 kPickStatePool = 0x0233CFB8, kPickCursorPool = 0x0233E1B0;
+constexpr u32 kPickButton = 4, kPickRows = 4, kPickSlots = 5, kPickRowHeight = 28;
+// Ov2PickListWork (92 bytes, zeroed): the listed table, the two files, the text canvas, the kind
+// and level icons of the five slots, the scroll and background-offset tasks, the scroll maximum, the
+// icon tiles, the pressed slot, count, picked index, thumb travel, picked flag, drag countdown,
+// offset request, dragging flag and the two end-cue latches.
+constexpr u32 kPickTable = 0, kPickGfxFile = 4, kPickPaletteFile = 8, kPickCanvas = 12, kPickKindIcons = 16,
+              kPickLevelIcons = 36, kPickScrollTask = 56, kPickBgTask = 60, kPickScrollMax = 64, kPickKindTiles = 66,
+              kPickLevelTiles = 72, kPickPressed = 80, kPickCount = 81, kPickIndex = 82, kPickTravel = 83,
+              kPickPicked = 84, kPickDragWait = 85, kPickBgRequest = 86, kPickDragging = 87, kPickArrowLatch = 88,
+              kPickKeyLatch = 89, kPickWorkBytes = 0x5C;
+// Ov2PickListEntry (42 bytes, 20 of them): name, identifier, level, kind.
+constexpr u32 kPickEntryName = 0, kPickEntryNameBytes = 32, kPickEntryId = 32, kPickEntryLevel = 38,
+              kPickEntryKind = 40, kPickEntryBytes = 42;
+// Ov2TextEntryWork (44 bytes): canvas, cursor object, the 32 text bytes, length and outcome.
+constexpr u32 kTextCanvas = 0, kTextCursor = 4, kTextBytes = 8, kTextMax = 32, kTextLength = 41, kTextOutcome = 42,
+              kTextWorkBytes = 44;
+// Ov2AddressEntryWork (24 bytes): canvas, cursor object, four fields of three digit characters,
+// the current field and the outcome.
+constexpr u32 kAddrCanvas = 0, kAddrCursor = 4, kAddrDigits = 8, kAddrField = 20, kAddrOutcome = 21,
+              kAddrWorkBytes = 24, kAddrFields = 4, kAddrFieldBytes = 3;
+// Entry outcomes: cancelled, accepted by the check, refused by it.
+constexpr u32 kEntryCancelled = 0, kEntryAccepted = 1, kEntryRefused = 2;
+
 } // namespace ov02
