@@ -179,9 +179,8 @@ FEN_FUNC(ArpInput) {
     r[5] = fen::Ld32(r, r[8] + kIpOwnAddr);
     if (r[5] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     const bool wellFormed = fen::Ld8(r, r[4] + kArpHwType) == 0 && fen::Ld8(r, r[4] + kArpHwType + 1) == 1 &&
-                            fen::Ld8(r, r[4] + kArpProtoType) == 0x08 &&
-                            fen::Ld8(r, r[4] + kArpProtoType + 1) == 0 && fen::Ld8(r, r[4] + kArpHwLen) == 6 &&
-                            fen::Ld8(r, r[4] + kArpProtoLen) == 4;
+                            fen::Ld8(r, r[4] + kArpProtoType) == 0x08 && fen::Ld8(r, r[4] + kArpProtoType + 1) == 0 &&
+                            fen::Ld8(r, r[4] + kArpHwLen) == 6 && fen::Ld8(r, r[4] + kArpProtoLen) == 4;
     r[6] = fen::Ld8(r, r[4] + kArpOp) << 8 | fen::Ld8(r, r[4] + kArpOp + 1);
     if (!wellFormed || (r[6] != 1 && r[6] != 2)) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     r[1] = LoadNet32(r, r[4] + kArpSenderIp);

@@ -119,8 +119,8 @@ TEST_F(IpArpTest, ResolveRetriesOnItsScheduleAndStopsWithoutAnAddress) {
         u32 clearAt;  // the sleep after which the own address is gone, 0 = never
         u32 result, requests, sleeps;
     };
-    for (const Case& c : {Case{1, 0, 0x02150004, 1, 1}, Case{45, 0, 0x02150004, 3, 45},
-                          Case{0, 0, 0, 8, 160}, Case{0, 30, 0, 2, 30}}) {
+    for (const Case& c : {Case{1, 0, 0x02150004, 1, 1}, Case{45, 0, 0x02150004, 3, 45}, Case{0, 0, 0, 8, 160},
+                          Case{0, 30, 0, 2, 30}}) {
         SCOPED_TRACE(testing::Message() << c.answerAt << " " << c.clearAt);
         fentest::callLog.calls.clear();
         SetField(kIpOwnAddr, kOwn);

@@ -88,8 +88,8 @@ Bytes_ Segment(u32 protocol, u32 field, u32 dataBytes) {
     if (protocol == 6) seg[12] = 0x50, seg[13] = 0x18, seg[14] = 0x10;
     for (u32 i = 0; i < dataBytes; i++) seg.push_back(static_cast<u8>(0xC3 ^ (i * 29)));
     const u32 len = static_cast<u32>(seg.size());
-    const Bytes_ pseudo = {10, 0, 0, 2, 10, 0, 0, 1, 0, static_cast<u8>(protocol), static_cast<u8>(len >> 8),
-                           static_cast<u8>(len)};
+    const Bytes_ pseudo = {
+        10, 0, 0, 2, 10, 0, 0, 1, 0, static_cast<u8>(protocol), static_cast<u8>(len >> 8), static_cast<u8>(len)};
     const u32 check = ~(OnesSum(seg, OnesSum(pseudo))) & 0xFFFF;
     seg[field] = static_cast<u8>(check >> 8), seg[field + 1] = static_cast<u8>(check);
     return seg;

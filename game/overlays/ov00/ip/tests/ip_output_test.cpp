@@ -129,11 +129,11 @@ TEST_F(IpOutputTest, DatagramsForTheConsoleGoToTheReceiveRing) {
         // RxRingPut(source MAC, destination MAC, LLC/SNAP header and payload,
         // its length, second part, its length), with interrupts off.
         EXPECT_EQ(puts[0].r0, kOwnMac);
-            EXPECT_EQ(puts[0].r1, kOwnMac);
+        EXPECT_EQ(puts[0].r1, kOwnMac);
         EXPECT_EQ(puts[0].r2, kBuf - 28);
         EXPECT_EQ(puts[0].r3, 9u + 28u);
         EXPECT_EQ(puts[0].stack[0], kPart2);
-            EXPECT_EQ(puts[0].stack[1], 3u);
+        EXPECT_EQ(puts[0].stack[1], 3u);
         EXPECT_TRUE(irqOff);
         EXPECT_EQ(Bytes(kBuf - 28, 8), (Bytes_{0xAA, 0xAA, 0x03, 0x00, 0x00, 0x00, 0x08, 0x00}));
         EXPECT_EQ(Peek8(kBuf - 20), 0x45);
