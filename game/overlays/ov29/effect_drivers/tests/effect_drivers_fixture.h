@@ -24,6 +24,10 @@ using ov29generator::Draw;
 using ent_grid_fixture::kStepX;
 using ent_grid_fixture::kStepY;
 
+// The effect run state, GridKindDispatchB's routine and the front swap's id
+// of the slot uses (`UseSlotEffects`).
+constexpr u32 kEffectRunState = 0x0229D000, kGridKindRoutine = 0x0229E000, kSlotSwapId = 40;
+
 class EffectDriversFixture : public ov29generator::WithGenerator<FxFixture> {
 protected:
     // The tiles (56 x 32 of 20 bytes) and the default tile.
@@ -246,6 +250,46 @@ protected:
     }
     std::vector<Dispatch> dispatched;
     std::function<void(u32*)> onDispatch;
+
+    // The slot uses (ResolveSlotEffect) on the real effect resolution: the
+    // slot texts and the run state behind their words, the dispatch by its
+    // contracts, the front swap (id kSlotSwapId), the handler helper and the
+    // pending points for real; the +0xD0 setter A (not translated) recorded,
+    // the step test by its contract and the grid kind's answer from
+    // `gridKindAnswer`. The user must stand on the open grid.
+    static constexpr u32 kSlotTexts[] = {0x02321A48, 0x02321A4C, 0x02321A50, 0x02321A58, 0x02321A5C, 0x02321A60,
+                                         0x02321A64, 0x02321A6C, 0x02321A70, 0x02321430, 0x02321434};
+    void UseSlotEffects(u32 user) {
+        for (u32 pool : kSlotTexts) Plant32(pool, Id(pool));
+        for (u32 pool : {0x02322D44u, 0x02321A54u}) Plant32(pool, kEffectRunState);
+        Fill(kEffectRunState, 0x20, 0);
+        PlantPool(0x02322D58, 4);
+        Plant32(0x02321A68, kSlotSwapId);
+        PlantRate(0x02321A74, 4);
+        PlantS16(0x02322D50, 0);
+        OpenGrid();
+        UseDispatcherContracts(user);
+        Ov29Through(ResolveEffectMid_routine.address, &ResolveEffectMid);
+        Ov29Through(ResolveEffectFrontSwap_routine.address, &ResolveEffectFrontSwap);
+        Ov29Through(MarkActionRecord_routine.address, &MarkActionRecord);
+        Ov29Double(SetStatusD0_A_routine.address);
+        Ov29Through(EffectHandlerHelperA_routine.address, &EffectHandlerHelperA);
+        Ov29Through(ApplyPendingPoints_routine.address, &ApplyPendingPoints);
+        StepTestByContract();
+        Plant32(0x022ED884, kGridKindRoutine); // GridKindDispatchB's routine
+        Fake(kGridKindRoutine, [this](u32*) { return gridKindAnswer; });
+    }
+    // A definition the slot uses resolve once on the user itself.
+    void SelfDef(u32 id) {
+        Def(id, {{13, 1}, {8, 1}});
+        DefCodes(id, 0x72, 0);
+    }
+    std::vector<u32> DispatchedIds() const {
+        std::vector<u32> out;
+        for (const auto& d : dispatched) out.push_back(d.id);
+        return out;
+    }
+    u32 gridKindAnswer = 1;
 
     // A double of a routine not translated yet, answering by its contract
     // through `answer`; the calls are recorded.

@@ -15,42 +15,19 @@ using namespace effect_drivers_fixture;
 
 constexpr u32 kMid = ResolveEffectMid_routine.address, kSwap = ResolveEffectFrontSwap_routine.address,
               kD0A = SetStatusD0_A_routine.address, kHelper = EffectHandlerHelperA_routine.address,
-              kPending = ApplyPendingPoints_routine.address, kMark = MarkActionRecord_routine.address,
-              kGridKind = 0x0229E000;
-constexpr u32 kRunState = 0x0229D000;
-constexpr u32 kSlotTexts[] = {0x02321A48, 0x02321A4C, 0x02321A50, 0x02321A58, 0x02321A5C, 0x02321A60,
-                              0x02321A64, 0x02321A6C, 0x02321A70, 0x02321430, 0x02321434};
-constexpr u32 kId = 30, kSwapId = 40, kSupplied = 41;
+              kPending = ApplyPendingPoints_routine.address;
+constexpr u32 kRunState = kEffectRunState, kSwapId = kSlotSwapId;
+constexpr u32 kId = 30, kSupplied = 41;
 
 class SlotEffectsTest : public EffectDriversFixture {
 protected:
     void SetUp() override {
         EffectDriversFixture::SetUp();
-        for (u32 pool : kSlotTexts) Plant32(pool, Id(pool));
-        for (u32 pool : {0x02322D44u, 0x02321A54u}) Plant32(pool, kRunState);
-        Fill(kRunState, 0x20, 0);
-        PlantPool(0x02322D58, 4);
-        Plant32(0x02321A68, kSwapId);
-        PlantRate(0x02321A74, 4);
-        PlantS16(0x02322D50, 0);
-        OpenGrid();
         user = Stand(1, 10, 10, 2); // facing east
         u = Data(user);
         CacheLeader(user);
-        for (u32 id : {kId, kId + 1, kId + 2, kSwapId, kSupplied}) {
-            Def(id, {{13, 1}, {8, 1}}); // a base count of 1
-            DefCodes(id, 0x72, 0);
-        }
-        UseDispatcherContracts(user);
-        Ov29Through(kMid, &ResolveEffectMid);
-        Ov29Through(kSwap, &ResolveEffectFrontSwap);
-        Ov29Through(kMark, &MarkActionRecord);
-        Ov29Double(kD0A);
-        Ov29Through(kHelper, &EffectHandlerHelperA);
-        Ov29Through(kPending, &ApplyPendingPoints);
-        StepTestByContract();
-        Plant32(0x022ED884, kGridKind); // GridKindDispatchB's routine
-        Fake(kGridKind, [this](u32*) { return gridKindAnswer; });
+        for (u32 id : {kId, kId + 1, kId + 2, kSwapId, kSupplied}) SelfDef(id);
+        UseSlotEffects(user);
         Forget();
     }
     u32 Entry(u32 k) { return u + kDataObjects + 8 * k; }
@@ -61,12 +38,8 @@ protected:
     }
     // The ids dispatched, one pass each (the instances may be the driver's
     // stack copies, gone after the call).
-    std::vector<u32> MidIds() {
-        std::vector<u32> out;
-        for (const auto& d : dispatched) out.push_back(d.id);
-        return out;
-    }
-    u32 user = 0, u = 0, gridKindAnswer = 1;
+    std::vector<u32> MidIds() { return DispatchedIds(); }
+    u32 user = 0, u = 0;
 };
 
 TEST_F(SlotEffectsTest, ASlotOutOfRangeOrAHoldingStatusRefusesTheUse) {

@@ -1,37 +1,30 @@
 // The action slots and the held record: counts and the random pick over the
 // slots in use (the real draw), the held id's table entry, the tile byte, the
 // use of the slot that holds an id (slot 0 made when asked), the two checks
-// before a record is used, and the report of what a target holds.
-#include "game/overlays/ov29/tests/fx_fixture.h"
-#include "game/overlays/ov29/tests/generator.h"
+// before a record is used, and the report of what a target holds. The slot
+// uses run on the real effect resolution (effect_drivers_fixture.h), the
+// dispatch answering by its contract.
+#include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
 
 namespace action_slots_test {
 namespace {
-using namespace fx_fixture;
-using ov29generator::Draw;
+using namespace effect_drivers_fixture;
 
-constexpr u32 kUse = ResolveSlotEffect_routine.address, kArgRecord = ShowMessageArg_routine.address,
-              kTile = AmbientIndexFor_routine.address, kPreset = PresetAction21_routine.address;
+constexpr u32 kArgRecord = ShowMessageArg_routine.address, kTile = AmbientIndexFor_routine.address,
+              kPreset = PresetAction21_routine.address;
 constexpr u32 kHeldTable = 0x021A7000, kByteTable = 0x021A7100, kExclusions = 0x021A7200;
 constexpr u32 kRec16Block = 0x021A7300, kRec16Table = 0x021A7400, kGlobalCell = 0x021A7280;
 // The routine behind GameStateVeneerC's word: a test address.
 constexpr u32 kStateCheck = 0x02311300;
 
-class ActionSlotsTest : public ov29generator::WithGenerator<FxFixture> {
+class ActionSlotsTest : public EffectDriversFixture {
 protected:
     void SetUp() override {
-        WithGenerator::SetUp();
-        UseGenerator();
+        EffectDriversFixture::SetUp();
         PlantTexts({0x0231D52C, 0x0231D530, 0x0231B190, 0x0231B18C});
         Plant32(0x0231AF08, kHeldTable);
         Plant32(0x0231AF20, kByteTable);
         Plant32(0x0231E9EC, kExclusions);
-        // ResolveSlotEffect (entity, slot index or -1, 1, 0; stacked 0).
-        Ov29Fake(kUse, [](u32* r) {
-            EXPECT_EQ(r[2], 1u);
-            EXPECT_EQ(r[3], 0u);
-            EXPECT_EQ(fen::StackArg(0), 0u);
-        });
         // ShowMessageArg (slot, record) for real, recorded.
         UseTextEntries();
         Ov29Through(kArgRecord, &ShowMessageArg);
@@ -51,13 +44,17 @@ protected:
         // The kind table's pool of KindDefHalves60Copy.
         Plant32(0x02052B24, kKindPointer);
         user = Healthy(1);
-        target = Healthy(6);
+        target = Stand(6, 12, 10);
+        CacheLeader(target); // the slot uses' messages are the leader's to see
+        UseSlotEffects(target);
+        for (u32 id : {40u, 55u, 77u}) SelfDef(id);
         Forget();
     }
-    void Slot(u32 entity, u32 i, u32 flags, u32 id) {
+    void Slot(u32 entity, u32 i, u32 flags, u32 id, u32 uses = 0) {
         const u32 s = Data(entity) + 0x124 + 8 * i;
         Put8(s, flags);
         Put16(s + 4, id);
+        Put8(s + 6, uses);
     }
     u32 stateAllows = 1;
     u32 user = 0, target = 0;
@@ -103,32 +100,37 @@ TEST_F(ActionSlotsTest, TheTileByteIsReadAtTheTileCode) {
 }
 
 TEST_F(ActionSlotsTest, TheSlotHoldingTheIdIsUsedAndSlot0MadeWhenAsked) {
-    Slot(target, 0, 1, 40);
-    Slot(target, 2, 1, 77);
-    Call(UseActionSlotById_routine, {target, 77, 1});
-    ASSERT_EQ(CallsTo(kUse).size(), 1u);
-    EXPECT_EQ(CallsTo(kUse)[0].r0, target);
-    EXPECT_EQ(CallsTo(kUse)[0].r1, 2u);
+    const auto use = [this](u32 id, u32 create) {
+        Forget();
+        dispatched.clear();
+        Call(UseActionSlotById_routine, {target, id, create});
+    };
+    Slot(target, 0, 1, 40, 1);
+    Slot(target, 2, 1, 77, 1);
+    use(77, 1);
+    EXPECT_EQ(DispatchedIds(), std::vector<u32>{77});
+    ASSERT_EQ(dispatched.size(), 1u);
+    EXPECT_EQ(dispatched[0].list, std::vector<u32>{target}) << "the user's own effect";
+    EXPECT_EQ(Peek16(Data(target) + 0x126), 0u) << "slot 0 not used";
     EXPECT_TRUE(CallsTo(kPreset).empty());
 
-    Forget();
-    Call(UseActionSlotById_routine, {target, 55, 0});
-    ASSERT_EQ(CallsTo(kUse).size(), 1u);
-    EXPECT_EQ(CallsTo(kUse)[0].r1, 0xFFFFFFFFu) << "no slot holds 55: -1 passed on";
+    // No slot holds 55: no slot entry is used, slot 0 stays as it was.
+    use(55, 0);
+    EXPECT_TRUE(dispatched.empty());
     EXPECT_EQ(Peek16(Data(target) + 0x128), 40u);
 
-    Forget();
     Put16(Data(target) + 0x4A, 9);
-    Call(UseActionSlotById_routine, {target, 55, 1});
-    ASSERT_EQ(CallsTo(kUse).size(), 1u);
-    EXPECT_EQ(CallsTo(kUse)[0].r1, 0u);
-    EXPECT_EQ(Bytes(Data(target) + 0x124, 8), (std::vector<u8>{1, 0, 0, 0, 55, 0, 1, 0}));
+    Slot(target, 0, 0x21, 40, 3);
+    use(55, 1);
+    EXPECT_EQ(DispatchedIds(), std::vector<u32>{55}) << "slot 0 made over what it held";
+    EXPECT_EQ(Peek8(Data(target) + 0x124) & 0x21, 0x01u);
+    EXPECT_EQ(Peek16(Data(target) + 0x128), 55u);
     EXPECT_EQ(Peek16(Data(target) + 0x4A), 21u) << "the action record preset to 21";
 
-    Forget();
     Plant32(target + kEntKind, 3);
-    Call(UseActionSlotById_routine, {target, 55, 1});
-    EXPECT_TRUE(CallsTo(kUse).empty());
+    use(55, 1);
+    EXPECT_TRUE(dispatched.empty());
+    EXPECT_TRUE(lines.empty());
 }
 
 TEST_F(ActionSlotsTest, AMarkedRecordIsRefusedFirstThenTheIdClassUnderF3) {
