@@ -13,7 +13,7 @@ constexpr u32 kPlanes1 = 0x01, kPlanes0 = 0x15;
 // narrow and wide texts, the groups and the identification record.
 constexpr u32 kTextHwAddress = 24, kTextNarrow = 32, kTextWide = 52, kTextGroups = 92, kTextIdRecord = 108,
               kTextFrameBytes = 128;
-constexpr u32 kTextBytes = 20;
+constexpr u32 kIdTextBytes = 20;
 constexpr u32 kLastDigitScale = 1000;
 
 // Ov2CanvasTextInRect (layer, 8, y, 240) with the stack words 28, 2, 1152 and the wide text.
@@ -32,7 +32,7 @@ fen::Flow DrawLine(fen::Frame& f, u32* r, u32 layer, u32 y) {
 template <u32 Nth>
 fen::Flow Widen(fen::Frame& f, u32* r) {
     FEN_CYCLES(3);
-    r[0] = r[fen::SP] + kTextWide, r[1] = r[fen::SP] + kTextNarrow, r[2] = kTextBytes;
+    r[0] = r[fen::SP] + kTextWide, r[1] = r[fen::SP] + kTextNarrow, r[2] = kIdTextBytes;
     FEN_CALL_NTH(Ov2TextWiden, Nth);
     return fen::Flow::Next;
 }
@@ -81,7 +81,7 @@ FEN_FUNC(Ov2Sub_0233A508) {
     FEN_CALL(SysFixedBytes6Copy);
     FEN_CYCLES(12);
     for (u32 i = 1; i < 6; i++) fen::OutArg(r, i - 1, fen::Ld8(r, r[fen::SP] + kTextHwAddress + i));
-    r[0] = r[fen::SP] + kTextNarrow, r[1] = kTextBytes, r[2] = fen::Ld32(r, 0x0233A6FC);
+    r[0] = r[fen::SP] + kTextNarrow, r[1] = kIdTextBytes, r[2] = fen::Ld32(r, 0x0233A6FC);
     r[3] = fen::Ld8(r, r[fen::SP] + kTextHwAddress);
     FEN_CALL_NTH(SysVariadicForwardB, 1);
     FEN_DO(Widen<1>(f, r));
@@ -94,7 +94,7 @@ FEN_FUNC(Ov2Sub_0233A508) {
     r[7] = fen::Ld32(r, r[fen::SP] + kTextIdRecord + 4);
     if (r[6] == 0 && r[7] == 0) {
         FEN_CYCLES(3);
-        r[0] = r[fen::SP] + kTextNarrow, r[1] = kTextBytes, r[2] = fen::Ld32(r, 0x0233A708);
+        r[0] = r[fen::SP] + kTextNarrow, r[1] = kIdTextBytes, r[2] = fen::Ld32(r, 0x0233A708);
         FEN_CALL_NTH(SysVariadicForwardB, 2);
     } else {
         r[8] = fen::Ld32(r, 0x0233A700); // the groups' divisor
@@ -116,7 +116,7 @@ FEN_FUNC(Ov2Sub_0233A508) {
         fen::OutArg(r, 0, fen::Ld32(r, r[fen::SP] + kTextGroups + 4));
         fen::OutArg(r, 1, fen::Ld32(r, r[fen::SP] + kTextGroups + 8));
         fen::OutArg(r, 2, fen::Ld32(r, r[fen::SP] + kTextGroups + 12));
-        r[0] = r[fen::SP] + kTextNarrow, r[1] = kTextBytes, r[2] = fen::Ld32(r, 0x0233A704);
+        r[0] = r[fen::SP] + kTextNarrow, r[1] = kIdTextBytes, r[2] = fen::Ld32(r, 0x0233A704);
         r[3] = fen::Ld32(r, r[fen::SP] + kTextGroups);
         FEN_CALL_NTH(SysVariadicForwardB, 3);
     }
