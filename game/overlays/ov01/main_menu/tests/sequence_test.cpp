@@ -6,7 +6,7 @@
 #include <deque>
 #include <map>
 
-#include "game/overlays/ov01/tests/screens_fixture.h"
+#include "game/overlays/ov01/tests/window_screens_fixture.h"
 
 namespace sequence_test {
 namespace {
@@ -18,10 +18,10 @@ constexpr u32 kVeneerW = 0x02370000, kVeneerC = 0x02370100, kNotify = 0x022BE4A8
 constexpr u32 kMain = 1, kListB = 2, kFixed = 3, kListC = 4, kTextBox = 5;
 constexpr u32 kHelpFlags = 0x77, kMainTemplate = 0x0235F000, kMainOption = 0x123;
 
-class Ov1SequenceTest : public ScreensTest {
+class SequenceFixture : public WindowScreensTest {
 protected:
     void SetUp() override {
-        ScreensTest::SetUp();
+        WindowScreensTest::SetUp();
         PlantPools({kSequencePool, kSeqListAPickPool, kSeqRequestPool}, kGlobal);
         Plant32(kGlobal + kSgWork, kWork);
         Fill(kWork, kSeqWorkBytes, 0);
@@ -52,6 +52,13 @@ protected:
         Fake(TextBoxBusy_routine.address, [this](u32*) { return textBusy; });
         Spy(TextBoxPrintId_routine.address);
         Spy(TextBoxClose_routine.address);
+        Fake(GameVar4AGet_routine.address, [this](u32*) { return current; });
+        Spy(GameVar49WordSet_routine.address);
+        Fake(ProcRequest_routine.address, [](u32*) { return 0u; });
+        Spy(kNotify);
+    }
+    // The menus as doubles, answering by their contracts.
+    void UseMenuDoubles() {
         Fake(MenuAOpenTextIds_routine.address, [this](u32* r) {
             opened.push_back({r[0], r[1], RecompRead32(r[2]), RecompRead32(r[2] + 96), r[3]});
             return menuIds.empty() ? 0u : Pop(menuIds);
@@ -68,10 +75,6 @@ protected:
         Fake(MenuASelectedItem_routine.address, [this](u32*) { return chosen; });
         Fake(MenuCSelectedItem_routine.address, [this](u32*) { return chosen; });
         Fake(MenuCSelectedIndex_routine.address, [this](u32*) { return cursor; });
-        Fake(GameVar4AGet_routine.address, [this](u32*) { return current; });
-        Spy(GameVar49WordSet_routine.address);
-        Fake(ProcRequest_routine.address, [](u32*) { return 0u; });
-        Spy(kNotify);
     }
     void ListA(std::vector<u32> values) {
         Plant32(kWork + kMwListACount, static_cast<u32>(values.size()));
@@ -102,6 +105,53 @@ protected:
     std::deque<u32> menuIds;
     std::map<u32, u32> open;
     u32 textBusy = 0, choosing = 0, cursor = 0, chosen = 0, current = ~0u;
+};
+class Ov1SequenceTest : public SequenceFixture {
+protected:
+    void SetUp() override {
+        SequenceFixture::SetUp();
+        UseMenuDoubles();
+    }
+};
+// The menus as the window module's real menus A and C, chosen by keys; the
+// text box stays a double (it needs the text printer).
+class Ov1SequenceWindowsTest : public SequenceFixture {
+protected:
+    static constexpr u32 kTemplateAt = kStatics + 0x4000, kParams = kStatics + 0x4100, kItemText = 0x02371600;
+    void SetUp() override {
+        SequenceFixture::SetUp();
+        Plant32(0x0202BBE8, Template(30, 20, 0, 0, 0, -1, 0, 0, kStatics + 0x4020));
+        Plant32(0x0202BBEC, MenuCUpdate_routine.address);
+        Plant32(0x0202C1E0, 2);
+        Template(2, 2, 0, 0, 0, -1, 0, 0, kMainTemplate);
+        Fill(kParams, windows::kParamsSize, 0);
+        Fake(kItemText, [](u32* r) {
+            wintest::PutGuestText(r[0], "C" + std::to_string(r[1]));
+            return r[0];
+        });
+    }
+    // A menu A over one of the work's lists, and a menu C of `count` rows.
+    u32 OpenA(u32 list) {
+        return Call(MenuAOpenTextIds_routine,
+                    {Template(2, 2, 0, 0, 0, -1, 0, 0, kTemplateAt), kMenuFlags, kParams, kWork + list})
+            .r0;
+    }
+    u32 OpenC(u32 count) {
+        return Call(MenuCCreate_routine,
+                    {Template(2, 2, 0, 0, 0, -1, 0, 0, kTemplateAt), kMenuFlags, kParams, kItemText}, {count, count})
+            .r0;
+    }
+    // The menus' objects: the initial value, attribute bytes and the
+    // values of the rows.
+    u32 Object(u32 menu) { return Peek32(Slot(menu) + windows::kSlotObject); }
+    std::vector<u32> RowValues(u32 menu) {
+        std::vector<u32> out;
+        const u32 object = Object(menu), entries = Peek32(object + 408);
+        for (u32 i = 0; i < Peek32(object + windows::kObjList + windows::kListItemCount); i++)
+            out.push_back(Peek32(entries + windows::kEntrySizeItem * i + windows::kEntryValue));
+        return out;
+    }
+    static constexpr u32 kMenuFlags = windows::kFlagConfirm | windows::kFlagCancel;
 };
 
 TEST_F(Ov1SequenceTest, StartOpensTheTextBoxAndTheMainMenuOnItsDefaultEntry) {
@@ -355,21 +405,32 @@ TEST_F(Ov1SequenceTest, ListCChoosesAnEntryOrReturnsToEntry28) {
     }
 }
 
-TEST_F(Ov1SequenceTest, ClosingWaitsForEveryMenuAndThenTheTextBox) {
-    PlantBytes(kWork, {kMain, kNoWindow, kFixed, kListC, kTextBox});
-    open = {{kMain, 1}, {kFixed, 0}, {kListC, 0}};
+TEST_F(Ov1SequenceWindowsTest, ClosingWaitsForEveryMenuAndThenTheTextBox) {
+    // The fixed list and list C ended by a choice, the main menu still open.
+    const u32 fixed = OpenA(kMwListB), listC = OpenC(3);
+    Choose(0); // one key for each menu
+    Choose(0);
+    for (int i = 0; i < 8 && (Call(MenuAIsOpen_routine, {fixed}).r0 || Call(MenuCIsOpen_routine, {listC}).r0); i++)
+        WindowTest::Frame();
+    ASSERT_EQ(Call(MenuAIsOpen_routine, {fixed}).r0 | Call(MenuCIsOpen_routine, {listC}).r0, 0u);
+    const u32 main = OpenA(kMwListA);
+    PlantBytes(kWork, {static_cast<u8>(main), kNoWindow, static_cast<u8>(fixed), static_cast<u8>(listC), kTextBox});
     Enter(10);
     textBusy = 1;
     Frame();
-    EXPECT_TRUE(CallsTo(MenuAClose_routine.address).empty()) << "the help line is still printing";
+    EXPECT_NE(SlotState(fixed), 0u) << "the help line is still printing";
+    EXPECT_EQ(Peek8(kWork + kMwFixedMenu), fixed);
     textBusy = 0;
     Frame();
-    EXPECT_EQ(R0s(MenuAClose_routine.address), std::vector<u32>{kFixed});
-    EXPECT_EQ(R0s(MenuCClose_routine.address), std::vector<u32>{kListC});
+    EXPECT_EQ(SlotState(fixed), 0u);
+    EXPECT_EQ(SlotState(listC), 0u);
+    EXPECT_NE(SlotState(main), 0u);
     EXPECT_TRUE(CallsTo(TextBoxClose_routine.address).empty()) << "the main menu is still open";
     EXPECT_EQ(State(), 10u);
-    open[kMain] = 0;
+    Cancel();
+    for (int i = 0; i < 8 && Call(MenuAIsOpen_routine, {main}).r0; i++) WindowTest::Frame();
     Frame();
+    EXPECT_EQ(SlotState(main), 0u);
     EXPECT_EQ(R0s(TextBoxClose_routine.address), std::vector<u32>{kTextBox});
     EXPECT_EQ(Bytes(kWork, 5), std::vector<u8>(5, kNoWindow));
     EXPECT_EQ(State(), 11u);
