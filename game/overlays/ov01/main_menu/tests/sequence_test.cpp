@@ -30,7 +30,10 @@ protected:
         ListA({3, 10, 12, 25, 28});
         const u32 b[] = {24, 16, 33}, c[] = {0, 2, ~0u};
         Plant32(kWork + kMwListBCount, 3);
-        for (u32 i = 0; i < 3; i++) Plant32(kWork + kMwListB + 8 * i + 4, b[i]);
+        for (u32 i = 0; i < 3; i++) {
+            Put16(kWork + kMwListB + 8 * i, 0x720 + i);
+            Plant32(kWork + kMwListB + 8 * i + 4, b[i]);
+        }
         Plant32(kWork + kMwListCCount, 3);
         for (u32 i = 0; i < 3; i++) Plant32(kWork + kMwListC + 8 * i + 4, c[i]);
         // The registry idle, family C's panel absent, the hint 0.
@@ -79,9 +82,11 @@ protected:
     void ListA(std::vector<u32> values) {
         Plant32(kWork + kMwListACount, static_cast<u32>(values.size()));
         for (u32 i = 0; i < values.size(); i++) {
+            Put16(kWork + kMwListA + 8 * i, 0x700 + i);
             Plant32(kWork + kMwListA + 8 * i + 4, values[i]);
             Put16(kWork + kMwListAHelp + 2 * i, 0x500 + i);
         }
+        Put16(kWork + kMwListA + 8 * static_cast<u32>(values.size()), 0);
     }
     static u32 Pop(std::deque<u32>& q) {
         const u32 v = q.front();
@@ -125,6 +130,15 @@ protected:
         Plant32(0x0202C1E0, 2);
         Template(2, 2, 0, 0, 0, -1, 0, 0, kMainTemplate);
         Fill(kParams, windows::kParamsSize, 0);
+        // List B's and list C's templates and flags, list C's rows named by
+        // the item routine.
+        Plant32(0x0233251C, Template(3, 3, 0, 0, 0, -1, 0, 0, kStatics + 0x4040));
+        Plant32(0x02332520, kMenuFlags);
+        Plant32(0x02332530, 0);
+        Plant32(0x02332534, Template(4, 4, 0, 0, 0, -1, 0, 0, kStatics + 0x4060));
+        Plant32(0x02332538, kMenuFlags);
+        Plant32(0x0233253C, kItemText);
+        Plant32(0x02332540, 0x123);
         Fake(kItemText, [](u32* r) {
             wintest::PutGuestText(r[0], "C" + std::to_string(r[1]));
             return r[0];
@@ -151,10 +165,19 @@ protected:
             out.push_back(Peek32(entries + windows::kEntrySizeItem * i + windows::kEntryValue));
         return out;
     }
+    // The value of the row the cursor is on.
+    u32 CursorValue(u32 menu) {
+        const u32 list = Object(menu) + windows::kObjList;
+        const u32 row = Peek32(list + windows::kListPage) * Peek32(list + windows::kListRowsPerPage) +
+                        Peek32(list + windows::kListCursor);
+        const std::vector<u32> values = RowValues(menu);
+        return row < values.size() ? values[row] : ~0u;
+    }
     static constexpr u32 kMenuFlags = windows::kFlagConfirm | windows::kFlagCancel;
 };
 
-TEST_F(Ov1SequenceTest, StartOpensTheTextBoxAndTheMainMenuOnItsDefaultEntry) {
+TEST_F(Ov1SequenceWindowsTest, StartOpensTheTextBoxAndTheMainMenuOnItsDefaultEntry) {
+    ListA({3, 10, 12, 22, 25, 28});
     Put8(kRegistry + kPrPending, 1);
     EXPECT_EQ(Frame(), 1u);
     EXPECT_EQ(State(), 0u) << "waits for the registry";
@@ -162,58 +185,63 @@ TEST_F(Ov1SequenceTest, StartOpensTheTextBoxAndTheMainMenuOnItsDefaultEntry) {
     EXPECT_EQ(Frame(), 1u);
     EXPECT_EQ(State(), 1u) << "no family C panel: the veneer runs first";
     EXPECT_EQ(CallsTo(kVeneerW).size(), 1u);
-    menuIds = {kMain};
     EXPECT_EQ(Frame(), 1u);
     EXPECT_EQ(CallsTo(kVeneerC).size(), 1u);
     EXPECT_EQ(Peek8(kWork + kMwTextBox), kTextBox);
-    EXPECT_EQ(opened,
-              (std::vector<Opened>{{kMainTemplate, kMainOption, 22, kWork + kMwListAAttrs, kWork + kMwListA}}));
-    EXPECT_EQ(Peek8(kWork + kMwMainMenu), kMain);
+    const u32 main = Peek8(kWork + kMwMainMenu);
+    ASSERT_LT(main, windows::kSlotCount);
+    const u32 object = Object(main);
+    EXPECT_EQ(Peek8(Slot(main) + windows::kSlotX), 2u) << "at the main menu's template";
+    EXPECT_EQ(Peek32(object + windows::kObjFlags) & kMainOption, kMainOption);
+    EXPECT_EQ(CursorValue(main), 22u) << "on the default entry";
+    EXPECT_EQ(Peek32(object + windows::kObjAttributes), kWork + kMwListAAttrs);
+    EXPECT_EQ(RowValues(main), (std::vector<u32>{3, 10, 12, 22, 25, 28}));
     EXPECT_EQ(State(), 3u);
 }
 
-TEST_F(Ov1SequenceTest, AnActivePanelRunsStatesZeroToTwoInOneFrame) {
+TEST_F(Ov1SequenceWindowsTest, AnActivePanelRunsStatesZeroToTwoInOneFrame) {
     Plant32(kPanelVar, kStatics + 0x200);
     Fill(kStatics + 0x200, 12, 0);
-    menuIds = {kMain};
     EXPECT_EQ(Frame(), 1u);
     EXPECT_EQ(State(), 3u);
+    EXPECT_LT(Peek8(kWork + kMwMainMenu), windows::kSlotCount);
     EXPECT_TRUE(CallsTo(kVeneerW).empty());
 }
 
-TEST_F(Ov1SequenceTest, TheHubPicksTheEntryToResumeAt) {
+TEST_F(Ov1SequenceWindowsTest, TheHubPicksTheEntryToResumeAt) {
     struct Case {
         u32 pending, hint, select, pendingAfter, state;
     } cases[] = {
         {0, 0, 22, 0, 3},  {0, 1, 12, 0, 3}, {0, 2, 10, 0, 3},   {28, 0, 28, 0, 3},
         {29, 0, 28, 0, 3}, {7, 0, 7, 0, 3},  {32, 0, 28, 32, 9}, {16, 0, 25, 0, 5},
     };
+    // Every entry to resume at in list A, so that the cursor shows it.
+    ListA({3, 7, 10, 12, 22, 25, 28});
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.pending << " hint " << c.hint);
-        opened.clear();
         Plant32(kHintVar, c.hint);
-        Put8(kWork + kMwMainMenu, kNoWindow);
-        Put8(kWork + kMwListCMenu, kNoWindow);
+        for (u32 slot = 0; slot < 4; slot++) Put8(kWork + slot, kNoWindow);
         Enter(2, c.pending);
-        menuIds = {kMain};
-        choosing = 1;
         Frame();
         EXPECT_EQ(Peek32(kWork + kMwPending), c.pendingAfter);
         if (c.state == 3) {
-            ASSERT_EQ(opened.size(), 1u);
-            EXPECT_EQ(opened[0].select, c.select);
-            EXPECT_EQ(State(), 3u);
-        } else {
-            EXPECT_EQ(State(), c.state) << "the next menu opens in the same frame";
+            const u32 main = Peek8(kWork + kMwMainMenu);
+            ASSERT_LT(main, windows::kSlotCount);
+            EXPECT_EQ(CursorValue(main), c.select);
         }
+        EXPECT_EQ(State(), c.state) << "the next menu opens in the same frame";
+        if (c.state == 5) EXPECT_LT(Peek8(kWork + kMwListBMenu), windows::kSlotCount);
+        if (c.state == 9) EXPECT_LT(Peek8(kWork + kMwListCMenu), windows::kSlotCount);
+        for (u32 slot = 0; slot < 4; slot++)
+            if (Peek8(kWork + slot) != kNoWindow) Call(MenuAClose_routine, {Peek8(kWork + slot)});
+        WindowTest::Frame();
     }
     // Without entry 28 in list A the list C entries resume at 29.
     ListA({3, 25, 29});
-    opened.clear();
+    for (u32 slot = 0; slot < 4; slot++) Put8(kWork + slot, kNoWindow);
     Enter(2, 28);
-    menuIds = {kMain};
     Frame();
-    EXPECT_EQ(opened.at(0).select, 29u);
+    EXPECT_EQ(CursorValue(Peek8(kWork + kMwMainMenu)), 29u);
 }
 
 TEST_F(Ov1SequenceTest, TheHubClosesLeftMenusAndWaitsOutItsDelay) {
