@@ -3,6 +3,7 @@
 // records; the window manager's menus, text box and the game's queries are
 // doubled by their contracts; the finishing step's hand-overs run for real
 // against a refusing ProcRequest.
+#include <algorithm>
 #include <deque>
 #include <map>
 
@@ -173,6 +174,17 @@ protected:
         const std::vector<u32> values = RowValues(menu);
         return row < values.size() ? values[row] : ~0u;
     }
+    // The window module's MenuAResult answers the finished byte (+416),
+    // 1 once the menu ended; this overlay's contract for it, like the
+    // dialogs', is non-zero while the choice is still being made. Until the
+    // two agree, a double answers by the caller's contract from the real
+    // menu's byte.
+    void UseChoosingResult() {
+        Fake(MenuAResult_routine.address, [](u32* r) {
+            const u32 object = RecompRead32(wintest::kSlots + r[0] * windows::kSlotSize + windows::kSlotObject);
+            return RecompRead8(object + 416) == 0 ? 1u : 0u;
+        });
+    }
     static constexpr u32 kMenuFlags = windows::kFlagConfirm | windows::kFlagCancel;
 };
 
@@ -301,26 +313,39 @@ TEST_F(Ov1SequenceTest, TheMainMenuShowsHelpAndTheHeldLCells) {
     EXPECT_EQ(CallsTo(MenuBSetPassive_routine.address).at(1).r1, 0u);
 }
 
-TEST_F(Ov1SequenceTest, MainMenuChoicesOpenMenusOrRecordTheExitAction) {
+TEST_F(Ov1SequenceWindowsTest, MainMenuChoicesOpenMenusOrRecordTheExitAction) {
     Spy(GameVarSlotCode_routine.address, [](u32* r) { RecompWrite8(r[0], 3); });
+    UseChoosingResult();
+    const std::vector<u32> entries = {12, 25, 26, 27, 28, 29};
+    ListA(entries);
     struct Case {
         u32 chosen, noCurrent, state, action, delay;
     } cases[] = {{25, 0, 4, 0, 10}, {26, 0, 6, 0, 10}, {26, 1, 10, 5, 0}, {27, 0, 10, 6, 0},
                  {28, 0, 8, 0, 10}, {29, 0, 8, 0, 10}, {12, 0, 10, 12, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.chosen);
-        Put8(kWork + kMwMainMenu, kMain);
-        open[kMain] = 1;
+        SCOPED_TRACE(::testing::Message() << c.chosen << " no current " << c.noCurrent);
+        Put8(kWork + kMwMainMenu, kNoWindow);
+        Put8(kWork + kMwTextBox, kTextBox);
         Put8(kWork + kMwNoCurrent, c.noCurrent);
         Plant32(kGlobal + kSgExitAction, 0);
-        Enter(3);
-        choosing = 0;
-        chosen = c.chosen;
-        EXPECT_EQ(Frame(), 1u);
+        Plant32(kWork + kMwFixedValue, 0);
+        Enter(2);
+        Frame();
+        ASSERT_EQ(State(), 3u);
+        const u32 main = Peek8(kWork + kMwMainMenu);
+        const u32 row = static_cast<u32>(std::find(entries.begin(), entries.end(), c.chosen) - entries.begin());
+        // The cursor starts on the default entry, not in list A: row 0.
+        Choose(row);
+        for (int i = 0; i < 16 && State() == 3; i++) {
+            EXPECT_EQ(Frame(), 1u);
+            WindowTest::Frame();
+        }
         EXPECT_EQ(State(), c.state) << "a menu to open waits for the main menu to close";
         EXPECT_EQ(Action(), c.action);
         EXPECT_EQ(Peek32(kWork + kMwDelay), c.delay);
         if (c.chosen == 26 && !c.noCurrent) EXPECT_EQ(Peek32(kWork + kMwFixedValue), 5u);
+        Call(MenuAClose_routine, {main});
+        WindowTest::Frame();
     }
 }
 
