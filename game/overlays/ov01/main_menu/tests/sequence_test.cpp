@@ -134,7 +134,7 @@ protected:
         // List B's and list C's templates and flags, list C's rows named by
         // the item routine.
         Plant32(0x0233251C, Template(3, 3, 0, 0, 0, -1, 0, 0, kStatics + 0x4040));
-        Plant32(0x02332520, kMenuFlags);
+        Plant32(0x02332520, kMenuFlags | windows::kFlagInitial);
         Plant32(0x02332530, 0);
         Plant32(0x02332534, Template(4, 4, 0, 0, 0, -1, 0, 0, kStatics + 0x4060));
         Plant32(0x02332538, kMenuFlags);
@@ -349,41 +349,69 @@ TEST_F(Ov1SequenceWindowsTest, MainMenuChoicesOpenMenusOrRecordTheExitAction) {
     }
 }
 
-TEST_F(Ov1SequenceTest, ListBOpensAfterTheMainMenuClosedAndReturnsToEntry25) {
-    Put8(kWork + kMwMainMenu, kMain);
-    Put8(kWork + kMwTextBox, kTextBox);
-    Plant32(0x0233251C, 0x0235F100);
-    Plant32(0x02332520, 0x44);
-    Enter(4, 16, 0);
-    menuIds = {kListB};
-    EXPECT_EQ(Frame(), 1u);
-    EXPECT_EQ(R0s(MenuAClose_routine.address), std::vector<u32>{kMain});
-    EXPECT_EQ(opened, (std::vector<Opened>{{0x0235F100, 0x44, 16, kWork + kMwListBAttrs, kWork + kMwListB}}));
-    EXPECT_EQ(Peek32(kWork + kMwPending), 0u);
-    EXPECT_EQ(State(), 5u);
-
-    choosing = 1;
-    cursor = 1;
-    Put16(kWork + kMwListBHelp + 2, 0x601);
-    Frame();
-    EXPECT_EQ(Peek32(kWork + kMwHelpIndex), 101u);
-    EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).at(0).r2, 0x601u);
-    for (u32 back : {33u, 1u}) {
-        Enter(5);
-        choosing = 0;
-        chosen = back;
-        opened.clear();
-        menuIds = {kMain};
-        Frame();
-        EXPECT_EQ(State(), 2u);
-        EXPECT_EQ(Peek32(kWork + kMwDelay), 9u) << "the hub ran at once and counted one frame";
-        EXPECT_EQ(Peek32(kWork + kMwPending), 25u);
+TEST_F(Ov1SequenceWindowsTest, ListBOpensAfterTheMainMenuClosedAndReturnsToEntry25) {
+    UseChoosingResult();
+    ListA({3, 10, 25, 28});
+    const std::vector<u32> b = {24, 16, 33, 1, 8};
+    Plant32(kWork + kMwListBCount, static_cast<u32>(b.size()));
+    for (u32 i = 0; i < b.size(); i++) {
+        Put16(kWork + kMwListB + 8 * i, 0x720 + i);
+        Plant32(kWork + kMwListB + 8 * i + 4, b[i]);
+        Put16(kWork + kMwListBHelp + 2 * i, 0x600 + i);
     }
-    Enter(5);
-    chosen = 8;
-    Frame();
-    EXPECT_EQ(Action(), 8u);
-    EXPECT_EQ(State(), 10u);
+    Put16(kWork + kMwListB + 8 * static_cast<u32>(b.size()), 0);
+    // Rows 2 and 3 lead back to the main menu, row 4 is an exit action.
+    for (u32 row : {2u, 3u, 4u}) {
+        SCOPED_TRACE(b[row]);
+        // The main menu ended (its choice made).
+        const u32 main = OpenA(kMwListA);
+        Choose(2);
+        for (int i = 0; i < 16 && Call(MenuAIsOpen_routine, {main}).r0; i++) WindowTest::Frame();
+        Put8(kWork + kMwMainMenu, main);
+        Put8(kWork + kMwListBMenu, kNoWindow);
+        Put8(kWork + kMwTextBox, kTextBox);
+        Plant32(kWork + kMwHelpIndex, ~0u);
+        Enter(4, 16, 0);
+        ForgetCalls();
+        EXPECT_EQ(Frame(), 1u);
+        EXPECT_EQ(Peek8(kWork + kMwMainMenu), kNoWindow) << "the main menu closed";
+        const u32 listB = Peek8(kWork + kMwListBMenu);
+        ASSERT_LT(listB, windows::kSlotCount);
+        EXPECT_EQ(Peek8(Slot(listB) + windows::kSlotX), 3u) << "at list B's template";
+        EXPECT_EQ(CursorValue(listB), 16u) << "on the pending entry";
+        EXPECT_EQ(Peek32(Object(listB) + windows::kObjAttributes), kWork + kMwListBAttrs);
+        EXPECT_EQ(RowValues(listB), b);
+        EXPECT_EQ(Peek32(kWork + kMwPending), 0u);
+        EXPECT_EQ(State(), 5u);
+
+        // The cursor's help line, then the choice.
+        Frame();
+        EXPECT_EQ(Peek32(kWork + kMwHelpIndex), 101u);
+        const auto help = CallsTo(TextBoxPrintId_routine.address);
+        ASSERT_FALSE(help.empty());
+        EXPECT_EQ(help.back().r2, 0x601u);
+        Choose(row - 1);
+        for (int i = 0; i < 16 && State() == 5; i++) {
+            Frame();
+            WindowTest::Frame();
+        }
+        if (b[row] == 8) {
+            EXPECT_EQ(Action(), 8u);
+            EXPECT_EQ(State(), 10u);
+            Call(MenuAClose_routine, {listB});
+        } else {
+            // Back at the hub, which reopens the main menu on entry 25.
+            for (int i = 0; i < 24 && State() != 3; i++) {
+                Frame();
+                WindowTest::Frame();
+            }
+            ASSERT_EQ(State(), 3u);
+            EXPECT_EQ(Peek8(kWork + kMwListBMenu), kNoWindow) << "list B closed";
+            EXPECT_EQ(CursorValue(Peek8(kWork + kMwMainMenu)), 25u);
+            Call(MenuAClose_routine, {Peek8(kWork + kMwMainMenu)});
+        }
+        WindowTest::Frame();
+    }
 }
 
 TEST_F(Ov1SequenceTest, TheFixedListKeepsItsLastValue) {
