@@ -137,7 +137,7 @@ protected:
         Plant32(0x02332520, kMenuFlags | windows::kFlagInitial);
         Plant32(0x02332530, 0);
         Plant32(0x02332534, Template(4, 4, 0, 0, 0, -1, 0, 0, kStatics + 0x4060));
-        Plant32(0x02332538, kMenuFlags);
+        Plant32(0x02332538, kMenuFlags | windows::kFlagInitial);
         Plant32(0x0233253C, kItemText);
         Plant32(0x02332540, 0x123);
         Fake(kItemText, [](u32* r) {
@@ -155,6 +155,14 @@ protected:
         return Call(MenuCCreate_routine,
                     {Template(2, 2, 0, 0, 0, -1, 0, 0, kTemplateAt), kMenuFlags, kParams, kItemText}, {count, count})
             .r0;
+    }
+    // Runs the sequence and the window manager frame by frame while the
+    // state is `state`.
+    void FramesIn(u32 state, int limit = 16) {
+        for (int i = 0; i < limit && State() == state; i++) {
+            Frame();
+            WindowTest::Frame();
+        }
     }
     // The menus' objects: the initial value, attribute bytes and the
     // values of the rows.
@@ -180,10 +188,11 @@ protected:
     // two agree, a double answers by the caller's contract from the real
     // menu's byte.
     void UseChoosingResult() {
-        Fake(MenuAResult_routine.address, [](u32* r) {
-            const u32 object = RecompRead32(wintest::kSlots + r[0] * windows::kSlotSize + windows::kSlotObject);
-            return RecompRead8(object + 416) == 0 ? 1u : 0u;
-        });
+        for (u32 result : {MenuAResult_routine.address, MenuCResult_routine.address})
+            Fake(result, [](u32* r) {
+                const u32 object = RecompRead32(wintest::kSlots + r[0] * windows::kSlotSize + windows::kSlotObject);
+                return RecompRead8(object + 416) == 0 ? 1u : 0u;
+            });
     }
     static constexpr u32 kMenuFlags = windows::kFlagConfirm | windows::kFlagCancel;
 };
@@ -439,50 +448,61 @@ TEST_F(Ov1SequenceTest, TheFixedListKeepsItsLastValue) {
     EXPECT_EQ(Peek32(kWork + kMwPending), 26u);
 }
 
-TEST_F(Ov1SequenceTest, ListCChoosesAnEntryOrReturnsToEntry28) {
-    Plant32(0x02332530, 0x10009);
-    Plant32(0x02332534, 0x0235F300);
-    Plant32(0x02332538, 0x66);
-    Plant32(0x0233253C, 0x02370200);
-    Plant32(0x02332540, 0xABC0123);
+TEST_F(Ov1SequenceWindowsTest, ListCChoosesAnEntryOrReturnsToEntry28) {
+    UseChoosingResult();
     Plant32(kWork + kMwListCCursor, 1);
     Put8(kWork + kMwTextBox, kTextBox);
     current = 2;
-    cursor = 1; // the entry of value 2: current
-    Fake(MenuCCreate_routine.address, [](u32* r) {
-        EXPECT_EQ((std::vector<u32>{r[0], r[1], r[3], fen::StackArg(0), fen::StackArg(1)}),
-                  (std::vector<u32>{0x0235F300, 0x66, 0x02370200, 3, 10}));
-        EXPECT_EQ((std::vector<u32>{RecompRead32(r[2]), RecompRead16(r[2] + 8), RecompRead32(r[2] + 12),
-                                    RecompRead32(r[2] + 96)}),
-                  (std::vector<u32>{1, 9, 16, kWork + kMwListCAttrs}));
-        return kListC;
-    });
-    Enter(8);
-    Frame();
-    EXPECT_EQ(Peek8(kWork + kMwListCMenu), kListC);
-    EXPECT_EQ(Peek8(kWork + kMwSelCurrent), 1u);
-    EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).at(0).r2, 0x123u);
-    EXPECT_EQ(State(), 9u);
-
-    choosing = 1;
-    cursor = 2; // the closing entry: not current
-    Frame();
-    EXPECT_EQ(Peek8(kWork + kMwSelCurrent), 0u);
-    EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).at(1).r2, 488u);
-    Frame();
-    EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).size(), 2u);
-
-    choosing = 0;
-    chosen = 1;
-    Frame();
-    EXPECT_EQ(R0s(GameVar49WordSet_routine.address), std::vector<u32>{2});
-    EXPECT_EQ(Action(), 4u);
-    for (u32 left : {~0u, 2u}) {
-        Enter(9);
-        chosen = left;
+    // Keys after the cursor went to row 2: back up to row 1 and choose it,
+    // choose the closing row, or cancel.
+    enum Way { kEntry, kClosing, kCancel };
+    for (Way way : {kEntry, kClosing, kCancel}) {
+        SCOPED_TRACE(way);
+        ForgetCalls();
+        Plant32(kGlobal + kSgExitAction, 0);
+        Put8(kWork + kMwListCMenu, kNoWindow);
+        Enter(8);
         Frame();
-        EXPECT_EQ(State(), 2u);
-        EXPECT_EQ(Peek32(kWork + kMwPending), 28u);
+        const u32 listC = Peek8(kWork + kMwListCMenu);
+        ASSERT_LT(listC, windows::kSlotCount);
+        EXPECT_EQ(Peek8(Slot(listC) + windows::kSlotX), 4u) << "at list C's template";
+        EXPECT_EQ(Peek32(Object(listC) + windows::kObjList + windows::kListItemCount), 3u);
+        EXPECT_EQ(Call(MenuCSelectedIndex_routine, {listC}).r0, 1u) << "on the stored cursor";
+        EXPECT_EQ(Peek8(kWork + kMwSelCurrent), 1u) << "the entry of value 2: current";
+        EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).at(0).r2, 0x123u);
+        EXPECT_EQ(State(), 9u);
+
+        wintest::doubles.keys.push_back(windows::kInDown);
+        for (int i = 0; i < 8 && !wintest::doubles.keys.empty(); i++) WindowTest::Frame();
+        Frame();
+        EXPECT_EQ(Peek8(kWork + kMwSelCurrent), 0u) << "the closing entry: not current";
+        EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).at(1).r2, 488u);
+        Frame();
+        EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).size(), 2u) << "same row, no new help";
+
+        if (way == kEntry) {
+            wintest::doubles.keys.push_back(windows::kInUp);
+            Choose(0);
+        } else if (way == kClosing) {
+            Choose(0);
+        } else {
+            Cancel();
+        }
+        FramesIn(9);
+        if (way == kEntry) {
+            EXPECT_EQ(R0s(GameVar49WordSet_routine.address), std::vector<u32>{2});
+            EXPECT_EQ(Action(), 4u);
+            EXPECT_EQ(State(), 10u);
+            Call(MenuCClose_routine, {listC});
+        } else {
+            EXPECT_TRUE(CallsTo(GameVar49WordSet_routine.address).empty());
+            FramesIn(2, 24);
+            EXPECT_EQ(Peek8(kWork + kMwListCMenu), kNoWindow) << "list C closed";
+            EXPECT_EQ(CursorValue(Peek8(kWork + kMwMainMenu)), 28u) << "back on entry 28";
+            Call(MenuAClose_routine, {Peek8(kWork + kMwMainMenu)});
+            Put8(kWork + kMwMainMenu, kNoWindow);
+        }
+        WindowTest::Frame();
     }
 }
 
