@@ -211,7 +211,7 @@ TEST_F(Ov1SeqListsTest, RequestStoresTheSelectionWhenTaken) {
 }
 
 TEST_F(Ov1SeqListsTest, ExitClosesEachOpenWindowByItsKind) {
-    constexpr u32 kTemplateAt = kStatics + 0x4000, kParams = kStatics + 0x4100, kItemText = 0x02371600;
+    constexpr u32 kTemplateAt = kStatics + 0x4000, kParams = kStatics + 0x4400, kItemText = 0x02371600;
     Plant32(0x0202BBE8, Template(30, 20, 0, 0, 0, -1, 0, 0, kStatics + 0x4020));
     Plant32(0x0202BBEC, MenuCUpdate_routine.address);
     Plant32(0x0202C1E0, 2);

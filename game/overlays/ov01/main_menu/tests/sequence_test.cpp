@@ -123,7 +123,7 @@ protected:
 // text box stays a double (it needs the text printer).
 class Ov1SequenceWindowsTest : public SequenceFixture {
 protected:
-    static constexpr u32 kTemplateAt = kStatics + 0x4000, kParams = kStatics + 0x4100, kItemText = 0x02371600;
+    static constexpr u32 kTemplateAt = kStatics + 0x4000, kParams = kStatics + 0x4400, kItemText = 0x02371600;
     void SetUp() override {
         SequenceFixture::SetUp();
         Plant32(0x0202BBE8, Template(30, 20, 0, 0, 0, -1, 0, 0, kStatics + 0x4020));
@@ -423,29 +423,54 @@ TEST_F(Ov1SequenceWindowsTest, ListBOpensAfterTheMainMenuClosedAndReturnsToEntry
     }
 }
 
-TEST_F(Ov1SequenceTest, TheFixedListKeepsItsLastValue) {
-    Plant32(0x02332524, 0x55);
-    Plant32(0x02332528, 0x0235F200);
+TEST_F(Ov1SequenceWindowsTest, TheFixedListKeepsItsLastValue) {
+    UseChoosingResult();
+    // The fixed list (values 4, 5, 6, 33) behind its word.
+    constexpr u32 kFixedList = 0x0235F200;
+    const std::vector<u32> values = {4, 5, 6, 33};
+    for (u32 i = 0; i < values.size(); i++) {
+        Put16(kFixedList + 8 * i, 0x740 + i);
+        Plant32(kFixedList + 8 * i + 4, values[i]);
+    }
+    Put16(kFixedList + 8 * static_cast<u32>(values.size()), 0);
+    Plant32(0x02332524, kMenuFlags | windows::kFlagInitial);
+    Plant32(0x02332528, kFixedList);
     Plant32(0x0233252C, 0x321);
-    Plant32(kWork + kMwFixedValue, 5);
-    Enter(6);
-    menuIds = {kFixed};
-    Frame();
-    EXPECT_EQ(opened.at(0).r0, 0u);
-    EXPECT_EQ(opened.at(0).select, 5u);
-    EXPECT_EQ(opened.at(0).list, 0x0235F200u);
-    EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).at(0).r2, 0x321u);
-    EXPECT_EQ(Peek32(kWork + kMwHelpIndex), ~0u);
-    EXPECT_EQ(State(), 7u);
-    chosen = 6;
-    Frame();
-    EXPECT_EQ(Peek32(kWork + kMwFixedValue), 6u);
-    EXPECT_EQ(Action(), 6u);
-    Enter(7);
-    chosen = 33;
-    Frame();
-    EXPECT_EQ(State(), 2u);
-    EXPECT_EQ(Peek32(kWork + kMwPending), 26u);
+    Put8(kWork + kMwTextBox, kTextBox);
+    ListA({3, 25, 26, 28});
+    for (u32 row : {2u, 3u}) {
+        SCOPED_TRACE(values[row]);
+        ForgetCalls();
+        Plant32(kWork + kMwFixedValue, 5);
+        Plant32(kGlobal + kSgExitAction, 0);
+        Put8(kWork + kMwFixedMenu, kNoWindow);
+        Enter(6);
+        Frame();
+        const u32 fixed = Peek8(kWork + kMwFixedMenu);
+        ASSERT_LT(fixed, windows::kSlotCount);
+        EXPECT_EQ(Peek8(Slot(fixed) + windows::kSlotX) + Peek8(Slot(fixed) + windows::kSlotWidth), 30u)
+            << "at menu A's default template, anchored at its right edge";
+        EXPECT_EQ(RowValues(fixed), values);
+        EXPECT_EQ(CursorValue(fixed), 5u) << "on the last value";
+        EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).at(0).r2, 0x321u);
+        EXPECT_EQ(Peek32(kWork + kMwHelpIndex), ~0u);
+        EXPECT_EQ(State(), 7u);
+        Choose(row - 1);
+        FramesIn(7);
+        if (values[row] == 6) {
+            EXPECT_EQ(Peek32(kWork + kMwFixedValue), 6u);
+            EXPECT_EQ(Action(), 6u);
+            Call(MenuAClose_routine, {fixed});
+        } else {
+            EXPECT_EQ(Peek32(kWork + kMwFixedValue), 5u);
+            FramesIn(2, 24);
+            EXPECT_EQ(Peek8(kWork + kMwFixedMenu), kNoWindow) << "the fixed list closed";
+            EXPECT_EQ(CursorValue(Peek8(kWork + kMwMainMenu)), 26u) << "back on entry 26";
+            Call(MenuAClose_routine, {Peek8(kWork + kMwMainMenu)});
+            Put8(kWork + kMwMainMenu, kNoWindow);
+        }
+        WindowTest::Frame();
+    }
 }
 
 TEST_F(Ov1SequenceWindowsTest, ListCChoosesAnEntryOrReturnsToEntry28) {
