@@ -289,20 +289,28 @@ TEST_F(Ov1SequenceTest, TheHubClosesLeftMenusAndWaitsOutItsDelay) {
     EXPECT_EQ(State(), 3u);
 }
 
-TEST_F(Ov1SequenceTest, TheMainMenuShowsHelpAndTheHeldLCells) {
-    Put8(kWork + kMwMainMenu, kMain);
+TEST_F(Ov1SequenceWindowsTest, TheMainMenuShowsHelpAndTheHeldLCells) {
+    UseChoosingResult();
+    ListA({3, 10, 12, 25, 28});
     Put8(kWork + kMwTextBox, kTextBox);
-    Enter(3);
-    choosing = 1;
-    cursor = 2;
-    Spy(MenuBSetPassive_routine.address);
+    Enter(2);
+    Frame();
+    const u32 main = Peek8(kWork + kMwMainMenu);
+    ASSERT_LT(main, windows::kSlotCount);
+    const u32 listFlags = Object(main) + windows::kObjList + windows::kListFlags;
+    const u32 normalFlags = Peek32(listFlags);
+    const u32 right = Peek32(Object(main) + windows::kObjList + windows::kListRight);
     u32 held = 0x200;
     Fake(InputGetHeld_routine.address, [&](u32* r) {
         EXPECT_EQ(r[0], 0u);
         RecompWrite16(r[1], static_cast<fen::u16>(held));
         return 0u;
     });
-    Plant32(kWork + kMwHelpIndex, ~0u);
+    // The cursor two rows down.
+    wintest::doubles.keys.push_back(windows::kInDown);
+    wintest::doubles.keys.push_back(windows::kInDown);
+    for (int i = 0; i < 8 && !wintest::doubles.keys.empty(); i++) WindowTest::Frame();
+    ForgetCalls();
     EXPECT_EQ(Frame(), 1u);
     const auto help = CallsTo(TextBoxPrintId_routine.address);
     ASSERT_EQ(help.size(), 1u);
@@ -312,14 +320,17 @@ TEST_F(Ov1SequenceTest, TheMainMenuShowsHelpAndTheHeldLCells) {
     std::vector<u8> cells = {1, 1, 7, 7, 1};
     EXPECT_EQ(Bytes(kDisplayGrid, 5), cells) << "cells (0, 0), (1, 0) and (4, 0) of the display table";
     EXPECT_EQ(Bytes(kDisplayGrid + 5, 20), std::vector<u8>(20, 7));
-    auto modes = CallsTo(MenuBSetPassive_routine.address);
-    EXPECT_EQ((std::vector<u32>{modes.at(0).r0, modes.at(0).r1}), (std::vector<u32>{kMain, 1}));
+    // Passive while L is held: the list refuses confirms, cursor and page
+    // keys and plays no sounds; the list's rectangle untouched.
+    EXPECT_EQ(Peek32(Object(main) + windows::kObjList + windows::kListRight), right);
+    EXPECT_EQ(Peek32(listFlags), (normalFlags | 0x0B000000u) & ~windows::kFlagSounds);
     held = 0;
     Frame();
     EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).size(), 1u) << "same cursor, no new help";
     cells = {0, 0, 7, 7, 0};
     EXPECT_EQ(Bytes(kDisplayGrid, 5), cells);
-    EXPECT_EQ(CallsTo(MenuBSetPassive_routine.address).at(1).r1, 0u);
+    EXPECT_EQ(Peek32(listFlags), normalFlags | windows::kFlagSounds) << "active again once L is let go";
+    EXPECT_EQ(State(), 3u);
 }
 
 TEST_F(Ov1SequenceWindowsTest, MainMenuChoicesOpenMenusOrRecordTheExitAction) {
