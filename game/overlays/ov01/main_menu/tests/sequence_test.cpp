@@ -265,27 +265,37 @@ TEST_F(Ov1SequenceWindowsTest, TheHubPicksTheEntryToResumeAt) {
     EXPECT_EQ(CursorValue(Peek8(kWork + kMwMainMenu)), 29u);
 }
 
-TEST_F(Ov1SequenceTest, TheHubClosesLeftMenusAndWaitsOutItsDelay) {
-    Put8(kWork + kMwListBMenu, kListB);
-    open[kListB] = 1;
+TEST_F(Ov1SequenceWindowsTest, TheHubClosesLeftMenusAndWaitsOutItsDelay) {
+    const u32 listB = OpenA(kMwListB);
+    Put8(kWork + kMwListBMenu, listB);
     Enter(2, 0, 2);
     EXPECT_EQ(Frame(), 1u);
-    EXPECT_TRUE(CallsTo(MenuAClose_routine.address).empty()) << "still open";
-    open[kListB] = 0;
+    EXPECT_NE(SlotState(listB), 0u) << "still open";
+    EXPECT_EQ(Peek8(kWork + kMwListBMenu), listB);
+    Cancel();
+    for (int i = 0; i < 16 && Call(MenuAIsOpen_routine, {listB}).r0; i++) WindowTest::Frame();
     Frame();
-    EXPECT_EQ(R0s(MenuAClose_routine.address), std::vector<u32>{kListB});
+    EXPECT_EQ(SlotState(listB), 0u) << "closed once it ended";
     EXPECT_EQ(Peek8(kWork + kMwListBMenu), kNoWindow);
     EXPECT_EQ(Peek32(kWork + kMwDelay), 1u);
     Frame();
     EXPECT_EQ(Peek32(kWork + kMwDelay), 0u);
-    EXPECT_TRUE(opened.empty());
-    menuIds = {kMain};
+    EXPECT_EQ(Peek8(kWork + kMwMainMenu), kNoWindow);
     Frame();
-    EXPECT_EQ(opened.size(), 1u);
-    // With the main menu still there it is only reset.
+    const u32 main = Peek8(kWork + kMwMainMenu);
+    ASSERT_LT(main, windows::kSlotCount);
+    EXPECT_EQ(State(), 3u);
+    // With the main menu still there, ended, it is only restarted.
+    Choose(0);
+    for (int i = 0; i < 16 && Peek8(Object(main) + 416) == 0; i++) WindowTest::Frame();
+    ASSERT_EQ(Peek8(Object(main) + 416), 1u);
+    const u32 object = Object(main);
     Enter(2);
     Frame();
-    EXPECT_EQ(R0s(MenuAReset_routine.address), std::vector<u32>{kMain});
+    EXPECT_EQ(Peek8(kWork + kMwMainMenu), main);
+    EXPECT_EQ(Object(main), object) << "the same menu";
+    EXPECT_EQ(Peek8(object + 416), 0u) << "its outcome cleared";
+    EXPECT_EQ(Peek32(object + 412), 1u) << "restarting from its delay";
     EXPECT_EQ(State(), 3u);
 }
 
