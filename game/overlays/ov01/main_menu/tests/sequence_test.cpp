@@ -1,10 +1,10 @@
 // The main menu sequence frame by frame over a planted work block: the
 // overlay's own panel, list and veneer routines run for real over planted
-// records; the window manager's menus, text box and the game's queries are
-// doubled by their contracts; the finishing step's hand-overs run for real
-// against a refusing ProcRequest.
+// records; its menus are the window module's real menus A and C, run by the
+// window manager's frames and chosen by keys; the text box (it needs the text
+// printer) and the game's queries are doubled by their contracts; the
+// finishing step's hand-overs run for real against a refusing ProcRequest.
 #include <algorithm>
-#include <deque>
 #include <map>
 
 #include "game/overlays/ov01/tests/window_screens_fixture.h"
@@ -61,25 +61,6 @@ protected:
         Fake(ProcRequest_routine.address, [](u32*) { return 0u; });
         Spy(kNotify);
     }
-    // The menus as doubles, answering by their contracts.
-    void UseMenuDoubles() {
-        Fake(MenuAOpenTextIds_routine.address, [this](u32* r) {
-            opened.push_back({r[0], r[1], RecompRead32(r[2]), RecompRead32(r[2] + 96), r[3]});
-            return menuIds.empty() ? 0u : Pop(menuIds);
-        });
-        Fake(MenuAIsOpen_routine.address, [this](u32* r) { return open.count(r[0]) ? open[r[0]] : 0u; });
-        Fake(MenuCIsOpen_routine.address, [this](u32* r) { return open.count(r[0]) ? open[r[0]] : 0u; });
-        Spy(MenuAClose_routine.address);
-        Spy(MenuCClose_routine.address);
-        Spy(MenuAReset_routine.address);
-        Returns(MenuCCreate_routine.address, kListC);
-        Fake(MenuAResult_routine.address, [this](u32*) { return choosing; });
-        Fake(MenuCResult_routine.address, [this](u32*) { return choosing; });
-        Fake(MenuACursor_routine.address, [this](u32*) { return cursor; });
-        Fake(MenuASelectedItem_routine.address, [this](u32*) { return chosen; });
-        Fake(MenuCSelectedItem_routine.address, [this](u32*) { return chosen; });
-        Fake(MenuCSelectedIndex_routine.address, [this](u32*) { return cursor; });
-    }
     void ListA(std::vector<u32> values) {
         Plant32(kWork + kMwListACount, static_cast<u32>(values.size()));
         for (u32 i = 0; i < values.size(); i++) {
@@ -88,11 +69,6 @@ protected:
             Put16(kWork + kMwListAHelp + 2 * i, 0x500 + i);
         }
         Put16(kWork + kMwListA + 8 * static_cast<u32>(values.size()), 0);
-    }
-    static u32 Pop(std::deque<u32>& q) {
-        const u32 v = q.front();
-        q.pop_front();
-        return v;
     }
     u32 Frame() { return Call(Ov1Sequence_routine, {}).r0; }
     void Enter(u32 state, u32 pending = 0, u32 delay = 0) {
@@ -103,25 +79,11 @@ protected:
     u32 State() { return Peek32(kWork + kMwState); }
     u32 Action() { return Peek32(kGlobal + kSgExitAction); }
 
-    struct Opened {
-        u32 r0, r1, select, attrs, list;
-        bool operator==(const Opened&) const = default;
-    };
-    std::vector<Opened> opened;
-    std::deque<u32> menuIds;
-    std::map<u32, u32> open;
-    u32 textBusy = 0, choosing = 0, cursor = 0, chosen = 0, current = ~0u;
-};
-class Ov1SequenceTest : public SequenceFixture {
-protected:
-    void SetUp() override {
-        SequenceFixture::SetUp();
-        UseMenuDoubles();
-    }
+    u32 textBusy = 0, current = ~0u;
 };
 // The menus as the window module's real menus A and C, chosen by keys; the
 // text box stays a double (it needs the text printer).
-class Ov1SequenceWindowsTest : public SequenceFixture {
+class Ov1SequenceTest : public SequenceFixture {
 protected:
     static constexpr u32 kTemplateAt = kStatics + 0x4000, kParams = kStatics + 0x4400, kItemText = 0x02371600;
     void SetUp() override {
@@ -197,7 +159,7 @@ protected:
     static constexpr u32 kMenuFlags = windows::kFlagConfirm | windows::kFlagCancel;
 };
 
-TEST_F(Ov1SequenceWindowsTest, StartOpensTheTextBoxAndTheMainMenuOnItsDefaultEntry) {
+TEST_F(Ov1SequenceTest, StartOpensTheTextBoxAndTheMainMenuOnItsDefaultEntry) {
     ListA({3, 10, 12, 22, 25, 28});
     Put8(kRegistry + kPrPending, 1);
     EXPECT_EQ(Frame(), 1u);
@@ -220,7 +182,7 @@ TEST_F(Ov1SequenceWindowsTest, StartOpensTheTextBoxAndTheMainMenuOnItsDefaultEnt
     EXPECT_EQ(State(), 3u);
 }
 
-TEST_F(Ov1SequenceWindowsTest, AnActivePanelRunsStatesZeroToTwoInOneFrame) {
+TEST_F(Ov1SequenceTest, AnActivePanelRunsStatesZeroToTwoInOneFrame) {
     Plant32(kPanelVar, kStatics + 0x200);
     Fill(kStatics + 0x200, 12, 0);
     EXPECT_EQ(Frame(), 1u);
@@ -229,7 +191,7 @@ TEST_F(Ov1SequenceWindowsTest, AnActivePanelRunsStatesZeroToTwoInOneFrame) {
     EXPECT_TRUE(CallsTo(kVeneerW).empty());
 }
 
-TEST_F(Ov1SequenceWindowsTest, TheHubPicksTheEntryToResumeAt) {
+TEST_F(Ov1SequenceTest, TheHubPicksTheEntryToResumeAt) {
     struct Case {
         u32 pending, hint, select, pendingAfter, state;
     } cases[] = {
@@ -265,7 +227,7 @@ TEST_F(Ov1SequenceWindowsTest, TheHubPicksTheEntryToResumeAt) {
     EXPECT_EQ(CursorValue(Peek8(kWork + kMwMainMenu)), 29u);
 }
 
-TEST_F(Ov1SequenceWindowsTest, TheHubClosesLeftMenusAndWaitsOutItsDelay) {
+TEST_F(Ov1SequenceTest, TheHubClosesLeftMenusAndWaitsOutItsDelay) {
     const u32 listB = OpenA(kMwListB);
     Put8(kWork + kMwListBMenu, listB);
     Enter(2, 0, 2);
@@ -299,7 +261,7 @@ TEST_F(Ov1SequenceWindowsTest, TheHubClosesLeftMenusAndWaitsOutItsDelay) {
     EXPECT_EQ(State(), 3u);
 }
 
-TEST_F(Ov1SequenceWindowsTest, TheMainMenuShowsHelpAndTheHeldLCells) {
+TEST_F(Ov1SequenceTest, TheMainMenuShowsHelpAndTheHeldLCells) {
     UseChoosingResult();
     ListA({3, 10, 12, 25, 28});
     Put8(kWork + kMwTextBox, kTextBox);
@@ -343,7 +305,7 @@ TEST_F(Ov1SequenceWindowsTest, TheMainMenuShowsHelpAndTheHeldLCells) {
     EXPECT_EQ(State(), 3u);
 }
 
-TEST_F(Ov1SequenceWindowsTest, MainMenuChoicesOpenMenusOrRecordTheExitAction) {
+TEST_F(Ov1SequenceTest, MainMenuChoicesOpenMenusOrRecordTheExitAction) {
     Spy(GameVarSlotCode_routine.address, [](u32* r) { RecompWrite8(r[0], 3); });
     UseChoosingResult();
     const std::vector<u32> entries = {12, 25, 26, 27, 28, 29};
@@ -379,7 +341,7 @@ TEST_F(Ov1SequenceWindowsTest, MainMenuChoicesOpenMenusOrRecordTheExitAction) {
     }
 }
 
-TEST_F(Ov1SequenceWindowsTest, ListBOpensAfterTheMainMenuClosedAndReturnsToEntry25) {
+TEST_F(Ov1SequenceTest, ListBOpensAfterTheMainMenuClosedAndReturnsToEntry25) {
     UseChoosingResult();
     ListA({3, 10, 25, 28});
     const std::vector<u32> b = {24, 16, 33, 1, 8};
@@ -444,7 +406,7 @@ TEST_F(Ov1SequenceWindowsTest, ListBOpensAfterTheMainMenuClosedAndReturnsToEntry
     }
 }
 
-TEST_F(Ov1SequenceWindowsTest, TheFixedListKeepsItsLastValue) {
+TEST_F(Ov1SequenceTest, TheFixedListKeepsItsLastValue) {
     UseChoosingResult();
     // The fixed list (values 4, 5, 6, 33) behind its word.
     constexpr u32 kFixedList = 0x0235F200;
@@ -494,7 +456,7 @@ TEST_F(Ov1SequenceWindowsTest, TheFixedListKeepsItsLastValue) {
     }
 }
 
-TEST_F(Ov1SequenceWindowsTest, ListCChoosesAnEntryOrReturnsToEntry28) {
+TEST_F(Ov1SequenceTest, ListCChoosesAnEntryOrReturnsToEntry28) {
     UseChoosingResult();
     Plant32(kWork + kMwListCCursor, 1);
     Put8(kWork + kMwTextBox, kTextBox);
@@ -552,7 +514,7 @@ TEST_F(Ov1SequenceWindowsTest, ListCChoosesAnEntryOrReturnsToEntry28) {
     }
 }
 
-TEST_F(Ov1SequenceWindowsTest, ClosingWaitsForEveryMenuAndThenTheTextBox) {
+TEST_F(Ov1SequenceTest, ClosingWaitsForEveryMenuAndThenTheTextBox) {
     // The fixed list and list C ended by a choice, the main menu still open.
     const u32 fixed = OpenA(kMwListB), listC = OpenC(3);
     Choose(0); // one key for each menu
@@ -712,14 +674,18 @@ TEST_F(Ov1SequenceTest, ListCTextAndTheCurrentSelection) {
         EXPECT_EQ(formats,
                   (std::vector<std::vector<u32>>{{0x02390000, 1024, c.format, 0x88, c.tag, 0x02380000 + text}}));
     }
-    Put8(kWork + kMwListCMenu, kListC);
+    // The selection test reads the cursor of the real list C menu.
+    const u32 listC = OpenC(3);
+    Put8(kWork + kMwListCMenu, listC);
+    u32 row = 0;
     for (const auto& [index, value, expected] :
          std::vector<std::tuple<u32, u32, u32>>{{1, 2, 1}, {0, 2, 0}, {2, ~0u, 0}}) {
-        cursor = index;
+        for (; row != index; row = (row + 1) % 3) wintest::doubles.keys.push_back(windows::kInDown);
+        for (int i = 0; i < 8 && !wintest::doubles.keys.empty(); i++) WindowTest::Frame();
+        ASSERT_EQ(Call(MenuCSelectedIndex_routine, {listC}).r0, index);
         current = value;
         EXPECT_EQ(Call(Ov1SeqSelIsCurrent_routine, {}).r0, expected) << index;
     }
-    EXPECT_EQ(R0s(MenuCSelectedIndex_routine.address).at(0), kListC);
 }
 
 } // namespace
