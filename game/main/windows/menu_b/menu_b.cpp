@@ -244,6 +244,7 @@ FEN_FUNC(MenuBSetPassive) {
     r[5] = r[1];
     FEN_CALL(SlotObjectById);
     r[4] = r[0] + kObjList;
+    r[0] = r[4];
     r[1] = kPassiveFlags;
     if (r[5] != 0) {
         FEN_CALL_NTH(MenuListFlagsSet, 1);

@@ -1,10 +1,11 @@
 // The main menu process's request, start, list and exit routines on the real
 // heap, with the game-progress queries doubled by their contracts and the
-// row tables planted.
+// row tables planted; the exit closes the window module's real menus (the
+// text box stays a double: it needs the text printer).
 #include <map>
 #include <set>
 
-#include "game/overlays/ov01/tests/screens_fixture.h"
+#include "game/overlays/ov01/tests/window_screens_fixture.h"
 
 namespace lists_test {
 namespace {
@@ -17,10 +18,10 @@ constexpr u32 kLastText = 0x1F0, kClosingText = 0x1F1;
 const std::vector<u32> kCodesA = {3, 10, 11, 12, 13, 14, 15, 17, 18, 19, 25, 26, 27, 28, 29, 30, 31};
 const std::vector<u32> kCodesB = {2, 7, 8, 9, 16, 20, 24, 33};
 
-class Ov1SeqListsTest : public ScreensTest {
+class Ov1SeqListsTest : public WindowScreensTest {
 protected:
     void SetUp() override {
-        ScreensTest::SetUp();
+        WindowScreensTest::SetUp();
         PlantPools({kSeqRequestPool, kSeqStartPool, kSeqListAAddPool, kSeqListAPickPool, kSeqListBAddPool,
                     kSeqExitPool, kSequencePool},
                    kGlobal);
@@ -210,19 +211,37 @@ TEST_F(Ov1SeqListsTest, RequestStoresTheSelectionWhenTaken) {
 }
 
 TEST_F(Ov1SeqListsTest, ExitClosesEachOpenWindowByItsKind) {
-    Spy(MenuAClose_routine.address);
-    Spy(MenuCClose_routine.address);
+    constexpr u32 kTemplateAt = kStatics + 0x4000, kParams = kStatics + 0x4400, kItemText = 0x02371600;
+    Plant32(0x0202BBE8, Template(30, 20, 0, 0, 0, -1, 0, 0, kStatics + 0x4020));
+    Plant32(0x0202BBEC, MenuCUpdate_routine.address);
+    Plant32(0x0202C1E0, 2);
+    Fake(kItemText, [](u32* r) {
+        wintest::PutGuestText(r[0], "C" + std::to_string(r[1]));
+        return r[0];
+    });
     Spy(TextBoxClose_routine.address);
     Call(Ov1SeqExit_routine, {});
     EXPECT_TRUE(Order().empty()) << "no work block";
+    const auto before = LiveBlocks();
     const u32 w = Start();
-    PlantBytes(w, {1, 0xFE, 3, 4, 5});
+    // The main menu and the fixed list as menus A over the work's lists,
+    // list C as a menu C, the text box a planted id.
+    const u32 tpl = Template(2, 2, 0, 0, 0, -1, 0, 0, kTemplateAt);
+    Fill(kParams, windows::kParamsSize, 0);
+    const u32 flags = windows::kFlagConfirm | windows::kFlagCancel;
+    const u32 main = Call(MenuAOpenTextIds_routine, {tpl, flags, kParams, w + kMwListA}).r0;
+    const u32 fixed = Call(MenuAOpenTextIds_routine, {tpl, flags, kParams, w + kMwListB}).r0;
+    const u32 listC = Call(MenuCCreate_routine, {tpl, flags, kParams, kItemText}, {3, 3}).r0;
+    for (u32 menu : {main, fixed, listC}) ASSERT_LT(menu, windows::kSlotCount);
+    Frame();
+    PlantBytes(w, {static_cast<u8>(main), 0xFE, static_cast<u8>(fixed), static_cast<u8>(listC), 5});
     Call(Ov1SeqExit_routine, {});
-    EXPECT_EQ(R0s(MenuAClose_routine.address), (std::vector<u32>{1, 3}));
-    EXPECT_EQ(R0s(MenuCClose_routine.address), std::vector<u32>{4});
+    for (u32 menu : {main, fixed, listC}) EXPECT_EQ(SlotState(menu), 0u) << "window " << menu << " closed";
     EXPECT_EQ(R0s(TextBoxClose_routine.address), std::vector<u32>{5});
     EXPECT_EQ(Peek32(kGlobal + kSgWork), 0u);
-    EXPECT_TRUE(LiveBlocks().empty());
+    EXPECT_EQ(LiveBlocks(), before) << "the work and the menus' blocks freed";
+    EXPECT_TRUE(ov29services::strayFrees.empty());
+    Frame();
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 // The main menu sequence frame by frame over a planted work block: the
 // overlay's own panel, list and veneer routines run for real over planted
-// records; the window manager's menus, text box and the game's queries are
-// doubled by their contracts; the finishing step's hand-overs run for real
-// against a refusing ProcRequest.
-#include <deque>
+// records; its menus are the window module's real menus A and C, run by the
+// window manager's frames and chosen by keys; the text box (it needs the text
+// printer) and the game's queries are doubled by their contracts; the
+// finishing step's hand-overs run for real against a refusing ProcRequest.
+#include <algorithm>
 #include <map>
 
-#include "game/overlays/ov01/tests/screens_fixture.h"
+#include "game/overlays/ov01/tests/window_screens_fixture.h"
 
 namespace sequence_test {
 namespace {
@@ -18,10 +19,10 @@ constexpr u32 kVeneerW = 0x02370000, kVeneerC = 0x02370100, kNotify = 0x022BE4A8
 constexpr u32 kMain = 1, kListB = 2, kFixed = 3, kListC = 4, kTextBox = 5;
 constexpr u32 kHelpFlags = 0x77, kMainTemplate = 0x0235F000, kMainOption = 0x123;
 
-class Ov1SequenceTest : public ScreensTest {
+class SequenceFixture : public WindowScreensTest {
 protected:
     void SetUp() override {
-        ScreensTest::SetUp();
+        WindowScreensTest::SetUp();
         PlantPools({kSequencePool, kSeqListAPickPool, kSeqRequestPool}, kGlobal);
         Plant32(kGlobal + kSgWork, kWork);
         Fill(kWork, kSeqWorkBytes, 0);
@@ -30,7 +31,10 @@ protected:
         ListA({3, 10, 12, 25, 28});
         const u32 b[] = {24, 16, 33}, c[] = {0, 2, ~0u};
         Plant32(kWork + kMwListBCount, 3);
-        for (u32 i = 0; i < 3; i++) Plant32(kWork + kMwListB + 8 * i + 4, b[i]);
+        for (u32 i = 0; i < 3; i++) {
+            Put16(kWork + kMwListB + 8 * i, 0x720 + i);
+            Plant32(kWork + kMwListB + 8 * i + 4, b[i]);
+        }
         Plant32(kWork + kMwListCCount, 3);
         for (u32 i = 0; i < 3; i++) Plant32(kWork + kMwListC + 8 * i + 4, c[i]);
         // The registry idle, family C's panel absent, the hint 0.
@@ -52,22 +56,6 @@ protected:
         Fake(TextBoxBusy_routine.address, [this](u32*) { return textBusy; });
         Spy(TextBoxPrintId_routine.address);
         Spy(TextBoxClose_routine.address);
-        Fake(MenuAOpenTextIds_routine.address, [this](u32* r) {
-            opened.push_back({r[0], r[1], RecompRead32(r[2]), RecompRead32(r[2] + 96), r[3]});
-            return menuIds.empty() ? 0u : Pop(menuIds);
-        });
-        Fake(MenuAIsOpen_routine.address, [this](u32* r) { return open.count(r[0]) ? open[r[0]] : 0u; });
-        Fake(MenuCIsOpen_routine.address, [this](u32* r) { return open.count(r[0]) ? open[r[0]] : 0u; });
-        Spy(MenuAClose_routine.address);
-        Spy(MenuCClose_routine.address);
-        Spy(MenuAReset_routine.address);
-        Returns(MenuCCreate_routine.address, kListC);
-        Fake(MenuAResult_routine.address, [this](u32*) { return choosing; });
-        Fake(MenuCResult_routine.address, [this](u32*) { return choosing; });
-        Fake(MenuACursor_routine.address, [this](u32*) { return cursor; });
-        Fake(MenuASelectedItem_routine.address, [this](u32*) { return chosen; });
-        Fake(MenuCSelectedItem_routine.address, [this](u32*) { return chosen; });
-        Fake(MenuCSelectedIndex_routine.address, [this](u32*) { return cursor; });
         Fake(GameVar4AGet_routine.address, [this](u32*) { return current; });
         Spy(GameVar49WordSet_routine.address);
         Fake(ProcRequest_routine.address, [](u32*) { return 0u; });
@@ -76,14 +64,11 @@ protected:
     void ListA(std::vector<u32> values) {
         Plant32(kWork + kMwListACount, static_cast<u32>(values.size()));
         for (u32 i = 0; i < values.size(); i++) {
+            Put16(kWork + kMwListA + 8 * i, 0x700 + i);
             Plant32(kWork + kMwListA + 8 * i + 4, values[i]);
             Put16(kWork + kMwListAHelp + 2 * i, 0x500 + i);
         }
-    }
-    static u32 Pop(std::deque<u32>& q) {
-        const u32 v = q.front();
-        q.pop_front();
-        return v;
+        Put16(kWork + kMwListA + 8 * static_cast<u32>(values.size()), 0);
     }
     u32 Frame() { return Call(Ov1Sequence_routine, {}).r0; }
     void Enter(u32 state, u32 pending = 0, u32 delay = 0) {
@@ -94,17 +79,88 @@ protected:
     u32 State() { return Peek32(kWork + kMwState); }
     u32 Action() { return Peek32(kGlobal + kSgExitAction); }
 
-    struct Opened {
-        u32 r0, r1, select, attrs, list;
-        bool operator==(const Opened&) const = default;
-    };
-    std::vector<Opened> opened;
-    std::deque<u32> menuIds;
-    std::map<u32, u32> open;
-    u32 textBusy = 0, choosing = 0, cursor = 0, chosen = 0, current = ~0u;
+    u32 textBusy = 0, current = ~0u;
+};
+// The menus as the window module's real menus A and C, chosen by keys; the
+// text box stays a double (it needs the text printer).
+class Ov1SequenceTest : public SequenceFixture {
+protected:
+    static constexpr u32 kTemplateAt = kStatics + 0x4000, kParams = kStatics + 0x4400, kItemText = 0x02371600;
+    void SetUp() override {
+        SequenceFixture::SetUp();
+        Plant32(0x0202BBE8, Template(30, 20, 0, 0, 0, -1, 0, 0, kStatics + 0x4020));
+        Plant32(0x0202BBEC, MenuCUpdate_routine.address);
+        Plant32(0x0202C1E0, 2);
+        Template(2, 2, 0, 0, 0, -1, 0, 0, kMainTemplate);
+        Fill(kParams, windows::kParamsSize, 0);
+        // List B's and list C's templates and flags, list C's rows named by
+        // the item routine.
+        Plant32(0x0233251C, Template(3, 3, 0, 0, 0, -1, 0, 0, kStatics + 0x4040));
+        Plant32(0x02332520, kMenuFlags | windows::kFlagInitial);
+        Plant32(0x02332530, 0);
+        Plant32(0x02332534, Template(4, 4, 0, 0, 0, -1, 0, 0, kStatics + 0x4060));
+        Plant32(0x02332538, kMenuFlags | windows::kFlagInitial);
+        Plant32(0x0233253C, kItemText);
+        Plant32(0x02332540, 0x123);
+        Fake(kItemText, [](u32* r) {
+            wintest::PutGuestText(r[0], "C" + std::to_string(r[1]));
+            return r[0];
+        });
+    }
+    // A menu A over one of the work's lists, and a menu C of `count` rows.
+    u32 OpenA(u32 list) {
+        return Call(MenuAOpenTextIds_routine,
+                    {Template(2, 2, 0, 0, 0, -1, 0, 0, kTemplateAt), kMenuFlags, kParams, kWork + list})
+            .r0;
+    }
+    u32 OpenC(u32 count) {
+        return Call(MenuCCreate_routine,
+                    {Template(2, 2, 0, 0, 0, -1, 0, 0, kTemplateAt), kMenuFlags, kParams, kItemText}, {count, count})
+            .r0;
+    }
+    // Runs the sequence and the window manager frame by frame while the
+    // state is `state`.
+    void FramesIn(u32 state, int limit = 16) {
+        for (int i = 0; i < limit && State() == state; i++) {
+            Frame();
+            WindowTest::Frame();
+        }
+    }
+    // The menus' objects: the initial value, attribute bytes and the
+    // values of the rows.
+    u32 Object(u32 menu) { return Peek32(Slot(menu) + windows::kSlotObject); }
+    std::vector<u32> RowValues(u32 menu) {
+        std::vector<u32> out;
+        const u32 object = Object(menu), entries = Peek32(object + 408);
+        for (u32 i = 0; i < Peek32(object + windows::kObjList + windows::kListItemCount); i++)
+            out.push_back(Peek32(entries + windows::kEntrySizeItem * i + windows::kEntryValue));
+        return out;
+    }
+    // The value of the row the cursor is on.
+    u32 CursorValue(u32 menu) {
+        const u32 list = Object(menu) + windows::kObjList;
+        const u32 row = Peek32(list + windows::kListPage) * Peek32(list + windows::kListRowsPerPage) +
+                        Peek32(list + windows::kListCursor);
+        const std::vector<u32> values = RowValues(menu);
+        return row < values.size() ? values[row] : ~0u;
+    }
+    // The window module's MenuAResult answers the finished byte (+416),
+    // 1 once the menu ended; this overlay's contract for it, like the
+    // dialogs', is non-zero while the choice is still being made. Until the
+    // two agree, a double answers by the caller's contract from the real
+    // menu's byte.
+    void UseChoosingResult() {
+        for (u32 result : {MenuAResult_routine.address, MenuCResult_routine.address})
+            Fake(result, [](u32* r) {
+                const u32 object = RecompRead32(wintest::kSlots + r[0] * windows::kSlotSize + windows::kSlotObject);
+                return RecompRead8(object + 416) == 0 ? 1u : 0u;
+            });
+    }
+    static constexpr u32 kMenuFlags = windows::kFlagConfirm | windows::kFlagCancel;
 };
 
 TEST_F(Ov1SequenceTest, StartOpensTheTextBoxAndTheMainMenuOnItsDefaultEntry) {
+    ListA({3, 10, 12, 22, 25, 28});
     Put8(kRegistry + kPrPending, 1);
     EXPECT_EQ(Frame(), 1u);
     EXPECT_EQ(State(), 0u) << "waits for the registry";
@@ -112,22 +168,26 @@ TEST_F(Ov1SequenceTest, StartOpensTheTextBoxAndTheMainMenuOnItsDefaultEntry) {
     EXPECT_EQ(Frame(), 1u);
     EXPECT_EQ(State(), 1u) << "no family C panel: the veneer runs first";
     EXPECT_EQ(CallsTo(kVeneerW).size(), 1u);
-    menuIds = {kMain};
     EXPECT_EQ(Frame(), 1u);
     EXPECT_EQ(CallsTo(kVeneerC).size(), 1u);
     EXPECT_EQ(Peek8(kWork + kMwTextBox), kTextBox);
-    EXPECT_EQ(opened,
-              (std::vector<Opened>{{kMainTemplate, kMainOption, 22, kWork + kMwListAAttrs, kWork + kMwListA}}));
-    EXPECT_EQ(Peek8(kWork + kMwMainMenu), kMain);
+    const u32 main = Peek8(kWork + kMwMainMenu);
+    ASSERT_LT(main, windows::kSlotCount);
+    const u32 object = Object(main);
+    EXPECT_EQ(Peek8(Slot(main) + windows::kSlotX), 2u) << "at the main menu's template";
+    EXPECT_EQ(Peek32(object + windows::kObjFlags) & kMainOption, kMainOption);
+    EXPECT_EQ(CursorValue(main), 22u) << "on the default entry";
+    EXPECT_EQ(Peek32(object + windows::kObjAttributes), kWork + kMwListAAttrs);
+    EXPECT_EQ(RowValues(main), (std::vector<u32>{3, 10, 12, 22, 25, 28}));
     EXPECT_EQ(State(), 3u);
 }
 
 TEST_F(Ov1SequenceTest, AnActivePanelRunsStatesZeroToTwoInOneFrame) {
     Plant32(kPanelVar, kStatics + 0x200);
     Fill(kStatics + 0x200, 12, 0);
-    menuIds = {kMain};
     EXPECT_EQ(Frame(), 1u);
     EXPECT_EQ(State(), 3u);
+    EXPECT_LT(Peek8(kWork + kMwMainMenu), windows::kSlotCount);
     EXPECT_TRUE(CallsTo(kVeneerW).empty());
 }
 
@@ -138,72 +198,91 @@ TEST_F(Ov1SequenceTest, TheHubPicksTheEntryToResumeAt) {
         {0, 0, 22, 0, 3},  {0, 1, 12, 0, 3}, {0, 2, 10, 0, 3},   {28, 0, 28, 0, 3},
         {29, 0, 28, 0, 3}, {7, 0, 7, 0, 3},  {32, 0, 28, 32, 9}, {16, 0, 25, 0, 5},
     };
+    // Every entry to resume at in list A, so that the cursor shows it.
+    ListA({3, 7, 10, 12, 22, 25, 28});
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.pending << " hint " << c.hint);
-        opened.clear();
         Plant32(kHintVar, c.hint);
-        Put8(kWork + kMwMainMenu, kNoWindow);
-        Put8(kWork + kMwListCMenu, kNoWindow);
+        for (u32 slot = 0; slot < 4; slot++) Put8(kWork + slot, kNoWindow);
         Enter(2, c.pending);
-        menuIds = {kMain};
-        choosing = 1;
         Frame();
         EXPECT_EQ(Peek32(kWork + kMwPending), c.pendingAfter);
         if (c.state == 3) {
-            ASSERT_EQ(opened.size(), 1u);
-            EXPECT_EQ(opened[0].select, c.select);
-            EXPECT_EQ(State(), 3u);
-        } else {
-            EXPECT_EQ(State(), c.state) << "the next menu opens in the same frame";
+            const u32 main = Peek8(kWork + kMwMainMenu);
+            ASSERT_LT(main, windows::kSlotCount);
+            EXPECT_EQ(CursorValue(main), c.select);
         }
+        EXPECT_EQ(State(), c.state) << "the next menu opens in the same frame";
+        if (c.state == 5) EXPECT_LT(Peek8(kWork + kMwListBMenu), windows::kSlotCount);
+        if (c.state == 9) EXPECT_LT(Peek8(kWork + kMwListCMenu), windows::kSlotCount);
+        for (u32 slot = 0; slot < 4; slot++)
+            if (Peek8(kWork + slot) != kNoWindow) Call(MenuAClose_routine, {Peek8(kWork + slot)});
+        WindowTest::Frame();
     }
     // Without entry 28 in list A the list C entries resume at 29.
     ListA({3, 25, 29});
-    opened.clear();
+    for (u32 slot = 0; slot < 4; slot++) Put8(kWork + slot, kNoWindow);
     Enter(2, 28);
-    menuIds = {kMain};
     Frame();
-    EXPECT_EQ(opened.at(0).select, 29u);
+    EXPECT_EQ(CursorValue(Peek8(kWork + kMwMainMenu)), 29u);
 }
 
 TEST_F(Ov1SequenceTest, TheHubClosesLeftMenusAndWaitsOutItsDelay) {
-    Put8(kWork + kMwListBMenu, kListB);
-    open[kListB] = 1;
+    const u32 listB = OpenA(kMwListB);
+    Put8(kWork + kMwListBMenu, listB);
     Enter(2, 0, 2);
     EXPECT_EQ(Frame(), 1u);
-    EXPECT_TRUE(CallsTo(MenuAClose_routine.address).empty()) << "still open";
-    open[kListB] = 0;
+    EXPECT_NE(SlotState(listB), 0u) << "still open";
+    EXPECT_EQ(Peek8(kWork + kMwListBMenu), listB);
+    Cancel();
+    for (int i = 0; i < 16 && Call(MenuAIsOpen_routine, {listB}).r0; i++) WindowTest::Frame();
     Frame();
-    EXPECT_EQ(R0s(MenuAClose_routine.address), std::vector<u32>{kListB});
+    EXPECT_EQ(SlotState(listB), 0u) << "closed once it ended";
     EXPECT_EQ(Peek8(kWork + kMwListBMenu), kNoWindow);
     EXPECT_EQ(Peek32(kWork + kMwDelay), 1u);
     Frame();
     EXPECT_EQ(Peek32(kWork + kMwDelay), 0u);
-    EXPECT_TRUE(opened.empty());
-    menuIds = {kMain};
+    EXPECT_EQ(Peek8(kWork + kMwMainMenu), kNoWindow);
     Frame();
-    EXPECT_EQ(opened.size(), 1u);
-    // With the main menu still there it is only reset.
+    const u32 main = Peek8(kWork + kMwMainMenu);
+    ASSERT_LT(main, windows::kSlotCount);
+    EXPECT_EQ(State(), 3u);
+    // With the main menu still there, ended, it is only restarted.
+    Choose(0);
+    for (int i = 0; i < 16 && Peek8(Object(main) + 416) == 0; i++) WindowTest::Frame();
+    ASSERT_EQ(Peek8(Object(main) + 416), 1u);
+    const u32 object = Object(main);
     Enter(2);
     Frame();
-    EXPECT_EQ(R0s(MenuAReset_routine.address), std::vector<u32>{kMain});
+    EXPECT_EQ(Peek8(kWork + kMwMainMenu), main);
+    EXPECT_EQ(Object(main), object) << "the same menu";
+    EXPECT_EQ(Peek8(object + 416), 0u) << "its outcome cleared";
+    EXPECT_EQ(Peek32(object + 412), 1u) << "restarting from its delay";
     EXPECT_EQ(State(), 3u);
 }
 
 TEST_F(Ov1SequenceTest, TheMainMenuShowsHelpAndTheHeldLCells) {
-    Put8(kWork + kMwMainMenu, kMain);
+    UseChoosingResult();
+    ListA({3, 10, 12, 25, 28});
     Put8(kWork + kMwTextBox, kTextBox);
-    Enter(3);
-    choosing = 1;
-    cursor = 2;
-    Spy(MenuBSetPassive_routine.address);
+    Enter(2);
+    Frame();
+    const u32 main = Peek8(kWork + kMwMainMenu);
+    ASSERT_LT(main, windows::kSlotCount);
+    const u32 listFlags = Object(main) + windows::kObjList + windows::kListFlags;
+    const u32 normalFlags = Peek32(listFlags);
+    const u32 right = Peek32(Object(main) + windows::kObjList + windows::kListRight);
     u32 held = 0x200;
     Fake(InputGetHeld_routine.address, [&](u32* r) {
         EXPECT_EQ(r[0], 0u);
         RecompWrite16(r[1], static_cast<fen::u16>(held));
         return 0u;
     });
-    Plant32(kWork + kMwHelpIndex, ~0u);
+    // The cursor two rows down.
+    wintest::doubles.keys.push_back(windows::kInDown);
+    wintest::doubles.keys.push_back(windows::kInDown);
+    for (int i = 0; i < 8 && !wintest::doubles.keys.empty(); i++) WindowTest::Frame();
+    ForgetCalls();
     EXPECT_EQ(Frame(), 1u);
     const auto help = CallsTo(TextBoxPrintId_routine.address);
     ASSERT_EQ(help.size(), 1u);
@@ -213,163 +292,254 @@ TEST_F(Ov1SequenceTest, TheMainMenuShowsHelpAndTheHeldLCells) {
     std::vector<u8> cells = {1, 1, 7, 7, 1};
     EXPECT_EQ(Bytes(kDisplayGrid, 5), cells) << "cells (0, 0), (1, 0) and (4, 0) of the display table";
     EXPECT_EQ(Bytes(kDisplayGrid + 5, 20), std::vector<u8>(20, 7));
-    auto modes = CallsTo(MenuBSetPassive_routine.address);
-    EXPECT_EQ((std::vector<u32>{modes.at(0).r0, modes.at(0).r1}), (std::vector<u32>{kMain, 1}));
+    // Passive while L is held: the list refuses confirms, cursor and page
+    // keys and plays no sounds; the list's rectangle untouched.
+    EXPECT_EQ(Peek32(Object(main) + windows::kObjList + windows::kListRight), right);
+    EXPECT_EQ(Peek32(listFlags), (normalFlags | 0x0B000000u) & ~windows::kFlagSounds);
     held = 0;
     Frame();
     EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).size(), 1u) << "same cursor, no new help";
     cells = {0, 0, 7, 7, 0};
     EXPECT_EQ(Bytes(kDisplayGrid, 5), cells);
-    EXPECT_EQ(CallsTo(MenuBSetPassive_routine.address).at(1).r1, 0u);
+    EXPECT_EQ(Peek32(listFlags), normalFlags | windows::kFlagSounds) << "active again once L is let go";
+    EXPECT_EQ(State(), 3u);
 }
 
 TEST_F(Ov1SequenceTest, MainMenuChoicesOpenMenusOrRecordTheExitAction) {
     Spy(GameVarSlotCode_routine.address, [](u32* r) { RecompWrite8(r[0], 3); });
+    UseChoosingResult();
+    const std::vector<u32> entries = {12, 25, 26, 27, 28, 29};
+    ListA(entries);
     struct Case {
         u32 chosen, noCurrent, state, action, delay;
     } cases[] = {{25, 0, 4, 0, 10}, {26, 0, 6, 0, 10}, {26, 1, 10, 5, 0}, {27, 0, 10, 6, 0},
                  {28, 0, 8, 0, 10}, {29, 0, 8, 0, 10}, {12, 0, 10, 12, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.chosen);
-        Put8(kWork + kMwMainMenu, kMain);
-        open[kMain] = 1;
+        SCOPED_TRACE(::testing::Message() << c.chosen << " no current " << c.noCurrent);
+        Put8(kWork + kMwMainMenu, kNoWindow);
+        Put8(kWork + kMwTextBox, kTextBox);
         Put8(kWork + kMwNoCurrent, c.noCurrent);
         Plant32(kGlobal + kSgExitAction, 0);
-        Enter(3);
-        choosing = 0;
-        chosen = c.chosen;
-        EXPECT_EQ(Frame(), 1u);
+        Plant32(kWork + kMwFixedValue, 0);
+        Enter(2);
+        Frame();
+        ASSERT_EQ(State(), 3u);
+        const u32 main = Peek8(kWork + kMwMainMenu);
+        const u32 row = static_cast<u32>(std::find(entries.begin(), entries.end(), c.chosen) - entries.begin());
+        // The cursor starts on the default entry, not in list A: row 0.
+        Choose(row);
+        for (int i = 0; i < 16 && State() == 3; i++) {
+            EXPECT_EQ(Frame(), 1u);
+            WindowTest::Frame();
+        }
         EXPECT_EQ(State(), c.state) << "a menu to open waits for the main menu to close";
         EXPECT_EQ(Action(), c.action);
         EXPECT_EQ(Peek32(kWork + kMwDelay), c.delay);
         if (c.chosen == 26 && !c.noCurrent) EXPECT_EQ(Peek32(kWork + kMwFixedValue), 5u);
+        Call(MenuAClose_routine, {main});
+        WindowTest::Frame();
     }
 }
 
 TEST_F(Ov1SequenceTest, ListBOpensAfterTheMainMenuClosedAndReturnsToEntry25) {
-    Put8(kWork + kMwMainMenu, kMain);
-    Put8(kWork + kMwTextBox, kTextBox);
-    Plant32(0x0233251C, 0x0235F100);
-    Plant32(0x02332520, 0x44);
-    Enter(4, 16, 0);
-    menuIds = {kListB};
-    EXPECT_EQ(Frame(), 1u);
-    EXPECT_EQ(R0s(MenuAClose_routine.address), std::vector<u32>{kMain});
-    EXPECT_EQ(opened, (std::vector<Opened>{{0x0235F100, 0x44, 16, kWork + kMwListBAttrs, kWork + kMwListB}}));
-    EXPECT_EQ(Peek32(kWork + kMwPending), 0u);
-    EXPECT_EQ(State(), 5u);
-
-    choosing = 1;
-    cursor = 1;
-    Put16(kWork + kMwListBHelp + 2, 0x601);
-    Frame();
-    EXPECT_EQ(Peek32(kWork + kMwHelpIndex), 101u);
-    EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).at(0).r2, 0x601u);
-    for (u32 back : {33u, 1u}) {
-        Enter(5);
-        choosing = 0;
-        chosen = back;
-        opened.clear();
-        menuIds = {kMain};
-        Frame();
-        EXPECT_EQ(State(), 2u);
-        EXPECT_EQ(Peek32(kWork + kMwDelay), 9u) << "the hub ran at once and counted one frame";
-        EXPECT_EQ(Peek32(kWork + kMwPending), 25u);
+    UseChoosingResult();
+    ListA({3, 10, 25, 28});
+    const std::vector<u32> b = {24, 16, 33, 1, 8};
+    Plant32(kWork + kMwListBCount, static_cast<u32>(b.size()));
+    for (u32 i = 0; i < b.size(); i++) {
+        Put16(kWork + kMwListB + 8 * i, 0x720 + i);
+        Plant32(kWork + kMwListB + 8 * i + 4, b[i]);
+        Put16(kWork + kMwListBHelp + 2 * i, 0x600 + i);
     }
-    Enter(5);
-    chosen = 8;
-    Frame();
-    EXPECT_EQ(Action(), 8u);
-    EXPECT_EQ(State(), 10u);
+    Put16(kWork + kMwListB + 8 * static_cast<u32>(b.size()), 0);
+    // Rows 2 and 3 lead back to the main menu, row 4 is an exit action.
+    for (u32 row : {2u, 3u, 4u}) {
+        SCOPED_TRACE(b[row]);
+        // The main menu ended (its choice made).
+        const u32 main = OpenA(kMwListA);
+        Choose(2);
+        for (int i = 0; i < 16 && Call(MenuAIsOpen_routine, {main}).r0; i++) WindowTest::Frame();
+        Put8(kWork + kMwMainMenu, main);
+        Put8(kWork + kMwListBMenu, kNoWindow);
+        Put8(kWork + kMwTextBox, kTextBox);
+        Plant32(kWork + kMwHelpIndex, ~0u);
+        Enter(4, 16, 0);
+        ForgetCalls();
+        EXPECT_EQ(Frame(), 1u);
+        EXPECT_EQ(Peek8(kWork + kMwMainMenu), kNoWindow) << "the main menu closed";
+        const u32 listB = Peek8(kWork + kMwListBMenu);
+        ASSERT_LT(listB, windows::kSlotCount);
+        EXPECT_EQ(Peek8(Slot(listB) + windows::kSlotX), 3u) << "at list B's template";
+        EXPECT_EQ(CursorValue(listB), 16u) << "on the pending entry";
+        EXPECT_EQ(Peek32(Object(listB) + windows::kObjAttributes), kWork + kMwListBAttrs);
+        EXPECT_EQ(RowValues(listB), b);
+        EXPECT_EQ(Peek32(kWork + kMwPending), 0u);
+        EXPECT_EQ(State(), 5u);
+
+        // The cursor's help line, then the choice.
+        Frame();
+        EXPECT_EQ(Peek32(kWork + kMwHelpIndex), 101u);
+        const auto help = CallsTo(TextBoxPrintId_routine.address);
+        ASSERT_FALSE(help.empty());
+        EXPECT_EQ(help.back().r2, 0x601u);
+        Choose(row - 1);
+        for (int i = 0; i < 16 && State() == 5; i++) {
+            Frame();
+            WindowTest::Frame();
+        }
+        if (b[row] == 8) {
+            EXPECT_EQ(Action(), 8u);
+            EXPECT_EQ(State(), 10u);
+            Call(MenuAClose_routine, {listB});
+        } else {
+            // Back at the hub, which reopens the main menu on entry 25.
+            for (int i = 0; i < 24 && State() != 3; i++) {
+                Frame();
+                WindowTest::Frame();
+            }
+            ASSERT_EQ(State(), 3u);
+            EXPECT_EQ(Peek8(kWork + kMwListBMenu), kNoWindow) << "list B closed";
+            EXPECT_EQ(CursorValue(Peek8(kWork + kMwMainMenu)), 25u);
+            Call(MenuAClose_routine, {Peek8(kWork + kMwMainMenu)});
+        }
+        WindowTest::Frame();
+    }
 }
 
 TEST_F(Ov1SequenceTest, TheFixedListKeepsItsLastValue) {
-    Plant32(0x02332524, 0x55);
-    Plant32(0x02332528, 0x0235F200);
+    UseChoosingResult();
+    // The fixed list (values 4, 5, 6, 33) behind its word.
+    constexpr u32 kFixedList = 0x0235F200;
+    const std::vector<u32> values = {4, 5, 6, 33};
+    for (u32 i = 0; i < values.size(); i++) {
+        Put16(kFixedList + 8 * i, 0x740 + i);
+        Plant32(kFixedList + 8 * i + 4, values[i]);
+    }
+    Put16(kFixedList + 8 * static_cast<u32>(values.size()), 0);
+    Plant32(0x02332524, kMenuFlags | windows::kFlagInitial);
+    Plant32(0x02332528, kFixedList);
     Plant32(0x0233252C, 0x321);
-    Plant32(kWork + kMwFixedValue, 5);
-    Enter(6);
-    menuIds = {kFixed};
-    Frame();
-    EXPECT_EQ(opened.at(0).r0, 0u);
-    EXPECT_EQ(opened.at(0).select, 5u);
-    EXPECT_EQ(opened.at(0).list, 0x0235F200u);
-    EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).at(0).r2, 0x321u);
-    EXPECT_EQ(Peek32(kWork + kMwHelpIndex), ~0u);
-    EXPECT_EQ(State(), 7u);
-    chosen = 6;
-    Frame();
-    EXPECT_EQ(Peek32(kWork + kMwFixedValue), 6u);
-    EXPECT_EQ(Action(), 6u);
-    Enter(7);
-    chosen = 33;
-    Frame();
-    EXPECT_EQ(State(), 2u);
-    EXPECT_EQ(Peek32(kWork + kMwPending), 26u);
+    Put8(kWork + kMwTextBox, kTextBox);
+    ListA({3, 25, 26, 28});
+    for (u32 row : {2u, 3u}) {
+        SCOPED_TRACE(values[row]);
+        ForgetCalls();
+        Plant32(kWork + kMwFixedValue, 5);
+        Plant32(kGlobal + kSgExitAction, 0);
+        Put8(kWork + kMwFixedMenu, kNoWindow);
+        Enter(6);
+        Frame();
+        const u32 fixed = Peek8(kWork + kMwFixedMenu);
+        ASSERT_LT(fixed, windows::kSlotCount);
+        EXPECT_EQ(Peek8(Slot(fixed) + windows::kSlotX) + Peek8(Slot(fixed) + windows::kSlotWidth), 30u)
+            << "at menu A's default template, anchored at its right edge";
+        EXPECT_EQ(RowValues(fixed), values);
+        EXPECT_EQ(CursorValue(fixed), 5u) << "on the last value";
+        EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).at(0).r2, 0x321u);
+        EXPECT_EQ(Peek32(kWork + kMwHelpIndex), ~0u);
+        EXPECT_EQ(State(), 7u);
+        Choose(row - 1);
+        FramesIn(7);
+        if (values[row] == 6) {
+            EXPECT_EQ(Peek32(kWork + kMwFixedValue), 6u);
+            EXPECT_EQ(Action(), 6u);
+            Call(MenuAClose_routine, {fixed});
+        } else {
+            EXPECT_EQ(Peek32(kWork + kMwFixedValue), 5u);
+            FramesIn(2, 24);
+            EXPECT_EQ(Peek8(kWork + kMwFixedMenu), kNoWindow) << "the fixed list closed";
+            EXPECT_EQ(CursorValue(Peek8(kWork + kMwMainMenu)), 26u) << "back on entry 26";
+            Call(MenuAClose_routine, {Peek8(kWork + kMwMainMenu)});
+            Put8(kWork + kMwMainMenu, kNoWindow);
+        }
+        WindowTest::Frame();
+    }
 }
 
 TEST_F(Ov1SequenceTest, ListCChoosesAnEntryOrReturnsToEntry28) {
-    Plant32(0x02332530, 0x10009);
-    Plant32(0x02332534, 0x0235F300);
-    Plant32(0x02332538, 0x66);
-    Plant32(0x0233253C, 0x02370200);
-    Plant32(0x02332540, 0xABC0123);
+    UseChoosingResult();
     Plant32(kWork + kMwListCCursor, 1);
     Put8(kWork + kMwTextBox, kTextBox);
     current = 2;
-    cursor = 1; // the entry of value 2: current
-    Fake(MenuCCreate_routine.address, [](u32* r) {
-        EXPECT_EQ((std::vector<u32>{r[0], r[1], r[3], fen::StackArg(0), fen::StackArg(1)}),
-                  (std::vector<u32>{0x0235F300, 0x66, 0x02370200, 3, 10}));
-        EXPECT_EQ((std::vector<u32>{RecompRead32(r[2]), RecompRead16(r[2] + 8), RecompRead32(r[2] + 12),
-                                    RecompRead32(r[2] + 96)}),
-                  (std::vector<u32>{1, 9, 16, kWork + kMwListCAttrs}));
-        return kListC;
-    });
-    Enter(8);
-    Frame();
-    EXPECT_EQ(Peek8(kWork + kMwListCMenu), kListC);
-    EXPECT_EQ(Peek8(kWork + kMwSelCurrent), 1u);
-    EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).at(0).r2, 0x123u);
-    EXPECT_EQ(State(), 9u);
-
-    choosing = 1;
-    cursor = 2; // the closing entry: not current
-    Frame();
-    EXPECT_EQ(Peek8(kWork + kMwSelCurrent), 0u);
-    EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).at(1).r2, 488u);
-    Frame();
-    EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).size(), 2u);
-
-    choosing = 0;
-    chosen = 1;
-    Frame();
-    EXPECT_EQ(R0s(GameVar49WordSet_routine.address), std::vector<u32>{2});
-    EXPECT_EQ(Action(), 4u);
-    for (u32 left : {~0u, 2u}) {
-        Enter(9);
-        chosen = left;
+    // Keys after the cursor went to row 2: back up to row 1 and choose it,
+    // choose the closing row, or cancel.
+    enum Way { kEntry, kClosing, kCancel };
+    for (Way way : {kEntry, kClosing, kCancel}) {
+        SCOPED_TRACE(way);
+        ForgetCalls();
+        Plant32(kGlobal + kSgExitAction, 0);
+        Put8(kWork + kMwListCMenu, kNoWindow);
+        Enter(8);
         Frame();
-        EXPECT_EQ(State(), 2u);
-        EXPECT_EQ(Peek32(kWork + kMwPending), 28u);
+        const u32 listC = Peek8(kWork + kMwListCMenu);
+        ASSERT_LT(listC, windows::kSlotCount);
+        EXPECT_EQ(Peek8(Slot(listC) + windows::kSlotX), 4u) << "at list C's template";
+        EXPECT_EQ(Peek32(Object(listC) + windows::kObjList + windows::kListItemCount), 3u);
+        EXPECT_EQ(Call(MenuCSelectedIndex_routine, {listC}).r0, 1u) << "on the stored cursor";
+        EXPECT_EQ(Peek8(kWork + kMwSelCurrent), 1u) << "the entry of value 2: current";
+        EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).at(0).r2, 0x123u);
+        EXPECT_EQ(State(), 9u);
+
+        wintest::doubles.keys.push_back(windows::kInDown);
+        for (int i = 0; i < 8 && !wintest::doubles.keys.empty(); i++) WindowTest::Frame();
+        Frame();
+        EXPECT_EQ(Peek8(kWork + kMwSelCurrent), 0u) << "the closing entry: not current";
+        EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).at(1).r2, 488u);
+        Frame();
+        EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).size(), 2u) << "same row, no new help";
+
+        if (way == kEntry) {
+            wintest::doubles.keys.push_back(windows::kInUp);
+            Choose(0);
+        } else if (way == kClosing) {
+            Choose(0);
+        } else {
+            Cancel();
+        }
+        FramesIn(9);
+        if (way == kEntry) {
+            EXPECT_EQ(R0s(GameVar49WordSet_routine.address), std::vector<u32>{2});
+            EXPECT_EQ(Action(), 4u);
+            EXPECT_EQ(State(), 10u);
+            Call(MenuCClose_routine, {listC});
+        } else {
+            EXPECT_TRUE(CallsTo(GameVar49WordSet_routine.address).empty());
+            FramesIn(2, 24);
+            EXPECT_EQ(Peek8(kWork + kMwListCMenu), kNoWindow) << "list C closed";
+            EXPECT_EQ(CursorValue(Peek8(kWork + kMwMainMenu)), 28u) << "back on entry 28";
+            Call(MenuAClose_routine, {Peek8(kWork + kMwMainMenu)});
+            Put8(kWork + kMwMainMenu, kNoWindow);
+        }
+        WindowTest::Frame();
     }
 }
 
 TEST_F(Ov1SequenceTest, ClosingWaitsForEveryMenuAndThenTheTextBox) {
-    PlantBytes(kWork, {kMain, kNoWindow, kFixed, kListC, kTextBox});
-    open = {{kMain, 1}, {kFixed, 0}, {kListC, 0}};
+    // The fixed list and list C ended by a choice, the main menu still open.
+    const u32 fixed = OpenA(kMwListB), listC = OpenC(3);
+    Choose(0); // one key for each menu
+    Choose(0);
+    for (int i = 0; i < 8 && (Call(MenuAIsOpen_routine, {fixed}).r0 || Call(MenuCIsOpen_routine, {listC}).r0); i++)
+        WindowTest::Frame();
+    ASSERT_EQ(Call(MenuAIsOpen_routine, {fixed}).r0 | Call(MenuCIsOpen_routine, {listC}).r0, 0u);
+    const u32 main = OpenA(kMwListA);
+    PlantBytes(kWork, {static_cast<u8>(main), kNoWindow, static_cast<u8>(fixed), static_cast<u8>(listC), kTextBox});
     Enter(10);
     textBusy = 1;
     Frame();
-    EXPECT_TRUE(CallsTo(MenuAClose_routine.address).empty()) << "the help line is still printing";
+    EXPECT_NE(SlotState(fixed), 0u) << "the help line is still printing";
+    EXPECT_EQ(Peek8(kWork + kMwFixedMenu), fixed);
     textBusy = 0;
     Frame();
-    EXPECT_EQ(R0s(MenuAClose_routine.address), std::vector<u32>{kFixed});
-    EXPECT_EQ(R0s(MenuCClose_routine.address), std::vector<u32>{kListC});
+    EXPECT_EQ(SlotState(fixed), 0u);
+    EXPECT_EQ(SlotState(listC), 0u);
+    EXPECT_NE(SlotState(main), 0u);
     EXPECT_TRUE(CallsTo(TextBoxClose_routine.address).empty()) << "the main menu is still open";
     EXPECT_EQ(State(), 10u);
-    open[kMain] = 0;
+    Cancel();
+    for (int i = 0; i < 8 && Call(MenuAIsOpen_routine, {main}).r0; i++) WindowTest::Frame();
     Frame();
+    EXPECT_EQ(SlotState(main), 0u);
     EXPECT_EQ(R0s(TextBoxClose_routine.address), std::vector<u32>{kTextBox});
     EXPECT_EQ(Bytes(kWork, 5), std::vector<u8>(5, kNoWindow));
     EXPECT_EQ(State(), 11u);
@@ -504,14 +674,18 @@ TEST_F(Ov1SequenceTest, ListCTextAndTheCurrentSelection) {
         EXPECT_EQ(formats,
                   (std::vector<std::vector<u32>>{{0x02390000, 1024, c.format, 0x88, c.tag, 0x02380000 + text}}));
     }
-    Put8(kWork + kMwListCMenu, kListC);
+    // The selection test reads the cursor of the real list C menu.
+    const u32 listC = OpenC(3);
+    Put8(kWork + kMwListCMenu, listC);
+    u32 row = 0;
     for (const auto& [index, value, expected] :
          std::vector<std::tuple<u32, u32, u32>>{{1, 2, 1}, {0, 2, 0}, {2, ~0u, 0}}) {
-        cursor = index;
+        for (; row != index; row = (row + 1) % 3) wintest::doubles.keys.push_back(windows::kInDown);
+        for (int i = 0; i < 8 && !wintest::doubles.keys.empty(); i++) WindowTest::Frame();
+        ASSERT_EQ(Call(MenuCSelectedIndex_routine, {listC}).r0, index);
         current = value;
         EXPECT_EQ(Call(Ov1SeqSelIsCurrent_routine, {}).r0, expected) << index;
     }
-    EXPECT_EQ(R0s(MenuCSelectedIndex_routine.address).at(0), kListC);
 }
 
 } // namespace

@@ -1,8 +1,7 @@
 // The list screen and the two menu screens on the real heap: their start,
-// update and exit routines and the hand-over tables. The list and kind-A
-// screens' menus are the window module's real menus C and A, chosen by keys;
-// the kind-B screen's menu and the main program's requests are doubled by
-// their contracts.
+// update and exit routines and the hand-over tables. The three screens'
+// menus are the window module's real menus C, B and A, chosen by keys; the
+// main program's requests are doubled by their contracts.
 #include <map>
 
 #include "game/overlays/ov01/tests/window_screens_fixture.h"
@@ -13,7 +12,6 @@ using namespace ov01test;
 
 constexpr u32 kListGlobal = kStatics + 0x60, kBGlobal = kStatics + 0x70, kAGlobal = kStatics + 0x78,
               kSeqGlobal = kStatics + 0x40;
-constexpr u32 kMenu = 0x31;
 
 template <class Base>
 class SubMenuFixture : public Base {
@@ -38,7 +36,7 @@ protected:
     }
 };
 class Ov1SubMenuTest : public SubMenuFixture<ScreensTest> {};
-// The list and kind-A screens' menus are the window module's real menus C and A.
+// The screens' menus are the window module's real menus.
 class Ov1SubMenuWindowsTest : public SubMenuFixture<WindowScreensTest> {};
 
 TEST_F(Ov1SubMenuWindowsTest, TheListScreenOpensItsCounterMenuAndReturnsToTheMainMenu) {
@@ -136,51 +134,65 @@ TEST_F(Ov1SubMenuTest, ListItemTextShowsACounterOrTheLockedText) {
     }
 }
 
-TEST_F(Ov1SubMenuTest, TheKindBScreenHandsOverByItsChoice) {
-    Plant32(0x023339F4, 0x9000);
-    Plant32(0x023339F0, 0x9100);
-    Fake(MenuBCreate_routine.address, [](u32* r) {
-        EXPECT_EQ((std::vector<u32>{r[0], r[1], r[2], r[3], fen::StackArg(0)}),
-                  (std::vector<u32>{0x9000, 19, 0, 0x9100, 11}));
-        return kMenu;
-    });
-    u32 result = 1, open = 1, chosen = 0;
-    Fake(MenuBResult_routine.address, [&](u32* r) {
-        EXPECT_EQ(r[0], kMenu);
-        return result;
-    });
-    Fake(MenuBIsOpen_routine.address, [&](u32*) { return open; });
-    Fake(MenuBSelectedItem_routine.address, [&](u32*) { return chosen; });
-    Spy(MenuBClose_routine.address);
+TEST_F(Ov1SubMenuWindowsTest, TheKindBScreenHandsOverByItsChoice) {
+    // The menu: menu B at the screen's template over its 15 descriptors
+    // (text 0x400 + n, value n), 11 rows a page, so two pages.
+    constexpr u32 kTemplateAt = kStatics + 0x4400, kDescriptors = kStatics + 0x4500;
+    constexpr u32 kItems = 15, kCancelValue = 0x63;
+    Plant32(0x0202B1A8, 0x404);
+    Plant32(0x0202B488, MenuBUpdate_routine.address);
+    Plant32(0x0202B48C, Template(30, 20, 0, 0, 0, -1, 0, 0, kStatics + 0x4420));
+    Plant32(0x0202B930, 2);
+    Plant32(0x023339F4, Template(2, 2, 0, 0, 0, -1, 0, 0, kTemplateAt));
+    for (u32 i = 0; i < kItems; i++) {
+        Put16(kDescriptors + 8 * i, 0x400 + i);
+        Plant32(kDescriptors + 8 * i + 4, i);
+    }
+    Put16(kDescriptors + 8 * kItems, 0);
+    Plant32(kDescriptors + 8 * kItems + 4, kCancelValue);
+    Plant32(0x023339F0, kDescriptors);
     Plant32(0x02333C18, 0x02372600);
     Plant32(0x02333C1C, kStatics + 0x7C);
     Spy(0x022BE0B4);
-    Spy(ByteListDlgARequest_routine.address);
-    Spy(ByteListDlgBRequest_routine.address);
-
-    EXPECT_EQ(Call(Ov1SubMenuBStart_routine, {}).r0, 1u);
-    const u32 work = Peek32(kBGlobal + 4);
-    ASSERT_TRUE(HeapHolds(work, 8, kScreenHeapKind));
-    EXPECT_EQ(Peek8(work), kMenu);
-    EXPECT_EQ(Peek32(kBGlobal), 0u);
-    EXPECT_EQ(Call(Ov1SubMenuBUpdate_routine, {}).r0, 1u);
-    EXPECT_EQ(Peek32(work + 4), 0u) << "still choosing";
-    result = 0;
-    Call(Ov1SubMenuBUpdate_routine, {});
-    EXPECT_EQ(Peek32(work + 4), 1u);
-    Call(Ov1SubMenuBUpdate_routine, {});
-    EXPECT_EQ(Peek32(work + 4), 1u) << "still closing";
+    // The parameter block is on the caller's stack: its words as the
+    // requests see them.
+    std::map<u32, std::vector<u32>> blocks;
+    for (u32 a : {ByteListDlgARequest_routine.address, ByteListDlgBRequest_routine.address})
+        Spy(a, [&blocks, a](u32* r) { blocks[a] = {r[0], RecompRead32(r[1] + 132), RecompRead32(r[1] + 136)}; });
 
     const std::map<u32, u32> notified = {{2, 15}, {3, 14}, {4, 17}, {5, 16}, {6, 18}, {7, 19}, {9, 3}, {13, 20}};
-    for (u32 c = 0; c <= 14; c++) {
+    const auto before = LiveBlocks();
+    // Every item, the last ones on the second page, and a cancel (the
+    // terminator's value chosen: no hand-over).
+    for (u32 c = 0; c <= kItems; c++) {
         SCOPED_TRACE(c);
+        EXPECT_EQ(Call(Ov1SubMenuBStart_routine, {}).r0, 1u);
+        const u32 work = Peek32(kBGlobal + 4);
+        ASSERT_TRUE(HeapHolds(work, 8, kScreenHeapKind));
+        EXPECT_EQ(Peek32(kBGlobal), 0u);
+        const u32 menu = Peek8(work);
+        ASSERT_LT(menu, windows::kSlotCount);
+        const u32 object = Peek32(Slot(menu) + windows::kSlotObject);
+        EXPECT_EQ(Peek8(Slot(menu) + windows::kSlotX), 2u) << "at the screen's template";
+        EXPECT_EQ(Peek32(object + windows::kObjList + windows::kListItemCount), kItems);
+        EXPECT_EQ(Peek32(object + windows::kObjList + windows::kListRowsPerPage), 11u);
+        EXPECT_EQ(Peek32(object + windows::kObjFlags) & 0x13, 0x13u) << "confirm, cancel and sounds";
         ForgetCalls();
-        Plant32(work + 4, 1);
-        open = 0;
-        chosen = c;
-        EXPECT_EQ(Call(Ov1SubMenuBUpdate_routine, {}).r0, 1u);
-        EXPECT_EQ(Peek32(kBGlobal), c);
-        EXPECT_EQ(Call(Ov1SubMenuBUpdate_routine, {}).r0, 4u);
+        // Down keys wrap within a page; the right key turns it (menu B
+        // always pages).
+        if (c >= kItems) {
+            Cancel();
+        } else if (c >= 11) {
+            wintest::doubles.keys.push_back(windows::kInRight);
+            Choose(c - 11);
+        } else {
+            Choose(c);
+        }
+        EXPECT_EQ(FramesUntil([this] { return Call(Ov1SubMenuBUpdate_routine, {}).r0; },
+                              [](u32 result) { return result == 4; }, 24),
+                  4u)
+            << "handed over once the menu has closed";
+        EXPECT_EQ(Peek32(kBGlobal), c < kItems ? c : kCancelValue);
         EXPECT_EQ(Peek32(work + 4), 3u);
         const auto it = notified.find(c);
         EXPECT_EQ(R0s(Ovl0GameCall23_routine.address),
@@ -192,20 +204,20 @@ TEST_F(Ov1SubMenuTest, TheKindBScreenHandsOverByItsChoice) {
         EXPECT_EQ(CallsTo(0x022BE0B4).size(), c == 10 ? 1u : 0u);
         for (const auto& [choice, address] :
              {std::pair{11u, ByteListDlgARequest_routine.address}, {12u, ByteListDlgBRequest_routine.address}}) {
-            const auto calls = CallsTo(address);
-            ASSERT_EQ(calls.size(), c == choice ? 1u : 0u);
-            if (c == choice) {
-                EXPECT_EQ(calls[0].r0, 0x100u);
-                EXPECT_EQ((std::vector<u32>{Peek32(calls[0].r1 + 132), Peek32(calls[0].r1 + 136)}),
-                          (std::vector<u32>{0xB132, 0}));
-            }
+            ASSERT_EQ(CallsTo(address).size(), c == choice ? 1u : 0u);
+            if (c == choice) EXPECT_EQ(blocks[address], (std::vector<u32>{0x100, 0xB132, 0}));
         }
         EXPECT_EQ(Call(Ov1SubMenuBUpdate_routine, {}).r0, 1u) << "nothing after the hand-over";
+
+        // The exit closes the menu and frees everything; a second does nothing.
+        Call(Ov1SubMenuBExit_routine, {});
+        EXPECT_EQ(Peek32(kBGlobal + 4), 0u);
+        EXPECT_EQ(SlotState(menu), 0u) << "the menu's window closed";
+        EXPECT_EQ(LiveBlocks(), before) << "the work and the menu's blocks freed";
+        Call(Ov1SubMenuBExit_routine, {});
+        EXPECT_TRUE(ov29services::strayFrees.empty());
+        Frame();
     }
-    Call(Ov1SubMenuBExit_routine, {});
-    EXPECT_EQ(R0s(MenuBClose_routine.address), std::vector<u32>{kMenu});
-    EXPECT_EQ(Peek32(kBGlobal + 4), 0u);
-    EXPECT_TRUE(LiveBlocks().empty());
 }
 
 TEST_F(Ov1SubMenuWindowsTest, TheKindAScreenHandsOverByItsChoice) {
