@@ -93,4 +93,82 @@ constexpr u32 kDrvInitInterfacePool = 0x022BE98C, kDrvStartupInterfacePool = 0x0
               kDrvPeerMaskInterfacePool = 0x022BF2C0, kDrvPortConstantPool = 0x022BF3DC,
               kDrvStatusWordPool = 0x022BF65C;
 
+// Wireless manager. WlGlobals, a fixed record of the overlay's data; the control
+// block (7680 bytes) and the work block (32000 bytes) that WlStart lays out
+// 32-aligned in the caller's work area; the driver's 3840-byte interface
+// area follows the work block.
+constexpr u32 kWgDmaChannel = 0;                         // u16
+constexpr u32 kWgDriverArea = 4;                         // u32: work + 32000
+constexpr u32 kWgCtl = 8;                                // u32: the control block
+constexpr u32 kWgWork = 12;                              // u32: the work block, 0 = manager not started
+constexpr u32 kWgSearchBuffer = 32;                      // u32
+constexpr u32 kWgSearchChannel = 36, kWgSearchTime = 38; // u16 each
+constexpr u32 kWgSearchAddress = 40;                     // 6 bytes
+
+constexpr u32 kWlCtlBytes = 7680, kWlWorkBytes = 32000, kWlDriverAreaBytes = 3840;
+constexpr u32 kWcUserWord = 8;                                                // u32
+constexpr u32 kWcTag = 12;                                                    // u16
+constexpr u32 kWcHalf14 = 14, kWcHalf18 = 18, kWcHalf20 = 20, kWcHalf22 = 22; // u16, set at start only
+constexpr u32 kWcUnitLimit = 16;                                              // u16: peer limit
+constexpr u32 kWcSpreadTime = 24;                                             // u16: the host block's period
+constexpr u32 kWcBeginArg = 50;                                               // u16: the host block's channel
+constexpr u32 kWcFirstSize = 52, kWcSecondSize = 54;                          // u16
+constexpr u32 kWcHostParams = 64;
+constexpr u32 kWcSearchResult = 1088;                                      // 192 bytes
+constexpr u32 kWcUnitSize = 1280;                                          // u16: host send size
+constexpr u32 kWcUnitCount = 1282;                                         // u16: peer send size
+constexpr u32 kWcHostArea = 1284;                                          // u32: work + 1024
+constexpr u32 kWcDriverRoutine = 1288;                                     // u32
+constexpr u32 kWcSendBusy = 1292;                                          // u8
+constexpr u32 kWcRunning = 1293;                                           // u8
+constexpr u32 kWcHostParamA = 1304, kWcHostParamB = 1306;                  // u16
+constexpr u32 kWcEventCallback = 1308;                                     // u32
+constexpr u32 kWcJoinWord = 1312;                                          // u32
+constexpr u32 kWcSendMode = 1316;                                          // u16
+constexpr u32 kWcStopPending = 1318, kWcLinkUp = 1320, kWcPeerMask = 1322; // u16
+constexpr u32 kWcCmd14Choice = 1324;                                       // u16: 1 at start
+constexpr u32 kWcNameChars = 1328;                                         // u16 x name length
+constexpr u32 kWcStartList = 1336;                                         // u16 x 16
+constexpr u32 kWcStartListMax = 16;
+constexpr u32 kWcHostCount = 1504;                 // u16
+constexpr u32 kWcHosts = 1536, kWcHostBytes = 384; // 16 host entries
+
+constexpr u32 kWwHostArea = 1024;
+constexpr u32 kWwStartName = 4864;                            // 22 bytes: the caller's WlStartName
+constexpr u32 kWwStarted = 4886;                              // u16
+constexpr u32 kWwPayloadSize = 4888;                          // u32
+constexpr u32 kWwCmd14Pending = 4892;                         // u32
+constexpr u32 kWwSharedDriver = 4896;                         // u32
+constexpr u32 kWwClearedBytes = 4928;                         // the part WlStart clears
+constexpr u32 kWwPeerRecords = 4928, kWlPeerRecordBytes = 22; // 15 records, peer n at n - 1
+constexpr u32 kWwPeerJoinParams = 5258;                       // u16 x 15
+constexpr u32 kWwPeerSessions = 5288;                         // u32 x 15
+constexpr u32 kWwPeerCallback = 5348;                         // u32
+constexpr u32 kWwPeerStates = 5352;                           // u32 x 15
+constexpr u32 kWwSlotCount = 5412;                            // u8
+constexpr u32 kWwPeerRequests = 5972;                         // u16 x 15
+constexpr u32 kWwPeerStaging = 6002;                          // 22 bytes
+constexpr u32 kWlPeerCount = 15;
+
+// WlStartName: flags, character count, up to 10 UTF-16 characters.
+constexpr u32 kWnCount = 1, kWnChars = 2, kWlStartNameBytes = 22, kWnMaxChars = 10;
+
+// The start table that WlStart fills (its address is a literal word).
+constexpr u32 kWtHalf0 = 0, kWtHalf2 = 2, kWtHalf4 = 4, kWtHalf6 = 6, kWtList = 8, kWtWord12 = 12;
+
+// The peer states and request codes the application side tests and posts.
+constexpr u32 kWlPeerJoining = 10, kWlPeerReady = 14, kWlPeerReceived = 7;
+
+constexpr u32 kWlStartTagFromClock = 0x10000;
+// WlGlobals' address, as the join-sequence routine's literal word holds it.
+constexpr u32 kWlGlobalsPool = 0x022C6E80;
+constexpr u32 kWlStartTablePool = 0x022C70DC, kWlStartTableWordPool = 0x022C70D8;
+constexpr u32 kWlSpreadCounterPool = 0x022C6EF4, kWlSpreadMulPool = 0x022C6EF8;
+constexpr u32 kWlSizeLimitPool = 0x022C7148, kWlSizeSumLimitPool = 0x022C714C;
+// Literal words holding &WlGlobals.work.
+constexpr u32 kWlSetPeerCallbackWorkPool = 0x022C3294, kWlPeerGetStateWorkPool = 0x022C32E0,
+              kWlPeerCopyRecordWorkPool = 0x022C3364, kWlPeerStateIs7WorkPool = 0x022C33B8,
+              kWlPeerRequestWorkPool = 0x022C3498, kWlPeerSetStateWorkPool = 0x022C34E4,
+              kWlPeerNotifyWorkPool = 0x022C350C;
+
 } // namespace ov00
