@@ -171,4 +171,23 @@ constexpr u32 kWlSetPeerCallbackWorkPool = 0x022C3294, kWlPeerGetStateWorkPool =
               kWlPeerRequestWorkPool = 0x022C3498, kWlPeerSetStateWorkPool = 0x022C34E4,
               kWlPeerNotifyWorkPool = 0x022C350C;
 
+// The worker thread's area (2048 bytes at work + 29920) and its jobs.
+constexpr u32 kWwWorkerArea = 29920, kWlWorkerAreaBytes = 2048;
+constexpr u32 kWkThread = 0;    // 192 bytes: the kernel's thread record
+constexpr u32 kWkQueue = 192;   // u32: the first queued WlJob, 0 = none
+constexpr u32 kWkStopJob = 196; // 32 bytes: the worker's own stop job
+constexpr u32 kWkStack = 228;   // the stack's bottom
+constexpr u32 kWjNext = 0;      // u32
+constexpr u32 kWjPriority = 4;  // u32: priority << 1 | 1 while queued
+constexpr u32 kWjRoutine = 8;   // u32: called with r0 = the job
+constexpr u32 kWjDone = 12;     // u32: called with interrupts disabled after the job ran
+constexpr u32 kWjQueued = 1;
+// Priority codes of WlJobPost: one above, one below or at the worker's own.
+constexpr u32 kWlJobPriorityUp = 32, kWlJobPriorityDown = 33, kWlJobPrioritySame = 34, kWlLowestPriority = 31;
+// The worker word (it holds the worker area while the worker exists), as the
+// start, existence test and stop name it.
+constexpr u32 kWlWorkerStartWordPool = 0x022C7C24, kWlWorkerExistsWordPool = 0x022C7C44,
+              kWlWorkerStopWordPool = 0x022C7E1C;
+constexpr u32 kWlWorkerEntryPool = 0x022C7C28, kWlClear32FillPool = 0x022C7C58;
+
 } // namespace ov00

@@ -24,9 +24,7 @@ protected:
 };
 
 TEST_F(WlPeersTest, PeersAreOneToFifteen) {
-    const struct {
-        u32 n, valid;
-    } cases[] = {{0, 0}, {1, 1}, {15, 1}, {16, 0}, {0xFFFFFFFF, 0}, {0x80000001, 0}};
+    const struct { u32 n, valid; } cases[] = {{0, 0}, {1, 1}, {15, 1}, {16, 0}, {0xFFFFFFFF, 0}, {0x80000001, 0}};
     for (const auto& c : cases) EXPECT_EQ(Run(WlPeerValid_routine.address, {c.n}), c.valid) << c.n;
 }
 
@@ -84,8 +82,8 @@ TEST_F(WlPeersTest, ADecisionIsPostedOnlyInTheStateItAnswers) {
     const struct {
         u32 kind, state, posted; // posted 0 = refused
     } cases[] = {
-        {0, kWlPeerJoining, 4}, {1, kWlPeerJoining, 3}, {2, kWlPeerReady, 2}, {3, kWlPeerReceived, 5},
-        {1, kWlPeerReady, 0},   {0, kWlPeerReceived, 0}, {2, kWlPeerJoining, 0}, {3, kWlPeerReady, 0},
+        {0, kWlPeerJoining, 4}, {1, kWlPeerJoining, 3},           {2, kWlPeerReady, 2},   {3, kWlPeerReceived, 5},
+        {1, kWlPeerReady, 0},   {0, kWlPeerReceived, 0},          {2, kWlPeerJoining, 0}, {3, kWlPeerReady, 0},
         {4, kWlPeerJoining, 0}, {0xFFFFFFFF, kWlPeerReceived, 0},
     };
     for (const auto& c : cases) {

@@ -36,13 +36,30 @@ TEST_F(WlStateTest, StartLaysOutAndClearsTheBlocksBehindTheAlignedArea) {
     const struct {
         u32 offset, width, value;
     } fields[] = {
-        {kWcUserWord, 4, 0x11223344}, {kWcTag, 2, 0x5678},      {kWcHalf14, 2, 0},       {kWcUnitLimit, 2, 15},
-        {kWcHalf18, 2, 0},            {kWcHalf20, 2, 0},        {kWcHalf22, 2, 1},
+        {kWcUserWord, 4, 0x11223344},
+        {kWcTag, 2, 0x5678},
+        {kWcHalf14, 2, 0},
+        {kWcUnitLimit, 2, 15},
+        {kWcHalf18, 2, 0},
+        {kWcHalf20, 2, 0},
+        {kWcHalf22, 2, 1},
         // MAC bytes sum to 356; (0 + 356) x 7 = 2492, 12 mod 20.
-        {kWcSpreadTime, 2, 212},      {kWcUnitSize, 2, 256},    {kWcUnitCount, 2, 8},    {kWcHostArea, 4, kWork + 1024},
-        {kWcSendBusy, 1, 0},          {kWcRunning, 1, 0},       {kWcHostParamA, 2, 0},   {kWcHostParamB, 2, 0},
-        {kWcCmd14Choice, 2, 1},       {kWcEventCallback, 4, 0}, {kWcStopPending, 2, 0},  {kWcPeerMask, 2, 0},
-        {0, 4, 0},                    {kWcBeginArg, 2, 0},      {kWcSearchResult, 4, 0}, {kWlCtlBytes - 4, 4, 0},
+        {kWcSpreadTime, 2, 212},
+        {kWcUnitSize, 2, 256},
+        {kWcUnitCount, 2, 8},
+        {kWcHostArea, 4, kWork + 1024},
+        {kWcSendBusy, 1, 0},
+        {kWcRunning, 1, 0},
+        {kWcHostParamA, 2, 0},
+        {kWcHostParamB, 2, 0},
+        {kWcCmd14Choice, 2, 1},
+        {kWcEventCallback, 4, 0},
+        {kWcStopPending, 2, 0},
+        {kWcPeerMask, 2, 0},
+        {0, 4, 0},
+        {kWcBeginArg, 2, 0},
+        {kWcSearchResult, 4, 0},
+        {kWlCtlBytes - 4, 4, 0},
     };
     for (const auto& c : fields) {
         SCOPED_TRACE(c.offset);
@@ -164,11 +181,11 @@ TEST_F(WlStateTest, SizesAreCheckedAgainstTheirBoundsAndTheBufferSum) {
     const struct {
         u32 a, g, b, valid;
     } cases[] = {
-        {256, 8, 1, 1},   {227, 8, 1, 0},  {228, 8, 1, 1},          {512, 8, 1, 1},  {513, 8, 1, 0},
-        {256, 17, 1, 0},  {256, 16, 1, 1}, {256, 7, 1, 0},          {0xFFFFFFFF, 8, 1, 0},
-        {256, 8, 15, 1},  // 1024 + 272 x 15 + 482 = 5586, just below the limit
-        {257, 8, 15, 0},  // 5590
-        {256, 9, 15, 0},  // 1024 + 276 x 15 + 482 = 5646
+        {256, 8, 1, 1},  {227, 8, 1, 0}, {228, 8, 1, 1},        {512, 8, 1, 1},  {513, 8, 1, 0}, {256, 17, 1, 0},
+        {256, 16, 1, 1}, {256, 7, 1, 0}, {0xFFFFFFFF, 8, 1, 0}, {256, 8, 15, 1}, // 1024 + 272 x 15 + 482 = 5586, just
+                                                                                 // below the limit
+        {257, 8, 15, 0},                                                         // 5590
+        {256, 9, 15, 0},                                                         // 1024 + 276 x 15 + 482 = 5646
         {256, 8, 0, 1},
     };
     for (const auto& c : cases) {

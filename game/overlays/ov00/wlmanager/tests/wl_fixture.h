@@ -27,9 +27,9 @@ protected:
     void SetUp() override {
         Ov0DriverTest::SetUp();
         Wr(kWlGlobalsPool, kGlobals);
-        for (u32 pool : {kWlSetPeerCallbackWorkPool, kWlPeerGetStateWorkPool, kWlPeerCopyRecordWorkPool,
-                         kWlPeerStateIs7WorkPool, kWlPeerRequestWorkPool, kWlPeerSetStateWorkPool,
-                         kWlPeerNotifyWorkPool})
+        for (u32 pool :
+             {kWlSetPeerCallbackWorkPool, kWlPeerGetStateWorkPool, kWlPeerCopyRecordWorkPool, kWlPeerStateIs7WorkPool,
+              kWlPeerRequestWorkPool, kWlPeerSetStateWorkPool, kWlPeerNotifyWorkPool})
             Wr(pool, kGlobals + kWgWork);
         Wr(kWlStartTablePool, kStartTable);
         Wr(kWlStartTableWordPool, kTableWord);
