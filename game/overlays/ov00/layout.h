@@ -190,4 +190,26 @@ constexpr u32 kWlWorkerStartWordPool = 0x022C7C24, kWlWorkerExistsWordPool = 0x0
               kWlWorkerStopWordPool = 0x022C7E1C;
 constexpr u32 kWlWorkerEntryPool = 0x022C7C28, kWlClear32FillPool = 0x022C7C58;
 
+// The program image buffer: header copy, trailer, WlImageDesc, WlImageLoc, then the program data.
+constexpr u32 kWiHeaderBytes = 352, kWiTrailerBytes = 136, kWiDescBytes = 112, kWiLocBytes = 16;
+constexpr u32 kWiMinCapacity = 356, kWiPreambleBytes = 616, kWiMinBufferBytes = 0x10000;
+constexpr u32 kWiTrailer = 352, kWiDesc = 488, kWiLoc = 600, kWiData = 616;
+constexpr u32 kWhFirstOffset = 0x20, kWhFirstLoad = 0x28, kWhFirstSize = 0x2C, kWhSecondOffset = 0x30,
+              kWhSecondSize = 0x3C, kWhFlags = 0x60, kWhImageSize = 0x80;
+constexpr u32 kWhOwnCartridgeFlags = 0x406000, kWhSizeWhenZero = 0x1000000;
+constexpr u32 kWlBlockBytes = 0x4400, kWlCachedBlocks = 3;
+// WlImageDesc: refill wait, archive name and record, four entries.
+constexpr u32 kWdRefillWait = 0, kWdArchiveName = 16, kWdArchiveNameLength = 20, kWdArchive = 24, kWdEntries = 48;
+constexpr u32 kWdEntryCount = 4, kWdEntryBytes = 16, kWdArchiveNameMax = 3;
+constexpr u32 kWeOffset = 0, kWeLength = 4, kWeAddress = 8, kWeKind = 12;
+constexpr u32 kWeFree = 0, kWeLoading = 1, kWeCached = 2, kWePermanent = 3;
+// WlImageLoc: the programs' absolute archive offsets.
+constexpr u32 kWlFirstProgram = 4, kWlSecondProgram = 8;
+// The loader job (a WlJob at work + 31968) with the entry to fill and its descriptor.
+constexpr u32 kWwLoaderJob = 31968, kWjEntry = 16, kWjDesc = 20;
+// The running cartridge's part the loader restores from memory.
+constexpr u32 kWlSecureStart = 0x4000, kWlSecureEnd = 0x8000;
+constexpr u32 kWlOwnHeaderSizePool = 0x022C4714, kWlOwnHeaderPool = 0x022C4B7C, kWlOwnArchiveNamePool = 0x022C4B80,
+              kWlRestoreTablePool = 0x022C4B84, kWlPatchAddressPool = 0x022C4B88, kWlPatchValuePool = 0x022C4B8C;
+
 } // namespace ov00

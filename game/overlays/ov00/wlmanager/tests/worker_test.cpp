@@ -45,7 +45,8 @@ protected:
         Fill(kJobs, 0x400, 0);
         Fake(kRun, [this](u32* r) {
             runs.push_back({r[0], Priority(kArea), IrqOff()});
-            if (onRun) Nested([&] {
+            if (onRun)
+                Nested([&] {
                     onRun(r[0]);
                     return 0u;
                 });
@@ -118,8 +119,8 @@ TEST_F(WlWorkerTest, QueuedJobsRunByPriorityAndTheStopJobLastThenTheWorkerEnds) 
         Post(Job(0), 3);
     });
     EXPECT_TRUE(ended);
-    EXPECT_EQ(runs, (std::vector<Seen>{{Job(0), 3, 0}, {Job(2), 2, 0}, {Job(4), 3, 0}, {Job(1), 10, 0},
-                                       {Job(3), 10, 0}}));
+    EXPECT_EQ(runs,
+              (std::vector<Seen>{{Job(0), 3, 0}, {Job(2), 2, 0}, {Job(4), 3, 0}, {Job(1), 10, 0}, {Job(3), 10, 0}}));
     ASSERT_EQ(dones.size(), 6u);
     EXPECT_EQ(dones.back(), (Seen{kArea + kWkStopJob, 0, 1}));
     EXPECT_EQ(Rd(kArea + kThreadState), 2u) << "the worker ended";
@@ -129,9 +130,15 @@ TEST_F(WlWorkerTest, PriorityCodesAreTakenRelativeToTheWorkersOwn) {
     const struct {
         u32 own, code, expected;
     } cases[] = {
-        {0, kWlJobPriorityUp, 0},    {5, kWlJobPriorityUp, 4},    {5, kWlJobPriorityDown, 6},
-        {31, kWlJobPriorityDown, 31}, {30, kWlJobPriorityDown, 31}, {7, kWlJobPrioritySame, 7},
-        {7, 35, 31},                 {7, 0xFFFFFFFF, 31},         {9, 12, 12},
+        {0, kWlJobPriorityUp, 0},
+        {5, kWlJobPriorityUp, 4},
+        {5, kWlJobPriorityDown, 6},
+        {31, kWlJobPriorityDown, 31},
+        {30, kWlJobPriorityDown, 31},
+        {7, kWlJobPrioritySame, 7},
+        {7, 35, 31},
+        {7, 0xFFFFFFFF, 31},
+        {9, 12, 12},
     };
     constexpr u32 kRows = sizeof(cases) / sizeof(cases[0]);
     std::vector<u32> got(kRows, 0);
