@@ -354,6 +354,169 @@ constexpr u32 kSndPlayersPoolInit = 0x0232C0E4, kSndGroupsPoolInit = 0x0232C0E8;
 constexpr u32 kSndVolumeTablePoolFrame = 0x0232C248, kSndLevelMaxPool = 0x0232C24C, kSndStopLevelPool = 0x0232C504,
               kSndChannelRestrictPool = 0x0232C340;
 
+// ---- Wireless link control ----
+// The base words of the masked memory and list routines: the heap handle as Ov2Release's word
+// names it, the task queue table as Ov2MaskedReleaseA's, the range channels as Ov2BlockAllocB's
+// and Ov2ResourceDropB's. A range node's size in 4-byte units beside its offset (kRangeKey).
+constexpr u32 kHeapHandleReleasePool = 0x0234E854, kQueueTableReleasePool = 0x0234FBAC,
+              kRangePoolsAllocPool = 0x0234F558, kRangePoolsReleasePool = 0x0234F598;
+constexpr u32 kRangeSize = 10;
+
+// Ov2WlLinkAnchor (8 bytes): the trace routine (0 = none) and the link record. The link control's
+// routines reach it through Ov2WlLinkRecordReset's word (the others' own words no description gives).
+constexpr u32 kWlAnchorPool = 0x0234ABCC, kWlAnchorTrace = 0, kWlAnchorLink = 4;
+// The first argument of every trace call.
+constexpr u32 kWlTraceTag = 0x08000000;
+// Ov2WlLink, inside the connection sequence's work area: the host parameters (+0x0C to +0x36),
+// state, mode, peer filter and mask, the first failure code, the channel choice, the driver's
+// areas and the data source with its buffer.
+constexpr u32 kWlUserWord = 0x08, kWlHostId = 0x0C, kWlHost0E = 0x0E, kWlHost10 = 0x10, kWlHost12 = 0x12,
+              kWlHostMode0 = 0x14, kWlHost16 = 0x16, kWlHostHash = 0x18, kWlHostChannel = 0x32, kWlHost34 = 0x34,
+              kWlHostRecordBytes = 0x36;
+constexpr u32 kWlState = 0x40, kWlMode = 0x44, kWlWord48 = 0x48, kWlPeerFilter = 0x4C, kWlHalf50 = 0x50,
+              kWlPeerMask = 0x52, kWlResult = 0x54, kWlSeed = 0x58, kWlChannel = 0x5C, kWlBestValue = 0x5E,
+              kWlBestChannels = 0x60, kWlDriverWork = 0x80, kWlAreaB = 0xF80, kWlAreaA = 0x1060,
+              kWlAreaSizeB = 0x12A0, kWlAreaSizeA = 0x12A4, kWlWord13A8 = 0x13A8, kWlDataSource = 0x13AC,
+              kWlWord13B0 = 0x13B0, kWlDataBuffer = 0x13C0, kWlExchangeA = 0x13E0, kWlExchangeB = 0x1C00,
+              kWlExchangeC = 0x1E00;
+// Link states: closed, ready, a command outstanding, active, exchanging, sequence A started,
+// channels measured, failed, failed while opening, resetting or stopping.
+constexpr u32 kWlClosed = 0, kWlReady = 1, kWlBusy = 3, kWlActive = 4, kWlExchanging = 5, kWlSequenceA = 6,
+              kWlMeasured = 7, kWlFailed = 9, kWlFailedOpen = 10;
+// Ov2WlDrvEvent: result code (0 = success), the two event codes, the measured value, the peer index.
+constexpr u32 kWlEvResult = 2, kWlEvCodeA = 4, kWlEvCode = 8, kWlEvValue = 10, kWlEvPeer = 16;
+// A driver command's answer when it took the request.
+constexpr u32 kWlAccepted = 2;
+// Ov2WlExchange is the link session (kLinkRecordStepPool names its pointer): beyond the session's
+// fields, the peer records, the frame counters, the valid flags, the transfer flag, the code-16
+// count, the peer entries, the outgoing record's address, the sequence's word and its work area.
+constexpr u32 kXchPeerRecords = 256, kXchFrameIndex = 512, kXchIdleCode = 514, kXchIdle = 516, kXchValid = 520,
+              kXchApCopy = 0xA50, kXchTransfer = 0xA93, kXchCode16 = 0xA94, kXchPeerEntries = 0xAA0,
+              kXchOutgoing = 0xAB0, kXchSeqWord = 0xAC8, kXchWorkArea = 0xB00;
+constexpr u32 kXchRecordBytes = 68, kXchFrameBytes = 64;
+// Ov2WlWorkArea: the link record inside it.
+constexpr u32 kWorkLink = 0x1B160;
+// Ov2WlWorkArea, the host sequence's (at Ov2WlExchange + 0xB00): the sequence state, the six
+// stage masks (bit n = client n), client 1's slot record, the image buffer, the wireless
+// manager's work area and the two pointers to them. Every routine reaches it through a word
+// naming its pointer; all these words hold the same value.
+constexpr u32 kSeqState = 0x0, kSeqConnected = 0x2, kSeqEntryRequested = 0x4, kSeqEntryAccepted = 0x6,
+              kSeqSending = 0x8, kSeqSent = 0xA, kSeqFinished = 0xC, kSeqSlots = 0xE, kSeqImage = 0x2C,
+              kSeqManagerWork = 0x10040, kSeqManagerWorkPtr = 0x1B140, kSeqImagePtr = 0x1B144;
+constexpr u32 kSeqImageBytes = 0x10000;
+// Ov2WlClientSlotRecord (30 bytes): the client's user information, its address and its id.
+constexpr u32 kClientInfo = 0, kClientAddress = 22, kClientId = 28, kClientSlotBytes = 30, kClientInfoBytes = 22;
+// The records of clients 2 to 15 lie behind the manager's work area, not in the image buffer
+// that the game's stride from client 1 would reach.
+constexpr u32 kSeqOtherSlots = 0x13200;
+// Sequence states.
+constexpr u32 kSeqIdle = 0, kSeqStarted = 1, kSeqOpen = 2, kSeqClosed = 3, kSeqWaiting = 4, kSeqEnded = 5,
+              kSeqFinishing = 6, kSeqFailed = 7;
+// Driver command 38: the reply record (command, result, state, entry count, entry addresses,
+// a value per entry) and its states; the access-point search record (the station block A of
+// the screens, its pointer named by the words below) and the peer search record (block B).
+constexpr u32 kScanCommand = 0, kScanResult = 2, kScanState = 8, kScanCount = 14, kScanEntries = 16, kScanValues = 80;
+constexpr u32 kScanCommand38 = 38, kScanCommandClose = 2, kScanGoOn = 4, kScanCollect = 5;
+constexpr u32 kApSearchPool = 0x02347280, kApStopFlag = 0x1E5C;
+constexpr u32 kPeerSearchPool = 0x02348F60, kPeerCallback = 0x1370, kPeerStopFlag = 0x1B94, kPeerLatch = 0x1B95,
+              kPeerPass = 0x1B96;
+
+// ---- Screen steps: connection form and settings screens ----
+// The settings work record's address fields, the mask's bit count and the mask (also kWorkReserved).
+constexpr u32 kWorkAddress = 192, kWorkGateway = 196, kWorkServerA = 200, kWorkServerB = 204, kWorkMaskBits = 208,
+              kWorkMask = 240;
+// Ov2ConnFormState (static: a return to the form keeps its place): selected item, variant, visible
+// slot of the selected row (0xFF off screen), scroll offset in pixels, the work record.
+constexpr u32 kFormItem = 0, kFormVariant = 1, kFormSlot = 2, kFormScroll = 4, kFormWork = 8;
+// Ov2ConnFormWork (72 bytes, zeroed): flash task and the four choice buttons' flash counters, the
+// list's map, files B and C, the text canvas, the five row-frame objects and the two extra yes
+// choices, the mark object, the scroll and background-offset tasks, the exit code, the drag redraw
+// countdown, the button Down on item 10 goes to, the remembered automatic-server flag, the
+// background offset request, dragging, and the end-cue latches of the arrows and the keys.
+constexpr u32 kCfFlashTask = 0, kCfFlash = 4, kCfMap = 8, kCfFileB = 12, kCfFileC = 16, kCfCanvas = 20,
+              kCfFrames = 24, kCfYesRow2 = 44, kCfYesRow6 = 48, kCfMark = 52, kCfScrollTask = 56, kCfBgTask = 60,
+              kCfExit = 64, kCfDragWait = 65, kCfDownButton = 66, kCfServerMemo = 67, kCfBgRequest = 68,
+              kCfDragging = 69, kCfArrowLatch = 70, kCfKeyLatch = 71, kCfWorkBytes = 72;
+// The form's geometry: 29-pixel rows, nine of them, four in view; the thumb runs 0 to 55.
+constexpr u32 kFormRowHeight = 29, kFormRows = 9, kFormScrollMax = 145, kFormThumbMax = 55;
+// Item codes: rows 0 to 8 with two per choice row, the three buttons, and none.
+constexpr u32 kItemName = 0, kItemKey = 1, kItemAutoAddrYes = 2, kItemAutoAddrNo = 3, kItemAutoServerYes = 7,
+              kItemAutoServerNo = 8, kItemServerB = 10, kItemOk = 11, kItemTest = 12, kItemCancel = 13,
+              kItemNone = 14;
+// The word naming Ov2ConnFormState (the load step's; the form's routines whose own word no
+// description gives read the record through it).
+constexpr u32 kConnFormStatePool = 0x023404B0;
+
+// Ov2SlotMenuState: the selected item (0 to 6) and the work record.
+constexpr u32 kSlotItem = 0, kSlotWork = 4;
+// Ov2SlotMenuWork (32 bytes, zeroed): the loaded file, the icon and extra entries of the three
+// slots, the remembered column and the outcome (0 none, 1 confirmed, 2 cancelled).
+constexpr u32 kSmFile = 0, kSmIcons = 4, kSmExtras = 16, kSmColumn = 28, kSmOutcome = 29, kSmWorkBytes = 32;
+constexpr u32 kSlotEmpty = 255;
+
+// Ov2StepConnTestState: the success flag and ConnMgrStart's result.
+constexpr u32 kConnTestDone = 0, kConnTestManager = 4;
+// ---- Peer-protocol library (the Thumb library of the request side and the worker side) ----
+// TlibRequest: the fields the library core reads; the settings block and the
+// status byte sit at offsets its literal words also hold.
+constexpr u32 kTlibReqKinds = 0, kTlibReqByte = 2, kTlibReqPayloadLength = 4, kTlibReqPayload = 6,
+              kTlibReqScanTries = 0x106, kTlibReqScanInterval = 0x108, kTlibReqExchangeTries = 0x10A,
+              kTlibReqExchangeInterval = 0x10C, kTlibReqReplyTimeout = 0x10E, kTlibReqOwnAddress = 0x110,
+              kTlibReqStatus = 0x116;
+// TlibRequest status values of a failed request.
+constexpr u32 kTlibStatusFailed = 15, kTlibStatusNoPeer = 1, kTlibStatusPeers = 2, kTlibStatusResult = 6;
+// TlibCoreState: the core's state block.
+constexpr u32 kCoreBodyMode = 0, kCoreScanList = 4, kCoreJoinBuffer = 0xC, kCoreLastError = 0x10, kCoreBuffer = 0x14,
+              kCorePayload = 0x24, kCorePayloadLength = 0x28, kCoreRequested = 0x2C, kCoreOffered = 0x30,
+              kCorePeerAddress = 0x34, kCoreNetmask = 0x38;
+// TlibLinkFlags: the second network joined, and the copy of the request byte.
+constexpr u32 kLinkSecondNetwork = 0x1C, kLinkRequestByte = 0x1D;
+// TlibReceiveBuffer: the socket, the swapped length, the datagram.
+constexpr u32 kRecvSocket = 0, kRecvLength = 4, kRecvDatagram = 12;
+// SockAddr and ULibPollRecord (overlay 0's socket records).
+constexpr u32 kSockAddrLength = 0, kSockAddrFamily = 1, kSockAddrPort = 2, kSockAddrAddress = 4, kSockAddrBytes = 8;
+constexpr u32 kPollSocket = 0, kPollEvents = 4, kPollReturned = 6, kPollRecordBytes = 8;
+// The socket-layer configuration block and the random generator block.
+constexpr u32 kSockCfgAddress = 0x18, kSockCfgNetmask = 0x1C, kSockCfgGateway = 0x20;
+constexpr u32 kRandomSeeded = 8, kRandomValue = 0x18, kRandomMultiplier = 0x1C, kRandomIncrement = 0x20;
+// The stage block: the last reported stage.
+constexpr u32 kStageWord = 4;
+
+// Literal words of the library core, by routine.
+constexpr u32 kTlibAllocWordPool = 0x0232DD78, kTlibFreeWordPool = 0x0232DD88;
+constexpr u32 kStepSettingsOffsetPool = 0x0232DE60, kStepNeededWordPoolA = 0x0232DE64,
+              kStepNeededWordPoolB = 0x0232DE68, kStepStatusOffsetPool = 0x0232DE6C,
+              kStepBufferBytesPool = 0x0232DE70, kStepCorePool = 0x0232DE74, kStepSocketPool = 0x0232DE78;
+constexpr u32 kReleaseCorePool = 0x0232E8D4, kInitBlock8Pool = 0x0232E91C, kInitCorePool = 0x0232E920,
+              kInitBlock28Pool = 0x0232E924, kInitLinkFlagsPool = 0x0232E928, kInitPeerAddressPool = 0x0232E92C,
+              kErrorSetCorePool = 0x0232E938, kErrorGetCorePool = 0x0232E944, kStageBlockPool = 0x0232EC7C;
+constexpr u32 kSocketCfgPool = 0x0232FD9C, kSocketStartupBlockPool = 0x0232FDA0, kSocketReadyPool = 0x0232FDA4,
+              kMemCopyRoutinePool = 0x0232FDF8, kMemFillRoutinePool = 0x0232FE04, kPollTicksPool = 0x0232FE6C,
+              kSocketOpenRoutinePool = 0x0232FE88, kSocketBindRoutinePool = 0x0232FE94,
+              kSocketCloseRoutinePool = 0x0232FE9C, kRandomBlockPool = 0x0232FF94, kRandomMultiplierPool = 0x0232FF98,
+              kRandomIncrementPool = 0x0232FF9C, kRandomScalePool = 0x0232FFA0;
+// TlibResult: 340 bytes in the request, filled from four source blocks
+// (+4 value length, +8 name text, +0x30 the values 64 bytes apart).
+constexpr u32 kTlibResultAreaBytes = 340, kResultFillExtra = 61;
+constexpr u32 kResultSourceLength = 4, kResultSourceName = 8, kResultSourceValue = 0x30,
+              kResultSourceValueStride = 0x40;
+constexpr u32 kResultKind2Pool = 0x0232EB20, kResultOffsetPool = 0x0232EB24, kResultKind3Pool = 0x0232EB28,
+              kResultKind0Pool = 0x0232EB2C, kResultKind1Pool = 0x0232EB30, kResultCorePool = 0x0232EB34,
+              kResultKind3NameOffsetPool = 0x0232EB38, kResultEndByteOffsetPool = 0x0232EB3C;
+// TlibApEntry (84 bytes) of a scan list (u32 count, then the entries).
+constexpr u32 kApEntryBytes = 84, kApNameLength = 0, kApName = 4, kApField36 = 36, kApAddress = 48, kApRateCount = 56,
+              kApRates = 60, kApField76 = 76, kApMode = 80;
+// TlibJoinParams (60 bytes) and the fixed texts they are filled from.
+constexpr u32 kJoinParamsBytes = 60, kJoinNameLength = 0, kJoinName = 4, kJoinMode = 0x24, kJoinKeyLength = 0x28,
+              kJoinKey = 0x2C;
+constexpr u32 kPeerCountNamePool = 0x0232EBDC, kJoinNamePool = 0x0232EC1C, kJoinKeyPool = 0x0232EC20;
+// TlibNonceRecord: 6 identifier bytes and a big-endian sequence number.
+constexpr u32 kNonceBytes = 8, kNonceSequence = 6;
+// TlibPeerHeader (24 bytes) of a peer datagram, then the body.
+constexpr u32 kPeerVersion = 0, kPeerType = 6, kPeerBodyLength = 10, kPeerFlags = 12, kPeerCheck = 14,
+              kPeerMarker = 15, kPeerIdentity = 16, kPeerHeaderBytes = 24;
+// The reply types TlibPacketAccept hands to the three reply handlers.
+constexpr u32 kAcceptType0Pool = 0x0232ED14, kAcceptType1Pool = 0x0232ED18, kAcceptType2Pool = 0x0232ED1C;
 // ---- Screen steps: shared step services ----
 // Display planes, map staging, palette lines and the frame delay. The map staging block: the
 // upload task, a 32 x 24 map, the upload request. Its variable as Ov2MapStageCreate's,

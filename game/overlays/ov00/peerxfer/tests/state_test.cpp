@@ -6,79 +6,13 @@
 
 #include <vector>
 
-#include "game/overlays/ov00/peerxfer/iso.h"
-#include "game/overlays/ov00/tests/ov0_fixture.h"
+#include "game/overlays/ov00/peerxfer/tests/iso_fixture.h"
 
 namespace iso_state_test {
 namespace {
 using namespace ov00test;
-using namespace ov00::iso;
 
-constexpr u32 kModule = 0x02160000, kState = kModule + kMbState, kReq0 = kModule + 4, kReq1 = kModule + 168;
-constexpr u32 kEntryArea = 0x02161000, kBitmapArea = 0x02161100, kDone = 0x02300000, kOnEvent = 0x02300100;
-constexpr u32 kDests = 0x02162000, kBitmaps = 0x02162100, kDesc = 0x02163000, kBits = 0x02163100;
-constexpr u32 kBuffer = 0x02164000, kSource = 0x02165000, kNodeA = 0x02166000, kNodeB = 0x02166100;
-
-class IsoStateTest : public Ov0DriverTest {
-protected:
-    void SetUp() override {
-        Ov0DriverTest::SetUp();
-        for (u32 pool : {0x022C2E0Cu, 0x022C2EA0u, 0x022C2EE8u, 0x022C2D38u, 0x022C3064u, 0x022C3104u, 0x022C31CCu,
-                         0x022C3244u})
-            Wr(pool, kModule);
-        for (u32 pool : {0x022C2E10u, 0x022C2EA4u, 0x022C2EECu, 0x022C2F1Cu, 0x022C2F40u, 0x022C2F64u, 0x022C2F88u,
-                         0x022C2FA8u, 0x022C2FECu, 0x022C3004u, 0x022C3068u, 0x022C310Cu, 0x022C31D0u, 0x022C3248u,
-                         0x022C326Cu})
-            Wr(pool, kState);
-        for (u32 pool : {0x022C2E14u, 0x022C2EA8u}) Wr(pool, kReq0);
-        Wr(0x022C2E18, kState + 692);
-        Wr(0x022C3108, kBitmapArea);
-        Wr(0x022C18B8, kEntryArea);
-        Wr(0x022C3000, IsoRecordRemove_routine.address);
-        Fake(kDone, [this](u32* r) {
-            const u32 request = r[0] - kQKind;
-            completions.push_back({request, Rd(request + kQResult), Rd16(request + kQDoneBit), Rd16(request + kQMask)});
-            EXPECT_EQ(r[1], kDone);
-        });
-        Fake(kOnEvent, [this](u32* r) {
-            EXPECT_EQ(r[0], kState + kSEvent);
-            EXPECT_EQ(r[1], kOnEvent);
-            events.push_back({Rd(r[0] + kEvCode), Rd16(r[0] + kEvPeerBit), nds->ARM9Read8(r[0] + kEvSeq),
-                              Rd16(r[0] + kEvDetail)});
-            EXPECT_EQ(Rd(r[0] + kEvTag), kEventTag);
-        });
-    }
-    u32 S(u32 offset) { return Rd(kState + offset); }
-    void SetupParent() { Run(IsoBufferSetupA_routine.address, {256, 32, kOnEvent}); }
-    u32 CallStack(u32 address, std::initializer_list<u32> args, std::initializer_list<u32> stack) {
-        u32 out = 0;
-        OnGame([&] {
-            u32& sp = recomp.regs[13];
-            sp -= 8;
-            u32 i = 0;
-            for (u32 w : stack) Wr(sp + 4 * i++, w);
-            out = Call(address, args);
-            sp += 8;
-        });
-        return out;
-    }
-    // The ARM7-free way a reply reaches the queue: the peer's packet carried
-    // the head's sequence number.
-    void PeerDone(u32 peer, u32 result) {
-        nds->ARM9Write8(Peer(kState, peer) + kPSeq, nds->ARM9Read8(S(kSQueue) + kQSeq));
-        Run(IsoQueuePeerDone_routine.address, {kState, result, peer});
-    }
-    struct Completion {
-        u32 request, result, bit, mask;
-        bool operator==(const Completion&) const = default;
-    };
-    struct Event {
-        u32 code, bit, seq, detail;
-        bool operator==(const Event&) const = default;
-    };
-    std::vector<Completion> completions;
-    std::vector<Event> events;
-};
+using IsoStateTest = IsoTest;
 
 TEST_F(IsoStateTest, StartsStopAndOwnId) {
     Fill(kModule, 1200, 0xEE);
@@ -254,10 +188,10 @@ TEST_F(IsoStateTest, EventsOncePerPacket) {
     Run(IsoNotify_routine.address, {kState, kEventDone, 2, 0});
     nds->ARM9Write8(p2 + kPSeq, 11);
     Run(IsoNotify_routine.address, {kState, kEventError, 2, 6});
-    EXPECT_EQ(events, (std::vector<Event>{{kEventHello, 4, 9, 0},
-                                          {kEventBlockNeeded, 4, 9, 0},
-                                          {kEventDone, 4, 10, 0},
-                                          {kEventError, 4, 11, 6}}));
+    EXPECT_EQ(
+        events,
+        (std::vector<Event>{
+            {kEventHello, 4, 9, 0}, {kEventBlockNeeded, 4, 9, 0}, {kEventDone, 4, 10, 0}, {kEventError, 4, 11, 6}}));
     // The alternative callback takes the context word first.
     std::vector<u32> alt;
     Fake(0x02300200, [&](u32* r) { alt = {r[0], r[1]}; });

@@ -37,7 +37,7 @@ protected:
         Spy(TextCopyByIdVeneer_routine.address);
         Spy(TextBoxPrintString_routine.address);
         Fake(WinKindIFn305b4_routine.address, [this](u32*) { return windows++; });
-        Spy(SndPlayFromIdTable_routine.address);
+        UseInterfaceSounds();
     }
     void Setup(u32 mode, u64 value) {
         Plant32(kEntry + kDeMode, mode);
@@ -51,7 +51,7 @@ protected:
         return {static_cast<s16>(Peek16(at)), static_cast<s16>(Peek16(at + 2)), static_cast<s16>(Peek16(at + 4)),
                 static_cast<s16>(Peek16(at + 6))};
     }
-    static std::vector<u32> Sounds() { return R0s(SndPlayFromIdTable_routine.address); }
+    static std::vector<u32> Sounds() { return UiSounds(); }
     s32 Pos() { return static_cast<s8>(Peek8(kEntry + kDePosCursor)); }
     s32 Key() { return static_cast<s8>(Peek8(kEntry + kDeKeyCursor)); }
 

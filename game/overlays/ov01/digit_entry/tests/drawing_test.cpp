@@ -1,6 +1,8 @@
 // The digit-entry displays and the keypad over a planted work object: each
-// label at its rectangle, the separators and prefix, and the cursor marker,
-// with the window manager's drawing doubled by its contract.
+// label at its rectangle, the separators and prefix, and the cursor marker.
+// The window is one of the real window module's slot table with a kind-I
+// object behind it: its content clear, rewind and the marker's cursor
+// request run for real; the text drawing is doubled by its contract.
 #include "game/overlays/ov01/tests/screens_fixture.h"
 
 namespace digit_drawing_test {
@@ -9,7 +11,9 @@ using namespace ov01test;
 
 constexpr u32 kEntryVar = kStatics + 0xB0, kEntry = kStatics + 0x1800, kLabels = kStatics + 0x1A00,
               kRects = kStatics + 0x1A40;
-constexpr u32 kWindow = 0x61;
+constexpr u32 kWindow = 4, kObject = kStatics + 0x1C00;
+// The kind-I object's list rectangle: the marker is placed relative to it.
+constexpr u32 kListX = 3, kListY = 5;
 
 class Ov1DigitDrawTest : public ScreensTest {
 protected:
@@ -24,16 +28,22 @@ protected:
             Put16(kEntry + kDeRects + 8 * (11 - i), 10 * i);
             Put16(kEntry + kDeRects + 8 * (11 - i) + 2, 100 + i);
         }
-        // The buffer holds the id copied last, so each draw shows which text it drew.
+        UseWindow(kWindow);
+        Fill(kObject, windows::kLwObjectSize, 0);
+        Plant32(WindowSlot() + windows::kSlotObject, kObject);
+        Plant32(kObject + windows::kLwCore + windows::kListLeft, kListX);
+        Plant32(kObject + windows::kLwCore + windows::kListTop, kListY);
+        // The buffer holds the id copied last, so each draw shows which text
+        // it drew; each draw notes whether the content was cleared and the
+        // marker placed by then.
         Spy(TextCopyByIdVeneer_routine.address, [](u32* r) { RecompWrite32(r[0], r[1]); });
         Fake(TextDrawString_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kWindow);
             draws.push_back({RecompRead32(r[3]), r[1], r[2]});
+            if (!ContentCleared()) drawnUncleared = true;
+            afterMarker.push_back(Peek8(WindowSlot() + windows::kSlotCursor + windows::kReqChanged) != 0);
             return 0u;
         });
-        Spy(WindowClearContent_routine.address);
-        Spy(WindowRewind_routine.address);
-        Spy(WinKindISetMark_routine.address);
     }
     struct Draw {
         u32 id, x, y;
@@ -45,13 +55,20 @@ protected:
         Plant32(rectsPool, kRects);
         if (separatorPool) Plant32(separatorPool, 0x7FF);
     }
+    // The marker: the cursor request's mode and the point the object keeps,
+    // the request at that point of the list rectangle.
     std::vector<u32> Marker() {
-        const auto calls = CallsTo(WinKindISetMark_routine.address);
-        EXPECT_EQ(calls.size(), 1u);
-        if (calls.empty()) return {};
-        return {calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3};
+        const u32 x = Peek16(kObject + windows::kLwMarkX), y = Peek16(kObject + windows::kLwMarkY);
+        const std::vector<u32> request = CursorRequest();
+        EXPECT_EQ(request.size(), 3u) << "a marker placed";
+        if (request.size() != 3) return {};
+        EXPECT_EQ(request[1], kListX + x);
+        EXPECT_EQ(request[2], kListY + y);
+        return {request[0], x, y};
     }
     std::vector<Draw> draws;
+    std::vector<bool> afterMarker;
+    bool drawnUncleared = false;
 };
 
 TEST_F(Ov1DigitDrawTest, TwelveDigitsWithSeparatorsAndTheCursor) {
@@ -65,9 +82,9 @@ TEST_F(Ov1DigitDrawTest, TwelveDigitsWithSeparatorsAndTheCursor) {
     // Rectangles 3 and 7 belong to positions 8 and 4.
     EXPECT_EQ(draws[12], (Draw{0x7FF, 80 + 12, 108}));
     EXPECT_EQ(draws[13], (Draw{0x7FF, 40 + 12, 104}));
-    EXPECT_EQ(Marker(), (std::vector<u32>{kWindow, 5, 0 + 2, 100 + 18}));
-    EXPECT_EQ(Order().front(), WindowClearContent_routine.address);
-    EXPECT_EQ(Order().back(), WindowRewind_routine.address);
+    EXPECT_EQ(Marker(), (std::vector<u32>{5, 0 + 2, 100 + 18}));
+    EXPECT_FALSE(drawnUncleared) << "drawn on the cleared content";
+    EXPECT_TRUE(Rewound()) << "the content is sent whole";
 }
 
 TEST_F(Ov1DigitDrawTest, FourDigitsAndThePrefixedDisplay) {
@@ -76,10 +93,12 @@ TEST_F(Ov1DigitDrawTest, FourDigitsAndThePrefixedDisplay) {
     Put8(kEntry + kDePosCursor, 2);
     Call(Ov1DigitDraw4_routine, {kWindow});
     EXPECT_EQ(draws, (std::vector<Draw>{{0x704, 0, 100}, {0x703, 10, 101}, {0x70A, 20, 102}, {0x70A, 30, 103}}));
-    EXPECT_EQ(Marker(), (std::vector<u32>{kWindow, 5, 22, 120}));
+    EXPECT_EQ(Marker(), (std::vector<u32>{5, 22, 120}));
 
     draws.clear();
+    afterMarker.clear();
     ForgetCalls();
+    ResetWindow();
     Words(0x02336888, 0x02336880, 0x02336884, 0x0233688C);
     PlantBytes(kEntry + kDePrefix, {7, 8, 9});
     Call(Ov1DigitDraw4Prefix_routine, {kWindow});
@@ -87,10 +106,8 @@ TEST_F(Ov1DigitDrawTest, FourDigitsAndThePrefixedDisplay) {
     // Rectangle 0 is position 11's, at (110, 111).
     EXPECT_EQ(std::vector<Draw>(draws.begin() + 4, draws.end()),
               (std::vector<Draw>{{0x7FF, 98, 111}, {0x707, 62, 111}, {0x708, 74, 111}, {0x709, 86, 111}}));
-    const auto order = Order();
-    const auto marker = std::find(order.begin(), order.end(), WinKindISetMark_routine.address);
-    EXPECT_EQ(std::count(marker, order.end(), TextDrawString_routine.address), 4)
-        << "separator and prefix after the cursor";
+    EXPECT_EQ(std::count(afterMarker.begin(), afterMarker.end(), true), 4) << "separator and prefix after the cursor";
+    EXPECT_FALSE(Marker().empty());
 }
 
 TEST_F(Ov1DigitDrawTest, TheKeypadLabelsEveryKeyAndMarksTheKeyCursor) {
@@ -99,7 +116,7 @@ TEST_F(Ov1DigitDrawTest, TheKeypadLabelsEveryKeyAndMarksTheKeyCursor) {
     Call(Ov1DigitKeypadDraw_routine, {kWindow});
     ASSERT_EQ(draws.size(), 12u);
     for (u32 i = 0; i < 12; i++) EXPECT_EQ(draws[i], (Draw{0x700 + i, 10 * i, 100 + i}));
-    EXPECT_EQ(Marker(), (std::vector<u32>{kWindow, 3, 110 - 8, 111}));
+    EXPECT_EQ(Marker(), (std::vector<u32>{3, 110 - 8, 111}));
 }
 
 } // namespace

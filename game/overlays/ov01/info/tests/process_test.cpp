@@ -1,28 +1,45 @@
 // The information process on the real heap: its start against a taken or
-// refused request, its answer handling frame by frame and its exit, with the
-// window manager, the game's queries and overlay 0's routines doubled by
-// their contracts.
+// refused request, its answer handling frame by frame and its exit. Its two
+// windows are the window module's kind-H windows, its answer menu the real
+// menu A chosen by keys, all run by the window manager's frames; the game's
+// queries and overlay 0's routines are doubled by their contracts.
 #include <map>
 
-#include "game/overlays/ov01/tests/screens_fixture.h"
+#include "game/overlays/ov01/tests/window_screens_fixture.h"
 
 namespace info_process_test {
 namespace {
 using namespace ov01test;
 
-constexpr u32 kBlockVar = kStatics + 0x50, kDescriptor = 0x02372300, kVeneer2 = 0x02371200, kVeneerW = 0x02371300;
-constexpr u32 kInfoWindow = 0x21, kQuestionWindow = 0x22, kAnswerMenu = 0x23;
+constexpr u32 kBlockVar = kStatics + 0x50, kDescriptor = 0x02372300, kVeneer2 = 0x02371200, kVeneerW = 0x02371300,
+              kInfoDraw = 0x02371400;
 constexpr u32 kOvl0CheckRoutine = 0x022BCCF4;
+// The templates and answer lists behind the literal words (answer values 0 to
+// 3, one a row).
+constexpr u32 kInfoTemplate = kStatics + 0x4A00, kQuestionTemplate = kStatics + 0x4A20,
+              kAnswerTemplate = kStatics + 0x4A40, kFollowTemplate = kStatics + 0x4A60,
+              kKindHTemplate = kStatics + 0x4A80, kAnswers = kStatics + 0x4B00, kFollowAnswers = kStatics + 0x4B40;
 
-class Ov1InfoTest : public ScreensTest {
+class Ov1InfoTest : public WindowScreensTest {
 protected:
     void SetUp() override {
-        ScreensTest::SetUp();
+        WindowScreensTest::SetUp();
         PlantPools({kInfoStartPool, kInfoExitPool, kInfoUpdatePool}, kBlockVar);
         Plant32(kBlockVar, 0);
         Plant32(0x023329C4, kDescriptor);
         for (u32 pool = 0x023329D0; pool <= 0x023329F4; pool += 4) Plant32(pool, 0x7000 + (pool & 0xFF));
         for (u32 pool = 0x02332EE0; pool <= 0x02332EF0; pool += 4) Plant32(pool, 0x7100 + (pool & 0xFF));
+        Plant32(0x023329D0, Template(1, 1, 24, 6, 0, -1, 0, 0, kInfoTemplate));
+        Plant32(0x023329D4, kInfoDraw);
+        Plant32(0x023329D8, Template(1, 8, 24, 4, 0, -1, 0, 0, kQuestionTemplate));
+        Plant32(0x023329F0, Template(22, 13, 8, 8, 0, -1, 0, 0, kAnswerTemplate));
+        Plant32(0x023329F4, PlantItems({0, 1, 2, 3}, kAnswers));
+        Plant32(0x02332EEC, Template(21, 12, 8, 8, 0, -1, 0, 0, kFollowTemplate));
+        Plant32(0x02332EF0, PlantItems({0, 1, 2, 3}, kFollowAnswers));
+        // Kind H's default template and frame handler.
+        Plant32(0x0202FA54, Template(4, 4, 8, 3, 0, -1, 0, 0, kKindHTemplate));
+        Plant32(0x0202FA58, WinKindHHandler_routine.address);
+        Spy(kInfoDraw);
         Plant32(0x0232F414, kVeneer2);
         Plant32(0x0232EDB8, kVeneerW);
         Spy(kVeneer2);
@@ -37,51 +54,60 @@ protected:
         Returns(kOvl0CheckRoutine, 0x1FF);
         Spy(Ovl0ReleaseBlocks_routine.address);
         Fake(GameVarGetAt_routine.address, [this](u32*) { return element; });
-        Fake(WinKindHOpen_routine.address, [this](u32*) { return windows++; });
-        Spy(WindowClearContent_routine.address);
-        Spy(TextDrawId_routine.address);
-        Spy(WindowRewind_routine.address);
-        Fake(MenuAOpenTextIds_routine.address, [this](u32* r) {
-            menus.push_back({r[0], r[1], RecompRead32(r[2]), r[3]});
-            return kAnswerMenu;
-        });
         Fake(GameVar4AGet_routine.address, [this](u32*) { return current; });
         Fake(GameVar49WordGet_routine.address, [this](u32*) { return tableValue; });
         Fake(GameVar4DTest_routine.address, [this](u32*) { return slotTest; });
-        Fake(MenuAResult_routine.address, [this](u32*) { return choosing; });
-        Fake(MenuAIsOpen_routine.address, [this](u32*) { return menuOpen; });
-        Fake(MenuASelectedItem_routine.address, [this](u32*) { return answer; });
-        Spy(MenuAClose_routine.address);
-        Spy(WinKindHClose_routine.address);
         Spy(Ovl0GameCall23_routine.address);
         Spy(TextFwd737c_routine.address);
         Plant32(kSeqDescriptorPool, 0x02372400);
         Plant32(kSeqRequestPool, kStatics + 0x40);
+        before = LiveBlocks();
     }
     u32 Start(u32 mode) {
-        windows = kInfoWindow;
         Call(Ov1InfoStart_routine, {mode});
         return Peek32(kBlockVar);
     }
     u32 Update() { return Call(Ov1InfoUpdate_routine, {}).r0; }
     u32 State() { return Peek32(block + kIwState); }
-    // The question text drawn last.
+    u32 InfoWindow() { return Peek8(block + kIwInfoWindow); }
+    u32 QuestionWindow() { return Peek8(block + kIwQuestionWindow); }
+    u32 AnswerMenu() { return Peek8(block + kIwAnswerMenu); }
+    // The question text drawn last in the question window, at (4, 4).
     u32 Question() {
-        const auto draws = CallsTo(TextDrawId_routine.address);
-        EXPECT_FALSE(draws.empty());
-        if (draws.empty()) return 0;
-        EXPECT_EQ((std::vector<u32>{draws.back().r0, draws.back().r1, draws.back().r2}),
-                  (std::vector<u32>{kQuestionWindow, 4, 4}));
-        return draws.back().r3;
+        for (auto it = wintest::doubles.drawn.rbegin(); it != wintest::doubles.drawn.rend(); ++it) {
+            if (it->window != QuestionWindow()) continue;
+            EXPECT_EQ(it->routine, TextDrawId_routine.address);
+            EXPECT_EQ((std::vector<s32>{it->x, it->y}), (std::vector<s32>{4, 4}));
+            return static_cast<u32>(std::stoul(it->text.substr(1)));
+        }
+        ADD_FAILURE() << "no question drawn";
+        return 0;
     }
-
+    // The answer menu: where its template put it, its rows, and the row its
+    // cursor starts on (a frame shows it).
     struct Menu {
-        u32 r0, r1, select, list;
+        u32 x, rows;
+        s32 cursor;
         bool operator==(const Menu&) const = default;
     };
-    std::vector<Menu> menus;
-    u32 taken = 1, element = 0, windows = kInfoWindow, current = 0, tableValue = 0, slotTest = 1, choosing = 0,
-        menuOpen = 0, answer = 2, block = 0;
+    Menu AnswerMenuShown() {
+        const u32 id = AnswerMenu();
+        Frame();
+        const u32 object = Peek32(Slot(id) + windows::kSlotObject);
+        return {Peek8(Slot(id) + windows::kSlotX), Peek32(object + windows::kObjList + windows::kListItemCount),
+                static_cast<s32>(Call(MenuACursor_routine, {id}).r0)};
+    }
+    // Frames of the process with `row` chosen in its menu until it leaves `state`.
+    void Answer(u32 row, u32 state) {
+        Choose(row);
+        FramesUntil([this] { return Update(); }, [this, state](u32) { return State() != state; });
+    }
+    // A kind-H window as the information screen's icons are.
+    u32 Icon() { return Call(WinKindHOpen_routine, {0, 0}).r0; }
+    bool Open(u32 id) { return SlotState(id) != 0; }
+
+    std::vector<ov29services::Block> before;
+    u32 taken = 1, element = 0, current = 0, tableValue = 0, slotTest = 1, block = 0;
     u32 statusBytes[6] = {0x101, 0, 0x103, 0x104, 0x105, 0x106};
 };
 
@@ -90,7 +116,7 @@ TEST_F(Ov1InfoTest, ARefusedRequestPreparesNothing) {
     EXPECT_EQ(Start(0), 0u);
     EXPECT_EQ(R0s(ProcRequest_routine.address), std::vector<u32>{kDescriptor});
     EXPECT_EQ(Order().size(), 1u);
-    EXPECT_TRUE(LiveBlocks().empty());
+    EXPECT_EQ(LiveBlocks(), before);
 }
 
 TEST_F(Ov1InfoTest, StartPreparesTheBlockAndAsksTheQuestionOfItsMode) {
@@ -108,15 +134,17 @@ TEST_F(Ov1InfoTest, StartPreparesTheBlockAndAsksTheQuestionOfItsMode) {
     EXPECT_EQ((std::vector<u32>{var.r0, var.r1, var.r2}), (std::vector<u32>{0, 50, 1}));
     EXPECT_EQ((std::vector<u32>{Peek32(block + kIwMode), Peek32(block + kIwElement), Peek32(block + kIwCurrentMode)}),
               (std::vector<u32>{1, 10, 1}));
-    const auto opens = CallsTo(WinKindHOpen_routine.address);
-    ASSERT_EQ(opens.size(), 2u);
-    EXPECT_EQ((std::vector<u32>{opens[0].r0, opens[0].r1, opens[1].r0, opens[1].r1}),
-              (std::vector<u32>{0x70D0, 0x70D4, 0x70D8, 0}));
-    EXPECT_EQ((std::vector<u32>{Peek8(block + kIwInfoWindow), Peek8(block + kIwQuestionWindow)}),
-              (std::vector<u32>{kInfoWindow, kQuestionWindow}));
+    // The information window at its template with its drawing routine, the
+    // question window at its own without one.
+    ASSERT_LT(InfoWindow(), windows::kSlotCount);
+    ASSERT_LT(QuestionWindow(), windows::kSlotCount);
+    EXPECT_EQ((std::vector<u32>{Peek8(Slot(InfoWindow()) + windows::kSlotY),
+                                Peek8(Slot(QuestionWindow()) + windows::kSlotY)}),
+              (std::vector<u32>{1, 8}));
+    EXPECT_EQ(Peek32(Peek32(Slot(InfoWindow()) + windows::kSlotObject) + windows::kPanDraw), kInfoDraw);
+    EXPECT_EQ(Peek32(Peek32(Slot(QuestionWindow()) + windows::kSlotObject) + windows::kPanDraw), 0u);
     EXPECT_EQ(Question(), 512u) << "element 10";
-    EXPECT_EQ(menus, (std::vector<Menu>{{0x70F0, 51, 0, 0x70F4}}));
-    EXPECT_EQ(Peek8(block + kIwAnswerMenu), kAnswerMenu);
+    EXPECT_EQ(AnswerMenuShown(), (Menu{22, 4, 0}));
     EXPECT_EQ(CallsTo(kVeneer2).size(), 1u);
     EXPECT_EQ(State(), 0u);
 }
@@ -133,15 +161,15 @@ TEST_F(Ov1InfoTest, TheQuestionFollowsTheModeAndTheSaveState) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " text " << c.text);
         ForgetCalls();
-        menus.clear();
         statusBytes[0] = c.check;
         statusBytes[1] = c.select;
         element = c.element, current = c.current, tableValue = c.table;
-        Plant32(kBlockVar, 0);
         block = Start(c.mode);
         EXPECT_EQ(Question(), c.text);
-        EXPECT_EQ(menus.at(0).select, c.preselect);
+        EXPECT_EQ(AnswerMenuShown().cursor, static_cast<s32>(c.preselect)) << "the answer it opens on";
         EXPECT_EQ(CallsTo(GameVarGetAt_routine.address).at(0).r2, c.mode == 1 || c.mode == 4 ? 1u : 0u);
+        Call(Ov1InfoExit_routine, {});
+        Frame();
     }
 }
 
@@ -150,28 +178,27 @@ TEST_F(Ov1InfoTest, ASecondStartReusesTheBlockAsItIs) {
     PlantString(block + kIwLines, "old line");
     EXPECT_EQ(Start(2), block);
     EXPECT_EQ(String(block + kIwLines), "old line");
-    EXPECT_EQ(LiveBlocks().size(), 1u);
+    u32 blocks = 0;
+    for (const ov29services::Block& b : LiveBlocks()) blocks += b.size == kInfoWorkBytes;
+    EXPECT_EQ(blocks, 1u);
 }
 
 TEST_F(Ov1InfoTest, ModesZeroToTwoCloseEverythingAndPauseBeforeNotifying) {
     block = Start(0);
-    Put8(block + kIwIcons + 3, 0x40);
-    choosing = 1;
-    EXPECT_EQ(Update(), 1u);
-    EXPECT_EQ(State(), 0u);
-    choosing = 0;
-    EXPECT_EQ(Update(), 1u);
-    EXPECT_EQ(State(), 1u);
+    const u32 icon = Icon();
+    Put8(block + kIwIcons + 3, icon);
+    const u32 info = InfoWindow(), question = QuestionWindow(), menu = AnswerMenu();
+    // While the menu runs the process waits, the panel veneer run once.
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(Update(), 1u);
+        Frame();
+        EXPECT_EQ(State(), 1u);
+    }
     EXPECT_EQ(CallsTo(kVeneerW).size(), 1u);
-    menuOpen = 1;
-    Update();
-    EXPECT_EQ(State(), 1u);
-    menuOpen = 0;
     ForgetCalls();
-    Update();
+    Answer(2, 1);
     EXPECT_EQ(Peek32(block + kIwAnswer), 2u);
-    EXPECT_EQ(R0s(WinKindHClose_routine.address), (std::vector<u32>{0x40, kQuestionWindow, kInfoWindow}));
-    EXPECT_EQ(R0s(MenuAClose_routine.address), std::vector<u32>{kAnswerMenu});
+    for (u32 id : {icon, question, info, menu}) EXPECT_FALSE(Open(id)) << id;
     EXPECT_EQ(Peek8(block + kIwInfoWindow), kNoWindow);
     EXPECT_EQ(Peek8(block + kIwIcons + 3), kNoWindow);
     EXPECT_EQ(State(), 2u);
@@ -186,6 +213,7 @@ TEST_F(Ov1InfoTest, ModesZeroToTwoCloseEverythingAndPauseBeforeNotifying) {
     EXPECT_EQ(State(), 4u);
     EXPECT_EQ(Update(), 1u);
     EXPECT_EQ(R0s(Ovl0GameCall23_routine.address).size(), 1u) << "acts once";
+    EXPECT_TRUE(LiveBlocks().size() == before.size() + 1) << "only the block is left";
 }
 
 TEST_F(Ov1InfoTest, TheAnswerIsActedOnByTheCurrentMode) {
@@ -204,6 +232,10 @@ TEST_F(Ov1InfoTest, TheAnswerIsActedOnByTheCurrentMode) {
     block = Start(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " answer " << c.answer);
+        // An open answer menu in its place.
+        if (!Open(AnswerMenu()))
+            Put8(block + kIwAnswerMenu, Call(MenuAOpenTextIds_routine, {kAnswerTemplate, 51, 0, kAnswers}).r0);
+        const u32 menu = AnswerMenu();
         ForgetCalls();
         Put8(block + kIwStatus + 1, c.select);
         Plant32(block + kIwCurrentMode, c.mode);
@@ -217,11 +249,12 @@ TEST_F(Ov1InfoTest, TheAnswerIsActedOnByTheCurrentMode) {
                   c.selection == ~0u ? std::vector<u32>{} : std::vector<u32>{0x02372400});
         if (c.selection != ~0u) EXPECT_EQ(Peek32(kStatics + 0x40 + kSgSelection), c.selection);
         const bool followUp = c.state >= 5;
-        EXPECT_EQ(CallsTo(MenuAClose_routine.address).size(), followUp ? 1u : 0u);
+        EXPECT_EQ(Open(menu), !followUp) << "a follow-up closes the answer menu";
         if (followUp) {
             EXPECT_EQ(Peek32(block + kIwFrames), 10u);
             EXPECT_EQ(Peek32(block + kIwCurrentMode), c.state == 5 ? 10u : c.state == 6 ? 9u : 11u);
         }
+        Frame();
     }
 }
 
@@ -229,16 +262,18 @@ TEST_F(Ov1InfoTest, TheFollowUpQuestionComesAfterTenFrames) {
     block = Start(3);
     for (const auto& [state, text] : std::map<u32, u32>{{5, 0x71E0}, {6, 0x71E4}, {7, 0x71E8}}) {
         SCOPED_TRACE(state);
-        ForgetCalls();
-        menus.clear();
+        Call(MenuAClose_routine, {AnswerMenu()});
+        Frame();
+        const u32 menuBefore = AnswerMenu();
         Plant32(block + kIwState, state);
         Plant32(block + kIwFrames, 10);
         for (int i = 0; i < 10; i++) EXPECT_EQ(Update(), 1u);
-        EXPECT_TRUE(menus.empty());
+        EXPECT_EQ(AnswerMenu(), menuBefore) << "no menu yet";
         EXPECT_EQ(Update(), 1u);
         EXPECT_EQ(State(), 0u);
         EXPECT_EQ(Question(), text);
-        EXPECT_EQ(menus, (std::vector<Menu>{{0x71EC, 51, 1, 0x71F0}}));
+        ASSERT_TRUE(Open(AnswerMenu()));
+        EXPECT_EQ(AnswerMenuShown(), (Menu{21, 4, 1})) << "the follow-up menu, on answer 1";
     }
     // Modes 3, 4 and 5 keep the windows open and skip the panel veneer.
     ForgetCalls();
@@ -247,14 +282,19 @@ TEST_F(Ov1InfoTest, TheFollowUpQuestionComesAfterTenFrames) {
     Update();
     EXPECT_EQ(CallsTo(kVeneerW).size(), 1u) << "mode 10 is not one of them";
     for (u32 mode : {3u, 4u, 5u}) {
+        SCOPED_TRACE(mode);
+        Call(MenuAClose_routine, {AnswerMenu()});
+        Frame();
+        Put8(block + kIwAnswerMenu, Call(MenuAOpenTextIds_routine, {kAnswerTemplate, 51, 0, kAnswers}).r0);
         ForgetCalls();
         Plant32(block + kIwCurrentMode, mode);
         Plant32(block + kIwState, 0);
         Update();
         EXPECT_TRUE(CallsTo(kVeneerW).empty());
-        Update();
+        Frame();
+        Answer(1, 1);
         EXPECT_EQ(State(), 3u);
-        EXPECT_TRUE(CallsTo(WinKindHClose_routine.address).empty());
+        EXPECT_TRUE(Open(InfoWindow()) && Open(QuestionWindow())) << "the windows stay";
     }
 }
 
@@ -262,22 +302,25 @@ TEST_F(Ov1InfoTest, ExitClosesWhatIsLeftAndFreesTheBlock) {
     Call(Ov1InfoExit_routine, {});
     EXPECT_TRUE(Order().empty()) << "no block";
     block = Start(0);
-    Put8(block + kIwIcons + 12, 0x4C);
+    const u32 icon = Icon();
+    Put8(block + kIwIcons + 12, icon);
+    const u32 info = InfoWindow(), question = QuestionWindow(), menu = AnswerMenu();
     ForgetCalls();
     Call(Ov1InfoExit_routine, {});
-    EXPECT_EQ(R0s(WinKindHClose_routine.address), (std::vector<u32>{0x4C, kQuestionWindow, kInfoWindow}));
-    EXPECT_EQ(R0s(MenuAClose_routine.address), std::vector<u32>{kAnswerMenu});
+    for (u32 id : {icon, question, info, menu}) EXPECT_FALSE(Open(id)) << id;
     EXPECT_EQ(CallsTo(TextFwd737c_routine.address).size(), 1u);
     EXPECT_EQ(Peek32(kBlockVar), 0u);
-    EXPECT_TRUE(LiveBlocks().empty());
+    EXPECT_EQ(LiveBlocks(), before) << "the block and every window's object freed";
+    Frame();
     // With the windows closed already only the icons and the veneer run.
     block = Start(0);
+    const u32 question2 = QuestionWindow(), menu2 = AnswerMenu();
     Put8(block + kIwInfoWindow, kNoWindow);
     ForgetCalls();
     Call(Ov1InfoExit_routine, {});
-    EXPECT_TRUE(CallsTo(WinKindHClose_routine.address).empty());
-    EXPECT_TRUE(CallsTo(MenuAClose_routine.address).empty());
-    EXPECT_TRUE(LiveBlocks().empty());
+    EXPECT_TRUE(Open(question2) && Open(menu2)) << "left alone";
+    EXPECT_EQ(CallsTo(TextFwd737c_routine.address).size(), 1u);
+    for (const ov29services::Block& b : LiveBlocks()) EXPECT_NE(b.size, kInfoWorkBytes) << "the block freed";
 }
 
 } // namespace

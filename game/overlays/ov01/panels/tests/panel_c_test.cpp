@@ -1,9 +1,10 @@
-// Family C's grid panel through its whole life cycle on the real heap, with
-// overlay 0's host glue and the grid window routines doubled by their
+// Family C's grid panel through its whole life cycle on the real heap, its
+// text-id label the window module's real one run by the window manager's
+// frames, with overlay 0's host glue and the grid image doubled by their
 // contracts; the call-through veneers of families B, C and D; family B's
-// window text and figure release.
+// window text (in a window of the real slot table) and figure release.
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov01/tests/screens_fixture.h"
+#include "game/overlays/ov01/tests/window_screens_fixture.h"
 
 namespace panel_c_test {
 namespace {
@@ -12,12 +13,15 @@ using namespace ov01test;
 constexpr u32 kPanelVar = kStatics + 0x20;
 constexpr u32 kTemplate = kStatics + 0x400, kGrid = kStatics + 0x500;
 constexpr u32 kGlueCreate = 0x022BE64C, kGlueFrame = 0x022BE618;
-constexpr u32 kWindow = 7;
+constexpr u32 kLabelTemplate = kStatics + 0x4800;
 
-class Ov1PanelCTest : public ScreensTest {
+class Ov1PanelCTest : public WindowScreensTest {
 protected:
     void SetUp() override {
-        ScreensTest::SetUp();
+        WindowScreensTest::SetUp();
+        // The text-id label's default template and frame handler.
+        Plant32(0x0202FECC, Template(2, 3, 28, 4, 0, -1, IdLabelWinHandler_routine.address, 0, kLabelTemplate));
+        Plant32(0x0202FED0, IdLabelWinHandler_routine.address);
         Plant32(kPanelCPtrPool, kPanelVar);
         Plant32(kPanelVar, 0);
         Plant32(0x0232FCF8, kTemplate);
@@ -26,9 +30,6 @@ protected:
         Spy(HostForwardA_routine.address);
         Spy(kGlueCreate);
         Spy(kGlueFrame);
-        Returns(IdLabelWinCreate_routine.address, kWindow);
-        Fake(IdLabelWinIsBusy_routine.address, [this](u32*) { return windowBusy; });
-        Spy(IdLabelWinClose_routine.address);
         Spy(DisplayLayerLoadImage_routine.address);
         EXPECT_EQ(Call(Ov1PanelCCreate_routine, {}).r0, 1u);
         panel = Peek32(kPanelVar);
@@ -37,8 +38,16 @@ protected:
     u8 Busy() { return Peek8(panel + kPcBusy); }
     void Update() { EXPECT_EQ(Call(Ov1PanelCUpdate_routine, {}).r0, 0u); }
     bool Active() { return Call(Ov1PanelCActive_routine, {}).r0 != 0; }
+    bool LabelBusy(u32 window) { return Call(IdLabelWinIsBusy_routine, {window}).r0 != 0; }
+    // A label of the window module as the set-up opens one, shown.
+    u32 ShownLabel() {
+        const u32 window = Call(IdLabelWinCreate_routine, {0, 0, 0, kTemplate}).r0;
+        for (int i = 0; i < 8 && LabelBusy(window); i++) Frame();
+        EXPECT_FALSE(LabelBusy(window));
+        return window;
+    }
 
-    u32 panel = 0, hostBusy = 0, windowBusy = 0;
+    u32 panel = 0, hostBusy = 0;
 };
 
 TEST_F(Ov1PanelCTest, CreateMakesATwelveBytePanelThatAsksToBeDrawn) {
@@ -63,15 +72,19 @@ TEST_F(Ov1PanelCTest, ItDrawsOnceTheHostIsReadyAndShowsUntilARedrawOrClose) {
 
     Call(Ov1PanelCSetup_routine, {});
     EXPECT_EQ(State(), 3u);
-    ASSERT_EQ(CallsTo(IdLabelWinCreate_routine.address).size(), 1u);
-    const auto open = CallsTo(IdLabelWinCreate_routine.address)[0];
-    EXPECT_EQ((std::vector<u32>{open.r0, open.r1, open.r2, open.r3}), (std::vector<u32>{0, 0, 0, kTemplate}));
-    EXPECT_EQ(Peek8(panel + kPcWindow), kWindow);
-    windowBusy = 1;
-    Call(Ov1PanelCSetup_routine, {});
-    EXPECT_EQ(State(), 3u) << "the window is still settling";
-    EXPECT_EQ(R0s(IdLabelWinIsBusy_routine.address), (std::vector<u32>{kWindow}));
-    windowBusy = 0;
+    // The label: the default template, the text id from the literal word.
+    const u32 window = Peek8(panel + kPcWindow);
+    ASSERT_LT(window, windows::kSlotCount);
+    EXPECT_EQ(Peek8(Slot(window) + windows::kSlotY), 3u) << "at the label's default template";
+    EXPECT_EQ(Peek16(Peek32(Slot(window) + windows::kSlotObject) + windows::kLabValue), kTemplate & 0xFFFF);
+    ASSERT_TRUE(LabelBusy(window));
+    for (int frames = 0; frames < 8 && LabelBusy(window); frames++) {
+        Call(Ov1PanelCSetup_routine, {});
+        EXPECT_EQ(State(), 3u) << "the window is still settling";
+        Frame();
+    }
+    ASSERT_FALSE(LabelBusy(window));
+    EXPECT_EQ(TextsOf(window), std::vector<std::string>{"T" + std::to_string(kTemplate & 0xFFFF)});
     Put8(panel + kPcFrameFlag, 1);
     Call(Ov1PanelCSetup_routine, {});
     EXPECT_EQ(State(), 4u);
@@ -98,7 +111,8 @@ TEST_F(Ov1PanelCTest, ItDrawsOnceTheHostIsReadyAndShowsUntilARedrawOrClose) {
 
 TEST_F(Ov1PanelCTest, ACloseRequestLeadsThroughTheHostToTheClosedState) {
     Plant32(panel + kPcState, 6);
-    Put8(panel + kPcWindow, kWindow);
+    const u32 window = ShownLabel();
+    Put8(panel + kPcWindow, window);
     EXPECT_EQ(Call(Ov1PanelCFree_routine, {0}).r0, 0u) << "not closed yet";
     EXPECT_EQ(Peek8(panel + kPcClose), 1u);
     EXPECT_FALSE(Active()) << "closing";
@@ -110,25 +124,26 @@ TEST_F(Ov1PanelCTest, ACloseRequestLeadsThroughTheHostToTheClosedState) {
     hostBusy = 1;
     Update();
     EXPECT_EQ(State(), 7u);
-    EXPECT_TRUE(CallsTo(IdLabelWinClose_routine.address).empty());
+    EXPECT_NE(SlotState(window), 0u) << "the label stays while the host is busy";
     hostBusy = 0;
     Update();
     EXPECT_EQ(State(), 8u);
     EXPECT_EQ(Busy(), 0u);
-    EXPECT_EQ(R0s(IdLabelWinClose_routine.address), std::vector<u32>{kWindow});
+    EXPECT_EQ(SlotState(window), 0u) << "the label's window closed";
     EXPECT_EQ(Peek8(panel + kPcWindow), kNoWindow);
     EXPECT_EQ(Call(Ov1PanelCFree_routine, {0}).r0, 1u);
     EXPECT_EQ(Peek32(kPanelVar), 0u);
-    EXPECT_TRUE(LiveBlocks().empty());
-    EXPECT_EQ(CallsTo(IdLabelWinClose_routine.address).size(), 1u) << "no window left to close";
+    EXPECT_TRUE(LiveBlocks().empty()) << "the panel and the label's object freed";
+    EXPECT_TRUE(ov29services::strayFrees.empty()) << "no window left to close";
     EXPECT_FALSE(Active()) << "no panel";
 }
 
 TEST_F(Ov1PanelCTest, AForcedFreeClosesTheWindowAtOnce) {
     Plant32(panel + kPcState, 4);
-    Put8(panel + kPcWindow, kWindow);
+    const u32 window = ShownLabel();
+    Put8(panel + kPcWindow, window);
     EXPECT_EQ(Call(Ov1PanelCFree_routine, {1}).r0, 1u);
-    EXPECT_EQ(R0s(IdLabelWinClose_routine.address), std::vector<u32>{kWindow});
+    EXPECT_EQ(SlotState(window), 0u);
     EXPECT_TRUE(LiveBlocks().empty());
 }
 
@@ -174,9 +189,11 @@ TEST_F(Ov1PanelBTest, WindowTextShowsTheNumberInTwoPlacesAndTheSecondLineByItsCo
     Plant32(0x0232F908, kFlags);
     Plant32(0x0232F90C, kSecondText);
     Returns(GameIdGet_routine.address, 1234);
-    Spy(WindowClearContent_routine.address);
-    Spy(WindowRewind_routine.address);
-    Spy(TextDrawString_routine.address);
+    // Window 5 of the real slot table: the draws note whether its content
+    // was cleared by then.
+    UseWindow(5);
+    std::vector<bool> onCleared;
+    Spy(TextDrawString_routine.address, [&](u32*) { onCleared.push_back(ContentCleared()); });
     std::vector<std::vector<u32>> formats;
     Fake(TextFormatById_routine.address, [&](u32* r) {
         // The block's numbers as they stand when the text is formatted.
@@ -188,7 +205,9 @@ TEST_F(Ov1PanelBTest, WindowTextShowsTheNumberInTwoPlacesAndTheSecondLineByItsCo
     for (u32 query : {0u, 1u}) {
         SCOPED_TRACE(query);
         ForgetCalls();
+        ResetWindow();
         formats.clear();
+        onCleared.clear();
         Fake(GameVarQuery8_routine.address, [query](u32* r) {
             EXPECT_EQ(r[0], 22u);
             return query;
@@ -202,8 +221,8 @@ TEST_F(Ov1PanelBTest, WindowTextShowsTheNumberInTwoPlacesAndTheSecondLineByItsCo
         EXPECT_EQ((std::vector<u32>{draws[0].r0, draws[0].r1, draws[0].r2}), (std::vector<u32>{5, 30, 20}));
         if (query) EXPECT_EQ((std::vector<u32>{draws[1].r0, draws[1].r1, draws[1].r2}), (std::vector<u32>{5, 90, 0}));
         EXPECT_EQ(Order().front(), GameIdGet_routine.address);
-        EXPECT_EQ(R0s(WindowClearContent_routine.address), std::vector<u32>{5});
-        EXPECT_EQ(Order().back(), WindowRewind_routine.address);
+        EXPECT_EQ(onCleared, std::vector<bool>(draws.size(), true)) << "drawn on the cleared content";
+        EXPECT_TRUE(Rewound()) << "the content is sent whole";
     }
 }
 

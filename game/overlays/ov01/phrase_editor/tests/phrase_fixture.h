@@ -1,7 +1,9 @@
 // The phrase editor's fixture: the references block and a work object
 // planted behind every routine's literal word, phrase lists made by the real
 // list creator on the real heap, texts by id through the real scratch ring,
-// the real C-library formatter, and the window routines recorded.
+// the real C-library formatter, the phrase window in the real window module's
+// slot table (its content clear, rewind and cursor request for real), and the
+// interface sounds through the real sound-id table veneer.
 #pragma once
 
 #include <string>
@@ -15,7 +17,7 @@ class PhraseTest : public ScreensTest {
 protected:
     static constexpr u32 kRefs = kStatics + 0xC0, kWork = kStatics + 0x2000, kWordTable = kStatics + 0x3000,
                          kKinds = kStatics + 0x3200, kSpecialA = kStatics + 0x3300, kSpecialB = kStatics + 0x3320,
-                         kPhraseWindow = 0x71;
+                         kPhraseWindow = 3;
     void SetUp() override {
         ScreensTest::SetUp();
         UseTextsById();
@@ -32,13 +34,18 @@ protected:
         PlantString(kSpecialB, "[SP:B]");
         Plant32(0x02335720, kSpecialA);
         Plant32(0x02335724, kSpecialB);
-        Spy(WindowCursorSet_routine.address);
-        Spy(SndPlayFromIdTable_routine.address);
+        UseWindow(kPhraseWindow);
+        UseInterfaceSounds();
         listA = NewList(18);
         listB = NewList(36);
         Plant32(kWork + kPwPhraseA, listA);
         Plant32(kWork + kPwPhraseB, listB);
         ForgetCalls();
+    }
+    // The calls and the marker placed so far forgotten.
+    void ForgetCalls() {
+        ScreensTest::ForgetCalls();
+        CursorRequest();
     }
     u32 NewList(u32 n) { return Call(Ov1WordListCreate_routine, {n}).r0; }
     // Inserts `word` into `list` (planted in a scratch string first).
@@ -54,13 +61,10 @@ protected:
     }
     u32 Cursor(u32 list) { return Peek32(list + kWlCursor); }
     u32 CursorChars(u32 list) { return Peek32(list + kWlCursorChars); }
-    static std::vector<u32> Sounds() { return R0s(SndPlayFromIdTable_routine.address); }
-    // The last marker placement: window, kind, x, y.
-    static std::vector<u32> Marker() {
-        const auto calls = CallsTo(WindowCursorSet_routine.address);
-        if (calls.empty()) return {};
-        return {calls.back().r0, calls.back().r1, calls.back().r2, calls.back().r3};
-    }
+    static std::vector<u32> Sounds() { return UiSounds(); }
+    // The marker the phrase window's cursor request holds when it was
+    // placed since the last look: mode, x, y.
+    std::vector<u32> Marker() { return CursorRequest(); }
 
     u32 listA = 0, listB = 0;
 };

@@ -149,17 +149,19 @@ protected:
             RecompWrite8(r[0] + n, 0);
             return n;
         });
-        Spy(WindowClearContent_routine.address);
-        Spy(WindowRewind_routine.address);
         Spy(TextDrawRule_routine.address);
+        // The glyphs drawn, and whether the content was cleared when the
+        // first was drawn.
         Fake(TextGlyphDraw_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kPhraseWindow);
             EXPECT_EQ(fen::StackArg(0), 23u);
             glyphs.push_back({r[1], r[2], r[3]});
+            if (glyphs.size() == 1 && !ContentCleared()) drawnOutOfOrder = true;
             return 0u;
         });
     }
     std::vector<std::vector<u32>> glyphs;
+    bool drawnOutOfOrder = false;
 };
 
 TEST_F(Ov1PhraseDrawTest, APhraseBecomesTextAndCharacterCodes) {
@@ -182,6 +184,7 @@ TEST_F(Ov1PhraseDrawTest, ThePhraseWindowShowsBothPhrasesWithoutSpaces) {
     Insert(listB, "0123456789abcdefgh");
     Insert(listB, "ij kl");
     ForgetCalls();
+    ResetWindow();
     Call(Ov1PhraseDraw_routine, {kPhraseWindow});
     std::vector<std::vector<u32>> expected = {{0, 0, 'a'}, {24, 0, 'b'}};
     const std::string b = "0123456789abcdefghij kl";
@@ -191,9 +194,9 @@ TEST_F(Ov1PhraseDrawTest, ThePhraseWindowShowsBothPhrasesWithoutSpaces) {
     const auto rule = CallsTo(TextDrawRule_routine.address).at(0);
     EXPECT_EQ((std::vector<u32>{rule.r0, rule.r1, rule.r2, rule.r3, rule.stack[0]}),
               (std::vector<u32>{kPhraseWindow, 0, 12, 216, 23}));
-    EXPECT_EQ(Order().front(), WindowClearContent_routine.address);
-    EXPECT_EQ(Order().back(), WindowRewind_routine.address);
-    EXPECT_EQ(Order().end()[-2], WindowCursorSet_routine.address);
+    EXPECT_FALSE(drawnOutOfOrder) << "drawn on the cleared content";
+    EXPECT_TRUE(Rewound()) << "the content is sent whole";
+    EXPECT_FALSE(Marker().empty()) << "the marker placed";
 }
 
 TEST_F(Ov1PhraseDrawTest, PhraseBShowsAtMost36Characters) {
@@ -218,12 +221,12 @@ TEST_F(Ov1PhraseDrawTest, TheMarkerFollowsTheCursorCharacters) {
         Plant32(kWork + kPwActive, c.active);
         Plant32((c.active ? listB : listA) + kWlCursorChars, c.offset);
         Call(Ov1PhraseCursorPlace_routine, {kPhraseWindow});
-        EXPECT_EQ(Marker(), (std::vector<u32>{kPhraseWindow, 5, c.x, c.y}));
+        EXPECT_EQ(Marker(), (std::vector<u32>{5, c.x, c.y}));
     }
     ForgetCalls();
     Plant32(kWork + kPwActive, 3);
     Call(Ov1PhraseCursorPlace_routine, {kPhraseWindow});
-    EXPECT_TRUE(CallsTo(WindowCursorSet_routine.address).empty());
+    EXPECT_TRUE(Marker().empty());
 }
 
 } // namespace

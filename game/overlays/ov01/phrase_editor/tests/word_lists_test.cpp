@@ -52,7 +52,7 @@ TEST_F(Ov1WordListTest, InsertPutsTheWordAtTheCursorAndMovesPastIt) {
     EXPECT_EQ(Words(listA), (std::vector<std::string>{"dog"}));
     EXPECT_EQ(Cursor(listA), 1u);
     EXPECT_EQ(CursorChars(listA), 3u);
-    EXPECT_EQ(Marker(), (std::vector<u32>{kPhraseWindow, 5, 20 + 36, 116}));
+    EXPECT_EQ(Marker(), (std::vector<u32>{5, 20 + 36, 116}));
     EXPECT_EQ(Insert(listA, "cat"), 2u);
     Plant32(listA + kWlCursor, 1);
     EXPECT_EQ(Insert(listA, "[C:1]a"), 3u);
@@ -72,7 +72,7 @@ TEST_F(Ov1WordListTest, AWordFitsUpToTheLimitExactly) {
     EXPECT_EQ(Insert(listA, "123456789"), 1u) << "19 characters: refused";
     EXPECT_EQ(Sounds(), std::vector<u32>{2});
     EXPECT_EQ(Words(listA), (std::vector<std::string>{"abcdefghij"}));
-    EXPECT_TRUE(CallsTo(WindowCursorSet_routine.address).empty());
+    EXPECT_TRUE(Marker().empty());
     EXPECT_EQ(Insert(listA, "12345678"), 2u) << "18: accepted";
     PlantString(kStatics + 0x3400, "x");
     EXPECT_EQ(Call(Ov1WordListFits_routine, {listA, kStatics + 0x3400}).r0, 0u);
@@ -110,11 +110,27 @@ TEST_F(Ov1WordListTest, RemoveTakesTheWordAtTheCursorOrTheLastOne) {
 }
 
 TEST_F(Ov1WordListTest, DeleteWorksOnTheActivePhraseAndLeavesWhenBothAreEmpty) {
-    Spy(MenuCCancel_routine.address);
-    Spy(WinKindHSetA_routine.address);
-    Spy(TextBoxStepB_routine.address);
-    Put8(kWork + kPwMenuWindow, 0x72);
-    Put8(kWork + kPwTextBox, 0x73);
+    // The editor's three windows in the real slot table, each with its kind's
+    // object: the word menu (kind C: +412 state, +416 finished, +417
+    // cancelled, +420 end keys) taking input, the phrase panel (kind H:
+    // +16 state) shown, the text box (+4 state, +8 busy) printing.
+    constexpr u32 kMenuWindow = 6, kBoxWindow = 7, kMenuObject = kStatics + 0x4400, kPanelObject = kStatics + 0x4600,
+                  kBoxObject = kStatics + 0x4700;
+    Plant32(0x02028320, ov29services::kWindowSlots + windows::kSlotStatus);
+    const std::pair<u32, u32> objects[] = {
+        {kMenuWindow, kMenuObject}, {kPhraseWindow, kPanelObject}, {kBoxWindow, kBoxObject}};
+    for (auto [id, object] : objects) {
+        Fill(object, 0x200, 0);
+        Plant32(ov29services::kWindowSlots + id * windows::kSlotSize + windows::kSlotObject, object);
+        Plant32(ov29services::kWindowSlots + id * windows::kSlotSize + windows::kSlotStatus,
+                windows::kStatusChoosing);
+    }
+    Plant32(kMenuObject + 412, 3);
+    Plant32(kMenuObject + 420, 0x55);
+    Plant32(kPanelObject + windows::kPanState, 3);
+    Plant32(kBoxObject + windows::kBoxState, 2);
+    Put8(kWork + kPwMenuWindow, kMenuWindow);
+    Put8(kWork + kPwTextBox, kBoxWindow);
     Insert(listB, "word");
     Plant32(kWork + kPwActive, 0);
     EXPECT_EQ(Call(Ov1WordDelete_routine, {}).r0, 0u) << "phrase A is empty";
@@ -124,12 +140,17 @@ TEST_F(Ov1WordListTest, DeleteWorksOnTheActivePhraseAndLeavesWhenBothAreEmpty) {
     EXPECT_EQ(Words(listB).size(), 1u);
     Plant32(kWork + kPwActive, 1);
     EXPECT_EQ(Call(Ov1WordDelete_routine, {}).r0, 0u);
-    EXPECT_TRUE(CallsTo(MenuCCancel_routine.address).empty());
+    EXPECT_EQ(Peek32(kMenuObject + 412), 3u) << "the menu still takes input";
     EXPECT_EQ(Call(Ov1WordDelete_routine, {}).r0, ~0u) << "both empty: the editor is left";
-    EXPECT_EQ(Order().end()[-3], MenuCCancel_routine.address);
-    EXPECT_EQ(R0s(MenuCCancel_routine.address), std::vector<u32>{0x72});
-    EXPECT_EQ(R0s(WinKindHSetA_routine.address), std::vector<u32>{kPhraseWindow});
-    EXPECT_EQ(R0s(TextBoxStepB_routine.address), std::vector<u32>{0x73});
+    // The menu cancelled and closing, the panel blanking, the text box ended.
+    EXPECT_EQ((std::vector<u32>{Peek32(kMenuObject + 412), Peek8(kMenuObject + 416), Peek8(kMenuObject + 417),
+                                Peek32(kMenuObject + 420)}),
+              (std::vector<u32>{6, 1, 1, 0}));
+    EXPECT_EQ(Peek32(ov29services::kWindowSlots + kMenuWindow * windows::kSlotSize + windows::kSlotStatus),
+              windows::kStatusCancelled);
+    EXPECT_EQ(Peek32(kPanelObject + windows::kPanState), 4u);
+    EXPECT_EQ((std::vector<u32>{Peek32(kBoxObject + windows::kBoxState), Peek8(kBoxObject + windows::kBoxBusy)}),
+              (std::vector<u32>{3, 1}));
     EXPECT_EQ(Peek32(kWork + kPwLeave), 1u);
     EXPECT_EQ(Peek32(kWork + kPwResult), 1u);
     // Left directly with words in both phrases the result is 2.
@@ -151,7 +172,7 @@ TEST_F(Ov1WordListTest, CursorMovesAreClampedAndOnlyForAnActivePhrase) {
         EXPECT_EQ(Cursor(listB), c.cursor) << c.step;
         EXPECT_EQ(CursorChars(listB), c.chars) << c.step;
     }
-    EXPECT_EQ(Marker(), (std::vector<u32>{kPhraseWindow, 5, 20 + 12 * 7, 132}));
+    EXPECT_EQ(Marker(), (std::vector<u32>{5, 20 + 12 * 7, 132}));
     ForgetCalls();
     Plant32(kWork + kPwActive, 5);
     Call(Ov1WordCursorMove_routine, {~0u});

@@ -1,9 +1,11 @@
 // The list screen and the two menu screens on the real heap: their start,
-// update and exit routines and the hand-over tables, with the window
-// manager's menus and the main program's requests doubled by their contracts.
+// update and exit routines and the hand-over tables. The list and kind-A
+// screens' menus are the window module's real menus C and A, chosen by keys;
+// the kind-B screen's menu and the main program's requests are doubled by
+// their contracts.
 #include <map>
 
-#include "game/overlays/ov01/tests/screens_fixture.h"
+#include "game/overlays/ov01/tests/window_screens_fixture.h"
 
 namespace sub_menus_test {
 namespace {
@@ -13,39 +15,49 @@ constexpr u32 kListGlobal = kStatics + 0x60, kBGlobal = kStatics + 0x70, kAGloba
               kSeqGlobal = kStatics + 0x40;
 constexpr u32 kMenu = 0x31;
 
-class Ov1SubMenuTest : public ScreensTest {
+template <class Base>
+class SubMenuFixture : public Base {
 protected:
     void SetUp() override {
-        ScreensTest::SetUp();
-        PlantPools({0x02333754, 0x02333790, 0x02333828}, kListGlobal);
-        PlantPools({0x023339EC, 0x02333A30, 0x02333BC8}, kBGlobal);
-        PlantPools({0x02333C70, 0x02333CB4, 0x02333E48}, kAGlobal);
-        Fill(kListGlobal, 8, 0x11);
-        Fill(kBGlobal, 8, 0x11);
-        Fill(kAGlobal, 8, 0x11);
-        Plant32(kSeqDescriptorPool, 0x02372500);
-        Plant32(kSeqRequestPool, kSeqGlobal);
-        Returns(ProcRequest_routine.address, 1);
-        Spy(Ovl0GameCall23_routine.address);
-        Plant32(0x02333BCC, 0xB132);
-        Plant32(0x02333E4C, 0xA132);
+        Base::SetUp();
+        this->PlantPools({0x02333754, 0x02333790, 0x02333828}, kListGlobal);
+        this->PlantPools({0x023339EC, 0x02333A30, 0x02333BC8}, kBGlobal);
+        this->PlantPools({0x02333C70, 0x02333CB4, 0x02333E48}, kAGlobal);
+        this->Fill(kListGlobal, 8, 0x11);
+        this->Fill(kBGlobal, 8, 0x11);
+        this->Fill(kAGlobal, 8, 0x11);
+        this->Plant32(kSeqDescriptorPool, 0x02372500);
+        this->Plant32(kSeqRequestPool, kSeqGlobal);
+        this->Returns(ProcRequest_routine.address, 1);
+        this->Spy(Ovl0GameCall23_routine.address);
+        this->Plant32(0x02333BCC, 0xB132);
+        this->Plant32(0x02333E4C, 0xA132);
     }
     u32 SeqSelection() {
-        return CallsTo(ProcRequest_routine.address).empty() ? ~0u : Peek32(kSeqGlobal + kSgSelection);
+        return this->CallsTo(ProcRequest_routine.address).empty() ? ~0u : this->Peek32(kSeqGlobal + kSgSelection);
     }
 };
+class Ov1SubMenuTest : public SubMenuFixture<ScreensTest> {};
+// The list and kind-A screens' menus are the window module's real menus C and A.
+class Ov1SubMenuWindowsTest : public SubMenuFixture<WindowScreensTest> {};
 
-TEST_F(Ov1SubMenuTest, TheListScreenOpensItsCounterMenuAndReturnsToTheMainMenu) {
+TEST_F(Ov1SubMenuWindowsTest, TheListScreenOpensItsCounterMenuAndReturnsToTheMainMenu) {
+    // The counter menu: menu C at the screen's template, its rows from an
+    // item text routine that names the row.
+    constexpr u32 kListTemplate = kStatics + 0x4C00, kMenuCTemplate = kStatics + 0x4C20, kItemText = 0x02371500;
+    Plant32(0x0202BBE8, Template(30, 20, 0, 0, 0, -1, 0, 0, kMenuCTemplate));
+    Plant32(0x0202BBEC, MenuCUpdate_routine.address);
+    Plant32(0x0202C1E0, 2);
+    Plant32(0x0233375C, Template(2, 2, 20, 18, 0, -1, 0, 0, kListTemplate));
+    Plant32(0x02333760, windows::kFlagConfirm | windows::kFlagCancel);
+    Plant32(0x02333764, kItemText);
+    Fake(kItemText, [](u32* r) {
+        wintest::PutGuestText(r[0], "L" + std::to_string(r[1]));
+        return r[0];
+    });
     Spy(TallyRecount_routine.address);
     Plant32(0x02333758, 0x10042);
-    for (u32 pool : {0x0233375Cu, 0x02333760u, 0x02333764u}) Plant32(pool, 0x8000 + (pool & 0xFF));
-    Fake(MenuCCreate_routine.address, [](u32* r) {
-        EXPECT_EQ((std::vector<u32>{r[0], r[1], r[3], fen::StackArg(0), fen::StackArg(1)}),
-                  (std::vector<u32>{0x805C, 0x8060, 0x8064, 72, 8}));
-        EXPECT_EQ(RecompRead16(r[2] + 8), 0x42u);
-        EXPECT_EQ(RecompRead32(r[2] + 12), 16u);
-        return kMenu;
-    });
+    const auto before = LiveBlocks();
     EXPECT_EQ(Call(Ov1ListStart_routine, {}).r0, 1u);
     const u32 work = Peek32(kListGlobal + 4);
     ASSERT_TRUE(HeapHolds(work, 588, kScreenHeapKind));
@@ -53,30 +65,41 @@ TEST_F(Ov1SubMenuTest, TheListScreenOpensItsCounterMenuAndReturnsToTheMainMenu) 
     EXPECT_EQ(Bytes(work + 300, 288), std::vector<u8>(288, 0));
     EXPECT_EQ(Peek32(work + 220 + 76), 0x60000u) << "the parameter block is initialised";
     EXPECT_EQ(Peek8(kListGlobal), 0u);
-    EXPECT_EQ(Peek8(work), kMenu);
+    const u32 menu = Peek8(work);
+    ASSERT_LT(menu, windows::kSlotCount);
     EXPECT_EQ(Peek32(work + 4), 0u);
+    const u32 object = Peek32(Slot(menu) + windows::kSlotObject);
+    EXPECT_EQ(Peek8(Slot(menu) + windows::kSlotX), 2u) << "at the screen's template";
+    EXPECT_EQ(Peek32(object + 408), kItemText);
+    EXPECT_EQ(Peek32(object + windows::kObjList + windows::kListItemCount), 72u);
+    EXPECT_EQ(Peek32(object + windows::kObjList + windows::kListRowsPerPage), 8u);
 
-    u32 open = 1;
-    Fake(MenuCIsOpen_routine.address, [&](u32*) { return open; });
-    Returns(MenuCSelectedItem_routine.address, 0x1234);
-    Spy(MenuCClose_routine.address);
-    EXPECT_EQ(Call(Ov1ListUpdate_routine, {}).r0, 1u);
-    EXPECT_EQ(Peek32(work + 4), 0u);
-    open = 0;
-    EXPECT_EQ(Call(Ov1ListUpdate_routine, {}).r0, 1u);
-    EXPECT_EQ(Peek8(kListGlobal), 0x34u) << "the chosen item's low byte";
+    // While the menu runs the screen waits; row 5 chosen, its low byte kept.
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(Call(Ov1ListUpdate_routine, {}).r0, 1u);
+        Frame();
+        EXPECT_EQ(Peek32(work + 4), 0u);
+    }
+    const std::vector<std::string> rows = TextsOf(menu);
+    ASSERT_GE(rows.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 8),
+              (std::vector<std::string>{"L0", "L1", "L2", "L3", "L4", "L5", "L6", "L7"}))
+        << "the first page drawn by the item routine";
+    Choose(5);
+    FramesUntil([this] { return Call(Ov1ListUpdate_routine, {}).r0; },
+                [this, work](u32) { return Peek32(work + 4) != 0; });
+    EXPECT_EQ(Peek8(kListGlobal), 5u) << "the chosen item's low byte";
     EXPECT_EQ(Peek32(work + 4), 2u);
     EXPECT_EQ(Call(Ov1ListUpdate_routine, {}).r0, 4u);
-    EXPECT_EQ(R0s(MenuCClose_routine.address), std::vector<u32>{kMenu});
+    EXPECT_EQ(SlotState(menu), 0u) << "the menu closed";
     EXPECT_EQ(SeqSelection(), 2u);
     EXPECT_EQ(Peek32(work + 4), 3u);
     EXPECT_EQ(Call(Ov1ListUpdate_routine, {}).r0, 1u) << "nothing after the hand-over";
-    EXPECT_EQ(CallsTo(MenuCClose_routine.address).size(), 1u);
 
     Call(Ov1ListExit_routine, {});
     EXPECT_EQ(Peek32(kListGlobal + 4), 0u);
-    EXPECT_TRUE(LiveBlocks().empty());
-    EXPECT_EQ(CallsTo(MenuCClose_routine.address).size(), 1u) << "the exit only frees";
+    EXPECT_EQ(LiveBlocks(), before) << "the work and the menu's blocks freed";
+    EXPECT_TRUE(ov29services::strayFrees.empty()) << "the exit only frees";
     Call(Ov1ListExit_routine, {});
 }
 
@@ -185,34 +208,44 @@ TEST_F(Ov1SubMenuTest, TheKindBScreenHandsOverByItsChoice) {
     EXPECT_TRUE(LiveBlocks().empty());
 }
 
-TEST_F(Ov1SubMenuTest, TheKindAScreenHandsOverByItsChoice) {
-    Plant32(0x02333C78, 0x9200);
-    Plant32(0x02333C74, 0x9300);
-    Fake(MenuAOpenTextIds_routine.address, [](u32* r) {
-        EXPECT_EQ((std::vector<u32>{r[0], r[1], r[2], r[3]}), (std::vector<u32>{0x9200, 19, 0, 0x9300}));
-        return kMenu;
+TEST_F(Ov1SubMenuWindowsTest, TheKindAScreenHandsOverByItsChoice) {
+    // The menu's template and its items (values 0 to 8, one a row).
+    constexpr u32 kTemplateAt = kStatics + 0x4200, kItems = kStatics + 0x4300;
+    Plant32(0x02333C78, Template(2, 2, 12, 18, 0, -1, 0, 0, kTemplateAt));
+    Plant32(0x02333C74, PlantItems({0, 1, 2, 3, 4, 5, 6, 7, 8}, kItems));
+    const u32 requests[] = {GameResetB_routine.address,       GameResetC_routine.address,
+                            GameResetD_routine.address,       GameVarUpdatePair_routine.address,
+                            StateEntryCreate_routine.address, ProcParamSetDefault_routine.address,
+                            BackupToolRequest_routine.address};
+    for (u32 a : requests) Spy(a);
+    // The parameter blocks are on the caller's stack: their words as the
+    // requests see them.
+    std::vector<std::vector<u32>> params, backups;
+    Spy(ProcParamSetDefault_routine.address, [&](u32* r) {
+        params.push_back({r[0], r[1], RecompRead32(r[2] + 132), RecompRead32(r[2] + 136)});
     });
-    u32 chosen = 0;
-    Returns(MenuAResult_routine.address, 0);
-    Returns(MenuAIsOpen_routine.address, 0);
-    Fake(MenuASelectedItem_routine.address, [&](u32*) { return chosen; });
-    Spy(MenuAClose_routine.address);
-    for (u32 a : {GameResetB_routine.address, GameResetC_routine.address, GameResetD_routine.address,
-                  GameVarUpdatePair_routine.address, StateEntryCreate_routine.address,
-                  ProcParamSetDefault_routine.address, BackupToolRequest_routine.address})
-        Spy(a);
-    Call(Ov1SubMenuAStart_routine, {});
-    const u32 work = Peek32(kAGlobal + 4);
-    ASSERT_TRUE(HeapHolds(work, 8, kScreenHeapKind));
-    Call(Ov1SubMenuAUpdate_routine, {});
-    EXPECT_EQ(Peek32(work + 4), 1u);
+    Spy(BackupToolRequest_routine.address, [&](u32* r) {
+        backups.push_back({r[0], r[1], RecompRead32(r[2] + 132)});
+    });
+    const auto before = LiveBlocks();
     for (u32 c = 0; c <= 8; c++) {
         SCOPED_TRACE(c);
+        Call(Ov1SubMenuAStart_routine, {});
+        const u32 work = Peek32(kAGlobal + 4);
+        ASSERT_TRUE(HeapHolds(work, 8, kScreenHeapKind));
+        const u32 menu = Peek8(work);
+        ASSERT_LT(menu, windows::kSlotCount);
+        const u32 object = Peek32(Slot(menu) + windows::kSlotObject);
+        EXPECT_EQ(Peek32(object + windows::kObjList + windows::kListItemCount), 9u) << "a menu of the nine items";
+        EXPECT_EQ(Peek8(Slot(menu) + windows::kSlotX), 2u) << "at the screen's template";
         ForgetCalls();
-        Plant32(work + 4, 1);
-        chosen = c;
-        Call(Ov1SubMenuAUpdate_routine, {});
-        EXPECT_EQ(Call(Ov1SubMenuAUpdate_routine, {}).r0, 4u);
+        params.clear();
+        backups.clear();
+        Choose(c);
+        EXPECT_EQ(FramesUntil([this] { return Call(Ov1SubMenuAUpdate_routine, {}).r0; },
+                              [](u32 result) { return result == 4; }),
+                  4u)
+            << "handed over once the menu ends with a choice";
         std::vector<u32> expected;
         if (c == 1) expected = {GameResetB_routine.address};
         if (c == 2) expected = {GameResetC_routine.address};
@@ -225,27 +258,30 @@ TEST_F(Ov1SubMenuTest, TheKindAScreenHandsOverByItsChoice) {
             expected = {ProcRequest_routine.address};
         else if (c != 5 && c != 6)
             expected.push_back(ProcParamSetDefault_routine.address);
-        std::vector<u32> order = Order();
-        order.erase(order.begin(), order.begin() + 2); // the menu's close test and choice
+        std::vector<u32> order;
+        for (u32 a : Order())
+            if (a == ProcRequest_routine.address ||
+                std::find(std::begin(requests), std::end(requests), a) != std::end(requests))
+                order.push_back(a);
         EXPECT_EQ(order, expected);
-        for (const auto& call : CallsTo(ProcParamSetDefault_routine.address)) {
-            EXPECT_EQ((std::vector<u32>{call.r0, call.r1, Peek32(call.r2 + 132), Peek32(call.r2 + 136)}),
-                      (std::vector<u32>{3, 0x100, 0xA132, 0}));
-        }
+        for (const auto& p : params) EXPECT_EQ(p, (std::vector<u32>{3, 0x100, 0xA132, 0}));
         for (const auto& call : CallsTo(StateEntryCreate_routine.address))
             EXPECT_EQ((std::vector<u32>{call.r0, call.r1, call.r2, call.r3}), (std::vector<u32>{2, 6, 1, 10}));
         for (const auto& call : CallsTo(GameVarUpdatePair_routine.address))
             EXPECT_EQ((std::vector<u32>{call.r0, call.r1, call.r2}), (std::vector<u32>{3, 28, 0}));
-        for (const auto& call : CallsTo(BackupToolRequest_routine.address))
-            EXPECT_EQ((std::vector<u32>{call.r0, call.r1, Peek32(call.r2 + 132)}),
-                      (std::vector<u32>{c == 5 ? 0u : 1u, 0x100, 0xA132}));
+        for (const auto& b : backups) EXPECT_EQ(b, (std::vector<u32>{c == 5 ? 0u : 1u, 0x100, 0xA132}));
         if (c == 7) EXPECT_EQ(Peek32(kSeqGlobal + kSgSelection), 0u);
+
+        // The exit closes the menu and frees everything; a second does nothing.
+        EXPECT_NE(SlotState(menu), 0u) << "still open before the exit";
+        Call(Ov1SubMenuAExit_routine, {});
+        EXPECT_EQ(Peek32(kAGlobal + 4), 0u);
+        EXPECT_EQ(SlotState(menu), 0u) << "the menu's window closed";
+        EXPECT_EQ(LiveBlocks(), before) << "the work and the menu's blocks freed";
+        Call(Ov1SubMenuAExit_routine, {});
+        EXPECT_TRUE(ov29services::strayFrees.empty());
+        Frame();
     }
-    Call(Ov1SubMenuAExit_routine, {});
-    EXPECT_EQ(R0s(MenuAClose_routine.address), std::vector<u32>{kMenu});
-    EXPECT_TRUE(LiveBlocks().empty());
-    Call(Ov1SubMenuAExit_routine, {});
-    EXPECT_EQ(CallsTo(MenuAClose_routine.address).size(), 1u);
 }
 
 } // namespace

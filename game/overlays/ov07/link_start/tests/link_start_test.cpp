@@ -5,7 +5,7 @@
 // the leave sequence. Overlay 0 and overlay 1's untranslated routines are
 // doubled by their contracts; overlay 1's two call-throughs run for real with
 // their targets doubled; the start mode comes from the main program's real
-// getter.
+// getter, the text prompt's step is the real one over the prompt block.
 #include <deque>
 
 #include "game/overlays/ov07/tests/peer_fixture.h"
@@ -43,7 +43,7 @@ protected:
         });
         Spy(ChoicePromptInitB_routine.address);
         Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(choice, 0xFFFFFFFFu); });
-        Fake(TextPromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(message, 0u); });
+        UseTextPrompt();
         Fake(kCursorRoutine, [](u32*) { return 0x203u; });
         Fake(Ovl0StartUp_routine.address, [](u32* r) { return r[0] <= 3 ? r[0] : 4u; });
         Spy(Ovl0ReleaseBlocks_routine.address);
@@ -77,7 +77,7 @@ protected:
     void SetState(u32 s) { Plant32(block, s); }
     static u32 Count(u32 a) { return static_cast<u32>(CallsTo(a).size()); }
 
-    std::deque<u32> choice, message, ready, link, leave;
+    std::deque<u32> choice, ready, link, leave;
     u32 linkCheck = 1, queryFlag = 1, linkActive = 0;
     unsigned long long number = 0;
     std::vector<u32> groups;

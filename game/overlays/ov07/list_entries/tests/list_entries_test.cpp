@@ -2,8 +2,11 @@
 // from overlay 0's name and number (doubled by their contracts) with the real
 // parameter block, bounded copy, concatenation and 64-bit division hooks; the
 // two fixed texts of a flagged entry; the draw callback's two heap buffers;
-// and the mark key. The text formatter, the window and sound routines are
-// doubled: they need the game's text data and window system.
+// and the mark key. The list window is one of the real slot table with a
+// menu-D object behind it: its rewind, cursor index and footer control run
+// for real, and the interface sound through the real sound-id table veneer;
+// the text formatter and drawing are doubled (they need the game's text
+// data).
 #include <map>
 
 #include "game/overlays/ov07/tests/peer_fixture.h"
@@ -103,9 +106,13 @@ TEST_F(Ov7ListEntriesTest, DrawFormatsTheSelectedEntryInTwoHeapBuffersAndGivesTh
     codes = {{11, 5}};
     PlantEntry(4, 11, 0, "Bo");
     Plant32(kList + kSbSelected, 4);
+    UseWindow(0x0D);
     std::string drawn;
-    Spy(TextDrawString_routine.address, [&drawn](u32* r) { drawn = fentest::GuestString(r[3]); });
-    Spy(WindowRewind_routine.address);
+    bool rewoundAtDraw = true;
+    Spy(TextDrawString_routine.address, [&](u32* r) {
+        drawn = fentest::GuestString(r[3]);
+        rewoundAtDraw = Rewound();
+    });
     Call(Ov7ListEntryDraw_routine, {0x0D});
     const auto draws = CallsTo(TextDrawString_routine.address);
     ASSERT_EQ(draws.size(), 1u);
@@ -113,22 +120,27 @@ TEST_F(Ov7ListEntriesTest, DrawFormatsTheSelectedEntryInTwoHeapBuffersAndGivesTh
     EXPECT_EQ(drawn, "<770:Bo:0,0,0>: <1027::0,0,5>");
     EXPECT_TRUE(LiveBlocks().empty()) << "both buffers given back";
     EXPECT_TRUE(ov29services::strayFrees.empty());
-    ASSERT_EQ(CallsTo(WindowRewind_routine.address).size(), 1u);
-    EXPECT_EQ(CallOrder().back(), WindowRewind_routine.address);
+    EXPECT_FALSE(rewoundAtDraw);
+    EXPECT_TRUE(Rewound()) << "the content is sent whole after the drawing";
 }
 
 TEST_F(Ov7ListEntriesTest, MarkKeyTogglesTheEntryUnderTheCursor) {
-    u32 selected = 0;
-    Fake(MenuDSelectedIndex_routine.address, [&selected](u32*) { return selected; });
-    Spy(SndPlayFromIdTable_routine.address);
-    Spy(MenuDAControlEnable_routine.address);
-    Put8(kList + kSbMenuId, 0x83);
+    // The list menu in window 5: a menu-D object whose list shows four rows
+    // a page, on page 0 (the cursor row is the entry).
+    constexpr u32 kMenuWindow = 5, kMenuObject = 0x0235E400;
+    UseWindow(kMenuWindow);
+    UseInterfaceSounds();
+    Fill(kMenuObject, windows::kObjHeaderSize, 0);
+    Plant32(WindowSlot() + windows::kSlotObject, kMenuObject);
+    Plant32(kMenuObject + windows::kObjList + windows::kListRowsPerPage, 4);
+    Plant32(kMenuObject + windows::kObjList + windows::kListPage, 0);
+    Put8(kList + kSbMenuId, kMenuWindow);
     struct Case {
         const char* what;
         u32 keys, entry;
         std::vector<u32> marksBefore; // entries marked before
         u32 result, markAfter;
-        int control; // -1 no call, else the value passed
+        int control; // -1 left as it was, else the footer control set (1 on, 0 off)
     } cases[] = {
         {"other keys", 0x3FF, 1, {}, 0, 0, -1},
         {"mark an entry", 0x400, 1, {}, 1, 1, 1},
@@ -136,28 +148,24 @@ TEST_F(Ov7ListEntriesTest, MarkKeyTogglesTheEntryUnderTheCursor) {
         {"unmark the only mark", 0x400, 1, {1}, 1, 0, 0},
         {"unmark one of two", 0x400, 1, {1, 15}, 1, 0, -1},
     };
+    const u32 flags = kMenuObject + windows::kObjFlags,
+              listFlags = kMenuObject + windows::kObjList + windows::kListFlags;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ForgetCalls();
         for (u32 i = 0; i < 16; i++) Put8(kList + kSbEntries + 4 * i + kSbEntryMark, 0);
         for (u32 i : c.marksBefore) Put8(kList + kSbEntries + 4 * i + kSbEntryMark, 1);
-        selected = c.entry;
+        Plant32(kMenuObject + windows::kObjList + windows::kListCursor, c.entry);
+        // The control starts the other way from where the case leaves it.
+        const u32 disabled = c.control == 1 ? windows::kFlagFooterADisabled : 0;
+        Plant32(flags, disabled);
+        Plant32(listFlags, disabled);
         EXPECT_EQ(Call(Ov7ListMarkKey_routine, {c.keys}).r0, c.result);
-        EXPECT_EQ(CallsTo(MenuDSelectedIndex_routine.address)[0].r0, 0xFFFFFF83u) << "the signed window id";
         EXPECT_EQ(Peek8(kList + kSbEntries + 4 * c.entry + kSbEntryMark), c.markAfter);
-        const auto sounds = CallsTo(SndPlayFromIdTable_routine.address);
-        EXPECT_EQ(sounds.size(), c.result);
-        if (!sounds.empty()) {
-            EXPECT_EQ(sounds[0].r0, 6u);
-        }
-        const auto control = CallsTo(MenuDAControlEnable_routine.address);
-        if (c.control < 0) {
-            EXPECT_TRUE(control.empty());
-        } else {
-            ASSERT_EQ(control.size(), 1u);
-            EXPECT_EQ(control[0].r0, 0xFFFFFF83u);
-            EXPECT_EQ(control[0].r1, static_cast<u32>(c.control));
-        }
+        EXPECT_EQ(UiSounds(), std::vector<u32>(c.result, 6u));
+        const u32 expected = c.control < 0 ? disabled : c.control == 1 ? 0 : windows::kFlagFooterADisabled;
+        EXPECT_EQ(Peek32(flags) & windows::kFlagFooterADisabled, expected);
+        EXPECT_EQ(Peek32(listFlags) & windows::kFlagFooterADisabled, expected);
     }
 }
 

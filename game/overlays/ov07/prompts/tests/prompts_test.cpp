@@ -1,47 +1,103 @@
 // Overlay 7's prompt routines: the openers pass the caller's stack words on
 // in the controllers' form (the cursor as a signed byte), the steps map the
 // controllers' results to 21 / 0 / the item, and the two veneers continue at
-// the routines in their literal words with the arguments they state.
-#include "game/overlays/ov07/tests/peer_fixture.h"
+// the routines in their literal words with the arguments they state. The
+// choice prompt runs for real over the real window module, chosen by keys;
+// the text prompt's step is the real one over the prompt block.
+#include "game/overlays/ov07/tests/window_peer_fixture.h"
 
 namespace ov07_prompts_test {
 namespace {
 using namespace ov07test;
+namespace pr = prompts;
 
-class Ov7PromptsTest : public PeerTest {};
+class Ov7PromptsTest : public WindowPeerTest {};
 
 std::vector<u32> Regs(const fentest::Call& c) { return {c.r0, c.r1, c.r2, c.r3}; }
 
 TEST_F(Ov7PromptsTest, OpenersPassTheStackWordsInTheControllersForm) {
-    Spy(ChoicePromptInitB_routine.address);
-    for (auto [word, cursor] : {std::pair{0u, 0u}, {0xFFu, 0xFFFFFFFFu}, {0x80u, 0xFFFFFF80u}, {0x1237Fu, 0x7Fu}}) {
-        ForgetCalls();
-        CallWith(Ov7ChoiceOpen_routine.address, {0, 8, 0x02352000, 0x02352100}, {word});
-        const auto calls = CallsTo(ChoicePromptInitB_routine.address);
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(Regs(calls[0]), (std::vector<u32>{0, 8, 0x02352000, 0x02352100}));
-        EXPECT_EQ(calls[0].stack[0], cursor) << std::hex << word;
+    // Eight items, values 0x1000 + row; the cursor word's low byte, signed,
+    // names the item the menu starts on (none when negative).
+    std::vector<u32> values;
+    for (u32 i = 0; i < 8; i++) values.push_back(0x1000 + i);
+    PlantItems(values);
+    const u32 tpl = Template(2, 2, 12, 10, 0, -1, 0, 0, wintest::kScratch + 0x40);
+    struct Case {
+        u32 word, initial;
+        s32 row; // the menu's cursor after its first frame
+    } cases[] = {{0, 0x1000, 0}, {0xFF, 0, 0}, {0x80, 0, 0}, {0x12305, 0x1005, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        CallWith(Ov7ChoiceOpen_routine.address, {tpl, 8, kPromptItems, 0}, {c.word});
+        const u32 record = ChoiceRecord();
+        ASSERT_NE(record, 0u);
+        EXPECT_EQ(Peek32(record + pr::kChoiceOptions), c.initial) << "the option record's first word";
+        EXPECT_EQ(Peek8(record + pr::kChoiceHasOptions), 1u);
+        EXPECT_EQ(Peek16(record + pr::kChoicePrintFlags), 8u);
+        EXPECT_EQ(Peek32(record + pr::kChoiceMenuFlags), 51u);
+        EXPECT_EQ(Peek32(record + pr::kChoiceItems), kPromptItems);
+        EXPECT_EQ(Bytes(record + pr::kChoiceTemplate, 8), Bytes(tpl, 8));
+        EXPECT_EQ(Peek32(record + pr::kChoiceState), 1u) << "no question: the menu opened at once";
+        ASSERT_GE(ChoiceWindow(), 0);
+        Frame();
+        EXPECT_EQ(static_cast<s32>(Call(MenuACursor_routine, {static_cast<u32>(ChoiceWindow())}).r0), c.row);
+        Call(ChoicePromptClose_routine, {});
+        EXPECT_EQ(ChoiceRecord(), 0u);
+        Frame();
     }
-    Spy(ChoicePromptInit_routine.address);
-    CallWith(Ov7ChoiceOpenEx_routine.address, {1, 2, 3, 4}, {0xAABBCC80, 0x12345678, 0x9ABCDEF0});
-    const auto calls = CallsTo(ChoicePromptInit_routine.address);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(Regs(calls[0]), (std::vector<u32>{1, 2, 3, 4}));
-    EXPECT_EQ((std::vector<u32>{calls[0].stack[0], calls[0].stack[1], calls[0].stack[2]}),
-              (std::vector<u32>{0xAABBCC80, 0x5678, 0x9ABCDEF0}));
+    // The extended opener: the caller's word, its halfword (the question: 0
+    // here, so the menu opens without one) and its third word.
+    CallWith(Ov7ChoiceOpenEx_routine.address, {tpl, 2, 0x33, 0}, {kPromptItems, 0xAABB0000, 0x9ABCDEF0});
+    const u32 record = ChoiceRecord();
+    ASSERT_NE(record, 0u);
+    EXPECT_EQ(Peek32(record + pr::kChoiceItems), kPromptItems);
+    EXPECT_EQ(Peek16(record + pr::kChoiceQuestion), 0u) << "only the halfword";
+    EXPECT_EQ(Peek32(record + pr::kChoiceState), 1u);
+    EXPECT_EQ(Peek32(record + pr::kChoiceParams), 0x9ABCDEF0u);
+    EXPECT_EQ(Peek16(record + pr::kChoicePrintFlags), 2u);
+    EXPECT_EQ(Peek32(record + pr::kChoiceMenuFlags), 0x33u);
+    EXPECT_EQ(Peek8(record + pr::kChoiceHasOptions), 0u) << "no option record";
+    Call(ChoicePromptClose_routine, {});
 }
 
 TEST_F(Ov7PromptsTest, StepsReport21WhenThePromptIsOver) {
-    // ChoicePromptUpdate: -1 open, -2 left, else the chosen item's value (0 passes through).
-    const std::pair<u32, u32> choice[] = {{0xFFFFFFFE, 21}, {0xFFFFFFFF, 0}, {0, 0},   {1, 1},
-                                          {15, 15},         {21, 21},        {18, 18}, {0xFFFFFFFD, 0xFFFFFFFD}};
-    for (auto [in, out] : choice) {
-        Returns(ChoicePromptUpdate_routine.address, in);
-        EXPECT_EQ(Call(Ov7ChoiceStep_routine, {}).r0, out) << std::hex << in;
+    // The choice prompt: 0 while the menu runs, the chosen item's value
+    // once it ends (0 passes through), 21 for a cancel; the prompt is back
+    // in its idle state after the step that reports.
+    const std::vector<u32> values = {0, 1, 15, 21, 18, 0xFFFFFFFD};
+    PlantItems(values);
+    const u32 tpl = Template(2, 2, 12, 12, 0, -1, 0, 0, wintest::kScratch + 0x40);
+    struct Case {
+        s32 row; // -1: cancelled
+        u32 out;
+    } cases[] = {{0, 0}, {1, 1}, {2, 15}, {3, 21}, {4, 18}, {5, 0xFFFFFFFD}, {-1, 21}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        CallWith(Ov7ChoiceOpen_routine.address, {tpl, 0, kPromptItems, 0}, {0});
+        Frame();
+        if (c.row < 0)
+            Cancel();
+        else
+            Choose(static_cast<u32>(c.row));
+        std::vector<u32> results;
+        const u32 last = FramesUntil(
+            [&] {
+                results.push_back(Call(Ov7ChoiceStep_routine, {}).r0);
+                return results.back();
+            },
+            [&](u32) { return PromptState() == 0; });
+        EXPECT_EQ(last, c.out);
+        results.pop_back();
+        EXPECT_FALSE(results.empty());
+        EXPECT_EQ(results, std::vector<u32>(results.size(), 0u)) << "0 while the menu runs";
+        EXPECT_EQ(ChoiceRecord(), 0u) << "the menu freed";
     }
-    for (auto [in, out] : {std::pair{0u, 0u}, {1u, 21u}, {31u, 21u}, {0xFFFFFFFFu, 21u}}) {
-        Returns(TextPromptUpdate_routine.address, in);
-        EXPECT_EQ(Call(Ov7MessageStep_routine, {}).r0, out) << std::hex << in;
+    // The text prompt: 21 once the text box has finished with it, 0 before
+    // and after.
+    UseTextPrompt();
+    for (auto [finished, out] : {std::pair{0u, 0u}, {1u, 21u}, {0u, 0u}}) {
+        message = {finished};
+        EXPECT_EQ(Call(Ov7MessageStep_routine, {}).r0, out) << finished;
     }
 }
 

@@ -2,15 +2,17 @@
 // the per-entry menu with its unavailable item, sub-scene B, the removal with
 // and without the link sequence (every slot put back when it does not
 // confirm), the flag toggle and the commit and save. Overlay 0 (no
-// translation) is doubled by its contracts; the list menu, panel and save
-// writer of the main program are doubled (window system, backup memory); the
-// link sequence runs for real over overlay 1's doubled session routines, and
-// sub-scene B's step is doubled by its contract (tested on its own), its block
-// created and freed for real.
+// translation) is doubled by its contracts; the per-entry panel is the prompt
+// module's real panel H over a kind-H window of the real window module; the
+// list menu is the window module's real menu D, chosen by keys; the choice
+// prompts (their questions open the text box, whose printer these tests do
+// not lay out) and the save writer of the main program are doubled; the link sequence runs for real over overlay 1's
+// doubled session routines, sub-scene B runs for real to its results through its own states, and the save path runs
+// the real sleep-mode switches and pointer sprite.
 #include <deque>
 #include <set>
 
-#include "game/overlays/ov07/tests/peer_fixture.h"
+#include "game/overlays/ov07/tests/window_peer_fixture.h"
 
 namespace scene_b_test {
 namespace {
@@ -20,10 +22,15 @@ constexpr u32 kJ = 0x1002, kK = 0x5800, kL = 0x7802, kLeave = 0x9000;
 constexpr u32 kForwardTarget = 0x02351300, kForwardPromptPool = 0x02046D28, kEntryTable = 0x02360000;
 u32 TextOf(u32 pool) { return 0x5000 + (pool & 0xFFF); }
 
-class Ov7SceneBTest : public PeerTest {
+constexpr u32 kPanelTemplate = 0x02361400, kPanelDraw = 0x02361500, kKindHTemplate = 0x02361600;
+// The list menu's template, item text routine and key routine behind the
+// scene's literal words (test values), and menu D's default template.
+constexpr u32 kListTemplate = 0x02361700, kItemText = 0x02361800, kListKeys = 0x02361810, kMenuDTemplate = 0x02361900;
+
+class Ov7SceneBTest : public WindowPeerTest {
 protected:
     void SetUp() override {
-        PeerTest::SetUp();
+        WindowPeerTest::SetUp();
         for (u32 pool = 0x0233D8E4; pool <= 0x0233D970; pool += 4) Plant32(pool, TextOf(pool));
         const std::pair<u32, u32> words[] = {
             {0x0233D8D8, kK},          {0x0233D8DC, kJ},          {0x0233D8E0, kL},     {0x0233D8E8, kJ - 1},
@@ -38,7 +45,7 @@ protected:
         Spy(ChoicePromptInit_routine.address);
         Spy(ChoicePromptInitB_routine.address);
         Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(choice, 0xFFFFFFFFu); });
-        Fake(TextPromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(message, 0u); });
+        UseTextPrompt();
         Fake(kCursorRoutine, [](u32*) { return 0x2FDu; });
         // Overlay 0's peer table.
         Fake(Ovl0IndexCallA_routine.address, [this](u32* r) { return occupied.count(r[0]) ? 1u : 0u; });
@@ -51,21 +58,31 @@ protected:
         Fake(kOvl0PeerFlagGet, [this](u32*) { return flag; });
         Fake(kOvl0TextStored, [this](u32*) { return globalState; });
         Spy(Ovl0EntryForward_routine.address);
-        // The list menu and the panel.
-        Fake(MenuDCreate_routine.address, [](u32*) { return 0x87u; });
-        Spy(MenuDReset_routine.address);
-        Fake(MenuDIsOpen_routine.address, [this](u32*) { return fentest::PopFront(listOpen, 0u); });
-        Fake(MenuDSelectedIndex_routine.address, [this](u32*) { return cursorIndex; });
-        Fake(MenuDSelectedItem_routine.address, [this](u32*) { return item; });
-        Spy(MenuDClose_routine.address);
-        Spy(WindowEraseCells_routine.address);
-        Spy(WinHPanelOpen_routine.address, [](u32* r) { RecompWrite32(r[0], 0x02361000); });
-        Spy(WinHPanelUpdate_routine.address);
-        Spy(WinHPanelClose_routine.address, [](u32* r) { RecompWrite32(r[0], 0); });
-        Fake(SaveDataWrite_routine.address, [this](u32*) { return saveResult; });
-        for (u32 a : {SleepModeDisable_routine.address, SleepModeEnable_routine.address,
-                      PointerSpriteShow_routine.address, PointerSpriteHide_routine.address})
-            Spy(a);
+        // The list menu: the window module's real menu D at the scene's
+        // template, its rows from an item text routine that names the row.
+        Plant32(0x0202C5D4, 0);
+        Plant32(0x0202C5D8, MenuDUpdate_routine.address);
+        Plant32(0x0202C5DC, Template(28, 20, 0, 0, 0, -1, 0, 0, kMenuDTemplate));
+        Plant32(0x0202CE9C, 2);
+        Plant32(0x0233D8F4, Template(2, 2, 16, 10, 0, -1, 0, 0, kListTemplate));
+        Plant32(0x0233D8F8, windows::kFlagConfirm | windows::kFlagCancel);
+        Plant32(0x0233D8FC, kItemText);
+        Plant32(0x0233D8F0, kListKeys);
+        Fake(kItemText, [](u32* r) {
+            wintest::PutGuestText(r[0], "E" + std::to_string(r[1]));
+            RecompWrite32(r[2], 0);
+            return r[0];
+        });
+        Returns(kListKeys, 0);
+        // The per-entry panel: the prompt module's real panel H over a
+        // kind-H window at the template and with the drawing routine behind
+        // the scene's two words; kind H's default template and handler.
+        Plant32(0x0233D90C, Template(2, 2, 12, 6, 0, -1, 0, 0, kPanelTemplate));
+        Plant32(0x0233D910, kPanelDraw);
+        Spy(kPanelDraw);
+        Plant32(0x0202FA54, Template(4, 4, 8, 3, 0, -1, 0, 0, kKindHTemplate));
+        Plant32(0x0202FA58, WinKindHHandler_routine.address);
+        UseSavePath();
         // The translated blocks for real; the steps by their contracts.
         Through(Ov7Head_routine.address, &Ov7Head);
         Through(Ov7LinkStepFree_routine.address, &Ov7LinkStepFree);
@@ -78,11 +95,27 @@ protected:
         Through(Ov7XferBCreate_routine.address, &Ov7XferBCreate);
         Through(Ov7XferBFree_routine.address, &Ov7XferBFree);
         Through(Ov7XferBChanged_routine.address, &Ov7XferBChanged);
-        Fake(Ov7XferBRun_routine.address, [this](u32*) { return fentest::PopFront(xferRun, 0u); });
+        Through(Ov7XferBRun_routine.address, &Ov7XferBRun);
+        PlantXferBWords();
         Call(Ov7SceneBCreate_routine, {});
         block = Peek32(kSceneBPtr);
         ForgetCalls();
     }
+    // The list menu's window id, its list.
+    u32 ListMenu() { return Peek8(block + kSbMenuId); }
+    u32 MenuList() { return Peek32(Slot(ListMenu()) + windows::kSlotObject) + windows::kObjList; }
+    // Scene frames, each followed by the window manager's, until the state
+    // leaves `state`; every one of them returns 0.
+    void FramesFrom(u32 state) {
+        for (int i = 0; i < 16 && Peek32(block) == state; i++) {
+            EXPECT_EQ(Call(Ov7SceneBUpdate_routine, {}).r0, 0u);
+            wintest::WindowTest::Frame();
+        }
+        EXPECT_NE(Peek32(block), state);
+    }
+    // The panel H object behind the block's word, its window.
+    u32 Panel() { return Peek32(block + kSbPanel); }
+    u32 PanelWindow() { return Peek8(Panel() + prompts::kPanelHWindow); }
     void Frame(u32 result, u32 state) {
         EXPECT_EQ(Call(Ov7SceneBUpdate_routine, {}).r0, result);
         EXPECT_EQ(Peek32(block), state);
@@ -103,9 +136,9 @@ protected:
     }
     static std::vector<u32> Words(const fentest::Call& c) { return {c.r0, c.r1, c.r2, c.r3}; }
 
-    std::deque<u32> choice, message, listOpen, linkStatus, xferRun;
+    std::deque<u32> choice, linkStatus;
     std::set<u32> occupied, needsLink;
-    u32 left = 0, flag = 0, globalState = 1, cursorIndex = 0, item = 0, saveResult = 0, linkByte = 1;
+    u32 left = 0, flag = 0, globalState = 1, linkByte = 1;
     u32 block = 0;
 };
 
@@ -130,51 +163,65 @@ TEST_F(Ov7SceneBTest, TheListIsBuiltFromTheOccupiedSlotsOnceAndReusedAfter) {
     const u32 setup = block + kSbMenuSetup;
     EXPECT_EQ((std::vector<u32>{Peek32(setup), Peek32(setup + 4), Peek16(setup + 8), Peek32(setup + 12)}),
               (std::vector<u32>{2, 13, 0x5678, 16}));
-    const auto create = CallsTo(MenuDCreate_routine.address);
-    ASSERT_EQ(create.size(), 1u);
-    EXPECT_EQ(Words(create[0]),
-              (std::vector<u32>{TextOf(0x0233D8F4), TextOf(0x0233D8F8), setup, TextOf(0x0233D8FC)}));
-    EXPECT_EQ((std::vector<u32>{create[0].stack[0], create[0].stack[1], create[0].stack[2]}),
-              (std::vector<u32>{TextOf(0x0233D8F0), 3, 8}));
-    EXPECT_EQ(Peek8(block + kSbMenuId), 0x87u);
+    // The menu: at the scene's template, three rows (all on its one page) by
+    // its item routine, with its key routine.
+    const u32 id = ListMenu();
+    ASSERT_LT(id, windows::kSlotCount);
+    EXPECT_EQ(Peek8(Slot(id) + windows::kSlotX), 2u);
+    const u32 object = Peek32(Slot(id) + windows::kSlotObject);
+    EXPECT_EQ((std::vector<u32>{Peek32(object + 408), Peek32(object + 412)}),
+              (std::vector<u32>{kItemText, kListKeys}));
+    EXPECT_EQ(Peek32(MenuList() + windows::kListItemCount), 3u);
+    EXPECT_EQ(Peek32(MenuList() + windows::kListRowsPerPage), 3u);
+    wintest::WindowTest::Frame();
+    EXPECT_EQ(TextsOf(id), (std::vector<std::string>{"E0", "E1", "E2"}));
+    // Put back into use: the same menu, reset, without a new list.
     ForgetCalls();
     SetState(kJ - 1);
     Frame(0, kJ);
-    ASSERT_EQ(CallsTo(MenuDReset_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(MenuDReset_routine.address)[0].r0, 0xFFFFFF87u);
+    EXPECT_EQ(ListMenu(), id);
+    EXPECT_EQ(Call(MenuDIsOpen_routine, {id}).r0, 1u);
     EXPECT_EQ(Count(Ovl0IndexCallA_routine.address), 0u);
 }
 
 TEST_F(Ov7SceneBTest, TheListsChoiceDependsOnTheMarks) {
+    // The list menu over the occupied slots, opened by the scene on entry 0;
+    // a row chosen by keys (-1: cancelled).
     struct Case {
         const char* what;
-        u32 item;
-        std::vector<std::pair<u32, u32>> entries;
+        s32 row;
+        std::vector<u32> marks;
         u32 changed, state, selected;
     } cases[] = {
-        {"left unchanged", 0xFFFFFFFF, {{1, 0}}, 0, kLeave, 7},
-        {"left after a change", 0xFFFFFFFF, {{1, 0}}, 1, 0x7000, 7},
-        {"nothing marked", 1, {{1, 0}, {4, 0}}, 0, 0x3000, 1},
-        {"one marked elsewhere", 0, {{1, 0}, {4, 1}, {9, 0}}, 0, 0x3000, 1},
-        {"two marked", 0, {{1, 1}, {4, 0}, {9, 1}}, 0, 0x5000, 7},
+        {"left unchanged", -1, {0}, 0, kLeave, 0},   {"left after a change", -1, {0}, 1, 0x7000, 0},
+        {"nothing marked", 1, {0, 0}, 0, 0x3000, 1}, {"one marked elsewhere", 0, {0, 1, 0}, 0, 0x3000, 1},
+        {"two marked", 2, {1, 0, 1}, 0, 0x5000, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ForgetCalls();
-        SetState(kJ);
-        Put8(block + kSbMenuId, 0x87);
+        occupied.clear();
+        for (u32 i = 0; i < c.marks.size(); i++) occupied.insert(1 + 4 * i);
+        Plant32(block + kSbSelected, 0);
+        Put8(block + kSbMenuId, kNoMenu);
+        SetState(kJ - 1);
+        Frame(0, kJ);
+        const u32 id = ListMenu();
+        ASSERT_LT(id, windows::kSlotCount);
+        for (u32 i = 0; i < c.marks.size(); i++) Put8(block + kSbEntries + 4 * i + kSbEntryMark, c.marks[i]);
         Put8(block + kSbChanged, c.changed);
-        PlantEntries(c.entries);
-        cursorIndex = 7;
-        item = c.item;
-        listOpen = {1};
+        ForgetCalls();
+        wintest::WindowTest::Frame();
         Frame(0, kJ) /* still choosing */;
-        EXPECT_EQ(savedIndex[kSceneBListSlot], 7u);
-        Frame(0, c.state);
+        EXPECT_EQ(savedIndex[kSceneBListSlot], 0u) << "the cursor's entry, each frame";
+        if (c.row < 0)
+            Cancel();
+        else
+            Choose(static_cast<u32>(c.row));
+        FramesFrom(kJ);
+        EXPECT_EQ(Peek32(block), c.state);
         EXPECT_EQ(Peek32(block + kSbSelected), c.selected);
-        EXPECT_EQ(Peek8(block + kSbMenuId), 0xFEu);
-        EXPECT_EQ(CallsTo(WindowEraseCells_routine.address)[0].r0, 0xFFFFFF87u);
-        EXPECT_EQ(CallsTo(MenuDClose_routine.address)[0].r0, 0xFFFFFF87u);
+        EXPECT_EQ(ListMenu(), 0xFEu);
+        EXPECT_EQ(SlotState(id), 0u) << "the menu's window closed";
         if (std::string(c.what) == "nothing marked") {
             EXPECT_EQ(Peek8(block + kSbEntries + 4 * 1 + kSbEntryMark), 1u) << "the chosen entry is marked";
         }
@@ -207,10 +254,13 @@ TEST_F(Ov7SceneBTest, ThePerEntryMenuOffersTheFlagItemOnlyWhenBothOverlayZeroTes
         if (c.global) {
             EXPECT_EQ(CallsTo(Ovl0PeerQuery_routine.address)[0].r0, 6u);
         }
-        const auto panel = CallsTo(WinHPanelOpen_routine.address);
-        ASSERT_EQ(panel.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{panel[0].r0, panel[0].r1, panel[0].r2}),
-                  (std::vector<u32>{block + kSbPanel, TextOf(0x0233D90C), TextOf(0x0233D910)}));
+        // The panel: a kind-H window at the scene's template, drawn by its routine.
+        ASSERT_TRUE(HeapHolds(Panel(), prompts::kPanelHBytes));
+        ASSERT_LT(PanelWindow(), windows::kSlotCount);
+        EXPECT_EQ(Peek8(Slot(PanelWindow()) + windows::kSlotY), 2u);
+        EXPECT_EQ(Peek32(Peek32(Slot(PanelWindow()) + windows::kSlotObject) + windows::kPanDraw), kPanelDraw);
+        EXPECT_EQ(static_cast<s32>(Peek32(Panel() + prompts::kPanelHResult)), -1);
+        Call(WinHPanelClose_routine, {block + kSbPanel});
         EXPECT_EQ(Peek32(block + kSbPrompt), 0xE003u);
         const auto menu = CallsTo(ChoicePromptInit_routine.address);
         ASSERT_EQ(menu.size(), 1u);
@@ -236,16 +286,23 @@ TEST_F(Ov7SceneBTest, ThePerEntryMenuItemsLeadOn) {
         SCOPED_TRACE(c.choice * 10 + c.flag);
         ForgetCalls();
         SetState(kK - 0x2000);
-        Plant32(block + kSbPanel, 0x02361000);
+        // An open panel whose window has been confirmed: the step's panel
+        // update takes the window's answer (-3).
+        if (Panel() == 0) Call(WinHPanelOpen_routine, {block + kSbPanel, kPanelTemplate, kPanelDraw});
+        const u32 panel = Panel(), window = PanelWindow();
+        Plant32(Slot(window) + windows::kSlotStatus, windows::kStatusChosen);
         choice = {c.choice};
         flag = c.flag;
         savedIndex[1] = 5;
         Frame(0, c.state);
         EXPECT_EQ(savedIndex[0], 0xFFFFFFFDu) << "the cursor byte, sign-extended";
-        EXPECT_EQ(CallsTo(WinHPanelUpdate_routine.address)[0].r0, 0x02361000u);
-        EXPECT_EQ(Count(WinHPanelClose_routine.address), c.closes ? 1u : 0u);
         if (c.closes) {
-            EXPECT_EQ(CallsTo(WinHPanelClose_routine.address)[0].r0, block + kSbPanel);
+            EXPECT_EQ(Panel(), 0u) << "the panel closed";
+            EXPECT_EQ(SlotState(window), 0u);
+            for (const ov29services::Block& b : LiveBlocks()) EXPECT_NE(b.address, panel) << "and freed";
+        } else {
+            EXPECT_EQ(Panel(), panel);
+            EXPECT_EQ(Peek32(panel + prompts::kPanelHResult), 0xFFFFFFFDu) << "updated: the window's answer taken";
         }
         if (c.state == 0x6000) {
             const auto ask = CallsTo(ChoicePromptInitB_routine.address);
@@ -256,24 +313,34 @@ TEST_F(Ov7SceneBTest, ThePerEntryMenuItemsLeadOn) {
             EXPECT_EQ(CallsTo(kOvl0PeerFlagGet)[0].r0, 6u);
         }
     }
-    // Sub-scene B for the selected peer; its change flag reaches the scene.
+    // Sub-scene B for the selected peer, run for real: its first step
+    // (a slot without a code goes straight to the name dialog); its change
+    // flag reaches the scene when it ends (2 in its state S + 1, its message
+    // over), and a save that ends it (3) ends the scene.
     ForgetCalls();
     SetState(0x4000);
     Frame(0, kK - 0x1000);
     const u32 xfer = Peek32(kXferBPtr);
     EXPECT_TRUE(HeapHolds(xfer, kXferBBytes));
     EXPECT_EQ(Peek32(xfer + kXbSlot), 6u);
-    xferRun = {0};
+    EXPECT_EQ(Peek32(xfer + kXbState), 0u) << "created, not yet stepped";
     Frame(0, kK - 0x1000);
+    EXPECT_EQ(Peek32(xfer + kXbState), 0x2000u) << "its first step: the name dialog";
+    EXPECT_EQ(Count(kForwardTarget), 1u);
+    Plant32(xfer + kXbState, kXbS + 1);
     Put8(xfer + kXbChanged, 1);
-    xferRun = {2};
+    Frame(0, kK - 0x1000);
+    EXPECT_EQ(Peek8(block + kSbChanged), 0u) << "its message is still showing";
+    message = {1};
     Frame(0, 0x1000);
     EXPECT_EQ(Peek8(block + kSbChanged), 1u);
     EXPECT_EQ(Peek32(kXferBPtr), 0u) << "freed";
     SetState(0x4000);
     Frame(0, kK - 0x1000);
-    xferRun = {3};
+    Plant32(Peek32(kXferBPtr) + kXbState, kXbR);
+    saveAnswer = 1;
     Frame(2, kK - 0x1000);
+    EXPECT_EQ(saves.size(), 1u);
     EXPECT_EQ(Peek32(kXferBPtr), 0u);
 }
 
@@ -399,16 +466,17 @@ TEST_F(Ov7SceneBTest, TheCommitSavesAndLeaves) {
         EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{{0, TextOf(0x0233D964)}}));
         message = {1};
         Frame(0, kL);
-        const auto pointer = CallsTo(PointerSpriteShow_routine.address);
-        ASSERT_EQ(pointer.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{pointer[0].r0, pointer[0].r1, pointer[0].r2}), (std::vector<u32>{0xE0, 0x88, 1}));
-        EXPECT_EQ(Count(SleepModeDisable_routine.address), 1u);
+        EXPECT_EQ(PointerPlace(), (std::vector<u32>{0xE0, 0x88, 1})) << "shown blinking";
+        EXPECT_TRUE(PointerShowing());
+        EXPECT_FALSE(SleepAllowed());
         ForgetCalls();
-        saveResult = c.save;
+        saves.clear();
+        saveAnswer = c.save;
         Frame(c.result, c.state);
-        EXPECT_EQ(CallOrder()[0], SaveDataWrite_routine.address);
-        EXPECT_EQ(Count(SleepModeEnable_routine.address), 1u);
-        EXPECT_EQ(Count(PointerSpriteHide_routine.address), 1u);
+        EXPECT_EQ(saves, (std::vector<Save>{{3, true, true}})) << "saved with sleep off and the pointer showing";
+        EXPECT_TRUE(SleepAllowed());
+        EXPECT_FALSE(PointerShowing());
+        EXPECT_EQ(Count(LidMuteRestore_routine.address), 1u);
         if (c.result == 0) {
             EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{c.text}));
             message = {1};

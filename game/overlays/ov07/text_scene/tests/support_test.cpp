@@ -1,8 +1,10 @@
 // The text scene's record and support routines on the real heap: create and
 // release, the code entry over overlay 1's digit-entry dialog (doubled by its
 // contract), the two-line text with the game's division hook, the bounded
-// copy, the panel and options window (window routines doubled) and the
-// panel's glyph-by-glyph drawing through the main program's text reader.
+// copy, the panel (a kind-H window created and closed for real in the slot
+// table) and options window (its close doubled), and the panel's
+// glyph-by-glyph drawing through the main program's text reader into a
+// window of the real slot table (the glyph drawing doubled).
 #include "game/overlays/ov07/text_scene/tests/text_scene_fixture.h"
 
 namespace text_scene_support_test {
@@ -167,29 +169,34 @@ TEST_F(Ov7TextSceneSupportTest, BoundedCopyTerminatesOnlyAShorterText) {
 }
 
 TEST_F(Ov7TextSceneSupportTest, PanelOpensOnceOnTheChosenTemplateAndClosesOnce) {
+    // The panel is a kind-H window created and closed for real in the slot
+    // table; the two templates differ in their place.
+    using namespace windows;
+    const std::pair<u32, u32> templates[] = {{0x02358000, 2}, {0x02358010, 9}};
+    for (auto [at, x] : templates) {
+        Fill(at, kTplSize, 0);
+        PlantBytes(at + kTplX, {static_cast<u8>(x), 3, 6, 2, 0, 0xFF});
+    }
     Plant32(0x0234179C, 0x02358000);
     Plant32(0x023417A4, 0x02358010);
     Plant32(0x023417A0, 0x77);
+    const auto before = LiveBlocks();
     for (u32 sel : {0u, 1u, 0x100u}) {
         SCOPED_TRACE(sel);
-        ForgetCalls();
         Call(Ov7PanelOpen_routine, {sel});
         Call(Ov7PanelOpen_routine, {sel});
-        const auto opens = CallsTo(WinKindHOpen_routine.address);
-        ASSERT_EQ(opens.size(), 1u) << "an open panel is not opened again";
-        EXPECT_EQ(opens[0].r0, sel != 0 ? 0x02358000u : 0x02358010u);
-        EXPECT_EQ(opens[0].r1, 0x77u);
-        EXPECT_EQ(Peek8(block + kTsPanel), 0x0Bu);
+        EXPECT_EQ(WindowsOpen(), 1u) << "an open panel is not opened again";
+        const u32 id = Peek8(block + kTsPanel);
+        ASSERT_LT(id, kSlotCount);
+        const u32 slot = ov29services::kWindowSlots + kSlotSize * id;
+        EXPECT_EQ(Peek8(slot + kSlotX), sel != 0 ? 2u : 9u);
+        EXPECT_EQ(Peek32(Peek32(slot + kSlotObject) + kPanDraw), 0x77u) << "the panel's value";
 
         Call(Ov7PanelClose_routine, {});
         Call(Ov7PanelClose_routine, {});
-        const auto setA = CallsTo(WinKindHSetA_routine.address);
-        ASSERT_EQ(setA.size(), 1u);
-        EXPECT_EQ(setA[0].r0, 0x0Bu);
-        EXPECT_EQ(setA[0].r1, 0xFFFFFFFEu);
-        const auto closes = CallsTo(WinKindHClose_routine.address);
-        ASSERT_EQ(closes.size(), 1u);
-        EXPECT_EQ(closes[0].r0, 0x0Bu);
+        EXPECT_EQ(WindowsOpen(), 0u);
+        EXPECT_EQ(LiveBlocks(), before) << "the panel's object freed once";
+        EXPECT_TRUE(ov29services::strayFrees.empty());
         EXPECT_EQ(Peek8(block + kTsPanel), 0xFEu);
     }
 }
@@ -207,9 +214,13 @@ TEST_F(Ov7TextSceneSupportTest, OptionsWindowClosesOnlyWhenOpen) {
 }
 
 TEST_F(Ov7TextSceneSupportTest, PanelDrawsTextAInRowsOfEighteenGlyphs) {
-    Spy(WindowClearContent_routine.address);
-    Spy(TextDrawInWindow_routine.address);
-    Spy(WindowRewind_routine.address);
+    // Window 12 of the real slot table: its content cleared before the
+    // first glyph and sent whole after the last.
+    UseWindow(0x0C);
+    bool clearedAtFirst = false;
+    Spy(TextDrawInWindow_routine.address, [&](u32*) {
+        if (CallsTo(TextDrawInWindow_routine.address).size() == 1) clearedAtFirst = ContentCleared();
+    });
     struct Case {
         std::string text;
         u32 rows[3];
@@ -222,6 +233,8 @@ TEST_F(Ov7TextSceneSupportTest, PanelDrawsTextAInRowsOfEighteenGlyphs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         ForgetCalls();
+        ResetWindow();
+        clearedAtFirst = c.text.empty();
         Fill(block + kTsTextA, kTextBytes, 0);
         for (u32 i = 0; i < c.text.size(); i++) Put8(block + kTsTextA + i, static_cast<u8>(c.text[i]));
         Call(Ov7PanelDraw_routine, {0x0C});
@@ -237,18 +250,15 @@ TEST_F(Ov7TextSceneSupportTest, PanelDrawsTextAInRowsOfEighteenGlyphs) {
                 EXPECT_EQ(glyphs[g].r3, static_cast<u32>(static_cast<u8>(c.text[18 * row + col])));
                 EXPECT_EQ(glyphs[g].stack[0], 23u);
             }
-        const auto order = CallOrder();
-        ASSERT_GE(order.size(), 2u);
-        EXPECT_EQ(order.front(), WindowClearContent_routine.address);
-        EXPECT_EQ(order.back(), WindowRewind_routine.address);
-        EXPECT_EQ(CallsTo(WindowRewind_routine.address)[0].r0, 0x0Cu);
+        EXPECT_TRUE(clearedAtFirst) << "drawn on the cleared content";
+        EXPECT_TRUE(ContentCleared()) << "the glyph double draws nothing";
+        EXPECT_TRUE(Rewound()) << "the content is sent whole";
     }
 }
 
 TEST_F(Ov7TextSceneSupportTest, PanelDrawReadsEscapesAsOneGlyph) {
-    Spy(WindowClearContent_routine.address);
+    UseWindow(3);
     Spy(TextDrawInWindow_routine.address);
-    Spy(WindowRewind_routine.address);
     PlantString(block + kTsTextA, "a~41b");
     Call(Ov7PanelDraw_routine, {3});
     std::vector<u32> codes;

@@ -2,9 +2,11 @@
 // program's heap behind all the literal words that name its pointer word,
 // overlay 0's stored text, code and options and overlay 1's link, digit
 // entry and leave sequence as doubles by their contracts (neither overlay has
-// a translation), the prompt controllers, windows, dialogs and the save
-// writer of the main program as recording doubles, and the overlay's own
-// prompt routines running for real over them.
+// a translation), the choice prompt, dialogs, options menu and the save
+// writer of the main program as recording doubles, the panel a kind-H window
+// created and closed for real in the slot table, the real text prompt step over the
+// prompt block (peer_fixture.h), and the overlay's own prompt routines
+// running for real over them.
 #pragma once
 
 #include <array>
@@ -22,6 +24,8 @@ constexpr u32 kNoChoice = 0xFFFFFFFF, kChoiceCancel = 0xFFFFFFFE;
 // Overlay 1's shared link record behind Ov1SharedLinkUpdate's handle block:
 // its mode code +0x00, saved mode code +0x04 and link byte +0x40.
 constexpr u32 kOv1SharedHandle = 0x02351800, kOv1Shared = 0x02351840;
+
+constexpr u32 kKindHTemplate = 0x02358100;
 
 class TextSceneTest : public PeerTest {
 protected:
@@ -50,7 +54,7 @@ protected:
         Spy(ChoicePromptInitB_routine.address);
         Spy(ChoicePromptClose_routine.address);
         Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(choice, kNoChoice); });
-        Fake(TextPromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(message, 0u); });
+        UseTextPrompt();
         Fake(kCursorRoutine, [this](u32*) { return cursor; });
 
         // Overlay 0: the stored text, its code, the four options.
@@ -91,9 +95,15 @@ protected:
         Fake(Ov1LinkClosePoll_routine.address, [this](u32*) { return fentest::PopFront(leave, 0u); });
 
         // The main program's windows, dialogs, lid and save writer.
-        Fake(WinKindHOpen_routine.address, [](u32*) { return 0x0Bu; });
-        Spy(WinKindHSetA_routine.address);
-        Spy(WinKindHClose_routine.address);
+        // The panel: a kind-H window created and closed for real in the slot
+        // table, at kind H's default template when the scene gives none.
+        UseWindowSlots();
+        UseWindowCreation();
+        UseWindowLayers();
+        Fill(kKindHTemplate, windows::kTplSize, 0);
+        PlantBytes(kKindHTemplate + windows::kTplX, {4, 4, 8, 3, 0, 0xFF});
+        Plant32(0x0202FA54, kKindHTemplate);
+        Plant32(0x0202FA58, WinKindHHandler_routine.address);
         Spy(DlgA488Open_routine.address);
         Fake(DlgA488Update_routine.address, [this](u32*) { return fentest::PopFront(entry, 0u); });
         Returns(DlgA488Result_routine.address, kEntryResult);
@@ -128,7 +138,14 @@ protected:
     }
 
     static constexpr u32 kEntryResult = 0x02356000;
-    std::deque<u32> choice, message, dialog, link, entry, entryClose, leave;
+    // The windows open in the slot table.
+    u32 WindowsOpen() {
+        u32 n = 0;
+        for (u32 i = 0; i < windows::kSlotCount; i++)
+            n += Peek8(ov29services::kWindowSlots + windows::kSlotSize * i + windows::kSlotState) != 0;
+        return n;
+    }
+    std::deque<u32> choice, dialog, link, entry, entryClose, leave;
     u32 linkAfter = 0, cursor = 0, textStored = 1, guarded = 0, code = 0, linkActive = 0, answer = 1;
     std::array<u32, 4> options{};
     u32 entered[2] = {0, 0};

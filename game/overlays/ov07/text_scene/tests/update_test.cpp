@@ -3,7 +3,8 @@
 // link with the partner's number and the code, aborts and link failures, the
 // options window, the slot transfer, the commit and save, and the leave
 // sequence. Overlays 0 and 1 (no translation) and the main program's windows,
-// dialogs and save writer are doubled by their contracts (text_scene_fixture.h).
+// dialogs and save writer are doubled by their contracts (text_scene_fixture.h);
+// the save path's sleep-mode switches and pointer sprite run for real.
 #include "game/overlays/ov07/text_scene/tests/text_scene_fixture.h"
 
 namespace text_scene_update_test {
@@ -47,10 +48,7 @@ protected:
         Fake(MenuOptIsOpen_routine.address, [this](u32*) { return fentest::PopFront(optOpen, 0u); });
         Fake(MenuOptConfirmed_routine.address, [this](u32*) { return optConfirmed; });
         Spy(MenuOptClose_routine.address);
-        Fake(SaveDataWrite_routine.address, [this](u32*) { return saveResult; });
-        for (u32 a : {SleepModeDisable_routine.address, SleepModeEnable_routine.address,
-                      PointerSpriteShow_routine.address, PointerSpriteHide_routine.address})
-            Spy(a);
+        UseSavePath();
     }
     // One frame, expecting the result and the phase it leaves.
     void Frame(u32 result, u32 phase) {
@@ -61,7 +59,7 @@ protected:
     static std::vector<u32> Words(const fentest::Call& c) { return {c.r0, c.r1, c.r2, c.r3}; }
 
     std::deque<u32> optOpen;
-    u32 optCursor = 0, optConfirmed = 1, saveResult = 0;
+    u32 optCursor = 0, optConfirmed = 1;
 };
 
 TEST_F(Ov7TextSceneUpdateTest, SetUpLoadsTheStoredTextAndOptionsAndOpensTheMenuOnItsCursor) {
@@ -167,11 +165,11 @@ TEST_F(Ov7TextSceneUpdateTest, MainMenuChoicesLeadToTheirPhases) {
 TEST_F(Ov7TextSceneUpdateTest, ViewingShowsThePanelUntilTheMessageEnds) {
     SetPhase(3);
     Frame(0, 4);
-    EXPECT_EQ(Count(WinKindHOpen_routine.address), 1u) << "opened, and the message stepped in the same frame";
+    EXPECT_EQ(WindowsOpen(), 1u) << "opened, and the message stepped in the same frame";
     EXPECT_EQ(Count(TextPromptUpdate_routine.address), 1u);
     message = {1};
     Frame(0, 0);
-    EXPECT_EQ(Count(WinKindHClose_routine.address), 1u);
+    EXPECT_EQ(WindowsOpen(), 0u) << "the panel closed";
 }
 
 TEST_F(Ov7TextSceneUpdateTest, ACodeGuardedTextIsShownOnceTheCodeIsEnteredAndTheMenuComesBackWhenLeft) {
@@ -225,12 +223,12 @@ TEST_F(Ov7TextSceneUpdateTest, TheSameTextTwiceReachesTheConfirmationOnTwoLines)
     EXPECT_EQ(confirm[0].stack[0], TextOf(kPoolYesNo));
     EXPECT_EQ(confirm[0].stack[1], TextOf(kPoolConfirmText) & 0xFFFF);
     EXPECT_EQ(String(Peek32(confirm[0].stack[2] + 56)), std::string(27, 'a') + "\n[CN]bc");
-    EXPECT_EQ(Count(WinKindHOpen_routine.address), 1u);
+    EXPECT_EQ(WindowsOpen(), 1u) << "the panel open";
 
     // Yes: the sending starts after the message.
     choice = {1};
     Frame(0, 13);
-    EXPECT_EQ(Count(WinKindHClose_routine.address), 1u);
+    EXPECT_EQ(WindowsOpen(), 0u) << "the panel closed";
     EXPECT_EQ(Messages().back(), (std::pair<u32, u32>{28, TextOf(kPoolConfirmed)}));
     message = {1};
     Frame(0, 14);
@@ -342,7 +340,7 @@ TEST_F(Ov7TextSceneUpdateTest, SendingRunsThroughTheLinkTheNumberAndTheCode) {
     Frame(0, 31);
     EXPECT_EQ(paramsText, "new text");
     EXPECT_EQ(CallsTo(kParamsTarget).back().r1, TextOf(kPoolSent));
-    EXPECT_EQ(Count(WinKindHOpen_routine.address), 1u);
+    EXPECT_EQ(WindowsOpen(), 1u) << "the panel open";
     message = {1};
     Frame(0, 32);
     message = {1};
@@ -684,19 +682,17 @@ TEST_F(Ov7TextSceneUpdateTest, TheCommitSavesWithSleepModeOffAndReportsTheSaveRe
         EXPECT_EQ(Count(TextPromptUpdate_routine.address), 1u) << "phase 49 in the same frame";
         message = {1};
         Frame(0, 50);
-        const auto pointer = CallsTo(PointerSpriteShow_routine.address);
-        ASSERT_EQ(pointer.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{pointer[0].r0, pointer[0].r1, pointer[0].r2}), (std::vector<u32>{224, 136, 1}));
-        EXPECT_EQ(Count(SleepModeDisable_routine.address), 1u);
+        EXPECT_EQ(PointerPlace(), (std::vector<u32>{224, 136, 1})) << "shown blinking";
+        EXPECT_TRUE(PointerShowing());
+        EXPECT_FALSE(SleepAllowed());
         ForgetCalls();
-        saveResult = c.save;
+        saves.clear();
+        saveAnswer = c.save;
         Frame(c.result, c.phase);
-        EXPECT_EQ(CallsTo(SaveDataWrite_routine.address)[0].r0, 3u);
-        const auto order = CallOrder();
-        ASSERT_GE(order.size(), 3u);
-        EXPECT_EQ((std::vector<u32>{order[0], order[1], order[2]}),
-                  (std::vector<u32>{SaveDataWrite_routine.address, SleepModeEnable_routine.address,
-                                    PointerSpriteHide_routine.address}));
+        EXPECT_EQ(saves, (std::vector<Save>{{3, true, true}})) << "saved with sleep off and the pointer showing";
+        EXPECT_TRUE(SleepAllowed());
+        EXPECT_FALSE(PointerShowing());
+        EXPECT_EQ(Count(LidMuteRestore_routine.address), 1u);
         EXPECT_EQ(Peek8(block + kTsSaved), c.saved);
         if (c.message.first != 0 || c.message.second != 0) {
             EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{c.message}));

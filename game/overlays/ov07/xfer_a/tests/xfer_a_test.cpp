@@ -6,8 +6,9 @@
 // overlay 1's byte sum, auxiliary flag and exchange message entries run for
 // real (the flag's record behind its handle, a running exchange record with
 // the block-transfer module's copying send recorded); the main program's
-// name macro, prompts and save writer are doubled (text data, window system,
-// backup memory).
+// name macro, choice prompt and save writer are doubled (text data, window
+// system, backup memory); its text prompt step, sleep-mode switches and
+// pointer run for real.
 #include <deque>
 
 #include "game/overlays/ov07/tests/peer_fixture.h"
@@ -16,7 +17,7 @@ namespace xfer_a_test {
 namespace {
 using namespace ov07test;
 
-constexpr u32 kB = 0xE100, kC = 0x2003, kLeave = 0xF800;
+constexpr u32 kB = kXaB, kC = kXaC, kLeave = kXaLeave;
 constexpr u32 kForwardTarget = 0x02351300, kParamsTarget = 0x02351400, kLanguagePool = 0x020205AC,
               kLanguageRecord = 0x02362000;
 // Overlay 1's auxiliary flag: the handle block behind Ov1AuxFlagSet's literal
@@ -28,19 +29,13 @@ constexpr u32 kAuxHandle = 0x02351700, kAuxRecord = 0x02351740, kAuxFlag = kAuxR
 constexpr u32 kExchangeHolderPool = 0x0232AEC0, kExchangeHolder = 0x02351900, kExchangeWork = 0x02351A00,
               kExchangeMessagePool = 0x0232B5CC;
 constexpr u32 kXwRunning = 11, kXwTargetMask = 272, kXwHandlers = 276, kPeerMask = 0x0002;
-u32 TextOf(u32 pool) { return 0x4000 + (pool & 0xFFF); }
+u32 TextOf(u32 pool) { return XferAText(pool); }
 
 class Ov7XferATest : public PeerTest {
 protected:
     void SetUp() override {
         PeerTest::SetUp();
-        for (u32 pool = 0x0233F59C; pool <= 0x0233F608; pool += 4) Plant32(pool, TextOf(pool));
-        const std::pair<u32, u32> words[] = {
-            {0x0233F594, kB},         {0x0233F598, kC},         {0x0233F5A4, kLeave},     {0x0233F5B0, kC - 3},
-            {0x0233F5BC, kC - 2},     {0x0233F5EC, kC - 1},     {0x0233F5F4, kB + 1},     {0x0233F5FC, kB + 2},
-            {0x0233F600, kB + 3},     {0x0233F604, kB + 4},     {0x0233F5A8, 0x0233A000}, {0x0233F5AC, 0x0233A100},
-            {0x0233F5B4, 0x0233EA74}, {0x0233F5B8, 0x0233A200}, {0x0233F5D0, 0x02362100}, {0x0233F5E0, 0x02362200}};
-        for (const auto& [pool, value] : words) Plant32(pool, value);
+        PlantXferAWords();
         for (u32 i = 0; i < 32; i++) {
             Plant32(0x02362100 + 8 * i, 0xC100 + i);
             Plant32(0x02362200 + 8 * i, 0xC200 + i);
@@ -56,7 +51,7 @@ protected:
             [this](u32*) { shownName = fentest::GuestString(RecompRead32(fen::StackArg(2) + 0x38)); });
         Spy(ChoicePromptInitB_routine.address);
         Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(choice, 0xFFFFFFFFu); });
-        Fake(TextPromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(message, 0u); });
+        UseTextPrompt();
         Fake(kCursorRoutine, [](u32*) { return 0x1FFu; });
         // Overlay 1's session and link.
         Fake(Ov1XferPoll_routine.address, [this](u32*) { return fentest::PopFront(events, 0u); });
@@ -94,10 +89,7 @@ protected:
         Fake(kOvl0PeerRegister, [this](u32* r) { return r[2] == 0 ? registerResult : 0u; });
         Spy(Ovl0EntryForward_routine.address);
         Spy(TextNameOrDefaultCopy_routine.address, [](u32* r) { fentest::PutGuestString(r[0], "Ann"); });
-        Fake(SaveDataWrite_routine.address, [this](u32*) { return saveResult; });
-        for (u32 a : {SleepModeDisable_routine.address, SleepModeEnable_routine.address,
-                      PointerSpriteShow_routine.address, PointerSpriteHide_routine.address})
-            Spy(a);
+        UseSavePath();
         Call(Ov7XferACreate_routine, {});
         block = Peek32(kXferAPtr);
         PlantString(block + kXaPeerName, "PeerNameLongerThan20Chars");
@@ -119,8 +111,8 @@ protected:
         return out;
     }
 
-    std::deque<u32> choice, message, events;
-    u32 pending = 0, sendResult = 1, registerResult = 0, saveResult = 0;
+    std::deque<u32> choice, events;
+    u32 pending = 0, sendResult = 1, registerResult = 0;
     u32 params[9] = {};
     std::vector<u32> sentBytes, sentKinds;
     std::string shownName;
@@ -377,20 +369,24 @@ TEST_F(Ov7XferATest, TheConfirmedPeerIsRegisteredCommittedAndSaved) {
     Frame(0, kB + 2);
     EXPECT_EQ(Count(Ovl0EntryForward_routine.address), 1u);
     EXPECT_EQ(Messages().back(), (std::pair<u32, u32>{0, TextOf(0x0233F5F8)}));
-    message = {1};
-    Frame(0, kB + 3);
-    EXPECT_EQ(Count(SleepModeDisable_routine.address), 1u);
     struct Case {
         u32 save, result, state, text;
     } cases[] = {{0, 0, kB + 4, 0x23C}, {9, 0, kB + 4, TextOf(0x0233F608)}, {1, 2, kB + 3, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.save);
+        SetState(kB + 2);
+        message = {1};
+        Frame(0, kB + 3);
+        EXPECT_FALSE(SleepAllowed());
+        EXPECT_EQ(PointerPlace(), (std::vector<u32>{0xE0, 0x88, 1})) << "shown blinking";
         ForgetCalls();
-        SetState(kB + 3);
-        saveResult = c.save;
+        saves.clear();
+        saveAnswer = c.save;
         Frame(c.result, c.state);
-        EXPECT_EQ(Count(SleepModeEnable_routine.address), 1u);
-        EXPECT_EQ(Count(PointerSpriteHide_routine.address), 1u);
+        EXPECT_EQ(saves, (std::vector<Save>{{3, true, true}})) << "saved with sleep off and the pointer showing";
+        EXPECT_TRUE(SleepAllowed());
+        EXPECT_FALSE(PointerShowing());
+        EXPECT_EQ(Count(LidMuteRestore_routine.address), 1u);
         if (c.result == 0) {
             EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{{0x1C, c.text}}));
             message = {1};

@@ -2,8 +2,9 @@
 // slot, the code query and the registration check with their messages and
 // retry prompt, the two name dialogs, the store into overlay 0's table and the
 // commit and save of a new peer. Overlays 0 and 1 (no translation) are doubled
-// by their contracts; the main program's name dialogs, text entry and save
-// writer are doubled (they need the window system and backup memory).
+// by their contracts; the main program's name dialogs, text entry, choice
+// prompt and save writer are doubled (they need the window system and backup
+// memory); its text prompt step, sleep-mode switches and pointer run for real.
 #include <deque>
 #include <map>
 
@@ -15,22 +16,16 @@ using namespace ov07test;
 
 constexpr u32 kNames = 0x0235F000, kDialogText = 0x0235F400, kForwardTarget = 0x02351300, kParamsTarget = 0x02351400,
               kForwardPromptPool = 0x02046D28;
-constexpr u32 kP = 0x2400, kQ = 0x2200, kR = 0x3400, kS = 0x3600;
+constexpr u32 kP = kXbP, kQ = kXbQ, kR = kXbR, kS = kXbS;
 constexpr u32 kDefaultCode = 0xD4A51000;
-u32 TextOf(u32 pool) { return 0x6000 + (pool & 0xFFF); }
+u32 TextOf(u32 pool) { return XferBText(pool); }
 
 class Ov7XferBTest : public PeerTest {
 protected:
     void SetUp() override {
         PeerTest::SetUp();
         Plant32(kXferBDefaultCodePool, kDefaultCode);
-        for (u32 pool = 0x0233E4BC; pool <= 0x0233E510; pool += 4) Plant32(pool, TextOf(pool));
-        const std::pair<u32, u32> states[] = {
-            {0x0233E4AC, kP},     {0x0233E4B0, kQ},     {0x0233E4B4, kR},     {0x0233E4B8, kS},
-            {0x0233E4C0, kS},     {0x0233E4C4, 0x1002}, {0x0233E4C8, 0x1003}, {0x0233E4D0, 0x1004},
-            {0x0233E4EC, 0x1005}, {0x0233E4D8, 0x1006}, {0x0233E4F0, kQ - 1}, {0x0233E4F4, kQ + 1},
-            {0x0233E4F8, kP + 1}, {0x0233E500, kP + 2}, {0x0233E508, kR - 1}, {0x0233E50C, kS + 1}};
-        for (const auto& [pool, value] : states) Plant32(pool, value);
+        PlantXferBWords();
         Plant32(kForwardPromptPool, kForwardTarget);
         Plant32(kMessageWithParamsPool, kParamsTarget);
         Spy(kForwardTarget);
@@ -38,7 +33,7 @@ protected:
         Spy(kMessageOpenRoutine);
         Spy(ChoicePromptInitB_routine.address);
         Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(choice, 0xFFFFFFFFu); });
-        Fake(TextPromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(message, 0u); });
+        UseTextPrompt();
         Fake(kCursorRoutine, [](u32*) { return 0x1FEu; });
         // Overlay 0's peer table.
         Spy(Ovl0PeerCode_routine.address, [this](u32* r) {
@@ -73,10 +68,7 @@ protected:
         Spy(TextEntrySetAltFormat_routine.address);
         Fake(TextEntryUpdate_routine.address, [this](u32*) { return fentest::PopFront(entry, 7u); });
         Fake(TextEntryClose_routine.address, [this](u32*) { return fentest::PopFront(entryClose, 1u); });
-        Fake(SaveDataWrite_routine.address, [this](u32*) { return saveResult; });
-        for (u32 a : {SleepModeDisable_routine.address, SleepModeEnable_routine.address,
-                      PointerSpriteShow_routine.address, PointerSpriteHide_routine.address})
-            Spy(a);
+        UseSavePath();
         PlantString(kNames + 32 * 3, "Slot3NameIsLong");
         PlantString(kDialogText, "Edited Name 123456789");
     }
@@ -97,9 +89,9 @@ protected:
         return out;
     }
 
-    std::deque<u32> choice, message, query, dialog, dialogClose, entry, entryClose;
+    std::deque<u32> choice, query, dialog, dialogClose, entry, entryClose;
     std::map<u32, unsigned long long> codes;
-    u32 peerState = 0, freeSlot = 1, identityValid = 1, registerResult = 0, foundSlot = 0, saveResult = 0;
+    u32 peerState = 0, freeSlot = 1, identityValid = 1, registerResult = 0, foundSlot = 0;
     std::string shownName, entryText;
     u32 block = 0;
 };
@@ -293,22 +285,25 @@ TEST_F(Ov7XferBTest, ANewPeerIsNamedRegisteredCommittedAndSaved) {
     Frame(0, kR - 1);
     EXPECT_EQ(Count(Ovl0EntryForward_routine.address), 1u);
     EXPECT_EQ(Messages().back(), (std::pair<u32, u32>{0, TextOf(0x0233E504)}));
-    message = {1};
-    Frame(0, kR);
-    EXPECT_EQ(Count(SleepModeDisable_routine.address), 1u);
     struct Case {
         u32 save, result, state;
         std::pair<u32, u32> text;
     } cases[] = {{0, 0, kS + 1, {0x1C, 0x23C}}, {5, 0, kS + 1, {0x1C, TextOf(0x0233E510)}}, {1, 3, kR, {0, 0}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.save);
+        SetState(kR - 1);
+        message = {1};
+        Frame(0, kR);
+        EXPECT_FALSE(SleepAllowed());
+        EXPECT_EQ(PointerPlace(), (std::vector<u32>{0xE0, 0x88, 1})) << "shown blinking";
         ForgetCalls();
-        SetState(kR);
-        saveResult = c.save;
+        saves.clear();
+        saveAnswer = c.save;
         Frame(c.result, c.state);
-        EXPECT_EQ(CallsTo(SaveDataWrite_routine.address)[0].r0, 3u);
-        EXPECT_EQ(Count(SleepModeEnable_routine.address), 1u);
-        EXPECT_EQ(Count(PointerSpriteHide_routine.address), 1u);
+        EXPECT_EQ(saves, (std::vector<Save>{{3, true, true}})) << "saved with sleep off and the pointer showing";
+        EXPECT_TRUE(SleepAllowed());
+        EXPECT_FALSE(PointerShowing());
+        EXPECT_EQ(Count(LidMuteRestore_routine.address), 1u);
         if (c.result == 0) {
             EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{c.text}));
         }

@@ -2,8 +2,9 @@
 // log: the index a carried record 52 hides, the state's reset, the turn's
 // choice of the index with its floors, ties and override, the forced first
 // update, the counters and their messages; the colour fade toward the
-// index's record, the form rules of the third list, the colours applied at
-// once, with the real grid state test, and the second background layer's
+// index's record, the form rules of the third list (a new form's animation
+// picked, started and its class byte refreshed for real), the colours applied
+// at once, with the real grid state test, and the second background layer's
 // kind set for real over its tables.
 #include <array>
 
@@ -284,9 +285,14 @@ protected:
         Plant32(Peek32(0x022F73A0), 0x0229C000);
         Plant32(0x022F73A4, 0);
         for (u32 i = 0; i < 1200; i++) Put16(0x0229C000 + 2 * i, 0x8000 + i);
-        Ov29Double(kStart);
-        Ov29Returns(PickEntityAnimation_routine.address, 7);
-        Ov29Double(RefreshEntityTileClass_routine.address);
+        // A new form's animation: the pick by status, its start and the
+        // class byte refresh for real (recorded); the start's object record
+        // set-up (overlay 10's animation files) answers by its contract.
+        Ov29Through(kStart, &StartEntityAnimation);
+        Ov29Through(PickEntityAnimation_routine.address, &PickEntityAnimation);
+        Ov29Through(RefreshEntityTileClass_routine.address, &RefreshEntityTileClass);
+        Ov29Double(ObjRecSetupAndStart_routine.address);
+        Plant32(0x022E163C, GetTilePtr_routine.address); // the refresh's tile, behind CallWithEntityXY
         e = Healthy(20);
         d = Data(e);
         Third(0, e);

@@ -6,25 +6,26 @@
 // and value index; the usability tests of the selected record. The routines
 // behind the game state's words (its record init, update and store, the
 // class of an id, the slot word's store, the progress note) are the ROM's
-// and answer as planted; the record capacity (game variables) is doubled by
-// its contract; the kind lists' id test runs over a planted kind table.
+// and answer as planted; the record capacity is the real one over game
+// variable 0x49's row; the kind lists' id test runs over a planted kind table.
 #include "game/overlays/ov29/effect_drivers/tests/drivers_fixture.h"
+#include "game/overlays/ov29/tests/record_capacity.h"
 
 namespace party_records_test {
 namespace {
 using namespace drivers_fixture;
 
-constexpr u32 kCapacity = GameRecCapacity_routine.address, kKindLists = KindListsHaveId_routine.address;
+constexpr u32 kKindLists = KindListsHaveId_routine.address;
 constexpr u32 kUpdate = 0x022B8000, kSlotStore = 0x022B8100, kNote = 0x022B8400, kHolders = 0x022B8500,
               kValues = 0x022B8600, kThresholds = 0x022B8800, kSelector = 0x022B8A00, kGlobalByte = 0x022B8A10,
               kClassValues = 0x022B8A20, kKindEntriesWord = 0x022B8B00, kKindListEmpty = 0x022B8B10,
               kKindList7 = 0x022B8B20, kKindEntries = 0x022BA000;
 
-class PartyRecordsTest : public DriversFixture {
+class PartyRecordsTest : public ov29capacity::WithRecordCapacity<DriversFixture> {
 protected:
     void SetUp() override {
-        DriversFixture::SetUp();
-        Fake(kCapacity, [this](u32*) { return capacity; });
+        WithRecordCapacity::SetUp();
+        UseRecordCapacity(50);
         // The kinds' entry table behind its words: every valid kind's lists
         // (word +0, 7-bit numbers ended by 0) hold the number 7 alone.
         Plant32(0x020138F0, 600);
@@ -74,7 +75,7 @@ protected:
         return e;
     }
     u32 Carried(u32 slot) { return ActorData(slot) + kDataHeldItem; }
-    u32 capacity = 50, slotWord = 0;
+    u32 slotWord = 0;
 };
 
 TEST_F(PartyRecordsTest, ACarriedRecordGoesToTheGameRecordsAndComesBack) {
@@ -101,13 +102,13 @@ TEST_F(PartyRecordsTest, ACarriedRecordGoesToTheGameRecordsAndComesBack) {
 
 TEST_F(PartyRecordsTest, TheSyncTakesOnlyTheFirstCapacityRecordsAndTheHolderByteOfPartyBlocks) {
     for (u32 i = 0; i < 3; i++) PutRec(RecAt(i), {0x01, 0, 1, 1});
-    capacity = 3;
+    Capacity(3);
     PutRec(Carried(0), {0x01, 0, 2, 2});
     EXPECT_EQ(Call(PartyRecordSync_routine, {ActorData(0)}).r0, 1u);
     EXPECT_EQ(GetRec(RecAt(3)), (Rec{0, 0, 0, 0})) << "record 3 is free but beyond the capacity";
-    capacity = 0;
+    Capacity(0);
     EXPECT_EQ(Call(PartyRecordSync_routine, {ActorData(0)}).r0, 1u);
-    capacity = 50;
+    Capacity(50);
     Put8(ActorData(0) + kDataSide, 1);
     EXPECT_EQ(Call(PartyRecordSync_routine, {ActorData(0)}).r0, 0u);
     EXPECT_EQ(GetRec(RecAt(3)).holder, 0u) << "a side-1 block has no holder byte";

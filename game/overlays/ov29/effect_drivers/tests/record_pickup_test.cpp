@@ -6,19 +6,20 @@
 // messages; the record store keeping or dropping bit 7; the five exchanges
 // with their choices, price and actions. The message prompts and the screen
 // sequences (message boxes waiting for the player), the exchange's action
-// (a whole effect on the party), the slot animation, the record capacity
-// (game variables) and the untranslated goal and notice routines answer by
-// their contracts; the ROM's routines behind the veneers' words as planted.
+// (a whole effect on the party), the slot animation and the untranslated
+// goal and notice routines answer by their contracts; the record capacity is
+// the real one over game variable 0x49's row; the ROM's routines behind the
+// veneers' words as planted.
 #include <string>
 
 #include "game/overlays/ov29/effect_drivers/tests/flight_fixture.h"
+#include "game/overlays/ov29/tests/record_capacity.h"
 
 namespace record_pickup_test {
 namespace {
 using namespace flight_fixture;
 
-constexpr u32 kGoalCheck = GoalSecondObjectUse_routine.address, kNoticeRoutine = ShowHintForId_routine.address,
-              kCapacity = GameRecCapacity_routine.address;
+constexpr u32 kGoalCheck = GoalSecondObjectUse_routine.address, kNoticeRoutine = ShowHintForId_routine.address;
 constexpr u32 kSoundTarget = 0x022C4000, kSound256Target = 0x022C4010, kSlotStore = 0x022C4020,
               kRecordStore = 0x022C4030, kValues = 0x022C4100, kExtra = 0x022C4300, kPos = 0x022C4400,
               kChoiceWords = 0x022C4500, kExchangeWord = 0x022C4600, kFinish = 0x022C4610, kArgTarget = 0x022C4620,
@@ -27,10 +28,10 @@ constexpr u32 kRefused = 0x02345514, kHeld = 0x02345518, kValueText = 0x02345520
               kStoredText = 0x02345530, kNotStored = 0x02345534;
 constexpr u32 kPickSound = 0x111, kValueSound = 0x222;
 
-class RecordPickupTest : public FlightFixture {
+class RecordPickupTest : public ov29capacity::WithRecordCapacity<FlightFixture> {
 protected:
     void SetUp() override {
-        FlightFixture::SetUp();
+        WithRecordCapacity::SetUp();
         UseRecordRoutines();
         PlantTexts({kRefused, kHeld, kValueText, kOwnText, kStoredText, kNotStored});
         Plant32(0x02345510, kExtra);
@@ -55,13 +56,13 @@ protected:
         Plant32(0x0200D8DC, kValues); // GameRecCalc's amounts: value v is worth 1000 + v
         for (u32 v = 0; v < 100; v++) Plant32(kValues + 4 * v, 1000 + v);
         // The pickup's goal check -> `goalCheck`; the notice (s16 id); the
-        // record capacity.
+        // record capacity, 50.
         Ov29Fake(kGoalCheck, [this](u32* r) {
             EXPECT_EQ(r[0], leader);
             return goalCheck;
         });
         Ov29Fake(kNoticeRoutine, [this](u32* r) { notices.push_back(static_cast<s16>(r[0])); });
-        Fake(kCapacity, [this](u32*) { return capacity; });
+        UseRecordCapacity(50);
         leader = Named(0, 5);
         Stand(0, 10, 10);
         CacheLeader(leader);
@@ -91,7 +92,7 @@ protected:
         EXPECT_EQ(SlotRecord(0), rec);
         EXPECT_EQ(SlotExtra(0), 0x44444444u);
     }
-    u32 leader = 0, D = 0, goalCheck = 0, capacity = 50, storeTakes = 1;
+    u32 leader = 0, D = 0, goalCheck = 0, storeTakes = 1;
     std::vector<u32> played;
     std::vector<s32> notices;
     std::vector<Rec> stored;
@@ -155,7 +156,7 @@ TEST_F(RecordPickupTest, IdsFrom11AndUnstackableRecordsTakeAFreeSlotInstead) {
 }
 
 TEST_F(RecordPickupTest, WithoutAFreeSlotTheRecordStaysAndOnlyShownRefusalsSpeak) {
-    capacity = 2;
+    Capacity(2);
     PutRec(RecAt(0), {0x01, 0, 10, 7});
     PutRec(RecAt(1), {0x01, 0, 10, 8});
     Lay({0x01, 0, 5, 5});

@@ -2,9 +2,10 @@
 // the real front-tile step, tile lookups, tile opening, shapes and masks,
 // whole-grid redraw, object removal, list tests, event request and block
 // pick; the warp for real (refused by the protected members); the view's
-// redraw (the widescreen hook's), the record's drop near a tile and the
-// entity removal by their contracts.
+// redraw (the widescreen hook's) and the record's drop near a tile by their
+// contracts; the entity removal for real.
 #include "game/overlays/ov29/effects/tests/effect_fixture.h"
+#include "game/overlays/ov29/tests/party_panels.h"
 
 namespace handlers_tiles_groups_test {
 namespace {
@@ -22,11 +23,12 @@ constexpr u32 kOpen = OpenTileAndRedraw_routine.address, kShape = UpdateTileShap
 constexpr u32 kKindTest = 0x02300200, kKindTestB = 0x02300210, kPositionTarget = 0x02300220;
 constexpr u32 kObjectData = 0x02284800, kRelations = 0x02284900, kBlocks = 0x02285000, kBlocksCell = 0x02284A00;
 constexpr u32 kEventOffset = 0x12AB0;
+constexpr u32 kRemovalWord = 0x02285C00;
 
-class TilesGroupsTest : public EffectFixture {
+class TilesGroupsTest : public ov29panels::WithPartyPanels<EffectFixture> {
 protected:
     void SetUp() override {
-        EffectFixture::SetUp();
+        WithPartyPanels::SetUp();
         // The tile opening, shapes, masks, whole-grid redraw and grid-kind
         // test run for real, their calls recorded; the shapes draw their
         // variant from the shared 16-bit generator.
@@ -301,9 +303,20 @@ TEST_F(TilesGroupsTest, Id403ReplacesTheTargetByADroppedRecord) {
     Ov29Fake(kDrop, [&dropped](u32* r) {
         dropped = {r[0], RecompRead16(r[1]), RecompRead16(r[1] + 2), RecompRead16(r[2] + 4), r[3]};
     });
-    // A double: the real removal goes on into the mode's consequences of a
-    // removal (endings, the member write-back, the party's rebuild).
-    Ov29Double(kRemove);
+    // The removal for real (recorded), with the party panels' refresh; its
+    // callees without a translation answer by their contracts: the mode's
+    // word 20 (0), the blocks' release (entity, 1), the report (cause, other,
+    // entity, record), the naming by kind and word 20's setter.
+    UsePartyPanels();
+    Ov29Through(kRemove, &RemoveEntityFromGrid);
+    Plant32(0x022E163C, GetTilePtr_routine.address); // behind CallWithEntityXY
+    Plant32(0x022F85D4, kRemovalWord);
+    Plant32(kRemovalWord, 0xAAAA5555);
+    for (u32 i = 0; i < 6; i++) Plant32(0x022F85D8 + 4 * i, 0xE00 + i);
+    Ov29Returns(ModeGlobalWord20_routine.address, 0);
+    for (u32 a : {ReleaseEntityBlocks_routine.address, EndRecordFill_routine.address,
+                  FormatNameByKind_routine.address, ModeGlobalWord20Set_routine.address})
+        Ov29Double(a);
     for (u32 state : {7u, 6u}) {
         SCOPED_TRACE(state);
         Put8(t + kDataByteBC, state);
@@ -325,6 +338,10 @@ TEST_F(TilesGroupsTest, Id403ReplacesTheTargetByADroppedRecord) {
         ASSERT_EQ(CallsTo(kRemove).size(), 1u);
         const auto removed = CallsTo(kRemove)[0];
         EXPECT_EQ((std::vector<u32>{removed.r0, removed.r1, removed.r2}), (std::vector<u32>{target, 0x4D, user}));
+        EXPECT_EQ(Peek32(target + kEntKind), kKindFree) << "off the grid";
+        EXPECT_EQ(Peek32(kRemovalWord), 0u);
+        ASSERT_EQ(CallsTo(ReleaseEntityBlocks_routine.address).size(), 1u);
+        EXPECT_EQ(CallsTo(ReleaseEntityBlocks_routine.address)[0].r0, target);
     }
 }
 

@@ -24,7 +24,8 @@ protected:
             placedRecords.push_back(Bytes(r[1], 6));
             return placeResult;
         });
-        Ov29Fake(kPairOp, [this](u32* r) {
+        // The floor object's removal for real, its positions recorded.
+        Ov29Through(kPairOp, &TileEntityPairOp, [this](u32* r) {
             EXPECT_EQ(r[1], 1u);
             taken.push_back({Peek16(r[0]), Peek16(r[0] + 2)});
         });

@@ -19,6 +19,7 @@ protected:
     static constexpr u32 kWarpRandom = WarpEntityToRandomTile_routine.address;
     void SetUp() override {
         ItemActionsFixture::SetUp();
+        UsePlacement();
         // WarpEntityToRandomTile(user, target, mode, position) stays a double:
         // the move goes through MoveEntityToTile and UpdateViewDisplay, which
         // reach ClearTileOccupantIf, OverviewLeaderSet and the redraws, none
@@ -138,7 +139,8 @@ TEST_F(HeldItemsTest, GiveToAPartnerHoldingNothing) {
     FloorItem(0, 4, 5, RecOf(0x09, 0, 1, 0x0160));
     Ref(0, 128, 4, 5);
     Call(GiveItemToEntityAction_routine, {e});
-    EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x09, 0, 1, 0x0160));
+    EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x09, 3, 1, 0x0160)) << "the sync gives it the holder code";
+    EXPECT_EQ(Rec(Item(0)), RecOf(0x09, 3, 1, 0x0160)) << "and its copy to the first free game record";
     ASSERT_EQ(CallsTo(kSync).size(), 1u);
     EXPECT_EQ(CallsTo(kSync)[0].r0, dp);
     EXPECT_EQ(Texts(), (std::vector<u32>{T(0x022F48D0), T(0x022F48CC)}));
@@ -164,14 +166,16 @@ TEST_F(HeldItemsTest, GiveSwapsWithWhatThePartnerHolds) {
     FloorItem(0, 4, 5, RecOf(0x01, 0, 1, 0x0160));
     Ref(0, 128, 4, 5);
     std::vector<u8> dropped;
-    Ov29Fake(kPairOpB, [&](u32* r) {
+    Ov29Through(kPairOpB, &TileEntityPairOpB, [&](u32* r) {
         EXPECT_EQ(r[0], e + kEntTileX);
         EXPECT_EQ(r[2], 1u);
         dropped = Bytes(r[1], 6);
-        return 1u;
     });
     Call(GiveItemToEntityAction_routine, {e});
     EXPECT_EQ(dropped, RecOf(0x01, 3, 8, 0x0170));
+    const u32 object = Peek32(Tile(kEx, kEy) + kTrObject);
+    ASSERT_NE(object, 0u) << "down on E's tile";
+    EXPECT_EQ(Peek16(Peek32(object + kEntData) + 4), 0x0170u);
     EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x01, 3, 1, 0x0160));
     EXPECT_EQ(CallsTo(kSync).size(), 1u);
 }
@@ -225,9 +229,10 @@ TEST_F(HeldItemsTest, SwapTheHeldItemForAListItem) {
     Ref(0, 2);
     Ref(1, 7);
     Call(SwapHeldItemAction_routine, {e});
-    EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x01, 0, 7, 0x0150));
+    EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x01, 3, 7, 0x0150)) << "the sync gives it the holder code";
     EXPECT_EQ(Rec(Item(6)), RecOf(0x01, 0, 8, 0x0170)) << "holder cleared: no party slot carries it";
-    EXPECT_EQ(Peek8(Item(0)), 0u) << "the old list record removed";
+    EXPECT_EQ(Rec(Item(0)), RecOf(0x01, 3, 7, 0x0150))
+        << "the old list record removed, its place taken by the new held record's copy";
     ASSERT_EQ(CallsTo(kSync).size(), 1u);
     EXPECT_EQ(CallsTo(kSync)[0].r0, dp);
     ASSERT_EQ(CallsTo(kCarried).size(), 1u);

@@ -6,10 +6,10 @@
 // E shown), the naming down to the creature names, the sound cues down to
 // the sound request, the partner's turn upkeep, the warp test on the
 // partner's tile, the trigger-tile wave test on E's tile, the record
-// argument, the floor object's removal and the carried record's party slot.
-// Doubled by their contracts: the routines that are not translated, and the
-// party record sync, party redraw and the floor object's placement (see
-// below).
+// argument, the floor object's removal, the carried record's party slot, the
+// party record sync and the party redraw, and the floor object's placement
+// on request. Doubled by their contracts: the routines that are not
+// translated, and the placement unless a test asks for the real one.
 #pragma once
 
 #include <vector>
@@ -25,7 +25,8 @@ class ItemActionsFixture : public ov29steps::WithStepTests<ov29conditions::WithC
 protected:
     static constexpr u32 kStateCell = 0x021BF500, kState = 0x021BF000, kItems = 0x021BE000, kRoster = 0x021BF540,
                          kCategoryOf = 0x021BF560, kStoredD = 0x021BF580, kSoundRequest = 0x021BF5C0,
-                         kVarGet = 0x021BF5D0, kCapacityRows = 0x021BF5E0, kMarkCheck = 0x021BF5F0;
+                         kVarGet = 0x021BF5D0, kCapacityRows = 0x021BF5E0, kMarkCheck = 0x021BF5F0,
+                         kRecsRoutine = 0x021BD7F0, kHolders = 0x021BD7E0, kClassTable = 0x021BD800;
     static constexpr u32 kShowArg = ShowMessageArg_routine.address, kSync = PartyRecordSync_routine.address,
                          kCarried = PartySlotOfCarriedRecord_routine.address,
                          kRedraw = RedrawAfterPartyChange_routine.address, kPairOp = TileEntityPairOp_routine.address,
@@ -80,12 +81,23 @@ protected:
         SetMs8(kMsByte793, 0);
         SetMs8(kMsAreaIndex, kNoArea);
 
-        // PartyRecordSync(data block), RedrawAfterPartyChange() and
-        // TileEntityPairOpB(pair, record, 1) stay doubles (recorded; the
-        // placement answers placed): they hand the party's records on through
-        // the roster and rebuild the party's bonuses over the member records.
-        for (u32 a : {kSync, kRedraw}) Ov29Double(a);
+        // PartyRecordSync(data block) and RedrawAfterPartyChange() for real,
+        // recorded: the records go on to the roster routine behind
+        // GameRecsCall's word (recorded) and MemberBonusRefresh (entity; not
+        // translated) answers by its contract. TileEntityPairOpB(pair,
+        // record, 1) answers placed unless a test places for real
+        // (UsePlacement).
+        Ov29Through(kSync, &PartyRecordSync);
+        Ov29Through(kRedraw, &RedrawAfterPartyChange);
         Ov29Returns(kPairOpB, 1);
+        Plant32(0x0200F38C, kRecsRoutine);
+        Spy(kRecsRoutine);
+        Ov29Fake(MemberBonusRefresh_routine.address,
+                 [](u32* r) { EXPECT_EQ(RecompRead32(r[0] + kEntKind), kKindActor) << "an existing entity"; });
+
+        // Party slot i's holder byte is i + 1.
+        Plant32(0x02346F10, kHolders);
+        for (u32 i = 0; i < 4; i++) Put8(kHolders + i, i + 1);
         // The record argument, the floor object's removal (TileEntityPairOp
         // (pair, 1)) and the carried record's party slot run for real,
         // recorded.
@@ -107,6 +119,13 @@ protected:
         shown = {e};
     }
 
+    // The placement for real, recorded: no grid kind of the class table
+    // checks the tile first.
+    void UsePlacement() {
+        Ov29Through(kPairOpB, &TileEntityPairOpB);
+        Plant32(0x022E03AC, kClassTable);
+        Fill(kClassTable, 0x400, 0);
+    }
     u32 Item(u32 i) { return kItems + 6 * i; }
     void SetItem(u32 at, u32 flags, u32 holder, u32 param, u32 id) {
         PlantBytes(at, {static_cast<u8>(flags), static_cast<u8>(holder), static_cast<u8>(param),

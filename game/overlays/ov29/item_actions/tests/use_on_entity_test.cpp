@@ -26,6 +26,7 @@ class UseOnEntityTest : public ov29waits::WithEffectWaits<ItemActionsFixture> {
 protected:
     void SetUp() override {
         WithEffectWaits::SetUp();
+        UsePlacement();
         UseEffectWaits();
         // ItemUseVeneer continues at the routine of its word with the actor.
         Plant32(0x022F3B94, kUseTarget);

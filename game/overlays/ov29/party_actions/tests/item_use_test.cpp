@@ -10,8 +10,13 @@
 // 111 the answer of the ROM's test behind EntityHasCondition's word; the
 // carried record's id tests, the party slot of a carried record, the record
 // arguments, the floor object's removal and return and the party's redraw
-// run for real too. The throws and the game records' match routines are
-// doubled by their contracts.
+// run for real too, and so do the throws (recorded), over a small flight
+// set-up: the record comes down beside the aim tile or where the flight in
+// the facing direction meets a closed tile, or is lost when no tile is free.
+// The game records' match routines are doubled by their contracts.
+#include <cmath>
+#include <functional>
+
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/creature_names.h"
 #include "game/overlays/ov29/tests/generator.h"
@@ -41,6 +46,15 @@ constexpr u32 kFixedMessage = 0x9A0, kTileMessage = 0x9A1, kSound = 0x9A2, kThro
 constexpr u32 kUseMessage = 3008;
 constexpr s32 kUnitId = 30, kThrownId = 31; // class 0 (used a unit at a time), class 4
 constexpr u32 kAnimPlain = 7;               // the animation a user without statuses is put in
+// The throws' tables, texts and queues.
+constexpr u32 kFlightSteps = 0x02235000, kSteering = 0x02235040, kHitChance = 0x02235060, kNearExtra = 0x02235070,
+              kNearList = 0x02235080, kTemplate = 0x022350C0, kFlips = 0x022350D0, kLooks = 0x022350E0,
+              kQueueCell = 0x022350F0, kQueue = 0x02235100, kQueueHeads = 0x02235200, kQueueEntries = 0x02235600,
+              kShadowFields = 0x02236000, kShadowOffsets = 0x02236100, kShadowRects = 0x02236200,
+              kKindRows = 0x02236300, kOverviewRecord = 0x02236400, kLostEffect = 0x02236500, kSine = 0x02237000;
+constexpr u32 kFlightTexts = 0xA00; // hit, lost, the target throw's hit, turned, miss; landing texts from 0xA05
+constexpr u32 kLandedText = kFlightTexts + 6;  // a record come down on open terrain
+constexpr u32 kNoRoomText = kFlightTexts + 10; // no free tile for it: the record lost
 
 class ActionItemUseTest
     : public ov29recargs::WithRecordArgs<ov29names::WithCreatureNames<ov29generator::WithGenerator<PartyAreaTest>>> {
@@ -86,6 +100,10 @@ protected:
         for (u32 pool : {0x022EA004u, 0x022EA368u, 0x022EA36Cu}) Plant32(pool, kFrameFlags);
         Ov29Through(kWaits, &ModeWaitFrames);
         Ov29Fake(CoTaskYield_routine.address, [this](u32*) {
+            if (flying) {
+                flightFrames++;
+                return;
+            }
             frames++;
             facings.push_back(Peek8(e + kEntFacingRequest));
         });
@@ -95,14 +113,28 @@ protected:
         const auto copyOf = [this](u32 at) {
             return Item{Peek8(at), Peek8(at + 1), Peek16(at + 2), static_cast<s16>(Peek16(at + 4))};
         };
+        // The throws for real, their arguments recorded: the thrower, the
+        // record, its start tile, the direction or the target tile; stacked
+        // the throw's parameters (pierce, no steering, s16 range).
+        MarkPassThrough(kThrowDir);
         Ov29Fake(kThrowDir, [this, copyOf](u32* r) {
             throws.push_back({kThrowDir, copyOf(r[1]), r[2], r[3], Peek8(fen::StackArg(0)),
                               Peek8(fen::StackArg(0) + 1), Peek16(fen::StackArg(0) + 2)});
+            Fly(&ThrowObjectInDirection);
         });
+        MarkPassThrough(kThrowTile);
         Ov29Fake(kThrowTile, [this, copyOf](u32* r) {
             throws.push_back({kThrowTile, copyOf(r[1]), r[2], Peek32(r[3]), Peek8(fen::StackArg(0)),
                               Peek8(fen::StackArg(0) + 1), Peek16(fen::StackArg(0) + 2)});
+            Fly(&ThrowObjectToTile);
         });
+        UseFlights();
+        // Where the throws come down: beside the aim tile (12, 14), whose own
+        // tile a target throw does not try, and two tiles up-right of the
+        // user, before the closed (13, 7).
+        Open(12, 14, 13, 14);
+        Open(11, 9, 11, 9);
+        Open(12, 8, 12, 8);
         // The copy put back on the tile for real (recorded): no grid kind of
         // the class table checks the tile first.
         Ov29Through(kPairOpB, &TileEntityPairOpB);
@@ -123,6 +155,102 @@ protected:
         // Translated since the fixture doubled them: the real ones answer.
         UseRealTileLookups(kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60);
     }
+    // What the real throws need: the steps by direction (0 down, 2 right, 4
+    // up, 6 left) with no steering round closed tiles, the texts, the
+    // landing's offset list (its own tile first), the hit chance, Sin4096's
+    // quarter wave for the landing hop, the sprite and shadow queues, the
+    // grid kind's rows, the overview map unloaded (the tile repaint draws
+    // nothing) and the lost-record effect recorded. The view at (100, 100)
+    // pixels, its centre on tile (10, 10).
+    void UseFlights() {
+        constexpr s32 kStepX[8] = {0, 1, 1, 1, 0, -1, -1, -1}, kStepY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+        Plant32(0x02347B40, kFlightSteps);
+        for (u32 dir = 0; dir < 8; dir++) {
+            Put16(kFlightSteps + 4 * dir, static_cast<u32>(kStepX[dir]));
+            Put16(kFlightSteps + 4 * dir + 2, static_cast<u32>(kStepY[dir]));
+        }
+        Plant32(0x02347B44, kSteering);
+        Fill(kSteering, 32, 8);
+        u32 text = kFlightTexts;
+        for (u32 pool : {0x02347B48u, 0x02347B4Cu, 0x02348014u, 0x02348018u, 0x0234801Cu, 0x02345D64u, 0x02345D70u,
+                         0x02345D74u, 0x02345D78u, 0x02345D7Cu, 0x02345D80u})
+            Plant32(pool, text++);
+        Plant32(0x02348010, 405); // the exclusion test's id
+        Plant32(0x023480F8, kHitChance);
+        Put16(kHitChance, 100);
+        Plant32(0x02345D6C, kNearExtra);
+        Fill(kNearExtra, 12, 0xCC);
+        Plant32(0x02345D68, kNearList);
+        const s32 near[][2] = {{0, 0}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}, {99, 0}};
+        for (u32 i = 0; i < 6; i++) {
+            Put16(kNearList + 4 * i, static_cast<u32>(near[i][0]));
+            Put16(kNearList + 4 * i + 2, static_cast<u32>(near[i][1]));
+        }
+        Plant32(0x02001978, kSine);
+        Plant32(0x0200197C, 0x3FF);
+        for (u32 k = 0; k < 1024; k++)
+            Put16(kSine + 2 * k,
+                  static_cast<u32>(static_cast<s32>(std::lround(4096 * std::sin(2 * M_PI * k / 4096)))));
+        // TileGraphicsQueue's words: the view, the template, the look tables,
+        // the mask and an empty queue.
+        Plant32(0x02345A24, Ms(kMsViewX));
+        Plant32(0x02345A28, kTemplate);
+        Plant32(0x02345A2C, kFlips);
+        Plant32(0x02345A30, kLooks);
+        Plant32(0x02345A34, 0xFFFF000F);
+        Plant32(0x02345A38, kQueueCell);
+        Plant32(kQueueCell, kQueue);
+        Fill(kTemplate, 8, 0);
+        Fill(kFlips, 16, 0);
+        Fill(kLooks, 16, 0);
+        Fill(kQueue, 112, 0);
+        Plant32(kQueue + 32, 128);
+        Plant32(kQueue + 36, 320);
+        Plant32(kQueue + 44, kQueueHeads);
+        Plant32(kQueue + 48, kQueueEntries);
+        Fill(kQueueHeads, 2 * 320, 0xFF);
+        Plant32(0x0201BA98, 0xFF);
+        // The shadow's screen entry, into the same queue.
+        Plant32(0x022E955C, kModeStatePointerWord);
+        Plant32(0x022E9560, kMsViewX);
+        Plant32(0x022E9564, kShadowFields);
+        Plant32(0x022E956C, kShadowFields + 2);
+        Plant32(0x022E9568, kShadowOffsets);
+        Plant32(0x022E9570, kShadowOffsets + 2);
+        Fill(kShadowOffsets, 64, 0);
+        Plant32(0x022E9574, 0xF);
+        Plant32(0x022E9578, kQueueCell);
+        Plant32(0x022E957C, kShadowRects);
+        Plant32(0x02337EBC, kKindRows);
+        Fill(kKindRows, 12 * 4, 0);
+        Plant32(0x023398C4, kOverviewRecord);
+        Plant32(0x023398CC, kOverviewRecord);
+        Plant32(0x023398D0, kOverviewRecord + 0x20);
+        Fill(kOverviewRecord, 0x40, 0);
+        Plant32(0x022E564C, kLostEffect);
+        Spy(kLostEffect);
+        Fake(PlantPool(0x0200D204, 4), [](u32*) { return 0u; }); // the palette veneer's routine: palette 0
+        SetMs16(kMsViewX, 100);
+        SetMs16(kMsViewY, 100);
+        SetMs16(kMsViewCentre, 10);
+        SetMs16(kMsViewCentre + 2, 10);
+    }
+    // Runs a throw with its frames counted apart from the user's.
+    void Fly(void (*real)()) {
+        if (beforeFlight) beforeFlight();
+        flying = true;
+        real();
+        flying = false;
+    }
+    // The tiles of the rectangle open.
+    void Open(s32 x0, s32 y0, s32 x1, s32 y1) {
+        for (s32 y = y0; y <= y1; y++)
+            for (s32 x = x0; x <= x1; x++) Put16(TileAt(x, y) + kTrFlags, 1);
+    }
+    // The record lying on tile (x, y), as (flags, holder, amount, id).
+    struct Item;
+    Item LyingOn(s32 x, s32 y);
+
     struct Item {
         u32 flags, holder, amount;
         s32 id;
@@ -153,6 +281,7 @@ protected:
     }
     void Forget() {
         ForgetCalls();
+        flightFrames = 0;
         logged.clear();
         RowsTaken();
         facings.clear();
@@ -170,7 +299,17 @@ protected:
     std::vector<u32> facings; // the user's facing request at each frame
     u32 e = 0, d = 0, condition66 = 0, condition111 = 0;
     std::vector<Throw> throws;
+    bool flying = false;
+    u32 flightFrames = 0;
+    std::function<void()> beforeFlight;
 };
+
+ActionItemUseTest::Item ActionItemUseTest::LyingOn(s32 x, s32 y) {
+    const u32 obj = Peek32(TileAt(x, y) + kTrObject);
+    if (obj == 0) return {};
+    const u32 at = Peek32(obj + kEntData);
+    return Item{Peek8(at), Peek8(at + 1), Peek16(at + 2), static_cast<s16>(Peek16(at + 4))};
+}
 
 TEST_F(ActionItemUseTest, RefusalsTakeNothing) {
     struct Case {
@@ -236,18 +375,23 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     EXPECT_EQ(Peek16(CallsTo(kPairOp)[0].r0), 11u);
     // Back on its tile as a new kind-3 object in the first free slot (the
     // one just freed), its flags without bits 4 and 5.
-    EXPECT_EQ(CallsTo(kPairOpB).size(), 1u);
+    EXPECT_EQ(CallsTo(kPairOpB).size(), 2u) << "the rest put back, the unit come down";
+    EXPECT_EQ(Peek16(CallsTo(kPairOpB)[0].r0), 11u);
     EXPECT_EQ(Peek32(TileAt(11, 10) + kTrObject), Kind3(0));
     EXPECT_EQ(Peek32(Kind3(0) + kEntKind), kKindObject3);
     EXPECT_EQ(Peek32(Kind3(0) + kEntData), Ms(kMsKind3Data));
     EXPECT_EQ(Bytes(Ms(kMsKind3Data), 6), (std::vector<u8>{0x01, 0, 2, 0, kUnitId, 0}));
     EXPECT_EQ(S16(Kind3(0) + kEntTileX), 11);
     EXPECT_EQ(S16(Kind3(0) + kEntTileY), 10);
-    EXPECT_EQ(Ms16(kMsKind3Count), 1u);
     ASSERT_EQ(throws.size(), 1u);
     EXPECT_EQ(throws[0].item, (Item{0x01, 0, 1, kUnitId}));
     EXPECT_EQ(throws[0].routine, kThrowTile);
     EXPECT_EQ(throws[0].fourth, 12u | 14u << 16) << "the aim tile";
+    // The unit comes down beside the aim tile, in the next free slot.
+    EXPECT_EQ(Ms16(kMsKind3Count), 2u);
+    EXPECT_EQ(LyingOn(13, 14), (Item{0x01, 0, 1, kUnitId}));
+    EXPECT_EQ(Peek32(TileAt(13, 14) + kTrObject), Kind3(1));
+    EXPECT_EQ(LyingOn(12, 14), Item{}) << "not on the aim tile itself";
 
     // A bag record of 1: cleared and the party redrawn.
     Forget();
@@ -288,7 +432,11 @@ TEST_F(ActionItemUseTest, OneUnitOrTheWholeItemFromWhereItLies) {
     EXPECT_EQ(throws[0].item, (Item{0x01, 0, 5, kThrownId}));
     EXPECT_EQ(throws[0].third, e + 4);
     EXPECT_EQ(throws[0].fourth, 3u);
-    EXPECT_EQ(logged, Lines({kThrowMessage}));
+    // Up-right from (10, 10) until the closed (13, 7): down on (12, 8).
+    EXPECT_EQ(LyingOn(12, 8), (Item{0x01, 0, 5, kThrownId}));
+    EXPECT_EQ(LyingOn(11, 9), Item{});
+    EXPECT_GT(flightFrames, 0u);
+    EXPECT_EQ(logged, Lines({kThrowMessage, kLandedText}));
 }
 
 TEST_F(ActionItemUseTest, TurningAndMessages) {
@@ -301,7 +449,7 @@ TEST_F(ActionItemUseTest, TurningAndMessages) {
     EXPECT_EQ(facings, (std::vector<u32>{5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0, 7, 7, 6, 6}));
     EXPECT_EQ(Peek8(d + 0x179), 4u);
     EXPECT_EQ(Arg(kSoundIf, 1), std::vector<u32>{kSound});
-    EXPECT_EQ(logged, Lines({kUseMessage}));
+    EXPECT_EQ(logged, Lines({kUseMessage, kLandedText}));
     EXPECT_EQ(SlotText(kLogSecond, 0), "M0") << "the user named for the message";
     EXPECT_EQ(Arg(kSoundThree, 1), std::vector<u32>{0});
     EXPECT_EQ(Arg(kSoundRequest, 0), (std::vector<u32>{kSound, kThreeSounds})) << "the item's sound, then cue 0";
@@ -318,7 +466,11 @@ TEST_F(ActionItemUseTest, TurningAndMessages) {
     EXPECT_TRUE(CallsTo(kSoundIf).empty());
     EXPECT_EQ(Arg(kSoundRequest, 0), std::vector<u32>{kThreeSounds}) << "only the cue";
     EXPECT_TRUE(facings.empty());
-    EXPECT_TRUE(logged.empty());
+    // The tile beside the aim holds the first unit: no free tile is left
+    // for this one, and that is told (the place is near the view).
+    EXPECT_EQ(logged, Lines({kNoRoomText})) << "only the landing's message";
+    EXPECT_EQ(LyingOn(13, 14), (Item{0x01, 0, 1, kUnitId}));
+    EXPECT_EQ(CallsTo(kLostEffect).size(), 1u);
     EXPECT_EQ(Peek8(d + 0x179), 9u);
 }
 
@@ -336,9 +488,9 @@ TEST_F(ActionItemUseTest, UserOnATriggerTileSetsOffTheWave) {
     Forget();
     SetMs8(kMsByte793, 0);
     Put8(d + kDataHeldItem, 1);
-    Ov29Fake(kThrowDir, [this](u32*) { Free(e); });
-    Ov29Fake(kThrowTile, [this](u32*) { Free(e); });
+    beforeFlight = [this] { Free(e); };
     Use();
+    EXPECT_EQ(throws.size(), 1u);
     EXPECT_EQ(Ms8(kMsByte793), 0u);
 }
 

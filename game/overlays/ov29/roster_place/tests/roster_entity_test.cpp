@@ -23,6 +23,7 @@
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/status_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
+#include "game/overlays/ov29/tests/record_capacity.h"
 
 namespace roster_entity_test {
 namespace {
@@ -31,7 +32,6 @@ using namespace ov29;
 
 constexpr u32 kTile = GetTilePtr_routine.address, kBlocked = KindBlockedOnTile_routine.address,
               kFindBlocks = FindPartyBlocks_routine.address, kCreate = CreatePartyActor_routine.address,
-              kCapacity = GameRecCapacity_routine.address, kFull = GameRecsFull_routine.address,
               kSync = PartyRecordSync_routine.address, kView = UpdateViewDisplay_routine.address,
               kOrdering = 0x0238F000, kSlotValue = 0x0238F100;
 constexpr u32 kRosterCell = 0x0224CF00, kRosterBlock = 0x02290000, kTable16Offset = 0x20000,
@@ -49,11 +49,11 @@ constexpr u32 kGameStateCell = 0x0224EB00, kGameState = 0x0224EB10, kGameRecs = 
 // Kinds 300 to 302 are of the form family that starts at 299.
 constexpr u32 kForm = 299;
 
-class RosterEntityTest : public ov29status::WithStatusServices<
-                             grid_services::WithRealCreation<ov29conditions::WithConditions<PlacementTest>>> {
+class RosterEntityTest : public ov29capacity::WithRecordCapacity<ov29status::WithStatusServices<
+                             grid_services::WithRealCreation<ov29conditions::WithConditions<PlacementTest>>>> {
 protected:
     void SetUp() override {
-        WithStatusServices::SetUp();
+        WithRecordCapacity::SetUp();
         RealConditionB(conditions);
         UseStatusServices();
         UseCreationCallees();
@@ -103,11 +103,12 @@ protected:
         Plant32(0x0200E39C, 0);
         Plant32(0x0200EB60, kIdTest);
         Returns(kIdTest, 0);
-        Ov29Returns(kCapacity, 1);
+        // One usable game record (the real capacity and full test over the
+        // free records below).
+        UseRecordCapacity(1);
         // The ROM routine behind the grid kind veneer: nothing to do.
         Plant32(0x022E089C, kKindRoutine);
         Returns(kKindRoutine, 0);
-        Ov29Returns(kFull, 0);
         Plant32(0x022E7BA8, kBlockTotal);
         Plant32(0x022E7BAC, kBlockTableVar);
         Plant32(kBlockTableVar, kBlockTable);
@@ -247,7 +248,7 @@ TEST_F(RosterEntityTest, ItemRollConditions) {
     for (const auto& c : cases) {
         FreeParty();
         ForgetCalls();
-        Ov29Returns(kCapacity, c.capacity);
+        Capacity(c.capacity);
         PlantBytes(KindEntry(300) + roster::kKindBytes24, {u8(c.traitA), 0});
         MemberValues(0, 300, 3, 0);
         Put16(Member(0) + kMrGameRec, c.heldFlags);

@@ -9,12 +9,22 @@ using namespace tile_obj_effects_fixture;
 
 constexpr u32 kItemData = 0x021BF300, kStepsX = 0x021BFA00, kStepsY = 0x021BFA40;
 constexpr u32 kStateCell = 0x021BF500, kState = 0x021BF000, kItems = 0x021BE000, kRoster = 0x021BF540;
+constexpr u32 kRecsRoutine = 0x021BF560; // behind GameRecsCall's word
 
 class EntryEffectsTest : public TileObjEffectsFixture {
 protected:
     void SetUp() override {
         TileObjEffectsFixture::SetUp();
-        for (u32 a : {kPairOp, kRedrawParty, kScatter}) Ov29Double(a);
+        // The floor object's removal and the party's redraw for real,
+        // recorded: the records go on to the roster routine behind
+        // GameRecsCall's word (recorded). ScatterRecordsToTiles (user,
+        // position, record; stacked count, text, gate) flies the record off
+        // over the sprite queue: recorded by its contract.
+        Ov29Through(kPairOp, &TileEntityPairOp);
+        Ov29Through(kRedrawParty, &RedrawAfterPartyChange);
+        Plant32(0x0200F38C, kRecsRoutine);
+        Spy(kRecsRoutine);
+        Ov29Double(kScatter);
         DoubleSpawns();
         actor = PutActor(2);
         data = ActorData(2);
@@ -91,7 +101,7 @@ TEST_F(EntryEffectsTest, ItemsOfTheSquareBecomeEntities) {
         spawnedAt.push_back({Peek16(r[0] + 10), Peek16(r[0] + 12)});
         return kScratch + 0x400;
     });
-    Ov29Fake(kPairOp, [&](u32* r) {
+    Ov29Through(kPairOp, &TileEntityPairOp, [&](u32* r) {
         EXPECT_EQ(r[1], 0u);
         pairs.push_back({Peek16(r[0]), Peek16(r[0] + 2)});
     });
@@ -108,6 +118,8 @@ TEST_F(EntryEffectsTest, ItemsOfTheSquareBecomeEntities) {
     const std::vector<std::pair<u32, u32>> want = {{kX - 2, kY - 2}, {kX - 1, kY}, {kX + 2, kY + 2}};
     EXPECT_EQ(spawnedAt, want) << "row by row, left to right";
     EXPECT_EQ(pairs, want);
+    for (const auto& [x, y] : want) EXPECT_EQ(Peek32(Tile(x, y) + kTrObject), 0u) << "the item off its tile";
+    EXPECT_NE(Peek32(Tile(kX, kY + 1) + kTrObject), 0u) << "the protected item stays";
     const auto drawn = CallsTo(kDrawTiles);
     ASSERT_EQ(drawn.size(), 3u);
     for (u32 i = 0; i < 3; i++) {
@@ -202,6 +214,7 @@ TEST_F(EntryEffectsTest, ThrowHeldToTheTileInFront) {
     EXPECT_EQ(Peek8(kItems + 6), 0u) << "the party's list record of the holder is gone";
     EXPECT_EQ(sounds, std::vector<u32>{0xE40});
     EXPECT_EQ(CallsTo(kRedrawParty).size(), 1u);
+    EXPECT_EQ(CallsTo(kRecsRoutine).size(), 1u) << "the redraw hands the records on";
     const auto scatter = CallsTo(kScatter);
     ASSERT_EQ(scatter.size(), 1u);
     EXPECT_EQ(scatter[0].r0, stepper);

@@ -26,7 +26,7 @@ protected:
         data = ActorData(4);
         object = PutObject(1, kX, kY, 23);
         DoubleSpawns();
-        DoubleRemoval();
+        UseRemoval();
     }
     u32 actor = 0, data = 0, object = 0;
 };

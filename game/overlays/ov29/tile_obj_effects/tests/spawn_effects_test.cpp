@@ -30,7 +30,7 @@ protected:
         data = ActorData(6);
         object = PutObject(3, kX, kY, 5);
         DoubleSpawns();
-        DoubleRemoval();
+        UseRemoval();
     }
     // The main list: entries of ids with cumulative weights 1, 2, 3 ... in
     // column 0, drawn below 11: a draw of k + 1 (or 0 for the first) picks
@@ -71,12 +71,14 @@ TEST_F(SpawnEffectsTest, DropShowsKind32WhileTheActorLeaves) {
     };
     for (const Case& c : {Case{0, 0, true, 32}, Case{1, 0, true, 32}, Case{0, 0, false, 5}, Case{0, 1, true, 5}}) {
         Forget();
+        Plant32(actor + kEntKind, kKindActor); // back after the last drop's removal
+        Put8(actor + kEntActive, 1);
         hidden.clear();
         if (!c.shown) hidden.insert(actor);
         Put8(data + kDataSide, c.side);
         PutObject(3, kX, kY, 5);
         u32 kindAtRemoval = 0;
-        Ov29Fake(kRemove, [&](u32*) { kindAtRemoval = ObjectKind(object); });
+        Ov29Through(kRemove, &RemoveEntityFromGrid, [&](u32*) { kindAtRemoval = ObjectKind(object); });
         Call(TileEffectDropEntity_routine, {stepper, actor, Tile(kX, kY), 0x100 | c.flag});
         EXPECT_EQ(kindAtRemoval, c.kindDuring) << c.side << c.flag << c.shown;
         EXPECT_EQ(ObjectKind(object), 5u) << "back to kind 5";
@@ -92,6 +94,7 @@ TEST_F(SpawnEffectsTest, DropShowsKind32WhileTheActorLeaves) {
         EXPECT_EQ(removed[0].r0, actor);
         EXPECT_EQ(removed[0].r1, 596u);
         EXPECT_EQ(removed[0].r2, stepper);
+        EXPECT_EQ(Peek32(actor + kEntKind), kKindFree) << "taken off the grid";
     }
     // Neither seen: the other side's drop goes untold.
     Forget();

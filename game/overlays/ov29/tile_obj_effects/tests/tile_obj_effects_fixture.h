@@ -12,12 +12,14 @@
 // literal word of a text holds a text id of its own.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "game/main/state/layout.h"
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/effect_waits.h"
 #include "game/overlays/ov29/tests/grid_services.h"
@@ -159,10 +161,32 @@ protected:
     // which is not translated. Nothing
     // spawns unless a test says so.
     void DoubleSpawns() { Ov29Returns(kSpawn, 0); }
-    // RemoveEntityFromGrid(entity, cause, end record) stays a double: it
-    // releases the entity's display blocks through ReleaseEntityBlocks and
-    // fills the end record through EndRecordFill, neither translated.
-    void DoubleRemoval() { Ov29Double(kRemove); }
+    // RemoveEntityFromGrid(entity, cause, other entity) for real, recorded
+    // (`before` runs at its call), with the panels' refresh: its words (the
+    // removal word, causes A to D none of the tests' causes), the game
+    // state's current records (all free) for the held record's release.
+    // Its callees without a translation answer by their contracts:
+    // ReleaseEntityBlocks (entity, 1), EndRecordFill (cause, other, entity,
+    // record), CallWithConst5 (entity), FormatNameByKind (record, entity, 0)
+    // and ModeGlobalWord20Set (value); ModeGlobalWord20 is the fixture's.
+    void UseRemoval(std::function<void(u32*)> before = {}) {
+        UsePanelRefresh();
+        Ov29Through(kRemove, &RemoveEntityFromGrid, std::move(before));
+        Plant32(0x022E163C, GetTilePtr_routine.address); // behind CallWithEntityXY
+        Plant32(0x022F85D4, kRemovalWord);
+        Plant32(kRemovalWord, 0xAAAA5555);
+        for (u32 i = 0; i < 6; i++) Plant32(0x022F85D8 + 4 * i, 0xE00 + i);
+        Plant32(gamestate::kGameStatePool, kRemovalStateCell);
+        Plant32(kRemovalStateCell, kRemovalState);
+        Plant32(kRemovalState + gamestate::kCurrentArray, kRemovalRecords);
+        Fill(kRemovalRecords, gamestate::kArrayBytes, 0);
+        for (u32 a :
+             {ReleaseEntityBlocks_routine.address, EndRecordFill_routine.address, CallWithConst5_routine.address,
+              FormatNameByKind_routine.address, ModeGlobalWord20Set_routine.address})
+            Ov29Double(a);
+    }
+    static constexpr u32 kRemovalWord = 0x021BD000, kRemovalStateCell = 0x021BD010, kRemovalState = 0x021BD020,
+                         kRemovalRecords = 0x021BD400;
     // ModeResetViaOv10() and PartyPanelsRefresh() for real, recorded, over
     // the panels of party_panels.h.
     void UsePanelRefresh() {

@@ -7,7 +7,11 @@
 // The stage's particle sweep runs for real over planted effect records of
 // overlay 10 (its effect start, moves and settling answer by their
 // contracts: they load the effect's resources from the game's packs), its
-// heap block, its sound and the grid's colour set.
+// heap block, its sound and the grid's colour set. At the end the leader
+// leaves the grid through the real removal: its tile and kind word cleared,
+// its member record marked, the log muted and the party panels refreshed;
+// the removal's untranslated callees (the mode's word 20, the report, the
+// blocks' release) answer by their contracts.
 #include <string>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include "game/overlays/ov29/tests/entity_fixture.h"
 #include "game/overlays/ov29/tests/grid_colours.h"
 #include "game/overlays/ov29/tests/log_services.h"
+#include "game/overlays/ov29/tests/party_panels.h"
 
 namespace countdown_test {
 namespace {
@@ -37,11 +42,22 @@ constexpr u32 kSweepAnchor = 0x02246000, kSweepParams = 0x02246010, kParticles =
               kSweepSounds = 0x02246210, kPlayAltTarget = 0x020F0010;
 constexpr u32 kSweepDepth = 0x5A5, kSweepSound = 0x700, kParticleId = 21, kColourSet = 9;
 constexpr u32 kFxStart = Ov10RecordFromTable28_routine.address;
+// The removal's words: the removal word, and causes A to D (none of them the
+// cause the countdown's leader leaves with); its untranslated callees.
+constexpr u32 kRemovalWord = 0x02247000, kCauseA = 0x250;
+// The default tile with its word and the cell lookup's scratch record; the
+// leader's tile.
+constexpr u32 kDefaultTile = 0x02247100, kDefaultTileWord = 0x02247140, kTileScratch = 0x02247160;
+constexpr s32 kLeaderX = 5, kLeaderY = 6;
+constexpr u32 kWord20 = ModeGlobalWord20_routine.address, kReport = EndRecordFill_routine.address,
+              kBlocks = ReleaseEntityBlocks_routine.address;
+constexpr u32 kMemberLeaderLeft = 8;
 
 // The line the log shows for message `id` about `key`.
 ov29real::Logged Line(u32 key, u32 id) { return {key, "T" + std::to_string(id)}; }
 
-class CountdownTest : public ov29colours::WithGridColours<ov29real::WithMessageLog<EntityFixture>> {
+class CountdownTest
+    : public ov29panels::WithPartyPanels<ov29colours::WithGridColours<ov29real::WithMessageLog<EntityFixture>>> {
 protected:
     void SetUp() override {
         EntityFixture::SetUp();
@@ -62,6 +78,7 @@ protected:
         Plant32(0x022EAEF8, kStoredTarget); // StoredRoutineVeneer's target
         Spy(kStoredTarget, fentest::ReturnsValue(0x10044));
         leader = PutActor(0);
+        Put8(ActorData(0) + kDataLeader, 1);
         CacheLeader(leader);
         // Each wait one plain frame step: what a frame shows at its yield.
         // The shake waits with tag 99, the sweep with its step's result, 1.
@@ -81,15 +98,13 @@ protected:
         Ov29Through(kToward, &FocusViewOnEntity);
         // The leader's action for real (recorded): no entity has steps to
         // play, so it only sets its speed word and clears the tile-changed
-        // byte. The removal takes the entity off the grid through the
-        // message box's allocation, print and wait, the grid drawing, the
-        // blocks' release and the mode's word 20: doubled.
+        // byte.
         Ov29Through(kAction, &EntityActionRoutine);
         Plant32(0x02305580, kTileChanged);
         Plant32(0x02305584, kSpeedWord);
         Plant32(0x0204AEEC, kGlobalBytes);
         Fill(kGlobalBytes, 16, 0);
-        Ov29Double(kRemove);
+        UseRemoval();
         UseCreatureNames();
         SetMs16(kMsLayoutId, 1);
         shown = {leader, Actor(1)};
@@ -137,6 +152,46 @@ protected:
         OverlayDouble(10, Ov10EffectsSettle_routine.address);
         UseGridColours(kColourSet);
     }
+    // The removal for real (recorded). The run asks for no waits (+0x75F)
+    // and no question (+0x790): the leader's ending goes straight to the
+    // report. ModeGlobalWord20 answers 0; EndRecordFill (cause, other,
+    // entity, record) and ReleaseEntityBlocks (entity, 1) are recorded.
+    void UseRemoval() {
+        Ov29Through(kRemove, &RemoveEntityFromGrid);
+        Fill(kDefaultTile, kTileBytes, 0);
+        UseRealTileLookups(kDefaultTile, kDefaultTileWord, kTileScratch);
+        Plant32(0x022E163C, GetTilePtr_routine.address); // behind CallWithEntityXY
+        Put16(leader + kEntTileX, static_cast<u32>(kLeaderX));
+        Put16(leader + kEntTileY, static_cast<u32>(kLeaderY));
+        Plant32(0x022F85D4, kRemovalWord);
+        Plant32(kRemovalWord, 0xAAAA5555);
+        for (u32 i = 0; i < 6; i++) Plant32(0x022F85D8 + 4 * i, i == 1 || i == 2 ? 0xE01 + i : kCauseA + i);
+        SetMs8(kMsRunParam0C, 1);
+        SetMs8(kMsExtraFloorEnd, 1);
+        Ov29Returns(kWord20, 0);
+        for (u32 a : {kReport, kBlocks}) Ov29Double(a);
+        UsePartyPanels();
+    }
+    // What the removal leaves: the leader off its tile, its kind word free,
+    // its member record marked, the report about it, the log muted and the
+    // panels refreshed.
+    void ExpectLeaderRemoved() {
+        EXPECT_EQ(Peek32(leader + kEntKind), kKindFree);
+        EXPECT_EQ(Peek8(leader + kEntActive), 0u);
+        EXPECT_EQ(Peek32(LeaderTile() + kTrOccupant), 0u) << "off its tile";
+        EXPECT_EQ(Peek32(kRemovalWord), 0u);
+        EXPECT_EQ(Peek8(kNameMembers) & kMemberLeaderLeft, kMemberLeaderLeft);
+        ASSERT_EQ(CallsTo(kReport).size(), 1u);
+        EXPECT_EQ(CallsTo(kReport)[0].r2, leader);
+        ASSERT_EQ(CallsTo(kBlocks).size(), 1u);
+        EXPECT_EQ(CallsTo(kBlocks)[0].r0, leader);
+        EXPECT_EQ(CallsTo(kBlocks)[0].r1, 1u);
+        EXPECT_EQ(Peek8(kLogSecond + kSsMuteB), 1u);
+        EXPECT_TRUE(PanelsShown());
+    }
+    static constexpr u32 LeaderTile() {
+        return Ms(kMsTiles) + static_cast<u32>(kLeaderY) * kTileRowBytes + static_cast<u32>(kLeaderX) * kTileBytes;
+    }
     bool Sweeping() { return Peek32(kSweepAnchor + 4) != 0; }
     // One level-0 sweep of kind 2 since the last step, and nothing left of it.
     void ExpectOneSweep() {
@@ -154,6 +209,14 @@ protected:
     void ForgetSweep() {
         sweepStarts = sweepFrames = 0;
         ForgetGridColours();
+    }
+    // The leader on its tile again (after a removal), the log unmuted.
+    void Reinstate() {
+        Plant32(leader + kEntKind, kKindActor);
+        Put8(leader + kEntActive, 1);
+        Plant32(LeaderTile() + kTrOccupant, leader);
+        Put8(kLogSecond + kSsMuteB, 0);
+        Put8(kNameMembers, 0);
     }
     void Step(s32 turns, u32 stage) {
         ForgetCalls();
@@ -213,6 +276,7 @@ TEST_F(CountdownTest, StagesAndEvents) {
     };
     // clang-format on
     for (const Case& c : cases) {
+        Reinstate();
         Step(c.turns, c.stage);
         EXPECT_EQ(static_cast<s16>(Ms16(kMsAreaHalf784)), c.turnsAfter) << c.turns;
         EXPECT_EQ(Ms8(kMsByte79A), c.stageAfter) << c.turns;
@@ -237,6 +301,9 @@ TEST_F(CountdownTest, StagesAndEvents) {
         EXPECT_EQ(CallsTo(kRemove).size(), c.removed ? 1u : 0u);
         if (c.removed) {
             EXPECT_EQ(CallsTo(kRemove)[0].r0, leader);
+            ExpectLeaderRemoved();
+        } else {
+            EXPECT_EQ(Peek32(leader + kEntKind), kKindActor) << c.turns;
         }
     }
 }
@@ -244,8 +311,10 @@ TEST_F(CountdownTest, StagesAndEvents) {
 TEST_F(CountdownTest, NoLeaderOrAStateChange) {
     // No member is marked leader.
     CacheLeader(0);
+    Put8(ActorData(0) + kDataLeader, 0);
     Step(250, 0);
     EXPECT_EQ(Ms16(kMsAreaHalf784), 250u) << "no leader: not even counted";
+    Put8(ActorData(0) + kDataLeader, 1);
     CacheLeader(leader);
     Free(leader);
     Step(250, 0);

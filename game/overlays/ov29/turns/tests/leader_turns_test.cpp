@@ -1,5 +1,8 @@
-// The leader's turn loop over the entity fixture with the later stages of the
-// turn doubled, the behaviour step real (the ITCM turn step with its redirect
+// The leader's turn loop over the entity fixture with the player's command
+// loop doubled (it waits for the player), the action routine real (no entity
+// has steps to play), the behaviour pass real (its own calls kept apart from
+// the loop's), the leader switch real with its log, view, panels and
+// upkeep, the behaviour step real (the ITCM turn step with its redirect
 // records the main program's own; the party leader, the goal's target test,
 // the condition-flag refresh, the kind-pair restore, the end-pending test, the
 // frame wait, the behaviour step and the leader-state check the mode's own,
@@ -10,15 +13,18 @@
 // pass in order, the stops of the leader-state check, the third list's
 // follow-ups, leader switches and extra actions; the flagged pass, the side
 // scan and the stop test.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
-#include "game/overlays/ov29/tests/main_services.h"
+#include "game/overlays/ov29/tests/grid_services.h"
+#include "game/overlays/ov29/tests/log_services.h"
 #include "game/overlays/ov29/tests/panel_rebuild.h"
 
 namespace leader_turns_test {
@@ -44,10 +50,22 @@ constexpr u32 kLeader = GetPartyLeader_routine.address, kPrepare = GoalTargetHel
 constexpr u32 kChooseItem = ChooseItemAction_routine.address, kDecideMove = EntityDecideMove_routine.address,
               kDecideSkill = EntityDecideSkill_routine.address;
 
-class LeaderTurnsTest : public ov29real::WithPanelRebuild<
-                            ov29services::WithMainServices<ov29conditions::WithConditions<EntityFixture>>> {
+class LeaderTurnsTest
+    : public ov29real::WithPanelRebuild<
+          grid_services::WithMessageArgs<ov29real::WithMessageLog<ov29conditions::WithConditions<EntityFixture>>>> {
 protected:
     static constexpr u32 kControlVar = 0x02243400, kControl = 0x02243500, kGlobalBytes = 0x02243800;
+    // The leader switch's texts, its global word and the light's effect id;
+    // the default tile.
+    static constexpr u32 kSwitchTexts = 0x101, kSwitchWord = 0x02243A00, kLitEffect = 0x155,
+                         kDefaultTile = 0x02243A40;
+    // The behaviour pass's tables and words, the effect wait's shown level,
+    // the routine behind the status pass's veneer.
+    static constexpr u32 kTurnTables = 0x02243C00, kBehaviourGlobal = 0x02243E00, kBehaviourSteps = 0x02243E40,
+                         kShownCell = 0x02243E80, kShownLevel = 0x02243E90, kStatusPass = 0x020F0400,
+                         kResetText = 0x0777;
+    // The action routine's tile-changed byte, speed word and grid-mode bytes.
+    static constexpr u32 kTileChanged = 0x02243900, kSpeedWord = 0x02243910, kGridModeBytes = 0x02243920;
 
     void SetUp() override {
         WithPanelRebuild::SetUp();
@@ -83,14 +101,17 @@ protected:
             return shownRow;
         });
         Ov29Through(kShown1, &EntityShownCheck1);
-        // The action routine plays every entity's recorded moves frame by
-        // frame with the tile events, effects and goal checks they set off
-        // (the effect resolution, the tile object underfoot, the departure
-        // and goal checks are not translated): a double answering whether an
-        // action ran.
-        Ov29Fake(kAction, [this](u32*) { return actionResult; });
+        // The action routine for real (recorded): no entity has steps to
+        // play, so it sets its speed word, clears the tile-changed byte and
+        // answers 0.
+        Ov29Through(kAction, &EntityActionRoutine);
+        Plant32(0x02305580, kTileChanged);
+        Plant32(0x02305584, kSpeedWord);
+        Plant32(0x0204AEEC, kGridModeBytes);
+        Fill(kGridModeBytes, 16, 0);
         // The state that ends the floor, from the stop's check on.
         Ov29Through(kCheck, &CheckLeaderStateChange, [this](u32*) {
+            if (inBehaviour != 0) return; // the behaviour pass's own checks see the loop's state
             checks++;
             SetMs8(kMsRestoredNoTurns, stopAtCheck != 0 && checks >= stopAtCheck ? 1 : 0);
         });
@@ -105,14 +126,14 @@ protected:
         // No kind pair replaced: nothing to restore.
         Ov29Through(kMessage, &RestoreKindBytePair);
         Ov29Through(kEndPending, &ModeEndPending);
-        // The later stages of a turn stay doubles: each plays a whole stage of
-        // the game beneath the loop through routines that are not translated:
-        // the player's command loop (the grid menu driver, the direction
-        // markers, the touch tests), the behaviour pass (the action routine's
-        // effect resolution, the key-position tests) and the leader switch
-        // (the view display and the record flag mask). The departure checks,
-        // the spawn and the redirect records' preparation are not translated.
-        for (u32 a : {kAftermath, kEndChecks, kSwitch, kSpawn, kRedirectPrepare}) Ov29Double(a);
+        // The player's command loop stays a double: it runs the grid menu
+        // driver, the direction markers and the touch tests, which are not
+        // translated, and waits for the player's input. The departure
+        // checks, the spawn and the redirect records' preparation are not
+        // translated.
+        for (u32 a : {kEndChecks, kSpawn, kRedirectPrepare}) Ov29Double(a);
+        UseBehaviour();
+        UseLeaderSwitch();
         // The behaviour step for real (recorded); its item choice and the two
         // ITCM decisions, not translated, recorded: each is handed the entity
         // (the move's with the pass-through flag 1) and leaves the action
@@ -121,7 +142,9 @@ protected:
         for (u32 a : {kChooseItem, kDecideMove, kDecideSkill})
             Fake(a, [a](u32* r) {
                 EXPECT_EQ(RecompRead32(r[0] + kEntKind), kKindActor) << "an entity";
-                if (a == kDecideMove) EXPECT_EQ(r[1], 1u);
+                if (a == kDecideMove) {
+                    EXPECT_EQ(r[1], 1u);
+                }
             });
         // The condition flags are rebuilt only on request, and the real grid
         // test lets it through (the grid kind is neither 112 nor 113).
@@ -135,6 +158,97 @@ protected:
         // over the third list, through the ITCM routine's ModeState word.
         Plant32(0x01FFBF74, kModeStatePointerWord);
         RealCondition(conditions);
+    }
+    // The leader switch for real (recorded): the real message log and
+    // naming, the roster's state records (none in use), the view switched
+    // and the grid repainted on the overview map without its glyphs, the
+    // panels reset, the effect cues, the event sequence and the turn upkeep.
+    // Doubled are the records' flag test (between its two scans it hands the
+    // records on and rebuilds the party's bonuses), answering that no record
+    // blocks the switch, the view display, which has no translation, and the
+    // widescreen hook's grid view.
+    void UseLeaderSwitch() {
+        UseMessageLog();
+        UseEffectCues();
+        // The test keeps GetPartyLeader's cache in step with the leader
+        // flags the switch moves: emptied after it, so that the loop's next
+        // look-up finds the new leader by its flag.
+        MarkPassThrough(kSwitch);
+        Ov29Fake(kSwitch, [this](u32*) {
+            SwitchPartyLeader();
+            CacheLeader(0);
+        });
+        u32 text = kSwitchTexts;
+        for (u32 pool : {0x022F3AE8u, 0x022F3AECu, 0x022F3AF0u, 0x022F3AF8u}) Plant32(pool, text++);
+        Plant32(0x022F3AF4, kSwitchWord);
+        Plant32(kSwitchWord, 0xFFFF);
+        Fake(RecordFlagMaskAny_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], 2u) << "the records that block a switch";
+            return 0u;
+        });
+        for (u32 a : {UpdateViewDisplay_routine.address, DrawGridView_routine.address}) Ov29Double(a);
+        UseOverviewWithoutGlyphs();
+        Plant32(0x022E3E70, kLitEffect);
+        Plant32(0x02307EF4, kModeStatePointerWord); // the upkeep's release of special statuses
+        Plant32(0x022E163C, GetTilePtr_routine.address);
+        UseRealTileLookups(kDefaultTile, kDefaultTile + 0x20, kDefaultTile + 0x40);
+        Fill(kDefaultTile, kTileBytes, 0);
+    }
+    // The behaviour pass for real (recorded): an idle action, no statuses,
+    // nothing queued, the entity's tile open. The calls made inside it are
+    // kept apart (`Outer`), so that the loop's own steps show. Doubled by
+    // their contracts: the effect resolution (ResolveEffectLarge, entity),
+    // overlay 10's effect tests, the status pass behind its veneer's word.
+    void UseBehaviour() {
+        MarkPassThrough(kAftermath);
+        Ov29Fake(kAftermath, [this](u32*) {
+            const size_t from = fentest::callLog.calls.size();
+            inBehaviour++;
+            RunEntityBehaviour();
+            inBehaviour--;
+            inner.push_back({from, fentest::callLog.calls.size()});
+        });
+        Ov29Double(ResolveEffectLarge_routine.address);
+        OverlayDouble(10, Ov10EffectsRunning_routine.address, fentest::ReturnsValue(0));
+        OverlayDouble(10, Ov10EffectsSettle_routine.address);
+        for (u32 pool : {0x022DE494u, 0x022DE5ECu, 0x022DE604u, 0x022DE61Cu, 0x022DE634u}) Plant32(pool, kShownCell);
+        Plant32(kShownCell, kShownLevel);
+        Fill(kShownLevel, 0x60, 0);
+        Put16(kShownLevel + 4, 256);
+        Plant32(0x022EF9C4, kStatusPass);
+        Spy(kStatusPass);
+        Put16(PlantPool(0x0234BABC, 4), 3); // both buttons held: a wait for a free box ends at once
+        const u32 words[] = {
+            kTurnTables,     kTurnTables + 0x100, kBehaviourGlobal, kBehaviourGlobal + 0x10, kBehaviourGlobal + 0x14,
+            kBehaviourSteps, kBehaviourSteps + 2};
+        for (u32 i = 0; i < 7; i++) Plant32(0x022FED74 + 4 * i, words[i]);
+        Plant32(0x022FED94, kResetText);
+        Plant32(0x0234B030, kBehaviourGlobal + 0x18);
+        Fill(kTurnTables, 0x200, 0);
+        Fill(kBehaviourGlobal, 0x20, 0);
+        Fill(kBehaviourSteps, 0x20, 0);
+        // The tile test after the action: the grid kind's table routine
+        // nonzero, so that the kind's terrain class decides.
+        UseGridKindTable(0);
+        UseGridKindTableTarget(1);
+        // Every acting entity stands on (0, 0): an open tile, which blocks none.
+        Put16(Ms(kMsTiles) + kTrFlags, 1);
+    }
+    void ForgetCalls() {
+        WithPanelRebuild::ForgetCalls();
+        inner.clear();
+    }
+    // The calls to `address` the loop made itself, not the behaviour pass.
+    std::vector<fentest::Call> Outer(u32 address) const {
+        std::vector<fentest::Call> out;
+        const auto& calls = fentest::callLog.calls;
+        for (size_t i = 0; i < calls.size(); i++)
+            if (calls[i].address == address && !Inner(i)) out.push_back(calls[i]);
+        return out;
+    }
+    bool Inner(size_t i) const {
+        return std::any_of(inner.begin(), inner.end(),
+                           [i](const auto& span) { return i >= span.first && i < span.second; });
     }
     u32 Loop(u32 skip = 0) { return Call(LeaderTurnLoop_routine, {skip}).r0; }
     // The leader in GetPartyLeader's cache; 0: no member marked leader.
@@ -157,10 +271,14 @@ protected:
     // The calls in order, without the leader look-up each check makes itself,
     // the check the end-pending test makes itself and the calls inside the
     // refresh (the member names, the panel fill, the panels shown) and the wait.
-    static std::vector<u32> LoopOrder() {
+    std::vector<u32> LoopOrder() const {
         std::vector<u32> out;
         u32 previous = 0;
-        for (u32 a : CallOrder()) {
+        std::vector<u32> order;
+        const auto& calls = fentest::callLog.calls;
+        for (size_t i = 0; i < calls.size(); i++)
+            if (!Inner(i)) order.push_back(calls[i].address);
+        for (u32 a : order) {
             if ((a != kLeader || previous != kCheck) && (a != kCheck || previous != kEndPending) && a != kYield &&
                 a != kShownTest && a != kConditionTest && a != kNameMemberCopy && a != ov29real::kPanelFillRoutine &&
                 a != ov29real::kPanelsShown && a != kChooseItem && a != kDecideMove && a != kDecideSkill)
@@ -171,16 +289,18 @@ protected:
     }
     std::vector<u32> CallsOf(u32 address, u32 reg = 0) {
         std::vector<u32> out;
-        for (const auto& c : CallsTo(address)) out.push_back(reg == 0 ? c.r0 : c.r1);
+        for (const auto& c : Outer(address)) out.push_back(reg == 0 ? c.r0 : c.r1);
         return out;
     }
     struct Seen {
         u32 busy, acting, change, r0, r1;
         bool operator==(const Seen&) const = default;
     };
-    u32 leader = 0, actionResult = 1, checks = 0, stopAtCheck = 0, freedInTick = 0, shownRow = 1;
+    u32 leader = 0, checks = 0, stopAtCheck = 0, freedInTick = 0, shownRow = 1;
     std::vector<Seen> processSeen;
     std::function<void(int pass)> duringProcess;
+    u32 inBehaviour = 0;
+    std::vector<std::pair<size_t, size_t>> inner; // the behaviour passes' calls, by index
     std::set<std::pair<u32, u32>> conditions;
 };
 
@@ -201,10 +321,10 @@ TEST_F(LeaderTurnsTest, GatesBeforeTheFirstAction) {
         SetMs16(kMsHalf780, c.index);
         Put8(ActorData(0) + kDataTurnBlocked, c.blocked);
         EXPECT_EQ(Loop(), c.want) << c.row << " " << c.index << " " << c.blocked;
-        for (const auto& shown : CallsTo(kShownTest)) EXPECT_EQ(shown.r0, Actor(0));
-        EXPECT_EQ(CallsTo(kMessage).size(), c.want) << "the start-of-turn message only for a turn";
-        EXPECT_EQ(CallsTo(kPrepare).size(), 1u);
-        EXPECT_EQ(CallsTo(kReady).size(), 1u);
+        for (const auto& shown : Outer(kShownTest)) EXPECT_EQ(shown.r0, Actor(0));
+        EXPECT_EQ(Outer(kMessage).size(), c.want) << "the start-of-turn message only for a turn";
+        EXPECT_EQ(Outer(kPrepare).size(), 1u);
+        EXPECT_EQ(Outer(kReady).size(), 1u);
     }
 }
 
@@ -213,7 +333,10 @@ TEST_F(LeaderTurnsTest, OnePassInOrder) {
     SetFlags(leader, 0x8001);
     Put8(ActorData(0) + kDataMoreActions, 1); // cleared at the pass's start
     SetMs32(kMsLeaderChange, 0x1234);
+    Put8(kTileChanged, 0xAA);
     EXPECT_EQ(Loop(), 1u);
+    EXPECT_EQ(Peek8(kTileChanged), 0u) << "the action routine ran";
+    EXPECT_EQ(Peek32(kSpeedWord), 1u) << "at the plain speed";
     const std::vector<u32> want = {kLeader, kPrepare,   kReady,      kShown1,    kMessage, kLeader, kRedirectPrepare,
                                    kAction, kCheck,     kTick,       kCheck,     kPanels,  kKind1,  kProcess,
                                    kCheck,  kAftermath, kEndPending, kEndChecks, kCheck,   kCheck,  kCheck};
@@ -224,6 +347,12 @@ TEST_F(LeaderTurnsTest, OnePassInOrder) {
     EXPECT_EQ(CallsOf(kTick), std::vector<u32>{leader});
     EXPECT_EQ(CallsOf(kKind1), std::vector<u32>{leader});
     EXPECT_EQ(CallsOf(kAftermath), std::vector<u32>{leader});
+    // The behaviour pass ran for the leader: its entity word, its effect
+    // resolution, and the panels refreshed inside it too.
+    EXPECT_EQ(Ms32(kMsFloorStart0C4), leader) << "the acting entity";
+    ASSERT_EQ(CallsTo(ResolveEffectLarge_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(ResolveEffectLarge_routine.address)[0].r0, leader);
+    EXPECT_EQ(CallsTo(kPanels).size(), Outer(kPanels).size() + 1);
     EXPECT_EQ(CallsOf(kEndChecks), std::vector<u32>{0});
     EXPECT_EQ(processSeen, (std::vector<Seen>{{1, leader, 0, kModeStateBlock, 1}}));
     EXPECT_EQ(Ms8(kMsFloorFlag011), 0u);
@@ -253,9 +382,9 @@ TEST_F(LeaderTurnsTest, LeaderStateChangeStopsAtEachCheck) {
         stopAtCheck = c.check;
         SetFlags(leader, 0x8000);
         EXPECT_EQ(Loop(), c.want) << c.check;
-        EXPECT_EQ(CallsTo(kCheck).size(), c.checks) << c.check;
-        EXPECT_EQ(CallsTo(kProcess).size(), c.processed ? 1u : 0u) << c.check;
-        EXPECT_EQ(CallsTo(kAftermath).size(), c.aftermath ? 1u : 0u) << c.check;
+        EXPECT_EQ(Outer(kCheck).size(), c.checks) << c.check;
+        EXPECT_EQ(Outer(kProcess).size(), c.processed ? 1u : 0u) << c.check;
+        EXPECT_EQ(Outer(kAftermath).size(), c.aftermath ? 1u : 0u) << c.check;
         EXPECT_EQ(Flags(leader), c.followUpDone ? 0x4000u : 0x8000u) << c.check;
         EXPECT_EQ(LoopOrder().back(), kCheck);
     }
@@ -264,7 +393,7 @@ TEST_F(LeaderTurnsTest, LeaderStateChangeStopsAtEachCheck) {
     checks = 0;
     stopAtCheck = 0;
     EXPECT_EQ(Loop(1), 1u);
-    EXPECT_TRUE(CallsTo(kTick).empty());
+    EXPECT_TRUE(Outer(kTick).empty());
 }
 
 TEST_F(LeaderTurnsTest, ThirdListFollowUps) {
@@ -282,11 +411,11 @@ TEST_F(LeaderTurnsTest, ThirdListFollowUps) {
     EXPECT_EQ(CallsOf(kDecide), (std::vector<u32>{a, d}));
     EXPECT_EQ(CallsOf(kDecide, 1), (std::vector<u32>{0, 0}));
     // Their follow-up still pending (flag bit 15), the step decides nothing.
-    EXPECT_TRUE(CallsTo(kChooseItem).empty());
-    EXPECT_TRUE(CallsTo(kDecideSkill).empty());
+    EXPECT_TRUE(Outer(kChooseItem).empty());
+    EXPECT_TRUE(Outer(kDecideSkill).empty());
     EXPECT_EQ(CallsOf(kAftermath), (std::vector<u32>{leader, a, d}));
     EXPECT_EQ(CallsOf(kEndChecks), (std::vector<u32>{0, 0, 0}));
-    EXPECT_EQ(CallsTo(kEndPending).size(), 1u) << "only after the leader's action";
+    EXPECT_EQ(Outer(kEndPending).size(), 1u) << "only after the leader's action";
     EXPECT_EQ(Flags(a), 0x4000u);
     EXPECT_EQ(Flags(b), 0x0001u);
     EXPECT_EQ(Flags(c), 0x8000u) << "left the grid: keeps its mark";
@@ -300,7 +429,7 @@ TEST_F(LeaderTurnsTest, ThirdListFollowUps) {
     checks = 0;
     stopAtCheck = 7; // the first entity's check
     EXPECT_EQ(Loop(), 1u) << "the loop's own check after the list";
-    EXPECT_TRUE(CallsTo(kDecide).empty());
+    EXPECT_TRUE(Outer(kDecide).empty());
     EXPECT_EQ(Flags(a), 0x8000u);
 }
 
@@ -310,12 +439,21 @@ TEST_F(LeaderTurnsTest, LeaderSwitchAndExtraActions) {
         if (pass == 1) SetMs32(kMsLeaderChange, next);
         if (pass == 2) Put8(ActorData(2) + kDataMoreActions, 1);
     };
-    Ov29Fake(kSwitch, [&](u32*) { SetLeader(next); });
+    shown = {next};
     SetMs16(kMsHalf780, 3);
-    actionResult = 0;
     SetMs8(kMsTurnUsed, 1);
     EXPECT_EQ(Loop(), 1u);
-    EXPECT_EQ(CallsTo(kSwitch).size(), 1u);
+    EXPECT_EQ(Outer(kSwitch).size(), 1u);
+    // The lead moved, the view on the new leader, its message and the cues.
+    EXPECT_EQ(Peek8(ActorData(2) + kDataLeader), 1u);
+    EXPECT_EQ(Peek8(ActorData(0) + kDataLeader), 0u);
+    EXPECT_EQ(Ms32(kMsFollowed), next);
+    EXPECT_EQ(Peek32(kSwitchWord), 0u);
+    EXPECT_EQ(TakeLogged(), (std::vector<ov29real::Logged>{{next, "T" + std::to_string(kSwitchTexts + 3)}}));
+    const auto cues = Cues();
+    ASSERT_EQ(cues.size(), 2u);
+    EXPECT_EQ(cues[0], (std::pair<u32, u32>{Actor(0), 324})) << "the old leader's effect";
+    EXPECT_EQ(cues[1].second, kLitEffect);
     EXPECT_EQ(CallsOf(kTick), (std::vector<u32>{Actor(0), next})) << "the new leader's first tick is skipped";
     EXPECT_EQ(processSeen.size(), 3u);
     EXPECT_EQ(processSeen[1].acting, next);
@@ -323,7 +461,7 @@ TEST_F(LeaderTurnsTest, LeaderSwitchAndExtraActions) {
     EXPECT_EQ(Ms32(kMsLeaderChange), 0u);
     EXPECT_EQ(Ms16(kMsHalf780), 0u) << "another action restarts the turn index";
     EXPECT_EQ(CallsOf(kWait), (std::vector<u32>{12, 12, 12})) << "an idle action routine waits a frame";
-    EXPECT_EQ(CallsTo(kYield).size(), 3u);
+    EXPECT_EQ(Outer(kYield).size(), 3u);
 }
 
 TEST_F(LeaderTurnsTest, FlaggedPassAlone) {
@@ -392,7 +530,7 @@ TEST_F(LeaderTurnsTest, SideConditionScanAndStopTest) {
         checks = 0;
         stopAtCheck = c.check;
         EXPECT_EQ(Call(ModeStopRequested_routine, {}).r0, c.want);
-        EXPECT_EQ(CallsTo(kCheck).size(), c.checks);
+        EXPECT_EQ(Outer(kCheck).size(), c.checks);
     }
 
     // Both in-use tests.

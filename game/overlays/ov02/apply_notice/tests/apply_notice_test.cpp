@@ -1,0 +1,97 @@
+// The settings-apply notice's chain on the real fade records and step
+// control: the panel opened once both fades are done, the waits on the panel,
+// the close without the closing-work wait, and the shared byte setter.
+#include <gtest/gtest.h>
+
+#include "game/overlays/ov02/tests/settings_screens_fixture.h"
+
+namespace apply_notice_test {
+namespace {
+using namespace ov02test;
+
+class Ov2ApplyNoticeTest : public SettingsScreenTest {
+protected:
+    static constexpr u32 kNoticeFlag = 0x02133000, kRecord = 0x02133100, kRegA = 0x02133200, kRegB = 0x02133300;
+
+    void SetUp() override {
+        SettingsScreenTest::SetUp();
+        UseFades();
+        PlantSuccessors({0x02342794, 0x023427C4, 0x023428AC, 0x023428FC, 0x02342924, 0x02342968, 0x023429C4});
+        Ov2Double(Ov2MessagePanelOpen_routine.address);
+        Ov2Double(Ov2StepSettingsBuild_routine.address);
+        Ov2Double(Ov2NameLoad_routine.address);
+        Ov2Double(Ov2CopyNamedA_routine.address);
+        Plant32(kNoticeFlagHidePool, kNoticeFlag), Put8(kNoticeFlag, 0);
+        Plant32(0x023427A4, kRecord);
+        Plant32(0x02342854, kRegA), Plant32(0x02342858, kRegB);
+    }
+};
+
+TEST_F(Ov2ApplyNoticeTest, TheChainFromLoadToClose) {
+    Put16(kRegA, 0x0100), Put16(kRegA + 2, 0x0102), Put16(kRegB, 0x0E10), Put16(kRegB + 2, 0x0003);
+    Call(Ov2Step_023427A8_routine, {});
+    EXPECT_EQ(Count(Ov2NameLoad_routine.address), 3u);
+    EXPECT_EQ(CallOrder().back(), Ov2StepSettingsBuild_routine.address) << "the profile written back last";
+    EXPECT_EQ((std::vector<u32>{Peek16(kRegA), Peek16(kRegA + 2), Peek16(kRegB), Peek16(kRegB + 2)}),
+              (std::vector<u32>{0x0103, 0x0103, 0x0E13, 0x0003}));
+    EXPECT_EQ(NextStep(), Successor(0x023427C4));
+
+    Call(Ov2Step_0234285C_routine, {});
+    EXPECT_EQ(Fade(1), (std::vector<u32>{2, 8, 1}));
+    EXPECT_EQ(Fade(0), (std::vector<u32>{2, 8, 0x14}));
+    EXPECT_EQ(Planes(1), 1u);
+    EXPECT_EQ(Planes(0), 0x14u);
+
+    // The panel opens once, in the run that finds both engines idle.
+    SetBusy(1, 1), SetBusy(0, 1);
+    Call(Ov2Step_023428B0_routine, {});
+    SetBusy(1, 0);
+    Call(Ov2Step_023428B0_routine, {});
+    EXPECT_EQ(Count(Ov2MessagePanelOpen_routine.address), 0u);
+    SetBusy(0, 0);
+    Call(Ov2Step_023428B0_routine, {});
+    const auto panels = CallsTo(Ov2MessagePanelOpen_routine.address);
+    ASSERT_EQ(panels.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{panels[0].r0, panels[0].r1, panels[0].r2, panels[0].r3, panels[0].stack[0]}),
+              (std::vector<u32>{0x44, 5, 1, 0xFFFFFFFF, 0}));
+    EXPECT_EQ(NextStep(), Successor(0x023428FC));
+
+    OpenPanel(-2);
+    for (int frame = 0; frame < 2; frame++) Call(Ov2Step_02342900_routine, {});
+    EXPECT_EQ(NextStep(), Successor(0x023428FC));
+    ClosePanel();
+    Call(Ov2Step_02342900_routine, {});
+    EXPECT_EQ(NextStep(), Successor(0x02342924));
+
+    Call(Ov2Step_02342930_routine, {});
+    EXPECT_EQ(Fade(1), (std::vector<u32>{3, 8, 1}));
+    EXPECT_EQ(Fade(0), (std::vector<u32>{3, 8, 0x14}));
+    EXPECT_EQ(NextStep(), Successor(0x02342968));
+
+    // The close needs only the fades; the closing-work byte plays no part.
+    SetBusy(0, 1);
+    Call(Ov2Step_0234296C_routine, {});
+    EXPECT_EQ(Planes(0), 0x14u);
+    SetBusy(0, 0);
+    Call(Ov2Step_0234296C_routine, {});
+    EXPECT_EQ(Planes(1), 0u);
+    EXPECT_EQ(Planes(0), 0u);
+    EXPECT_EQ(PairA(), (std::vector<u32>{2, 1}));
+    EXPECT_EQ(NextStep(), Successor(0x023429C4));
+}
+
+TEST_F(Ov2ApplyNoticeTest, ClearWaitAndTheByteSetter) {
+    OpenPanel(0);
+    Call(Ov2Step_02342778_routine, {});
+    EXPECT_EQ(NextStep(), 0u);
+    ClosePanel();
+    Call(Ov2Step_02342778_routine, {});
+    EXPECT_EQ(NextStep(), Successor(0x02342794));
+
+    Put8(kRecord, 0x77), Put8(kRecord + 1, 0), Put8(kRecord + 2, 0x77);
+    Call(Ov2StepByte1Set_routine, {0x101});
+    EXPECT_EQ(Bytes(kRecord, 3), (std::vector<u8>{0x77, 1, 0x77})) << "only the low byte";
+}
+
+} // namespace
+} // namespace apply_notice_test

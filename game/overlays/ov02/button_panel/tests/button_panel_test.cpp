@@ -1,0 +1,266 @@
+// The sliding button panel over real object groups, window registers, blend,
+// input checks, task queues and heap; the resource release is doubled (its
+// text panel stock is not planted here).
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov02/tests/ov2_fixture.h"
+
+namespace button_panel_test {
+namespace {
+using namespace ov02test;
+
+class Ov2PanelTest : public Ov2Test {
+protected:
+    static constexpr u32 kPanelVar = 0x02100E00, kTables = 0x02130000, kGroups = 0x02131000, kEntries = 0x02131400;
+    static constexpr u32 kBounds = 0x02100E40, kBlendA = 0x02100E60, kBlendB = 0x02100E70;
+    static constexpr u32 kLock = 0x02100E80, kHolder = 0x02100E90, kInput = 0x02100EC0;
+    static constexpr u32 kBankTable = 0x02132000, kBank = 0x02132100, kTask = 0x02100F80;
+    static constexpr u32 kPage = 1;
+    // Tables by their words, each at its own 0x40 in kTables.
+    static constexpr u32 kTableWords[] = {0x02349BC0, 0x02349BC4, 0x02349BC8, 0x02349BCC, 0x02349BD0, 0x02349BD4,
+                                          0x0234985C, 0x023499AC, 0x023499B0, 0x023499B4, 0x023499B8, 0x023499BC,
+                                          0x023499C0, 0x02349D14, 0x02349D18, 0x02349D1C, 0x02349D20, 0x02349EF4};
+    static u32 TableOf(u32 word) {
+        for (u32 i = 0; i < std::size(kTableWords); i++)
+            if (kTableWords[i] == word) return kTables + 0x40 * i;
+        return 0;
+    }
+    static u32 Group(u32 g) { return kGroups + 16 * g; } // 0 A, 1 B, 2.. buttons
+    static u32 Entry(u32 g, u32 i) { return kEntries + 0x40 * g + 8 * i; }
+
+    void SetUp() override {
+        Ov2Test::SetUp();
+        CreateHeap();
+        panel = Call(Ov2AllocZero_routine, {0x20, 4}).r0;
+        Plant32(0x02349EF8, kPanelVar), Plant32(kPanelVar, panel);
+        for (u32 w : kTableWords) Plant32(w, TableOf(w));
+        Fill(kTables, 0x40 * std::size(kTableWords), 0);
+        // Page 1: column 40, y-base 100, two buttons (layouts 1 and 0), height 50, width 100, rest row 100.
+        Put16(TableOf(0x02349BC0) + 4, 40), Put16(TableOf(0x02349BC0) + 6, 100);
+        Put8(TableOf(0x02349BC4) + 1, 2);
+        Put8(TableOf(0x02349BC8) + 2, 1), Put8(TableOf(0x02349BC8) + 3, 0);
+        Put16(TableOf(0x02349BCC) + 8, 60), Put16(TableOf(0x02349BCC) + 10, 90);    // layout 0
+        Put16(TableOf(0x02349BCC) + 12, 120), Put16(TableOf(0x02349BCC) + 14, 130); // layout 1
+        Put16(TableOf(0x02349BD0) + 4, 50), Put16(TableOf(0x02349BD4) + 4, 100);
+        Put16(TableOf(0x0234985C) + 4, 100);
+        // The groups: two objects each, object 1 eight pixels right of and below object 0.
+        Plant32(0x0234D5BC, 0x01FF0000), Plant32(0x0234D528, 0xFE00FF00), Plant32(0x0234D52C, 0x01FF0000);
+        Plant32(0x0234D3BC, 0xC1FFFCFF), Plant32(0x0234D6A8, kBankTable);
+        for (u32 g = 0; g < 4; g++) {
+            Fill(Group(g), 16, 0);
+            Plant32(Group(g) + kGroupEntries, Entry(g, 0));
+            Put8(Group(g) + kGroupCount, 2);
+            Plant32(Entry(g, 0), 0x200), Plant32(Entry(g, 1), 0x200 | 8 << 16 | 8); // hidden at first
+            Plant32(Entry(g, 0) + 4, 0x0C00), Plant32(Entry(g, 1) + 4, 0x0C00);     // priority 3
+            Plant32(panel + 4 * g, Group(g));
+        }
+        Put8(panel + 0x1C, kPage);
+        // Window 0 of the engine that is not 1, and the two blend registers.
+        Plant32(0x0234E590, kBounds);
+        Plant32(0x0234978C, kBlendA), Plant32(0x02349E44, kBlendB);
+        // Input: the lock and the input holder as the touch and key checks' words name them.
+        for (u32 w : {0x0234ED84u, 0x0234EBF4u}) Plant32(w, kLock);
+        for (u32 w : {0x0234ED88u, 0x0234EBF8u}) Plant32(w, kHolder);
+        Put16(kLock, 0), Plant32(kHolder + 4, kInput), Fill(kInput, 64, 0);
+        // The next steps and task routines, each its own word's address.
+        for (u32 w :
+             {0x02349790u, 0x02349D5Cu, 0x02349DE8u, 0x02349DECu, 0x02349E48u, 0x02349860u, 0x02349864u, 0x02349A2Cu})
+            Plant32(w, w);
+        PlantQueues(4);
+        Plant32(0x0234FB5C, Ov2RingPush_routine.address); // Ov2TaskRemove's target
+        Fill(kTask, 20, 0);
+    }
+    u32 X(u32 g, u32 i) { return (Peek32(Entry(g, i)) >> 16) & 0x1FF; }
+    u32 Y(u32 g, u32 i) { return Peek32(Entry(g, i)) & 0xFF; }
+    bool Hidden(u32 g, u32 i) { return (Peek32(Entry(g, i)) & 0x300) == 0x200; }
+    u32 Installed() { return Peek32(kTask + kTaskRoutine); }
+    std::vector<u32> Released(u32 q) {
+        std::vector<u32> out;
+        const u32 ring = Peek32(QueueAt(q) + kQueueReleaseRing);
+        for (u32 i = 0; i < Peek8(ring + kRingTop); i++) out.push_back(Peek32(ring + kRingSlots + 4 * i));
+        return out;
+    }
+    u32 panel = 0;
+};
+
+TEST_F(Ov2PanelTest, PlaceMovesTheGroupsClipsTheRowsAndSetsTheWindow) {
+    const struct {
+        u32 y;
+        u32 top, bottom; // window 0's rows
+    } cases[] = {{100, 100, 150}, {160, 160, 192}, {200, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.y);
+        Call(Ov2PanelPlace_routine, {c.y});
+        EXPECT_EQ(X(0, 0), 40u);
+        EXPECT_EQ(Y(0, 0), c.y & 0xFF);
+        EXPECT_EQ(X(0, 1), 48u) << "the group moves as a whole";
+        EXPECT_EQ(X(1, 0), 48u);
+        EXPECT_EQ(Y(1, 0), (c.y + 8) & 0xFF);
+        EXPECT_EQ(X(2, 0), 120u) << "button 0 in layout 1";
+        EXPECT_EQ(Y(2, 0), (c.y + 30) & 0xFF);
+        EXPECT_EQ(X(3, 0), 60u) << "button 1 in layout 0";
+        EXPECT_EQ(Y(3, 0), (c.y - 10) & 0xFF);
+        EXPECT_EQ(Peek16(kBounds), 40u << 8 | 140u);
+        EXPECT_EQ(Peek16(kBounds + 4), c.top << 8 | c.bottom);
+    }
+    // At row 160: button 0's second object (row 198) is below the screen, button 1 (row 150)
+    // above the panel's row; the body is shown again.
+    Call(Ov2PanelPlace_routine, {160});
+    EXPECT_FALSE(Hidden(0, 0));
+    EXPECT_FALSE(Hidden(1, 1));
+    EXPECT_FALSE(Hidden(2, 0));
+    EXPECT_TRUE(Hidden(2, 1));
+    EXPECT_TRUE(Hidden(3, 0));
+    EXPECT_TRUE(Hidden(3, 1));
+}
+
+TEST_F(Ov2PanelTest, FadesMoveOneLevelAStepToTheirEnds) {
+    Put8(panel + 0x1A, 0);
+    std::vector<u32> installedAt;
+    for (u32 step = 1; step <= 13; step++) {
+        Plant32(kTask + kTaskRoutine, 0);
+        Call(Ov2PanelFadeOut_routine, {kTask});
+        EXPECT_EQ(Peek16(kBlendA + 4), step) << "darker by one";
+        if (Installed() == 0x02349790) installedAt.push_back(step);
+    }
+    EXPECT_EQ(installedAt, (std::vector<u32>{12, 13})) << "from -12 on";
+    Put8(panel + 0x1A, 0xFD); // -3
+    installedAt.clear();
+    for (u32 step = 1; step <= 4; step++) {
+        Plant32(kTask + kTaskRoutine, 0);
+        Call(Ov2PanelFadeIn_routine, {kTask});
+        if (Installed() == 0x02349E48) installedAt.push_back(step);
+    }
+    EXPECT_EQ(installedAt, (std::vector<u32>{3, 4}));
+    EXPECT_EQ(Peek16(kBlendB + 4), 1u);
+}
+
+TEST_F(Ov2PanelTest, SlidesStopAtTheRestingRowAndOffTheScreen) {
+    Call(Ov2PanelPlace_routine, {150});
+    Call(Ov2PanelSlideIn_routine, {kTask});
+    EXPECT_EQ(Y(0, 0), 138u);
+    EXPECT_EQ(Released(1), std::vector<u32>{});
+    Call(Ov2PanelPlace_routine, {104});
+    Call(Ov2PanelSlideIn_routine, {kTask});
+    EXPECT_EQ(Y(0, 0), 100u) << "an overshoot is placed at the resting row";
+    const auto queued = Queued(0);
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(Peek32(queued[0] + kTaskRoutine), 0x02349864u) << "page 1's task";
+    EXPECT_EQ(Peek8(queued[0] + kTaskPriority), 120u);
+    EXPECT_EQ(Peek32(panel + 0x14), queued[0]);
+    EXPECT_EQ(Released(1), std::vector<u32>{kTask}) << "the slide ends itself";
+    // Down: at 180 + 12 the panel is off the screen and the exit flag picks the step.
+    for (u32 exit : {0u, 1u}) {
+        Put8(panel + 0x1E, exit);
+        Call(Ov2PanelPlace_routine, {168});
+        Plant32(kTask + kTaskRoutine, 0);
+        Call(Ov2PanelSlideOut_routine, {kTask});
+        EXPECT_EQ(Installed(), 0u);
+        Call(Ov2PanelSlideOut_routine, {kTask});
+        EXPECT_EQ(Installed(), exit ? 0x02349DE8u : 0x02349DECu);
+    }
+}
+
+TEST_F(Ov2PanelTest, WaitAndTimeOutCount) {
+    for (u32 step = 1; step <= 8; step++) {
+        Call(Ov2PanelWait_routine, {kTask});
+        EXPECT_EQ(Installed(), step == 8 ? 0x02349D5Cu : 0u);
+    }
+    Put16(panel + 0x18, 118);
+    Put8(panel + 0x1B, 1);
+    Call(Ov2PanelTimeout_routine, {kTask});
+    EXPECT_EQ(Peek8(panel + 0x1B), 0xFFu);
+    EXPECT_EQ(Released(0), std::vector<u32>{});
+    Call(Ov2PanelTimeout_routine, {kTask});
+    EXPECT_EQ(Released(0), std::vector<u32>{kTask});
+    const auto queued = Queued(1);
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(Peek32(queued[0] + kTaskRoutine), 0x02349A2Cu);
+    EXPECT_EQ(Peek32(panel + 0x14), queued[0]);
+}
+
+TEST_F(Ov2PanelTest, ButtonsAreChosenByTouchThenKeysAndHighlighted) {
+    // Touch rectangles on page 1: layout 0 at (10, 10), layout 1 at (20, 20), both 30 x 30;
+    // A chooses button 1, B button 0. Highlighted: button i's cell, column 200 + 4k, row 50 + k.
+    Put16(TableOf(0x023499B0) + 8, 10), Put16(TableOf(0x023499B0) + 10, 10);
+    Put16(TableOf(0x023499B0) + 12, 20), Put16(TableOf(0x023499B0) + 14, 20);
+    Put16(TableOf(0x023499B8) + 4, 30), Put16(TableOf(0x023499B8) + 6, 30);
+    Put8(TableOf(0x023499AC) + 1, 2);
+    Put8(TableOf(0x023499B4) + 2, 1), Put8(TableOf(0x023499B4) + 3, 0);
+    Put8(TableOf(0x023499BC) + 2, 1), Put8(TableOf(0x023499C0) + 2, 0);
+    Put8(TableOf(0x02349D14) + 2, 4), Put8(TableOf(0x02349D14) + 3, 5);
+    Put8(TableOf(0x02349D18) + 2, 1), Put8(TableOf(0x02349D18) + 3, 0);
+    for (u32 k = 0; k < 2; k++)
+        Put16(TableOf(0x02349D1C) + 8 + 4 * k, 200 + 4 * k), Put16(TableOf(0x02349D20) + 8 + 4 * k, 50 + k);
+    // Bank 0: cells 5 and 6, one triple each.
+    Plant32(kBankTable, kBank);
+    for (u32 cell = 0; cell < 8; cell++) Put16(kBank + 8 * cell, 1), Plant32(kBank + 8 * cell + 4, 0x100 + 8 * cell);
+    for (u32 cell = 0; cell < 8; cell++)
+        Put16(kBank + 0x100 + 8 * cell, 0x1100 + cell), Put16(kBank + 0x102 + 8 * cell, 0x2200),
+            Put16(kBank + 0x104 + 8 * cell, 0x0C00);
+    const struct {
+        u32 x, y, flags, keys, selected, group;
+    } cases[] = {
+        {25, 25, 2, 0, 0, 2},      // inside both rectangles: the lower-numbered button
+        {15, 15, 2, 0, 1, 3},      // only button 1's rectangle (layout 0: 10 to 40; layout 1 starts at 20)
+        {25, 25, 2, 1, 1, 3},      // A overrides the touch
+        {25, 25, 2, 3, 0, 2},      // B over A
+        {100, 100, 2, 0, 0xFF, 0}, // nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " keys " << c.keys);
+        for (u32 g = 2; g < 4; g++) Plant32(Entry(g, 0) + 4, 0x0C00), Plant32(Entry(g, 1) + 4, 0x0C00);
+        Put16(kInput + 40, c.x), Put16(kInput + 42, c.y), Put8(kInput + 56, c.flags), Put16(kInput + 50, c.keys);
+        Put8(panel + 0x1B, 0xFF);
+        Call(Ov2PanelButtonHit_routine, {});
+        EXPECT_EQ(Peek8(panel + 0x1B), c.selected);
+        if (c.group != 0) {
+            const u32 i = c.group - 2, k = i == 0 ? 1 : 0;
+            EXPECT_EQ(X(c.group, 0), 200 + 4 * k);
+            EXPECT_EQ(Y(c.group, 0), 50 + k);
+            EXPECT_EQ(Peek16(Entry(c.group, 0) + 4) & 0xC00, 0u) << "priority 0";
+            EXPECT_EQ(Peek16(Entry(c.group, 1) + 4) & 0xC00, 0u);
+            EXPECT_EQ(Peek16(Entry(c.group, 0)) & 0xFF00, 0x1100u) << "the highlighted cell's first object";
+        }
+    }
+    Put8(TableOf(0x023499BC) + 2, 5); // A chooses a button the page does not have
+    Put16(kInput + 50, 1), Put8(kInput + 56, 0);
+    Call(Ov2PanelButtonHit_routine, {});
+    EXPECT_EQ(Peek8(panel + 0x1B), 0xFFu);
+}
+
+TEST_F(Ov2PanelTest, CloseReleasesEverythingAndFreesTheRecord) {
+    // The groups belong to sprite pool 0 and sit in its list.
+    PlantSpritePools();
+    Plant32(0x0234D300, 0xFFFFFCFF), Plant32(0x0234D304, kPoolTableGlobal);
+    const u32 head = PoolAt(0) + kPoolHead, tail = PoolAt(0) + kPoolTail;
+    std::vector<u32> groups;
+    for (u32 g = 0; g < 4; g++) groups.push_back(Call(Ov2RingPop_routine, {Peek32(PoolAt(0) + kPoolRing)}).r0);
+    for (u32 g = 0; g < 4; g++) {
+        Call(Ov2IrqMaskedA_routine, {tail, groups[g]});
+        Plant32(groups[g] + kGroupEntries, Entry(g, 0)), Put8(groups[g] + kGroupCount, 2);
+        Plant32(panel + 4 * g, groups[g]);
+    }
+    Plant32(panel + 0x10, 0x02100FF0);
+    Put8(TableOf(0x02349EF4) + 1, 2);
+    Plant32(panel + 0x0C, 0); // button 1 has no group
+    Spy(Ov2ObjCanvasClose_routine.address);
+    for (u32 g = 0; g < 4; g++) Plant32(Entry(g, 0), 0), Plant32(Entry(g, 1), 0);
+    Plant32(0x04000000, 0x0001E123);
+    const size_t used = Blocks(Peek32(kHeapHandle) + kHeapUsedList).size();
+    Call(Ov2PanelClose_routine, {kTask});
+    EXPECT_EQ(Peek32(0x04000000), 0x00010123u) << "windows off";
+    EXPECT_EQ(Peek32(head + kGroupNext), groups[3]) << "the body and button 0 unlinked";
+    EXPECT_EQ(Peek32(groups[3] + kGroupNext), tail);
+    EXPECT_TRUE(Hidden(0, 0) && Hidden(1, 1) && Hidden(2, 0));
+    EXPECT_FALSE(Hidden(3, 0)) << "a button without a group is skipped, its entries untouched";
+    EXPECT_EQ(CallsTo(Ov2ObjCanvasClose_routine.address).at(0).r0, 0x02100FF0u);
+    EXPECT_EQ(Released(1), std::vector<u32>{kTask});
+    EXPECT_EQ(Peek32(kPanelVar), 0u);
+    EXPECT_EQ(Blocks(Peek32(kHeapHandle) + kHeapUsedList).size(), used - 1);
+}
+
+} // namespace
+} // namespace button_panel_test

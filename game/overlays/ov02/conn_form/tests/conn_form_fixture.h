@@ -1,0 +1,172 @@
+// The connection form on a planted form state, work record, objects and the
+// overlay image's tables behind their words; the scroll bar's record is planted
+// behind its words; the map staging, the canvas operation and text drawing are
+// doubles (their output is the video layers', checked in their own tests).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov02/tests/settings_screens_fixture.h"
+
+namespace conn_form_test {
+using namespace ov02test;
+
+// The game's reciprocals: 55 x scroll / 145 with the added dividend and a shift of 7,
+// 145 x thumb / 55 with a shift of 1.
+constexpr u32 kThumbMagic = static_cast<u32>((1ull << 39) / 145 + 1 - (1ull << 32));
+constexpr u32 kScrollMagic = static_cast<u32>((1ull << 33) / 55 + 1);
+
+struct TextCall {
+    u32 x, y, value;
+    std::u16string text;
+};
+
+class ConnFormTest : public SettingsScreenTest {
+protected:
+    static constexpr u32 kState = 0x02133000, kObjects = 0x02133100, kTables = 0x02133400, kBank = 0x02134000,
+                         kBankTable = 0x02133F00, kMarkVar = 0x02133F80, kMarkTable = 0x02133F90;
+    static constexpr u32 kUpTask = 0x0234A100, kDownTask = 0x0234A104, kPaletteRoutine = 0x0234A108,
+                         kThumbMover = 0x0234A118, kScrollVar = 0x02133E80, kScrollRec = 0x02133EA0;
+    static constexpr u32 kBgRegister = 0x02133E00, kMapFile = 0x02135000;
+    static constexpr u32 kRowItems = kTables, kItemRows = kTables + 0x10, kMapOffsets = kTables + 0x20,
+                         kCells = kTables + 0x40, kCursorKinds = kTables + 0x60, kCursorRows = kTables + 0x80,
+                         kCursorX1 = kTables + 0xC0, kCursorY = kTables + 0x100, kBgRows = kTables + 0x140,
+                         kFlashItems = kTables + 0x150, kButtonPalettes = kTables + 0x158,
+                         kListRect = kTables + 0x160, kRowRects = kTables + 0x170, kButtonRects = kTables + 0x190,
+                         kFormat = kTables + 0x1B0, kDigitTable = kTables + 0x1C0;
+
+    void SetUp() override {
+        SettingsScreenTest::SetUp();
+        UseFormatter();
+        Fill(kState, 16, 0);
+        for (u32 pool : {kConnFormStatePool, 0x023406D0u, 0x02342770u}) Plant32(pool, kState);
+        Plant32(0x02341290, kState + kFormWork);
+        work = GuestCall(Ov2AllocZero_routine.address, {kCfWorkBytes, 4});
+        Plant32(kState + kFormWork, work);
+        for (u32 i = 0; i < 8; i++) {
+            Plant32(kObjects + 8 * i, 0), Plant32(kObjects + 8 * i + 4, 0);
+            Plant32(work + kCfFrames + 4 * i, kObjects + 8 * i); // the mark at +52 is object 7
+        }
+        Plant32(work + kCfMap, kMapFile);
+        Plant32(0x023351D8, kMarkVar), Plant32(kMarkVar, kMarkTable), Fill(kMarkTable, 16, 0);
+        // Rows to items and back.
+        const std::vector<u8> rowItems = {0, 1, 2, 4, 5, 6, 7, 9, 10};
+        const std::vector<u8> itemRows = {0, 1, 2, 2, 3, 4, 5, 6, 6, 7, 8, 9, 9, 9};
+        PlantBytes(kRowItems, rowItems), PlantBytes(kItemRows, itemRows);
+        for (u32 pool : {0x02341E44u, 0x02342228u}) Plant32(pool, kRowItems);
+        for (u32 pool : {0x02340C2Cu, 0x02342258u}) Plant32(pool, kItemRows);
+        for (u32 row = 0; row < 6; row++) Put16(kMapOffsets + 2 * row, 0x40 * row);
+        Plant32(0x02341350, kMapOffsets);
+        // Frame cells: kind k, state s shows cell 10 k + s + 1; the unavailable yes choice (kind 2, state 2) is
+        // hidden.
+        for (u32 kind = 0; kind < 5; kind++)
+            for (u32 state = 0; state < 3; state++) Put8(kCells + 3 * kind + state, 10 * kind + state + 1);
+        Put8(kCells + 3 * 2 + 2, 0);
+        Plant32(0x023417D4, kCells), Plant32(0x023417D8, 0xFE00FF00);
+        Plant32(0x0234D6A8, kBankTable), Plant32(kBankTable, kBank);
+        for (u32 cell = 0; cell < 64; cell++) {
+            Plant32(kBank + 8 * cell, 1), Plant32(kBank + 8 * cell + 4, 0x400 + 8 * cell);
+            Put16(kBank + 0x400 + 8 * cell, 0), Put16(kBank + 0x402 + 8 * cell, 0);
+            Put16(kBank + 0x404 + 8 * cell, cell);
+        }
+        Plant32(0x02341BD0, 0xFE00FF00), Plant32(0x02341BD4, 0x01FF0000);
+        // Cursor kinds: the rows' items 0 to 10 kind 0 (choices 1 and 2), the buttons kinds 3 to 5.
+        PlantBytes(kCursorKinds, {0, 0, 1, 2, 0, 0, 0, 1, 2, 0, 0, 3, 4, 5});
+        for (u32 t = 0; t < 6; t++) {
+            Put16(kCursorRows + 8 * t, 10 + t), Put16(kCursorRows + 8 * t + 2, 50 + t),
+                Put16(kCursorRows + 8 * t + 4, 200 + t);
+            Put16(kCursorX1 + 8 * t, 100 + t), Put16(kCursorY + 8 * t, 170 + t);
+        }
+        Plant32(0x02342168, kCursorKinds), Plant32(0x02342170, kCursorRows);
+        Plant32(0x02342174, kCursorX1), Plant32(0x02342178, kCursorY);
+        // Background offsets.
+        for (u32 row = 0; row < 9; row++) Put8(kBgRows + row, 100 + row);
+        Plant32(0x02342098, kBgRows), Plant32(0x0234209C, 0x01FF0000), Plant32(0x023420A0, kBgRegister);
+        // The reciprocals and the task routines.
+        for (u32 pool : {0x023404B8u, 0x02341F78u, 0x0234201Cu}) Plant32(pool, kThumbMagic);
+        Plant32(0x02340F28, kScrollMagic);
+        for (u32 pool : {0x02340F2Cu, 0x02340A2Cu, 0x02342544u}) Plant32(pool, kUpTask);
+        for (u32 pool : {0x02340F30u, 0x02340A28u, 0x02342548u}) Plant32(pool, kDownTask);
+        PlantBytes(kFlashItems, {2, 3, 7, 8});
+        Plant32(0x02342690, kFlashItems);
+        PlantBytes(kButtonPalettes, {5, 6, 7});
+        Plant32(0x02342578, kButtonPalettes), Plant32(0x0234257C, kPaletteRoutine);
+        Ov2Double(kPaletteRoutine);
+        // Touch areas: the whole form; rows {64, 40, 160, 28}; no {140, 40, 40, 28}; yes {190, 40, 40, 28};
+        // the buttons at y 170-190, 0-79, 80-159, 160-239.
+        Put16(kListRect, 0), Put16(kListRect + 2, 0), Put16(kListRect + 4, 255), Put16(kListRect + 6, 191);
+        const u32 rows[3][4] = {{64, 40, 160, 28}, {140, 40, 40, 28}, {190, 40, 40, 28}};
+        for (u32 k = 0; k < 3; k++)
+            for (u32 i = 0; i < 4; i++) Put16(kRowRects + 4 + 8 * k + 2 * i, rows[k][i]);
+        for (u32 b = 0; b < 3; b++) {
+            Put16(kButtonRects + 8 * b, 80 * b), Put16(kButtonRects + 8 * b + 2, 170);
+            Put16(kButtonRects + 8 * b + 4, 80 * b + 79), Put16(kButtonRects + 8 * b + 6, 190);
+        }
+        Plant32(0x02341E38, kListRect), Plant32(0x02341E40, kRowRects), Plant32(0x02341E48, kButtonRects);
+        PlantString(kFormat, "%d.%d.%d.%d");
+        Plant32(0x023419C0, kFormat), Plant32(0x02341928, 0x3000);
+        PlantSuccessors({0x02340A24, 0x02340C28, 0x02340C30});
+        UseDoubles();
+    }
+
+    // The services of other shares, as their contracts state them.
+    void UseDoubles() {
+        // The scroll bar's record behind its words; its thumb mover (the base's) records the offsets.
+        for (u32 pool : {kScrollCreatePool, kScrollReleasePool, kScrollOffsetPool, kScrollEventPool,
+                         kScrollUnlockPool, kScrollLockPool})
+            Plant32(pool, kScrollVar);
+        Plant32(kScrollFreePool, kScrollVar), Plant32(kScrollVar, kScrollRec), Fill(kScrollRec, kScrollBarBytes, 0);
+        Plant32(kScrollMoverPool, kThumbMover);
+        Ov2Fake(kThumbMover, [this](u32* r) { moved.push_back(r[0]), Put8(kScrollRec + kScrollOffset, r[0]); });
+        Ov2Double(Ov2MapStageWrite_routine.address);
+        Ov2Double(Ov2MapStageUpload_routine.address);
+        Ov2Double(Ov2StepCallback_routine.address);
+        Ov2Double(Ov2MarkPairShow_routine.address);
+        Ov2Double(Ov2MessagePanelOpen_routine.address);
+        // Ov2TextDraw (canvas, x, y, 2; value, text, 1).
+        Ov2Fake(Ov2TextDraw_routine.address, [this](u32* r) {
+            texts.push_back({r[1], r[2], fen::StackArg(0), Wide(fen::StackArg(1))});
+        });
+        // Overlay 0's address tests.
+        Fake(SvcAuxAddressClassValid_routine.address, [this](u32* r) {
+            const u32 b = Peek8(r[0]);
+            return b >= 1 && b <= 223 && b != 127 ? 1u : 0u;
+        });
+        Fake(SvcAuxHostAddressValid_routine.address, [this](u32* r) {
+            const u32 b = Peek8(r[0]);
+            if (!(b >= 1 && b <= 223 && b != 127)) return 0u;
+            return (Peek32(r[0]) & ~Peek32(r[1])) != 0 ? 1u : 0u;
+        });
+    }
+
+    void SetScroll(u32 scroll) { Put16(kState + kFormScroll, scroll); }
+    u32 Scroll() { return Peek16(kState + kFormScroll); }
+    void Select(u32 item, u32 slot) { Put8(kState + kFormItem, item), Put8(kState + kFormSlot, slot); }
+    u32 Item() { return Peek8(kState + kFormItem); }
+    u32 Slot() { return Peek8(kState + kFormSlot); }
+    void Flags(u32 autoAddress, u32 autoServer) {
+        Put8(kProfile + kWorkFlagA, autoAddress), Put8(kProfile + kWorkFlagB, autoServer);
+    }
+    u32 Object(u32 i) { return kObjects + 8 * i; }
+    u32 ObjX(u32 i) { return Peek32(Object(i)) >> 16 & 0x1FF; }
+    u32 ObjY(u32 i) { return Peek32(Object(i)) & 0xFF; }
+    u32 ObjCell(u32 i) { return Peek16(Object(i) + 4) & 0x3FF; }
+    // A scroll task of list 0 as the form starts one.
+    u32 StartTask(u32 routine) {
+        const u32 node = GuestCall(Ov2TaskPost_routine.address, {0, routine, 0, 120});
+        Plant32(work + kCfScrollTask, node);
+        return node;
+    }
+
+    void SetThumb(u32 t) { Put8(kScrollRec + kScrollOffset, t); }
+    void SetEvent(u32 e) { Put8(kScrollRec + kScrollEvent, e); }
+    bool BarLocked() { return Peek8(kScrollRec + kScrollLock) != 0; }
+    void UnlockBar() { Put8(kScrollRec + kScrollLock, 0); }
+
+    u32 work = 0;
+    std::vector<u32> moved;
+    std::vector<TextCall> texts;
+};
+
+} // namespace conn_form_test

@@ -1,0 +1,292 @@
+// The connection form's set-up and steps: the load step's records, objects and
+// tasks (on the real heap and task queues), the return keeping the place, the
+// fade steps on the real fade records, and the close step's hand-over by exit
+// code with its releases (real task ends, file release, notice hide, free).
+#include <gtest/gtest.h>
+
+#include "game/overlays/ov02/conn_form/tests/conn_form_fixture.h"
+
+namespace conn_form_test {
+namespace {
+
+class ConnFormStepsTest : public ConnFormTest {
+protected:
+    static constexpr u32 kNoticeFlag = 0x02136100, kArchiveVar = 0x02136110, kArchive = 0x02136120,
+                         kFileRing = 0x02136200, kPanelRelease = 0x0234A10C, kObjectPool = 0x02137000;
+
+    void SetUp() override {
+        ConnFormTest::SetUp();
+        UseFades();
+        PlantSuccessors({0x02340768, 0x0234079C, 0x02340F50, 0x02340F9C, 0x02341278, 0x0234127C, 0x02341280,
+                         0x02341284, 0x02341288, 0x0234128C, 0x02342774, 0x023404C4});
+        Plant32(0x023404BC, 0x0234A110), Plant32(0x023404C0, 0x0234A114); // the two tasks' routines
+        // Releases on the way out.
+        Plant32(kNoticeFlagHidePool, kNoticeFlag), Put8(kNoticeFlag, 1);
+        Plant32(kStateBgEndPool, kDisplayVar), Plant32(kBgReleasePool, kPanelRelease);
+        Ov2Double(kPanelRelease);
+        Plant32(0x0234CFA8, kArchiveVar), Plant32(kArchiveVar, kArchive);
+        Plant32(kArchive + 132, kFileRing), PlantRing(kFileRing, 8, {});
+        Plant32(kForwardATargetPoolValue, Ov2TaskRemove_routine.address);
+        Ov2Double(Ov2SpriteEntryRelease_routine.address);
+        Ov2Double(Ov2ScrollBarRelease_routine.address);
+        Ov2Double(Ov2ScrollBarCreate_routine.address);
+        Ov2Double(Ov2MapStageRelease_routine.address);
+        Ov2Double(Ov2MapStageCreate_routine.address);
+        Ov2Double(Ov2NameLoad_routine.address);
+        Ov2Double(Ov2VblankJobStart_routine.address);
+        Fake(SvcAuxPrefixFromMask_routine.address,
+             [this](u32* r) { return static_cast<u32>(__builtin_popcount(Peek32(r[0]))); });
+    }
+    static constexpr u32 kForwardATargetPoolValue = 0x0234FB68;
+    std::vector<std::string> names;
+
+    // The work record as the load leaves it: two tasks, three files on the heap.
+    void PlantLoadedForm(u32 exit) {
+        Plant32(work + kCfFlashTask, GuestCall(Ov2TaskPost_routine.address, {0, 0x0234A114, 0, 120}));
+        Plant32(work + kCfBgTask, GuestCall(Ov2TaskPost_routine.address, {1, 0x0234A110, 0, 110}));
+        for (u32 file : {kCfMap, kCfFileB, kCfFileC})
+            Plant32(work + file, GuestCall(Ov2AllocZero_routine.address, {64, 4}));
+        Put8(work + kCfExit, exit);
+    }
+};
+
+struct Exit {
+    const char* name;
+    u32 exit, variant;
+    std::vector<u32> pairA, pairB;
+    u32 next;
+    bool noticeHidden;
+};
+
+TEST_F(ConnFormStepsTest, CloseHandsTheExitCodeOn) {
+    const Exit cases[] = {
+        {"name", 0, 0, {2, 0}, {0, 0}, 0x02341278, true},
+        {"key", 1, 0, {2, 0}, {1, 0}, 0x02341278, true},
+        {"address row", 4, 0, {2, 0}, {0, 0}, 0x0234127C, true},
+        {"last server row", 10, 0, {2, 0}, {4, 0}, 0x0234127C, true},
+        {"gateway row", 6, 0, {2, 0}, {2, 0}, 0x0234127C, true},
+        {"first server row", 9, 0, {2, 0}, {3, 0}, 0x0234127C, true},
+        {"OK", 11, 0, {2, 0}, {0, 0}, 0x02341280, true},
+        {"test keeps the notice", 12, 0, {0, 0}, {9, 9}, 0x02341284, false},
+        {"cancel", 13, 0, {2, 1}, {9, 9}, 0x02341288, true},
+        {"cancel of the variant reloads the slot", 13, 1, {0, 1}, {9, 9}, 0x0234128C, true},
+    };
+    for (const Exit& c : cases) {
+        SCOPED_TRACE(c.name);
+        work = GuestCall(Ov2AllocZero_routine.address, {kCfWorkBytes, 4});
+        Plant32(kState + kFormWork, work);
+        for (u32 i = 0; i < 8; i++) Plant32(work + kCfFrames + 4 * i, kObjects + 8 * i);
+        PlantLoadedForm(c.exit);
+        Put8(kState + kFormVariant, c.variant), Put8(kProfile + kWorkSlot, 2);
+        PlantString(kProfile + kWorkName, "edited"), PlantString(kSettings + 2 * kSlotBytes + kWorkName, "slot 2");
+        Put8(kNoticeFlag, 1);
+        Plant32(kStepControl + kStepPairB, 9), Plant32(kStepControl + kStepPairB + 4, 9);
+        ForgetCalls();
+        Call(Ov2StepConnFormClose_routine, {});
+        EXPECT_EQ(PairA(), c.pairA);
+        EXPECT_EQ(PairB(), c.pairB);
+        EXPECT_EQ(NextStep(), Successor(c.next));
+        EXPECT_EQ(Peek8(kNoticeFlag), c.noticeHidden ? 0u : 1u);
+        EXPECT_EQ(Peek32(kState + kFormWork), 0u) << "the work record freed";
+        EXPECT_EQ(Count(Ov2SpriteEntryRelease_routine.address), 8u) << "seven objects and the mark";
+        EXPECT_EQ(Peek8(kFileRing + kRingTop), 3u) << "three files given back";
+        EXPECT_EQ(String(kProfile + kWorkName), c.variant ? "slot 2" : "edited")
+            << "the variant's cancel reloads slot 2";
+        PlantRing(kFileRing, 8, {});
+    }
+}
+
+TEST_F(ConnFormStepsTest, OkKeepsOnlyTheAddressesSetByHand) {
+    struct Case {
+        u32 autoAddress, autoServer, maskBits;
+        bool addressesKept, serversKept;
+    } cases[] = {{0, 0, 24, true, true}, {1, 0, 0, false, true}, {0, 1, 24, true, false}, {1, 1, 0, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.autoAddress * 2 + c.autoServer);
+        work = GuestCall(Ov2AllocZero_routine.address, {kCfWorkBytes, 4});
+        Plant32(kState + kFormWork, work);
+        for (u32 i = 0; i < 7; i++) Plant32(work + kCfFrames + 4 * i, kObjects + 8 * i);
+        PlantLoadedForm(11);
+        Flags(c.autoAddress, c.autoServer);
+        PlantBytes(kProfile + kWorkAddress, {10, 0, 0, 5, 10, 0, 0, 1, 8, 8, 8, 8, 1, 1, 1, 1});
+        PlantBytes(kProfile + kWorkMask, {255, 255, 255, 0});
+        Put8(kProfile + kWorkMaskBits, 99);
+        Call(Ov2StepConnFormClose_routine, {});
+        EXPECT_EQ(Peek8(kProfile + kWorkMaskBits), c.maskBits);
+        EXPECT_EQ(Peek32(kProfile + kWorkAddress) != 0, c.addressesKept);
+        EXPECT_EQ(Peek32(kProfile + kWorkGateway) != 0, c.addressesKept);
+        EXPECT_EQ(Peek32(kProfile + kWorkMask) != 0, c.addressesKept);
+        EXPECT_EQ(Peek32(kProfile + kWorkServerA) != 0, c.serversKept);
+        EXPECT_EQ(Peek32(kProfile + kWorkServerB) != 0, c.serversKept);
+        EXPECT_EQ(Count(Ov2SpriteEntryRelease_routine.address) % 7, 0u) << "no mark object: seven releases";
+        ForgetCalls();
+        PlantRing(kFileRing, 8, {});
+    }
+}
+
+TEST_F(ConnFormStepsTest, CloseWaitsForEngineOneBeforeEngineZero) {
+    PlantLoadedForm(0);
+    SetBusy(1, 1), SetBusy(0, 1);
+    Call(Ov2StepConnFormClose_routine, {});
+    SetBusy(1, 0);
+    Call(Ov2StepConnFormClose_routine, {});
+    EXPECT_EQ(NextStep(), 0u);
+    EXPECT_EQ(Count(Ov2SpriteEntryRelease_routine.address), 0u);
+    EXPECT_NE(Peek32(kState + kFormWork), 0u);
+    SetBusy(0, 0);
+    Call(Ov2StepConnFormClose_routine, {});
+    EXPECT_EQ(NextStep(), Successor(0x02341278));
+}
+
+TEST_F(ConnFormStepsTest, FadeStepsDelayAndTheMessageSlotStep) {
+    Call(Ov2Step_02340718_routine, {});
+    EXPECT_EQ(Fade(1), (std::vector<u32>{2, 8, 1}));
+    EXPECT_EQ(Fade(0), (std::vector<u32>{2, 8, 0x1D}));
+    EXPECT_EQ(Planes(1), 1u);
+    EXPECT_EQ(Planes(0), 0x1Du);
+    EXPECT_EQ(NextStep(), Successor(0x02340768));
+
+    SetBusy(1, 1);
+    Plant32(kStepControl + kStepCurrent, 0);
+    Call(Ov2Step_0234076C_routine, {});
+    EXPECT_EQ(NextStep(), 0u);
+    SetBusy(1, 0);
+    Call(Ov2Step_0234076C_routine, {});
+    EXPECT_EQ(NextStep(), Successor(0x0234079C));
+
+    Call(Ov2Step_02340F34_routine, {});
+    EXPECT_TRUE(BarLocked());
+    EXPECT_EQ(Peek16(FadeRecordOf(1) + kFadeFrames), 8u) << "an 8-frame delay on the sub engine's record";
+    EXPECT_EQ(Peek8(FadeRecordOf(1) + kFadeRunning), 1u);
+    SetBusy(1, 0);
+    EXPECT_EQ(NextStep(), Successor(0x02340F50));
+
+    SetBusy(1, 1);
+    Call(Ov2Step_02340F54_routine, {});
+    EXPECT_EQ(NextStep(), Successor(0x02340F50)) << "waits out the delay";
+    SetBusy(1, 0);
+    Call(Ov2Step_02340F54_routine, {});
+    EXPECT_EQ(Fade(1), (std::vector<u32>{3, 8, 1}));
+    EXPECT_EQ(Fade(0), (std::vector<u32>{3, 8, 0x1D}));
+    EXPECT_EQ(NextStep(), Successor(0x02340F9C));
+
+    // After the refused-profile message: stays while the panel's answer is unread.
+    Plant32(work + kCfFileB, 0x02138000);
+    OpenPanel(-2);
+    Call(Ov2Step_02342738_routine, {});
+    EXPECT_EQ(PanelRoutine(), kPanelCloseRoutine + 4);
+    SetAnswer(0);
+    Call(Ov2Step_02342738_routine, {});
+    EXPECT_EQ(cues, std::vector<u32>{6});
+    EXPECT_EQ(PanelRoutine(), kPanelCloseRoutine) << "switched to its closing routine";
+    EXPECT_EQ(CallsTo(Ov2VblankJobStart_routine.address).at(0).r0, 0x02138000u);
+    EXPECT_EQ(NextStep(), Successor(0x02342774));
+}
+
+TEST_F(ConnFormStepsTest, AReturnKeepsThePlaceAFreshVisitStartsAtTheTop) {
+    for (u32 handOver : {0u, 3u}) {
+        SCOPED_TRACE(handOver);
+        Select(9, 2), SetScroll(116);
+        Plant32(kStepControl + kStepPairB + 4, handOver);
+        Call(Ov2ConnFormResetCheck_routine, {});
+        EXPECT_EQ(Item(), handOver ? 9u : 0u);
+        EXPECT_EQ(Slot(), handOver ? 2u : 0u);
+        EXPECT_EQ(Scroll(), handOver ? 116u : 0u);
+    }
+}
+
+TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
+    // The display and file services the load hands its work to.
+    u32 nextObject = 0x02139000;
+    Ov2Fake(Ov2SpriteNew_routine.address, [&](u32* r) {
+        const u32 o = nextObject;
+        nextObject += 8;
+        Plant32(o, 0), Plant32(o + 4, r[1]);
+        return o;
+    });
+    Ov2Fake(Ov2BgCanvasOpen_routine.address, [](u32*) { return 0x02138800u; });
+    Ov2Fake(Ov2NameCopy63_routine.address, [](u32* r) { return r[0]; });
+    Ov2Fake(Ov2FileLoad_routine.address, [this](u32* r) {
+        names.push_back(String(r[0]));
+        return 0x02138000u + 0x100 * static_cast<u32>(names.size());
+    });
+    for (u32 a : {Ov2NoticeShow_routine.address, Ov2CopyNamedB_routine.address, Ov2MapStageUpload_routine.address})
+        Ov2Double(a);
+    std::vector<std::string> loadNames;
+    Ov2Fake(Ov2NameLoad_routine.address,
+            [&](u32* r) { loadNames.push_back(r[0] >= 0x02000000 ? String(r[0]) : std::string()); });
+    // Names of 22, 20 and 21 characters: the copies take each with its terminator and no more.
+    const std::string nameA = "cnf/conn_form_lst.nscr", nameB = "cnf/conn_form_b.nscr",
+                      nameC = "cnf/conn_form_bg.ncgr";
+    PlantString(0x02138400, nameA + '\0' + "Q"), PlantString(0x02138440, nameB + '\0' + "Q");
+    PlantString(0x02138480, nameC + '\0' + "Q");
+    Plant32(0x0234069C, 0x02138400), Plant32(0x023406A0, 0x02138440), Plant32(0x023406A4, 0x02138480);
+    constexpr u32 kBg = 0x02138500, kA = 0x02139800, kB = 0x02138600;
+    Plant32(0x023406A8, kBg), Put16(kBg, 0xFFFF);
+    Plant32(0x023406D4, kA), Plant32(0x023406D8, kB);
+    for (u32 reg : {kA, kA + 2, kA - 0x1000, kB, kB + 2, kB + 4}) Put16(reg, 0x1231);
+    for (u32 i = 0; i < 9; i++) Plant32(0x023406AC + 4 * i, 0x100 + i); // the five named loads' words
+    PlantBytes(kDigitTable, {6, 0xFD});
+    Plant32(0x023404B4, kDigitTable);
+
+    struct Case {
+        u32 variant, setupKind, scroll, handOver;
+        std::vector<u32> title;
+        u32 markCell, thumb;
+    } cases[] = {
+        {0, 0, 58, 1, {48, 6, 3}, 0, 22},
+        {0, 1, 0, 0, {48, 6, 3}, 80, 0},
+        {1, 2, 145, 1, {69, 0xFFFFFFFF, 0}, 81, 55},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setupKind);
+        names.clear(), ForgetCalls();
+        nextObject = 0x02139000;
+        Put8(kState + kFormVariant, c.variant), SetScroll(c.scroll);
+        Plant32(kStepControl + kStepPairB + 4, c.handOver);
+        Put8(kProfile + kWorkStatus, c.setupKind), Put8(kProfile + kWorkSlot, 2), Put8(kProfile + kWorkFlagB, 1);
+        Call(Ov2StepConnFormLoad_routine, {});
+        const u32 w = Peek32(kState + kFormWork);
+        EXPECT_EQ(Peek8(w + kCfServerMemo), 1u);
+        EXPECT_EQ(Peek8(w + kCfDownButton), 12u);
+        const auto title = CallsTo(Ov2NoticeShow_routine.address).at(0);
+        EXPECT_EQ((std::vector<u32>{title.r0, title.r1, title.r2}), c.title);
+        const auto bar = CallsTo(Ov2ScrollBarCreate_routine.address).at(0);
+        const u32 scrolled = c.handOver ? c.scroll : 0;
+        EXPECT_EQ((std::vector<u32>{bar.r0, bar.r1, bar.r2, bar.r3, bar.stack[0]}),
+                  (std::vector<u32>{2, 85, 241, 65, scrolled == 0 ? 0 : c.thumb}));
+        for (u32 i = 0; i < 7; i++) EXPECT_EQ(Peek32(w + kCfFrames + 4 * i), 0x02139000u + 8 * i);
+        const u32 mark = Peek32(w + kCfMark);
+        if (c.markCell == 0) {
+            EXPECT_EQ(mark, 0u);
+        } else {
+            EXPECT_EQ(Peek16(mark + 4), c.markCell | 0xC00);
+        }
+        EXPECT_EQ(Peek32(w + kCfCanvas), 0x02138800u);
+        EXPECT_EQ(Peek32(Peek32(w + kCfBgTask) + kTaskRoutine), 0x0234A110u);
+        EXPECT_EQ(Peek8(Peek32(w + kCfBgTask) + kTaskPriority), 110u);
+        EXPECT_EQ(Peek32(Peek32(w + kCfFlashTask) + kTaskRoutine), 0x0234A114u);
+        EXPECT_EQ(Peek8(Peek32(w + kCfFlashTask) + kTaskPriority), 120u);
+        EXPECT_EQ(NextStep(), Successor(0x023404C4));
+        // The files: the names as long as the words say, map staged, B and C kept.
+        EXPECT_EQ(names, (std::vector<std::string>{nameA, nameB, nameC}));
+        EXPECT_EQ(CallsTo(Ov2MapStageCreate_routine.address).at(0).r0, 0x02138100u);
+        EXPECT_EQ((std::vector<u32>{Peek32(w + kCfMap), Peek32(w + kCfFileB), Peek32(w + kCfFileC)}),
+                  (std::vector<u32>{0x02138100, 0x02138200, 0x02138300}));
+        const auto loads = CallsTo(Ov2NameLoad_routine.address);
+        ASSERT_EQ(loads.size(), 5u);
+        EXPECT_EQ(loadNames.at(3), nameB) << "the fourth load takes name B";
+        loadNames.clear();
+        EXPECT_EQ((std::vector<u32>{loads[0].r0, loads[0].r1, loads[4].r0, loads[4].r1}),
+                  (std::vector<u32>{0x100, 0x101, 0x107, 0x108}));
+        EXPECT_EQ(Peek16(kBg), (0xFFFFu & 0x43) | 0xE18);
+        EXPECT_EQ((std::vector<u32>{Peek16(kA), Peek16(kA + 2), Peek16(kA - 0x1000), Peek16(kB), Peek16(kB + 2),
+                                    Peek16(kB + 4)}),
+                  (std::vector<u32>{0x1233, 0x1233, 0x1233, 0x1232, 0x1233, 0x1232}));
+        for (u32 reg : {kA, kA + 2, kA - 0x1000, kB, kB + 2, kB + 4}) Put16(reg, 0x1231);
+        Put16(kBg, 0xFFFF);
+    }
+}
+
+} // namespace
+} // namespace conn_form_test

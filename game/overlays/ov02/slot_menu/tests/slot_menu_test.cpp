@@ -1,0 +1,471 @@
+// The settings-slot menu on a planted menu state and work record, with the
+// real button bar accessors, input checks, cues, fade records, settings block
+// services, message panel accessors and job; the panel's opening and the
+// highlight and entry builders are doubles (the menu's marks and icons: their
+// sprite set-up is the sprite modules' and is checked there).
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "game/overlays/ov02/tests/settings_screens_fixture.h"
+
+namespace slot_menu_test {
+namespace {
+using namespace ov02test;
+
+class Ov2SlotMenuTest : public SettingsScreenTest {
+protected:
+    static constexpr u32 kState = 0x02133000, kBarVar = 0x02133010, kBar = 0x02133020, kTables = 0x02133100,
+                         kAreas = kTables, kHighlight = kTables + 0x40, kDigits = kTables + 0x80,
+                         kRefresh = kTables + 0x90, kPositions = kTables + 0xA0, kIconIds = kTables + 0xC0,
+                         kCloseStore = 0x0234A120, kEntry8 = 0x02134000;
+
+    void SetUp() override {
+        SettingsScreenTest::SetUp();
+        UseFades();
+        Fill(kState, 8, 0);
+        for (u32 pool : {0x02343E08u, 0x02343F14u, 0x02344024u, 0x023441F0u, 0x02344318u, 0x023445F8u, 0x023447FCu,
+                         0x02344884u, 0x02344AECu, 0x02344360u, 0x023443E4u, 0x02344570u, 0x023449ECu})
+            Plant32(pool, kState);
+        Plant32(0x0234458C, kState + kSlotWork);
+        work = GuestCall(Ov2AllocZero_routine.address, {kSmWorkBytes, 4});
+        Plant32(kState + kSlotWork, work);
+        // The button bar, choice unset.
+        Plant32(0x023346A0, kBarVar), Plant32(kBarVar, kBar), Fill(kBar, kBarBytes, 0);
+        Put8(kBar + kBarChoice, 0xFF);
+        Plant32(0x023346D4, kCloseStore);
+        Ov2Double(kCloseStore);
+        // Seven touch areas of 20 x 20 pixels, 30 apart; the highlight columns (value 100 j + s).
+        for (u32 i = 0; i < 7; i++) {
+            Put16(kAreas + 8 * i, 30 * i), Put16(kAreas + 8 * i + 2, 0);
+            Put16(kAreas + 8 * i + 4, 30 * i + 20), Put16(kAreas + 8 * i + 6, 20);
+        }
+        Plant32(0x023441EC, kAreas);
+        for (u32 j = 0; j < 4; j++) {
+            for (u32 s = 0; s < 7; s++) Put16(kHighlight + 2 * j + 8 * s, 100 * j + s);
+            Plant32(0x023445FC + 4 * j, kHighlight + 2 * j);
+        }
+        PlantBytes(kDigits, {3, 5, 0xFE});
+        Plant32(0x02344320, kDigits);
+        PlantBytes(kRefresh, {4, 5, 6, 7, 10, 11, 12, 13});
+        Plant32(0x02344AE8, kRefresh);
+        for (u32 k = 0; k < 6; k++) Put16(kPositions + 4 * k, 40 + k), Put16(kPositions + 4 * k + 2, 90 + k);
+        for (u32 pool : {0x0234401Cu, 0x023449F0u, 0x02344888u}) Plant32(pool, kPositions);
+        for (u32 pool : {0x023449F4u, 0x0234488Cu}) Plant32(pool, kPositions + 2);
+        PlantBytes(kIconIds, {20, 21, 22, 23});
+        Plant32(0x02344020, kIconIds);
+        PlantSuccessors({0x02344328, 0x0234431C, 0x02344324, 0x02344364, 0x023443E8, 0x0234457C, 0x02344580,
+                         0x02344584, 0x02344588, 0x023449F8, 0x02344A1C, 0x02343E0C, 0x02344078, 0x023440B4,
+                         0x023440E8});
+        // Other shares' services.
+        SetStatuses({0, 255, 2});
+        Ov2Double(Ov2WlSettingsFill_routine.address);
+        Ov2Double(Ov2MessagePanelOpen_routine.address);
+        Ov2Double(Ov2PaletteLineCopy_routine.address);
+        Ov2Double(Ov2NameLoad_routine.address);
+        Ov2Double(Ov2FileRelease_routine.address);
+        Ov2Double(Ov2NoticeHide_routine.address);
+        Ov2Double(Ov2MarkSetClear_routine.address);
+        Ov2Double(Ov2MarkCornersShow_routine.address);
+        Ov2Double(Ov2MarkPairShow_routine.address);
+        Ov2Double(Ov2GroupRelease_routine.address);
+        Ov2Double(Ov2GroupSetPos_routine.address);
+        Ov2Double(Ov2GroupSetPriority_routine.address);
+        Ov2Double(Ov2GroupSetModePalette_routine.address);
+        Ov2Double(Ov2FrameCopy_routine.address);
+        Ov2Fake(Ov2Entry8At_routine.address, [](u32* r) { return r[0] + 0x100; });
+    }
+    void SetItem(u32 s) { Put8(kState + kSlotItem, s); }
+    u32 Item() { return Peek8(kState + kSlotItem); }
+    s32 Choice() { return static_cast<fen::s8>(Peek8(kBar + kBarChoice)); }
+    static std::vector<u32> Args(const fentest::Call& c, int n) {
+        std::vector<u32> v = {c.r0, c.r1, c.r2, c.r3, c.stack[0]};
+        v.resize(n);
+        return v;
+    }
+
+    void SetStatuses(std::array<u32, 3> statuses) {
+        for (u32 i = 0; i < 3; i++) Put8(kSettings + kSlotBytes * i + kWorkStatus, statuses[i]);
+    }
+    void SetJobBusy(u32 busy) { Put8(kJobRec + kJobBusy, busy); }
+
+    u32 work = 0;
+};
+
+TEST_F(Ov2SlotMenuTest, CursorMovesRememberTheColumn) {
+    // Per item and direction (left, up, right, down) from column 1: the item and the column after.
+    struct Row {
+        u32 items[4];
+        u32 column;
+    };
+    const Row table[7] = {{{2, 3, 1, 4}, 0}, {{0, 3, 2, 5}, 1}, {{1, 3, 0, 6}, 2}, {{3, 5, 3, 1}, 1},
+                          {{6, 0, 5, 3}, 0}, {{4, 1, 6, 3}, 1}, {{5, 2, 4, 3}, 2}};
+    for (u32 s = 0; s < 7; s++) {
+        for (u32 d = 0; d < 4; d++) {
+            SCOPED_TRACE(testing::Message() << "item " << s << " direction " << d);
+            SetItem(s), Put8(work + kSmColumn, 1);
+            cues.clear();
+            ForgetCalls();
+            Call(Ov2SlotMenuCursorMove_routine, {d});
+            EXPECT_EQ(Item(), table[s].items[d]);
+            EXPECT_EQ(Peek8(work + kSmColumn), table[s].column);
+            const bool moved = !(s == 3 && (d == 0 || d == 2));
+            EXPECT_EQ(cues, moved ? std::vector<u32>{8} : std::vector<u32>{});
+            EXPECT_EQ(Count(Ov2MarkCornersShow_routine.address) + Count(Ov2MarkPairShow_routine.address),
+                      moved ? 1u : 0u);
+        }
+    }
+    // From item 1 up to the single item, up again: the erase item of column 1.
+    SetItem(1);
+    Call(Ov2SlotMenuCursorMove_routine, {1});
+    Call(Ov2SlotMenuCursorMove_routine, {1});
+    EXPECT_EQ(Item(), 5u);
+}
+
+TEST_F(Ov2SlotMenuTest, HighlightsCornersForSlotsAndAPairForEraseItems) {
+    SetItem(2);
+    Call(Ov2SlotMenuHighlight_routine, {});
+    SetItem(5);
+    Call(Ov2SlotMenuHighlight_routine, {});
+    EXPECT_EQ(Args(CallsTo(Ov2MarkCornersShow_routine.address).at(0), 4), (std::vector<u32>{2, 102, 202, 302}));
+    EXPECT_EQ(Args(CallsTo(Ov2MarkPairShow_routine.address).at(0), 4), (std::vector<u32>{0, 5, 105, 205}));
+}
+
+TEST_F(Ov2SlotMenuTest, InputTouchFirstThenConfirmCancelAndDirections) {
+    Touch(65, 10); // area 2
+    Call(Ov2SlotMenuInput_routine, {});
+    EXPECT_EQ(Item(), 2u);
+    EXPECT_EQ(Choice(), 1);
+
+    Put8(kBar + kBarChoice, 0xFF);
+    Put16(kAreas + 8 * 3, 0); // area 3 now covers area 2's point too: the lower index wins
+    Touch(65, 10);
+    Call(Ov2SlotMenuInput_routine, {});
+    EXPECT_EQ(Item(), 2u);
+
+    NoTouch();
+    Put8(kBar + kBarChoice, 0xFF);
+    Keys(0x001 | 0x002);
+    Call(Ov2SlotMenuInput_routine, {});
+    EXPECT_EQ(Choice(), 1) << "A wins over B";
+    Put8(kBar + kBarChoice, 0xFF);
+    Keys(0x002);
+    Call(Ov2SlotMenuInput_routine, {});
+    EXPECT_EQ(Choice(), 0);
+    Keys(0, 0x080 | 0x020);
+    SetItem(0);
+    Call(Ov2SlotMenuInput_routine, {});
+    EXPECT_EQ(Item(), 4u) << "down before left";
+}
+
+struct ChoiceCase {
+    const char* name;
+    s32 mode;
+    u32 startFlags, item;
+    u32 outcome;
+    s32 choiceAfter;
+    std::vector<u32> cues;
+    u32 next; // 0: none
+    bool editLoaded, panelOpened;
+};
+
+TEST_F(Ov2SlotMenuTest, Choices) {
+    const ChoiceCase cases[] = {
+        {"cancel", 0, 0, 1, 2, 0, {7}, 0x02344328, false, false},
+        {"cancel of a job start", 0, 1, 1, 0, 0, {}, 0x0234431C, false, false},
+        {"cancel with another start kind", 0, 2, 1, 0, 0, {}, 0x02344328, false, false},
+        {"slot confirmed", 1, 0, 2, 1, 1, {6}, 0x02344328, true, false},
+        {"single item confirmed", 1, 0, 3, 1, 1, {6}, 0x02344328, false, false},
+        {"erase a used slot asks first", 1, 0, 6, 1, 1, {6}, 0x02344324, false, true},
+        {"erase an empty slot is refused", 1, 0, 5, 1, -1, {9}, 0, false, false},
+        {"no choice yet", -1, 0, 2, 0, -1, {}, 0, false, false},
+    };
+    for (const ChoiceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put8(kBar + kBarChoice, static_cast<u32>(c.mode)), Put8(kBar + kBarLocked, 0);
+        Plant32(kStepControl + kStepFlags, c.startFlags);
+        Plant32(kStepControl + kStepCurrent, 0);
+        Put8(work + kSmOutcome, 0);
+        SetItem(c.item);
+        Put8(kProfile + kWorkSlot, 9);
+        cues.clear();
+        ForgetCalls();
+        Call(Ov2SlotMenuChoice_routine, {});
+        EXPECT_EQ(Peek8(work + kSmOutcome), c.outcome);
+        EXPECT_EQ(Choice(), c.choiceAfter);
+        EXPECT_EQ(cues, c.cues);
+        EXPECT_EQ(NextStep(), c.next == 0 ? 0 : Successor(c.next));
+        EXPECT_EQ(Peek8(kProfile + kWorkSlot), c.editLoaded ? c.item : 9u) << "the slot copied into the edit copy";
+        const auto panels = CallsTo(Ov2MessagePanelOpen_routine.address);
+        ASSERT_EQ(panels.size(), c.panelOpened ? 1u : 0u);
+        if (c.panelOpened) {
+            // Slot 2, variant 0: the digit at position 3, value 3.
+            EXPECT_EQ(Args(panels[0], 5), (std::vector<u32>{70, 0, 1, 3, 3}));
+            EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
+        }
+    }
+}
+
+TEST_F(Ov2SlotMenuTest, RefreshCopiesThePaletteLineAndTheIconsStatusPalette) {
+    Plant32(work + kSmFile, 0x02135000);
+    for (u32 i = 0; i < 3; i++) Plant32(work + kSmIcons + 4 * i, 0x02135100 + 16 * i);
+    SetStatuses({0, 255, 2});
+    for (u32 s : {1u, 2u, 3u, 4u}) {
+        SetItem(s);
+        Call(Ov2SlotMenuRefresh_routine, {});
+    }
+    const auto lines = CallsTo(Ov2PaletteLineCopy_routine.address);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(Args(lines[0], 3), (std::vector<u32>{0x02135000, 5, 5}));
+    EXPECT_EQ(Args(lines[2], 3), (std::vector<u32>{0x02135000, 7, 7}));
+    const auto palettes = CallsTo(Ov2GroupSetModePalette_routine.address);
+    ASSERT_EQ(palettes.size(), 2u) << "not for the single item";
+    EXPECT_EQ(Args(palettes[0], 4), (std::vector<u32>{0x02135110, 0xFFFFFFFF, 0, 13})) << "empty: class 3";
+    EXPECT_EQ(Args(palettes[1], 4), (std::vector<u32>{0x02135120, 0xFFFFFFFF, 0, 12}));
+}
+
+struct Close {
+    const char* name;
+    u32 outcome, item, editStatus;
+    std::vector<u32> pairA, pairB;
+    u32 next;
+    bool byte1Cleared;
+};
+
+TEST_F(Ov2SlotMenuTest, CloseChoosesTheNextScreen) {
+    constexpr u32 kByte1Record = 0x02136000;
+    Plant32(0x023427A4, kByte1Record);
+    const Close cases[] = {
+        {"cancel", 2, 1, 0, {0, 0}, {9, 9}, 0x0234457C, false},
+        {"slot with an empty edit copy", 1, 0, 255, {2, 0}, {9, 9}, 0x02344580, false},
+        {"slot with a used edit copy", 1, 0, 1, {2, 0}, {0, 0}, 0x02344584, true},
+        {"single item", 1, 3, 1, {2, 1}, {9, 9}, 0x02344588, false},
+        {"an erase item has no way out", 1, 5, 1, {9, 9}, {9, 9}, 0, false},
+    };
+    for (const Close& c : cases) {
+        SCOPED_TRACE(c.name);
+        work = GuestCall(Ov2AllocZero_routine.address, {kSmWorkBytes, 4});
+        Plant32(kState + kSlotWork, work);
+        Plant32(work + kSmIcons, 0x02135100), Plant32(work + kSmExtras + 8, 0x02135200);
+        Put8(work + kSmOutcome, c.outcome), SetItem(c.item);
+        Put8(kProfile + kWorkStatus, c.editStatus);
+        Put8(kByte1Record + 1, 7);
+        for (u32 w : {kStepPairA, kStepPairA + 4, kStepPairB, kStepPairB + 4}) Plant32(kStepControl + w, 9);
+        Plant32(kStepControl + kStepCurrent, 0);
+        ForgetCalls();
+        Call(Ov2Step_023443EC_routine, {});
+        EXPECT_EQ(PairA(), c.pairA);
+        EXPECT_EQ(PairB(), c.pairB);
+        EXPECT_EQ(NextStep(), c.next == 0 ? 0 : Successor(c.next));
+        EXPECT_EQ(Peek8(kByte1Record + 1), c.byte1Cleared ? 0u : 7u);
+        const auto released = CallsTo(Ov2GroupRelease_routine.address);
+        ASSERT_EQ(released.size(), 2u) << "only the entries that exist";
+        EXPECT_EQ(released[0].r0, 0x02135100u);
+        EXPECT_EQ(released[1].r0, 0x02135200u);
+        EXPECT_EQ(Peek32(kState + kSlotWork), 0u) << "freed in every case";
+    }
+}
+
+TEST_F(Ov2SlotMenuTest, CloseWaitsForFadesJobAndClosingWork) {
+    SetBusy(0, 1);
+    Call(Ov2Step_023443EC_routine, {});
+    SetBusy(0, 0), SetJobBusy(1);
+    Call(Ov2Step_023443EC_routine, {});
+    SetJobBusy(0), Put8(kBar + kBarClosing, 1);
+    Call(Ov2Step_023443EC_routine, {});
+    EXPECT_EQ(Count(Ov2FileRelease_routine.address), 0u);
+    Put8(kBar + kBarClosing, 0);
+    Put8(work + kSmOutcome, 2);
+    Call(Ov2Step_023443EC_routine, {});
+    EXPECT_EQ(Count(Ov2FileRelease_routine.address), 1u);
+}
+
+TEST_F(Ov2SlotMenuTest, DelayAndFadeOutStartTheJobAndTheClosingWorkByOutcome) {
+    struct Case {
+        u32 outcome, item, editStatus;
+        bool job, closing;
+    } cases[] = {{2, 0, 1, true, false},
+                 {1, 3, 255, false, true},
+                 {1, 0, 1, false, true},
+                 {1, 0, 255, false, false},
+                 {0, 0, 1, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outcome * 10 + c.item);
+        Put8(work + kSmOutcome, c.outcome), SetItem(c.item), Put8(kProfile + kWorkStatus, c.editStatus);
+        Put8(kBar + kBarClosing, 0);
+        ForgetCalls();
+        Call(Ov2Step_0234432C_routine, {});
+        EXPECT_EQ(Peek8(kJobRec + kJobBusy), c.job ? 1u : 0u);
+        SetJobBusy(0);
+        EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
+        EXPECT_EQ(Peek16(FadeRecordOf(1) + kFadeFrames), 8u) << "the delay runs on the sub engine's record";
+        Call(Ov2Step_02344368_routine, {});
+        EXPECT_EQ(Peek8(kBar + kBarClosing), 0u) << "the fade-out waits out the delay";
+        SetBusy(1, 0);
+        Call(Ov2Step_02344368_routine, {});
+        EXPECT_EQ(Peek8(kBar + kBarClosing), c.closing ? 1u : 0u);
+        EXPECT_EQ(Fade(1), (std::vector<u32>{3, 8, 1}));
+        EXPECT_EQ(Fade(0), (std::vector<u32>{3, 8, 0x14}));
+        EXPECT_EQ(NextStep(), Successor(0x023443E8));
+    }
+}
+
+TEST_F(Ov2SlotMenuTest, EraseAnswers) {
+    Plant32(work + kSmIcons + 8, 0x02135100), Plant32(work + kSmExtras + 8, 0x02135200);
+    SetItem(6); // slot 2
+    OpenPanel(-2);
+    Call(Ov2Step_02344890_routine, {});
+    EXPECT_EQ(PanelRoutine(), kPanelCloseRoutine + 4) << "no answer yet: stays";
+    EXPECT_EQ(Count(Ov2FrameCopy_routine.address), 0u);
+
+    SetAnswer(0); // keep
+    Call(Ov2Step_02344890_routine, {});
+    EXPECT_EQ(Args(CallsTo(Ov2FrameCopy_routine.address).at(0), 3), (std::vector<u32>{0, 17, 0x02135300}));
+    EXPECT_EQ(Args(CallsTo(Ov2GroupSetPos_routine.address).at(0), 4),
+              (std::vector<u32>{0x02135200, 0xFFFFFFFF, 45, 95}));
+    EXPECT_EQ(cues, std::vector<u32>{7});
+    EXPECT_EQ(Peek8(kSettings + 2 * kSlotBytes + kWorkStatus), 2u) << "kept";
+    EXPECT_EQ(Peek32(work + kSmExtras + 8), 0x02135200u);
+    EXPECT_EQ(PanelRoutine(), kPanelCloseRoutine);
+
+    ForgetCalls(), cues.clear();
+    OpenPanel(1); // erase
+    Call(Ov2Step_02344890_routine, {});
+    EXPECT_EQ(Peek8(kSettings + 2 * kSlotBytes + kWorkStatus), 255u) << "slot 2 erased";
+    EXPECT_EQ(CallsTo(Ov2WlSettingsFill_routine.address).at(0).r0, 2u);
+    EXPECT_EQ(Args(CallsTo(Ov2FrameCopy_routine.address).at(0), 3), (std::vector<u32>{0, 86, 0x02135200}));
+    EXPECT_EQ(Args(CallsTo(Ov2GroupSetPos_routine.address).at(0), 4),
+              (std::vector<u32>{0x02135100, 0xFFFFFFFF, 42, 92}));
+    EXPECT_EQ(CallsTo(Ov2GroupRelease_routine.address).at(0).r0, 0x02135200u);
+    EXPECT_EQ(Peek32(work + kSmExtras + 8), 0u);
+    EXPECT_EQ(cues, std::vector<u32>{14});
+    EXPECT_EQ(PanelRoutine(), kPanelCloseRoutine);
+    EXPECT_EQ(NextStep(), Successor(0x023449F8));
+
+    Put8(kBar + kBarLocked, 1);
+    Call(Ov2Step_023449FC_routine, {});
+    EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
+    ClosePanel();
+    Call(Ov2Step_023449FC_routine, {});
+    EXPECT_EQ(Peek8(kBar + kBarLocked), 0u);
+    EXPECT_EQ(NextStep(), Successor(0x02344A1C));
+}
+
+TEST_F(Ov2SlotMenuTest, TheEntryOnThePoolWordsRunsThemAsConditionalInstructions) {
+    // Z clear: nothing changes; Z set: r4 ^= 0xF0000 with N and Z from it and C clear; a result of 0
+    // then also sets r0 (overwritten by the highlight that follows), N and C. V is kept.
+    struct Case {
+        u32 flags, r4, r4Out, nzcvOut;
+    } cases[] = {
+        {0x30000000, 0x000F0000, 0x000F0000, 0x30000000},
+        {0x40000000, 0x000F0001, 0x00000001, 0x00000000},
+        {0x70000000, 0x000F0000, 0x00000000, 0xB0000000},
+        {0x60000000, 0x800F0000, 0x80000000, 0x80000000},
+    };
+    SetItem(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.r4);
+        ForgetCalls();
+        u32 r4 = 0, nzcv = 0;
+        ASSERT_TRUE(RunOnGame([&] {
+            u32* r = recomp.regs;
+            r[0] = 0x11, r[4] = c.r4, r[13] = kStackTop, r[14] = 0x01FFFF40;
+            recomp.N = c.flags >> 31 & 1, recomp.Z = c.flags >> 30 & 1, recomp.C = c.flags >> 29 & 1,
+            recomp.V = c.flags >> 28 & 1;
+            RecompCallAddress(Ov2Entry_02344580_routine.address);
+            r4 = r[4];
+            nzcv = u32(recomp.N) << 31 | u32(recomp.Z) << 30 | u32(recomp.C) << 29 | u32(recomp.V) << 28;
+        }));
+        EXPECT_EQ(r4, c.r4Out);
+        EXPECT_EQ(nzcv, c.nzcvOut);
+        EXPECT_EQ(Count(Ov2MarkCornersShow_routine.address), 1u) << "the highlight follows";
+    }
+}
+
+TEST_F(Ov2SlotMenuTest, IconsByStatusAndTheModeCheckWaitsForTheJob) {
+    u32 next = 0x02135000;
+    std::vector<u32> ids;
+    Ov2Fake(Ov2GroupNew_routine.address, [&](u32* r) {
+        ids.push_back(r[1]);
+        return next += 0x10;
+    });
+    SetStatuses({0, 255, 2});
+    Call(Ov2SlotMenuBuildIcons_routine, {});
+    EXPECT_EQ(ids, (std::vector<u32>{17, 20, 23, 17, 22})) << "an erase entry and an icon per used slot";
+    EXPECT_EQ((std::vector<u32>{Peek32(work + kSmIcons), Peek32(work + kSmIcons + 4), Peek32(work + kSmIcons + 8)}),
+              (std::vector<u32>{0x02135020, 0x02135030, 0x02135050}));
+    EXPECT_EQ(
+        (std::vector<u32>{Peek32(work + kSmExtras), Peek32(work + kSmExtras + 4), Peek32(work + kSmExtras + 8)}),
+        (std::vector<u32>{0x02135010, 0, 0x02135040}));
+    const auto pos = CallsTo(Ov2GroupSetPos_routine.address);
+    ASSERT_EQ(pos.size(), 5u);
+    EXPECT_EQ(Args(pos[0], 4), (std::vector<u32>{0x02135010, 0xFFFFFFFF, 43, 93})) << "slot 0's erase entry: row 3";
+    EXPECT_EQ(Args(pos[2], 4), (std::vector<u32>{0x02135030, 0xFFFFFFFF, 41, 91})) << "slot 1's icon: row 1";
+
+    Put8(kBar + kBarChoice, 0xFE);
+    Call(Ov2Step_023440B8_routine, {});
+    Put8(kBar + kBarChoice, 0xFF);
+    Plant32(kJobRec + kJobTask, 0x02135800);
+    Call(Ov2Step_023440B8_routine, {});
+    Put8(kBar + kBarLocked, 1);
+    EXPECT_EQ(NextStep(), 0u);
+    Plant32(kJobRec + kJobTask, 0);
+    Call(Ov2Step_023440B8_routine, {});
+    EXPECT_EQ(Peek8(kBar + kBarLocked), 0u);
+    EXPECT_EQ(NextStep(), Successor(0x023440E8));
+}
+
+TEST_F(Ov2SlotMenuTest, LoadFadeInAndTheFrameStep) {
+    Ov2Fake(Ov2GroupNew_routine.address, [](u32*) { return 0x02135000u; });
+    Ov2Fake(Ov2NameCopy63_routine.address, [](u32* r) { return r[0]; });
+    std::string loaded;
+    Ov2Fake(Ov2FileLoad_routine.address, [&](u32* r) {
+        loaded = String(r[0]);
+        return 0x02136000u;
+    });
+    for (u32 a : {Ov2CopyNamed_routine.address, Ov2NoticeShow_routine.address}) Ov2Double(a);
+    const std::string name = "slm/slot_menu_file.bin"; // 22 bytes, no terminator among them
+    PlantString(0x02136100, name + "tail");
+    Plant32(0x02343EF0, 0x02136100);
+    constexpr u32 kA = 0x02136200, kB = 0x02136300;
+    Plant32(0x02343F18, kA), Plant32(0x02343F1C, kB);
+    for (u32 reg : {kA, kA + 2, kB, kB + 2}) Put16(reg, 0x0100);
+    SetItem(5);
+    Call(Ov2Step_02343DB0_routine, {});
+    const u32 w = Peek32(kState + kSlotWork);
+    EXPECT_EQ(Peek32(w + kSmFile), 0x02136000u);
+    EXPECT_EQ(loaded.substr(0, 22), name);
+    EXPECT_EQ(Count(Ov2NameLoad_routine.address), 4u);
+    EXPECT_EQ((std::vector<u32>{Peek16(kA), Peek16(kA + 2), Peek16(kB), Peek16(kB + 2)}),
+              (std::vector<u32>{0x0103, 0x0103, 0x0103, 0x0103}));
+    EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address).at(0).r0, 1u);
+    EXPECT_EQ(Planes(1), 0x10u) << "the sub engine's OBJ shown at load";
+    const auto title = CallsTo(Ov2NoticeShow_routine.address).at(0);
+    EXPECT_EQ((std::vector<u32>{title.r0, title.r1, title.r2}), (std::vector<u32>{0x2F, 0xFFFFFFFF, 0}));
+    EXPECT_EQ(Item(), 5u) << "the selection is kept";
+    EXPECT_EQ(Count(Ov2MarkPairShow_routine.address), 1u) << "highlight of erase item 5";
+    EXPECT_EQ(NextStep(), Successor(0x02343E0C));
+
+    Call(Ov2Step_02344028_routine, {});
+    EXPECT_EQ(Fade(1), (std::vector<u32>{2, 8, 1}));
+    EXPECT_EQ(Fade(0), (std::vector<u32>{2, 8, 0x14}));
+    EXPECT_EQ(NextStep(), Successor(0x02344078));
+    SetBusy(1, 1);
+    Call(Ov2Step_0234407C_routine, {});
+    EXPECT_EQ(NextStep(), Successor(0x02344078));
+    SetBusy(1, 0);
+    Call(Ov2Step_0234407C_routine, {});
+    EXPECT_EQ(NextStep(), Successor(0x023440B4));
+
+    // The frame step: a touch on area 0 confirms slot 0 in the same frame.
+    Plant32(kStepControl + kStepCurrent, 0);
+    Put8(kBar + kBarChoice, 0xFF);
+    Touch(5, 5);
+    Call(Ov2Step_023440EC_routine, {});
+    EXPECT_EQ(Item(), 0u);
+    EXPECT_EQ(Peek8(w + kSmOutcome), 1u);
+    EXPECT_EQ(NextStep(), Successor(0x02344328));
+}
+
+} // namespace
+} // namespace slot_menu_test

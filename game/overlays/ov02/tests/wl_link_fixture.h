@@ -1,0 +1,103 @@
+// The wireless link control's fixture: the overlay fixture with the link
+// anchor (a recording trace routine, the link record inside the connection
+// sequence's work area inside the exchange block), the words that name them,
+// the state-name table and every trace text word planted with its own address,
+// the host sequence's work-area words, and driver event records.
+#pragma once
+
+#include <vector>
+
+#include "game/overlays/ov02/tests/ov2_fixture.h"
+
+namespace ov02test {
+
+class Ov2WlTest : public Ov2Test {
+protected:
+    static constexpr u32 kAnchor = 0x02100200, kExchangeVar = 0x02100208, kStateNames = 0x02100240;
+    static constexpr u32 kExchange = 0x02120000, kWork = kExchange + kXchWorkArea, kLink = kWork + kWorkLink;
+    static constexpr u32 kTrace = 0x02101F00, kEvent = 0x02101E00;
+    // Every trace text word of the link control: each holds its own address.
+    static constexpr u32 kTextPools[] = {0x0234AC44, 0x0234AC48, 0x0234BCDC, 0x0234BCE0, 0x0234BAD0, 0x0234BAD4,
+                                         0x0234BAD8, 0x0234AF80, 0x0234AF84, 0x0234AF88, 0x0234B148, 0x0234B14C,
+                                         0x0234B23C, 0x0234B6AC, 0x0234B744, 0x0234BBB8, 0x0234BBBC};
+    static u32 StateName(u32 s) { return 0x4E00 + s; }
+    // The host sequence's words: the work-area pointer (its variable holds the work area inside
+    // the exchange block) and the two tables of Ov2WlSeqCounterGet (one table here).
+    static constexpr u32 kWorkVar = 0x02100210, kCounterTable = 0x02101A80;
+    static constexpr u32 kWorkPools[] = {0x02349F38, 0x0234A054, 0x0234A174, 0x0234A4A4, 0x0234A50C, 0x0234A604,
+                                         0x0234A648, 0x0234A980, 0x0234A994, 0x0234A9E4, 0x0234A214, 0x0234A2EC,
+                                         0x0234A3C4, 0x0234A96C, 0x0234AAB4, 0x0234AAE8, 0x0234AB90};
+
+    struct Trace {
+        u32 text, value, extra;
+        bool operator==(const Trace&) const = default;
+    };
+
+    void SetUp() override {
+        Ov2Test::SetUp();
+        Plant32(kWlAnchorPool, kAnchor);
+        Plant32(kAnchor + kWlAnchorTrace, kTrace);
+        Plant32(kAnchor + kWlAnchorLink, kLink);
+        Plant32(kLinkRecordStepPool, kExchangeVar);
+        Plant32(kExchangeVar, kExchange);
+        Fill(kExchange, kXchWorkArea + 0x10, 0);
+        Fill(kLink, 0x2000, 0);
+        Plant32(0x0234AC40, kStateNames);
+        for (u32 s = 0; s < 16; s++) Plant32(kStateNames + 4 * s, StateName(s));
+        for (u32 pool : kTextPools) Plant32(pool, pool);
+        for (u32 pool : kWorkPools) Plant32(pool, kWorkVar);
+        Plant32(kWorkVar, kWork);
+        Fill(kWork, 0x40, 0);
+        Plant32(0x0234A9E8, kCounterTable), Plant32(0x0234A9EC, kCounterTable);
+        Ov2Fake(kTrace, [this](u32* r) {
+            EXPECT_EQ(r[0], kWlTraceTag);
+            traces.push_back({r[1], r[2], r[3]});
+        });
+    }
+
+    u32 State() { return Peek32(kLink + kWlState); }
+    void SetState(u32 s) { Plant32(kLink + kWlState, s); }
+    u32 Result() { return Peek32(kLink + kWlResult); }
+    u32 Step() { return Peek8(kExchange + kSessionState); }
+    void SetStep(u32 s) { Put8(kExchange + kSessionState, s); }
+    // The host sequence's state and its six stage masks (+0x2 to +0xC).
+    u32 SeqState() { return Peek16(kWork + kSeqState); }
+    void SetSeqState(u32 s) { Put16(kWork + kSeqState, s); }
+    u32 Mask(u32 offset) { return Peek16(kWork + offset); }
+    void Masks(std::vector<u32> m) {
+        for (u32 i = 0; i < 6; i++) Put16(kWork + 2 + 2 * i, i < m.size() ? m[i] : 0);
+    }
+    std::vector<u32> AllMasks() {
+        std::vector<u32> out;
+        for (u32 i = 0; i < 6; i++) out.push_back(Mask(2 + 2 * i));
+        return out;
+    }
+    // The states the trace saw set, from the new-state texts.
+    std::vector<u32> StatesSet() const {
+        std::vector<u32> out;
+        for (const Trace& t : traces)
+            if (t.text == 0x0234AC48) out.push_back(t.value - 0x4E00);
+        return out;
+    }
+    // The traces other than the state changes.
+    std::vector<Trace> OtherTraces() const {
+        std::vector<Trace> out;
+        for (const Trace& t : traces)
+            if (t.text != 0x0234AC44 && t.text != 0x0234AC48) out.push_back(t);
+        return out;
+    }
+    // A driver event record: result code, event codes at +4 and +8, value, peer index.
+    u32 Event(u32 result, u32 codeA = 0, u32 code = 0, u32 value = 0, u32 peer = 0) {
+        Fill(kEvent, 20, 0);
+        Put16(kEvent + kWlEvResult, result);
+        Put16(kEvent + kWlEvCodeA, codeA);
+        Put16(kEvent + kWlEvCode, code);
+        Put16(kEvent + kWlEvValue, value);
+        Put16(kEvent + kWlEvPeer, peer);
+        return kEvent;
+    }
+
+    std::vector<Trace> traces;
+};
+
+} // namespace ov02test

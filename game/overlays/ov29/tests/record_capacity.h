@@ -1,0 +1,33 @@
+// The usable-record count of the game records as the real GameRecCapacity
+// finds it: game variable 0x49, read behind its pool word, names row 0 of the
+// count table, whose word the test sets. The variable's read stands behind a
+// word no routine here names (the ROM's), so it answers as planted; it is not
+// recorded, so that call orders show only the tested routine's callees.
+#pragma once
+
+#include "game/overlays/ov29/tests/mode_state_test.h"
+
+namespace ov29capacity {
+using fen::u32;
+
+// Variable 0x49 is set: its row 0.
+inline void VariableRow0() {
+    recomp.regs[0] = 0;
+    fen::ReturnToLr();
+}
+
+template <class Base>
+class WithRecordCapacity : public Base {
+protected:
+    static constexpr u32 kCapacityVarGet = 0x022D3000, kCapacityRows = 0x022D3010;
+
+    void UseRecordCapacity(u32 n = 50) {
+        this->Plant32(0x0204C948, kCapacityVarGet);
+        this->Double(kCapacityVarGet, &VariableRow0);
+        this->Plant32(0x020517F0, kCapacityRows);
+        Capacity(n);
+    }
+    void Capacity(u32 n) { this->Plant32(kCapacityRows, n); }
+};
+
+} // namespace ov29capacity
