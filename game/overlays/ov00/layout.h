@@ -212,4 +212,68 @@ constexpr u32 kWlSecureStart = 0x4000, kWlSecureEnd = 0x8000;
 constexpr u32 kWlOwnHeaderSizePool = 0x022C4714, kWlOwnHeaderPool = 0x022C4B7C, kWlOwnArchiveNamePool = 0x022C4B80,
               kWlRestoreTablePool = 0x022C4B84, kWlPatchAddressPool = 0x022C4B88, kWlPatchValuePool = 0x022C4B8C;
 
+// Further work-block and control-block fields of the begin and end sequences.
+constexpr u32 kWwPeerSlots = 5414; // s8 x 15: slot of peer n, -1 = none
+constexpr u32 kWwReasm = 5432, kWlReasmBytes = 540;
+constexpr u32 kWwSlots = 6024;
+constexpr u32 kWwRemoteTag15 = 29896; // u32
+constexpr u32 kWcHalf1352 = 1352;     // u16
+constexpr u32 kWcSearching = 1508;    // u32
+constexpr u32 kWlNoSlot = 0xFF;
+constexpr u32 kWlEventEnded = 17, kWlEventCmdFailed = 255, kWlIndicationCmd = 128;
+constexpr u32 kDrvResultDone = 0, kDrvResultAccepted = 2, kDrvResultNotReady = 4, kDrvResultNoBlock = 8;
+// The reassembly record: area, part size, part count, total bytes.
+constexpr u32 kWrArea = 4, kWrPartSize = 8, kWrPartCount = 12, kWrTotal = 16, kWlReasmTotal = 30;
+// The auxiliary record.
+constexpr u32 kWaWord20 = 20, kWaWord24 = 24, kWaWord28 = 28, kWaByte36 = 36;
+constexpr u32 kWhHalf38 = 38;
+// Literal words of the begin and end sequences.
+constexpr u32 kWlForwardTargetPool = 0x022C74C0, kWlForwardBTargetPool = 0x022C7504;
+constexpr u32 kWlBeginPeerClearPool = 0x022C7490, kWlBeginSlotClearPool = 0x022C7494,
+              kWlBeginEventCallbackPool = 0x022C7498, kWlBeginDriverRoutinePool = 0x022C749C;
+constexpr u32 kWlStep29RoutinePool = 0x022C5D54, kWlStep29ParamsPool = 0x022C5D58;
+constexpr u32 kWlHalf38RecordPool = 0x022C7770;
+constexpr u32 kWlReasmRecordPool = 0x022C80DC; // WlReasmPut's word for the reassembly record
+constexpr u32 kWlReasmFillPool = 0x022C7E6C;
+constexpr u32 kWlAuxRecordPool = 0x022C5690, kWlAuxRoutinePool = 0x022C5694;
+constexpr u32 kWlWorkerEndedPool = 0x022C7598;
+
+// Peer removal and message reassembly.
+constexpr u32 kWwMaskCount = 5429;                                                  // u8: bits set in slotPeerMask
+constexpr u32 kWwSlotPeerMask = 5430;                                               // u16
+constexpr u32 kWsReceivingMask = 1476, kWsJoinedMask = 1478, kWsChangedMask = 1480; // u16 each, in a WlSlot
+constexpr u32 kWlReasmMessageBytes = 32, kWlReasmBitmaps = 480, kWlReasmClearedBytes = 30;
+constexpr u32 kWmPartIndex = 2, kWmPartData = 3; // a part message
+constexpr u32 kWlDataPort = 1, kWlDataMode = 3, kWlCmdData = 15;
+constexpr u32 kWlDropRoutinePool = 0x022C7758, kWlSlotStridePool = 0x022C7760;
+constexpr u32 kWlReasmAllRecordPool = 0x022C8130;
+
+// Image slots: WlSlot (1492 bytes, slot i at work + 6024 + stride x i), its segment
+// descriptors and the announce area.
+constexpr u32 kWsEntryA = 0, kWsEntryB = 4, kWsSegments = 12, kWsTrailer = 60, kWsUserBytes = 196, kWsAnnounce = 228,
+              kWsSequence = 1431, kWsIndex = 1433, kWsSegmentBase = 1444, kWsFirstBlock = 1456, kWsTotalBlocks = 1462,
+              kWsKey = 1464, kWsImage = 1468, kWsInUse = 1482, kWsLoadDesc = 1484, kWsLocation = 1488;
+constexpr u32 kWlSegmentCount = 3, kWgdBytes = 16;
+constexpr u32 kWgdReceive = 0, kWgdDest = 4, kWgdSize = 8, kWgdFlags = 12, kWgdStaged = 1;
+constexpr u32 kWlSegmentFirstRam = 0x02000000, kWlSegmentKind0End = 0x022C0000, kWlSegmentKind1End = 0x02300000,
+              kWlStagingStart = 0x022C0000, kWlStageLimit = 0x40000, kWlSecondRamBytes = 0x17000;
+constexpr u32 kWaListLink = 1212; // in an announce area
+constexpr u32 kWlListHead = 24;   // in the announce list record
+constexpr u32 kWlSlotKindTablePool = 0x022C4F08, kWlDescribeLimitAPool = 0x022C5078,
+              kWlDescribeLimitBPool = 0x022C507C, kWlDescribeHeaderAddressPool = 0x022C5080;
+constexpr u32 kWlRangeKindTablePool = 0x022C5370, kWlRangeLimitAPool = 0x022C5374, kWlRangeLimitBPool = 0x022C5378;
+constexpr u32 kWlRange9KindTablePool = 0x022C52A8, kWlRange9HeaderAddressPool = 0x022C52AC;
+constexpr u32 kWlSlotStridePoolSetup = 0x022C4E90, kWlSlotCounterPool = 0x022C4E94;
+constexpr u32 kWlSlotCount = 16, kWlAnnounceBytes = 1216;
+// The registration descriptor.
+constexpr u32 kWrdText = 4, kWrdBlock = 8, kWrdBigPath = 12, kWrdSmallPath = 16, kWrdSession = 20, kWrdLimit = 24,
+              kWrdUserBytes = 28;
+// The announce area.
+constexpr u32 kWaSmallFile = 0, kWaBigFile = 32, kWaName = 544, kWaLimit = 566, kWaText = 568, kWaBlock = 664,
+              kWaByte856 = 856, kWaHalf858 = 858, kWaHalf1200 = 1200, kWaFileMissing = 1202, kWaSession = 1208;
+constexpr u32 kWaSmallFileBytes = 32, kWaBigFileBytes = 512, kWaFilesBytes = 544, kWaTextChars = 48,
+              kWaBlockBytes = 192;
+constexpr u32 kWdLoadingWork = 108; // in the image's load descriptor
+constexpr u32 kWlAnnounceListPool = 0x022C5668;
+
 } // namespace ov00

@@ -196,7 +196,8 @@ FEN_FUNC(WlFileImageLoad) {
         FEN_DO(SeekTo(f, r, fen::Ld32(r, r[3] + kWlFirstProgram) - fen::Ld32(r, r[4] + kFsStart)));
         FEN_DO(Read(f, r, r[8], fen::Ld32(r, r[5] + kWhFirstSize)));
         r[3] = fen::Ld32(r, r[fen::SP] + kLfLoc);
-        FEN_DO(Add(f, r, fen::Ld32(r, r[3] + kWlFirstProgram), fen::Ld32(r, r[5] + kWhFirstSize), r[8], kWePermanent));
+        FEN_DO(
+            Add(f, r, fen::Ld32(r, r[3] + kWlFirstProgram), fen::Ld32(r, r[5] + kWhFirstSize), r[8], kWePermanent));
         FEN_CYCLES(8);
         r[3] = fen::Ld32(r, r[fen::SP] + kLfLoc);
         FEN_DO(SeekTo(f, r, fen::Ld32(r, r[3] + kWlSecondProgram) - fen::Ld32(r, r[4] + kFsStart)));
@@ -209,9 +210,8 @@ FEN_FUNC(WlFileImageLoad) {
         for (r[7] = 0; r[7] < kWlCachedBlocks; r[7]++) {
             FEN_CYCLES(12);
             r[3] = fen::Ld32(r, r[fen::SP] + kLfLoc);
-            FEN_DO(SeekTo(f, r,
-                          fen::Ld32(r, r[3] + kWlFirstProgram) + r[7] * kWlBlockBytes -
-                              fen::Ld32(r, r[4] + kFsStart)));
+            FEN_DO(SeekTo(
+                f, r, fen::Ld32(r, r[3] + kWlFirstProgram) + r[7] * kWlBlockBytes - fen::Ld32(r, r[4] + kFsStart)));
             FEN_DO(Read(f, r, r[8] + r[7] * kWlBlockBytes, kWlBlockBytes));
             r[3] = fen::Ld32(r, r[fen::SP] + kLfLoc);
             FEN_DO(Add(f, r, fen::Ld32(r, r[3] + kWlFirstProgram) + r[7] * kWlBlockBytes, kWlBlockBytes,

@@ -4,6 +4,8 @@
 // part, the descriptor's entries and range copies, and the refill job.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "game/overlays/ov00/wlmanager/tests/wl_fixture.h"
@@ -28,6 +30,7 @@ protected:
     bool openRefuses = false, readFails = false;
     u32 readShortBy = 0;
     std::vector<u32> commands;
+    std::vector<std::pair<u32, u32>> files; // archive ranges by file id
 
     void SetUp() override {
         WlTest::SetUp();
@@ -59,6 +62,13 @@ protected:
                 Wr(file + 40, Rd(file + 52));
                 Wr(file + 44, Rd(file + 48));
                 EXPECT_EQ(Rd(file + 56), 0xFFFFFFFFu) << "no file id";
+            } else if (cmd == 6) {
+                const u32 id = Rd(file + 52);
+                EXPECT_LT(id, files.size()) << "a file the path lookup gave";
+                if (id >= files.size()) return;
+                Wr(file + 36, files[id].first);
+                Wr(file + 40, files[id].second);
+                Wr(file + 44, files[id].first);
             } else if (cmd == 0) {
                 const u32 pos = Rd(file + 44), buffer = Rd(file + 48);
                 const u32 n = Rd(file + 56) > readShortBy ? Rd(file + 56) - readShortBy : 0;
@@ -99,9 +109,7 @@ protected:
         Wr(kFile + 44, position);
     }
     static constexpr u32 kFsFileBytesForTest = 72;
-    std::vector<u8> ArchiveBytes(u32 offset, u32 n) {
-        return Bytes(kArchiveBytes + offset, n);
-    }
+    std::vector<u8> ArchiveBytes(u32 offset, u32 n) { return Bytes(kArchiveBytes + offset, n); }
     struct Entry {
         u32 offset, length, address, kind;
         bool operator==(const Entry&) const = default;
@@ -256,10 +264,8 @@ TEST_F(WlLoaderTest, TheRestoredRangeIsClippedToTheProgramAndTheBuffer) {
     const struct {
         u32 programAt, capacity, start, end, clear, from, to;
     } cases[] = {
-        {0x4000, 0x10000, 0x3000, 0x9000, 1, 0x4000, 0x8000},
-        {0x5000, 0x10000, 0x4000, 0x6000, 0, 0x5000, 0x6000},
-        {0x4000, 0x1000, 0x4000, 0x8000, 1, 0x4000, 0x5000},
-        {0x4000, 0x10000, 0x8000, 0x9000, 1, 0, 0},
+        {0x4000, 0x10000, 0x3000, 0x9000, 1, 0x4000, 0x8000}, {0x5000, 0x10000, 0x4000, 0x6000, 0, 0x5000, 0x6000},
+        {0x4000, 0x1000, 0x4000, 0x8000, 1, 0x4000, 0x5000},  {0x4000, 0x10000, 0x8000, 0x9000, 1, 0, 0},
         {0x9000, 0x10000, 0x4000, 0x8000, 0, 0, 0},
     };
     for (const auto& c : cases) {
@@ -296,9 +302,8 @@ TEST_F(WlLoaderTest, RangesAreCopiedOnlyFromALoadedEntryThatHoldsThemWhole) {
     const struct {
         u32 offset, length, copied, from;
     } cases[] = {
-        {0x1000, 0x100, 1, 0x100}, {0x1010, 0x20, 1, 0x110}, {0x1010, 0xF1, 0, 0},
-        {0x0FFF, 0x10, 0, 0},      {0x2000, 0x80, 1, 0x180}, {0x2001, 0x80, 0, 0},
-        {0x3000, 0, 0, 0},
+        {0x1000, 0x100, 1, 0x100}, {0x1010, 0x20, 1, 0x110}, {0x1010, 0xF1, 0, 0}, {0x0FFF, 0x10, 0, 0},
+        {0x2000, 0x80, 1, 0x180},  {0x2001, 0x80, 0, 0},     {0x3000, 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.offset << " " << c.length);
@@ -380,6 +385,200 @@ TEST_F(WlLoaderTest, TheRefillJobLoadsItsEntryOrLeavesItFirstInLine) {
             EXPECT_EQ(commands.back(), 8u) << "the file closed";
         }
     }
+}
+
+// Registration of loaded images in slots, with the announce files found by
+// path (the path lookup answers by the test's table).
+constexpr u32 kRegDesc = 0x02198000, kRegDescB = 0x02198100, kRegText = 0x02198200, kRegBlock = 0x02198400,
+              kBigPath = 0x02198600, kSmallPath = 0x02198620, kShortPath = 0x02198640, kMissingPath = 0x02198660;
+constexpr u32 kKinds = 0x02198700, kCounter = 0x02198710, kListRecord = 0x02198720, kWorkerWord = 0x02198760;
+constexpr u32 kSlotStride = 1492, kHeaderAt = 0x027FFE00;
+
+class WlSessionTest : public WlLoaderTest {
+protected:
+    void SetUp() override {
+        WlLoaderTest::SetUp();
+        files = {{0, 0}, {0x8000, 0x8200}, {0x9000, 0x9020}, {0x9100, 0x911F}};
+        for (auto [path, name] :
+             {std::pair{kBigPath, "big"}, {kSmallPath, "small"}, {kShortPath, "short"}, {kMissingPath, "none"}})
+            PlantString(path, name);
+        Fake(FsPathFind_routine.address, [this](u32* r) {
+            const std::string path = String(r[1]);
+            const u32 id = path == "big" ? 1 : path == "small" ? 2 : path == "short" ? 3 : 0;
+            if (id != 0 && r[2] != 0) Wr(r[2], kArchiveRec), Wr(r[2] + 4, id);
+            r[0] = id != 0 ? 1 : 0;
+        });
+        Started();
+        nds->ARM9Write8(kCtl + kWcRunning, 1);
+        Wr(kWork + kWwPayloadSize, 250);
+        for (u32 pool : {kWlSlotKindTablePool, kWlRangeKindTablePool, kWlRange9KindTablePool}) Wr(pool, kKinds);
+        Wr(kKinds, 0), Wr(kKinds + 4, 1), Wr(kKinds + 8, 2);
+        for (u32 pool : {kWlDescribeLimitAPool, kWlRangeLimitAPool}) Wr(pool, 0x023E0000);
+        for (u32 pool : {kWlDescribeLimitBPool, kWlRangeLimitBPool}) Wr(pool, 0x037F8000);
+        for (u32 pool : {kWlDescribeHeaderAddressPool, kWlRange9HeaderAddressPool}) Wr(pool, kHeaderAt);
+        Wr(kWlSlotStridePoolSetup, kSlotStride);
+        Wr(kWlSlotCounterPool, kCounter);
+        nds->ARM9Write8(kCounter, 0x41);
+        Wr(kWlAnnounceListPool, kListRecord);
+        Wr(kListRecord + kWlListHead, 0);
+        for (u32 pool : {kWlWorkerStartWordPool, kWlWorkerExistsWordPool, kWlWorkerStopWordPool})
+            Wr(pool, kWorkerWord);
+        Wr(kWorkerWord, 0);
+        Wr(kWlClear32FillPool, SysByteFill_routine.address);
+        Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
+        // The image: segments of 0x1000 and 0x800 bytes, no loading work.
+        Fill(kBuffer, kWiData, 0);
+        Wr(kBuffer + 0x24, 0x02004100);
+        Wr(kBuffer + 0x34, 0x02380000);
+        Wr(kBuffer + kWhFirstLoad, 0x02004000);
+        Wr(kBuffer + kWhFirstSize, 0x1000);
+        Wr(kBuffer + 0x38, 0x02380000);
+        Wr(kBuffer + kWhSecondSize, 0x800);
+        for (u32 i = 0; i < kWiTrailerBytes; i++) nds->ARM9Write8(kBuffer + kWiTrailer + i, static_cast<u8>(i));
+        PlantDesc(kRegDesc, 5, kBigPath, kSmallPath);
+        for (u32 i = 0; i < 96; i++)
+            nds->ARM9Write8(kRegBlock + 2 * i, static_cast<u8>(i)), nds->ARM9Write8(kRegBlock + 2 * i + 1, 0x60);
+        irqRestores.clear();
+    }
+    void PlantDesc(u32 d, u32 chars, u32 big, u32 small) {
+        Fill(d, 64, 0);
+        Wr(d + kWrdText, kRegText + 0x80 * (d == kRegDescB));
+        for (u32 i = 0; i < chars; i++) Wr16(Rd(d + kWrdText) + 2 * i, 'A' + i % 26);
+        Wr16(Rd(d + kWrdText) + 2 * chars, 0);
+        Wr(d + kWrdBlock, kRegBlock);
+        Wr(d + kWrdBigPath, big);
+        Wr(d + kWrdSmallPath, small);
+        Wr(d + kWrdSession, 0x5E55107D);
+        nds->ARM9Write8(d + kWrdLimit, 4);
+        for (u32 i = 0; i < 32; i++) nds->ARM9Write8(d + kWrdUserBytes + i, static_cast<u8>(0xC0 + i));
+    }
+    u32 Slot(u32 s) { return kWork + kWwSlots + kSlotStride * s; }
+    u32 Setup(u32 desc) { return Run(WlSessionSetup_routine.address, {desc, kBuffer}); }
+};
+
+TEST_F(WlSessionTest, ARegisteredImageFillsItsSlotAndAnnounceArea) {
+    ASSERT_EQ(Setup(kRegDesc), 1u);
+    const u32 slot = Slot(0), a = slot + kWsAnnounce;
+    EXPECT_EQ(Rd(slot + kWsKey), kRegDesc);
+    EXPECT_EQ(Rd(slot + kWsEntryA), 0x02004100u);
+    EXPECT_EQ(Rd(slot + kWsEntryB), 0x02380000u);
+    EXPECT_EQ(Rd(slot + kWsSegments + kWgdReceive), 0x02004000u);
+    EXPECT_EQ(Rd(slot + kWsSegments + kWgdBytes + kWgdReceive), 0x022C0000u) << "staged";
+    EXPECT_EQ(Rd(slot + kWsSegments + 2 * kWgdBytes + kWgdDest), kHeaderAt);
+    EXPECT_EQ(Bytes(slot + kWsTrailer, kWiTrailerBytes), Bytes(kBuffer + kWiTrailer, kWiTrailerBytes));
+    EXPECT_EQ(Bytes(slot + kWsUserBytes, 32), Bytes(kRegDesc + kWrdUserBytes, 32));
+    // 0x1000 / 250 -> 17 blocks, 0x800 -> 9, the header 2.
+    EXPECT_EQ(Rd16(slot + kWsFirstBlock + 2), 17);
+    EXPECT_EQ(Rd16(slot + kWsFirstBlock + 4), 26);
+    EXPECT_EQ(Rd16(slot + kWsTotalBlocks), 28);
+    // The announce area.
+    EXPECT_EQ(Bytes(a + kWaSmallFile, 32), ArchiveBytes(0x9000, 32));
+    EXPECT_EQ(Bytes(a + kWaBigFile, 512), ArchiveBytes(0x8000, 512));
+    EXPECT_EQ(Bytes(a + kWaName, kWlStartNameBytes), Bytes(kWork + kWwStartName, kWlStartNameBytes));
+    EXPECT_EQ(nds->ARM9Read8(a + kWaLimit), 4);
+    EXPECT_EQ(Bytes(a + kWaText, 12), (std::vector<u8>{'A', 0, 'B', 0, 'C', 0, 'D', 0, 'E', 0, 0, 0}));
+    EXPECT_EQ(Bytes(a + kWaBlock, kWaBlockBytes), Bytes(kRegBlock, kWaBlockBytes));
+    EXPECT_EQ(nds->ARM9Read8(a + kWaByte856), 1);
+    EXPECT_EQ(Rd16(a + kWaHalf858), 1);
+    EXPECT_EQ(Rd16(a + kWaHalf1200), 1);
+    EXPECT_EQ(nds->ARM9Read8(a + kWaFileMissing), 0);
+    EXPECT_EQ(Rd(a + kWaSession), 0x5E55107Du);
+    EXPECT_EQ(Rd(a + kWaListLink), 0u);
+    EXPECT_EQ(Rd(kListRecord + kWlListHead), a);
+    EXPECT_EQ(nds->ARM9Read8(slot + kWsIndex), 0);
+    EXPECT_EQ(nds->ARM9Read8(slot + kWsSequence), 0x41);
+    EXPECT_EQ(nds->ARM9Read8(kCounter), 0x42);
+    EXPECT_EQ(Rd16(slot + kWsJoinedMask), 1);
+    EXPECT_EQ(Rd(slot + kWsImage), kBuffer);
+    EXPECT_EQ(Rd(slot + kWsLoadDesc), kBuffer + kWiDesc);
+    EXPECT_EQ(Rd(slot + kWsLocation), kBuffer + kWiLoc);
+    EXPECT_EQ(nds->ARM9Read8(slot + kWsInUse), 1);
+    EXPECT_EQ(nds->ARM9Read8(kWork + kWwSlotCount), 1);
+    EXPECT_EQ(irqDepth, 0);
+
+    // The same descriptor again is refused; another takes the next slot, behind in the list.
+    EXPECT_EQ(Setup(kRegDesc), 0u);
+    PlantDesc(kRegDescB, 48, kBigPath, kSmallPath);
+    ASSERT_EQ(Setup(kRegDescB), 1u);
+    EXPECT_EQ(nds->ARM9Read8(Slot(1) + kWsIndex), 1);
+    EXPECT_EQ(Rd(a + kWaListLink), Slot(1) + kWsAnnounce);
+    EXPECT_EQ(nds->ARM9Read8(kWork + kWwSlotCount), 2);
+    // 48 characters fill the text field exactly.
+    std::vector<u8> text;
+    for (u32 i = 0; i < 48; i++) text.push_back(static_cast<u8>('A' + i % 26)), text.push_back(0);
+    EXPECT_EQ(Bytes(Slot(1) + kWsAnnounce + kWaText, 96), text);
+    EXPECT_EQ(Bytes(Slot(1) + kWsAnnounce + kWaBlock, 2), (std::vector<u8>{0, 0x60}));
+}
+
+TEST_F(WlSessionTest, AMissingOrWronglySizedFileOnlyMarksTheAnnounceArea) {
+    const struct {
+        const char* name;
+        u32 big, small;
+    } cases[] = {{"31-byte small file", kBigPath, kShortPath},
+                 {"no big file", kMissingPath, kSmallPath},
+                 {"no path", 0, kSmallPath}};
+    u32 s = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const u32 desc = kRegDesc + 0x40 * s;
+        PlantDesc(desc, 50, c.big, c.small);
+        ASSERT_EQ(Setup(desc), 1u);
+        const u32 a = Slot(s) + kWsAnnounce;
+        EXPECT_EQ(Bytes(a, kWaFilesBytes), std::vector<u8>(kWaFilesBytes, 0));
+        EXPECT_EQ(nds->ARM9Read8(a + kWaFileMissing), 1);
+        // A text longer than the field is cut at 48 characters.
+        EXPECT_EQ(Rd16(a + kWaText + 94), 'A' + 47 % 26);
+        EXPECT_EQ(Bytes(a + kWaBlock, 2), (std::vector<u8>{0, 0x60}));
+        s++;
+    }
+}
+
+TEST_F(WlSessionTest, RefusalsLeaveNoSlotInUseAndInterruptsRestored) {
+    const struct {
+        const char* name;
+        u32 running, slotCount, secondDest, secondSize, keyWritten;
+    } cases[] = {
+        {"not running", 0, 0, 0x02380000, 0x800, 0},
+        {"sixteen slots", 1, 16, 0x02380000, 0x800, 0},
+        // Staged by its description, but a range the send turn may not fill.
+        {"segment out of range", 1, 0, 0x022F0000, 0x20000, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nds->ARM9Write8(kCtl + kWcRunning, static_cast<u8>(c.running));
+        nds->ARM9Write8(kWork + kWwSlotCount, static_cast<u8>(c.slotCount));
+        Wr(kBuffer + 0x38, c.secondDest);
+        Wr(kBuffer + kWhSecondSize, c.secondSize);
+        Wr(Slot(0) + kWsKey, 0);
+        irqRestores.clear();
+        EXPECT_EQ(Setup(kRegDesc), 0u);
+        EXPECT_EQ(Rd(Slot(0) + kWsKey), c.keyWritten ? kRegDesc : 0u);
+        EXPECT_EQ(nds->ARM9Read8(Slot(0) + kWsInUse), 0);
+        EXPECT_EQ(nds->ARM9Read8(kWork + kWwSlotCount), c.slotCount);
+        EXPECT_EQ(irqDepth, 0);
+        EXPECT_EQ(irqRestores.size(), 1u);
+    }
+    // A free slot left keyed by the failed registration refuses the descriptor again.
+    Wr(kBuffer + 0x38, 0x02380000);
+    Wr(kBuffer + kWhSecondSize, 0x800);
+    EXPECT_EQ(Setup(kRegDesc), 0u);
+}
+
+TEST_F(WlSessionTest, AnImageWithLoadingWorkStartsTheWorkerOnce) {
+    // The kernel's thread creation is not part of this fixture: the start is recorded.
+    Spy(WlWorkerStart_routine.address);
+    Wr(kBuffer + kWiDesc + kWdLoadingWork, 1);
+    Fill(kWork + kWwLoaderJob, 32, 0xEE);
+    ASSERT_EQ(Setup(kRegDesc), 1u);
+    const auto starts = CallsTo(WlWorkerStart_routine.address);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].r0, kWork + kWwWorkerArea);
+    EXPECT_EQ(starts[0].r1, kWlWorkerAreaBytes);
+    EXPECT_EQ(Bytes(kWork + kWwLoaderJob, 32), std::vector<u8>(32, 0)) << "the loader job cleared";
+    Wr(kWorkerWord, kWork + kWwWorkerArea); // the worker exists now
+    PlantDesc(kRegDescB, 3, kBigPath, kSmallPath);
+    ASSERT_EQ(Setup(kRegDescB), 1u);
+    EXPECT_EQ(CallsTo(WlWorkerStart_routine.address).size(), 1u);
 }
 
 } // namespace

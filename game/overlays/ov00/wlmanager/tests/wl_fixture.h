@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "game/overlays/ov00/tests/ov0_fixture.h"
@@ -42,6 +43,7 @@ protected:
         Wr(kSerialCell, 0x1233);
     }
 
+    using Ov0DriverTest::Start; // the driver interface's start
     // WlStart with its stack word, on a fresh game fiber.
     u32 Start(u32 area, u32 name, u32 user, u32 tag, u32 dma) {
         u32 out = 0;
@@ -72,6 +74,19 @@ protected:
         PlantList({0});
         ASSERT_EQ(Start(kWorkArea, kNameRecord, 0, 0, 3), 0u);
         irqRestores.clear();
+    }
+    void PlantString(u32 a, const std::string& s) {
+        for (u32 i = 0; i < s.size(); i++) nds->ARM9Write8(a + i, static_cast<u8>(s[i]));
+        nds->ARM9Write8(a + static_cast<u32>(s.size()), 0);
+    }
+    std::string String(u32 a) {
+        std::string s;
+        for (u32 i = 0; i < 256; i++) {
+            const char c = static_cast<char>(nds->ARM9Read8(a + i));
+            if (c == 0) break;
+            s += c;
+        }
+        return s;
     }
     u32 PeerState(u32 n) { return Rd(kWork + kWwPeerStates + 4 * (n - 1)); }
     void SetPeerState(u32 n, u32 state) { Wr(kWork + kWwPeerStates + 4 * (n - 1), state); }
