@@ -354,6 +354,18 @@ constexpr u32 kSndPlayersPoolInit = 0x0232C0E4, kSndGroupsPoolInit = 0x0232C0E8;
 constexpr u32 kSndVolumeTablePoolFrame = 0x0232C248, kSndLevelMaxPool = 0x0232C24C, kSndStopLevelPool = 0x0232C504,
               kSndChannelRestrictPool = 0x0232C340;
 
+// ---- Screen steps: the other screens -----------------------------------------
+// The timed search's record: the outcome and the frame counter of its timer.
+constexpr u32 kSearchOutcome = 0, kSearchFrames = 2;
+constexpr u32 kSearchNone = 0, kSearchFoundOther = 1, kSearchNothing = 2, kSearchAllTwo = 3;
+// A found station (42 bytes, 20 of them): its byte +40 is the one the search judges.
+constexpr u32 kStationBytes = 42, kStationKind = 40;
+// Ov2StepMenuState, the four-item menu: the item a move to item 0 leaves behind, the current item,
+// the chosen flag and the loaded palette file.
+constexpr u32 kMenuRemembered = 0, kMenuItem = 1, kMenuChosen = 2, kMenuPalette = 4;
+// The peer session screen's outcome byte.
+constexpr u32 kPeerNone = 0, kPeerResultOne = 1, kPeerCancelled = 2, kPeerResultZero = 3;
+
 // ---- Wireless link control ----
 // The base words of the masked memory and list routines: the heap handle as Ov2Release's word
 // names it, the task queue table as Ov2MaskedReleaseA's, the range channels as Ov2BlockAllocB's

@@ -135,36 +135,13 @@ protected:
         return CallOnGame(address, args, {}, {}, 300).returned;
     }
 
-    // The list routines of the wireless link control's share that the base
-    // calls, as their contracts state them: Ov2IrqMaskedA (W, N) links N in
-    // front of W, Ov2IrqMaskedB (N) unlinks N and clears its links, and
-    // Ov2MaskedReleaseA (queue, node) frees an owned argument, unlinks the node
-    // and gives it back to the queue's free ring. `ieAtLink` notes the
-    // interrupt-enable register each link saw.
-    void UseListDoubles() {
-        // Ov2AllocRecordB (count): an empty ring of count + 1 slots on the heap.
-        Ov2Fake(Ov2AllocRecordB_routine.address, [](u32* r) {
-            const u32 ring = GuestCall(Ov2AllocZero_routine.address, {4 * r[0] + 12, 4});
-            RecompWrite16(ring + kRingCapacity, r[0] + 1);
-            RecompWrite8(ring + kRingBottom, 0), RecompWrite8(ring + kRingTop, 0);
-            return ring;
-        });
-        Ov2Fake(Ov2IrqMaskedA_routine.address, [this](u32* r) {
-            ieAtLink.push_back(Ie());
-            const u32 w = r[0], n = r[1], p = RecompRead32(w + kLinkPrev);
-            RecompWrite32(p + kLinkNext, n);
-            RecompWrite32(n + kLinkPrev, p);
-            RecompWrite32(n + kLinkNext, w);
-            RecompWrite32(w + kLinkPrev, n);
-        });
-        Ov2Fake(Ov2IrqMaskedB_routine.address, [](u32* r) { Unlink(r[0]); });
-        Ov2Fake(Ov2MaskedReleaseA_routine.address, [](u32* r) {
-            const u32 q = r[0], node = r[1];
-            if (RecompRead8(node + kTaskFlag) != 0) GuestCall(Ov2FreeAndClear_routine.address, {node + kTaskArg});
-            Unlink(node);
-            GuestCall(Ov2RingPush_routine.address, {RecompRead32(QueueAt(q) + kQueueRing), node});
-        });
-    }
+    // The list routines of the wireless link control's share (Ov2AllocRecordB,
+    // Ov2IrqMaskedA/B, Ov2MaskedReleaseA) run as translated; they reach the
+    // interrupt mask through the words SetUp plants and the task queue table
+    // through the word planted here.
+    void UseListRoutines() { Plant32(kQueueTableReleasePool, kQueueTableGlobal); }
+    // The fixture's older name for the same set-up.
+    void UseListDoubles() { UseListRoutines(); }
     static void Unlink(u32 n) {
         const u32 p = RecompRead32(n + kLinkPrev), x = RecompRead32(n + kLinkNext);
         RecompWrite32(p + kLinkNext, x);
@@ -188,6 +165,7 @@ protected:
     static u32 QueueAt(u32 q) { return kQueueTable + q * kQueueBytes; }
     void PlantQueues(u32 nodes) {
         Plant32(kQueueTablePool, kQueueTableGlobal), Plant32(0x0234F998, kQueueTableGlobal);
+        Plant32(kQueueTableReleasePool, kQueueTableGlobal);
         Plant32(kQueueTableGlobal, kQueueTable);
         Fill(kQueueTable, 128, 0);
         for (u32 q = 0; q < 2; q++) {
@@ -262,12 +240,6 @@ protected:
             return n;
         });
         Spy(FsFileClose_routine.address);
-        // Ov2NameCompare (a, b, n): 1 when both are n or more long and end alike.
-        Ov2Fake(Ov2NameCompare_routine.address, [](u32* r) {
-            const std::string a = fentest::GuestString(r[0]), b = fentest::GuestString(r[1]);
-            const size_t n = r[2];
-            return a.size() >= n && b.size() >= n && a.compare(a.size() - n, n, b, b.size() - n, n) == 0 ? 1u : 0u;
-        });
     }
 
     std::vector<u32> ieAtLink;

@@ -13,7 +13,7 @@ constexpr u32 kImagePool = 0x02347E14;
 // the working record and the CRC table.
 constexpr u32 kSlotKey = 128, kSlotKeyType = 230, kSlotStatus = 231, kSlotInUse = 239, kSlotCrc = 254,
               kImageWork = 0x400, kImageCrcTable = 0x4F8;
-constexpr u32 kSlotEmpty = 255, kKeyBytes = 16, kKeyTextMax = 32, kKeyIsText = 4;
+constexpr u32 kKeyBytes = 16, kKeyTextMax = 32, kKeyIsText = 4;
 FEN_INLINE u32 Image(u32* r) { return fen::Ld32(r, fen::Ld32(r, kImagePool)); }
 } // namespace
 

@@ -1,8 +1,7 @@
 // File loading over the overlay's real heap, rings and task queues, the real
 // string copy and LZ77 expansion; the ROM file system is a small host table
 // behind doubles of the file routines (their contracts: init, open by path
-// with the start and end positions at +36/+40, read, close), and the suffix
-// test of the wireless link control's share is a double per its contract.
+// with the start and end positions at +36/+40, read, close).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -94,8 +93,6 @@ TEST_F(Ov2FilesTest, PlainFileIsReadWholeIntoAZeroedBlock) {
     EXPECT_EQ(Peek8(block + 0x51), 0u);
     EXPECT_EQ(Used().size(), 1u);
     EXPECT_EQ(CountEntries(), 31u);
-    EXPECT_EQ(CallsTo(Ov2NameCompare_routine.address)[0].r1, kSuffix);
-    EXPECT_EQ(CallsTo(Ov2NameCompare_routine.address)[0].r2, 2u);
     EXPECT_EQ(CallsTo(FsFileClose_routine.address).size(), 1u);
     Call(Ov2FileRelease_routine, {block});
     EXPECT_TRUE(Used().empty());
@@ -118,6 +115,24 @@ TEST_F(Ov2FilesTest, CompressedFileIsExpandedAndReportsItsExpandedSize) {
                   Peek32(Peek32(kArena + kHeapFreeList + kBlockLast) + 4),
               kArena + kArenaBytes)
         << "the high end is free again";
+}
+
+TEST_F(Ov2FilesTest, OnlyTheLastTwoLettersOfTheSuffixMarkACompressedFile) {
+    const std::vector<u8> plain = Pattern(0x30), packed = Lz(plain);
+    struct Case {
+        std::string name;
+        std::vector<u8> data, loaded;
+    };
+    const Case cases[] = {{"mapxlz", packed, plain}, {"map_lx", packed, packed}, {"z", packed, packed}};
+    constexpr u32 kSize = 0x02101600;
+    for (const Case& c : cases) {
+        files[c.name] = c.data;
+        PlantString(kNames, c.name);
+        const u32 block = Call(Ov2FileLoad_routine, {kNames, kSize, 4}).r0;
+        EXPECT_EQ(Peek32(kSize), c.loaded.size()) << c.name;
+        EXPECT_EQ(Bytes(block, static_cast<u32>(c.loaded.size())), c.loaded) << c.name;
+        Call(Ov2FileRelease_routine, {block});
+    }
 }
 
 TEST_F(Ov2FilesTest, FileThatCannotBeOpenedStopsTheSystem) {

@@ -1,7 +1,7 @@
-// Pieces of the set-up and teardown over the real heap, rings, queues and
-// sprite runs; the VRAM bank routines, the touch-panel client and the list
-// and display routines of the wireless link control's share are doubles per
-// their contracts (the bank and touch routines talk to hardware and the ARM7).
+// Pieces of the set-up and teardown over the real heap, rings, queues, lists
+// and sprite runs; the VRAM bank routines, the touch-panel client, the input
+// poll and the display clear are doubles per their contracts (they talk to
+// VRAM, the key and touch hardware and the ARM7, which the test console lacks).
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -29,26 +29,13 @@ protected:
         Plant32(kSoundBlockPool, kSoundGlobal), Plant32(kSpriteEntriesPool, kSpriteEntriesGlobal);
     }
     u32 GlobalOf(u32 pool) { return Peek32(Peek32(pool)); }
-    // Ov2AllocRecord: a 16-byte list record from the heap, its two end nodes linked.
-    void UseListRecordDoubles() {
-        UseListDoubles();
-        Ov2Fake(Ov2AllocRecord_routine.address, [](u32*) {
-            const u32 rec = GuestCall(Ov2AllocZero_routine.address, {16, 4});
-            RecompWrite32(rec + 4, rec + 8), RecompWrite32(rec + 8, rec);
-            return rec;
-        });
-        // Ov2ForwardC (record, node): the node in front of the record's first node after its head;
-        // Ov2ForwardD (record, node): in front of its tail node.
-        const auto linkBefore = [](u32 w, u32 n) {
-            const u32 p = RecompRead32(w + kLinkPrev);
-            RecompWrite32(p + kLinkNext, n), RecompWrite32(n + kLinkPrev, p);
-            RecompWrite32(n + kLinkNext, w), RecompWrite32(w + kLinkPrev, n);
-        };
-        Ov2Fake(Ov2ForwardC_routine.address, [=](u32* r) { linkBefore(RecompRead32(r[0] + 4), r[1]); });
-        Ov2Fake(Ov2ForwardD_routine.address, [=](u32* r) { linkBefore(r[0] + 8, r[1]); });
-        // Ov2TableEntryAddr (screen, index): entry block + 1024 x screen + 8 x index.
+    // The list records and the sentinels' links run as translated: the head and tail forwarders
+    // continue in the masked link through their words, the entry addresses come from the entry
+    // block behind its word.
+    void UseListRecords() {
+        UseListRoutines();
+        Plant32(0x0234F18C, Ov2IrqMaskedA_routine.address), Plant32(0x0234F17C, Ov2IrqMaskedA_routine.address);
         Plant32(0x0234F320, kEntryBlockGlobal), Plant32(kEntryBlockGlobal, kEntryBlock);
-        Ov2Fake(Ov2TableEntryAddr_routine.address, [](u32* r) { return kEntryBlock + 1024 * r[0] + 8 * r[1]; });
     }
 };
 
@@ -138,7 +125,7 @@ TEST_F(Ov2InitTest, TouchShutdownAsksAgainWhileTheStatusIsBad) {
 }
 
 TEST_F(Ov2InitTest, SpritePoolsAreBuiltForTheirRunsAndFreedAgain) {
-    UseListRecordDoubles();
+    UseListRecords();
     Call(Ov2SpritePoolsCreate_routine, {});
     const u32 pools = Peek32(kSpritePoolsGlobal);
     EXPECT_EQ(Peek32(pools - 16 + kMemSize), 1104u);
@@ -154,23 +141,14 @@ TEST_F(Ov2InitTest, SpritePoolsAreBuiltForTheirRunsAndFreedAgain) {
         const u32 g = Call(Ov2BlockAlloc_routine, {i, 8, 0}).r0;
         EXPECT_EQ(Peek32(g + kGroupEntries), kEntryBlock + 1024 * i + 8 * 120) << "a run at the top";
     }
-    Ov2Double(Ov2MaskedCallA_routine.address);
-    Ov2Double(Ov2MaskedCallB_routine.address);
-    ForgetCalls();
+    ASSERT_EQ(Blocks(kArena + kHeapUsedList).size(), 5u) << "the pools, two rings, two list records";
     Call(Ov2SpritePoolsFree_routine, {});
-    std::vector<std::pair<u32, u32>> calls;
-    for (const auto& c : fentest::callLog.calls) calls.push_back({c.address, c.r0});
-    EXPECT_EQ(calls, (std::vector<std::pair<u32, u32>>{
-                         {Ov2MaskedCallA_routine.address, Peek32(pools + kPoolRecord)},
-                         {Ov2MaskedCallB_routine.address, Peek32(pools + kPoolRing)},
-                         {Ov2MaskedCallA_routine.address, Peek32(pools + 552 + kPoolRecord)},
-                         {Ov2MaskedCallB_routine.address, Peek32(pools + 552 + kPoolRing)},
-                     }));
+    EXPECT_TRUE(Blocks(kArena + kHeapUsedList).empty());
     EXPECT_EQ(GlobalOf(kSpritePoolsPool), 0u);
 }
 
 TEST_F(Ov2InitTest, RangePoolsHaveTheirSentinelKeys) {
-    UseListRecordDoubles();
+    UseListRecords();
     Call(Ov2RangePoolsCreate_routine, {});
     const u32 pools = Peek32(kRangePoolsGlobal);
     EXPECT_EQ(Peek32(pools - 16 + kMemSize), 832u);
@@ -199,14 +177,12 @@ TEST_F(Ov2InitTest, SoundAndSpriteTasksEndAndTheirBlocksGo) {
     EXPECT_EQ(Peek8(Peek32(QueueAt(0) + kQueueReleaseRing) + kRingTop), 1u) << "the sound task's removal";
     const u32 entries = Call(Ov2AllocZero_routine, {0x80C, 4}).r0;
     Plant32(kSpriteEntriesGlobal, entries);
-    Plant32(entries + 0x808, 0x02102F00);
-    constexpr u32 kTarget = 0x0234A100;
-    Plant32(0x0234FB68, kTarget);
-    Ov2Double(kTarget);
+    const u32 sprites = Call(Ov2TaskPost_routine, {1, 0x0234A100, 0, 100}).r0;
+    Plant32(entries + 0x808, sprites);
+    Plant32(0x0234FB68, Ov2TaskRemove_routine.address); // Ov2ForwardA's target, the task removal
     Call(Ov2SpriteEntriesFree_routine, {});
-    ASSERT_EQ(CallsTo(kTarget).size(), 1u);
-    EXPECT_EQ(CallsTo(kTarget)[0].r0, 1u);
-    EXPECT_EQ(CallsTo(kTarget)[0].r1, 0x02102F00u);
+    EXPECT_EQ(Peek8(Peek32(QueueAt(1) + kQueueReleaseRing) + kRingTop), 1u) << "the sprite task's removal";
+    EXPECT_EQ(Peek32(Peek32(QueueAt(1) + kQueueReleaseRing) + kRingSlots), sprites);
     EXPECT_EQ(GlobalOf(kSpriteEntriesPool), 0u);
     EXPECT_TRUE(Blocks(kArena + kHeapUsedList).empty());
 }

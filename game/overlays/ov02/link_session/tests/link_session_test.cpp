@@ -1,6 +1,7 @@
-// The link session over the real heap, task queues and rings; the wireless
-// link control's workers, the archive item lookup, the screen steps' word and
-// overlay 0's routines are doubles per their contracts.
+// The link session over the real heap, task queues, rings and the link
+// control's state word; the wireless link control's workers (which drive the
+// wireless hardware through overlay 0), the archive item lookup, the screen
+// steps' word and overlay 0's routines are doubles per their contracts.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -17,7 +18,7 @@ protected:
     static constexpr u32 kGlobal = 0x021000F0, kLinkRecord = 0x021000F4, kTemplate = 0x02101000;
     static constexpr u32 kArchiveGlobal = 0x021000F8, kArchive = 0x02101040, kArchiveTable = 0x02101060;
     static constexpr u32 kInfo = 0x02101100, kCallback = 0x0234A001 & ~1u, kSessionTask = 0x02339140;
-    static constexpr u32 kApWord = 0x02101200;
+    static constexpr u32 kApWord = 0x02101200, kWlAnchor = 0x02101300, kWlRecord = 0x02101340;
 
     void SetUp() override {
         Ov2Test::SetUp();
@@ -57,7 +58,10 @@ protected:
               Ov2WlReceiveSwitch_routine.address, Ov2WlStepSet12_routine.address, Ov2WlDrvCmd2Guard_routine.address,
               Ov2WlDrvCmd2_routine.address, Ov2WlLinkStop_routine.address})
             Ov2Double(a);
-        Ov2Fake(Ov2WlWordGet_routine.address, [this](u32*) { return driverIdle; });
+        // The link control's record behind its anchor: the state Ov2WlWordGet reads, 1 (idle).
+        Plant32(kWlAnchorPool, kWlAnchor), Plant32(kWlAnchor + kWlAnchorLink, kWlRecord);
+        Fill(kWlRecord, 0x80, 0);
+        SetDriverState(kWlReady);
         Put8(kStepControl + kStepMode, 1);
         Ov2Fake(kCallback, [this](u32* r) { events.push_back(r[0]); });
     }
@@ -74,7 +78,7 @@ protected:
     void Step() { Call(Ov2LinkStateStep_routine, {}); }
     u32 State() { return Peek8(Peek32(kLinkRecord) + kSessionState); }
 
-    u32 driverIdle = 1;
+    void SetDriverState(u32 state) { Plant32(kWlRecord + kWlState, state); }
     std::vector<u32> events;
 };
 
@@ -224,7 +228,7 @@ TEST_F(Ov2LinkSessionTest, WaitStatesActOnTheThirtySecondStep) {
 }
 
 TEST_F(Ov2LinkSessionTest, WaitWithTheDriverBusyLeavesTheStateAndStateTwentyEightRepeatsItsDispatch) {
-    driverIdle = 0;
+    SetDriverState(0);
     PlantSession(22);
     for (u32 i = 0; i < 40; i++) Step();
     EXPECT_EQ(State(), 22u);

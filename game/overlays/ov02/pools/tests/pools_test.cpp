@@ -1,6 +1,5 @@
 // Entry rings, sprite runs from the two pools and task posting, with the real
-// hardware-divider and interrupt-mask routines; the masked list link of the
-// wireless link control's share is a double per its contract.
+// hardware-divider, interrupt-mask and masked list routines.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -88,7 +87,6 @@ TEST_F(Ov2SpritePoolTest, EmptyPoolGivesTheTopOrTheBottomRun) {
     EXPECT_EQ(Runs(0), (std::vector<u32>{120}));
     EXPECT_EQ(Runs(1), (std::vector<u32>{64}));
     EXPECT_EQ(Ie(), 0x3Fu);
-    EXPECT_EQ(ieAtLink, (std::vector<u32>{0x3E, 0x3E})) << "linked with the V-blank masked";
 }
 
 TEST_F(Ov2SpritePoolTest, RunsFillGapsNearestTheSearchStart) {
@@ -148,7 +146,6 @@ TEST_F(Ov2TaskPostTest, NodesAreOrderedByPriorityAndEqualOnesByPosting) {
     EXPECT_EQ(Peek8(a + kTaskFlag), 0u);
     EXPECT_EQ(a, kQueueData + kQueueDataBytes + 3 * 20) << "the free ring's top node";
     EXPECT_EQ(Ie(), 0x3Fu);
-    EXPECT_EQ(ieAtLink, (std::vector<u32>(4, 0x3E)));
 }
 
 TEST_F(Ov2TaskPostTest, CoreKeepsTheFlagByteAndThePriorityLowByte) {

@@ -1,6 +1,5 @@
 // Single entries, groups and the mark set on the real sprite pools, rings,
-// heap and group utilities; the single-entry hand-out and the masked unlink of
-// the wireless link control's share are doubles per their contracts.
+// heap, group utilities, single-entry rings and masked list routines.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -42,13 +41,17 @@ protected:
                 }
             }
         }
-        // Ov2ForwardE (screen): one entry from the screen's ring of single entries.
-        Ov2Fake(Ov2ForwardE_routine.address, [this](u32* r) {
-            handedTo.push_back(r[0]);
-            return kSingle + 8 * r[0];
-        });
+        // Each screen's ring of single entries (word +0x800 + 4 x screen of the entry block) holds
+        // one entry, kSingle + 8 x screen; Ov2ForwardE hands the ring on to the ring pop.
+        Plant32(0x0234F2B8, kEntryTableGlobal), Plant32(0x0234F2BC, Ov2RingPop_routine.address);
+        for (u32 i = 0; i < 2; i++) {
+            PlantRing(SingleRing(i), 4, {kSingle + 8 * i});
+            Plant32(kEntryTables + 0x800 + 4 * i, SingleRing(i));
+        }
     }
     static u32 Bank(u32 b) { return kBanks + b * 0x1000; }
+    static u32 SingleRing(u32 screen) { return kSingle + 0x100 + 0x40 * screen; }
+    u32 SingleEntriesLeft(u32 screen) { return Peek8(SingleRing(screen) + kRingTop); }
     static u32 Sprites(u32 frame) { return frame % 3 + 1; }
     // Checks that `entry` holds sprite k of frame f of bank b.
     void ExpectSprite(u32 entry, u32 b, u32 f, u32 k) {
@@ -65,12 +68,12 @@ protected:
     u32 GroupNew(u32 bank, u32 frame, u32 placement) {
         return Call(Ov2GroupNew_routine, {bank, frame, placement}).r0;
     }
-    std::vector<u32> handedTo;
 };
 
 TEST_F(Ov2SpriteEntryTest, SingleEntryComesFromTheScreensStockFilledFromItsBank) {
     EXPECT_EQ(Call(Ov2SpriteNew_routine, {1, 4}).r0, kSingle + 8);
-    EXPECT_EQ(handedTo, (std::vector<u32>{1}));
+    EXPECT_EQ(SingleEntriesLeft(1), 0u) << "taken from screen 1's ring";
+    EXPECT_EQ(SingleEntriesLeft(0), 1u);
     ExpectSprite(kSingle + 8, 1, 4, 0);
 }
 

@@ -1,7 +1,5 @@
-// The task queues run on planted queues with real posting and rings; the
-// fades write the real blend registers of the test console; the list and
-// release routines of the wireless link control's share are doubles per
-// their contracts.
+// The task queues run on planted queues with real posting, rings and masked
+// list routines; the fades write the real blend registers of the test console.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -31,6 +29,7 @@ protected:
     void Run(u32 q) { Call(Ov2TaskQueueRun_routine, {q}); }
     // The free ring's entry count.
     u32 FreeNodes(u32 q) { return Peek8(Peek32(QueueAt(q) + kQueueRing) + kRingTop); }
+    std::vector<HeapBlock> Used() { return Blocks(kArena + kHeapUsedList); }
 
     struct Ran {
         u32 routine, node, arg;
@@ -95,10 +94,9 @@ TEST_F(Ov2TaskQueueTest, DeactivatedQueueRunsNothingAndKeepsItsPendingRemovals) 
     Call(Ov2TaskRemove_routine, {0, a});
     Call(Ov2TaskQueueSetActive_routine, {0, 0});
     EXPECT_EQ(Peek8(QueueAt(0) + kQueueActive), 0u);
-    ForgetCalls();
     Run(0);
     EXPECT_TRUE(ran.empty());
-    EXPECT_TRUE(CallOrder().empty()) << "not even the drain";
+    EXPECT_EQ(Peek8(Peek32(QueueAt(0) + kQueueReleaseRing) + kRingTop), 1u) << "not even the drain";
     EXPECT_EQ(Queued(0), (std::vector<u32>{a}));
     Call(Ov2TaskQueueSetActive_routine, {0, 1});
     Run(0);
@@ -110,21 +108,13 @@ TEST_F(Ov2TaskQueueTest, FreeingReleasesListRecordsAndFreeRingsThenTheTable) {
     const u32 table = Call(Ov2AllocZero_routine, {128, 4}).r0;
     Plant32(kQueueTableGlobal, table);
     for (u32 q = 0; q < 2; q++) {
-        Plant32(table + 64 * q + kQueueRing, 0x0A000000 + q);
-        Plant32(table + 64 * q + kQueueListRecord, 0x0B000000 + q);
+        Plant32(table + 64 * q + kQueueRing, Call(Ov2AllocZero_routine, {40 + 8 * q, 4}).r0);
+        Plant32(table + 64 * q + kQueueListRecord, Call(Ov2AllocZero_routine, {16, 4}).r0);
     }
-    Ov2Double(Ov2MaskedCallA_routine.address);
-    Ov2Double(Ov2MaskedCallB_routine.address);
-    ForgetCalls();
+    ASSERT_EQ(Used().size(), 5u);
     Call(Ov2TaskQueuesFree_routine, {});
-    std::vector<std::pair<u32, u32>> calls;
-    for (const auto& c : fentest::callLog.calls) calls.push_back({c.address, c.r0});
-    EXPECT_EQ(calls, (std::vector<std::pair<u32, u32>>{{Ov2MaskedCallA_routine.address, 0x0B000000},
-                                                       {Ov2MaskedCallB_routine.address, 0x0A000000},
-                                                       {Ov2MaskedCallA_routine.address, 0x0B000001},
-                                                       {Ov2MaskedCallB_routine.address, 0x0A000001}}));
     EXPECT_EQ(Peek32(kQueueTableGlobal), 0u);
-    EXPECT_TRUE(Blocks(kArena + kHeapUsedList).empty());
+    EXPECT_TRUE(Used().empty()) << "both rings, both list records and the table";
 }
 
 class Ov2RingFillTest : public Ov2Test {};
@@ -140,7 +130,6 @@ TEST_F(Ov2RingFillTest, RingHoldsEveryRecordOfTheStock) {
     const u32 empty = Call(Ov2RingCreateFilled_routine, {0, kBase, 48}).r0;
     EXPECT_EQ(Peek16(empty + kRingCapacity), 1u);
     EXPECT_EQ(Call(Ov2RingPop_routine, {empty}).r0, 0u);
-    EXPECT_EQ(CallsTo(Ov2AllocRecordB_routine.address)[0].r0, 32u);
 }
 
 class Ov2FadeTest : public Ov2Test {

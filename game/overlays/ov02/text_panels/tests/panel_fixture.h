@@ -87,11 +87,6 @@ protected:
         Plant32(kBgReleasePool, kRelease);
         // Background A and OBJ B of the main engine, background C and OBJ D of the sub engine.
         nds->ARM9Write32(0x04000000, 0); // display control: screen base 0
-        // Ov2CanvasClear: the canvas's clear operation with (canvas, colour).
-        Ov2Fake(Ov2StepCallback_routine.address, [](u32* r) {
-            const u32 ops = RecompRead32(r[0] + kCanvasOps);
-            GuestCall(RecompRead32(ops + kOpsClear), {r[0], r[1]});
-        });
         // Ov2BlockAllocB (pool = screen, characters, placement, unit word): unit 0x0C.
         Ov2Fake(Ov2BlockAllocB_routine.address, [](u32* r) {
             RecompWrite32(r[3], 0x0C);

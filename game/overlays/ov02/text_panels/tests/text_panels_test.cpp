@@ -38,10 +38,7 @@ TEST_F(Ov2TextPanelTest, BackgroundPanelOpensWithBufferMapAndTransferTask) {
                 const u32 want = x < c.w && y < c.h ? 0xF000 | (c.first + y * c.w + x) : 0xEEEE;
                 ASSERT_EQ(Peek16(c.map + 2 * (32 * y + x)), want) << x << "," << y;
             }
-        const auto* clear = Only(Ov2StepCallback_routine.address);
-        ASSERT_NE(clear, nullptr);
-        EXPECT_EQ(clear->r0, panel);
-        EXPECT_EQ(clear->r1, 0u);
+        EXPECT_EQ(Bytes(buffer, c.w * c.h * 32), std::vector<u8>(c.w * c.h * 32, 0)) << "cleared to colour 0";
         const u32 node = Peek32(panel + kPanelTask);
         EXPECT_EQ(Queued(1), std::vector<u32>{node});
         EXPECT_EQ(Peek32(node + kTaskRoutine), kTransferTask);
