@@ -239,8 +239,7 @@ TEST_F(WlBeginEndTest, OnlyResultsOtherThanDoneAndAcceptedAreReported) {
         Run(WlReportCmdError_routine.address, {c.command, c.result});
         const std::vector<Event> expected =
             c.reported ? std::vector<Event>{{kWlEventCmdFailed, c.command, c.result & 0xFFFF}} : std::vector<Event>{};
-        EXPECT_EQ(events, expected)
-            << c.command << " " << c.result;
+        EXPECT_EQ(events, expected) << c.command << " " << c.result;
     }
 }
 

@@ -177,7 +177,7 @@ TEST_F(WlPeerDataTest, PartsMakeAMessageOnceAllAreIn) {
     // Cleared: the message's 30 bytes and the bitmap; nothing without an area.
     Fill(message + 30, 2, 0x77);
     Run(WlReasmClearPeer_routine.address, {7});
-    EXPECT_EQ(Bytes(message, 32), (std::vector<u8>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    EXPECT_EQ(Bytes(message, 32), (std::vector<u8>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0,
                                                    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x77, 0x77}));
     EXPECT_EQ(Rd(kWork + kWwReasm + kWlReasmBitmaps + 24), 0u);
     Wr(kReasmRecord + kWrArea, 0);
