@@ -108,10 +108,10 @@ FEN_FUNC(Ov2Sub_02344C14) {
     FEN_CYCLES(14);
     fen::St32(r, fen::Ld32(r, 0x02344CF4) + kMenuPalette, r[0]);
     const u32 p = fen::Ld32(r, 0x02344CF8), q = fen::Ld32(r, 0x02344CFC);
-    PriorityBits(r, p);
-    PriorityBits(r, p + 2);
-    PriorityBits(r, q);
-    PriorityBits(r, q + 2);
+    steps::BgPriority3(r, p);
+    steps::BgPriority3(r, p + 2);
+    steps::BgPriority3(r, q);
+    steps::BgPriority3(r, q + 2);
     r[fen::SP] += 24;
     FEN_POP_RETURN(kR4);
 }

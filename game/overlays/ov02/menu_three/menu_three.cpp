@@ -119,10 +119,10 @@ FEN_FUNC(Ov2Sub_0233A9CC) {
     FEN_CALL(Ov2FileRelease);
     FEN_CYCLES(12);
     const u32 a = fen::Ld32(r, 0x0233AB60), b = fen::Ld32(r, 0x0233AB64);
-    PriorityBits(r, a);
-    PriorityBits(r, a + 2);
-    PriorityBits(r, b);
-    PriorityBits(r, b + 2);
+    steps::BgPriority3(r, a);
+    steps::BgPriority3(r, a + 2);
+    steps::BgPriority3(r, b);
+    steps::BgPriority3(r, b + 2);
     r[fen::SP] += kLoadFrameBytes;
     FEN_POP_RETURN(kR4 | kR5);
 }

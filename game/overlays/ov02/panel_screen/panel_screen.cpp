@@ -47,10 +47,10 @@ FEN_FUNC(Ov2Sub_023459C0) {
     FEN_DO((NameLoad<0x02345A1C, 0x02345A20, 1>(f, r)));
     FEN_CYCLES(12);
     const u32 p = fen::Ld32(r, 0x02345A24), q = fen::Ld32(r, 0x02345A28);
-    PriorityBits(r, p);
-    PriorityBits(r, p + 2);
-    PriorityBits(r, q);
-    PriorityBits(r, q + 2);
+    steps::BgPriority3(r, p);
+    steps::BgPriority3(r, p + 2);
+    steps::BgPriority3(r, q);
+    steps::BgPriority3(r, q + 2);
     FEN_POP_RETURN(kR3);
 }
 

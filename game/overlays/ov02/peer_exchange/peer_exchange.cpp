@@ -66,11 +66,11 @@ FEN_FUNC(Ov2Sub_0233C7BC) {
     FEN_DO((NameLoad<0x0233C854, 0x0233C858, 3>(f, r)));
     FEN_CYCLES(16);
     const u32 a = fen::Ld32(r, 0x0233C85C), b = fen::Ld32(r, 0x0233C860);
-    PriorityBits(r, a);
-    PriorityBits(r, a + 2);
-    PriorityBits(r, a - 0x1000);
-    PriorityBits(r, b);
-    PriorityBits(r, b + 2);
+    steps::BgPriority3(r, a);
+    steps::BgPriority3(r, a + 2);
+    steps::BgPriority3(r, a - 0x1000);
+    steps::BgPriority3(r, b);
+    steps::BgPriority3(r, b + 2);
     FEN_POP_RETURN(kR3);
 }
 

@@ -84,11 +84,11 @@ FEN_FUNC(Ov2Step_02346208) {
     FEN_DO((NameLoad<0x023462A0, 0x023462A4, 3>(f, r)));
     FEN_CYCLES(16);
     const u32 p = fen::Ld32(r, 0x023462A8), q = fen::Ld32(r, 0x023462AC);
-    PriorityBits(r, p);
-    PriorityBits(r, p + 2);
-    PriorityBits(r, p - 0x1000);
-    PriorityBits(r, q);
-    PriorityBits(r, q + 2);
+    steps::BgPriority3(r, p);
+    steps::BgPriority3(r, p + 2);
+    steps::BgPriority3(r, p - 0x1000);
+    steps::BgPriority3(r, q);
+    steps::BgPriority3(r, q + 2);
     FEN_POP_RETURN(kR3);
 }
 

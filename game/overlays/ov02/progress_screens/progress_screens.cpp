@@ -78,11 +78,11 @@ fen::Flow LoadRoutine(fen::Frame& f, u32* r) {
     }
     FEN_CYCLES(16);
     const u32 a = fen::Ld32(r, S::kRegA), b = fen::Ld32(r, S::kRegB);
-    PriorityBits(r, a);
-    PriorityBits(r, a + 2);
-    PriorityBits(r, a - 0x1000);
-    PriorityBits(r, b);
-    PriorityBits(r, b + 2);
+    steps::BgPriority3(r, a);
+    steps::BgPriority3(r, a + 2);
+    steps::BgPriority3(r, a - 0x1000);
+    steps::BgPriority3(r, b);
+    steps::BgPriority3(r, b + 2);
     FEN_POP_RETURN(kR3);
 }
 

@@ -105,8 +105,6 @@ fen::Flow Cue(fen::Frame& f, u32* r, u32 cue) {
     return fen::Flow::Next;
 }
 
-// ORs the priority 3 into a screen's background control registers, each read and written back.
-FEN_INLINE void PriorityBits(u32* r, u32 reg) { fen::St16(r, reg, fen::Ld16(r, reg) | 3); }
 
 // Ov2NameLoad with the values of two pool words.
 template <u32 FirstPool, u32 SecondPool, u32 Nth>
@@ -122,11 +120,11 @@ template <u32 PoolA, u32 PoolB>
 FEN_INLINE void PriorityFive(u32* r) {
     FEN_CYCLES(16);
     const u32 a = fen::Ld32(r, PoolA), b = fen::Ld32(r, PoolB);
-    PriorityBits(r, a);
-    PriorityBits(r, a + 2);
-    PriorityBits(r, a - 0x1000);
-    PriorityBits(r, b);
-    PriorityBits(r, b + 2);
+    steps::BgPriority3(r, a);
+    steps::BgPriority3(r, a + 2);
+    steps::BgPriority3(r, a - 0x1000);
+    steps::BgPriority3(r, b);
+    steps::BgPriority3(r, b + 2);
 }
 
 // A load routine of one named resource (none when FirstPool is 0) and the five raised controls.

@@ -53,11 +53,11 @@ FEN_FUNC(Ov2Sub_02343934) {
     FEN_DO((NameLoad<0x023439CC, 0x023439D0, 3>(f, r)));
     FEN_CYCLES(16);
     const u32 a = fen::Ld32(r, 0x023439D4), b = fen::Ld32(r, 0x023439D8);
-    PriorityBits(r, a);
-    PriorityBits(r, a + 2);
-    PriorityBits(r, a - 0x1000);
-    PriorityBits(r, b);
-    PriorityBits(r, b + 2);
+    steps::BgPriority3(r, a);
+    steps::BgPriority3(r, a + 2);
+    steps::BgPriority3(r, a - 0x1000);
+    steps::BgPriority3(r, b);
+    steps::BgPriority3(r, b + 2);
     FEN_POP_RETURN(kR3);
 }
 

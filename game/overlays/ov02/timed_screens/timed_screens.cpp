@@ -18,10 +18,10 @@ fen::Flow LoadRoutineFour(fen::Frame& f, u32* r) {
     FEN_DO((NameLoad<FirstPool, SecondPool, 1>(f, r)));
     FEN_CYCLES(12);
     const u32 p = fen::Ld32(r, PoolP), q = fen::Ld32(r, PoolQ);
-    PriorityBits(r, p);
-    PriorityBits(r, p + 2);
-    PriorityBits(r, q);
-    PriorityBits(r, q + 2);
+    steps::BgPriority3(r, p);
+    steps::BgPriority3(r, p + 2);
+    steps::BgPriority3(r, q);
+    steps::BgPriority3(r, q + 2);
     FEN_POP_RETURN(kR3);
 }
 
