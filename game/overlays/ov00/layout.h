@@ -323,5 +323,12 @@ constexpr u32 kMd5InitPool = 0x022D30F4, kMd5PaddingPool = 0x022D3220, kMd5Const
               kMd5WordIndexPool = 0x022D30B4, kMd5EncodeCopyPool = 0x022D2C84, kMd5DecodeCopyPool = 0x022D2C9C;
 constexpr u32 kSha1InitPool = 0x022D39BC, kSha1StepConstantPool = 0x022D396C, kSha1PaddingPool = 0x022D3AEC,
               kSha1RawFillPool = 0x022D3B1C, kSha1RawFillBytes = 44;
+// Big numbers: the largest cross product the squaring may double in one add.
+constexpr u32 kBnSquareThresholdPool = 0x022D4168;
+// The division's largest quotient digit; the exponentiations' allocation and
+// release hooks (each pool word holds the address of the word with the routine).
+constexpr u32 kBnDigitMaxPool = 0x022D4394, kBnModExpAllocHookPool = 0x022D4524,
+              kBnModExpReleaseHookPool = 0x022D4528, kBnModExpMontAllocHookPool = 0x022D49A4,
+              kBnModExpMontReleaseHookPool = 0x022D49A8;
 
 } // namespace ov00

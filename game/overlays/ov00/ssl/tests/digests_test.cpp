@@ -121,8 +121,8 @@ TEST_F(SslDigestTest, StandardMessagesGiveTheStandardsDigests) {
 }
 
 TEST_F(SslDigestTest, PiecesOfAnySizeGiveTheWholeMessagesDigest) {
-    const std::vector<std::vector<u32>> splits = {
-        std::vector<u32>(299, 1), {63, 65}, {0, 64, 0, 64}, {55, 1, 8, 200}, {7, 121, 33}, {128, 128}};
+    const std::vector<std::vector<u32>> splits = {std::vector<u32>(299, 1), {63, 65},     {0, 64, 0, 64},
+                                                  {55, 1, 8, 200},          {7, 121, 33}, {128, 128}};
     for (const auto& pieces : splits) {
         SCOPED_TRACE(testing::Message() << pieces.size() << " pieces, first " << pieces[0]);
         EXPECT_EQ(Digest(false, Ramp(300), pieces), "1cacd39d2680cccfccf8c3265c8d037e");
