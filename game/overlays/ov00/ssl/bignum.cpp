@@ -128,7 +128,8 @@ FEN_FUNC(BnSub) {
     r[8] = r[3];
     FEN_DO(SumLength(f, r));
     u32 borrow = 0, i = 0;
-    while (static_cast<s32>(i) < static_cast<s32>(r[7]) || (static_cast<s32>(i) < static_cast<s32>(r[8]) && borrow != 0)) {
+    while (static_cast<s32>(i) < static_cast<s32>(r[7]) ||
+           (static_cast<s32>(i) < static_cast<s32>(r[8]) && borrow != 0)) {
         FEN_CYCLES(10);
         const u32 t = Digit(r, r[5], i) - Digit(r, r[6], i) + borrow;
         SetDigit(r, r[4], i, t);
@@ -451,9 +452,12 @@ FEN_FUNC(BnDivMod) {
             // such a call gives quotient 0 and remainder 0.)
             CopyDigits(r, low() + 2 * r[10], r[4], r[8]);
             r[0] = r[5] + 2 * (r[9] - 1);
-            if (r[9] == 1) FEN_CALL(BnHead1);
-            else if (r[9] == 2) FEN_CALL(BnHead2);
-            else FEN_CALL(BnHead3);
+            if (r[9] == 1)
+                FEN_CALL(BnHead1);
+            else if (r[9] == 2)
+                FEN_CALL(BnHead2);
+            else
+                FEN_CALL(BnHead3);
             fen::St32(r, r[fen::SP] + 8, r[0]);
             fen::St32(r, r[fen::SP] + 12, r[1]);
             for (; static_cast<s32>(r[10]) < static_cast<s32>(r[6]); r[10]++) {

@@ -33,7 +33,7 @@ protected:
     }
     // A call with more time than Call grants (long divisions and powers).
     fentest::GuestCallResult CallLong(const fen::Routine& routine, std::initializer_list<u32> args,
-                             std::initializer_list<u32> stackArgs = {}) {
+                                      std::initializer_list<u32> stackArgs = {}) {
         nds->arm9.R[13] = kStackTop;
         fentest::GuestCallResult out = fentest::CallGuest(*nds, routine.address, args, stackArgs, 2'000'000);
         EXPECT_TRUE(out.returned);

@@ -55,9 +55,9 @@ TEST_F(SslBigPowerTest, DivisionEdges) {
     };
     const Case cases[] = {
         {{0, 0, 0, 0}, {7, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
-        {{9, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},                    // by zero: no indication
-        {{5, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}, {5, 0, 0, 0}},                    // divisor longer
-        {{3, 4, 0, 0}, {3, 4, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 0}},                    // equal
+        {{9, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},                     // by zero: no indication
+        {{5, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}, {5, 0, 0, 0}},                     // divisor longer
+        {{3, 4, 0, 0}, {3, 4, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 0}},                     // equal
         {{0xFFFF, 0xFFFF, 0xFFFF, 0}, {0xFFFF, 0, 0, 0}, {1, 1, 1, 0}, {0, 0, 0, 0}}, // 65536^3 - 1
         {{0xFFFF, 0xFFFE, 0xFFFF, 0}, {0xFFFF, 0xFFFF, 0, 0}, {0xFFFF, 0, 0, 0}, {0xFFFE, 0xFFFF, 0, 0}},
         {{0, 0, 0, 0x8000, 0}, {1, 0, 0x8000, 0, 0}, {0xFFFF, 0, 0, 0, 0}, {0x0001, 0xFFFF, 0x7FFF, 0, 0}},
@@ -195,8 +195,13 @@ TEST_F(SslBigPowerTest, MontgomeryReductionOfTheRadixFormOfOneIsOne) {
     for (int i = 0; i < 6; i++) inverse *= 2 - mValue * inverse;
     const fen::u64 prime = (0 - inverse) & 0xFFFFFFFFFFFFull;
     const Num m = {0x0001, 0x8000, 0x00F1, 0, 0, 0, 0};
-    const Num mPrime = {static_cast<u32>(prime & 0xFFFF), static_cast<u32>(prime >> 16 & 0xFFFF),
-                        static_cast<u32>(prime >> 32 & 0xFFFF), 0, 0, 0, 0};
+    const Num mPrime = {static_cast<u32>(prime & 0xFFFF),
+                        static_cast<u32>(prime >> 16 & 0xFFFF),
+                        static_cast<u32>(prime >> 32 & 0xFFFF),
+                        0,
+                        0,
+                        0,
+                        0};
     Num radix(n, 0);
     radix[len] = 1;
     constexpr u32 kCopy = 0x02104000, kPrime = 0x02104100, kLow = 0x02104200, kHigh = 0x02104300;

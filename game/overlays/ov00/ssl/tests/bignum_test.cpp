@@ -151,8 +151,9 @@ TEST_F(SslBigNumberTest, ByteStringsAreBigEndian) {
     for (u32 length : {0u, 3u, 4u}) {
         Fill(kBytes, 6, 0xEE);
         Call(BnToBytes_routine, {kBytes, kA, length});
-        std::vector<u8> expected = length == 0 ? std::vector<u8>{} : length == 3 ? std::vector<u8>{1, 2, 3}
-                                                                                 : std::vector<u8>{0, 1, 2, 3};
+        std::vector<u8> expected = length == 0   ? std::vector<u8>{}
+                                   : length == 3 ? std::vector<u8>{1, 2, 3}
+                                                 : std::vector<u8>{0, 1, 2, 3};
         expected.resize(6, 0xEE);
         std::vector<u8> written(6);
         for (u32 i = 0; i < 6; i++) written[i] = Peek8(kBytes + i);
