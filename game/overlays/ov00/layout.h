@@ -330,6 +330,14 @@ constexpr u32 kSslSecret = 0, kSslSuite = 50, kSslClientRandom = 52, kSslServerR
               kSslReadMacSecret = 468, kSslReadKey = 472, kSslReadRc4 = 480, kSslReadSeq = 740,
               kSslHandshakeSha1 = 748, kSslScratchSha1 = 840, kSslHandshakeMd5 = 932, kSslScratchMd5 = 1020,
               kSslRole = 1108, kSslState = 1109;
+constexpr u32 kSslSessionHeld = 48, kSslResumed = 49, kSslSessionIdBytes = 32;
+// The session cache: four SslSessionEntry records of 92 bytes, reached
+// through one word per routine.
+constexpr u32 kSscId = 0, kSscSecret = 32, kSscTime = 80, kSscAddress = 84, kSscPort = 88, kSscInUse = 90;
+constexpr u32 kSslSessionEntries = 4, kSslSessionEntryBytes = 92;
+constexpr u32 kSslSessionCachePoolFindById = 0x022CFB7C, kSslSessionCachePoolFindByPeer = 0x022CFC1C,
+              kSslSessionCachePoolStore = 0x022CFD08, kSslSessionCachePoolRemove = 0x022CFD70;
+constexpr u32 kSslPreferredSuitesPool = 0x022D0B78; // two u16 suites, in order of preference
 constexpr u32 kSslSecretBytes = 48, kSslRandomBytes = 32, kSslRc4S = 2, kSslSeqBytes = 8, kSslKeyBytes = 16;
 constexpr u32 kSslSuiteMd5 = 4, kSslSuiteSha1 = 5, kSslStateFailed = 9;
 constexpr u32 kSslRecordHeader = 5;             // type, major, minor, length (big-endian)

@@ -8,10 +8,12 @@ using namespace ov00;
 namespace {
 
 // A call to the MD5 or SHA-1 routine of the half being computed.
-#define SSL_HALF_HASH(md5, sha1, nth)                 \
-    do {                                              \
-        if constexpr (kSha1) FEN_CALL_NTH(sha1, nth); \
-        else FEN_CALL_NTH(md5, nth);                  \
+#define SSL_HALF_HASH(md5, sha1, nth) \
+    do {                              \
+        if constexpr (kSha1)          \
+            FEN_CALL_NTH(sha1, nth);  \
+        else                          \
+            FEN_CALL_NTH(md5, nth);   \
     } while (0)
 
 // One Finished half, (context, output, peer) in r0-r2: the running hash
@@ -146,7 +148,7 @@ FEN_FUNC(SslDeriveKeys) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
     }
     r[5] = suite == kSslSuiteMd5 ? 16 : 20; // M
-    r[6] = 2 * (r[5] + kSslKeyBytes);        // bytes needed
+    r[6] = 2 * (r[5] + kSslKeyBytes);       // bytes needed
     for (r[7] = 0; 16 * r[7] < r[6]; r[7]++) {
         FEN_CYCLES(12);
         fen::St8(r, r[fen::SP] + 20, 'A' + r[7]);
@@ -209,10 +211,6 @@ FEN_FUNC(SslDeriveKeys) {
 
 // (context, output, peer): peer 0 asks for this side's own Finished half,
 // peer 1 for the one the other side must send; each consumes its running hash.
-FEN_FUNC(SslFinishedMd5) {
-    return FinishedHalf<false>(f, r, kSslFinishedMd5ClientPool, kSslFinishedMd5ServerPool);
-}
+FEN_FUNC(SslFinishedMd5) { return FinishedHalf<false>(f, r, kSslFinishedMd5ClientPool, kSslFinishedMd5ServerPool); }
 
-FEN_FUNC(SslFinishedSha1) {
-    return FinishedHalf<true>(f, r, kSslFinishedSha1ClientPool, kSslFinishedSha1ServerPool);
-}
+FEN_FUNC(SslFinishedSha1) { return FinishedHalf<true>(f, r, kSslFinishedSha1ClientPool, kSslFinishedSha1ServerPool); }

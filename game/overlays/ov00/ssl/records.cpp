@@ -17,10 +17,12 @@ void SetRecordLength(u32* r, u32 record, u32 length) {
 u32 MacBytes(u32 suite) { return suite == kSslSuiteMd5 ? 16 : suite == kSslSuiteSha1 ? 20 : 0; }
 
 // A call to the suite's hash routine, the n-th of its kind.
-#define SSL_SUITE_HASH(md5, sha1, nth)          \
-    do {                                        \
-        if constexpr (kSha1) FEN_CALL_NTH(sha1, nth); \
-        else FEN_CALL_NTH(md5, nth);            \
+#define SSL_SUITE_HASH(md5, sha1, nth) \
+    do {                               \
+        if constexpr (kSha1)           \
+            FEN_CALL_NTH(sha1, nth);   \
+        else                           \
+            FEN_CALL_NTH(md5, nth);    \
     } while (0)
 
 // The MAC of the record at r[5] (plaintext length in its header) with the
