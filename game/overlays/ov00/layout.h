@@ -330,6 +330,32 @@ constexpr u32 kSslSecret = 0, kSslSuite = 50, kSslClientRandom = 52, kSslServerR
               kSslReadMacSecret = 468, kSslReadKey = 472, kSslReadRc4 = 480, kSslReadSeq = 740,
               kSslHandshakeSha1 = 748, kSslScratchSha1 = 840, kSslHandshakeMd5 = 932, kSslScratchMd5 = 1020,
               kSslRole = 1108, kSslState = 1109;
+// What the SSL layer reads of the IP stack's connection record and of a
+// socket: the connection's SSL flag and context; the socket's worker block 1
+// and kind byte, the block's connection and mutex; the attach command.
+constexpr u32 kIpConnSslFlag = 9, kIpConnSslContext = 12;
+constexpr u32 kSockWorkerBlock1 = 100, kSockKind = 115, kSockWorkerConnection = 196, kSockWorkerMutex = 224;
+constexpr u32 kSslAttachSocket = 4, kSslAttachContext = 16;
+// The layer's settings record (+4: computation priority), the clock's time base
+// and the kernel's thread-information record.
+constexpr u32 kSslSettingsPriority = 4, kSslSettingsPoolGet = 0x022CFDB8, kSslSettingsPoolSet = 0x022CFDC8,
+              kSslSettingsPoolRaise = 0x022CFE10, kSslThreadInfoPool = 0x022CFE14, kSslTimeBasePool = 0x022CFDA8,
+              kIpConnSetSslThreadInfoPool = 0x022D2B70;
+// The certificate being checked, the server's key and the owner's settings.
+constexpr u32 kSslCertSigAlg = 1112, kSslCertKeyAlg = 1116, kSslCertSignedStart = 1120, kSslCertSignedEnd = 1124,
+              kSslCertDigest = 1128, kSslCertDigestBytes = 1148, kSslIssuerKey = 1152, kSslServerModulus = 1172,
+              kSslServerModulusBytes = 1428, kSslServerExponent = 1432, kSslServerExponentBytes = 1440,
+              kSslCertSignature = 1444, kSslCertSignatureBytes = 1448, kSslCertNamePart = 1452,
+              kSslCertKeyPending = 1453, kSslCertCnPending = 1454, kSslCertDateValid = 1455, kSslIssuerText = 1456,
+              kSslSubjectText = 1712, kSslCommonName = 1968, kSslHostName = 2048, kSslCertDer = 2052,
+              kSslCertDerBytes = 2056, kSslToday = 2060, kSslVerifyCallback = 2064, kSslRootTable = 2068,
+              kSslRootCount = 2072;
+// SslTrustedRoot (and the issuer key view at +1152, shaped like it).
+constexpr u32 kSslRootName = 0, kSslRootModulusBytes = 4, kSslRootModulus = 8, kSslRootExponentBytes = 12,
+              kSslRootExponent = 16;
+constexpr u32 kSslSigMd5Rsa = 3, kSslSigSha1Rsa = 4, kSslFlagHostName = 0x4000, kSslFlagDates = 0x8000,
+              kSslStateCertAccepted = 3;
+constexpr u32 kSslOidTablePool = 0x022D04D8, kSslCertAllocHookPool = 0x022D067C, kSslCertReleaseHookPool = 0x022D0680;
 constexpr u32 kSslSessionHeld = 48, kSslResumed = 49, kSslSessionIdBytes = 32;
 // The session cache: four SslSessionEntry records of 92 bytes, reached
 // through one word per routine.
