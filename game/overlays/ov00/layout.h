@@ -357,7 +357,8 @@ constexpr u32 kWlFailureSoft = 8, kWlFailureHard = 9;
 // A reply or indication record as the driver routines read it.
 constexpr u32 kWvCode = 0, kWvResult = 2, kWvKind = 4, kWvState = 8, kWvValue = 8, kWvMask = 10, kWvAddress = 10,
               kWvPeer = 16, kWvHalf54 = 54, kWvData = 56;
-constexpr u32 kWlSearchRecordBytes = 184, kWlSearchDataBytes = 128;
+constexpr u32 kWvConnectValue = 10;
+constexpr u32 kWlSearchRecordBytes = 184, kWlSearchDataBytes = 128, kWlSearchBufferBytes = 192;
 // The join sequence's control-block fields and host entries.
 constexpr u32 kWcConnectedValue = 1506, kWcSearchAgain = 1512, kWcLastHost = 1516, kWlHostEntries = 16;
 constexpr u32 kWheResult = 192, kWheAddress = 202, kWheHalf = 246, kWheData = 248;

@@ -55,8 +55,8 @@ TEST_F(WlAnnounceTest, TheCommandsParametersComeFromTheControlBlock) {
     EXPECT_EQ(Run(WlCtlTag_routine.address, {}), 0xBEEFu);
     // WlStart leaves only +22 set.
     EXPECT_EQ(Run(WlCtlSendFlags_routine.address, {}), 8u);
-    const std::vector<std::vector<u32>> cases = {
-        {0, 0, 0, 0, 0}, {0x8000, 0, 0, 0, 1}, {0, 1, 0, 0, 2}, {0, 0, 2, 0, 4}, {0, 0, 0, 0x100, 8}, {1, 1, 1, 1, 15}};
+    const std::vector<std::vector<u32>> cases = {{0, 0, 0, 0, 0}, {0x8000, 0, 0, 0, 1}, {0, 1, 0, 0, 2},
+                                                 {0, 0, 2, 0, 4}, {0, 0, 0, 0x100, 8},  {1, 1, 1, 1, 15}};
     for (const auto& c : cases) {
         Wr16(kCtl + kWcHalf14, c[0]);
         Wr16(kCtl + kWcHalf18, c[1]);
@@ -97,9 +97,15 @@ TEST_F(WlAnnounceTest, EachStepSendsOnePacketAfterTheBeginStepsItPasses) {
         u8 after;
     };
     const std::vector<Case> cases = {
-        {0, 0, {1}, 0},  {1, 0, {1}, 1},  {1, 1, {1, 3}, kWasData},         {kWasBeginData, 1, {3}, kWasData},
-        {kWasData, 1, {3}, kWasData}, {kWasBeginMembers, 1, {5}, kWasMembers}, {kWasMembers, 1, {5}, kWasMembers},
-        {6, 1, {}, 6},   {0xFF, 1, {}, 0xFF},
+        {0, 0, {1}, 0},
+        {1, 0, {1}, 1},
+        {1, 1, {1, 3}, kWasData},
+        {kWasBeginData, 1, {3}, kWasData},
+        {kWasData, 1, {3}, kWasData},
+        {kWasBeginMembers, 1, {5}, kWasMembers},
+        {kWasMembers, 1, {5}, kWasMembers},
+        {6, 1, {}, 6},
+        {0xFF, 1, {}, 0xFF},
     };
     for (const Case& c : cases) {
         log.clear();

@@ -49,9 +49,9 @@ TEST_F(WlEventsTest, APeerThatConnectsIsNotedWithItsRecord) {
         Event(kWlEventPeerConnected);
     }
     // The peer number is a halfword.
-    EXPECT_EQ(notes, (std::vector<Note>{{1, kWlNoteConnected, kRecord},
-                                        {15, kWlNoteConnected, kRecord},
-                                        {1, kWlNoteConnected, kRecord}}));
+    EXPECT_EQ(notes,
+              (std::vector<Note>{
+                  {1, kWlNoteConnected, kRecord}, {15, kWlNoteConnected, kRecord}, {1, kWlNoteConnected, kRecord}}));
     EXPECT_EQ(PeerState(1), kWlNoteConnected);
     EXPECT_EQ(PeerState(15), kWlNoteConnected);
 }
@@ -197,11 +197,11 @@ TEST_F(WlEventsTest, FailedCommandsReachTheApplicationAsAFailureClass) {
         u32 code, half0, half2, klass;
     };
     const std::vector<Case> cases = {
-        {kWlEventCmdFailed, 7, 1, 9},   {kWlEventCmdFailed, 7, 4, 9},     {kWlEventCmdFailed, 7, 6, 9},
-        {kWlEventCmdFailed, 7, 9, 9},   {kWlEventCmdFailed, 7, 7, 8},     {kWlEventCmdFailed, 7, 3, 8},
-        {kWlEventCmdFailed, 7, 16, 8},  {kWlEventCmdFailed, 7, 0x105, 8}, {kWlEventCmdDone, 29, 0, 9},
-        {kWlEventCmdDone, 0, 1, 9},     {kWlEventCmdDone, 21, 5, 9},      {kWlEventCmdDone, 30, 0, 8},
-        {kWlEventCmdDone, 1, 6, 8},     {kWlEventCmdDone, 12, 0, 8},      {kWlEventCmdDone, 0x10D, 0, 8},
+        {kWlEventCmdFailed, 7, 1, 9},  {kWlEventCmdFailed, 7, 4, 9},     {kWlEventCmdFailed, 7, 6, 9},
+        {kWlEventCmdFailed, 7, 9, 9},  {kWlEventCmdFailed, 7, 7, 8},     {kWlEventCmdFailed, 7, 3, 8},
+        {kWlEventCmdFailed, 7, 16, 8}, {kWlEventCmdFailed, 7, 0x105, 8}, {kWlEventCmdDone, 29, 0, 9},
+        {kWlEventCmdDone, 0, 1, 9},    {kWlEventCmdDone, 21, 5, 9},      {kWlEventCmdDone, 30, 0, 8},
+        {kWlEventCmdDone, 1, 6, 8},    {kWlEventCmdDone, 12, 0, 8},      {kWlEventCmdDone, 0x10D, 0, 8},
     };
     for (const Case& c : cases) {
         notes.clear();

@@ -34,8 +34,8 @@ protected:
 TEST_F(WlPeerProtocolTest, AcknowledgementsAndBlockRequestsDecodeTheirValue) {
     struct Case {
         std::vector<u8> message;
-        u32 result;             // offset behind the message, or 0
-        std::vector<u8> out;    // the decoded record's first 12 bytes
+        u32 result;          // offset behind the message, or 0
+        std::vector<u8> out; // the decoded record's first 12 bytes
     };
     const u8 e = 0xEE;
     const std::vector<Case> cases = {

@@ -125,9 +125,9 @@ TEST_F(WlSendTurnTest, EachTurnSendsOneControlMessageToTheFirstWaitingGroup) {
         u32 type, mask;
     };
     const std::vector<Case> cases = {
-        {{8, 2, 11, 4, 0}, kWlCtrlStart, 0x0002},     {{0, 2, 11, 4, 2}, kWlCtrlConnected, 0x0024},
-        {{0, 0, 11, 4, 0}, kWlCtrlFull, 0x0008},      {{0, 0, 0, 4, 4}, kWlCtrlRefused, 0x0030},
-        {{0, 0, 0, 0, 0}, kWlCtrlIdle, kIdleMask},    {{6, 7, 10, 14, 3}, kWlCtrlIdle, kIdleMask},
+        {{8, 2, 11, 4, 0}, kWlCtrlStart, 0x0002},      {{0, 2, 11, 4, 2}, kWlCtrlConnected, 0x0024},
+        {{0, 0, 11, 4, 0}, kWlCtrlFull, 0x0008},       {{0, 0, 0, 4, 4}, kWlCtrlRefused, 0x0030},
+        {{0, 0, 0, 0, 0}, kWlCtrlIdle, kIdleMask},     {{6, 7, 10, 14, 3}, kWlCtrlIdle, kIdleMask},
         {{9, 12, 13, 1, 255}, kWlCtrlIdle, kIdleMask},
     };
     for (const Case& c : cases) {
@@ -172,8 +172,12 @@ TEST_F(WlSendTurnTest, SendingNeedsTheLinkNoPendingEndAndAKnownMode) {
         u32 linkUp, stop, mode, result, routine; // routine 0: nothing sent
     };
     const std::vector<Case> cases = {
-        {1, 0, 1, 0, kDriverRoutine}, {1, 0, 2, 0, kSecondRoutine}, {2, 2, 1, 0, kDriverRoutine},
-        {0, 0, 1, 1, 0},              {1, 1, 1, 1, 0},              {1, 0, 0, 1, 0},
+        {1, 0, 1, 0, kDriverRoutine},
+        {1, 0, 2, 0, kSecondRoutine},
+        {2, 2, 1, 0, kDriverRoutine},
+        {0, 0, 1, 1, 0},
+        {1, 1, 1, 1, 0},
+        {1, 0, 0, 1, 0},
         {1, 0, 3, 1, 0},
     };
     for (const Case& c : cases) {
@@ -238,9 +242,9 @@ TEST_F(WlSendTurnTest, ABlocksPlaceFollowsItsSegment) {
         u32 block, found, receive, length, offset, k;
     };
     const std::vector<Case> cases = {
-        {0, 1, 0x023FF000, 250, 0, 0},         {1, 1, 0x023FF000 + 250, 102, 250, 0},
-        {2, 1, 0x02004000, 250, 352, 1},       {4, 1, 0x02004000 + 500, 100, 852, 1},
-        {5, 1, 0x02100000, 250, 952, 2},       {6, 0, 0, 0, 0, 0},
+        {0, 1, 0x023FF000, 250, 0, 0},   {1, 1, 0x023FF000 + 250, 102, 250, 0},
+        {2, 1, 0x02004000, 250, 352, 1}, {4, 1, 0x02004000 + 500, 100, 852, 1},
+        {5, 1, 0x02100000, 250, 952, 2}, {6, 0, 0, 0, 0, 0},
         {0x10002, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
