@@ -12,10 +12,8 @@ namespace wl_driver_events_test {
 namespace {
 using namespace wltest;
 
-constexpr u32 kEventRoutine = 0x02310000, kRoutine = 0x02310100, kStepRoutine = 0x02310200,
-              kPortRoutine = 0x02310300;
-constexpr u32 kRecord = 0x02192000, kCmd8Record = 0x02192200, kStep29Params = 0x02192300,
-              kWorkerWord = 0x02192310;
+constexpr u32 kEventRoutine = 0x02310000, kRoutine = 0x02310100, kStepRoutine = 0x02310200, kPortRoutine = 0x02310300;
+constexpr u32 kRecord = 0x02192000, kCmd8Record = 0x02192200, kStep29Params = 0x02192300, kWorkerWord = 0x02192310;
 constexpr u32 kSpinCount = 40, kSentCopies = 0x02196000;
 // Driver status fields that decide command 14.
 constexpr u32 kDstSkipMinimum = 156, kDstWord198 = 198;
@@ -352,10 +350,16 @@ TEST_F(WlDriverEventsTest, IndicationsAndUnknownCodesOfTheHostSequence) {
         std::vector<Event> events;
     };
     const std::vector<Case> cases = {
-        {128, 16, {{29, kRecord}}}, {128, 17, {{31, kRecord}}}, {128, 18, {{32, kRecord}}},
-        {128, 19, {{33, kRecord}}}, {128, 20, {}},              {128, 0, {}},
-        {27, 0, {{kWlEventCmdDone, kRecord}}}, {3, 0, {{kWlEventCmdDone, kRecord}}},
-        {129, 16, {{kWlEventCmdDone, kRecord}}}, {30, 0, {{kWlEventCmdDone, kRecord}}},
+        {128, 16, {{29, kRecord}}},
+        {128, 17, {{31, kRecord}}},
+        {128, 18, {{32, kRecord}}},
+        {128, 19, {{33, kRecord}}},
+        {128, 20, {}},
+        {128, 0, {}},
+        {27, 0, {{kWlEventCmdDone, kRecord}}},
+        {3, 0, {{kWlEventCmdDone, kRecord}}},
+        {129, 16, {{kWlEventCmdDone, kRecord}}},
+        {30, 0, {{kWlEventCmdDone, kRecord}}},
     };
     for (const Case& c : cases) {
         Clear();
@@ -369,6 +373,70 @@ TEST_F(WlDriverEventsTest, IndicationsAndUnknownCodesOfTheHostSequence) {
     maxSlices = 2000;
     Host();
     EXPECT_FALSE(finished);
+}
+
+TEST_F(WlDriverEventsTest, TheHostRoutineDrivesTheRealEventHandler) {
+    constexpr u32 kPeerCallback = 0x02310400;
+    struct Note {
+        u32 peer, code, data;
+        bool operator==(const Note&) const = default;
+    };
+    std::vector<Note> notes;
+    Fake(kPeerCallback, [&](u32* r) { notes.push_back({r[0], r[1], r[2]}); });
+    std::vector<u32> peerData;
+    Fake(WlOnPeerData_routine.address, [&](u32* r) { peerData.push_back(r[0]); });
+    Wr(kCtl + kWcEventCallback, WlOnEvent_routine.address);
+    Wr(kWork + kWwPeerCallback, kPeerCallback);
+    Wr(kWlIdleMaskPool, 0x0008);
+    Wr16(kCtl + kWcLinkUp, 1);
+    Wr16(kCtl + kWcSendMode, 1);
+    Wr(kCtl + kWcDriverRoutine, kRoutine);
+    SetState(9);
+    Wr16(kStatus + kDstPeerBitmap, 0x0008);
+
+    // Peer 3 joins with the link up: it is connected, and the send turn at
+    // once tells it so (control message 1).
+    Record(8, 0, kDrvEventPeerJoined);
+    Wr16(kRecord + kWvPeer, 3);
+    Host();
+    EXPECT_EQ(notes, (std::vector<Note>{{3, kWlNoteConnected, kRecord}}));
+    EXPECT_EQ(PeerState(3), kWlNoteConnected);
+    std::vector<Command> sent = Commands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].number, kWlCmdData);
+    EXPECT_EQ(Param(sent[0], 2), 0x0008u);
+    EXPECT_EQ(nds->ARM9Read8(kWork), kWlCtrlConnected);
+    EXPECT_EQ(nds->ARM9Read8(kCtl + kWcSendBusy), 1);
+
+    // Its completion frees the send and offers the next turn.
+    Record(kWlCmdData, 0);
+    Host();
+    sent = Commands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(nds->ARM9Read8(kWork), kWlCtrlConnected);
+
+    // Data from the peers goes to the message loop.
+    Record(14, 0, 11);
+    Wr(kRecord + kWvValue, 0x02197000);
+    Host();
+    EXPECT_EQ(peerData, (std::vector<u32>{0x02197000}));
+
+    // A data command the driver refuses (7: no peer present) reaches the application as class 8.
+    notes.clear();
+    nds->ARM9Write8(kCtl + kWcSendBusy, 0);
+    Wr16(kStatus + kDstPeerBitmap, 0);
+    Fake(kPeerCallback, [&](u32* r) { notes.push_back({r[0], r[1], r[1] == kWlNoteFailure ? Rd16(r[2]) : r[2]}); });
+    Record(kWlCmdData, 0);
+    Host();
+    EXPECT_EQ(notes, (std::vector<Note>{{0, kWlNoteFailure, kWlFailureSoft}}));
+
+    // The end: command 2 done, the work block wiped, the application told.
+    notes.clear();
+    Record(2, 0);
+    Host();
+    EXPECT_EQ(notes, (std::vector<Note>{{0, kWlNoteEnded, 0}}));
+    EXPECT_EQ(Rd(kGlobals + kWgWork), 0u);
+    EXPECT_EQ(Rd(kWork + kWwPeerCallback), 0u);
 }
 
 TEST_F(WlDriverEventsTest, TheJoinSequenceStartsASearchOnTheFirstAllowedChannel) {
@@ -654,8 +722,8 @@ TEST_F(WlDriverEventsTest, TheChannelSearchMovesToTheNextAllowedChannel) {
         u16 after;
     };
     const std::vector<Case> cases = {
-        {0x0001, 1, 1, 1},   {0x8001, 16, 1, 1},  {0x8001, 1, 1, 16}, {0x0024, 3, 1, 6},
-        {0x0024, 6, 1, 3},   {0x0024, 1, 1, 3},   {0x0000, 5, 0, 5},  {0x0004, 0, 1, 3},
+        {0x0001, 1, 1, 1}, {0x8001, 16, 1, 1}, {0x8001, 1, 1, 16}, {0x0024, 3, 1, 6},
+        {0x0024, 6, 1, 3}, {0x0024, 1, 1, 3},  {0x0000, 5, 0, 5},  {0x0004, 0, 1, 3},
     };
     for (const Case& c : cases) {
         Wr16(kStatusWord, c.mask);
