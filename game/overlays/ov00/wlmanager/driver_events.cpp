@@ -78,7 +78,8 @@ fen::Flow HostPeerEvent(fen::Frame& f, u32* r) {
     case kDrvEventPeerJoined:
         FEN_CYCLES(4);
         if (fen::Ld16(r, r[5] + kWcStopPending) == 1) return fen::Flow::Next;
-        fen::St16(r, r[5] + kWcPeerMask, fen::Ld16(r, r[5] + kWcPeerMask) | fen::Lsl(1, fen::Ld16(r, r[4] + kWvPeer)));
+        fen::St16(r, r[5] + kWcPeerMask,
+                  fen::Ld16(r, r[5] + kWcPeerMask) | fen::Lsl(1, fen::Ld16(r, r[4] + kWvPeer)));
         FEN_DO(Event(f, r, kWlEventPeerConnected, r[4]));
         FEN_CYCLES(4);
         if (fen::Ld16(r, r[5] + kWcLinkUp) == 0 && fen::Ld32(r, r[6] + kWwCmd14Pending) == 0) {
