@@ -1,4 +1,4 @@
-// The announce broadcast's state machine and its parts: the member refresh
+// The announce broadcast's state machine and its steps: the member refresh
 // of an announce area, the command's parameters from the control block, the
 // begin steps of the data and member sequences and the packet checksum. The
 // packet senders and the area chooser run in the interpreter in the program;
