@@ -2,10 +2,11 @@
 // signature words planted), its globals (scene pointer word, Ov8LinkCtl,
 // the driver record and settings, the channel selection, the indicator
 // record) behind the literal words of the routines that read them, the main
-// program's real heap (ov29/tests/main_services.h), and doubles for overlay
-// 0's driver and wireless manager and overlay 1's link entries, which have
-// no translation: each checks its arguments against its contract and
-// answers from the test's settings.
+// program's real heap (ov29/tests/main_services.h), overlay 0's real driver
+// interface with its fixture's scripted ARM7 on the IPC console (the
+// driver's staging block is the overlay's driver work area), and doubles for
+// overlay 0's wireless manager, each checking its arguments against its
+// contract and answering from the test's settings.
 #pragma once
 
 #include <functional>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/tests/ov0_fixture.h"
 #include "game/overlays/ov08/layout.h"
 #include "game/overlays/ov29/tests/main_services.h"
 #include "game/tests/fixture/game_test.h"
@@ -41,14 +43,15 @@ constexpr u32 kGroupIdTablePool = 0x0232C0C8, kGroupIdTable = 0x02303600, kTextM
               kTextModule = 0x02303680;
 constexpr u32 kGroupId = 0x00C0FFEE;
 
-class DownloadHostTest : public ov29services::WithMainServices<fentest::GameTest> {
+class DownloadHostTest : public ov00test::WithDriverPeer<ov29services::WithMainServices<fentest::GameTest>> {
 protected:
     // Answers of the doubles, by address (0 when not set).
     std::map<u32, std::vector<u32>> answers;
-    u32 statusWord = 0x1FFF; // DrvStatusWord: channels 1 to 13 allowed
 
     void SetUp() override {
         WithMainServices::SetUp();
+        UseDriverPeer();
+        SetAllowedChannels(0x1FFF);
         PlantOverlaySignature(8);
         PlantOverlaySignature(1);
         RecompForgetLoadedOverlays();
@@ -119,43 +122,6 @@ protected:
     }
 
     void DoubleNeighbours() {
-        // Overlay 0's driver requests answer "accepted" (2) unless planned
-        // otherwise; the completion routine named must be one of the overlay's.
-        const u32 completions[] = {Ov8DriverOpenDone_routine.address, Ov8ChannelMeasureDone_routine.address,
-                                   Ov8DriverResetDone_routine.address, Ov8DriverCloseDone_routine.address};
-        auto isCompletion = [completions](u32 a) {
-            for (u32 c : completions)
-                if (c == a) return true;
-            return false;
-        };
-        Fake(DrvForwardD_routine.address, [this, isCompletion](u32* r) {
-            EXPECT_EQ(r[0] & 31, 0u) << "the driver's work area is 32-aligned";
-            EXPECT_TRUE(isCompletion(r[1]));
-            EXPECT_EQ(r[2], 2u);
-            return Answer(DrvForwardD_routine.address, kAccepted);
-        });
-        Fake(DrvStatusWord_routine.address, [this](u32*) { return statusWord; });
-        Fake(DrvCmdSend30_routine.address, [this, isCompletion](u32* r) {
-            EXPECT_TRUE(isCompletion(r[0]));
-            EXPECT_EQ(r[1], 3u);
-            EXPECT_EQ(r[2], 17u);
-            EXPECT_GE(r[3], 1u);
-            EXPECT_LE(r[3], 16u) << "a channel";
-            EXPECT_EQ(fen::StackArg(0), 30u);
-            return Answer(DrvCmdSend30_routine.address, kAccepted);
-        });
-        Fake(DrvCmdSequenceEnd_routine.address,
-             [this](u32*) { return Answer(DrvCmdSequenceEnd_routine.address, 0); });
-        Fake(DrvCmdSend1_routine.address, [this, isCompletion](u32* r) {
-            EXPECT_TRUE(isCompletion(r[0]));
-            return Answer(DrvCmdSend1_routine.address, kAccepted);
-        });
-        Fake(DrvCmdSend2_routine.address, [this, isCompletion](u32* r) {
-            EXPECT_TRUE(isCompletion(r[0]));
-            return Answer(DrvCmdSend2_routine.address, kAccepted);
-        });
-        Fake(DrvSetIndicationCallback_routine.address,
-             [this](u32*) { return Answer(DrvSetIndicationCallback_routine.address, 0); });
         // The wireless manager.
         Spy(WlStart_routine.address);
         Fake(WlSetSizes_routine.address, [](u32*) { return 1u; });
@@ -266,6 +232,18 @@ protected:
     u32 Work() { return Peek32(kLinkCtl + kLcWork); }
     u32 DriverState() { return Peek32(kDriverCtl + kDcState); }
     void SetDriverState(u32 s) { Plant32(kDriverCtl + kDcState, s); }
+    // The channels the ARM7 reports allowed (DrvStatusWord's word).
+    void SetAllowedChannels(u32 mask) { Put16(kDrvStatusWord, mask); }
+    // The driver interface started on the overlay's driver work area, the
+    // ARM7's driver in state `state` (2: idle, commands accepted).
+    void DriverInterfaceUp(u32 state = 2) {
+        Put16(kDrvInterface + ov00::kDiStarted, 0);
+        ASSERT_EQ(Call(DrvInit_routine, {kDriverWork, 2}).r0, 0u);
+        SetDriverStatus(kDriverWork, state);
+        Arm7Blocks();
+    }
+    // The completion callback the driver holds for `command`.
+    u32 DriverCallback(u32 command) { return Peek32(kDriverWork + ov00::kDsCallbacks + 4 * command); }
     // A work block on the heap, cleared, for one expected child.
     u32 MakeWork() {
         const u32 w = Call(MemAlloc_routine, {kWorkBytes, 0}).r0;

@@ -85,7 +85,9 @@ TEST_F(Ov8HostSceneTest, HeadCreatesTheSceneAndSetsTheLinkUp) {
     EXPECT_EQ(Peek8(kLinkCtl + kLcManagerStarted), 0u);
     EXPECT_EQ(Peek8(kLinkCtl + kLcEndReported), 0u);
     EXPECT_EQ(Peek32(kDriverCtl + kDcGroupId), kGroupId);
-    EXPECT_EQ(Count(DrvForwardD_routine.address), 1u) << "the driver opened";
+    const u32 open = Arm7Block();
+    EXPECT_EQ(Peek16(open), 0u) << "the driver opened: command 0";
+    EXPECT_EQ(DriverCallback(0), Ov8DriverOpenDone_routine.address);
     EXPECT_EQ(DriverState(), kDrvBusy);
 }
 
@@ -174,11 +176,14 @@ TEST_F(Ov8HostSceneTest, PollFollowsTheDriverStateAndHaltsOnAnUnexpectedOne) {
     Plant32(0x0207BA00, SysByteCopy_routine.address);
     MakeScene(kStDriverUp);
     const u32 w = Work();
+    DriverInterfaceUp();
 
     SetDriverState(kDrvReady);
     EXPECT_EQ(Call(Ov8DriverPoll_routine, {}).r0, 0u);
     EXPECT_EQ(Peek8(w + kLwScanStarted), 1u);
-    EXPECT_EQ(CallsTo(DrvCmdSend30_routine.address).at(0).r3, 1u) << "the scan measures channel 1 first";
+    u32 block = Arm7Block();
+    EXPECT_EQ(Peek16(block), 30u);
+    EXPECT_EQ(Peek16(block + 6), 1u) << "the scan measures channel 1 first";
     EXPECT_EQ(DriverState(), kDrvBusy);
 
     EXPECT_EQ(Call(Ov8DriverPoll_routine, {}).r0, 0u) << "a request under way";
@@ -192,7 +197,8 @@ TEST_F(Ov8HostSceneTest, PollFollowsTheDriverStateAndHaltsOnAnUnexpectedOne) {
     SetDriverState(kDrvError);
     EXPECT_EQ(Call(Ov8DriverPoll_routine, {}).r0, 0u);
     EXPECT_EQ(Peek8(w + kLwError), 1u);
-    EXPECT_EQ(Count(DrvCmdSend1_routine.address), 1u) << "the driver reset";
+    block = Arm7Block();
+    EXPECT_EQ(Peek16(block), 1u) << "the driver reset: command 1";
 
     for (u32 bad : {0u, 2u, 4u, 5u, 6u, 8u, 10u}) {
         SetDriverState(bad);
@@ -363,17 +369,21 @@ TEST_F(Ov8HostSceneTest, AWholeDownloadRunsFromCreationToTheChildsBoot) {
     EXPECT_EQ(update(), kResRunning);
     EXPECT_EQ(State(), kStDriverUp);
     EXPECT_EQ(update(), kResRunning) << "the open is under way";
-    Call(Ov8DriverOpenDone_routine, {Event(0)});
+    // The ARM7 brings its driver up (state 2) and answers the open.
+    SetDriverStatus(kDriverWork, 2);
+    Arm7Reply(Arm7Block(), 0);
     EXPECT_EQ(DriverState(), kDrvReady);
 
     // The scan: channel 7 is the quietest of the thirteen allowed.
     EXPECT_EQ(update(), kResRunning);
-    for (size_t k = 0; k < 13; k++) {
-        const auto calls = CallsTo(DrvCmdSend30_routine.address);
-        ASSERT_EQ(calls.size(), k + 1);
-        const u32 ch = calls[k].r3;
-        Call(Ov8ChannelMeasureDone_routine, {Event(0, ch, ch == 7 ? 3 : 50 + ch)});
+    for (u32 k = 1; k <= 13; k++) {
+        const u32 block = Arm7Block();
+        ASSERT_EQ(Peek16(block), 30u);
+        const u32 ch = Peek16(block + 6);
+        EXPECT_EQ(ch, k);
+        Arm7Reply(block, 0, {ch, ch == 7 ? 3 : 50 + ch});
     }
+    EXPECT_TRUE(Arm7Blocks().empty());
     EXPECT_EQ(DriverState(), kDrvMeasured);
     EXPECT_EQ(update(), kResRunning);
     EXPECT_EQ(State(), kStWaitConnect);
