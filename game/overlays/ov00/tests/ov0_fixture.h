@@ -17,6 +17,21 @@
 namespace ov00test {
 using namespace ov00;
 
+// Overlay 0's counted start-up state (Ovl0State) behind the words of its
+// start-up, release and heap, for callers' fixtures: `starts` starts counted
+// and the work area at `workArea` (0: none), its heap over the whole area.
+constexpr u32 kOvl0StateStarts = 8, kOvl0StateWorkArea = 16, kOvl0StateBytes = 40;
+inline void PlantOvl0State(fentest::TestConsole& c, u32 state, u32 starts, u32 workArea) {
+    for (u32 pool : {0x022BCB9Cu, 0x022BCC2Cu, 0x022BDF18u, 0x022BE004u}) c.Poke32(pool, state);
+    for (u32 i = 0; i < kOvl0StateBytes; i += 4) c.Poke32(state + i, 0);
+    c.Poke32(state + kOvl0StateStarts, starts);
+    c.Poke32(state + kOvl0StateWorkArea, workArea);
+    if (workArea != 0) {
+        c.Poke32(state + 32, (workArea + 31) & ~31u);
+        c.Poke32(state + 24, ((workArea + 31) & ~31u) + 32);
+    }
+}
+
 // The same interface and scripted ARM7 under a caller's own fixture (a
 // scene's, on the game heap): `Base` is a RegistryTest-based fixture whose
 // console UseDriverPeer switches to the IPC console before planting, so it
