@@ -313,4 +313,15 @@ constexpr u32 kWaSmallFileBytes = 32, kWaBigFileBytes = 512, kWaFilesBytes = 544
 constexpr u32 kWdLoadingWork = 108; // in the image's load descriptor
 constexpr u32 kWlAnnounceListPool = 0x022C5668;
 
+// ---- SSL layer ----
+// The socket-level layer's MD5 context (88 bytes) and SHA-1 context (92 bytes): the
+// SHA-1 length has its high word first, so the 8 bytes at +20 written out as two
+// big-endian words are the length SHA-1 appends.
+constexpr u32 kMd5State = 0, kMd5LengthLow = 16, kMd5LengthHigh = 20, kMd5Block = 24, kMd5ContextBytes = 88;
+constexpr u32 kSha1State = 0, kSha1LengthHigh = 20, kSha1LengthLow = 24, kSha1Block = 28, kSha1ContextBytes = 92;
+constexpr u32 kMd5InitPool = 0x022D30F4, kMd5PaddingPool = 0x022D3220, kMd5ConstantsPool = 0x022D30B8,
+              kMd5WordIndexPool = 0x022D30B4, kMd5EncodeCopyPool = 0x022D2C84, kMd5DecodeCopyPool = 0x022D2C9C;
+constexpr u32 kSha1InitPool = 0x022D39BC, kSha1StepConstantPool = 0x022D396C, kSha1PaddingPool = 0x022D3AEC,
+              kSha1RawFillPool = 0x022D3B1C, kSha1RawFillBytes = 44;
+
 } // namespace ov00
