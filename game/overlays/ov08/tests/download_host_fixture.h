@@ -122,19 +122,6 @@ protected:
     }
 
     void DoubleNeighbours() {
-        // The wireless manager.
-        Spy(WlStart_routine.address);
-        Fake(WlSetSizes_routine.address, [](u32*) { return 1u; });
-        Spy(WlSetPeerCallback_routine.address);
-        Spy(WlForward_routine.address);
-        Fake(WlPeerGetState_routine.address, [this](u32*) { return Answer(WlPeerGetState_routine.address, 0); });
-        Fake(WlPeerRequest_routine.address, [](u32* r) {
-            EXPECT_GE(r[1], 1u);
-            EXPECT_LE(r[1], 3u) << "request types 1 to 3";
-            return 1u;
-        });
-        Fake(WlPeerCopyRecord_routine.address, [this](u32*) { return Answer(WlPeerCopyRecord_routine.address, 0); });
-        Spy(WlPeerDrop_routine.address);
         // Overlay 1's group-id lookup runs for real: mode 1 is the only one the
         // overlay asks for, so every other word of the table is a decoy.
         for (u32 i = 0; i < 8; i++) Plant32(kGroupIdTable + 4 * i, 0xDEC00000 + i);
@@ -143,6 +130,45 @@ protected:
         Plant32(kTextModulePool, kTextModule);
         Put8(kTextModule, 0);
     }
+
+    // Overlay 0's wireless manager, for the scene's and registration's tests
+    // (the driver layer and the indicators never reach it). Its start, its
+    // sizes and its begin on a shared driver are doubled by their contracts;
+    // its peer side runs for real (recorded) over a manager work block whose
+    // peer tables the tests set as the manager keeps them: peer n's state
+    // (10 joining, 14 ready to receive, 7 received), its 22-byte record, no
+    // image slot. A drop reaches the ARM7 as command 13.
+    static constexpr u32 kWlGlobals = 0x02370000, kWlReasmRecord = 0x02370040, kWlWork = 0x02370100;
+    static constexpr u32 kWlDropDone = 0x02310800;
+    void UseManagerDoubles() {
+        Spy(WlStart_routine.address);
+        Fake(WlSetSizes_routine.address, [](u32*) { return 1u; });
+        Spy(WlForward_routine.address);
+        Plant32(ov00::kWlGlobalsPool, kWlGlobals);
+        for (u32 pool : {ov00::kWlSetPeerCallbackWorkPool, ov00::kWlPeerGetStateWorkPool,
+                         ov00::kWlPeerCopyRecordWorkPool, ov00::kWlPeerRequestWorkPool})
+            Plant32(pool, kWlGlobals + ov00::kWgWork);
+        Fill(kWlGlobals, 0x40, 0);
+        Plant32(kWlGlobals + ov00::kWgWork, kWlWork);
+        Fill(kWlWork, ov00::kWwSlots, 0);
+        Fill(kWlWork + ov00::kWwPeerSlots, ov00::kWlPeerCount, 0xFF);
+        Plant32(ov00::kWlDropRoutinePool, kWlDropDone);
+        Plant32(ov00::kWlSlotStridePool, 1492);
+        for (u32 pool : {ov00::kWlReasmRecordPool, ov00::kWlReasmAllRecordPool}) Plant32(pool, kWlReasmRecord);
+        Fill(kWlReasmRecord, 0x20, 0);
+        Plant32(kWlReasmRecord + ov00::kWrArea, kWlWork + ov00::kWwReasm);
+        Spy(kWlDropDone);
+        Through(WlSetPeerCallback_routine.address, &WlSetPeerCallback);
+        Through(WlPeerGetState_routine.address, &WlPeerGetState);
+        Through(WlPeerRequest_routine.address, &WlPeerRequest);
+        Through(WlPeerCopyRecord_routine.address, &WlPeerCopyRecord);
+        Through(WlPeerDrop_routine.address, &WlPeerDrop);
+    }
+    void SetPeerState(u32 n, u32 state) { Plant32(kWlWork + ov00::kWwPeerStates + 4 * (n - 1), state); }
+    u32 PeerState(u32 n) { return Peek32(kWlWork + ov00::kWwPeerStates + 4 * (n - 1)); }
+    // The decision posted for peer n (3 admit, 2 send, 5 start), 0 for none.
+    u32 PeerDecision(u32 n) { return Peek16(kWlWork + ov00::kWwPeerRequests + 2 * (n - 1)); }
+    u32 PeerRecord(u32 n) { return kWlWork + ov00::kWwPeerRecords + ov00::kWlPeerRecordBytes * (n - 1); }
 
     // A recording row that runs the real routine: the call shows in the log
     // and `before` sees its arguments.

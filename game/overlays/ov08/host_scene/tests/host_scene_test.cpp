@@ -16,6 +16,7 @@ class Ov8HostSceneTest : public DownloadHostTest {
 protected:
     void SetUp() override {
         DownloadHostTest::SetUp();
+        UseManagerDoubles();
         Plant32(0x0207BA88, kProfile);
         Fill(kProfile, 0x70, 0);
         Owner(0x1B, u"HOST");
@@ -142,7 +143,7 @@ TEST_F(Ov8HostSceneTest, UpdateAnswersEachStateAndMovesOn) {
         Put8(w + kLwChildFlags, c.flags);
         Put16(w + kLwChildIds, c.childId);
         Put16(w + kLwConnected, c.connected);
-        answers[WlPeerGetState_routine.address] = {c.query};
+        SetPeerState(5, c.query);
         EXPECT_EQ(Call(Ov8SceneUpdate_routine, {}).r0, c.result);
         EXPECT_EQ(State(), c.after);
     }
@@ -152,8 +153,9 @@ TEST_F(Ov8HostSceneTest, TheChildStepsAskTheManagerOnTheirStates) {
     MakeScene(kStSending);
     Put8(Work() + kLwChildFlags, kChildEntered);
     Put16(Work() + kLwChildIds, 5);
-    answers[WlPeerGetState_routine.address] = {kCodeReadyToSend};
+    SetPeerState(5, kCodeReadyToSend);
     Call(Ov8SceneUpdate_routine, {});
+    EXPECT_EQ(PeerDecision(5), 2u);
     auto requests = CallsTo(WlPeerRequest_routine.address);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].r0, 5u);
@@ -162,8 +164,9 @@ TEST_F(Ov8HostSceneTest, TheChildStepsAskTheManagerOnTheirStates) {
     ForgetCalls();
     Plant32(Scene() + kScState, kStBooting);
     Put8(Work() + kLwChildFlags, kChildEntered | kChildSending | kChildReceived);
-    answers[WlPeerGetState_routine.address] = {kCodeReceived};
+    SetPeerState(5, kCodeReceived);
     Call(Ov8SceneUpdate_routine, {});
+    EXPECT_EQ(PeerDecision(5), 5u);
     requests = CallsTo(WlPeerRequest_routine.address);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].r1, kRequestBoot);
@@ -394,17 +397,17 @@ TEST_F(Ov8HostSceneTest, AWholeDownloadRunsFromCreationToTheChildsBoot) {
     EXPECT_EQ(update(), kResRunning) << "no child yet";
 
     // A child connects and enters at once; the manager then moves it on.
-    answers[WlPeerGetState_routine.address] = {kCodeConnected};
+    SetPeerState(3, kCodeConnected);
     Call(Ov8ParentStateHandler_routine, {3, kCodeConnected, Event(0)});
     EXPECT_EQ(update(), kResConnected);
     EXPECT_EQ(update(), kResRunning);
     EXPECT_EQ(State(), kStSending);
-    answers[WlPeerGetState_routine.address] = {kCodeReadyToSend};
+    SetPeerState(3, kCodeReadyToSend);
     EXPECT_EQ(update(), kResRunning);
     EXPECT_EQ(State(), kStWaitReceived);
+    SetPeerState(3, kCodeReceived);
     Call(Ov8ParentStateHandler_routine, {3, kCodeReceived, Event(0)});
     EXPECT_EQ(update(), kResRunning);
-    answers[WlPeerGetState_routine.address] = {kCodeReceived};
     EXPECT_EQ(update(), kResRunning);
     EXPECT_EQ(update(), kResBooting);
     std::vector<u32> types;
