@@ -27,7 +27,8 @@ using namespace ov08;
 constexpr u32 kScenePtr = 0x02300000, kLinkCtl = 0x02300010, kDriverCtl = 0x02300040, kDriverCfg = 0x02300080,
               kChannelSel = 0x023000C0, kIndicatorCtl = 0x023000F0;
 constexpr u32 kSmallRecord = 0x02300100, kBufferA = 0x02300200, kBufferB = 0x02300640, kBufferC = 0x02300740;
-constexpr u32 kDriverWork = 0x02301000, kManagerWork = 0x02302000, kPortRecord = 0x02302800;
+// The manager's area holds its control and work blocks (about 40 KiB).
+constexpr u32 kDriverWork = 0x02301000, kManagerWork = 0x02372000, kPortRecord = 0x02302800;
 constexpr u32 kStateNames = 0x02302900, kCounter = 0x02302A00, kFormats = 0x02302B00;
 constexpr u32 kProgramTable = 0x02303000, kProgramParams = 0x02303200, kEvent = 0x02303400;
 // Values of the ROM image's words as the tests set them.
@@ -132,18 +133,31 @@ protected:
     }
 
     // Overlay 0's wireless manager, for the scene's and registration's tests
-    // (the driver layer and the indicators never reach it). Its start, its
-    // sizes and its begin on a shared driver are doubled by their contracts;
-    // its peer side runs for real (recorded) over a manager work block whose
-    // peer tables the tests set as the manager keeps them: peer n's state
-    // (10 joining, 14 ready to receive, 7 received), its 22-byte record, no
-    // image slot. A drop reaches the ARM7 as command 13.
-    static constexpr u32 kWlGlobals = 0x02370000, kWlReasmRecord = 0x02370040, kWlWork = 0x02370100;
-    static constexpr u32 kWlDropDone = 0x02310800;
-    void UseManagerDoubles() {
-        Spy(WlStart_routine.address);
-        Fake(WlSetSizes_routine.address, [](u32*) { return 1u; });
-        Spy(WlForward_routine.address);
+    // (the driver layer and the indicators never reach it), for real and
+    // recorded: its start lays the control and work blocks out in the
+    // manager area (work block at kWlWork), its peer side runs over the
+    // work block's peer tables, which the tests set as the manager keeps
+    // them: peer n's state (10 joining, 14 ready to receive, 7 received),
+    // its 22-byte record, no image slot. A drop reaches the ARM7 as command
+    // 13. The begin the shared-driver entry continues at (the routine of
+    // its literal word) is doubled at kWlBegin.
+    static constexpr u32 kWlGlobals = 0x02370000, kWlReasmRecord = 0x02370040, kWlStartTable = 0x02370080,
+                         kWlStartList = 0x023700A0, kWlSpreadCounter = 0x023700C0;
+    static constexpr u32 kWlCtl = kManagerWork, kWlWork = kManagerWork + ov00::kWlCtlBytes;
+    static constexpr u32 kWlDropDone = 0x02310800, kWlBegin = 0x02310900;
+    void UseManager() {
+        Plant32(ov00::kWlStartTablePool, kWlStartTable);
+        Plant32(ov00::kWlStartTableWordPool, 0xBEEF);
+        Fill(kWlStartTable, 0x20, 0);
+        Plant32(kWlStartTable + ov00::kWtList, kWlStartList);
+        Put16(kWlStartList, 0);
+        Plant32(ov00::kWlSpreadCounterPool, kWlSpreadCounter);
+        Plant32(kWlSpreadCounter, 0);
+        Plant32(ov00::kWlSpreadMulPool, 0xCCCCCCCD); // the reciprocal of 20
+        Plant32(ov00::kWlSizeLimitPool, 512);
+        Plant32(ov00::kWlSizeSumLimitPool, 5587);
+        Plant32(ov00::kWlForwardTargetPool, kWlBegin);
+        Spy(kWlBegin);
         Plant32(ov00::kWlGlobalsPool, kWlGlobals);
         for (u32 pool : {ov00::kWlSetPeerCallbackWorkPool, ov00::kWlPeerGetStateWorkPool,
                          ov00::kWlPeerCopyRecordWorkPool, ov00::kWlPeerRequestWorkPool})
@@ -158,6 +172,9 @@ protected:
         Fill(kWlReasmRecord, 0x20, 0);
         Plant32(kWlReasmRecord + ov00::kWrArea, kWlWork + ov00::kWwReasm);
         Spy(kWlDropDone);
+        Through(WlStart_routine.address, &WlStart);
+        Through(WlSetSizes_routine.address, &WlSetSizes);
+        Through(WlForward_routine.address, &WlForward);
         Through(WlSetPeerCallback_routine.address, &WlSetPeerCallback);
         Through(WlPeerGetState_routine.address, &WlPeerGetState);
         Through(WlPeerRequest_routine.address, &WlPeerRequest);

@@ -16,7 +16,7 @@ class Ov8HostSceneTest : public DownloadHostTest {
 protected:
     void SetUp() override {
         DownloadHostTest::SetUp();
-        UseManagerDoubles();
+        UseManager();
         Plant32(0x0207BA88, kProfile);
         Fill(kProfile, 0x70, 0);
         Owner(0x1B, u"HOST");
@@ -213,6 +213,8 @@ TEST_F(Ov8HostSceneTest, ChosenChannelStartsTheParentAndOffersThePrograms) {
     MakeScene(kStDriverUp);
     const u32 w = Work();
     Put16(w + kLwTag, kTag);
+    Put8(w + kLwOwnerNameLength, 1);
+    Put16(w + kLwOwnerName, 'H');
     SetDriverState(kDrvMeasured);
     Put16(kChannelSel + kCsCandidates, 1u << 5);
     struct Registration {
@@ -242,6 +244,22 @@ TEST_F(Ov8HostSceneTest, ChosenChannelStartsTheParentAndOffersThePrograms) {
     EXPECT_EQ(params[0].r1, 2u);
     EXPECT_EQ(CallsTo(WlSetPeerCallback_routine.address).at(0).r0, Ov8ParentStateHandler_routine.address);
     EXPECT_EQ(CallsTo(WlForward_routine.address).at(0).r0, 6u);
+    // The manager took it all: the owner's name, group id and tag, the send
+    // sizes, the handler, the shared driver and the channel its begin gets.
+    EXPECT_EQ(Peek16(kWlWork + ov00::kWwStarted), 1u);
+    EXPECT_EQ(Peek32(kWlCtl + ov00::kWcUserWord), kGroupId);
+    EXPECT_EQ(Peek16(kWlCtl + ov00::kWcTag), kTag);
+    EXPECT_EQ(Peek16(kWlCtl + ov00::kWcNameChars), 'H');
+    EXPECT_EQ(Peek16(kWlCtl + ov00::kWcUnitSize), 0x100u);
+    EXPECT_EQ(Peek16(kWlCtl + ov00::kWcUnitLimit), 2u);
+    EXPECT_EQ(Peek16(kWlGlobals + ov00::kWgDmaChannel), 2u);
+    EXPECT_EQ(Peek32(kWlWork + ov00::kWwPeerCallback), Ov8ParentStateHandler_routine.address);
+    EXPECT_EQ(Peek32(kWlWork + ov00::kWwSharedDriver), 1u);
+    const auto begin = CallsTo(kWlBegin);
+    ASSERT_EQ(begin.size(), 1u);
+    EXPECT_EQ(begin[0].r0, 6u);
+    EXPECT_EQ(begin[0].r1, kWlWork + 4096);
+    EXPECT_EQ(begin[0].r2, 1u);
     EXPECT_EQ(Peek8(kLinkCtl + kLcManagerStarted), 1u);
     const std::vector<u32> order = CallOrder();
     auto at = [&](u32 a) { return std::find(order.begin(), order.end(), a) - order.begin(); };

@@ -17,7 +17,7 @@ protected:
 
     void SetUp() override {
         DownloadHostTest::SetUp();
-        UseManagerDoubles();
+        UseManager();
         UsePrograms();
         ov29services::texts[kNameId] = "GAME";
         ov29services::texts[kDescTextT - 1] = "FIRST";
