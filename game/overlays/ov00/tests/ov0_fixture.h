@@ -32,6 +32,25 @@ inline void PlantOvl0State(fentest::TestConsole& c, u32 state, u32 starts, u32 w
     }
 }
 
+// Overlay 0's entry block (the parameter record its start-up state holds at
+// +12) behind the entry routines' words, for callers' fixtures: 16 slots of
+// a 10-byte record, a 12-byte handle entry (in use while the system glue
+// gives its handle a kind) and a byte, and the slot area the reset clears.
+// The forwarder continues at `forwardTarget`; the reset's constant is
+// `resetConstant`.
+constexpr u32 kOvl0PrmRecords = 64, kOvl0PrmEntries = 224, kOvl0PrmSlotBytes = 416, kOvl0PrmArea = 432,
+              kOvl0PrmConstA = 486, kOvl0PrmConstB = 488, kOvl0PrmFlags = 490, kOvl0PrmBytes = 496;
+constexpr u32 kOvl0PrmRecordBytes = 10, kOvl0PrmEntryBytes = 12, kOvl0PrmAreaBytes = 54;
+inline void PlantOvl0Params(fentest::TestConsole& c, u32 state, u32 params, u32 forwardTarget, u32 resetConstant) {
+    for (u32 pool : {0x022BCC88u, 0x022BCDA0u, 0x022BCFCCu, 0x022BD0D0u, 0x022BD19Cu, 0x022BD2BCu, 0x022BD334u,
+                     0x022BD3F0u, 0x022BD438u, 0x022BD570u, 0x022BD790u})
+        c.Poke32(pool, state);
+    c.Poke32(state + 12, params);
+    c.Poke32(0x022BD794, forwardTarget);
+    c.Poke32(0x022BD574, resetConstant);
+    for (u32 i = 0; i < kOvl0PrmBytes; i += 4) c.Poke32(params + i, 0);
+}
+
 // The same interface and scripted ARM7 under a caller's own fixture (a
 // scene's, on the game heap): `Base` is a RegistryTest-based fixture whose
 // console UseDriverPeer switches to the IPC console before planting, so it
