@@ -1,8 +1,11 @@
 // Sub-scene A's step on its real block: the role menu, the two records built
 // and handed to overlay 1's session, the session's events in each waiting
 // state, role 1's question and answer, role 0's answer byte, the
-// registration check, the confirmation, and the commit and save. Overlay 0
-// and overlay 1's untranslated routines are doubled by their contracts;
+// registration check, the confirmation, and the commit and save. Overlay 0's
+// identification and commit forwarder run for real over its entry block (the
+// system glue's handle routines and the routine the forwarder continues at
+// doubled); overlay 0's and overlay 1's untranslated routines are doubled by
+// their contracts;
 // overlay 1's byte sum, auxiliary flag and exchange message entries run for
 // real (the flag's record behind its handle, a running exchange record with
 // the block-transfer module's copying send recorded); the main program's
@@ -11,6 +14,7 @@
 // pointer run for real.
 #include <deque>
 
+#include "game/overlays/ov00/tests/ov0_fixture.h"
 #include "game/overlays/ov07/tests/peer_fixture.h"
 
 namespace xfer_a_test {
@@ -29,6 +33,8 @@ constexpr u32 kAuxHandle = 0x02351700, kAuxRecord = 0x02351740, kAuxFlag = kAuxR
 constexpr u32 kExchangeHolderPool = 0x0232AEC0, kExchangeHolder = 0x02351900, kExchangeWork = 0x02351A00,
               kExchangeMessagePool = 0x0232B5CC;
 constexpr u32 kXwRunning = 11, kXwTargetMask = 272, kXwHandlers = 276, kPeerMask = 0x0002;
+// Overlay 0's start-up state and entry block, and the routine its commit forwarder continues at.
+constexpr u32 kOvl0State = 0x02366000, kOvl0Params = 0x02366100, kOvl0CommitTarget = 0x02366400;
 u32 TextOf(u32 pool) { return XferAText(pool); }
 
 class Ov7XferATest : public PeerTest {
@@ -83,11 +89,19 @@ protected:
         Plant32(kAuxHandle + 4, kAuxRecord);
         Put8(kAuxFlag, 0xEE);
         // Overlay 0 and the main program.
-        Spy(Ovl0EntrySequence_routine.address, [](u32* r) {
-            for (u32 i = 0; i < 12; i++) RecompWrite8(r[0] + i, static_cast<fen::u8>(0x10 + i));
+        // Overlay 0's entry block: no identifier (its second handle not of
+        // kind 1), so the scene is identified by the record's own handle,
+        // bytes 0x10 to 0x1B; the glue says to copy it.
+        PlantOverlaySignature(0);
+        ov00test::PlantOvl0Params(*nds, kOvl0State, kOvl0Params, kOvl0CommitTarget, 0);
+        for (u32 i = 0; i < 12; i++) Put8(kOvl0Params + 4 + i, 0x10 + i);
+        Spy(kOvl0CommitTarget);
+        Fake(SysgHandleIsKind1_routine.address, [](u32* r) { return (RecompRead32(r[0]) >> 11 & 3) == 1 ? 1u : 0u; });
+        Fake(SysgForward6B_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], kOvl0Params);
+            return 0u;
         });
         Fake(kOvl0PeerRegister, [this](u32* r) { return r[2] == 0 ? registerResult : 0u; });
-        Spy(Ovl0EntryForward_routine.address);
         Spy(TextNameOrDefaultCopy_routine.address, [](u32* r) { fentest::PutGuestString(r[0], "Ann"); });
         UseSavePath();
         Call(Ov7XferACreate_routine, {});
@@ -367,7 +381,9 @@ TEST_F(Ov7XferATest, TheConfirmedPeerIsRegisteredCommittedAndSaved) {
     message = {1};
     Frame(0, kB + 1);
     Frame(0, kB + 2);
-    EXPECT_EQ(Count(Ovl0EntryForward_routine.address), 1u);
+    const auto commit = CallsTo(kOvl0CommitTarget);
+    ASSERT_EQ(commit.size(), 1u) << "overlay 0's peer table committed";
+    EXPECT_EQ(commit[0].r0, kOvl0Params);
     EXPECT_EQ(Messages().back(), (std::pair<u32, u32>{0, TextOf(0x0233F5F8)}));
     struct Case {
         u32 save, result, state, text;
