@@ -4,9 +4,8 @@
 // record) behind the literal words of the routines that read them, the main
 // program's real heap (ov29/tests/main_services.h), overlay 0's real driver
 // interface with its fixture's scripted ARM7 on the IPC console (the
-// driver's staging block is the overlay's driver work area), and doubles for
-// overlay 0's wireless manager, each checking its arguments against its
-// contract and answering from the test's settings.
+// driver's staging block is the overlay's driver work area), and, for the
+// tests that reach it, overlay 0's real wireless manager over its own area.
 #pragma once
 
 #include <functional>
