@@ -18,11 +18,15 @@ constexpr DigestShape kSha1Shape{kSha1LengthLow, kSha1LengthHigh, kSha1Block, tr
 
 fen::Flow Transform(fen::Frame& f, u32* r, const DigestShape& shape, u32 nth) {
     if (shape.sha1) {
-        if (nth == 1) FEN_CALL_NTH(Sha1Transform, 1);
-        else FEN_CALL_NTH(Sha1Transform, 2);
+        if (nth == 1)
+            FEN_CALL_NTH(Sha1Transform, 1);
+        else
+            FEN_CALL_NTH(Sha1Transform, 2);
     } else {
-        if (nth == 1) FEN_CALL_NTH(Md5Transform, 1);
-        else FEN_CALL_NTH(Md5Transform, 2);
+        if (nth == 1)
+            FEN_CALL_NTH(Md5Transform, 1);
+        else
+            FEN_CALL_NTH(Md5Transform, 2);
     }
     return fen::Flow::Next;
 }
@@ -136,7 +140,8 @@ FEN_FUNC(Md5Transform) {
     static constexpr u8 kRotation[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
     const u32 state = fen::Ld32(r, r[fen::SP] + 64);
     const u32 constants = fen::Ld32(r, kMd5ConstantsPool), indices = fen::Ld32(r, kMd5WordIndexPool);
-    u32 a = fen::Ld32(r, state), b = fen::Ld32(r, state + 4), c = fen::Ld32(r, state + 8), d = fen::Ld32(r, state + 12);
+    u32 a = fen::Ld32(r, state), b = fen::Ld32(r, state + 4), c = fen::Ld32(r, state + 8),
+        d = fen::Ld32(r, state + 12);
     for (u32 step = 0; step < 64; step++) {
         if (step % 4 == 0) FEN_CYCLES(40);
         const u32 round = step / 16;
@@ -259,9 +264,12 @@ FEN_FUNC(Sha1Transform) {
         }
         const u32 b = r[5], c = r[6], d = r[7];
         u32 fn;
-        if (r[9] < 20) fn = (b & c) | (~b & d);
-        else if (r[9] < 40 || r[9] >= 60) fn = b ^ c ^ d;
-        else fn = ((b | c) & d) | (b & c);
+        if (r[9] < 20)
+            fn = (b & c) | (~b & d);
+        else if (r[9] < 40 || r[9] >= 60)
+            fn = b ^ c ^ d;
+        else
+            fn = ((b | c) & d) | (b & c);
         const u32 quarter = r[9] < 20 ? 0 : r[9] < 40 ? 1 : r[9] < 60 ? 2 : 3;
         const u32 k = fen::Ld32(r, kSha1StepConstantPool + 4 * quarter);
         const u32 temp = RotL(r[4], 5) + fn + r[8] + r[0] + k;

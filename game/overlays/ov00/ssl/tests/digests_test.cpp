@@ -3,16 +3,13 @@
 // tables are planted behind their words as the standards define them.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov00/layout.h"
-#include "game/tests/fixture/game_test.h"
+#include "game/overlays/ov00/ssl/tests/ssl_fixture.h"
 
 namespace {
-using namespace ov00;
-using Bytes_ = std::vector<u8>;
+using namespace ssltest;
 
 Bytes_ Text(const std::string& s) { return Bytes_(s.begin(), s.end()); }
 
@@ -29,42 +26,9 @@ std::string Hex(const Bytes_& b) {
     return s;
 }
 
-class SslDigestTest : public fentest::GameTest {
+class SslDigestTest : public SslTest {
 protected:
-    static constexpr u32 kTables = 0x02100000, kPadding = kTables, kFill = kTables + 0x80, kMd5T = kTables + 0x100,
-                         kMd5K = kTables + 0x200, kCtx = 0x02108000, kOut = 0x02108100, kData = 0x02110001;
-
-    void SetUp() override {
-        fentest::GameTest::SetUp();
-        PlantOverlaySignature(0);
-        Fill(kPadding, 64, 0);
-        Put8(kPadding, 0x80);
-        Plant32(kMd5PaddingPool, kPadding);
-        Plant32(kSha1PaddingPool, kPadding);
-        const u32 md5Init[4] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476};
-        for (u32 i = 0; i < 4; i++) Plant32(kMd5InitPool + 4 * i, md5Init[i]);
-        for (u32 i = 0; i < 64; i++) {
-            Plant32(kMd5T + 4 * i, static_cast<u32>(std::floor(std::fabs(std::sin(i + 1.0)) * 4294967296.0)));
-            const u32 k = i < 16 ? i : i < 32 ? (1 + 5 * i) % 16 : i < 48 ? (5 + 3 * i) % 16 : (7 * i) % 16;
-            Put8(kMd5K + i, k);
-        }
-        Plant32(kMd5ConstantsPool, kMd5T);
-        Plant32(kMd5WordIndexPool, kMd5K);
-        // The copy both forwarders reach; it takes (source, destination, count).
-        Plant32(kMd5EncodeCopyPool, SysByteCopy_routine.address);
-        Plant32(kMd5DecodeCopyPool, SysByteCopy_routine.address);
-        const u32 sha1Init[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-        for (u32 i = 0; i < 5; i++) Plant32(kSha1InitPool + 4 * i, sha1Init[i]);
-        const u32 sha1K[4] = {0x5A827999, 0x6ED9EBA1, 0x8F1BBCDC, 0xCA62C1D6};
-        for (u32 i = 0; i < 4; i++) Plant32(kSha1StepConstantPool + 4 * i, sha1K[i]);
-        Plant32(kSha1RawFillPool, kFill);
-    }
-
-    Bytes_ Read(u32 at, u32 n) {
-        Bytes_ b(n);
-        for (u32 i = 0; i < n; i++) b[i] = Peek8(at + i);
-        return b;
-    }
+    static constexpr u32 kCtx = 0x02108000, kOut = 0x02108100, kData = 0x02110001;
 
     // Digest of `message` fed in pieces of the given sizes (the last piece
     // takes the rest), from an odd address.
@@ -121,8 +85,8 @@ TEST_F(SslDigestTest, StandardMessagesGiveTheStandardsDigests) {
 }
 
 TEST_F(SslDigestTest, PiecesOfAnySizeGiveTheWholeMessagesDigest) {
-    const std::vector<std::vector<u32>> splits = {
-        std::vector<u32>(299, 1), {63, 65}, {0, 64, 0, 64}, {55, 1, 8, 200}, {7, 121, 33}, {128, 128}};
+    const std::vector<std::vector<u32>> splits = {std::vector<u32>(299, 1), {63, 65},     {0, 64, 0, 64},
+                                                  {55, 1, 8, 200},          {7, 121, 33}, {128, 128}};
     for (const auto& pieces : splits) {
         SCOPED_TRACE(testing::Message() << pieces.size() << " pieces, first " << pieces[0]);
         EXPECT_EQ(Digest(false, Ramp(300), pieces), "1cacd39d2680cccfccf8c3265c8d037e");
@@ -156,13 +120,9 @@ TEST_F(SslDigestTest, BitCountCarriesAndEmptyUpdatesChangeNothing) {
 }
 
 // After exactly 20 bytes the 44-byte fill completes one block and the output
-// is the chaining value; with the standard padding of a 20-byte message as the
-// fill, that is the message's SHA-1, and no padding of its own follows.
+// is the chaining value: with the fixture's fill, the 20 bytes' SHA-1, and no
+// padding of its own follows.
 TEST_F(SslDigestTest, RawFinalCompressesOneBlockWithoutPadding) {
-    Bytes_ fill(44, 0);
-    fill[0] = 0x80;
-    fill[43] = 160; // bit length of the 20 bytes, big-endian in the last 8
-    PlantBytes(kFill, fill);
     Bytes_ message(20);
     for (u32 i = 0; i < 20; i++) message[i] = static_cast<u8>(i + 1);
     PlantBytes(kData, message);
