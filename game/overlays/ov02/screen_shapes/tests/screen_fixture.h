@@ -3,15 +3,19 @@
 // over real task queues, the real plane changes (their calls recorded), the
 // real key and touch checks over a planted input record, the cue's sound
 // entry recording, and every successor word planted with a marker of its own.
-// The message panel, the forwarder, the wireless driver workers and the
-// settings block, and the base's loaders (names, notices, messages, icons,
-// each with file and canvas work no screen step looks at) are recording
-// doubles per their contracts.
+// The step services run for real over guest state of their own: the feedback
+// reset's target (recording), the message panel over a small message archive
+// and the sprite pools, both background panels and the notice flag, both
+// corner icons. The base's loaders (names, notices, messages, the animated
+// icon), which read the game's files, and the panel's text drawing, which
+// needs the fonts, are recording doubles per their contracts.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "game/overlays/ov02/tests/ov2_fixture.h"
@@ -70,13 +74,228 @@ protected:
         Recorded<Ov2SetVisiblePlanes>(Ov2SetVisiblePlanes_routine.address);
         Recorded<Ov2ClearVisiblePlanes>(Ov2ClearVisiblePlanes_routine.address);
         Recorded<Ov2FrameDelayStart>(Ov2FrameDelayStart_routine.address);
-        for (u32 a :
-             {Ov2StepForwardB_routine.address, Ov2MessagePanelOpen_routine.address, Ov2StepSlotCall_routine.address,
-              Ov2NameLoad_routine.address, Ov2CopyNamed_routine.address, Ov2CopyNamedA_routine.address,
-              Ov2NoticeShow_routine.address, Ov2MessageShow_routine.address, Ov2AnimIconCreate_routine.address,
-              Ov2AnimIconDestroy_routine.address, Ov2BgCanvasEnd_routine.address, Ov2NoticeHide_routine.address})
+        for (u32 a : {Ov2NameLoad_routine.address, Ov2CopyNamed_routine.address, Ov2CopyNamedA_routine.address,
+                      Ov2NoticeShow_routine.address, Ov2MessageShow_routine.address, Ov2AnimIconCreate_routine.address})
             Ov2Double(a);
+        // A task's removal goes through its queue's release ring; Ov2ForwardA's target is that removal.
+        Plant32(0x0234FB5C, Ov2RingPush_routine.address), Plant32(0x0234FB68, Ov2TaskRemove_routine.address);
+        // The feedback reset hands (sound block + 148, 0) to the routine at its word.
+        Plant32(kFeedbackObjectPool, kEffectGlobal), Plant32(kFeedbackResetPool, kFeedbackReset);
+        Spy(kFeedbackReset);
+        // Ov2ForwardB's target: the task post of the link session's routine.
+        Plant32(0x023390A4, kSessionPost), Plant32(0x023390A8, kSessionRoutine);
+        Spy(kSessionPost);
+        PlantPanels();
+        PlantIcons();
+        PlantMessagePanel();
     }
+
+    // ---- The feedback reset ----
+    static constexpr u32 kFeedbackReset = 0x020FF140;
+    // How often the feedback was reset, checking the target's arguments.
+    u32 Resets() {
+        for (const fentest::Call& c : CallsTo(kFeedbackReset))
+            EXPECT_EQ((std::vector<u32>{c.r0, c.r1}), (std::vector<u32>{kEffectBlock + kFeedbackMember, 0}));
+        return Count(kFeedbackReset);
+    }
+
+    // ---- The link session's task post ----
+    static constexpr u32 kSessionPost = 0x020FF150, kSessionRoutine = 0x020FF160;
+    // How often Ov2ForwardB posted the session's routine, checking the post's
+    // arguments (queue 0, the routine, no argument, priority 120).
+    u32 SessionPosts() {
+        for (const fentest::Call& c : CallsTo(kSessionPost))
+            EXPECT_EQ((std::vector<u32>{c.r0, c.r1, c.r2, c.r3}), (std::vector<u32>{0, kSessionRoutine, 0, 120}));
+        return Count(kSessionPost);
+    }
+
+    // ---- Both background panels and the notice flag ----
+    // Each panel holds a tile buffer on the heap and a transfer task on
+    // queue 1; a notice is up (Ov2NoticeShow is a double and sets nothing).
+    static constexpr u32 kNoticeFlag = 0x02130000, kStateGlobal = 0x02130010, kState = 0x02131000;
+    static constexpr u32 kPanelTransfer = 0x020FF180;
+    static constexpr u32 BgPanel(u32 screen) { return kState + kStateBgPanels + kTextPanelBytes * screen; }
+    void PlantPanels() {
+        Fill(kState, kStateBgPanels + 2 * kTextPanelBytes, 0);
+        for (u32 pool : {kStateBgEndPool, kStateBgReleasePool, kStateBgOpenPool, kStateMarkDirtyPool})
+            Plant32(pool, kStateGlobal);
+        Plant32(kStateGlobal, kState);
+        Plant32(kBgReleasePool, Ov2EntryRelease_routine.address);
+        Plant32(0x020775C8, 0x04000008), Put16(0x04000008, 0x0004); // BG0 characters at 0x06004000
+        for (u32 s = 0; s < 2; s++) {
+            Plant32(BgPanel(s) + kStatePanelBuffer, Call(Ov2AllocZero_routine, {0x40, 4}).r0);
+            Plant32(BgPanel(s) + kPanelTask, Call(Ov2TaskPost_routine, {1, kPanelTransfer, BgPanel(s), 100}).r0);
+        }
+        Plant32(kNoticeFlagHidePool, kNoticeFlag), Put8(kNoticeFlag, 1);
+    }
+    // The nodes on queue q's release ring, bottom to top.
+    std::vector<u32> ReleaseRing(u32 q) {
+        const u32 ring = Peek32(QueueAt(q) + kQueueReleaseRing);
+        std::vector<u32> out;
+        const u32 cap = Peek16(ring + kRingCapacity);
+        for (u32 i = Peek8(ring + kRingBottom); i != Peek8(ring + kRingTop) && cap != 0 && out.size() < 64;
+             i = (i + 1) % cap)
+            out.push_back(Peek32(ring + kRingSlots + 4 * i));
+        return out;
+    }
+    bool Released(u32 q, u32 node) {
+        const std::vector<u32> ring = ReleaseRing(q);
+        return std::find(ring.begin(), ring.end(), node) != ring.end();
+    }
+    // Whether a background panel was ended: its buffer freed, its transfer task off queue 1.
+    bool BgPanelEnded(u32 screen) {
+        const bool freed = Peek32(BgPanel(screen) + kStatePanelBuffer) == 0;
+        EXPECT_EQ(Released(1, Peek32(BgPanel(screen) + kPanelTask)), freed) << "screen " << screen;
+        return freed;
+    }
+    // Whether the notice was hidden: its flag cleared and the sub screen's panel ended.
+    bool NoticeHidden() {
+        const bool hidden = Peek8(kNoticeFlag) == 0;
+        EXPECT_EQ(BgPanelEnded(1), hidden) << "the notice is the sub screen's panel";
+        return hidden;
+    }
+
+    // ---- The two corner icons ----
+    // The animated icon's task runs on queue 1, the link icon's on queue 0;
+    // each holds one entry of the screens' single-entry block.
+    static constexpr u32 kAnimIconGlobal = 0x02130020, kLinkIconGlobal = 0x02130024;
+    static constexpr u32 kEntryBlockGlobal = 0x02130030, kEntryBlock = 0x02132000, kEntryRingBase = 0x02132900;
+    static constexpr u32 kAnimEntry = kEntryBlock + 0x10, kLinkEntry = kEntryBlock + 0x400 + 0x10;
+    static constexpr u32 kIconTask = 0x020FF1C0;
+    void PlantIcons() {
+        Plant32(0x0234F300, 0xFFFFFCFF), Plant32(0x0234F304, kEntryBlockGlobal), Plant32(kEntryBlockGlobal, kEntryBlock);
+        Plant32(0x0234F308, Ov2RingPush_routine.address);
+        for (u32 s = 0; s < 2; s++) {
+            PlantRing(kEntryRingBase + 0x100 * s, 9, {});
+            Plant32(kEntryBlock + 2048 + 4 * s, kEntryRingBase + 0x100 * s);
+        }
+        Plant32(kAnimEntry, 0x00000010), Plant32(kLinkEntry, 0x00000010);
+        for (u32 pool : {0x023344E0u, 0x023344E4u}) Plant32(pool, kAnimIconGlobal);
+        for (u32 pool : {0x02335428u, 0x0233542Cu}) Plant32(pool, kLinkIconGlobal);
+        const u32 anim = Call(Ov2AllocZero_routine, {8, 4}).r0, link = Call(Ov2AllocZero_routine, {8, 4}).r0;
+        Plant32(anim, Call(Ov2TaskPost_routine, {1, kIconTask, anim, 100}).r0), Plant32(anim + 4, kAnimEntry);
+        Plant32(link, kLinkEntry), Plant32(link + 4, Call(Ov2TaskPost_routine, {0, kIconTask, link, 100}).r0);
+        Plant32(kAnimIconGlobal, anim), Plant32(kLinkIconGlobal, link);
+        animIconTask = Peek32(anim), linkIconTask = Peek32(link + 4);
+    }
+    // Whether an icon was destroyed: record freed and cleared, task off its
+    // queue, entry hidden and back on its screen's ring.
+    bool IconGone(u32 global, u32 queue, u32 task, u32 entry, u32 screen) {
+        const bool gone = Peek32(global) == 0;
+        EXPECT_EQ(Released(queue, task), gone);
+        EXPECT_EQ((Peek32(entry) & 0x200) != 0, gone) << "the entry hidden";
+        const u32 ring = kEntryRingBase + 0x100 * screen;
+        EXPECT_EQ(Peek8(ring + kRingTop) == 1 && Peek32(ring + kRingSlots) == entry, gone) << "the entry returned";
+        return gone;
+    }
+    bool AnimIconGone() { return IconGone(kAnimIconGlobal, 1, animIconTask, kAnimEntry, 0); }
+    bool LinkIconGone() { return IconGone(kLinkIconGlobal, 0, linkIconTask, kLinkEntry, 1); }
+    u32 animIconTask = 0, linkIconTask = 0;
+
+    // ---- The message panel ----
+    // Message i of the archive is the 16-bit text "m<'A'+i>abcd" at kMsgTexts
+    // + 32 i; kinds 0 to 7 have frame entry 3 + kind and no extra groups, kind
+    // 1 two. The panel's OBJ canvas and its text need the fonts: Ov2ObjCanvasOpen,
+    // Ov2CanvasTextInRect and Ov2GroupSetupRect are doubles (the open hands the
+    // text drawing its message), and so is the button panel's placement,
+    // which places a panel no screen here has.
+    static constexpr u32 kPanelGlobal = 0x02130040, kMsgArchiveGlobal = 0x02130044, kMsgArchive = 0x02133000;
+    static constexpr u32 kMsgOffsets = 0x02133100, kMsgTexts = 0x02133200, kMsgTables = 0x02133800;
+    static constexpr u32 kMsgCanvas = 0x02133C00, kMsgModeFlags = 0x02133D00, kMsgRect = 0x02133D80;
+    static constexpr u32 kBankTable = 0x02134000, kBank = 0x02135000, kPanelRecord = 0x02133E00;
+    static constexpr u32 kAnswerRoutine = 0x020FF200, kAnswerRoutine0 = 0x020FF210, kCloseRoutine = 0x020FF220;
+    static constexpr u32 kMsgCanvasEntries = 6;
+    void PlantMessagePanel() {
+        PlantSpritePools();
+        for (u32 pool : {0x0234D5BCu, 0x0234D52Cu}) Plant32(pool, 0x01FF0000);
+        Plant32(0x0234D528, 0xFE00FF00);
+        Plant32(0x0234D6A8, kBankTable), Plant32(0x0234D300, 0xFFFFFCFF), Plant32(0x0234D304, kPoolTableGlobal);
+        Plant32(kBankTable, kBank);
+        for (u32 f = 0; f < 64; f++) Plant32(kBank + 8 * f, 1), Plant32(kBank + 8 * f + 4, 0x400);
+        for (u32 pool : {kMsgPanelOpenPool, kMsgPanelSlotCallPool, kMsgPanelWordGetPool, kMsgPanelWordGetBPool})
+            Plant32(pool, kPanelGlobal);
+        Plant32(kPanelGlobal, 0);
+        Plant32(kMsgPanelMessagesPool, kMsgArchiveGlobal), Plant32(kMsgArchiveGlobal, kMsgArchive);
+        Plant32(kMsgArchive + kArchiveTable, kMsgOffsets), Plant32(kMsgArchive + kArchiveBase, kMsgTexts);
+        for (u32 i = 0; i < 48; i++) {
+            Plant32(kMsgOffsets + 4 * i, 32 * i);
+            const u16 text[] = {'m', static_cast<u16>('A' + i), 'a', 'b', 'c', 'd', 0};
+            for (u32 k = 0; k < 7; k++) Put16(kMsgTexts + 32 * i + 2 * k, text[k]);
+        }
+        auto table = [&](u32 pool, u32 at, const std::vector<u8>& bytes) {
+            Plant32(pool, kMsgTables + at);
+            PlantBytes(kMsgTables + at, bytes);
+        };
+        table(kMsgPanelEffectTablePool, 0x00, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0});
+        table(kMsgPanelFrameEntryPool, 0x10, {3, 4, 5, 6, 7, 8, 9, 10});
+        table(kMsgPanelExtraCountPool, 0x20, {0, 2, 0, 0, 0, 0, 0, 0});
+        table(kMsgPanelExtraEntriesPool, 0x30, {0, 0, 7, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        std::vector<u8> sizes(32, 0);
+        for (u32 k = 0; k < 8; k++) sizes[4 * k] = 24 + k;
+        table(kMsgPanelLayoutHeightPool, 0x40, sizes);
+        table(kMsgPanelLayoutWidthPool, 0x80, sizes);
+        Plant32(kMsgPanelWindowRectPool, kMsgRect);
+        PlantBytes(kMsgRect, {0, 0, 16, 0, 0xF0, 0, 0x50, 0});
+        Plant32(kMsgPanelBlendRegisterPool, 0x04000050);
+        Plant32(kMsgPanelRoutinePool, kAnswerRoutine), Plant32(kMsgPanelRoutineMode0Pool, kAnswerRoutine0);
+        Plant32(kMsgPanelCloseRoutinePool, kCloseRoutine);
+        Plant32(kModeFlagsTablePool, kMsgModeFlags), Plant32(kMsgModeFlags, 0x0030);
+        // The main engine's window registers.
+        Plant32(0x0234E6F8, 0x04000048), Plant32(0x0234E700, 0x0400004A);
+        Plant32(0x0234E590, 0x04000040), Plant32(0x0234E594, 0x04000042);
+        Plant32(0x0234E6F4, 0x04001048), Plant32(0x0234E6FC, 0x0400104A);
+        Plant32(0x0234E588, 0x04001040), Plant32(0x0234E58C, 0x04001042);
+        // Ov2ObjCanvasOpen (screen, w, h, placement; count word, font): the canvas, its entry count.
+        Ov2Fake(Ov2ObjCanvasOpen_routine.address, [](u32*) {
+            RecompWrite32(fen::StackArg(0), kMsgCanvasEntries);
+            return kMsgCanvas;
+        });
+        Ov2Fake(Ov2CanvasTextInRect_routine.address, [this](u32* r) { NoteDraw(r); });
+        for (u32 a : {Ov2GroupSetupRect_routine.address, Ov2PanelPlace_routine.address}) Ov2Double(a);
+    }
+    // Ov2CanvasTextInRect (canvas, x, y, width; height, colour, flags, text): the texts drawn on the panel.
+    void NoteDraw(u32* r) {
+        if (r[0] == kMsgCanvas) panelTexts.push_back(fen::StackArg(3));
+    }
+    std::vector<u32> panelTexts;
+    void ForgetCalls() {
+        Ov2Test::ForgetCalls();
+        panelTexts.clear();
+    }
+    // The panel the last open made: {message, kind, mode}, read from the text
+    // it handed the drawing and the panel record; {} while none was opened.
+    std::vector<u32> PanelOpened() {
+        const u32 panel = Peek32(kPanelGlobal);
+        if (panel == 0 || panelTexts.empty()) return {};
+        const u32 text = panelTexts.back();
+        EXPECT_EQ((text - kMsgTexts) % 32, 0u) << "a message's text";
+        const u32 mode = Peek8(panel + kMsgPanelMode);
+        EXPECT_EQ(Peek32(Peek32(panel + kMsgPanelTask) + kTaskRoutine), mode == 0 ? kAnswerRoutine0 : kAnswerRoutine);
+        return {(text - kMsgTexts) / 32, Peek8(panel + kMsgPanelKind), mode};
+    }
+    // The 16-bit text of message i as it stands.
+    std::u16string MessageText(u32 i) {
+        std::u16string out;
+        for (u32 k = 0; k < 16 && Peek16(kMsgTexts + 32 * i + 2 * k) != 0; k++)
+            out.push_back(static_cast<char16_t>(Peek16(kMsgTexts + 32 * i + 2 * k)));
+        return out;
+    }
+    // A panel already open, its answering routine posted on queue 1, with
+    // answer `answer` (-2 while none).
+    void PlantOpenPanel(s32 answer = -2) {
+        Fill(kPanelRecord, kMsgPanelBytes, 0);
+        Plant32(kPanelRecord + kMsgPanelTask, Call(Ov2TaskPost_routine, {1, kAnswerRoutine, 0, 120}).r0);
+        Plant32(kPanelGlobal, kPanelRecord);
+        Answer(answer);
+    }
+    void Answer(s32 answer) { Put8(Peek32(kPanelGlobal) + kMsgPanelAnswer, static_cast<u32>(answer)); }
+    // The panel's closing routine posted in place of its answering one.
+    bool PanelClosing() {
+        const u32 panel = Peek32(kPanelGlobal), task = Peek32(panel + kMsgPanelTask);
+        return Peek32(task + kTaskRoutine) == kCloseRoutine;
+    }
+    // Its closing routine is done: the panel is gone.
+    void PanelGone() { Plant32(kPanelGlobal, 0); }
 
     // The real file loading and release over the fixture's host file table:
     // the name buffer with its mode letters, the archive block's count ring.
@@ -98,8 +317,8 @@ protected:
     // logged and what it does to guest memory happens.
     template <void (*Linked)()>
     void Recorded(u32 address) {
-        Ov2Double(address, [](u32*) { Linked(); });
         MarkPassThrough(address);
+        Ov2Double(address, [](u32*) { Linked(); });
     }
 
     void Ov2Script(u32 address, std::vector<u32> results, u32 after = 0) {
