@@ -267,15 +267,15 @@ TEST_F(Ov2MenuFourTest, CloseReleasesThePaletteFileAndLeavesByTheItem) {
     };
     SetVariant(0);
     for (const Case& c : cases) {
-        ForgetCalls(), ResetNamed();
+        ForgetCalls(), ResetNamed(), PlantPanels();
         Run(kLoadRoutine);
         const size_t loaded = Used().size();
         SetPairA(9, 9), SetPairB(7, 7);
         Put8(kMenu + kMenuChosen, c.chosen), Put8(kMenu + kMenuItem, c.item);
         Run(kClose);
-        EXPECT_EQ(Used().size(), loaded - 1) << "the palette file freed";
+        EXPECT_EQ(Used().size(), loaded - 2) << "the palette file and the notice's tile buffer freed";
         EXPECT_EQ(Count(Ov2MarkSetClear_routine.address), 1u);
-        EXPECT_EQ(Count(Ov2NoticeHide_routine.address), 1u);
+        EXPECT_TRUE(NoticeHidden());
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
                   (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x14}}));
         EXPECT_EQ(PairA(), c.pairA) << c.chosen << c.item;

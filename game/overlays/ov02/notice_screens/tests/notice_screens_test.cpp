@@ -156,8 +156,8 @@ TEST_F(Ov2NoticeScreensTest, OneKeyNoticeFadesAndHidesTheMainDisplayOnly) {
     SetClosing(false), SetBusy(1, true);
     Run(n.last);
     EXPECT_EQ(Named(), Marker(n.closeNext)) << "the sub engine is not waited for";
-    EXPECT_EQ(CallsTo(Ov2BgCanvasEnd_routine.address).at(0).r0, 0u);
-    EXPECT_EQ(Count(Ov2NoticeHide_routine.address), 0u);
+    EXPECT_TRUE(BgPanelEnded(0));
+    EXPECT_FALSE(NoticeHidden());
     EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address), (std::vector<std::vector<u32>>{{0, 0x15}}));
     EXPECT_EQ(PairA(), (std::vector<u32>{0, 1}));
 }

@@ -60,26 +60,25 @@ TEST_F(Ov2PanelScreenTest, PanelOpensWithTheHandOversMessageOnceBothFadesAreDone
         ForgetCalls();
         SetBusy(1, false), SetBusy(0, false), SetLoc(loc);
         Run(0x02345A80);
-        const auto panel = CallsTo(Ov2MessagePanelOpen_routine.address);
-        ASSERT_EQ(panel.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{panel[0].r0, panel[0].r1, panel[0].r2, panel[0].r3, panel[0].stack[0]}),
-                  (std::vector<u32>{40 + loc, 1, 1, ~0u, 0}));
+        EXPECT_EQ(PanelOpened(), (std::vector<u32>{40 + loc, 1, 1}));
         EXPECT_EQ(Named(), Marker(0x02345B04));
     }
 }
 
 TEST_F(Ov2PanelScreenTest, SlotClearWaitAndCloseKeepTheSubDisplay) {
-    Ov2Script(Ov2StepWordGet_routine.address, {0xFFFFFFFE, 0});
+    PlantOpenPanel(-2);
     Run(0x02345B08);
     EXPECT_EQ(Named(), kNoStep);
+    EXPECT_FALSE(PanelClosing());
+    Answer(0);
     Run(0x02345B08);
     EXPECT_EQ(Cues(), (std::vector<u32>{6, 6}));
-    EXPECT_EQ(Count(Ov2StepSlotCall_routine.address), 1u);
+    EXPECT_TRUE(PanelClosing());
     EXPECT_EQ(Named(), Marker(0x02345B40));
 
-    Ov2Script(Ov2StepWordGetB_routine.address, {1, 0});
     Run(0x02345B4C);
     EXPECT_EQ(Started(0), std::vector<u32>{});
+    PanelGone();
     Run(0x02345B4C);
     EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x14}));
     EXPECT_EQ(Started(1), std::vector<u32>{});

@@ -94,7 +94,7 @@ TEST_F(Ov2TimedScreensTest, CounterEndsOnTheLimitAndWrapsFrom255) {
 TEST_F(Ov2TimedScreensTest, MainFadeInBothFadeOutAndTheClose) {
     for (const Timed& t : kTimed) {
         SCOPED_TRACE(t.name);
-        ForgetCalls(), ResetNamed();
+        ForgetCalls(), ResetNamed(), PlantPanels();
         SetBusy(1, false), SetBusy(0, false);
         Run(t.fadeIn);
         EXPECT_EQ(Started(1), std::vector<u32>{});
@@ -117,8 +117,8 @@ TEST_F(Ov2TimedScreensTest, MainFadeInBothFadeOutAndTheClose) {
         SetBusy(0, false);
         Run(t.close);
         EXPECT_EQ(Named(), Marker(t.closeNext));
-        EXPECT_EQ(CallsTo(Ov2BgCanvasEnd_routine.address).at(0).r0, 0u);
-        EXPECT_EQ(Count(Ov2NoticeHide_routine.address), 1u);
+        EXPECT_TRUE(BgPanelEnded(0));
+        EXPECT_TRUE(NoticeHidden());
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
                   (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}));
         EXPECT_EQ(PairA(), t.pairA);
