@@ -182,7 +182,7 @@ TEST_F(Ov2MenuThreeTest, FadeOutAndCloseByTheConfirmedEntry) {
                           {1, 2, {0, 1}, 0x0233AF5C}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.confirmed << " " << c.cursor);
-        ForgetCalls(), ResetNamed();
+        ForgetCalls(), ResetNamed(), PlantPanels();
         SetBusy(1, false), SetBusy(0, false), SetClosing(false);
         Run(0x0233A9CC); // the first file, loaded as the screen loads it
         Put8(kMenu, c.cursor), Put8(kMenu + 1, c.confirmed), Plant32(kMenu + 8, kObject);
@@ -192,7 +192,8 @@ TEST_F(Ov2MenuThreeTest, FadeOutAndCloseByTheConfirmedEntry) {
         SetBusy(1, false), SetBusy(0, false), SetClosing(false), SetPairA(9, 9);
         const size_t used = Used().size();
         Run(0x0233AE54);
-        EXPECT_EQ(Used().size(), used - 1) << "the first file released";
+        EXPECT_EQ(Used().size(), used - 2) << "the first file and the notice's tile buffer released";
+        EXPECT_TRUE(NoticeHidden());
         EXPECT_EQ(CallsTo(Ov2SpriteEntryRelease_routine.address).at(0).r0, kObject);
         EXPECT_EQ(Count(Ov2MarkSetClear_routine.address), 1u);
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),

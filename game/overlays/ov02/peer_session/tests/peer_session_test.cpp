@@ -114,7 +114,7 @@ TEST_F(Ov2PeerSessionTest, CancelByKeyOrWatchedBit) {
         EXPECT_EQ(Outcome(), c.cancels ? kPeerCancelled : kPeerNone);
         EXPECT_EQ(Named(), c.cancels ? Marker(0x023463D0) : kNoStep);
         EXPECT_EQ(Cues(), (c.cancels ? std::vector<u32>{7} : std::vector<u32>{}));
-        EXPECT_EQ(Count(Ov2StepForwardB_routine.address), c.cancels ? 1u : 0u);
+        EXPECT_EQ(Resets(), c.cancels ? 1u : 0u);
     }
     EXPECT_EQ(CallAt(kWatchedBit, {}).r0, 0u);
     Put16(kWatched, 0x8001);
@@ -141,13 +141,8 @@ TEST_F(Ov2PeerSessionTest, ResultsByCode) {
         EXPECT_EQ(Outcome(), c.outcome) << c.code;
         EXPECT_EQ(Named(), Marker(c.successor));
         EXPECT_EQ(Cues(), c.cues);
-        EXPECT_EQ(Count(Ov2StepForwardB_routine.address), 1u);
-        const auto panel = CallsTo(Ov2MessagePanelOpen_routine.address);
-        ASSERT_EQ(panel.size(), c.message != 0 ? 1u : 0u);
-        if (c.message != 0) {
-            EXPECT_EQ((std::vector<u32>{panel[0].r0, panel[0].r1, panel[0].r2, panel[0].r3, panel[0].stack[0]}),
-                      (std::vector<u32>{c.message, c.kind, 1, ~0u, 0}));
-        }
+        EXPECT_EQ(Resets(), 1u);
+        EXPECT_EQ(PanelOpened(), (c.message != 0 ? std::vector<u32>{c.message, c.kind, 1} : std::vector<u32>{}));
         EXPECT_EQ(Locked(), c.message != 0);
         const auto arg = CallsTo(Ov2WlSetArgB_routine.address);
         ASSERT_EQ(arg.size(), c.argCleared ? 1u : 0u);
@@ -205,7 +200,7 @@ TEST_F(Ov2PeerSessionTest, FadeOutAndCloseByTheOutcome) {
         {kPeerNone, false, {{0, 0x15}}, false, {0, 0}, 0x02346550},
     };
     for (const Case& c : cases) {
-        ForgetCalls(), ResetNamed();
+        ForgetCalls(), ResetNamed(), PlantPanels(), PlantIcons();
         SetBusy(1, false), SetBusy(0, false), SetClosing(false);
         Put8(kOutcome, c.outcome);
         Run(kFadeOut);
@@ -226,8 +221,8 @@ TEST_F(Ov2PeerSessionTest, FadeOutAndCloseByTheOutcome) {
             Run(kClose);
         }
         EXPECT_EQ(Count(Ov2WlDriverStopB_routine.address), 1u);
-        EXPECT_EQ(Count(Ov2AnimIconDestroy_routine.address), 1u);
-        EXPECT_EQ(Count(Ov2NoticeHide_routine.address), c.noticeHidden ? 1u : 0u);
+        EXPECT_TRUE(AnimIconGone());
+        EXPECT_EQ(NoticeHidden(), c.noticeHidden);
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address), c.hidden);
         EXPECT_EQ(PairA(), c.pairA);
         EXPECT_EQ(Named(), Marker(c.successor));

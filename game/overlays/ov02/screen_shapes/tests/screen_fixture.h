@@ -88,6 +88,9 @@ protected:
         PlantPanels();
         PlantIcons();
         PlantMessagePanel();
+        // The routines the fixture's tasks name run only where a step runs a queue: recorded.
+        for (u32 routine : {kPanelTransfer, kIconTask, kAnswerRoutine, kAnswerRoutine0, kCloseRoutine})
+            Spy(routine);
     }
 
     // ---- The feedback reset ----
