@@ -167,14 +167,9 @@ TEST_F(Ov2ProgressScreensTest, ResultRoutineByScreenAndStage) {
             EXPECT_EQ(F(), e.flag);
             EXPECT_EQ(Named(), e.successor == 0 ? kNoStep : Marker(e.successor));
             EXPECT_EQ(Cues(), e.cues);
-            const auto panel = CallsTo(Ov2MessagePanelOpen_routine.address);
-            ASSERT_EQ(panel.size(), e.message != 0 ? 1u : 0u);
-            if (e.message != 0) {
-                EXPECT_EQ((std::vector<u32>{panel[0].r0, panel[0].r1, panel[0].r2, panel[0].r3, panel[0].stack[0]}),
-                          (std::vector<u32>{e.message, 1, 1, ~0u, 0}));
-                EXPECT_TRUE(Locked());
-            }
-            EXPECT_EQ(Count(Ov2StepForwardB_routine.address), e.message != 0 || e.imported ? 1u : 0u);
+            EXPECT_EQ(PanelOpened(), (e.message != 0 ? std::vector<u32>{e.message, 1, 1} : std::vector<u32>{}));
+            if (e.message != 0) EXPECT_TRUE(Locked());
+            EXPECT_EQ(Resets(), e.message != 0 || e.imported ? 1u : 0u);
             // The import copies the result a second time.
             EXPECT_EQ(Count(TlibWorkerResultCopy_routine.address),
                       (stage == 3 || stage == 5 ? 1u : 0u) + (e.imported ? 1u : 0u));
@@ -284,7 +279,7 @@ TEST_F(Ov2ProgressScreensTest, FadeOutAndCloseByScreenAndFlag) {
     for (const Case& c : cases) {
         const Screen& s = kScreens[c.screen - 'A'];
         SCOPED_TRACE(testing::Message() << c.screen << " F " << c.flag);
-        ForgetCalls(), ResetNamed();
+        ForgetCalls(), ResetNamed(), PlantPanels(), PlantIcons();
         SetBusy(1, false), SetBusy(0, false), SetClosing(false);
         Put8(kFlag, c.flag);
         Run(s.fadeOut);
@@ -303,9 +298,9 @@ TEST_F(Ov2ProgressScreensTest, FadeOutAndCloseByScreenAndFlag) {
             SetBusy(1, false);
             Run(s.close);
         }
-        EXPECT_EQ(Count(Ov2AnimIconDestroy_routine.address), 1u);
-        EXPECT_EQ(CallsTo(Ov2BgCanvasEnd_routine.address).at(0).r0, 0u);
-        EXPECT_EQ(Count(Ov2NoticeHide_routine.address), c.flag == 0 ? 1u : 0u);
+        EXPECT_TRUE(AnimIconGone());
+        EXPECT_TRUE(BgPanelEnded(0));
+        EXPECT_EQ(NoticeHidden(), c.flag == 0);
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address), c.hidden);
         EXPECT_EQ(Count(TlibWorkerStop_routine.address), c.waitsWorker ? 1u : 0u);
         EXPECT_EQ(PairA(), (c.flag == 0 ? std::vector<u32>{2, 1} : std::vector<u32>{0, 0}));

@@ -160,12 +160,9 @@ TEST_F(Ov2SearchScreenTest, TimerJudgesTheFoundStations) {
         EXPECT_EQ(Outcome(), c.outcome) << c.kinds.size();
         EXPECT_EQ(Named(), Marker(c.successor));
         EXPECT_EQ(Cues(), (std::vector<u32>{c.cue}));
-        EXPECT_EQ(Count(Ov2StepForwardB_routine.address), 1u);
-        const auto panel = CallsTo(Ov2MessagePanelOpen_routine.address);
-        ASSERT_EQ(panel.size(), c.message != 0 ? 1u : 0u);
+        EXPECT_EQ(Resets(), 1u);
+        EXPECT_EQ(PanelOpened(), (c.message != 0 ? std::vector<u32>{c.message, 1, 1} : std::vector<u32>{}));
         if (c.message != 0) {
-            EXPECT_EQ((std::vector<u32>{panel[0].r0, panel[0].r1, panel[0].r2, panel[0].r3, panel[0].stack[0]}),
-                      (std::vector<u32>{c.message, 1, 1, ~0u, 0}));
             EXPECT_TRUE(Locked());
         } else {
             EXPECT_FALSE(Locked());
@@ -181,14 +178,14 @@ TEST_F(Ov2SearchScreenTest, CancelLeavesAtOnceAndTheTimerOfTheSameFrameHasTheLas
     EXPECT_EQ(Choice(), 0);
     EXPECT_EQ(Named(), Marker(0x02343C24));
     EXPECT_EQ(Cues(), (std::vector<u32>{7}));
-    EXPECT_EQ(Count(Ov2StepForwardB_routine.address), 2u) << "the input and the cancel routine each";
+    EXPECT_EQ(Resets(), 2u) << "the input and the cancel routine each";
 
     // B again while the choice is held: the forwarder runs, the choice stays.
     ForgetCalls();
     Choose(1);
     Run(kFrame);
     EXPECT_EQ(Choice(), 1);
-    EXPECT_EQ(Count(Ov2StepForwardB_routine.address), 1u);
+    EXPECT_EQ(Resets(), 1u);
 
     // The cancel in the frame of the 300th count: the timer's successor counts.
     ForgetCalls(), ResetNamed();
@@ -197,7 +194,7 @@ TEST_F(Ov2SearchScreenTest, CancelLeavesAtOnceAndTheTimerOfTheSameFrameHasTheLas
     Run(kFrame);
     EXPECT_EQ(Named(), Marker(0x02343BCC));
     EXPECT_EQ(Outcome(), kSearchAllTwo);
-    EXPECT_EQ(Count(Ov2MessagePanelOpen_routine.address), 1u);
+    EXPECT_EQ(PanelOpened(), (std::vector<u32>{14, 1, 1}));
 }
 
 TEST_F(Ov2SearchScreenTest, DelayAndFadeOutCloseTheBar) {
@@ -233,9 +230,9 @@ TEST_F(Ov2SearchScreenTest, CloseWaitsThenStopsTheSessionUntilTheDriverConfirms)
     SetClosing(false);
     Run(kClose);
     EXPECT_EQ(Count(Ov2WlDriverStopA_routine.address), 3u) << "asked again within one run";
-    EXPECT_EQ(Count(Ov2AnimIconDestroy_routine.address), 1u);
-    EXPECT_EQ(CallsTo(Ov2BgCanvasEnd_routine.address).at(0).r0, 0u);
-    EXPECT_EQ(Count(Ov2NoticeHide_routine.address), 1u);
+    EXPECT_TRUE(AnimIconGone());
+    EXPECT_TRUE(BgPanelEnded(0));
+    EXPECT_TRUE(NoticeHidden());
     EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address), (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}));
     EXPECT_EQ(Peek32(kSubDisplayControl) >> 8 & 0x1F, 0x1Eu) << "only BG0 hidden";
 }
@@ -273,18 +270,20 @@ TEST_F(Ov2SearchScreenTest, CloseHandsOverByTheOutcome) {
 }
 
 TEST_F(Ov2SearchScreenTest, SlotAndClearWaitFollowThePanel) {
-    Ov2Script(Ov2StepWordGet_routine.address, {1, 0});
+    PlantOpenPanel(1);
     Run(kSlot);
     EXPECT_EQ(Named(), kNoStep);
+    EXPECT_FALSE(PanelClosing());
+    Answer(0);
     Run(kSlot);
     EXPECT_EQ(Cues(), (std::vector<u32>{6}));
-    EXPECT_EQ(Count(Ov2StepSlotCall_routine.address), 1u);
+    EXPECT_TRUE(PanelClosing());
     EXPECT_EQ(Named(), Marker(0x02343D8C));
 
     ResetNamed();
-    Ov2Script(Ov2StepWordGetB_routine.address, {1, 0});
     Run(kClearWait);
     EXPECT_EQ(Named(), kNoStep);
+    PanelGone();
     Run(kClearWait);
     EXPECT_EQ(Named(), Marker(0x02343DAC));
 }
