@@ -88,6 +88,7 @@ protected:
         PlantPanels();
         PlantIcons();
         PlantMessagePanel();
+        PlantMarks();
         // The routines the fixture's tasks name run only where a step runs a queue: recorded.
         for (u32 routine : {kPanelTransfer, kIconTask, kAnswerRoutine, kAnswerRoutine0, kCloseRoutine})
             Spy(routine);
@@ -194,6 +195,15 @@ protected:
     bool AnimIconGone() { return IconGone(kAnimIconGlobal, 1, animIconTask, kAnimEntry, 0); }
     bool LinkIconGone() { return IconGone(kLinkIconGlobal, 0, linkIconTask, kLinkEntry, 1); }
     u32 animIconTask = 0, linkIconTask = 0;
+
+    // ---- The mark set (the highlight's four corner marks) ----
+    static constexpr u32 kMarkGlobal = 0x02130050, kMarkSet = 0x02130060;
+    void PlantMarks() {
+        for (u32 pool : {0x023351D8u, 0x02335198u, 0x023350A8u}) Plant32(pool, kMarkGlobal);
+        Plant32(kMarkGlobal, kMarkSet), Fill(kMarkSet, 16, 0);
+    }
+    std::vector<u32> Marks() { return {Peek32(kMarkSet), Peek32(kMarkSet + 4), Peek32(kMarkSet + 8), Peek32(kMarkSet + 12)}; }
+    bool NoMarks() { return Marks() == std::vector<u32>(4, 0); }
 
     // ---- The message panel ----
     // Message i of the archive is the 16-bit text "m<'A'+i>abcd" at kMsgTexts
