@@ -224,7 +224,9 @@ protected:
         Plant32(0x0234D528, 0xFE00FF00);
         Plant32(0x0234D6A8, kBankTable), Plant32(0x0234D300, 0xFFFFFCFF), Plant32(0x0234D304, kPoolTableGlobal);
         Plant32(kBankTable, kBank);
-        for (u32 f = 0; f < 64; f++) Plant32(kBank + 8 * f, 1), Plant32(kBank + 8 * f + 4, 0x400);
+        // Every frame of bank 0 is one sprite: attributes 0x5678, 0x1234, 0x0011.
+        for (u32 f = 0; f < 128; f++) Plant32(kBank + 8 * f, 1), Plant32(kBank + 8 * f + 4, 0x800);
+        Put16(kBank + 0x800, 0x5678), Put16(kBank + 0x802, 0x1234), Put16(kBank + 0x804, 0x0011);
         for (u32 pool : {kMsgPanelOpenPool, kMsgPanelSlotCallPool, kMsgPanelWordGetPool, kMsgPanelWordGetBPool})
             Plant32(pool, kPanelGlobal);
         Plant32(kPanelGlobal, 0);
