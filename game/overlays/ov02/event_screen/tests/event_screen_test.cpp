@@ -1,8 +1,7 @@
 // The event wait screen on the screens' fixture: the real callback word of
 // the work block and the real test of its absence, the real icon removal and
-// session post; the link icon's creation (not translated) and the settings
-// reset (its identity comes from the system services) are doubles per their
-// contracts.
+// session post and the real reset of the settings block; the link icon's
+// creation (not translated) is a double per its contract.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -26,7 +25,8 @@ protected:
         Plant32(0x0233B28C, kOutcome), Plant32(0x0233B1FC, kOutcome);
         PlantSuccessors(
             {0x0233B050, 0x0233B104, 0x0233B134, 0x0233B174, 0x0233B200, 0x0233B204, 0x0233B208, 0x0233B290});
-        for (u32 a : {Ov2LinkIconCreate_routine.address, Ov2SettingsReset_routine.address}) Ov2Double(a);
+        Ov2Double(Ov2LinkIconCreate_routine.address);
+        UseSettings();
     }
 };
 
@@ -56,11 +56,12 @@ TEST_F(Ov2EventScreenTest, EventRoutineByCode) {
     for (const Case& c :
          {Case{2, 1, 16}, Case{3, 2, 18}, Case{0, 0, 18}, Case{1, 0, 18}, Case{4, 0, 18}, Case{77, 0, 18}}) {
         ForgetCalls(), ResetNamed();
+        Fill(kSettings, 0x500, 0);
         Plant32(kCallback, Ov2Step_0233B20C_routine.address), Put8(kOutcome, 0xEE);
         CallAt(Ov2Step_0233B20C_routine.address, {c.code});
         EXPECT_EQ(Peek8(kOutcome), c.outcome) << c.code;
         EXPECT_EQ(Cues(), (std::vector<u32>{c.cue}));
-        EXPECT_EQ(Count(Ov2SettingsReset_routine.address), c.code == 2 ? 1u : 0u);
+        EXPECT_EQ(SlotsReset(), c.code == 2);
         EXPECT_EQ(Resets(), 1u);
         EXPECT_EQ(SessionPosts(), 1u);
         EXPECT_EQ(Peek32(kCallback), 0u);

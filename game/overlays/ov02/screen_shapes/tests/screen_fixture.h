@@ -205,6 +205,120 @@ protected:
     std::vector<u32> Marks() { return {Peek32(kMarkSet), Peek32(kMarkSet + 4), Peek32(kMarkSet + 8), Peek32(kMarkSet + 12)}; }
     bool NoMarks() { return Marks() == std::vector<u32>(4, 0); }
 
+    // ---- The connection settings: the real edit copy, build and reset ----
+    // Over the fixture's settings block (the slots, the edit copy at +1024).
+    // Overlay 0's settings services are not translated: the mask and prefix
+    // conversions are host models of their contracts, the flash write records
+    // the slots it is given, the identity record is a fixed 14 bytes.
+    static constexpr u32 kAutoValue = 0x02130080;
+    void UseSettings() {
+        for (u32 pool : {kSettingsEditLoadPool, kSettingsBuildPool, kSettingsResetPool})
+            Plant32(pool, kSettingsGlobal);
+        Plant32(kSettingsAutoValuePool, kAutoValue), Plant32(kAutoValue, 0);
+        Fake(SvcAuxMaskFromPrefix_routine.address, [](u32* r) {
+            const u32 n = r[0] & 0xFF, m = n >= 32 ? ~0u : n == 0 ? 0 : ~(~0u >> n);
+            for (u32 i = 0; i < 4; i++) RecompWrite8(r[1] + i, static_cast<u8>(m >> (24 - 8 * i)));
+        });
+        Fake(SvcAuxPrefixFromMask_routine.address, [](u32* r) {
+            u32 n = 0;
+            for (u32 i = 0; i < 4; i++) n += static_cast<u32>(__builtin_popcount(RecompRead8(r[0] + i)));
+            return n & 0xFF;
+        });
+        Fake(SvcAuxSettingsWriteMarked_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kSettings) << "the four slots";
+            std::vector<u32> marked;
+            for (u32 i = 0; i < 4; i++)
+                if (RecompRead32(r[1] + 4 * i) != 0) marked.push_back(i);
+            written.push_back(marked);
+            return 1u;
+        });
+        Fake(SvcAuxProfileBuild_routine.address, [](u32* r) {
+            for (u32 i = 0; i < kSlotIdentityBytes; i++) RecompWrite8(r[0] + i, static_cast<u8>(0xB0 + i));
+        });
+        Spy(SvcAuxIdentityPack_routine.address);
+    }
+    // The slots each flash write was given, in order.
+    std::vector<std::vector<u32>> written;
+    // Whether the slots were reset: slots 0 to 2 free, slots 0 and 1 holding
+    // the new identity record, every slot committed.
+    bool SlotsReset() {
+        const bool reset = Peek8(Slot(0) + kWorkStatus) == kSlotFree;
+        if (!reset) return false;
+        std::vector<u8> identity;
+        for (u32 i = 0; i < kSlotIdentityBytes; i++) identity.push_back(static_cast<u8>(0xB0 + i));
+        for (u32 s = 0; s < 3; s++) EXPECT_EQ(Peek8(Slot(s) + kWorkStatus), kSlotFree) << "slot " << s;
+        for (u32 s = 0; s < 2; s++) EXPECT_EQ(Bytes(Slot(s) + kSlotIdentity, kSlotIdentityBytes), identity) << s;
+        std::vector<bool> seen(4, false);
+        for (const auto& w : written)
+            for (u32 s : w) seen[s] = true;
+        EXPECT_EQ(seen, std::vector<bool>(4, true)) << "every slot committed";
+        return true;
+    }
+    // A slot's first bytes and the edit copy's.
+    static constexpr u32 Slot(u32 i) { return kSettings + kSlotBytes * i; }
+    static constexpr u32 kEdit = kSettings + kSettingsWork;
+
+    // ---- The wireless driver's work blocks ----
+    // The real workers over blocks A (search) and B (peer link) on the heap.
+    // Overlay 0's driver interface talks to the ARM7, which the fixture
+    // console lacks: its routines are doubles that answer at once (shared
+    // state ready, commands accepted, status not ready once stopped; the
+    // peer link's end report, which comes at interrupt level, arrives with
+    // the stop command's answer). The two start commands of the link control
+    // are not translated and the tick count is the kernel's start-up state:
+    // doubles too.
+    static constexpr u32 kWlGlobalA = 0x02130070, kWlGlobalB = 0x02130074, kWlTemplate = 0x02136000,
+                         kWlTag = 0x02136100, kWlCompare = 0x02136110, kWlRoutineB = 0x020FF250,
+                         kWlValueA = 0x020FF260, kWlValueB = 0x020FF270, kWlStopValueA = 0x55, kWlStopValueB = 0x66;
+    void UseDriver() {
+        for (u32 pool : {kWlBlockAAllocPool, kWlBlockAFreePool, kWlStartAPool, kWlStopAPool, kWlCountAPool})
+            Plant32(pool, kWlGlobalA);
+        for (u32 pool : {kWlStartBPool, kWlStartBFreePool, kWlStopBPool, kWlStopBFreePool, kWlSetArgBPool})
+            Plant32(pool, kWlGlobalB);
+        Plant32(kWlGlobalA, 0), Plant32(kWlGlobalB, 0);
+        Plant32(kWlBlockASizePool, 7776), Plant32(kWlBlockBSizePool, 7064);
+        Plant32(kWlStartAValuePool, kWlValueA), Plant32(kWlStartBValuePool, kWlValueB);
+        Plant32(kWlStopAValuePool, kWlStopValueA), Plant32(kWlStopBValuePool, kWlStopValueB);
+        Plant32(kWlStartATemplatePool, kWlTemplate), Plant32(kWlStartBTemplatePool, kWlTemplate);
+        Fill(kWlTemplate, 68, 0x80);
+        Plant32(kWlStartBTagPool, kWlTag), PlantBytes(kWlTag, {1, 2, 3, 4, 5, 6, 7, 8});
+        Plant32(kWlStartBRoutinePool, kWlRoutineB);
+        Spy(kWlRoutineB);
+        Plant32(kWlCountIdPool, kWlCompare), Fill(kWlCompare, 8, 0);
+        Fake(DrvCopySharedData_routine.address, [](u32* r) { RecompWrite16(r[0], kDrvStateReady); });
+        Returns(DrvStatusWord_routine.address, kDrvNotReady);
+        Returns(DrvForwardD_routine.address, kDrvAccepted);
+        Returns(DrvScanTimeFromMac_routine.address, 0);
+        Returns(DrvCmdSend1_routine.address, kDrvAccepted);
+        Fake(DrvCmdSend2_routine.address, [this](u32* r) {
+            if (r[0] == kWlStopValueB && Peek32(kWlGlobalB) != 0) Put8(Peek32(kWlGlobalB) + kWlStopStateB, 2);
+            return kDrvAccepted;
+        });
+        Ov2Returns(Ov2WlDrvCmd38A_routine.address, 1);
+        Ov2Returns(Ov2WlDrvCmd38B_routine.address, 1);
+        Fake(SysTickGet_routine.address, [](u32* r) {
+            r[1] = 0;
+            return 0x1000u;
+        });
+    }
+    // Block A allocated, as the search's load leaves it.
+    u32 AllocBlockA() {
+        Call(Ov2WlBlockAllocA_routine, {});
+        return Peek32(kWlGlobalA);
+    }
+    // The driver started over `block`: DrvForwardD (block, start value, 3).
+    bool DriverStarted(u32 block, u32 value) {
+        for (const fentest::Call& c : CallsTo(DrvForwardD_routine.address))
+            if (c.r0 == block && c.r1 == value && c.r2 == 3) return true;
+        return false;
+    }
+    // The stop commands sent: DrvCmdSend2's arguments.
+    std::vector<u32> StopsSent() {
+        std::vector<u32> out;
+        for (const fentest::Call& c : CallsTo(DrvCmdSend2_routine.address)) out.push_back(c.r0);
+        return out;
+    }
+
     // ---- The message panel ----
     // Message i of the archive is the 16-bit text "m<'A'+i>abcd" at kMsgTexts
     // + 32 i; kinds 0 to 7 have frame entry 3 + kind and no extra groups, kind
@@ -276,6 +390,7 @@ protected:
     void ForgetCalls() {
         Ov2Test::ForgetCalls();
         panelTexts.clear();
+        written.clear();
     }
     // The panel the last open made: {message, kind, mode}, read from the text
     // it handed the drawing and the panel record; {} while none was opened.
