@@ -1,7 +1,9 @@
 // The peer session screen on the screens' fixture: the owner's name comes
 // from a planted profile through the real owner copy and fill and copy
-// routines; the session's start, stop and argument are doubles per their
-// contracts, and the result routine is called as the session would.
+// routines; the session's start, stop and argument are the real driver
+// workers over block B and the fixture's driver; the message with the name
+// (it draws with the fonts) is a double per its contract, and the result
+// routine is called as the session would.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,9 +34,7 @@ protected:
         PlantSuccessors({0x02346204, 0x023462E0, 0x0234630C, 0x02346334, 0x023463D0, 0x023463F0, 0x0234645C,
                          0x02346548, 0x0234654C, 0x02346550, 0x02346634, 0x02346638, 0x0234663C, 0x02346668,
                          0x02346688});
-        for (u32 a : {Ov2CopyNamed_routine.address, Ov2WlDriverStartB_routine.address,
-                      Ov2WlDriverStopB_routine.address, Ov2WlSetArgB_routine.address})
-            Ov2Double(a);
+        UseDriver();
         // Ov2MessageShowWithText (text, n): the text as it stands at the call.
         Ov2Fake(Ov2MessageShowWithText_routine.address, [this](u32* r) { shownName = Bytes(r[0], 24); });
     }
@@ -46,6 +46,13 @@ protected:
     void Result(u32 code) { Call(Ov2StepPeerResult_routine, {code}); }
 
     std::vector<u8> shownName;
+
+    // Block B of the running session: {block, its per-frame task}.
+    u32 BlockB() { return Peek32(kWlGlobalB); }
+    u32 StartSession() {
+        Call(Ov2WlDriverStartB_routine, {kSessionArg});
+        return Peek32(BlockB() + kWlTaskB);
+    }
 };
 
 TEST_F(Ov2PeerSessionTest, LoadShowsTheOwnersNameAndStartsTheSession) {
@@ -68,7 +75,10 @@ TEST_F(Ov2PeerSessionTest, LoadShowsTheOwnersNameAndStartsTheSession) {
         ASSERT_EQ(show.size(), 1u);
         EXPECT_EQ(show[0].r1, 0x28u);
         EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address).at(0).r0, 8u);
-        EXPECT_EQ(CallsTo(Ov2WlDriverStartB_routine.address).at(0).r0, kSessionArg);
+        ASSERT_NE(BlockB(), 0u) << "block B allocated";
+        EXPECT_EQ(Peek32(BlockB() + kWlArgB), kSessionArg);
+        EXPECT_TRUE(DriverStarted(BlockB(), kWlValueB));
+        EXPECT_EQ(Peek32(Peek32(BlockB() + kWlTaskB) + kTaskRoutine), kWlRoutineB) << "the link's routine posted";
         EXPECT_EQ(CallsTo(Ov2AnimIconCreate_routine.address).at(0).r0, 0u);
         EXPECT_EQ(Cues(), (std::vector<u32>{11}));
         EXPECT_EQ(Named(), Marker(0x02346204));
@@ -136,6 +146,7 @@ TEST_F(Ov2PeerSessionTest, ResultsByCode) {
     };
     for (const Case& c : cases) {
         ForgetCalls(), ResetNamed();
+        StartSession();
         Put8(kOutcome, 0), Put8(kBar + kBarLocked, 0);
         Result(c.code);
         EXPECT_EQ(Outcome(), c.outcome) << c.code;
@@ -144,11 +155,7 @@ TEST_F(Ov2PeerSessionTest, ResultsByCode) {
         EXPECT_EQ(Resets(), 1u);
         EXPECT_EQ(PanelOpened(), (c.message != 0 ? std::vector<u32>{c.message, c.kind, 1} : std::vector<u32>{}));
         EXPECT_EQ(Locked(), c.message != 0);
-        const auto arg = CallsTo(Ov2WlSetArgB_routine.address);
-        ASSERT_EQ(arg.size(), c.argCleared ? 1u : 0u);
-        if (c.argCleared) {
-            EXPECT_EQ(arg[0].r0, 0u);
-        }
+        EXPECT_EQ(Peek32(BlockB() + kWlArgB), c.argCleared ? 0u : kSessionArg) << "the session's argument";
     }
 }
 
@@ -201,6 +208,7 @@ TEST_F(Ov2PeerSessionTest, FadeOutAndCloseByTheOutcome) {
     };
     for (const Case& c : cases) {
         ForgetCalls(), ResetNamed(), PlantPanels(), PlantIcons();
+        const u32 task = StartSession();
         SetBusy(1, false), SetBusy(0, false), SetClosing(false);
         Put8(kOutcome, c.outcome);
         Run(kFadeOut);
@@ -216,11 +224,13 @@ TEST_F(Ov2PeerSessionTest, FadeOutAndCloseByTheOutcome) {
         Run(kClose);
         if (c.outcome == kPeerCancelled) {
             EXPECT_EQ(Named(), kNoStep);
-            EXPECT_EQ(Count(Ov2WlDriverStopB_routine.address), 0u);
+            EXPECT_EQ(StopsSent(), std::vector<u32>{});
             SetBusy(1, false);
             Run(kClose);
         }
-        EXPECT_EQ(Count(Ov2WlDriverStopB_routine.address), 1u);
+        EXPECT_EQ(StopsSent(), std::vector<u32>{kWlStopValueB});
+        EXPECT_EQ(BlockB(), 0u) << "block B freed once the driver side finished";
+        EXPECT_TRUE(Released(0, task)) << "the link's routine removed";
         EXPECT_TRUE(AnimIconGone());
         EXPECT_EQ(NoticeHidden(), c.noticeHidden);
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address), c.hidden);
@@ -230,13 +240,15 @@ TEST_F(Ov2PeerSessionTest, FadeOutAndCloseByTheOutcome) {
 }
 
 TEST_F(Ov2PeerSessionTest, CloseWaitsForTheMainFadeAndTheBar) {
+    StartSession();
     Put8(kOutcome, kPeerResultOne);
     SetBusy(0, true);
     Run(kClose);
     SetBusy(0, false), SetClosing(true);
     Run(kClose);
     EXPECT_EQ(Named(), kNoStep);
-    EXPECT_EQ(Count(Ov2WlDriverStopB_routine.address), 0u);
+    EXPECT_EQ(StopsSent(), std::vector<u32>{});
+    EXPECT_NE(BlockB(), 0u);
 }
 
 } // namespace
