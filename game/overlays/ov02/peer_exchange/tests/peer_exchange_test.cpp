@@ -3,7 +3,8 @@
 // message step (its state byte planted), the request's start and end entries
 // as doubles (both hand straight to the protocol library), and the removal
 // routine that Ov2ForwardA's word names recording its (list, handle) before
-// the real removal.
+// the real removal; the real input poll over planted key words and touch
+// panel state.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +24,8 @@ class Ov2PeerExchangeTest : public ScreenTest {
 protected:
     static constexpr u32 kRecord = 0x0210A000, kWatched = 0x0210A010, kEndFlag = 0x0210A020, kLeaveFlag = 0x0210A024,
                          kTlibRecord = 0x0210A040, kTlibControl = 0x0210A100, kVblankRoutine = 0x0233F000,
-                         kEndTaskEntry = 0x020FF200;
+                         kEndTaskEntry = 0x020FF200, kKeysA = 0x0210A200, kKeysB = 0x0210A204,
+                         kKeyCounters = 0x0210A210, kTpState = 0x0210A240;
 
     void SetUp() override {
         ScreenTest::SetUp();
@@ -41,9 +43,12 @@ protected:
         Plant32(0x02338894, kTlibRecord), Plant32(kTlibRecord + 4, kTlibControl), Put8(kTlibRecord, 0);
         Fill(kTlibControl, 0x120, 0);
         Ov2Fake(TlibMessageStep_routine.address, [this](u32*) { return messageStep; });
-        for (u32 a :
-             {Ov2TlibRequestStart_routine.address, Ov2TlibRequestEnd_routine.address, Ov2InputPoll_routine.address})
-            Ov2Double(a);
+        for (u32 a : {Ov2TlibRequestStart_routine.address, Ov2TlibRequestEnd_routine.address}) Ov2Double(a);
+        // The input poll: both key words, the mask, the counters; a touch panel state with no sample.
+        Plant32(0x0234EA0C, kKeysA), Plant32(0x0234EA10, kKeysB), Plant32(0x0234EA18, 0x2FFF);
+        Plant32(0x0234EA14, kHolder), Plant32(0x0234EBB8, kHolder), Plant32(0x0234EA1C, kKeyCounters);
+        Plant32(kKeysA, 0), Plant32(kKeysB, 0), Fill(kKeyCounters, 16, 0);
+        Plant32(0x020811E4, kTpState), Fill(kTpState, 64, 0);
         PlantSuccessors({0x0233C7B8, 0x0233C8B4, 0x0233C8F0, 0x0233C938, 0x0233CA08, 0x0233CA0C, 0x0233CA94,
                          0x0233CAD0, 0x0233CB34, 0x0233CC0C, 0x0233CC10, 0x0233CC58, 0x0233CC78, 0x0233CCC4,
                          0x0233CCF4});
@@ -274,8 +279,11 @@ TEST_F(Ov2PeerExchangeTest, SlotTakesOnlyAnswerZeroAndLeaveClearsItsFlag) {
 TEST_F(Ov2PeerExchangeTest, InnerFramePollsAndRunsTheCancel) {
     const u32 h = Register();
     Choose(0);
+    NoInput();
+    Put16(kKeysA, 0x0001), Put16(kKeysB, 0x0400);
     Run(Ov2StepInnerFrame_routine.address);
-    EXPECT_EQ(Count(Ov2InputPoll_routine.address), 1u);
+    EXPECT_EQ(Peek16(kInput + kInputHeld), 0x0401u) << "the keys polled";
+    EXPECT_EQ(Peek16(kInput + kInputPressed), 0x0401u);
     EXPECT_EQ(Released(), (std::vector<u32>{h}));
     EXPECT_EQ(Named(), Marker(0x0233CA94));
 }
