@@ -324,14 +324,13 @@ protected:
     // + 32 i; kinds 0 to 7 have frame entry 3 + kind and no extra groups, kind
     // 1 two. The panel's OBJ canvas and its text need the fonts: Ov2ObjCanvasOpen,
     // Ov2CanvasTextInRect and Ov2GroupSetupRect are doubles (the open hands the
-    // text drawing its message), and so is the button panel's placement,
-    // which places a panel no screen here has.
+    // text drawing its message).
     static constexpr u32 kPanelGlobal = 0x02130040, kMsgArchiveGlobal = 0x02130044, kMsgArchive = 0x02133000;
     static constexpr u32 kMsgOffsets = 0x02133100, kMsgTexts = 0x02133200, kMsgTables = 0x02133800;
     static constexpr u32 kMsgCanvas = 0x02133C00, kMsgModeFlags = 0x02133D00, kMsgRect = 0x02133D80;
     static constexpr u32 kBankTable = 0x02134000, kBank = 0x02135000, kPanelRecord = 0x02133E00;
     static constexpr u32 kAnswerRoutine = 0x020FF200, kAnswerRoutine0 = 0x020FF210, kCloseRoutine = 0x020FF220;
-    static constexpr u32 kMsgCanvasEntries = 6;
+    static constexpr u32 kMsgCanvasEntries = 6, kButtonPanelGlobal = 0x02130090, kButtonPanel = 0x021300A0;
     void PlantMessagePanel() {
         PlantSpritePools();
         for (u32 pool : {0x0234D5BCu, 0x0234D52Cu}) Plant32(pool, 0x01FF0000);
@@ -380,7 +379,22 @@ protected:
             return kMsgCanvas;
         });
         Ov2Fake(Ov2CanvasTextInRect_routine.address, [this](u32* r) { NoteDraw(r); });
-        for (u32 a : {Ov2GroupSetupRect_routine.address, Ov2PanelPlace_routine.address}) Ov2Double(a);
+        Ov2Double(Ov2GroupSetupRect_routine.address);
+        // The button panel the open places below the screen: its two body groups, page 0 without buttons.
+        Plant32(0x02349EF8, kButtonPanelGlobal), Plant32(kButtonPanelGlobal, kButtonPanel);
+        Fill(kButtonPanel, 32, 0);
+        Plant32(kButtonPanel + 0, Call(Ov2GroupNew_routine, {0, 1, 0}).r0);
+        Plant32(kButtonPanel + 4, Call(Ov2GroupNew_routine, {0, 2, 0}).r0);
+        auto place = [&](u32 pool, u32 at, const std::vector<u8>& bytes) {
+            Plant32(pool, kMsgTables + at);
+            PlantBytes(kMsgTables + at, bytes);
+        };
+        place(0x02349BC0, 0xC0, {16, 0, 0, 0}); // x 16, y base 0
+        place(0x02349BC4, 0xC8, {0});           // no buttons
+        place(0x02349BC8, 0xD0, {0, 0});
+        place(0x02349BCC, 0xD8, {0, 0, 0, 0, 0, 0, 0, 0});
+        place(0x02349BD0, 0xE0, {64, 0, 0, 0}); // height
+        place(0x02349BD4, 0xE8, {224, 0, 0, 0}); // width
     }
     // Ov2CanvasTextInRect (canvas, x, y, width; height, colour, flags, text): the texts drawn on the panel.
     void NoteDraw(u32* r) {
