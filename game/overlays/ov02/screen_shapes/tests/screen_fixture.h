@@ -461,7 +461,7 @@ protected:
     // logged and what it does to guest memory happens.
     template <void (*Linked)()>
     void Recorded(u32 address) {
-        MarkPassThrough(address);
+        MarkPassThrough(address & ~1u); // rows hold the address without the Thumb bit
         Ov2Double(address, [](u32*) { Linked(); });
     }
 
