@@ -77,6 +77,7 @@ TEST_F(Ov2PeerSessionTest, LoadShowsTheOwnersNameAndStartsTheSession) {
         EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address).at(0).r0, 8u);
         ASSERT_NE(BlockB(), 0u) << "block B allocated";
         EXPECT_EQ(Peek32(BlockB() + kWlArgB), kSessionArg);
+        EXPECT_EQ(Peek32(BlockB() + kWlTicksB), 0x00120000u) << "the start's tick count";
         EXPECT_TRUE(DriverStarted(BlockB(), kWlValueB));
         EXPECT_EQ(Peek32(Peek32(BlockB() + kWlTaskB) + kTaskRoutine), kWlRoutineB) << "the link's routine posted";
         EXPECT_EQ(CallsTo(Ov2AnimIconCreate_routine.address).at(0).r0, 0u);

@@ -265,11 +265,11 @@ protected:
     // state ready, commands accepted, status not ready once stopped; the
     // peer link's end report, which comes at interrupt level, arrives with
     // the stop command's answer). The two start commands of the link control
-    // are not translated and the tick count is the kernel's start-up state:
-    // doubles too.
+    // are not translated: doubles too.
     static constexpr u32 kWlGlobalA = 0x02130070, kWlGlobalB = 0x02130074, kWlTemplate = 0x02136000,
                          kWlTag = 0x02136100, kWlCompare = 0x02136110, kWlRoutineB = 0x020FF250,
-                         kWlValueA = 0x020FF260, kWlValueB = 0x020FF270, kWlStopValueA = 0x55, kWlStopValueB = 0x66;
+                         kWlValueA = 0x020FF260, kWlValueB = 0x020FF270, kWlStopValueA = 0x55, kWlStopValueB = 0x66,
+                         kTickState = 0x021300C0;
     void UseDriver() {
         for (u32 pool : {kWlBlockAAllocPool, kWlBlockAFreePool, kWlStartAPool, kWlStopAPool, kWlCountAPool})
             Plant32(pool, kWlGlobalA);
@@ -296,10 +296,9 @@ protected:
         });
         Ov2Returns(Ov2WlDrvCmd38A_routine.address, 1);
         Ov2Returns(Ov2WlDrvCmd38B_routine.address, 1);
-        Fake(SysTickGet_routine.address, [](u32* r) {
-            r[1] = 0;
-            return 0x1000u;
-        });
+        // The tick count: timer 0 reads 0, 0x12 overflows so far.
+        Plant32(0x0207AED8, 0x04000100), Plant32(0x0207AEE0, kTickState), Plant32(0x0207AEDC, 0x0000FFFF);
+        Fill(kTickState, 16, 0), Plant32(kTickState + 8, 0x12);
     }
     // Block A allocated, as the search's load leaves it.
     u32 AllocBlockA() {
