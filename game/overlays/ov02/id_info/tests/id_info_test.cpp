@@ -20,8 +20,8 @@ using namespace ov02test;
 class Ov2IdInfoTest : public ScreenTest {
 protected:
     static constexpr u32 kLayer = BgPanel(0), kFormatter = 0x020FF500;
-    static constexpr u32 kHwSource = 0x0210A000, kFormatHw = 0x0210A200,
-                         kFormatNumber = 0x0210A210, kFixedText = 0x0210A220, kGroupDivisor = 1000;
+    static constexpr u32 kHwSource = 0x0210A000, kFormatHw = 0x0210A200, kFormatNumber = 0x0210A210,
+                         kFixedText = 0x0210A220, kGroupDivisor = 1000;
 
     void SetUp() override {
         ScreenTest::SetUp();

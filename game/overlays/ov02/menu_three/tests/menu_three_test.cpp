@@ -20,8 +20,8 @@ class Ov2MenuThreeTest : public ScreenTest {
 protected:
     static constexpr u32 kMenu = 0x0210A000, kColumns = 0x0210A100, kAreas = 0x0210A300, kApplyTable = 0x0210A340,
                          kNames = 0x0210A360, kObject = 0x0210A400, kApply = 0x020FF400, kRegs = 0x0210B000;
-    static constexpr u32 kEntryTake = 0x020FF410, kNamedTable = 0x0210A520,
-                         kNamedBlockVar = 0x0210A510, kNamedRoutine = 0x020FF420;
+    static constexpr u32 kEntryTake = 0x020FF410, kNamedTable = 0x0210A520, kNamedBlockVar = 0x0210A510,
+                         kNamedRoutine = 0x020FF420;
 
     void SetUp() override {
         ScreenTest::SetUp();

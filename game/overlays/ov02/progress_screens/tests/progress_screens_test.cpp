@@ -133,7 +133,6 @@ protected:
         Plant32(kWorkerResult + kSetupStatus, 1);
     }
     u32 F() { return Peek8(kFlag); }
-
 };
 
 TEST_F(Ov2ProgressScreensTest, ResultRoutineByScreenAndStage) {

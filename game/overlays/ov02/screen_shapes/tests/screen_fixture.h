@@ -74,8 +74,9 @@ protected:
         Recorded<Ov2SetVisiblePlanes>(Ov2SetVisiblePlanes_routine.address);
         Recorded<Ov2ClearVisiblePlanes>(Ov2ClearVisiblePlanes_routine.address);
         Recorded<Ov2FrameDelayStart>(Ov2FrameDelayStart_routine.address);
-        for (u32 a : {Ov2NameLoad_routine.address, Ov2CopyNamed_routine.address, Ov2CopyNamedA_routine.address,
-                      Ov2NoticeShow_routine.address, Ov2MessageShow_routine.address, Ov2AnimIconCreate_routine.address})
+        for (u32 a :
+             {Ov2NameLoad_routine.address, Ov2CopyNamed_routine.address, Ov2CopyNamedA_routine.address,
+              Ov2NoticeShow_routine.address, Ov2MessageShow_routine.address, Ov2AnimIconCreate_routine.address})
             Ov2Double(a);
         // A task's removal goes through its queue's release ring; Ov2ForwardA's target is that removal.
         Plant32(0x0234FB5C, Ov2RingPush_routine.address), Plant32(0x0234FB68, Ov2TaskRemove_routine.address);
@@ -90,8 +91,7 @@ protected:
         PlantMessagePanel();
         PlantMarks();
         // The routines the fixture's tasks name run only where a step runs a queue: recorded.
-        for (u32 routine : {kPanelTransfer, kIconTask, kAnswerRoutine, kAnswerRoutine0, kCloseRoutine})
-            Spy(routine);
+        for (u32 routine : {kPanelTransfer, kIconTask, kAnswerRoutine, kAnswerRoutine0, kCloseRoutine}) Spy(routine);
     }
 
     // ---- The feedback reset ----
@@ -167,7 +167,8 @@ protected:
     static constexpr u32 kAnimEntry = kEntryBlock + 0x10, kLinkEntry = kEntryBlock + 0x400 + 0x10;
     static constexpr u32 kIconTask = 0x020FF1C0;
     void PlantIcons() {
-        Plant32(0x0234F300, 0xFFFFFCFF), Plant32(0x0234F304, kEntryBlockGlobal), Plant32(kEntryBlockGlobal, kEntryBlock);
+        Plant32(0x0234F300, 0xFFFFFCFF), Plant32(0x0234F304, kEntryBlockGlobal),
+            Plant32(kEntryBlockGlobal, kEntryBlock);
         Plant32(0x0234F308, Ov2RingPush_routine.address);
         for (u32 s = 0; s < 2; s++) {
             PlantRing(kEntryRingBase + 0x100 * s, 9, {});
@@ -202,7 +203,9 @@ protected:
         for (u32 pool : {0x023351D8u, 0x02335198u, 0x023350A8u}) Plant32(pool, kMarkGlobal);
         Plant32(kMarkGlobal, kMarkSet), Fill(kMarkSet, 16, 0);
     }
-    std::vector<u32> Marks() { return {Peek32(kMarkSet), Peek32(kMarkSet + 4), Peek32(kMarkSet + 8), Peek32(kMarkSet + 12)}; }
+    std::vector<u32> Marks() {
+        return {Peek32(kMarkSet), Peek32(kMarkSet + 4), Peek32(kMarkSet + 8), Peek32(kMarkSet + 12)};
+    }
     bool NoMarks() { return Marks() == std::vector<u32>(4, 0); }
 
     // ---- The connection settings: the real edit copy, build and reset ----
@@ -392,7 +395,7 @@ protected:
         place(0x02349BC4, 0xC8, {0});           // no buttons
         place(0x02349BC8, 0xD0, {0, 0});
         place(0x02349BCC, 0xD8, {0, 0, 0, 0, 0, 0, 0, 0});
-        place(0x02349BD0, 0xE0, {64, 0, 0, 0}); // height
+        place(0x02349BD0, 0xE0, {64, 0, 0, 0});  // height
         place(0x02349BD4, 0xE8, {224, 0, 0, 0}); // width
     }
     // Ov2CanvasTextInRect (canvas, x, y, width; height, colour, flags, text): the texts drawn on the panel.

@@ -42,7 +42,6 @@ protected:
     }
     void SetFrames(u32 n) { Put16(kRecord + kSearchFrames, n); }
     u32 Outcome() { return Peek8(kRecord + kSearchOutcome); }
-
 };
 
 TEST_F(Ov2SearchScreenTest, LoadClearsTheRecordLoadsTheScreenAndStartsTheSession) {

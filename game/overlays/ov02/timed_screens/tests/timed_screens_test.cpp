@@ -36,8 +36,8 @@ const Timed kTimed[] = {
 class Ov2TimedScreensTest : public ScreenTest {
 protected:
     static constexpr u32 kCounter = 0x0210A000, kCleared = 0x0210A004, kSession = 0x0210A010, kRegs = 0x0210B000;
-    static constexpr u32 kWaitCounter = 0x0210A020, kJobBlock = 0x0210A040,
-                         kJob = 0x0210A080, kJobRoutine = 0x020FF300;
+    static constexpr u32 kWaitCounter = 0x0210A020, kJobBlock = 0x0210A040, kJob = 0x0210A080,
+                         kJobRoutine = 0x020FF300;
 
     void SetUp() override {
         ScreenTest::SetUp();
