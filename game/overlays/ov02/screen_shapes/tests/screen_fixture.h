@@ -4,11 +4,14 @@
 // real key and touch checks over a planted input record, the cue's sound
 // entry recording, and every successor word planted with a marker of its own.
 // The step services run for real over guest state of their own: the feedback
-// reset's target (recording), the message panel over a small message archive
-// and the sprite pools, both background panels and the notice flag, both
-// corner icons. The base's loaders (names, notices, messages, the animated
-// icon), which read the game's files, and the panel's text drawing, which
-// needs the fonts, are recording doubles per their contracts.
+// reset's and the session post's targets (recording; no Part names them),
+// the message panel over a small message archive, the sprite pools and a
+// button panel, both background panels and the notice flag, both corner
+// icons, the highlight's mark set; on request the settings block's services
+// (UseSettings) and the wireless driver's workers (UseDriver). The base's
+// loaders (names, notices, messages, the animated icon), which read the
+// game's files, and the panel's text drawing, which needs the fonts, are
+// recording doubles per their contracts.
 #pragma once
 
 #include <gtest/gtest.h>
