@@ -1,10 +1,10 @@
 // The identification information screen on the screens' fixture: the real
 // hardware address copy over a planted system area, the real formatter
 // forwarder (the formatter at its word records its format and values and
-// writes a text of its own), text widening and panel marking; the 64-bit
-// division hooks answer as the runtime does, and the station identification
-// builder of overlay 0, the background panel's opening and the text drawing
-// (the text module's canvas and fonts) are doubles per their contracts.
+// writes a text of its own), text widening, background panel opening and
+// marking; the 64-bit division hooks answer as the runtime does, and the
+// station identification builder of overlay 0 and the text drawing (the
+// fonts) are doubles per their contracts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,7 +29,7 @@ protected:
         PlantBytes(kHwSource, {0x00, 0x09, 0xBF, 0x12, 0x34, 0xAB});
         Plant32(0x0233A6FC, kFormatHw), Plant32(0x0233A704, kFormatNumber), Plant32(0x0233A708, kFixedText);
         Plant32(0x0233A700, kGroupDivisor);
-        Ov2Returns(Ov2BgCanvasOpen_routine.address, kLayer);
+        UseBgCanvasOpen();
         // Ov2CanvasTextInRect (canvas, x, y, width; height, colour, flags, text): the 16-bit text drawn.
         Ov2Fake(Ov2CanvasTextInRect_routine.address, [this](u32*) {
             std::u16string text;

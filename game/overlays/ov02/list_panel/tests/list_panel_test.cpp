@@ -1,7 +1,7 @@
 // The list screen with a two-way panel on the screens' fixture: the list area
 // through the real session info accessor, the real fill and copy routines,
-// the real message panel and session post; the text layer's opening and
-// drawing (the fonts) and the forwarder's target are doubles per their
+// the real message panel, session post and background panel opening; the
+// text drawing (the fonts) and the forwarder's target are doubles per their
 // contracts.
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ protected:
         Plant32(0x0233C034, 0x0233F100);
         Plant32(0x02339124, kForwardF);
         Spy(kForwardF);
-        Ov2Returns(Ov2BgCanvasOpen_routine.address, kLayer);
+        UseBgCanvasOpen();
         // Ov2CanvasTextInRect: the entry table as it stands at the call.
         Ov2Fake(Ov2CanvasTextInRect_routine.address, [this](u32* r) {
             if (r[0] != kLayer) return NoteDraw(r);

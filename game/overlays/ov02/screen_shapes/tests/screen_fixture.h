@@ -135,6 +135,25 @@ protected:
         }
         Plant32(kNoticeFlagHidePool, kNoticeFlag), Put8(kNoticeFlag, 1);
     }
+    // What a background panel's real opening needs: the screens' sizes
+    // (screen 0: 32 x 24 characters from character 0, screen 1: 32 x 12 from
+    // 0x40), both BG controls, the row canvas's operations and the transfer
+    // routine (never run here).
+    static constexpr u32 kBgSizes = 0x021300E0, kBgCnt0 = 0x021300F8, kBgCnt1 = 0x021300FC, kRowsOps = 0x02130100;
+    void UseBgCanvasOpen() {
+        Plant32(kBgWidthTablePool, kBgSizes), Plant32(kBgHeightTablePool, kBgSizes + 8);
+        Plant32(kBgFirstCharTablePool, kBgSizes + 16);
+        Put16(kBgSizes, 32), Put16(kBgSizes + 4, 32), Put16(kBgSizes + 8, 24), Put16(kBgSizes + 12, 12);
+        Put16(kBgSizes + 16, 0), Put16(kBgSizes + 18, 0x40);
+        Plant32(kBgControlMainPool, kBgCnt0), Plant32(kBgControlSubPool, kBgCnt1);
+        Plant32(0x02077418, kBgCnt0), Plant32(0x02077438, kBgCnt1); // the map-base getters' own words
+        Plant32(kBgCnt0, 0), Plant32(kBgCnt1, 0);
+        Plant32(kBgTransferTaskPool, kPanelTransfer);
+        Plant32(kRowsOpsPool, kRowsOps);
+        Plant32(kRowsOps + 0, Ov2DrawGlyphRows_routine.address);
+        Plant32(kRowsOps + 4, Ov2CanvasClearRows_routine.address);
+        Plant32(kRowsOps + 8, Ov2CanvasClearAreaRows_routine.address);
+    }
     // The nodes on queue q's release ring, bottom to top.
     std::vector<u32> ReleaseRing(u32 q) {
         const u32 ring = Peek32(QueueAt(q) + kQueueReleaseRing);
