@@ -97,10 +97,17 @@ protected:
         return {Peek8(Slot(id) + windows::kSlotX), Peek32(object + windows::kObjList + windows::kListItemCount),
                 static_cast<s32>(Call(MenuACursor_routine, {id}).r0)};
     }
-    // Frames of the process with `row` chosen in its menu until it leaves `state`.
-    void Answer(u32 row, u32 state) {
-        Choose(row);
+    // Frames of the process until it leaves `state`.
+    void UpdateWhile(u32 state) {
         FramesUntil([this] { return Update(); }, [this, state](u32) { return State() != state; });
+    }
+    // `row` chosen in the answer menu: the process waits for the choice
+    // (state 0), then for the menu to close (state 1).
+    void Answer(u32 row) {
+        Choose(row);
+        UpdateWhile(0);
+        ASSERT_EQ(State(), 1u);
+        UpdateWhile(1);
     }
     // A kind-H window as the information screen's icons are.
     u32 Icon() { return Call(WinKindHOpen_routine, {0, 0}).r0; }
@@ -188,15 +195,21 @@ TEST_F(Ov1InfoTest, ModesZeroToTwoCloseEverythingAndPauseBeforeNotifying) {
     const u32 icon = Icon();
     Put8(block + kIwIcons + 3, icon);
     const u32 info = InfoWindow(), question = QuestionWindow(), menu = AnswerMenu();
-    // While the menu runs the process waits, the panel veneer run once.
+    // While the menu runs the process waits for the choice; the panel veneer
+    // runs once, when it is made.
     for (int i = 0; i < 3; i++) {
         EXPECT_EQ(Update(), 1u);
         Frame();
-        EXPECT_EQ(State(), 1u);
+        EXPECT_EQ(State(), 0u);
     }
+    EXPECT_TRUE(CallsTo(kVeneerW).empty());
+    Choose(2);
+    UpdateWhile(0);
+    EXPECT_EQ(State(), 1u);
     EXPECT_EQ(CallsTo(kVeneerW).size(), 1u);
+    EXPECT_TRUE(Open(menu)) << "the choice is read once the menu has closed";
     ForgetCalls();
-    Answer(2, 1);
+    UpdateWhile(1);
     EXPECT_EQ(Peek32(block + kIwAnswer), 2u);
     for (u32 id : {icon, question, info, menu}) EXPECT_FALSE(Open(id)) << id;
     EXPECT_EQ(Peek8(block + kIwInfoWindow), kNoWindow);
@@ -279,7 +292,10 @@ TEST_F(Ov1InfoTest, TheFollowUpQuestionComesAfterTenFrames) {
     ForgetCalls();
     Plant32(block + kIwCurrentMode, 10);
     Plant32(block + kIwState, 0);
-    Update();
+    EXPECT_EQ(Update(), 1u);
+    EXPECT_EQ(State(), 0u) << "no choice yet";
+    Choose(0);
+    UpdateWhile(0);
     EXPECT_EQ(CallsTo(kVeneerW).size(), 1u) << "mode 10 is not one of them";
     for (u32 mode : {3u, 4u, 5u}) {
         SCOPED_TRACE(mode);
@@ -289,10 +305,8 @@ TEST_F(Ov1InfoTest, TheFollowUpQuestionComesAfterTenFrames) {
         ForgetCalls();
         Plant32(block + kIwCurrentMode, mode);
         Plant32(block + kIwState, 0);
-        Update();
+        Answer(1);
         EXPECT_TRUE(CallsTo(kVeneerW).empty());
-        Frame();
-        Answer(1, 1);
         EXPECT_EQ(State(), 3u);
         EXPECT_TRUE(Open(InfoWindow()) && Open(QuestionWindow())) << "the windows stay";
     }
