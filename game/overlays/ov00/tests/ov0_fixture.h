@@ -179,7 +179,11 @@ protected:
         Arm7Received();
         return result;
     }
-    void DriverState(u32 state) { this->nds->ARM9Write16(kDrvStatus + kDstState, static_cast<u16>(state)); }
+    // The driver's state, in the status block of the staging block it runs on.
+    void DriverState(u32 state) {
+        const u32 staging = this->nds->Peek32(kDrvInterface + kDiStaging);
+        this->nds->ARM9Write16(this->nds->Peek32(staging + kDsStatus) + kDstState, static_cast<u16>(state));
+    }
     // The blocks the ARM9 has sent the ARM7 since the last look.
     std::vector<u32> Arm7Received() {
         std::vector<u32> blocks;

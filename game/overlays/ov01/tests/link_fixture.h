@@ -10,6 +10,7 @@
 // routines that answer 0).
 #pragma once
 
+#include <functional>
 #include <map>
 
 #include "game/overlays/ov00/tests/ov0_fixture.h"
@@ -145,6 +146,18 @@ protected:
         Put16(kDrvInterface + ov00::kDiStarted, 0);
         ASSERT_EQ(StartDriver(state), 0u);
         Allow(allowedChannels);
+    }
+    // Lets DrvInit start the interface again (the link's own set-up starts it).
+    void UnstartDriver() { Put16(kDrvInterface + ov00::kDiStarted, 0); }
+    bool DriverStarted() { return Peek16(kDrvInterface + ov00::kDiStarted) != 0; }
+    // A recording row at a driver routine that runs the real one; `before`
+    // sees the arguments.
+    void DriverThrough(u32 address, void (*real)(), std::function<void(u32*)> before = {}) {
+        MarkPassThrough(address);
+        Spy(address, [real, before = std::move(before)](u32* r) {
+            if (before) before(r);
+            real();
+        });
     }
     // The channels the driver allows (its status word).
     void Allow(u32 mask) {
