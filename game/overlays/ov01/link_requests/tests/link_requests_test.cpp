@@ -223,37 +223,44 @@ TEST_F(Ov1LinkRequestsTest, StepsHandTheDriverTheirBlocksAndTheHostRecordOrTheSc
 }
 
 TEST_F(Ov1LinkRequestsTest, ExchangeSetsThePortRoutineWithoutSharingAndStartsOverTheBuffers) {
+    // The port routine is refused (3) by a driver that is not started;
+    // command 14 is taken in driver state 7 and refused (3) in state 2.
     struct Case {
-        u32 sharing, port, sequence, result;
+        u32 sharing;
         bool started;
+        u32 driverState, result;
+        bool sent;
     } cases[] = {
-        {0, 0, 2, 1, true}, {0, 3, 2, 0, false}, {1, 3, 2, 1, true}, {0, 0, 4, 0, true}, {1, 0, 0, 0, true},
+        {0, true, 7, 1, true}, {0, false, 7, 0, false}, {1, false, 7, 0, false},
+        {1, true, 7, 1, true}, {0, true, 2, 0, false},  {1, true, 2, 0, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.sharing << " " << c.port << " " << c.sequence);
-        ForgetCalls();
+        SCOPED_TRACE(testing::Message() << "sharing " << c.sharing << (c.started ? " started" : "") << " driver "
+                                        << c.driverState);
+        RestartDriver(c.driverState);
+        if (!c.started) UnstartDriver();
+        const u32 ports = kDrvStaging + ov00::kDsPortCallbacks;
+        Plant32(ports + 4 * kLinkPort, 0);
+        Plant32(kDrvStaging + ov00::kDsPortArgs + 4 * kLinkPort, 0x77);
         Plant32(kState + kLsSharing, c.sharing);
         Plant32(kState + kLsRecvSize, 0x30280);
         Plant32(kState + kLsSendSize, 0x100A0);
-        Returns(DrvSetPortCallback_routine.address, c.port);
-        Returns(DrvCmdSend14Basic_routine.address, c.sequence);
+        SetLink(kLinkBusy, kLinkHost);
         EXPECT_EQ(Call(Ov1StepExchange_routine, {}).r0, c.result);
-        const auto port = CallsTo(DrvSetPortCallback_routine.address);
-        ASSERT_EQ(port.size(), c.sharing ? 0u : 1u);
-        if (!port.empty()) {
-            EXPECT_EQ(port[0].r0, kLinkPort);
-            EXPECT_EQ(port[0].r1, Ov1OnReceive_routine.address);
-            EXPECT_EQ(port[0].r2, 0u);
-        }
-        const auto seq = CallsTo(DrvCmdSend14Basic_routine.address);
-        ASSERT_EQ(seq.size(), c.started ? 1u : 0u);
-        if (!seq.empty()) {
-            EXPECT_EQ(seq[0].r0, Ov1OnExchangeEvent_routine.address);
-            EXPECT_EQ(seq[0].r1, kRecvBufAt);
-            EXPECT_EQ(seq[0].r2, 0x0280u) << "the low 16 bits of the receive size";
-            EXPECT_EQ(seq[0].r3, kSendBufAt);
-            EXPECT_EQ(seq[0].stack[0], 0x00A0u) << "the low 16 bits of the send size";
-            EXPECT_EQ(seq[0].stack[1], 1u);
+        // Without sharing the receive routine is the port's, with argument 0.
+        const bool portSet = c.sharing == 0 && c.started;
+        EXPECT_EQ(Peek32(ports + 4 * kLinkPort), portSet ? Ov1OnReceive_routine.address : 0u);
+        EXPECT_EQ(Peek32(kDrvStaging + ov00::kDsPortArgs + 4 * kLinkPort), portSet ? 0u : 0x77u);
+        // Command 14: receive buffer, half the receive size, send buffer, send size.
+        const std::vector<u32> blocks = Arm7Received();
+        ASSERT_EQ(blocks.size(), c.sent ? 1u : 0u);
+        if (c.sent) {
+            EXPECT_EQ(Peek16(blocks[0] + ov00::kDrCommand), 14u);
+            EXPECT_EQ(DriverCallback(14), Ov1OnExchangeEvent_routine.address);
+            EXPECT_EQ((std::vector<u32>{Peek32(blocks[0] + 4), Peek32(blocks[0] + 8), Peek32(blocks[0] + 12),
+                                        Peek32(blocks[0] + 16)}),
+                      (std::vector<u32>{kRecvBufAt, 0x0280 / 2, kSendBufAt, 0x00A0}))
+                << "the low 16 bits of the sizes";
         }
     }
 }
