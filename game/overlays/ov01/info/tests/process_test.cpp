@@ -1,8 +1,9 @@
 // The information process on the real heap: its start against a taken or
 // refused request, its answer handling frame by frame and its exit. Its two
 // windows are the window module's kind-H windows, its answer menu the real
-// menu A chosen by keys, all run by the window manager's frames; the game's
-// queries and overlay 0's routines are doubled by their contracts.
+// menu A chosen by keys, all run by the window manager's frames; overlay 0's
+// release is the real one; the game's queries and overlay 0's start-up and
+// check are doubled by their contracts.
 #include <map>
 
 #include "game/overlays/ov01/tests/window_screens_fixture.h"
@@ -14,6 +15,9 @@ using namespace ov01test;
 constexpr u32 kBlockVar = kStatics + 0x50, kDescriptor = 0x02372300, kVeneer2 = 0x02371200, kVeneerW = 0x02371300,
               kInfoDraw = 0x02371400;
 constexpr u32 kOvl0CheckRoutine = 0x022BCCF4;
+// Overlay 0's counted start-up record (Ovl0State: the count at +8, the work
+// area at +16) behind its release's literal word.
+constexpr u32 kOvl0State = kStatics + 0x4C00, kOvl0Count = 8, kOvl0WorkArea = 16;
 // The templates and answer lists behind the literal words (answer values 0 to
 // 3, one a row).
 constexpr u32 kInfoTemplate = kStatics + 0x4A00, kQuestionTemplate = kStatics + 0x4A20,
@@ -50,9 +54,15 @@ protected:
                               SaveModeCheckD_routine.address, SaveMode1Check_routine.address};
         for (u32 i = 0; i < 6; i++) Fake(status[i], [this, i](u32*) { return statusBytes[i]; });
         Returns(GlobalWord0Get_routine.address, 2);
+        // Overlay 0's start-up takes a 0x40000-byte work area (more than the
+        // test heap holds) and starts its glue: doubled. Its release is the
+        // real one, on the record a start leaves.
         Returns(Ovl0StartUp_routine.address, 0x33);
         Returns(kOvl0CheckRoutine, 0x1FF);
-        Spy(Ovl0ReleaseBlocks_routine.address);
+        PlantOverlaySignature(0);
+        Plant32(0x022BCC2C, kOvl0State);
+        Fill(kOvl0State, 40, 0);
+        RecompForgetLoadedOverlays();
         Fake(GameVarGetAt_routine.address, [this](u32*) { return element; });
         Fake(GameVar4AGet_routine.address, [this](u32*) { return current; });
         Fake(GameVar49WordGet_routine.address, [this](u32*) { return tableValue; });
@@ -128,6 +138,10 @@ TEST_F(Ov1InfoTest, ARefusedRequestPreparesNothing) {
 
 TEST_F(Ov1InfoTest, StartPreparesTheBlockAndAsksTheQuestionOfItsMode) {
     element = 10;
+    // Overlay 0 as its start leaves it: counted once, a work area taken.
+    const u32 area = Call(MemAlloc_routine, {0x100, 8}).r0;
+    Plant32(kOvl0State + kOvl0Count, 1);
+    Plant32(kOvl0State + kOvl0WorkArea, area);
     block = Start(1);
     ASSERT_TRUE(HeapHolds(block, kInfoWorkBytes, kScreenHeapKind));
     EXPECT_EQ(Bytes(block + kIwLines, 8), std::vector<u8>(8, 0)) << "zero-filled";
@@ -136,7 +150,10 @@ TEST_F(Ov1InfoTest, StartPreparesTheBlockAndAsksTheQuestionOfItsMode) {
     EXPECT_EQ(Bytes(block + kIwIcons, 13), std::vector<u8>(13, kNoWindow));
     EXPECT_EQ(R0s(Ovl0StartUp_routine.address), std::vector<u32>{2});
     EXPECT_EQ(R0s(kOvl0CheckRoutine), std::vector<u32>{0x33});
-    EXPECT_EQ(R0s(Ovl0ReleaseBlocks_routine.address), std::vector<u32>{1});
+    // The release is forced (r0 = 1): the count drops to 0 and the work area goes.
+    EXPECT_EQ((std::vector<u32>{Peek32(kOvl0State + kOvl0Count), Peek32(kOvl0State + kOvl0WorkArea)}),
+              (std::vector<u32>{0, 0}));
+    EXPECT_FALSE(HeapHolds(area, 0x100, 8));
     const auto var = CallsTo(GameVarGetAt_routine.address).at(0);
     EXPECT_EQ((std::vector<u32>{var.r0, var.r1, var.r2}), (std::vector<u32>{0, 50, 1}));
     EXPECT_EQ((std::vector<u32>{Peek32(block + kIwMode), Peek32(block + kIwElement), Peek32(block + kIwCurrentMode)}),
