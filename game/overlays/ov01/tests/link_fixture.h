@@ -159,6 +159,27 @@ protected:
             real();
         });
     }
+    // Recording rows that run the real driver routines the link's steps and
+    // completions call, so that DriverCalls lists them in order.
+    void WatchDriver() {
+        const std::pair<u32, void (*)()> routines[] = {
+            {DrvForwardB_routine.address, &DrvForwardB},
+            {DrvCmdSend4_routine.address, &DrvCmdSend4},
+            {DrvCmdSend5_routine.address, &DrvCmdSend5},
+            {DrvCmdSend6_routine.address, &DrvCmdSend6},
+            {DrvCmdSend1_routine.address, &DrvCmdSend1},
+            {DrvCmdSend7_routine.address, &DrvCmdSend7},
+            {DrvCmdSend10_routine.address, &DrvCmdSend10},
+            {DrvCmdSend11_routine.address, &DrvCmdSend11},
+            {DrvCmdSend12_routine.address, &DrvCmdSend12},
+            {DrvForwardE_routine.address, &DrvForwardE},
+            {DrvSetIndicationCallback_routine.address, &DrvSetIndicationCallback},
+            {DrvCmdSend30_routine.address, &DrvCmdSend30},
+            {DrvCmdSend14Basic_routine.address, &DrvCmdSend14Basic},
+            {DrvStatusWord_routine.address, &DrvStatusWord},
+        };
+        for (auto [address, real] : routines) DriverThrough(address, real);
+    }
     // The channels the driver allows (its status word).
     void Allow(u32 mask) {
         allowedChannels = mask;
