@@ -265,6 +265,11 @@ TEST_F(Ov1LinkRequestsTest, ExchangeSetsThePortRoutineWithoutSharingAndStartsOve
     }
 }
 
+// The data send stays doubled: overlay 1 hands DrvCmdSendData a context word
+// in r0 and its completion routine as the first stack word, where the
+// driver's own interface takes the completion routine in r0 and a station
+// bitmap on the stack; the two descriptions disagree, so the double checks
+// overlay 1's and the conflict is open.
 TEST_F(Ov1LinkRequestsTest, SendsKeepToTheirLimitAndToOneOutstandingSend) {
     Put16(kHostParamsAt + kHpSendSize, 200);
     Put16(kConfig + kCfgChildSendSize, 30);
@@ -306,8 +311,7 @@ TEST_F(Ov1LinkRequestsTest, SendsKeepToTheirLimitAndToOneOutstandingSend) {
     }
     // Two sends in a row: the second finds the link busy sending.
     ForgetCalls();
-    DoubleDriver();
-    Allow(0x1FFF);
+    Returns(DrvCmdSendData_routine.address, 2);
     Plant32(kState + kLsSendReady, 1);
     EXPECT_EQ(Call(Ov1SendAsHost_routine, {0xD0, 8}).r0, 1u);
     EXPECT_EQ(Call(Ov1SendAsHost_routine, {0xD0, 8}).r0, 0xD0u);
