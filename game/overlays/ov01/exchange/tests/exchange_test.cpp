@@ -13,6 +13,7 @@ protected:
     void SetUp() override {
         ExchangeTest::SetUp();
         UseRealDriver(2);
+        RemoveRow(DrvLinkLevel_routine.address);
         WatchDriver();
         for (auto [address, real] : {std::pair{DrvInit_routine.address, &DrvInit},
                                      {DrvFinish_routine.address, &DrvFinish},
