@@ -10,6 +10,7 @@
 namespace ov00 {
 using fen::s16;
 using fen::s32;
+using fen::s64;
 using fen::s8;
 using fen::u16;
 using fen::u32;
@@ -437,5 +438,91 @@ constexpr u32 kBnSquareThresholdPool = 0x022D4168;
 constexpr u32 kBnDigitMaxPool = 0x022D4394, kBnModExpAllocHookPool = 0x022D4524,
               kBnModExpReleaseHookPool = 0x022D4528, kBnModExpMontAllocHookPool = 0x022D49A4,
               kBnModExpMontReleaseHookPool = 0x022D49A8;
+
+// ---- Upper request client ----
+// UpHttpsRequestTable, the client's one slot table. Every table routine reads
+// its address from a literal word of its own; they all hold the same address,
+// so the routines read it through request release's word.
+constexpr u32 kUpHttpsTablePool = 0x022F9C8C;
+constexpr u32 kUhtSlotCount = 0, kUhtLiveCount = 4, kUhtNextId = 8, kUhtSlots = 12;
+constexpr u32 kUpHttpsSlotGrowth = 4;
+
+// UpBuf: a growable, zero-terminated byte buffer with a read position.
+constexpr u32 kUbOwner = 0, kUbData = 4, kUbCapacity = 8, kUbLength = 12, kUbReadPos = 16, kUbGrowStep = 20,
+              kUbFixed = 24, kUbBorrowed = 28, kUbSealed = 32, kUpBufBytes = 36;
+constexpr u32 kUpBufErrorNoMemory = 1, kUpBufErrorFull = 2;
+// The encrypting append's record size, the header line's separator and line
+// end, the decimal format.
+constexpr u32 kUpBufRecordLimitPool = 0x022F910C, kUpBufSeparatorPool = 0x022F9188, kUpBufLineEndPool = 0x022F918C,
+              kUpBufDecimalFormatPool = 0x022F9280;
+
+// UpHttpsRequest: 436 bytes, one per slot.
+constexpr u32 kUhrInUse = 0, kUhrHandle = 4, kUhrRequestId = 8, kUhrMode = 12, kUhrState = 16, kUhrUrl = 20,
+              kUhrHost = 24, kUhrHostAddress = 28, kUhrHostPort = 32, kUhrPath = 36, kUhrUrlSecure = 40,
+              kUhrExtraHeaders = 44, kUhrBlocking = 52, kUhrHeaderSelect = 56, kUhrError = 60,
+              kUhrProgressCallback = 64, kUhrDoneCallback = 68, kUhrCallbackArg = 72, kUhrSocket = 76,
+              kUhrSocketError = 80, kUhrSendBuf = 84, kUhrPlainSendBuf = 120, kUhrRecvBuf = 156, kUhrSslRecvBuf = 192,
+              kUhrBodyBuf = 228, kUhrBodyKept = 256, kUhrBodyInCallerStorage = 264, kUhrVersionMajor = 268,
+              kUhrVersionMinor = 272, kUhrStatus = 276, kUhrReasonOffset = 280, kUhrHeaderOffset = 284,
+              kUhrFinished = 288, kUhrBodyReceived = 292, kUhrContentLength = 296, kUhrRedirectUrl = 300,
+              kUhrRedirectCount = 304, kUhrChunked = 308, kUhrChunkLine = 312, kUhrChunkLineLength = 324,
+              kUhrChunkRemaining = 328, kUhrChunkPhase = 332, kUhrStepBusy = 336, kUhrPeerClosed = 340,
+              kUhrRecvThrottle = 344, kUhrLastRecvTime = 348, kUhrBodySet = 352, kUhrBodyEntries = 356,
+              kUhrBodyEntryIndex = 360, kUhrBodySent = 364, kUhrBodyLength = 368, kUhrBodyProgressCallback = 372,
+              kUhrBodySetArg = 376, kUhrExpectContinue = 380, kUhrBodyDone = 384, kUhrRecvBudgetMs = 388,
+              kUhrProxyHost = 392, kUhrProxyPort = 396, kUhrSslContext = 400, kUhrSslMode = 404, kUhrSslStarted = 408,
+              kUhrSslCipherOn = 412, kUhrSslStartHook = 416, kUhrSslReleaseHook = 420, kUhrSslWriteHook = 424,
+              kUhrSslReadHook = 428, kUhrResolveBlock = 432, kUpHttpsRequestBytes = 436;
+// The request's SSL slot: every hook gets the request and this address.
+constexpr u32 kUhrSslSlot = kUhrSslContext;
+constexpr u32 kUpHttpsSecurePrefixBytes = 8;
+// The routine the table free applies to every live request; the secure-scheme
+// prefix as the redirect restart and the SSL switch read it; the SSL hooks.
+constexpr u32 kUpHttpsTableFreeRoutinePool = 0x022F9EE4, kUpHttpsRedirectSecurePrefixPool = 0x022F9E6C,
+              kUpHttpsSslModeSecurePrefixPool = 0x022F9F9C, kUpHttpsSslStartHookPool = 0x022F9FA0,
+              kUpHttpsSslReleaseHookPool = 0x022F9FA4, kUpHttpsSslWriteHookPool = 0x022F9FA8,
+              kUpHttpsSslReadHookPool = 0x022F9FAC;
+
+// UpHttpsBodySet, the caller's body description.
+constexpr u32 kUbsParts = 0, kUbsProgressCallback = 4, kUbsArg = 8, kUbsMultipart = 12, kUbsHeaderMode = 16,
+              kUbsDime = 20, kUbsOwned = 24;
+// UpHttpsBodyPart, an element of the set's part array; the words by kind.
+constexpr u32 kUbpKind = 0, kUbpName = 4, kUbpSource = 8, kUbpTextLength = 12, kUbpTextEncode = 16,
+              kUbpTextWidened = 20, kUbpStreamFile = 12, kUbpStreamType = 16, kUbpMemorySize = 12,
+              kUbpMemoryFile = 16, kUbpMemoryType = 20;
+constexpr u32 kUbpKindText = 0, kUbpKindStream = 1, kUbpKindMemory = 2, kUbpKindRecord = 3;
+// UpHttpsBodyEntry: one per part.
+constexpr u32 kUbePart = 0, kUbeProgress = 4, kUbeStream = 8, kUbeSize = 12, kUpHttpsBodyEntryBytes = 16;
+// ULibArray, the upper library's dynamic array: its element count.
+constexpr u32 kUlaCount = 0;
+// The multipart boundary, the DIME record's ID and type texts, and the
+// content types: no body set, DIME, multipart, second header mode, form.
+constexpr u32 kUpHttpsBoundaryPool = 0x022FC610, kUpHttpsDimeIdPool = 0x022FC614, kUpHttpsDimeTypePool = 0x022FC618;
+constexpr u32 kUpHttpsContentTypeNonePool = 0x022FC258, kUpHttpsContentTypeDimePool = 0x022FC25C,
+              kUpHttpsContentTypeMultipartPool = 0x022FC260, kUpHttpsContentTypeHeaderModePool = 0x022FC264,
+              kUpHttpsContentTypeFormPool = 0x022FC268;
+
+// The request's error codes that the step machine's states set.
+constexpr u32 kUpHttpsErrorBadUrl = 3, kUpHttpsErrorNoHost = 4, kUpHttpsErrorEndOfConnection = 18;
+// The URL parser's texts (plain and secure prefixes, host delimiters, default
+// path) and the secure default port; the process-wide proxy host's record.
+constexpr u32 kUpHttpsPlainPrefixPool = 0x022FD910, kUpHttpsSecureUrlPrefixPool = 0x022FD914,
+              kUpHttpsHostDelimitersPool = 0x022FD918, kUpHttpsSecurePortPool = 0x022FD91C,
+              kUpHttpsDefaultPathPool = 0x022FD920, kUpHttpsProxyHostPool = 0x022FDA94;
+
+// The request head's texts (state 5): methods for a body, for mode 3 and
+// otherwise, the request line's tail, the Host header's name and the prefix
+// of its long form, the line end, a default header (name, value), a fixed
+// header (name, two values), the length format and the length and type
+// header names; the global proxy record as state 5 reaches it.
+constexpr u32 kUpHttpsErrorSsl = 17;
+constexpr u32 kUpHttpsMethodBodyPool = 0x022FE180, kUpHttpsMethodModeThreePool = 0x022FE184,
+              kUpHttpsMethodPool = 0x022FE188, kUpHttpsHeadProxyPool = 0x022FE18C,
+              kUpHttpsRequestLineTailPool = 0x022FE190, kUpHttpsHostNamePool = 0x022FE194,
+              kUpHttpsHostPrefixPool = 0x022FE198, kUpHttpsHeadLineEndPool = 0x022FE19C,
+              kUpHttpsDefaultHeaderNamePool = 0x022FE1A0, kUpHttpsDefaultHeaderValuePool = 0x022FE1A4,
+              kUpHttpsFixedHeaderNamePool = 0x022FE1A8, kUpHttpsFixedHeaderFirstPool = 0x022FE1AC,
+              kUpHttpsFixedHeaderSecondPool = 0x022FE1B0, kUpHttpsLengthFormatPool = 0x022FE1B4,
+              kUpHttpsLengthNamePool = 0x022FE1B8, kUpHttpsTypeNamePool = 0x022FE1BC;
 
 } // namespace ov00

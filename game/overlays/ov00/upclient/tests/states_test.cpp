@@ -1,0 +1,272 @@
+// The step machine and its first states: URLs taken apart, dotted hosts and
+// resolved names, the order states run in within one step, redirects, the
+// status mapping and the one report at the end.
+#include <cstdlib>
+
+#include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
+
+namespace upclient_test {
+namespace {
+
+class UpStepTest : public UpClientTest {
+protected:
+    static constexpr u32 kProgress = 0x02081000, kDone = 0x02082000, kConverter = 0x02086000;
+    static constexpr u32 kTexts = 0x02109000, kProxyRecord = 0x02109800, kBlock = 0x02109900;
+    u32 req = 0;
+    std::vector<u32> notified; // the states the progress callback saw
+    std::vector<u32> ran;      // the later states' routines, in the order they ran
+
+    void SetUp() override {
+        UpClientTest::SetUp();
+        PlantString(kTexts, "http://");
+        PlantString(kTexts + 16, "https://");
+        PlantString(kTexts + 32, ":/");
+        PlantString(kTexts + 48, "/");
+        Plant32(kUpHttpsPlainPrefixPool, kTexts);
+        Plant32(kUpHttpsSecureUrlPrefixPool, kTexts + 16);
+        Plant32(kUpHttpsHostDelimitersPool, kTexts + 32);
+        Plant32(kUpHttpsDefaultPathPool, kTexts + 48);
+        Plant32(kUpHttpsSecurePortPool, 443);
+        Plant32(kUpHttpsProxyHostPool, kProxyRecord);
+        Plant32(kProxyRecord, 0);
+        for (u32 i = 0; i < 4; i++) Plant32(0x022F9FA0 + 4 * i, 0x02070000 + 4 * i);
+        // The decimal converter StrToInt continues at (text, end 0, base 10).
+        Plant32(0x0208B370, kConverter);
+        Fake(kConverter, [this](u32* r) {
+            EXPECT_EQ(r[2], 10u);
+            return static_cast<u32>(std::atoi(String(r[0]).c_str()));
+        });
+        Fake(ULibStrDup_routine.address, [this](u32* r) { return r[0] == 0 ? 0 : OwnedText(String(r[0])); });
+        Fake(ULibInetAton_routine.address, [this](u32* r) {
+            unsigned a, b, c, d;
+            char tail;
+            const std::string s = String(r[0]);
+            if (std::sscanf(s.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) != 4) return ~0u;
+            return a | b << 8 | c << 16 | d << 24;
+        });
+        Fake(kProgress, [this](u32* r) { notified.push_back(r[1]); });
+        Returns(kDone, 1);
+        const u32 later[8] = {UpHttpsStateConnect_routine.address,      UpHttpsStateSslHandshake_routine.address,
+                              UpHttpsStateSendHead_routine.address,     UpHttpsStateSendBody_routine.address,
+                              UpHttpsStateWaitResponse_routine.address, UpHttpsStateStatusLine_routine.address,
+                              UpHttpsStateHeader_routine.address,       UpHttpsStateBody_routine.address};
+        for (u32 k = 3; k <= 10; k++) Later(k, later[k - 3], [](u32) {});
+        req = Create();
+        Plant32(req + kUhrProgressCallback, kProgress);
+        Plant32(req + kUhrDoneCallback, kDone);
+    }
+    // The routine of state k (another module's): records its turn and runs `act`.
+    template <class Act>
+    void Later(u32 k, u32 address, Act act) {
+        Fake(address, [this, k, act](u32* r) {
+            EXPECT_EQ(r[0], req);
+            ran.push_back(k);
+            act(r[0]);
+        });
+    }
+    u32 Address(u32 k) {
+        const u32 later[8] = {UpHttpsStateConnect_routine.address,      UpHttpsStateSslHandshake_routine.address,
+                              UpHttpsStateSendHead_routine.address,     UpHttpsStateSendBody_routine.address,
+                              UpHttpsStateWaitResponse_routine.address, UpHttpsStateStatusLine_routine.address,
+                              UpHttpsStateHeader_routine.address,       UpHttpsStateBody_routine.address};
+        return later[k - 3];
+    }
+    void Url(const std::string& url) { Plant32(req + kUhrUrl, OwnedText(url)); }
+    u32 Step() { return Call(UpHttpsStep_routine, {req}).r0; }
+};
+
+TEST_F(UpStepTest, UrlsAreTakenApartIntoSchemeHostPortAndPath) {
+    struct Case {
+        const char* url;
+        u32 result, secure;
+        const char* host;
+        u32 port;
+        const char* path;
+    } cases[] = {
+        {"http://a.example/x y z", 1, 0, "a.example", 80, "/x+y+z"},
+        {"https://b.example", 1, 1, "b.example", 443, "/"},
+        {"http://c.example:8080/p?q=1", 1, 0, "c.example", 8080, "/p?q=1"},
+        {"https://c.example:8443", 1, 1, "c.example", 8443, "/"},
+        {"http://c.example:0/p", 0, 0, "c.example", 0, nullptr},
+        {"http://c.example:port/p", 0, 0, "c.example", 0, nullptr},
+        {"ftp://d.example/", 0, 0, nullptr, 0, nullptr},
+        {"http:/", 0, 0, nullptr, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        Fill(req + kUhrHost, 4, 0), Fill(req + kUhrPath, 4, 0), Fill(req + kUhrHostPort, 2, 0);
+        Url(c.url);
+        EXPECT_EQ(Call(UpHttpsParseUrl_routine, {req}).r0, c.result);
+        if (c.host != nullptr) {
+            EXPECT_EQ(Peek32(req + kUhrUrlSecure), c.secure);
+            EXPECT_EQ(String(Peek32(req + kUhrHost)), c.host);
+            EXPECT_EQ(Peek16(req + kUhrHostPort), c.port);
+        } else {
+            EXPECT_EQ(Peek32(req + kUhrHost), 0u);
+        }
+        if (c.path != nullptr) {
+            EXPECT_EQ(String(Peek32(req + kUhrPath)), c.path);
+        } else {
+            EXPECT_EQ(Peek32(req + kUhrPath), 0u);
+        }
+        EXPECT_EQ(String(Peek32(req + kUhrUrl)), c.url) << "the URL itself is left as it was";
+    }
+    Plant32(req + kUhrUrl, 0);
+    EXPECT_EQ(Call(UpHttpsParseUrl_routine, {req}).r0, 0u);
+}
+
+TEST_F(UpStepTest, ADottedHostGoesFromTheUrlToTheConnectionInOneStep) {
+    Url("http://10.0.0.1:81/");
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(notified, (std::vector<u32>{0, 1, 3}));
+    EXPECT_EQ(ran, (std::vector<u32>{3}));
+    EXPECT_EQ(Peek32(req + kUhrHostAddress), 0x0100000Au);
+    EXPECT_TRUE(CallsTo(ULibResolveHost_routine.address).empty());
+    EXPECT_EQ(Peek32(req + kUhrStepBusy), 0u);
+    EXPECT_EQ(Peek32(req + kUhrSslMode), 0u);
+}
+
+TEST_F(UpStepTest, ANameIsResolvedAndItsAddressTakenInTheSameStep) {
+    Url("https://name.example/");
+    Fake(ULibResolveHost_routine.address, [this](u32* r) {
+        EXPECT_EQ(String(r[0]), "proxy.example") << "the process-wide proxy comes before the URL's host";
+        EXPECT_EQ(r[1], req + kUhrResolveBlock);
+        nds->Poke32(r[1], kBlock);
+        return 0u;
+    });
+    Fake(ULibResolveFree_routine.address, [](u32* r) {
+        EXPECT_EQ(r[0], kBlock);
+        return 0x0302A8C0u;
+    });
+    Plant32(kProxyRecord, OwnedText("proxy.example"));
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(notified, (std::vector<u32>{0, 1, 2, 3}));
+    EXPECT_EQ(Peek32(req + kUhrHostAddress), 0x0302A8C0u);
+    EXPECT_EQ(Peek32(req + kUhrResolveBlock), 0u);
+    EXPECT_EQ(Peek32(req + kUhrSslMode), 1u) << "switched on for the secure scheme before state 1";
+    EXPECT_EQ(Peek16(req + kUhrHostPort), 443u);
+    EXPECT_EQ(ran, (std::vector<u32>{3}));
+}
+
+TEST_F(UpStepTest, TheRequestsOwnProxyComesFirstAndAPendingBlockSkipsTheLookup) {
+    Plant32(kProxyRecord, OwnedText("global.example"));
+    Plant32(req + kUhrProxyHost, OwnedText("192.168.0.9"));
+    Plant32(req + kUhrHost, OwnedText("host.example"));
+    Plant32(req + kUhrState, 1);
+    Call(UpHttpsStateResolve_routine, {req});
+    EXPECT_EQ(Peek32(req + kUhrState), 3u);
+    EXPECT_EQ(Peek32(req + kUhrHostAddress), 0x0900A8C0u);
+    Plant32(req + kUhrResolveBlock, kBlock);
+    Call(UpHttpsStateResolve_routine, {req});
+    EXPECT_EQ(Peek32(req + kUhrState), 2u);
+    EXPECT_EQ(CallsTo(ULibInetAton_routine.address).size(), 1u);
+}
+
+TEST_F(UpStepTest, FailuresOfTheFirstStatesEndTheRequestInTheSameStep) {
+    struct Case {
+        const char* what;
+        const char* url;
+        u32 resolves, address, error, notices, blockFrees;
+    } cases[] = {
+        {"an unparsed URL", "gopher://x/", 0, 0, kUpHttpsErrorBadUrl, 1, 0},
+        {"a port of 0", "http://x:0/", 0, 0, kUpHttpsErrorBadUrl, 1, 0},
+        {"a name that does not resolve", "http://x.example/", ~0u, 0, kUpHttpsErrorNoHost, 2, 0},
+        {"a block without an address", "http://x.example/", 0, ~0u, kUpHttpsErrorNoHost, 3, 1},
+        {"a block holding address 0", "http://x.example/", 0, 0, kUpHttpsErrorNoHost, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fentest::callLog.calls.clear();
+        notified.clear();
+        req = Create();
+        Plant32(req + kUhrProgressCallback, kProgress);
+        Plant32(req + kUhrDoneCallback, kDone);
+        Url(c.url);
+        Fake(ULibResolveHost_routine.address, [this, &c](u32* r) {
+            if (c.resolves == 0) nds->Poke32(r[1], kBlock);
+            return c.resolves;
+        });
+        Fake(ULibResolveFree_routine.address, [&c](u32*) { return c.address; });
+        EXPECT_EQ(Step(), 1u);
+        EXPECT_EQ(notified.size(), c.notices);
+        const std::vector<fentest::Call> done = CallsTo(kDone);
+        ASSERT_EQ(done.size(), 1u);
+        EXPECT_EQ(done[0].r1, c.error);
+        EXPECT_EQ(Peek32(req + kUhrResolveBlock), 0u);
+        EXPECT_EQ(Peek32(req + kUhrInUse), 0u) << "released";
+        EXPECT_EQ(CallsTo(ULibResolveFree_routine.address).size(), c.blockFrees) << "the block is released once";
+        EXPECT_TRUE(ran.empty());
+        // Once finished, a further step does nothing.
+        EXPECT_EQ(Step(), 0u);
+        EXPECT_EQ(CallsTo(kDone).size(), 1u);
+    }
+}
+
+TEST_F(UpStepTest, StatesRunUpwardsInOneStepAndAMoveDownWaitsForTheNext) {
+    Plant32(req + kUhrState, 5);
+    Later(5, Address(5), [this](u32 q) { Plant32(q + kUhrState, 7); });
+    Later(7, Address(7), [this](u32 q) { Plant32(q + kUhrState, 8); });
+    Later(8, Address(8), [this](u32 q) { Plant32(q + kUhrState, 6); });
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(ran, (std::vector<u32>{5, 7, 8}));
+    ran.clear();
+    Later(6, Address(6), [this](u32 q) { Plant32(q + kUhrState, 10); });
+    Later(10, Address(10), [this](u32 q) { Plant32(q + kUhrFinished, 1); });
+    Plant32(req + kUhrStatus, 404);
+    EXPECT_EQ(Step(), 1u);
+    EXPECT_EQ(ran, (std::vector<u32>{6, 10}));
+    ASSERT_EQ(CallsTo(kDone).size(), 1u);
+    EXPECT_EQ(CallsTo(kDone)[0].r1, 11u) << "the status mapped at completion";
+    EXPECT_EQ(Peek32(req + kUhrStepBusy), 1u) << "stays set after the finishing step";
+}
+
+TEST_F(UpStepTest, AStepDuringAStepAndAFinishedRequestDoNothing) {
+    Plant32(req + kUhrState, 3);
+    Later(3, Address(3), [](u32 q) { EXPECT_EQ(fentest::GuestCall(UpHttpsStep_routine.address, {q}), 0u); });
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(ran, (std::vector<u32>{3})) << "the inner step ran nothing";
+}
+
+TEST_F(UpStepTest, ARedirectFoundInAStepStartsOverAtTheNextStep) {
+    Url("http://1.2.3.4/old");
+    Plant32(req + kUhrState, 9);
+    Later(9, Address(9), [this](u32 q) { Plant32(q + kUhrRedirectUrl, OwnedText("http://5.6.7.8/new")); });
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Peek32(req + kUhrState), 0u);
+    EXPECT_EQ(String(Peek32(req + kUhrUrl)), "http://5.6.7.8/new");
+    EXPECT_EQ(Peek32(req + kUhrRedirectCount), 1u);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(Peek32(req + kUhrHostAddress), 0x08070605u);
+    EXPECT_EQ(ran, (std::vector<u32>{9, 3}));
+}
+
+TEST_F(UpStepTest, TheEndOfConnectionCodeFinishesOnlyOnceNothingIsLeftToRead) {
+    Plant32(req + kUhrState, 10);
+    Plant32(req + kUhrError, kUpHttpsErrorEndOfConnection);
+    Plant32(req + kUhrSocket, 0x02190000);
+    Returns(ULibSockCanRead_routine.address, 1);
+    EXPECT_EQ(Step(), 0u);
+    EXPECT_EQ(CallsTo(ULibSockCanRead_routine.address).at(0).r0, 0x02190000u);
+    EXPECT_TRUE(CallsTo(kDone).empty());
+    Returns(ULibSockCanRead_routine.address, 0);
+    EXPECT_EQ(Step(), 1u);
+    EXPECT_EQ(CallsTo(kDone).at(0).r1, kUpHttpsErrorEndOfConnection);
+}
+
+TEST_F(UpStepTest, OnlyClientAndServerErrorStatusesBecomeErrorCodes) {
+    struct Case {
+        u32 status, error;
+    } cases[] = {{401, 9},  {403, 10}, {404, 11}, {410, 11}, {402, 8},
+                 {400, 8},  {499, 8},  {500, 12}, {503, 12}, {599, 12},
+                 {302, 77}, {200, 77}, {0, 77},   {600, 77}, {static_cast<u32>(-404), 77},
+                 {399, 77}};
+    for (const Case& c : cases) {
+        Plant32(req + kUhrError, 77);
+        Plant32(req + kUhrStatus, c.status);
+        Call(UpHttpStatusToError_routine, {req});
+        EXPECT_EQ(Peek32(req + kUhrError), c.error) << static_cast<s32>(c.status);
+    }
+}
+
+} // namespace
+} // namespace upclient_test
