@@ -525,4 +525,7 @@ constexpr u32 kUpHttpsMethodBodyPool = 0x022FE180, kUpHttpsMethodModeThreePool =
               kUpHttpsFixedHeaderSecondPool = 0x022FE1B0, kUpHttpsLengthFormatPool = 0x022FE1B4,
               kUpHttpsLengthNamePool = 0x022FE1B8, kUpHttpsTypeNamePool = 0x022FE1BC;
 
+// State 4's receive area on the stack, and the size it asks UpHttpsRecv for.
+constexpr u32 kUpHttpsHandshakeAreaBytes = 1028, kUpHttpsHandshakeAreaPool = 0x022FDEE4;
+
 } // namespace ov00
