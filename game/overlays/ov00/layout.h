@@ -528,4 +528,9 @@ constexpr u32 kUpHttpsMethodBodyPool = 0x022FE180, kUpHttpsMethodModeThreePool =
 // State 4's receive area on the stack, and the size it asks UpHttpsRecv for.
 constexpr u32 kUpHttpsHandshakeAreaBytes = 1028, kUpHttpsHandshakeAreaPool = 0x022FDEE4;
 
+// The body states' error codes, the chunk-size line's limit and scan format,
+// state 10's receive area.
+constexpr u32 kUpHttpsErrorBadResponse = 7, kUpHttpsErrorBodyNotAllowed = 13, kUpHttpsErrorShortBody = 15;
+constexpr u32 kUpHttpsChunkLineMax = 10, kUpHttpsChunkSizeFormatPool = 0x022FE6D8, kUpHttpsBodyAreaBytes = 8192;
+
 } // namespace ov00

@@ -10,8 +10,8 @@ namespace {
 
 class UpHeadTest : public UpClientTest {
 protected:
-    static constexpr u32 kTexts = 0x0210A000, kProxyRecord = 0x0210A800, kSet = 0x0210A900,
-                         kFormatter = 0x02050000, kProgress = 0x02081000, kWriteHook = 0x02070008;
+    static constexpr u32 kTexts = 0x0210A000, kProxyRecord = 0x0210A800, kSet = 0x0210A900, kFormatter = 0x02050000,
+                         kProgress = 0x02081000, kWriteHook = 0x02070008;
     u32 req = 0, textAt = kTexts;
     u32 perFlush = 0x7FFFFFFF; // bytes one SendPending sends
     std::vector<u32> notified;
@@ -25,14 +25,22 @@ protected:
     void SetUp() override {
         UpClientTest::SetUp();
         const std::pair<u32, const char*> texts[] = {
-            {kUpHttpsMethodBodyPool, "POST "},       {kUpHttpsMethodModeThreePool, "HEAD "},
-            {kUpHttpsMethodPool, "GET "},            {kUpHttpsRequestLineTailPool, " HTTP/1.1\r\n"},
-            {kUpHttpsHostNamePool, "Host"},          {kUpHttpsHostPrefixPool, "Host: "},
-            {kUpHttpsHeadLineEndPool, "\r\n"},       {kUpHttpsDefaultHeaderNamePool, "User-Agent"},
-            {kUpHttpsDefaultHeaderValuePool, "Fen"}, {kUpHttpsFixedHeaderNamePool, "Connection"},
-            {kUpHttpsFixedHeaderFirstPool, "keep-alive"}, {kUpHttpsFixedHeaderSecondPool, "close"},
-            {kUpHttpsLengthFormatPool, "%d"},        {kUpHttpsLengthNamePool, "Content-Length"},
-            {kUpHttpsTypeNamePool, "Content-Type"},  {kUpHttpsContentTypeFormPool, "application/x-www-form-urlencoded"},
+            {kUpHttpsMethodBodyPool, "POST "},
+            {kUpHttpsMethodModeThreePool, "HEAD "},
+            {kUpHttpsMethodPool, "GET "},
+            {kUpHttpsRequestLineTailPool, " HTTP/1.1\r\n"},
+            {kUpHttpsHostNamePool, "Host"},
+            {kUpHttpsHostPrefixPool, "Host: "},
+            {kUpHttpsHeadLineEndPool, "\r\n"},
+            {kUpHttpsDefaultHeaderNamePool, "User-Agent"},
+            {kUpHttpsDefaultHeaderValuePool, "Fen"},
+            {kUpHttpsFixedHeaderNamePool, "Connection"},
+            {kUpHttpsFixedHeaderFirstPool, "keep-alive"},
+            {kUpHttpsFixedHeaderSecondPool, "close"},
+            {kUpHttpsLengthFormatPool, "%d"},
+            {kUpHttpsLengthNamePool, "Content-Length"},
+            {kUpHttpsTypeNamePool, "Content-Type"},
+            {kUpHttpsContentTypeFormPool, "application/x-www-form-urlencoded"},
         };
         for (const auto& [pool, text] : texts) Plant32(pool, Text(text));
         Plant32(kUpHttpsHeadProxyPool, kProxyRecord);
@@ -74,8 +82,8 @@ TEST_F(UpHeadTest, HeadsAreComposedFromTheRequestsFields) {
     } cases[] = {
         {"a plain GET", 80, 0, 0, 0, 0, 0, 0, nullptr,
          "GET /p HTTP/1.1\r\nHost: a.example\r\nUser-Agent: Fen\r\nConnection: close\r\n\r\n", 7},
-        {"a form POST through the request's proxy, on another port, with the default header replaced", 8080, 0, 1,
-         0, 1, 0, 1, "User-Agent: X\r\n",
+        {"a form POST through the request's proxy, on another port, with the default header replaced", 8080, 0, 1, 0,
+         1, 0, 1, "User-Agent: X\r\n",
          "POST http://a.example:8080/p HTTP/1.1\r\nHost: a.example:8080\r\nConnection: keep-alive\r\n"
          "Content-Length: 7\r\nContent-Type: application/x-www-form-urlencoded\r\nUser-Agent: X\r\n\r\n",
          6},

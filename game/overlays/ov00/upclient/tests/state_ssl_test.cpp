@@ -11,8 +11,8 @@ protected:
     static constexpr u32 kStartHook = 0x02070000, kReadHook = 0x0207000C, kProgress = 0x02081000;
     u32 req = 0;
     u32 startAnswer = 1, recvAnswer = 1, readAnswer = 1, perFlush = 0x7FFFFFFF;
-    std::string arrived;       // what the peer sends next
-    std::vector<u8> consumed;  // what the record code was given
+    std::string arrived;      // what the peer sends next
+    std::vector<u8> consumed; // what the record code was given
     std::vector<u32> notified;
 
     void SetUp() override {
@@ -85,7 +85,9 @@ TEST_F(UpSslStateTest, EveryFailureOfTheExchangeIsTheSslError) {
     struct Case {
         const char* what;
         u32 start, recv, read;
-    } cases[] = {{"no context", 3, 1, 1}, {"peer closed", 1, 2, 1}, {"socket failure", 1, 3, 1},
+    } cases[] = {{"no context", 3, 1, 1},
+                 {"peer closed", 1, 2, 1},
+                 {"socket failure", 1, 3, 1},
                  {"a record rejected", 1, 0, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,212 @@
+// Response bodies: chunked coding decoded however the bytes are split over
+// receives (RFC 7230), delivery by mode, and state 10's receive loop with its
+// time budget, announced lengths and the peer's close.
+#include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
+
+namespace upclient_test {
+namespace {
+
+void CpuFill32() {
+    u32* r = recomp.regs;
+    for (u32 a = r[1]; static_cast<s32>(a) < static_cast<s32>(r[1] + r[2]); a += 4) RecompWrite32(a, r[0]);
+    fen::ReturnToLr();
+}
+
+class UpBodyRecvTest : public UpClientTest {
+protected:
+    static constexpr u32 kProgress = 0x02081000, kFormat = 0x0210B000, kIn = 0x0210C000;
+    u32 req = 0;
+    std::vector<std::pair<u32, u32>> notices; // (a, b) of each progress call
+
+    void SetUp() override {
+        UpClientTest::SetUp();
+        // The formatted input's white space set and its fill routine.
+        Double(SysCpuFill32_routine.address, CpuFill32);
+        Plant32(0x02085384, 0x1F | 1u << 23);
+        PlantString(kFormat, "%x");
+        Plant32(kUpHttpsChunkSizeFormatPool, kFormat);
+        Fake(kProgress, [this](u32* r) { notices.push_back({r[2], r[3]}); });
+        req = NewRequest();
+    }
+    u32 NewRequest() {
+        const u32 q = Create();
+        Plant32(q + kUhrProgressCallback, kProgress);
+        EXPECT_EQ(Call(UpBufInit_routine, {q, q + kUhrBodyBuf, 2048, 2048}).r0, 1u);
+        return q;
+    }
+    // One receive's bytes, terminated as the receive leaves them.
+    u32 Consume(const std::string& bytes) {
+        PlantString(kIn, bytes);
+        return Call(UpHttpsConsumeBody_routine, {req, kIn, static_cast<u32>(bytes.size())}).r0;
+    }
+    std::string Body() { return String(Buf(req, kUhrBodyBuf, kUbData)); }
+};
+
+TEST_F(UpBodyRecvTest, ChunkedBodiesDecodeWhereverTheReceivesSplitThem) {
+    const std::string coded = "4\r\nWiki\r\n5\r\npedia\r\nE\r\n in\r\n\r\nchunks.\r\n0\r\n\r\n";
+    for (size_t split = 0; split <= coded.size(); split++) {
+        SCOPED_TRACE(split);
+        req = NewRequest();
+        Plant32(req + kUhrChunked, 1);
+        u32 go = 1;
+        if (split > 0) go = Consume(coded.substr(0, split));
+        if (split < coded.size()) go = Consume(coded.substr(split));
+        EXPECT_EQ(go, 1u);
+        EXPECT_EQ(Body(), "Wikipedia in\r\n\r\nchunks.");
+        EXPECT_EQ(Peek32(req + kUhrBodyReceived), 23u);
+        EXPECT_EQ(Peek32(req + kUhrFinished), 1u);
+        EXPECT_EQ(Peek32(req + kUhrError), 0u);
+        Call(UpHttpsRequestRelease_routine, {req});
+    }
+}
+
+TEST_F(UpBodyRecvTest, SizeLinesKeepTenCharactersAndTheLastChunkWaitsForMoreBytes) {
+    Plant32(req + kUhrChunked, 1);
+    EXPECT_EQ(Consume("1A;name=a-long-extension\r\n"), 1u);
+    EXPECT_EQ(String(req + kUhrChunkLine), "1A;name=a-") << "the first 10 characters";
+    EXPECT_EQ(Peek32(req + kUhrChunkRemaining), 26u);
+    EXPECT_EQ(Consume(std::string(26, 'x') + "\r\n0\r\n"), 1u);
+    EXPECT_EQ(Peek32(req + kUhrFinished), 0u) << "nothing after the last chunk yet";
+    EXPECT_EQ(Peek32(req + kUhrChunkPhase), 3u);
+    EXPECT_EQ(Consume("\r\n"), 1u);
+    EXPECT_EQ(Peek32(req + kUhrFinished), 1u);
+    EXPECT_EQ(Body(), std::string(26, 'x'));
+    // A size line without a number is a bad response.
+    req = NewRequest();
+    Plant32(req + kUhrChunked, 1);
+    EXPECT_EQ(Consume("zz\r\nabc"), 0u);
+    EXPECT_EQ(Peek32(req + kUhrError), kUpHttpsErrorBadResponse);
+    EXPECT_EQ(Peek32(req + kUhrFinished), 1u);
+    EXPECT_EQ(Peek32(req + kUhrBodyReceived), 0u);
+}
+
+TEST_F(UpBodyRecvTest, DeliveryCountsTheBytesAndHandsThemOverByMode) {
+    PlantString(kIn, "abcdef");
+    struct Case {
+        u32 mode, length, result, error;
+        std::vector<std::pair<u32, u32>> notices;
+    } cases[] = {
+        {1, 3, 0, kUpHttpsErrorBodyNotAllowed, {}},
+        {1, 0, 1, 0, {{kIn, 0}}},
+        {2, 3, 1, 0, {{kIn, 3}}},
+        {3, 3, 1, 0, {{0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        req = NewRequest();
+        notices.clear();
+        Plant32(req + kUhrMode, c.mode);
+        EXPECT_EQ(Call(UpHttpsDeliverBody_routine, {req, kIn, c.length}).r0, c.result);
+        EXPECT_EQ(Peek32(req + kUhrError), c.error);
+        EXPECT_EQ(notices, c.notices);
+        EXPECT_EQ(Buf(req, kUhrBodyBuf, kUbLength), 0u);
+    }
+    // Mode 0 collects and reports the whole body so far; the announced length ends it.
+    req = NewRequest();
+    notices.clear();
+    Plant32(req + kUhrContentLength, 6);
+    Call(UpHttpsDeliverBody_routine, {req, kIn, 2});
+    EXPECT_EQ(Peek32(req + kUhrFinished), 0u);
+    Call(UpHttpsDeliverBody_routine, {req, kIn + 2, 4});
+    const u32 data = Buf(req, kUhrBodyBuf, kUbData);
+    EXPECT_EQ(notices, (std::vector<std::pair<u32, u32>>{{data, 2}, {data, 6}}));
+    EXPECT_EQ(Body(), "abcdef");
+    EXPECT_EQ(Peek32(req + kUhrFinished), 1u);
+    // Bytes delivered after the peer closed end the body too.
+    req = NewRequest();
+    Plant32(req + kUhrPeerClosed, 1);
+    Call(UpHttpsDeliverBody_routine, {req, kIn, 1});
+    EXPECT_EQ(Peek32(req + kUhrFinished), 1u);
+}
+
+class UpStateBodyTest : public UpBodyRecvTest {
+protected:
+    std::vector<std::string> arriving; // one per receive; then nothing (1), or the peer closes
+    bool closeAtEnd = false;
+    u32 clock = 0, tick = 100;
+    void SetUp() override {
+        UpBodyRecvTest::SetUp();
+        Plant32(req + kUhrState, 10);
+        Fake(ULibMilliseconds_routine.address, [this](u32*) { return clock += tick; });
+        // UpHttpsRecv's contract: 0 with the bytes terminated and the length written back.
+        Fake(UpHttpsRecv_routine.address, [this](u32* r) {
+            EXPECT_EQ(RecompRead32(r[2]), 8192u);
+            EXPECT_EQ(Size(r[1]), 8192u) << "the area from the allocator";
+            if (arriving.empty()) return closeAtEnd ? 2u : 1u;
+            PlantString(r[1], arriving.front());
+            nds->Poke32(r[2], static_cast<u32>(arriving.front().size()));
+            arriving.erase(arriving.begin());
+            return 0u;
+        });
+    }
+    void Step() { Call(UpHttpsStateBody_routine, {req}); }
+};
+
+TEST_F(UpStateBodyTest, TheBodyEndsAtItsLengthOrWhenThePeerCloses) {
+    struct Case {
+        const char* what;
+        s32 length;
+        bool close;
+        u32 finished, error;
+    } cases[] = {
+        {"the announced length", 10, false, 1, 0},
+        {"closed before the length", 20, true, 1, kUpHttpsErrorShortBody},
+        {"no length: the close ends it", -1, true, 1, 0},
+        {"no length, still open", -1, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        req = NewRequest();
+        Plant32(req + kUhrContentLength, static_cast<u32>(c.length));
+        arriving = {"hello", "world"};
+        closeAtEnd = c.close;
+        const size_t blocks = live.size();
+        Step();
+        EXPECT_EQ(Body(), "helloworld");
+        EXPECT_EQ(Peek32(req + kUhrFinished), c.finished);
+        EXPECT_EQ(Peek32(req + kUhrError), c.error);
+        EXPECT_EQ(live.size(), blocks) << "the receive area is freed";
+    }
+}
+
+TEST_F(UpStateBodyTest, AStepReceivesOnlyWithinItsBudget) {
+    tick = 300; // the budget is 500 ms: two receives, then the step ends
+    arriving = {"a", "b", "c"};
+    Step();
+    EXPECT_EQ(Body(), "ab");
+    Step();
+    EXPECT_EQ(Body(), "abc");
+    failAt = allocations + 1;
+    Step();
+    EXPECT_EQ(Peek32(req + kUhrError), kUpBufErrorNoMemory);
+    EXPECT_EQ(Peek32(req + kUhrFinished), 1u);
+}
+
+TEST_F(UpStateBodyTest, ASecureBodyIsDecodedFromItsRecordsFirst) {
+    constexpr u32 kReadHook = 0x0207000C;
+    Plant32(req + kUhrSslMode, 1);
+    Plant32(req + kUhrSslReadHook, kReadHook);
+    // Headers were read up to here: the body's text starts at the read position.
+    Call(UpBufAppend_routine, {req + kUhrRecvBuf, kIn, 0});
+    Plant32(req + kUhrRecvBuf + kUbReadPos, Buf(req, kUhrRecvBuf, kUbLength));
+    // The read hook's contract: consumes what is there, produces its plaintext (upper case).
+    Fake(kReadHook, [this](u32* r) {
+        const u32 avail = RecompRead32(r[3]), out = fen::StackArg(0), freeCell = fen::StackArg(1);
+        for (u32 i = 0; i < avail; i++) Put8(out + i, Peek8(r[2] + i) - 32);
+        Put8(out + avail, 0);
+        nds->Poke32(freeCell, avail);
+        return 1u;
+    });
+    arriving = {"secret", "body"};
+    Step();
+    EXPECT_EQ(Body(), "SECRETBODY");
+    EXPECT_EQ(Buf(req, kUhrRecvBuf, kUbLength), Buf(req, kUhrRecvBuf, kUbReadPos) + 4)
+        << "only the last plaintext is kept past the read position";
+    Fake(kReadHook, [](u32*) { return 3u; });
+    arriving = {"x"};
+    Step();
+    EXPECT_EQ(Peek32(req + kUhrError), kUpHttpsErrorSsl);
+}
+
+} // namespace
+} // namespace upclient_test
