@@ -533,4 +533,10 @@ constexpr u32 kUpHttpsHandshakeAreaBytes = 1028, kUpHttpsHandshakeAreaPool = 0x0
 constexpr u32 kUpHttpsErrorBadResponse = 7, kUpHttpsErrorBodyNotAllowed = 13, kUpHttpsErrorShortBody = 15;
 constexpr u32 kUpHttpsChunkLineMax = 10, kUpHttpsChunkSizeFormatPool = 0x022FE6D8, kUpHttpsBodyAreaBytes = 8192;
 
+// The status line's scan format; the C library's character class table
+// (16-bit entries for codes 0 to 127), through the word its number
+// converters read it by, and its white-space bit.
+constexpr u32 kUpHttpsStatusLineFormatPool = 0x022FE444, kClibCharClassTablePool = 0x0208B1F8,
+              kClibClassSpace = 0x100;
+
 } // namespace ov00

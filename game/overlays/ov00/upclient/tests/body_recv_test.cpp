@@ -210,3 +210,58 @@ TEST_F(UpStateBodyTest, ASecureBodyIsDecodedFromItsRecordsFirst) {
 
 } // namespace
 } // namespace upclient_test
+
+namespace upclient_test {
+namespace {
+
+class UpStatusLineTest : public UpBodyRecvTest {
+protected:
+    static constexpr u32 kClasses = 0x0210D000;
+    void SetUp() override {
+        UpBodyRecvTest::SetUp();
+        PlantString(kFormat + 16, "HTTP/%d.%d %d%n");
+        Plant32(kUpHttpsStatusLineFormatPool, kFormat + 16);
+        for (u32 c = 0; c < 128; c++) Put16(kClasses + 2 * c, c == ' ' || (c >= 9 && c <= 13) ? kClibClassSpace : 0);
+        Plant32(kClibCharClassTablePool, kClasses);
+    }
+};
+
+TEST_F(UpStatusLineTest, StatusLinesGiveVersionCodeAndReasonOrAreMalformed) {
+    struct Case {
+        const char* line;
+        u32 result, major, minor, status, reason;
+    } cases[] = {
+        {"HTTP/1.1 200 OK", 1, 1, 1, 200, 13},
+        {"HTTP/1.0 404 \t Not Found", 1, 1, 0, 404, 15},
+        {"HTTP/1.1 100 Continue", 1, 1, 1, 100, 13},
+        {"HTTP/1.1 599", 1, 1, 1, 599, 12},
+        {"HTTP/2.0 302 Found", 1, 2, 0, 302, 13},
+        {"HTTP/0.9 200 OK", 0},
+        {"HTTP/1.1 99 Low", 0},
+        {"HTTP/1.1 600 High", 0},
+        {"HTTP/1.1 OK", 0},
+        {"ICY 200 OK", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        req = NewRequest();
+        Call(UpBufClear_routine, {req + kUhrRecvBuf});
+        PlantString(kIn, c.line);
+        Call(UpBufAppend_routine, {req + kUhrRecvBuf, kIn, 0});
+        EXPECT_EQ(Call(UpHttpsParseStatusLine_routine, {req}).r0, c.result);
+        if (c.result == 1) {
+            EXPECT_EQ(Peek32(req + kUhrVersionMajor), c.major);
+            EXPECT_EQ(Peek32(req + kUhrVersionMinor), c.minor);
+            EXPECT_EQ(Peek32(req + kUhrStatus), c.status);
+            EXPECT_EQ(Peek32(req + kUhrReasonOffset), c.reason);
+            EXPECT_EQ(Peek32(req + kUhrError), 0u);
+        } else {
+            EXPECT_EQ(Peek32(req + kUhrError), kUpHttpsErrorBadResponse);
+            EXPECT_EQ(Peek32(req + kUhrFinished), 1u);
+            EXPECT_EQ(Peek32(req + kUhrStatus), 0u);
+        }
+    }
+}
+
+} // namespace
+} // namespace upclient_test
