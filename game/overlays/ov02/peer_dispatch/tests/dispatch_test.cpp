@@ -1,9 +1,12 @@
 // The dispatcher over the library's translated core (peer count, join
-// parameters, nonce records, socket forwarders and start and stop, datagram
-// acceptance, result composition). The session requests, the wait veneer, the
-// message send, the packet check and the reply handlers are not translated
-// and are doubles on their contracts; overlay 0's socket layer is doubled at
-// its addresses; a scripted peer answers each state.
+// parameters, nonce records, socket forwarders and start and stop with the
+// link-end wait over layer A, datagram acceptance, result composition). The
+// scan and join requests end in case code the game's image holds (run in the
+// interpreter) and are doubles on their contracts; so is the wait routine
+// behind the veneer's word. The message send, packet check and reply handlers
+// are doubles here where a test chooses the states a peer answers; the wire
+// test below runs them for real. Overlay 0's socket layer and manager are
+// doubled at their addresses.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -97,12 +100,14 @@ protected:
             RecompWrite32(kCore + kCoreScanList, list);
             return 0u;
         });
-        // TlibJoinRequest(params, counted result): count 1 when joined.
+        // TlibJoinRequest(params, counted result): count 1 when joined, layer A
+        // then joined (7) as the join's case code leaves it.
         Ov2Fake(TlibJoinRequest_routine.address, [this](u32* r) {
             EXPECT_EQ(RecompRead32(r[0] + kJoinNameLength), 10u);
             EXPECT_EQ(RecompRead32(r[0] + kJoinKeyLength), 3u);
             const u32 answer = fentest::PopFront(joins, 0), joined = fentest::PopFront(joinCounts, 1);
             RecompWrite32(r[1], joined);
+            if (answer == 0 && joined == 1) RecompWrite32(kConnA + kConnAState, 7);
             joinCalls++;
             return answer;
         });
@@ -115,7 +120,7 @@ protected:
             return fentest::PopFront(startResults, 0);
         });
         Returns(SockCleanupForward_routine.address, 0);
-        Ov2Double(TlibLinkEndWait_routine.address, fentest::ReturnsValue(0));
+        UseLinkEnd(0);
         Fake(kOpenFn, [this](u32* r) {
             EXPECT_EQ(std::vector<u32>({r[0], r[1], r[2]}), (std::vector<u32>{2, 2, 0}));
             return ++descriptor;
@@ -205,6 +210,7 @@ TEST_F(TlibDispatchTest, ARequestRunsThroughBothNetworksToTheResult) {
                                                      {swap(second), swap(kSecondMask), swap(second)},
                                                      {swap(second), swap(kSecondMask), swap(second)}}));
     EXPECT_EQ(closes, (std::vector<u32>{3, 4, 5}));
+    EXPECT_EQ(Count(ConnMgrSendCmd19_routine.address), 3u) << "each socket stop leaves layer A and waits";
     EXPECT_EQ(Peek32(kSocketWord), ~0u);
     EXPECT_EQ(Peek8(kLinkFlags + kLinkSecondNetwork), 1u);
     EXPECT_EQ(Peek16(kRequest + kTlibReqKinds), 1u) << "the granted kinds";
@@ -262,6 +268,43 @@ TEST_F(TlibDispatchTest, SendFailureRecordsTheState) {
     EXPECT_EQ(Status(), 15u);
     EXPECT_EQ(LastError(), 0x1001u);
     EXPECT_EQ(Peek32(kSocketWord), 4u) << "the socket is left for the message step to close";
+}
+
+// The message step over the dispatcher: the receive buffer it allocates is
+// the dispatcher's, every block comes back, and the socket a failed exchange
+// leaves open is closed by the step; the stage reset before the dispatch is
+// not reported.
+TEST_F(TlibDispatchTest, TheMessageStepRunsTheRequestAndClosesWhatTheDispatcherLeft) {
+    struct Case {
+        const char* what;
+        u32 kinds;
+        std::deque<u32> sendResults;
+        u32 result, status;
+        std::vector<u32> closes, stages;
+    };
+    for (const Case& c : {
+             Case{"the whole exchange", 1, {}, 0, 0, {3, 4, 5}, {0, 1, 4}},
+             Case{"a failed state-1 send leaves socket 4", 1, {0, ~0u}, ~0u, 15, {3, 4}, {0, 1}},
+             Case{"no kind 0", 2, {}, ~0u, 15, {}, {}},
+         }) {
+        SCOPED_TRACE(c.what);
+        PlantRequest();
+        Put16(kRequest + kTlibReqKinds, c.kinds);
+        Plant32(kLinkFlags + kLinkSecondNetwork, 0), Plant32(kSocketWord, ~0u);
+        Plant32(kCore + kCoreScanList, 0), Plant32(kCore + kCoreJoinBuffer, 0);
+        sendResults = c.sendResults;
+        closes.clear(), stages.clear(), allocated.clear(), freed.clear(), live.clear();
+        descriptor = 2;
+        EXPECT_EQ(CallWith(TlibMessageStep_routine.address, {kRequest}).r0, c.result);
+        EXPECT_EQ(Status(), c.status);
+        ASSERT_FALSE(allocated.empty());
+        EXPECT_EQ(allocated.front(), kBufferBytes) << "the receive buffer first";
+        EXPECT_EQ(freed.back(), Peek32(kCore + kCoreBuffer)) << "given back after the dispatcher's own blocks";
+        EXPECT_TRUE(live.empty()) << "every block is given back";
+        EXPECT_EQ(closes, c.closes);
+        EXPECT_EQ(Peek32(kSocketWord), c.closes.empty() || c.result == 0 ? ~0u : c.closes.back());
+        EXPECT_EQ(stages, c.stages);
+    }
 }
 
 // The error table's case code, interpreted in the game, finishes the request
