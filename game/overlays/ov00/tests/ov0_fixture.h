@@ -114,4 +114,64 @@ protected:
     void Wr16(u32 a, u32 v) { nds->ARM9Write16(a, static_cast<u16>(v)); }
 };
 
+// The same driver statics, FIFO library and ARM7 end for the fixtures of
+// other overlays that run the real driver under their own routines: on any
+// console with the core's IPC registers (fentest::IpcConsole), with overlay
+// 0's signature and the game's division hook planted by the fixture. The
+// blocks lie clear of the overlay-2 fixtures' records and heap arena.
+struct Ov0DriverRig {
+    static constexpr u32 kInterface = 0x02180000, kQueue = 0x02180400, kQueueBuffer = 0x02180440;
+    static constexpr u32 kReplyFlag = 0x02180480, kStatusWord = 0x02180484, kRequests = 0x02181000;
+    static constexpr u32 kStaging = 0x02300000, kStatus = kStaging + 1280, kIndBuf = kStaging + 3584;
+    static constexpr u32 kMacSource = 0x02180490, kPoolConstant = 0x5A5A;
+    static constexpr u32 kFifoCallbacks = 0x02170000, kFifoShared = 0x027FF000, kFifoInitFlag = 0x02170100;
+    static constexpr u32 kFifoCnt = 0x04000184;
+
+    static void Plant(fentest::TestConsole& nds) {
+        const auto wr = [&](u32 a, u32 v) { nds.Poke32(a, v); };
+        for (u32 pool : {kDrvInitInterfacePool, kDrvStartupInterfacePool, kDrvFinishInterfacePool,
+                         kDrvSetCallbackInterfacePool, kDrvStagingInterfacePool, kDrvQueryInterfacePool,
+                         kDrvCheckActiveInterfacePool, kDrvBeginInterfacePool, kDrvReplyInterfacePool,
+                         kDrvStatusBlockInterfacePool, kDrvLinkWordInterfacePool, kDrvPeerMaskInterfacePool})
+            wr(pool, kInterface);
+        for (u32 pool : {kDrvStartupQueuePool, kDrvFetchQueuePool, kDrvSubmitQueuePool, kDrvSubmitCopyQueuePool})
+            wr(pool, kQueue);
+        wr(kDrvStartupQueueBufferPool, kQueueBuffer);
+        wr(kDrvStartupRequestsPool, kRequests);
+        wr(kDrvStartupHandlerPool, DrvReplyHandler_routine.address);
+        wr(kDrvReplyIndicationPool, kInterface + kDiIndication);
+        wr(kDrvReplyIndAddressPool, kInterface + kDiIndication + kDiAddress);
+        wr(kDrvReplyIndBlockPool, kInterface + kDiIndication + kDiBlock);
+        wr(kDrvReplyConstantPool, kPoolConstant);
+        wr(kDrvPortConstantPool, kPoolConstant);
+        wr(kDrvReplyFlagPool, kReplyFlag);
+        wr(kDrvStatusWordPool, kStatusWord);
+        wr(0x0207BA04, kMacSource);
+        wr(0x0207BA00, SysByteCopy_routine.address);
+        nds.Load(kMacSource, std::vector<u8>{0x00, 0x09, 0xBF, 0x12, 0x34, 0x56});
+        wr(0x0207DA94, kFifoInitFlag);
+        nds.Poke32(kFifoInitFlag, 1);
+        wr(0x0207D9AC, SysFifoInit_routine.address);
+        for (u32 pool : {0x0207DAF4u, 0x0207DCBCu}) wr(pool, kFifoCallbacks);
+        for (u32 pool : {0x0207DAF8u, 0x0207DB1Cu}) wr(pool, kFifoShared);
+        for (u32 pool : {0x0207DBA4u, 0x0207DCB8u}) wr(pool, kFifoCnt);
+        wr(0x02084F6C, 0x55555555), wr(0x02084F70, 0x33333333), wr(0x02084F74, 0x0F0F0F0F);
+        nds.ARM9IOWrite16(kFifoCnt, 0x8008);
+        nds.ARM7IOWrite16(kFifoCnt, 0x8008);
+        wr(kFifoShared + 904 + 4, 1u << kDrvFifoTag);
+    }
+    // The words the ARM9 has sent the ARM7 since the last look.
+    static std::vector<u32> Arm7Received(fentest::TestConsole& nds) {
+        std::vector<u32> words;
+        while (!(nds.ARM7IORead16(kFifoCnt) & 0x100)) words.push_back(nds.ARM7IORead32(0x04100000));
+        return words;
+    }
+    // The ARM7 sends the address of `record` on tag 10; the fixture then runs
+    // the ARM9's receive interrupt handler (SysFifoReceiveIrq) to take it in.
+    static void Arm7Post(fentest::TestConsole& nds, u32 record) {
+        nds.ARM7IOWrite32(0x04000188, kDrvFifoTag | record << 6);
+    }
+    static u32 Block(u32 i) { return kRequests + kDrvRequestBytes * i; }
+};
+
 } // namespace ov00test

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "game/overlays/ov00/tests/ov0_fixture.h"
 #include "game/overlays/ov02/tests/ov2_fixture.h"
 
 namespace ov02test {
@@ -98,6 +99,45 @@ protected:
     }
 
     std::vector<Trace> traces;
+};
+
+// The link control over overlay 0's real driver: the IPC console, overlay 0
+// loaded beside overlay 2, the driver started on the rig's staging block in
+// a state the test sets, and the ARM7's end played by the test: it reads the
+// request blocks the ARM9 sends and answers them through the real FIFO
+// receive interrupt, which hands each reply to the callback registered for
+// its command.
+class Ov2WlDriverTest : public Ov2WlTest {
+protected:
+    using Rig = ov00test::Ov0DriverRig;
+
+    void UseOv2Console() override { UseConsole<fentest::IpcConsole>(); }
+    void SetUp() override {
+        Ov2WlTest::SetUp();
+        PlantOverlaySignature(0);
+        Rig::Plant(*nds);
+        Spy(HookDivS32_routine.address, fentest::SignedDivide);
+        ASSERT_EQ(Call(DrvInit_routine, {Rig::kStaging, 3}).r0, 0u);
+        Rig::Arm7Received(*nds);
+    }
+    void SetDriverState(u32 s) { Put16(Rig::kStatus + ov00::kDstState, s); }
+    // The request blocks the ARM9 has sent since the last look.
+    std::vector<u32> Requests() {
+        std::vector<u32> blocks;
+        for (u32 word : Rig::Arm7Received(*nds)) {
+            EXPECT_EQ(word & 0x1F, ov00::kDrvFifoTag);
+            blocks.push_back(word >> 6);
+        }
+        return blocks;
+    }
+    u32 Command(u32 block) { return Peek16(block + ov00::kDrCommand) & 0x7FFF; }
+    u32 Param(u32 block, u32 i) { return Peek32(block + ov00::kDrParams + 4 * i); }
+    // The ARM7 answers a request block with `result`; the handler runs.
+    void Answer(u32 block, u32 result) {
+        Put16(block + ov00::kDrResult, result);
+        Rig::Arm7Post(*nds, block);
+        Call(SysFifoReceiveIrq_routine, {});
+    }
 };
 
 } // namespace ov02test
