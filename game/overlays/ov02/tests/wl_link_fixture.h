@@ -102,8 +102,10 @@ protected:
 };
 
 // The link control over overlay 0's real driver: the IPC console, overlay 0
-// loaded beside overlay 2, the driver started on the rig's staging block in
-// a state the test sets, and the ARM7's end played by the test: it reads the
+// loaded beside overlay 2, the driver started on the rig's staging block
+// (unless the fixture lets the link open it) in a state the test sets, the
+// forwarders' words naming their wrappers, and the ARM7's end played by the
+// test: it reads the
 // request blocks the ARM9 sends and answers them through the real FIFO
 // receive interrupt, which hands each reply to the callback registered for
 // its command.
@@ -117,10 +119,20 @@ protected:
         PlantOverlaySignature(0);
         Rig::Plant(*nds);
         Spy(HookDivS32_routine.address, fentest::SignedDivide);
+        for (u32 pool : {0x022BFB20u, 0x022BFB38u}) Plant32(pool, DrvCmdSend0_routine.address);
+        for (u32 pool : {0x022BF9ECu, 0x022BFDA8u}) Plant32(pool, DrvCmdSend3_routine.address);
+        if (StartsDriver()) StartDriver();
+    }
+    virtual bool StartsDriver() const { return true; }
+    void StartDriver() {
         ASSERT_EQ(Call(DrvInit_routine, {Rig::kStaging, 3}).r0, 0u);
         Rig::Arm7Received(*nds);
     }
-    void SetDriverState(u32 s) { Put16(Rig::kStatus + ov00::kDstState, s); }
+    // The staging block the driver runs on (0 while it is down) and its status block.
+    u32 Staging() { return Peek32(Rig::kInterface + ov00::kDiStaging); }
+    u32 StatusBlock() { return Peek32(Staging() + ov00::kDsStatus); }
+    void SetDriverState(u32 s) { Put16(StatusBlock() + ov00::kDstState, s); }
+    u32 CallbackOf(u32 command) { return Peek32(Staging() + ov00::kDsCallbacks + 4 * command); }
     // The request blocks the ARM9 has sent since the last look.
     std::vector<u32> Requests() {
         std::vector<u32> blocks;
