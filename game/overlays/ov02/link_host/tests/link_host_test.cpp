@@ -25,18 +25,6 @@ protected:
         Plant32(0x022C13B4, kForwardTarget);
         SetDriverState(kDriverHost);
     }
-    // The requests of `command` sent since the last look; the ARM7 answers them all (result 0).
-    u32 SentAndAnswered(u32 command, std::vector<u32>* params = nullptr) {
-        u32 n = 0;
-        for (u32 block : Requests()) {
-            if (Command(block) == command) {
-                n++;
-                if (params) params->push_back(Param(block, 0));
-            }
-            Answer(block, 0);
-        }
-        return n;
-    }
     // The driver hosting with peers (state 7).
     static constexpr u32 kDriverHost = 7;
 };

@@ -29,11 +29,6 @@ protected:
         Plant32(kCloseDonePool, Ov2WlCloseDone_routine.address);
         SetDriverState(kDriverActive);
     }
-    // The driver ends (state 0) and the interface is torn down.
-    void StopDriver() {
-        SetDriverState(0);
-        ASSERT_EQ(Call(DrvFinish_routine, {}).r0, 0u);
-    }
     // The one request sent since the last look carries `command`; the ARM7
     // answers it with `result`.
     void Complete(u32 command, u32 result) {
@@ -41,15 +36,6 @@ protected:
         ASSERT_EQ(blocks.size(), 1u);
         EXPECT_EQ(Command(blocks[0]), command);
         Answer(blocks[0], result);
-    }
-    // The requests of `command` sent since the last look; the ARM7 answers them all (result 0).
-    u32 SentAndAnswered(u32 command) {
-        u32 n = 0;
-        for (u32 block : Requests()) {
-            n += Command(block) == command;
-            Answer(block, 0);
-        }
-        return n;
     }
 };
 
