@@ -1,8 +1,10 @@
 // Fades and frame counts over the real blend, divider and task-removal
-// routines; the uploads and clears against recording doubles of the cache,
-// fill and graphics loaders (their destinations are video memory and DMA the
-// test console does not map), and the forwarders against doubles at their
-// words' targets.
+// routines, the V-blank step over the real task queues; the uploads and
+// clears against recording doubles of the cache, fill and graphics loaders
+// (their destinations are video memory and DMA the test console does not
+// map), the forwarders against doubles at their words' targets, and the list
+// dispatch against a double of the character draw it hands the table's entry
+// (the real draw needs a font of the game's data).
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -154,11 +156,19 @@ TEST_F(Ov2DisplayStepTest, ForwardersPassTheirArgument) {
 }
 
 TEST_F(Ov2DisplayStepTest, VBlankRunsTheFrameTasksAndSetsTheCheckBit) {
-    constexpr u32 kBase = 0x02114000;
+    constexpr u32 kBase = 0x02114000, kTaskFn = 0x02340400;
     Plant32(0x0234F0BC, kBase), Plant32(kBase + 0x3FF8, 0x100);
-    Ov2Fake(Ov2TaskQueueRun_routine.address, [](u32* r) { EXPECT_EQ(r[0], 1u); });
+    UseListRoutines();
+    // A frame task (queue 1) and a step task (queue 0): only the frame task runs.
+    Ov2Fake(kTaskFn, [](u32*) {});
+    const u32 frame = Call(Ov2TaskPost_routine, {1, kTaskFn, 0x71, 100}).r0;
+    Call(Ov2TaskPost_routine, {0, kTaskFn, 0x70, 100});
+    ASSERT_NE(frame, 0u);
     Call(Ov2VBlankStep_routine, {});
-    EXPECT_EQ(Count(Ov2TaskQueueRun_routine.address), 1u);
+    const auto calls = CallsTo(kTaskFn);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].r0, frame);
+    EXPECT_EQ(calls[0].r1, 0x71u);
     EXPECT_EQ(Peek32(kBase + 0x3FF8), 0x101u);
 }
 
