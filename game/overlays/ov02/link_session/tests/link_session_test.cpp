@@ -1,7 +1,9 @@
-// The link session over the real heap, task queues, rings and the link
-// control's state word; the wireless link control's workers (which drive the
-// wireless hardware through overlay 0), the archive item lookup, the screen
-// steps' word and overlay 0's routines are doubles per their contracts.
+// The link session over the real heap, task queues, rings, archive lookup,
+// settings word and the link control's state word. The wireless link
+// control's workers are doubles here: the state step's tests are about which
+// worker each state calls (the workers run over overlay 0's real driver in
+// the link control's own tests); overlay 0's manager end and the auxiliary
+// settings read are doubles per their contracts.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -16,9 +18,10 @@ using namespace ov02test;
 class Ov2LinkSessionTest : public Ov2Test {
 protected:
     static constexpr u32 kGlobal = 0x021000F0, kLinkRecord = 0x021000F4, kTemplate = 0x02101000;
-    static constexpr u32 kArchiveGlobal = 0x021000F8, kArchive = 0x02101040, kArchiveTable = 0x02101060;
+    static constexpr u32 kArchiveGlobal = 0x021000F8, kArchive = 0x02101040, kItemTable = 0x02101060;
     static constexpr u32 kInfo = 0x02101100, kCallback = 0x0234A001 & ~1u, kSessionTask = 0x02339140;
-    static constexpr u32 kApWord = 0x02101200, kWlAnchor = 0x02101300, kWlRecord = 0x02101340;
+    static constexpr u32 kApWord = 0x02101200, kWlAnchor = 0x02101300, kWlRecord = 0x02101340,
+                         kApWordVar = 0x021000EC;
 
     void SetUp() override {
         Ov2Test::SetUp();
@@ -32,8 +35,9 @@ protected:
         Plant32(0x02339080, kTemplate);
         for (u32 i = 0; i < 7; i++) Plant32(kTemplate + 4 * i, 0x70000000 + i);
         Plant32(0x02339084, kArchiveGlobal), Plant32(kArchiveGlobal, kArchive);
-        Plant32(kArchive + kArchiveTable, kArchiveTable), Plant32(kArchive + kArchiveBase, 0x02150000);
-        Plant32(kArchiveTable, 0x10), Plant32(kArchiveTable + 4, 0x80);
+        // The archive's item table (items 1 and 2 at +0x10 and +0x80 from its base).
+        Plant32(kArchive + kArchiveTable, kItemTable), Plant32(kArchive + kArchiveBase, 0x02150000);
+        Plant32(kItemTable, 0x10), Plant32(kItemTable + 4, 0x80);
         Plant32(0x02339088, kSessionTask);
         for (u32 pool : {0x0234BE20u, 0x0234BEFCu, 0x0234BFC4u, 0x0234C378u, 0x0234C3C0u}) Plant32(pool, kLinkRecord);
         Plant32(0x0234C37C, 0x88888889);
@@ -43,12 +47,8 @@ protected:
             return kInfo;
         });
         for (u32 i = 0; i < 22; i++) Put8(kInfo + i, 0xC0 + i);
-        // Ov2ArchiveItem (descriptor, i): table[i] + base.
-        Ov2Fake(Ov2ArchiveItem_routine.address, [](u32* r) {
-            return RecompRead32(RecompRead32(r[0] + kArchiveTable) + 4 * (r[1] & 0xFFFF)) +
-                   RecompRead32(r[0] + kArchiveBase);
-        });
-        Ov2Fake(Ov2StepWordGetC_routine.address, [](u32*) { return kApWord; });
+        // The settings block the AP data comes from, behind Ov2StepWordGetC's word.
+        Plant32(kSettingsGetPool, kApWordVar), Plant32(kApWordVar, kApWord);
         Spy(SvcAuxSettingsReadAll_routine.address);
         Spy(WlEnd_routine.address);
         for (u32 a :
