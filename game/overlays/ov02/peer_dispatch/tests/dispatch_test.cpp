@@ -498,7 +498,7 @@ protected:
             GuestCall(TlibIdentityScramble_routine.address, {kScratch, 8, kKeyText, 6});
             const Bytes body = state == 0   ? Bytes{1, 0, 0, 4, 2, 0, 0, 4}
                                : state == 1 ? Bytes{9, 0, 0, 4, 1, 0, 0, 0}
-                                            : Bytes{7, 0, 0, 4, 0, 0, 0, 0};
+                                            : resultBody;
             const u32 type = kReplyTypes[state], b = r[1];
             Bytes d = {0, 1, 0, 0, 0, 0, static_cast<u8>(type >> 8), static_cast<u8>(type), 0, 0, 0, 8, 0, 0, 0, 17};
             for (u32 i = 0; i < 8; i++) d.push_back(RecompRead8(kScratch + i));
@@ -508,6 +508,7 @@ protected:
         });
     }
     std::vector<Sent> wire;
+    Bytes resultBody = {7, 0, 0, 4, 0, 0, 0, 0}; // the peer's result record: code 0
 };
 
 TEST_F(TlibDispatchWireTest, ARequestRunsOverTheRealMessageLayer) {
@@ -533,6 +534,19 @@ TEST_F(TlibDispatchWireTest, ARequestRunsOverTheRealMessageLayer) {
     EXPECT_EQ(Peek16(kRequest + kTlibReqKinds), 1u);
     EXPECT_EQ(Peek8(kRequest + kTlibResult + 24), 'p') << "the result is composed";
     EXPECT_EQ(stages, (std::vector<u32>{0, 1, 2, 3, 4, 5}));
+}
+
+// A peer that ends the exchange with a failing result (code 5): the real
+// result handler records error 24, outside the error table, and the request
+// fails with status 15 once the socket is closed.
+TEST_F(TlibDispatchWireTest, APeersFailingResultFailsTheRequest) {
+    resultBody = {7, 0, 0, 4, 0, 0, 0, 5};
+    EXPECT_EQ(Run(), ~0u);
+    EXPECT_EQ(Status(), 15u);
+    EXPECT_EQ(LastError(), 24u);
+    ASSERT_EQ(wire.size(), 3u) << "the finish was sent and answered";
+    EXPECT_EQ(Peek32(kSocketWord), ~0u) << "the failure end closes the socket";
+    EXPECT_EQ(Peek8(kRequest + kTlibResult + 24), 0u) << "no result is composed";
 }
 
 } // namespace
