@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/overlays/ov02/tests/ov2_fixture.h"
+#include "game/overlays/ov02/tests/wl_link_fixture.h"
 
 namespace link_session_test {
 namespace {
@@ -301,6 +302,52 @@ TEST_F(Ov2LinkSessionTest, ForwardersAndTheInfoSource) {
     });
     EXPECT_EQ(Call(Ov2ForwardB_routine, {}).r0, 0x55u);
     EXPECT_EQ(Call(Ov2LinkInfoSource_routine, {}).r0, kInfo);
+}
+
+// The session's creation over the link control's real workers and overlay
+// 0's real driver: the work area bound inside the session, the records
+// cleared, the AP data copied under a new link id, and the driver opened on
+// the link record, ready once the ARM7's end has answered.
+class Ov2LinkSessionOpenTest : public Ov2DriverOn<Ov2LinkSessionTest> {
+protected:
+    static constexpr u32 kWorkVar = 0x021000E8, kSerialCell = 0x021000E4;
+    bool StartsDriver() const override { return false; }
+    void SetUp() override {
+        Ov2DriverOn<Ov2LinkSessionTest>::SetUp();
+        for (u32 a : {Ov2WlWorkAreaBind_routine.address, Ov2WlClearRecords_routine.address,
+                      Ov2WlCopyApData_routine.address, Ov2WlLinkInit_routine.address})
+            RemoveRow(a);
+        Plant32(0x02349F38, kWorkVar);          // the host sequence's bind word
+        Plant32(kWlAnchor + kWlAnchorTrace, 0); // no trace routine
+        Plant32(0x022BF9DC, kSerialCell), Plant32(kSerialCell, 0x1233);
+        Plant32(0x0234B910, Ov2WlDriverOpenDone_routine.address);
+        Plant32(0x0234B960, Ov2WlDriverEvent_routine.address);
+        for (u32 i = 0; i < kXchFrameBytes; i++) Put8(kApWord + i, 0x40 + i);
+    }
+};
+
+TEST_F(Ov2LinkSessionOpenTest, CreationOpensTheDriverOnTheSessionsLinkRecord) {
+    Create(kCallback);
+    const u32 s = Session(), work = s + kXchWorkArea, link = work + kWorkLink;
+    ASSERT_NE(s, 0u);
+    EXPECT_EQ(Peek32(kWorkVar), work);
+    EXPECT_EQ(Peek32(kWlAnchor + kWlAnchorLink), link) << "the link record handed to the anchor";
+    EXPECT_EQ(Peek32(s + kXchOutgoing), s) << "the outgoing record at the block's start";
+    EXPECT_EQ(Peek16(s + kSessionLinkId), 0x1235u) << "the serial's next value, plus 1";
+    EXPECT_EQ(Bytes(s + kXchApCopy, kXchFrameBytes), Bytes(kApWord, kXchFrameBytes));
+    // The driver runs on the link record's work area with command 0 out.
+    EXPECT_EQ(Staging(), link + kWlDriverWork);
+    EXPECT_EQ(CallbackOf(0), Ov2WlDriverOpenDone_routine.address);
+    EXPECT_EQ(Peek32(link + kWlState), kWlBusy);
+    const std::vector<u32> blocks = Requests();
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(Command(blocks[0]), 0u);
+    EXPECT_EQ(State(), 2u) << "the session started";
+    // The ARM7 answers: the link is ready with the driver's event routine in.
+    SetDriverState(1);
+    Answer(blocks[0], 0);
+    EXPECT_EQ(Peek32(link + kWlState), kWlReady);
+    EXPECT_EQ(Peek32(Staging() + ov00::kDsIndicationCb), Ov2WlDriverEvent_routine.address);
 }
 
 } // namespace
