@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -310,17 +312,18 @@ TEST_F(TlibDispatchTest, TheMessageStepRunsTheRequestAndClosesWhatTheDispatcherL
 // The error table's case code, interpreted in the game, finishes the request
 // from the dispatcher's frame: here a double at the table's target that reads
 // the request from its frame slot and returns as the dispatcher's epilogue does.
-class TlibDispatchErrorTest : public TlibDispatchTest {
+template <class Base>
+class WithErrorTable : public Base {
 protected:
     void SetUp() override {
-        TlibDispatchTest::SetUp();
-        for (u32 i = 0; i < 7; i++) Put16(kCaseTable + 2 * i, kCaseCode - 0x0232E822);
-        AddRows({RegistryEntry{kCaseCode, 1, 2, 0, 0, &CaseCode}});
+        Base::SetUp();
+        for (u32 i = 0; i < 7; i++) this->Put16(Base::kCaseTable + 2 * i, Base::kCaseCode - 0x0232E822);
+        this->AddRows({RegistryEntry{Base::kCaseCode, 1, 2, 0, 0, &CaseCode}});
         cases.clear();
     }
     static void CaseCode() {
         u32* r = recomp.regs;
-        const u32 error = RecompRead32(kCore + kCoreLastError);
+        const u32 error = RecompRead32(Base::kCore + kCoreLastError);
         cases.push_back(error);
         const u32 q = RecompRead32(r[fen::SP] + 8);
         RecompWrite8(q + kTlibReqStatus, 0x40 + error - 15);
@@ -333,6 +336,7 @@ protected:
     }
     static inline std::vector<u32> cases;
 };
+using TlibDispatchErrorTest = WithErrorTable<TlibDispatchTest>;
 
 TEST_F(TlibDispatchErrorTest, ExchangeTimeOutsEndInTheErrorTable) {
     struct Case {
@@ -492,13 +496,14 @@ protected:
             const Sent& last = wire.back();
             const u32 state = last.type == 0x1000 ? 0 : last.type == 0x2000 ? 1 : 2;
             Bytes id = last.id;
-            const u32 seq = (id[6] << 8 | id[7]) + 1;
+            const u32 seq = (id[6] << 8 | id[7]) + (staleStates.count(state) ? 0 : 1);
             id[6] = static_cast<u8>(seq >> 8), id[7] = static_cast<u8>(seq);
             for (u32 i = 0; i < 8; i++) RecompWrite8(kScratch + i, id[i]);
             GuestCall(TlibIdentityScramble_routine.address, {kScratch, 8, kKeyText, 6});
-            const Bytes body = state == 0   ? Bytes{1, 0, 0, 4, 2, 0, 0, 4}
-                               : state == 1 ? Bytes{9, 0, 0, 4, 1, 0, 0, 0}
-                                            : resultBody;
+            const Bytes body = bodies.count(state) ? bodies[state]
+                               : state == 0        ? Bytes{1, 0, 0, 4, 2, 0, 0, 4}
+                               : state == 1        ? Bytes{9, 0, 0, 4, 1, 0, 0, 0}
+                                                   : resultBody;
             const u32 type = kReplyTypes[state], b = r[1];
             Bytes d = {0, 1, 0, 0, 0, 0, static_cast<u8>(type >> 8), static_cast<u8>(type), 0, 0, 0, 8, 0, 0, 0, 17};
             for (u32 i = 0; i < 8; i++) d.push_back(RecompRead8(kScratch + i));
@@ -509,6 +514,8 @@ protected:
     }
     std::vector<Sent> wire;
     Bytes resultBody = {7, 0, 0, 4, 0, 0, 0, 0}; // the peer's result record: code 0
+    std::map<u32, Bytes> bodies;                 // another reply body for a state
+    std::set<u32> staleStates;                   // states whose replies repeat the sequence number
 };
 
 TEST_F(TlibDispatchWireTest, ARequestRunsOverTheRealMessageLayer) {
@@ -547,6 +554,53 @@ TEST_F(TlibDispatchWireTest, APeersFailingResultFailsTheRequest) {
     ASSERT_EQ(wire.size(), 3u) << "the finish was sent and answered";
     EXPECT_EQ(Peek32(kSocketWord), ~0u) << "the failure end closes the socket";
     EXPECT_EQ(Peek8(kRequest + kTlibResult + 24), 0u) << "no result is composed";
+}
+
+// The exchange's time-outs and failures over the real message layer: the
+// peer's silence, stale replies the identity check rejects, and a failing
+// result record, through the real send, check and reply handlers.
+using TlibDispatchWireErrorTest = WithErrorTable<TlibDispatchWireTest>;
+
+TEST_F(TlibDispatchWireErrorTest, SilenceRejectionsAndFailuresEndTheExchange) {
+    struct Case {
+        const char* what;
+        u32 triesB;
+        std::deque<u32> polls;
+        std::set<u32> stale;
+        std::map<u32, Bytes> bodies;
+        u32 error, sendCount, waitCount;
+    };
+    for (const Case& c : {
+             Case{"state 0 silent", 2, std::deque<u32>(10, 0), {}, {}, 15, 3, 2},
+             Case{"state 1 silent", 1, {1, 0, 0}, {}, {}, 16, 3, 1},
+             Case{"state 2 silent", 0, {1, 1, 0}, {}, {}, 17, 3, 0},
+             Case{"state 0 replies stale", 1, {}, {0}, {}, 15, 2, 1},
+             Case{"state 1 ends with result 5", 1, {}, {}, {{1, Bytes{7, 0, 0, 4, 0, 0, 0, 5}}}, 24, 2, 0},
+         }) {
+        SCOPED_TRACE(c.what);
+        PlantRequest();
+        Setting(kTlibReqExchangeTries, c.triesB);
+        polls = c.polls, staleStates = c.stale, bodies = c.bodies;
+        wire.clear(), waits.clear(), cases.clear();
+        Fill(kGlobalId, 8, 0);
+        Plant32(kLinkFlags + kLinkSecondNetwork, 0);
+        Plant32(kCore + kCoreLastError, 0);
+        const u32 result = Run();
+        EXPECT_EQ(wire.size(), c.sendCount);
+        EXPECT_EQ(waits.size(), c.waitCount);
+        EXPECT_EQ(LastError(), c.error);
+        EXPECT_EQ(Peek32(kSocketWord), ~0u) << "the failure end closes the socket";
+        if (c.error <= 21) {
+            EXPECT_EQ(cases, std::vector<u32>{c.error});
+            EXPECT_EQ(result, 0x55u);
+            EXPECT_EQ(Status(), 0x40 + c.error - 15);
+        } else {
+            EXPECT_TRUE(cases.empty());
+            EXPECT_EQ(result, ~0u);
+            EXPECT_EQ(Status(), 15u) << "a last error outside the table";
+        }
+        EXPECT_EQ(callSp, nds->arm9.R[13]) << "the frame is left as the epilogue leaves it";
+    }
 }
 
 } // namespace
