@@ -314,8 +314,13 @@ protected:
     bool StartsDriver() const override { return false; }
     void SetUp() override {
         Ov2DriverOn<Ov2LinkSessionTest>::SetUp();
-        for (u32 a : {Ov2WlWorkAreaBind_routine.address, Ov2WlClearRecords_routine.address,
-                      Ov2WlCopyApData_routine.address, Ov2WlLinkInit_routine.address})
+        // Every worker real (the creation reaches four of them), and the manager's end.
+        for (u32 a :
+             {Ov2WlWorkAreaBind_routine.address, Ov2WlClearRecords_routine.address, Ov2WlCopyApData_routine.address,
+              Ov2WlLinkInit_routine.address, Ov2WlLinkSwitch_routine.address, Ov2WlForward_routine.address,
+              Ov2WlConnectSwitch_routine.address, Ov2WlClearAndNotify_routine.address,
+              Ov2WlReceiveSwitch_routine.address, Ov2WlStepSet12_routine.address, Ov2WlDrvCmd2Guard_routine.address,
+              Ov2WlDrvCmd2_routine.address, Ov2WlLinkStop_routine.address, WlEnd_routine.address})
             RemoveRow(a);
         Plant32(0x02349F38, kWorkVar);          // the host sequence's bind word
         Plant32(kWlAnchor + kWlAnchorTrace, 0); // no trace routine
