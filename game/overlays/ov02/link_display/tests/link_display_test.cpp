@@ -2,13 +2,13 @@
 // routines, the V-blank step over the real task queues; the uploads and
 // clears against recording doubles of the cache, fill and graphics loaders
 // (their destinations are video memory and DMA the test console does not
-// map), the forwarders against doubles at their words' targets, and the list
-// dispatch against a double of the character draw it hands the table's entry
-// (the real draw needs a font of the game's data).
+// map), the forwarders against doubles at their words' targets; the list
+// dispatch through the real character draw into a canvas with a host-built font.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "game/overlays/ov02/char_canvas/tests/canvas_fixture.h"
 #include "game/overlays/ov02/tests/ov2_fixture.h"
 
 namespace link_display_test {
@@ -141,18 +141,29 @@ TEST_F(Ov2DisplayStepTest, ForwardersPassTheirArgument) {
     EXPECT_EQ(Call(Ov2TableEntryAddr_routine, {1, 5}).r0, 0x02120000u + 1024 + 40);
     Put8(kList + 12, 0x9C);
     EXPECT_EQ(Call(Ov2RecordByte12_routine, {kList}).r0, 0x9Cu);
-    // The list dispatch: the table entry for index 3, the other arguments one place on.
-    Plant32(0x0234E138, kTableVar);
-    Ov2Fake(Ov2DrawChar_routine.address, [](u32* r) {
-        EXPECT_EQ(r[0], 0x10u);
-        EXPECT_EQ(r[1], 0x02120000u + 24);
-        EXPECT_EQ(r[2], 0x11u);
-        EXPECT_EQ(r[3], 0x12u);
-        EXPECT_EQ(fen::StackArg(0), 0x13u);
-        EXPECT_EQ(fen::StackArg(1), 0x1414u);
-        return 0x55u;
-    });
-    EXPECT_EQ(Call(Ov2ListDispatchCall_routine, {0x10, 0x11, 0x12, 0x13}, {0xFFFF1414, 3}).r0, 0x55u);
+}
+
+// The list dispatch draws a character with the font of the table's entry for
+// the index, the other arguments one place on (canvas, pen x and y, colour,
+// the code's low half), through the real character draw into a canvas.
+class Ov2ListDispatchTest : public Ov2CanvasTest {
+protected:
+    static constexpr u32 kTableVar = 0x02136000, kTable = 0x02136100;
+    void SetUp() override {
+        Ov2CanvasTest::SetUp();
+        Canvas(16, 16, 4, false, 16);
+        Fill(kArea, 16 * 16 * 32, 0);
+        Plant32(0x0234E138, kTableVar), Plant32(kTableVar, kTable);
+        Fill(kTable, 64, 0);
+        PlantDotFont(kTable + 3 * 8); // entry 3's font
+    }
+};
+
+TEST_F(Ov2ListDispatchTest, DrawsWithTheFontOfTheEntryAndTheArgumentsOnePlaceOn) {
+    // 'A' (the code's high half ignored) in colour 2 at (20, 30); the dot font's 'A' advances 5.
+    EXPECT_EQ(Call(Ov2ListDispatchCall_routine, {kCanvas, 20, 30, 2}, {0xFFFF0000 | 'A', 3}).r0, 5u);
+    EXPECT_EQ(Drawn(), (std::set<std::pair<s32, s32>>{{20, 30}}));
+    EXPECT_EQ(Pixel(20, 30), 2u) << "the colour";
 }
 
 TEST_F(Ov2DisplayStepTest, VBlankRunsTheFrameTasksAndSetsTheCheckBit) {
