@@ -26,10 +26,9 @@
 #include "game/declarations/ov10.h"
 #include "game/overlays/ov29/layout.h"
 #include "game/overlays/ov29/tests/effect_waits.h"
+#include "game/overlays/ov29/tests/step_services.h"
 
 namespace ov29effectuse {
-using fen::s16;
-using fen::s32;
 using fen::u32;
 
 // The text id a pool word holds: unique per word.
@@ -39,7 +38,7 @@ constexpr u32 TextIdOf(u32 pool) { return 0x1000 + (pool & 0xFFF); }
 constexpr u32 kEffectRunState = 0x0229D000, kGridKindRoutine = 0x0229E000, kSlotSwapId = 40;
 
 template <class Base>
-class WithEffectUse : public ov29waits::WithEffectWaits<Base> {
+class WithEffectUse : public ov29waits::WithEffectWaits<ov29steps::WithStepTests<Base>> {
 protected:
     static constexpr u32 kPickRowsTable = 0x0228E000, kForwardTarget = 0x0228EA00;
     // The secondary entity's cell, the signed chances and the D0 rate record.
@@ -48,8 +47,6 @@ protected:
                                          0x02321A64, 0x02321A6C, 0x02321A70, 0x02321430, 0x02321434};
     static constexpr u32 kMidTexts[] = {0x02322D24, 0x02322D2C, 0x02322D30, 0x02322D34,
                                         0x02322D38, 0x02322D3C, 0x02322D40, 0x02322D5C};
-    // The step between neighbour tiles, by direction.
-    static constexpr s32 kUseStepX[8] = {0, 1, 1, 1, 0, -1, -1, -1}, kUseStepY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 
     struct Dispatch {
         u32 id, msgValue, countUse;
@@ -79,20 +76,17 @@ protected:
         this->Ov29Double(PlayEffectUseAnimation_routine.address);
         this->OverlayDouble(10, Ov10EffectAnimFlag_routine.address, fentest::ReturnsValue(0));
     }
-    // The step test toward a neighbour tile by its contract, over the tile
-    // pointer table the real lookups read.
-    void StepTestByContract() {
-        this->Ov29Fake(NeighbourTileTestB_routine.address, [](u32* r) {
-            const u32 e = r[0], d = r[1] & 7;
-            const s32 x = static_cast<s16>(RecompRead16(e + ov29::kEntTileX)) + kUseStepX[d],
-                      y = static_cast<s16>(RecompRead16(e + ov29::kEntTileY)) + kUseStepY[d];
-            if (x < 0 || y < 0 || x >= static_cast<s32>(ov29::kGridColumns) || y >= static_cast<s32>(ov29::kGridRows))
-                return 0u;
-            const u32 table = RecompRead32(ov29::kModeStatePointerWord) + ov29::kMsTilePtrTable;
-            const u32 tile =
-                RecompRead32(table + static_cast<u32>(y) * ov29::kTilePtrRowBytes + 4 * static_cast<u32>(x));
-            return (RecompRead16(tile + ov29::kTrFlags) & 3) == 1 ? 1u : 0u;
-        });
+    // The step tests for real (step_services.h), the one toward a
+    // neighbour tile recorded, with every exit of every tile of the grid
+    // open: a step is open unless its target tile is closed or held by an
+    // entity of another kind than 1.
+    void UseRealStepTests() {
+        this->UseStepTests();
+        this->Ov29Through(NeighbourTileTestB_routine.address, &NeighbourTileTestB);
+        const u32 table = RecompRead32(ov29::kModeStatePointerWord) + ov29::kMsTilePtrTable;
+        for (u32 y = 0; y < ov29::kGridRows; y++)
+            for (u32 x = 0; x < ov29::kGridColumns; x++)
+                this->AllExits(RecompRead32(table + y * ov29::kTilePtrRowBytes + 4 * x));
     }
     // The slot uses on the real effect resolution (see above); the user must
     // stand on an open tile.
@@ -123,7 +117,7 @@ protected:
         this->Ov29Double(SetStatusD0_A_routine.address);
         this->Ov29Through(EffectHandlerHelperA_routine.address, &EffectHandlerHelperA);
         this->Ov29Through(ApplyPendingPoints_routine.address, &ApplyPendingPoints);
-        StepTestByContract();
+        UseRealStepTests();
         this->Plant32(0x022ED884, kGridKindRoutine); // GridKindDispatchB's routine
         this->Fake(kGridKindRoutine, [this](u32*) { return gridKindAnswer; });
     }

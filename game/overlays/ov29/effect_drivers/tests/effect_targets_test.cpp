@@ -30,7 +30,7 @@ protected:
         Plant32(0x023018A8, kRelations);
         for (u32 i = 0; i < 64; i++) Put8(kRelations + i, ((i >> 2) & 1) != ((i >> 1) & 1) ? 1 : 0);
         UseDispatchWords();
-        StepTestByContract();
+        UseRealStepTests();
         OpenGrid();
         user = Stand(1, 10, 10, 0); // party side, facing down
         Forget();
