@@ -52,7 +52,6 @@ protected:
         // OpenMessageBoxA(face, text id, wait flag): the shown target's box,
         // run for real over the message box's doubled allocation and print
         // (message_boxes.h), recorded.
-        UseGameHeap();
         UseMessageBoxes();
         Ov29Through(kBox, &OpenMessageBoxA);
         // The routine GridKindDispatch continues at: 1 for the grid kinds of
