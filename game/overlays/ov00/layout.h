@@ -388,7 +388,8 @@ constexpr u32 kSslSecret = 0, kSslSuite = 50, kSslClientRandom = 52, kSslServerR
 // What the SSL layer reads of the IP stack's connection record and of a
 // socket: the connection's SSL flag and context; the socket's worker block 1
 // and kind byte, the block's connection and mutex; the attach command.
-constexpr u32 kIpConnSslFlag = 9, kIpConnSslContext = 12;
+constexpr u32 kIpConnSslFlag = 9, kIpConnSslContext = 12, kIpConnRemotePort = 24, kIpConnRemoteAddress = 28,
+              kIpConnWaiting = 68;
 constexpr u32 kSockWorkerBlock1 = 100, kSockKind = 115, kSockWorkerConnection = 196, kSockWorkerMutex = 224;
 constexpr u32 kSslAttachSocket = 4, kSslAttachContext = 16;
 // The layer's settings record (+4: computation priority), the clock's time base
@@ -396,6 +397,19 @@ constexpr u32 kSslAttachSocket = 4, kSslAttachContext = 16;
 constexpr u32 kSslSettingsPriority = 4, kSslSettingsPoolGet = 0x022CFDB8, kSslSettingsPoolSet = 0x022CFDC8,
               kSslSettingsPoolRaise = 0x022CFE10, kSslThreadInfoPool = 0x022CFE14, kSslTimeBasePool = 0x022CFDA8,
               kIpConnSetSslThreadInfoPool = 0x022D2B70;
+// The record being delivered or assembled, the ready flag, the server key.
+constexpr u32 kSslDataReady = 1110, kSslPrivateKey = 2076, kSslRecordBuffer = 2084, kSslRecordEnd = 2088,
+              kSslRecordRead = 2092;
+constexpr u32 kSslHelloBytes = 152, kSslFinishedBytes = 131;
+// The record reader's and the handshake messages' hooks (each pool word holds
+// the address of the hook word), maximum record lengths, the offered suites and
+// the fixed record sent when a certificate is asked for.
+constexpr u32 kSslReadAllocPool = 0x022D1DC8, kSslReadReleasePool = 0x022D1DCC, kSslReadMaxRecordPool = 0x022D1DD0,
+              kSslProcessReleasePool = 0x022D1C30, kSslAssemblyMaxRecordPool = 0x022D28D4,
+              kSslAssemblyAllocPool = 0x022D28D8, kSslHelloAllocPool = 0x022D2254, kSslHelloSuitesPool = 0x022D2258,
+              kSslHelloReleasePool = 0x022D225C, kSslNoCertRecordPool = 0x022D2514,
+              kSslKeyExchangeAllocPool = 0x022D2518, kSslKeyExchangeReleasePool = 0x022D251C,
+              kSslFinishedAllocPool = 0x022D20C4, kSslFinishedReleasePool = 0x022D20C8;
 // The certificate being checked, the server's key and the owner's settings.
 constexpr u32 kSslCertSigAlg = 1112, kSslCertKeyAlg = 1116, kSslCertSignedStart = 1120, kSslCertSignedEnd = 1124,
               kSslCertDigest = 1128, kSslCertDigestBytes = 1148, kSslIssuerKey = 1152, kSslServerModulus = 1172,
