@@ -84,6 +84,36 @@ inline Bytes_ TcpDatagram(const TcpSeg& s) {
     return ip;
 }
 
+// An IPv4 datagram around `payload`, header checksum worked out here.
+inline Bytes_ Ipv4Datagram(u32 src, u32 dst, u32 protocol, const Bytes_& payload, u32 ident = 0x4242,
+                           u32 fragment = 0) {
+    Bytes_ ip(20, 0);
+    ip[0] = 0x45;
+    PutBe16(ip, 2, static_cast<u32>(20 + payload.size()));
+    PutBe16(ip, 4, ident);
+    PutBe16(ip, 6, fragment);
+    ip[8] = 64;
+    ip[9] = static_cast<u8>(protocol);
+    PutBe32(ip, 12, src);
+    PutBe32(ip, 16, dst);
+    PutBe16(ip, 10, ~OnesSum(ip) & 0xFFFF);
+    ip.insert(ip.end(), payload.begin(), payload.end());
+    return ip;
+}
+// A UDP datagram (RFC 768) in IPv4; checksum 0 (none) unless `checksum`.
+inline Bytes_ UdpDatagram(u32 src, u32 dst, u32 sport, u32 dport, const Bytes_& data, bool checksum = true) {
+    Bytes_ u(8, 0);
+    PutBe16(u, 0, sport);
+    PutBe16(u, 2, dport);
+    PutBe16(u, 4, static_cast<u32>(8 + data.size()));
+    u.insert(u.end(), data.begin(), data.end());
+    if (checksum) {
+        const u32 c = ~SegmentSum(src, dst, 17, u) & 0xFFFF;
+        PutBe16(u, 6, c == 0 ? 0xFFFF : c);
+    }
+    return Ipv4Datagram(src, dst, 17, u);
+}
+
 // The console's address on its subnet and the subnet's gateway: 192.168.1.5/24 via 192.168.1.1.
 constexpr u32 kOwn = 0xC0A80105, kMask = 0xFFFFFF00, kGateway = 0xC0A80101;
 
