@@ -162,6 +162,15 @@ constexpr u32 kTcpDefaultMss = 536;
 constexpr u32 kUdpSrcPort = 0, kUdpDstPort = 2, kUdpLength = 4, kUdpChecksum = 6, kUdpHdrSize = 8;
 constexpr u32 kIpProtoIcmp = 1, kIpProtoTcp = 6, kIpProtoUdp = 17;
 
+// IpReassemblySlot: 8 of 56 bytes, the table named by IpReassemble's and
+// IpAddrClear's words. +4 counts the fragments held (0 = free); +8 and +10
+// are set by the last fragment; +12 and +28 hold each fragment's start and
+// end in 8-byte units; +48 is the data area inside the buffer at +52.
+constexpr u32 kRsSource = 0, kRsCount = 4, kRsIdent = 6, kRsTotalUnits = 8, kRsTotalBytes = 10, kRsStarts = 12,
+              kRsEnds = 28, kRsStamp = 44, kRsData = 48, kRsBuffer = 52;
+constexpr u32 kReasmSlots = 8, kReasmSlotBytes = 56;
+constexpr u32 kReasmSlotsPoolReassemble = 0x022CAE0C, kReasmSlotsPoolClear = 0x022C8234;
+
 // Header fields in network order.
 inline u32 IpLdNet16(u32* r, u32 at) { return fen::Ld8(r, at) << 8 | fen::Ld8(r, at + 1); }
 inline u32 IpLdNet32(u32* r, u32 at) { return IpLdNet16(r, at) << 16 | IpLdNet16(r, at + 2); }

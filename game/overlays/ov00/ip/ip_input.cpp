@@ -7,10 +7,9 @@
 using namespace ov00;
 
 namespace {
-// IpReassemble's words: the MF and offset bits, the slot table, the offset
-// bits alone; IpInput's valid header checksum; the receive thread's ARP
-// ethertype, as the frame's halfword load gives it.
-constexpr u32 kFragmentMaskPool = 0x022CAE08, kReasmSlotsPool = 0x022CAE0C, kOffsetMaskPool = 0x022CAE10;
+// IpReassemble's words: the MF and offset bits, the offset bits alone; IpInput's valid header checksum; the receive
+// thread's ARP ethertype, as the frame's halfword load gives it.
+constexpr u32 kFragmentMaskPool = 0x022CAE08, kOffsetMaskPool = 0x022CAE10;
 constexpr u32 kValidChecksumPool = 0x022CAFD4, kArpTypePool = 0x022CB048;
 constexpr u32 kEtherTypeIpv4 = 0x0008; // 0x0800 as a halfword load sees it
 constexpr u32 kEtherHeader = 14, kSmallestFrame = 34;
@@ -116,10 +115,7 @@ FEN_FUNC(IpInput) {
 }
 
 namespace {
-// IpReassemblySlot: 8 of 56 bytes.
-constexpr u32 kRsSource = 0, kRsCount = 4, kRsIdent = 6, kRsTotalUnits = 8, kRsTotalBytes = 10, kRsStarts = 12,
-              kRsEnds = 28, kRsStamp = 44, kRsData = 48, kRsBuffer = 52;
-constexpr u32 kReasmSlots = 8, kReasmSlotBytes = 56, kReasmMaxFragments = 8, kReasmMaxData = 4096;
+constexpr u32 kReasmMaxFragments = 8, kReasmMaxData = 4096;
 
 // Gives the slot (r5) up and frees its buffer; the result is 0.
 fen::Flow Abandon(fen::Frame& f, u32* r) {
@@ -149,7 +145,7 @@ FEN_FUNC(IpReassemble) {
     // seen on the way.
     r[9] = IpLdNet16(r, r[4] + kIpHdrIdent);
     r[10] = IpLdNet32(r, r[4] + kIpHdrSrc);
-    r[1] = fen::Ld32(r, kReasmSlotsPool);
+    r[1] = fen::Ld32(r, kReasmSlotsPoolReassemble);
     r[5] = 0;
     r[12] = 0;
     for (u32 i = 0; i < kReasmSlots; i++) {
@@ -167,8 +163,8 @@ FEN_FUNC(IpReassemble) {
     FEN_CYCLES(10);
     r[7] = (fen::Ld8(r, r[4] + kIpHdrVerLen) & 0xF) * 4;
     r[8] = IpLdNet16(r, r[4] + kIpHdrTotalLen) - r[7]; // data length
-    r[6] &= fen::Ld32(r, kOffsetMaskPool);               // offset, 8-byte units
-    r[3] = r[8] + r[6] * 8;                              // end
+    r[6] &= fen::Ld32(r, kOffsetMaskPool);             // offset, 8-byte units
+    r[3] = r[8] + r[6] * 8;                            // end
     if (r[6] == 0) {
         // A first fragment always opens the free slot.
         if (r[12] == 0 || r[3] > kReasmMaxData) {
