@@ -188,6 +188,21 @@ inline void IpStNet32(u32* r, u32 at, u32 v) {
     IpStNet16(r, at, v >> 16);
     IpStNet16(r, at + 2, v);
 }
+// One step of the stack's random generator in place in IpStackState at
+// `state`: randState = randState x randMul + randAdd (mod 2^64); the new high
+// word.
+inline u32 IpRandomStep(u32* r, u32 state) {
+    const u32 lo = fen::Ld32(r, state + kIpRandState), hi = fen::Ld32(r, state + kIpRandState + 4);
+    const u32 mulLo = fen::Ld32(r, state + kIpRandMul), mulHi = fen::Ld32(r, state + kIpRandMul + 4);
+    u32 newLo, newHi;
+    fen::UMull(newLo, newHi, lo, mulLo);
+    newHi += hi * mulLo + lo * mulHi;
+    newLo = fen::Adds(r, newLo, fen::Ld32(r, state + kIpRandAdd));
+    newHi += fen::Ld32(r, state + kIpRandAdd + 4) + (fen::CS(r) ? 1 : 0);
+    fen::St32(r, state + kIpRandState, newLo);
+    fen::St32(r, state + kIpRandState + 4, newHi);
+    return newHi;
+}
 // The calling thread's selected connection, 0 when none.
 inline u32 IpCurrentThread(u32* r) { return fen::Ld32(r, fen::Ld32(r, kIpThreadInfoPool) + kThreadInfoCurrent); }
 inline u32 IpCurrentConn(u32* r) { return fen::Ld32(r, IpCurrentThread(r) + kThreadSelectedConn); }

@@ -230,14 +230,7 @@ FEN_FUNC(IpStackConfigure) {
     fen::St32(r, r[5] + kIpRxWrite, 0);
     // One random step in place; the first local port is 1024 plus the new
     // high word scaled to the port range.
-    r[2] = fen::Ld32(r, r[5] + kIpRandState);
-    r[3] = fen::Ld32(r, r[5] + kIpRandState + 4);
-    fen::UMull(r[0], r[1], r[2], fen::Ld32(r, r[5] + kIpRandMul));
-    r[1] += r[3] * fen::Ld32(r, r[5] + kIpRandMul) + r[2] * fen::Ld32(r, r[5] + kIpRandMul + 4);
-    r[0] = fen::Adds(r, r[0], fen::Ld32(r, r[5] + kIpRandAdd));
-    r[1] = r[1] + fen::Ld32(r, r[5] + kIpRandAdd + 4) + (fen::CS(r) ? 1 : 0);
-    fen::St32(r, r[5] + kIpRandState, r[0]);
-    fen::St32(r, r[5] + kIpRandState + 4, r[1]);
+    r[1] = IpRandomStep(r, r[5]);
     fen::St16(r, r[5] + kIpNextLocalPort, kIpFirstLocalPort + fen::UMulHi(r[1], fen::Ld32(r, kPortRangePool)));
     r[0] = fen::Ld32(r, kIpOwnMacPool);
     FEN_CALL(SysFixedBytes6Copy);
