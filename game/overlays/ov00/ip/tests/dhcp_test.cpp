@@ -16,8 +16,8 @@ constexpr u32 kServer = 0xC0A80101, kOffered = 0xC0A80142;
 class DhcpTest : public IpTest {
 protected:
     static constexpr u32 kConn = kState + kIpDhcpConn, kRx = 0x02150000, kTx = 0x02150400, kDiscover = 0x02151000,
-                         kRequest = 0x02151200, kRelease = 0x02151400, kHostName = 0x02151600,
-                         kLinkFn = 0x02200100, kHookFn = 0x02200200, kCountdown = 0x02152000;
+                         kRequest = 0x02151200, kRelease = 0x02151400, kHostName = 0x02151600, kLinkFn = 0x02200100,
+                         kHookFn = 0x02200200, kCountdown = 0x02152000;
     std::vector<Bytes_> replies; // handed to the connection one per poll, as UDP input would
     u32 now = 1000;
     bool linkUp = true;
@@ -151,8 +151,8 @@ TEST_F(DhcpTest, RepliesAreCheckedAndTheirOptionsTakenInOrder) {
         u32 result;
         u32 mask, gateway, dns1, dns2, lease, server, requested, own;
     };
-    const Bytes_ all = {1, 4, 255, 255, 255, 0, 3, 4, 192, 168, 1, 1, 6, 8, 8, 8, 8, 8, 8, 8, 4, 4,
-                        51, 4, 0, 1, 0x51, 0x80, 54, 4, 192, 168, 1, 1, 0, 0};
+    const Bytes_ all = {1, 4, 255, 255, 255, 0, 3, 4, 192,  168,  1,  1, 6,   8,   8, 8, 8, 8,
+                        8, 8, 4,   4,   51,  4, 0, 1, 0x51, 0x80, 54, 4, 192, 168, 1, 1, 0, 0};
     auto with = [&](Bytes_ opts, const Bytes_& more) {
         opts.insert(opts.end(), more.begin(), more.end());
         return opts;
@@ -218,7 +218,7 @@ TEST_F(DhcpTest, PhasesRetryFourTimesWithGrowingWaits) {
     CaptureFrames();
     u32 seen = 0;
     Fake(LinkSend_routine.address, [&](u32* r) {
-        const Bytes_ m = Bytes(r[1] + 36, 300);
+        const Bytes_ m = Bytes(r[3], 300);
         if (++seen == 2) replies = {Reply(Be32(m, 4), {53, 1, 2, 54, 4, 192, 168, 1, 1, 255})};
         if (seen == 1) replies = {Reply(Be32(m, 4), {53, 1, 5, 255})};
         return r[2] + fen::StackArg(0);
@@ -250,7 +250,7 @@ TEST_F(DhcpTest, TheRequestPhaseSetsTheLeaseTimers) {
         SetField(kIpDhcpTimer, c.timer);
         Fake(LinkSend_routine.address, [&](u32* r) {
             frames.push_back(Bytes(r[0], 6));
-            const Bytes_ m = Bytes(r[1] + 36, 300);
+            const Bytes_ m = Bytes(r[3], 300);
             if (c.acked) replies = {Reply(Be32(m, 4), {53, 1, 5, 255})};
             return r[2] + fen::StackArg(0);
         });
