@@ -14,8 +14,8 @@ constexpr u32 kOpHtypePool = 0x022CC120, kBuildMacPool = 0x022CC128, kCookieLowP
 // The message buffers and DhcpParseReply's own hardware address word.
 constexpr u32 kDiscoverBufferPool = 0x022CC22C, kRequestBufferPool = 0x022CC334, kReleaseBufferPool = 0x022CC848,
               kParseMacPool = 0x022CC684;
-constexpr u32 kDhcpMessageBytes = 300, kDhcpFixedBytes = 236, kDhcpOptions = 240, kDhcpChaddr = 28,
-              kDhcpYiaddr = 16, kDhcpXid = 4, kDhcpCiaddr = 12;
+constexpr u32 kDhcpMessageBytes = 300, kDhcpFixedBytes = 236, kDhcpOptions = 240, kDhcpChaddr = 28, kDhcpYiaddr = 16,
+              kDhcpXid = 4, kDhcpCiaddr = 12;
 constexpr u32 kClientPort = 68, kServerPort = 67, kBroadcast = 0xFFFFFFFF;
 constexpr u32 kDhcpDiscover = 1, kDhcpRequest = 3, kDhcpRelease = 7, kDhcpOffer = 2, kDhcpAck = 5;
 constexpr u32 kAttempts = 4, kReplyWaitStep = 15, kConfirmUnits = 23;

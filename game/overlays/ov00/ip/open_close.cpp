@@ -14,8 +14,8 @@ constexpr u32 kOpenStatePool = 0x022CB328, kWaitIdleStatePool = 0x022CB47C;
 constexpr u32 kSslReleaseWordPoolRelease = 0x022D2B40, kSslReleaseWordPoolWait = 0x022D2744,
               kSslReleaseWordPoolRead = 0x022D2794;
 // SSL session record fields these calls touch.
-constexpr u32 kSsWord468 = 468, kSsSha1 = 748, kSsMd5 = 932, kSsByte1108 = 1108, kSsState = 1109,
-              kSsHasData = 1110, kSsRecord = 2084, kSsRecordEnd = 2088, kSsRecordAt = 2092;
+constexpr u32 kSsWord468 = 468, kSsSha1 = 748, kSsMd5 = 932, kSsByte1108 = 1108, kSsState = 1109, kSsHasData = 1110,
+              kSsRecord = 2084, kSsRecordEnd = 2088, kSsRecordAt = 2092;
 constexpr u32 kSsOpen = 8, kSsEnded = 9, kSslReadEnded = 9;
 constexpr u32 kOpenAttempts = 3, kWaitIdleUnits = 39;
 

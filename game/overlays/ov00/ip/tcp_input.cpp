@@ -266,19 +266,15 @@ fen::Flow AckByState(fen::Frame& f, u32* r) {
     const bool fin = (fen::Ld8(r, r[6] + kTcpFlags) & kTcpFin) != 0;
     switch (fen::Ld8(r, r[4] + kIcState)) {
     case kIcClosed:
-    case kIcSynSent:
-        return Reset(f, r);
+    case kIcSynSent: return Reset(f, r);
     case kIcSynReceived:
         fen::St8(r, r[4] + kIcState, kIcEstablished);
         FEN_DO(WakeOwner(f, r, kReason1));
         if (r[7] == 0) return fen::Flow::Next;
         return DataPath(f, r);
-    case kIcEstablished:
-        return DataPath(f, r);
+    case kIcEstablished: return DataPath(f, r);
     case kIcFinAnswered:
-    case kIcClosing:
-        fen::St8(r, r[4] + kIcState, kIcClosed);
-        return WakeOwner(f, r, kReason2);
+    case kIcClosing: fen::St8(r, r[4] + kIcState, kIcClosed); return WakeOwner(f, r, kReason2);
     case kIcFinSent:
     case kIcFinAcked:
         if (fin) {
@@ -355,9 +351,7 @@ FEN_FUNC(TcpInputFin) {
         fen::St8(r, r[4] + kIcState, kIcClosed);
         FEN_DO(WakeOwner(f, r, kReason2));
         break;
-    default:
-        FEN_DO(Reset(f, r));
-        break;
+    default: FEN_DO(Reset(f, r)); break;
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
@@ -400,18 +394,14 @@ FEN_FUNC(TcpInput) {
     r[2] = r[7];
     switch (r[4] & (kTcpFin | kTcpSyn | kTcpRst | kTcpAckFlag)) {
     case kTcpAckFlag:
-    case kTcpAckFlag | kTcpFin:
-        FEN_CALL(TcpInputAck);
-        break;
+    case kTcpAckFlag | kTcpFin: FEN_CALL(TcpInputAck); break;
     case kTcpSyn | kTcpAckFlag:
         if ((r[4] & (kTcpPsh | kTcpUrg)) == 0) FEN_CALL(TcpInputSynAck);
         break;
     case kTcpSyn:
         if ((r[4] & (kTcpPsh | kTcpUrg)) == 0) FEN_CALL(TcpInputSyn);
         break;
-    case kTcpFin:
-        FEN_CALL(TcpInputFin);
-        break;
+    case kTcpFin: FEN_CALL(TcpInputFin); break;
     default:
         if ((r[4] & kTcpRst) != 0) {
             FEN_CALL(TcpInputRst);

@@ -77,8 +77,7 @@ fen::Flow AddressStep(fen::Frame& f, u32* r) {
             r[5] = 1;
         }
         return fen::Flow::Next;
-    default:
-        return fen::Flow::Next;
+    default: return fen::Flow::Next;
     }
 }
 
@@ -91,7 +90,8 @@ fen::Flow ConnectionTimeouts(fen::Frame& f, u32* r) {
         r[10] = fen::Ld32(r, r[9] + kThreadSelectedConn);
         if (r[10] == 0 || fen::Ld32(r, r[10] + kIcOwner) == 0) continue;
         r[0] = fen::Ld8(r, r[10] + kIcState);
-        const bool late = static_cast<s32>(r[8] - fen::Ld32(r, r[10] + kIcOpenStamp)) > static_cast<s32>(kHalfOpenUnits);
+        const bool late =
+            static_cast<s32>(r[8] - fen::Ld32(r, r[10] + kIcOpenStamp)) > static_cast<s32>(kHalfOpenUnits);
         if (r[0] == kIcSynReceived && late) {
             fen::St8(r, r[10] + kIcState, kIcListen);
             fen::St16(r, r[10] + kIcRemotePort, fen::Ld16(r, r[10] + kIcRemotePortSet));

@@ -16,7 +16,8 @@ class IpConfigTest : public IpTest {
 protected:
     static constexpr u32 kLib = 0x02150000, kConfigPtr = 0x02150100, kStackCfg = 0x02150200, kSockState = 0x02150300,
                          kWindowRec = 0x02150400, kWindowClear = 0x02150410, kPriorityWord = 0x02150420,
-                         kSockLayer = 0x02150440, kQueue = 0x02150480, kBlockWord = 0x021504C0, kCallbacks = 0x02150500;
+                         kSockLayer = 0x02150440, kQueue = 0x02150480, kBlockWord = 0x021504C0,
+                         kCallbacks = 0x02150500;
     static constexpr u32 kRxThread = 0x02151000, kTimerThread = 0x02151200, kRxStack = 0x02152000,
                          kTimerStack = 0x02153000, kRing = 0x02160000, kBlock = 0x02170000;
     static constexpr u32 kAllocFn = 0x02200100, kReleaseFn = 0x02200200, kLinkFn = 0x02200300, kMac = 0x02154000,
@@ -68,9 +69,9 @@ protected:
             nextBlock += 0x8000;
             return b;
         });
-        for (u32 a : {SysThreadCreate_routine.address, SysThreadWakeupDirect_routine.address,
-                      SysThreadSetPriority_routine.address, SysFixedBytes6Copy_routine.address,
-                      SockMsgFree_routine.address})
+        for (u32 a :
+             {SysThreadCreate_routine.address, SysThreadWakeupDirect_routine.address,
+              SysThreadSetPriority_routine.address, SysFixedBytes6Copy_routine.address, SockMsgFree_routine.address})
             Spy(a);
         Returns(SockRecordCreate_routine.address, 0x02158000);
         Fake(SysTickGet_routine.address, [](u32* r) {

@@ -127,9 +127,9 @@ TEST_F(IpConnTest, RandomStepIsTheHighWordOfAMultiplyAdd) {
         fen::u64 state, mul, add;
     };
     const Case cases[] = {
-        {0xFFFFFFFF, 1, 1},                                                          // the carry reaches the high word
-        {0x123456789ABCDEF0, 0x5851F42D4C957F2D, 0x14057B7EF767814F},                // every half contributes
-        {0xFFFFFFFFFFFFFFFF, 0xFFFFFFFFFFFFFFFF, 0xFFFFFFFFFFFFFFFF},                // wraps modulo 2^64
+        {0xFFFFFFFF, 1, 1},                                           // the carry reaches the high word
+        {0x123456789ABCDEF0, 0x5851F42D4C957F2D, 0x14057B7EF767814F}, // every half contributes
+        {0xFFFFFFFFFFFFFFFF, 0xFFFFFFFFFFFFFFFF, 0xFFFFFFFFFFFFFFFF}, // wraps modulo 2^64
         {0x00000001FFFFFFFF, 0x00000002FFFFFFFF, 0x0000000000000001},
     };
     for (const Case& c : cases) {

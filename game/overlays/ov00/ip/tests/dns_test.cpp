@@ -57,8 +57,8 @@ protected:
                          kOut = 0x02143100, kServers = kState + kIpDnsServer1, kLinkFn = 0x02200100,
                          kPtrBuf = 0x02144000;
     std::vector<Bytes_> answers;
-    std::function<void(const Bytes_&)> onQuery; // sees each query as it leaves
-    std::vector<std::pair<u32, Bytes_>> queries;  // server, message
+    std::function<void(const Bytes_&)> onQuery;  // sees each query as it leaves
+    std::vector<std::pair<u32, Bytes_>> queries; // server, message
     u32 now = 100;
 
     void SetUp() override {
@@ -117,11 +117,16 @@ TEST_F(DnsTest, DottedDecimalTextIsConvertedWithoutAQuery) {
         u32 addr;
     };
     const Case cases[] = {
-        {"10.0.0.1", true, 0x0A000001},   {"010.000.000.001", true, 0x0A000001},
-        {"255.255.255.255", true, ~0u},   {"4294967297.0.0.1", true, 0x01000001}, // wraps, then passes
-        {"10.0.0.256", false, 0},         {"10.0.0", false, 0},
-        {"10.0.0.1.", false, 0},          {"1..2.3", false, 0},
-        {"", false, 0},                   {"10.0.0.1x", false, 0},
+        {"10.0.0.1", true, 0x0A000001},
+        {"010.000.000.001", true, 0x0A000001},
+        {"255.255.255.255", true, ~0u},
+        {"4294967297.0.0.1", true, 0x01000001}, // wraps, then passes
+        {"10.0.0.256", false, 0},
+        {"10.0.0", false, 0},
+        {"10.0.0.1.", false, 0},
+        {"1..2.3", false, 0},
+        {"", false, 0},
+        {"10.0.0.1x", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -148,8 +153,13 @@ TEST_F(DnsTest, QueriesFollowTheMessageLayout) {
         bool sent;
     };
     const Case cases[] = {
-        {"www.example.com", 1, true}, {"a..b", 1, true}, {"a.", 1, true}, {"", 1, true},
-        {std::string(42, 'x'), 1, true}, {std::string(43, 'x'), 1, false}, {"host", 32, true},
+        {"www.example.com", 1, true},
+        {"a..b", 1, true},
+        {"a.", 1, true},
+        {"", 1, true},
+        {std::string(42, 'x'), 1, true},
+        {std::string(43, 'x'), 1, false},
+        {"host", 32, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,7 +189,8 @@ TEST_F(DnsTest, AnswersGiveTheFirstRecordOfTheAskedType) {
     const Case cases[] = {
         {"an A record", {Answer(0x4242, 0, "h", {{1, a}})}, 0x0A010203},
         {"a CNAME first", {Answer(0x4242, 0, "h", {{5, cname}, {1, a}})}, 0x0A010203},
-        {"0.0.0.0 keeps waiting", {Answer(0x4242, 0, "h", {{1, {0, 0, 0, 0}}}), Answer(0x4242, 0, "h", {{1, a}})},
+        {"0.0.0.0 keeps waiting",
+         {Answer(0x4242, 0, "h", {{1, {0, 0, 0, 0}}}), Answer(0x4242, 0, "h", {{1, a}})},
          0x0A010203},
         {"a name error", {Answer(0x4242, 3, "h", {})}, ~0u},
         {"a server failure is ignored", {Answer(0x4242, 2, "h", {{1, a}})}, 0},
@@ -218,18 +229,30 @@ TEST_F(DnsTest, ResolutionAsksBothServersUpToThreeTimes) {
     const u32 a = 0x0A010203;
     const Case cases[] = {
         {"no servers", 0, 0, {}, {}, 0},
-        {"the first answers", kServer1, kServer2,
-         [&](u32, u32 id) { answers = {Answer(id, 0, "h", {{1, {10, 1, 2, 3}}})}; }, {kServer1}, a},
-        {"the first names an error, the second is silent", kServer1, kServer2,
+        {"the first answers",
+         kServer1,
+         kServer2,
+         [&](u32, u32 id) {
+             answers = {Answer(id, 0, "h", {{1, {10, 1, 2, 3}}})};
+         },
+         {kServer1},
+         a},
+        {"the first names an error, the second is silent",
+         kServer1,
+         kServer2,
          [&](u32 s, u32 id) {
              if (s == kServer1) answers = {Answer(id, 3, "h", {})};
          },
-         {kServer1, kServer2, kServer2, kServer2}, 0},
-        {"the second answers in the second pass", kServer1, kServer2,
+         {kServer1, kServer2, kServer2, kServer2},
+         0},
+        {"the second answers in the second pass",
+         kServer1,
+         kServer2,
          [&](u32 s, u32 id) {
              if (s == kServer2 && queries.size() == 4) answers = {Answer(id, 0, "h", {{1, {10, 1, 2, 3}}})};
          },
-         {kServer1, kServer2, kServer1, kServer2}, a},
+         {kServer1, kServer2, kServer1, kServer2},
+         a},
         {"only a second server", 0, kServer2, {}, {kServer2, kServer2, kServer2}, 0},
     };
     for (const Case& c : cases) {

@@ -14,8 +14,9 @@ constexpr u32 kPeer = 0xC0A80177;
 // An echo message as a peer sends it in an IPv4 datagram; identifier and
 // sequence as the console stores them (little-endian).
 Bytes_ EchoDatagram(u32 src, u32 dst, u32 type, u32 ident, u32 seq, const Bytes_& data, bool badChecksum = false) {
-    Bytes_ m = {static_cast<u8>(type), 0, 0, 0, static_cast<u8>(ident), static_cast<u8>(ident >> 8),
-                static_cast<u8>(seq), static_cast<u8>(seq >> 8)};
+    Bytes_ m = {
+        static_cast<u8>(type),    0, 0, 0, static_cast<u8>(ident), static_cast<u8>(ident >> 8), static_cast<u8>(seq),
+        static_cast<u8>(seq >> 8)};
     m.insert(m.end(), data.begin(), data.end());
     PutBe16(m, 2, (~OnesSum(m) & 0xFFFF) ^ (badChecksum ? 1 : 0));
     Bytes_ ip(20, 0);

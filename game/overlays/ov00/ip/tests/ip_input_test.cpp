@@ -171,7 +171,7 @@ TEST_F(IpInputTest, TheReceiveThreadHandsIpv4AndArpFramesOnAndReleasesEach) {
     PutBe32(arp, 14, kPeer + 5);
     PutBe32(arp, 24, kOwn);
     record(Frame(arp, 0x0806));                          // an ARP request for the console: answered
-    record(Frame(Bytes_(20, 0)));                       // 34 bytes: ignored
+    record(Frame(Bytes_(20, 0)));                        // 34 bytes: ignored
     Bytes_ tiny = Ipv4Datagram(kPeer, kOwn, 99, {0x5A}); // 35 bytes: IpInput with 21
     record(Frame(tiny));
     Bytes_ other = Ipv4Datagram(kPeer, kOwn, 99, Bytes_(30, 0));
@@ -208,7 +208,7 @@ TEST_F(IpInputTest, FragmentsJoinInTheirSlotUntilEveryByteHasCome) {
         const char* what;
         std::vector<Frag> frags;
         int completesAt; // index of the fragment that completes it, -1 never
-        u32 total, held;  // bytes of the whole datagram; fragments its slot still holds
+        u32 total, held; // bytes of the whole datagram; fragments its slot still holds
     };
     const Case cases[] = {
         {"two in order", {{0, 1480, true}, {185, 200, false}}, 1, 1680, 0},

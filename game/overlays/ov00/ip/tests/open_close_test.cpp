@@ -124,9 +124,10 @@ TEST_F(IpOpenCloseTest, CloseSendsFinFromAnOpenConnectionAndOnlyAnAckOtherwise) 
     struct Case {
         u32 state, answer, after;
     };
-    for (const Case& c : {Case{kIcSynReceived, kTcpFin | kTcpAckFlag, kIcFinSent},
-                          Case{kIcEstablished, kTcpFin | kTcpAckFlag, kIcFinSent}, Case{kIcSynSent, kTcpAckFlag, kIcSynSent},
-                          Case{kIcFinAnswered, kTcpAckFlag, kIcFinAnswered}, Case{kIcClosed, 0, kIcClosed}}) {
+    for (const Case& c :
+         {Case{kIcSynReceived, kTcpFin | kTcpAckFlag, kIcFinSent},
+          Case{kIcEstablished, kTcpFin | kTcpAckFlag, kIcFinSent}, Case{kIcSynSent, kTcpAckFlag, kIcSynSent},
+          Case{kIcFinAnswered, kTcpAckFlag, kIcFinAnswered}, Case{kIcClosed, 0, kIcClosed}}) {
         SCOPED_TRACE(c.state);
         outs.clear(), yields = 0;
         SetState(c.state);
@@ -200,9 +201,9 @@ TEST_F(IpOpenCloseTest, PendingCountsHeldBytesThenTellsTheEnd) {
         u32 state, held;
         u32 want;
     };
-    for (const Case& c : {Case{kIcClosed, 10, 10}, Case{kIcClosed, 0, ~0u}, Case{kIcEstablished, 0, 0},
-                          Case{kIcDatagram, 0, 0}, Case{kIcEcho, 0, 0}, Case{kIcFinAnswered, 0, ~0u},
-                          Case{kIcEstablished, 4, 4}}) {
+    for (const Case& c :
+         {Case{kIcClosed, 10, 10}, Case{kIcClosed, 0, ~0u}, Case{kIcEstablished, 0, 0}, Case{kIcDatagram, 0, 0},
+          Case{kIcEcho, 0, 0}, Case{kIcFinAnswered, 0, ~0u}, Case{kIcEstablished, 4, 4}}) {
         SCOPED_TRACE(testing::Message() << c.state << " " << c.held);
         SetState(c.state);
         Plant32(kConn + kIcRxCount, c.held);
@@ -248,7 +249,8 @@ TEST_F(IpOpenCloseTest, WaitsReturnWhatIsHeldOrTheEnd) {
         EXPECT_EQ(got, c.wantCount || IsDatagram(c.state) ? kRx : 0u);
         EXPECT_EQ(sleeps, static_cast<int>(c.wantSleeps));
         EXPECT_EQ(yields, static_cast<int>(c.wantYields));
-        EXPECT_EQ(Peek32(kConn + kIcWaitReason), c.wantReason) << "left as the sleeper set it (the double does not clear it)";
+        EXPECT_EQ(Peek32(kConn + kIcWaitReason), c.wantReason)
+            << "left as the sleeper set it (the double does not clear it)";
         EXPECT_EQ(nds->arm9.CPSR & 0x80, 0u);
     }
     Plant32(kThread + kThreadSelectedConn, 0);
@@ -363,7 +365,8 @@ TEST_F(IpOpenCloseTest, SslReadsComeFromTheHeldRecordsApplicationData) {
     int reads = 0;
     Fake(SslReadRecord_routine.address, [&](u32* r) {
         EXPECT_EQ(r[0], kConn);
-        if (++reads == 2) Plant32(kSession + 2084, kRecord), Plant32(kSession + 2088, 40), Plant32(kSession + 2092, 8);
+        if (++reads == 2)
+            Plant32(kSession + 2084, kRecord), Plant32(kSession + 2088, 40), Plant32(kSession + 2092, 8);
         return 0u;
     });
     EXPECT_EQ(Call(IpConnWaitReadable_routine, {kCount}).r0, kRecord + 8);

@@ -101,7 +101,15 @@ TEST_F(IpSendTest, ABurstIsCutByMssWindowAndBudget) {
         {"the own MSS", 1460, 512, 4096, 700, 0, 0, {512, 188}, 188},
         {"an odd tail is sent whole", 536, 536, 4096, 5, 0, 0, {5}, 5},
         {"probing: one byte", 1460, 1460, 0, 100, 1, 0, {1}, 0},
-        {"an earlier count adds twice to the budget", 100, 536, 4096, 1000, 0, 2, {100, 100, 100, 100, 100, 100, 100, 100}, 0},
+        {"an earlier count adds twice to the budget",
+         100,
+         536,
+         4096,
+         1000,
+         0,
+         2,
+         {100, 100, 100, 100, 100, 100, 100, 100},
+         0},
         {"nothing to send", 536, 536, 4096, 0, 0, 0, {}, 0},
     };
     for (const Case& c : cases) {

@@ -55,8 +55,10 @@ protected:
             }
             now += 8;
             passes++;
-            if (passes > stopAfter) SetField(kIpTimerStop, 1);
-            else if (beforePass) beforePass(passes);
+            if (passes > stopAfter)
+                SetField(kIpTimerStop, 1);
+            else if (beforePass)
+                beforePass(passes);
         });
     }
     void Run(int n) {
@@ -118,11 +120,9 @@ TEST_F(IpTimerTest, ArpEntriesAgeByTheir16BitStamps) {
         bool kept;
     };
     const Entry entries[] = {
-        {0x0A000001, next - kArpMaxAge, true},
-        {0x0A000002, next - kArpMaxAge - 1, false},
+        {0x0A000001, next - kArpMaxAge, true}, {0x0A000002, next - kArpMaxAge - 1, false},
         {0x0A000003, next - 0x8000, true}, // a negative 16-bit age
-        {0x0A000004, next + 5, true},
-        {0, next - 0x1000, true},
+        {0x0A000004, next + 5, true},          {0, next - 0x1000, true},
     };
     for (u32 i = 0; i < 5; i++) {
         Plant32(kCache + 12 * i, entries[i].addr);
