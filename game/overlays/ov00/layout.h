@@ -390,4 +390,129 @@ constexpr u32 kWaSmallFileBytes = 32, kWaBigFileBytes = 512, kWaFilesBytes = 544
 constexpr u32 kWdLoadingWork = 108; // in the image's load descriptor
 constexpr u32 kWlAnnounceListPool = 0x022C5668;
 
+// The host's side of the peer protocol: the peers' messages, the control
+// messages and image blocks sent back, the announce packets.
+constexpr u32 kWlSlotBytes = 1492, kWlSlotInfoBytes = 228;
+constexpr u32 kWsCurrentBlock = 1472, kWsRequestedBlock = 1474;
+constexpr u32 kWwBlockCursor = 5413; // u8: the slot served last with a block
+// A peer's message (behind the driver entry's 10 header bytes) and the
+// decoded record: +0 type, +2 part index or u16 value, +3 part data, +4 block data.
+constexpr u32 kWlPeerEntryMessage = 10, kWlPeerMessageBytes = 20;
+constexpr u32 kWpType = 0, kWpIndex = 1, kWpValue = 1, kWpPart = 2, kWpBlockData = 3;
+constexpr u32 kWdType = 0, kWdIndex = 2, kWdValue = 2, kWdPart = 3, kWdBlockData = 4;
+constexpr u32 kWlMsgJoinPart = 7, kWlMsgReady = 8, kWlMsgBlockRequest = 9, kWlMsgFinished = 10;
+// A control message record: +0 type, +2 and +4 its values; the encodings.
+constexpr u32 kWcmType = 0, kWcmFirst = 2, kWcmSecond = 4;
+constexpr u32 kWlCtrlIdle = 0, kWlCtrlConnected = 1, kWlCtrlRefused = 2, kWlCtrlSlotInfo = 3, kWlCtrlBlock = 4,
+              kWlCtrlStart = 5, kWlCtrlFull = 6;
+constexpr u32 kWlControlBytes = 6, kWlBlockHeaderBytes = 6, kWlNothingSent = 21;
+// WlBlockLocation: where a block's bytes lie.
+constexpr u32 kWbReceive = 0, kWbLength = 4, kWbImageOffset = 8, kWbSegment = 12, kWlBlockLocationBytes = 16;
+constexpr u32 kWlIdleMaskPool = 0x022C45D4, kWlInfoCursorPool = 0x022C4110, kWlSecondModeRoutinePool = 0x022C789C,
+              kWlLoaderRoutinePool = 0x022C4454;
+constexpr u32 kWlLoaderPriority = 4, kWlRefillWait = 2;
+
+// WlAnnounceState, the record the auxiliary reset clears (read through its word).
+constexpr u32 kWasHookMode = 16, kWasHook = 20, kWasHead = 24, kWasCurrent = 28, kWasCursor = 32, kWasState = 36,
+              kWasCleared = 37, kWasChange = 38, kWasPacketIndex = 39, kWasPacketCount = 40, kWasSerial = 41,
+              kWasPacket = 64;
+constexpr u32 kWasTake = 1, kWasBeginData = 2, kWasData = 3, kWasBeginMembers = 4, kWasMembers = 5;
+constexpr u32 kWlAnnounceStatePool = kWlAuxRecordPool;
+// The announce area's member fields.
+constexpr u32 kWaChangedMask = 860, kWaPeerRecords = 862, kWaChangeCounter = 1204, kWaShortData = kWaName;
+constexpr u32 kWlAnnouncePeerRecordBytes = kWlPeerCount * kWlPeerRecordBytes;
+constexpr u32 kWlAnnounceFullPackets = 9, kWlAnnounceShortPackets = 4;
+constexpr u32 kWlChecksumKeyPool = 0x022C53FC;
+
+// The manager's events and the failure classes of notification 13.
+constexpr u32 kWlEventPeerConnected = 0, kWlEventPeerLeft = 1, kWlEventPeerData = 3, kWlEventFirstStep = 21,
+              kWlEventSendTurn = 25, kWlEventAnnounce = 28, kWlEventCmdDone = 256;
+constexpr u32 kWlNoteFirstStep = 1, kWlNoteConnected = 2, kWlNoteLeft = 3, kWlNoteStartRequested = 8,
+              kWlNoteLeftStarting = 9, kWlNoteEnded = 12, kWlNoteFailure = 13;
+constexpr u32 kWlFailureSoft = 8, kWlFailureHard = 9;
+
+// A reply or indication record as the driver routines read it.
+constexpr u32 kWvCode = 0, kWvResult = 2, kWvKind = 4, kWvState = 8, kWvValue = 8, kWvMask = 10, kWvAddress = 10,
+              kWvPeer = 16, kWvHalf54 = 54, kWvData = 56;
+constexpr u32 kWvConnectValue = 10;
+constexpr u32 kWlSearchRecordBytes = 184, kWlSearchDataBytes = 128, kWlSearchBufferBytes = 192;
+// The join sequence's control-block fields and host entries.
+constexpr u32 kWcConnectedValue = 1506, kWcSearchAgain = 1512, kWcLastHost = 1516, kWlHostEntries = 16;
+constexpr u32 kWheResult = 192, kWheAddress = 202, kWheHalf = 246, kWheData = 248;
+constexpr u32 kWlSearchTimeDefault = 200;
+constexpr u32 kWlHostRoutinePool = 0x022C65EC, kWlHostCmd8RecordPool = 0x022C65F0, kWlHostSpinPool = 0x022C65F4;
+constexpr u32 kWlJoinStep29ParamsPool = 0x022C6E84, kWlJoinRoutinePool = 0x022C6E88,
+              kWlJoinScanBlockPool = 0x022C6E8C, kWlJoinPortRoutinePool = 0x022C6E90;
+constexpr u32 kWlScanChannel = 4; // u16 in the scan-parameter block
+
+// ---- SSL layer ----
+// The socket-level layer's MD5 context (88 bytes) and SHA-1 context (92 bytes): the
+// SHA-1 length has its high word first, so the 8 bytes at +20 written out as two
+// big-endian words are the length SHA-1 appends.
+constexpr u32 kMd5State = 0, kMd5LengthLow = 16, kMd5LengthHigh = 20, kMd5Block = 24, kMd5ContextBytes = 88;
+constexpr u32 kSha1State = 0, kSha1LengthHigh = 20, kSha1LengthLow = 24, kSha1Block = 28, kSha1ContextBytes = 92;
+constexpr u32 kMd5InitPool = 0x022D30F4, kMd5PaddingPool = 0x022D3220, kMd5ConstantsPool = 0x022D30B8,
+              kMd5WordIndexPool = 0x022D30B4, kMd5EncodeCopyPool = 0x022D2C84, kMd5DecodeCopyPool = 0x022D2C9C;
+constexpr u32 kSha1InitPool = 0x022D39BC, kSha1StepConstantPool = 0x022D396C, kSha1PaddingPool = 0x022D3AEC,
+              kSha1RawFillPool = 0x022D3B1C, kSha1RawFillBytes = 44;
+// SslSockContext (2096 bytes): the fields the record protection, key
+// derivation and handshake hashes use.
+constexpr u32 kSslSecret = 0, kSslSuite = 50, kSslClientRandom = 52, kSslServerRandom = 84, kSslKeyBlock = 116,
+              kSslWriteMacSecret = 188, kSslWriteKey = 192, kSslWriteRc4 = 200, kSslWriteSeq = 460,
+              kSslReadMacSecret = 468, kSslReadKey = 472, kSslReadRc4 = 480, kSslReadSeq = 740,
+              kSslHandshakeSha1 = 748, kSslScratchSha1 = 840, kSslHandshakeMd5 = 932, kSslScratchMd5 = 1020,
+              kSslRole = 1108, kSslState = 1109;
+// What the SSL layer reads of the IP stack's connection record and of a
+// socket: the connection's SSL flag and context; the socket's worker block 1
+// and kind byte, the block's connection and mutex; the attach command.
+constexpr u32 kIpConnSslFlag = 9, kIpConnSslContext = 12;
+constexpr u32 kSockWorkerBlock1 = 100, kSockKind = 115, kSockWorkerConnection = 196, kSockWorkerMutex = 224;
+constexpr u32 kSslAttachSocket = 4, kSslAttachContext = 16;
+// The layer's settings record (+4: computation priority), the clock's time base
+// and the kernel's thread-information record.
+constexpr u32 kSslSettingsPriority = 4, kSslSettingsPoolGet = 0x022CFDB8, kSslSettingsPoolSet = 0x022CFDC8,
+              kSslSettingsPoolRaise = 0x022CFE10, kSslThreadInfoPool = 0x022CFE14, kSslTimeBasePool = 0x022CFDA8,
+              kIpConnSetSslThreadInfoPool = 0x022D2B70;
+// The certificate being checked, the server's key and the owner's settings.
+constexpr u32 kSslCertSigAlg = 1112, kSslCertKeyAlg = 1116, kSslCertSignedStart = 1120, kSslCertSignedEnd = 1124,
+              kSslCertDigest = 1128, kSslCertDigestBytes = 1148, kSslIssuerKey = 1152, kSslServerModulus = 1172,
+              kSslServerModulusBytes = 1428, kSslServerExponent = 1432, kSslServerExponentBytes = 1440,
+              kSslCertSignature = 1444, kSslCertSignatureBytes = 1448, kSslCertNamePart = 1452,
+              kSslCertKeyPending = 1453, kSslCertCnPending = 1454, kSslCertDateValid = 1455, kSslIssuerText = 1456,
+              kSslSubjectText = 1712, kSslCommonName = 1968, kSslHostName = 2048, kSslCertDer = 2052,
+              kSslCertDerBytes = 2056, kSslToday = 2060, kSslVerifyCallback = 2064, kSslRootTable = 2068,
+              kSslRootCount = 2072;
+// SslTrustedRoot (and the issuer key view at +1152, shaped like it).
+constexpr u32 kSslRootName = 0, kSslRootModulusBytes = 4, kSslRootModulus = 8, kSslRootExponentBytes = 12,
+              kSslRootExponent = 16;
+constexpr u32 kSslSigMd5Rsa = 3, kSslSigSha1Rsa = 4, kSslFlagHostName = 0x4000, kSslFlagDates = 0x8000,
+              kSslStateCertAccepted = 3;
+constexpr u32 kSslOidTablePool = 0x022D04D8, kSslCertAllocHookPool = 0x022D067C, kSslCertReleaseHookPool = 0x022D0680;
+constexpr u32 kSslSessionHeld = 48, kSslResumed = 49, kSslSessionIdBytes = 32;
+// The session cache: four SslSessionEntry records of 92 bytes, reached
+// through one word per routine.
+constexpr u32 kSscId = 0, kSscSecret = 32, kSscTime = 80, kSscAddress = 84, kSscPort = 88, kSscInUse = 90;
+constexpr u32 kSslSessionEntries = 4, kSslSessionEntryBytes = 92;
+constexpr u32 kSslSessionCachePoolFindById = 0x022CFB7C, kSslSessionCachePoolFindByPeer = 0x022CFC1C,
+              kSslSessionCachePoolStore = 0x022CFD08, kSslSessionCachePoolRemove = 0x022CFD70;
+constexpr u32 kSslPreferredSuitesPool = 0x022D0B78; // two u16 suites, in order of preference
+constexpr u32 kSslSecretBytes = 48, kSslRandomBytes = 32, kSslRc4S = 2, kSslSeqBytes = 8, kSslKeyBytes = 16;
+constexpr u32 kSslSuiteMd5 = 4, kSslSuiteSha1 = 5, kSslStateFailed = 9;
+constexpr u32 kSslRecordHeader = 5;             // type, major, minor, length (big-endian)
+constexpr u32 kSslMasterLabelPool = 0x022D1020; // three words: "A", "BB", "CCC"
+constexpr u32 kSslFinishedMd5ClientPool = 0x022D130C, kSslFinishedMd5ServerPool = 0x022D1308,
+              kSslFinishedSha1ClientPool = 0x022D13E8, kSslFinishedSha1ServerPool = 0x022D13E4;
+// The random pool (20 bytes) and its seeded flag, the seeding generator
+// (state, multiplier, increment: 64-bit words, low word first).
+constexpr u32 kSslPoolPool = 0x022D1EFC, kSslPoolLastPool = 0x022D1F00, kSslPoolMixPool = 0x022D1F6C,
+              kSslSeededReadPool = 0x022D1EF4, kSslSeededWritePool = 0x022D1F70, kSslSeedGeneratorPool = 0x022D1EF8;
+constexpr u32 kSslPoolBytes = 20;
+// Big numbers: the largest cross product the squaring may double in one add.
+constexpr u32 kBnSquareThresholdPool = 0x022D4168;
+// The division's largest quotient digit; the exponentiations' allocation and
+// release hooks (each pool word holds the address of the word with the routine).
+constexpr u32 kBnDigitMaxPool = 0x022D4394, kBnModExpAllocHookPool = 0x022D4524,
+              kBnModExpReleaseHookPool = 0x022D4528, kBnModExpMontAllocHookPool = 0x022D49A4,
+              kBnModExpMontReleaseHookPool = 0x022D49A8;
+
 } // namespace ov00
