@@ -13,10 +13,10 @@ namespace {
 constexpr u32 kOpenStatePool = 0x022CB328, kWaitIdleStatePool = 0x022CB47C;
 constexpr u32 kSslReleaseWordPoolRelease = 0x022D2B40, kSslReleaseWordPoolWait = 0x022D2744,
               kSslReleaseWordPoolRead = 0x022D2794;
-// SSL session record fields these calls touch.
-constexpr u32 kSsWord468 = 468, kSsSha1 = 748, kSsMd5 = 932, kSsByte1108 = 1108, kSsState = 1109, kSsHasData = 1110,
-              kSsRecord = 2084, kSsRecordEnd = 2088, kSsRecordAt = 2092;
-constexpr u32 kSsOpen = 8, kSsEnded = 9, kSslReadEnded = 9;
+// Held-record fields of the SSL context these calls read (the rest of its
+// layout is the SSL layer's, in layout.h).
+constexpr u32 kSsHasData = 1110, kSsRecord = 2084, kSsRecordEnd = 2088, kSsRecordAt = 2092;
+constexpr u32 kSsOpen = 8, kSslReadEnded = 9;
 constexpr u32 kOpenAttempts = 3, kWaitIdleUnits = 39;
 
 bool IsDatagramKind(u32 state) { return state == kIcDatagram || state == kIcEcho; }
@@ -90,12 +90,12 @@ FEN_FUNC(IpConnOpenSsl) {
     }
     FEN_CYCLES(8);
     r[5] = fen::Ld32(r, r[4] + kIcSslSession);
-    fen::St8(r, r[5] + kSsState, 0);
-    fen::St32(r, r[5] + kSsWord468, 0);
-    fen::St8(r, r[5] + kSsByte1108, 0);
-    r[0] = r[5] + kSsSha1;
+    fen::St8(r, r[5] + kSslState, 0);
+    fen::St32(r, r[5] + kSslReadMacSecret, 0);
+    fen::St8(r, r[5] + kSslRole, 0);
+    r[0] = r[5] + kSslHandshakeSha1;
     FEN_CALL(SslSha1Init);
-    r[0] = r[5] + kSsMd5;
+    r[0] = r[5] + kSslHandshakeMd5;
     FEN_CALL(SslMd5Init);
     r[0] = r[4];
     FEN_CALL(SslHandshakeRun);
@@ -146,7 +146,7 @@ FEN_FUNC(IpConnCloseSsl) {
     r[fen::SP] -= 56; // +0 IpConnTransmit's stack word, +8 the alert record with room for its MAC
     r[4] = r[0];
     r[5] = fen::Ld32(r, r[4] + kIcSslSession);
-    if (fen::Ld8(r, r[5] + kSsState) == kSsOpen) {
+    if (fen::Ld8(r, r[5] + kSslState) == kSsOpen) {
         FEN_CYCLES(12);
         const u32 rec = r[fen::SP] + 8;
         fen::St8(r, rec + 0, 21); // alert
@@ -166,7 +166,7 @@ FEN_FUNC(IpConnCloseSsl) {
         fen::OutArg(r, 0, r[4]);
         FEN_CALL(IpConnTransmit);
     }
-    fen::St8(r, r[5] + kSsState, 0);
+    fen::St8(r, r[5] + kSslState, 0);
     r[fen::SP] += 56;
     FEN_POP_RETURN(kR4 | kR5);
 }
@@ -190,7 +190,7 @@ FEN_FUNC(IpConnSslRelease) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(r, r[0] + kIcSslSession);
-    fen::St8(r, r[4] + kSsState, 0);
+    fen::St8(r, r[4] + kSslState, 0);
     r[0] = fen::Ld32(r, r[4] + kSsRecord);
     if (r[0] != 0) FEN_DO(SslRelease(f, r, kSslReleaseWordPoolRelease));
     fen::St32(r, r[4] + kSsRecord, 0);
@@ -412,7 +412,7 @@ FEN_FUNC(IpConnPendingSsl) {
                    ? fen::Ld32(r, r[5] + kSsRecordEnd) - fen::Ld32(r, r[5] + kSsRecordAt)
                    : 0;
     } else if (fen::Ld8(r, r[4] + kIcState) == kIcEstablished) {
-        r[0] = fen::Ld8(r, r[5] + kSsState) == kSsEnded ? ~0u : 0;
+        r[0] = fen::Ld8(r, r[5] + kSslState) == kSslStateFailed ? ~0u : 0;
     } else {
         r[0] = ~0u;
     }

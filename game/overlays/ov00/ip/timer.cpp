@@ -14,10 +14,9 @@ namespace {
 // thread-information record.
 constexpr u32 kDhcpRxBufferPool = 0x022CBF98, kDhcpTxBufferPool = 0x022CBF9C, kTimerArpCachePool = 0x022CBFA0,
               kArpMaxAgePool = 0x022CBFA4, kTimerThreadInfoPool = 0x022CBFA8, kTimerReasmSlotsPool = 0x022CBFAC;
-constexpr u32 kSslCachePool = 0x022D2C48, kSslMaxAgePool = 0x022D2C4C, kSslThreadInfoPool = 0x022D2C50;
+constexpr u32 kSslTickCachePool = 0x022D2C48, kSslTickMaxAgePool = 0x022D2C4C, kSslTickThreadInfoPool = 0x022D2C50;
 constexpr u32 kDhcpBufferBytes = 384, kGatewayRefreshPasses = 105, kHalfOpenUnits = 39, kStaleUnits = 239;
-constexpr u32 kSslCacheEntries = 4, kSslCacheEntryBytes = 92, kSslCacheStamp = 80, kSslCacheValid = 90;
-constexpr u32 kSslSessionState = 0x455, kSslHandshakeDone = 8;
+constexpr u32 kSslHandshakeDone = 8;
 constexpr u32 kDhcpNoAddress = 0, kDhcpBound = 1, kDhcpRebinding = 2, kDhcpGivenUp = 3;
 constexpr u32 kRenewSoon = 60;
 
@@ -208,24 +207,24 @@ FEN_FUNC(SslTimerTick) {
     r[4] = r[0];
     FEN_CALL(SysIrqDisable);
     r[5] = r[0];
-    r[1] = fen::Ld32(r, kSslCachePool);
-    r[2] = fen::Ld32(r, kSslMaxAgePool);
-    for (u32 i = 0; i < kSslCacheEntries; i++) {
+    r[1] = fen::Ld32(r, kSslTickCachePool);
+    r[2] = fen::Ld32(r, kSslTickMaxAgePool);
+    for (u32 i = 0; i < kSslSessionEntries; i++) {
         FEN_CYCLES(8);
-        const u32 e = r[1] + i * kSslCacheEntryBytes;
-        if (fen::Ld8(r, e + kSslCacheValid) != 0 &&
-            static_cast<s32>(r[4] - fen::Ld32(r, e + kSslCacheStamp)) > static_cast<s32>(r[2]))
-            fen::St8(r, e + kSslCacheValid, 0);
+        const u32 e = r[1] + i * kSslSessionEntryBytes;
+        if (fen::Ld8(r, e + kSscInUse) != 0 &&
+            static_cast<s32>(r[4] - fen::Ld32(r, e + kSscTime)) > static_cast<s32>(r[2]))
+            fen::St8(r, e + kSscInUse, 0);
     }
     r[0] = r[5];
     FEN_CALL(SysIrqRestore);
-    for (r[5] = fen::Ld32(r, fen::Ld32(r, kSslThreadInfoPool) + kThreadInfoFirst); r[5] != 0;
+    for (r[5] = fen::Ld32(r, fen::Ld32(r, kSslTickThreadInfoPool) + kThreadInfoFirst); r[5] != 0;
          r[5] = fen::Ld32(r, r[5] + kThreadNext)) {
         FEN_CYCLES(16);
         r[6] = fen::Ld32(r, r[5] + kThreadSelectedConn);
         if (r[6] == 0 || fen::Ld32(r, r[6] + kIcOwner) == 0) continue;
         if (fen::Ld8(r, r[6] + kIcSsl) == 0 || fen::Ld8(r, r[6] + kIcState) != kIcEstablished ||
-            fen::Ld8(r, fen::Ld32(r, r[6] + kIcSslSession) + kSslSessionState) >= kSslHandshakeDone ||
+            fen::Ld8(r, fen::Ld32(r, r[6] + kIcSslSession) + kSslState) >= kSslHandshakeDone ||
             static_cast<s32>(r[4] - fen::Ld32(r, r[6] + kIcOpenStamp)) <= static_cast<s32>(kStaleUnits) ||
             fen::Ld32(r, r[6] + kIcWaitReason) != kIcWaitData)
             continue;

@@ -268,17 +268,21 @@ TEST_F(IpOpenCloseTest, SslConnectionsOpenAFreshSessionAndCloseWithAnAlert) {
         onSleep = [&] { SetState(kIcEstablished); };
         Fill(kSession + 460, 16, 0x77);
         Fill(kSession + 1100, 16, 0x77);
-        Returns(SslSha1Init_routine.address, 0);
-        Returns(SslMd5Init_routine.address, 0);
         Returns(SslHandshakeRun_routine.address, 5);
+        for (u32 i = 0; i < 5; i++) Plant32(kSha1InitPool + 4 * i, 0x51000000 + i);
+        for (u32 i = 0; i < 4; i++) Plant32(kMd5InitPool + 4 * i, 0x5D000000 + i);
+        Fill(kSession + 748, 92 + 88 + 4, 0xEE);
         EXPECT_EQ(Call(IpConnOpen_routine, {}).r0, 5u) << "the handshake's result";
         EXPECT_EQ(outs.size(), state == kIcEstablished ? 0u : 1u) << "a SYN only when not yet open";
         EXPECT_EQ(Peek32(kSession + 468), 0u);
         EXPECT_EQ(Peek8(kSession + 1108), 0u);
         EXPECT_EQ(Peek8(kSession + 1109), 0u);
         EXPECT_EQ(Peek8(kSession + 1110), 0x77u) << "not an open's business";
-        EXPECT_EQ(CallsTo(SslSha1Init_routine.address)[0].r0, kSession + 748);
-        EXPECT_EQ(CallsTo(SslMd5Init_routine.address)[0].r0, kSession + 932);
+        // The real initialisers: both hash contexts start over.
+        EXPECT_EQ(Peek32(kSession + 748 + kSha1State), 0x51000000u);
+        EXPECT_EQ(Peek32(kSession + 748 + kSha1State + 16), 0x51000004u);
+        EXPECT_EQ(Peek32(kSession + 932 + kMd5State), 0x5D000000u);
+        EXPECT_EQ(Peek32(kSession + 932 + kMd5State + 12), 0x5D000003u);
         EXPECT_EQ(CallsTo(SslHandshakeRun_routine.address)[0].r0, kConn);
     }
     // A TCP open that fails: 1, no handshake.
@@ -288,16 +292,13 @@ TEST_F(IpOpenCloseTest, SslConnectionsOpenAFreshSessionAndCloseWithAnAlert) {
     EXPECT_EQ(Call(IpConnOpen_routine, {}).r0, 1u);
     EXPECT_TRUE(CallsTo(SslHandshakeRun_routine.address).empty());
 
-    // Close: an open session sends close-notify (SslRecordMac appends 16
-    // bytes of MAC), then our FIN; a session not open sends no alert.
+    // Close: an open session sends close-notify, then our FIN; a session not
+    // open sends no alert. The real SslRecordMac on a session without keys
+    // (no MAC, RC4 from a zero state) leaves the record as it is.
     std::vector<Bytes_> records;
-    Fake(SslRecordMac_routine.address, [&](u32* r) {
-        EXPECT_EQ(r[0], kSession);
-        records.push_back(Bytes(r[1], 7));
-        return 7u + 16u;
-    });
-    Fake(TcpOutput_routine.address, [this](u32* r) {
+    Fake(TcpOutput_routine.address, [&](u32* r) {
         outs.push_back({r[3], Peek32(r[2] + kIcSndNext), Peek8(r[2] + kIcState)});
+        if (r[1] != 0) records.push_back(Bytes(r[0], r[1]));
         Plant32(r[2] + kIcSndNext, Peek32(r[2] + kIcSndNext) + r[1]);
     });
     onYield = [&] { Plant32(kConn + kIcSndUnack, Peek32(kConn + kIcSndNext)); };

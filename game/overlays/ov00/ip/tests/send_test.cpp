@@ -330,8 +330,9 @@ TEST_F(IpSendTest, StagedBytesGoFirstAndWhatIsNotTakenStaysStaged) {
 TEST_F(IpSendTest, SslConnectionsSendRecordsOfAtMostTheLargestPayload) {
     static constexpr u32 kAllocWord = 0x02150000, kReleaseWord = 0x02150004, kAllocFn = 0x02200200,
                          kReleaseFn = 0x02200300, kSession = 0x02151000;
-    const u32 kRecordMac = SslRecordMac_routine.address;
-    static constexpr u32 kMacBytes = 16;
+    // A session without keys: the real SslRecordMac adds no MAC and its RC4
+    // from a zero state leaves the bytes as they are.
+    Fill(kSession, 0x800, 0);
     Plant32(0x022D2A80, 100);
     Plant32(0x022D2A84, kAllocWord);
     Plant32(0x022D2A88, kReleaseWord);
@@ -340,7 +341,6 @@ TEST_F(IpSendTest, SslConnectionsSendRecordsOfAtMostTheLargestPayload) {
     Put8(kConn + kIcSsl, 1);
     Plant32(kConn + kIcSslSession, kSession);
     std::vector<u32> allocs, releases;
-    std::vector<Bytes_> records;
     u32 nextBuffer = 0x02160000;
     int failAlloc = -1;
     // The SSL layer's buffer routines and SslRecordMac (session, record with
@@ -352,46 +352,39 @@ TEST_F(IpSendTest, SslConnectionsSendRecordsOfAtMostTheLargestPayload) {
         return nextBuffer;
     });
     Fake(kReleaseFn, [&](u32* r) { releases.push_back(r[0]); });
-    Fake(kRecordMac, [&](u32* r) {
-        EXPECT_EQ(r[0], kSession);
-        const u32 n = Peek8(r[1] + 3) << 8 | Peek8(r[1] + 4);
-        records.push_back(Bytes(r[1], 5 + n));
-        Fill(r[1] + 5 + n, kMacBytes, 0x3C);
-        return 5 + n + kMacBytes;
-    });
     peer = [&] { Ack(Peek32(kConn + kIcSndNext)); };
     const Bytes_ a = Pattern(150, 1), b = Pattern(100, 2);
     PlantBytes(kData, a);
     PlantBytes(kData2, b);
     EXPECT_EQ(Call(IpConnSend_routine, {kData, 150, kData2, 100}).r0, 250u);
-    ASSERT_EQ(records.size(), 3u);
-    Bytes_ plain = a;
+    Bytes_ plain = a, want;
     plain.insert(plain.end(), b.begin(), b.end());
     for (u32 i = 0; i < 3; i++) {
         const u32 n = i < 2 ? 100 : 50;
-        EXPECT_EQ(Bytes_(records[i].begin(), records[i].begin() + 5), (Bytes_{23, 3, 0, 0, static_cast<u8>(n)}));
-        EXPECT_EQ(Bytes_(records[i].begin() + 5, records[i].end()),
-                  Bytes_(plain.begin() + 100 * i, plain.begin() + 100 * i + n));
+        want.insert(want.end(), {23, 3, 0, 0, static_cast<u8>(n)});
+        want.insert(want.end(), plain.begin() + 100 * i, plain.begin() + 100 * i + n);
         EXPECT_EQ(allocs[i], n + 25);
     }
+    EXPECT_EQ(allocs.size(), 3u);
+    EXPECT_EQ(Stream(kIsn, static_cast<u32>(want.size())), want) << "three records on the stream";
     EXPECT_EQ(releases.size(), 3u);
-    EXPECT_EQ(Peek32(kConn + kIcSndNext), kIsn + 250 + 3 * (5 + kMacBytes));
+    EXPECT_EQ(Peek32(kConn + kIcSndNext), kIsn + 250 + 3 * 5);
 
     // The second buffer cannot be had: only the first record counts.
-    allocs.clear(), releases.clear(), records.clear();
+    allocs.clear(), releases.clear(), segments.clear();
     failAlloc = 2;
     Established(536, 4096);
     EXPECT_EQ(Call(IpConnSend_routine, {kData, 150, kData2, 100}).r0, 100u);
     EXPECT_EQ(releases.size(), 1u);
     // A record not wholly acknowledged counts nothing and ends it.
-    allocs.clear(), releases.clear(), records.clear();
+    allocs.clear(), releases.clear(), segments.clear();
     failAlloc = -1;
     Established(536, 4096);
     peer = [&] {
         if (Peek32(kConn + kIcSndUnack) == kIsn) Ack(kIsn + 10);
     };
     EXPECT_EQ(Call(IpConnSend_routine, {kData, 150, kData2, 100}).r0, 0u);
-    EXPECT_EQ(records.size(), 1u);
+    EXPECT_EQ(allocs.size(), 1u);
     EXPECT_EQ(releases.size(), 1u);
 }
 
