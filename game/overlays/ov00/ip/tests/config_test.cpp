@@ -232,11 +232,10 @@ TEST_F(IpConfigTest, TheStopRequestIsMadeOnceAndTheStopEndsEverything) {
     for (const Case& c : {Case{0, 0, true}, Case{0, 1, false}, Case{1, 0, false}}) {
         SCOPED_TRACE(testing::Message() << c.terminated << " " << c.timerStop);
         fentest::callLog.calls.clear();
-        Returns(SysThreadIsTerminated_routine.address, c.terminated);
+        Plant32(kTimerThread + 100, c.terminated ? 2 : 0); // the thread's state: 2 = ended
         SetField(kIpTimerStop, c.timerStop);
         EXPECT_EQ(Call(IpTimerStopRequest_routine, {}).r0, c.terminated);
         EXPECT_EQ(Field(kIpTimerStop), c.terminated ? c.timerStop : 1u);
-        EXPECT_EQ(CallsTo(SysThreadIsTerminated_routine.address)[0].r0, kTimerThread);
         EXPECT_EQ(CallsTo(SysThreadWakeupDirect_routine.address).size(), c.wakes ? 1u : 0u);
     }
     Spy(SysThreadJoin_routine.address);
@@ -246,8 +245,7 @@ TEST_F(IpConfigTest, TheStopRequestIsMadeOnceAndTheStopEndsEverything) {
     SetField(kIpConfigStatus, 5);
     SetField(kIpRxWaiter, kRxThread), SetField(kIpRxRingBase, kRing), SetField(kIpRxRingSize, 0x4000);
     Call(IpStackStop_routine, {});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{SysThreadIsTerminated_routine.address, SysThreadJoin_routine.address,
-                                             SysThreadDestroy_routine.address}));
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{SysThreadJoin_routine.address, SysThreadDestroy_routine.address}));
     EXPECT_EQ(CallsTo(SysThreadJoin_routine.address)[0].r0, kTimerThread);
     EXPECT_EQ(CallsTo(SysThreadDestroy_routine.address)[0].r0, kRxThread);
     EXPECT_EQ(Field(kIpRxWaiter), 0u);
