@@ -120,6 +120,27 @@ TEST_F(IpInputTest, DatagramsAreCheckedBeforeTheyAreTakenAndTeachTheSendersMac) 
     }
 }
 
+TEST_F(IpInputTest, HeadersShorterThanFiveWordsOrLongerThanTheDatagramAreDropped) {
+    Plant32(kThread + kThreadSelectedConn, kConn);
+    struct Case {
+        const char* what;
+        u32 verLen, totalLength;
+        bool taken;
+    };
+    for (const Case& c : {Case{"sound", 0x45, 31, true}, Case{"four words", 0x44, 31, false},
+                          Case{"a total inside the header", 0x45, 19, false}}) {
+        SCOPED_TRACE(c.what);
+        Datagram(kConn, kOwner, 68, 0, 0);
+        Bytes_ d = UdpDatagram(kPeer, kOwn, 67, 68, {1, 2, 3}, false);
+        d[0] = static_cast<u8>(c.verLen);
+        PutBe16(d, 2, c.totalLength);
+        PutBe16(d, 10, 0);
+        PutBe16(d, 10, ~OnesSum(Bytes_(d.begin(), d.begin() + (c.verLen & 0xF) * 4)) & 0xFFFF);
+        Input(d);
+        EXPECT_EQ(Peek32(kConn + kIcRxCount), c.taken ? 3u : 0u);
+    }
+}
+
 TEST_F(IpInputTest, IcmpAndTcpWaitForAnAddressUdpDoesNot) {
     CaptureFrames();
     Plant32(kIpReceiveThreadPool, kThread);
