@@ -502,6 +502,11 @@ constexpr u32 kSslRootName = 0, kSslRootModulusBytes = 4, kSslRootModulus = 8, k
               kSslRootExponent = 16;
 constexpr u32 kSslSigMd5Rsa = 3, kSslSigSha1Rsa = 4, kSslFlagHostName = 0x4000, kSslFlagDates = 0x8000,
               kSslStateCertAccepted = 3;
+// SslPrivateKey: six (length, address) pairs of big-endian numbers; the
+// decryption's hooks.
+constexpr u32 kSslKeyModulus = 0, kSslKeyPrimeP = 8, kSslKeyPrimeQ = 16, kSslKeyExpP = 24, kSslKeyExpQ = 32,
+              kSslKeyQInv = 40;
+constexpr u32 kSslDecryptAllocHookPool = 0x022D0F28, kSslDecryptReleaseHookPool = 0x022D0F2C;
 constexpr u32 kSslOidTablePool = 0x022D04D8, kSslCertAllocHookPool = 0x022D067C, kSslCertReleaseHookPool = 0x022D0680;
 constexpr u32 kSslSessionHeld = 48, kSslResumed = 49, kSslSessionIdBytes = 32;
 // The session cache: four SslSessionEntry records of 92 bytes, reached
