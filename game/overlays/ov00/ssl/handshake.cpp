@@ -39,6 +39,31 @@ fen::Flow Transmit(fen::Frame& f, u32* r, u32 data, u32 length, u32 nth) {
     return fen::Flow::Next;
 }
 
+// One Finished half of `context` into `out` (peer 0: this side's, 1: the
+// peer's) over a saved copy of its running hash, which the half consumes.
+template <bool kSha1>
+fen::Flow FinishedHalfSaved(fen::Frame& f, u32* r, u32 context, u32 out, u32 peer) {
+    const u32 running = context + (kSha1 ? kSslHandshakeSha1 : kSslHandshakeMd5),
+              saved = context + (kSha1 ? kSslScratchSha1 : kSslScratchMd5),
+              bytes = kSha1 ? kSha1ContextBytes : kMd5ContextBytes;
+    r[0] = running;
+    r[1] = saved;
+    r[2] = bytes;
+    FEN_CALL_NTH(SysByteCopy, kSha1 ? 3 : 1);
+    r[0] = context;
+    r[1] = out;
+    r[2] = peer;
+    if constexpr (kSha1)
+        FEN_CALL(SslFinishedSha1);
+    else
+        FEN_CALL(SslFinishedMd5);
+    r[0] = saved;
+    r[1] = running;
+    r[2] = bytes;
+    FEN_CALL_NTH(SysByteCopy, kSha1 ? 4 : 2);
+    return fen::Flow::Next;
+}
+
 } // namespace
 
 // (context, data, length): both running handshake hashes, SHA-1 first.
@@ -502,31 +527,8 @@ FEN_FUNC(SslSendFinished) {
     const u8 head[15] = {20, 3, 0, 0, 1, 1, 22, 3, 0, 0, 40, 20, 0, 0, 36};
     for (u32 i = 0; i < 15; i++) fen::St8(r, r[6] + i, head[i]);
     for (u32 i = 0; i < kSslSeqBytes; i++) fen::St8(r, r[5] + kSslWriteSeq + i, 0);
-    // Each half consumes its running hash: it runs on a saved copy.
-    r[0] = r[5] + kSslHandshakeMd5;
-    r[1] = r[5] + kSslScratchMd5;
-    r[2] = kMd5ContextBytes;
-    FEN_CALL_NTH(SysByteCopy, 1);
-    r[0] = r[5];
-    r[1] = r[6] + 15;
-    r[2] = 0;
-    FEN_CALL(SslFinishedMd5);
-    r[0] = r[5] + kSslScratchMd5;
-    r[1] = r[5] + kSslHandshakeMd5;
-    r[2] = kMd5ContextBytes;
-    FEN_CALL_NTH(SysByteCopy, 2);
-    r[0] = r[5] + kSslHandshakeSha1;
-    r[1] = r[5] + kSslScratchSha1;
-    r[2] = kSha1ContextBytes;
-    FEN_CALL_NTH(SysByteCopy, 3);
-    r[0] = r[5];
-    r[1] = r[6] + 31;
-    r[2] = 0;
-    FEN_CALL(SslFinishedSha1);
-    r[0] = r[5] + kSslScratchSha1;
-    r[1] = r[5] + kSslHandshakeSha1;
-    r[2] = kSha1ContextBytes;
-    FEN_CALL_NTH(SysByteCopy, 4);
+    FEN_DO(FinishedHalfSaved<false>(f, r, r[5], r[6] + 15, 0));
+    FEN_DO(FinishedHalfSaved<true>(f, r, r[5], r[6] + 31, 0));
     r[0] = r[5];
     r[1] = r[6] + 11;
     r[2] = 40;
@@ -568,35 +570,13 @@ FEN_FUNC(SslProcessFinished) {
         r[fen::SP] += 24;
         FEN_POP_RETURN(kR4 | kR5);
     };
-    r[0] = r[4] + kSslHandshakeMd5;
-    r[1] = r[4] + kSslScratchMd5;
-    r[2] = kMd5ContextBytes;
-    FEN_CALL_NTH(SysByteCopy, 1);
-    r[0] = r[4];
-    r[1] = r[fen::SP];
-    r[2] = 1;
-    FEN_CALL(SslFinishedMd5);
-    r[0] = r[4] + kSslScratchMd5;
-    r[1] = r[4] + kSslHandshakeMd5;
-    r[2] = kMd5ContextBytes;
-    FEN_CALL_NTH(SysByteCopy, 2);
+    FEN_DO(FinishedHalfSaved<false>(f, r, r[4], r[fen::SP], 1));
     r[0] = r[fen::SP];
     r[1] = r[5];
     r[2] = 16;
     FEN_CALL_NTH(MemCompare, 1);
     if (r[0] != 0) return end(kSslStateFailed);
-    r[0] = r[4] + kSslHandshakeSha1;
-    r[1] = r[4] + kSslScratchSha1;
-    r[2] = kSha1ContextBytes;
-    FEN_CALL_NTH(SysByteCopy, 3);
-    r[0] = r[4];
-    r[1] = r[fen::SP];
-    r[2] = 1;
-    FEN_CALL(SslFinishedSha1);
-    r[0] = r[4] + kSslScratchSha1;
-    r[1] = r[4] + kSslHandshakeSha1;
-    r[2] = kSha1ContextBytes;
-    FEN_CALL_NTH(SysByteCopy, 4);
+    FEN_DO(FinishedHalfSaved<true>(f, r, r[4], r[fen::SP], 1));
     r[0] = r[fen::SP];
     r[1] = r[5] + 16;
     r[2] = 20;
