@@ -270,6 +270,25 @@ protected:
         this->nds->ARM7IOWrite32(0x04000188, kDrvFifoTag | block << 6);
         DrvCall(SysFifoReceiveIrq_routine.address, {});
     }
+    // The ARM7 sends a record it built (an indication) on tag 10.
+    void Arm7Indicate(u32 record) {
+        this->nds->ARM7IOWrite32(0x04000188, kDrvFifoTag | record << 6);
+        DrvCall(SysFifoReceiveIrq_routine.address, {});
+    }
+    // The ARM7 answers a command-15 send's block, then reports the send done
+    // with `result` through an indication (code 129, built at `indication`)
+    // naming the completion routine and argument of the block's words 6 and 7.
+    void Arm7SendDone(u32 block, u32 indication, u32 result) {
+        Arm7Reply(block, 0);
+        fentest::TestConsole& c = *this->nds;
+        for (u32 i = 0; i < kDrvIndicationBytes; i += 4) c.Poke32(indication + i, 0);
+        c.ARM9Write16(indication + kDiCode, kDrvIndCallback);
+        c.ARM9Write16(indication + kDiResult, static_cast<u16>(result));
+        c.ARM9Write16(indication + 10, static_cast<u16>(c.Peek32(block + kDrParams + 12)));
+        c.Poke32(indication + kDiPortArg, c.Peek32(block + kDrParams + 20));
+        c.Poke32(indication + kDiLinkWord, c.Peek32(block + kDrParams + 24));
+        Arm7Indicate(indication);
+    }
     // The completion routine registered for `command`.
     u32 DriverCallback(u32 command) { return this->nds->Peek32(kDrvStaging + kDsCallbacks + 4 * command); }
     // The parameter words of a request block.
