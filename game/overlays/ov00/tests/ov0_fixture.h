@@ -101,6 +101,16 @@ inline void PlantDriverStatics(fentest::TestConsole& c) {
     c.Poke32(kDrvTestFifoShared + 904 + 4, 1u << kDrvFifoTag); // the ARM7's tag-10 end is ready
 }
 
+// The shared-data ring's literal words: its two port routines, its send
+// completion and the block size it records for a send no peer took
+// (`noPeerSize`, the caller's value for the ROM's word).
+inline void PlantSharedDataRing(fentest::TestConsole& c, u32 noPeerSize) {
+    for (u32 pool : {0x022C0A54u, 0x022C0EC4u}) c.Poke32(pool, DrvSeqHostPortRoutine_routine.address);
+    for (u32 pool : {0x022C0A60u, 0x022C0EC8u}) c.Poke32(pool, DrvSeqPeerPortRoutine_routine.address);
+    for (u32 pool : {0x022C0A58u, 0x022C0DECu, 0x022C1304u}) c.Poke32(pool, DrvSeqSendDone_routine.address);
+    for (u32 pool : {0x022C0A5Cu, 0x022C0DF0u, 0x022C1308u}) c.Poke32(pool, noPeerSize);
+}
+
 // The same interface and scripted ARM7 under a caller's own fixture (a
 // scene's, on the game heap): `Base` is a RegistryTest-based fixture whose
 // console UseDriverPeer switches to the IPC console before planting, so it
