@@ -1,6 +1,6 @@
 // The link events and the packet pump with the real link sends on overlay
-// 0's real driver (the block-transfer module doubled), its sends read as the
-// ARM7 receives them: peer masks kept on the host, the send cycle with its
+// 0's real driver and block-transfer module, the sends read as the ARM7
+// receives them: peer masks kept on the host, the send cycle with its
 // owed send, packets kept before the exchange runs, and events with no work
 // record ignored.
 #include "game/overlays/ov01/tests/exchange_fixture.h"
@@ -15,8 +15,6 @@ protected:
         ExchangeTest::SetUp();
         UseRealDriver(9); // the exchange runs: commands 33 and 15 are taken
         Put16(kDrvStatus + ov00::kDstPeerBitmap, 0x000E);
-        RemoveRow(DrvLinkLevel_routine.address);
-        RemoveRow(DrvCopySharedData_routine.address);
         Put16(kHostParamsAt + kHpSendSize, 256);
         Put16(kConfig + kCfgChildSendSize, 32);
     }
@@ -54,24 +52,38 @@ protected:
 };
 
 TEST_F(Ov1PacketPumpTest, PumpsSendTheModulesNextPacketOfTheirRole) {
+    // The module's packets: idle (type 1, the parent to every child, a
+    // child to the parent, 4 bytes) or a queued message (type 10, its mask,
+    // then the length byte and the 9-byte data area, 14 bytes).
+    constexpr u32 kMessage = 0x02366000;
+    PlantBytes(kMessage, {0x51, 0x52, 0x53});
     struct Case {
         const fen::Routine& pump;
-        u32 buffer, length, builder;
+        u32 role, buffer, builder;
+        bool message;
+        std::vector<u8> head; // the packet without its sequence byte (+3)
+        u32 length;
     } cases[] = {
-        {Ov1ExchangeHostPump_routine, kHostPacket, kHostPacketLength & 0xFFFF, IsoForwardA_routine.address},
-        {Ov1ExchangeChildPump_routine, kChildPacket, kChildPacketLength & 0xFFFF, IsoForwardB_routine.address},
+        {Ov1ExchangeHostPump_routine, 0, kHostPacket, IsoForwardA_routine.address, false, {1, 0xFE, 0xFF}, 4},
+        {Ov1ExchangeChildPump_routine, 1, kChildPacket, IsoForwardB_routine.address, false, {1, 0x01, 0x00}, 4},
+        {Ov1ExchangeHostPump_routine, 0, kHostPacket, IsoForwardA_routine.address, true, {10, 0x06, 0x00}, 14},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.buffer);
+        SCOPED_TRACE(testing::Message() << c.buffer << " message " << c.message);
+        LiveWork(c.role);
+        OpenModule(c.role);
+        if (c.message) Call(IsoSendCopy_routine, {0x0006, kMessage, 3, Ov1ExchangeOnIsoResult_routine.address});
         Forget();
-        LiveWork(0);
         Plant32(kState + kLsSendReady, 1);
         Call(c.pump, {});
         EXPECT_EQ(Byte(kXwSending), 1u);
         EXPECT_EQ(CallsTo(c.builder).at(0).r0, c.buffer);
+        EXPECT_EQ(CallsTo(c.builder).at(0).r1, c.role ? kChildPacketBytes : kHostPacketBytes);
         ASSERT_EQ(Sends().size(), 1u);
         EXPECT_EQ(Sends()[0].data, c.buffer);
-        EXPECT_EQ(Sends()[0].length, c.length) << "the low half of the module's length";
+        EXPECT_EQ(Sends()[0].length, c.length) << "the module's length";
+        EXPECT_EQ(Bytes(c.buffer, 3), c.head);
+        if (c.message) EXPECT_EQ(Bytes(c.buffer + 4, 10), (std::vector<u8>{3, 0x51, 0x52, 0x53, 0, 0, 0, 0, 0, 0}));
     }
     Plant32(kHolder + kHolderWork, 0);
     Forget();
