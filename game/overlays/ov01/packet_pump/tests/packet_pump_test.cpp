@@ -40,6 +40,7 @@ protected:
             EXPECT_EQ(std::vector<u32>(words.begin() + 2, words.end()),
                       (std::vector<u32>{kSendStations, kLinkPort, 2, Ov1OnSendDone_routine.address, 0}));
             sends.push_back({words[0], words[1]});
+            pendingBlocks.push_back(block);
         }
         return sends;
     }
@@ -49,6 +50,7 @@ protected:
         sends.clear();
     }
     std::vector<DataSend> sends;
+    std::vector<u32> pendingBlocks; // every data send's block, for the ARM7 to answer
 };
 
 TEST_F(Ov1PacketPumpTest, PumpsSendTheModulesNextPacketOfTheirRole) {
@@ -255,6 +257,33 @@ TEST_F(Ov1PacketPumpTest, SendCompletionsPumpAnOwedSendOrTheRawBlockAndRecordFai
             EXPECT_EQ(Byte(kXwSending), c.sends ? 1u : 0u) << "the pump marks its own packet";
         }
     }
+}
+
+// The whole cycle through the driver: the ARM7 reports the first send done
+// through the completion routine the send named, which hands the exchange
+// the driver's record (code 15); the send owed meanwhile goes out.
+TEST_F(Ov1PacketPumpTest, TheDriversSendCompletionPumpsTheSendOwedMeanwhile) {
+    constexpr u32 kIndication = 0x02367000, kPacket = 0x02366000;
+    LiveWork(0);
+    OpenModule(0);
+    Put8(kWork + kXwRunning, 1);
+    Plant32(kState + kLsState, kLinkHost);
+    Plant32(kState + kLsEventHandler, Ov1ExchangeOnLinkEvent_routine.address);
+    Plant32(kState + kLsSendReady, 1);
+    Call(Ov1ExchangeHostPump_routine, {});
+    ASSERT_EQ(Sends().size(), 1u);
+    PlantBytes(kPacket, {1, 0x01, 0x00, 0}); // a child's idle packet
+    Call(Ov1ExchangeHostReceive_routine, {2, kPacket, 4});
+    EXPECT_EQ(Byte(kXwSendOwed), 1u) << "a packet came in while the first was going out";
+    EXPECT_EQ(Peek32(kState + kLsSendReady), 0u);
+    Forget();
+    ASSERT_FALSE(pendingBlocks.empty());
+    Arm7SendDone(pendingBlocks[0], kIndication, 0);
+    ASSERT_EQ(Sends().size(), 1u) << "the owed send";
+    EXPECT_EQ(Sends()[0].data, kHostPacket);
+    EXPECT_EQ(Byte(kXwSendOwed), 0u);
+    EXPECT_EQ(Byte(kXwSending), 1u);
+    EXPECT_EQ(Peek32(kState + kLsSendReady), 0u) << "the owed send took the ready flag again";
 }
 
 TEST_F(Ov1PacketPumpTest, AnEventWhoseKindIsNineMarksADisconnectWhateverItsCode) {
