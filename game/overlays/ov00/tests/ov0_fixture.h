@@ -350,4 +350,33 @@ private:
     }
 };
 
+// The same driver statics, FIFO library and ARM7 end for the fixtures of
+// other overlays that run the real driver under their own routines: on any
+// console with the core's IPC registers (fentest::IpcConsole), with overlay
+// 0's signature and the game's division hook planted by the fixture. The
+// blocks lie clear of the overlay-2 fixtures' records and heap arena.
+struct Ov0DriverRig {
+    static constexpr u32 kInterface = kDrvTestInterface, kQueue = kDrvTestQueue, kQueueBuffer = kDrvTestQueueBuffer;
+    static constexpr u32 kReplyFlag = kDrvTestReplyFlag, kStatusWord = kDrvTestStatusWord,
+                         kRequests = kDrvTestRequests;
+    static constexpr u32 kStaging = 0x02300000, kStatus = kStaging + 1280, kIndBuf = kStaging + 3584;
+    static constexpr u32 kMacSource = kDrvTestMacSource, kPoolConstant = kDrvTestPoolConstant;
+    static constexpr u32 kFifoCallbacks = kDrvTestFifoCallbacks, kFifoShared = kDrvTestFifoShared,
+                         kFifoInitFlag = kDrvTestFifoInitFlag, kFifoCnt = kDrvTestFifoCnt;
+
+    static void Plant(fentest::TestConsole& nds) { PlantDriverStatics(nds); }
+    // The words the ARM9 has sent the ARM7 since the last look.
+    static std::vector<u32> Arm7Received(fentest::TestConsole& nds) {
+        std::vector<u32> words;
+        while (!(nds.ARM7IORead16(kFifoCnt) & 0x100)) words.push_back(nds.ARM7IORead32(0x04100000));
+        return words;
+    }
+    // The ARM7 sends the address of `record` on tag 10; the fixture then runs
+    // the ARM9's receive interrupt handler (SysFifoReceiveIrq) to take it in.
+    static void Arm7Post(fentest::TestConsole& nds, u32 record) {
+        nds.ARM7IOWrite32(0x04000188, kDrvFifoTag | record << 6);
+    }
+    static u32 Block(u32 i) { return kRequests + kDrvRequestBytes * i; }
+};
+
 } // namespace ov00test
