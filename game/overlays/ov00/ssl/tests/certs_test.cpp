@@ -264,8 +264,8 @@ protected:
 TEST_F(SslContextTest, AttachDetachAndRoots) {
     Plant32(kMessage + kSslAttachContext, kCtx);
     EXPECT_EQ(Call(SockSslAttachHandler_routine, {kMessage}).r0, 0u);
-    EXPECT_EQ(Peek32(kConn + kIpConnSslContext), kCtx);
-    EXPECT_EQ(Peek8(kConn + kIpConnSslFlag), 1u);
+    EXPECT_EQ(Peek32(kConn + kIcSslSession), kCtx);
+    EXPECT_EQ(Peek8(kConn + kIcSsl), 1u);
     EXPECT_EQ(Peek8(kSock + kSockKind), 4u);
     EXPECT_EQ(Peek32(kBlock + kSockWorkerMutex + 12), 0u) << "the worker's mutex is released";
     Call(IpConnSetSslRoots_routine, {0x02345670, 3});
@@ -273,15 +273,15 @@ TEST_F(SslContextTest, AttachDetachAndRoots) {
     EXPECT_EQ(Peek32(kCtx + kSslRootCount), 3u);
     Plant32(kMessage + kSslAttachContext, 0);
     Call(SockSslAttachHandler_routine, {kMessage});
-    EXPECT_EQ(Peek32(kConn + kIpConnSslContext), 0u);
-    EXPECT_EQ(Peek8(kConn + kIpConnSslFlag), 0u);
+    EXPECT_EQ(Peek32(kConn + kIcSslSession), 0u);
+    EXPECT_EQ(Peek8(kConn + kIcSsl), 0u);
     EXPECT_EQ(Peek8(kSock + kSockKind), 0u);
     // Without a context, or without a current connection, nothing changes.
     Call(IpConnSetSslRoots_routine, {0x02345678, 5});
     EXPECT_EQ(Peek32(kCtx + kSslRootTable), 0x02345670u);
     Plant32(kThread + kThreadSelectedConn, 0);
     Call(IpConnSetSsl_routine, {1});
-    EXPECT_EQ(Peek8(kConn + kIpConnSslFlag), 0u);
+    EXPECT_EQ(Peek8(kConn + kIcSsl), 0u);
 }
 
 TEST_F(SslContextTest, ClockAndPriorityWord) {
