@@ -636,4 +636,7 @@ constexpr u32 kUpHttpsChunkLineMax = 10, kUpHttpsChunkSizeFormatPool = 0x022FE6D
 constexpr u32 kUpHttpsStatusLineFormatPool = 0x022FE444, kClibCharClassTablePool = 0x0208B1F8,
               kClibClassSpace = 0x100;
 
+// The request's SSL slot as the SSL hooks see it (offsets from request +400).
+constexpr u32 kSslSlotContext = 0, kSslSlotStarted = 8, kSslSlotCipherOn = 12;
+
 } // namespace ov00
