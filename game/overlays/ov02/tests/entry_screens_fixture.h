@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov02/tests/ov2_fixture.h"
+#include "game/overlays/ov02/tests/step_fixture.h"
 
 namespace ov02test {
 
@@ -31,7 +31,7 @@ struct Drawn {
     std::u16string text;
 };
 
-class Ov2ScreenStepTest : public Ov2Test {
+class Ov2ScreenStepTest : public Ov2StepGround {
 protected:
     static constexpr u32 kBarGlobal = 0x02110000, kBar = 0x02110010, kBarNode = 0x02110040;
     static constexpr u32 kCueVar = 0x02110060, kCueObject = 0x02110100, kCueTarget = 0x02360000;
@@ -42,7 +42,7 @@ protected:
     static constexpr u32 kSettingsEdit = 0x02125400, kSettingsVar = 0x02110500, kNoticeFlag = 0x02110504;
 
     void SetUp() override {
-        Ov2Test::SetUp();
+        Ov2StepGround::SetUp();
         PlantSpritePools();
         UseListDoubles();
         PlantQueues(8);
@@ -84,15 +84,18 @@ protected:
         // Mark pair of kind k: frames 10 + 2k and 11 + 2k.
         for (u32 k = 0; k < 8; k++) Put8(kPairTable + 2 * k, 10 + 2 * k), Put8(kPairTable + 2 * k + 1, 11 + 2 * k);
         Plant32(0x023350A4, kPairTable);
-        // Ov2ForwardE (screen): the next single entry of the screen's stock.
-        Ov2Fake(Ov2ForwardE_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], 0u) << "the screens' objects are the main screen's";
-            return kSingles + 8 * singlesHanded++;
-        });
-        // The single entries' release: the entry goes back to the screen's ring.
+        // The single entries: the main screen's ring holds the stock kSingles + 8 i (the sub screen's
+        // is empty), handed out in order through Ov2ForwardE and its ring pop. A release goes back to
+        // its screen's ring, recorded.
         Plant32(0x0234F300, 0xFFFFFCFF), Plant32(0x0234F304, kEntryBlockVar), Plant32(kEntryBlockVar, kSingles);
+        Plant32(0x0234F2B8, kEntryBlockVar), Plant32(0x0234F2BC, Ov2RingPop_routine.address);
+        Plant32(kSingles + 0x800, kSinglesRing), Plant32(kSingles + 0x804, kSinglesRing + 0x200); // the rings' words
+        RefillSingles(), PlantRing(kSinglesRing + 0x200, 65, {});
         Plant32(0x0234F308, kEntryRingPush);
-        Ov2Fake(kEntryRingPush, [this](u32* r) { released.push_back(r[1]); });
+        Ov2Fake(kEntryRingPush, [this](u32* r) {
+            EXPECT_EQ(r[0], kSinglesRing) << "the main screen's ring";
+            released.push_back(r[1]);
+        });
         // The settings block behind Ov2RecordAt1024's word; the notice flag clear.
         Plant32(0x02347528, kSettingsVar), Plant32(kSettingsVar, kSettingsEdit - kSettingsWork);
         Plant32(kNoticeFlagHidePool, kNoticeFlag), Put8(kNoticeFlag, 0);
@@ -148,6 +151,27 @@ protected:
                 Peek16(engine == 1 ? kBlendSub : kBlendMain) & 0x3Fu};
     }
 
+    // The main screen's stock of single entries, full again (the ring pops from its top: kSingles
+    // first); how many were handed out since.
+    void RefillSingles() {
+        std::vector<u32> stock;
+        for (u32 i = 0; i < 64; i++) stock.push_back(kSingles + 8 * (63 - i));
+        PlantRing(kSinglesRing, 65, stock);
+    }
+    u32 SinglesHanded() { return 64 - Peek8(kSinglesRing + kRingTop); }
+
+    // Glyphs 10 pixels apart on one line, of one font and colour, make one drawn text.
+    void OnGlyph(const GlyphDrawn& g) override {
+        const u32 font = (g.font - kFonts) / 8, x = g.x - (kTextCell - kGlyphWidth) / 2;
+        Drawn* last = drawn.empty() ? nullptr : &drawn.back();
+        if (last && last->canvas == g.canvas && last->y == g.y && last->font == font && last->colour == g.colour &&
+            x == last->x + kTextCell * last->text.size())
+            last->text.push_back(static_cast<char16_t>(g.glyph));
+        else
+            drawn.push_back(
+                {g.canvas, x, g.y, g.colour, kTextCell, font, std::u16string(1, static_cast<char16_t>(g.glyph))});
+    }
+
     // ---- Cues ----
     std::vector<u32> Cues() {
         std::vector<u32> out;
@@ -186,11 +210,6 @@ protected:
         Plant32(kScrollVar, kScroll), Fill(kScroll, kScrollBarBytes, 0);
         Plant32(kScrollThumbTablePool, kScrollThumbs), PlantBytes(kScrollThumbs, {3, 4, 5});
         Plant32(kScrollRoutinePool, kScrollRoutine), Ov2Double(kScrollRoutine);
-        // Ov2PointStore (x, y, address): the two halfwords (the link control's, no translation).
-        Ov2Fake(Ov2PointStore_routine.address, [](u32* r) {
-            RecompWrite16(r[2], r[0]);
-            RecompWrite16(r[2] + 2, r[1]);
-        });
         // The base's thumb mover (new offset): the thumb moves there.
         Plant32(kScrollMoverPool, kThumbMover);
         Ov2Fake(kThumbMover, [this](u32* r) { RecompWrite8(Peek32(kScrollVar) + kScrollOffset, r[0]); });
@@ -215,9 +234,9 @@ protected:
         Plant32(kWlBlockVar, 0);
         Plant32(kWlCountIdPool, kWlNoStation), Fill(kWlNoStation, 6, 0);
         Plant32(kSettingsSetNamePool, kSettingsVar);
-        // Ov2TextDraw runs for real over the text module's glyph lookups, doubled here: every
-        // character is its own glyph, 6 pixels wide. The glyph drawing (the link control's, no
-        // translation) records each glyph; glyphs 10 pixels apart on one line make one drawn text.
+        // Ov2TextDraw runs for real down to the canvas's glyph operation over the text module's glyph
+        // lookups, doubled here: every character is its own glyph, 6 pixels wide. Glyphs 10 pixels
+        // apart on one line make one drawn text.
         Plant32(kTextDrawFontsPool, kFonts), Plant32(kTextDrawNotFoundPool, 0xFFFF);
         Ov2Fake(Ov2GlyphIndex_routine.address, [](u32* r) {
             EXPECT_EQ((r[0] - kFonts) % 8, 0u) << "a font entry";
@@ -225,17 +244,9 @@ protected:
         });
         Put8(kGlyphRecord + 2, kGlyphWidth);
         Ov2Fake(Ov2GlyphWidths_routine.address, [](u32*) { return kGlyphRecord; });
-        Ov2Fake(Ov2ListDispatchCall_routine.address, [this](u32* r) {
-            const u32 font = fen::StackArg(1), c = fen::StackArg(0), x = r[1] - (kTextCell - kGlyphWidth) / 2;
-            Drawn* last = drawn.empty() ? nullptr : &drawn.back();
-            if (last && last->canvas == r[0] && last->y == r[2] && last->font == font && last->colour == r[3] &&
-                x == last->x + kTextCell * last->text.size())
-                last->text.push_back(static_cast<char16_t>(c));
-            else
-                drawn.push_back({r[0], x, r[2], r[3], kTextCell, font, std::u16string(1, static_cast<char16_t>(c))});
-        });
+        UseGlyphDrawing(kFonts, 4);
+        UseGlyphCanvas(kDisplay + kStateBgPanels, kCanvasOpsTable);
         // The canvases' operation table: the second operation (clear) is recorded.
-        Plant32(kDisplay + kStateBgPanels + kCanvasOps, kCanvasOpsTable);
         Plant32(kCanvasOpsTable + kOpsClear, kCanvasClear);
         Ov2Fake(kCanvasClear, [](u32* r) {
             EXPECT_EQ(r[0], kDisplay + kStateBgPanels);
@@ -258,9 +269,9 @@ protected:
     }
     // The message panel's open runs for real: message m of the archive is the 16-bit text "m<'A'+m>abcd"
     // at kPanelTexts + 32 m; kinds 0 to 3 have a frame entry and no extras. The OBJ text panel's
-    // opening, the panel's text drawing and layout over it (the text module's), and the link
-    // control's window and panel routines (no translation) are doubles; the text drawn on the
-    // panel's canvas tells which message was opened.
+    // opening, the panel's text drawing and layout over it (the text module's) are doubles; the
+    // windows and the button panel's placement run. The text drawn on the panel's canvas tells
+    // which message was opened.
     void UseMessagePanel() {
         Plant32(kMsgPanelMessagesPool, kPanelArchiveVar), Plant32(kPanelArchiveVar, kPanelArchive);
         Plant32(kPanelArchive + kArchiveTable, kPanelOffsets), Plant32(kPanelArchive + kArchiveBase, kPanelTexts);
@@ -284,9 +295,8 @@ protected:
             return kPanelCanvas;
         });
         Ov2Fake(Ov2CanvasTextInRect_routine.address, [this](u32* r) { PanelText(r); });
-        for (u32 routine : {Ov2GroupSetupRect_routine.address, Ov2WindowLayersSet_routine.address,
-                            Ov2WindowRectSet_routine.address, Ov2PanelPlace_routine.address})
-            Ov2Double(routine);
+        Ov2Double(Ov2GroupSetupRect_routine.address);
+        UseButtonPanel();
     }
     // A text drawn on the panel's canvas: the panel opened, as {message, kind, mode, digit
     // position, digit} (no digit when the message reads as planted). False for any other canvas.
@@ -344,7 +354,7 @@ protected:
         return out;
     }
 
-    static constexpr u32 kEntryBlockVar = 0x02110400, kEntryRingPush = 0x02361000;
+    static constexpr u32 kEntryBlockVar = 0x02110400, kEntryRingPush = 0x02361000, kSinglesRing = 0x02123900;
     static constexpr u32 kCanvasOpsTable = 0x02110600, kCanvasClear = 0x02364000;
     static constexpr u32 kScrollVar = 0x02110800, kScroll = 0x02110810, kScrollThumbs = 0x02110840,
                          kScrollRoutine = 0x02368000, kThumbMover = 0x02368100;
@@ -357,7 +367,6 @@ protected:
     static constexpr u32 kMapStageVar = 0x02110900, kMapStageUpload = 0x02368600, kAutoValue = 0x02110904;
     static constexpr u32 kSubDisplayControl = 0x021108C0, kPaletteJob = 0x021108D0, kPaletteTask = 0x02368400,
                          kDelayTask = 0x02368500, kWlBlockVar = 0x021108E0, kWlNoStation = 0x021108F0;
-    u32 singlesHanded = 0;
     std::vector<u32> released;
     std::vector<Drawn> drawn;
     std::vector<Panel> panels;

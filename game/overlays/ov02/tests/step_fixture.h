@@ -6,13 +6,102 @@
 // named (kStayed when it named none).
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "game/overlays/ov02/tests/ov2_fixture.h"
 
 namespace ov02test {
 
-class Ov2StepTest : public Ov2Test {
+// A glyph that reached a canvas's glyph operation: canvas, font entry, pen, colour and glyph.
+struct GlyphDrawn {
+    u32 canvas, font, x, y, colour, glyph;
+    bool operator==(const GlyphDrawn&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& o, const GlyphDrawn& g) {
+    return o << std::hex << "{" << g.canvas << ", " << g.font << ", " << std::dec << g.x << ", " << g.y << ", "
+             << g.colour << ", " << g.glyph << "}";
+}
+
+// What the step screens' fixtures share: the glyph drawing behind the font
+// dispatch table, the display windows' registers, and a button panel for
+// Ov2PanelPlace, each planted in a region of its own.
+class Ov2StepGround : public Ov2Test {
+protected:
+    // ---- Glyph drawing ----
+    // The font dispatch table is `fonts` (entries of 8 bytes, as the text drawing's own font table):
+    // every font's info names one glyph record, unrotated, one byte per glyph image, so a glyph's
+    // number is its image's offset. The glyph lookups themselves (the text module's, over real font
+    // files) stay with the caller. A canvas's glyph operation records what reached it.
+    static constexpr u32 kGlyphFontInfo = 0x0213C000, kGlyphSet = 0x0213C020, kGlyphOp = 0x0236A000;
+    void UseGlyphDrawing(u32 fonts, u32 count, u32 altGlyph = 0) {
+        Plant32(0x0234E138, kGlyphFontVar), Plant32(kGlyphFontVar, fonts);
+        for (u32 i = 0; i < count; i++) Plant32(fonts + 8 * i + kFontInfo, kGlyphFontInfo);
+        Fill(kGlyphFontInfo, 16, 0), Put16(kGlyphFontInfo + kInfoAltGlyph, altGlyph);
+        Plant32(kGlyphFontInfo + kInfoGlyphs, kGlyphSet);
+        Fill(kGlyphSet, 8, 0), Put16(kGlyphSet + kGlyphImageBytes, 1);
+        Plant32(kDrawCharNotFoundPool, 0xFFFF);
+        Ov2Fake(kGlyphOp, [this](u32* r) {
+            const u32 ref = fen::StackArg(1);
+            OnGlyph({r[0], r[1], r[2], r[3], fen::StackArg(0),
+                     RecompRead32(ref + kRefImage) - (kGlyphSet + kGlyphImages)});
+        });
+    }
+    virtual void OnGlyph(const GlyphDrawn& g) { glyphsDrawn.push_back(g); }
+    // A canvas whose operation table has the recorded glyph operation.
+    void UseGlyphCanvas(u32 canvas, u32 ops) {
+        Plant32(canvas + kCanvasOps, ops);
+        Plant32(ops + kOpsDrawGlyph, kGlyphOp);
+    }
+    std::vector<GlyphDrawn> glyphsDrawn;
+
+    // ---- Display windows ----
+    // The window words name the engines' own registers (the console keeps them as memory).
+    void UseWindows() {
+        Plant32(0x0234E6F4, 0x04001048), Plant32(0x0234E6F8, 0x04000048);
+        Plant32(0x0234E6FC, 0x0400104A), Plant32(0x0234E700, 0x0400004A);
+        Plant32(0x0234E588, 0x04001040), Plant32(0x0234E58C, 0x04001042);
+        Plant32(0x0234E590, 0x04000040), Plant32(0x0234E594, 0x04000042);
+        for (u32 reg = 0x04000040; reg < 0x0400004C; reg += 2) Put16(reg, 0);
+    }
+    // Main engine: window 0 and 1 bounds (x1 << 8 | x2, y1 << 8 | y2), inside and outside layers.
+    u32 Win0H() { return Peek16(0x04000040); }
+    u32 Win1H() { return Peek16(0x04000042); }
+    u32 Win0V() { return Peek16(0x04000044); }
+    u32 Win1V() { return Peek16(0x04000046); }
+    u32 WinIn() { return Peek16(0x04000048); }
+    u32 WinOut() { return Peek16(0x0400004A); }
+
+    // ---- A button panel for Ov2PanelPlace ----
+    // Page 0 at column 16 with no buttons, 40 rows high and 200 wide; its two body groups of one
+    // object each.
+    static constexpr u32 kButtonPanelVar = 0x0213C100, kButtonPanel = 0x0213C110, kButtonTables = 0x0213C200,
+                         kButtonGroups = 0x0213C400, kButtonEntries = 0x0213C440;
+    void UseButtonPanel() {
+        UseWindows();
+        Plant32(0x02349EF8, kButtonPanelVar), Plant32(kButtonPanelVar, kButtonPanel);
+        Fill(kButtonPanel, 0x20, 0), Fill(kButtonTables, 0x100, 0);
+        const u32 words[] = {0x02349BC0, 0x02349BC4, 0x02349BC8, 0x02349BCC, 0x02349BD0, 0x02349BD4};
+        for (u32 i = 0; i < 6; i++) Plant32(words[i], kButtonTables + 0x20 * i);
+        Put16(kButtonTables, 16), Put16(kButtonTables + 0x80, 40), Put16(kButtonTables + 0xA0, 200);
+        Plant32(0x0234D3BC, 0xC1FFFCFF);
+        for (u32 g = 0; g < 2; g++) {
+            Fill(ButtonGroup(g), 16, 0);
+            Plant32(ButtonGroup(g) + kGroupEntries, kButtonEntries + 8 * g), Put8(ButtonGroup(g) + kGroupCount, 1);
+            Plant32(kButtonEntries + 8 * g, 0), Plant32(kButtonEntries + 8 * g + 4, 0);
+            Plant32(kButtonPanel + 4 * g, ButtonGroup(g));
+        }
+    }
+    static u32 ButtonGroup(u32 g) { return kButtonGroups + 16 * g; }
+    // The row of a body group's object and whether it is hidden.
+    u32 ButtonGroupY(u32 g) { return Peek32(kButtonEntries + 8 * g) & kSprY; }
+    bool ButtonGroupHidden(u32 g) { return (Peek32(kButtonEntries + 8 * g) & kSprHidden) != 0; }
+
+private:
+    static constexpr u32 kGlyphFontVar = 0x0213C010;
+};
+
+class Ov2StepTest : public Ov2StepGround {
 protected:
     static constexpr u32 kStayed = 0xDEADBEEF;
     static constexpr u32 kFadeBlock = 0x02110000, kFadeGlobal = 0x02110040, kFadeKinds = 0x02110080,
@@ -25,7 +114,7 @@ protected:
     static constexpr u32 kBankTable = 0x02121000, kBank = 0x02122000;
 
     void SetUp() override {
-        Ov2Test::SetUp();
+        Ov2StepGround::SetUp();
         PlantSpritePools();
         UseListDoubles();
         PlantQueues(12);
@@ -116,8 +205,7 @@ protected:
     // kTexts + 32 i), per-kind tables for kinds 0 (no extras) and 1 (two), recording doubles of its
     // routines. The OBJ text panel's opening, the text drawing and the group's layout over the
     // panel are doubles (they draw with the text module's fonts into OBJ character memory; the
-    // open only hands them its arguments), as are the link control's window and panel routines,
-    // which run in the interpreter.
+    // open only hands them its arguments); the windows and the button panel's placement run.
     static constexpr u32 kPanelGlobal = 0x02112000, kArchiveGlobal = 0x02112010, kArchive = 0x02112020;
     static constexpr u32 kOffsets = 0x02112100, kTexts = 0x02112200, kTables = 0x02112400, kCanvas = 0x02112800;
     static constexpr u32 kAnswerRoutine = 0x0234A500, kAnswerRoutine0 = 0x0234A600, kCloseRoutine = 0x0234A700;
@@ -157,10 +245,11 @@ protected:
             RecompWrite32(fen::StackArg(0), kCanvasEntries);
             return kCanvas;
         });
-        for (u32 routine :
-             {Ov2CanvasTextInRect_routine.address, Ov2GroupSetupRect_routine.address,
-              Ov2WindowLayersSet_routine.address, Ov2WindowRectSet_routine.address, Ov2PanelPlace_routine.address})
+        for (u32 routine : {Ov2CanvasTextInRect_routine.address, Ov2GroupSetupRect_routine.address})
             Ov2Double(routine);
+        // Window 1's rectangle (8, 16) to (248, 176); the windows and a button panel run for real.
+        for (u32 k = 0; k < 4; k++) Put16(kTables + 0x60 + 2 * k, std::array<u32, 4>{8, 16, 248, 176}[k]);
+        UseButtonPanel();
     }
 
     // The node the fade or delay of an engine posted on queue 1, or 0.

@@ -267,7 +267,7 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
         SCOPED_TRACE(back);
         ForgetCalls();
         loaded.clear();
-        singlesHanded = 0;
+        RefillSingles();
         Put8(kState + kPickCursor, 2), Put16(kState + kPickScroll, 56);
         SetPairB(back, 0);
         Plant32(kStepControl + kStepCurrent, 0);
@@ -296,7 +296,7 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
         EXPECT_EQ(Peek16(kRegs + 0x1104), 0xF2u);
         EXPECT_EQ(Peek16(kRegs + 0x1102), 0xF3u);
         for (u32 i = 0; i < 0x1200; i += 2) Put16(kRegs + i, 0xF0);
-        EXPECT_EQ(singlesHanded, 10u) << "five slots of icons";
+        EXPECT_EQ(SinglesHanded(), 10u) << "five slots of icons";
         EXPECT_EQ(Peek8(Peek32(kScrollVar) + kScrollMode), 1u);
         EXPECT_EQ(Peek8(Peek32(kScrollVar) + kScrollOffset), back ? 31u * 56 / 56 : 0u);
         EXPECT_EQ(Peek32(w + kPickCanvas), kDisplay + kStateBgPanels);
