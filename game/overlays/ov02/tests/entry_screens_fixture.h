@@ -37,8 +37,7 @@ protected:
     static constexpr u32 kCueVar = 0x02110060, kCueObject = 0x02110100, kCueTarget = 0x02360000;
     static constexpr u32 kLock = 0x02110200, kHolder = 0x02110210, kInput = 0x02110220;
     static constexpr u32 kDisplayVar = 0x02110280, kDisplay = 0x02114000;
-    static constexpr u32 kBankTable = 0x02121000, kBank = 0x02122000, kSingles = 0x02123000;
-    static constexpr u32 kPairTable = 0x02124000, kMarkGlobal = 0x02124100, kMarkSet = 0x02124110;
+    static constexpr u32 kSingles = 0x02123000;
     static constexpr u32 kSettingsEdit = 0x02125400, kSettingsVar = 0x02110500, kNoticeFlag = 0x02110504;
 
     void SetUp() override {
@@ -69,21 +68,7 @@ protected:
         NoInput();
         Plant32(kStateMarkDirtyPool, kDisplayVar), Plant32(kDisplayVar, kDisplay);
         Plant32(kStateBgEndPool, kDisplayVar);
-        // Sprites: every frame of bank 0 is one sprite (y 0, x 0, attribute 2 = 0x100 + frame).
-        Plant32(0x0234D6A8, kBankTable), Plant32(kBankTable, kBank);
-        for (u32 f = 0; f < 64; f++) {
-            Plant32(kBank + 8 * f, 1), Plant32(kBank + 8 * f + 4, 0x400 + 8 * f);
-            nds->Poke16(kBank + 0x400 + 8 * f, 0), nds->Poke16(kBank + 0x402 + 8 * f, 0);
-            nds->Poke16(kBank + 0x404 + 8 * f, static_cast<u16>(0x100 + f));
-        }
-        Plant32(0x0234D300, 0xFFFFFCFF), Plant32(0x0234D304, kPoolTableGlobal);
-        for (u32 pool : {0x0234D5BCu, 0x0234D52Cu}) Plant32(pool, 0x01FF0000);
-        Plant32(0x0234D528, 0xFE00FF00);
-        for (u32 pool : {0x023351D8u, 0x023350A8u}) Plant32(pool, kMarkGlobal);
-        Plant32(kMarkGlobal, kMarkSet), Fill(kMarkSet, 16, 0);
-        // Mark pair of kind k: frames 10 + 2k and 11 + 2k.
-        for (u32 k = 0; k < 8; k++) Put8(kPairTable + 2 * k, 10 + 2 * k), Put8(kPairTable + 2 * k + 1, 11 + 2 * k);
-        Plant32(0x023350A4, kPairTable);
+        UseFrameBankAndMarks();
         // The single entries: the main screen's ring holds the stock kSingles + 8 i (the sub screen's
         // is empty), handed out in order through Ov2ForwardE and its ring pop. A release goes back to
         // its screen's ring, recorded.
@@ -182,12 +167,6 @@ protected:
         }
         return out;
     }
-
-    // ---- Marks and sprites ----
-    u32 Mark(u32 i) { return Peek32(kMarkSet + 4 * i); }
-    u32 MarkEntry(u32 i) { return Peek32(Mark(i) + kGroupEntries); }
-    u32 EntryX(u32 e) { return Peek32(e) >> 16 & kSprX; }
-    u32 EntryY(u32 e) { return Peek32(e) & kSprY; }
 
     // ---- The shared step services' doubles ----
     static std::u16string Text16(u32 a, u32 limit = 64) {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov02/tests/ov2_fixture.h"
+#include "game/overlays/ov02/tests/step_fixture.h"
 
 namespace ov02test {
 
-class SettingsScreenTest : public Ov2Test {
+class SettingsScreenTest : public Ov2StepGround {
 protected:
     static constexpr u32 kSettings = 0x02130000, kProfile = kSettings + kSettingsWork;
     static constexpr u32 kSettingsVar = 0x0212FFF0;
@@ -27,7 +27,7 @@ protected:
                          kJobRec = 0x02131580;
 
     void SetUp() override {
-        Ov2Test::SetUp();
+        Ov2StepGround::SetUp();
         UseListDoubles();
         PlantQueues(24);
         CreateHeap();

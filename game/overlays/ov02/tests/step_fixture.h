@@ -97,6 +97,41 @@ protected:
     u32 ButtonGroupY(u32 g) { return Peek32(kButtonEntries + 8 * g) & kSprY; }
     bool ButtonGroupHidden(u32 g) { return (Peek32(kButtonEntries + 8 * g) & kSprHidden) != 0; }
 
+    // ---- Frame bank 0 and the mark set ----
+    // Every frame f of bank 0 is one sprite (y 0, x 0, attribute 2 = 0x100 + f); the group
+    // utilities' masks; the mark set empty behind its words; mark pair of kind k: frames 10 + 2k
+    // and 11 + 2k. The sprite pools are the caller's (PlantSpritePools).
+    static constexpr u32 kBankTable = 0x02121000, kBank = 0x02122000;
+    static constexpr u32 kPairTable = 0x02124000, kMarkGlobal = 0x02124100, kMarkSet = 0x02124110;
+    void UseFrameBankAndMarks() {
+        Plant32(0x0234D6A8, kBankTable), Plant32(kBankTable, kBank);
+        for (u32 f = 0; f < 128; f++) {
+            Plant32(kBank + 8 * f, 1), Plant32(kBank + 8 * f + 4, 0x400 + 8 * f);
+            nds->Poke16(kBank + 0x400 + 8 * f, 0), nds->Poke16(kBank + 0x402 + 8 * f, 0);
+            nds->Poke16(kBank + 0x404 + 8 * f, static_cast<u16>(0x100 + f));
+        }
+        Plant32(0x0234D300, 0xFFFFFCFF), Plant32(0x0234D304, kPoolTableGlobal);
+        for (u32 pool : {0x0234D5BCu, 0x0234D52Cu}) Plant32(pool, 0x01FF0000);
+        Plant32(0x0234D528, 0xFE00FF00);
+        for (u32 pool : {0x023351D8u, 0x023350A8u, 0x02335198u}) Plant32(pool, kMarkGlobal);
+        Plant32(kMarkGlobal, kMarkSet), Fill(kMarkSet, 16, 0);
+        for (u32 k = 0; k < 8; k++) Put8(kPairTable + 2 * k, 10 + 2 * k), Put8(kPairTable + 2 * k + 1, 11 + 2 * k);
+        Plant32(0x023350A4, kPairTable);
+    }
+    u32 Mark(u32 i) { return Peek32(kMarkSet + 4 * i); }
+    u32 MarkEntry(u32 i) { return Peek32(Mark(i) + kGroupEntries); }
+    u32 EntryX(u32 e) { return Peek32(e) >> 16 & kSprX; }
+    u32 EntryY(u32 e) { return Peek32(e) & kSprY; }
+    u32 EntryTile(u32 e) { return Peek16(e + kSprAttr2) & 0x3FF; }
+    u32 EntryPriority(u32 e) { return Peek16(e + kSprAttr2) >> 10 & 3; }
+    // A one-sprite group of frame f of bank 0, as the menus make them.
+    u32 NewGroup(u32 frame) { return Call(Ov2GroupNew_routine, {0, frame, 0}).r0; }
+    // The groups left in a pool's stock.
+    u32 FreeGroups(u32 pool = 0) {
+        const u32 ring = Peek32(PoolAt(pool) + kPoolRing), cap = Peek16(ring + kRingCapacity);
+        return (Peek8(ring + kRingTop) + cap - Peek8(ring + kRingBottom)) % cap;
+    }
+
 private:
     static constexpr u32 kGlyphFontVar = 0x0213C010;
 };
