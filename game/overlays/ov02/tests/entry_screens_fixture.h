@@ -16,15 +16,6 @@
 
 namespace ov02test {
 
-// A message panel opened: message, kind, mode, digit position and digit.
-struct Panel {
-    u32 message, kind, mode, digitAt, digit;
-    bool operator==(const Panel&) const = default;
-};
-inline std::ostream& operator<<(std::ostream& o, const Panel& p) {
-    return o << "{" << p.message << ", " << p.kind << ", " << p.mode << ", " << static_cast<fen::s32>(p.digitAt)
-             << ", " << p.digit << "}";
-}
 // A text drawn with Ov2TextDraw.
 struct Drawn {
     u32 canvas, x, y, colour, cell, font;
@@ -246,49 +237,7 @@ protected:
         Plant32(kStateBgReleasePool, kDisplayVar);
         Plant32(0x020775C8, 0x04000008), Put16(0x04000008, 0x0004);
     }
-    // The message panel's open runs for real: message m of the archive is the 16-bit text "m<'A'+m>abcd"
-    // at kPanelTexts + 32 m; kinds 0 to 3 have a frame entry and no extras. The OBJ text panel's
-    // opening, the panel's text drawing and layout over it (the text module's) are doubles; the
-    // windows and the button panel's placement run. The text drawn on the panel's canvas tells
-    // which message was opened.
-    void UseMessagePanel() {
-        Plant32(kMsgPanelMessagesPool, kPanelArchiveVar), Plant32(kPanelArchiveVar, kPanelArchive);
-        Plant32(kPanelArchive + kArchiveTable, kPanelOffsets), Plant32(kPanelArchive + kArchiveBase, kPanelTexts);
-        for (u32 m = 0; m < 80; m++) {
-            Plant32(kPanelOffsets + 4 * m, 32 * m);
-            const u16 text[] = {'m', static_cast<u16>('A' + m), 'a', 'b', 'c', 'd', 0};
-            for (u32 k = 0; k < 7; k++) Put16(kPanelTexts + 32 * m + 2 * k, text[k]);
-        }
-        const u32 tables[] = {kMsgPanelEffectTablePool,  kMsgPanelFrameEntryPool,   kMsgPanelExtraCountPool,
-                              kMsgPanelExtraEntriesPool, kMsgPanelLayoutHeightPool, kMsgPanelLayoutWidthPool,
-                              kMsgPanelWindowRectPool};
-        for (u32 i = 0; i < 7; i++)
-            Plant32(tables[i], kPanelTables + 0x20 * i), Fill(kPanelTables + 0x20 * i, 0x20, 0);
-        PlantBytes(kPanelTables + 0x20, {3, 5, 7, 9}); // frame entries of kinds 0 to 3
-        Plant32(kMsgPanelBlendRegisterPool, kPanelBlend);
-        Plant32(kMsgPanelRoutinePool, kPanelAnswering), Plant32(kMsgPanelRoutineMode0Pool, kPanelAnswering0);
-        Ov2Double(kPanelAnswering0);
-        Plant32(kModeFlagsTablePool, kPanelModeFlags), Fill(kPanelModeFlags, 32, 0);
-        Ov2Fake(Ov2ObjCanvasOpen_routine.address, [](u32*) {
-            RecompWrite32(fen::StackArg(0), 4);
-            return kPanelCanvas;
-        });
-        Ov2Fake(Ov2CanvasTextInRect_routine.address, [this](u32* r) { PanelText(r); });
-        Ov2Double(Ov2GroupSetupRect_routine.address);
-        UseButtonPanel();
-    }
-    // A text drawn on the panel's canvas: the panel opened, as {message, kind, mode, digit
-    // position, digit} (no digit when the message reads as planted). False for any other canvas.
-    bool PanelText(const u32* r) {
-        if (r[0] != kPanelCanvas) return false;
-        const u32 text = fen::StackArg(3), panel = Peek32(kPanelVar), message = (text - kPanelTexts) / 32;
-        u32 at = 0xFFFFFFFF, digit = 0;
-        for (u32 k = 2; k < 6; k++)
-            if (Peek16(text + 2 * k) != "abcd"[k - 2]) at = k, digit = Peek16(text + 2 * k) - '0';
-        panels.push_back({message, Peek8(panel + kMsgPanelKind), Peek8(panel + kMsgPanelMode), at, digit});
-        EXPECT_EQ(static_cast<s8>(Peek8(panel + kMsgPanelAnswer)), -2) << "a panel just opened";
-        return true;
-    }
+    void UseMessagePanel() { UseMessagePanelOpen(kPanelVar, kPanelAnswering); }
     // The scroll bar's event and thumb offset as its per-frame routine leaves them, and its lock.
     void BarEvent(u32 e) { Put8(Peek32(kScrollVar) + kScrollEvent, e); }
     void Thumb(u32 t) { Put8(Peek32(kScrollVar) + kScrollOffset, t); }
@@ -339,16 +288,12 @@ protected:
                          kScrollRoutine = 0x02368000, kThumbMover = 0x02368100;
     static constexpr u32 kPanelVar = 0x02110880, kPanel = 0x02110890, kPanelAnswering = 0x02368200,
                          kPanelClosing = 0x02368300;
-    static constexpr u32 kPanelArchiveVar = 0x02110B00, kPanelArchive = 0x02110B10, kPanelOffsets = 0x02110C00,
-                         kPanelTexts = 0x02111000, kPanelTables = 0x02111C00, kPanelBlend = 0x02111D00,
-                         kPanelModeFlags = 0x02111D20, kPanelCanvas = 0x02111E00, kPanelAnswering0 = 0x02368700;
     static constexpr u32 kFonts = 0x02110A00, kGlyphRecord = 0x02110A40, kGlyphWidth = 6, kTextCell = 10;
     static constexpr u32 kMapStageVar = 0x02110900, kMapStageUpload = 0x02368600, kAutoValue = 0x02110904;
     static constexpr u32 kSubDisplayControl = 0x021108C0, kPaletteJob = 0x021108D0, kPaletteTask = 0x02368400,
                          kDelayTask = 0x02368500, kWlBlockVar = 0x021108E0, kWlNoStation = 0x021108F0;
     std::vector<u32> released;
     std::vector<Drawn> drawn;
-    std::vector<Panel> panels;
 };
 
 } // namespace ov02test

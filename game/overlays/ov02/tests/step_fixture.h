@@ -23,9 +23,19 @@ inline std::ostream& operator<<(std::ostream& o, const GlyphDrawn& g) {
              << g.colour << ", " << g.glyph << "}";
 }
 
+// A message panel opened: message, kind, mode, digit position and digit.
+struct Panel {
+    u32 message, kind, mode, digitAt, digit;
+    bool operator==(const Panel&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& o, const Panel& p) {
+    return o << "{" << p.message << ", " << p.kind << ", " << p.mode << ", " << static_cast<fen::s32>(p.digitAt)
+             << ", " << p.digit << "}";
+}
 // What the step screens' fixtures share: the glyph drawing behind the font
-// dispatch table, the display windows' registers, and a button panel for
-// Ov2PanelPlace, each planted in a region of its own.
+// dispatch table, the display windows' registers, a button panel for
+// Ov2PanelPlace, frame bank 0 and the mark set, and the message panel's open,
+// each planted in a region of its own.
 class Ov2StepGround : public Ov2Test {
 protected:
     // ---- Glyph drawing ----
@@ -131,6 +141,57 @@ protected:
         const u32 ring = Peek32(PoolAt(pool) + kPoolRing), cap = Peek16(ring + kRingCapacity);
         return (Peek8(ring + kRingTop) + cap - Peek8(ring + kRingBottom)) % cap;
     }
+
+    // ---- The message panel ----
+    // The message panel's open runs for real behind the panel pointer `panelVar` (its answering
+    // routine for modes other than 0 `answering`, the caller's): message m of the archive is the
+    // 16-bit text "m<'A'+m>abcd" at kPanelTexts + 32 m; kinds 0 to 3 have a frame entry and no extras. The OBJ text
+    // panel's opening, the panel's text drawing and layout over it (the text module's) are doubles; the windows and
+    // the button panel's placement run. The text drawn on the panel's canvas tells which message was opened.
+    void UseMessagePanelOpen(u32 panelVar, u32 answering) {
+        msgPanelVar = panelVar;
+        Plant32(kMsgPanelMessagesPool, kPanelArchiveVar), Plant32(kPanelArchiveVar, kPanelArchive);
+        Plant32(kPanelArchive + kArchiveTable, kPanelOffsets), Plant32(kPanelArchive + kArchiveBase, kPanelTexts);
+        for (u32 m = 0; m < 80; m++) {
+            Plant32(kPanelOffsets + 4 * m, 32 * m);
+            const u16 text[] = {'m', static_cast<u16>('A' + m), 'a', 'b', 'c', 'd', 0};
+            for (u32 k = 0; k < 7; k++) Put16(kPanelTexts + 32 * m + 2 * k, text[k]);
+        }
+        const u32 tables[] = {kMsgPanelEffectTablePool,  kMsgPanelFrameEntryPool,   kMsgPanelExtraCountPool,
+                              kMsgPanelExtraEntriesPool, kMsgPanelLayoutHeightPool, kMsgPanelLayoutWidthPool,
+                              kMsgPanelWindowRectPool};
+        for (u32 i = 0; i < 7; i++)
+            Plant32(tables[i], kPanelTables + 0x20 * i), Fill(kPanelTables + 0x20 * i, 0x20, 0);
+        PlantBytes(kPanelTables + 0x20, {3, 5, 7, 9}); // frame entries of kinds 0 to 3
+        Plant32(kMsgPanelBlendRegisterPool, kPanelBlend);
+        Plant32(kMsgPanelRoutinePool, answering), Plant32(kMsgPanelRoutineMode0Pool, kPanelAnswering0);
+        Ov2Double(kPanelAnswering0);
+        Plant32(kModeFlagsTablePool, kPanelModeFlags), Fill(kPanelModeFlags, 32, 0);
+        Ov2Fake(Ov2ObjCanvasOpen_routine.address, [](u32*) {
+            RecompWrite32(fen::StackArg(0), 4);
+            return kPanelCanvas;
+        });
+        Ov2Fake(Ov2CanvasTextInRect_routine.address, [this](u32* r) { PanelText(r); });
+        Ov2Double(Ov2GroupSetupRect_routine.address);
+        UseButtonPanel();
+    }
+    // A text drawn on the panel's canvas: the panel opened, as {message, kind, mode, digit
+    // position, digit} (no digit when the message reads as planted). False for any other canvas.
+    bool PanelText(const u32* r) {
+        if (r[0] != kPanelCanvas) return false;
+        const u32 text = fen::StackArg(3), panel = Peek32(msgPanelVar), message = (text - kPanelTexts) / 32;
+        u32 at = 0xFFFFFFFF, digit = 0;
+        for (u32 k = 2; k < 6; k++)
+            if (Peek16(text + 2 * k) != "abcd"[k - 2]) at = k, digit = Peek16(text + 2 * k) - '0';
+        panels.push_back({message, Peek8(panel + kMsgPanelKind), Peek8(panel + kMsgPanelMode), at, digit});
+        EXPECT_EQ(static_cast<s8>(Peek8(panel + kMsgPanelAnswer)), -2) << "a panel just opened";
+        return true;
+    }
+    static constexpr u32 kPanelArchiveVar = 0x02110B00, kPanelArchive = 0x02110B10, kPanelOffsets = 0x02110C00,
+                         kPanelTexts = 0x02111000, kPanelTables = 0x02111C00, kPanelBlend = 0x02111D00,
+                         kPanelModeFlags = 0x02111D20, kPanelCanvas = 0x02111E00, kPanelAnswering0 = 0x02368700;
+    std::vector<Panel> panels;
+    u32 msgPanelVar = 0;
 
 private:
     static constexpr u32 kGlyphFontVar = 0x0213C010;

@@ -1,9 +1,9 @@
 // The settings-slot menu on a planted menu state and work record, with the
 // real button bar accessors, input checks, cues, fade records, settings block
 // services, message panel accessors, job, palette line job, and the marks and
-// icons as real sprite groups of frame bank 0. The message panel's opening,
-// the wireless settings' refill and the file loads are doubles per their
-// contracts.
+// icons as real sprite groups of frame bank 0, the message panel's open and
+// the slot commit. Overlay 0's settings writer and the file loads are
+// doubles per their contracts.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -24,8 +24,7 @@ protected:
     void SetUp() override {
         SettingsScreenTest::SetUp();
         UseFades();
-        PlantSpritePools();
-        UseFrameBankAndMarks();
+        UseMessagePanel();
         // The palette line job and its V-blank routine.
         Plant32(kPaletteJobPool, kPaletteJob), Plant32(kPaletteJobTaskPool, kPaletteTask);
         Fill(kState, 8, 0);
@@ -64,8 +63,15 @@ protected:
                          0x023440E8});
         // Other shares' services.
         SetStatuses({0, 255, 2});
-        Ov2Double(Ov2WlSettingsFill_routine.address);
-        Ov2Double(Ov2MessagePanelOpen_routine.address);
+        // A slot's commit: the settings block is its image; overlay 0's writer records the slots flagged.
+        Plant32(kSettingsResetPool, kSettingsVar);
+        Fake(SvcAuxSettingsWriteMarked_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kSettings);
+            std::vector<u32> slots;
+            for (u32 k = 0; k < 4; k++)
+                if (RecompRead32(r[1] + 4 * k) != 0) slots.push_back(k);
+            written.push_back(slots);
+        });
         Ov2Double(Ov2NameLoad_routine.address);
         Ov2Double(Ov2FileRelease_routine.address);
         // No notice shown.
@@ -107,6 +113,7 @@ protected:
     void SetJobBusy(u32 busy) { Put8(kJobRec + kJobBusy, busy); }
 
     u32 work = 0;
+    std::vector<std::vector<u32>> written;
 };
 
 TEST_F(Ov2SlotMenuTest, CursorMovesRememberTheColumn) {
@@ -210,7 +217,7 @@ TEST_F(Ov2SlotMenuTest, Choices) {
         Put8(work + kSmOutcome, 0);
         SetItem(c.item);
         Put8(kProfile + kWorkSlot, 9);
-        cues.clear();
+        cues.clear(), panels.clear();
         ForgetCalls();
         Call(Ov2SlotMenuChoice_routine, {});
         EXPECT_EQ(Peek8(work + kSmOutcome), c.outcome);
@@ -218,11 +225,10 @@ TEST_F(Ov2SlotMenuTest, Choices) {
         EXPECT_EQ(cues, c.cues);
         EXPECT_EQ(NextStep(), c.next == 0 ? 0 : Successor(c.next));
         EXPECT_EQ(Peek8(kProfile + kWorkSlot), c.editLoaded ? c.item : 9u) << "the slot copied into the edit copy";
-        const auto panels = CallsTo(Ov2MessagePanelOpen_routine.address);
         ASSERT_EQ(panels.size(), c.panelOpened ? 1u : 0u);
         if (c.panelOpened) {
-            // Slot 2, variant 0: the digit at position 3, value 3.
-            EXPECT_EQ(Args(panels[0], 5), (std::vector<u32>{70, 0, 1, 3, 3}));
+            // Message 70 as a kind 0 panel in mode 1; slot 2, variant 0: the digit 3 at position 3.
+            EXPECT_EQ(panels[0], (Panel{70, 0, 1, 3, 3}));
             EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
         }
     }
@@ -358,10 +364,12 @@ TEST_F(Ov2SlotMenuTest, EraseAnswers) {
     EXPECT_EQ(PanelRoutine(), kPanelCloseRoutine);
 
     ForgetCalls(), cues.clear();
-    OpenPanel(1); // erase
+    Put8(kSettings + 239, 0b100), Put8(kSettings + kSlotBytes + 239, 0b100); // slot 2 in use
+    OpenPanel(1);                                                            // erase
     Call(Ov2Step_02344890_routine, {});
     EXPECT_EQ(Peek8(kSettings + 2 * kSlotBytes + kWorkStatus), 255u) << "slot 2 erased";
-    EXPECT_EQ(CallsTo(Ov2WlSettingsFill_routine.address).at(0).r0, 2u);
+    EXPECT_EQ(written, (std::vector<std::vector<u32>>{{0, 1, 2}})) << "slot 2 and the in-use mask's two copies";
+    EXPECT_EQ(Peek8(kSettings + 239), 0u) << "slot 2 no longer in use";
     EXPECT_EQ(Object(icon), (std::vector<u32>{42, 92, 0x100 + 86})) << "the icon restarted as empty at row 2";
     EXPECT_TRUE(Hidden(extra)) << "the erase entry released";
     EXPECT_EQ(Peek32(work + kSmExtras + 8), 0u);
