@@ -80,12 +80,9 @@ protected:
         Put8(kPanel + kMsgPanelAnswer, static_cast<u32>(answer));
         Plant32(kPanel + kMsgPanelTask, GuestCall(Ov2TaskPost_routine.address, {1, kPanelCloseRoutine + 4, 0, 120}));
     }
-    // The message panel's open for real behind the panel pointer, over sprite pools and frame bank 0.
-    void UseMessagePanel() {
-        PlantSpritePools();
-        UseFrameBankAndMarks();
-        UseMessagePanelOpen(kPanelVar, kPanelCloseRoutine + 4);
-    }
+    // The message panel's open for real behind the panel pointer; the sprite pools and frame bank 0
+    // are the caller's.
+    void UseMessagePanel() { UseMessagePanelOpen(kPanelVar, kPanelCloseRoutine + 4); }
     void SetAnswer(s32 answer) { Put8(kPanel + kMsgPanelAnswer, static_cast<u32>(answer)); }
     void ClosePanel() { Plant32(kPanelVar, 0); }
     u32 PanelRoutine() { return Peek32(Peek32(kPanel + kMsgPanelTask) + kTaskRoutine); }

@@ -24,6 +24,8 @@ protected:
     void SetUp() override {
         SettingsScreenTest::SetUp();
         UseFades();
+        PlantSpritePools();
+        UseFrameBankAndMarks();
         UseMessagePanel();
         // The palette line job and its V-blank routine.
         Plant32(kPaletteJobPool, kPaletteJob), Plant32(kPaletteJobTaskPool, kPaletteTask);
