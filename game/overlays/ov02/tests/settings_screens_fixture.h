@@ -80,6 +80,26 @@ protected:
         Put8(kPanel + kMsgPanelAnswer, static_cast<u32>(answer));
         Plant32(kPanel + kMsgPanelTask, GuestCall(Ov2TaskPost_routine.address, {1, kPanelCloseRoutine + 4, 0, 120}));
     }
+    // A slot's commit for real: the settings block is its image; overlay 0's writer (image, four
+    // flag words, work block) records the slots flagged per write, its prefix count (mask) counts
+    // the mask's one bits.
+    void UseSlotCommits() {
+        Plant32(kSettingsResetPool, kSettingsVar);
+        Fake(SvcAuxSettingsWriteMarked_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kSettings);
+            std::vector<u32> slots;
+            for (u32 k = 0; k < 4; k++)
+                if (RecompRead32(r[1] + 4 * k) != 0) slots.push_back(k);
+            written.push_back(slots);
+        });
+        Fake(SvcAuxPrefixFromMask_routine.address, [this](u32* r) {
+            u32 n = 0;
+            for (u32 i = 0; i < 4; i++) n += static_cast<u32>(__builtin_popcount(Peek8(r[0] + i)));
+            return n;
+        });
+    }
+    std::vector<std::vector<u32>> written;
+
     // The message panel's open for real behind the panel pointer; the sprite pools and frame bank 0
     // are the caller's.
     void UseMessagePanel() { UseMessagePanelOpen(kPanelVar, kPanelCloseRoutine + 4); }

@@ -65,15 +65,7 @@ protected:
                          0x023440E8});
         // Other shares' services.
         SetStatuses({0, 255, 2});
-        // A slot's commit: the settings block is its image; overlay 0's writer records the slots flagged.
-        Plant32(kSettingsResetPool, kSettingsVar);
-        Fake(SvcAuxSettingsWriteMarked_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kSettings);
-            std::vector<u32> slots;
-            for (u32 k = 0; k < 4; k++)
-                if (RecompRead32(r[1] + 4 * k) != 0) slots.push_back(k);
-            written.push_back(slots);
-        });
+        UseSlotCommits();
         Ov2Double(Ov2NameLoad_routine.address);
         Ov2Double(Ov2FileRelease_routine.address);
         // No notice shown.
@@ -115,7 +107,6 @@ protected:
     void SetJobBusy(u32 busy) { Put8(kJobRec + kJobBusy, busy); }
 
     u32 work = 0;
-    std::vector<std::vector<u32>> written;
 };
 
 TEST_F(Ov2SlotMenuTest, CursorMovesRememberTheColumn) {
