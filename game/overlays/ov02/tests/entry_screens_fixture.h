@@ -192,6 +192,11 @@ protected:
         Plant32(kMsgPanelCloseRoutinePool, kPanelClosing);
         Ov2Double(kPanelAnswering), Ov2Double(kPanelClosing);
         UseMessagePanel();
+        // The notice and the message box for real; the background canvases' open (the text
+        // module's) hands out the screen's panel of the display state.
+        UseNotices(kNoticeFlag);
+        Ov2Fake(Ov2BgCanvasOpen_routine.address,
+                [](u32* r) { return kDisplay + kStateBgPanels + kTextPanelBytes * r[0]; });
         // Display control: the main engine's register, the sub engine's behind its words.
         Plant32(kSubDisplayControlShowPool, kSubDisplayControl),
             Plant32(kSubDisplayControlHidePool, kSubDisplayControl);

@@ -150,13 +150,8 @@ protected:
     // the button panel's placement run. The text drawn on the panel's canvas tells which message was opened.
     void UseMessagePanelOpen(u32 panelVar, u32 answering) {
         msgPanelVar = panelVar;
-        Plant32(kMsgPanelMessagesPool, kPanelArchiveVar), Plant32(kPanelArchiveVar, kPanelArchive);
-        Plant32(kPanelArchive + kArchiveTable, kPanelOffsets), Plant32(kPanelArchive + kArchiveBase, kPanelTexts);
-        for (u32 m = 0; m < 80; m++) {
-            Plant32(kPanelOffsets + 4 * m, 32 * m);
-            const u16 text[] = {'m', static_cast<u16>('A' + m), 'a', 'b', 'c', 'd', 0};
-            for (u32 k = 0; k < 7; k++) Put16(kPanelTexts + 32 * m + 2 * k, text[k]);
-        }
+        PlantMessageArchive();
+        Plant32(kMsgPanelMessagesPool, kPanelArchiveVar);
         const u32 tables[] = {kMsgPanelEffectTablePool,  kMsgPanelFrameEntryPool,   kMsgPanelExtraCountPool,
                               kMsgPanelExtraEntriesPool, kMsgPanelLayoutHeightPool, kMsgPanelLayoutWidthPool,
                               kMsgPanelWindowRectPool};
@@ -171,10 +166,65 @@ protected:
             RecompWrite32(fen::StackArg(0), 4);
             return kPanelCanvas;
         });
-        Ov2Fake(Ov2CanvasTextInRect_routine.address, [this](u32* r) { PanelText(r); });
+        Ov2Fake(Ov2CanvasTextInRect_routine.address, [this](u32* r) {
+            if (!PanelText(r)) NoticeText(r);
+        });
         Ov2Double(Ov2GroupSetupRect_routine.address);
         UseButtonPanel();
     }
+    // The message archive: message m (0 to 95) is the 16-bit text "m<'A'+m>abcd" at kPanelTexts + 32 m.
+    void PlantMessageArchive() {
+        Plant32(kPanelArchiveVar, kPanelArchive);
+        Plant32(kPanelArchive + kArchiveTable, kPanelOffsets), Plant32(kPanelArchive + kArchiveBase, kPanelTexts);
+        for (u32 m = 0; m < 96; m++) {
+            Plant32(kPanelOffsets + 4 * m, 32 * m);
+            const u16 text[] = {'m', static_cast<u16>('A' + m), 'a', 'b', 'c', 'd', 0};
+            for (u32 k = 0; k < 7; k++) Put16(kPanelTexts + 32 * m + 2 * k, text[k]);
+        }
+    }
+    // The notice on screen 1 and the message box on screen 0 run for real over the message archive
+    // (the notice shown at most once while the flag at `flag` is set). The notice's named load (of
+    // kNoticeName by kNoticeLoader: the game's file) and the background canvas's open (the text
+    // module's) stay the caller's doubles; the canvas's refresh needs the display state's word. The
+    // text drawn in the notice's or the box's rectangle is recorded as {message, digit position,
+    // digit}.
+    static constexpr u32 kNoticeName = 0x0213C600, kNoticeLoader = 0x0213C640, kNoticeStore = 0x0213C680;
+    void UseNotices(u32 flag) {
+        PlantMessageArchive();
+        for (u32 pool : {kNoticeFlagShowPool, kNoticeFlagResetPool, kNoticeFlagHidePool}) Plant32(pool, flag);
+        Put8(flag, 0);
+        Plant32(kNoticeLoadNamePool, kNoticeName), Plant32(kNoticeLoaderPool, kNoticeLoader);
+        Plant32(kNoticeStoreAtPool, kNoticeStore), Plant32(kNoticeStoreValuePool, 0x4E5);
+        Plant32(kNoticeArchivePool, kPanelArchiveVar), Plant32(kMessageArchivePool, kPanelArchiveVar);
+        if (Peek32(kModeFlagsTablePool) == 0)
+            Plant32(kModeFlagsTablePool, kPanelModeFlags), Fill(kPanelModeFlags, 32, 0);
+        Ov2Fake(Ov2CanvasTextInRect_routine.address, [this](u32* r) {
+            if (!PanelText(r)) NoticeText(r);
+        });
+    }
+    struct Shown {
+        u32 message, digitAt, digit;
+        bool operator==(const Shown&) const = default;
+        friend std::ostream& operator<<(std::ostream& o, const Shown& s) {
+            return o << "{" << s.message << ", " << static_cast<fen::s32>(s.digitAt) << ", " << s.digit << "}";
+        }
+    };
+    // The notice's rectangle (20, 0) 216 x 64 and the box's (13, 40) 230 x 112, colour 2.
+    bool NoticeText(const u32* r) {
+        const u32 text = fen::StackArg(3);
+        std::vector<Shown>* to = nullptr;
+        if (r[1] == 20 && r[2] == 0 && r[3] == 216 && fen::StackArg(0) == 64) to = &notices;
+        if (r[1] == 13 && r[2] == 40 && r[3] == 230 && fen::StackArg(0) == 112) to = &boxes;
+        if (to == nullptr || text < kPanelTexts || text >= kPanelTexts + 32 * 96) return false;
+        EXPECT_EQ(fen::StackArg(1), 2u) << "colour 2";
+        u32 at = 0xFFFFFFFF, digit = 0;
+        for (u32 k = 0; k < 6; k++)
+            if (Peek16(text + 2 * k) != (k == 0 ? 'm' : k == 1 ? 'A' + (text - kPanelTexts) / 32 : "abcd"[k - 2]))
+                at = k, digit = Peek16(text + 2 * k) - '0';
+        to->push_back({(text - kPanelTexts) / 32, at, digit});
+        return true;
+    }
+    std::vector<Shown> notices, boxes;
     // A text drawn on the panel's canvas: the panel opened, as {message, kind, mode, digit
     // position, digit} (no digit when the message reads as planted). False for any other canvas.
     bool PanelText(const u32* r) {

@@ -49,7 +49,7 @@ protected:
             return static_cast<u32>(s.size());
         });
         Ov2Fake(Ov2CanvasTextInRect_routine.address, [this](u32* r) {
-            if (PanelText(r)) return;
+            if (PanelText(r) || NoticeText(r)) return;
             messages.push_back(
                 {r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), fen::StackArg(3)});
         });

@@ -260,13 +260,12 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
     });
     Ov2Double(Ov2NameLoad_routine.address);
     Ov2Double(Ov2CopyNamedA_routine.address);
-    Ov2Double(Ov2NoticeShow_routine.address);
-    Ov2Fake(Ov2BgCanvasOpen_routine.address, [](u32*) { return kDisplay + kStateBgPanels; });
 
     for (u32 back : {0u, 1u}) {
         SCOPED_TRACE(back);
         ForgetCalls();
-        loaded.clear();
+        loaded.clear(), notices.clear();
+        Put8(kNoticeFlag, 0);
         RefillSingles();
         Put8(kState + kPickCursor, 2), Put16(kState + kPickScroll, 56);
         SetPairB(back, 0);
@@ -285,8 +284,10 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
         ASSERT_NE(stage, 0u) << "the graphics staged";
         EXPECT_EQ(Peek8(stage + kMapStageRequest), 1u) << "and their upload asked";
         Plant32(kMapStageVar, 0);
-        EXPECT_EQ(Args(Ov2NameLoad_routine.address, 2), (std::vector<std::vector<u32>>{{0x1111, 0x2222}}));
-        EXPECT_EQ(Args(Ov2NoticeShow_routine.address, 3), (std::vector<std::vector<u32>>{{0x34, 0xFFFFFFFF, 0}}));
+        EXPECT_EQ(Args(Ov2NameLoad_routine.address, 2),
+                  (std::vector<std::vector<u32>>{{0x1111, 0x2222}, {kNoticeName, kNoticeLoader}}))
+            << "the screen's one, then the notice's graphics";
+        EXPECT_EQ(notices, (std::vector<Shown>{{0x34, 0xFFFFFFFF, 0}}));
         EXPECT_EQ(Count(Ov2CopyNamedA_routine.address), 1u);
         // Priorities: A, A + 2, A - 0x1000 to 3; B and B + 4 to 2; B + 2 to 3.
         EXPECT_EQ(Peek16(kRegs + 0x1000), 0xF3u);
