@@ -218,7 +218,7 @@ protected:
         if (to == nullptr || text < kPanelTexts || text >= kPanelTexts + 32 * 96) return false;
         EXPECT_EQ(fen::StackArg(1), 2u) << "colour 2";
         u32 at = 0xFFFFFFFF, digit = 0;
-        for (u32 k = 0; k < 6; k++)
+        for (u32 k = 0; k < 7; k++)
             if (Peek16(text + 2 * k) != (k == 0 ? 'm' : k == 1 ? 'A' + (text - kPanelTexts) / 32 : "abcd"[k - 2]))
                 at = k, digit = Peek16(text + 2 * k) - '0';
         to->push_back({(text - kPanelTexts) / 32, at, digit});

@@ -49,7 +49,7 @@ protected:
         Fake(SvcAuxPrefixFromMask_routine.address,
              [this](u32* r) { return static_cast<u32>(__builtin_popcount(Peek32(r[0]))); });
     }
-    static constexpr u32 kForwardATargetPoolValue = 0x0234FB68;
+    static constexpr u32 kForwardATargetPoolValue = 0x0234FB68, kTitleFlag = 0x0213A440;
     static constexpr u32 kEntryBlockVar = 0x0213A400, kEntryBlock = 0x0213B000, kEntryRing = 0x0213A500,
                          kThumbTable = 0x0213A420, kVblankJob = 0x0213A430, kEntryRingPush = 0x0234A124,
                          kScrollRoutine = 0x0234A128, kVblankRoutine = 0x0234A12C;
@@ -252,7 +252,8 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
         names.push_back(String(r[0]));
         return 0x02138000u + 0x100 * static_cast<u32>(names.size());
     });
-    for (u32 a : {Ov2NoticeShow_routine.address, Ov2CopyNamedB_routine.address}) Ov2Double(a);
+    Ov2Double(Ov2CopyNamedB_routine.address);
+    UseNotices(kTitleFlag);
     // The list's map file (the first file loaded): entry i is 0x5000 + i.
     for (u32 i = 0; i < 0x180; i++) Put16(0x02138100 + 2 * i, 0x5000 + i);
     std::vector<std::string> loadNames;
@@ -283,7 +284,8 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setupKind);
-        names.clear(), ForgetCalls();
+        names.clear(), notices.clear(), ForgetCalls();
+        Put8(kTitleFlag, 0);
         RefillObjects();
         Put8(kState + kFormVariant, c.variant), SetScroll(c.scroll);
         Plant32(kStepControl + kStepPairB + 4, c.handOver);
@@ -292,8 +294,8 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
         const u32 w = Peek32(kState + kFormWork);
         EXPECT_EQ(Peek8(w + kCfServerMemo), 1u);
         EXPECT_EQ(Peek8(w + kCfDownButton), 12u);
-        const auto title = CallsTo(Ov2NoticeShow_routine.address).at(0);
-        EXPECT_EQ((std::vector<u32>{title.r0, title.r1, title.r2}), c.title);
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{notices[0].message, notices[0].digitAt, notices[0].digit}), c.title);
         // The scroll bar: mode 2, 85 long at (241, 65), its thumb (cell 30) at the scroll's offset.
         const u32 bar = Peek32(kScrollVar), scrolled = c.handOver ? c.scroll : 0, thumb = scrolled == 0 ? 0 : c.thumb;
         EXPECT_EQ((std::vector<u32>{Peek8(bar + kScrollMode), Peek8(bar + kScrollLength), Peek16(bar + kScrollX),
@@ -326,7 +328,8 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
         EXPECT_EQ((std::vector<u32>{Peek32(w + kCfMap), Peek32(w + kCfFileB), Peek32(w + kCfFileC)}),
                   (std::vector<u32>{0x02138100, 0x02138200, 0x02138300}));
         const auto loads = CallsTo(Ov2NameLoad_routine.address);
-        ASSERT_EQ(loads.size(), 5u);
+        ASSERT_EQ(loads.size(), 6u) << "five, then the notice's graphics";
+        EXPECT_EQ((std::vector<u32>{loads[5].r0, loads[5].r1}), (std::vector<u32>{kNoticeName, kNoticeLoader}));
         EXPECT_EQ(loadNames.at(3), nameB) << "the fourth load takes name B";
         loadNames.clear();
         EXPECT_EQ((std::vector<u32>{loads[0].r0, loads[0].r1, loads[4].r0, loads[4].r1}),

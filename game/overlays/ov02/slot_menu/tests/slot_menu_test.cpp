@@ -451,7 +451,10 @@ TEST_F(Ov2SlotMenuTest, LoadFadeInAndTheFrameStep) {
         loaded = String(r[0]);
         return 0x02136000u;
     });
-    for (u32 a : {Ov2CopyNamed_routine.address, Ov2NoticeShow_routine.address}) Ov2Double(a);
+    Ov2Double(Ov2CopyNamed_routine.address);
+    UseNotices(kNoticeFlag);
+    Ov2Fake(Ov2BgCanvasOpen_routine.address,
+            [](u32* r) { return kDisplayBlock + kStateBgPanels + kTextPanelBytes * r[0]; });
     const std::string name = "slm/slot_menu_file.bin"; // 22 bytes, no terminator among them
     PlantString(0x02136100, name + "tail");
     Plant32(0x02343EF0, 0x02136100);
@@ -463,13 +466,12 @@ TEST_F(Ov2SlotMenuTest, LoadFadeInAndTheFrameStep) {
     const u32 w = Peek32(kState + kSlotWork);
     EXPECT_EQ(Peek32(w + kSmFile), 0x02136000u);
     EXPECT_EQ(loaded.substr(0, 22), name);
-    EXPECT_EQ(Count(Ov2NameLoad_routine.address), 4u);
+    EXPECT_EQ(Count(Ov2NameLoad_routine.address), 5u) << "four, then the notice's graphics";
     EXPECT_EQ((std::vector<u32>{Peek16(kA), Peek16(kA + 2), Peek16(kB), Peek16(kB + 2)}),
               (std::vector<u32>{0x0103, 0x0103, 0x0103, 0x0103}));
     EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address).at(0).r0, 1u);
     EXPECT_EQ(Planes(1), 0x10u) << "the sub engine's OBJ shown at load";
-    const auto title = CallsTo(Ov2NoticeShow_routine.address).at(0);
-    EXPECT_EQ((std::vector<u32>{title.r0, title.r1, title.r2}), (std::vector<u32>{0x2F, 0xFFFFFFFF, 0}));
+    EXPECT_EQ(notices, (std::vector<Shown>{{0x2F, 0xFFFFFFFF, 0}})) << "the title";
     EXPECT_EQ(Item(), 5u) << "the selection is kept";
     EXPECT_EQ(Marks(), (std::vector<std::vector<u32>>{{5, 105, 0x10A}, {55, 105, 0x10B}}))
         << "highlight of erase item 5";
