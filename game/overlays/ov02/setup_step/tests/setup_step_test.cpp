@@ -1,9 +1,10 @@
 // The application's first steps and its choice screen on the step fixture:
-// real settings block, fades, screen state, input checks, corner marks,
-// palette-line job and file release. The base's creators and its file and
-// resource loaders are doubles (they load the game's own files); so are
-// overlay 0's storage read and, where a step reaches it, the screen state's
-// creation, which run in the interpreter.
+// real settings block, fades, screen state, input checks, mark set and corner
+// marks, palette-line job, file release, notice and message box. The archive
+// pool's creation and the file and resource loaders are doubles (they load
+// the game's own files), as is the background canvas's open (the text
+// module's); so are overlay 0's storage read and, where a step reaches it,
+// the screen state's creation, which run in the interpreter.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,16 +20,22 @@ class Ov2SetupStepTest : public Ov2StepTest {
 protected:
     static constexpr u32 kSettingsGlobal = 0x0211D000, kDataTable = 0x0211D010, kDataGlobal = 0x0211D040;
     static constexpr u32 kFileTable = 0x0211D050, kBgControl = 0x0211D10A, kLoaded = 0x0211E000;
+    static constexpr u32 kMarkSetVar = 0x0211C800, kNoticeFlag = 0x0211C804, kDisplayVar = 0x0211C808,
+                         kDisplay = 0x0211C900;
 
     void SetUp() override {
         Ov2StepTest::SetUp();
         Plant32(kSettingsCreatePool, kSettingsGlobal), Plant32(kSettingsSizePool, 1784);
         Spy(SvcAuxSettingsReadAll_routine.address);
-        for (u32 routine :
-             {Ov2ArchivePoolCreate_routine.address, Ov2MarkSetCreate_routine.address, Ov2NamedLoad_routine.address,
-              Ov2NoticeReset_routine.address, Ov2NameLoad_routine.address, Ov2CopyNamed_routine.address,
-              Ov2NoticeShow_routine.address, Ov2MessageShow_routine.address})
+        for (u32 routine : {Ov2ArchivePoolCreate_routine.address, Ov2NamedLoad_routine.address,
+                            Ov2NameLoad_routine.address, Ov2CopyNamed_routine.address})
             Ov2Double(routine);
+        // The mark set's pointer; the notice and the message box over the display state's panels.
+        Plant32(0x02334FD4, kMarkSetVar), Plant32(kMarkSetVar, 0);
+        UseNotices(kNoticeFlag);
+        Plant32(kStateMarkDirtyPool, kDisplayVar), Plant32(kDisplayVar, kDisplay);
+        Ov2Fake(Ov2BgCanvasOpen_routine.address,
+                [](u32* r) { return kDisplay + kStateBgPanels + kTextPanelBytes * r[0]; });
         Ov2Fake(Ov2ArchiveLoad_routine.address, [](u32* r) { return r[0] + 0x100; });
         Ov2Fake(Ov2NameCopy63_routine.address, [this](u32* r) {
             copied.push_back(String(r[0], 64));
@@ -68,15 +75,19 @@ TEST_F(Ov2SetupStepTest, SetUpCreatesTheBaseAndLoadsTheVariantsFiles) {
         CreateHeap();
         Put8(kStepControl + kStepMode, c.variant), Plant32(kStepControl + kStepFlags, c.flags);
         Put16(kBgControl, 0x0100), Put16(kBgControl - 0x1000, 0x0200);
+        Put8(kNoticeFlag, 1), Plant32(kMarkSetVar, 0);
         Plant32(kSubDisplayControl, 0), Plant32(kMainDisplayControl, 0x0100);
         EXPECT_EQ(RunStep(Ov2Step_0233963C_routine.address), Successor(0x02339818));
         const std::vector<u32> first = {SvcAuxSettingsReadAll_routine.address, Ov2ArchivePoolCreate_routine.address,
-                                        Ov2MarkSetCreate_routine.address,      Ov2NamedLoad_routine.address,
-                                        Ov2NoticeReset_routine.address,        Ov2ArchiveLoad_routine.address};
+                                        Ov2NamedLoad_routine.address, Ov2ArchiveLoad_routine.address};
         const auto order = CallOrder();
         ASSERT_GE(order.size(), first.size());
         EXPECT_EQ(std::vector<u32>(order.begin(), order.begin() + first.size()), first);
         EXPECT_NE(Peek32(kSettingsGlobal), 0u) << "the settings block";
+        const u32 marks = Peek32(kMarkSetVar);
+        ASSERT_NE(marks, 0u) << "the mark set";
+        for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek32(marks + 4 * i), 0u) << "empty";
+        EXPECT_EQ(Peek8(kNoticeFlag), 0u) << "no notice shown yet";
         EXPECT_EQ(CallsTo(Ov2ArchiveLoad_routine.address)[0].r0 + 0x100, c.data) << c.variant << " " << c.flags;
         EXPECT_EQ(Peek32(kDataGlobal), c.data);
         const auto names = CallsTo(Ov2NameCopy63_routine.address);
@@ -264,29 +275,32 @@ TEST_F(Ov2ChoiceScreenTest, LoadStepsHandTheirLoadersTheScreensNumbers) {
     Plant32(0x02339930, 0x0211F430), Put8(0x0211F430, 1);
     for (u32 k = 0; k < 4; k++) Plant32(0x02339934 + 4 * k, kTables + 0x80 + 0x20 * k);
     EXPECT_EQ(RunStep(Ov2Step_023398CC_routine.address), Successor(0x02339944));
-    EXPECT_EQ(NameLoads(), (std::vector<std::vector<u32>>{
-                               {0x0233D000, 0x0233D004}, {0x0233D008, 0x0233D00C}, {0x0233D010, 0x0233D014}}));
+    EXPECT_EQ(NameLoads(), (std::vector<std::vector<u32>>{{0x0233D000, 0x0233D004},
+                                                          {0x0233D008, 0x0233D00C},
+                                                          {0x0233D010, 0x0233D014},
+                                                          {kNoticeName, kNoticeLoader}}))
+        << "the screen's three, then the notice's graphics";
     const auto names = CallsTo(Ov2NameCopy63_routine.address);
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(copied[0], "choice_x.pal_and_more") << "its first 22 bytes, copied";
     EXPECT_EQ(Peek32(kRecord + 4), kLoaded);
     EXPECT_EQ(names[1].r0, 0x0211F500u);
     EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address)[0].r0, 0u);
-    const auto notice = CallsTo(Ov2NoticeShow_routine.address)[0];
-    EXPECT_EQ(std::vector<u32>({notice.r0, notice.r1, notice.r2}), std::vector<u32>({46, ~0u, 0}));
+    EXPECT_EQ(notices, (std::vector<Shown>{{46, ~0u, 0}}));
     EXPECT_EQ(Corners(), CornersOf(210));
 
-    ForgetCalls();
+    ForgetCalls(), notices.clear();
+    Put8(kNoticeFlag, 0);
     Plant32(0x02339E84, 0x0211F440), Put8(0x0211F440, 5);
     Plant32(0x02339EFC, 0x0233D100), Plant32(0x02339F00, 0x0233D104);
     Plant32(0x02339F04, 0x02122060), Plant32(0x02339F08, 0x02122080);
     Put16(0x02121060, 0x10);
     EXPECT_EQ(RunStep(Ov2Step_02339E44_routine.address), Successor(0x02339E88));
     EXPECT_EQ(Peek8(0x0211F440), 0u);
-    EXPECT_EQ(NameLoads(), (std::vector<std::vector<u32>>{{0x0233D100, 0x0233D104}}));
+    EXPECT_EQ(NameLoads(), (std::vector<std::vector<u32>>{{0x0233D100, 0x0233D104}, {kNoticeName, kNoticeLoader}}));
     EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address)[0].r0, 18u);
-    EXPECT_EQ(CallsTo(Ov2NoticeShow_routine.address)[0].r0, 59u);
-    EXPECT_EQ(CallsTo(Ov2MessageShow_routine.address)[0].r0, 23u);
+    EXPECT_EQ(notices, (std::vector<Shown>{{59, ~0u, 0}}));
+    EXPECT_EQ(boxes, (std::vector<Shown>{{23, ~0u, 0}}));
     for (u32 reg :
          {0x02121020u, 0x02121022u, 0x02121040u, 0x02121042u, 0x02122060u, 0x02122062u, 0x02122080u, 0x02122082u})
         EXPECT_EQ(Peek16(reg) & 3, 3u) << std::hex << reg;
