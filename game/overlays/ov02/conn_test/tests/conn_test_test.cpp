@@ -20,7 +20,7 @@ class Ov2ConnTestTest : public SettingsScreenTest {
 protected:
     static constexpr u32 kState = 0x02133000, kTemplate = 0x02133100, kCodeWord = 0x02133200,
                          kPollRoutine = 0x0234A200, kDefaultCode = 0xFFFFFFF6, kIdentity = 0x02133300,
-                         kIconVar = 0x02133400, kNoticeFlag = 0x02133404, kPanelRelease = 0x0234A218;
+                         kIconVar = 0x02133400, kNoticeFlag = 0x02133404, kPanelRelease = 0x0234A21C;
 
     void SetUp() override {
         SettingsScreenTest::SetUp();
