@@ -3,10 +3,10 @@
 // mark set, the screen-state record (the button bar's) behind its word, the
 // input record behind the input checks' words, the fades, and the feedback
 // cue's target recorded. The shared step services run for real over planted
-// records (scroll bar, message panel, planes and delay, palette line, map
-// staging, text drawing, canvas release, settings block, wireless block A);
-// the routines under them without a translation, or of the text module's
-// drawing, are doubles held to their contracts.
+// records (scroll bar, message panel, notice, planes and delay, palette line,
+// map staging, text drawing, single entries, canvas release, settings block,
+// wireless block A); the routines under them without a translation, or of
+// the text module's fonts and canvases, are doubles held to their contracts.
 #pragma once
 
 #include <string>

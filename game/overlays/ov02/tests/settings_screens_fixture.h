@@ -1,9 +1,9 @@
 // Screen steps: connection form and settings screens. The overlay-2 fixture
 // with what these screens run on: a real heap and task queues, the settings
 // block behind its word, the input record behind the input checks' words,
-// the feedback cues recorded at the sound entry's target, and doubles per
-// their contracts for the step services and overlay-0 routines that have no
-// translation yet.
+// the feedback cues recorded at the sound entry's target, the step ground's
+// message panel and slot commits on request, and doubles per their contracts
+// for overlay 0's routines that have no translation.
 #pragma once
 
 #include <string>

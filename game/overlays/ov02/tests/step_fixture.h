@@ -3,7 +3,8 @@
 // fade records, a screen-state record behind the button bar's word, the input
 // record and lock, the sub engine's display control, and the feedback
 // object's routine recorded. RunStep runs a step once and reads the step it
-// named (kStayed when it named none).
+// named (kStayed when it named none). Ov2StepGround, below, is the ground all
+// the step screens' fixtures share.
 #pragma once
 
 #include <array>
