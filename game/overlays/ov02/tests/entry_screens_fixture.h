@@ -79,7 +79,7 @@ protected:
         // The end of a background canvas goes to the panel release.
         Plant32(kBgReleasePool, Ov2EntryRelease_routine.address);
         PlantFades();
-        DoubleSharedServices();
+        UseSharedServices();
     }
 
     // ---- Input ----
@@ -173,7 +173,7 @@ protected:
     // (its per-frame routine and the base's thumb mover recorded), the message panel's pointer, the
     // sub engine's display control, the palette job, the frame delay on engine 1's record, the
     // settings block's name and load, the map staging and the wireless block A (none allocated).
-    void DoubleSharedServices() {
+    void UseSharedServices() {
         for (u32 pool : {kScrollCreatePool, kScrollReleasePool, kScrollFreePool, kScrollOffsetPool, kScrollEventPool,
                          kScrollUnlockPool, kScrollLockPool})
             Plant32(pool, kScrollVar);
