@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "game/overlays/ov02/tests/ov2_fixture.h"
@@ -243,6 +244,20 @@ protected:
                          kPanelModeFlags = 0x02111D20, kPanelCanvas = 0x02111E00, kPanelAnswering0 = 0x02368700;
     std::vector<Panel> panels;
     u32 msgPanelVar = 0;
+
+    // ---- The file names' shared buffer ----
+    // Ov2NameCopy63 for real: names go through the shared buffer, where the sixth character takes
+    // the mode's letter ("ABCDEFG" by mode) unless it is 'x'. WithLetter is that name.
+    static constexpr u32 kNameBuffer = 0x0213C700, kModeLetters = 0x0213C780;
+    void UseNameBuffer() {
+        Plant32(0x02334DA0, kNameBuffer), Fill(kNameBuffer, 64, 0);
+        Plant32(0x02334DA4, kModeLetters), PlantString(kModeLetters, "ABCDEFG");
+    }
+    std::string WithLetter(std::string name) {
+        if (name.size() > 5 && name[5] != 'x' && !(name[5] == 'y' && Peek8(kStepControl + kStepMode) != 0))
+            name[5] = static_cast<char>('A' + Peek8(kStepControl + kStepMode));
+        return name;
+    }
 
 private:
     static constexpr u32 kGlyphFontVar = 0x0213C010;

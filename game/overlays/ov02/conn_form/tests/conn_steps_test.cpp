@@ -247,7 +247,7 @@ TEST_F(ConnFormStepsTest, AReturnKeepsThePlaceAFreshVisitStartsAtTheTop) {
 TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
     // The display and file services the load hands its work to.
     Ov2Fake(Ov2BgCanvasOpen_routine.address, [](u32*) { return kCanvas; });
-    Ov2Fake(Ov2NameCopy63_routine.address, [](u32* r) { return r[0]; });
+    UseNameBuffer();
     Ov2Fake(Ov2FileLoad_routine.address, [this](u32* r) {
         names.push_back(String(r[0]));
         return 0x02138000u + 0x100 * static_cast<u32>(names.size());
@@ -319,7 +319,7 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
         EXPECT_EQ(Peek8(Peek32(w + kCfFlashTask) + kTaskPriority), 120u);
         EXPECT_EQ(NextStep(), Successor(0x023404C4));
         // The files: the names as long as the words say, map staged, B and C kept.
-        EXPECT_EQ(names, (std::vector<std::string>{nameA, nameB, nameC}));
+        EXPECT_EQ(names, (std::vector<std::string>{WithLetter(nameA), WithLetter(nameB), WithLetter(nameC)}));
         // The list's map staged from its file (columns 30 and 31 as the redraw leaves them), with its
         // upload task on the V-blank queue, asked for.
         for (u32 i : {30u, 31u, 32u * 5 + 30, 0x17Fu}) EXPECT_EQ(Staged(i), 0x5000 + i) << i;

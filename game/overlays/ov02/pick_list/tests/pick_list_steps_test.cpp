@@ -249,8 +249,8 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
     Fill(kTable, 20 * kPickEntryBytes, 0);
     for (u32 i : {0u, 1u, 2u, 3u, 4u, 7u}) Put8(kTable + i * kPickEntryBytes + kPickEntryId + 5, 1);
     for (u32 i = 0; i < 8; i++) PlantString(kTable + i * kPickEntryBytes, "S" + std::to_string(i));
-    // The file, notice and canvas services: Ov2NameCopy63 gives the name back, Ov2FileLoad a block per name.
-    Ov2Fake(Ov2NameCopy63_routine.address, [](u32* r) { return r[0]; });
+    // The file, notice and canvas services: the names through the name buffer, Ov2FileLoad a block per name.
+    UseNameBuffer();
     std::vector<std::string> loaded;
     Ov2Fake(Ov2FileLoad_routine.address, [&loaded](u32* r) {
         loaded.push_back(fentest::GuestString(r[0]));
@@ -276,8 +276,9 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
         EXPECT_EQ(Peek8(kState + kPickCursor), back ? 2u : 0u);
         EXPECT_EQ(Peek16(kState + kPickScroll), back ? 56u : 0u);
         EXPECT_EQ(Peek8(w + kPickCount), 6u);
-        EXPECT_EQ(loaded, (std::vector<std::string>{"pick/graphics_data_1.bin", "pick/palette_01.bin.."}))
-            << "25 and 22 bytes of the names";
+        EXPECT_EQ(loaded, (std::vector<std::string>{WithLetter("pick/graphics_data_1.bin"),
+                                                    WithLetter("pick/palette_01.bin..")}))
+            << "25 and 22 bytes of the names, through the name buffer";
         EXPECT_EQ(Peek32(w + kPickGfxFile), 0x02131000u);
         EXPECT_EQ(Peek32(w + kPickPaletteFile), 0x02132000u);
         const u32 stage = Peek32(kMapStageVar);

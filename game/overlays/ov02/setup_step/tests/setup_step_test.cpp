@@ -37,12 +37,14 @@ protected:
         Ov2Fake(Ov2BgCanvasOpen_routine.address,
                 [](u32* r) { return kDisplay + kStateBgPanels + kTextPanelBytes * r[0]; });
         Ov2Fake(Ov2ArchiveLoad_routine.address, [](u32* r) { return r[0] + 0x100; });
-        Ov2Fake(Ov2NameCopy63_routine.address, [this](u32* r) {
-            copied.push_back(String(r[0], 64));
-            return r[0] + 1;
-        });
+        // The names go through the name buffer; Ov2FileLoad (name, size word, alignment) records each.
+        UseNameBuffer();
         loads = 0;
-        Ov2Fake(Ov2FileLoad_routine.address, [this](u32*) { return kLoaded + 0x100 * loads++; });
+        Ov2Fake(Ov2FileLoad_routine.address, [this](u32* r) {
+            copied.push_back(String(r[0], 64));
+            return kLoaded + 0x100 * loads++;
+        });
+        PlantString(0x0233F900, "setup/file_a.bin"), PlantString(0x0233FA00, "setup/file_b.bin");
         Plant32(0x023397BC, kDataTable);
         for (u32 v = 0; v < 7; v++) Plant32(kDataTable + 4 * v, 0x0233F000 + 0x10 * v);
         Plant32(0x023397B4, 0x0233F800), Plant32(0x023397B8, kDataGlobal);
@@ -70,7 +72,7 @@ TEST_F(Ov2SetupStepTest, SetUpCreatesTheBaseAndLoadsTheVariantsFiles) {
                  {2, 0x01, 0x0233F020 + 0x100, 0x0233E048},
                  {0, 0x12, 0x0233F000 + 0x100, 0}};
     for (const Case& c : cases) {
-        ForgetCalls();
+        ForgetCalls(), copied.clear();
         loads = 0;
         CreateHeap();
         Put8(kStepControl + kStepMode, c.variant), Plant32(kStepControl + kStepFlags, c.flags);
@@ -90,10 +92,8 @@ TEST_F(Ov2SetupStepTest, SetUpCreatesTheBaseAndLoadsTheVariantsFiles) {
         EXPECT_EQ(Peek8(kNoticeFlag), 0u) << "no notice shown yet";
         EXPECT_EQ(CallsTo(Ov2ArchiveLoad_routine.address)[0].r0 + 0x100, c.data) << c.variant << " " << c.flags;
         EXPECT_EQ(Peek32(kDataGlobal), c.data);
-        const auto names = CallsTo(Ov2NameCopy63_routine.address);
-        ASSERT_EQ(names.size(), 2u);
-        EXPECT_EQ(names[0].r0, 0x0233F900u);
-        EXPECT_EQ(names[1].r0, 0x0233FA00u);
+        EXPECT_EQ(copied, (std::vector<std::string>{WithLetter("setup/file_a.bin"), WithLetter("setup/file_b.bin")}))
+            << "the two files by their words' names, through the name buffer";
         EXPECT_EQ(Peek32(kFileTable + 4), kLoaded);
         EXPECT_EQ(Peek32(kFileTable), kLoaded + 0x100);
         std::vector<std::vector<u32>> named;
@@ -271,6 +271,8 @@ TEST_F(Ov2ChoiceScreenTest, LoadStepsHandTheirLoadersTheScreensNumbers) {
     Plant32(0x02339A0C, 0x0211F300), PlantString(0x0211F300, "choice_x.pal_and_more");
     Plant32(0x02339A2C, 0x02121020), Plant32(0x02339A30, 0x02121040);
     Plant32(kLoadNamedTablePool, 0x0211F400), Plant32(0x0211F410, 0x0211F500);
+    PlantString(0x0211F500, "choice/names.bin");
+    copied.clear();
     Plant32(kLoadNamedBlockPool, 0x0211F420), Plant32(kLoadNamedRoutinePool, 0x0234B900);
     Plant32(0x02339930, 0x0211F430), Put8(0x0211F430, 1);
     for (u32 k = 0; k < 4; k++) Plant32(0x02339934 + 4 * k, kTables + 0x80 + 0x20 * k);
@@ -280,11 +282,10 @@ TEST_F(Ov2ChoiceScreenTest, LoadStepsHandTheirLoadersTheScreensNumbers) {
                                                           {0x0233D010, 0x0233D014},
                                                           {kNoticeName, kNoticeLoader}}))
         << "the screen's three, then the notice's graphics";
-    const auto names = CallsTo(Ov2NameCopy63_routine.address);
-    ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(copied[0], "choice_x.pal_and_more") << "its first 22 bytes, copied";
+    ASSERT_EQ(copied.size(), 2u);
+    EXPECT_EQ(copied[0], WithLetter("choice_x.pal_and_more")) << "its first 22 bytes, copied";
     EXPECT_EQ(Peek32(kRecord + 4), kLoaded);
-    EXPECT_EQ(names[1].r0, 0x0211F500u);
+    EXPECT_EQ(copied[1], WithLetter("choice/names.bin")) << "entry 4 of the named-load table";
     EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address)[0].r0, 0u);
     EXPECT_EQ(notices, (std::vector<Shown>{{46, ~0u, 0}}));
     EXPECT_EQ(Corners(), CornersOf(210));

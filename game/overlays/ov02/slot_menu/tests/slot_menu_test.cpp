@@ -445,7 +445,7 @@ TEST_F(Ov2SlotMenuTest, IconsByStatusAndTheModeCheckWaitsForTheJob) {
 }
 
 TEST_F(Ov2SlotMenuTest, LoadFadeInAndTheFrameStep) {
-    Ov2Fake(Ov2NameCopy63_routine.address, [](u32* r) { return r[0]; });
+    UseNameBuffer();
     std::string loaded;
     Ov2Fake(Ov2FileLoad_routine.address, [&](u32* r) {
         loaded = String(r[0]);
@@ -465,7 +465,7 @@ TEST_F(Ov2SlotMenuTest, LoadFadeInAndTheFrameStep) {
     Call(Ov2Step_02343DB0_routine, {});
     const u32 w = Peek32(kState + kSlotWork);
     EXPECT_EQ(Peek32(w + kSmFile), 0x02136000u);
-    EXPECT_EQ(loaded.substr(0, 22), name);
+    EXPECT_EQ(loaded, WithLetter(name)) << "the 22 bytes, through the name buffer";
     EXPECT_EQ(Count(Ov2NameLoad_routine.address), 5u) << "four, then the notice's graphics";
     EXPECT_EQ((std::vector<u32>{Peek16(kA), Peek16(kA + 2), Peek16(kB), Peek16(kB + 2)}),
               (std::vector<u32>{0x0103, 0x0103, 0x0103, 0x0103}));
