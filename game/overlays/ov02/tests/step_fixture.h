@@ -259,6 +259,22 @@ protected:
         return name;
     }
 
+    // ---- The game's files ----
+    // Ov2FileLoad and Ov2FileRelease for real over the ROM file system's doubles (`files` by path,
+    // Ov2Test::UseFileSystem): a load takes an entry of the count ring (16 of 32 free), a release
+    // gives it back.
+    static constexpr u32 kFileArchiveVar = 0x0213C800, kFileArchive = 0x0213C810, kFileCountRing = 0x0213C900,
+                         kLzSuffix = 0x0213CA00;
+    void UseFiles() {
+        UseNameBuffer();
+        Plant32(0x0234CF70, kFileArchiveVar), Plant32(0x0234CFA8, kFileArchiveVar);
+        Plant32(kFileArchiveVar, kFileArchive), Plant32(kFileArchive + 132, kFileCountRing);
+        PlantRing(kFileCountRing, 33, std::vector<u32>(16, 0));
+        Plant32(0x0234CF74, kLzSuffix), PlantString(kLzSuffix, "_lz");
+        UseFileSystem();
+    }
+    u32 FileCount() { return Peek8(kFileCountRing + kRingTop) - Peek8(kFileCountRing + kRingBottom); }
+
 private:
     static constexpr u32 kGlyphFontVar = 0x0213C010;
 };

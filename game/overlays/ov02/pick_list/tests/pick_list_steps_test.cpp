@@ -249,22 +249,21 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
     Fill(kTable, 20 * kPickEntryBytes, 0);
     for (u32 i : {0u, 1u, 2u, 3u, 4u, 7u}) Put8(kTable + i * kPickEntryBytes + kPickEntryId + 5, 1);
     for (u32 i = 0; i < 8; i++) PlantString(kTable + i * kPickEntryBytes, "S" + std::to_string(i));
-    // The file, notice and canvas services: the names through the name buffer, Ov2FileLoad a block per name.
-    UseNameBuffer();
-    std::vector<std::string> loaded;
-    Ov2Fake(Ov2FileLoad_routine.address, [&loaded](u32* r) {
-        loaded.push_back(fentest::GuestString(r[0]));
-        EXPECT_EQ(r[1], 0u);
-        EXPECT_EQ(r[2], 4u);
-        return 0x02130000 + 0x1000 * static_cast<u32>(loaded.size());
-    });
+    // The files: the graphics (2048 bytes, byte i = i * 7) and the palette (64 bytes, 0x40 + i).
+    UseFiles();
+    const std::string gfxName = WithLetter("pick/graphics_data_1.bin"),
+                      paletteName = WithLetter("pick/palette_01.bin..");
+    std::vector<u8> gfx(2048), palette(64);
+    for (u32 i = 0; i < gfx.size(); i++) gfx[i] = static_cast<u8>(i * 7);
+    for (u32 i = 0; i < palette.size(); i++) palette[i] = static_cast<u8>(0x40 + i);
+    files[gfxName] = gfx, files[paletteName] = palette;
     Ov2Double(Ov2NameLoad_routine.address);
     Ov2Double(Ov2CopyNamedA_routine.address);
 
     for (u32 back : {0u, 1u}) {
         SCOPED_TRACE(back);
         ForgetCalls();
-        loaded.clear(), notices.clear();
+        notices.clear();
         Put8(kNoticeFlag, 0);
         RefillSingles();
         Put8(kState + kPickCursor, 2), Put16(kState + kPickScroll, 56);
@@ -276,13 +275,15 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
         EXPECT_EQ(Peek8(kState + kPickCursor), back ? 2u : 0u);
         EXPECT_EQ(Peek16(kState + kPickScroll), back ? 56u : 0u);
         EXPECT_EQ(Peek8(w + kPickCount), 6u);
-        EXPECT_EQ(loaded, (std::vector<std::string>{WithLetter("pick/graphics_data_1.bin"),
-                                                    WithLetter("pick/palette_01.bin..")}))
-            << "25 and 22 bytes of the names, through the name buffer";
-        EXPECT_EQ(Peek32(w + kPickGfxFile), 0x02131000u);
-        EXPECT_EQ(Peek32(w + kPickPaletteFile), 0x02132000u);
+        // Each name (25 and 22 bytes, through the name buffer) found its own file.
+        EXPECT_EQ(Count(FsFileOpen_routine.address), 2u);
+        const u32 gfxBlock = Peek32(w + kPickGfxFile), paletteBlock = Peek32(w + kPickPaletteFile);
+        EXPECT_EQ(Bytes(gfxBlock, 2048), gfx) << "the graphics file read whole";
+        EXPECT_EQ(Bytes(paletteBlock, 64), palette);
+        EXPECT_EQ(gfxBlock % 4 | paletteBlock % 4, 0u) << "on 4 bytes";
         const u32 stage = Peek32(kMapStageVar);
         ASSERT_NE(stage, 0u) << "the graphics staged";
+        EXPECT_EQ(Bytes(stage + kMapStageEntries, 1536), std::vector<u8>(gfx.begin(), gfx.begin() + 1536));
         EXPECT_EQ(Peek8(stage + kMapStageRequest), 1u) << "and their upload asked";
         Plant32(kMapStageVar, 0);
         EXPECT_EQ(Args(Ov2NameLoad_routine.address, 2),

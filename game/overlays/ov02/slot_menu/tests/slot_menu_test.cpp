@@ -67,7 +67,7 @@ protected:
         SetStatuses({0, 255, 2});
         UseSlotCommits();
         Ov2Double(Ov2NameLoad_routine.address);
-        Ov2Double(Ov2FileRelease_routine.address);
+        UseFiles();
         // No notice shown.
         Plant32(kNoticeFlagHidePool, kNoticeFlag), Put8(kNoticeFlag, 0);
     }
@@ -301,11 +301,11 @@ TEST_F(Ov2SlotMenuTest, CloseWaitsForFadesJobAndClosingWork) {
     Call(Ov2Step_023443EC_routine, {});
     SetJobBusy(0), Put8(kBar + kBarClosing, 1);
     Call(Ov2Step_023443EC_routine, {});
-    EXPECT_EQ(Count(Ov2FileRelease_routine.address), 0u);
+    EXPECT_EQ(FileCount(), 16u) << "nothing released yet";
     Put8(kBar + kBarClosing, 0);
     Put8(work + kSmOutcome, 2);
     Call(Ov2Step_023443EC_routine, {});
-    EXPECT_EQ(Count(Ov2FileRelease_routine.address), 1u);
+    EXPECT_EQ(FileCount(), 17u) << "the menu's file released";
 }
 
 TEST_F(Ov2SlotMenuTest, DelayAndFadeOutStartTheJobAndTheClosingWorkByOutcome) {
@@ -445,18 +445,16 @@ TEST_F(Ov2SlotMenuTest, IconsByStatusAndTheModeCheckWaitsForTheJob) {
 }
 
 TEST_F(Ov2SlotMenuTest, LoadFadeInAndTheFrameStep) {
-    UseNameBuffer();
-    std::string loaded;
-    Ov2Fake(Ov2FileLoad_routine.address, [&](u32* r) {
-        loaded = String(r[0]);
-        return 0x02136000u;
-    });
+    // The menu's file, found under its 22-byte name as the name buffer gives it: 96 bytes, 0x30 + i.
+    std::vector<u8> file(96);
+    for (u32 i = 0; i < file.size(); i++) file[i] = static_cast<u8>(0x30 + i);
     Ov2Double(Ov2CopyNamed_routine.address);
     UseNotices(kNoticeFlag);
     Ov2Fake(Ov2BgCanvasOpen_routine.address,
             [](u32* r) { return kDisplayBlock + kStateBgPanels + kTextPanelBytes * r[0]; });
     const std::string name = "slm/slot_menu_file.bin"; // 22 bytes, no terminator among them
     PlantString(0x02136100, name + "tail");
+    files[WithLetter(name)] = file;
     Plant32(0x02343EF0, 0x02136100);
     constexpr u32 kA = 0x02136200, kB = 0x02136300;
     Plant32(0x02343F18, kA), Plant32(0x02343F1C, kB);
@@ -464,8 +462,8 @@ TEST_F(Ov2SlotMenuTest, LoadFadeInAndTheFrameStep) {
     SetItem(5);
     Call(Ov2Step_02343DB0_routine, {});
     const u32 w = Peek32(kState + kSlotWork);
-    EXPECT_EQ(Peek32(w + kSmFile), 0x02136000u);
-    EXPECT_EQ(loaded, WithLetter(name)) << "the 22 bytes, through the name buffer";
+    EXPECT_EQ(Bytes(Peek32(w + kSmFile), 96), file) << "the file under the 22 bytes of the name";
+    EXPECT_EQ(FileCount(), 15u);
     EXPECT_EQ(Count(Ov2NameLoad_routine.address), 5u) << "four, then the notice's graphics";
     EXPECT_EQ((std::vector<u32>{Peek16(kA), Peek16(kA + 2), Peek16(kB), Peek16(kB + 2)}),
               (std::vector<u32>{0x0103, 0x0103, 0x0103, 0x0103}));
