@@ -53,7 +53,6 @@ protected:
     static constexpr u32 kEntryBlockVar = 0x0213A400, kEntryBlock = 0x0213B000, kEntryRing = 0x0213A500,
                          kThumbTable = 0x0213A420, kVblankJob = 0x0213A430, kEntryRingPush = 0x0234A124,
                          kScrollRoutine = 0x0234A128, kVblankRoutine = 0x0234A12C;
-    std::vector<std::string> names;
     std::vector<u32> releasedObjects;
     void RefillObjects() {
         std::vector<u32> stock;
@@ -247,15 +246,9 @@ TEST_F(ConnFormStepsTest, AReturnKeepsThePlaceAFreshVisitStartsAtTheTop) {
 TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
     // The display and file services the load hands its work to.
     Ov2Fake(Ov2BgCanvasOpen_routine.address, [](u32*) { return kCanvas; });
-    UseNameBuffer();
-    Ov2Fake(Ov2FileLoad_routine.address, [this](u32* r) {
-        names.push_back(String(r[0]));
-        return 0x02138000u + 0x100 * static_cast<u32>(names.size());
-    });
+    UseFiles();
     Ov2Double(Ov2CopyNamedB_routine.address);
     UseNotices(kTitleFlag);
-    // The list's map file (the first file loaded): entry i is 0x5000 + i.
-    for (u32 i = 0; i < 0x180; i++) Put16(0x02138100 + 2 * i, 0x5000 + i);
     std::vector<std::string> loadNames;
     Ov2Fake(Ov2NameLoad_routine.address,
             [&](u32* r) { loadNames.push_back(r[0] >= 0x02000000 ? String(r[0]) : std::string()); });
@@ -264,6 +257,12 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
                       nameC = "cnf/conn_form_bg.ncgr";
     PlantString(0x02138400, nameA + '\0' + "Q"), PlantString(0x02138440, nameB + '\0' + "Q");
     PlantString(0x02138480, nameC + '\0' + "Q");
+    // The three files under those names as the name buffer gives them: the list's map (entry i is
+    // 0x5000 + i), B and C (64 bytes of 0xB0 + i and 0xC0 + i).
+    std::vector<u8> map(2048), fileB(64), fileC(64);
+    for (u32 i = 0; i < 1024; i++) map[2 * i] = static_cast<u8>(i), map[2 * i + 1] = static_cast<u8>(0x50 + (i >> 8));
+    for (u32 i = 0; i < 64; i++) fileB[i] = static_cast<u8>(0xB0 + i), fileC[i] = static_cast<u8>(0xC0 + i);
+    files[WithLetter(nameA)] = map, files[WithLetter(nameB)] = fileB, files[WithLetter(nameC)] = fileC;
     Plant32(0x0234069C, 0x02138400), Plant32(0x023406A0, 0x02138440), Plant32(0x023406A4, 0x02138480);
     constexpr u32 kBg = 0x02138500, kA = 0x02139800, kB = 0x02138600;
     Plant32(0x023406A8, kBg), Put16(kBg, 0xFFFF);
@@ -284,7 +283,7 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setupKind);
-        names.clear(), notices.clear(), ForgetCalls();
+        notices.clear(), ForgetCalls();
         Put8(kTitleFlag, 0);
         RefillObjects();
         Put8(kState + kFormVariant, c.variant), SetScroll(c.scroll);
@@ -318,15 +317,16 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
         EXPECT_EQ(Peek32(Peek32(w + kCfFlashTask) + kTaskRoutine), 0x0234A114u);
         EXPECT_EQ(Peek8(Peek32(w + kCfFlashTask) + kTaskPriority), 120u);
         EXPECT_EQ(NextStep(), Successor(0x023404C4));
-        // The files: the names as long as the words say, map staged, B and C kept.
-        EXPECT_EQ(names, (std::vector<std::string>{WithLetter(nameA), WithLetter(nameB), WithLetter(nameC)}));
+        // The files: each name as long as its word says found its file; map staged, B and C kept.
+        EXPECT_EQ(Count(FsFileOpen_routine.address), 3u);
         // The list's map staged from its file (columns 30 and 31 as the redraw leaves them), with its
         // upload task on the V-blank queue, asked for.
         for (u32 i : {30u, 31u, 32u * 5 + 30, 0x17Fu}) EXPECT_EQ(Staged(i), 0x5000 + i) << i;
         EXPECT_EQ(Peek32(Peek32(Peek32(kMapStageVar) + kMapStageTask) + kTaskRoutine), kMapUploadRoutine);
         EXPECT_TRUE(UploadAsked());
-        EXPECT_EQ((std::vector<u32>{Peek32(w + kCfMap), Peek32(w + kCfFileB), Peek32(w + kCfFileC)}),
-                  (std::vector<u32>{0x02138100, 0x02138200, 0x02138300}));
+        EXPECT_EQ(Bytes(Peek32(w + kCfMap), 2048), map);
+        EXPECT_EQ(Bytes(Peek32(w + kCfFileB), 64), fileB);
+        EXPECT_EQ(Bytes(Peek32(w + kCfFileC), 64), fileC);
         const auto loads = CallsTo(Ov2NameLoad_routine.address);
         ASSERT_EQ(loads.size(), 6u) << "five, then the notice's graphics";
         EXPECT_EQ((std::vector<u32>{loads[5].r0, loads[5].r1}), (std::vector<u32>{kNoticeName, kNoticeLoader}));
