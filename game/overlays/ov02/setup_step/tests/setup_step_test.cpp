@@ -1,10 +1,11 @@
 // The application's first steps and its choice screen on the step fixture:
 // real settings block, fades, screen state, input checks, mark set and corner
-// marks, palette-line job, file release, notice and message box. The archive
-// pool's creation and the file and resource loaders are doubles (they load
-// the game's own files), as is the background canvas's open (the text
-// module's); so are overlay 0's storage read and, where a step reaches it,
-// the screen state's creation, which run in the interpreter.
+// marks, palette-line job, file loads (over the file system's doubles) and
+// release, notice and message box. The archive pool's creation, the archive,
+// named and map-row loads are doubles (they load the game's own files), as is
+// the background canvas's open (the text module's); so are overlay 0's
+// storage read and, where a step reaches it, the screen state's creation,
+// which run in the interpreter.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,7 +20,7 @@ using namespace ov02test;
 class Ov2SetupStepTest : public Ov2StepTest {
 protected:
     static constexpr u32 kSettingsGlobal = 0x0211D000, kDataTable = 0x0211D010, kDataGlobal = 0x0211D040;
-    static constexpr u32 kFileTable = 0x0211D050, kBgControl = 0x0211D10A, kLoaded = 0x0211E000;
+    static constexpr u32 kFileTable = 0x0211D050, kBgControl = 0x0211D10A;
     static constexpr u32 kMarkSetVar = 0x0211C800, kNoticeFlag = 0x0211C804, kDisplayVar = 0x0211C808,
                          kDisplay = 0x0211C900;
 
@@ -37,13 +38,8 @@ protected:
         Ov2Fake(Ov2BgCanvasOpen_routine.address,
                 [](u32* r) { return kDisplay + kStateBgPanels + kTextPanelBytes * r[0]; });
         Ov2Fake(Ov2ArchiveLoad_routine.address, [](u32* r) { return r[0] + 0x100; });
-        // The names go through the name buffer; Ov2FileLoad (name, size word, alignment) records each.
-        UseNameBuffer();
-        loads = 0;
-        Ov2Fake(Ov2FileLoad_routine.address, [this](u32* r) {
-            copied.push_back(String(r[0], 64));
-            return kLoaded + 0x100 * loads++;
-        });
+        // The files by name (through the name buffer): file k holds 32 bytes of 0x10 k + i.
+        UseFiles();
         PlantString(0x0233F900, "setup/file_a.bin"), PlantString(0x0233FA00, "setup/file_b.bin");
         Plant32(0x023397BC, kDataTable);
         for (u32 v = 0; v < 7; v++) Plant32(kDataTable + 4 * v, 0x0233F000 + 0x10 * v);
@@ -59,8 +55,14 @@ protected:
         for (const auto& c : CallsTo(Ov2NameLoad_routine.address)) out.push_back({c.r0, c.r1});
         return out;
     }
-    u32 loads = 0;
-    std::vector<std::string> copied;
+    // File k: 32 bytes of 0x10 k + i; the first 32 bytes of a loaded file.
+    static std::vector<u8> FileOf(u32 k) {
+        std::vector<u8> bytes(32);
+        for (u32 i = 0; i < 32; i++) bytes[i] = static_cast<u8>(0x10 * k + i);
+        return bytes;
+    }
+    void AddFile(const std::string& name, u32 k) { files[name] = FileOf(k); }
+    std::vector<u8> File(u32 block) { return Bytes(block, 32); }
 };
 
 TEST_F(Ov2SetupStepTest, SetUpCreatesTheBaseAndLoadsTheVariantsFiles) {
@@ -72,10 +74,10 @@ TEST_F(Ov2SetupStepTest, SetUpCreatesTheBaseAndLoadsTheVariantsFiles) {
                  {2, 0x01, 0x0233F020 + 0x100, 0x0233E048},
                  {0, 0x12, 0x0233F000 + 0x100, 0}};
     for (const Case& c : cases) {
-        ForgetCalls(), copied.clear();
-        loads = 0;
+        ForgetCalls();
         CreateHeap();
         Put8(kStepControl + kStepMode, c.variant), Plant32(kStepControl + kStepFlags, c.flags);
+        AddFile(WithLetter("setup/file_a.bin"), 0xA), AddFile(WithLetter("setup/file_b.bin"), 0xB);
         Put16(kBgControl, 0x0100), Put16(kBgControl - 0x1000, 0x0200);
         Put8(kNoticeFlag, 1), Plant32(kMarkSetVar, 0);
         Plant32(kSubDisplayControl, 0), Plant32(kMainDisplayControl, 0x0100);
@@ -92,10 +94,9 @@ TEST_F(Ov2SetupStepTest, SetUpCreatesTheBaseAndLoadsTheVariantsFiles) {
         EXPECT_EQ(Peek8(kNoticeFlag), 0u) << "no notice shown yet";
         EXPECT_EQ(CallsTo(Ov2ArchiveLoad_routine.address)[0].r0 + 0x100, c.data) << c.variant << " " << c.flags;
         EXPECT_EQ(Peek32(kDataGlobal), c.data);
-        EXPECT_EQ(copied, (std::vector<std::string>{WithLetter("setup/file_a.bin"), WithLetter("setup/file_b.bin")}))
-            << "the two files by their words' names, through the name buffer";
-        EXPECT_EQ(Peek32(kFileTable + 4), kLoaded);
-        EXPECT_EQ(Peek32(kFileTable), kLoaded + 0x100);
+        // The two files by their words' names, through the name buffer: a into entry 1, b into entry 0.
+        EXPECT_EQ(File(Peek32(kFileTable + 4)), FileOf(0xA));
+        EXPECT_EQ(File(Peek32(kFileTable)), FileOf(0xB));
         std::vector<std::vector<u32>> named;
         for (u32 i = 0; i < 8; i++) named.push_back({0x0233E000 + 8 * i, 0x0233E004 + 8 * i});
         if (c.kindLoad) named.push_back({c.kindLoad, 0x0233E044});
@@ -272,7 +273,7 @@ TEST_F(Ov2ChoiceScreenTest, LoadStepsHandTheirLoadersTheScreensNumbers) {
     Plant32(0x02339A2C, 0x02121020), Plant32(0x02339A30, 0x02121040);
     Plant32(kLoadNamedTablePool, 0x0211F400), Plant32(0x0211F410, 0x0211F500);
     PlantString(0x0211F500, "choice/names.bin");
-    copied.clear();
+    AddFile(WithLetter("choice_x.pal_and_more"), 0xC), AddFile(WithLetter("choice/names.bin"), 0xD);
     Plant32(kLoadNamedBlockPool, 0x0211F420), Plant32(kLoadNamedRoutinePool, 0x0234B900);
     Plant32(0x02339930, 0x0211F430), Put8(0x0211F430, 1);
     for (u32 k = 0; k < 4; k++) Plant32(0x02339934 + 4 * k, kTables + 0x80 + 0x20 * k);
@@ -282,10 +283,8 @@ TEST_F(Ov2ChoiceScreenTest, LoadStepsHandTheirLoadersTheScreensNumbers) {
                                                           {0x0233D010, 0x0233D014},
                                                           {kNoticeName, kNoticeLoader}}))
         << "the screen's three, then the notice's graphics";
-    ASSERT_EQ(copied.size(), 2u);
-    EXPECT_EQ(copied[0], WithLetter("choice_x.pal_and_more")) << "its first 22 bytes, copied";
-    EXPECT_EQ(Peek32(kRecord + 4), kLoaded);
-    EXPECT_EQ(copied[1], WithLetter("choice/names.bin")) << "entry 4 of the named-load table";
+    EXPECT_EQ(File(Peek32(kRecord + 4)), FileOf(0xC)) << "the file under its first 22 bytes, copied";
+    EXPECT_EQ(File(Peek32(0x0211F420)), FileOf(0xD)) << "entry 4 of the named-load table, into its block word";
     EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address)[0].r0, 0u);
     EXPECT_EQ(notices, (std::vector<Shown>{{46, ~0u, 0}}));
     EXPECT_EQ(Corners(), CornersOf(210));
