@@ -143,6 +143,14 @@
     FEN_CALL(SlotObjectById);           \
     r[0] = fen::Ld8(r, r[0] + (field)); \
     FEN_POP_RETURN(0);
+// 1 while the byte is clear, 0 once it is set: the menus' result, which
+// every caller waits on while it is non-zero.
+#define WINDOWS_MENU_BYTE_CLEAR(field)               \
+    FEN_CYCLES(4);                                   \
+    fen::Push(r, kLr);                               \
+    FEN_CALL(SlotObjectById);                        \
+    r[0] = fen::Ld8(r, r[0] + (field)) == 0 ? 1 : 0; \
+    FEN_POP_RETURN(0);
 #define WINDOWS_MENU_WORD_GET(field)     \
     FEN_CYCLES(4);                       \
     fen::Push(r, kLr);                   \

@@ -313,6 +313,61 @@ constexpr u32 kWaSmallFileBytes = 32, kWaBigFileBytes = 512, kWaFilesBytes = 544
 constexpr u32 kWdLoadingWork = 108; // in the image's load descriptor
 constexpr u32 kWlAnnounceListPool = 0x022C5668;
 
+// The host's side of the peer protocol: the peers' messages, the control
+// messages and image blocks sent back, the announce packets.
+constexpr u32 kWlSlotBytes = 1492, kWlSlotInfoBytes = 228;
+constexpr u32 kWsCurrentBlock = 1472, kWsRequestedBlock = 1474;
+constexpr u32 kWwBlockCursor = 5413; // u8: the slot served last with a block
+// A peer's message (behind the driver entry's 10 header bytes) and the
+// decoded record: +0 type, +2 part index or u16 value, +3 part data, +4 block data.
+constexpr u32 kWlPeerEntryMessage = 10, kWlPeerMessageBytes = 20;
+constexpr u32 kWpType = 0, kWpIndex = 1, kWpValue = 1, kWpPart = 2, kWpBlockData = 3;
+constexpr u32 kWdType = 0, kWdIndex = 2, kWdValue = 2, kWdPart = 3, kWdBlockData = 4;
+constexpr u32 kWlMsgJoinPart = 7, kWlMsgReady = 8, kWlMsgBlockRequest = 9, kWlMsgFinished = 10;
+// A control message record: +0 type, +2 and +4 its values; the encodings.
+constexpr u32 kWcmType = 0, kWcmFirst = 2, kWcmSecond = 4;
+constexpr u32 kWlCtrlIdle = 0, kWlCtrlConnected = 1, kWlCtrlRefused = 2, kWlCtrlSlotInfo = 3, kWlCtrlBlock = 4,
+              kWlCtrlStart = 5, kWlCtrlFull = 6;
+constexpr u32 kWlControlBytes = 6, kWlBlockHeaderBytes = 6, kWlNothingSent = 21;
+// WlBlockLocation: where a block's bytes lie.
+constexpr u32 kWbReceive = 0, kWbLength = 4, kWbImageOffset = 8, kWbSegment = 12, kWlBlockLocationBytes = 16;
+constexpr u32 kWlIdleMaskPool = 0x022C45D4, kWlInfoCursorPool = 0x022C4110, kWlSecondModeRoutinePool = 0x022C789C,
+              kWlLoaderRoutinePool = 0x022C4454;
+constexpr u32 kWlLoaderPriority = 4, kWlRefillWait = 2;
+
+// WlAnnounceState, the record the auxiliary reset clears (read through its word).
+constexpr u32 kWasHookMode = 16, kWasHook = 20, kWasHead = 24, kWasCurrent = 28, kWasCursor = 32, kWasState = 36,
+              kWasCleared = 37, kWasChange = 38, kWasPacketIndex = 39, kWasPacketCount = 40, kWasSerial = 41,
+              kWasPacket = 64;
+constexpr u32 kWasTake = 1, kWasBeginData = 2, kWasData = 3, kWasBeginMembers = 4, kWasMembers = 5;
+constexpr u32 kWlAnnounceStatePool = kWlAuxRecordPool;
+// The announce area's member fields.
+constexpr u32 kWaChangedMask = 860, kWaPeerRecords = 862, kWaChangeCounter = 1204, kWaShortData = kWaName;
+constexpr u32 kWlAnnouncePeerRecordBytes = kWlPeerCount * kWlPeerRecordBytes;
+constexpr u32 kWlAnnounceFullPackets = 9, kWlAnnounceShortPackets = 4;
+constexpr u32 kWlChecksumKeyPool = 0x022C53FC;
+
+// The manager's events and the failure classes of notification 13.
+constexpr u32 kWlEventPeerConnected = 0, kWlEventPeerLeft = 1, kWlEventPeerData = 3, kWlEventFirstStep = 21,
+              kWlEventSendTurn = 25, kWlEventAnnounce = 28, kWlEventCmdDone = 256;
+constexpr u32 kWlNoteFirstStep = 1, kWlNoteConnected = 2, kWlNoteLeft = 3, kWlNoteStartRequested = 8,
+              kWlNoteLeftStarting = 9, kWlNoteEnded = 12, kWlNoteFailure = 13;
+constexpr u32 kWlFailureSoft = 8, kWlFailureHard = 9;
+
+// A reply or indication record as the driver routines read it.
+constexpr u32 kWvCode = 0, kWvResult = 2, kWvKind = 4, kWvState = 8, kWvValue = 8, kWvMask = 10, kWvAddress = 10,
+              kWvPeer = 16, kWvHalf54 = 54, kWvData = 56;
+constexpr u32 kWvConnectValue = 10;
+constexpr u32 kWlSearchRecordBytes = 184, kWlSearchDataBytes = 128, kWlSearchBufferBytes = 192;
+// The join sequence's control-block fields and host entries.
+constexpr u32 kWcConnectedValue = 1506, kWcSearchAgain = 1512, kWcLastHost = 1516, kWlHostEntries = 16;
+constexpr u32 kWheResult = 192, kWheAddress = 202, kWheHalf = 246, kWheData = 248;
+constexpr u32 kWlSearchTimeDefault = 200;
+constexpr u32 kWlHostRoutinePool = 0x022C65EC, kWlHostCmd8RecordPool = 0x022C65F0, kWlHostSpinPool = 0x022C65F4;
+constexpr u32 kWlJoinStep29ParamsPool = 0x022C6E84, kWlJoinRoutinePool = 0x022C6E88,
+              kWlJoinScanBlockPool = 0x022C6E8C, kWlJoinPortRoutinePool = 0x022C6E90;
+constexpr u32 kWlScanChannel = 4; // u16 in the scan-parameter block
+
 // ---- SSL layer ----
 // The socket-level layer's MD5 context (88 bytes) and SHA-1 context (92 bytes): the
 // SHA-1 length has its high word first, so the 8 bytes at +20 written out as two
@@ -330,6 +385,32 @@ constexpr u32 kSslSecret = 0, kSslSuite = 50, kSslClientRandom = 52, kSslServerR
               kSslReadMacSecret = 468, kSslReadKey = 472, kSslReadRc4 = 480, kSslReadSeq = 740,
               kSslHandshakeSha1 = 748, kSslScratchSha1 = 840, kSslHandshakeMd5 = 932, kSslScratchMd5 = 1020,
               kSslRole = 1108, kSslState = 1109;
+// What the SSL layer reads of the IP stack's connection record and of a
+// socket: the connection's SSL flag and context; the socket's worker block 1
+// and kind byte, the block's connection and mutex; the attach command.
+constexpr u32 kIpConnSslFlag = 9, kIpConnSslContext = 12;
+constexpr u32 kSockWorkerBlock1 = 100, kSockKind = 115, kSockWorkerConnection = 196, kSockWorkerMutex = 224;
+constexpr u32 kSslAttachSocket = 4, kSslAttachContext = 16;
+// The layer's settings record (+4: computation priority), the clock's time base
+// and the kernel's thread-information record.
+constexpr u32 kSslSettingsPriority = 4, kSslSettingsPoolGet = 0x022CFDB8, kSslSettingsPoolSet = 0x022CFDC8,
+              kSslSettingsPoolRaise = 0x022CFE10, kSslThreadInfoPool = 0x022CFE14, kSslTimeBasePool = 0x022CFDA8,
+              kIpConnSetSslThreadInfoPool = 0x022D2B70;
+// The certificate being checked, the server's key and the owner's settings.
+constexpr u32 kSslCertSigAlg = 1112, kSslCertKeyAlg = 1116, kSslCertSignedStart = 1120, kSslCertSignedEnd = 1124,
+              kSslCertDigest = 1128, kSslCertDigestBytes = 1148, kSslIssuerKey = 1152, kSslServerModulus = 1172,
+              kSslServerModulusBytes = 1428, kSslServerExponent = 1432, kSslServerExponentBytes = 1440,
+              kSslCertSignature = 1444, kSslCertSignatureBytes = 1448, kSslCertNamePart = 1452,
+              kSslCertKeyPending = 1453, kSslCertCnPending = 1454, kSslCertDateValid = 1455, kSslIssuerText = 1456,
+              kSslSubjectText = 1712, kSslCommonName = 1968, kSslHostName = 2048, kSslCertDer = 2052,
+              kSslCertDerBytes = 2056, kSslToday = 2060, kSslVerifyCallback = 2064, kSslRootTable = 2068,
+              kSslRootCount = 2072;
+// SslTrustedRoot (and the issuer key view at +1152, shaped like it).
+constexpr u32 kSslRootName = 0, kSslRootModulusBytes = 4, kSslRootModulus = 8, kSslRootExponentBytes = 12,
+              kSslRootExponent = 16;
+constexpr u32 kSslSigMd5Rsa = 3, kSslSigSha1Rsa = 4, kSslFlagHostName = 0x4000, kSslFlagDates = 0x8000,
+              kSslStateCertAccepted = 3;
+constexpr u32 kSslOidTablePool = 0x022D04D8, kSslCertAllocHookPool = 0x022D067C, kSslCertReleaseHookPool = 0x022D0680;
 constexpr u32 kSslSessionHeld = 48, kSslResumed = 49, kSslSessionIdBytes = 32;
 // The session cache: four SslSessionEntry records of 92 bytes, reached
 // through one word per routine.

@@ -77,11 +77,7 @@ protected:
         heapTop = kHeapBase;
         dataTop = kData;
         Spy(HookDivS32_routine.address, SignedDivide);
-        // The C library's word-at-a-time zero-byte test: addend and mask.
-        for (u32 pool : {0x02089754u, 0x02089938u}) {
-            Plant32(pool, 0xFEFEFEFF);
-            Plant32(pool + 4, 0x80808080);
-        }
+        PlantStringWordTest();
         Fake<StrPrintFormatV_routine.address>([](u32* r) { return ModelPrint(r[0], r[1], r[2]); });
         // The variadic print with its values in r2 and r3 (no caller here passes more).
         Fake<StrPrintFormat_routine.address>([](u32* r) {

@@ -279,7 +279,8 @@ FEN_FUNC(MenuACancel){WINDOWS_MENU_CANCEL(kState,
 // Open until it ended in state 8 or 9.
 FEN_FUNC(MenuAIsOpen){WINDOWS_MENU_IS_OPEN(kState, kStateClosed, kStateDone)}
 
-FEN_FUNC(MenuAResult){WINDOWS_MENU_BYTE_GET(kFinished)}
+// Still choosing until the finished byte is set.
+FEN_FUNC(MenuAResult){WINDOWS_MENU_BYTE_CLEAR(kFinished)}
 
 FEN_FUNC(MenuACursor){WINDOWS_MENU_LIST_GET(MenuCursorGet)}
 

@@ -175,7 +175,8 @@ FEN_FUNC(MenuBClose){WINDOWS_MENU_CLOSE(kEntries)}
 // Open until it ended in state 7 or 8.
 FEN_FUNC(MenuBIsOpen){WINDOWS_MENU_IS_OPEN(kState, kStateClosed, kStateDone)}
 
-FEN_FUNC(MenuBResult){WINDOWS_MENU_BYTE_GET(kFinished)}
+// Still choosing until the finished byte is set.
+FEN_FUNC(MenuBResult){WINDOWS_MENU_BYTE_CLEAR(kFinished)}
 
 FEN_FUNC(MenuBCursor){WINDOWS_MENU_LIST_GET(MenuCursorGet)}
 

@@ -99,7 +99,8 @@ FEN_FUNC(MenuCCancel){
 
 FEN_FUNC(MenuCIsOpen){WINDOWS_MENU_IS_OPEN(kState, kStateClosed, kStateDone)}
 
-FEN_FUNC(MenuCResult){WINDOWS_MENU_BYTE_GET(kFinished)}
+// Still choosing until the finished byte is set.
+FEN_FUNC(MenuCResult){WINDOWS_MENU_BYTE_CLEAR(kFinished)}
 
 // The cursor's item, finished or not.
 FEN_FUNC(MenuCSelectedIndex){WINDOWS_MENU_LIST_GET(MenuSelectedIndexGet)}

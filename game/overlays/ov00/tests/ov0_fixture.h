@@ -17,6 +17,133 @@
 namespace ov00test {
 using namespace ov00;
 
+// Overlay 0's counted start-up state (Ovl0State) behind the words of its
+// start-up, release and heap, for callers' fixtures: `starts` starts counted
+// and the work area at `workArea` (0: none), its heap over the whole area.
+constexpr u32 kOvl0StateStarts = 8, kOvl0StateWorkArea = 16, kOvl0StateBytes = 40;
+inline void PlantOvl0State(fentest::TestConsole& c, u32 state, u32 starts, u32 workArea) {
+    for (u32 pool : {0x022BCB9Cu, 0x022BCC2Cu, 0x022BDF18u, 0x022BE004u}) c.Poke32(pool, state);
+    for (u32 i = 0; i < kOvl0StateBytes; i += 4) c.Poke32(state + i, 0);
+    c.Poke32(state + kOvl0StateStarts, starts);
+    c.Poke32(state + kOvl0StateWorkArea, workArea);
+    if (workArea != 0) {
+        c.Poke32(state + 32, (workArea + 31) & ~31u);
+        c.Poke32(state + 24, ((workArea + 31) & ~31u) + 32);
+    }
+}
+
+// Overlay 0's entry block (the parameter record its start-up state holds at
+// +12) behind the entry routines' words, for callers' fixtures: 16 slots of
+// a 10-byte record, a 12-byte handle entry (in use while the system glue
+// gives its handle a kind) and a byte, and the slot area the reset clears.
+// The forwarder continues at `forwardTarget`; the reset's constant is
+// `resetConstant`.
+constexpr u32 kOvl0PrmRecords = 64, kOvl0PrmEntries = 224, kOvl0PrmSlotBytes = 416, kOvl0PrmArea = 432,
+              kOvl0PrmConstA = 486, kOvl0PrmConstB = 488, kOvl0PrmFlags = 490, kOvl0PrmBytes = 496;
+constexpr u32 kOvl0PrmRecordBytes = 10, kOvl0PrmEntryBytes = 12, kOvl0PrmAreaBytes = 54;
+inline void PlantOvl0Params(fentest::TestConsole& c, u32 state, u32 params, u32 forwardTarget, u32 resetConstant) {
+    for (u32 pool : {0x022BCC88u, 0x022BCDA0u, 0x022BCFCCu, 0x022BD0D0u, 0x022BD19Cu, 0x022BD2BCu, 0x022BD334u,
+                     0x022BD3F0u, 0x022BD438u, 0x022BD570u, 0x022BD790u})
+        c.Poke32(pool, state);
+    c.Poke32(state + 12, params);
+    c.Poke32(0x022BD794, forwardTarget);
+    c.Poke32(0x022BD574, resetConstant);
+    for (u32 i = 0; i < kOvl0PrmBytes; i += 4) c.Poke32(params + i, 0);
+}
+
+// The same interface and scripted ARM7 under a caller's own fixture (a
+// scene's, on the game heap): `Base` is a RegistryTest-based fixture whose
+// console UseDriverPeer switches to the IPC console before planting, so it
+// comes first in the caller's SetUp. The statics sit where Ov0DriverTest puts
+// them; the caller supplies the staging block.
+template <class Base>
+class WithDriverPeer : public Base {
+protected:
+    static constexpr u32 kDrvInterface = 0x02180000, kDrvQueue = 0x02180400, kDrvQueueBuffer = 0x02180440;
+    static constexpr u32 kDrvReplyFlag = 0x02180480, kDrvStatusWord = 0x02180484, kDrvRequests = 0x02181000;
+    static constexpr u32 kDrvMacSource = 0x02180490, kDrvPoolConstant = 0x5A5A;
+    static constexpr u32 kDrvFifoCallbacks = 0x02170000, kDrvFifoShared = 0x027FF000, kDrvFifoInitFlag = 0x02170100;
+    static constexpr u32 kDrvFifoCnt = 0x04000184;
+
+    void UseDriverPeer() {
+        this->template UseConsole<fentest::IpcConsole>();
+        fentest::TestConsole& c = *this->nds;
+        const OverlaySignatureRow& row = kOverlaySignatures[0];
+        for (int i = 0; i < row.count; i++)
+            c.Poke32(static_cast<u32>(row.pairs[2 * i]), static_cast<u32>(row.pairs[2 * i + 1]));
+        for (u32 pool : {kDrvInitInterfacePool, kDrvStartupInterfacePool, kDrvFinishInterfacePool,
+                         kDrvSetCallbackInterfacePool, kDrvStagingInterfacePool, kDrvQueryInterfacePool,
+                         kDrvCheckActiveInterfacePool, kDrvBeginInterfacePool, kDrvReplyInterfacePool,
+                         kDrvStatusBlockInterfacePool, kDrvLinkWordInterfacePool, kDrvPeerMaskInterfacePool})
+            c.Poke32(pool, kDrvInterface);
+        for (u32 pool : {kDrvStartupQueuePool, kDrvFetchQueuePool, kDrvSubmitQueuePool, kDrvSubmitCopyQueuePool})
+            c.Poke32(pool, kDrvQueue);
+        c.Poke32(kDrvStartupQueueBufferPool, kDrvQueueBuffer);
+        c.Poke32(kDrvStartupRequestsPool, kDrvRequests);
+        c.Poke32(kDrvStartupHandlerPool, DrvReplyHandler_routine.address);
+        c.Poke32(kDrvReplyIndicationPool, kDrvInterface + kDiIndication);
+        c.Poke32(kDrvReplyIndAddressPool, kDrvInterface + kDiIndication + kDiAddress);
+        c.Poke32(kDrvReplyIndBlockPool, kDrvInterface + kDiIndication + kDiBlock);
+        c.Poke32(kDrvReplyConstantPool, kDrvPoolConstant);
+        c.Poke32(kDrvPortConstantPool, kDrvPoolConstant);
+        c.Poke32(kDrvReplyFlagPool, kDrvReplyFlag);
+        c.Poke32(kDrvStatusWordPool, kDrvStatusWord);
+        // The forwarders' words: command 0's and command 3's wrappers.
+        for (u32 pool : {0x022BFB20u, 0x022BFB38u}) c.Poke32(pool, DrvCmdSend0_routine.address);
+        for (u32 pool : {0x022BF9ECu, 0x022BFDA8u}) c.Poke32(pool, DrvCmdSend3_routine.address);
+        c.Poke32(0x0207BA04, kDrvMacSource);
+        c.Poke32(0x0207BA00, SysByteCopy_routine.address);
+        c.Load(kDrvMacSource, std::vector<u8>{0x00, 0x09, 0xBF, 0x12, 0x34, 0x56});
+        c.Poke32(0x0207DA94, kDrvFifoInitFlag);
+        c.Poke32(kDrvFifoInitFlag, 1);
+        c.Poke32(0x0207D9AC, SysFifoInit_routine.address);
+        for (u32 pool : {0x0207DAF4u, 0x0207DCBCu}) c.Poke32(pool, kDrvFifoCallbacks);
+        for (u32 pool : {0x0207DAF8u, 0x0207DB1Cu}) c.Poke32(pool, kDrvFifoShared);
+        for (u32 pool : {0x0207DBA4u, 0x0207DCB8u}) c.Poke32(pool, kDrvFifoCnt);
+        c.Poke32(0x02084F6C, 0x55555555), c.Poke32(0x02084F70, 0x33333333), c.Poke32(0x02084F74, 0x0F0F0F0F);
+        c.ARM9IOWrite16(kDrvFifoCnt, 0x8008);
+        c.ARM7IOWrite16(kDrvFifoCnt, 0x8008);
+        c.Poke32(kDrvFifoShared + 904 + 4, 1u << kDrvFifoTag); // the ARM7's tag-10 end is ready
+    }
+
+    // The request blocks the ARM9 has sent the ARM7 since the last look.
+    std::vector<u32> Arm7Blocks() {
+        std::vector<u32> blocks;
+        fentest::TestConsole& c = *this->nds;
+        while (!(c.ARM7IORead16(kDrvFifoCnt) & 0x100)) {
+            const u32 word = c.ARM7IORead32(0x04100000);
+            EXPECT_EQ(word & 31, kDrvFifoTag) << "a tag-10 message";
+            blocks.push_back(word >> 6);
+        }
+        return blocks;
+    }
+    // The one block sent since the last look (0 and a failure otherwise).
+    u32 Arm7Block() {
+        const std::vector<u32> blocks = Arm7Blocks();
+        EXPECT_EQ(blocks.size(), 1u) << "one request";
+        return blocks.size() == 1 ? blocks[0] : 0;
+    }
+    // The ARM7 sends `record` back; the real receive interrupt takes it in.
+    void Arm7Send(u32 record) {
+        this->nds->ARM7IOWrite32(0x04000188, kDrvFifoTag | record << 6);
+        EXPECT_TRUE(this->CallOnGame(SysFifoReceiveIrq_routine.address, {}).returned);
+    }
+    // The ARM7 answers a block with `result`, and any halfwords after the
+    // parameters' first word (+8, +10, ...) the reply carries.
+    void Arm7Reply(u32 block, u32 result, std::initializer_list<u32> halves = {}) {
+        this->nds->ARM9Write16(block + kDrResult, static_cast<u16>(result));
+        u32 at = block + 8;
+        for (u32 h : halves) this->nds->ARM9Write16(at, static_cast<u16>(h)), at += 2;
+        Arm7Send(block);
+    }
+    // The driver state the ARM7 reports in the status block of `staging`.
+    void SetDriverStatus(u32 staging, u32 state) {
+        this->nds->ARM9Write16(staging + kDrvStagingHeaderBytes + kDrvRegionABytes + kDstState,
+                               static_cast<u16>(state));
+    }
+    u32 RequestWord(u32 block, u32 i) { return this->nds->Peek32(block + kDrParams + 4 * i); }
+};
+
 class Ov0DriverTest : public fentest::IpcTest {
 protected:
     // Overlay 0's statics as the literal words name them, and the caller's block.
@@ -112,6 +239,112 @@ protected:
         return out;
     }
     void Wr16(u32 a, u32 v) { nds->ARM9Write16(a, static_cast<u16>(v)); }
+};
+
+// The same driver interface and scripted ARM7 over another subsystem's
+// fixture (a GameTest), for the callers of the driver: the IPC console,
+// overlay 0's signature, the driver's statics and the FIFO library as above;
+// the kernel's interrupt masking is the real one. Start() runs DrvInit on the
+// staging block.
+template <class Base>
+class WithOv0Driver : public Base {
+protected:
+    static constexpr u32 kDrvInterface = 0x02180000, kDrvQueue = 0x02180400, kDrvQueueBuffer = 0x02180440;
+    static constexpr u32 kDrvReplyFlag = 0x02180480, kDrvStatusWordCell = 0x02180484, kDrvRequests = 0x02181000;
+    static constexpr u32 kDrvStaging = 0x02200000, kDrvStatus = kDrvStaging + 1280;
+    static constexpr u32 kDrvMacSource = 0x02180490, kDrvPoolConstant = 0x5A5A;
+    static constexpr u32 kDrvFifoCallbacks = 0x02170000, kDrvFifoShared = 0x027FF000, kDrvFifoInitFlag = 0x02170100;
+    static constexpr u32 kDrvFifoCnt = 0x04000184;
+
+    // Replaces the console by the IPC one: call before anything is planted.
+    void UseIpcConsole() {
+        this->template UseConsole<fentest::IpcConsole>();
+        AttachWithoutBinding(*this->nds);
+    }
+    void UseOv0Driver() {
+        auto wr = [this](u32 a, u32 v) { this->nds->Poke32(a, v); };
+        const OverlaySignatureRow& row = kOverlaySignatures[0];
+        for (int i = 0; i < row.count; i++)
+            wr(static_cast<u32>(row.pairs[2 * i]), static_cast<u32>(row.pairs[2 * i + 1]));
+        for (u32 pool : {kDrvInitInterfacePool, kDrvStartupInterfacePool, kDrvFinishInterfacePool,
+                         kDrvSetCallbackInterfacePool, kDrvStagingInterfacePool, kDrvQueryInterfacePool,
+                         kDrvCheckActiveInterfacePool, kDrvBeginInterfacePool, kDrvReplyInterfacePool,
+                         kDrvStatusBlockInterfacePool, kDrvLinkWordInterfacePool, kDrvPeerMaskInterfacePool})
+            wr(pool, kDrvInterface);
+        for (u32 pool : {kDrvStartupQueuePool, kDrvFetchQueuePool, kDrvSubmitQueuePool, kDrvSubmitCopyQueuePool})
+            wr(pool, kDrvQueue);
+        wr(kDrvStartupQueueBufferPool, kDrvQueueBuffer);
+        wr(kDrvStartupRequestsPool, kDrvRequests);
+        wr(kDrvStartupHandlerPool, DrvReplyHandler_routine.address);
+        wr(kDrvReplyIndicationPool, kDrvInterface + kDiIndication);
+        wr(kDrvReplyIndAddressPool, kDrvInterface + kDiIndication + kDiAddress);
+        wr(kDrvReplyIndBlockPool, kDrvInterface + kDiIndication + kDiBlock);
+        wr(kDrvReplyConstantPool, kDrvPoolConstant);
+        wr(kDrvPortConstantPool, kDrvPoolConstant);
+        wr(kDrvReplyFlagPool, kDrvReplyFlag);
+        wr(kDrvStatusWordPool, kDrvStatusWordCell);
+        wr(0x0207BA04, kDrvMacSource);
+        wr(0x0207BA00, SysByteCopy_routine.address);
+        this->nds->Load(kDrvMacSource, std::vector<u8>{0x00, 0x09, 0xBF, 0x12, 0x34, 0x56});
+        wr(0x0207DA94, kDrvFifoInitFlag);
+        wr(kDrvFifoInitFlag, 1);
+        wr(0x0207D9AC, SysFifoInit_routine.address);
+        for (u32 pool : {0x0207DAF4u, 0x0207DCBCu}) wr(pool, kDrvFifoCallbacks);
+        for (u32 pool : {0x0207DAF8u, 0x0207DB1Cu}) wr(pool, kDrvFifoShared);
+        for (u32 pool : {0x0207DBA4u, 0x0207DCB8u}) wr(pool, kDrvFifoCnt);
+        this->Spy(HookDivS32_routine.address, fentest::SignedDivide);
+        wr(0x02084F6C, 0x55555555), wr(0x02084F70, 0x33333333), wr(0x02084F74, 0x0F0F0F0F);
+        this->nds->ARM9IOWrite16(kDrvFifoCnt, 0x8008);
+        this->nds->ARM7IOWrite16(kDrvFifoCnt, 0x8008);
+        wr(kDrvFifoShared + 904 + 4, 1u << kDrvFifoTag);
+    }
+    // DrvInit on the staging block, DMA channel 3, the driver then in `state`;
+    // its own FIFO traffic is cleared.
+    u32 StartDriver(u32 state) {
+        const u32 result = DrvCall(DrvInit_routine.address, {kDrvStaging, 3});
+        DriverState(state);
+        Arm7Received();
+        return result;
+    }
+    // The driver's state, in the status block of the staging block it runs on.
+    void DriverState(u32 state) {
+        const u32 staging = this->nds->Peek32(kDrvInterface + kDiStaging);
+        this->nds->ARM9Write16(this->nds->Peek32(staging + kDsStatus) + kDstState, static_cast<u16>(state));
+    }
+    // The blocks the ARM9 has sent the ARM7 since the last look.
+    std::vector<u32> Arm7Received() {
+        std::vector<u32> blocks;
+        while (!(this->nds->ARM7IORead16(kDrvFifoCnt) & 0x100))
+            blocks.push_back(this->nds->ARM7IORead32(0x04100000) >> 6);
+        return blocks;
+    }
+    // The command of each block sent since the last look.
+    std::vector<u32> Arm7Commands() {
+        std::vector<u32> out;
+        for (u32 block : Arm7Received()) out.push_back(this->nds->ARM9Read16(block + kDrCommand));
+        return out;
+    }
+    // The ARM7 answers a block with `result`; the ARM9's receive interrupt
+    // handler takes it in and runs the command's completion routine.
+    void Arm7Reply(u32 block, u32 result) {
+        this->nds->ARM9Write16(block + kDrResult, static_cast<u16>(result));
+        this->nds->ARM7IOWrite32(0x04000188, kDrvFifoTag | block << 6);
+        DrvCall(SysFifoReceiveIrq_routine.address, {});
+    }
+    // The completion routine registered for `command`.
+    u32 DriverCallback(u32 command) { return this->nds->Peek32(kDrvStaging + kDsCallbacks + 4 * command); }
+    // The parameter words of a request block.
+    std::vector<u32> RequestWords(u32 block, u32 n) {
+        std::vector<u32> out;
+        for (u32 i = 0; i < n; i++) out.push_back(this->nds->Peek32(block + kDrParams + 4 * i));
+        return out;
+    }
+
+private:
+    u32 DrvCall(u32 address, std::initializer_list<u32> args) {
+        this->nds->arm9.R[13] = 0x023F0000;
+        return fentest::CallGuest(*this->nds, address, args, {}).r0;
+    }
 };
 
 } // namespace ov00test

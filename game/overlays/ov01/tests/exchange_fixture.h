@@ -171,6 +171,20 @@ protected:
         Fake(DrvLinkLevel_routine.address, [this](u32*) { return linkLevel; });
     }
     u32 driverState = 0, linkLevel = 0;
+
+    // For the tests whose routines reach neither the driver nor the
+    // block-transfer module: the real driver, started, and none of the
+    // module's doubles.
+    void WithoutModuleDoubles() {
+        UseRealDriver(2);
+        for (u32 a : {IsoForwardA_routine.address, IsoForwardB_routine.address, IsoBufferSetupA_routine.address,
+                      IsoBufferSetupB_routine.address, IsoSendA_routine.address, IsoSendB_routine.address,
+                      IsoSendC_routine.address, IsoSendCopy_routine.address, IsoRecordAdd_routine.address,
+                      IsoStop_routine.address, IsoSetOwnId_routine.address, IsoRun_routine.address,
+                      IsoForwardC_routine.address, IsoForwardD_routine.address, IsoCancelPeers_routine.address,
+                      DrvCopySharedData_routine.address, DrvLinkLevel_routine.address})
+            RemoveRow(a);
+    }
 };
 
 } // namespace ov01exchange

@@ -1,15 +1,19 @@
-// The link layer's fixture: GameTest with overlay 1 loaded (its signature
-// words planted), the link records (`Ov1LinkState`, `Ov1LinkStatus`,
-// `Ov1LinkRequest`) and a link configuration in guest memory behind every
-// pool word the link routines read, the completion routines behind the pool
-// words that hand them to the driver, the main program's real heap, and
-// overlay 0's driver interface doubled at its addresses: each double checks
-// its arguments against the driver's contract and answers as the driver does
-// when it takes a request (2, or 0 for the routines that answer 0).
+// The link layer's fixture: GameTest on the IPC console with overlay 1
+// loaded (its signature words planted), the link records (`Ov1LinkState`,
+// `Ov1LinkStatus`, `Ov1LinkRequest`) and a link configuration in guest memory
+// behind every pool word the link routines read, the completion routines
+// behind the pool words that hand them to the driver, and the main program's
+// real heap. Overlay 0's driver interface is either the real one with the
+// scripted ARM7 of ov00/tests/ov0_fixture.h (UseRealDriver), or doubled at its
+// addresses: each double checks its arguments against the driver's contract
+// and answers as the driver does when it takes a request (2, or 0 for the
+// routines that answer 0).
 #pragma once
 
+#include <functional>
 #include <map>
 
+#include "game/overlays/ov00/tests/ov0_fixture.h"
 #include "game/overlays/ov01/layout.h"
 #include "game/overlays/ov29/tests/main_services.h"
 #include "game/tests/fixture/game_test.h"
@@ -32,10 +36,11 @@ struct DriverDefault {
     u32 address, result;
 };
 
-class LinkTest : public ov29services::WithMainServices<fentest::GameTest> {
+class LinkTest : public ov00test::WithOv0Driver<ov29services::WithMainServices<fentest::GameTest>> {
 protected:
     void SetUp() override {
-        WithMainServices::SetUp();
+        WithOv0Driver::SetUp();
+        UseIpcConsole();
         PlantOverlaySignature(1);
         UseGameHeap();
         Fill(kState, 0x200, 0);
@@ -112,6 +117,112 @@ protected:
         Put16(kEvent + kEvKind8, kind8);
         Put16(kEvent + kEvValue10, value10);
         return kEvent;
+    }
+
+    // The real driver instead of the doubles, started and in `state`; the
+    // channels of `allowedChannels` allowed. The host period and scan time
+    // come from the hardware address 00:09:BF:12:34:56 (byte sum 356) and the
+    // mix word 45: (401 x 7) mod 65536 mod 20 + 200 = 207 and (401 x 13)
+    // mod 65536 mod 10 + 30 = 33.
+    static constexpr u32 kMixWord = 45, kMixCell = 0x02180500, kSerialCell = 0x02180510;
+    static constexpr u32 kRealHostPeriod = 207, kRealScanTime = 33;
+    void UseRealDriver(u32 state) {
+        for (u32 a : DriverDoubles()) RemoveRow(a);
+        UseOv0Driver();
+        for (u32 pool : {0x022BF778u, 0x022BF80Cu}) Plant32(pool, kMixCell);
+        Plant32(kMixCell, kMixWord);
+        for (u32 pool : {0x022BF77Cu, 0x022BF810u}) Plant32(pool, 0x66666667);
+        Plant32(0x022BF9DC, kSerialCell);
+        Plant32(kSerialCell, 0x5677);
+        for (u32 pool : {0x022BF9ECu, 0x022BFDA8u}) Plant32(pool, DrvCmdSend3_routine.address);
+        for (u32 pool : {0x022BFB20u, 0x022BFB38u}) Plant32(pool, DrvCmdSend0_routine.address);
+        RecompForgetLoadedOverlays();
+        realDriver = true;
+        ASSERT_EQ(StartDriver(state), 0u);
+        Allow(allowedChannels);
+    }
+    // The driver started afresh on its staging block: an empty request ring.
+    void RestartDriver(u32 state) {
+        Put16(kDrvInterface + ov00::kDiStarted, 0);
+        ASSERT_EQ(StartDriver(state), 0u);
+        Allow(allowedChannels);
+    }
+    // Lets DrvInit start the interface again (the link's own set-up starts it).
+    void UnstartDriver() { Put16(kDrvInterface + ov00::kDiStarted, 0); }
+    bool DriverStarted() { return Peek16(kDrvInterface + ov00::kDiStarted) != 0; }
+    // A recording row at a driver routine that runs the real one; `before`
+    // sees the arguments.
+    void DriverThrough(u32 address, void (*real)(), std::function<void(u32*)> before = {}) {
+        MarkPassThrough(address);
+        Spy(address, [real, before = std::move(before)](u32* r) {
+            if (before) before(r);
+            real();
+        });
+    }
+    // Recording rows that run the real driver routines the link's steps and
+    // completions call, so that DriverCalls lists them in order.
+    void WatchDriver() {
+        const std::pair<u32, void (*)()> routines[] = {
+            {DrvForwardB_routine.address, &DrvForwardB},
+            {DrvCmdSend4_routine.address, &DrvCmdSend4},
+            {DrvCmdSend5_routine.address, &DrvCmdSend5},
+            {DrvCmdSend6_routine.address, &DrvCmdSend6},
+            {DrvCmdSend1_routine.address, &DrvCmdSend1},
+            {DrvCmdSend7_routine.address, &DrvCmdSend7},
+            {DrvCmdSend10_routine.address, &DrvCmdSend10},
+            {DrvCmdSend11_routine.address, &DrvCmdSend11},
+            {DrvCmdSend12_routine.address, &DrvCmdSend12},
+            {DrvForwardE_routine.address, &DrvForwardE},
+            {DrvSetIndicationCallback_routine.address, &DrvSetIndicationCallback},
+            {DrvCmdSend30_routine.address, &DrvCmdSend30},
+            {DrvCmdSend14Basic_routine.address, &DrvCmdSend14Basic},
+            {DrvStatusWord_routine.address, &DrvStatusWord},
+        };
+        for (auto [address, real] : routines) DriverThrough(address, real);
+    }
+    // The channels the driver allows (its status word).
+    void Allow(u32 mask) {
+        allowedChannels = mask;
+        if (realDriver) Put16(kDrvStatusWordCell, mask);
+    }
+    // The one block sent to the ARM7 since the last look: its command and
+    // the completion routine registered for it.
+    struct Sent {
+        u32 block, command, callback;
+    };
+    Sent SentOne() {
+        const std::vector<u32> blocks = Arm7Received();
+        EXPECT_EQ(blocks.size(), 1u) << "one request";
+        if (blocks.empty()) return {0, ~0u, 0};
+        const u32 command = Peek16(blocks.back() + ov00::kDrCommand);
+        return {blocks.back(), command, DriverCallback(command)};
+    }
+    bool realDriver = false;
+    static std::vector<u32> DriverDoubles() {
+        return {DrvForwardB_routine.address,
+                DrvCmdSend4_routine.address,
+                DrvCmdSend5_routine.address,
+                DrvCmdSend6_routine.address,
+                DrvCmdSend1_routine.address,
+                DrvCmdSend11_routine.address,
+                DrvForwardE_routine.address,
+                DrvSetIndicationCallback_routine.address,
+                DrvCmdSend7_routine.address,
+                DrvCmdSend10_routine.address,
+                DrvCmdSend12_routine.address,
+                DrvCmdSend30_routine.address,
+                DrvCmdSend33_routine.address,
+                DrvCmdSend14Basic_routine.address,
+                DrvCmdSendData_routine.address,
+                DrvSetPortCallback_routine.address,
+                DrvCmdSequenceA_routine.address,
+                DrvCmdSequenceEnd_routine.address,
+                DrvStatusWord_routine.address,
+                DrvHostPeriodFromMac_routine.address,
+                DrvScanTimeFromMac_routine.address,
+                DrvClockSeededSerial_routine.address,
+                DrvInit_routine.address,
+                DrvFinish_routine.address};
     }
 
     // Overlay 0's routines the link calls, doubled: each checks what the

@@ -2,10 +2,10 @@
 // signature words planted), its globals (scene pointer word, Ov8LinkCtl,
 // the driver record and settings, the channel selection, the indicator
 // record) behind the literal words of the routines that read them, the main
-// program's real heap (ov29/tests/main_services.h), and doubles for overlay
-// 0's driver and wireless manager and overlay 1's link entries, which have
-// no translation: each checks its arguments against its contract and
-// answers from the test's settings.
+// program's real heap (ov29/tests/main_services.h), overlay 0's real driver
+// interface with its fixture's scripted ARM7 on the IPC console (the
+// driver's staging block is the overlay's driver work area), and, for the
+// tests that reach it, overlay 0's real wireless manager over its own area.
 #pragma once
 
 #include <functional>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/tests/ov0_fixture.h"
 #include "game/overlays/ov08/layout.h"
 #include "game/overlays/ov29/tests/main_services.h"
 #include "game/tests/fixture/game_test.h"
@@ -25,7 +26,8 @@ using namespace ov08;
 constexpr u32 kScenePtr = 0x02300000, kLinkCtl = 0x02300010, kDriverCtl = 0x02300040, kDriverCfg = 0x02300080,
               kChannelSel = 0x023000C0, kIndicatorCtl = 0x023000F0;
 constexpr u32 kSmallRecord = 0x02300100, kBufferA = 0x02300200, kBufferB = 0x02300640, kBufferC = 0x02300740;
-constexpr u32 kDriverWork = 0x02301000, kManagerWork = 0x02302000, kPortRecord = 0x02302800;
+// The manager's area holds its control and work blocks (about 40 KiB).
+constexpr u32 kDriverWork = 0x02301000, kManagerWork = 0x02372000, kPortRecord = 0x02302800;
 constexpr u32 kStateNames = 0x02302900, kCounter = 0x02302A00, kFormats = 0x02302B00;
 constexpr u32 kProgramTable = 0x02303000, kProgramParams = 0x02303200, kEvent = 0x02303400;
 // Values of the ROM image's words as the tests set them.
@@ -41,14 +43,15 @@ constexpr u32 kGroupIdTablePool = 0x0232C0C8, kGroupIdTable = 0x02303600, kTextM
               kTextModule = 0x02303680;
 constexpr u32 kGroupId = 0x00C0FFEE;
 
-class DownloadHostTest : public ov29services::WithMainServices<fentest::GameTest> {
+class DownloadHostTest : public ov00test::WithDriverPeer<ov29services::WithMainServices<fentest::GameTest>> {
 protected:
     // Answers of the doubles, by address (0 when not set).
     std::map<u32, std::vector<u32>> answers;
-    u32 statusWord = 0x1FFF; // DrvStatusWord: channels 1 to 13 allowed
 
     void SetUp() override {
         WithMainServices::SetUp();
+        UseDriverPeer();
+        SetAllowedChannels(0x1FFF);
         PlantOverlaySignature(8);
         PlantOverlaySignature(1);
         RecompForgetLoadedOverlays();
@@ -119,56 +122,6 @@ protected:
     }
 
     void DoubleNeighbours() {
-        // Overlay 0's driver requests answer "accepted" (2) unless planned
-        // otherwise; the completion routine named must be one of the overlay's.
-        const u32 completions[] = {Ov8DriverOpenDone_routine.address, Ov8ChannelMeasureDone_routine.address,
-                                   Ov8DriverResetDone_routine.address, Ov8DriverCloseDone_routine.address};
-        auto isCompletion = [completions](u32 a) {
-            for (u32 c : completions)
-                if (c == a) return true;
-            return false;
-        };
-        Fake(DrvForwardD_routine.address, [this, isCompletion](u32* r) {
-            EXPECT_EQ(r[0] & 31, 0u) << "the driver's work area is 32-aligned";
-            EXPECT_TRUE(isCompletion(r[1]));
-            EXPECT_EQ(r[2], 2u);
-            return Answer(DrvForwardD_routine.address, kAccepted);
-        });
-        Fake(DrvStatusWord_routine.address, [this](u32*) { return statusWord; });
-        Fake(DrvCmdSend30_routine.address, [this, isCompletion](u32* r) {
-            EXPECT_TRUE(isCompletion(r[0]));
-            EXPECT_EQ(r[1], 3u);
-            EXPECT_EQ(r[2], 17u);
-            EXPECT_GE(r[3], 1u);
-            EXPECT_LE(r[3], 16u) << "a channel";
-            EXPECT_EQ(fen::StackArg(0), 30u);
-            return Answer(DrvCmdSend30_routine.address, kAccepted);
-        });
-        Fake(DrvCmdSequenceEnd_routine.address,
-             [this](u32*) { return Answer(DrvCmdSequenceEnd_routine.address, 0); });
-        Fake(DrvCmdSend1_routine.address, [this, isCompletion](u32* r) {
-            EXPECT_TRUE(isCompletion(r[0]));
-            return Answer(DrvCmdSend1_routine.address, kAccepted);
-        });
-        Fake(DrvCmdSend2_routine.address, [this, isCompletion](u32* r) {
-            EXPECT_TRUE(isCompletion(r[0]));
-            return Answer(DrvCmdSend2_routine.address, kAccepted);
-        });
-        Fake(DrvSetIndicationCallback_routine.address,
-             [this](u32*) { return Answer(DrvSetIndicationCallback_routine.address, 0); });
-        // The wireless manager.
-        Spy(WlStart_routine.address);
-        Fake(WlSetSizes_routine.address, [](u32*) { return 1u; });
-        Spy(WlSetPeerCallback_routine.address);
-        Spy(WlForward_routine.address);
-        Fake(WlPeerGetState_routine.address, [this](u32*) { return Answer(WlPeerGetState_routine.address, 0); });
-        Fake(WlPeerRequest_routine.address, [](u32* r) {
-            EXPECT_GE(r[1], 1u);
-            EXPECT_LE(r[1], 3u) << "request types 1 to 3";
-            return 1u;
-        });
-        Fake(WlPeerCopyRecord_routine.address, [this](u32*) { return Answer(WlPeerCopyRecord_routine.address, 0); });
-        Spy(WlPeerDrop_routine.address);
         // Overlay 1's group-id lookup runs for real: mode 1 is the only one the
         // overlay asks for, so every other word of the table is a decoy.
         for (u32 i = 0; i < 8; i++) Plant32(kGroupIdTable + 4 * i, 0xDEC00000 + i);
@@ -177,6 +130,61 @@ protected:
         Plant32(kTextModulePool, kTextModule);
         Put8(kTextModule, 0);
     }
+
+    // Overlay 0's wireless manager, for the scene's and registration's tests
+    // (the driver layer and the indicators never reach it), for real and
+    // recorded: its start lays the control and work blocks out in the
+    // manager area (work block at kWlWork), its peer side runs over the
+    // work block's peer tables, which the tests set as the manager keeps
+    // them: peer n's state (10 joining, 14 ready to receive, 7 received),
+    // its 22-byte record, no image slot. A drop reaches the ARM7 as command
+    // 13. The begin the shared-driver entry continues at (the routine of
+    // its literal word) is doubled at kWlBegin.
+    static constexpr u32 kWlGlobals = 0x02370000, kWlReasmRecord = 0x02370040, kWlStartTable = 0x02370080,
+                         kWlStartList = 0x023700A0, kWlSpreadCounter = 0x023700C0;
+    static constexpr u32 kWlCtl = kManagerWork, kWlWork = kManagerWork + ov00::kWlCtlBytes;
+    static constexpr u32 kWlDropDone = 0x02310800, kWlBegin = 0x02310900;
+    void UseManager() {
+        Plant32(ov00::kWlStartTablePool, kWlStartTable);
+        Plant32(ov00::kWlStartTableWordPool, 0xBEEF);
+        Fill(kWlStartTable, 0x20, 0);
+        Plant32(kWlStartTable + ov00::kWtList, kWlStartList);
+        Put16(kWlStartList, 0);
+        Plant32(ov00::kWlSpreadCounterPool, kWlSpreadCounter);
+        Plant32(kWlSpreadCounter, 0);
+        Plant32(ov00::kWlSpreadMulPool, 0xCCCCCCCD); // the reciprocal of 20
+        Plant32(ov00::kWlSizeLimitPool, 512);
+        Plant32(ov00::kWlSizeSumLimitPool, 5587);
+        Plant32(ov00::kWlForwardTargetPool, kWlBegin);
+        Spy(kWlBegin);
+        Plant32(ov00::kWlGlobalsPool, kWlGlobals);
+        for (u32 pool : {ov00::kWlSetPeerCallbackWorkPool, ov00::kWlPeerGetStateWorkPool,
+                         ov00::kWlPeerCopyRecordWorkPool, ov00::kWlPeerRequestWorkPool})
+            Plant32(pool, kWlGlobals + ov00::kWgWork);
+        Fill(kWlGlobals, 0x40, 0);
+        Plant32(kWlGlobals + ov00::kWgWork, kWlWork);
+        Fill(kWlWork, ov00::kWwSlots, 0);
+        Fill(kWlWork + ov00::kWwPeerSlots, ov00::kWlPeerCount, 0xFF);
+        Plant32(ov00::kWlDropRoutinePool, kWlDropDone);
+        Plant32(ov00::kWlSlotStridePool, 1492);
+        for (u32 pool : {ov00::kWlReasmRecordPool, ov00::kWlReasmAllRecordPool}) Plant32(pool, kWlReasmRecord);
+        Fill(kWlReasmRecord, 0x20, 0);
+        Plant32(kWlReasmRecord + ov00::kWrArea, kWlWork + ov00::kWwReasm);
+        Spy(kWlDropDone);
+        Through(WlStart_routine.address, &WlStart);
+        Through(WlSetSizes_routine.address, &WlSetSizes);
+        Through(WlForward_routine.address, &WlForward);
+        Through(WlSetPeerCallback_routine.address, &WlSetPeerCallback);
+        Through(WlPeerGetState_routine.address, &WlPeerGetState);
+        Through(WlPeerRequest_routine.address, &WlPeerRequest);
+        Through(WlPeerCopyRecord_routine.address, &WlPeerCopyRecord);
+        Through(WlPeerDrop_routine.address, &WlPeerDrop);
+    }
+    void SetPeerState(u32 n, u32 state) { Plant32(kWlWork + ov00::kWwPeerStates + 4 * (n - 1), state); }
+    u32 PeerState(u32 n) { return Peek32(kWlWork + ov00::kWwPeerStates + 4 * (n - 1)); }
+    // The decision posted for peer n (3 admit, 2 send, 5 start), 0 for none.
+    u32 PeerDecision(u32 n) { return Peek16(kWlWork + ov00::kWwPeerRequests + 2 * (n - 1)); }
+    u32 PeerRecord(u32 n) { return kWlWork + ov00::kWwPeerRecords + ov00::kWlPeerRecordBytes * (n - 1); }
 
     // A recording row that runs the real routine: the call shows in the log
     // and `before` sees its arguments.
@@ -266,6 +274,18 @@ protected:
     u32 Work() { return Peek32(kLinkCtl + kLcWork); }
     u32 DriverState() { return Peek32(kDriverCtl + kDcState); }
     void SetDriverState(u32 s) { Plant32(kDriverCtl + kDcState, s); }
+    // The channels the ARM7 reports allowed (DrvStatusWord's word).
+    void SetAllowedChannels(u32 mask) { Put16(kDrvStatusWord, mask); }
+    // The driver interface started on the overlay's driver work area, the
+    // ARM7's driver in state `state` (2: idle, commands accepted).
+    void DriverInterfaceUp(u32 state = 2) {
+        Put16(kDrvInterface + ov00::kDiStarted, 0);
+        ASSERT_EQ(Call(DrvInit_routine, {kDriverWork, 2}).r0, 0u);
+        SetDriverStatus(kDriverWork, state);
+        Arm7Blocks();
+    }
+    // The completion callback the driver holds for `command`.
+    u32 DriverCallback(u32 command) { return Peek32(kDriverWork + ov00::kDsCallbacks + 4 * command); }
     // A work block on the heap, cleared, for one expected child.
     u32 MakeWork() {
         const u32 w = Call(MemAlloc_routine, {kWorkBytes, 0}).r0;

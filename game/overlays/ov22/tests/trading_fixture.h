@@ -239,11 +239,7 @@ protected:
         memberLets.clear();
         capacity = kCapacity;
         cursorIndex = 0;
-        // The string copies' zero-byte test.
-        for (u32 pool : {0x02089754u, 0x02089938u}) {
-            Plant32(pool, 0xFEFEFEFF);
-            Plant32(pool + 4, 0x80808080);
-        }
+        this->PlantStringWordTest();
         // GameMainProcA and B: a name line the test can read.
         for (u32 a : {GameRecFormatNameA_routine.address, GameRecFormatNameB_routine.address}) {
             const char form = a == GameRecFormatNameA_routine.address ? 'A' : 'B';

@@ -108,10 +108,7 @@ protected:
     u32 storeCapacity = kStoreCapacity;
     void UseServices() {
         storeCapacity = kStoreCapacity;
-        for (u32 pool : {0x02089754u, 0x02089938u}) {
-            Plant32(pool, 0xFEFEFEFF);
-            Plant32(pool + 4, 0x80808080);
-        }
+        this->PlantStringWordTest();
         Fake(GameRecFormatNameA_routine.address, [this](u32* r) {
             fentest::PutGuestString(r[0],
                                     "A" + std::to_string(Peek16(r[1] + 4)) + "x" + std::to_string(Peek16(r[1] + 2)));

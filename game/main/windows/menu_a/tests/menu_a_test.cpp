@@ -60,7 +60,11 @@ TEST_F(MenuATest, TheCallersCycleOpensChoosesAndCloses) {
     Frame();
     EXPECT_EQ(Call(MenuAIsOpen_routine, {id}).r0, 1u);
     EXPECT_EQ(Selected(), 0u);
-    Keys({kInDown, kInDown, kInDown, kInA}); // wraps to row 0
+    Keys({kInDown, kInDown, kInDown});
+    EXPECT_EQ(Call(MenuAResult_routine, {id}).r0, 1u) << "still choosing";
+    Keys({kInA}); // wraps to row 0
+    EXPECT_EQ(Call(MenuAResult_routine, {id}).r0, 0u) << "chosen, still open";
+    EXPECT_EQ(Call(MenuAIsOpen_routine, {id}).r0, 1u);
     EXPECT_EQ(Selected(), 10u);
     EXPECT_EQ(Call(MenuACursor_routine, {id}).r0, 0u);
     Frame();

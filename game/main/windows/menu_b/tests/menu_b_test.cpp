@@ -95,6 +95,7 @@ TEST_F(MenuBTest, KeysAndTouchesChooseRowsThatMayBeChosen) {
     ASSERT_EQ(State(), 4u);
     EXPECT_EQ(Peek32(Slot(id) + kSlotStatus), kStatusChoosing);
     EXPECT_EQ(Selected(), 0u) << "0 before the end";
+    EXPECT_EQ(Call(MenuBResult_routine, {id}).r0, 1u) << "still choosing";
     Keys({kInDown, kInDown});
     doubles.sounds.clear();
     Keys({kInA});
@@ -116,7 +117,7 @@ TEST_F(MenuBTest, KeysAndTouchesChooseRowsThatMayBeChosen) {
     EXPECT_EQ(frames, 6) << "five highlight frames, then the close";
     EXPECT_EQ(State(), 7u);
     EXPECT_EQ(Call(MenuBIsOpen_routine, {id}).r0, 0u);
-    EXPECT_EQ(Call(MenuBResult_routine, {id}).r0, 1u);
+    EXPECT_EQ(Call(MenuBResult_routine, {id}).r0, 0u) << "the choice is made";
 }
 
 TEST_F(MenuBTest, CancelDisplayOnlyAndStayOnChoiceEndInTheirStates) {

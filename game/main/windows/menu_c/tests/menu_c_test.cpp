@@ -135,10 +135,11 @@ TEST_F(MenuCTest, AFooterArrowIsReportedWithoutEndingTheMenu) {
     EXPECT_EQ(Peek32(object + kEndKeys), kInFirstArrow);
     EXPECT_EQ(State(), 3u);
     EXPECT_EQ(Call(MenuCIsOpen_routine, {id}).r0, 1u);
-    EXPECT_EQ(Call(MenuCResult_routine, {id}).r0, 1u);
+    EXPECT_EQ(Call(MenuCResult_routine, {id}).r0, 0u) << "the arrow is an outcome to read";
     Call(MenuCRedraw_routine, {id});
     Frame();
     EXPECT_EQ(Peek8(object + kFinished), 0u);
+    EXPECT_EQ(Call(MenuCResult_routine, {id}).r0, 1u) << "choosing again";
     EXPECT_EQ(State(), 3u);
 }
 

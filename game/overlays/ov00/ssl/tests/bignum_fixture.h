@@ -31,15 +31,6 @@ protected:
             fen::ReturnToLr();
         });
     }
-    // A call with more time than Call grants (long divisions and powers).
-    fentest::GuestCallResult CallLong(const fen::Routine& routine, std::initializer_list<u32> args,
-                                      std::initializer_list<u32> stackArgs = {}) {
-        nds->arm9.R[13] = kStackTop;
-        fentest::GuestCallResult out = fentest::CallGuest(*nds, routine.address, args, stackArgs, 2'000'000);
-        EXPECT_TRUE(out.returned);
-        EXPECT_EQ(out.nextPc, 0x01FFFF40u) << "routine returned elsewhere";
-        return out;
-    }
     void Put(u32 at, const Num& n) {
         for (size_t i = 0; i < n.size(); i++) Put16(at + 2 * static_cast<u32>(i), n[i]);
     }

@@ -11,7 +11,6 @@
 namespace {
 using namespace ssltest;
 
-Bytes_ Text(const std::string& s) { return Bytes_(s.begin(), s.end()); }
 
 Bytes_ Ramp(size_t n) {
     Bytes_ b(n);

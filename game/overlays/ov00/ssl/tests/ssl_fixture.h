@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "game/overlays/ov00/layout.h"
@@ -18,6 +19,8 @@ namespace ssltest {
 using namespace ov00;
 using Bytes_ = std::vector<u8>;
 
+inline Bytes_ Text(const std::string& s) { return Bytes_(s.begin(), s.end()); }
+
 class SslTest : public fentest::GameTest {
 protected:
     static constexpr u32 kTables = 0x02100000, kPadding = kTables, kFill = kTables + 0x80, kMd5T = kTables + 0x100,
@@ -26,6 +29,7 @@ protected:
     void SetUp() override {
         fentest::GameTest::SetUp();
         PlantOverlaySignature(0);
+        PlantStringWordTest();
         Fill(kPadding, 64, 0);
         Put8(kPadding, 0x80);
         Plant32(kMd5PaddingPool, kPadding);

@@ -15,6 +15,11 @@ class Ov1BlockExchangeTest : public ExchangeTest {
 protected:
     void SetUp() override {
         ExchangeTest::SetUp();
+        // The block exchange reaches only the block-transfer module; the
+        // driver under the link is the real one.
+        UseRealDriver(2);
+        RemoveRow(DrvLinkLevel_routine.address);
+        RemoveRow(DrvCopySharedData_routine.address);
         Put16(kConfig + kCfgChildSendSize, 32);
         Plant32(kState + kLsSendReady, 1);
         Handler(kHandler);

@@ -9,7 +9,13 @@ using namespace ov01exchange;
 
 constexpr u32 kBuf = 0x02367800;
 
-class Ov1ByteOrderTest : public ExchangeTest {};
+class Ov1ByteOrderTest : public ExchangeTest {
+protected:
+    void SetUp() override {
+        ExchangeTest::SetUp();
+        WithoutModuleDoubles();
+    }
+};
 
 TEST_F(Ov1ByteOrderTest, BigEndianReadersAtAnyAlignment) {
     PlantBytes(kBuf,

@@ -1,13 +1,21 @@
-// Channel choice against a hand-worked model: the next allowed channel, the
-// scan channel's wrap, the measurement run that keeps the first lowest value,
-// and the two parameter blocks over whatever the configuration holds.
+// Channel choice against a hand-worked model, on the real driver with the
+// scripted ARM7: the next allowed channel, the scan channel's wrap, the
+// measurement run that keeps the first lowest value (each measurement a
+// request the ARM7 answers), and the two parameter blocks over whatever the
+// configuration holds.
 #include "game/overlays/ov01/tests/link_fixture.h"
 
 namespace channel_test {
 namespace {
 using namespace ov01link;
 
-class Ov1ChannelTest : public LinkTest {};
+class Ov1ChannelTest : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        UseRealDriver(2); // idle: measurements and resets are taken
+    }
+};
 
 TEST_F(Ov1ChannelTest, NextAllowedChannelIsTheFirstSetBitAfterTheStartUpToFourteen) {
     struct Case {
@@ -18,8 +26,7 @@ TEST_F(Ov1ChannelTest, NextAllowedChannelIsTheFirstSetBitAfterTheStartUpToFourte
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.mask << " from " << c.from);
-        ForgetCalls();
-        allowedChannels = c.mask;
+        Allow(c.mask);
         EXPECT_EQ(Call(Ov1NextAllowedChannel_routine, {c.from}).r0, c.next);
     }
 }
@@ -33,7 +40,7 @@ TEST_F(Ov1ChannelTest, ScanChannelMovesToTheNextAllowedBitWrappingAfterBitFiftee
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.mask << " channel " << std::dec << c.channel);
-        allowedChannels = c.mask;
+        Allow(c.mask);
         Put16(kScanParamsAt + kSpChannel, c.channel);
         EXPECT_EQ(Call(Ov1ScanChannelNext_routine, {}).r0, c.result);
         EXPECT_EQ(Peek16(kScanParamsAt + kSpChannel), c.after);
@@ -53,22 +60,30 @@ TEST_F(Ov1ChannelTest, MeasurementRunKeepsTheFirstLowestValueThenResets) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.values[0] << " " << c.values[1] << " " << c.values[2]);
-        ForgetCalls();
-        allowedChannels = 1u << 0 | 1u << 6 | 1u << 10;
+        RestartDriver(2); // the resets of earlier cases stay unanswered
+        Allow(1u << 0 | 1u << 6 | 1u << 10);
         Put16(kState + kLsMinMeasure, kMeasureCeiling);
         Put16(kState + kLsChannel, 0);
         SetLink(kLinkBusy, kLinkHost);
         EXPECT_EQ(Call(Ov1ChannelMeasure_routine, {1}).r0, 1u);
         const u32 channels[3] = {1, 7, 11};
         for (int i = 0; i < 3; i++) {
-            const auto measures = CallsTo(DrvCmdSend30_routine.address);
-            ASSERT_EQ(measures.size(), static_cast<size_t>(i + 1));
-            EXPECT_EQ(measures[i].r3, channels[i]);
-            EXPECT_EQ(Count(DrvCmdSend1_routine.address), 0u) << "no reset before the last channel";
-            Call(Ov1ChannelMeasureDone_routine, {Event(0, 0, channels[i], c.values[i])});
+            SCOPED_TRACE(channels[i]);
+            // Command 30: the halfwords 30, 3, 17, the channel, 30.
+            const Sent measure = SentOne();
+            ASSERT_EQ(measure.command, 30u);
+            EXPECT_EQ(measure.callback, Ov1ChannelMeasureDone_routine.address);
+            EXPECT_EQ((std::vector<u32>{Peek16(measure.block + 2), Peek16(measure.block + 4),
+                                        Peek16(measure.block + 6), Peek16(measure.block + 8)}),
+                      (std::vector<u32>{3, 17, channels[i], 30}));
+            // The ARM7 measures: the channel at +8, the value at +10.
+            Put16(measure.block + kEvKind8, channels[i]);
+            Put16(measure.block + kEvValue10, c.values[i]);
+            Arm7Reply(measure.block, 0);
         }
-        EXPECT_EQ(Count(DrvCmdSend30_routine.address), 3u);
-        EXPECT_EQ(Count(DrvCmdSend1_routine.address), 1u) << "the reset's completion builds the host start";
+        const Sent reset = SentOne();
+        EXPECT_EQ(reset.command, 1u) << "a reset after the last channel";
+        EXPECT_EQ(reset.callback, Ov1OnResetDone_routine.address) << "its completion builds the host start";
         EXPECT_EQ(Peek16(kState + kLsChannel), c.channel);
         EXPECT_EQ(Peek16(kState + kLsMinMeasure), c.lowest);
     }
@@ -77,11 +92,12 @@ TEST_F(Ov1ChannelTest, MeasurementRunKeepsTheFirstLowestValueThenResets) {
 TEST_F(Ov1ChannelTest, FailedMeasurementResetsAndARefusedOneAnswersZero) {
     Put16(kState + kLsMinMeasure, 50);
     Call(Ov1ChannelMeasureDone_routine, {Event(1, 0, 3, 2)});
-    EXPECT_EQ(Count(DrvCmdSend1_routine.address), 1u);
-    EXPECT_EQ(Count(DrvCmdSend30_routine.address), 0u);
+    EXPECT_EQ(SentOne().command, 1u) << "a reset, no further measurement";
     EXPECT_EQ(Peek16(kState + kLsMinMeasure), 50u) << "a failed measurement is not kept";
-    Returns(DrvCmdSend30_routine.address, 0);
+    // A driver that is not idle refuses the measurement (3).
+    DriverState(1);
     EXPECT_EQ(Call(Ov1ChannelMeasure_routine, {3}).r0, 0u);
+    EXPECT_TRUE(Arm7Received().empty());
 }
 
 TEST_F(Ov1ChannelTest, HostParamsAreTheWholeTemplateWithFiveFieldsOver) {
@@ -95,20 +111,20 @@ TEST_F(Ov1ChannelTest, HostParamsAreTheWholeTemplateWithFiveFieldsOver) {
     std::vector<u8> expect(64);
     for (u32 i = 0; i < 64; i++) expect[i] = static_cast<u8>(0x40 + i);
     auto put16 = [&](u32 off, u32 v) { expect[off] = v & 0xFF, expect[off + 1] = (v >> 8) & 0xFF; };
-    put16(0, 0x1100), put16(2, 0x0236), put16(4, 0x24), put16(12, 0xBEEF), put16(24, 205), put16(50, 11);
+    put16(0, 0x1100), put16(2, 0x0236), put16(4, 0x24), put16(12, 0xBEEF), put16(24, kRealHostPeriod), put16(50, 11);
     EXPECT_EQ(Bytes(kHostParamsAt, 64), expect) << "+52, the send size, is the configuration's";
 }
 
 TEST_F(Ov1ChannelTest, ScanParamsTakeTheFirstScanChannelThenTheNextAllowedOne) {
     Fill(kScanParamsAt, 32, 0);
     Put16(kConfig + kCfgScanChannel, 4);
-    allowedChannels = 1u << 8;
+    Allow(1u << 8);
     EXPECT_EQ(Call(Ov1ScanParamsBuild_routine, {}).r0, 1u);
     EXPECT_EQ(Peek32(kScanParamsAt + kSpResult), kScanResultAt);
     EXPECT_EQ(Peek16(kScanParamsAt + kSpChannel), 9u);
-    EXPECT_EQ(Peek16(kScanParamsAt + kSpMacValue), 33u);
+    EXPECT_EQ(Peek16(kScanParamsAt + kSpMacValue), kRealScanTime);
     EXPECT_EQ(Bytes(kScanParamsAt + 8, 8), (std::vector<u8>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}));
-    allowedChannels = 0;
+    Allow(0);
     EXPECT_EQ(Call(Ov1ScanParamsBuild_routine, {}).r0, 0u) << "no channel allowed";
     EXPECT_EQ(Peek16(kScanParamsAt + kSpChannel), 4u);
 }

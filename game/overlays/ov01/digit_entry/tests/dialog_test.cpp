@@ -1,10 +1,12 @@
 // The digit-entry dialog over a planted work object: the set-up's layout,
 // digits and windows per mode, the button rules, the key actions and the
-// touch handler, with the window manager, input and sound routines doubled
-// by their contracts and the runtime's division routines modelled.
+// touch handler. Its two list windows are the window module's real kind-I
+// windows; the text boxes (they need the text printer), input and sound
+// routines are doubled by their contracts and the runtime's division
+// routines modelled.
 #include <array>
 
-#include "game/overlays/ov01/tests/screens_fixture.h"
+#include "game/overlays/ov01/tests/window_screens_fixture.h"
 
 namespace digit_entry_test {
 namespace {
@@ -13,11 +15,16 @@ using namespace ov01test;
 constexpr u32 kEntryVar = kStatics + 0xB0, kEntry = kStatics + 0x1800, kPair = kStatics + 0xB8;
 constexpr u32 kPositionTable = kStatics + 0x1900, kKeyTable = kStatics + 0x1940, kCounts = kStatics + 0x1980;
 constexpr u64 kMarker = 1000000000000ull;
+// The list windows' templates behind their literal words (told apart by x)
+// and the draw routines behind theirs.
+constexpr u32 kTemplates = kStatics + 0x1A00;
+constexpr u32 kDigitsMode3 = 0x02335F78, kDigits = 0x02335F80, kKeypad = 0x02335F8C;
+constexpr u32 kDrawMode3 = 0x02371000, kDrawMode4 = 0x02371010, kDrawDigits = 0x02371020, kDrawKeypad = 0x02371030;
 
-class Ov1DigitEntryTest : public ScreensTest {
+class Ov1DigitEntryTest : public WindowScreensTest {
 protected:
     void SetUp() override {
-        ScreensTest::SetUp();
+        WindowScreensTest::SetUp();
         PlantPools({0x02335F58, 0x02336B4C, 0x02337170, 0x023370A4, 0x023371B0, 0x02337008}, kEntryVar);
         Plant32(kEntryVar, kEntry);
         Fill(kEntry, 232, 0x11);
@@ -36,13 +43,26 @@ protected:
         Fake(TextBoxCreate_routine.address, [this](u32*) { return boxes++; });
         Spy(TextCopyByIdVeneer_routine.address);
         Spy(TextBoxPrintString_routine.address);
-        Fake(WinKindIFn305b4_routine.address, [this](u32*) { return windows++; });
+        // Kind I's frame handler; the windows' templates and draw routines.
+        Plant32(0x02030774, WinKindIHandler_routine.address);
+        Plant32(kDigitsMode3, Template(2, 10, 20, 3, 0, -1, 0, 0, kTemplates));
+        Plant32(kDigits, Template(4, 10, 24, 3, 0, -1, 0, 0, kTemplates + 0x20));
+        Plant32(kKeypad, Template(6, 14, 22, 6, 0, -1, 0, 0, kTemplates + 0x40));
+        Plant32(0x02335F7C, kDrawMode3);
+        Plant32(0x02335F84, kDrawMode4);
+        Plant32(0x02335F88, kDrawDigits);
+        Plant32(0x02335F90, kDrawKeypad);
+        // The real sound player, over the interface sounds' table.
+        RemoveRow(SndPlayFromIdTable_routine.address);
         UseInterfaceSounds();
     }
+    // The windows of an earlier set-up are closed first: the slots are few.
     void Setup(u32 mode, u64 value) {
+        for (u32 id : opened) Call(WinKindIClose_routine, {id});
         Plant32(kEntry + kDeMode, mode);
-        boxes = 0x40, windows = 0x50;
+        boxes = 0x40;
         EXPECT_EQ(Call(Ov1DigitEntrySetup_routine, {static_cast<u32>(value), static_cast<u32>(value >> 32)}).r0, 1u);
+        opened = {Peek8(kEntry + kDeDigitWindow), Peek8(kEntry + kDeKeypadWindow)};
     }
     std::vector<u8> Digits() { return Bytes(kEntry + kDeDigits, 12); }
     void SetDigits(std::vector<u8> d) { PlantBytes(kEntry + kDeDigits, d); }
@@ -55,7 +75,8 @@ protected:
     s32 Pos() { return static_cast<s8>(Peek8(kEntry + kDePosCursor)); }
     s32 Key() { return static_cast<s8>(Peek8(kEntry + kDeKeyCursor)); }
 
-    u32 boxes = 0x40, windows = 0x50;
+    u32 boxes = 0x40;
+    std::vector<u32> opened;
 };
 
 TEST_F(Ov1DigitEntryTest, SetupLaysOutThePositionsByModeAndTheKeyRow) {
@@ -100,9 +121,21 @@ TEST_F(Ov1DigitEntryTest, SetupFillsTheDigitsMostSignificantFirst) {
 
 TEST_F(Ov1DigitEntryTest, SetupOpensThePromptTheWindowsOfItsModeAndItsTitle) {
     struct Case {
-        u32 mode, first, second, title, modeAfter;
-    } cases[] = {{0, 0x9080, 0x9088, 0x9098, 0}, {1, 0x9080, 0x9088, 0x909C, 1}, {2, 0x9080, 0x9088, 0x90A0, 2},
-                 {3, 0x9078, 0x907C, 0x90A4, 3}, {4, 0x9080, 0x9084, 264, 4},    {9, 0x9080, 0x9088, 0x9098, 0}};
+        u32 mode, digitsX, draw, title, modeAfter;
+    } cases[] = {{0, 4, kDrawDigits, 0x9098, 0}, {1, 4, kDrawDigits, 0x909C, 1}, {2, 4, kDrawDigits, 0x90A0, 2},
+                 {3, 2, kDrawMode3, 0x90A4, 3},  {4, 4, kDrawMode4, 264, 4},     {9, 4, kDrawDigits, 0x9098, 0}};
+    // A kind-I list window of overlay 1's digit entry: open, at x, with its
+    // draw routine and no list flags beyond the kind's own.
+    auto window = [this](u32 id, u32 x, u32 draw) {
+        SCOPED_TRACE(::testing::Message() << "window " << id);
+        ASSERT_LT(id, windows::kSlotCount);
+        EXPECT_NE(SlotState(id), 0u);
+        EXPECT_EQ(Peek8(Slot(id) + windows::kSlotX), x);
+        const u32 object = Peek32(Slot(id) + windows::kSlotObject);
+        EXPECT_EQ(Peek32(object + windows::kLwDraw), draw);
+        EXPECT_EQ(Peek32(object + windows::kLwFlags), 0x400000u);
+        EXPECT_EQ(Peek8(object + windows::kLwId), id);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         ForgetCalls();
@@ -116,13 +149,12 @@ TEST_F(Ov1DigitEntryTest, SetupOpensThePromptTheWindowsOfItsModeAndItsTitle) {
         EXPECT_EQ(
             (std::vector<u32>{prints[0].r0, prints[0].r1, prints[0].r2, prints[0].r3, prints[1].r0, prints[1].r2}),
             (std::vector<u32>{0x40, 0x9074, copies[0].r0, 0, 0x41, copies[1].r0}));
-        const auto opens = CallsTo(WinKindIFn305b4_routine.address);
-        ASSERT_EQ(opens.size(), 2u);
-        EXPECT_EQ((std::vector<u32>{opens[0].r0, opens[0].r1, opens[0].r2, opens[0].r3, opens[0].stack[0],
-                                    opens[0].stack[1]}),
-                  (std::vector<u32>{c.first, 0x400000, 0, c.second, 0, 0}));
-        EXPECT_EQ((std::vector<u32>{opens[1].r0, opens[1].r3}), (std::vector<u32>{0x908C, 0x9090}));
-        EXPECT_EQ(Bytes(kEntry, 4), (std::vector<u8>{0x40, 0x50, 0x51, 0x41}));
+        const u32 digits = Peek8(kEntry + kDeDigitWindow), keypad = Peek8(kEntry + kDeKeypadWindow);
+        window(digits, c.digitsX, c.draw);
+        window(keypad, 6, kDrawKeypad);
+        EXPECT_NE(digits, keypad);
+        EXPECT_EQ((std::vector<u32>{Peek8(kEntry + kDePrompt), Peek8(kEntry + kDeTitle)}),
+                  (std::vector<u32>{0x40, 0x41}));
         EXPECT_EQ(Peek32(kEntry + kDeMode), c.modeAfter);
     }
 }

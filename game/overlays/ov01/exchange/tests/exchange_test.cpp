@@ -1,5 +1,6 @@
-// The exchange work record's life cycle over the real heap and the real link
-// routines (overlay 0's driver and module doubled), its readiness by the
+// The exchange work record's life cycle over the real heap, the real link
+// routines and overlay 0's real driver with the scripted ARM7 (its calls
+// recorded in order; the block-transfer module doubled), its readiness by the
 // driver's state word, and its flag and error accessors.
 #include "game/overlays/ov01/tests/exchange_fixture.h"
 
@@ -9,6 +10,21 @@ using namespace ov01exchange;
 
 class Ov1ExchangeTest : public ExchangeTest {
 protected:
+    void SetUp() override {
+        ExchangeTest::SetUp();
+        UseRealDriver(2);
+        RemoveRow(DrvLinkLevel_routine.address);
+        WatchDriver();
+        for (auto [address, real] : {std::pair{DrvInit_routine.address, &DrvInit},
+                                     {DrvFinish_routine.address, &DrvFinish},
+                                     {DrvCopySharedData_routine.address, &DrvCopySharedData}})
+            DriverThrough(address, real);
+    }
+    // The link's own set-up starts the driver again on its work area.
+    u32 CreateFresh(u32 mode) {
+        UnstartDriver();
+        return Create(mode);
+    }
     u32 Create(u32 mode) {
         Call(Ov1ExchangeCreate_routine, {mode});
         return Peek32(kHolder + kHolderWork);
@@ -23,7 +39,7 @@ TEST_F(Ov1ExchangeTest, CreateBuildsTheRecordLoadsTheIndicatorsAndSetsTheLinkUp)
     Put16(kConfig + kCfgChildSendSize, 16);
     Put16(kConfig + kCfgChildren, 1);
     Put16(kIconState, 0x0101);
-    const u32 work = Create(2);
+    const u32 work = CreateFresh(2);
     ASSERT_NE(work, 0u);
     bool found = false;
     for (const ov29services::Block& b : LiveBlocks()) {
@@ -47,6 +63,7 @@ TEST_F(Ov1ExchangeTest, CreateBuildsTheRecordLoadsTheIndicatorsAndSetsTheLinkUp)
     EXPECT_EQ(Peek32(kState + kLsWord12), 0u);
     EXPECT_EQ(Peek16(kState + kLsSharingMode), 1u);
     EXPECT_EQ(Count(DrvInit_routine.address), 1u);
+    EXPECT_TRUE(DriverStarted());
 }
 
 TEST_F(Ov1ExchangeTest, OpenInstallsTheHandlersAndOpensTheModuleInItsRole) {
@@ -126,7 +143,8 @@ TEST_F(Ov1ExchangeTest, DestroyEndsTheModuleAbortsTheLinkReleasesTheIndicatorsAn
     for (u32 role : {0u, 1u}) {
         SCOPED_TRACE(role);
         UseGameHeap();
-        const u32 work = Create(0);
+        const u32 work = CreateFresh(0);
+        DriverState(2); // running: it takes the abort's reset
         Call(Ov1ExchangeOpen_routine, {role});
         Call(Ov1LinkIconShow_routine, {10, 20, 2});
         ForgetCalls();
@@ -143,7 +161,17 @@ TEST_F(Ov1ExchangeTest, DestroyEndsTheModuleAbortsTheLinkReleasesTheIndicatorsAn
         EXPECT_EQ(Peek32(kHolder + kHolderWork), 0u);
         for (const ov29services::Block& b : LiveBlocks()) EXPECT_NE(b.address, work) << "the record is freed";
         EXPECT_EQ(Count(DrvFinish_routine.address), 0u) << "the aborting link is busy: its buffers stay";
+        EXPECT_TRUE(DriverStarted());
     }
+    // A driver still idle (state 0) refuses the reset: the link fails, so
+    // the shut-down ends the driver as well.
+    UseGameHeap();
+    CreateFresh(0);
+    Call(Ov1ExchangeOpen_routine, {0});
+    ForgetCalls();
+    Call(Ov1ExchangeDestroy_routine, {});
+    EXPECT_EQ(Count(DrvFinish_routine.address), 1u);
+    EXPECT_FALSE(DriverStarted());
 }
 
 TEST_F(Ov1ExchangeTest, ConnectShowsTheConnectingIconAndAsksTheLinkForTheRole) {
@@ -177,13 +205,12 @@ TEST_F(Ov1ExchangeTest, LinkStateAndReadinessFollowTheLinkAndTheDriversStateWord
     }
     struct Ready {
         u32 role, driver, ready;
-    } ready[] = {{0, 9, 1}, {0, 5, 0}, {1, 5, 1}, {1, 9, 0}, {2, 9, 0}, {2, 5, 0}, {0, 0x10009, 0}};
+    } ready[] = {{0, 9, 1}, {0, 5, 0}, {1, 5, 1}, {1, 9, 0}, {2, 9, 0}, {2, 5, 0}, {0, 10, 0}, {1, 0, 0}};
     for (const Ready& c : ready) {
         SCOPED_TRACE(testing::Message() << c.role << " " << c.driver);
         LiveWork(c.role);
-        driverState = c.driver;
-        EXPECT_EQ(Call(Ov1ExchangeLinkReady_routine, {}).r0, c.driver == 0x10009 ? 1u : c.ready)
-            << "the state word is a halfword";
+        DriverState(c.driver);
+        EXPECT_EQ(Call(Ov1ExchangeLinkReady_routine, {}).r0, c.ready);
     }
 }
 
@@ -199,7 +226,7 @@ TEST_F(Ov1ExchangeTest, ReadyTickStartsTheCountdownOnceAndReadyCheckAnswersWithi
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.latch << " " << static_cast<fen::s32>(c.countdown) << " " << c.driver);
         LiveWork(0);
-        driverState = c.driver;
+        DriverState(c.driver);
         Put8(kWork + kXwReadyLatch, c.latch);
         Plant32(kWork + kXwCountdown, c.countdown);
         Call(Ov1ExchangeReadyTick_routine, {});

@@ -1,8 +1,9 @@
 // The information process on the real heap: its start against a taken or
 // refused request, its answer handling frame by frame and its exit. Its two
 // windows are the window module's kind-H windows, its answer menu the real
-// menu A chosen by keys, all run by the window manager's frames; the game's
-// queries and overlay 0's routines are doubled by their contracts.
+// menu A chosen by keys, all run by the window manager's frames; overlay 0's
+// release is the real one; the game's queries and overlay 0's start-up and
+// check are doubled by their contracts.
 #include <map>
 
 #include "game/overlays/ov01/tests/window_screens_fixture.h"
@@ -14,6 +15,9 @@ using namespace ov01test;
 constexpr u32 kBlockVar = kStatics + 0x50, kDescriptor = 0x02372300, kVeneer2 = 0x02371200, kVeneerW = 0x02371300,
               kInfoDraw = 0x02371400;
 constexpr u32 kOvl0CheckRoutine = 0x022BCCF4;
+// Overlay 0's counted start-up record (Ovl0State: the count at +8, the work
+// area at +16) behind its release's literal word.
+constexpr u32 kOvl0State = kStatics + 0x4C00, kOvl0Count = 8, kOvl0WorkArea = 16;
 // The templates and answer lists behind the literal words (answer values 0 to
 // 3, one a row).
 constexpr u32 kInfoTemplate = kStatics + 0x4A00, kQuestionTemplate = kStatics + 0x4A20,
@@ -50,9 +54,15 @@ protected:
                               SaveModeCheckD_routine.address, SaveMode1Check_routine.address};
         for (u32 i = 0; i < 6; i++) Fake(status[i], [this, i](u32*) { return statusBytes[i]; });
         Returns(GlobalWord0Get_routine.address, 2);
+        // Overlay 0's start-up takes a 0x40000-byte work area (more than the
+        // test heap holds) and starts its glue: doubled. Its release is the
+        // real one, on the record a start leaves.
         Returns(Ovl0StartUp_routine.address, 0x33);
         Returns(kOvl0CheckRoutine, 0x1FF);
-        Spy(Ovl0ReleaseBlocks_routine.address);
+        PlantOverlaySignature(0);
+        Plant32(0x022BCC2C, kOvl0State);
+        Fill(kOvl0State, 40, 0);
+        RecompForgetLoadedOverlays();
         Fake(GameVarGetAt_routine.address, [this](u32*) { return element; });
         Fake(GameVar4AGet_routine.address, [this](u32*) { return current; });
         Fake(GameVar49WordGet_routine.address, [this](u32*) { return tableValue; });
@@ -97,10 +107,17 @@ protected:
         return {Peek8(Slot(id) + windows::kSlotX), Peek32(object + windows::kObjList + windows::kListItemCount),
                 static_cast<s32>(Call(MenuACursor_routine, {id}).r0)};
     }
-    // Frames of the process with `row` chosen in its menu until it leaves `state`.
-    void Answer(u32 row, u32 state) {
-        Choose(row);
+    // Frames of the process until it leaves `state`.
+    void UpdateWhile(u32 state) {
         FramesUntil([this] { return Update(); }, [this, state](u32) { return State() != state; });
+    }
+    // `row` chosen in the answer menu: the process waits for the choice
+    // (state 0), then for the menu to close (state 1).
+    void Answer(u32 row) {
+        Choose(row);
+        UpdateWhile(0);
+        ASSERT_EQ(State(), 1u);
+        UpdateWhile(1);
     }
     // A kind-H window as the information screen's icons are.
     u32 Icon() { return Call(WinKindHOpen_routine, {0, 0}).r0; }
@@ -121,6 +138,10 @@ TEST_F(Ov1InfoTest, ARefusedRequestPreparesNothing) {
 
 TEST_F(Ov1InfoTest, StartPreparesTheBlockAndAsksTheQuestionOfItsMode) {
     element = 10;
+    // Overlay 0 as its start leaves it: counted once, a work area taken.
+    const u32 area = Call(MemAlloc_routine, {0x100, 8}).r0;
+    Plant32(kOvl0State + kOvl0Count, 1);
+    Plant32(kOvl0State + kOvl0WorkArea, area);
     block = Start(1);
     ASSERT_TRUE(HeapHolds(block, kInfoWorkBytes, kScreenHeapKind));
     EXPECT_EQ(Bytes(block + kIwLines, 8), std::vector<u8>(8, 0)) << "zero-filled";
@@ -129,7 +150,10 @@ TEST_F(Ov1InfoTest, StartPreparesTheBlockAndAsksTheQuestionOfItsMode) {
     EXPECT_EQ(Bytes(block + kIwIcons, 13), std::vector<u8>(13, kNoWindow));
     EXPECT_EQ(R0s(Ovl0StartUp_routine.address), std::vector<u32>{2});
     EXPECT_EQ(R0s(kOvl0CheckRoutine), std::vector<u32>{0x33});
-    EXPECT_EQ(R0s(Ovl0ReleaseBlocks_routine.address), std::vector<u32>{1});
+    // The release is forced (r0 = 1): the count drops to 0 and the work area goes.
+    EXPECT_EQ((std::vector<u32>{Peek32(kOvl0State + kOvl0Count), Peek32(kOvl0State + kOvl0WorkArea)}),
+              (std::vector<u32>{0, 0}));
+    EXPECT_FALSE(HeapHolds(area, 0x100, 8));
     const auto var = CallsTo(GameVarGetAt_routine.address).at(0);
     EXPECT_EQ((std::vector<u32>{var.r0, var.r1, var.r2}), (std::vector<u32>{0, 50, 1}));
     EXPECT_EQ((std::vector<u32>{Peek32(block + kIwMode), Peek32(block + kIwElement), Peek32(block + kIwCurrentMode)}),
@@ -188,15 +212,21 @@ TEST_F(Ov1InfoTest, ModesZeroToTwoCloseEverythingAndPauseBeforeNotifying) {
     const u32 icon = Icon();
     Put8(block + kIwIcons + 3, icon);
     const u32 info = InfoWindow(), question = QuestionWindow(), menu = AnswerMenu();
-    // While the menu runs the process waits, the panel veneer run once.
+    // While the menu runs the process waits for the choice; the panel veneer
+    // runs once, when it is made.
     for (int i = 0; i < 3; i++) {
         EXPECT_EQ(Update(), 1u);
         Frame();
-        EXPECT_EQ(State(), 1u);
+        EXPECT_EQ(State(), 0u);
     }
+    EXPECT_TRUE(CallsTo(kVeneerW).empty());
+    Choose(2);
+    UpdateWhile(0);
+    EXPECT_EQ(State(), 1u);
     EXPECT_EQ(CallsTo(kVeneerW).size(), 1u);
+    EXPECT_TRUE(Open(menu)) << "the choice is read once the menu has closed";
     ForgetCalls();
-    Answer(2, 1);
+    UpdateWhile(1);
     EXPECT_EQ(Peek32(block + kIwAnswer), 2u);
     for (u32 id : {icon, question, info, menu}) EXPECT_FALSE(Open(id)) << id;
     EXPECT_EQ(Peek8(block + kIwInfoWindow), kNoWindow);
@@ -279,7 +309,10 @@ TEST_F(Ov1InfoTest, TheFollowUpQuestionComesAfterTenFrames) {
     ForgetCalls();
     Plant32(block + kIwCurrentMode, 10);
     Plant32(block + kIwState, 0);
-    Update();
+    EXPECT_EQ(Update(), 1u);
+    EXPECT_EQ(State(), 0u) << "no choice yet";
+    Choose(0);
+    UpdateWhile(0);
     EXPECT_EQ(CallsTo(kVeneerW).size(), 1u) << "mode 10 is not one of them";
     for (u32 mode : {3u, 4u, 5u}) {
         SCOPED_TRACE(mode);
@@ -289,10 +322,8 @@ TEST_F(Ov1InfoTest, TheFollowUpQuestionComesAfterTenFrames) {
         ForgetCalls();
         Plant32(block + kIwCurrentMode, mode);
         Plant32(block + kIwState, 0);
-        Update();
+        Answer(1);
         EXPECT_TRUE(CallsTo(kVeneerW).empty());
-        Frame();
-        Answer(1, 1);
         EXPECT_EQ(State(), 3u);
         EXPECT_TRUE(Open(InfoWindow()) && Open(QuestionWindow())) << "the windows stay";
     }

@@ -2,7 +2,9 @@
 // the driver builds them: each level's next step by the target, the host and
 // child starts, the scan's acceptance of a found host, the connect and
 // exchange events, the receive handler's arguments, and interrupts kept
-// masked for the whole body.
+// masked for the whole body. The steps run on the real driver (recorded in
+// order as they call it); a step's command is taken or refused by the
+// driver's state, as the ARM7 leaves it.
 #include "game/overlays/ov01/tests/link_fixture.h"
 
 namespace link_events_test {
@@ -17,18 +19,28 @@ const u32 kStart = DrvForwardB_routine.address, kStop = DrvCmdSend4_routine.addr
           kIndication = DrvSetIndicationCallback_routine.address, kMeasure = DrvCmdSend30_routine.address,
           kExchange = DrvCmdSend14Basic_routine.address, kSharing = DrvCmdSequenceA_routine.address;
 
+// The driver status field that lifts command 14's minimum buffer sizes.
+constexpr u32 kStatusSkipMinimum = 156;
+
 class Ov1LinkEventsTest : public LinkTest {
 protected:
     void SetUp() override {
         LinkTest::SetUp();
+        UseRealDriver(2);
+        WatchDriver();
         Handler(kEventHandler);
         Handler(kRecvHandler);
         Plant32(kState + kLsEventHandler, kEventHandler);
         Plant32(kState + kLsRecvHandler, kRecvHandler);
     }
-    // Runs a completion routine on `record` in (state, target); returns the
-    // driver calls it made, in order.
-    std::vector<u32> Complete(const fen::Routine& routine, u32 record, u32 state, u32 target) {
+    // Runs a completion routine on `record` in (state, target) with the
+    // driver restarted in `driver` (not started: every call refused);
+    // returns the driver calls it made, in order.
+    std::vector<u32> Complete(const fen::Routine& routine, u32 record, u32 state, u32 target, u32 driver = 2,
+                              bool started = true) {
+        RestartDriver(driver);
+        Put16(kDrvStatus + kStatusSkipMinimum, 1); // any 64-byte multiple is a buffer size
+        if (!started) UnstartDriver();
         ForgetCalls();
         SetLink(state, target);
         nds->arm9.CPSR &= ~0x80u;
@@ -38,6 +50,27 @@ protected:
                             kIndication, kMeasure, kExchange, kSharing});
     }
     using V = std::vector<u32>;
+    // A driver state in which the calls come out as `calls`: where a reset
+    // follows a command, one that refuses (3) that command and takes the
+    // reset; otherwise one that takes the first command (commands 4 and 5 in
+    // state 1, 3 in state 0, 11 in 5, 14 in 7, the others in 2).
+    static u32 DriverFor(const V& calls) {
+        if (calls.size() >= 2 && calls.back() == kReset) {
+            const u32 refused = calls[calls.size() - 2];
+            if (refused == kParams || refused == kConnect) return 3;
+            if (refused == kScan) return 4;
+            return 2; // the host step (command 3), command 14, the sharing ring
+        }
+        for (u32 call : calls) {
+            if (call == kIndication) continue;
+            if (call == kStop || call == kUp) return 1;
+            if (call == kStart || call == kHostStep) return 0;
+            if (call == kScanEnd) return 5;
+            if (call == kExchange) return 7;
+            return 2;
+        }
+        return 2;
+    }
 };
 
 TEST_F(Ov1LinkEventsTest, IdleAndStoppedLevelsFailOrGoOnByTheTarget) {
@@ -64,7 +97,7 @@ TEST_F(Ov1LinkEventsTest, IdleAndStoppedLevelsFailOrGoOnByTheTarget) {
         Put16(kRequest + kReqAnnounceLength, 12);
         Plant32(kRequest + kReqJoinFilter, kJoinFilter);
         Plant32(kRequest + kReqHostRecord, 0x02361200);
-        EXPECT_EQ(Complete(c.routine, Event(c.result), kLinkBusy, c.target), c.calls);
+        EXPECT_EQ(Complete(c.routine, Event(c.result), kLinkBusy, c.target, DriverFor(c.calls)), c.calls);
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(Target(), c.target);
         if (&c.routine == &Ov1OnStopDone_routine && c.result == 0 && c.target >= 4) {
@@ -93,13 +126,15 @@ TEST_F(Ov1LinkEventsTest, StepUpMeasuresOnlyOnTheFirstHostStartAndStartsAChildBy
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "target " << c.target << " measure " << c.measure);
-        Returns(kIndication, c.indication);
-        allowedChannels = c.channels;
+        Allow(c.channels);
         Plant32(kState + kLsMeasure, c.measure);
         Plant32(kRequest + kReqHostRecord, c.hostRecord);
         Put16(kState + kLsMinMeasure, 7);
         Put16(kState + kLsChannel, 9);
-        EXPECT_EQ(Complete(Ov1OnStepUpDone_routine, Event(0), kLinkBusy, c.target), c.calls);
+        // A driver that is not started refuses the indication routine.
+        EXPECT_EQ(
+            Complete(Ov1OnStepUpDone_routine, Event(0), kLinkBusy, c.target, DriverFor(c.calls), c.indication == 0),
+            c.calls);
         EXPECT_EQ(State(), c.state);
         if (c.calls == V{kIndication, kMeasure}) {
             EXPECT_EQ(CallsTo(kMeasure).at(0).r3, 3u);
@@ -109,18 +144,19 @@ TEST_F(Ov1LinkEventsTest, StepUpMeasuresOnlyOnTheFirstHostStartAndStartsAChildBy
         }
     }
     // No allowed channel at all: asked twice, then channel 0 is measured.
-    allowedChannels = 0;
-    DoubleDriver();
-    allowedChannels = 0;
+    Allow(0);
     Plant32(kState + kLsMeasure, 1);
-    EXPECT_EQ(Complete(Ov1OnStepUpDone_routine, Event(0), kLinkBusy, 4), (V{kIndication, kMeasure}));
+    EXPECT_EQ(Complete(Ov1OnStepUpDone_routine, Event(0), kLinkBusy, 4, DriverFor(V{kIndication, kMeasure})),
+              (V{kIndication, kMeasure}));
     EXPECT_EQ(Count(DrvStatusWord_routine.address), 2u);
     EXPECT_EQ(CallsTo(kMeasure).at(0).r3, 0u);
     // A refused host parameter step resets towards stopped; a failed result fails.
-    Returns(kParams, 0);
-    EXPECT_EQ(Complete(Ov1OnStepUpDone_routine, Event(0), kLinkBusy, 4), (V{kIndication, kParams, kReset}));
+    Allow(0x1FFF);
+    Plant32(kState + kLsMeasure, 0);
+    EXPECT_EQ(Complete(Ov1OnStepUpDone_routine, Event(0), kLinkBusy, 4, DriverFor(V{kIndication, kParams, kReset})),
+              (V{kIndication, kParams, kReset}));
     EXPECT_EQ(Target(), kLinkStopped);
-    EXPECT_EQ(Complete(Ov1OnStepUpDone_routine, Event(1), kLinkBusy, 4), V{});
+    EXPECT_EQ(Complete(Ov1OnStepUpDone_routine, Event(1), kLinkBusy, 4, DriverFor(V{})), V{});
     EXPECT_EQ(State(), kLinkError);
 }
 
@@ -136,15 +172,16 @@ TEST_F(Ov1LinkEventsTest, ResetDoneClearsTheSlotTellsTheApplicationAndClimbsWith
         Put16(kState + kLsOwnSlot, 3);
         Plant32(kRequest + kReqHostRecord, c.hostRecord);
         const u32 record = Event(0);
-        EXPECT_EQ(Complete(Ov1OnResetDone_routine, record, kLinkBusy, c.target), c.calls);
+        EXPECT_EQ(Complete(Ov1OnResetDone_routine, record, kLinkBusy, c.target, DriverFor(c.calls)), c.calls);
         EXPECT_EQ(Peek16(kState + kLsOwnSlot), 0u);
         const auto told = CallsTo(kEventHandler);
         ASSERT_EQ(told.size(), 1u);
         EXPECT_EQ(told[0].r0, record);
     }
     Plant32(kState + kLsEventHandler, 0);
-    EXPECT_EQ(Complete(Ov1OnResetDone_routine, Event(0), kLinkBusy, 0), V{kDown}) << "no handler set";
-    EXPECT_EQ(Complete(Ov1OnResetDone_routine, Event(4), kLinkBusy, 0), V{});
+    EXPECT_EQ(Complete(Ov1OnResetDone_routine, Event(0), kLinkBusy, 0, DriverFor(V{kDown})), V{kDown})
+        << "no handler set";
+    EXPECT_EQ(Complete(Ov1OnResetDone_routine, Event(4), kLinkBusy, 0, DriverFor(V{})), V{});
     EXPECT_EQ(State(), kLinkError);
 }
 
@@ -161,20 +198,20 @@ TEST_F(Ov1LinkEventsTest, IndicationEightIsFatalAndOthersAreIgnored) {
 
 TEST_F(Ov1LinkEventsTest, HostParamsDoneStartsTheHostStepOrResetsAndKeepsItsErrorCode) {
     struct Case {
-        u32 result, target, hostStep;
+        u32 result, target;
         V calls;
         u32 targetAfter, error;
     } cases[] = {
-        {0, 4, 2, {kHostStep}, 4, 0}, {0, 4, 1, {kHostStep, kReset}, 0, 0},
-        {0, 0, 2, {kReset}, 0, 0},    {0, 1, 2, {kReset}, 1, 0},
-        {0, 5, 2, {kReset}, 5, 0},    {0, 3, 2, {}, 3, 0},
-        {6, 4, 2, {kReset}, 0, 6},
+        {0, 4, {kHostStep}, 4, 0}, {0, 4, {kHostStep, kReset}, 0, 0},
+        {0, 0, {kReset}, 0, 0},    {0, 1, {kReset}, 1, 0},
+        {0, 5, {kReset}, 5, 0},    {0, 3, {}, 3, 0},
+        {6, 4, {kReset}, 0, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " " << c.target);
         Plant32(kStatus + kStatusLastError, 0);
-        Returns(kHostStep, c.hostStep);
-        EXPECT_EQ(Complete(Ov1OnHostParamsDone_routine, Event(c.result), kLinkBusy, c.target), c.calls);
+        EXPECT_EQ(Complete(Ov1OnHostParamsDone_routine, Event(c.result), kLinkBusy, c.target, DriverFor(c.calls)),
+                  c.calls);
         if (!CallsTo(kHostStep).empty()) {
             EXPECT_EQ(CallsTo(kHostStep)[0].r0, Ov1OnHostEvent_routine.address);
         }
@@ -196,15 +233,17 @@ TEST_F(Ov1LinkEventsTest, HostEventsStartTheExchangeAndReportJoinsAndDepartures)
         SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " target " << c.target);
         Plant32(kStatus + kStatusDisconnect, 0);
         Put16(kState + kLsOwnSlot, 4);
-        EXPECT_EQ(Complete(Ov1OnHostEvent_routine, Event(c.result, 0, c.kind), kLinkBusy, c.target), c.calls);
+        EXPECT_EQ(
+            Complete(Ov1OnHostEvent_routine, Event(c.result, 0, c.kind), kLinkBusy, c.target, DriverFor(c.calls)),
+            c.calls);
         EXPECT_EQ(Count(kEventHandler), c.told);
         EXPECT_EQ(Peek32(kStatus + kStatusDisconnect), c.disconnect);
         if (c.kind == 0 && c.result == 0) {
             EXPECT_EQ(Peek16(kState + kLsOwnSlot), 0u);
         }
     }
-    Returns(kExchange, 0);
-    EXPECT_EQ(Complete(Ov1OnHostEvent_routine, Event(0), kLinkBusy, 4), (V{kExchange, kReset}));
+    EXPECT_EQ(Complete(Ov1OnHostEvent_routine, Event(0), kLinkBusy, 4, DriverFor(V{kExchange, kReset})),
+              (V{kExchange, kReset}));
     EXPECT_EQ(Target(), kLinkStopped);
 }
 
@@ -214,7 +253,8 @@ protected:
         Ov1LinkEventsTest::SetUp();
         Plant32(kConfig + kCfgGroupId, 0x00C0FFEE);
         Put16(kScanParamsAt + kSpChannel, 1);
-        allowedChannels = 1u << 0 | 1u << 5;
+        Plant32(kScanParamsAt + kSpResult, kScanResultAt);
+        Allow(1u << 0 | 1u << 5);
         Plant32(kState + kLsBrowse, kBrowse);
         Handler(kBrowse);
         // A host that passes every test.
@@ -259,7 +299,7 @@ TEST_F(Ov1ScanTest, JoiningAcceptsAHostOnlyWhenEveryTestAndTheJoinFilterPass) {
         if (c.width == 1) Put8(kScanResultAt + c.offset, c.value);
         if (c.width == 2) Put16(kScanResultAt + c.offset, c.value);
         if (c.width == 4) Plant32(kScanResultAt + c.offset, c.value);
-        EXPECT_EQ(Complete(Ov1OnScanEvent_routine, Event(0, 0, 5), kLinkBusy, kLinkChild),
+        EXPECT_EQ(Complete(Ov1OnScanEvent_routine, Event(0, 0, 5), kLinkBusy, kLinkChild, 5), // takes 10 and 11
                   c.accepted ? V{kScanEnd} : V{kScan});
         if (!c.accepted) {
             EXPECT_EQ(Peek16(kScanParamsAt + kSpChannel), 6u) << "on to the next allowed channel";
@@ -279,7 +319,8 @@ TEST_F(Ov1ScanTest, BrowsingHandsCheckedHostsToTheBrowseRoutineAndScansOn) {
         SCOPED_TRACE(passes);
         MakeBrowsable(passes);
         Plant32(kState + kLsScanMode, 0);
-        EXPECT_EQ(Complete(Ov1OnScanEvent_routine, Event(0, 0, 5), kLinkBusy, kLinkChild), V{kScan});
+        EXPECT_EQ(Complete(Ov1OnScanEvent_routine, Event(0, 0, 5), kLinkBusy, kLinkChild, DriverFor(V{kScan})),
+                  V{kScan});
         const auto browsed = CallsTo(kBrowse);
         ASSERT_EQ(browsed.size(), passes ? 1u : 0u);
         if (passes) {
@@ -288,7 +329,8 @@ TEST_F(Ov1ScanTest, BrowsingHandsCheckedHostsToTheBrowseRoutineAndScansOn) {
     }
     MakeBrowsable(true);
     Plant32(kState + kLsBrowse, 0);
-    EXPECT_EQ(Complete(Ov1OnScanEvent_routine, Event(0, 0, 5), kLinkBusy, kLinkChild), V{kScan}) << "no routine set";
+    EXPECT_EQ(Complete(Ov1OnScanEvent_routine, Event(0, 0, 5), kLinkBusy, kLinkChild, DriverFor(V{kScan})), V{kScan})
+        << "no routine set";
 }
 
 TEST_F(Ov1ScanTest, ScanEventsByTargetAndKind) {
@@ -306,15 +348,18 @@ TEST_F(Ov1ScanTest, ScanEventsByTargetAndKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " target " << c.target);
         Plant32(kRequest + kReqHostRecord, c.hostRecord);
-        EXPECT_EQ(Complete(Ov1OnScanEvent_routine, Event(c.result, 0, c.kind), kLinkBusy, c.target), c.calls);
+        EXPECT_EQ(
+            Complete(Ov1OnScanEvent_routine, Event(c.result, 0, c.kind), kLinkBusy, c.target, DriverFor(c.calls)),
+            c.calls);
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(Target(), c.targetAfter);
     }
-    allowedChannels = 0;
-    EXPECT_EQ(Complete(Ov1OnScanEvent_routine, Event(0, 0, 4), kLinkBusy, 5), V{}) << "no channel left";
-    Returns(kScan, 0);
-    allowedChannels = 1;
-    EXPECT_EQ(Complete(Ov1OnScanEvent_routine, Event(0, 0, 4), kLinkBusy, 5), (V{kScan, kReset}));
+    Allow(0);
+    EXPECT_EQ(Complete(Ov1OnScanEvent_routine, Event(0, 0, 4), kLinkBusy, 5, DriverFor(V{})), V{})
+        << "no channel left";
+    Allow(1);
+    EXPECT_EQ(Complete(Ov1OnScanEvent_routine, Event(0, 0, 4), kLinkBusy, 5, DriverFor(V{kScan, kReset})),
+              (V{kScan, kReset}));
     EXPECT_EQ(Target(), kLinkStopped);
 }
 
@@ -327,10 +372,11 @@ TEST_F(Ov1LinkEventsTest, ScanEndConnectsOrGoesWhereTheTargetIs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " " << c.target);
-        EXPECT_EQ(Complete(Ov1OnScanEndDone_routine, Event(c.result), kLinkBusy, c.target), c.calls);
+        EXPECT_EQ(Complete(Ov1OnScanEndDone_routine, Event(c.result), kLinkBusy, c.target, DriverFor(c.calls)),
+                  c.calls);
     }
-    Returns(kConnect, 3);
-    EXPECT_EQ(Complete(Ov1OnScanEndDone_routine, Event(0), kLinkBusy, 5), (V{kConnect, kReset}));
+    EXPECT_EQ(Complete(Ov1OnScanEndDone_routine, Event(0), kLinkBusy, 5, DriverFor(V{kConnect, kReset})),
+              (V{kConnect, kReset}));
     EXPECT_EQ(Target(), kLinkStopped);
 }
 
@@ -360,7 +406,9 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
         Plant32(kStatus + kStatusLastError, 0);
         Plant32(kStatus + kStatusDisconnect, 0);
         Put16(kState + kLsOwnSlot, 0);
-        EXPECT_EQ(Complete(Ov1OnConnectEvent_routine, Event(c.result, 0, c.kind, 3), c.state, c.target), c.calls);
+        EXPECT_EQ(
+            Complete(Ov1OnConnectEvent_routine, Event(c.result, 0, c.kind, 3), c.state, c.target, DriverFor(c.calls)),
+            c.calls);
         EXPECT_EQ(Target(), c.targetAfter);
         EXPECT_EQ(State(), c.stateAfter);
         EXPECT_EQ(Peek32(kStatus + kStatusLastError), c.error);
@@ -372,6 +420,15 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
 }
 
 TEST_F(Ov1LinkEventsTest, ExchangeEventStartsSharingWithTheMemberMaskAndRunsTheLink) {
+    // The sharing ring's start is doubled: it needs the ring's port routines
+    // and sends its first block through the data path, which this fixture
+    // does not lay out. Its contract: (ring area, port, station mask, record
+    // size, double buffering) -> 0 when started.
+    u32 ringAnswer = 0;
+    Fake(kSharing, [&](u32* r) {
+        EXPECT_EQ(r[1], kSharingPort);
+        return ringAnswer;
+    });
     struct Case {
         u32 children, mode, mask, flag;
     } cases[] = {
@@ -387,7 +444,8 @@ TEST_F(Ov1LinkEventsTest, ExchangeEventStartsSharingWithTheMemberMaskAndRunsTheL
         Put16(kConfig + kCfgChildren, c.children);
         Put16(kConfig + kCfgChildSendSize, 24);
         const u32 record = Event(0, 10);
-        EXPECT_EQ(Complete(Ov1OnExchangeEvent_routine, record, kLinkBusy, kLinkChild), V{kSharing});
+        EXPECT_EQ(Complete(Ov1OnExchangeEvent_routine, record, kLinkBusy, kLinkChild, DriverFor(V{kSharing})),
+                  V{kSharing});
         const fentest::Call share = CallsTo(kSharing).at(0);
         EXPECT_EQ(share.r0, kShare1At);
         EXPECT_EQ(share.r2, c.mask);
@@ -399,8 +457,11 @@ TEST_F(Ov1LinkEventsTest, ExchangeEventStartsSharingWithTheMemberMaskAndRunsTheL
         ASSERT_EQ(CallsTo(kEventHandler).size(), 1u);
         EXPECT_EQ(CallsTo(kEventHandler)[0].r0, record);
     }
-    Returns(kSharing, 1);
-    EXPECT_EQ(Complete(Ov1OnExchangeEvent_routine, Event(0, 10), kLinkBusy, kLinkHost), (V{kSharing, kReset}));
+    ringAnswer = 1;
+    Plant32(kState + kLsSharingOn, 0);
+    EXPECT_EQ(
+        Complete(Ov1OnExchangeEvent_routine, Event(0, 10), kLinkBusy, kLinkHost, DriverFor(V{kSharing, kReset})),
+        (V{kSharing, kReset}));
     EXPECT_EQ(Target(), kLinkStopped);
     EXPECT_EQ(Count(kEventHandler), 0u);
 }
@@ -419,7 +480,9 @@ TEST_F(Ov1LinkEventsTest, ExchangeEventToleratesSomeCodesAndIgnoresOtherKinds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.result << " kind " << c.kind << " target " << c.target);
         Plant32(kState + kLsSharing, 0);
-        EXPECT_EQ(Complete(Ov1OnExchangeEvent_routine, Event(c.result, c.kind), kLinkBusy, c.target), c.calls);
+        EXPECT_EQ(
+            Complete(Ov1OnExchangeEvent_routine, Event(c.result, c.kind), kLinkBusy, c.target, DriverFor(c.calls)),
+            c.calls);
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(Target(), c.targetAfter);
     }
@@ -430,9 +493,9 @@ TEST_F(Ov1LinkEventsTest, SendAndCommand33CompletionsTellTheApplication) {
     Complete(Ov1OnSendDone_routine, Event(9), kLinkHost, kLinkHost);
     EXPECT_EQ(Peek32(kState + kLsSendReady), 1u) << "even after a failed send";
     EXPECT_EQ(Count(kEventHandler), 1u);
-    EXPECT_EQ(Complete(Ov1OnCmd33Done_routine, Event(0), kLinkHost, kLinkHost), V{});
+    EXPECT_EQ(Complete(Ov1OnCmd33Done_routine, Event(0), kLinkHost, kLinkHost, DriverFor(V{})), V{});
     EXPECT_EQ(Count(kEventHandler), 1u);
-    EXPECT_EQ(Complete(Ov1OnCmd33Done_routine, Event(1), kLinkHost, kLinkHost), V{kReset});
+    EXPECT_EQ(Complete(Ov1OnCmd33Done_routine, Event(1), kLinkHost, kLinkHost, DriverFor(V{kReset})), V{kReset});
     EXPECT_EQ(Count(kEventHandler), 0u);
     EXPECT_EQ(Target(), kLinkStopped);
 }

@@ -1,7 +1,8 @@
 // The link indicators over the real animated-object routines (the resource
 // loaders and ObjRecSetup, which read the game's files, doubled by their
-// contracts): load, show, change, hide and release of the icon and the
-// figure, the link level and its icon, and the group id lookup.
+// contracts) and the real driver: load, show, change, hide and release of
+// the icon and the figure, the link level the driver reports and its icon,
+// and the group id lookup.
 #include "game/overlays/ov01/tests/exchange_fixture.h"
 
 namespace link_icon_test {
@@ -10,6 +11,15 @@ using namespace ov01exchange;
 
 class Ov1LinkIconTest : public ExchangeTest {
 protected:
+    void SetUp() override {
+        ExchangeTest::SetUp();
+        WithoutModuleDoubles();
+    }
+    // The driver linked (state 10) at `level`, as its status block holds it.
+    void LinkLevel(u32 level) {
+        DriverState(10);
+        Put16(kDrvStatus + ov00::kDstLinkLevel, level);
+    }
     u32 State(u32 state) { return Peek16(state); } // pending in the low byte, shown in the high
     std::vector<fentest::Call> Setups() { return CallsTo(ObjRecSetup_routine.address); }
 };
@@ -149,8 +159,8 @@ TEST_F(Ov1LinkIconTest, HideAndReleaseTakeTheObjectOffAndGiveTheGraphicsBack) {
 }
 
 TEST_F(Ov1LinkIconTest, LinkLevelKeepsOneToThreeAndTheIconFollowsItOncePollingIsOn) {
-    for (u32 level : {0u, 1u, 2u, 3u, 4u, 0xFFFFFFFFu}) {
-        linkLevel = level;
+    for (u32 level : {0u, 1u, 2u, 3u, 4u, 0xFFFFu}) {
+        LinkLevel(level);
         EXPECT_EQ(Call(Ov1LinkLevelGet_routine, {}).r0, level >= 1 && level <= 3 ? level : 0u) << level;
     }
     LiveWork(0);
@@ -159,7 +169,7 @@ TEST_F(Ov1LinkIconTest, LinkLevelKeepsOneToThreeAndTheIconFollowsItOncePollingIs
     Put16(kIconObject + kObjSeqB, 2);
     Put16(kFigureObject + kObjSeqA, 0);
     Put16(kFigureObject + kObjSeqB, 0);
-    linkLevel = 3;
+    LinkLevel(3);
     ForgetCalls();
     Call(Ov1LinkIconUpdate_routine, {});
     EXPECT_TRUE(Setups().empty()) << "polling off";
@@ -169,7 +179,7 @@ TEST_F(Ov1LinkIconTest, LinkLevelKeepsOneToThreeAndTheIconFollowsItOncePollingIs
     ASSERT_EQ(Setups().size(), 1u) << "the figure already stands at (0, 0)";
     EXPECT_EQ(Setups()[0].r0, kIconObject);
     EXPECT_EQ(Setups()[0].r1, 5u);
-    linkLevel = 0;
+    LinkLevel(0);
     Put16(kFigureObject + kObjSeqB, 4);
     ForgetCalls();
     Call(Ov1LinkIconUpdate_routine, {});

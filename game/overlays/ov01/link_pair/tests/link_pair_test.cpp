@@ -1,7 +1,9 @@
 // The pair answer sent through the real exchange message entry on a running
-// exchange record, with the block-transfer module's copying send recorded
-// (what goes out, when the pair is adopted, when a refusal is noted), the
-// block release on the real heap, and the larger pair value.
+// exchange record and overlay 0's real copying send, read back from the
+// block-transfer module's queue (what goes out, when the pair is adopted,
+// when a refusal is noted), the block release on the real heap, and the
+// larger pair value.
+#include "game/overlays/ov00/peerxfer/iso.h"
 #include "game/overlays/ov01/tests/front_fixture.h"
 
 namespace link_pair_test {
@@ -11,6 +13,11 @@ using namespace ov01fronttest;
 constexpr u32 kReceived = 0x02212000;
 // The exchange's holder and its running work record; the send's completion routine.
 constexpr u32 kHolder = 0x02362000, kWork = 0x02362100, kTargetMask = 0x0006;
+// The block-transfer module (its state at +332) behind the copying send's
+// literal words; a request already at the head of its queue, so that new
+// ones wait behind it; four free requests.
+constexpr u32 kIsoModule = 0x02215000, kIsoState = kIsoModule + ov00::iso::kMbState, kHead = 0x02216000,
+              kFree = 0x02216100, kFreeCount = 4, kRequestStride = 0x100;
 
 class Ov1LinkPairTest : public FrontLayerTest {
 protected:
@@ -24,20 +31,48 @@ protected:
         Put8(kWork + kXwRunning, 1);
         Put16(kWork + kXwTargetMask, kTargetMask);
         Plant32(kMessageIsoPool, Ov1ExchangeOnIsoResult_routine.address);
-        // IsoSendCopy (peer mask, bytes, count, completion) -> nonzero queued: the
-        // message's kind byte (slot + 1), then its payload.
-        Fake(IsoSendCopy_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kTargetMask);
-            EXPECT_EQ(r[3], Ov1ExchangeOnIsoResult_routine.address);
-            EXPECT_GE(r[2], 1u);
-            EXPECT_LE(r[2], 9u);
-            const std::vector<u8> bytes = Bytes(r[1], r[2] >= 1 && r[2] <= 9 ? r[2] : 0);
-            if (bytes.empty()) return accept;
-            types.push_back(bytes[0] - 1u);
-            sent.push_back(std::vector<u8>(bytes.begin() + 1, bytes.end()));
-            return accept;
-        });
+        PlantOverlaySignature(0);
+        Plant32(0x022C3244, kIsoModule);
+        Plant32(0x022C3248, kIsoState);
+        ResetQueue();
+        RecompForgetLoadedOverlays();
     }
+    // The head request alone in the queue; the free list full, or empty
+    // when the module has no request to spare.
+    void ResetQueue(bool spare = true) {
+        using namespace ov00::iso;
+        Fill(kIsoModule, 0x400, 0);
+        Fill(kHead, 0x100 + kFreeCount * kRequestStride, 0);
+        Plant32(kIsoState + kSQueue, kHead);
+        for (u32 i = 0; i < kFreeCount; i++)
+            Plant32(kFree + kRequestStride * i + kQLink, i + 1 < kFreeCount ? kFree + kRequestStride * (i + 1) : 0);
+        Plant32(kIsoState + kSFree, spare ? kFree : 0);
+    }
+    // The messages queued behind the head: each a message request to the
+    // exchange's peers with its completion routine, its payload the
+    // message's kind byte (slot + 1), then the message.
+    struct Queued {
+        std::vector<u32> kinds;
+        std::vector<std::vector<u8>> messages;
+    };
+    Queued Queue() {
+        using namespace ov00::iso;
+        Queued out;
+        for (u32 q = Peek32(kHead + kQLink); q != 0 && out.kinds.size() < kFreeCount; q = Peek32(q + kQLink)) {
+            EXPECT_EQ(Peek32(q + kQKind), kKindMessage);
+            EXPECT_EQ(Peek16(q + kQMask), kTargetMask);
+            EXPECT_EQ(Peek32(q + kQCallback), Ov1ExchangeOnIsoResult_routine.address);
+            const u32 length = Peek8(q + kQPayloadLength);
+            EXPECT_GE(length, 1u);
+            EXPECT_LE(length, 9u);
+            const std::vector<u8> bytes = Bytes(q + kQPayload, length >= 1 && length <= 9 ? length : 0);
+            if (bytes.empty()) continue;
+            out.kinds.push_back(bytes[0] - 1u);
+            out.messages.push_back(std::vector<u8>(bytes.begin() + 1, bytes.end()));
+        }
+        return out;
+    }
+    std::vector<std::vector<u8>> Sent() { return Queue().messages; }
     void Pair(u32 x, u32 y, u32 acknowledged) {
         Plant32(kLink + kLwPairX, x);
         Plant32(kLink + kLwPairY, y);
@@ -49,22 +84,19 @@ protected:
         PlantBytes(kReceived, record);
         Call(Ov1LinkPairSend_routine, {0xDEAD, kReceived});
     }
-    std::vector<std::vector<u8>> sent;
-    std::vector<u32> types;
-    u32 accept = 1;
 };
 
 TEST_F(Ov1LinkPairTest, AMirroredPairIsConfirmedOnce) {
     Pair(5, 9, 0);
     Answer({9, 5, 0});
-    EXPECT_EQ(sent, (std::vector<std::vector<u8>>{{5, 9, 1}}));
-    EXPECT_EQ(types, (std::vector<u32>{0}));
+    EXPECT_EQ(Sent(), (std::vector<std::vector<u8>>{{5, 9, 1}}));
+    EXPECT_EQ(Queue().kinds, (std::vector<u32>{0}));
     EXPECT_EQ(Peek8(kLink + kLwAcknowledged), 1u);
     EXPECT_EQ(Peek32(kLink + kLwPairY), 9u);
     EXPECT_EQ(Peek32(kLinkHandle + kHandleLinkWord8), 0xAAAAu) << "a confirmation keeps the handle word";
     Answer({9, 5, 0});
     Answer({9, 5, 1});
-    EXPECT_EQ(sent.size(), 1u) << "the confirmation goes out once";
+    EXPECT_EQ(Sent().size(), 1u) << "the confirmation goes out once";
     EXPECT_EQ(Peek32(kLink + kLwRefusal), 0u);
 }
 
@@ -83,10 +115,10 @@ TEST_F(Ov1LinkPairTest, AnotherPairIsAdoptedAndTheOldPairProposed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sent.clear();
+        ResetQueue();
         Pair(c.x, c.y, 0);
         Answer(c.received);
-        EXPECT_EQ(sent, (std::vector<std::vector<u8>>{c.message}));
+        EXPECT_EQ(Sent(), (std::vector<std::vector<u8>>{c.message}));
         EXPECT_EQ(Peek32(kLink + kLwPairY), c.newY);
         EXPECT_EQ(Peek32(kLink + kLwPairX), c.x);
         EXPECT_EQ(Peek32(kLinkHandle + kHandleLinkWord8), 0u);
@@ -95,7 +127,6 @@ TEST_F(Ov1LinkPairTest, AnotherPairIsAdoptedAndTheOldPairProposed) {
 }
 
 TEST_F(Ov1LinkPairTest, ARefusedMessageIsNotedExceptAfterAConfirmationOfAConfirmation) {
-    accept = 0;
     struct Case {
         const char* name;
         u32 acknowledged;
@@ -109,9 +140,11 @@ TEST_F(Ov1LinkPairTest, ARefusedMessageIsNotedExceptAfterAConfirmationOfAConfirm
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ResetQueue(false); // no request to spare: the send is refused
         Pair(5, 9, c.acknowledged);
         Answer(c.received);
         EXPECT_EQ(Peek32(kLink + kLwRefusal), c.refusal);
+        EXPECT_TRUE(Sent().empty());
     }
 }
 
@@ -119,7 +152,7 @@ TEST_F(Ov1LinkPairTest, AnExchangeThatIsNotRunningRefusesTheProposal) {
     Put8(kWork + kXwRunning, 0);
     Pair(5, 9, 0);
     Answer({7, 5, 0});
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(Sent().empty());
     EXPECT_EQ(Peek32(kLink + kLwRefusal), 10u);
     EXPECT_EQ(Peek32(kLink + kLwPairY), 7u) << "the other pair is adopted all the same";
 }

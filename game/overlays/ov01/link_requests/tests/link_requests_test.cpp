@@ -1,25 +1,64 @@
 // The target-state requests cell by cell, the driver steps with their
 // accepted answers and error marking, the exchange start, and the sends with
-// their size limit and the one-outstanding-send rule.
+// their size limit and the one-outstanding-send rule. The driver is the real
+// one with the scripted ARM7: a step's command is taken in the driver states
+// that allow it and refused (3) in the others.
 #include "game/overlays/ov01/tests/link_fixture.h"
 
 namespace link_requests_test {
 namespace {
 using namespace ov01link;
 
-class Ov1LinkRequestsTest : public LinkTest {};
+// A driver command a step sends: a driver state that takes it and one that
+// refuses it, and the completion routine the step registers.
+struct Command {
+    u32 number, takes, refuses, completion;
+};
+const Command kStart{3, 0, 1, 0}, kStop{4, 1, 2, 0}, kUp{5, 1, 2, 0}, kReset{1, 2, 1, 0};
 
-// What a request does in one state: the step's driver routine (0 = none),
-// and whether the target is written.
+class Ov1LinkRequestsTest : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        UseRealDriver(2);
+    }
+    // Blocks the driver takes: a host block without user data, period 200 on
+    // channel 3; a scan block over the scan result buffer, channel 3, time 33;
+    // a scan result of 32 halfwords.
+    void PlantStepBlocks() {
+        Fill(kHostParamsAt, 64, 0);
+        Put16(kHostParamsAt + 24, 200);
+        Put16(kHostParamsAt + 50, 3);
+        Fill(kScanParamsAt, 32, 0);
+        Plant32(kScanParamsAt + kSpResult, kScanResultAt);
+        Put16(kScanParamsAt + kSpChannel, 3);
+        Put16(kScanParamsAt + kSpMacValue, 33);
+        Put16(kScanResultAt, 32);
+    }
+    // The command sent since the last look, or ~0 when none was.
+    u32 SentCommand() {
+        const std::vector<u32> blocks = Arm7Received();
+        EXPECT_LE(blocks.size(), 1u);
+        return blocks.empty() ? ~0u : Peek16(blocks[0] + ov00::kDrCommand);
+    }
+};
+
+// What a request does in one state: the step's command (0 = none), and
+// whether the target is written.
 struct Cell {
-    u32 driver;
+    u32 command;
     bool target;
 };
 constexpr Cell kNothing{0, false}, kTargetOnly{0, true};
 
 TEST_F(Ov1LinkRequestsTest, EachRequestActsOnlyInTheCellsOfItsRow) {
-    const u32 start = DrvForwardB_routine.address, stop = DrvCmdSend4_routine.address,
-              up = DrvCmdSend5_routine.address, reset = DrvCmdSend1_routine.address;
+    const u32 start = kStart.number, stop = kStop.number, up = kUp.number, reset = kReset.number;
+    const std::map<u32, std::pair<Command, u32>> commands = {
+        {start, {kStart, Ov1OnStartDone_routine.address}},
+        {stop, {kStop, Ov1OnStopDone_routine.address}},
+        {up, {kUp, Ov1OnStepUpDone_routine.address}},
+        {reset, {kReset, Ov1OnResetDone_routine.address}},
+    };
     struct Row {
         const fen::Routine& request;
         u32 target;
@@ -40,22 +79,25 @@ TEST_F(Ov1LinkRequestsTest, EachRequestActsOnlyInTheCellsOfItsRow) {
     };
     for (const Row& row : rows) {
         for (u32 state = 0; state < 7; state++) {
-            for (u32 accepted : {2u, 9u}) {
+            for (bool accepted : {true, false}) {
                 const Cell& cell = row.cells[state];
-                if (cell.driver == 0 && accepted != 2) continue;
+                if (cell.command == 0 && !accepted) continue;
                 SCOPED_TRACE(testing::Message() << std::hex << row.request.address << std::dec << " in state "
-                                                << state << " driver " << accepted);
-                ForgetCalls();
+                                                << state << (accepted ? " taken" : " refused"));
+                if (cell.command != 0) {
+                    const Command& command = commands.at(cell.command).first;
+                    RestartDriver(accepted ? command.takes : command.refuses);
+                }
                 SetLink(state, 0x77);
-                for (u32 d : {start, stop, up, reset}) Returns(d, accepted);
                 const u32 r0 = Call(row.request, {0x02361100, 5}).r0;
-                const auto calls = DriverCalls({start, stop, up, reset});
-                if (cell.driver != 0) {
-                    ASSERT_EQ(calls, std::vector<u32>{cell.driver});
-                    EXPECT_EQ(r0, accepted == 2 ? 1u : 0u) << "the step's result";
-                    EXPECT_EQ(State(), accepted == 2 ? kLinkBusy : kLinkError);
+                const u32 sent = SentCommand();
+                if (cell.command != 0) {
+                    EXPECT_EQ(sent, accepted ? cell.command : ~0u);
+                    if (accepted) EXPECT_EQ(DriverCallback(cell.command), commands.at(cell.command).second);
+                    EXPECT_EQ(r0, accepted ? 1u : 0u) << "the step's result";
+                    EXPECT_EQ(State(), accepted ? kLinkBusy : kLinkError);
                 } else {
-                    EXPECT_TRUE(calls.empty());
+                    EXPECT_EQ(sent, ~0u);
                     EXPECT_EQ(State(), state);
                 }
                 EXPECT_EQ(Target(), cell.target ? row.target : 0x77u);
@@ -69,6 +111,7 @@ TEST_F(Ov1LinkRequestsTest, HostAndChildRequestsKeepTheirDataInEveryState) {
         SCOPED_TRACE(state);
         Fill(kRequest, 0x18, 0xCC);
         Plant32(kState + kLsStamp, 0);
+        Plant32(kSerialCell, 0x5677); // the driver's serial: the next is 0x5678
         SetLink(state, 1);
         Call(Ov1LinkRequestHost_routine, {0x02361100, 0x10024});
         EXPECT_EQ(Peek32(kRequest + kReqHostRecord), 0u);
@@ -85,110 +128,148 @@ TEST_F(Ov1LinkRequestsTest, HostAndChildRequestsKeepTheirDataInEveryState) {
 
 TEST_F(Ov1LinkRequestsTest, AbortForcesCommandOneFromEveryStateAndLeavesTargetStopped) {
     for (u32 state = 0; state < 6; state++) {
-        for (u32 answer : {2u, 5u}) {
-            SCOPED_TRACE(testing::Message() << state << " " << answer);
-            ForgetCalls();
+        for (bool taken : {true, false}) {
+            SCOPED_TRACE(testing::Message() << state << (taken ? " taken" : " refused"));
+            RestartDriver(taken ? kReset.takes : kReset.refuses);
             SetLink(state, 4);
-            Returns(DrvCmdSend1_routine.address, answer);
             Call(Ov1LinkAbort_routine, {});
-            EXPECT_EQ(Count(DrvCmdSend1_routine.address), 1u) << "only the abort's own reset";
-            EXPECT_EQ(State(), answer == 2 ? kLinkBusy : kLinkError);
+            EXPECT_EQ(SentCommand(), taken ? 1u : ~0u) << "only the abort's own reset";
+            if (taken) EXPECT_EQ(DriverCallback(1), Ov1OnResetDone_routine.address);
+            EXPECT_EQ(State(), taken ? kLinkBusy : kLinkError);
             EXPECT_EQ(Target(), kLinkStopped);
         }
     }
 }
 
 TEST_F(Ov1LinkRequestsTest, StepsReportTheirDriversAnswerAndOnlyTheMarkingOnesFail) {
+    // The indication routine is no command: the driver takes it while
+    // started (command ~0 below) and refuses it once finished.
     struct Step {
         const fen::Routine& step;
-        u32 driver, accepted;
+        Command command;
         bool marks;
     } steps[] = {
-        {Ov1StepStart_routine, DrvForwardB_routine.address, 2, true},
-        {Ov1StepStop_routine, DrvCmdSend4_routine.address, 2, true},
-        {Ov1StepUp_routine, DrvCmdSend5_routine.address, 2, true},
-        {Ov1StepDown_routine, DrvCmdSend6_routine.address, 2, true},
-        {Ov1StepIndication_routine, DrvSetIndicationCallback_routine.address, 0, true},
-        {Ov1StepHostParams_routine, DrvCmdSend7_routine.address, 2, false},
-        {Ov1StepScan_routine, DrvCmdSend10_routine.address, 2, false},
-        {Ov1StepScanEnd_routine, DrvCmdSend11_routine.address, 2, false},
-        {Ov1StepConnect_routine, DrvCmdSend12_routine.address, 2, false},
-        {Ov1StepCmd33_routine, DrvCmdSend33_routine.address, 2, false},
+        {Ov1StepStart_routine, {3, 0, 1, Ov1OnStartDone_routine.address}, true},
+        {Ov1StepStop_routine, {4, 1, 2, Ov1OnStopDone_routine.address}, true},
+        {Ov1StepUp_routine, {5, 1, 2, Ov1OnStepUpDone_routine.address}, true},
+        {Ov1StepDown_routine, {6, 2, 1, Ov1OnStepDownDone_routine.address}, true},
+        {Ov1StepIndication_routine, {~0u, 2, 2, 0}, true},
+        {Ov1StepHostParams_routine, {7, 2, 1, Ov1OnHostParamsDone_routine.address}, false},
+        {Ov1StepScan_routine, {10, 2, 1, Ov1OnScanEvent_routine.address}, false},
+        {Ov1StepScanEnd_routine, {11, 5, 2, Ov1OnScanEndDone_routine.address}, false},
+        {Ov1StepConnect_routine, {12, 2, 1, Ov1OnConnectEvent_routine.address}, false},
+        {Ov1StepCmd33_routine, {33, 7, 2, Ov1OnCmd33Done_routine.address}, false},
     };
+    PlantStepBlocks();
     for (const Step& s : steps) {
-        for (u32 answer : {s.accepted, s.accepted ^ 2u, 1u}) {
-            SCOPED_TRACE(testing::Message() << std::hex << s.step.address << std::dec << " answer " << answer);
-            ForgetCalls();
+        for (bool taken : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << std::hex << s.step.address << std::dec << (taken ? " taken" : " refused"));
+            RestartDriver(taken ? s.command.takes : s.command.refuses);
+            const bool indication = s.command.number == ~0u;
+            const u32 interfaceIndication = kDrvStaging + ov00::kDsIndicationCb;
+            if (indication) {
+                Plant32(interfaceIndication, 0);
+                if (!taken) UnstartDriver();
+            }
             SetLink(kLinkBusy, 4);
             Plant32(kState + kLsMeasure, 0);
-            const auto before = CallsTo(s.driver).size();
-            Fake(s.driver, [&, answer](u32*) { return answer; });
+            if (&s.step == &Ov1StepUp_routine)
+                DriverThrough(DrvCmdSend5_routine.address, &DrvCmdSend5, [this](u32*) {
+                    EXPECT_EQ(Peek32(kState + kLsMeasure), 1u) << "set before the command";
+                });
             const u32 r0 = Call(s.step, {0}).r0;
-            EXPECT_EQ(CallsTo(s.driver).size(), before + 1);
-            const bool ok = answer == s.accepted;
-            EXPECT_EQ(r0, ok ? 1u : 0u);
-            EXPECT_EQ(State(), !ok && s.marks ? kLinkError : kLinkBusy);
-            if (&s.step == &Ov1StepUp_routine) {
-                EXPECT_EQ(Peek32(kState + kLsMeasure), 1u) << "set before the command";
+            EXPECT_EQ(r0, taken ? 1u : 0u);
+            EXPECT_EQ(State(), !taken && s.marks ? kLinkError : kLinkBusy);
+            if (indication) {
+                EXPECT_EQ(Peek32(interfaceIndication), taken ? Ov1OnIndication_routine.address : 0u);
+                continue;
             }
+            EXPECT_EQ(SentCommand(), taken ? s.command.number : ~0u);
+            if (taken) EXPECT_EQ(DriverCallback(s.command.number), s.command.completion);
         }
     }
 }
 
 TEST_F(Ov1LinkRequestsTest, StepsHandTheDriverTheirBlocksAndTheHostRecordOrTheScanFind) {
-    DoubleDriver();
+    PlantStepBlocks();
+    // Command 7 carries the host parameter block.
     Call(Ov1StepHostParams_routine, {});
-    EXPECT_EQ(CallsTo(DrvCmdSend7_routine.address).at(0).r1, kHostParamsAt);
+    Sent sent = SentOne();
+    EXPECT_EQ(sent.command, 7u);
+    EXPECT_EQ(RequestWords(sent.block, 1), std::vector<u32>{kHostParamsAt});
+    // Command 10's image: the scan block's channel, result buffer and time.
     Call(Ov1StepScan_routine, {});
-    EXPECT_EQ(CallsTo(DrvCmdSend10_routine.address).at(0).r1, kScanParamsAt);
+    sent = SentOne();
+    EXPECT_EQ(sent.command, 10u);
+    EXPECT_EQ((std::vector<u32>{Peek16(sent.block + 2), Peek32(sent.block + 4), Peek16(sent.block + 8)}),
+              (std::vector<u32>{3, kScanResultAt, 33}));
+    // Command 33 carries the caller's r0.
+    RestartDriver(7);
     Call(Ov1StepCmd33_routine, {0x4321});
-    EXPECT_EQ(CallsTo(DrvCmdSend33_routine.address).at(0).r1, 0x4321u) << "the caller's r0";
-    Plant32(kRequest + kReqHostRecord, 0);
-    Call(Ov1StepConnect_routine, {});
-    Plant32(kRequest + kReqHostRecord, 0x02361200);
-    Call(Ov1StepConnect_routine, {});
-    const auto connects = CallsTo(DrvCmdSend12_routine.address);
-    ASSERT_EQ(connects.size(), 2u);
-    EXPECT_EQ(connects[0].r1, kScanResultAt);
-    EXPECT_EQ(connects[1].r1, 0x02361200u);
+    sent = SentOne();
+    EXPECT_EQ(sent.command, 33u);
+    EXPECT_EQ(RequestWords(sent.block, 1), std::vector<u32>{0x4321});
+    // Command 12 joins the scan's find, or the host record when there is one.
+    RestartDriver(2);
+    for (u32 record : {0u, 0x02361200u}) {
+        Plant32(kRequest + kReqHostRecord, record);
+        Put16(0x02361200, 32);
+        Call(Ov1StepConnect_routine, {});
+        sent = SentOne();
+        EXPECT_EQ(sent.command, 12u);
+        EXPECT_EQ(Peek32(sent.block + 4), record != 0 ? record : kScanResultAt);
+    }
 }
 
 TEST_F(Ov1LinkRequestsTest, ExchangeSetsThePortRoutineWithoutSharingAndStartsOverTheBuffers) {
+    // The port routine is refused (3) by a driver that is not started;
+    // command 14 is taken in driver state 7 and refused (3) in state 2.
     struct Case {
-        u32 sharing, port, sequence, result;
+        u32 sharing;
         bool started;
+        u32 driverState, result;
+        bool sent;
     } cases[] = {
-        {0, 0, 2, 1, true}, {0, 3, 2, 0, false}, {1, 3, 2, 1, true}, {0, 0, 4, 0, true}, {1, 0, 0, 0, true},
+        {0, true, 7, 1, true}, {0, false, 7, 0, false}, {1, false, 7, 0, false},
+        {1, true, 7, 1, true}, {0, true, 2, 0, false},  {1, true, 2, 0, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.sharing << " " << c.port << " " << c.sequence);
-        ForgetCalls();
+        SCOPED_TRACE(testing::Message() << "sharing " << c.sharing << (c.started ? " started" : "") << " driver "
+                                        << c.driverState);
+        RestartDriver(c.driverState);
+        if (!c.started) UnstartDriver();
+        const u32 ports = kDrvStaging + ov00::kDsPortCallbacks;
+        Plant32(ports + 4 * kLinkPort, 0);
+        Plant32(kDrvStaging + ov00::kDsPortArgs + 4 * kLinkPort, 0x77);
         Plant32(kState + kLsSharing, c.sharing);
         Plant32(kState + kLsRecvSize, 0x30280);
         Plant32(kState + kLsSendSize, 0x100A0);
-        Returns(DrvSetPortCallback_routine.address, c.port);
-        Returns(DrvCmdSend14Basic_routine.address, c.sequence);
+        SetLink(kLinkBusy, kLinkHost);
         EXPECT_EQ(Call(Ov1StepExchange_routine, {}).r0, c.result);
-        const auto port = CallsTo(DrvSetPortCallback_routine.address);
-        ASSERT_EQ(port.size(), c.sharing ? 0u : 1u);
-        if (!port.empty()) {
-            EXPECT_EQ(port[0].r0, kLinkPort);
-            EXPECT_EQ(port[0].r1, Ov1OnReceive_routine.address);
-            EXPECT_EQ(port[0].r2, 0u);
-        }
-        const auto seq = CallsTo(DrvCmdSend14Basic_routine.address);
-        ASSERT_EQ(seq.size(), c.started ? 1u : 0u);
-        if (!seq.empty()) {
-            EXPECT_EQ(seq[0].r0, Ov1OnExchangeEvent_routine.address);
-            EXPECT_EQ(seq[0].r1, kRecvBufAt);
-            EXPECT_EQ(seq[0].r2, 0x0280u) << "the low 16 bits of the receive size";
-            EXPECT_EQ(seq[0].r3, kSendBufAt);
-            EXPECT_EQ(seq[0].stack[0], 0x00A0u) << "the low 16 bits of the send size";
-            EXPECT_EQ(seq[0].stack[1], 1u);
+        // Without sharing the receive routine is the port's, with argument 0.
+        const bool portSet = c.sharing == 0 && c.started;
+        EXPECT_EQ(Peek32(ports + 4 * kLinkPort), portSet ? Ov1OnReceive_routine.address : 0u);
+        EXPECT_EQ(Peek32(kDrvStaging + ov00::kDsPortArgs + 4 * kLinkPort), portSet ? 0u : 0x77u);
+        // Command 14: receive buffer, half the receive size, send buffer, send size.
+        const std::vector<u32> blocks = Arm7Received();
+        ASSERT_EQ(blocks.size(), c.sent ? 1u : 0u);
+        if (c.sent) {
+            EXPECT_EQ(Peek16(blocks[0] + ov00::kDrCommand), 14u);
+            EXPECT_EQ(DriverCallback(14), Ov1OnExchangeEvent_routine.address);
+            EXPECT_EQ((std::vector<u32>{Peek32(blocks[0] + 4), Peek32(blocks[0] + 8), Peek32(blocks[0] + 12),
+                                        Peek32(blocks[0] + 16)}),
+                      (std::vector<u32>{kRecvBufAt, 0x0280 / 2, kSendBufAt, 0x00A0}))
+                << "the low 16 bits of the sizes";
         }
     }
 }
 
+// The data send stays doubled: overlay 1 hands DrvCmdSendData a context word
+// in r0 and its completion routine as the first stack word, where the
+// driver's own interface takes the completion routine in r0 and a station
+// bitmap on the stack; the two descriptions disagree, so the double checks
+// overlay 1's and the conflict is open.
 TEST_F(Ov1LinkRequestsTest, SendsKeepToTheirLimitAndToOneOutstandingSend) {
     Put16(kHostParamsAt + kHpSendSize, 200);
     Put16(kConfig + kCfgChildSendSize, 30);
@@ -230,7 +311,7 @@ TEST_F(Ov1LinkRequestsTest, SendsKeepToTheirLimitAndToOneOutstandingSend) {
     }
     // Two sends in a row: the second finds the link busy sending.
     ForgetCalls();
-    DoubleDriver();
+    Returns(DrvCmdSendData_routine.address, 2);
     Plant32(kState + kLsSendReady, 1);
     EXPECT_EQ(Call(Ov1SendAsHost_routine, {0xD0, 8}).r0, 1u);
     EXPECT_EQ(Call(Ov1SendAsHost_routine, {0xD0, 8}).r0, 0xD0u);

@@ -1,14 +1,22 @@
-// The link record's set-up and shut-down over the real heap, its accessors,
-// and the command hub's three ways: sharing end refused, command taken,
-// command refused.
+// The link record's set-up and shut-down over the real heap and the real
+// driver (its start on the link's work area and its end), its accessors, and
+// the command hub's three ways: sharing end refused, command taken, command
+// refused.
 #include "game/overlays/ov01/tests/link_fixture.h"
 
 namespace link_state_test {
 namespace {
 using namespace ov01link;
 
+// The sharing ring's station mask and port (SharedDataRing, overlay 0).
+constexpr u32 kRingMask = 2062, kRingPort = 2070;
+
 class Ov1LinkStateTest : public LinkTest {
 protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        UseRealDriver(2);
+    }
     void Config(u32 hostSend, u32 childSend, u32 children) {
         Put16(kConfig + kCfgHostSendSize, hostSend);
         Put16(kConfig + kCfgChildSendSize, childSend);
@@ -30,14 +38,15 @@ TEST_F(Ov1LinkStateTest, SetUpRecordsItsArgumentsAllocatesEveryBlockAndStartsThe
         Plant32(kStatus + kStatusLastError, 9);
         Plant32(kStatus + kStatusDisconnect, 1);
         Config(100, 20, 3);
-        u32 work = 0;
-        Fake(DrvInit_routine.address, [&](u32* r) {
-            EXPECT_EQ(r[1], 2u);
-            work = r[0];
-            return 0x55u;
-        });
-        EXPECT_EQ(Call(Ov1LinkInit_routine, {kConfig, sharing, 0xCAFE, 0x10007}).r0, 0x55u)
+        UnstartDriver();
+        EXPECT_EQ(Call(Ov1LinkInit_routine, {kConfig, sharing, 0xCAFE, 0x10007}).r0, 0u)
             << "the driver's start-up result";
+        EXPECT_TRUE(DriverStarted());
+        // A second start is the driver's refusal, passed on.
+        EXPECT_EQ(Call(Ov1LinkInit_routine, {kConfig, sharing, 0xCAFE, 0x10007}).r0, 3u);
+        UnstartDriver();
+        UseGameHeap();
+        ASSERT_EQ(Call(Ov1LinkInit_routine, {kConfig, sharing, 0xCAFE, 0x10007}).r0, 0u);
         EXPECT_EQ(Peek32(kStatus + kStatusLastError), 0u);
         EXPECT_EQ(Peek32(kStatus + kStatusDisconnect), 0u);
         EXPECT_EQ(State(), kLinkStopped);
@@ -71,7 +80,9 @@ TEST_F(Ov1LinkStateTest, SetUpRecordsItsArgumentsAllocatesEveryBlockAndStartsThe
         }
         const u32 drvWork = Peek32(kState + kLsDriverWork);
         EXPECT_EQ(BlockAt(drvWork), std::make_pair(3872u, kLinkHeapKind));
-        EXPECT_EQ(work, (drvWork + 31) & ~31u);
+        const u32 staging = Peek32(kDrvInterface + ov00::kDiStaging);
+        EXPECT_EQ(staging, (drvWork + 31) & ~31u) << "the driver works in the aligned work area";
+        EXPECT_EQ(Peek16(staging + ov00::kDsDmaChannel), 2u);
         EXPECT_EQ(LiveBlocks().size(), sharing ? 8u : 6u);
         if (!sharing) {
             EXPECT_EQ(Peek32(kState + kLsShare1Block), 0xEEEEEEEEu) << "no sharing block is asked for";
@@ -93,6 +104,7 @@ TEST_F(Ov1LinkStateTest, BufferSizesTakeTheLargerOfTheirTwoRoundedTerms) {
         SCOPED_TRACE(testing::Message() << c.hostSend << " " << c.childSend << " " << c.children);
         UseGameHeap();
         Config(c.hostSend, c.childSend, c.children);
+        UnstartDriver();
         Call(Ov1LinkInit_routine, {kConfig, 0, 0, 1});
         EXPECT_EQ(Peek32(kState + kLsSendSize), c.send);
         EXPECT_EQ(Peek32(kState + kLsRecvSize), c.receive);
@@ -100,29 +112,30 @@ TEST_F(Ov1LinkStateTest, BufferSizesTakeTheLargerOfTheirTwoRoundedTerms) {
 }
 
 TEST_F(Ov1LinkStateTest, ShutDownFreesEveryBlockOnlyWhenStoppedOrFailedAndTheDriverEnds) {
+    // The driver ends only from its state 0; in state 2 it refuses (3).
     struct Case {
-        u32 state, sharing, finish;
+        u32 state, sharing, driverState;
         bool frees;
     } cases[] = {
-        {kLinkStopped, 1, 0, true}, {kLinkError, 0, 0, true}, {kLinkStopped, 0, 3, false},
+        {kLinkStopped, 1, 0, true}, {kLinkError, 0, 0, true}, {kLinkStopped, 0, 2, false},
         {kLinkIdle, 1, 0, false},   {kLinkBusy, 0, 0, false}, {kLinkHost, 0, 0, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "state " << c.state << " sharing " << c.sharing << " end " << c.finish);
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " sharing " << c.sharing << " driver "
+                                        << c.driverState);
         UseGameHeap();
         Config(64, 16, 2);
-        Call(Ov1LinkInit_routine, {kConfig, c.sharing, 0, 1});
+        UnstartDriver();
+        ASSERT_EQ(Call(Ov1LinkInit_routine, {kConfig, c.sharing, 0, 1}).r0, 0u);
+        const u32 staging = Peek32(kDrvInterface + ov00::kDiStaging);
+        DriverState(c.driverState);
+        Plant32(staging + ov00::kDsPortCallbacks + 4 * kLinkPort, kRecvHandler);
         Plant32(kState + kLsState, c.state);
         Plant32(kStatus + kStatusLastError, 12);
-        ForgetCalls();
-        Returns(DrvFinish_routine.address, c.finish);
         Call(Ov1LinkShutdown_routine, {});
-        const auto port = CallsTo(DrvSetPortCallback_routine.address);
-        ASSERT_EQ(port.size(), 1u);
-        EXPECT_EQ(port[0].r0, kLinkPort);
-        EXPECT_EQ(port[0].r1, 0u) << "the port routine is cleared";
+        EXPECT_EQ(Peek32(staging + ov00::kDsPortCallbacks + 4 * kLinkPort), 0u) << "the port routine is cleared";
         const bool down = c.state == kLinkStopped || c.state == kLinkError;
-        EXPECT_EQ(Count(DrvFinish_routine.address), down ? 1u : 0u);
+        EXPECT_EQ(DriverStarted(), !(down && c.driverState == 0)) << "the driver ends with the link";
         EXPECT_EQ(LiveBlocks().empty(), c.frees);
         EXPECT_EQ(Peek32(kStatus + kStatusLastError), c.frees ? 0u : 12u);
     }
@@ -149,36 +162,48 @@ TEST_F(Ov1LinkStateTest, AccessorsReadAndWriteTheirOwnWords) {
 }
 
 TEST_F(Ov1LinkStateTest, CommandHubEndsSharingFirstMarksBusyAndFailsOnRefusal) {
+    // The sharing ring at the first sharing buffer ends while it has
+    // stations (else the driver answers 3); command 1 is taken by an active
+    // driver (state 2) and refused (3) by one in state 1.
     struct Case {
-        u32 sharingOn, sharingEnd, state, send1, result, stateAfter;
-        bool issued;
+        u32 sharingOn, ringStations, state, driverState, result, stateAfter;
+        bool issued, sent;
     } cases[] = {
-        {0, 0, kLinkHost, 2, 1, kLinkBusy, true},   // straight to command 1
-        {1, 0, kLinkChild, 2, 1, kLinkBusy, true},  // sharing ended first
-        {1, 6, kLinkHost, 2, 0, kLinkHost, false},  // sharing end refused: nothing else
-        {0, 0, kLinkError, 2, 1, kLinkError, true}, // the error state is kept
-        {0, 0, kLinkError, 4, 0, kLinkError, true},
-        {0, 0, kLinkIdle, 3, 0, kLinkError, true}, // refused: the link fails
-        {0, 0, kLinkBusy, 2, 1, kLinkBusy, true},
+        {0, 0, kLinkHost, 2, 1, kLinkBusy, true, true},   // straight to command 1
+        {1, 3, kLinkChild, 2, 1, kLinkBusy, true, true},  // sharing ended first
+        {1, 0, kLinkHost, 2, 0, kLinkHost, false, false}, // sharing end refused: nothing else
+        {0, 0, kLinkError, 2, 1, kLinkError, true, true}, // the error state is kept
+        {0, 0, kLinkError, 1, 0, kLinkError, true, false},
+        {0, 0, kLinkIdle, 1, 0, kLinkError, true, false}, // refused: the link fails
+        {0, 0, kLinkBusy, 2, 1, kLinkBusy, true, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "sharing " << c.sharingOn << " state " << c.state << " send " << c.send1);
+        SCOPED_TRACE(testing::Message() << "sharing " << c.sharingOn << " state " << c.state << " driver "
+                                        << c.driverState);
+        RestartDriver(c.driverState);
         ForgetCalls();
         Plant32(kState + kLsSharingOn, c.sharingOn);
         Plant32(kState + kLsState, c.state);
-        Fake(DrvCmdSequenceEnd_routine.address, [&](u32* r) {
-            EXPECT_EQ(r[0], kShare1At) << "the first sharing buffer";
-            return c.sharingEnd;
-        });
-        Fake(DrvCmdSend1_routine.address, [&](u32* r) {
+        Put16(kShare1At + kRingMask, c.ringStations);
+        Put16(kShare1At + kRingPort, kSharingPort);
+        Plant32(kDrvStaging + ov00::kDsPortCallbacks + 4 * kSharingPort, kRecvHandler);
+        DriverThrough(DrvCmdSend1_routine.address, &DrvCmdSend1, [&](u32* r) {
             EXPECT_EQ(r[0], Ov1OnResetDone_routine.address);
             EXPECT_EQ(State(), c.state == kLinkError ? kLinkError : kLinkBusy) << "busy before the command";
-            return c.send1;
         });
         EXPECT_EQ(Call(Ov1DrvCmdIssue_routine, {}).r0, c.result);
-        EXPECT_EQ(Count(DrvCmdSequenceEnd_routine.address), c.sharingOn);
+        EXPECT_EQ(Peek16(kShare1At + kRingMask), 0u) << "no stations left";
+        EXPECT_EQ(Peek32(kDrvStaging + ov00::kDsPortCallbacks + 4 * kSharingPort),
+                  c.sharingOn && c.ringStations ? 0u : kRecvHandler)
+            << "an ended ring lets its port go";
         EXPECT_EQ(Count(DrvCmdSend1_routine.address), c.issued ? 1u : 0u);
-        EXPECT_EQ(Peek32(kState + kLsSharingOn), c.sharingOn && c.sharingEnd ? 1u : 0u);
+        const std::vector<u32> sent = Arm7Received();
+        EXPECT_EQ(sent.size(), c.sent ? 1u : 0u);
+        if (!sent.empty()) {
+            EXPECT_EQ(Peek16(sent[0] + ov00::kDrCommand), 1u);
+            EXPECT_EQ(DriverCallback(1), Ov1OnResetDone_routine.address);
+        }
+        EXPECT_EQ(Peek32(kState + kLsSharingOn), c.sharingOn && c.ringStations == 0 ? 1u : 0u);
         EXPECT_EQ(State(), c.stateAfter);
     }
 }

@@ -144,18 +144,6 @@ protected:
         const std::vector<u32> values = RowValues(menu);
         return row < values.size() ? values[row] : ~0u;
     }
-    // The window module's MenuAResult answers the finished byte (+416),
-    // 1 once the menu ended; this overlay's contract for it, like the
-    // dialogs', is non-zero while the choice is still being made. Until the
-    // two agree, a double answers by the caller's contract from the real
-    // menu's byte.
-    void UseChoosingResult() {
-        for (u32 result : {MenuAResult_routine.address, MenuCResult_routine.address})
-            Fake(result, [](u32* r) {
-                const u32 object = RecompRead32(wintest::kSlots + r[0] * windows::kSlotSize + windows::kSlotObject);
-                return RecompRead8(object + 416) == 0 ? 1u : 0u;
-            });
-    }
     static constexpr u32 kMenuFlags = windows::kFlagConfirm | windows::kFlagCancel;
 };
 
@@ -262,7 +250,6 @@ TEST_F(Ov1SequenceTest, TheHubClosesLeftMenusAndWaitsOutItsDelay) {
 }
 
 TEST_F(Ov1SequenceTest, TheMainMenuShowsHelpAndTheHeldLCells) {
-    UseChoosingResult();
     ListA({3, 10, 12, 25, 28});
     Put8(kWork + kMwTextBox, kTextBox);
     Enter(2);
@@ -307,7 +294,6 @@ TEST_F(Ov1SequenceTest, TheMainMenuShowsHelpAndTheHeldLCells) {
 
 TEST_F(Ov1SequenceTest, MainMenuChoicesOpenMenusOrRecordTheExitAction) {
     Spy(GameVarSlotCode_routine.address, [](u32* r) { RecompWrite8(r[0], 3); });
-    UseChoosingResult();
     const std::vector<u32> entries = {12, 25, 26, 27, 28, 29};
     ListA(entries);
     struct Case {
@@ -342,7 +328,6 @@ TEST_F(Ov1SequenceTest, MainMenuChoicesOpenMenusOrRecordTheExitAction) {
 }
 
 TEST_F(Ov1SequenceTest, ListBOpensAfterTheMainMenuClosedAndReturnsToEntry25) {
-    UseChoosingResult();
     ListA({3, 10, 25, 28});
     const std::vector<u32> b = {24, 16, 33, 1, 8};
     Plant32(kWork + kMwListBCount, static_cast<u32>(b.size()));
@@ -407,7 +392,6 @@ TEST_F(Ov1SequenceTest, ListBOpensAfterTheMainMenuClosedAndReturnsToEntry25) {
 }
 
 TEST_F(Ov1SequenceTest, TheFixedListKeepsItsLastValue) {
-    UseChoosingResult();
     // The fixed list (values 4, 5, 6, 33) behind its word.
     constexpr u32 kFixedList = 0x0235F200;
     const std::vector<u32> values = {4, 5, 6, 33};
@@ -457,7 +441,6 @@ TEST_F(Ov1SequenceTest, TheFixedListKeepsItsLastValue) {
 }
 
 TEST_F(Ov1SequenceTest, ListCChoosesAnEntryOrReturnsToEntry28) {
-    UseChoosingResult();
     Plant32(kWork + kMwListCCursor, 1);
     Put8(kWork + kMwTextBox, kTextBox);
     current = 2;

@@ -143,10 +143,10 @@ TEST_F(Ov1MusicPanelTest, TheLifeCycleFromCreationToClose) {
     EXPECT_EQ(Peek8(panel + o1::kPeCloseRequest), 1u);
     Update();
     EXPECT_EQ(State(), 0u);
-    EXPECT_EQ(CallsTo(HostForwardA_routine.address).size(), 1u);
+    EXPECT_EQ(HostRequests(), std::vector<u32>{16});
     Update();
     EXPECT_EQ(State(), 7u);
-    EXPECT_EQ(CallsTo(HostForwardA_routine.address).size(), 2u);
+    EXPECT_EQ(HostRequests(), (std::vector<u32>{16, 16}));
     hostBusy = 1;
     Update();
     EXPECT_EQ(State(), 7u);

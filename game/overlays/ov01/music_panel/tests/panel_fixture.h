@@ -1,10 +1,11 @@
 // The music display panel's test set-up on the window module's fixture:
 // overlay 1 loaded, the panel's pointer variable and literal words, the
 // text-id label's template, the real animated-object set-up routines and
-// attribute mask, the resource release through its real veneer. Overlay 0's
-// host glue and the routines that need loaded resources (ObjRecSetup,
-// ObjRecTick, Res56Load, the grid image) and the random pick are recording
-// doubles checked against their contracts.
+// attribute mask, the resource release through its real veneer, overlay 0's
+// real host forwarders (ov01/tests/host_glue.h). The glue routines behind
+// them and the routines that need loaded resources (ObjRecSetup, ObjRecTick,
+// Res56Load, the grid image) and the random pick are recording doubles
+// checked against their contracts.
 #pragma once
 
 #include <vector>
@@ -12,6 +13,7 @@
 #include "game/declarations/routines.h"
 #include "game/main/windows/tests/window_fixture.h"
 #include "game/overlays/ov01/layout.h"
+#include "game/overlays/ov01/tests/host_glue.h"
 #include "game/overlays/ov09/layout.h"
 
 namespace musicpaneltest {
@@ -31,13 +33,13 @@ constexpr u32 kSetSlot = 0x21, kExtraSlot0 = 0x30;
 constexpr u32 kFigures[4] = {ov01::kPeFigure1, ov01::kPeFigure2, ov01::kPeFigure3, ov01::kPeFigure4};
 
 template <class Base>
-class WithMusicPanel : public Base {
+class WithMusicPanel : public ov01test::WithHostGlue<Base> {
 protected:
     void SetUpPanel() {
         namespace o1 = ov01;
         this->PlantOverlaySignature(1);
         this->PlantOverlaySignature(9);
-        hostBusy = 0;
+        this->hostBusy = 0;
         pick = 1;
         for (u32 pool : {o1::kPeCreatePanelPool, o1::kPeFreePanelPool, o1::kPeResetPanelPool, o1::kPeUpdatePanelPool,
                          o1::kPeSetupPanelPool, o1::kPeShowPanelPool, o1::kPeFramePanelPool})
@@ -62,9 +64,8 @@ protected:
         this->Spy(kReleaseTarget);
         this->RemoveRow(ObjRecSetParams6_routine.address);
         // Overlay 0's host: busy while hostBusy; its request and glue take 16.
-        this->Fake(HostForwardB_routine.address, [this](u32*) { return hostBusy; });
-        for (u32 a : {HostForwardA_routine.address, o1::kGlueCreated, o1::kGlueFrame})
-            this->Fake(a, [](u32* r) { EXPECT_EQ(r[0], 16u); });
+        this->UseHostGlue();
+        for (u32 a : {o1::kGlueCreated, o1::kGlueFrame}) this->Fake(a, [](u32* r) { EXPECT_EQ(r[0], 16u); });
         this->Fake(Rand16Below_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], 3u);
             return pick;
@@ -101,7 +102,7 @@ protected:
     }
     std::vector<fentest::Call> Setups() { return this->CallsTo(ObjRecSetup_routine.address); }
 
-    u32 hostBusy = 0, pick = 1, panel = 0;
+    u32 pick = 1, panel = 0;
 };
 
 } // namespace musicpaneltest

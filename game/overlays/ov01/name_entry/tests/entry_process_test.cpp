@@ -1,10 +1,13 @@
 // The entry process frame by frame on the real heap: dialog A, the text
 // entry and back, the changed flag and the hand-over, in both variants of the
-// flag word; the two dialogs, the name buffer and the text macro are doubled
-// by their contracts, the text copies and comparisons are the real ones.
+// flag word. The text entry is the real one, its window and menu the window
+// module's real kind-H window and menu B, run by the window manager's frames
+// and chosen by keys; dialog A (it needs the keyboard's layouts, glyphs and
+// mode tables), the name buffer and the text macro are doubled by their
+// contracts; the text copies and comparisons are the real ones.
 #include <deque>
 
-#include "game/overlays/ov01/tests/screens_fixture.h"
+#include "game/overlays/ov01/tests/window_screens_fixture.h"
 
 namespace entry_process_test {
 namespace {
@@ -14,11 +17,19 @@ constexpr u32 kWorkVar = kStatics + 0xD0, kFlag = kStatics + 0xD8;
 constexpr u32 kRegistryVar = kStatics + 0x90, kRegistry = kStatics + 0xA0, kSeqGlobal = kStatics + 0x40;
 constexpr u32 kResult = kStatics + 0x3C00;
 constexpr u32 kVeneerD = 0x02371400, kVeneerB1 = 0x02371500;
+// The text window's draw routine (the text library's formatter behind it is
+// not planted here): recorded with the window it draws.
+constexpr u32 kEntryDraw = 0x02371600;
+// The text entry's record cell, window template, menu rows (text 0x500 + n,
+// value n: 0 accepts, 1 edits again) and frame formats.
+constexpr u32 kEntryCell = kStatics + 0xE0, kEntryTemplate = kStatics + 0x3D00, kEntryRows = kStatics + 0x3D40,
+              kFormats = kStatics + 0x3D80, kMenuBTemplate = kStatics + 0x3DC0, kKindHTemplate = kStatics + 0x3DE0;
+constexpr u32 kEntryWindow = 0, kEntryMenu = 1, kEntryFormat = 16; // the text entry's record
 
-class Ov1EntryProcTest : public ScreensTest {
+class Ov1EntryProcTest : public WindowScreensTest {
 protected:
     void SetUp() override {
-        ScreensTest::SetUp();
+        WindowScreensTest::SetUp();
         PlantPools({0x0233720C, 0x02337238, 0x02337550}, kWorkVar);
         PlantPools({0x02337554, 0x02337588}, kFlag);
         Plant32(kFlag, 0);
@@ -40,15 +51,69 @@ protected:
         Fake(DlgA488Close_routine.address, [this](u32*) { return closed; });
         Fake(DlgA488Result_routine.address, [](u32*) { return kResult; });
         Spy(NameBufferSet_routine.address);
-        Spy(TextEntryOpen_routine.address);
-        Spy(TextEntrySetAltFormat_routine.address);
-        Fake(TextEntryUpdate_routine.address, [this](u32*) { return entry; });
-        Fake(TextEntryClose_routine.address, [this](u32*) { return closed; });
+        UseTextEntry();
         EXPECT_EQ(Call(Ov1EntryProcStart_routine, {}).r0, 1u);
         work = Peek32(kWorkVar);
     }
-    u32 Frame() { return Call(Ov1EntryProcUpdate_routine, {}).r0; }
+    // The text entry's literal words, menu B's and kind H's.
+    void UseTextEntry() {
+        for (u32 pool : {0x02039208u, 0x02039300u, 0x02039318u, 0x02039398u, 0x02039428u}) Plant32(pool, kEntryCell);
+        Plant32(kEntryCell, 0);
+        Plant32(0x0203920C, Template(2, 4, 20, 2, 0, -1, 0, 0, kEntryTemplate));
+        Plant32(0x02039210, kEntryDraw);
+        Spy(kEntryDraw);
+        Plant32(0x02039214, kEntryRows);
+        for (u32 i = 0; i < 2; i++) {
+            Put16(kEntryRows + 8 * i, 0x500 + i);
+            Plant32(kEntryRows + 8 * i + 4, i);
+        }
+        Put16(kEntryRows + 16, 0);
+        Plant32(kEntryRows + 20, 1);
+        PlantString(kFormats, "<%s>");
+        PlantString(kFormats + 16, "[%s]");
+        Plant32(0x0203942C, kFormats);
+        Plant32(0x02039430, kFormats + 16);
+        Plant32(0x02039434, 0x4321);
+        Plant32(0x0202B1A8, 0x404);
+        Plant32(0x0202B488, MenuBUpdate_routine.address);
+        // The default template carries the menu's frame routine.
+        Plant32(0x0202B48C, Template(30, 20, 0, 0, 0, -1, MenuBUpdate_routine.address, 0, kMenuBTemplate));
+        Plant32(0x0202B930, 2);
+        Plant32(0x0202FA54, Template(4, 4, 8, 3, 0, -1, 0, 0, kKindHTemplate));
+        Plant32(0x0202FA58, WinKindHHandler_routine.address);
+    }
+    // The process's step alone; a frame: the step, then the window manager.
+    u32 Step() { return Call(Ov1EntryProcUpdate_routine, {}).r0; }
+    u32 Frame() {
+        const u32 result = Step();
+        WindowScreensTest::Frame();
+        return result;
+    }
     u32 State() { return Peek32(work); }
+    u32 EntryRecord() { return Peek32(kEntryCell); }
+    u32 EntryMenu() { return Peek8(EntryRecord() + kEntryMenu); }
+    // The text entry's menu answered: the row of `value` chosen, frames until
+    // the entry has closed (twelve steps); returns the frames of the close.
+    int AnswerEntry(u32 value) {
+        const u32 menu = EntryMenu(), window = Peek8(EntryRecord() + kEntryWindow);
+        for (int rows = 0; Call(MenuBCursor_routine, {menu}).r0 != value; rows++) {
+            if (rows == 16) {
+                ADD_FAILURE() << "no row of value " << value;
+                return 0;
+            }
+            wintest::doubles.keys.push_back(windows::kInDown);
+            WindowScreensTest::Frame();
+        }
+        wintest::doubles.keys.push_back(windows::kInA);
+        int frames = 0;
+        while (State() == 10 && frames++ < 16) Frame();
+        EXPECT_EQ(State(), 7u);
+        for (frames = 0; State() == 7 && frames < 16; frames++) Frame();
+        EXPECT_EQ(SlotState(menu), 0u) << "the menu closed";
+        EXPECT_EQ(SlotState(window), 0u) << "the text window closed";
+        EXPECT_EQ(EntryRecord(), 0u) << "the record freed";
+        return frames;
+    }
     // Runs frames up to the text entry (state 10) from the start.
     void ToTextEntry() {
         Frame();
@@ -62,7 +127,7 @@ protected:
     }
 
     std::string macro = "Hero";
-    u32 dialog = 0, closed = 0, entry = 5, work = 0;
+    u32 dialog = 0, closed = 0, work = 0;
 };
 
 TEST_F(Ov1EntryProcTest, StartAndExitKeepTheWorkObject) {
@@ -108,17 +173,23 @@ TEST_F(Ov1EntryProcTest, ARenamedTextIsStoredAndTheProcessHandsOverWithTheDefaul
     Frame();
     EXPECT_EQ(State(), 9u);
     Frame();
-    EXPECT_EQ(R0s(TextEntryOpen_routine.address), std::vector<u32>{work + 41});
-    EXPECT_EQ(CallsTo(TextEntrySetAltFormat_routine.address).size(), 1u);
+    // The entry on the entry text, framed by its second format, with the menu.
     EXPECT_EQ(State(), 10u);
-    Frame();
-    EXPECT_EQ(State(), 10u) << "still entering";
-    entry = 0;
-    Frame();
-    EXPECT_EQ((std::vector<u32>{State(), Peek32(work + 4)}), (std::vector<u32>{7, 11}));
-    Frame();
+    ASSERT_NE(EntryRecord(), 0u);
+    EXPECT_EQ(String(EntryRecord() + 20), "Hera");
+    EXPECT_EQ(Peek32(EntryRecord() + kEntryFormat), 1u);
+    const u32 window = Peek8(EntryRecord() + kEntryWindow);
+    EXPECT_NE(SlotState(window), 0u);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(Frame(), 1u);
+        EXPECT_EQ(State(), 10u) << "still entering";
+    }
+    ASSERT_FALSE(CallsTo(kEntryDraw).empty());
+    EXPECT_EQ(CallsTo(kEntryDraw)[0].r0, window) << "the text window draws the text";
+    EXPECT_EQ(AnswerEntry(0), 12) << "the twelve-step close";
+    EXPECT_EQ(Peek32(work + 4), 11u);
     EXPECT_EQ(State(), 11u);
-    EXPECT_EQ(Frame(), 4u);
+    EXPECT_EQ(Step(), 4u) << "the request block is read where the step left it";
     const auto request = CallsTo(ProcParamSetDefault_routine.address).at(0);
     EXPECT_EQ(
         (std::vector<u32>{request.r0, request.r1, request.r3, Peek32(request.r2 + 132), Peek32(request.r2 + 136)}),
@@ -131,9 +202,7 @@ TEST_F(Ov1EntryProcTest, AnUnchangedTextLeavesTheNameBufferAndReturnsToTheMainMe
     ToTextEntry();
     EXPECT_TRUE(CallsTo(NameBufferSet_routine.address).empty());
     EXPECT_EQ(Peek8(work + 8), 0u);
-    entry = 0;
-    Frame();
-    Frame();
+    AnswerEntry(0);
     EXPECT_EQ(Frame(), 4u);
     EXPECT_EQ(R0s(ProcRequest_routine.address), std::vector<u32>{0x02372700});
     EXPECT_EQ(Peek32(kSeqGlobal + kSgSelection), 8u);
@@ -142,11 +211,8 @@ TEST_F(Ov1EntryProcTest, AnUnchangedTextLeavesTheNameBufferAndReturnsToTheMainMe
 TEST_F(Ov1EntryProcTest, TextEntryResultOneGoesBackToDialogAOnItsResult) {
     PlantString(kResult, "Hero");
     ToTextEntry();
-    entry = 1;
-    Frame();
-    EXPECT_EQ((std::vector<u32>{State(), Peek32(work + 4)}), (std::vector<u32>{7, 6}));
-    Frame();
-    EXPECT_EQ(State(), 6u);
+    AnswerEntry(1);
+    EXPECT_EQ((std::vector<u32>{State(), Peek32(work + 4)}), (std::vector<u32>{6, 6}));
     ForgetCalls();
     dialog = 0;
     Frame();
@@ -175,9 +241,7 @@ TEST_F(Ov1EntryProcTest, WithTheFlagWordSetTheRefreshStepsAreSkipped) {
     EXPECT_TRUE(CallsTo(NameBufferSet_routine.address).empty());
     EXPECT_EQ(Peek8(work + 8), 0u) << "keeps its start value";
     EXPECT_EQ(String(work + 41), "Hera") << "the result is copied in both variants";
-    entry = 0;
-    Frame();
-    Frame();
+    AnswerEntry(0);
     EXPECT_EQ(Frame(), 4u);
     EXPECT_EQ(Peek32(kSeqGlobal + kSgSelection), 0u);
     // The leave routine asks the same way.
@@ -193,7 +257,7 @@ TEST_F(Ov1EntryProcTest, StatesWithoutAStepDoNothing) {
     for (u32 state : {4u, 5u, 8u, 12u, 0x100u}) {
         ForgetCalls();
         Plant32(work, state);
-        EXPECT_EQ(Frame(), 1u);
+        EXPECT_EQ(Step(), 1u);
         EXPECT_EQ(State(), state);
         EXPECT_TRUE(Order().empty());
     }

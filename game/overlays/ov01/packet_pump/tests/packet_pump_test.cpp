@@ -1,7 +1,8 @@
-// The link events and the packet pump with the real link sends (overlay 0's
-// driver and module doubled): peer masks kept on the host, the send cycle
-// with its owed send, packets kept before the exchange runs, and events with
-// no work record ignored.
+// The link events and the packet pump with the real link sends on overlay
+// 0's real driver (the block-transfer module doubled, and the data send,
+// whose two descriptions disagree: see the link requests' tests): peer masks
+// kept on the host, the send cycle with its owed send, packets kept before
+// the exchange runs, and events with no work record ignored.
 #include "game/overlays/ov01/tests/exchange_fixture.h"
 
 namespace packet_pump_test {
@@ -12,6 +13,17 @@ class Ov1PacketPumpTest : public ExchangeTest {
 protected:
     void SetUp() override {
         ExchangeTest::SetUp();
+        UseRealDriver(7); // the exchange runs: command 33 is taken
+        RemoveRow(DrvLinkLevel_routine.address);
+        RemoveRow(DrvCopySharedData_routine.address);
+        Fake(DrvCmdSendData_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], kSendContext) << "the game's word, passed through";
+            EXPECT_EQ(r[1], 0u);
+            EXPECT_EQ(fen::StackArg(0), Ov1OnSendDone_routine.address);
+            EXPECT_EQ(fen::StackArg(1), kLinkPort);
+            EXPECT_EQ(fen::StackArg(2), 2u);
+            return 2u;
+        });
         Put16(kHostParamsAt + kHpSendSize, 256);
         Put16(kConfig + kCfgChildSendSize, 32);
     }
@@ -136,12 +148,18 @@ TEST_F(Ov1PacketPumpTest, HostPeerReportsKeepTheMasks) {
     EXPECT_EQ(Peek16(kWork + kXwPeerMask), 0x0008u);
     EXPECT_EQ(Peek16(kWork + kXwTargetMask), 0x0008u);
     EXPECT_EQ(Byte(kXwDisconnect), 1u);
-    // A child joined: command 33 again; refused, the error code becomes 12.
+    // A child joined: command 33 again, its word 0; refused by a driver that
+    // is not running the exchange (state 2), the error code becomes 12.
+    Arm7Received();
     Call(Ov1ExchangeOnLinkEvent_routine, {LinkEvent(8, 0, 0, 7, 2)});
-    EXPECT_EQ(CallsTo(DrvCmdSend33_routine.address).at(0).r1, 0u);
+    const Sent again = SentOne();
+    EXPECT_EQ(again.command, 33u);
+    EXPECT_EQ(again.callback, Ov1OnCmd33Done_routine.address);
+    EXPECT_EQ(RequestWords(again.block, 1), std::vector<u32>{0});
     EXPECT_EQ(Peek32(kWork + kXwError), 0u);
-    Returns(DrvCmdSend33_routine.address, 4);
+    DriverState(2);
     Call(Ov1ExchangeOnLinkEvent_routine, {LinkEvent(8, 0, 0, 7, 2)});
+    EXPECT_TRUE(Arm7Received().empty());
     EXPECT_EQ(Peek32(kWork + kXwError), 12u);
 }
 
@@ -166,7 +184,7 @@ TEST_F(Ov1PacketPumpTest, EventsOutsideTheirLinkStateChangeNothing) {
         EXPECT_EQ(Byte(kXwSending), c.connects ? 0u : 1u);
         EXPECT_EQ(Peek16(kWork + kXwPeerMask), 0u);
         EXPECT_EQ(Peek16(kWork + kXwTargetMask), 1u);
-        EXPECT_EQ(Count(DrvCmdSend33_routine.address), 0u);
+        EXPECT_TRUE(Arm7Received().empty()) << "no command 33";
     }
 }
 

@@ -1,9 +1,10 @@
 // Family C's grid panel through its whole life cycle on the real heap, its
 // text-id label the window module's real one run by the window manager's
-// frames, with overlay 0's host glue and the grid image doubled by their
-// contracts; the call-through veneers of families B, C and D; family B's
+// frames, with overlay 0's real host forwarders over doubled glue and the
+// grid image doubled by their contracts; the call-through veneers of families B, C and D; family B's
 // window text (in a window of the real slot table) and figure release.
 #include "game/declarations/hooks.h"
+#include "game/overlays/ov01/tests/host_glue.h"
 #include "game/overlays/ov01/tests/window_screens_fixture.h"
 
 namespace panel_c_test {
@@ -15,10 +16,11 @@ constexpr u32 kTemplate = kStatics + 0x400, kGrid = kStatics + 0x500;
 constexpr u32 kGlueCreate = 0x022BE64C, kGlueFrame = 0x022BE618;
 constexpr u32 kLabelTemplate = kStatics + 0x4800;
 
-class Ov1PanelCTest : public WindowScreensTest {
+class Ov1PanelCTest : public WithHostGlue<WindowScreensTest> {
 protected:
     void SetUp() override {
-        WindowScreensTest::SetUp();
+        WithHostGlue::SetUp();
+        UseHostGlue();
         // The text-id label's default template and frame handler.
         Plant32(0x0202FECC, Template(2, 3, 28, 4, 0, -1, IdLabelWinHandler_routine.address, 0, kLabelTemplate));
         Plant32(0x0202FED0, IdLabelWinHandler_routine.address);
@@ -26,8 +28,6 @@ protected:
         Plant32(kPanelVar, 0);
         Plant32(0x0232FCF8, kTemplate);
         Plant32(0x0232FCFC, kGrid);
-        Fake(HostForwardB_routine.address, [this](u32*) { return hostBusy; });
-        Spy(HostForwardA_routine.address);
         Spy(kGlueCreate);
         Spy(kGlueFrame);
         Spy(DisplayLayerLoadImage_routine.address);
@@ -47,7 +47,7 @@ protected:
         return window;
     }
 
-    u32 panel = 0, hostBusy = 0;
+    u32 panel = 0;
 };
 
 TEST_F(Ov1PanelCTest, CreateMakesATwelveBytePanelThatAsksToBeDrawn) {
@@ -102,11 +102,11 @@ TEST_F(Ov1PanelCTest, ItDrawsOnceTheHostIsReadyAndShowsUntilARedrawOrClose) {
     EXPECT_EQ(Busy(), 0u);
     Update();
     EXPECT_EQ(State(), 6u);
-    EXPECT_TRUE(CallsTo(HostForwardA_routine.address).empty());
+    EXPECT_TRUE(HostRequests().empty());
     Put8(panel + kPcRedraw, 1);
     Update();
     EXPECT_EQ(State(), 0u) << "back through a host request";
-    EXPECT_EQ(R0s(HostForwardA_routine.address), std::vector<u32>{16});
+    EXPECT_EQ(HostRequests(), std::vector<u32>{16});
 }
 
 TEST_F(Ov1PanelCTest, ACloseRequestLeadsThroughTheHostToTheClosedState) {
@@ -120,7 +120,7 @@ TEST_F(Ov1PanelCTest, ACloseRequestLeadsThroughTheHostToTheClosedState) {
     EXPECT_EQ(State(), 0u);
     Update();
     EXPECT_EQ(State(), 7u);
-    EXPECT_EQ(R0s(HostForwardA_routine.address), (std::vector<u32>{16, 16}));
+    EXPECT_EQ(HostRequests(), (std::vector<u32>{16, 16}));
     hostBusy = 1;
     Update();
     EXPECT_EQ(State(), 7u);

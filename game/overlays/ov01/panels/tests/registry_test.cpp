@@ -1,8 +1,10 @@
 // The panel registry over a planted registry record and handler records, and
-// the host wait step frame by frame with overlay 0's glue doubled by its
-// contract (readiness query, host request, status word).
+// the host wait step frame by frame through overlay 0's real forwarders, with
+// the glue behind them doubled by its contract (readiness query, host
+// request, status word).
 #include <deque>
 
+#include "game/overlays/ov01/tests/host_glue.h"
 #include "game/overlays/ov01/tests/screens_fixture.h"
 
 namespace registry_test {
@@ -127,26 +129,25 @@ TEST_F(Ov1PanelRegistryTest, TheVeneerPassesItsValueToItsTarget) {
     EXPECT_EQ(R0s(0x02370200), std::vector<u32>{0xABCD});
 }
 
-class Ov1HostWaitTest : public ScreensTest {
+class Ov1HostWaitTest : public WithHostGlue<ScreensTest> {
 protected:
     void SetUp() override {
-        ScreensTest::SetUp();
+        WithHostGlue::SetUp();
+        UseHostGlue();
         PlantPools({0x0232EDE8, 0x0232EE30, 0x0232EF24, 0x0232EFA4}, kHostWaitVar);
-        Fake(HostForwardB_routine.address, [this](u32*) { return hostBusy; });
         Fake(kGlueStatus, [this](u32*) {
             if (status.empty()) return 0u;
             const u32 v = status.front();
             status.pop_front();
             return v;
         });
-        Spy(HostForwardA_routine.address);
         EXPECT_EQ(Call(Ov1HostWaitCreate_routine, {}).r0, 1u);
         block = Peek32(kHostWaitVar);
     }
     u32 Update() { return Call(Ov1HostWaitUpdate_routine, {}).r0; }
     u32 State() { return Peek32(block); }
 
-    u32 hostBusy = 0, block = 0;
+    u32 block = 0;
     std::deque<u32> status;
 };
 
@@ -171,7 +172,7 @@ TEST_F(Ov1HostWaitTest, StateZeroBranchesOnTheHostAndItsStatusWord) {
         EXPECT_EQ(Update(), 0u);
         EXPECT_EQ(State(), c.next);
         EXPECT_EQ(CallsTo(kGlueStatus).size(), c.status.size());
-        EXPECT_EQ(R0s(HostForwardA_routine.address), c.requested ? std::vector<u32>{16} : std::vector<u32>{});
+        EXPECT_EQ(HostRequests(), c.requested ? std::vector<u32>{16} : std::vector<u32>{});
     }
 }
 

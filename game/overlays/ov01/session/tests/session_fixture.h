@@ -3,7 +3,11 @@
 // address by its contract: each answers the value the test gives it (0 until
 // then), the error poll writes its two words through its pointers while an
 // error is pending, and the receive data call writes the length it reports.
-// The block code is read by overlay 1's own big-endian reader.
+// Overlay 0's entry block is the real one (overlay 0 loaded, its record
+// planted behind the literal words); the untranslated routines under it
+// (handle kind, record release, peer query) and the routines its forwarders
+// jump to are recording doubles. The block code is read by overlay 1's own
+// big-endian reader.
 #pragma once
 
 #include "game/overlays/ov01/tests/front_fixture.h"
@@ -14,6 +18,11 @@ using namespace ov01fronttest;
 constexpr u32 kSessionCount = 40, kRecvIdleCount = 50, kRecvStartCount = 60, kSendIdleCount = 70, kSendStepCount = 80,
               kSendStartCount = 90, kIdleOnCount = 100, kIdleOffCount = 110;
 constexpr u32 kReceived = 0x02212000; // where overlay 0 holds a received block
+// Overlay 0's start-up record (its parameter record at +12) and that record
+// (the 16 slots' 12-byte handle entries at +224); the routines the entry
+// block's forwarders jump to, and the first forwarder's literal word.
+constexpr u32 kOvl0State = 0x02213000, kOvl0Params = 0x02213100, kOvl0Entries = kOvl0Params + 224;
+constexpr u32 kForwardATarget = 0x02214000, kForwardBTarget = 0x02214010, kForwardAWord = 0xF0A0;
 
 class SessionTest : public FrontLayerTest {
 protected:
@@ -28,16 +37,16 @@ protected:
         for (auto [pool, count] : counts) Plant32(pool, count);
         for (const fen::Routine* routine :
              {&Ovl0SessBegin_routine,      &Ovl0SessBeginDone_routine, &Ovl0SessBeginResult_routine,
-              &Ovl0SessExtraSetup_routine, &Ovl0EntryCallA_routine,    &Ovl0SessEndDone_routine,
-              &Ovl0SessOpen_routine,       &Ovl0SessPoll_routine,      &Ovl0SessOpenDone_routine,
-              &Ovl0SessRoleQuery_routine,  &Ovl0SessLinkQuery_routine, &Ovl0SessJoin_routine,
-              &Ovl0SessJoinDone_routine,   &Ovl0SessClose_routine,     &Ovl0RecvCancel_routine,
-              &Ovl0SendCancel_routine,     &Ovl0RecvPrepare_routine,   &Ovl0RecvBegin_routine,
-              &Ovl0RecvStatus_routine,     &Ovl0RecvRelease_routine,   &Ovl0SendBegin_routine,
-              &Ovl0SendReady_routine,      &Ovl0SendSetup_routine,     &Ovl0SendListFill_routine,
-              &Ovl0SendHeaders_routine,    &Ovl0SendBlock_routine,     &Ovl0SendDone_routine,
-              &Ovl0IndexCallA_routine,     &Ovl0PeerQuery_routine,     &Ovl0IndexCallB_routine})
+              &Ovl0SessExtraSetup_routine, &Ovl0SessEndDone_routine,   &Ovl0SessOpen_routine,
+              &Ovl0SessPoll_routine,       &Ovl0SessOpenDone_routine,  &Ovl0SessRoleQuery_routine,
+              &Ovl0SessLinkQuery_routine,  &Ovl0SessJoin_routine,      &Ovl0SessJoinDone_routine,
+              &Ovl0SessClose_routine,      &Ovl0RecvCancel_routine,    &Ovl0SendCancel_routine,
+              &Ovl0RecvPrepare_routine,    &Ovl0RecvBegin_routine,     &Ovl0RecvStatus_routine,
+              &Ovl0RecvRelease_routine,    &Ovl0SendBegin_routine,     &Ovl0SendReady_routine,
+              &Ovl0SendSetup_routine,      &Ovl0SendListFill_routine,  &Ovl0SendHeaders_routine,
+              &Ovl0SendBlock_routine,      &Ovl0SendDone_routine,      &Ovl0PeerQuery_routine})
             Answer(*routine, 0);
+        UseEntryBlock();
         // Ovl0SessError (&A, &B): non-zero with A and B written while an error is pending.
         Fake(Ovl0SessError_routine.address, [this](u32* r) -> u32 {
             if (!errorPending) return 0;
@@ -51,6 +60,20 @@ protected:
             RecompWrite32(r[0], receivedLength);
             return kReceived;
         });
+    }
+    void UseEntryBlock() {
+        PlantOverlaySignature(0);
+        Fill(kOvl0State, 40, 0);
+        Plant32(kOvl0State + 12, kOvl0Params);
+        Fill(kOvl0Params, 496, 0);
+        for (u32 pool : {0x022BCC88u, 0x022BD0D0u, 0x022BD19Cu}) Plant32(pool, kOvl0State);
+        Plant32(0x022BCC8C, kForwardAWord);
+        Plant32(0x022DB7B8, kForwardATarget);
+        Plant32(0x022DB25C, kForwardBTarget);
+        Spy(kForwardATarget);
+        Answer(SysgHandleKind_routine, 0);
+        Spy(Ovl0ParamRelease_routine.address);
+        RecompForgetLoadedOverlays();
     }
     void Answer(const fen::Routine& routine, u32 value) { Returns(routine.address, value); }
     template <u32 Address>

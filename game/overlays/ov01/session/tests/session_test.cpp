@@ -56,13 +56,19 @@ TEST_F(Ov1SessionTest, BeginThenItsResultWithTheOptionalExtraSetUp) {
         EXPECT_EQ(S8(kSwExtraDone), c.extraDone);
         EXPECT_EQ(S32(kSwEndMarker), c.marker);
         EXPECT_EQ(Count(Ovl0SessError_routine.address), c.answer == 2 ? 1u : 0u) << "the error poll on failure";
+        // The extra set-up hands overlay 0's parameter record on unchecked
+        // (the entry block's flag 1) and releases its handles.
         const auto setups = CallsTo(Ovl0SessExtraSetup_routine.address);
-        const auto entries = CallsTo(Ovl0EntryCallA_routine.address);
+        const auto forwarded = CallsTo(kForwardATarget);
         ASSERT_EQ(setups.size(), c.extraDone);
-        ASSERT_EQ(entries.size(), c.extraDone);
+        ASSERT_EQ(forwarded.size(), c.extraDone);
+        const auto released = CallsTo(Ovl0ParamRelease_routine.address);
+        ASSERT_EQ(released.size(), c.extraDone);
+        if (c.extraDone) EXPECT_EQ(released[0].r0, kOvl0Params);
         if (c.extraDone) {
             EXPECT_EQ(setups[0].r0, kSession + 0x4FC4);
-            EXPECT_EQ(entries[0].r0, 1u);
+            EXPECT_EQ((std::vector<u32>{forwarded[0].r0, forwarded[0].r1}),
+                      (std::vector<u32>{kOvl0Params, kForwardAWord}));
         }
     }
 }
@@ -427,22 +433,30 @@ TEST_F(Ov1SessionTest, ErrorPollStoresOverlay0sWordsOnlyWhenAnErrorIsPending) {
 }
 
 TEST_F(Ov1SessionTest, PeerTablesHoldOverlay0sAnswersPerPeer) {
-    Fake(Ovl0IndexCallA_routine.address, [](u32* r) { return 0x100 + 3 * r[0]; });
+    // Overlay 0's slots: a slot is in use when its handle has a kind (odd
+    // slots here); its word is what the second forwarder's routine answers
+    // for the slot's handle entry.
+    auto slot = [](u32 entry) { return (entry - kOvl0Entries) / 12; };
+    Fake(SysgHandleKind_routine.address, [slot](u32* r) { return slot(r[0]) & 1 ? 5u : 0u; });
     Fake(Ovl0PeerQuery_routine.address, [](u32* r) { return 0xAB80 + r[0]; });
-    Fake(Ovl0IndexCallB_routine.address, [](u32* r) { return 0x12345600 + r[0]; });
+    Fake(kForwardBTarget, [slot](u32* r) {
+        EXPECT_EQ(r[1], 12u) << "the handle entry's size";
+        EXPECT_EQ(r[2], kOvl0Entries) << "the first entry";
+        return 0x12345600 + slot(r[0]);
+    });
     Fill(kSession + kSwPeerByteA - 1, 0x4FC4 - 0x4F60 + 4, 0xEE);
     Call(Ov1PeerTableRefresh_routine, {});
     std::vector<u32> peersA, peersB, peersC;
-    for (const auto& c : CallsTo(Ovl0IndexCallA_routine.address)) peersA.push_back(c.r0);
+    for (const auto& c : CallsTo(SysgHandleKind_routine.address)) peersA.push_back(slot(c.r0));
     for (const auto& c : CallsTo(Ovl0PeerQuery_routine.address)) peersB.push_back(c.r0);
-    for (const auto& c : CallsTo(Ovl0IndexCallB_routine.address)) peersC.push_back(c.r0);
+    for (const auto& c : CallsTo(kForwardBTarget)) peersC.push_back(slot(c.r0));
     std::vector<u32> peers;
     for (u32 p = 0; p < 16; p++) peers.push_back(p);
     EXPECT_EQ(peersA, peers);
     EXPECT_EQ(peersB, peers);
     EXPECT_EQ(peersC, peers);
     for (u32 p = 0; p < 16; p++) {
-        EXPECT_EQ(S8(kSwPeerByteA + p), (3 * p) & 0xFF);
+        EXPECT_EQ(S8(kSwPeerByteA + p), p & 1);
         EXPECT_EQ(S8(kSwPeerByteB + p), 0x80 + p);
         EXPECT_EQ(S32(kSwPeerWord + 4 * p), 0x12345600 + p);
     }
@@ -451,8 +465,7 @@ TEST_F(Ov1SessionTest, PeerTablesHoldOverlay0sAnswersPerPeer) {
     EXPECT_EQ(S32(kSwPeerWord + 64), 0xEEEEEEEEu);
     const std::vector<u32> order = CallOrder();
     EXPECT_EQ(std::vector<u32>(order.begin(), order.begin() + 3),
-              (std::vector<u32>{Ovl0IndexCallA_routine.address, Ovl0PeerQuery_routine.address,
-                                Ovl0IndexCallB_routine.address}))
+              (std::vector<u32>{SysgHandleKind_routine.address, Ovl0PeerQuery_routine.address, kForwardBTarget}))
         << "peer by peer";
 }
 

@@ -177,6 +177,14 @@ TEST_F(Ov1SubMenuWindowsTest, TheKindBScreenHandsOverByItsChoice) {
         EXPECT_EQ(Peek32(object + windows::kObjList + windows::kListItemCount), kItems);
         EXPECT_EQ(Peek32(object + windows::kObjList + windows::kListRowsPerPage), 11u);
         EXPECT_EQ(Peek32(object + windows::kObjFlags) & 0x13, 0x13u) << "confirm, cancel and sounds";
+        if (c == 0) {
+            // Nothing chosen yet: the screen waits on the menu's result.
+            for (int i = 0; i < 3; i++) {
+                EXPECT_EQ(Call(Ov1SubMenuBUpdate_routine, {}).r0, 1u);
+                Frame();
+            }
+            EXPECT_EQ(Peek32(work + 4), 0u) << "still waiting for the choice";
+        }
         ForgetCalls();
         // Down keys wrap within a page; the right key turns it (menu B
         // always pages).

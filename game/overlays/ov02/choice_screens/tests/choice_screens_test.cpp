@@ -86,7 +86,7 @@ TEST_F(Ov2ChoiceScreensTest, YesNoLoadsAndFadesInBothButWaitsForTheMainEngine) {
 TEST_F(Ov2ChoiceScreensTest, YesNoClosingFollowsItsFlagBytes) {
     for (u32 flag : {0u, 1u}) {
         SCOPED_TRACE(flag);
-        ForgetCalls(), ResetNamed();
+        ForgetCalls(), ResetNamed(), PlantPanels();
         SetBusy(1, false), SetBusy(0, false), SetClosing(false);
         Put8(kFlagA, flag), Put8(kFlagB, flag);
         Run(0x0233B900);
@@ -102,7 +102,7 @@ TEST_F(Ov2ChoiceScreensTest, YesNoClosingFollowsItsFlagBytes) {
             SetBusy(1, false);
             Run(0x0233B964);
         }
-        EXPECT_EQ(Count(Ov2NoticeHide_routine.address), flag == 0 ? 1u : 0u);
+        EXPECT_EQ(NoticeHidden(), flag == 0);
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
                   (flag == 0 ? std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}
                              : std::vector<std::vector<u32>>{{0, 0x15}}));
@@ -143,7 +143,7 @@ TEST_F(Ov2ChoiceScreensTest, TwoWayModeCheckAlsoWaitsForTheLinkSession) {
 TEST_F(Ov2ChoiceScreensTest, TwoWayFadeOutAndCloseByTheKeptChoice) {
     for (u32 c : {0u, 1u}) {
         SCOPED_TRACE(c);
-        ForgetCalls(), ResetNamed();
+        ForgetCalls(), ResetNamed(), PlantPanels();
         SetBusy(1, false), SetBusy(0, false), SetClosing(false);
         Put8(kChoiceRecord + 1, c);
         Run(0x0233BE60);
@@ -153,7 +153,7 @@ TEST_F(Ov2ChoiceScreensTest, TwoWayFadeOutAndCloseByTheKeptChoice) {
         ResetNamed();
         SetBusy(0, false), SetBusy(1, false), SetClosing(false), SetPairA(9, 9);
         Run(0x0233BEC4);
-        EXPECT_EQ(Count(Ov2NoticeHide_routine.address), c == 0 ? 1u : 0u);
+        EXPECT_EQ(NoticeHidden(), c == 0);
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
                   (c == 0 ? std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}
                           : std::vector<std::vector<u32>>{{0, 0x15}}));
@@ -176,7 +176,7 @@ TEST_F(Ov2ChoiceScreensTest, QuestionLoadsClearsItsFlagAndClosesByTheConfirm) {
 
     for (u32 confirmed : {0u, 1u}) {
         SCOPED_TRACE(confirmed);
-        ForgetCalls(), ResetNamed();
+        ForgetCalls(), ResetNamed(), PlantPanels();
         SetBusy(1, false), SetBusy(0, false), SetClosing(false);
         Put8(kConfirmed, confirmed);
         Run(0x02346038);
@@ -190,7 +190,7 @@ TEST_F(Ov2ChoiceScreensTest, QuestionLoadsClearsItsFlagAndClosesByTheConfirm) {
             SetBusy(1, false);
             Run(0x0234609C);
         }
-        EXPECT_EQ(Count(Ov2NoticeHide_routine.address), confirmed == 0 ? 1u : 0u);
+        EXPECT_EQ(NoticeHidden(), confirmed == 0);
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
                   (confirmed == 0 ? std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}
                                   : std::vector<std::vector<u32>>{{0, 0x15}}));

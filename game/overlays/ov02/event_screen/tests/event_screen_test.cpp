@@ -1,7 +1,7 @@
 // The event wait screen on the screens' fixture: the real callback word of
-// the work block and the real test of its absence; the second object's
-// creation and release, the link session's end and the settings reset are
-// doubles per their contracts.
+// the work block and the real test of its absence, the real icon removal and
+// session post and the real reset of the settings block; the link icon's
+// creation (not translated) is a double per its contract.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -25,9 +25,8 @@ protected:
         Plant32(0x0233B28C, kOutcome), Plant32(0x0233B1FC, kOutcome);
         PlantSuccessors(
             {0x0233B050, 0x0233B104, 0x0233B134, 0x0233B174, 0x0233B200, 0x0233B204, 0x0233B208, 0x0233B290});
-        for (u32 a : {Ov2LinkIconCreate_routine.address, Ov2LinkIconDestroy_routine.address,
-                      Ov2ForwardB_routine.address, Ov2SettingsReset_routine.address})
-            Ov2Double(a);
+        Ov2Double(Ov2LinkIconCreate_routine.address);
+        UseSettings();
     }
 };
 
@@ -57,13 +56,14 @@ TEST_F(Ov2EventScreenTest, EventRoutineByCode) {
     for (const Case& c :
          {Case{2, 1, 16}, Case{3, 2, 18}, Case{0, 0, 18}, Case{1, 0, 18}, Case{4, 0, 18}, Case{77, 0, 18}}) {
         ForgetCalls(), ResetNamed();
+        Fill(kSettings, 0x500, 0);
         Plant32(kCallback, Ov2Step_0233B20C_routine.address), Put8(kOutcome, 0xEE);
         CallAt(Ov2Step_0233B20C_routine.address, {c.code});
         EXPECT_EQ(Peek8(kOutcome), c.outcome) << c.code;
         EXPECT_EQ(Cues(), (std::vector<u32>{c.cue}));
-        EXPECT_EQ(Count(Ov2SettingsReset_routine.address), c.code == 2 ? 1u : 0u);
-        EXPECT_EQ(Count(Ov2StepForwardB_routine.address), 1u);
-        EXPECT_EQ(Count(Ov2ForwardB_routine.address), 1u);
+        EXPECT_EQ(SlotsReset(), c.code == 2);
+        EXPECT_EQ(Resets(), 1u);
+        EXPECT_EQ(SessionPosts(), 1u);
         EXPECT_EQ(Peek32(kCallback), 0u);
         EXPECT_EQ(Named(), Marker(0x0233B290));
     }
@@ -74,7 +74,7 @@ TEST_F(Ov2EventScreenTest, CloseWaitsForTheLinkSessionAndLeavesByTheOutcome) {
     EXPECT_EQ(Started(1), std::vector<u32>{});
     EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x15}));
     for (u32 x : {0u, 2u, 1u}) {
-        ForgetCalls(), ResetNamed();
+        ForgetCalls(), ResetNamed(), PlantIcons();
         SetBusy(0, false), SetBusy(1, true);
         Put8(kOutcome, x);
         Plant32(kSession, kWork);
@@ -82,8 +82,8 @@ TEST_F(Ov2EventScreenTest, CloseWaitsForTheLinkSessionAndLeavesByTheOutcome) {
         EXPECT_EQ(Named(), kNoStep);
         Plant32(kSession, 0);
         Run(0x0233B178);
-        EXPECT_EQ(Count(Ov2LinkIconDestroy_routine.address), 1u);
-        EXPECT_EQ(Count(Ov2AnimIconDestroy_routine.address), 1u);
+        EXPECT_TRUE(LinkIconGone());
+        EXPECT_TRUE(AnimIconGone());
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address), (std::vector<std::vector<u32>>{{0, 0x15}}));
         EXPECT_EQ(PairA(), (std::vector<u32>{0, 1}));
         EXPECT_EQ(Named(), Marker(x == 0 ? 0x0233B200 : x == 2 ? 0x0233B204 : 0x0233B208));

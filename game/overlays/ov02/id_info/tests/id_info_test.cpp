@@ -1,10 +1,13 @@
 // The identification information screen on the screens' fixture: the real
-// hardware address copy over a planted system area; the formatter forwarder
-// records its format and values, the 64-bit division hooks answer as the
-// runtime does, and the station identification builder of overlay 0 and the
-// text layer's services are doubles per their contracts.
+// hardware address copy over a planted system area, the real formatter
+// forwarder (the formatter at its word records its format and values and
+// writes a text of its own), text widening, background panel opening and
+// marking; the 64-bit division hooks answer as the runtime does, and the
+// station identification builder of overlay 0 and the text drawing (the
+// fonts) are doubles per their contracts.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "game/declarations/hooks.h"
@@ -16,8 +19,9 @@ using namespace ov02test;
 
 class Ov2IdInfoTest : public ScreenTest {
 protected:
-    static constexpr u32 kHwSource = 0x0210A000, kLayer = 0x0210A100, kFormatHw = 0x0210A200,
-                         kFormatNumber = 0x0210A210, kFixedText = 0x0210A220, kGroupDivisor = 1000;
+    static constexpr u32 kLayer = BgPanel(0), kFormatter = 0x020FF500;
+    static constexpr u32 kHwSource = 0x0210A000, kFormatHw = 0x0210A200, kFormatNumber = 0x0210A210,
+                         kFixedText = 0x0210A220, kGroupDivisor = 1000;
 
     void SetUp() override {
         ScreenTest::SetUp();
@@ -25,15 +29,24 @@ protected:
         PlantBytes(kHwSource, {0x00, 0x09, 0xBF, 0x12, 0x34, 0xAB});
         Plant32(0x0233A6FC, kFormatHw), Plant32(0x0233A704, kFormatNumber), Plant32(0x0233A708, kFixedText);
         Plant32(0x0233A700, kGroupDivisor);
-        Ov2Returns(Ov2BgCanvasOpen_routine.address, kLayer);
-        for (u32 a : {Ov2CanvasTextInRect_routine.address, Ov2BgCanvasMarkDirty_routine.address,
-                      Ov2TextWiden_routine.address})
-            Ov2Double(a);
-        // SysVariadicForwardB (buffer, size, format, values from r3 on): the format and its values.
-        Fake(SysVariadicForwardB_routine.address, [this](u32* r) {
-            std::vector<u32> values{r[3]};
-            for (u32 i = 0; i < 5; i++) values.push_back(fen::StackArg(i));
+        UseBgCanvasOpen();
+        // Ov2CanvasTextInRect (canvas, x, y, width; height, colour, flags, text): the 16-bit text drawn.
+        Ov2Fake(Ov2CanvasTextInRect_routine.address, [this](u32*) {
+            std::u16string text;
+            for (u32 a = fen::StackArg(3); Peek16(a) != 0 && text.size() < 64; a += 2)
+                text.push_back(static_cast<char16_t>(Peek16(a)));
+            drawn.push_back(text);
+        });
+        // The formatter at the forwarder's word (buffer, size, format, argument list): the format and
+        // its first six values; it writes "F" and the format's low byte in hexadecimal.
+        Plant32(0x0207914C, kFormatter);
+        Fake(kFormatter, [this](u32* r) {
+            std::vector<u32> values;
+            for (u32 i = 0; i < 6; i++) values.push_back(RecompRead32(r[3] + 4 * i));
             formats.push_back({r[1], r[2], values});
+            const char hex[] = "0123456789ABCDEF";
+            const char text[] = {'F', hex[(r[2] >> 4) & 15], hex[r[2] & 15], 0};
+            for (u32 i = 0; i < 4 && i < r[1]; i++) RecompWrite8(r[0] + i, static_cast<u8>(text[i]));
         });
         Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
         Spy(HookModU64_routine.address, fentest::UnsignedModulo64);
@@ -50,6 +63,7 @@ protected:
         std::vector<u32> values;
     };
     std::vector<Formatted> formats;
+    std::vector<std::u16string> drawn;
     fen::u64 stationId = 0;
 };
 
@@ -68,7 +82,7 @@ TEST_F(Ov2IdInfoTest, HardwareAddressLineAndTheNumberInGroups) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        ForgetCalls(), formats.clear();
+        ForgetCalls(), formats.clear(), drawn.clear();
         stationId = c.id;
         Run(0x0233A508);
         ASSERT_EQ(formats.size(), 2u);
@@ -89,10 +103,9 @@ TEST_F(Ov2IdInfoTest, HardwareAddressLineAndTheNumberInGroups) {
                                         draws[i].stack[1], draws[i].stack[2]}),
                       (std::vector<u32>{kLayer, 8, i == 0 ? 64u : 120u, 240, 28, 2, 1152}));
         }
-        const auto widen = CallsTo(Ov2TextWiden_routine.address);
-        ASSERT_EQ(widen.size(), 2u);
-        EXPECT_EQ(widen[0].r2, 20u);
-        EXPECT_EQ(CallsTo(Ov2BgCanvasMarkDirty_routine.address).at(0).r0, kLayer);
+        EXPECT_EQ(drawn, (std::vector<std::u16string>{u"F00", c.fixed ? u"F20" : u"F10"})) << "each line widened";
+        EXPECT_EQ(Peek8(kState + kStateTransferFlags), 1u) << "the main panel marked for its transfer";
+        Put8(kState + kStateTransferFlags, 0);
     }
 }
 

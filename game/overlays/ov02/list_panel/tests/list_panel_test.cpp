@@ -1,7 +1,8 @@
 // The list screen with a two-way panel on the screens' fixture: the list area
-// through the real session info accessor, the real fill and copy routines;
-// the text layer's opening, drawing and refresh and the forwarders' targets
-// are doubles per their contracts.
+// through the real session info accessor, the real fill and copy routines,
+// the real message panel, session post and background panel opening; the
+// text drawing (the fonts) and the forwarder's target are doubles per their
+// contracts.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -15,7 +16,8 @@ using namespace ov02test;
 class Ov2ListPanelTest : public ScreenTest {
 protected:
     static constexpr u32 kSessionGlobal = 0x0210A000, kSession = 0x02140000, kList = kSession + 123520;
-    static constexpr u32 kRecord = 0x0210A010, kLayer = 0x0210A100, kForwardF = 0x020FF300, kWorkSession = 0x0210A020;
+    static constexpr u32 kRecord = 0x0210A010, kForwardF = 0x020FF300, kWorkSession = 0x0210A020;
+    static constexpr u32 kLayer = BgPanel(0); // the main screen's background panel
 
     void SetUp() override {
         ScreenTest::SetUp();
@@ -25,14 +27,14 @@ protected:
         Plant32(0x0233C034, 0x0233F100);
         Plant32(0x02339124, kForwardF);
         Spy(kForwardF);
-        Ov2Returns(Ov2BgCanvasOpen_routine.address, kLayer);
+        UseBgCanvasOpen();
         // Ov2CanvasTextInRect: the entry table as it stands at the call.
-        Ov2Fake(Ov2CanvasTextInRect_routine.address, [this](u32*) {
+        Ov2Fake(Ov2CanvasTextInRect_routine.address, [this](u32* r) {
+            if (r[0] != kLayer) return NoteDraw(r);
             const u32 table = fen::StackArg(3);
             drawn.clear();
             for (u32 i = 0; i < 12; i++) drawn.push_back(Peek16(table + 2 * i));
         });
-        for (u32 a : {Ov2BgCanvasMarkDirty_routine.address, Ov2ForwardB_routine.address}) Ov2Double(a);
         PlantSuccessors({0x0233C038, 0x0233C0EC, 0x0233C110, 0x0233C134, 0x0233C1A4, 0x0233C208, 0x0233C264,
                          0x0233C324, 0x0233C328, 0x0233C32C});
     }
@@ -58,37 +60,41 @@ TEST_F(Ov2ListPanelTest, LoadCopiesAtMostElevenEntriesAndOpensThePanel) {
         for (u32 i = 0; i < c.copied; i++) expect[i] = 0x100 + i;
         drawn.resize(11);
         EXPECT_EQ(drawn, expect);
-        const auto draw = CallsTo(Ov2CanvasTextInRect_routine.address);
+        std::vector<fentest::Call> draw;
+        for (const auto& d : CallsTo(Ov2CanvasTextInRect_routine.address))
+            if (d.r0 == kLayer) draw.push_back(d);
         ASSERT_EQ(draw.size(), 1u);
         EXPECT_EQ((std::vector<u32>{draw[0].r0, draw[0].r1, draw[0].r2, draw[0].r3, draw[0].stack[0],
                                     draw[0].stack[1], draw[0].stack[2]}),
                   (std::vector<u32>{kLayer, 8, 0x35, 240, 28, 2, 1152}));
-        EXPECT_EQ(CallsTo(Ov2BgCanvasMarkDirty_routine.address).at(0).r0, kLayer);
+        EXPECT_EQ(Peek8(kState + kStateTransferFlags), 1u) << "the main panel marked for its transfer";
+        Put8(kState + kStateTransferFlags, 0);
         EXPECT_EQ(Peek16(kRecord), 0u);
         EXPECT_EQ(Peek32(kSession + 123544), 0x0233F100u) << "the event callback";
-        const auto panel = CallsTo(Ov2MessagePanelOpen_routine.address);
-        ASSERT_EQ(panel.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{panel[0].r0, panel[0].r1, panel[0].r2, panel[0].r3, panel[0].stack[0]}),
-                  (std::vector<u32>{29, 4, 0, ~0u, 0}));
+        EXPECT_EQ(PanelOpened(), (std::vector<u32>{29, 4, 0}));
+        EXPECT_EQ(MessageText(29), u"m^abcd") << "no digit written";
         EXPECT_EQ(Named(), Marker(0x0233C038));
     }
 }
 
 TEST_F(Ov2ListPanelTest, PanelWaitAndAnswer) {
-    Ov2Script(Ov2StepWordGet_routine.address, {0xFFFFFFFE, 5, 5, 1});
+    PlantOpenPanel(-2);
     Run(0x0233C114);
     EXPECT_EQ(Named(), kNoStep);
+    Answer(5);
     Run(0x0233C114);
     EXPECT_EQ(Named(), Marker(0x0233C134)) << "any answer but -2 passes the wait";
     ResetNamed();
     Run(0x0233C138);
     EXPECT_EQ(Named(), kNoStep) << "only 0 and 1 are answers";
+    EXPECT_FALSE(PanelClosing());
+    Answer(1);
     Plant32(kSession + 123544, 0x0233F100);
     Run(0x0233C138);
     EXPECT_EQ(Peek8(kRecord + 1), 1u);
     EXPECT_EQ(Cues(), (std::vector<u32>{14}));
     EXPECT_EQ(Peek32(kSession + 123544), 0u);
-    EXPECT_EQ(Count(Ov2StepSlotCall_routine.address), 1u);
+    EXPECT_TRUE(PanelClosing());
     EXPECT_EQ(Named(), Marker(0x0233C1A4));
 }
 
@@ -108,12 +114,13 @@ TEST_F(Ov2ListPanelTest, FadeOutFollowUpAndCloseByTheRecord) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x0 << c.x1);
-        ForgetCalls(), ResetNamed();
+        ForgetCalls(), ResetNamed(), PlantPanels();
         SetBusy(1, false), SetBusy(0, false);
         Put8(kRecord, c.x0), Put8(kRecord + 1, c.x1);
-        Ov2Script(Ov2StepWordGetB_routine.address, {1, 0});
+        PlantOpenPanel();
         Run(0x0233C1B0);
         EXPECT_EQ(Named(), kNoStep);
+        PanelGone();
         Run(0x0233C1B0);
         EXPECT_FALSE(Closing()) << "no closing work";
         EXPECT_EQ(Started(1), (c.subFades ? std::vector<u32>{3, 8, 0x01} : std::vector<u32>{}));
@@ -126,7 +133,7 @@ TEST_F(Ov2ListPanelTest, FadeOutFollowUpAndCloseByTheRecord) {
             EXPECT_EQ((std::vector<u32>{CallsTo(kForwardF)[0].r0, CallsTo(kForwardF)[0].r1}),
                       (std::vector<u32>{1, 0}));
         }
-        EXPECT_EQ(Count(Ov2ForwardB_routine.address), c.forwardF ? 0u : 1u);
+        EXPECT_EQ(SessionPosts(), c.forwardF ? 0u : 1u);
         EXPECT_EQ(Named(), Marker(0x0233C264));
 
         // The link session still there holds the close unless X is (0, nonzero).
@@ -136,7 +143,7 @@ TEST_F(Ov2ListPanelTest, FadeOutFollowUpAndCloseByTheRecord) {
         Plant32(kWorkSession, 0);
         Run(0x0233C268);
         Plant32(kWorkSession, kSession);
-        EXPECT_EQ(Count(Ov2NoticeHide_routine.address), c.noticeHidden ? 1u : 0u);
+        EXPECT_EQ(NoticeHidden(), c.noticeHidden);
         const auto hidden = Args2(Ov2ClearVisiblePlanes_routine.address);
         EXPECT_EQ(std::vector<std::vector<u32>>(hidden.begin(), hidden.begin() + c.hidden.size()), c.hidden);
         EXPECT_EQ(PairA(), (std::vector<u32>{0, 1}));

@@ -1,7 +1,7 @@
 // The four-item menu on the screens' fixture with planted layout tables (two
 // layouts by start-flag bit 4), the real palette file load and release over
-// the host file table, and the highlight, palette-line and flag-byte
-// services as doubles per their contracts.
+// the host file table, the real highlight (its calls recorded), palette-line
+// job and flag byte.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -51,9 +51,19 @@ protected:
         files["four_Bpal.bin"] = std::vector<u8>(96, 0x5B);
         PlantSuccessors({0x02344C10, 0x02344D50, 0x02344D8C, 0x02344DB4, 0x02344FA4, 0x02344FC4, 0x02345028,
                          0x02345148, 0x0234514C, 0x02345150, 0x02345154, 0x02345158});
-        for (u32 a : {Ov2MarkCornersShow_routine.address, Ov2MarkSetClear_routine.address,
-                      Ov2PaletteLineCopy_routine.address, Ov2StepByte1Set_routine.address})
-            Ov2Double(a);
+        Recorded<Ov2MarkCornersShow>(Ov2MarkCornersShow_routine.address);
+        // The palette-line job and its V-blank routine (never run here).
+        Plant32(kPaletteJobPool, kPaletteJob), Plant32(kPaletteJobTaskPool, kPaletteTask);
+        Fill(kPaletteJob, 16, 0);
+        Plant32(0x023427A4, kFlagRecord), Put8(kFlagRecord + 1, 0xEE);
+    }
+    static constexpr u32 kPaletteJob = 0x0210A500, kFlagRecord = 0x0210A510, kPaletteTask = 0x020FF310;
+    // The palette line a job copies: {source, destination}, {} while none is posted on queue 1.
+    std::vector<u32> PaletteLine() {
+        for (u32 n : Queued(1))
+            if (Peek32(n + kTaskRoutine) == kPaletteTask)
+                return {Peek32(kPaletteJob + kPaletteJobSource), Peek32(kPaletteJob + kPaletteJobDestination)};
+        return {};
     }
     static u32 Field(u32 c, u32 fl, u32 i) { return 0x100 * (c + 1) + 0x10 * fl + i; }
     void PlantRect(u32 a, u32 l, u32 t, u32 rt, u32 b) {
@@ -72,6 +82,9 @@ protected:
         std::vector<std::vector<u32>> out;
         for (const fentest::Call& c : CallsTo(Ov2MarkCornersShow_routine.address))
             out.push_back({c.r0, c.r1, c.r2, c.r3});
+        if (!out.empty()) {
+            for (u32 m : Marks()) EXPECT_NE(m, 0u) << "the highlight's four marks";
+        }
         return out;
     }
     static std::vector<u32> HighlightOf(u32 fl, u32 i) {
@@ -207,7 +220,7 @@ TEST_F(Ov2MenuFourTest, DecisionLeavesOnCancelOrConfirmWithTheItemsPaletteLine) 
     EXPECT_EQ(Named(), Marker(0x02344FA4));
     EXPECT_EQ(Cues(), (std::vector<u32>{7}));
     EXPECT_EQ(Peek8(kMenu + kMenuChosen), 0u);
-    EXPECT_EQ(Count(Ov2PaletteLineCopy_routine.address), 0u);
+    EXPECT_EQ(PaletteLine(), std::vector<u32>{});
 
     ForgetCalls(), ResetNamed();
     Choose(1);
@@ -215,9 +228,7 @@ TEST_F(Ov2MenuFourTest, DecisionLeavesOnCancelOrConfirmWithTheItemsPaletteLine) 
     EXPECT_EQ(Named(), Marker(0x02344FA4));
     EXPECT_EQ(Cues(), (std::vector<u32>{6}));
     EXPECT_EQ(Peek8(kMenu + kMenuChosen), 1u);
-    const auto line = CallsTo(Ov2PaletteLineCopy_routine.address);
-    ASSERT_EQ(line.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{line[0].r0, line[0].r1, line[0].r2}), (std::vector<u32>{0x0210B000, 7, 7}));
+    EXPECT_EQ(PaletteLine(), (std::vector<u32>{0x0210B000 + 7 * 32, 0x05000000 + 7 * 32})) << "line 7 to line 7";
 }
 
 TEST_F(Ov2MenuFourTest, ATouchChoosesAndLeavesInOneFrame) {
@@ -227,7 +238,7 @@ TEST_F(Ov2MenuFourTest, ATouchChoosesAndLeavesInOneFrame) {
     Run(kFrame);
     EXPECT_EQ(Item(), 3u);
     EXPECT_EQ(Named(), Marker(0x02344FA4));
-    EXPECT_EQ(CallsTo(Ov2PaletteLineCopy_routine.address).at(0).r1, 9u);
+    EXPECT_EQ(PaletteLine(), (std::vector<u32>{Peek32(kMenu + kMenuPalette) + 9 * 32, 0x05000000 + 9 * 32}));
 }
 
 TEST_F(Ov2MenuFourTest, FadeInAndWaitUseTheMenusPlanesAndBar) {
@@ -267,34 +278,33 @@ TEST_F(Ov2MenuFourTest, CloseReleasesThePaletteFileAndLeavesByTheItem) {
     };
     SetVariant(0);
     for (const Case& c : cases) {
-        ForgetCalls(), ResetNamed();
+        ForgetCalls(), ResetNamed(), PlantPanels();
+        Put8(kFlagRecord + 1, 0xEE);
+        Call(Ov2MarkCornersShow_routine, {1, 2, 3, 4});
         Run(kLoadRoutine);
         const size_t loaded = Used().size();
         SetPairA(9, 9), SetPairB(7, 7);
         Put8(kMenu + kMenuChosen, c.chosen), Put8(kMenu + kMenuItem, c.item);
         Run(kClose);
-        EXPECT_EQ(Used().size(), loaded - 1) << "the palette file freed";
-        EXPECT_EQ(Count(Ov2MarkSetClear_routine.address), 1u);
-        EXPECT_EQ(Count(Ov2NoticeHide_routine.address), 1u);
+        EXPECT_EQ(Used().size(), loaded - 2) << "the palette file and the notice's tile buffer freed";
+        EXPECT_TRUE(NoMarks()) << "the highlight cleared";
+        EXPECT_TRUE(NoticeHidden());
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
                   (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x14}}));
         EXPECT_EQ(PairA(), c.pairA) << c.chosen << c.item;
         EXPECT_EQ(PairB(), c.pairB);
         EXPECT_EQ(Named(), Marker(c.successor));
-        const auto flag = CallsTo(Ov2StepByte1Set_routine.address);
-        ASSERT_EQ(flag.size(), c.flagByte ? 1u : 0u);
-        if (c.flagByte) {
-            EXPECT_EQ(flag[0].r0, 1u);
-        }
+        EXPECT_EQ(Peek8(kFlagRecord + 1), c.flagByte ? 1u : 0xEEu);
     }
 }
 
 TEST_F(Ov2MenuFourTest, CloseWaitsForTheFadesAndTheBar) {
+    Call(Ov2MarkCornersShow_routine, {1, 2, 3, 4});
     for (int wait = 0; wait < 3; wait++) {
         SetBusy(1, wait == 0), SetBusy(0, wait == 1), SetClosing(wait == 2);
         Run(kClose);
         EXPECT_EQ(Named(), kNoStep) << wait;
-        EXPECT_EQ(Count(Ov2MarkSetClear_routine.address), 0u);
+        EXPECT_FALSE(NoMarks()) << "the highlight stays";
         EXPECT_EQ(PairA(), (std::vector<u32>{0, 0}));
     }
 }

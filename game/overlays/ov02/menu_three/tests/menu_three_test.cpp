@@ -1,10 +1,11 @@
 // The three-entry menu on the screens' fixture with planted highlight tables
 // and touch areas, the real file loading and release over the host file
-// table, the real byte copy and hardware divider; the station identification
-// builder, the cursor object's creation and release, the named resource
-// loader, the cache flush, the palette upload (which records what it is
-// given) and the apply routine of the game's data are doubles per their
-// contracts.
+// table, the real byte copy and hardware divider, the real named resource
+// load, cursor object, highlight (its calls recorded) and cache flush; the
+// station identification builder (another overlay's), the single-entry
+// stock's hand-out (an unnamed routine's word), the palette upload (the
+// fixture console has no palette memory) and the apply routine of the game's
+// data are doubles per their contracts.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -19,6 +20,8 @@ class Ov2MenuThreeTest : public ScreenTest {
 protected:
     static constexpr u32 kMenu = 0x0210A000, kColumns = 0x0210A100, kAreas = 0x0210A300, kApplyTable = 0x0210A340,
                          kNames = 0x0210A360, kObject = 0x0210A400, kApply = 0x020FF400, kRegs = 0x0210B000;
+    static constexpr u32 kEntryTake = 0x020FF410, kNamedTable = 0x0210A520, kNamedBlockVar = 0x0210A510,
+                         kNamedRoutine = 0x020FF420;
 
     void SetUp() override {
         ScreenTest::SetUp();
@@ -49,15 +52,24 @@ protected:
             RecompWrite32(r[0], static_cast<u32>(stationId));
             RecompWrite32(r[0] + 4, static_cast<u32>(stationId >> 32));
         });
-        Ov2Fake(Ov2SpriteNew_routine.address, [this](u32*) {
-            Plant32(kObject, 0x12345678), Put16(kObject + 4, 0x0011);
+        // Ov2ForwardE's target (ring of the screen's single entries): the cursor's entry.
+        Plant32(0x0234F2B8, kEntryBlockGlobal), Plant32(0x0234F2BC, kEntryTake);
+        Ov2Fake(kEntryTake, [this](u32* r) {
+            EXPECT_EQ(r[0], Peek32(kEntryBlock + 2048)) << "the main screen's ring";
             return kObject;
         });
-        Fake(SysLoadBgPal_routine.address, [this](u32* r) { uploaded = Bytes(r[0] + 64, 64); });
-        Spy(SysDCacheFlushRange_routine.address);
-        for (u32 a : {Ov2StepLoadNamed_routine.address, Ov2SpriteEntryRelease_routine.address,
-                      Ov2MarkCornersShow_routine.address, Ov2MarkSetClear_routine.address})
-            Ov2Double(a);
+        // SysLoadBgPal (source, byte offset, size): the fixture console has no palette memory.
+        Fake(SysLoadBgPal_routine.address, [this](u32* r) {
+            EXPECT_EQ((std::vector<u32>{r[1], r[2]}), (std::vector<u32>{0, 512})) << "the whole palette";
+            uploaded = Bytes(r[0] + 64, 64);
+        });
+        // The named resource: file 3 of the step's name table, its V-blank routine (never run here).
+        Plant32(kLoadNamedTablePool, kNamedTable), Plant32(kNamedTable + 12, kNames + 0x40);
+        PlantString(kNames + 0x40, "menu3xcursor.bin");
+        files["menu3xcursor.bin"] = std::vector<u8>(24, 0xC3);
+        Plant32(kLoadNamedBlockPool, kNamedBlockVar), Plant32(kNamedBlockVar, 0);
+        Plant32(kLoadNamedRoutinePool, kNamedRoutine);
+        Recorded<Ov2MarkCornersShow>(Ov2MarkCornersShow_routine.address);
         PlantSuccessors({0x0233A9C8, 0x0233ABB8, 0x0233ABF4, 0x0233AC1C, 0x0233ADCC, 0x0233ADEC, 0x0233AE50,
                          0x0233AF50, 0x0233AF54, 0x0233AF58, 0x0233AF5C});
     }
@@ -66,12 +78,24 @@ protected:
         std::vector<std::vector<u32>> out;
         for (const fentest::Call& c : CallsTo(Ov2MarkCornersShow_routine.address))
             out.push_back({c.r0, c.r1, c.r2, c.r3});
+        if (!out.empty()) {
+            for (u32 m : Marks()) EXPECT_NE(m, 0u) << "the highlight's four marks";
+        }
         return out;
     }
     static std::vector<u32> HighlightOf(u32 i) { return {0x100 + i, 0x200 + i, 0x300 + i, 0x400 + i}; }
 
     fen::u64 stationId = 1;
+    // Colours 32 to 63 of the main engine's background palette.
+    std::vector<u8> Uploaded() { return uploaded; }
     std::vector<u8> uploaded;
+    // The named resource loaded and its routine posted on queue 1.
+    bool NamedLoaded() {
+        const u32 block = Peek32(kNamedBlockVar);
+        bool posted = false;
+        for (u32 n : Queued(1)) posted |= Peek32(n + kTaskRoutine) == kNamedRoutine;
+        return block != 0 && Bytes(block, 24) == std::vector<u8>(24, 0xC3) && posted;
+    }
 };
 
 TEST_F(Ov2MenuThreeTest, LoadUploadsThePaletteGreyedWithoutAnIdentificationNumber) {
@@ -88,15 +112,15 @@ TEST_F(Ov2MenuThreeTest, LoadUploadsThePaletteGreyedWithoutAnIdentificationNumbe
         Run(0x0233A904);
         std::vector<u8> expect(64);
         for (u32 i = 0; i < 64; i++) expect[i] = static_cast<u8>((64 + i + (c.greyed ? 128 : 0)) / 32);
-        EXPECT_EQ(uploaded, expect) << "colours 32 to 63 as uploaded";
-        EXPECT_EQ(Used().size(), before + 1) << "the first file stays, the palette is released";
+        EXPECT_EQ(Uploaded(), expect) << "colours 32 to 63 as uploaded";
+        EXPECT_EQ(Used().size(), before + 2) << "the first file and the named resource stay, the palette is released";
         EXPECT_EQ(Bytes(Peek32(kMenu + 4), 40), std::vector<u8>(40, 0xD1));
         EXPECT_EQ(Peek8(kMenu + 1), 0u);
         EXPECT_EQ(Peek32(kMenu + 8), kObject);
         EXPECT_EQ(Peek32(kObject), (0x12345678u & 0xFE00FF00u) | 0x00E00084u);
         EXPECT_EQ(Peek16(kObject + 4), 0x0C11u);
         EXPECT_EQ(Highlights(), (std::vector<std::vector<u32>>{HighlightOf(2)}));
-        EXPECT_EQ(CallsTo(Ov2StepLoadNamed_routine.address).at(0).r0, 3u);
+        EXPECT_TRUE(NamedLoaded());
         EXPECT_EQ(Named(), Marker(0x0233A9C8));
         GuestCall(Ov2FileRelease_routine.address, {Peek32(kMenu + 4)});
     }
@@ -182,7 +206,8 @@ TEST_F(Ov2MenuThreeTest, FadeOutAndCloseByTheConfirmedEntry) {
                           {1, 2, {0, 1}, 0x0233AF5C}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.confirmed << " " << c.cursor);
-        ForgetCalls(), ResetNamed();
+        ForgetCalls(), ResetNamed(), PlantPanels();
+        Call(Ov2MarkCornersShow_routine, {1, 2, 3, 4});
         SetBusy(1, false), SetBusy(0, false), SetClosing(false);
         Run(0x0233A9CC); // the first file, loaded as the screen loads it
         Put8(kMenu, c.cursor), Put8(kMenu + 1, c.confirmed), Plant32(kMenu + 8, kObject);
@@ -192,9 +217,13 @@ TEST_F(Ov2MenuThreeTest, FadeOutAndCloseByTheConfirmedEntry) {
         SetBusy(1, false), SetBusy(0, false), SetClosing(false), SetPairA(9, 9);
         const size_t used = Used().size();
         Run(0x0233AE54);
-        EXPECT_EQ(Used().size(), used - 1) << "the first file released";
-        EXPECT_EQ(CallsTo(Ov2SpriteEntryRelease_routine.address).at(0).r0, kObject);
-        EXPECT_EQ(Count(Ov2MarkSetClear_routine.address), 1u);
+        EXPECT_EQ(Used().size(), used - 2) << "the first file and the notice's tile buffer released";
+        EXPECT_TRUE(NoticeHidden());
+        const u32 ring = Peek32(kEntryBlock + 2048);
+        EXPECT_EQ(Peek32(ring + kRingSlots + 4 * ((Peek8(ring + kRingTop) + 8) % 9)), kObject)
+            << "the cursor's entry back on the main screen's ring";
+        EXPECT_NE(Peek32(kObject) & 0x200, 0u) << "and hidden";
+        EXPECT_TRUE(NoMarks()) << "the highlight cleared";
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
                   (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x14}}));
         EXPECT_EQ(PairA(), c.pairA);

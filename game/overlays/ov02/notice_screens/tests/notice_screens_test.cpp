@@ -1,6 +1,7 @@
-// The single-key notice screens on the screens' fixture; the power request
-// and its busy wait (four million passes a frame) and the settings block's
-// reset are doubles per their contracts.
+// The single-key notice screens on the screens' fixture with the real reset of
+// the settings block; the power request (it goes to the ARM7, which the
+// fixture console lacks) and its busy wait (four million passes a frame) are
+// doubles per their contracts.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -42,7 +43,7 @@ protected:
                              0x0233B420, 0x0233B640});
             if (n.closeNext != 0) PlantSuccessors({n.closeNext});
         }
-        for (u32 a : {Ov2SettingsReset_routine.address}) Ov2Double(a);
+        UseSettings();
         Spy(SysSpinWait_routine.address);
         Spy(SysPmRequestSync_routine.address);
     }
@@ -52,11 +53,12 @@ TEST_F(Ov2NoticeScreensTest, LoadShowsTheTextAndRaisesTheControls) {
     for (const Notice& n : kNotices) {
         SCOPED_TRACE(n.name);
         ForgetCalls(), ResetNamed();
+        Fill(kSettings, 0x500, 0);
         for (u32 reg : {0x1100u, 0x1102u, 0x0100u, 0x1200u, 0x1202u, 0x1204u}) Put16(kRegs + reg, 0x0880);
         Run(n.load);
         EXPECT_EQ(CallsTo(Ov2MessageShow_routine.address).at(0).r0, n.message);
         EXPECT_EQ(Count(Ov2NameLoad_routine.address), n.names);
-        EXPECT_EQ(Count(Ov2SettingsReset_routine.address), n.message == 25 ? 1u : 0u);
+        EXPECT_EQ(SlotsReset(), n.message == 25);
         for (u32 reg : {0x1100u, 0x1102u, 0x0100u, 0x1200u, 0x1202u}) EXPECT_EQ(Peek16(kRegs + reg), 0x0883u) << reg;
         EXPECT_EQ(Peek16(kRegs + 0x1204), 0x0880u);
         EXPECT_EQ(Named(), Marker(n.loadNext));
@@ -156,8 +158,8 @@ TEST_F(Ov2NoticeScreensTest, OneKeyNoticeFadesAndHidesTheMainDisplayOnly) {
     SetClosing(false), SetBusy(1, true);
     Run(n.last);
     EXPECT_EQ(Named(), Marker(n.closeNext)) << "the sub engine is not waited for";
-    EXPECT_EQ(CallsTo(Ov2BgCanvasEnd_routine.address).at(0).r0, 0u);
-    EXPECT_EQ(Count(Ov2NoticeHide_routine.address), 0u);
+    EXPECT_TRUE(BgPanelEnded(0));
+    EXPECT_FALSE(NoticeHidden());
     EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address), (std::vector<std::vector<u32>>{{0, 0x15}}));
     EXPECT_EQ(PairA(), (std::vector<u32>{0, 1}));
 }

@@ -1,5 +1,6 @@
-// The message panel screen on the screens' fixture; the station block's
-// release and the edit copy's write-back are doubles per their contracts.
+// The message panel screen on the screens' fixture with the real station
+// block release and edit copy write-back over the fixture's driver and
+// settings block.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,8 +21,8 @@ protected:
         Plant32(0x02345B00, kMessages);
         Plant32(kMessages, 40), Plant32(kMessages + 4, 41), Plant32(kMessages + 8, 42);
         PlantSuccessors({0x023459BC, 0x02345A7C, 0x02345B04, 0x02345B40, 0x02345B7C, 0x02345BB8});
-        Ov2Double(Ov2WlBlockFreeA_routine.address);
-        Ov2Double(Ov2StepSettingsBuild_routine.address);
+        UseDriver();
+        UseSettings();
     }
     void SetLoc(u32 loc) { SetPairB(7, loc); }
 };
@@ -32,18 +33,23 @@ TEST_F(Ov2PanelScreenTest, LoadByTheHandOver) {
         bool copied, built;
     };
     for (const Case& c : {Case{0, true, false}, Case{1, true, true}, Case{2, false, false}}) {
+        AllocBlockA();
         ForgetCalls();
+        Fill(kSettings, 0x500, 0);
+        Put8(kEdit + kWorkSlot, 1), Put16(kEdit, 0x4242);
         SetLoc(c.loc);
         Run(0x02345968);
         const std::vector<u32> order = CallOrder();
         ASSERT_FALSE(order.empty());
-        EXPECT_EQ(order.front(), Ov2WlBlockFreeA_routine.address) << "the station block goes first";
+        EXPECT_EQ(order.front(), DrvStatusWord_routine.address) << "the station block goes first";
+        EXPECT_EQ(Peek32(kWlGlobalA), 0u) << "block A freed";
         EXPECT_EQ(CallsTo(Ov2NoticeShow_routine.address).at(0).r0, 0x31u);
         EXPECT_EQ(Count(Ov2CopyNamedA_routine.address), c.copied ? 1u : 0u) << c.loc;
-        EXPECT_EQ(Count(Ov2StepSettingsBuild_routine.address), c.built ? 1u : 0u);
+        EXPECT_EQ(Peek16(Slot(1)), c.built ? 0x4242u : 0u) << "the edit copy written back into its slot";
+        EXPECT_EQ(!written.empty(), c.built) << "and committed";
         if (c.built) {
             EXPECT_LT(std::find(order.begin(), order.end(), Ov2CopyNamedA_routine.address),
-                      std::find(order.begin(), order.end(), Ov2StepSettingsBuild_routine.address));
+                      std::find(order.begin(), order.end(), SvcAuxSettingsWriteMarked_routine.address));
         }
         EXPECT_EQ(Named(), Marker(0x023459BC));
     }
@@ -60,26 +66,25 @@ TEST_F(Ov2PanelScreenTest, PanelOpensWithTheHandOversMessageOnceBothFadesAreDone
         ForgetCalls();
         SetBusy(1, false), SetBusy(0, false), SetLoc(loc);
         Run(0x02345A80);
-        const auto panel = CallsTo(Ov2MessagePanelOpen_routine.address);
-        ASSERT_EQ(panel.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{panel[0].r0, panel[0].r1, panel[0].r2, panel[0].r3, panel[0].stack[0]}),
-                  (std::vector<u32>{40 + loc, 1, 1, ~0u, 0}));
+        EXPECT_EQ(PanelOpened(), (std::vector<u32>{40 + loc, 1, 1}));
         EXPECT_EQ(Named(), Marker(0x02345B04));
     }
 }
 
 TEST_F(Ov2PanelScreenTest, SlotClearWaitAndCloseKeepTheSubDisplay) {
-    Ov2Script(Ov2StepWordGet_routine.address, {0xFFFFFFFE, 0});
+    PlantOpenPanel(-2);
     Run(0x02345B08);
     EXPECT_EQ(Named(), kNoStep);
+    EXPECT_FALSE(PanelClosing());
+    Answer(0);
     Run(0x02345B08);
     EXPECT_EQ(Cues(), (std::vector<u32>{6, 6}));
-    EXPECT_EQ(Count(Ov2StepSlotCall_routine.address), 1u);
+    EXPECT_TRUE(PanelClosing());
     EXPECT_EQ(Named(), Marker(0x02345B40));
 
-    Ov2Script(Ov2StepWordGetB_routine.address, {1, 0});
     Run(0x02345B4C);
     EXPECT_EQ(Started(0), std::vector<u32>{});
+    PanelGone();
     Run(0x02345B4C);
     EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x14}));
     EXPECT_EQ(Started(1), std::vector<u32>{});

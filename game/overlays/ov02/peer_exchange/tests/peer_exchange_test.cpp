@@ -2,9 +2,12 @@
 // removal on task list 1, the real library step over a doubled library
 // message step (its state byte planted), the request's start and end entries
 // as doubles (both hand straight to the protocol library), and the removal
-// routine that Ov2ForwardA's word names recording its (list, handle).
+// routine that Ov2ForwardA's word names recording its (list, handle) before
+// the real removal; the real input poll over planted key words and touch
+// panel state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "game/overlays/ov02/screen_shapes/tests/screen_fixture.h"
@@ -21,7 +24,8 @@ class Ov2PeerExchangeTest : public ScreenTest {
 protected:
     static constexpr u32 kRecord = 0x0210A000, kWatched = 0x0210A010, kEndFlag = 0x0210A020, kLeaveFlag = 0x0210A024,
                          kTlibRecord = 0x0210A040, kTlibControl = 0x0210A100, kVblankRoutine = 0x0233F000,
-                         kEndTaskEntry = 0x020FF200;
+                         kEndTaskEntry = 0x020FF200, kKeysA = 0x0210A200, kKeysB = 0x0210A204,
+                         kKeyCounters = 0x0210A210, kTpState = 0x0210A240;
 
     void SetUp() override {
         ScreenTest::SetUp();
@@ -34,14 +38,17 @@ protected:
         Plant32(0x0233C930, kVblankRoutine);
         Plant32(0x0234FB5C, Ov2RingPush_routine.address);
         Plant32(0x0234FB68, kEndTaskEntry);
-        Spy(kEndTaskEntry);
+        Ov2Fake(kEndTaskEntry, [](u32*) { Ov2TaskRemove(); });
         // The library's step: its record's control block and state byte.
         Plant32(0x02338894, kTlibRecord), Plant32(kTlibRecord + 4, kTlibControl), Put8(kTlibRecord, 0);
         Fill(kTlibControl, 0x120, 0);
         Ov2Fake(TlibMessageStep_routine.address, [this](u32*) { return messageStep; });
-        for (u32 a :
-             {Ov2TlibRequestStart_routine.address, Ov2TlibRequestEnd_routine.address, Ov2InputPoll_routine.address})
-            Ov2Double(a);
+        for (u32 a : {Ov2TlibRequestStart_routine.address, Ov2TlibRequestEnd_routine.address}) Ov2Double(a);
+        // The input poll: both key words, the mask, the counters; a touch panel state with no sample.
+        Plant32(0x0234EA0C, kKeysA), Plant32(0x0234EA10, kKeysB), Plant32(0x0234EA18, 0x2FFF);
+        Plant32(0x0234EA14, kHolder), Plant32(0x0234EBB8, kHolder), Plant32(0x0234EA1C, kKeyCounters);
+        Plant32(kKeysA, 0), Plant32(kKeysB, 0), Fill(kKeyCounters, 16, 0);
+        Plant32(0x020811E4, kTpState), Fill(kTpState, 64, 0);
         PlantSuccessors({0x0233C7B8, 0x0233C8B4, 0x0233C8F0, 0x0233C938, 0x0233CA08, 0x0233CA0C, 0x0233CA94,
                          0x0233CAD0, 0x0233CB34, 0x0233CC0C, 0x0233CC10, 0x0233CC58, 0x0233CC78, 0x0233CCC4,
                          0x0233CCF4});
@@ -90,15 +97,19 @@ TEST_F(Ov2PeerExchangeTest, LoadStartsTheRequestAfterTheScreen) {
 }
 
 TEST_F(Ov2PeerExchangeTest, RegistrationPostsTheVblankTaskOnceTheBarHasSettled) {
+    const std::vector<u32> before = Queued(1); // the fixture's panel and icon tasks
     Choose(-2);
     Run(kRegister);
     EXPECT_EQ(Named(), kNoStep);
     EXPECT_EQ(Handle(), 0u);
-    EXPECT_TRUE(Queued(1).empty());
+    EXPECT_EQ(Queued(1), before);
     Choose(-1);
     Run(kRegister);
-    ASSERT_EQ(Queued(1).size(), 1u);
-    const u32 node = Queued(1)[0];
+    std::vector<u32> added;
+    for (u32 n : Queued(1))
+        if (std::find(before.begin(), before.end(), n) == before.end()) added.push_back(n);
+    ASSERT_EQ(added.size(), 1u);
+    const u32 node = added[0];
     EXPECT_EQ(Handle(), node);
     EXPECT_EQ(Peek32(node + kTaskRoutine), kVblankRoutine);
     EXPECT_EQ(Peek8(node + kTaskPriority), 0x78u);
@@ -132,14 +143,11 @@ TEST_F(Ov2PeerExchangeTest, PollingByLibraryStatusAndTask) {
             EXPECT_EQ((std::vector<u32>{ended[0].r0, ended[0].r1}), (std::vector<u32>{1, h}));
             EXPECT_EQ(Handle(), 0u);
         }
-        const auto panel = CallsTo(Ov2MessagePanelOpen_routine.address);
-        ASSERT_EQ(panel.size(), c.panel ? 1u : 0u);
+        EXPECT_EQ(PanelOpened(), (c.panel ? std::vector<u32>{12, 1, 1} : std::vector<u32>{}));
         if (c.panel) {
-            EXPECT_EQ((std::vector<u32>{panel[0].r0, panel[0].r1, panel[0].r2, panel[0].r3, panel[0].stack[0]}),
-                      (std::vector<u32>{12, 1, 1, ~0u, 0}));
             EXPECT_EQ(Cues(), (std::vector<u32>{9}));
             EXPECT_TRUE(Locked());
-            EXPECT_EQ(Count(Ov2StepForwardB_routine.address), 1u);
+            EXPECT_EQ(Resets(), 1u);
         }
         EXPECT_EQ(Count(TlibMessageStep_routine.address), 1u) << "asked every frame";
     }
@@ -194,7 +202,7 @@ TEST_F(Ov2PeerExchangeTest, TaskDelayEndsTheTaskButKeepsItsHandle) {
 TEST_F(Ov2PeerExchangeTest, FadeOutAndCloseByTheEndFlag) {
     for (u32 x : {0u, 1u}) {
         SCOPED_TRACE(x);
-        ForgetCalls(), ResetNamed();
+        ForgetCalls(), ResetNamed(), PlantPanels(), PlantIcons();
         SetBusy(1, false), SetBusy(0, false), SetClosing(false);
         Put8(kEndFlag, x);
         Run(kFadeOut);
@@ -212,8 +220,8 @@ TEST_F(Ov2PeerExchangeTest, FadeOutAndCloseByTheEndFlag) {
             Run(kClose);
         }
         EXPECT_EQ(CallsTo(Ov2TlibRequestEnd_routine.address).at(0).r0, x);
-        EXPECT_EQ(Count(Ov2AnimIconDestroy_routine.address), 1u);
-        EXPECT_EQ(Count(Ov2NoticeHide_routine.address), x == 0 ? 1u : 0u);
+        EXPECT_TRUE(AnimIconGone());
+        EXPECT_EQ(NoticeHidden(), x == 0);
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
                   (x == 0 ? std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}
                           : std::vector<std::vector<u32>>{{0, 0x15}}));
@@ -236,7 +244,7 @@ TEST_F(Ov2PeerExchangeTest, TimeoutCountsToTheLimit) {
         }
         Run(kTimeout);
         EXPECT_EQ(Named(), Marker(0x0233CCC4)) << c.limit << " " << c.start;
-        EXPECT_EQ(Count(Ov2StepForwardB_routine.address), 1u);
+        EXPECT_EQ(Resets(), 1u);
     }
 
     // A cancel in the frame of the expiry: the timeout's word replaces the cancel's.
@@ -249,18 +257,20 @@ TEST_F(Ov2PeerExchangeTest, TimeoutCountsToTheLimit) {
 }
 
 TEST_F(Ov2PeerExchangeTest, SlotTakesOnlyAnswerZeroAndLeaveClearsItsFlag) {
-    Ov2Script(Ov2StepWordGet_routine.address, {0xFFFFFFFE, 1, 0});
-    for (int run = 0; run < 2; run++) {
+    PlantOpenPanel();
+    for (s32 answer : {-2, 1}) {
+        Answer(answer);
         Run(kSlot);
-        EXPECT_EQ(Named(), kNoStep);
+        EXPECT_EQ(Named(), kNoStep) << answer;
     }
+    Answer(0);
     Run(kSlot);
     EXPECT_EQ(Named(), Marker(0x0233CC58));
     EXPECT_EQ(Cues(), (std::vector<u32>{6}));
 
     ForgetCalls();
     Run(kLeave);
-    EXPECT_EQ(Count(Ov2StepForwardB_routine.address), 1u);
+    EXPECT_EQ(Resets(), 1u);
     EXPECT_EQ(Cues(), (std::vector<u32>{7}));
     EXPECT_EQ(Peek8(kLeaveFlag), 0u);
     EXPECT_EQ(Named(), Marker(0x0233CCF4));
@@ -269,8 +279,11 @@ TEST_F(Ov2PeerExchangeTest, SlotTakesOnlyAnswerZeroAndLeaveClearsItsFlag) {
 TEST_F(Ov2PeerExchangeTest, InnerFramePollsAndRunsTheCancel) {
     const u32 h = Register();
     Choose(0);
+    NoInput();
+    Put16(kKeysA, 0x0001), Put16(kKeysB, 0x0400);
     Run(Ov2StepInnerFrame_routine.address);
-    EXPECT_EQ(Count(Ov2InputPoll_routine.address), 1u);
+    EXPECT_EQ(Peek16(kInput + kInputHeld), 0x0401u) << "the keys polled";
+    EXPECT_EQ(Peek16(kInput + kInputPressed), 0x0401u);
     EXPECT_EQ(Released(), (std::vector<u32>{h}));
     EXPECT_EQ(Named(), Marker(0x0233CA94));
 }

@@ -1,7 +1,9 @@
 // The peer session screen on the screens' fixture: the owner's name comes
 // from a planted profile through the real owner copy and fill and copy
-// routines; the session's start, stop and argument are doubles per their
-// contracts, and the result routine is called as the session would.
+// routines; the session's start, stop and argument are the real driver
+// workers over block B and the fixture's driver; the message with the name
+// (it draws with the fonts) is a double per its contract, and the result
+// routine is called as the session would.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,9 +34,7 @@ protected:
         PlantSuccessors({0x02346204, 0x023462E0, 0x0234630C, 0x02346334, 0x023463D0, 0x023463F0, 0x0234645C,
                          0x02346548, 0x0234654C, 0x02346550, 0x02346634, 0x02346638, 0x0234663C, 0x02346668,
                          0x02346688});
-        for (u32 a : {Ov2CopyNamed_routine.address, Ov2WlDriverStartB_routine.address,
-                      Ov2WlDriverStopB_routine.address, Ov2WlSetArgB_routine.address})
-            Ov2Double(a);
+        UseDriver();
         // Ov2MessageShowWithText (text, n): the text as it stands at the call.
         Ov2Fake(Ov2MessageShowWithText_routine.address, [this](u32* r) { shownName = Bytes(r[0], 24); });
     }
@@ -46,6 +46,13 @@ protected:
     void Result(u32 code) { Call(Ov2StepPeerResult_routine, {code}); }
 
     std::vector<u8> shownName;
+
+    // Block B of the running session: {block, its per-frame task}.
+    u32 BlockB() { return Peek32(kWlGlobalB); }
+    u32 StartSession() {
+        Call(Ov2WlDriverStartB_routine, {kSessionArg});
+        return Peek32(BlockB() + kWlTaskB);
+    }
 };
 
 TEST_F(Ov2PeerSessionTest, LoadShowsTheOwnersNameAndStartsTheSession) {
@@ -68,7 +75,11 @@ TEST_F(Ov2PeerSessionTest, LoadShowsTheOwnersNameAndStartsTheSession) {
         ASSERT_EQ(show.size(), 1u);
         EXPECT_EQ(show[0].r1, 0x28u);
         EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address).at(0).r0, 8u);
-        EXPECT_EQ(CallsTo(Ov2WlDriverStartB_routine.address).at(0).r0, kSessionArg);
+        ASSERT_NE(BlockB(), 0u) << "block B allocated";
+        EXPECT_EQ(Peek32(BlockB() + kWlArgB), kSessionArg);
+        EXPECT_EQ(Peek32(BlockB() + kWlTicksB), 0x00120000u) << "the start's tick count";
+        EXPECT_TRUE(DriverStarted(BlockB(), kWlValueB));
+        EXPECT_EQ(Peek32(Peek32(BlockB() + kWlTaskB) + kTaskRoutine), kWlRoutineB) << "the link's routine posted";
         EXPECT_EQ(CallsTo(Ov2AnimIconCreate_routine.address).at(0).r0, 0u);
         EXPECT_EQ(Cues(), (std::vector<u32>{11}));
         EXPECT_EQ(Named(), Marker(0x02346204));
@@ -114,7 +125,7 @@ TEST_F(Ov2PeerSessionTest, CancelByKeyOrWatchedBit) {
         EXPECT_EQ(Outcome(), c.cancels ? kPeerCancelled : kPeerNone);
         EXPECT_EQ(Named(), c.cancels ? Marker(0x023463D0) : kNoStep);
         EXPECT_EQ(Cues(), (c.cancels ? std::vector<u32>{7} : std::vector<u32>{}));
-        EXPECT_EQ(Count(Ov2StepForwardB_routine.address), c.cancels ? 1u : 0u);
+        EXPECT_EQ(Resets(), c.cancels ? 1u : 0u);
     }
     EXPECT_EQ(CallAt(kWatchedBit, {}).r0, 0u);
     Put16(kWatched, 0x8001);
@@ -136,24 +147,16 @@ TEST_F(Ov2PeerSessionTest, ResultsByCode) {
     };
     for (const Case& c : cases) {
         ForgetCalls(), ResetNamed();
+        StartSession();
         Put8(kOutcome, 0), Put8(kBar + kBarLocked, 0);
         Result(c.code);
         EXPECT_EQ(Outcome(), c.outcome) << c.code;
         EXPECT_EQ(Named(), Marker(c.successor));
         EXPECT_EQ(Cues(), c.cues);
-        EXPECT_EQ(Count(Ov2StepForwardB_routine.address), 1u);
-        const auto panel = CallsTo(Ov2MessagePanelOpen_routine.address);
-        ASSERT_EQ(panel.size(), c.message != 0 ? 1u : 0u);
-        if (c.message != 0) {
-            EXPECT_EQ((std::vector<u32>{panel[0].r0, panel[0].r1, panel[0].r2, panel[0].r3, panel[0].stack[0]}),
-                      (std::vector<u32>{c.message, c.kind, 1, ~0u, 0}));
-        }
+        EXPECT_EQ(Resets(), 1u);
+        EXPECT_EQ(PanelOpened(), (c.message != 0 ? std::vector<u32>{c.message, c.kind, 1} : std::vector<u32>{}));
         EXPECT_EQ(Locked(), c.message != 0);
-        const auto arg = CallsTo(Ov2WlSetArgB_routine.address);
-        ASSERT_EQ(arg.size(), c.argCleared ? 1u : 0u);
-        if (c.argCleared) {
-            EXPECT_EQ(arg[0].r0, 0u);
-        }
+        EXPECT_EQ(Peek32(BlockB() + kWlArgB), c.argCleared ? 0u : kSessionArg) << "the session's argument";
     }
 }
 
@@ -205,7 +208,8 @@ TEST_F(Ov2PeerSessionTest, FadeOutAndCloseByTheOutcome) {
         {kPeerNone, false, {{0, 0x15}}, false, {0, 0}, 0x02346550},
     };
     for (const Case& c : cases) {
-        ForgetCalls(), ResetNamed();
+        ForgetCalls(), ResetNamed(), PlantPanels(), PlantIcons();
+        const u32 task = StartSession();
         SetBusy(1, false), SetBusy(0, false), SetClosing(false);
         Put8(kOutcome, c.outcome);
         Run(kFadeOut);
@@ -221,13 +225,15 @@ TEST_F(Ov2PeerSessionTest, FadeOutAndCloseByTheOutcome) {
         Run(kClose);
         if (c.outcome == kPeerCancelled) {
             EXPECT_EQ(Named(), kNoStep);
-            EXPECT_EQ(Count(Ov2WlDriverStopB_routine.address), 0u);
+            EXPECT_EQ(StopsSent(), std::vector<u32>{});
             SetBusy(1, false);
             Run(kClose);
         }
-        EXPECT_EQ(Count(Ov2WlDriverStopB_routine.address), 1u);
-        EXPECT_EQ(Count(Ov2AnimIconDestroy_routine.address), 1u);
-        EXPECT_EQ(Count(Ov2NoticeHide_routine.address), c.noticeHidden ? 1u : 0u);
+        EXPECT_EQ(StopsSent(), std::vector<u32>{kWlStopValueB});
+        EXPECT_EQ(BlockB(), 0u) << "block B freed once the driver side finished";
+        EXPECT_TRUE(Released(0, task)) << "the link's routine removed";
+        EXPECT_TRUE(AnimIconGone());
+        EXPECT_EQ(NoticeHidden(), c.noticeHidden);
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address), c.hidden);
         EXPECT_EQ(PairA(), c.pairA);
         EXPECT_EQ(Named(), Marker(c.successor));
@@ -235,13 +241,15 @@ TEST_F(Ov2PeerSessionTest, FadeOutAndCloseByTheOutcome) {
 }
 
 TEST_F(Ov2PeerSessionTest, CloseWaitsForTheMainFadeAndTheBar) {
+    StartSession();
     Put8(kOutcome, kPeerResultOne);
     SetBusy(0, true);
     Run(kClose);
     SetBusy(0, false), SetClosing(true);
     Run(kClose);
     EXPECT_EQ(Named(), kNoStep);
-    EXPECT_EQ(Count(Ov2WlDriverStopB_routine.address), 0u);
+    EXPECT_EQ(StopsSent(), std::vector<u32>{});
+    EXPECT_NE(BlockB(), 0u);
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 // The session side on a real console: real message queues (the messages the
 // connection manager would cause are sent with the system's real send from
 // its doubles), real connection layer A, copy and fill routines. Overlay 0's
-// manager is doubled at its addresses; the alarm set and cancel are doubles
-// checked on their contracts (the alarm service is not set up in this
-// fixture); the case code behind the jump tables is a double at its target
-// that checks the registers it is handed.
+// manager is doubled at its addresses; the real alarm set and cancel (their
+// calls recorded) over a planted alarm list, tick state and timer 1; the case
+// code behind the jump tables is a double at its target that checks the
+// registers it is handed.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -23,7 +23,14 @@ protected:
     static constexpr u32 kQueue = 0x02160000, kQueueBuffer = 0x02160020, kBlock = 0x02160040, kConnA = 0x02160100,
                          kAddrBuf = 0x02160200, kNameBuf = 0x02160240, kSettings = 0x02160300, kParams = 0x02160400,
                          kCounted = 0x02160500, kStatusByte = 0x02160600, kCaseTarget = 0x02331F00,
-                         kWorkBytes = 0x3000, kNotify = 0x02330001;
+                         kWorkBytes = 0x3000, kNotify = 0x02330001, kAlarmList = 0x02160700, kTickState = 0x02160720,
+                         kTimerColumns = 0x02160740, kTimerRoutine = 0x020FF600;
+    // The armed alarms, first to last.
+    std::vector<u32> Armed() {
+        std::vector<u32> out;
+        for (u32 a = Peek32(kAlarmList + 4); a != 0 && out.size() < 8; a = Peek32(a + 24)) out.push_back(a);
+        return out;
+    }
 
     void SetUp() override {
         PeerTest::SetUp();
@@ -51,10 +58,23 @@ protected:
                 return answer;
             });
         Returns(ConnMgrApListClear_routine.address, 0);
+        // The kernel's alarm list, tick state (timer 0 at 0, no overflow) and timer 1 with its handler column.
+        for (u32 pool : {0x0207B178u, 0x0207B26Cu}) Plant32(pool, kAlarmList);
+        Fill(kAlarmList, 12, 0), Fill(kTickState, 16, 0), Fill(kTimerColumns, 0x80, 0);
+        Plant32(0x0207AED8, 0x04000100), Plant32(0x0207AEE0, kTickState), Plant32(0x0207AEDC, 0x0000FFFF);
+        Plant32(0x0207AFE0, 0x04000106), Plant32(0x0207AFEC, 0x04000104);
+        Plant32(0x0207AFE4, kTimerRoutine), Plant32(0x0207AFE8, 0xFFFE);
+        for (u32 i = 0; i < 3; i++) Plant32(0x02078C30 + 4 * i, kTimerColumns + 0x20 * i);
+        MarkPassThrough(SysAlarmSet_routine.address);
         Fake(SysAlarmSet_routine.address, [this](u32* r) {
             alarms.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0)});
+            SysAlarmSet();
         });
-        Fake(SysAlarmCancel_routine.address, [this](u32* r) { cancels.push_back(r[0]); });
+        MarkPassThrough(SysAlarmCancel_routine.address);
+        Fake(SysAlarmCancel_routine.address, [this](u32* r) {
+            cancels.push_back(r[0]);
+            SysAlarmCancel();
+        });
         Ov2Double(TlibConnAStateStep_routine.address, fentest::ReturnsValue(0));
         AddRows({RegistryEntry{kCaseTarget, 1, 2, 0, 0, &CaseCode}});
         caseRegs.clear();
@@ -199,7 +219,16 @@ TEST_F(TlibSessionTest, ScanRequestArmsItsAlarmAndCleansUpOutsideTheTable) {
                       (std::vector<u32>{0x12345, 0, 0x02330301, 19}));
         if (c.alarm && !c.caseCode) {
             EXPECT_EQ(cancels, std::vector<u32>{alarms[0][0]});
+            EXPECT_EQ(Armed(), std::vector<u32>{}) << "the alarm taken off the list";
+            EXPECT_EQ(Peek32(alarms[0][0]), 0u) << "and free";
             EXPECT_EQ(QueueCount(), 0u) << "late messages are taken";
+        }
+        if (c.caseCode) {
+            const u32 alarm = alarms.at(0)[0];
+            EXPECT_EQ(Armed(), std::vector<u32>{alarm}) << "still armed";
+            EXPECT_EQ((std::vector<u32>{Peek32(alarm), Peek32(alarm + 4), Peek32(alarm + 12)}),
+                      (std::vector<u32>{0x02330301, 19, 0x12345}))
+                << "handler, argument, the tick to fire at";
         }
         if (c.caseCode) {
             ASSERT_EQ(caseRegs.size(), 1u);

@@ -1,8 +1,9 @@
 // The three worker progress screens on the screens' fixture: the worker is
 // the base's real start, poll, import and wait entries over a planted worker
-// state, with the protocol library's worker start, stop and result copy as
-// doubles per their contracts; the game thread's sleep and the edit copy's
-// build after the import are doubles.
+// state and result record, the real result copy (its calls recorded) and the
+// real build of the edit copy after the import; the protocol library's worker
+// start and stop (they create and join the worker's kernel thread) and the
+// game thread's sleep (a kernel wait) are doubles per their contracts.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -99,7 +100,7 @@ const Screen kScreens[] = {
 class Ov2ProgressScreensTest : public ScreenTest {
 protected:
     static constexpr u32 kFlag = 0x0210A000, kWatched = 0x0210A010, kWorkerGlobal = 0x0210A020,
-                         kWorkerState = 0x0210A040, kWorkerBlockVar = 0x0210A050;
+                         kWorkerState = 0x0210A040, kWorkerBlockVar = 0x0210A050, kWorkerResult = 0x0210A100;
 
     void SetUp() override {
         ScreenTest::SetUp();
@@ -116,29 +117,22 @@ protected:
         for (u32 pool : {0x0233943Cu, 0x0233946Cu}) Plant32(pool, kWorkerBlockVar);
         Plant32(kWorkerBlockVar, 0);
         Plant32(0x02347C08, kSettingsGlobal);
-        // TlibWorkerResultCopy (record) -> 1: the result's key code at +32 and status at +36.
-        Ov2Fake(TlibWorkerResultCopy_routine.address, [this](u32* r) {
-            for (u32 i = 0; i < kSetupResultBytes; i += 4) RecompWrite32(r[0] + i, 0);
-            RecompWrite32(r[0] + kSetupKeyCode, resultKeyCode);
-            RecompWrite32(r[0] + kSetupStatus, resultStatus);
-            return 1u;
-        });
+        // The worker's result record behind the result copy's word.
+        Plant32(0x023343BC, kWorkerResult), Fill(kWorkerResult, kSetupResultBytes, 0);
+        Recorded<TlibWorkerResultCopy>(TlibWorkerResultCopy_routine.address);
         Ov2Returns(TlibWorkerStart_routine.address, 1);
         Ov2Returns(TlibWorkerStop_routine.address, 1);
         Spy(SysThreadSleep_routine.address);
-        // The import ends in the settings block's build of the edit copy, whose slot storage is not this screen's.
-        Ov2Double(Ov2StepSettingsBuild_routine.address);
+        UseSettings();
     }
     // Worker states and the stage the poll makes of them.
     void SetStage(u32 stage) {
         constexpr u32 kStateOf[] = {0, 2, 4, 6, 7, 6};
         Plant32(kWorkerState, kStateOf[stage]);
-        resultKeyCode = stage == 5 ? 9 : 2;
-        resultStatus = 1;
+        Plant32(kWorkerResult + kSetupKeyCode, stage == 5 ? 9 : 2);
+        Plant32(kWorkerResult + kSetupStatus, 1);
     }
     u32 F() { return Peek8(kFlag); }
-
-    u32 resultKeyCode = 0, resultStatus = 0;
 };
 
 TEST_F(Ov2ProgressScreensTest, ResultRoutineByScreenAndStage) {
@@ -167,14 +161,10 @@ TEST_F(Ov2ProgressScreensTest, ResultRoutineByScreenAndStage) {
             EXPECT_EQ(F(), e.flag);
             EXPECT_EQ(Named(), e.successor == 0 ? kNoStep : Marker(e.successor));
             EXPECT_EQ(Cues(), e.cues);
-            const auto panel = CallsTo(Ov2MessagePanelOpen_routine.address);
-            ASSERT_EQ(panel.size(), e.message != 0 ? 1u : 0u);
-            if (e.message != 0) {
-                EXPECT_EQ((std::vector<u32>{panel[0].r0, panel[0].r1, panel[0].r2, panel[0].r3, panel[0].stack[0]}),
-                          (std::vector<u32>{e.message, 1, 1, ~0u, 0}));
-                EXPECT_TRUE(Locked());
-            }
-            EXPECT_EQ(Count(Ov2StepForwardB_routine.address), e.message != 0 || e.imported ? 1u : 0u);
+            EXPECT_EQ(PanelOpened(), (e.message != 0 ? std::vector<u32>{e.message, 1, 1} : std::vector<u32>{}));
+            if (e.message != 0) EXPECT_TRUE(Locked());
+            EXPECT_EQ(Resets(), e.message != 0 || e.imported ? 1u : 0u);
+            EXPECT_EQ(!written.empty(), e.imported) << "the import commits the edit copy's slot";
             // The import copies the result a second time.
             EXPECT_EQ(Count(TlibWorkerResultCopy_routine.address),
                       (stage == 3 || stage == 5 ? 1u : 0u) + (e.imported ? 1u : 0u));
@@ -284,7 +274,7 @@ TEST_F(Ov2ProgressScreensTest, FadeOutAndCloseByScreenAndFlag) {
     for (const Case& c : cases) {
         const Screen& s = kScreens[c.screen - 'A'];
         SCOPED_TRACE(testing::Message() << c.screen << " F " << c.flag);
-        ForgetCalls(), ResetNamed();
+        ForgetCalls(), ResetNamed(), PlantPanels(), PlantIcons();
         SetBusy(1, false), SetBusy(0, false), SetClosing(false);
         Put8(kFlag, c.flag);
         Run(s.fadeOut);
@@ -303,9 +293,9 @@ TEST_F(Ov2ProgressScreensTest, FadeOutAndCloseByScreenAndFlag) {
             SetBusy(1, false);
             Run(s.close);
         }
-        EXPECT_EQ(Count(Ov2AnimIconDestroy_routine.address), 1u);
-        EXPECT_EQ(CallsTo(Ov2BgCanvasEnd_routine.address).at(0).r0, 0u);
-        EXPECT_EQ(Count(Ov2NoticeHide_routine.address), c.flag == 0 ? 1u : 0u);
+        EXPECT_TRUE(AnimIconGone());
+        EXPECT_TRUE(BgPanelEnded(0));
+        EXPECT_EQ(NoticeHidden(), c.flag == 0);
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address), c.hidden);
         EXPECT_EQ(Count(TlibWorkerStop_routine.address), c.waitsWorker ? 1u : 0u);
         EXPECT_EQ(PairA(), (c.flag == 0 ? std::vector<u32>{2, 1} : std::vector<u32>{0, 0}));

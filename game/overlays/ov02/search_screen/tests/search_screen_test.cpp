@@ -1,6 +1,6 @@
-// The timed search screen on the screens' fixture: the driver session's
-// workers and the settings block's loader are doubles per their contracts
-// (the station count fills the caller's word with a planted table).
+// The timed search screen on the screens' fixture: the real driver workers
+// over block A (its found-station table planted) and the fixture's driver,
+// the real edit copy load over the settings block.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +18,7 @@ constexpr u32 kLoad = 0x023438CC, kLoadRoutine = 0x02343934, kFadeIn = 0x023439D
 
 class Ov2SearchScreenTest : public ScreenTest {
 protected:
-    static constexpr u32 kRecord = 0x0210A000, kStations = 0x0210A100, kRegA = 0x0210A400, kRegB = 0x0210A500;
+    static constexpr u32 kRecord = 0x0210A000, kRegA = 0x0210A400, kRegB = 0x0210A500;
 
     void SetUp() override {
         ScreenTest::SetUp();
@@ -26,29 +26,28 @@ protected:
         Plant32(kRecord, 0);
         PlantSuccessors({0x02343930, 0x02343A2C, 0x02343A68, 0x02343A90, 0x02343BCC, 0x02343BD0, 0x02343C24,
                          0x02343C44, 0x02343C94, 0x02343D5C, 0x02343D60, 0x02343D8C, 0x02343DAC});
-        for (u32 a : {Ov2WlBlockAllocA_routine.address, Ov2WlDriverStartA_routine.address,
-                      Ov2WlBlockFreeA_routine.address, Ov2SettingsEditLoad_routine.address})
-            Ov2Double(a);
-        // Ov2WlStationCount (address of a word): the table's address into the word, the count of used entries.
-        Ov2Fake(Ov2WlStationCount_routine.address, [this](u32* r) {
-            RecompWrite32(r[0], kStations);
-            return static_cast<u32>(stations.size());
-        });
+        UseDriver();
+        UseSettings();
+        AllocBlockA(); // as the load leaves it
     }
+    u32 Stations() { return Peek32(kWlGlobalA) + kWlStations; }
+    // Found stations of these kinds in the first entries (an identifier of
+    // their own each); the other entries unused (identifier 0).
     void PlantStations(const std::vector<u8>& kinds) {
-        stations = kinds;
-        Fill(kStations, 20 * kStationBytes, 0);
-        for (size_t i = 0; i < kinds.size(); i++)
-            Put8(kStations + kStationBytes * static_cast<u32>(i) + kStationKind, kinds[i]);
+        Fill(Stations(), kWlStationCount * kStationBytes, 0);
+        for (u32 i = 0; i < kinds.size(); i++) {
+            Put8(Stations() + kStationBytes * i + kWlStationId, 0xA0 + i);
+            Put8(Stations() + kStationBytes * i + kStationKind, kinds[i]);
+        }
     }
     void SetFrames(u32 n) { Put16(kRecord + kSearchFrames, n); }
     u32 Outcome() { return Peek8(kRecord + kSearchOutcome); }
-
-    std::vector<u8> stations;
 };
 
 TEST_F(Ov2SearchScreenTest, LoadClearsTheRecordLoadsTheScreenAndStartsTheSession) {
     Plant32(kRecord, 0x01230003); // a counter and an outcome of an earlier visit
+    Call(Ov2FreeAndClear_routine, {kWlGlobalA});
+    ForgetCalls();
     for (u32 pool = 0x023439BC; pool <= 0x023439D0; pool += 4) Plant32(pool, 0x0A000000 | pool);
     Plant32(0x023439D4, kRegA), Plant32(0x023439D8, kRegB);
     for (u32 reg : {kRegA, kRegA + 2, kRegA - 0x1000, kRegB, kRegB + 2}) Put16(reg, 0x1C00);
@@ -72,8 +71,11 @@ TEST_F(Ov2SearchScreenTest, LoadClearsTheRecordLoadsTheScreenAndStartsTheSession
     auto at = [&](u32 a) { return std::find(order.begin(), order.end(), a) - order.begin(); };
     EXPECT_LT(at(Ov2NameLoad_routine.address), at(Ov2NoticeShow_routine.address));
     EXPECT_LT(at(Ov2NoticeShow_routine.address), at(Ov2CopyNamedA_routine.address));
-    EXPECT_LT(at(Ov2AnimIconCreate_routine.address), at(Ov2WlBlockAllocA_routine.address));
-    EXPECT_LT(at(Ov2WlBlockAllocA_routine.address), at(Ov2WlDriverStartA_routine.address));
+    const u32 block = Peek32(kWlGlobalA);
+    ASSERT_NE(block, 0u) << "block A allocated";
+    EXPECT_TRUE(DriverStarted(block, kWlValueA)) << "and the driver started over it";
+    EXPECT_LT(at(Ov2AnimIconCreate_routine.address), at(DrvForwardD_routine.address));
+    EXPECT_EQ(Count(Ov2WlDrvCmd38A_routine.address), 1u) << "the search command";
     EXPECT_EQ(Cues(), (std::vector<u32>{10}));
     EXPECT_EQ(Named(), Marker(0x02343930));
 }
@@ -133,11 +135,12 @@ TEST_F(Ov2SearchScreenTest, DecisionComesOnTheThreeHundredthFrame) {
     PlantStations({});
     for (int frame = 1; frame < 300; frame++) Run(kFrame);
     EXPECT_EQ(Named(), kNoStep);
-    EXPECT_EQ(Count(Ov2WlStationCount_routine.address), 0u);
+    EXPECT_EQ(Resets(), 0u) << "no decision yet";
     EXPECT_EQ(Peek16(kRecord + kSearchFrames), 299u);
     Run(kFrame);
     EXPECT_EQ(Named(), Marker(0x02343BCC));
-    EXPECT_EQ(Count(Ov2WlStationCount_routine.address), 1u);
+    EXPECT_EQ(Outcome(), kSearchNothing);
+    EXPECT_EQ(Resets(), 1u);
 }
 
 TEST_F(Ov2SearchScreenTest, TimerJudgesTheFoundStations) {
@@ -160,12 +163,9 @@ TEST_F(Ov2SearchScreenTest, TimerJudgesTheFoundStations) {
         EXPECT_EQ(Outcome(), c.outcome) << c.kinds.size();
         EXPECT_EQ(Named(), Marker(c.successor));
         EXPECT_EQ(Cues(), (std::vector<u32>{c.cue}));
-        EXPECT_EQ(Count(Ov2StepForwardB_routine.address), 1u);
-        const auto panel = CallsTo(Ov2MessagePanelOpen_routine.address);
-        ASSERT_EQ(panel.size(), c.message != 0 ? 1u : 0u);
+        EXPECT_EQ(Resets(), 1u);
+        EXPECT_EQ(PanelOpened(), (c.message != 0 ? std::vector<u32>{c.message, 1, 1} : std::vector<u32>{}));
         if (c.message != 0) {
-            EXPECT_EQ((std::vector<u32>{panel[0].r0, panel[0].r1, panel[0].r2, panel[0].r3, panel[0].stack[0]}),
-                      (std::vector<u32>{c.message, 1, 1, ~0u, 0}));
             EXPECT_TRUE(Locked());
         } else {
             EXPECT_FALSE(Locked());
@@ -181,14 +181,14 @@ TEST_F(Ov2SearchScreenTest, CancelLeavesAtOnceAndTheTimerOfTheSameFrameHasTheLas
     EXPECT_EQ(Choice(), 0);
     EXPECT_EQ(Named(), Marker(0x02343C24));
     EXPECT_EQ(Cues(), (std::vector<u32>{7}));
-    EXPECT_EQ(Count(Ov2StepForwardB_routine.address), 2u) << "the input and the cancel routine each";
+    EXPECT_EQ(Resets(), 2u) << "the input and the cancel routine each";
 
     // B again while the choice is held: the forwarder runs, the choice stays.
     ForgetCalls();
     Choose(1);
     Run(kFrame);
     EXPECT_EQ(Choice(), 1);
-    EXPECT_EQ(Count(Ov2StepForwardB_routine.address), 1u);
+    EXPECT_EQ(Resets(), 1u);
 
     // The cancel in the frame of the 300th count: the timer's successor counts.
     ForgetCalls(), ResetNamed();
@@ -197,7 +197,7 @@ TEST_F(Ov2SearchScreenTest, CancelLeavesAtOnceAndTheTimerOfTheSameFrameHasTheLas
     Run(kFrame);
     EXPECT_EQ(Named(), Marker(0x02343BCC));
     EXPECT_EQ(Outcome(), kSearchAllTwo);
-    EXPECT_EQ(Count(Ov2MessagePanelOpen_routine.address), 1u);
+    EXPECT_EQ(PanelOpened(), (std::vector<u32>{14, 1, 1}));
 }
 
 TEST_F(Ov2SearchScreenTest, DelayAndFadeOutCloseTheBar) {
@@ -220,22 +220,23 @@ TEST_F(Ov2SearchScreenTest, DelayAndFadeOutCloseTheBar) {
 }
 
 TEST_F(Ov2SearchScreenTest, CloseWaitsThenStopsTheSessionUntilTheDriverConfirms) {
-    Ov2Script(Ov2WlDriverStopA_routine.address, {0, 0, 1});
+    Spy(DrvCmdSend2_routine.address, fentest::Scripted({0, 0, kDrvAccepted}));
     Put8(kRecord + kSearchOutcome, kSearchNothing);
     Plant32(kSubDisplayControl, 0x1F00);
     for (int wait = 0; wait < 3; wait++) {
         SetBusy(1, wait == 0), SetBusy(0, wait == 1), SetClosing(wait == 2);
         Run(kClose);
         EXPECT_EQ(Named(), kNoStep) << wait;
-        EXPECT_EQ(Count(Ov2WlDriverStopA_routine.address), 0u);
+        EXPECT_EQ(StopsSent(), std::vector<u32>{});
         EXPECT_EQ(Count(Ov2ClearVisiblePlanes_routine.address), 0u);
     }
     SetClosing(false);
     Run(kClose);
-    EXPECT_EQ(Count(Ov2WlDriverStopA_routine.address), 3u) << "asked again within one run";
-    EXPECT_EQ(Count(Ov2AnimIconDestroy_routine.address), 1u);
-    EXPECT_EQ(CallsTo(Ov2BgCanvasEnd_routine.address).at(0).r0, 0u);
-    EXPECT_EQ(Count(Ov2NoticeHide_routine.address), 1u);
+    EXPECT_EQ(StopsSent(), std::vector<u32>(3, kWlStopValueA)) << "asked again within one run";
+    EXPECT_EQ(Peek32(kWlGlobalA), 0u) << "block A freed once the driver stopped";
+    EXPECT_TRUE(AnimIconGone());
+    EXPECT_TRUE(BgPanelEnded(0));
+    EXPECT_TRUE(NoticeHidden());
     EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address), (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}));
     EXPECT_EQ(Peek32(kSubDisplayControl) >> 8 & 0x1F, 0x1Eu) << "only BG0 hidden";
 }
@@ -255,36 +256,37 @@ TEST_F(Ov2SearchScreenTest, CloseHandsOverByTheOutcome) {
     };
     for (const Case& c : cases) {
         ForgetCalls(), ResetNamed();
-        Ov2Returns(Ov2WlDriverStopA_routine.address, 1);
+        AllocBlockA();
         SetPairA(9, 9), SetPairB(7, 7);
-        Put8(kSettings + 1024 + kWorkSlot, 2);
+        Fill(kSettings, 0x500, 0);
+        Put8(kEdit + kWorkSlot, 2), Put16(Slot(2), 0x2222);
         Put8(kRecord + kSearchOutcome, c.outcome);
         Run(kClose);
         EXPECT_EQ(PairA(), c.pairA) << c.outcome;
         EXPECT_EQ(PairB(), c.pairB);
         EXPECT_EQ(Named(), Marker(c.successor));
-        EXPECT_EQ(Count(Ov2WlBlockFreeA_routine.address), c.reload ? 1u : 0u);
-        const auto load = CallsTo(Ov2SettingsEditLoad_routine.address);
-        ASSERT_EQ(load.size(), c.reload ? 1u : 0u);
-        if (c.reload) {
-            EXPECT_EQ(load[0].r0, 2u) << "the edit copy's slot";
-        }
+        EXPECT_EQ(StopsSent(), std::vector<u32>{kWlStopValueA});
+        EXPECT_EQ(Peek32(kWlGlobalA) == 0, c.reload) << "block A freed";
+        EXPECT_EQ(Peek16(kEdit), c.reload ? 0x2222u : 0u) << "the edit copy reloaded from its slot";
+        EXPECT_EQ(Peek8(kEdit + kWorkSlot), 2u);
     }
 }
 
 TEST_F(Ov2SearchScreenTest, SlotAndClearWaitFollowThePanel) {
-    Ov2Script(Ov2StepWordGet_routine.address, {1, 0});
+    PlantOpenPanel(1);
     Run(kSlot);
     EXPECT_EQ(Named(), kNoStep);
+    EXPECT_FALSE(PanelClosing());
+    Answer(0);
     Run(kSlot);
     EXPECT_EQ(Cues(), (std::vector<u32>{6}));
-    EXPECT_EQ(Count(Ov2StepSlotCall_routine.address), 1u);
+    EXPECT_TRUE(PanelClosing());
     EXPECT_EQ(Named(), Marker(0x02343D8C));
 
     ResetNamed();
-    Ov2Script(Ov2StepWordGetB_routine.address, {1, 0});
     Run(kClearWait);
     EXPECT_EQ(Named(), kNoStep);
+    PanelGone();
     Run(kClearWait);
     EXPECT_EQ(Named(), Marker(0x02343DAC));
 }

@@ -1,9 +1,10 @@
 // The counted display screens on the screens' fixture: the link session's
 // presence word is planted for the real Ov2LinkSessionAbsent; the pick list's
-// 120-frame wait, the second closing work's start and its idle test are
-// doubles per their contracts.
+// real 120-frame wait counts a byte of its own, the second closing work (the
+// job) is a record of the fixture posted on queue 0 by the real job start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "game/overlays/ov02/screen_shapes/tests/screen_fixture.h"
@@ -35,6 +36,8 @@ const Timed kTimed[] = {
 class Ov2TimedScreensTest : public ScreenTest {
 protected:
     static constexpr u32 kCounter = 0x0210A000, kCleared = 0x0210A004, kSession = 0x0210A010, kRegs = 0x0210B000;
+    static constexpr u32 kWaitCounter = 0x0210A020, kJobBlock = 0x0210A040, kJob = 0x0210A080,
+                         kJobRoutine = 0x020FF300;
 
     void SetUp() override {
         ScreenTest::SetUp();
@@ -52,12 +55,23 @@ protected:
         Plant32(0x0233CD2C, kCleared);
         PlantSuccessors({0x02345720, 0x023457C0, 0x023457E4, 0x02345850, 0x023458F0, 0x023458F4, 0x02345960,
                          0x02345964, 0x0233CD30, 0x0233CDD0, 0x0233CDF4, 0x0233CE44, 0x0233CEB4});
-        Ov2Double(Ov2StepFrameWait120_routine.address);
-        Ov2Double(Ov2JobStart_routine.address);
-        Ov2Fake(Ov2JobIdle_routine.address, [this](u32*) { return jobIdle; });
+        // The 120-frame wait's counter and successor words.
+        Plant32(0x0233CEE4, kWaitCounter), Plant32(0x0233CEE8, Marker(0x0233CEE8));
+        // The job: its block's record word, its routine (never run here).
+        for (u32 pool : {kJobStartPool, kJobIdlePool, kJobRunningPool}) Plant32(pool, kJobBlock);
+        Plant32(kJobBlock + kJobRecord, kJob);
+        Fill(kJob, 32, 0);
+        Plant32(kJobRoutinePool, kJobRoutine);
     }
     void SetLoc(u32 loc) { SetPairB(7, loc); }
-    u32 jobIdle = 1;
+    bool JobBusy() { return Peek8(kJob + kJobBusy) != 0; }
+    // The job's routine posted on queue 0, as the job's task word names it.
+    bool JobPosted() {
+        const u32 task = Peek32(kJob + kJobTask);
+        const std::vector<u32> q = Queued(0);
+        return task != 0 && Peek32(task + kTaskRoutine) == kJobRoutine && Peek8(task + kTaskPriority) == 120 &&
+               std::find(q.begin(), q.end(), task) != q.end();
+    }
 };
 
 TEST_F(Ov2TimedScreensTest, LoadClearsItsByteAndShowsTheResource) {
@@ -94,7 +108,7 @@ TEST_F(Ov2TimedScreensTest, CounterEndsOnTheLimitAndWrapsFrom255) {
 TEST_F(Ov2TimedScreensTest, MainFadeInBothFadeOutAndTheClose) {
     for (const Timed& t : kTimed) {
         SCOPED_TRACE(t.name);
-        ForgetCalls(), ResetNamed();
+        ForgetCalls(), ResetNamed(), PlantPanels();
         SetBusy(1, false), SetBusy(0, false);
         Run(t.fadeIn);
         EXPECT_EQ(Started(1), std::vector<u32>{});
@@ -117,8 +131,8 @@ TEST_F(Ov2TimedScreensTest, MainFadeInBothFadeOutAndTheClose) {
         SetBusy(0, false);
         Run(t.close);
         EXPECT_EQ(Named(), Marker(t.closeNext));
-        EXPECT_EQ(CallsTo(Ov2BgCanvasEnd_routine.address).at(0).r0, 0u);
-        EXPECT_EQ(Count(Ov2NoticeHide_routine.address), 1u);
+        EXPECT_TRUE(BgPanelEnded(0));
+        EXPECT_TRUE(NoticeHidden());
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
                   (std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}));
         EXPECT_EQ(PairA(), t.pairA);
@@ -145,9 +159,15 @@ TEST_F(Ov2TimedScreensTest, SecondTimedDisplayCountsThroughTheWaitAndHandsOverBo
     EXPECT_EQ(Peek8(kCleared), 0u);
     EXPECT_EQ(CallsTo(Ov2MessageShow_routine.address).at(0).r0, 35u);
     EXPECT_EQ(Cues(), (std::vector<u32>{16}));
-    Run(0x0233CDF8);
-    EXPECT_EQ(Count(Ov2StepFrameWait120_routine.address), 1u);
     EXPECT_EQ(Named(), Marker(0x0233CD30));
+    ResetNamed();
+    Put8(kWaitCounter, 118);
+    Run(0x0233CDF8);
+    EXPECT_EQ(Peek8(kWaitCounter), 119u);
+    EXPECT_EQ(Named(), kNoStep);
+    Run(0x0233CDF8);
+    EXPECT_EQ(Peek8(kWaitCounter), 120u);
+    EXPECT_EQ(Named(), Marker(0x0233CEE8)) << "the wait names its own successor at 120";
     SetBusy(1, false), SetBusy(0, false), SetClosing(true);
     Run(0x0233CE48);
     EXPECT_EQ(PairA(), (std::vector<u32>{0, 0}));
@@ -177,18 +197,20 @@ TEST_F(Ov2TimedScreensTest, The180FrameDisplaysCloseFollowsTheLocAndTheSecondClo
         SCOPED_TRACE(loc);
         ForgetCalls(), ResetNamed();
         SetBusy(1, false), SetBusy(0, false);
+        Fill(kJob, 32, 0);
         SetLoc(loc);
         Run(0x023457FC);
-        EXPECT_EQ(Count(Ov2JobStart_routine.address), loc != 0 ? 1u : 0u);
+        EXPECT_EQ(JobBusy(), loc != 0);
+        EXPECT_EQ(JobPosted(), loc != 0);
         EXPECT_EQ(Started(1), (std::vector<u32>{3, 8, 0x01}));
         EXPECT_EQ(Started(0), (std::vector<u32>{3, 8, 0x15}));
 
         ResetNamed();
         SetBusy(1, false), SetBusy(0, false);
-        jobIdle = 0;
+        Put8(kJob + kJobBusy, 1);
         Run(0x02345854);
         EXPECT_EQ(Named(), kNoStep) << "the second closing work runs";
-        jobIdle = 1;
+        Put8(kJob + kJobBusy, 0);
         SetPairA(9, 9);
         Run(0x02345854);
         EXPECT_EQ(PairA(), (std::vector<u32>{2, 1}));

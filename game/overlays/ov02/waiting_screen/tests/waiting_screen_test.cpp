@@ -25,7 +25,7 @@ protected:
         Plant32(0x0233C3A8, kLoadFlag), Plant32(0x0233C560, kForwardFlag);
         Plant32(0x0233C5E0, kFadeFlag), Plant32(0x0233C6D0, kResult), Plant32(0x0233C734, kResult);
         Plant32(0x0233C3A4, 0x5A);
-        for (u32 a : {Ov2LinkSessionCreate_routine.address, Ov2ForwardB_routine.address}) Ov2Double(a);
+        Ov2Double(Ov2LinkSessionCreate_routine.address);
         PlantSuccessors({0x0233C3AC, 0x0233C460, 0x0233C48C, 0x0233C4B0, 0x0233C52C, 0x0233C564, 0x0233C5E4,
                          0x0233C6D4, 0x0233C6D8, 0x0233C6DC, 0x0233C738});
     }
@@ -65,7 +65,7 @@ TEST_F(Ov2WaitingScreenTest, CancelByKeyOrWatchedBitAndTheModeCheckKeepsTheBarLo
         Run(0x0233C4B4);
         EXPECT_EQ(Named(), c.cancels ? Marker(0x0233C52C) : kNoStep) << c.before << c.pressed << c.watched;
         EXPECT_EQ(Cues(), (c.cancels ? std::vector<u32>{7} : std::vector<u32>{}));
-        EXPECT_EQ(Count(Ov2StepForwardB_routine.address), c.cancels ? 1u : 0u);
+        EXPECT_EQ(Resets(), c.cancels ? 1u : 0u);
     }
 }
 
@@ -74,7 +74,7 @@ TEST_F(Ov2WaitingScreenTest, DelayEndsTheSessionUnlessFlagged) {
         ForgetCalls();
         Put8(kForwardFlag, flag);
         Run(0x0233C530);
-        EXPECT_EQ(Count(Ov2ForwardB_routine.address), flag == 0 ? 1u : 0u);
+        EXPECT_EQ(SessionPosts(), flag == 0 ? 1u : 0u);
         EXPECT_TRUE(Locked());
         EXPECT_EQ(CallsTo(Ov2FrameDelayStart_routine.address).at(0).r0, 8u);
     }
@@ -87,7 +87,7 @@ TEST_F(Ov2WaitingScreenTest, FadeOutAndCloseByTheirBytes) {
     };
     for (const Case& c : {Case{0, 0x0233C6D4}, Case{2, 0x0233C6D8}, Case{1, 0x0233C6DC}}) {
         SCOPED_TRACE(c.result);
-        ForgetCalls(), ResetNamed();
+        ForgetCalls(), ResetNamed(), PlantPanels(), PlantIcons();
         SetBusy(1, false), SetBusy(0, false), SetClosing(false);
         Put8(kFadeFlag, c.result == 0 ? 0 : 1);
         Plant32(kSessionGlobal, kSession);
@@ -115,8 +115,8 @@ TEST_F(Ov2WaitingScreenTest, FadeOutAndCloseByTheirBytes) {
             Plant32(kSessionGlobal, 0);
             Run(0x0233C5E8);
         }
-        EXPECT_EQ(Count(Ov2AnimIconDestroy_routine.address), 1u);
-        EXPECT_EQ(Count(Ov2NoticeHide_routine.address), c.result == 0 ? 1u : 0u);
+        EXPECT_TRUE(AnimIconGone());
+        EXPECT_EQ(NoticeHidden(), c.result == 0);
         EXPECT_EQ(Args2(Ov2ClearVisiblePlanes_routine.address),
                   (c.result == 0 ? std::vector<std::vector<u32>>{{1, 0x01}, {0, 0x15}}
                                  : std::vector<std::vector<u32>>{{0, 0x15}}));
@@ -135,7 +135,7 @@ TEST_F(Ov2WaitingScreenTest, ResultRoutineRecordsSuccessOrFailure) {
         CallAt(Ov2Step_0233C6E0_routine.address, {c.a});
         EXPECT_EQ(Peek8(kResult), c.result) << c.a;
         EXPECT_EQ(Cues(), (std::vector<u32>{c.cue}));
-        EXPECT_EQ(Count(Ov2StepForwardB_routine.address), 1u);
+        EXPECT_EQ(Resets(), 1u);
         EXPECT_EQ(Peek32(kSession + 123544), 0u);
         EXPECT_EQ(Named(), Marker(0x0233C738));
     }

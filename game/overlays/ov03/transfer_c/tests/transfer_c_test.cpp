@@ -1,11 +1,12 @@
 // Transfer C's routines around its step, on a block from the real heap (its
 // creator has no translation): the run wrapper against a scripted link layer
-// that takes one or more frames to close, the freer with overlay 0's release,
-// the menu clear and the save reset's hand-over. Transfer C's own step and
-// overlay 0's and overlay 1's routines have no translation: they are doubled
-// by their contracts.
+// that takes one or more frames to close, the freer with overlay 0's real
+// release, the menu clear and the save reset's hand-over. Transfer C's own
+// step and overlay 0's link test and overlay 1's close are doubled by their
+// contracts.
 #include <deque>
 
+#include "game/overlays/ov00/tests/ov0_fixture.h"
 #include "game/overlays/ov03/tests/exchange_fixture.h"
 
 namespace transfer_c_test {
@@ -85,16 +86,25 @@ TEST_F(Ov3TransferCTest, RunClosesAnOpenLinkBeforeItHandsTheResultOn) {
 }
 
 TEST_F(Ov3TransferCTest, FreeReleasesOverlay0sBlocksFirstAndOnlyOnce) {
-    Spy(Ovl0ReleaseBlocks_routine.address);
+    // Overlay 0 started twice with its work area on the game heap: the
+    // forced release frees the area before the block and ends both starts.
+    constexpr u32 kOvl0State = 0x02352000;
+    PlantOverlaySignature(0);
+    const u32 area = Call(MemAlloc_routine, {0x40, 8}).r0;
+    ov00test::PlantOvl0State(*nds, kOvl0State, 2, area);
     Through(MemFree_routine.address, &MemFree);
     Call(Ov3XferCFree_routine, {});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{Ovl0ReleaseBlocks_routine.address, MemFree_routine.address}));
-    EXPECT_EQ(CallsTo(Ovl0ReleaseBlocks_routine.address).at(0).r0, 1u);
-    EXPECT_EQ(CallsTo(MemFree_routine.address).at(0).r0, block);
+    const auto frees = CallsTo(MemFree_routine.address);
+    ASSERT_EQ(frees.size(), 2u);
+    EXPECT_EQ(frees[0].r0, area);
+    EXPECT_EQ(frees[1].r0, block);
+    EXPECT_EQ(Peek32(kOvl0State + ov00test::kOvl0StateStarts), 0u);
     EXPECT_FALSE(HeapHolds(block, kBlockBytes));
     EXPECT_EQ(Peek32(kXferCPtr), 0u);
+    ov00test::PlantOvl0State(*nds, kOvl0State, 2, 0);
     Call(Ov3XferCFree_routine, {});
-    EXPECT_EQ(CallOrder().size(), 2u) << "nothing more without a block";
+    EXPECT_EQ(CallsTo(MemFree_routine.address).size(), 2u) << "nothing more without a block";
+    EXPECT_EQ(Peek32(kOvl0State + ov00test::kOvl0StateStarts), 2u);
 }
 
 TEST_F(Ov3TransferCTest, MenuClearZeroesTheMenuRecordAndItsFlagsAndNamesTheFlags) {

@@ -1,20 +1,21 @@
 // Both scenes' work blocks on the real heap: the size asked for, every byte
 // zero but the fields the creator sets, the aligned buffers inside, and a
 // free that gives the block back once (the network layer's blocks first).
+#include "game/overlays/ov00/tests/ov0_fixture.h"
 #include "game/overlays/ov05/tests/team_exchange_fixture.h"
 
 namespace ov05_blocks_test {
 namespace {
 using namespace ov05test;
 
-constexpr u32 kNetBytes = 0x1890;
+constexpr u32 kNetBytes = 0x1890, kOvl0State = 0x02352000;
 
 class Ov5BlocksTest : public TeamExchangeTest {
 protected:
     void SetUp() override {
         TeamExchangeTest::SetUp();
         Plant32(kNetBytesPool, kNetBytes);
-        Spy(Ovl0ReleaseBlocks_routine.address);
+        PlantOverlaySignature(0);
     }
 };
 
@@ -70,13 +71,18 @@ TEST_F(Ov5BlocksTest, CreatorsLeaveZeroBlocksButForTheirOpeningFields) {
 }
 
 TEST_F(Ov5BlocksTest, NetFreeReleasesTheNetworkLayersBlocksOnlyWithABlock) {
+    // Overlay 0 started twice with its work area on the game heap: a forced
+    // release frees the area and ends both starts.
+    const u32 area = Call(MemAlloc_routine, {0x40, 8}).r0;
+    ov00test::PlantOvl0State(*nds, kOvl0State, 2, area);
     Call(Ov5NetSceneFree_routine, {});
-    EXPECT_TRUE(CallsTo(Ovl0ReleaseBlocks_routine.address).empty());
+    EXPECT_EQ(Peek32(kOvl0State + ov00test::kOvl0StateStarts), 2u);
+    EXPECT_TRUE(HeapHolds(area, 0x40));
     Call(Ov5NetSceneCreate_routine, {});
     Call(Ov5NetSceneFree_routine, {});
-    const auto releases = CallsTo(Ovl0ReleaseBlocks_routine.address);
-    ASSERT_EQ(releases.size(), 1u);
-    EXPECT_EQ(releases[0].r0, 1u);
+    EXPECT_EQ(Peek32(kOvl0State + ov00test::kOvl0StateStarts), 0u);
+    EXPECT_EQ(Peek32(kOvl0State + ov00test::kOvl0StateWorkArea), 0u);
+    EXPECT_TRUE(LiveBlocks().empty());
 }
 
 } // namespace

@@ -2,17 +2,29 @@
 // stores a zero-filled block of its size into its pointer word at state 0
 // (over heap bytes that are not zero), each freer gives it back once and
 // clears the word; the receive scene's freer first releases the network
-// layer's blocks.
+// layer's blocks through overlay 0's real release, forced (every start
+// counted off at once).
+#include "game/overlays/ov00/tests/ov0_fixture.h"
 #include "game/overlays/ov06/tests/receive_fixture.h"
 
 namespace scene_blocks_test {
 namespace {
 using namespace ov06test;
 
-class Ov6SceneBlocksTest : public ReceiveTest {};
+constexpr u32 kOvl0State = 0x02352000;
+
+class Ov6SceneBlocksTest : public ReceiveTest {
+protected:
+    void SetUp() override {
+        ReceiveTest::SetUp();
+        PlantOverlaySignature(0);
+    }
+    // Overlay 0 started twice, without a work area.
+    void NetworkStarted() { ov00test::PlantOvl0State(*nds, kOvl0State, 2, 0); }
+    u32 NetworkStarts() { return Peek32(kOvl0State + ov00test::kOvl0StateStarts); }
+};
 
 TEST_F(Ov6SceneBlocksTest, CreatorsStoreAZeroedBlockAndFreersGiveItBackOnce) {
-    Spy(Ovl0ReleaseBlocks_routine.address);
     struct Case {
         const char* name;
         const fen::Routine &create, &free;
@@ -24,48 +36,38 @@ TEST_F(Ov6SceneBlocksTest, CreatorsStoreAZeroedBlockAndFreersGiveItBackOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ForgetCalls();
+        NetworkStarted();
         Call(c.create, {});
         const u32 block = Peek32(c.pointer);
         ASSERT_NE(block, 0u);
         EXPECT_TRUE(HeapHolds(block, c.bytes));
         EXPECT_EQ(Bytes(block, c.bytes), std::vector<u8>(c.bytes, 0)) << "the heap's bytes were 0xA5";
-        EXPECT_TRUE(CallsTo(Ovl0ReleaseBlocks_routine.address).empty());
+        EXPECT_EQ(NetworkStarts(), 2u);
 
         Call(c.free, {});
         EXPECT_EQ(Peek32(c.pointer), 0u);
         EXPECT_TRUE(LiveBlocks().empty());
-        const auto releases = CallsTo(Ovl0ReleaseBlocks_routine.address);
-        ASSERT_EQ(releases.size(), c.releasesNetwork ? 1u : 0u);
-        if (c.releasesNetwork) {
-            EXPECT_EQ(releases[0].r0, 1u);
-        }
+        EXPECT_EQ(NetworkStarts(), c.releasesNetwork ? 0u : 2u) << "a forced release ends every start";
 
-        ForgetCalls();
+        NetworkStarted();
         Call(c.free, {});
         EXPECT_TRUE(ov29services::strayFrees.empty()) << "a second free does nothing";
-        EXPECT_TRUE(CallsTo(Ovl0ReleaseBlocks_routine.address).empty()) << "nor releases the network blocks";
+        EXPECT_EQ(NetworkStarts(), 2u) << "nor releases the network blocks";
     }
 }
 
 TEST_F(Ov6SceneBlocksTest, TheNetworkBlocksAreReleasedBeforeTheScenesOwn) {
-    // Ovl0ReleaseBlocks (1): MemFree of overlay 0's two work-area blocks.
-    Call(MemAlloc_routine, {0x40, 8});
-    const u32 first = Reg(0);
-    Call(MemAlloc_routine, {0x40, 8});
-    const u32 second = Reg(0);
+    // Overlay 0 started with its work area on the game heap.
+    const u32 area = Call(MemAlloc_routine, {0x40, 8}).r0;
+    ov00test::PlantOvl0State(*nds, kOvl0State, 1, area);
     std::vector<u32> freed;
     ov29services::onRelease = [&](u32 pointer) { freed.push_back(pointer); };
-    Fake(Ovl0ReleaseBlocks_routine.address, [&](u32* r) {
-        EXPECT_EQ(r[0], 1u);
-        ov29services::GuestCall(MemFree_routine.address, {first});
-        ov29services::GuestCall(MemFree_routine.address, {second});
-    });
     Call(Ov6LinkSceneCreate_routine, {});
     const u32 block = Peek32(kLinkPtr);
     Call(Ov6LinkSceneFree_routine, {});
-    EXPECT_EQ(freed, (std::vector<u32>{first, second, block}));
+    EXPECT_EQ(freed, (std::vector<u32>{area, block}));
     EXPECT_TRUE(LiveBlocks().empty());
+    EXPECT_EQ(Peek32(kOvl0State + ov00test::kOvl0StateWorkArea), 0u);
 }
 
 } // namespace

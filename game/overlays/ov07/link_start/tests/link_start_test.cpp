@@ -2,12 +2,15 @@
 // 0's start-up and the extra overlay-1 step it may ask for, the two refusals
 // that end in a yes/no prompt, the number in three groups worked out with the
 // runtime's 64-bit division hooks, the link session and its failures, and
-// the leave sequence. Overlay 0 and overlay 1's untranslated routines are
-// doubled by their contracts; overlay 1's two call-throughs run for real with
+// the leave sequence. Overlay 0's release runs for real over its start-up
+// state; its start-up (the alarm system's and display glue's start and a
+// 256 KiB work area) and overlay 1's untranslated routines are doubled by
+// their contracts; overlay 1's two call-throughs run for real with
 // their targets doubled; the start mode comes from the main program's real
 // getter, the text prompt's step is the real one over the prompt block.
 #include <deque>
 
+#include "game/overlays/ov00/tests/ov0_fixture.h"
 #include "game/overlays/ov07/tests/peer_fixture.h"
 
 namespace link_start_test {
@@ -19,6 +22,7 @@ constexpr u32 kForwardTarget = 0x02351300, kParamsTarget = 0x02351400, kForwardP
 // The targets of overlay 1's call-throughs, behind their literal words.
 constexpr u32 kOv1StartTarget = 0x02351500, kOv1StartArg = 0x02351580, kOv1ReadyTarget = 0x02351600;
 constexpr u32 kGroup = 10000, kGroups = 100000000;
+constexpr u32 kOvl0State = 0x0235B100;
 constexpr u32 kNoLinkMenu = 0x0233E9AC, kNoLinkText = 0x0233E9B0, kNoFlagMenu = 0x0233E9B4, kNoFlagText = 0x0233E9B8,
               kNumberText = 0x0233E9C4;
 
@@ -46,7 +50,7 @@ protected:
         UseTextPrompt();
         Fake(kCursorRoutine, [](u32*) { return 0x203u; });
         Fake(Ovl0StartUp_routine.address, [](u32* r) { return r[0] <= 3 ? r[0] : 4u; });
-        Spy(Ovl0ReleaseBlocks_routine.address);
+        PlantOverlaySignature(0);
         PlantOverlaySignature(1);
         RecompForgetLoadedOverlays();
         Plant32(0x0233989C, kOv1StartTarget);
@@ -87,14 +91,18 @@ protected:
 TEST_F(Ov7LinkStartTest, CreateAndReleaseGiveOverlayZerosBlocksBackWithTheModules) {
     EXPECT_TRUE(HeapHolds(block, 4));
     EXPECT_EQ(Peek32(block), 0u);
+    // Overlay 0 started twice with its work area on the game heap: the
+    // forced release frees it and ends both starts.
+    const u32 area = Call(MemAlloc_routine, {0x40, 8}).r0;
+    ov00test::PlantOvl0State(*nds, kOvl0State, 2, area);
     Call(Ov7LinkStartRelease_routine, {});
-    const auto released = CallsTo(Ovl0ReleaseBlocks_routine.address);
-    ASSERT_EQ(released.size(), 1u);
-    EXPECT_EQ(released[0].r0, 1u);
+    EXPECT_EQ(Peek32(kOvl0State + ov00test::kOvl0StateStarts), 0u);
+    EXPECT_EQ(Peek32(kOvl0State + ov00test::kOvl0StateWorkArea), 0u);
     EXPECT_EQ(Peek32(kLinkStartPtr), 0u);
     EXPECT_TRUE(LiveBlocks().empty());
+    ov00test::PlantOvl0State(*nds, kOvl0State, 2, 0);
     Call(Ov7LinkStartRelease_routine, {});
-    EXPECT_EQ(Count(Ovl0ReleaseBlocks_routine.address), 1u) << "nothing without a block";
+    EXPECT_EQ(Peek32(kOvl0State + ov00test::kOvl0StateStarts), 2u) << "nothing without a block";
 }
 
 TEST_F(Ov7LinkStartTest, StartModeThreeWaitsForOverlayOneBeforeGoingOn) {

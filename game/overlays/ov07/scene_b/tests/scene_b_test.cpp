@@ -1,8 +1,11 @@
 // Scene B's step on its real block: the list over overlay 0's occupied slots,
 // the per-entry menu with its unavailable item, sub-scene B, the removal with
 // and without the link sequence (every slot put back when it does not
-// confirm), the flag toggle and the commit and save. Overlay 0 (no
-// translation) is doubled by its contracts; the per-entry panel is the prompt
+// confirm), the flag toggle and the commit and save. Overlay 0's slot
+// routines run for real over its entry block (the system glue's handle kind
+// and overlay 0's handle close doubled by their contracts, the routine the
+// commit forwarder continues at doubled); its untranslated peer routines are
+// doubled by their contracts; the per-entry panel is the prompt
 // module's real panel H over a kind-H window of the real window module; the
 // list menu is the window module's real menu D, chosen by keys; the choice
 // prompts (their questions open the text box, whose printer these tests do
@@ -12,6 +15,7 @@
 #include <deque>
 #include <set>
 
+#include "game/overlays/ov00/tests/ov0_fixture.h"
 #include "game/overlays/ov07/tests/window_peer_fixture.h"
 
 namespace scene_b_test {
@@ -26,6 +30,11 @@ constexpr u32 kPanelTemplate = 0x02361400, kPanelDraw = 0x02361500, kKindHTempla
 // The list menu's template, item text routine and key routine behind the
 // scene's literal words (test values), and menu D's default template.
 constexpr u32 kListTemplate = 0x02361700, kItemText = 0x02361800, kListKeys = 0x02361810, kMenuDTemplate = 0x02361900;
+// Overlay 0's start-up state and entry block, and the routine its commit forwarder continues at.
+constexpr u32 kOvl0State = 0x02366000, kOvl0Params = 0x02366100, kOvl0CommitTarget = 0x02366400;
+constexpr u32 kHandleKindShift = 11; // a handle's kind: bits 11 and 12 of its word
+u32 EntryOf(u32 slot) { return kOvl0Params + ov00test::kOvl0PrmEntries + ov00test::kOvl0PrmEntryBytes * slot; }
+u32 RecordOf(u32 slot) { return kOvl0Params + ov00test::kOvl0PrmRecords + ov00test::kOvl0PrmRecordBytes * slot; }
 
 class Ov7SceneBTest : public WindowPeerTest {
 protected:
@@ -47,17 +56,18 @@ protected:
         Fake(ChoicePromptUpdate_routine.address, [this](u32*) { return fentest::PopFront(choice, 0xFFFFFFFFu); });
         UseTextPrompt();
         Fake(kCursorRoutine, [](u32*) { return 0x2FDu; });
-        // Overlay 0's peer table.
-        Fake(Ovl0IndexCallA_routine.address, [this](u32* r) { return occupied.count(r[0]) ? 1u : 0u; });
+        // Overlay 0's peer table: its entry block, a slot in use while its
+        // handle has a kind; a closed handle has none.
+        PlantOverlaySignature(0);
+        ov00test::PlantOvl0Params(*nds, kOvl0State, kOvl0Params, kOvl0CommitTarget, 0);
+        Spy(kOvl0CommitTarget);
+        Fake(SysgHandleKind_routine.address, [](u32* r) { return RecompRead32(r[0]) >> kHandleKindShift & 3; });
+        Spy(Ovl0HandleClose_routine.address,
+            [](u32* r) { RecompWrite32(r[0], RecompRead32(r[0]) & ~(3u << kHandleKindShift)); });
         Spy(kOvl0PeerRead);
         Fake(Ovl0PeerQuery_routine.address, [this](u32* r) { return needsLink.count(r[0]) ? 1u : 0u; });
-        Spy(Ovl0SlotClear_routine.address);
-        Fake(Ovl0IndexScan_routine.address, [this](u32*) { return left; });
-        Spy(Ovl0CopyRecord16_routine.address);
-        Spy(Ovl0SlotSetByte_routine.address);
         Fake(kOvl0PeerFlagGet, [this](u32*) { return flag; });
         Fake(kOvl0TextStored, [this](u32*) { return globalState; });
-        Spy(Ovl0EntryForward_routine.address);
         // The list menu: the window module's real menu D at the scene's
         // template, its rows from an item text routine that names the row.
         Plant32(0x0202C5D4, 0);
@@ -137,8 +147,12 @@ protected:
     static std::vector<u32> Words(const fentest::Call& c) { return {c.r0, c.r1, c.r2, c.r3}; }
 
     std::deque<u32> choice, linkStatus;
-    std::set<u32> occupied, needsLink;
-    u32 left = 0, flag = 0, globalState = 1, linkByte = 1;
+    // Overlay 0's slots in use: their handles of kind 1, every other slot's without a kind.
+    void Occupy(const std::set<u32>& slots) {
+        for (u32 s = 0; s < 16; s++) Plant32(EntryOf(s), slots.count(s) ? 1u << kHandleKindShift : 0);
+    }
+    std::set<u32> needsLink;
+    u32 flag = 0, globalState = 1, linkByte = 1;
     u32 block = 0;
 };
 
@@ -150,7 +164,7 @@ TEST_F(Ov7SceneBTest, TheListIsBuiltFromTheOccupiedSlotsOnceAndReusedAfter) {
     Frame(0, 0x1000);
     Frame(0, kJ - 1);
     EXPECT_EQ(Count(kForwardTarget), 1u);
-    occupied = {1, 4, 9};
+    Occupy({1, 4, 9});
     Plant32(block + kSbSelected, 2);
     Plant32(0x0233D8EC, 0x12345678);
     Frame(0, kJ);
@@ -159,7 +173,7 @@ TEST_F(Ov7SceneBTest, TheListIsBuiltFromTheOccupiedSlotsOnceAndReusedAfter) {
         EXPECT_EQ(Peek16(block + kSbEntries + 4 * i), (std::vector<u32>{1, 4, 9})[i]);
         EXPECT_EQ(Peek8(block + kSbEntries + 4 * i + kSbEntryMark), 0u);
     }
-    EXPECT_EQ(Count(Ovl0IndexCallA_routine.address), 16u);
+    EXPECT_EQ(Count(SysgHandleKind_routine.address), 16u) << "every slot asked once";
     const u32 setup = block + kSbMenuSetup;
     EXPECT_EQ((std::vector<u32>{Peek32(setup), Peek32(setup + 4), Peek16(setup + 8), Peek32(setup + 12)}),
               (std::vector<u32>{2, 13, 0x5678, 16}));
@@ -181,7 +195,7 @@ TEST_F(Ov7SceneBTest, TheListIsBuiltFromTheOccupiedSlotsOnceAndReusedAfter) {
     Frame(0, kJ);
     EXPECT_EQ(ListMenu(), id);
     EXPECT_EQ(Call(MenuDIsOpen_routine, {id}).r0, 1u);
-    EXPECT_EQ(Count(Ovl0IndexCallA_routine.address), 0u);
+    EXPECT_EQ(Count(SysgHandleKind_routine.address), 0u);
 }
 
 TEST_F(Ov7SceneBTest, TheListsChoiceDependsOnTheMarks) {
@@ -199,8 +213,9 @@ TEST_F(Ov7SceneBTest, TheListsChoiceDependsOnTheMarks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        occupied.clear();
-        for (u32 i = 0; i < c.marks.size(); i++) occupied.insert(1 + 4 * i);
+        std::set<u32> slots;
+        for (u32 i = 0; i < c.marks.size(); i++) slots.insert(1 + 4 * i);
+        Occupy(slots);
         Plant32(block + kSbSelected, 0);
         Put8(block + kSbMenuId, kNoMenu);
         SetState(kJ - 1);
@@ -349,6 +364,9 @@ TEST_F(Ov7SceneBTest, ARemovalWithoutTheLinkClearsTheMarkedSlotsAndCommitsWhenNo
     for (u32 leftAfter : {0u, 2u}) {
         SCOPED_TRACE(leftAfter);
         ForgetCalls();
+        // The marked slots 1 and 9 in use, and as many others as stay.
+        Occupy(leftAfter == 0 ? std::set<u32>{1, 9} : std::set<u32>{1, 4, 7, 9});
+        for (u32 slot = 0; slot < 16; slot++) Fill(RecordOf(slot), ov00test::kOvl0PrmRecordBytes, 0x55);
         SetState(0x5000);
         choice = {1};
         Frame(0, kK + 2);
@@ -357,12 +375,15 @@ TEST_F(Ov7SceneBTest, ARemovalWithoutTheLinkClearsTheMarkedSlotsAndCommitsWhenNo
         for (u32 s = 0; s < 16; s++)
             EXPECT_EQ(Words(reads[s]),
                       (std::vector<u32>{s, block + 0x58 + 24 * s, block + 0x4C + 24 * s, Words(reads[s])[3]}));
-        std::vector<u32> cleared;
-        for (const auto& c : CallsTo(Ovl0SlotClear_routine.address)) cleared.push_back(c.r0);
-        EXPECT_EQ(cleared, (std::vector<u32>{1, 9}));
+        std::vector<u32> closed;
+        for (const auto& c : CallsTo(Ovl0HandleClose_routine.address)) closed.push_back(c.r0);
+        EXPECT_EQ(closed, (std::vector<u32>{EntryOf(1), EntryOf(9)}));
+        for (u32 slot = 0; slot < 16; slot++)
+            EXPECT_EQ(Bytes(RecordOf(slot), ov00test::kOvl0PrmRecordBytes),
+                      std::vector<u8>(ov00test::kOvl0PrmRecordBytes, slot == 1 || slot == 9 ? 0 : 0x55))
+                << slot;
         EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{{0x1C, TextOf(0x0233D944)}}));
         EXPECT_EQ(Count(Ov7Head_routine.address), 0u);
-        left = leftAfter;
         message = {1};
         Frame(0, leftAfter == 0 ? 0x7000 : 0x1000);
         EXPECT_EQ(Peek8(block + kSbChanged), 1u);
@@ -403,19 +424,22 @@ TEST_F(Ov7SceneBTest, ARemovalTheLinkDoesNotConfirmPutsEverySlotBack) {
         linkStatus = c.statuses;
         linkByte = c.byte;
         for (size_t i = 1; i < c.statuses.size(); i++) Frame(0, kK + 1);
+        // The scene's copy of every slot (record at +0x4C, handle at +0x58,
+        // 24 bytes a slot), and overlay 0's table cleared meanwhile.
+        for (u32 slot = 0; slot < 16; slot++)
+            for (u32 i = 0; i < 24; i++) Put8(block + 0x4C + 24 * slot + i, 16 * slot + i);
+        Fill(kOvl0Params, ov00test::kOvl0PrmBytes, 0);
         Frame(0, kK + 3);
         EXPECT_EQ(Count(Ov1LinkEnd_routine.address), 1u);
         EXPECT_EQ(Peek8(block + kSbRemovalConfirmed), c.confirmed ? 1u : 0u);
         EXPECT_EQ(Peek32(kLinkStepPtr), 0u) << "the link sequence's block is freed";
-        const auto back = CallsTo(Ovl0CopyRecord16_routine.address);
         if (c.confirmed) {
-            EXPECT_TRUE(back.empty());
+            EXPECT_EQ(Bytes(kOvl0Params, ov00test::kOvl0PrmBytes), std::vector<u8>(ov00test::kOvl0PrmBytes, 0));
             EXPECT_EQ(Messages().back().second, TextOf(0x0233D944));
         } else {
-            ASSERT_EQ(back.size(), 16u);
             for (u32 s = 0; s < 16; s++) {
-                EXPECT_EQ((std::vector<u32>{back[s].r0, back[s].r1, back[s].r2}),
-                          (std::vector<u32>{s, block + 0x58 + 24 * s, block + 0x4C + 24 * s}));
+                EXPECT_EQ(Bytes(EntryOf(s), 12), Bytes(block + 0x58 + 24 * s, 12)) << s;
+                EXPECT_EQ(Bytes(RecordOf(s), 10), Bytes(block + 0x4C + 24 * s, 10)) << s;
             }
             EXPECT_EQ(Messages().back().second, TextOf(0x0233D954));
         }
@@ -434,10 +458,11 @@ TEST_F(Ov7SceneBTest, TheFlagToggleFlipsTheSelectedPeersFlag) {
         Put8(block + kSbChanged, 0);
         flag = before;
         choice = {1};
+        Fill(kOvl0Params + ov00test::kOvl0PrmSlotBytes, 16, 0x77);
         Frame(0, kK + 0x1000);
-        const auto set = CallsTo(Ovl0SlotSetByte_routine.address);
-        ASSERT_EQ(set.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{set[0].r0, set[0].r1}), (std::vector<u32>{5, before ? 0u : 1u}));
+        std::vector<u8> bytes(16, 0x77);
+        bytes[5] = before ? 0 : 1;
+        EXPECT_EQ(Bytes(kOvl0Params + ov00test::kOvl0PrmSlotBytes, 16), bytes) << "slot 5's byte only";
         EXPECT_EQ(Peek8(block + kSbChanged), 1u);
         EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{{0x1C, TextOf(before ? 0x0233D958 : 0x0233D95C)}}));
         message = {1};
@@ -460,7 +485,9 @@ TEST_F(Ov7SceneBTest, TheCommitSavesAndLeaves) {
         Put8(block + kSbChanged, 1);
         Put8(block + kSbRemovalConfirmed, 1);
         Frame(0, kL - 1);
-        EXPECT_EQ(Count(Ovl0EntryForward_routine.address), 1u);
+        const auto commit = CallsTo(kOvl0CommitTarget);
+        ASSERT_EQ(commit.size(), 1u) << "overlay 0's peer table committed";
+        EXPECT_EQ(commit[0].r0, kOvl0Params);
         EXPECT_EQ(Peek8(block + kSbChanged), 0u);
         EXPECT_EQ(Peek8(block + kSbRemovalConfirmed), 0u);
         EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{{0, TextOf(0x0233D964)}}));

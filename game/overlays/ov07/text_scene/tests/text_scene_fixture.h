@@ -1,6 +1,8 @@
 // The text scene's fixture: its record created for real on the main
 // program's heap behind all the literal words that name its pointer word,
-// overlay 0's stored text, code and options and overlay 1's link, digit
+// overlay 0's entry block with its real slot reset and commit forwarder (the
+// routine the forwarder continues at doubled), overlay 0's stored text, code
+// and options and overlay 1's link, digit
 // entry and leave sequence as doubles by their contracts (neither overlay has
 // a translation), the choice prompt, dialogs, options menu and the save
 // writer of the main program as recording doubles, the panel a kind-H window
@@ -13,6 +15,7 @@
 #include <deque>
 #include <string>
 
+#include "game/overlays/ov00/tests/ov0_fixture.h"
 #include "game/overlays/ov07/tests/peer_fixture.h"
 
 namespace ov07test {
@@ -26,6 +29,10 @@ constexpr u32 kNoChoice = 0xFFFFFFFF, kChoiceCancel = 0xFFFFFFFE;
 constexpr u32 kOv1SharedHandle = 0x02351800, kOv1Shared = 0x02351840;
 
 constexpr u32 kKindHTemplate = 0x02358100;
+// Overlay 0's start-up state and entry block, the routine its commit
+// forwarder continues at, and the reset's constant.
+constexpr u32 kOvl0State = 0x02358200, kOvl0Params = 0x02358300, kOvl0CommitTarget = 0x02351900,
+              kOvl0ResetConstant = 0x00C0FFEE;
 
 class TextSceneTest : public PeerTest {
 protected:
@@ -68,8 +75,10 @@ protected:
             Fake(kOvl0OptionSet[k], [this, k](u32* r) { options[k] = r[0] & 0xFF; });
         }
         for (u32 a : {kOvl0TextChanging, kOvl0CodeSet, kOvl0NumberSet, kOvl0SlotDataSave, kOvl0SlotDataRestore,
-                      kOvl0CommitStarted, Ovl0SlotsReset_routine.address, Ovl0EntryForward_routine.address})
+                      kOvl0CommitStarted, kOvl0CommitTarget})
             Spy(a);
+        this->PlantOverlaySignature(0);
+        ov00test::PlantOvl0Params(*nds, kOvl0State, kOvl0Params, kOvl0CommitTarget, kOvl0ResetConstant);
         Fake(Ovl0LinkActive_routine.address, [this](u32*) { return linkActive; });
 
         // Overlay 1: the digit entry, the link, the leave sequence.

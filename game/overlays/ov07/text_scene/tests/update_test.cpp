@@ -623,11 +623,21 @@ TEST_F(Ov7TextSceneUpdateTest, TheSlotTransferGivesTheSlotDataBackWhenTheSession
         SetPhase(43);
         Put8(block + kTsSessionOk, 7);
         choice = {1};
+        Fill(kOvl0Params + ov00test::kOvl0PrmSlotBytes, 16, 0x77);
+        Fill(kOvl0Params + ov00test::kOvl0PrmArea, 64, 0x77);
         Frame(0, 44);
         EXPECT_EQ(Peek8(block + kTsSessionOk), 0u);
         ASSERT_EQ(CallsTo(kOvl0SlotDataSave).size(), 1u);
         EXPECT_EQ(CallsTo(kOvl0SlotDataSave)[0].r0, block + kTsSlotCopy);
-        EXPECT_EQ(Count(Ovl0SlotsReset_routine.address), 1u);
+        // Overlay 0's slots reset: the area clear, its two constants, three
+        // flags up and the fourth down, every slot's byte 0.
+        EXPECT_EQ(Bytes(kOvl0Params + ov00test::kOvl0PrmSlotBytes, 16), std::vector<u8>(16, 0));
+        std::vector<u8> reset(64, 0x77); // +432 to +495
+        for (u32 i = 0; i < ov00test::kOvl0PrmAreaBytes; i++) reset[i] = 0;
+        for (u32 at : {ov00test::kOvl0PrmConstA, ov00test::kOvl0PrmConstB})
+            reset[at - ov00test::kOvl0PrmArea] = 0xEE, reset[at - ov00test::kOvl0PrmArea + 1] = 0xFF;
+        for (u32 k = 0; k < 4; k++) reset[ov00test::kOvl0PrmFlags - ov00test::kOvl0PrmArea + k] = k < 3;
+        EXPECT_EQ(Bytes(kOvl0Params + ov00test::kOvl0PrmArea, 64), reset);
         Frame(0, 45);
         const u32 buffer = Peek32(block + kTsLinkBuffer);
         const u32 session = Peek32(kLinkStepPtr);
@@ -676,7 +686,9 @@ TEST_F(Ov7TextSceneUpdateTest, TheCommitSavesWithSleepModeOffAndReportsTheSaveRe
         Put8(block + kTsSaved, 5);
         Frame(0, 49);
         EXPECT_EQ(Peek8(block + kTsSaved), 0u);
-        EXPECT_EQ(Count(Ovl0EntryForward_routine.address), 1u);
+        const auto commit = CallsTo(kOvl0CommitTarget);
+        ASSERT_EQ(commit.size(), 1u) << "overlay 0's peer table committed";
+        EXPECT_EQ(commit[0].r0, kOvl0Params);
         EXPECT_EQ(Count(kOvl0CommitStarted), 1u);
         EXPECT_EQ(Messages(), (std::vector<std::pair<u32, u32>>{{0, TextOf(kPoolSaving)}}));
         EXPECT_EQ(Count(TextPromptUpdate_routine.address), 1u) << "phase 49 in the same frame";

@@ -1,8 +1,12 @@
 // Sub-scene A's step on its real block: the role menu, the two records built
 // and handed to overlay 1's session, the session's events in each waiting
 // state, role 1's question and answer, role 0's answer byte, the
-// registration check, the confirmation, and the commit and save. Overlay 0
-// and overlay 1's untranslated routines are doubled by their contracts;
+// registration check, the confirmation, and the commit and save. Overlay 0's
+// identification and commit forwarder run for real over its entry block (the
+// system glue's handle routines and the routine the forwarder continues at
+// doubled), and the exchange's messages go into the peer transfer service's
+// real queue; overlay 0's and overlay 1's untranslated routines are doubled by
+// their contracts;
 // overlay 1's byte sum, auxiliary flag and exchange message entries run for
 // real (the flag's record behind its handle, a running exchange record with
 // the block-transfer module's copying send recorded); the main program's
@@ -11,6 +15,8 @@
 // pointer run for real.
 #include <deque>
 
+#include "game/overlays/ov00/peerxfer/iso.h"
+#include "game/overlays/ov00/tests/ov0_fixture.h"
 #include "game/overlays/ov07/tests/peer_fixture.h"
 
 namespace xfer_a_test {
@@ -29,6 +35,12 @@ constexpr u32 kAuxHandle = 0x02351700, kAuxRecord = 0x02351740, kAuxFlag = kAuxR
 constexpr u32 kExchangeHolderPool = 0x0232AEC0, kExchangeHolder = 0x02351900, kExchangeWork = 0x02351A00,
               kExchangeMessagePool = 0x0232B5CC;
 constexpr u32 kXwRunning = 11, kXwTargetMask = 272, kXwHandlers = 276, kPeerMask = 0x0002;
+// Overlay 0's start-up state and entry block, and the routine its commit forwarder continues at.
+constexpr u32 kOvl0State = 0x02366000, kOvl0Params = 0x02366100, kOvl0CommitTarget = 0x02366400;
+// The peer transfer service's module block (its two requests and its state)
+// behind the copying send's literal words.
+constexpr u32 kIsoModule = 0x02367000, kIsoState = kIsoModule + ov00::iso::kMbState,
+              kIsoRequest = kIsoModule + ov00::iso::kMbRequests;
 u32 TextOf(u32 pool) { return XferAText(pool); }
 
 class Ov7XferATest : public PeerTest {
@@ -67,15 +79,27 @@ protected:
         Put8(kExchangeWork + kXwRunning, 1);
         Put16(kExchangeWork + kXwTargetMask, kPeerMask);
         Plant32(kExchangeMessagePool, Ov1ExchangeOnIsoResult_routine.address);
-        // IsoSendCopy (peer mask, bytes, count, completion) -> nonzero queued: the
-        // message's kind byte (slot + 1), then its payload.
-        Fake(IsoSendCopy_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kPeerMask);
-            EXPECT_EQ(r[3], Ov1ExchangeOnIsoResult_routine.address);
-            EXPECT_EQ(r[2], 2u) << "the kind byte and the answer byte";
-            sentKinds.push_back(RecompRead8(r[1]));
-            sentBytes.push_back(RecompRead8(r[1] + 1));
-            return sendResult;
+        // The exchange's messages through the service's real copying send:
+        // before each one the service has sent the last (its queue empty,
+        // one request free, none while `sendResult` is 0); what the queued
+        // request holds is the message: the kind byte (slot + 1), then its
+        // payload, for the exchange's peers, answered at its completion.
+        Plant32(0x022C3244, kIsoModule);
+        Plant32(0x022C3248, kIsoState);
+        MarkPassThrough(IsoSendCopy_routine.address);
+        Spy(IsoSendCopy_routine.address, [this](u32*) {
+            using namespace ov00::iso;
+            Fill(kIsoModule, kMbState + 784, 0);
+            Plant32(kIsoState + kSFree, sendResult != 0 ? kIsoRequest : 0);
+            IsoSendCopy();
+            EXPECT_EQ(recomp.regs[0], sendResult != 0 ? 1u : 0u);
+            if (Peek32(kIsoState + kSQueue) != kIsoRequest) return;
+            EXPECT_EQ(Peek32(kIsoRequest + kQKind), kKindMessage);
+            EXPECT_EQ(Peek16(kIsoRequest + kQMask), kPeerMask);
+            EXPECT_EQ(Peek32(kIsoRequest + kQCallback), Ov1ExchangeOnIsoResult_routine.address);
+            EXPECT_EQ(Peek8(kIsoRequest + kQPayloadLength), 2u) << "the kind byte and the answer byte";
+            sentKinds.push_back(Peek8(kIsoRequest + kQPayload));
+            sentBytes.push_back(Peek8(kIsoRequest + kQPayload + 1));
         });
         PlantOverlaySignature(1);
         RecompForgetLoadedOverlays();
@@ -83,11 +107,19 @@ protected:
         Plant32(kAuxHandle + 4, kAuxRecord);
         Put8(kAuxFlag, 0xEE);
         // Overlay 0 and the main program.
-        Spy(Ovl0EntrySequence_routine.address, [](u32* r) {
-            for (u32 i = 0; i < 12; i++) RecompWrite8(r[0] + i, static_cast<fen::u8>(0x10 + i));
+        // Overlay 0's entry block: no identifier (its second handle not of
+        // kind 1), so the scene is identified by the record's own handle,
+        // bytes 0x10 to 0x1B; the glue says to copy it.
+        PlantOverlaySignature(0);
+        ov00test::PlantOvl0Params(*nds, kOvl0State, kOvl0Params, kOvl0CommitTarget, 0);
+        for (u32 i = 0; i < 12; i++) Put8(kOvl0Params + 4 + i, 0x10 + i);
+        Spy(kOvl0CommitTarget);
+        Fake(SysgHandleIsKind1_routine.address, [](u32* r) { return (RecompRead32(r[0]) >> 11 & 3) == 1 ? 1u : 0u; });
+        Fake(SysgForward6B_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], kOvl0Params);
+            return 0u;
         });
         Fake(kOvl0PeerRegister, [this](u32* r) { return r[2] == 0 ? registerResult : 0u; });
-        Spy(Ovl0EntryForward_routine.address);
         Spy(TextNameOrDefaultCopy_routine.address, [](u32* r) { fentest::PutGuestString(r[0], "Ann"); });
         UseSavePath();
         Call(Ov7XferACreate_routine, {});
@@ -367,7 +399,9 @@ TEST_F(Ov7XferATest, TheConfirmedPeerIsRegisteredCommittedAndSaved) {
     message = {1};
     Frame(0, kB + 1);
     Frame(0, kB + 2);
-    EXPECT_EQ(Count(Ovl0EntryForward_routine.address), 1u);
+    const auto commit = CallsTo(kOvl0CommitTarget);
+    ASSERT_EQ(commit.size(), 1u) << "overlay 0's peer table committed";
+    EXPECT_EQ(commit[0].r0, kOvl0Params);
     EXPECT_EQ(Messages().back(), (std::pair<u32, u32>{0, TextOf(0x0233F5F8)}));
     struct Case {
         u32 save, result, state, text;

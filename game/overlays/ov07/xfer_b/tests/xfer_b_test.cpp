@@ -1,13 +1,16 @@
 // Sub-scene B on the real heap: its block for a new peer and for an existing
 // slot, the code query and the registration check with their messages and
 // retry prompt, the two name dialogs, the store into overlay 0's table and the
-// commit and save of a new peer. Overlays 0 and 1 (no translation) are doubled
-// by their contracts; the main program's name dialogs, text entry, choice
+// commit and save of a new peer. Overlay 0's slot copy and commit forwarder
+// run for real over its entry block (the routine the forwarder continues at
+// doubled); its untranslated peer routines and overlay 1 are doubled by
+// their contracts; the main program's name dialogs, text entry, choice
 // prompt and save writer are doubled (they need the window system and backup
 // memory); its text prompt step, sleep-mode switches and pointer run for real.
 #include <deque>
 #include <map>
 
+#include "game/overlays/ov00/tests/ov0_fixture.h"
 #include "game/overlays/ov07/tests/peer_fixture.h"
 
 namespace xfer_b_test {
@@ -18,6 +21,7 @@ constexpr u32 kNames = 0x0235F000, kDialogText = 0x0235F400, kForwardTarget = 0x
               kForwardPromptPool = 0x02046D28;
 constexpr u32 kP = kXbP, kQ = kXbQ, kR = kXbR, kS = kXbS;
 constexpr u32 kDefaultCode = 0xD4A51000;
+constexpr u32 kOvl0State = 0x0235F800, kOvl0Params = 0x0235F900, kOvl0CommitTarget = 0x02351900;
 u32 TextOf(u32 pool) { return XferBText(pool); }
 
 class Ov7XferBTest : public PeerTest {
@@ -50,7 +54,10 @@ protected:
         });
         Fake(kOvl0PeerRegister, [this](u32* r) { return r[2] == 0 ? registerResult : 0u; });
         Fake(kOvl0PeerFind, [this](u32*) { return foundSlot; });
-        for (u32 a : {Ovl0CopyRecord16_routine.address, kOvl0PeerNameSet, Ovl0EntryForward_routine.address}) Spy(a);
+        Spy(kOvl0PeerNameSet);
+        PlantOverlaySignature(0);
+        ov00test::PlantOvl0Params(*nds, kOvl0State, kOvl0Params, kOvl0CommitTarget, 0);
+        Spy(kOvl0CommitTarget);
         // Overlay 1's code query.
         Spy(Ov1QueryStart_routine.address);
         Fake(Ov1QueryPoll_routine.address, [this](u32*) { return fentest::PopFront(query, 0u); });
@@ -283,7 +290,9 @@ TEST_F(Ov7XferBTest, ANewPeerIsNamedRegisteredCommittedAndSaved) {
     message = {1};
     Frame(0, 0x3000);
     Frame(0, kR - 1);
-    EXPECT_EQ(Count(Ovl0EntryForward_routine.address), 1u);
+    const auto commit = CallsTo(kOvl0CommitTarget);
+    ASSERT_EQ(commit.size(), 1u) << "overlay 0's peer table committed";
+    EXPECT_EQ(commit[0].r0, kOvl0Params);
     EXPECT_EQ(Messages().back(), (std::pair<u32, u32>{0, TextOf(0x0233E504)}));
     struct Case {
         u32 save, result, state;
@@ -331,17 +340,24 @@ TEST_F(Ov7XferBTest, AnExistingSlotIsRewrittenWholeOrOnlyRenamedAndEndsWithoutSa
         PlantString(block + kXbName, "NewName");
         SetState(kP + 1);
         Put8(block + kXbEntryResult, 0);
+        Fill(kOvl0Params, ov00test::kOvl0PrmBytes, 0);
+        for (u32 i = 0; i < 12; i++) Put8(block + kXbIdentity + i, 0x60 + i);
         Frame(0, kP + 2);
-        const auto record = CallsTo(Ovl0CopyRecord16_routine.address);
+        // Slot 3 of overlay 0's table: the identity handle and the first ten
+        // bytes of the name to store.
+        const u32 entry = kOvl0Params + ov00test::kOvl0PrmEntries + ov00test::kOvl0PrmEntryBytes * 3;
+        const u32 record = kOvl0Params + ov00test::kOvl0PrmRecords + ov00test::kOvl0PrmRecordBytes * 3;
         const auto rename = CallsTo(kOvl0PeerNameSet);
         if (editable) {
-            ASSERT_EQ(record.size(), 1u);
             EXPECT_TRUE(rename.empty());
-            EXPECT_EQ((std::vector<u32>{record[0].r0, record[0].r1, record[0].r2}),
-                      (std::vector<u32>{3, block + kXbIdentity, block + kXbNameToStore}));
+            EXPECT_EQ(Bytes(entry, 12), Bytes(block + kXbIdentity, 12));
+            EXPECT_EQ(Bytes(record, 10), Bytes(block + kXbNameToStore, 10));
+            EXPECT_EQ(Peek8(record - 1), 0u) << "slot 2 untouched";
+            EXPECT_EQ(Peek8(record + 10), 0u) << "slot 4 untouched";
         } else {
             ASSERT_EQ(rename.size(), 1u);
-            EXPECT_TRUE(record.empty());
+            EXPECT_EQ(Bytes(entry, 12), std::vector<u8>(12, 0));
+            EXPECT_EQ(Bytes(record, 10), std::vector<u8>(10, 0));
             EXPECT_EQ((std::vector<u32>{rename[0].r0, rename[0].r1}), (std::vector<u32>{3, block + kXbNameToStore}));
         }
         EXPECT_EQ(Count(kOvl0PeerRegister), 0u);
@@ -373,7 +389,8 @@ TEST_F(Ov7XferBTest, LeavingTheDialogsGoesBackOneStep) {
         SetState(c.state);
         Frame(c.result, c.next);
         EXPECT_EQ(Count(kForwardTarget), c.result == 0 ? 1u : 0u);
-        EXPECT_EQ(Count(Ovl0CopyRecord16_routine.address), 0u);
+        EXPECT_EQ(Bytes(kOvl0Params, ov00test::kOvl0PrmBytes), std::vector<u8>(ov00test::kOvl0PrmBytes, 0))
+            << "nothing stored";
         Call(Ov7XferBFree_routine, {});
     }
     // A dialog result of 2 goes to the close state too.

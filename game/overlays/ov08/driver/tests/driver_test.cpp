@@ -1,7 +1,9 @@
-// The driver layer: state changes with their trace and hook, the first
-// error of an episode, the open and its completion, the channel scan driven
-// by measurement completions, the pick over a host model of the generator,
-// the reset and the end, and the fatal stops on the real halt.
+// The driver layer on overlay 0's real driver interface: state changes with
+// their trace and hook, the first error of an episode, the open and its
+// completion, the channel scan driven by the ARM7's measurement replies, the
+// pick over a host model of the generator, the reset and the end, and the
+// fatal stops on the real halt. What the ARM7 receives is read from the
+// request blocks; its replies come in through the real receive interrupt.
 #include "game/overlays/ov08/tests/download_host_fixture.h"
 
 namespace driver_test {
@@ -9,6 +11,9 @@ namespace {
 using namespace ov08test;
 
 constexpr u32 kHardwareAddress = 0x02302D00;
+// A shared-data ring record for the open port (its station mask at +2062),
+// clear of the program table the fixture's port word points into.
+constexpr u32 kRing = 0x02306000, kRingMask = 2062;
 
 class Ov8DriverTest : public DownloadHostTest {
 protected:
@@ -21,6 +26,8 @@ protected:
         Spy(kTrace);
         Spy(kChangeHook);
         Spy(kReadyHook);
+        Plant32(kResetPortPool, kRing);
+        Fill(kRing, 2080, 0);
     }
     u32 Error() { return Peek32(kDriverCtl + kDcError); }
     // The seed the scan start leaves: the address's halfwords and the counter.
@@ -28,18 +35,25 @@ protected:
         const u32 sum = 0x3412u + counter + 0x7856u + 0xBC9Au;
         return sum * kScanMultiplier + 12345u;
     }
-    // Runs the scan to its end: every measurement the driver was asked for
-    // completes with the ratio the table gives its channel.
+    // The channel of a measurement request (command 30's image: kind 3,
+    // argument 17, the channel, time 30), 0 for any other block.
+    u32 MeasuredChannel(u32 block) {
+        const bool image =
+            Peek16(block) == 30 && Peek16(block + 2) == 3 && Peek16(block + 4) == 17 && Peek16(block + 8) == 30;
+        EXPECT_TRUE(image) << "a measurement request";
+        return image ? Peek16(block + 6) : 0;
+    }
+    // Runs the scan to its end: the ARM7 answers every measurement it
+    // receives with the ratio the table gives its channel.
     std::vector<u32> RunScan(const std::map<u32, u32>& ratios) {
         EXPECT_EQ(Call(Ov8ChannelScanStart_routine, {}).r0, 1u);
         std::vector<u32> measured;
-        for (size_t k = 0; k <= 16; k++) {
-            const auto calls = CallsTo(DrvCmdSend30_routine.address);
-            if (calls.size() <= k) break;
-            const u32 ch = calls[k].r3;
+        for (std::vector<u32> sent = Arm7Blocks(); !sent.empty() && measured.size() <= 16; sent = Arm7Blocks()) {
+            EXPECT_EQ(sent.size(), 1u) << "one measurement at a time";
+            const u32 ch = MeasuredChannel(sent[0]);
             measured.push_back(ch);
             const auto it = ratios.find(ch);
-            Call(Ov8ChannelMeasureDone_routine, {Event(0, ch, it == ratios.end() ? 100 : it->second)});
+            Arm7Reply(sent[0], 0, {ch, it == ratios.end() ? 100 : it->second});
         }
         return measured;
     }
@@ -93,10 +107,15 @@ TEST_F(Ov8DriverTest, OpenClearsTheRecordsAndHandsTheDriverItsWorkArea) {
 
     EXPECT_EQ(Call(Ov8DriverOpen_routine, {}).r0, 1u);
 
-    const auto init = CallsTo(DrvForwardD_routine.address);
-    ASSERT_EQ(init.size(), 1u);
-    EXPECT_EQ(init[0].r0, kDriverWork);
-    EXPECT_EQ(init[0].r1, Ov8DriverOpenDone_routine.address);
+    // The interface starts on the work area with DMA channel 2 and the ARM7
+    // receives command 0 with the staging regions and mode word 0.
+    const u32 block = Arm7Block();
+    EXPECT_EQ(Peek16(block), 0u);
+    EXPECT_EQ((std::vector<u32>{RequestWord(block, 0), RequestWord(block, 1), RequestWord(block, 2),
+                                RequestWord(block, 3)}),
+              (std::vector<u32>{kDriverWork + 512, kDriverWork + 1280, kDriverWork + 3584, 0}));
+    EXPECT_EQ(Peek16(kDriverWork + ov00::kDsDmaChannel), 2u);
+    EXPECT_EQ(DriverCallback(0), Ov8DriverOpenDone_routine.address);
     EXPECT_EQ(DriverState(), kDrvBusy);
     EXPECT_EQ(Peek16(kDriverCfg + kCfgOpened), 1u);
     EXPECT_EQ(Peek32(kDriverCfg + kCfgIndication), Ov8DriverIndication_routine.address) << "the default routine";
@@ -116,14 +135,15 @@ TEST_F(Ov8DriverTest, OpenClearsTheRecordsAndHandsTheDriverItsWorkArea) {
     ForgetCalls();
     Plant32(kDriverCtl + kDcTrace, 0x1234);
     EXPECT_EQ(Call(Ov8DriverOpen_routine, {}).r0, 0u);
-    EXPECT_TRUE(CallsTo(DrvForwardD_routine.address).empty());
+    EXPECT_TRUE(Arm7Blocks().empty());
     EXPECT_EQ(Peek32(kDriverCtl + kDcTrace), 0x1234u);
 }
 
 TEST_F(Ov8DriverTest, ARefusedOpenIsFatalAndKeepsAnIndicationRoutineSetBefore) {
     Plant32(kDriverCfg + kCfgIndication, kDefaultIndication);
-    answers[DrvForwardD_routine.address] = {6};
+    Plant32(kOpenDriverWorkPool, kDriverWork + 8); // the interface takes only a 32-aligned block: 6
     EXPECT_EQ(Call(Ov8DriverOpen_routine, {}).r0, 0u);
+    EXPECT_TRUE(Arm7Blocks().empty());
     EXPECT_EQ(DriverState(), kDrvFatal);
     EXPECT_EQ(Error(), 6u);
     EXPECT_EQ(Peek16(kDriverCfg + kCfgOpened), 0u) << "may be opened again";
@@ -131,25 +151,33 @@ TEST_F(Ov8DriverTest, ARefusedOpenIsFatalAndKeepsAnIndicationRoutineSetBefore) {
 }
 
 TEST_F(Ov8DriverTest, OpenCompletionInstallsTheIndicationRoutine) {
+    // The ARM7's answer to the open reaches the completion through the reply
+    // handler; a success installs the indication routine with the driver.
     const struct {
-        u32 result, install, state, error;
-    } cases[] = {{0, 0, kDrvReady, 0}, {0, 4, kDrvFatal, 4}, {13, 0, kDrvFatal, 13}};
+        u32 result, state, error, installed;
+    } cases[] = {{0, kDrvReady, 0, kDefaultIndication}, {13, kDrvFatal, 13, 0}};
     for (auto c : cases) {
-        SCOPED_TRACE(c.result * 100 + c.install);
-        ForgetCalls();
-        SetDriverState(kDrvBusy);
+        SCOPED_TRACE(c.result);
+        Put16(kDrvInterface + ov00::kDiStarted, 0);
+        Put16(kDriverCfg + kCfgOpened, 0);
         Plant32(kDriverCtl + kDcError, 0);
         Plant32(kDriverCfg + kCfgIndication, kDefaultIndication);
-        answers[DrvSetIndicationCallback_routine.address] = {c.install};
-        Call(Ov8DriverOpenDone_routine, {Event(c.result)});
+        SetDriverState(kDrvClosed);
+        ASSERT_EQ(Call(Ov8DriverOpen_routine, {}).r0, 1u);
+        Plant32(kDriverWork + ov00::kDsIndicationCb, 0);
+        Arm7Reply(Arm7Block(), c.result);
         EXPECT_EQ(DriverState(), c.state);
         EXPECT_EQ(Error(), c.error);
-        const auto installs = CallsTo(DrvSetIndicationCallback_routine.address);
-        ASSERT_EQ(installs.size(), c.result == 0 ? 1u : 0u);
-        if (c.result == 0) {
-            EXPECT_EQ(installs[0].r0, kDefaultIndication);
-        }
+        EXPECT_EQ(Peek32(kDriverWork + ov00::kDsIndicationCb), c.installed);
     }
+    // A completion the driver refuses the install for (its interface down
+    // again: 3) is fatal with that code.
+    Put16(kDrvInterface + ov00::kDiStarted, 0);
+    SetDriverState(kDrvBusy);
+    Plant32(kDriverCtl + kDcError, 0);
+    Call(Ov8DriverOpenDone_routine, {Event(0)});
+    EXPECT_EQ(DriverState(), kDrvFatal);
+    EXPECT_EQ(Error(), 3u);
 }
 
 TEST_F(Ov8DriverTest, ScanMeasuresEveryAllowedChannelAndKeepsTheQuietest) {
@@ -166,8 +194,8 @@ TEST_F(Ov8DriverTest, ScanMeasuresEveryAllowedChannelAndKeepsTheQuietest) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ForgetCalls();
-        statusWord = c.allowed;
+        DriverInterfaceUp();
+        SetAllowedChannels(c.allowed);
         Plant32(kCounter, 0x1000);
         SetDriverState(kDrvReady);
         Put16(kChannelSel + kCsCandidates, 0);
@@ -248,62 +276,75 @@ TEST_F(Ov8DriverTest, PickTellsTheTraceTheChannel) {
 
 TEST_F(Ov8DriverTest, MeasureFromReportsADriverNotReadyOrNothingToMeasure) {
     const struct {
-        u32 allowed, from, result, state, error, measures;
+        bool up;
+        u32 allowed, from, result, state, error, channel;
     } cases[] = {
-        {0x8000, 1, 3, kDrvError, kErrNotReady, 0},
-        {0x0000, 1, 24, kDrvError, kErrNoChannelAllowed, 0},
-        {0x0003, 3, 24, kDrvBusy, 0, 0}, // nothing from channel 3 on: the caller decides
-        {0x0003, 2, 2, kDrvBusy, 0, 1},
-        {0x8001, 2, 2, kDrvBusy, 0, 1}, // channel 16
+        {false, 0x1FFF, 1, 3, kDrvError, kErrNotReady, 0}, // the interface down: 0x8000
+        {true, 0x0000, 1, 24, kDrvError, kErrNoChannelAllowed, 0},
+        {true, 0x0003, 3, 24, kDrvBusy, 0, 0}, // nothing from channel 3 on: the caller decides
+        {true, 0x0003, 2, 2, kDrvBusy, 0, 2},
+        {true, 0x8001, 2, 2, kDrvBusy, 0, 16},
     };
     for (auto c : cases) {
         SCOPED_TRACE(c.allowed);
-        ForgetCalls();
+        Put16(kDrvInterface + ov00::kDiStarted, 0);
+        if (c.up) DriverInterfaceUp();
         SetDriverState(kDrvBusy);
         Plant32(kDriverCtl + kDcError, 0);
-        statusWord = c.allowed;
+        SetAllowedChannels(c.allowed);
         EXPECT_EQ(Call(Ov8ChannelMeasureFrom_routine, {c.from}).r0, c.result);
         EXPECT_EQ(DriverState(), c.state);
         EXPECT_EQ(Error(), c.error);
-        EXPECT_EQ(Count(DrvCmdSend30_routine.address), c.measures);
+        const std::vector<u32> sent = Arm7Blocks();
+        ASSERT_EQ(sent.size(), c.channel ? 1u : 0u);
+        if (c.channel) {
+            EXPECT_EQ(MeasuredChannel(sent[0]), c.channel);
+            EXPECT_EQ(DriverCallback(30), Ov8ChannelMeasureDone_routine.address);
+        }
     }
-    // A refused measurement's code comes back as a halfword.
-    statusWord = 1;
-    answers[DrvCmdSend30_routine.address] = {0x10005};
-    EXPECT_EQ(Call(Ov8ChannelMeasureFrom_routine, {1}).r0, 5u);
+    // A measurement the driver refuses (its ARM7 end not idle) comes back with the driver's code.
+    DriverInterfaceUp(3);
+    SetAllowedChannels(1);
+    EXPECT_EQ(Call(Ov8ChannelMeasureFrom_routine, {1}).r0, 3u);
+    EXPECT_TRUE(Arm7Blocks().empty());
 }
 
 TEST_F(Ov8DriverTest, AFailedOrRefusedMeasurementEndsTheScanInError) {
     // The first measurement is refused: the scan start records its code.
-    statusWord = 0x0003;
-    answers[DrvCmdSend30_routine.address] = {7};
+    DriverInterfaceUp(3);
+    SetAllowedChannels(0x0003);
     SetDriverState(kDrvReady);
     EXPECT_EQ(Call(Ov8ChannelScanStart_routine, {}).r0, 0u);
     EXPECT_EQ(DriverState(), kDrvError);
-    EXPECT_EQ(Error(), 7u);
+    EXPECT_EQ(Error(), 3u);
+    EXPECT_TRUE(Arm7Blocks().empty());
 
-    // A failed completion: error 4, no further measurement.
-    ForgetCalls();
-    SetDriverState(kDrvBusy);
+    // A failed reply: error 4, no further measurement.
+    SetDriverStatus(kDriverWork, 2);
+    SetDriverState(kDrvReady);
     Plant32(kDriverCtl + kDcError, 0);
-    Call(Ov8ChannelMeasureDone_routine, {Event(4, 1, 10)});
+    ASSERT_EQ(Call(Ov8ChannelScanStart_routine, {}).r0, 1u);
+    Arm7Reply(Arm7Block(), 4, {1, 10});
     EXPECT_EQ(DriverState(), kDrvError);
     EXPECT_EQ(Error(), 4u);
-    EXPECT_EQ(Count(DrvCmdSend30_routine.address), 0u);
+    EXPECT_TRUE(Arm7Blocks().empty());
 
-    // The next measurement refused after a good one.
-    SetDriverState(kDrvBusy);
+    // The next measurement refused after a good reply.
+    SetDriverState(kDrvReady);
     Plant32(kDriverCtl + kDcError, 0);
-    answers[DrvCmdSend30_routine.address] = {8};
-    Call(Ov8ChannelMeasureDone_routine, {Event(0, 1, 10)});
+    ASSERT_EQ(Call(Ov8ChannelScanStart_routine, {}).r0, 1u);
+    const u32 first = Arm7Block();
+    SetDriverStatus(kDriverWork, 3);
+    Arm7Reply(first, 0, {1, 10});
     EXPECT_EQ(DriverState(), kDrvError);
     EXPECT_EQ(Error(), 0u) << "no code recorded for it";
-    EXPECT_EQ(CallsTo(DrvCmdSend30_routine.address).at(0).r3, 2u);
+    EXPECT_TRUE(Arm7Blocks().empty());
 }
 
 TEST_F(Ov8DriverTest, MeasurementCompletionTellsTheTrace) {
     Plant32(kDriverCtl + kDcTrace, kTrace);
-    statusWord = 0x0001;
+    DriverInterfaceUp();
+    SetAllowedChannels(0x0001);
     SetDriverState(kDrvBusy);
     Call(Ov8ChannelMeasureDone_routine, {Event(0, 1, 42)});
     const auto traces = CallsTo(kTrace);
@@ -314,30 +355,33 @@ TEST_F(Ov8DriverTest, MeasurementCompletionTellsTheTrace) {
 }
 
 TEST_F(Ov8DriverTest, ResetClosesAnOpenPortFirst) {
+    // The port's ring ends first (0 while it runs, 3 when its station mask
+    // is clear already); the reset is command 1, refused (3) while the
+    // ARM7's driver is not active.
     const struct {
-        u32 state, portResult, accepted, stateAfter, error, ports;
+        u32 state, ringMask, driver, accepted, stateAfter, error;
     } cases[] = {
-        {kDrvMeasured, 0, kAccepted, kDrvBusy, 0, 0},
-        {kDrvPortOpen, 0, kAccepted, kDrvBusy, 0, 1},
-        {kDrvPortOpen, 3, kAccepted, kDrvBusy, 3, 1},
-        {kDrvError, 0, 5, kDrvFatal, 5, 0},
+        {kDrvMeasured, 0x0006, 2, kAccepted, kDrvBusy, 0},
+        {kDrvPortOpen, 0x0006, 2, kAccepted, kDrvBusy, 0},
+        {kDrvPortOpen, 0, 2, kAccepted, kDrvBusy, 3},
+        {kDrvError, 0x0006, 1, 3, kDrvFatal, 3},
     };
     for (auto c : cases) {
-        SCOPED_TRACE(c.state * 10 + c.portResult);
-        ForgetCalls();
+        SCOPED_TRACE(c.state * 10 + c.ringMask);
+        DriverInterfaceUp(c.driver);
         SetDriverState(c.state);
         Plant32(kDriverCtl + kDcError, 0);
-        answers[DrvCmdSequenceEnd_routine.address] = {c.portResult};
-        answers[DrvCmdSend1_routine.address] = {c.accepted};
+        Put16(kRing + kRingMask, c.ringMask);
         EXPECT_EQ(Call(Ov8DriverReset_routine, {}).r0, c.accepted == kAccepted ? 1u : 0u);
         EXPECT_EQ(DriverState(), c.stateAfter);
         EXPECT_EQ(Error(), c.error);
-        const auto ports = CallsTo(DrvCmdSequenceEnd_routine.address);
-        ASSERT_EQ(ports.size(), c.ports);
-        if (c.ports) {
-            EXPECT_EQ(ports[0].r0, kPortRecord);
+        EXPECT_EQ(Peek16(kRing + kRingMask), c.state == kDrvPortOpen ? 0u : c.ringMask) << "the ring ended";
+        const std::vector<u32> sent = Arm7Blocks();
+        ASSERT_EQ(sent.size(), c.accepted == kAccepted ? 1u : 0u);
+        if (!sent.empty()) {
+            EXPECT_EQ(Peek16(sent[0]), 1u);
+            EXPECT_EQ(DriverCallback(1), Ov8DriverResetDone_routine.address);
         }
-        EXPECT_EQ(CallsTo(DrvCmdSend1_routine.address).at(0).r0, Ov8DriverResetDone_routine.address);
     }
 }
 
@@ -363,21 +407,30 @@ TEST_F(Ov8DriverTest, ResetCompletionRunsTheReadyHook) {
 }
 
 TEST_F(Ov8DriverTest, CloseEndsAReadyDriverAndItsCompletionClosesIt) {
+    DriverInterfaceUp();
     SetDriverState(kDrvReady);
+    Put16(kDriverCtl + kDcInUse, 1);
     EXPECT_EQ(Call(Ov8DriverClose_routine, {}).r0, 1u);
-    EXPECT_EQ(CallsTo(DrvCmdSend2_routine.address).at(0).r0, Ov8DriverCloseDone_routine.address);
+    const u32 block = Arm7Block();
+    EXPECT_EQ(Peek16(block), 2u);
+    EXPECT_EQ(DriverCallback(2), Ov8DriverCloseDone_routine.address);
     EXPECT_EQ(DriverState(), kDrvBusy);
     EXPECT_EQ(Peek16(kDriverCtl + kDcInUse), 0u);
-    Call(Ov8DriverCloseDone_routine, {Event(0)});
+    // The ARM7's driver has ended (state 0) and answers: the interface
+    // finishes, then the completion hears of it.
+    SetDriverStatus(kDriverWork, 0);
+    Arm7Reply(block, 0);
+    EXPECT_EQ(Peek16(kDrvInterface + ov00::kDiStarted), 0u);
     EXPECT_EQ(DriverState(), kDrvClosed);
     Call(Ov8DriverCloseDone_routine, {Event(1)});
     EXPECT_EQ(DriverState(), kDrvFatal);
 
-    // Refused: the driver stays in use and goes to error.
+    // Refused (the ARM7's driver not idle): the driver stays in use and goes to error.
+    DriverInterfaceUp(3);
     SetDriverState(kDrvReady);
     Put16(kDriverCtl + kDcInUse, 1);
-    answers[DrvCmdSend2_routine.address] = {4};
     EXPECT_EQ(Call(Ov8DriverClose_routine, {}).r0, 0u);
+    EXPECT_TRUE(Arm7Blocks().empty());
     EXPECT_EQ(DriverState(), kDrvError);
     EXPECT_EQ(Peek16(kDriverCtl + kDcInUse), 1u);
 }

@@ -16,6 +16,7 @@ class Ov8HostSceneTest : public DownloadHostTest {
 protected:
     void SetUp() override {
         DownloadHostTest::SetUp();
+        UseManager();
         Plant32(0x0207BA88, kProfile);
         Fill(kProfile, 0x70, 0);
         Owner(0x1B, u"HOST");
@@ -85,7 +86,9 @@ TEST_F(Ov8HostSceneTest, HeadCreatesTheSceneAndSetsTheLinkUp) {
     EXPECT_EQ(Peek8(kLinkCtl + kLcManagerStarted), 0u);
     EXPECT_EQ(Peek8(kLinkCtl + kLcEndReported), 0u);
     EXPECT_EQ(Peek32(kDriverCtl + kDcGroupId), kGroupId);
-    EXPECT_EQ(Count(DrvForwardD_routine.address), 1u) << "the driver opened";
+    const u32 open = Arm7Block();
+    EXPECT_EQ(Peek16(open), 0u) << "the driver opened: command 0";
+    EXPECT_EQ(DriverCallback(0), Ov8DriverOpenDone_routine.address);
     EXPECT_EQ(DriverState(), kDrvBusy);
 }
 
@@ -140,7 +143,7 @@ TEST_F(Ov8HostSceneTest, UpdateAnswersEachStateAndMovesOn) {
         Put8(w + kLwChildFlags, c.flags);
         Put16(w + kLwChildIds, c.childId);
         Put16(w + kLwConnected, c.connected);
-        answers[WlPeerGetState_routine.address] = {c.query};
+        SetPeerState(5, c.query);
         EXPECT_EQ(Call(Ov8SceneUpdate_routine, {}).r0, c.result);
         EXPECT_EQ(State(), c.after);
     }
@@ -150,8 +153,9 @@ TEST_F(Ov8HostSceneTest, TheChildStepsAskTheManagerOnTheirStates) {
     MakeScene(kStSending);
     Put8(Work() + kLwChildFlags, kChildEntered);
     Put16(Work() + kLwChildIds, 5);
-    answers[WlPeerGetState_routine.address] = {kCodeReadyToSend};
+    SetPeerState(5, kCodeReadyToSend);
     Call(Ov8SceneUpdate_routine, {});
+    EXPECT_EQ(PeerDecision(5), 2u);
     auto requests = CallsTo(WlPeerRequest_routine.address);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].r0, 5u);
@@ -160,8 +164,9 @@ TEST_F(Ov8HostSceneTest, TheChildStepsAskTheManagerOnTheirStates) {
     ForgetCalls();
     Plant32(Scene() + kScState, kStBooting);
     Put8(Work() + kLwChildFlags, kChildEntered | kChildSending | kChildReceived);
-    answers[WlPeerGetState_routine.address] = {kCodeReceived};
+    SetPeerState(5, kCodeReceived);
     Call(Ov8SceneUpdate_routine, {});
+    EXPECT_EQ(PeerDecision(5), 5u);
     requests = CallsTo(WlPeerRequest_routine.address);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].r1, kRequestBoot);
@@ -174,11 +179,14 @@ TEST_F(Ov8HostSceneTest, PollFollowsTheDriverStateAndHaltsOnAnUnexpectedOne) {
     Plant32(0x0207BA00, SysByteCopy_routine.address);
     MakeScene(kStDriverUp);
     const u32 w = Work();
+    DriverInterfaceUp();
 
     SetDriverState(kDrvReady);
     EXPECT_EQ(Call(Ov8DriverPoll_routine, {}).r0, 0u);
     EXPECT_EQ(Peek8(w + kLwScanStarted), 1u);
-    EXPECT_EQ(CallsTo(DrvCmdSend30_routine.address).at(0).r3, 1u) << "the scan measures channel 1 first";
+    u32 block = Arm7Block();
+    EXPECT_EQ(Peek16(block), 30u);
+    EXPECT_EQ(Peek16(block + 6), 1u) << "the scan measures channel 1 first";
     EXPECT_EQ(DriverState(), kDrvBusy);
 
     EXPECT_EQ(Call(Ov8DriverPoll_routine, {}).r0, 0u) << "a request under way";
@@ -192,7 +200,8 @@ TEST_F(Ov8HostSceneTest, PollFollowsTheDriverStateAndHaltsOnAnUnexpectedOne) {
     SetDriverState(kDrvError);
     EXPECT_EQ(Call(Ov8DriverPoll_routine, {}).r0, 0u);
     EXPECT_EQ(Peek8(w + kLwError), 1u);
-    EXPECT_EQ(Count(DrvCmdSend1_routine.address), 1u) << "the driver reset";
+    block = Arm7Block();
+    EXPECT_EQ(Peek16(block), 1u) << "the driver reset: command 1";
 
     for (u32 bad : {0u, 2u, 4u, 5u, 6u, 8u, 10u}) {
         SetDriverState(bad);
@@ -204,6 +213,8 @@ TEST_F(Ov8HostSceneTest, ChosenChannelStartsTheParentAndOffersThePrograms) {
     MakeScene(kStDriverUp);
     const u32 w = Work();
     Put16(w + kLwTag, kTag);
+    Put8(w + kLwOwnerNameLength, 1);
+    Put16(w + kLwOwnerName, 'H');
     SetDriverState(kDrvMeasured);
     Put16(kChannelSel + kCsCandidates, 1u << 5);
     struct Registration {
@@ -233,6 +244,22 @@ TEST_F(Ov8HostSceneTest, ChosenChannelStartsTheParentAndOffersThePrograms) {
     EXPECT_EQ(params[0].r1, 2u);
     EXPECT_EQ(CallsTo(WlSetPeerCallback_routine.address).at(0).r0, Ov8ParentStateHandler_routine.address);
     EXPECT_EQ(CallsTo(WlForward_routine.address).at(0).r0, 6u);
+    // The manager took it all: the owner's name, group id and tag, the send
+    // sizes, the handler, the shared driver and the channel its begin gets.
+    EXPECT_EQ(Peek16(kWlWork + ov00::kWwStarted), 1u);
+    EXPECT_EQ(Peek32(kWlCtl + ov00::kWcUserWord), kGroupId);
+    EXPECT_EQ(Peek16(kWlCtl + ov00::kWcTag), kTag);
+    EXPECT_EQ(Peek16(kWlCtl + ov00::kWcNameChars), 'H');
+    EXPECT_EQ(Peek16(kWlCtl + ov00::kWcUnitSize), 0x100u);
+    EXPECT_EQ(Peek16(kWlCtl + ov00::kWcUnitLimit), 2u);
+    EXPECT_EQ(Peek16(kWlGlobals + ov00::kWgDmaChannel), 2u);
+    EXPECT_EQ(Peek32(kWlWork + ov00::kWwPeerCallback), Ov8ParentStateHandler_routine.address);
+    EXPECT_EQ(Peek32(kWlWork + ov00::kWwSharedDriver), 1u);
+    const auto begin = CallsTo(kWlBegin);
+    ASSERT_EQ(begin.size(), 1u);
+    EXPECT_EQ(begin[0].r0, 6u);
+    EXPECT_EQ(begin[0].r1, kWlWork + 4096);
+    EXPECT_EQ(begin[0].r2, 1u);
     EXPECT_EQ(Peek8(kLinkCtl + kLcManagerStarted), 1u);
     const std::vector<u32> order = CallOrder();
     auto at = [&](u32 a) { return std::find(order.begin(), order.end(), a) - order.begin(); };
@@ -363,17 +390,21 @@ TEST_F(Ov8HostSceneTest, AWholeDownloadRunsFromCreationToTheChildsBoot) {
     EXPECT_EQ(update(), kResRunning);
     EXPECT_EQ(State(), kStDriverUp);
     EXPECT_EQ(update(), kResRunning) << "the open is under way";
-    Call(Ov8DriverOpenDone_routine, {Event(0)});
+    // The ARM7 brings its driver up (state 2) and answers the open.
+    SetDriverStatus(kDriverWork, 2);
+    Arm7Reply(Arm7Block(), 0);
     EXPECT_EQ(DriverState(), kDrvReady);
 
     // The scan: channel 7 is the quietest of the thirteen allowed.
     EXPECT_EQ(update(), kResRunning);
-    for (size_t k = 0; k < 13; k++) {
-        const auto calls = CallsTo(DrvCmdSend30_routine.address);
-        ASSERT_EQ(calls.size(), k + 1);
-        const u32 ch = calls[k].r3;
-        Call(Ov8ChannelMeasureDone_routine, {Event(0, ch, ch == 7 ? 3 : 50 + ch)});
+    for (u32 k = 1; k <= 13; k++) {
+        const u32 block = Arm7Block();
+        ASSERT_EQ(Peek16(block), 30u);
+        const u32 ch = Peek16(block + 6);
+        EXPECT_EQ(ch, k);
+        Arm7Reply(block, 0, {ch, ch == 7 ? 3 : 50 + ch});
     }
+    EXPECT_TRUE(Arm7Blocks().empty());
     EXPECT_EQ(DriverState(), kDrvMeasured);
     EXPECT_EQ(update(), kResRunning);
     EXPECT_EQ(State(), kStWaitConnect);
@@ -384,17 +415,17 @@ TEST_F(Ov8HostSceneTest, AWholeDownloadRunsFromCreationToTheChildsBoot) {
     EXPECT_EQ(update(), kResRunning) << "no child yet";
 
     // A child connects and enters at once; the manager then moves it on.
-    answers[WlPeerGetState_routine.address] = {kCodeConnected};
+    SetPeerState(3, kCodeConnected);
     Call(Ov8ParentStateHandler_routine, {3, kCodeConnected, Event(0)});
     EXPECT_EQ(update(), kResConnected);
     EXPECT_EQ(update(), kResRunning);
     EXPECT_EQ(State(), kStSending);
-    answers[WlPeerGetState_routine.address] = {kCodeReadyToSend};
+    SetPeerState(3, kCodeReadyToSend);
     EXPECT_EQ(update(), kResRunning);
     EXPECT_EQ(State(), kStWaitReceived);
+    SetPeerState(3, kCodeReceived);
     Call(Ov8ParentStateHandler_routine, {3, kCodeReceived, Event(0)});
     EXPECT_EQ(update(), kResRunning);
-    answers[WlPeerGetState_routine.address] = {kCodeReceived};
     EXPECT_EQ(update(), kResRunning);
     EXPECT_EQ(update(), kResBooting);
     std::vector<u32> types;

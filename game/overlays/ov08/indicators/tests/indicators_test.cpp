@@ -1,6 +1,7 @@
 // The link indicators over overlay 1's indicator entries (the icon and figure
 // entries doubled by their contracts: they drive the object engine; the link
-// level entry runs for real over the radio driver's level, doubled) and the
+// level entry runs for real over overlay 0's real driver, whose ARM7 end
+// reports the level in its status block) and the
 // prompt hooks over the real frame counter, input edges and cancel forwarder.
 #include "game/overlays/ov08/tests/download_host_fixture.h"
 
@@ -13,7 +14,6 @@ constexpr u32 kCancelTest = 0x02310700, kCancelArg = 0x02305300;
 
 class Ov8IndicatorsTest : public DownloadHostTest {
 protected:
-    u32 level = 0;     // the radio driver's link level
     u32 cancelled = 0; // the main program's cancel test
 
     void SetUp() override {
@@ -24,8 +24,7 @@ protected:
         // Show A (x, y, animation number); show B (x, y, -, direction).
         Spy(Ov1LinkIconShow_routine.address);
         Spy(Ov1FigureShow_routine.address);
-        // DrvLinkLevel () -> the driver's link level, 1 to 3 while linked.
-        Fake(DrvLinkLevel_routine.address, [this](u32*) { return level; });
+        DriverInterfaceUp(kLinked);
         Fake(Ov1LinkIconSetSequence_routine.address, [](u32* r) {
             EXPECT_GE(r[0], 2u);
             EXPECT_LE(r[0], 5u) << "animations 2 to 5 for levels 0 to 3";
@@ -47,6 +46,9 @@ protected:
         });
     }
     void Pressed(u32 keys) { Put16(kInputChannels + 22, keys); }
+    // The ARM7's driver linked (state 10) at `level`.
+    static constexpr u32 kLinked = 10;
+    void SetLinkLevel(u32 level) { Put16(kDriverWork + 1280 + ov00::kDstLinkLevel, level); }
 };
 
 TEST_F(Ov8IndicatorsTest, StartShowsBothIndicatorsOnce) {
@@ -82,7 +84,7 @@ TEST_F(Ov8IndicatorsTest, UpdateDrivesIndicatorAFromTheSignalLevel) {
         {"level 3", 1, 1, 1, 3, 5},
         {"level 1", 1, 1, 1, 1, 3},
         {"a level above 3 counts as 0", 1, 1, 1, 4, 2},
-        {"a negative level counts as 0", 1, 1, 1, 0xFFFFFFFF, 2},
+        {"the top level counts as 0", 1, 1, 1, 0xFFFF, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,13 +92,12 @@ TEST_F(Ov8IndicatorsTest, UpdateDrivesIndicatorAFromTheSignalLevel) {
         Put8(kIndicatorCtl + kIcStarted, c.started);
         Put8(kIndicatorCtl + kIcShown, c.shown);
         Put8(kLinkCtl + kLcLinkOpen, c.open);
-        level = c.level;
+        SetLinkLevel(c.level);
         Call(Ov8IndicatorsUpdate_routine, {});
         if (c.sequence == 0) {
             EXPECT_TRUE(fentest::callLog.calls.empty());
             continue;
         }
-        EXPECT_EQ(Count(DrvLinkLevel_routine.address), c.open);
         EXPECT_EQ(CallsTo(Ov1LinkIconSetSequence_routine.address).at(0).r0, c.sequence);
         const auto pose = CallsTo(Ov1FigureSetPose_routine.address);
         ASSERT_EQ(pose.size(), 1u);

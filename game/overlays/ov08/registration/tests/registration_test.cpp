@@ -1,7 +1,7 @@
 // Program registration over the real text formatter, conversion and heap,
 // with the file and manager steps doubled by their contracts; and the child
-// console's admission through the parent state handler and the steps, with
-// the manager's child queries and requests doubled.
+// console's admission through the parent state handler and the steps, over
+// the wireless manager's real peer queries, decisions and drop.
 #include "game/overlays/ov08/tests/download_host_fixture.h"
 
 namespace registration_test {
@@ -17,6 +17,7 @@ protected:
 
     void SetUp() override {
         DownloadHostTest::SetUp();
+        UseManager();
         UsePrograms();
         ov29services::texts[kNameId] = "GAME";
         ov29services::texts[kDescTextT - 1] = "FIRST";
@@ -117,9 +118,10 @@ TEST_F(Ov8RegistrationTest, WithEverySlotTakenNothingIsFormatted) {
 TEST_F(Ov8RegistrationTest, AConnectingChildIsAdmittedAndEntersAtOnce) {
     const u32 w = Work();
     Put8(w + kLwAutoAccept, 1);
-    PlantBytes(kUserRecord, std::vector<u8>{0x21, 0x03, 'K', 0, 'I', 0, 'D', 0});
-    answers[WlPeerGetState_routine.address] = {kCodeConnected};
-    answers[WlPeerCopyRecord_routine.address] = {kUserRecord};
+    std::vector<u8> user{0x21, 0x03, 'K', 0, 'I', 0, 'D', 0};
+    user.resize(kUserRecordBytes, 0);
+    PlantBytes(PeerRecord(kChildAid), user);
+    SetPeerState(kChildAid, kCodeConnected);
     Fill(kEvent, 0x20, 0);
     PlantBytes(kEvent + kEvChildAddress, {0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6});
 
@@ -134,20 +136,29 @@ TEST_F(Ov8RegistrationTest, AConnectingChildIsAdmittedAndEntersAtOnce) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].r0, kChildAid);
     EXPECT_EQ(requests[0].r1, kRequestAccept);
-    EXPECT_EQ(Bytes(w + kLwChildRecords, kUserRecordBytes), Bytes(kUserRecord, kUserRecordBytes));
+    EXPECT_EQ(PeerDecision(kChildAid), 3u) << "the manager admits the joining peer";
+    EXPECT_EQ(Bytes(w + kLwChildRecords, kUserRecordBytes), user);
     EXPECT_EQ(Peek16(w + kLwChildAid), kChildAid);
     EXPECT_EQ(Call(Ov8ConnectedCount_routine, {}).r0, 1u);
     EXPECT_EQ(Call(Ov8NoChildEntered_routine, {}).r0, 0u);
 
     Fill(kDestination, 24, 0xEE);
     EXPECT_EQ(Call(Ov8ChildUserGet_routine, {kDestination, 0}).r0, 1u);
-    EXPECT_EQ(Bytes(kDestination, kUserRecordBytes), Bytes(kUserRecord, kUserRecordBytes));
+    EXPECT_EQ(Bytes(kDestination, kUserRecordBytes), user);
     EXPECT_EQ(Peek16(kDestination + kUserRecordBytes), 0xEEEEu);
 
-    // A second child finds no room and is let go.
+    // A second child finds no room and is let go: the driver (a host with
+    // both children) is asked to drop it, the manager forgets it.
+    DriverInterfaceUp(7);
+    Put16(kDriverWork + 1280 + ov00::kDstPeerBitmap, 1u << kChildAid | 1u << (kChildAid + 1));
+    SetPeerState(kChildAid + 1, kCodeConnected);
     ForgetCalls();
     Call(Ov8ParentStateHandler_routine, {kChildAid + 1, kCodeConnected, kEvent});
     EXPECT_EQ(CallsTo(WlPeerDrop_routine.address).at(0).r0, kChildAid + 1);
+    const u32 drop = Arm7Block();
+    EXPECT_EQ(Peek16(drop), 13u);
+    EXPECT_EQ(RequestWord(drop, 0), 1u << (kChildAid + 1));
+    EXPECT_EQ(PeerState(kChildAid + 1), 0u);
     EXPECT_EQ(Peek16(w + kLwChildIds), kChildAid);
     EXPECT_EQ(Peek16(w + kLwConnected), 1u);
 }
@@ -160,7 +171,7 @@ TEST_F(Ov8RegistrationTest, WithoutAutoAcceptTheEntryWaitsForTheStep) {
 
     // The entry step: only a child in state 10 enters; no user record leaves the copy alone.
     for (u32 state : {0u, 14u, 10u}) {
-        answers[WlPeerGetState_routine.address] = {state};
+        SetPeerState(kChildAid, state);
         EXPECT_EQ(Call(Ov8ChildEntryStep_routine, {}).r0, state == 10 ? 1u : 0u);
     }
     EXPECT_EQ(CallsTo(WlPeerGetState_routine.address).at(0).r0, kChildAid);
@@ -193,7 +204,8 @@ TEST_F(Ov8RegistrationTest, SendAndBootStepsNeedTheirChildState) {
             ForgetCalls();
             Put16(Work() + kLwChildIds, kChildAid);
             Put8(Work() + kLwChildFlags, kChildEntered);
-            answers[WlPeerGetState_routine.address] = {state};
+            SetPeerState(kChildAid, state);
+            Put16(kWlWork + ov00::kWwPeerRequests + 2 * (kChildAid - 1), 0);
             const bool asks = state == c.state;
             EXPECT_EQ(CallAt(c.routine, {}).r0, asks ? 1u : 0u);
             EXPECT_EQ(Peek8(Work() + kLwChildFlags), kChildEntered | (asks ? c.bit : 0));
@@ -203,6 +215,7 @@ TEST_F(Ov8RegistrationTest, SendAndBootStepsNeedTheirChildState) {
                 EXPECT_EQ(requests[0].r0, kChildAid);
                 EXPECT_EQ(requests[0].r1, c.type);
             }
+            EXPECT_EQ(PeerDecision(kChildAid), asks ? (c.type == kRequestSend ? 2u : 5u) : 0u);
         }
     }
 }
@@ -236,6 +249,8 @@ TEST_F(Ov8RegistrationTest, HandlerFollowsTheChildThroughItsCodes) {
         Put16(w + kLwConnected, 1);
         Put8(w + kLwAutoSend, c.autoSend);
         Put8(w + kLwAutoBoot, c.autoBoot);
+        // The manager tells of a peer's state as it has just set it.
+        if (c.aid != 0) SetPeerState(c.aid, c.code);
         Call(Ov8ParentStateHandler_routine, {c.aid, c.code, kEvent});
         EXPECT_EQ(Peek16(w + kLwLastCode), c.code);
         EXPECT_EQ(Peek8(w + kLwChildFlags), c.flagsAfter);
