@@ -275,6 +275,29 @@ protected:
     }
     u32 FileCount() { return Peek8(kFileCountRing + kRingTop) - Peek8(kFileCountRing + kRingBottom); }
 
+    // ---- Named loads ----
+    // Ov2NameLoad for real over UseFiles: PlantNamedLoad(name word, loader word, k) gives the name
+    // "load/name_<k>.bin" its 8-byte file (k, 1, 2, ...) and the loader word a stand-in loader that
+    // records, per call (data, 0, size), the k it was handed; the notice's load is k = 0 when
+    // UseNotices came first.
+    static constexpr u32 kLoadNames = 0x0213CC00, kLoaderStandIn = 0x0236B000;
+    void UseNamedLoads() {
+        UseFiles();
+        Ov2Fake(kLoaderStandIn, [this](u32* r) {
+            EXPECT_EQ(r[1], 0u);
+            EXPECT_EQ(r[2], 8u) << "the file's size";
+            namedLoads.push_back(RecompRead8(r[0]));
+        });
+        if (Peek32(kNoticeLoadNamePool) == kNoticeName) PlantNamedLoad(kNoticeLoadNamePool, kNoticeLoaderPool, 0);
+    }
+    void PlantNamedLoad(u32 namePool, u32 loaderPool, u32 k) {
+        const std::string name = "load/name_" + std::to_string(k) + ".bin";
+        PlantString(kLoadNames + 32 * k, name);
+        Plant32(namePool, kLoadNames + 32 * k), Plant32(loaderPool, kLoaderStandIn);
+        files[WithLetter(name)] = {static_cast<u8>(k), 1, 2, 3, 4, 5, 6, 7};
+    }
+    std::vector<u32> namedLoads;
+
 private:
     static constexpr u32 kGlyphFontVar = 0x0213C010;
 };

@@ -1,8 +1,9 @@
 // The settings-apply notice's chain on the real fade records, step control,
 // message panel and slot commit: the panel opened once both fades are done,
 // the waits on the panel, the close without the closing-work wait, and the
-// shared byte setter. The named loads (the game's files) and overlay 0's
-// settings writer are doubles.
+// shared byte setter, and the named loads over the file system's doubles.
+// The map-row load (the game's files) and overlay 0's settings writer are
+// doubles.
 #include <gtest/gtest.h>
 
 #include "game/overlays/ov02/tests/settings_screens_fixture.h"
@@ -23,7 +24,8 @@ protected:
         UseFrameBankAndMarks();
         UseMessagePanel();
         UseSlotCommits();
-        Ov2Double(Ov2NameLoad_routine.address);
+        UseNamedLoads();
+        for (u32 k = 0; k < 3; k++) PlantNamedLoad(0x0234283C + 8 * k, 0x02342840 + 8 * k, k + 1);
         Ov2Double(Ov2CopyNamedA_routine.address);
         Plant32(kNoticeFlagHidePool, kNoticeFlag), Put8(kNoticeFlag, 0);
         Plant32(0x023427A4, kRecord);
@@ -38,7 +40,8 @@ TEST_F(Ov2ApplyNoticeTest, TheChainFromLoadToClose) {
     Put8(kProfile + kWorkSlot, 1), Put8(kProfile + kWorkFlagA, 1), Put8(kProfile + kWorkFlagB, 1);
     Put8(kSettings + 239, 0b010);
     Call(Ov2Step_023427A8_routine, {});
-    EXPECT_EQ(Count(Ov2NameLoad_routine.address), 3u);
+    EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3})) << "the notice's three files, each to its loader";
+    EXPECT_EQ(FileCount(), 16u) << "each released again";
     EXPECT_EQ(CallOrder().back(), SvcAuxSettingsWriteMarked_routine.address) << "the profile written back last";
     EXPECT_EQ(written, (std::vector<std::vector<u32>>{{1}}));
     for (u32 i : {0u, 63u}) EXPECT_EQ(Peek8(kSettings + kSlotBytes + i), 0x40 + i) << "the edit copy in slot 1";

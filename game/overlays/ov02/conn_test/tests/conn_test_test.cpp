@@ -3,9 +3,10 @@
 // poll task's outcomes and stored codes, the stop request repeated until
 // accepted, the identification records reset, and the relays' register shapes.
 // The notice, the message box, the side icons' check and the corner icons'
-// removal run for real; the icons' creation (in the interpreter), the named
-// loads (the game's files) and the background canvas's open and release (the
-// text module's) are doubles.
+// removal and the named loads (over the file system's doubles) run for real;
+// the icons' creation (in the interpreter), the map-row load (the game's
+// files) and the background canvas's open and release (the text module's)
+// are doubles.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -47,12 +48,14 @@ protected:
         Fake(ConnMgrRequestStop_routine.address, [this](u32*) { return stopAfter-- <= 1 ? 1u : 0u; });
         PlantBytes(kIdentity, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
         Fake(SvcAuxPackedIdentityStore_routine.address, [](u32*) { return kIdentity; });
-        for (u32 a : {Ov2AnimIconCreate_routine.address, Ov2LinkIconCreate_routine.address,
-                      Ov2CopyNamedA_routine.address, Ov2NameLoad_routine.address})
+        for (u32 a :
+             {Ov2AnimIconCreate_routine.address, Ov2LinkIconCreate_routine.address, Ov2CopyNamedA_routine.address})
             Ov2Double(a);
         // No corner icon stands (their creation is a double).
         Plant32(0x023344E0, kIconVar), Plant32(0x02335428, kIconVar), Plant32(kIconVar, 0);
         UseNotices(kNoticeFlag);
+        UseNamedLoads();
+        for (u32 k = 0; k < 3; k++) PlantNamedLoad(0x023453BC + 8 * k, 0x023453C0 + 8 * k, k + 1);
         Ov2Fake(Ov2BgCanvasOpen_routine.address,
                 [](u32* r) { return kDisplayBlock + kStateBgPanels + kTextPanelBytes * r[0]; });
         // A background canvas's end hands (panel, size) to the panel release.
@@ -213,7 +216,7 @@ TEST_F(Ov2ConnTestTest, LoadRoutineFadeWaitAndIdle) {
     Plant32(0x023453D4, kP), Plant32(0x023453D8, kQ);
     for (u32 reg : {kP, kP + 2, kP - 0x1000, kQ, kQ + 2, kQ + 4}) Put16(reg, 0x0200);
     Call(Ov2Sub_02345334_routine, {});
-    EXPECT_EQ(Count(Ov2NameLoad_routine.address), 3u);
+    EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3})) << "the screen's three files, each to its loader";
     EXPECT_EQ((std::vector<u32>{Peek16(kP), Peek16(kP + 2), Peek16(kP - 0x1000), Peek16(kQ), Peek16(kQ + 2),
                                 Peek16(kQ + 4)}),
               (std::vector<u32>{0x0203, 0x0203, 0x0203, 0x0203, 0x0203, 0x0200}));
