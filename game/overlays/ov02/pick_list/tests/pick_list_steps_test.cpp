@@ -237,7 +237,7 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
     Plant32(0x0233CFBC, 0x0233E118);
     Plant32(0x0233D0FC, kNames), Plant32(0x0233D100, kNames + 0x40);
     PlantString(kNames, "pick/graphics_data_1.bin"), PlantString(kNames + 0x40, "pick/palette_01.bin..");
-    Plant32(0x0233D104, 0x1111), Plant32(0x0233D108, 0x2222);
+
     Plant32(0x0233D110, kRegs + 0x1000), Plant32(0x0233D114, kRegs + 0x1100);
     for (u32 i = 0; i < 0x1200; i += 2) Put16(kRegs + i, 0xF0);
     Plant32(0x0233D328, kTable + 0x400), Plant32(0x0233D330, kTable + 0x400), Plant32(0x0233D32C, 0x3FF);
@@ -257,7 +257,8 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
     for (u32 i = 0; i < gfx.size(); i++) gfx[i] = static_cast<u8>(i * 7);
     for (u32 i = 0; i < palette.size(); i++) palette[i] = static_cast<u8>(0x40 + i);
     files[gfxName] = gfx, files[paletteName] = palette;
-    Ov2Double(Ov2NameLoad_routine.address);
+    UseNamedLoads();
+    PlantNamedLoad(0x0233D104, 0x0233D108, 1);
     Ov2Double(Ov2CopyNamedA_routine.address);
 
     for (u32 back : {0u, 1u}) {
@@ -275,8 +276,9 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
         EXPECT_EQ(Peek8(kState + kPickCursor), back ? 2u : 0u);
         EXPECT_EQ(Peek16(kState + kPickScroll), back ? 56u : 0u);
         EXPECT_EQ(Peek8(w + kPickCount), 6u);
-        // Each name (25 and 22 bytes, through the name buffer) found its own file.
-        EXPECT_EQ(Count(FsFileOpen_routine.address), 2u);
+        // Each name (25 and 22 bytes, through the name buffer) found its own file (two more opens
+        // are the named loads').
+        EXPECT_EQ(Count(FsFileOpen_routine.address), 4u);
         const u32 gfxBlock = Peek32(w + kPickGfxFile), paletteBlock = Peek32(w + kPickPaletteFile);
         EXPECT_EQ(Bytes(gfxBlock, 2048), gfx) << "the graphics file read whole";
         EXPECT_EQ(Bytes(paletteBlock, 64), palette);
@@ -286,9 +288,8 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
         EXPECT_EQ(Bytes(stage + kMapStageEntries, 1536), std::vector<u8>(gfx.begin(), gfx.begin() + 1536));
         EXPECT_EQ(Peek8(stage + kMapStageRequest), 1u) << "and their upload asked";
         Plant32(kMapStageVar, 0);
-        EXPECT_EQ(Args(Ov2NameLoad_routine.address, 2),
-                  (std::vector<std::vector<u32>>{{0x1111, 0x2222}, {kNoticeName, kNoticeLoader}}))
-            << "the screen's one, then the notice's graphics";
+        EXPECT_EQ(namedLoads, (std::vector<u32>{1, 0})) << "the screen's one, then the notice's graphics";
+        namedLoads.clear();
         EXPECT_EQ(notices, (std::vector<Shown>{{0x34, 0xFFFFFFFF, 0}}));
         EXPECT_EQ(Count(Ov2CopyNamedA_routine.address), 1u);
         // Priorities: A, A + 2, A - 0x1000 to 3; B and B + 4 to 2; B + 2 to 3.
