@@ -278,14 +278,14 @@ protected:
     // ---- Named loads ----
     // Ov2NameLoad for real over UseFiles: PlantNamedLoad(name word, loader word, k) gives the name
     // "load/name_<k>.bin" its 8-byte file (k, 1, 2, ...) and the loader word a stand-in loader that
-    // records, per call (data, 0, size), the k it was handed; the notice's load is k = 0 when
-    // UseNotices came first.
+    // records, per call (data, 0, size), the first byte of what it was handed (k for these files);
+    // the notice's load is k = 0 when UseNotices came first.
     static constexpr u32 kLoadNames = 0x0213CC00, kLoaderStandIn = 0x0236B000;
     void UseNamedLoads() {
         UseFiles();
         Ov2Fake(kLoaderStandIn, [this](u32* r) {
             EXPECT_EQ(r[1], 0u);
-            EXPECT_EQ(r[2], 8u) << "the file's size";
+            EXPECT_NE(r[2], 0u) << "the file's size";
             namedLoads.push_back(RecompRead8(r[0]));
         });
         if (Peek32(kNoticeLoadNamePool) == kNoticeName) PlantNamedLoad(kNoticeLoadNamePool, kNoticeLoaderPool, 0);

@@ -25,6 +25,10 @@ protected:
         Plant32(kNoticeFlagHidePool, kNoticeFlag), Put8(kNoticeFlag, 1);
         Plant32(kStateBgEndPool, kDisplayVar), Plant32(kBgReleasePool, kPanelRelease);
         Ov2Double(kPanelRelease);
+        // The close's named load (6) over the file system's doubles; the releases go to a ring of
+        // their own.
+        UseNamedLoads();
+        PlantNamedLoad(0x0234126C, 0x02341270, 6);
         Plant32(0x0234CFA8, kArchiveVar), Plant32(kArchiveVar, kArchive);
         Plant32(kArchive + 132, kFileRing), PlantRing(kFileRing, 8, {});
         Plant32(kForwardATargetPoolValue, Ov2TaskRemove_routine.address);
@@ -45,7 +49,6 @@ protected:
         // The V-blank job's record, routine and posting veneer.
         Plant32(kVblankJobPool, kVblankJob), Plant32(kVblankJobRoutinePool, kVblankRoutine);
         Plant32(kVblankJobPostPool, Ov2TaskPost_routine.address);
-        Ov2Double(Ov2NameLoad_routine.address);
         Fake(SvcAuxPrefixFromMask_routine.address,
              [this](u32* r) { return static_cast<u32>(__builtin_popcount(Peek32(r[0]))); });
     }
@@ -128,6 +131,8 @@ TEST_F(ConnFormStepsTest, CloseHandsTheExitCodeOn) {
         EXPECT_EQ(Peek8(kNoticeFlag), c.noticeHidden ? 0u : 1u);
         EXPECT_EQ(Peek32(kState + kFormWork), 0u) << "the work record freed";
         EXPECT_EQ(releasedObjects.size(), 8u) << "seven objects and the mark";
+        EXPECT_EQ(namedLoads, std::vector<u32>{6}) << "the close's named load";
+        namedLoads.clear();
         EXPECT_EQ(releasedObjects.at(0), kObjects);
         EXPECT_TRUE(Peek32(kObjects) & kSprHidden);
         EXPECT_EQ(Peek32(kMapStageVar), 0u) << "the map staging freed";
@@ -135,7 +140,7 @@ TEST_F(ConnFormStepsTest, CloseHandsTheExitCodeOn) {
         EXPECT_EQ(Peek32(kScrollVar), 0u) << "the scroll bar freed";
         EXPECT_TRUE(Ended(0, kScrollRoutine)) << "its routine ended";
         EXPECT_EQ(FreeGroups(), groups + 1) << "its thumb back in the stock";
-        EXPECT_EQ(Peek8(kFileRing + kRingTop), 3u) << "three files given back";
+        EXPECT_EQ(Peek8(kFileRing + kRingTop), 4u) << "three files and the close's named load's given back";
         EXPECT_EQ(String(kProfile + kWorkName), c.variant ? "slot 2" : "edited")
             << "the variant's cancel reloads slot 2";
         PlantRing(kFileRing, 8, {});
@@ -249,9 +254,6 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
     UseFiles();
     Ov2Double(Ov2CopyNamedB_routine.address);
     UseNotices(kTitleFlag);
-    std::vector<std::string> loadNames;
-    Ov2Fake(Ov2NameLoad_routine.address,
-            [&](u32* r) { loadNames.push_back(r[0] >= 0x02000000 ? String(r[0]) : std::string()); });
     // Names of 22, 20 and 21 characters: the copies take each with its terminator and no more.
     const std::string nameA = "cnf/conn_form_lst.nscr", nameB = "cnf/conn_form_b.nscr",
                       nameC = "cnf/conn_form_bg.ncgr";
@@ -268,7 +270,10 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
     Plant32(0x023406A8, kBg), Put16(kBg, 0xFFFF);
     Plant32(0x023406D4, kA), Plant32(0x023406D8, kB);
     for (u32 reg : {kA, kA + 2, kA - 0x1000, kB, kB + 2, kB + 4}) Put16(reg, 0x1231);
-    for (u32 i = 0; i < 9; i++) Plant32(0x023406AC + 4 * i, 0x100 + i); // the five named loads' words
+    // The five named loads' words: 1 to 3, the fourth's loader (its name is name B), 5; the notice's (0).
+    for (u32 k = 0; k < 3; k++) PlantNamedLoad(0x023406AC + 8 * k, 0x023406B0 + 8 * k, k + 1);
+    Plant32(0x023406C4, kLoaderStandIn), PlantNamedLoad(0x023406C8, 0x023406CC, 5);
+    PlantNamedLoad(kNoticeLoadNamePool, kNoticeLoaderPool, 0);
     PlantBytes(kDigitTable, {6, 0xFD});
     Plant32(0x023404B4, kDigitTable);
 
@@ -317,8 +322,9 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
         EXPECT_EQ(Peek32(Peek32(w + kCfFlashTask) + kTaskRoutine), 0x0234A114u);
         EXPECT_EQ(Peek8(Peek32(w + kCfFlashTask) + kTaskPriority), 120u);
         EXPECT_EQ(NextStep(), Successor(0x023404C4));
-        // The files: each name as long as its word says found its file; map staged, B and C kept.
-        EXPECT_EQ(Count(FsFileOpen_routine.address), 3u);
+        // The files: each name as long as its word says found its file (the other six opens are the
+        // named loads'); map staged, B and C kept.
+        EXPECT_EQ(Count(FsFileOpen_routine.address), 3u + 6);
         // The list's map staged from its file (columns 30 and 31 as the redraw leaves them), with its
         // upload task on the V-blank queue, asked for.
         for (u32 i : {30u, 31u, 32u * 5 + 30, 0x17Fu}) EXPECT_EQ(Staged(i), 0x5000 + i) << i;
@@ -327,13 +333,9 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
         EXPECT_EQ(Bytes(Peek32(w + kCfMap), 2048), map);
         EXPECT_EQ(Bytes(Peek32(w + kCfFileB), 64), fileB);
         EXPECT_EQ(Bytes(Peek32(w + kCfFileC), 64), fileC);
-        const auto loads = CallsTo(Ov2NameLoad_routine.address);
-        ASSERT_EQ(loads.size(), 6u) << "five, then the notice's graphics";
-        EXPECT_EQ((std::vector<u32>{loads[5].r0, loads[5].r1}), (std::vector<u32>{kNoticeName, kNoticeLoader}));
-        EXPECT_EQ(loadNames.at(3), nameB) << "the fourth load takes name B";
-        loadNames.clear();
-        EXPECT_EQ((std::vector<u32>{loads[0].r0, loads[0].r1, loads[4].r0, loads[4].r1}),
-                  (std::vector<u32>{0x100, 0x101, 0x107, 0x108}));
+        EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3, 0xB0, 5, 0}))
+            << "five (the fourth of file B, by name B), then the notice's graphics";
+        namedLoads.clear();
         EXPECT_EQ(Peek16(kBg), (0xFFFFu & 0x43) | 0xE18);
         EXPECT_EQ((std::vector<u32>{Peek16(kA), Peek16(kA + 2), Peek16(kA - 0x1000), Peek16(kB), Peek16(kB + 2),
                                     Peek16(kB + 4)}),

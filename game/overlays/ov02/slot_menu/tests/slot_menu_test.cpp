@@ -2,8 +2,9 @@
 // real button bar accessors, input checks, cues, fade records, settings block
 // services, message panel accessors, job, palette line job, and the marks and
 // icons as real sprite groups of frame bank 0, the message panel's open and
-// the slot commit. Overlay 0's settings writer and the file loads are
-// doubles per their contracts.
+// the slot commit, the file and named loads over the file system's doubles.
+// Overlay 0's settings writer and the map-row load are doubles per their
+// contracts.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -66,8 +67,10 @@ protected:
         // Other shares' services.
         SetStatuses({0, 255, 2});
         UseSlotCommits();
-        Ov2Double(Ov2NameLoad_routine.address);
-        UseFiles();
+        // The files: the menu's four named loads (1 to 4) and the close's (5).
+        UseNamedLoads();
+        for (u32 k = 0; k < 4; k++) PlantNamedLoad(0x02343EF4 + 8 * k, 0x02343EF8 + 8 * k, k + 1);
+        PlantNamedLoad(0x02344574, 0x02344578, 5);
         // No notice shown.
         Plant32(kNoticeFlagHidePool, kNoticeFlag), Put8(kNoticeFlag, 0);
     }
@@ -291,6 +294,8 @@ TEST_F(Ov2SlotMenuTest, CloseChoosesTheNextScreen) {
         EXPECT_EQ(FreeGroups(), groups + 2) << "the entries that exist back in the stock";
         EXPECT_TRUE(Hidden(icon) && Hidden(extra));
         EXPECT_EQ(Peek32(kState + kSlotWork), 0u) << "freed in every case";
+        EXPECT_EQ(namedLoads, std::vector<u32>{5}) << "the close's named load";
+        namedLoads.clear();
     }
 }
 
@@ -450,6 +455,7 @@ TEST_F(Ov2SlotMenuTest, LoadFadeInAndTheFrameStep) {
     for (u32 i = 0; i < file.size(); i++) file[i] = static_cast<u8>(0x30 + i);
     Ov2Double(Ov2CopyNamed_routine.address);
     UseNotices(kNoticeFlag);
+    PlantNamedLoad(kNoticeLoadNamePool, kNoticeLoaderPool, 0);
     Ov2Fake(Ov2BgCanvasOpen_routine.address,
             [](u32* r) { return kDisplayBlock + kStateBgPanels + kTextPanelBytes * r[0]; });
     const std::string name = "slm/slot_menu_file.bin"; // 22 bytes, no terminator among them
@@ -464,7 +470,7 @@ TEST_F(Ov2SlotMenuTest, LoadFadeInAndTheFrameStep) {
     const u32 w = Peek32(kState + kSlotWork);
     EXPECT_EQ(Bytes(Peek32(w + kSmFile), 96), file) << "the file under the 22 bytes of the name";
     EXPECT_EQ(FileCount(), 15u);
-    EXPECT_EQ(Count(Ov2NameLoad_routine.address), 5u) << "four, then the notice's graphics";
+    EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3, 4, 0})) << "four, then the notice's graphics";
     EXPECT_EQ((std::vector<u32>{Peek16(kA), Peek16(kA + 2), Peek16(kB), Peek16(kB + 2)}),
               (std::vector<u32>{0x0103, 0x0103, 0x0103, 0x0103}));
     EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address).at(0).r0, 1u);
