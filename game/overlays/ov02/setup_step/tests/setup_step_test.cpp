@@ -1,11 +1,11 @@
 // The application's first steps and its choice screen on the step fixture:
 // real settings block, fades, screen state, input checks, mark set and corner
-// marks, palette-line job, file loads (over the file system's doubles) and
-// release, notice and message box. The archive pool's creation, the archive,
-// named and map-row loads are doubles (they load the game's own files), as is
-// the background canvas's open (the text module's); so are overlay 0's
-// storage read and, where a step reaches it, the screen state's creation,
-// which run in the interpreter.
+// marks, palette-line job, file and named loads (over the file system's
+// doubles) and release, notice and message box. The archive pool's creation,
+// the archive, named-set and map-row loads are doubles (they load the game's
+// own files), as is the background canvas's open (the text module's); so are
+// overlay 0's storage read and, where a step reaches it, the screen state's
+// creation, which run in the interpreter.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,8 +28,8 @@ protected:
         Ov2StepTest::SetUp();
         Plant32(kSettingsCreatePool, kSettingsGlobal), Plant32(kSettingsSizePool, 1784);
         Spy(SvcAuxSettingsReadAll_routine.address);
-        for (u32 routine : {Ov2ArchivePoolCreate_routine.address, Ov2NamedLoad_routine.address,
-                            Ov2NameLoad_routine.address, Ov2CopyNamed_routine.address})
+        for (u32 routine :
+             {Ov2ArchivePoolCreate_routine.address, Ov2NamedLoad_routine.address, Ov2CopyNamed_routine.address})
             Ov2Double(routine);
         // The mark set's pointer; the notice and the message box over the display state's panels.
         Plant32(0x02334FD4, kMarkSetVar), Plant32(kMarkSetVar, 0);
@@ -39,21 +39,16 @@ protected:
                 [](u32* r) { return kDisplay + kStateBgPanels + kTextPanelBytes * r[0]; });
         Ov2Fake(Ov2ArchiveLoad_routine.address, [](u32* r) { return r[0] + 0x100; });
         // The files by name (through the name buffer): file k holds 32 bytes of 0x10 k + i.
-        UseFiles();
+        UseNamedLoads();
         PlantString(0x0233F900, "setup/file_a.bin"), PlantString(0x0233FA00, "setup/file_b.bin");
         Plant32(0x023397BC, kDataTable);
         for (u32 v = 0; v < 7; v++) Plant32(kDataTable + 4 * v, 0x0233F000 + 0x10 * v);
         Plant32(0x023397B4, 0x0233F800), Plant32(0x023397B8, kDataGlobal);
         Plant32(0x023397C0, 0x0233F900), Plant32(0x023397C4, 0x0233FA00);
         Plant32(kFileTablePool, kFileTable);
-        for (u32 i = 0; i < 0x50; i += 4) Plant32(0x023397C8 + i, 0x0233E000 + i);
+
         Plant32(0x02339814, kBgControl);
         PlantSuccessors({0x02339818});
-    }
-    std::vector<std::vector<u32>> NameLoads() {
-        std::vector<std::vector<u32>> out;
-        for (const auto& c : CallsTo(Ov2NameLoad_routine.address)) out.push_back({c.r0, c.r1});
-        return out;
     }
     // File k: 32 bytes of 0x10 k + i; the first 32 bytes of a loaded file.
     static std::vector<u8> FileOf(u32 k) {
@@ -78,6 +73,10 @@ TEST_F(Ov2SetupStepTest, SetUpCreatesTheBaseAndLoadsTheVariantsFiles) {
         CreateHeap();
         Put8(kStepControl + kStepMode, c.variant), Plant32(kStepControl + kStepFlags, c.flags);
         AddFile(WithLetter("setup/file_a.bin"), 0xA), AddFile(WithLetter("setup/file_b.bin"), 0xB);
+        // Eight named loads (1 to 8), then the sub-kind's (9 or 10, on the same loader).
+        for (u32 k = 0; k < 8; k++) PlantNamedLoad(0x023397C8 + 8 * k, 0x023397CC + 8 * k, k + 1);
+        PlantNamedLoad(0x02339808, 0x0233980C, 9), PlantNamedLoad(0x02339810, 0x0233980C, 10);
+        namedLoads.clear();
         Put16(kBgControl, 0x0100), Put16(kBgControl - 0x1000, 0x0200);
         Put8(kNoticeFlag, 1), Plant32(kMarkSetVar, 0);
         Plant32(kSubDisplayControl, 0), Plant32(kMainDisplayControl, 0x0100);
@@ -97,10 +96,9 @@ TEST_F(Ov2SetupStepTest, SetUpCreatesTheBaseAndLoadsTheVariantsFiles) {
         // The two files by their words' names, through the name buffer: a into entry 1, b into entry 0.
         EXPECT_EQ(File(Peek32(kFileTable + 4)), FileOf(0xA));
         EXPECT_EQ(File(Peek32(kFileTable)), FileOf(0xB));
-        std::vector<std::vector<u32>> named;
-        for (u32 i = 0; i < 8; i++) named.push_back({0x0233E000 + 8 * i, 0x0233E004 + 8 * i});
-        if (c.kindLoad) named.push_back({c.kindLoad, 0x0233E044});
-        EXPECT_EQ(NameLoads(), named);
+        std::vector<u32> named = {1, 2, 3, 4, 5, 6, 7, 8};
+        if (c.kindLoad) named.push_back(c.kindLoad == 0x0233E040 ? 9 : 10);
+        EXPECT_EQ(namedLoads, named);
         EXPECT_EQ(Peek16(kBgControl), 0x0103u);
         EXPECT_EQ(Peek16(kBgControl - 0x1000), 0x0203u);
         EXPECT_EQ(Peek32(kSubDisplayControl), 0x0200u);
@@ -268,7 +266,8 @@ TEST_F(Ov2ChoiceScreenTest, CloseReleasesTheScreenAndHandsTheOptionOnThroughPair
 
 TEST_F(Ov2ChoiceScreenTest, LoadStepsHandTheirLoadersTheScreensNumbers) {
     PlantSuccessors({0x02339944, 0x02339E88});
-    for (u32 i = 0; i < 0x18; i += 4) Plant32(0x02339A10 + i, 0x0233D000 + i);
+    for (u32 k = 0; k < 3; k++) PlantNamedLoad(0x02339A10 + 8 * k, 0x02339A14 + 8 * k, k + 1);
+    namedLoads.clear();
     Plant32(0x02339A0C, 0x0211F300), PlantString(0x0211F300, "choice_x.pal_and_more");
     Plant32(0x02339A2C, 0x02121020), Plant32(0x02339A30, 0x02121040);
     Plant32(kLoadNamedTablePool, 0x0211F400), Plant32(0x0211F410, 0x0211F500);
@@ -278,26 +277,22 @@ TEST_F(Ov2ChoiceScreenTest, LoadStepsHandTheirLoadersTheScreensNumbers) {
     Plant32(0x02339930, 0x0211F430), Put8(0x0211F430, 1);
     for (u32 k = 0; k < 4; k++) Plant32(0x02339934 + 4 * k, kTables + 0x80 + 0x20 * k);
     EXPECT_EQ(RunStep(Ov2Step_023398CC_routine.address), Successor(0x02339944));
-    EXPECT_EQ(NameLoads(), (std::vector<std::vector<u32>>{{0x0233D000, 0x0233D004},
-                                                          {0x0233D008, 0x0233D00C},
-                                                          {0x0233D010, 0x0233D014},
-                                                          {kNoticeName, kNoticeLoader}}))
-        << "the screen's three, then the notice's graphics";
+    EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3, 0})) << "the screen's three, then the notice's graphics";
     EXPECT_EQ(File(Peek32(kRecord + 4)), FileOf(0xC)) << "the file under its first 22 bytes, copied";
     EXPECT_EQ(File(Peek32(0x0211F420)), FileOf(0xD)) << "entry 4 of the named-load table, into its block word";
     EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address)[0].r0, 0u);
     EXPECT_EQ(notices, (std::vector<Shown>{{46, ~0u, 0}}));
     EXPECT_EQ(Corners(), CornersOf(210));
 
-    ForgetCalls(), notices.clear();
+    ForgetCalls(), notices.clear(), namedLoads.clear();
     Put8(kNoticeFlag, 0);
     Plant32(0x02339E84, 0x0211F440), Put8(0x0211F440, 5);
-    Plant32(0x02339EFC, 0x0233D100), Plant32(0x02339F00, 0x0233D104);
+    PlantNamedLoad(0x02339EFC, 0x02339F00, 11);
     Plant32(0x02339F04, 0x02122060), Plant32(0x02339F08, 0x02122080);
     Put16(0x02121060, 0x10);
     EXPECT_EQ(RunStep(Ov2Step_02339E44_routine.address), Successor(0x02339E88));
     EXPECT_EQ(Peek8(0x0211F440), 0u);
-    EXPECT_EQ(NameLoads(), (std::vector<std::vector<u32>>{{0x0233D100, 0x0233D104}, {kNoticeName, kNoticeLoader}}));
+    EXPECT_EQ(namedLoads, (std::vector<u32>{11, 0}));
     EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address)[0].r0, 18u);
     EXPECT_EQ(notices, (std::vector<Shown>{{59, ~0u, 0}}));
     EXPECT_EQ(boxes, (std::vector<Shown>{{23, ~0u, 0}}));
