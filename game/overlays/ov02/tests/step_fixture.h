@@ -298,6 +298,34 @@ protected:
     }
     std::vector<u32> namedLoads;
 
+    // ---- Map rows ----
+    // Ov2CopyNamed (and its A and B forms) for real over UseFiles: map-row file i (0 to 23) is
+    // "rows/map_<i>.bin", 256 bytes with i first; its rows go into the map-row buffer and their
+    // V-blank transfer (a stand-in routine) is posted. MapRows is the file whose rows the buffer
+    // holds (0xEE for none since ResetMapRows).
+    static constexpr u32 kRowNames = 0x0213D000, kRowNameTable = 0x0213D400, kRowBufferVar = 0x0213D480,
+                         kRowBuffer = 0x0213D500, kRowTransfer = 0x0236B100;
+    void UseMapRows() {
+        UseFiles();
+        Plant32(0x023352B8, kRowNameTable), Plant32(0x023352BC, kRowBufferVar), Plant32(0x023352C0, kRowTransfer);
+        Plant32(kRowBufferVar, kRowBuffer);
+        for (u32 i = 0; i < 24; i++) {
+            const std::string name = "rows/map_" + std::to_string(i) + ".bin";
+            PlantString(kRowNames + 32 * i, name), Plant32(kRowNameTable + 4 * i, kRowNames + 32 * i);
+            std::vector<u8> bytes(256, 0x5A);
+            bytes[0] = static_cast<u8>(i);
+            files[WithLetter(name)] = bytes;
+        }
+        ResetMapRows();
+    }
+    void ResetMapRows() { Fill(kRowBuffer, 192, 0xEE); }
+    u32 MapRows() { return Peek8(kRowBuffer); }
+    bool RowTransferPosted() {
+        for (u32 n : Queued(1))
+            if (Peek32(n + kTaskRoutine) == kRowTransfer) return true;
+        return false;
+    }
+
 private:
     static constexpr u32 kGlyphFontVar = 0x0213C010;
 };

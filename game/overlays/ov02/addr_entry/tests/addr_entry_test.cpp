@@ -269,7 +269,7 @@ TEST_F(Ov2AddressEntryTest, LoadFillsTheKindsValueAndStartsAtTheRightField) {
     Plant32(0x0233F1F0, kRegs + 0x1000), Plant32(0x0233F1F4, kRegs + 0x1100);
     for (u32 k = 0; k < 4; k++) PlantNamedLoad(0x0233F1D0 + 8 * k, 0x0233F1D4 + 8 * k, k + 1);
     const u32 next = PlantNext(0x0233F138);
-    Ov2Double(Ov2CopyNamed_routine.address);
+    UseMapRows();
     std::string value;
     for (u32 k = 0; k < 5; k++)
         Ov2Fake(0x02365000 + 0x100 * k, [&value](u32* r) {
@@ -303,7 +303,8 @@ TEST_F(Ov2AddressEntryTest, LoadFillsTheKindsValueAndStartsAtTheRightField) {
             EXPECT_EQ(digits, c.value);
         }
         EXPECT_EQ(Peek8(w + kAddrField), c.field);
-        EXPECT_EQ(Args(Ov2CopyNamed_routine.address, 1), (std::vector<std::vector<u32>>{{c.kind + 11}}));
+        EXPECT_EQ(MapRows(), c.kind + 11) << "the kind's map rows";
+        ResetMapRows();
         EXPECT_EQ(notices, (std::vector<Shown>{{80 + c.kind, 0xFFFFFFFF, 0}})) << "the field's title";
         EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3, 4, 0})) << "the screen's four, then the notice's graphics";
         namedLoads.clear();

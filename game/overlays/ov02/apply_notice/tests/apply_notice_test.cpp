@@ -26,7 +26,7 @@ protected:
         UseSlotCommits();
         UseNamedLoads();
         for (u32 k = 0; k < 3; k++) PlantNamedLoad(0x0234283C + 8 * k, 0x02342840 + 8 * k, k + 1);
-        Ov2Double(Ov2CopyNamedA_routine.address);
+        UseMapRows();
         Plant32(kNoticeFlagHidePool, kNoticeFlag), Put8(kNoticeFlag, 0);
         Plant32(0x023427A4, kRecord);
         Plant32(0x02342854, kRegA), Plant32(0x02342858, kRegB);
@@ -44,6 +44,7 @@ TEST_F(Ov2ApplyNoticeTest, TheChainFromLoadToClose) {
     EXPECT_EQ(FileCount(), 16u) << "each released again";
     EXPECT_EQ(CallOrder().back(), SvcAuxSettingsWriteMarked_routine.address) << "the profile written back last";
     EXPECT_EQ(written, (std::vector<std::vector<u32>>{{1}}));
+    EXPECT_EQ(MapRows(), 1u + 5) << "slot 1's map rows";
     for (u32 i : {0u, 63u}) EXPECT_EQ(Peek8(kSettings + kSlotBytes + i), 0x40 + i) << "the edit copy in slot 1";
     EXPECT_EQ((std::vector<u32>{Peek16(kRegA), Peek16(kRegA + 2), Peek16(kRegB), Peek16(kRegB + 2)}),
               (std::vector<u32>{0x0103, 0x0103, 0x0E13, 0x0003}));

@@ -252,7 +252,7 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
     // The display and file services the load hands its work to.
     Ov2Fake(Ov2BgCanvasOpen_routine.address, [](u32*) { return kCanvas; });
     UseFiles();
-    Ov2Double(Ov2CopyNamedB_routine.address);
+    UseMapRows();
     UseNotices(kTitleFlag);
     // Names of 22, 20 and 21 characters: the copies take each with its terminator and no more.
     const std::string nameA = "cnf/conn_form_lst.nscr", nameB = "cnf/conn_form_b.nscr",
@@ -297,6 +297,8 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
         Call(Ov2StepConnFormLoad_routine, {});
         const u32 w = Peek32(kState + kFormWork);
         EXPECT_EQ(Peek8(w + kCfServerMemo), 1u);
+        EXPECT_EQ(MapRows(), 2u + 2) << "slot 2's map rows of the second set";
+        ResetMapRows();
         EXPECT_EQ(Peek8(w + kCfDownButton), 12u);
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_EQ((std::vector<u32>{notices[0].message, notices[0].digitAt, notices[0].digit}), c.title);
@@ -322,9 +324,9 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
         EXPECT_EQ(Peek32(Peek32(w + kCfFlashTask) + kTaskRoutine), 0x0234A114u);
         EXPECT_EQ(Peek8(Peek32(w + kCfFlashTask) + kTaskPriority), 120u);
         EXPECT_EQ(NextStep(), Successor(0x023404C4));
-        // The files: each name as long as its word says found its file (the other six opens are the
-        // named loads'); map staged, B and C kept.
-        EXPECT_EQ(Count(FsFileOpen_routine.address), 3u + 6);
+        // The files: each name as long as its word says found its file (the other opens are the six
+        // named loads' and the map rows'); map staged, B and C kept.
+        EXPECT_EQ(Count(FsFileOpen_routine.address), 3u + 6 + 1);
         // The list's map staged from its file (columns 30 and 31 as the redraw leaves them), with its
         // upload task on the V-blank queue, asked for.
         for (u32 i : {30u, 31u, 32u * 5 + 30, 0x17Fu}) EXPECT_EQ(Staged(i), 0x5000 + i) << i;

@@ -48,13 +48,12 @@ protected:
         Fake(ConnMgrRequestStop_routine.address, [this](u32*) { return stopAfter-- <= 1 ? 1u : 0u; });
         PlantBytes(kIdentity, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
         Fake(SvcAuxPackedIdentityStore_routine.address, [](u32*) { return kIdentity; });
-        for (u32 a :
-             {Ov2AnimIconCreate_routine.address, Ov2LinkIconCreate_routine.address, Ov2CopyNamedA_routine.address})
-            Ov2Double(a);
+        for (u32 a : {Ov2AnimIconCreate_routine.address, Ov2LinkIconCreate_routine.address}) Ov2Double(a);
         // No corner icon stands (their creation is a double).
         Plant32(0x023344E0, kIconVar), Plant32(0x02335428, kIconVar), Plant32(kIconVar, 0);
         UseNotices(kNoticeFlag);
         UseNamedLoads();
+        UseMapRows();
         for (u32 k = 0; k < 3; k++) PlantNamedLoad(0x023453BC + 8 * k, 0x023453C0 + 8 * k, k + 1);
         Ov2Fake(Ov2BgCanvasOpen_routine.address,
                 [](u32* r) { return kDisplayBlock + kStateBgPanels + kTextPanelBytes * r[0]; });
@@ -177,7 +176,9 @@ TEST_F(Ov2ConnTestTest, LoadAndFadeInDependOnTheHandOver) {
         Call(Ov2Step_023452A8_routine, {});
         EXPECT_EQ(Peek8(kState + kConnTestDone), 0u);
         EXPECT_EQ(notices.size(), loc == 0 ? 1u : 0u) << "the title on a fresh visit only";
-        EXPECT_EQ(Count(Ov2CopyNamedA_routine.address), loc == 0 ? 1u : 0u);
+        EXPECT_EQ(MapRows(), loc == 0 ? Peek8(kProfile + kWorkSlot) + 5u : 0xEEu)
+            << "the slot's map rows, fresh visits only";
+        ResetMapRows();
         EXPECT_EQ(boxes, (std::vector<Shown>{{0x2C, 0xFFFFFFFF, 0}}));
         EXPECT_EQ(cues, std::vector<u32>{12});
         EXPECT_EQ(NextStep(), Successor(0x02345330));

@@ -259,7 +259,7 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
     files[gfxName] = gfx, files[paletteName] = palette;
     UseNamedLoads();
     PlantNamedLoad(0x0233D104, 0x0233D108, 1);
-    Ov2Double(Ov2CopyNamedA_routine.address);
+    UseMapRows();
 
     for (u32 back : {0u, 1u}) {
         SCOPED_TRACE(back);
@@ -276,9 +276,9 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
         EXPECT_EQ(Peek8(kState + kPickCursor), back ? 2u : 0u);
         EXPECT_EQ(Peek16(kState + kPickScroll), back ? 56u : 0u);
         EXPECT_EQ(Peek8(w + kPickCount), 6u);
-        // Each name (25 and 22 bytes, through the name buffer) found its own file (two more opens
-        // are the named loads').
-        EXPECT_EQ(Count(FsFileOpen_routine.address), 4u);
+        // Each name (25 and 22 bytes, through the name buffer) found its own file (the three other
+        // opens are the named loads' and the map rows').
+        EXPECT_EQ(Count(FsFileOpen_routine.address), 2u + 3);
         const u32 gfxBlock = Peek32(w + kPickGfxFile), paletteBlock = Peek32(w + kPickPaletteFile);
         EXPECT_EQ(Bytes(gfxBlock, 2048), gfx) << "the graphics file read whole";
         EXPECT_EQ(Bytes(paletteBlock, 64), palette);
@@ -291,7 +291,8 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
         EXPECT_EQ(namedLoads, (std::vector<u32>{1, 0})) << "the screen's one, then the notice's graphics";
         namedLoads.clear();
         EXPECT_EQ(notices, (std::vector<Shown>{{0x34, 0xFFFFFFFF, 0}}));
-        EXPECT_EQ(Count(Ov2CopyNamedA_routine.address), 1u);
+        EXPECT_EQ(MapRows(), Peek8(kSettingsEdit + kWorkSlot) + 5u) << "the edit copy's slot's map rows";
+        ResetMapRows();
         // Priorities: A, A + 2, A - 0x1000 to 3; B and B + 4 to 2; B + 2 to 3.
         EXPECT_EQ(Peek16(kRegs + 0x1000), 0xF3u);
         EXPECT_EQ(Peek16(kRegs + 0x1002), 0xF3u);

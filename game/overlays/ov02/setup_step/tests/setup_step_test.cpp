@@ -28,9 +28,7 @@ protected:
         Ov2StepTest::SetUp();
         Plant32(kSettingsCreatePool, kSettingsGlobal), Plant32(kSettingsSizePool, 1784);
         Spy(SvcAuxSettingsReadAll_routine.address);
-        for (u32 routine :
-             {Ov2ArchivePoolCreate_routine.address, Ov2NamedLoad_routine.address, Ov2CopyNamed_routine.address})
-            Ov2Double(routine);
+        for (u32 routine : {Ov2ArchivePoolCreate_routine.address, Ov2NamedLoad_routine.address}) Ov2Double(routine);
         // The mark set's pointer; the notice and the message box over the display state's panels.
         Plant32(0x02334FD4, kMarkSetVar), Plant32(kMarkSetVar, 0);
         UseNotices(kNoticeFlag);
@@ -40,6 +38,7 @@ protected:
         Ov2Fake(Ov2ArchiveLoad_routine.address, [](u32* r) { return r[0] + 0x100; });
         // The files by name (through the name buffer): file k holds 32 bytes of 0x10 k + i.
         UseNamedLoads();
+        UseMapRows();
         PlantString(0x0233F900, "setup/file_a.bin"), PlantString(0x0233FA00, "setup/file_b.bin");
         Plant32(0x023397BC, kDataTable);
         for (u32 v = 0; v < 7; v++) Plant32(kDataTable + 4 * v, 0x0233F000 + 0x10 * v);
@@ -280,7 +279,8 @@ TEST_F(Ov2ChoiceScreenTest, LoadStepsHandTheirLoadersTheScreensNumbers) {
     EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3, 0})) << "the screen's three, then the notice's graphics";
     EXPECT_EQ(File(Peek32(kRecord + 4)), FileOf(0xC)) << "the file under its first 22 bytes, copied";
     EXPECT_EQ(File(Peek32(0x0211F420)), FileOf(0xD)) << "entry 4 of the named-load table, into its block word";
-    EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address)[0].r0, 0u);
+    EXPECT_EQ(MapRows(), 0u) << "map rows 0";
+    ResetMapRows();
     EXPECT_EQ(notices, (std::vector<Shown>{{46, ~0u, 0}}));
     EXPECT_EQ(Corners(), CornersOf(210));
 
@@ -293,7 +293,7 @@ TEST_F(Ov2ChoiceScreenTest, LoadStepsHandTheirLoadersTheScreensNumbers) {
     EXPECT_EQ(RunStep(Ov2Step_02339E44_routine.address), Successor(0x02339E88));
     EXPECT_EQ(Peek8(0x0211F440), 0u);
     EXPECT_EQ(namedLoads, (std::vector<u32>{11, 0}));
-    EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address)[0].r0, 18u);
+    EXPECT_EQ(MapRows(), 18u) << "map rows 18";
     EXPECT_EQ(notices, (std::vector<Shown>{{59, ~0u, 0}}));
     EXPECT_EQ(boxes, (std::vector<Shown>{{23, ~0u, 0}}));
     for (u32 reg :

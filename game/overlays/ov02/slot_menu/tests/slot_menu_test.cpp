@@ -453,7 +453,7 @@ TEST_F(Ov2SlotMenuTest, LoadFadeInAndTheFrameStep) {
     // The menu's file, found under its 22-byte name as the name buffer gives it: 96 bytes, 0x30 + i.
     std::vector<u8> file(96);
     for (u32 i = 0; i < file.size(); i++) file[i] = static_cast<u8>(0x30 + i);
-    Ov2Double(Ov2CopyNamed_routine.address);
+    UseMapRows();
     UseNotices(kNoticeFlag);
     PlantNamedLoad(kNoticeLoadNamePool, kNoticeLoaderPool, 0);
     Ov2Fake(Ov2BgCanvasOpen_routine.address,
@@ -473,7 +473,8 @@ TEST_F(Ov2SlotMenuTest, LoadFadeInAndTheFrameStep) {
     EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3, 4, 0})) << "four, then the notice's graphics";
     EXPECT_EQ((std::vector<u32>{Peek16(kA), Peek16(kA + 2), Peek16(kB), Peek16(kB + 2)}),
               (std::vector<u32>{0x0103, 0x0103, 0x0103, 0x0103}));
-    EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address).at(0).r0, 1u);
+    EXPECT_EQ(MapRows(), 1u) << "map rows 1";
+    EXPECT_TRUE(RowTransferPosted());
     EXPECT_EQ(Planes(1), 0x10u) << "the sub engine's OBJ shown at load";
     EXPECT_EQ(notices, (std::vector<Shown>{{0x2F, 0xFFFFFFFF, 0}})) << "the title";
     EXPECT_EQ(Item(), 5u) << "the selection is kept";

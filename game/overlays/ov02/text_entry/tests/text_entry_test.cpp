@@ -182,7 +182,7 @@ TEST_F(Ov2TextEntryTest, LoadStartsFromTheStoredNameOrAnEmptyKey) {
     Plant32(0x0233E670, kRegs + 0x1000), Plant32(0x0233E674, kRegs + 0x1100);
     const u32 next = PlantNext(0x0233E5B8);
     for (u32 k = 0; k < 4; k++) PlantNamedLoad(0x0233E650 + 8 * k, 0x0233E654 + 8 * k, k + 1);
-    Ov2Double(Ov2CopyNamed_routine.address);
+    UseMapRows();
     const std::string name32(32, 'N');
     struct Case {
         u32 field, flag;
@@ -209,7 +209,8 @@ TEST_F(Ov2TextEntryTest, LoadStartsFromTheStoredNameOrAnEmptyKey) {
         ASSERT_NE(w, 0u);
         EXPECT_EQ(String(w + kTextBytes, 32), c.text);
         EXPECT_EQ(Peek8(w + kTextLength), c.text.size());
-        EXPECT_EQ(Args(Ov2CopyNamed_routine.address, 1), (std::vector<std::vector<u32>>{{c.field + 9}}));
+        EXPECT_EQ(MapRows(), c.field + 9) << "the field's map rows";
+        ResetMapRows();
         EXPECT_EQ(notices, (std::vector<Shown>{{c.header, 0xFFFFFFFF, 0}}));
         EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3, 4, 0})) << "the screen's four, then the notice's graphics";
         namedLoads.clear();
