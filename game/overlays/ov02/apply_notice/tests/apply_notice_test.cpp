@@ -1,9 +1,8 @@
 // The settings-apply notice's chain on the real fade records, step control,
 // message panel and slot commit: the panel opened once both fades are done,
 // the waits on the panel, the close without the closing-work wait, and the
-// shared byte setter, and the named loads over the file system's doubles.
-// The map-row load (the game's files) and overlay 0's settings writer are
-// doubles.
+// shared byte setter, and the named loads and map rows over the file
+// system's doubles. Overlay 0's settings writer is a double.
 #include <gtest/gtest.h>
 
 #include "game/overlays/ov02/tests/settings_screens_fixture.h"

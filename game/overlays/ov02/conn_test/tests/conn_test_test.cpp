@@ -3,10 +3,9 @@
 // poll task's outcomes and stored codes, the stop request repeated until
 // accepted, the identification records reset, and the relays' register shapes.
 // The notice, the message box, the side icons' check and the corner icons'
-// removal and the named loads (over the file system's doubles) run for real;
-// the icons' creation (in the interpreter), the map-row load (the game's
-// files) and the background canvas's open and release (the text module's)
-// are doubles.
+// removal, the named loads and map rows (over the file system's doubles) run
+// for real; the icons' creation (in the interpreter) and the background
+// canvas's open and release (the text module's) are doubles.
 #include <gtest/gtest.h>
 
 #include <deque>

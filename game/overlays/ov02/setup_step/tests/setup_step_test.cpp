@@ -1,8 +1,8 @@
 // The application's first steps and its choice screen on the step fixture:
 // real settings block, fades, screen state, input checks, mark set and corner
-// marks, palette-line job, file and named loads (over the file system's
-// doubles) and release, notice and message box. The archive pool's creation,
-// the archive, named-set and map-row loads are doubles (they load the game's
+// marks, palette-line job, file and named loads and map rows (over the file
+// system's doubles) and release, notice and message box. The archive pool's
+// creation, the archive and named-set loads are doubles (they load the game's
 // own files), as is the background canvas's open (the text module's); so are
 // overlay 0's storage read and, where a step reaches it, the screen state's
 // creation, which run in the interpreter.

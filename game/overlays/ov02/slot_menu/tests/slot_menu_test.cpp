@@ -2,9 +2,8 @@
 // real button bar accessors, input checks, cues, fade records, settings block
 // services, message panel accessors, job, palette line job, and the marks and
 // icons as real sprite groups of frame bank 0, the message panel's open and
-// the slot commit, the file and named loads over the file system's doubles.
-// Overlay 0's settings writer and the map-row load are doubles per their
-// contracts.
+// the slot commit, the file and named loads and map rows over the file
+// system's doubles. Overlay 0's settings writer is a double per its contract.
 #include <gtest/gtest.h>
 
 #include <array>
