@@ -1,13 +1,15 @@
 // The application's first steps and its choice screen on the step fixture:
 // real settings block, fades, screen state, input checks, mark set and corner
 // marks, palette-line job, file and named loads and map rows (over the file
-// system's doubles) and release, notice and message box. The archive pool's
-// creation, the archive and named-set loads are doubles (they load the game's
-// own files), as is the background canvas's open (the text module's); so are
+// system's doubles), the base's named set and release, notice and message
+// box. The archive pool's creation and the archive load are doubles (they
+// load the game's archives), as is the background canvas's open (the text
+// module's); so are
 // overlay 0's storage read and, where a step reaches it, the screen state's
 // creation, which run in the interpreter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,13 +24,13 @@ protected:
     static constexpr u32 kSettingsGlobal = 0x0211D000, kDataTable = 0x0211D010, kDataGlobal = 0x0211D040;
     static constexpr u32 kFileTable = 0x0211D050, kBgControl = 0x0211D10A;
     static constexpr u32 kMarkSetVar = 0x0211C800, kNoticeFlag = 0x0211C804, kDisplayVar = 0x0211C808,
-                         kDisplay = 0x0211C900;
+                         kDisplay = 0x0211C900, kNamedBufferVar = 0x0211C80C, kNamedTable = 0x0211C810;
 
     void SetUp() override {
         Ov2StepTest::SetUp();
         Plant32(kSettingsCreatePool, kSettingsGlobal), Plant32(kSettingsSizePool, 1784);
         Spy(SvcAuxSettingsReadAll_routine.address);
-        for (u32 routine : {Ov2ArchivePoolCreate_routine.address, Ov2NamedLoad_routine.address}) Ov2Double(routine);
+        Ov2Double(Ov2ArchivePoolCreate_routine.address);
         // The mark set's pointer; the notice and the message box over the display state's panels.
         Plant32(0x02334FD4, kMarkSetVar), Plant32(kMarkSetVar, 0);
         UseNotices(kNoticeFlag);
@@ -75,14 +77,23 @@ TEST_F(Ov2SetupStepTest, SetUpCreatesTheBaseAndLoadsTheVariantsFiles) {
         // Eight named loads (1 to 8), then the sub-kind's (9 or 10, on the same loader).
         for (u32 k = 0; k < 8; k++) PlantNamedLoad(0x023397C8 + 8 * k, 0x023397CC + 8 * k, k + 1);
         PlantNamedLoad(0x02339808, 0x0233980C, 9), PlantNamedLoad(0x02339810, 0x0233980C, 10);
+        // The base's named set: its map-row buffer, its file (20) and the sub-kind's (21 or 22).
+        Plant32(0x02335240, kNamedBufferVar), Plant32(kNamedBufferVar, 0);
+        PlantNamedLoad(0x02335248, 0x02335244, 20);
+        Plant32(0x0233524C, kNamedTable);
+        PlantNamedLoad(kNamedTable, 0x02335250, 21), PlantNamedLoad(kNamedTable + 4, 0x02335250, 22);
         namedLoads.clear();
         Put16(kBgControl, 0x0100), Put16(kBgControl - 0x1000, 0x0200);
         Put8(kNoticeFlag, 1), Plant32(kMarkSetVar, 0);
         Plant32(kSubDisplayControl, 0), Plant32(kMainDisplayControl, 0x0100);
         EXPECT_EQ(RunStep(Ov2Step_0233963C_routine.address), Successor(0x02339818));
+        // The storage read, the archive pool, the named set's loads, then the archive.
         const std::vector<u32> first = {SvcAuxSettingsReadAll_routine.address, Ov2ArchivePoolCreate_routine.address,
-                                        Ov2NamedLoad_routine.address, Ov2ArchiveLoad_routine.address};
-        const auto order = CallOrder();
+                                        kLoaderStandIn, Ov2ArchiveLoad_routine.address};
+        std::vector<u32> order;
+        for (u32 a : CallOrder())
+            if (std::find(first.begin(), first.end(), a) != first.end() && (order.empty() || order.back() != a))
+                order.push_back(a);
         ASSERT_GE(order.size(), first.size());
         EXPECT_EQ(std::vector<u32>(order.begin(), order.begin() + first.size()), first);
         EXPECT_NE(Peek32(kSettingsGlobal), 0u) << "the settings block";
@@ -95,7 +106,11 @@ TEST_F(Ov2SetupStepTest, SetUpCreatesTheBaseAndLoadsTheVariantsFiles) {
         // The two files by their words' names, through the name buffer: a into entry 1, b into entry 0.
         EXPECT_EQ(File(Peek32(kFileTable + 4)), FileOf(0xA));
         EXPECT_EQ(File(Peek32(kFileTable)), FileOf(0xB));
-        std::vector<u32> named = {1, 2, 3, 4, 5, 6, 7, 8};
+        // The named set first (the sub-kind's file for sub-kinds 0 and 1), then the eight, then the kind's.
+        EXPECT_NE(Peek32(kNamedBufferVar), 0u) << "the named set's map-row buffer";
+        std::vector<u32> named = {20};
+        if ((c.flags & 15) < 2) named.push_back(21 + (c.flags & 15));
+        for (u32 k = 1; k <= 8; k++) named.push_back(k);
         if (c.kindLoad) named.push_back(c.kindLoad == 0x0233E040 ? 9 : 10);
         EXPECT_EQ(namedLoads, named);
         EXPECT_EQ(Peek16(kBgControl), 0x0103u);
