@@ -4,9 +4,8 @@
 // system's doubles), the base's named set and release, notice and message
 // box. The archive pool's creation and the archive load are doubles (they
 // load the game's archives), as is the background canvas's open (the text
-// module's); so are
-// overlay 0's storage read and, where a step reaches it, the screen state's
-// creation, which run in the interpreter.
+// module's); so are overlay 0's storage read and, where a step reaches it,
+// the screen state's creation, which run in the interpreter.
 #include <gtest/gtest.h>
 
 #include <algorithm>
