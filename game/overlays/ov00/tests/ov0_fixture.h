@@ -51,6 +51,56 @@ inline void PlantOvl0Params(fentest::TestConsole& c, u32 state, u32 params, u32 
     for (u32 i = 0; i < kOvl0PrmBytes; i += 4) c.Poke32(params + i, 0);
 }
 
+// The driver interface's statics as the literal words name them, the
+// console's hardware address, the kernel FIFO library initialised with both
+// ends enabled and the ARM7 driver's tag registered, and the forwarders'
+// words (command 0's and command 3's wrappers): what every driver fixture
+// below plants on its IPC console.
+constexpr u32 kDrvTestInterface = 0x02180000, kDrvTestQueue = 0x02180400, kDrvTestQueueBuffer = 0x02180440;
+constexpr u32 kDrvTestReplyFlag = 0x02180480, kDrvTestStatusWord = 0x02180484, kDrvTestRequests = 0x02181000;
+constexpr u32 kDrvTestMacSource = 0x02180490, kDrvTestPoolConstant = 0x5A5A;
+constexpr u32 kDrvTestFifoCallbacks = 0x02170000, kDrvTestFifoShared = 0x027FF000, kDrvTestFifoInitFlag = 0x02170100;
+constexpr u32 kDrvTestFifoCnt = 0x04000184;
+inline void PlantDriverStatics(fentest::TestConsole& c) {
+    const OverlaySignatureRow& row = kOverlaySignatures[0];
+    for (int i = 0; i < row.count; i++)
+        c.Poke32(static_cast<u32>(row.pairs[2 * i]), static_cast<u32>(row.pairs[2 * i + 1]));
+    for (u32 pool :
+         {kDrvInitInterfacePool, kDrvStartupInterfacePool, kDrvFinishInterfacePool, kDrvSetCallbackInterfacePool,
+          kDrvStagingInterfacePool, kDrvQueryInterfacePool, kDrvCheckActiveInterfacePool, kDrvBeginInterfacePool,
+          kDrvReplyInterfacePool, kDrvStatusBlockInterfacePool, kDrvLinkWordInterfacePool, kDrvPeerMaskInterfacePool})
+        c.Poke32(pool, kDrvTestInterface);
+    for (u32 pool : {kDrvStartupQueuePool, kDrvFetchQueuePool, kDrvSubmitQueuePool, kDrvSubmitCopyQueuePool})
+        c.Poke32(pool, kDrvTestQueue);
+    c.Poke32(kDrvStartupQueueBufferPool, kDrvTestQueueBuffer);
+    c.Poke32(kDrvStartupRequestsPool, kDrvTestRequests);
+    c.Poke32(kDrvStartupHandlerPool, DrvReplyHandler_routine.address);
+    c.Poke32(kDrvReplyIndicationPool, kDrvTestInterface + kDiIndication);
+    c.Poke32(kDrvReplyIndAddressPool, kDrvTestInterface + kDiIndication + kDiAddress);
+    c.Poke32(kDrvReplyIndBlockPool, kDrvTestInterface + kDiIndication + kDiBlock);
+    c.Poke32(kDrvReplyConstantPool, kDrvTestPoolConstant);
+    c.Poke32(kDrvPortConstantPool, kDrvTestPoolConstant);
+    c.Poke32(kDrvReplyFlagPool, kDrvTestReplyFlag);
+    c.Poke32(kDrvStatusWordPool, kDrvTestStatusWord);
+    for (u32 pool : {0x022BFB20u, 0x022BFB38u}) c.Poke32(pool, DrvCmdSend0_routine.address);
+    for (u32 pool : {0x022BF9ECu, 0x022BFDA8u}) c.Poke32(pool, DrvCmdSend3_routine.address);
+    // The console's hardware address, behind the fixed-bytes copy's words.
+    c.Poke32(0x0207BA04, kDrvTestMacSource);
+    c.Poke32(0x0207BA00, SysByteCopy_routine.address);
+    c.Load(kDrvTestMacSource, std::vector<u8>{0x00, 0x09, 0xBF, 0x12, 0x34, 0x56});
+    c.Poke32(0x0207DA94, kDrvTestFifoInitFlag);
+    c.Poke32(kDrvTestFifoInitFlag, 1);
+    c.Poke32(0x0207D9AC, SysFifoInit_routine.address);
+    for (u32 pool : {0x0207DAF4u, 0x0207DCBCu}) c.Poke32(pool, kDrvTestFifoCallbacks);
+    for (u32 pool : {0x0207DAF8u, 0x0207DB1Cu}) c.Poke32(pool, kDrvTestFifoShared);
+    for (u32 pool : {0x0207DBA4u, 0x0207DCB8u}) c.Poke32(pool, kDrvTestFifoCnt);
+    // The bit counter's masks, from the main program's literal pool.
+    c.Poke32(0x02084F6C, 0x55555555), c.Poke32(0x02084F70, 0x33333333), c.Poke32(0x02084F74, 0x0F0F0F0F);
+    c.ARM9IOWrite16(kDrvTestFifoCnt, 0x8008);
+    c.ARM7IOWrite16(kDrvTestFifoCnt, 0x8008);
+    c.Poke32(kDrvTestFifoShared + 904 + 4, 1u << kDrvFifoTag); // the ARM7's tag-10 end is ready
+}
+
 // The same interface and scripted ARM7 under a caller's own fixture (a
 // scene's, on the game heap): `Base` is a RegistryTest-based fixture whose
 // console UseDriverPeer switches to the IPC console before planting, so it
@@ -59,51 +109,12 @@ inline void PlantOvl0Params(fentest::TestConsole& c, u32 state, u32 params, u32 
 template <class Base>
 class WithDriverPeer : public Base {
 protected:
-    static constexpr u32 kDrvInterface = 0x02180000, kDrvQueue = 0x02180400, kDrvQueueBuffer = 0x02180440;
-    static constexpr u32 kDrvReplyFlag = 0x02180480, kDrvStatusWord = 0x02180484, kDrvRequests = 0x02181000;
-    static constexpr u32 kDrvMacSource = 0x02180490, kDrvPoolConstant = 0x5A5A;
-    static constexpr u32 kDrvFifoCallbacks = 0x02170000, kDrvFifoShared = 0x027FF000, kDrvFifoInitFlag = 0x02170100;
-    static constexpr u32 kDrvFifoCnt = 0x04000184;
+    static constexpr u32 kDrvInterface = kDrvTestInterface, kDrvRequests = kDrvTestRequests,
+                         kDrvStatusWord = kDrvTestStatusWord, kDrvFifoCnt = kDrvTestFifoCnt;
 
     void UseDriverPeer() {
         this->template UseConsole<fentest::IpcConsole>();
-        fentest::TestConsole& c = *this->nds;
-        const OverlaySignatureRow& row = kOverlaySignatures[0];
-        for (int i = 0; i < row.count; i++)
-            c.Poke32(static_cast<u32>(row.pairs[2 * i]), static_cast<u32>(row.pairs[2 * i + 1]));
-        for (u32 pool : {kDrvInitInterfacePool, kDrvStartupInterfacePool, kDrvFinishInterfacePool,
-                         kDrvSetCallbackInterfacePool, kDrvStagingInterfacePool, kDrvQueryInterfacePool,
-                         kDrvCheckActiveInterfacePool, kDrvBeginInterfacePool, kDrvReplyInterfacePool,
-                         kDrvStatusBlockInterfacePool, kDrvLinkWordInterfacePool, kDrvPeerMaskInterfacePool})
-            c.Poke32(pool, kDrvInterface);
-        for (u32 pool : {kDrvStartupQueuePool, kDrvFetchQueuePool, kDrvSubmitQueuePool, kDrvSubmitCopyQueuePool})
-            c.Poke32(pool, kDrvQueue);
-        c.Poke32(kDrvStartupQueueBufferPool, kDrvQueueBuffer);
-        c.Poke32(kDrvStartupRequestsPool, kDrvRequests);
-        c.Poke32(kDrvStartupHandlerPool, DrvReplyHandler_routine.address);
-        c.Poke32(kDrvReplyIndicationPool, kDrvInterface + kDiIndication);
-        c.Poke32(kDrvReplyIndAddressPool, kDrvInterface + kDiIndication + kDiAddress);
-        c.Poke32(kDrvReplyIndBlockPool, kDrvInterface + kDiIndication + kDiBlock);
-        c.Poke32(kDrvReplyConstantPool, kDrvPoolConstant);
-        c.Poke32(kDrvPortConstantPool, kDrvPoolConstant);
-        c.Poke32(kDrvReplyFlagPool, kDrvReplyFlag);
-        c.Poke32(kDrvStatusWordPool, kDrvStatusWord);
-        // The forwarders' words: command 0's and command 3's wrappers.
-        for (u32 pool : {0x022BFB20u, 0x022BFB38u}) c.Poke32(pool, DrvCmdSend0_routine.address);
-        for (u32 pool : {0x022BF9ECu, 0x022BFDA8u}) c.Poke32(pool, DrvCmdSend3_routine.address);
-        c.Poke32(0x0207BA04, kDrvMacSource);
-        c.Poke32(0x0207BA00, SysByteCopy_routine.address);
-        c.Load(kDrvMacSource, std::vector<u8>{0x00, 0x09, 0xBF, 0x12, 0x34, 0x56});
-        c.Poke32(0x0207DA94, kDrvFifoInitFlag);
-        c.Poke32(kDrvFifoInitFlag, 1);
-        c.Poke32(0x0207D9AC, SysFifoInit_routine.address);
-        for (u32 pool : {0x0207DAF4u, 0x0207DCBCu}) c.Poke32(pool, kDrvFifoCallbacks);
-        for (u32 pool : {0x0207DAF8u, 0x0207DB1Cu}) c.Poke32(pool, kDrvFifoShared);
-        for (u32 pool : {0x0207DBA4u, 0x0207DCB8u}) c.Poke32(pool, kDrvFifoCnt);
-        c.Poke32(0x02084F6C, 0x55555555), c.Poke32(0x02084F70, 0x33333333), c.Poke32(0x02084F74, 0x0F0F0F0F);
-        c.ARM9IOWrite16(kDrvFifoCnt, 0x8008);
-        c.ARM7IOWrite16(kDrvFifoCnt, 0x8008);
-        c.Poke32(kDrvFifoShared + 904 + 4, 1u << kDrvFifoTag); // the ARM7's tag-10 end is ready
+        PlantDriverStatics(*this->nds);
     }
 
     // The request blocks the ARM9 has sent the ARM7 since the last look.
@@ -147,55 +158,19 @@ protected:
 class Ov0DriverTest : public fentest::IpcTest {
 protected:
     // Overlay 0's statics as the literal words name them, and the caller's block.
-    static constexpr u32 kInterface = 0x02180000, kQueue = 0x02180400, kQueueBuffer = 0x02180440;
-    static constexpr u32 kReplyFlag = 0x02180480, kStatusWord = 0x02180484, kRequests = 0x02181000;
+    static constexpr u32 kInterface = kDrvTestInterface, kQueue = kDrvTestQueue, kQueueBuffer = kDrvTestQueueBuffer;
+    static constexpr u32 kReplyFlag = kDrvTestReplyFlag, kStatusWord = kDrvTestStatusWord,
+                         kRequests = kDrvTestRequests;
     static constexpr u32 kStaging = 0x02200000, kStatus = kStaging + 1280, kIndBuf = kStaging + 3584;
-    static constexpr u32 kMacSource = 0x02180490, kPoolConstant = 0x5A5A;
-    // The kernel FIFO library's statics.
-    static constexpr u32 kFifoCallbacks = 0x02170000, kFifoShared = 0x027FF000, kFifoInitFlag = 0x02170100;
-    static constexpr u32 kFifoCnt = 0x04000184;
+    static constexpr u32 kMacSource = kDrvTestMacSource, kPoolConstant = kDrvTestPoolConstant;
+    static constexpr u32 kFifoCallbacks = kDrvTestFifoCallbacks, kFifoShared = kDrvTestFifoShared,
+                         kFifoInitFlag = kDrvTestFifoInitFlag, kFifoCnt = kDrvTestFifoCnt;
 
     void SetUp() override {
         fentest::IpcTest::SetUp();
-        const OverlaySignatureRow& row = kOverlaySignatures[0];
-        for (int i = 0; i < row.count; i++)
-            Wr(static_cast<u32>(row.pairs[2 * i]), static_cast<u32>(row.pairs[2 * i + 1]));
-        for (u32 pool : {kDrvInitInterfacePool, kDrvStartupInterfacePool, kDrvFinishInterfacePool,
-                         kDrvSetCallbackInterfacePool, kDrvStagingInterfacePool, kDrvQueryInterfacePool,
-                         kDrvCheckActiveInterfacePool, kDrvBeginInterfacePool, kDrvReplyInterfacePool,
-                         kDrvStatusBlockInterfacePool, kDrvLinkWordInterfacePool, kDrvPeerMaskInterfacePool})
-            Wr(pool, kInterface);
-        for (u32 pool : {kDrvStartupQueuePool, kDrvFetchQueuePool, kDrvSubmitQueuePool, kDrvSubmitCopyQueuePool})
-            Wr(pool, kQueue);
-        Wr(kDrvStartupQueueBufferPool, kQueueBuffer);
-        Wr(kDrvStartupRequestsPool, kRequests);
-        Wr(kDrvStartupHandlerPool, DrvReplyHandler_routine.address);
-        Wr(kDrvReplyIndicationPool, kInterface + kDiIndication);
-        Wr(kDrvReplyIndAddressPool, kInterface + kDiIndication + kDiAddress);
-        Wr(kDrvReplyIndBlockPool, kInterface + kDiIndication + kDiBlock);
-        Wr(kDrvReplyConstantPool, kPoolConstant);
-        Wr(kDrvPortConstantPool, kPoolConstant);
-        Wr(kDrvReplyFlagPool, kReplyFlag);
-        Wr(kDrvStatusWordPool, kStatusWord);
-        // The console's hardware address, behind the fixed-bytes copy's words.
-        Wr(0x0207BA04, kMacSource);
-        Wr(0x0207BA00, SysByteCopy_routine.address);
-        nds->Load(kMacSource, std::vector<u8>{0x00, 0x09, 0xBF, 0x12, 0x34, 0x56});
-        // The FIFO library, initialised already, with both ends enabled and
-        // the ARM7 driver's tag registered.
-        Wr(0x0207DA94, kFifoInitFlag);
-        nds->Poke32(kFifoInitFlag, 1);
-        Wr(0x0207D9AC, SysFifoInit_routine.address);
-        for (u32 pool : {0x0207DAF4u, 0x0207DCBCu}) Wr(pool, kFifoCallbacks);
-        for (u32 pool : {0x0207DAF8u, 0x0207DB1Cu}) Wr(pool, kFifoShared);
-        for (u32 pool : {0x0207DBA4u, 0x0207DCB8u}) Wr(pool, kFifoCnt);
+        PlantDriverStatics(*nds);
         // The game's signed division, as the runtime's hook answers it.
         Spy(HookDivS32_routine.address, fentest::SignedDivide);
-        // The bit counter's masks, from the main program's literal pool.
-        Wr(0x02084F6C, 0x55555555), Wr(0x02084F70, 0x33333333), Wr(0x02084F74, 0x0F0F0F0F);
-        nds->ARM9IOWrite16(kFifoCnt, 0x8008);
-        nds->ARM7IOWrite16(kFifoCnt, 0x8008);
-        SetArm7Ready(true);
     }
 
     void SetArm7Ready(bool ready) { Wr(kFifoShared + 904 + 4, ready ? 1u << kDrvFifoTag : 0); }
@@ -249,12 +224,9 @@ protected:
 template <class Base>
 class WithOv0Driver : public Base {
 protected:
-    static constexpr u32 kDrvInterface = 0x02180000, kDrvQueue = 0x02180400, kDrvQueueBuffer = 0x02180440;
-    static constexpr u32 kDrvReplyFlag = 0x02180480, kDrvStatusWordCell = 0x02180484, kDrvRequests = 0x02181000;
+    static constexpr u32 kDrvInterface = kDrvTestInterface, kDrvRequests = kDrvTestRequests,
+                         kDrvStatusWordCell = kDrvTestStatusWord, kDrvFifoCnt = kDrvTestFifoCnt;
     static constexpr u32 kDrvStaging = 0x02200000, kDrvStatus = kDrvStaging + 1280;
-    static constexpr u32 kDrvMacSource = 0x02180490, kDrvPoolConstant = 0x5A5A;
-    static constexpr u32 kDrvFifoCallbacks = 0x02170000, kDrvFifoShared = 0x027FF000, kDrvFifoInitFlag = 0x02170100;
-    static constexpr u32 kDrvFifoCnt = 0x04000184;
 
     // Replaces the console by the IPC one: call before anything is planted.
     void UseIpcConsole() {
@@ -262,41 +234,8 @@ protected:
         AttachWithoutBinding(*this->nds);
     }
     void UseOv0Driver() {
-        auto wr = [this](u32 a, u32 v) { this->nds->Poke32(a, v); };
-        const OverlaySignatureRow& row = kOverlaySignatures[0];
-        for (int i = 0; i < row.count; i++)
-            wr(static_cast<u32>(row.pairs[2 * i]), static_cast<u32>(row.pairs[2 * i + 1]));
-        for (u32 pool : {kDrvInitInterfacePool, kDrvStartupInterfacePool, kDrvFinishInterfacePool,
-                         kDrvSetCallbackInterfacePool, kDrvStagingInterfacePool, kDrvQueryInterfacePool,
-                         kDrvCheckActiveInterfacePool, kDrvBeginInterfacePool, kDrvReplyInterfacePool,
-                         kDrvStatusBlockInterfacePool, kDrvLinkWordInterfacePool, kDrvPeerMaskInterfacePool})
-            wr(pool, kDrvInterface);
-        for (u32 pool : {kDrvStartupQueuePool, kDrvFetchQueuePool, kDrvSubmitQueuePool, kDrvSubmitCopyQueuePool})
-            wr(pool, kDrvQueue);
-        wr(kDrvStartupQueueBufferPool, kDrvQueueBuffer);
-        wr(kDrvStartupRequestsPool, kDrvRequests);
-        wr(kDrvStartupHandlerPool, DrvReplyHandler_routine.address);
-        wr(kDrvReplyIndicationPool, kDrvInterface + kDiIndication);
-        wr(kDrvReplyIndAddressPool, kDrvInterface + kDiIndication + kDiAddress);
-        wr(kDrvReplyIndBlockPool, kDrvInterface + kDiIndication + kDiBlock);
-        wr(kDrvReplyConstantPool, kDrvPoolConstant);
-        wr(kDrvPortConstantPool, kDrvPoolConstant);
-        wr(kDrvReplyFlagPool, kDrvReplyFlag);
-        wr(kDrvStatusWordPool, kDrvStatusWordCell);
-        wr(0x0207BA04, kDrvMacSource);
-        wr(0x0207BA00, SysByteCopy_routine.address);
-        this->nds->Load(kDrvMacSource, std::vector<u8>{0x00, 0x09, 0xBF, 0x12, 0x34, 0x56});
-        wr(0x0207DA94, kDrvFifoInitFlag);
-        wr(kDrvFifoInitFlag, 1);
-        wr(0x0207D9AC, SysFifoInit_routine.address);
-        for (u32 pool : {0x0207DAF4u, 0x0207DCBCu}) wr(pool, kDrvFifoCallbacks);
-        for (u32 pool : {0x0207DAF8u, 0x0207DB1Cu}) wr(pool, kDrvFifoShared);
-        for (u32 pool : {0x0207DBA4u, 0x0207DCB8u}) wr(pool, kDrvFifoCnt);
+        PlantDriverStatics(*this->nds);
         this->Spy(HookDivS32_routine.address, fentest::SignedDivide);
-        wr(0x02084F6C, 0x55555555), wr(0x02084F70, 0x33333333), wr(0x02084F74, 0x0F0F0F0F);
-        this->nds->ARM9IOWrite16(kDrvFifoCnt, 0x8008);
-        this->nds->ARM7IOWrite16(kDrvFifoCnt, 0x8008);
-        wr(kDrvFifoShared + 904 + 4, 1u << kDrvFifoTag);
     }
     // DrvInit on the staging block, DMA channel 3, the driver then in `state`;
     // its own FIFO traffic is cleared.
@@ -345,6 +284,35 @@ private:
         this->nds->arm9.R[13] = 0x023F0000;
         return fentest::CallGuest(*this->nds, address, args, {}).r0;
     }
+};
+
+// The same driver statics, FIFO library and ARM7 end for the fixtures of
+// other overlays that run the real driver under their own routines: on any
+// console with the core's IPC registers (fentest::IpcConsole), with overlay
+// 0's signature and the game's division hook planted by the fixture. The
+// blocks lie clear of the overlay-2 fixtures' records and heap arena.
+struct Ov0DriverRig {
+    static constexpr u32 kInterface = kDrvTestInterface, kQueue = kDrvTestQueue, kQueueBuffer = kDrvTestQueueBuffer;
+    static constexpr u32 kReplyFlag = kDrvTestReplyFlag, kStatusWord = kDrvTestStatusWord,
+                         kRequests = kDrvTestRequests;
+    static constexpr u32 kStaging = 0x02300000, kStatus = kStaging + 1280, kIndBuf = kStaging + 3584;
+    static constexpr u32 kMacSource = kDrvTestMacSource, kPoolConstant = kDrvTestPoolConstant;
+    static constexpr u32 kFifoCallbacks = kDrvTestFifoCallbacks, kFifoShared = kDrvTestFifoShared,
+                         kFifoInitFlag = kDrvTestFifoInitFlag, kFifoCnt = kDrvTestFifoCnt;
+
+    static void Plant(fentest::TestConsole& nds) { PlantDriverStatics(nds); }
+    // The words the ARM9 has sent the ARM7 since the last look.
+    static std::vector<u32> Arm7Received(fentest::TestConsole& nds) {
+        std::vector<u32> words;
+        while (!(nds.ARM7IORead16(kFifoCnt) & 0x100)) words.push_back(nds.ARM7IORead32(0x04100000));
+        return words;
+    }
+    // The ARM7 sends the address of `record` on tag 10; the fixture then runs
+    // the ARM9's receive interrupt handler (SysFifoReceiveIrq) to take it in.
+    static void Arm7Post(fentest::TestConsole& nds, u32 record) {
+        nds.ARM7IOWrite32(0x04000188, kDrvFifoTag | record << 6);
+    }
+    static u32 Block(u32 i) { return kRequests + kDrvRequestBytes * i; }
 };
 
 } // namespace ov00test
