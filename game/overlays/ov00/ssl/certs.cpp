@@ -17,9 +17,7 @@ void CopyBytes(u32* r, u32 to, u32 from, u32 n) {
     for (u32 i = 0; i < n; i++) fen::St8(r, to + i, fen::Ld8(r, from + i));
 }
 
-u32 BigEndian24(u32* r, u32 at) {
-    return fen::Ld8(r, at) << 16 | fen::Ld8(r, at + 1) << 8 | fen::Ld8(r, at + 2);
-}
+u32 BigEndian24(u32* r, u32 at) { return fen::Ld8(r, at) << 16 | fen::Ld8(r, at + 1) << 8 | fen::Ld8(r, at + 2); }
 
 // Calls DerParseElement(context r4, cursor, depth, index, mode r8) with the
 // fifth argument in the out-argument slot at SP.
@@ -29,8 +27,10 @@ fen::Flow ParseChild(fen::Frame& f, u32* r, u32 cursor, u32 depth, u32 index, u3
     r[1] = cursor;
     r[2] = depth;
     r[3] = index;
-    if (nth == 1) FEN_CALL_NTH(DerParseElement, 1);
-    else FEN_CALL_NTH(DerParseElement, 2);
+    if (nth == 1)
+        FEN_CALL_NTH(DerParseElement, 1);
+    else
+        FEN_CALL_NTH(DerParseElement, 2);
     return fen::Flow::Next;
 }
 
@@ -363,17 +363,23 @@ FEN_FUNC(SslCertVerify) {
     const bool md5 = alg == kSslSigMd5Rsa;
     r[6] = r[4] + (md5 ? kSslScratchMd5 : kSslScratchSha1);
     r[0] = r[6];
-    if (md5) FEN_CALL(SslMd5Init);
-    else FEN_CALL(SslSha1Init);
+    if (md5)
+        FEN_CALL(SslMd5Init);
+    else
+        FEN_CALL(SslSha1Init);
     r[0] = r[6];
     r[1] = fen::Ld32(r, r[4] + kSslCertSignedStart);
     r[2] = fen::Ld32(r, r[4] + kSslCertSignedEnd) - r[1];
-    if (fen::Ld32(r, r[4] + kSslCertSigAlg) == kSslSigMd5Rsa) FEN_CALL(SslMd5Update);
-    else FEN_CALL(SslSha1Update);
+    if (fen::Ld32(r, r[4] + kSslCertSigAlg) == kSslSigMd5Rsa)
+        FEN_CALL(SslMd5Update);
+    else
+        FEN_CALL(SslSha1Update);
     r[0] = r[6];
     r[1] = r[4] + kSslCertDigest;
-    if (fen::Ld32(r, r[4] + kSslCertSigAlg) == kSslSigMd5Rsa) FEN_CALL(SslMd5Final);
-    else FEN_CALL(SslSha1Final);
+    if (fen::Ld32(r, r[4] + kSslCertSigAlg) == kSslSigMd5Rsa)
+        FEN_CALL(SslMd5Final);
+    else
+        FEN_CALL(SslSha1Final);
     fen::St32(r, r[4] + kSslCertDigestBytes, fen::Ld32(r, r[4] + kSslCertSigAlg) == kSslSigMd5Rsa ? 16 : 20);
     r[0] = r[4];
     r[1] = r[4] + kSslIssuerText;
