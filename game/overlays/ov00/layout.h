@@ -204,7 +204,10 @@ inline u32 IpRandomStep(u32* r, u32 state) {
     return newHi;
 }
 // The calling thread's selected connection, 0 when none.
-inline u32 IpCurrentThread(u32* r) { return fen::Ld32(r, fen::Ld32(r, kIpThreadInfoPool) + kThreadInfoCurrent); }
+// The current thread, through the kernel's thread-information record that
+// `pool` names (each routine reads it through a word of its own).
+inline u32 CurrentThreadVia(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool) + kThreadInfoCurrent); }
+inline u32 IpCurrentThread(u32* r) { return CurrentThreadVia(r, kIpThreadInfoPool); }
 inline u32 IpCurrentConn(u32* r) { return fen::Ld32(r, IpCurrentThread(r) + kThreadSelectedConn); }
 
 // Wireless manager. WlGlobals, a fixed record of the overlay's data; the control
@@ -462,11 +465,9 @@ constexpr u32 kSslSecret = 0, kSslSuite = 50, kSslClientRandom = 52, kSslServerR
               kSslReadMacSecret = 468, kSslReadKey = 472, kSslReadRc4 = 480, kSslReadSeq = 740,
               kSslHandshakeSha1 = 748, kSslScratchSha1 = 840, kSslHandshakeMd5 = 932, kSslScratchMd5 = 1020,
               kSslRole = 1108, kSslState = 1109;
-// What the SSL layer reads of the IP stack's connection record and of a
-// socket: the connection's SSL flag and context; the socket's worker block 1
-// and kind byte, the block's connection and mutex; the attach command.
-constexpr u32 kIpConnSslFlag = 9, kIpConnSslContext = 12, kIpConnRemotePort = 24, kIpConnRemoteAddress = 28,
-              kIpConnWaiting = 68;
+// What the SSL layer reads of a socket (the connection record's fields are
+// the IP stack's kIc*): the socket's worker block 1 and kind byte, the
+// block's connection and mutex; the attach command.
 constexpr u32 kSockWorkerBlock1 = 100, kSockKind = 115, kSockWorkerConnection = 196, kSockWorkerMutex = 224;
 constexpr u32 kSslAttachSocket = 4, kSslAttachContext = 16;
 // The layer's settings record (+4: computation priority), the clock's time base
@@ -501,6 +502,11 @@ constexpr u32 kSslRootName = 0, kSslRootModulusBytes = 4, kSslRootModulus = 8, k
               kSslRootExponent = 16;
 constexpr u32 kSslSigMd5Rsa = 3, kSslSigSha1Rsa = 4, kSslFlagHostName = 0x4000, kSslFlagDates = 0x8000,
               kSslStateCertAccepted = 3;
+// SslPrivateKey: six (length, address) pairs of big-endian numbers; the
+// decryption's hooks.
+constexpr u32 kSslKeyModulus = 0, kSslKeyPrimeP = 8, kSslKeyPrimeQ = 16, kSslKeyExpP = 24, kSslKeyExpQ = 32,
+              kSslKeyQInv = 40;
+constexpr u32 kSslDecryptAllocHookPool = 0x022D0F28, kSslDecryptReleaseHookPool = 0x022D0F2C;
 constexpr u32 kSslOidTablePool = 0x022D04D8, kSslCertAllocHookPool = 0x022D067C, kSslCertReleaseHookPool = 0x022D0680;
 constexpr u32 kSslSessionHeld = 48, kSslResumed = 49, kSslSessionIdBytes = 32;
 // The session cache: four SslSessionEntry records of 92 bytes, reached

@@ -31,9 +31,36 @@ fen::Flow Transmit(fen::Frame& f, u32* r, u32 data, u32 length, u32 nth) {
     r[1] = length;
     r[2] = 0;
     r[3] = 0;
-    if (nth == 1) FEN_CALL_NTH(IpConnTransmit, 1);
-    else FEN_CALL_NTH(IpConnTransmit, 2);
+    if (nth == 1)
+        FEN_CALL_NTH(IpConnTransmit, 1);
+    else
+        FEN_CALL_NTH(IpConnTransmit, 2);
     r[fen::SP] += 8;
+    return fen::Flow::Next;
+}
+
+// One Finished half of `context` into `out` (peer 0: this side's, 1: the
+// peer's) over a saved copy of its running hash, which the half consumes.
+template <bool kSha1>
+fen::Flow FinishedHalfSaved(fen::Frame& f, u32* r, u32 context, u32 out, u32 peer) {
+    const u32 running = context + (kSha1 ? kSslHandshakeSha1 : kSslHandshakeMd5),
+              saved = context + (kSha1 ? kSslScratchSha1 : kSslScratchMd5),
+              bytes = kSha1 ? kSha1ContextBytes : kMd5ContextBytes;
+    r[0] = running;
+    r[1] = saved;
+    r[2] = bytes;
+    FEN_CALL_NTH(SysByteCopy, kSha1 ? 3 : 1);
+    r[0] = context;
+    r[1] = out;
+    r[2] = peer;
+    if constexpr (kSha1)
+        FEN_CALL(SslFinishedSha1);
+    else
+        FEN_CALL(SslFinishedMd5);
+    r[0] = saved;
+    r[1] = running;
+    r[2] = bytes;
+    FEN_CALL_NTH(SysByteCopy, kSha1 ? 4 : 2);
     return fen::Flow::Next;
 }
 
@@ -98,7 +125,7 @@ FEN_FUNC(SslReadRecord) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[fen::SP] -= 8;
     r[4] = r[0];
-    r[5] = fen::Ld32(r, r[4] + kIpConnSslContext);
+    r[5] = fen::Ld32(r, r[4] + kIcSslSession);
     const auto fail = [&]() -> fen::Flow {
         SetState(r, r[5], kSslStateFailed);
         r[0] = kSslStateFailed;
@@ -205,9 +232,9 @@ FEN_FUNC(SslProcessRecord) {
     case 21: // alert: only a fatal one ends the connection
         if (fen::Ld8(r, r[5] + kSslRecordHeader) == 2) SetState(r, r[4], kSslStateFailed);
         break;
-    case 22: // handshake: the messages one after the other
-        r[7] = r[6] - kSslRecordHeader;  // remaining
-        r[8] = r[5] + kSslRecordHeader;  // message
+    case 22:                            // handshake: the messages one after the other
+        r[7] = r[6] - kSslRecordHeader; // remaining
+        r[8] = r[5] + kSslRecordHeader; // message
         for (;;) {
             FEN_CYCLES(12);
             // (A message running past the record's end is refused.)
@@ -237,8 +264,10 @@ FEN_FUNC(SslProcessRecord) {
             case 16: FEN_CALL(SslProcessClientKeyExchange); break;
             case 20:
                 // (A Finished of any other length than 36 is refused.)
-                if (Be24(r, r[8] + 1) != 36) SetState(r, r[4], kSslStateFailed);
-                else FEN_CALL(SslProcessFinished);
+                if (Be24(r, r[8] + 1) != 36)
+                    SetState(r, r[4], kSslStateFailed);
+                else
+                    FEN_CALL(SslProcessFinished);
                 break;
             default: SetState(r, r[4], kSslStateFailed); break;
             }
@@ -269,13 +298,13 @@ FEN_FUNC(SslReadApplicationData) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[fen::SP] -= 8;
     r[4] = r[0];
-    r[5] = fen::Ld32(r, r[4] + kIpConnSslContext);
+    r[5] = fen::Ld32(r, r[4] + kIcSslSession);
     const auto done = [&]() -> fen::Flow {
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     };
     if (fen::Ld32(r, r[5] + kSslRecordBuffer) == 0) {
-        if (fen::Ld32(r, r[4] + kIpConnWaiting) < kSslRecordHeader) return done();
+        if (fen::Ld32(r, r[4] + kIcRxCount) < kSslRecordHeader) return done();
         r[0] = r[fen::SP];
         r[1] = r[4];
         FEN_CALL_NTH(IpConnWaitData, 1);
@@ -294,7 +323,7 @@ FEN_FUNC(SslReadApplicationData) {
         fen::St32(r, r[5] + kSslRecordEnd, r[6]);
         fen::St32(r, r[5] + kSslRecordRead, 0);
         fen::St8(r, r[5] + kSslDataReady, 0);
-    } else if (fen::Ld32(r, r[4] + kIpConnWaiting) == 0) {
+    } else if (fen::Ld32(r, r[4] + kIcRxCount) == 0) {
         return done();
     }
     r[0] = r[fen::SP];
@@ -324,7 +353,7 @@ FEN_FUNC(SslSendClientHello) {
     FEN_CYCLES(10);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[4] = r[0];
-    r[5] = fen::Ld32(r, r[4] + kIpConnSslContext);
+    r[5] = fen::Ld32(r, r[4] + kIcSslSession);
     r[0] = kSslHelloBytes;
     FEN_CALL_ADDRESS_NTH(Hook(r, kSslHelloAllocPool), 1);
     if (r[0] == 0) {
@@ -342,8 +371,8 @@ FEN_FUNC(SslSendClientHello) {
     FEN_CALL(SslRandomBytes);
     for (u32 i = 0; i < kSslRandomBytes; i++) fen::St8(r, r[6] + 11 + i, fen::Ld8(r, r[5] + kSslClientRandom + i));
     r[0] = r[5];
-    r[1] = fen::Ld32(r, r[4] + kIpConnRemoteAddress);
-    r[2] = fen::Ld16(r, r[4] + kIpConnRemotePort);
+    r[1] = fen::Ld32(r, r[4] + kIcRemoteAddr);
+    r[2] = fen::Ld16(r, r[4] + kIcRemotePort);
     FEN_CALL(SslSessionFindByPeer);
     FEN_CYCLES(12);
     u32 at = 44;
@@ -383,7 +412,7 @@ FEN_FUNC(SslSendClientKeyExchange) {
     FEN_CYCLES(10);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
     r[4] = r[0];
-    r[5] = fen::Ld32(r, r[4] + kIpConnSslContext);
+    r[5] = fen::Ld32(r, r[4] + kIcSslSession);
     const auto fail = [&]() -> fen::Flow {
         SetState(r, r[5], kSslStateFailed);
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
@@ -487,7 +516,7 @@ FEN_FUNC(SslSendFinished) {
     FEN_CYCLES(10);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
-    r[5] = fen::Ld32(r, r[4] + kIpConnSslContext);
+    r[5] = fen::Ld32(r, r[4] + kIcSslSession);
     r[0] = kSslFinishedBytes;
     FEN_CALL_ADDRESS_NTH(Hook(r, kSslFinishedAllocPool), 1);
     if (r[0] == 0) {
@@ -498,31 +527,8 @@ FEN_FUNC(SslSendFinished) {
     const u8 head[15] = {20, 3, 0, 0, 1, 1, 22, 3, 0, 0, 40, 20, 0, 0, 36};
     for (u32 i = 0; i < 15; i++) fen::St8(r, r[6] + i, head[i]);
     for (u32 i = 0; i < kSslSeqBytes; i++) fen::St8(r, r[5] + kSslWriteSeq + i, 0);
-    // Each half consumes its running hash: it runs on a saved copy.
-    r[0] = r[5] + kSslHandshakeMd5;
-    r[1] = r[5] + kSslScratchMd5;
-    r[2] = kMd5ContextBytes;
-    FEN_CALL_NTH(SysByteCopy, 1);
-    r[0] = r[5];
-    r[1] = r[6] + 15;
-    r[2] = 0;
-    FEN_CALL(SslFinishedMd5);
-    r[0] = r[5] + kSslScratchMd5;
-    r[1] = r[5] + kSslHandshakeMd5;
-    r[2] = kMd5ContextBytes;
-    FEN_CALL_NTH(SysByteCopy, 2);
-    r[0] = r[5] + kSslHandshakeSha1;
-    r[1] = r[5] + kSslScratchSha1;
-    r[2] = kSha1ContextBytes;
-    FEN_CALL_NTH(SysByteCopy, 3);
-    r[0] = r[5];
-    r[1] = r[6] + 31;
-    r[2] = 0;
-    FEN_CALL(SslFinishedSha1);
-    r[0] = r[5] + kSslScratchSha1;
-    r[1] = r[5] + kSslHandshakeSha1;
-    r[2] = kSha1ContextBytes;
-    FEN_CALL_NTH(SysByteCopy, 4);
+    FEN_DO(FinishedHalfSaved<false>(f, r, r[5], r[6] + 15, 0));
+    FEN_DO(FinishedHalfSaved<true>(f, r, r[5], r[6] + 31, 0));
     r[0] = r[5];
     r[1] = r[6] + 11;
     r[2] = 40;
@@ -564,35 +570,13 @@ FEN_FUNC(SslProcessFinished) {
         r[fen::SP] += 24;
         FEN_POP_RETURN(kR4 | kR5);
     };
-    r[0] = r[4] + kSslHandshakeMd5;
-    r[1] = r[4] + kSslScratchMd5;
-    r[2] = kMd5ContextBytes;
-    FEN_CALL_NTH(SysByteCopy, 1);
-    r[0] = r[4];
-    r[1] = r[fen::SP];
-    r[2] = 1;
-    FEN_CALL(SslFinishedMd5);
-    r[0] = r[4] + kSslScratchMd5;
-    r[1] = r[4] + kSslHandshakeMd5;
-    r[2] = kMd5ContextBytes;
-    FEN_CALL_NTH(SysByteCopy, 2);
+    FEN_DO(FinishedHalfSaved<false>(f, r, r[4], r[fen::SP], 1));
     r[0] = r[fen::SP];
     r[1] = r[5];
     r[2] = 16;
     FEN_CALL_NTH(MemCompare, 1);
     if (r[0] != 0) return end(kSslStateFailed);
-    r[0] = r[4] + kSslHandshakeSha1;
-    r[1] = r[4] + kSslScratchSha1;
-    r[2] = kSha1ContextBytes;
-    FEN_CALL_NTH(SysByteCopy, 3);
-    r[0] = r[4];
-    r[1] = r[fen::SP];
-    r[2] = 1;
-    FEN_CALL(SslFinishedSha1);
-    r[0] = r[4] + kSslScratchSha1;
-    r[1] = r[4] + kSslHandshakeSha1;
-    r[2] = kSha1ContextBytes;
-    FEN_CALL_NTH(SysByteCopy, 4);
+    FEN_DO(FinishedHalfSaved<true>(f, r, r[4], r[fen::SP], 1));
     r[0] = r[fen::SP];
     r[1] = r[5] + 16;
     r[2] = 20;
@@ -625,7 +609,7 @@ FEN_FUNC(SslHandshakeRun) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
-    r[5] = fen::Ld32(r, r[4] + kIpConnSslContext);
+    r[5] = fen::Ld32(r, r[4] + kIcSslSession);
     const auto failed = [&]() -> fen::Flow {
         r[0] = 1;
         FEN_POP_RETURN(kR4 | kR5);
@@ -653,8 +637,8 @@ FEN_FUNC(SslHandshakeRun) {
         FEN_CALL(SslComputeMasterSecret);
         if (fen::Ld8(r, r[5] + kSslSessionHeld) != 0) {
             r[0] = r[5];
-            r[1] = fen::Ld32(r, r[4] + kIpConnRemoteAddress);
-            r[2] = fen::Ld16(r, r[4] + kIpConnRemotePort);
+            r[1] = fen::Ld32(r, r[4] + kIcRemoteAddr);
+            r[2] = fen::Ld16(r, r[4] + kIcRemotePort);
             FEN_CALL(SslSessionStore);
         }
         r[0] = r[5];

@@ -191,7 +191,9 @@ TEST_F(DhcpTest, RepliesAreCheckedAndTheirOptionsTakenInOrder) {
         EXPECT_EQ(Field(kIpRequestedAddr), c.requested);
         EXPECT_EQ(Field(kIpOwnAddr), c.own);
         EXPECT_EQ(Peek32(kConn + kIcRxCount), 0u) << "consumed whatever it was";
-        if (c.result == 0) EXPECT_EQ(now - start, 15u) << "waited the first attempt's 15 units";
+        if (c.result == 0) {
+            EXPECT_EQ(now - start, 15u) << "waited the first attempt's 15 units";
+        }
     }
     // A lost link ends the wait at once.
     linkUp = false;
@@ -298,7 +300,9 @@ TEST_F(DhcpTest, TheAddressCheckWatchesForAConflict) {
         }
         EXPECT_EQ(Field(kIpOwnAddr), c.conflict ? 0u : c.own);
         EXPECT_EQ(Field(kIpConfigStatus), c.conflict ? 4u : 0u);
-        if (c.own && !c.conflict) EXPECT_EQ(now - start, 1u + 23u);
+        if (c.own && !c.conflict) {
+            EXPECT_EQ(now - start, 1u + 23u);
+        }
     }
 }
 

@@ -175,7 +175,9 @@ TEST_F(DnsTest, QueriesFollowTheMessageLayout) {
         want.insert(want.end(), q.begin(), q.end());
         want.insert(want.end(), {0, static_cast<u8>(c.type), 0, 1});
         EXPECT_EQ(queries[0].second, want);
-        if (c.name.size() == 42) EXPECT_EQ(want.size(), 60u);
+        if (c.name.size() == 42) {
+            EXPECT_EQ(want.size(), 60u);
+        }
     }
 }
 
@@ -205,7 +207,9 @@ TEST_F(DnsTest, AnswersGiveTheFirstRecordOfTheAskedType) {
         const u32 start = now;
         EXPECT_EQ(Exchange("h"), c.result);
         EXPECT_EQ(Peek32(kConn + kIcRxCount), 0u) << "every answer consumed";
-        if (c.result == 0) EXPECT_EQ(now - start, 15u);
+        if (c.result == 0) {
+            EXPECT_EQ(now - start, 15u);
+        }
     }
     // PTR: the record data copied to the caller's buffer, or 2 when too long.
     const Bytes_ ptr = Encode("name.example");
@@ -269,7 +273,9 @@ TEST_F(DnsTest, ResolutionAsksBothServersUpToThreeTimes) {
         std::vector<u32> asked;
         for (const auto& q : queries) asked.push_back(q.first);
         EXPECT_EQ(asked, c.asked);
-        if (!c.asked.empty()) EXPECT_EQ(Peek32(kConn + kIcOwner), 0u) << "the connection given up after each query";
+        if (!c.asked.empty()) {
+            EXPECT_EQ(Peek32(kConn + kIcOwner), 0u) << "the connection given up after each query";
+        }
     }
 }
 

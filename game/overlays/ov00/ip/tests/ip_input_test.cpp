@@ -169,7 +169,9 @@ TEST_F(IpInputTest, IcmpAndTcpWaitForAnAddressUdpDoesNot) {
         Input(syn);
         const auto outs = CallsTo(TcpOutput_routine.address);
         ASSERT_EQ(outs.size(), own ? 1u : 0u);
-        if (own) EXPECT_EQ(outs[0].r3, kTcpSyn | kTcpAckFlag);
+        if (own) {
+            EXPECT_EQ(outs[0].r3, kTcpSyn | kTcpAckFlag);
+        }
     }
 }
 

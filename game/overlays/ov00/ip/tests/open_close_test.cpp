@@ -135,7 +135,9 @@ TEST_F(IpOpenCloseTest, CloseSendsFinFromAnOpenConnectionAndOnlyAnAckOtherwise) 
         Call(IpConnClose_routine, {});
         EXPECT_EQ(yields, 1);
         ASSERT_EQ(outs.size(), c.answer ? 1u : 0u);
-        if (c.answer) EXPECT_EQ(outs[0].flags, c.answer);
+        if (c.answer) {
+            EXPECT_EQ(outs[0].flags, c.answer);
+        }
         EXPECT_EQ(State(), c.after);
     }
 }
@@ -190,9 +192,13 @@ TEST_F(IpOpenCloseTest, ReadingConsumesFromTheFrontAndUpdatesTheWindow) {
         Plant32(kConn + kIcRxCount, c.held);
         Call(IpConnRead_routine, {c.count});
         EXPECT_EQ(Peek32(kConn + kIcRxCount), c.left);
-        if (c.left) EXPECT_EQ(Bytes(kRx, c.left), Bytes_(data.begin() + c.count, data.begin() + c.held));
+        if (c.left) {
+            EXPECT_EQ(Bytes(kRx, c.left), Bytes_(data.begin() + c.count, data.begin() + c.held));
+        }
         ASSERT_EQ(outs.size(), c.ack ? 1u : 0u);
-        if (c.ack) EXPECT_EQ(outs[0].flags, kTcpAckFlag);
+        if (c.ack) {
+            EXPECT_EQ(outs[0].flags, kTcpAckFlag);
+        }
     }
 }
 
@@ -312,9 +318,13 @@ TEST_F(IpOpenCloseTest, SslConnectionsOpenAFreshSessionAndCloseWithAnAlert) {
         Put8(kSession + 1109, session);
         Call(IpConnClose_routine, {});
         ASSERT_EQ(records.size(), session == 8 ? 1u : 0u);
-        if (session == 8) EXPECT_EQ(records[0], (Bytes_{21, 3, 0, 0, 2, 1, 0}));
+        if (session == 8) {
+            EXPECT_EQ(records[0], (Bytes_{21, 3, 0, 0, 2, 1, 0}));
+        }
         ASSERT_EQ(outs.size(), session == 8 ? 2u : 1u);
-        if (session == 8) EXPECT_EQ(outs[0].flags, kTcpPsh | kTcpAckFlag) << "the alert record";
+        if (session == 8) {
+            EXPECT_EQ(outs[0].flags, kTcpPsh | kTcpAckFlag) << "the alert record";
+        }
         EXPECT_EQ(outs.back().flags, kTcpFin | kTcpAckFlag);
         EXPECT_EQ(Peek8(kSession + 1109), 0u);
         EXPECT_EQ(State(), kIcFinSent);

@@ -129,7 +129,9 @@ TEST_F(IpSendTest, ABurstIsCutByMssWindowAndBudget) {
             EXPECT_EQ(s.flags, kTcpPsh | kTcpAckFlag);
         }
         EXPECT_EQ(sizes, c.sizes);
-        if (c.length) EXPECT_EQ(result, c.result);
+        if (c.length) {
+            EXPECT_EQ(result, c.result);
+        }
         EXPECT_EQ(Stream(kIsn, total), Bytes_(data.begin(), data.begin() + total));
     }
     // Acknowledgements during the burst raise its budget one for one.
@@ -310,7 +312,9 @@ TEST_F(IpSendTest, StagedBytesGoFirstAndWhatIsNotTakenStaysStaged) {
         };
         EXPECT_EQ(Call(IpConnWrite_routine, {kData, 20}).r0, c.result);
         EXPECT_EQ(Peek32(kConn + kIcStageCount), c.stageLeft);
-        if (c.stageLeft) EXPECT_EQ(Bytes(kStage, c.stageLeft), Bytes_(staged.begin() + 6, staged.end()));
+        if (c.stageLeft) {
+            EXPECT_EQ(Bytes(kStage, c.stageLeft), Bytes_(staged.begin() + 6, staged.end()));
+        }
     }
     // Without a stage the data goes alone; the direct write empties the stage
     // whatever is taken.
@@ -398,7 +402,9 @@ TEST_F(IpSendTest, PollPauseSleepsForTheConfiguredPauseElseYields) {
         Call(IpPollPause_routine, {});
         const auto sleeps = CallsTo(SysThreadSleep_routine.address);
         ASSERT_EQ(sleeps.size(), pause ? 1u : 0u);
-        if (pause) EXPECT_EQ(sleeps[0].r0, pause) << "milliseconds";
+        if (pause) {
+            EXPECT_EQ(sleeps[0].r0, pause) << "milliseconds";
+        }
         EXPECT_EQ(now - before, pause ? 0u : 1u) << "a yield otherwise";
     }
     EXPECT_EQ(Call(IpCallbackNop_routine, {}).r0, 0u);

@@ -255,7 +255,9 @@ TEST_F(TcpInputTest, DataInOrderFillsTheBufferUpToItsRoom) {
         Input(Seg(c.flags, data));
         EXPECT_EQ(Peek32(kConn + kIcRxCount), c.rxCount + c.stored);
         EXPECT_EQ(Bytes(kRx + c.rxCount, c.stored), Bytes_(data.begin(), data.begin() + c.stored));
-        if (c.rxCount + c.stored < 128) EXPECT_EQ(Peek8(kRx + c.rxCount + c.stored), 0xEE) << "nothing beyond";
+        if (c.rxCount + c.stored < 128) {
+            EXPECT_EQ(Peek8(kRx + c.rxCount + c.stored), 0xEE) << "nothing beyond";
+        }
         EXPECT_EQ(Peek32(kConn + kIcRcvNext), kSeq + c.stored);
         EXPECT_EQ(Peek32(kConn + kIcAckCount), 8u) << "every accepted segment counts";
         EXPECT_EQ(State(), c.state);

@@ -75,7 +75,9 @@ TEST_F(IpTransportTest, UdpDatagramsCarryTheirPortsAndAPseudoHeaderChecksum) {
         EXPECT_EQ(Be16(udp, 4), 8 + c.data.size());
         EXPECT_EQ(Bytes_(udp.begin() + 8, udp.end()), c.data);
         EXPECT_EQ(SegmentSum(kOwn, kPeer, 17, udp), 0xFFFFu);
-        if (c.data.size() == 2) EXPECT_EQ(Be16(udp, 6), 0xFFFFu);
+        if (c.data.size() == 2) {
+            EXPECT_EQ(Be16(udp, 6), 0xFFFFu);
+        }
     }
 }
 

@@ -245,6 +245,33 @@ TEST_F(SslCertTest, HostNamesMatchLabelByLabel) {
     }
 }
 
+// The server role's decryption by the Chinese remainder theorem, with the
+// first half result below the second and above it.
+TEST_F(SslCertTest, ServerKeyDecryptsThePremasterSecret) {
+    constexpr u32 kKey = 0x02160000, kNumbers = 0x02160100, kCipher = 0x02160800;
+    const std::vector<u8>* parts[6] = {&certdata::kServerModulus, &certdata::kServerPrimeP, &certdata::kServerPrimeQ,
+                                       &certdata::kServerExpP,    &certdata::kServerExpQ,   &certdata::kServerQInv};
+    for (u32 i = 0; i < 6; i++) {
+        PlantBytes(kNumbers + 0x100 * i, *parts[i]);
+        Plant32(kKey + 8 * i, static_cast<u32>(parts[i]->size()));
+        Plant32(kKey + 8 * i + 4, kNumbers + 0x100 * i);
+    }
+    struct Case {
+        const Bytes_ *cipher, *secret;
+    };
+    for (const Case c :
+         {Case{&certdata::kCipherNeg, &certdata::kSecretNeg}, Case{&certdata::kCipherPos, &certdata::kSecretPos}}) {
+        Fill(kCtx, 48, 0xEE);
+        PlantBytes(kCipher, *c.cipher);
+        CallLong(SslRsaDecryptPremaster_routine, {kCtx, kCipher, kKey});
+        EXPECT_EQ(Read(kCtx + kSslSecret, 48), *c.secret);
+    }
+    // No key: nothing changes.
+    Fill(kCtx, 48, 0xEE);
+    Call(SslRsaDecryptPremaster_routine, {kCtx, kCipher, 0});
+    EXPECT_EQ(Read(kCtx, 48), Bytes_(48, 0xEE));
+}
+
 class SslContextTest : public SslTest {
 protected:
     static constexpr u32 kInfo = 0x02140000, kThread = 0x02140100, kConn = 0x02140200, kSock = 0x02140300,
@@ -264,8 +291,8 @@ protected:
 TEST_F(SslContextTest, AttachDetachAndRoots) {
     Plant32(kMessage + kSslAttachContext, kCtx);
     EXPECT_EQ(Call(SockSslAttachHandler_routine, {kMessage}).r0, 0u);
-    EXPECT_EQ(Peek32(kConn + kIpConnSslContext), kCtx);
-    EXPECT_EQ(Peek8(kConn + kIpConnSslFlag), 1u);
+    EXPECT_EQ(Peek32(kConn + kIcSslSession), kCtx);
+    EXPECT_EQ(Peek8(kConn + kIcSsl), 1u);
     EXPECT_EQ(Peek8(kSock + kSockKind), 4u);
     EXPECT_EQ(Peek32(kBlock + kSockWorkerMutex + 12), 0u) << "the worker's mutex is released";
     Call(IpConnSetSslRoots_routine, {0x02345670, 3});
@@ -273,15 +300,15 @@ TEST_F(SslContextTest, AttachDetachAndRoots) {
     EXPECT_EQ(Peek32(kCtx + kSslRootCount), 3u);
     Plant32(kMessage + kSslAttachContext, 0);
     Call(SockSslAttachHandler_routine, {kMessage});
-    EXPECT_EQ(Peek32(kConn + kIpConnSslContext), 0u);
-    EXPECT_EQ(Peek8(kConn + kIpConnSslFlag), 0u);
+    EXPECT_EQ(Peek32(kConn + kIcSslSession), 0u);
+    EXPECT_EQ(Peek8(kConn + kIcSsl), 0u);
     EXPECT_EQ(Peek8(kSock + kSockKind), 0u);
     // Without a context, or without a current connection, nothing changes.
     Call(IpConnSetSslRoots_routine, {0x02345678, 5});
     EXPECT_EQ(Peek32(kCtx + kSslRootTable), 0x02345670u);
     Plant32(kThread + kThreadSelectedConn, 0);
     Call(IpConnSetSsl_routine, {1});
-    EXPECT_EQ(Peek8(kConn + kIpConnSslFlag), 0u);
+    EXPECT_EQ(Peek8(kConn + kIcSsl), 0u);
 }
 
 TEST_F(SslContextTest, ClockAndPriorityWord) {

@@ -16,19 +16,18 @@ using namespace ssltest;
 
 class SslHandshakeTest : public SslChainTest {
 protected:
-    static constexpr u32 kServerCtx = 0x02146000, kConn = 0x02148000, kServerConn = 0x02148100,
-                         kWaiting = 0x02148200, kRandomPool = 0x02148C00, kCache = 0x02148E00,
-                         kSuites = 0x02149200, kNoCert = 0x02149210, kMaxRecord = 0x02149220, kHost = 0x02149300,
-                         kServerAddress = 0x0A000001, kServerPort = 443;
+    static constexpr u32 kServerCtx = 0x02146000, kConn = 0x02148000, kServerConn = 0x02148100, kWaiting = 0x02148200,
+                         kRandomPool = 0x02148C00, kCache = 0x02148E00, kSuites = 0x02149200, kNoCert = 0x02149210,
+                         kMaxRecord = 0x02149220, kHost = 0x02149300, kServerAddress = 0x0A000001, kServerPort = 443;
 
     void SetUp() override {
         SslChainTest::SetUp();
         // The client's connection and the server's, each with its context.
         Fill(kConn, 0x100, 0), Fill(kServerConn, 0x100, 0), Fill(kServerCtx, 0x830, 0);
-        Plant32(kConn + kIpConnSslContext, kCtx);
-        Plant32(kConn + kIpConnRemoteAddress, kServerAddress);
-        Put16(kConn + kIpConnRemotePort, kServerPort);
-        Plant32(kServerConn + kIpConnSslContext, kServerCtx);
+        Plant32(kConn + kIcSslSession, kCtx);
+        Plant32(kConn + kIcRemoteAddr, kServerAddress);
+        Put16(kConn + kIcRemotePort, kServerPort);
+        Plant32(kServerConn + kIcSslSession, kServerCtx);
         PlantString(kHost, "www.example.test");
         Plant32(kCtx + kSslHostName, kHost);
         // The image's data: offered suites, the no-certificate record, the
@@ -122,7 +121,8 @@ protected:
         return m;
     }
     void SendToClient(u8 type, const Bytes_& body) {
-        toClient.insert(toClient.end(), {type, 3, 0, static_cast<u8>(body.size() >> 8), static_cast<u8>(body.size())});
+        toClient.insert(toClient.end(),
+                        {type, 3, 0, static_cast<u8>(body.size() >> 8), static_cast<u8>(body.size())});
         toClient.insert(toClient.end(), body.begin(), body.end());
     }
     // The server's answer to a ClientHello: its hello (a fresh session id, or
@@ -154,8 +154,8 @@ protected:
             return;
         }
         const u32 n = static_cast<u32>(certdata::kDirectDer.size());
-        Bytes_ certs = {0, static_cast<u8>((n + 3) >> 8), static_cast<u8>(n + 3), 0, static_cast<u8>(n >> 8),
-                        static_cast<u8>(n)};
+        Bytes_ certs = {0, static_cast<u8>((n + 3) >> 8), static_cast<u8>(n + 3),
+                        0, static_cast<u8>(n >> 8),       static_cast<u8>(n)};
         certs.insert(certs.end(), certdata::kDirectDer.begin(), certdata::kDirectDer.end());
         const Bytes_ cert = Message(11, certs), done = Message(14, {});
         record.insert(record.end(), cert.begin(), cert.end());
@@ -190,8 +190,10 @@ protected:
 TEST_F(SslHandshakeTest, FullHandshakeThenAResumedOne) {
     int step = 0;
     serverStep = [&] {
-        if (step++ == 0) ServerHello(false);
-        else ServerFinish(false);
+        if (step++ == 0)
+            ServerHello(false);
+        else
+            ServerFinish(false);
     };
     EXPECT_EQ(CallLong(SslHandshakeRun_routine, {kConn}).r0, 0u);
     EXPECT_EQ(Peek8(kCtx + kSslState), 8u);
@@ -221,8 +223,10 @@ TEST_F(SslHandshakeTest, FullHandshakeThenAResumedOne) {
     Open(kCtx, 0), Open(kServerCtx, 1);
     step = 0;
     serverStep = [&] {
-        if (step++ == 0) ServerHello(true);
-        else ServerFinish(true);
+        if (step++ == 0)
+            ServerHello(true);
+        else
+            ServerFinish(true);
     };
     EXPECT_EQ(CallLong(SslHandshakeRun_routine, {kConn}).r0, 0u);
     EXPECT_EQ(Peek8(kCtx + kSslResumed), 1u);
@@ -273,9 +277,9 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
         {{21, 3, 0, 0, 2, 2, 40}, kSslStateFailed},
         {{20, 3, 0, 0, 1, 1}, kSslStateFailed},
         {{24, 3, 0, 0, 1, 0}, kSslStateFailed},
-        {{22, 3, 0, 0, 4, 0, 0, 0, 0}, kSslStateFailed},    // hello request
-        {{22, 3, 0, 0, 4, 14, 0, 0, 9}, kSslStateFailed},   // a message running past the record
-        {{22, 3, 0, 0, 8, 13, 0, 0, 0, 14, 0, 0, 0}, 4},    // certificate request, then hello done
+        {{22, 3, 0, 0, 4, 0, 0, 0, 0}, kSslStateFailed},  // hello request
+        {{22, 3, 0, 0, 4, 14, 0, 0, 9}, kSslStateFailed}, // a message running past the record
+        {{22, 3, 0, 0, 8, 13, 0, 0, 0, 14, 0, 0, 0}, 4},  // certificate request, then hello done
     };
     for (const Case& c : cases) {
         Open(kCtx, 0);
@@ -293,7 +297,7 @@ TEST_F(SslHandshakeTest, RecordsAssembleAcrossCalls) {
     for (u32 i = 0; i < 64; i++) record.push_back(static_cast<u8>(i));
     const auto arrive = [&](size_t from, size_t n) {
         toClient.insert(toClient.end(), record.begin() + from, record.begin() + from + n);
-        Plant32(kConn + kIpConnWaiting, static_cast<u32>(toClient.size()));
+        Plant32(kConn + kIcRxCount, static_cast<u32>(toClient.size()));
     };
     arrive(0, 4);
     Call(SslReadApplicationData_routine, {kConn});
@@ -308,7 +312,7 @@ TEST_F(SslHandshakeTest, RecordsAssembleAcrossCalls) {
     EXPECT_EQ(Peek32(kCtx + kSslRecordRead), 35u);
     arrive(35, 34);
     toClient.insert(toClient.end(), {23, 3}); // the next record's start stays
-    Plant32(kConn + kIpConnWaiting, static_cast<u32>(toClient.size()));
+    Plant32(kConn + kIcRxCount, static_cast<u32>(toClient.size()));
     Call(SslReadApplicationData_routine, {kConn});
     EXPECT_EQ(Peek8(kCtx + kSslDataReady), 1u);
     EXPECT_EQ(Peek32(kCtx + kSslRecordEnd), 69u);
@@ -318,7 +322,7 @@ TEST_F(SslHandshakeTest, RecordsAssembleAcrossCalls) {
     // A completed warning alert is released and the buffer field cleared.
     Fill(kCtx + kSslRecordBuffer, 12, 0), Put8(kCtx + kSslDataReady, 0);
     toClient = {21, 3, 0, 0, 2, 1, 0};
-    Plant32(kConn + kIpConnWaiting, 7);
+    Plant32(kConn + kIcRxCount, 7);
     Call(SslReadApplicationData_routine, {kConn});
     EXPECT_EQ(Peek32(kCtx + kSslRecordBuffer), 0u);
     EXPECT_EQ(Peek8(kCtx + kSslDataReady), 0u);

@@ -115,11 +115,12 @@ protected:
             return 0;
         });
         for (u32 pool : {kSslCertAllocHookPool, kBnModExpAllocHookPool, kSslReadAllocPool, kSslAssemblyAllocPool,
-                         kSslHelloAllocPool, kSslKeyExchangeAllocPool, kSslFinishedAllocPool})
+                         kSslHelloAllocPool, kSslKeyExchangeAllocPool, kSslFinishedAllocPool,
+                         kSslDecryptAllocHookPool, kBnModExpMontAllocHookPool})
             Plant32(pool, kHookWords);
-        for (u32 pool :
-             {kSslCertReleaseHookPool, kBnModExpReleaseHookPool, kSslReadReleasePool, kSslProcessReleasePool,
-              kSslHelloReleasePool, kSslKeyExchangeReleasePool, kSslFinishedReleasePool})
+        for (u32 pool : {kSslCertReleaseHookPool, kBnModExpReleaseHookPool, kSslReadReleasePool,
+                         kSslProcessReleasePool, kSslHelloReleasePool, kSslKeyExchangeReleasePool,
+                         kSslFinishedReleasePool, kSslDecryptReleaseHookPool, kBnModExpMontReleaseHookPool})
             Plant32(pool, kHookWords + 4);
         Plant32(kHookWords, kAllocFn);
         Plant32(kHookWords + 4, kReleaseFn);
