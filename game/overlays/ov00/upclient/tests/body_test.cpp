@@ -247,5 +247,60 @@ TEST_F(UpBodyTest, ReleasingTheRequestLetsGoOfEntriesAndOnlyAnOwnedSet) {
     }
 }
 
+// A stream part over the C library's real streams, on a scripted device:
+// +0 position, +4 size of the file behind it.
+void DevicePosition() {
+    u32* r = recomp.regs;
+    u32 off = RecompRead32(r[1]);
+    if (r[2] == 2) off += RecompRead32(r[0] + 4);
+    RecompWrite32(r[0], off);
+    RecompWrite32(r[1], off);
+    r[0] = 0;
+    fen::ReturnToLr();
+}
+void Answer1() { recomp.regs[0] = 1, fen::ReturnToLr(); }
+void Answer0() { fen::ReturnToLr(); }
+
+class UpBodyStreamTest : public UpBodyTest {
+protected:
+    static constexpr u32 kStream = 0x02140000, kBuffer = 0x02140100, kDevice = 0x02140200, kProc = 0x02140300,
+                         kStdStreams = 0x02141000, kErrorWord = 0x02142000, kMutexes = 0x02143000,
+                         kOwners = 0x02143100, kCounts = 0x02143200, kKernel = 0x02143300, kThread = 0x02143400;
+    void SetUp() override {
+        UpBodyTest::SetUp();
+        Double(kProc, DevicePosition);
+        Double(SysMutexTryLock_routine.address, Answer1);
+        Double(SysMutexUnlock_routine.address, Answer0);
+        for (u32 pool : {0x020867ACu, 0x02086E68u, 0x02086E6Cu, 0x02086E70u, 0x0208717Cu, 0x02087180u, 0x02087184u,
+                         0x020864F0u, 0x02086558u})
+            Plant32(pool, kStdStreams);
+        for (u32 pool : {0x02086D64u, 0x02087068u}) Plant32(pool, kErrorWord);
+        for (u32 base : {0x020867B0u, 0x02086E74u, 0x02087188u}) {
+            Plant32(base, kMutexes), Plant32(base + 4, kKernel), Plant32(base + 8, kOwners),
+                Plant32(base + 12, kCounts);
+        }
+        Plant32(kKernel + 4, kThread);
+        Plant32(kThread + 108, 7);
+        Fill(kStream, 76, 0);
+        Plant32(kDevice, 0);
+        Plant32(kDevice + 4, 1000);
+        Plant32(kStream + 0x00, kDevice);
+        Plant32(kStream + 0x04, 0x84);
+        Plant32(kStream + 0x1C, kBuffer);
+        Plant32(kStream + 0x20, 8);
+        Plant32(kStream + 0x38, kProc);
+    }
+};
+
+TEST_F(UpBodyStreamTest, AStreamPartIsMeasuredAndRewoundWhenTheBodyIsPrepared) {
+    Parts({{1, "up", kStream, Text("f.txt"), Text("text/plain")}}, 1, 0);
+    EXPECT_EQ(Call(UpHttpsBodyPrepare_routine, {req}).r0, 1u);
+    const u32 entry = Peek32(Peek32(req + kUhrBodyEntries) + 20);
+    EXPECT_EQ(Peek32(entry + kUbeStream), kStream) << "the part's stream";
+    EXPECT_EQ(Peek32(entry + kUbeSize), 1000u);
+    EXPECT_EQ(Peek32(req + kUhrBodyLength), 20u + 76 + 2 + 10 + 1000 + 5 + 24);
+    EXPECT_EQ(Call(StreamTell_routine, {kStream}).r0, 0u) << "rewound for the body writer";
+}
+
 } // namespace
 } // namespace upclient_test
