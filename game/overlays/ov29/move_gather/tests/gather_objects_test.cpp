@@ -3,11 +3,10 @@
 // destinations from the offset table (each entry once, only free open tiles),
 // the 60-frame flight and the landing, with the work block from the game's
 // heap. The heap, the validity copy, the pixel setters, the sine, the frame
-// wait, the message log, the grid kind's flag and the objects' removal from
-// their tiles are the real routines. Doubled to their contracts: the new
-// object's placement (its party refresh rebuilds the party's bonuses over
-// the member records) and the sprite queue (the frame's sprite template and
-// queue are not planted here).
+// wait, the message log, the grid kind's flag, the objects' removal from
+// their tiles and their placement are the real routines. Doubled to their
+// contracts: the ROM's roster routine behind the records' call and the
+// sprite queue (the frame's sprite template and queue are not planted here).
 #include <utility>
 
 #include "game/overlays/ov29/tests/move_fixture.h"
@@ -16,7 +15,8 @@ namespace gather_objects_test {
 namespace {
 using namespace move_fixture;
 
-constexpr u32 kOffsets = 0x02242000;
+constexpr u32 kOffsets = 0x02242000, kClassTable = 0x02242400, kStateCell = 0x02242800, kState = 0x02242900,
+              kItems = 0x02242C00, kRecsRoutine = 0x02242F00;
 constexpr u32 kNone = 1101, kGathered = 1102, kRefused = 0xBD0, kSound = 0x130, kBlockBytes = 0x1400;
 constexpr u32 kKindFlag = FixedKindFlagC_routine.address, kTakeOff = TileEntityPairOp_routine.address,
               kSetDown = TileEntityPairOpB_routine.address, kQueue = TileGraphicsQueue_routine.address,
@@ -43,13 +43,24 @@ protected:
             EXPECT_EQ(r[1], 1u);
             takenOff.push_back({S16(r[0]), S16(r[0] + 2)});
         });
-        // TileEntityPairOpB (pair, 6-byte record, 1): a new object there.
-        Ov29Fake(kSetDown, [this](u32* r) {
+        // TileEntityPairOpB (pair, 6-byte record, 1) for real: a new object
+        // there (no grid kind of the class table checks the tile first); the
+        // positions and ids recorded.
+        Plant32(0x022E03AC, kClassTable);
+        Fill(kClassTable, 0x400, 0);
+        // Its call through GameRecsCall's word goes to the ROM's roster
+        // routine (the game state's current array, 50 records), recorded.
+        Plant32(0x0200D30C, kStateCell);
+        Plant32(kStateCell, kState);
+        Plant32(kState + 900, kItems);
+        Plant32(0x0200F38C, kRecsRoutine);
+        Spy(kRecsRoutine, [](u32* r) {
+            EXPECT_EQ(r[0], kItems);
+            EXPECT_EQ(r[1], 50u);
+        });
+        Ov29Through(kSetDown, &TileEntityPairOpB, [this](u32* r) {
             EXPECT_EQ(r[2], 1u);
-            const Tile2 at{S16(r[0]), S16(r[0] + 2)};
-            setDown.push_back({at, Peek16(r[1] + 4)});
-            Plant32(Tile(at.first, at.second) + kTrObject, 0x0223F000);
-            return 1u;
+            setDown.push_back({{S16(r[0]), S16(r[0] + 2)}, Peek16(r[1] + 4)});
         });
         // TileGraphicsQueue (record, display byte, 0, turning; stacked 0).
         Ov29Fake(kQueue, [this](u32* r) {
@@ -108,6 +119,12 @@ TEST_F(GatherObjectsTest, DistantObjectsFlyToTheFirstFreeTiles) {
     Gather();
     EXPECT_EQ(takenOff, (std::vector<Tile2>{{23, 10}, {5, 30}}));
     EXPECT_EQ(setDown, (std::vector<std::pair<Tile2, u32>>{{{21, 9}, 502}, {{20, 9}, 503}}));
+    for (const auto& [at, id] : setDown) {
+        const u32 o = Peek32(Tile(at.first, at.second) + kTrObject);
+        ASSERT_NE(o, 0u) << "landed";
+        EXPECT_EQ(Peek32(o + kEntKind), kKindObject3);
+        EXPECT_EQ(Peek16(Peek32(o + kEntData) + 4), id);
+    }
     EXPECT_EQ(Tags(), Repeat(0x13, 60));
     EXPECT_EQ(CallsTo(kQueue).size(), 120u);
     EXPECT_EQ(Logged(), (std::vector<u32>{kGathered}));
