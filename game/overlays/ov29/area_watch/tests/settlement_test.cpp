@@ -2,9 +2,12 @@
 // the class and outside it), the player's records and the third list: the
 // offer and its watcher's flags, the payment's outcomes and the flags it
 // clears, the percentage scaling, the cancellation and the talk's outcomes.
+// The message boxes and the question run for real (message_boxes.h).
 #include <tuple>
 
 #include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/effect_waits.h"
+#include "game/overlays/ov29/tests/message_boxes.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"
 
 namespace settlement_test {
@@ -25,10 +28,11 @@ constexpr u32 kScaledPay = 0x921, kPayQuestion = 0x922, kNotEnough = 0x923, kPay
 constexpr u32 kCancelMessage = 0x931, kTalkNotPaid = 0x941;
 constexpr s32 kClassId = 120, kPlainId = 121;
 
-class AreaSettlementTest : public ov29conditions::WithConditions<PartyAreaTest> {
+class AreaSettlementTest
+    : public ov29boxes::WithMessageBoxes<ov29waits::WithEffectWaits<ov29conditions::WithConditions<PartyAreaTest>>> {
 protected:
     void SetUp() override {
-        WithConditions::SetUp();
+        WithMessageBoxes::SetUp();
         const std::pair<u32, u32> pools[] = {
             {0x022F69F0, kOffered},       {0x022F69F4, kOfferPercent}, {0x022F69F8, kScaledOffer},
             {0x022F69FC, kOfferQuestion}, {0x022F6A00, kOfferSound},   {0x022F6A08, kOfferClosing},
@@ -54,17 +58,32 @@ protected:
         // The leader's condition 62 scales the amounts: the real tests over the set.
         Ov29Through(kCondition, &LeaderHasCondition);
         RealConditionB(conditions);
-        Ov29Fake(kBox, [this](u32* r) {
+        // The boxes and the question run for real over the box's doubled
+        // allocation, print and wait (message_boxes.h); the question's box
+        // answers `answer`. A box first waits for the log's rows to go idle;
+        // the row display runs on the mode's display task, which the test
+        // has not: each frame stands for it showing every line the log has
+        // kept (the cancel's line among them) and closing.
+        UseEffectWaits();
+        onFrame = [this] {
+            Put16(kSecondState + kSsRead, Peek16(kSecondState + kSsWrite));
+            Plant32(kSecondState + kSsRowState, kRowsIdle);
+        };
+        UseGameHeap();
+        UseMessageBoxes();
+        UseBoxPortrait();
+        // Recorded with their speaker.
+        Ov29Through(kBox, &OpenMessageBoxA, [this](u32* r) {
             EXPECT_EQ(Peek16(r[0]), kSpeaker);
             EXPECT_EQ(r[2], 1u);
             boxes.push_back(r[1]);
         });
-        Ov29Fake(kQuestion, [this](u32* r) {
+        Ov29Through(kQuestion, &ShowMessageBoxById, [this](u32* r) {
             EXPECT_EQ(Peek16(r[0]), kSpeaker);
             EXPECT_EQ(r[2], 0u);
             EXPECT_EQ(fen::StackArg(0), 0u);
             questions.push_back({r[1], r[3], SecondWord(0xCC0, 0)});
-            return answer;
+            boxAnswer = answer;
         });
         // The pair operations move the area amount +0x7BC as the item changes hands.
         Ov29Fake(kPairOp, [this](u32* r) {
@@ -279,6 +298,7 @@ TEST_F(AreaSettlementTest, TalkOutcomes) {
         {"not enough outside", 80, 1, 0, 20, {kNotEnough}, true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         Forget();
         Amounts(50, 0, c.c4);
         SetMs8(kMsExtraFloorEnd, 0);
@@ -287,6 +307,7 @@ TEST_F(AreaSettlementTest, TalkOutcomes) {
         Place(leader, c.x, 8);
         Call(AreaSettleByTalk_routine, {});
         EXPECT_EQ(boxes, c.boxes) << c.what;
+        EXPECT_TRUE(NoBoxOpen()) << c.what;
         EXPECT_EQ(Ms8(kMsExtraFloorEnd), c.cancelled ? 1u : 0u) << c.what;
     }
 }
