@@ -4,9 +4,9 @@
 // the 60-frame flight and the landing, with the work block from the game's
 // heap. The heap, the validity copy, the pixel setters, the sine, the frame
 // wait, the message log, the grid kind's flag, the objects' removal from
-// their tiles and their placement are the real routines. Doubled to their
-// contracts: the ROM's roster routine behind the records' call and the
-// sprite queue (the frame's sprite template and queue are not planted here).
+// their tiles, their placement and the sprite queue are the real routines;
+// the ROM's roster routine behind the records' call answers by its contract.
+#include <functional>
 #include <utility>
 
 #include "game/overlays/ov29/tests/move_fixture.h"
@@ -62,12 +62,18 @@ protected:
             EXPECT_EQ(r[2], 1u);
             setDown.push_back({{S16(r[0]), S16(r[0] + 2)}, Peek16(r[1] + 4)});
         });
-        // TileGraphicsQueue (record, display byte, 0, turning; stacked 0).
-        Ov29Fake(kQueue, [this](u32* r) {
+        // TileGraphicsQueue (record, display byte, 0, turning; stacked 0) for
+        // real over its words (the view at ModeState +0x1A224, the template,
+        // the look tables, the mask and a queue emptied whenever it fills),
+        // its calls checked and seen by `onQueue`.
+        UseSpriteQueue();
+        Ov29Through(kQueue, &TileGraphicsQueue, [this](u32* r) {
             EXPECT_EQ(r[1], 0x5Au);
             EXPECT_EQ(r[2], 0u);
             EXPECT_EQ(fen::StackArg(0), 0u);
             EXPECT_LT(r[3], 8u);
+            if (Peek32(kSpriteQueue + kQueueCount) >= kQueueCapacity) EmptyQueue();
+            if (onQueue) onQueue(r);
         });
         SetMs8(kMsRestoreByte1A245, 0x5A);
         Ov29Through(kLeaderEvents, &LeaderEventSequence);
@@ -97,6 +103,38 @@ protected:
     }
     void Gather() { Call(GatherDistantObjects_routine, {gatherer}); }
 
+    // TileGraphicsQueue's words over an empty queue of kQueueCapacity sprites.
+    static constexpr u32 kTemplate = 0x02243000, kFlips = 0x02243010, kLooks = 0x02243020, kQueueCell = 0x02243030,
+                         kSpriteQueue = 0x02243100, kHeads = 0x02243200, kEntries = 0x02243600;
+    static constexpr u32 kQueueOam = 32, kQueueCount = 64, kQueueLevels = 320, kQueueCapacity = 128;
+    void UseSpriteQueue() {
+        Plant32(0x02345A24, kMsViewX);
+        Plant32(0x02345A28, kTemplate);
+        Plant32(0x02345A2C, kFlips);
+        Plant32(0x02345A30, kLooks);
+        Plant32(0x02345A34, 0xFFFF000F);
+        Plant32(0x02345A38, kQueueCell);
+        Plant32(kQueueCell, kSpriteQueue);
+        Fill(kTemplate, 8, 0);
+        Fill(kFlips, 16, 0);
+        Fill(kLooks, 16, 0);
+        Fill(kSpriteQueue, 112, 0);
+        Plant32(kSpriteQueue + kQueueOam + 0, kQueueCapacity);
+        Plant32(kSpriteQueue + kQueueOam + 4, kQueueLevels);
+        Plant32(kSpriteQueue + kQueueOam + 12, kHeads);
+        Plant32(kSpriteQueue + kQueueOam + 16, kEntries);
+        Fill(kHeads, 2 * kQueueLevels, 0xFF);
+        Plant32(0x0201BA98, 0xFF); // the queue's y mask
+        SetMs16(kMsViewX, 0);
+        SetMs16(kMsViewY, 0);
+    }
+    void EmptyQueue() {
+        Plant32(kSpriteQueue + kQueueCount, 0);
+        Plant32(kSpriteQueue + kQueueOam + 8, 0);
+        Fill(kHeads, 2 * kQueueLevels, 0xFF);
+    }
+    std::function<void(u32*)> onQueue;
+
     u32 gatherer = 0;
     std::vector<Tile2> takenOff;
     std::vector<std::pair<Tile2, u32>> setDown;
@@ -116,6 +154,9 @@ TEST_F(GatherObjectsTest, DistantObjectsFlyToTheFirstFreeTiles) {
     Plant32(Tile(20, 11) + kTrObject, 0x0223F100);
     Terrain(21, 11, kTerrainOpen | 0x200);
     Terrain(21, 10, 2);
+    // The view around the gatherer, so that the flights end on screen.
+    SetMs16(kMsViewX, 400);
+    SetMs16(kMsViewY, 150);
     Gather();
     EXPECT_EQ(takenOff, (std::vector<Tile2>{{23, 10}, {5, 30}}));
     EXPECT_EQ(setDown, (std::vector<std::pair<Tile2, u32>>{{{21, 9}, 502}, {{20, 9}, 503}}));
@@ -127,6 +168,7 @@ TEST_F(GatherObjectsTest, DistantObjectsFlyToTheFirstFreeTiles) {
     }
     EXPECT_EQ(Tags(), Repeat(0x13, 60));
     EXPECT_EQ(CallsTo(kQueue).size(), 120u);
+    EXPECT_GT(Peek32(kSpriteQueue + kQueueCount), 0u) << "the flights' sprites in the queue";
     EXPECT_EQ(Logged(), (std::vector<u32>{kGathered}));
     EXPECT_EQ(Sounds(), (std::vector<u32>{kSound}));
     ASSERT_EQ(CallsTo(kLeaderEvents).size(), 1u);
@@ -137,7 +179,7 @@ TEST_F(GatherObjectsTest, DistantObjectsFlyToTheFirstFreeTiles) {
 TEST_F(GatherObjectsTest, TheFlightTurnsEveryFourthFrameAndEndsAtTheDestination) {
     Object(0, 30, 10, 501);
     std::vector<u32> turning;
-    Ov29Fake(kQueue, [&](u32* r) {
+    onQueue = [&](u32* r) {
         turning.push_back(r[3]);
         // The last frame's record stands at the destination's corner point.
         if (turning.size() == 60) {
@@ -145,7 +187,7 @@ TEST_F(GatherObjectsTest, TheFlightTurnsEveryFourthFrameAndEndsAtTheDestination)
                       30 * 6144 + 1024 + 60 * ((20 * 6144 - 30 * 6144) / 60));
             EXPECT_EQ(static_cast<s32>(RecompRead32(r[0] + kEntPixelY)), 10 * 6144 + 1024 + 60 * (6144 / 60));
         }
-    });
+    };
     Gather();
     ASSERT_EQ(turning.size(), 60u);
     for (u32 f = 0; f < 60; f++) EXPECT_EQ(turning[f], ((f + 3) / 4) & 7) << f;
