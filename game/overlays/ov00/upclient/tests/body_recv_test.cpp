@@ -6,12 +6,6 @@
 namespace upclient_test {
 namespace {
 
-void CpuFill32() {
-    u32* r = recomp.regs;
-    for (u32 a = r[1]; static_cast<s32>(a) < static_cast<s32>(r[1] + r[2]); a += 4) RecompWrite32(a, r[0]);
-    fen::ReturnToLr();
-}
-
 class UpBodyRecvTest : public UpClientTest {
 protected:
     static constexpr u32 kProgress = 0x02081000, kFormat = 0x0210B000, kIn = 0x0210C000;
@@ -20,8 +14,7 @@ protected:
 
     void SetUp() override {
         UpClientTest::SetUp();
-        // The formatted input's white space set and its fill routine.
-        Double(SysCpuFill32_routine.address, CpuFill32);
+        // The formatted input's white space set.
         Plant32(0x02085384, 0x1F | 1u << 23);
         PlantString(kFormat, "%x");
         Plant32(kUpHttpsChunkSizeFormatPool, kFormat);
