@@ -438,4 +438,49 @@ constexpr u32 kBnDigitMaxPool = 0x022D4394, kBnModExpAllocHookPool = 0x022D4524,
               kBnModExpReleaseHookPool = 0x022D4528, kBnModExpMontAllocHookPool = 0x022D49A4,
               kBnModExpMontReleaseHookPool = 0x022D49A8;
 
+// ---- Connection manager ----
+// ConnMgrRecord: layer 1's one record, the caller's work area (8960 bytes,
+// 32-aligned) reached through the word connMgrRecordPtr. Every layer-1
+// routine reads that word's address from its own literal; ConnMgrInit's is
+// the one the image is known by, and the others read it through the same.
+constexpr u32 kConnMgrRecordPtrPool = 0x022D4B84;
+constexpr u32 kConnMgrRecordBytes = 8960, kConnMgrRecordAlign = 32;
+constexpr u32 kCmDrvWork = 0, kCmSendBuffer = 3840, kCmScanBuffer = 5376, kCmApDesc = 8512, kCmWepKeys = 8704;
+constexpr u32 kCmWepMode = 8784, kCmWepKeyIndex = 8785;      // u8 each
+constexpr u32 kCmState = 8800, kCmOptionFlags = 8804;        // u32 each
+constexpr u32 kCmScanValueOverride = 8808;                   // u16
+constexpr u32 kCmApListFrozen = 8810, kCmResetIssued = 8811; // u8 each
+constexpr u32 kCmDmaChannel = 8812, kCmUserBuffer = 8816, kCmUserBufferSize = 8820, kCmApListReplaceOldest = 8824,
+              kCmNotifyCallback = 8828; // u32 each
+constexpr u32 kCmPendingOp = 8832;      // s16
+constexpr u32 kCmLinkId = 8834;         // u16
+constexpr u32 kCmScanCount = 8836, kCmScanParams = 8840, kCmLinkAlarm = 8908;
+constexpr u32 kCmConnectFailStatus = 8952; // u16
+constexpr u32 kCmScanBufferBytes = 1568, kCmWepKeysBytes = 80;
+// ConnMgrCandidateDesc: the driver's 192-byte description of one access point.
+constexpr u32 kConnMgrCandidateDescBytes = 192;
+constexpr u32 kCdBssid = 4, kCdSsidLength = 10, kCdSsid = 12, kCdCaps = 46, kCdJoinFlags = 48, kCdMustBeZero = 60;
+constexpr u32 kCdRetryFlags = 0x24;
+// optionFlags: (value, given) bit pairs.
+constexpr u32 kCoCmd12FourthShift = 16, kCoCmd12FifthShift = 18, kCoScanModeShift = 20, kCoSweepNoticeShift = 22;
+// Layer-1 states and pending operations.
+constexpr u32 kCmsInitialised = 1, kCmsOpening = 2, kCmsIdle = 3, kCmsStopping = 4, kCmsScanStarting = 5,
+              kCmsScanning = 6, kCmsScanStopping = 7, kCmsConnecting = 8, kCmsConnected = 9, kCmsDisconnecting = 10,
+              kCmsFailed = 11, kCmsWindDown = 12, kCmsClosing = 13;
+constexpr u32 kCmOpOpen = 1, kCmOpStop = 2, kCmOpScanStart = 3, kCmOpScanStop = 4, kCmOpConnect = 5,
+              kCmOpDisconnect = 6, kCmOpScanResult = 7, kCmOpSweep = 8, kCmOpClose = 9;
+// Layer-1 results.
+constexpr u32 kCmrDone = 0, kCmrRefused = 1, kCmrBusy = 2, kCmrStarted = 3, kCmrNoRequest = 4, kCmrNoDriver = 5,
+              kCmrAreaTooSmall = 6, kCmrFailed = 7;
+// Notice codes.
+constexpr u32 kCmnCompleted = 0, kCmnEnded = 1, kCmnFailed = 7;
+// ConnMgrNotice: 16 bytes on the reporter's stack.
+constexpr u32 kCnOp = 0, kCnCode = 2, kCnWord1 = 4, kCnWord2 = 8, kCnSite = 12, kConnMgrNoticeBytes = 16;
+// DrvReply as layer 1 reads it.
+constexpr u32 kCmrpCommand = 0, kCmrpResult = 2, kCmrpKind = 4, kCmrpHalf6 = 6, kCmrpStatus = 8, kCmrpFrame = 8,
+              kCmrpChannel = 10, kCmrpLinkId = 10, kCmrpCount = 14, kCmrpFailStatus = 14, kCmrpDescs = 16,
+              kCmrpValues = 80;
+// The open configuration handed to ConnMgrDriverOpen.
+constexpr u32 kCcDmaChannel = 0, kCcBuffer = 4, kCcBufferSize = 8, kCcReplaceOldest = 12;
+
 } // namespace ov00
