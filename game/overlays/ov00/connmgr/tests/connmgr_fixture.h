@@ -51,6 +51,11 @@ protected:
             Wr(pool, ConnMgrOnChainReply_routine.address);
         for (u32 pool : {0x022D563Cu, 0x022D5CC4u}) Wr(pool, ConnMgrOnResetReply_routine.address);
         for (u32 pool : {0x022D5FECu, 0x022D6BB8u}) Wr(pool, ConnMgrOnConnectReply_routine.address);
+        Wr(0x022D5068, ConnMgrOnScanReply_routine.address);
+        Wr(0x022D5310, ConnMgrOnChainReply_routine.address);
+        // The disconnect's command 19 ends in the link-stop reply, which sends 13.
+        Wr(0x022D542C, ConnMgrOnLinkStopReply_routine.address);
+        Wr(0x022D68A4, ConnMgrOnLinkEndReply_routine.address);
         for (u32 pool : {0x022D5FDCu, 0x022D5FE0u, 0x022D5FE4u, 0x022D5FF0u, 0x022D5FF4u, 0x022D5FF8u, 0x022D6350u,
                          0x022D6354u, 0x022D6BB0u, 0x022D6BB4u, 0x022D6BBCu, 0x022D6BC0u, 0x022D6BC4u, 0x022D6BC8u,
                          0x022D6BCCu, 0x022D6BD4u, 0x022D6BD8u})
@@ -136,7 +141,8 @@ protected:
     // driver is then in `driverState`.
     void ExhaustRing(u32 driverState) {
         SetState(1);
-        for (int i = 0; i < 16 && Run(DrvCmdSend5_routine.address, {kNotify}) == kDrvResultAccepted; i++) {}
+        for (int i = 0; i < 16 && Run(DrvCmdSend5_routine.address, {kNotify}) == kDrvResultAccepted; i++) {
+        }
         ASSERT_EQ(Run(DrvCmdSend5_routine.address, {kNotify}), kDrvResultNoBlock);
         Arm7Received();
         SetState(driverState);

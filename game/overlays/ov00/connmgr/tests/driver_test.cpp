@@ -39,8 +39,8 @@ TEST_F(ConnMgrDriverTest, TheOpenChainRunsCommandsThreeAndFiveToTheIdleState) {
     EXPECT_EQ(Rd(kRecord + kCmUserBuffer), kUserBuffer + 4);
     EXPECT_EQ(Rd(kRecord + kCmUserBufferSize), 12u);
     EXPECT_EQ(Rd(kRecord + kCmApListReplaceOldest), 1u);
-    EXPECT_EQ(Bytes(kUserBuffer, 20), (std::vector<u8>{0xAA, 0xAA, 0xAA, 0xAA, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                       0xAA, 0xAA, 0xAA, 0xAA}));
+    EXPECT_EQ(Bytes(kUserBuffer, 20),
+              (std::vector<u8>{0xAA, 0xAA, 0xAA, 0xAA, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xAA, 0xAA, 0xAA, 0xAA}));
     EXPECT_EQ(Rd(kInterface + kDiStaging), kRecord) << "the driver works in the record's first bytes";
     EXPECT_EQ(Rd(kStaging + kDsIndicationCb), ConnMgrOnLinkIndication_routine.address);
     EXPECT_EQ(irqDepth, 0);
@@ -152,16 +152,16 @@ TEST_F(ConnMgrDriverTest, CloseWalksTheDriverDownFromItsLevel) {
         u32 result, newState;
         std::vector<u32> commands;
     };
-    for (const Case& c : {Case{kCmsIdle, 0, 0, kCmrDone, kCmsInitialised, {}},
-                          Case{kCmsIdle, 1, 0, kCmrStarted, kCmsClosing, {4}},
-                          Case{kCmsWindDown, 2, 0, kCmrStarted, kCmsClosing, {6}},
-                          Case{kCmsConnected, 5, 0, kCmrStarted, kCmsClosing, {1}},
-                          Case{kCmsConnected, 5, 1, kCmrStarted, kCmsClosing, {}},
-                          Case{kCmsScanning, 5, 0, kCmrStarted, kCmsClosing, {}},
-                          Case{kCmsInitialised, 5, 0, kCmrDone, kCmsInitialised, {}},
-                          Case{kCmsClosing, 5, 0, kCmrBusy, kCmsClosing, {}},
-                          Case{kCmsConnecting, 5, 0, kCmrRefused, kCmsConnecting, {}},
-                          Case{kCmsFailed, 0, 0, kCmrRefused, kCmsFailed, {}}}) {
+    for (const Case& c :
+         {Case{kCmsIdle, 0, 0, kCmrDone, kCmsInitialised, {}}, Case{kCmsIdle, 1, 0, kCmrStarted, kCmsClosing, {4}},
+          Case{kCmsWindDown, 2, 0, kCmrStarted, kCmsClosing, {6}},
+          Case{kCmsConnected, 5, 0, kCmrStarted, kCmsClosing, {1}},
+          Case{kCmsConnected, 5, 1, kCmrStarted, kCmsClosing, {}},
+          Case{kCmsScanning, 5, 0, kCmrStarted, kCmsClosing, {}},
+          Case{kCmsInitialised, 5, 0, kCmrDone, kCmsInitialised, {}},
+          Case{kCmsClosing, 5, 0, kCmrBusy, kCmsClosing, {}},
+          Case{kCmsConnecting, 5, 0, kCmrRefused, kCmsConnecting, {}},
+          Case{kCmsFailed, 0, 0, kCmrRefused, kCmsFailed, {}}}) {
         SCOPED_TRACE(c.state * 100 + c.driverState);
         Fresh();
         Planted(c.state, kCmOpScanStart);

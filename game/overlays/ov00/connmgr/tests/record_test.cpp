@@ -37,8 +37,8 @@ TEST_F(ConnMgrRecordTest, InitTakesOnlyAnAlignedFreshAreaOfFullSize) {
         u32 area, size, result;
     };
     for (const Case& c : {Case{kRecord, kConnMgrRecordBytes - 1, kCmrAreaTooSmall},
-                          Case{kRecord + 16, kConnMgrRecordBytes, kCmrRefused}, Case{0, kConnMgrRecordBytes, kCmrRefused},
-                          Case{kRecord, kConnMgrRecordBytes, kCmrDone}}) {
+                          Case{kRecord + 16, kConnMgrRecordBytes, kCmrRefused},
+                          Case{0, kConnMgrRecordBytes, kCmrRefused}, Case{kRecord, kConnMgrRecordBytes, kCmrDone}}) {
         SCOPED_TRACE(c.area);
         Fill(kRecord, kConnMgrRecordBytes + 16, 0xEE);
         Wr(kRecordPtr, 0);
@@ -54,7 +54,8 @@ TEST_F(ConnMgrRecordTest, InitTakesOnlyAnAlignedFreshAreaOfFullSize) {
         EXPECT_EQ(Rd(kRecordPtr), kRecord);
         EXPECT_EQ(Run(ConnMgrIrqGuardedWord_routine.address, {}), kCmsInitialised);
         EXPECT_EQ(Rd(kRecord + kCmOptionFlags), kDefaultOptions);
-        for (u32 at : {kCmPendingOp, kCmScanValueOverride, kCmLinkId, kCmConnectFailStatus}) EXPECT_EQ(Rd16(kRecord + at), 0u);
+        for (u32 at : {kCmPendingOp, kCmScanValueOverride, kCmLinkId, kCmConnectFailStatus})
+            EXPECT_EQ(Rd16(kRecord + at), 0u);
         EXPECT_EQ(nds->ARM9Read8(kRecord + kCmApListFrozen), 0u);
         EXPECT_EQ(ResetIssued(), 0u);
         EXPECT_EQ(Rd(kRecord + kCmNotifyCallback), 0xEEEEEEEEu) << "the rest of the area is the caller's";
