@@ -480,6 +480,10 @@ constexpr u32 kCnOp = 0, kCnCode = 2, kCnWord1 = 4, kCnWord2 = 8, kCnSite = 12, 
 constexpr u32 kCmrpCommand = 0, kCmrpResult = 2, kCmrpKind = 4, kCmrpHalf6 = 6, kCmrpStatus = 8, kCmrpFrame = 8,
               kCmrpChannel = 10, kCmrpLinkId = 10, kCmrpCount = 14, kCmrpFailStatus = 14, kCmrpDescs = 16,
               kCmrpValues = 80;
+// ConnMgrApList in the caller's buffer: header, then 208-byte ConnMgrApEntry slots.
+constexpr u32 kAlNextId = 0, kAlHead = 4, kAlTail = 8, kAlEntries = 12, kConnMgrApListHeaderBytes = 12;
+constexpr u32 kAeInUse = 0, kAeValue = 2, kAeId = 4, kAePrev = 8, kAeNext = 12, kAeDesc = 16;
+constexpr u32 kConnMgrApEntryBytes = 208;
 // The open configuration handed to ConnMgrDriverOpen.
 constexpr u32 kCcDmaChannel = 0, kCcBuffer = 4, kCcBufferSize = 8, kCcReplaceOldest = 12;
 

@@ -39,6 +39,8 @@ protected:
 
     void SetUp() override {
         Ov0DriverTest::SetUp();
+        // The game's unsigned division, as the runtime's hook answers it.
+        Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
         Wr(kConnMgrRecordPtrPool, kRecordPtr);
         Wr(kRecordPtr, 0);
         Fill(kRecord, kConnMgrRecordBytes, 0);
@@ -51,14 +53,17 @@ protected:
             Wr(pool, ConnMgrOnChainReply_routine.address);
         for (u32 pool : {0x022D563Cu, 0x022D5CC4u}) Wr(pool, ConnMgrOnResetReply_routine.address);
         for (u32 pool : {0x022D5FECu, 0x022D6BB8u}) Wr(pool, ConnMgrOnConnectReply_routine.address);
-        Wr(0x022D5068, ConnMgrOnScanReply_routine.address);
+        for (u32 pool : {0x022D5068u, 0x022D62CCu}) Wr(pool, ConnMgrOnScanReply_routine.address);
+        // The stop command's reply ends the scan step in state 3.
+        Wr(0x022D62D0, ConnMgrOnIdleReply_routine.address);
         Wr(0x022D5310, ConnMgrOnChainReply_routine.address);
         // The disconnect's command 19 ends in the link-stop reply, which sends 13.
         Wr(0x022D542C, ConnMgrOnLinkStopReply_routine.address);
         Wr(0x022D68A4, ConnMgrOnLinkEndReply_routine.address);
-        for (u32 pool : {0x022D5FDCu, 0x022D5FE0u, 0x022D5FE4u, 0x022D5FF0u, 0x022D5FF4u, 0x022D5FF8u, 0x022D6350u,
-                         0x022D6354u, 0x022D6BB0u, 0x022D6BB4u, 0x022D6BBCu, 0x022D6BC0u, 0x022D6BC4u, 0x022D6BC8u,
-                         0x022D6BCCu, 0x022D6BD4u, 0x022D6BD8u})
+        for (u32 pool :
+             {0x022D5FDCu, 0x022D5FE0u, 0x022D5FE4u, 0x022D5FF0u, 0x022D5FF4u, 0x022D5FF8u, 0x022D6350u, 0x022D6354u,
+              0x022D6BB0u, 0x022D6BB4u, 0x022D6BBCu, 0x022D6BC0u, 0x022D6BC4u, 0x022D6BC8u, 0x022D6BCCu, 0x022D6BD4u,
+              0x022D6BD8u, 0x022D62BCu, 0x022D62C0u, 0x022D62C8u, 0x022D62D4u, 0x022D62D8u, 0x022D62DCu})
             Wr(pool, Site(pool));
         // The tick and alarm services report themselves started.
         Wr(0x0207ADD8, kRegA), Wr16(kRegA, 1);

@@ -25,7 +25,9 @@ protected:
         DriverUp(2);
     }
     // The console's value from its hardware address (00 09 BF 12 34 56), as the driver derives it.
-    static u32 ConsoleValue() { return 30 + ((kScanWord + 0x00 + 0x09 + 0xBF + 0x12 + 0x34 + 0x56) * 13 & 0xFFFF) % 10; }
+    static u32 ConsoleValue() {
+        return 30 + ((kScanWord + 0x00 + 0x09 + 0xBF + 0x12 + 0x34 + 0x56) * 13 & 0xFFFF) % 10;
+    }
     u32 Next(u32 options, u32 ch) {
         Wr(kRecord + kCmOptionFlags, options);
         return Run(ConnMgrNextChannel_routine.address, {ch});
