@@ -104,8 +104,8 @@ TEST_F(ConnMgrApListTest, TheCapacityFollowsTheBufferSize) {
     struct Case {
         u32 size, entries;
     };
-    for (const Case& c : {Case{0, 0}, Case{12, 0}, Case{219, 0}, Case{220, 1}, Case{12 + 2 * 208 - 1, 1},
-                          Case{12 + 2 * 208, 2}}) {
+    for (const Case& c :
+         {Case{0, 0}, Case{12, 0}, Case{219, 0}, Case{220, 1}, Case{12 + 2 * 208 - 1, 1}, Case{12 + 2 * 208, 2}}) {
         SCOPED_TRACE(c.size);
         UseBuffer(c.size, 0);
         for (u32 n = 1; n <= 3; n++) Update(Desc(n), n);

@@ -31,7 +31,7 @@ protected:
                          kTimerRoutine = 0x020FF600, kRegA = 0x02190200, kRegC = 0x02190204;
     // The ROM image's words as the tests set them.
     static constexpr u32 kDefaultOptions = 0x00003FFE, kLinkTicks = 0x00123456, kRearmTicks = 0x00654321,
-                         kAlarmHandler = 0x022D5C28;
+                         kAlarmHandler = 0x022D5C28, kLinkIdLimit = 2007;
 
     // Every site word holds its own address's low half, so that a notice's
     // site names the word it came from.
@@ -60,10 +60,13 @@ protected:
         // The disconnect's command 19 ends in the link-stop reply, which sends 13.
         Wr(0x022D542C, ConnMgrOnLinkStopReply_routine.address);
         Wr(0x022D68A4, ConnMgrOnLinkEndReply_routine.address);
-        for (u32 pool :
-             {0x022D5FDCu, 0x022D5FE0u, 0x022D5FE4u, 0x022D5FF0u, 0x022D5FF4u, 0x022D5FF8u, 0x022D6350u, 0x022D6354u,
-              0x022D6BB0u, 0x022D6BB4u, 0x022D6BBCu, 0x022D6BC0u, 0x022D6BC4u, 0x022D6BC8u, 0x022D6BCCu, 0x022D6BD4u,
-              0x022D6BD8u, 0x022D62BCu, 0x022D62C0u, 0x022D62C8u, 0x022D62D4u, 0x022D62D8u, 0x022D62DCu})
+        Wr(0x022D65A8, ConnMgrOnReceiveReply_routine.address);
+        Wr(0x022D65A4, kLinkIdLimit);
+        for (u32 pool : {0x022D5FDCu, 0x022D5FE0u, 0x022D5FE4u, 0x022D5FF0u, 0x022D5FF4u, 0x022D5FF8u, 0x022D6350u,
+                         0x022D6354u, 0x022D6BB0u, 0x022D6BB4u, 0x022D6BBCu, 0x022D6BC0u, 0x022D6BC4u, 0x022D6BC8u,
+                         0x022D6BCCu, 0x022D6BD4u, 0x022D6BD8u, 0x022D62BCu, 0x022D62C0u, 0x022D62C8u, 0x022D62D4u,
+                         0x022D62D8u, 0x022D62DCu, 0x022D65ACu, 0x022D65B0u, 0x022D65B4u, 0x022D65B8u, 0x022D667Cu,
+                         0x022D6680u, 0x022D6788u, 0x022D678Cu, 0x022D6790u, 0x022D68A8u, 0x022D68ACu})
             Wr(pool, Site(pool));
         // The tick and alarm services report themselves started.
         Wr(0x0207ADD8, kRegA), Wr16(kRegA, 1);
