@@ -484,6 +484,8 @@ constexpr u32 kCmrpCommand = 0, kCmrpResult = 2, kCmrpKind = 4, kCmrpHalf6 = 6, 
 constexpr u32 kAlNextId = 0, kAlHead = 4, kAlTail = 8, kAlEntries = 12, kConnMgrApListHeaderBytes = 12;
 constexpr u32 kAeInUse = 0, kAeValue = 2, kAeId = 4, kAePrev = 8, kAeNext = 12, kAeDesc = 16;
 constexpr u32 kConnMgrApEntryBytes = 208;
+// The kernel's mutex as the send lock reads it: owner (0 = free) and lock count.
+constexpr u32 kSendMutexOwner = 8, kSendMutexCount = 12;
 // The open configuration handed to ConnMgrDriverOpen.
 constexpr u32 kCcDmaChannel = 0, kCcBuffer = 4, kCcBufferSize = 8, kCcReplaceOldest = 12;
 

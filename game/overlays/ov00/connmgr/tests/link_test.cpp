@@ -164,13 +164,12 @@ TEST_F(ConnMgrLinkTest, TheLinkLossIndicationWindsDownLikeALostLink) {
         u32 state, a, b, c, newState;
         bool reset;
     };
-    for (const Case& c : {Case{kCmsConnecting, 8, 22, 37, kCmsWindDown, false},
-                          Case{kCmsDisconnecting, 8, 22, 37, kCmsWindDown, false},
-                          Case{kCmsConnected, 8, 22, 37, kCmsConnected, true},
-                          Case{kCmsWindDown, 8, 22, 37, kCmsWindDown, true},
-                          Case{kCmsIdle, 8, 22, 37, kCmsIdle, false},
-                          Case{kCmsConnected, 8, 22, 36, kCmsConnected, false},
-                          Case{kCmsConnected, 9, 22, 37, kCmsConnected, false}}) {
+    for (const Case& c :
+         {Case{kCmsConnecting, 8, 22, 37, kCmsWindDown, false},
+          Case{kCmsDisconnecting, 8, 22, 37, kCmsWindDown, false},
+          Case{kCmsConnected, 8, 22, 37, kCmsConnected, true}, Case{kCmsWindDown, 8, 22, 37, kCmsWindDown, true},
+          Case{kCmsIdle, 8, 22, 37, kCmsIdle, false}, Case{kCmsConnected, 8, 22, 36, kCmsConnected, false},
+          Case{kCmsConnected, 9, 22, 37, kCmsConnected, false}}) {
         SCOPED_TRACE(c.state * 1000 + c.a * 100 + c.c);
         Planted(c.state, 0);
         nds->ARM9Write8(kRecord + kCmResetIssued, 0);
