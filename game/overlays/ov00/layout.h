@@ -489,4 +489,22 @@ constexpr u32 kSendMutexOwner = 8, kSendMutexCount = 12;
 // The open configuration handed to ConnMgrDriverOpen.
 constexpr u32 kCcDmaChannel = 0, kCcBuffer = 4, kCcBufferSize = 8, kCcReplaceOldest = 12;
 
+// ---- Firmware flash access ----
+// SvcAuxFlashReply: the tag-4 reply record (code, arrived word).
+constexpr u32 kFlashFifoTag = 4;
+constexpr u32 kFrCode = 0, kFrArrived = 4;
+constexpr u32 kFlashRequestReplyPool = 0x022EDD50, kFlashCallbackReplyPool = 0x022EDF48;
+// SvcAuxFlashRequest's constants: status buffer, read tail, command and single-word bases, tick divisor.
+constexpr u32 kFlashStatusBufferPool = 0x022EDD40, kFlashReadTailPool = 0x022EDD44, kFlashCommandPool = 0x022EDD48,
+              kFlashSingleWordPool = 0x022EDD4C, kFlashTickDivisorPool = 0x022EDD54;
+// The callers' words holding the reply callback's address.
+constexpr u32 kFlashReadCallbackPool = 0x022EDDE4, kFlashWriteCallbackPool = 0x022EDE60,
+              kFlashFinishCallbackPool = 0x022EDF18;
+// Flash status byte.
+constexpr u32 kFlashBusy = 1, kFlashWriteEnabled = 2, kFlashFailed = 0x20;
+// SvcAuxSettingsAreaRecord: +8 the connection-settings area's flash address.
+constexpr u32 kSettingsAreaAddress = 8;
+constexpr u32 kSettingsAreaRecordPoolReadConn = 0x022ED464, kSettingsAreaRecordPoolLocate = 0x022ED65C,
+              kSettingsAreaRecordPoolReadAll = 0x022ED688;
+
 } // namespace ov00
