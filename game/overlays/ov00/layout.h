@@ -507,4 +507,8 @@ constexpr u32 kSettingsAreaAddress = 8;
 constexpr u32 kSettingsAreaRecordPoolReadConn = 0x022ED464, kSettingsAreaRecordPoolLocate = 0x022ED65C,
               kSettingsAreaRecordPoolReadAll = 0x022ED688;
 
+// SvcAuxIdentity (20 bytes) and its 14-byte packed store.
+constexpr u32 kSiPrimary = 0, kSiSecondary = 8, kSiShort = 16, kSiGenerator = 18, kSvcAuxIdentityBytes = 20;
+constexpr u32 kPackedIdentityBytes = 14, kSettingsIdentityOffset = 240;
+
 } // namespace ov00

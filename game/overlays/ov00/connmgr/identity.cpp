@@ -1,0 +1,184 @@
+// The station identity: two 43-bit numbers, a 10-bit short value and a
+// generator word, packed into 14 bytes that live in a store of overlay 0 and
+// at offset 240 of the settings area's blocks 0 and 1.
+#include "game/overlays/ov00/connmgr/common.h"
+
+using namespace ov00;
+
+namespace {
+constexpr u32 kBuildStorePool = 0x022ED528, kBuildStore5Pool = 0x022ED530, kBuildStore10Pool = 0x022ED534,
+              kBuildStore12Pool = 0x022ED53C, kBuildHighMaskPool = 0x022ED52C, kBuildShortMaskPool = 0x022ED538;
+constexpr u32 kPackStorePool = 0x022EE000, kPackStore6Pool = 0x022EE004, kPackStore12Pool = 0x022EE008;
+constexpr u32 kSaveCrcPolynomialPool = 0x022ED614, kSaveStorePool = 0x022ED618, kStoreAddressPool = 0x022EE014;
+constexpr u32 kBlockBytes = 256, kCrcCovered = 254, kWorkScratch = 0x100, kWorkCrcTable = 0x200;
+
+// SysByteCopy(source, destination, count).
+fen::Flow Copy(fen::Frame& f, u32* r, u32 source, u32 destination, u32 count) {
+    r[0] = source;
+    r[1] = destination;
+    r[2] = count;
+    FEN_CALL(SysByteCopy);
+    return fen::Flow::Next;
+}
+fen::u64 Ld64(u32* r, u32 a) { return fen::u64{fen::Ld32(r, a + 4)} << 32 | fen::Ld32(r, a); }
+void St64(u32* r, u32 a, fen::u64 v) {
+    fen::St32(r, a, static_cast<u32>(v));
+    fen::St32(r, a + 4, static_cast<u32>(v >> 32));
+}
+// An identity record unpacked into the stack, the record in r4 afterwards.
+fen::Flow StoredIdentity(fen::Frame& f, u32* r) {
+    r[fen::SP] -= 24;
+    r[4] = r[fen::SP];
+    r[0] = r[4];
+    FEN_CALL(SvcqStationIdBuild);
+    return fen::Flow::Next;
+}
+} // namespace
+
+// (record): the store unpacked.
+FEN_FUNC(SvcqStationIdBuild) {
+    FEN_CYCLES(8);
+    fen::Push(r, kR4 | kR5 | kLr);
+    r[4] = r[0];
+    FEN_DO(Copy(f, r, fen::Ld32(r, kBuildStorePool), r[4] + kSiPrimary, 6));
+    const u32 high = fen::Ld32(r, kBuildHighMaskPool);
+    const fen::u64 mask = fen::u64{high} << 32 | (high - 0x800);
+    St64(r, r[4] + kSiPrimary, Ld64(r, r[4] + kSiPrimary) & mask);
+    FEN_DO(Copy(f, r, fen::Ld32(r, kBuildStore5Pool), r[4] + kSiSecondary, 6));
+    St64(r, r[4] + kSiSecondary, (Ld64(r, r[4] + kSiSecondary) >> 3) & mask);
+    FEN_DO(Copy(f, r, fen::Ld32(r, kBuildStore10Pool), r[4] + kSiShort, 2));
+    fen::St16(r, r[4] + kSiShort, fen::Lsr(fen::Ld16(r, r[4] + kSiShort), 6) & fen::Ld32(r, kBuildShortMaskPool));
+    FEN_DO(Copy(f, r, fen::Ld32(r, kBuildStore12Pool), r[4] + kSiGenerator, 2));
+    FEN_POP_RETURN(kR4 | kR5);
+}
+
+// (record): packed into the store; its address is returned.
+FEN_FUNC(SvcAuxIdentityPack) {
+    FEN_CYCLES(16);
+    r[1] = fen::Ld32(r, kPackStorePool);
+    r[2] = fen::Ld32(r, kPackStore6Pool);
+    r[3] = fen::Ld32(r, kPackStore12Pool);
+    const fen::u64 secondary = Ld64(r, r[0] + kSiSecondary);
+    const u32 value = fen::Ld16(r, r[0] + kSiShort);
+    for (u32 i = 0; i < 5; i++) fen::St8(r, r[1] + i, fen::Ld8(r, r[0] + i));
+    fen::St8(r, r[1] + 5, (static_cast<u32>(secondary & 0x1F) << 3) | (fen::Ld8(r, r[0] + 5) & 7));
+    const u32 middle = static_cast<u32>(secondary >> 5);
+    for (u32 i = 0; i < 4; i++) fen::St8(r, r[2] + i, fen::Lsr(middle, 8 * i) & 0xFF);
+    fen::St8(r, r[2] + 4, (static_cast<u32>(secondary >> 37) & 0x3F) | (fen::Lsl(value, 6) & 0xFF));
+    fen::St8(r, r[2] + 5, fen::Lsr(value, 2) & 0xFF);
+    fen::St8(r, r[3], fen::Ld8(r, r[0] + kSiGenerator));
+    fen::St8(r, r[3] + 1, fen::Ld8(r, r[0] + kSiGenerator + 1));
+    r[0] = r[1];
+    FEN_RETURN_LR();
+}
+
+// (record, work buffer of 0x400 bytes): blocks 0 and 1 of the area rewritten with the packed identity.
+FEN_FUNC(SvcAuxIdentitySave) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
+    r[5] = r[1];
+    FEN_CALL(SvcAuxIdentityPack);
+    r[0] = r[5] + kWorkCrcTable;
+    r[1] = fen::Ld32(r, kSaveCrcPolynomialPool);
+    FEN_CALL(Crc16TableBuild);
+    for (r[6] = 0; r[6] < 2; r[6]++) {
+        FEN_CYCLES(8);
+        r[7] = fen::Ld32(r, fen::Ld32(r, kSettingsAreaRecordPoolLocate) + kSettingsAreaAddress) + kBlockBytes * r[6];
+        r[0] = r[7];
+        r[1] = kBlockBytes;
+        r[2] = r[5];
+        FEN_CALL(SvcAuxFlashRead);
+        if (r[0] == 0) FEN_CALL(SysHaltForever);
+        FEN_CYCLES(14);
+        r[4] = fen::Ld32(r, kSaveStorePool);
+        for (u32 i = 0; i < kPackedIdentityBytes; i++)
+            fen::St8(r, r[5] + kSettingsIdentityOffset + i, fen::Ld8(r, r[4] + i));
+        r[0] = r[5] + kWorkCrcTable;
+        r[1] = r[5];
+        r[2] = kCrcCovered;
+        FEN_CALL(Crc16Calc);
+        fen::St16(r, r[5] + kCrcCovered, r[0]);
+        do {
+            FEN_CYCLES(6);
+            r[0] = r[7];
+            r[1] = kBlockBytes;
+            r[2] = r[5];
+            FEN_CALL(SvcAuxFlashWrite);
+            r[0] = r[5];
+            r[1] = r[7];
+            r[2] = kBlockBytes;
+            r[3] = r[5] + kWorkScratch;
+            FEN_CALL(SvcAuxFlashVerify);
+        } while (r[0] != 1);
+    }
+    FEN_CALL(SvcAuxFlashFinish);
+    r[0] = 1;
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+}
+
+FEN_FUNC(SvcAuxIdentityIsEmpty) {
+    FEN_CYCLES(4);
+    fen::Push(r, kR4 | kLr);
+    FEN_DO(StoredIdentity(f, r));
+    FEN_CYCLES(6);
+    r[0] = (Ld64(r, r[4] + kSiPrimary) | Ld64(r, r[4] + kSiSecondary)) == 0 ? 1 : 0;
+    r[fen::SP] += 24;
+    FEN_POP_RETURN(kR4);
+}
+
+// (20-byte output): primary, secondary, and whether a primary number is assigned.
+FEN_FUNC(SvcAuxIdentityNumbersGet) {
+    FEN_CYCLES(4);
+    fen::Push(r, kR4 | kR5 | kLr);
+    r[5] = r[0];
+    FEN_DO(StoredIdentity(f, r));
+    FEN_CYCLES(8);
+    St64(r, r[5] + 0, Ld64(r, r[4] + kSiPrimary));
+    St64(r, r[5] + 8, Ld64(r, r[4] + kSiSecondary));
+    fen::St32(r, r[5] + 16, Ld64(r, r[4] + kSiPrimary) != 0 ? 1 : 0);
+    r[fen::SP] += 24;
+    FEN_POP_RETURN(kR4 | kR5);
+}
+
+// (work buffer): a new identity made and saved; 0 when none could be made.
+FEN_FUNC(SvcAuxIdentityRenew) {
+    FEN_CYCLES(4);
+    fen::Push(r, kR4 | kR5 | kLr);
+    r[5] = r[0];
+    r[fen::SP] -= 24;
+    r[4] = r[fen::SP];
+    r[0] = r[4];
+    FEN_CALL(SvcAuxProfileBuild);
+    if (r[0] != 0) {
+        r[0] = r[4];
+        r[1] = r[5];
+        FEN_CALL(SvcAuxIdentitySave);
+        r[0] = r[0] != 0 ? 1 : 0;
+    }
+    r[fen::SP] += 24;
+    FEN_POP_RETURN(kR4 | kR5);
+}
+
+// (record, work buffer): the stored numbers with the record's short value and generator word, saved.
+FEN_FUNC(SvcAuxIdentityResave) {
+    FEN_CYCLES(4);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
+    r[5] = r[0];
+    r[6] = r[1];
+    FEN_DO(StoredIdentity(f, r));
+    FEN_CYCLES(8);
+    St64(r, r[5] + kSiPrimary, Ld64(r, r[4] + kSiPrimary));
+    St64(r, r[5] + kSiSecondary, Ld64(r, r[4] + kSiSecondary));
+    r[0] = r[5];
+    r[1] = r[6];
+    FEN_CALL(SvcAuxIdentitySave);
+    r[0] = r[0] != 0 ? 1 : 0;
+    r[fen::SP] += 24;
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
+}
+
+FEN_FUNC(SvcAuxPackedIdentityStore) {
+    FEN_CYCLES(2);
+    r[0] = fen::Ld32(r, kStoreAddressPool);
+    FEN_RETURN_LR();
+}
