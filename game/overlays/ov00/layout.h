@@ -510,5 +510,7 @@ constexpr u32 kSettingsAreaRecordPoolReadConn = 0x022ED464, kSettingsAreaRecordP
 // SvcAuxIdentity (20 bytes) and its 14-byte packed store.
 constexpr u32 kSiPrimary = 0, kSiSecondary = 8, kSiShort = 16, kSiGenerator = 18, kSvcAuxIdentityBytes = 20;
 constexpr u32 kPackedIdentityBytes = 14, kSettingsIdentityOffset = 240;
+// The two one-byte masks the identity scramble lays over its value, before and after.
+constexpr u32 kScrambleMaskIn = 0x5C, kScrambleMaskOut = 0xA3;
 
 } // namespace ov00

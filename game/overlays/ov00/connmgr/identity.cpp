@@ -182,3 +182,166 @@ FEN_FUNC(SvcAuxPackedIdentityStore) {
     r[0] = fen::Ld32(r, kStoreAddressPool);
     FEN_RETURN_LR();
 }
+
+// ---- Making an identity ----
+namespace {
+constexpr u32 kScrambleFieldMaskPool = 0x022EE644, kScrambleNibblesPool = 0x022EE648,
+              kScramblePositionsPool = 0x022EE64C;
+constexpr fen::u64 kBits43 = (fen::u64{1} << 43) - 1;
+struct MakerWords {
+    u32 adjustment, multiplier, increment, prefix;
+};
+constexpr MakerWords kBuildWords{0x022EE81C, 0x022EE820, 0x022EE824, 0x022EE828};
+constexpr MakerWords kRebuildWords{0x022EEA50, 0x022EEA54, 0x022EEA58, 0x022EEA5C};
+// Stack frame of the makers: date record (16), time record (12), hardware address (8).
+constexpr u32 kMkDate = 0, kMkTime = 16, kMkAddress = 28, kMkBytes = 40;
+
+// The makers' common start, record in r4: the stored identity, the clock's
+// seconds through the generator (r5 = x), the hardware address's flag (r6)
+// and low half (r7). r0 = 0 when the clock failed.
+fen::Flow MakerStart(fen::Frame& f, u32* r, const MakerWords& w) {
+    FEN_CYCLES(6);
+    r[0] = r[4];
+    FEN_CALL(SvcqStationIdBuild);
+    FEN_CALL(SysRtcInit);
+    r[0] = r[fen::SP] + kMkDate;
+    FEN_CALL(SysRtcGetDate);
+    if (r[0] != 0) {
+        r[0] = 0;
+        return fen::Flow::Next;
+    }
+    r[0] = r[fen::SP] + kMkTime;
+    FEN_CALL(SysRtcGetTime);
+    if (r[0] != 0) {
+        r[0] = 0;
+        return fen::Flow::Next;
+    }
+    r[0] = r[fen::SP] + kMkDate;
+    r[1] = r[fen::SP] + kMkTime;
+    FEN_CALL(SysRtcToSeconds);
+    FEN_CYCLES(3);
+    if (static_cast<fen::s32>(r[1]) < 0) {
+        r[0] = 0;
+        return fen::Flow::Next;
+    }
+    r[5] = r[0];
+    FEN_CALL(SysRegRead16A);
+    if (r[0] != 0) r[5] += fen::Ld32(r, w.adjustment);
+    r[0] = r[fen::SP] + kMkAddress;
+    FEN_CALL(SysFixedBytes6Copy);
+    FEN_CYCLES(12);
+    r[5] = fen::Ld32(r, w.multiplier) * r[5] + fen::Ld32(r, w.increment);
+    const u32 a = r[fen::SP] + kMkAddress;
+    const u32 vendor = fen::Ld8(r, a) << 16 | fen::Ld8(r, a + 1) << 8 | fen::Ld8(r, a + 2);
+    r[6] = vendor != fen::Ld32(r, w.prefix) ? 1 : 0;
+    r[7] = fen::Ld8(r, a + 3) << 16 | fen::Ld8(r, a + 4) << 8 | fen::Ld8(r, a + 5);
+    fen::St16(r, r[4] + kSiShort, fen::Lsr(fen::Lsr(r[5], 16) * 1000, 16));
+    r[0] = 1;
+    return fen::Flow::Next;
+}
+// SvcAuxIdentityScramble(generator word at r4 + 18, r7, r6, 0) into r4 + 8; r0 = the low word ORed with the high.
+fen::Flow Scramble(fen::Frame& f, u32* r) {
+    r[0] = fen::Ld16(r, r[4] + kSiGenerator);
+    r[1] = r[7];
+    r[2] = r[6];
+    r[3] = 0;
+    FEN_CALL(SvcAuxIdentityScramble);
+    fen::St32(r, r[4] + kSiSecondary, r[0]);
+    fen::St32(r, r[4] + kSiSecondary + 4, r[1]);
+    r[0] |= r[1];
+    return fen::Flow::Next;
+}
+// x = a x + c with the maker's words.
+void Step(u32* r, const MakerWords& w) { r[5] = fen::Ld32(r, w.multiplier) * r[5] + fen::Ld32(r, w.increment); }
+} // namespace
+
+// (record): a new identity with primary number 0; 0 when the clock fails.
+FEN_FUNC(SvcAuxProfileBuild) {
+    FEN_CYCLES(4);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
+    r[4] = r[0];
+    r[fen::SP] -= kMkBytes;
+    FEN_DO(MakerStart(f, r, kBuildWords));
+    if (r[0] != 0) {
+        St64(r, r[4] + kSiPrimary, 0);
+        St64(r, r[4] + kSiSecondary, 0);
+        if (fen::Ld16(r, r[4] + kSiGenerator) != 0) {
+            do {
+                FEN_CYCLES(6);
+                fen::St16(r, r[4] + kSiGenerator, fen::Ld16(r, r[4] + kSiGenerator) + 1);
+                FEN_DO(Scramble(f, r));
+            } while (r[0] == 0);
+        } else {
+            do {
+                do {
+                    FEN_CYCLES(4);
+                    Step(r, kBuildWords);
+                } while (r[5] == 0);
+                fen::St16(r, r[4] + kSiGenerator, r[5] & 0xFFFF);
+                FEN_DO(Scramble(f, r));
+            } while (r[0] == 0);
+        }
+        r[0] = 1;
+    }
+    r[fen::SP] += kMkBytes;
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+}
+
+// (record): new short value, generator word and secondary number; the primary stays.
+FEN_FUNC(SvcAuxProfileRebuild) {
+    FEN_CYCLES(4);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
+    r[4] = r[0];
+    r[fen::SP] -= kMkBytes;
+    FEN_DO(MakerStart(f, r, kRebuildWords));
+    if (r[0] != 0) {
+        St64(r, r[4] + kSiSecondary, 0);
+        do {
+            do {
+                FEN_CYCLES(5);
+                Step(r, kRebuildWords);
+            } while (r[5] == 0 || (r[5] & 0xFFFF) == fen::Ld16(r, r[4] + kSiGenerator));
+            fen::St16(r, r[4] + kSiGenerator, r[5] & 0xFFFF);
+            FEN_DO(Scramble(f, r));
+        } while (r[0] == 0);
+        r[0] = 1;
+    }
+    r[fen::SP] += kMkBytes;
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+}
+
+// (generator word, 24-bit value, flag bit, 2-bit value): a 43-bit number in r0, r1.
+FEN_FUNC(SvcAuxIdentityScramble) {
+    FEN_CYCLES(12);
+    fen::Push(r, kR4 | kR5 | kLr);
+    r[fen::SP] -= 16;
+    const u32 m = fen::Ld32(r, kScrambleFieldMaskPool);
+    fen::u64 v =
+        fen::u64{r[0] & m} << 27 | fen::u64{r[1] & (m + 0xFF0000)} << 3 | fen::u64{r[2] & 1} << 2 | (r[3] & 3);
+    r[4] = r[fen::SP];
+    St64(r, r[4], v);
+    for (u32 i = 0; i < 6; i++) fen::St8(r, r[4] + i, fen::Ld8(r, r[4] + i) ^ kScrambleMaskIn);
+    r[5] = fen::Ld32(r, kScrambleNibblesPool);
+    for (u32 i = 0; i < 5; i++) {
+        FEN_CYCLES(6);
+        const u32 b = fen::Ld8(r, r[4] + i);
+        fen::St8(r, r[4] + i, (fen::Ld8(r, r[5] + fen::Lsr(b, 4)) << 4 | fen::Ld8(r, r[5] + (b & 0xF))) & 0xFF);
+    }
+    St64(r, r[4] + 8, Ld64(r, r[4]));
+    r[5] = fen::Ld32(r, kScramblePositionsPool);
+    for (u32 i = 0; i < 5; i++) {
+        FEN_CYCLES(5);
+        fen::St8(r, r[4] + fen::Ld8(r, r[5] + i), fen::Ld8(r, r[4] + 8 + i));
+    }
+    FEN_CYCLES(12);
+    v = Ld64(r, r[4]) & kBits43;
+    v <<= 1;
+    v = (v & ~(fen::u64{1} << 43)) | (v >> 43 & 1);
+    St64(r, r[4], v);
+    for (u32 i = 0; i < 6; i++) fen::St8(r, r[4] + i, fen::Ld8(r, r[4] + i) ^ kScrambleMaskOut);
+    v = Ld64(r, r[4]) & kBits43;
+    r[0] = static_cast<u32>(v);
+    r[1] = static_cast<u32>(v >> 32);
+    r[fen::SP] += 16;
+    FEN_POP_RETURN(kR4 | kR5);
+}

@@ -41,7 +41,8 @@ protected:
         Wr(kFlashSingleWordPool, kU), Wr(kFlashTickDivisorPool, kDivisor);
         for (u32 pool : {kFlashReadCallbackPool, kFlashWriteCallbackPool, kFlashFinishCallbackPool})
             Wr(pool, SvcAuxFlashReplyCallback_routine.address);
-        for (u32 pool : {kSettingsAreaRecordPoolReadConn, kSettingsAreaRecordPoolLocate, kSettingsAreaRecordPoolReadAll})
+        for (u32 pool :
+             {kSettingsAreaRecordPoolReadConn, kSettingsAreaRecordPoolLocate, kSettingsAreaRecordPoolReadAll})
             Wr(pool, kAreaRecord);
         Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
         // The BIOS busy wait needs the BIOS; it is noted (r0 the loop count).
@@ -90,8 +91,12 @@ protected:
         }
     }
     std::vector<u32> ReadWords(u32 address, u32 count, u32 buffer) {
-        return {(kK + 0x100) | (address >> 16 & 0xFF), 0x10000 | (address & 0xFFFF), 0x20000 | (count >> 16),
-                0x30000 | (count & 0xFFFF), 0x40000 | (buffer >> 16), (kT + 0x30000) | (buffer & 0xFFFF)};
+        return {(kK + 0x100) | (address >> 16 & 0xFF),
+                0x10000 | (address & 0xFFFF),
+                0x20000 | (count >> 16),
+                0x30000 | (count & 0xFFFF),
+                0x40000 | (buffer >> 16),
+                (kT + 0x30000) | (buffer & 0xFFFF)};
     }
     std::vector<u32> ProgramWords(u32 address, u32 buffer) {
         return {(kK + 0x300) | (address >> 16 & 0xFF), 0x10000 | (address & 0xFFFF), 0x20000 | 256,
