@@ -513,4 +513,10 @@ constexpr u32 kPackedIdentityBytes = 14, kSettingsIdentityOffset = 240;
 // The two one-byte masks the identity scramble lays over its value, before and after.
 constexpr u32 kScrambleMaskIn = 0x5C, kScrambleMaskOut = 0xA3;
 
+// ConnMgrSettingsSlot: one 256-byte block of the connection-settings area.
+constexpr u32 kSettingsBlockBytes = 256, kSettingsBlocks = 4, kSettingsSlots = 3, kSettingsCrcOffset = 254;
+constexpr u32 kSsName = 64, kSsAddress = 192, kSsGateway = 196, kSsDns1 = 200, kSsDns2 = 204, kSsPrefix = 208,
+              kSsKind = 231, kSsInUseMask = 239;
+constexpr u32 kSsKindUnused = 255;
+
 } // namespace ov00

@@ -172,8 +172,12 @@ TEST_F(ConnMgrDriverTest, CloseWalksTheDriverDownFromItsLevel) {
         EXPECT_EQ(Run(ConnMgrDriverClose_routine.address, {}), c.result);
         EXPECT_EQ(State(), c.newState);
         EXPECT_EQ(Commands(), c.commands);
-        if (c.result == kCmrStarted) EXPECT_EQ(Pending(), kCmOpClose);
-        if (c.newState == kCmsInitialised && c.state == kCmsIdle) EXPECT_EQ(Pending(), 0u);
+        if (c.result == kCmrStarted) {
+            EXPECT_EQ(Pending(), kCmOpClose);
+        }
+        if (c.newState == kCmsInitialised && c.state == kCmsIdle) {
+            EXPECT_EQ(Pending(), 0u);
+        }
         if (c.commands == std::vector<u32>{1}) {
             EXPECT_EQ(ResetIssued(), 1u);
             EXPECT_EQ(Callback(1), ConnMgrOnResetReply_routine.address);

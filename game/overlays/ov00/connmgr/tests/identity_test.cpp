@@ -124,7 +124,9 @@ TEST_F(SvcAuxIdentityTest, ResaveKeepsTheStoredNumbersAndRenewSavesOnlyAMadeIden
         });
         EXPECT_EQ(Run(SvcAuxIdentityRenew_routine.address, {kWork}), made);
         EXPECT_EQ(batches.empty(), made == 0) << "nothing written without an identity";
-        if (made) EXPECT_EQ(Bytes(kStore, 14), Packed(0, 0x3456, 0x2A, 0x77));
+        if (made) {
+            EXPECT_EQ(Bytes(kStore, 14), Packed(0, 0x3456, 0x2A, 0x77));
+        }
     }
 }
 
