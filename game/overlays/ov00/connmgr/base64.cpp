@@ -38,12 +38,18 @@ FEN_FUNC(Base64Encode) {
         r[0]--;
         const u32 v = fen::Ld8(r, r[0]);
         u32 c;
-        if (r[0] >= padding) c = fen::Ld8(r, r[7] + 2);
-        else if (v <= 25) c = v + 65;
-        else if (v <= 51) c = v + 71;
-        else if (v <= 61) c = v - 4;
-        else if (v == 62) c = fen::Ld8(r, r[7]);
-        else c = fen::Ld8(r, r[7] + 1);
+        if (r[0] >= padding)
+            c = fen::Ld8(r, r[7] + 2);
+        else if (v <= 25)
+            c = v + 65;
+        else if (v <= 51)
+            c = v + 71;
+        else if (v <= 61)
+            c = v - 4;
+        else if (v == 62)
+            c = fen::Ld8(r, r[7]);
+        else
+            c = fen::Ld8(r, r[7] + 1);
         fen::St8(r, r[0], c);
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
@@ -53,13 +59,20 @@ FEN_FUNC(Base64Encode) {
 FEN_FUNC(Base64CharValue) {
     FEN_CYCLES(6);
     const u32 c = r[0] & 0xFF;
-    if (c >= 'A' && c <= 'Z') r[0] = c - 'A';
-    else if (c >= 'a' && c <= 'z') r[0] = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') r[0] = c - '0' + 52;
-    else if (c == '+') r[0] = 62;
-    else if (c == '/') r[0] = 63;
-    else if (c == '=') r[0] = 0;
-    else r[0] = ~0u;
+    if (c >= 'A' && c <= 'Z')
+        r[0] = c - 'A';
+    else if (c >= 'a' && c <= 'z')
+        r[0] = c - 'a' + 26;
+    else if (c >= '0' && c <= '9')
+        r[0] = c - '0' + 52;
+    else if (c == '+')
+        r[0] = 62;
+    else if (c == '/')
+        r[0] = 63;
+    else if (c == '=')
+        r[0] = 0;
+    else
+        r[0] = ~0u;
     FEN_RETURN_LR();
 }
 

@@ -15,9 +15,7 @@ constexpr u32 kIdentityLoadTargetPool = 0x022ED7B8, kIdentityLoadStorePool = 0x0
 constexpr u32 kAllocHooksPool = 0x022F5AE0;
 constexpr u32 kWorkBytes = 0x700, kWorkScratch = 0x400, kWorkCrcTable = 0x500;
 
-u32 AreaAddress(u32* r) {
-    return fen::Ld32(r, fen::Ld32(r, kSettingsAreaRecordPoolLocate) + kSettingsAreaAddress);
-}
+u32 AreaAddress(u32* r) { return fen::Ld32(r, fen::Ld32(r, kSettingsAreaRecordPoolLocate) + kSettingsAreaAddress); }
 u32 Be32(u32* r, u32 a) {
     return fen::Ld8(r, a) << 24 | fen::Ld8(r, a + 1) << 16 | fen::Ld8(r, a + 2) << 8 | fen::Ld8(r, a + 3);
 }

@@ -31,7 +31,8 @@ protected:
     }
     std::string Text(u32 a) {
         std::string s;
-        for (u8 c; (c = nds->ARM9Read8(a + static_cast<u32>(s.size()))) != 0 && s.size() < 200;) s.push_back(static_cast<char>(c));
+        for (u8 c; (c = nds->ARM9Read8(a + static_cast<u32>(s.size()))) != 0 && s.size() < 200;)
+            s.push_back(static_cast<char>(c));
         return s;
     }
     std::string Encode(const std::string& in, u32 variant) {
@@ -46,9 +47,9 @@ TEST_F(Base64Test, EncodesRfc4648VectorsInEachVariant) {
     struct Case {
         std::string in, out;
     };
-    for (const Case& c : {Case{"", ""}, Case{"f", "Zg=="}, Case{"fo", "Zm8="}, Case{"foo", "Zm9v"},
-                          Case{"foob", "Zm9vYg=="}, Case{"fooba", "Zm9vYmE="}, Case{"foobar", "Zm9vYmFy"},
-                          Case{"\xfb\xff\xbf", "+/+/"}}) {
+    for (const Case& c :
+         {Case{"", ""}, Case{"f", "Zg=="}, Case{"fo", "Zm8="}, Case{"foo", "Zm9v"}, Case{"foob", "Zm9vYg=="},
+          Case{"fooba", "Zm9vYmE="}, Case{"foobar", "Zm9vYmFy"}, Case{"\xfb\xff\xbf", "+/+/"}}) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(Encode(c.in, 2), c.out);
         std::string v1 = c.out, v0 = c.out;
@@ -65,9 +66,9 @@ TEST_F(Base64Test, DecodesGroupsAndAPartialLastGroup) {
         std::string text;
         std::vector<u8> bytes;
     };
-    for (const Case& c : {Case{"Zm9vYmFy", {'f', 'o', 'o', 'b', 'a', 'r'}}, Case{"Zm9vYg==", {'f', 'o', 'o', 'b', 0, 0}},
-                          Case{"Zg", {'f'}}, Case{"Zm8", {'f', 'o'}}, Case{"Z", {}}, Case{"+/+/", {0xFB, 0xFF, 0xBF}},
-                          Case{"", {}}}) {
+    for (const Case& c : {Case{"Zm9vYmFy", {'f', 'o', 'o', 'b', 'a', 'r'}},
+                          Case{"Zm9vYg==", {'f', 'o', 'o', 'b', 0, 0}}, Case{"Zg", {'f'}}, Case{"Zm8", {'f', 'o'}},
+                          Case{"Z", {}}, Case{"+/+/", {0xFB, 0xFF, 0xBF}}, Case{"", {}}}) {
         SCOPED_TRACE(c.text);
         Put(kText, c.text);
         Fill(kSource, 16, 0xEE);

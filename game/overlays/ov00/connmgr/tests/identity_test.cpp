@@ -108,26 +108,12 @@ TEST_F(SvcAuxIdentityTest, SaveRewritesBothBlocksWithTheIdentityAndTheirSeals) {
     EXPECT_EQ(batches.back(), Word(kU)) << "closed";
 }
 
-TEST_F(SvcAuxIdentityTest, ResaveKeepsTheStoredNumbersAndRenewSavesOnlyAMadeIdentity) {
+TEST_F(SvcAuxIdentityTest, ResaveKeepsTheStoredNumbers) {
     nds->Load(kStore, Packed(0x77, 0x88, 1, 2));
     PutIdentity(kRecordA, 0x11, 0x22, 0x155, 0x9999);
     EXPECT_EQ(Run(SvcAuxIdentityResave_routine.address, {kRecordA, kWork}), 1u);
     EXPECT_EQ(Bytes(kStore, 14), Packed(0x77, 0x88, 0x155, 0x9999));
     EXPECT_EQ(flash[kArea + 240], 0x77);
-    // The maker is left to the interpreter; (record) -> 1 made, 0 clock failure.
-    for (u32 made : {0u, 1u}) {
-        SCOPED_TRACE(made);
-        batches.clear();
-        Fake(SvcAuxProfileBuild_routine.address, [this, made](u32* r) {
-            PutIdentity(r[0], 0, 0x3456, 0x2A, 0x77);
-            return made;
-        });
-        EXPECT_EQ(Run(SvcAuxIdentityRenew_routine.address, {kWork}), made);
-        EXPECT_EQ(batches.empty(), made == 0) << "nothing written without an identity";
-        if (made) {
-            EXPECT_EQ(Bytes(kStore, 14), Packed(0, 0x3456, 0x2A, 0x77));
-        }
-    }
 }
 
 } // namespace
@@ -252,6 +238,21 @@ TEST_F(SvcAuxProfileTest, ARebuildKeepsThePrimaryAndTakesANewGeneratorWord) {
     while (x == 0 || (x & 0xFFFF) == 0x1234);
     EXPECT_EQ(Rd16(kRecordA + 18), x & 0xFFFF);
     EXPECT_EQ(Secondary(kRecordA), Scramble(x & 0xFFFF, 0x123456, 0, 0));
+}
+
+TEST_F(SvcAuxProfileTest, RenewSavesOnlyAMadeIdentity) {
+    for (u32 failure : {1u, 0u}) {
+        SCOPED_TRACE(failure);
+        batches.clear();
+        dateResult = failure;
+        nds->Load(kStore, Packed(0, 0, 0, 0x10));
+        EXPECT_EQ(Run(SvcAuxIdentityRenew_routine.address, {kWork}), 1 - failure);
+        EXPECT_EQ(batches.empty(), failure == 1) << "nothing written without an identity";
+    }
+    const u32 x = kA * Seconds() + kC;
+    EXPECT_EQ(Bytes(kStore, 14), Packed(0, Scramble(0x11, 0x123456, 0, 0), ((x >> 16) * 1000) >> 16, 0x11));
+    for (u32 i = 0; i < 14; i++) EXPECT_EQ(flash[kArea + 240 + i], nds->ARM9Read8(kStore + i)) << i;
+    EXPECT_EQ(Run(SvcAuxIdentityIsEmpty_routine.address, {}), 0u);
 }
 
 TEST_F(SvcAuxProfileTest, AClockFailureMakesNothing) {

@@ -14,7 +14,7 @@ protected:
                          kStore = 0x0219A300, kArea = 0x3F400, kCrcPolynomial = 0xA001;
     static constexpr u32 kReadFailed = 0xFFFFFF01, kWriteFailed = 0xFFFFFF02, kIdentityLost = 0xFFFFFF03,
                          kSlotDropped = 0xFFFFFF04;
-    // The made record packed: secondary 0x123456789 from bit 43, short 0x2A from bit 86, then 0x0E0D.
+    // The store's identity: secondary 0x123456789 from bit 43, short 0x2A from bit 86, then 0x0E0D.
     std::vector<u8> madeIdentity = {0, 0, 0, 0, 0, 0x48, 0x3C, 0x2B, 0x1A, 0x09, 0x80, 0x0A, 0x0D, 0x0E};
 
     void SetUp() override {
@@ -24,15 +24,15 @@ protected:
         Wr(0x022EE30C, kReadFailed), Wr(0x022EE310, kCrcPolynomial), Wr(0x022EE314, kWriteFailed);
         Wr(0x022EE318, kIdentityLost), Wr(0x022EE31C, kSlotDropped);
         Wr(0x022ED7B8, SysByteCopy_routine.address), Wr(0x022ED7BC, kStore);
-        // The real packer's store; the maker (clock and hardware address, tested on its
-        // own) is doubled at its address: (record) -> 1, the record made.
-        for (u32 pool : {0x022EE000u}) Wr(pool, kStore);
-        Wr(0x022EE004, kStore + 6), Wr(0x022EE008, kStore + 12);
-        Fake(SvcAuxProfileBuild_routine.address, [this](u32* r) {
-            Fill(r[0], 20, 0);
-            Wr(r[0] + 8, 0x23456789), Wr(r[0] + 12, 0x1), Wr16(r[0] + 16, 0x2A), Wr16(r[0] + 18, 0x0E0D);
-            return 1u;
-        });
+        // The real maker and packer over the store; the clock client (left to the
+        // interpreter) reads no date, so the made record is the unpacked store.
+        for (u32 pool : {0x022EE000u, 0x022ED528u}) Wr(pool, kStore);
+        Wr(0x022ED530, kStore + 5), Wr(0x022ED534, kStore + 10), Wr(0x022EE004, kStore + 6);
+        for (u32 pool : {0x022EE008u, 0x022ED53Cu}) Wr(pool, kStore + 12);
+        Wr(0x022ED52C, 0x7FF), Wr(0x022ED538, 0x3FF);
+        Fake(SysRtcInit_routine.address, [](u32*) {});
+        Fake(SysRtcGetDate_routine.address, [](u32*) { return 1u; }); // (date record) -> nonzero: no clock
+        nds->Load(kStore, madeIdentity);
         // The area pointer at 0x20: 0x7F00 x 8 - 0x400.
         flash[0x20] = 0x00, flash[0x21] = 0x7F;
     }
@@ -91,20 +91,20 @@ TEST_F(SvcAuxSettingsTest, SlotRules) {
         std::vector<u8> dns1, dns2;
         u32 valid;
     };
-    for (const Case& c : std::vector<Case>{
-             {"unused, whatever it holds", 255, false, {127, 0, 0, 1}, none, 40, none, none, 1},
-             {"kind 3", 3, true, none, none, 0, none, none, 0},
-             {"no name", 1, false, none, none, 0, none, none, 0},
-             {"dynamic address", 0, true, none, none, 0, none, none, 1},
-             {"no host bits", 2, true, {10, 0, 0, 0}, {10, 0, 0, 254}, 8, none, none, 0},
-             {"host address", 2, true, {10, 0, 0, 1}, {10, 0, 0, 254}, 8, none, none, 1},
-             {"loopback address", 2, true, {127, 0, 0, 1}, {10, 0, 0, 254}, 8, none, none, 0},
-             {"loopback gateway", 2, true, {10, 0, 0, 1}, {127, 0, 0, 1}, 8, none, none, 0},
-             {"prefix 33", 2, true, {10, 0, 0, 1}, {10, 0, 0, 254}, 33, none, none, 0},
-             {"class E gateway", 2, true, {10, 0, 0, 1}, {224, 0, 0, 1}, 8, none, none, 0},
-             {"second name server", 1, true, none, none, 0, {0, 1, 2, 3}, {8, 8, 8, 8}, 1},
-             {"no usable name server", 1, true, none, none, 0, {0, 1, 2, 3}, {0, 8, 8, 8}, 0},
-             {"first name server", 1, true, none, none, 0, {8, 8, 4, 4}, {0, 0, 0, 0}, 1}}) {
+    for (const Case& c :
+         std::vector<Case>{{"unused, whatever it holds", 255, false, {127, 0, 0, 1}, none, 40, none, none, 1},
+                           {"kind 3", 3, true, none, none, 0, none, none, 0},
+                           {"no name", 1, false, none, none, 0, none, none, 0},
+                           {"dynamic address", 0, true, none, none, 0, none, none, 1},
+                           {"no host bits", 2, true, {10, 0, 0, 0}, {10, 0, 0, 254}, 8, none, none, 0},
+                           {"host address", 2, true, {10, 0, 0, 1}, {10, 0, 0, 254}, 8, none, none, 1},
+                           {"loopback address", 2, true, {127, 0, 0, 1}, {10, 0, 0, 254}, 8, none, none, 0},
+                           {"loopback gateway", 2, true, {10, 0, 0, 1}, {127, 0, 0, 1}, 8, none, none, 0},
+                           {"prefix 33", 2, true, {10, 0, 0, 1}, {10, 0, 0, 254}, 33, none, none, 0},
+                           {"class E gateway", 2, true, {10, 0, 0, 1}, {224, 0, 0, 1}, 8, none, none, 0},
+                           {"second name server", 1, true, none, none, 0, {0, 1, 2, 3}, {8, 8, 8, 8}, 1},
+                           {"no usable name server", 1, true, none, none, 0, {0, 1, 2, 3}, {0, 8, 8, 8}, 0},
+                           {"first name server", 1, true, none, none, 0, {8, 8, 4, 4}, {0, 0, 0, 0}, 1}}) {
         SCOPED_TRACE(c.name);
         Slot(c.kind, c.named, c.address, c.gateway, c.prefix, c.dns1, c.dns2);
         EXPECT_EQ(Run(SvcAuxEntryValid_routine.address, {kSlot}), c.valid);
@@ -112,8 +112,9 @@ TEST_F(SvcAuxSettingsTest, SlotRules) {
 }
 
 TEST_F(SvcAuxSettingsTest, AddressHelpers) {
-    for (auto [n, mask] : {std::pair{24u, std::vector<u8>{255, 255, 255, 0}}, std::pair{0u, std::vector<u8>(4, 0)},
-                           std::pair{40u, std::vector<u8>(4, 255)}, std::pair{0x101u, std::vector<u8>{128, 0, 0, 0}}}) {
+    for (auto [n, mask] :
+         {std::pair{24u, std::vector<u8>{255, 255, 255, 0}}, std::pair{0u, std::vector<u8>(4, 0)},
+          std::pair{40u, std::vector<u8>(4, 255)}, std::pair{0x101u, std::vector<u8>{128, 0, 0, 0}}}) {
         Run(SvcAuxMaskFromPrefix_routine.address, {n, kOut});
         EXPECT_EQ(Bytes(kOut, 4), mask) << n;
     }
@@ -145,23 +146,21 @@ TEST_F(SvcAuxSettingsTest, TheStartupCheckRepairsOrRecreatesByWhichBlocksAreSoun
         u32 result;
         bool recreated;
     };
-    for (const Case& c : std::vector<Case>{{"all sound", {true, true, true, true}, 0x07, 0, false},
-                                           {"blank", {false, false, false, false}, 0, 0, true},
-                                           {"block 0 lost, slot 0 in use", {false, true, true, true}, 0x01,
-                                            kSlotDropped, false},
-                                           {"block 1 lost, no slot dropped", {true, false, true, true}, 0x04, 0,
-                                            false},
-                                           {"both identity blocks lost", {false, false, true, true}, 0x07,
-                                            kIdentityLost, true},
-                                           {"blocks 1 and 2 lost", {true, false, false, true}, 0x07, 0, true},
-                                           {"block 3 lost", {true, true, true, false}, 0x03, 0, false}}) {
+    for (const Case& c :
+         std::vector<Case>{{"all sound", {true, true, true, true}, 0x07, 0, false},
+                           {"blank", {false, false, false, false}, 0, 0, true},
+                           {"block 0 lost, slot 0 in use", {false, true, true, true}, 0x01, kSlotDropped, false},
+                           {"block 1 lost, no slot dropped", {true, false, true, true}, 0x04, 0, false},
+                           {"both identity blocks lost", {false, false, true, true}, 0x07, kIdentityLost, true},
+                           {"blocks 1 and 2 lost", {true, false, false, true}, 0x07, 0, true},
+                           {"block 3 lost", {true, true, true, false}, 0x03, 0, false}}) {
         SCOPED_TRACE(c.name);
         std::vector<std::vector<u8>> before;
         for (u32 i = 0; i < 4; i++) {
             before.push_back(Block(i, i == 1 ? 255 : 1, c.mask, 0x40, c.sealed[i]));
             PutFlash(i, before[i]);
         }
-        Fill(kStore, 14, 0);
+        nds->Load(kStore, madeIdentity);
         EXPECT_EQ(Check(), c.result);
         for (u32 i = 0; i < 4; i++) EXPECT_TRUE(Sealed(FlashBlock(i))) << i;
         if (c.recreated) {
@@ -175,7 +174,8 @@ TEST_F(SvcAuxSettingsTest, TheStartupCheckRepairsOrRecreatesByWhichBlocksAreSoun
             continue;
         }
         // The identity of the sound twin is loaded and kept in both blocks.
-        std::vector<u8> identity(before[c.sealed[0] ? 0 : 1].begin() + 240, before[c.sealed[0] ? 0 : 1].begin() + 254);
+        std::vector<u8> identity(before[c.sealed[0] ? 0 : 1].begin() + 240,
+                                 before[c.sealed[0] ? 0 : 1].begin() + 254);
         EXPECT_EQ(Bytes(kStore, 14), identity);
         u8 mask = c.mask;
         for (u32 i = 0; i < 3; i++) {
