@@ -438,4 +438,51 @@ constexpr u32 kBnDigitMaxPool = 0x022D4394, kBnModExpAllocHookPool = 0x022D4524,
               kBnModExpReleaseHookPool = 0x022D4528, kBnModExpMontAllocHookPool = 0x022D49A4,
               kBnModExpMontReleaseHookPool = 0x022D49A8;
 
+// ---- Socket layer ----
+// SockRecord: the IP connection record, then the socket's own words and an
+// inline area with its worker blocks and buffers (the worker 1 block, kind
+// and attach-command words are in the SSL section above).
+constexpr u32 kSockConnState = 8, kSockRxSlot = 60, kSockTxSlot = 72, kSockSlotA = 80, kSockSlotB = 88;
+constexpr u32 kSockWorkerBlock2 = 104, kSockResult = 108, kSockFlags = 112, kSockBlocking = 114, kSockLocalPort = 116,
+              kSockRemotePort = 118, kSockRemoteAddr = 120, kSockNext = 124, kSockInline = 128;
+constexpr u32 kSockFlagCreated = 1, kSockFlagOpening = 2;
+// SockWorker: command queue, thread, mutex (kSockWorkerMutex), then the
+// receive side's or the send side's fields.
+constexpr u32 kSwQueue = 0, kSwThread = 32;
+constexpr u32 kSw1Threshold = 252, kSw1DatagramLimit = 266, kSw1DatagramWaiters = 268, kSockWorker1Bytes = 276;
+constexpr u32 kSw2Ring = 248, kSw2Waiters = 260, kSw2Owner = 268, kSockWorker2Bytes = 272;
+// SockKindConfig (24 bytes) and its two thread descriptors.
+constexpr u32 kSkcKind = 0, kSkcBlocking = 1, kSkcRxSize = 2, kSkcThreshold = 4, kSkcTxSize = 6, kSkcSlotASize = 8,
+              kSkcSlotBSize = 10, kSkcRingSize = 12, kSkcDatagramLimit = 14, kSkcWorker1 = 16, kSkcWorker2 = 20;
+constexpr u32 kStdStackSize = 0, kStdPriority = 2, kStdCapacity = 3;
+// SockMsg (44 bytes): handler, record (kSslAttachSocket), reply queue, kind, flags, arguments.
+constexpr u32 kSmHandler = 0, kSmReply = 8, kSmKind = 12, kSmFlags = 13, kSmArgs = 16, kSockMsgBytes = 44;
+constexpr u32 kSmFlagBlocking = 1, kSmSynchronous = 1;
+// The message queue's capacity and count words.
+constexpr u32 kMqCapacity = 20, kMqCount = 28, kMqBytes = 32;
+// The command pool's free queue and block word (the pool creation's words);
+// the socket layer's state record, whose +12 is the default record.
+constexpr u32 kSockMsgFreeQueuePool = 0x022CD090, kSockMsgBlockPool = 0x022CD094;
+constexpr u32 kSockLayerStatePool = 0x022CCE08, kSockLayerDefaultRecord = 12;
+// SockLibSettings behind the start-up's and the memory routines' words; the
+// start table and the two records the start-up names.
+constexpr u32 kSlsRelease = 4, kSlsAlloc = 12, kSlsAutoAddress = 64, kSlsAddresses = 68, kSlsRecordA = 88,
+              kSlsRecordB = 92, kSlsWord96 = 96, kSlsWord112 = 112, kSlsWord116 = 116;
+constexpr u32 kSockSettingsPoolStartup = 0x022CF7DC, kSockSettingsPoolAlloc = 0x022CF644,
+              kSockSettingsPoolFree = 0x022CF670, kSockStartRecordAPool = 0x022CF7D8,
+              kSockStartRecordBPool = 0x022CF7E0, kSockStackConfigPool = 0x022CF7E4;
+// SockStackConfig: its memory routines (one argument each) and message count.
+constexpr u32 kStcAlloc = 24, kStcRelease = 28, kStcMessages = 32;
+// SockLibConfig: the caller's record as the start-up reads it.
+constexpr u32 kSlcAlloc = 4, kSlcRelease = 8, kSlcAddressMode = 12, kSlcAddresses = 16, kSlcWord44 = 44,
+              kSlcWord48 = 48;
+// The interface address, its first-seen copy, the IP stack's state word and
+// the address and netmask pair.
+constexpr u32 kSockIfAddressPool = 0x022CEF6C, kSockIfStatePool = 0x022CEF70, kSockIfFirstPool = 0x022CEF74,
+              kSockIfPairPool = 0x022CEF0C;
+constexpr u32 kProcessorModeIrq = 18;
+// Network order to host order and back: a plain byte reversal.
+constexpr u32 NetSwap32(u32 v) { return v >> 24 | (v >> 8 & 0xFF00) | (v << 8 & 0xFF0000) | v << 24; }
+constexpr u32 NetSwap16(u32 v) { return (v & 0xFF) << 8 | (v >> 8 & 0xFF); }
+
 } // namespace ov00
