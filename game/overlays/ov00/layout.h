@@ -481,6 +481,15 @@ constexpr u32 kSlcAlloc = 4, kSlcRelease = 8, kSlcAddressMode = 12, kSlcAddresse
 constexpr u32 kSockIfAddressPool = 0x022CEF6C, kSockIfStatePool = 0x022CEF70, kSockIfFirstPool = 0x022CEF74,
               kSockIfPairPool = 0x022CEF0C;
 constexpr u32 kProcessorModeIrq = 18;
+// The socket API's words: the stream and datagram templates, the bind core,
+// the forwarders' targets, the attach handler and the live list's head.
+constexpr u32 kSockStreamTemplatePool = 0x022CF1D0, kSockDatagramTemplatePool = 0x022CF1D4,
+              kSockBindCorePool = 0x022CF200, kSockShutdownTargetPool = 0x022CF3C4,
+              kSockCloseTargetPool = 0x022CF3D0, kSockCleanupTargetPool = 0x022CF7F0,
+              kSockAttachHandlerPool = 0x022CFA84, kSockIsInvalidLivePool = 0x022CF184;
+constexpr u32 kSockTypeStream = 1, kSockKindStream = 0, kSockKindSsl = 4;
+constexpr u32 kSaLength = 0, kSaFamily = 1, kSaPort = 2, kSaAddress = 4;
+constexpr u32 kSockFcntlGet = 3, kSockFcntlSet = 4, kSockNonBlocking = 4;
 // Network order to host order and back: a plain byte reversal.
 constexpr u32 NetSwap32(u32 v) { return v >> 24 | (v >> 8 & 0xFF00) | (v << 8 & 0xFF0000) | v << 24; }
 constexpr u32 NetSwap16(u32 v) { return (v & 0xFF) << 8 | (v >> 8 & 0xFF); }

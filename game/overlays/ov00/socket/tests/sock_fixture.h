@@ -28,7 +28,7 @@ class SockTest : public GuestThreadsTest {
 protected:
     static constexpr u32 kSettings = 0x02120000, kStackConfig = 0x02120200, kLayerState = 0x02120300,
                          kDefaultRecord = 0x02120400, kDefaultWorker2 = 0x02120600, kFreeQueue = 0x02120800,
-                         kPoolWord = 0x02120840, kTemplates = 0x02120900;
+                         kPoolWord = 0x02120840, kLiveHead = 0x02120850, kTemplates = 0x02120900;
     static constexpr u32 kUserAlloc = 0x02200100, kUserFree = 0x02200110, kLiveListAdd = 0x022CF09C;
     static constexpr u32 kHeap = 0x02140000, kHeapEnd = 0x021C0000;
 
@@ -75,9 +75,13 @@ protected:
             return block;
         });
         Fake(kUserFree, [this](u32* r) { frees.push_back({r[0], r[1], r[2]}); });
-        // The live list's add (record onto the live list): recorded with the
-        // interrupt state it runs under.
+        // The live list's add (record onto the front of the live list):
+        // recorded with the interrupt state it runs under.
+        Wr(kSockIsInvalidLivePool, kLiveHead);
+        Wr(kLiveHead, 0);
         Fake(kLiveListAdd, [this](u32* r) {
+            Wr(r[0] + kSockNext, Rd(kLiveHead));
+            Wr(kLiveHead, r[0]);
             listed.push_back(r[0]);
             listedIrqOff.push_back(nds->arm9.CPSR >> 7 & 1);
         });
