@@ -445,11 +445,14 @@ constexpr u32 kBnDigitMaxPool = 0x022D4394, kBnModExpAllocHookPool = 0x022D4524,
 constexpr u32 kSockConnState = 8, kSockRxSlot = 60, kSockTxSlot = 72, kSockSlotA = 80, kSockSlotB = 88;
 constexpr u32 kSockWorkerBlock2 = 104, kSockResult = 108, kSockFlags = 112, kSockBlocking = 114, kSockLocalPort = 116,
               kSockRemotePort = 118, kSockRemoteAddr = 120, kSockNext = 124, kSockInline = 128;
-constexpr u32 kSockFlagCreated = 1, kSockFlagOpening = 2;
+constexpr u32 kSockFlagCreated = 1, kSockFlagOpening = 2, kSockFlagConnected = 4, kSockFlagShut = 8,
+              kSockFlagOpenFailed = 0x40;
+constexpr u32 kSockKindDatagram = 1;
 // SockWorker: command queue, thread, mutex (kSockWorkerMutex), then the
 // receive side's or the send side's fields.
 constexpr u32 kSwQueue = 0, kSwThread = 32;
-constexpr u32 kSw1Threshold = 252, kSw1DatagramLimit = 266, kSw1DatagramWaiters = 268, kSockWorker1Bytes = 276;
+constexpr u32 kSw1Consumed = 248, kSw1Threshold = 252, kSw1DatagramLimit = 266, kSw1DatagramWaiters = 268,
+              kSockWorker1Bytes = 276;
 constexpr u32 kSw2Ring = 248, kSw2Waiters = 260, kSw2Owner = 268, kSockWorker2Bytes = 272;
 // SockKindConfig (24 bytes) and its two thread descriptors.
 constexpr u32 kSkcKind = 0, kSkcBlocking = 1, kSkcRxSize = 2, kSkcThreshold = 4, kSkcTxSize = 6, kSkcSlotASize = 8,
@@ -458,6 +461,8 @@ constexpr u32 kStdStackSize = 0, kStdPriority = 2, kStdCapacity = 3;
 // SockMsg (44 bytes): handler, record (kSslAttachSocket), reply queue, kind, flags, arguments.
 constexpr u32 kSmHandler = 0, kSmReply = 8, kSmKind = 12, kSmFlags = 13, kSmArgs = 16, kSockMsgBytes = 44;
 constexpr u32 kSmFlagBlocking = 1, kSmSynchronous = 1;
+// The open command's arguments: local port, remote port, remote address.
+constexpr u32 kSmOpenLocalPort = 16, kSmOpenRemotePort = 18, kSmOpenRemoteAddr = 20;
 // The message queue's capacity and count words.
 constexpr u32 kMqCapacity = 20, kMqCount = 28, kMqBytes = 32;
 // The command pool's free queue and block word (the pool creation's words);
@@ -484,9 +489,9 @@ constexpr u32 kProcessorModeIrq = 18;
 // The socket API's words: the stream and datagram templates, the bind core,
 // the forwarders' targets, the attach handler and the live list's head.
 constexpr u32 kSockStreamTemplatePool = 0x022CF1D0, kSockDatagramTemplatePool = 0x022CF1D4,
-              kSockBindCorePool = 0x022CF200, kSockShutdownTargetPool = 0x022CF3C4,
-              kSockCloseTargetPool = 0x022CF3D0, kSockCleanupTargetPool = 0x022CF7F0,
-              kSockAttachHandlerPool = 0x022CFA84, kSockIsInvalidLivePool = 0x022CF184;
+              kSockBindCorePool = 0x022CF200, kSockShutdownTargetPool = 0x022CF3C4, kSockCloseTargetPool = 0x022CF3D0,
+              kSockCleanupTargetPool = 0x022CF7F0, kSockAttachHandlerPool = 0x022CFA84,
+              kSockIsInvalidLivePool = 0x022CF184;
 constexpr u32 kSockTypeStream = 1, kSockKindStream = 0, kSockKindSsl = 4;
 constexpr u32 kSaLength = 0, kSaFamily = 1, kSaPort = 2, kSaAddress = 4;
 constexpr u32 kSockFcntlGet = 3, kSockFcntlSet = 4, kSockNonBlocking = 4;

@@ -13,9 +13,9 @@ namespace sock_api_test {
 namespace {
 using namespace ov00;
 
-constexpr u32 kStreamTemplate = 0x02100000, kDatagramTemplate = 0x02100020, kSock = 0x02101000,
-              kAddr = 0x02102000, kLen = 0x02102010, kBuffer = 0x02103000, kIfAddress = 0x02104000,
-              kIfFirst = 0x02104004, kIfState = 0x02104008, kLive = 0x02104010;
+constexpr u32 kStreamTemplate = 0x02100000, kDatagramTemplate = 0x02100020, kSock = 0x02101000, kAddr = 0x02102000,
+              kLen = 0x02102010, kBuffer = 0x02103000, kIfAddress = 0x02104000, kIfFirst = 0x02104004,
+              kIfState = 0x02104008, kLive = 0x02104010;
 constexpr u32 kShutdownTarget = 0x02200300, kCloseTarget = 0x02200310, kCleanupTarget = 0x02200320;
 constexpr u32 Err(s32 code) { return static_cast<u32>(code); }
 
@@ -98,8 +98,7 @@ TEST_F(SockApiTest, BindAndConnectPassHostOrderPortAndAddress) {
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0][0], kSock);
     EXPECT_EQ(calls[0][1], 8080u);
-    EXPECT_EQ((std::vector<u32>{calls[1][0], calls[1][1], calls[1][2]}),
-              (std::vector<u32>{kSock, 8080, 0xC0A80005}));
+    EXPECT_EQ((std::vector<u32>{calls[1][0], calls[1][1], calls[1][2]}), (std::vector<u32>{kSock, 8080, 0xC0A80005}));
 }
 
 TEST_F(SockApiTest, ReceiveFromFillsOnlyPortAndAddressAndOnlyOnSuccess) {
@@ -118,9 +117,8 @@ TEST_F(SockApiTest, ReceiveFromFillsOnlyPortAndAddressAndOnlyOnSuccess) {
         EXPECT_EQ(Call(SockRecvFrom_routine, {kSock, kBuffer, 100, 2}, {c.from ? kAddr : 0, kLen}).r0, coreResult);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0], (std::vector<u32>{kSock, kBuffer, 100, 1, 1, 2}));
-        const std::vector<u8> expected = c.written
-                                             ? std::vector<u8>{0xAA, 0xBB, 0x12, 0x34, 10, 0, 1, 2}
-                                             : std::vector<u8>{0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xEE, 0xEE, 0xEE};
+        const std::vector<u8> expected = c.written ? std::vector<u8>{0xAA, 0xBB, 0x12, 0x34, 10, 0, 1, 2}
+                                                   : std::vector<u8>{0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xEE, 0xEE, 0xEE};
         EXPECT_EQ(Bytes(kAddr, 8), expected);
         EXPECT_EQ(Peek32(kLen), 0x77u);
     }
@@ -175,7 +173,7 @@ TEST_F(SockApiTest, TheNonBlockingFlagReadsAndWritesAsBit2) {
     Put8(kSock + kSockBlocking, 1);
     const struct {
         u32 command, value, result, blocking;
-    } steps[] = {{3, 0, 0, 1}, {4, 4, 0, 0}, {3, 0, 4, 0}, {7, 4, 0, 0},
+    } steps[] = {{3, 0, 0, 1}, {4, 4, 0, 0}, {3, 0, 4, 0},          {7, 4, 0, 0},
                  {4, 0, 0, 1}, {3, 0, 0, 1}, {4, 0xFFFFFFFB, 0, 1}, {4, 0xFFFFFFFF, 0, 0}};
     for (const auto& s : steps) {
         EXPECT_EQ(Call(SockFcntl_routine, {kSock, s.command, s.value}).r0, s.result) << s.command << " " << s.value;
@@ -191,9 +189,7 @@ TEST_F(SockApiTest, ADescriptorIsValidOnlyOnTheLiveList) {
     Plant32(b + kSockNext, c);
     Plant32(c + kSockNext, 0);
     Plant32(closed + kSockNext, 0);
-    const struct {
-        u32 record, link;
-    } finds[] = {{a, kLive}, {b, a + kSockNext}, {c, b + kSockNext}, {closed, 0}};
+    const struct { u32 record, link; } finds[] = {{a, kLive}, {b, a + kSockNext}, {c, b + kSockNext}, {closed, 0}};
     for (const auto& x : finds) {
         EXPECT_EQ(Call(SockListFindLink_routine, {kLive, x.record}).r0, x.link) << std::hex << x.record;
         EXPECT_EQ(Call(SockIsInvalid_routine, {x.record}).r0, x.link == 0 ? 1u : 0u);

@@ -80,7 +80,7 @@ TEST_F(SockRecordsTest, BothWorkerBlocksAndTheBuffersFollowTheRecordInOrder) {
     const struct {
         u32 slot, size, at;
     } slots[] = {
-        {R + kSockRxSlot, 1, R + 664}, {R + kSockSlotA, 0, 0},          {R + kSockTxSlot, 2, R + 1460},
+        {R + kSockRxSlot, 1, R + 664}, {R + kSockSlotA, 0, 0},       {R + kSockTxSlot, 2, R + 1460},
         {R + kSockSlotB, 3, R + 1464}, {w2 + kSw2Ring, 5, R + 1468},
     };
     for (const auto& s : slots) {

@@ -103,8 +103,12 @@ protected:
     u32 PlantTemplate(u32 at, const KindTemplate& t) {
         nds->ARM9Write8(at + kSkcKind, static_cast<u8>(t.kind));
         nds->ARM9Write8(at + kSkcBlocking, static_cast<u8>(t.blocking));
-        const u32 halves[][2] = {{kSkcRxSize, t.rx},       {kSkcThreshold, t.threshold}, {kSkcTxSize, t.tx},
-                                 {kSkcSlotASize, t.slotA}, {kSkcSlotBSize, t.slotB},     {kSkcRingSize, t.ring},
+        const u32 halves[][2] = {{kSkcRxSize, t.rx},
+                                 {kSkcThreshold, t.threshold},
+                                 {kSkcTxSize, t.tx},
+                                 {kSkcSlotASize, t.slotA},
+                                 {kSkcSlotBSize, t.slotB},
+                                 {kSkcRingSize, t.ring},
                                  {kSkcDatagramLimit, t.datagramLimit}};
         for (const auto& h : halves) nds->ARM9Write16(at + h[0], static_cast<u16>(h[1]));
         for (const auto& [off, d] : {std::pair{kSkcWorker1, t.worker1}, std::pair{kSkcWorker2, t.worker2}}) {

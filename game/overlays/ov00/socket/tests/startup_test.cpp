@@ -119,10 +119,10 @@ TEST_F(SockStartupTest, TheLocalAddressKeepsItsFirstCopyAndWaitsOnlyWhileTheStac
     } cases[] = {
         {0xC0A80005, 0, 0, 0x1F, 0xC0A80005, 0}, // the first address seen is kept
         {0xC0A80005, 0x0A000001, 1, 0x1F, 0x0A000001, 0},
-        {0, 0, 1, 0x1F, 0, 1},  // configuring: one short sleep
-        {0, 0, 5, 0x1F, 0, 1},  // only the low two bits count
+        {0, 0, 1, 0x1F, 0, 1}, // configuring: one short sleep
+        {0, 0, 5, 0x1F, 0, 1}, // only the low two bits count
         {0, 0, 2, 0x1F, 0, 0},
-        {0, 0, 1, 0x12, 0, 0},  // never in IRQ mode
+        {0, 0, 1, 0x12, 0, 0}, // never in IRQ mode
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.address << " state " << c.state << " mode " << c.mode);
