@@ -453,7 +453,8 @@ constexpr u32 kSockKindDatagram = 1;
 constexpr u32 kSwQueue = 0, kSwThread = 32;
 constexpr u32 kSw1Consumed = 248, kSw1Threshold = 252, kSw1DatagramLimit = 266, kSw1DatagramWaiters = 268,
               kSockWorker1Bytes = 276;
-constexpr u32 kSw2Ring = 248, kSw2Waiters = 260, kSw2Owner = 268, kSockWorker2Bytes = 272;
+constexpr u32 kSw2Ring = 248, kSw2RingPointer = 252, kSw2Write = 256, kSw2Read = 258, kSw2Waiters = 260,
+              kSw2Owner = 268, kSockWorker2Bytes = 272;
 // SockKindConfig (24 bytes) and its two thread descriptors.
 constexpr u32 kSkcKind = 0, kSkcBlocking = 1, kSkcRxSize = 2, kSkcThreshold = 4, kSkcTxSize = 6, kSkcSlotASize = 8,
               kSkcSlotBSize = 10, kSkcRingSize = 12, kSkcDatagramLimit = 14, kSkcWorker1 = 16, kSkcWorker2 = 20;
@@ -463,6 +464,18 @@ constexpr u32 kSmHandler = 0, kSmReply = 8, kSmKind = 12, kSmFlags = 13, kSmArgs
 constexpr u32 kSmFlagBlocking = 1, kSmSynchronous = 1;
 // The open command's arguments: local port, remote port, remote address.
 constexpr u32 kSmOpenLocalPort = 16, kSmOpenRemotePort = 18, kSmOpenRemoteAddr = 20;
+// The send command's arguments: two ring pieces, the write index after them,
+// the local port and the destination.
+constexpr u32 kSmSendFirst = 16, kSmSendFirstLength = 20, kSmSendSecond = 24, kSmSendSecondLength = 28,
+              kSmSendWriteIndex = 32, kSmSendLocalPort = 36, kSmSendPort = 38, kSmSendAddress = 40;
+constexpr u32 kSmPostBlockingNoReply = 3;
+// Frame headers the send buffer holds besides a datagram's or a stream
+// piece's data; the call flag that forbids waiting.
+constexpr u32 kSockDatagramHeaders = 42, kSockStreamHeaders = 54, kSockCallNoWait = 4;
+constexpr u32 kIpConnLocalPort = 10, kIpConnSegmentA = 44, kIpConnSegmentB = 46;
+constexpr u32 kSockFlagSendFailed = 0x80, kSockFlagsLinkBits = 0x0E;
+// The default segment size: word +36 of the record the chunk limit's word names.
+constexpr u32 kSockSegmentRecordPool = 0x022CE728, kSockDefaultSegment = 36;
 // The message queue's capacity and count words.
 constexpr u32 kMqCapacity = 20, kMqCount = 28, kMqBytes = 32;
 // The command pool's free queue and block word (the pool creation's words);

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "game/declarations/hooks.h"
 #include "game/main/base/tests/guest_threads_test.h"
 #include "game/overlays/ov00/layout.h"
 
@@ -51,6 +52,8 @@ protected:
         for (u32 pool : {0x02079678u, 0x020796D0u, 0x0207970Cu, 0x02079768u}) Wr(pool, kSystem);
         Fake(kThreadExit, [this](u32*) { Call(SysThreadExit_routine.address, {}); });
 
+        // The division hook (the hooks' object is not linked into game tests).
+        Spy(HookDivS32_routine.address, fentest::SignedDivide);
         Wr(kSockMsgFreeQueuePool, kFreeQueue);
         Wr(kSockMsgBlockPool, kPoolWord);
         Wr(kPoolWord, 0);
@@ -120,6 +123,11 @@ protected:
     }
     u32 Rd16(u32 a) { return nds->ARM9Read16(a); }
     u32 Rd8(u32 a) { return nds->ARM9Read8(a); }
+    std::vector<u8> Bytes(u32 a, u32 n) {
+        std::vector<u8> out(n);
+        for (u32 i = 0; i < n; i++) out[i] = nds->ARM9Read8(a + i);
+        return out;
+    }
     u32 CurrentThread() { return Rd(kInfo + 4); }
     static u32 ThreadOf(u32 block) { return block + kSwThread; }
 };
