@@ -451,8 +451,8 @@ constexpr u32 kSockKindDatagram = 1;
 // SockWorker: command queue, thread, mutex (kSockWorkerMutex), then the
 // receive side's or the send side's fields.
 constexpr u32 kSwQueue = 0, kSwThread = 32;
-constexpr u32 kSw1Consumed = 248, kSw1Threshold = 252, kSw1DatagramLimit = 266, kSw1DatagramWaiters = 268,
-              kSockWorker1Bytes = 276;
+constexpr u32 kSw1Consumed = 248, kSw1Threshold = 252, kSw1Peek = 254, kSw1DatagramTail = 256, kSw1DatagramHead = 260,
+              kSw1DatagramBytes = 264, kSw1DatagramLimit = 266, kSw1DatagramWaiters = 268, kSockWorker1Bytes = 276;
 constexpr u32 kSw2Ring = 248, kSw2RingPointer = 252, kSw2Write = 256, kSw2Read = 258, kSw2Waiters = 260,
               kSw2Owner = 268, kSockWorker2Bytes = 272;
 // SockKindConfig (24 bytes) and its two thread descriptors.
@@ -469,6 +469,12 @@ constexpr u32 kSmOpenLocalPort = 16, kSmOpenRemotePort = 18, kSmOpenRemoteAddr =
 constexpr u32 kSmSendFirst = 16, kSmSendFirstLength = 20, kSmSendSecond = 24, kSmSendSecondLength = 28,
               kSmSendWriteIndex = 32, kSmSendLocalPort = 36, kSmSendPort = 38, kSmSendAddress = 40;
 constexpr u32 kSmPostBlockingNoReply = 3;
+// The receive command's arguments: buffer, length, the sender's port and address outputs.
+constexpr u32 kSmRecvBuffer = 16, kSmRecvLength = 20, kSmRecvPortOut = 24, kSmRecvAddressOut = 28;
+constexpr u32 kSockCallPeek = 2, kIpConnEstablished = 4;
+// SockDatagram: next, payload length, sender's port and address, payload.
+constexpr u32 kSdNext = 0, kSdLength = 4, kSdPort = 6, kSdAddress = 8, kSdPayload = 12;
+constexpr u32 kIpConnRemotePort = 24, kIpConnRemoteAddr = 28, kIpConnRxPointer = 64, kIpConnRxCount = 68;
 // Frame headers the send buffer holds besides a datagram's or a stream
 // piece's data; the call flag that forbids waiting.
 constexpr u32 kSockDatagramHeaders = 42, kSockStreamHeaders = 54, kSockCallNoWait = 4;

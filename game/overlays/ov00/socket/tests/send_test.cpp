@@ -37,8 +37,9 @@ protected:
             return w;
         });
         Fake(IpConnWaitIdle_routine.address, [this](u32*) { idles++; });
-        Fake(IpConnSetEndpoints_routine.address,
-             [this](u32* r) { endpoints.push_back({Connection(), r[0], r[1], r[2]}); });
+        Fake(IpConnSetEndpoints_routine.address, [this](u32* r) {
+            endpoints.push_back({Connection(), r[0], r[1], r[2]});
+        });
         Fake(IpPortAllocate_routine.address, [this](u32*) {
             ports++;
             return 0xC001u;
@@ -187,9 +188,9 @@ TEST_F(SockSendTest, DatagramsGoThroughTheDefaultRecordsWorkerWithTheirDestinati
     EXPECT_EQ(ports, 1) << "a port on the first send only";
     EXPECT_EQ(Rd16(record + kSockLocalPort), 0xC001u);
     EXPECT_EQ(Rd16(record + kIpConnLocalPort), 0xC001u);
-    EXPECT_EQ(endpoints, (std::vector<std::vector<u32>>{{def, 0xC001, 53, 0x08080808},
-                                                        {def, 0xC001, 53, 0x08080808},
-                                                        {def, 0xC001, 123, 0x0A000001}}));
+    EXPECT_EQ(endpoints,
+              (std::vector<std::vector<u32>>{
+                  {def, 0xC001, 53, 0x08080808}, {def, 0xC001, 53, 0x08080808}, {def, 0xC001, 123, 0x0A000001}}));
     ASSERT_EQ(writes.size(), 4u) << "one write per datagram";
     const u32 sizes[] = {10, 58, 4, 4};
     for (u32 i = 0; i < 4; i++) {
