@@ -511,6 +511,15 @@ constexpr u32 kSockStreamTemplatePool = 0x022CF1D0, kSockDatagramTemplatePool = 
               kSockBindCorePool = 0x022CF200, kSockShutdownTargetPool = 0x022CF3C4, kSockCloseTargetPool = 0x022CF3D0,
               kSockCleanupTargetPool = 0x022CF7F0, kSockAttachHandlerPool = 0x022CFA84,
               kSockIsInvalidLivePool = 0x022CF184;
+// The two socket lists behind the forwarders' words (list routine, head word)
+// and the closed-list test's; the close and shutdown commands' handlers.
+constexpr u32 kSockLiveAddRoutinePool = 0x022CF0AC, kSockLiveAddHeadPool = 0x022CF0B0,
+              kSockLiveRemoveRoutinePool = 0x022CF0EC, kSockLiveRemoveHeadPool = 0x022CF0F0,
+              kSockClosedAddRoutinePool = 0x022CF0D4, kSockClosedAddHeadPool = 0x022CF0D8,
+              kSockClosedRemoveRoutinePool = 0x022CF14C, kSockClosedRemoveHeadPool = 0x022CF150,
+              kSockOnClosedHeadPool = 0x022CF1A8, kSockCloseHandlerPool = 0x022CE9A0,
+              kSockShutdownHandlerPool = 0x022CE86C;
+constexpr u32 kSockFlagClosePosted = 0x10, kSockFlagClosed = 0x20, kSockKindDefault = 2;
 constexpr u32 kSockTypeStream = 1, kSockKindStream = 0, kSockKindSsl = 4;
 constexpr u32 kSaLength = 0, kSaFamily = 1, kSaPort = 2, kSaAddress = 4;
 constexpr u32 kSockFcntlGet = 3, kSockFcntlSet = 4, kSockNonBlocking = 4;

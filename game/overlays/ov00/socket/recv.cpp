@@ -186,7 +186,8 @@ FEN_FUNC(SockRecvDirect) {
             const u32 copied = fen::Ld32(r, r[fen::SP] + 16);
             r[10] = StreamKind(fen::Ld8(r, r[4] + kSockKind)) ? copied : fen::Ld32(r, r[fen::SP] + 4);
             const u32 w1 = fen::Ld32(r, r[4] + kSockWorkerBlock1);
-            if (fen::Ld8(r, w1 + kSw1Peek) == 0) fen::St32(r, w1 + kSw1Consumed, fen::Ld32(r, w1 + kSw1Consumed) + copied);
+            if (fen::Ld8(r, w1 + kSw1Peek) == 0)
+                fen::St32(r, w1 + kSw1Consumed, fen::Ld32(r, w1 + kSw1Consumed) + copied);
         }
     } else {
         FEN_CYCLES(6);
@@ -199,7 +200,8 @@ FEN_FUNC(SockRecvDirect) {
             fen::St16(r, r[7], fen::Ld16(r, r[fen::SP] + 12));
             fen::St32(r, r[8], fen::Ld32(r, r[fen::SP] + 20));
         }
-        if (fen::Ld16(r, r[4] + kSockLocalPort) == 0) fen::St16(r, r[4] + kSockLocalPort, fen::Ld16(r, r[fen::SP] + 8));
+        if (fen::Ld16(r, r[4] + kSockLocalPort) == 0)
+            fen::St16(r, r[4] + kSockLocalPort, fen::Ld16(r, r[fen::SP] + 8));
     }
     r[0] = r[9];
     FEN_CALL(SysIrqRestore);
@@ -227,8 +229,9 @@ FEN_FUNC(SockRecvLocate) {
     fen::St16(r, r[3], fen::Ld16(r, c + kIpConnRemotePort));
     fen::St32(r, fen::InArg(r, f, 0), fen::Ld32(r, c + kIpConnRemoteAddr));
     fen::St32(r, r[1], avail);
-    r[0] = avail == 0 && fen::Ld8(r, c + kSockConnState) != kIpConnEstablished ? 0
-                                                                              : fen::Ld32(r, c + kIpConnRxPointer) + consumed;
+    r[0] = avail == 0 && fen::Ld8(r, c + kSockConnState) != kIpConnEstablished
+               ? 0
+               : fen::Ld32(r, c + kIpConnRxPointer) + consumed;
     FEN_RETURN_LR();
 }
 

@@ -47,7 +47,7 @@ TEST_F(SockRecordsTest, ARecordWithoutWorkersBorrowsTheDefaultRecordsWorker2) {
         EXPECT_EQ(Rd(record + slot), 0u) << slot;
         EXPECT_EQ(Rd(record + slot + 4), 0u) << slot;
     }
-    EXPECT_EQ(listed, std::vector<u32>{record});
+    EXPECT_EQ(List(kLiveHead), std::vector<u32>{record});
 }
 
 TEST_F(SockRecordsTest, BothWorkerBlocksAndTheBuffersFollowTheRecordInOrder) {
@@ -90,9 +90,8 @@ TEST_F(SockRecordsTest, BothWorkerBlocksAndTheBuffersFollowTheRecordInOrder) {
     for (u32 off : {kSockResult, kSockFlags, kSockNext}) EXPECT_EQ(Rd(R + off) & 0xFFFF, 0u) << off;
     EXPECT_EQ(Rd(w1 + kSw1DatagramWaiters), 0u);
     EXPECT_EQ(Rd(w2 + kSw2Waiters), 0u);
-    EXPECT_EQ(listed, std::vector<u32>{R});
-    EXPECT_EQ(listedIrqOff, std::vector<u32>{1}) << "linked with interrupts masked";
-    EXPECT_EQ(nds->arm9.CPSR >> 7 & 1, 0u) << "and restored";
+    EXPECT_EQ(List(kLiveHead), std::vector<u32>{R});
+    EXPECT_EQ(nds->arm9.CPSR >> 7 & 1, 0u) << "interrupts restored";
 }
 
 TEST_F(SockRecordsTest, ASendSideOnlyTemplatePutsWorker2FirstInTheArea) {
@@ -112,7 +111,7 @@ TEST_F(SockRecordsTest, AFailedAllocationStartsNothing) {
     Start([&] { record = Call(SockRecordNew_routine.address, {kTemplates}); });
     ASSERT_TRUE(ended);
     EXPECT_EQ(record, 0u);
-    EXPECT_TRUE(listed.empty());
+    EXPECT_TRUE(List(kLiveHead).empty());
     EXPECT_EQ(nds->arm9.CPSR >> 7 & 1, 0u) << "interrupts restored";
 }
 

@@ -80,8 +80,8 @@ TEST_F(SockRecvTest, UnreadStreamDataIsCopiedByTheCallerAndPeeksLeaveItUnread) {
         MakePool(4);
         MakeSocket(kSockKindStream, 1, 100);
         Arrive("ABCDEFGHIJ");
-        for (const auto& [n, flags, from] : {std::tuple{4u, kSockCallPeek, false}, std::tuple{4u, 0u, false},
-                                             std::tuple{100u, 0u, true}}) {
+        for (const auto& [n, flags, from] :
+             {std::tuple{4u, kSockCallPeek, false}, std::tuple{4u, 0u, false}, std::tuple{100u, 0u, true}}) {
             const u32 k = Recv(n, flags, from);
             got.push_back({k, Got(k)});
         }

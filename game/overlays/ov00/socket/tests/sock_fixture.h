@@ -1,8 +1,8 @@
 // The socket layer's fixture: guest threads on the translated kernel, the
 // command pool's free queue and block, the start table whose memory routines
 // are the library's own, the settings with a caller's allocator (a bump heap)
-// and release routine, and the socket layer's state with a default record
-// whose worker 2 borrowing sockets share.
+// and release routine, the socket layer's state with a default record
+// whose worker 2 borrowing sockets share, and the live and closed lists.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,8 +29,9 @@ class SockTest : public GuestThreadsTest {
 protected:
     static constexpr u32 kSettings = 0x02120000, kStackConfig = 0x02120200, kLayerState = 0x02120300,
                          kDefaultRecord = 0x02120400, kDefaultWorker2 = 0x02120600, kFreeQueue = 0x02120800,
-                         kPoolWord = 0x02120840, kLiveHead = 0x02120850, kTemplates = 0x02120900;
-    static constexpr u32 kUserAlloc = 0x02200100, kUserFree = 0x02200110, kLiveListAdd = 0x022CF09C;
+                         kPoolWord = 0x02120840, kLiveHead = 0x02120850, kClosedHead = 0x02120854,
+                         kTemplates = 0x02120900;
+    static constexpr u32 kUserAlloc = 0x02200100, kUserFree = 0x02200110;
     static constexpr u32 kHeap = 0x02140000, kHeapEnd = 0x021C0000;
 
     struct FreeCall {
@@ -40,8 +41,6 @@ protected:
     u32 heapNext = kHeap;
     bool heapEmpty = false;
     std::vector<FreeCall> frees;
-    std::vector<u32> listed;
-    std::vector<u32> listedIrqOff;
 
     void SetUp() override {
         GuestThreadsTest::SetUp();
@@ -78,16 +77,16 @@ protected:
             return block;
         });
         Fake(kUserFree, [this](u32* r) { frees.push_back({r[0], r[1], r[2]}); });
-        // The live list's add (record onto the front of the live list):
-        // recorded with the interrupt state it runs under.
-        Wr(kSockIsInvalidLivePool, kLiveHead);
+        // The two lists behind every word that names them.
+        for (u32 pool : {kSockLiveAddHeadPool, kSockLiveRemoveHeadPool, kSockIsInvalidLivePool}) Wr(pool, kLiveHead);
+        for (u32 pool : {kSockClosedAddHeadPool, kSockClosedRemoveHeadPool, kSockOnClosedHeadPool})
+            Wr(pool, kClosedHead);
+        for (u32 pool : {kSockLiveAddRoutinePool, kSockClosedAddRoutinePool})
+            Wr(pool, SockListPushFront_routine.address);
+        for (u32 pool : {kSockLiveRemoveRoutinePool, kSockClosedRemoveRoutinePool})
+            Wr(pool, SockListRemove_routine.address);
         Wr(kLiveHead, 0);
-        Fake(kLiveListAdd, [this](u32* r) {
-            Wr(r[0] + kSockNext, Rd(kLiveHead));
-            Wr(kLiveHead, r[0]);
-            listed.push_back(r[0]);
-            listedIrqOff.push_back(nds->arm9.CPSR >> 7 & 1);
-        });
+        Wr(kClosedHead, 0);
     }
 
     // The command pool of `n` messages as its creation leaves it: a block
@@ -102,6 +101,12 @@ protected:
         return block;
     }
     u32 FreeCount() { return Rd(kFreeQueue + kMqCount); }
+    // The records of a list, first to last.
+    std::vector<u32> List(u32 head) {
+        std::vector<u32> out;
+        for (u32 at = Rd(head); at != 0 && out.size() < 64; at = Rd(at + kSockNext)) out.push_back(at);
+        return out;
+    }
 
     u32 PlantTemplate(u32 at, const KindTemplate& t) {
         nds->ARM9Write8(at + kSkcKind, static_cast<u8>(t.kind));
