@@ -519,6 +519,11 @@ constexpr u32 kSockLiveAddRoutinePool = 0x022CF0AC, kSockLiveAddHeadPool = 0x022
               kSockClosedRemoveRoutinePool = 0x022CF14C, kSockClosedRemoveHeadPool = 0x022CF150,
               kSockOnClosedHeadPool = 0x022CF1A8, kSockCloseHandlerPool = 0x022CE9A0,
               kSockShutdownHandlerPool = 0x022CE86C;
+// The stop's words: the default record's word, both lists, the stored
+// configuration word.
+constexpr u32 kSockStopDefaultPool = 0x022CEDDC, kSockCloseAllDefaultPool = 0x022CED58,
+              kSockCloseAllLivePool = 0x022CED5C, kSockCloseAllClosedPool = 0x022CED60,
+              kSockReleaseClosedHeadPool = 0x022CEC14, kSockReleaseConfigWordPool = 0x022CEB38;
 constexpr u32 kSockFlagClosePosted = 0x10, kSockFlagClosed = 0x20, kSockKindDefault = 2;
 constexpr u32 kSockTypeStream = 1, kSockKindStream = 0, kSockKindSsl = 4;
 constexpr u32 kSaLength = 0, kSaFamily = 1, kSaPort = 2, kSaAddress = 4;

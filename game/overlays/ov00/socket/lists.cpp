@@ -152,10 +152,9 @@ FEN_FUNC(SockCloseHandler) {
     }
     FEN_CALL(IpConnDeselect);
     FEN_CYCLES(8);
-    fen::St16(r, r[4] + kSockFlags,
-              fen::Ld16(r, r[4] + kSockFlags) & ~(kSockFlagOpening | kSockFlagConnected));
+    fen::St16(r, r[4] + kSockFlags, fen::Ld16(r, r[4] + kSockFlags) & ~(kSockFlagOpening | kSockFlagConnected));
     r[0] = fen::Ld32(r, r[4] + (fen::Ld8(r, r[4] + kSockKind) == kSockKindDefault ? kSockWorkerBlock2
-                                                                                    : kSockWorkerBlock1)) +
+                                                                                  : kSockWorkerBlock1)) +
            kSwQueue;
     r[1] = 0;
     FEN_CALL(SockMsgPost);

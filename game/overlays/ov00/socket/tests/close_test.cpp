@@ -48,9 +48,17 @@ protected:
         return "caller";
     }
     u32 MakeSocket(u32 kind, u32 blocking, u32 priority, u32 flags) {
-        PlantTemplate(kTemplates,
-                      {kind, blocking, 64, 0, kind == kSockKindDatagram ? 0u : 200u, 0, 0, 256, 0,
-                       {1024, priority, 4}, {1024, priority, 4}});
+        PlantTemplate(kTemplates, {kind,
+                                   blocking,
+                                   64,
+                                   0,
+                                   kind == kSockKindDatagram ? 0u : 200u,
+                                   0,
+                                   0,
+                                   256,
+                                   0,
+                                   {1024, priority, 4},
+                                   {1024, priority, 4}});
         const u32 s = Call(SockRecordNew_routine.address, {kTemplates});
         nds->ARM9Write16(s + kSockFlags, static_cast<u16>(flags));
         Wr(Rd(s + kSockWorkerBlock1) + kSockWorkerConnection, s);
@@ -86,8 +94,7 @@ TEST_F(SockCloseTest, QueuedSendsAreWrittenBeforeTheStreamClosesAndTheRecordMove
     EXPECT_EQ(results, (std::vector<u32>{100, 100, 0, Err(-26), Err(-26), 0, 1}));
     EXPECT_EQ(events, (std::vector<std::string>{"write on worker 2", "write on worker 2", "close on worker 1",
                                                 "idle on worker 1", "clear on worker 1", "deselect on worker 1"}));
-    EXPECT_EQ(Rd16(record + kSockFlags),
-              kSockFlagCreated | kSockFlagShut | kSockFlagClosePosted | kSockFlagClosed);
+    EXPECT_EQ(Rd16(record + kSockFlags), kSockFlagCreated | kSockFlagShut | kSockFlagClosePosted | kSockFlagClosed);
     EXPECT_EQ(List(kLiveHead), std::vector<u32>{});
     EXPECT_EQ(List(kClosedHead), std::vector<u32>{record});
     EXPECT_EQ(Rd(ThreadOf(Rd(record + kSockWorkerBlock1)) + kThreadState), 2u);
@@ -103,8 +110,7 @@ TEST_F(SockCloseTest, CloseRefusesOrIgnoresWhatIsNotALiveCreatedSocket) {
         other = MakeSocket(kSockKindStream, 1, 5, kConnected);
         record = MakeSocket(kSockKindStream, 1, 5, 0);
         for (u32 d : {0u, Err(-1), 0x02135000u, record}) results.push_back(Call(SockClose_routine.address, {d}));
-        for (u32 d : {0u, Err(-1), 0x02135000u, record})
-            results.push_back(Call(SockIsReleased_routine.address, {d}));
+        for (u32 d : {0u, Err(-1), 0x02135000u, record}) results.push_back(Call(SockIsReleased_routine.address, {d}));
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(results, (std::vector<u32>{Err(-28), Err(-28), 0, Err(-39), 1, 0, 1, 0}));
