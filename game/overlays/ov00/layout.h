@@ -525,6 +525,11 @@ constexpr u32 kSockStopDefaultPool = 0x022CEDDC, kSockCloseAllDefaultPool = 0x02
               kSockCloseAllLivePool = 0x022CED5C, kSockCloseAllClosedPool = 0x022CED60,
               kSockReleaseClosedHeadPool = 0x022CEC14, kSockReleaseConfigWordPool = 0x022CEB38;
 constexpr u32 kSockFlagClosePosted = 0x10, kSockFlagClosed = 0x20, kSockKindDefault = 2;
+// ULibPollRecord and the poll's events; the per-sleep amount of its time-out.
+constexpr u32 kPollSocket = 0, kPollRequested = 4, kPollReturned = 6, kPollRecordBytes = 8;
+constexpr u32 kPollReadable = 0x01, kPollWritable = 0x08, kPollError = 0x20, kPollHangUp = 0x40, kPollInvalid = 0x80,
+              kPollAlways = 0xE0;
+constexpr u32 kSockPollSleepAmountPool = 0x022CF9C8;
 constexpr u32 kSockTypeStream = 1, kSockKindStream = 0, kSockKindSsl = 4;
 constexpr u32 kSaLength = 0, kSaFamily = 1, kSaPort = 2, kSaAddress = 4;
 constexpr u32 kSockFcntlGet = 3, kSockFcntlSet = 4, kSockNonBlocking = 4;
