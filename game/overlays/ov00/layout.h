@@ -530,6 +530,18 @@ constexpr u32 kPollSocket = 0, kPollRequested = 4, kPollReturned = 6, kPollRecor
 constexpr u32 kPollReadable = 0x01, kPollWritable = 0x08, kPollError = 0x20, kPollHangUp = 0x40, kPollInvalid = 0x80,
               kPollAlways = 0xE0;
 constexpr u32 kSockPollSleepAmountPool = 0x022CF9C8;
+// Name resolution: the resolver's configuration word and buffer-slot sizes,
+// the name servers, the host entry's block and name buffer, the address
+// text's buffer and format.
+constexpr u32 kSockResolveConfigWordPool = 0x022CEE84, kSockResolveRxSizePool = 0x022CEE88,
+              kSockResolveTxSizePool = 0x022CEE8C, kSockNameServersPool = 0x022CEED8, kSockHostNamePool = 0x022CF47C,
+              kSockHostNameSizePool = 0x022CF480, kSockHostBlockPool = 0x022CF484, kSockHostListPool = 0x022CF488,
+              kSockHostAddressPool = 0x022CF48C, kSockHostEntPool = 0x022CF490, kSockNtopBufferPool = 0x022CF820,
+              kSockAddrFormatPool = 0x022CF8F4;
+constexpr u32 kSockResolveBlockBytes = 4048, kSockResolveTxOffset = 2920, kIpConnRecordBytes = 100;
+constexpr u32 kShbAddress = 0, kShbList = 24, kShbEntry = 32, kSheName = 0, kSheAliases = 4, kSheType = 8,
+              kSheLength = 10, kSheList = 12;
+constexpr u32 kSockAddrTextBytes = 16, kSockFamilyInet = 2;
 constexpr u32 kSockTypeStream = 1, kSockKindStream = 0, kSockKindSsl = 4;
 constexpr u32 kSaLength = 0, kSaFamily = 1, kSaPort = 2, kSaAddress = 4;
 constexpr u32 kSockFcntlGet = 3, kSockFcntlSet = 4, kSockNonBlocking = 4;

@@ -12,8 +12,8 @@ namespace sock_poll_test {
 namespace {
 using namespace ov00;
 
-constexpr u32 kLive = 0x02100000, kRecords = 0x02100100, kSock = 0x02101000, kW1 = 0x02101400,
-              kW2 = 0x02101600, kDatagrams = 0x02101800, kAmount = 5;
+constexpr u32 kLive = 0x02100000, kRecords = 0x02100100, kSock = 0x02101000, kW1 = 0x02101400, kW2 = 0x02101600,
+              kDatagrams = 0x02101800, kAmount = 5;
 
 class SockPollTest : public fentest::GameTest {
 protected:
