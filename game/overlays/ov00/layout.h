@@ -130,6 +130,86 @@ constexpr u32 kIpHdrVerLen = 0, kIpHdrTos = 1, kIpHdrTotalLen = 2, kIpHdrIdent =
               kIpHdrProtocol = 9, kIpHdrChecksum = 10, kIpHdrSrc = 12, kIpHdrDst = 16, kIpHdrSize = 20;
 constexpr u32 kIpMaxFragment = 1480, kIpMoreFragments = 0x2000;
 
+// IpConnRecord: 100 bytes, one per TCP connection, UDP endpoint or echo
+// endpoint; the thread that has it selected (thread word +164) makes it
+// visible to the stack while `owner` is non-zero.
+constexpr u32 kIcOwner = 0, kIcWaitReason = 4, kIcState = 8, kIcSsl = 9, kIcLocalPort = 10, kIcSslSession = 12,
+              kIcOpenStamp = 16, kIcLocalAddr = 20, kIcRemotePort = 24, kIcRemotePortSet = 26, kIcRemoteAddr = 28,
+              kIcRemoteAddrSet = 32, kIcRcvNext = 36, kIcSndNext = 40, kIcSndWindow = 44, kIcPeerMss = 46,
+              kIcSndUnack = 48, kIcAckCount = 52, kIcRxCallback = 56, kIcRxCapacity = 60, kIcRxBuffer = 64,
+              kIcRxCount = 68, kIcTxCapacity = 72, kIcTxBuffer = 76, kIcStageBuffer = 92, kIcStageCount = 96;
+constexpr u32 kIpConnBytes = 100;
+// The transport header is built this far into txBuffer: room for the
+// Ethernet and IPv4 headers in front of it.
+constexpr u32 kIpTxHeaderRoom = 34;
+// Connection states and the reasons an owner sleeps for.
+constexpr u32 kIcClosed = 0, kIcListen = 1, kIcSynSent = 2, kIcSynReceived = 3, kIcEstablished = 4,
+              kIcFinAnswered = 6, kIcFinSent = 7, kIcFinAcked = 8, kIcClosing = 9, kIcDatagram = 10, kIcEcho = 11;
+constexpr u32 kIcWaitOpen = 1, kIcWaitData = 2, kIcWaitDatagram = 3;
+// IpPortAllocate's upper port limit and IpConnSetEndpoints' address that
+// stands for the own address.
+constexpr u32 kIpPortLimitPool = 0x022CB0F0, kIpEndpointsOwnAddrPool = 0x022CB1E8;
+constexpr u32 kIpFirstLocalPort = 1024;
+// The stack's receive thread record (IpStackConfigure's word).
+constexpr u32 kIpReceiveThreadPool = 0x022C8494;
+
+// TCP header (offsets; network order on the wire) and its flag bits.
+constexpr u32 kTcpSrcPort = 0, kTcpDstPort = 2, kTcpSeq = 4, kTcpAck = 8, kTcpDataOffset = 12, kTcpFlags = 13,
+              kTcpWindow = 14, kTcpChecksum = 16, kTcpUrgent = 18, kTcpHdrSize = 20;
+constexpr u32 kTcpFin = 0x01, kTcpSyn = 0x02, kTcpRst = 0x04, kTcpPsh = 0x08, kTcpAckFlag = 0x10, kTcpUrg = 0x20;
+constexpr u32 kTcpDefaultMss = 536;
+// UDP header.
+constexpr u32 kUdpSrcPort = 0, kUdpDstPort = 2, kUdpLength = 4, kUdpChecksum = 6, kUdpHdrSize = 8;
+constexpr u32 kIpProtoIcmp = 1, kIpProtoTcp = 6, kIpProtoUdp = 17;
+
+// The connection manager's block (ConnMgrBlock): its state (9 = connected to
+// an access point), the byte that bars the link, the link information area
+// and the staging area of outgoing frames.
+constexpr u32 kConnMgrState = 8800, kConnMgrNoLink = 8811, kConnMgrLinkInfo = 8516, kConnMgrStaging = 0xF00;
+constexpr u32 kConnMgrConnected = 9;
+
+// IpReassemblySlot: 8 of 56 bytes, the table named by IpReassemble's and
+// IpAddrClear's words. +4 counts the fragments held (0 = free); +8 and +10
+// are set by the last fragment; +12 and +28 hold each fragment's start and
+// end in 8-byte units; +48 is the data area inside the buffer at +52.
+constexpr u32 kRsSource = 0, kRsCount = 4, kRsIdent = 6, kRsTotalUnits = 8, kRsTotalBytes = 10, kRsStarts = 12,
+              kRsEnds = 28, kRsStamp = 44, kRsData = 48, kRsBuffer = 52;
+constexpr u32 kReasmSlots = 8, kReasmSlotBytes = 56;
+constexpr u32 kReasmSlotsPoolReassemble = 0x022CAE0C, kReasmSlotsPoolClear = 0x022C8234;
+
+// Header fields in network order.
+inline u32 IpLdNet16(u32* r, u32 at) { return fen::Ld8(r, at) << 8 | fen::Ld8(r, at + 1); }
+inline u32 IpLdNet32(u32* r, u32 at) { return IpLdNet16(r, at) << 16 | IpLdNet16(r, at + 2); }
+inline void IpStNet16(u32* r, u32 at, u32 v) {
+    fen::St8(r, at, v >> 8);
+    fen::St8(r, at + 1, v);
+}
+inline void IpStNet32(u32* r, u32 at, u32 v) {
+    IpStNet16(r, at, v >> 16);
+    IpStNet16(r, at + 2, v);
+}
+// One step of the stack's random generator in place in IpStackState at
+// `state`: randState = randState x randMul + randAdd (mod 2^64); the new high
+// word.
+inline u32 IpRandomStep(u32* r, u32 state) {
+    const u32 lo = fen::Ld32(r, state + kIpRandState), hi = fen::Ld32(r, state + kIpRandState + 4);
+    const u32 mulLo = fen::Ld32(r, state + kIpRandMul), mulHi = fen::Ld32(r, state + kIpRandMul + 4);
+    u32 newLo, newHi;
+    fen::UMull(newLo, newHi, lo, mulLo);
+    newHi += hi * mulLo + lo * mulHi;
+    newLo = fen::Adds(r, newLo, fen::Ld32(r, state + kIpRandAdd));
+    newHi += fen::Ld32(r, state + kIpRandAdd + 4) + (fen::CS(r) ? 1 : 0);
+    fen::St32(r, state + kIpRandState, newLo);
+    fen::St32(r, state + kIpRandState + 4, newHi);
+    return newHi;
+}
+// The calling thread's selected connection, 0 when none.
+// The current thread, through the kernel's thread-information record that
+// `pool` names (each routine reads it through a word of its own).
+inline u32 CurrentThreadVia(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool) + kThreadInfoCurrent); }
+inline u32 IpCurrentThread(u32* r) { return CurrentThreadVia(r, kIpThreadInfoPool); }
+inline u32 IpCurrentConn(u32* r) { return fen::Ld32(r, IpCurrentThread(r) + kThreadSelectedConn); }
+
 // Wireless manager. WlGlobals, a fixed record of the overlay's data; the control
 // block (7680 bytes) and the work block (32000 bytes) that WlStart lays out
 // 32-aligned in the caller's work area; the driver's 3840-byte interface
@@ -385,10 +465,9 @@ constexpr u32 kSslSecret = 0, kSslSuite = 50, kSslClientRandom = 52, kSslServerR
               kSslReadMacSecret = 468, kSslReadKey = 472, kSslReadRc4 = 480, kSslReadSeq = 740,
               kSslHandshakeSha1 = 748, kSslScratchSha1 = 840, kSslHandshakeMd5 = 932, kSslScratchMd5 = 1020,
               kSslRole = 1108, kSslState = 1109;
-// What the SSL layer reads of the IP stack's connection record and of a
-// socket: the connection's SSL flag and context; the socket's worker block 1
-// and kind byte, the block's connection and mutex; the attach command.
-constexpr u32 kIpConnSslFlag = 9, kIpConnSslContext = 12;
+// What the SSL layer reads of a socket (the connection record's fields are
+// the IP stack's kIc*): the socket's worker block 1 and kind byte, the
+// block's connection and mutex; the attach command.
 constexpr u32 kSockWorkerBlock1 = 100, kSockKind = 115, kSockWorkerConnection = 196, kSockWorkerMutex = 224;
 constexpr u32 kSslAttachSocket = 4, kSslAttachContext = 16;
 // The layer's settings record (+4: computation priority), the clock's time base
@@ -396,6 +475,19 @@ constexpr u32 kSslAttachSocket = 4, kSslAttachContext = 16;
 constexpr u32 kSslSettingsPriority = 4, kSslSettingsPoolGet = 0x022CFDB8, kSslSettingsPoolSet = 0x022CFDC8,
               kSslSettingsPoolRaise = 0x022CFE10, kSslThreadInfoPool = 0x022CFE14, kSslTimeBasePool = 0x022CFDA8,
               kIpConnSetSslThreadInfoPool = 0x022D2B70;
+// The record being delivered or assembled, the ready flag, the server key.
+constexpr u32 kSslDataReady = 1110, kSslPrivateKey = 2076, kSslRecordBuffer = 2084, kSslRecordEnd = 2088,
+              kSslRecordRead = 2092;
+constexpr u32 kSslHelloBytes = 152, kSslFinishedBytes = 131;
+// The record reader's and the handshake messages' hooks (each pool word holds
+// the address of the hook word), maximum record lengths, the offered suites and
+// the fixed record sent when a certificate is asked for.
+constexpr u32 kSslReadAllocPool = 0x022D1DC8, kSslReadReleasePool = 0x022D1DCC, kSslReadMaxRecordPool = 0x022D1DD0,
+              kSslProcessReleasePool = 0x022D1C30, kSslAssemblyMaxRecordPool = 0x022D28D4,
+              kSslAssemblyAllocPool = 0x022D28D8, kSslHelloAllocPool = 0x022D2254, kSslHelloSuitesPool = 0x022D2258,
+              kSslHelloReleasePool = 0x022D225C, kSslNoCertRecordPool = 0x022D2514,
+              kSslKeyExchangeAllocPool = 0x022D2518, kSslKeyExchangeReleasePool = 0x022D251C,
+              kSslFinishedAllocPool = 0x022D20C4, kSslFinishedReleasePool = 0x022D20C8;
 // The certificate being checked, the server's key and the owner's settings.
 constexpr u32 kSslCertSigAlg = 1112, kSslCertKeyAlg = 1116, kSslCertSignedStart = 1120, kSslCertSignedEnd = 1124,
               kSslCertDigest = 1128, kSslCertDigestBytes = 1148, kSslIssuerKey = 1152, kSslServerModulus = 1172,
@@ -410,6 +502,11 @@ constexpr u32 kSslRootName = 0, kSslRootModulusBytes = 4, kSslRootModulus = 8, k
               kSslRootExponent = 16;
 constexpr u32 kSslSigMd5Rsa = 3, kSslSigSha1Rsa = 4, kSslFlagHostName = 0x4000, kSslFlagDates = 0x8000,
               kSslStateCertAccepted = 3;
+// SslPrivateKey: six (length, address) pairs of big-endian numbers; the
+// decryption's hooks.
+constexpr u32 kSslKeyModulus = 0, kSslKeyPrimeP = 8, kSslKeyPrimeQ = 16, kSslKeyExpP = 24, kSslKeyExpQ = 32,
+              kSslKeyQInv = 40;
+constexpr u32 kSslDecryptAllocHookPool = 0x022D0F28, kSslDecryptReleaseHookPool = 0x022D0F2C;
 constexpr u32 kSslOidTablePool = 0x022D04D8, kSslCertAllocHookPool = 0x022D067C, kSslCertReleaseHookPool = 0x022D0680;
 constexpr u32 kSslSessionHeld = 48, kSslResumed = 49, kSslSessionIdBytes = 32;
 // The session cache: four SslSessionEntry records of 92 bytes, reached
@@ -442,7 +539,7 @@ constexpr u32 kBnDigitMaxPool = 0x022D4394, kBnModExpAllocHookPool = 0x022D4524,
 // SockRecord: the IP connection record, then the socket's own words and an
 // inline area with its worker blocks and buffers (the worker 1 block, kind
 // and attach-command words are in the SSL section above).
-constexpr u32 kSockConnState = 8, kSockRxSlot = 60, kSockTxSlot = 72, kSockSlotA = 80, kSockSlotB = 88;
+constexpr u32 kSockSlotA = 80, kSockSlotB = 88; // the IP stack's further buffer slots
 constexpr u32 kSockWorkerBlock2 = 104, kSockResult = 108, kSockFlags = 112, kSockBlocking = 114, kSockLocalPort = 116,
               kSockRemotePort = 118, kSockRemoteAddr = 120, kSockNext = 124, kSockInline = 128;
 constexpr u32 kSockFlagCreated = 1, kSockFlagOpening = 2, kSockFlagConnected = 4, kSockFlagShut = 8,
@@ -460,7 +557,7 @@ constexpr u32 kSkcKind = 0, kSkcBlocking = 1, kSkcRxSize = 2, kSkcThreshold = 4,
               kSkcSlotBSize = 10, kSkcRingSize = 12, kSkcDatagramLimit = 14, kSkcWorker1 = 16, kSkcWorker2 = 20;
 constexpr u32 kStdStackSize = 0, kStdPriority = 2, kStdCapacity = 3;
 // SockMsg (44 bytes): handler, record (kSslAttachSocket), reply queue, kind, flags, arguments.
-constexpr u32 kSmHandler = 0, kSmReply = 8, kSmKind = 12, kSmFlags = 13, kSmArgs = 16, kSockMsgBytes = 44;
+constexpr u32 kSmHandler = 0, kSmReply = 8, kSmKind = 12, kSmFlags = 13, kSmArgs = 16, kSmBytes = 44;
 constexpr u32 kSmFlagBlocking = 1, kSmSynchronous = 1;
 // The open command's arguments: local port, remote port, remote address.
 constexpr u32 kSmOpenLocalPort = 16, kSmOpenRemotePort = 18, kSmOpenRemoteAddr = 20;
@@ -471,14 +568,12 @@ constexpr u32 kSmSendFirst = 16, kSmSendFirstLength = 20, kSmSendSecond = 24, kS
 constexpr u32 kSmPostBlockingNoReply = 3;
 // The receive command's arguments: buffer, length, the sender's port and address outputs.
 constexpr u32 kSmRecvBuffer = 16, kSmRecvLength = 20, kSmRecvPortOut = 24, kSmRecvAddressOut = 28;
-constexpr u32 kSockCallPeek = 2, kIpConnEstablished = 4;
+constexpr u32 kSockCallPeek = 2;
 // SockDatagram: next, payload length, sender's port and address, payload.
 constexpr u32 kSdNext = 0, kSdLength = 4, kSdPort = 6, kSdAddress = 8, kSdPayload = 12;
-constexpr u32 kIpConnRemotePort = 24, kIpConnRemoteAddr = 28, kIpConnRxPointer = 64, kIpConnRxCount = 68;
 // Frame headers the send buffer holds besides a datagram's or a stream
 // piece's data; the call flag that forbids waiting.
 constexpr u32 kSockDatagramHeaders = 42, kSockStreamHeaders = 54, kSockCallNoWait = 4;
-constexpr u32 kIpConnLocalPort = 10, kIpConnSegmentA = 44, kIpConnSegmentB = 46;
 constexpr u32 kSockFlagSendFailed = 0x80, kSockFlagsLinkBits = 0x0E;
 // The default segment size: word +36 of the record the chunk limit's word names.
 constexpr u32 kSockSegmentRecordPool = 0x022CE728, kSockDefaultSegment = 36;
@@ -538,7 +633,7 @@ constexpr u32 kSockResolveConfigWordPool = 0x022CEE84, kSockResolveRxSizePool = 
               kSockHostNameSizePool = 0x022CF480, kSockHostBlockPool = 0x022CF484, kSockHostListPool = 0x022CF488,
               kSockHostAddressPool = 0x022CF48C, kSockHostEntPool = 0x022CF490, kSockNtopBufferPool = 0x022CF820,
               kSockAddrFormatPool = 0x022CF8F4;
-constexpr u32 kSockResolveBlockBytes = 4048, kSockResolveTxOffset = 2920, kIpConnRecordBytes = 100;
+constexpr u32 kSockResolveBlockBytes = 4048, kSockResolveTxOffset = 2920;
 constexpr u32 kShbAddress = 0, kShbList = 24, kShbEntry = 32, kSheName = 0, kSheAliases = 4, kSheType = 8,
               kSheLength = 10, kSheList = 12;
 constexpr u32 kSockAddrTextBytes = 16, kSockFamilyInet = 2;

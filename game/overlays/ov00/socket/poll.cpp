@@ -78,7 +78,7 @@ FEN_FUNC(SockPollState) {
     FEN_CYCLES(8);
     if (StreamKind(fen::Ld8(r, r[4] + kSockKind))) {
         u32 flags = fen::Ld16(r, r[4] + kSockFlags);
-        if ((flags & kSockFlagConnected) != 0 && fen::Ld8(r, r[4] + kSockConnState) != kIpConnEstablished &&
+        if ((flags & kSockFlagConnected) != 0 && fen::Ld8(r, r[4] + kIcState) != kIcEstablished &&
             (r[5] & kPollReadable) == 0) {
             flags &= ~(kSockFlagOpening | kSockFlagConnected);
             fen::St16(r, r[4] + kSockFlags, flags);
@@ -100,7 +100,7 @@ FEN_FUNC(SockRecvPending) {
         const u32 head = fen::Ld32(r, w1 + kSw1DatagramHead);
         n = head != 0 ? fen::Ld16(r, head + kSdLength) : 0;
     } else if (w1 != 0 && StreamKind(kind)) {
-        n = fen::Ld32(r, r[0] + kIpConnRxCount) - fen::Ld32(r, w1 + kSw1Consumed);
+        n = fen::Ld32(r, r[0] + kIcRxCount) - fen::Ld32(r, w1 + kSw1Consumed);
     }
     r[0] = n;
     FEN_RETURN_LR();

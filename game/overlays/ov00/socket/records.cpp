@@ -108,7 +108,7 @@ FEN_FUNC(SockRecordInit) {
         r[1] = r[6];
         r[2] = r[5] + kSkcWorker1;
         FEN_CALL_NTH(SockWorkerStart, 1);
-        r[1] = r[4] + kSockRxSlot;
+        r[1] = r[4] + kIcRxCapacity;
         r[2] = fen::Ld16(r, r[5] + kSkcRxSize);
         FEN_CALL_NTH(SockCarve, 1);
         r[1] = r[4] + kSockSlotA;
@@ -130,7 +130,7 @@ FEN_FUNC(SockRecordInit) {
         r[1] = r[6];
         r[2] = r[5] + kSkcWorker2;
         FEN_CALL_NTH(SockWorkerStart, 2);
-        r[1] = r[4] + kSockTxSlot;
+        r[1] = r[4] + kIcTxCapacity;
         r[2] = fen::Ld16(r, r[5] + kSkcTxSize);
         FEN_CALL_NTH(SockCarve, 3);
         r[1] = r[4] + kSockSlotB;

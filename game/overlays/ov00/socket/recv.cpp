@@ -218,20 +218,18 @@ FEN_FUNC(SockRecvLocate) {
     const u32 w1 = fen::Ld32(r, r[0] + kSockWorkerBlock1);
     const u32 c = fen::Ld32(r, w1 + kSockWorkerConnection);
     const u32 consumed = fen::Ld32(r, w1 + kSw1Consumed);
-    const u32 avail = fen::Ld32(r, c + kIpConnRxCount) - consumed;
+    const u32 avail = fen::Ld32(r, c + kIcRxCount) - consumed;
     if (static_cast<s32>(avail) < 0) {
         fen::St32(r, r[1], Err(-1));
         r[0] = 0;
         FEN_RETURN_LR();
     }
     FEN_CYCLES(10);
-    fen::St16(r, r[2], fen::Ld16(r, c + kIpConnLocalPort));
-    fen::St16(r, r[3], fen::Ld16(r, c + kIpConnRemotePort));
-    fen::St32(r, fen::InArg(r, f, 0), fen::Ld32(r, c + kIpConnRemoteAddr));
+    fen::St16(r, r[2], fen::Ld16(r, c + kIcLocalPort));
+    fen::St16(r, r[3], fen::Ld16(r, c + kIcRemotePort));
+    fen::St32(r, fen::InArg(r, f, 0), fen::Ld32(r, c + kIcRemoteAddr));
     fen::St32(r, r[1], avail);
-    r[0] = avail == 0 && fen::Ld8(r, c + kSockConnState) != kIpConnEstablished
-               ? 0
-               : fen::Ld32(r, c + kIpConnRxPointer) + consumed;
+    r[0] = avail == 0 && fen::Ld8(r, c + kIcState) != kIcEstablished ? 0 : fen::Ld32(r, c + kIcRxBuffer) + consumed;
     FEN_RETURN_LR();
 }
 
@@ -278,7 +276,7 @@ FEN_FUNC(SockRecvHandler) {
         FEN_CYCLES(6);
         r[8] = r[0];
         if (r[8] == 0 || Above(fen::Ld32(r, r[fen::SP] + 4) - r[7], 0)) break;
-        if (StreamKind(kind) && fen::Ld8(r, r[4] + kSockConnState) != kIpConnEstablished) {
+        if (StreamKind(kind) && fen::Ld8(r, r[4] + kIcState) != kIcEstablished) {
             r[8] = 0;
             break;
         }

@@ -30,13 +30,13 @@ FEN_FUNC(SockResolve) {
     }
     r[0] = r[fen::SP];
     r[1] = 0;
-    r[2] = kIpConnRecordBytes;
+    r[2] = kIpConnBytes;
     FEN_CALL(SysByteFill);
     FEN_CYCLES(8);
-    fen::St32(r, r[fen::SP] + kSockRxSlot, fen::Ld32(r, kSockResolveRxSizePool));
-    fen::St32(r, r[fen::SP] + kSockRxSlot + 4, r[5]);
-    fen::St32(r, r[fen::SP] + kSockTxSlot, fen::Ld32(r, kSockResolveTxSizePool));
-    fen::St32(r, r[fen::SP] + kSockTxSlot + 4, r[5] + kSockResolveTxOffset);
+    fen::St32(r, r[fen::SP] + kIcRxCapacity, fen::Ld32(r, kSockResolveRxSizePool));
+    fen::St32(r, r[fen::SP] + kIcRxCapacity + 4, r[5]);
+    fen::St32(r, r[fen::SP] + kIcTxCapacity, fen::Ld32(r, kSockResolveTxSizePool));
+    fen::St32(r, r[fen::SP] + kIcTxCapacity + 4, r[5] + kSockResolveTxOffset);
     r[0] = r[fen::SP];
     FEN_CALL(IpConnSelect);
     r[0] = r[4];

@@ -79,7 +79,7 @@ FEN_FUNC(SockSendLoop) {
     r[7] = r[3];
     r[8] = fen::InArg(r, f, 0);
     r[9] = fen::InArg(r, f, 1);
-    const u32 size = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, r[4] + kSockWorkerBlock2) + kSw2Owner) + kSockTxSlot);
+    const u32 size = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, r[4] + kSockWorkerBlock2) + kSw2Owner) + kIcTxCapacity);
     if (fen::Ld8(r, r[4] + kSockKind) == kSockKindDatagram) {
         if (Above(r[6], size - kSockDatagramHeaders)) {
             r[0] = Err(-35);
@@ -240,7 +240,7 @@ FEN_FUNC(SockSendPost) {
         if (fen::Ld16(r, r[4] + kSockLocalPort) == 0) {
             FEN_CALL(IpPortAllocate);
             fen::St16(r, r[4] + kSockLocalPort, r[0]);
-            fen::St16(r, r[4] + kIpConnLocalPort, r[0]);
+            fen::St16(r, r[4] + kIcLocalPort, r[0]);
         }
         FEN_CYCLES(8);
         fen::St16(r, r[10] + kSmSendLocalPort, fen::Ld16(r, r[4] + kSockLocalPort));

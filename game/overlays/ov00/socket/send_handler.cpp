@@ -31,8 +31,9 @@ FEN_FUNC(SockSendHandler) {
             FEN_CALL(IpConnSetEndpoints);
         }
         FEN_CYCLES(8);
-        r[7] = fen::Ld32(r, r[5] + kSockTxSlot + 4) + (StreamKind(kind) ? kSockStreamHeaders : kSockDatagramHeaders);
-        r[8] = fen::Ld32(r, r[5] + kSockTxSlot) - (StreamKind(kind) ? kSockStreamHeaders : kSockDatagramHeaders);
+        r[7] =
+            fen::Ld32(r, r[5] + kIcTxCapacity + 4) + (StreamKind(kind) ? kSockStreamHeaders : kSockDatagramHeaders);
+        r[8] = fen::Ld32(r, r[5] + kIcTxCapacity) - (StreamKind(kind) ? kSockStreamHeaders : kSockDatagramHeaders);
         if (StreamKind(kind)) {
             r[0] = r[8];
             FEN_CALL(SockSendChunkLimit);
@@ -86,7 +87,7 @@ FEN_FUNC(SockSendChunkLimit) {
     const u32 thread = fen::Ld32(r, fen::Ld32(r, kIpConnSetSslThreadInfoPool) + kThreadInfoCurrent);
     const u32 connection = thread == 0 ? 0 : fen::Ld32(r, thread + kThreadSelectedConn);
     if (connection != 0) {
-        const u32 a = fen::Ld16(r, connection + kIpConnSegmentB), b = fen::Ld16(r, connection + kIpConnSegmentA);
+        const u32 a = fen::Ld16(r, connection + kIcPeerMss), b = fen::Ld16(r, connection + kIcSndWindow);
         if (a != 0 && b != 0) {
             u32 segment = a < b ? a : b;
             if (Above(segment, r[5])) segment = r[5];

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "game/overlays/ov00/tests/ov0_fixture.h"
 #include "game/overlays/ov02/tests/ov2_fixture.h"
 
 namespace ov02test {
@@ -99,5 +100,81 @@ protected:
 
     std::vector<Trace> traces;
 };
+
+// Overlay 2's console with the core's IPC registers beside the divider, for
+// fixtures that run overlay 0's real driver.
+using Ov2IpcConsole = WithDivider<fentest::IpcConsole>;
+
+// An overlay-2 fixture over overlay 0's real driver: the IPC console,
+// overlay 0 loaded beside overlay 2, the driver started on the rig's staging
+// block (unless the fixture lets the game open it) in a state the test sets,
+// the forwarders' words naming their wrappers, and the ARM7's end played by
+// the test: it reads the request blocks the ARM9 sends and answers them
+// through the real FIFO receive interrupt, which hands each reply to the
+// callback registered for its command.
+template <class Base>
+class Ov2DriverOn : public Base {
+protected:
+    using Rig = ov00test::Ov0DriverRig;
+
+    void UseOv2Console() override { this->template UseConsole<Ov2IpcConsole>(); }
+    void SetUp() override {
+        Base::SetUp();
+        this->PlantOverlaySignature(0);
+        Rig::Plant(*this->nds);
+        this->Spy(HookDivS32_routine.address, fentest::SignedDivide);
+        for (u32 pool : {0x022BFB20u, 0x022BFB38u}) this->Plant32(pool, DrvCmdSend0_routine.address);
+        for (u32 pool : {0x022BF9ECu, 0x022BFDA8u}) this->Plant32(pool, DrvCmdSend3_routine.address);
+        if (StartsDriver()) StartDriver();
+    }
+    virtual bool StartsDriver() const { return true; }
+    void StartDriver() {
+        ASSERT_EQ(this->Call(DrvInit_routine, {Rig::kStaging, 3}).r0, 0u);
+        Rig::Arm7Received(*this->nds);
+    }
+    // The driver ends (state 0) and the interface is torn down.
+    void StopDriver() {
+        SetDriverState(0);
+        ASSERT_EQ(this->Call(DrvFinish_routine, {}).r0, 0u);
+    }
+    // The staging block the driver runs on (0 while it is down) and its status block.
+    u32 Staging() { return this->Peek32(Rig::kInterface + ov00::kDiStaging); }
+    u32 StatusBlock() { return this->Peek32(Staging() + ov00::kDsStatus); }
+    void SetDriverState(u32 s) { this->Put16(StatusBlock() + ov00::kDstState, s); }
+    u32 CallbackOf(u32 command) { return this->Peek32(Staging() + ov00::kDsCallbacks + 4 * command); }
+    // The request blocks the ARM9 has sent since the last look.
+    std::vector<u32> Requests() {
+        std::vector<u32> blocks;
+        for (u32 word : Rig::Arm7Received(*this->nds)) {
+            EXPECT_EQ(word & 0x1F, ov00::kDrvFifoTag);
+            blocks.push_back(word >> 6);
+        }
+        return blocks;
+    }
+    u32 Command(u32 block) { return this->Peek16(block + ov00::kDrCommand) & 0x7FFF; }
+    u32 Param(u32 block, u32 i) { return this->Peek32(block + ov00::kDrParams + 4 * i); }
+    // The ARM7 answers a request block with `result`; the handler runs.
+    void Answer(u32 block, u32 result) {
+        this->Put16(block + ov00::kDrResult, result);
+        Rig::Arm7Post(*this->nds, block);
+        this->Call(SysFifoReceiveIrq_routine, {});
+    }
+    // The requests of `command` sent since the last look, their first words in
+    // `params`; the ARM7 answers every request sent (result 0).
+    u32 SentAndAnswered(u32 command, std::vector<u32>* params = nullptr) {
+        u32 n = 0;
+        for (u32 block : Requests()) {
+            if (Command(block) == command) {
+                n++;
+                if (params) params->push_back(Param(block, 0));
+            }
+            Answer(block, 0);
+        }
+        return n;
+    }
+};
+
+// The link control over the real driver.
+using Ov2WlDriverTest = Ov2DriverOn<Ov2WlTest>;
 
 } // namespace ov02test

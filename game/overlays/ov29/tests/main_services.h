@@ -376,11 +376,7 @@ protected:
         this->Plant32(0x02089558, StrPrintFormatNV_routine.address);
         this->PlantString(kNullText, "(null)");
         this->Plant32(kNullWide, 0);
-        // The string copy's zero-byte test.
-        for (u32 pool : {0x02089754u, 0x02089938u}) {
-            this->Plant32(pool, 0xFEFEFEFF);
-            this->Plant32(pool + 4, 0x80808080);
-        }
+        this->PlantStringWordTest();
     }
 };
 

@@ -236,21 +236,21 @@ TEST_F(SockEnableSslTest, OnlyACreatedStreamSocketNotYetOpeningTakesAContext) {
             nds->ARM9Write16(record + kSockFlags, static_cast<u16>(c.flags));
             EXPECT_EQ(Call(SockEnableSsl_routine.address, {record, kContext}), c.result) << c.kind << " " << c.flags;
             EXPECT_EQ(Rd8(record + kSockKind), c.kind) << "unchanged";
-            EXPECT_EQ(Rd(record + kIpConnSslContext), 0u);
+            EXPECT_EQ(Rd(record + kIcSslSession), 0u);
         }
         nds->ARM9Write8(record + kSockKind, 0);
         nds->ARM9Write16(record + kSockFlags, kSockFlagCreated);
 
         EXPECT_EQ(Call(SockEnableSsl_routine.address, {record, kContext}), 0u);
         EXPECT_EQ(Rd8(record + kSockKind), 4u);
-        EXPECT_EQ(Rd(record + kIpConnSslContext), kContext);
-        EXPECT_EQ(Rd8(record + kIpConnSslFlag), 1u);
+        EXPECT_EQ(Rd(record + kIcSslSession), kContext);
+        EXPECT_EQ(Rd8(record + kIcSsl), 1u);
         EXPECT_EQ(FreeCount(), 2u);
 
         EXPECT_EQ(Call(SockEnableSsl_routine.address, {record, 0}), 0u) << "a null context detaches";
         EXPECT_EQ(Rd8(record + kSockKind), 0u);
-        EXPECT_EQ(Rd(record + kIpConnSslContext), 0u);
-        EXPECT_EQ(Rd8(record + kIpConnSslFlag), 0u);
+        EXPECT_EQ(Rd(record + kIcSslSession), 0u);
+        EXPECT_EQ(Rd8(record + kIcSsl), 0u);
 
         // Off the live list (closed and released): not a socket any more.
         Wr(kLiveHead, 0);

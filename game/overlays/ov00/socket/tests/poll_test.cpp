@@ -42,8 +42,8 @@ protected:
     void Socket(u32 kind, u32 flags, u32 state, u32 received, u32 ringFree) {
         Put8(kSock + kSockKind, kind);
         Put16(kSock + kSockFlags, flags);
-        Put8(kSock + kSockConnState, state);
-        Plant32(kSock + kIpConnRxCount, received);
+        Put8(kSock + kIcState, state);
+        Plant32(kSock + kIcRxCount, received);
         Put16(kW2 + kSw2Write, 10);
         Put16(kW2 + kSw2Read, (10 + ringFree + 1) % 64);
     }

@@ -43,7 +43,7 @@ TEST_F(SockRecordsTest, ARecordWithoutWorkersBorrowsTheDefaultRecordsWorker2) {
     EXPECT_EQ(Rd(record + kSockWorkerBlock2), kDefaultWorker2);
     EXPECT_EQ(Rd8(record + kSockKind), 2u);
     EXPECT_EQ(Rd8(record + kSockBlocking), 1u);
-    for (u32 slot : {kSockRxSlot, kSockTxSlot, kSockSlotA, kSockSlotB}) {
+    for (u32 slot : {kIcRxCapacity, kIcTxCapacity, kSockSlotA, kSockSlotB}) {
         EXPECT_EQ(Rd(record + slot), 0u) << slot;
         EXPECT_EQ(Rd(record + slot + 4), 0u) << slot;
     }
@@ -80,8 +80,8 @@ TEST_F(SockRecordsTest, BothWorkerBlocksAndTheBuffersFollowTheRecordInOrder) {
     const struct {
         u32 slot, size, at;
     } slots[] = {
-        {R + kSockRxSlot, 1, R + 664}, {R + kSockSlotA, 0, 0},       {R + kSockTxSlot, 2, R + 1460},
-        {R + kSockSlotB, 3, R + 1464}, {w2 + kSw2Ring, 5, R + 1468},
+        {R + kIcRxCapacity, 1, R + 664}, {R + kSockSlotA, 0, 0},       {R + kIcTxCapacity, 2, R + 1460},
+        {R + kSockSlotB, 3, R + 1464},   {w2 + kSw2Ring, 5, R + 1468},
     };
     for (const auto& s : slots) {
         EXPECT_EQ(Rd(s.slot), s.size) << std::hex << s.slot - R;
@@ -101,7 +101,7 @@ TEST_F(SockRecordsTest, ASendSideOnlyTemplatePutsWorker2FirstInTheArea) {
     ASSERT_TRUE(ended);
     EXPECT_EQ(Rd(record + kSockWorkerBlock1), 0u);
     EXPECT_EQ(Rd(record + kSockWorkerBlock2), record + 128);
-    EXPECT_EQ(Rd(record + kSockTxSlot + 4), record + 128 + 272 + 4 + 256);
+    EXPECT_EQ(Rd(record + kIcTxCapacity + 4), record + 128 + 272 + 4 + 256);
 }
 
 TEST_F(SockRecordsTest, AFailedAllocationStartsNothing) {

@@ -27,18 +27,18 @@ protected:
             const u32 c = Connection();
             waitThreads.push_back(CurrentThread());
             if (onWait) onWait(c);
-            const u32 n = Rd(c + kIpConnRxCount);
+            const u32 n = Rd(c + kIcRxCount);
             RecompWrite32(r[0], n);
-            return n != 0 ? Rd(c + kIpConnRxPointer) : 0u;
+            return n != 0 ? Rd(c + kIcRxBuffer) : 0u;
         });
         Fake(IpConnRead_routine.address, [this](u32* r) {
             const u32 c = Connection();
             reads.push_back(r[0]);
             readThreads.push_back(CurrentThread());
-            if (Rd8(c + kIpConnSslFlag) != 0) return;
-            const u32 buffer = Rd(c + kIpConnRxPointer), count = Rd(c + kIpConnRxCount);
+            if (Rd8(c + kIcSsl) != 0) return;
+            const u32 buffer = Rd(c + kIcRxBuffer), count = Rd(c + kIcRxCount);
             for (u32 i = r[0]; i < count; i++) nds->ARM9Write8(buffer + i - r[0], static_cast<u8>(Rd8(buffer + i)));
-            Wr(c + kIpConnRxCount, count - r[0]);
+            Wr(c + kIcRxCount, count - r[0]);
         });
     }
     u32 Connection() { return Rd(CurrentThread() + kThreadSelectedConn); }
@@ -48,16 +48,16 @@ protected:
         record = Call(SockRecordNew_routine.address, {kTemplates});
         nds->ARM9Write16(record + kSockFlags, static_cast<u16>(flags));
         Wr(W1() + kSockWorkerConnection, record);
-        nds->ARM9Write8(record + kSockConnState, kIpConnEstablished);
-        nds->ARM9Write16(record + kIpConnLocalPort, 4321);
-        nds->ARM9Write16(record + kIpConnRemotePort, 80);
-        Wr(record + kIpConnRemoteAddr, 0xC0A80001);
-        Wr(record + kIpConnRxPointer, Rd(record + kSockRxSlot + 4));
+        nds->ARM9Write8(record + kIcState, kIcEstablished);
+        nds->ARM9Write16(record + kIcLocalPort, 4321);
+        nds->ARM9Write16(record + kIcRemotePort, 80);
+        Wr(record + kIcRemoteAddr, 0xC0A80001);
+        Wr(record + kIcRxBuffer, Rd(record + kIcRxCapacity + 4));
     }
     void Arrive(const std::string& text) {
-        const u32 at = Rd(record + kIpConnRxPointer) + Rd(record + kIpConnRxCount);
+        const u32 at = Rd(record + kIcRxBuffer) + Rd(record + kIcRxCount);
         for (size_t i = 0; i < text.size(); i++) nds->ARM9Write8(at + i, static_cast<u8>(text[i]));
-        Wr(record + kIpConnRxCount, Rd(record + kIpConnRxCount) + static_cast<u32>(text.size()));
+        Wr(record + kIcRxCount, Rd(record + kIcRxCount) + static_cast<u32>(text.size()));
     }
     u32 Recv(u32 n, u32 flags, bool from = false) {
         recomp.regs[13] -= 8;
@@ -87,7 +87,7 @@ TEST_F(SockRecvTest, UnreadStreamDataIsCopiedByTheCallerAndPeeksLeaveItUnread) {
         }
         got.push_back({Recv(10, kSockCallNoWait), ""});
         EXPECT_EQ(Rd(W1() + kSw1Consumed), 10u);
-        nds->ARM9Write8(record + kSockConnState, 7); // the connection ended
+        nds->ARM9Write8(record + kIcState, 7); // the connection ended
         got.push_back({Recv(10, kSockCallNoWait), ""});
         got.push_back({Recv(10, 0), ""});
     });
@@ -118,14 +118,14 @@ TEST_F(SockRecvTest, ConsumedBytesAreReleasedOnWorker1OnceTheThresholdIsReached)
     EXPECT_EQ(reads, (std::vector<u32>{5, 5}));
     EXPECT_EQ(readThreads, (std::vector<u32>{ThreadOf(W1()), ThreadOf(W1())}));
     EXPECT_EQ(Rd(W1() + kSw1Consumed), 0u);
-    EXPECT_EQ(Rd(record + kIpConnRxCount), 0u);
+    EXPECT_EQ(Rd(record + kIcRxCount), 0u);
 }
 
 TEST_F(SockRecvTest, ABlockingReceiveWithNothingUnreadWaitsOnWorker1) {
     u32 n = 0;
     onWait = [this](u32 c) {
         EXPECT_EQ(c, record);
-        if (Rd(c + kIpConnRxCount) == 0) Arrive("xyz");
+        if (Rd(c + kIcRxCount) == 0) Arrive("xyz");
     };
     Start([&] {
         MakePool(4);
@@ -161,10 +161,10 @@ TEST_F(SockRecvTest, AnSslSocketIsReadThroughWorker1Only) {
         nds->ARM9Write8(record + kSockBlocking, 1);
         results.push_back(Recv(3, kSockCallNoWait));
         // Decrypted application data, as the SSL path of the wait returns it.
-        nds->ARM9Write8(record + kIpConnSslFlag, 1);
+        nds->ARM9Write8(record + kIcSsl, 1);
         for (u32 i = 0; i < 5; i++) nds->ARM9Write8(kSslData + i, static_cast<u8>("hello"[i]));
-        Wr(record + kIpConnRxPointer, kSslData);
-        Wr(record + kIpConnRxCount, 5);
+        Wr(record + kIcRxBuffer, kSslData);
+        Wr(record + kIcRxCount, 5);
         results.push_back(Recv(3, 0));
     });
     ASSERT_TRUE(ended);
@@ -181,7 +181,7 @@ TEST_F(SockRecvTest, InconsistentCountsDisconnectTheSocket) {
         MakePool(4);
         MakeSocket(kSockKindStream, 1, 100);
         Wr(W1() + kSw1Consumed, 8);
-        Wr(record + kIpConnRxCount, 5);
+        Wr(record + kIcRxCount, 5);
         n = Recv(10, 0);
     });
     ASSERT_TRUE(ended);

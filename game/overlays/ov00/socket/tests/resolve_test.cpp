@@ -16,8 +16,7 @@ using namespace ov00;
 
 constexpr u32 kConfigWord = 0x02100000, kStackConfig = 0x02100010, kServers = 0x02100100, kBlock = 0x02110000,
               kHostBlock = 0x02100200, kNameBuffer = 0x02100300, kNtop = 0x02100400, kFormat = 0x02100500,
-              kText = 0x02100600, kOut = 0x02100700, kAlloc = 0x02200000, kFree = 0x02200010,
-              kFormatter = 0x02200020;
+              kText = 0x02100600, kOut = 0x02100700, kAlloc = 0x02200000, kFree = 0x02200010, kFormatter = 0x02200020;
 constexpr u32 kRxSize = 2920, kTxSize = 1128, kNameSize = 12;
 
 class SockResolveTest : public fentest::GameTest {
@@ -100,12 +99,12 @@ TEST_F(SockResolveTest, TheLookupRunsOnAPrivateConnectionWithItsOwnBuffers) {
     const u32 record = selected[0];
     EXPECT_LT(record, kStackTop);
     EXPECT_GT(record, kStackTop - 0x200) << "on the caller's stack";
-    for (u32 off = 0; off < kIpConnRecordBytes; off += 4) {
-        const u32 expected = off == kSockRxSlot       ? kRxSize
-                             : off == kSockRxSlot + 4 ? kBlock
-                             : off == kSockTxSlot     ? kTxSize
-                             : off == kSockTxSlot + 4 ? kBlock + kSockResolveTxOffset
-                                                      : 0;
+    for (u32 off = 0; off < kIpConnBytes; off += 4) {
+        const u32 expected = off == kIcRxCapacity       ? kRxSize
+                             : off == kIcRxCapacity + 4 ? kBlock
+                             : off == kIcTxCapacity     ? kTxSize
+                             : off == kIcTxCapacity + 4 ? kBlock + kSockResolveTxOffset
+                                                        : 0;
         EXPECT_EQ(Peek32(record + off), expected) << off;
     }
 
@@ -178,7 +177,8 @@ TEST_F(SockResolveTest, AddressesBecomeDottedTextInMemoryOrder) {
     for (const auto& c : cases) {
         formatSizes.clear();
         Fill(kText, 32, 0x5A);
-        EXPECT_EQ(Call(SockAddrToText_routine, {c.family, kOut, kText, c.size}).r0, c.result) << c.family << " " << c.size;
+        EXPECT_EQ(Call(SockAddrToText_routine, {c.family, kOut, kText, c.size}).r0, c.result)
+            << c.family << " " << c.size;
         if (c.result == 0) {
             EXPECT_EQ(Bytes(kText, 1)[0], 0x5A) << "the buffer untouched";
             EXPECT_TRUE(formatSizes.empty());

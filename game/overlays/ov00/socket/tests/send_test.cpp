@@ -99,7 +99,7 @@ TEST_F(SockSendTest, ABlockingStreamSendLongerThanTheRingWaitsForRoomAndArrivesW
     EXPECT_EQ(Written(), Bytes(kData, 600)) << "in order across the ring's end";
     for (const Write& w : writes) {
         EXPECT_LE(w.bytes.size(), 146u);
-        EXPECT_EQ(w.at, Rd(record + kSockTxSlot + 4) + 54) << "behind the stream frame headers";
+        EXPECT_EQ(w.at, Rd(record + kIcTxCapacity + 4) + 54) << "behind the stream frame headers";
         EXPECT_EQ(w.connection, record);
     }
     EXPECT_EQ(writes[0].bytes.size(), 146u);
@@ -187,7 +187,7 @@ TEST_F(SockSendTest, DatagramsGoThroughTheDefaultRecordsWorkerWithTheirDestinati
     EXPECT_EQ(results, (std::vector<u32>{10, 58, Err(-35), 0, 4, 4}));
     EXPECT_EQ(ports, 1) << "a port on the first send only";
     EXPECT_EQ(Rd16(record + kSockLocalPort), 0xC001u);
-    EXPECT_EQ(Rd16(record + kIpConnLocalPort), 0xC001u);
+    EXPECT_EQ(Rd16(record + kIcLocalPort), 0xC001u);
     EXPECT_EQ(endpoints,
               (std::vector<std::vector<u32>>{
                   {def, 0xC001, 53, 0x08080808}, {def, 0xC001, 53, 0x08080808}, {def, 0xC001, 123, 0x0A000001}}));
@@ -195,7 +195,7 @@ TEST_F(SockSendTest, DatagramsGoThroughTheDefaultRecordsWorkerWithTheirDestinati
     const u32 sizes[] = {10, 58, 4, 4};
     for (u32 i = 0; i < 4; i++) {
         EXPECT_EQ(writes[i].bytes, Bytes(kData, sizes[i]));
-        EXPECT_EQ(writes[i].at, Rd(def + kSockTxSlot + 4) + 42);
+        EXPECT_EQ(writes[i].at, Rd(def + kIcTxCapacity + 4) + 42);
         EXPECT_EQ(writes[i].connection, def);
     }
     EXPECT_EQ(Rd(def + kSockResult), 4u) << "the handler's result goes to the worker's owner";
@@ -217,8 +217,8 @@ TEST_F(SockSendTest, TheChunkIsWholeSegmentPairsOfTheSpace) {
     Start([&] {
         for (const auto& c : cases) {
             Wr(kMainThread + kThreadSelectedConn, c.connection);
-            nds->ARM9Write16(kConn + kIpConnSegmentA, static_cast<u16>(c.segA));
-            nds->ARM9Write16(kConn + kIpConnSegmentB, static_cast<u16>(c.segB));
+            nds->ARM9Write16(kConn + kIcSndWindow, static_cast<u16>(c.segA));
+            nds->ARM9Write16(kConn + kIcPeerMss, static_cast<u16>(c.segB));
             Wr(kSegments + kSockDefaultSegment, c.fallback);
             EXPECT_EQ(Call(SockSendChunkLimit_routine.address, {c.space}), c.chunk)
                 << c.segA << " " << c.segB << " " << c.fallback << " " << c.space;

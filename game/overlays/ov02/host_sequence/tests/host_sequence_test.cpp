@@ -1,6 +1,12 @@
-// The host sequence and its client events over doubles of overlay 0's
-// wireless manager that answer per client as the manager does; the kernel's
-// interrupt, copy and owner-profile routines run for real.
+// The host sequence and its client events over overlay 0's real wireless
+// manager entries (its blocks where its start lays them out in the
+// sequence's work area) and real driver: the peers' states answer the
+// sequence's decisions, and a dropped client reaches the ARM7's end as a
+// station drop. The image load's routines (the image is one of the game's
+// files, read through the file system doubles over a host table) and the
+// routine behind the manager's forward word (a value of its image) are
+// doubles; the kernel's interrupt, copy and owner-profile routines run for
+// real.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -13,30 +19,59 @@
 namespace host_sequence_test {
 namespace {
 using namespace ov02test;
+using namespace ov00;
 
-class Ov2WlSeqTest : public Ov2WlTest {
+class Ov2WlSeqTest : public Ov2WlDriverTest {
 protected:
     static constexpr u32 kProfile = 0x02101B00, kInfo = 0x02101A00, kData = 0x02101A40;
     static constexpr u32 kManagerCallback = 0x022C5000;
-    static constexpr u32 kDropResult = 0x5D;
+    // The manager's globals, start table and list, and its forward's target.
+    static constexpr u32 kWlGlobals = 0x02190000, kStartTable = 0x02190100, kStartList = 0x02190140,
+                         kSpreadCounter = 0x02190200, kForwardTarget = 0x02390600;
+    // Where the manager's start lays out its control and work blocks in the sequence's work area.
+    static constexpr u32 kMgrCtl = (kWork + kSeqManagerWork + 31) & ~31u,
+                         kMgrWork = (kMgrCtl + kWlCtlBytes + 31) & ~31u;
+
     void SetUp() override {
-        Ov2WlTest::SetUp();
+        Ov2WlDriverTest::SetUp();
         Plant32(0x0234A058, kManagerCallback);
-        // WlPeerRequest (id, code): 1 when the manager queued the reply.
-        Fake(WlPeerRequest_routine.address, [this](u32* r) {
-            const auto it = takes.find({r[0], r[1]});
-            return it != takes.end() ? it->second : 0u;
-        });
-        Returns(WlPeerDrop_routine.address, kDropResult);
-        Spy(WlEnd_routine.address);
+        Plant32(kWlGlobalsPool, kWlGlobals);
+        Plant32(kWlGlobals + kWgCtl, kMgrCtl), Plant32(kWlGlobals + kWgWork, kMgrWork);
+        Fill(kMgrCtl, kWlCtlBytes, 0), Fill(kMgrWork, 0x1800, 0);
+        for (u32 pool :
+             {kWlSetPeerCallbackWorkPool, kWlPeerGetStateWorkPool, kWlPeerCopyRecordWorkPool, kWlPeerStateIs7WorkPool,
+              kWlPeerRequestWorkPool, kWlPeerSetStateWorkPool, kWlPeerNotifyWorkPool})
+            Plant32(pool, kWlGlobals + kWgWork);
+        Plant32(kWlStartTablePool, kStartTable), Plant32(kWlStartTableWordPool, 0xBEEF);
+        Plant32(kStartTable + kWtList, kStartList), Put16(kStartList, 0);
+        Plant32(kWlSpreadCounterPool, kSpreadCounter), Plant32(kWlSpreadMulPool, 0xCCCCCCCD);
+        Plant32(kWlSizeLimitPool, 512), Plant32(kWlSizeSumLimitPool, 5587);
+        // A drop has no completion routine here and no reassembly area to clear.
+        Plant32(kWlDropRoutinePool, 0);
+        Plant32(kWlReasmRecordPool, kMgrWork + kWwReasm);
+        for (u32 n = 0; n < kWlPeerCount; n++) Put8(kMgrWork + kWwPeerSlots + n, kWlNoSlot);
+        Plant32(kWlForwardTargetPool, kForwardTarget);
+        Plant32(kMgrWork + kWwSharedDriver, 1); // the driver shared with the link control
+        // The driver hosting (state 7) with every peer in its station bitmap.
+        SetDriverState(7);
+        Put16(StatusBlock() + kDstPeerBitmap, 0xFFFE);
     }
+    // Peer id in the state the decision `code` answers (0, 1: joining; 2: ready; 3: received).
+    void Takes(u32 id, u32 code) {
+        Plant32(kMgrWork + kWwPeerStates + 4 * (id - 1), code <= 1   ? kWlPeerJoining
+                                                         : code == 2 ? kWlPeerReady
+                                                                     : kWlPeerReceived);
+    }
+    // The clients dropped since the last look, from the station drops the ARM7 received.
     std::vector<u32> Dropped() {
-        std::vector<u32> out;
-        for (const auto& c : CallsTo(WlPeerDrop_routine.address)) out.push_back(c.r0);
-        return out;
+        for (u32 block : Requests()) {
+            EXPECT_EQ(Command(block), 13u);
+            const u32 bitmap = Param(block, 0);
+            dropped.push_back(static_cast<u32>(__builtin_ctz(bitmap)));
+        }
+        return dropped;
     }
-    std::map<std::pair<u32, u32>, u32> takes;
-    std::set<u32> ready;
+    std::vector<u32> dropped;
 };
 
 TEST_F(Ov2WlSeqTest, BindResetsTheLinkRecordAndClearsTheManagerPointers) {
@@ -62,34 +97,32 @@ TEST_F(Ov2WlSeqTest, StartHandsTheOwnersColourAndNameToTheManager) {
     Fill(kStackTop - 0x400, 0x400, 0xCD);
     SetSeqState(9);
     Masks({1, 2, 3, 4, 5, 6});
-    std::vector<u8> info;
-    Fake(WlStart_routine.address, [&](u32* r) {
-        EXPECT_EQ(r[0], kWork + kSeqManagerWork);
-        EXPECT_EQ(r[2], 0xA1u);
-        EXPECT_EQ(r[3], 0xB2u);
-        EXPECT_EQ(fen::StackArg(0), 2u) << "the mode";
-        for (u32 i = 0; i < 22; i++) info.push_back(RecompRead8(r[1] + i));
-        return 0u;
-    });
-    Fake(WlSetSizes_routine.address, [](u32* r) {
-        EXPECT_EQ(r[0], 0x100u);
-        EXPECT_EQ(r[1], 1u);
-        return 1u;
-    });
-    Spy(WlSetPeerCallback_routine.address);
+    Plant32(kWlGlobals + kWgCtl, 0), Plant32(kWlGlobals + kWgWork, 0);
     EXPECT_EQ(Call(Ov2WlSeqStart_routine, {0xA1, 0xB2}).r0, 1u);
-    ASSERT_EQ(info.size(), 22u);
+    // The manager laid out its blocks in the sequence's work area, with the user word, tag and mode.
+    EXPECT_EQ(Peek32(kWlGlobals + kWgCtl), kMgrCtl);
+    EXPECT_EQ(Peek32(kWlGlobals + kWgWork), kMgrWork);
+    EXPECT_EQ(Peek32(kMgrCtl + kWcUserWord), 0xA1u);
+    EXPECT_EQ(Peek16(kMgrCtl + kWcTag), 0xB2u);
+    EXPECT_EQ(Peek16(kWlGlobals + kWgDmaChannel), 2u) << "the mode";
+    // The start name record it copied: colour, count, the name, then the
+    // manager's terminator; the rest is the caller's stack as it was.
+    const std::vector<u8> info = Bytes(kMgrWork + kWwStartName, kWlStartNameBytes);
     EXPECT_EQ(info[0] & 0xF0, 0u);
     EXPECT_EQ(info[0] & 0x0F, 0x0Au);
     EXPECT_EQ(info[1], 3u);
-    EXPECT_EQ(std::vector<u8>(info.begin() + 2, info.begin() + 8), (std::vector<u8>{'A', 0, 'B', 0, 'C', 0}));
-    EXPECT_EQ(std::vector<u8>(info.begin() + 8, info.end()), std::vector<u8>(14, 0xCD))
+    EXPECT_EQ(std::vector<u8>(info.begin() + 2, info.begin() + 10), (std::vector<u8>{'A', 0, 'B', 0, 'C', 0, 0, 0}));
+    EXPECT_EQ(std::vector<u8>(info.begin() + 10, info.end()), std::vector<u8>(12, 0xCD))
         << "only 2n name bytes are written";
-    EXPECT_EQ(CallsTo(WlSetPeerCallback_routine.address).at(0).r0, kManagerCallback);
+    EXPECT_EQ(Bytes(kMgrCtl + kWcNameChars, 6), (std::vector<u8>{'A', 0, 'B', 0, 'C', 0}));
+    // The sizes (0x100 per unit, one peer) and the peer callback.
+    EXPECT_EQ(Peek16(kMgrCtl + kWcUnitSize), 0x100u);
+    EXPECT_EQ(Peek16(kMgrCtl + kWcUnitLimit), 1u);
+    EXPECT_EQ(Peek32(kMgrWork + kWwPeerCallback), kManagerCallback);
     EXPECT_EQ(Peek32(kWork + kSeqManagerWorkPtr), kWork + kSeqManagerWork);
     EXPECT_EQ(SeqState(), kSeqStarted);
     EXPECT_EQ(AllMasks(), std::vector<u32>(6, 0));
-    Returns(WlStart_routine.address, 2); // already started
+    // Started already: the manager answers 2 and the system stops.
     EXPECT_FALSE(Finishes(Ov2WlSeqStart_routine.address, {0, 0}));
 }
 
@@ -137,14 +170,17 @@ TEST_F(Ov2WlSeqTest, BeginOpensAndLoadsTheImage) {
     Returns(WlImageBufferSize_routine.address, 0x10000);
     Returns(WlFileImageLoad_routine.address, 1);
     Returns(WlSessionSetup_routine.address, 1);
-    Returns(WlForward_routine.address, 0);
+    // The manager's forward (real) marks the driver shared and goes on at its word's target.
+    Plant32(kMgrWork + kWwSharedDriver, 0);
+    Returns(kForwardTarget, 0);
     EXPECT_EQ(Call(Ov2WlSeqBegin_routine, {kInfo, 0x3000B}).r0, 1u);
-    EXPECT_EQ(CallsTo(WlForward_routine.address).at(0).r0, 0xBu);
+    EXPECT_EQ(CallsTo(kForwardTarget).at(0).r0, 0xBu);
+    EXPECT_EQ(Peek32(kMgrWork + kWwSharedDriver), 1u);
     EXPECT_EQ(SeqState(), kSeqOpen);
-    Returns(WlForward_routine.address, 4);
+    Returns(kForwardTarget, 4);
     EXPECT_EQ(Call(Ov2WlSeqBegin_routine, {kInfo, 11}).r0, kSeqFailed);
     EXPECT_EQ(SeqState(), kSeqFailed);
-    Returns(WlForward_routine.address, 0);
+    Returns(kForwardTarget, 0);
     Returns(WlSessionSetup_routine.address, 0);
     EXPECT_FALSE(Finishes(Ov2WlSeqBegin_routine.address, {kInfo, 11})) << "an image that does not load";
 }
@@ -153,7 +189,7 @@ TEST_F(Ov2WlSeqTest, StopStartsAcceptedClientsAndDisconnectsTheRest) {
     // 1: asked, still waiting; 2: accepted; 3: connected only; 4: accepted but not connected;
     // 5: accepted, refuses the start.
     Masks({0b101110, 0b000010, 0b110100});
-    takes[{2, 2}] = 1;
+    Takes(2, 2);
     Call(Ov2WlSeqStop_routine, {});
     EXPECT_EQ(SeqState(), kSeqClosed);
     EXPECT_EQ(Dropped(), (std::vector<u32>{3, 5}));
@@ -161,17 +197,22 @@ TEST_F(Ov2WlSeqTest, StopStartsAcceptedClientsAndDisconnectsTheRest) {
 }
 
 TEST_F(Ov2WlSeqTest, PeerCheckAndUpdate) {
-    Fake(WlPeerStateIs7_routine.address, [this](u32* r) { return ready.count(r[0]) ? 1u : 0u; });
-    EXPECT_EQ(Call(Ov2WlSeqPeerCheck_routine, {}).r0, 0u);
-    EXPECT_EQ(Count(WlPeerStateIs7_routine.address), 0u) << "no client: the manager is not asked";
+    // Peers in the manager's received state (7) have their image.
+    const auto received = [this](std::set<u32> ids) {
+        for (u32 id = 1; id <= kWlPeerCount; id++)
+            Plant32(kMgrWork + kWwPeerStates + 4 * (id - 1), ids.count(id) ? kWlPeerReceived : 0);
+    };
+    received({1, 2, 3, 4, 5});
+    EXPECT_EQ(Call(Ov2WlSeqPeerCheck_routine, {}).r0, 0u) << "no client: none received";
     Masks({0b1010});
-    ready = {1, 3};
+    received({1, 3});
     EXPECT_EQ(Call(Ov2WlSeqPeerCheck_routine, {}).r0, 1u);
-    ready = {1};
+    received({1});
     EXPECT_EQ(Call(Ov2WlSeqPeerCheck_routine, {}).r0, 0u);
     // Clients 2 and 5 were sent the image; 5 does not take the reply.
     Masks({0b100110, 0, 0, 0, 0b100100});
-    takes[{2, 3}] = 1;
+    received({});
+    Takes(2, 3);
     Call(Ov2WlSeqPeerUpdate_routine, {});
     EXPECT_EQ(SeqState(), kSeqWaiting);
     EXPECT_EQ(Dropped(), (std::vector<u32>{5}));
@@ -179,6 +220,7 @@ TEST_F(Ov2WlSeqTest, PeerCheckAndUpdate) {
     Masks({0b10});
     Call(Ov2WlSeqPeerUpdate_routine, {});
     EXPECT_EQ(SeqState(), kSeqFailed) << "no client went on";
+    EXPECT_EQ(Peek16(kMgrWork + kWwPeerRequests + 2 * (2 - 1)), 5u) << "client 2's start posted";
 }
 
 TEST_F(Ov2WlSeqTest, EndRequestOnceEveryConnectedClientFinished) {
@@ -187,16 +229,17 @@ TEST_F(Ov2WlSeqTest, EndRequestOnceEveryConnectedClientFinished) {
         bool ends;
     } cases[] = {{4, 0, 0, true}, {4, 0b110, 0b110, true}, {4, 0b110, 0b010, false}, {3, 0, 0, false}};
     for (const auto& c : cases) {
-        ForgetCalls();
+        // The manager's end: not running, so it ends at once (its work block no longer started).
         SetSeqState(c.state);
         Masks({c.connected, 0, 0, 0, 0, c.finished});
+        Put16(kMgrWork + kWwStarted, 1);
         Call(Ov2WlSeqEndCheck_routine, {});
-        EXPECT_EQ(Count(WlEnd_routine.address), c.ends ? 1u : 0u);
+        EXPECT_EQ(Peek16(kMgrWork + kWwStarted), c.ends ? 0u : 1u);
     }
-    ForgetCalls();
+    Put16(kMgrWork + kWwStarted, 1);
     Call(Ov2WlSeqEnd_routine, {});
     EXPECT_EQ(SeqState(), kSeqFinishing);
-    EXPECT_EQ(Count(WlEnd_routine.address), 1u);
+    EXPECT_EQ(Peek16(kMgrWork + kWwStarted), 0u);
 }
 
 TEST_F(Ov2WlSeqTest, CounterGetReadsTheMaskThroughItsTable) {
@@ -232,11 +275,12 @@ TEST_F(Ov2WlSeqTest, ClientEventsMoveTheClientThroughTheStages) {
         {14, 2, kSeqClosed, {0b100, 0b100}, {0b100, 0, 0, 0b100}, kSeqClosed, {}},
         {1, 2, kSeqOpen, {0b100}, {0b100}, kSeqOpen, {}},
     };
-    takes[{4, 1}] = 1, takes[{4, 0}] = 1, takes[{2, 2}] = 1;
-    Fake(WlPeerCopyRecord_routine.address, [](u32*) { return 0u; });
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "event " << c.event << " id " << c.id << " state " << c.state);
         ForgetCalls();
+        dropped.clear();
+        for (u32 id = 1; id <= kWlPeerCount; id++) Plant32(kMgrWork + kWwPeerStates + 4 * (id - 1), 0);
+        Takes(4, 1), Takes(2, 2);
         SetSeqState(c.state);
         Masks(c.before);
         Plant32(kWork + kSeqImagePtr, 5), Plant32(kWork + kSeqManagerWorkPtr, 6);
@@ -254,14 +298,14 @@ TEST_F(Ov2WlSeqTest, ClientEventsMoveTheClientThroughTheStages) {
 }
 
 TEST_F(Ov2WlSeqTest, ConnectionAndEntryFillTheClientsSlotRecord) {
-    constexpr u32 kManagerInfo = 0x02101900;
+    // The manager's record of each peer, which it hands out through its staging copy.
     for (u32 i = 0; i < 6; i++) Put8(kData + 10 + i, 0xA0 + i);
-    for (u32 i = 0; i < 22; i++) Put8(kManagerInfo + i, 0x30 + i);
-    Fake(WlPeerCopyRecord_routine.address, [](u32*) { return kManagerInfo; });
+    for (u32 id : {1u, 2u})
+        for (u32 i = 0; i < kWlPeerRecordBytes; i++) Put8(kMgrWork + kWwPeerRecords + 22 * (id - 1) + i, 0x30 + i);
     Fill(kWork + kSeqImage, 64, 0x77);
     for (u32 id : {1u, 2u}) {
         SCOPED_TRACE(id);
-        takes[{id, 1}] = 1;
+        Takes(id, 1);
         SetSeqState(kSeqOpen);
         Call(Ov2WlSeqEvent_routine, {id, 2, kData});
         Call(Ov2WlSeqEvent_routine, {id, 10, kData});
@@ -310,13 +354,19 @@ TEST_F(Ov2WlSeqTest, ErrorEventsFailTheSequenceAndUnknownEventsStop) {
 }
 
 TEST_F(Ov2WlSeqTest, RepliesThatAreNotTakenDisconnectTheClient) {
+    // Peer 3 is not joining: the admission is not taken and the client is dropped.
     Masks({0b1000, 0b1000, 0b1000});
-    EXPECT_EQ(Call(Ov2WlClientAccept_routine, {3}).r0, kDropResult) << "the disconnect's result";
+    Plant32(kMgrWork + kWwPeerRecords + 22 * 2, 0x5A5A5A5A);
+    Call(Ov2WlClientAccept_routine, {3});
     EXPECT_EQ(Dropped(), (std::vector<u32>{3}));
     EXPECT_EQ(AllMasks(), std::vector<u32>(6, 0));
-    takes[{3, 1}] = 7;
-    EXPECT_EQ(Call(Ov2WlClientAccept_routine, {3}).r0, 7u) << "the manager's answer";
-    ForgetCalls();
+    EXPECT_EQ(Peek32(kMgrWork + kWwPeerRecords + 22 * 2), 0u) << "the manager forgot the peer";
+    Takes(3, 1);
+    EXPECT_EQ(Call(Ov2WlClientAccept_routine, {3}).r0, 1u) << "the manager's answer";
+    EXPECT_EQ(Peek16(kMgrWork + kWwPeerRequests + 2 * (3 - 1)), 3u) << "the admission posted";
+    EXPECT_TRUE(Requests().empty());
+    dropped.clear();
+    Plant32(kMgrWork + kWwPeerStates + 4 * 2, 0);
     Masks({0b1000, 0b1000});
     Call(Ov2WlClientRefuse_routine, {3});
     EXPECT_EQ(Dropped(), (std::vector<u32>{3}));

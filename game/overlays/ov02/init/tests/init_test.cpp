@@ -1,7 +1,8 @@
 // Pieces of the set-up and teardown over the real heap, rings, queues, lists
-// and sprite runs; the VRAM bank routines, the touch-panel client, the input
-// poll and the display clear are doubles per their contracts (they talk to
-// VRAM, the key and touch hardware and the ARM7, which the test console lacks).
+// and sprite runs, the real input poll (over planted key words and the
+// record the set-up allocates) and display clear; the VRAM bank and fill
+// routines and the touch-panel client are doubles per their contracts (they
+// talk to VRAM and the ARM7, which the test console lacks).
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -29,6 +30,17 @@ protected:
         Plant32(kSoundBlockPool, kSoundGlobal), Plant32(kSpriteEntriesPool, kSpriteEntriesGlobal);
     }
     u32 GlobalOf(u32 pool) { return Peek32(Peek32(pool)); }
+    // The input poll, recorded as it runs: the key words (no key held), the
+    // readers' words naming the input holder, the touch panel not calibrated.
+    static constexpr u32 kKeys = 0x02101100, kCounters = 0x02101110, kTpState = 0x02101140;
+    void UseInputPoll() {
+        Plant32(0x0234EA0C, kKeys), Plant32(0x0234EA10, kKeys), Plant32(0x0234EA18, 0x2FFF), Plant32(kKeys, 0);
+        Plant32(0x0234EA14, kHolder), Plant32(0x0234EBB8, kHolder), Plant32(0x0234EA1C, kCounters);
+        Fill(kCounters, 16, 0);
+        Plant32(0x020811E4, kTpState), Fill(kTpState, 64, 0);
+        MarkPassThrough(Ov2InputPoll_routine.address);
+        Ov2Double(Ov2InputPoll_routine.address, [](u32*) { Ov2InputPoll(); });
+    }
     // The list records and the sentinels' links run as translated: the head and tail forwarders
     // continue in the masked link through their words, the entry addresses come from the entry
     // block behind its word.
@@ -49,14 +61,23 @@ TEST_F(Ov2InitTest, BankReleaseKeepsEverySlotAndGivesTheArm7ItsBanks) {
                            SysVramDisableLcdc_routine.address};
     for (u32 k = 0; k < 13; k++) Returns(release[k], 0x100 + k);
     Spy(SysVramSetArm7_routine.address);
-    Ov2Double(Ov2DisplayClear_routine.address);
+    // The display clear (real) maps its banks to the LCD controller and fills both engines' memory.
+    Plant32(0x0234F840, 0x1F), Plant32(0x0234F844, 0x06894000), Plant32(0x0234F848, 0x07000400),
+        Plant32(0x0234F84C, 0x05000400);
+    Spy(SysVramAddLcdc_routine.address);
+    Spy(SysCpuFillFast32_routine.address);
     Call(Ov2VramBanksRelease_routine, {});
     for (u32 k = 0; k < 13; k++) EXPECT_EQ(Peek32(kSavedBanks + 4 * k), 0x100 + k);
     std::vector<u32> order(release, release + 13);
     order.push_back(SysVramSetArm7_routine.address);
-    order.push_back(Ov2DisplayClear_routine.address);
+    // Then the clear: the banks to the LCD controller, two graphics fills, the banks back, four fills.
+    const u32 fill = SysCpuFillFast32_routine.address;
+    for (u32 a :
+         {SysVramAddLcdc_routine.address, fill, fill, SysVramDisableLcdc_routine.address, fill, fill, fill, fill})
+        order.push_back(a);
     EXPECT_EQ(CallOrder(), order);
     EXPECT_EQ(CallsTo(SysVramSetArm7_routine.address)[0].r0, 0x10Bu);
+    EXPECT_EQ(CallsTo(SysVramAddLcdc_routine.address)[0].r0, 0x1Fu);
 }
 
 TEST_F(Ov2InitTest, HeapIsBuiltOverTheClearedWorkAreaAndHandedOnAtTheEnd) {
@@ -83,7 +104,7 @@ TEST_F(Ov2InitTest, TouchSamplingStartsIntoTheInputRecord) {
     Spy(TpAutoSamplingStart_routine.address);
     Spy(TpWaitBusy_routine.address);
     Returns(TpStatusGet_routine.address, 0);
-    Ov2Double(Ov2InputPoll_routine.address);
+    UseInputPoll();
     Call(Ov2TouchSetUp_routine, {});
     const u32 record = Peek32(kHolder + kHolderRecord);
     ASSERT_EQ(Blocks(kArena + kHeapUsedList).size(), 1u);
@@ -100,7 +121,7 @@ TEST_F(Ov2InitTest, TouchSetUpStopsTheSystemOnABadCalibrationOrStatus) {
     Spy(TpCalibrationSet_routine.address);
     Spy(TpAutoSamplingStart_routine.address);
     Spy(TpWaitBusy_routine.address);
-    Ov2Double(Ov2InputPoll_routine.address);
+    UseInputPoll();
     Returns(TpCalibrationLoad_routine.address, 0);
     Returns(TpStatusGet_routine.address, 0);
     EXPECT_FALSE(Finishes(Ov2TouchSetUp_routine.address, {}));

@@ -1,6 +1,8 @@
-// The channel measurement sweep over a doubled driver that queues each
-// measurement's completion and plays it afterwards, as the driver does, and
-// the channel choice against a host model of the game's generator.
+// The channel measurement sweep over overlay 0's real driver: each
+// measurement goes out as a command-30 request block, and the ARM7's end
+// answers the blocks afterwards, as the driver does, through the real reply
+// handler that runs the completion; the channel choice against a host model
+// of the game's generator.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -12,39 +14,57 @@ namespace link_channel_test {
 namespace {
 using namespace ov02test;
 
-class Ov2WlChannelTest : public Ov2WlTest {
+class Ov2WlChannelTest : public Ov2WlDriverTest {
 protected:
     static constexpr u32 kMac = 0x02101C00, kSeedGlobal = 0x02101C10, kDoneWord = 0x0234B5D4;
     static constexpr u32 kFactorStart = 1103515245, kFactorChoose = 69069, kGlobal = 0x1234;
+    // The driver state in which it takes a measurement.
+    static constexpr u32 kDriverIdle = 2;
     void SetUp() override {
-        Ov2WlTest::SetUp();
+        Ov2WlDriverTest::SetUp();
         // SysFixedBytes6Copy copies the hardware address through the byte copy.
         Plant32(0x0207BA04, kMac), Plant32(0x0207BA00, SysByteCopy_routine.address);
         for (u32 i = 0; i < 6; i++) Put8(kMac + i, 0x11 * (i + 1)); // 11 22 33 44 55 66
         Plant32(0x0234B530, kSeedGlobal), Plant32(kSeedGlobal, kGlobal);
         Plant32(0x0234B538, kFactorStart), Plant32(0x0234B82C, kFactorChoose);
         Plant32(kDoneWord, Ov2WlMeasureDone_routine.address);
-        Fake(DrvCmdSend30_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], Ov2WlMeasureDone_routine.address);
-            EXPECT_EQ(r[1], 3u);
-            EXPECT_EQ(r[2], 17u);
-            EXPECT_EQ(fen::StackArg(0), 30u);
-            measured.push_back(r[3]);
-            if (commandAnswer == kWlAccepted) pending.push_back(r[3]);
-            return commandAnswer;
-        });
+        SetDriverState(kDriverIdle);
     }
-    // Plays the queued completions: channel c measures values[c - 1].
-    void Drive(const std::vector<u32>& values, u32 failingCode = 0) {
+    // The channel status word the driver keeps (its allowed-channel mask).
+    void Status(u32 mask) { Put16(Rig::kStatusWord, mask); }
+    // The measurements sent since the last look: the channel of each, with the
+    // request's fixed words checked (the image of five halfwords: command,
+    // 3, 17, the channel, 30).
+    std::vector<u32> Sent() {
+        std::vector<u32> channels;
+        for (u32 block : Requests()) {
+            EXPECT_EQ(Command(block), 30u);
+            EXPECT_EQ(Peek16(block + 4), 17u);
+            EXPECT_EQ(Peek16(block + 8), 30u);
+            channels.push_back(Peek16(block + 6));
+            pending.push_back(block);
+        }
+        measured.insert(measured.end(), channels.begin(), channels.end());
+        return channels;
+    }
+    // The ARM7 answers the queued measurements: channel c measures
+    // values[c - 1] (the event's code and value words), with `failingCode`
+    // as the result; each completion may send the next.
+    void Drive(const std::vector<u32>& values, u32 failingCode = 0, const std::function<void()>& between = {}) {
+        Sent();
         while (!pending.empty()) {
-            const u32 c = pending.front();
+            const u32 block = pending.front();
             pending.pop_front();
-            Call(Ov2WlMeasureDone_routine, {Event(failingCode, 0, c, c - 1 < values.size() ? values[c - 1] : 200)});
+            const u32 c = Peek16(block + 6);
+            Put16(block + kWlEvCode, c);
+            Put16(block + kWlEvValue, c - 1 < values.size() ? values[c - 1] : 200);
+            if (between) between();
+            Answer(block, failingCode);
+            Sent();
         }
     }
     static u32 SeedAtStart() { return (0x2211 + kGlobal + 0x4433 + 0x6655) * kFactorStart + 12345; }
 
-    u32 commandAnswer = kWlAccepted;
     std::vector<u32> measured;
     std::deque<u32> pending;
 };
@@ -70,7 +90,7 @@ TEST_F(Ov2WlChannelTest, SweepKeepsTheLowestChannelsAndEndsInState7) {
         SetState(kWlReady);
         Put16(kLink + kWlChannel, 9);
         Put16(kLink + kWlBestChannels, 0x0F00);
-        Returns(DrvStatusWord_routine.address, c.status);
+        Status(c.status);
         EXPECT_EQ(Call(Ov2WlMeasureStart_routine, {}).r0, 1u);
         EXPECT_EQ(Peek32(kLink + kWlSeed), SeedAtStart());
         EXPECT_EQ(Peek16(kLink + kWlChannel), 0u);
@@ -85,40 +105,58 @@ TEST_F(Ov2WlChannelTest, SweepKeepsTheLowestChannelsAndEndsInState7) {
 
 TEST_F(Ov2WlChannelTest, MeasurementFailures) {
     const struct {
-        u32 status, answer, failingCode;
+        const char* what;
+        u32 status, driverState, failingCode;
         bool failSecond;
         u32 start, result;
     } cases[] = {
-        {0x8000, kWlAccepted, 0, false, 0, 3},  // driver not ready
-        {0x0000, kWlAccepted, 0, false, 0, 22}, // no channel allowed; the sweep's 24 comes too late to count
-        {0x0003, 5, 0, false, 0, 5},            // the first command refused: recorded
-        {0x0003, kWlAccepted, 0, true, 1, 0},   // a later refusal: not recorded
-        {0x0003, kWlAccepted, 0x44, false, 1, 0x44},
+        {"driver not ready", 0x8000, kDriverIdle, 0, false, 0, 3},
+        // The sweep's 24 comes too late to count.
+        {"no channel allowed", 0x0000, kDriverIdle, 0, false, 0, 22},
+        {"the first command refused: recorded", 0x0003, 0, 0, false, 0, 3},
+        {"a later refusal: not recorded", 0x0003, kDriverIdle, 0, true, 1, 0},
+        {"a failed measurement", 0x0003, kDriverIdle, 0x44, false, 1, 0x44},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.status << " answer " << c.answer);
+        SCOPED_TRACE(c.what);
         pending.clear();
         SetState(kWlReady);
         Plant32(kLink + kWlResult, 0);
-        Returns(DrvStatusWord_routine.address, c.status);
-        commandAnswer = c.answer;
+        Status(c.status);
+        SetDriverState(c.driverState);
         EXPECT_EQ(Call(Ov2WlMeasureStart_routine, {}).r0, c.start);
-        if (c.failSecond) commandAnswer = 6;
-        Drive({20, 20}, c.failingCode);
+        // A later refusal: the driver has left its idle state when the next command comes.
+        Drive({20, 20}, c.failingCode, [&] {
+            if (c.failSecond) SetDriverState(0);
+        });
         EXPECT_EQ(State(), kWlFailed);
         EXPECT_EQ(Result(), c.result);
     }
 }
 
 TEST_F(Ov2WlChannelTest, NextSkipsDisallowedChannelsAndAnswers24PastTheLast) {
-    Returns(DrvStatusWord_routine.address, 0x0110); // channels 5 and 9
+    Status(0x0110); // channels 5 and 9
     EXPECT_EQ(Call(Ov2WlMeasureNext_routine, {1}).r0, kWlAccepted);
     EXPECT_EQ(Call(Ov2WlMeasureNext_routine, {6}).r0, kWlAccepted);
     EXPECT_EQ(Call(Ov2WlMeasureNext_routine, {10}).r0, 24u);
     EXPECT_EQ(Call(Ov2WlMeasureNext_routine, {17}).r0, 24u);
-    EXPECT_EQ(measured, (std::vector<u32>{5, 9}));
-    commandAnswer = 0x10005;
-    EXPECT_EQ(Call(Ov2WlMeasureNext_routine, {0}).r0, 5u) << "the low half of the answer";
+    EXPECT_EQ(Sent(), (std::vector<u32>{5, 9}));
+    SetDriverState(0);
+    EXPECT_EQ(Call(Ov2WlMeasureNext_routine, {0}).r0, 3u) << "the driver's refusal is the answer";
+    EXPECT_TRUE(Sent().empty());
+}
+
+// The completion takes the low half of the command's answer: a value with
+// high bits, which the real driver never gives, comes from a double on the
+// command's contract (the callback, 3, 17, the channel, and 30 on the stack).
+TEST_F(Ov2WlChannelTest, NextAnswersTheLowHalfOfTheCommandsAnswer) {
+    Status(0x0001);
+    Fake(DrvCmdSend30_routine.address, [](u32* r) {
+        EXPECT_EQ(r[0], Ov2WlMeasureDone_routine.address);
+        EXPECT_EQ(std::vector<u32>({r[1], r[2], r[3], fen::StackArg(0)}), (std::vector<u32>{3, 17, 1, 30}));
+        return 0x10005u;
+    });
+    EXPECT_EQ(Call(Ov2WlMeasureNext_routine, {0}).r0, 5u);
 }
 
 TEST_F(Ov2WlChannelTest, ChoiceAmongTiedChannelsFollowsTheGenerator) {
@@ -150,7 +188,7 @@ TEST_F(Ov2WlChannelTest, PickStoresTheChoiceAndMakesTheLinkReady) {
 TEST_F(Ov2WlChannelTest, MeasuredValueIsTracedWithItsChannel) {
     SetState(kWlBusy);
     Put16(kLink + kWlBestValue, 101);
-    Returns(DrvStatusWord_routine.address, 0x0004);
+    Status(0x0004);
     Call(Ov2WlMeasureDone_routine, {Event(0, 0, 3, 77)});
     EXPECT_EQ(OtherTraces(), (std::vector<Trace>{{0x0234B6AC, 3, 77}}));
     EXPECT_EQ(State(), kWlMeasured);

@@ -1,12 +1,14 @@
 // Fades and frame counts over the real blend, divider and task-removal
-// routines; the uploads and clears against recording doubles of the cache,
-// fill and graphics loaders (their destinations are video memory and DMA the
-// test console does not map), and the forwarders against doubles at their
-// words' targets.
+// routines, the V-blank step over the real task queues; the uploads and
+// clears against recording doubles of the cache, fill and graphics loaders
+// (their destinations are video memory and DMA the test console does not
+// map), the forwarders against doubles at their words' targets; the list
+// dispatch through the real character draw into a canvas with a host-built font.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "game/overlays/ov02/char_canvas/tests/canvas_fixture.h"
 #include "game/overlays/ov02/tests/ov2_fixture.h"
 
 namespace link_display_test {
@@ -139,26 +141,45 @@ TEST_F(Ov2DisplayStepTest, ForwardersPassTheirArgument) {
     EXPECT_EQ(Call(Ov2TableEntryAddr_routine, {1, 5}).r0, 0x02120000u + 1024 + 40);
     Put8(kList + 12, 0x9C);
     EXPECT_EQ(Call(Ov2RecordByte12_routine, {kList}).r0, 0x9Cu);
-    // The list dispatch: the table entry for index 3, the other arguments one place on.
-    Plant32(0x0234E138, kTableVar);
-    Ov2Fake(Ov2DrawChar_routine.address, [](u32* r) {
-        EXPECT_EQ(r[0], 0x10u);
-        EXPECT_EQ(r[1], 0x02120000u + 24);
-        EXPECT_EQ(r[2], 0x11u);
-        EXPECT_EQ(r[3], 0x12u);
-        EXPECT_EQ(fen::StackArg(0), 0x13u);
-        EXPECT_EQ(fen::StackArg(1), 0x1414u);
-        return 0x55u;
-    });
-    EXPECT_EQ(Call(Ov2ListDispatchCall_routine, {0x10, 0x11, 0x12, 0x13}, {0xFFFF1414, 3}).r0, 0x55u);
+}
+
+// The list dispatch draws a character with the font of the table's entry for
+// the index, the other arguments one place on (canvas, pen x and y, colour,
+// the code's low half), through the real character draw into a canvas.
+class Ov2ListDispatchTest : public Ov2CanvasTest {
+protected:
+    static constexpr u32 kTableVar = 0x02136000, kTable = 0x02136100;
+    void SetUp() override {
+        Ov2CanvasTest::SetUp();
+        Canvas(16, 16, 4, false, 16);
+        Fill(kArea, 16 * 16 * 32, 0);
+        Plant32(0x0234E138, kTableVar), Plant32(kTableVar, kTable);
+        Fill(kTable, 64, 0);
+        PlantDotFont(kTable + 3 * 8); // entry 3's font
+    }
+};
+
+TEST_F(Ov2ListDispatchTest, DrawsWithTheFontOfTheEntryAndTheArgumentsOnePlaceOn) {
+    // 'A' (the code's high half ignored) in colour 2 at (20, 30); the dot font's 'A' advances 5.
+    EXPECT_EQ(Call(Ov2ListDispatchCall_routine, {kCanvas, 20, 30, 2}, {0xFFFF0000 | 'A', 3}).r0, 5u);
+    EXPECT_EQ(Drawn(), (std::set<std::pair<s32, s32>>{{20, 30}}));
+    EXPECT_EQ(Pixel(20, 30), 2u) << "the colour";
 }
 
 TEST_F(Ov2DisplayStepTest, VBlankRunsTheFrameTasksAndSetsTheCheckBit) {
-    constexpr u32 kBase = 0x02114000;
+    constexpr u32 kBase = 0x02114000, kTaskFn = 0x02340400;
     Plant32(0x0234F0BC, kBase), Plant32(kBase + 0x3FF8, 0x100);
-    Ov2Fake(Ov2TaskQueueRun_routine.address, [](u32* r) { EXPECT_EQ(r[0], 1u); });
+    UseListRoutines();
+    // A frame task (queue 1) and a step task (queue 0): only the frame task runs.
+    Ov2Fake(kTaskFn, [](u32*) {});
+    const u32 frame = Call(Ov2TaskPost_routine, {1, kTaskFn, 0x71, 100}).r0;
+    Call(Ov2TaskPost_routine, {0, kTaskFn, 0x70, 100});
+    ASSERT_NE(frame, 0u);
     Call(Ov2VBlankStep_routine, {});
-    EXPECT_EQ(Count(Ov2TaskQueueRun_routine.address), 1u);
+    const auto calls = CallsTo(kTaskFn);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].r0, frame);
+    EXPECT_EQ(calls[0].r1, 0x71u);
     EXPECT_EQ(Peek32(kBase + 0x3FF8), 0x101u);
 }
 

@@ -1,6 +1,9 @@
 // The host start and its chain of completions, the peer and activation
-// events, and the sequence-A start and stop, over doubles of overlay 0's
-// driver commands and of the wrappers whose completion words are not known.
+// events, and the sequence-A start and stop, over overlay 0's real driver
+// (the ARM7's end answers its request blocks) with doubles of the overlay's
+// untranslated wrappers and of the routine behind the stop forwarder's word.
+// The ring start of mode 2 stays a double: overlay 2 takes 2 from it as
+// accepted, and the real ring start answers 0 when it has started.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +15,19 @@ namespace link_host_test {
 namespace {
 using namespace ov02test;
 
-class Ov2WlHostTest : public Ov2WlTest {};
+class Ov2WlHostTest : public Ov2WlDriverTest {
+protected:
+    static constexpr u32 kMixWord = 0x02101D40, kForwardTarget = 0x02390400;
+    void SetUp() override {
+        Ov2WlDriverTest::SetUp();
+        // The host period's words: the mixing word and 2^35 / 20 rounded up.
+        Plant32(0x022BF778, kMixWord), Plant32(0x022BF77C, 0x66666667);
+        Plant32(0x022C13B4, kForwardTarget);
+        SetDriverState(kDriverHost);
+    }
+    // The driver hosting with peers (state 7).
+    static constexpr u32 kDriverHost = 7;
+};
 
 TEST_F(Ov2WlHostTest, SetupWritesTheHostParametersAndStartsInModes0And4) {
     for (u32 mode : {0u, 4u}) {
@@ -21,7 +36,9 @@ TEST_F(Ov2WlHostTest, SetupWritesTheHostParametersAndStartsInModes0And4) {
         traces.clear();
         Fill(kLink, 0x40, 0xEE);
         SetState(kWlReady);
-        Returns(DrvHostPeriodFromMac_routine.address, 0x100CF); // only the low half is kept
+        // The host period: ((mix + 356, the byte sum of the rig's address) x 7)
+        // mod 65536 mod 20 + 200 = 207.
+        Plant32(kMixWord, static_cast<u32>(-355));
         Ov2Fake(Ov2WlHostStart_routine.address, [this](u32*) {
             EXPECT_EQ(State(), kWlBusy) << "the parameters are complete when the start is issued";
             EXPECT_EQ(Peek16(kLink + kWlHost0E), 1u);
@@ -45,7 +62,7 @@ TEST_F(Ov2WlHostTest, SetupWritesTheHostParametersAndStartsInModes0And4) {
 
 TEST_F(Ov2WlHostTest, SetupInAnotherModeStaysBusyAndOutsideReadyStops) {
     SetState(kWlReady);
-    Returns(DrvHostPeriodFromMac_routine.address, 200);
+    Plant32(kMixWord, 0);
     Ov2Fake(Ov2WlHostStart_routine.address, [](u32*) { return 1u; });
     EXPECT_EQ(Call(Ov2WlHostSetup_routine, {2, 1, 6}).r0, 0u);
     EXPECT_EQ(Count(Ov2WlHostStart_routine.address), 0u);
@@ -93,23 +110,25 @@ TEST_F(Ov2WlHostTest, StartAndDataSetCompletionsContinueTheChain) {
 
 TEST_F(Ov2WlHostTest, PeerEventsActivateAndKeepThePeerMask) {
     constexpr u32 kFilter = 0x02101D00;
+    // The drop (command 13) of a refused peer: the driver takes it while the
+    // peer is in its station bitmap, else refuses with 7.
     const struct {
         u32 result, code, peer, filterAnswer; // filterAnswer 2: no filter installed
-        u32 refusalAnswer, mask, state;
+        u32 bitmap, mask, state;
         bool activates, refuses;
         u32 errorResult;
     } cases[] = {
-        {0, 7, 3, 2, 0, 0x000B, kWlExchanging, false, false, 0},   // join, no filter
-        {0, 7, 3, 1, 0, 0x000B, kWlExchanging, false, false, 0},   // the filter accepts
-        {0, 7, 3, 0, 2, 0x0003, kWlExchanging, false, true, 0},    // the filter refuses
-        {0, 7, 3, 0, 4, 0x0003, kWlFailed, false, true, 4},        // ... and the refusal is refused
-        {0, 7, 16, 2, 0, 0x0003, kWlExchanging, false, false, 0},  // index 16: no bit
-        {0, 9, 1, 2, 0, 0x0001, kWlExchanging, false, false, 0},   // leave
-        {0, 9, 20, 2, 0, 0x0003, kWlExchanging, false, false, 0},  // leave of index 20: no bit
-        {0, 0, 0, 2, 0, 0x0003, kWlExchanging, true, false, 0},    // opened: activate
-        {0, 2, 0, 2, 0, 0x0003, kWlExchanging, false, false, 0},   // nothing
-        {0, 5, 0, 2, 0, 0x0003, kWlExchanging, false, false, 0},   // traced only
-        {0x41, 7, 3, 2, 0, 0x0003, kWlFailed, false, false, 0x41}, // a failing event
+        {0, 7, 3, 2, 0x08, 0x000B, kWlExchanging, false, false, 0},   // join, no filter
+        {0, 7, 3, 1, 0x08, 0x000B, kWlExchanging, false, false, 0},   // the filter accepts
+        {0, 7, 3, 0, 0x08, 0x0003, kWlExchanging, false, true, 0},    // the filter refuses
+        {0, 7, 3, 0, 0x10, 0x0003, kWlFailed, false, false, 7},       // ... and the drop is refused
+        {0, 7, 16, 2, 0x08, 0x0003, kWlExchanging, false, false, 0},  // index 16: no bit
+        {0, 9, 1, 2, 0x08, 0x0001, kWlExchanging, false, false, 0},   // leave
+        {0, 9, 20, 2, 0x08, 0x0003, kWlExchanging, false, false, 0},  // leave of index 20: no bit
+        {0, 0, 0, 2, 0x08, 0x0003, kWlExchanging, true, false, 0},    // opened: activate
+        {0, 2, 0, 2, 0x08, 0x0003, kWlExchanging, false, false, 0},   // nothing
+        {0, 5, 0, 2, 0x08, 0x0003, kWlExchanging, false, false, 0},   // traced only
+        {0x41, 7, 3, 2, 0x08, 0x0003, kWlFailed, false, false, 0x41}, // a failing event
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "code " << c.code << " peer " << c.peer << " filter " << c.filterAnswer);
@@ -123,18 +142,18 @@ TEST_F(Ov2WlHostTest, PeerEventsActivateAndKeepThePeerMask) {
             EXPECT_EQ(r[0], kEvent);
             return c.filterAnswer;
         });
-        Returns(DrvCmdSend13_routine.address, c.refusalAnswer);
+        Put16(StatusBlock() + ov00::kDstPeerBitmap, c.bitmap);
         Ov2Fake(Ov2WlActivate_routine.address, [](u32*) { return 1u; });
         Call(Ov2WlPeerEvent_routine, {Event(c.result, 0, c.code, 0, c.peer)});
         EXPECT_EQ(Peek16(kLink + kWlPeerMask), c.mask);
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(Result(), c.errorResult);
         EXPECT_EQ(Count(Ov2WlActivate_routine.address), c.activates ? 1u : 0u);
-        const auto refusal = CallsTo(DrvCmdSend13_routine.address);
-        ASSERT_EQ(refusal.size(), c.refuses ? 1u : 0u);
+        std::vector<u32> drops;
+        EXPECT_EQ(SentAndAnswered(13, &drops), c.refuses ? 1u : 0u);
         if (c.refuses) {
-            EXPECT_EQ(refusal[0].r0, 0u) << "no completion routine";
-            EXPECT_EQ(refusal[0].r1, c.peer);
+            EXPECT_EQ(CallbackOf(13), 0u) << "no completion routine";
+            EXPECT_EQ(drops, std::vector<u32>{1u << c.peer});
         }
         if (c.result == 0 && c.code != 0 && c.code != 2) {
             const u32 text = c.code == 7 ? 0x0234AF80 : c.code == 9 ? 0x0234AF84 : 0x0234AF88;
@@ -150,52 +169,57 @@ TEST_F(Ov2WlHostTest, RefusedActivationFailsTheLink) {
     EXPECT_EQ(State(), kWlFailed);
 }
 
+// Mode 4 starts the exchange ring on the real driver (0 when started, 3 while
+// the driver is not linked, state 9 or 10); mode 2's ring start is a double
+// answering as overlay 2 expects it.
 TEST_F(Ov2WlHostTest, ActivationEventsByMode) {
+    constexpr u32 kRingPort = 2070, kRingRecord = 2064, kRingState = 2076;
     const struct {
-        u32 code, mode, state, answer, finalState, result;
-        bool sequenceA, exchange;
+        u32 code, mode, state, answer, driverState, finalState, result;
+        bool sequenceA, ringStarts;
     } cases[] = {
-        {10, 2, kWlActive, kWlAccepted, kWlSequenceA, 0, true, false},
-        {10, 2, kWlActive, 3, kWlFailed, 3, true, false},
-        {10, 2, kWlSequenceA, 0, kWlSequenceA, 0, false, false},
-        {10, 2, kWlBusy, 0, kWlActive, 0, false, false},
-        {10, 4, kWlActive, 0, kWlExchanging, 0, false, true},
-        {10, 4, kWlActive, 9, kWlFailed, 9, false, true},
-        {10, 1, kWlBusy, 0, kWlActive, 0, false, false},
-        {11, 4, kWlBusy, 0, kWlBusy, 0, false, false},
-        {12, 4, kWlBusy, 0, kWlBusy, 0, false, false},
+        {10, 2, kWlActive, kWlAccepted, 9, kWlSequenceA, 0, true, false},
+        {10, 2, kWlActive, 3, 9, kWlFailed, 3, true, false},
+        {10, 2, kWlSequenceA, 0, 9, kWlSequenceA, 0, false, false},
+        {10, 2, kWlBusy, 0, 9, kWlActive, 0, false, false},
+        {10, 4, kWlActive, 0, 9, kWlExchanging, 0, false, true},
+        {10, 4, kWlActive, 0, kDriverHost, kWlFailed, 3, false, false},
+        {10, 1, kWlBusy, 0, 9, kWlActive, 0, false, false},
+        {11, 4, kWlBusy, 0, 9, kWlBusy, 0, false, false},
+        {12, 4, kWlBusy, 0, 9, kWlBusy, 0, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "code " << c.code << " mode " << c.mode << " state " << c.state);
         ForgetCalls();
         traces.clear();
         SetState(c.state);
+        SetDriverState(c.driverState);
         Plant32(kLink + kWlMode, c.mode);
         Plant32(kLink + kWlResult, 0);
+        Fill(kLink + kWlExchangeA, 2080, 0xEE);
         Fake(DrvCmdSequenceAStart_routine.address, [&](u32* r) {
             EXPECT_EQ(r[0], kLink + kWlExchangeC);
             EXPECT_EQ(r[1], 13u);
-            return c.answer;
-        });
-        Fake(DrvCmdSequenceA_routine.address, [&](u32* r) {
-            EXPECT_EQ(r[0], kLink + kWlExchangeA);
-            EXPECT_EQ(r[1], 13u);
-            EXPECT_EQ(r[2], 7u);
-            EXPECT_EQ(r[3], 68u);
-            EXPECT_EQ(fen::StackArg(0), 1u);
             return c.answer;
         });
         Call(Ov2WlActiveEvent_routine, {Event(0, c.code)});
         EXPECT_EQ(State(), c.finalState);
         EXPECT_EQ(Result(), c.result);
         EXPECT_EQ(Count(DrvCmdSequenceAStart_routine.address), c.sequenceA ? 1u : 0u);
-        EXPECT_EQ(Count(DrvCmdSequenceA_routine.address), c.exchange ? 1u : 0u);
+        // The ring on the exchange area: port 13, 68-byte records, running.
+        const u32 ring = kLink + kWlExchangeA;
+        EXPECT_EQ(Peek16(ring + kRingPort), c.ringStarts ? 13u : 0xEEEEu);
+        if (c.ringStarts) {
+            EXPECT_EQ(Peek16(ring + kRingRecord), 68u);
+            EXPECT_EQ(Peek16(ring + kRingState), 1u);
+        }
         if (c.code == 12) {
             EXPECT_EQ(OtherTraces(), (std::vector<Trace>{{0x0234B14C, 12, 0}}));
         }
         if (c.sequenceA && c.answer != kWlAccepted) {
             EXPECT_EQ(OtherTraces().size(), 1u);
         }
+        SentAndAnswered(15);
     }
     SetState(kWlActive);
     Call(Ov2WlActiveEvent_routine, {Event(0x51, 10)});
@@ -204,7 +228,7 @@ TEST_F(Ov2WlHostTest, ActivationEventsByMode) {
 }
 
 TEST_F(Ov2WlHostTest, CompletionsThatGoOnWithCommand9OrTheDisconnect) {
-    Returns(DrvCmdSend1_routine.address, kWlAccepted); // the reset is taken
+    // The reset (command 1) is taken by the active driver.
     // Ov2WlCmd9 and Ov2WlDisconnect answer 1 when their command was taken, else 0.
     const struct {
         const fen::Routine* handler;
@@ -230,7 +254,7 @@ TEST_F(Ov2WlHostTest, CompletionsThatGoOnWithCommand9OrTheDisconnect) {
         Call(*c.handler, {Event(c.code)});
         for (u32 a : {Ov2WlCmd9_routine.address, Ov2WlDisconnect_routine.address})
             EXPECT_EQ(Count(a), a == c.next ? 1u : 0u);
-        EXPECT_EQ(Count(DrvCmdSend1_routine.address), c.resets ? 1u : 0u);
+        EXPECT_EQ(SentAndAnswered(1), c.resets ? 1u : 0u);
         const auto other = OtherTraces();
         EXPECT_EQ(std::count(other.begin(), other.end(), Trace{0x0234BCE0, kWlSequenceA, 0}), c.stops ? 1 : 0)
             << "the link is stopped from its state";
@@ -261,13 +285,18 @@ TEST_F(Ov2WlHostTest, SequenceAStopOnlyWhileItRunsInItsConditionalForm) {
         ForgetCalls();
         SetState(c.state);
         Plant32(kLink + kWlResult, 0);
-        Fake(DrvForwardF_routine.address, [&](u32* r) {
+        // The routine behind the forwarder's word (the forwarder itself is real).
+        Fake(kForwardTarget, [&](u32* r) {
             EXPECT_EQ(r[0], kLink + kWlExchangeC);
             return c.answer;
         });
-        Returns(DrvCmdSequenceAStart_routine.address, c.answer);
+        Fake(DrvCmdSequenceAStart_routine.address, [&](u32* r) {
+            EXPECT_EQ(r[0], kLink + kWlExchangeC);
+            EXPECT_EQ(r[1], 13u);
+            return c.answer;
+        });
         EXPECT_EQ(Call(*c.routine, {}).r0, c.r0);
-        EXPECT_EQ(Count(DrvForwardF_routine.address), c.issues ? 1u : 0u);
+        EXPECT_EQ(Count(kForwardTarget), c.issues ? 1u : 0u);
         EXPECT_EQ(State(), c.finalState);
         EXPECT_EQ(Result(), c.result);
     }

@@ -1,6 +1,9 @@
 // The link record's state hub, the driver open, reset, stop and close, over
-// doubles of overlay 0's driver commands that answer as the driver does and
-// play its completions into the handlers the wrappers hand over.
+// overlay 0's real driver: the commands go out as request blocks, and the
+// ARM7's end answers them afterwards through the real reply handler, which
+// runs the completion the wrapper registered. The stop commands of modes 0,
+// 1, 4 and 5 (untranslated overlay-2 wrappers) and the routine behind the
+// stop forwarder's word (a value of overlay 0's image) are doubles.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -11,27 +14,28 @@ namespace link_record_test {
 namespace {
 using namespace ov02test;
 
-class Ov2WlLinkRecordTest : public Ov2WlTest {
+class Ov2WlLinkRecordTest : public Ov2WlDriverTest {
 protected:
     static constexpr u32 kOpenDonePool = 0x0234B910, kEventRoutinePool = 0x0234B960, kResetDonePool = 0x0234B3C8,
                          kCloseDonePool = 0x0234BD30;
+    // The driver's states: down-ready (0), open (1), active (2).
+    static constexpr u32 kDriverOpen = 1, kDriverActive = 2;
     void SetUp() override {
-        Ov2WlTest::SetUp();
+        Ov2WlDriverTest::SetUp();
         // The handlers as the overlay's words name them.
         Plant32(kOpenDonePool, Ov2WlDriverOpenDone_routine.address);
         Plant32(kEventRoutinePool, Ov2WlDriverEvent_routine.address);
         Plant32(kResetDonePool, Ov2WlResetDone_routine.address);
         Plant32(kCloseDonePool, Ov2WlCloseDone_routine.address);
+        SetDriverState(kDriverActive);
     }
-    // A driver command double: answers `answer`; when it accepts and a
-    // `completion` code is given, the driver completes at once into the
-    // handler in r0 (or in `handlerReg`) with that result code.
-    void Command(u32 address, u32 answer, int completion = -1, int handlerReg = 0) {
-        Fake(address, [=, this](u32* r) {
-            if (answer == kWlAccepted && completion >= 0)
-                fentest::GuestCall(r[handlerReg], {Event(static_cast<u32>(completion))});
-            return answer;
-        });
+    // The one request sent since the last look carries `command`; the ARM7
+    // answers it with `result`.
+    void Complete(u32 command, u32 result) {
+        const std::vector<u32> blocks = Requests();
+        ASSERT_EQ(blocks.size(), 1u);
+        EXPECT_EQ(Command(blocks[0]), command);
+        Answer(blocks[0], result);
     }
 };
 
@@ -64,12 +68,11 @@ TEST_F(Ov2WlLinkRecordTest, StateChangesTraceTheOldAndTheNewName) {
 }
 
 TEST_F(Ov2WlLinkRecordTest, InitClearsTheRecordAndOpensTheDriverToReady) {
+    StopDriver();
     for (u32 field : {kWlAreaSizeA, kWlAreaSizeB, kWlWord48, kWlResult, 0u, kWlPeerFilter})
         Plant32(kLink + field, ~0u);
     Put16(kLink + 4, 0xFFFF), Put16(kLink + kWlHalf50, 0xFFFF), Put16(kLink + kWlPeerMask, 0xFFFF);
     Plant32(kLink + kWlUserWord, 0xAB);
-    Command(DrvForwardD_routine.address, kWlAccepted, 0, 1);
-    Returns(DrvSetIndicationCallback_routine.address, 0);
     EXPECT_EQ(Call(Ov2WlLinkInit_routine, {}).r0, 1u);
     for (u32 field : {kWlAreaSizeA, kWlAreaSizeB, kWlWord48, kWlResult, 0u, kWlPeerFilter})
         EXPECT_EQ(Peek32(kLink + field), 0u) << field;
@@ -77,44 +80,54 @@ TEST_F(Ov2WlLinkRecordTest, InitClearsTheRecordAndOpensTheDriverToReady) {
     EXPECT_EQ(Peek16(kLink + kWlHalf50), 0u);
     EXPECT_EQ(Peek16(kLink + kWlPeerMask), 1u);
     EXPECT_EQ(Peek32(kLink + kWlUserWord), 0xABu) << "the user word stays";
-    const auto open = CallsTo(DrvForwardD_routine.address);
-    ASSERT_EQ(open.size(), 1u);
-    EXPECT_EQ(open[0].r0, kLink + kWlDriverWork);
-    EXPECT_EQ(open[0].r1, Ov2WlDriverOpenDone_routine.address);
-    EXPECT_EQ(open[0].r2, 2u);
-    const auto reg = CallsTo(DrvSetIndicationCallback_routine.address);
-    ASSERT_EQ(reg.size(), 1u);
-    EXPECT_EQ(reg[0].r0, Ov2WlDriverEvent_routine.address);
+    // The driver runs on the link's work area, command 0 pending with the open's completion.
+    EXPECT_EQ(Staging(), kLink + kWlDriverWork);
+    EXPECT_EQ(CallbackOf(0), Ov2WlDriverOpenDone_routine.address);
+    EXPECT_EQ(State(), kWlBusy);
+    const std::vector<u32> blocks = Requests();
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(Command(blocks[0]), 0u);
+    EXPECT_EQ(Param(blocks[0], 0), Peek32(Staging() + ov00::kDsRegionA));
+    EXPECT_EQ(Param(blocks[0], 3), 0u) << "mode word 0";
+    SetDriverState(kDriverOpen);
+    Answer(blocks[0], 0);
+    EXPECT_EQ(Peek32(Staging() + ov00::kDsIndicationCb), Ov2WlDriverEvent_routine.address);
     EXPECT_EQ(StatesSet(), (std::vector<u32>{3, 1}));
 }
 
 TEST_F(Ov2WlLinkRecordTest, RefusedOpenFailsTheLinkWithTheAnswer) {
-    Command(DrvForwardD_routine.address, 3);
+    // The interface is started already: the driver refuses with 3.
     EXPECT_EQ(Call(Ov2WlLinkInit_routine, {}).r0, 0u);
     EXPECT_EQ(Result(), 3u);
     EXPECT_EQ(State(), kWlFailedOpen);
     EXPECT_EQ(Peek16(kLink + kWlPeerMask), 1u);
+    EXPECT_TRUE(Requests().empty());
 }
 
 TEST_F(Ov2WlLinkRecordTest, OpenCompletionRegistersTheEventRoutineOrFails) {
     const struct {
-        u32 code, registerAnswer, state, result;
+        const char* what;
+        u32 code;
+        bool driverUp;
+        u32 state, result;
         bool registers;
     } cases[] = {
-        {0, 0, kWlReady, 0x55, true},
-        {0, 3, kWlFailedOpen, 3, true}, // the driver is not ready for the event routine
-        {6, 0, kWlFailedOpen, 6, false},
+        {"opened", 0, true, kWlReady, 0x55, true},
+        {"a failed open", 6, true, kWlFailedOpen, 6, false},
+        // The driver is not up for the event routine: its refusal is the code.
+        {"the driver went down", 0, false, kWlFailedOpen, 3, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.code * 16 + c.registerAnswer);
-        ForgetCalls();
+        SCOPED_TRACE(c.what);
+        if (!c.driverUp) StopDriver();
+        if (c.driverUp) Plant32(Staging() + ov00::kDsIndicationCb, 0);
         SetState(kWlBusy);
         Plant32(kLink + kWlResult, 0x55);
-        Returns(DrvSetIndicationCallback_routine.address, c.registerAnswer);
         Call(Ov2WlDriverOpenDone_routine, {Event(c.code)});
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(Result(), c.result);
-        EXPECT_EQ(Count(DrvSetIndicationCallback_routine.address), c.registers ? 1u : 0u);
+        if (c.driverUp)
+            EXPECT_EQ(Peek32(Staging() + ov00::kDsIndicationCb), c.registers ? Ov2WlDriverEvent_routine.address : 0u);
     }
 }
 
@@ -128,36 +141,42 @@ TEST_F(Ov2WlLinkRecordTest, DriverLostEventStopsTheSystem) {
 
 TEST_F(Ov2WlLinkRecordTest, ResetKeepsTheFirstFailureCode) {
     // A reset whose completion fails: the code, then state 9.
-    Command(DrvCmdSend1_routine.address, kWlAccepted, 0x21);
     SetState(kWlActive);
     Call(Ov2WlReset_routine, {});
+    EXPECT_EQ(CallbackOf(1), Ov2WlResetDone_routine.address);
+    Complete(1, 0x21);
     EXPECT_EQ(Result(), 0x21u);
     EXPECT_EQ(State(), kWlFailed);
-    EXPECT_EQ(CallsTo(DrvCmdSend1_routine.address)[0].r0, Ov2WlResetDone_routine.address);
     // A second failure does not replace it.
     Call(Ov2WlResetDone_routine, {Event(0x22)});
     EXPECT_EQ(Result(), 0x21u);
-    // A reset leaves the failed state first (3), so a refused reset's answer is the code now.
-    Command(DrvCmdSend1_routine.address, 4);
+    // A reset leaves the failed state first (3), so a refused reset's answer
+    // is the code now: the driver, only open, refuses with 3.
+    SetDriverState(kDriverOpen);
     Call(Ov2WlReset_routine, {});
     EXPECT_EQ(State(), kWlFailedOpen);
-    EXPECT_EQ(Result(), 4u);
+    EXPECT_EQ(Result(), 3u);
     EXPECT_EQ(StatesSet().back(), kWlFailedOpen);
     // The command on its own records the refusal and sets no failure state.
     Plant32(kLink + kWlResult, 0);
     SetState(kWlReady);
     EXPECT_EQ(Call(Ov2WlResetCmd_routine, {}).r0, 0u);
-    EXPECT_EQ(Result(), 4u);
+    EXPECT_EQ(Result(), 3u);
     EXPECT_EQ(State(), kWlBusy);
-    // A successful reset ends ready.
-    Command(DrvCmdSend1_routine.address, kWlAccepted, 0);
+    EXPECT_TRUE(Requests().empty());
+    // A successful reset ends ready once the driver has answered.
+    SetDriverState(kDriverActive);
     EXPECT_EQ(Call(Ov2WlResetCmd_routine, {}).r0, 1u);
+    EXPECT_EQ(State(), kWlBusy);
+    Complete(1, 0);
     EXPECT_EQ(State(), kWlReady);
 }
 
 TEST_F(Ov2WlLinkRecordTest, StopUsesTheModesCommandFromTheActiveStates) {
     const u32 cmd16A = Ov2WlCmd16A_routine.address, cmd16B = Ov2WlCmd16B_routine.address;
-    const u32 forwardF = DrvForwardF_routine.address, reset = DrvCmdSend1_routine.address;
+    // The routine behind DrvForwardF's word, at a test address.
+    const u32 forwardTarget = 0x02390400;
+    Plant32(0x022C13B4, forwardTarget);
     const struct {
         u32 state, mode, stopAnswer;
         u32 stopCommand; // 0: none
@@ -172,8 +191,8 @@ TEST_F(Ov2WlLinkRecordTest, StopUsesTheModesCommandFromTheActiveStates) {
         {kWlExchanging, 4, 0, cmd16A, true, kWlBusy},
         {kWlSequenceA, 1, 1, cmd16B, false, kWlBusy},
         {kWlActive, 5, 1, cmd16B, false, kWlBusy},
-        {kWlSequenceA, 2, kWlAccepted, forwardF, false, kWlBusy},
-        {kWlSequenceA, 2, 5, forwardF, true, kWlBusy},
+        {kWlSequenceA, 2, kWlAccepted, forwardTarget, false, kWlBusy},
+        {kWlSequenceA, 2, 5, forwardTarget, true, kWlBusy},
         {kWlSequenceA, 3, kWlAccepted, 0, true, kWlBusy}, // busy by then: mode 3's stop issues nothing
     };
     for (const auto& c : cases) {
@@ -185,31 +204,37 @@ TEST_F(Ov2WlLinkRecordTest, StopUsesTheModesCommandFromTheActiveStates) {
         // The stop wrappers answer 1 when their command was taken.
         Ov2Fake(cmd16A, [&](u32*) { return c.stopAnswer; });
         Ov2Fake(cmd16B, [&](u32*) { return c.stopAnswer; });
-        Fake(forwardF, [&](u32* r) {
+        Fake(forwardTarget, [&](u32* r) {
             EXPECT_EQ(r[0], kLink + kWlExchangeC);
             return c.stopAnswer;
         });
-        Returns(reset, kWlAccepted); // taken; its completion comes later
         Call(Ov2WlLinkStop_routine, {});
-        for (u32 a : {cmd16A, cmd16B, forwardF}) EXPECT_EQ(Count(a), a == c.stopCommand ? 1u : 0u) << std::hex << a;
-        EXPECT_EQ(Count(reset), c.resets ? 1u : 0u);
+        for (u32 a : {cmd16A, cmd16B, forwardTarget})
+            EXPECT_EQ(Count(a), a == c.stopCommand ? 1u : 0u) << std::hex << a;
         EXPECT_EQ(State(), c.finalState);
         const auto other = OtherTraces();
         ASSERT_FALSE(other.empty());
         const Trace expected = c.state == kWlReady ? Trace{0x0234BCDC, 0, 0} : Trace{0x0234BCE0, c.state, 0};
         EXPECT_EQ(other[0], expected);
+        // The reset is taken (its completion comes later, answered here to give the block back).
+        EXPECT_EQ(SentAndAnswered(1), c.resets ? 1u : 0u);
     }
 }
 
 TEST_F(Ov2WlLinkRecordTest, CloseOnlyFromReady) {
     SetState(kWlReady);
-    Command(DrvCmdSend2_routine.address, kWlAccepted, 0);
     EXPECT_EQ(Call(Ov2WlDrvCmd2_routine, {}).r0, 1u);
-    EXPECT_EQ(CallsTo(DrvCmdSend2_routine.address)[0].r0, Ov2WlCloseDone_routine.address);
+    EXPECT_EQ(CallbackOf(2), Ov2WlCloseDone_routine.address);
+    // The driver ends (state 0) before it answers: the reply finishes the interface.
+    SetDriverState(0);
+    Complete(2, 0);
     EXPECT_EQ(State(), kWlClosed);
+    EXPECT_EQ(Staging(), 0u) << "the interface is down";
+    // Refused by a driver that is only open: the link fails without a code.
+    StartDriver();
+    SetDriverState(kDriverOpen);
     SetState(kWlReady);
     Plant32(kLink + kWlResult, 0);
-    Command(DrvCmdSend2_routine.address, 3);
     EXPECT_EQ(Call(Ov2WlDrvCmd2_routine, {}).r0, 0u);
     EXPECT_EQ(State(), kWlFailed);
     EXPECT_EQ(Result(), 0u) << "a refused close records no code";
@@ -218,16 +243,17 @@ TEST_F(Ov2WlLinkRecordTest, CloseOnlyFromReady) {
 }
 
 TEST_F(Ov2WlLinkRecordTest, GuardClosesAndRestartsTheStepOnlyWhenReady) {
-    Returns(DrvCmdSend2_routine.address, kWlAccepted);
     Put8(kExchange + kSessionState, 17);
     SetState(kWlBusy);
     EXPECT_EQ(Call(Ov2WlDrvCmd2Guard_routine, {}).r0, 0u);
     EXPECT_EQ(Step(), 17u);
-    EXPECT_EQ(Count(DrvCmdSend2_routine.address), 0u);
+    EXPECT_TRUE(Requests().empty());
     SetState(kWlReady);
     EXPECT_EQ(Call(Ov2WlDrvCmd2Guard_routine, {}).r0, 1u);
     EXPECT_EQ(Step(), 1u);
-    EXPECT_EQ(Count(DrvCmdSend2_routine.address), 1u);
+    const std::vector<u32> blocks = Requests();
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(Command(blocks[0]), 2u);
 }
 
 TEST_F(Ov2WlLinkRecordTest, CompletionsOfCloseAndReadyCommands) {

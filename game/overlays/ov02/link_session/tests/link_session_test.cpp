@@ -1,13 +1,16 @@
-// The link session over the real heap, task queues, rings and the link
-// control's state word; the wireless link control's workers (which drive the
-// wireless hardware through overlay 0), the archive item lookup, the screen
-// steps' word and overlay 0's routines are doubles per their contracts.
+// The link session over the real heap, task queues, rings, archive lookup,
+// settings word and the link control's state word. The wireless link
+// control's workers are doubles here: the state step's tests are about which
+// worker each state calls (the workers run over overlay 0's real driver in
+// the link control's own tests); overlay 0's manager end and the auxiliary
+// settings read are doubles per their contracts.
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
 
 #include "game/overlays/ov02/tests/ov2_fixture.h"
+#include "game/overlays/ov02/tests/wl_link_fixture.h"
 
 namespace link_session_test {
 namespace {
@@ -16,9 +19,10 @@ using namespace ov02test;
 class Ov2LinkSessionTest : public Ov2Test {
 protected:
     static constexpr u32 kGlobal = 0x021000F0, kLinkRecord = 0x021000F4, kTemplate = 0x02101000;
-    static constexpr u32 kArchiveGlobal = 0x021000F8, kArchive = 0x02101040, kArchiveTable = 0x02101060;
+    static constexpr u32 kArchiveGlobal = 0x021000F8, kArchive = 0x02101040, kItemTable = 0x02101060;
     static constexpr u32 kInfo = 0x02101100, kCallback = 0x0234A001 & ~1u, kSessionTask = 0x02339140;
-    static constexpr u32 kApWord = 0x02101200, kWlAnchor = 0x02101300, kWlRecord = 0x02101340;
+    static constexpr u32 kApWord = 0x02101200, kWlAnchor = 0x02101300, kWlRecord = 0x02101340,
+                         kApWordVar = 0x021000EC;
 
     void SetUp() override {
         Ov2Test::SetUp();
@@ -32,8 +36,9 @@ protected:
         Plant32(0x02339080, kTemplate);
         for (u32 i = 0; i < 7; i++) Plant32(kTemplate + 4 * i, 0x70000000 + i);
         Plant32(0x02339084, kArchiveGlobal), Plant32(kArchiveGlobal, kArchive);
-        Plant32(kArchive + kArchiveTable, kArchiveTable), Plant32(kArchive + kArchiveBase, 0x02150000);
-        Plant32(kArchiveTable, 0x10), Plant32(kArchiveTable + 4, 0x80);
+        // The archive's item table (items 1 and 2 at +0x10 and +0x80 from its base).
+        Plant32(kArchive + kArchiveTable, kItemTable), Plant32(kArchive + kArchiveBase, 0x02150000);
+        Plant32(kItemTable, 0x10), Plant32(kItemTable + 4, 0x80);
         Plant32(0x02339088, kSessionTask);
         for (u32 pool : {0x0234BE20u, 0x0234BEFCu, 0x0234BFC4u, 0x0234C378u, 0x0234C3C0u}) Plant32(pool, kLinkRecord);
         Plant32(0x0234C37C, 0x88888889);
@@ -43,12 +48,8 @@ protected:
             return kInfo;
         });
         for (u32 i = 0; i < 22; i++) Put8(kInfo + i, 0xC0 + i);
-        // Ov2ArchiveItem (descriptor, i): table[i] + base.
-        Ov2Fake(Ov2ArchiveItem_routine.address, [](u32* r) {
-            return RecompRead32(RecompRead32(r[0] + kArchiveTable) + 4 * (r[1] & 0xFFFF)) +
-                   RecompRead32(r[0] + kArchiveBase);
-        });
-        Ov2Fake(Ov2StepWordGetC_routine.address, [](u32*) { return kApWord; });
+        // The settings block the AP data comes from, behind Ov2StepWordGetC's word.
+        Plant32(kSettingsGetPool, kApWordVar), Plant32(kApWordVar, kApWord);
         Spy(SvcAuxSettingsReadAll_routine.address);
         Spy(WlEnd_routine.address);
         for (u32 a :
@@ -301,6 +302,57 @@ TEST_F(Ov2LinkSessionTest, ForwardersAndTheInfoSource) {
     });
     EXPECT_EQ(Call(Ov2ForwardB_routine, {}).r0, 0x55u);
     EXPECT_EQ(Call(Ov2LinkInfoSource_routine, {}).r0, kInfo);
+}
+
+// The session's creation over the link control's real workers and overlay
+// 0's real driver: the work area bound inside the session, the records
+// cleared, the AP data copied under a new link id, and the driver opened on
+// the link record, ready once the ARM7's end has answered.
+class Ov2LinkSessionOpenTest : public Ov2DriverOn<Ov2LinkSessionTest> {
+protected:
+    static constexpr u32 kWorkVar = 0x021000E8, kSerialCell = 0x021000E4;
+    bool StartsDriver() const override { return false; }
+    void SetUp() override {
+        Ov2DriverOn<Ov2LinkSessionTest>::SetUp();
+        // Every worker real (the creation reaches four of them), and the manager's end.
+        for (u32 a :
+             {Ov2WlWorkAreaBind_routine.address, Ov2WlClearRecords_routine.address, Ov2WlCopyApData_routine.address,
+              Ov2WlLinkInit_routine.address, Ov2WlLinkSwitch_routine.address, Ov2WlForward_routine.address,
+              Ov2WlConnectSwitch_routine.address, Ov2WlClearAndNotify_routine.address,
+              Ov2WlReceiveSwitch_routine.address, Ov2WlStepSet12_routine.address, Ov2WlDrvCmd2Guard_routine.address,
+              Ov2WlDrvCmd2_routine.address, Ov2WlLinkStop_routine.address, WlEnd_routine.address})
+            RemoveRow(a);
+        Plant32(0x02349F38, kWorkVar);          // the host sequence's bind word
+        Plant32(kWlAnchor + kWlAnchorTrace, 0); // no trace routine
+        Plant32(0x022BF9DC, kSerialCell), Plant32(kSerialCell, 0x1233);
+        Plant32(0x0234B910, Ov2WlDriverOpenDone_routine.address);
+        Plant32(0x0234B960, Ov2WlDriverEvent_routine.address);
+        for (u32 i = 0; i < kXchFrameBytes; i++) Put8(kApWord + i, 0x40 + i);
+    }
+};
+
+TEST_F(Ov2LinkSessionOpenTest, CreationOpensTheDriverOnTheSessionsLinkRecord) {
+    Create(kCallback);
+    const u32 s = Session(), work = s + kXchWorkArea, link = work + kWorkLink;
+    ASSERT_NE(s, 0u);
+    EXPECT_EQ(Peek32(kWorkVar), work);
+    EXPECT_EQ(Peek32(kWlAnchor + kWlAnchorLink), link) << "the link record handed to the anchor";
+    EXPECT_EQ(Peek32(s + kXchOutgoing), s) << "the outgoing record at the block's start";
+    EXPECT_EQ(Peek16(s + kSessionLinkId), 0x1235u) << "the serial's next value, plus 1";
+    EXPECT_EQ(Bytes(s + kXchApCopy, kXchFrameBytes), Bytes(kApWord, kXchFrameBytes));
+    // The driver runs on the link record's work area with command 0 out.
+    EXPECT_EQ(Staging(), link + kWlDriverWork);
+    EXPECT_EQ(CallbackOf(0), Ov2WlDriverOpenDone_routine.address);
+    EXPECT_EQ(Peek32(link + kWlState), kWlBusy);
+    const std::vector<u32> blocks = Requests();
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(Command(blocks[0]), 0u);
+    EXPECT_EQ(State(), 2u) << "the session started";
+    // The ARM7 answers: the link is ready with the driver's event routine in.
+    SetDriverState(1);
+    Answer(blocks[0], 0);
+    EXPECT_EQ(Peek32(link + kWlState), kWlReady);
+    EXPECT_EQ(Peek32(Staging() + ov00::kDsIndicationCb), Ov2WlDriverEvent_routine.address);
 }
 
 } // namespace

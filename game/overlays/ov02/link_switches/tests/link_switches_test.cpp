@@ -1,6 +1,11 @@
 // The link step's switches and the record exchange on the real link record,
-// host sequence and channel routines, over doubles of overlay 0's driver
-// commands and exchange routines and of the wrappers that stay interpreted.
+// host sequence and channel routines, over overlay 0's real driver (the
+// ARM7's end answers its request blocks) and wireless manager entries. The
+// wrappers that stay interpreted are doubles, and so are the routines behind
+// words of overlay 0's image (the manager's forward target). The ring step
+// (DrvCmdSequenceB) stays a double: the exchange's tests give it answers the
+// overlay handles (7, 9) that the real step, which reports 0, 1, 3, 5 or 6,
+// never gives, and its 0 needs every station's records in the ring.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -11,12 +16,24 @@ namespace link_switches_test {
 namespace {
 using namespace ov02test;
 
-class Ov2WlSwitchTest : public Ov2WlTest {
+class Ov2WlSwitchTest : public Ov2WlDriverTest {
 protected:
     static constexpr u32 kFrames = 0x02101000, kPeerData = 0x02101400, kPeerDataRoutine = 0x02101E80;
     static constexpr u32 kOut = kExchange; // the outgoing record is the block's start
+    // The wireless manager's globals, control and work blocks, the host
+    // period's mixing word, the serial's cell and the forward's target.
+    static constexpr u32 kWlGlobals = 0x02190000, kWlCtl = 0x02191000, kWlWork = 0x02194000;
+    static constexpr u32 kMixWord = 0x02101D40, kSerialCell = 0x02101D44, kForwardTarget = 0x02390500;
     void SetUp() override {
-        Ov2WlTest::SetUp();
+        Ov2WlDriverTest::SetUp();
+        SetDriverState(2);
+        Plant32(0x022BF778, kMixWord), Plant32(0x022BF77C, 0x66666667); // 2^35 / 20 rounded up
+        Plant32(0x022BF9DC, kSerialCell);
+        Plant32(ov00::kWlGlobalsPool, kWlGlobals);
+        Plant32(kWlGlobals + ov00::kWgCtl, kWlCtl), Plant32(kWlGlobals + ov00::kWgWork, kWlWork);
+        Fill(kWlCtl, ov00::kWlCtlBytes, 0), Fill(kWlWork, 0x1400, 0);
+        Plant32(ov00::kWlPeerStateIs7WorkPool, kWlGlobals + ov00::kWgWork);
+        Plant32(ov00::kWlForwardTargetPool, kForwardTarget);
         Plant32(kExchange + kSessionApData, kFrames);
         for (u32 i = 0; i < 16 * 64; i++) Put8(kFrames + i, i / 64 + 1); // frame k filled with k + 1
         Plant32(kExchange + kXchOutgoing, kOut);
@@ -36,6 +53,12 @@ protected:
             return sendAnswer;
         });
     }
+    // The requests of `command` the ARM7 has received since the last look (not answered).
+    u32 Sent(u32 command) {
+        u32 n = 0;
+        for (u32 block : Requests()) n += Command(block) == command;
+        return n;
+    }
     void PeerCode(u32 code) { Put16(kExchange + kXchPeerRecords + kXchRecordBytes, code); }
     void Valid(u32 peer, u32 v) { Plant32(kExchange + kXchValid + 4 * peer, v); }
     u32 Idle() { return Peek32(kExchange + kXchIdle); }
@@ -49,8 +72,8 @@ protected:
 TEST_F(Ov2WlSwitchTest, LinkSwitchByTheLinkState) {
     Plant32(0x0207BA04, 0x02101C00), Plant32(0x0207BA00, SysByteCopy_routine.address); // the hardware address
     Plant32(0x0234B530, 0x02101C10);
-    Returns(DrvStatusWord_routine.address, 0x8000);
-    Returns(DrvCmdSend1_routine.address, kWlAccepted);
+    // The driver's status word says not ready (bit 15); the active driver takes the reset.
+    Put16(Rig::kStatusWord, 0x8000);
     const struct {
         u32 state, step, finalState, channel;
     } cases[] = {
@@ -74,8 +97,8 @@ TEST_F(Ov2WlSwitchTest, LinkSwitchByTheLinkState) {
         EXPECT_EQ(State(), c.finalState);
         EXPECT_EQ(Peek16(kExchange + kSessionHalf64A), c.channel);
         EXPECT_EQ(Peek32(kExchange + kSessionAttempts), c.step == 3 ? 0u : 9u);
-        EXPECT_EQ(Count(DrvStatusWord_routine.address), c.state == kWlReady ? 1u : 0u);
-        EXPECT_EQ(Count(DrvCmdSend1_routine.address), c.state == kWlFailed ? 1u : 0u);
+        if (c.state == kWlReady) EXPECT_EQ(Result(), 3u) << "the driver's not-ready answer";
+        EXPECT_EQ(Sent(1), c.state == kWlFailed ? 1u : 0u);
     }
     for (u32 state : {2u, 4u, 5u, 6u, 8u, 10u, 11u}) {
         SetState(state);
@@ -84,10 +107,10 @@ TEST_F(Ov2WlSwitchTest, LinkSwitchByTheLinkState) {
 }
 
 TEST_F(Ov2WlSwitchTest, ConnectSwitchFollowsTheHostSequence) {
-    Returns(DrvCmdSend2_routine.address, kWlAccepted);
-    Returns(WlForward_routine.address, 3); // the manager refuses: the sequence fails at once
-    Returns(WlEnd_routine.address, 0);
-    Returns(WlPeerStateIs7_routine.address, 0);
+    // The manager's forward target refuses: the sequence fails at once. The
+    // manager runs the driver shared and has no peer with its image.
+    Fake(kForwardTarget, [](u32*) { return 3u; });
+    Plant32(kWlWork + ov00::kWwSharedDriver, 1);
     const struct {
         u32 seq, link, step;
         std::vector<u32> masks;
@@ -119,14 +142,17 @@ TEST_F(Ov2WlSwitchTest, ConnectSwitchFollowsTheHostSequence) {
         SetStep(c.step);
         Masks(c.masks);
         Put16(kExchange + kSessionHalf64A, 0x0C);
+        Put16(kWlWork + ov00::kWwStarted, 1);
         Call(Ov2WlConnectSwitch_routine, {});
         EXPECT_EQ(Step(), c.stepAfter);
         EXPECT_EQ(SeqState(), c.seqAfter);
-        EXPECT_EQ(Count(DrvCmdSend2_routine.address), c.seq == kSeqIdle && c.link == kWlReady ? 1u : 0u);
+        EXPECT_EQ(Sent(2), c.seq == kSeqIdle && c.link == kWlReady ? 1u : 0u);
+        EXPECT_EQ(Count(kForwardTarget), c.seq == kSeqStarted ? 1u : 0u);
         if (c.seq == kSeqStarted) {
-            EXPECT_EQ(CallsTo(WlForward_routine.address).at(0).r0, 0x0Cu) << "the channel";
+            EXPECT_EQ(CallsTo(kForwardTarget).at(0).r0, 0x0Cu) << "the channel";
         }
-        EXPECT_EQ(Count(WlEnd_routine.address), c.seq == kSeqFailed ? 1u : 0u);
+        // The manager's end: not running, so ended at once (its work block no longer started).
+        EXPECT_EQ(Peek16(kWlWork + ov00::kWwStarted), c.seq == kSeqFailed ? 0u : 1u);
     }
 }
 
@@ -258,7 +284,7 @@ TEST_F(Ov2WlSwitchTest, ReceiveSwitchHostsTheExchangeFromReady) {
     SetState(kWlReady);
     Put16(kExchange + kSessionLinkId, 0xFFFF);
     Put16(kExchange + kSessionHalf64A, 9);
-    Returns(DrvHostPeriodFromMac_routine.address, 201);
+    Plant32(kMixWord, 3 - 356); // the host period: 3 x 7 mod 20 + 200 = 201
     Ov2Fake(Ov2WlHostStart_routine.address, [](u32*) { return 1u; });
     Call(Ov2WlReceiveSwitch_routine, {});
     EXPECT_EQ(Count(Ov2WlHostStart_routine.address), 1u);
@@ -292,7 +318,7 @@ TEST_F(Ov2WlSwitchTest, ExchangeSendAnswers) {
 TEST_F(Ov2WlSwitchTest, PreparationStepsOfTheLink) {
     // Before the link starts.
     Plant32(kExchange + kXchSeqWord, 0x5E0);
-    Returns(DrvClockSeededSerial_routine.address, 0x1FFFF);
+    Plant32(kSerialCell, 0xFFFE); // the serial, seeded already: the next is 0xFFFF
     Put8(kExchange + kXchTransfer, 1), Plant32(kExchange + kXchIdle, 33);
     Call(Ov2WlCopyApData_routine, {});
     EXPECT_EQ(Peek32(kLink + kWlUserWord), 0x5E0u);
@@ -358,33 +384,38 @@ namespace link_step_flow_test {
 namespace {
 using namespace ov02test;
 
-// The base's link step (translated) driving the switches, over a driver that
-// completes its close command at once into the handler it was given.
-class Ov2WlLinkStepFlowTest : public Ov2WlTest {};
+// The base's link step (translated) driving the switches, over the real
+// driver, whose close the ARM7's end answers between two passes.
+class Ov2WlLinkStepFlowTest : public Ov2WlDriverTest {};
 
 TEST_F(Ov2WlLinkStepFlowTest, AClosedLinkForwardsThenClosesOnItsIdleSequence) {
     constexpr u32 kTarget = 0x02340500;
     Plant32(0x0234C49C, kTarget);
     Ov2Fake(kTarget, [](u32*) { return 0u; });
     Plant32(0x0234BD30, Ov2WlCloseDone_routine.address);
-    Fake(DrvCmdSend2_routine.address, [this](u32* r) {
-        fentest::GuestCall(r[0], {Event(0)});
-        return kWlAccepted;
-    });
+    SetDriverState(2);
     SetState(kWlClosed);
     SetStep(2);
     SetSeqState(kSeqIdle);
     std::vector<u32> steps;
+    u32 closes = 0;
     for (int pass = 0; pass < 4; pass++) {
         if (pass == 2) SetState(kWlReady); // the sequence's forward left the link ready
         Call(Ov2LinkStateStep_routine, {});
         steps.push_back(Step());
+        // The driver ends (state 0) and answers the close.
+        for (u32 block : Requests()) {
+            closes += Command(block) == 2;
+            SetDriverState(0);
+            Answer(block, 0);
+        }
     }
     // 2: closed, on to 3; 3: forwarded, on to 4; 4: ready with an idle sequence: closed
     // (the driver's completion makes the link closed); 4: closed and idle: step 31.
     EXPECT_EQ(steps, (std::vector<u32>{3, 4, 4, 31}));
     EXPECT_EQ(Count(kTarget), 1u);
-    EXPECT_EQ(Count(DrvCmdSend2_routine.address), 1u);
+    EXPECT_EQ(closes, 1u);
+    EXPECT_EQ(Staging(), 0u) << "the close's answer finished the driver";
     EXPECT_EQ(State(), kWlClosed);
     EXPECT_EQ(Peek32(kExchange + kSessionAttempts), 2u) << "step 4 counts its calls";
 }

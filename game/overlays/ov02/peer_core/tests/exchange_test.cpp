@@ -1,6 +1,8 @@
 // The dispatcher's judging and filling routines on a real console with the
-// library's real byte services. The packet check and the three reply
-// handlers (not yet translated) are doubles checked on their contracts.
+// library's real byte services. The acceptance test doubles the packet check
+// and the three reply handlers: its point is the answer of the check each
+// case picks and the handler each reply type is handed to. The same
+// acceptance over the real check and handlers is in the replies' tests.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -86,6 +86,26 @@ protected:
         });
     }
 
+    // Connection layer A's block and words and the leave queue, for the real
+    // TlibLinkEndWait: layer A in `state` (7: joined); the manager's leave
+    // (overlay 0, a double) accepts, and `linkEndMessage` arrives on the
+    // queue as the link's end sends it.
+    static constexpr u32 kConnA = 0x02120400, kLeaveQueue = 0x02120480, kLeaveQueueBuffer = 0x021204A0;
+    static constexpr u32 kConnAState = 0x18, kLinkEnded = 14;
+    void UseLinkEnd(u32 state = 7) {
+        Fill(kConnA, 0x40, 0);
+        for (u32 pool : {0x02330BE8u, 0x02330AB4u, 0x02330A5Cu, 0x023309D8u, 0x02330B38u}) Plant32(pool, kConnA);
+        Plant32(0x02330BEC, 0x2300), Plant32(0x02330BF0, 0);
+        Plant32(0x02330230, kLeaveQueue);
+        Call(SysMessageQueueInit_routine, {kLeaveQueue, kLeaveQueueBuffer, 4});
+        Plant32(kConnA + kConnAState, state);
+        Fake(ConnMgrSendCmd19_routine.address, [this](u32*) {
+            GuestCall(SysMessageSend_routine.address, {kLeaveQueue, linkEndMessage, 0});
+            return 3u;
+        });
+    }
+    u32 linkEndMessage = kLinkEnded;
+
     // Registers a stage callback that notes the stages it is handed.
     void UseStageCallback() {
         Plant32(kPhaseBlock + 4, kStageFn);

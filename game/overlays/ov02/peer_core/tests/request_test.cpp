@@ -1,8 +1,9 @@
-// The library core's request entry and state routines on a real console. The
-// dispatcher is a double here (checked on its contract: r0 the request, the
-// receive buffer allocated) so that each exit of the step can be chosen; the
-// socket close forwarder's target and the application's stage callback are
-// doubles at their addresses.
+// The library core's request entry and state routines on a real console,
+// with the real dispatcher: a request without kind 0 is the one it refuses at
+// once (last error 19), which tells a step that reached it from one that
+// refused first. The step over a whole exchange is in the dispatcher's tests.
+// The socket close forwarder's target and the application's stage callback
+// are doubles at their addresses.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -22,6 +23,10 @@ protected:
         Plant32(kSocketCloseRoutinePool, kClose);
         Returns(kClose, 0);
         UseStageCallback();
+        // The dispatcher's words: the request's settings, the core and the status byte.
+        Plant32(0x0232E1D4, kTlibReqScanTries), Plant32(0x0232E1D8, kTlibReqExchangeTries);
+        Plant32(0x0232E1DC, kTlibReqReplyTimeout);
+        Plant32(0x0232E1E0, kCore), Plant32(0x0232E1E4, kTlibReqStatus);
     }
     // A valid request: kinds 1, payload "ab", every setting -1.
     void PlantRequest(u32 length = 3) {
@@ -61,62 +66,23 @@ TEST_F(TlibRequestTest, StepRefusesBadRequestsWithStatus15BeforeAnyAllocation) {
         if (c.setting != none) Put16(kRequest + kTlibReqScanTries + 2 * c.setting, c.value);
         if (c.lastByteSet) Put8(kRequest + kTlibReqPayload + 2, 1);
         Plant32(kFreeWord, c.noFreeRoutine ? 0 : kFreeFn);
-        Ov2Double(TlibDispatch_routine.address, fentest::ReturnsValue(0));
-        const u32 result = Call(TlibMessageStep_routine, {kRequest}).r0;
-        EXPECT_EQ(result, c.accepted ? 0u : ~0u) << c.what;
-        EXPECT_EQ(Count(TlibDispatch_routine.address), c.accepted ? 1u : 0u) << c.what;
-        EXPECT_EQ(Peek8(kRequest + kTlibReqStatus), c.accepted ? 0u : kTlibStatusFailed) << c.what;
-        if (!c.accepted) EXPECT_TRUE(allocated.empty()) << c.what;
-    }
-}
-
-TEST_F(TlibRequestTest, StepRunsTheDispatcherAndReleasesEverything) {
-    struct Case {
-        u32 dispatch, socket;
-        bool closes;
-    };
-    for (const Case& c : {Case{0, ~0u, false}, Case{~0u, 4, true}, Case{7, 0, true}}) {
-        ForgetCalls(), allocated.clear(), freed.clear();
-        PlantRequest();
-        Plant32(kStage + kStageWord, 3);
-        Plant32(kCore + kCoreScanList, 0), Plant32(kCore + kCoreJoinBuffer, 0);
-        u32 buffer = 0;
-        Ov2Fake(TlibDispatch_routine.address, [&, c](u32* r) {
-            EXPECT_EQ(r[0], kRequest);
-            buffer = RecompRead32(kCore + kCoreBuffer);
-            EXPECT_NE(buffer, 0u);
-            EXPECT_EQ(RecompRead32(kStage + kStageWord), ~0u) << "stage reset before the dispatch";
-            // What the dispatcher leaves behind: a scan list, a join buffer and the socket.
-            RecompWrite32(kCore + kCoreScanList, GuestCall(TlibCallAlloc_routine.address, {88}));
-            RecompWrite32(kCore + kCoreJoinBuffer, GuestCall(TlibCallAlloc_routine.address, {88}));
-            RecompWrite32(kSocketWord, c.socket);
-            return c.dispatch;
-        });
-        EXPECT_EQ(Call(TlibMessageStep_routine, {kRequest}).r0, c.dispatch);
-        EXPECT_EQ(allocated, (std::vector<u32>{kBufferBytes, 88, 88}));
-        EXPECT_TRUE(live.empty()) << "every block is given back";
-        EXPECT_EQ(freed.front(), buffer) << "the receive buffer first";
-        EXPECT_EQ(Peek32(kCore + kCoreScanList), 0u);
-        EXPECT_EQ(Peek32(kCore + kCoreJoinBuffer), 0u);
-        EXPECT_EQ(Peek32(kCore + kCoreBuffer), buffer) << "the buffer word keeps its stale address";
-        const auto close = CallsTo(kClose);
-        ASSERT_EQ(close.size(), c.closes ? 1u : 0u);
-        if (c.closes) EXPECT_EQ(close[0].r0, c.socket);
-        EXPECT_EQ(Peek32(kSocketWord), c.socket);
-        EXPECT_TRUE(stagesReported.empty()) << "the reset reports nothing";
-        live.clear();
+        Put16(kRequest + kTlibReqKinds, 0x30);
+        Plant32(kCore + kCoreLastError, 0);
+        EXPECT_EQ(Call(TlibMessageStep_routine, {kRequest}).r0, ~0u) << c.what;
+        EXPECT_EQ(Peek32(kCore + kCoreLastError), c.accepted ? 19u : 0u) << c.what << ": the dispatcher ran";
+        EXPECT_EQ(Peek8(kRequest + kTlibReqStatus), kTlibStatusFailed) << c.what;
+        EXPECT_EQ(allocated, c.accepted ? std::vector<u32>{kBufferBytes} : std::vector<u32>{}) << c.what;
     }
 }
 
 TEST_F(TlibRequestTest, StepRefusesWhenTheReceiveBufferCannotBeHad) {
     PlantRequest();
     Returns(kAllocFn, 0);
-    Ov2Double(TlibDispatch_routine.address, fentest::ReturnsValue(0));
     Plant32(kCore + kCoreScanList, 0x02170000);
     Returns(kFreeFn, 0);
     EXPECT_EQ(Call(TlibMessageStep_routine, {kRequest}).r0, ~0u);
     EXPECT_EQ(Peek8(kRequest + kTlibReqStatus), kTlibStatusFailed);
-    EXPECT_EQ(Count(TlibDispatch_routine.address), 0u);
+    EXPECT_EQ(Peek32(kCore + kCorePayload), 0u) << "the dispatcher never took the request";
     EXPECT_EQ(Peek32(kCore + kCoreScanList), 0u) << "the buffers are released on the refusal";
     EXPECT_EQ(CallsTo(kFreeFn).at(0).r0, 0x02170000u);
 }

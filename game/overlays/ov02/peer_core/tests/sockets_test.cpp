@@ -1,6 +1,7 @@
-// The peer library's socket and utility routines on a real console; overlay
-// 0's socket layer (untranslated) is doubled at its addresses as its
-// contracts state them, the thread sleep (it needs a guest thread) and the
+// The peer library's socket and utility routines on a real console, with the
+// real link-end wait over layer A and a real message queue; overlay 0's
+// socket layer and manager (untranslated) are doubled at their addresses as
+// their contracts state them, the thread sleep (it needs a guest thread) and the
 // clock read (untranslated) are doubles too, the byte copy and fill are the
 // system's real ones.
 #include <gtest/gtest.h>
@@ -114,17 +115,30 @@ TEST_F(TlibSocketsTest, StartWritesTheAddressesInNetworkOrderAndWaitsForTheLayer
     }
 }
 
+// Over the real link-end wait: layer A leaves through the manager and the
+// one message that follows must say the link has ended.
 TEST_F(TlibSocketsTest, StopFailsWhenTheLayerOrTheLinkEndFails) {
     struct Case {
+        const char* what;
         s32 cleanup;
-        u32 linkEnd, result, linkEndCalls;
+        u32 layerState, message, result, leaves;
     };
-    for (const Case& c : {Case{0, 0, 0, 1}, Case{5, 0, 0, 1}, Case{-3, 0, ~0u, 0}, Case{0, 1, ~0u, 1}}) {
+    for (const Case& c : {
+             Case{"the link ends", 0, 7, kLinkEnded, 0, 1},
+             Case{"a positive cleanup result", 5, 7, kLinkEnded, 0, 1},
+             Case{"the cleanup fails", -3, 7, kLinkEnded, ~0u, 0},
+             Case{"another message", 0, 7, 13, ~0u, 1},
+             Case{"layer A not joined", 0, 3, kLinkEnded, ~0u, 0},
+         }) {
+        SCOPED_TRACE(c.what);
         ForgetCalls();
+        UseLinkEnd(c.layerState);
+        linkEndMessage = c.message;
         Returns(SockCleanupForward_routine.address, static_cast<u32>(c.cleanup));
-        Ov2Double(TlibLinkEndWait_routine.address, fentest::ReturnsValue(c.linkEnd));
-        EXPECT_EQ(Call(TlibSocketStop_routine, {}).r0, c.result) << c.cleanup;
-        EXPECT_EQ(Count(TlibLinkEndWait_routine.address), c.linkEndCalls);
+        EXPECT_EQ(Call(TlibSocketStop_routine, {}).r0, c.result);
+        EXPECT_EQ(Count(ConnMgrSendCmd19_routine.address), c.leaves);
+        EXPECT_EQ(Peek32(kConnA + kConnAState), c.leaves != 0 ? 4u : c.layerState) << "left: layer A back to 4";
+        EXPECT_EQ(Peek32(kLeaveQueue + 28), 0u) << "the message is taken";
     }
 }
 

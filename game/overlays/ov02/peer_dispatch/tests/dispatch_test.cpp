@@ -1,12 +1,17 @@
 // The dispatcher over the library's translated core (peer count, join
-// parameters, nonce records, socket forwarders and start and stop, datagram
-// acceptance, result composition). The session requests, the wait veneer, the
-// message send, the packet check and the reply handlers are not translated
-// and are doubles on their contracts; overlay 0's socket layer is doubled at
-// its addresses; a scripted peer answers each state.
+// parameters, nonce records, socket forwarders and start and stop with the
+// link-end wait over layer A, datagram acceptance, result composition). The
+// scan and join requests end in case code the game's image holds (run in the
+// interpreter) and are doubles on their contracts; so is the wait routine
+// behind the veneer's word. The message send, packet check and reply handlers
+// are doubles here where a test chooses the states a peer answers; the wire
+// test below runs them for real. Overlay 0's socket layer and manager are
+// doubled at their addresses.
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,12 +102,14 @@ protected:
             RecompWrite32(kCore + kCoreScanList, list);
             return 0u;
         });
-        // TlibJoinRequest(params, counted result): count 1 when joined.
+        // TlibJoinRequest(params, counted result): count 1 when joined, layer A
+        // then joined (7) as the join's case code leaves it.
         Ov2Fake(TlibJoinRequest_routine.address, [this](u32* r) {
             EXPECT_EQ(RecompRead32(r[0] + kJoinNameLength), 10u);
             EXPECT_EQ(RecompRead32(r[0] + kJoinKeyLength), 3u);
             const u32 answer = fentest::PopFront(joins, 0), joined = fentest::PopFront(joinCounts, 1);
             RecompWrite32(r[1], joined);
+            if (answer == 0 && joined == 1) RecompWrite32(kConnA + kConnAState, 7);
             joinCalls++;
             return answer;
         });
@@ -115,7 +122,7 @@ protected:
             return fentest::PopFront(startResults, 0);
         });
         Returns(SockCleanupForward_routine.address, 0);
-        Ov2Double(TlibLinkEndWait_routine.address, fentest::ReturnsValue(0));
+        UseLinkEnd(0);
         Fake(kOpenFn, [this](u32* r) {
             EXPECT_EQ(std::vector<u32>({r[0], r[1], r[2]}), (std::vector<u32>{2, 2, 0}));
             return ++descriptor;
@@ -205,6 +212,7 @@ TEST_F(TlibDispatchTest, ARequestRunsThroughBothNetworksToTheResult) {
                                                      {swap(second), swap(kSecondMask), swap(second)},
                                                      {swap(second), swap(kSecondMask), swap(second)}}));
     EXPECT_EQ(closes, (std::vector<u32>{3, 4, 5}));
+    EXPECT_EQ(Count(ConnMgrSendCmd19_routine.address), 3u) << "each socket stop leaves layer A and waits";
     EXPECT_EQ(Peek32(kSocketWord), ~0u);
     EXPECT_EQ(Peek8(kLinkFlags + kLinkSecondNetwork), 1u);
     EXPECT_EQ(Peek16(kRequest + kTlibReqKinds), 1u) << "the granted kinds";
@@ -264,20 +272,58 @@ TEST_F(TlibDispatchTest, SendFailureRecordsTheState) {
     EXPECT_EQ(Peek32(kSocketWord), 4u) << "the socket is left for the message step to close";
 }
 
+// The message step over the dispatcher: the receive buffer it allocates is
+// the dispatcher's, every block comes back, and the socket a failed exchange
+// leaves open is closed by the step; the stage reset before the dispatch is
+// not reported.
+TEST_F(TlibDispatchTest, TheMessageStepRunsTheRequestAndClosesWhatTheDispatcherLeft) {
+    struct Case {
+        const char* what;
+        u32 kinds;
+        std::deque<u32> sendResults;
+        u32 result, status;
+        std::vector<u32> closes, stages;
+    };
+    for (const Case& c : {
+             Case{"the whole exchange", 1, {}, 0, 0, {3, 4, 5}, {0, 1, 4}},
+             Case{"a failed state-1 send leaves socket 4", 1, {0, ~0u}, ~0u, 15, {3, 4}, {0, 1}},
+             Case{"no kind 0", 2, {}, ~0u, 15, {}, {}},
+         }) {
+        SCOPED_TRACE(c.what);
+        PlantRequest();
+        Put16(kRequest + kTlibReqKinds, c.kinds);
+        Plant32(kLinkFlags + kLinkSecondNetwork, 0), Plant32(kSocketWord, ~0u);
+        Plant32(kCore + kCoreScanList, 0), Plant32(kCore + kCoreJoinBuffer, 0);
+        sendResults = c.sendResults;
+        closes.clear(), stages.clear(), allocated.clear(), freed.clear(), live.clear();
+        descriptor = 2;
+        EXPECT_EQ(CallWith(TlibMessageStep_routine.address, {kRequest}).r0, c.result);
+        EXPECT_EQ(Status(), c.status);
+        ASSERT_FALSE(allocated.empty());
+        EXPECT_EQ(allocated.front(), kBufferBytes) << "the receive buffer first";
+        EXPECT_EQ(freed.back(), Peek32(kCore + kCoreBuffer)) << "given back after the dispatcher's own blocks";
+        EXPECT_TRUE(live.empty()) << "every block is given back";
+        EXPECT_EQ(closes, c.closes);
+        EXPECT_EQ(Peek32(kSocketWord), c.closes.empty() || c.result == 0 ? ~0u : c.closes.back());
+        EXPECT_EQ(stages, c.stages);
+    }
+}
+
 // The error table's case code, interpreted in the game, finishes the request
 // from the dispatcher's frame: here a double at the table's target that reads
 // the request from its frame slot and returns as the dispatcher's epilogue does.
-class TlibDispatchErrorTest : public TlibDispatchTest {
+template <class Base>
+class WithErrorTable : public Base {
 protected:
     void SetUp() override {
-        TlibDispatchTest::SetUp();
-        for (u32 i = 0; i < 7; i++) Put16(kCaseTable + 2 * i, kCaseCode - 0x0232E822);
-        AddRows({RegistryEntry{kCaseCode, 1, 2, 0, 0, &CaseCode}});
+        Base::SetUp();
+        for (u32 i = 0; i < 7; i++) this->Put16(Base::kCaseTable + 2 * i, Base::kCaseCode - 0x0232E822);
+        this->AddRows({RegistryEntry{Base::kCaseCode, 1, 2, 0, 0, &CaseCode}});
         cases.clear();
     }
     static void CaseCode() {
         u32* r = recomp.regs;
-        const u32 error = RecompRead32(kCore + kCoreLastError);
+        const u32 error = RecompRead32(Base::kCore + kCoreLastError);
         cases.push_back(error);
         const u32 q = RecompRead32(r[fen::SP] + 8);
         RecompWrite8(q + kTlibReqStatus, 0x40 + error - 15);
@@ -290,6 +336,7 @@ protected:
     }
     static inline std::vector<u32> cases;
 };
+using TlibDispatchErrorTest = WithErrorTable<TlibDispatchTest>;
 
 TEST_F(TlibDispatchErrorTest, ExchangeTimeOutsEndInTheErrorTable) {
     struct Case {
@@ -449,13 +496,14 @@ protected:
             const Sent& last = wire.back();
             const u32 state = last.type == 0x1000 ? 0 : last.type == 0x2000 ? 1 : 2;
             Bytes id = last.id;
-            const u32 seq = (id[6] << 8 | id[7]) + 1;
+            const u32 seq = (id[6] << 8 | id[7]) + (staleStates.count(state) ? 0 : 1);
             id[6] = static_cast<u8>(seq >> 8), id[7] = static_cast<u8>(seq);
             for (u32 i = 0; i < 8; i++) RecompWrite8(kScratch + i, id[i]);
             GuestCall(TlibIdentityScramble_routine.address, {kScratch, 8, kKeyText, 6});
-            const Bytes body = state == 0   ? Bytes{1, 0, 0, 4, 2, 0, 0, 4}
-                               : state == 1 ? Bytes{9, 0, 0, 4, 1, 0, 0, 0}
-                                            : Bytes{7, 0, 0, 4, 0, 0, 0, 0};
+            const Bytes body = bodies.count(state) ? bodies[state]
+                               : state == 0        ? Bytes{1, 0, 0, 4, 2, 0, 0, 4}
+                               : state == 1        ? Bytes{9, 0, 0, 4, 1, 0, 0, 0}
+                                                   : resultBody;
             const u32 type = kReplyTypes[state], b = r[1];
             Bytes d = {0, 1, 0, 0, 0, 0, static_cast<u8>(type >> 8), static_cast<u8>(type), 0, 0, 0, 8, 0, 0, 0, 17};
             for (u32 i = 0; i < 8; i++) d.push_back(RecompRead8(kScratch + i));
@@ -465,6 +513,9 @@ protected:
         });
     }
     std::vector<Sent> wire;
+    Bytes resultBody = {7, 0, 0, 4, 0, 0, 0, 0}; // the peer's result record: code 0
+    std::map<u32, Bytes> bodies;                 // another reply body for a state
+    std::set<u32> staleStates;                   // states whose replies repeat the sequence number
 };
 
 TEST_F(TlibDispatchWireTest, ARequestRunsOverTheRealMessageLayer) {
@@ -490,6 +541,66 @@ TEST_F(TlibDispatchWireTest, ARequestRunsOverTheRealMessageLayer) {
     EXPECT_EQ(Peek16(kRequest + kTlibReqKinds), 1u);
     EXPECT_EQ(Peek8(kRequest + kTlibResult + 24), 'p') << "the result is composed";
     EXPECT_EQ(stages, (std::vector<u32>{0, 1, 2, 3, 4, 5}));
+}
+
+// A peer that ends the exchange with a failing result (code 5): the real
+// result handler records error 24, outside the error table, and the request
+// fails with status 15 once the socket is closed.
+TEST_F(TlibDispatchWireTest, APeersFailingResultFailsTheRequest) {
+    resultBody = {7, 0, 0, 4, 0, 0, 0, 5};
+    EXPECT_EQ(Run(), ~0u);
+    EXPECT_EQ(Status(), 15u);
+    EXPECT_EQ(LastError(), 24u);
+    ASSERT_EQ(wire.size(), 3u) << "the finish was sent and answered";
+    EXPECT_EQ(Peek32(kSocketWord), ~0u) << "the failure end closes the socket";
+    EXPECT_EQ(Peek8(kRequest + kTlibResult + 24), 0u) << "no result is composed";
+}
+
+// The exchange's time-outs and failures over the real message layer: the
+// peer's silence, stale replies the identity check rejects, and a failing
+// result record, through the real send, check and reply handlers.
+using TlibDispatchWireErrorTest = WithErrorTable<TlibDispatchWireTest>;
+
+TEST_F(TlibDispatchWireErrorTest, SilenceRejectionsAndFailuresEndTheExchange) {
+    struct Case {
+        const char* what;
+        u32 triesB;
+        std::deque<u32> polls;
+        std::set<u32> stale;
+        std::map<u32, Bytes> bodies;
+        u32 error, sendCount, waitCount;
+    };
+    for (const Case& c : {
+             Case{"state 0 silent", 2, std::deque<u32>(10, 0), {}, {}, 15, 3, 2},
+             Case{"state 1 silent", 1, {1, 0, 0}, {}, {}, 16, 3, 1},
+             Case{"state 2 silent", 0, {1, 1, 0}, {}, {}, 17, 3, 0},
+             Case{"state 0 replies stale", 1, {}, {0}, {}, 15, 2, 1},
+             Case{"state 1 ends with result 5", 1, {}, {}, {{1, Bytes{7, 0, 0, 4, 0, 0, 0, 5}}}, 24, 2, 0},
+         }) {
+        SCOPED_TRACE(c.what);
+        PlantRequest();
+        Setting(kTlibReqExchangeTries, c.triesB);
+        polls = c.polls, staleStates = c.stale, bodies = c.bodies;
+        wire.clear(), waits.clear(), cases.clear();
+        Fill(kGlobalId, 8, 0);
+        Plant32(kLinkFlags + kLinkSecondNetwork, 0);
+        Plant32(kCore + kCoreLastError, 0);
+        const u32 result = Run();
+        EXPECT_EQ(wire.size(), c.sendCount);
+        EXPECT_EQ(waits.size(), c.waitCount);
+        EXPECT_EQ(LastError(), c.error);
+        EXPECT_EQ(Peek32(kSocketWord), ~0u) << "the failure end closes the socket";
+        if (c.error <= 21) {
+            EXPECT_EQ(cases, std::vector<u32>{c.error});
+            EXPECT_EQ(result, 0x55u);
+            EXPECT_EQ(Status(), 0x40 + c.error - 15);
+        } else {
+            EXPECT_TRUE(cases.empty());
+            EXPECT_EQ(result, ~0u);
+            EXPECT_EQ(Status(), 15u) << "a last error outside the table";
+        }
+        EXPECT_EQ(callSp, nds->arm9.R[13]) << "the frame is left as the epilogue leaves it";
+    }
 }
 
 } // namespace

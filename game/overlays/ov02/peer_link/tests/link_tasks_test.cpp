@@ -226,22 +226,23 @@ protected:
         std::string name;
         Bytes_ address;
         u32 privacy;
+        u32 length = ~0u; // the name's length word; ~0: the name's own length
     };
     void PlantList(u32 list, const std::vector<Net>& nets) {
         Fill(list, 4 + 48 * 8, 0);
         Plant32(list, static_cast<u32>(nets.size()));
         for (u32 i = 0; i < nets.size(); i++) {
             const u32 e = list + 4 + 48 * i;
-            Plant32(e, static_cast<u32>(nets[i].name.size()));
+            Plant32(e, nets[i].length != ~0u ? nets[i].length : static_cast<u32>(nets[i].name.size()));
             PlantString(e + 4, nets[i].name);
             PlantBytes(e + 40, nets[i].address);
             Put16(e + 46, nets[i].privacy);
         }
     }
-    u32 Compare(const std::vector<Net>& cur, const std::vector<Net>& prev) {
-        PlantList(kCur, cur), PlantList(kPrev, prev);
-        Plant32(kOut, 0xEE);
-        return Call(TlibApListCompare_routine, {kCur, kPrev, kOut}).r0;
+    u32 Compare(const std::vector<Net>& cur, const std::vector<Net>& prev, u32 at = 0) {
+        PlantList(kCur + at, cur), PlantList(kPrev + at, prev);
+        Plant32(kOut + at, 0xEE);
+        return Call(TlibApListCompare_routine, {kCur + at, kPrev + at, kOut + at}).r0;
     }
 };
 
@@ -269,6 +270,36 @@ TEST_F(TlibApListCompareTest, SelectsANetworkThatJustTurnedOpen) {
          }) {
         EXPECT_EQ(Compare(c.cur, c.prev), c.result) << c.what;
         EXPECT_EQ(Peek32(kOut), c.result != 0 ? c.index : 0xEEu) << c.what;
+    }
+}
+
+// The name text's frame buffer holds 32 name bytes and a zero: a length word
+// above 32 puts the zero at 32. Stored at the length itself it would land on
+// the frame's list and result words (36 to 47 bytes up) or in the caller's
+// frame; the lists and the result word lie at addresses whose low bytes are
+// not 0, so that a zeroed byte of their saved words would show.
+TEST_F(TlibApListCompareTest, ANameLengthAbove32IsCutToTheTextBuffer) {
+    const Bytes_ a1 = {1, 2, 3, 4, 5, 6};
+    const std::string full = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+    struct Case {
+        const char* what;
+        std::vector<Net> cur, prev;
+        u32 result;
+    };
+    for (const Case& c : {
+             Case{"the setup network, length 36", {{"GLOAM", a1, 0, 36}}, {}, 1},
+             Case{"the setup network, length 44", {{"GLOAM", a1, 0, 44}}, {}, 1},
+             Case{"the setup network, length 255", {{"GLOAM", a1, 0, 255}}, {}, 1},
+             Case{"a 32-byte name turned open", {{full, a1, 0}}, {{full, a1, 1}}, 1},
+             Case{"phase 1 skips a length above 32", {{"home", a1, 0, 40}}, {{"home", a1, 1}}, 0},
+         }) {
+        SCOPED_TRACE(c.what);
+        Fill(kStackTop, 0x100, 0xEE), Fill(kCur, 0x44, 0), Fill(kPrev, 0x44, 0);
+        Plant32(kOut, 0xEE);
+        EXPECT_EQ(Compare(c.cur, c.prev, 0x44), c.result);
+        EXPECT_EQ(Peek32(kOut + 0x44), c.result != 0 ? 0u : 0xEEu);
+        EXPECT_EQ(Peek32(kOut), 0xEEu) << "the result word's address is kept whole";
+        EXPECT_EQ(Bytes(kStackTop, 0x100), Bytes_(0x100, 0xEE)) << "the caller's frame is untouched";
     }
 }
 

@@ -276,6 +276,49 @@ TEST_F(TlibRepliesTest, StateZeroReportsASettingsFailure) {
     }
 }
 
+// The dispatcher's acceptance over the real check and reply handlers: the
+// reply type picks the handler, the identity gate and the handler's own
+// checks decide; a move to the next state clears the caller's counter, a
+// rejection counts in it.
+TEST_F(TlibRepliesTest, PacketAcceptRunsTheCheckAndTheHandlerOfTheReplyType) {
+    Plant32(kAcceptType0Pool, 0x0101), Plant32(kAcceptType1Pool, 0x0102), Plant32(kAcceptType2Pool, 0x0103);
+    const Bytes_ settings = {1, 0, 0, 4, 2, 0, 0, 1}, items = {9, 0, 0, 4, 1, 0, 0, 0};
+    Bytes_ stranger = ReplyId(0);
+    stranger[2] ^= 0x40;
+    struct Case {
+        const char* what;
+        u32 state, type;
+        Bytes_ id, body;
+        u32 next, counter, error;
+    };
+    const u32 kept = 3;
+    for (const Case& c : {
+             Case{"the settings reply", 0, 0x0101, ReplyId(0), settings, 1, 0, 1},
+             Case{"a stranger's settings reply", 0, 0x0101, stranger, settings, 0, kept + 1, 1},
+             Case{"the item reply", 1, 0x0102, ReplyId(1), items, 2, 0, 1},
+             Case{"the item reply in state 0", 0, 0x0102, ReplyId(1), items, 0, kept + 1, 1},
+             Case{"the result reply", 2, 0x0103, ReplyId(2), ResultRecord(0), 100, kept, 1},
+             Case{"a failed result", 2, 0x0103, ReplyId(2), ResultRecord(5), ~0u, kept, 24},
+             Case{"a type no state has", 2, 0x0104, ReplyId(2), ResultRecord(0), 2, kept, 1},
+         }) {
+        SCOPED_TRACE(c.what);
+        // The known peer, learned from its hello: the console's own identifier here.
+        PlantBytes(kGlobalId, Bytes(kTable, 8));
+        Plant32(kCore + kCoreLastError, 1);
+        Plant32(kCore + kCoreRequested, 1), Plant32(kCore + kCoreOffered, 0);
+        Ov2Double(TlibSettingsRecordParse_routine.address, fentest::ReturnsValue(0));
+        Ov2Fake(TlibItemRecordParse_routine.address, [](u32*) {
+            RecompWrite32(kCore + kCoreOffered, 1);
+            return 0u;
+        });
+        PlantDatagram(c.type, c.id, c.body);
+        Plant32(kCounter, kept);
+        EXPECT_EQ(Call(TlibPacketAccept_routine, {c.state, kMsg, kCounter, kTable}, {3}).r0, c.next);
+        EXPECT_EQ(Peek32(kCounter), c.counter);
+        EXPECT_EQ(Peek32(kCore + kCoreLastError), c.error);
+    }
+}
+
 TEST_F(TlibRepliesTest, ElementReadersCopyBoundedValues) {
     const u32 c = kScratch, out = kScratch + 0x400;
     // List B: a 64-byte value, then a text; then a value too long, a bad text, an unknown type.

@@ -1,12 +1,12 @@
-// The guarded allocation callbacks (the mutex's lock and unlock are doubles:
-// this fixture sets up no thread service for the kernel's mutex), and the
-// datagram sends over overlay 0's socket layer doubled at its addresses as
-// its contracts state them.
+// The guarded allocation callbacks under the kernel's real mutex (one
+// running thread takes it), and the datagram sends over overlay 0's socket
+// layer doubled at its addresses as its contracts state them.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "game/overlays/ov02/peer_core/tests/peer_fixture.h"
+#include "game/overlays/ov29/tests/running_thread.h"
 
 namespace guarded_test {
 namespace {
@@ -23,23 +23,35 @@ protected:
         Plant32(0x0233129C, kControl), Plant32(0x023312C4, kControl);
         Plant32(kControl + 4, kAllocFn), Plant32(kControl + 12, kFreeFn);
     }
-    std::vector<u32> locks, unlocks;
 };
 
 TEST_F(TlibGuardedTest, CallbacksRunUnderTheMutexAndRefuseEmptySizes) {
-    Fake(SysMutexLock_routine.address, [this](u32* r) { locks.push_back(r[0]); });
-    Fake(SysMutexUnlock_routine.address, [this](u32* r) { unlocks.push_back(r[0]); });
+    const auto thread = ov29real::PlantRunningThread(*nds, 0x02178000);
+    // The mutex's owner and count while each application routine runs.
+    std::vector<std::pair<u32, u32>> held;
+    const auto note = [this, &held] { held.push_back({RecompRead32(kMutex + 8), RecompRead32(kMutex + 12)}); };
+    Fake(kAllocFn, [this, note](u32* r) {
+        note();
+        allocated.push_back(r[0]);
+        return 0x02171000u;
+    });
+    Fake(kFreeFn, [this, note](u32* r) {
+        note();
+        freed.push_back(r[0]);
+    });
     for (u32 size : {0u, ~0u}) EXPECT_EQ(Call(TlibGuardedAlloc_routine, {9, size}).r0, 0u);
     Call(TlibGuardedFree_routine, {9, 0x02170000, 0});
     Call(TlibGuardedFree_routine, {9, 0, 16});
-    EXPECT_TRUE(locks.empty());
-    EXPECT_TRUE(allocated.empty() && freed.empty());
+    EXPECT_TRUE(held.empty());
+    EXPECT_EQ(Peek32(kMutex + 8), 0u) << "an empty size takes no lock";
     const u32 block = Call(TlibGuardedAlloc_routine, {9, 40}).r0;
     EXPECT_EQ(allocated, (std::vector<u32>{40}));
     Call(TlibGuardedFree_routine, {9, block, 40});
     EXPECT_EQ(freed, (std::vector<u32>{block}));
-    EXPECT_EQ(locks, (std::vector<u32>{kMutex, kMutex}));
-    EXPECT_EQ(unlocks, (std::vector<u32>{kMutex, kMutex}));
+    const std::pair<u32, u32> owned{thread.Thread(), 1};
+    EXPECT_EQ(held, (std::vector<std::pair<u32, u32>>{owned, owned})) << "each callback runs under the lock";
+    EXPECT_EQ(Peek32(kMutex + 8), 0u) << "and gives it back";
+    EXPECT_EQ(Peek32(kMutex + 12), 0u);
 }
 
 TEST_F(TlibGuardedTest, SendsReportFailureAsMinus4AndBroadcastToAllOnes) {

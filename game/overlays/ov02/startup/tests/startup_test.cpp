@@ -1,6 +1,8 @@
 // The start-up, the frame loop and the step control accessors, on the
-// overlay-2 fixture; the set-up, teardown, task-queue, lid and frame-wait
-// routines the loop calls are recording doubles.
+// overlay-2 fixture; the key and touch readers run for real (recorded in
+// the call order) over a planted input record and sample ring; the set-up,
+// teardown, lid and frame-wait routines the loop calls (untranslated, or
+// asking the hardware or the ARM7) are recording doubles.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -12,9 +14,37 @@ namespace startup_test {
 namespace {
 using namespace ov02test;
 
-class Ov2StartupTest : public ov29services::WithMainServices<Ov2Test> {
+// The key and touch readers over their planted words (no key held, no
+// touch, the touch panel not calibrated), recorded as they run.
+template <class Base>
+class WithInput : public Base {
 protected:
-    static constexpr u32 kStepA = 0x0233A000, kStepB = 0x0233A100, kStepC = 0x0233A200, kStepD = 0x0233A300;
+    static constexpr u32 kBlock = 0x02100500, kRecord = 0x02100540, kKeysA = 0x02100580, kKeysB = 0x02100584,
+                         kCounters = 0x02100590, kTpState = 0x021005C0;
+    void UseInput() {
+        this->Plant32(0x0234EA0C, kKeysA), this->Plant32(0x0234EA10, kKeysB), this->Plant32(0x0234EA18, 0x2FFF);
+        this->Plant32(0x0234EA14, kBlock), this->Plant32(0x0234EBB8, kBlock), this->Plant32(0x0234EA1C, kCounters);
+        this->Fill(kBlock, 8, 0), this->Plant32(kBlock + 4, kRecord);
+        this->Fill(kRecord, 64, 0), this->Fill(kCounters, 16, 0);
+        this->Plant32(kKeysA, 0), this->Plant32(kKeysB, 0);
+        this->Plant32(0x020811E4, kTpState);
+        this->Fill(kTpState, 64, 0);
+        Through(Ov2KeyInput_routine.address, &Ov2KeyInput);
+        Through(Ov2TouchInput_routine.address, &Ov2TouchInput);
+    }
+    // A recording row at an overlay-2 address that runs the real routine.
+    void Through(u32 address, void (*real)()) {
+        ASSERT_NE(real, nullptr) << "not translated";
+        this->MarkPassThrough(address);
+        this->Ov2Double(address, [real](u32*) { real(); });
+    }
+};
+
+
+class Ov2StartupTest : public WithInput<ov29services::WithMainServices<Ov2Test>> {
+protected:
+    // The steps: test addresses clear of the overlay's routines.
+    static constexpr u32 kStepA = 0x02390A00, kStepB = 0x02390A10, kStepC = 0x02390A20, kStepD = 0x02390A30;
     static constexpr u32 kGlueValue = 0x5A5A0001, kGlueSaved = 0x00C0FFEE, kQueueTask = 0x0233A400;
 
     void SetUp() override {
@@ -28,9 +58,9 @@ protected:
         Spy(SysgGlueWordSet_routine.address);
         // The set-up, the teardown, the lid watch and the input readers have no translation.
         for (u32 a : {Ov2InitSystem_routine.address, Ov2InitDisplay_routine.address, Ov2InitSound_routine.address,
-                      Ov2Shutdown_routine.address, Ov2LidWatch_routine.address, Ov2KeyInput_routine.address,
-                      Ov2TouchInput_routine.address})
+                      Ov2Shutdown_routine.address, Ov2LidWatch_routine.address})
             Ov2Double(a);
+        UseInput();
         // The frame wait and the power manager's value (both ask the hardware or the ARM7):
         // the value is 15 already, so nothing is set.
         Spy(SysWaitVBlank_routine.address);
@@ -47,6 +77,7 @@ protected:
     // The calls of the loop in order, as addresses.
     std::vector<u32> Order() { return CallOrder(); }
 };
+
 
 TEST_F(Ov2StartupTest, ModeCheckAcceptsModesZeroToSixWithTheirFlagBits) {
     struct Case {
@@ -116,26 +147,34 @@ TEST_F(Ov2StartupTest, FrameLoopRunsOneStepPerFrameUntilAStepEndsIt) {
 TEST_F(Ov2StartupTest, StartUpRunsTheApplicationOverAnAlignedAreaAndFreesIt) {
     UseGameHeap();
     Plant32(0x0232955C, 0x100);
+    // The application's first step sees the work area live and aligned, and ends the loop.
     u32 area = 0;
-    Ov2Fake(Ov2Main_routine.address, [&](u32* r) {
-        area = r[0];
-        EXPECT_EQ(r[1], 1u);
-        EXPECT_EQ(r[2], 0u);
+    Ov2Fake(kStepA, [&](u32*) {
+        area = RecompRead32(kStepControl + kStepArea);
         const auto live = LiveBlocks();
         EXPECT_EQ(live.size(), 1u);
-        if (live.size() != 1) return 0u;
-        EXPECT_EQ(live[0].size, 0x100u);
-        EXPECT_EQ(live[0].tag, 8u);
-        EXPECT_GE(area, live[0].address);
-        EXPECT_LT(area, live[0].address + 32);
-        return 0u;
+        if (live.size() == 1) {
+            EXPECT_EQ(live[0].size, 0x100u);
+            EXPECT_EQ(live[0].tag, 8u);
+            EXPECT_GE(area, live[0].address);
+            EXPECT_LT(area, live[0].address + 32);
+        }
+        GuestCall(Ov2RequestEnd_routine.address, {});
     });
     ForgetCalls();
     Call(Ov2StartUp_routine, {});
+    EXPECT_NE(area, 0u);
     EXPECT_EQ(area % 32, 0u);
+    EXPECT_EQ(Peek8(kStepControl + kStepMode), 1u) << "mode 1";
+    EXPECT_EQ(Peek32(kStepControl + kStepFlags), 0u);
     EXPECT_TRUE(LiveBlocks().empty()) << "the work area is freed";
-    EXPECT_EQ(Order(), (std::vector<u32>{SvcqLinkShutdown_routine.address, Ovl0StartHook_routine.address,
-                                         Ov2Main_routine.address}));
+    const auto order = Order();
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(std::vector<u32>(order.begin(), order.begin() + 3),
+              (std::vector<u32>{SvcqLinkShutdown_routine.address, Ovl0StartHook_routine.address,
+                                SysgGlueWordB_routine.address}))
+        << "overlay 0 first, then the application";
+    EXPECT_EQ(Count(kStepA), 1u);
 }
 
 TEST_F(Ov2StartupTest, PairsHandOverToTheGettersThatAskForThem) {
@@ -182,7 +221,7 @@ TEST_F(Ov2StartupTest, ModeAndFlagReaders) {
     }
 }
 
-class Ov2PmValueTest : public Ov2Test {};
+class Ov2PmValueTest : public WithInput<Ov2Test> {};
 
 TEST_F(Ov2PmValueTest, PowerValueIsHeldAtFifteen) {
     struct Case {
@@ -206,10 +245,14 @@ TEST_F(Ov2PmValueTest, PowerValueIsHeldAtFifteen) {
 }
 
 TEST_F(Ov2PmValueTest, InputPollReadsButtonsThenTouch) {
-    Ov2Double(Ov2KeyInput_routine.address);
-    Ov2Double(Ov2TouchInput_routine.address);
+    UseInput();
+    Put16(kKeysA, 0x0041);
+    Put16(kRecord, 30), Put16(kRecord + 2, 40), Put16(kRecord + 4, 1), Put16(kRecord + 6, 0); // sample 0 touched
     Call(Ov2InputPoll_routine, {});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{Ov2KeyInput_routine.address, Ov2TouchInput_routine.address}));
+    EXPECT_EQ(Peek16(kRecord + kInputHeld), 0x0041u);
+    EXPECT_EQ(Peek16(kRecord + kInputTouchX), 30u);
+    EXPECT_EQ(Peek8(kRecord + kInputTouchFlags) & 1, 1u) << "touching";
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 // effect roll, the chain message, the slot upkeep, the names, the message
 // log, the tile lookup, the record argument, the fixed-kind bytes, the
 // entity veneer, the action-tile code and the held-record test are the real
-// ones. The effect resolutions (the effect machinery on its own), the
+// ones, and so are the slot uses and the effect resolution, over
+// self-effects whose dispatch answers by its contract (effect_use.h). The
 // routine behind the entity veneer's word and the redraw after a party change
 // (the party's bonus rebuild over the member records) answer by their
 // contracts.
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "game/overlays/ov29/tests/aim_message_fixture.h"
+#include "game/overlays/ov29/tests/effect_use.h"
 
 namespace record_use_test {
 namespace {
@@ -28,6 +30,8 @@ constexpr u32 kSteps = 0x02238900, kDirectionTable = 0x02238940, kTile = 0x02238
 constexpr u32 kMarkedText = 0x621, kKindText = 0x622, kD0Text = 0x623, kD0SevenText = 0x624, kBFText = 0x625,
               kRepeatText = 0x626, kChainText = 0x627;
 constexpr u32 kSpecialId = 0x140, kRecordId = 77, kDefId = 41;
+// The resolution's use text for a use with a value (the record's id).
+constexpr u32 kValueUseText = ov29effectuse::TextIdOf(0x02322D34);
 constexpr u32 kResolve = ResolveEffectMid_routine.address, kShowArg = ShowMessageArg_routine.address,
               kKindFlag = FixedKindFlagA_routine.address, kKindByte = FixedKindByteE_routine.address,
               kVeneer = CallLiteralEntity1_routine.address, kRedraw = RedrawAfterPartyChange_routine.address,
@@ -38,10 +42,28 @@ constexpr u32 kResolve = ResolveEffectMid_routine.address, kShowArg = ShowMessag
               kRoll = RollPreActionEffect_routine.address;
 static const s32 kStepX[8] = {0, 1, 1, 1, 0, -1, -1, -1}, kStepY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 
-class AimRecordUseTest : public AimMessageFixture {
+class AimRecordUseTest : public ov29effectuse::WithEffectUse<AimMessageFixture> {
 protected:
     void SetUp() override {
-        AimMessageFixture::SetUp();
+        WithEffectUse::SetUp();
+        // The effect resolution runs for real; a dispatch shows the instance
+        // it resolved and the record list then.
+        UseIdleEffects();
+        UseSlotEffects(0);
+        onDispatch = [this](u32* r) {
+            inst.clear();
+            for (u32 i = 0; i < 8; i++) inst.push_back(Peek8(r[2] + i));
+            recordAtEffect = Peek8(kArray);
+            if (vanish) { // gone, and no longer the cached leader
+                Plant32(r[1] + kEntKind, 0);
+                CacheLeader(0);
+            }
+        };
+        // The front tile the use turned to, as the resolution finds it (its
+        // announcement clears it).
+        Ov29Through(kResolve, &ResolveEffectMid, [this](u32* r) {
+            frontAtEffect = {S16(Data(r[0]) + kDataFrontX), S16(Data(r[0]) + kDataFrontY)};
+        });
         // The record list of the game state.
         Plant32(0x0200D30C, kStateCell);
         Plant32(kStateCell, kState);
@@ -52,6 +74,11 @@ protected:
         Plant32(kDesc + 8, kRecords);
         Fill(kRecords, 26 * 100, 0);
         Put8(kRecords + 26 * kDefId + 8, 3); // its count
+        // One pass of each effect, on the user itself (target code 0x72).
+        for (u32 id : {kDefId, 312u, kSpecialId}) {
+            Put8(kRecords + 26 * id + 13, 1);
+            Put16(kRecords + 26 * id + 4, 0x72);
+        }
         Plant32(0x0200E860, 0);
         Plant32(0x0200EA9C, kRec16Block);
         Plant32(kRec16Block + 4, kRec16Table);
@@ -92,17 +119,6 @@ protected:
         Put16(kRate, 0);
         SetMs8(kMsGridKind, 9);
 
-        // ResolveEffectMid: (user, 0, id, 0, stacked 0, stacked DefInst) -> took effect.
-        Ov29Fake(kResolve, [this](u32* r) {
-            EXPECT_EQ(r[1], 0u);
-            EXPECT_EQ(r[3], 0u);
-            EXPECT_EQ(fen::StackArg(0), 0u);
-            inst.clear();
-            for (u32 i = 0; i < 8; i++) inst.push_back(Peek8(fen::StackArg(1) + i));
-            recordAtEffect = Peek8(kArray);
-            if (vanish) Plant32(r[0] + kEntKind, 0);
-            return effect;
-        });
         UseTextEntries();
         Ov29Through(kShowArg, &ShowMessageArg);
         // The fixed-kind table: grid kind 9 allows the use (KindAllows).
@@ -118,13 +134,7 @@ protected:
             EXPECT_EQ(r[2], 0u);
         });
         Ov29Through(kVeneer, &CallLiteralEntity1);
-        Ov29Double(kRedraw);                // ()
-        Ov29Fake(kSlotUse, [this](u32* r) { // (entity, slot, 1, 0, stacked 0)
-            EXPECT_EQ(r[2], 1u);
-            EXPECT_EQ(r[3], 0u);
-            EXPECT_EQ(fen::StackArg(0), 0u);
-            if (stopAfter != 0 && CallsTo(kSlotUse).size() == stopAfter) Put8(Data(r[0]) + stopField, 1);
-        });
+        Ov29Double(kRedraw); // ()
         Ov29Through(kHelper, &EffectHandlerHelperA);
         Ov29Through(kRelease, &ReleaseItemByRef, [this](u32* r) { releasedCode = Peek8(r[0] + 4); });
         for (auto [a, fn] : {std::pair{kConsume, &ConsumeItemByRef},
@@ -160,10 +170,11 @@ protected:
     void Traits(u32 entity, u32 trait) { Put8(Data(entity) + kDataTraits, trait); }
     std::vector<u32> Path() { return OrderOf({kResolve, kConsume, kRelease, kPending, kVeneer, kCond42}); }
 
-    u32 e = 0, effect = 1, stopAfter = 0, stopField = 0;
+    u32 e = 0, stopAfter = 0, stopField = 0;
     bool vanish = false;
     std::vector<u32> inst;
     u32 recordAtEffect = 0, releasedCode = 0;
+    std::pair<s32, s32> frontAtEffect;
 };
 
 TEST_F(AimRecordUseTest, MarkedRecordIsNotUsed) {
@@ -189,11 +200,11 @@ TEST_F(AimRecordUseTest, UsedRecordIsRemovedAfterTheEffect) {
     EXPECT_EQ(recordAtEffect, 0x01u);
     EXPECT_EQ(Peek8(kArray), 0u) << "removed";
     EXPECT_EQ(CallsTo(kVeneer)[0].r0, e);
-    EXPECT_TRUE(Logged().empty());
-    // No effect: the record stays.
+    EXPECT_EQ(Logged(), std::vector<u32>{kValueUseText}) << "the resolution's use text alone";
+    // No effect (a definition without uses fails): the record stays.
     Forget();
     Record(0x01, kRecordId);
-    effect = 0;
+    Put8(kRecords + 26 * kDefId + 8, 0);
     Use();
     EXPECT_EQ(Path(), (std::vector<u32>{kResolve, kPending, kVeneer, kCond42}));
     EXPECT_EQ(Peek8(kArray), 0x01u);
@@ -275,13 +286,31 @@ TEST_F(AimRecordUseTest, NonLeaderTurnsTowardTheChosenTarget) {
     Record(0x01, kRecordId);
     Use();
     EXPECT_EQ(Peek8(Data(e) + kDataDirection), 2u);
-    EXPECT_EQ(S16(Data(e) + kDataFrontX), 11);
-    EXPECT_EQ(S16(Data(e) + kDataFrontY), 8);
+    EXPECT_EQ(frontAtEffect, (std::pair<s32, s32>{11, 8}));
 }
 
+// The slot uses run for real on slot 2, a usable self-effect; the stop byte
+// `stopField`, where given, is set during use `stopAfter`.
 class AimRepeatsTest : public AimRecordUseTest {
 protected:
+    void SetUp() override {
+        AimRecordUseTest::SetUp();
+        Ov29Through(kSlotUse, &ResolveSlotEffect);
+        SlotReady();
+        onDispatch = [this](u32* r) {
+            if (stopAfter != 0 && CallsTo(kSlotUse).size() == stopAfter) Put8(Data(r[1]) + stopField, 1);
+            if (vanish) Plant32(r[1] + kEntKind, 0);
+        };
+        Forget();
+    }
     void Run() { Call(RunEntityActionRepeats_routine, {e}); }
+    // Slot 2 in use with three uses.
+    void SlotReady() {
+        const u32 slot2 = Data(e) + kDataObjects + 8 * 2;
+        Put8(slot2, 0x01);
+        Put16(slot2 + 4, kDefId);
+        Put8(slot2 + 6, 3);
+    }
 };
 
 TEST_F(AimRepeatsTest, OneUsePerTileStepUntilAStop) {
@@ -309,6 +338,7 @@ TEST_F(AimRepeatsTest, OneUsePerTileStepUntilAStop) {
     Traits(e, 84);
     for (auto [field, after, uses] : {std::tuple{0u, 0u, 2u}, {kDataEntryMoved, 1u, 1u}, {kDataByte163, 1u, 1u}}) {
         Forget();
+        SlotReady();
         Put8(Data(e) + kDataByte163, 0);
         stopField = field;
         stopAfter = after;
@@ -334,15 +364,16 @@ TEST_F(AimRepeatsTest, RollFiredAndTheKindThatForbids) {
 }
 
 TEST_F(AimRepeatsTest, EntityGoneOrLeaderStateEndsTheRepeats) {
+    Put8(Data(e) + kDataRef0, 2); // the slot index
     Traits(e, 84);
-    Ov29Fake(kSlotUse, [this](u32* r) { Plant32(r[0] + kEntKind, 0); });
+    vanish = true; // during the first use
     Run();
     EXPECT_EQ(CallsTo(kSlotUse).size(), 1u);
     EXPECT_EQ(CallsTo(kHelper).size(), 0u) << "no upkeep for a gone entity";
     EXPECT_EQ(CallsTo(kCond42).size(), 1u);
     Forget();
     Plant32(e + kEntKind, kKindActor);
-    Ov29Double(kSlotUse);
+    vanish = false;
     SetMs8(kMsTurnsBlocked, 1);
     Run();
     EXPECT_EQ(CallsTo(kSlotUse).size(), 1u);

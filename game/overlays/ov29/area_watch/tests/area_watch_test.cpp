@@ -3,9 +3,11 @@
 // real: the flags it records, the greeting on entering, the watcher brought
 // beside the leader, the outcomes on leaving; and the watcher search and the
 // counters. The status, tile-entry, animation, effect-wait and message-log
-// routines run for real; the message boxes and the warp are doubled.
+// routines run for real, and so do the message boxes (message_boxes.h); the
+// warp is doubled.
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/effect_waits.h"
+#include "game/overlays/ov29/tests/message_boxes.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"
 
 namespace area_watch_test {
@@ -22,10 +24,11 @@ constexpr u32 kGridKindAnswer = 0x0224F100; // behind CallWithGridKindTable's wo
 constexpr u32 kEntering = 0x901, kLeaving = 0x902, kSpeaker = 0x3F0, kGroup = 3;
 constexpr u32 kCancelMessage = 0x903, kPaidMessage = 0x904;
 
-class AreaWatchTest : public ov29waits::WithEffectWaits<ov29conditions::WithConditions<PartyAreaTest>> {
+class AreaWatchTest
+    : public ov29boxes::WithMessageBoxes<ov29waits::WithEffectWaits<ov29conditions::WithConditions<PartyAreaTest>>> {
 protected:
     void SetUp() override {
-        WithEffectWaits::SetUp();
+        WithMessageBoxes::SetUp();
         UseEffectWaits();
         UseMessageLog();
         Plant32(0x022F6700, kEntering);
@@ -58,8 +61,14 @@ protected:
         // The speaker's id from the floor's parity: both ids are the speaker here.
         Plant32(0x022F7404, kSpeaker), Plant32(0x022F7408, kSpeaker);
         Ov29Through(kChoose, &ChooseIdByEvenTest);
-        Ov29Fake(kBox, [this](u32* r) { boxes.push_back({r[1], Peek16(r[0]), r[2]}); });
-        Ov29Fake(kQuestion, [this](u32*) { return answer; });
+        // The boxes and the question run for real over the box's doubled
+        // allocation, print and wait (message_boxes.h), each recorded with
+        // its speaker; the question's box answers `answer`.
+        UseGameHeap();
+        UseMessageBoxes();
+        UseBoxPortrait();
+        Ov29Through(kBox, &OpenMessageBoxA, [this](u32* r) { boxes.push_back({r[1], Peek16(r[0]), r[2]}); });
+        Ov29Through(kQuestion, &ShowMessageBoxById, [this](u32*) { boxAnswer = answer; });
         // The candidate tiles the entry test is asked about, in order.
         Ov29Through(kPlace, &NeighbourTileTestE, [this](u32* r) {
             placeAsked.push_back({static_cast<s16>(Peek16(r[1])), static_cast<s16>(Peek16(r[1] + 2))});
@@ -196,6 +205,8 @@ TEST_F(AreaWatchTest, EnteringGreetsWhenAWatcherOfTheGroupIsAbout) {
             continue;
         }
         EXPECT_EQ(boxes, (std::vector<Box>{{kEntering, kSpeaker, 1}}));
+        EXPECT_FALSE(boxPrints.empty()) << "printed";
+        EXPECT_TRUE(NoBoxOpen()) << "the box closed again";
         ASSERT_EQ(CallsTo(kTurn).size(), 1u);
         EXPECT_EQ(CallsTo(kTurn)[0].r0, watcher);
         EXPECT_EQ(Peek8(watcher + kEntFacingRequest), 6u) << "the watcher at (9, 8) faces left to the leader";

@@ -3,9 +3,11 @@
 // entity; a random record other than the excluded ids, with id 227 spent),
 // the queued direction and which bytes are cleared. The real mark and counter
 // routines, the held, +0xBD and entry tests, entity names, message log,
-// sound request and seeded draw; the rest doubled to its contract.
+// sound request and seeded draw, and the effect resolution with its dispatch
+// by its contract (effect_use.h); the rest doubled to its contract.
 #include <vector>
 
+#include "game/overlays/ov29/tests/effect_use.h"
 #include "game/overlays/ov29/tests/move_fixture.h"
 
 namespace queued_actions_test {
@@ -15,11 +17,18 @@ using namespace move_fixture;
 constexpr u32 kRaise = RaiseTargetHalfword30_routine.address, kBDIs = EntityStatusBDIs_routine.address,
               kUsable = EntryUsable_routine.address, kResolve = ResolveEffectMid_routine.address;
 constexpr u32 kText178 = 0x1780, kText177 = 0x1770, kSound177 = 0x0177, kK = 300;
+// The use text of a definition (3860 + its halfword +0x18) and the failed
+// use's text.
+constexpr u32 kUseText = 3860, kFailedText = ov29effectuse::TextIdOf(0x02322D3C);
 
-class QueuedActionsTest : public MoveFixture {
+class QueuedActionsTest : public ov29effectuse::WithEffectUse<MoveFixture> {
 protected:
     void SetUp() override {
-        MoveFixture::SetUp();
+        WithEffectUse::SetUp();
+        // The effect resolution runs for real; each dispatch shows the user,
+        // the id of the copy it resolved and the user's direction then.
+        UseIdleEffects();
+        UseSlotEffects(0);
         // RaiseTargetHalfword30 (actor, target).
         Ov29Fake(kRaise, [](u32* r) {
             EXPECT_NE(r[0], 0u) << "an actor";
@@ -29,16 +38,16 @@ protected:
         // The real entry test: usable while its counter lasts (no fixed id).
         Plant32(0x02324BE4, 0x7FFF);
         Ov29Through(kUsable, &EntryUsable);
-        // The action copy each resolution receives, as four halfwords.
-        Ov29Fake(kResolve, [this](u32* r) {
-            EXPECT_EQ(r[1], 0u);
-            EXPECT_EQ(r[2], 0u);
-            EXPECT_EQ(r[3], 1u);
-            EXPECT_EQ(fen::StackArg(0), 0u);
-            const u32 copy = fen::StackArg(1);
+        // One pass of each effect, on the user itself (target code 0x72).
+        for (u32 id : {0u, 25u, 227u}) {
+            Put8(kDefRecs + gamestate::kDefRecBytes * id + 13, 1);
+            Put16(kDefRecs + gamestate::kDefRecBytes * id + 4, 0x72);
+        }
+        CacheLeader(Stand(0, 20, 20)); // a leader: the mode goes on
+        onDispatch = [this](u32* r) {
             resolved.push_back(
-                {r[0], RecompRead16(copy + 4), RecompRead8(RecompRead32(r[0] + kEntData) + kDataDirection)});
-        });
+                {r[1], RecompRead16(r[2] + 4), RecompRead8(RecompRead32(r[1] + kEntData) + kDataDirection)});
+        };
         Plant32(0x022FF164, kText178);
         Plant32(0x022FEFC0, kText177);
         Plant32(0x022FEFC4, kSound177);
@@ -96,14 +105,14 @@ TEST_F(QueuedActionsTest, DropTests) {
     } cases[] = {{0, 1, 0, false}, {1, 1, 0, true}, {0, 2, 0, true}, {0, 5, 1, true},
                  {0, 3, 2, false}, {6, 1, 0, true}, {0, 4, 0, true}};
     for (const auto& c : cases) {
-        resolved.clear();
+        ForgetCalls();
         Put8(Data(a) + kDataStatusC4, c.c4);
         Put8(Data(a) + kDataStatusBD, c.bd);
         Put8(Data(a) + kDataStatusF3, c.f3);
         Put8(Data(a) + kDataQueued178, 0x02);
         Put8(Data(a) + kDataQueued177, 0x05);
         Call(RunQueuedAction178_routine, {});
-        EXPECT_EQ(resolved.size(), c.dropped ? 0u : 1u) << c.c4 << c.bd << c.f3;
+        EXPECT_EQ(CallsTo(kResolve).size(), c.dropped ? 0u : 1u) << c.c4 << c.bd << c.f3;
         EXPECT_EQ(Peek8(Data(a) + kDataQueued178), 0xFFu);
         EXPECT_EQ(Peek8(Data(a) + kDataQueued177), 0xFFu) << "the 178 routine clears both";
     }
@@ -121,8 +130,9 @@ TEST_F(QueuedActionsTest, Queue178UsesTheFirstUsableRecordOfId25) {
     EXPECT_EQ(Counter(d, 2), 1u);
     EXPECT_EQ(Counter(d, 3), 9u);
     EXPECT_EQ(Peek8(Action(d, 2)) & 0x10, 0x10u) << "marked";
-    EXPECT_EQ(Logged(), std::vector<u32>{kText178});
-    EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>{{0, d}})) << "named in slot 0";
+    EXPECT_EQ(Logged(), (std::vector<u32>{kText178, kUseText}));
+    // Named in slot 0, and again by the resolution for its use text.
+    EXPECT_EQ(names, (std::vector<std::pair<u32, u32>>(3, {0, d})));
     EXPECT_EQ(Named(0), PlainKindName(1));
     // A leader may use record 0.
     Put8(d + kDataLeader, 1);
@@ -130,14 +140,20 @@ TEST_F(QueuedActionsTest, Queue178UsesTheFirstUsableRecordOfId25) {
     resolved.clear();
     Call(RunQueuedAction178_routine, {});
     EXPECT_EQ(Counter(d, 0), 2u);
-    // Without any such record the effect still runs, on an empty copy.
+    // Without any such record the effect is still resolved, on an empty
+    // copy, whose use fails.
     SetAction(d, 0, 0x00, 25, 3);
     SetAction(d, 2, 0x00, 25, 3);
     SetAction(d, 3, 0x00, 25, 3);
     Put8(d + kDataQueued178, 0x02);
     resolved.clear();
+    lines.clear();
+    ForgetCalls();
     Call(RunQueuedAction178_routine, {});
-    EXPECT_EQ(resolved, (std::vector<Resolved>{{a, 0, 2}}));
+    ASSERT_EQ(CallsTo(kResolve).size(), 1u);
+    EXPECT_TRUE(resolved.empty()) << "an empty copy is not usable";
+    EXPECT_EQ(Logged(), (std::vector<u32>{kText178, kUseText, kFailedText}));
+    EXPECT_EQ(Peek8(d + kDataDirection), 2u);
 }
 
 TEST_F(QueuedActionsTest, Queue177PicksARandomRecordAndSpends227) {
@@ -155,15 +171,15 @@ TEST_F(QueuedActionsTest, Queue177PicksARandomRecordAndSpends227) {
     EXPECT_EQ(Counter(d, 3), 3u) << "the record of id 227 is spent";
     EXPECT_EQ(Peek8(d + kDataQueued177), 0xFFu);
     EXPECT_EQ(Peek8(d + kDataQueued178), 0x03u) << "only its own byte";
-    EXPECT_EQ(Logged(), std::vector<u32>{kText177});
+    EXPECT_EQ(Logged(), (std::vector<u32>{kText177, kUseText}));
     EXPECT_EQ(Sounds(), std::vector<u32>{kSound177});
-    // Out of sight: neither the line nor the sound, the record still spent.
+    // Out of sight: neither its line nor the sound, the record still spent.
     hidden[b] = true;
     Put8(d + kDataQueued177, 0x06);
     Forget();
     Call(RunQueuedAction177_routine, {});
     EXPECT_EQ(Counter(d, 3), 2u);
-    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(Logged(), std::vector<u32>{kUseText}) << "the resolution's use text goes to the log unseen too";
     EXPECT_TRUE(Sounds().empty());
     hidden[b] = false;
 

@@ -14,6 +14,7 @@
 #include "game/main/objects/layout.h"
 #include "game/main/state/layout.h"
 #include "game/main/windows/layout.h"
+#include "game/overlays/ov29/tests/grid_layer_set.h"
 #include "game/overlays/ov29/tests/leader_command_fixture.h"
 #include "game/overlays/ov29/tests/main_services.h"
 #include "game/overlays/ov29/tests/message_state.h"
@@ -45,7 +46,7 @@ constexpr u32 kColourSets = 0x02248700; // the colour-set table behind GridColou
 constexpr u32 kEntryFrames = 8;         // the overview's two waits of four frames before its loop
 constexpr u32 kA = 0x1, kB = 0x2, kSelect = 0x4, kRight = 0x10, kUp = 0x40, kR = 0x100, kX = 0x400;
 
-class CmdScreensTest : public ov29services::WithMainServices<LeaderCommandFixture> {
+class CmdScreensTest : public ov29layers::WithGridLayerSet<ov29services::WithMainServices<LeaderCommandFixture>> {
 protected:
     void SetUp() override {
         WithMainServices::SetUp();
@@ -74,14 +75,17 @@ protected:
         Spy(kVolumeRequest), Spy(kIdRequest);
         // The hold counters' value and record.
         Plant32(0x022E0B58, 0x1E), Plant32(0x022E0B5C, kHold), Fill(kHold, 16, 0);
-        // SetScreenMode (mode, argument) is not translated; OverviewArrange
-        // (which, flag) and GridDrawModeSelect (a, mode) stay doubles: with
-        // the overview's layer on they number its blocks into the cells of the
-        // map layers and blank the layer's view area, whose layer objects this
-        // test does not plant. The grid's repaint, the palette rows' load and
-        // the overview's switch run for real on the overview map without its
-        // glyphs (the test's own grid-mode bytes kept), all recorded.
-        for (u32 a : {kMode, kArrange, kDrawMode}) Ov29Double(a);
+        // SetScreenMode (mode, argument) is not translated. OverviewArrange
+        // (which, flag) and GridDrawModeSelect (a, mode) run for real over
+        // the grid layers' set: with the overview's layer on they number its
+        // blocks into the cells of the map layers and blank the layer's view
+        // area. The grid's repaint, the palette rows' load and the overview's
+        // switch run for real on the overview map without its glyphs (the
+        // test's own grid-mode bytes kept), all recorded.
+        Ov29Double(kMode);
+        UseGridLayerSet();
+        Ov29Through(kArrange, &OverviewArrange);
+        Ov29Through(kDrawMode, &GridDrawModeSelect);
         UseOverviewWithoutGlyphs(false);
         for (auto [a, fn] : {std::pair{kRedraw, &RedrawGridArea},
                              {kApply, &GridColourSetApplyIf},
@@ -206,8 +210,8 @@ TEST_F(CmdScreensTest, OverviewFlagAndByte1) {
     ASSERT_EQ(modes.size(), 2u);
     EXPECT_EQ(modes[0].r0, 12u);
     EXPECT_EQ(modes[1].r0, 11u);
-    EXPECT_EQ(CallsTo(kByte1Get).size(), CallsTo(kRedraw).size())
-        << "the flag skips the byte test: only the grid's repaints ask it, once each";
+    EXPECT_EQ(CallsTo(kByte1Get).size(), CallsTo(kRedraw).size() + CallsTo(kDrawMode).size())
+        << "the flag skips the byte test: only the grid's repaints and the draw mode's layer test ask it, once each";
     byte1 = 1;
     Overview(0);
     EXPECT_TRUE(CallsTo(kArrange).empty());

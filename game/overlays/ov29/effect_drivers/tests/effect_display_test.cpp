@@ -30,7 +30,7 @@ protected:
         EffectDriversFixture::SetUp();
         PlantOverlaySignature(10);
         UseDispatcherContracts(0);
-        StepTestByContract();
+        UseRealStepTests();
         OverlayDouble(10, kAnimFlag, fentest::ResultOf([this](u32*) { return animFlag; }));
         Ov29Through(kSetAnim, &SetEntityAnimation);
         Plant32(0x02322F74, 77); // the id logged through the second veneer
@@ -259,7 +259,7 @@ TEST_F(ThrownObjectTest, AnExcludedEntityIsFlownOverAndAMissOfOneTileLands) {
     EXPECT_EQ(dispatched[0].list, std::vector<u32>{second});
     EXPECT_EQ(started[0].x, 11u * 24 + 12) << "the measuring pass stops at the first entity all the same";
     // One tile into a wall: no hit, the landing runs on the wall's tile.
-    Put16(Tile(11, 10) + kTrFlags, 0);
+    Put16(Tile(11, 10) + kTrFlags, kTerrainClosed);
     Throw(1, 0);
     EXPECT_TRUE(dispatched.empty());
     ASSERT_EQ(CallsTo(kLand).size(), 1u);
@@ -304,7 +304,7 @@ TEST_F(ThrownObjectTest, ASecondObjectFliesBackFromTheFirstEntityFound) {
 
 TEST_F(ThrownObjectTest, ThrownBackTheObjectIgnoresWallsAndLandsWhereItStops) {
     const u32 launcher = Stand(6, 14, 10, 0);
-    Put16(Tile(13, 10) + kTrFlags, 0); // a wall to the west, the way back from an east-facing user
+    Put16(Tile(13, 10) + kTrFlags, kTerrainClosed); // a wall to the west, the way back from an east-facing user
     Forget();
     placed.clear();
     CallWith(ThrowBackObject_routine.address, {user, launcher, D, 3}, {0});

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/declarations/ov10.h"
+#include "game/overlays/ov29/tests/effect_use.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
 #include "game/overlays/ov29/tests/fx_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
@@ -23,12 +24,11 @@ using namespace fx_fixture;
 using ov29generator::Draw;
 using ent_grid_fixture::kStepX;
 using ent_grid_fixture::kStepY;
+using ov29effectuse::kEffectRunState;
+using ov29effectuse::kGridKindRoutine;
+using ov29effectuse::kSlotSwapId;
 
-// The effect run state, GridKindDispatchB's routine and the front swap's id
-// of the slot uses (`UseSlotEffects`).
-constexpr u32 kEffectRunState = 0x0229D000, kGridKindRoutine = 0x0229E000, kSlotSwapId = 40;
-
-class EffectDriversFixture : public ov29generator::WithGenerator<FxFixture> {
+class EffectDriversFixture : public ov29effectuse::WithEffectUse<ov29generator::WithGenerator<FxFixture>> {
 protected:
     // The tiles (56 x 32 of 20 bytes) and the default tile.
     static constexpr u32 kTiles = 0x02280000, kDefaultTile = 0x0228C000, kDefaultTileWord = 0x0228C020,
@@ -198,98 +198,19 @@ protected:
         return out;
     }
 
-    // The effect dispatcher's routines as these tests need them: the
-    // dispatch itself (every effect handler behind it) records its list and
-    // runs `onDispatch`; the effect animations (overlay 10's sequences) play
-    // and overlay 10's animation flag answers 0. The usability tests, the
-    // list reordering, the grid's once-flag and its index row, the id classes
-    // and the tile's kind-1 occupant run for real over their words
-    // (`UseDispatchWords`): no entry has the fixed ids of the usability
-    // tests, row n of the index table gives n, and the forwarding routine's
-    // target records its call.
-    static constexpr u32 kPickRowsTable = 0x0228E000, kForwardTarget = 0x0228EA00, kGridKindRows = 0x0228F000,
-                         kGridKindClasses = 0x0228FA00;
-    struct Dispatch {
-        u32 id, msgValue, countUse;
-        std::vector<u32> list;
-    };
-    void UseDispatchWords() {
-        for (u32 pool : {0x02324BE4u, 0x02324C98u}) Plant32(pool, 0xFFFFFFFF);
-        Plant32(0x02328108, kModeStatePointerWord);
-        Plant32(0x0232810C, kPickRowsTable);
-        for (u32 row = 0; row < 199; row++) Put16(kPickRowsTable + 12 * row, row);
-        Plant32(0x023383B4, kForwardTarget);
-        Plant32(0x023383B8, 0x4D);
-        Fake(kForwardTarget, [](u32* r) { EXPECT_EQ(r[1], 0x4Du) << "the forwarding routine's constant"; });
-    }
-    void UseDispatcherContracts(u32 user) {
-        (void)user;
-        UseDispatchWords();
-        Ov29Fake(DispatchEffectById_routine.address, [this](u32* r) {
-            std::vector<u32> list;
-            for (u32 k = 0; k < 65 && Peek32(r[0] + 4 * k) != 0; k++) list.push_back(Peek32(r[0] + 4 * k));
-            dispatched.push_back({Peek16(r[2] + kEeEffectId), r[3], fen::StackArg(0), list});
-            if (onDispatch) onDispatch(r);
-        });
-        Ov29Returns(PlayEffectLeadAnimation_routine.address, 0x55);
-        Ov29Double(PlayEffectUseAnimation_routine.address);
-        OverlayDouble(10, Ov10EffectAnimFlag_routine.address, fentest::ReturnsValue(0));
-    }
-    // An entry no usability test lets through.
-    void Unusable(u32 entry) { Put8(entry + kEeFlags, Peek8(entry + kEeFlags) | 0x20); }
-    // The step test toward a neighbour tile by its contract: an open tile
-    // (terrain class 1) inside the grid passes. Its real form reads every
-    // kind's terrain tables and exit masks.
-    void StepTestByContract() {
-        Ov29Fake(NeighbourTileTestB_routine.address, [](u32* r) {
-            const u32 e = r[0], d = r[1] & 7;
-            const s32 x = static_cast<s16>(RecompRead16(e + kEntTileX)) + kStepX[d],
-                      y = static_cast<s16>(RecompRead16(e + kEntTileY)) + kStepY[d];
-            return x >= 0 && y >= 0 && x < 56 && y < 32 && (RecompRead16(Tile(x, y)) & 3) == 1 ? 1u : 0u;
-        });
-    }
-    std::vector<Dispatch> dispatched;
-    std::function<void(u32*)> onDispatch;
-
-    // The slot uses (ResolveSlotEffect) on the real effect resolution: the
-    // slot texts and the run state behind their words, the dispatch by its
-    // contracts, the front swap (id kSlotSwapId), the handler helper and the
-    // pending points for real; the +0xD0 setter A (not translated) recorded,
-    // the step test by its contract and the grid kind's answer from
-    // `gridKindAnswer`. The user must stand on the open grid.
-    static constexpr u32 kSlotTexts[] = {0x02321A48, 0x02321A4C, 0x02321A50, 0x02321A58, 0x02321A5C, 0x02321A60,
-                                         0x02321A64, 0x02321A6C, 0x02321A70, 0x02321430, 0x02321434};
+    // The grid kind's 12-byte table rows and class bytes.
+    static constexpr u32 kGridKindRows = 0x0228F000, kGridKindClasses = 0x0228FA00;
+    // The slot uses (ResolveSlotEffect) on the real effect resolution
+    // (effect_use.h) over the open grid; the user must stand on it.
     void UseSlotEffects(u32 user) {
-        for (u32 pool : kSlotTexts) Plant32(pool, Id(pool));
-        for (u32 pool : {0x02322D44u, 0x02321A54u}) Plant32(pool, kEffectRunState);
-        Fill(kEffectRunState, 0x20, 0);
-        PlantPool(0x02322D58, 4);
-        Plant32(0x02321A68, kSlotSwapId);
-        PlantRate(0x02321A74, 4);
-        PlantS16(0x02322D50, 0);
         OpenGrid();
-        UseDispatcherContracts(user);
-        Ov29Through(ResolveEffectMid_routine.address, &ResolveEffectMid);
-        Ov29Through(ResolveEffectFrontSwap_routine.address, &ResolveEffectFrontSwap);
-        Ov29Through(MarkActionRecord_routine.address, &MarkActionRecord);
-        Ov29Double(SetStatusD0_A_routine.address);
-        Ov29Through(EffectHandlerHelperA_routine.address, &EffectHandlerHelperA);
-        Ov29Through(ApplyPendingPoints_routine.address, &ApplyPendingPoints);
-        StepTestByContract();
-        Plant32(0x022ED884, kGridKindRoutine); // GridKindDispatchB's routine
-        Fake(kGridKindRoutine, [this](u32*) { return gridKindAnswer; });
+        WithEffectUse::UseSlotEffects(user);
     }
     // A definition the slot uses resolve once on the user itself.
     void SelfDef(u32 id) {
         Def(id, {{13, 1}, {8, 1}});
         DefCodes(id, 0x72, 0);
     }
-    std::vector<u32> DispatchedIds() const {
-        std::vector<u32> out;
-        for (const auto& d : dispatched) out.push_back(d.id);
-        return out;
-    }
-    u32 gridKindAnswer = 1;
 
     // A double of a routine not translated yet, answering by its contract
     // through `answer`; the calls are recorded.

@@ -2,9 +2,10 @@
 // sight, condition and definition routines: the state list and table, the
 // exclusions, the special ids; the candidates of each range kind and the
 // acceptance by mode, force and exclusion; random slot entries of an entity
-// and of the third list, and the repeat count. The grid kind's table index
-// and the id class (not translated) answer by their contracts; so does the
-// tile's kind-1 occupant.
+// and of the third list, and the repeat count, with the real step and
+// tile-entry tests over the open grid. The grid kind's table index and the id
+// class (not translated) answer by their contracts; so does the tile's kind-1
+// occupant.
 #include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
 
 namespace effect_targets_test {
@@ -30,7 +31,7 @@ protected:
         Plant32(0x023018A8, kRelations);
         for (u32 i = 0; i < 64; i++) Put8(kRelations + i, ((i >> 2) & 1) != ((i >> 1) & 1) ? 1 : 0);
         UseDispatchWords();
-        StepTestByContract();
+        UseRealStepTests();
         OpenGrid();
         user = Stand(1, 10, 10, 0); // party side, facing down
         Forget();
@@ -53,7 +54,7 @@ protected:
         for (u32 k = 0; k < 66 && Peek32(list + 4 * k) != 0; k++) out.push_back(Peek32(list + 4 * k));
         return out;
     }
-    u32 user = 0, front = 0;
+    u32 user = 0;
 };
 
 TEST_F(EffectTargetsTest, TheStateListIsEndedByZeroOrByItsHundredthByte) {
@@ -129,14 +130,16 @@ TEST_F(EffectTargetsTest, TheCandidatesOfEachRangeKind) {
     EXPECT_TRUE(Build(0xA2).empty());
     for (u32 k = 0; k < 3; k++) Third(k, std::vector<u32>{far, 0, above}[k]);
     EXPECT_EQ(Build(0x62), (std::vector<u32>{far, above})) << "the third list's existing entities";
-    // Front then the second tile (the kind-1 occupants the front tests give).
-    Ov29Fake(FrontTileOccupantC_routine.address, [&](u32*) { return front; });
-    Ov29Fake(SecondTileOccupantC_routine.address, [&](u32*) { return far; });
-    front = below;
+    // Front then the second tile: the kind-1 occupants the real front tests
+    // give over their step columns, through the open grid.
+    for (u32 pool : {0x022F88B8u, 0x022F89A4u}) Plant32(pool, kStepTable);
+    for (u32 pool : {0x022F88BCu, 0x022F89A8u}) Plant32(pool, kStepTable + 2);
     EXPECT_EQ(Build(0x42), std::vector<u32>{below});
-    front = 0;
+    Plant32(Tile(10, 11) + kTrOccupant, 0);
     EXPECT_EQ(Build(0x42), std::vector<u32>{far}) << "the second only when the front gave none";
     EXPECT_EQ(Build(0x82), std::vector<u32>{}) << "0x80: the front only";
+    Put16(Tile(10, 11) + kTrFlags, 1 | kTerrainClosed);
+    EXPECT_EQ(Build(0x42), std::vector<u32>{}) << "no second tile past a closed front";
 }
 
 TEST_F(EffectTargetsTest, AcceptanceByModeForceAndExclusion) {

@@ -3,10 +3,11 @@
 // queue of the tile objects behind its words with every sprite of a frame
 // collected, Sin4096's quarter wave, and the tile objects' class and held
 // bytes. The overview map's tile repaint runs for real (the map not loaded,
-// so that it paints nothing), its tiles recorded; the display of the objects
-// at a position (which redraws the whole view) and the message box (a whole
-// box run with its waits) are doubled by their contracts; the two veneer
-// targets (the lost-record effect, the placed sound) are recorded.
+// so that it paints nothing), its tiles recorded, and so does the display of
+// the objects at a position (the whole view's redraw, a widescreen hook's
+// routine, doubled); the message box (a whole box run with its waits) is
+// doubled by its contract; the two veneer targets (the lost-record effect,
+// the placed sound) are recorded.
 #pragma once
 
 #include <cmath>
@@ -41,6 +42,7 @@ protected:
     static constexpr u32 kQueueOam = 32, kQueueCount = 64, kQueueLevels = 320, kQueueCapacity = 128;
     static constexpr u32 kSpriteMask = 0xFFFF000F;
     static constexpr u32 kPixelEffect = 0x022B3200, kPlacedSound = 0x022B3210, kOverviewRecord = 0x022B3300;
+    static constexpr u32 kRevealRecordCell = 0x022B3400, kRevealRecord = 0x022B3410; // ShowObjectsAtPos's record
     static constexpr u32 kGridTiles = DrawGridTiles_routine.address, kShowObjects = ShowObjectsAtPos_routine.address,
                          kBox = OpenMessageBoxA_routine.address;
 
@@ -79,8 +81,17 @@ protected:
         Ov29Through(kGridTiles, &DrawGridTiles, [this](u32* r) {
             redrawn.push_back({static_cast<s32>(r[0]), static_cast<s32>(r[1])});
         });
-        // ShowObjectsAtPos (position) shows a kind-2 object there.
-        Ov29Fake(kShowObjects, [this](u32* r) {
+        // ShowObjectsAtPos (position) runs for real, its positions recorded:
+        // a tile object there made active and its tile repainted (the
+        // revealing record holds nothing back), the view redrawn by the
+        // widescreen hook's DrawGridView (doubled); no KeyPos2 is set.
+        Plant32(0x022EDF58, kRevealRecordCell);
+        Plant32(kRevealRecordCell, kRevealRecord);
+        Fill(kRevealRecord, 0x20, 0);
+        SetMs16(kMsKeyPos2, 0xFFFF);
+        SetMs16(kMsKeyPos2 + 2, 0xFFFF);
+        Ov29Double(DrawGridView_routine.address);
+        Ov29Through(kShowObjects, &ShowObjectsAtPos, [this](u32* r) {
             shownAt.push_back({static_cast<s16>(Peek16(r[0])), static_cast<s16>(Peek16(r[0] + 2))});
         });
         // OpenMessageBoxA (0, text id, 1).

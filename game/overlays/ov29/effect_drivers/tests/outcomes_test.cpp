@@ -222,7 +222,7 @@ TEST_F(OutcomeWrappersTest, TheSmallOutcomeAndAFlagOrAGoneTargetAfterwards) {
 }
 
 TEST_F(OutcomesTest, AdjacencyAndTurning) {
-    StepTestByContract();
+    UseRealStepTests();
     OpenGrid();
     const u32 a = Stand(3, 10, 10), b = Stand(7, 11, 11), c = Stand(8, 12, 10);
     EXPECT_EQ(Call(EntityAdjacentReach_routine, {a, a}).r0, 0u);
@@ -231,7 +231,7 @@ TEST_F(OutcomesTest, AdjacencyAndTurning) {
     EXPECT_EQ(CallsTo(NeighbourTileTestB_routine.address)[0].r0, b);
     EXPECT_EQ(CallsTo(NeighbourTileTestB_routine.address)[0].r1, 5u) << "from b toward a";
     EXPECT_EQ(Call(EntityAdjacentReach_routine, {a, c}).r0, 0u) << "two columns away";
-    Put16(Tile(10, 10) + kTrFlags, 0);
+    Put16(Tile(10, 10) + kTrFlags, 1 | kTerrainClosed);
     EXPECT_EQ(Call(EntityAdjacentReach_routine, {a, b}).r0, 0u) << "b may not step onto a's closed tile";
     Ov29Through(kSetAnim, &SetEntityAnimation);
     Call(TurnEntityToward_routine, {a, c});

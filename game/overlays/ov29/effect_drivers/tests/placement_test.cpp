@@ -123,8 +123,10 @@ TEST_F(PlacementTest, AKindTwoObjectOnTheOwnTileTakesARecordWithoutItsInUseBit) 
     const u32 two = Object(kScratchRecords + 0x800, kKindObject2, 10, 10, 0);
     Plant32(Tile(10, 10) + kTrObject, two);
     PutRec(rec, {0x00, 0, 4, 21});
+    Put8(two + kEntActive, 0);
     ASSERT_EQ(Near(1), 0u);
     EXPECT_EQ(shownAt, (std::vector<Pos>{{10, 10}}));
+    EXPECT_EQ(Peek8(two + kEntActive), 1u) << "the object shown";
     EXPECT_EQ(LoggedIds(), (std::vector<u32>{Id(kKind2Text)}));
     EXPECT_EQ(Peek32(Tile(11, 10) + kTrObject), 0u) << "no search";
     EXPECT_TRUE(effects.empty());

@@ -3,10 +3,9 @@
 // a use that changed nothing, the grid kind's refusal, the follow-up ids and
 // the D0 follow-up; an effect supplied by the entity in front; with the real
 // handler helper settling the uses. The dispatch and the animations answer
-// by their contracts (effect_drivers_fixture.h), as does the +0xD0 setter A
-// (not translated); the step test toward the front tile is doubled by its
-// contract (an open tile passes), its real form reading every kind's terrain
-// tables.
+// by their contracts (effect_use.h), as does the +0xD0 setter A (not
+// translated); the step test toward the front tile is the real one, every
+// exit of the grid open.
 #include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
 
 namespace slot_effects_test {

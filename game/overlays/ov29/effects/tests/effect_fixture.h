@@ -146,6 +146,7 @@ protected:
         // its result (`applies`).
         UseHitRoll();
         Plant32(0x0230D118, 999); // FixedCountOutcome's largest count
+        MarkPassThrough(kApply);
         Ov29Double(kApply, [this](u32* r) {
             RecompWrite8(Def(RecompRead16(r[2] + kEeEffectId)) + kDefAccuracy, hit ? 0xFF : 0);
             Apply a{r[0], r[1], r[2], r[3], fen::Sext16(fen::StackArg(0)), 0};
@@ -156,7 +157,6 @@ protected:
             a.result = r[0];
             applies.push_back(a);
         });
-        MarkPassThrough(kApply);
         // The protection source runs for real over the player's class-15
         // records, none of which names a status unless a test puts one.
         UseClass15();

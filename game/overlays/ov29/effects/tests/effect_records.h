@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "game/main/state/layout.h"
+#include "game/overlays/ov29/tests/ambient_fade.h"
 #include "game/overlays/ov29/tests/effect_waits.h"
 #include "game/overlays/ov29/tests/mode_state_test.h"
 
@@ -49,7 +50,7 @@ struct AmountOutcome {
 };
 
 template <class Base>
-class WithEffectRecords : public ov29waits::WithEffectWaits<Base> {
+class WithEffectRecords : public ov29waits::WithEffectWaits<ov29fade::WithAmbientFade<Base>> {
 protected:
     static constexpr u32 kDefDesc = 0x02280000, kDefs = 0x02280010, kDefBytes = gamestate::kDefRecBytes,
                          kDefIds = 520;
@@ -136,11 +137,11 @@ protected:
         this->Ov29Through(EntityFlags62_routine.address, &EntityFlags62);
         this->Ov29Through(AmbientIndexFor_routine.address, &AmbientIndexFor);
         // The turn's ambient update runs for real over ModeState's timers, its
-        // calls recorded; the colour fade it runs on a change (announce flag)
-        // rebuilds the second background layer and the palette over up to 64
-        // frames, display state these tests do not plant: doubled, recorded.
+        // calls recorded, and so does the colour fade it runs on a change
+        // (announce flag), toward the zeroed colour records.
         this->Ov29Through(AmbientTurnUpdate_routine.address, &AmbientTurnUpdate);
-        this->Ov29Double(AmbientColourFade_routine.address);
+        this->UseAmbientFade();
+        this->Ov29Through(AmbientColourFade_routine.address, &AmbientColourFade);
         // The terrain test runs for real over the grid-kind tables of layout
         // 0: no table byte, class byte 0 (classes 0, 1 and 3 allowed).
         this->Plant32(0x02337EBC, kGridKinds);

@@ -84,7 +84,9 @@ TEST_F(MessagesEventsTest, TheEventValueIsInPlaceBeforeTheSequenceRefusedOrNot) 
         EXPECT_EQ(seenValue, 0xFFFDu);
         EXPECT_EQ(Args(AmbientTurnUpdate_routine),
                   (std::vector<std::vector<u32>>{{1, 0, kModeStateBlock + kMsEventBlock, 0xFFFFFFFD}}));
-        EXPECT_EQ(Texts(), changed ? std::vector<u32>{} : std::vector<u32>{TextOf(0x0232A278)});
+        // A change is announced by the fade (text 2629 + index 1), an
+        // unchanged index by the handler's own text.
+        EXPECT_EQ(Texts(), std::vector<u32>{changed ? 2629 + 1 : TextOf(0x0232A278)});
     }
 }
 

@@ -68,7 +68,9 @@ TEST_F(PointsRecordsTest, Ids12And14PostTheGamesValueAndRunTheEventScript) {
             ASSERT_EQ(script.size(), 1u);
             EXPECT_EQ((std::vector<u32>{script[0][0], script[0][1], script[0][2]}),
                       (std::vector<u32>{1, 0, kModeStateBlock + 0xCD00}));
-            EXPECT_EQ(Logged(), changed ? std::vector<u32>{} : std::vector<u32>{m.textPool & 0xFFFF});
+            // A change is announced by the fade (text 2629 + the index), an
+            // unchanged index by the handler's own text.
+            EXPECT_EQ(Logged(), std::vector<u32>{changed ? 2629 + index : m.textPool & 0xFFFF});
             EXPECT_TRUE(resolves.empty()) << "no hit";
         }
     }

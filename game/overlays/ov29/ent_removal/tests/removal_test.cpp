@@ -6,14 +6,16 @@
 // and E0 link releases, the member record sync, the roster's kind restore,
 // member forward and slot removal, the held record's release, the second
 // list's check, the frame waits, the message rows, the viewer request, the
-// log mute, the mode's reset and the party panels (behind recorders where a
-// test looks at their calls). Doubled to their contracts are the routines
+// log mute, the mode's reset, the party panels and the message boxes with
+// the question (behind recorders where a test looks at their calls; the
+// boxes over message_boxes.h). Doubled to their contracts are the routines
 // no translation serves (the grid kind word, the naming by kind, the report,
 // the blocks' release, the screen mode and grid drawing, the routines the
-// roster forward and the viewer request continue at) and the message boxes,
-// whose allocation and print have no translation.
+// roster forward and the viewer request continue at, the boxes' allocation,
+// print and wait).
 #include "game/main/roster/layout.h"
 #include "game/main/state/layout.h"
+#include "game/overlays/ov29/tests/message_boxes.h"
 #include "game/overlays/ov29/tests/move_fixture.h"
 #include "game/overlays/ov29/tests/party_panels.h"
 
@@ -50,10 +52,17 @@ constexpr u32 kDrawTiles = DrawGridTiles_routine.address, kLinksC4 = ReleaseStat
               kSlotRemove = RosterSlotRemove_routine.address, kRecsReset = GameRecMatchClearByte1_routine.address,
               kScreenMode = SetScreenMode_routine.address, kGridDraw = GridDrawFlagsSet_routine.address;
 
-class RemovalTest : public ov29panels::WithPartyPanels<MoveFixture> {
+class RemovalTest : public ov29boxes::WithMessageBoxes<ov29panels::WithPartyPanels<MoveFixture>> {
 protected:
     void SetUp() override {
-        WithPartyPanels::SetUp();
+        WithMessageBoxes::SetUp();
+        // The message boxes and the question run for real over the box's
+        // doubled allocation, print and wait (message_boxes.h), recorded;
+        // the question's answer is `boxAnswer`.
+        UseMessageBoxes();
+        Ov29Through(kBoxA, &OpenMessageBoxA);
+        Ov29Through(kBoxB, &OpenMessageBoxB);
+        Ov29Through(kQuestion, &ShowMessageBoxById);
         UsePartyPanels();
         Plant32(0x022F85D4, kRemovalWord);
         Plant32(kRemovalWord, 0xAAAA5555);
@@ -114,10 +123,6 @@ protected:
         // CallWithConst5, EndRecordFill (cause, other, entity, record),
         // ReleaseEntityBlocks (entity, 1).
         for (u32 a : {kWordSet, kNameByKind, kConst5, kReport, kBlocks}) Ov29Double(a);
-        // The message boxes: their allocation and print have no translation.
-        Ov29Double(kBoxA);
-        Ov29Double(kBoxB);
-        Ov29Returns(kQuestion, 0);
         Ov29Returns(kWord, 0);
         // The mode state behind the link releases' words.
         Plant32(0x02313468, kModeStatePointerWord);
@@ -345,7 +350,7 @@ TEST_F(LeaderRemovalTest, QuestionAnswersAndTheCounter) {
         SetMs8(kMsTurnsBlocked, 0);
         SetMs8(kMsFloorClearPending, 0);
         SetMs8(kMsEndRequest, 0);
-        Ov29Returns(kQuestion, c.answer);
+        boxAnswer = c.answer;
         Ov29Returns(kWord, c.word20);
         Remove(leader, kOtherCause);
         const auto q = CallsTo(kQuestion);
@@ -421,16 +426,21 @@ TEST_F(LeaderRemovalTest, ImmediateEndingsBeforeTheQuestion) {
     EXPECT_EQ(Peek8(leader + kEntActive), 1u);
     // 60 frames of tag 0x49, then the viewer request's four, between the
     // request's screen mode and the grid drawn again; the rows reset without
-    // a screen change.
+    // a screen change. The message box follows with frames and screen modes
+    // of its own, and closes again.
     std::vector<u32> frames(60, 0x49);
     frames.insert(frames.end(), 4, 98);
-    EXPECT_EQ(Tags(), frames);
+    const std::vector<u32> tags = Tags();
+    ASSERT_GT(tags.size(), frames.size());
+    EXPECT_EQ(std::vector<u32>(tags.begin(), tags.begin() + static_cast<long>(frames.size())), frames);
     ASSERT_EQ(CallsTo(kTransition).size(), 1u);
     EXPECT_EQ(CallsTo(kTransition)[0].r0, 0u);
     EXPECT_EQ(CallsTo(kTransition)[0].r1, 0u);
     EXPECT_EQ(CallsTo(kViewerTarget).size(), 1u);
-    ASSERT_EQ(CallsTo(kScreenMode).size(), 1u);
-    EXPECT_EQ(CallsTo(kScreenMode)[0].r0, 6u);
+    ASSERT_FALSE(CallsTo(kScreenMode).empty());
+    EXPECT_EQ(CallsTo(kScreenMode)[0].r0, 6u) << "the request's, before the box's";
+    EXPECT_EQ(boxPrints.size(), 1u);
+    EXPECT_TRUE(NoBoxOpen());
     EXPECT_EQ(CallsTo(kGridDraw).size(), 1u);
     ASSERT_EQ(CallsTo(kRows).size(), 1u);
     EXPECT_EQ(CallsTo(kRows)[0].r0, 0u);

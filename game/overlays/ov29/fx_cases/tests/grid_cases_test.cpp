@@ -1,11 +1,13 @@
 // The case routines that act on the grid, on the planted grid of the move
 // fixture: the warp with its message (the real warp to the one open tile
 // left) and the damage to the kind-1 entity in front of the user. The tile
-// move, the warp, the names, the log, the frame waits and the front-tile
-// lookup are the real routines; the amount outcome, the grid kind's routine
-// and the untranslated callees of the warp stand in by their contracts.
+// move, the warp, the names, the log, the frame waits, the front-tile lookup
+// and the message box (message_boxes.h) are the real routines; the amount
+// outcome, the grid kind's routine and the untranslated callees of the warp
+// and the box stand in by their contracts.
 #include <utility>
 
+#include "game/overlays/ov29/tests/message_boxes.h"
 #include "game/overlays/ov29/tests/move_fixture.h"
 
 namespace grid_cases_test {
@@ -17,10 +19,10 @@ constexpr u32 kCounter = 0x02242000, kVeneerA = 0x02242100, kGridKindRoutine = 0
 constexpr u32 kBox = OpenMessageBoxA_routine.address;
 using Tile2 = std::pair<s32, s32>;
 
-class GridCasesTest : public MoveFixture {
+class GridCasesTest : public ov29boxes::WithMessageBoxes<MoveFixture> {
 protected:
     void SetUp() override {
-        MoveFixture::SetUp();
+        WithMessageBoxes::SetUp();
         for (auto [pool, id] : {std::pair<u32, u32>{0x0231D7B8, kShownText},
                                 {0x0231D7BC, kLogText},
                                 {0x0231D0B4, kMissText},
@@ -48,8 +50,10 @@ protected:
             RecompWrite32(kSecond + kSsRowState, kRowsIdle);
         });
         // OpenMessageBoxA(face, text id, wait flag): the shown target's box,
-        // which the message box's untranslated allocation and print would show.
-        Ov29Fake(kBox, [](u32* r) { EXPECT_LT(r[2], 2u) << "the wait flag"; });
+        // run for real over the message box's doubled allocation and print
+        // (message_boxes.h), recorded.
+        UseMessageBoxes();
+        Ov29Through(kBox, &OpenMessageBoxA);
         // The routine GridKindDispatch continues at: 1 for the grid kinds of
         // the larger amounts.
         Plant32(0x022E089C, kGridKindRoutine);
@@ -82,9 +86,14 @@ TEST_F(GridCasesTest, TheTargetIsWarpedAfterItsMessage) {
         EXPECT_EQ(Peek32(Tile(10, 10) + kTrOccupant), 0u);
         // A shown target's text in a box that waits; an unseen one's logged.
         ASSERT_EQ(CallsTo(kBox).size(), shown ? 1u : 0u);
-        if (shown)
+        if (shown) {
             EXPECT_EQ((std::vector<u32>{CallsTo(kBox)[0].r0, CallsTo(kBox)[0].r1, CallsTo(kBox)[0].r2}),
                       (std::vector<u32>{0, kShownText, 1}));
+            ASSERT_EQ(boxPrints.size(), 1u);
+            EXPECT_EQ(boxPrints[0].text, "T" + std::to_string(kShownText));
+            boxPrints.clear();
+        }
+        EXPECT_TRUE(NoBoxOpen()) << "the box closed again";
         EXPECT_EQ(Logged(), shown ? std::vector<u32>{kGoes} : std::vector<u32>{}) << "logged only when seen";
         EXPECT_EQ(Named(0), PlainKindName(1)) << "the target named";
     }

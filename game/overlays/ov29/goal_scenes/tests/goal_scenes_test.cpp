@@ -3,7 +3,10 @@
 // up again.
 #include "game/declarations/hooks.h"
 #include "game/main/state/layout.h"
+#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/effect_use.h"
 #include "game/overlays/ov29/tests/messages_fixture.h"
+#include "game/overlays/ov29/tests/planted_names.h"
 
 namespace goal_scenes_test {
 namespace {
@@ -12,7 +15,41 @@ using Args = std::vector<std::vector<u32>>;
 
 constexpr u32 kLeader = 0x021C8000, kPartner = 0x021C8100;
 
-class Ov29GoalScenesTest : public Ov29MessagesTest {};
+class Ov29GoalScenesTest : public ov29effectuse::WithEffectUse<
+                               ov29planted::WithPlantedNames<ov29conditions::WithConditions<Ov29MessagesTest>>> {
+protected:
+    // The slot uses and the effect resolution for real (effect_use.h, the
+    // dispatch by its contract): definition 187 one pass on its user, the
+    // conditions from `held`, planted names, the log's lines at a sink, no
+    // entity in sight, a leader so that the mode goes on.
+    void UseSlotUses() {
+        UseConditionTest();
+        UseIdleEffects();
+        UseSlotEffects(kPartner);
+        Ov29Through(ResolveSlotEffect_routine.address, &ResolveSlotEffect);
+        constexpr u32 kDefDesc = 0x021CC000, kDefRecords = 0x021CC100, kShownTest = 0x021CE000;
+        for (u32 pool : {0x02013AC0u, 0x020139E8u, 0x02013860u, 0x02013B2Cu, 0x02013B6Cu}) Plant32(pool, kDefDesc);
+        Fill(kDefDesc, 16, 0);
+        Plant32(kDefDesc + 8, kDefRecords);
+        Fill(kDefRecords, 26 * 200, 0);
+        Put8(kDefRecords + 26 * 187 + 13, 1);
+        Put16(kDefRecords + 26 * 187 + 4, 0x72);
+        constexpr u32 kKindCell = 0x021D0000, kKinds = 0x021D0010;
+        Plant32(kKindCell, kKinds);
+        Fill(kKinds, 68 * 600, 0);
+        UseFormatter();
+        UsePlantedNames(kKindCell);
+        constexpr u32 kTagWords = 0x021DA000, kSeparator = 0x021DA100, kLineSink = 0x021DA200;
+        ov29msg::PlantLogTags(*nds, kTagWords, kSeparator);
+        Plant32(0x0234BB4C, kLineSink);
+        Fake(kLineSink, [](u32*) {});
+        Plant32(0x022E2738, kShownTest);
+        Fake(kShownTest, [](u32*) { return 0u; });
+        Fill(kLeader, kGridEntityBytes, 0);
+        Plant32(kLeader + kEntKind, kKindActor);
+        CacheLeader(kLeader);
+    }
+};
 
 TEST_F(Ov29GoalScenesTest, TheGateClosesWithoutALeaderOrOnceTheModeEnds) {
     struct Case {
@@ -33,8 +70,8 @@ TEST_F(Ov29GoalScenesTest, TheGateClosesWithoutALeaderOrOnceTheModeEnds) {
 // The partner search, the anchor test with the pair relation (the partner
 // is no rival of itself), the action-record test and the slot use are the
 // real ones over a third-list partner, and so are the key position's area
-// and the tile lookup over a planted grid; the slot's effect resolution is
-// recorded.
+// and the tile lookup over a planted grid, the slot use and its effect
+// resolution.
 TEST_F(Ov29GoalScenesTest, ThePartnerTakesCondition187OnlyWhenFreeAndValid) {
     constexpr u32 kPartnerData = 0x021CA000, kDefaultTile = 0x021CB000, kKeyArea = 4, kStartDistance = 99;
     struct Case {
@@ -54,7 +91,7 @@ TEST_F(Ov29GoalScenesTest, ThePartnerTakesCondition187OnlyWhenFreeAndValid) {
     Put8(tiles + 10 * kTileRowBytes + 20 * kTileBytes + kTrArea, kKeyArea);
     Plant32(0x022FA520, kStartDistance);
     // ResolveSlotEffect(entity, slot 0..3, mark used, message value; stacked relaxed check).
-    Spy(ResolveSlotEffect_routine.address);
+    UseSlotUses();
     Fill(kPartner, kGridEntityBytes, 0);
     Plant32(kPartner + kEntKind, kKindActor);
     Plant32(kPartner + kEntData, kPartnerData);
@@ -68,11 +105,14 @@ TEST_F(Ov29GoalScenesTest, ThePartnerTakesCondition187OnlyWhenFreeAndValid) {
             const u32 record = kPartnerData + kDataObjects + gamestate::kInstSize * 2; // the third one
             Put8(record + gamestate::kInstFlags, gamestate::kUsed);
             Put16(record + gamestate::kInstId, 187);
+            Put8(record + gamestate::kInstCount, 1); // one use
         }
         Put8(tiles + kTrArea, c.area);
         Call(GoalPostEventCheck_routine, {});
         // Record 187 is the partner's third slot.
         EXPECT_EQ(ArgsOf(ResolveSlotEffect_routine.address, 5), (c.set ? Args{{kPartner, 2, 1, 0, 0}} : Args{}));
+        EXPECT_EQ(DispatchedIds(), (c.set ? std::vector<u32>{187} : std::vector<u32>{})) << "187 on the partner";
+        dispatched.clear();
     }
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/main/roster/layout.h"
+#include "game/main/state/layout.h"
 #include "game/overlays/ov29/messages/messages_layout.h"
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/creature_names.h"
@@ -70,13 +71,25 @@ protected:
         // The id check behind the veneer's word: non-zero refuses the id.
         Plant32(0x022F9C3C, kIdCheckTarget);
         Ov29Fake(kIdCheckTarget, [this](u32* r) { return refusedIds.count(r[0]) ? 1u : 0u; });
-        // RecordFlagMaskAny(mask): any game record with a flag of the mask. It
-        // stays a double: between its two scans it hands the records on and
-        // rebuilds the party's bonuses (RedrawAfterPartyChange's work).
-        Fake(kFlagMask, [this](u32* r) {
-            EXPECT_EQ(r[0], 2u);
-            return flagMask;
+        // RecordFlagMaskAny(mask) for real over the game state's current
+        // records (record 0 in use with flag 2 when a test blocks, BlockingRecord)
+        // and the party's carried ones: between its scans it hands the
+        // records on (the ROM routine behind GameRecsCall's word, by its
+        // contract) and rebuilds the party's bonuses; MemberBonusRefresh
+        // (entity) has no translation.
+        Plant32(gamestate::kGameStatePool, kRecordsStateCell);
+        Plant32(kRecordsStateCell, kRecordsState);
+        Plant32(kRecordsState + gamestate::kCurrentArray, kRecordsArray);
+        Fill(kRecordsArray, gamestate::kArrayBytes, 0);
+        Plant32(0x0200F38C, kRecordsHandedOn);
+        Fake(kRecordsHandedOn, [](u32* r) {
+            EXPECT_EQ(r[0], kRecordsArray) << "the current array";
+            EXPECT_EQ(r[1], 50u) << "its length";
         });
+        Plant32(0x022FB838, 999); // RecomputeEntityBonus's cap
+        Ov29Fake(MemberBonusRefresh_routine.address,
+                 [](u32* r) { EXPECT_EQ(RecompRead32(r[0] + kEntKind), kKindActor) << "a party entity"; });
+        Ov29Through(kFlagMask, &RecordFlagMaskAny, [](u32* r) { EXPECT_EQ(r[0], 2u) << "the blocking flag"; });
         Ov29Through(kPending, &AreaCountersPending);
         // The panels' reset refills them through overlay 10 (party_panels.h).
         UsePartyPanels();
@@ -116,19 +129,23 @@ protected:
         return out;
     }
     static std::string T(u32 id) { return "T" + std::to_string(id); }
-    u32 next = 0, flagMask = 0, records = 0;
+    // Game record 0 in use with the flag that blocks a switch, or free.
+    void BlockingRecord(bool on) { Put8(kRecordsArray + kIrFlags, on ? kIrInUse | 0x02 : 0); }
+    static constexpr u32 kRecordsStateCell = 0x02249A00, kRecordsState = 0x02249A10, kRecordsArray = 0x02249E00,
+                         kRecordsHandedOn = 0x02249F80;
+    u32 next = 0, records = 0;
     std::set<u32> refusedIds;
 };
 
 TEST_F(SwitchTest, Refusals) {
     struct Case {
-        u32 isLeader, flagMask, pending, modeByte, text;
+        u32 isLeader, blocking, pending, modeByte, text;
         bool pendingAsked;
     };
     for (const Case& c : {Case{1, 0, 0, 0, kAlreadyText, false}, Case{0, 1, 0, 0, kBlockedText, false},
                           Case{0, 0, 1, 0, kBlockedText, true}, Case{0, 0, 0, 1, kByModeText, true}}) {
         Put8(ActorData(2) + kDataLeader, c.isLeader);
-        flagMask = c.flagMask;
+        BlockingRecord(c.blocking != 0);
         SetPending(c.pending);
         SetMs8(kMsExtraFloorEnd, c.modeByte);
         Put16(LeaderData() + kDataAreaHandled, 5);

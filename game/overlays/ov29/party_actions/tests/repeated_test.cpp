@@ -6,12 +6,14 @@
 // tile event, the roll before the action with its effect and message, the action
 // slots' settling, the chain message, the condition-42 status, the settling
 // of the queued points, the naming and the message log run for real over the
-// entity's data block; the routines without a translation answer by their
-// contracts.
+// entity's data block, and so do the slot uses and the effect resolution over
+// self-effects whose dispatch answers by its contract (effect_use.h); the
+// routines without a translation answer by their contracts.
 #include <algorithm>
 
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/creature_names.h"
+#include "game/overlays/ov29/tests/effect_use.h"
 #include "game/overlays/ov29/tests/generator.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"
@@ -25,6 +27,10 @@ constexpr u32 kUseEntry = ResolveSlotEffect_routine.address, kResolve = ResolveE
               kReveal = ShowObjectsAtPos_routine.address, kSetD0 = SetStatusD0_A_routine.address;
 constexpr u32 kGridRefuses = 0x9B0, kBlockedD0 = 0x9B1, kBlockedBF = 0x9B2, kSpecialFailed = 0x9B3;
 constexpr u32 kChainTexts[3] = {0x9C0, 0x9C1, 0x9C2}, kRollText = 0x9C3, kRollEffect = 0x77;
+// The resolution's use text (3860 + the definition's halfword +0x18) and the
+// slot use's text for a use that changed nothing (the dispatch's contract
+// changes nothing).
+constexpr u32 kUseText = 3860, kUnchangedText = ov29effectuse::TextIdOf(0x02321A6C);
 constexpr u32 kResultWord = 0x02232000, kStepX = 0x02232100, kStepY = 0x02232200;
 constexpr u32 kDefDescriptor = 0x02232300, kDefRecords = 0x02232400; // the records up to 0x02235800
 constexpr u32 kShieldBits = 0x02236000, kRollRate = 0x02236010;
@@ -33,11 +39,12 @@ constexpr u32 kShieldTrait = 84, kShieldRise = 0x40, kRollCondition = 31, kStatu
 // The chosen entry (2) and the one before it form a group of action slots.
 constexpr u32 kChosen = 2;
 
-class RepeatedActionTest : public ov29names::WithCreatureNames<ov29conditions::WithConditions<
-                               grid_services::WithMessageArgs<ov29generator::WithGenerator<PartyAreaTest>>>> {
+class RepeatedActionTest
+    : public ov29effectuse::WithEffectUse<ov29names::WithCreatureNames<ov29conditions::WithConditions<
+          grid_services::WithMessageArgs<ov29generator::WithGenerator<PartyAreaTest>>>>> {
 protected:
     void SetUp() override {
-        WithCreatureNames::SetUp();
+        WithEffectUse::SetUp();
         UseGenerator();
         UseMessageLog();
         UseCreatureNames();
@@ -54,10 +61,17 @@ protected:
         Plant32(0x0231A870, kRollRate);
         Plant32(kRollRate, 100);
         Fill(kShieldBits, 16, 0);
-        // The definition table DefInstInit counts from: every record's count 0.
-        Plant32(0x02013AC0, kDefDescriptor);
+        // The definition table DefInstInit counts from and the resolution
+        // reads: every record's count 0; one pass of each effect used here,
+        // on the user itself (target code 0x72).
+        for (u32 pool : {0x02013AC0u, 0x020139E8u, 0x02013860u, 0x02013B2Cu, 0x02013B6Cu})
+            Plant32(pool, kDefDescriptor);
         Plant32(kDefDescriptor + 8, kDefRecords);
         Fill(kDefRecords, 26 * 0x200, 0);
+        for (u32 id : {0u, 0x40u, 352u}) {
+            Put8(kDefRecords + 26 * id + 13, 1);
+            Put16(kDefRecords + 26 * id + 4, 0x72);
+        }
         // The step tables: direction 2 steps right.
         for (u32 dir = 0; dir < 8; dir++) {
             Put16(kStepX + 4 * dir, dir == 2 ? 1 : 0);
@@ -85,17 +99,23 @@ protected:
         Ov29Double(kSetD0);
         // The reveal in front runs for real, recorded (no object lies there).
         Ov29Through(kReveal, &ShowObjectsAtPos);
-        Ov29Fake(kUseEntry, [this](u32*) {
-            uses++;
-            if (uses == stopAt) Put8(d + stopByte, 1);
-        });
-        Ov29Fake(kResolve, [this](u32* r) {
-            uses++;
-            instances.push_back({Peek8(fen::StackArg(1)), Peek8(fen::StackArg(1) + 6), Peek32(d + 0x18C), r[1]});
+        // The slot uses and the effect resolution run for real, recorded;
+        // each dispatch shows the instance it resolved, raises the stop byte
+        // at dispatch `stopAt` and sets the result word when asked.
+        UseIdleEffects();
+        UseFrameSteps(); // doubles: a real frame step runs the mode's whole frame
+        UseSlotEffects(e);
+        Ov29Through(kUseEntry, &ResolveSlotEffect);
+        onDispatch = [this](u32* r) {
+            instances.push_back({Peek8(r[2]), Peek8(r[2] + 6), Peek32(d + 0x18C), CallsTo(kResolve).back().r1});
             Plant32(d + 0x18C, 7);
-            if (uses == stopAt) Put8(d + stopByte, 1);
+            if (dispatched.size() == stopAt) Put8(d + stopByte, 1);
             if (resultSet) Plant32(kResultWord, 1);
-        });
+            if (freeAtDispatch) {
+                Plant32(kLeaderCacheCell, 0);
+                Free(e);
+            }
+        };
         // Translated since the fixture doubled them: the real ones answer.
         UseRealTileLookups(kDefaultTile, kDefaultTile + 0x40, kDefaultTile + 0x60);
     }
@@ -114,17 +134,29 @@ protected:
         logged.clear();
         RowsTaken();
         instances.clear();
-        uses = 0;
+        dispatched.clear();
         Put8(d + kDataObjects + 8 * 2 + kEeState, 0x08);
         Put8(d + kDataObjects + 8 * 2 + kEeUses, 2);
         SetMs8(kMsFloorFlag00F, 1); // points queued: the settling clears it
     }
-    std::vector<Logged> Lines(std::initializer_list<u32> ids) {
+    std::vector<Logged> Lines(std::initializer_list<u32> ids) { return Lines(std::vector<u32>(ids)); }
+    std::vector<Logged> Lines(const std::vector<u32>& ids) {
         std::vector<Logged> out;
         for (u32 id : ids) out.push_back({e, "T" + std::to_string(id)});
         return out;
     }
-    u32 e = 0, d = 0, uses = 0, stopAt = 0, stopByte = 0x23E, resultSet = 0;
+    // The texts of `n` slot uses, then `after`.
+    static std::vector<u32> SlotUseTexts(u32 n, std::initializer_list<u32> after) {
+        std::vector<u32> out;
+        for (u32 i = 0; i < n; i++) out.insert(out.end(), {kUseText, kUnchangedText});
+        out.insert(out.end(), after);
+        return out;
+    }
+    // The slot uses and effect resolutions asked for since the last Forget.
+    static u32 SlotUses() { return static_cast<u32>(CallsTo(kUseEntry).size()); }
+    static u32 Resolutions() { return static_cast<u32>(CallsTo(kResolve).size()); }
+    u32 e = 0, d = 0, stopAt = 0, stopByte = 0x23E, resultSet = 0;
+    bool freeAtDispatch = false; // the user freed (and no leader cached) during a dispatch
     std::vector<Instance> instances;
 };
 
@@ -144,7 +176,7 @@ TEST_F(RepeatedActionTest, EntryUsedAsOftenAsTheTileEventAllows) {
         Put8(d + 0x23E, 9);
         held[e] = {kStatusCondition};
         Call(UseEntryRepeatedly_routine, {e});
-        EXPECT_EQ(uses, c.uses) << c.shielded << " " << c.stopAt;
+        EXPECT_EQ(SlotUses(), c.uses) << c.shielded << " " << c.stopAt;
         for (const auto& call : CallsTo(kUseEntry))
             EXPECT_EQ((std::vector<u32>{call.r0, call.r1, call.r2, call.r3, call.stack[0]}),
                       (std::vector<u32>{e, kChosen, 1, 0, 0}));
@@ -152,7 +184,7 @@ TEST_F(RepeatedActionTest, EntryUsedAsOftenAsTheTileEventAllows) {
         // smallest count 1 names the chain message.
         EXPECT_EQ(Peek8(d + kDataObjects + 8 * 2 + kEeUses), 1u);
         EXPECT_EQ(Peek8(d + kDataObjects + 8 * 2 + kEeState) & 0x08, 0u) << "no longer to be paid for";
-        EXPECT_EQ(logged, Lines({kChainTexts[1]}));
+        EXPECT_EQ(logged, Lines(SlotUseTexts(c.uses, {kChainTexts[1]})));
         // Condition 42: status +0xD0 on itself.
         ASSERT_EQ(CallsTo(kSetD0).size(), 1u);
         const auto set = CallsTo(kSetD0)[0];
@@ -167,7 +199,9 @@ TEST_F(RepeatedActionTest, EntryUsedAsOftenAsTheTileEventAllows) {
     Call(UseEntryRepeatedly_routine, {e});
     EXPECT_EQ(Peek8(d + 0x23F), 1u);
     EXPECT_EQ(Cues(), (std::vector<std::pair<u32, u32>>{{e, kRollEffect}}));
-    EXPECT_EQ(logged, Lines({kRollText, kChainTexts[2]}));
+    std::vector<u32> texts{kRollText};
+    for (u32 t : SlotUseTexts(1, {kChainTexts[2]})) texts.push_back(t);
+    EXPECT_EQ(logged, Lines(texts));
     EXPECT_EQ(SlotText(kLogSecond, 0), "M0") << "the roll names the entity";
     EXPECT_EQ(Peek8(d + kDataObjects + 8 * 2 + kEeUses), 2u);
     EXPECT_TRUE(CallsTo(kSetD0).empty()) << "no condition 42";
@@ -177,15 +211,12 @@ TEST_F(RepeatedActionTest, EntryStopsOnLeaderChangeAndRefusedGrid) {
     // The leader gone after the first use: the slots settled, nothing after.
     Forget();
     Shielded(true);
-    Ov29Fake(kUseEntry, [this](u32*) {
-        uses++;
-        Plant32(kLeaderCacheCell, 0);
-        Free(e);
-    });
+    freeAtDispatch = true;
     Call(UseEntryRepeatedly_routine, {e});
-    EXPECT_EQ(uses, 1u);
+    freeAtDispatch = false;
+    EXPECT_EQ(SlotUses(), 1u);
     EXPECT_EQ(Peek8(d + kDataObjects + 8 * 2 + kEeUses), 2u) << "a record gone settles nothing";
-    EXPECT_TRUE(logged.empty()) << "no chain message";
+    EXPECT_EQ(logged, Lines(SlotUseTexts(1, {}))) << "the use's own texts, no chain message";
     EXPECT_TRUE(CallsTo(kSetD0).empty());
 
     // A grid kind that refuses: the message before any use.
@@ -196,7 +227,7 @@ TEST_F(RepeatedActionTest, EntryStopsOnLeaderChangeAndRefusedGrid) {
     SetMs8(kMsGridKind, 5);
     Call(UseEntryRepeatedly_routine, {e});
     EXPECT_EQ(logged, Lines({kGridRefuses}));
-    EXPECT_EQ(uses, 0u);
+    EXPECT_EQ(SlotUses(), 0u);
 }
 
 TEST_F(RepeatedActionTest, EffectIdRepeatedWithATenCountInstance) {
@@ -211,7 +242,7 @@ TEST_F(RepeatedActionTest, EffectIdRepeatedWithATenCountInstance) {
     EXPECT_EQ(Peek16(CallsTo(kReveal)[0].r0), 11u) << "the tile in front";
     EXPECT_EQ(Peek16(CallsTo(kReveal)[0].r0 + 2), 10u);
     EXPECT_EQ(Ms8(kMsFloorFlag00F), 0u) << "the queued points settled";
-    EXPECT_TRUE(logged.empty());
+    EXPECT_EQ(logged, Lines({kUseText, kUseText})) << "the two uses' own texts";
 
     // Effect 352: special, never reveals; its message when the result word stays 0.
     for (u32 result : {0u, 1u}) {
@@ -220,7 +251,7 @@ TEST_F(RepeatedActionTest, EffectIdRepeatedWithATenCountInstance) {
         Call(UseEffectIdRepeatedly_routine, {e, 352});
         EXPECT_EQ(instances[0].special, 1u);
         EXPECT_TRUE(CallsTo(kReveal).empty());
-        EXPECT_EQ(logged, result ? std::vector<Logged>{} : Lines({kSpecialFailed}));
+        EXPECT_EQ(logged, result ? Lines({kUseText, kUseText}) : Lines({kUseText, kUseText, kSpecialFailed}));
     }
 }
 
@@ -246,16 +277,14 @@ TEST_F(RepeatedActionTest, EffectIdBlocksAndStops) {
     stopAt = 1;
     stopByte = 0x163;
     Call(UseEffectIdRepeatedly_routine, {e, 0x40});
-    EXPECT_EQ(uses, 1u);
+    EXPECT_EQ(Resolutions(), 1u);
     // Gone after a use: nothing more.
     Forget();
     stopAt = 0;
-    Ov29Fake(kResolve, [this](u32*) {
-        uses++;
-        Free(e);
-    });
+    freeAtDispatch = true;
     Call(UseEffectIdRepeatedly_routine, {e, 0x40});
-    EXPECT_EQ(uses, 1u);
+    freeAtDispatch = false;
+    EXPECT_EQ(Resolutions(), 1u);
     EXPECT_EQ(Ms8(kMsFloorFlag00F), 1u) << "no settling";
 }
 

@@ -5,6 +5,7 @@
 // line of six tiles and the leader's tests, and its clearing.
 #include "game/overlays/ov29/tests/main_services.h"
 #include "game/overlays/ov29/tests/tile_grid_fixture.h"
+#include "game/overlays/ov29/tests/step_services.h"
 
 namespace view_cells_test {
 namespace {
@@ -19,10 +20,10 @@ constexpr s32 kDx[8] = {0, 1, 1, 1, 0, -1, -1, -1}, kDy[8] = {1, 1, 0, -1, -1, -
 s32 FloorDiv3(s32 c) { return (c - (((c % 3) + 3) % 3)) / 3; }
 s32 Mod3(s32 c) { return ((c % 3) + 3) % 3; }
 
-class ViewCellsTest : public ov29services::WithMainServices<TileGridFixture> {
+class ViewCellsTest : public ov29steps::WithStepTests<ov29services::WithMainServices<TileGridFixture>> {
 protected:
     void SetUp() override {
-        WithMainServices::SetUp();
+        WithStepTests::SetUp();
         UseFormatter();
         UseViewRoutines();
         UseViewLayers();
@@ -189,14 +190,14 @@ TEST_F(ViewCellsTest, OneColumnAndOneRow) {
 }
 
 TEST_F(ViewCellsTest, HighlightFromTheLineAndTheLeadersTests) {
-    // NeighbourTileTestA (the kinds' terrain rules) answers by the test's
-    // map: the leader may not step onto column 20. EntityCanSeeTile is the
+    // The real tile-entry test: the leader may not step onto column 20,
+    // whose tiles are closed, every other tile open. EntityCanSeeTile is the
     // real one: from (21, 9), a tile in no room, the leader sees 3 tiles
     // each way.
-    Ov29Fake(kStepTest, [this](u32* r) {
-        EXPECT_EQ(r[0], leader);
-        return Peek16(r[1]) == 20 ? 1u : 0u;
-    });
+    UseStepTests();
+    for (u32 y = 0; y < 32; y++)
+        for (u32 x = 0; x < 56; x++) Put16(Tile(x, y) + kTrFlags, x == 20 ? 1 | kTerrainClosed : 1);
+    Ov29Through(kStepTest, &NeighbourTileTestA);
     Put16(leader + kEntTileX, 21);
     Put16(leader + kEntTileY, 9);
     Put8(Tile(21, 9) + kTrRoom, kTrNoRoom);

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/main/state/layout.h"
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/entity_fixture.h"
 #include "game/overlays/ov29/tests/grid_services.h"
@@ -57,6 +58,8 @@ protected:
     static constexpr u32 kControlVar = 0x02243400, kControl = 0x02243500, kGlobalBytes = 0x02243800;
     // The leader switch's texts, its global word and the light's effect id;
     // the default tile.
+    static constexpr u32 kRecordsStateCell = 0x02245000, kRecordsState = 0x02245010, kRecordsArray = 0x02245400,
+                         kRecordsHandedOn = 0x02245600;
     static constexpr u32 kSwitchTexts = 0x101, kSwitchWord = 0x02243A00, kLitEffect = 0x155,
                          kDefaultTile = 0x02243A40;
     // The behaviour pass's tables and words, the effect wait's shown level,
@@ -163,9 +166,8 @@ protected:
     // naming, the roster's state records (none in use), the view switched
     // and the grid repainted on the overview map without its glyphs, the
     // panels reset, the effect cues, the event sequence and the turn upkeep.
-    // Doubled are the records' flag test (between its two scans it hands the
-    // records on and rebuilds the party's bonuses), answering that no record
-    // blocks the switch, the view display, which has no translation, and the
+    // The records' flag test runs for real, no record blocking the switch.
+    // Doubled are the view display, which has no translation, and the
     // widescreen hook's grid view.
     void UseLeaderSwitch() {
         UseMessageLog();
@@ -182,10 +184,25 @@ protected:
         for (u32 pool : {0x022F3AE8u, 0x022F3AECu, 0x022F3AF0u, 0x022F3AF8u}) Plant32(pool, text++);
         Plant32(0x022F3AF4, kSwitchWord);
         Plant32(kSwitchWord, 0xFFFF);
-        Fake(RecordFlagMaskAny_routine.address, [](u32* r) {
-            EXPECT_EQ(r[0], 2u) << "the records that block a switch";
-            return 0u;
+        // The records' flag test for real over the game state's current
+        // records and the party's carried ones, all free: between its scans
+        // it hands the records on (the ROM routine behind GameRecsCall's
+        // word, by its contract) and rebuilds the party's bonuses.
+        Plant32(gamestate::kGameStatePool, kRecordsStateCell);
+        Plant32(kRecordsStateCell, kRecordsState);
+        Plant32(kRecordsState + gamestate::kCurrentArray, kRecordsArray);
+        Fill(kRecordsArray, gamestate::kArrayBytes, 0);
+        Plant32(0x0200F38C, kRecordsHandedOn);
+        Fake(kRecordsHandedOn, [](u32* r) {
+            EXPECT_EQ(r[0], kRecordsArray) << "the current array";
+            EXPECT_EQ(r[1], 50u) << "its length";
         });
+        Plant32(0x022FB838, 999); // RecomputeEntityBonus's cap
+        // MemberBonusRefresh (entity) has no translation: the bonus it rebuilds left as it is.
+        Ov29Fake(MemberBonusRefresh_routine.address,
+                 [](u32* r) { EXPECT_EQ(RecompRead32(r[0] + kEntKind), kKindActor) << "a party entity"; });
+        Ov29Through(RecordFlagMaskAny_routine.address, &RecordFlagMaskAny,
+                    [](u32* r) { EXPECT_EQ(r[0], 2u) << "the records that block a switch"; });
         for (u32 a : {UpdateViewDisplay_routine.address, DrawGridView_routine.address}) Ov29Double(a);
         UseOverviewWithoutGlyphs();
         Plant32(0x022E3E70, kLitEffect);
