@@ -16,14 +16,14 @@ using namespace ov00;
 
 constexpr u32 kConfigWord = 0x02100000, kStackConfig = 0x02100010, kServers = 0x02100100, kBlock = 0x02110000,
               kHostBlock = 0x02100200, kNameBuffer = 0x02100300, kNtop = 0x02100400, kFormat = 0x02100500,
-              kText = 0x02100600, kOut = 0x02100700, kAlloc = 0x02200000, kFree = 0x02200010, kFormatter = 0x02200020;
+              kText = 0x02100600, kOut = 0x02100700, kAlloc = 0x02200000, kFree = 0x02200010, kFormatter = 0x02200020,
+              kThreadInfo = 0x02100800, kThread = 0x02100900;
 constexpr u32 kRxSize = 2920, kTxSize = 1128, kNameSize = 12;
 
 class SockResolveTest : public fentest::GameTest {
 protected:
     std::vector<u32> allocs, frees, selected;
     std::vector<std::string> lookups, queries;
-    int deselects = 0;
     u32 allocResult = kBlock;
     std::vector<u32> formatSizes;
 
@@ -54,12 +54,15 @@ protected:
             return allocResult;
         });
         Fake(kFree, [this](u32* r) { frees.push_back(r[0]); });
-        // The IP stack (built apart): the calling thread's selection, and the
-        // lookup, which parses dotted text and otherwise asks the name
-        // servers that are not 0.
-        Fake(IpConnSelect_routine.address, [this](u32* r) { selected.push_back(r[0]); });
-        Fake(IpConnDeselect_routine.address, [this](u32*) { deselects++; });
+        // The calling thread, whose selected connection the IP stack's
+        // selection sets; the lookup (whose name-server exchange needs a
+        // peer) parses dotted text and otherwise asks the name servers
+        // that are not 0, over the selected connection.
+        Plant32(kIpThreadInfoPool, kThreadInfo);
+        Plant32(kThreadInfo + kThreadInfoCurrent, kThread);
+        Plant32(kThread + kThreadSelectedConn, 0);
         Fake(SockResolveName_routine.address, [this](u32* r) {
+            selected.push_back(Peek32(kThread + kThreadSelectedConn));
             const std::string name = String(r[0]);
             lookups.push_back(name);
             unsigned a, b, c, d;
@@ -95,7 +98,7 @@ TEST_F(SockResolveTest, TheLookupRunsOnAPrivateConnectionWithItsOwnBuffers) {
     EXPECT_EQ(allocs, std::vector<u32>{kSockResolveBlockBytes});
     EXPECT_EQ(frees, std::vector<u32>{kBlock});
     ASSERT_EQ(selected.size(), 1u);
-    EXPECT_EQ(deselects, 1);
+    EXPECT_EQ(Peek32(kThread + kThreadSelectedConn), 0u) << "deselected afterwards";
     const u32 record = selected[0];
     EXPECT_LT(record, kStackTop);
     EXPECT_GT(record, kStackTop - 0x200) << "on the caller's stack";
