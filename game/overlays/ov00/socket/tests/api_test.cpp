@@ -50,8 +50,6 @@ protected:
         };
         // (kind template) -> descriptor or -49.
         Fake(SockRecordCreate_routine.address, [=](u32* r) { return record(r, 0); });
-        // (sock, host-order port) -> 0 or an error.
-        Fake(SockBindCore_routine.address, [=](u32* r) { return record(r, 0); });
         // (sock, host-order port, host-order address).
         Fake(SockConnectCore_routine.address, [=](u32* r) { return record(r, 0); });
         // (sock, buffer, length, port out, address out, flags): the sender as
@@ -91,14 +89,18 @@ TEST_F(SockApiTest, Type1IsAStreamSocketAndEveryOtherTypeADatagramSocket) {
 
 TEST_F(SockApiTest, BindAndConnectPassHostOrderPortAndAddress) {
     PlantAddr(kAddr, {8, 2, 0x1F, 0x90, 192, 168, 0, 5}); // port 8080, 192.168.0.5
-    coreResult = Err(-7);
+    // The real bind core on a created stream socket of the live list.
+    Plant32(kLive, kSock);
+    Plant32(kSock + kSockNext, 0);
+    Put16(kSock + kSockFlags, kSockFlagCreated);
+    EXPECT_EQ(Call(SockBind_routine, {kSock, kAddr, 8}).r0, 0u);
+    EXPECT_EQ(Bytes(kSock + kSockLocalPort, 2), (std::vector<u8>{0x90, 0x1F})) << "8080 in host order";
+    Put16(kSock + kSockFlags, kSockFlagCreated | kSockFlagOpening);
     EXPECT_EQ(Call(SockBind_routine, {kSock, kAddr, 8}).r0, Err(-7));
     coreResult = Err(-26);
     EXPECT_EQ(Call(SockConnect_routine, {kSock, kAddr, 8}).r0, Err(-26));
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0][0], kSock);
-    EXPECT_EQ(calls[0][1], 8080u);
-    EXPECT_EQ((std::vector<u32>{calls[1][0], calls[1][1], calls[1][2]}), (std::vector<u32>{kSock, 8080, 0xC0A80005}));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{calls[0][0], calls[0][1], calls[0][2]}), (std::vector<u32>{kSock, 8080, 0xC0A80005}));
 }
 
 TEST_F(SockApiTest, ReceiveFromFillsOnlyPortAndAddressAndOnlyOnSuccess) {
