@@ -210,6 +210,34 @@ inline u32 CurrentThreadVia(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r,
 inline u32 IpCurrentThread(u32* r) { return CurrentThreadVia(r, kIpThreadInfoPool); }
 inline u32 IpCurrentConn(u32* r) { return fen::Ld32(r, IpCurrentThread(r) + kThreadSelectedConn); }
 
+// The tail that UDP and ICMP output share: with the data (r4, length r5),
+// the connection (r6) and the header (r7) in place, the Internet checksum of
+// `sumBytes` from `sumFrom` and then of the data goes into the header at
+// `checksumAt`, and IpOutput sends header and data to the connection's
+// remote address. The caller's frame has the two stack-argument slots.
+inline fen::Flow IpChecksumAndOutput(fen::Frame& f, u32* r, u32 sumFrom, u32 sumBytes, u32 headerBytes,
+                                     u32 checksumAt, u32 protocol) {
+    r[0] = sumFrom;
+    r[1] = sumBytes;
+    r[2] = 0;
+    FEN_CALL_NTH(IpChecksumAdd, 1);
+    r[2] = r[0];
+    r[0] = r[4];
+    r[1] = r[5];
+    FEN_CALL_NTH(IpChecksumAdd, 2);
+    r[0] &= 0xFFFF;
+    FEN_CALL(IpChecksumFinish);
+    IpStNet16(r, r[7] + checksumAt, r[0]);
+    r[0] = r[7];
+    r[1] = headerBytes;
+    r[2] = r[4];
+    r[3] = r[5];
+    fen::OutArg(r, 0, fen::Ld32(r, r[6] + kIcRemoteAddr));
+    fen::OutArg(r, 1, protocol);
+    FEN_CALL(IpOutput);
+    return fen::Flow::Next;
+}
+
 // Wireless manager. WlGlobals, a fixed record of the overlay's data; the control
 // block (7680 bytes) and the work block (32000 bytes) that WlStart lays out
 // 32-aligned in the caller's work area; the driver's 3840-byte interface

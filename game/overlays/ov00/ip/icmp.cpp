@@ -29,24 +29,7 @@ FEN_FUNC(IcmpEchoRequestSend) {
     fen::St16(r, r[6] + kIcLocalPort, r[0]);
     fen::St16(r, r[12] + kIpIcmpSeq, r[0] + 1);
     fen::St16(r, r[7] + kIcmpSeq, r[0]);
-    r[0] = r[7];
-    r[1] = kIcmpHdrSize;
-    r[2] = 0;
-    FEN_CALL_NTH(IpChecksumAdd, 1);
-    r[2] = r[0];
-    r[0] = r[4];
-    r[1] = r[5];
-    FEN_CALL_NTH(IpChecksumAdd, 2);
-    r[0] &= 0xFFFF;
-    FEN_CALL(IpChecksumFinish);
-    IpStNet16(r, r[7] + kIcmpChecksum, r[0]);
-    r[0] = r[7];
-    r[1] = kIcmpHdrSize;
-    r[2] = r[4];
-    r[3] = r[5];
-    fen::OutArg(r, 0, fen::Ld32(r, r[6] + kIcRemoteAddr));
-    fen::OutArg(r, 1, kIpProtoIcmp);
-    FEN_CALL(IpOutput);
+    FEN_DO(IpChecksumAndOutput(f, r, r[7], kIcmpHdrSize, kIcmpHdrSize, kIcmpChecksum, kIpProtoIcmp));
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }

@@ -24,24 +24,7 @@ FEN_FUNC(UdpOutput) {
     IpStNet16(r, r[7] + kUdpDstPort, fen::Ld16(r, r[6] + kIcRemotePort));
     IpStNet16(r, r[7] + kUdpLength, r[5] + kUdpHdrSize);
     fen::St16(r, r[7] + kUdpChecksum, 0);
-    r[0] = r[7] - 12;
-    r[1] = 12 + kUdpHdrSize;
-    r[2] = 0;
-    FEN_CALL_NTH(IpChecksumAdd, 1);
-    r[2] = r[0];
-    r[0] = r[4];
-    r[1] = r[5];
-    FEN_CALL_NTH(IpChecksumAdd, 2);
-    r[0] &= 0xFFFF;
-    FEN_CALL(IpChecksumFinish);
-    IpStNet16(r, r[7] + kUdpChecksum, r[0]);
-    r[0] = r[7];
-    r[1] = kUdpHdrSize;
-    r[2] = r[4];
-    r[3] = r[5];
-    fen::OutArg(r, 0, fen::Ld32(r, r[6] + kIcRemoteAddr));
-    fen::OutArg(r, 1, kIpProtoUdp);
-    FEN_CALL(IpOutput);
+    FEN_DO(IpChecksumAndOutput(f, r, r[7] - 12, 12 + kUdpHdrSize, kUdpHdrSize, kUdpChecksum, kIpProtoUdp));
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
