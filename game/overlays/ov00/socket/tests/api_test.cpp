@@ -1,7 +1,8 @@
-// The socket API: which template a type picks, network order in and out of
-// every SockAddr, the receive-from's untouched address on failure, the
-// forwarders' unchanged registers, the name and flag queries, the descriptor
-// test over the live list, and the SSL attach on a real worker thread.
+// The socket API: which template a type picks, network order into bind and
+// connect (receive-from and send-to run on the real cores in the receive and
+// send tests), the forwarders' unchanged registers, the name and flag
+// queries, the descriptor test over the live list, and the SSL attach on a
+// real worker thread.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -14,8 +15,7 @@ namespace {
 using namespace ov00;
 
 constexpr u32 kStreamTemplate = 0x02100000, kDatagramTemplate = 0x02100020, kSock = 0x02101000, kAddr = 0x02102000,
-              kLen = 0x02102010, kBuffer = 0x02103000, kIfAddress = 0x02104000, kIfFirst = 0x02104004,
-              kIfState = 0x02104008, kLive = 0x02104010;
+              kIfAddress = 0x02104000, kIfFirst = 0x02104004, kIfState = 0x02104008, kLive = 0x02104010;
 constexpr u32 kShutdownTarget = 0x02200300, kCloseTarget = 0x02200310, kCleanupTarget = 0x02200320;
 constexpr u32 Err(s32 code) { return static_cast<u32>(code); }
 
@@ -23,7 +23,6 @@ class SockApiTest : public fentest::GameTest {
 protected:
     std::vector<std::vector<u32>> calls;
     u32 coreResult = 0;
-    u32 senderPort = 0, senderAddress = 0;
 
     void SetUp() override {
         fentest::GameTest::SetUp();
@@ -52,19 +51,6 @@ protected:
         Fake(SockRecordCreate_routine.address, [=](u32* r) { return record(r, 0); });
         // (sock, host-order port, host-order address).
         Fake(SockConnectCore_routine.address, [=](u32* r) { return record(r, 0); });
-        // (sock, buffer, length, port out, address out, flags): the sender as
-        // a u16 and a u32 when the pointers are given.
-        Fake(SockRecvCore_routine.address, [=, this](u32* r) {
-            const u32 portOut = r[3], addressOut = fen::StackArg(0);
-            if (portOut != 0) RecompWrite16(portOut, static_cast<u16>(senderPort));
-            if (addressOut != 0) RecompWrite32(addressOut, senderAddress);
-            auto out = record(r, 2);
-            calls.back()[3] = portOut != 0;
-            calls.back()[4] = addressOut != 0;
-            return out;
-        });
-        // (sock, buffer, length, host-order port, host-order address, flags).
-        Fake(SockSendCore_routine.address, [=](u32* r) { return record(r, 2); });
         for (u32 target : {kShutdownTarget, kCloseTarget, kCleanupTarget})
             Fake(target, [=](u32* r) { return record(r, 0); });
     }
@@ -101,45 +87,6 @@ TEST_F(SockApiTest, BindAndConnectPassHostOrderPortAndAddress) {
     EXPECT_EQ(Call(SockConnect_routine, {kSock, kAddr, 8}).r0, Err(-26));
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ((std::vector<u32>{calls[0][0], calls[0][1], calls[0][2]}), (std::vector<u32>{kSock, 8080, 0xC0A80005}));
-}
-
-TEST_F(SockApiTest, ReceiveFromFillsOnlyPortAndAddressAndOnlyOnSuccess) {
-    senderPort = 0x1234;
-    senderAddress = 0x0A000102; // 10.0.1.2
-    const struct {
-        s32 result;
-        bool from, written;
-    } cases[] = {{5, true, true}, {0, true, true}, {-6, true, false}, {-56, true, false}, {5, false, false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.result);
-        PlantAddr(kAddr, {0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xEE, 0xEE, 0xEE});
-        Plant32(kLen, 0x77);
-        coreResult = static_cast<u32>(c.result);
-        calls.clear();
-        EXPECT_EQ(Call(SockRecvFrom_routine, {kSock, kBuffer, 100, 2}, {c.from ? kAddr : 0, kLen}).r0, coreResult);
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0], (std::vector<u32>{kSock, kBuffer, 100, 1, 1, 2}));
-        const std::vector<u8> expected = c.written ? std::vector<u8>{0xAA, 0xBB, 0x12, 0x34, 10, 0, 1, 2}
-                                                   : std::vector<u8>{0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xEE, 0xEE, 0xEE};
-        EXPECT_EQ(Bytes(kAddr, 8), expected);
-        EXPECT_EQ(Peek32(kLen), 0x77u);
-    }
-    calls.clear();
-    coreResult = 3;
-    EXPECT_EQ(Call(SockRecv_routine, {kSock, kBuffer, 100, 4}).r0, 3u);
-    EXPECT_EQ(calls[0], (std::vector<u32>{kSock, kBuffer, 100, 0, 0, 4})) << "no sender pointers";
-}
-
-TEST_F(SockApiTest, SendToPassesTheDestinationInHostOrderAndNoneWithoutIt) {
-    PlantAddr(kAddr, {8, 2, 0x00, 0x35, 8, 8, 4, 4}); // port 53, 8.8.4.4
-    coreResult = 12;
-    EXPECT_EQ(Call(SockSendTo_routine, {kSock, kBuffer, 12, 4}, {kAddr, 8}).r0, 12u);
-    EXPECT_EQ(Call(SockSendTo_routine, {kSock, kBuffer, 12, 0}, {0, 8}).r0, 12u);
-    EXPECT_EQ(Call(SockSend_routine, {kSock, kBuffer, 12, 4}).r0, 12u);
-    ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[0], (std::vector<u32>{kSock, kBuffer, 12, 53, 0x08080404, 4}));
-    EXPECT_EQ(calls[1], (std::vector<u32>{kSock, kBuffer, 12, 0, 0, 0}));
-    EXPECT_EQ(calls[2], (std::vector<u32>{kSock, kBuffer, 12, 0, 0, 4}));
 }
 
 TEST_F(SockApiTest, TheForwardersJumpWithEveryArgumentUnchanged) {

@@ -102,6 +102,40 @@ TEST_F(SockRecvTest, UnreadStreamDataIsCopiedByTheCallerAndPeeksLeaveItUnread) {
     EXPECT_TRUE(reads.empty()) << "below the threshold nothing was released";
 }
 
+TEST_F(SockRecvTest, ReceiveFromStoresTheSenderInNetworkOrderOnlyOnSuccess) {
+    const u32 from = 0x02130200, fromLen = 0x02130210;
+    auto recvFrom = [&](u32 n, u32 flags, u32 to) {
+        recomp.regs[13] -= 8;
+        RecompWrite32(recomp.regs[13], to);
+        RecompWrite32(recomp.regs[13] + 4, fromLen);
+        const u32 out = Call(SockRecvFrom_routine.address, {record, kOut, n, flags});
+        recomp.regs[13] += 8;
+        return out;
+    };
+    std::vector<u32> results;
+    std::vector<std::vector<u8>> addrs;
+    Start([&] {
+        MakePool(4);
+        MakeSocket(kSockKindStream, 1, 100);
+        Arrive("abcdef");
+        for (u32 i = 0; i < 8; i++) nds->ARM9Write8(from + i, static_cast<u8>(0xA0 + i));
+        Wr(fromLen, 0x77);
+        results.push_back(recvFrom(3, 0, from));
+        addrs.push_back(Bytes(from, 8));
+        for (u32 i = 0; i < 8; i++) nds->ARM9Write8(from + i, static_cast<u8>(0xA0 + i));
+        results.push_back(recvFrom(3, 0, 0)); // no SockAddr: as a plain receive
+        results.push_back(recvFrom(3, kSockCallNoWait, from));
+        addrs.push_back(Bytes(from, 8));
+        results.push_back(Call(SockRecv_routine.address, {record, kOut, 3, kSockCallNoWait}));
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(results, (std::vector<u32>{3, 3, Err(-6), Err(-6)}));
+    EXPECT_EQ(addrs[0], (std::vector<u8>{0xA0, 0xA1, 0x00, 80, 192, 168, 0, 1})) << "length and family kept";
+    EXPECT_EQ(addrs[1], (std::vector<u8>{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7})) << "untouched on failure";
+    EXPECT_EQ(Rd(fromLen), 0x77u);
+    EXPECT_EQ(Got(3), "def");
+}
+
 TEST_F(SockRecvTest, ConsumedBytesAreReleasedOnWorker1OnceTheThresholdIsReached) {
     std::vector<std::string> got;
     Start([&] {

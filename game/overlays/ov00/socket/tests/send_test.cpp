@@ -201,6 +201,38 @@ TEST_F(SockSendTest, DatagramsGoThroughTheDefaultRecordsWorkerWithTheirDestinati
     EXPECT_EQ(Rd(def + kSockResult), 4u) << "the handler's result goes to the worker's owner";
 }
 
+TEST_F(SockSendTest, SendToTakesTheDestinationInNetworkOrderAndSendWithoutOne) {
+    constexpr u32 kTo = 0x02132000;
+    std::vector<u32> results;
+    u32 def = 0;
+    Start([&] {
+        MakePool(8);
+        def = MakeSocket({2, 1, 0, 0, 100, 0, 0, 128, 0, {0, 0, 0}, {512, 5, 4}}, kSockFlagCreated);
+        Wr(Rd(def + kSockWorkerBlock2) + kSockWorkerConnection, def);
+        Wr(kLayerState + kSockLayerDefaultRecord, def);
+        record = MakeSocket({1, 1, 64, 0, 0, 0, 0, 0, 0, {512, 5, 4}, {0, 0, 0}}, kSockFlagCreated);
+        nds->ARM9Write16(record + kSockLocalPort, 7000);
+        const u8 to[8] = {8, 2, 0x00, 0x35, 8, 8, 4, 4}; // port 53, 8.8.4.4
+        for (u32 i = 0; i < 8; i++) nds->ARM9Write8(kTo + i, to[i]);
+        auto sendTo = [&](u32 n, u32 destination) {
+            recomp.regs[13] -= 8;
+            RecompWrite32(recomp.regs[13], destination);
+            RecompWrite32(recomp.regs[13] + 4, 8);
+            const u32 out = Call(SockSendTo_routine.address, {record, kData, n, 0});
+            recomp.regs[13] += 8;
+            return out;
+        };
+        results.push_back(sendTo(6, kTo));
+        results.push_back(sendTo(5, 0)); // no destination and no default peer
+        results.push_back(Call(SockSend_routine.address, {record, kData, 4, 0}));
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(results, (std::vector<u32>{6, 5, 4}));
+    EXPECT_EQ(endpoints, (std::vector<std::vector<u32>>{{def, 7000, 53, 0x08080404}}));
+    ASSERT_EQ(writes.size(), 3u);
+    EXPECT_EQ(writes[1].bytes, Bytes(kData, 5));
+}
+
 TEST_F(SockSendTest, TheChunkIsWholeSegmentPairsOfTheSpace) {
     const struct {
         u32 connection, segA, segB, fallback, space, chunk;
