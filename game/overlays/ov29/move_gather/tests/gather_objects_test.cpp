@@ -11,6 +11,8 @@
 
 #include "game/overlays/ov29/tests/move_fixture.h"
 
+#include "game/overlays/ov29/tests/sprite_queue.h"
+
 namespace gather_objects_test {
 namespace {
 using namespace move_fixture;
@@ -108,25 +110,8 @@ protected:
                          kSpriteQueue = 0x02243100, kHeads = 0x02243200, kEntries = 0x02243600;
     static constexpr u32 kQueueOam = 32, kQueueCount = 64, kQueueLevels = 320, kQueueCapacity = 128;
     void UseSpriteQueue() {
-        Plant32(0x02345A24, kMsViewX);
-        Plant32(0x02345A28, kTemplate);
-        Plant32(0x02345A2C, kFlips);
-        Plant32(0x02345A30, kLooks);
-        Plant32(0x02345A34, 0xFFFF000F);
-        Plant32(0x02345A38, kQueueCell);
-        Plant32(kQueueCell, kSpriteQueue);
-        Fill(kTemplate, 8, 0);
-        Fill(kFlips, 16, 0);
-        Fill(kLooks, 16, 0);
-        Fill(kSpriteQueue, 112, 0);
-        Plant32(kSpriteQueue + kQueueOam + 0, kQueueCapacity);
-        Plant32(kSpriteQueue + kQueueOam + 4, kQueueLevels);
-        Plant32(kSpriteQueue + kQueueOam + 12, kHeads);
-        Plant32(kSpriteQueue + kQueueOam + 16, kEntries);
-        Fill(kHeads, 2 * kQueueLevels, 0xFF);
-        Plant32(0x0201BA98, 0xFF); // the queue's y mask
-        SetMs16(kMsViewX, 0);
-        SetMs16(kMsViewY, 0);
+        ov29test::PlantSpriteQueue(
+            *nds, {kMsViewX, kTemplate, kFlips, kLooks, 0xFFFF000F, kQueueCell, kSpriteQueue, kHeads, kEntries});
     }
     void EmptyQueue() {
         Plant32(kSpriteQueue + kQueueCount, 0);

@@ -5,6 +5,8 @@
 
 #include "game/overlays/ov29/tile_obj_effects/tests/tile_obj_effects_fixture.h"
 
+#include "game/overlays/ov29/tests/sprite_queue.h"
+
 namespace entry_effects_test {
 namespace {
 using namespace tile_obj_effects_fixture;
@@ -54,23 +56,8 @@ protected:
         Plant32(0x022E03AC, kClassTable);
         Fill(kClassTable, 0x400, 0);
         UseOverviewWithoutGlyphs();
-        Plant32(0x02345A24, kMsViewX);
-        Plant32(0x02345A28, kTemplate);
-        Plant32(0x02345A2C, kFlips);
-        Plant32(0x02345A30, kLooks);
-        Plant32(0x02345A34, 0xFFFF000F);
-        Plant32(0x02345A38, kQueueCell);
-        Plant32(kQueueCell, kSpriteQueue);
-        Fill(kTemplate, 8, 0);
-        Fill(kFlips, 16, 0);
-        Fill(kLooks, 16, 0);
-        Fill(kSpriteQueue, 112, 0);
-        Plant32(kSpriteQueue + 32, 128);
-        Plant32(kSpriteQueue + 36, 320);
-        Plant32(kSpriteQueue + 44, kHeads);
-        Plant32(kSpriteQueue + 48, kEntries);
-        Fill(kHeads, 2 * 320, 0xFF);
-        Plant32(0x0201BA98, 0xFF); // the queue's y mask
+        ov29test::PlantSpriteQueue(
+            *nds, {kMsViewX, kTemplate, kFlips, kLooks, 0xFFFF000F, kQueueCell, kSpriteQueue, kHeads, kEntries});
         // The palette veneer's ROM routine: palette 0.
         Fake(PlantPool(0x0200D204, 4), [](u32*) { return 0u; });
     }
