@@ -438,4 +438,46 @@ constexpr u32 kBnDigitMaxPool = 0x022D4394, kBnModExpAllocHookPool = 0x022D4524,
               kBnModExpReleaseHookPool = 0x022D4528, kBnModExpMontAllocHookPool = 0x022D49A4,
               kBnModExpMontReleaseHookPool = 0x022D49A8;
 
+// ---- Connection manager layer 2 ----
+// The polled manager over the layer-1 record. Every area it uses comes from
+// the client's allocation callback and is named by its allocation bit; the
+// area table (five words of overlay 0's data) holds their addresses.
+constexpr u32 kCmAreaTableStartPool = 0x022D778C; // the table, as the start reads it
+constexpr u32 kCmAreaTablePool = 0x022D7CF8;      // the table, as the area lookup reads it
+constexpr u32 kCmWorkBytesStartPool = 0x022D7790, kCmWorkBytesReleaseAllPool = 0x022D7C9C,
+              kCmWorkBytesReleaseSearchPool = 0x022D7E9C;
+constexpr u32 kCmAtRecord = 0, kCmAtSockConfig = 4, kCmAtHooks = 8, kCmAtControl = 12, kCmAtWork = 16;
+constexpr u32 kCmAreaControl = 1, kCmAreaRecord = 2, kCmAreaSockConfig = 4, kCmAreaHooks = 8, kCmAreaWork = 16;
+constexpr u32 kCmControlBytes = 36, kCmRecordBytes = 8960, kCmSockConfigBytes = 88, kCmHooksBytes = 12;
+// ConnMgrStartConfig (12 bytes).
+constexpr u32 kCmScAlloc = 0, kCmScRelease = 4, kCmScOpenByte = 8, kCmScOptionA = 9, kCmScSelector = 10,
+              kCmScByte11 = 11;
+// ConnMgrControl (36 bytes).
+constexpr u32 kCcAlloc = 0, kCcRelease = 4, kCcAllocMask = 8, kCcStage = 9, kCcResultStage = 10, kCcScanSeen = 11,
+              kCcResultKind = 12, kCcResultDetail = 16, kCcPeakOutcome = 20, kCcPeakSlot = 21, kCcPeakStage = 22,
+              kCcLinkKind = 23, kCcApIdent = 24, kCcDirectKind = 34;
+constexpr u32 kCmApIdentBytes = 10;
+// ConnMgrAllocHooks (12 bytes): allocation, release, a zero word.
+constexpr u32 kCahAlloc = 0, kCahRelease = 4;
+// ConnMgrWork.
+constexpr u32 kCwSlots = 0, kCwNames = 768, kCwCandStatus = 1092, kCwCandDesc = 1136, kCwTick = 3248,
+              kCwSecurity = 3256, kCwOpenByte = 3338, kCwOptions = 3339, kCwSelector = 3340, kCwKind = 3341,
+              kCwResumeStage = 3342, kCwIndex = 3343, kCwNameCount = 3344, kCwChannel = 3345, kCwCandCount = 3346,
+              kCwSelected = 3347, kCwRefusal = 3348, kCwAttempts = 3349, kCwChannelMask = 3350;
+constexpr u32 kCmSlotBytes = 256, kCmSlotCopyBytes = 240, kCmSettingsReadBytes = 768;
+constexpr u32 kCmNameEntryBytes = 36, kCmCandStatusBytes = 4, kCmCandDescBytes = 192, kCmCandidatesMax = 10;
+// ConnMgrSettingsSlot, as layer 2 reads it.
+constexpr u32 kCssName = 64, kCssName2 = 96, kCssKey = 128, kCssAddresses = 192, kCssKey2 = 209, kCssKeyMode = 230,
+              kCssStatus = 231;
+constexpr u32 kCmNameBytes = 32;
+// ConnMgrCandidateStatus.
+constexpr u32 kCcsOutcome = 0, kCcsKind = 1, kCcsRating = 2, kCcsChannel = 3;
+// ConnMgrCandidateDesc (the layer-1 access-point description).
+constexpr u32 kCcdSignal = 2, kCcdBssid = 4, kCcdNameLength = 10, kCcdName = 12, kCcdCapability = 44,
+              kCcdChannel = 54;
+// Layer-2 stages.
+constexpr u32 kCmStageNone = 0, kCmStageOpen = 1, kCmStageSelected = 7, kCmStageAssociating = 8, kCmStageRefused = 9,
+              kCmStageIpStart = 10, kCmStageRecordLink = 15, kCmStageConnected = 16, kCmStageStopping = 17,
+              kCmStageFailed = 18;
+
 } // namespace ov00
