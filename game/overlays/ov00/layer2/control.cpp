@@ -391,12 +391,18 @@ FEN_FUNC(ConnMgrReleaseAll) {
 FEN_FUNC(ConnMgrArea) {
     FEN_CYCLES(8);
     r[1] = AreaTable(r);
-    if (r[0] & kCmAreaControl) r[0] = fen::Ld32(r, r[1] + kCmAtControl);
-    else if (r[0] & kCmAreaRecord) r[0] = fen::Ld32(r, r[1] + kCmAtRecord);
-    else if (r[0] & kCmAreaSockConfig) r[0] = fen::Ld32(r, r[1] + kCmAtSockConfig);
-    else if (r[0] & kCmAreaHooks) r[0] = fen::Ld32(r, r[1] + kCmAtHooks);
-    else if (r[0] & kCmAreaWork) r[0] = fen::Ld32(r, r[1] + kCmAtWork);
-    else r[0] = 0;
+    if (r[0] & kCmAreaControl)
+        r[0] = fen::Ld32(r, r[1] + kCmAtControl);
+    else if (r[0] & kCmAreaRecord)
+        r[0] = fen::Ld32(r, r[1] + kCmAtRecord);
+    else if (r[0] & kCmAreaSockConfig)
+        r[0] = fen::Ld32(r, r[1] + kCmAtSockConfig);
+    else if (r[0] & kCmAreaHooks)
+        r[0] = fen::Ld32(r, r[1] + kCmAtHooks);
+    else if (r[0] & kCmAreaWork)
+        r[0] = fen::Ld32(r, r[1] + kCmAtWork);
+    else
+        r[0] = 0;
     FEN_RETURN_LR();
 }
 

@@ -17,8 +17,8 @@ namespace ov0_layer2_control_test {
 namespace {
 using namespace ov00;
 
-constexpr u32 kTable = 0x02110000, kControl = 0x02120000, kWork = 0x02121000, kSock = 0x02128000,
-              kHooks = 0x02128100, kRecord = 0x02130000, kConfig = 0x02108000;
+constexpr u32 kTable = 0x02110000, kControl = 0x02120000, kWork = 0x02121000, kSock = 0x02128000, kHooks = 0x02128100,
+              kRecord = 0x02130000, kConfig = 0x02108000;
 constexpr u32 kAllocCb = 0x02300000, kReleaseCb = 0x02300100;
 constexpr u32 kWorkBytes = 3400;
 
@@ -79,7 +79,8 @@ protected:
 };
 
 TEST_F(Layer2ControlTest, StartTakesEveryAreaAndTheConfiguration) {
-    const std::pair<u32, u32> areas[] = {{kControl, 36}, {kWork, kWorkBytes}, {kRecord, 8960}, {kSock, 88}, {kHooks, 12}};
+    const std::pair<u32, u32> areas[] = {
+        {kControl, 36}, {kWork, kWorkBytes}, {kRecord, 8960}, {kSock, 88}, {kHooks, 12}};
     for (auto [area, size] : areas) Fill(area, size, 0xAA);
     Plant32(kConfig + kCmScAlloc, kAllocCb), Plant32(kConfig + kCmScRelease, kReleaseCb);
     PlantBytes(kConfig + 8, {0x5C, 0xFE, 0xF3, 0xFD});
@@ -108,7 +109,7 @@ TEST_F(Layer2ControlTest, StartTakesEveryAreaAndTheConfiguration) {
     EXPECT_EQ(Ctl(kCcStage), 1);
     EXPECT_EQ(Ctl(kCcPeakStage), 1);
     for (u32 i = kCcResultStage; i < kCmControlBytes; i++) {
-        if (i != kCcPeakStage) EXPECT_EQ(Ctl(i), 0) << "control +" << i;
+        EXPECT_EQ(Ctl(i), i == kCcPeakStage ? 1 : 0) << "control +" << i;
     }
     EXPECT_EQ(readInto, std::vector<u32>{kWork});
     EXPECT_EQ(initArgs, (std::vector<u32>{kRecord, 8960}));
@@ -121,8 +122,8 @@ TEST_F(Layer2ControlTest, StartTakesEveryAreaAndTheConfiguration) {
     EXPECT_EQ(Peek8(kWork + 768), 0);
     EXPECT_EQ(Peek8(kWork + kWorkBytes - 1), 0);
     EXPECT_EQ(Peek8(kWork + kCwOpenByte), 0x5C);
-    EXPECT_EQ(Peek8(kWork + kCwOptions), 0x02);       // option A's low two bits only
-    EXPECT_EQ(Peek8(kWork + kCwSelector), 0x13);      // selector 3, byte 11's low bits at 4-5
+    EXPECT_EQ(Peek8(kWork + kCwOptions), 0x02);  // option A's low two bits only
+    EXPECT_EQ(Peek8(kWork + kCwSelector), 0x13); // selector 3, byte 11's low bits at 4-5
 }
 
 TEST_F(Layer2ControlTest, StartRefusedByLayer1GivesEveryAreaBack) {
@@ -133,11 +134,10 @@ TEST_F(Layer2ControlTest, StartRefusedByLayer1GivesEveryAreaBack) {
         Returns(SvcAuxSettingsReadConn_routine.address, 1);
         Returns(ConnMgrInit_routine.address, refusal);
         EXPECT_EQ(Call(ConnMgrStart_routine, {kConfig}).r0, 0u);
-        EXPECT_EQ(released, (std::vector<Released>{{16, kWork, kWorkBytes},
-                                                   {8, kHooks, 12},
-                                                   {4, kSock, 88},
-                                                   {2, kRecord, 8960},
-                                                   {1, kControl, 36}}));
+        EXPECT_EQ(
+            released,
+            (std::vector<Released>{
+                {16, kWork, kWorkBytes}, {8, kHooks, 12}, {4, kSock, 88}, {2, kRecord, 8960}, {1, kControl, 36}}));
         EXPECT_EQ(Peek32(kTable + kCmAtControl), 0u);
         EXPECT_EQ(Call(ConnMgrStatus_routine, {}).r0, 0u);
         EXPECT_EQ(Call(ConnMgrLinkByte23_routine, {}).r0, 255u);
@@ -265,8 +265,12 @@ TEST_F(Layer2ControlTest, DirectAccessPointFillsSlotZero) {
         bool key;
         u32 mode, copied, modeByte;
     } cases[] = {
-        {"home", true, 1, 5, 1},   {"home", true, 2, 13, 2}, {"home", true, 3, 16, 3},
-        {"home", false, 2, 0, 0},  {"home", true, 0, 0, 0},  {std::string(40, 'n'), true, 7, 16, 3},
+        {"home", true, 1, 5, 1},
+        {"home", true, 2, 13, 2},
+        {"home", true, 3, 16, 3},
+        {"home", false, 2, 0, 0},
+        {"home", true, 0, 0, 0},
+        {std::string(40, 'n'), true, 7, 16, 3},
         {std::string(32, 'x'), false, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -322,9 +326,15 @@ TEST_F(Layer2ControlTest, LinkKindAndIdentifierAreNotedWhenTheLinkCompletes) {
         u32 linkKind;
         std::string ident;
     } cases[] = {
-        {0, 7, kSsid, "0123456789", 4, "0123456789"}, {0, 2, kSsid, "", 2, "KEPTKEPT!!"},
-        {8, 7, kSsid, "abcdefghij", 8, "abcdefghij"}, {0, 10, 0, "", 7, "KEPTKEPT!!"},
-        {0, 7, kSsid, "01234\x7f" "6789", 4, ""},     {0, 7, kSsid, "0123 5678\x1f", 4, ""},
+        {0, 7, kSsid, "0123456789", 4, "0123456789"},
+        {0, 2, kSsid, "", 2, "KEPTKEPT!!"},
+        {8, 7, kSsid, "abcdefghij", 8, "abcdefghij"},
+        {0, 10, 0, "", 7, "KEPTKEPT!!"},
+        {0, 7, kSsid,
+         "01234\x7f"
+         "6789",
+         4, ""},
+        {0, 7, kSsid, "0123 5678\x1f", 4, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -364,8 +374,8 @@ TEST_F(Layer2ControlTest, ConnectedResultTellsWhetherTheNetworkWasHeardTwice) {
         std::string otherName;
         u32 result;
     } cases[] = {
-        {1, 4, "homenet", 2},  {1, 4, "homenex", 1}, {1, 4, "homene", 1}, {1, 6, "homenet", 1},
-        {6, 4, "homenet", 1},  {0, 0, "homenet", 2}, {5, 5, "homenet", 2},
+        {1, 4, "homenet", 2}, {1, 4, "homenex", 1}, {1, 4, "homene", 1},  {1, 6, "homenet", 1},
+        {6, 4, "homenet", 1}, {0, 0, "homenet", 2}, {5, 5, "homenet", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.otherName);
@@ -416,8 +426,8 @@ TEST_F(Layer2ControlTest, AreasAreTakenAndGivenBackOnlyOnce) {
 
     // Lookup: the lowest bit set picks the area.
     Started(1);
-    const std::pair<u32, u32> lookups[] = {{1, kControl}, {0x1E, kRecord}, {0x1C, kSock},
-                                           {0x18, kHooks}, {0x10, kWork},  {0x20, 0}};
+    const std::pair<u32, u32> lookups[] = {{1, kControl},  {0x1E, kRecord}, {0x1C, kSock},
+                                           {0x18, kHooks}, {0x10, kWork},   {0x20, 0}};
     for (auto [bits, area] : lookups) EXPECT_EQ(Call(ConnMgrArea_routine, {bits}).r0, area) << bits;
 }
 
