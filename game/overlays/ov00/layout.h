@@ -485,5 +485,9 @@ constexpr u32 kCmFixedName6Pool = 0x022D8FEC, kCmFixedName8Pool = 0x022D8F08, kC
 constexpr u32 kCmNameEntries = 9, kCmNameTableBytes = kCmNameEntries * kCmNameEntryBytes;
 constexpr u32 kCneStatus = 0, kCneKind = 1, kCneLength = 3, kCneName = 4;
 constexpr u32 kCmChannels = 13;
+// Layer 2's error codes: the bases of the game's data behind the mapping's words.
+constexpr u32 kCmErrNoScanPool = 0x022D8CB4, kCmErrScanSeenPool = 0x022D8CB8, kCmErrOutcome3Pool = 0x022D8DA4,
+              kCmErrOutcomeOtherPool = 0x022D8DA8, kCmErrNoAddressPool = 0x022D8DAC, kCmErrTestPool = 0x022D8DB0;
+constexpr u32 kCmResultLayer1 = 0, kCmResultOpenQueue = 4, kCmResultNoCandidate = 5, kCmResultAllTried = 6;
 
 } // namespace ov00

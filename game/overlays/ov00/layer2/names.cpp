@@ -139,8 +139,7 @@ FEN_FUNC(ConnMgrMarkFound) {
         FEN_CYCLES(12);
         r[3] = r[0] + kCwCandStatus + fen::Lsl(r[2], 2);
         r[12] = fen::Ld16(r, r[0] + kCwCandDesc + r[2] * kCmCandDescBytes + kCcdChannel) - 1;
-        const bool done =
-            fen::Ld8(r, r[3] + kCcsOutcome) != 0 || r[12] == (fen::Ld8(r, r[3] + kCcsChannel) & 0x7Fu);
+        const bool done = fen::Ld8(r, r[3] + kCcsOutcome) != 0 || r[12] == (fen::Ld8(r, r[3] + kCcsChannel) & 0x7Fu);
         if (done) {
             fen::St8(r, r[3] + kCcsChannel, fen::Ld8(r, r[3] + kCcsChannel) | 0x80);
         } else {

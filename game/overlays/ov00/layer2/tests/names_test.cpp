@@ -110,9 +110,9 @@ TEST_F(Layer2NamesTest, NameTableFollowsTheSelectorAndThePass) {
 
 TEST_F(Layer2NamesTest, SlotNamesKeepTheirLengthsAndSkipEmptyNames) {
     const std::string longName(32, 'L');
-    Slot(0, longName, "", 1);       // second name in use but empty
-    Slot(1, "", "only-second", 1);  // empty first name
-    Slot(2, "c", "not-used", 2);    // any status but 1 keeps to the first name
+    Slot(0, longName, "", 1);      // second name in use but empty
+    Slot(1, "", "only-second", 1); // empty first name
+    Slot(2, "c", "not-used", 2);   // any status but 1 keeps to the first name
     Selector(0);
     Put8(kWork + kCwNames + 36, 0xEE); // a 32-byte name runs to its entry's end, no zero after it
     const u32 n = Call(ConnMgrAddSlotNames_routine, {kWork}).r0;
@@ -139,7 +139,8 @@ TEST_F(Layer2NamesTest, CandidatesTriedOrHeardOnTheirChannelAreDone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cands.size());
         Fill(kWork + kCwCandStatus, 44, 0);
-        for (u32 k = 0; k < c.cands.size(); k++) Candidate(k, c.cands[k].outcome, c.cands[k].channelByte, c.cands[k].channel);
+        for (u32 k = 0; k < c.cands.size(); k++)
+            Candidate(k, c.cands[k].outcome, c.cands[k].channelByte, c.cands[k].channel);
         Candidate(static_cast<u32>(c.cands.size()), 0, 0x80, 0); // past the count: untouched
         Put8(kWork + kCwCandCount, static_cast<u32>(c.cands.size()));
         Put8(kWork + kCwIndex, 9);
@@ -167,8 +168,8 @@ TEST_F(Layer2NamesTest, FixedNameMatchesOnlyWhenTheSearchAdmitsIt) {
         std::string name;
         u32 kind;
     } cases[] = {
-        {0, kName8, 8}, {6, kName8, 8}, {0, std::string(kName8) + "-more", 8}, {0, "FIXEIGHX", 0},
-        {2, kName8, 0}, {7, kName8, 0}, {0, "FIXEIG", 0},
+        {0, kName8, 8}, {6, kName8, 8},   {0, std::string(kName8) + "-more", 8}, {0, "FIXEIGHX", 0}, {2, kName8, 0},
+        {7, kName8, 0}, {0, "FIXEIG", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,8 +181,8 @@ TEST_F(Layer2NamesTest, FixedNameMatchesOnlyWhenTheSearchAdmitsIt) {
 }
 
 TEST_F(Layer2NamesTest, ChannelMaskMarksAndFindsChannels) {
-    const std::pair<u32, u32> notes[] = {{1, 0x0001}, {13, 0x1000}, {14, 0x1000}, {0xFFFFFFFF, 0x1000},
-                                         {0, 0x0000}, {7, 0x0040}};
+    const std::pair<u32, u32> notes[] = {{1, 0x0001},          {13, 0x1000}, {14, 0x1000},
+                                         {0xFFFFFFFF, 0x1000}, {0, 0x0000},  {7, 0x0040}};
     for (auto [channel, bit] : notes) {
         Put16(kWork + kCwChannelMask, 0x8000);
         Call(ConnMgrNoteChannel_routine, {channel});
@@ -191,8 +192,8 @@ TEST_F(Layer2NamesTest, ChannelMaskMarksAndFindsChannels) {
         u32 mask, n;
         s32 index;
     } finds[] = {
-        {0x0006, 0, 1}, {0x0006, 1, 2}, {0x0006, 2, -1}, {0x0000, 0, -1}, {0x1001, 1, 12}, {0xE000, 0, -1},
-        {0x1FFF, 12, 12}, {0x1FFF, 13, -1},
+        {0x0006, 0, 1},  {0x0006, 1, 2},  {0x0006, 2, -1},  {0x0000, 0, -1},
+        {0x1001, 1, 12}, {0xE000, 0, -1}, {0x1FFF, 12, 12}, {0x1FFF, 13, -1},
     };
     for (const Find& c : finds) {
         Put16(kWork + kCwChannelMask, c.mask);
