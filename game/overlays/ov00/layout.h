@@ -489,5 +489,13 @@ constexpr u32 kCmChannels = 13;
 constexpr u32 kCmErrNoScanPool = 0x022D8CB4, kCmErrScanSeenPool = 0x022D8CB8, kCmErrOutcome3Pool = 0x022D8DA4,
               kCmErrOutcomeOtherPool = 0x022D8DA8, kCmErrNoAddressPool = 0x022D8DAC, kCmErrTestPool = 0x022D8DB0;
 constexpr u32 kCmResultLayer1 = 0, kCmResultOpenQueue = 4, kCmResultNoCandidate = 5, kCmResultAllTried = 6;
+// Coded network names: the unscrambling's tables and the markers, behind
+// their routines' words.
+constexpr u32 kCmP24Pool = 0x022DA1A0, kCmT24Pool = 0x022DA1A4, kCmKind7MarkerPool = 0x022D9FF8,
+              kCmIdentMarkerPool = 0x022DA06C, kCmKind6MarkerPool = 0x022DA090, kCmT13Pool = 0x022DA394,
+              kCmP13Pool = 0x022DA398, kCmNibblePool = 0x022DA39C, kCmKind6KeyRoutinePool = 0x022DA0A0;
+constexpr u32 kCmT24KeyB = 0, kCmT24KeyA = 8, kCmT13KeyC = 4, kCmT13KeyD = 12;
+constexpr u32 kCmCodedNameChars = 32, kCmCodedRecordBytes = 24, kCmMarkerBytes = 8, kCmCodedIdent = 8,
+              kCmCodedKeyBytes = 13;
 
 } // namespace ov00

@@ -24,7 +24,8 @@ protected:
         Plant32(kCmErrOutcome3Pool, static_cast<u32>(-2000));
         Plant32(kCmErrOutcomeOtherPool, static_cast<u32>(-2100));
         Plant32(kCmErrNoAddressPool, static_cast<u32>(-3000));
-        for (u32 i = 0; i <= 6; i++) Plant32(kCmErrTestPool + 4 * i, static_cast<u32>(-4000 - 10 * static_cast<s32>(i)));
+        for (u32 i = 0; i <= 6; i++)
+            Plant32(kCmErrTestPool + 4 * i, static_cast<u32>(-4000 - 10 * static_cast<s32>(i)));
         Plant32(kCmErrTestPool + 28, static_cast<u32>(-7777)); // the word after: no detail's base
     }
     s32 Code() { return static_cast<s32>(Call(ConnMgrErrorCode_routine, {}).r0); }
