@@ -166,7 +166,8 @@ TEST_F(Layer2CodedTest, MarkersTellTheKindAndWhetherAnIdentifierIsCarried) {
         EXPECT_EQ(Call(ConnMgrCodedMarkerMatches_routine, {kText}).r0, c.kind7);
         Fill(kOut, 12, 0x5A);
         Call(ConnMgrCodedIdentifier_routine, {kText, kOut});
-        EXPECT_EQ(Bytes(kOut, 10), c.ident ? ByteVec(c.record.begin() + 8, c.record.begin() + 18) : ByteVec(10, 0x5A));
+        EXPECT_EQ(Bytes(kOut, 10),
+                  c.ident ? ByteVec(c.record.begin() + 8, c.record.begin() + 18) : ByteVec(10, 0x5A));
         EXPECT_EQ(Peek8(kOut + 10), 0x5A);
     }
     const std::pair<std::string, u32> names[] = {
