@@ -495,6 +495,18 @@ constexpr u32 kCmP24Pool = 0x022DA1A0, kCmT24Pool = 0x022DA1A4, kCmKind7MarkerPo
               kCmIdentMarkerPool = 0x022DA06C, kCmKind6MarkerPool = 0x022DA090, kCmT13Pool = 0x022DA394,
               kCmP13Pool = 0x022DA398, kCmNibblePool = 0x022DA39C, kCmKind6KeyRoutinePool = 0x022DA0A0;
 constexpr u32 kCmT24KeyB = 0, kCmT24KeyA = 8, kCmT13KeyC = 4, kCmT13KeyD = 12;
+// The search stages' words: the probes' time divisors, the channel table,
+// the sweep's and name probes' address and name data, the notification routine.
+constexpr u32 kCmSweepDivisorPool = 0x022D95D8, kCmApProbeDivisorPool = 0x022D9750,
+              kCmNameProbeDivisorPool = 0x022D986C, kCmChannelTablePool = 0x022D9A7C;
+constexpr u32 kCmBeginAddressPool = 0x022D9538, kCmBeginNamePool = 0x022D953C, kCmSweepAddressPool = 0x022D95DC,
+              kCmSweepNamePool = 0x022D95E0, kCmProbeStartAddressPool = 0x022D94E8,
+              kCmProbeStartNamePool = 0x022D94EC, kCmNameProbeAddressPool = 0x022D9870;
+constexpr u32 kCmSearchEventPool = 0x022D9B04;
+constexpr u32 kCmSweepFlags = 0x200000, kCmProbeFlags = 0x300000, kCmGoodRating = 20;
+// Layer-1 states the search reads.
+constexpr u32 kCmL1Closed = 1, kCmL1Idle = 3, kCmL1Scanning = 6, kCmL1Connected = 9, kCmL1Failed = 11,
+              kCmL1OpenUnqueued = 12;
 constexpr u32 kCmCodedNameChars = 32, kCmCodedRecordBytes = 24, kCmMarkerBytes = 8, kCmCodedIdent = 8,
               kCmCodedKeyBytes = 13;
 

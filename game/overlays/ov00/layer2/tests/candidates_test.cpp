@@ -32,7 +32,9 @@ std::string Base64(const std::string& d) {
 }
 // A coded name of kind 7 (marker, identifier, six more bytes) and a name of
 // the kind-6 family, both 32 bytes.
-const std::string kCoded7 = Base64("K7MARKER" "AP-0000001" "zzzzzz");
+const std::string kCoded7 = Base64("K7MARKER"
+                                   "AP-0000001"
+                                   "zzzzzz");
 const std::string kFamily6 = "SIXMARK6-and-twenty-four-more-ch";
 
 struct Ap {
@@ -66,7 +68,8 @@ protected:
             u32 out = 0;
             for (u32 i = 0; i + 3 < r[2] && out + 2 < r[3]; i += 4) {
                 u32 v = 0;
-                for (u32 k = 0; k < 4; k++) v = v << 6 | static_cast<u32>(a.find(static_cast<char>(Peek8(r[0] + i + k))) & 63);
+                for (u32 k = 0; k < 4; k++)
+                    v = v << 6 | static_cast<u32>(a.find(static_cast<char>(Peek8(r[0] + i + k))) & 63);
                 Put8(r[1] + out++, v >> 16), Put8(r[1] + out++, v >> 8), Put8(r[1] + out++, v);
             }
             r[0] = (3 * r[2]) >> 2;
@@ -107,7 +110,8 @@ protected:
     std::vector<std::vector<u32>> Table() {
         std::vector<std::vector<u32>> out;
         for (u32 k = 0; k < Count(); k++)
-            out.push_back({Peek8(Desc(k) + kCcdBssid + 5), Peek8(Status(k) + kCcsKind), Peek8(Status(k) + kCcsRating)});
+            out.push_back(
+                {Peek8(Desc(k) + kCcdBssid + 5), Peek8(Status(k) + kCcsKind), Peek8(Status(k) + kCcsRating)});
         return out;
     }
     void ExpectStagingClear() {
@@ -137,9 +141,9 @@ TEST_F(Layer2CandidatesTest, RefusedAssociationRecordsItsReason) {
 TEST_F(Layer2CandidatesTest, SweepEntersKnownNamesAndNotesHiddenOnes) {
     Names({{1, "homenet"}, {4, " "}, {8, "FIXEIGHT"}});
     Put8(kWork + kCwChannel, 0x85);
-    Hear({"", 40, 6, 1});          // hidden: channel only
+    Hear({"", 40, 6, 1});                      // hidden: channel only
     Hear({std::string("\0abc", 4), 40, 2, 2}); // hidden by a zero first byte
-    Hear({"stranger", 200, 9, 3}); // heard, not known
+    Hear({"stranger", 200, 9, 3});             // heard, not known
     EXPECT_EQ(Count(), 0u);
     EXPECT_EQ(Peek16(kWork + kCwChannelMask), 1u << 5 | 1u << 1);
     EXPECT_EQ(Peek8(kControl + kCcScanSeen), 1);
@@ -164,22 +168,23 @@ TEST_F(Layer2CandidatesTest, SweepEntersKnownNamesAndNotesHiddenOnes) {
 
 TEST_F(Layer2CandidatesTest, OneEntryPerAccessPointWithTheBestRatingFirst) {
     Names({{2, "cafe"}});
-    Hear({"cafe", 40, 1, 1});   // rating 35
+    Hear({"cafe", 40, 1, 1}); // rating 35
     Put8(kWork + kCwChannel, 3);
-    Hear({"cafe", 20, 1, 1});   // same address, worse: rating and channel kept, description replaced
+    Hear({"cafe", 20, 1, 1}); // same address, worse: rating and channel kept, description replaced
     EXPECT_EQ(Table(), (std::vector<std::vector<u32>>{{1, 2, 35}}));
     EXPECT_EQ(Peek8(Status(0) + kCcsChannel), 0);
     EXPECT_EQ(Peek16(Desc(0) + kCcdSignal), 20);
     Put8(Status(0) + kCcsChannel, 0x80);
-    Hear({"cafe", 60, 1, 1});   // better: rating 40 and the new channel index, done flag kept
+    Hear({"cafe", 60, 1, 1}); // better: rating 40 and the new channel index, done flag kept
     EXPECT_EQ(Table(), (std::vector<std::vector<u32>>{{1, 2, 40}}));
     EXPECT_EQ(Peek8(Status(0) + kCcsChannel), 0x83);
 
-    Hear({"cafe", 60, 1, 2});   // an equal rating entered later stands first
+    Hear({"cafe", 60, 1, 2}); // an equal rating entered later stands first
     EXPECT_EQ(Table(), (std::vector<std::vector<u32>>{{2, 2, 40}, {1, 2, 40}}));
 
     // Fill to ten, ratings 100 down to 28 (signals with bit 1 set: rating = signal >> 2).
-    Fill(kWork + kCwCandStatus, 44, 0), Fill(kWork + kCwCandDesc, 11 * kCmCandDescBytes, 0), Put8(kWork + kCwCandCount, 0);
+    Fill(kWork + kCwCandStatus, 44, 0), Fill(kWork + kCwCandDesc, 11 * kCmCandDescBytes, 0),
+        Put8(kWork + kCwCandCount, 0);
     for (u32 k = 0; k < 10; k++) Hear({"cafe", 4 * (100 - 8 * k) + 2, 1, static_cast<u8>(10 + k)});
     ASSERT_EQ(Count(), 10u);
     EXPECT_EQ(Table().back(), (std::vector<u32>{19, 2, 28}));
@@ -230,9 +235,11 @@ TEST_F(Layer2CandidatesTest, FixedFamiliesNeedPrivacyAndTheSelector) {
         u32 selector, capability;
         s32 kind;
     } cases[] = {
-        {kFamily6, 0, 0x10, 6}, {kFamily6, 4, 0x11, 6}, {kFamily6, 5, 0x10, -1}, {kFamily6, 0, 0x01, -1},
-        {kCoded7, 0, 0x10, 7},  {kCoded7, 5, 0x10, 7},  {kCoded7, 4, 0x10, -1},  {kCoded7, 2, 0x10, -1},
-        {kCoded7, 0, 0x00, -1}, {std::string(32, 'A'), 0, 0x10, -1},
+        {kFamily6, 0, 0x10, 6},  {kFamily6, 4, 0x11, 6},
+        {kFamily6, 5, 0x10, -1}, {kFamily6, 0, 0x01, -1},
+        {kCoded7, 0, 0x10, 7},   {kCoded7, 5, 0x10, 7},
+        {kCoded7, 4, 0x10, -1},  {kCoded7, 2, 0x10, -1},
+        {kCoded7, 0, 0x00, -1},  {std::string(32, 'A'), 0, 0x10, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + " selector " + std::to_string(c.selector));
