@@ -504,6 +504,10 @@ constexpr u32 kCmBeginAddressPool = 0x022D9538, kCmBeginNamePool = 0x022D953C, k
               kCmProbeStartNamePool = 0x022D94EC, kCmNameProbeAddressPool = 0x022D9870;
 constexpr u32 kCmSearchEventPool = 0x022D9B04;
 constexpr u32 kCmSweepFlags = 0x200000, kCmProbeFlags = 0x300000, kCmGoodRating = 20;
+// ConnMgrSecurityBlock (82 bytes): key mode, key index, four 20-byte keys.
+constexpr u32 kCsbMode = 0, kCsbKey = 2, kCmSecurityBytes = 82;
+// Outcomes of a candidate.
+constexpr u32 kCmOutcomeAttempts = 1, kCmOutcomeKey = 3, kCmOutcomeFull = 4;
 // Layer-1 states the search reads.
 constexpr u32 kCmL1Closed = 1, kCmL1Idle = 3, kCmL1Scanning = 6, kCmL1Connected = 9, kCmL1Failed = 11,
               kCmL1OpenUnqueued = 12;

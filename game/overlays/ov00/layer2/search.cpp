@@ -32,9 +32,9 @@ fen::Flow Stamp(fen::Frame& f, u32* r) {
 fen::Flow PeriodPassed(fen::Frame& f, u32* r, u32 divisorPool, u32 threshold, bool& passed) {
     FEN_CALL(SysTickGet);
     FEN_CYCLES(10);
-    const u64 diff = ((u64{r[1]} << 32 | r[0]) - (u64{fen::Ld32(r, r[4] + kCwTick + 4)} << 32 |
-                                                  fen::Ld32(r, r[4] + kCwTick)))
-                     << 6;
+    const u64 diff =
+        ((u64{r[1]} << 32 | r[0]) - (u64{fen::Ld32(r, r[4] + kCwTick + 4)} << 32 | fen::Ld32(r, r[4] + kCwTick)))
+        << 6;
     r[0] = static_cast<u32>(diff);
     r[1] = static_cast<u32>(diff >> 32);
     r[2] = fen::Ld32(r, divisorPool);

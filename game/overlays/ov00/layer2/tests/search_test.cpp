@@ -47,11 +47,13 @@ protected:
         Plant32(kCmNameProbeAddressPool, kNameAddr);
         Plant32(kCmSearchEventPool, kSearchEvent);
         PlantString(kFixed, "FIXNAME8FIXNAME6FIXNAME9FIXNAME10");
-        for (u32 pool : {kCmFixedName6Pool, kCmFixedName8Pool, kCmFixedName9Pool, kCmFixedName10Pool}) Plant32(pool, kFixed);
+        for (u32 pool : {kCmFixedName6Pool, kCmFixedName8Pool, kCmFixedName9Pool, kCmFixedName10Pool})
+            Plant32(pool, kFixed);
         for (u32 i = 0; i < 3; i++) Put8(kWork + 256 * i + kCssStatus, 255);
         Put8(kWork + kCwSelector, 3); // slot 2 only, and it is unused: no names unless a test plants them
         Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
-        Fake(SysTickGet_routine.address, [this](u32* r) { r[0] = static_cast<u32>(now), r[1] = static_cast<u32>(now >> 32); });
+        Fake(SysTickGet_routine.address,
+             [this](u32* r) { r[0] = static_cast<u32>(now), r[1] = static_cast<u32>(now >> 32); });
         Fake(ConnMgrIrqGuardedWord_routine.address, [this](u32* r) { r[0] = l1; });
         Fake(ConnMgrScanControl_routine.address, [this](u32* r) {
             probes.push_back({r[0], r[1], r[2]});
@@ -88,8 +90,8 @@ constexpr u32 kSweep = kCmSweepFlags, kDirected = kCmProbeFlags;
 TEST_F(Layer2SearchTest, OpenWaitsForLayer1ThenOpensWithTheNotificationRoutine) {
     struct Case {
         u32 l1, openResult, stage, resultKind, opens;
-    } cases[] = {{3, 0, 1, 0, 0}, {0, 0, 1, 0, 0}, {1, 0, 2, 0, 1}, {1, 2, 2, 0, 1}, {1, 3, 2, 0, 1},
-                 {1, 1, 17, 1, 1}, {1, 5, 17, 1, 1}, {1, 7, 17, 1, 1}};
+    } cases[] = {{3, 0, 1, 0, 0}, {0, 0, 1, 0, 0},  {1, 0, 2, 0, 1},  {1, 2, 2, 0, 1},
+                 {1, 3, 2, 0, 1}, {1, 1, 17, 1, 1}, {1, 5, 17, 1, 1}, {1, 7, 17, 1, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.l1 << " open " << c.openResult);
         l1 = c.l1;
@@ -154,7 +156,7 @@ TEST_F(Layer2SearchTest, GoodUntriedCandidateIsTakenAtOnce) {
         u32 stage, l1, outcome0, rating1, scanStop, next;
     } cases[] = {
         {3, kCmL1Idle, 1, 20, 0, 7}, {4, kCmL1Scanning, 2, 25, 2, 7}, {2, kCmL1Scanning, 1, 20, 3, 7},
-        {3, kCmL1Idle, 1, 19, 0, 3}, {3, kCmL1Idle, 1, 20, 1, 3},      {5, 2, 1, 90, 0, 5},
+        {3, kCmL1Idle, 1, 19, 0, 3}, {3, kCmL1Idle, 1, 20, 1, 3},     {5, 2, 1, 90, 0, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "stage " << c.stage << " rating " << c.rating1);
@@ -240,10 +242,14 @@ TEST_F(Layer2SearchTest, AfterARefusalLayer1IsBroughtBackThenTheSearchResumes) {
         u32 l1, pending, resume, next, resultKind;
         u32 scanStops, disconnects, closes, probes;
     } cases[] = {
-        {kCmL1Scanning, 0, 4, 9, 9, 1, 0, 0, 0}, {kCmL1Connected, 0, 4, 9, 9, 0, 1, 0, 0},
-        {kCmL1Failed, 0, 4, 17, 0, 0, 0, 0, 0},  {kCmL1OpenUnqueued, 0, 4, 17, 4, 0, 0, 1, 0},
-        {5, 0, 4, 9, 9, 0, 0, 0, 0},             {kCmL1Idle, 0, 4, 4, 9, 0, 0, 0, 1},
-        {kCmL1Idle, 0, 6, 6, 9, 0, 0, 0, 0},     {kCmL1Idle, 1, 4, 7, 9, 0, 0, 0, 0},
+        {kCmL1Scanning, 0, 4, 9, 9, 1, 0, 0, 0},
+        {kCmL1Connected, 0, 4, 9, 9, 0, 1, 0, 0},
+        {kCmL1Failed, 0, 4, 17, 0, 0, 0, 0, 0},
+        {kCmL1OpenUnqueued, 0, 4, 17, 4, 0, 0, 1, 0},
+        {5, 0, 4, 9, 9, 0, 0, 0, 0},
+        {kCmL1Idle, 0, 4, 4, 9, 0, 0, 0, 1},
+        {kCmL1Idle, 0, 6, 6, 9, 0, 0, 0, 0},
+        {kCmL1Idle, 1, 4, 7, 9, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.l1 << " resume " << c.resume);
