@@ -504,6 +504,17 @@ constexpr u32 kCmBeginAddressPool = 0x022D9538, kCmBeginNamePool = 0x022D953C, k
               kCmProbeStartNamePool = 0x022D94EC, kCmNameProbeAddressPool = 0x022D9870;
 constexpr u32 kCmSearchEventPool = 0x022D9B04;
 constexpr u32 kCmSweepFlags = 0x200000, kCmProbeFlags = 0x300000, kCmGoodRating = 20;
+// Network bring-up: the default socket configuration, the address wait's
+// divisor, the socket-layer word stage 10 sets and the one the shutdown tests.
+constexpr u32 kCmSockDefaultsPool = 0x022D9E90, kCmAddressDivisorPool = 0x022D9CF4, kCmSockModeWordPool = 0x022D9C64,
+              kCmSockRunningWordPool = 0x022D8BDC;
+// ConnMgrSockConfig, as layer 2 fills it.
+constexpr u32 kCscAlloc = 4, kCscRelease = 8, kCscDhcp = 12, kCscAddress = 16, kCscNetmask = 20, kCscGateway = 24,
+              kCscDns1 = 28, kCscDns2 = 32;
+// ConnMgrSettingsSlot's address settings.
+constexpr u32 kCssAddress = 192, kCssGateway = 196, kCssDns1 = 200, kCssDns2 = 204, kCssPrefix = 208;
+constexpr u32 kCmResultSockStart = 2, kCmResultWorkerStart = 3;
+constexpr u32 kCmOutcomeNoNetwork = 1, kCmOutcomeLinkLost = 2;
 // ConnMgrSecurityBlock (82 bytes): key mode, key index, four 20-byte keys.
 constexpr u32 kCsbMode = 0, kCsbKey = 2, kCmSecurityBytes = 82;
 // Outcomes of a candidate.

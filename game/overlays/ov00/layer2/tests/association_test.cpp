@@ -43,9 +43,10 @@ protected:
             r[0] = 3;
         });
         Fake(SysTickGet_routine.address, [](u32* r) { r[0] = 0x89ABCDEF, r[1] = 0x12; });
-        for (u32 a : {ConnMgrRelease_routine.address, ConnMgrSendCmd6_routine.address, ConnMgrScanStop_routine.address,
-                      ConnMgrSendCmd19_routine.address, ConnMgrDriverClose_routine.address,
-                      SvcqWorkerCancel_routine.address, SvcqWorkerRelease_routine.address})
+        for (u32 a :
+             {ConnMgrRelease_routine.address, ConnMgrSendCmd6_routine.address, ConnMgrScanStop_routine.address,
+              ConnMgrSendCmd19_routine.address, ConnMgrDriverClose_routine.address, SvcqWorkerCancel_routine.address,
+              SvcqWorkerRelease_routine.address})
             Returns(a, 2);
         Put8(kWork + kCwSelected, 1);
         Put8(kWork + kCwCandCount, 2);
@@ -136,11 +137,15 @@ TEST_F(Layer2AssociationTest, AttemptsFollowTheRefusalReasons) {
     } cases[] = {
         {"13 then 15",
          0,
-         {{kCmL1Idle, 0, 8, 0xA0000 | 0x40000, 0}, {7, 0, 8, 0, 0}, {kCmL1Idle, 1, 8, 0xA0000, 0},
+         {{kCmL1Idle, 0, 8, 0xA0000 | 0x40000, 0},
+          {7, 0, 8, 0, 0},
+          {kCmL1Idle, 1, 8, 0xA0000, 0},
           {kCmL1Idle, 2, 9, 0, kCmOutcomeKey}}},
         {"three other refusals",
          1,
-         {{kCmL1Idle, 0, 8, 0xF0000, 0}, {kCmL1Idle, 4, 8, 0xF0000, 0}, {kCmL1Idle, 4, 8, 0xB0000, 0},
+         {{kCmL1Idle, 0, 8, 0xF0000, 0},
+          {kCmL1Idle, 4, 8, 0xF0000, 0},
+          {kCmL1Idle, 4, 8, 0xB0000, 0},
           {kCmL1Idle, 4, 9, 0, kCmOutcomeAttempts}}},
         {"full", 0, {{kCmL1Idle, 0, 8, 0xE0000, 0}, {kCmL1Idle, 3, 9, 0, kCmOutcomeFull}}},
         {"linked", 0, {{kCmL1Idle, 0, 8, 0xE0000, 0}, {kCmL1Connected, 0, 10, 0, 0}}},
@@ -224,7 +229,8 @@ TEST_F(Layer2AssociationTest, StopStepTakesTheNetworkThenLayer1Down) {
         for (u32 a : CallOrder())
             if (a != ConnMgrIrqGuardedWord_routine.address) called.push_back(a);
         if (c.stage == 14) {
-            EXPECT_EQ(called, (std::vector<u32>{SvcqWorkerCancel_routine.address, SvcqWorkerRelease_routine.address}));
+            EXPECT_EQ(called,
+                      (std::vector<u32>{SvcqWorkerCancel_routine.address, SvcqWorkerRelease_routine.address}));
         } else {
             EXPECT_EQ(called, c.callee ? std::vector<u32>{c.callee} : std::vector<u32>{});
         }
