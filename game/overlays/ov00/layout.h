@@ -525,4 +525,13 @@ constexpr u32 kCmL1Closed = 1, kCmL1Idle = 3, kCmL1Scanning = 6, kCmL1Connected 
 constexpr u32 kCmCodedNameChars = 32, kCmCodedRecordBytes = 24, kCmMarkerBytes = 8, kCmCodedIdent = 8,
               kCmCodedKeyBytes = 13;
 
+// ---- System glue ----
+// SysgHandle (12 bytes): word 0 the number's high part (bits 0-10) and the
+// flag field from bit 11 (kind in its two lowest bits), word 4 the low 32
+// bits, word 8 the kind's second word. Masks are the game's words.
+constexpr u32 kShWord0 = 0, kShLow = 4, kShExtra = 8, kSysgHandleBytes = 12, kShFlagShift = 11;
+constexpr u32 kShHighGetMaskPool = 0x022DB128, kShHighSetMaskPool = 0x022DB174, kShFlagsGetMaskPool = 0x022DB1A0,
+              kShFlagsSetRoutinePool = 0x022DB270, kShFlagsSetMaskPool = 0x022DB274;
+constexpr u32 kShKindMask = 3, kShFlagKind3Mark = 4, kShFlagA = 8, kShFlagB = 0x10, kShFlagC = 0x20;
+
 } // namespace ov00

@@ -121,9 +121,10 @@ FEN_FUNC(ConnMgrStepIpAddress) {
     }
     FEN_CALL(SysTickGet);
     FEN_CYCLES(10);
-    const std::uint64_t diff = ((std::uint64_t{r[1]} << 32 | r[0]) -
-                                (std::uint64_t{fen::Ld32(r, r[4] + kCwTick + 4)} << 32 | fen::Ld32(r, r[4] + kCwTick)))
-                               << 6;
+    const std::uint64_t diff =
+        ((std::uint64_t{r[1]} << 32 | r[0]) -
+         (std::uint64_t{fen::Ld32(r, r[4] + kCwTick + 4)} << 32 | fen::Ld32(r, r[4] + kCwTick)))
+        << 6;
     r[0] = static_cast<u32>(diff);
     r[1] = static_cast<u32>(diff >> 32);
     r[2] = fen::Ld32(r, kCmAddressDivisorPool);

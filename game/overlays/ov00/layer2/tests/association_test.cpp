@@ -109,7 +109,7 @@ TEST_F(Layer2AssociationTest, PrepareChoosesTheKindAndKeyAndChecksPrivacy) {
         EXPECT_EQ(Peek8(kWork + kCwKind), c.kind);
         const u32 mode = c.name == "unknown" ? 1 : c.mode;
         EXPECT_EQ(Peek8(kWork + kCwSecurity + kCsbMode), mode);
-        EXPECT_EQ(Peek8(kWork + kCwOptions), 0xF1 & ~0xC | (mode ? 4 : 0));
+        EXPECT_EQ(Peek8(kWork + kCwOptions), (0xF1 & ~0xC) | (mode ? 4 : 0));
         for (u32 i = 0; i < c.keyBytes; i++) {
             EXPECT_EQ(Peek8(kWork + kCwSecurity + kCsbKey + i), c.keyFrom ? Peek8(c.keyFrom + i) : 0x66) << i;
         }

@@ -16,8 +16,8 @@ namespace {
 using namespace ov00;
 using ByteVec = std::vector<u8>;
 
-constexpr u32 kTable = 0x02110000, kControl = 0x02120000, kWork = 0x02121000, kSock = 0x02128000,
-              kHooks = 0x02128100, kDefaults = 0x02108000, kModeWord = 0x02108100, kRunningWord = 0x02108104;
+constexpr u32 kTable = 0x02110000, kControl = 0x02120000, kWork = 0x02121000, kSock = 0x02128000, kHooks = 0x02128100,
+              kDefaults = 0x02108000, kModeWord = 0x02108100, kRunningWord = 0x02108104;
 
 class Layer2NetworkTest : public fentest::GameTest {
 protected:
@@ -38,7 +38,8 @@ protected:
         Plant32(kRunningWord, 1);
         Put8(kWork + kCwSelected, 1);
         Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
-        Fake(SysTickGet_routine.address, [this](u32* r) { r[0] = static_cast<u32>(now), r[1] = static_cast<u32>(now >> 32); });
+        Fake(SysTickGet_routine.address,
+             [this](u32* r) { r[0] = static_cast<u32>(now), r[1] = static_cast<u32>(now >> 32); });
         Fake(ConnMgrIrqGuardedWord_routine.address, [this](u32* r) { r[0] = l1; });
         Fake(SockShutdownAll_routine.address, [this](u32* r) { r[0] = shutdownAll; });
         Fake(SockCleanupForward_routine.address, [this](u32* r) { r[0] = cleanup; });
@@ -97,10 +98,9 @@ TEST_F(Layer2NetworkTest, SocketConfigurationFollowsTheChosenSlot) {
 }
 
 TEST_F(Layer2NetworkTest, PrefixLengthsBecomeNetmasks) {
-    const std::pair<u32, ByteVec> cases[] = {{24, {255, 255, 255, 0}}, {32, {255, 255, 255, 255}},
-                                             {33, {255, 255, 255, 255}}, {0, {0, 0, 0, 0}},
-                                             {1, {128, 0, 0, 0}},      {0xFFFFFFFB, {0, 0, 0, 0}},
-                                             {0x80000000, {0, 0, 0, 0}}, {12, {255, 240, 0, 0}}};
+    const std::pair<u32, ByteVec> cases[] = {
+        {24, {255, 255, 255, 0}}, {32, {255, 255, 255, 255}}, {33, {255, 255, 255, 255}}, {0, {0, 0, 0, 0}},
+        {1, {128, 0, 0, 0}},      {0xFFFFFFFB, {0, 0, 0, 0}}, {0x80000000, {0, 0, 0, 0}}, {12, {255, 240, 0, 0}}};
     for (const auto& [prefix, mask] : cases)
         EXPECT_EQ(Call(ConnMgrPrefixMask_routine, {prefix}).r0, Word(mask)) << prefix;
     PlantBytes(0x02109001, {1, 2, 3, 4});
@@ -154,8 +154,8 @@ TEST_F(Layer2NetworkTest, TestVerdictKeepsTheDetailForThePeakSlot) {
         u32 state, kind, peakSlot, next, outcome;
         s32 detail;
     } cases[] = {
-        {0, 1, 1, 14, 0, 0},      {11, 1, 1, 15, 0, -123}, {11, 4, 2, 15, 0, 0},
-        {5, 1, 1, 11, 1, -123},   {12, 7, 4, 11, 1, -123}, {1, 0, 1, 11, 1, 0},
+        {0, 1, 1, 14, 0, 0},    {11, 1, 1, 15, 0, -123}, {11, 4, 2, 15, 0, 0},
+        {5, 1, 1, 11, 1, -123}, {12, 7, 4, 11, 1, -123}, {1, 0, 1, 11, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.state << " kind " << c.kind);
@@ -177,7 +177,9 @@ TEST_F(Layer2NetworkTest, TestVerdictKeepsTheDetailForThePeakSlot) {
 TEST_F(Layer2NetworkTest, SocketLayerStopsBeforeTheSearchResumes) {
     struct Case {
         u32 shutdownAll, cleanup, stop, shutdown;
-    } cases[] = {{0, 0, 9, 1}, {0, static_cast<u32>(-39), 9, 1}, {0, static_cast<u32>(-26), 11, 0},
+    } cases[] = {{0, 0, 9, 1},
+                 {0, static_cast<u32>(-39), 9, 1},
+                 {0, static_cast<u32>(-26), 11, 0},
                  {static_cast<u32>(-26), 0, 11, 0}};
     for (const Case& c : cases) {
         shutdownAll = c.shutdownAll, cleanup = c.cleanup;
@@ -218,7 +220,7 @@ TEST_F(Layer2NetworkTest, NameServersOfADhcpSlotAreApplied) {
         ByteVec address, dns1, dns2;
         bool applied;
     } cases[] = {
-        {0, {0, 0, 0, 0}, {8, 8, 8, 8}, {8, 8, 4, 4}, true}, {3, {0, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 0}, true},
+        {0, {0, 0, 0, 0}, {8, 8, 8, 8}, {8, 8, 4, 4}, true},  {3, {0, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 0}, true},
         {0, {0, 0, 0, 0}, {0, 0, 0, 0}, {8, 8, 4, 4}, false}, {0, {10, 0, 0, 2}, {8, 8, 8, 8}, {8, 8, 4, 4}, false},
         {6, {0, 0, 0, 0}, {8, 8, 8, 8}, {8, 8, 4, 4}, false},
     };
