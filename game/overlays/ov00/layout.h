@@ -533,5 +533,15 @@ constexpr u32 kShWord0 = 0, kShLow = 4, kShExtra = 8, kSysgHandleBytes = 12, kSh
 constexpr u32 kShHighGetMaskPool = 0x022DB128, kShHighSetMaskPool = 0x022DB174, kShFlagsGetMaskPool = 0x022DB1A0,
               kShFlagsSetRoutinePool = 0x022DB270, kShFlagsSetMaskPool = 0x022DB274;
 constexpr u32 kShKindMask = 3, kShFlagKind3Mark = 4, kShFlagA = 8, kShFlagB = 0x10, kShFlagC = 0x20;
+// The glue's memory: a 32-byte header before every block (word 0 a tag,
+// word 4 the size asked for); the release hook is word 0 of the hook record.
+constexpr u32 kSysgBlockHeaderBytes = 32, kSysgHeaderSize = 4;
+constexpr u32 kSysgAllocTargetPool = 0x022E03FC, kSysgHookRecordPool = 0x022E046C;
+constexpr u32 kSysgGlueWordSetPool = 0x022DBC90, kSysgGlueWordGetPool = 0x022DBCA0;
+constexpr u32 kSysgIdCheckTargetPool = 0x022DB3FC, kSysgForward6BTargetPool = 0x022DB788,
+              kSysgPlainATargetPool = 0x022DB7AC, kSysgPlainBTargetPool = 0x022DB8F8,
+              kSysgPlainCTargetPool = 0x022DB91C, kSysgForward7TargetPool = 0x022DBAF4;
+// SysgIdentityRecord fields the forwarders pass on.
+constexpr u32 kSirHandle = 16, kSirCode = 36;
 
 } // namespace ov00

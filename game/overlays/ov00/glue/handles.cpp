@@ -300,10 +300,7 @@ FEN_FUNC(SysgHandleEqual) {
         r[7] = r[1];
         r[0] = r[5];
         FEN_CALL_NTH(SysgHandleIdGet, 2);
-        r[0] = r[0] == r[6] && r[1] == r[7] &&
-                       fen::Ld32(r, r[4] + kShExtra) == fen::Ld32(r, r[5] + kShExtra)
-                   ? 1
-                   : 0;
+        r[0] = r[0] == r[6] && r[1] == r[7] && fen::Ld32(r, r[4] + kShExtra) == fen::Ld32(r, r[5] + kShExtra) ? 1 : 0;
     } else if (r[6] == 2) {
         r[0] = fen::Ld32(r, r[4] + kShLow) == fen::Ld32(r, r[5] + kShLow) &&
                        fen::Ld32(r, r[4] + kShExtra) == fen::Ld32(r, r[5] + kShExtra)

@@ -36,9 +36,9 @@ TEST_F(GlueHandlesTest, BitFieldStoreRefusesValuesOutsideTheMask) {
     struct Case {
         u32 word, value, shift, mask, result, after;
     } cases[] = {
-        {0xFFFFFFFF, 0x5, 4, 0xF, 1, 0xFFFFFF5F}, {0x00000000, 0x10, 4, 0xF, 0, 0x00000000},
+        {0xFFFFFFFF, 0x5, 4, 0xF, 1, 0xFFFFFF5F},    {0x00000000, 0x10, 4, 0xF, 0, 0x00000000},
         {0x12345678, 0x0, 0, 0xFFFF, 1, 0x12340000}, {0x12345678, 0x3, 30, 0x3, 1, 0xD2345678},
-        {0x12345678, 0x3, 32, 0x3, 1, 0x12345678}, {0x12345678, 0x1, 200, 0x1, 1, 0x12345678},
+        {0x12345678, 0x3, 32, 0x3, 1, 0x12345678},   {0x12345678, 0x1, 200, 0x1, 1, 0x12345678},
     };
     for (const Case& c : cases) {
         Plant32(kA, c.word);
@@ -79,8 +79,8 @@ TEST_F(GlueHandlesTest, KindAndFlagQueries) {
         u32 flags;
         u32 kind, kind3Flag, bitsA, bitsB, checkA, isKind1, code;
     } cases[] = {
-        {0x00, 0, 0, 0, 0, 0, 0, 0}, {0x01 | 0x08, 1, 0, 1, 0, 0, 1, 0}, {0x02 | 0x20, 2, 0, 0, 1, 0, 0, 1},
-        {0x03, 3, 0, 0, 0, 0, 0, 0}, {0x03 | 0x04, 3, 1, 0, 0, 0, 0, 0}, {0x03 | 0x0C, 3, 1, 1, 0, 1, 0, 0},
+        {0x00, 0, 0, 0, 0, 0, 0, 0},        {0x01 | 0x08, 1, 0, 1, 0, 0, 1, 0}, {0x02 | 0x20, 2, 0, 0, 1, 0, 0, 1},
+        {0x03, 3, 0, 0, 0, 0, 0, 0},        {0x03 | 0x04, 3, 1, 0, 0, 0, 0, 0}, {0x03 | 0x0C, 3, 1, 1, 0, 1, 0, 0},
         {0x03 | 0x08, 3, 0, 1, 0, 0, 0, 0}, {0x01 | 0x0C, 1, 0, 1, 0, 0, 1, 0},
     };
     for (const Case& c : cases) {
@@ -104,7 +104,7 @@ TEST_F(GlueHandlesTest, FlagUpdatesKeepTheOtherBits) {
         u32 flags, arg, result, after;
     } cases[] = {
         {&SysgHandleForward_routine, 0x3D, 2, 1, 0x3E},
-        {&SysgHandleForward_routine, 0x01, 4, 1, 0x04}, // the kind is not masked
+        {&SysgHandleForward_routine, 0x01, 4, 1, 0x04},    // the kind is not masked
         {&SysgHandleForward_routine, 0x01, 0x40, 0, 0x01}, // past the field: refused
         {&SysgHandleForwardKind3_routine, 0x03, 0, 1, 0x07},
         {&SysgHandleForwardKind3_routine, 0x01, 0, 1, 0x01}, // r0 holds the kind
@@ -137,16 +137,13 @@ TEST_F(GlueHandlesTest, EqualityNeedsTheSameKindAndItsWords) {
     struct Case {
         u32 flagsA, highA, lowA, extraA, flagsB, highB, lowB, extraB, equal;
     } cases[] = {
-        {0, 1, 2, 3, 0, 1, 2, 3, 0},          // empty handles are never equal
-        {3, 1, 2, 3, 3, 9, 2, 8, 1},          // kind 3: the low word only
-        {3 | 4, 1, 2, 3, 3 | 8, 1, 2, 3, 1},  // flags beyond the kind do not matter
-        {3, 1, 2, 3, 3, 1, 5, 3, 0},
-        {1, 1, 2, 3, 1, 1, 2, 3, 1},          // kind 1: number and random word
-        {1, 1, 2, 3, 1, 2, 2, 3, 0},
-        {1, 1, 2, 3, 1, 1, 2, 4, 0},
-        {2, 1, 2, 3, 2, 7, 2, 3, 1},          // kind 2: low word and check word
-        {2, 1, 2, 3, 2, 1, 2, 4, 0},
-        {2, 1, 2, 3, 3, 1, 2, 3, 0},          // different kinds
+        {0, 1, 2, 3, 0, 1, 2, 3, 0},                                      // empty handles are never equal
+        {3, 1, 2, 3, 3, 9, 2, 8, 1},                                      // kind 3: the low word only
+        {3 | 4, 1, 2, 3, 3 | 8, 1, 2, 3, 1},                              // flags beyond the kind do not matter
+        {3, 1, 2, 3, 3, 1, 5, 3, 0},         {1, 1, 2, 3, 1, 1, 2, 3, 1}, // kind 1: number and random word
+        {1, 1, 2, 3, 1, 2, 2, 3, 0},         {1, 1, 2, 3, 1, 1, 2, 4, 0},
+        {2, 1, 2, 3, 2, 7, 2, 3, 1},                                      // kind 2: low word and check word
+        {2, 1, 2, 3, 2, 1, 2, 4, 0},         {2, 1, 2, 3, 3, 1, 2, 3, 0}, // different kinds
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kinds " << (c.flagsA & 3) << " " << (c.flagsB & 3));
