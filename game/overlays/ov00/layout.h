@@ -541,6 +541,9 @@ constexpr u32 kSysgGlueWordSetPool = 0x022DBC90, kSysgGlueWordGetPool = 0x022DBC
 constexpr u32 kSysgIdCheckTargetPool = 0x022DB3FC, kSysgForward6BTargetPool = 0x022DB788,
               kSysgPlainATargetPool = 0x022DB7AC, kSysgPlainBTargetPool = 0x022DB8F8,
               kSysgPlainCTargetPool = 0x022DB91C, kSysgForward7TargetPool = 0x022DBAF4;
+// Identity numbers: the base-32 alphabet and the text formats.
+constexpr u32 kSysgBase32AlphabetPool = 0x022DB524, kSysgCodeTextFormatPool = 0x022DB4B4,
+              kSysgDescribeFormatPool = 0x022DB5B4;
 // SysgIdentityRecord fields the forwarders pass on.
 constexpr u32 kSirHandle = 16, kSirCode = 36;
 
