@@ -544,7 +544,11 @@ constexpr u32 kSysgIdCheckTargetPool = 0x022DB3FC, kSysgForward6BTargetPool = 0x
 // Identity numbers: the base-32 alphabet and the text formats.
 constexpr u32 kSysgBase32AlphabetPool = 0x022DB524, kSysgCodeTextFormatPool = 0x022DB4B4,
               kSysgDescribeFormatPool = 0x022DB5B4;
-// SysgIdentityRecord fields the forwarders pass on.
-constexpr u32 kSirHandle = 16, kSirCode = 36;
+// SysgIdentityRecord (64 bytes): size, own handle, assigned handle and
+// number, flags (bit 0 modified), code word, CRC-32 of bytes 0-59.
+constexpr u32 kSirSize = 0, kSirOwn = 4, kSirHandle = 16, kSirNumber = 28, kSirFlags = 32, kSirCode = 36,
+              kSirCrc = 60, kSysgIdentityRecordBytes = 64, kSirSealedBytes = 60;
+constexpr u32 kSirInitPolynomialPool = 0x022DB630, kSirAssignPolynomialPool = 0x022DB8EC,
+              kSirSealPolynomialPool = 0x022DB960;
 
 } // namespace ov00

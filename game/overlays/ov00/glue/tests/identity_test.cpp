@@ -123,8 +123,8 @@ TEST_F(GlueIdentityTest, NumberOfAHandleByKind) {
     struct Case {
         u32 kind, low, extra, number;
     } cases[] = {
-        {1, 5, 6, 0xFFFFFFFF},     {2, c.lo, c.md5, c.lo}, {2, c.lo, HostCrc8(c.lo, c.code), c.lo},
-        {2, c.lo, c.md5 ^ 1, 0},   {3, 0x777, 9, 0x777},   {0, 0x777, 9, 0},
+        {1, 5, 6, 0xFFFFFFFF},   {2, c.lo, c.md5, c.lo}, {2, c.lo, HostCrc8(c.lo, c.code), c.lo},
+        {2, c.lo, c.md5 ^ 1, 0}, {3, 0x777, 9, 0x777},   {0, 0x777, 9, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.kind);
