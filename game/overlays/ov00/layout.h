@@ -479,6 +479,9 @@ constexpr u32 kCcdSignal = 2, kCcdBssid = 4, kCcdNameLength = 10, kCcdName = 12,
 constexpr u32 kCmStageNone = 0, kCmStageOpen = 1, kCmStageSelected = 7, kCmStageAssociating = 8, kCmStageRefused = 9,
               kCmStageIpStart = 10, kCmStageRecordLink = 15, kCmStageConnected = 16, kCmStageStopping = 17,
               kCmStageFailed = 18;
+// The MD5 entry forwarders: each target word sits two words after its entry.
+constexpr u32 kMd5InitForwardTarget = 0x022D4A54, kMd5UpdateForwardTarget = 0x022D4A60,
+              kMd5FinalForwardTarget = 0x022D4A6C;
 // The fixed network names of the search, each behind its builder's word.
 constexpr u32 kCmFixedName6Pool = 0x022D8FEC, kCmFixedName8Pool = 0x022D8F08, kCmFixedName9Pool = 0x022D8FF0,
               kCmFixedName10Pool = 0x022D8FF4, kCmMatchName8Pool = 0x022D8EA8;
