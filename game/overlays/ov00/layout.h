@@ -130,6 +130,114 @@ constexpr u32 kIpHdrVerLen = 0, kIpHdrTos = 1, kIpHdrTotalLen = 2, kIpHdrIdent =
               kIpHdrProtocol = 9, kIpHdrChecksum = 10, kIpHdrSrc = 12, kIpHdrDst = 16, kIpHdrSize = 20;
 constexpr u32 kIpMaxFragment = 1480, kIpMoreFragments = 0x2000;
 
+// IpConnRecord: 100 bytes, one per TCP connection, UDP endpoint or echo
+// endpoint; the thread that has it selected (thread word +164) makes it
+// visible to the stack while `owner` is non-zero.
+constexpr u32 kIcOwner = 0, kIcWaitReason = 4, kIcState = 8, kIcSsl = 9, kIcLocalPort = 10, kIcSslSession = 12,
+              kIcOpenStamp = 16, kIcLocalAddr = 20, kIcRemotePort = 24, kIcRemotePortSet = 26, kIcRemoteAddr = 28,
+              kIcRemoteAddrSet = 32, kIcRcvNext = 36, kIcSndNext = 40, kIcSndWindow = 44, kIcPeerMss = 46,
+              kIcSndUnack = 48, kIcAckCount = 52, kIcRxCallback = 56, kIcRxCapacity = 60, kIcRxBuffer = 64,
+              kIcRxCount = 68, kIcTxCapacity = 72, kIcTxBuffer = 76, kIcStageBuffer = 92, kIcStageCount = 96;
+constexpr u32 kIpConnBytes = 100;
+// The transport header is built this far into txBuffer: room for the
+// Ethernet and IPv4 headers in front of it.
+constexpr u32 kIpTxHeaderRoom = 34;
+// Connection states and the reasons an owner sleeps for.
+constexpr u32 kIcClosed = 0, kIcListen = 1, kIcSynSent = 2, kIcSynReceived = 3, kIcEstablished = 4,
+              kIcFinAnswered = 6, kIcFinSent = 7, kIcFinAcked = 8, kIcClosing = 9, kIcDatagram = 10, kIcEcho = 11;
+constexpr u32 kIcWaitOpen = 1, kIcWaitData = 2, kIcWaitDatagram = 3;
+// IpPortAllocate's upper port limit and IpConnSetEndpoints' address that
+// stands for the own address.
+constexpr u32 kIpPortLimitPool = 0x022CB0F0, kIpEndpointsOwnAddrPool = 0x022CB1E8;
+constexpr u32 kIpFirstLocalPort = 1024;
+// The stack's receive thread record (IpStackConfigure's word).
+constexpr u32 kIpReceiveThreadPool = 0x022C8494;
+
+// TCP header (offsets; network order on the wire) and its flag bits.
+constexpr u32 kTcpSrcPort = 0, kTcpDstPort = 2, kTcpSeq = 4, kTcpAck = 8, kTcpDataOffset = 12, kTcpFlags = 13,
+              kTcpWindow = 14, kTcpChecksum = 16, kTcpUrgent = 18, kTcpHdrSize = 20;
+constexpr u32 kTcpFin = 0x01, kTcpSyn = 0x02, kTcpRst = 0x04, kTcpPsh = 0x08, kTcpAckFlag = 0x10, kTcpUrg = 0x20;
+constexpr u32 kTcpDefaultMss = 536;
+// UDP header.
+constexpr u32 kUdpSrcPort = 0, kUdpDstPort = 2, kUdpLength = 4, kUdpChecksum = 6, kUdpHdrSize = 8;
+constexpr u32 kIpProtoIcmp = 1, kIpProtoTcp = 6, kIpProtoUdp = 17;
+
+// The connection manager's block (ConnMgrBlock): its state (9 = connected to
+// an access point), the byte that bars the link, the link information area
+// and the staging area of outgoing frames.
+constexpr u32 kConnMgrState = 8800, kConnMgrNoLink = 8811, kConnMgrLinkInfo = 8516, kConnMgrStaging = 0xF00;
+constexpr u32 kConnMgrConnected = 9;
+
+// IpReassemblySlot: 8 of 56 bytes, the table named by IpReassemble's and
+// IpAddrClear's words. +4 counts the fragments held (0 = free); +8 and +10
+// are set by the last fragment; +12 and +28 hold each fragment's start and
+// end in 8-byte units; +48 is the data area inside the buffer at +52.
+constexpr u32 kRsSource = 0, kRsCount = 4, kRsIdent = 6, kRsTotalUnits = 8, kRsTotalBytes = 10, kRsStarts = 12,
+              kRsEnds = 28, kRsStamp = 44, kRsData = 48, kRsBuffer = 52;
+constexpr u32 kReasmSlots = 8, kReasmSlotBytes = 56;
+constexpr u32 kReasmSlotsPoolReassemble = 0x022CAE0C, kReasmSlotsPoolClear = 0x022C8234;
+
+// Header fields in network order.
+inline u32 IpLdNet16(u32* r, u32 at) { return fen::Ld8(r, at) << 8 | fen::Ld8(r, at + 1); }
+inline u32 IpLdNet32(u32* r, u32 at) { return IpLdNet16(r, at) << 16 | IpLdNet16(r, at + 2); }
+inline void IpStNet16(u32* r, u32 at, u32 v) {
+    fen::St8(r, at, v >> 8);
+    fen::St8(r, at + 1, v);
+}
+inline void IpStNet32(u32* r, u32 at, u32 v) {
+    IpStNet16(r, at, v >> 16);
+    IpStNet16(r, at + 2, v);
+}
+// One step of the stack's random generator in place in IpStackState at
+// `state`: randState = randState x randMul + randAdd (mod 2^64); the new high
+// word.
+inline u32 IpRandomStep(u32* r, u32 state) {
+    const u32 lo = fen::Ld32(r, state + kIpRandState), hi = fen::Ld32(r, state + kIpRandState + 4);
+    const u32 mulLo = fen::Ld32(r, state + kIpRandMul), mulHi = fen::Ld32(r, state + kIpRandMul + 4);
+    u32 newLo, newHi;
+    fen::UMull(newLo, newHi, lo, mulLo);
+    newHi += hi * mulLo + lo * mulHi;
+    newLo = fen::Adds(r, newLo, fen::Ld32(r, state + kIpRandAdd));
+    newHi += fen::Ld32(r, state + kIpRandAdd + 4) + (fen::CS(r) ? 1 : 0);
+    fen::St32(r, state + kIpRandState, newLo);
+    fen::St32(r, state + kIpRandState + 4, newHi);
+    return newHi;
+}
+// The calling thread's selected connection, 0 when none.
+// The current thread, through the kernel's thread-information record that
+// `pool` names (each routine reads it through a word of its own).
+inline u32 CurrentThreadVia(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool) + kThreadInfoCurrent); }
+inline u32 IpCurrentThread(u32* r) { return CurrentThreadVia(r, kIpThreadInfoPool); }
+inline u32 IpCurrentConn(u32* r) { return fen::Ld32(r, IpCurrentThread(r) + kThreadSelectedConn); }
+
+// The tail that UDP and ICMP output share: with the data (r4, length r5),
+// the connection (r6) and the header (r7) in place, the Internet checksum of
+// `sumBytes` from `sumFrom` and then of the data goes into the header at
+// `checksumAt`, and IpOutput sends header and data to the connection's
+// remote address. The caller's frame has the two stack-argument slots.
+inline fen::Flow IpChecksumAndOutput(fen::Frame& f, u32* r, u32 sumFrom, u32 sumBytes, u32 headerBytes,
+                                     u32 checksumAt, u32 protocol) {
+    r[0] = sumFrom;
+    r[1] = sumBytes;
+    r[2] = 0;
+    FEN_CALL_NTH(IpChecksumAdd, 1);
+    r[2] = r[0];
+    r[0] = r[4];
+    r[1] = r[5];
+    FEN_CALL_NTH(IpChecksumAdd, 2);
+    r[0] &= 0xFFFF;
+    FEN_CALL(IpChecksumFinish);
+    IpStNet16(r, r[7] + checksumAt, r[0]);
+    r[0] = r[7];
+    r[1] = headerBytes;
+    r[2] = r[4];
+    r[3] = r[5];
+    fen::OutArg(r, 0, fen::Ld32(r, r[6] + kIcRemoteAddr));
+    fen::OutArg(r, 1, protocol);
+    FEN_CALL(IpOutput);
+    return fen::Flow::Next;
+}
+
 // Wireless manager. WlGlobals, a fixed record of the overlay's data; the control
 // block (7680 bytes) and the work block (32000 bytes) that WlStart lays out
 // 32-aligned in the caller's work area; the driver's 3840-byte interface
@@ -385,10 +493,9 @@ constexpr u32 kSslSecret = 0, kSslSuite = 50, kSslClientRandom = 52, kSslServerR
               kSslReadMacSecret = 468, kSslReadKey = 472, kSslReadRc4 = 480, kSslReadSeq = 740,
               kSslHandshakeSha1 = 748, kSslScratchSha1 = 840, kSslHandshakeMd5 = 932, kSslScratchMd5 = 1020,
               kSslRole = 1108, kSslState = 1109;
-// What the SSL layer reads of the IP stack's connection record and of a
-// socket: the connection's SSL flag and context; the socket's worker block 1
-// and kind byte, the block's connection and mutex; the attach command.
-constexpr u32 kIpConnSslFlag = 9, kIpConnSslContext = 12;
+// What the SSL layer reads of a socket (the connection record's fields are
+// the IP stack's kIc*): the socket's worker block 1 and kind byte, the
+// block's connection and mutex; the attach command.
 constexpr u32 kSockWorkerBlock1 = 100, kSockKind = 115, kSockWorkerConnection = 196, kSockWorkerMutex = 224;
 constexpr u32 kSslAttachSocket = 4, kSslAttachContext = 16;
 // The layer's settings record (+4: computation priority), the clock's time base
@@ -396,6 +503,19 @@ constexpr u32 kSslAttachSocket = 4, kSslAttachContext = 16;
 constexpr u32 kSslSettingsPriority = 4, kSslSettingsPoolGet = 0x022CFDB8, kSslSettingsPoolSet = 0x022CFDC8,
               kSslSettingsPoolRaise = 0x022CFE10, kSslThreadInfoPool = 0x022CFE14, kSslTimeBasePool = 0x022CFDA8,
               kIpConnSetSslThreadInfoPool = 0x022D2B70;
+// The record being delivered or assembled, the ready flag, the server key.
+constexpr u32 kSslDataReady = 1110, kSslPrivateKey = 2076, kSslRecordBuffer = 2084, kSslRecordEnd = 2088,
+              kSslRecordRead = 2092;
+constexpr u32 kSslHelloBytes = 152, kSslFinishedBytes = 131;
+// The record reader's and the handshake messages' hooks (each pool word holds
+// the address of the hook word), maximum record lengths, the offered suites and
+// the fixed record sent when a certificate is asked for.
+constexpr u32 kSslReadAllocPool = 0x022D1DC8, kSslReadReleasePool = 0x022D1DCC, kSslReadMaxRecordPool = 0x022D1DD0,
+              kSslProcessReleasePool = 0x022D1C30, kSslAssemblyMaxRecordPool = 0x022D28D4,
+              kSslAssemblyAllocPool = 0x022D28D8, kSslHelloAllocPool = 0x022D2254, kSslHelloSuitesPool = 0x022D2258,
+              kSslHelloReleasePool = 0x022D225C, kSslNoCertRecordPool = 0x022D2514,
+              kSslKeyExchangeAllocPool = 0x022D2518, kSslKeyExchangeReleasePool = 0x022D251C,
+              kSslFinishedAllocPool = 0x022D20C4, kSslFinishedReleasePool = 0x022D20C8;
 // The certificate being checked, the server's key and the owner's settings.
 constexpr u32 kSslCertSigAlg = 1112, kSslCertKeyAlg = 1116, kSslCertSignedStart = 1120, kSslCertSignedEnd = 1124,
               kSslCertDigest = 1128, kSslCertDigestBytes = 1148, kSslIssuerKey = 1152, kSslServerModulus = 1172,
@@ -410,6 +530,11 @@ constexpr u32 kSslRootName = 0, kSslRootModulusBytes = 4, kSslRootModulus = 8, k
               kSslRootExponent = 16;
 constexpr u32 kSslSigMd5Rsa = 3, kSslSigSha1Rsa = 4, kSslFlagHostName = 0x4000, kSslFlagDates = 0x8000,
               kSslStateCertAccepted = 3;
+// SslPrivateKey: six (length, address) pairs of big-endian numbers; the
+// decryption's hooks.
+constexpr u32 kSslKeyModulus = 0, kSslKeyPrimeP = 8, kSslKeyPrimeQ = 16, kSslKeyExpP = 24, kSslKeyExpQ = 32,
+              kSslKeyQInv = 40;
+constexpr u32 kSslDecryptAllocHookPool = 0x022D0F28, kSslDecryptReleaseHookPool = 0x022D0F2C;
 constexpr u32 kSslOidTablePool = 0x022D04D8, kSslCertAllocHookPool = 0x022D067C, kSslCertReleaseHookPool = 0x022D0680;
 constexpr u32 kSslSessionHeld = 48, kSslResumed = 49, kSslSessionIdBytes = 32;
 // The session cache: four SslSessionEntry records of 92 bytes, reached
@@ -553,5 +678,86 @@ constexpr u32 kSirSize = 0, kSirOwn = 4, kSirHandle = 16, kSirNumber = 28, kSirF
               kSirCrc = 60, kSysgIdentityRecordBytes = 64, kSirSealedBytes = 60;
 constexpr u32 kSirInitPolynomialPool = 0x022DB630, kSirAssignPolynomialPool = 0x022DB8EC,
               kSirSealPolynomialPool = 0x022DB960;
+
+// ---- Connection manager ----
+// ConnMgrRecord: layer 1's one record, the caller's work area (8960 bytes,
+// 32-aligned) reached through the word connMgrRecordPtr. Every layer-1
+// routine reads that word's address from its own literal; ConnMgrInit's is
+// the one the image is known by, and the others read it through the same.
+constexpr u32 kConnMgrRecordPtrPool = 0x022D4B84;
+constexpr u32 kConnMgrRecordBytes = 8960, kConnMgrRecordAlign = 32;
+constexpr u32 kCmDrvWork = 0, kCmSendBuffer = 3840, kCmScanBuffer = 5376, kCmApDesc = 8512, kCmWepKeys = 8704;
+constexpr u32 kCmWepMode = 8784, kCmWepKeyIndex = 8785;      // u8 each
+constexpr u32 kCmState = 8800, kCmOptionFlags = 8804;        // u32 each
+constexpr u32 kCmScanValueOverride = 8808;                   // u16
+constexpr u32 kCmApListFrozen = 8810, kCmResetIssued = 8811; // u8 each
+constexpr u32 kCmDmaChannel = 8812, kCmUserBuffer = 8816, kCmUserBufferSize = 8820, kCmApListReplaceOldest = 8824,
+              kCmNotifyCallback = 8828; // u32 each
+constexpr u32 kCmPendingOp = 8832;      // s16
+constexpr u32 kCmLinkId = 8834;         // u16
+constexpr u32 kCmScanCount = 8836, kCmScanParams = 8840, kCmLinkAlarm = 8908;
+constexpr u32 kCmConnectFailStatus = 8952; // u16
+constexpr u32 kCmScanBufferBytes = 1568, kCmWepKeysBytes = 80;
+// ConnMgrCandidateDesc: the driver's 192-byte description of one access point.
+constexpr u32 kConnMgrCandidateDescBytes = 192;
+constexpr u32 kCdBssid = 4, kCdSsidLength = 10, kCdSsid = 12, kCdCaps = 46, kCdJoinFlags = 48, kCdMustBeZero = 60;
+constexpr u32 kCdRetryFlags = 0x24;
+// optionFlags: (value, given) bit pairs.
+constexpr u32 kCoCmd12FourthShift = 16, kCoCmd12FifthShift = 18, kCoScanModeShift = 20, kCoSweepNoticeShift = 22;
+// Layer-1 states and pending operations.
+constexpr u32 kCmsInitialised = 1, kCmsOpening = 2, kCmsIdle = 3, kCmsStopping = 4, kCmsScanStarting = 5,
+              kCmsScanning = 6, kCmsScanStopping = 7, kCmsConnecting = 8, kCmsConnected = 9, kCmsDisconnecting = 10,
+              kCmsFailed = 11, kCmsWindDown = 12, kCmsClosing = 13;
+constexpr u32 kCmOpOpen = 1, kCmOpStop = 2, kCmOpScanStart = 3, kCmOpScanStop = 4, kCmOpConnect = 5,
+              kCmOpDisconnect = 6, kCmOpScanResult = 7, kCmOpSweep = 8, kCmOpClose = 9;
+// Layer-1 results.
+constexpr u32 kCmrDone = 0, kCmrRefused = 1, kCmrBusy = 2, kCmrStarted = 3, kCmrNoRequest = 4, kCmrNoDriver = 5,
+              kCmrAreaTooSmall = 6, kCmrFailed = 7;
+// Notice codes.
+constexpr u32 kCmnCompleted = 0, kCmnEnded = 1, kCmnFailed = 7;
+// ConnMgrNotice: 16 bytes on the reporter's stack.
+constexpr u32 kCnOp = 0, kCnCode = 2, kCnWord1 = 4, kCnWord2 = 8, kCnSite = 12, kConnMgrNoticeBytes = 16;
+// DrvReply as layer 1 reads it.
+constexpr u32 kCmrpCommand = 0, kCmrpResult = 2, kCmrpKind = 4, kCmrpHalf6 = 6, kCmrpStatus = 8, kCmrpFrame = 8,
+              kCmrpChannel = 10, kCmrpLinkId = 10, kCmrpCount = 14, kCmrpFailStatus = 14, kCmrpDescs = 16,
+              kCmrpValues = 80;
+// ConnMgrApList in the caller's buffer: header, then 208-byte ConnMgrApEntry slots.
+constexpr u32 kAlNextId = 0, kAlHead = 4, kAlTail = 8, kAlEntries = 12, kConnMgrApListHeaderBytes = 12;
+constexpr u32 kAeInUse = 0, kAeValue = 2, kAeId = 4, kAePrev = 8, kAeNext = 12, kAeDesc = 16;
+constexpr u32 kConnMgrApEntryBytes = 208;
+// The kernel's mutex as the send lock reads it: owner (0 = free) and lock count.
+constexpr u32 kSendMutexOwner = 8, kSendMutexCount = 12;
+// The open configuration handed to ConnMgrDriverOpen.
+constexpr u32 kCcDmaChannel = 0, kCcBuffer = 4, kCcBufferSize = 8, kCcReplaceOldest = 12;
+
+// ---- Firmware flash access ----
+// SvcAuxFlashReply: the tag-4 reply record (code, arrived word).
+constexpr u32 kFlashFifoTag = 4;
+constexpr u32 kFrCode = 0, kFrArrived = 4;
+constexpr u32 kFlashRequestReplyPool = 0x022EDD50, kFlashCallbackReplyPool = 0x022EDF48;
+// SvcAuxFlashRequest's constants: status buffer, read tail, command and single-word bases, tick divisor.
+constexpr u32 kFlashStatusBufferPool = 0x022EDD40, kFlashReadTailPool = 0x022EDD44, kFlashCommandPool = 0x022EDD48,
+              kFlashSingleWordPool = 0x022EDD4C, kFlashTickDivisorPool = 0x022EDD54;
+// The callers' words holding the reply callback's address.
+constexpr u32 kFlashReadCallbackPool = 0x022EDDE4, kFlashWriteCallbackPool = 0x022EDE60,
+              kFlashFinishCallbackPool = 0x022EDF18;
+// Flash status byte.
+constexpr u32 kFlashBusy = 1, kFlashWriteEnabled = 2, kFlashFailed = 0x20;
+// SvcAuxSettingsAreaRecord: +8 the connection-settings area's flash address.
+constexpr u32 kSettingsAreaAddress = 8;
+constexpr u32 kSettingsAreaRecordPoolReadConn = 0x022ED464, kSettingsAreaRecordPoolLocate = 0x022ED65C,
+              kSettingsAreaRecordPoolReadAll = 0x022ED688;
+
+// SvcAuxIdentity (20 bytes) and its 14-byte packed store.
+constexpr u32 kSiPrimary = 0, kSiSecondary = 8, kSiShort = 16, kSiGenerator = 18, kSvcAuxIdentityBytes = 20;
+constexpr u32 kPackedIdentityBytes = 14, kSettingsIdentityOffset = 240;
+// The two one-byte masks the identity scramble lays over its value, before and after.
+constexpr u32 kScrambleMaskIn = 0x5C, kScrambleMaskOut = 0xA3;
+
+// ConnMgrSettingsSlot: one 256-byte block of the connection-settings area.
+constexpr u32 kSettingsBlockBytes = 256, kSettingsBlocks = 4, kSettingsSlots = 3, kSettingsCrcOffset = 254;
+constexpr u32 kSsName = 64, kSsAddress = 192, kSsGateway = 196, kSsDns1 = 200, kSsDns2 = 204, kSsPrefix = 208,
+              kSsKind = 231, kSsInUseMask = 239;
+constexpr u32 kSsKindUnused = 255;
 
 } // namespace ov00

@@ -81,15 +81,16 @@ FEN_FUNC(BnAdd) {
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
 
-// (r, a, v, n): r = a + v; once the carry ends the rest of a is copied over.
-FEN_FUNC(BnAddDigit) {
+// (r, a, v, n): r = a + v (or a - v): the carry (borrow) runs up until it
+// ends, then the rest of a is copied over when r is not a.
+void DigitCarry(u32* r, bool subtract) {
     FEN_CYCLES(4);
     u32 i = 0;
     while (static_cast<s32>(i) < static_cast<s32>(r[3])) {
-        FEN_CYCLES(8);
-        const u32 t = Digit(r, r[1], i) + r[2];
+        FEN_CYCLES(subtract ? 9 : 8);
+        const u32 t = subtract ? Digit(r, r[1], i) - r[2] : Digit(r, r[1], i) + r[2];
         SetDigit(r, r[0], i, t);
-        r[2] = t >> 16;
+        r[2] = subtract ? fen::Lsr(t, 16) & 1 : t >> 16;
         if (r[2] == 0) break;
         i++;
     }
@@ -100,6 +101,16 @@ FEN_FUNC(BnAddDigit) {
             SetDigit(r, r[0], k, Digit(r, r[1], k));
         }
     }
+}
+
+FEN_FUNC(BnAddDigit) {
+    DigitCarry(r, false);
+    FEN_RETURN_LR();
+}
+
+// v at most one digit.
+FEN_FUNC(BnSubDigit) {
+    DigitCarry(r, true);
     FEN_RETURN_LR();
 }
 
@@ -139,28 +150,6 @@ FEN_FUNC(BnSub) {
     FEN_CYCLES(4);
     if (r[4] != r[5] && r[4] != r[6]) ClearFrom(r, r[4], i, r[8]);
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
-}
-
-// (r, a, v, n): r = a - v, v at most one digit.
-FEN_FUNC(BnSubDigit) {
-    FEN_CYCLES(4);
-    u32 i = 0;
-    while (static_cast<s32>(i) < static_cast<s32>(r[3])) {
-        FEN_CYCLES(9);
-        const u32 t = Digit(r, r[1], i) - r[2];
-        SetDigit(r, r[0], i, t);
-        r[2] = fen::Lsr(t, 16) & 1;
-        if (r[2] == 0) break;
-        i++;
-    }
-    FEN_CYCLES(3);
-    if (r[0] != r[1]) {
-        for (u32 k = i + 1; static_cast<s32>(k) < static_cast<s32>(r[3]); k++) {
-            FEN_CYCLES(5);
-            SetDigit(r, r[0], k, Digit(r, r[1], k));
-        }
-    }
-    FEN_RETURN_LR();
 }
 
 // (a, b, n): unsigned comparison from the top digit down.

@@ -17,9 +17,7 @@ void CopyBytes(u32* r, u32 to, u32 from, u32 n) {
     for (u32 i = 0; i < n; i++) fen::St8(r, to + i, fen::Ld8(r, from + i));
 }
 
-u32 BigEndian24(u32* r, u32 at) {
-    return fen::Ld8(r, at) << 16 | fen::Ld8(r, at + 1) << 8 | fen::Ld8(r, at + 2);
-}
+u32 BigEndian24(u32* r, u32 at) { return fen::Ld8(r, at) << 16 | fen::Ld8(r, at + 1) << 8 | fen::Ld8(r, at + 2); }
 
 // Calls DerParseElement(context r4, cursor, depth, index, mode r8) with the
 // fifth argument in the out-argument slot at SP.
@@ -29,8 +27,10 @@ fen::Flow ParseChild(fen::Frame& f, u32* r, u32 cursor, u32 depth, u32 index, u3
     r[1] = cursor;
     r[2] = depth;
     r[3] = index;
-    if (nth == 1) FEN_CALL_NTH(DerParseElement, 1);
-    else FEN_CALL_NTH(DerParseElement, 2);
+    if (nth == 1)
+        FEN_CALL_NTH(DerParseElement, 1);
+    else
+        FEN_CALL_NTH(DerParseElement, 2);
     return fen::Flow::Next;
 }
 
@@ -363,17 +363,23 @@ FEN_FUNC(SslCertVerify) {
     const bool md5 = alg == kSslSigMd5Rsa;
     r[6] = r[4] + (md5 ? kSslScratchMd5 : kSslScratchSha1);
     r[0] = r[6];
-    if (md5) FEN_CALL(SslMd5Init);
-    else FEN_CALL(SslSha1Init);
+    if (md5)
+        FEN_CALL(SslMd5Init);
+    else
+        FEN_CALL(SslSha1Init);
     r[0] = r[6];
     r[1] = fen::Ld32(r, r[4] + kSslCertSignedStart);
     r[2] = fen::Ld32(r, r[4] + kSslCertSignedEnd) - r[1];
-    if (fen::Ld32(r, r[4] + kSslCertSigAlg) == kSslSigMd5Rsa) FEN_CALL(SslMd5Update);
-    else FEN_CALL(SslSha1Update);
+    if (fen::Ld32(r, r[4] + kSslCertSigAlg) == kSslSigMd5Rsa)
+        FEN_CALL(SslMd5Update);
+    else
+        FEN_CALL(SslSha1Update);
     r[0] = r[6];
     r[1] = r[4] + kSslCertDigest;
-    if (fen::Ld32(r, r[4] + kSslCertSigAlg) == kSslSigMd5Rsa) FEN_CALL(SslMd5Final);
-    else FEN_CALL(SslSha1Final);
+    if (fen::Ld32(r, r[4] + kSslCertSigAlg) == kSslSigMd5Rsa)
+        FEN_CALL(SslMd5Final);
+    else
+        FEN_CALL(SslSha1Final);
     fen::St32(r, r[4] + kSslCertDigestBytes, fen::Ld32(r, r[4] + kSslCertSigAlg) == kSslSigMd5Rsa ? 16 : 20);
     r[0] = r[4];
     r[1] = r[4] + kSslIssuerText;
@@ -523,4 +529,140 @@ FEN_FUNC(SslProcessCertificate) {
         break;
     }
     return finish(r[9] == 0 ? kSslStateCertAccepted : kSslStateFailed);
+}
+
+// (context, encrypted block, key): the server role's RSA private-key
+// operation by the Chinese remainder theorem; the last 48 bytes of the
+// result become the pre-master secret at context +0. Without a key or
+// memory nothing changes.
+FEN_FUNC(SslRsaDecryptPremaster) {
+    FEN_CYCLES(10);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
+    r[fen::SP] -= 16;
+    r[4] = r[0];
+    r[5] = r[1];
+    r[6] = r[2];
+    const auto done = [&]() -> fen::Flow {
+        r[fen::SP] += 16;
+        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
+    };
+    if (r[6] == 0 || fen::Ld32(r, r[6] + kSslKeyModulus) == 0) return done();
+    r[7] = fen::Ld32(r, r[6] + kSslKeyModulus) + 1; // n digits
+    r[0] = 20 * r[7];
+    FEN_CALL_ADDRESS_NTH(fen::Ld32(r, fen::Ld32(r, kSslDecryptAllocHookPool)), 1);
+    if (r[0] == 0) return done();
+    r[8] = r[0];
+    // C, two temporaries, m1, m2, the modulus, the result, a division work area.
+    const auto number = [&](u32 k) { return r[8] + 2 * r[7] * k; };
+    constexpr u32 kC = 0, kT1 = 1, kT2 = 2, kM1 = 3, kM2 = 4, kMod = 5, kResult = 6, kWork = 7;
+    const auto load = [&](u32 slot, u32 pair) {
+        r[0] = number(slot);
+        r[1] = fen::Ld32(r, r[6] + pair + 4);
+        r[2] = fen::Ld32(r, r[6] + pair);
+        r[3] = r[7];
+    };
+    r[0] = number(kC);
+    r[1] = r[5];
+    r[2] = fen::Ld32(r, r[6] + kSslKeyModulus);
+    r[3] = r[7];
+    FEN_CALL_NTH(BnFromBytes, 1);
+    FEN_CALL(SslPriorityRaise);
+    r[9] = r[0];
+    for (u32 half = 0; half < 2; half++) {
+        FEN_CYCLES(8);
+        load(kMod, half == 0 ? kSslKeyPrimeP : kSslKeyPrimeQ);
+        if (half == 0)
+            FEN_CALL_NTH(BnFromBytes, 2);
+        else
+            FEN_CALL_NTH(BnFromBytes, 3);
+        load(kT1, half == 0 ? kSslKeyExpP : kSslKeyExpQ);
+        if (half == 0)
+            FEN_CALL_NTH(BnFromBytes, 4);
+        else
+            FEN_CALL_NTH(BnFromBytes, 5);
+        fen::OutArg(r, 0, number(kMod));
+        r[0] = number(half == 0 ? kM1 : kM2);
+        r[1] = number(kC);
+        r[2] = number(kT1);
+        r[3] = r[7];
+        if (half == 0)
+            FEN_CALL_NTH(BnModExpMont, 1);
+        else
+            FEN_CALL_NTH(BnModExpMont, 2);
+    }
+    r[0] = r[9];
+    FEN_CALL(SslPriorityRestore);
+    // x = ((m1 - m2) q^-1) q + m2, congruent to the plaintext modulo N.
+    load(kT2, kSslKeyQInv);
+    FEN_CALL_NTH(BnFromBytes, 6);
+    r[0] = number(kT1);
+    r[1] = number(kM1);
+    r[2] = number(kM2);
+    r[3] = r[7];
+    FEN_CALL_NTH(BnSub, 1);
+    r[0] = number(kResult);
+    r[1] = number(kT1);
+    r[2] = number(kT2);
+    r[3] = r[7];
+    FEN_CALL_NTH(BnMul, 1);
+    load(kMod, kSslKeyPrimeQ);
+    FEN_CALL_NTH(BnFromBytes, 7);
+    r[0] = number(kT1);
+    r[1] = number(kResult);
+    r[2] = number(kMod);
+    r[3] = r[7];
+    FEN_CALL_NTH(BnMul, 2);
+    r[0] = number(kResult);
+    r[1] = number(kT1);
+    r[2] = number(kM2);
+    r[3] = r[7];
+    FEN_CALL(BnAdd);
+    // Into 0 .. N - 1: a negative x by its magnitude's remainder taken from N.
+    r[0] = number(kMod);
+    r[1] = fen::Ld32(r, r[6] + kSslKeyModulus + 4);
+    r[2] = fen::Ld32(r, r[6] + kSslKeyModulus);
+    r[3] = r[7];
+    FEN_CALL_NTH(BnFromBytes, 8);
+    r[0] = number(kResult);
+    r[1] = r[7];
+    FEN_CALL(BnSign);
+    fen::OutArg(r, 0, r[7]);
+    fen::OutArg(r, 1, number(kWork));
+    if (static_cast<s32>(r[0]) < 0) {
+        r[0] = number(kResult);
+        r[1] = r[7];
+        FEN_CALL(BnNegate);
+        fen::OutArg(r, 0, r[7]);
+        fen::OutArg(r, 1, number(kWork));
+        r[0] = 0;
+        r[1] = number(kResult);
+        r[2] = number(kMod);
+        r[3] = number(kT1);
+        FEN_CALL_NTH(BnDivMod, 1);
+        r[0] = number(kT1);
+        r[1] = r[7];
+        FEN_CALL(BnLength);
+        if (r[0] != 0) {
+            r[0] = number(kResult);
+            r[1] = number(kMod);
+            r[2] = number(kT1);
+            r[3] = r[7];
+            FEN_CALL_NTH(BnSub, 2);
+        } else {
+            for (u32 i = 0; i < r[7]; i++) fen::St16(r, number(kResult) + 2 * i, 0);
+        }
+    } else {
+        r[0] = 0;
+        r[1] = number(kResult);
+        r[2] = number(kMod);
+        r[3] = number(kResult);
+        FEN_CALL_NTH(BnDivMod, 2);
+    }
+    r[0] = r[4] + kSslSecret;
+    r[1] = number(kResult);
+    r[2] = kSslSecretBytes;
+    FEN_CALL(BnToBytes);
+    r[0] = r[8];
+    FEN_CALL_ADDRESS_NTH(fen::Ld32(r, fen::Ld32(r, kSslDecryptReleaseHookPool)), 2);
+    return done();
 }

@@ -9,7 +9,7 @@ namespace {
 
 // The calling thread's current IP connection (thread record +164), or 0.
 u32 CurrentConnection(u32* r, u32 threadInfoPool) {
-    const u32 thread = fen::Ld32(r, fen::Ld32(r, threadInfoPool) + kThreadInfoCurrent);
+    const u32 thread = CurrentThreadVia(r, threadInfoPool);
     return thread == 0 ? 0 : fen::Ld32(r, thread + kThreadSelectedConn);
 }
 
@@ -28,7 +28,7 @@ FEN_FUNC(SockSslAttachHandler) {
     FEN_CALL(SysMutexLock);
     FEN_CYCLES(6);
     if (r[5] != 0) {
-        fen::St32(r, r[7] + kIpConnSslContext, r[5]);
+        fen::St32(r, r[7] + kIcSslSession, r[5]);
         r[0] = 1;
         FEN_CALL_NTH(IpConnSetSsl, 1);
         fen::St8(r, r[4] + kSockKind, 4);
@@ -36,7 +36,7 @@ FEN_FUNC(SockSslAttachHandler) {
         fen::St8(r, r[4] + kSockKind, 0);
         r[0] = 0;
         FEN_CALL_NTH(IpConnSetSsl, 2);
-        fen::St32(r, r[7] + kIpConnSslContext, 0);
+        fen::St32(r, r[7] + kIcSslSession, 0);
     }
     r[0] = r[6] + kSockWorkerMutex;
     FEN_CALL(SysMutexUnlock);
@@ -85,7 +85,7 @@ FEN_FUNC(SslPriorityRaise) {
         r[0] = static_cast<u32>(-1);
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
-    r[5] = fen::Ld32(r, fen::Ld32(r, kSslThreadInfoPool) + kThreadInfoCurrent);
+    r[5] = CurrentThreadVia(r, kSslThreadInfoPool);
     r[0] = r[5];
     FEN_CALL(SysThreadGetPriority);
     r[6] = r[0];
@@ -102,7 +102,7 @@ FEN_FUNC(SslPriorityRestore) {
     fen::Push(r, kR4 | kLr);
     if (r[0] < 32) {
         r[1] = r[0];
-        r[0] = fen::Ld32(r, fen::Ld32(r, kSslThreadInfoPool) + kThreadInfoCurrent);
+        r[0] = CurrentThreadVia(r, kSslThreadInfoPool);
         FEN_CALL(SysThreadSetPriority);
     }
     FEN_POP_RETURN(kR4);
@@ -113,7 +113,7 @@ FEN_FUNC(IpConnSetSslRoots) {
     FEN_CYCLES(8);
     const u32 connection = CurrentConnection(r, kSslThreadInfoPool);
     if (connection != 0) {
-        const u32 context = fen::Ld32(r, connection + kIpConnSslContext);
+        const u32 context = fen::Ld32(r, connection + kIcSslSession);
         if (context != 0) {
             fen::St32(r, context + kSslRootTable, r[0]);
             fen::St32(r, context + kSslRootCount, r[1]);
@@ -126,6 +126,6 @@ FEN_FUNC(IpConnSetSslRoots) {
 FEN_FUNC(IpConnSetSsl) {
     FEN_CYCLES(6);
     const u32 connection = CurrentConnection(r, kIpConnSetSslThreadInfoPool);
-    if (connection != 0) fen::St8(r, connection + kIpConnSslFlag, r[0]);
+    if (connection != 0) fen::St8(r, connection + kIcSsl, r[0]);
     FEN_RETURN_LR();
 }

@@ -82,49 +82,68 @@ u32 PadLength(u32* r, u32 context, u32 lengthLow) {
 
 u32 RotL(u32 v, u32 n) { return fen::Ror(v, 32 - n); }
 
-} // namespace
+// A call to MD5's or SHA-1's routine of the kind, the n-th of its kind.
+#define SSL_DIGEST_CALL(md5, sha1, nth) \
+    do {                                \
+        if constexpr (kSha1)            \
+            FEN_CALL_NTH(sha1, nth);    \
+        else                            \
+            FEN_CALL_NTH(md5, nth);     \
+    } while (0)
 
-// Clears the context and loads the four initial chaining words.
-FEN_FUNC(SslMd5Init) {
+// (context): clears the context and loads the initial chaining words.
+template <bool kSha1>
+fen::Flow DigestInit(fen::Frame& f, u32* r) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
     r[1] = 0;
-    r[2] = kMd5ContextBytes;
+    r[2] = kSha1 ? kSha1ContextBytes : kMd5ContextBytes;
     FEN_CALL(SysByteFill);
-    FEN_CYCLES(10);
-    for (u32 i = 0; i < 4; i++) fen::St32(r, r[4] + kMd5State + 4 * i, fen::Ld32(r, kMd5InitPool + 4 * i));
+    FEN_CYCLES(kSha1 ? 12 : 10);
+    const u32 pool = kSha1 ? kSha1InitPool : kMd5InitPool;
+    for (u32 i = 0; i < (kSha1 ? 5u : 4u); i++) fen::St32(r, r[4] + 4 * i, fen::Ld32(r, pool + 4 * i));
     FEN_POP_RETURN(kR4);
 }
 
-FEN_FUNC(SslMd5Update) { return DigestUpdate(f, r, kMd5Shape); }
-
-// (context, digest): the digest buffer stages the 8 length bytes, so it must
-// not overlap the context; the context is left padded, not cleared.
-FEN_FUNC(SslMd5Final) {
+// (context, digest): the digest buffer stages the 8 length bytes (MD5's
+// little-endian low word first, SHA-1's big-endian high word first), so it
+// must not overlap the context; the context is left padded, not cleared.
+template <bool kSha1>
+fen::Flow DigestFinal(fen::Frame& f, u32* r) {
+    constexpr const DigestShape& shape = kSha1 ? kSha1Shape : kMd5Shape;
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
     r[5] = r[1];
     r[0] = r[5];
-    r[1] = r[4] + kMd5LengthLow;
+    r[1] = r[4] + (kSha1 ? kSha1LengthHigh : kMd5LengthLow);
     r[2] = 8;
-    FEN_CALL_NTH(SslMd5Encode, 1);
+    SSL_DIGEST_CALL(SslMd5Encode, Sha1EncodeBE, 1);
     FEN_CYCLES(8);
-    r[2] = PadLength(r, r[4], kMd5LengthLow);
+    r[2] = PadLength(r, r[4], shape.lengthLow);
     r[0] = r[4];
-    r[1] = fen::Ld32(r, kMd5PaddingPool);
-    FEN_CALL_NTH(SslMd5Update, 1);
+    r[1] = fen::Ld32(r, kSha1 ? kSha1PaddingPool : kMd5PaddingPool);
+    SSL_DIGEST_CALL(SslMd5Update, SslSha1Update, 1);
     r[0] = r[4];
     r[1] = r[5];
     r[2] = 8;
-    FEN_CALL_NTH(SslMd5Update, 2);
+    SSL_DIGEST_CALL(SslMd5Update, SslSha1Update, 2);
     r[0] = r[5];
-    r[1] = r[4] + kMd5State;
-    r[2] = 16;
-    FEN_CALL_NTH(SslMd5Encode, 2);
+    r[1] = r[4];
+    r[2] = kSha1 ? 20 : 16;
+    SSL_DIGEST_CALL(SslMd5Encode, Sha1EncodeBE, 2);
     FEN_POP_RETURN(kR4 | kR5);
 }
+
+} // namespace
+
+FEN_FUNC(SslMd5Init) { return DigestInit<false>(f, r); }
+FEN_FUNC(SslMd5Final) { return DigestFinal<false>(f, r); }
+FEN_FUNC(SslSha1Init) { return DigestInit<true>(f, r); }
+FEN_FUNC(SslSha1Final) { return DigestFinal<true>(f, r); }
+
+FEN_FUNC(SslMd5Update) { return DigestUpdate(f, r, kMd5Shape); }
 
 // (state, block): 64 steps, the additive constants and message-word indices
 // walked forward through the image's two tables.
@@ -179,46 +198,7 @@ FEN_FUNC(SslMd5Decode) {
     FEN_JUMP(fen::Ld32(r, kMd5DecodeCopyPool));
 }
 
-// Clears the context and loads the five initial chaining words.
-FEN_FUNC(SslSha1Init) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR4 | kLr);
-    r[4] = r[0];
-    r[1] = 0;
-    r[2] = kSha1ContextBytes;
-    FEN_CALL(SysByteFill);
-    FEN_CYCLES(12);
-    for (u32 i = 0; i < 5; i++) fen::St32(r, r[4] + kSha1State + 4 * i, fen::Ld32(r, kSha1InitPool + 4 * i));
-    FEN_POP_RETURN(kR4);
-}
-
 FEN_FUNC(SslSha1Update) { return DigestUpdate(f, r, kSha1Shape); }
-
-// (context, digest): as MD5's, with the big-endian length high word first.
-FEN_FUNC(SslSha1Final) {
-    FEN_CYCLES(8);
-    fen::Push(r, kR4 | kR5 | kLr);
-    r[4] = r[0];
-    r[5] = r[1];
-    r[0] = r[5];
-    r[1] = r[4] + kSha1LengthHigh;
-    r[2] = 8;
-    FEN_CALL_NTH(Sha1EncodeBE, 1);
-    FEN_CYCLES(8);
-    r[2] = PadLength(r, r[4], kSha1LengthLow);
-    r[0] = r[4];
-    r[1] = fen::Ld32(r, kSha1PaddingPool);
-    FEN_CALL_NTH(SslSha1Update, 1);
-    r[0] = r[4];
-    r[1] = r[5];
-    r[2] = 8;
-    FEN_CALL_NTH(SslSha1Update, 2);
-    r[0] = r[5];
-    r[1] = r[4] + kSha1State;
-    r[2] = 20;
-    FEN_CALL_NTH(Sha1EncodeBE, 2);
-    FEN_POP_RETURN(kR4 | kR5);
-}
 
 // (context, output): the random generator's compression of one block: a
 // 44-byte fill after 20 bytes completes it; no padding, no length.

@@ -101,6 +101,51 @@ inline void PlantDriverStatics(fentest::TestConsole& c) {
     c.Poke32(kDrvTestFifoShared + 904 + 4, 1u << kDrvFifoTag); // the ARM7's tag-10 end is ready
 }
 
+// The shared-data ring's literal words: its two port routines, its send
+// completion and the block size it records for a send no peer took
+// (`noPeerSize`, the caller's value for the ROM's word).
+inline void PlantSharedDataRing(fentest::TestConsole& c, u32 noPeerSize) {
+    for (u32 pool : {0x022C0A54u, 0x022C0EC4u}) c.Poke32(pool, DrvSeqHostPortRoutine_routine.address);
+    for (u32 pool : {0x022C0A60u, 0x022C0EC8u}) c.Poke32(pool, DrvSeqPeerPortRoutine_routine.address);
+    for (u32 pool : {0x022C0A58u, 0x022C0DECu, 0x022C1304u}) c.Poke32(pool, DrvSeqSendDone_routine.address);
+    for (u32 pool : {0x022C0A5Cu, 0x022C0DF0u, 0x022C1308u}) c.Poke32(pool, noPeerSize);
+}
+
+// The peer transfer service's statics for its callers' fixtures: the module
+// block at `module` (its state at +332) behind every entry point's literal
+// words, the 40-byte list-entry area, the sixteen 40-byte bitmap areas, the
+// routines its forwarders continue at, and the ROM's packet tables at `types`
+// (minimum length and class bits, 1 request 2 reply, of types 0 to 16) and
+// `quickTypes` (the first pass's type list), the parent's masks every child.
+constexpr u32 kIsoTestStateOffset = 332, kIsoTestModuleBytes = 332 + 784;
+inline void PlantPeerTransfer(fentest::TestConsole& c, u32 module, u32 entryArea, u32 bitmapArea, u32 types,
+                              u32 quickTypes) {
+    const u32 state = module + kIsoTestStateOffset;
+    for (u32 i = 0; i < kIsoTestModuleBytes; i += 4) c.Poke32(module + i, 0);
+    for (u32 pool :
+         {0x022C2E0Cu, 0x022C2EA0u, 0x022C2EE8u, 0x022C2D38u, 0x022C3064u, 0x022C3104u, 0x022C31CCu, 0x022C3244u})
+        c.Poke32(pool, module);
+    for (u32 pool :
+         {0x022C2E10u, 0x022C2EA4u, 0x022C2EECu, 0x022C2F1Cu, 0x022C2F40u, 0x022C2F64u, 0x022C2F88u, 0x022C2FA8u,
+          0x022C2FECu, 0x022C3004u, 0x022C3068u, 0x022C310Cu, 0x022C31D0u, 0x022C3248u, 0x022C326Cu})
+        c.Poke32(pool, state);
+    for (u32 pool : {0x022C2E14u, 0x022C2EA8u}) c.Poke32(pool, module + 4);
+    c.Poke32(0x022C2E18, state + 692);
+    c.Poke32(0x022C3108, bitmapArea);
+    c.Poke32(0x022C18B8, entryArea);
+    c.Poke32(0x022C3000, IsoRecordRemove_routine.address);
+    for (u32 pool : {0x022C2F3Cu, 0x022C2F60u}) c.Poke32(pool, IsoComposePacket_routine.address);
+    c.Poke32(0x022C2FA4, IsoReceive_routine.address);
+    const u32 rows[17][2] = {{4, 0}, {4, 1},  {8, 1}, {10, 2}, {12, 1}, {12, 2}, {12, 1}, {12, 2}, {8, 1},
+                             {8, 2}, {14, 1}, {4, 2}, {4, 0},  {4, 0},  {4, 0},  {4, 0},  {4, 0}};
+    for (u32 t = 0; t < 17; t++) c.Poke32(types + 12 * t, rows[t][0]), c.Poke32(types + 12 * t + 8, rows[t][1]);
+    c.Poke32(0x022C2940, types), c.Poke32(0x022C2944, types);
+    const u32 quick[4] = {2, 8, 10, 0};
+    for (u32 i = 0; i < 4; i++) c.Poke32(quickTypes + 4 * i, quick[i]);
+    c.Poke32(0x022C243C, quickTypes);
+    for (u32 pool : {0x022C2440u, 0x022C1ECCu, 0x022C1ED0u}) c.Poke32(pool, 0xFFFE);
+}
+
 // The same interface and scripted ARM7 under a caller's own fixture (a
 // scene's, on the game heap): `Base` is a RegistryTest-based fixture whose
 // console UseDriverPeer switches to the IPC console before planting, so it
@@ -269,6 +314,25 @@ protected:
         this->nds->ARM9Write16(block + kDrResult, static_cast<u16>(result));
         this->nds->ARM7IOWrite32(0x04000188, kDrvFifoTag | block << 6);
         DrvCall(SysFifoReceiveIrq_routine.address, {});
+    }
+    // The ARM7 sends a record it built (an indication) on tag 10.
+    void Arm7Indicate(u32 record) {
+        this->nds->ARM7IOWrite32(0x04000188, kDrvFifoTag | record << 6);
+        DrvCall(SysFifoReceiveIrq_routine.address, {});
+    }
+    // The ARM7 answers a command-15 send's block, then reports the send done
+    // with `result` through an indication (code 129, built at `indication`)
+    // naming the completion routine and argument of the block's words 6 and 7.
+    void Arm7SendDone(u32 block, u32 indication, u32 result) {
+        Arm7Reply(block, 0);
+        fentest::TestConsole& c = *this->nds;
+        for (u32 i = 0; i < kDrvIndicationBytes; i += 4) c.Poke32(indication + i, 0);
+        c.ARM9Write16(indication + kDiCode, kDrvIndCallback);
+        c.ARM9Write16(indication + kDiResult, static_cast<u16>(result));
+        c.ARM9Write16(indication + 10, static_cast<u16>(c.Peek32(block + kDrParams + 12)));
+        c.Poke32(indication + kDiPortArg, c.Peek32(block + kDrParams + 20));
+        c.Poke32(indication + kDiLinkWord, c.Peek32(block + kDrParams + 24));
+        Arm7Indicate(indication);
     }
     // The completion routine registered for `command`.
     u32 DriverCallback(u32 command) { return this->nds->Peek32(kDrvStaging + kDsCallbacks + 4 * command); }

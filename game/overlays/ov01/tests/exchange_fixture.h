@@ -2,11 +2,11 @@
 // and its work record behind the pool words that reach them, the static
 // buffers and routine words of the exchange behind theirs, the indicators'
 // records and the main-program words their loaders read, and overlay 0's
-// block-transfer module doubled at its addresses: each double checks its
-// arguments against the module's contract and answers as the module does
-// when it takes a request (1; the packet builders a packet length).
+// real block-transfer module on its statics, its entry points recorded as
+// they run.
 #pragma once
 
+#include "game/overlays/ov00/peerxfer/iso.h"
 #include "game/overlays/ov01/tests/link_fixture.h"
 
 namespace ov01exchange {
@@ -18,7 +18,6 @@ constexpr u32 kEarlyHost = 0x02362400, kEarlyChild = 0x02362600, kRawBlock = 0x0
 constexpr u32 kWord320 = 0x13572468, kCloseMask = 0xFFFE, kCancelMask = 0x7FFE, kDestroyMask = 0xFFFF,
               kCloseWord = 0x0C105E, kDestroyWord = 0x0DE570, kFailWord = 0x0FA11, kWorkAreaWord = 0x02362C00,
               kBlockId = 0xB10C, kBlockInfo = 0x02362C40;
-constexpr u32 kHostPacketLength = 0x10080, kChildPacketLength = 0x20010; // the pumps keep the low halves
 // The indicators' records and the main-program cells their loaders read.
 constexpr u32 kIconState = 0x02363000, kFigureState = 0x02363004, kIconHandle = 0x02363008,
               kFigureHandle = 0x0236300C, kTableCell = 0x02363010, kTable = 0x02363100, kIconName = 0x02363020,
@@ -67,7 +66,7 @@ protected:
         };
         for (auto [pool, value] : words) Plant32(pool, value);
         PlantIndicators();
-        DoubleModule();
+        UseRealModule();
     }
 
     // A live, zeroed work record of role `role` (no creation run).
@@ -137,54 +136,56 @@ protected:
         });
     }
 
-    void DoubleModule() {
-        Fake(IsoForwardA_routine.address, [](u32* r) {
-            EXPECT_EQ(r[1], kHostPacketBytes);
-            return kHostPacketLength;
-        });
-        Fake(IsoForwardB_routine.address, [](u32* r) {
-            EXPECT_EQ(r[1], kChildPacketBytes);
-            return kChildPacketLength;
-        });
-        auto completion = [this](u32 address, u32 register_, u32 result) {
-            Fake(address, [register_, result](u32* r) {
-                const u32 routine = register_ < 4 ? r[register_] : fen::StackArg(register_ - 4);
-                EXPECT_EQ(routine, Ov1ExchangeOnIsoResult_routine.address) << "the completion routine";
-                return result;
-            });
+    // Overlay 0's real block-transfer module on its statics, its entry
+    // points watched (recorded, then run) so that tests see what the
+    // exchange hands it; the module starts closed.
+    static constexpr u32 kIsoModule = 0x0236C000, kIsoState = kIsoModule + ov00test::kIsoTestStateOffset,
+                         kIsoEntryArea = 0x0236C800, kIsoBitmaps = 0x0236C900, kIsoTypes = 0x0236CC00,
+                         kIsoQuickTypes = 0x0236CD00;
+    void UseRealModule() {
+        ov00test::PlantPeerTransfer(*nds, kIsoModule, kIsoEntryArea, kIsoBitmaps, kIsoTypes, kIsoQuickTypes);
+        Spy(HookDivS32_routine.address, fentest::SignedDivide);
+        const std::pair<u32, void (*)()> entries[] = {
+            {IsoForwardA_routine.address, &IsoForwardA},
+            {IsoForwardB_routine.address, &IsoForwardB},
+            {IsoBufferSetupA_routine.address, &IsoBufferSetupA},
+            {IsoBufferSetupB_routine.address, &IsoBufferSetupB},
+            {IsoSendA_routine.address, &IsoSendA},
+            {IsoSendB_routine.address, &IsoSendB},
+            {IsoSendC_routine.address, &IsoSendC},
+            {IsoSendCopy_routine.address, &IsoSendCopy},
+            {IsoRecordAdd_routine.address, &IsoRecordAdd},
+            {IsoStop_routine.address, &IsoStop},
+            {IsoSetOwnId_routine.address, &IsoSetOwnId},
+            {IsoRun_routine.address, &IsoRun},
+            {IsoForwardC_routine.address, &IsoForwardC},
+            {IsoForwardD_routine.address, &IsoForwardD},
+            {IsoCancelPeers_routine.address, &IsoCancelPeers},
         };
-        completion(IsoBufferSetupB_routine.address, 0, 0);
-        completion(IsoSendA_routine.address, 1, 1);
-        completion(IsoSendB_routine.address, 3, 1);
-        completion(IsoSendC_routine.address, 5, 1);
-        completion(IsoSendCopy_routine.address, 3, 1);
-        Fake(IsoBufferSetupA_routine.address, [](u32* r) {
-            EXPECT_EQ(r[0], kHostPacketBytes);
-            EXPECT_EQ(r[1], kChildPacketBytes);
-            EXPECT_EQ(r[2], Ov1ExchangeOnIsoResult_routine.address);
-        });
-        Returns(IsoRecordAdd_routine.address, 1);
-        for (u32 a : {IsoStop_routine.address, IsoSetOwnId_routine.address, IsoRun_routine.address,
-                      IsoForwardC_routine.address, IsoForwardD_routine.address, IsoCancelPeers_routine.address})
-            Returns(a, 0);
-        Fake(DrvCopySharedData_routine.address, [this](u32* r) { RecompWrite16(r[0], driverState); });
-        Fake(DrvLinkLevel_routine.address, [this](u32*) { return linkLevel; });
+        for (auto [address, real] : entries) DriverThrough(address, real);
     }
-    u32 driverState = 0, linkLevel = 0;
-
-    // For the tests whose routines reach neither the driver nor the
-    // block-transfer module: the real driver, started, and none of the
-    // module's doubles.
-    void WithoutModuleDoubles() {
-        UseRealDriver(2);
-        for (u32 a : {IsoForwardA_routine.address, IsoForwardB_routine.address, IsoBufferSetupA_routine.address,
-                      IsoBufferSetupB_routine.address, IsoSendA_routine.address, IsoSendB_routine.address,
-                      IsoSendC_routine.address, IsoSendCopy_routine.address, IsoRecordAdd_routine.address,
-                      IsoStop_routine.address, IsoSetOwnId_routine.address, IsoRun_routine.address,
-                      IsoForwardC_routine.address, IsoForwardD_routine.address, IsoCancelPeers_routine.address,
-                      DrvCopySharedData_routine.address, DrvLinkLevel_routine.address})
-            RemoveRow(a);
+    // The module opened afresh in `role` (0 parent, else child) with the
+    // exchange's completion routine, as the exchange's open leaves it; the
+    // calls it takes are not recorded.
+    void OpenModule(u32 role) {
+        const size_t calls = fentest::callLog.calls.size();
+        Call(IsoStop_routine, {});
+        if (role == 0)
+            Call(IsoBufferSetupA_routine,
+                 {kHostPacketBytes, kChildPacketBytes, Ov1ExchangeOnIsoResult_routine.address});
+        else
+            Call(IsoBufferSetupB_routine, {Ov1ExchangeOnIsoResult_routine.address});
+        fentest::callLog.calls.resize(calls);
     }
+    // The module's requests in its queue, head first.
+    std::vector<u32> IsoQueue() {
+        std::vector<u32> out;
+        for (u32 q = Peek32(kIsoState + ov00::iso::kSQueue); q != 0 && out.size() < 4; q = Peek32(q))
+            out.push_back(q);
+        return out;
+    }
+    // The module has no free request left: every queueing entry refuses.
+    void ModuleFull() { Plant32(kIsoState + ov00::iso::kSFree, 0); }
 };
 
 } // namespace ov01exchange

@@ -29,7 +29,7 @@ constexpr u32 kHostParamsAt = 0x02360400; // 32-aligned blocks planted when no s
 constexpr u32 kScanParamsAt = 0x02360480, kScanResultAt = 0x02360500;
 constexpr u32 kShare1At = 0x02360600, kSendBufAt = 0x02360A00, kRecvBufAt = 0x02360C00;
 constexpr u32 kEventHandler = 0x02361000, kRecvHandler = 0x02361010, kBrowse = 0x02361020, kJoinFilter = 0x02361030;
-constexpr u32 kSendContext = 0x0BADC0DE; // the word the send passes the driver unchanged
+constexpr u32 kSendStations = 0xFFFE; // the destination bitmap behind the send's pool word
 
 // Overlay 0's driver routines and what a test double of each answers by default.
 struct DriverDefault {
@@ -84,8 +84,10 @@ protected:
             {kStepConnectDonePool, Ov1OnConnectEvent_routine.address},
             {kStepExchangeRecvPool, Ov1OnReceive_routine.address},
             {kStepExchangeDonePool, Ov1OnExchangeEvent_routine.address},
-            {kSendDataDonePool, Ov1OnSendDone_routine.address},
-            {kSendDataContextPool, kSendContext},
+            // The send's two words as the driver takes them: r0 the completion
+            // routine, the first stack word the destination bitmap.
+            {kSendDataContextPool, Ov1OnSendDone_routine.address},
+            {kSendDataDonePool, kSendStations},
         };
         for (auto [pool, value] : routines) Plant32(pool, value);
         // A link as the set-up leaves it, without the heap: blocks where a
@@ -276,9 +278,9 @@ protected:
             return 2u;
         });
         Fake(DrvCmdSendData_routine.address, [](u32* r) {
-            EXPECT_EQ(r[0], kSendContext) << "the game's word, passed through";
-            EXPECT_EQ(r[1], 0u);
-            EXPECT_EQ(fen::StackArg(0), Ov1OnSendDone_routine.address);
+            EXPECT_EQ(r[0], Ov1OnSendDone_routine.address) << "the completion routine";
+            EXPECT_EQ(r[1], 0u) << "its argument";
+            EXPECT_EQ(fen::StackArg(0), kSendStations) << "the destination bitmap";
             EXPECT_EQ(fen::StackArg(1), kLinkPort);
             EXPECT_EQ(fen::StackArg(2), 2u);
             return 2u;

@@ -3,46 +3,36 @@
 // mark set, the screen-state record (the button bar's) behind its word, the
 // input record behind the input checks' words, the fades, and the feedback
 // cue's target recorded. The shared step services run for real over planted
-// records (scroll bar, message panel, planes and delay, palette line, map
-// staging, text drawing, canvas release, settings block, wireless block A);
-// the routines under them without a translation, or of the text module's
-// drawing, are doubles held to their contracts.
+// records (scroll bar, message panel, notice, planes and delay, palette line,
+// map staging, text drawing, single entries, canvas release, settings block,
+// wireless block A); the routines under them without a translation, or of
+// the text module's fonts and canvases, are doubles held to their contracts.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov02/tests/ov2_fixture.h"
+#include "game/overlays/ov02/tests/step_fixture.h"
 
 namespace ov02test {
 
-// A message panel opened: message, kind, mode, digit position and digit.
-struct Panel {
-    u32 message, kind, mode, digitAt, digit;
-    bool operator==(const Panel&) const = default;
-};
-inline std::ostream& operator<<(std::ostream& o, const Panel& p) {
-    return o << "{" << p.message << ", " << p.kind << ", " << p.mode << ", " << static_cast<fen::s32>(p.digitAt)
-             << ", " << p.digit << "}";
-}
 // A text drawn with Ov2TextDraw.
 struct Drawn {
     u32 canvas, x, y, colour, cell, font;
     std::u16string text;
 };
 
-class Ov2ScreenStepTest : public Ov2Test {
+class Ov2ScreenStepTest : public Ov2StepGround {
 protected:
     static constexpr u32 kBarGlobal = 0x02110000, kBar = 0x02110010, kBarNode = 0x02110040;
     static constexpr u32 kCueVar = 0x02110060, kCueObject = 0x02110100, kCueTarget = 0x02360000;
     static constexpr u32 kLock = 0x02110200, kHolder = 0x02110210, kInput = 0x02110220;
     static constexpr u32 kDisplayVar = 0x02110280, kDisplay = 0x02114000;
-    static constexpr u32 kBankTable = 0x02121000, kBank = 0x02122000, kSingles = 0x02123000;
-    static constexpr u32 kPairTable = 0x02124000, kMarkGlobal = 0x02124100, kMarkSet = 0x02124110;
+    static constexpr u32 kSingles = 0x02123000;
     static constexpr u32 kSettingsEdit = 0x02125400, kSettingsVar = 0x02110500, kNoticeFlag = 0x02110504;
 
     void SetUp() override {
-        Ov2Test::SetUp();
+        Ov2StepGround::SetUp();
         PlantSpritePools();
         UseListDoubles();
         PlantQueues(8);
@@ -69,30 +59,19 @@ protected:
         NoInput();
         Plant32(kStateMarkDirtyPool, kDisplayVar), Plant32(kDisplayVar, kDisplay);
         Plant32(kStateBgEndPool, kDisplayVar);
-        // Sprites: every frame of bank 0 is one sprite (y 0, x 0, attribute 2 = 0x100 + frame).
-        Plant32(0x0234D6A8, kBankTable), Plant32(kBankTable, kBank);
-        for (u32 f = 0; f < 64; f++) {
-            Plant32(kBank + 8 * f, 1), Plant32(kBank + 8 * f + 4, 0x400 + 8 * f);
-            nds->Poke16(kBank + 0x400 + 8 * f, 0), nds->Poke16(kBank + 0x402 + 8 * f, 0);
-            nds->Poke16(kBank + 0x404 + 8 * f, static_cast<u16>(0x100 + f));
-        }
-        Plant32(0x0234D300, 0xFFFFFCFF), Plant32(0x0234D304, kPoolTableGlobal);
-        for (u32 pool : {0x0234D5BCu, 0x0234D52Cu}) Plant32(pool, 0x01FF0000);
-        Plant32(0x0234D528, 0xFE00FF00);
-        for (u32 pool : {0x023351D8u, 0x023350A8u}) Plant32(pool, kMarkGlobal);
-        Plant32(kMarkGlobal, kMarkSet), Fill(kMarkSet, 16, 0);
-        // Mark pair of kind k: frames 10 + 2k and 11 + 2k.
-        for (u32 k = 0; k < 8; k++) Put8(kPairTable + 2 * k, 10 + 2 * k), Put8(kPairTable + 2 * k + 1, 11 + 2 * k);
-        Plant32(0x023350A4, kPairTable);
-        // Ov2ForwardE (screen): the next single entry of the screen's stock.
-        Ov2Fake(Ov2ForwardE_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], 0u) << "the screens' objects are the main screen's";
-            return kSingles + 8 * singlesHanded++;
-        });
-        // The single entries' release: the entry goes back to the screen's ring.
+        UseFrameBankAndMarks();
+        // The single entries: the main screen's ring holds the stock kSingles + 8 i (the sub screen's
+        // is empty), handed out in order through Ov2ForwardE and its ring pop. A release goes back to
+        // its screen's ring, recorded.
         Plant32(0x0234F300, 0xFFFFFCFF), Plant32(0x0234F304, kEntryBlockVar), Plant32(kEntryBlockVar, kSingles);
+        Plant32(0x0234F2B8, kEntryBlockVar), Plant32(0x0234F2BC, Ov2RingPop_routine.address);
+        Plant32(kSingles + 0x800, kSinglesRing), Plant32(kSingles + 0x804, kSinglesRing + 0x200); // the rings' words
+        RefillSingles(), PlantRing(kSinglesRing + 0x200, 65, {});
         Plant32(0x0234F308, kEntryRingPush);
-        Ov2Fake(kEntryRingPush, [this](u32* r) { released.push_back(r[1]); });
+        Ov2Fake(kEntryRingPush, [this](u32* r) {
+            EXPECT_EQ(r[0], kSinglesRing) << "the main screen's ring";
+            released.push_back(r[1]);
+        });
         // The settings block behind Ov2RecordAt1024's word; the notice flag clear.
         Plant32(0x02347528, kSettingsVar), Plant32(kSettingsVar, kSettingsEdit - kSettingsWork);
         Plant32(kNoticeFlagHidePool, kNoticeFlag), Put8(kNoticeFlag, 0);
@@ -100,7 +79,7 @@ protected:
         // The end of a background canvas goes to the panel release.
         Plant32(kBgReleasePool, Ov2EntryRelease_routine.address);
         PlantFades();
-        DoubleSharedServices();
+        UseSharedServices();
     }
 
     // ---- Input ----
@@ -148,6 +127,27 @@ protected:
                 Peek16(engine == 1 ? kBlendSub : kBlendMain) & 0x3Fu};
     }
 
+    // The main screen's stock of single entries, full again (the ring pops from its top: kSingles
+    // first); how many were handed out since.
+    void RefillSingles() {
+        std::vector<u32> stock;
+        for (u32 i = 0; i < 64; i++) stock.push_back(kSingles + 8 * (63 - i));
+        PlantRing(kSinglesRing, 65, stock);
+    }
+    u32 SinglesHanded() { return 64 - Peek8(kSinglesRing + kRingTop); }
+
+    // Glyphs 10 pixels apart on one line, of one font and colour, make one drawn text.
+    void OnGlyph(const GlyphDrawn& g) override {
+        const u32 font = (g.font - kFonts) / 8, x = g.x - (kTextCell - kGlyphWidth) / 2;
+        Drawn* last = drawn.empty() ? nullptr : &drawn.back();
+        if (last && last->canvas == g.canvas && last->y == g.y && last->font == font && last->colour == g.colour &&
+            x == last->x + kTextCell * last->text.size())
+            last->text.push_back(static_cast<char16_t>(g.glyph));
+        else
+            drawn.push_back(
+                {g.canvas, x, g.y, g.colour, kTextCell, font, std::u16string(1, static_cast<char16_t>(g.glyph))});
+    }
+
     // ---- Cues ----
     std::vector<u32> Cues() {
         std::vector<u32> out;
@@ -158,12 +158,6 @@ protected:
         }
         return out;
     }
-
-    // ---- Marks and sprites ----
-    u32 Mark(u32 i) { return Peek32(kMarkSet + 4 * i); }
-    u32 MarkEntry(u32 i) { return Peek32(Mark(i) + kGroupEntries); }
-    u32 EntryX(u32 e) { return Peek32(e) >> 16 & kSprX; }
-    u32 EntryY(u32 e) { return Peek32(e) & kSprY; }
 
     // ---- The shared step services' doubles ----
     static std::u16string Text16(u32 a, u32 limit = 64) {
@@ -179,18 +173,13 @@ protected:
     // (its per-frame routine and the base's thumb mover recorded), the message panel's pointer, the
     // sub engine's display control, the palette job, the frame delay on engine 1's record, the
     // settings block's name and load, the map staging and the wireless block A (none allocated).
-    void DoubleSharedServices() {
+    void UseSharedServices() {
         for (u32 pool : {kScrollCreatePool, kScrollReleasePool, kScrollFreePool, kScrollOffsetPool, kScrollEventPool,
                          kScrollUnlockPool, kScrollLockPool})
             Plant32(pool, kScrollVar);
         Plant32(kScrollVar, kScroll), Fill(kScroll, kScrollBarBytes, 0);
         Plant32(kScrollThumbTablePool, kScrollThumbs), PlantBytes(kScrollThumbs, {3, 4, 5});
         Plant32(kScrollRoutinePool, kScrollRoutine), Ov2Double(kScrollRoutine);
-        // Ov2PointStore (x, y, address): the two halfwords (the link control's, no translation).
-        Ov2Fake(Ov2PointStore_routine.address, [](u32* r) {
-            RecompWrite16(r[2], r[0]);
-            RecompWrite16(r[2] + 2, r[1]);
-        });
         // The base's thumb mover (new offset): the thumb moves there.
         Plant32(kScrollMoverPool, kThumbMover);
         Ov2Fake(kThumbMover, [this](u32* r) { RecompWrite8(Peek32(kScrollVar) + kScrollOffset, r[0]); });
@@ -203,6 +192,11 @@ protected:
         Plant32(kMsgPanelCloseRoutinePool, kPanelClosing);
         Ov2Double(kPanelAnswering), Ov2Double(kPanelClosing);
         UseMessagePanel();
+        // The notice and the message box for real; the background canvases' open (the text
+        // module's) hands out the screen's panel of the display state.
+        UseNotices(kNoticeFlag);
+        Ov2Fake(Ov2BgCanvasOpen_routine.address,
+                [](u32* r) { return kDisplay + kStateBgPanels + kTextPanelBytes * r[0]; });
         // Display control: the main engine's register, the sub engine's behind its words.
         Plant32(kSubDisplayControlShowPool, kSubDisplayControl),
             Plant32(kSubDisplayControlHidePool, kSubDisplayControl);
@@ -215,9 +209,9 @@ protected:
         Plant32(kWlBlockVar, 0);
         Plant32(kWlCountIdPool, kWlNoStation), Fill(kWlNoStation, 6, 0);
         Plant32(kSettingsSetNamePool, kSettingsVar);
-        // Ov2TextDraw runs for real over the text module's glyph lookups, doubled here: every
-        // character is its own glyph, 6 pixels wide. The glyph drawing (the link control's, no
-        // translation) records each glyph; glyphs 10 pixels apart on one line make one drawn text.
+        // Ov2TextDraw runs for real down to the canvas's glyph operation over the text module's glyph
+        // lookups, doubled here: every character is its own glyph, 6 pixels wide. Glyphs 10 pixels
+        // apart on one line make one drawn text.
         Plant32(kTextDrawFontsPool, kFonts), Plant32(kTextDrawNotFoundPool, 0xFFFF);
         Ov2Fake(Ov2GlyphIndex_routine.address, [](u32* r) {
             EXPECT_EQ((r[0] - kFonts) % 8, 0u) << "a font entry";
@@ -225,17 +219,9 @@ protected:
         });
         Put8(kGlyphRecord + 2, kGlyphWidth);
         Ov2Fake(Ov2GlyphWidths_routine.address, [](u32*) { return kGlyphRecord; });
-        Ov2Fake(Ov2ListDispatchCall_routine.address, [this](u32* r) {
-            const u32 font = fen::StackArg(1), c = fen::StackArg(0), x = r[1] - (kTextCell - kGlyphWidth) / 2;
-            Drawn* last = drawn.empty() ? nullptr : &drawn.back();
-            if (last && last->canvas == r[0] && last->y == r[2] && last->font == font && last->colour == r[3] &&
-                x == last->x + kTextCell * last->text.size())
-                last->text.push_back(static_cast<char16_t>(c));
-            else
-                drawn.push_back({r[0], x, r[2], r[3], kTextCell, font, std::u16string(1, static_cast<char16_t>(c))});
-        });
+        UseGlyphDrawing(kFonts, 4);
+        UseGlyphCanvas(kDisplay + kStateBgPanels, kCanvasOpsTable);
         // The canvases' operation table: the second operation (clear) is recorded.
-        Plant32(kDisplay + kStateBgPanels + kCanvasOps, kCanvasOpsTable);
         Plant32(kCanvasOpsTable + kOpsClear, kCanvasClear);
         Ov2Fake(kCanvasClear, [](u32* r) {
             EXPECT_EQ(r[0], kDisplay + kStateBgPanels);
@@ -256,50 +242,7 @@ protected:
         Plant32(kStateBgReleasePool, kDisplayVar);
         Plant32(0x020775C8, 0x04000008), Put16(0x04000008, 0x0004);
     }
-    // The message panel's open runs for real: message m of the archive is the 16-bit text "m<'A'+m>abcd"
-    // at kPanelTexts + 32 m; kinds 0 to 3 have a frame entry and no extras. The OBJ text panel's
-    // opening, the panel's text drawing and layout over it (the text module's), and the link
-    // control's window and panel routines (no translation) are doubles; the text drawn on the
-    // panel's canvas tells which message was opened.
-    void UseMessagePanel() {
-        Plant32(kMsgPanelMessagesPool, kPanelArchiveVar), Plant32(kPanelArchiveVar, kPanelArchive);
-        Plant32(kPanelArchive + kArchiveTable, kPanelOffsets), Plant32(kPanelArchive + kArchiveBase, kPanelTexts);
-        for (u32 m = 0; m < 80; m++) {
-            Plant32(kPanelOffsets + 4 * m, 32 * m);
-            const u16 text[] = {'m', static_cast<u16>('A' + m), 'a', 'b', 'c', 'd', 0};
-            for (u32 k = 0; k < 7; k++) Put16(kPanelTexts + 32 * m + 2 * k, text[k]);
-        }
-        const u32 tables[] = {kMsgPanelEffectTablePool,  kMsgPanelFrameEntryPool,   kMsgPanelExtraCountPool,
-                              kMsgPanelExtraEntriesPool, kMsgPanelLayoutHeightPool, kMsgPanelLayoutWidthPool,
-                              kMsgPanelWindowRectPool};
-        for (u32 i = 0; i < 7; i++)
-            Plant32(tables[i], kPanelTables + 0x20 * i), Fill(kPanelTables + 0x20 * i, 0x20, 0);
-        PlantBytes(kPanelTables + 0x20, {3, 5, 7, 9}); // frame entries of kinds 0 to 3
-        Plant32(kMsgPanelBlendRegisterPool, kPanelBlend);
-        Plant32(kMsgPanelRoutinePool, kPanelAnswering), Plant32(kMsgPanelRoutineMode0Pool, kPanelAnswering0);
-        Ov2Double(kPanelAnswering0);
-        Plant32(kModeFlagsTablePool, kPanelModeFlags), Fill(kPanelModeFlags, 32, 0);
-        Ov2Fake(Ov2ObjCanvasOpen_routine.address, [](u32*) {
-            RecompWrite32(fen::StackArg(0), 4);
-            return kPanelCanvas;
-        });
-        Ov2Fake(Ov2CanvasTextInRect_routine.address, [this](u32* r) { PanelText(r); });
-        for (u32 routine : {Ov2GroupSetupRect_routine.address, Ov2WindowLayersSet_routine.address,
-                            Ov2WindowRectSet_routine.address, Ov2PanelPlace_routine.address})
-            Ov2Double(routine);
-    }
-    // A text drawn on the panel's canvas: the panel opened, as {message, kind, mode, digit
-    // position, digit} (no digit when the message reads as planted). False for any other canvas.
-    bool PanelText(const u32* r) {
-        if (r[0] != kPanelCanvas) return false;
-        const u32 text = fen::StackArg(3), panel = Peek32(kPanelVar), message = (text - kPanelTexts) / 32;
-        u32 at = 0xFFFFFFFF, digit = 0;
-        for (u32 k = 2; k < 6; k++)
-            if (Peek16(text + 2 * k) != "abcd"[k - 2]) at = k, digit = Peek16(text + 2 * k) - '0';
-        panels.push_back({message, Peek8(panel + kMsgPanelKind), Peek8(panel + kMsgPanelMode), at, digit});
-        EXPECT_EQ(static_cast<s8>(Peek8(panel + kMsgPanelAnswer)), -2) << "a panel just opened";
-        return true;
-    }
+    void UseMessagePanel() { UseMessagePanelOpen(kPanelVar, kPanelAnswering); }
     // The scroll bar's event and thumb offset as its per-frame routine leaves them, and its lock.
     void BarEvent(u32 e) { Put8(Peek32(kScrollVar) + kScrollEvent, e); }
     void Thumb(u32 t) { Put8(Peek32(kScrollVar) + kScrollOffset, t); }
@@ -344,23 +287,18 @@ protected:
         return out;
     }
 
-    static constexpr u32 kEntryBlockVar = 0x02110400, kEntryRingPush = 0x02361000;
+    static constexpr u32 kEntryBlockVar = 0x02110400, kEntryRingPush = 0x02361000, kSinglesRing = 0x02123900;
     static constexpr u32 kCanvasOpsTable = 0x02110600, kCanvasClear = 0x02364000;
     static constexpr u32 kScrollVar = 0x02110800, kScroll = 0x02110810, kScrollThumbs = 0x02110840,
                          kScrollRoutine = 0x02368000, kThumbMover = 0x02368100;
     static constexpr u32 kPanelVar = 0x02110880, kPanel = 0x02110890, kPanelAnswering = 0x02368200,
                          kPanelClosing = 0x02368300;
-    static constexpr u32 kPanelArchiveVar = 0x02110B00, kPanelArchive = 0x02110B10, kPanelOffsets = 0x02110C00,
-                         kPanelTexts = 0x02111000, kPanelTables = 0x02111C00, kPanelBlend = 0x02111D00,
-                         kPanelModeFlags = 0x02111D20, kPanelCanvas = 0x02111E00, kPanelAnswering0 = 0x02368700;
     static constexpr u32 kFonts = 0x02110A00, kGlyphRecord = 0x02110A40, kGlyphWidth = 6, kTextCell = 10;
     static constexpr u32 kMapStageVar = 0x02110900, kMapStageUpload = 0x02368600, kAutoValue = 0x02110904;
     static constexpr u32 kSubDisplayControl = 0x021108C0, kPaletteJob = 0x021108D0, kPaletteTask = 0x02368400,
                          kDelayTask = 0x02368500, kWlBlockVar = 0x021108E0, kWlNoStation = 0x021108F0;
-    u32 singlesHanded = 0;
     std::vector<u32> released;
     std::vector<Drawn> drawn;
-    std::vector<Panel> panels;
 };
 
 } // namespace ov02test

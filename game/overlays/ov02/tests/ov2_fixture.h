@@ -32,34 +32,36 @@ inline std::ostream& operator<<(std::ostream& o, const HeapBlock& b) {
     return o << std::hex << "{" << b.header << ", " << b.size << ", " << b.attr << "}" << std::dec;
 }
 
-// The test console with the core's divider answering at once (the plain test
+// A test console with the core's divider answering at once (the plain test
 // console keeps I/O as bare memory): the entry rings wrap their indices with it.
-class Ov2Console : public fentest::TestConsole {
+template <class Console>
+class WithDivider : public Console {
 public:
     void ARM9Write16(u32 a, u16 v) override {
-        fentest::TestConsole::ARM9Write16(a, v);
+        Console::ARM9Write16(a, v);
         Divide(a);
     }
     void ARM9Write32(u32 a, u32 v) override {
-        fentest::TestConsole::ARM9Write32(a, v);
+        Console::ARM9Write32(a, v);
         Divide(a);
     }
 
 private:
-    fen::u64 Word64(u32 a) { return fen::u64{ARM9Read32(a + 4)} << 32 | ARM9Read32(a); }
+    fen::u64 Word64(u32 a) { return fen::u64{this->ARM9Read32(a + 4)} << 32 | this->ARM9Read32(a); }
     void Divide(u32 a) {
         if (a < 0x04000280 || a >= 0x040002A0) return;
-        DIVCNT = ARM9Read16(0x04000280);
-        divNumerator = Word64(0x04000290);
-        divDenominator = Word64(0x04000298);
-        DivDone();
-        fentest::TestConsole::ARM9Write16(0x04000280, DIVCNT);
+        this->DIVCNT = this->ARM9Read16(0x04000280);
+        this->divNumerator = Word64(0x04000290);
+        this->divDenominator = Word64(0x04000298);
+        this->DivDone();
+        Console::ARM9Write16(0x04000280, this->DIVCNT);
         for (u32 i = 0; i < 2; i++) {
-            fentest::TestConsole::ARM9Write32(0x040002A0 + 4 * i, static_cast<u32>(divQuotient >> (32 * i)));
-            fentest::TestConsole::ARM9Write32(0x040002A8 + 4 * i, static_cast<u32>(divRemainder >> (32 * i)));
+            Console::ARM9Write32(0x040002A0 + 4 * i, static_cast<u32>(this->divQuotient >> (32 * i)));
+            Console::ARM9Write32(0x040002A8 + 4 * i, static_cast<u32>(this->divRemainder >> (32 * i)));
         }
     }
 };
+using Ov2Console = WithDivider<fentest::TestConsole>;
 
 class Ov2Test : public fentest::GameTest {
 protected:

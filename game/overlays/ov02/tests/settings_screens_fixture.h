@@ -1,19 +1,19 @@
 // Screen steps: connection form and settings screens. The overlay-2 fixture
 // with what these screens run on: a real heap and task queues, the settings
 // block behind its word, the input record behind the input checks' words,
-// the feedback cues recorded at the sound entry's target, and doubles per
-// their contracts for the step services and overlay-0 routines that have no
-// translation yet.
+// the feedback cues recorded at the sound entry's target, the step ground's
+// message panel and slot commits on request, and doubles per their contracts
+// for overlay 0's routines that have no translation.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov02/tests/ov2_fixture.h"
+#include "game/overlays/ov02/tests/step_fixture.h"
 
 namespace ov02test {
 
-class SettingsScreenTest : public Ov2Test {
+class SettingsScreenTest : public Ov2StepGround {
 protected:
     static constexpr u32 kSettings = 0x02130000, kProfile = kSettings + kSettingsWork;
     static constexpr u32 kSettingsVar = 0x0212FFF0;
@@ -27,7 +27,7 @@ protected:
                          kJobRec = 0x02131580;
 
     void SetUp() override {
-        Ov2Test::SetUp();
+        Ov2StepGround::SetUp();
         UseListDoubles();
         PlantQueues(24);
         CreateHeap();
@@ -80,6 +80,29 @@ protected:
         Put8(kPanel + kMsgPanelAnswer, static_cast<u32>(answer));
         Plant32(kPanel + kMsgPanelTask, GuestCall(Ov2TaskPost_routine.address, {1, kPanelCloseRoutine + 4, 0, 120}));
     }
+    // A slot's commit for real: the settings block is its image; overlay 0's writer (image, four
+    // flag words, work block) records the slots flagged per write, its prefix count (mask) counts
+    // the mask's one bits.
+    void UseSlotCommits() {
+        Plant32(kSettingsResetPool, kSettingsVar);
+        Fake(SvcAuxSettingsWriteMarked_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kSettings);
+            std::vector<u32> slots;
+            for (u32 k = 0; k < 4; k++)
+                if (RecompRead32(r[1] + 4 * k) != 0) slots.push_back(k);
+            written.push_back(slots);
+        });
+        Fake(SvcAuxPrefixFromMask_routine.address, [this](u32* r) {
+            u32 n = 0;
+            for (u32 i = 0; i < 4; i++) n += static_cast<u32>(__builtin_popcount(Peek8(r[0] + i)));
+            return n;
+        });
+    }
+    std::vector<std::vector<u32>> written;
+
+    // The message panel's open for real behind the panel pointer; the sprite pools and frame bank 0
+    // are the caller's.
+    void UseMessagePanel() { UseMessagePanelOpen(kPanelVar, kPanelCloseRoutine + 4); }
     void SetAnswer(s32 answer) { Put8(kPanel + kMsgPanelAnswer, static_cast<u32>(answer)); }
     void ClosePanel() { Plant32(kPanelVar, 0); }
     u32 PanelRoutine() { return Peek32(Peek32(kPanel + kMsgPanelTask) + kTaskRoutine); }

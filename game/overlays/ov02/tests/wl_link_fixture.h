@@ -103,32 +103,7 @@ protected:
 
 // Overlay 2's console with the core's IPC registers beside the divider, for
 // fixtures that run overlay 0's real driver.
-class Ov2IpcConsole : public fentest::IpcConsole {
-public:
-    void ARM9Write16(u32 a, u16 v) override {
-        fentest::IpcConsole::ARM9Write16(a, v);
-        Divide(a);
-    }
-    void ARM9Write32(u32 a, u32 v) override {
-        fentest::IpcConsole::ARM9Write32(a, v);
-        Divide(a);
-    }
-
-private:
-    fen::u64 Word64(u32 a) { return fen::u64{ARM9Read32(a + 4)} << 32 | ARM9Read32(a); }
-    void Divide(u32 a) {
-        if (a < 0x04000280 || a >= 0x040002A0) return;
-        DIVCNT = ARM9Read16(0x04000280);
-        divNumerator = Word64(0x04000290);
-        divDenominator = Word64(0x04000298);
-        DivDone();
-        fentest::TestConsole::ARM9Write16(0x04000280, DIVCNT);
-        for (u32 i = 0; i < 2; i++) {
-            fentest::TestConsole::ARM9Write32(0x040002A0 + 4 * i, static_cast<u32>(divQuotient >> (32 * i)));
-            fentest::TestConsole::ARM9Write32(0x040002A8 + 4 * i, static_cast<u32>(divRemainder >> (32 * i)));
-        }
-    }
-};
+using Ov2IpcConsole = WithDivider<fentest::IpcConsole>;
 
 // An overlay-2 fixture over overlay 0's real driver: the IPC console,
 // overlay 0 loaded beside overlay 2, the driver started on the rig's staging

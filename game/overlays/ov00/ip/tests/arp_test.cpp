@@ -219,7 +219,9 @@ TEST_F(IpArpTest, InputAnswersLearnsAndFlagsConflicts) {
         PlantBytes(kPacket, c.packet);
         Call(ArpInput_routine, {kPacket, c.length});
         EXPECT_EQ(Peek32(kCache), c.cached ? peerIp : 0u);
-        if (c.cached) EXPECT_EQ(Bytes(kCache + 4, 6), peer);
+        if (c.cached) {
+            EXPECT_EQ(Bytes(kCache + 4, 6), peer);
+        }
         EXPECT_EQ(Peek8(kState + kIpAddrConflict), c.conflict);
         if (!c.replied) {
             EXPECT_TRUE(sent.empty());

@@ -121,8 +121,12 @@ TEST_F(IpOutputTest, DatagramsForTheConsoleGoToTheReceiveRing) {
         Fake(RxRingPut_routine.address, [&](u32*) { irqOff = (nds->arm9.CPSR & 0x80) != 0; });
         Call(IpOutput_routine, {kBuf, 9, kPart2, 3}, {c.dst, 1});
         ASSERT_EQ(sent.size(), c.onLink ? 1u : 0u);
-        if (c.onLink) EXPECT_EQ(Bytes_(sent[0].frame.begin(), sent[0].frame.begin() + 6), c.mac);
-        if (c.dst == 0x08080808) EXPECT_EQ(lookups, std::vector<u32>{kGateway});
+        if (c.onLink) {
+            EXPECT_EQ(Bytes_(sent[0].frame.begin(), sent[0].frame.begin() + 6), c.mac);
+        }
+        if (c.dst == 0x08080808) {
+            EXPECT_EQ(lookups, std::vector<u32>{kGateway});
+        }
         const auto puts = CallsTo(RxRingPut_routine.address);
         ASSERT_EQ(puts.size(), c.looped ? 1u : 0u);
         if (!c.looped) continue;

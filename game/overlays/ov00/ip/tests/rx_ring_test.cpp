@@ -110,7 +110,9 @@ TEST_F(IpRxRingTest, IndicationQueuesTheFrameAndWakesALiveWaiter) {
         EXPECT_EQ(puts[0].stack[1], 0u);
         const auto wakes = CallsTo(SysThreadWakeupDirect_routine.address);
         ASSERT_EQ(wakes.size(), c.woken ? 1u : 0u);
-        if (c.woken) EXPECT_EQ(wakes[0].r0, kWaiter);
+        if (c.woken) {
+            EXPECT_EQ(wakes[0].r0, kWaiter);
+        }
     }
 }
 

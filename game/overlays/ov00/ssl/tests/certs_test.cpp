@@ -5,10 +5,8 @@
 
 #include <string>
 
-#include "game/declarations/hooks.h"
 #include "game/overlays/ov00/ssl/tests/cert_data.h"
 #include "game/overlays/ov00/ssl/tests/ssl_fixture.h"
-#include "game/tests/fixture/call_log.h"
 
 namespace {
 using namespace ssltest;
@@ -33,69 +31,10 @@ Bytes_ Cat(std::initializer_list<Bytes_> parts) {
     return out;
 }
 
-const Bytes_ kOidRsa = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x01};
-const Bytes_ kOidCommonName = {0x55, 0x04, 0x03};
-
-class SslCertTest : public SslTest {
+class SslCertTest : public SslChainTest {
 protected:
-    static constexpr u32 kCtx = 0x02140000, kOids = 0x02142000, kRoots = 0x02142200, kBody = 0x02143000,
-                         kCursor = 0x02142F00, kHost = 0x02142E00, kCallback = 0x02380020, kAllocFn = 0x02380000,
-                         kReleaseFn = 0x02380010, kHookWords = 0x02142D00, kWork = 0x02150000,
-                         kSettings = 0x02142C00;
+    static constexpr u32 kBody = 0x02143000, kCursor = 0x02142F00, kHost = 0x02142E00, kCallback = 0x02380020;
 
-    void SetUp() override {
-        SslTest::SetUp();
-        Fill(kCtx, 0x830, 0);
-        // The identifier table: ignored (emailAddress), RSA, RSA (X.500 form),
-        // MD5 with RSA, SHA-1 with RSA, common name.
-        const Bytes_ oids[6] = {{0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x01},
-                                kOidRsa,
-                                {0x55, 0x08, 0x01, 0x01},
-                                {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x04},
-                                {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x05},
-                                kOidCommonName};
-        for (u32 i = 0; i < 6; i++) {
-            Bytes_ text = oids[i];
-            text.push_back(0);
-            PlantBytes(kOids + 0x20 + 0x20 * i, text);
-            Plant32(kOids + 4 * i, kOids + 0x20 + 0x20 * i);
-        }
-        Plant32(kSslOidTablePool, kOids);
-        // One trusted root: its name as the walker writes an issuer, its key.
-        PlantString(kRoots + 0x40, "GB, Fen, Test Root");
-        PlantBytes(kRoots + 0x80, certdata::kRootModulus);
-        PlantBytes(kRoots + 0x100, {0x01, 0x00, 0x01});
-        Plant32(kRoots + 0x20 + kSslRootName, kRoots + 0x40);
-        Plant32(kRoots + 0x20 + kSslRootModulusBytes, 128);
-        Plant32(kRoots + 0x20 + kSslRootModulus, kRoots + 0x80);
-        Plant32(kRoots + 0x20 + kSslRootExponentBytes, 3);
-        Plant32(kRoots + 0x20 + kSslRootExponent, kRoots + 0x100);
-        Plant32(kRoots, kRoots + 0x20);
-        Plant32(kCtx + kSslRootTable, kRoots);
-        Plant32(kCtx + kSslRootCount, 1);
-        // Today, from the real-time clock (the request is not translated): its
-        // record is year within the century, month, day, weekday.
-        Fake(SysRtcGetDate_routine.address, [this](u32* r) -> u32 {
-            Plant32(r[0], year - 2000), Plant32(r[0] + 4, month), Plant32(r[0] + 8, day), Plant32(r[0] + 12, 0);
-            return 0;
-        });
-        // Both allocators hand out the work area; the arithmetic's constants.
-        for (u32 pool : {kSslCertAllocHookPool, kBnModExpAllocHookPool}) Plant32(pool, kHookWords);
-        for (u32 pool : {kSslCertReleaseHookPool, kBnModExpReleaseHookPool}) Plant32(pool, kHookWords + 4);
-        Plant32(kHookWords, kAllocFn);
-        Plant32(kHookWords + 4, kReleaseFn);
-        Fake(kAllocFn, [this](u32* r) -> u32 { return allocations++ % 2 == 0 ? kWork : kWork + 0x4000; });
-        Fake(kReleaseFn, [](u32*) -> u32 { return 0; });
-        Plant32(kBnSquareThresholdPool, 0x7FFF7FFF);
-        Plant32(kBnDigitMaxPool, 0xFFFF);
-        Double(HookDivU64_routine.address, [] {
-            fentest::UnsignedDivide64(recomp.regs);
-            fen::ReturnToLr();
-        });
-        // A computation priority above 31 leaves the thread alone.
-        Plant32(kSslSettingsPoolRaise, kSettings);
-        Plant32(kSettings + kSslSettingsPriority, 40);
-    }
     // A Certificate message of these certificates, in order.
     u32 Message(std::initializer_list<const Bytes_*> certs) {
         Bytes_ list;
@@ -120,7 +59,6 @@ protected:
         for (u8 c; (c = Peek8(at + static_cast<u32>(s.size()))) != 0;) s += static_cast<char>(c);
         return s;
     }
-    u32 year = 2027, month = 6, day = 1, allocations = 0;
 };
 
 TEST_F(SslCertTest, ChainsAreAcceptedOnlyUpToATrustedRoot) {
@@ -134,7 +72,13 @@ TEST_F(SslCertTest, ChainsAreAcceptedOnlyUpToATrustedRoot) {
         {"server signed by the root", {&certdata::kDirectDer}, "www.example.test", 2027, 6, 1, 3},
         {"no host name to check", {&certdata::kDirectDer}, nullptr, 2027, 6, 1, 3},
         {"another host", {&certdata::kDirectDer}, "mail.example.test", 2027, 6, 1, 9},
-        {"through the intermediate", {&certdata::kServerDer, &certdata::kInterDer}, "www.example.test", 2027, 6, 1, 3},
+        {"through the intermediate",
+         {&certdata::kServerDer, &certdata::kInterDer},
+         "www.example.test",
+         2027,
+         6,
+         1,
+         3},
         {"intermediate missing", {&certdata::kServerDer}, "www.example.test", 2027, 6, 1, 9},
         {"expires today: still valid", {&certdata::kDirectDer}, nullptr, 2036, 12, 16, 3},
         {"expired yesterday", {&certdata::kDirectDer}, nullptr, 2036, 12, 17, 9},
@@ -288,21 +232,44 @@ TEST_F(SslCertTest, HostNamesMatchLabelByLabel) {
         u32 result;
     };
     const Case cases[] = {
-        {"www.example.test", "www.example.test", 0},
-        {"www.example.test", "*.example.test", 0},
-        {"www.example.test", "w*.example.test", 0},
-        {"www.example.test", "*w*.example.test", 0},
+        {"www.example.test", "www.example.test", 0}, {"www.example.test", "*.example.test", 0},
+        {"www.example.test", "w*.example.test", 0},  {"www.example.test", "*w*.example.test", 0},
         {"www.example.test", "*.test", 1}, // a '*' never covers a '.'
-        {"www.example.test", "WWW.example.test", 1},
-        {"www.example.test", "www.example.tes", 1},
-        {"ww.example.test", "www*.example.test", 1},
-        {"", "", 0},
+        {"www.example.test", "WWW.example.test", 1}, {"www.example.test", "www.example.tes", 1},
+        {"ww.example.test", "www*.example.test", 1}, {"", "", 0},
     };
     for (const Case& c : cases) {
         PlantString(kBody, c.host);
         PlantString(kBody + 0x100, c.pattern);
         EXPECT_EQ(Call(HostNameMatch_routine, {kBody, kBody + 0x100}).r0, c.result) << c.host << " / " << c.pattern;
     }
+}
+
+// The server role's decryption by the Chinese remainder theorem, with the
+// first half result below the second and above it.
+TEST_F(SslCertTest, ServerKeyDecryptsThePremasterSecret) {
+    constexpr u32 kKey = 0x02160000, kNumbers = 0x02160100, kCipher = 0x02160800;
+    const std::vector<u8>* parts[6] = {&certdata::kServerModulus, &certdata::kServerPrimeP, &certdata::kServerPrimeQ,
+                                       &certdata::kServerExpP,    &certdata::kServerExpQ,   &certdata::kServerQInv};
+    for (u32 i = 0; i < 6; i++) {
+        PlantBytes(kNumbers + 0x100 * i, *parts[i]);
+        Plant32(kKey + 8 * i, static_cast<u32>(parts[i]->size()));
+        Plant32(kKey + 8 * i + 4, kNumbers + 0x100 * i);
+    }
+    struct Case {
+        const Bytes_ *cipher, *secret;
+    };
+    for (const Case c :
+         {Case{&certdata::kCipherNeg, &certdata::kSecretNeg}, Case{&certdata::kCipherPos, &certdata::kSecretPos}}) {
+        Fill(kCtx, 48, 0xEE);
+        PlantBytes(kCipher, *c.cipher);
+        CallLong(SslRsaDecryptPremaster_routine, {kCtx, kCipher, kKey});
+        EXPECT_EQ(Read(kCtx + kSslSecret, 48), *c.secret);
+    }
+    // No key: nothing changes.
+    Fill(kCtx, 48, 0xEE);
+    Call(SslRsaDecryptPremaster_routine, {kCtx, kCipher, 0});
+    EXPECT_EQ(Read(kCtx, 48), Bytes_(48, 0xEE));
 }
 
 class SslContextTest : public SslTest {
@@ -324,8 +291,8 @@ protected:
 TEST_F(SslContextTest, AttachDetachAndRoots) {
     Plant32(kMessage + kSslAttachContext, kCtx);
     EXPECT_EQ(Call(SockSslAttachHandler_routine, {kMessage}).r0, 0u);
-    EXPECT_EQ(Peek32(kConn + kIpConnSslContext), kCtx);
-    EXPECT_EQ(Peek8(kConn + kIpConnSslFlag), 1u);
+    EXPECT_EQ(Peek32(kConn + kIcSslSession), kCtx);
+    EXPECT_EQ(Peek8(kConn + kIcSsl), 1u);
     EXPECT_EQ(Peek8(kSock + kSockKind), 4u);
     EXPECT_EQ(Peek32(kBlock + kSockWorkerMutex + 12), 0u) << "the worker's mutex is released";
     Call(IpConnSetSslRoots_routine, {0x02345670, 3});
@@ -333,15 +300,15 @@ TEST_F(SslContextTest, AttachDetachAndRoots) {
     EXPECT_EQ(Peek32(kCtx + kSslRootCount), 3u);
     Plant32(kMessage + kSslAttachContext, 0);
     Call(SockSslAttachHandler_routine, {kMessage});
-    EXPECT_EQ(Peek32(kConn + kIpConnSslContext), 0u);
-    EXPECT_EQ(Peek8(kConn + kIpConnSslFlag), 0u);
+    EXPECT_EQ(Peek32(kConn + kIcSslSession), 0u);
+    EXPECT_EQ(Peek8(kConn + kIcSsl), 0u);
     EXPECT_EQ(Peek8(kSock + kSockKind), 0u);
     // Without a context, or without a current connection, nothing changes.
     Call(IpConnSetSslRoots_routine, {0x02345678, 5});
     EXPECT_EQ(Peek32(kCtx + kSslRootTable), 0x02345670u);
     Plant32(kThread + kThreadSelectedConn, 0);
     Call(IpConnSetSsl_routine, {1});
-    EXPECT_EQ(Peek8(kConn + kIpConnSslFlag), 0u);
+    EXPECT_EQ(Peek8(kConn + kIcSsl), 0u);
 }
 
 TEST_F(SslContextTest, ClockAndPriorityWord) {

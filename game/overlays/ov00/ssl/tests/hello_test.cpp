@@ -146,7 +146,9 @@ TEST_F(SslHelloTest, ServerHelloResumesOrReplacesTheOfferedSession) {
         EXPECT_EQ(Peek8(kCtx + kSslSessionHeld), c.held);
         EXPECT_EQ(Peek8(kCtx + kSslResumed), c.resumed);
         EXPECT_EQ(Read(kCtx + kSslSecret, 48), Bytes_(48, 0x55));
-        if (!c.id.empty()) EXPECT_EQ(Read(kCtx + kSslKeyBlock, 32), c.id);
+        if (!c.id.empty()) {
+            EXPECT_EQ(Read(kCtx + kSslKeyBlock, 32), c.id);
+        }
         EXPECT_EQ(Peek8(Entry(0) + kSscInUse), c.removed ? 0u : 1u);
         EXPECT_EQ(Peek16(kCtx + kSslSuite), 5u);
         EXPECT_EQ(Peek8(kCtx + kSslState), 2u);

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ssl/tests/cert_data.h"
+#include "game/tests/fixture/call_log.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace ssltest {
@@ -62,6 +65,92 @@ protected:
         for (u32 i = 0; i < n; i++) b[i] = Peek8(at + i);
         return b;
     }
+};
+
+const Bytes_ kOidRsa = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x01};
+const Bytes_ kOidCommonName = {0x55, 0x04, 0x03};
+
+// What a certificate check and a handshake need around a context: the
+// identifier table, one trusted root (the test certificates' root), today's
+// date from the clock, every hook of the layer on one bump allocator, the
+// arithmetic's constants and a computation priority that leaves threads alone.
+class SslChainTest : public SslTest {
+protected:
+    static constexpr u32 kCtx = 0x02140000, kOids = 0x02142000, kRoots = 0x02142200, kAllocFn = 0x02380000,
+                         kReleaseFn = 0x02380010, kHookWords = 0x02142D00, kSettings = 0x02142C00, kHeap = 0x02200000;
+
+    void SetUp() override {
+        SslTest::SetUp();
+        Fill(kCtx, 0x830, 0);
+        // The identifier table: ignored (emailAddress), RSA, RSA (X.500 form),
+        // MD5 with RSA, SHA-1 with RSA, common name.
+        const Bytes_ oids[6] = {{0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x01},
+                                kOidRsa,
+                                {0x55, 0x08, 0x01, 0x01},
+                                {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x04},
+                                {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x05},
+                                kOidCommonName};
+        for (u32 i = 0; i < 6; i++) {
+            Bytes_ text = oids[i];
+            text.push_back(0);
+            PlantBytes(kOids + 0x20 + 0x20 * i, text);
+            Plant32(kOids + 4 * i, kOids + 0x20 + 0x20 * i);
+        }
+        Plant32(kSslOidTablePool, kOids);
+        // One trusted root: its name as the walker writes an issuer, its key.
+        PlantString(kRoots + 0x40, "GB, Fen, Test Root");
+        PlantBytes(kRoots + 0x80, certdata::kRootModulus);
+        PlantBytes(kRoots + 0x100, {0x01, 0x00, 0x01});
+        Plant32(kRoots + 0x20 + kSslRootName, kRoots + 0x40);
+        Plant32(kRoots + 0x20 + kSslRootModulusBytes, 128);
+        Plant32(kRoots + 0x20 + kSslRootModulus, kRoots + 0x80);
+        Plant32(kRoots + 0x20 + kSslRootExponentBytes, 3);
+        Plant32(kRoots + 0x20 + kSslRootExponent, kRoots + 0x100);
+        Plant32(kRoots, kRoots + 0x20);
+        Trust(kCtx);
+        // Today, from the real-time clock (the request is not translated): its
+        // record is year within the century, month, day, weekday.
+        Fake(SysRtcGetDate_routine.address, [this](u32* r) -> u32 {
+            Plant32(r[0], year - 2000), Plant32(r[0] + 4, month), Plant32(r[0] + 8, day), Plant32(r[0] + 12, 0);
+            return 0;
+        });
+        for (u32 pool : {kSslCertAllocHookPool, kBnModExpAllocHookPool, kSslReadAllocPool, kSslAssemblyAllocPool,
+                         kSslHelloAllocPool, kSslKeyExchangeAllocPool, kSslFinishedAllocPool,
+                         kSslDecryptAllocHookPool, kBnModExpMontAllocHookPool})
+            Plant32(pool, kHookWords);
+        for (u32 pool : {kSslCertReleaseHookPool, kBnModExpReleaseHookPool, kSslReadReleasePool,
+                         kSslProcessReleasePool, kSslHelloReleasePool, kSslKeyExchangeReleasePool,
+                         kSslFinishedReleasePool, kSslDecryptReleaseHookPool, kBnModExpMontReleaseHookPool})
+            Plant32(pool, kHookWords + 4);
+        Plant32(kHookWords, kAllocFn);
+        Plant32(kHookWords + 4, kReleaseFn);
+        heapNext = kHeap;
+        Fake(kAllocFn, [this](u32* r) -> u32 {
+            const u32 block = heapNext;
+            heapNext += (r[0] + 7) & ~7u;
+            return block;
+        });
+        Fake(kReleaseFn, [this](u32* r) -> u32 {
+            released.push_back(r[0]);
+            return 0;
+        });
+        Plant32(kBnSquareThresholdPool, 0x7FFF7FFF);
+        Plant32(kBnDigitMaxPool, 0xFFFF);
+        Double(HookDivU64_routine.address, [] {
+            fentest::UnsignedDivide64(recomp.regs);
+            fen::ReturnToLr();
+        });
+        // A computation priority above 31 leaves the thread alone.
+        Plant32(kSslSettingsPoolRaise, kSettings);
+        Plant32(kSettings + kSslSettingsPriority, 40);
+    }
+    // The trusted-root table at the context.
+    void Trust(u32 context) {
+        Plant32(context + kSslRootTable, kRoots);
+        Plant32(context + kSslRootCount, 1);
+    }
+    u32 year = 2027, month = 6, day = 1, heapNext = kHeap;
+    std::vector<u32> released;
 };
 
 } // namespace ssltest

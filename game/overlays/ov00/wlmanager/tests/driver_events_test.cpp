@@ -251,7 +251,9 @@ TEST_F(WlDriverEventsTest, PeerStatesAndCommand14And13ResultsKeepTheMasks) {
         EXPECT_EQ(Ctl16(kWcPeerMask), c.maskAfter) << what;
         EXPECT_EQ(Ctl16(kWcLinkUp), c.linkAfter) << what;
         EXPECT_EQ(events, c.events) << what;
-        if (c.code == 14) EXPECT_EQ(Rd(kWork + kWwCmd14Pending), 0u) << what;
+        if (c.code == 14) {
+            EXPECT_EQ(Rd(kWork + kWwCmd14Pending), 0u) << what;
+        }
         EXPECT_TRUE(Commands().empty()) << what;
     }
 }
@@ -513,7 +515,9 @@ TEST_F(WlDriverEventsTest, SearchResultsFillTheHostListUpToSixteen) {
         ASSERT_EQ(sent.size(), 1u) << "the search goes on";
         EXPECT_EQ(sent[0].number, 10u);
         EXPECT_EQ(Rd16(sent[0].block + 2), (3 - 1 + host + 1) % 13 + 1) << "the next allowed channel";
-        if (host < kWlHostEntries) EXPECT_EQ(Rd(kCtl + kWcLastHost), host);
+        if (host < kWlHostEntries) {
+            EXPECT_EQ(Rd(kCtl + kWcLastHost), host);
+        }
     }
     EXPECT_EQ(Ctl16(kWcHostCount), kWlHostEntries);
     EXPECT_EQ(Rd(kCtl + kWcLastHost), 15u) << "the 17th host was not stored";
@@ -673,7 +677,9 @@ TEST_F(WlDriverEventsTest, TheJoinsDataCommandsAndEndReportTheirOutcome) {
         Join();
         ASSERT_EQ(events.size(), c.turn ? 2u : 1u) << c.result;
         EXPECT_EQ(events[0], (Event{c.event, kRecord}));
-        if (c.turn) EXPECT_EQ(events[1].code, kWlEventSendTurn);
+        if (c.turn) {
+            EXPECT_EQ(events[1].code, kWlEventSendTurn);
+        }
         EXPECT_EQ(nds->ARM9Read8(kCtl + kWcSendBusy), 0);
     }
 

@@ -1,7 +1,8 @@
 // The block exchange: the start's checks and its child synchronisation, the
 // module's results driving the fetch of the peer's description and block,
-// the control and user messages, and the two message entries; the module is
-// doubled at its addresses, the link and the pumps run for real.
+// the control and user messages, and the two message entries; overlay 0's
+// block-transfer module, the link and the pumps run for real, the module's
+// requests read back from its queue.
 #include "game/overlays/ov01/tests/exchange_fixture.h"
 
 namespace block_exchange_test {
@@ -18,8 +19,6 @@ protected:
         // The block exchange reaches only the block-transfer module; the
         // driver under the link is the real one.
         UseRealDriver(2);
-        RemoveRow(DrvLinkLevel_routine.address);
-        RemoveRow(DrvCopySharedData_routine.address);
         Put16(kConfig + kCfgChildSendSize, 32);
         Plant32(kState + kLsSendReady, 1);
         Handler(kHandler);
@@ -33,20 +32,34 @@ protected:
         Put8(kResult + kIrLength, length);
         return kResult;
     }
-    // The messages queued with IsoSendCopy, byte by byte.
-    void RecordMessages() {
-        sent.clear();
-        Fake(IsoSendCopy_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[3], Ov1ExchangeOnIsoResult_routine.address);
-            EXPECT_LE(r[2], 9u) << "at most 9 bytes";
-            std::vector<u8> bytes;
-            for (u32 i = 0; i < r[2] && i < 16; i++) bytes.push_back(RecompRead8(r[1] + i));
-            sent.push_back(bytes);
-            return copyAnswer;
-        });
+    // A live work record of `role` over the module opened afresh in that
+    // role; a full module has no request to spare, so it queues nothing.
+    void Live(u32 role, bool full = false) {
+        LiveWork(role);
+        OpenModule(role);
+        if (full) ModuleFull();
     }
-    std::vector<std::vector<u8>> sent;
-    u32 copyAnswer = 1;
+    // The requests of `kind` in the module's queue.
+    std::vector<u32> Queued(u32 kind) {
+        std::vector<u32> out;
+        for (u32 q : IsoQueue())
+            if (Peek32(q + ov00::iso::kQKind) == kind) out.push_back(q);
+        return out;
+    }
+    // The messages queued, byte by byte, each for the peers of `mask` with
+    // the exchange's completion routine.
+    std::vector<std::vector<u8>> Messages(u32 mask) {
+        using namespace ov00::iso;
+        std::vector<std::vector<u8>> out;
+        for (u32 q : Queued(kKindMessage)) {
+            EXPECT_EQ(Peek16(q + kQMask), mask);
+            EXPECT_EQ(Peek32(q + kQCallback), Ov1ExchangeOnIsoResult_routine.address);
+            const u32 length = Peek8(q + kQPayloadLength);
+            EXPECT_LE(length, 9u) << "at most 9 bytes";
+            out.push_back(Bytes(q + kQPayload, length <= 9 ? length : 0));
+        }
+        return out;
+    }
 };
 
 TEST_F(Ov1BlockExchangeTest, StartChecksItsArgumentsRegistersTheOwnBlockAndRunsTheHost) {
@@ -61,8 +74,8 @@ TEST_F(Ov1BlockExchangeTest, StartChecksItsArgumentsRegistersTheOwnBlockAndRunsT
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.data << " " << c.size << " " << c.area << " " << c.areaSize);
+        Live(0);
         ForgetCalls();
-        LiveWork(0);
         EXPECT_EQ(Call(Ov1ExchangeStart_routine, {c.data, c.size, c.area, c.areaSize}).r0, c.result);
         const auto reg = CallsTo(IsoRecordAdd_routine.address);
         ASSERT_EQ(reg.size(), c.registers ? 1u : 0u);
@@ -75,29 +88,24 @@ TEST_F(Ov1BlockExchangeTest, StartChecksItsArgumentsRegistersTheOwnBlockAndRunsT
             EXPECT_EQ(reg[0].stack[1], 0u);
             EXPECT_EQ(Peek32(kWork + kXwOwnBlock), c.data);
             EXPECT_EQ(Peek16(kWork + kXwOwnSize), c.size);
+            EXPECT_EQ(Peek32(kIsoState + ov00::iso::kSRecords), kWork + kXwRegistration) << "the module offers it";
         }
         EXPECT_EQ(Peek32(kWork + kXwRecvArea), c.keepsArea ? c.area : 0u);
         EXPECT_EQ(Peek16(kWork + kXwAreaSize), c.keepsArea ? c.areaSize : 0u);
         EXPECT_EQ(Byte(kXwRunning), c.result);
         EXPECT_TRUE(CallsTo(IsoSendA_routine.address).empty()) << "the host asks nothing";
     }
-    // A refused registration: only the own block's words are kept.
-    LiveWork(0);
-    Returns(IsoRecordAdd_routine.address, 0x100);
-    EXPECT_EQ(Call(Ov1ExchangeStart_routine, {kOwn, 48, kArea, 64}).r0, 0u) << "the low byte of the answer";
-    EXPECT_EQ(Peek32(kWork + kXwOwnBlock), kOwn);
-    EXPECT_EQ(Peek32(kWork + kXwRecvArea), 0u);
-    EXPECT_EQ(Byte(kXwRunning), 0u);
 }
 
 TEST_F(Ov1BlockExchangeTest, ChildStartSynchronisesWithTheHostAndPumpsOrCancels) {
     for (u32 answer : {1u, 0u}) {
         SCOPED_TRACE(answer);
+        Live(1, answer == 0);
         ForgetCalls();
-        LiveWork(1);
         Put16(kState + kLsOwnSlot, 3);
-        Returns(IsoSendA_routine.address, answer);
         EXPECT_EQ(Call(Ov1ExchangeStart_routine, {kOwn, 20, kArea, 64}).r0, answer);
+        EXPECT_EQ(Peek32(kIsoState + ov00::iso::kSOwnId), 3u);
+        EXPECT_EQ(Queued(ov00::iso::kKindHello).size(), answer) << "a hello queued for the host";
         EXPECT_EQ(CallsTo(IsoSetOwnId_routine.address).at(0).r0, 3u) << "the own slot number";
         EXPECT_EQ(CallsTo(IsoSendA_routine.address).at(0).r0, 1u) << "towards the host";
         EXPECT_EQ(Byte(kXwRunning), answer);
@@ -110,29 +118,27 @@ TEST_F(Ov1BlockExchangeTest, ChildStartSynchronisesWithTheHostAndPumpsOrCancels)
 
 TEST_F(Ov1BlockExchangeTest, SynchronisedAsksForTheDescriptionOrOffersTheOwnBlock) {
     struct Case {
-        u32 role, mask, field, ownSize, sendB, copy;
-        bool describes;
+        u32 role, mask, field, ownSize;
+        bool full, describes;
         std::vector<std::vector<u8>> messages;
         u32 failed;
     } cases[] = {
-        {1, 1, 0, 0, 1, 1, false, {}, 0},             // the host offers nothing, nor does the child
-        {1, 1, 0, 20, 1, 1, false, {{0, 1}}, 0},      // the child offers its block
-        {1, 1, 0xFFFF, 20, 1, 0, false, {{0, 1}}, 1}, // s16 -1; the message refused
-        {1, 1, 5, 20, 1, 1, true, {}, 0},             // the host has a block
-        {0, 0x000A, 0, 0, 1, 1, true, {}, 0},         // a host always asks: peer index 1
-        {0, 0x0000, 0, 0, 0, 1, true, {}, 1},         // no peer: index 0, refused
+        {1, 1, 0, 0, false, false, {}, 0},        // the host offers nothing, nor does the child
+        {1, 1, 0, 20, false, false, {{0, 1}}, 0}, // the child offers its block
+        {1, 1, 0xFFFF, 20, true, false, {}, 1},   // s16 -1; the message refused
+        {1, 1, 5, 20, false, true, {}, 0},        // the host has a block
+        {0, 0x000A, 0, 0, false, true, {}, 0},    // a host always asks: peer index 1
+        {0, 0x0000, 0, 0, true, true, {}, 1},     // no peer: index 0, refused
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "role " << c.role << " field " << c.field << " own " << c.ownSize);
+        Live(c.role, c.full);
         ForgetCalls();
-        RecordMessages();
-        LiveWork(c.role);
         Put16(kWork + kXwTargetMask, c.mask);
         Put16(kWork + kXwOwnSize, c.ownSize);
-        Returns(IsoSendB_routine.address, c.sendB);
-        copyAnswer = c.copy;
         Call(Ov1ExchangeOnIsoResult_routine, {Result(3, c.field)});
-        EXPECT_EQ(sent, c.messages);
+        EXPECT_EQ(Messages(c.mask), c.messages);
+        EXPECT_EQ(Queued(ov00::iso::kKindEntry).size(), c.describes && !c.full ? 1u : 0u);
         const auto asks = CallsTo(IsoSendB_routine.address);
         ASSERT_EQ(asks.size(), c.describes ? 1u : 0u);
         if (c.describes) {
@@ -142,7 +148,7 @@ TEST_F(Ov1BlockExchangeTest, SynchronisedAsksForTheDescriptionOrOffersTheOwnBloc
             EXPECT_EQ(asks[0].r2, kWork + kXwDescriptions);
             EXPECT_EQ(Peek32(kWork + kXwDescriptions + 4 * k), kDescription);
         }
-        if (!c.messages.empty()) EXPECT_EQ(CallsTo(IsoSendCopy_routine.address).at(0).r0, c.mask);
+        if (c.field == 0xFFFF) EXPECT_EQ(CallsTo(IsoSendCopy_routine.address).at(0).r0, c.mask);
         EXPECT_EQ(Byte(kXwFailed), c.failed);
     }
 }
@@ -150,15 +156,21 @@ TEST_F(Ov1BlockExchangeTest, SynchronisedAsksForTheDescriptionOrOffersTheOwnBloc
 TEST_F(Ov1BlockExchangeTest, DescriptionFetchesTheBlockIntoTheReceiveArea) {
     for (u32 answer : {1u, 0u}) {
         SCOPED_TRACE(answer);
+        Live(0, answer == 0);
         ForgetCalls();
-        LiveWork(0);
         Put16(kWork + kXwTargetMask, 0x000A);
         Plant32(kWork + kXwRecvArea, kArea);
         Plant32(kWork + kXwDescriptions + 4, kDescription);
         Plant32(kDescription + kDescId, 0xB10C2);
         Plant32(kDescription + kDescSize, 0x1234);
-        Returns(IsoSendC_routine.address, answer);
         Call(Ov1ExchangeOnIsoResult_routine, {Result(7)});
+        const std::vector<u32> fetches = Queued(ov00::iso::kKindRecord);
+        ASSERT_EQ(fetches.size(), answer);
+        if (answer) {
+            EXPECT_EQ(Peek32(fetches[0] + ov00::iso::kQId), 0xB10C2u);
+            EXPECT_EQ(Peek32(fetches[0] + ov00::iso::kQSize), 0x1234u);
+            EXPECT_EQ(Peek32(fetches[0] + ov00::iso::kQBuffers + 4), kArea) << "peer 1's destination";
+        }
         const fentest::Call c = CallsTo(IsoSendC_routine.address).at(0);
         EXPECT_EQ(c.r0, 0x000Au);
         EXPECT_EQ(c.r1, 0xB10C2u);
@@ -178,33 +190,33 @@ TEST_F(Ov1BlockExchangeTest, DescriptionFetchesTheBlockIntoTheReceiveArea) {
 
 TEST_F(Ov1BlockExchangeTest, BlockReceivedTellsTheHostWhatIsLeftAndFinishes) {
     struct Case {
-        u32 role, ownSize, copy;
+        u32 role, ownSize;
+        bool full;
         std::vector<std::vector<u8>> messages;
         u32 done, failed;
     } cases[] = {
-        {1, 20, 1, {{0, 1}}, 0, 0},
-        {1, 0, 1, {{0, 0}}, 1, 0},
-        {1, 0, 0, {{0, 0}}, 1, 1},
-        {0, 20, 1, {}, 1, 0},
+        {1, 20, false, {{0, 1}}, 0, 0},
+        {1, 0, false, {{0, 0}}, 1, 0},
+        {1, 0, true, {}, 1, 1},
+        {0, 20, false, {}, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "role " << c.role << " own " << c.ownSize);
+        Live(c.role, c.full);
         ForgetCalls();
-        RecordMessages();
-        copyAnswer = c.copy;
-        LiveWork(c.role);
         Put16(kWork + kXwOwnSize, c.ownSize);
         Plant32(kWork + kXwDescriptions, kDescription);
         Plant32(kDescription + kDescSize, 0x12345);
         Call(Ov1ExchangeOnIsoResult_routine, {Result(5)});
         EXPECT_EQ(Peek16(kWork + kXwPeerSize), 0x2345u);
-        EXPECT_EQ(sent, c.messages);
+        EXPECT_EQ(Messages(1), c.messages) << "to the host";
+        if (c.role == 1) EXPECT_EQ(CallsTo(IsoSendCopy_routine.address).size(), 1u);
         EXPECT_EQ(Byte(kXwDone), c.done);
         EXPECT_EQ(Byte(kXwFailed), c.failed);
     }
     for (u32 role : {0u, 1u}) {
+        Live(role);
         ForgetCalls();
-        LiveWork(role);
         Call(Ov1ExchangeOnIsoResult_routine, {Result(8, 0xABCD)});
         EXPECT_EQ(CallsTo(IsoForwardD_routine.address).at(0).r0, 0xABCDu);
         EXPECT_EQ(Byte(kXwDone), role) << "code 8 finishes a child";
@@ -233,22 +245,21 @@ TEST_F(Ov1BlockExchangeTest, MessagesReachTheirHandlersAndControlMessagesFinishO
             EXPECT_EQ(calls[0].r1, kResult + kIrPayload);
         }
     }
+    Live(0);
     ForgetCalls();
-    LiveWork(0);
     Call(Ov1ExchangeOnIsoResult_routine, {Result(10, 0, {0}, 2)});
     EXPECT_EQ(Byte(kXwDone), 1u) << "the peer has finished";
     EXPECT_TRUE(CallsTo(IsoSendA_routine.address).empty());
-    LiveWork(0);
+    Live(0, true);
     Put16(kWork + kXwTargetMask, 4);
-    Returns(IsoSendA_routine.address, 0);
     Call(Ov1ExchangeOnIsoResult_routine, {Result(10, 0, {1}, 2)});
     EXPECT_EQ(CallsTo(IsoSendA_routine.address).at(0).r0, 4u) << "synchronise with the peer that asked";
     EXPECT_EQ(Byte(kXwDone), 0u);
     EXPECT_EQ(Byte(kXwFailed), 0u) << "its answer is not tested";
     // Other codes, and no work record, change nothing.
     for (u32 code : {16u, 11u, 12u, 0u}) {
+        Live(1);
         ForgetCalls();
-        LiveWork(1);
         Call(Ov1ExchangeOnIsoResult_routine, {Result(code, 0, {0}, 1)});
         EXPECT_TRUE(CallOrder().empty()) << code;
         EXPECT_EQ(Byte(kXwDone), 0u);
@@ -261,35 +272,36 @@ TEST_F(Ov1BlockExchangeTest, MessagesReachTheirHandlersAndControlMessagesFinishO
 TEST_F(Ov1BlockExchangeTest, SendMessageQueuesKindAndPayloadOnlyWhileTheExchangeRuns) {
     for (u32 i = 0; i < 8; i++) Put8(kPayload + i, 0xA0 + i);
     struct Case {
-        u32 slot, length, running, done, answer, result;
+        u32 slot, length, running, done;
+        bool full;
+        u32 result;
         std::vector<u8> message;
     } cases[] = {
-        {3, 8, 1, 0, 1, 1, {4, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7}},
-        {0, 0, 1, 0, 1, 1, {1}},
-        {1, 2, 1, 0, 0x101, 1, {2, 0xA0, 0xA1}},
-        {1, 2, 1, 0, 0, 0, {2, 0xA0, 0xA1}},
-        {4, 1, 1, 0, 1, 0, {}},
-        {0, 9, 1, 0, 1, 0, {}},
-        {0, 1, 0, 0, 1, 0, {}},
-        {0, 1, 1, 1, 1, 0, {}},
+        {3, 8, 1, 0, false, 1, {4, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7}},
+        {0, 0, 1, 0, false, 1, {1}},
+        {1, 2, 1, 0, false, 1, {2, 0xA0, 0xA1}},
+        {1, 2, 1, 0, true, 0, {}},
+        {4, 1, 1, 0, false, 0, {}},
+        {0, 9, 1, 0, false, 0, {}},
+        {0, 1, 0, 0, false, 0, {}},
+        {0, 1, 1, 1, false, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.slot << " " << c.length << " running " << c.running);
+        Live(1, c.full);
         ForgetCalls();
-        RecordMessages();
-        copyAnswer = c.answer;
-        LiveWork(1);
         Put16(kWork + kXwTargetMask, 0x0006);
         Put8(kWork + kXwRunning, c.running);
         Put8(kWork + kXwDone, c.done);
         EXPECT_EQ(Call(Ov1ExchangeSendMessage_routine, {c.slot, c.length, kPayload}).r0, c.result);
+        const std::vector<std::vector<u8>> sent = Messages(0x0006);
         if (c.message.empty()) {
             EXPECT_TRUE(sent.empty());
         } else {
             ASSERT_EQ(sent.size(), 1u);
             EXPECT_EQ(sent[0], c.message);
-            EXPECT_EQ(CallsTo(IsoSendCopy_routine.address).at(0).r0, 0x0006u);
         }
+        EXPECT_EQ(CallsTo(IsoSendCopy_routine.address).size(), c.message.empty() && !c.full ? 0u : 1u);
     }
 }
 

@@ -13,7 +13,7 @@ class Ov1ByteOrderTest : public ExchangeTest {
 protected:
     void SetUp() override {
         ExchangeTest::SetUp();
-        WithoutModuleDoubles();
+        UseRealDriver(2);
     }
 };
 

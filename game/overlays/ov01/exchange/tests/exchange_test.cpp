@@ -1,6 +1,6 @@
 // The exchange work record's life cycle over the real heap, the real link
-// routines and overlay 0's real driver with the scripted ARM7 (its calls
-// recorded in order; the block-transfer module doubled), its readiness by the
+// routines, overlay 0's real driver with the scripted ARM7 and its real
+// block-transfer module (their calls recorded in order), its readiness by the
 // driver's state word, and its flag and error accessors.
 #include "game/overlays/ov01/tests/exchange_fixture.h"
 
@@ -13,7 +13,6 @@ protected:
     void SetUp() override {
         ExchangeTest::SetUp();
         UseRealDriver(2);
-        RemoveRow(DrvLinkLevel_routine.address);
         WatchDriver();
         for (auto [address, real] : {std::pair{DrvInit_routine.address, &DrvInit},
                                      {DrvFinish_routine.address, &DrvFinish},
@@ -67,11 +66,20 @@ TEST_F(Ov1ExchangeTest, CreateBuildsTheRecordLoadsTheIndicatorsAndSetsTheLinkUp)
 }
 
 TEST_F(Ov1ExchangeTest, OpenInstallsTheHandlersAndOpensTheModuleInItsRole) {
+    using namespace ov00::iso;
     for (u32 role : {0u, 1u, 7u}) {
         SCOPED_TRACE(role);
+        Call(IsoStop_routine, {});
         ForgetCalls();
         LiveWork(0x55);
         Call(Ov1ExchangeOpen_routine, {role});
+        EXPECT_EQ(Peek32(kIsoModule + kMbActive), 1u);
+        EXPECT_EQ(Peek32(kIsoState + kSEventCallback), Ov1ExchangeOnIsoResult_routine.address);
+        if (role == 0) {
+            // The parent keeps each packet size less its 14-byte header.
+            EXPECT_EQ(Peek16(kIsoState + 692 + 62), kHostPacketBytes - 14);
+            EXPECT_EQ(Peek16(kIsoState + 692 + 60), kChildPacketBytes - 14);
+        }
         EXPECT_EQ(Peek32(kWork + kXwRole), role);
         EXPECT_EQ(Peek32(kState + kLsEventHandler), Ov1ExchangeOnLinkEvent_routine.address);
         EXPECT_EQ(Peek32(kState + kLsRecvHandler),
@@ -97,8 +105,9 @@ TEST_F(Ov1ExchangeTest, CloseAndCancelEndTheModulesRequestsOnlyWhileItIsOpen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "role " << c.role << " open " << c.open);
-        ForgetCalls();
         LiveWork(c.role);
+        OpenModule(c.role);
+        ForgetCalls();
         Put8(kWork + kXwModuleOpen, c.open);
         SetLink(kLinkHost, kLinkHost);
         Call(Ov1ExchangeClose_routine, {});
@@ -109,6 +118,7 @@ TEST_F(Ov1ExchangeTest, CloseAndCancelEndTheModulesRequestsOnlyWhileItIsOpen) {
             EXPECT_EQ(CallsTo(fwdD).at(0).r0, kCloseWord);
         }
         EXPECT_EQ(Byte(kXwModuleOpen), 0u);
+        EXPECT_EQ(Peek32(kIsoModule + ov00::iso::kMbActive), c.open ? 0u : 1u) << "the module stopped";
         EXPECT_EQ(Target(), kLinkIdle) << "the link is asked to idle";
         EXPECT_EQ(Count(DrvCmdSend1_routine.address), 1u);
     }
@@ -159,6 +169,7 @@ TEST_F(Ov1ExchangeTest, DestroyEndsTheModuleAbortsTheLinkReleasesTheIndicatorsAn
         EXPECT_EQ(Count(kOffScreen), 1u) << "the shown icon is hidden; the figure was not shown";
         EXPECT_EQ(Count(kReleaseEntry), 2u) << "both graphics given back";
         EXPECT_EQ(Peek32(kHolder + kHolderWork), 0u);
+        EXPECT_EQ(Peek32(kIsoModule + ov00::iso::kMbActive), 0u) << "the module stopped";
         for (const ov29services::Block& b : LiveBlocks()) EXPECT_NE(b.address, work) << "the record is freed";
         EXPECT_EQ(Count(DrvFinish_routine.address), 0u) << "the aborting link is busy: its buffers stay";
         EXPECT_TRUE(DriverStarted());

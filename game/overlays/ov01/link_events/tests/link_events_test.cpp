@@ -5,6 +5,8 @@
 // masked for the whole body. The steps run on the real driver (recorded in
 // order as they call it); a step's command is taken or refused by the
 // driver's state, as the ARM7 leaves it.
+#include <bit>
+
 #include "game/overlays/ov01/tests/link_fixture.h"
 
 namespace link_events_test {
@@ -21,6 +23,8 @@ const u32 kStart = DrvForwardB_routine.address, kStop = DrvCmdSend4_routine.addr
 
 // The driver status field that lifts command 14's minimum buffer sizes.
 constexpr u32 kStatusSkipMinimum = 156;
+// The shared-data ring's fields the link's start of sharing sets up.
+constexpr u32 kRingMask = 2062, kRingRecord = 2064, kRingPort = 2070, kRingDouble = 2072, kRingState = 2076;
 
 class Ov1LinkEventsTest : public LinkTest {
 protected:
@@ -40,6 +44,7 @@ protected:
                               bool started = true) {
         RestartDriver(driver);
         Put16(kDrvStatus + kStatusSkipMinimum, 1); // any 64-byte multiple is a buffer size
+        if (onRestart) onRestart();
         if (!started) UnstartDriver();
         ForgetCalls();
         SetLink(state, target);
@@ -49,6 +54,7 @@ protected:
         return DriverCalls({kStart, kStop, kUp, kDown, kReset, kParams, kScan, kScanEnd, kConnect, kHostStep,
                             kIndication, kMeasure, kExchange, kSharing});
     }
+    std::function<void()> onRestart; // what the ARM7 reports once the driver is restarted
     using V = std::vector<u32>;
     // A driver state in which the calls come out as `calls`: where a reset
     // follows a command, one that refuses (3) that command and takes the
@@ -67,6 +73,7 @@ protected:
             if (call == kStart || call == kHostStep) return 0;
             if (call == kScanEnd) return 5;
             if (call == kExchange) return 7;
+            if (call == kSharing) return 9;
             return 2;
         }
         return 2;
@@ -420,49 +427,78 @@ TEST_F(Ov1LinkEventsTest, ConnectEventsJoinRetryAndReportTheHostLeaving) {
 }
 
 TEST_F(Ov1LinkEventsTest, ExchangeEventStartsSharingWithTheMemberMaskAndRunsTheLink) {
-    // The sharing ring's start is doubled: it needs the ring's port routines
-    // and sends its first block through the data path, which this fixture
-    // does not lay out. Its contract: (ring area, port, station mask, record
-    // size, double buffering) -> 0 when started.
-    u32 ringAnswer = 0;
-    Fake(kSharing, [&](u32* r) {
-        EXPECT_EQ(r[1], kSharingPort);
-        return ringAnswer;
-    });
+    // The real ring on an area of its own: a child registers the peer port
+    // routine and waits; the host registers its own and sends its first
+    // block (two with double buffering) to the present stations.
+    constexpr u32 kRing = 0x02364000, kPresent = 0x000E;
+    DriverThrough(kSharing, &DrvCmdSequenceA);
+    ov00test::PlantSharedDataRing(*nds, 0x00AB);
+    Plant32(kState + kLsShare1, kRing);
+    u32 station = 0;
+    onRestart = [&] {
+        Put16(kDrvStaging + ov00::kDsLinkWord, station);
+        Plant32(kDrvStaging + ov00::kDsPeerMask, kPresent);
+        Put16(kDrvStatus + ov00::kDstPeerBitmap, kPresent);
+    };
     struct Case {
-        u32 children, mode, mask, flag;
+        u32 children, mode, target, station, mask, flag;
     } cases[] = {
-        {0, 0, 0x0001, 1}, {1, 1, 0x0003, 1},  {15, 2, 0xFFFF, 0},
-        {3, 7, 0x000F, 0}, {31, 0, 0xFFFF, 1}, {40, 0, 0xFFFF, 1},
+        {0, 0, kLinkChild, 1, 0x0001, 1}, {1, 1, kLinkChild, 1, 0x0003, 1},  {15, 2, kLinkChild, 3, 0xFFFF, 0},
+        {3, 7, kLinkChild, 2, 0x000F, 0}, {31, 0, kLinkChild, 1, 0xFFFF, 1}, {40, 0, kLinkChild, 1, 0xFFFF, 1},
+        {3, 0, kLinkHost, 0, 0x000F, 1},  {1, 2, kLinkHost, 0, 0x0003, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.children << " mode " << c.mode);
+        SCOPED_TRACE(testing::Message() << c.children << " mode " << c.mode << " station " << c.station);
+        station = c.station;
         Plant32(kState + kLsSharing, 1);
         Plant32(kState + kLsSharingOn, 0);
         Plant32(kState + kLsSendReady, 0);
         Put16(kState + kLsSharingMode, c.mode);
         Put16(kConfig + kCfgChildren, c.children);
         Put16(kConfig + kCfgChildSendSize, 24);
+        Fill(kRing, 2080, 0xEE);
         const u32 record = Event(0, 10);
-        EXPECT_EQ(Complete(Ov1OnExchangeEvent_routine, record, kLinkBusy, kLinkChild, DriverFor(V{kSharing})),
+        EXPECT_EQ(Complete(Ov1OnExchangeEvent_routine, record, kLinkBusy, c.target, DriverFor(V{kSharing})),
                   V{kSharing});
         const fentest::Call share = CallsTo(kSharing).at(0);
-        EXPECT_EQ(share.r0, kShare1At);
+        EXPECT_EQ(share.r0, kRing);
+        EXPECT_EQ(share.r1, kSharingPort);
         EXPECT_EQ(share.r2, c.mask);
         EXPECT_EQ(share.r3, 24u);
         EXPECT_EQ(share.stack[0], c.flag);
+        // The ring runs on port 12 for the own station and the members.
+        EXPECT_EQ(Peek16(kRing + kRingState), 1u);
+        EXPECT_EQ(Peek16(kRing + kRingPort), kSharingPort);
+        EXPECT_EQ(Peek16(kRing + kRingMask), (1u << c.station | c.mask) & 0xFFFF);
+        EXPECT_EQ(Peek16(kRing + kRingRecord), 24u);
+        EXPECT_EQ(Peek16(kRing + kRingDouble), c.flag);
+        const bool host = c.target == kLinkHost;
+        EXPECT_EQ(Peek32(kDrvStaging + ov00::kDsPortCallbacks + 4 * kSharingPort),
+                  host ? DrvSeqHostPortRoutine_routine.address : DrvSeqPeerPortRoutine_routine.address);
+        EXPECT_EQ(Peek32(kDrvStaging + ov00::kDsPortArgs + 4 * kSharingPort), kRing);
+        const std::vector<u32> blocks = Arm7Received();
+        ASSERT_EQ(blocks.size(), host ? 1 + c.flag : 0u);
+        for (u32 i = 0; i < blocks.size(); i++) {
+            EXPECT_EQ(Peek16(blocks[i] + ov00::kDrCommand), 15u);
+            const u32 members = static_cast<u32>(std::popcount(c.mask));
+            EXPECT_EQ(RequestWords(blocks[i], 7), (V{kRing + 512 * i, 24 * members + 4, c.mask & kPresent,
+                                                     kSharingPort, 1, DrvSeqSendDone_routine.address, kRing}))
+                << "block " << i << ": each member's record behind the 4-byte head";
+        }
         EXPECT_EQ(Peek32(kState + kLsSharingOn), 1u);
         EXPECT_EQ(Peek32(kState + kLsSendReady), 1u);
-        EXPECT_EQ(State(), kLinkChild);
+        EXPECT_EQ(State(), c.target);
         ASSERT_EQ(CallsTo(kEventHandler).size(), 1u);
         EXPECT_EQ(CallsTo(kEventHandler)[0].r0, record);
     }
-    ringAnswer = 1;
+    // A driver not yet exchanging (state 2) refuses the ring: the link resets
+    // towards stopped and tells nobody.
     Plant32(kState + kLsSharingOn, 0);
     EXPECT_EQ(
         Complete(Ov1OnExchangeEvent_routine, Event(0, 10), kLinkBusy, kLinkHost, DriverFor(V{kSharing, kReset})),
         (V{kSharing, kReset}));
     EXPECT_EQ(Target(), kLinkStopped);
+    EXPECT_EQ(Peek32(kState + kLsSharingOn), 0u);
     EXPECT_EQ(Count(kEventHandler), 0u);
 }
 

@@ -13,7 +13,7 @@ class Ov1LinkIconTest : public ExchangeTest {
 protected:
     void SetUp() override {
         ExchangeTest::SetUp();
-        WithoutModuleDoubles();
+        UseRealDriver(2);
     }
     // The driver linked (state 10) at `level`, as its status block holds it.
     void LinkLevel(u32 level) {

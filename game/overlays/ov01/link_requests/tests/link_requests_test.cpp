@@ -265,57 +265,66 @@ TEST_F(Ov1LinkRequestsTest, ExchangeSetsThePortRoutineWithoutSharingAndStartsOve
     }
 }
 
-// The data send stays doubled: overlay 1 hands DrvCmdSendData a context word
-// in r0 and its completion routine as the first stack word, where the
-// driver's own interface takes the completion routine in r0 and a station
-// bitmap on the stack; the two descriptions disagree, so the double checks
-// overlay 1's and the conflict is open.
+// The sends on the real driver: command 15 is taken in driver states 9 and
+// 10 with a station present, and refused otherwise (3 for the state, 6 for
+// no bytes, 7 for no station); a refusal makes the link ready to send again.
 TEST_F(Ov1LinkRequestsTest, SendsKeepToTheirLimitAndToOneOutstandingSend) {
+    constexpr u32 kData = 0x02366000;
     Put16(kHostParamsAt + kHpSendSize, 200);
     Put16(kConfig + kCfgChildSendSize, 30);
     struct Case {
         const fen::Routine& send;
-        u32 size, ready, driver;
+        u32 size, ready, driverState, stations;
         bool sent;
         u32 result, readyAfter;
     } cases[] = {
-        {Ov1SendAsHost_routine, 200, 1, 2, true, 1, 0},
-        {Ov1SendAsHost_routine, 201, 1, 2, false, 0xD0, 1},
-        {Ov1SendAsHost_routine, 0, 1, 2, true, 1, 0},
-        {Ov1SendAsHost_routine, 10, 0, 2, false, 0xD0, 0},
-        {Ov1SendAsHost_routine, 10, 1, 7, true, 0, 1},
-        {Ov1SendAsChild_routine, 30, 1, 2, true, 1, 0},
-        {Ov1SendAsChild_routine, 31, 1, 2, false, 0xD0, 1},
-        {Ov1SendAsChild_routine, 0xFFFFFFFF, 1, 2, false, 0xD0, 1},
-        {Ov1SendAsChild_routine, 5, 0, 2, false, 0xD0, 0},
-        {Ov1SendAsChild_routine, 5, 1, 0, true, 0, 1},
+        {Ov1SendAsHost_routine, 200, 1, 9, 2, true, 1, 0},
+        {Ov1SendAsHost_routine, 201, 1, 9, 2, false, kData, 1},
+        {Ov1SendAsHost_routine, 0, 1, 9, 2, false, 0, 1},
+        {Ov1SendAsHost_routine, 10, 0, 9, 2, false, kData, 0},
+        {Ov1SendAsHost_routine, 10, 1, 2, 2, false, 0, 1},
+        {Ov1SendAsChild_routine, 30, 1, 10, 1, true, 1, 0},
+        {Ov1SendAsChild_routine, 31, 1, 10, 1, false, kData, 1},
+        {Ov1SendAsChild_routine, 0xFFFFFFFF, 1, 10, 1, false, kData, 1},
+        {Ov1SendAsChild_routine, 5, 0, 10, 1, false, kData, 0},
+        {Ov1SendAsChild_routine, 5, 1, 10, 0, false, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.send.address << std::dec << " " << c.size << " ready "
-                                        << c.ready);
-        ForgetCalls();
+                                        << c.ready << " driver " << c.driverState);
+        DriverState(c.driverState);
+        Put16(kDrvStatus + ov00::kDstPeerBitmap, c.stations);
         Plant32(kState + kLsSendReady, c.ready);
-        Returns(DrvCmdSendData_routine.address, c.driver);
-        EXPECT_EQ(Call(c.send, {0xD0, c.size}).r0, c.result) << "a refused check leaves r0 as passed";
-        const auto sends = CallsTo(DrvCmdSendData_routine.address);
-        ASSERT_EQ(sends.size(), c.sent ? 1u : 0u);
+        EXPECT_EQ(Call(c.send, {kData, c.size}).r0, c.result) << "a refused check leaves r0 as passed";
+        const std::vector<u32> blocks = Arm7Received();
+        ASSERT_EQ(blocks.size(), c.sent ? 1u : 0u);
         if (c.sent) {
-            EXPECT_EQ(sends[0].r0, kSendContext);
-            EXPECT_EQ(sends[0].r2, 0xD0u);
-            EXPECT_EQ(sends[0].r3, c.size);
-            EXPECT_EQ(sends[0].stack[0], Ov1OnSendDone_routine.address);
-            EXPECT_EQ(sends[0].stack[1], kLinkPort);
-            EXPECT_EQ(sends[0].stack[2], 2u);
+            EXPECT_EQ(Peek16(blocks[0] + ov00::kDrCommand), 15u);
+            EXPECT_EQ(RequestWords(blocks[0], 7), (std::vector<u32>{kData, c.size, kSendStations, kLinkPort, 2,
+                                                                    Ov1OnSendDone_routine.address, 0}))
+                << "data, length, stations, port, mode, completion routine and its argument";
         }
         EXPECT_EQ(Peek32(kState + kLsSendReady), c.readyAfter);
     }
-    // Two sends in a row: the second finds the link busy sending.
-    ForgetCalls();
-    Returns(DrvCmdSendData_routine.address, 2);
+    // Two sends in a row: the second finds the link busy sending until the
+    // ARM7 reports the first done through the completion routine, which
+    // tells the application.
+    constexpr u32 kIndication = 0x02367000;
+    DriverState(9);
+    Put16(kDrvStatus + ov00::kDstPeerBitmap, 2);
+    Handler(kEventHandler);
+    Plant32(kState + kLsEventHandler, kEventHandler);
     Plant32(kState + kLsSendReady, 1);
-    EXPECT_EQ(Call(Ov1SendAsHost_routine, {0xD0, 8}).r0, 1u);
-    EXPECT_EQ(Call(Ov1SendAsHost_routine, {0xD0, 8}).r0, 0xD0u);
-    EXPECT_EQ(CallsTo(DrvCmdSendData_routine.address).size(), 1u);
+    EXPECT_EQ(Call(Ov1SendAsHost_routine, {kData, 8}).r0, 1u);
+    EXPECT_EQ(Call(Ov1SendAsHost_routine, {kData + 8, 8}).r0, kData + 8);
+    const std::vector<u32> blocks = Arm7Received();
+    ASSERT_EQ(blocks.size(), 1u);
+    Arm7SendDone(blocks[0], kIndication, 0);
+    EXPECT_EQ(Peek32(kState + kLsSendReady), 1u);
+    ASSERT_EQ(CallsTo(kEventHandler).size(), 1u);
+    EXPECT_EQ(CallsTo(kEventHandler)[0].r0, kIndication);
+    EXPECT_EQ(Call(Ov1SendAsHost_routine, {kData + 8, 8}).r0, 1u);
+    EXPECT_EQ(Arm7Received().size(), 1u);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The link events and the packet pump with the real link sends on overlay
-// 0's real driver (the block-transfer module doubled, and the data send,
-// whose two descriptions disagree: see the link requests' tests): peer masks
-// kept on the host, the send cycle with its owed send, packets kept before
-// the exchange runs, and events with no work record ignored.
+// 0's real driver and block-transfer module, the sends read as the ARM7
+// receives them: peer masks kept on the host, the send cycle with its
+// owed send, packets kept before the exchange runs, and events with no work
+// record ignored.
 #include "game/overlays/ov01/tests/exchange_fixture.h"
 
 namespace packet_pump_test {
@@ -13,17 +13,8 @@ class Ov1PacketPumpTest : public ExchangeTest {
 protected:
     void SetUp() override {
         ExchangeTest::SetUp();
-        UseRealDriver(7); // the exchange runs: command 33 is taken
-        RemoveRow(DrvLinkLevel_routine.address);
-        RemoveRow(DrvCopySharedData_routine.address);
-        Fake(DrvCmdSendData_routine.address, [](u32* r) {
-            EXPECT_EQ(r[0], kSendContext) << "the game's word, passed through";
-            EXPECT_EQ(r[1], 0u);
-            EXPECT_EQ(fen::StackArg(0), Ov1OnSendDone_routine.address);
-            EXPECT_EQ(fen::StackArg(1), kLinkPort);
-            EXPECT_EQ(fen::StackArg(2), 2u);
-            return 2u;
-        });
+        UseRealDriver(9); // the exchange runs: commands 33 and 15 are taken
+        Put16(kDrvStatus + ov00::kDstPeerBitmap, 0x000E);
         Put16(kHostParamsAt + kHpSendSize, 256);
         Put16(kConfig + kCfgChildSendSize, 32);
     }
@@ -37,31 +28,67 @@ protected:
         Put16(kEvent + kLePeer, peer);
         return kEvent;
     }
-    std::vector<fentest::Call> Sends() { return CallsTo(DrvCmdSendData_routine.address); }
+    // The data sends (command 15) the ARM7 has received since the last
+    // Forget: each one's data and length, checked for the link's words.
+    struct DataSend {
+        u32 data, length;
+    };
+    const std::vector<DataSend>& Sends() {
+        for (u32 block : Arm7Received()) {
+            EXPECT_EQ(Peek16(block + ov00::kDrCommand), 15u);
+            const std::vector<u32> words = RequestWords(block, 7);
+            EXPECT_EQ(std::vector<u32>(words.begin() + 2, words.end()),
+                      (std::vector<u32>{kSendStations, kLinkPort, 2, Ov1OnSendDone_routine.address, 0}));
+            sends.push_back({words[0], words[1]});
+            pendingBlocks.push_back(block);
+        }
+        return sends;
+    }
+    void Forget() {
+        ForgetCalls();
+        Sends();
+        sends.clear();
+    }
+    std::vector<DataSend> sends;
+    std::vector<u32> pendingBlocks; // every data send's block, for the ARM7 to answer
 };
 
 TEST_F(Ov1PacketPumpTest, PumpsSendTheModulesNextPacketOfTheirRole) {
+    // The module's packets: idle (type 1, the parent to every child, a
+    // child to the parent, 4 bytes) or a queued message (type 10, its mask,
+    // then the length byte and the 9-byte data area, 14 bytes).
+    constexpr u32 kMessage = 0x02366000;
+    PlantBytes(kMessage, {0x51, 0x52, 0x53});
     struct Case {
         const fen::Routine& pump;
-        u32 buffer, length, builder;
+        u32 role, buffer, builder;
+        bool message;
+        std::vector<u8> head; // the packet without its sequence byte (+3)
+        u32 length;
     } cases[] = {
-        {Ov1ExchangeHostPump_routine, kHostPacket, kHostPacketLength & 0xFFFF, IsoForwardA_routine.address},
-        {Ov1ExchangeChildPump_routine, kChildPacket, kChildPacketLength & 0xFFFF, IsoForwardB_routine.address},
+        {Ov1ExchangeHostPump_routine, 0, kHostPacket, IsoForwardA_routine.address, false, {1, 0xFE, 0xFF}, 4},
+        {Ov1ExchangeChildPump_routine, 1, kChildPacket, IsoForwardB_routine.address, false, {1, 0x01, 0x00}, 4},
+        {Ov1ExchangeHostPump_routine, 0, kHostPacket, IsoForwardA_routine.address, true, {10, 0x06, 0x00}, 14},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.buffer);
-        ForgetCalls();
-        LiveWork(0);
+        SCOPED_TRACE(testing::Message() << c.buffer << " message " << c.message);
+        LiveWork(c.role);
+        OpenModule(c.role);
+        if (c.message) Call(IsoSendCopy_routine, {0x0006, kMessage, 3, Ov1ExchangeOnIsoResult_routine.address});
+        Forget();
         Plant32(kState + kLsSendReady, 1);
         Call(c.pump, {});
         EXPECT_EQ(Byte(kXwSending), 1u);
         EXPECT_EQ(CallsTo(c.builder).at(0).r0, c.buffer);
+        EXPECT_EQ(CallsTo(c.builder).at(0).r1, c.role ? kChildPacketBytes : kHostPacketBytes);
         ASSERT_EQ(Sends().size(), 1u);
-        EXPECT_EQ(Sends()[0].r2, c.buffer);
-        EXPECT_EQ(Sends()[0].r3, c.length) << "the low half of the module's length";
+        EXPECT_EQ(Sends()[0].data, c.buffer);
+        EXPECT_EQ(Sends()[0].length, c.length) << "the module's length";
+        EXPECT_EQ(Bytes(c.buffer, 3), c.head);
+        if (c.message) EXPECT_EQ(Bytes(c.buffer + 4, 10), (std::vector<u8>{3, 0x51, 0x52, 0x53, 0, 0, 0, 0, 0, 0}));
     }
     Plant32(kHolder + kHolderWork, 0);
-    ForgetCalls();
+    Forget();
     Call(Ov1ExchangeHostPump_routine, {});
     Call(Ov1ExchangeChildPump_routine, {});
     EXPECT_TRUE(CallOrder().empty()) << "no work record: nothing";
@@ -79,7 +106,7 @@ TEST_F(Ov1PacketPumpTest, ReceivedPacketsGoToTheModuleAndOweASendWhileOneIsGoing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.role << " sending " << c.sending);
-        ForgetCalls();
+        Forget();
         LiveWork(c.role);
         Put8(kWork + kXwRunning, 1);
         Put8(kWork + kXwSending, c.sending);
@@ -106,7 +133,7 @@ TEST_F(Ov1PacketPumpTest, PacketsBeforeTheExchangeRunsAreKeptUpTo512Bytes) {
     for (u32 length : {40u, 512u, 600u}) {
         for (u32 role : {0u, 1u}) {
             SCOPED_TRACE(testing::Message() << length << " role " << role);
-            ForgetCalls();
+            Forget();
             LiveWork(role);
             for (u32 i = 0; i < 600; i++) Put8(0x02366000 + i, i * 7);
             Fill(kEarlyHost, 512, 0);
@@ -124,7 +151,7 @@ TEST_F(Ov1PacketPumpTest, PacketsBeforeTheExchangeRunsAreKeptUpTo512Bytes) {
             EXPECT_TRUE(Sends().empty());
         }
     }
-    ForgetCalls();
+    Forget();
     LiveWork(0);
     Call(Ov1ExchangeHostReceive_routine, {1, 0, 40});
     Plant32(kHolder + kHolderWork, 0);
@@ -174,7 +201,7 @@ TEST_F(Ov1PacketPumpTest, EventsOutsideTheirLinkStateChangeNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.state << " code " << c.code << " " << c.kind4);
-        ForgetCalls();
+        Forget();
         LiveWork(1);
         Put16(kWork + kXwPeerMask, 0);
         Put8(kWork + kXwSending, 1);
@@ -191,35 +218,36 @@ TEST_F(Ov1PacketPumpTest, EventsOutsideTheirLinkStateChangeNothing) {
 TEST_F(Ov1PacketPumpTest, SendCompletionsPumpAnOwedSendOrTheRawBlockAndRecordFailures) {
     struct Case {
         u32 state, role, result, running, owed;
-        u32 sends, sentBuffer, owedAfter, failed, error;
+        u32 rawLength, sends, sentBuffer, owedAfter, failed, error;
     } cases[] = {
-        {kLinkHost, 0, 0, 1, 1, 1, kHostPacket, 0, 0, 0},
-        {kLinkChild, 1, 0, 1, 1, 1, kChildPacket, 0, 0, 0},
-        {kLinkHost, 0, 0, 1, 0, 0, 0, 0, 0, 0},
-        {kLinkHost, 0, 0, 0, 1, 0, 0, 1, 0, 0}, // not running: no pump, the owed send stays
-        {kLinkBusy, 0, 0, 1, 1, 0, 0, 0, 0, 0}, // no pump in another state, owed cleared
-        {kLinkHost, 0, 15, 1, 1, 1, kHostPacket, 1, 0, 0},
-        {kLinkHost, 0, 15, 0, 0, 1, kRawBlock, 0, 0, 0},
-        {kLinkChild, 1, 15, 0, 0, 1, kRawBlock, 0, 0, 0},
-        {kLinkHost, 0, 9, 1, 0, 0, 0, 0, 1, 9},
-        {kLinkHost, 0, 3, 1, 1, 0, 0, 1, 1, 3},
+        {kLinkHost, 0, 0, 1, 1, 0, 1, kHostPacket, 0, 0, 0},
+        {kLinkChild, 1, 0, 1, 1, 0, 1, kChildPacket, 0, 0, 0},
+        {kLinkHost, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0},
+        {kLinkHost, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0}, // not running: no pump, the owed send stays
+        {kLinkBusy, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0}, // no pump in another state, owed cleared
+        {kLinkHost, 0, 15, 1, 1, 0, 1, kHostPacket, 1, 0, 0},
+        {kLinkHost, 0, 15, 0, 0, 24, 1, kRawBlock, 0, 0, 0},
+        {kLinkChild, 1, 15, 0, 0, 20, 1, kRawBlock, 0, 0, 0},
+        {kLinkHost, 0, 15, 0, 0, 0, 0, 0, 0, 0, 0}, // an unset raw block: the driver takes no empty send
+        {kLinkHost, 0, 9, 1, 0, 0, 0, 0, 0, 1, 9},
+        {kLinkHost, 0, 3, 1, 1, 0, 0, 0, 1, 1, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.state << " result " << c.result << " running " << c.running
                                         << " owed " << c.owed);
-        ForgetCalls();
+        Forget();
         LiveWork(c.role);
         Put8(kWork + kXwRunning, c.running);
         Put8(kWork + kXwSendOwed, c.owed);
         Put8(kWork + kXwSending, 1);
         Put8(kWork + kXwSendOk13, 1);
-        Put16(kWork + kXwRawLength, 0);
+        Put16(kWork + kXwRawLength, c.rawLength);
         Plant32(kState + kLsState, c.state);
         Plant32(kState + kLsSendReady, 1);
         Call(Ov1ExchangeOnLinkEvent_routine, {LinkEvent(15, c.result)});
         ASSERT_EQ(Sends().size(), c.sends);
-        if (c.sends) EXPECT_EQ(Sends()[0].r2, c.sentBuffer);
-        if (c.sentBuffer == kRawBlock) EXPECT_EQ(Sends()[0].r3, 0u) << "the raw block's length, 0 when unset";
+        if (c.sends) EXPECT_EQ(Sends()[0].data, c.sentBuffer);
+        if (c.sentBuffer == kRawBlock) EXPECT_EQ(Sends()[0].length, c.rawLength) << "the raw block's length";
         EXPECT_EQ(Byte(kXwSendOwed), c.owedAfter);
         EXPECT_EQ(Byte(kXwFailed), c.failed);
         EXPECT_EQ(Peek32(kWork + kXwSendError), c.error);
@@ -231,6 +259,33 @@ TEST_F(Ov1PacketPumpTest, SendCompletionsPumpAnOwedSendOrTheRawBlockAndRecordFai
     }
 }
 
+// The whole cycle through the driver: the ARM7 reports the first send done
+// through the completion routine the send named, which hands the exchange
+// the driver's record (code 15); the send owed meanwhile goes out.
+TEST_F(Ov1PacketPumpTest, TheDriversSendCompletionPumpsTheSendOwedMeanwhile) {
+    constexpr u32 kIndication = 0x02367000, kPacket = 0x02366000;
+    LiveWork(0);
+    OpenModule(0);
+    Put8(kWork + kXwRunning, 1);
+    Plant32(kState + kLsState, kLinkHost);
+    Plant32(kState + kLsEventHandler, Ov1ExchangeOnLinkEvent_routine.address);
+    Plant32(kState + kLsSendReady, 1);
+    Call(Ov1ExchangeHostPump_routine, {});
+    ASSERT_EQ(Sends().size(), 1u);
+    PlantBytes(kPacket, {1, 0x01, 0x00, 0}); // a child's idle packet
+    Call(Ov1ExchangeHostReceive_routine, {2, kPacket, 4});
+    EXPECT_EQ(Byte(kXwSendOwed), 1u) << "a packet came in while the first was going out";
+    EXPECT_EQ(Peek32(kState + kLsSendReady), 0u);
+    Forget();
+    ASSERT_FALSE(pendingBlocks.empty());
+    Arm7SendDone(pendingBlocks[0], kIndication, 0);
+    ASSERT_EQ(Sends().size(), 1u) << "the owed send";
+    EXPECT_EQ(Sends()[0].data, kHostPacket);
+    EXPECT_EQ(Byte(kXwSendOwed), 0u);
+    EXPECT_EQ(Byte(kXwSending), 1u);
+    EXPECT_EQ(Peek32(kState + kLsSendReady), 0u) << "the owed send took the ready flag again";
+}
+
 TEST_F(Ov1PacketPumpTest, AnEventWhoseKindIsNineMarksADisconnectWhateverItsCode) {
     for (u32 code : {8u, 15u, 40u}) {
         LiveWork(1);
@@ -240,7 +295,7 @@ TEST_F(Ov1PacketPumpTest, AnEventWhoseKindIsNineMarksADisconnectWhateverItsCode)
     }
     Plant32(kHolder + kHolderWork, 0);
     Put8(kWork + kXwDisconnect, 0);
-    ForgetCalls();
+    Forget();
     Call(Ov1ExchangeOnLinkEvent_routine, {LinkEvent(33, 0, 0, 9, 0)});
     EXPECT_EQ(Byte(kXwDisconnect), 0u) << "no work record: ignored";
     EXPECT_EQ(CallOrder(), std::vector<u32>{}) << "after the link state is read, nothing";

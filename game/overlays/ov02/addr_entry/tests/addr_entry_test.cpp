@@ -42,10 +42,9 @@ protected:
         Ov2Fake(Ov2PadExists_routine.address, [this](u32*) { return keypad; });
         Ov2Double(Ov2PadCreate_routine.address);
         Ov2Double(Ov2PadClose_routine.address);
-        Ov2Double(Ov2NoticeShow_routine.address);
-        Ov2Double(Ov2NameLoad_routine.address);
+        UseNamedLoads();
         Ov2Fake(Ov2CanvasTextInRect_routine.address, [this](u32* r) {
-            if (PanelText(r)) return;
+            if (PanelText(r) || NoticeText(r)) return;
             EXPECT_EQ(r[3], 11u);
             EXPECT_EQ(fen::StackArg(0), 16u);
             texts.push_back({r[1], r[2], Text16(fen::StackArg(3))});
@@ -268,10 +267,9 @@ TEST_F(Ov2AddressEntryTest, LoadFillsTheKindsValueAndStartsAtTheRightField) {
         Put8(kHeaders + 8 + k, 80 + k);
     }
     Plant32(0x0233F1F0, kRegs + 0x1000), Plant32(0x0233F1F4, kRegs + 0x1100);
-    for (u32 i = 0; i < 8; i++) Plant32(0x0233F1D0 + 4 * i, 0x200 + i);
+    for (u32 k = 0; k < 4; k++) PlantNamedLoad(0x0233F1D0 + 8 * k, 0x0233F1D4 + 8 * k, k + 1);
     const u32 next = PlantNext(0x0233F138);
-    Ov2Double(Ov2CopyNamed_routine.address);
-    Ov2Fake(Ov2BgCanvasOpen_routine.address, [](u32*) { return kDisplay + kStateBgPanels; });
+    UseMapRows();
     std::string value;
     for (u32 k = 0; k < 5; k++)
         Ov2Fake(0x02365000 + 0x100 * k, [&value](u32* r) {
@@ -287,7 +285,8 @@ TEST_F(Ov2AddressEntryTest, LoadFillsTheKindsValueAndStartsAtTheRightField) {
                           {4, "  1  0  0  0", "  1  0  0  0", 3}}; // only a first field of "  0" empties all
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        ForgetCalls(), texts.clear();
+        ForgetCalls(), texts.clear(), notices.clear();
+        Put8(kNoticeFlag, 0);
         value = c.value;
         Plant32(kWorkVar, 0);
         SetPairB(c.kind, 0);
@@ -304,11 +303,11 @@ TEST_F(Ov2AddressEntryTest, LoadFillsTheKindsValueAndStartsAtTheRightField) {
             EXPECT_EQ(digits, c.value);
         }
         EXPECT_EQ(Peek8(w + kAddrField), c.field);
-        EXPECT_EQ(Args(Ov2CopyNamed_routine.address, 1), (std::vector<std::vector<u32>>{{c.kind + 11}}));
-        EXPECT_EQ(Args(Ov2NoticeShow_routine.address, 3),
-                  (std::vector<std::vector<u32>>{{80 + c.kind, 0xFFFFFFFF, 0}}));
-        EXPECT_EQ(Args(Ov2NameLoad_routine.address, 2),
-                  (std::vector<std::vector<u32>>{{0x200, 0x201}, {0x202, 0x203}, {0x204, 0x205}, {0x206, 0x207}}));
+        EXPECT_EQ(MapRows(), c.kind + 11) << "the kind's map rows";
+        ResetMapRows();
+        EXPECT_EQ(notices, (std::vector<Shown>{{80 + c.kind, 0xFFFFFFFF, 0}})) << "the field's title";
+        EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3, 4, 0})) << "the screen's four, then the notice's graphics";
+        namedLoads.clear();
         EXPECT_EQ(Peek16(Peek32(w + kAddrCursor) + kSprAttr2), 0xC00u | (0x100 + 63));
         EXPECT_EQ(texts.size(), 12u);
         EXPECT_EQ(NextStep(), next);
@@ -381,7 +380,7 @@ TEST_F(Ov2AddressEntryTest, OutcomePanelsAndTheFormRowHandedBack) {
     }
 
     const u32 closed = PlantNext(0x0233F824);
-    Plant32(0x0233F81C, 0x400), Plant32(0x0233F820, 0x401);
+    PlantNamedLoad(0x0233F81C, 0x0233F820, 5);
     const u32 rows[] = {3, 4, 5, 7, 8};
     SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);
     for (u32 kind = 0; kind < 5; kind++) {
@@ -399,7 +398,8 @@ TEST_F(Ov2AddressEntryTest, OutcomePanelsAndTheFormRowHandedBack) {
         EXPECT_EQ(PairB(), (std::vector<u32>{0, rows[kind]}));
         EXPECT_EQ(Peek32(kWorkVar), 0u);
         EXPECT_EQ(released, (std::vector<u32>{kSingles + 0x200}));
-        EXPECT_EQ(Args(Ov2NameLoad_routine.address, 2), (std::vector<std::vector<u32>>{{0x400, 0x401}}));
+        EXPECT_EQ(namedLoads, std::vector<u32>{5});
+        namedLoads.clear();
         EXPECT_EQ(Planes(1), 0x1Eu);
         EXPECT_EQ(Planes(0), 0x0Au);
         SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);

@@ -1,6 +1,8 @@
-// The settings-apply notice's chain on the real fade records and step
-// control: the panel opened once both fades are done, the waits on the panel,
-// the close without the closing-work wait, and the shared byte setter.
+// The settings-apply notice's chain on the real fade records, step control,
+// message panel and slot commit: the panel opened once both fades are done,
+// the waits on the panel, the close without the closing-work wait, and the
+// shared byte setter, and the named loads and map rows over the file
+// system's doubles. Overlay 0's settings writer is a double.
 #include <gtest/gtest.h>
 
 #include "game/overlays/ov02/tests/settings_screens_fixture.h"
@@ -17,10 +19,13 @@ protected:
         SettingsScreenTest::SetUp();
         UseFades();
         PlantSuccessors({0x02342794, 0x023427C4, 0x023428AC, 0x023428FC, 0x02342924, 0x02342968, 0x023429C4});
-        Ov2Double(Ov2MessagePanelOpen_routine.address);
-        Ov2Double(Ov2StepSettingsBuild_routine.address);
-        Ov2Double(Ov2NameLoad_routine.address);
-        Ov2Double(Ov2CopyNamedA_routine.address);
+        PlantSpritePools();
+        UseFrameBankAndMarks();
+        UseMessagePanel();
+        UseSlotCommits();
+        UseNamedLoads();
+        for (u32 k = 0; k < 3; k++) PlantNamedLoad(0x0234283C + 8 * k, 0x02342840 + 8 * k, k + 1);
+        UseMapRows();
         Plant32(kNoticeFlagHidePool, kNoticeFlag), Put8(kNoticeFlag, 0);
         Plant32(0x023427A4, kRecord);
         Plant32(0x02342854, kRegA), Plant32(0x02342858, kRegB);
@@ -29,9 +34,17 @@ protected:
 
 TEST_F(Ov2ApplyNoticeTest, TheChainFromLoadToClose) {
     Put16(kRegA, 0x0100), Put16(kRegA + 2, 0x0102), Put16(kRegB, 0x0E10), Put16(kRegB + 2, 0x0003);
+    // The edit copy of slot 1 (in use), automatic address and servers.
+    for (u32 i = 0; i < 64; i++) Put8(kProfile + i, 0x40 + i);
+    Put8(kProfile + kWorkSlot, 1), Put8(kProfile + kWorkFlagA, 1), Put8(kProfile + kWorkFlagB, 1);
+    Put8(kSettings + 239, 0b010);
     Call(Ov2Step_023427A8_routine, {});
-    EXPECT_EQ(Count(Ov2NameLoad_routine.address), 3u);
-    EXPECT_EQ(CallOrder().back(), Ov2StepSettingsBuild_routine.address) << "the profile written back last";
+    EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3})) << "the notice's three files, each to its loader";
+    EXPECT_EQ(FileCount(), 16u) << "each released again";
+    EXPECT_EQ(CallOrder().back(), SvcAuxSettingsWriteMarked_routine.address) << "the profile written back last";
+    EXPECT_EQ(written, (std::vector<std::vector<u32>>{{1}}));
+    EXPECT_EQ(MapRows(), 1u + 5) << "slot 1's map rows";
+    for (u32 i : {0u, 63u}) EXPECT_EQ(Peek8(kSettings + kSlotBytes + i), 0x40 + i) << "the edit copy in slot 1";
     EXPECT_EQ((std::vector<u32>{Peek16(kRegA), Peek16(kRegA + 2), Peek16(kRegB), Peek16(kRegB + 2)}),
               (std::vector<u32>{0x0103, 0x0103, 0x0E13, 0x0003}));
     EXPECT_EQ(NextStep(), Successor(0x023427C4));
@@ -47,13 +60,11 @@ TEST_F(Ov2ApplyNoticeTest, TheChainFromLoadToClose) {
     Call(Ov2Step_023428B0_routine, {});
     SetBusy(1, 0);
     Call(Ov2Step_023428B0_routine, {});
-    EXPECT_EQ(Count(Ov2MessagePanelOpen_routine.address), 0u);
+    EXPECT_TRUE(panels.empty());
     SetBusy(0, 0);
     Call(Ov2Step_023428B0_routine, {});
-    const auto panels = CallsTo(Ov2MessagePanelOpen_routine.address);
-    ASSERT_EQ(panels.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{panels[0].r0, panels[0].r1, panels[0].r2, panels[0].r3, panels[0].stack[0]}),
-              (std::vector<u32>{0x44, 5, 1, 0xFFFFFFFF, 0}));
+    // Message 0x44 as a kind 5 panel in mode 1, no digit.
+    EXPECT_EQ(panels, (std::vector<Panel>{{0x44, 5, 1, 0xFFFFFFFF, 0}}));
     EXPECT_EQ(NextStep(), Successor(0x023428FC));
 
     OpenPanel(-2);

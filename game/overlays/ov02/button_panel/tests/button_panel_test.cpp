@@ -1,6 +1,6 @@
 // The sliding button panel over real object groups, window registers, blend,
-// input checks, task queues and heap; the resource release is doubled (its
-// text panel stock is not planted here).
+// input checks, task queues and heap, and its text panel's close over a
+// planted range channel and panel ring.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -243,10 +243,22 @@ TEST_F(Ov2PanelTest, CloseReleasesEverythingAndFreesTheRecord) {
         Plant32(groups[g] + kGroupEntries, Entry(g, 0)), Put8(groups[g] + kGroupCount, 2);
         Plant32(panel + 4 * g, groups[g]);
     }
-    Plant32(panel + 0x10, 0x02100FF0);
+    // The resource: an OBJ text panel whose character range is the one node of range channel 0;
+    // the text state's panel ring empty.
+    constexpr u32 kCanvasRec = 0x02100FF0, kRangesVar = 0x02133000, kChannel = 0x02133100, kRangeRingAt = 0x02133300,
+                  kStateVar = 0x02133400, kTextState = 0x02133800, kPanelRingAt = 0x02133500;
+    const u32 node = kChannel, rangeHead = kChannel + kRangeHead, rangeTail = kChannel + kRangeTail;
+    Plant32(kRangePoolsReleasePool, kRangesVar), Plant32(kRangesVar, kChannel);
+    Fill(kChannel, 2 * kRangePoolBytes, 0);
+    Plant32(rangeHead + kLinkNext, node), Plant32(node + kLinkPrev, rangeHead);
+    Plant32(node + kLinkNext, rangeTail), Plant32(rangeTail + kLinkPrev, node);
+    PlantRing(kRangeRingAt, 9, {}), Plant32(kChannel + kRangeRing, kRangeRingAt);
+    Plant32(kStateObjClosePool, kStateVar), Plant32(kStateVar, kTextState);
+    PlantRing(kPanelRingAt, 33, {}), Plant32(kTextState + kStatePanelRing, kPanelRingAt);
+    Plant32(kCanvasRec + kPanelLink, node);
+    Plant32(panel + 0x10, kCanvasRec);
     Put8(TableOf(0x02349EF4) + 1, 2);
     Plant32(panel + 0x0C, 0); // button 1 has no group
-    Spy(Ov2ObjCanvasClose_routine.address);
     for (u32 g = 0; g < 4; g++) Plant32(Entry(g, 0), 0), Plant32(Entry(g, 1), 0);
     Plant32(0x04000000, 0x0001E123);
     const size_t used = Blocks(Peek32(kHeapHandle) + kHeapUsedList).size();
@@ -256,7 +268,12 @@ TEST_F(Ov2PanelTest, CloseReleasesEverythingAndFreesTheRecord) {
     EXPECT_EQ(Peek32(groups[3] + kGroupNext), tail);
     EXPECT_TRUE(Hidden(0, 0) && Hidden(1, 1) && Hidden(2, 0));
     EXPECT_FALSE(Hidden(3, 0)) << "a button without a group is skipped, its entries untouched";
-    EXPECT_EQ(CallsTo(Ov2ObjCanvasClose_routine.address).at(0).r0, 0x02100FF0u);
+    // The text panel closed: its range unlinked and back in channel 0's pool, the panel on its ring.
+    EXPECT_EQ(Peek32(rangeHead + kLinkNext), rangeTail);
+    EXPECT_EQ((std::vector<u32>{Peek8(kRangeRingAt + kRingTop), Peek32(kRangeRingAt + kRingSlots)}),
+              (std::vector<u32>{1, node}));
+    EXPECT_EQ((std::vector<u32>{Peek8(kPanelRingAt + kRingTop), Peek32(kPanelRingAt + kRingSlots)}),
+              (std::vector<u32>{1, kCanvasRec}));
     EXPECT_EQ(Released(1), std::vector<u32>{kTask});
     EXPECT_EQ(Peek32(kPanelVar), 0u);
     EXPECT_EQ(Blocks(Peek32(kHeapHandle) + kHeapUsedList).size(), used - 1);

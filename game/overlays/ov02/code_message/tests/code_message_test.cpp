@@ -1,8 +1,8 @@
 // The code message screen on the real step control, screen-state record,
-// fades, input checks, message archive and text widening. The canvas opening
-// and text drawing (the text module's fonts), the bounded formatter (the C
-// library's formatting) and the settings-apply screen's byte setter (no
-// translation) are doubles per their contracts.
+// fades, input checks, message archive, text widening and the closing steps'
+// shared byte. The canvas opening, the text drawing's glyph lookups (the text
+// module's fonts) and the bounded formatter (the C library's formatting) are
+// doubles per their contracts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,7 +17,8 @@ using namespace ov02test;
 class Ov2CodeMessageTest : public Ov2ScreenStepTest {
 protected:
     static constexpr u32 kCode = 0x02116000, kTables = 0x02116100, kArchiveVar = 0x02116200, kArchive = 0x02116210,
-                         kOffsets = 0x02116300, kTexts = 0x02117000, kFormat = 0x02116400, kModeFlags = 0x02116500;
+                         kOffsets = 0x02116300, kTexts = 0x02117000, kFormat = 0x02116400, kModeFlags = 0x02116500,
+                         kByte1Record = 0x02116600;
 
     void SetUp() override {
         Ov2ScreenStepTest::SetUp();
@@ -48,12 +49,12 @@ protected:
             return static_cast<u32>(s.size());
         });
         Ov2Fake(Ov2CanvasTextInRect_routine.address, [this](u32* r) {
-            if (PanelText(r)) return;
+            if (PanelText(r) || NoticeText(r)) return;
             messages.push_back(
                 {r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), fen::StackArg(3)});
         });
-        // Ov2StepByte1Set (v): the low byte of v into byte +1 of its record.
-        Ov2Double(Ov2StepByte1Set_routine.address);
+        // The record whose byte +1 the closing steps share.
+        Plant32(0x023427A4, kByte1Record), Put8(kByte1Record + 1, 7);
     }
     void SetBases(const std::vector<s32>& k) {
         for (u32 i = 0; i < 5; i++) Plant32(0x02340078 + 4 * i, static_cast<u32>(k[i])); // the words are the bases
@@ -168,8 +169,8 @@ TEST_F(Ov2CodeMessageTest, AKeyAcknowledgesAndTheStepsCloseWithTheCallersHandOve
         EXPECT_EQ(NextStep(), flag ? back : form);
         EXPECT_EQ(PairA(), (std::vector<u32>{2, flag ? 1u : 0u}));
         EXPECT_EQ(PairB(), (flag ? std::vector<u32>{5, 1} : std::vector<u32>{0, 0}));
-        EXPECT_EQ(Args(Ov2StepByte1Set_routine.address, 1),
-                  (flag ? std::vector<std::vector<u32>>{} : std::vector<std::vector<u32>>{{0}}));
+        EXPECT_EQ(Peek8(kByte1Record + 1), flag ? 7u : 0u) << "the shared byte cleared on the way to the form";
+        Put8(kByte1Record + 1, 7);
         EXPECT_EQ(Planes(1), 0x1Eu);
         EXPECT_EQ(Planes(0), 0x0Au);
         SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);

@@ -1,7 +1,9 @@
 // The connection form on a planted form state, work record, objects and the
 // overlay image's tables behind their words; the scroll bar's record is planted
-// behind its words; the map staging, the canvas operation and text drawing are
-// doubles (their output is the video layers', checked in their own tests).
+// behind its words. The map staging, text drawing (down to the canvas's glyph
+// operation), the cursor's marks and the message panel's open run for real;
+// the canvas's operations, the glyph lookups (the text module's fonts) and
+// overlay 0's address tests are doubles.
 #pragma once
 
 #include <string>
@@ -49,7 +51,16 @@ protected:
             Plant32(work + kCfFrames + 4 * i, kObjects + 8 * i); // the mark at +52 is object 7
         }
         Plant32(work + kCfMap, kMapFile);
-        Plant32(0x023351D8, kMarkVar), Plant32(kMarkVar, kMarkTable), Fill(kMarkTable, 16, 0);
+        for (u32 i = 0; i < 0x400; i++) Put16(kMapFile + 2 * i, i);
+        // The mark set on the sprite pools; mark pair of kind k: cells 20 + 2k and 21 + 2k.
+        PlantSpritePools();
+        for (u32 pool : {0x023351D8u, 0x023350A8u}) Plant32(pool, kMarkVar);
+        Plant32(kMarkVar, kMarkTable), Fill(kMarkTable, 16, 0);
+        for (u32 k = 0; k < 6; k++) Put8(kPairTable + 2 * k, 20 + 2 * k), Put8(kPairTable + 2 * k + 1, 21 + 2 * k);
+        Plant32(0x023350A4, kPairTable);
+        Plant32(0x0234D300, 0xFFFFFCFF), Plant32(0x0234D304, kPoolTableGlobal);
+        for (u32 pool : {0x0234D5BCu, 0x0234D52Cu}) Plant32(pool, 0x01FF0000);
+        Plant32(0x0234D528, 0xFE00FF00);
         // Rows to items and back.
         const std::vector<u8> rowItems = {0, 1, 2, 4, 5, 6, 7, 9, 10};
         const std::vector<u8> itemRows = {0, 1, 2, 2, 3, 4, 5, 6, 6, 7, 8, 9, 9, 9};
@@ -65,7 +76,7 @@ protected:
         Put8(kCells + 3 * 2 + 2, 0);
         Plant32(0x023417D4, kCells), Plant32(0x023417D8, 0xFE00FF00);
         Plant32(0x0234D6A8, kBankTable), Plant32(kBankTable, kBank);
-        for (u32 cell = 0; cell < 64; cell++) {
+        for (u32 cell = 0; cell < 128; cell++) {
             Plant32(kBank + 8 * cell, 1), Plant32(kBank + 8 * cell + 4, 0x400 + 8 * cell);
             Put16(kBank + 0x400 + 8 * cell, 0), Put16(kBank + 0x402 + 8 * cell, 0);
             Put16(kBank + 0x404 + 8 * cell, cell);
@@ -119,15 +130,28 @@ protected:
         Plant32(kScrollFreePool, kScrollVar), Plant32(kScrollVar, kScrollRec), Fill(kScrollRec, kScrollBarBytes, 0);
         Plant32(kScrollMoverPool, kThumbMover);
         Ov2Fake(kThumbMover, [this](u32* r) { moved.push_back(r[0]), Put8(kScrollRec + kScrollOffset, r[0]); });
-        Ov2Double(Ov2MapStageWrite_routine.address);
-        Ov2Double(Ov2MapStageUpload_routine.address);
-        Ov2Double(Ov2StepCallback_routine.address);
-        Ov2Double(Ov2MarkPairShow_routine.address);
-        Ov2Double(Ov2MessagePanelOpen_routine.address);
-        // Ov2TextDraw (canvas, x, y, 2; value, text, 1).
-        Ov2Fake(Ov2TextDraw_routine.address, [this](u32* r) {
-            texts.push_back({r[1], r[2], fen::StackArg(0), Wide(fen::StackArg(1))});
+        // The map staging block behind its words (its V-blank upload a stand-in).
+        for (u32 pool :
+             {kMapStageCreatePool, kMapStageReleasePool, kMapStageFreePool, kMapStageUploadPool, kMapStageWritePool})
+            Plant32(pool, kMapStageVar);
+        Plant32(kMapStageSizePool, 1544), Plant32(kMapStageTaskPool, kMapUploadRoutine);
+        GuestCall(Ov2MapStageCreate_routine.address, {kMapFile});
+        // The text canvas: its clear operation recorded, its glyphs assembled into texts. Every
+        // character is its own glyph, of width 0, so a glyph stands half a cell into its cell.
+        Plant32(work + kCfCanvas, kCanvas);
+        UseGlyphCanvas(kCanvas, kCanvasOps);
+        Plant32(kCanvasOps + kOpsClear, kCanvasClear);
+        Ov2Fake(kCanvasClear, [](u32* r) { EXPECT_EQ(r[1], 0u); });
+        Plant32(kTextDrawFontsPool, kFonts), Plant32(kTextDrawNotFoundPool, 0xFFFF);
+        UseGlyphDrawing(kFonts, 2);
+        Ov2Fake(Ov2GlyphIndex_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], kFonts + 8) << "font 1";
+            return r[1];
         });
+        Fill(kGlyphWidths, 4, 0);
+        Ov2Fake(Ov2GlyphWidths_routine.address, [](u32*) { return kGlyphWidths; });
+        // The message panel's open over the frame bank above.
+        UseMessagePanel();
         // Overlay 0's address tests.
         Fake(SvcAuxAddressClassValid_routine.address, [this](u32* r) {
             const u32 b = Peek8(r[0]);
@@ -164,7 +188,41 @@ protected:
     bool BarLocked() { return Peek8(kScrollRec + kScrollLock) != 0; }
     void UnlockBar() { Put8(kScrollRec + kScrollLock, 0); }
 
-    u32 work = 0;
+    // Glyphs on one line of the canvas make one text; its cell (the value drawn with) is the glyphs'
+    // spacing, so a text of one glyph tells only its text.
+    void OnGlyph(const GlyphDrawn& g) override {
+        EXPECT_EQ(g.canvas, kCanvas);
+        EXPECT_EQ(g.colour, 2u);
+        TextCall* last = texts.empty() ? nullptr : &texts.back();
+        if (last && last->y == g.y &&
+            (last->text.size() == 1 || g.x == last->x + last->value / 2 + last->value * last->text.size())) {
+            if (last->text.size() == 1) last->value = g.x - lastGlyphX, last->x = lastGlyphX - last->value / 2;
+            last->text.push_back(static_cast<char16_t>(g.glyph));
+        } else {
+            texts.push_back({g.x, g.y, 0, std::u16string(1, static_cast<char16_t>(g.glyph))});
+        }
+        lastGlyphX = g.x;
+    }
+    u32 Clears() { return Count(kCanvasClear); }
+    // Entry i (row x 32 + column) of the staged map, and whether an upload was asked for.
+    u32 Staged(u32 i) { return Peek16(Peek32(kMapStageVar) + kMapStageEntries + 2 * i); }
+    bool UploadAsked() { return Peek8(Peek32(kMapStageVar) + kMapStageRequest) != 0; }
+    // The cursor's marks: {x, y, cell} of each mark in use.
+    std::vector<std::vector<u32>> Marks() {
+        std::vector<std::vector<u32>> out;
+        for (u32 i = 0; i < 4; i++) {
+            const u32 group = Peek32(kMarkTable + 4 * i);
+            if (group == 0) continue;
+            const u32 e = Peek32(group + kGroupEntries);
+            out.push_back({Peek32(e) >> 16 & 0x1FF, Peek32(e) & 0xFF, Peek16(e + 4) & 0x3FF});
+        }
+        return out;
+    }
+    static constexpr u32 kFonts = 0x0213A000, kGlyphWidths = 0x0213A040, kCanvas = 0x0213A100,
+                         kCanvasOps = 0x0213A140, kPairTable = 0x0213A200, kMapStageVar = 0x0213A300,
+                         kCanvasClear = 0x0234A11C, kMapUploadRoutine = 0x0234A120;
+
+    u32 work = 0, lastGlyphX = 0;
     std::vector<u32> moved;
     std::vector<TextCall> texts;
 };

@@ -209,7 +209,7 @@ TEST_F(ConnFormInputTest, AutomaticServersFollowTheAddressFlagAndComeBack) {
     Call(Ov2ConnFormAutoAddressSet_routine, {0});
     Call(Ov2ConnFormAutoAddressSet_routine, {1});
     EXPECT_EQ(Peek8(kProfile + kWorkFlagB), 0u);
-    EXPECT_EQ(Count(Ov2StepCallback_routine.address), 5u) << "every change redraws";
+    EXPECT_EQ(Clears(), 5u) << "every change redraws";
 }
 
 struct Profile {
@@ -273,26 +273,23 @@ TEST_F(ConnFormInputTest, UsingItems) {
         Plant32(kStepControl + kStepCurrent, 0);
         Plant32(work + kCfFileC, 0x02136000);
         Select(c.item, 1), SetScroll(29);
-        cues.clear(), UnlockBar();
+        cues.clear(), panels.clear(), UnlockBar();
         ForgetCalls();
         Call(Ov2ConnFormActivate_routine, {c.item});
         EXPECT_EQ(Peek8(work + kCfExit), c.exit);
         EXPECT_EQ(cues, c.cues);
         EXPECT_EQ(NextStep(), c.next == 0 ? 0 : Successor(c.next));
         EXPECT_EQ(BarLocked(), c.next == 0x02340C30);
-        EXPECT_EQ(Count(Ov2StepCallback_routine.address), 0u);
+        EXPECT_EQ(Clears(), 0u);
         const auto palette = CallsTo(kPaletteRoutine);
         ASSERT_EQ(palette.size(), c.palettes == 0 ? 0u : 1u);
         if (c.palettes != 0) {
             EXPECT_EQ((std::vector<u32>{palette[0].r0, palette[0].r1, palette[0].r2}),
                       (std::vector<u32>{0x02136000, c.palettes, c.palettes}));
         }
-        const auto panel = CallsTo(Ov2MessagePanelOpen_routine.address);
-        ASSERT_EQ(panel.size(), c.next == 0x02340C28 ? 1u : 0u);
-        if (!panel.empty()) {
-            EXPECT_EQ((std::vector<u32>{panel[0].r0, panel[0].r1, panel[0].r2, panel[0].r3, panel[0].stack[0]}),
-                      (std::vector<u32>{6, 1, 1, 0xFFFFFFFF, 0}));
-        }
+        // Message 6 as a kind 1 panel in mode 1, no digit.
+        EXPECT_EQ(panels,
+                  (c.next == 0x02340C28 ? std::vector<Panel>{{6, 1, 1, 0xFFFFFFFF, 0}} : std::vector<Panel>{}));
         if (c.item == 1) {
             EXPECT_EQ(ObjCell(0), Cell01) << "the key row, slot 0, drawn flashing";
         }

@@ -39,8 +39,7 @@ TEST_F(ConnFormRowsTest, NamesTakeOneLineUpTo16CharactersAndTwoBeyondSpacesShown
 
     Profile("");
     RowValue(0, 0);
-    ASSERT_EQ(texts.size(), 1u) << "an empty name still draws its (empty) line";
-    EXPECT_EQ(texts[0].text, u"");
+    EXPECT_TRUE(texts.empty()) << "an empty name draws no glyph";
 }
 
 TEST_F(ConnFormRowsTest, TheKeyShowsAsManyAsterisksAsItsKindSays) {
@@ -147,11 +146,14 @@ TEST_F(ConnFormRowsTest, RedrawDrawsFourRowsAndCopiesTheFirstRowsMap) {
     Put8(kProfile + kWorkKeyKind, 1);
     Flags(0, 0);
     Call(Ov2ConnFormRedraw_routine, {});
-    const auto maps = CallsTo(Ov2MapStageWrite_routine.address);
-    ASSERT_EQ(maps.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{maps[0].r0, maps[0].r1, maps[0].r2, maps[0].r3}),
-              (std::vector<u32>{kMapFile + 2 * 0x40, 0, 30, 19}));
-    EXPECT_EQ(Count(Ov2MapStageUpload_routine.address), 1u);
+    // Row 1's map (entry 0x40 on of the map file, whose entry i is i and was staged whole) into the
+    // top 30 x 19 entries.
+    for (u32 row : {0u, 10u, 18u})
+        for (u32 col : {0u, 29u}) EXPECT_EQ(Staged(32 * row + col), 0x40 + 32 * row + col) << row << " " << col;
+    EXPECT_EQ(Staged(30), 30u) << "columns 30 and 31 stay";
+    EXPECT_EQ(Staged(32 * 19), 32u * 19) << "rows from 19 on stay";
+    EXPECT_TRUE(UploadAsked());
+    EXPECT_EQ(Clears(), 1u) << "the canvas cleared first";
     EXPECT_EQ(Peek8(kDisplayBlock + kStateTransferFlags + 1), 1u) << "the canvas refresh";
     // Key in slot 0, addresses of rows 3 and 4 in slots 2 and 3; row 2 has no text.
     ASSERT_EQ(texts.size(), 3u);

@@ -43,7 +43,7 @@ TEST_F(ConnFormScrollTest, RowScrollTasksStopOnTheRowBoundary) {
         SetScroll(c.start), Select(4, 1);
         moved.clear();
         const u32 node = StartTask(c.up ? kUpTask : kDownTask);
-        const u32 before = Count(Ov2StepCallback_routine.address);
+        const u32 before = Clears();
         std::vector<u32> seen;
         for (int run = 0; run < 8 && Peek32(work + kCfScrollTask) != 0; run++) {
             Call(c.up ? Ov2ConnFormScrollUpTask_routine : Ov2ConnFormScrollDownTask_routine, {node, 0});
@@ -53,7 +53,7 @@ TEST_F(ConnFormScrollTest, RowScrollTasksStopOnTheRowBoundary) {
             }
         }
         EXPECT_EQ(seen, c.offsets);
-        EXPECT_EQ(Count(Ov2StepCallback_routine.address) - before, c.redraws);
+        EXPECT_EQ(Clears() - before, c.redraws);
         EXPECT_EQ(moved, std::vector<u32>{c.thumb});
         EXPECT_FALSE(BarLocked());
         EXPECT_EQ(Item(), c.item) << "the row under slot 1 is selected (row 2 by its flag)";
@@ -123,7 +123,7 @@ TEST_F(ConnFormScrollTest, ArrowsAtTheEndsCueOncePerHoldAndDragsRedrawEveryFourt
         scrolls.push_back(Scroll());
     }
     EXPECT_EQ(scrolls, (std::vector<u32>{29, 29, 29, 29, 145, 145}));
-    EXPECT_EQ(Count(Ov2StepCallback_routine.address), 2u);
+    EXPECT_EQ(Clears(), 2u);
 }
 
 TEST_F(ConnFormScrollTest, ScrollEventsWaitWhileARowScrollRuns) {
@@ -180,22 +180,20 @@ TEST_F(ConnFormScrollTest, FlashCountersRedrawWhenTheyRunOut) {
     PlantBytes(work + kCfFlash, {1, 2, 0, 1});
     Call(Ov2ConnFormFlashTask_routine, {0, 0});
     EXPECT_EQ(Bytes(work + kCfFlash, 4), (std::vector<u8>{0, 1, 0, 0}));
-    EXPECT_EQ(Count(Ov2StepCallback_routine.address), 2u) << "two counters ended in one run";
+    EXPECT_EQ(Clears(), 2u) << "two counters ended in one run";
     Call(Ov2ConnFormFlashTask_routine, {0, 0});
-    EXPECT_EQ(Count(Ov2StepCallback_routine.address), 3u);
+    EXPECT_EQ(Clears(), 3u);
 }
 
 TEST_F(ConnFormScrollTest, CursorPlacesAroundARowInItsSlotOrAButton) {
-    Select(3, 2); // kind 2
+    // Item 3 (kind 2) in slot 2: a mark pair of kind 1 (cells 22, 23) at x 12 and 202 on row 52 + 58.
+    Select(3, 2);
     Call(Ov2ConnFormCursorPlace_routine, {});
-    Select(12, 0); // kind 4
+    EXPECT_EQ(Marks(), (std::vector<std::vector<u32>>{{12, 110, 22}, {202, 110, 22 + 1}}));
+    // Item 12 (kind 4), a button: kind 3 (cells 26, 27) at x 14 and 104 on row 174.
+    Select(12, 0);
     Call(Ov2ConnFormCursorPlace_routine, {});
-    const auto calls = CallsTo(Ov2MarkPairShow_routine.address);
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
-              (std::vector<u32>{1, 12, 202, 52 + 58}));
-    EXPECT_EQ((std::vector<u32>{calls[1].r0, calls[1].r1, calls[1].r2, calls[1].r3}),
-              (std::vector<u32>{3, 14, 104, 174}));
+    EXPECT_EQ(Marks(), (std::vector<std::vector<u32>>{{14, 174, 26}, {104, 174, 27}}));
 }
 
 } // namespace

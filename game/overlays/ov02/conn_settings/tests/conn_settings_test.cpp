@@ -1,7 +1,7 @@
 // The connection settings block on the real heap, with the real CRC table
-// builder, copies and comparisons. Overlay 0's storage and address routines
-// and the link control's slot completion run in the interpreter and stand as
-// doubles per their contracts, as does the decimal conversion (see below).
+// builder, copies, comparisons and slot commits. Overlay 0's storage and
+// address routines run in the interpreter and stand as doubles per their
+// contracts, as does the decimal conversion (see below).
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -45,7 +45,14 @@ protected:
         Fake(SvcAuxIdentityPack_routine.address, [](u32* r) {
             for (u32 i = 0; i < 14; i++) RecompWrite8(r[0] + i, RecompRead8(r[0] + i) + 1);
         });
-        Ov2Double(Ov2WlSettingsFill_routine.address);
+        // SvcAuxSettingsWriteMarked (image, four flag words, work block): the slots flagged, per write.
+        Fake(SvcAuxSettingsWriteMarked_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], Block());
+            std::vector<u32> slots;
+            for (u32 k = 0; k < 4; k++)
+                if (RecompRead32(r[1] + 4 * k) != 0) slots.push_back(k);
+            written.push_back(slots);
+        });
         // StrToInt (text): the decimal value after leading blanks (its converter's reader and
         // character tables are the C library's fixture).
         Fake(StrToInt_routine.address, [](u32* r) {
@@ -60,11 +67,19 @@ protected:
     u32 Block() { return Peek32(kGlobal); }
     u32 Slot(u32 i) { return Block() + 256 * i; }
     u32 Edit() { return Block() + kSettingsWork; }
-    std::vector<u32> Filled() {
-        std::vector<u32> out;
-        for (const auto& c : CallsTo(Ov2WlSettingsFill_routine.address)) out.push_back(c.r0);
-        return out;
+    // The CRC-16 (reflected polynomial 0xA001, from 0) of a slot's first 254 bytes, and the one it holds.
+    u32 Crc(u32 slot) {
+        u32 crc = 0;
+        for (u32 i = 0; i < 254; i++) {
+            crc ^= Peek8(Slot(slot) + i);
+            for (int b = 0; b < 8; b++) crc = crc & 1 ? crc >> 1 ^ 0xA001 : crc >> 1;
+        }
+        return crc;
     }
+    u32 HeldCrc(u32 slot) { return Peek16(Slot(slot) + 254); }
+    // Slot 0's in-use mask of slots 0 to 2.
+    void InUse(u32 mask) { Put8(Slot(0) + 239, mask); }
+    std::vector<std::vector<u32>> written;
     void PlantSlotPattern(u32 slot) {
         for (u32 i = 0; i < 256; i++) Put8(Slot(slot) + i, (i * 7 + slot) & 0xFF);
     }
@@ -112,8 +127,9 @@ TEST_F(Ov2ConnSettingsTest, BuildWritesTheEditCopyBackWithAutomaticFieldsAsZeros
         u32 autoAddr, autoServer;
     } cases[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     for (const Case& c : cases) {
-        ForgetCalls();
+        ForgetCalls(), written.clear();
         Fill(Slot(1), 256, 0xEE);
+        InUse(0b010);
         for (u32 i = 0; i < 240; i++) Put8(Edit() + i, i);
         PlantBytes(Edit() + kWorkReserved, {0xFF, 0xFF, 0xFF, 0x00});
         Put8(Edit() + kWorkSlot, 1), Put8(Edit() + kWorkFlagA, c.autoAddr), Put8(Edit() + kWorkFlagB, c.autoServer);
@@ -125,22 +141,28 @@ TEST_F(Ov2ConnSettingsTest, BuildWritesTheEditCopyBackWithAutomaticFieldsAsZeros
                                                                                     : i;
             ASSERT_EQ(Peek8(Slot(1) + i), want) << "byte " << i << " auto " << c.autoAddr << c.autoServer;
         }
-        EXPECT_EQ(Bytes(Slot(1) + 240, 16), std::vector<u8>(16, 0xEE)) << "the identification record stays";
+        EXPECT_EQ(Bytes(Slot(1) + 240, 14), std::vector<u8>(14, 0xEE)) << "the identification record stays";
         EXPECT_EQ(Count(SvcAuxPrefixFromMask_routine.address), c.autoAddr ? 0u : 1u);
-        EXPECT_EQ(Filled(), std::vector<u32>{1});
+        EXPECT_EQ(written, (std::vector<std::vector<u32>>{{1}})) << "slot 1 committed, still in use";
+        EXPECT_EQ(HeldCrc(1), Crc(1));
     }
 }
 
 TEST_F(Ov2ConnSettingsTest, EraseFreesTheSlotAndKeepsItsTail) {
     PlantSlotPattern(1);
+    InUse(0b011);
     const auto before = Bytes(Slot(1), 256);
     Call(Ov2SettingsSlotErase_routine, {1});
-    for (u32 i = 0; i < 256; i++) {
-        const u32 want = i == kWorkStatus ? 0xFF : i < 239 ? 0 : before[i];
+    // The tail kept but for the in-use mask's copy (bit 1 cleared) and the checksum.
+    for (u32 i = 0; i < 254; i++) {
+        const u32 want = i == kWorkStatus ? 0xFF : i < 239 ? 0 : i == 239 ? before[i] & ~2u : before[i];
         ASSERT_EQ(Peek8(Slot(1) + i), want) << i;
     }
     EXPECT_EQ(Call(Ov2SettingsSlotStatus_routine, {1}).r0, 0xFFu);
-    EXPECT_EQ(Filled(), std::vector<u32>{1});
+    EXPECT_EQ(Peek8(Slot(0) + 239), 0b001u);
+    EXPECT_EQ(written, (std::vector<std::vector<u32>>{{0, 1}})) << "slot 1 and the mask's two copies";
+    EXPECT_EQ(HeldCrc(0), Crc(0));
+    EXPECT_EQ(HeldCrc(1), Crc(1));
 }
 
 TEST_F(Ov2ConnSettingsTest, ResetFreesEverySlotAndGivesTheFirstTwoTheIdentificationRecord) {
@@ -148,12 +170,13 @@ TEST_F(Ov2ConnSettingsTest, ResetFreesEverySlotAndGivesTheFirstTwoTheIdentificat
     Call(Ov2SettingsReset_routine, {});
     const std::vector<u8> identity(std::begin(kIdentity), std::end(kIdentity));
     for (u32 s = 0; s < 4; s++) {
-        for (u32 i = 0; i < 256; i++) {
+        for (u32 i = 0; i < 254; i++) {
             const bool status = s < 3 && i == kWorkStatus, id = s < 2 && i >= 240 && i < 254;
             ASSERT_EQ(Peek8(Slot(s) + i), status ? 0xFFu : id ? identity[i - 240] : 0u) << s << " " << i;
         }
+        EXPECT_EQ(HeldCrc(s), Crc(s)) << s;
     }
-    EXPECT_EQ(Filled(), (std::vector<u32>{0, 1, 2, 3}));
+    EXPECT_EQ(written, (std::vector<std::vector<u32>>{{0}, {1}, {2}, {3}})) << "each slot committed on its own";
 }
 
 TEST_F(Ov2ConnSettingsTest, NameAndFlagAccessorsWorkOnTheEditCopy) {

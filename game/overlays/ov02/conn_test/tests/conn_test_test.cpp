@@ -2,6 +2,10 @@
 // its addresses per its contract: the configuration and profile selector, the
 // poll task's outcomes and stored codes, the stop request repeated until
 // accepted, the identification records reset, and the relays' register shapes.
+// The notice, the message box, the side icons' check and the corner icons'
+// removal, the named loads and map rows (over the file system's doubles) run
+// for real; the icons' creation (in the interpreter) and the background
+// canvas's open and release (the text module's) are doubles.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -15,7 +19,8 @@ using namespace ov02test;
 class Ov2ConnTestTest : public SettingsScreenTest {
 protected:
     static constexpr u32 kState = 0x02133000, kTemplate = 0x02133100, kCodeWord = 0x02133200,
-                         kPollRoutine = 0x0234A200, kDefaultCode = 0xFFFFFFF6, kIdentity = 0x02133300;
+                         kPollRoutine = 0x0234A200, kDefaultCode = 0xFFFFFFF6, kIdentity = 0x02133300,
+                         kIconVar = 0x02133400, kNoticeFlag = 0x02133404, kPanelRelease = 0x0234A21C;
 
     void SetUp() override {
         SettingsScreenTest::SetUp();
@@ -42,12 +47,18 @@ protected:
         Fake(ConnMgrRequestStop_routine.address, [this](u32*) { return stopAfter-- <= 1 ? 1u : 0u; });
         PlantBytes(kIdentity, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
         Fake(SvcAuxPackedIdentityStore_routine.address, [](u32*) { return kIdentity; });
-        for (u32 a :
-             {Ov2AnimIconCreate_routine.address, Ov2LinkIconCreate_routine.address,
-              Ov2LinkIconDestroy_routine.address, Ov2AnimIconDestroy_routine.address, Ov2NoticeShow_routine.address,
-              Ov2SideIconsOpenIfMode_routine.address, Ov2CopyNamedA_routine.address, Ov2MessageShow_routine.address,
-              Ov2NameLoad_routine.address, Ov2BgCanvasEnd_routine.address})
-            Ov2Double(a);
+        for (u32 a : {Ov2AnimIconCreate_routine.address, Ov2LinkIconCreate_routine.address}) Ov2Double(a);
+        // No corner icon stands (their creation is a double).
+        Plant32(0x023344E0, kIconVar), Plant32(0x02335428, kIconVar), Plant32(kIconVar, 0);
+        UseNotices(kNoticeFlag);
+        UseNamedLoads();
+        UseMapRows();
+        for (u32 k = 0; k < 3; k++) PlantNamedLoad(0x023453BC + 8 * k, 0x023453C0 + 8 * k, k + 1);
+        Ov2Fake(Ov2BgCanvasOpen_routine.address,
+                [](u32* r) { return kDisplayBlock + kStateBgPanels + kTextPanelBytes * r[0]; });
+        // A background canvas's end hands (panel, size) to the panel release.
+        Plant32(kStateBgEndPool, kDisplayVar), Plant32(kBgReleasePool, kPanelRelease);
+        Ov2Double(kPanelRelease);
     }
     void HandOver(u32 loc) { Plant32(kStepControl + kStepPairB + 4, loc); }
     u32 PollNode() { return GuestCall(Ov2TaskPost_routine.address, {0, kPollRoutine, 0, 120}); }
@@ -140,6 +151,10 @@ TEST_F(Ov2ConnTestTest, CloseStopsTheManagerResetsTheIdentitiesAndLeavesByTheRes
     EXPECT_EQ(Bytes(kSettings + 240, 15), (std::vector<u8>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0}));
     EXPECT_EQ(Bytes(kSettings + 496, 15), (std::vector<u8>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0}));
     EXPECT_EQ(Peek8(kSettings + 239), 0u);
+    const auto release = CallsTo(kPanelRelease);
+    ASSERT_EQ(release.size(), 1u) << "the main screen's canvas ended";
+    EXPECT_EQ((std::vector<u32>{release[0].r0, release[0].r1}),
+              (std::vector<u32>{kDisplayBlock + kStateBgPanels, kTextPanelBytes}));
     EXPECT_EQ(PairA(), (std::vector<u32>{0, 1}));
     EXPECT_EQ(NextStep(), Successor(0x02345628));
 
@@ -155,12 +170,15 @@ TEST_F(Ov2ConnTestTest, LoadAndFadeInDependOnTheHandOver) {
     for (u32 loc : {0u, 2u}) {
         SCOPED_TRACE(loc);
         HandOver(loc);
-        ForgetCalls(), cues.clear();
+        ForgetCalls(), cues.clear(), notices.clear(), boxes.clear();
+        Put8(kNoticeFlag, 0);
         Call(Ov2Step_023452A8_routine, {});
         EXPECT_EQ(Peek8(kState + kConnTestDone), 0u);
-        EXPECT_EQ(Count(Ov2NoticeShow_routine.address), loc == 0 ? 1u : 0u);
-        EXPECT_EQ(Count(Ov2CopyNamedA_routine.address), loc == 0 ? 1u : 0u);
-        EXPECT_EQ(CallsTo(Ov2MessageShow_routine.address).at(0).r0, 0x2Cu);
+        EXPECT_EQ(notices.size(), loc == 0 ? 1u : 0u) << "the title on a fresh visit only";
+        EXPECT_EQ(MapRows(), loc == 0 ? Peek8(kProfile + kWorkSlot) + 5u : 0xEEu)
+            << "the slot's map rows, fresh visits only";
+        ResetMapRows();
+        EXPECT_EQ(boxes, (std::vector<Shown>{{0x2C, 0xFFFFFFFF, 0}}));
         EXPECT_EQ(cues, std::vector<u32>{12});
         EXPECT_EQ(NextStep(), Successor(0x02345330));
         Call(Ov2Step_0234547C_routine, {});
@@ -198,7 +216,7 @@ TEST_F(Ov2ConnTestTest, LoadRoutineFadeWaitAndIdle) {
     Plant32(0x023453D4, kP), Plant32(0x023453D8, kQ);
     for (u32 reg : {kP, kP + 2, kP - 0x1000, kQ, kQ + 2, kQ + 4}) Put16(reg, 0x0200);
     Call(Ov2Sub_02345334_routine, {});
-    EXPECT_EQ(Count(Ov2NameLoad_routine.address), 3u);
+    EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3})) << "the screen's three files, each to its loader";
     EXPECT_EQ((std::vector<u32>{Peek16(kP), Peek16(kP + 2), Peek16(kP - 0x1000), Peek16(kQ), Peek16(kQ + 2),
                                 Peek16(kQ + 4)}),
               (std::vector<u32>{0x0203, 0x0203, 0x0203, 0x0203, 0x0203, 0x0200}));

@@ -1,7 +1,8 @@
-// The entries into the Thumb protocol library over the real heap and copy
-// routines; the library (untranslated Thumb code) and the settings builder of
-// the screen steps are doubles per their contracts, and the thread sleep after
-// the worker's start is a double (the worker itself is the library's).
+// The entries into the Thumb protocol library over the real heap, copy
+// routines and settings build with its slot commit. The library's session and
+// worker (whose state and thread are the library's own), overlay 0's settings
+// writer and the thread sleep after the worker's start are doubles per their
+// contracts.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -33,15 +34,27 @@ protected:
         // SysFixedBytes6Copy's source and copy routine.
         Plant32(0x0207BA04, kHwAddress), Plant32(0x0207BA00, SysByteCopy_routine.address);
         PlantBytes(kHwAddress, {0x00, 0x09, 0xBF, 0x12, 0x34, 0x56});
-        Ov2Fake(Ov2StepSettingsBuild_routine.address, [this](u32*) { built = Bytes(kSettings + 1024, 256); });
+        // The settings build writes the edit copy into its slot and commits it: overlay 0's writer
+        // records the slots flagged.
+        for (u32 pool : {kSettingsBuildPool, kSettingsResetPool}) Plant32(pool, kSettingsGlobal);
+        Fake(SvcAuxSettingsWriteMarked_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kSettings);
+            std::vector<u32> slots;
+            for (u32 k = 0; k < 4; k++)
+                if (RecompRead32(r[1] + 4 * k) != 0) slots.push_back(k);
+            written.push_back(slots);
+        });
     }
+    // The edit copy the build ran on (empty when no build ran), and the slot it went into.
+    std::vector<u8> Built() { return written.empty() ? std::vector<u8>{} : Bytes(kSettings + 1024, 256); }
+    static constexpr u32 kEdit = kSettings + 1024, kSlot1 = kSettings + 256;
     u32 Request() { return Peek32(kGlobal + 4); }
     // A worker result with the given key code and status, name and keys from a pattern.
     void PlantResult(u32 at, u32 code, u32 status) {
         for (u32 i = 0; i < 232; i++) Put8(at + i, 0x40 + i % 61);
         Plant32(at + kSetupKeyCode, code), Plant32(at + kSetupStatus, status);
     }
-    std::vector<u8> built;
+    std::vector<std::vector<u32>> written;
 };
 
 TEST_F(Ov2LibraryEntriesTest, RequestCarriesTheIdentityParametersAndHardwareAddress) {
@@ -105,14 +118,13 @@ TEST_F(Ov2LibraryEntriesTest, EndImportsOnlyACleanFinishedExchangeWhenAsked) {
         Put8(kGlobal, c.done);
         Put8(q + 278, c.state);
         Ov2Double(TlibSessionClose_routine.address);
-        Ov2Double(Ov2SettingsImportA_routine.address);
-        ForgetCalls();
+        // The exchange result behind the request: its name (+113) reads "peer".
+        PlantString(q + 279 + 113, "peer");
+        Fill(kEdit, 256, 0), Put8(kEdit + kWorkSlot, 1);
+        ForgetCalls(), written.clear();
         Call(Ov2TlibRequestEnd_routine, {c.import});
-        const auto imports = CallsTo(Ov2SettingsImportA_routine.address);
-        ASSERT_EQ(imports.size(), c.imported ? 1u : 0u);
-        if (c.imported) {
-            EXPECT_EQ(imports[0].r0, q + 279);
-        }
+        EXPECT_EQ(String(kEdit + kWorkName, 8), c.imported ? "peer" : "") << "the result imported";
+        EXPECT_EQ(written.size(), c.imported ? 1u : 0u) << "and slot 1 committed";
         EXPECT_EQ(CallOrder().front(), TlibSessionClose_routine.address);
         EXPECT_EQ(Request(), 0u);
         EXPECT_TRUE(Blocks(kArena + kHeapUsedList).empty());
@@ -122,8 +134,9 @@ TEST_F(Ov2LibraryEntriesTest, EndImportsOnlyACleanFinishedExchangeWhenAsked) {
 TEST_F(Ov2LibraryEntriesTest, ExchangeResultFillsTheWorkRecord) {
     constexpr u32 kSource = 0x02102000;
     for (u32 i = 0; i < 160; i++) Put8(kSource + i, 0x80 + i);
-    Fill(kSettings + 1024, 256, 0xEE);
+    Fill(kSettings + 1024, 256, 0xEE), Put8(kEdit + kWorkSlot, 1);
     Call(Ov2SettingsImportA_routine, {kSource});
+    const auto built = Built();
     ASSERT_EQ(built.size(), 256u) << "the settings builder ran on the filled record";
     std::vector<u8> want(256, 0);
     const auto put = [&](u32 at, u32 from, u32 n) {
@@ -132,9 +145,11 @@ TEST_F(Ov2LibraryEntriesTest, ExchangeResultFillsTheWorkRecord) {
     for (u32 k = 0; k < 4; k++) put(209 + 5 * k, 6 * k, 5), put(128 + 16 * k, 57 + 14 * k, 13);
     put(96, 24, 32), put(64, 113, 32);
     want[230] = 2, want[231] = 1, want[245] = 1, want[246] = 1;
-    for (u32 i : {239u, 244u}) want[i] = 0xEE; // kept, and everything from +247 on
+    want[239] = 0xEE, want[244] = 1; // kept, and everything from +247 on
     for (u32 i = 247; i < 256; i++) want[i] = 0xEE;
     EXPECT_EQ(built, want);
+    EXPECT_EQ(Bytes(kSlot1 + 64, 64), Bytes(kEdit + 64, 64)) << "names and keys written into slot 1";
+    EXPECT_EQ(Peek32(kSlot1 + kSlotAddress), 0u) << "the address automatic";
 }
 
 TEST_F(Ov2LibraryEntriesTest, WorkerResultImportsTheKeysOfItsLength) {
@@ -144,16 +159,17 @@ TEST_F(Ov2LibraryEntriesTest, WorkerResultImportsTheKeysOfItsLength) {
     };
     for (const Case& c : {Case{0, 0, 0}, Case{1, 5, 1}, Case{2, 13, 2}, Case{3, 16, 3}, Case{9, 0, 0}}) {
         PlantResult(kResult, c.code, 1);
-        Fill(kSettings + 1024, 256, 0xEE);
-        built.clear();
+        Fill(kSettings + 1024, 256, 0xEE), Put8(kEdit + kWorkSlot, 1);
+        written.clear();
         Call(Ov2SettingsImportB_routine, {kResult});
+        const auto built = Built();
         ASSERT_EQ(built.size(), 256u);
         std::vector<u8> want(256, 0);
         for (u32 i = 0; i < 32; i++) want[64 + i] = Peek8(kResult + i);
         for (u32 k = 0; k < 4; k++)
             for (u32 i = 0; i < c.keyBytes; i++) want[128 + 16 * k + i] = Peek8(kResult + 40 + 32 * k + i);
         want[230] = static_cast<u8>(c.kind), want[231] = 2, want[245] = 1, want[246] = 1;
-        for (u32 i : {239u, 244u}) want[i] = 0xEE;
+        want[239] = 0xEE, want[244] = 1;
         for (u32 i = 247; i < 256; i++) want[i] = 0xEE;
         EXPECT_EQ(built, want) << "key code " << c.code;
     }
@@ -218,6 +234,7 @@ TEST_F(Ov2LibraryEntriesTest, ImportCopiesTheResultThenFillsTheRecord) {
         return 1u;
     });
     Call(Ov2SetupWorkerImport_routine, {});
+    const auto built = Built();
     ASSERT_EQ(built.size(), 256u);
     EXPECT_EQ(built[230], 1u);
     EXPECT_EQ(built[231], 2u);

@@ -72,8 +72,9 @@ TEST_F(Ov2MessagesTest, ModeTextFlagsFollowTheMode) {
 }
 
 TEST_F(Ov2MessagesTest, NoticeShowsOnceUntilHidden) {
+    const size_t used = Blocks(kArena + kHeapUsedList).size();
     EXPECT_EQ(Call(Ov2NoticeHide_routine, {}).r0, 0u);
-    EXPECT_EQ(Count(kRelease), 0u) << "nothing to end";
+    EXPECT_EQ(Blocks(kArena + kHeapUsedList).size(), used) << "nothing to end";
     EXPECT_EQ(Call(Ov2NoticeShow_routine, {1, 0xFFFFFFFF, 0}).r0, 1u);
     EXPECT_EQ(loaded, (std::vector<u8>{1, 2, 3, 4}));
     EXPECT_EQ(Peek32(kStoreAt), 0x5A5A0001u);
@@ -85,10 +86,12 @@ TEST_F(Ov2MessagesTest, NoticeShowsOnceUntilHidden) {
     EXPECT_EQ(Call(Ov2NoticeShow_routine, {2, 0xFFFFFFFF, 0}).r0, 0u);
     EXPECT_TRUE(loaded.empty());
     EXPECT_EQ(Queued(1).size(), tasks) << "no second panel";
+    const u32 buffer = Peek32(BgPanel(1) + kPanelLink), node = Peek32(BgPanel(1) + kPanelTask);
+    ASSERT_NE(buffer, 0u);
     EXPECT_EQ(Call(Ov2NoticeHide_routine, {}).r0, 1u);
-    const auto* release = Only(kRelease);
-    ASSERT_NE(release, nullptr);
-    EXPECT_EQ(release->r0, BgPanel(1));
+    EXPECT_EQ(Peek32(BgPanel(1) + kPanelLink), 0u) << "screen 1's panel released";
+    const u32 ring = Peek32(QueueAt(1) + kQueueReleaseRing);
+    EXPECT_EQ(Peek32(ring + kRingSlots + 4 * (Peek8(ring + kRingTop) - 1)), node) << "its transfer task ended";
     EXPECT_EQ(Peek8(kFlag), 0u);
 }
 

@@ -1,6 +1,6 @@
 // The message panel over the step fixture's message archive and per-kind
-// tables (UseMessagePanel), with real groups, heap, task queues, archive item
-// and blend registers.
+// tables (UseMessagePanel), with real groups, heap, task queues, archive item,
+// blend and window registers and the button panel's placement.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -65,17 +65,16 @@ TEST_F(Ov2MessagePanelTest, OpenBuildsThePanelAndHandsEachPieceItsPart) {
     ASSERT_EQ(rect.size(), 1u);
     EXPECT_EQ(std::vector<u32>({rect[0].r0, rect[0].r1, rect[0].r2, rect[0].r3, rect[0].stack[0]}),
               std::vector<u32>({kCanvas, 0x100, 0, entries, 0}));
-    const auto windows = CallsTo(Ov2WindowLayersSet_routine.address);
-    ASSERT_EQ(windows.size(), 3u);
-    const u32 expected[3][4] = {{0, 0, 0x1F, 0}, {0, 1, 0x1F, 1}, {0, 3, 0x1F, 1}};
-    for (int i = 0; i < 3; i++)
-        EXPECT_EQ(std::vector<u32>({windows[i].r0, windows[i].r1, windows[i].r2, windows[i].r3}),
-                  std::vector<u32>(expected[i], expected[i] + 4));
-    const auto bounds = CallsTo(Ov2WindowRectSet_routine.address);
-    ASSERT_EQ(bounds.size(), 1u);
-    EXPECT_EQ(std::vector<u32>({bounds[0].r0, bounds[0].r1, bounds[0].r2}), std::vector<u32>({0, 1, kTables + 0x60}));
-    ASSERT_EQ(CallsTo(Ov2PanelPlace_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(Ov2PanelPlace_routine.address)[0].r0, 192u);
+    // Window 0 shows every layer, window 1 and the outside every layer with the colour effect.
+    EXPECT_EQ(WinIn(), 0x3F1Fu);
+    EXPECT_EQ(WinOut() & 0xFF, 0x3Fu);
+    EXPECT_EQ(Win1H(), 0x08F8u) << "window 1 over the kind's rectangle";
+    EXPECT_EQ(Win1V(), 0x10B0u);
+    // The button panel placed at row 192: below the screen, hidden, window 0 without rows.
+    EXPECT_EQ(ButtonGroupY(0), 192u);
+    EXPECT_TRUE(ButtonGroupHidden(0));
+    EXPECT_EQ(Win0H(), 0x10D8u);
+    EXPECT_EQ(Win0V(), 0u);
     EXPECT_EQ(Peek32(kMainDisplayControl), 0x00006F13u) << "windows 0 and 1 on, the object window off";
     const u32 node = Peek32(panel + kMsgPanelTask);
     EXPECT_EQ(Peek32(node + kTaskRoutine), kAnswerRoutine);

@@ -237,7 +237,7 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
     Plant32(0x0233CFBC, 0x0233E118);
     Plant32(0x0233D0FC, kNames), Plant32(0x0233D100, kNames + 0x40);
     PlantString(kNames, "pick/graphics_data_1.bin"), PlantString(kNames + 0x40, "pick/palette_01.bin..");
-    Plant32(0x0233D104, 0x1111), Plant32(0x0233D108, 0x2222);
+
     Plant32(0x0233D110, kRegs + 0x1000), Plant32(0x0233D114, kRegs + 0x1100);
     for (u32 i = 0; i < 0x1200; i += 2) Put16(kRegs + i, 0xF0);
     Plant32(0x0233D328, kTable + 0x400), Plant32(0x0233D330, kTable + 0x400), Plant32(0x0233D32C, 0x3FF);
@@ -249,25 +249,24 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
     Fill(kTable, 20 * kPickEntryBytes, 0);
     for (u32 i : {0u, 1u, 2u, 3u, 4u, 7u}) Put8(kTable + i * kPickEntryBytes + kPickEntryId + 5, 1);
     for (u32 i = 0; i < 8; i++) PlantString(kTable + i * kPickEntryBytes, "S" + std::to_string(i));
-    // The file, notice and canvas services: Ov2NameCopy63 gives the name back, Ov2FileLoad a block per name.
-    Ov2Fake(Ov2NameCopy63_routine.address, [](u32* r) { return r[0]; });
-    std::vector<std::string> loaded;
-    Ov2Fake(Ov2FileLoad_routine.address, [&loaded](u32* r) {
-        loaded.push_back(fentest::GuestString(r[0]));
-        EXPECT_EQ(r[1], 0u);
-        EXPECT_EQ(r[2], 4u);
-        return 0x02130000 + 0x1000 * static_cast<u32>(loaded.size());
-    });
-    Ov2Double(Ov2NameLoad_routine.address);
-    Ov2Double(Ov2CopyNamedA_routine.address);
-    Ov2Double(Ov2NoticeShow_routine.address);
-    Ov2Fake(Ov2BgCanvasOpen_routine.address, [](u32*) { return kDisplay + kStateBgPanels; });
+    // The files: the graphics (2048 bytes, byte i = i * 7) and the palette (64 bytes, 0x40 + i).
+    UseFiles();
+    const std::string gfxName = WithLetter("pick/graphics_data_1.bin"),
+                      paletteName = WithLetter("pick/palette_01.bin..");
+    std::vector<u8> gfx(2048), palette(64);
+    for (u32 i = 0; i < gfx.size(); i++) gfx[i] = static_cast<u8>(i * 7);
+    for (u32 i = 0; i < palette.size(); i++) palette[i] = static_cast<u8>(0x40 + i);
+    files[gfxName] = gfx, files[paletteName] = palette;
+    UseNamedLoads();
+    PlantNamedLoad(0x0233D104, 0x0233D108, 1);
+    UseMapRows();
 
     for (u32 back : {0u, 1u}) {
         SCOPED_TRACE(back);
         ForgetCalls();
-        loaded.clear();
-        singlesHanded = 0;
+        notices.clear();
+        Put8(kNoticeFlag, 0);
+        RefillSingles();
         Put8(kState + kPickCursor, 2), Put16(kState + kPickScroll, 56);
         SetPairB(back, 0);
         Plant32(kStepControl + kStepCurrent, 0);
@@ -277,17 +276,23 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
         EXPECT_EQ(Peek8(kState + kPickCursor), back ? 2u : 0u);
         EXPECT_EQ(Peek16(kState + kPickScroll), back ? 56u : 0u);
         EXPECT_EQ(Peek8(w + kPickCount), 6u);
-        EXPECT_EQ(loaded, (std::vector<std::string>{"pick/graphics_data_1.bin", "pick/palette_01.bin.."}))
-            << "25 and 22 bytes of the names";
-        EXPECT_EQ(Peek32(w + kPickGfxFile), 0x02131000u);
-        EXPECT_EQ(Peek32(w + kPickPaletteFile), 0x02132000u);
+        // Each name (25 and 22 bytes, through the name buffer) found its own file (the three other
+        // opens are the named loads' and the map rows').
+        EXPECT_EQ(Count(FsFileOpen_routine.address), 2u + 3);
+        const u32 gfxBlock = Peek32(w + kPickGfxFile), paletteBlock = Peek32(w + kPickPaletteFile);
+        EXPECT_EQ(Bytes(gfxBlock, 2048), gfx) << "the graphics file read whole";
+        EXPECT_EQ(Bytes(paletteBlock, 64), palette);
+        EXPECT_EQ(gfxBlock % 4 | paletteBlock % 4, 0u) << "on 4 bytes";
         const u32 stage = Peek32(kMapStageVar);
         ASSERT_NE(stage, 0u) << "the graphics staged";
+        EXPECT_EQ(Bytes(stage + kMapStageEntries, 1536), std::vector<u8>(gfx.begin(), gfx.begin() + 1536));
         EXPECT_EQ(Peek8(stage + kMapStageRequest), 1u) << "and their upload asked";
         Plant32(kMapStageVar, 0);
-        EXPECT_EQ(Args(Ov2NameLoad_routine.address, 2), (std::vector<std::vector<u32>>{{0x1111, 0x2222}}));
-        EXPECT_EQ(Args(Ov2NoticeShow_routine.address, 3), (std::vector<std::vector<u32>>{{0x34, 0xFFFFFFFF, 0}}));
-        EXPECT_EQ(Count(Ov2CopyNamedA_routine.address), 1u);
+        EXPECT_EQ(namedLoads, (std::vector<u32>{1, 0})) << "the screen's one, then the notice's graphics";
+        namedLoads.clear();
+        EXPECT_EQ(notices, (std::vector<Shown>{{0x34, 0xFFFFFFFF, 0}}));
+        EXPECT_EQ(MapRows(), Peek8(kSettingsEdit + kWorkSlot) + 5u) << "the edit copy's slot's map rows";
+        ResetMapRows();
         // Priorities: A, A + 2, A - 0x1000 to 3; B and B + 4 to 2; B + 2 to 3.
         EXPECT_EQ(Peek16(kRegs + 0x1000), 0xF3u);
         EXPECT_EQ(Peek16(kRegs + 0x1002), 0xF3u);
@@ -296,7 +301,7 @@ TEST_F(Ov2PickListStepTest, LoadBuildsTheScreenAndKeepsThePositionWhenComingBack
         EXPECT_EQ(Peek16(kRegs + 0x1104), 0xF2u);
         EXPECT_EQ(Peek16(kRegs + 0x1102), 0xF3u);
         for (u32 i = 0; i < 0x1200; i += 2) Put16(kRegs + i, 0xF0);
-        EXPECT_EQ(singlesHanded, 10u) << "five slots of icons";
+        EXPECT_EQ(SinglesHanded(), 10u) << "five slots of icons";
         EXPECT_EQ(Peek8(Peek32(kScrollVar) + kScrollMode), 1u);
         EXPECT_EQ(Peek8(Peek32(kScrollVar) + kScrollOffset), back ? 31u * 56 / 56 : 0u);
         EXPECT_EQ(Peek32(w + kPickCanvas), kDisplay + kStateBgPanels);

@@ -134,7 +134,7 @@ TEST_F(Ov2PickListTest, IconsExistForTheShownSlotsOnlyWithEveryKindAndLevelTile)
 TEST_F(Ov2PickListTest, WithoutEntriesNoIconIsMadeAndNoCellIsLoadedIntoNothing) {
     PlantEntries(0);
     Call(Ov2PickListIconsCreate_routine, {});
-    EXPECT_EQ(singlesHanded, 0u);
+    EXPECT_EQ(SinglesHanded(), 0u);
     EXPECT_EQ(Peek32(kWork + kPickKindIcons), 0u);
     EXPECT_EQ(Peek16(kWork + kPickKindTiles), 0u);
 }

@@ -25,11 +25,6 @@ protected:
         Plant32(kScrollThumbTablePool, kThumbs), PlantBytes(kThumbs, {11, 12, 13});
         Plant32(kScrollRoutinePool, kRoutine), Plant32(kScrollMoverPool, kMover);
         Ov2Double(kRoutine);
-        // Ov2PointStore (x, y, address): two halfwords.
-        Ov2Fake(Ov2PointStore_routine.address, [](u32* r) {
-            RecompWrite16(r[2], r[0]);
-            RecompWrite16(r[2] + 2, r[1]);
-        });
     }
     u32 Bar() { return Peek32(kGlobal); }
     u32 ThumbWord() { return Peek32(Peek32(Peek32(Bar() + kScrollThumb) + kGroupEntries)); }

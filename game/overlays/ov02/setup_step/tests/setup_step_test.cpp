@@ -1,11 +1,14 @@
 // The application's first steps and its choice screen on the step fixture:
-// real settings block, fades, screen state, input checks, corner marks,
-// palette-line job and file release. The base's creators and its file and
-// resource loaders are doubles (they load the game's own files); so are
-// overlay 0's storage read and, where a step reaches it, the screen state's
-// creation, which run in the interpreter.
+// real settings block, fades, screen state, input checks, mark set and corner
+// marks, palette-line job, file and named loads and map rows (over the file
+// system's doubles), the base's named set and release, notice and message
+// box. The archive pool's creation and the archive load are doubles (they
+// load the game's archives), as is the background canvas's open (the text
+// module's); so are overlay 0's storage read and, where a step reaches it,
+// the screen state's creation, which run in the interpreter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,40 +21,43 @@ using namespace ov02test;
 class Ov2SetupStepTest : public Ov2StepTest {
 protected:
     static constexpr u32 kSettingsGlobal = 0x0211D000, kDataTable = 0x0211D010, kDataGlobal = 0x0211D040;
-    static constexpr u32 kFileTable = 0x0211D050, kBgControl = 0x0211D10A, kLoaded = 0x0211E000;
+    static constexpr u32 kFileTable = 0x0211D050, kBgControl = 0x0211D10A;
+    static constexpr u32 kMarkSetVar = 0x0211C800, kNoticeFlag = 0x0211C804, kDisplayVar = 0x0211C808,
+                         kDisplay = 0x0211C900, kNamedBufferVar = 0x0211C80C, kNamedTable = 0x0211C810;
 
     void SetUp() override {
         Ov2StepTest::SetUp();
         Plant32(kSettingsCreatePool, kSettingsGlobal), Plant32(kSettingsSizePool, 1784);
         Spy(SvcAuxSettingsReadAll_routine.address);
-        for (u32 routine :
-             {Ov2ArchivePoolCreate_routine.address, Ov2MarkSetCreate_routine.address, Ov2NamedLoad_routine.address,
-              Ov2NoticeReset_routine.address, Ov2NameLoad_routine.address, Ov2CopyNamed_routine.address,
-              Ov2NoticeShow_routine.address, Ov2MessageShow_routine.address})
-            Ov2Double(routine);
+        Ov2Double(Ov2ArchivePoolCreate_routine.address);
+        // The mark set's pointer; the notice and the message box over the display state's panels.
+        Plant32(0x02334FD4, kMarkSetVar), Plant32(kMarkSetVar, 0);
+        UseNotices(kNoticeFlag);
+        Plant32(kStateMarkDirtyPool, kDisplayVar), Plant32(kDisplayVar, kDisplay);
+        Ov2Fake(Ov2BgCanvasOpen_routine.address,
+                [](u32* r) { return kDisplay + kStateBgPanels + kTextPanelBytes * r[0]; });
         Ov2Fake(Ov2ArchiveLoad_routine.address, [](u32* r) { return r[0] + 0x100; });
-        Ov2Fake(Ov2NameCopy63_routine.address, [this](u32* r) {
-            copied.push_back(String(r[0], 64));
-            return r[0] + 1;
-        });
-        loads = 0;
-        Ov2Fake(Ov2FileLoad_routine.address, [this](u32*) { return kLoaded + 0x100 * loads++; });
+        // The files by name (through the name buffer): file k holds 32 bytes of 0x10 k + i.
+        UseNamedLoads();
+        UseMapRows();
+        PlantString(0x0233F900, "setup/file_a.bin"), PlantString(0x0233FA00, "setup/file_b.bin");
         Plant32(0x023397BC, kDataTable);
         for (u32 v = 0; v < 7; v++) Plant32(kDataTable + 4 * v, 0x0233F000 + 0x10 * v);
         Plant32(0x023397B4, 0x0233F800), Plant32(0x023397B8, kDataGlobal);
         Plant32(0x023397C0, 0x0233F900), Plant32(0x023397C4, 0x0233FA00);
         Plant32(kFileTablePool, kFileTable);
-        for (u32 i = 0; i < 0x50; i += 4) Plant32(0x023397C8 + i, 0x0233E000 + i);
+
         Plant32(0x02339814, kBgControl);
         PlantSuccessors({0x02339818});
     }
-    std::vector<std::vector<u32>> NameLoads() {
-        std::vector<std::vector<u32>> out;
-        for (const auto& c : CallsTo(Ov2NameLoad_routine.address)) out.push_back({c.r0, c.r1});
-        return out;
+    // File k: 32 bytes of 0x10 k + i; the first 32 bytes of a loaded file.
+    static std::vector<u8> FileOf(u32 k) {
+        std::vector<u8> bytes(32);
+        for (u32 i = 0; i < 32; i++) bytes[i] = static_cast<u8>(0x10 * k + i);
+        return bytes;
     }
-    u32 loads = 0;
-    std::vector<std::string> copied;
+    void AddFile(const std::string& name, u32 k) { files[name] = FileOf(k); }
+    std::vector<u8> File(u32 block) { return Bytes(block, 32); }
 };
 
 TEST_F(Ov2SetupStepTest, SetUpCreatesTheBaseAndLoadsTheVariantsFiles) {
@@ -64,31 +70,48 @@ TEST_F(Ov2SetupStepTest, SetUpCreatesTheBaseAndLoadsTheVariantsFiles) {
                  {0, 0x12, 0x0233F000 + 0x100, 0}};
     for (const Case& c : cases) {
         ForgetCalls();
-        loads = 0;
         CreateHeap();
         Put8(kStepControl + kStepMode, c.variant), Plant32(kStepControl + kStepFlags, c.flags);
+        AddFile(WithLetter("setup/file_a.bin"), 0xA), AddFile(WithLetter("setup/file_b.bin"), 0xB);
+        // Eight named loads (1 to 8), then the sub-kind's (9 or 10, on the same loader).
+        for (u32 k = 0; k < 8; k++) PlantNamedLoad(0x023397C8 + 8 * k, 0x023397CC + 8 * k, k + 1);
+        PlantNamedLoad(0x02339808, 0x0233980C, 9), PlantNamedLoad(0x02339810, 0x0233980C, 10);
+        // The base's named set: its map-row buffer, its file (20) and the sub-kind's (21 or 22).
+        Plant32(0x02335240, kNamedBufferVar), Plant32(kNamedBufferVar, 0);
+        PlantNamedLoad(0x02335248, 0x02335244, 20);
+        Plant32(0x0233524C, kNamedTable);
+        PlantNamedLoad(kNamedTable, 0x02335250, 21), PlantNamedLoad(kNamedTable + 4, 0x02335250, 22);
+        namedLoads.clear();
         Put16(kBgControl, 0x0100), Put16(kBgControl - 0x1000, 0x0200);
+        Put8(kNoticeFlag, 1), Plant32(kMarkSetVar, 0);
         Plant32(kSubDisplayControl, 0), Plant32(kMainDisplayControl, 0x0100);
         EXPECT_EQ(RunStep(Ov2Step_0233963C_routine.address), Successor(0x02339818));
+        // The storage read, the archive pool, the named set's loads, then the archive.
         const std::vector<u32> first = {SvcAuxSettingsReadAll_routine.address, Ov2ArchivePoolCreate_routine.address,
-                                        Ov2MarkSetCreate_routine.address,      Ov2NamedLoad_routine.address,
-                                        Ov2NoticeReset_routine.address,        Ov2ArchiveLoad_routine.address};
-        const auto order = CallOrder();
+                                        kLoaderStandIn, Ov2ArchiveLoad_routine.address};
+        std::vector<u32> order;
+        for (u32 a : CallOrder())
+            if (std::find(first.begin(), first.end(), a) != first.end() && (order.empty() || order.back() != a))
+                order.push_back(a);
         ASSERT_GE(order.size(), first.size());
         EXPECT_EQ(std::vector<u32>(order.begin(), order.begin() + first.size()), first);
         EXPECT_NE(Peek32(kSettingsGlobal), 0u) << "the settings block";
+        const u32 marks = Peek32(kMarkSetVar);
+        ASSERT_NE(marks, 0u) << "the mark set";
+        for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek32(marks + 4 * i), 0u) << "empty";
+        EXPECT_EQ(Peek8(kNoticeFlag), 0u) << "no notice shown yet";
         EXPECT_EQ(CallsTo(Ov2ArchiveLoad_routine.address)[0].r0 + 0x100, c.data) << c.variant << " " << c.flags;
         EXPECT_EQ(Peek32(kDataGlobal), c.data);
-        const auto names = CallsTo(Ov2NameCopy63_routine.address);
-        ASSERT_EQ(names.size(), 2u);
-        EXPECT_EQ(names[0].r0, 0x0233F900u);
-        EXPECT_EQ(names[1].r0, 0x0233FA00u);
-        EXPECT_EQ(Peek32(kFileTable + 4), kLoaded);
-        EXPECT_EQ(Peek32(kFileTable), kLoaded + 0x100);
-        std::vector<std::vector<u32>> named;
-        for (u32 i = 0; i < 8; i++) named.push_back({0x0233E000 + 8 * i, 0x0233E004 + 8 * i});
-        if (c.kindLoad) named.push_back({c.kindLoad, 0x0233E044});
-        EXPECT_EQ(NameLoads(), named);
+        // The two files by their words' names, through the name buffer: a into entry 1, b into entry 0.
+        EXPECT_EQ(File(Peek32(kFileTable + 4)), FileOf(0xA));
+        EXPECT_EQ(File(Peek32(kFileTable)), FileOf(0xB));
+        // The named set first (the sub-kind's file for sub-kinds 0 and 1), then the eight, then the kind's.
+        EXPECT_NE(Peek32(kNamedBufferVar), 0u) << "the named set's map-row buffer";
+        std::vector<u32> named = {20};
+        if ((c.flags & 15) < 2) named.push_back(21 + (c.flags & 15));
+        for (u32 k = 1; k <= 8; k++) named.push_back(k);
+        if (c.kindLoad) named.push_back(c.kindLoad == 0x0233E040 ? 9 : 10);
+        EXPECT_EQ(namedLoads, named);
         EXPECT_EQ(Peek16(kBgControl), 0x0103u);
         EXPECT_EQ(Peek16(kBgControl - 0x1000), 0x0203u);
         EXPECT_EQ(Peek32(kSubDisplayControl), 0x0200u);
@@ -256,37 +279,37 @@ TEST_F(Ov2ChoiceScreenTest, CloseReleasesTheScreenAndHandsTheOptionOnThroughPair
 
 TEST_F(Ov2ChoiceScreenTest, LoadStepsHandTheirLoadersTheScreensNumbers) {
     PlantSuccessors({0x02339944, 0x02339E88});
-    for (u32 i = 0; i < 0x18; i += 4) Plant32(0x02339A10 + i, 0x0233D000 + i);
+    for (u32 k = 0; k < 3; k++) PlantNamedLoad(0x02339A10 + 8 * k, 0x02339A14 + 8 * k, k + 1);
+    namedLoads.clear();
     Plant32(0x02339A0C, 0x0211F300), PlantString(0x0211F300, "choice_x.pal_and_more");
     Plant32(0x02339A2C, 0x02121020), Plant32(0x02339A30, 0x02121040);
     Plant32(kLoadNamedTablePool, 0x0211F400), Plant32(0x0211F410, 0x0211F500);
+    PlantString(0x0211F500, "choice/names.bin");
+    AddFile(WithLetter("choice_x.pal_and_more"), 0xC), AddFile(WithLetter("choice/names.bin"), 0xD);
     Plant32(kLoadNamedBlockPool, 0x0211F420), Plant32(kLoadNamedRoutinePool, 0x0234B900);
     Plant32(0x02339930, 0x0211F430), Put8(0x0211F430, 1);
     for (u32 k = 0; k < 4; k++) Plant32(0x02339934 + 4 * k, kTables + 0x80 + 0x20 * k);
     EXPECT_EQ(RunStep(Ov2Step_023398CC_routine.address), Successor(0x02339944));
-    EXPECT_EQ(NameLoads(), (std::vector<std::vector<u32>>{
-                               {0x0233D000, 0x0233D004}, {0x0233D008, 0x0233D00C}, {0x0233D010, 0x0233D014}}));
-    const auto names = CallsTo(Ov2NameCopy63_routine.address);
-    ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(copied[0], "choice_x.pal_and_more") << "its first 22 bytes, copied";
-    EXPECT_EQ(Peek32(kRecord + 4), kLoaded);
-    EXPECT_EQ(names[1].r0, 0x0211F500u);
-    EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address)[0].r0, 0u);
-    const auto notice = CallsTo(Ov2NoticeShow_routine.address)[0];
-    EXPECT_EQ(std::vector<u32>({notice.r0, notice.r1, notice.r2}), std::vector<u32>({46, ~0u, 0}));
+    EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3, 0})) << "the screen's three, then the notice's graphics";
+    EXPECT_EQ(File(Peek32(kRecord + 4)), FileOf(0xC)) << "the file under its first 22 bytes, copied";
+    EXPECT_EQ(File(Peek32(0x0211F420)), FileOf(0xD)) << "entry 4 of the named-load table, into its block word";
+    EXPECT_EQ(MapRows(), 0u) << "map rows 0";
+    ResetMapRows();
+    EXPECT_EQ(notices, (std::vector<Shown>{{46, ~0u, 0}}));
     EXPECT_EQ(Corners(), CornersOf(210));
 
-    ForgetCalls();
+    ForgetCalls(), notices.clear(), namedLoads.clear();
+    Put8(kNoticeFlag, 0);
     Plant32(0x02339E84, 0x0211F440), Put8(0x0211F440, 5);
-    Plant32(0x02339EFC, 0x0233D100), Plant32(0x02339F00, 0x0233D104);
+    PlantNamedLoad(0x02339EFC, 0x02339F00, 11);
     Plant32(0x02339F04, 0x02122060), Plant32(0x02339F08, 0x02122080);
     Put16(0x02121060, 0x10);
     EXPECT_EQ(RunStep(Ov2Step_02339E44_routine.address), Successor(0x02339E88));
     EXPECT_EQ(Peek8(0x0211F440), 0u);
-    EXPECT_EQ(NameLoads(), (std::vector<std::vector<u32>>{{0x0233D100, 0x0233D104}}));
-    EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address)[0].r0, 18u);
-    EXPECT_EQ(CallsTo(Ov2NoticeShow_routine.address)[0].r0, 59u);
-    EXPECT_EQ(CallsTo(Ov2MessageShow_routine.address)[0].r0, 23u);
+    EXPECT_EQ(namedLoads, (std::vector<u32>{11, 0}));
+    EXPECT_EQ(MapRows(), 18u) << "map rows 18";
+    EXPECT_EQ(notices, (std::vector<Shown>{{59, ~0u, 0}}));
+    EXPECT_EQ(boxes, (std::vector<Shown>{{23, ~0u, 0}}));
     for (u32 reg :
          {0x02121020u, 0x02121022u, 0x02121040u, 0x02121042u, 0x02122060u, 0x02122062u, 0x02122080u, 0x02122082u})
         EXPECT_EQ(Peek16(reg) & 3, 3u) << std::hex << reg;

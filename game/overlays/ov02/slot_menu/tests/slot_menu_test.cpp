@@ -1,8 +1,9 @@
 // The settings-slot menu on a planted menu state and work record, with the
 // real button bar accessors, input checks, cues, fade records, settings block
-// services, message panel accessors and job; the panel's opening and the
-// highlight and entry builders are doubles (the menu's marks and icons: their
-// sprite set-up is the sprite modules' and is checked there).
+// services, message panel accessors, job, palette line job, and the marks and
+// icons as real sprite groups of frame bank 0, the message panel's open and
+// the slot commit, the file and named loads and map rows over the file
+// system's doubles. Overlay 0's settings writer is a double per its contract.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -23,6 +24,11 @@ protected:
     void SetUp() override {
         SettingsScreenTest::SetUp();
         UseFades();
+        PlantSpritePools();
+        UseFrameBankAndMarks();
+        UseMessagePanel();
+        // The palette line job and its V-blank routine.
+        Plant32(kPaletteJobPool, kPaletteJob), Plant32(kPaletteJobTaskPool, kPaletteTask);
         Fill(kState, 8, 0);
         for (u32 pool : {0x02343E08u, 0x02343F14u, 0x02344024u, 0x023441F0u, 0x02344318u, 0x023445F8u, 0x023447FCu,
                          0x02344884u, 0x02344AECu, 0x02344360u, 0x023443E4u, 0x02344570u, 0x023449ECu})
@@ -35,14 +41,14 @@ protected:
         Put8(kBar + kBarChoice, 0xFF);
         Plant32(0x023346D4, kCloseStore);
         Ov2Double(kCloseStore);
-        // Seven touch areas of 20 x 20 pixels, 30 apart; the highlight columns (value 100 j + s).
+        // Seven touch areas of 20 x 20 pixels, 30 apart; the highlight columns (value 50 j + s).
         for (u32 i = 0; i < 7; i++) {
             Put16(kAreas + 8 * i, 30 * i), Put16(kAreas + 8 * i + 2, 0);
             Put16(kAreas + 8 * i + 4, 30 * i + 20), Put16(kAreas + 8 * i + 6, 20);
         }
         Plant32(0x023441EC, kAreas);
         for (u32 j = 0; j < 4; j++) {
-            for (u32 s = 0; s < 7; s++) Put16(kHighlight + 2 * j + 8 * s, 100 * j + s);
+            for (u32 s = 0; s < 7; s++) Put16(kHighlight + 2 * j + 8 * s, 50 * j + s);
             Plant32(0x023445FC + 4 * j, kHighlight + 2 * j);
         }
         PlantBytes(kDigits, {3, 5, 0xFE});
@@ -59,22 +65,35 @@ protected:
                          0x023440E8});
         // Other shares' services.
         SetStatuses({0, 255, 2});
-        Ov2Double(Ov2WlSettingsFill_routine.address);
-        Ov2Double(Ov2MessagePanelOpen_routine.address);
-        Ov2Double(Ov2PaletteLineCopy_routine.address);
-        Ov2Double(Ov2NameLoad_routine.address);
-        Ov2Double(Ov2FileRelease_routine.address);
-        Ov2Double(Ov2NoticeHide_routine.address);
-        Ov2Double(Ov2MarkSetClear_routine.address);
-        Ov2Double(Ov2MarkCornersShow_routine.address);
-        Ov2Double(Ov2MarkPairShow_routine.address);
-        Ov2Double(Ov2GroupRelease_routine.address);
-        Ov2Double(Ov2GroupSetPos_routine.address);
-        Ov2Double(Ov2GroupSetPriority_routine.address);
-        Ov2Double(Ov2GroupSetModePalette_routine.address);
-        Ov2Double(Ov2FrameCopy_routine.address);
-        Ov2Fake(Ov2Entry8At_routine.address, [](u32* r) { return r[0] + 0x100; });
+        UseSlotCommits();
+        // The files: the menu's four named loads (1 to 4) and the close's (5).
+        UseNamedLoads();
+        for (u32 k = 0; k < 4; k++) PlantNamedLoad(0x02343EF4 + 8 * k, 0x02343EF8 + 8 * k, k + 1);
+        PlantNamedLoad(0x02344574, 0x02344578, 5);
+        // No notice shown.
+        Plant32(kNoticeFlagHidePool, kNoticeFlag), Put8(kNoticeFlag, 0);
     }
+    static constexpr u32 kPaletteJob = 0x02134100, kPaletteTask = 0x0234A400, kNoticeFlag = 0x02134120;
+    // The palette job's {source, destination} while its routine is posted.
+    std::vector<u32> PaletteJob() {
+        for (u32 n : Queued(1))
+            if (Peek32(n + kTaskRoutine) == kPaletteTask)
+                return {Peek32(kPaletteJob + kPaletteJobSource), Peek32(kPaletteJob + kPaletteJobDestination)};
+        return {};
+    }
+    // The mark groups' objects: {x, y, tile} per mark slot in use.
+    std::vector<std::vector<u32>> Marks() {
+        std::vector<std::vector<u32>> out;
+        for (u32 i = 0; i < 4; i++)
+            if (Mark(i) != 0) out.push_back({EntryX(MarkEntry(i)), EntryY(MarkEntry(i)), EntryTile(MarkEntry(i))});
+        return out;
+    }
+    // Entry 0 of a group: {x, y, tile}.
+    std::vector<u32> Object(u32 group) {
+        const u32 e = Peek32(group + kGroupEntries);
+        return {EntryX(e), EntryY(e), EntryTile(e)};
+    }
+    bool Hidden(u32 group) { return (Peek32(Peek32(group + kGroupEntries)) & kSprHidden) != 0; }
     void SetItem(u32 s) { Put8(kState + kSlotItem, s); }
     u32 Item() { return Peek8(kState + kSlotItem); }
     s32 Choice() { return static_cast<fen::s8>(Peek8(kBar + kBarChoice)); }
@@ -105,14 +124,13 @@ TEST_F(Ov2SlotMenuTest, CursorMovesRememberTheColumn) {
             SCOPED_TRACE(testing::Message() << "item " << s << " direction " << d);
             SetItem(s), Put8(work + kSmColumn, 1);
             cues.clear();
-            ForgetCalls();
+            Call(Ov2MarkSetClear_routine, {});
             Call(Ov2SlotMenuCursorMove_routine, {d});
             EXPECT_EQ(Item(), table[s].items[d]);
             EXPECT_EQ(Peek8(work + kSmColumn), table[s].column);
             const bool moved = !(s == 3 && (d == 0 || d == 2));
             EXPECT_EQ(cues, moved ? std::vector<u32>{8} : std::vector<u32>{});
-            EXPECT_EQ(Count(Ov2MarkCornersShow_routine.address) + Count(Ov2MarkPairShow_routine.address),
-                      moved ? 1u : 0u);
+            EXPECT_EQ(Mark(0) != 0, moved) << "the new item highlighted";
         }
     }
     // From item 1 up to the single item, up again: the erase item of column 1.
@@ -123,12 +141,18 @@ TEST_F(Ov2SlotMenuTest, CursorMovesRememberTheColumn) {
 }
 
 TEST_F(Ov2SlotMenuTest, HighlightsCornersForSlotsAndAPairForEraseItems) {
+    // Item 2's columns 2, 52, 102, 152: x from the first two, y from the last two; corner frames 6 to 9.
+    const u32 groups = FreeGroups();
     SetItem(2);
     Call(Ov2SlotMenuHighlight_routine, {});
+    EXPECT_EQ(Marks(),
+              (std::vector<std::vector<u32>>{{2, 102, 0x106}, {52, 102, 0x107}, {2, 152, 0x108}, {52, 152, 0x109}}));
+    EXPECT_EQ(EntryPriority(MarkEntry(0)), 1u);
+    // Erase item 5: a pair of kind 0 (frames 10, 11) at x 5 and 55 on row 105; the corners are gone.
     SetItem(5);
     Call(Ov2SlotMenuHighlight_routine, {});
-    EXPECT_EQ(Args(CallsTo(Ov2MarkCornersShow_routine.address).at(0), 4), (std::vector<u32>{2, 102, 202, 302}));
-    EXPECT_EQ(Args(CallsTo(Ov2MarkPairShow_routine.address).at(0), 4), (std::vector<u32>{0, 5, 105, 205}));
+    EXPECT_EQ(Marks(), (std::vector<std::vector<u32>>{{5, 105, 0x10A}, {55, 105, 0x10B}}));
+    EXPECT_EQ(FreeGroups(), groups - 2);
 }
 
 TEST_F(Ov2SlotMenuTest, InputTouchFirstThenConfirmCancelAndDirections) {
@@ -188,7 +212,7 @@ TEST_F(Ov2SlotMenuTest, Choices) {
         Put8(work + kSmOutcome, 0);
         SetItem(c.item);
         Put8(kProfile + kWorkSlot, 9);
-        cues.clear();
+        cues.clear(), panels.clear();
         ForgetCalls();
         Call(Ov2SlotMenuChoice_routine, {});
         EXPECT_EQ(Peek8(work + kSmOutcome), c.outcome);
@@ -196,11 +220,10 @@ TEST_F(Ov2SlotMenuTest, Choices) {
         EXPECT_EQ(cues, c.cues);
         EXPECT_EQ(NextStep(), c.next == 0 ? 0 : Successor(c.next));
         EXPECT_EQ(Peek8(kProfile + kWorkSlot), c.editLoaded ? c.item : 9u) << "the slot copied into the edit copy";
-        const auto panels = CallsTo(Ov2MessagePanelOpen_routine.address);
         ASSERT_EQ(panels.size(), c.panelOpened ? 1u : 0u);
         if (c.panelOpened) {
-            // Slot 2, variant 0: the digit at position 3, value 3.
-            EXPECT_EQ(Args(panels[0], 5), (std::vector<u32>{70, 0, 1, 3, 3}));
+            // Message 70 as a kind 0 panel in mode 1; slot 2, variant 0: the digit 3 at position 3.
+            EXPECT_EQ(panels[0], (Panel{70, 0, 1, 3, 3}));
             EXPECT_EQ(Peek8(kBar + kBarLocked), 1u);
         }
     }
@@ -208,20 +231,28 @@ TEST_F(Ov2SlotMenuTest, Choices) {
 
 TEST_F(Ov2SlotMenuTest, RefreshCopiesThePaletteLineAndTheIconsStatusPalette) {
     Plant32(work + kSmFile, 0x02135000);
-    for (u32 i = 0; i < 3; i++) Plant32(work + kSmIcons + 4 * i, 0x02135100 + 16 * i);
     SetStatuses({0, 255, 2});
-    for (u32 s : {1u, 2u, 3u, 4u}) {
-        SetItem(s);
+    for (u32 i = 0; i < 3; i++) Plant32(work + kSmIcons + 4 * i, NewGroup(20));
+    // Per item: the palette line (32 bytes) of the file into the same line of the background palette.
+    struct Case {
+        u32 item;
+        std::vector<u32> job;
+    } cases[] = {{1, {0x02135000 + 32 * 5, 0x05000000 + 32 * 5}},
+                 {2, {0x02135000 + 32 * 6, 0x05000000 + 32 * 6}},
+                 {3, {0x02135000 + 32 * 7, 0x05000000 + 32 * 7}},
+                 {4, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        PlantQueues(24);
+        SetItem(c.item);
         Call(Ov2SlotMenuRefresh_routine, {});
+        EXPECT_EQ(PaletteJob(), c.job);
     }
-    const auto lines = CallsTo(Ov2PaletteLineCopy_routine.address);
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(Args(lines[0], 3), (std::vector<u32>{0x02135000, 5, 5}));
-    EXPECT_EQ(Args(lines[2], 3), (std::vector<u32>{0x02135000, 7, 7}));
-    const auto palettes = CallsTo(Ov2GroupSetModePalette_routine.address);
-    ASSERT_EQ(palettes.size(), 2u) << "not for the single item";
-    EXPECT_EQ(Args(palettes[0], 4), (std::vector<u32>{0x02135110, 0xFFFFFFFF, 0, 13})) << "empty: class 3";
-    EXPECT_EQ(Args(palettes[1], 4), (std::vector<u32>{0x02135120, 0xFFFFFFFF, 0, 12}));
+    // The icons' palettes by status: slot 1 empty (class 3: 13), slot 2 status 2 (12); slot 0 untouched.
+    const auto palette = [&](u32 i) {
+        return Peek16(Peek32(Peek32(work + kSmIcons + 4 * i) + kGroupEntries) + kSprAttr2) >> 12;
+    };
+    EXPECT_EQ((std::vector<u32>{palette(0), palette(1), palette(2)}), (std::vector<u32>{0, 13, 12}));
 }
 
 struct Close {
@@ -246,7 +277,8 @@ TEST_F(Ov2SlotMenuTest, CloseChoosesTheNextScreen) {
         SCOPED_TRACE(c.name);
         work = GuestCall(Ov2AllocZero_routine.address, {kSmWorkBytes, 4});
         Plant32(kState + kSlotWork, work);
-        Plant32(work + kSmIcons, 0x02135100), Plant32(work + kSmExtras + 8, 0x02135200);
+        const u32 icon = NewGroup(20), extra = NewGroup(17), groups = FreeGroups();
+        Plant32(work + kSmIcons, icon), Plant32(work + kSmExtras + 8, extra);
         Put8(work + kSmOutcome, c.outcome), SetItem(c.item);
         Put8(kProfile + kWorkStatus, c.editStatus);
         Put8(kByte1Record + 1, 7);
@@ -258,11 +290,11 @@ TEST_F(Ov2SlotMenuTest, CloseChoosesTheNextScreen) {
         EXPECT_EQ(PairB(), c.pairB);
         EXPECT_EQ(NextStep(), c.next == 0 ? 0 : Successor(c.next));
         EXPECT_EQ(Peek8(kByte1Record + 1), c.byte1Cleared ? 0u : 7u);
-        const auto released = CallsTo(Ov2GroupRelease_routine.address);
-        ASSERT_EQ(released.size(), 2u) << "only the entries that exist";
-        EXPECT_EQ(released[0].r0, 0x02135100u);
-        EXPECT_EQ(released[1].r0, 0x02135200u);
+        EXPECT_EQ(FreeGroups(), groups + 2) << "the entries that exist back in the stock";
+        EXPECT_TRUE(Hidden(icon) && Hidden(extra));
         EXPECT_EQ(Peek32(kState + kSlotWork), 0u) << "freed in every case";
+        EXPECT_EQ(namedLoads, std::vector<u32>{5}) << "the close's named load";
+        namedLoads.clear();
     }
 }
 
@@ -273,11 +305,11 @@ TEST_F(Ov2SlotMenuTest, CloseWaitsForFadesJobAndClosingWork) {
     Call(Ov2Step_023443EC_routine, {});
     SetJobBusy(0), Put8(kBar + kBarClosing, 1);
     Call(Ov2Step_023443EC_routine, {});
-    EXPECT_EQ(Count(Ov2FileRelease_routine.address), 0u);
+    EXPECT_EQ(FileCount(), 16u) << "nothing released yet";
     Put8(kBar + kBarClosing, 0);
     Put8(work + kSmOutcome, 2);
     Call(Ov2Step_023443EC_routine, {});
-    EXPECT_EQ(Count(Ov2FileRelease_routine.address), 1u);
+    EXPECT_EQ(FileCount(), 17u) << "the menu's file released";
 }
 
 TEST_F(Ov2SlotMenuTest, DelayAndFadeOutStartTheJobAndTheClosingWorkByOutcome) {
@@ -311,32 +343,32 @@ TEST_F(Ov2SlotMenuTest, DelayAndFadeOutStartTheJobAndTheClosingWorkByOutcome) {
 }
 
 TEST_F(Ov2SlotMenuTest, EraseAnswers) {
-    Plant32(work + kSmIcons + 8, 0x02135100), Plant32(work + kSmExtras + 8, 0x02135200);
+    // Slot 2's icon (frame 22) and erase entry in its asking state (frame 86), both off their places.
+    const u32 icon = NewGroup(22), extra = NewGroup(86);
+    Plant32(work + kSmIcons + 8, icon), Plant32(work + kSmExtras + 8, extra);
     SetItem(6); // slot 2
     OpenPanel(-2);
     Call(Ov2Step_02344890_routine, {});
     EXPECT_EQ(PanelRoutine(), kPanelCloseRoutine + 4) << "no answer yet: stays";
-    EXPECT_EQ(Count(Ov2FrameCopy_routine.address), 0u);
+    EXPECT_EQ(Object(extra), (std::vector<u32>{0, 0, 0x100 + 86}));
 
     SetAnswer(0); // keep
     Call(Ov2Step_02344890_routine, {});
-    EXPECT_EQ(Args(CallsTo(Ov2FrameCopy_routine.address).at(0), 3), (std::vector<u32>{0, 17, 0x02135300}));
-    EXPECT_EQ(Args(CallsTo(Ov2GroupSetPos_routine.address).at(0), 4),
-              (std::vector<u32>{0x02135200, 0xFFFFFFFF, 45, 95}));
+    EXPECT_EQ(Object(extra), (std::vector<u32>{45, 95, 0x100 + 17})) << "the erase entry restored at row 5";
     EXPECT_EQ(cues, std::vector<u32>{7});
     EXPECT_EQ(Peek8(kSettings + 2 * kSlotBytes + kWorkStatus), 2u) << "kept";
-    EXPECT_EQ(Peek32(work + kSmExtras + 8), 0x02135200u);
+    EXPECT_EQ(Peek32(work + kSmExtras + 8), extra);
     EXPECT_EQ(PanelRoutine(), kPanelCloseRoutine);
 
     ForgetCalls(), cues.clear();
-    OpenPanel(1); // erase
+    Put8(kSettings + 239, 0b100), Put8(kSettings + kSlotBytes + 239, 0b100); // slot 2 in use
+    OpenPanel(1);                                                            // erase
     Call(Ov2Step_02344890_routine, {});
     EXPECT_EQ(Peek8(kSettings + 2 * kSlotBytes + kWorkStatus), 255u) << "slot 2 erased";
-    EXPECT_EQ(CallsTo(Ov2WlSettingsFill_routine.address).at(0).r0, 2u);
-    EXPECT_EQ(Args(CallsTo(Ov2FrameCopy_routine.address).at(0), 3), (std::vector<u32>{0, 86, 0x02135200}));
-    EXPECT_EQ(Args(CallsTo(Ov2GroupSetPos_routine.address).at(0), 4),
-              (std::vector<u32>{0x02135100, 0xFFFFFFFF, 42, 92}));
-    EXPECT_EQ(CallsTo(Ov2GroupRelease_routine.address).at(0).r0, 0x02135200u);
+    EXPECT_EQ(written, (std::vector<std::vector<u32>>{{0, 1, 2}})) << "slot 2 and the in-use mask's two copies";
+    EXPECT_EQ(Peek8(kSettings + 239), 0u) << "slot 2 no longer in use";
+    EXPECT_EQ(Object(icon), (std::vector<u32>{42, 92, 0x100 + 86})) << "the icon restarted as empty at row 2";
+    EXPECT_TRUE(Hidden(extra)) << "the erase entry released";
     EXPECT_EQ(Peek32(work + kSmExtras + 8), 0u);
     EXPECT_EQ(cues, std::vector<u32>{14});
     EXPECT_EQ(PanelRoutine(), kPanelCloseRoutine);
@@ -362,6 +394,9 @@ TEST_F(Ov2SlotMenuTest, TheEntryOnThePoolWordsRunsThemAsConditionalInstructions)
         {0x70000000, 0x000F0000, 0x00000000, 0xB0000000},
         {0x60000000, 0x800F0000, 0x80000000, 0x80000000},
     };
+    // The highlight the entry runs into ends in the marks, whose own compares would leave their flags
+    // over the entry's: the corner marks are a double here (the highlight tests run them).
+    Ov2Double(Ov2MarkCornersShow_routine.address);
     SetItem(1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.r4);
@@ -378,29 +413,27 @@ TEST_F(Ov2SlotMenuTest, TheEntryOnThePoolWordsRunsThemAsConditionalInstructions)
         }));
         EXPECT_EQ(r4, c.r4Out);
         EXPECT_EQ(nzcv, c.nzcvOut);
-        EXPECT_EQ(Count(Ov2MarkCornersShow_routine.address), 1u) << "the highlight follows";
+        EXPECT_EQ(Args(CallsTo(Ov2MarkCornersShow_routine.address).at(0), 4), (std::vector<u32>{1, 51, 101, 151}))
+            << "the highlight of item 1 follows";
     }
 }
 
 TEST_F(Ov2SlotMenuTest, IconsByStatusAndTheModeCheckWaitsForTheJob) {
-    u32 next = 0x02135000;
-    std::vector<u32> ids;
-    Ov2Fake(Ov2GroupNew_routine.address, [&](u32* r) {
-        ids.push_back(r[1]);
-        return next += 0x10;
-    });
     SetStatuses({0, 255, 2});
+    const u32 groups = FreeGroups();
     Call(Ov2SlotMenuBuildIcons_routine, {});
-    EXPECT_EQ(ids, (std::vector<u32>{17, 20, 23, 17, 22})) << "an erase entry and an icon per used slot";
-    EXPECT_EQ((std::vector<u32>{Peek32(work + kSmIcons), Peek32(work + kSmIcons + 4), Peek32(work + kSmIcons + 8)}),
-              (std::vector<u32>{0x02135020, 0x02135030, 0x02135050}));
-    EXPECT_EQ(
-        (std::vector<u32>{Peek32(work + kSmExtras), Peek32(work + kSmExtras + 4), Peek32(work + kSmExtras + 8)}),
-        (std::vector<u32>{0x02135010, 0, 0x02135040}));
-    const auto pos = CallsTo(Ov2GroupSetPos_routine.address);
-    ASSERT_EQ(pos.size(), 5u);
-    EXPECT_EQ(Args(pos[0], 4), (std::vector<u32>{0x02135010, 0xFFFFFFFF, 43, 93})) << "slot 0's erase entry: row 3";
-    EXPECT_EQ(Args(pos[2], 4), (std::vector<u32>{0x02135030, 0xFFFFFFFF, 41, 91})) << "slot 1's icon: row 1";
+    EXPECT_EQ(FreeGroups(), groups - 5) << "an erase entry and an icon per used slot, an icon per empty one";
+    EXPECT_EQ(Peek32(work + kSmExtras + 4), 0u);
+    // Icons by status (0: frame 20, 2: 22, empty: 23) at rows 0 to 2, erase entries (17) at rows 3 to 5,
+    // all at priority 3.
+    const std::vector<std::vector<u32>> want[2] = {{{40, 90, 0x114}, {41, 91, 0x117}, {42, 92, 0x116}},
+                                                   {{43, 93, 0x111}, {}, {45, 95, 0x111}}};
+    for (u32 i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Object(Peek32(work + kSmIcons + 4 * i)), want[0][i]);
+        EXPECT_EQ(EntryPriority(Peek32(Peek32(work + kSmIcons + 4 * i) + kGroupEntries)), 3u);
+        if (i != 1) EXPECT_EQ(Object(Peek32(work + kSmExtras + 4 * i)), want[1][i]);
+    }
 
     Put8(kBar + kBarChoice, 0xFE);
     Call(Ov2Step_023440B8_routine, {});
@@ -416,16 +449,17 @@ TEST_F(Ov2SlotMenuTest, IconsByStatusAndTheModeCheckWaitsForTheJob) {
 }
 
 TEST_F(Ov2SlotMenuTest, LoadFadeInAndTheFrameStep) {
-    Ov2Fake(Ov2GroupNew_routine.address, [](u32*) { return 0x02135000u; });
-    Ov2Fake(Ov2NameCopy63_routine.address, [](u32* r) { return r[0]; });
-    std::string loaded;
-    Ov2Fake(Ov2FileLoad_routine.address, [&](u32* r) {
-        loaded = String(r[0]);
-        return 0x02136000u;
-    });
-    for (u32 a : {Ov2CopyNamed_routine.address, Ov2NoticeShow_routine.address}) Ov2Double(a);
+    // The menu's file, found under its 22-byte name as the name buffer gives it: 96 bytes, 0x30 + i.
+    std::vector<u8> file(96);
+    for (u32 i = 0; i < file.size(); i++) file[i] = static_cast<u8>(0x30 + i);
+    UseMapRows();
+    UseNotices(kNoticeFlag);
+    PlantNamedLoad(kNoticeLoadNamePool, kNoticeLoaderPool, 0);
+    Ov2Fake(Ov2BgCanvasOpen_routine.address,
+            [](u32* r) { return kDisplayBlock + kStateBgPanels + kTextPanelBytes * r[0]; });
     const std::string name = "slm/slot_menu_file.bin"; // 22 bytes, no terminator among them
     PlantString(0x02136100, name + "tail");
+    files[WithLetter(name)] = file;
     Plant32(0x02343EF0, 0x02136100);
     constexpr u32 kA = 0x02136200, kB = 0x02136300;
     Plant32(0x02343F18, kA), Plant32(0x02343F1C, kB);
@@ -433,17 +467,18 @@ TEST_F(Ov2SlotMenuTest, LoadFadeInAndTheFrameStep) {
     SetItem(5);
     Call(Ov2Step_02343DB0_routine, {});
     const u32 w = Peek32(kState + kSlotWork);
-    EXPECT_EQ(Peek32(w + kSmFile), 0x02136000u);
-    EXPECT_EQ(loaded.substr(0, 22), name);
-    EXPECT_EQ(Count(Ov2NameLoad_routine.address), 4u);
+    EXPECT_EQ(Bytes(Peek32(w + kSmFile), 96), file) << "the file under the 22 bytes of the name";
+    EXPECT_EQ(FileCount(), 15u);
+    EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3, 4, 0})) << "four, then the notice's graphics";
     EXPECT_EQ((std::vector<u32>{Peek16(kA), Peek16(kA + 2), Peek16(kB), Peek16(kB + 2)}),
               (std::vector<u32>{0x0103, 0x0103, 0x0103, 0x0103}));
-    EXPECT_EQ(CallsTo(Ov2CopyNamed_routine.address).at(0).r0, 1u);
+    EXPECT_EQ(MapRows(), 1u) << "map rows 1";
+    EXPECT_TRUE(RowTransferPosted());
     EXPECT_EQ(Planes(1), 0x10u) << "the sub engine's OBJ shown at load";
-    const auto title = CallsTo(Ov2NoticeShow_routine.address).at(0);
-    EXPECT_EQ((std::vector<u32>{title.r0, title.r1, title.r2}), (std::vector<u32>{0x2F, 0xFFFFFFFF, 0}));
+    EXPECT_EQ(notices, (std::vector<Shown>{{0x2F, 0xFFFFFFFF, 0}})) << "the title";
     EXPECT_EQ(Item(), 5u) << "the selection is kept";
-    EXPECT_EQ(Count(Ov2MarkPairShow_routine.address), 1u) << "highlight of erase item 5";
+    EXPECT_EQ(Marks(), (std::vector<std::vector<u32>>{{5, 105, 0x10A}, {55, 105, 0x10B}}))
+        << "highlight of erase item 5";
     EXPECT_EQ(NextStep(), Successor(0x02343E0C));
 
     Call(Ov2Step_02344028_routine, {});

@@ -158,18 +158,22 @@ TEST_F(Ov2SpriteGroupTest, SetupRectStylesTheGroupAndLaysItOverThePanel) {
     nds->Poke16(kPanel + 44, 0x0123);
     nds->ARM9Write8(kPanel + 46, 6);
     nds->ARM9Write8(kPanel + 47, 2);
-    // Ov2ObjArrangeArea: r0 first entry, r1 width, r2 height, r3 x, stack y, colour mode, name, shift.
-    std::vector<u32> seen;
-    Ov2Fake(Ov2ObjArrangeArea_routine.address, [&](u32* r) {
-        seen = {r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), fen::StackArg(3)};
-        return 5u;
-    });
-    EXPECT_EQ(Call(Ov2GroupSetupRect_routine, {kPanel, 40, 72, kGroup}, {2}).r0, 5u);
-    EXPECT_EQ(seen, (std::vector<u32>{Entry(0), 6, 2, 40, 72, 0, 0x0123, 2}));
+    // The OBJ arrangement over the panel's 6 x 2 characters: every size class takes 2 x 2-character
+    // OBJs (shape bits 0x40004000), so three OBJs side by side, four name units (one with the shift
+    // of 2) apart.
+    constexpr u32 kSizes = 0x02125000, kShapes = 0x02125100;
+    for (u32 i = 0; i < 16; i++) Put16(kSizes + 2 * i, 0x0101);
+    for (u32 i = 0; i < 16; i++) Plant32(kShapes + 4 * i, (i & 3) << 14 | (i >> 2) << 30);
+    Plant32(kArrangeSizeTablePool, kSizes), Plant32(kObjShapeTablePool, kShapes);
+    Plant32(kArrangeMaskAPool, 0xFE00FF00), Plant32(kArrangeMaskBPool, 0x3FFF3FFF);
+    EXPECT_EQ(Call(Ov2GroupSetupRect_routine, {kPanel, 40, 72, kGroup}, {2}).r0, 3u);
     for (u32 i = 0; i < 3; i++) {
-        EXPECT_EQ(Peek32(Entry(i)) & 0x3E000F00, 0u) << "plain, shown, mode 0: entry " << i;
-        EXPECT_EQ(Peek16(Entry(i) + 4), (0xFFFF & ~0xFC00) | 15 << 12 | 2 << 10)
-            << "palette 15, priority 2: entry " << i;
+        SCOPED_TRACE(i);
+        const u32 w = Peek32(Entry(i));
+        EXPECT_EQ(w & 0x3E000F00, 0u) << "plain, shown, mode 0";
+        EXPECT_EQ(w & 0xC000C000, 0x40004000u) << "the 2 x 2 OBJ's shape and size";
+        EXPECT_EQ((w >> 16 & 0x1FF) | (w & 0xFF) << 16, (40 + 16 * i) | 72 << 16) << "x and y";
+        EXPECT_EQ(Peek16(Entry(i) + 4), 15u << 12 | 2 << 10 | (0x0123 + i)) << "palette 15, priority 2, name";
     }
 }
 

@@ -2,7 +2,8 @@
 // checks, copies and file loading (its ROM file system a host table behind
 // doubles of the file routines). Text drawing's glyph lookups are doubles:
 // the fonts they read belong to the text module's fixture, and the drawing
-// only hands on what they answer; the glyph drawing runs in the interpreter.
+// only hands on what they answer; the glyph drawing runs down to the canvas's
+// glyph operation.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,31 +43,25 @@ TEST_F(Ov2StepServicesTest, LengthAndWideningStopAtTheZeroByteOrTheLimit) {
 }
 
 TEST_F(Ov2StepServicesTest, TextDrawCentresEachGlyphInItsCellAndReplacesUnknownCharacters) {
-    constexpr u32 kFonts = 0x02118200, kFontData = 0x02118300, kGlyphs = 0x02118400, kString = 0x02118680;
+    constexpr u32 kFonts = 0x02118200, kGlyphs = 0x02118400, kString = 0x02118680;
     constexpr u32 kNotFound = 0xFFFF, kCanvas = 0x02118600;
     Plant32(kTextDrawFontsPool, kFonts), Plant32(kTextDrawNotFoundPool, kNotFound);
-    Plant32(kFonts + 8, kFontData); // font 1's entry
-    Put16(kFontData + 2, 9);        // its replacement glyph
+    UseGlyphDrawing(kFonts, 2, 9); // the fonts' replacement glyph 9
+    UseGlyphCanvas(kCanvas, kCanvas + 0x40);
     // Glyph g's record at kGlyphs + 4 g: width 6 for g = 'A', 3 for the replacement.
     Put8(kGlyphs + 4 * 'A' + 2, 6), Put8(kGlyphs + 4 * 9 + 2, 0xFD); // -3: wider than nothing, centred right
     Ov2Fake(Ov2GlyphIndex_routine.address, [](u32* r) { return r[1] == 'A' ? u32{'A'} : kNotFound; });
     Ov2Fake(Ov2GlyphWidths_routine.address, [](u32* r) { return kGlyphs + 4 * r[1]; });
-    Ov2Double(Ov2ListDispatchCall_routine.address);
     Put16(kString, 'A'), Put16(kString + 2, 'z'), Put16(kString + 4, 'A'), Put16(kString + 6, 0);
     Call(Ov2TextDraw_routine, {kCanvas, 20, 30, 4}, {10, kString, 1});
     const auto looks = CallsTo(Ov2GlyphIndex_routine.address);
-    ASSERT_EQ(looks.size(), 3u);
+    ASSERT_EQ(looks.size(), 6u) << "the drawing's lookup and the glyph's own, per character";
     for (const auto& c : looks) EXPECT_EQ(c.r0, kFonts + 8);
-    const auto drawn = CallsTo(Ov2ListDispatchCall_routine.address);
-    ASSERT_EQ(drawn.size(), 3u);
-    const u32 want[3][6] = {{kCanvas, 22, 30, 4, 'A', 1}, {kCanvas, 36, 30, 4, 'z', 1}, {kCanvas, 42, 30, 4, 'A', 1}};
-    for (int i = 0; i < 3; i++)
-        EXPECT_EQ(std::vector<u32>(
-                      {drawn[i].r0, drawn[i].r1, drawn[i].r2, drawn[i].r3, drawn[i].stack[0], drawn[i].stack[1]}),
-                  std::vector<u32>(want[i], want[i] + 6))
-            << i;
-    EXPECT_EQ(CallsTo(Ov2GlyphWidths_routine.address)[1].r1, 9u) << "the replacement's record";
-    ForgetCalls();
+    EXPECT_EQ(glyphsDrawn, (std::vector<GlyphDrawn>{{kCanvas, kFonts + 8, 22, 30, 4, 'A'},
+                                                    {kCanvas, kFonts + 8, 36, 30, 4, 9},
+                                                    {kCanvas, kFonts + 8, 42, 30, 4, 'A'}}));
+    EXPECT_EQ(CallsTo(Ov2GlyphWidths_routine.address).at(2).r1, 9u) << "the replacement's record";
+    ForgetCalls(), glyphsDrawn.clear();
     Put16(kString, 0);
     Call(Ov2TextDraw_routine, {kCanvas, 20, 30, 4}, {10, kString, 1});
     EXPECT_TRUE(CallOrder().empty()) << "an empty string draws nothing";

@@ -52,7 +52,6 @@ protected:
                 GuestCall(Ov2TaskRemove_routine.address, {1, r[0]});
             }
         });
-        Ov2Double(kFadeTask);
     }
     void VBlank() { Call(Ov2TaskQueueRun_routine, {1}); }
 };

@@ -40,11 +40,10 @@ protected:
         Ov2Fake(Ov2KbdExists_routine.address, [this](u32*) { return keyboard; });
         Ov2Double(Ov2KbdCreate_routine.address);
         Ov2Double(Ov2KbdClose_routine.address);
-        Ov2Double(Ov2NoticeShow_routine.address);
-        Ov2Double(Ov2NameLoad_routine.address);
+        UseNamedLoads();
         // Ov2CanvasTextInRect (canvas, x, y, kind; width, colour, style, text).
         Ov2Fake(Ov2CanvasTextInRect_routine.address, [this](u32* r) {
-            if (PanelText(r)) return;
+            if (PanelText(r) || NoticeText(r)) return;
             EXPECT_EQ(r[0], kDisplay + kStateBgPanels);
             EXPECT_EQ(r[3], 14u);
             EXPECT_EQ(fen::StackArg(0), 16u);
@@ -143,11 +142,11 @@ TEST_F(Ov2TextEntryTest, KeysPassByLengthAndHexDigitsNamesWhenNotEmpty) {
         t[25] = bad;
         EXPECT_EQ(check(1, 0, t), 0u) << bad;
     }
-    ForgetCalls();
+    notices.clear(), Put8(kNoticeFlag, 0);
     EXPECT_EQ(check(1, 1, ""), 0u) << "the other caller wants a key";
+    Put8(kNoticeFlag, 0); // taken down
     EXPECT_EQ(check(1, 1, "abcde"), 1u);
-    EXPECT_EQ(Args(Ov2NoticeShow_routine.address, 3),
-              (std::vector<std::vector<u32>>{{53, 0xFFFFFFFF, 0}, {53, 0xFFFFFFFF, 0}}));
+    EXPECT_EQ(notices, (std::vector<Shown>{{53, 0xFFFFFFFF, 0}, {53, 0xFFFFFFFF, 0}}));
 }
 
 TEST_F(Ov2TextEntryTest, TwoRowsOf16WithTheBlanksSubstituteAndTheCursorAfterTheText) {
@@ -182,9 +181,8 @@ TEST_F(Ov2TextEntryTest, LoadStartsFromTheStoredNameOrAnEmptyKey) {
     Plant32(0x0233E5B0, kHeaders), PlantBytes(kHeaders, {61, 62});
     Plant32(0x0233E670, kRegs + 0x1000), Plant32(0x0233E674, kRegs + 0x1100);
     const u32 next = PlantNext(0x0233E5B8);
-    for (u32 i = 0; i < 8; i++) Plant32(0x0233E650 + 4 * i, 0x100 + i);
-    Ov2Double(Ov2CopyNamed_routine.address);
-    Ov2Fake(Ov2BgCanvasOpen_routine.address, [](u32*) { return kDisplay + kStateBgPanels; });
+    for (u32 k = 0; k < 4; k++) PlantNamedLoad(0x0233E650 + 8 * k, 0x0233E654 + 8 * k, k + 1);
+    UseMapRows();
     const std::string name32(32, 'N');
     struct Case {
         u32 field, flag;
@@ -199,7 +197,8 @@ TEST_F(Ov2TextEntryTest, LoadStartsFromTheStoredNameOrAnEmptyKey) {
                           {0, 1, "X", "X", 53}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.field << " " << c.flag << " " << c.stored);
-        ForgetCalls();
+        ForgetCalls(), notices.clear();
+        Put8(kNoticeFlag, 0);
         Plant32(kWorkVar, 0);
         Fill(kSettingsEdit + kWorkName, 32, 0);
         for (size_t i = 0; i < c.stored.size(); i++) Put8(kSettingsEdit + kWorkName + i, c.stored[i]);
@@ -210,10 +209,11 @@ TEST_F(Ov2TextEntryTest, LoadStartsFromTheStoredNameOrAnEmptyKey) {
         ASSERT_NE(w, 0u);
         EXPECT_EQ(String(w + kTextBytes, 32), c.text);
         EXPECT_EQ(Peek8(w + kTextLength), c.text.size());
-        EXPECT_EQ(Args(Ov2CopyNamed_routine.address, 1), (std::vector<std::vector<u32>>{{c.field + 9}}));
-        EXPECT_EQ(Args(Ov2NoticeShow_routine.address, 3), (std::vector<std::vector<u32>>{{c.header, 0xFFFFFFFF, 0}}));
-        EXPECT_EQ(Args(Ov2NameLoad_routine.address, 2),
-                  (std::vector<std::vector<u32>>{{0x100, 0x101}, {0x102, 0x103}, {0x104, 0x105}, {0x106, 0x107}}));
+        EXPECT_EQ(MapRows(), c.field + 9) << "the field's map rows";
+        ResetMapRows();
+        EXPECT_EQ(notices, (std::vector<Shown>{{c.header, 0xFFFFFFFF, 0}}));
+        EXPECT_EQ(namedLoads, (std::vector<u32>{1, 2, 3, 4, 0})) << "the screen's four, then the notice's graphics";
+        namedLoads.clear();
         EXPECT_EQ(Peek16(kRegs + 0x1000), 0xF3u);
         EXPECT_EQ(Peek16(kRegs + 0x1002), 0xF3u);
         EXPECT_EQ(Peek16(kRegs), 0xF2u) << "the sub engine's at priority 2";
@@ -309,7 +309,7 @@ TEST_F(Ov2TextEntryTest, OutcomeOpensTheRefusalOrTheCallersQuestion) {
 
 TEST_F(Ov2TextEntryTest, CloseHandsBackTheFieldOrTheOutcomeAndFreesTheRecord) {
     const u32 form = PlantNext(0x0233EB54), cancel = PlantNext(0x0233EB58), done = PlantNext(0x0233EB5C);
-    Plant32(0x0233EB4C, 0x300), Plant32(0x0233EB50, 0x301);
+    PlantNamedLoad(0x0233EB4C, 0x0233EB50, 5);
     struct Case {
         u32 field, flag, outcome, next;
         std::vector<u32> pairA, pairB;
@@ -335,7 +335,8 @@ TEST_F(Ov2TextEntryTest, CloseHandsBackTheFieldOrTheOutcomeAndFreesTheRecord) {
         EXPECT_EQ(PairB(), c.pairB);
         EXPECT_EQ(Peek32(kWorkVar), 0u);
         EXPECT_EQ(released, (std::vector<u32>{kSingles + 0x100}));
-        EXPECT_EQ(Args(Ov2NameLoad_routine.address, 2), (std::vector<std::vector<u32>>{{0x300, 0x301}}));
+        EXPECT_EQ(namedLoads, std::vector<u32>{5});
+        namedLoads.clear();
         EXPECT_EQ(Planes(1), 0x1Eu);
         EXPECT_EQ(Planes(0), 0x0Au);
         SetPlanes(1, 0x1F), SetPlanes(0, 0x1F);

@@ -1,8 +1,7 @@
 // Text panels' test ground: the state block behind every word that names it
 // with the dot font as both fonts, the overlay's real heap, task queues and
-// panel stock, flat video memory, the background tables and registers;
-// the range-pool routines and the step machine's canvas clear and panel
-// release are doubles at their addresses, held to their contracts.
+// panel stock, flat video memory, the background tables and registers, the
+// two OBJ character range channels and the panel release.
 #pragma once
 
 #include "game/overlays/ov02/char_canvas/tests/canvas_fixture.h"
@@ -54,7 +53,7 @@ protected:
     void UseOv2Console() override { UseConsole<PanelConsole>(); }
     static constexpr u32 kStateGlobal = 0x02100090, kState = 0x02180000, kPanelRing = 0x02180800;
     static constexpr u32 kWidthTable = 0x02181000, kHeightTable = 0x02181010, kFirstCharTable = 0x02181020;
-    static constexpr u32 kTransferTask = 0x0234DF40, kRelease = 0x0234DFC8, kRangeRecord = 0x02182000;
+    static constexpr u32 kTransferTask = 0x0234DF40, kRelease = 0x0234DFC8, kRangeRecord = 0x02184000;
     // The two background control registers, as flat words (the test console's I/O folds the engines).
     static constexpr u32 kBgCnt0 = 0x02100100, kBgCnt1 = 0x02100104;
     static constexpr u32 kCountWord = 0x02182100;
@@ -87,14 +86,34 @@ protected:
         Plant32(kBgReleasePool, kRelease);
         // Background A and OBJ B of the main engine, background C and OBJ D of the sub engine.
         nds->ARM9Write32(0x04000000, 0); // display control: screen base 0
-        // Ov2BlockAllocB (pool = screen, characters, placement, unit word): unit 0x0C.
-        Ov2Fake(Ov2BlockAllocB_routine.address, [](u32* r) {
-            RecompWrite32(r[3], 0x0C);
-            return kRangeRecord + r[0];
-        });
-        Ov2Double(Ov2ResourceDropB_routine.address);
-        Ov2Fake(kRelease, [](u32*) { return 0x77u; });
+        // The OBJ character ranges: a channel per screen, empty (head at 0, tail at 96 units), with a
+        // stock of 8 node records each.
+        Plant32(kRangePoolsAllocPool, kRangesGlobal), Plant32(kRangePoolsReleasePool, kRangesGlobal);
+        Plant32(kRangesGlobal, kRangeRecord), Fill(kRangeRecord, 2 * kRangePoolBytes, 0);
+        for (u32 c = 0; c < 2; c++) {
+            const u32 C = Channel(c), ring = kRangeRings + 0x80 * c;
+            std::vector<u32> nodes;
+            for (u32 i = 0; i < 8; i++) nodes.push_back(C + kRangeRecordBytes * i);
+            PlantRing(ring, 9, nodes);
+            Plant32(C + kRangeRing, ring);
+            Plant32(C + kRangeHead + kLinkNext, C + kRangeTail), Plant32(C + kRangeTail + kLinkPrev, C + kRangeHead);
+            Put16(C + kRangeTail + kRangeKey, 96);
+        }
+        // The release (Ov2EntryRelease, the word's routine) ends the panel's task through queue 1's
+        // release ring and clears BG0's characters (its character base from the flat register).
+        Plant32(0x0234FB5C, Ov2RingPush_routine.address), Plant32(0x0234FB68, Ov2TaskRemove_routine.address);
+        Plant32(0x020775C8, kBgCnt0);
     }
+    static u32 Channel(u32 c) { return kRangeRecord + c * kRangePoolBytes; }
+    // The ranges (offset, units) between a channel's head and tail.
+    std::vector<std::pair<u32, u32>> Ranges(u32 c) {
+        std::vector<std::pair<u32, u32>> out;
+        for (u32 n = Peek32(Channel(c) + kRangeHead + kLinkNext); n != Channel(c) + kRangeTail && out.size() < 20;
+             n = Peek32(n + kLinkNext))
+            out.push_back({Peek16(n + kRangeKey), Peek16(n + kRangeSize)});
+        return out;
+    }
+    static constexpr u32 kRangesGlobal = 0x02100108, kRangeRings = 0x02184400;
     static u32 BgPanel(u32 s) { return kState + kStateBgPanels + kTextPanelBytes * s; }
     const fentest::Call* Only(u32 address) {
         EXPECT_EQ(Count(address), 1u) << std::hex << address;

@@ -60,15 +60,25 @@ TEST_F(Ov2TextPanelTest, MarkDirtySetsTheFlagOfThePanelsScreen) {
     }
 }
 
-TEST_F(Ov2TextPanelTest, EndHandsThePanelToTheRelease) {
+TEST_F(Ov2TextPanelTest, EndReleasesTheScreensPanel) {
+    // The release ends the panel's transfer task, clears BG0's characters (0x6000 bytes for the
+    // first panel, 0x3000 for the other) and frees the panel's buffer.
     for (u32 screen : {0u, 1u}) {
-        ForgetCalls();
-        EXPECT_EQ(Call(Ov2BgCanvasEnd_routine, {screen}).r0, 0x77u);
-        const auto* release = Only(kRelease);
-        ASSERT_NE(release, nullptr);
-        EXPECT_EQ(release->r0, BgPanel(screen));
-        EXPECT_EQ(release->r1, kTextPanelBytes);
-        EXPECT_EQ(release->r2, BgPanel(0));
+        SCOPED_TRACE(screen);
+        PlantQueues(8);
+        const u32 panel = Call(Ov2BgCanvasOpen_routine, {screen, 0}).r0;
+        const u32 node = Peek32(panel + kPanelTask), chars = 0x06000000 + (Peek16(kBgCnt0) >> 2 & 0xF) * 0x4000;
+        const size_t used = Blocks(kArena + kHeapUsedList).size();
+        const u32 bytes = screen == 0 ? 0x6000 : 0x3000;
+        Fill(chars, bytes + 2, 0xAB);
+        Call(Ov2BgCanvasEnd_routine, {screen});
+        EXPECT_EQ(Peek32(panel + kPanelLink), 0u) << "the buffer's word cleared";
+        EXPECT_EQ(Blocks(kArena + kHeapUsedList).size(), used - 1) << "and the buffer freed";
+        const u32 ring = Peek32(QueueAt(1) + kQueueReleaseRing);
+        EXPECT_EQ((std::vector<u32>{Peek8(ring + kRingTop), Peek32(ring + kRingSlots)}), (std::vector<u32>{1, node}))
+            << "the transfer task ended";
+        EXPECT_EQ(Bytes(chars, bytes), std::vector<u8>(bytes, 0));
+        EXPECT_EQ(Peek16(chars + bytes), 0xABABu);
     }
 }
 
@@ -80,16 +90,16 @@ TEST_F(Ov2TextPanelTest, ObjPanelOpensInObjCharacterMemoryAndCloses) {
     for (const Case c : {Case{0, 28, 2, 7, 0x06400000}, Case{1, 4, 4, 1, 0x06600000}}) {
         const u32 area = c.base + 0x0C * 128;
         Fill(area, c.w * c.h * 32 + 32, 0xFF);
+        Put16(Channel(c.screen) + kRangeTail + kRangeKey, 0x0C + (c.w * c.h + 3) / 4);
         ForgetCalls();
         Plant32(kCountWord, 0xCCCCCCCC);
         const u32 panel = Call(Ov2ObjCanvasOpen_routine, {c.screen, c.w, c.h, 5}, {kCountWord, 1}).r0;
         EXPECT_EQ(panel, kState + kStatePanelStock + kTextPanelBytes * 31) << "the ring's top record";
-        const auto* alloc = Only(Ov2BlockAllocB_routine.address);
-        ASSERT_NE(alloc, nullptr);
-        EXPECT_EQ(alloc->r0, c.screen);
-        EXPECT_EQ(alloc->r1, c.w * c.h);
-        EXPECT_EQ(alloc->r2, 5u);
-        EXPECT_EQ(Peek32(panel + kPanelLink), kRangeRecord + c.screen);
+        // The screen's range channel: (w x h + 3) / 4 units from its top (here ending at unit 0x0C + that).
+        const u32 units = (c.w * c.h + 3) / 4, node = Peek32(panel + kPanelLink);
+        EXPECT_EQ(Ranges(c.screen), (std::vector<std::pair<u32, u32>>{{0x0C, units}}));
+        EXPECT_EQ(Ranges(1 - c.screen), (std::vector<std::pair<u32, u32>>{}));
+        EXPECT_LT(node - Channel(c.screen), 8 * kRangeRecordBytes) << "a node of the screen's channel";
         EXPECT_EQ(Peek16(panel + kPanelUnit), 0x0Cu);
         EXPECT_EQ(Peek8(panel + kPanelObjWidth), c.w);
         EXPECT_EQ(Peek8(panel + kPanelObjHeight), c.h);
@@ -101,9 +111,10 @@ TEST_F(Ov2TextPanelTest, ObjPanelOpensInObjCharacterMemoryAndCloses) {
         EXPECT_EQ(Bytes(area, c.w * c.h * 32), std::vector<u8>(c.w * c.h * 32, 0)) << "cleared";
         EXPECT_EQ(Peek32(area + c.w * c.h * 32), 0xFFFFFFFFu);
         Call(Ov2ObjCanvasClose_routine, {panel});
-        const auto* drop = Only(Ov2ResourceDropB_routine.address);
-        ASSERT_NE(drop, nullptr);
-        EXPECT_EQ(drop->r0, kRangeRecord + c.screen);
+        EXPECT_EQ(Ranges(c.screen), (std::vector<std::pair<u32, u32>>{})) << "the range given back";
+        const u32 channelRing = Peek32(Channel(c.screen) + kRangeRing);
+        EXPECT_EQ(Peek32(channelRing + kRingSlots + 4 * (Peek8(channelRing + kRingTop) - 1)), node)
+            << "its node back in the channel's stock";
         EXPECT_EQ(Peek8(kPanelRing + kRingTop), 32u) << "back on the ring";
         EXPECT_EQ(Peek32(kPanelRing + kRingSlots + 4 * 31), panel);
     }

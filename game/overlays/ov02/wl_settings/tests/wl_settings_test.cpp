@@ -38,12 +38,6 @@ protected:
             written.push_back(flags);
             workBlock = r[2];
         });
-        // Ov2StrLengthMax (text, max): the bytes before the first zero, at most max.
-        Ov2Fake(Ov2StrLengthMax_routine.address, [](u32* r) {
-            u32 n = 0;
-            while (n < r[1] && RecompRead8(r[0] + n) != 0) n++;
-            return n;
-        });
     }
     static u32 Slot(u32 k) { return kImage + 256 * k; }
     u32 Crc(u32 k) {

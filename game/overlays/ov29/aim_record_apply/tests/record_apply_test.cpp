@@ -30,7 +30,7 @@ constexpr u32 kTakeText = 0x631, kMarkedText = 0x632, kNoEffectText = 0x633, kTe
               kRateWord = 0x02243400, kRefillWord = 0x4242;
 
 #define ROUTINE(name) name##_routine.address
-constexpr u32 kDrop = ROUTINE(DropRecordNearPos), kShowArg = ROUTINE(ShowMessageArg),
+constexpr u32 kPlace = ROUTINE(PlaceObjectNearTile), kShowArg = ROUTINE(ShowMessageArg),
               kSync = ROUTINE(PartyRecordSync), kNote = ROUTINE(NoteGoalObjectIfAllowed),
               kMark9 = ROUTINE(MarkByte9BySide), kDamage = ROUTINE(ApplyAmountOutcome),
               kGauge = ROUTINE(RaiseEntityGauge), kPoints = ROUTINE(AdjustEntityPoints),
@@ -119,13 +119,20 @@ protected:
             if (fen::StackArg(0) != 0) RecompWrite8(fen::StackArg(0), 0);
             return 0u;
         });
-        // DropRecordNearPos (user, position, record, 0), PartyRecordSync (data
-        // block) and ResolveOutcomeAndFinishB (user, target, instance, amount;
-        // 256, count) stay doubles: the drop's placement runs the tile
-        // object's flight, the sync hands the party's records on through the
-        // roster, the outcome runs the effect machinery's resolution. The
-        // record argument runs for real, recorded.
-        for (u32 a : {kDrop, kSync, kDefInstEffect}) Ov29Double(a);
+        // DropRecordNearPos runs for real; its PlaceObjectNearTile (actor,
+        // object, record, own tile first; stacked pixel offset, gate) stays a
+        // double, as PartyRecordSync (data block) and
+        // ResolveOutcomeAndFinishB (user, target, instance, amount; 256,
+        // count) do: the placement runs the tile object's flight, the sync
+        // hands the party's records on through the roster, the outcome runs
+        // the effect machinery's resolution. The record argument runs for
+        // real, recorded.
+        Ov29Fake(kPlace, [this](u32* r) {
+            placings.push_back({r[0], Peek32(r[1] + kEntKind), Peek16(r[1] + kEntTileX), Peek16(r[1] + kEntTileY),
+                                Peek32(r[1] + kEntData), r[2], r[3], fen::StackArg(0), fen::StackArg(1)});
+            return 1u;
+        });
+        for (u32 a : {kSync, kDefInstEffect}) Ov29Double(a);
         UseTextEntries();
         Ov29Through(kShowArg, &ShowMessageArg);
         for (auto [a, fn] : {std::pair{kIconA, &ObjectEffectFromEntityA},
@@ -181,11 +188,20 @@ protected:
     void Apply(u32 onTarget, u32 noTake, u32 passed = 0) {
         CallWith(ApplyGameRecToEntity_routine.address, {onTarget, noTake, passed, user}, {target, kRecord});
     }
+    // A placement as PlaceObjectNearTile was handed it: the actor, the
+    // object's kind, tile and record, the record, the own-tile flag, the
+    // stacked offset and gate.
+    struct Placing {
+        u32 actor, kind, x, y, data, record, ownFirst, offset, gate;
+        bool operator==(const Placing&) const = default;
+    };
+    std::vector<Placing> placings;
     bool Took() { return Peek16(Data(target) + kDataHeldId) == Peek16(kRecord + 4) && !sounds.empty(); }
     void ForgetAll() {
         Forget();
         forwards.clear();
         sounds.clear();
+        placings.clear();
     }
 
     std::map<s32, u32> categories;
@@ -260,12 +276,9 @@ TEST_F(AimRecordApplyTest, TileTakesTheRecordInsteadOfTheTarget) {
         ForgetAll();
         Put8(d + field, value);
         Apply(1, 0);
-        ASSERT_EQ(CallsTo(kDrop).size(), 1u) << field;
-        const auto call = CallsTo(kDrop)[0];
-        EXPECT_EQ(call.r0, user);
-        EXPECT_EQ(call.r1, target + kEntTileX);
-        EXPECT_EQ(call.r2, kRecord);
-        EXPECT_EQ(call.r3, 0u);
+        // Laid near the target's tile from a temporary object carrying it.
+        const u32 x = Peek16(target + kEntTileX), y = Peek16(target + kEntTileY);
+        EXPECT_EQ(placings, (std::vector<Placing>{{user, kKindObject3, x, y, kRecord, kRecord, 1, 0, 0}})) << field;
         EXPECT_TRUE(sounds.empty());
         EXPECT_TRUE(Logged().empty());
         EXPECT_EQ(CallsTo(kPending).size(), 0u);

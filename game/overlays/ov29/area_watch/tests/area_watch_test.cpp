@@ -3,8 +3,8 @@
 // real: the flags it records, the greeting on entering, the watcher brought
 // beside the leader, the outcomes on leaving; and the watcher search and the
 // counters. The status, tile-entry, animation, effect-wait and message-log
-// routines run for real, and so do the message boxes (message_boxes.h); the
-// warp is doubled.
+// routines run for real, and so do the message boxes (message_boxes.h) and
+// the warp that brings the watcher over.
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/effect_waits.h"
 #include "game/overlays/ov29/tests/message_boxes.h"
@@ -21,6 +21,7 @@ constexpr u32 kChoose = ChooseIdByEvenTest_routine.address, kPlace = NeighbourTi
               kSound = PlaySoundId_routine.address;
 constexpr u32 kSoundRequest = 0x02001140;   // behind the sound entry's far-call word
 constexpr u32 kGridKindAnswer = 0x0224F100; // behind CallWithGridKindTable's word
+constexpr u32 kWarpEnd = 0x0224F110;
 constexpr u32 kEntering = 0x901, kLeaving = 0x902, kSpeaker = 0x3F0, kGroup = 3;
 constexpr u32 kCancelMessage = 0x903, kPaidMessage = 0x904;
 
@@ -73,11 +74,32 @@ protected:
         Ov29Through(kPlace, &NeighbourTileTestE, [this](u32* r) {
             placeAsked.push_back({static_cast<s16>(Peek16(r[1])), static_cast<s16>(Peek16(r[1] + 2))});
         });
-        // WarpEntityToRandomTile (user, target, mode, position) stays a
-        // double: its tile pick over the nearby-tile tables and the effects,
-        // waits and messages of its rise and descent belong to the warp's own
-        // tests; here only what the watch asks of it counts.
-        Ov29Fake(kWarp, [this](u32* r) {
+        // WarpEntityToRandomTile (user, target, mode, position) for real,
+        // recorded: every grid kind allows warps; the view's redraw after
+        // the move and the ROM routine that ends a warp (entity, 0, 1)
+        // behind its veneer's word answer by their contracts.
+        UseFixedKindTable(1);
+        UseCreatureNames();
+        // A box waits for the log's rows to go idle; the row display runs on
+        // the mode's display task, which the test has not: each frame stands
+        // for it showing every line the log has kept (the warp's among them).
+        onFrame = [this] {
+            Put16(kSecondState + kSsRead, Peek16(kSecondState + kSsWrite));
+            Plant32(kSecondState + kSsRowState, kRowsIdle);
+        };
+        Ov29Fake(UpdateViewDisplay_routine.address, [](u32* r) { EXPECT_EQ(r[0], 1u); });
+        // The warp's effect on its target (entity, effect id): not
+        // translated, no effect handle.
+        Ov29Fake(PlayEntityEffect_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], watcher);
+            return 0xFFFFFFFFu;
+        });
+        Plant32(0x02321248, kWarpEnd);
+        Ov29Fake(kWarpEnd, [](u32* r) {
+            EXPECT_EQ(r[1], 0u);
+            EXPECT_EQ(r[2], 1u);
+        });
+        Ov29Through(kWarp, &WarpEntityToRandomTile, [this](u32* r) {
             warped.push_back({r[0], r[1], r[2], static_cast<s16>(Peek16(r[3])), static_cast<s16>(Peek16(r[3] + 2))});
         });
         // The turns, recorded in order; they run for real.
@@ -260,17 +282,25 @@ TEST_F(AreaWatchTest, WatcherBroughtBesideTheLeaderAndPaid) {
     Run();
     EXPECT_EQ(placeAsked, (std::vector<std::pair<s32, s32>>{{12, 8}, {12, 9}, {13, 7}}));
     EXPECT_EQ(warped, (std::vector<Warp>{{leader, watcher, 3, 13, 7}}));
+    EXPECT_EQ((std::pair<u32, u32>{Peek16(watcher + kEntTileX), Peek16(watcher + kEntTileY)}),
+              (std::pair<u32, u32>{13, 7}))
+        << "warped to the free tile";
     ASSERT_EQ(CallsTo(kTurnLeader).size(), 1u);
     EXPECT_EQ(CallsTo(kTurnLeader)[0].r0, leader);
-    EXPECT_EQ(Peek8(ActorData(0) + kDataDirection), 1u) << "(13, 8) to (20, 20): down-right";
+    EXPECT_EQ(Peek8(ActorData(0) + kDataDirection), 4u) << "(13, 8) to the watcher at (13, 7): up";
     EXPECT_EQ(CallsTo(kQuestion).size(), 1u);
     EXPECT_EQ(SecondWord(0xCC0, 0), 30u) << "the amount owed in the question";
     EXPECT_EQ(Arg(0x02001100, 0), std::vector<u32>{970});
     EXPECT_EQ(Ms32(kMsWord7C4), 50u);
     EXPECT_EQ(boxes, (std::vector<Box>{{kPaidMessage, kSpeaker, 1}, {kLeaving, kSpeaker, 1}}));
+}
 
-    // Beside already: not moved; no free neighbour: not moved, the dialogue still runs.
-    // (Every tile around the leader a wall, the leader on its own.)
+// Beside already: not moved; no free neighbour: not moved, the dialogue still
+// runs. (Every tile around the leader a wall, the leader on its own.)
+TEST_F(AreaWatchTest, WatcherBesideOrBoxedInIsNotMoved) {
+    Plant32(kGameState + gamestate::kSlotWords, 1000);
+    Place(leader, 13, 8);
+    Put8(TileAt(12, 7) + 7, 255); // no entity may stand there
     Plant32(TileAt(13, 8) + kTrOccupant, leader);
     for (s32 y = 7; y <= 9; y++)
         for (s32 x = 12; x <= 14; x++)

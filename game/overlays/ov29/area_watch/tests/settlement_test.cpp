@@ -2,9 +2,12 @@
 // the class and outside it), the player's records and the third list: the
 // offer and its watcher's flags, the payment's outcomes and the flags it
 // clears, the percentage scaling, the cancellation and the talk's outcomes.
+// The message boxes and the question run for real (message_boxes.h).
 #include <tuple>
 
 #include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/effect_waits.h"
+#include "game/overlays/ov29/tests/message_boxes.h"
 #include "game/overlays/ov29/tests/party_area_fixture.h"
 
 namespace settlement_test {
@@ -15,6 +18,7 @@ constexpr u32 kChoose = ChooseIdByEvenTest_routine.address, kBox = OpenMessageBo
               kQuestion = ShowMessageBoxById_routine.address, kCondition = LeaderHasCondition_routine.address,
               kSound = PlaySoundId_routine.address, kPairOp = TileEntityPairOp_routine.address,
               kPairOpB = TileEntityPairOpB_routine.address;
+constexpr u32 kClassTable = 0x02232400, kRecsRoutine = 0x02232300;
 constexpr u32 kSlotSetter = 0x02001100, kOffered = 0x02232000, kOfferPercent = 0x02232010, kPayPercent = 0x02232020;
 // The routine EntityShownCheck1 continues at with (entity, 1): a test address.
 constexpr u32 kShownLevel = 0x02232100;
@@ -25,10 +29,11 @@ constexpr u32 kScaledPay = 0x921, kPayQuestion = 0x922, kNotEnough = 0x923, kPay
 constexpr u32 kCancelMessage = 0x931, kTalkNotPaid = 0x941;
 constexpr s32 kClassId = 120, kPlainId = 121;
 
-class AreaSettlementTest : public ov29conditions::WithConditions<PartyAreaTest> {
+class AreaSettlementTest
+    : public ov29boxes::WithMessageBoxes<ov29waits::WithEffectWaits<ov29conditions::WithConditions<PartyAreaTest>>> {
 protected:
     void SetUp() override {
-        WithConditions::SetUp();
+        WithMessageBoxes::SetUp();
         const std::pair<u32, u32> pools[] = {
             {0x022F69F0, kOffered},       {0x022F69F4, kOfferPercent}, {0x022F69F8, kScaledOffer},
             {0x022F69FC, kOfferQuestion}, {0x022F6A00, kOfferSound},   {0x022F6A08, kOfferClosing},
@@ -54,28 +59,49 @@ protected:
         // The leader's condition 62 scales the amounts: the real tests over the set.
         Ov29Through(kCondition, &LeaderHasCondition);
         RealConditionB(conditions);
-        Ov29Fake(kBox, [this](u32* r) {
+        // The boxes and the question run for real over the box's doubled
+        // allocation, print and wait (message_boxes.h); the question's box
+        // answers `answer`. A box first waits for the log's rows to go idle;
+        // the row display runs on the mode's display task, which the test
+        // has not: each frame stands for it showing every line the log has
+        // kept (the cancel's line among them) and closing.
+        UseEffectWaits();
+        onFrame = [this] {
+            Put16(kSecondState + kSsRead, Peek16(kSecondState + kSsWrite));
+            Plant32(kSecondState + kSsRowState, kRowsIdle);
+        };
+        UseGameHeap();
+        UseMessageBoxes();
+        UseBoxPortrait();
+        // Recorded with their speaker.
+        Ov29Through(kBox, &OpenMessageBoxA, [this](u32* r) {
             EXPECT_EQ(Peek16(r[0]), kSpeaker);
             EXPECT_EQ(r[2], 1u);
             boxes.push_back(r[1]);
         });
-        Ov29Fake(kQuestion, [this](u32* r) {
+        Ov29Through(kQuestion, &ShowMessageBoxById, [this](u32* r) {
             EXPECT_EQ(Peek16(r[0]), kSpeaker);
             EXPECT_EQ(r[2], 0u);
             EXPECT_EQ(fen::StackArg(0), 0u);
             questions.push_back({r[1], r[3], SecondWord(0xCC0, 0)});
-            return answer;
+            boxAnswer = answer;
         });
-        // The pair operations move the area amount +0x7BC as the item changes hands.
-        Ov29Fake(kPairOp, [this](u32* r) {
-            EXPECT_EQ(r[1], 1u);
-            SetMs32(kMsWord7BC, Ms32(kMsWord7BC) + 3);
-        });
-        Ov29Fake(kPairOpB, [this](u32* r) {
+        // The pair operations for real, TileEntityPairOpB recorded: the item
+        // taken off its tile and put back as a new object, its value moved
+        // between the totals (no grid kind of the class table checks the
+        // tile first; the records' call goes to the ROM's roster routine
+        // behind GameRecsCall's word).
+        Plant32(0x022E03AC, kClassTable);
+        Fill(kClassTable, 0x400, 0);
+        Plant32(0x0200F38C, kRecsRoutine);
+        Spy(kRecsRoutine);
+        Ov29Fake(MemberBonusRefresh_routine.address,
+                 [](u32* r) { EXPECT_EQ(RecompRead32(r[0] + kEntKind), kKindActor) << "an existing entity"; });
+        Ov29Through(kPairOp, &TileEntityPairOp, [](u32* r) { EXPECT_EQ(r[1], 1u); });
+        Ov29Through(kPairOpB, &TileEntityPairOpB, [this](u32* r) {
             EXPECT_EQ(r[2], 1u);
             pairOpB.push_back({static_cast<s16>(Peek16(r[0])), static_cast<s16>(Peek16(r[0] + 2)), Peek8(r[1]),
                                static_cast<s16>(Peek16(r[1] + 4))});
-            SetMs32(kMsWord7BC, Ms32(kMsWord7BC) + 4);
         });
         // The real message log: the leader in sight.
         UseMessageLog();
@@ -93,6 +119,8 @@ protected:
         SetMs32(kMsWord7C0, static_cast<u32>(c0));
         SetMs32(kMsWord7C4, static_cast<u32>(c4));
     }
+    // The data block of the object on tile (x, y).
+    u32 TileObjectData(s32 x, s32 y) { return Peek32(Peek32(TileAt(x, y) + 0x10) + kEntData); }
     std::vector<u32> SlotCalls() { return Arg(kSlotSetter, 0); }
     void Forget() {
         ForgetCalls();
@@ -121,6 +149,7 @@ protected:
 TEST_F(AreaSettlementTest, OfferHandsOverTheAreaItems) {
     const u32 classIn = FloorItem(0, 6, 6, 0, kClassId), plainIn = FloorItem(1, 12, 5, 0x10, kPlainId);
     const u32 watched = FloorItem(2, 7, 7, 2, kClassId), unmarked = FloorItem(3, 13, 13, 0, kClassId);
+    Put16(classIn + 2, 3); // three of the class item: its value 3 (one each)
     Amounts(50, 40, 60);
     Call(AreaOfferSequence_routine, {1});
     EXPECT_EQ(Peek32(kOffered), 40u);
@@ -130,12 +159,18 @@ TEST_F(AreaSettlementTest, OfferHandsOverTheAreaItems) {
     EXPECT_EQ(SlotCalls(), std::vector<u32>{1040});
     // Column by column: (6, 6) before (12, 5); the watched item and the unmarked tile are left.
     EXPECT_EQ(pairOpB, (std::vector<Handed>{{6, 6, 2, kClassId}, {12, 5, 0x10, kPlainId}}));
-    EXPECT_EQ(Peek8(classIn), 0u) << "the item itself is handed over through the pair operations";
-    EXPECT_EQ(Peek8(plainIn), 0x10u);
+    // Each taken off and put back as a new object in the slot it freed: the
+    // class item watched, the plain one with bits 4 and 5 cleared.
+    EXPECT_EQ(Bytes(TileObjectData(6, 6), 6), (std::vector<u8>{2, 0, 3, 0, kClassId, 0}));
+    EXPECT_EQ(TileObjectData(6, 6), classIn);
+    EXPECT_EQ(Bytes(TileObjectData(12, 5), 6), (std::vector<u8>{0, 0, 1, 0, kPlainId, 0}));
     EXPECT_EQ(Peek8(watched), 2u);
     EXPECT_EQ(Peek8(unmarked), 0u);
-    EXPECT_EQ(Ms32(kMsWord7BC), 50u + 14);
-    EXPECT_EQ(Ms32(kMsWord7C4), 60u + 14);
+    // The class item's value 3 moves from +0x7C0 into +0x7BC, and +0x7C4
+    // grows by what +0x7BC gained; the plain item has no value.
+    EXPECT_EQ(Ms32(kMsWord7BC), 50u + 3);
+    EXPECT_EQ(Ms32(kMsWord7C0), 40u - 3);
+    EXPECT_EQ(Ms32(kMsWord7C4), 60u + 3);
     EXPECT_EQ(boxes, std::vector<u32>{kOfferClosing});
 
     // Declined: only the offered amount's word; no go-ahead or nothing offered: not even that.
@@ -279,6 +314,7 @@ TEST_F(AreaSettlementTest, TalkOutcomes) {
         {"not enough outside", 80, 1, 0, 20, {kNotEnough}, true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         Forget();
         Amounts(50, 0, c.c4);
         SetMs8(kMsExtraFloorEnd, 0);
@@ -287,6 +323,7 @@ TEST_F(AreaSettlementTest, TalkOutcomes) {
         Place(leader, c.x, 8);
         Call(AreaSettleByTalk_routine, {});
         EXPECT_EQ(boxes, c.boxes) << c.what;
+        EXPECT_TRUE(NoBoxOpen()) << c.what;
         EXPECT_EQ(Ms8(kMsExtraFloorEnd), c.cancelled ? 1u : 0u) << c.what;
     }
 }

@@ -10,6 +10,8 @@
 // the placed sound) are recorded.
 #pragma once
 
+#include "game/overlays/ov29/tests/sprite_queue.h"
+
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -122,23 +124,8 @@ protected:
     // TileGraphicsQueue's words: the view at ModeState +0x1A224, the
     // template, the two look tables, the mask and an empty queue.
     void UseSpriteQueue() {
-        Plant32(0x02345A24, kMsViewX);
-        Plant32(0x02345A28, kTemplate);
-        Plant32(0x02345A2C, kFlips);
-        Plant32(0x02345A30, kLooks);
-        Plant32(0x02345A34, kSpriteMask);
-        Plant32(0x02345A38, kQueueCell);
-        Plant32(kQueueCell, kQueue);
-        Fill(kTemplate, 8, 0);
-        Fill(kFlips, 16, 0);
-        Fill(kLooks, 16, 0);
-        Fill(kQueue, 112, 0);
-        Plant32(kQueue + kQueueOam + 0, kQueueCapacity);
-        Plant32(kQueue + kQueueOam + 4, kQueueLevels);
-        Plant32(kQueue + kQueueOam + 12, kHeads);
-        Plant32(kQueue + kQueueOam + 16, kEntries);
-        Fill(kHeads, 2 * kQueueLevels, 0xFF);
-        Plant32(0x0201BA98, 0xFF); // the queue's y mask
+        ov29test::PlantSpriteQueue(
+            *this->nds, {kMsViewX, kTemplate, kFlips, kLooks, kSpriteMask, kQueueCell, kQueue, kHeads, kEntries});
     }
     // Empties the queue for the next frame's sprites.
     void EmptyQueue() {

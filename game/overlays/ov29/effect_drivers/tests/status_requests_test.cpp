@@ -1,11 +1,11 @@
 // The status requests an effect leaves, applied in their fixed order with
 // their messages on the real log: every row's setter and its arguments, the
 // order of the second driver's rows, the bits no row takes, a request field
-// read afresh for each row, and an entity that no longer exists. The status
-// setters are doubled by their contracts (the driver fixes only which setter
-// runs with which arguments; each setter's own status machinery is tested
-// with its module); the message argument's routine behind its word is the
-// ROM's.
+// read afresh for each row, and an entity that no longer exists. The
+// translated setters run for real behind recording rows (their status
+// machinery is tested with their modules; here a few of their marks show
+// they ran on the right entity); the untranslated ones are doubled by their
+// contracts; the message argument's routine behind its word is the ROM's.
 #include "game/overlays/ov29/effect_drivers/tests/effect_drivers_fixture.h"
 
 namespace status_requests_test {
@@ -21,7 +21,8 @@ constexpr u32 kC4A = SetStatusC4_A_routine.address, kBFC = SetStatusBF_C_routine
               kF1 = SetStatusF1To1_routine.address, kSetterF = MarkRandomRecord124_routine.address,
               kEF = SetStatusEFTo1_routine.address, kForward = StatusSetterForward_routine.address,
               kSetterE = StatusSetterE_routine.address, k119 = SetStatus119_routine.address,
-              kWarp = WarpEntityToRandomTile_routine.address, kArgRoutine = 0x0229E100;
+              kWarp = WarpEntityToRandomTile_routine.address, kArgRoutine = 0x0229E100, kDisplayA = 0x0229E130,
+              kWarpEnd = 0x0229E140, kDisplayB = 0x0229E110, kDisplayD = 0x0229E120;
 constexpr u32 kTextsA[] = {0x02321CC0, 0x02321CC4, 0x02321CC8, 0x02321CCC, 0x02321CD0, 0x02321CD4,
                            0x02321CD8, 0x02321CDC, 0x02321CE4, 0x02321CE8, 0x02321CEC};
 constexpr u32 kTextsB[] = {0x0232224C, 0x02322250, 0x02322254, 0x02322258, 0x02322260, 0x02322264, 0x02322268,
@@ -39,20 +40,65 @@ inline std::ostream& operator<<(std::ostream& o, const Set& s) {
     return o << std::hex << "{" << s.routine << " " << s.r0 << " " << s.r1 << " " << s.r2 << " " << s.r3 << "}";
 }
 
+// The translated setters' natives; the others have none.
+void (*RealSetter(u32 a))() {
+    const std::pair<u32, void (*)()> real[] = {
+        {kD0B, &SetStatusD0_B},           {k104, &SetStatus104To2},         {kBD3, &SetStatusBD_B},
+        {kD0D, &SetStatusD0_D},           {kC4B, &SetStatusC4_B},           {kD0C, &SetStatusD0_C},
+        {kF1, &SetStatusF1To1},           {kSetterF, &MarkRandomRecord124}, {kEF, &SetStatusEFTo1},
+        {kForward, &StatusSetterForward}, {kSetterE, &StatusSetterE},       {kWarp, &WarpEntityToRandomTile}};
+    for (auto [address, native] : real)
+        if (address == a) return native;
+    return nullptr;
+}
+
 class StatusRequestsTest : public EffectDriversFixture {
 protected:
     void SetUp() override {
         EffectDriversFixture::SetUp();
-        for (u32 pool : kTextsA) Plant32(pool, Id(pool));
-        for (u32 pool : kTextsB) Plant32(pool, Id(pool));
+        for (u32 pool : kTextsA) {
+            Plant32(pool, Id(pool));
+            driverIds.push_back(Id(pool));
+        }
+        for (u32 pool : kTextsB) {
+            Plant32(pool, Id(pool));
+            driverIds.push_back(Id(pool));
+        }
         PlantRate(0x02321CE0, 3);
         PlantRate(0x0232225C, 5);
         PlantRate(0x02322270, 6);
-        for (u32 a : kSetters)
-            Ov29Fake(a, [this, a](u32* r) {
+        for (u32 a : kSetters) {
+            auto note = [this, a](u32* r) {
                 sets.push_back({a, r[0], r[1], r[2], r[3]});
                 if (onSet) onSet(a);
-            });
+            };
+            if (void (*real)() = RealSetter(a))
+                Ov29Through(a, real, note);
+            else
+                Ov29Fake(a, note);
+        }
+        // The ROM routines behind the display veneers the real setters reach
+        // answer by their contracts (entity; nothing back).
+        Plant32(0x022E4710, kDisplayA);
+        Plant32(0x022E4B98, kDisplayB);
+        Plant32(0x022E4BAC, kDisplayD);
+        Ov29Double(kDisplayA);
+        Ov29Double(kDisplayB);
+        Ov29Double(kDisplayD);
+        // The warp's tile tests on the grid kind's ROM routine: no kind
+        // answers.
+        UseGridKindTableTarget(0);
+        // The ROM routine that ends a warp, behind its veneer's word:
+        // (entity, 0, 1).
+        Plant32(0x02321248, kWarpEnd);
+        Ov29Fake(kWarpEnd, [](u32* r) {
+            EXPECT_EQ(r[1], 0u);
+            EXPECT_EQ(r[2], 1u);
+        });
+        // The view's redraws, not translated: the whole grid view, and the
+        // view display after the warp (its argument 1).
+        Ov29Double(DrawGridView_routine.address);
+        Ov29Fake(UpdateViewDisplay_routine.address, [](u32* r) { EXPECT_EQ(r[0], 1u); });
         Plant32(0x02344BA4, kArgRoutine);
         Fake(kArgRoutine, [this](u32* r) {
             EXPECT_EQ(r[0], 0u) << "message argument 0";
@@ -66,6 +112,16 @@ protected:
     std::vector<u32> args;
     std::function<void(u32)> onSet;
     u32 a = 0, b = 0;
+
+    // The driver's own messages among the lines logged (the real setters log
+    // theirs too).
+    std::vector<u32> DriverIds() {
+        std::vector<u32> out;
+        for (u32 id : LoggedIds())
+            if (std::find(driverIds.begin(), driverIds.end(), id) != driverIds.end()) out.push_back(id);
+        return out;
+    }
+    std::vector<u32> driverIds = {3728, 3744};
 };
 
 TEST_F(StatusRequestsTest, TheFirstDriverRunsItsElevenRowsInBitOrder) {
@@ -73,7 +129,7 @@ TEST_F(StatusRequestsTest, TheFirstDriverRunsItsElevenRowsInBitOrder) {
     Call(ApplyStatusRequestsA_routine, {a});
     std::vector<u32> texts;
     for (u32 pool : kTextsA) texts.push_back(Id(pool));
-    EXPECT_EQ(LoggedIds(), texts);
+    EXPECT_EQ(DriverIds(), texts);
     const std::vector<Set> want = {{kC4A, a, a, 0, 0}, {kC4A, a, a, 0, 0}, {kC4A, a, a, 0, 0}, {kBFC, a, a, 1, 0},
                                    {kBFC, a, a, 1, 0}, {kBFA, a, a, 1, 0}, {kBFA, a, a, 1, 0}, {kBDTurns, a, a, 3, 1},
                                    {kBFB, a, a, 1, 1}, {kD0B, a, a, 1, 0}, {k104, a, a, 0, 0}};
@@ -87,7 +143,8 @@ TEST_F(StatusRequestsTest, TheFirstDriverRunsItsElevenRowsInBitOrder) {
         if (want[i].routine != kC4A) EXPECT_EQ(sets[i].r3, want[i].r3) << i;
     }
     EXPECT_EQ(CallsTo(kBFB)[0].stack[0], 0u);
-    EXPECT_EQ(names.size(), 1u) << "the name before row 10's message";
+    EXPECT_EQ(names.size(), 2u) << "row 9's setter names its target, the driver names it before row 10's message";
+    EXPECT_EQ(Peek8(Data(a) + 0x104), 2u) << "row 10's status set on A";
     EXPECT_EQ(Peek16(Data(a) + 0x192), 0u);
 }
 
@@ -138,20 +195,22 @@ TEST_F(StatusRequestsTest, TheSecondDriverRunsItsRowsInItsOwnOrderOnAOrB) {
     EXPECT_EQ(sets[20], (Set{k119, a, a, 1, 1}));
     EXPECT_EQ(sets[21], (Set{kWarp, b, b, 0, 0}));
     EXPECT_EQ(args, std::vector<u32>(order.size(), 0xFFFFFFFEu)) << "s16 +0x190 before each message";
-    const auto logged = LoggedIds();
+    const auto logged = DriverIds();
     ASSERT_EQ(logged.size(), order.size());
     EXPECT_EQ(logged[3], Id(0x02322258));
     EXPECT_EQ(logged[4], 3728u) << "an immediate id";
     EXPECT_EQ(logged[19], 3744u);
     EXPECT_EQ(logged[21], Id(0x023222A0));
     EXPECT_EQ(Peek32(Data(a) + 0x18C), 0u);
+    EXPECT_EQ(Peek8(Data(b) + 0xEF), 1u) << "row 16's status set on B";
+    EXPECT_EQ(Peek8(Data(a) + 0xF1), 1u) << "row 14's status set on A";
 }
 
 TEST_F(StatusRequestsTest, BitsNoRowTakesAreClearedSilently) {
     Plant32(Data(a) + 0x18C, 1u << 10 | 1u << 23 | 1u << 31);
     Call(ApplyStatusRequestsB_routine, {a, b});
     EXPECT_TRUE(sets.empty());
-    EXPECT_TRUE(LoggedIds().empty());
+    EXPECT_TRUE(DriverIds().empty());
     EXPECT_EQ(Peek32(Data(a) + 0x18C), 0u);
     Plant32(Data(a) + 0x18C, 1u << 18 | 1u << 19);
     Call(ApplyStatusRequestsB_routine, {a, b});

@@ -15,10 +15,9 @@ constexpr u32 kOpen = OpenTileAndRedraw_routine.address, kShape = UpdateTileShap
               kMasks = UpdateTileMasks_routine.address, kRedraw = RedrawGridArea_routine.address,
               kView = DrawGridView_routine.address, kSpecial = GridKindSpecial_routine.address,
               kRemoveObject = RemoveTileObject_routine.address, kWarp = WarpEntityToRandomTile_routine.address,
-              kFill = CallLiteralWith0_routine.address, kDrop = DropRecordNearPos_routine.address,
-              kRemove = RemoveEntityFromGrid_routine.address, kThirdTurn = RefreshThirdListTileClass_routine.address,
-              kVeneerA = EffectVeneer6770_routine.address, kVeneerB = EffectVeneer6784_routine.address,
-              kLog1 = LogMessageIfSeen_routine.address;
+              kFill = CallLiteralWith0_routine.address, kRemove = RemoveEntityFromGrid_routine.address,
+              kThirdTurn = RefreshThirdListTileClass_routine.address, kVeneerA = EffectVeneer6770_routine.address,
+              kVeneerB = EffectVeneer6784_routine.address, kLog1 = LogMessageIfSeen_routine.address;
 // Test routines behind pool words: the grid-kind tests, the position veneers' targets.
 constexpr u32 kKindTest = 0x02300200, kKindTestB = 0x02300210, kPositionTarget = 0x02300220;
 constexpr u32 kObjectData = 0x02284800, kRelations = 0x02284900, kBlocks = 0x02285000, kBlocksCell = 0x02284A00;
@@ -38,7 +37,7 @@ protected:
         Ov29Through(kRedraw, &RedrawGridArea);
         Ov29Through(kSpecial, &GridKindSpecial);
         Plant32(PlantPool(0x02002270, 4), 1);
-        for (u32 a : {kView, kDrop, kPositionTarget}) Ov29Double(a);
+        for (u32 a : {kView, kPositionTarget}) Ov29Double(a);
         Plant32(0x022E089C, kKindTest);
         Ov29Fake(kKindTest, [this](u32* r) {
             EXPECT_EQ(r[0], Ms8(kMsGridKind)) << "the grid kind";
@@ -299,10 +298,8 @@ TEST_F(TilesGroupsTest, Id403ReplacesTheTargetByADroppedRecord) {
     Plant32(kBlocksCell, kBlocks);
     Fill(kBlocks, 2832, 0);
     Plant32(0x022E7BB0, 0);
-    std::vector<u32> dropped;
-    Ov29Fake(kDrop, [&dropped](u32* r) {
-        dropped = {r[0], RecompRead16(r[1]), RecompRead16(r[1] + 2), RecompRead16(r[2] + 4), r[3]};
-    });
+    // The drop runs for real down to the placement (the fixture's double of
+    // PlaceObjectNearTile, `placed`).
     // The removal for real (recorded), with the party panels' refresh; its
     // callees without a translation answer by their contracts: the mode's
     // word 20 (0), the blocks' release (entity, 1), the report (cause, other,
@@ -321,7 +318,7 @@ TEST_F(TilesGroupsTest, Id403ReplacesTheTargetByADroppedRecord) {
         SCOPED_TRACE(state);
         Put8(t + kDataByteBC, state);
         Put8(target + kEntActive, 1);
-        dropped.clear();
+        placed.clear();
         const u32 result = RunHandler(EffectHandler403_routine);
         if (state == 7) {
             EXPECT_EQ(result, 0u);
@@ -334,7 +331,13 @@ TEST_F(TilesGroupsTest, Id403ReplacesTheTargetByADroppedRecord) {
         EXPECT_EQ(Peek8(target + kEntActive), 0u);
         ASSERT_EQ(CallsTo(kFill).size(), 1u);
         EXPECT_EQ((std::vector<u32>{CallsTo(kFill)[0].r1, CallsTo(kFill)[0].r2}), (std::vector<u32>{183, 0}));
-        EXPECT_EQ(dropped, (std::vector<u32>{user, static_cast<u32>(kUserX + 1), static_cast<u32>(kUserY), 183, 0}));
+        // Laid near the tile beside the user from a temporary object carrying
+        // the filled record: own tile first, no offset, no gate.
+        ASSERT_EQ(placed.size(), 1u);
+        const Placed& p = placed[0];
+        EXPECT_EQ((std::vector<u32>{p.user, p.flag, p.fifth, p.sixth}), (std::vector<u32>{user, 1, 0, 0}));
+        EXPECT_EQ((std::pair<s32, s32>{p.x, p.y}), (std::pair<s32, s32>{kUserX + 1, kUserY}));
+        EXPECT_EQ(p.held[4] | p.held[5] << 8, 183);
         ASSERT_EQ(CallsTo(kRemove).size(), 1u);
         const auto removed = CallsTo(kRemove)[0];
         EXPECT_EQ((std::vector<u32>{removed.r0, removed.r1, removed.r2}), (std::vector<u32>{target, 0x4D, user}));

@@ -18,17 +18,34 @@ protected:
     void SetUp() override {
         ItemActionsFixture::SetUp();
         for (u32 pool : kTextPools) Plant32(pool, T(pool));
-        Ov29Fake(kPairOpB, [this](u32* r) {
+        // The floor object's placement for real, its positions and records
+        // recorded.
+        UsePlacement();
+        Ov29Through(kPairOpB, &TileEntityPairOpB, [this](u32* r) {
             EXPECT_EQ(r[2], 1u);
             placed.push_back({Peek16(r[0]), Peek16(r[0] + 2)});
             placedRecords.push_back(Bytes(r[1], 6));
-            return placeResult;
         });
         // The floor object's removal for real, its positions recorded.
         Ov29Through(kPairOp, &TileEntityPairOp, [this](u32* r) {
             EXPECT_EQ(r[1], 1u);
             taken.push_back({Peek16(r[0]), Peek16(r[0] + 2)});
         });
+    }
+    // Every object slot taken: no placement finds a free one.
+    void FullPool() {
+        for (u32 k = 0; k < kPoolRecords; k++) Plant32(Kind3(k) + kEntKind, kKindObject3);
+    }
+    // The layout's grid kind checks the tile, and tile (x, y) refuses objects.
+    void RefusingTile(u32 x, u32 y) {
+        Put8(kClassTable + static_cast<u32>(static_cast<s16>(Ms16(kMsLayoutId))), 1);
+        Put16(Tile(x, y) + kTrFlags, (Peek16(Tile(x, y) + kTrFlags) & ~3u) | 2);
+    }
+    // The record of the object on tile (x, y), or nothing.
+    std::vector<u8> ObjectRecord(u32 x, u32 y) {
+        const u32 o = Peek32(Tile(x, y) + kTrObject);
+        if (o == 0) return {};
+        return Bytes(Peek32(o + kEntData), 6);
     }
     bool Moved() { return !placed.empty() || !taken.empty() || WaveTested(); }
     u32 UsedItems() {
@@ -38,25 +55,23 @@ protected:
     }
     std::vector<std::pair<u32, u32>> placed, taken;
     std::vector<std::vector<u8>> placedRecords;
-    u32 placeResult = 1;
 };
 
 TEST_F(FloorItemsTest, PutDownRefusals) {
     struct Case {
         u32 code, flags, terrain;
-        bool occupied;
-        u32 place;
+        bool occupied, fullPool;
         u32 text;
     };
     // clang-format off
     const Case cases[] = {
-        {128, 0x01, 1, false, 1, 0x022F4D94},
-        {5, 0x19, 1, false, 1, 0x022F4D98},         // list: marked and fixed
-        {129, 0x09, 1, false, 1, 0x022F4D98},       // own: fixed
-        {5, 0x01, 2, false, 1, 0x022F4D9C},         // terrain class 2
-        {5, 0x01, 1 | 0x0200, false, 1, 0x022F4D9C},
-        {5, 0x01, 1, true, 1, 0x022F4D9C},
-        {5, 0x01, 1, false, 0, 0x022F4D9C},         // the floor refuses
+        {128, 0x01, 1, false, false, 0x022F4D94},
+        {5, 0x19, 1, false, false, 0x022F4D98},         // list: marked and fixed
+        {129, 0x09, 1, false, false, 0x022F4D98},       // own: fixed
+        {5, 0x01, 2, false, false, 0x022F4D9C},         // terrain class 2
+        {5, 0x01, 1 | 0x0200, false, false, 0x022F4D9C},
+        {5, 0x01, 1, true, false, 0x022F4D9C},
+        {5, 0x01, 1, false, true, 0x022F4D9C},          // no object slot free
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -68,7 +83,7 @@ TEST_F(FloorItemsTest, PutDownRefusals) {
         Ref(0, c.code, 1, 1);
         Open(kEx, kEy, c.terrain | kTrigger);
         if (c.occupied) Plant32(Tile(kEx, kEy) + kTrObject, Kind2(0));
-        placeResult = c.place;
+        if (c.fullPool) FullPool();
         Call(PutItemOnFloorAction_routine, {e});
         EXPECT_EQ(Texts(), std::vector<u32>{T(c.text)}) << c.code << " " << c.terrain;
         EXPECT_EQ(Peek8(Item(4)) & 1, 1u) << "the item stays";
@@ -84,6 +99,7 @@ TEST_F(FloorItemsTest, PutDownAListItem) {
     ASSERT_EQ(placed.size(), 1u);
     EXPECT_EQ(placed[0], (std::pair<u32, u32>{kEx, kEy}));
     EXPECT_EQ(placedRecords[0], RecOf(0x01, 0, 3, 0x0150)) << "unmarked";
+    EXPECT_EQ(ObjectRecord(kEx, kEy), RecOf(0x01, 0, 3, 0x0150)) << "the object down on E's tile";
     EXPECT_EQ(Rec(Item(4)), RecOf(0, 0, 0, 0));
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F4DA4)});
     EXPECT_EQ(sounds, std::vector<u32>{T(0x022F4DA0)});
@@ -101,6 +117,7 @@ TEST_F(FloorItemsTest, SwapWithAFloorItem) {
     EXPECT_EQ(taken, (std::vector<std::pair<u32, u32>>{{3, 4}}));
     EXPECT_EQ(placed, (std::vector<std::pair<u32, u32>>{{3, 4}}));
     EXPECT_EQ(placedRecords[0], RecOf(0x01, 0, 5, 0x0150)) << "unmarked, no holder";
+    EXPECT_EQ(ObjectRecord(3, 4), RecOf(0x01, 0, 5, 0x0150)) << "the given item on the floor item's tile";
     EXPECT_EQ(Rec(Item(0)), RecOf(0x01, 2, 1, 0x0160)) << "the floor item in the list, with the old holder";
     EXPECT_EQ(Rec(Item(7)), RecOf(0, 0, 0, 0)) << "the given item gone";
     EXPECT_EQ(UsedItems(), 1u);
@@ -160,9 +177,11 @@ TEST_F(FloorItemsTest, FailedPlacementAfterThePickUp) {
     SetItem(Item(7), 0x01, 0, 5, 0x0150);
     Ref(0, 128, 3, 4);
     Ref(1, 8);
-    placeResult = 0;
+    RefusingTile(3, 4);
     Call(SwapWithFloorItemAction_routine, {e});
     EXPECT_EQ(taken.size(), 1u) << "already taken up";
+    EXPECT_EQ(placed.size(), 1u);
+    EXPECT_EQ(Peek32(Tile(3, 4) + kTrObject), 0u) << "nothing put back";
     EXPECT_EQ(Rec(Item(7)), RecOf(0, 0, 0, 0)) << "already released";
     EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F504C)});
     EXPECT_EQ(CallsTo(kRedraw).size(), 1u);

@@ -3,20 +3,22 @@
 // destinations from the offset table (each entry once, only free open tiles),
 // the 60-frame flight and the landing, with the work block from the game's
 // heap. The heap, the validity copy, the pixel setters, the sine, the frame
-// wait, the message log, the grid kind's flag and the objects' removal from
-// their tiles are the real routines. Doubled to their contracts: the new
-// object's placement (its party refresh rebuilds the party's bonuses over
-// the member records) and the sprite queue (the frame's sprite template and
-// queue are not planted here).
+// wait, the message log, the grid kind's flag, the objects' removal from
+// their tiles, their placement and the sprite queue are the real routines;
+// the ROM's roster routine behind the records' call answers by its contract.
+#include <functional>
 #include <utility>
 
 #include "game/overlays/ov29/tests/move_fixture.h"
+
+#include "game/overlays/ov29/tests/sprite_queue.h"
 
 namespace gather_objects_test {
 namespace {
 using namespace move_fixture;
 
-constexpr u32 kOffsets = 0x02242000;
+constexpr u32 kOffsets = 0x02242000, kClassTable = 0x02242400, kStateCell = 0x02242800, kState = 0x02242900,
+              kItems = 0x02242C00, kRecsRoutine = 0x02242F00;
 constexpr u32 kNone = 1101, kGathered = 1102, kRefused = 0xBD0, kSound = 0x130, kBlockBytes = 0x1400;
 constexpr u32 kKindFlag = FixedKindFlagC_routine.address, kTakeOff = TileEntityPairOp_routine.address,
               kSetDown = TileEntityPairOpB_routine.address, kQueue = TileGraphicsQueue_routine.address,
@@ -43,20 +45,37 @@ protected:
             EXPECT_EQ(r[1], 1u);
             takenOff.push_back({S16(r[0]), S16(r[0] + 2)});
         });
-        // TileEntityPairOpB (pair, 6-byte record, 1): a new object there.
-        Ov29Fake(kSetDown, [this](u32* r) {
-            EXPECT_EQ(r[2], 1u);
-            const Tile2 at{S16(r[0]), S16(r[0] + 2)};
-            setDown.push_back({at, Peek16(r[1] + 4)});
-            Plant32(Tile(at.first, at.second) + kTrObject, 0x0223F000);
-            return 1u;
+        // TileEntityPairOpB (pair, 6-byte record, 1) for real: a new object
+        // there (no grid kind of the class table checks the tile first); the
+        // positions and ids recorded.
+        Plant32(0x022E03AC, kClassTable);
+        Fill(kClassTable, 0x400, 0);
+        // Its call through GameRecsCall's word goes to the ROM's roster
+        // routine (the game state's current array, 50 records), recorded.
+        Plant32(0x0200D30C, kStateCell);
+        Plant32(kStateCell, kState);
+        Plant32(kState + 900, kItems);
+        Plant32(0x0200F38C, kRecsRoutine);
+        Spy(kRecsRoutine, [](u32* r) {
+            EXPECT_EQ(r[0], kItems);
+            EXPECT_EQ(r[1], 50u);
         });
-        // TileGraphicsQueue (record, display byte, 0, turning; stacked 0).
-        Ov29Fake(kQueue, [this](u32* r) {
+        Ov29Through(kSetDown, &TileEntityPairOpB, [this](u32* r) {
+            EXPECT_EQ(r[2], 1u);
+            setDown.push_back({{S16(r[0]), S16(r[0] + 2)}, Peek16(r[1] + 4)});
+        });
+        // TileGraphicsQueue (record, display byte, 0, turning; stacked 0) for
+        // real over its words (the view at ModeState +0x1A224, the template,
+        // the look tables, the mask and a queue emptied whenever it fills),
+        // its calls checked and seen by `onQueue`.
+        UseSpriteQueue();
+        Ov29Through(kQueue, &TileGraphicsQueue, [this](u32* r) {
             EXPECT_EQ(r[1], 0x5Au);
             EXPECT_EQ(r[2], 0u);
             EXPECT_EQ(fen::StackArg(0), 0u);
             EXPECT_LT(r[3], 8u);
+            if (Peek32(kSpriteQueue + kQueueCount) >= kQueueCapacity) EmptyQueue();
+            if (onQueue) onQueue(r);
         });
         SetMs8(kMsRestoreByte1A245, 0x5A);
         Ov29Through(kLeaderEvents, &LeaderEventSequence);
@@ -86,6 +105,21 @@ protected:
     }
     void Gather() { Call(GatherDistantObjects_routine, {gatherer}); }
 
+    // TileGraphicsQueue's words over an empty queue of kQueueCapacity sprites.
+    static constexpr u32 kTemplate = 0x02243000, kFlips = 0x02243010, kLooks = 0x02243020, kQueueCell = 0x02243030,
+                         kSpriteQueue = 0x02243100, kHeads = 0x02243200, kEntries = 0x02243600;
+    static constexpr u32 kQueueOam = 32, kQueueCount = 64, kQueueLevels = 320, kQueueCapacity = 128;
+    void UseSpriteQueue() {
+        ov29test::PlantSpriteQueue(
+            *nds, {kMsViewX, kTemplate, kFlips, kLooks, 0xFFFF000F, kQueueCell, kSpriteQueue, kHeads, kEntries});
+    }
+    void EmptyQueue() {
+        Plant32(kSpriteQueue + kQueueCount, 0);
+        Plant32(kSpriteQueue + kQueueOam + 8, 0);
+        Fill(kHeads, 2 * kQueueLevels, 0xFF);
+    }
+    std::function<void(u32*)> onQueue;
+
     u32 gatherer = 0;
     std::vector<Tile2> takenOff;
     std::vector<std::pair<Tile2, u32>> setDown;
@@ -105,11 +139,21 @@ TEST_F(GatherObjectsTest, DistantObjectsFlyToTheFirstFreeTiles) {
     Plant32(Tile(20, 11) + kTrObject, 0x0223F100);
     Terrain(21, 11, kTerrainOpen | 0x200);
     Terrain(21, 10, 2);
+    // The view around the gatherer, so that the flights end on screen.
+    SetMs16(kMsViewX, 400);
+    SetMs16(kMsViewY, 150);
     Gather();
     EXPECT_EQ(takenOff, (std::vector<Tile2>{{23, 10}, {5, 30}}));
     EXPECT_EQ(setDown, (std::vector<std::pair<Tile2, u32>>{{{21, 9}, 502}, {{20, 9}, 503}}));
+    for (const auto& [at, id] : setDown) {
+        const u32 o = Peek32(Tile(at.first, at.second) + kTrObject);
+        ASSERT_NE(o, 0u) << "landed";
+        EXPECT_EQ(Peek32(o + kEntKind), kKindObject3);
+        EXPECT_EQ(Peek16(Peek32(o + kEntData) + 4), id);
+    }
     EXPECT_EQ(Tags(), Repeat(0x13, 60));
     EXPECT_EQ(CallsTo(kQueue).size(), 120u);
+    EXPECT_GT(Peek32(kSpriteQueue + kQueueCount), 0u) << "the flights' sprites in the queue";
     EXPECT_EQ(Logged(), (std::vector<u32>{kGathered}));
     EXPECT_EQ(Sounds(), (std::vector<u32>{kSound}));
     ASSERT_EQ(CallsTo(kLeaderEvents).size(), 1u);
@@ -120,7 +164,7 @@ TEST_F(GatherObjectsTest, DistantObjectsFlyToTheFirstFreeTiles) {
 TEST_F(GatherObjectsTest, TheFlightTurnsEveryFourthFrameAndEndsAtTheDestination) {
     Object(0, 30, 10, 501);
     std::vector<u32> turning;
-    Ov29Fake(kQueue, [&](u32* r) {
+    onQueue = [&](u32* r) {
         turning.push_back(r[3]);
         // The last frame's record stands at the destination's corner point.
         if (turning.size() == 60) {
@@ -128,7 +172,7 @@ TEST_F(GatherObjectsTest, TheFlightTurnsEveryFourthFrameAndEndsAtTheDestination)
                       30 * 6144 + 1024 + 60 * ((20 * 6144 - 30 * 6144) / 60));
             EXPECT_EQ(static_cast<s32>(RecompRead32(r[0] + kEntPixelY)), 10 * 6144 + 1024 + 60 * (6144 / 60));
         }
-    });
+    };
     Gather();
     ASSERT_EQ(turning.size(), 60u);
     for (u32 f = 0; f < 60; f++) EXPECT_EQ(turning[f], ((f + 3) / 4) & 7) << f;

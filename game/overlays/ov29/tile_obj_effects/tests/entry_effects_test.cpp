@@ -1,7 +1,11 @@
 // Kinds 15, 18 and 22: the entry drawn among those with a count, the floor
 // items of the square or the room with its border turned into entities, and
 // the held item thrown to the tile in front after the swing.
+#include <cmath>
+
 #include "game/overlays/ov29/tile_obj_effects/tests/tile_obj_effects_fixture.h"
+
+#include "game/overlays/ov29/tests/sprite_queue.h"
 
 namespace entry_effects_test {
 namespace {
@@ -10,6 +14,9 @@ using namespace tile_obj_effects_fixture;
 constexpr u32 kItemData = 0x021BF300, kStepsX = 0x021BFA00, kStepsY = 0x021BFA40;
 constexpr u32 kStateCell = 0x021BF500, kState = 0x021BF000, kItems = 0x021BE000, kRoster = 0x021BF540;
 constexpr u32 kRecsRoutine = 0x021BF560; // behind GameRecsCall's word
+constexpr u32 kThrowList = 0x021BFA80, kSine = 0x021B8000, kClassTable = 0x021B9000, kTemplate = 0x021B9400,
+              kFlips = 0x021B9410, kLooks = 0x021B9420, kQueueCell = 0x021B9430, kSpriteQueue = 0x021B9500,
+              kHeads = 0x021B9600, kEntries = 0x021B9A00;
 
 class EntryEffectsTest : public TileObjEffectsFixture {
 protected:
@@ -18,13 +25,13 @@ protected:
         // The floor object's removal and the party's redraw for real,
         // recorded: the records go on to the roster routine behind
         // GameRecsCall's word (recorded). ScatterRecordsToTiles (user,
-        // position, record; stacked count, text, gate) flies the record off
-        // over the sprite queue: recorded by its contract.
+        // position, record; stacked count, offset list, gate) runs for real,
+        // recorded; its flight needs UseFlight.
         Ov29Through(kPairOp, &TileEntityPairOp);
         Ov29Through(kRedrawParty, &RedrawAfterPartyChange);
         Plant32(0x0200F38C, kRecsRoutine);
         Spy(kRecsRoutine);
-        Ov29Double(kScatter);
+        Ov29Through(kScatter, &ScatterRecordsToTiles);
         DoubleSpawns();
         actor = PutActor(2);
         data = ActorData(2);
@@ -36,6 +43,23 @@ protected:
         Put8(e, flags);
         Put16(e + 4, id);
         Put8(e + 6, count);
+    }
+    // The flight of a thrown record: the sine, the tile objects of every
+    // grid kind's class 0, the overview map not loaded (its repaint paints
+    // nothing) and the sprite queue over its words, emptied when full.
+    void UseFlight() {
+        Plant32(0x02001978, kSine);
+        Plant32(0x0200197C, 0x3FF);
+        for (u32 k = 0; k < 1024; k++)
+            Put16(kSine + 2 * k,
+                  static_cast<u32>(static_cast<s32>(std::lround(4096 * std::sin(2 * M_PI * k / 4096)))));
+        Plant32(0x022E03AC, kClassTable);
+        Fill(kClassTable, 0x400, 0);
+        UseOverviewWithoutGlyphs();
+        ov29test::PlantSpriteQueue(
+            *nds, {kMsViewX, kTemplate, kFlips, kLooks, 0xFFFF000F, kQueueCell, kSpriteQueue, kHeads, kEntries});
+        // The palette veneer's ROM routine: palette 0.
+        Fake(PlantPool(0x0200D204, 4), [](u32*) { return 0u; });
     }
     u32 Count(u32 i) { return Peek8(data + kDataObjects + 8 * i + 6); }
     // A floor item in pool slot k at (x, y), its data byte 0 as given.
@@ -187,7 +211,11 @@ TEST_F(EntryEffectsTest, ThrowHeldToTheTileInFront) {
     Plant32(0x022EEE40, 0xE40);
     Plant32(0x022EEE44, kStepsX);
     Plant32(0x022EEE48, kStepsY);
-    Plant32(0x022EEE4C, 0xE4C);
+    // The throw's offset list: the target tile alone.
+    Plant32(0x022EEE4C, kThrowList);
+    PlantBytes(kThrowList, {0, 0, 0, 0, 99, 0, 0, 0});
+    Open(kX + 3, kY - 3);
+    UseFlight();
     for (u32 d = 0; d < 8; d++) {
         Put16(kStepsX + 4 * d, d);
         Put16(kStepsY + 4 * d, 0u - d);
@@ -198,7 +226,7 @@ TEST_F(EntryEffectsTest, ThrowHeldToTheTileInFront) {
     Put8(data + kDataDirection, 0xFB); // direction 3
     std::vector<u8> thrown;
     std::pair<s32, s32> target;
-    Ov29Fake(kScatter, [&](u32* r) {
+    Ov29Through(kScatter, &ScatterRecordsToTiles, [&](u32* r) {
         thrown = Bytes(r[3], 6);
         target = {static_cast<s16>(Peek16(r[2])), static_cast<s16>(Peek16(r[2] + 2))};
     });
@@ -207,23 +235,28 @@ TEST_F(EntryEffectsTest, ThrowHeldToTheTileInFront) {
     onFrame = [&] { during.push_back(Peek8(actor + kEntAnimRequest)); };
     Put8(actor + kEntFacingRequest, 5);
     Call(TileEffectThrowHeld_routine, {stepper, actor});
-    EXPECT_EQ(during, std::vector<u32>(16, 6));
+    // 16 frames of the swing, then the record's 24-frame hop.
+    ASSERT_EQ(during.size(), 16u + 24);
+    EXPECT_EQ(std::vector<u32>(during.begin(), during.begin() + 16), std::vector<u32>(16, 6));
     EXPECT_EQ(Peek8(actor + kEntFacingRequest), 5u);
     EXPECT_EQ(Peek8(actor + kEntAnimRequest), 7u) << "then the animation its statuses ask for";
     EXPECT_EQ(Peek8(data + kDataHeldFlags), 0u);
     EXPECT_EQ(Peek8(kItems + 6), 0u) << "the party's list record of the holder is gone";
     EXPECT_EQ(sounds, std::vector<u32>{0xE40});
     EXPECT_EQ(CallsTo(kRedrawParty).size(), 1u);
-    EXPECT_EQ(CallsTo(kRecsRoutine).size(), 1u) << "the redraw hands the records on";
+    EXPECT_EQ(CallsTo(kRecsRoutine).size(), 2u) << "the redraw and the landing hand the records on";
     const auto scatter = CallsTo(kScatter);
     ASSERT_EQ(scatter.size(), 1u);
     EXPECT_EQ(scatter[0].r0, stepper);
     EXPECT_EQ(scatter[0].r1, actor + 4);
     EXPECT_EQ(scatter[0].stack[0], 1u);
-    EXPECT_EQ(scatter[0].stack[1], 0xE4Cu);
+    EXPECT_EQ(scatter[0].stack[1], kThrowList);
     EXPECT_EQ(scatter[0].stack[2], 1u);
     EXPECT_EQ(thrown, (std::vector<u8>{0x11, 2, 0x34, 0x12, 0x2C, 0x01})) << "the copy as it was held";
     EXPECT_EQ(target, (std::pair<s32, s32>{kX + 3, static_cast<s32>(kY) - 3}));
+    const u32 landed = Peek32(Tile(kX + 3, kY - 3) + kTrObject);
+    ASSERT_NE(landed, 0u) << "the record lies on the target tile";
+    EXPECT_EQ(Bytes(Peek32(landed + kEntData), 6), (std::vector<u8>{0x01, 2, 0x34, 0x12, 0x2C, 0x01}));
 }
 
 TEST_F(EntryEffectsTest, ThrowStopsAfterTheSwing) {

@@ -2,10 +2,10 @@
 // table of tile flags, marks, room indices and ModeState points; the object
 // codes' three stages through the real object placement, id picks, floor
 // goal, grid kind, game variable, definition record, roster and kind-list
-// routines, the real kind-2 entity creation and the mode's real stream. The
-// object's placement on its tile (a chain into the party's refresh) answers
-// by its contract, as do the game data behind words (the category routine,
-// the instance initialiser and the default instance behind the real veneer);
+// routines, the real kind-2 entity creation, the real object placement on
+// its tile and the mode's real stream. The game data behind words answer by
+// their contracts (the category routine, the instance initialiser, the
+// default instance behind the real veneer, the records' roster routine);
 // the occupant's spawn and its set-up from the level table, chains of the
 // whole entity machinery, record what they are given.
 #include <functional>
@@ -29,7 +29,8 @@ constexpr u32 kCode7Byte = 0x021E2000, kStyleWord = 0x021E2004, kSpecialList = 0
 constexpr u32 kP = 300, kPairObject = 555, kK60 = 400, kQ = 900, kR1 = 901, kR2 = 902, kR3 = 903, kK = 1200;
 constexpr u32 kRangeOffset = 0xFFFFFF00, kMsExtraOffset = 0x7B0; // -256
 // Game data behind words: the category routine and the instance initialiser.
-constexpr u32 kCategory = 0x021E3000, kInstanceInit = 0x021E3010, kDefaultTarget = 0x021E3020;
+constexpr u32 kCategory = 0x021E3000, kInstanceInit = 0x021E3010, kDefaultTarget = 0x021E3020,
+              kRecsRoutine = 0x021E3030, kClassTable = 0x021E3400;
 // The main program's records: game state and bag, definitions, roster, kinds, variables.
 constexpr u32 kGsCell = 0x021E4000, kGsState = 0x021E4010, kBag = 0x021E4800;
 constexpr u32 kDefBlock = 0x021E5000, kDefTable = 0x021E5100, kDefCount = 0x200;
@@ -147,8 +148,18 @@ protected:
             Put16(r[0] + 4, r[1]);
         });
         Ov29Through(kDefault, &CallLiteralWith0And2);
-        // TileEntityPairOpB(position, DefInst, 1): the object made on the tile.
-        Ov29Fake(kPairOp, [this](u32* r) {
+        // TileEntityPairOpB(position, DefInst, 1) for real, recorded: the
+        // object made on the tile (no grid kind of the class table checks
+        // the tile first); its call through GameRecsCall's word goes to the
+        // ROM's roster routine with the bag's 50 records.
+        Plant32(0x022E03AC, kClassTable);
+        Fill(kClassTable, 0x400, 0);
+        Plant32(0x0200F38C, kRecsRoutine);
+        Spy(kRecsRoutine, [](u32* r) {
+            EXPECT_EQ(r[0], kBag);
+            EXPECT_EQ(r[1], 50u);
+        });
+        Ov29Through(kPairOp, &TileEntityPairOpB, [this](u32* r) {
             EXPECT_EQ(r[2], 1u);
             placed.push_back({Peek16(r[0]), Peek16(r[0] + 2), Peek16(r[1] + 4), Peek16(r[1] + 2), Peek8(r[1])});
         });
@@ -318,6 +329,9 @@ TEST_F(TileCodesTest, ObjectCodeStagesAndTheObjectFlag) {
         EXPECT_EQ(Peek8(Tile(5, 6) + kTrRoom), 4u);
         if (flag) {
             EXPECT_EQ(placed, (std::vector<Placed>{{5, 6, 150, 3, 0x12}}));
+            EXPECT_EQ(Peek32(Kind3(0) + kEntKind), kKindObject3) << "the object made";
+            EXPECT_EQ(Peek16(Peek32(Kind3(0) + kEntData) + 4), 150u);
+            Plant32(Kind3(0) + kEntKind, kKindFree);
             EXPECT_EQ(Ms16(kMsHalf3FC2), 0u) << "the count, a halfword";
             const u32 e = Kind2(0);
             EXPECT_EQ(Peek32(e + kEntKind), kKindObject2);
