@@ -30,7 +30,8 @@ TEST_F(Md5ForwardersTest, EachPassesItsCallOnUnchanged) {
     for (const Case& c : cases) {
         Plant32(c.targetWord, c.target);
         Fake(c.target, [](u32* r) { r[0] = 0x5D5D; });
-        for (const std::vector<u32>& args : {std::vector<u32>{0x02108000, 0x02108100, 64, 9}, std::vector<u32>{0, 0, 0, 0}}) {
+        for (const std::vector<u32>& args :
+             {std::vector<u32>{0x02108000, 0x02108100, 64, 9}, std::vector<u32>{0, 0, 0, 0}}) {
             fentest::callLog.calls.clear();
             EXPECT_EQ(Call(*c.forwarder, {args[0], args[1], args[2], args[3]}).r0, 0x5D5Du);
             auto calls = CallsTo(c.target);
