@@ -162,11 +162,8 @@ constexpr u32 kTcpDefaultMss = 536;
 constexpr u32 kUdpSrcPort = 0, kUdpDstPort = 2, kUdpLength = 4, kUdpChecksum = 6, kUdpHdrSize = 8;
 constexpr u32 kIpProtoIcmp = 1, kIpProtoTcp = 6, kIpProtoUdp = 17;
 
-// The connection manager's block (ConnMgrBlock): its state (9 = connected to
-// an access point), the byte that bars the link, the link information area
-// and the staging area of outgoing frames.
-constexpr u32 kConnMgrState = 8800, kConnMgrNoLink = 8811, kConnMgrLinkInfo = 8516, kConnMgrStaging = 0xF00;
-constexpr u32 kConnMgrConnected = 9;
+// The connection manager's record the IP stack reads (its state, reset byte and
+// access-point description) is laid out with the connection manager below (kCm*).
 
 // IpReassemblySlot: 8 of 56 bytes, the table named by IpReassemble's and
 // IpAddrClear's words. +4 counts the fragments held (0 = free); +8 and +10

@@ -348,9 +348,9 @@ FEN_FUNC(IpLinkInfoIfConnected) {
     r[5] = 0;
     FEN_CALL(SysIrqDisable);
     r[6] = r[0];
-    if (r[4] != 0 && fen::Ld32(r, r[4] + kConnMgrState) == kConnMgrConnected &&
-        fen::Ld8(r, r[4] + kConnMgrNoLink) == 0)
-        r[5] = r[4] + kConnMgrLinkInfo;
+    if (r[4] != 0 && fen::Ld32(r, r[4] + kCmState) == kCmsConnected &&
+        fen::Ld8(r, r[4] + kCmResetIssued) == 0)
+        r[5] = r[4] + kCmApDesc + kCdBssid;
     r[0] = r[6];
     FEN_CALL(SysIrqRestore);
     r[0] = r[5];
