@@ -67,27 +67,13 @@ FEN_FUNC(Ov2Step_0233B900) { return FadeOutUnlessFlag<0x0233B960>(f, r, fen::Ld3
 FEN_FUNC(Ov2Step_0233B964) {
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(r, 0x0233BA10);
-    FEN_DO((EngineBusy<0x0233B964, 1>(f, r, 0)));
+    FEN_DO((FlagCloseWait<0x0233B964>(f, r, fen::Ld8(r, r[4]) == 0)));
     if (r[0] != 0) FEN_POP_RETURN(kR4);
-    if (fen::Ld8(r, r[4]) == 0) {
-        FEN_DO((EngineBusy<0x0233B964, 2>(f, r, 1)));
-        if (r[0] != 0) FEN_POP_RETURN(kR4);
-    }
-    FEN_CALL(Ov2ButtonBarNotClosing);
-    if (r[0] == 0) FEN_POP_RETURN(kR4);
     FEN_CYCLES(2);
     r[0] = 0;
     FEN_CALL(Ov2BgCanvasEnd);
     FEN_CYCLES(2);
-    if (fen::Ld8(r, r[4]) == 0) {
-        FEN_CALL(Ov2NoticeHide);
-        FEN_CYCLES(3);
-        r[0] = 1, r[1] = kPlanes1;
-        FEN_CALL_NTH(Ov2ClearVisiblePlanes, 1);
-    }
-    FEN_CYCLES(3);
-    r[0] = 0, r[1] = kPlanes0;
-    FEN_CALL_NTH(Ov2ClearVisiblePlanes, 2);
+    FEN_DO((FlagHidePlanes<0x0233B964>(f, r, fen::Ld8(r, r[4]) == 0, kPlanes1, kPlanes0)));
     const bool first = fen::Ld8(r, r[4]) == 0;
     FEN_DO((PairA<0x0233B964>(f, r, 0, 1)));
     if (first) {
@@ -189,15 +175,7 @@ FEN_FUNC(Ov2Step_0233BEC4) {
     FEN_CALL(Ov2BgCanvasEnd);
     FEN_CYCLES(3);
     r[4] = fen::Ld32(r, 0x0233BF60) + kChoiceRecordChoice;
-    if (fen::Ld8(r, r[4]) == 0) {
-        FEN_CALL(Ov2NoticeHide);
-        FEN_CYCLES(3);
-        r[0] = 1, r[1] = kPlanes1;
-        FEN_CALL_NTH(Ov2ClearVisiblePlanes, 1);
-    }
-    FEN_CYCLES(3);
-    r[0] = 0, r[1] = kPlanes0;
-    FEN_CALL_NTH(Ov2ClearVisiblePlanes, 2);
+    FEN_DO((FlagHidePlanes<0x0233BEC4>(f, r, fen::Ld8(r, r[4]) == 0, kPlanes1, kPlanes0)));
     const bool zero = fen::Ld8(r, r[4]) == 0;
     FEN_DO((PairA<0x0233BEC4>(f, r, 0, 1)));
     if (zero) {
@@ -274,27 +252,13 @@ FEN_FUNC(Ov2Step_02346038) { return FadeOutUnlessFlag<0x02346098>(f, r, fen::Ld3
 FEN_FUNC(Ov2Step_0234609C) {
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(r, 0x02346148);
-    FEN_DO((EngineBusy<0x0234609C, 1>(f, r, 0)));
+    FEN_DO((FlagCloseWait<0x0234609C>(f, r, fen::Ld8(r, r[4]) == 0)));
     if (r[0] != 0) FEN_POP_RETURN(kR4);
-    if (fen::Ld8(r, r[4]) == 0) {
-        FEN_DO((EngineBusy<0x0234609C, 2>(f, r, 1)));
-        if (r[0] != 0) FEN_POP_RETURN(kR4);
-    }
-    FEN_CALL(Ov2ButtonBarNotClosing);
-    if (r[0] == 0) FEN_POP_RETURN(kR4);
     FEN_CYCLES(2);
     r[0] = 0;
     FEN_CALL(Ov2BgCanvasEnd);
     FEN_CYCLES(2);
-    if (fen::Ld8(r, r[4]) == 0) {
-        FEN_CALL(Ov2NoticeHide);
-        FEN_CYCLES(3);
-        r[0] = 1, r[1] = kPlanes1;
-        FEN_CALL_NTH(Ov2ClearVisiblePlanes, 1);
-    }
-    FEN_CYCLES(3);
-    r[0] = 0, r[1] = kPlanes0;
-    FEN_CALL_NTH(Ov2ClearVisiblePlanes, 2);
+    FEN_DO((FlagHidePlanes<0x0234609C>(f, r, fen::Ld8(r, r[4]) == 0, kPlanes1, kPlanes0)));
     const bool unconfirmed = fen::Ld8(r, r[4]) == 0;
     FEN_DO((PairA<0x0234609C>(f, r, 2, 1)));
     if (unconfirmed) {

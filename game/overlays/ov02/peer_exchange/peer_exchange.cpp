@@ -203,14 +203,8 @@ FEN_FUNC(Ov2Step_0233CAD4) {
 FEN_FUNC(Ov2Step_0233CB38) {
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(r, 0x0233CC08);
-    FEN_DO((EngineBusy<0x0233CB38, 1>(f, r, 0)));
+    FEN_DO((FlagCloseWait<0x0233CB38>(f, r, fen::Ld8(r, r[4]) == 0)));
     if (r[0] != 0) FEN_POP_RETURN(kR4);
-    if (fen::Ld8(r, r[4]) == 0) {
-        FEN_DO((EngineBusy<0x0233CB38, 2>(f, r, 1)));
-        if (r[0] != 0) FEN_POP_RETURN(kR4);
-    }
-    FEN_CALL(Ov2ButtonBarNotClosing);
-    if (r[0] == 0) FEN_POP_RETURN(kR4);
     FEN_CYCLES(3);
     r[0] = fen::Ld8(r, r[4]) != 0 ? 1 : 0;
     FEN_CALL(Ov2TlibRequestEnd);
@@ -219,15 +213,7 @@ FEN_FUNC(Ov2Step_0233CB38) {
     r[0] = 0;
     FEN_CALL(Ov2BgCanvasEnd);
     FEN_CYCLES(2);
-    if (fen::Ld8(r, r[4]) == 0) {
-        FEN_CALL(Ov2NoticeHide);
-        FEN_CYCLES(3);
-        r[0] = 1, r[1] = kPlanes1;
-        FEN_CALL_NTH(Ov2ClearVisiblePlanes, 1);
-    }
-    FEN_CYCLES(3);
-    r[0] = 0, r[1] = kPlanes0;
-    FEN_CALL_NTH(Ov2ClearVisiblePlanes, 2);
+    FEN_DO((FlagHidePlanes<0x0233CB38>(f, r, fen::Ld8(r, r[4]) == 0, kPlanes1, kPlanes0)));
     FEN_CYCLES(2);
     if (fen::Ld8(r, r[4]) == 0) {
         FEN_DO((PairA<0x0233CB38, 1>(f, r, 2, 1)));

@@ -186,14 +186,8 @@ FEN_FUNC(Ov2Step_023463F4) {
 // cancel waits for the sub engine's fade.
 FEN_FUNC(Ov2Step_02346460) {
     fen::Push(r, kR4 | kLr);
-    FEN_DO((EngineBusy<0x02346460, 1>(f, r, 0)));
+    FEN_DO((FlagCloseWait<0x02346460>(f, r, Outcome(r, 0x02346544) == kPeerCancelled)));
     if (r[0] != 0) FEN_POP_RETURN(kR4);
-    if (Outcome(r, 0x02346544) == kPeerCancelled) {
-        FEN_DO((EngineBusy<0x02346460, 2>(f, r, 1)));
-        if (r[0] != 0) FEN_POP_RETURN(kR4);
-    }
-    FEN_CALL(Ov2ButtonBarNotClosing);
-    if (r[0] == 0) FEN_POP_RETURN(kR4);
     FEN_CALL(Ov2WlDriverStopB);
     FEN_CALL(Ov2AnimIconDestroy);
     FEN_CYCLES(2);
@@ -201,15 +195,7 @@ FEN_FUNC(Ov2Step_02346460) {
     FEN_CALL(Ov2BgCanvasEnd);
     FEN_CYCLES(3);
     u32 s = Outcome(r, 0x02346544);
-    if (s == kPeerCancelled || s == kPeerResultZero) {
-        FEN_CALL(Ov2NoticeHide);
-        FEN_CYCLES(3);
-        r[0] = 1, r[1] = kPlanes1;
-        FEN_CALL_NTH(Ov2ClearVisiblePlanes, 1);
-    }
-    FEN_CYCLES(3);
-    r[0] = 0, r[1] = kPlanes0;
-    FEN_CALL_NTH(Ov2ClearVisiblePlanes, 2);
+    FEN_DO((FlagHidePlanes<0x02346460>(f, r, s == kPeerCancelled || s == kPeerResultZero, kPlanes1, kPlanes0)));
     s = Outcome(r, 0x02346544);
     if (s == kPeerCancelled) {
         FEN_DO((PairA<0x02346460, 1>(f, r, 2, 1)));

@@ -206,14 +206,8 @@ template <class S>
 fen::Flow Close(fen::Frame& f, u32* r) {
     constexpr u32 self = S::kFlagClose;
     fen::Push(r, kR4 | kLr);
-    FEN_DO((EngineBusy<self, 1>(f, r, 0)));
+    FEN_DO((FlagCloseWait<self>(f, r, Flag(r, S::kFlagClose) == 0)));
     if (r[0] != 0) FEN_POP_RETURN(kR4);
-    if (Flag(r, S::kFlagClose) == 0) {
-        FEN_DO((EngineBusy<self, 2>(f, r, 1)));
-        if (r[0] != 0) FEN_POP_RETURN(kR4);
-    }
-    FEN_CALL(Ov2ButtonBarNotClosing);
-    if (r[0] == 0) FEN_POP_RETURN(kR4);
     FEN_CALL(Ov2AnimIconDestroy);
     FEN_CYCLES(2);
     r[0] = 0;

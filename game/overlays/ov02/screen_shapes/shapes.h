@@ -68,6 +68,38 @@ fen::Flow CloseWait(fen::Frame& f, u32* r) {
     return fen::Flow::Next;
 }
 
+// The close step's wait of the screens whose flag (or outcome) decides how
+// they close: r0 != 0 while the main engine's fade runs, the sub engine's
+// (only when `waitSub`) or the bar is still closing.
+template <u32 Site>
+fen::Flow FlagCloseWait(fen::Frame& f, u32* r, bool waitSub) {
+    FEN_DO((EngineBusy<Site, 1>(f, r, 0)));
+    if (r[0] != 0) return fen::Flow::Next;
+    if (waitSub) {
+        FEN_DO((EngineBusy<Site, 2>(f, r, 1)));
+        if (r[0] != 0) return fen::Flow::Next;
+    }
+    FEN_CALL(Ov2ButtonBarNotClosing);
+    r[0] = r[0] == 0 ? 1 : 0;
+    return fen::Flow::Next;
+}
+
+// The same screens' hiding: the notice and the sub engine's planes only when
+// `hideSub`, the main engine's planes always.
+template <u32 Site>
+fen::Flow FlagHidePlanes(fen::Frame& f, u32* r, bool hideSub, u32 planes1, u32 planes0) {
+    if (hideSub) {
+        FEN_CALL(Ov2NoticeHide);
+        FEN_CYCLES(3);
+        r[0] = 1, r[1] = planes1;
+        FEN_CALL_NTH(Ov2ClearVisiblePlanes, 1);
+    }
+    FEN_CYCLES(3);
+    r[0] = 0, r[1] = planes0;
+    FEN_CALL_NTH(Ov2ClearVisiblePlanes, 2);
+    return fen::Flow::Next;
+}
+
 // Hides the planes of both engines that the fade-start step showed.
 template <u32 Site>
 fen::Flow HidePlanes(fen::Frame& f, u32* r, u32 planes1, u32 planes0) {

@@ -121,14 +121,8 @@ FEN_FUNC(Ov2Step_0233C568) {
 FEN_FUNC(Ov2Step_0233C5E8) {
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(r, 0x0233C6D0);
-    FEN_DO((EngineBusy<0x0233C5E8, 1>(f, r, 0)));
+    FEN_DO((FlagCloseWait<0x0233C5E8>(f, r, fen::Ld8(r, r[4]) == 0)));
     if (r[0] != 0) FEN_POP_RETURN(kR4);
-    if (fen::Ld8(r, r[4]) == 0) {
-        FEN_DO((EngineBusy<0x0233C5E8, 2>(f, r, 1)));
-        if (r[0] != 0) FEN_POP_RETURN(kR4);
-    }
-    FEN_CALL(Ov2ButtonBarNotClosing);
-    if (r[0] == 0) FEN_POP_RETURN(kR4);
     if (fen::Ld8(r, r[4]) == 0) {
         FEN_CALL(Ov2LinkSessionAbsent);
         if (r[0] == 0) FEN_POP_RETURN(kR4);
@@ -138,15 +132,7 @@ FEN_FUNC(Ov2Step_0233C5E8) {
     r[0] = 0;
     FEN_CALL(Ov2BgCanvasEnd);
     FEN_CYCLES(2);
-    if (fen::Ld8(r, r[4]) == 0) {
-        FEN_CALL(Ov2NoticeHide);
-        FEN_CYCLES(3);
-        r[0] = 1, r[1] = kPlanes1;
-        FEN_CALL_NTH(Ov2ClearVisiblePlanes, 1);
-    }
-    FEN_CYCLES(3);
-    r[0] = 0, r[1] = kPlanes0;
-    FEN_CALL_NTH(Ov2ClearVisiblePlanes, 2);
+    FEN_DO((FlagHidePlanes<0x0233C5E8>(f, r, fen::Ld8(r, r[4]) == 0, kPlanes1, kPlanes0)));
     FEN_DO((PairA<0x0233C5E8>(f, r, 0, 1)));
     FEN_CYCLES(3);
     const u32 x = fen::Ld8(r, r[4]);
