@@ -2,6 +2,7 @@
 // message panel 0x44 over both faded-in displays until it is gone, then the
 // fade-out and the hand-over with pair A (2, 1).
 #include "game/overlays/ov02/layout.h"
+#include "game/overlays/ov02/step_shapes/step_shapes.h"
 
 using namespace ov02;
 
@@ -13,31 +14,6 @@ constexpr u32 kClearWaitNextPool = 0x02342794, kLoadNextPool = 0x023427C4, kFade
 constexpr u32 kPriorityAPool = 0x02342854, kPriorityBPool = 0x02342858;
 constexpr u32 kMainPlanes = 0x14, kNoticeText = 0x44, kNoticePanel = 5;
 
-FEN_INLINE void OrPriority(u32* r, u32 reg) { fen::St16(r, reg, fen::Ld16(r, reg) | 3); }
-FEN_INLINE fen::Flow NextStep(fen::Frame& f, u32* r, u32 pool) {
-    FEN_CYCLES(2);
-    r[0] = fen::Ld32(r, pool);
-    FEN_CALL(Ov2SetNextStep);
-    return fen::Flow::Next;
-}
-FEN_INLINE fen::Flow FadeBoth(fen::Frame& f, u32* r, u32 kind) {
-    FEN_CYCLES(5);
-    r[0] = kind, r[1] = 1, r[2] = 1, r[3] = 8;
-    FEN_CALL_NTH(Ov2EngineRecordWrite, 1);
-    r[0] = kind, r[1] = 0, r[2] = kMainPlanes, r[3] = 8;
-    FEN_CALL_NTH(Ov2EngineRecordWrite, 2);
-    return fen::Flow::Next;
-}
-// r[0] = nonzero while engine 1's, then engine 0's fade runs.
-FEN_INLINE fen::Flow FadesBusy(fen::Frame& f, u32* r) {
-    FEN_CYCLES(3);
-    r[0] = 1;
-    FEN_CALL_NTH(Ov2EngineStateByte, 1);
-    if (r[0] != 0) return fen::Flow::Next;
-    r[0] = 0;
-    FEN_CALL_NTH(Ov2EngineStateByte, 2);
-    return fen::Flow::Next;
-}
 } // namespace
 
 // The connection form's refused-profile message is gone: on to the form again.
@@ -45,7 +21,7 @@ FEN_FUNC(Ov2Step_02342778) {
     FEN_CYCLES(3);
     fen::Push(r, kLr);
     FEN_CALL(Ov2StepWordGetB);
-    if (r[0] == 0) FEN_DO(NextStep(f, r, kClearWaitNextPool));
+    if (r[0] == 0) FEN_DO(steps::SetNext(f, r, kClearWaitNextPool, 2));
     FEN_POP_RETURN(0);
 }
 
@@ -63,7 +39,7 @@ FEN_FUNC(Ov2Step_023427A8) {
     FEN_CALL(Ov2Step_023427C8);
     FEN_CALL(Ov2CopyNamedA);
     FEN_CALL(Ov2StepSettingsBuild);
-    FEN_DO(NextStep(f, r, kLoadNextPool));
+    FEN_DO(steps::SetNext(f, r, kLoadNextPool, 2));
     FEN_POP_RETURN(0);
 }
 
@@ -79,7 +55,7 @@ FEN_FUNC(Ov2Step_023427C8) {
     FEN_CALL_NTH(Ov2NameLoad, 3);
     FEN_CYCLES(10);
     const u32 a = fen::Ld32(r, kPriorityAPool), b = fen::Ld32(r, kPriorityBPool);
-    OrPriority(r, a), OrPriority(r, a + 2), OrPriority(r, b), OrPriority(r, b + 2);
+    steps::BgPriority3(r, a), steps::BgPriority3(r, a + 2), steps::BgPriority3(r, b), steps::BgPriority3(r, b + 2);
     FEN_POP_RETURN(0);
 }
 
@@ -87,12 +63,12 @@ FEN_FUNC(Ov2Step_023427C8) {
 FEN_FUNC(Ov2Step_0234285C) {
     FEN_CYCLES(3);
     fen::Push(r, kLr);
-    FEN_DO(FadeBoth(f, r, 2));
+    FEN_DO(steps::FadeBoth(f, r, 2, kMainPlanes));
     r[0] = 1, r[1] = 1;
     FEN_CALL_NTH(Ov2SetVisiblePlanes, 1);
     r[0] = 0, r[1] = kMainPlanes;
     FEN_CALL_NTH(Ov2SetVisiblePlanes, 2);
-    FEN_DO(NextStep(f, r, kFadeInNextPool));
+    FEN_DO(steps::SetNext(f, r, kFadeInNextPool, 2));
     FEN_POP_RETURN(0);
 }
 
@@ -101,12 +77,12 @@ FEN_FUNC(Ov2Step_023428B0) {
     FEN_CYCLES(3);
     fen::Push(r, kLr);
     r[fen::SP] -= 4;
-    FEN_DO(FadesBusy(f, r));
+    FEN_DO(steps::FadesBusy(f, r));
     if (r[0] == 0) {
         fen::OutArg(r, 0, 0);
         r[0] = kNoticeText, r[1] = kNoticePanel, r[2] = 1, r[3] = ~0u;
         FEN_CALL(Ov2MessagePanelOpen);
-        FEN_DO(NextStep(f, r, kFadeWaitNextPool));
+        FEN_DO(steps::SetNext(f, r, kFadeWaitNextPool, 2));
     }
     r[fen::SP] += 4;
     FEN_POP_RETURN(0);
@@ -129,7 +105,7 @@ FEN_FUNC(Ov2Step_02342900) {
     FEN_CALL(Ov2Sub_02342928);
     FEN_CALL(Ov2Sub_0234292C);
     FEN_CALL(Ov2StepWordGetB);
-    if (r[0] == 0) FEN_DO(NextStep(f, r, kPanelGoneNextPool));
+    if (r[0] == 0) FEN_DO(steps::SetNext(f, r, kPanelGoneNextPool, 2));
     FEN_POP_RETURN(0);
 }
 
@@ -137,8 +113,8 @@ FEN_FUNC(Ov2Step_02342900) {
 FEN_FUNC(Ov2Step_02342930) {
     FEN_CYCLES(3);
     fen::Push(r, kLr);
-    FEN_DO(FadeBoth(f, r, 3));
-    FEN_DO(NextStep(f, r, kFadeOutNextPool));
+    FEN_DO(steps::FadeBoth(f, r, 3, kMainPlanes));
+    FEN_DO(steps::SetNext(f, r, kFadeOutNextPool, 2));
     FEN_POP_RETURN(0);
 }
 
@@ -146,7 +122,7 @@ FEN_FUNC(Ov2Step_02342930) {
 FEN_FUNC(Ov2Step_0234296C) {
     FEN_CYCLES(3);
     fen::Push(r, kLr);
-    FEN_DO(FadesBusy(f, r));
+    FEN_DO(steps::FadesBusy(f, r));
     if (r[0] == 0) {
         FEN_CALL(Ov2NoticeHide);
         r[0] = 1, r[1] = 1;
@@ -155,7 +131,7 @@ FEN_FUNC(Ov2Step_0234296C) {
         FEN_CALL_NTH(Ov2ClearVisiblePlanes, 2);
         r[0] = 2, r[1] = 1;
         FEN_CALL(Ov2SetPairA);
-        FEN_DO(NextStep(f, r, kCloseNextPool));
+        FEN_DO(steps::SetNext(f, r, kCloseNextPool, 2));
     }
     FEN_POP_RETURN(0);
 }

@@ -1,6 +1,7 @@
 // The connection form's set-up (records, files, objects, tasks) and its steps
 // from the fade-in to the close, which hands the exit code on to the next screen.
 #include "game/overlays/ov02/conn_form/conn_form.h"
+#include "game/overlays/ov02/step_shapes/step_shapes.h"
 
 using namespace ov02;
 using namespace ov02::conn_form;
@@ -55,31 +56,6 @@ FEN_INLINE fen::Flow LoadFile(fen::Frame& f, u32* r, u32 name, u32 nth) {
         FEN_CALL_NTH(Ov2FileLoad, 2);
     else
         FEN_CALL_NTH(Ov2FileLoad, 3);
-    return fen::Flow::Next;
-}
-// Both engines' fade of `kind` over 8 frames (sub: BG0, main: BG0, BG2, BG3, OBJ).
-FEN_INLINE fen::Flow FadeBoth(fen::Frame& f, u32* r, u32 kind) {
-    FEN_CYCLES(5);
-    r[0] = kind, r[1] = 1, r[2] = 1, r[3] = 8;
-    FEN_CALL_NTH(Ov2EngineRecordWrite, 1);
-    r[0] = kind, r[1] = 0, r[2] = kMainPlanes, r[3] = 8;
-    FEN_CALL_NTH(Ov2EngineRecordWrite, 2);
-    return fen::Flow::Next;
-}
-// r[0] = nonzero while engine 1's, then engine 0's fade runs.
-FEN_INLINE fen::Flow FadesBusy(fen::Frame& f, u32* r) {
-    FEN_CYCLES(3);
-    r[0] = 1;
-    FEN_CALL_NTH(Ov2EngineStateByte, 1);
-    if (r[0] != 0) return fen::Flow::Next;
-    r[0] = 0;
-    FEN_CALL_NTH(Ov2EngineStateByte, 2);
-    return fen::Flow::Next;
-}
-FEN_INLINE fen::Flow NextStep(fen::Frame& f, u32* r, u32 pool) {
-    FEN_CYCLES(2);
-    r[0] = fen::Ld32(r, pool);
-    FEN_CALL(Ov2SetNextStep);
     return fen::Flow::Next;
 }
 } // namespace
@@ -153,7 +129,7 @@ FEN_FUNC(Ov2StepConnFormLoad) {
     fen::St32(r, r[4] + kCfFlashTask, r[0]);
     FEN_CALL(Ov2ConnFormRedraw);
     FEN_CALL(Ov2ConnFormCursorPlace);
-    FEN_DO(NextStep(f, r, kLoadNextPool));
+    FEN_DO(steps::SetNext(f, r, kLoadNextPool, 2));
     r[fen::SP] += 4;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
@@ -221,12 +197,12 @@ FEN_FUNC(Ov2ConnFormLoadFiles) {
 FEN_FUNC(Ov2Step_02340718) {
     FEN_CYCLES(3);
     fen::Push(r, kLr);
-    FEN_DO(FadeBoth(f, r, 2));
+    FEN_DO(steps::FadeBoth(f, r, 2, kMainPlanes));
     r[0] = 1, r[1] = 1;
     FEN_CALL_NTH(Ov2SetVisiblePlanes, 1);
     r[0] = 0, r[1] = kMainPlanes;
     FEN_CALL_NTH(Ov2SetVisiblePlanes, 2);
-    FEN_DO(NextStep(f, r, kFadeInNextPool));
+    FEN_DO(steps::SetNext(f, r, kFadeInNextPool, 2));
     FEN_POP_RETURN(0);
 }
 
@@ -234,8 +210,8 @@ FEN_FUNC(Ov2Step_02340718) {
 FEN_FUNC(Ov2Step_0234076C) {
     FEN_CYCLES(3);
     fen::Push(r, kLr);
-    FEN_DO(FadesBusy(f, r));
-    if (r[0] == 0) FEN_DO(NextStep(f, r, kFadeWaitNextPool));
+    FEN_DO(steps::FadesBusy(f, r));
+    if (r[0] == 0) FEN_DO(steps::SetNext(f, r, kFadeWaitNextPool, 2));
     FEN_POP_RETURN(0);
 }
 
@@ -255,7 +231,7 @@ FEN_FUNC(Ov2Step_02340F34) {
     FEN_CALL(Ov2ScrollBarLock);
     r[0] = 8;
     FEN_CALL(Ov2FrameDelayStart);
-    FEN_DO(NextStep(f, r, kDelayNextPool));
+    FEN_DO(steps::SetNext(f, r, kDelayNextPool, 2));
     FEN_POP_RETURN(0);
 }
 
@@ -266,8 +242,8 @@ FEN_FUNC(Ov2Step_02340F54) {
     r[0] = 1;
     FEN_CALL(Ov2EngineStateByte);
     if (r[0] == 0) {
-        FEN_DO(FadeBoth(f, r, 3));
-        FEN_DO(NextStep(f, r, kFadeOutNextPool));
+        FEN_DO(steps::FadeBoth(f, r, 3, kMainPlanes));
+        FEN_DO(steps::SetNext(f, r, kFadeOutNextPool, 2));
     }
     FEN_POP_RETURN(0);
 }
@@ -276,7 +252,7 @@ FEN_FUNC(Ov2Step_02340F54) {
 FEN_FUNC(Ov2StepConnFormClose) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
-    FEN_DO(FadesBusy(f, r));
+    FEN_DO(steps::FadesBusy(f, r));
     if (r[0] != 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
     r[4] = FormWork(r);
     r[0] = 0, r[1] = fen::Ld32(r, r[4] + kCfFlashTask);
@@ -383,7 +359,7 @@ FEN_FUNC(Ov2StepConnFormClose) {
     default: // the choice items never close the form
         break;
     }
-    if (next != 0) FEN_DO(NextStep(f, r, next));
+    if (next != 0) FEN_DO(steps::SetNext(f, r, next, 2));
     r[0] = fen::Ld32(r, kCloseWorkPointerPool);
     FEN_CALL(Ov2FreeAndClear);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -400,6 +376,6 @@ FEN_FUNC(Ov2Step_02342738) {
     FEN_CALL(Ov2StepSlotCall);
     r[0] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kSlotStateWorkPool) + kFormWork) + kCfFileB);
     FEN_CALL(Ov2VblankJobStart);
-    FEN_DO(NextStep(f, r, kSlotNextPool));
+    FEN_DO(steps::SetNext(f, r, kSlotNextPool, 2));
     FEN_POP_RETURN(0);
 }

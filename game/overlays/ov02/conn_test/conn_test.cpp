@@ -2,6 +2,7 @@
 // profile and polled by a task each frame; the result (success, or the error
 // code kept for the next screen) picks the successor once the manager stopped.
 #include "game/overlays/ov02/layout.h"
+#include "game/overlays/ov02/step_shapes/step_shapes.h"
 
 using namespace ov02;
 
@@ -19,12 +20,6 @@ constexpr u32 kMainPlanes = 0x15, kConfigBytes = 12, kConfigSelector = 10, kHand
 constexpr u32 kSlotIdentityB = kSlotBytes + kSlotIdentity;
 
 FEN_INLINE u32 TestState(u32* r, u32 pool) { return fen::Ld32(r, pool); }
-FEN_INLINE fen::Flow NextStep(fen::Frame& f, u32* r, u32 pool) {
-    FEN_CYCLES(2);
-    r[0] = fen::Ld32(r, pool);
-    FEN_CALL(Ov2SetNextStep);
-    return fen::Flow::Next;
-}
 // r[0] = pair B's second word, the previous screen's hand-over (a word on the stack at `slot`).
 FEN_INLINE fen::Flow HandOver(fen::Frame& f, u32* r, u32 slot) {
     FEN_CYCLES(4);
@@ -66,7 +61,7 @@ FEN_FUNC(Ov2Step_023452A8) {
     r[0] = 0;
     FEN_CALL(Ov2LinkIconCreate);
     FEN_DO(Cue(f, r, 12));
-    FEN_DO(NextStep(f, r, kLoadNextPool));
+    FEN_DO(steps::SetNext(f, r, kLoadNextPool, 2));
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4);
 }
@@ -131,7 +126,7 @@ FEN_FUNC(Ov2Step_0234547C) {
         r[0] = 1, r[1] = 1;
         FEN_CALL_NTH(Ov2SetVisiblePlanes, 2);
     }
-    FEN_DO(NextStep(f, r, kFadeInNextPool));
+    FEN_DO(steps::SetNext(f, r, kFadeInNextPool, 2));
     r[fen::SP] += 8;
     FEN_POP_RETURN(0);
 }
@@ -145,7 +140,7 @@ FEN_FUNC(Ov2Step_023454E8) {
     if (r[0] != 0) FEN_POP_RETURN(0);
     r[0] = 0;
     FEN_CALL_NTH(Ov2EngineStateByte, 2);
-    if (r[0] == 0) FEN_DO(NextStep(f, r, kFadeWaitNextPool));
+    if (r[0] == 0) FEN_DO(steps::SetNext(f, r, kFadeWaitNextPool, 2));
     FEN_POP_RETURN(0);
 }
 
@@ -178,7 +173,7 @@ FEN_FUNC(Ov2Step_0234553C) {
     fen::Push(r, kLr);
     r[0] = 3, r[1] = 0, r[2] = kMainPlanes, r[3] = 8;
     FEN_CALL(Ov2EngineRecordWrite);
-    FEN_DO(NextStep(f, r, kFadeOutNextPool));
+    FEN_DO(steps::SetNext(f, r, kFadeOutNextPool, 2));
     FEN_POP_RETURN(0);
 }
 
@@ -188,7 +183,7 @@ FEN_FUNC(Ov2Step_02345564) {
     fen::Push(r, kLr);
     r[0] = 0;
     FEN_CALL(Ov2EngineStateByte);
-    if (r[0] == 0) FEN_DO(NextStep(f, r, kEngineWaitNextPool));
+    if (r[0] == 0) FEN_DO(steps::SetNext(f, r, kEngineWaitNextPool, 2));
     FEN_POP_RETURN(0);
 }
 
@@ -219,8 +214,9 @@ FEN_FUNC(Ov2Step_02345588) {
     FEN_CALL(Ov2ClearVisiblePlanes);
     r[0] = 0, r[1] = 1;
     FEN_CALL(Ov2SetPairA);
-    FEN_DO(NextStep(
-        f, r, fen::Ld8(r, TestState(r, kStateClosePool) + kConnTestDone) != 0 ? kCloseDonePool : kCloseFailedPool));
+    FEN_DO(steps::SetNext(
+        f, r, fen::Ld8(r, TestState(r, kStateClosePool) + kConnTestDone) != 0 ? kCloseDonePool : kCloseFailedPool,
+        2));
     FEN_POP_RETURN(kR4 | kR5);
 }
 
@@ -255,7 +251,7 @@ FEN_FUNC(Ov2StepConnTestPoll) {
         FEN_CALL(Ov2WordSetA);
         FEN_DO(Cue(f, r, 18));
     }
-    FEN_DO(NextStep(f, r, kPollNextPool));
+    FEN_DO(steps::SetNext(f, r, kPollNextPool, 2));
     r[0] = 0, r[1] = r[4];
     FEN_CALL(Ov2TaskRemove);
     FEN_POP_RETURN(kR4 | kR5 | kR6);

@@ -1,6 +1,7 @@
 // The pick-list screen's steps from fade-in to close, its panel closing steps,
 // and the timed display screen's 120-frame count that lies before them.
 #include "game/overlays/ov02/layout.h"
+#include "game/overlays/ov02/step_shapes/step_shapes.h"
 
 using namespace ov02;
 
@@ -18,13 +19,6 @@ constexpr u32 kCuePicked = 6;
 
 FEN_INLINE u32 Work(u32* r) { return fen::Ld32(r, fen::Ld32(r, kPickStatePool) + kPickWork); }
 
-template <u32 Nth>
-fen::Flow NextStep(fen::Frame& f, u32* r, u32 pool) {
-    FEN_CYCLES(2);
-    r[0] = fen::Ld32(r, pool);
-    FEN_CALL_NTH(Ov2SetNextStep, Nth);
-    return fen::Flow::Next;
-}
 
 template <u32 Nth>
 fen::Flow Fade(fen::Frame& f, u32* r, u32 kind, u32 engine, u32 targets) {
@@ -90,7 +84,7 @@ FEN_FUNC(Ov2Step_0233D334) {
     FEN_DO(Fade<2>(f, r, kFadeIn, 0, kMainTargets));
     FEN_DO(Planes<1>(f, r, 1, kSubTargets, true));
     FEN_DO(Planes<2>(f, r, 0, kMainTargets, true));
-    FEN_DO(NextStep<1>(f, r, kFadeInNextPool));
+    FEN_DO(steps::SetNext<1>(f, r, kFadeInNextPool, 2));
     FEN_POP_RETURN(kR4);
 }
 
@@ -104,7 +98,7 @@ FEN_FUNC(Ov2Step_0233D388) {
     if (r[0] != 0) FEN_POP_RETURN(kR4);
     r[0] = 0;
     FEN_CALL(Ov2ButtonBarOpenIfMode);
-    FEN_DO(NextStep<1>(f, r, kFadeWaitNextPool));
+    FEN_DO(steps::SetNext<1>(f, r, kFadeWaitNextPool, 2));
     FEN_POP_RETURN(kR4);
 }
 
@@ -115,7 +109,7 @@ FEN_FUNC(Ov2Step_0233D3C4) {
     FEN_CALL(Ov2ButtonBarChoice);
     if (r[0] == 0xFFFFFFFE) FEN_POP_RETURN(kR4);
     FEN_CALL(Ov2ButtonBarUnlock);
-    FEN_DO(NextStep<1>(f, r, kModeCheckNextPool));
+    FEN_DO(steps::SetNext<1>(f, r, kModeCheckNextPool, 2));
     FEN_POP_RETURN(kR4);
 }
 
@@ -135,7 +129,7 @@ FEN_FUNC(Ov2Step_0233D9D0) {
     FEN_CALL(Ov2ButtonBarLock);
     r[0] = kDelayFrames;
     FEN_CALL(Ov2FrameDelayStart);
-    FEN_DO(NextStep<1>(f, r, kDelayNextPool));
+    FEN_DO(steps::SetNext<1>(f, r, kDelayNextPool, 2));
     FEN_POP_RETURN(kR4);
 }
 
@@ -151,7 +145,7 @@ FEN_FUNC(Ov2Step_0233D9F0) {
         FEN_CALL(Ov2ButtonBarLock);
     FEN_DO(Fade<1>(f, r, kFadeOut, 1, kSubTargets));
     FEN_DO(Fade<2>(f, r, kFadeOut, 0, kMainTargets));
-    FEN_DO(NextStep<1>(f, r, kFadeOutNextPool));
+    FEN_DO(steps::SetNext<1>(f, r, kFadeOutNextPool, 2));
     FEN_POP_RETURN(kR4);
 }
 
@@ -199,11 +193,11 @@ FEN_FUNC(Ov2StepPickListClose) {
         r[0] = fen::Ld8(r, r[0] + kWorkSlot);
         FEN_CALL(Ov2SettingsEditLoad);
         FEN_DO(Pair<1>(f, r, false, 2, 0));
-        FEN_DO(NextStep<1>(f, r, kCloseCancelNextPool));
+        FEN_DO(steps::SetNext<1>(f, r, kCloseCancelNextPool, 2));
     } else if (fen::Ld8(r, fen::Ld32(r, kPickStatePool) + kPickCursor) == kPickButton) {
         FEN_CALL_NTH(Ov2WlBlockFreeA, 2);
         FEN_DO(Pair<2>(f, r, false, 0, 1));
-        FEN_DO(NextStep<2>(f, r, kCloseButtonNextPool));
+        FEN_DO(steps::SetNext<2>(f, r, kCloseButtonNextPool, 2));
     } else {
         r[5] = fen::Ld32(r, r[4] + kPickTable) + fen::Ld8(r, r[4] + kPickIndex) * kPickEntryBytes;
         r[0] = r[5];
@@ -211,10 +205,10 @@ FEN_FUNC(Ov2StepPickListClose) {
         FEN_DO(Pair<3>(f, r, false, 0, 1));
         if (fen::Ld8(r, r[5] + kPickEntryKind) != 0) {
             FEN_DO(Pair<1>(f, r, true, 1, 1));
-            FEN_DO(NextStep<3>(f, r, kCloseKindNextPool));
+            FEN_DO(steps::SetNext<3>(f, r, kCloseKindNextPool, 2));
         } else {
             FEN_DO(Pair<2>(f, r, true, 0, 1));
-            FEN_DO(NextStep<4>(f, r, kCloseKind0NextPool));
+            FEN_DO(steps::SetNext<4>(f, r, kCloseKind0NextPool, 2));
         }
     }
     r[0] = fen::Ld32(r, kCloseWorkVarPool);
@@ -231,7 +225,7 @@ FEN_FUNC(Ov2Step_0233E434) {
     r[0] = kCuePicked;
     FEN_CALL(Ov2ObjectField148);
     FEN_CALL(Ov2StepSlotCall);
-    FEN_DO(NextStep<1>(f, r, kPanelAnswerNextPool));
+    FEN_DO(steps::SetNext<1>(f, r, kPanelAnswerNextPool, 2));
     FEN_POP_RETURN(kR4);
 }
 
@@ -243,6 +237,6 @@ FEN_FUNC(Ov2Step_0233E460) {
     if (r[0] != 0) FEN_POP_RETURN(kR4);
     FEN_CALL(Ov2ButtonBarUnlock);
     FEN_CALL(Ov2ScrollBarUnlock);
-    FEN_DO(NextStep<1>(f, r, kPanelGoneNextPool));
+    FEN_DO(steps::SetNext<1>(f, r, kPanelGoneNextPool, 2));
     FEN_POP_RETURN(kR4);
 }

@@ -2,6 +2,7 @@
 // items; loading, fades, the cursor and touch input, the choice, and the exit
 // steps with the erase question.
 #include "game/overlays/ov02/layout.h"
+#include "game/overlays/ov02/step_shapes/step_shapes.h"
 
 using namespace ov02;
 
@@ -31,34 +32,10 @@ FEN_INLINE u32 MenuState(u32* r, u32 pool) { return fen::Ld32(r, pool); }
 FEN_INLINE u32 MenuWork(u32* r, u32 pool) { return fen::Ld32(r, MenuState(r, pool) + kSlotWork); }
 FEN_INLINE u32 MenuItem(u32* r, u32 pool) { return fen::Ld8(r, MenuState(r, pool) + kSlotItem); }
 
-FEN_INLINE fen::Flow NextStep(fen::Frame& f, u32* r, u32 pool) {
-    FEN_CYCLES(2);
-    r[0] = fen::Ld32(r, pool);
-    FEN_CALL(Ov2SetNextStep);
-    return fen::Flow::Next;
-}
 FEN_INLINE fen::Flow Cue(fen::Frame& f, u32* r, u32 cue) {
     FEN_CYCLES(2);
     r[0] = cue;
     FEN_CALL(Ov2ObjectField148);
-    return fen::Flow::Next;
-}
-FEN_INLINE fen::Flow FadeBoth(fen::Frame& f, u32* r, u32 kind) {
-    FEN_CYCLES(5);
-    r[0] = kind, r[1] = 1, r[2] = 1, r[3] = 8;
-    FEN_CALL_NTH(Ov2EngineRecordWrite, 1);
-    r[0] = kind, r[1] = 0, r[2] = kMainPlanes, r[3] = 8;
-    FEN_CALL_NTH(Ov2EngineRecordWrite, 2);
-    return fen::Flow::Next;
-}
-// r[0] = nonzero while engine 1's, then engine 0's fade runs.
-FEN_INLINE fen::Flow FadesBusy(fen::Frame& f, u32* r) {
-    FEN_CYCLES(3);
-    r[0] = 1;
-    FEN_CALL_NTH(Ov2EngineStateByte, 1);
-    if (r[0] != 0) return fen::Flow::Next;
-    r[0] = 0;
-    FEN_CALL_NTH(Ov2EngineStateByte, 2);
     return fen::Flow::Next;
 }
 // An entry to (x, y) of every slot at priority 3.
@@ -99,7 +76,7 @@ FEN_FUNC(Ov2Step_02343DB0) {
     FEN_CALL(Ov2SideIconsOpenIfMode);
     FEN_CALL(Ov2SlotMenuBuildIcons);
     FEN_CALL(Ov2SlotMenuHighlight);
-    FEN_DO(NextStep(f, r, kLoadNextPool));
+    FEN_DO(steps::SetNext(f, r, kLoadNextPool, 2));
     FEN_POP_RETURN(0);
 }
 
@@ -171,12 +148,12 @@ FEN_FUNC(Ov2SlotMenuBuildIcons) {
 FEN_FUNC(Ov2Step_02344028) {
     FEN_CYCLES(3);
     fen::Push(r, kLr);
-    FEN_DO(FadeBoth(f, r, 2));
+    FEN_DO(steps::FadeBoth(f, r, 2, kMainPlanes));
     r[0] = 1, r[1] = 1;
     FEN_CALL_NTH(Ov2SetVisiblePlanes, 1);
     r[0] = 0, r[1] = kMainPlanes;
     FEN_CALL_NTH(Ov2SetVisiblePlanes, 2);
-    FEN_DO(NextStep(f, r, kFadeInNextPool));
+    FEN_DO(steps::SetNext(f, r, kFadeInNextPool, 2));
     FEN_POP_RETURN(0);
 }
 
@@ -184,11 +161,11 @@ FEN_FUNC(Ov2Step_02344028) {
 FEN_FUNC(Ov2Step_0234407C) {
     FEN_CYCLES(3);
     fen::Push(r, kLr);
-    FEN_DO(FadesBusy(f, r));
+    FEN_DO(steps::FadesBusy(f, r));
     if (r[0] == 0) {
         r[0] = 0;
         FEN_CALL(Ov2ButtonBarOpenIfMode);
-        FEN_DO(NextStep(f, r, kFadeWaitNextPool));
+        FEN_DO(steps::SetNext(f, r, kFadeWaitNextPool, 2));
     }
     FEN_POP_RETURN(0);
 }
@@ -202,7 +179,7 @@ FEN_FUNC(Ov2Step_023440B8) {
     FEN_CALL(Ov2JobRunning);
     if (r[0] == 1) FEN_POP_RETURN(0);
     FEN_CALL(Ov2ButtonBarUnlock);
-    FEN_DO(NextStep(f, r, kModeNextPool));
+    FEN_DO(steps::SetNext(f, r, kModeNextPool, 2));
     FEN_POP_RETURN(0);
 }
 
@@ -278,12 +255,12 @@ FEN_FUNC(Ov2SlotMenuChoice) {
         if (r[0] == 0) {
             FEN_DO(Cue(f, r, 7));
             fen::St8(r, r[5] + kSmOutcome, kOutcomeCancelled);
-            FEN_DO(NextStep(f, r, kChoiceExitPool));
+            FEN_DO(steps::SetNext(f, r, kChoiceExitPool, 2));
         } else if (r[0] == 1) {
             FEN_CALL_NTH(Ov2ButtonBarLock, 1);
-            FEN_DO(NextStep(f, r, kChoiceJobPool));
+            FEN_DO(steps::SetNext(f, r, kChoiceJobPool, 2));
         } else {
-            FEN_DO(NextStep(f, r, kChoiceExitPool));
+            FEN_DO(steps::SetNext(f, r, kChoiceExitPool, 2));
         }
     } else if (r[0] == 1) {
         fen::St8(r, r[5] + kSmOutcome, kOutcomeConfirmed);
@@ -295,7 +272,7 @@ FEN_FUNC(Ov2SlotMenuChoice) {
             }
             FEN_DO(Cue(f, r, 6));
             FEN_CALL(Ov2SlotMenuRefresh);
-            FEN_DO(NextStep(f, r, kChoiceExitPool));
+            FEN_DO(steps::SetNext(f, r, kChoiceExitPool, 2));
         } else {
             r[0] = r[4] - kEraseItems;
             FEN_CALL(Ov2SettingsSlotStatus);
@@ -312,7 +289,7 @@ FEN_FUNC(Ov2SlotMenuChoice) {
                 FEN_CALL(Ov2MessagePanelOpen);
                 FEN_CALL(Ov2SlotMenuEntryReset);
                 FEN_CALL_NTH(Ov2ButtonBarLock, 2);
-                FEN_DO(NextStep(f, r, kChoiceErasePool));
+                FEN_DO(steps::SetNext(f, r, kChoiceErasePool, 2));
             }
         }
     }
@@ -415,7 +392,7 @@ FEN_FUNC(Ov2Step_0234432C) {
     FEN_CALL(Ov2ButtonBarLock);
     r[0] = 8;
     FEN_CALL(Ov2FrameDelayStart);
-    FEN_DO(NextStep(f, r, kDelayNextPool));
+    FEN_DO(steps::SetNext(f, r, kDelayNextPool, 2));
     FEN_POP_RETURN(0);
 }
 
@@ -435,8 +412,8 @@ FEN_FUNC(Ov2Step_02344368) {
             if (fen::Ld8(r, r[0] + kWorkStatus) != kSlotEmpty) FEN_CALL_NTH(Ov2ButtonBarClose, 2);
         }
     }
-    FEN_DO(FadeBoth(f, r, 3));
-    FEN_DO(NextStep(f, r, kFadeOutNextPool));
+    FEN_DO(steps::FadeBoth(f, r, 3, kMainPlanes));
+    FEN_DO(steps::SetNext(f, r, kFadeOutNextPool, 2));
     FEN_POP_RETURN(0);
 }
 
@@ -444,7 +421,7 @@ FEN_FUNC(Ov2Step_02344368) {
 FEN_FUNC(Ov2Step_023443EC) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kLr);
-    FEN_DO(FadesBusy(f, r));
+    FEN_DO(steps::FadesBusy(f, r));
     if (r[0] != 0) FEN_POP_RETURN(kR4 | kR5);
     FEN_CALL(Ov2JobIdle);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5);
@@ -476,24 +453,24 @@ FEN_FUNC(Ov2Step_023443EC) {
     if (fen::Ld8(r, r[5] + kSmOutcome) == kOutcomeCancelled) {
         r[0] = 0, r[1] = 0;
         FEN_CALL_NTH(Ov2SetPairA, 1);
-        FEN_DO(NextStep(f, r, kCloseCancelPool));
+        FEN_DO(steps::SetNext(f, r, kCloseCancelPool, 2));
     } else if (s < kSingleItem) {
         r[0] = 2, r[1] = 0;
         FEN_CALL_NTH(Ov2SetPairA, 2);
         FEN_CALL(Ov2RecordAt1024);
         if (fen::Ld8(r, r[0] + kWorkStatus) == kSlotEmpty) {
-            FEN_DO(NextStep(f, r, kCloseEmptyPool));
+            FEN_DO(steps::SetNext(f, r, kCloseEmptyPool, 2));
         } else {
             r[0] = 0, r[1] = 0;
             FEN_CALL(Ov2SetPairB);
             r[0] = 0;
             FEN_CALL(Ov2StepByte1Set);
-            FEN_DO(NextStep(f, r, kCloseSlotPool));
+            FEN_DO(steps::SetNext(f, r, kCloseSlotPool, 2));
         }
     } else if (s == kSingleItem) {
         r[0] = 2, r[1] = 1;
         FEN_CALL_NTH(Ov2SetPairA, 3);
-        FEN_DO(NextStep(f, r, kCloseSinglePool));
+        FEN_DO(steps::SetNext(f, r, kCloseSinglePool, 2));
     }
     r[0] = fen::Ld32(r, kCloseWorkPointerPool);
     FEN_CALL(Ov2FreeAndClear);
@@ -547,7 +524,7 @@ FEN_FUNC(Ov2Step_02344890) {
         fen::St32(r, r[5], 0);
     }
     FEN_CALL(Ov2StepSlotCall);
-    FEN_DO(NextStep(f, r, kEraseNextPool));
+    FEN_DO(steps::SetNext(f, r, kEraseNextPool, 2));
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
@@ -558,7 +535,7 @@ FEN_FUNC(Ov2Step_023449FC) {
     FEN_CALL(Ov2StepWordGetB);
     if (r[0] == 0) {
         FEN_CALL(Ov2ButtonBarUnlock);
-        FEN_DO(NextStep(f, r, kPanelGoneNextPool));
+        FEN_DO(steps::SetNext(f, r, kPanelGoneNextPool, 2));
     }
     FEN_POP_RETURN(0);
 }

@@ -35,7 +35,8 @@ inline constexpr u32 kChoiceCreated = ~1u, kChoiceUnset = ~0u;
 
 // Names the successor held in a pool word.
 template <u32 Nth = 1>
-fen::Flow SetNext(fen::Frame& f, u32* r, u32 pool) {
+fen::Flow SetNext(fen::Frame& f, u32* r, u32 pool, u32 cycles = 0) {
+    if (cycles != 0) FEN_CYCLES(cycles);
     r[0] = fen::Ld32(r, pool);
     FEN_CALL_NTH(Ov2SetNextStep, Nth);
     return fen::Flow::Next;
@@ -48,6 +49,28 @@ fen::Flow WaitEngine(fen::Frame& f, u32* r, u32 engine) {
     r[0] = engine;
     FEN_CALL_NTH(Ov2EngineStateByte, Nth);
     if (r[0] != 0) OV2_STEP_LEAVE();
+    return fen::Flow::Next;
+}
+
+// Both engines' fade of `kind` over 8 frames: the sub engine's BG0, the main
+// engine's `mainPlanes`.
+inline fen::Flow FadeBoth(fen::Frame& f, u32* r, u32 kind, u32 mainPlanes) {
+    FEN_CYCLES(5);
+    r[0] = kind, r[1] = 1, r[2] = 1, r[3] = 8;
+    FEN_CALL_NTH(Ov2EngineRecordWrite, 1);
+    r[0] = kind, r[1] = 0, r[2] = mainPlanes, r[3] = 8;
+    FEN_CALL_NTH(Ov2EngineRecordWrite, 2);
+    return fen::Flow::Next;
+}
+
+// r[0] = nonzero while engine 1's, then engine 0's fade runs.
+inline fen::Flow FadesBusy(fen::Frame& f, u32* r) {
+    FEN_CYCLES(3);
+    r[0] = 1;
+    FEN_CALL_NTH(Ov2EngineStateByte, 1);
+    if (r[0] != 0) return fen::Flow::Next;
+    r[0] = 0;
+    FEN_CALL_NTH(Ov2EngineStateByte, 2);
     return fen::Flow::Next;
 }
 
