@@ -543,7 +543,7 @@ constexpr u32 kSslSessionCachePoolFindById = 0x022CFB7C, kSslSessionCachePoolFin
               kSslSessionCachePoolStore = 0x022CFD08, kSslSessionCachePoolRemove = 0x022CFD70;
 constexpr u32 kSslPreferredSuitesPool = 0x022D0B78; // two u16 suites, in order of preference
 constexpr u32 kSslSecretBytes = 48, kSslRandomBytes = 32, kSslRc4S = 2, kSslSeqBytes = 8, kSslKeyBytes = 16;
-constexpr u32 kSslSuiteMd5 = 4, kSslSuiteSha1 = 5, kSslStateFailed = 9;
+constexpr u32 kSslSuiteMd5 = 4, kSslSuiteSha1 = 5, kSslStateEstablished = 8, kSslStateFailed = 9;
 constexpr u32 kSslRecordHeader = 5;             // type, major, minor, length (big-endian)
 constexpr u32 kSslMasterLabelPool = 0x022D1020; // three words: "A", "BB", "CCC"
 constexpr u32 kSslFinishedMd5ClientPool = 0x022D130C, kSslFinishedMd5ServerPool = 0x022D1308,

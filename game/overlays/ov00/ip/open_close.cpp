@@ -13,10 +13,6 @@ namespace {
 constexpr u32 kOpenStatePool = 0x022CB328, kWaitIdleStatePool = 0x022CB47C;
 constexpr u32 kSslReleaseWordPoolRelease = 0x022D2B40, kSslReleaseWordPoolWait = 0x022D2744,
               kSslReleaseWordPoolRead = 0x022D2794;
-// Held-record fields of the SSL context these calls read (the rest of its
-// layout is the SSL layer's, in layout.h).
-constexpr u32 kSsHasData = 1110, kSsRecord = 2084, kSsRecordEnd = 2088, kSsRecordAt = 2092;
-constexpr u32 kSsOpen = 8, kSslReadEnded = 9;
 constexpr u32 kOpenAttempts = 3, kWaitIdleUnits = 39;
 
 bool IsDatagramKind(u32 state) { return state == kIcDatagram || state == kIcEcho; }
@@ -146,7 +142,7 @@ FEN_FUNC(IpConnCloseSsl) {
     r[fen::SP] -= 56; // +0 IpConnTransmit's stack word, +8 the alert record with room for its MAC
     r[4] = r[0];
     r[5] = fen::Ld32(r, r[4] + kIcSslSession);
-    if (fen::Ld8(r, r[5] + kSslState) == kSsOpen) {
+    if (fen::Ld8(r, r[5] + kSslState) == kSslStateEstablished) {
         FEN_CYCLES(12);
         const u32 rec = r[fen::SP] + 8;
         fen::St8(r, rec + 0, 21); // alert
@@ -191,9 +187,9 @@ FEN_FUNC(IpConnSslRelease) {
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(r, r[0] + kIcSslSession);
     fen::St8(r, r[4] + kSslState, 0);
-    r[0] = fen::Ld32(r, r[4] + kSsRecord);
+    r[0] = fen::Ld32(r, r[4] + kSslRecordBuffer);
     if (r[0] != 0) FEN_DO(SslRelease(f, r, kSslReleaseWordPoolRelease));
-    fen::St32(r, r[4] + kSsRecord, 0);
+    fen::St32(r, r[4] + kSslRecordBuffer, 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -280,39 +276,39 @@ FEN_FUNC(IpConnWaitReadableSsl) {
     r[5] = r[0];
     r[4] = r[1];
     r[6] = fen::Ld32(r, r[4] + kIcSslSession);
-    if (fen::Ld32(r, r[6] + kSsRecord) != 0 && fen::Ld8(r, r[6] + kSsHasData) == 0) {
-        r[1] = fen::Ld32(r, r[6] + kSsRecordAt);
-        r[0] = fen::Ld32(r, r[6] + kSsRecord) + r[1];
-        r[1] = fen::Ld32(r, r[6] + kSsRecordEnd) - r[1];
+    if (fen::Ld32(r, r[6] + kSslRecordBuffer) != 0 && fen::Ld8(r, r[6] + kSslDataReady) == 0) {
+        r[1] = fen::Ld32(r, r[6] + kSslRecordRead);
+        r[0] = fen::Ld32(r, r[6] + kSslRecordBuffer) + r[1];
+        r[1] = fen::Ld32(r, r[6] + kSslRecordEnd) - r[1];
         r[2] = r[4];
         FEN_CALL(SslReadRaw);
         if (r[0] != 0) {
-            r[0] = fen::Ld32(r, r[6] + kSsRecord);
+            r[0] = fen::Ld32(r, r[6] + kSslRecordBuffer);
             FEN_DO(SslRelease(f, r, kSslReleaseWordPoolWait));
-            fen::St32(r, r[6] + kSsRecord, 0);
+            fen::St32(r, r[6] + kSslRecordBuffer, 0);
             fen::St32(r, r[5], 0);
             r[0] = 0;
             FEN_POP_RETURN(kR4 | kR5 | kR6);
         }
         r[0] = r[6];
-        r[1] = fen::Ld32(r, r[6] + kSsRecord);
+        r[1] = fen::Ld32(r, r[6] + kSslRecordBuffer);
         FEN_CALL(SslProcessRecord);
-        if (fen::Ld8(r, r[6] + kSsHasData) == 0) fen::St32(r, r[6] + kSsRecord, 0);
+        if (fen::Ld8(r, r[6] + kSslDataReady) == 0) fen::St32(r, r[6] + kSslRecordBuffer, 0);
     }
-    while (fen::Ld32(r, r[6] + kSsRecord) == 0) {
+    while (fen::Ld32(r, r[6] + kSslRecordBuffer) == 0) {
         FEN_CYCLES(6);
         r[0] = r[4];
         FEN_CALL(SslReadRecord);
-        if (r[0] == kSslReadEnded) {
+        if (r[0] == kSslStateFailed) {
             fen::St32(r, r[5], 0);
             r[0] = 0;
             FEN_POP_RETURN(kR4 | kR5 | kR6);
         }
     }
     FEN_CYCLES(6);
-    r[1] = fen::Ld32(r, r[6] + kSsRecordAt);
-    fen::St32(r, r[5], fen::Ld32(r, r[6] + kSsRecordEnd) - r[1]);
-    r[0] = fen::Ld32(r, r[6] + kSsRecord) + r[1];
+    r[1] = fen::Ld32(r, r[6] + kSslRecordRead);
+    fen::St32(r, r[5], fen::Ld32(r, r[6] + kSslRecordEnd) - r[1]);
+    r[0] = fen::Ld32(r, r[6] + kSslRecordBuffer) + r[1];
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
@@ -374,14 +370,14 @@ FEN_FUNC(IpConnReadSsl) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(r, r[1] + kIcSslSession);
-    r[1] = fen::Ld32(r, r[4] + kSsRecordAt);
-    if (r[0] < fen::Ld32(r, r[4] + kSsRecordEnd) - r[1]) {
-        fen::St32(r, r[4] + kSsRecordAt, r[1] + r[0]);
+    r[1] = fen::Ld32(r, r[4] + kSslRecordRead);
+    if (r[0] < fen::Ld32(r, r[4] + kSslRecordEnd) - r[1]) {
+        fen::St32(r, r[4] + kSslRecordRead, r[1] + r[0]);
         FEN_POP_RETURN(kR4);
     }
-    r[0] = fen::Ld32(r, r[4] + kSsRecord);
+    r[0] = fen::Ld32(r, r[4] + kSslRecordBuffer);
     if (r[0] != 0) FEN_DO(SslRelease(f, r, kSslReleaseWordPoolRead));
-    fen::St32(r, r[4] + kSsRecord, 0);
+    fen::St32(r, r[4] + kSslRecordBuffer, 0);
     FEN_POP_RETURN(kR4);
 }
 
@@ -405,11 +401,12 @@ FEN_FUNC(IpConnPendingSsl) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
     r[5] = fen::Ld32(r, r[4] + kIcSslSession);
-    if (fen::Ld32(r, r[5] + kSsRecord) == 0 || fen::Ld8(r, r[5] + kSsHasData) == 0) FEN_CALL(SslReadApplicationData);
+    if (fen::Ld32(r, r[5] + kSslRecordBuffer) == 0 || fen::Ld8(r, r[5] + kSslDataReady) == 0)
+        FEN_CALL(SslReadApplicationData);
     FEN_CYCLES(8);
-    if (fen::Ld32(r, r[5] + kSsRecord) != 0) {
-        r[0] = fen::Ld8(r, r[5] + kSsHasData) != 0
-                   ? fen::Ld32(r, r[5] + kSsRecordEnd) - fen::Ld32(r, r[5] + kSsRecordAt)
+    if (fen::Ld32(r, r[5] + kSslRecordBuffer) != 0) {
+        r[0] = fen::Ld8(r, r[5] + kSslDataReady) != 0
+                   ? fen::Ld32(r, r[5] + kSslRecordEnd) - fen::Ld32(r, r[5] + kSslRecordRead)
                    : 0;
     } else if (fen::Ld8(r, r[4] + kIcState) == kIcEstablished) {
         r[0] = fen::Ld8(r, r[5] + kSslState) == kSslStateFailed ? ~0u : 0;

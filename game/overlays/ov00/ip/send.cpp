@@ -11,7 +11,7 @@ constexpr u32 kSendDataStatePool = 0x022CB73C, kTransmitStatePool = 0x022CB980;
 // IpConnTransmitSsl's words: the largest record payload, and the words that
 // hold the SSL layer's buffer allocation and release routines.
 constexpr u32 kSslMaxPayloadPool = 0x022D2A80, kSslAllocWordPool = 0x022D2A84, kSslReleaseWordPool = 0x022D2A88;
-constexpr u32 kSslRecordRoom = 25, kSslHeader = 5, kSslApplicationData = 23;
+constexpr u32 kSslRecordRoom = 25, kSslApplicationData = 23;
 // Units of 65,536 ticks: no progress for this long ends a transmission; one
 // burst's (and one window wait's) acknowledgement wait.
 constexpr u32 kTransmitGiveUp = 159, kBurstWait = 15;
@@ -234,13 +234,13 @@ FEN_FUNC(IpConnTransmitSsl) {
         // The payload from the first piece while it lasts, then the second.
         r[2] = r[11] < r[6] ? r[11] : r[6];
         fen::St32(r, r[fen::SP] + 12, r[2]);
-        r[1] = r[0] + kSslHeader;
+        r[1] = r[0] + kSslRecordHeader;
         r[0] = r[5];
         FEN_CALL_NTH(SysByteCopy, 1);
         r[2] = fen::Ld32(r, r[fen::SP] + 12);
         r[5] += r[2];
         r[6] -= r[2];
-        r[1] = fen::Ld32(r, r[fen::SP] + 8) + kSslHeader + r[2];
+        r[1] = fen::Ld32(r, r[fen::SP] + 8) + kSslRecordHeader + r[2];
         r[2] = r[11] - r[2];
         fen::St32(r, r[fen::SP] + 12, r[2]);
         r[0] = r[7];

@@ -16,7 +16,6 @@ constexpr u32 kDhcpRxBufferPool = 0x022CBF98, kDhcpTxBufferPool = 0x022CBF9C, kT
               kArpMaxAgePool = 0x022CBFA4, kTimerThreadInfoPool = 0x022CBFA8, kTimerReasmSlotsPool = 0x022CBFAC;
 constexpr u32 kSslTickCachePool = 0x022D2C48, kSslTickMaxAgePool = 0x022D2C4C, kSslTickThreadInfoPool = 0x022D2C50;
 constexpr u32 kDhcpBufferBytes = 384, kGatewayRefreshPasses = 105, kHalfOpenUnits = 39, kStaleUnits = 239;
-constexpr u32 kSslHandshakeDone = 8;
 constexpr u32 kDhcpNoAddress = 0, kDhcpBound = 1, kDhcpRebinding = 2, kDhcpGivenUp = 3;
 constexpr u32 kRenewSoon = 60;
 
@@ -224,7 +223,7 @@ FEN_FUNC(SslTimerTick) {
         r[6] = fen::Ld32(r, r[5] + kThreadSelectedConn);
         if (r[6] == 0 || fen::Ld32(r, r[6] + kIcOwner) == 0) continue;
         if (fen::Ld8(r, r[6] + kIcSsl) == 0 || fen::Ld8(r, r[6] + kIcState) != kIcEstablished ||
-            fen::Ld8(r, fen::Ld32(r, r[6] + kIcSslSession) + kSslState) >= kSslHandshakeDone ||
+            fen::Ld8(r, fen::Ld32(r, r[6] + kIcSslSession) + kSslState) >= kSslStateEstablished ||
             static_cast<s32>(r[4] - fen::Ld32(r, r[6] + kIcOpenStamp)) <= static_cast<s32>(kStaleUnits) ||
             fen::Ld32(r, r[6] + kIcWaitReason) != kIcWaitData)
             continue;
