@@ -1,8 +1,9 @@
 // The client handshake end to end against a server the test plays with a
 // second context and the layer's own routines: the IP connection's data wait,
-// read and transmit stand in as byte queues (the IP stack's wait sleeps on a
-// thread this test does not have), and the server answers from inside the
-// client's wait. A full handshake, then a resumed one from the session cache;
+// read and transmit stand in as byte queues (the IP stack's wait sleeps or
+// yields on threads this test does not have, its read answers with a TCP
+// acknowledgement and its transmit sends segments), and the server answers
+// from inside the client's wait. A full handshake, then a resumed one from the session cache;
 // the record layer's edges on their own.
 #include <gtest/gtest.h>
 
