@@ -135,34 +135,47 @@ FEN_FUNC(TlibAesKeySetupDec) {
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
 
-// Enciphers one 16-byte block (output may be the input).
-FEN_FUNC(TlibAesEncryptBlock) {
-    FEN_CYCLES(20);
-    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
-    const u32 te0 = fen::Ld32(r, kBlkTe0Pool), te1 = fen::Ld32(r, kBlkTe1Pool), te2 = fen::Ld32(r, kBlkTe2Pool),
-              te3 = fen::Ld32(r, kBlkTe3Pool), te4 = fen::Ld32(r, kBlkTe4Pool);
+namespace {
+
+// One 16-byte block through the rounds (r0 round keys, r1 rounds, r2 input,
+// r3 output, which may be the input): the cipher takes the next columns
+// (`step` 1) through the forward tables, the equivalent inverse cipher the
+// previous ones (`step` 3) through the inverse tables.
+void CipherBlock(u32* r, const u32 (&tab)[5], u32 step) {
     r[4] = r[0];
     u32 s[4], t[4];
     for (u32 c = 0; c < 4; c++) s[c] = GetU32(r, r[2] + 4 * c) ^ Rk(r, r[4], c);
     // Rounds in pairs; a round count below 2 (no driver passes one) still makes one pair.
     r[5] = fen::Lsr(r[1], 1) == 0 ? 1 : fen::Lsr(r[1], 1);
+    const auto round = [&](const u32* in, u32 c, u32 key) {
+        return T(r, tab[0], fen::Lsr(in[c], 24)) ^ T(r, tab[1], fen::Lsr(in[(c + step) & 3], 16)) ^
+               T(r, tab[2], fen::Lsr(in[(c + 2) & 3], 8)) ^ T(r, tab[3], in[(c + 4 - step) & 3]) ^ Rk(r, r[4], key);
+    };
     for (;;) {
         FEN_CYCLES(80);
-        for (u32 c = 0; c < 4; c++)
-            t[c] = T(r, te0, fen::Lsr(s[c], 24)) ^ T(r, te1, fen::Lsr(s[(c + 1) & 3], 16)) ^
-                   T(r, te2, fen::Lsr(s[(c + 2) & 3], 8)) ^ T(r, te3, s[(c + 3) & 3]) ^ Rk(r, r[4], 4 + c);
+        for (u32 c = 0; c < 4; c++) t[c] = round(s, c, 4 + c);
         r[4] += 32;
         if (--r[5] == 0) break;
-        for (u32 c = 0; c < 4; c++)
-            s[c] = T(r, te0, fen::Lsr(t[c], 24)) ^ T(r, te1, fen::Lsr(t[(c + 1) & 3], 16)) ^
-                   T(r, te2, fen::Lsr(t[(c + 2) & 3], 8)) ^ T(r, te3, t[(c + 3) & 3]) ^ Rk(r, r[4], c);
+        for (u32 c = 0; c < 4; c++) s[c] = round(t, c, c);
     }
     FEN_CYCLES(60);
     for (u32 c = 0; c < 4; c++)
         PutU32(r, r[3] + 4 * c,
-               (T(r, te4, fen::Lsr(t[c], 24)) & 0xFF000000) ^ (T(r, te4, fen::Lsr(t[(c + 1) & 3], 16)) & 0x00FF0000) ^
-                   (T(r, te4, fen::Lsr(t[(c + 2) & 3], 8)) & 0x0000FF00) ^ (T(r, te4, t[(c + 3) & 3]) & 0x000000FF) ^
-                   Rk(r, r[4], c));
+               (T(r, tab[4], fen::Lsr(t[c], 24)) & 0xFF000000) ^
+                   (T(r, tab[4], fen::Lsr(t[(c + step) & 3], 16)) & 0x00FF0000) ^
+                   (T(r, tab[4], fen::Lsr(t[(c + 2) & 3], 8)) & 0x0000FF00) ^
+                   (T(r, tab[4], t[(c + 4 - step) & 3]) & 0x000000FF) ^ Rk(r, r[4], c));
+}
+
+} // namespace
+
+// Enciphers one 16-byte block (output may be the input).
+FEN_FUNC(TlibAesEncryptBlock) {
+    FEN_CYCLES(20);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
+    const u32 tab[5] = {fen::Ld32(r, kBlkTe0Pool), fen::Ld32(r, kBlkTe1Pool), fen::Ld32(r, kBlkTe2Pool),
+                        fen::Ld32(r, kBlkTe3Pool), fen::Ld32(r, kBlkTe4Pool)};
+    CipherBlock(r, tab, 1);
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
 
@@ -170,28 +183,8 @@ FEN_FUNC(TlibAesEncryptBlock) {
 FEN_FUNC(TlibAesDecryptBlock) {
     FEN_CYCLES(20);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
-    const u32 td0 = fen::Ld32(r, kBlkTd0Pool), td1 = fen::Ld32(r, kBlkTd1Pool), td2 = fen::Ld32(r, kBlkTd2Pool),
-              td3 = fen::Ld32(r, kBlkTd3Pool), td4 = fen::Ld32(r, kBlkTd4Pool);
-    r[4] = r[0];
-    u32 s[4], t[4];
-    for (u32 c = 0; c < 4; c++) s[c] = GetU32(r, r[2] + 4 * c) ^ Rk(r, r[4], c);
-    r[5] = fen::Lsr(r[1], 1) == 0 ? 1 : fen::Lsr(r[1], 1);
-    for (;;) {
-        FEN_CYCLES(80);
-        for (u32 c = 0; c < 4; c++)
-            t[c] = T(r, td0, fen::Lsr(s[c], 24)) ^ T(r, td1, fen::Lsr(s[(c + 3) & 3], 16)) ^
-                   T(r, td2, fen::Lsr(s[(c + 2) & 3], 8)) ^ T(r, td3, s[(c + 1) & 3]) ^ Rk(r, r[4], 4 + c);
-        r[4] += 32;
-        if (--r[5] == 0) break;
-        for (u32 c = 0; c < 4; c++)
-            s[c] = T(r, td0, fen::Lsr(t[c], 24)) ^ T(r, td1, fen::Lsr(t[(c + 3) & 3], 16)) ^
-                   T(r, td2, fen::Lsr(t[(c + 2) & 3], 8)) ^ T(r, td3, t[(c + 1) & 3]) ^ Rk(r, r[4], c);
-    }
-    FEN_CYCLES(60);
-    for (u32 c = 0; c < 4; c++)
-        PutU32(r, r[3] + 4 * c,
-               (T(r, td4, fen::Lsr(t[c], 24)) & 0xFF000000) ^ (T(r, td4, fen::Lsr(t[(c + 3) & 3], 16)) & 0x00FF0000) ^
-                   (T(r, td4, fen::Lsr(t[(c + 2) & 3], 8)) & 0x0000FF00) ^ (T(r, td4, t[(c + 1) & 3]) & 0x000000FF) ^
-                   Rk(r, r[4], c));
+    const u32 tab[5] = {fen::Ld32(r, kBlkTd0Pool), fen::Ld32(r, kBlkTd1Pool), fen::Ld32(r, kBlkTd2Pool),
+                        fen::Ld32(r, kBlkTd3Pool), fen::Ld32(r, kBlkTd4Pool)};
+    CipherBlock(r, tab, 3);
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
