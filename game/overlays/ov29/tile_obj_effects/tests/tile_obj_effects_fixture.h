@@ -7,7 +7,8 @@
 // setters with their blocking tests and the status mask, the effect waits,
 // the party's bonus refresh, the grid-kind test and the fixed-kind table's
 // bytes (grid kind 0, every byte 1, unless a test says otherwise), and the
-// panels' refresh on request. The condition tests answer from the test's
+// panels' refresh and the spawn path (UseRealSpawns: the entities made on
+// their tiles) on request. The condition tests answer from the test's
 // set. Routines that are not translated answer by their contracts; every
 // literal word of a text holds a text id of its own.
 #pragma once
