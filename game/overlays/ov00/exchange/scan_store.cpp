@@ -258,7 +258,8 @@ FEN_FUNC(SysgExchangeEntriesCopy) {
     }
     FEN_CYCLES(6);
     ZeroBytes(r, r[5], kSysgExchangeSlots * kSysgCandidateBytes);
-    for (r[4] = 0; r[4] < kSysgExchangeSlots && static_cast<s32>(r[4]) < static_cast<s32>(fen::Ld32(r, r[6] + kSebCount));
+    for (r[4] = 0;
+         r[4] < kSysgExchangeSlots && static_cast<s32>(r[4]) < static_cast<s32>(fen::Ld32(r, r[6] + kSebCount));
          r[4]++) {
         FEN_CYCLES(6);
         r[0] = r[4];

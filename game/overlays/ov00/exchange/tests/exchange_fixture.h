@@ -151,7 +151,9 @@ protected:
     }
 
     // Slot k's bytes, and the count, ids and levels the block keeps.
-    std::vector<u8> Slot(u32 k) { return Bytes(kBlock + kSebPayloads + kSysgScanPayloadBytes * k, kSysgScanPayloadBytes); }
+    std::vector<u8> Slot(u32 k) {
+        return Bytes(kBlock + kSebPayloads + kSysgScanPayloadBytes * k, kSysgScanPayloadBytes);
+    }
     u32 Count() { return Rd(kBlock + kSebCount); }
     u32 NextSlot() { return Rd(kBlock + kSebNext); }
     u32 BlockState() { return Rd(kBlock + kSebState); }

@@ -42,7 +42,8 @@ TEST_F(ScanStoreTest, OpenClearsTheBlockBuildsTheCrcTableAndStartsTheDriver) {
     }
     // Past the driver's area, only the table differs from zero; the byte after the block is untouched.
     for (u32 a = kBlock + kSebReceive; a < kBlock + kBlockSize; a++)
-        if (a < kBlock + kSebCrcTable || a >= kBlock + kSebCrcTable + 512) ASSERT_EQ(nds->ARM9Read8(a), 0) << std::hex << a;
+        if (a < kBlock + kSebCrcTable || a >= kBlock + kSebCrcTable + 512)
+            ASSERT_EQ(nds->ARM9Read8(a), 0) << std::hex << a;
     EXPECT_EQ(nds->ARM9Read8(kBlock + kBlockSize), 0xA5);
 
     // The start is command 0 on the block; its answer reaches the callback.
@@ -139,7 +140,8 @@ TEST_F(ScanStoreTest, ScanCompletionDecryptsChecksAndStoresNewSenders) {
 TEST_F(ScanStoreTest, RepeatedScansKeepEachSenderOnceInARingOfSixteen) {
     Open();
     std::vector<Sender> all;
-    for (u16 i = 0; i < 17; i++) all.push_back(Good(static_cast<u16>(0x100 + i), static_cast<u8>(4 * i), static_cast<u8>(i)));
+    for (u16 i = 0; i < 17; i++)
+        all.push_back(Good(static_cast<u16>(0x100 + i), static_cast<u8>(4 * i), static_cast<u8>(i)));
     ScanWith({all[0], all[1], all[2], all[3], all[4]});
     // Sender 2 again with another record: it is not stored or decrypted again.
     Sender again = Good(0x102, 0x40, 99);
