@@ -33,8 +33,7 @@ fen::Flow ScanTimeCheck(fen::Frame& f, u32* r) {
     r[3] = 0;
     FEN_CALL(HookDivU64);
     FEN_CYCLES(5);
-    SetState(r, r[4],
-             r[1] != 0 || r[0] >= fen::Ld32(r, kSysgScanTimeLimitPool) ? kSesScanOver : kSesReadyToScan);
+    SetState(r, r[4], r[1] != 0 || r[0] >= fen::Ld32(r, kSysgScanTimeLimitPool) ? kSesScanOver : kSesReadyToScan);
     return fen::Flow::Next;
 }
 
@@ -162,9 +161,7 @@ FEN_FUNC(SysgSettingsExchange) {
             fen::St32(r, r[5] + kSecStartTick + 4, r[1]);
         }
         break;
-    case kSesScanDone:
-        FEN_DO(ScanTimeCheck(f, r));
-        break;
+    case kSesScanDone: FEN_DO(ScanTimeCheck(f, r)); break;
     case kSesScanOver:
         FEN_CYCLES(4);
         SetState(r, r[4], kSesCmd11);
@@ -172,9 +169,7 @@ FEN_FUNC(SysgSettingsExchange) {
         FEN_CALL(SysgExchangeSendCmd11);
         if (r[0] != 0) SetState(r, r[4], kSesFailing);
         break;
-    case kSesResults:
-        FEN_DO(ChooseAndClose(f, r));
-        break;
+    case kSesResults: FEN_DO(ChooseAndClose(f, r)); break;
     case kSesClosed:
         FEN_CYCLES(4);
         if (static_cast<s32>(fen::Ld32(r, r[5] + kSecChosen)) < 0) {
@@ -192,9 +187,7 @@ FEN_FUNC(SysgSettingsExchange) {
         FEN_CALL_NTH(SysgExchangeClose, 2);
         if (r[0] != 0) SetState(r, r[4], kSesFailed);
         break;
-    case kSesFailed:
-        r[11] = kFailed;
-        break;
+    case kSesFailed: r[11] = kFailed; break;
     default: // waiting for a completion (1, 3, 6, 8), or never set
         break;
     }

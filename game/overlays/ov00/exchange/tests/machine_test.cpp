@@ -52,7 +52,9 @@ protected:
         Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
     }
 
-    void SetOverflows(u64 n) { Wr(kTickState + 8, static_cast<u32>(n)), Wr(kTickState + 12, static_cast<u32>(n >> 32)); }
+    void SetOverflows(u64 n) {
+        Wr(kTickState + 8, static_cast<u32>(n)), Wr(kTickState + 12, static_cast<u32>(n >> 32));
+    }
     u32 MachineState() { return Rd(kGlobals + kSegState); }
     u32 Step() { return Run(SysgSettingsExchange_routine.address, {}); }
     void SetUpExchange() {
@@ -91,7 +93,8 @@ TEST_F(ExchangeMachineTest, AWholeExchangeDeliversTheBestRecordToItsOwner) {
     // Two scans 0 tick units apart, a third after the limit.
     Sender tied = Good(0x0300, 4 * 35, 3); // level 60
     Sender text = Good(0x0400, 4 * 60, 4); // level 85, text with byte 31
-    text.payload = MakePayload(kPolynomial, 4, 1, kSpFlagUsable, Seal::kGood, {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 31});
+    text.payload =
+        MakePayload(kPolynomial, 4, 1, kSpFlagUsable, Seal::kGood, {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 31});
     u32 scan = StepSends(38);
     EXPECT_EQ(MachineState(), kSesScanning);
     EXPECT_EQ(Rd(kContext + kSecStartTick + 4), 0u);
@@ -207,8 +210,10 @@ TEST_F(ExchangeMachineTest, TheScanningEndsOnceTheScaledTimeReachesTheLimit) {
         Wr(kSysgScanTimeDivisorPool, c.divisor);
         Wr(kSysgScanTimeLimitPool, c.limit);
         const u64 tick = c.start << 16;
-        Wr(kContext + kSecStartTick, static_cast<u32>(tick)), Wr(kContext + kSecStartTick + 4, static_cast<u32>(tick >> 32));
-        Wr(kGlobals + kSegBlock, kBlock), Wr(kGlobals + kSegContext, kContext), Wr(kGlobals + kSegState, kSesScanDone);
+        Wr(kContext + kSecStartTick, static_cast<u32>(tick)),
+            Wr(kContext + kSecStartTick + 4, static_cast<u32>(tick >> 32));
+        Wr(kGlobals + kSegBlock, kBlock), Wr(kGlobals + kSegContext, kContext),
+            Wr(kGlobals + kSegState, kSesScanDone);
         SetOverflows(c.now);
         EXPECT_EQ(Step(), 1u);
         EXPECT_EQ(MachineState(), c.state);
