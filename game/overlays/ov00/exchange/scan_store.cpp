@@ -9,6 +9,8 @@ using namespace ov00;
 namespace {
 constexpr u32 kDriverAccepted = 2;
 constexpr u32 kRefused = 0xFFFFFFFF;
+// The scan handler's frame: the 8-byte key, then the record being checked.
+constexpr u32 kScratch = 8, kHandlerFrameBytes = kScratch + kSysgScanPayloadBytes;
 
 // The block behind the exchange block pointer.
 u32 Block(u32* r) { return fen::Ld32(r, fen::Ld32(r, kSysgExchangeBlockPtrPool)); }
@@ -18,13 +20,21 @@ void AcceptedIsZero(u32* r) {
     if (r[0] == kDriverAccepted) r[0] = 0;
 }
 
+// Copies `n` bytes from `from` to `to`.
+void CopyBytes(u32* r, u32 to, u32 from, u32 n) {
+    for (u32 i = 0; i < n; i++) fen::St8(r, to + i, fen::Ld8(r, from + i));
+}
+
 // Zero-fills `n` bytes at `a` (a caller's entry may lie at any address).
 void ZeroBytes(u32* r, u32 a, u32 n) {
     for (u32 i = 0; i < n; i++) fen::St8(r, a + i, 0);
 }
 
 // One scan result record (r6) taken into the next slot when it carries a
-// settings record of a sender not stored yet; r4 = the block.
+// settings record of a sender not stored yet; r4 = the block. The record is
+// decrypted and checked in the frame's scratch area (SP + 8) and reaches its
+// slot only when it passes, so that a corrupt broadcast never clears the
+// record of an earlier sender whose slot the ring has come back to.
 fen::Flow StoreResult(fen::Frame& f, u32* r) {
     FEN_CYCLES(8);
     if (fen::Ld16(r, r[6] + kSrrKind) != kSrrKindSettings ||
@@ -36,15 +46,12 @@ fen::Flow StoreResult(fen::Frame& f, u32* r) {
         if (fen::Ld16(r, r[4] + kSebIds + 2 * r[0]) == r[7]) return fen::Flow::Next;
     }
     FEN_CYCLES(10);
-    r[8] = fen::Ld32(r, r[4] + kSebNext);
-    r[9] = r[4] + kSebPayloads + r[8] * kSysgScanPayloadBytes;
-    for (u32 i = 0; i < kSysgScanPayloadBytes; i++) fen::St8(r, r[9] + i, fen::Ld8(r, r[6] + kSrrPayload + i));
+    r[9] = r[fen::SP] + kScratch;
+    CopyBytes(r, r[9], r[6] + kSrrPayload, kSysgScanPayloadBytes);
     // The key: the prefix the broadcasting stations share, then the sender's half.
     r[0] = fen::Ld32(r, kSysgExchangeKeyPrefixPool);
-    for (u32 i = 0; i < kSysgExchangeKeyHalfBytes; i++) {
-        fen::St8(r, r[fen::SP] + i, fen::Ld8(r, r[0] + i));
-        fen::St8(r, r[fen::SP] + kSysgExchangeKeyHalfBytes + i, fen::Ld8(r, r[6] + kSrrKeyHalf + i));
-    }
+    CopyBytes(r, r[fen::SP], r[0], kSysgExchangeKeyHalfBytes);
+    CopyBytes(r, r[fen::SP] + kSysgExchangeKeyHalfBytes, r[6] + kSrrKeyHalf, kSysgExchangeKeyHalfBytes);
     r[0] = r[4] + kSebRc4;
     r[1] = r[fen::SP];
     r[2] = 2 * kSysgExchangeKeyHalfBytes;
@@ -60,11 +67,9 @@ fen::Flow StoreResult(fen::Frame& f, u32* r) {
     FEN_CALL(Crc16Calc);
     FEN_CYCLES(6);
     r[1] = fen::Ld16(r, r[9] + kSpCrc);
-    if (r[0] != r[1] && r[1] != 0) {
-        // A record that fails its check gives its slot back empty.
-        ZeroBytes(r, r[9], kSysgScanPayloadBytes);
-        return fen::Flow::Next;
-    }
+    if (r[0] != r[1] && r[1] != 0) return fen::Flow::Next;
+    r[8] = fen::Ld32(r, r[4] + kSebNext);
+    CopyBytes(r, r[4] + kSebPayloads + r[8] * kSysgScanPayloadBytes, r[9], kSysgScanPayloadBytes);
     r[0] = fen::Ld8(r, r[6] + kSrrLevel);
     FEN_CALL(SysgScanLevel);
     FEN_CYCLES(10);
@@ -93,7 +98,7 @@ FEN_FUNC(SysgScanLevel) {
 FEN_FUNC(SysgScanResultHandler) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kLr);
-    r[fen::SP] -= 8;
+    r[fen::SP] -= kHandlerFrameBytes;
     r[5] = r[0];
     r[4] = Block(r);
     r[0] = r[4] + kSebReceive;
@@ -114,7 +119,7 @@ FEN_FUNC(SysgScanResultHandler) {
         r[0] = r[5];
         FEN_CALL_ADDRESS(r[12]);
     }
-    r[fen::SP] += 8;
+    r[fen::SP] += kHandlerFrameBytes;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
 }
 

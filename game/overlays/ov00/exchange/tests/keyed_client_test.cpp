@@ -42,7 +42,8 @@ TEST_F(KeyedClientTest, ListWalkFindsTheFirstNodeWithTheKey) {
 }
 
 TEST_F(KeyedClientTest, Base64LengthCountsFourCharactersPerStartedGroup) {
-    const std::pair<u32, u32> cases[] = {{0, 0}, {1, 4}, {2, 4}, {3, 4}, {4, 8}, {6, 8}, {7, 12}, {52, 72}, {1000, 1336}};
+    const std::pair<u32, u32> cases[] = {{0, 0}, {1, 4},  {2, 4},   {3, 4},      {4, 8},
+                                         {6, 8}, {7, 12}, {52, 72}, {1000, 1336}};
     for (auto [n, length] : cases) EXPECT_EQ(Call(SvcAuxBase64Length_routine, {n}).r0, length) << n;
 }
 

@@ -163,6 +163,31 @@ TEST_F(ScanStoreTest, RepeatedScansKeepEachSenderOnceInARingOfSixteen) {
     }
 }
 
+TEST_F(ScanStoreTest, ACorruptRecordLeavesTheEarlierSenderInTheSlotTheRingCameBackTo) {
+    Open();
+    std::vector<Sender> all;
+    for (u16 i = 0; i < 16; i++)
+        all.push_back(Good(static_cast<u16>(0x100 + i), static_cast<u8>(4 * i), static_cast<u8>(i)));
+    for (u32 i = 0; i < 16; i += kResultsPerScan)
+        ScanWith(std::vector<Sender>(all.begin() + i, all.begin() + std::min<u32>(i + kResultsPerScan, 16)));
+    ASSERT_EQ(Count(), 16u);
+    ASSERT_EQ(NextSlot(), 0u);
+
+    Sender corrupt = Good(0x0200, 0x40, 50);
+    corrupt.payload = MakePayload(kPolynomial, 50, 1, kSpFlagUsable, Seal::kBad);
+    ScanWith({corrupt});
+    EXPECT_EQ(Slot(0), all[0].payload.bytes) << "sender 0's record stays usable";
+    EXPECT_EQ(Id(0), 0x100u);
+    EXPECT_EQ(SlotLevel(0), Level(0));
+    EXPECT_EQ(NextSlot(), 0u);
+
+    const Sender next = Good(0x0201, 0x44, 51);
+    ScanWith({next});
+    EXPECT_EQ(Slot(0), next.payload.bytes) << "the next good sender takes the slot";
+    EXPECT_EQ(Id(0), 0x201u);
+    EXPECT_EQ(NextSlot(), 1u);
+}
+
 TEST_F(ScanStoreTest, AFailedScanStoresNothingButStillReportsAndLeavesResultsReadable) {
     struct Case {
         u32 result, completion;
