@@ -1,9 +1,9 @@
 // The settings exchange's fixture: overlay 0's driver fixture with the
 // exchange block on the staging block (its first 3840 bytes are the driver's
 // work area), the exchange's literal words, the kernel's own interrupt
-// masking, a scripted ARM7 that answers
-// command 38 with result records carrying RC4-encrypted settings records, and
-// host models of RC4 and the reflected CRC-16 to make and check them.
+// masking, a scripted ARM7 that answers command 38 with result records
+// carrying RC4-encrypted settings records, and host models of RC4 and the
+// reflected CRC-16 to make and check them.
 #pragma once
 
 #include <gtest/gtest.h>
