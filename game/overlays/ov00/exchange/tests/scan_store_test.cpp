@@ -49,6 +49,8 @@ TEST_F(ScanStoreTest, OpenClearsTheBlockBuildsTheCrcTableAndStartsTheDriver) {
     // The start is command 0 on the block; its answer reaches the callback.
     const u32 start = OneSent(0);
     EXPECT_EQ(Rd(kInterface + kDiStaging), kBlock);
+    EXPECT_EQ(Rd16(kBlock + kDsDmaChannel), 0u) << "the third argument";
+    EXPECT_EQ(Rd(start + kDrParams + 12), 1u) << "a nonzero fourth argument starts in mode 1";
     Arm7Reply(start, 0);
     auto calls = CallsTo(kCallback);
     ASSERT_EQ(calls.size(), 1u);
