@@ -1166,4 +1166,38 @@ constexpr u32 kSvcSessionState1 = 1, kSvcSessionState3 = 3, kSvcSessionState4 = 
 constexpr u32 kSvcqEntryTableAPool = 0x022E217C, kSvcqEntryTableBPool = 0x022E2180;
 constexpr u32 kSvcqEntryTableABytes = 32 * 4, kSvcqEntryTableBBytes = 32 * 8;
 
+// ---- HTTP client ----
+// HttpGlobal, the session record (52 bytes). Its address is the word that the
+// start routine's pool holds for it; routines of the client whose own pool
+// words are not known read it there.
+constexpr u32 kHglobStopRoutine = 0, kHglobLinkTextBuilt = 4, kHglobValueText = 8, kHglobAllocHook = 12,
+              kHglobServerUrl = 16, kHglobStarted = 20, kHglobRequestCallback = 24, kHglobSessionError = 28,
+              kHglobFreeHook = 32, kHglobCurrentRequest = 36, kHglobCodedTexts = 40, kHttpGlobalBytes = 52;
+constexpr u32 kHttpGlobalPool = 0x022EFE18;
+constexpr u32 kHttpCodedTextCount = 3, kHttpCodedTextMax = 10;
+// Session error codes.
+// HttpResponseBlock (1056 bytes): the header in a 1024-byte inline area and
+// a chain of 516-byte segments {next, 512 data bytes}, the caller's body buffer.
+constexpr u32 kHrespHeaderLength = 0, kHrespBodyLength = 4, kHrespCompleted = 8, kHrespBodySize = 12,
+              kHrespPointer = 16, kHrespValueString = 20, kHrespBodyBuffer = 24, kHrespFirstSegment = 28,
+              kHrespInline = 32, kHttpResponseBlockBytes = 1056;
+constexpr u32 kHrespInlineBytes = 1024, kHsegNext = 0, kHsegData = 4, kHsegDataBytes = 512;
+// HttpRequest (88 bytes), the words the transport and reception read.
+constexpr u32 kHreqSubmitted = 0, kHreqCancel = 4, kHreqSecure = 8, kHreqHostEnd = 12, kHreqPathStart = 16,
+              kHreqBodyLength = 20, kHreqSecureParamA = 24, kHreqSecureParamB = 28, kHreqSecureBlock = 32,
+              kHreqUrlCopy = 36, kHreqPort = 40, kHreqUserWord = 44, kHreqResponse = 48, kHreqHeaderFields = 52,
+              kHreqFormFields = 56, kHreqCompletion = 60, kHreqMethod = 64, kHreqBoundary = 68,
+              kHttpRequestBytes = 88;
+// HttpSecureBlock (2096 bytes): +2048 the host-name copy.
+constexpr u32 kHsecHostCopy = 2048, kHttpSecureBlockBytes = 2096;
+// The plain scheme's prefix length; the secure one is a character longer.
+constexpr u32 kHttpPlainSchemeBytes = 7;
+// HttpConnectionLoop's words that name client globals other routines use too.
+constexpr u32 kHttpLoopFreeHookWordPool = 0x022F3E2C, kHttpLoopAllocHookWordPool = 0x022F3E5C;
+// Socket results the transport maps.
+constexpr u32 kHttpSocketError = static_cast<u32>(-1001);
+constexpr u32 kSockCloseBusy = static_cast<u32>(-26), kHttpCloseRetrySleep = 500, kSockShutdownBoth = 2;
+constexpr u32 kHttpSessionNoMemory = 1, kHttpSessionBusy = 2, kHttpSessionBadUrl = 3, kHttpSessionTooLong = 7,
+              kHttpSessionNoSetUp = 8;
+
 } // namespace ov00
