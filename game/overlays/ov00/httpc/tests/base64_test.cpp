@@ -17,8 +17,13 @@ constexpr u32 kSource = 0x02108000, kDest = 0x02108400;
 struct Vector {
     std::string plain, coded;
 } const kRfcVectors[] = {
-    {"", ""},           {"f", "Zg**"},         {"fo", "Zm8*"},         {"foo", "Zm9v"},
-    {"foob", "Zm9vYg**"}, {"fooba", "Zm9vYmE*"}, {"foobar", "Zm9vYmFy"},
+    {"", ""},
+    {"f", "Zg**"},
+    {"fo", "Zm8*"},
+    {"foo", "Zm9v"},
+    {"foob", "Zm9vYg**"},
+    {"fooba", "Zm9vYmE*"},
+    {"foobar", "Zm9vYmFy"},
 };
 
 class HttpBase64Test : public HttpClientTest {
@@ -78,14 +83,12 @@ TEST_F(HttpBase64Test, DecoderStops) {
         u32 n;
         std::vector<u8> out;
     } cases[] = {
-        {"YWJj", 4, {'a', 'b', 'c'}},
-        {"YWI*", 4, {'a', 'b', 0}},
-        {"YWJjZA", 6, {'a', 'b', 'c', 'd'}},               // a short last group of two gives one byte
-        {"YWJj", 0, {'a', 'b', 'c'}},                      // n is tested only after a group
-        {"YW=jZGVm", 8, {'a', 0x60, 0}},                   // '=' ends the decoding after its group
-        {"Zm9vYmFy", 4, {'f', 'o', 'o'}},                  // n ends after the first group
-        {"-.-.", 4, {0xFF, 0xEF, 0xFE}},
-        {"", 4, {}},
+        {"YWJj", 4, {'a', 'b', 'c'}},        {"YWI*", 4, {'a', 'b', 0}},
+        {"YWJjZA", 6, {'a', 'b', 'c', 'd'}}, // a short last group of two gives one byte
+        {"YWJj", 0, {'a', 'b', 'c'}},        // n is tested only after a group
+        {"YW=jZGVm", 8, {'a', 0x60, 0}},     // '=' ends the decoding after its group
+        {"Zm9vYmFy", 4, {'f', 'o', 'o'}},    // n ends after the first group
+        {"-.-.", 4, {0xFF, 0xEF, 0xFE}},     {"", 4, {}},
     };
     for (const Case& c : cases) {
         const u32 written = Decode(c.coded, c.n);

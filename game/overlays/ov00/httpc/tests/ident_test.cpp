@@ -20,9 +20,14 @@ TEST_F(HttpIdentTest, HexDigits) {
         s32 result;
         std::string text;
     } cases[] = {
-        {10, 2, 2, "0a"},           {0xFF, 2, 2, "ff"},          {0x1234ABCD, 8, 8, "1234abcd"},
-        {0x1234ABCD, 4, 4, "abcd"}, {0xDEADBEEF, 8, 8, "deadbeef"}, {5, 0, 0, ""},
-        {5, 0xFFFFFFFF, 0, ""},     {10, 9, -1, ""},
+        {10, 2, 2, "0a"},
+        {0xFF, 2, 2, "ff"},
+        {0x1234ABCD, 8, 8, "1234abcd"},
+        {0x1234ABCD, 4, 4, "abcd"},
+        {0xDEADBEEF, 8, 8, "deadbeef"},
+        {5, 0, 0, ""},
+        {5, 0xFFFFFFFF, 0, ""},
+        {10, 9, -1, ""},
     };
     for (const Case& c : cases) {
         Fill(kOut, 12, 0xEE);

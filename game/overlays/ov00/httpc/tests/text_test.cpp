@@ -53,9 +53,15 @@ TEST_F(HttpTextTest, TextsEqualNoCaseCountTheCharactersLeft) {
         std::string a, b;
         u32 n, expected;
     } cases[] = {
-        {"HTTP/1.1", "http/1.0", 7, 0},  {"HTTP/1.1", "http/1.0", 8, 1}, {"chunked", "CHUNKED", 20, 0},
-        {"abc", "abd", 3, 1},            {"abc", "ab", 3, 1},            {"ab", "abc", 3, 1},
-        {"Keep-Alive", "keep", 4, 0},    {"x", "y", 0, 0},               {"abc", "xbc", 5, 5},
+        {"HTTP/1.1", "http/1.0", 7, 0},
+        {"HTTP/1.1", "http/1.0", 8, 1},
+        {"chunked", "CHUNKED", 20, 0},
+        {"abc", "abd", 3, 1},
+        {"abc", "ab", 3, 1},
+        {"ab", "abc", 3, 1},
+        {"Keep-Alive", "keep", 4, 0},
+        {"x", "y", 0, 0},
+        {"abc", "xbc", 5, 5},
         {"\xC1", "\xE1", 1, 1}, // bytes above 0x7F are not folded
     };
     for (const Case& c : cases) {
@@ -82,14 +88,26 @@ TEST_F(HttpTextTest, NumberReadersFollowTheirOwnRules) {
         {kHex, "", 0, 0},
         {kHex, "   ", 3, 0},
         {kHex, "123456789", 9, -1},
-        {kHex, std::string("\0" "1", 2), 2, -1}, // a NUL before any digit
-        {kHex, std::string("c\0" "9", 3), 3, 12},
+        {kHex,
+         std::string("\0"
+                     "1",
+                     2),
+         2, -1}, // a NUL before any digit
+        {kHex,
+         std::string("c\0"
+                     "9",
+                     3),
+         3, 12},
         {kHex, "g", 1, -1},
         {kDigits, "8:0", 3, 80},
         {kDigits, "1234567890", 10, -1},
         {kDigits, "123456789", 9, 123456789},
         {kDigits, "abc", 3, -1},
-        {kDigits, std::string("4\0" "43", 4), 4, 443}, // a NUL does not end the text
+        {kDigits,
+         std::string("4\0"
+                     "43",
+                     4),
+         4, 443}, // a NUL does not end the text
         {kDigits, "", 0, -1},
         {kNumber, "200", 3, 200},
         {kNumber, " 12 ", 4, 12},
@@ -128,11 +146,11 @@ TEST_F(HttpTextTest, PatternSearch) {
     } cases[] = {
         {"--abcdef--", 10, "abcdef", 6, 0},
         {"--abcdef--", 10, "abcdeg", 6, -1},
-        {"abcabd", 6, "abd", 3, 0},  // a partial match before the real one
-        {"xxab", 4, "ab", 2, 0},     // at the very end
-        {"xxab", 3, "ab", 2, -1},    // just past the length
-        {"ab", 2, "abc", 3, -1},     // pattern longer than the buffer
-        {"abc", 3, "a", 0, -1},      // an empty pattern never matches
+        {"abcabd", 6, "abd", 3, 0}, // a partial match before the real one
+        {"xxab", 4, "ab", 2, 0},    // at the very end
+        {"xxab", 3, "ab", 2, -1},   // just past the length
+        {"ab", 2, "abc", 3, -1},    // pattern longer than the buffer
+        {"abc", 3, "a", 0, -1},     // an empty pattern never matches
         {"abc", 3, "abc", 3, 0},
     };
     for (const Case& c : cases) {
@@ -148,7 +166,7 @@ TEST_F(HttpTextTest, FormEncodingOfCharactersAndTheirLength) {
         u8 c;
         std::string out;
     } cases[] = {
-        {' ', "+"},    {'a', "a"},    {'Z', "Z"},    {'0', "0"},    {'9', "9"},    {'~', "%7E"},
+        {' ', "+"},    {'a', "a"},   {'Z', "Z"},   {'0', "0"},   {'9', "9"},    {'~', "%7E"},
         {0xE9, "%E9"}, {'-', "%2D"}, {'+', "%2B"}, {'%', "%25"}, {0x0A, "%0A"}, {0xFF, "%FF"},
     };
     for (const Case& c : cases) {
