@@ -1211,6 +1211,8 @@ constexpr u32 kHttpWorkerStackBytes = 8192, kHttpWorkerStackAlignment = 8;
 constexpr u32 kHqePrevious = 0, kHqeNext = 4, kHqeId = 8, kHqeRequest = 12, kHqeSocket = 16;
 constexpr u32 kHttpLoopStopWordPool = 0x022F3E00, kHttpLoopCurrentEntryPool = 0x022F3E04;
 constexpr u32 kHttpResultCancelled = 8;
+// HttpTransferBuffer: 1024 bytes that collect a request's small pieces.
+constexpr u32 kHttpLoopTransferBufferPool = 0x022F3E54, kHttpTransferBufferBytes = 1024;
 // Socket results the transport maps.
 constexpr u32 kHttpSocketError = static_cast<u32>(-1001);
 constexpr u32 kSockCloseBusy = static_cast<u32>(-26), kHttpCloseRetrySleep = 500, kSockShutdownBoth = 2;

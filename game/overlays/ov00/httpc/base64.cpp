@@ -112,8 +112,7 @@ FEN_FUNC(HttpBase64Decode) {
                     FEN_CALL_NTH(HttpBase64CharValue, 4);
                     r[8] = r[0];
                     if (static_cast<s32>(r[8]) >= 0)
-                        fen::St8(r, r[fen::SP] + kDecodeBytes + 2,
-                                 fen::Ld8(r, r[fen::SP] + kDecodeBytes + 2) | r[8]);
+                        fen::St8(r, r[fen::SP] + kDecodeBytes + 2, fen::Ld8(r, r[fen::SP] + kDecodeBytes + 2) | r[8]);
                 }
             }
         }

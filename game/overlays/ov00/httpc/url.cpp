@@ -33,7 +33,8 @@ FEN_FUNC(HttpRequestResolveHost) {
             FEN_POP_RETURN(kR4 | kR5 | kR6);
         }
         // The resolver gives the first octet in the top byte.
-        r[0] = fen::Lsr(r[0], 24) | (fen::Lsr(r[0], 8) & 0xFF00) | (fen::Lsl(r[0], 8) & 0xFF0000) | fen::Lsl(r[0], 24);
+        r[0] =
+            fen::Lsr(r[0], 24) | (fen::Lsr(r[0], 8) & 0xFF00) | (fen::Lsl(r[0], 8) & 0xFF0000) | fen::Lsl(r[0], 24);
     }
     FEN_CYCLES(3);
     fen::St8(r, r[5], r[6]);

@@ -81,7 +81,7 @@ TEST_F(HttpQueueTest, CancelMarksTheRunningRequestOrCompletesAQueuedOne) {
         std::vector<std::string> order;
     } cases[] = {
         {true, 5, 0, 3, 0, 5, 1, 1, {"lock", "shutdown 3", "unlock"}},
-        {true, 5, 0, 0xFFFFFFFF, 0, 5, 1, 1, {"lock", "unlock"}}, // no connection yet
+        {true, 5, 0, 0xFFFFFFFF, 0, 5, 1, 1, {"lock", "unlock"}},    // no connection yet
         {true, 5, 1, 3, 0, 5, 0, 1, {"lock", "queued 5", "unlock"}}, // cancelled before
         {true, 5, 0, 3, 1, 6, 1, 0, {"lock", "queued 6", "unlock"}},
         {false, 0, 0, 3, 0, 9, 0, 0, {"lock", "queued 9", "unlock"}},
@@ -173,8 +173,7 @@ TEST_F(HttpQueueTest, FreeingRequestRecords) {
     Plant32(kRequest + kHreqUrlCopy, url);
     Plant32(kRequest + kHreqResponse, response);
     EXPECT_EQ(Call(HttpRequestFreeAll_routine, {kRequest}).r0, 1u);
-    EXPECT_EQ(freed,
-              (std::vector<u32>{response, header, form + 0x40, form, 0x02174000, secure, url, kRequest}));
+    EXPECT_EQ(freed, (std::vector<u32>{response, header, form + 0x40, form, 0x02174000, secure, url, kRequest}));
     // A plain request: no secure block, nothing of the response freed.
     freed.clear();
     Plant32(kRequest + kHreqHeaderFields, 0), Plant32(kRequest + kHreqFormFields, 0);

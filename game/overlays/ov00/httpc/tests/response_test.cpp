@@ -11,8 +11,8 @@ namespace ov0_httpc_response_test {
 namespace {
 using namespace ov0_httpc_fixture;
 
-constexpr u32 kBlock = 0x02110000, kSegments = 0x02112000, kName = 0x02108000, kOut = 0x02108100,
-              kWords = 0x02108800, kRequest = 0x02108A00, kBody = 0x02109000, kFreeWord = 0x02108C00;
+constexpr u32 kBlock = 0x02110000, kSegments = 0x02112000, kName = 0x02108000, kOut = 0x02108100, kWords = 0x02108800,
+              kRequest = 0x02108A00, kBody = 0x02109000, kFreeWord = 0x02108C00;
 
 class HttpResponseTest : public HttpClientTest {
 protected:
@@ -85,14 +85,12 @@ TEST_F(HttpResponseTest, LinesEndOnlyAtCrLf) {
         u32 start, end;
         s32 result, colon;
     } cases[] = {
-        {"Host: a\r\nX", 0, 10, 9, 4},
-        {"Host: a\r\n", 0, 9, 0, 4},       // the LF is the range's last byte
-        {"Host: a\nb\r\nX", 0, 12, 11, 4}, // a lone LF does not end the line
-        {"a\r\r\nb\r\nX", 0, 8, 7, -1},    // neither does CR CR LF
-        {"a: b: c", 0, 7, -1, 1},          // no CR LF; the first colon
-        {"ab\r\n", 2, 2, -1, -1},          // empty range
-        {"ab\r\n", 3, 2, -1, -1},
-        {"x\r\ny: z\r\nQ", 3, 10, 9, 4},
+        {"Host: a\r\nX", 0, 10, 9, 4},     {"Host: a\r\n", 0, 9, 0, 4}, // the LF is the range's last byte
+        {"Host: a\nb\r\nX", 0, 12, 11, 4},                              // a lone LF does not end the line
+        {"a\r\r\nb\r\nX", 0, 8, 7, -1},                                 // neither does CR CR LF
+        {"a: b: c", 0, 7, -1, 1},                                       // no CR LF; the first colon
+        {"ab\r\n", 2, 2, -1, -1},                                       // empty range
+        {"ab\r\n", 3, 2, -1, -1},          {"x\r\ny: z\r\nQ", 3, 10, 9, 4},
         {"\r\n\r\nZ", 2, 5, 4, -1}, // the blank line ending a header
     };
     for (const Case& c : cases) {
@@ -117,13 +115,13 @@ TEST_F(HttpResponseTest, SpacesAndNames) {
     } names[] = {
         {"Content-Length", "content-length", 14, 0, 0},
         {"CONTENT-LENGTH", "Content-Length", 14, 0, 0},
-        {"Host", "HostName", 4, 0, 0},     // a stored name that is a prefix of the one asked for
-        {"Hostname", "Host", 8, 0, -1},    // the stored name runs on
-        {"Host ", "Host", 5, 0, -1},       // spaces before the colon do not match
-        {"Hos", "Host", 3, 0, 0},          // the range ends at the last stored byte
+        {"Host", "HostName", 4, 0, 0},  // a stored name that is a prefix of the one asked for
+        {"Hostname", "Host", 8, 0, -1}, // the stored name runs on
+        {"Host ", "Host", 5, 0, -1},    // spaces before the colon do not match
+        {"Hos", "Host", 3, 0, 0},       // the range ends at the last stored byte
         {"Ho", "Hx", 2, 0, -1},
-        {"Key=v", "Key=", 5, '=', 0},      // the stop character ends the name
-        {"x", "x", 0, 0, -1},              // empty range
+        {"Key=v", "Key=", 5, '=', 0}, // the stop character ends the name
+        {"x", "x", 0, 0, -1},         // empty range
     };
     for (const Case& c : names) {
         PlantHeader(c.stored);
@@ -167,12 +165,9 @@ TEST_F(HttpResponseTest, FieldSearch) {
         s32 length;
         std::string value;
     } cases[] = {
-        {"content-length", 4, "12  "}, // trailing spaces stay
-        {"X-TIGHT", 1, "v"},
-        {"X-Blank", 0, ""},
-        {"Server", -1, ""}, // a space before the colon
-        {"Missing", -1, ""},
-        {"HTTP/1.1 200 OK", -1, ""}, // the status line is not a field
+        {"content-length", 4, "12  "},                                                  // trailing spaces stay
+        {"X-TIGHT", 1, "v"},           {"X-Blank", 0, ""},          {"Server", -1, ""}, // a space before the colon
+        {"Missing", -1, ""},           {"HTTP/1.1 200 OK", -1, ""}, // the status line is not a field
     };
     PlantHeader(response);
     for (const Case& c : cases) {
@@ -194,11 +189,11 @@ TEST_F(HttpResponseTest, FieldsOfMalformedAndLongHeaders) {
         std::string header, name;
         s32 length;
     } cases[] = {
-        {"HTTP/1.1 200 OK", "A", -1},                     // no line end after the status
-        {"HTTP/1.1 200 OK\r\nA: 1", "A", 1},              // a last line without CR LF: to the header's end
-        {"HTTP/1.1 200 OK\r\nA:", "A", 0},                // the value would start past the header
+        {"HTTP/1.1 200 OK", "A", -1},                       // no line end after the status
+        {"HTTP/1.1 200 OK\r\nA: 1", "A", 1},                // a last line without CR LF: to the header's end
+        {"HTTP/1.1 200 OK\r\nA:", "A", 0},                  // the value would start past the header
         {"HTTP/1.1 200 OK\r\nA 1\r\nB: 2\r\n\r\n", "B", 1}, // a line without a colon is skipped
-        {"HTTP/1.1 200 OK\nA: 1\r\n\r\n", "A", -1},       // a lone LF joins the status line and the field
+        {"HTTP/1.1 200 OK\nA: 1\r\n\r\n", "A", -1},         // a lone LF joins the status line and the field
     };
     for (const Case& c : cases) {
         PlantHeader(c.header);
