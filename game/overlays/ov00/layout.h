@@ -663,6 +663,29 @@ constexpr u32 kUpHttpsStatusLineFormatPool = 0x022FE444, kClibCharClassTablePool
 
 // The request's SSL slot as the SSL hooks see it (offsets from request +400).
 constexpr u32 kSslSlotContext = 0, kSslSlotStarted = 8, kSslSlotCipherOn = 12;
+// SslConnContext, the upper SSL client's context: one suite (RSA, RC4-128,
+// MD5 MAC), its key material, both RC4 states and the running handshake hashes.
+constexpr u32 kSccSessionIdLength = 0, kSccSessionId = 4, kSccCertificateAccepted = 36, kSccReadCipherOn = 40,
+              kSccCipherSuite = 260, kSccRsaModulus = 264, kSccRsaExponent = 524, kSccWriteSeq = 784,
+              kSccReadSeq = 792, kSccClientMacSecret = 800, kSccServerMacSecret = 820, kSccClientKey = 840,
+              kSccServerKey = 856, kSccClientMacSecretLength = 904, kSccServerMacSecretLength = 908,
+              kSccClientKeyLength = 912, kSccServerKeyLength = 916, kSccRc4Write = 928, kSccRc4Read = 1186,
+              kSccHandshakeMd5 = 1444, kSccHandshakeSha1 = 1532, kSccServerRandom = 1636, kSccClientRandom = 1668,
+              kSccPreMasterSecret = 1700, kSccMasterSecret = 1748;
+constexpr u32 kSccMd5ContextBytes = 88, kSccSha1ContextBytes = 104, kSccRandomBytes = 32, kSccSecretBytes = 48,
+              kSccMacBytes = 16, kSccKeyBytes = 16, kSccSessionIdMax = 32;
+// ULibBigNum: word count, then up to 64 words, least significant first.
+constexpr u32 kUbnWordCount = 0, kUbnWords = 4, kULibBigNumBytes = 260;
+// The context's size, the offered suite, the record MAC's pads and the
+// application-data type byte, the key derivation's four salts.
+constexpr u32 kSslConnContextSizePool = 0x022FA8A8, kSslHelloSuitePool = 0x022FA8AC, kSslRecordPad1Pool = 0x022FAAEC,
+              kSslAppDataTypePool = 0x022FAAF0, kSslRecordPad2Pool = 0x022FAAF4, kSslKeySaltPool = 0x022FA698;
+// The handshake processor's words: the certificate length limit, the
+// rsaEncryption identifier's 9 bytes, the client's sender label, the pads.
+constexpr u32 kSslCertMaxLengthPool = 0x022FBD10, kSslRsaOidPool = 0x022FBD14, kSslClientSenderPool = 0x022FBD18,
+              kSslFinishedPad1Pool = 0x022FBD1C, kSslFinishedPad2Pool = 0x022FBD20;
+constexpr u32 kSslHelloRecordBytes = 50;
+constexpr u32 kSslTypeChangeCipher = 20, kSslTypeAlert = 21, kSslTypeHandshake = 22, kSslTypeAppData = 23;
 // ---- Socket layer ----
 // SockRecord: the IP connection record, then the socket's own words and an
 // inline area with its worker blocks and buffers (the worker 1 block, kind

@@ -85,12 +85,14 @@ FEN_FUNC(UpHttpsSslReceive) {
         r[2] = fen::Ld32(r, r[5] + kUbData) + fen::Ld32(r, r[5] + kUbReadPos);
         r[3] = r[fen::SP] + 8;
         FEN_CALL_ADDRESS(fen::Ld32(r, r[4] + kUhrSslReadHook));
-        if (r[0] == 2) {
+        // A full output still leaves the records before it consumed: they are
+        // taken off before the hook runs again, or they would be read twice.
+        const bool full = r[0] == 2;
+        if (full) {
             r[0] = r[6];
             r[1] = fen::Ld32(r, r[6] + kUbGrowStep);
             FEN_CALL(UpBufGrow);
             if (r[0] == 0) break;
-            if (fen::Ld32(r, r[fen::SP] + 12) == 0) continue;
         } else if (r[0] == 3) {
             r[0] = 0;
             break;
@@ -104,7 +106,7 @@ FEN_FUNC(UpHttpsSslReceive) {
         fen::St32(r, r[5] + kUbReadPos, fen::Ld32(r, r[5] + kUbReadPos) + r[0]);
         r[1] = fen::Ld32(r, r[fen::SP] + 12);
         fen::St32(r, r[6] + kUbLength, fen::Ld32(r, r[6] + kUbLength) + r[1]);
-        if (r[1] == 0) {
+        if (r[1] == 0 && !full) {
             r[0] = 1;
             break;
         }
