@@ -650,6 +650,14 @@ constexpr u32 kUpHttpsMethodBodyPool = 0x022FE180, kUpHttpsMethodModeThreePool =
 // State 4's receive area on the stack, and the size it asks UpHttpsRecv for.
 constexpr u32 kUpHttpsHandshakeAreaBytes = 1028, kUpHttpsHandshakeAreaPool = 0x022FDEE4;
 
+// Socket transfer: the socket failure error code, the last-error codes that
+// only mean "not now" and the one for a connection gone, the receive
+// throttle's record (least interval, most bytes) behind its word.
+constexpr u32 kUpHttpsErrorSocket = 5;
+constexpr s32 kSockErrorWouldBlock = -6, kSockErrorInProgress = -26, kSockErrorOpenFailed = -76,
+              kSockErrorNotConnected = -56;
+constexpr u32 kUpHttpsRecvThrottlePool = 0x022F9730, kUrtInterval = 0, kUrtMaxBytes = 4;
+
 // The body states' error codes, the chunk-size line's limit and scan format,
 // state 10's receive area.
 constexpr u32 kUpHttpsErrorBadResponse = 7, kUpHttpsErrorBodyNotAllowed = 13, kUpHttpsErrorShortBody = 15;
