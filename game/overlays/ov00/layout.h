@@ -657,6 +657,21 @@ constexpr u32 kUpHttpsErrorSocket = 5;
 constexpr s32 kSockErrorWouldBlock = -6, kSockErrorInProgress = -26, kSockErrorOpenFailed = -76,
               kSockErrorNotConnected = -56;
 constexpr u32 kUpHttpsRecvThrottlePool = 0x022F9730, kUrtInterval = 0, kUrtMaxBytes = 4;
+// State 3: the connect error, the socket option's value word (receive
+// throttling), the global proxy record and its port as the state reads them.
+constexpr u32 kUpHttpsErrorConnect = 6;
+constexpr u32 kUpHttpsConnectOptionPool = 0x022FDD70, kUpHttpsConnectProxyPool = 0x022FDD74,
+              kUpHttpsConnectProxyPortPool = 0x022FDD78;
+// States 8 and 9: the status line's end, the interim response's blank-line
+// texts and the header block's end, the redirect header and its URL format,
+// the length header and its limit digits, the chunked header; their errors.
+constexpr u32 kUpHttpsStatusLineEndPool = 0x022FE5F0, kUpHttpsInterimEndPool = 0x022FEDB4,
+              kUpHttpsBlankLinePool = 0x022FEDB8, kUpHttpsHeaderEndPool = 0x022FEDBC,
+              kUpHttpsRedirectHeaderPool = 0x022FEDC0, kUpHttpsRedirectFormatPool = 0x022FEDC8,
+              kUpHttpsLengthHeaderPool = 0x022FEDCC, kUpHttpsLengthLimitPool = 0x022FEDD0,
+              kUpHttpsChunkedHeaderPool = 0x022FEDD4;
+constexpr u32 kUpHttpsErrorTooManyRedirects = 11, kUpHttpsErrorLengthTooLarge = 16, kUpHttpsRedirectMax = 10;
+constexpr u32 kUpHttpsStatusAreaBytes = 1024, kUpHttpsHeaderAreaBytes = 4096;
 
 // The body states' error codes, the chunk-size line's limit and scan format,
 // state 10's receive area.
