@@ -623,6 +623,21 @@ constexpr u32 kUpHttpsBoundaryPool = 0x022FC610, kUpHttpsDimeIdPool = 0x022FC614
 constexpr u32 kUpHttpsContentTypeNonePool = 0x022FC258, kUpHttpsContentTypeDimePool = 0x022FC25C,
               kUpHttpsContentTypeMultipartPool = 0x022FC260, kUpHttpsContentTypeHeaderModePool = 0x022FC264,
               kUpHttpsContentTypeFormPool = 0x022FC268;
+// The body sender's words: form-encoding's unencoded characters, escape
+// and hex digits; the SSL chunk limit; the part header formats (form pair
+// for the first and the others, multipart prefix for the first and the
+// others, text part, file part); its own DIME ID and type; the
+// expect-continue and closing texts. A stream part that ends early or runs
+// long fails with error 14.
+constexpr u32 kUpHttpsFormPlainCharsPool = 0x022FCA5C, kUpHttpsFormEscapePool = 0x022FCA54,
+              kUpHttpsFormHexDigitsPool = 0x022FCA58, kUpHttpsSslChunkPool = 0x022FCED8,
+              kUpHttpsFormFirstFormatPool = 0x022FD584, kUpHttpsFormNextFormatPool = 0x022FD580,
+              kUpHttpsPartFirstPrefixPool = 0x022FD588, kUpHttpsPartNextPrefixPool = 0x022FD58C,
+              kUpHttpsTextPartFormatPool = 0x022FD590, kUpHttpsFilePartFormatPool = 0x022FD59C,
+              kUpHttpsSendDimeIdPool = 0x022FD594, kUpHttpsSendDimeTypePool = 0x022FD598,
+              kUpHttpsExpectContinuePool = 0x022FD79C, kUpHttpsClosingTextPool = 0x022FD7A0;
+constexpr u32 kUpHttpsErrorStreamPart = 14, kUpHttpsPartHeaderBytes = 2048, kUpHttpsStreamAreaBytes = 4096,
+              kUpHttpsDimeHeaderBytes = 12;
 
 // The request's error codes that the step machine's states set.
 constexpr u32 kUpHttpsErrorBadUrl = 3, kUpHttpsErrorNoHost = 4, kUpHttpsErrorEndOfConnection = 18;
