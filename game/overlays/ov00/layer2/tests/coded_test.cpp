@@ -188,6 +188,27 @@ TEST_F(Layer2CodedTest, KeyIsTheMiddleOfTheRecordsDigest) {
     }
 }
 
+TEST_F(Layer2CodedTest, KindSevenSecurityKeyIsTheSelectedCandidatesCodedKey) {
+    // The security block of a kind-7 network: mode 2 and the coded key of the
+    // selected candidate's name (hashlib.md5(record).hexdigest()[6:]).
+    constexpr u32 kWork = 0x02121000, kBlock = kWork + kCwSecurity;
+    Fill(kWork, 3352, 0);
+    Put8(kWork + kCwSelected, 2);
+    for (u32 k : {0u, 2u}) {
+        const std::string name = k == 2 ? Scramble(kRecordKind7) : Scramble(kRecordIdent);
+        PlantString(kWork + kCwCandDesc + kCmCandDescBytes * k + kCcdName, name);
+    }
+    Fill(kBlock, kCmSecurityBytes, 0);
+    EXPECT_EQ(Call(ConnMgrBuildSecurity_routine, {kWork, 7, kBlock}).r0, 1u);
+    EXPECT_EQ(Peek8(kBlock + kCsbMode), 2);
+    std::string got;
+    char b[3];
+    for (u8 v : Bytes(kBlock + kCsbKey, 13)) std::snprintf(b, sizeof b, "%02x", v), got += b;
+    EXPECT_EQ(got, "8161a992f8e027ca047cb17be3");
+    EXPECT_EQ(Bytes(kBlock + kCsbKey + 13, kCmSecurityBytes - kCsbKey - 13),
+              ByteVec(kCmSecurityBytes - kCsbKey - 13, 0));
+}
+
 TEST_F(Layer2CodedTest, KindSixKeyRoutineGetsTheNameFromItsThirteenthByte) {
     Plant32(kCmKind6KeyRoutinePool, kKind6Key);
     Fake(kKind6Key, [](u32* r) { r[0] = 0x6060; });
