@@ -61,10 +61,16 @@ protected:
         Planted(state, pending);
         Wr(kRecord + kCmNotifyCallback, ConnMgrSearchEvent_routine.address);
     }
-    // Layer 1 idle with the driver interface started and the driver in state 2.
+    // The driver interface started afresh on the record's work area, the
+    // driver in `driverState`.
+    void Restart(u32 driverState) {
+        Wr16(kInterface + kDiStarted, 0), Wr(kInterface + kDiStaging, 0);
+        DriverUp(driverState);
+    }
+    // Layer 1 idle over a driver in state 2.
     void Layer1Idle() {
         Layer1(kCmsIdle);
-        DriverUp(2);
+        Restart(2);
     }
 
     // Guest memory as layer 2's tests use it.

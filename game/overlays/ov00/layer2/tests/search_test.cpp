@@ -359,9 +359,8 @@ TEST_F(Layer2SearchTest, AfterARefusalLayer1IsBroughtBackThenTheSearchResumes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Fresh();
-        Wr16(kInterface + kDiStarted, 0), Wr(kInterface + kDiStaging, 0);
         Layer1(c.l1);
-        DriverUp(c.driverState);
+        Restart(c.driverState);
         Wr(kStatus + kDstWord16, 1);
         Wr(kControl + kCcResultKind, 9);
         Put8(kWork + kCwSelector, c.pending << 6);
