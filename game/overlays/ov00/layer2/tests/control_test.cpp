@@ -241,13 +241,14 @@ TEST_F(Layer2ControlTest, StepRunsTheStageRoutineAndStoresTheNextStage) {
 }
 
 TEST_F(Layer2ControlTest, StatusFollowsTheStage) {
-    Fake(ConnMgrErrorCode_routine.address, [](u32* r) { r[0] = static_cast<u32>(-50110); });
-    const s32 expected[] = {0, 0, 1, 1, 1, 1, 1, 2, 2, 4, 3, 4, 3, 3, 3, 3, 5, 4, -50110, -50110};
+    // Failed (18 and above): the error code of the stored result, here a
+    // socket layer that would not start (-8).
+    const s32 expected[] = {0, 0, 1, 1, 1, 1, 1, 2, 2, 4, 3, 4, 3, 3, 3, 3, 5, 4, -8, -8};
     for (u32 stage = 0; stage < 20; stage++) {
         Started(stage);
+        Plant32(kControl + kCcResultKind, 2);
         EXPECT_EQ(static_cast<s32>(Call(ConnMgrStatus_routine, {}).r0), expected[stage]) << "stage " << stage;
     }
-    EXPECT_EQ(CallsTo(ConnMgrErrorCode_routine.address).size(), 2u);
 }
 
 TEST_F(Layer2ControlTest, SetStageNotesOnlyANewPeakUpToFifteen) {
@@ -285,17 +286,13 @@ TEST_F(Layer2ControlTest, RequestStopStepsDownThenReleasesWhatIsLeft) {
     EXPECT_EQ(Call(ConnMgrRequestStop_routine, {}).r0, 1u);
     EXPECT_EQ(released, (std::vector<Released>{{4, kSock, 88}, {2, kRecord, 8960}, {1, kControl, 36}}));
 
-    // Working: one step of the stop sequence on a stage byte it rewrites.
+    // Working: one step of the stop sequence on a copy of the stage, which it
+    // rewrites: the socket layer (never started) is down, so stage 10 follows.
     released.clear();
     Started(12);
-    u32 seen = 0;
-    Fake(ConnMgrStopStep_routine.address, [&](u32* r) {
-        seen = nds->ARM9Read8(r[0]);
-        nds->ARM9Write8(r[0], 10);
-        r[0] = 0;
-    });
+    constexpr u32 kRunning = 0x02109500;
+    Plant32(kCmSockRunningWordPool, kRunning), Plant32(kRunning, 0);
     EXPECT_EQ(Call(ConnMgrRequestStop_routine, {}).r0, 0u);
-    EXPECT_EQ(seen, 12u);
     EXPECT_EQ(Ctl(kCcStage), 10);
     EXPECT_TRUE(released.empty());
 
