@@ -212,6 +212,37 @@ TEST_F(Layer2NetworkTest, LostLinkSendsTheCandidateBack) {
     EXPECT_EQ(Peek8(kControl + kCcLinkKind), 1);
 }
 
+TEST_F(Layer2NetworkTest, ALinkTheDriverLosesSendsTheCandidateBackToTheSearch) {
+    // Waiting for an address on a link the driver joined (command 12's reply
+    // callback is layer 1's, as the join left it).
+    constexpr u32 kLinkRecord = 0x02196000;
+    Restart(8);
+    Wr(kStaging + kDsCallbacks + 4 * 12, ConnMgrOnConnectReply_routine.address);
+    Wr16(kRecord + kCmLinkId, 0x0123);
+    Returns(SockGetHostId_routine.address, 0);
+    Wr(kWork + kCwTick, static_cast<u32>(now));
+    Put8(kWork + kCwCandStatus + 4, 0);
+    EXPECT_EQ(Step(12), 12u);
+
+    // The ARM7 reports the link lost (status 8): layer 1 resets the link.
+    Fill(kLinkRecord, kDrvRequestBytes, 0);
+    Wr16(kLinkRecord + kDrCommand, 12), Wr16(kLinkRecord + kCmrpStatus, 8);
+    Arm7Send(kLinkRecord);
+    const Sent reset = OneSent(1);
+    EXPECT_EQ(Rd16(kRecord + kCmLinkId), 0u);
+    EXPECT_EQ(Pending(), kCmOpDisconnect);
+    EXPECT_EQ(Run(ConnMgrCopyLinkInfo_routine.address, {0}), 0u) << "no link name while the reset runs";
+    EXPECT_EQ(Step(12), 12u) << "layer 1 connected until the reset ends";
+    Arm7Reply(reset.block, 0);
+    EXPECT_EQ(State(), kCmsIdle);
+
+    // Layer 2 gives the candidate up, stops the socket layer and returns to the search.
+    EXPECT_EQ(Step(12), 11u);
+    EXPECT_EQ(Outcome(), kCmOutcomeLinkLost);
+    EXPECT_EQ(Step(11), 9u);
+    EXPECT_TRUE(Commands().empty());
+}
+
 TEST_F(Layer2NetworkTest, NameServersOfADhcpSlotAreApplied) {
     struct Case {
         u32 kind;
