@@ -215,11 +215,11 @@ TEST_F(GlueIdentityTest, TraceRendersEachKindAndKeepsNothing) {
     struct Case {
         u32 flags, result;
     } cases[] = {
-        {0x00, 0},                   // no handle
-        {0x01, 20},                  // the description's length
-        {0x02, 11},                  // "11223344:7f"
-        {0x03 | 0x0C, 1},            // kind 3 marked with flag A
-        {0x03 | 0x08, 0},            // unmarked
+        {0x00, 0},        // no handle
+        {0x01, 20},       // the description's length
+        {0x02, 11},       // "11223344:7f"
+        {0x03 | 0x0C, 1}, // kind 3 marked with flag A
+        {0x03 | 0x08, 0}, // unmarked
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);

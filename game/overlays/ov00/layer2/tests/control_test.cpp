@@ -182,11 +182,10 @@ TEST_F(Layer2StartTest, StartRefusedByLayer1GivesEveryAreaBack) {
         Wr(kRecordPtr, c.registered);
         recordArea = c.area;
         EXPECT_EQ(Run(ConnMgrStart_routine.address, {kConfig}), 0u);
-        EXPECT_EQ(released, (std::vector<Released>{{16, kWork, kWorkBytes},
-                                                   {8, kHooks, 12},
-                                                   {4, kSock, 88},
-                                                   {2, c.area, 8960},
-                                                   {1, kControl, 36}}));
+        EXPECT_EQ(
+            released,
+            (std::vector<Released>{
+                {16, kWork, kWorkBytes}, {8, kHooks, 12}, {4, kSock, 88}, {2, c.area, 8960}, {1, kControl, 36}}));
         EXPECT_EQ(Rd(kTable + kCmAtControl), 0u);
         EXPECT_EQ(Rd(kRecordPtr), c.registered) << "layer 1 keeps what it had";
         EXPECT_EQ(Run(ConnMgrStatus_routine.address, {}), 0u);
@@ -399,7 +398,10 @@ TEST_F(Layer2ControlTest, LinkKindAndIdentifierAreNotedWhenTheLinkCompletes) {
         {"direct access point", 8, 7, kCmsConnected, 0, "IDMARKERabcdefghijzzzzzz", 8, "abcdefghij"},
         {"not linked", 0, 10, kCmsIdle, 0, "IDMARKER0123456789zzzzzz", 7, "KEPTKEPT!!"},
         {"link being reset", 0, 7, kCmsConnected, 1, "IDMARKER0123456789zzzzzz", 4, "KEPTKEPT!!"},
-        {"a delete byte", 0, 7, kCmsConnected, 0, "IDMARKER01234\x7f" "6789zzzzzz", 4, ""},
+        {"a delete byte", 0, 7, kCmsConnected, 0,
+         "IDMARKER01234\x7f"
+         "6789zzzzzz",
+         4, ""},
         {"a control byte", 0, 7, kCmsConnected, 0, "IDMARKER0123 5678\x1fzzzzzz", 4, ""},
     };
     for (const Case& c : cases) {

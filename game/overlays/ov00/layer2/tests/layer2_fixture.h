@@ -117,7 +117,8 @@ protected:
     // block carries it.
     ScanParams Params(u32 at, u32 channel, u32 bssid, u32 mode, u32 length, u32 ssid) {
         ScanParams p{Bytes(at + bssid, 6), "", Rd16(at + channel), Rd16(at + mode)};
-        for (u32 i = 0; i < Rd16(at + length) && i < 32; i++) p.ssid.push_back(static_cast<char>(Peek8(at + ssid + i)));
+        for (u32 i = 0; i < Rd16(at + length) && i < 32; i++)
+            p.ssid.push_back(static_cast<char>(Peek8(at + ssid + i)));
         return p;
     }
     ScanParams RecordParams() { return Params(kRecord + kCmScanParams, 6, 10, 16, 18, 20); }

@@ -36,8 +36,8 @@ protected:
         Wr(kCmChannelTablePool, kChannels);
         for (u32 pool : {kCmSweepDivisorPool, kCmApProbeDivisorPool, kCmNameProbeDivisorPool}) Wr(pool, 64);
         const std::pair<u32, u32> words[] = {
-            {kCmBeginAddressPool, kBeginAddr},     {kCmBeginNamePool, kBeginName},
-            {kCmSweepAddressPool, kSweepAddr},     {kCmSweepNamePool, kSweepName},
+            {kCmBeginAddressPool, kBeginAddr},      {kCmBeginNamePool, kBeginName},
+            {kCmSweepAddressPool, kSweepAddr},      {kCmSweepNamePool, kSweepName},
             {kCmProbeStartAddressPool, kStartAddr}, {kCmProbeStartNamePool, kStartName},
             {kCmNameProbeAddressPool, kNameAddr}};
         for (auto [pool, at] : words) Wr(pool, at);
@@ -77,7 +77,9 @@ protected:
     ScanParams Probe(u32 address, const std::string& name, u32 index, u32 mode) {
         return {Bytes(address, 6), name, 1u << index, mode};
     }
-    ScanParams ProbeOf(u32 k, u32 index) { return {Bytes(Desc(k) + kCcdBssid, 6), "cand" + std::to_string(k), 1u << index, kDirectedMode}; }
+    ScanParams ProbeOf(u32 k, u32 index) {
+        return {Bytes(Desc(k) + kCcdBssid, 6), "cand" + std::to_string(k), 1u << index, kDirectedMode};
+    }
 
     std::uint64_t now = 1000;
 };
