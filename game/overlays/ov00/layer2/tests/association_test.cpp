@@ -78,10 +78,14 @@ protected:
         }
         const Sent join = OneSent(12);
         if (join.block == 0) return;
+        joined = {Param(join, 0), Rd(join.block + 32), Rd16(join.block + 38)};
         Wr16(join.block + 8, status), Wr16(join.block + 10, linkId), Wr16(join.block + 14, failStatus);
         SetState(8); // the driver joins
         Arm7Reply(join.block, result);
     }
+    // What the join (command 12) carried: the description, and its fourth
+    // and fifth words, the flags of option pairs 16/17 and 18/19.
+    std::vector<u32> joined;
     // The ARM7 refuses the join with `failStatus`; layer 1 resets the link
     // (command 1) and reports the connect ended.
     void Arm7Refuse(u32 failStatus) {
@@ -175,6 +179,7 @@ TEST_F(Layer2AssociationTest, AttemptsFollowTheRefusalReasonsLayer1Reports) {
             EXPECT_EQ(Bytes(kRecord + kCmWepKeys, 5), (ByteVec{0x70, 0x71, 0x72, 0x73, 0x74}));
             EXPECT_EQ(Peek8(kRecord + kCmWepMode), 1u);
             EXPECT_EQ(Connect(), 8u) << "layer 1 still connecting: nothing new";
+            joined.clear();
             if (a.failStatus != 0) {
                 Arm7Refuse(a.failStatus);
             } else {
@@ -184,6 +189,8 @@ TEST_F(Layer2AssociationTest, AttemptsFollowTheRefusalReasonsLayer1Reports) {
                 Arm7Reply(rx.block, 0);
                 EXPECT_EQ(State(), kCmsConnected);
             }
+            const u32 fourth = (a.option & 0x30000) == 0x30000 ? 0 : 1, fifth = (a.option & 0xC0000) == 0xC0000;
+            EXPECT_EQ(joined, (std::vector<u32>{kApDesc, fourth, fifth}));
         }
         EXPECT_EQ(Peek8(kWork + kCwRefusal), c.reason);
         EXPECT_EQ(Connect(), c.next);
