@@ -1,7 +1,8 @@
 // Layer 2's network bring-up over the real layer 1 (its record's state, the
-// link's name it hands on, the disconnect it sends the scripted ARM7): the
-// socket layer (its start-up and stop run the IP stack's threads, which this
-// rig does not have) and the service worker (left to the interpreter) are
+// link's name it hands on, the disconnect it sends the scripted ARM7) and the
+// socket layer's real store of the name servers: the socket layer's start-up,
+// stop and address query (they run or wait on the IP stack's threads, which
+// this rig does not have) and the service worker (left to the interpreter) are
 // doubled by their contracts; the tick count is doubled so that the address
 // wait sees the time the test sets (divisor 64: plain ticks).
 #include <gtest/gtest.h>
@@ -253,17 +254,23 @@ TEST_F(Layer2NetworkTest, NameServersOfADhcpSlotAreApplied) {
         {0, {0, 0, 0, 0}, {0, 0, 0, 0}, {8, 8, 4, 4}, false}, {0, {10, 0, 0, 2}, {8, 8, 8, 8}, {8, 8, 4, 4}, false},
         {6, {0, 0, 0, 0}, {8, 8, 8, 8}, {8, 8, 4, 4}, false},
     };
+    // The socket layer's interface has an address; its configured pair of
+    // servers is kept in host byte order.
+    constexpr u32 kIfAddress = 0x02108200, kIfFirst = 0x02108204, kIfPair = 0x02108208;
+    Wr(kSockIfAddressPool, kIfAddress), Wr(kIfAddress, 0x1401A8C0);
+    Wr(kSockIfFirstPool, kIfFirst), Wr(kIfFirst, 0x1401A8C0);
+    Wr(kSockIfPairPool, kIfPair);
+    const auto host = [](const ByteVec& b) { return static_cast<u32>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         Slot(0, c.address, {0, 0, 0, 0}, c.dns1, c.dns2, 24);
         Put8(kWork + kCwKind, c.kind);
-        std::vector<u32> servers;
-        Fake(SockSetStaticAddress_routine.address, [&](u32* r) {
-            servers = {Peek32(r[0]), Peek32(r[1])};
-            r[0] = 0;
-        });
+        Fill(kIfPair, 8, 0xEE);
         Run(ConnMgrApplyNameServers_routine.address, {kWork});
-        EXPECT_EQ(servers, c.applied ? (std::vector<u32>{Word(c.dns1), Word(c.dns2)}) : std::vector<u32>{});
+        const std::vector<u32> pair = {Rd(kIfPair), Rd(kIfPair + 4)};
+        const std::vector<u32> expect =
+            c.applied ? std::vector<u32>{host(c.dns1), host(c.dns2)} : std::vector<u32>{0xEEEEEEEE, 0xEEEEEEEE};
+        EXPECT_EQ(pair, expect);
     }
 }
 
