@@ -262,7 +262,8 @@ FEN_FUNC(UpHttpsStateHeader) {
         FEN_DO(Take(f, r, r[6]));
         go = r[0] != 0;
     }
-    if (go) FEN_DO([&]() -> fen::Flow {
+    if (go)
+        FEN_DO([&]() -> fen::Flow {
             FEN_CYCLES(12);
             const u32 data = fen::Ld32(r, r[4] + kUhrRecvBuf + kUbData);
             const u32 text = data + fen::Ld32(r, r[4] + kUhrHeaderOffset);

@@ -43,8 +43,8 @@ fen::Flow DeriveSlice(fen::Frame& f, u32* r, u32 area, u32 salt, u32 saltLength,
     FEN_CYCLES(16);
     r[0] = sha;
     FEN_CALL(ULibSha1Init);
-    const u32 parts[4][2] = {{salt, saltLength}, {secret, kSccSecretBytes}, {first, kSccRandomBytes},
-                             {second, kSccRandomBytes}};
+    const u32 parts[4][2] = {
+        {salt, saltLength}, {secret, kSccSecretBytes}, {first, kSccRandomBytes}, {second, kSccRandomBytes}};
     for (u32 i = 0; i < 4; i++) {
         r[0] = sha;
         r[1] = parts[i][0];
@@ -424,17 +424,17 @@ FEN_FUNC(SslClientHandshake) {
         r[0] = 3;
         r[fen::SP] += kArea;
     };
-#define UPSSL_FAIL()                                  \
-    do {                                              \
-        fail();                                       \
-        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);  \
+#define UPSSL_FAIL()                                 \
+    do {                                             \
+        fail();                                      \
+        FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8); \
     } while (0)
     bool ok = false;
     u32 value = 0;
-#define UPSSL_READ(n)                                          \
-    do {                                                       \
-        FEN_DO(ReadUint(f, r, view, cell, n, value, ok));      \
-        if (!ok) UPSSL_FAIL();                                 \
+#define UPSSL_READ(n)                                     \
+    do {                                                  \
+        FEN_DO(ReadUint(f, r, view, cell, n, value, ok)); \
+        if (!ok) UPSSL_FAIL();                            \
     } while (0)
     while (ViewLeft(r, view) > 0) {
         FEN_CYCLES(10);
@@ -577,7 +577,7 @@ FEN_FUNC(SslClientHandshake) {
             r[3] = 56;
             FEN_CALL(ULibRc4Crypt);
             fen::St32(r, send + kUbLength, fen::Ld32(r, send + kUbLength) + 61);
-            continue; // hashed before the flight was built
+            continue;            // hashed before the flight was built
         } else if (type == 20) { // Finished, decrypted and checked by the record layer
             UPSSL_READ(3);
             if (value != 36) UPSSL_FAIL();

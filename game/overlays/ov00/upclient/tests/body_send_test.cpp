@@ -22,9 +22,9 @@ protected:
     static constexpr u32 kSet = 0x02130000, kTexts = 0x02131000, kSocket = 0x02150000, kFormatter = 0x02081020,
                          kWriteHook = 0x02081030, kProgress = 0x02081040, kBodyProgress = 0x02081050;
     u32 textAt = kTexts, req = 0;
-    u32 perSend = 1u << 20; // bytes the socket takes per send
-    u32 writable = ~0u;     // polls that report the socket writable, then not
-    std::string wire;       // what the socket took
+    u32 perSend = 1u << 20;             // bytes the socket takes per send
+    u32 writable = ~0u;                 // polls that report the socket writable, then not
+    std::string wire;                   // what the socket took
     std::map<u32, std::string> streams; // stream -> bytes it still delivers
     std::vector<u32> states, bodyProgress;
 
@@ -158,10 +158,17 @@ protected:
     static std::string Dime(u8 flags, u8 typeFormat, const std::string& id, const std::string& type,
                             const std::string& data) {
         const auto pad = [](std::string s) { return s.append((4 - s.size() % 4) % 4, '\0'); };
-        std::string h{static_cast<char>(flags), static_cast<char>(typeFormat), 0, 0,
-                      static_cast<char>(id.size() >> 8), static_cast<char>(id.size()),
-                      static_cast<char>(type.size() >> 8), static_cast<char>(type.size()), 0,
-                      static_cast<char>(data.size() >> 16), static_cast<char>(data.size() >> 8),
+        std::string h{static_cast<char>(flags),
+                      static_cast<char>(typeFormat),
+                      0,
+                      0,
+                      static_cast<char>(id.size() >> 8),
+                      static_cast<char>(id.size()),
+                      static_cast<char>(type.size() >> 8),
+                      static_cast<char>(type.size()),
+                      0,
+                      static_cast<char>(data.size() >> 16),
+                      static_cast<char>(data.size() >> 8),
                       static_cast<char>(data.size())};
         return h + pad(id) + pad(type) + pad(data);
     }
@@ -188,24 +195,29 @@ TEST_F(UpBodySendTest, MultipartAndDimeBodiesWhateverTheSocketTakesPerStep) {
         {"multipart",
          [](UpBodySendTest& t) {
              return std::vector<SendPart>{{0, "t", t.Text("hello"), 5},
-                                      {2, "m", t.Text("0123456789"), 10, t.Text("f.bin"), t.Text("app/x")}};
+                                          {2, "m", t.Text("0123456789"), 10, t.Text("f.bin"), t.Text("app/x")}};
          },
          1, 0, 0,
          "--B\r\n[t]\r\n\r\nhello" + std::string("\r\n--B\r\n[m|f.bin|app/x]\r\n\r\n") + "0123456789" +
              "\r\n--B--\r\n"},
         {"second header mode: no closing text",
-         [](UpBodySendTest& t) { return std::vector<SendPart>{{0, "t", t.Text("v"), 1}}; }, 0, 2, 0,
-         "--B\r\n[t]\r\n\r\nv"},
+         [](UpBodySendTest& t) {
+             return std::vector<SendPart>{{0, "t", t.Text("v"), 1}};
+         },
+         0, 2, 0, "--B\r\n[t]\r\n\r\nv"},
         {"DIME: a record and a memory part",
          [](UpBodySendTest& t) {
              return std::vector<SendPart>{{3, "r", t.Record("123456789")},
-                                      {2, "img", t.Text("abcdefghijkl"), 12, 0, t.Text("image/png")}};
+                                          {2, "img", t.Text("abcdefghijkl"), 12, 0, t.Text("image/png")}};
          },
          0, 2, 1,
          Dime(0x0C, 0x20, "cid:p1", "http://schemas.xmlsoap.org/soap/envelope/", "123456789") +
              Dime(0x0A, 0x10, "img", "image/png", "abcdefghijkl")},
         {"the DIME flag needs a header mode",
-         [](UpBodySendTest& t) { return std::vector<SendPart>{{3, "r", t.Record("xyz")}}; }, 0, 0, 1, "r=xyz"},
+         [](UpBodySendTest& t) {
+             return std::vector<SendPart>{{3, "r", t.Record("xyz")}};
+         },
+         0, 0, 1, "r=xyz"},
     };
     for (const Case& c : cases) {
         for (u32 take : {1u << 20, 5u}) {

@@ -16,20 +16,23 @@ protected:
     u32 req = 0, lastError = static_cast<u32>(-6);
     std::deque<std::string> arriving; // one per receive; then nothing now, or the peer closes
     bool closeAtEnd = false;
-    std::deque<u32> polls;            // per poll: result, flags (bit 0 ready, bit 1 error)
-    std::vector<u32> states;          // the state at each progress call
+    std::deque<u32> polls;   // per poll: result, flags (bit 0 ready, bit 1 error)
+    std::vector<u32> states; // the state at each progress call
 
     void SetUp() override {
         UpClientTest::SetUp();
         // Texts, the status line's scan, the white-space classes.
-        const std::pair<u32, const char*> texts[] = {
-            {kUpHttpsStatusLineEndPool, "\r\n"},       {kUpHttpsInterimEndPool, "\r\n"},
-            {kUpHttpsBlankLinePool, "\n\n"},           {kUpHttpsHeaderEndPool, "\r\n\r\n"},
-            {kUpHttpsRedirectHeaderPool, "Location:"}, {kUpHttpsRedirectFormatPool, "http://%s:%d%s"},
-            {kUpHttpsLengthHeaderPool, "Content-Length: "}, {kUpHttpsLengthLimitPool, "4294967295"},
-            {kUpHttpsChunkedHeaderPool, "Transfer-Encoding: chunked"}, {kUpHttpsStatusLineFormatPool,
-                                                                        "HTTP/%d.%d %d%n"},
-            {kUpHttpsChunkSizeFormatPool, "%x"}};
+        const std::pair<u32, const char*> texts[] = {{kUpHttpsStatusLineEndPool, "\r\n"},
+                                                     {kUpHttpsInterimEndPool, "\r\n"},
+                                                     {kUpHttpsBlankLinePool, "\n\n"},
+                                                     {kUpHttpsHeaderEndPool, "\r\n\r\n"},
+                                                     {kUpHttpsRedirectHeaderPool, "Location:"},
+                                                     {kUpHttpsRedirectFormatPool, "http://%s:%d%s"},
+                                                     {kUpHttpsLengthHeaderPool, "Content-Length: "},
+                                                     {kUpHttpsLengthLimitPool, "4294967295"},
+                                                     {kUpHttpsChunkedHeaderPool, "Transfer-Encoding: chunked"},
+                                                     {kUpHttpsStatusLineFormatPool, "HTTP/%d.%d %d%n"},
+                                                     {kUpHttpsChunkSizeFormatPool, "%x"}};
         u32 at = kTexts;
         for (const auto& [pool, text] : texts) {
             PlantString(at, text);
@@ -294,8 +297,10 @@ TEST_F(UpHeaderTest, TheHeaderBlockSetsLengthAndCodingAndPassesEarlyBodyBytesOn)
         EXPECT_EQ(Peek32(req + kUhrFinished), c.finished);
         EXPECT_EQ(Peek32(req + kUhrContentLength), c.contentLength);
         EXPECT_EQ(Peek32(req + kUhrChunked), c.chunked);
-        if (c.chunked) EXPECT_EQ(Body(), "abc") << "decoded from reset chunk fields";
-        else EXPECT_EQ(Body(), c.body);
+        if (c.chunked)
+            EXPECT_EQ(Body(), "abc") << "decoded from reset chunk fields";
+        else
+            EXPECT_EQ(Body(), c.body);
         EXPECT_EQ(Peek32(req + kUhrError), 0u);
         // State 10 is entered without a notice: the only one is the delivery's.
         EXPECT_EQ(states, c.body.empty() && !c.chunked ? std::vector<u32>{} : std::vector<u32>{10});

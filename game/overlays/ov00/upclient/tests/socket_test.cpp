@@ -13,7 +13,7 @@ protected:
     static constexpr u32 kSocket = 0x02150000, kSrc = 0x02124000, kArea = 0x02128000, kLength = 0x0212A000,
                          kThrottle = 0x02109000;
     u32 req = 0, lastError = 0, now = 1000;
-    s32 sendResult = 60; // what a send gives, capped at the count asked for
+    s32 sendResult = 60;   // what a send gives, capped at the count asked for
     std::deque<u32> polls; // per poll: result, then bit 0 writable, bit 1 error
     s32 recvResult = 0;
 

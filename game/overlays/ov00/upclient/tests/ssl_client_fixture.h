@@ -24,7 +24,7 @@ protected:
     u32 req = 0, accept = 1;
     std::deque<u32> randomBytes; // what the generator gives next; then a ramp
     u32 ramp = 0;
-    Octets encrypted;             // what the RSA encryption writes
+    Octets encrypted; // what the RSA encryption writes
 
     void SetUp() override {
         UpClientTest::SetUp();
@@ -48,9 +48,7 @@ protected:
         Plant32(kSslRsaOidPool, kGame + 0xB0);
         Plant32(kSslCertMaxLengthPool, 2048);
         UseDigests();
-        Fake(ULibRc4Init_routine.address, [this](u32* r) {
-            PutBytes(r[0], Rc4(BytesAt(r[1], r[2])).State());
-        });
+        Fake(ULibRc4Init_routine.address, [this](u32* r) { PutBytes(r[0], Rc4(BytesAt(r[1], r[2])).State()); });
         Fake(ULibRc4Crypt_routine.address, [this](u32* r) {
             if (static_cast<s32>(r[3]) <= 0) return;
             Rc4 rc4 = LoadRc4(r[0]);
@@ -116,7 +114,8 @@ protected:
     }
 
     // A hash's running state in its guest context: chaining words, count, block.
-    template <class H> H Load(u32 at) {
+    template <class H>
+    H Load(u32 at) {
         H h;
         constexpr u32 words = sizeof(h.h) / 4;
         for (u32 i = 0; i < words; i++) h.h[i] = Peek32(at + 4 * i);
@@ -124,7 +123,8 @@ protected:
         for (u32 i = 0; i < 64; i++) h.block[i] = Peek8(at + 4 * words + 8 + i);
         return h;
     }
-    template <class H> void Store(u32 at, const H& h) {
+    template <class H>
+    void Store(u32 at, const H& h) {
         constexpr u32 words = sizeof(h.h) / 4;
         for (u32 i = 0; i < words; i++) Plant32(at + 4 * i, h.h[i]);
         Plant32(at + 4 * words, static_cast<u32>(h.count));

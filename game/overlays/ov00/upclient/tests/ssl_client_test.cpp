@@ -19,8 +19,8 @@ TEST(UpSslModel, DigestsGiveTheStandardsValues) {
     const Octets md5 = Hash<Md5>({abc}), sha = Hash<Sha1>({abc});
     EXPECT_EQ(md5, Octets({0x90, 0x01, 0x50, 0x98, 0x3C, 0xD2, 0x4F, 0xB0, 0xD6, 0x96, 0x3F, 0x7D, 0x28, 0xE1, 0x7F,
                            0x72}));
-    EXPECT_EQ(sha, Octets({0xA9, 0x99, 0x3E, 0x36, 0x47, 0x06, 0x81, 0x6A, 0xBA, 0x3E, 0x25, 0x71, 0x78, 0x50,
-                           0xC2, 0x6C, 0x9C, 0xD0, 0xD8, 0x9D}));
+    EXPECT_EQ(sha, Octets({0xA9, 0x99, 0x3E, 0x36, 0x47, 0x06, 0x81, 0x6A, 0xBA, 0x3E,
+                           0x25, 0x71, 0x78, 0x50, 0xC2, 0x6C, 0x9C, 0xD0, 0xD8, 0x9D}));
     // RC4 with the key "Key" starts its keystream EB 9F 77 81.
     EXPECT_EQ(Rc4(Octets{'K', 'e', 'y'}).Crypt(Octets(4, 0)), Octets({0xEB, 0x9F, 0x77, 0x81}));
 }
@@ -200,8 +200,8 @@ TEST_F(UpSslHandshakeTest, AFullHandshakeThenApplicationDataBothWays) {
     for (u64 seq : {1, 2}) {
         const Octets data = seq == 1 ? get : Octets{};
         Plant32(kCounts, 100);
-        ASSERT_EQ(Call(SslAppDataWrite_routine, {req, Slot(), kIn, static_cast<u32>(data.size())}, {kOut, kCounts}).r0,
-                  1u);
+        ASSERT_EQ(
+            Call(SslAppDataWrite_routine, {req, Slot(), kIn, static_cast<u32>(data.size())}, {kOut, kCounts}).r0, 1u);
         const u32 n = static_cast<u32>(data.size()) + 21;
         EXPECT_EQ(Peek32(kCounts), 100 - n);
         EXPECT_EQ(BytesAt(kOut, 5), Octets({23, 3, 0, 0, static_cast<u8>(n - 5)}));
@@ -288,8 +288,8 @@ TEST_F(UpSslHandshakeTest, RefusedMessagesAndCertificates) {
         {"no version field", CertificateMessage({changed({0xA0, 3, 2, 1}, 0, 0x02)})},
         {"a BIT STRING length in another form", CertificateMessage({changed({0x03, 0x81, 0x8D, 0}, 1, 0x82)})},
         {"a modulus without its leading zero", CertificateMessage({changed({0x02, 0x81, 0x81, 0}, 3, 1)})},
-        {"another key algorithm", CertificateMessage({changed({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x01},
-                                                               8, 2)})},
+        {"another key algorithm",
+         CertificateMessage({changed({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x01}, 8, 2)})},
         {"a list end that does not match", Message(11, Cat({Len3(cert.size() + 4), Len3(cert.size()), cert, {0}}))},
         {"a certificate the acceptance step refuses", CertificateMessage({cert}), 0},
     };
@@ -327,7 +327,8 @@ TEST_F(UpSslHandshakeTest, TheSendBufferGrowsForTheSecondFlightOrTheHandshakeFai
         u32 consumed = 0, produced = 0;
         EXPECT_EQ(Dispatch(Record(22, FirstFlight()), 1000, consumed, produced), grows ? 1u : 3u);
         failAt = 0;
-        EXPECT_EQ(Buf(req, kUhrSendBuf, kUbCapacity), grows ? capacity + 128 : capacity) << "204 bytes needed, 100 free";
+        EXPECT_EQ(Buf(req, kUhrSendBuf, kUbCapacity), grows ? capacity + 128 : capacity)
+            << "204 bytes needed, 100 free";
         if (grows) {
             messages = Cat({messages, FirstFlight()});
             CheckSecondFlight(capacity - 100);

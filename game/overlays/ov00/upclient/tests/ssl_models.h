@@ -31,14 +31,19 @@ struct Md5 {
     void Compress(const u8* p) {
         static const u32 s[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
         u32 x[16];
-        for (int i = 0; i < 16; i++) x[i] = p[4 * i] | p[4 * i + 1] << 8 | p[4 * i + 2] << 16 | u32(p[4 * i + 3]) << 24;
+        for (int i = 0; i < 16; i++)
+            x[i] = p[4 * i] | p[4 * i + 1] << 8 | p[4 * i + 2] << 16 | u32(p[4 * i + 3]) << 24;
         u32 a = h[0], b = h[1], c = h[2], d = h[3];
         for (u32 i = 0; i < 64; i++) {
             u32 fv, g;
-            if (i < 16) fv = (b & c) | (~b & d), g = i;
-            else if (i < 32) fv = (d & b) | (~d & c), g = (5 * i + 1) % 16;
-            else if (i < 48) fv = b ^ c ^ d, g = (3 * i + 5) % 16;
-            else fv = c ^ (b | ~d), g = (7 * i) % 16;
+            if (i < 16)
+                fv = (b & c) | (~b & d), g = i;
+            else if (i < 32)
+                fv = (d & b) | (~d & c), g = (5 * i + 1) % 16;
+            else if (i < 48)
+                fv = b ^ c ^ d, g = (3 * i + 5) % 16;
+            else
+                fv = c ^ (b | ~d), g = (7 * i) % 16;
             const u32 k = static_cast<u32>(static_cast<u64>(std::abs(std::sin(i + 1.0)) * 4294967296.0));
             const u32 t = d;
             d = c, c = b;
@@ -76,15 +81,20 @@ struct Sha1 {
 
     void Compress(const u8* p) {
         u32 w[80];
-        for (int i = 0; i < 16; i++) w[i] = u32(p[4 * i]) << 24 | p[4 * i + 1] << 16 | p[4 * i + 2] << 8 | p[4 * i + 3];
+        for (int i = 0; i < 16; i++)
+            w[i] = u32(p[4 * i]) << 24 | p[4 * i + 1] << 16 | p[4 * i + 2] << 8 | p[4 * i + 3];
         for (int i = 16; i < 80; i++) w[i] = Rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
         u32 a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
         for (int i = 0; i < 80; i++) {
             u32 fv, k;
-            if (i < 20) fv = (b & c) | (~b & d), k = 0x5A827999;
-            else if (i < 40) fv = b ^ c ^ d, k = 0x6ED9EBA1;
-            else if (i < 60) fv = (b & c) | (b & d) | (c & d), k = 0x8F1BBCDC;
-            else fv = b ^ c ^ d, k = 0xCA62C1D6;
+            if (i < 20)
+                fv = (b & c) | (~b & d), k = 0x5A827999;
+            else if (i < 40)
+                fv = b ^ c ^ d, k = 0x6ED9EBA1;
+            else if (i < 60)
+                fv = (b & c) | (b & d) | (c & d), k = 0x8F1BBCDC;
+            else
+                fv = b ^ c ^ d, k = 0xCA62C1D6;
             const u32 t = Rol(a, 5) + fv + e + k + w[i];
             e = d, d = c, c = Rol(b, 30), b = a, a = t;
         }
@@ -111,7 +121,8 @@ struct Sha1 {
     }
 };
 
-template <class H> Bytes Hash(std::initializer_list<Bytes> parts) {
+template <class H>
+Bytes Hash(std::initializer_list<Bytes> parts) {
     H hash;
     for (const Bytes& p : parts) hash.Update(p.data(), p.size());
     return hash.Final();
