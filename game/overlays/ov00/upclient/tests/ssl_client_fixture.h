@@ -24,7 +24,7 @@ protected:
     u32 req = 0, accept = 1;
     std::deque<u32> randomBytes; // what the generator gives next; then a ramp
     u32 ramp = 0;
-    Octets encrypted; // what the RSA encryption writes
+    Octets encrypted, plaintext; // what the RSA encryption writes, and the secret it is of
 
     void SetUp() override {
         UpClientTest::SetUp();
@@ -85,6 +85,9 @@ protected:
             EXPECT_EQ(Peek32(r[0] + 260), 1u);
             EXPECT_EQ(Peek32(r[0] + 264), 65537u);
             EXPECT_EQ(4 * words, encrypted.size());
+            if (!plaintext.empty()) {
+                EXPECT_EQ(BytesAt(r[1], r[2]), plaintext) << "what `encrypted` encrypts";
+            }
             PutBytes(r[3], encrypted);
         });
         req = Create();

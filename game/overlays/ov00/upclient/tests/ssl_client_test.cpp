@@ -105,6 +105,7 @@ protected:
         preMaster = certdata::kSecretNeg;
         for (size_t i = 2; i < 48; i++) randomBytes.push_back(preMaster[i]);
         encrypted = certdata::kCipherNeg;
+        plaintext = preMaster;
     }
     Octets ServerHello(const Octets& id) {
         return Message(2, Cat({{3, 0}, serverRandom, {static_cast<u8>(id.size())}, id, {0, 4, 0}}));
@@ -120,8 +121,9 @@ protected:
     }
     // The server's side of the client's second flight: the key exchange
     // carries the ciphertext, the Finished verifies under the derived keys.
-    void CheckSecondFlight(u32 at) {
-        const u32 data = Buf(req, kUhrSendBuf, kUbData);
+    // From the send buffer, or from a copy of what went out at `sent`.
+    void CheckSecondFlight(u32 at, u32 sent = 0) {
+        const u32 data = sent ? sent : Buf(req, kUhrSendBuf, kUbData);
         const u32 kx = static_cast<u32>(encrypted.size());
         const Octets head = BytesAt(data + at, 9);
         EXPECT_EQ(head, Cat({{22, 3, 0, static_cast<u8>((kx + 4) >> 8), static_cast<u8>(kx + 4), 16}, Len3(kx)}));
@@ -139,7 +141,7 @@ protected:
         EXPECT_EQ(content, Cat({{20, 0, 0, 36}, FinishedData(messages, {'C', 'L', 'N', 'T'}, keys.master)}));
         EXPECT_EQ(mac, RecordMac(keys.clientMac, 0, 22, content));
         messages = Cat({messages, content});
-        EXPECT_EQ(Buf(req, kUhrSendBuf, kUbLength), at + 61);
+        if (!sent) EXPECT_EQ(Buf(req, kUhrSendBuf, kUbLength), at + 61);
     }
     Octets ServerFinished() {
         const Octets content = Cat({{20, 0, 0, 36}, FinishedData(messages, {'S', 'R', 'V', 'R'}, keys.master)});
@@ -374,6 +376,93 @@ TEST_F(UpSslHandshakeTest, ApplicationDataBeforeTheServersCipherIsRefused) {
     EXPECT_EQ(Dispatch(Record(23, Octets(20, 'a')), 1000, consumed, produced), 3u);
     EXPECT_EQ(Dispatch(Cat({Record(21, {1, 0}), Record(22, ServerHello(sessionId))}), 1000, consumed, produced), 1u)
         << "a warning alert is passed over";
+}
+
+// The same server behind a socket: state 4 with the client's own hooks
+// queues the ClientHello, reads the first flight over several receives,
+// sends the second flight, takes the server's Finished and moves on; then
+// the request's writes and reads go through the records.
+class UpSslOverSocketTest : public UpSslHandshakeTest {
+protected:
+    static constexpr u32 kSocket = 0x02150000, kSent = 0x02170000;
+    std::string wire;            // what the client sent
+    std::deque<Octets> toClient; // what the server sends, in the order given
+
+    void SetUp() override {
+        UpSslHandshakeTest::SetUp();
+        req = Create();
+        Plant32(req + kUhrSocket, kSocket);
+        Plant32(req + kUhrState, 4);
+        Plant32(req + kUhrSslMode, 1);
+        Plant32(req + kUhrSslStartHook, SslBuildClientHello_routine.address);
+        Plant32(req + kUhrSslReleaseHook, SslContextFree_routine.address);
+        Plant32(req + kUhrSslWriteHook, SslAppDataWrite_routine.address);
+        Plant32(req + kUhrSslReadHook, SslRecordDispatch_routine.address);
+        Plant32(kUpHttpsHandshakeAreaPool, 1024);
+        Plant32(kUpBufRecordLimitPool, 16384);
+        Fake(ULibSockPoll_routine.address, [this](u32* r) {
+            if (r[2]) Plant32(r[2], 1);
+            if (r[3]) Plant32(r[3], 0);
+            return 1u;
+        });
+        Fake(ULibSockSend_routine.address, [this](u32* r) {
+            for (u32 i = 0; i < r[2]; i++) wire += static_cast<char>(Peek8(r[1] + i));
+            return r[2];
+        });
+        Returns(SvcqSharedContextGet_routine.address, static_cast<u32>(-6));
+        Fake(ULibSockRecv_routine.address, [this](u32* r) {
+            if (toClient.empty()) return ~0u;
+            Octets& next = toClient.front();
+            const u32 n = std::min<u32>(r[2], static_cast<u32>(next.size()));
+            PutBytes(r[1], Octets(next.begin(), next.begin() + n));
+            next.erase(next.begin(), next.begin() + n);
+            if (next.empty()) toClient.pop_front();
+            return n;
+        });
+    }
+    void Step() { Call(UpHttpsStateSslHandshake_routine, {req}); }
+};
+
+TEST_F(UpSslOverSocketTest, TheHandshakeStateCompletesAgainstTheServer) {
+    randomBytes.clear();
+    Step();
+    for (size_t i = 2; i < 48; i++) randomBytes.push_back(preMaster[i]);
+    ASSERT_EQ(wire.size(), 50u) << "the ClientHello";
+    messages = Octets(wire.begin() + 5, wire.end());
+    wire.clear();
+    toClient.push_back(Record(22, FirstFlight()));
+    for (int i = 0; i < 4 && wire.empty(); i++) Step();
+    ASSERT_FALSE(wire.empty()) << "the second flight went out";
+    EXPECT_EQ(Peek32(req + kUhrState), 4u);
+    messages = Cat({messages, FirstFlight()});
+    PutBytes(kSent, Octets(wire.begin(), wire.end()));
+    CheckSecondFlight(0, kSent);
+    EXPECT_EQ(wire.size(), 9 + encrypted.size() + 6 + 61);
+    toClient.push_back(ServerFinished());
+    Step();
+    EXPECT_EQ(Peek32(req + kUhrState), 5u);
+    EXPECT_EQ(Peek32(req + kUhrError), 0u);
+
+    // Application data both ways under the keys the handshake made.
+    wire.clear();
+    const std::string get = "GET / HTTP/1.1\r\n\r\n";
+    PutBytes(kSent, Octets(get.begin(), get.end()));
+    EXPECT_EQ(Call(UpHttpsWrite_routine, {req, kSent, static_cast<u32>(get.size())}).r0, 1u);
+    const Octets record(wire.begin(), wire.end());
+    ASSERT_EQ(record.size(), 5 + get.size() + 16);
+    const Octets plain = clientRc4.Crypt(Octets(record.begin() + 5, record.end()));
+    const Octets data(get.begin(), get.end());
+    EXPECT_EQ(plain, Cat({data, RecordMac(keys.clientMac, 1, 23, data)}));
+    const std::string ok = "HTTP/1.1 200 OK\r\n";
+    const Octets answer = Protected(23, Octets(ok.begin(), ok.end()), 1);
+    PutBytes(kSent, answer);
+    ASSERT_EQ(Call(UpBufAppend_routine, {req + kUhrSslRecvBuf, kSent, static_cast<u32>(answer.size())}).r0, 1u);
+    EXPECT_EQ(Call(UpHttpsSslReceive_routine, {req}).r0, 1u);
+    EXPECT_EQ(String(Buf(req, kUhrRecvBuf, kUbData)), ok);
+    // The release hook lets the context go with the request.
+    const u32 ctx = Context();
+    EXPECT_EQ(Call(UpHttpsRequestRelease_routine, {req}).r0, 1u);
+    EXPECT_EQ(live.count(ctx), 0u);
 }
 
 class UpSslDerTest : public UpSslTest {};
