@@ -45,6 +45,10 @@ TEST_F(UpSslHelloTest, TheClientHelloIsQueuedAndHashedWithItsRandom) {
     EXPECT_EQ(Load<Md5>(ctx + kSccHandshakeMd5).Final(), Hash<Md5>({body}));
     EXPECT_EQ(Load<Sha1>(ctx + kSccHandshakeSha1).Final(), Hash<Sha1>({body}));
     EXPECT_EQ(BytesAt(ctx + kSccPreMasterSecret, 48), Octets(48, 0)) << "the context starts cleared";
+    // Drawn below 255, so that no random byte is 255.
+    const auto draws = CallsTo(ULibRandRange_routine.address);
+    ASSERT_EQ(draws.size(), 28u);
+    for (const auto& d : draws) EXPECT_EQ(d.r1, 255u);
 }
 
 TEST_F(UpSslHelloTest, NoRoomNoContextOrAFailedAppend) {
@@ -174,6 +178,10 @@ TEST_F(UpSslHandshakeTest, AFullHandshakeThenApplicationDataBothWays) {
     messages = Cat({messages, FirstFlight()});
     CheckSecondFlight(50);
     EXPECT_EQ(BytesAt(ctx + kSccWriteSeq, 8), Seq(1));
+    const auto draws = CallsTo(ULibRandRange_routine.address);
+    ASSERT_EQ(draws.size(), 28u + 46);
+    for (size_t i = 28; i < draws.size(); i++) EXPECT_EQ(draws[i].r1, 256u) << "pre-master bytes take any value";
+    EXPECT_EQ(CallsTo(ULibRandSeed_routine.address).size(), 2u) << "seeded once per message";
 
     // ChangeCipherSpec and the encrypted Finished in one buffer.
     EXPECT_EQ(Dispatch(ServerFinished(), 1000, consumed, produced), 1u);
