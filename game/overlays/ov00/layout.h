@@ -1265,8 +1265,8 @@ constexpr u32 kHfldPrevious = 0, kHfldNext = 4, kHfldName = 8, kHfldValue = 12, 
 constexpr u32 kHttpClientNoMemory = 1, kHttpClientBadUrl = 4, kHttpClientNoWorker = 9, kHttpClientBadArgument = 11;
 // HttpClientState (36 bytes), the core record; its error word at +4 is the
 // one the connection loop's word names, so the record starts 4 bytes before.
-constexpr u32 kHcsState = 0, kHcsError = 4, kHcsAllocHook = 8, kHcsFreeHook = 12, kHcsWord16 = 16,
-              kHcsWord20 = 20, kHcsWorkerStack = 24, kHcsWord28 = 28, kHcsWord32 = 32;
+constexpr u32 kHcsState = 0, kHcsError = 4, kHcsAllocHook = 8, kHcsFreeHook = 12, kHcsWord16 = 16, kHcsWord20 = 20,
+              kHcsWorkerStack = 24, kHcsWord28 = 28, kHcsWord32 = 32;
 constexpr u32 kHttpWorkerStackBytes = 8192, kHttpWorkerStackAlignment = 8;
 // HttpQueueEntry (20 bytes) and the worker's words.
 constexpr u32 kHqePrevious = 0, kHqeNext = 4, kHqeId = 8, kHqeRequest = 12, kHqeSocket = 16;

@@ -10,8 +10,7 @@ namespace ov0_httpc_replies_test {
 namespace {
 using namespace ov0_httpc_fixture;
 
-constexpr u32 kBlock = 0x02110000, kBody = 0x02109000, kHandle = 0x02108E00, kResult = 0x02108F00,
-              kWord = 0x02108F10;
+constexpr u32 kBlock = 0x02110000, kBody = 0x02109000, kHandle = 0x02108E00, kResult = 0x02108F00, kWord = 0x02108F10;
 
 class HttpRepliesTest : public HttpClientTest {
 protected:
