@@ -19,8 +19,8 @@ using namespace ov0_httpc_fixture;
 
 constexpr u32 kRing = 0x02108000, kStop = 0x02108010, kCurrent = 0x02108014, kFreeWord = 0x02108018,
               kAllocWord = 0x0210801C, kClientError = 0x02108020, kTransfer = 0x02120000, kTexts = 0x02109000,
-              kRequest = 0x02108A00, kEntry = 0x02108B00, kBlock = 0x02110000, kBody = 0x02130000,
-              kUrl = 0x02131000, kCompletion = 0x020061C0, kUser = 0x5EED;
+              kRequest = 0x02108A00, kEntry = 0x02108B00, kBlock = 0x02110000, kBody = 0x02130000, kUrl = 0x02131000,
+              kCompletion = 0x020061C0, kUser = 0x5EED;
 constexpr u32 kSocket = 3;
 
 class HttpLoopTest : public HttpClientTest {
@@ -189,7 +189,8 @@ TEST_F(HttpLoopTest, FormEncodedPostWithAChunkedReply) {
     PlantRequest("http://10.0.0.1", 15, 15, 1);
     AddField(kHreqFormFields, "a b", "c~");
     AddField(kHreqFormFields, "n", "7");
-    incoming = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n10;ext=1\r\n0123456789ABCDEF\r\n0\r\n\r\n";
+    incoming =
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n10;ext=1\r\n0123456789ABCDEF\r\n0\r\n\r\n";
     const Done d = Run();
     EXPECT_EQ(d.result, 0u);
     const std::string body = "a+b=c%7E&n=7";
@@ -284,6 +285,65 @@ TEST_F(HttpLoopTest, LongHeadersGrowSegments) {
     EXPECT_EQ(allocated[0].size, 516u);
     EXPECT_EQ(Peek32(kBlock + kHrespFirstSegment), allocated[0].address);
     EXPECT_EQ(Peek32(allocated[0].address), allocated[1].address);
+}
+
+TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
+    struct Case {
+        u32 secondSecure, pollReady, pollEvents;
+        size_t opens;
+    } cases[] = {
+        {0, 1, 0x08, 1}, // ready, no error bits: reused
+        {0, 1, 0x28, 2}, // an error bit: a new connection
+        {0, 0, 0x00, 2}, // nothing ready within the time-out
+        {1, 1, 0x08, 2}, // same address and port, other scheme
+    };
+    for (const Case& c : cases) {
+        done.clear(), sent.clear();
+        readAt = 0;
+        Plant32(kStop, 0);
+        int takes = 0;
+        Fake(HttpQueueTakeFirst_routine.address, [&](u32*) -> u32 {
+            if (++takes > 2) return 0;
+            PlantRequest(c.secondSecure && takes == 2 ? "https://10.0.0.1/" : "http://10.0.0.1/",
+                         c.secondSecure && takes == 2 ? 16 : 15, c.secondSecure && takes == 2 ? 16 : 15, 0);
+            if (c.secondSecure && takes == 2) Plant32(kRequest + kHreqSecure, 1);
+            return kEntry;
+        });
+        // The poll of the kept socket (the socket layer's status is not modelled).
+        Fake(SockPoll_routine.address, [&](u32* r) -> u32 {
+            EXPECT_EQ(Peek32(r[0]), kSocket);
+            EXPECT_EQ(Peek16(r[0] + 4), 9u);
+            Put16(r[0] + 6, c.pollEvents);
+            return c.pollReady;
+        });
+        const size_t opens = CallsTo(HttpSockOpen_routine.address).size();
+        incoming = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"
+                   "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nyes";
+        Call(HttpConnectionLoop_routine, {0});
+        ASSERT_EQ(done.size(), 2u);
+        EXPECT_EQ(done[0].result, 0u);
+        EXPECT_EQ(done[1].result, 0u);
+        EXPECT_EQ(Body(), "yes");
+        EXPECT_EQ(CallsTo(HttpSockOpen_routine.address).size() - opens, c.opens) << c.pollEvents;
+    }
+}
+
+TEST_F(HttpLoopTest, RefusedSendStartsOverOnANewConnection) {
+    PlantRequest("http://10.0.0.1/", 15, 15, 0);
+    AddField(kHreqHeaderFields, "X-One", "1");
+    std::vector<std::string> sends;
+    Fake(HttpSockSend_routine.address, [&](u32* r) -> u32 {
+        const auto b = Bytes(r[2], r[3]);
+        sends.emplace_back(b.begin(), b.end());
+        return sends.size() == 1 ? 0 : r[3]; // the socket layer's -56 the first time
+    });
+    incoming = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+    EXPECT_EQ(Run().result, 0u);
+    ASSERT_EQ(sends.size(), 2u);
+    EXPECT_EQ(sends[0], "GET / HTTP/1.1\r\nHost: 10.0.0.1\r\nX-One: 1\r\n\r\n");
+    EXPECT_EQ(sends[1], "GET / HTTP/1.1\r\nHost: 10.0.0.1\r\n\r\n") << "sent header fields are not sent again";
+    EXPECT_EQ(CallsTo(HttpSockOpen_routine.address).size(), 2u);
+    EXPECT_EQ(CallsTo(HttpSockClose_routine.address).size(), 2u) << "the refused one, then the last at the stop";
 }
 
 } // namespace
