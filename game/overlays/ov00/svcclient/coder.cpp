@@ -37,8 +37,8 @@ FEN_FUNC(SvcqFieldEncode) {
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
     }
-    r[7] = r[4];                                 // p
-    r[8] = r[6];                                 // q
+    r[7] = r[4]; // p
+    r[8] = r[6]; // q
     r[9] = fen::Ld32(r, fen::Ld32(r, kSvcqEncodeAlphabetPool));
     while (r[7] != r[4] + r[5]) {
         FEN_CYCLES(14);

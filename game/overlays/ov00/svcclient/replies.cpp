@@ -395,8 +395,8 @@ FEN_FUNC(SvcqReplyDateOffset) {
     struct Field {
         u32 at, slot;
     };
-    for (const Field field : {Field{kDateDay, kDfDate + 8}, Field{kDateHour, kDfTime}, Field{kDateMinute, kDfTime + 4},
-                              Field{kDateSecond, kDfTime + 8}}) {
+    for (const Field field : {Field{kDateDay, kDfDate + 8}, Field{kDateHour, kDfTime},
+                              Field{kDateMinute, kDfTime + 4}, Field{kDateSecond, kDfTime + 8}}) {
         FEN_DO(Decimal(f, r, r[fen::SP] + kDfText + field.at));
         if (r[1] != 0) return DateReturn(f, r, 0);
         fen::St32(r, r[fen::SP] + field.slot, r[0]);

@@ -42,7 +42,8 @@ FEN_FUNC(SvcqSessionBegin) {
     FEN_CYCLES(6);
     fen::St32(r, r[4] + kSqsAnnounced, ~0u);
     fen::St32(r, r[4] + kSqsReceived, ~0u);
-    for (u32 i = 0; i < kSvcqSessionParamsWords; i++) fen::St32(r, r[4] + kSqsParams + 4 * i, fen::Ld32(r, r[5] + 4 * i));
+    for (u32 i = 0; i < kSvcqSessionParamsWords; i++)
+        fen::St32(r, r[4] + kSqsParams + 4 * i, fen::Ld32(r, r[5] + 4 * i));
     FEN_DO(svcq::Allocate(f, r, fen::Ld32(r, r[4] + kSqsAlloc), kWorkATagPool, fen::Ld32(r, kWorkASizePool)));
     FEN_CYCLES(3);
     fen::St32(r, r[4] + kSqsWorkA, r[0]);

@@ -18,11 +18,13 @@ protected:
     }
     s32 Encode(const std::string& bytes, u32 dest, u32 capacity) {
         PutBytes(kSource, bytes);
-        return static_cast<s32>(Call(SvcqFieldEncode_routine, {kSource, static_cast<u32>(bytes.size()), dest, capacity}).r0);
+        return static_cast<s32>(
+            Call(SvcqFieldEncode_routine, {kSource, static_cast<u32>(bytes.size()), dest, capacity}).r0);
     }
     s32 Decode(const std::string& text, u32 dest, u32 capacity) {
         PutBytes(kSource, text);
-        return static_cast<s32>(Call(SvcqFieldDecode_routine, {kSource, static_cast<u32>(text.size()), dest, capacity}).r0);
+        return static_cast<s32>(
+            Call(SvcqFieldDecode_routine, {kSource, static_cast<u32>(text.size()), dest, capacity}).r0);
     }
     void Mark(u32 n) {
         for (u32 i = 0; i < n; i++) W8(kDest + i, 0xEE);
@@ -69,13 +71,10 @@ TEST_F(SvcqCoderTest, DecodesHandWorkedTexts) {
     struct Case {
         std::string text, bytes;
     } cases[] = {
-        {".-.-", "\xFB\xFF\xBF"},
-        {"QQ**", "A"},
-        {"QUI*", "AB"},
-        {"QUJD", "ABC"},
-        {"aGVsbG8*", "hello"},
-        {"+A=A", std::string("\0\0\0", 3)}, // strangers decode as index 0
-        {"Q*JD", "\x40\x02"},               // a star inside a group is padding too
+        {".-.-", "\xFB\xFF\xBF"}, {"QQ**", "A"},
+        {"QUI*", "AB"},           {"QUJD", "ABC"},
+        {"aGVsbG8*", "hello"},    {"+A=A", std::string("\0\0\0", 3)}, // strangers decode as index 0
+        {"Q*JD", "\x40\x02"},                                         // a star inside a group is padding too
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -20,7 +20,8 @@ protected:
         W32(kSession + kSqsAlloc, kAlloc);
         W32(kSession + kSqsRelease, kRelease);
         W32(kSession + kSqsReceive + kSqbBase, kReply);
-        for (u32 pool : {0x022DE058u, 0x022DE05Cu, 0x022DE060u, 0x022DE064u, 0x022DE474u, 0x022DE478u}) W32(pool, pool);
+        for (u32 pool : {0x022DE058u, 0x022DE05Cu, 0x022DE060u, 0x022DE064u, 0x022DE474u, 0x022DE478u})
+            W32(pool, pool);
         PoolText(0x022DE2E8, "\r\n\r\n");
         PoolText(0x022DE2EC, " ");
         PoolText(0x022DE2F0, "_status");
@@ -81,11 +82,20 @@ TEST_F(SvcqReplyTest, ShapesOfReplies) {
         {"another status: no headers", "HTTP/1.1 404 Not Found\r\nX: y\r\n\r\na=1", 0, 1, {{"_status", "404"}}},
         {"no end of headers", "HTTP/1.1 200 OK\r\nX: y\r\n", 0, 0, {}},
         {"no status marker", "HTTP/1.1\r\n\r\n", 0, 0, {}},
-        {"no separator anywhere: the body still counts", "HTTP/1.1 200 OK\r\nJunk\r\n\r\na=1", 0, 1,
+        {"no separator anywhere: the body still counts",
+         "HTTP/1.1 200 OK\r\nJunk\r\n\r\na=1",
+         0,
+         1,
          {{"_status", "200"}, {"a", "1"}}},
-        {"the separator search runs past its line", "HTTP/1.1 200 OK\r\nBad\r\nGood: v\r\n\r\n", 0, 1,
+        {"the separator search runs past its line",
+         "HTTP/1.1 200 OK\r\nBad\r\nGood: v\r\n\r\n",
+         0,
+         1,
          {{"_status", "200"}, {"Bad\r\nGood", "v"}}},
-        {"last pair ends at the line end", "HTTP/1.1 200 OK\r\n\r\na=1&b=2\r\n", 0, 1,
+        {"last pair ends at the line end",
+         "HTTP/1.1 200 OK\r\n\r\na=1&b=2\r\n",
+         0,
+         1,
          {{"_status", "200"}, {"a", "1"}, {"b", "2"}}},
         {"empty value and a name without =", "HTTP/1.1 200 OK\r\n\r\nv=&w", 0, 1, {{"_status", "200"}, {"v", ""}}},
         {"status cut short by the text", "\r\n\r\nA 20", 0, 1, {{"_status", "20"}}},
@@ -164,10 +174,9 @@ TEST_F(SvcqReplyTest, PairsReleaseGivesBackBothCopies) {
     Call(SvcqPairsRelease_routine, {kSession, pairs, 0});
     EXPECT_TRUE(frees.empty()) << "n below 1";
     Call(SvcqPairsRelease_routine, {kSession, pairs, 3});
-    EXPECT_EQ(frees, (std::vector<Freed>{{0x022DE474, 0x100, 0},
-                                         {0x022DE478, 0x104, 0},
-                                         {0x022DE478, 0x10C, 0},
-                                         {0x022DE474, 0x110, 0}}));
+    EXPECT_EQ(frees,
+              (std::vector<Freed>{
+                  {0x022DE474, 0x100, 0}, {0x022DE478, 0x104, 0}, {0x022DE478, 0x10C, 0}, {0x022DE474, 0x110, 0}}));
     for (u32 i = 0; i < 6; i++) EXPECT_EQ(R32(pairs + 4 * i), 0u);
 }
 
@@ -183,8 +192,7 @@ protected:
         W32(0x022DF904, kErrorWord);
         W32(0x022DF90C, kClockRecord);
         W32(0x022DF908, kMonths);
-        const char* months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        const char* months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
         for (u32 i = 0; i < 12; i++) W32(kMonths + 4 * i, Rom(months[i]));
         for (u32 i = 0; i < 5; i++) W32(kClockRecord + 4 * i, 0x5555);
         // (date record, time record) -> 0 with both filled; nonzero on failure.

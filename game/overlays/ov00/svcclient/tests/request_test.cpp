@@ -97,8 +97,8 @@ TEST_F(SvcqRequestTest, BeginFailuresLeaveStatusOne) {
         u32 failAt;
         std::string url;
     } cases[] = {
-        {"first work block", 0, "http://h/p"},  {"second work block", 1, "http://h/p"},
-        {"receive buffer", 2, "http://h/p"},    {"request text", 3, "http://h/p"},
+        {"first work block", 0, "http://h/p"},   {"second work block", 1, "http://h/p"},
+        {"receive buffer", 2, "http://h/p"},     {"request text", 3, "http://h/p"},
         {"URL of no scheme", ~0u, "gopher://h"},
     };
     for (const Case& c : cases) {
@@ -119,13 +119,12 @@ TEST_F(SvcqRequestTest, FieldsHeadersAndLengthMakeTheWholeRequest) {
     EXPECT_EQ(Field("empty", ""), 0u);
     EXPECT_EQ(R32(kSession + kSqsFieldCount), 3u);
     ASSERT_EQ(Finish(), 0u);
-    EXPECT_EQ(Request(),
-              "POST /auth/login HTTP/1.1\r\n"
-              "Host: example.com\r\n"
-              "Connection: close\r\n"
-              "Content-Length: 24\r\n"
-              "\r\n"
-              "user=YWI*&pw=eA**&empty=");
+    EXPECT_EQ(Request(), "POST /auth/login HTTP/1.1\r\n"
+                         "Host: example.com\r\n"
+                         "Connection: close\r\n"
+                         "Content-Length: 24\r\n"
+                         "\r\n"
+                         "user=YWI*&pw=eA**&empty=");
 }
 
 TEST_F(SvcqRequestTest, FinishWithoutABodyAddsNoLengthAndCountsABodyText) {
