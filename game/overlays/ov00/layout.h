@@ -1025,6 +1025,17 @@ constexpr u32 kSvcqPlainSchemePool = 0x022DDF04, kSvcqSecureSchemePool = 0x022DD
               kSvcqPathSeparatorPool = 0x022DDF10;
 constexpr u32 kSvcqPlainPort = 80, kSvcqSecurePort = 443, kSvcqPlainHostSkip = 7, kSvcqSecureHostSkip = 8;
 
+// SvcqWorkerGlobals, reached through one word per routine.
+constexpr u32 kSqgWorker = 0, kSqgAltCode = 4, kSqgTaken = 8, kSqgMode = 12, kSqgSession = 20, kSqgParams = 24;
+constexpr u32 kSvcqWorkerStartGlobalsPool = 0x022DE544, kSvcqWorkerReleaseGlobalsPool = 0x022DE640,
+              kSvcqWorkerCancelGlobalsPool = 0x022DE6B8, kSvcqWorkerStateGlobalsPool = 0x022DE6F8,
+              kSvcqWorkerDetailGlobalsPool = 0x022DE710, kSvcqWorkerThreadGlobalsPool = 0x022DE794,
+              kSvcqWorkerMainGlobalsPool = 0x022DF628, kSvcqSetWorkerStateGlobalsPool = 0x022DF6F0;
+// SvcqWorker.
+constexpr u32 kSqwState = 4096, kSqwDetail = 4100, kSqwAlloc = 4360, kSqwRelease = 4364, kSqwConfig2 = 4368,
+              kSqwSavedFirst = 4372, kSqwSavedThird = 4376, kSqwThread = 4380, kSqwMutex = 4572;
+constexpr u32 kSvcqWorkerCancelled = static_cast<u32>(-7), kSvcqWorkerSuccess = 11;
+
 // The field encoder's alphabet: this word holds the address of the word that holds the table.
 constexpr u32 kSvcqEncodeAlphabetPool = 0x022E00D0;
 
