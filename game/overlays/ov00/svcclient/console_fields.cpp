@@ -12,8 +12,8 @@ constexpr u32 kCrIdNumber = 0, kCrIdWord = 14, kCrGameText1 = 21, kCrGameText2 =
               kCrHwAddr = 31, kCrLanguage = 44, kCrBirthday = 47, kCrDateTime = 52, kCrApAddr = 65, kCrSsid = 78,
               kCrLinkKind = 111, kCrOwnerName = 126, kSvcqConsoleRecordBytes = 148;
 
-constexpr u32 kCountsFormatPool = 0x022DD094, kHeaderCountsFormatPool = 0x022DD0D0, kHeaderCountsNamePool = 0x022DD0D4,
-              kHeaderGameNamePool = 0x022DD0D8;
+constexpr u32 kCountsFormatPool = 0x022DD094, kHeaderCountsFormatPool = 0x022DD0D0,
+              kHeaderCountsNamePool = 0x022DD0D4, kHeaderGameNamePool = 0x022DD0D8;
 // The numbers the counts field and header carry.
 constexpr u32 kCountA = 3, kCountB = 1, kCountsBytes = 33;
 
@@ -22,7 +22,7 @@ struct TextField {
     u32 namePool, offset;
 };
 constexpr TextField kTextFields[] = {
-    {0x022DD09C, kCrIdNumber}, {0x022DD0A0, kCrIdWord},   {0x022DD0A4, kCrApAddr},    {0x022DD0A8, kCrLinkKind},
+    {0x022DD09C, kCrIdNumber},  {0x022DD0A0, kCrIdWord},    {0x022DD0A4, kCrApAddr},    {0x022DD0A8, kCrLinkKind},
     {0x022DD0AC, kCrGameText1}, {0x022DD0B0, kCrGameText2}, {0x022DD0B4, kCrZeroDigit}, {0x022DD0B8, kCrHwAddr},
     {0x022DD0BC, kCrLanguage},  {0x022DD0C0, kCrBirthday},  {0x022DD0C4, kCrDateTime},
 };

@@ -53,8 +53,8 @@ FEN_FUNC(SvcqExchangeStart) {
         FEN_CYCLES(2);
         if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5);
     }
-    FEN_DO(svcq::CreateAndWake(f, r, r[4] + kSqsThread, fen::Ld32(r, kThreadEntryPool), r[4],
-                               r[4] + kSvcqStackBytes, r[5]));
+    FEN_DO(svcq::CreateAndWake(f, r, r[4] + kSqsThread, fen::Ld32(r, kThreadEntryPool), r[4], r[4] + kSvcqStackBytes,
+                               r[5]));
     FEN_POP_RETURN(kR4 | kR5);
 }
 

@@ -143,8 +143,8 @@ FEN_FUNC(SvcqStartWorkerThread) {
         FEN_CYCLES(2);
         if (r[0] == 0) FEN_POP_RETURN(kR4);
     }
-    FEN_DO(svcq::CreateAndWake(f, r, r[4] + kSqwThread, fen::Ld32(r, kThreadEntryPool), r[4],
-                               r[4] + kSvcqStackBytes, kSvcqThreadPriority));
+    FEN_DO(svcq::CreateAndWake(f, r, r[4] + kSqwThread, fen::Ld32(r, kThreadEntryPool), r[4], r[4] + kSvcqStackBytes,
+                               kSvcqThreadPriority));
     FEN_POP_RETURN(kR4);
 }
 
