@@ -97,8 +97,16 @@ protected:
     static std::string ConsoleBody(bool ssid) {
         std::string body = "c=" + Encode6("3.1");
         const std::pair<const char*, const char*> texts[] = {
-            {"id", "1234567890123"}, {"w", "4660"}, {"ap", "001122AABBCC"}, {"lk", "8"},     {"g1", "ABCD"},
-            {"g2", "EF"},            {"z", "0"},    {"hw", "0009BF112233"}, {"lang", "01"}, {"bd", "0412"},
+            {"id", "1234567890123"},
+            {"w", "4660"},
+            {"ap", "001122AABBCC"},
+            {"lk", "8"},
+            {"g1", "ABCD"},
+            {"g2", "EF"},
+            {"z", "0"},
+            {"hw", "0009BF112233"},
+            {"lang", "01"},
+            {"bd", "0412"},
             {"dt", "240310120000"},
         };
         for (auto [name, text] : texts) body += std::string("&") + name + "=" + Encode6(text);

@@ -87,9 +87,8 @@ protected:
             EXPECT_EQ(Text(r[0]), "example.com");
             return resolved;
         });
-        Fake(SysTickGet_routine.address, [this](u32* r) {
-            r[0] = static_cast<u32>(ticks), r[1] = static_cast<u32>(ticks >> 32);
-        });
+        Fake(SysTickGet_routine.address,
+             [this](u32* r) { r[0] = static_cast<u32>(ticks), r[1] = static_cast<u32>(ticks >> 32); });
         Fake(SysThreadSleep_routine.address, [this](u32* r) {
             sleeps.push_back(r[0]);
             ticks += r[0];
@@ -189,12 +188,24 @@ TEST_F(SvcqExchangeTest, HowRepliesEnd) {
         std::string reply;
         s32 announced;
     } cases[] = {
-        {"length 0: done at the end of the headers", {"HTTP/1.1 204 No\r\nContent-Length: 0\r\n\r\n"}, false, 4096,
-         "HTTP/1.1 204 No\r\nContent-Length: 0\r\n\r\n", 0},
-        {"no length: the peer's close ends it", {"HTTP/1.1 200 OK\r\n\r\nabc", "def"}, true, 4096,
-         "HTTP/1.1 200 OK\r\n\r\nabcdef", -1},
-        {"larger than the buffer: size - 1 kept", {"HTTP/1.1 200 OK\r\n\r\n0123456789abcdefghij"}, false, 32,
-         "HTTP/1.1 200 OK\r\n\r\n0123456789ab", -1},
+        {"length 0: done at the end of the headers",
+         {"HTTP/1.1 204 No\r\nContent-Length: 0\r\n\r\n"},
+         false,
+         4096,
+         "HTTP/1.1 204 No\r\nContent-Length: 0\r\n\r\n",
+         0},
+        {"no length: the peer's close ends it",
+         {"HTTP/1.1 200 OK\r\n\r\nabc", "def"},
+         true,
+         4096,
+         "HTTP/1.1 200 OK\r\n\r\nabcdef",
+         -1},
+        {"larger than the buffer: size - 1 kept",
+         {"HTTP/1.1 200 OK\r\n\r\n0123456789abcdefghij"},
+         false,
+         32,
+         "HTTP/1.1 200 OK\r\n\r\n0123456789ab",
+         -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -178,8 +178,12 @@ TEST_F(SvcqIdentityReplyTest, AnUnparsableReplyCarriesTheBaseCode) {
 }
 
 TEST_F(SvcqIdentityReplyTest, ASmallResultFillsTheOutcomeFields) {
-    Reply("200", {{"rc", "40"}, {"c", "text C"}, {"b", "text B"}, {"d", "12345678"},
-                  {"a", "text A"}, {"e", std::string(60, 'E')}});
+    Reply("200", {{"rc", "40"},
+                  {"c", "text C"},
+                  {"b", "text B"},
+                  {"d", "12345678"},
+                  {"a", "text A"},
+                  {"e", std::string(60, 'E')}});
     for (u32 i = 0; i < kSvcqOutcomeBytes; i++) W8(kQ + kSqiOutcome + i, 0xEE);
     ASSERT_EQ(Handle(), 21u);
     const u32 out = kQ + kSqiOutcome;
