@@ -86,9 +86,9 @@ protected:
         PoolText(kSvcqSecureSchemePool, "https://");
         PoolText(kSvcqPortSeparatorPool, ":");
         PoolText(kSvcqPathSeparatorPool, "/");
-        for (u32 pool : {0x022DE058u, 0x022DE05Cu, 0x022DE060u, 0x022DE064u, 0x022DE474u, 0x022DE478u,
-                         kSvcqBufferAllocTagPool, kSvcqBufferFreeTagPool, kSvcqBufferGrowTagPool,
-                         kSvcqBufferGrowFreeTagPool})
+        for (u32 pool :
+             {0x022DE058u, 0x022DE05Cu, 0x022DE060u, 0x022DE064u, 0x022DE474u, 0x022DE478u, kSvcqBufferAllocTagPool,
+              kSvcqBufferFreeTagPool, kSvcqBufferGrowTagPool, kSvcqBufferGrowFreeTagPool})
             W32(pool, pool);
         PoolText(0x022DE2E8, "\r\n\r\n");
         PoolText(0x022DE2EC, " ");
@@ -192,7 +192,8 @@ TEST_F(SvcqWorkerProgramTest, TheFourExchangesAndTheSleepBetween) {
     const std::string third = "HTTP/1.1 200 OK\r\n\r\nthird=reply";
     script = {
         {kSvcqComplete, first},
-        {kSvcqComplete, Reply(200, {{"ret", "5"}, {"url", "http://c.example/third"}, {"body", "k=v"}, {"wait", "2"}})},
+        {kSvcqComplete,
+         Reply(200, {{"ret", "5"}, {"url", "http://c.example/third"}, {"body", "k=v"}, {"wait", "2"}})},
         {kSvcqComplete, third},
         {kSvcqComplete, Reply(kAlt)},
         {kSvcqComplete, "HTTP/1.1 200 OK\r\n\r\n"},
@@ -246,11 +247,17 @@ TEST_F(SvcqWorkerProgramTest, OutcomesOfTheFirstAndSecondReplies) {
         {"return number 100", 0, {{kSvcqComplete, x}, {kSvcqComplete, second("100")}}, 6, static_cast<u32>(-4)},
         {"return number 114 in mode 1", 1, {{kSvcqComplete, x}, {kSvcqComplete, second("114")}}, 11, 0},
         {"return number 114", 0, {{kSvcqComplete, x}, {kSvcqComplete, second("114")}}, 6, static_cast<u32>(-4)},
-        {"return number of four digits", 0, {{kSvcqComplete, x}, {kSvcqComplete, second("1234")}}, 9,
+        {"return number of four digits",
+         0,
+         {{kSvcqComplete, x}, {kSvcqComplete, second("1234")}},
+         9,
          static_cast<u32>(-4)},
         {"no return number", 0, {{kSvcqComplete, x}, {kSvcqComplete, Reply(200, good)}}, 9, static_cast<u32>(-4)},
         {"no body value", 0, {{kSvcqComplete, x}, {kSvcqComplete, second("99", false)}}, 9, static_cast<u32>(-4)},
-        {"third exchange fails", 0, {{kSvcqComplete, x}, {kSvcqComplete, second("99")}, {kSvcqIdle, ""}}, 3,
+        {"third exchange fails",
+         0,
+         {{kSvcqComplete, x}, {kSvcqComplete, second("99")}, {kSvcqIdle, ""}},
+         3,
          static_cast<u32>(-5)},
     };
     for (const Case& c : cases) {
@@ -261,8 +268,9 @@ TEST_F(SvcqWorkerProgramTest, OutcomesOfTheFirstAndSecondReplies) {
         W32(kGlobals + kSqgMode, c.mode);
         EXPECT_EQ(Run(), (std::pair<u32, u32>{c.state, c.detail}));
         if (std::string(c.what) == "no body value")
-            EXPECT_TRUE(std::none_of(allocs.begin(), allocs.end(), [](const Block& b) { return b.tag == 0x022DF68C; }))
-                << "nothing decoded";
+            EXPECT_TRUE(std::none_of(allocs.begin(), allocs.end(), [](const Block& b) {
+                return b.tag == 0x022DF68C;
+            })) << "nothing decoded";
     }
 }
 
@@ -280,6 +288,119 @@ TEST_F(SvcqWorkerProgramTest, TheServersWaitIsCappedAndAbsentIsNoWait) {
         EXPECT_EQ(Run().first, kSvcqWorkerSuccess);
         EXPECT_EQ(sleeps, std::vector<u32>{*wait ? kWaitLimit : 0u});
     }
+}
+
+
+// The identity request between the exchanges: its record, preparation and
+// thread are the real ones, over the same scripted server.
+class SvcqIdentityThreadTest : public SvcqWorkerProgramTest {
+protected:
+    static constexpr u32 kIdSessionParams = 0x02121240, kIdMode = 0x02121280, kDelay = 50;
+    fen::u64 ticks = 0;
+    std::vector<u32> rebuilds;
+
+    void SetUp() override {
+        SvcqWorkerProgramTest::SetUp();
+        ticks = 0;
+        rebuilds.clear();
+        Identity(false);
+        W32(kSvcqIdentityTagPool, 0x1D01);
+        W32(kSvcqIdentitySizePool, 5120);
+        W32(kSvcqIdentityInitialCodePool, 0x1D1C);
+        W32(kSvcqIdentityThreadEntryPool, SvcqIdentityThread_routine.address);
+        W32(kSvcqIdentityThreadArgPool, 0);
+        W32(0x022DBF5C, 0x1D02);
+        // The identity session params: URL, request line, receive size and time-out from the image.
+        const u32 words[7] = {Rom("http://id.example/who"), 0, 1024, 0, 0, 0, 900};
+        for (u32 i = 0; i < 7; i++) W32(kIdSessionParams + 4 * i, words[i]);
+        W32(0x022DC164, kIdSessionParams);
+        PoolText(0x022DC168, "http://id.example/who");
+        W32(0x022DC170, kIdSessionParams);
+        W32(0x022DC174, kStation);
+        W32(0x022DC178, kInfo);
+        // The identity request's fields.
+        W32(0x022DCA4C, kIdMode);
+        for (u32 i = 0; i < 5; i++) W32(kIdMode + 4 * i, 0);
+        PoolText(0x022DCA50, "plain");
+        PoolText(0x022DCA54, "mode");
+        W32(0x022DCA60, kStation);
+        W32(0x022DCA64, kSsidFlag);
+        W32(kSsidFlag, 0);
+        // The thread's failure code, the delay and its divisor.
+        W32(0x022DC424, 0xFA11);
+        W32(0x022DC428, 64);
+        W32(0x022DC42C, kDelay);
+        // The reader's and judge's words.
+        PoolText(0x022DC8A4, "Date");
+        W32(0x022DC8A8, kErrorWord);
+        PoolText(0x022DC8AC, "_status");
+        W32(0x022DC8B0, 0x7001);
+        PoolText(0x022DC8B4, "rc");
+        for (u32 pool = 0x022DC8B8; pool <= 0x022DC8CC; pool += 4) PoolText(pool, "t" + std::to_string(pool & 0xFF));
+        W32(0x022DC8BC, 301);
+        W32(0x022DC5EC, 20100);
+        W32(0x022DC5F8, kStation);
+        W32(0x022DC600, 0x7600);
+        Fake(SysTickGet_routine.address,
+             [this](u32* r) { r[0] = static_cast<u32>(ticks), r[1] = static_cast<u32>(ticks >> 32); });
+        Fake(SysThreadSleep_routine.address, [this](u32* r) {
+            sleeps.push_back(r[0]);
+            ticks += r[0];
+        });
+        // (identity record) -> 1 with a new profile (it writes the firmware flash).
+        Fake(SvcAuxProfileRebuild_routine.address, [this](u32* r) {
+            rebuilds.push_back(r[0]);
+            return 1u;
+        });
+    }
+    u32 IdentityExchanges() {
+        return static_cast<u32>(std::count_if(seen.begin(), seen.end(),
+                                              [](const Seen& s) { return s.request.rfind("POST /who", 0) == 0; }));
+    }
+};
+
+TEST_F(SvcqIdentityThreadTest, AnAnswerWithNothingToStoreSettlesTheIdentity) {
+    script = {{kSvcqComplete, Reply(200)}, {kSvcqComplete, Reply(200, {{"rc", "40"}})}};
+    EXPECT_EQ(Run(), (std::pair<u32, u32>{kSvcqWorkerSuccess, 0}));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(FirstLine(seen[1].request), "POST /who HTTP/1.1");
+    EXPECT_EQ(Body(seen[1].request).rfind("mode=" + Encode6("plain") + "&", 0), 0u);
+    EXPECT_EQ(seen[1].receiveSize, 1024u);
+    EXPECT_EQ(seen[1].idle, 900u);
+    EXPECT_EQ(seen[1].flagWord, 0u) << "the URL equals the image's text";
+    EXPECT_EQ(R32(kIdGlobals + kSigOutcomeKind), 2u);
+    EXPECT_EQ(R32(kIdGlobals + kSigRecord), 0u) << "released by the worker";
+    EXPECT_TRUE(sleeps.empty());
+}
+
+TEST_F(SvcqIdentityThreadTest, AnExchangeThatNeverResolvesEndsAfterFourTries) {
+    script = {{kSvcqComplete, Reply(200)}};
+    for (u32 i = 0; i < 4; i++) script.push_back({kSvcqUnresolved, ""});
+    EXPECT_EQ(Run(), (std::pair<u32, u32>{6, ~0u})) << "identity state 9: detail -1";
+    EXPECT_EQ(IdentityExchanges(), 4u);
+    EXPECT_EQ(sleeps, std::vector<u32>(3, kDelay)) << "three retry delays of one sleep each";
+}
+
+TEST_F(SvcqIdentityThreadTest, AProfileRequestIsRetriedWithoutARebuild) {
+    // 104 is the base + 4: a new profile, then the same exchange again.
+    script = {{kSvcqComplete, Reply(200)},
+              {kSvcqComplete, Reply(200, {{"rc", "104"}})},
+              {kSvcqComplete, Reply(200, {{"rc", "7"}})}};
+    EXPECT_EQ(Run(), (std::pair<u32, u32>{kSvcqWorkerSuccess, 0}));
+    EXPECT_EQ(IdentityExchanges(), 2u);
+    EXPECT_EQ(rebuilds, std::vector<u32>{kStation});
+    EXPECT_EQ(sleeps, std::vector<u32>{kDelay});
+}
+
+TEST_F(SvcqIdentityThreadTest, AFailedIdentityGivesItsOutcomeAsTheDetail) {
+    // Result 150 is at or above the base: 18, tried three times.
+    script = {{kSvcqComplete, Reply(200)}};
+    for (u32 i = 0; i < 3; i++) script.push_back({kSvcqComplete, Reply(200, {{"rc", "150"}})});
+    W32(0x022DC05C, 0);
+    W32(0x022DC060, 0x7FFFFFFF);
+    W32(0x022DC068, 0x7FFFFFFF);
+    EXPECT_EQ(Run(), (std::pair<u32, u32>{6, 20150u}));
+    EXPECT_EQ(IdentityExchanges(), 3u);
 }
 
 } // namespace
