@@ -403,5 +403,48 @@ TEST_F(SvcqIdentityThreadTest, AFailedIdentityGivesItsOutcomeAsTheDetail) {
     EXPECT_EQ(IdentityExchanges(), 3u);
 }
 
+
+TEST_F(SvcqIdentityThreadTest, AStopBeforeTheDelayEndsWithoutAnotherExchange) {
+    for (auto [pool, v] : {std::pair{0x022DC05Cu, 0u}, {0x022DC060u, 0x7FFFFFFFu}, {0x022DC068u, 0x7FFFFFFFu}})
+        W32(pool, v);
+    script = {{kSvcqComplete, Reply(200)}, {kSvcqUnresolved, ""}, {kSvcqUnresolved, ""}};
+    Fake(kServerEntry, [this](u32* r) {
+        seen.push_back({Text(R32(r[0] + kSqsRequest + kSqbBase)), 0, 0, 0});
+        const Exchange e = script.front();
+        script.pop_front();
+        PutText(R32(r[0] + kSqsReceive + kSqbBase), e.text);
+        W32(r[0] + kSqsStatus, e.status);
+        // A stop asked during the second identity exchange (the first runs
+        // before the thread starts, which clears the flag).
+        if (IdentityExchanges() == 2) W32(R32(kIdGlobals + kSigRecord) + kSqiStop, 1);
+    });
+    EXPECT_EQ(Run(), (std::pair<u32, u32>{6, 0xFA11u})) << "state 20, the outcome's failure code";
+    EXPECT_EQ(IdentityExchanges(), 2u);
+    EXPECT_EQ(sleeps, std::vector<u32>{kDelay}) << "only the first failure's delay";
+}
+
+TEST_F(SvcqIdentityThreadTest, AFailedRepreparationEndsTheThread) {
+    for (auto [pool, v] : {std::pair{0x022DC05Cu, 0u}, {0x022DC060u, 0x7FFFFFFFu}, {0x022DC068u, 0x7FFFFFFFu}})
+        W32(pool, v);
+    u32 fills = 0;
+    // The second preparation finds no console record.
+    Fake(SvcqConsoleRecordFill_routine.address, [this, &fills](u32* r) {
+        for (u32 i = 0; i < 148; i++) W8(r[0] + i, 0);
+        return ++fills == 1 ? 1u : 0u;
+    });
+    script = {{kSvcqComplete, Reply(200)}, {kSvcqUnresolved, ""}};
+    EXPECT_EQ(Run(), (std::pair<u32, u32>{6, 0xFA11u}));
+    EXPECT_EQ(IdentityExchanges(), 1u);
+    EXPECT_EQ(sleeps, std::vector<u32>{kDelay});
+    EXPECT_EQ(fills, 2u);
+}
+
+TEST_F(SvcqWorkerProgramTest, AnIdentityRequestThatCannotStartEndsWithFive) {
+    Identity(false);
+    W32(kIdGlobals + kSigRecord, 0x02121300); // a record exists already
+    script = {{kSvcqComplete, Reply(200)}};
+    EXPECT_EQ(Run(), (std::pair<u32, u32>{5, static_cast<u32>(-3)}));
+}
+
 } // namespace
 } // namespace svcq_worker_program_test
