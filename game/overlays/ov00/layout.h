@@ -995,8 +995,7 @@ constexpr u32 kSvcqIdentityPrepareFailed = 4, kSvcqIdentityNone = 22;
 // Literal words of the identity record routines.
 constexpr u32 kSvcqIdentityStartGlobalsPool = 0x022DBDB8, kSvcqIdentityTagPool = 0x022DBDBC,
               kSvcqIdentitySizePool = 0x022DBDC0, kSvcqIdentityInitialCodePool = 0x022DBDC4;
-constexpr u32 kSvcqIdentityThreadEntryPool = 0x022DBE74,
-              kSvcqIdentityThreadArgPool = 0x022DBE78;
+constexpr u32 kSvcqIdentityThreadEntryPool = 0x022DBE74, kSvcqIdentityThreadArgPool = 0x022DBE78;
 
 // SvcqSession.
 constexpr u32 kSqsBegun = 4096, kSqsParams = 4100, kSqsUrlText = 4100, kSqsLineChoice = 4104, kSqsReceiveSize = 4108,
@@ -1021,8 +1020,8 @@ constexpr u32 kSqpName = 0, kSqpValue = 4, kSvcqPairBytes = 8, kSvcqPairCount = 
 constexpr u32 kSvcqBufferAllocTagPool = 0x022DDCD4, kSvcqBufferFreeTagPool = 0x022DDD14,
               kSvcqBufferGrowTagPool = 0x022DDDB8, kSvcqBufferGrowFreeTagPool = 0x022DDDBC,
               kSvcqAppendFormatPool = 0x022DDC70;
-constexpr u32 kSvcqPlainSchemePool = 0x022DDF04, kSvcqSecureSchemePool = 0x022DDF08, kSvcqPortSeparatorPool = 0x022DDF0C,
-              kSvcqPathSeparatorPool = 0x022DDF10;
+constexpr u32 kSvcqPlainSchemePool = 0x022DDF04, kSvcqSecureSchemePool = 0x022DDF08,
+              kSvcqPortSeparatorPool = 0x022DDF0C, kSvcqPathSeparatorPool = 0x022DDF10;
 constexpr u32 kSvcqPlainPort = 80, kSvcqSecurePort = 443, kSvcqPlainHostSkip = 7, kSvcqSecureHostSkip = 8;
 
 // SvcqWorkerGlobals, reached through one word per routine.

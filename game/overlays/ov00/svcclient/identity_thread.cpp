@@ -177,8 +177,8 @@ constexpr u32 kDatePairPool = 0x022DC8A4, kErrorWordPool = 0x022DC8A8, kStatusPa
               kUnusableCodePool = 0x022DC8B0, kResultPairPool = 0x022DC8B4, kFieldCNamePool = 0x022DC8B8,
               kFieldCSizePool = 0x022DC8BC, kFieldBNamePool = 0x022DC8C0, kFieldDNamePool = 0x022DC8C4,
               kFieldANamePool = 0x022DC8C8, kFieldENamePool = 0x022DC8CC;
-constexpr u32 kErrorRange = 34, kHttpOk = 200, kStatusCodeBase = 23000, kResultCodeBase = 20000,
-              kResultLimit = 100, kResultTwoKinds = 40;
+constexpr u32 kErrorRange = 34, kHttpOk = 200, kStatusCodeBase = 23000, kResultCodeBase = 20000, kResultLimit = 100,
+              kResultTwoKinds = 40;
 
 // The reader's registers: r4 the record, r5 the session, r6 the outcome.
 constexpr u32 kReadSaved = kR4 | kR5 | kR6 | kR7;

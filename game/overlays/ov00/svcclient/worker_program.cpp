@@ -13,12 +13,12 @@ constexpr u32 kIdleTimeoutPool = 0x022DF62C, kUrlAWordPool = 0x022DF630, kParams
               kUrlBComparePool = 0x022DF650, kActionNamePool = 0x022DF654, kFourthActionPool = 0x022DF658,
               kThirdReplyNamePool = 0x022DF65C, kThirdReplyReleaseTagPool = 0x022DF660,
               kFirstReplyTagPool = 0x022DF664, kIdentityParamsPool = 0x022DF668, kIdentitySuccessPool = 0x022DF66C,
-              kSecondActionPool = 0x022DF670, kFirstReplyNamePool = 0x022DF674, kFirstReplyReleaseTagPool = 0x022DF678,
-              kReturnNamePool = 0x022DF67C, kUrlValueNamePool = 0x022DF680, kBodyValueNamePool = 0x022DF684,
-              kWaitValueNamePool = 0x022DF688, kV1TagPool = 0x022DF68C, kV2TagPool = 0x022DF690,
-              kV3TagPool = 0x022DF694, kWaitLimitPool = 0x022DF698, kThirdIdlePool = 0x022DF69C,
-              kThirdReplyTagPool = 0x022DF6A0, kV1ReleaseTagPool = 0x022DF6A4, kV2ReleaseTagPool = 0x022DF6A8,
-              kV3ReleaseTagPool = 0x022DF6AC;
+              kSecondActionPool = 0x022DF670, kFirstReplyNamePool = 0x022DF674,
+              kFirstReplyReleaseTagPool = 0x022DF678, kReturnNamePool = 0x022DF67C, kUrlValueNamePool = 0x022DF680,
+              kBodyValueNamePool = 0x022DF684, kWaitValueNamePool = 0x022DF688, kV1TagPool = 0x022DF68C,
+              kV2TagPool = 0x022DF690, kV3TagPool = 0x022DF694, kWaitLimitPool = 0x022DF698,
+              kThirdIdlePool = 0x022DF69C, kThirdReplyTagPool = 0x022DF6A0, kV1ReleaseTagPool = 0x022DF6A4,
+              kV2ReleaseTagPool = 0x022DF6A8, kV3ReleaseTagPool = 0x022DF6AC;
 constexpr u32 kErrorRange = 34, kHttpOk = 200, kReturnLimit = 100, kReturnModeSuccess = 114;
 constexpr u32 kReceiveSize = 4096, kFourthReceiveSize = 512, kSecondActionLength = 5, kFourthActionLength = 7;
 constexpr u32 kThreadSystemCurrent = 4;
@@ -178,8 +178,7 @@ fen::Flow IdentityStep(fen::Frame& f, u32* r) {
     FEN_DO(Clear(f, r));
     r[0] = r[7] + kFIdentity;
     FEN_CALL(SvcqStationIdBuild);
-    if (Local(r, kFIdentity + kSiPrimary) != 0 || Local(r, kFIdentity + kSiPrimary + 4) != 0)
-        return fen::Flow::Next;
+    if (Local(r, kFIdentity + kSiPrimary) != 0 || Local(r, kFIdentity + kSiPrimary + 4) != 0) return fen::Flow::Next;
     SetDetail(r, static_cast<u32>(-3));
     r[8] = fen::Ld32(r, kIdentityParamsPool);
     fen::St16(r, r[8] + kSipWide, 0);

@@ -193,9 +193,7 @@ protected:
         W32(kAlphabetWord, kAlphabet);
         W32(kSvcqEncodeAlphabetPool, kAlphabetWord);
     }
-    static std::string Alphabet() {
-        return "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.-";
-    }
+    static std::string Alphabet() { return "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.-"; }
     // The 6-bit text form worked on the host: base64's grouping over the
     // service's alphabet, '*' for each missing character of the last group.
     static std::string Encode6(const std::string& bytes) {
