@@ -175,5 +175,34 @@ TEST_F(SvcqConsoleFieldsTest, IdentityFieldsReportTheirFailures) {
     EXPECT_EQ(Call(SvcqIdentityFieldsAppend_routine, {kSession, kNarrow, kWide}).r0, 8u) << "a field failed";
 }
 
+
+TEST_F(SvcqConsoleFieldsTest, DataBuildFillsTheRecordFromTheStoredIdentity) {
+    // The packed identity store behind the station identity's build.
+    constexpr u32 kStore = 0x02121400;
+    for (auto [pool, v] : {std::pair{0x022ED528u, kStore},
+                           {0x022ED530u, kStore + 5},
+                           {0x022ED534u, kStore + 10},
+                           {0x022ED53Cu, kStore + 12},
+                           {0x022ED52Cu, 0x7FFu},
+                           {0x022ED538u, 0x3FFu}})
+        W32(pool, v);
+    for (u32 i = 0; i < 16; i++) W8(kStore + i, 0);
+    W8(kStore, 0x21);
+    W8(kStore + 1, 0x43);
+    u32 primary = 0;
+    Fake(SvcqConsoleRecordFill_routine.address, [&](u32* r) {
+        fills.push_back({r[0], r[1]});
+        primary = RecompRead32(r[1]);
+        return 1u;
+    });
+    EXPECT_EQ(Call(SvcqConsoleDataBuild_routine, {kRecord}).r0, 1u);
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].first, kRecord);
+    EXPECT_EQ(primary, 0x4321u) << "the identity built on the stack from the store";
+    fillResult = 0;
+    Fake(SvcqConsoleRecordFill_routine.address, [](u32*) { return 0u; });
+    EXPECT_EQ(Call(SvcqConsoleDataBuild_routine, {kRecord}).r0, 0u) << "the fill's answer";
+}
+
 } // namespace
 } // namespace svcq_console_fields_test
