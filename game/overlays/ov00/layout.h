@@ -968,4 +968,60 @@ constexpr u32 kSsName = 64, kSsAddress = 192, kSsGateway = 196, kSsDns1 = 200, k
               kSsKind = 231, kSsInUseMask = 239;
 constexpr u32 kSsKindUnused = 255;
 
+// ---- Service layer Q ----
+// SvcqGlobals +0: the SvcWorkArea, 0 while the service is stopped.
+constexpr u32 kSvcqGlobalsPool = 0x022E18F4, kSvcqGlobalsWorkArea = 0;
+// SvcWorkArea: the peer manager object, buffer sizes, the session holder word,
+// the Q state, and the records laid inside it.
+constexpr u32 kSvcWorkAreaPeerManager = 0, kSvcWorkAreaSizeA = 20, kSvcWorkAreaSizeB = 24, kSvcWorkAreaHolder = 28,
+              kSvcWorkAreaQState = 36, kSvcWorkAreaRequest = 152, kSvcWorkAreaHandleSet = 792,
+              kSvcWorkAreaContext = 888;
+// SvcContext: the message channel, the deferred channel close, the link record.
+constexpr u32 kSvcContextHolder = 0, kSvcContextWorkArea = 4, kSvcContextMsgChannel = 16,
+              kSvcContextChannelClose = 24, kSvcContextLinkRecord = 228;
+// SvcqRequestGlobals +4: the SvcqRequest; its +36 the request worker.
+constexpr u32 kSvcqRequestGlobalsPool = 0x022E2B24, kSvcqRequestGlobalsRequest = 4, kSvcqRequestWorker = 36;
+// SvcqHandleSetGlobals: +0 the peer-list close request, +4 set while the
+// peer list is received, +12 the SvcqHandleSet. The step and the walk read
+// it through words of their own.
+constexpr u32 kSvcqHandleSetGlobalsPool = 0x022E3858, kSvcqHandleSetGlobalsStepPool = 0x022E3B30,
+              kSvcqHandleSetGlobalsWalkPool = 0x022E4328;
+constexpr u32 kSvcqHandleSetGlobalsCloseRequest = 0, kSvcqHandleSetGlobalsReceiving = 4,
+              kSvcqHandleSetGlobalsSet = 12;
+// SvcqHandleSet (96 bytes).
+constexpr u32 kSvcqHandleSetState = 0, kSvcqHandleSetHolder = 4, kSvcqHandleSetCycles = 8, kSvcqHandleSetStampLo = 12,
+              kSvcqHandleSetStampHi = 16, kSvcqHandleSetCount = 20, kSvcqHandleSetArray = 24, kSvcqHandleSetNext = 28,
+              kSvcqHandleSetChanged = 29, kSvcqHandleSetPhase = 30, kSvcqHandleSetPasses = 31,
+              kSvcqHandleSetForceReceive = 32, kSvcqHandleSetDone = 44, kSvcqHandleSetDoneArg = 48,
+              kSvcqHandleSetEntryRoutine = 52, kSvcqHandleSetEntryArg = 56, kSvcqHandleSetDropRoutine = 60,
+              kSvcqHandleSetDropArg = 64, kSvcqHandleSetChangeRoutine = 68, kSvcqHandleSetChangeArg = 72,
+              kSvcqHandleSetResult = 92;
+// SvcBlockGlobals: two blocks released at teardown, the message array's
+// deferred release and walk flag, two flag bytes.
+constexpr u32 kSvcBlockGlobalsPool = 0x022E5220, kSvcBlockGlobalsTeardownPool = 0x022E6E4C,
+              kSvcBlockGlobalsArrayFreePool = 0x022E50A4, kSvcBlockGlobalsWalkSetPool = 0x022E4E80,
+              kSvcBlockGlobalsWalkClearPool = 0x022E4E94;
+constexpr u32 kSvcBlockGlobalsBlockA = 0, kSvcBlockGlobalsBlockB = 8, kSvcBlockGlobalsArrayPending = 12,
+              kSvcBlockGlobalsWalking = 16, kSvcBlockGlobalsFlagA = 28, kSvcBlockGlobalsFlagB = 29;
+
+// ---- Service layer Q handles and peers ----
+// SvcItemTable: 154 SvcItem of 12 bytes, keys 100 to 253 (+0 key, +1 value
+// kind, +4 value block released with hook kind 4).
+constexpr u32 kSvcItemTablePool = 0x022EAFAC, kSvcItemTableBytesPool = 0x022EAFB0;
+constexpr u32 kSvcItemCount = 154, kSvcItemBytes = 12, kSvcItemKey = 0, kSvcItemKind = 1, kSvcItemValue = 4;
+// The glue's release kinds for item and work blocks and for the request worker.
+constexpr u32 kSysgHookItem = 4, kSysgHookWorker = 0;
+// The TCP link record: its connection record at +76.
+constexpr u32 kSvcLinkRecordConnection = 76;
+// The datagram peer manager's peer-list socket (+4, -1 when closed) and its
+// receive buffer: bytes held, capacity, block, link state (5: receiving).
+constexpr u32 kSvcqPeerSocketGlobalsShutdownPool = 0x0230C304, kSvcqPeerBufferGlobalsShutdownPool = 0x0230C308,
+              kSvcqPeerSocketGlobalsOpenPool = 0x0230C328, kSvcqPeerSocketGlobalsReceivePool = 0x0230C474,
+              kSvcqPeerBufferGlobalsReceivePool = 0x0230C478;
+constexpr u32 kSvcqPeerSocket = 4, kSvcqPeerBufferHeld = 8, kSvcqPeerBufferCapacity = 24, kSvcqPeerBufferData = 40,
+              kSvcqPeerBufferLinkState = 44;
+constexpr u32 kSvcqPeerLinkReceiving = 5, kSvcqPeerBufferMinFree = 128, kSvcqPeerBufferFirstCapacity = 256;
+// SvcqGlobalClearForward's global word and jump target.
+constexpr u32 kSvcqGlobalClearWordPool = 0x022EC990, kSvcqGlobalClearTargetPool = 0x022EC994;
+
 } // namespace ov00
