@@ -980,7 +980,8 @@ constexpr u32 kSvcWorkAreaPeerManager = 0, kSvcWorkAreaSizeA = 20, kSvcWorkAreaS
 constexpr u32 kSvcContextHolder = 0, kSvcContextWorkArea = 4, kSvcContextMsgChannel = 16,
               kSvcContextChannelClose = 24, kSvcContextLinkRecord = 228;
 // SvcqRequestGlobals +4: the SvcqRequest; its +36 the request worker.
-constexpr u32 kSvcqRequestGlobalsPool = 0x022E2B24, kSvcqRequestGlobalsRequest = 4, kSvcqRequestWorker = 36;
+constexpr u32 kSvcqRequestGlobalsPool = 0x022E2B24, kSvcqRequestGlobalsRequest = 4, kSvcqRequestCaller = 28,
+              kSvcqRequestWorker = 36;
 // SvcqHandleSetGlobals: +0 the peer-list close request, +4 set while the
 // peer list is received, +12 the SvcqHandleSet. The step and the walk read
 // it through words of their own.
@@ -1023,5 +1024,22 @@ constexpr u32 kSvcqPeerSocket = 4, kSvcqPeerBufferHeld = 8, kSvcqPeerBufferCapac
 constexpr u32 kSvcqPeerLinkReceiving = 5, kSvcqPeerBufferMinFree = 128, kSvcqPeerBufferFirstCapacity = 256;
 // SvcqGlobalClearForward's global word and jump target.
 constexpr u32 kSvcqGlobalClearWordPool = 0x022EC990, kSvcqGlobalClearTargetPool = 0x022EC994;
+
+// The text-protocol session object as layer Q's wrappers read it: keep and
+// idle flags, the request number, the session state (4 refuses), the output
+// text, the entries' hash table and their count.
+constexpr u32 kDocSessionKeep = 256, kDocSessionIdle = 264, kDocSessionNumber = 408, kDocSessionState = 500,
+              kDocSessionOutput = 528, kDocSessionHash = 1480, kDocSessionCount = 1488;
+constexpr u32 kDocSessionRefusing = 4;
+// A session entry: id, detail records A and B, a buffer, the reference count.
+constexpr u32 kDocEntryId = 0, kDocEntryDetailA = 8, kDocEntryDetailB = 12, kDocEntryBuffer = 20, kDocEntryRefs = 24;
+constexpr u32 kDocDetailFirst = 0, kDocDetailStatus = 4, kDocDetailATextA = 8, kDocDetailATextB = 12,
+              kDocDetailAWord = 16, kDocDetailAHalf = 20, kDocDetailAWordC = 24, kDocDetailBWord = 28,
+              kDocDetailBHalf = 32, kDocDetailBWordC = 48;
+// SvcqSessionEntryRecord (532 bytes): an entry copied out of the session.
+constexpr u32 kSvcqSessionEntryRecordId = 0, kSvcqSessionEntryRecordStatus = 4, kSvcqSessionEntryRecordTextA = 8,
+              kSvcqSessionEntryRecordTextB = 264, kSvcqSessionEntryRecordWord = 520,
+              kSvcqSessionEntryRecordHalf = 524, kSvcqSessionEntryRecordWordC = 528,
+              kSvcqSessionEntryRecordBytes = 532, kSvcqSessionEntryRecordTextBytes = 256;
 
 } // namespace ov00
