@@ -10,8 +10,8 @@ namespace {
 constexpr u32 kStepRegs = kR4 | kR5 | kR6 | kR7 | kR8;
 constexpr u32 kPaceMilliseconds = 300, kWalkAfterCycles = 7;
 constexpr u32 kKindBound = 3, kPhaseExamine = 1, kPhaseDone = 3;
-constexpr u32 kHandleSetFailDetailPool = 0x022E3B34, kRequestCResultPool = 0x022E3B38,
-              kPaceTickRatePool = 0x022E402C, kCheckResultBasePool = 0x022E4730;
+constexpr u32 kHandleSetFailDetailPool = 0x022E3B34, kRequestCResultPool = 0x022E3B38, kPaceTickRatePool = 0x022E402C,
+              kCheckResultBasePool = 0x022E4730;
 
 // The handle set, 0 when there is none.
 u32 HandleSet(u32* r) { return fen::Ld32(r, fen::Ld32(r, kSvcqHandleSetGlobalsPool) + kSvcqHandleSetGlobalsSet); }
@@ -164,8 +164,8 @@ FEN_FUNC(SvcqSessionPace) {
     r[4] = HandleSet(r);
     FEN_CALL_NTH(SysTickGet, 1);
     const fen::u64 now = fen::u64{r[1]} << 32 | r[0];
-    const fen::u64 stamp = fen::u64{fen::Ld32(r, r[4] + kSvcqHandleSetStampHi)} << 32 |
-                           fen::Ld32(r, r[4] + kSvcqHandleSetStampLo);
+    const fen::u64 stamp =
+        fen::u64{fen::Ld32(r, r[4] + kSvcqHandleSetStampHi)} << 32 | fen::Ld32(r, r[4] + kSvcqHandleSetStampLo);
     const fen::u64 ticks = (now - stamp) << 6;
     r[0] = static_cast<u32>(ticks), r[1] = static_cast<u32>(ticks >> 32);
     r[2] = fen::Ld32(r, kPaceTickRatePool), r[3] = 0;

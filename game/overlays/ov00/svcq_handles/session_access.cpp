@@ -387,7 +387,7 @@ FEN_FUNC(SvcqHandleTextRequest) {
     fen::Push(r, kR4 | kLr);
     r[1] = r[0];
     r[0] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kSvcqHandleSetGlobalsPool) + kSvcqHandleSetGlobalsSet) +
-                           kSvcqHandleSetHolder);
+                            kSvcqHandleSetHolder);
     r[2] = fen::Ld32(r, kHandleTextRequestTextPool);
     FEN_CALL(SvcqSessionTextRequest);
     r[4] = r[0];

@@ -106,13 +106,34 @@ TEST_F(SvcqSessionAccessTest, StateFourRefusesWithEachWrappersStatusText) {
         std::function<u32()> call;
         u32 text; // 0: the state is not tested
     } cases[] = {
-        {[&] { return R0(SvcqSessionRequestC_routine, {kHolder, kWord, 1, 0}, {kRoutine, 0}); }, Text(0x022FFC58)},
-        {[&] { return R0(SvcqSessionTextRequest_routine, {kHolder, 5, kTexts}); }, Text(0x022FF478)},
-        {[&] { return R0(SvcqSessionEntryRelease_routine, {kHolder, 5}); }, Text(0x022FF4E4)},
-        {[&] { return R0(SvcqSessionEntryUnref_routine, {kHolder, 5}); }, Text(0x022FF5A4)},
-        {[&] { return R0(SvcqSessionRequestA_routine, {kHolder, 0, 0, 0}, {0, 0, 0, 0, kRoutine, 0}); }, 0},
-        {[&] { return R0(SvcqSessionEntryCount_routine, {kHolder, kWord}); }, 0},
-        {[&] { return R0(SvcqEntryLookupB_routine, {kHolder, 5, kWord}); }, 0},
+        {[&] {
+             return R0(SvcqSessionRequestC_routine, {kHolder, kWord, 1, 0}, {kRoutine, 0});
+         },
+         Text(0x022FFC58)},
+        {[&] {
+             return R0(SvcqSessionTextRequest_routine, {kHolder, 5, kTexts});
+         },
+         Text(0x022FF478)},
+        {[&] {
+             return R0(SvcqSessionEntryRelease_routine, {kHolder, 5});
+         },
+         Text(0x022FF4E4)},
+        {[&] {
+             return R0(SvcqSessionEntryUnref_routine, {kHolder, 5});
+         },
+         Text(0x022FF5A4)},
+        {[&] {
+             return R0(SvcqSessionRequestA_routine, {kHolder, 0, 0, 0}, {0, 0, 0, 0, kRoutine, 0});
+         },
+         0},
+        {[&] {
+             return R0(SvcqSessionEntryCount_routine, {kHolder, kWord});
+         },
+         0},
+        {[&] {
+             return R0(SvcqEntryLookupB_routine, {kHolder, 5, kWord});
+         },
+         0},
     };
     for (const Case& c : cases) {
         statusTexts.clear();
@@ -263,8 +284,8 @@ TEST_F(SvcqSessionAccessTest, UnreferenceFreesTheLastReferenceAndRemovesAnEmptyE
         bool freed, removed;
         u32 refsAfter;
     } cases[] = {
-        {1, 0, 0, true, true, 0},          {1, 0, 0xA, true, false, 0},  {2, 0, 0, false, false, 1},
-        {1, 1, 0, false, false, 0},        {0, 0, 0, true, true, 0xFFFFFFFF},
+        {1, 0, 0, true, true, 0},   {1, 0, 0xA, true, false, 0},       {2, 0, 0, false, false, 1},
+        {1, 1, 0, false, false, 0}, {0, 0, 0, true, true, 0xFFFFFFFF},
     };
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();

@@ -21,13 +21,13 @@ protected:
         SvcqTest::SetUp();
         Plant32(kSvcqGlobalClearWordPool, kClearWord);
         Plant32(kSvcqGlobalClearTargetPool, kClearTarget);
-        for (u32 a : {SvcqMsgChannelClose_routine.address, UpLinkConnRelease_routine.address,
-                      UpQueryClose_routine.address, ULibFree_routine.address, SvcrMsgArrayRelease_routine.address,
-                      ULibSockClose_routine.address, UpReqCancelAll_routine.address,
-                      SvcqSessionSlotSet_routine.address, SvcqSessionProcess_routine.address,
-                      SvcqSessionDestroy_routine.address, SvcqRequestStop_routine.address,
-                      SvcqIdentityRelease_routine.address, SvcContextSet_routine.address,
-                      SvcrItemRelease_routine.address, UpPeerRelease_routine.address, kClearTarget})
+        for (u32 a :
+             {SvcqMsgChannelClose_routine.address, UpLinkConnRelease_routine.address, UpQueryClose_routine.address,
+              ULibFree_routine.address, SvcrMsgArrayRelease_routine.address, ULibSockClose_routine.address,
+              UpReqCancelAll_routine.address, SvcqSessionSlotSet_routine.address, SvcqSessionProcess_routine.address,
+              SvcqSessionDestroy_routine.address, SvcqRequestStop_routine.address,
+              SvcqIdentityRelease_routine.address, SvcContextSet_routine.address, SvcrItemRelease_routine.address,
+              UpPeerRelease_routine.address, kClearTarget})
             Spy(a);
         // The peer list's socket is shut down inside the walk bracket.
         Fake(ULibSockShutdown_routine.address,
@@ -129,13 +129,13 @@ TEST_F(SvcqStopTest, ReleasesEveryObjectInTheReverseOrderOfTheStart) {
     EXPECT_EQ(Args(SvcrItemRelease_routine.address), std::vector<u32>{kManager});
     EXPECT_EQ(Args(UpPeerRelease_routine.address), std::vector<u32>{kManager});
 
-    for (u32 a : {kSvcqGlobals + kSvcqGlobalsWorkArea, kContext + kSvcContextMsgChannel,
-                  kContext + kSvcContextLinkRecord, kHolder, kWork + kSvcWorkAreaPeerManager,
-                  kRequest + kSvcqRequestWorker, kRequestGlobals + kSvcqRequestGlobalsRequest,
-                  kHandleSetGlobals + kSvcqHandleSetGlobalsSet, kBlockGlobals + kSvcBlockGlobalsBlockA,
-                  kBlockGlobals + kSvcBlockGlobalsBlockB, kBlockGlobals + kSvcBlockGlobalsWalking,
-                  kPeerBufferGlobals + kSvcqPeerBufferData, kPeerBufferGlobals + kSvcqPeerBufferCapacity,
-                  kPeerBufferGlobals + kSvcqPeerBufferHeld, kClearWord})
+    for (u32 a :
+         {kSvcqGlobals + kSvcqGlobalsWorkArea, kContext + kSvcContextMsgChannel, kContext + kSvcContextLinkRecord,
+          kHolder, kWork + kSvcWorkAreaPeerManager, kRequest + kSvcqRequestWorker,
+          kRequestGlobals + kSvcqRequestGlobalsRequest, kHandleSetGlobals + kSvcqHandleSetGlobalsSet,
+          kBlockGlobals + kSvcBlockGlobalsBlockA, kBlockGlobals + kSvcBlockGlobalsBlockB,
+          kBlockGlobals + kSvcBlockGlobalsWalking, kPeerBufferGlobals + kSvcqPeerBufferData,
+          kPeerBufferGlobals + kSvcqPeerBufferCapacity, kPeerBufferGlobals + kSvcqPeerBufferHeld, kClearWord})
         EXPECT_EQ(Peek32(a), 0u) << std::hex << a;
     EXPECT_EQ(Peek32(kPeerSocketGlobals + kSvcqPeerSocket), 0xFFFFFFFFu);
     EXPECT_EQ(Byte(kContext + kSvcContextChannelClose), 0u);
