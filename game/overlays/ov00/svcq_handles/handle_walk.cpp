@@ -202,8 +202,7 @@ FEN_FUNC(SvcqHandleIndexOf) {
     r[4] = r[0];
     r[5] = HandleSet(r);
     if (r[5] != 0 && r[4] != 0) {
-        for (r[6] = 0; static_cast<s32>(r[6]) < static_cast<s32>(fen::Ld32(r, r[5] + kSvcqHandleSetCount));
-             r[6]++) {
+        for (r[6] = 0; static_cast<s32>(r[6]) < static_cast<s32>(fen::Ld32(r, r[5] + kSvcqHandleSetCount)); r[6]++) {
             FEN_CYCLES(5);
             r[0] = r[6];
             FEN_CALL(SvcqHandleValueAt);

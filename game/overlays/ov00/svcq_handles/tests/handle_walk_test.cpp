@@ -66,7 +66,10 @@ TEST_F(SvcqHandleWalkTest, ExaminingStopsAtTheFirstSearch) {
     EXPECT_EQ(Drops(), (std::vector<std::pair<u32, u32>>{{0, 1}})) << "only the later one is confirmed";
     EXPECT_EQ(Peek32(H(0)), 0u);
     EXPECT_EQ(Set8(kSvcqHandleSetChanged), 1u);
-    EXPECT_EQ(output, "0" "8" "tq") << "one text request (session number, id, text) for the unknown id";
+    EXPECT_EQ(output, "0"
+                      "8"
+                      "tq")
+        << "one text request (session number, id, text) for the unknown id";
     EXPECT_EQ(F(2), 3u | kFlagC);
     auto search = CallsTo(DocComposeMessageA_routine.address);
     ASSERT_EQ(search.size(), 1u);
