@@ -1042,4 +1042,28 @@ constexpr u32 kSvcqSessionEntryRecordId = 0, kSvcqSessionEntryRecordStatus = 4, 
               kSvcqSessionEntryRecordHalf = 524, kSvcqSessionEntryRecordWordC = 528,
               kSvcqSessionEntryRecordBytes = 532, kSvcqSessionEntryRecordTextBytes = 256;
 
+// The peer table inside SvcContext, one array per attribute (peer i): the
+// announced address and port, the identifier, the join datagram's address
+// and port, the bit number; the index of the last peer, the count of bit
+// numbers in use minus one and their mask.
+constexpr u32 kSvcPeerAddress = 36, kSvcPeerPort = 164, kSvcPeerId = 244, kSvcPeerJoinAddress = 528,
+              kSvcPeerJoinPort = 656, kSvcPeerBit = 720, kSvcPeerBitMask = 752, kSvcPeerLast = 13,
+              kSvcPeerBitsInUse = 14, kSvcPeerSlots = 32;
+// SvcContext byte +21, the session role (the peer-bit list is masked in roles 2 and 3).
+constexpr u32 kSvcContextRole = 21;
+// The work area's byte +44: the local peer's bit number.
+constexpr u32 kSvcWorkAreaLocalBit = 44;
+// Entry tables A (32 SvcqEntry words) and B (32 records: +0 table-A index,
+// +1 peer bit number); an SvcqEntry's +64 is its table-B record.
+constexpr u32 kSvcqEntryTableSlots = 32, kSvcqEntryTableBBytes = 8, kSvcqEntryBSlot = 0, kSvcqEntryBBit = 1,
+              kSvcqEntrySlotRecordWord = 64;
+// The layer-R area as layer Q's entries step reads it: transfer records of
+// 48 bytes by peer bit, the completion and idle routines, the piece limit,
+// the active-entry mask.
+constexpr u32 kSvcrAreaTransferDone = 1536, kSvcrAreaIdleRoutine = 1544, kSvcrAreaPieceLimit = 1552,
+              kSvcrAreaActiveMask = 1640;
+constexpr u32 kSvcrTransferData = 0, kSvcrTransferSent = 12, kSvcrTransferTotal = 20, kSvcrTransferState = 28,
+              kSvcrTransferIdleLo = 36, kSvcrTransferIdleHi = 40, kSvcrTransferIdleLimit = 44,
+              kSvcrTransferBytes = 48;
+
 } // namespace ov00

@@ -93,7 +93,8 @@ TEST_F(SvcqHandleEventsTest, SearchAnswerOfUnknownIdsMarksTheHandleAndMovesOnUnl
         Walking(0);
         Answer(0, {50, 51}, word, 172);
         Call(SvcqRequestAResult_routine, {kHolder, kAnswer, 0, 0});
-        EXPECT_EQ(output, "050" "051");
+        EXPECT_EQ(output, "050"
+                          "051");
         EXPECT_EQ(F(0), 1u | kFlagC);
         EXPECT_EQ(Set8(kSvcqHandleSetNext), word == 1536 ? 0u : 1u);
         EXPECT_EQ(Set8(kSvcqHandleSetPhase), word == 1536 ? 2u : 1u);
@@ -118,8 +119,8 @@ TEST_F(SvcqHandleEventsTest, SearchAnswerAdvancesByJobStateKindAndStatus) {
         bool advanced;
         u32 errorCode;
     } cases[] = {
-        {1, 1, 0, 0, true, 0}, {2, 1, 0, 0, false, 0}, {2, 0, 0, 0, true, 0},
-        {2, 1, 0, 2, false, 0}, {1, 0, 0, 2, true, 0}, {1, 1, 3, 2, false, 6},
+        {1, 1, 0, 0, true, 0},  {2, 1, 0, 0, false, 0}, {2, 0, 0, 0, true, 0},
+        {2, 1, 0, 2, false, 0}, {1, 0, 0, 2, true, 0},  {1, 1, 3, 2, false, 6},
     };
     for (const Case& c : cases) {
         errorCode = 0;
