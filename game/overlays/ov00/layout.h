@@ -887,6 +887,54 @@ constexpr u32 kSirSize = 0, kSirOwn = 4, kSirHandle = 16, kSirNumber = 28, kSirF
 constexpr u32 kSirInitPolynomialPool = 0x022DB630, kSirAssignPolynomialPool = 0x022DB8EC,
               kSirSealPolynomialPool = 0x022DB960;
 
+// ---- Settings exchange ----
+// SysgExchangeBlock: the block a nearby station's broadcast settings are
+// scanned into; its first 3840 bytes are the driver's work area. The word
+// that points to it is reached through the scan handler's literal.
+constexpr u32 kSysgExchangeBlockPtrPool = 0x022DA86C, kSysgExchangeTagPool = 0x022DA870,
+              kSysgExchangeKeyPrefixPool = 0x022DA874, kSysgExchangeBlockSizePool = 0x022DA880,
+              kSysgExchangeCrcPolynomialPool = 0x022DA918, kSysgScanHandlerPool = 0x022DAA20;
+constexpr u32 kSebReceive = 3840, kSebReceiveBytes = 1024, kSebScanParams = 4864, kSebScanCallback = 4932,
+              kSebPayloads = 4936, kSebLevels = 6728, kSebIds = 6760, kSebCount = 6792, kSebNext = 6796,
+              kSebState = 6800, kSebCrcTable = 6806, kSebRc4 = 7318;
+constexpr u32 kSysgExchangeSlots = 16;
+constexpr u32 kSebsOpened = 0, kSebsScanning = 1, kSebsReadable = 2, kSebsClosed = 3;
+// The scan parameter block command 38 reads (at kSebScanParams).
+constexpr u32 kSspBuffer = 0, kSspBufferBytes = 4, kSspChannels = 6, kSspConsoleValue = 8, kSspAddress = 10,
+              kSspMode = 16;
+// SysgScanPayload (112 bytes, decrypted in its slot) and the CRC-16 over its first 110 bytes.
+constexpr u32 kSpFirst = 0, kSpText = 32, kSpSecond = 68, kSpType = 101, kSpFlags = 102, kSpCrc = 110;
+constexpr u32 kSysgScanPayloadBytes = 112, kSpFieldBytes = 32, kSpTextBytes = 10, kSpFlagUsable = 2, kSpMaxType = 3;
+// Command 38's reply (completion state 5: results present) and one result record in the receive buffer.
+constexpr u32 kSrCompletion = 8, kSrCount = 14, kSrResults = 16, kSrResultsPresent = 5;
+constexpr u32 kSrrLevel = 2, kSrrKeyHalf = 6, kSrrKind = 64, kSrrTag = 68, kSrrSender = 72, kSrrPayload = 80;
+constexpr u32 kSrrKindSettings = 1, kSysgExchangeKeyHalfBytes = 4;
+// SysgCandidate (120 bytes): valid word, level, the payload.
+constexpr u32 kScValid = 0, kScLevel = 4, kScPayload = 6, kSysgCandidateBytes = 120;
+// SysgExchangeGlobals (behind the state machine's literal) and SysgExchangeContext.
+constexpr u32 kSysgExchangeGlobalsPool = 0x022DAF24, kSysgExchangeContextSizePool = 0x022DAC08;
+constexpr u32 kSegContext = 0, kSegBlock = 4, kSegState = 8;
+constexpr u32 kSecOwner = 0, kSecStartTick = 4, kSecCandidates = 12, kSecChosen = 1932, kSecParameter = 1936;
+// The step callbacks' words (open, scan, command 11, close after choosing,
+// close after a failure) and the scanning time-out's divisor and limit.
+constexpr u32 kSysgStepOpenPool = 0x022DAF28, kSysgStepScanPool = 0x022DAF2C, kSysgStepCmd11Pool = 0x022DAF38,
+              kSysgStepClosedPool = 0x022DAF3C, kSysgStepFailedPool = 0x022DAF40;
+constexpr u32 kSysgScanTimeDivisorPool = 0x022DAF30, kSysgScanTimeLimitPool = 0x022DAF34;
+// The owner's settings record as a successful exchange fills it.
+constexpr u32 kSoFirst = 0, kSoSecond = 32, kSoType = 64, kSoText = 68;
+// The glue pool the exchange allocates from.
+constexpr u32 kSysgExchangePool = 1;
+// States of SysgSettingsExchange.
+constexpr u32 kSesSetUp = 0, kSesStarting = 1, kSesReadyToScan = 2, kSesScanning = 3, kSesScanDone = 4,
+              kSesScanOver = 5, kSesCmd11 = 6, kSesResults = 7, kSesClosing = 8, kSesClosed = 9, kSesFailing = 10,
+              kSesFailed = 11;
+
+// ---- Keyed client ----
+// The service support layer's list of exchanges: head word behind
+// SvcAuxListWalk's literal, a node's key at +20 and next node at +24.
+constexpr u32 kSvcAuxListHeadPool = 0x022ED3C8;
+constexpr u32 kSalKey = 20, kSalNext = 24;
+
 // ---- Connection manager ----
 // ConnMgrRecord: layer 1's one record, the caller's work area (8960 bytes,
 // 32-aligned) reached through the word connMgrRecordPtr. Every layer-1
@@ -968,42 +1016,169 @@ constexpr u32 kSsName = 64, kSsAddress = 192, kSsGateway = 196, kSsDns1 = 200, k
               kSsKind = 231, kSsInUseMask = 239;
 constexpr u32 kSsKindUnused = 255;
 
+
 // ---- Service layer Q ----
-// SvcqGlobals +0: the SvcWorkArea, 0 while the service is stopped.
-constexpr u32 kSvcqGlobalsPool = 0x022E18F4, kSvcqGlobalsWorkArea = 0;
-// SvcWorkArea: the peer manager object, buffer sizes, the session holder word,
-// the Q state, and the records laid inside it.
-constexpr u32 kSvcWorkAreaPeerManager = 0, kSvcWorkAreaSizeA = 20, kSvcWorkAreaSizeB = 24, kSvcWorkAreaHolder = 28,
-              kSvcWorkAreaQState = 36, kSvcWorkAreaRequest = 152, kSvcWorkAreaHandleSet = 792,
-              kSvcWorkAreaContext = 888;
-// SvcContext: the message channel, the deferred channel close, the link record.
-constexpr u32 kSvcContextHolder = 0, kSvcContextWorkArea = 4, kSvcContextMsgChannel = 16,
-              kSvcContextChannelClose = 24, kSvcContextLinkRecord = 228;
-// SvcqRequestGlobals +4: the SvcqRequest; its +36 the request worker.
-constexpr u32 kSvcqRequestGlobalsPool = 0x022E2B24, kSvcqRequestGlobalsRequest = 4, kSvcqRequestCaller = 28,
-              kSvcqRequestWorker = 36;
-// SvcqHandleSetGlobals: +0 the peer-list close request, +4 set while the
-// peer list is received, +12 the SvcqHandleSet. The step and the walk read
-// it through words of their own.
-constexpr u32 kSvcqHandleSetGlobalsPool = 0x022E3858, kSvcqHandleSetGlobalsStepPool = 0x022E3B30,
-              kSvcqHandleSetGlobalsWalkPool = 0x022E4328;
-constexpr u32 kSvcqHandleSetGlobalsCloseRequest = 0, kSvcqHandleSetGlobalsReceiving = 4,
-              kSvcqHandleSetGlobalsSet = 12;
-// SvcqHandleSet (96 bytes).
-constexpr u32 kSvcqHandleSetState = 0, kSvcqHandleSetHolder = 4, kSvcqHandleSetCycles = 8, kSvcqHandleSetStampLo = 12,
-              kSvcqHandleSetStampHi = 16, kSvcqHandleSetCount = 20, kSvcqHandleSetArray = 24, kSvcqHandleSetNext = 28,
-              kSvcqHandleSetChanged = 29, kSvcqHandleSetPhase = 30, kSvcqHandleSetPasses = 31,
-              kSvcqHandleSetForceReceive = 32, kSvcqHandleSetDone = 44, kSvcqHandleSetDoneArg = 48,
-              kSvcqHandleSetEntryRoutine = 52, kSvcqHandleSetEntryArg = 56, kSvcqHandleSetDropRoutine = 60,
-              kSvcqHandleSetDropArg = 64, kSvcqHandleSetChangeRoutine = 68, kSvcqHandleSetChangeArg = 72,
+// The service client Q and the peer session layer R run inside one work area
+// their caller supplies (SvcWorkArea); SvcqStart lays out the header and the
+// records inside it. The global records are reached through literal words;
+// the code never relies on two of them being one record.
+
+// SvcqGlobals: +0 the SvcWorkArea, 0 while the service is stopped.
+constexpr u32 kSvcqGlobalsWorkArea = 0;
+constexpr u32 kSvcqGlobalsPoolStart = 0x022E18F4, kSvcqGlobalsPoolMainStep = 0x022E1CE4,
+              kSvcqGlobalsPoolStateSet = 0x022E228C, kSvcqGlobalsPoolDocResultCheck = 0x022E23F8,
+              kSvcqGlobalsPoolFlag44Clear = 0x022E2268;
+// SvcGlobals: +4 the SvcContext, 0 when there is none.
+constexpr u32 kSvcGlobalsContext = 4;
+constexpr u32 kSvcGlobalsPoolGet = 0x022EC1CC, kSvcGlobalsPoolSet = 0x022EC1BC,
+              kSvcGlobalsPoolSetWord416 = 0x022EC1E0;
+// SvcqRequestGlobals: +4 the SvcqRequest, 0 when there is none.
+constexpr u32 kSvcqRequestGlobalsRequest = 4;
+constexpr u32 kSvcqRequestGlobalsPoolInit = 0x022E2B24, kSvcqRequestGlobalsPoolBegin = 0x022E2B5C,
+              kSvcqRequestGlobalsPoolStep = 0x022E2C48, kSvcqRequestGlobalsPoolFail = 0x022E2CC0,
+              kSvcqRequestGlobalsPoolIdle = 0x022E2D44, kSvcqRequestGlobalsPoolDone = 0x022E3510;
+// SvcqHandleSetGlobals: +12 the SvcqHandleSet.
+constexpr u32 kSvcqHandleSetGlobalsHandleSet = 12;
+constexpr u32 kSvcqHandleSetGlobalsPoolInit = 0x022E3858, kSvcqHandleSetGlobalsPoolEntryRecordGet = 0x022E46BC;
+// SvcrAreaGlobals: +0 the layer-R area; the area's byte size and the halfword
+// its +1552 starts with are the game's words.
+constexpr u32 kSvcrAreaGlobalsArea = 0;
+constexpr u32 kSvcrAreaGlobalsPool = 0x022EC6D0, kSvcrAreaSizePool = 0x022EC6D4, kSvcrAreaHalf1552Pool = 0x022EC6D8;
+constexpr u32 kSvcrAreaHalf1552 = 1552, kSvcrAreaWords1536 = 1536;
+// SvcBlockGlobals: two blocks released at teardown, the deferred releases of
+// the message array and the link connection (+12..+24), three flags cleared at
+// set-up.
+constexpr u32 kSvcBlockGlobalsBlockA = 0, kSvcBlockGlobalsBlockB = 8, kSvcBlockGlobalsDeferred12 = 12,
+              kSvcBlockGlobalsDeferred16 = 16, kSvcBlockGlobalsDeferred20 = 20, kSvcBlockGlobalsDeferred24 = 24,
+              kSvcBlockGlobalsFlag28 = 28, kSvcBlockGlobalsFlag29 = 29, kSvcBlockGlobalsHalf30 = 30;
+constexpr u32 kSvcBlockGlobalsPoolSetUp = 0x022E5220, kSvcBlockGlobalsPoolB = 0x022E6E4C;
+
+// SvcWorkArea: 2044 bytes of header and records, then the layer-R area.
+constexpr u32 kSvcWorkAreaPeerManager = 0;                                    // u32
+constexpr u32 kSvcWorkAreaLiterals = 4;                                       // u32 x 4, the start's pool words
+constexpr u32 kSvcWorkAreaBufferSizeA = 20, kSvcWorkAreaBufferSizeB = 24;     // u32, 8192 for 0
+constexpr u32 kSvcWorkAreaSessionHolder = 28;                                 // u32: the text-protocol session
+constexpr u32 kSvcWorkAreaCallerRecord = 32;                                  // u32: the caller's record P
+constexpr u32 kSvcWorkAreaQState = 36, kSvcWorkAreaPrevQState = 40;           // u32
+constexpr u32 kSvcWorkAreaLocalBit = 44, kSvcWorkAreaPeerCloseFlag = 45;      // u8
+constexpr u32 kSvcWorkAreaUserName = 46;                                      // u16 x 26
+constexpr u32 kSvcWorkAreaConnectResult = 100;                                // u32
+constexpr u32 kSvcWorkAreaBufferA = 104, kSvcWorkAreaBufferB = 108;           // u32: text buffer addresses
+constexpr u32 kSvcWorkAreaConnectRoutine = 112, kSvcWorkAreaConnectArg = 116; // u32
+constexpr u32 kSvcWorkAreaHandleStartRoutine = 120, kSvcWorkAreaHandleStartArg = 124;
+constexpr u32 kSvcWorkAreaWords128 = 128; // u32 x 4
+constexpr u32 kSvcWorkAreaPeerRoutine = 144, kSvcWorkAreaPeerArg = 148;
+constexpr u32 kSvcWorkAreaRequest = 152, kSvcWorkAreaHandleSet = 792, kSvcWorkAreaContext = 888,
+              kSvcWorkAreaLayerR = 2044;
+constexpr u32 kSvcWorkAreaHeaderBytes = 2044, kSvcWorkAreaLiteralCount = 4, kSvcUserNameUnits = 26;
+constexpr u32 kSvcTextBufferBytes = 256, kSvcTextMaxChars = 255, kSvcDefaultBufferSize = 8192;
+// SvcqStart's pool words: the four values, the two text buffers, the status routine.
+constexpr u32 kSvcqStartLiteralsPool = 0x022E18F8, kSvcqStartBufferAPool = 0x022E1908,
+              kSvcqStartBufferBPool = 0x022E190C, kSvcqStartStatusRoutinePool = 0x022E1910;
+
+// SvcqRequest: 640 bytes at work area +152.
+constexpr u32 kSvcqRequestBytes = 640;
+constexpr u32 kSvcqRequestHolder = 0;      // u32: address of the session holder
+constexpr u32 kSvcqRequestState = 4;       // s32: 0 idle, 1 worker, 2..4 session steps, 5 done
+constexpr u32 kSvcqRequestX = 8;           // u32: the start's third argument
+constexpr u32 kSvcqRequestHandleCode = 12; // u32: word +36 of P
+constexpr u32 kSvcqRequestUserName = 16;   // u32
+constexpr u32 kSvcqRequestStatusRoutine = 20, kSvcqRequestStatusArg = 24;
+constexpr u32 kSvcqRequestCallerRecord = 28; // u32: P
+constexpr u32 kSvcqRequestWorker = 36;       // u32
+constexpr u32 kSvcqRequestTimeoutArmed = 48; // u32
+constexpr u32 kSvcqRequestTimeoutTick = 52;  // u64, low word first
+constexpr u32 kSvcqRequestDescription = 60;  // SysgHandleDescribe's record
+constexpr u32 kSvcqRequestTextA = 72, kSvcqRequestTextB = 328;
+constexpr u32 kSvcqRequestLastResult = 608, kSvcqRequestLastResultBytes = 32;
+constexpr u32 kSvcqRequestStateIdle = 0, kSvcqRequestStateWorker = 1, kSvcqRequestStateDone = 5;
+
+// SvcqHandleSet: 96 bytes at work area +792.
+constexpr u32 kSvcqHandleSetBytes = 96;
+constexpr u32 kSvcqHandleSetWord0 = 0, kSvcqHandleSetHolder = 4, kSvcqHandleSetWord8 = 8, kSvcqHandleSetWord12 = 12,
+              kSvcqHandleSetWord16 = 16, kSvcqHandleSetCount = 20, kSvcqHandleSetArray = 24,
+              kSvcqHandleSetBytes28 = 28, kSvcqHandleSetWord32 = 32, kSvcqHandleSetWord36 = 36,
+              kSvcqHandleSetUserName = 40, kSvcqHandleSetWords44 = 44, kSvcqHandleSetChangeRoutine = 68,
+              kSvcqHandleSetChangeArg = 72, kSvcqHandleSetWord92 = 92;
+constexpr u32 kSvcqHandleSetWords44Count = 12;
+
+// SvcContext: 1156 bytes at work area +888, shared by layers Q and R.
+constexpr u32 kSvcContextBytes = 1156;
+constexpr u32 kSvcContextHolder = 0, kSvcContextWorkArea = 4, kSvcContextLiterals = 8; // u32
+constexpr u32 kSvcContextFlag12 = 12, kSvcContextLastPeer = 13, kSvcContextBitsInUse = 14,
+              kSvcContextFlag15 = 15;     // u8
+constexpr u32 kSvcContextMsgChannel = 16; // u32
+constexpr u32 kSvcContextMemberCount = 20, kSvcContextRole = 21, kSvcContextMemberLimit = 22,
+              kSvcContextAdmitting = 23, kSvcContextChannelClose = 24, kSvcContextFlag25 = 25; // u8
+constexpr u32 kSvcContextOwnPort = 26;                                                         // u16
+constexpr u32 kSvcContextOwnAddress = 28, kSvcContextAdmitId = 32;                             // u32
+constexpr u32 kSvcContextPeerAddress = 36;                                                     // u32 x 32
+constexpr u32 kSvcContextPeerPort = 164;                                                       // u16 x 32
+constexpr u32 kSvcContextLinkRecord = 228;                                                     // u32
+constexpr u32 kSvcContextReportTimeout = 232;                                                  // s32
+constexpr u32 kSvcContextReportTick = 236;                                                     // u64
+constexpr u32 kSvcContextPeerId = 244;                                                         // u32 x 32
+constexpr u32 kSvcContextReportDeadline = 372;                                                 // u64
+constexpr u32 kSvcContextHostFlag = 380, kSvcContextGateFailures = 381;                        // u8
+constexpr u32 kSvcContextRandom = 382;                                                         // u16
+constexpr u32 kSvcContextWord384 = 384;                                                        // u32
+constexpr u32 kSvcContextCycleTick = 388, kSvcContextState7Tick = 396;                         // u64
+constexpr u32 kSvcContextJoinRecord = 404, kSvcContextJoinHosting = 404, kSvcContextJoinRetries = 405,
+              kSvcContextJoinPending = 412, kSvcContextJoinRecordBytes = 12;
+constexpr u32 kSvcContextSessionState = 416; // u32
+constexpr u32 kSvcContextListIndex = 420, kSvcContextCandidateCursor = 421, kSvcContextFlag422 = 422,
+              kSvcContextJoinRetryCount = 423, kSvcContextReleaseGuard = 424, kSvcContextJoinGate = 425,
+              kSvcContextHandshakeRetries = 426, kSvcContextRetries16 = 427, kSvcContextRetries14 = 428,
+              kSvcContextRetries1 = 429, kSvcContextEstablishedPending = 430, kSvcContextByte431 = 431; // u8
+constexpr u32 kSvcContextTimeout17 = 432, kSvcContextTimeout15 = 434, kSvcContextJoinPort = 436,
+              kSvcContextHalf438 = 438;                                                         // u16
+constexpr u32 kSvcContextJoinAddress = 440, kSvcContextTimerB = 444;                            // u32
+constexpr u32 kSvcContextTimerBTick = 448;                                                      // u64
+constexpr u32 kSvcContextTimerALimit = 456;                                                     // u32
+constexpr u32 kSvcContextTimerATick = 460;                                                      // u64
+constexpr u32 kSvcContextAnswered16 = 468, kSvcContextAnswered14 = 472, kSvcContextAcked = 476; // u32
+constexpr u32 kSvcContextPhaseATick = 480, kSvcContextPhaseBTick = 488, kSvcContextStartTick = 496,
+              kSvcContextState1Tick = 504; // u64
+constexpr u32 kSvcContextOwnId = 512, kSvcContextJoinTarget = 516, kSvcContextNewHost = 520,
+              kSvcContextDropId = 524;          // u32
+constexpr u32 kSvcContextPeerFromAddress = 528; // u32 x 32
+constexpr u32 kSvcContextPeerFromPort = 656;    // u16 x 32
+constexpr u32 kSvcContextPeerBit = 720;         // u8 x 32
+constexpr u32 kSvcContextBitMask = 752;         // u32
+constexpr u32 kSvcContextBufferA = 756, kSvcContextBufferB = 760, kSvcContextHandleArray = 764,
+              kSvcContextHandleCount = 768;                                  // u32
+constexpr u32 kSvcContextCandidates = 772, kSvcContextCandidatesBytes = 64;  // u8 x 64
+constexpr u32 kSvcContextCandidateCount = 836;                               // u32
+constexpr u32 kSvcContextMemberList = 840, kSvcContextMemberListBytes = 132; // u32 x 33
+constexpr u32 kSvcContextLastSent = 972, kSvcContextLastSentBytes = 152;     // SvcrLastSent
+constexpr u32 kSvcContextCompletion = 1124, kSvcContextCompletionArg = 1128, kSvcContextEvent = 1132,
+              kSvcContextEventArg = 1136, kSvcContextWord1140 = 1140, kSvcContextWord1144 = 1144,
+              kSvcContextEstablished = 1148, kSvcContextEstablishedArg = 1152; // u32
+constexpr u32 kSvcPeerSlots = 32, kSvcPeerNotInTable = 255;
+// SvcrLastSent inside the context.
+constexpr u32 kSvcrLastSentKind = 972, kSvcrLastSentResends = 973, kSvcrLastSentPort = 974,
+              kSvcrLastSentAddress = 976, kSvcrLastSentArgs = 980, kSvcrLastSentPeerId = 1108,
+              kSvcrLastSentArgCount = 1112, kSvcrLastSentTick = 1116;
+// Session states SvcContextInit chooses by role.
+constexpr u32 kSvcSessionState1 = 1, kSvcSessionState3 = 3, kSvcSessionState4 = 4, kSvcSessionState10 = 10;
+
+// The two 32-slot entry tables.
+constexpr u32 kSvcqEntryTableAPool = 0x022E217C, kSvcqEntryTableBPool = 0x022E2180;
+constexpr u32 kSvcqEntryTableABytes = 32 * 4, kSvcqEntryTableBBytes = 32 * 8;
+
+// Layer Q's further words and fields: the handle-set globals' peer-list
+// words and the walk's and step's own words, the handle set's fields as the
+// handle-set job uses them, the message array's pools of SvcBlockGlobals.
+constexpr u32 kSvcqHandleSetGlobalsStepPool = 0x022E3B30, kSvcqHandleSetGlobalsWalkPool = 0x022E4328;
+constexpr u32 kSvcqHandleSetGlobalsCloseRequest = 0, kSvcqHandleSetGlobalsReceiving = 4;
+constexpr u32 kSvcqHandleSetState = 0, kSvcqHandleSetCycles = 8, kSvcqHandleSetStampLo = 12,
+              kSvcqHandleSetStampHi = 16, kSvcqHandleSetNext = 28, kSvcqHandleSetChanged = 29,
+              kSvcqHandleSetPhase = 30, kSvcqHandleSetPasses = 31, kSvcqHandleSetForceReceive = 32,
+              kSvcqHandleSetDone = 44, kSvcqHandleSetDoneArg = 48, kSvcqHandleSetEntryRoutine = 52,
+              kSvcqHandleSetEntryArg = 56, kSvcqHandleSetDropRoutine = 60, kSvcqHandleSetDropArg = 64,
               kSvcqHandleSetResult = 92;
-// SvcBlockGlobals: two blocks released at teardown, the message array's
-// deferred release and walk flag, two flag bytes.
-constexpr u32 kSvcBlockGlobalsPool = 0x022E5220, kSvcBlockGlobalsTeardownPool = 0x022E6E4C,
-              kSvcBlockGlobalsArrayFreePool = 0x022E50A4, kSvcBlockGlobalsWalkSetPool = 0x022E4E80,
+constexpr u32 kSvcBlockGlobalsArrayFreePool = 0x022E50A4, kSvcBlockGlobalsWalkSetPool = 0x022E4E80,
               kSvcBlockGlobalsWalkClearPool = 0x022E4E94;
-constexpr u32 kSvcBlockGlobalsBlockA = 0, kSvcBlockGlobalsBlockB = 8, kSvcBlockGlobalsArrayPending = 12,
-              kSvcBlockGlobalsWalking = 16, kSvcBlockGlobalsFlagA = 28, kSvcBlockGlobalsFlagB = 29;
 
 // ---- Service layer Q handles and peers ----
 // SvcItemTable: 154 SvcItem of 12 bytes, keys 100 to 253 (+0 key, +1 value
@@ -1042,20 +1217,9 @@ constexpr u32 kSvcqSessionEntryRecordId = 0, kSvcqSessionEntryRecordStatus = 4, 
               kSvcqSessionEntryRecordHalf = 524, kSvcqSessionEntryRecordWordC = 528,
               kSvcqSessionEntryRecordBytes = 532, kSvcqSessionEntryRecordTextBytes = 256;
 
-// The peer table inside SvcContext, one array per attribute (peer i): the
-// announced address and port, the identifier, the join datagram's address
-// and port, the bit number; the index of the last peer, the count of bit
-// numbers in use minus one and their mask.
-constexpr u32 kSvcPeerAddress = 36, kSvcPeerPort = 164, kSvcPeerId = 244, kSvcPeerJoinAddress = 528,
-              kSvcPeerJoinPort = 656, kSvcPeerBit = 720, kSvcPeerBitMask = 752, kSvcPeerLast = 13,
-              kSvcPeerBitsInUse = 14, kSvcPeerSlots = 32;
-// SvcContext byte +21, the session role (the peer-bit list is masked in roles 2 and 3).
-constexpr u32 kSvcContextRole = 21;
-// The work area's byte +44: the local peer's bit number.
-constexpr u32 kSvcWorkAreaLocalBit = 44;
 // Entry tables A (32 SvcqEntry words) and B (32 records: +0 table-A index,
 // +1 peer bit number); an SvcqEntry's +64 is its table-B record.
-constexpr u32 kSvcqEntryTableSlots = 32, kSvcqEntryTableBBytes = 8, kSvcqEntryBSlot = 0, kSvcqEntryBBit = 1,
+constexpr u32 kSvcqEntryTableSlots = 32, kSvcqEntryTableBRecordBytes = 8, kSvcqEntryBSlot = 0, kSvcqEntryBBit = 1,
               kSvcqEntrySlotRecordWord = 64;
 // The layer-R area as layer Q's entries step reads it: transfer records of
 // 48 bytes by peer bit, the completion and idle routines, the piece limit,

@@ -13,7 +13,7 @@ constexpr u32 kCallerRecordRequestGlobalsPool = 0x022E2C70;
 FEN_FUNC(SvcqCallerRecordGet) {
     FEN_CYCLES(4);
     r[0] = fen::Ld32(r, fen::Ld32(r, kCallerRecordRequestGlobalsPool) + kSvcqRequestGlobalsRequest);
-    if (r[0] != 0) r[0] = fen::Ld32(r, r[0] + kSvcqRequestCaller);
+    if (r[0] != 0) r[0] = fen::Ld32(r, r[0] + kSvcqRequestCallerRecord);
     FEN_RETURN_LR();
 }
 
@@ -96,7 +96,7 @@ FEN_FUNC(SvcqStateGet) {
 // The local peer's bit number; 0 while the service is stopped.
 FEN_FUNC(SvcqWorkByte44Get) {
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r, fen::Ld32(r, kSvcqGlobalsPool) + kSvcqGlobalsWorkArea);
+    r[0] = fen::Ld32(r, fen::Ld32(r, kSvcqGlobalsPoolStart) + kSvcqGlobalsWorkArea);
     if (r[0] != 0) r[0] = fen::Ld8(r, r[0] + kSvcWorkAreaLocalBit);
     FEN_RETURN_LR();
 }
@@ -109,7 +109,7 @@ FEN_FUNC(SvcqPeerBitList) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
-    fen::St32(r, r[0], r[1] + kSvcWorkAreaContext + kSvcPeerBit);
+    fen::St32(r, r[0], r[1] + kSvcWorkAreaContext + kSvcContextPeerBit);
     if (fen::Ld8(r, r[1] + kSvcWorkAreaContext + kSvcContextRole) >= kMaskedRoles &&
         fen::Ld8(r, r[1] + kSvcWorkAreaContext + kSvcContextRole) <= 3)
         FEN_TAIL(SvcqPeerBitListMasked);
@@ -130,15 +130,15 @@ FEN_FUNC(SvcqPeerBitListMasked) {
     r[1] = 0;
     r[2] = kSvcPeerSlots;
     FEN_CALL(SysByteFill);
-    for (r[3] = 0; r[3] <= fen::Ld8(r, r[5] + kSvcPeerBitsInUse); r[3]++) {
+    for (r[3] = 0; r[3] <= fen::Ld8(r, r[5] + kSvcContextBitsInUse); r[3]++) {
         FEN_CYCLES(6);
-        r[2] = fen::Ld8(r, r[5] + kSvcPeerBit + r[3]);
-        if (r[2] >= 32 || (fen::Ld32(r, r[5] + kSvcPeerBitMask) & (1u << r[2])) == 0) break;
+        r[2] = fen::Ld8(r, r[5] + kSvcContextPeerBit + r[3]);
+        if (r[2] >= 32 || (fen::Ld32(r, r[5] + kSvcContextBitMask) & (1u << r[2])) == 0) break;
         fen::St8(r, r[6] + r[3], r[2]);
     }
     FEN_CYCLES(3);
     fen::St32(r, r[4], r[6]);
-    r[0] = fen::Ld8(r, r[5] + kSvcPeerBitsInUse) + 1;
+    r[0] = fen::Ld8(r, r[5] + kSvcContextBitsInUse) + 1;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
@@ -149,8 +149,8 @@ FEN_FUNC(SvcqPeerBitListAll) {
     r[4] = r[0];
     FEN_CALL(SvcContextGet);
     if (r[0] != 0) {
-        fen::St32(r, r[4], r[0] + kSvcPeerBit);
-        r[0] = fen::Ld8(r, r[0] + kSvcPeerLast) + 1;
+        fen::St32(r, r[4], r[0] + kSvcContextPeerBit);
+        r[0] = fen::Ld8(r, r[0] + kSvcContextLastPeer) + 1;
     }
     FEN_POP_RETURN(kR4);
 }

@@ -20,7 +20,9 @@ constexpr u32 kEntryEventValue = 0, kEntryEventPosition = 8;
 constexpr u32 kCodeFormatPool = 0x022E4C04, kChainARoutinePool = 0x022E3CB8, kChainBRoutinePool = 0x022E3CE8;
 constexpr u32 kCodeBytes = 5;
 
-u32 HandleSet(u32* r) { return fen::Ld32(r, fen::Ld32(r, kSvcqHandleSetGlobalsPool) + kSvcqHandleSetGlobalsSet); }
+u32 HandleSet(u32* r) {
+    return fen::Ld32(r, fen::Ld32(r, kSvcqHandleSetGlobalsPoolInit) + kSvcqHandleSetGlobalsHandleSet);
+}
 u32 HandleAt(u32* r, u32 set, u32 i) { return fen::Ld32(r, set + kSvcqHandleSetArray) + i * kSysgHandleBytes; }
 
 // Sets flag 0x10 of handle r0 when it is kind 3 with 0x4 and 0x8. r12 is kept.

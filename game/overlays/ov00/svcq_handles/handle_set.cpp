@@ -14,7 +14,9 @@ constexpr u32 kHandleSetFailDetailPool = 0x022E3B34, kRequestCResultPool = 0x022
               kCheckResultBasePool = 0x022E4730;
 
 // The handle set, 0 when there is none.
-u32 HandleSet(u32* r) { return fen::Ld32(r, fen::Ld32(r, kSvcqHandleSetGlobalsPool) + kSvcqHandleSetGlobalsSet); }
+u32 HandleSet(u32* r) {
+    return fen::Ld32(r, fen::Ld32(r, kSvcqHandleSetGlobalsPoolInit) + kSvcqHandleSetGlobalsHandleSet);
+}
 // The holder word `holder` points at holds a session.
 bool HoldsSession(u32* r, u32 holder) { return holder != 0 && fen::Ld32(r, holder) != 0; }
 
@@ -84,7 +86,7 @@ FEN_FUNC(SvcqHandleSetStep) {
     fen::Push(r, kStepRegs | kLr);
     r[fen::SP] -= 8;
     r[4] = fen::Ld32(r, kSvcqHandleSetGlobalsStepPool);
-    r[5] = fen::Ld32(r, r[4] + kSvcqHandleSetGlobalsSet);
+    r[5] = fen::Ld32(r, r[4] + kSvcqHandleSetGlobalsHandleSet);
     if (r[5] == 0) return StepDone(f, r);
     FEN_CALL(SvcqErrorPending);
     if (r[0] == 1) return StepDone(f, r);

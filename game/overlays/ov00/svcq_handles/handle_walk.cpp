@@ -16,7 +16,9 @@ constexpr u32 kWalkKey = 24, kWalkEntry = 48, kWalkCount = kWalkEntry + kSvcqSes
               kWalkFrame = kWalkCount + 4;
 constexpr u32 kNotifyTextBytes = 268;
 
-u32 HandleSet(u32* r) { return fen::Ld32(r, fen::Ld32(r, kSvcqHandleSetGlobalsPool) + kSvcqHandleSetGlobalsSet); }
+u32 HandleSet(u32* r) {
+    return fen::Ld32(r, fen::Ld32(r, kSvcqHandleSetGlobalsPoolInit) + kSvcqHandleSetGlobalsHandleSet);
+}
 
 // r0 = SvcqHandleValueAt(r0).
 fen::Flow ValueAt(fen::Frame& f, u32* r) {
@@ -169,7 +171,7 @@ FEN_FUNC(SvcqHandleWalk) {
     FEN_CYCLES(6);
     fen::Push(r, kWalkRegs | kLr);
     r[fen::SP] -= kWalkFrame;
-    r[4] = fen::Ld32(r, fen::Ld32(r, kSvcqHandleSetGlobalsWalkPool) + kSvcqHandleSetGlobalsSet);
+    r[4] = fen::Ld32(r, fen::Ld32(r, kSvcqHandleSetGlobalsWalkPool) + kSvcqHandleSetGlobalsHandleSet);
     r[5] = r[0];
     r[6] = r[1];
     if (r[2] == 0) FEN_DO(BindEntries(f, r));

@@ -10,20 +10,23 @@ constexpr u32 kTableScanPool = 0x022E2150, kTableSlotAPool = 0x022E2190, kTableS
 
 // Copies peer r1's elements of every array of context r0 over peer r2's.
 void MovePeer(u32* r, u32 context, u32 from, u32 to) {
-    fen::St32(r, context + kSvcPeerAddress + 4 * to, fen::Ld32(r, context + kSvcPeerAddress + 4 * from));
-    fen::St16(r, context + kSvcPeerPort + 2 * to, fen::Ld16(r, context + kSvcPeerPort + 2 * from));
-    fen::St32(r, context + kSvcPeerId + 4 * to, fen::Ld32(r, context + kSvcPeerId + 4 * from));
-    fen::St32(r, context + kSvcPeerJoinAddress + 4 * to, fen::Ld32(r, context + kSvcPeerJoinAddress + 4 * from));
-    fen::St16(r, context + kSvcPeerJoinPort + 2 * to, fen::Ld16(r, context + kSvcPeerJoinPort + 2 * from));
-    fen::St8(r, context + kSvcPeerBit + to, fen::Ld8(r, context + kSvcPeerBit + from));
+    fen::St32(r, context + kSvcContextPeerAddress + 4 * to,
+              fen::Ld32(r, context + kSvcContextPeerAddress + 4 * from));
+    fen::St16(r, context + kSvcContextPeerPort + 2 * to, fen::Ld16(r, context + kSvcContextPeerPort + 2 * from));
+    fen::St32(r, context + kSvcContextPeerId + 4 * to, fen::Ld32(r, context + kSvcContextPeerId + 4 * from));
+    fen::St32(r, context + kSvcContextPeerFromAddress + 4 * to,
+              fen::Ld32(r, context + kSvcContextPeerFromAddress + 4 * from));
+    fen::St16(r, context + kSvcContextPeerFromPort + 2 * to,
+              fen::Ld16(r, context + kSvcContextPeerFromPort + 2 * from));
+    fen::St8(r, context + kSvcContextPeerBit + to, fen::Ld8(r, context + kSvcContextPeerBit + from));
 }
 void ClearPeer(u32* r, u32 context, u32 i) {
-    fen::St32(r, context + kSvcPeerAddress + 4 * i, 0);
-    fen::St16(r, context + kSvcPeerPort + 2 * i, 0);
-    fen::St32(r, context + kSvcPeerId + 4 * i, 0);
-    fen::St32(r, context + kSvcPeerJoinAddress + 4 * i, 0);
-    fen::St16(r, context + kSvcPeerJoinPort + 2 * i, 0);
-    fen::St8(r, context + kSvcPeerBit + i, 0);
+    fen::St32(r, context + kSvcContextPeerAddress + 4 * i, 0);
+    fen::St16(r, context + kSvcContextPeerPort + 2 * i, 0);
+    fen::St32(r, context + kSvcContextPeerId + 4 * i, 0);
+    fen::St32(r, context + kSvcContextPeerFromAddress + 4 * i, 0);
+    fen::St16(r, context + kSvcContextPeerFromPort + 2 * i, 0);
+    fen::St8(r, context + kSvcContextPeerBit + i, 0);
 }
 } // namespace
 
@@ -38,9 +41,9 @@ FEN_FUNC(SvcqPeerRemove) {
     r[6] = r[0];
     if (r[6] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     FEN_CYCLES(6);
-    r[7] = fen::Ld32(r, r[6] + kSvcPeerId + 4 * r[4]);
-    r[1] = fen::Ld8(r, r[6] + kSvcPeerBit + r[4]);
-    if (r[1] < 32) fen::St32(r, r[6] + kSvcPeerBitMask, fen::Ld32(r, r[6] + kSvcPeerBitMask) & ~(1u << r[1]));
+    r[7] = fen::Ld32(r, r[6] + kSvcContextPeerId + 4 * r[4]);
+    r[1] = fen::Ld8(r, r[6] + kSvcContextPeerBit + r[4]);
+    if (r[1] < 32) fen::St32(r, r[6] + kSvcContextBitMask, fen::Ld32(r, r[6] + kSvcContextBitMask) & ~(1u << r[1]));
     FEN_CALL(SvcrTableScan32);
     for (r[0] = r[4]; static_cast<s32>(r[0]) < static_cast<s32>(r[5] - 1); r[0]++) {
         FEN_CYCLES(14);
@@ -81,13 +84,13 @@ FEN_FUNC(SvcrTableScan32) {
     FEN_CYCLES(4);
     fen::Push(r, kLr);
     FEN_CALL(SvcContextGet);
-    r[1] = fen::Ld32(r, r[0] + kSvcPeerBitMask);
+    r[1] = fen::Ld32(r, r[0] + kSvcContextBitMask);
     r[2] = 0;
     for (r[3] = 0; r[3] < 32; r[3]++) {
         FEN_CYCLES(4);
         r[2] += (r[1] >> r[3]) & 1;
     }
-    fen::St8(r, r[0] + kSvcPeerBitsInUse, r[2] == 0 ? 0 : r[2] - 1);
+    fen::St8(r, r[0] + kSvcContextBitsInUse, r[2] == 0 ? 0 : r[2] - 1);
     FEN_POP_RETURN(0);
 }
 
@@ -113,7 +116,7 @@ FEN_FUNC(SvcqTableSlotA) {
 // The address of record r0 of entry table B.
 FEN_FUNC(SvcqTableSlotB) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r, kTableSlotBPool) + r[0] * kSvcqEntryTableBBytes;
+    r[0] = fen::Ld32(r, kTableSlotBPool) + r[0] * kSvcqEntryTableBRecordBytes;
     FEN_RETURN_LR();
 }
 
@@ -140,11 +143,11 @@ FEN_FUNC(SvcqEntrySlotByte) {
 FEN_FUNC(SvcqPeerSlotLookup) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
-    r[2] = fen::Ld32(r, fen::Ld32(r, kSvcqGlobalsPool) + kSvcqGlobalsWorkArea) + kSvcWorkAreaContext;
+    r[2] = fen::Ld32(r, fen::Ld32(r, kSvcqGlobalsPoolStart) + kSvcqGlobalsWorkArea) + kSvcWorkAreaContext;
     for (r[3] = 0; static_cast<s32>(r[3]) < static_cast<s32>(r[1]); r[3] = (r[3] + 1) & 0xFF) {
         FEN_CYCLES(4);
-        if (fen::Ld32(r, r[2] + kSvcPeerId + 4 * r[3]) != r[0]) continue;
-        r[0] = fen::Ld8(r, r[2] + kSvcPeerBit + r[3]);
+        if (fen::Ld32(r, r[2] + kSvcContextPeerId + 4 * r[3]) != r[0]) continue;
+        r[0] = fen::Ld8(r, r[2] + kSvcContextPeerBit + r[3]);
         FEN_CALL(SvcqListFind);
         if (r[0] == 0) FEN_POP_RETURN(kR4);
         FEN_CALL(SvcqEntrySlotByte);

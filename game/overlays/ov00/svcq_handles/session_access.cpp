@@ -386,7 +386,7 @@ FEN_FUNC(SvcqHandleTextRequest) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kLr);
     r[1] = r[0];
-    r[0] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kSvcqHandleSetGlobalsPool) + kSvcqHandleSetGlobalsSet) +
+    r[0] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kSvcqHandleSetGlobalsPoolInit) + kSvcqHandleSetGlobalsHandleSet) +
                             kSvcqHandleSetHolder);
     r[2] = fen::Ld32(r, kHandleTextRequestTextPool);
     FEN_CALL(SvcqSessionTextRequest);

@@ -23,7 +23,7 @@ FEN_FUNC(SvcqLinkRecordFree) {
 FEN_FUNC(SvcqStop) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
-    r[4] = fen::Ld32(r, fen::Ld32(r, kSvcqGlobalsPool) + kSvcqGlobalsWorkArea);
+    r[4] = fen::Ld32(r, fen::Ld32(r, kSvcqGlobalsPoolStart) + kSvcqGlobalsWorkArea);
     if (r[4] == 0) FEN_POP_RETURN(kR4 | kR5);
     FEN_CYCLES(4);
     r[5] = r[4] + kSvcWorkAreaContext;
@@ -44,21 +44,21 @@ FEN_FUNC(SvcqStop) {
     FEN_CALL(SvcqWalkFlagSet);
     FEN_CALL(SvcqDatagramShutdown);
     FEN_CALL(SvcqWalkFlagClear);
-    if (fen::Ld32(r, r[4] + kSvcWorkAreaHolder) != 0) {
+    if (fen::Ld32(r, r[4] + kSvcWorkAreaSessionHolder) != 0) {
         FEN_CYCLES(16);
-        r[0] = r[4] + kSvcWorkAreaHolder, r[1] = 0, r[2] = 0, r[3] = 0;
+        r[0] = r[4] + kSvcWorkAreaSessionHolder, r[1] = 0, r[2] = 0, r[3] = 0;
         FEN_CALL_NTH(SvcqSessionSlotSet, 1);
-        r[0] = r[4] + kSvcWorkAreaHolder, r[1] = 3, r[2] = 0, r[3] = 0;
+        r[0] = r[4] + kSvcWorkAreaSessionHolder, r[1] = 3, r[2] = 0, r[3] = 0;
         FEN_CALL_NTH(SvcqSessionSlotSet, 2);
-        r[0] = r[4] + kSvcWorkAreaHolder, r[1] = 1, r[2] = 0, r[3] = 0;
+        r[0] = r[4] + kSvcWorkAreaSessionHolder, r[1] = 1, r[2] = 0, r[3] = 0;
         FEN_CALL_NTH(SvcqSessionSlotSet, 3);
-        r[0] = r[4] + kSvcWorkAreaHolder, r[1] = 2, r[2] = 0, r[3] = 0;
+        r[0] = r[4] + kSvcWorkAreaSessionHolder, r[1] = 2, r[2] = 0, r[3] = 0;
         FEN_CALL_NTH(SvcqSessionSlotSet, 4);
-        r[0] = r[4] + kSvcWorkAreaHolder;
+        r[0] = r[4] + kSvcWorkAreaSessionHolder;
         FEN_CALL(SvcqSessionProcess);
-        r[0] = r[4] + kSvcWorkAreaHolder;
+        r[0] = r[4] + kSvcWorkAreaSessionHolder;
         FEN_CALL(SvcqSessionDestroy);
-        fen::St32(r, r[4] + kSvcWorkAreaHolder, 0);
+        fen::St32(r, r[4] + kSvcWorkAreaSessionHolder, 0);
     }
     FEN_CYCLES(6);
     FEN_CALL(SvcqRequestShutdown);
@@ -71,7 +71,7 @@ FEN_FUNC(SvcqStop) {
         fen::St32(r, r[4] + kSvcWorkAreaPeerManager, 0);
     }
     FEN_CYCLES(3);
-    fen::St32(r, fen::Ld32(r, kSvcqGlobalsPool) + kSvcqGlobalsWorkArea, 0);
+    fen::St32(r, fen::Ld32(r, kSvcqGlobalsPoolStart) + kSvcqGlobalsWorkArea, 0);
     FEN_POP_RETURN(kR4 | kR5);
 }
 
@@ -79,7 +79,7 @@ FEN_FUNC(SvcqStop) {
 FEN_FUNC(SvcqRequestShutdown) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
-    r[4] = fen::Ld32(r, kSvcqRequestGlobalsPool);
+    r[4] = fen::Ld32(r, kSvcqRequestGlobalsPoolInit);
     r[5] = fen::Ld32(r, r[4] + kSvcqRequestGlobalsRequest);
     r[0] = fen::Ld32(r, r[5] + kSvcqRequestWorker);
     if (r[0] != 0) {
@@ -99,21 +99,21 @@ FEN_FUNC(SvcqRequestShutdown) {
 // Forgets the handle set.
 FEN_FUNC(SvcqHandleSetForget) {
     FEN_CYCLES(3);
-    fen::St32(r, fen::Ld32(r, kSvcqHandleSetGlobalsPool) + kSvcqHandleSetGlobalsSet, 0);
+    fen::St32(r, fen::Ld32(r, kSvcqHandleSetGlobalsPoolInit) + kSvcqHandleSetGlobalsHandleSet, 0);
     FEN_RETURN_LR();
 }
 
 // Raises the walk flag of the message array: a release asked for meanwhile waits.
 FEN_FUNC(SvcqWalkFlagSet) {
     FEN_CYCLES(3);
-    fen::St32(r, fen::Ld32(r, kSvcBlockGlobalsWalkSetPool) + kSvcBlockGlobalsWalking, 1);
+    fen::St32(r, fen::Ld32(r, kSvcBlockGlobalsWalkSetPool) + kSvcBlockGlobalsDeferred16, 1);
     FEN_RETURN_LR();
 }
 
 // Lowers the walk flag of the message array.
 FEN_FUNC(SvcqWalkFlagClear) {
     FEN_CYCLES(3);
-    fen::St32(r, fen::Ld32(r, kSvcBlockGlobalsWalkClearPool) + kSvcBlockGlobalsWalking, 0);
+    fen::St32(r, fen::Ld32(r, kSvcBlockGlobalsWalkClearPool) + kSvcBlockGlobalsDeferred16, 0);
     FEN_RETURN_LR();
 }
 
@@ -122,8 +122,8 @@ FEN_FUNC(SvcqWalkFlagClear) {
 FEN_FUNC(SvcqMsgArrayFree) {
     FEN_CYCLES(4);
     r[0] = fen::Ld32(r, kSvcBlockGlobalsArrayFreePool);
-    if (fen::Ld32(r, r[0] + kSvcBlockGlobalsWalking) != 0) {
-        fen::St32(r, r[0] + kSvcBlockGlobalsArrayPending, 1);
+    if (fen::Ld32(r, r[0] + kSvcBlockGlobalsDeferred16) != 0) {
+        fen::St32(r, r[0] + kSvcBlockGlobalsDeferred12, 1);
         FEN_RETURN_LR();
     }
     FEN_TAIL(SvcrMsgArrayRelease);
@@ -136,7 +136,7 @@ FEN_FUNC(SvcContextTeardown) {
     fen::Push(r, kR4 | kLr);
     r[0] = 0;
     FEN_CALL(SvcContextSet);
-    r[4] = fen::Ld32(r, kSvcBlockGlobalsTeardownPool);
+    r[4] = fen::Ld32(r, kSvcBlockGlobalsPoolB);
     r[1] = fen::Ld32(r, r[4] + kSvcBlockGlobalsBlockB);
     if (r[1] != 0) {
         r[0] = kSysgHookItem;
@@ -151,8 +151,8 @@ FEN_FUNC(SvcContextTeardown) {
         fen::St32(r, r[4] + kSvcBlockGlobalsBlockA, 0);
     }
     FEN_CYCLES(3);
-    fen::St8(r, r[4] + kSvcBlockGlobalsFlagA, 0);
-    fen::St8(r, r[4] + kSvcBlockGlobalsFlagB, 0);
+    fen::St8(r, r[4] + kSvcBlockGlobalsFlag28, 0);
+    fen::St8(r, r[4] + kSvcBlockGlobalsFlag29, 0);
     FEN_POP_RETURN(kR4);
 }
 

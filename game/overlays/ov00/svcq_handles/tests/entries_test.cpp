@@ -12,10 +12,9 @@ using namespace svcqtest;
 
 class SvcqEntriesTest : public SvcqTest {
 protected:
-    static constexpr u32 kTableA = 0x02118000, kTableB = 0x02118100, kEntryRecords = 0x02118200,
-                         kArea = 0x02119000, kAreaGlobals = 0x021100E0, kMasked = 0x021100C0,
-                         kForward6Target = 0x02130400, kIdle = 0x02130410, kTransferDone = 0x02130420,
-                         kData = 0x0211C000;
+    static constexpr u32 kTableA = 0x02118000, kTableB = 0x02118100, kEntryRecords = 0x02118200, kArea = 0x02119000,
+                         kAreaGlobals = 0x021100E0, kMasked = 0x021100C0, kForward6Target = 0x02130400,
+                         kIdle = 0x02130410, kTransferDone = 0x02130420, kData = 0x0211C000;
 
     void SetUp() override {
         SvcqTest::SetUp();
@@ -60,11 +59,11 @@ protected:
     // Peers with these bit numbers in the context, entries active in layer R.
     void Peers(std::vector<u32> bits) {
         for (u32 i = 0; i < bits.size(); i++) {
-            Put8(kContext + kSvcPeerBit + i, bits[i]);
+            Put8(kContext + kSvcContextPeerBit + i, bits[i]);
             Entry(i, bits[i]);
             Plant32(kArea + kSvcrAreaActiveMask, Peek32(kArea + kSvcrAreaActiveMask) | 1u << bits[i]);
         }
-        Put8(kContext + kSvcPeerLast, static_cast<u32>(bits.size() - 1));
+        Put8(kContext + kSvcContextLastPeer, static_cast<u32>(bits.size() - 1));
     }
     void Transfer(u32 bit, u32 total) {
         const u32 t = kArea + kSvcrTransferBytes * bit;
@@ -106,7 +105,7 @@ TEST_F(SvcqEntriesTest, EntryCheckWantsAnAreaTheActiveBitAndAnEntry) {
 TEST_F(SvcqEntriesTest, AccessorsOfTheWorkArea) {
     Plant32(kWork + kSvcWorkAreaQState, 5);
     Put8(kWork + kSvcWorkAreaLocalBit, 12);
-    Plant32(kRequest + kSvcqRequestCaller, 0x02123400);
+    Plant32(kRequest + kSvcqRequestCallerRecord, 0x02123400);
     EXPECT_EQ(Call(SvcqStateGet_routine, {}).r0, 5u);
     EXPECT_EQ(Call(SvcqWorkByte44Get_routine, {}).r0, 12u);
     EXPECT_EQ(Call(SvcqCallerRecordGet_routine, {}).r0, 0x02123400u);
@@ -120,17 +119,17 @@ TEST_F(SvcqEntriesTest, AccessorsOfTheWorkArea) {
 TEST_F(SvcqEntriesTest, PeerBitListsAreWholeOrMaskedByTheRole) {
     constexpr u32 kOut = 0x0211A000;
     const u32 bits[] = {3, 9, 4, 7};
-    for (u32 i = 0; i < 4; i++) Put8(kContext + kSvcPeerBit + i, bits[i]);
-    Put8(kContext + kSvcPeerLast, 3);
-    Put8(kContext + kSvcPeerBitsInUse, 3);
-    Plant32(kContext + kSvcPeerBitMask, 1u << 3 | 1u << 4 | 1u << 7); // 9 is missing
+    for (u32 i = 0; i < 4; i++) Put8(kContext + kSvcContextPeerBit + i, bits[i]);
+    Put8(kContext + kSvcContextLastPeer, 3);
+    Put8(kContext + kSvcContextBitsInUse, 3);
+    Plant32(kContext + kSvcContextBitMask, 1u << 3 | 1u << 4 | 1u << 7); // 9 is missing
     Fill(kMasked, 32, 0xEE);
     for (u32 role : {0u, 1u, 2u, 3u}) {
         Put8(kContext + kSvcContextRole, role);
         Plant32(kOut, 0);
         EXPECT_EQ(Call(SvcqPeerBitList_routine, {kOut}).r0, 4u) << role;
         if (role < 2) {
-            EXPECT_EQ(Peek32(kOut), kContext + kSvcPeerBit);
+            EXPECT_EQ(Peek32(kOut), kContext + kSvcContextPeerBit);
         } else {
             EXPECT_EQ(Peek32(kOut), kMasked);
             EXPECT_EQ(Bytes(kMasked, 6), (std::vector<u8>{3, 0, 0, 0, 0, 0})) << "stops at the missing bit";
@@ -147,8 +146,11 @@ TEST_F(SvcqEntriesTest, StepCheckWantsQStateFiveOrSixAndAnEntry) {
     struct Case {
         u32 state, pending, bit, result;
         bool forwarded;
-    } cases[] = {{4, 0, 8, 0xFFFFFFFF, false}, {5, 1, 8, 0xFFFFFFFF, false}, {6, 0, 9, 0xFFFFFFFE, false},
-                 {5, 0, 8, 0, true},           {6, 0, 8, 0, true}};
+    } cases[] = {{4, 0, 8, 0xFFFFFFFF, false},
+                 {5, 1, 8, 0xFFFFFFFF, false},
+                 {6, 0, 9, 0xFFFFFFFE, false},
+                 {5, 0, 8, 0, true},
+                 {6, 0, 8, 0, true}};
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
         Plant32(kWork + kSvcWorkAreaQState, c.state);

@@ -47,10 +47,10 @@ protected:
 TEST_F(SvcqHandleSetTest, StepDoesNothingWithoutAHandleSetOrWhileAnErrorIsPending) {
     Job(0, 2, 8);
     Handles({{3, 9}});
-    Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsSet, 0);
+    Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, 0);
     Call(SvcqHandleSetStep_routine, {});
     EXPECT_TRUE(CallOrder().empty());
-    Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsSet, kSet);
+    Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, kSet);
     errorCode = 6;
     Call(SvcqHandleSetStep_routine, {});
     EXPECT_EQ(CallOrder(), std::vector<u32>{SvcqErrorPending_routine.address});
@@ -188,7 +188,7 @@ TEST_F(SvcqHandleSetTest, FailureEndsARunningJobOnceAndOnlyRecordsOtherwise) {
         EXPECT_EQ(Set8(kSvcqHandleSetPhase), reset ? 0u : 2u);
         EXPECT_EQ(Set8(kSvcqHandleSetPasses), reset ? 0u : 1u);
     }
-    Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsSet, 0);
+    Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, 0);
     errorCode = 0;
     Call(SvcqHandleSetFail_routine, {6, 0x44});
     EXPECT_EQ(errorCode, 0u) << "no handle set, no effect";

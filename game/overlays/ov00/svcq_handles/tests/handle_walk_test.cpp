@@ -141,7 +141,7 @@ TEST_F(SvcqHandleWalkTest, ValuesAndIndexesOfTheHandles) {
     for (const Case& c : cases) EXPECT_EQ(Call(SvcqHandleIndexOf_routine, {c.value}).r0, c.index) << c.value;
     Plant32(kSet + kSvcqHandleSetArray, 0);
     EXPECT_EQ(Call(SvcqHandleValueAt_routine, {2}).r0, 0u) << "no handle array";
-    Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsSet, 0);
+    Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, 0);
     EXPECT_EQ(Call(SvcqHandleIndexOf_routine, {6}).r0, 0xFFFFFFFFu) << "no handle set";
 }
 

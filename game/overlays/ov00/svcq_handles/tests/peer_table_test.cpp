@@ -29,25 +29,26 @@ protected:
     };
     static Peer Made(u32 i) { return {0xA0000000 + i, 0x100 + i, 1000 + i, 0xB0000000 + i, 0x200 + i, 3 * i + 1}; }
     void Put(u32 i, const Peer& p) {
-        Plant32(kContext + kSvcPeerAddress + 4 * i, p.address);
-        Put16(kContext + kSvcPeerPort + 2 * i, p.port);
-        Plant32(kContext + kSvcPeerId + 4 * i, p.id);
-        Plant32(kContext + kSvcPeerJoinAddress + 4 * i, p.joinAddress);
-        Put16(kContext + kSvcPeerJoinPort + 2 * i, p.joinPort);
-        Put8(kContext + kSvcPeerBit + i, p.bit);
+        Plant32(kContext + kSvcContextPeerAddress + 4 * i, p.address);
+        Put16(kContext + kSvcContextPeerPort + 2 * i, p.port);
+        Plant32(kContext + kSvcContextPeerId + 4 * i, p.id);
+        Plant32(kContext + kSvcContextPeerFromAddress + 4 * i, p.joinAddress);
+        Put16(kContext + kSvcContextPeerFromPort + 2 * i, p.joinPort);
+        Put8(kContext + kSvcContextPeerBit + i, p.bit);
     }
     Peer Get(u32 i) {
-        return {Peek32(kContext + kSvcPeerAddress + 4 * i),     Half(kContext + kSvcPeerPort + 2 * i),
-                Peek32(kContext + kSvcPeerId + 4 * i),          Peek32(kContext + kSvcPeerJoinAddress + 4 * i),
-                Half(kContext + kSvcPeerJoinPort + 2 * i),      Byte(kContext + kSvcPeerBit + i)};
+        return {
+            Peek32(kContext + kSvcContextPeerAddress + 4 * i), Half(kContext + kSvcContextPeerPort + 2 * i),
+            Peek32(kContext + kSvcContextPeerId + 4 * i),      Peek32(kContext + kSvcContextPeerFromAddress + 4 * i),
+            Half(kContext + kSvcContextPeerFromPort + 2 * i),  Byte(kContext + kSvcContextPeerBit + i)};
     }
     // n peers made by Made(), with their bits in the mask.
     void Peers(u32 n) {
         u32 mask = 0;
         for (u32 i = 0; i < 32; i++) Put(i, i < n ? Made(i) : Peer{});
         for (u32 i = 0; i < n; i++) mask |= 1u << Made(i).bit;
-        Plant32(kContext + kSvcPeerBitMask, mask);
-        Put8(kContext + kSvcPeerLast, n ? n - 1 : 0);
+        Plant32(kContext + kSvcContextBitMask, mask);
+        Put8(kContext + kSvcContextLastPeer, n ? n - 1 : 0);
     }
     // An entry in slot `slot` of table A whose table-B record names `bit`.
     u32 Entry(u32 slot, u32 bit) {
@@ -70,18 +71,18 @@ TEST_F(SvcqPeerTableTest, RemovalMovesTheLaterPeersDownAndZeroesTheOldLast) {
         std::vector<Peer> model;
         for (u32 i = 0; i < 32; i++) model.push_back(Get(i));
         const u32 bit = model[c.index].bit;
-        const u32 mask = Peek32(kContext + kSvcPeerBitMask) & ~(1u << bit);
+        const u32 mask = Peek32(kContext + kSvcContextBitMask) & ~(1u << bit);
         if (c.count > 0) {
             model.erase(model.begin() + c.index);
             model.insert(model.begin() + (c.count - 1), Peer{});
         }
         EXPECT_EQ(Call(SvcqPeerRemove_routine, {c.index, c.count}).r0, Made(c.index).id) << c.count << "/" << c.index;
         for (u32 i = 0; i < 32; i++) ASSERT_EQ(Get(i), model[i]) << c.count << "/" << c.index << " peer " << i;
-        EXPECT_EQ(Peek32(kContext + kSvcPeerBitMask), mask);
+        EXPECT_EQ(Peek32(kContext + kSvcContextBitMask), mask);
         u32 bits = 0;
         for (u32 b = 0; b < 32; b++) bits += mask >> b & 1;
-        EXPECT_EQ(Byte(kContext + kSvcPeerBitsInUse), bits ? bits - 1 : 0);
-        EXPECT_EQ(Byte(kContext + kSvcPeerLast), (c.count == 0 ? 3 : c.count) - 1) << "the caller keeps +13";
+        EXPECT_EQ(Byte(kContext + kSvcContextBitsInUse), bits ? bits - 1 : 0);
+        EXPECT_EQ(Byte(kContext + kSvcContextLastPeer), (c.count == 0 ? 3 : c.count) - 1) << "the caller keeps +13";
     }
 }
 
@@ -90,9 +91,9 @@ TEST_F(SvcqPeerTableTest, RecountGivesTheBitsInUseMinusOne) {
         u32 mask, value;
     } cases[] = {{0, 0}, {0x80000000, 0}, {0x1F, 4}, {0xFFFFFFFF, 31}, {0x10001, 1}};
     for (const Case& c : cases) {
-        Plant32(kContext + kSvcPeerBitMask, c.mask);
+        Plant32(kContext + kSvcContextBitMask, c.mask);
         Call(SvcrTableScan32_routine, {});
-        EXPECT_EQ(Byte(kContext + kSvcPeerBitsInUse), c.value) << std::hex << c.mask;
+        EXPECT_EQ(Byte(kContext + kSvcContextBitsInUse), c.value) << std::hex << c.mask;
     }
 }
 
@@ -129,7 +130,8 @@ TEST_F(SvcqPeerTableTest, IdentifierLookupGivesTheTableASlotOfThePeersEntry) {
     Entry(6, 30);
     struct Case {
         u32 id, count, slot;
-    } cases[] = {{Made(2).id, 3, kTableA + 20}, {Made(2).id, 2, 0}, {Made(0).id, 3, 0}, {77, 3, 0}, {Made(2).id, 0, 0}};
+    } cases[] = {
+        {Made(2).id, 3, kTableA + 20}, {Made(2).id, 2, 0}, {Made(0).id, 3, 0}, {77, 3, 0}, {Made(2).id, 0, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(Call(SvcqPeerSlotLookup_routine, {c.id, c.count}).r0, c.slot) << c.id << "/" << c.count;
 }

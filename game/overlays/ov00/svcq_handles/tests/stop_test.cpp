@@ -31,7 +31,7 @@ protected:
             Spy(a);
         // The peer list's socket is shut down inside the walk bracket.
         Fake(ULibSockShutdown_routine.address,
-             [this](u32*) { walkingAtShutdown = Peek32(kBlockGlobals + kSvcBlockGlobalsWalking); });
+             [this](u32*) { walkingAtShutdown = Peek32(kBlockGlobals + kSvcBlockGlobalsDeferred16); });
     }
     // Every object the stop releases.
     void Populate() {
@@ -47,7 +47,7 @@ protected:
         Plant32(kPeerBufferGlobals + kSvcqPeerBufferHeld, 40);
         Plant32(kBlockGlobals + kSvcBlockGlobalsBlockA, blockA = Allocate(16));
         Plant32(kBlockGlobals + kSvcBlockGlobalsBlockB, blockB = Allocate(24));
-        Put8(kBlockGlobals + kSvcBlockGlobalsFlagA, 1), Put8(kBlockGlobals + kSvcBlockGlobalsFlagB, 1);
+        Put8(kBlockGlobals + kSvcBlockGlobalsFlag28, 1), Put8(kBlockGlobals + kSvcBlockGlobalsFlag29, 1);
         Plant32(kItemTable + 5 * kSvcItemBytes + kSvcItemValue, item = Allocate(8));
         Put8(kItemTable + 5 * kSvcItemBytes, 105);
     }
@@ -65,7 +65,7 @@ TEST_F(SvcqStopTest, WithoutAWorkAreaNothingHappens) {
     Call(SvcqStop_routine, {});
     EXPECT_TRUE(CallOrder().empty());
     EXPECT_EQ(Peek32(kRequestGlobals + kSvcqRequestGlobalsRequest), kRequest);
-    EXPECT_EQ(Peek32(kHandleSetGlobals + kSvcqHandleSetGlobalsSet), kSet);
+    EXPECT_EQ(Peek32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet), kSet);
     EXPECT_EQ(Peek32(kContext + kSvcContextMsgChannel), kChannel);
 }
 
@@ -132,15 +132,15 @@ TEST_F(SvcqStopTest, ReleasesEveryObjectInTheReverseOrderOfTheStart) {
     for (u32 a :
          {kSvcqGlobals + kSvcqGlobalsWorkArea, kContext + kSvcContextMsgChannel, kContext + kSvcContextLinkRecord,
           kHolder, kWork + kSvcWorkAreaPeerManager, kRequest + kSvcqRequestWorker,
-          kRequestGlobals + kSvcqRequestGlobalsRequest, kHandleSetGlobals + kSvcqHandleSetGlobalsSet,
+          kRequestGlobals + kSvcqRequestGlobalsRequest, kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet,
           kBlockGlobals + kSvcBlockGlobalsBlockA, kBlockGlobals + kSvcBlockGlobalsBlockB,
-          kBlockGlobals + kSvcBlockGlobalsWalking, kPeerBufferGlobals + kSvcqPeerBufferData,
+          kBlockGlobals + kSvcBlockGlobalsDeferred16, kPeerBufferGlobals + kSvcqPeerBufferData,
           kPeerBufferGlobals + kSvcqPeerBufferCapacity, kPeerBufferGlobals + kSvcqPeerBufferHeld, kClearWord})
         EXPECT_EQ(Peek32(a), 0u) << std::hex << a;
     EXPECT_EQ(Peek32(kPeerSocketGlobals + kSvcqPeerSocket), 0xFFFFFFFFu);
     EXPECT_EQ(Byte(kContext + kSvcContextChannelClose), 0u);
-    EXPECT_EQ(Byte(kBlockGlobals + kSvcBlockGlobalsFlagA), 0u);
-    EXPECT_EQ(Byte(kBlockGlobals + kSvcBlockGlobalsFlagB), 0u);
+    EXPECT_EQ(Byte(kBlockGlobals + kSvcBlockGlobalsFlag28), 0u);
+    EXPECT_EQ(Byte(kBlockGlobals + kSvcBlockGlobalsFlag29), 0u);
     for (u32 i = 0; i < kSvcItemCount * kSvcItemBytes; i += 4) ASSERT_EQ(Peek32(kItemTable + i), 0u) << i;
 }
 
@@ -151,7 +151,7 @@ TEST_F(SvcqStopTest, SkipsWhatTheWorkAreaDoesNotHold) {
     EXPECT_EQ(CallOrder(), order) << "no channel, link, socket, buffer, session, worker, blocks or manager";
     EXPECT_EQ(Peek32(kSvcqGlobals + kSvcqGlobalsWorkArea), 0u);
     EXPECT_EQ(Peek32(kRequestGlobals + kSvcqRequestGlobalsRequest), 0u);
-    EXPECT_EQ(Peek32(kHandleSetGlobals + kSvcqHandleSetGlobalsSet), 0u);
+    EXPECT_EQ(Peek32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet), 0u);
 }
 
 TEST_F(SvcqStopTest, ItemResetReleasesEveryValueBlockWhateverItsKey) {
@@ -178,18 +178,18 @@ TEST_F(SvcqStopTest, ItemResetReleasesEveryValueBlockWhateverItsKey) {
 }
 
 TEST_F(SvcqStopTest, MessageArrayWaitsForTheWalkThatRunsOverIt) {
-    Plant32(kBlockGlobals + kSvcBlockGlobalsWalking, 1);
+    Plant32(kBlockGlobals + kSvcBlockGlobalsDeferred16, 1);
     Call(SvcqMsgArrayFree_routine, {});
     Call(SvcqMsgArrayFree_routine, {});
     EXPECT_TRUE(CallsTo(SvcrMsgArrayRelease_routine.address).empty());
-    EXPECT_EQ(Peek32(kBlockGlobals + kSvcBlockGlobalsArrayPending), 1u);
+    EXPECT_EQ(Peek32(kBlockGlobals + kSvcBlockGlobalsDeferred12), 1u);
 
     Call(SvcqWalkFlagClear_routine, {});
-    EXPECT_EQ(Peek32(kBlockGlobals + kSvcBlockGlobalsWalking), 0u);
+    EXPECT_EQ(Peek32(kBlockGlobals + kSvcBlockGlobalsDeferred16), 0u);
     Call(SvcqMsgArrayFree_routine, {});
     EXPECT_EQ(CallsTo(SvcrMsgArrayRelease_routine.address).size(), 1u);
     Call(SvcqWalkFlagSet_routine, {});
-    EXPECT_EQ(Peek32(kBlockGlobals + kSvcBlockGlobalsWalking), 1u);
+    EXPECT_EQ(Peek32(kBlockGlobals + kSvcBlockGlobalsDeferred16), 1u);
 }
 
 TEST_F(SvcqStopTest, ClosedPeerSocketStillRebuildsTheTableAndFreesTheBuffer) {

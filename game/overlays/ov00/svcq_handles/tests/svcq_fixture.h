@@ -21,7 +21,7 @@ using namespace ov00;
 class SvcqTest : public fentest::GameTest {
 protected:
     static constexpr u32 kWork = 0x02100000, kContext = kWork + kSvcWorkAreaContext,
-                         kHolder = kWork + kSvcWorkAreaHolder, kRequest = kWork + kSvcWorkAreaRequest,
+                         kHolder = kWork + kSvcWorkAreaSessionHolder, kRequest = kWork + kSvcWorkAreaRequest,
                          kSet = kWork + kSvcWorkAreaHandleSet;
     static constexpr u32 kSvcqGlobals = 0x02110000, kRequestGlobals = 0x02110010, kHandleSetGlobals = 0x02110020,
                          kBlockGlobals = 0x02110040, kPeerSocketGlobals = 0x02110080, kPeerBufferGlobals = 0x021100A0,
@@ -34,11 +34,11 @@ protected:
     void SetUp() override {
         fentest::GameTest::SetUp();
         PlantOverlaySignature(0);
-        Plant32(kSvcqGlobalsPool, kSvcqGlobals);
-        Plant32(kSvcqRequestGlobalsPool, kRequestGlobals);
-        for (u32 pool : {kSvcqHandleSetGlobalsPool, kSvcqHandleSetGlobalsStepPool, kSvcqHandleSetGlobalsWalkPool})
+        Plant32(kSvcqGlobalsPoolStart, kSvcqGlobals);
+        Plant32(kSvcqRequestGlobalsPoolInit, kRequestGlobals);
+        for (u32 pool : {kSvcqHandleSetGlobalsPoolInit, kSvcqHandleSetGlobalsStepPool, kSvcqHandleSetGlobalsWalkPool})
             Plant32(pool, kHandleSetGlobals);
-        for (u32 pool : {kSvcBlockGlobalsPool, kSvcBlockGlobalsTeardownPool, kSvcBlockGlobalsArrayFreePool,
+        for (u32 pool : {kSvcBlockGlobalsPoolSetUp, kSvcBlockGlobalsPoolB, kSvcBlockGlobalsArrayFreePool,
                          kSvcBlockGlobalsWalkSetPool, kSvcBlockGlobalsWalkClearPool})
             Plant32(pool, kBlockGlobals);
         for (u32 pool :
@@ -55,7 +55,7 @@ protected:
         Fake(kAllocator, [this](u32* r) { return Allocate(r[1]); });
         Plant32(kSvcqGlobals + kSvcqGlobalsWorkArea, kWork);
         Plant32(kRequestGlobals + kSvcqRequestGlobalsRequest, kRequest);
-        Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsSet, kSet);
+        Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, kSet);
         Plant32(kPeerSocketGlobals + kSvcqPeerSocket, 0xFFFFFFFF);
     }
 
@@ -111,7 +111,7 @@ protected:
         Plant32(kDrvCmdForwardATargetPool, SysgHandleKind_routine.address);
         Plant32(kSysgForward7TargetPool, kKeyFormatter);
         Plant32(0x022E2C70, kRequestGlobals); // SvcqCallerRecordGet's word
-        Plant32(kRequest + kSvcqRequestCaller, kCaller);
+        Plant32(kRequest + kSvcqRequestCallerRecord, kCaller);
         Plant32(0x022E402C, kTickRate);
         Plant32(0x022E3B38, kRequestCResult), Plant32(0x022E432C, kRequestAResult);
         Plant32(kHolder, kSession);
