@@ -1230,4 +1230,16 @@ constexpr u32 kSvcrTransferData = 0, kSvcrTransferSent = 12, kSvcrTransferTotal 
               kSvcrTransferIdleLo = 36, kSvcrTransferIdleHi = 40, kSvcrTransferIdleLimit = 44,
               kSvcrTransferBytes = 48;
 
+// SvcqMsgChannel: the socket, the two start texts, the 4-byte id, the
+// creation values, the handlers, send time and pending flag, the command-4
+// state and argument, the active and ownership flags, the local port, the
+// server address, the recent-word ring and the local address information.
+constexpr u32 kSvcqMsgChannelSocket = 0, kSvcqMsgChannelTextA = 4, kSvcqMsgChannelTextB = 68, kSvcqMsgChannelId = 132,
+              kSvcqMsgChannelValues = 136, kSvcqMsgChannelHandler160 = 160, kSvcqMsgChannelHandler164 = 164,
+              kSvcqMsgChannelHandler168 = 168, kSvcqMsgChannelSentAt = 172, kSvcqMsgChannelPending = 180,
+              kSvcqMsgChannelCommand4State = 184, kSvcqMsgChannelActive = 188, kSvcqMsgChannelPort = 192,
+              kSvcqMsgChannelOwnsSocket = 196, kSvcqMsgChannelValue200 = 200, kSvcqMsgChannelServer = 204,
+              kSvcqMsgChannelTextRoutine = 212, kSvcqMsgChannelRecent = 216, kSvcqMsgChannelCommand4Arg = 268,
+              kSvcqMsgChannelFlag272 = 272, kSvcqMsgChannelLocalAddress = 276;
+
 } // namespace ov00

@@ -82,10 +82,8 @@ TEST_F(SvcqPeerManagerTest, AddressTextsByWhichHalvesAreGiven) {
     struct Case {
         u32 address, port;
         std::string text;
-    } cases[] = {{0x0100A8C0, 8080, "192.168.0.1:8080"},
-                 {0x0100A8C0, 0, "192.168.0.1"},
-                 {0, 49152, "p49152"},
-                 {0, 0, ""}};
+    } cases[] = {
+        {0x0100A8C0, 8080, "192.168.0.1:8080"}, {0x0100A8C0, 0, "192.168.0.1"}, {0, 49152, "p49152"}, {0, 0, ""}};
     for (const Case& c : cases) {
         Fill(kOut, 32, 0xEE);
         EXPECT_EQ(Call(SvcqAddrPortText_routine, {c.address, c.port, kOut}).r0, kOut);
@@ -128,16 +126,9 @@ TEST_F(SvcqPeerManagerTest, StartDrawsAPortAndInstallsTheRoutinesUnlessTheStartF
 TEST_F(SvcqPeerManagerTest, StartResultsBecomeErrorPairs) {
     struct Case {
         u32 result, code, detail;
-    } cases[] = {{0, 0, 0},
-                 {1, 9, kBase - 1},
-                 {2, 0, 0},
-                 {3, 6, kBase - 10},
-                 {4, 6, kBase - 30},
-                 {5, 0, 0},
-                 {6, 6, kBase - 70},
-                 {7, 6, kBase - 80},
-                 {8, 8, kBase},
-                 {0xFFFFFFFF, 0xFFFFFFFF, kBase}};
+    } cases[] = {
+        {0, 0, 0}, {1, 9, kBase - 1},  {2, 0, 0},          {3, 6, kBase - 10}, {4, 6, kBase - 30},
+        {5, 0, 0}, {6, 6, kBase - 70}, {7, 6, kBase - 80}, {8, 8, kBase},      {0xFFFFFFFF, 0xFFFFFFFF, kBase}};
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
         EXPECT_EQ(Call(SvcqUpperResultReport_routine, {c.result}).r0, c.code ? c.result : 0u) << c.result;

@@ -21,10 +21,12 @@ protected:
         SvcqTest::SetUp();
         Plant32(kSvcqGlobalClearWordPool, kClearWord);
         Plant32(kSvcqGlobalClearTargetPool, kClearTarget);
+        // The channel is an inactive one of its own: its close only frees it.
+        Plant32(0x02312998, 0x02150700);
         for (u32 a :
-             {SvcqMsgChannelClose_routine.address, UpLinkConnRelease_routine.address, UpQueryClose_routine.address,
-              ULibFree_routine.address, SvcrMsgArrayRelease_routine.address, ULibSockClose_routine.address,
-              UpReqCancelAll_routine.address, SvcqSessionSlotSet_routine.address, SvcqSessionProcess_routine.address,
+             {UpLinkConnRelease_routine.address, UpQueryClose_routine.address, ULibFree_routine.address,
+              SvcrMsgArrayRelease_routine.address, ULibSockClose_routine.address, UpReqCancelAll_routine.address,
+              SvcqSessionSlotSet_routine.address, SvcqSessionProcess_routine.address,
               SvcqSessionDestroy_routine.address, SvcqRequestStop_routine.address,
               SvcqIdentityRelease_routine.address, SvcContextSet_routine.address, SvcrItemRelease_routine.address,
               UpPeerRelease_routine.address, kClearTarget})
@@ -74,7 +76,7 @@ TEST_F(SvcqStopTest, ReleasesEveryObjectInTheReverseOrderOfTheStart) {
     const u32 worker = Peek32(kRequest + kSvcqRequestWorker);
     Call(SvcqStop_routine, {});
 
-    const std::vector<u32> order = {SvcqMsgChannelClose_routine.address,
+    const std::vector<u32> order = {ULibFree_routine.address,
                                     UpLinkConnRelease_routine.address,
                                     UpQueryClose_routine.address,
                                     ULibFree_routine.address,
@@ -100,10 +102,10 @@ TEST_F(SvcqStopTest, ReleasesEveryObjectInTheReverseOrderOfTheStart) {
                                     SvcrItemRelease_routine.address,
                                     UpPeerRelease_routine.address};
     EXPECT_EQ(CallOrder(), order);
-    EXPECT_EQ(Args(SvcqMsgChannelClose_routine.address), std::vector<u32>{kChannel});
+    EXPECT_EQ(Peek32(kChannel + kSvcqMsgChannelSocket), 0xFFFFFFFFu) << "the channel closed";
     EXPECT_EQ(Args(UpLinkConnRelease_routine.address), std::vector<u32>{kLink + kSvcLinkRecordConnection});
     EXPECT_EQ(Args(UpQueryClose_routine.address), std::vector<u32>{kLink});
-    EXPECT_EQ(Args(ULibFree_routine.address), (std::vector<u32>{kLink, kPeerBuffer}));
+    EXPECT_EQ(Args(ULibFree_routine.address), (std::vector<u32>{kChannel, kLink, kPeerBuffer}));
     const auto shutdown = CallsTo(ULibSockShutdown_routine.address);
     EXPECT_EQ(shutdown[0].r0, kSocket);
     EXPECT_EQ(shutdown[0].r1, 2u) << "both directions";
