@@ -1206,6 +1206,8 @@ constexpr u32 kSvcqGlobalClearWordPool = 0x022EC990, kSvcqGlobalClearTargetPool 
 constexpr u32 kDocSessionKeep = 256, kDocSessionIdle = 264, kDocSessionNumber = 408, kDocSessionState = 500,
               kDocSessionOutput = 528, kDocSessionHash = 1480, kDocSessionCount = 1488;
 constexpr u32 kDocSessionRefusing = 4;
+// The last status text the session sent: its number and its two texts.
+constexpr u32 kDocSessionStatusNumber = 572, kDocSessionStatusTextA = 952, kDocSessionStatusTextB = 1208;
 // A session entry: id, detail records A and B, a buffer, the reference count.
 constexpr u32 kDocEntryId = 0, kDocEntryDetailA = 8, kDocEntryDetailB = 12, kDocEntryBuffer = 20, kDocEntryRefs = 24;
 constexpr u32 kDocDetailFirst = 0, kDocDetailStatus = 4, kDocDetailATextA = 8, kDocDetailATextB = 12,

@@ -13,8 +13,8 @@ constexpr u32 kStaticChannelPool = 0x02312998, kChannelBytesPool = 0x0231299C, k
 constexpr u32 kDefaultChannelClosePool = 0x02312CCC, kDefaultChannelSet160Pool = 0x023129C4,
               kDefaultChannelSet164Pool = 0x023129DC, kDefaultChannelSet168Pool = 0x023129F4;
 constexpr u32 kFailBase4Pool = 0x022EB804, kFailBase5Pool = 0x022EB808, kFailBase0Pool = 0x022EB80C;
-constexpr u32 kOpenAttempts = 5, kNotResolved = 3, kNoChannel = 1, kTextChars = 63, kIdBytes = 4,
-              kRecentWords = 10, kLocalAddressBytes = 200, kServerNameBytes = 64, kCloseMessage = 2;
+constexpr u32 kOpenAttempts = 5, kNotResolved = 3, kNoChannel = 1, kTextChars = 63, kIdBytes = 4, kRecentWords = 10,
+              kLocalAddressBytes = 200, kServerNameBytes = 64, kCloseMessage = 2;
 constexpr u32 kQStateRequest = 2, kQStateHandles = 4, kQStatePeers = 5, kRequestDetailBase = 0xFFFF0600; // -64000
 
 // Channel r0, or the default channel the word at `pool` names.
@@ -191,7 +191,9 @@ FEN_FUNC(SvcqMsgChannelFailReport) {
     case 2: r[5] = 0xFFFFFFC4; break; // -60
     case 3: r[5] = 0xFFFFFFE2; break; // -30
     case 4: r[5] = 0xFFFFFFB0; break; // -80
-    case 5: r[5] = 0xFFFFFFEC; break; // -20
+    case 5:
+        r[5] = 0xFFFFFFEC;
+        break; // -20
     // A result the creation does not give: code 6 at the base itself.
     default: r[5] = 0; break;
     }

@@ -152,10 +152,8 @@ TEST_F(SvcqMsgChannelTest, FailureGoesWhereTheQStateSays) {
     struct Case {
         u32 state, result, address, detail;
     } cases[] = {
-        {2, 1, SvcqFail_routine.address, 0xFFFF0600 - 50},
-        {5, 2, SvcqPeerFail_routine.address, kBase5 - 60},
-        {0, 4, SvcqSetError_routine.address, kBase0 - 80},
-        {3, 5, SvcqSetError_routine.address, kBase0 - 20},
+        {2, 1, SvcqFail_routine.address, 0xFFFF0600 - 50}, {5, 2, SvcqPeerFail_routine.address, kBase5 - 60},
+        {0, 4, SvcqSetError_routine.address, kBase0 - 80}, {3, 5, SvcqSetError_routine.address, kBase0 - 20},
         {6, 9, SvcqSetError_routine.address, kBase0},
     };
     for (const Case& c : cases) {

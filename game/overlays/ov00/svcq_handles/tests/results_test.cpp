@@ -47,7 +47,8 @@ TEST_F(SvcqResultsTest, ConnectResultSetsTheQStateAndPassesTheResultOn) {
         const auto calls = CallsTo(kConnect);
         ASSERT_EQ(calls.size(), c.routine ? 1u : 0u);
         if (c.routine)
-            EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2}), (std::vector<u32>{c.result, 0x55, 0xC0}));
+            EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2}),
+                      (std::vector<u32>{c.result, 0x55, 0xC0}));
     }
 }
 
