@@ -134,6 +134,20 @@ TEST_F(SvcqMsgChannelTest, OpenedChannelHoldsItsStartValuesAndHandlers) {
     EXPECT_EQ(Args(SvcqSendTimed_routine.address), std::vector<u32>{ch});
 }
 
+TEST_F(SvcqMsgChannelTest, WithoutMemoryForAChannelNothingIsClosed) {
+    Fake(ULibAlloc_routine.address, [](u32*) { return 0u; });
+    Plant32(kDefault + kSvcqMsgChannelActive, 1), Plant32(kDefault + kSvcqMsgChannelSocket, 12);
+    Plant32(kWork + kSvcWorkAreaQState, 0);
+    EXPECT_EQ(Open(0x77), 1u);
+    EXPECT_TRUE(CallsTo(UpMsgCompose_routine.address).empty()) << "the default channel is left alone";
+    EXPECT_TRUE(CallsTo(ULibFree_routine.address).empty());
+    EXPECT_EQ(Peek32(kDefault + kSvcqMsgChannelSocket), 12u);
+    EXPECT_EQ(CallsTo(ULibAlloc_routine.address).size(), 1u) << "only an unresolved server is retried";
+    const auto error = CallsTo(SvcqSetError_routine.address);
+    ASSERT_EQ(error.size(), 1u);
+    EXPECT_EQ((std::pair{error[0].r0, error[0].r1}), (std::pair{6u, kBase0 - 50}));
+}
+
 TEST_F(SvcqMsgChannelTest, CreationNamesTheServerFromTextAOrSkipsItWhileInactive) {
     PlantString(kServerName, "");
     PlantString(kTextA, "game");

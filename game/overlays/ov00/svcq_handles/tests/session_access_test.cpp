@@ -314,5 +314,13 @@ TEST_F(SvcqSessionAccessTest, UnreferenceFreesTheLastReferenceAndRemovesAnEmptyE
     EXPECT_TRUE(CallsTo(ULibFree_routine.address).empty());
 }
 
+TEST_F(SvcqSessionAccessTest, TextRequestKeepsItsCopyInsideTheLocalBuffer) {
+    // A length word past the 1028-byte buffer: the copy stops at the buffer's end.
+    Plant32(0x022FF480, 2000);
+    PlantString(kTexts + 0x1000, std::string(1500, 'x'));
+    EXPECT_EQ(R0(SvcqSessionTextRequest_routine, {kHolder, 5, kTexts + 0x1000}), 0u);
+    EXPECT_EQ(output, "<q 0 n=5 t=" + std::string(1027, 'x') + ">");
+}
+
 } // namespace
 } // namespace ov0_svcq_session_access_test

@@ -49,7 +49,8 @@ TEST_F(SvcqStatusTest, MissingPartsOfAStatusTextAreTheLastOnes) {
     fentest::callLog.calls.clear();
     Plant32(kHolder, 0);
     Call(SvcqComposeMessage_routine, {0xFFFFFFFF, 0, 0});
-    EXPECT_EQ(Sent(), (std::vector<u32>{kHolder, 0xFFFFFFFF, 0, 0})) << "no session: no defaults, the composer refuses";
+    EXPECT_EQ(Sent(), (std::vector<u32>{kHolder, 0xFFFFFFFF, 0, 0}))
+        << "no session: no defaults, the composer refuses";
 }
 
 TEST_F(SvcqStatusTest, NothingIsAskedBeforeTheRequestHasCompletedOrWithoutAHandleSet) {
