@@ -78,22 +78,23 @@ FEN_FUNC(SvcqStop) {
 // Stops and releases the request worker and forgets the request record.
 FEN_FUNC(SvcqRequestShutdown) {
     FEN_CYCLES(5);
-    fen::Push(r, kR4 | kR5 | kLr);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = fen::Ld32(r, kSvcqRequestGlobalsPoolInit);
     r[5] = fen::Ld32(r, r[4] + kSvcqRequestGlobalsRequest);
-    r[0] = fen::Ld32(r, r[5] + kSvcqRequestWorker);
-    if (r[0] != 0) {
+    r[6] = fen::Ld32(r, r[5] + kSvcqRequestWorker);
+    if (r[6] != 0) {
         FEN_CYCLES(8);
+        r[0] = r[6];
         FEN_CALL(SvcqRequestStop);
         FEN_CALL(SvcqIdentityRelease);
         r[0] = kSysgHookWorker;
-        r[1] = fen::Ld32(r, r[5] + kSvcqRequestWorker);
+        r[1] = r[6];
         FEN_CALL(SysgCallHook);
         fen::St32(r, r[5] + kSvcqRequestWorker, 0);
     }
     FEN_CYCLES(2);
     fen::St32(r, r[4] + kSvcqRequestGlobalsRequest, 0);
-    FEN_POP_RETURN(kR4 | kR5);
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
 // Forgets the handle set.

@@ -147,6 +147,27 @@ TEST_F(SvcqHandleSetTest, CollectionCompletesOrFailsByWhatTheHandlesHold) {
     }
 }
 
+TEST_F(SvcqHandleSetTest, AnIdleJobOrABusySessionOnlyPaces) {
+    Handles({{3, 9}});
+    AddEntry(9, 0x99);
+    Job(0, 2, 8);
+    Plant32(kSet + kSvcqHandleSetState, 0);
+    Call(SvcqHandleSetStep_routine, {});
+    EXPECT_EQ(Set32(kSvcqHandleSetCycles), 9u) << "paced";
+    EXPECT_EQ(Set8(kSvcqHandleSetPhase), 0u) << "no walk";
+    EXPECT_EQ(Set8(kSvcqHandleSetPasses), 2u) << "no collection";
+    Plant32(kSet + kSvcqHandleSetState, 1);
+    processResult = 1; // the cycle reports something: the step stops there
+    now += 300;
+    Call(SvcqHandleSetStep_routine, {});
+    EXPECT_EQ(Set8(kSvcqHandleSetPhase), 0u);
+    EXPECT_TRUE(CallsTo(DocComposeMessageC_routine.address).empty());
+    processResult = 0;
+    Call(SvcqHandleSetStep_routine, {});
+    EXPECT_EQ(Set8(kSvcqHandleSetPhase), 3u) << "no cycle due: the walk and the collection run";
+    EXPECT_EQ(CallsTo(DocComposeMessageC_routine.address).size(), 1u);
+}
+
 TEST_F(SvcqHandleSetTest, WithoutASessionADueCollectionOnlyClearsThePassCounter) {
     Plant32(kHolder, 0);
     Job(0, 2, 8);
