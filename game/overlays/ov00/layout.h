@@ -1296,4 +1296,82 @@ constexpr u32 kSvcSessionState1 = 1, kSvcSessionState3 = 3, kSvcSessionState4 = 
 constexpr u32 kSvcqEntryTableAPool = 0x022E217C, kSvcqEntryTableBPool = 0x022E2180;
 constexpr u32 kSvcqEntryTableABytes = 32 * 4, kSvcqEntryTableBBytes = 32 * 8;
 
+// Layer Q's further words and fields: the handle-set globals' peer-list
+// words and the walk's and step's own words, the handle set's fields as the
+// handle-set job uses them, the message array's pools of SvcBlockGlobals.
+constexpr u32 kSvcqHandleSetGlobalsStepPool = 0x022E3B30, kSvcqHandleSetGlobalsWalkPool = 0x022E4328;
+constexpr u32 kSvcqHandleSetGlobalsCloseRequest = 0, kSvcqHandleSetGlobalsReceiving = 4;
+constexpr u32 kSvcqHandleSetState = 0, kSvcqHandleSetCycles = 8, kSvcqHandleSetStampLo = 12,
+              kSvcqHandleSetStampHi = 16, kSvcqHandleSetNext = 28, kSvcqHandleSetChanged = 29,
+              kSvcqHandleSetPhase = 30, kSvcqHandleSetPasses = 31, kSvcqHandleSetForceReceive = 32,
+              kSvcqHandleSetDone = 44, kSvcqHandleSetDoneArg = 48, kSvcqHandleSetEntryRoutine = 52,
+              kSvcqHandleSetEntryArg = 56, kSvcqHandleSetDropRoutine = 60, kSvcqHandleSetDropArg = 64,
+              kSvcqHandleSetResult = 92;
+constexpr u32 kSvcBlockGlobalsArrayFreePool = 0x022E50A4, kSvcBlockGlobalsWalkSetPool = 0x022E4E80,
+              kSvcBlockGlobalsWalkClearPool = 0x022E4E94;
+
+// ---- Service layer Q handles and peers ----
+// SvcItemTable: 154 SvcItem of 12 bytes, keys 100 to 253 (+0 key, +1 value
+// kind, +4 value block released with hook kind 4).
+constexpr u32 kSvcItemTablePool = 0x022EAFAC, kSvcItemTableBytesPool = 0x022EAFB0;
+constexpr u32 kSvcItemCount = 154, kSvcItemBytes = 12, kSvcItemKey = 0, kSvcItemKind = 1, kSvcItemValue = 4;
+// The glue's release kinds for item and work blocks and for the request worker.
+constexpr u32 kSysgHookItem = 4, kSysgHookWorker = 0;
+// The TCP link record: its connection record at +76.
+constexpr u32 kSvcLinkRecordConnection = 76;
+// The datagram peer manager's peer-list socket (+4, -1 when closed) and its
+// receive buffer: bytes held, capacity, block, link state (5: receiving).
+constexpr u32 kSvcqPeerSocketGlobalsShutdownPool = 0x0230C304, kSvcqPeerBufferGlobalsShutdownPool = 0x0230C308,
+              kSvcqPeerSocketGlobalsOpenPool = 0x0230C328, kSvcqPeerSocketGlobalsReceivePool = 0x0230C474,
+              kSvcqPeerBufferGlobalsReceivePool = 0x0230C478;
+constexpr u32 kSvcqPeerSocket = 4, kSvcqPeerBufferHeld = 8, kSvcqPeerBufferCapacity = 24, kSvcqPeerBufferData = 40,
+              kSvcqPeerBufferLinkState = 44;
+constexpr u32 kSvcqPeerLinkReceiving = 5, kSvcqPeerBufferMinFree = 128, kSvcqPeerBufferFirstCapacity = 256;
+// SvcqGlobalClearForward's global word and jump target.
+constexpr u32 kSvcqGlobalClearWordPool = 0x022EC990, kSvcqGlobalClearTargetPool = 0x022EC994;
+
+// The text-protocol session object as layer Q's wrappers read it: keep and
+// idle flags, the request number, the session state (4 refuses), the output
+// text, the entries' hash table and their count.
+constexpr u32 kDocSessionKeep = 256, kDocSessionIdle = 264, kDocSessionNumber = 408, kDocSessionState = 500,
+              kDocSessionOutput = 528, kDocSessionHash = 1480, kDocSessionCount = 1488;
+constexpr u32 kDocSessionRefusing = 4;
+// The last status text the session sent: its number and its two texts.
+constexpr u32 kDocSessionStatusNumber = 572, kDocSessionStatusTextA = 952, kDocSessionStatusTextB = 1208;
+// A session entry: id, detail records A and B, a buffer, the reference count.
+constexpr u32 kDocEntryId = 0, kDocEntryDetailA = 8, kDocEntryDetailB = 12, kDocEntryBuffer = 20, kDocEntryRefs = 24;
+constexpr u32 kDocDetailFirst = 0, kDocDetailStatus = 4, kDocDetailATextA = 8, kDocDetailATextB = 12,
+              kDocDetailAWord = 16, kDocDetailAHalf = 20, kDocDetailAWordC = 24, kDocDetailBWord = 28,
+              kDocDetailBHalf = 32, kDocDetailBWordC = 48;
+// SvcqSessionEntryRecord (532 bytes): an entry copied out of the session.
+constexpr u32 kSvcqSessionEntryRecordId = 0, kSvcqSessionEntryRecordStatus = 4, kSvcqSessionEntryRecordTextA = 8,
+              kSvcqSessionEntryRecordTextB = 264, kSvcqSessionEntryRecordWord = 520,
+              kSvcqSessionEntryRecordHalf = 524, kSvcqSessionEntryRecordWordC = 528,
+              kSvcqSessionEntryRecordBytes = 532, kSvcqSessionEntryRecordTextBytes = 256;
+
+// Entry tables A (32 SvcqEntry words) and B (32 records: +0 table-A index,
+// +1 peer bit number); an SvcqEntry's +64 is its table-B record.
+constexpr u32 kSvcqEntryTableSlots = 32, kSvcqEntryTableBRecordBytes = 8, kSvcqEntryBSlot = 0, kSvcqEntryBBit = 1,
+              kSvcqEntrySlotRecordWord = 64;
+// The layer-R area as layer Q's entries step reads it: transfer records of
+// 48 bytes by peer bit, the completion and idle routines, the piece limit,
+// the active-entry mask.
+constexpr u32 kSvcrAreaTransferDone = 1536, kSvcrAreaIdleRoutine = 1544, kSvcrAreaPieceLimit = 1552,
+              kSvcrAreaActiveMask = 1640;
+constexpr u32 kSvcrTransferData = 0, kSvcrTransferSent = 12, kSvcrTransferTotal = 20, kSvcrTransferState = 28,
+              kSvcrTransferIdleLo = 36, kSvcrTransferIdleHi = 40, kSvcrTransferIdleLimit = 44,
+              kSvcrTransferBytes = 48;
+
+// SvcqMsgChannel: the socket, the two start texts, the 4-byte id, the
+// creation values, the handlers, send time and pending flag, the command-4
+// state and argument, the active and ownership flags, the local port, the
+// server address, the recent-word ring and the local address information.
+constexpr u32 kSvcqMsgChannelSocket = 0, kSvcqMsgChannelTextA = 4, kSvcqMsgChannelTextB = 68, kSvcqMsgChannelId = 132,
+              kSvcqMsgChannelValues = 136, kSvcqMsgChannelHandler160 = 160, kSvcqMsgChannelHandler164 = 164,
+              kSvcqMsgChannelHandler168 = 168, kSvcqMsgChannelSentAt = 172, kSvcqMsgChannelPending = 180,
+              kSvcqMsgChannelCommand4State = 184, kSvcqMsgChannelActive = 188, kSvcqMsgChannelPort = 192,
+              kSvcqMsgChannelOwnsSocket = 196, kSvcqMsgChannelValue200 = 200, kSvcqMsgChannelServer = 204,
+              kSvcqMsgChannelTextRoutine = 212, kSvcqMsgChannelRecent = 216, kSvcqMsgChannelCommand4Arg = 268,
+              kSvcqMsgChannelFlag272 = 272, kSvcqMsgChannelLocalAddress = 276;
+
 } // namespace ov00
