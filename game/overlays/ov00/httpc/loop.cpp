@@ -32,8 +32,8 @@ constexpr u32 kResultNoSocket = 3, kResultNoAddress = 4, kResultNoConnect = 5, k
 // Frame slots.
 constexpr u32 kArg0 = 0, kCount = 4, kLastAddress = 8, kLastPort = 12, kLastSecure = 16, kConnBlock = 20,
               kAddress = 24, kPoll = 28, kUrlLength = 36, kScheme = 40, kBodyLength = 44, kScratch = 48,
-              kValueStart = 64, kRing = 68, kSegment = 72, kChunked = 76, kMultipart = 80, kReuse = 88,
-              kField = 92, kScratchWord = 96, kFrame = 100;
+              kValueStart = 64, kRing = 68, kSegment = 72, kChunked = 76, kMultipart = 80, kReuse = 88, kField = 92,
+              kScratchWord = 96, kFrame = 100;
 
 u32 Slot(u32* r, u32 slot) { return fen::Ld32(r, r[fen::SP] + slot); }
 void SetSlot(u32* r, u32 slot, u32 v) { fen::St32(r, r[fen::SP] + slot, v); }
@@ -144,11 +144,11 @@ fen::Flow SendEncoded(fen::Frame& f, u32* r, u32 text) {
 
 // Every request step goes on only while its send took the data: a failure
 // completes the request, a 0 (the socket layer's -56) starts a new attempt.
-#define FEN_HTTP_SEND(data, length)                           \
-    do {                                                      \
-        FEN_DO(Send(f, r, (data), (length)));                 \
-        if (static_cast<s32>(r[0]) < 0) goto complete;        \
-        if (r[0] == 0) goto attempt;                          \
+#define FEN_HTTP_SEND(data, length)                    \
+    do {                                               \
+        FEN_DO(Send(f, r, (data), (length)));          \
+        if (static_cast<s32>(r[0]) < 0) goto complete; \
+        if (r[0] == 0) goto attempt;                   \
     } while (0)
 
 // The worker thread's body; returns when the stop word is set.
@@ -369,7 +369,8 @@ attempt:
                 FEN_DO(StrLen(f, r, fen::Ld32(r, r[11] + kHfldName)));
                 if (static_cast<s32>(r[0]) > 0) FEN_HTTP_SEND(fen::Ld32(r, r[11] + kHfldName), r[0]);
                 FEN_HTTP_SEND(Text(r, kAfterPartNamePool), kAfterPartNameBytes);
-                if (fen::Ld32(r, r[11] + kHfldFlags) != 0) FEN_HTTP_SEND(Text(r, kFlaggedPartPool), kFlaggedPartBytes);
+                if (fen::Ld32(r, r[11] + kHfldFlags) != 0)
+                    FEN_HTTP_SEND(Text(r, kFlaggedPartPool), kFlaggedPartBytes);
                 FEN_HTTP_SEND(Text(r, kLineEndPool), kLineEndBytes);
                 r[0] = fen::Ld32(r, r[11] + kHfldValueLength);
                 if (static_cast<s32>(r[0]) > 0) FEN_HTTP_SEND(fen::Ld32(r, r[11] + kHfldValue), r[0]);
@@ -427,7 +428,8 @@ attempt:
                     r[7] = kResultNoMemory;
                     goto complete;
                 }
-                fen::St32(r, Slot(r, kSegment) == 0 ? r[9] + kHrespFirstSegment : Slot(r, kSegment) + kHsegNext, r[0]);
+                fen::St32(r, Slot(r, kSegment) == 0 ? r[9] + kHrespFirstSegment : Slot(r, kSegment) + kHsegNext,
+                          r[0]);
                 fen::St32(r, r[0] + kHsegNext, 0);
                 SetSlot(r, kSegment, r[0]);
             }
