@@ -244,6 +244,8 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
         {"chunk size not hex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 64, 0, 10, ""},
         {"chunk size of spaces", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n  \r\n\r\n", 64, 0, 0, ""},
         {"connect refused", "", 64, static_cast<u32>(-1001), 5, ""},
+        {"length and chunked: the length wins",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 4\r\n\r\n2\r\nab", 64, 0, 0, "2\r\na"},
     };
     for (const Case& c : cases) {
         done.clear(), sent.clear(), freed.clear();
@@ -271,6 +273,19 @@ TEST_F(HttpLoopTest, UnresolvedHostAndCancelledRequest) {
     Plant32(kRequest + kHreqCancel, 1);
     EXPECT_EQ(Run().result, kHttpResultCancelled);
     EXPECT_EQ(Peek32(kClientError), kHttpResultCancelled);
+
+    // Cancelled while connecting: nothing is sent and the connection is closed.
+    done.clear(), taken = false, Plant32(kStop, 0);
+    PlantRequest("http://10.0.0.1/", 15, 15, 0);
+    Fake(HttpSockConnect_routine.address, [this](u32*) -> u32 {
+        Plant32(kRequest + kHreqCancel, 1);
+        return 0;
+    });
+    const size_t closes = CallsTo(HttpSockClose_routine.address).size();
+    EXPECT_EQ(Run().result, kHttpResultCancelled);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(CallsTo(HttpSockClose_routine.address).size(), closes + 1);
+    EXPECT_EQ(Peek32(kBlock + kHrespCompleted), 0u);
 }
 
 TEST_F(HttpLoopTest, LongHeadersGrowSegments) {
