@@ -39,6 +39,7 @@ protected:
     std::function<void(const Segment&)> onSegment;
     std::function<void(const Bytes_&)> onFrame;
     std::deque<Bytes_> toConsole; // IPv4 datagrams the peer sent, not yet received
+    std::function<void()> onReceive; // on the receive thread, before each datagram's input
     u32 now = 100;                // the clock, in units of 65,536 ticks
     bool linkUp = true;
 
@@ -132,6 +133,7 @@ protected:
                     f.push_back(0x08), f.push_back(0x00);
                     f.insert(f.end(), d.begin(), d.end());
                     nds->Load(kFrame, f);
+                    if (onReceive) onReceive();
                     Call(IpInput_routine.address, {kFrame + 14, static_cast<u32>(d.size())});
                 }
                 Call(SysThreadSleepOn_routine.address, {0});
