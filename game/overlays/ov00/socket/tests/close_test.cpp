@@ -93,8 +93,8 @@ TEST_F(SockCloseTest, QueuedSendsGoOutBeforeTheFinAndTheRecordMovesToTheClosedLi
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(results, (std::vector<u32>{100, 100, 0, Err(-26), Err(-26), 0, 1}));
-    EXPECT_EQ(Sent(), (std::vector<std::string>{"data 100 on worker 2", "data 100 on worker 2",
-                                                "FIN+ACK on worker 1", "ACK on receive thread"}));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"data 100 on worker 2", "data 100 on worker 2", "FIN+ACK on worker 1",
+                                                "ACK on receive thread"}));
     EXPECT_EQ(segments[2].seq, kIsn + 201);
     EXPECT_EQ(segments[3].ack, kPeerIsn + 2) << "the peer's FIN acknowledged";
     EXPECT_EQ(Rd8(record + kIcState), kIcClosed);

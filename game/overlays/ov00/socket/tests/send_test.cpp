@@ -197,10 +197,9 @@ TEST_F(SockSendTest, DatagramsGoThroughTheDefaultRecordsWorkerWithTheirDestinati
     EXPECT_EQ(results, (std::vector<u32>{10, 58, Err(-35), 0, 4, 4}));
     EXPECT_EQ(Rd16(record + kSockLocalPort), 1024u) << "a port on the first send only, the first free one";
     EXPECT_EQ(Rd16(def + kIcLocalPort), 1024u);
-    EXPECT_EQ(frames, (std::vector<Bytes_>{UdpFrame(1, 1024, 53, 0x08080808, Data(10)),
-                                           UdpFrame(2, 1024, 53, 0x08080808, Data(58)),
-                                           UdpFrame(3, 1024, 123, 0x0A000001, Data(4)),
-                                           UdpFrame(4, 1024, 123, 0x0A000001, Data(4))}));
+    EXPECT_EQ(frames, (std::vector<Bytes_>{
+                          UdpFrame(1, 1024, 53, 0x08080808, Data(10)), UdpFrame(2, 1024, 53, 0x08080808, Data(58)),
+                          UdpFrame(3, 1024, 123, 0x0A000001, Data(4)), UdpFrame(4, 1024, 123, 0x0A000001, Data(4))}));
     EXPECT_TRUE(segments.empty());
     EXPECT_EQ(Rd(def + kSockResult), 4u) << "the handler's result goes to the worker's owner";
 }

@@ -1,9 +1,9 @@
 // The socket layer over the real IP stack: IpStackState behind the words
-// that name it, a receive thread (a guest thread of the test, the stack's
-// own) that feeds what the peer sends through IpInput, and the peer the
-// test plays: it sees each TCP segment as TcpOutput builds it and each
-// frame LinkSend is given, and answers with datagrams that arrive when the
-// receive thread runs (when every other thread waits, or at a poll pause).
+// that name it, the stack's receive thread on its ring, and the peer the
+// test plays: it sees each TCP segment as TcpOutput builds it and each frame
+// LinkSend is given, and answers with frames that the connection manager's
+// receive callback hands to the ring when every other thread waits or at a
+// poll pause (the receive thread then runs at once).
 #pragma once
 
 #include <deque>
@@ -23,8 +23,9 @@ class SockIpTest : public SockTest {
 protected:
     static constexpr u32 kIpState = 0x02121000, kOwnMacAt = 0x02121300, kPeerMacAt = 0x02121310,
                          kSendFailed = 0x02121320, kArpCache = 0x02121340, kReasmSlots = 0x02121400,
-                         kRxThread = 0x02121800, kRxStackTop = 0x02123000, kFrame = 0x02123000;
-    static constexpr u32 kRxEntry = 0x02200480, kLinkFn = 0x02200490;
+                         kRxThread = 0x02121800, kRxStackTop = 0x02123000, kFrame = 0x02123000, kRing = 0x02124000,
+                         kRingSize = 0x4000;
+    static constexpr u32 kLinkFn = 0x02200490;
     static constexpr u8 kOwnMac[6] = {0x00, 0x09, 0xBF, 0x12, 0x34, 0x56};
     static constexpr u8 kPeerMac[6] = {0x02, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E};
 
@@ -38,21 +39,22 @@ protected:
     std::vector<Bytes_> frames; // whole frames LinkSend was given, destination MAC first
     std::function<void(const Segment&)> onSegment;
     std::function<void(const Bytes_&)> onFrame;
-    std::deque<Bytes_> toConsole; // IPv4 datagrams the peer sent, not yet received
-    std::function<void()> onReceive; // on the receive thread, before each datagram's input
-    u32 now = 100;                // the clock, in units of 65,536 ticks
+    std::deque<Bytes_> toConsole;    // IPv4 datagrams the peer sent, not yet received
+    std::function<void()> onReceive; // as each frame reaches the ring
+    u32 now = 100;                   // the clock, in units of 65,536 ticks
     bool linkUp = true;
 
     void SetUp() override {
         SockTest::SetUp();
         for (u32 a = 0; a < 0x200; a += 4) Wr(kIpState + a, 0);
         for (u32 a = 0; a < 0xC0; a += 4) Wr(kRxThread + a, 0);
-        for (u32 pool : {kIpStatePoolInput, kIpStatePoolReassemble, 0x022CB328u, 0x022CB47Cu, 0x022CB73Cu, 0x022CB980u})
+        for (u32 pool :
+             {kIpStatePoolInput, kIpStatePoolReassemble, 0x022CB328u, 0x022CB47Cu, 0x022CB73Cu, 0x022CB980u})
             Wr(pool, kIpState);
         Wr(kIpThreadInfoPool, kInfo);
         Wr(kIpConnSetSslThreadInfoPool, kInfo);
         Wr(kIpReceiveThreadPool, kRxThread);
-        Wr(kIpPortLimitPool, 5000); // ROM data: a stand-in above every port used
+        Wr(kIpPortLimitPool, 5000);              // ROM data: a stand-in above every port used
         Wr(kIpEndpointsOwnAddrPool, 0x7F0000FF); // ROM data: a stand-in the tests never use
         Wr(kIpState + kIpOwnAddr, kOwnAddr);
         Wr(kIpState + kIpNetMask, iptest::kMask);
@@ -72,6 +74,9 @@ protected:
         Wr(0x022CAE08, 0x3FFF); // MF and offset bits
         Wr(0x022CAE10, 0x1FFF); // offset bits
         Wr(0x022CAFD4, 0xFFFF); // a sound header's IpChecksum
+        Wr(0x022CB048, 0x0608); // ARP's ethertype as the frame's halfword load gives it
+        Wr(kIpState + kIpRxRingBase, kRing);
+        Wr(kIpState + kIpRxRingSize, kRingSize);
         Wr(0x022C9F68, TcpSendControl_routine.address);
         Wr(0x022C9F7C, TcpSendControl_routine.address);
         for (u32 i = 0; i < 6; i++) {
@@ -123,21 +128,30 @@ protected:
             now++;
             Receive();
         });
-        Fake(kRxEntry, [this](u32*) {
-            for (;;) {
-                while (!toConsole.empty()) {
-                    const Bytes_ d = toConsole.front();
-                    toConsole.pop_front();
-                    Bytes_ f(kOwnMac, kOwnMac + 6);
-                    f.insert(f.end(), kPeerMac, kPeerMac + 6);
-                    f.push_back(0x08), f.push_back(0x00);
-                    f.insert(f.end(), d.begin(), d.end());
-                    nds->Load(kFrame, f);
-                    if (onReceive) onReceive();
-                    Call(IpInput_routine.address, {kFrame + 14, static_cast<u32>(d.size())});
-                }
-                Call(SysThreadSleepOn_routine.address, {0});
+        // RxRingPut is not translated: (source MAC, destination MAC, body
+        // with its LLC/SNAP header, its length, second part, its length) ->
+        // one ring record: size N, destination, source, ethertype and
+        // payload; a record that does not fit before the end goes to 0.
+        Fake(RxRingPut_routine.address, [this](u32* r) {
+            const u32 n = r[3] + fen::StackArg(1), size = (n + 9) & ~1u;
+            u32 w = Rd(kIpState + kIpRxWrite);
+            const u32 rd = Rd(kIpState + kIpRxRead);
+            EXPECT_EQ(fen::StackArg(0), 0u);
+            if (w + size > kRingSize) {
+                EXPECT_GT(rd, size) << "the ring is never full here";
+                if (kRingSize - w >= 2) nds->ARM9Write16(kRing + w, 0);
+                w = 0;
+            } else if (w < rd) {
+                EXPECT_GT(rd, w + size) << "the ring is never full here";
             }
+            nds->ARM9Write16(kRing + w, static_cast<u16>(size));
+            for (u32 i = 0; i < 6; i++) {
+                nds->ARM9Write8(kRing + w + kRxRecDst + i, Rd8(r[1] + i));
+                nds->ARM9Write8(kRing + w + kRxRecSrc + i, Rd8(r[0] + i));
+            }
+            for (u32 i = 6; i < r[3]; i++) nds->ARM9Write8(kRing + w + 8 + i, Rd8(r[2] + i));
+            Wr(kIpState + kIpRxWrite, w + size == kRingSize ? 0 : w + size);
+            if (onReceive) onReceive();
         });
         nextInterrupt = [this] {
             Receive();
@@ -150,14 +164,22 @@ protected:
         RecompWrite32(recomp.regs[13] - 8, 0x800);
         RecompWrite32(recomp.regs[13] - 4, 2);
         recomp.regs[13] -= 8;
-        Call(SysThreadCreate_routine.address, {kRxThread, kRxEntry, 0, kRxStackTop});
+        Call(SysThreadCreate_routine.address, {kRxThread, IpReceiveThread_routine.address, 0, kRxStackTop});
         recomp.regs[13] += 8;
         Call(SysThreadWakeupDirect_routine.address, {kRxThread});
     }
-    // The receive thread takes what the peer sent (it runs at once).
+    // What the peer sent reaches the console: each frame through the
+    // connection manager's receive callback (LLC/SNAP header in front), which
+    // wakes the receive thread.
     void Receive() {
-        if (!toConsole.empty() && Rd(kRxThread + kThreadState) == 0)
-            Call(SysThreadWakeupDirect_routine.address, {kRxThread});
+        while (!toConsole.empty()) {
+            const Bytes_ d = toConsole.front();
+            toConsole.pop_front();
+            Bytes_ body = {0xAA, 0xAA, 0x03, 0x00, 0x00, 0x00, 0x08, 0x00};
+            body.insert(body.end(), d.begin(), d.end());
+            nds->Load(kFrame, body);
+            Call(RxIndication_routine.address, {kPeerMacAt, kOwnMacAt, kFrame, static_cast<u32>(body.size())});
+        }
     }
 
     // What the create command leaves: the record the current connection of

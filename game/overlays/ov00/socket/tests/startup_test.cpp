@@ -129,9 +129,7 @@ protected:
 };
 
 TEST_F(SockStartupStackTest, TheSettingsTakeTheCallersRoutinesAndHostOrderAddressesOnEveryCall) {
-    const struct {
-        u32 mode, automatic;
-    } cases[] = {{1, 1}, {2, 0}, {0, 0}};
+    const struct { u32 mode, automatic; } cases[] = {{1, 1}, {2, 0}, {0, 0}};
     std::vector<u32> results;
     Start([&] {
         for (const auto& c : cases) {
@@ -165,7 +163,8 @@ TEST_F(SockStartupStackTest, TheSettingsTakeTheCallersRoutinesAndHostOrderAddres
     EXPECT_EQ(FreeCount(), 3u);
     EXPECT_EQ(Rd(kCallbacks + 40), RxIndication_routine.address);
     EXPECT_EQ(Rd16(kIpState + kIpTcpMss), 536u);
-    EXPECT_EQ(Bytes(kOwnMacAt, 6), (socktest::Bytes_{0x40, 0x41, 0x42, 0x43, 0x44, 0x45})) << "the console's MAC address";
+    EXPECT_EQ(Bytes(kOwnMacAt, 6), (socktest::Bytes_{0x40, 0x41, 0x42, 0x43, 0x44, 0x45}))
+        << "the console's MAC address";
     for (u32 t : {kStackRx, kStackTimer}) {
         EXPECT_EQ(Rd(t + basetest::kThreadState), 0u) << "waiting";
         EXPECT_EQ(Rd(t + basetest::kThreadPriority), 11u);
