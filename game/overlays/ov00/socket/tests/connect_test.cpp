@@ -16,10 +16,12 @@ class SockConnectTest : public SockIpTest {
 protected:
     u32 record = 0;
     bool refuse = false;
-    std::vector<u32> mutexHeld; // per segment: worker 1 holds its mutex
+    std::vector<u32> mutexHeld;   // per segment: worker 1 holds its mutex
+    std::vector<u32> waitReasons; // the connection's, as each answer arrives
 
     void SetUp() override {
         SockIpTest::SetUp();
+        onReceive = [this] { waitReasons.push_back(Rd(record + kIcWaitReason)); };
         // The peer: a SYN+ACK with its MSS to a SYN (or a reset when it
         // refuses); nothing to anything else.
         onSegment = [this](const Segment& s) {
@@ -90,6 +92,8 @@ TEST_P(SockStreamOpenTest, AStreamBindRecordsThePortAndTheOpenShakesHandsOnWorke
         EXPECT_EQ(Rd16(record + kIcSndWindow), 4096u);
     }
     EXPECT_EQ(mutexHeld, (c.refuse ? std::vector<u32>{1, 1, 1} : std::vector<u32>{1, 0}));
+    EXPECT_EQ(waitReasons, std::vector<u32>(c.refuse ? 3 : 1, kIcWaitOpen)) << "each answer finds the open asleep";
+    EXPECT_EQ(Rd(record + kIcWaitReason), 0u);
     EXPECT_EQ(Rd16(record + kIcRemotePort), 80u);
     EXPECT_EQ(Rd(record + kIcRemoteAddr), kPeerAddr);
     EXPECT_EQ(Flags(), c.flags);

@@ -182,9 +182,10 @@ protected:
         }
     }
 
-    // What the create command leaves: the record the current connection of
-    // its workers' threads, reset and owned by the first; a datagram socket
-    // in the datagram state.
+    // What the create command (not translated) leaves: the record the current
+    // connection of its workers' threads, reset and owned by the first; a
+    // datagram socket in the datagram state. No datagram reaches these
+    // sockets, so their arrival routine is left out.
     void Created(u32 s) {
         const u32 w1 = Rd(s + kSockWorkerBlock1), w2 = Rd(s + kSockWorkerBlock2);
         const u32 kind = Rd8(s + kSockKind);
