@@ -623,6 +623,21 @@ constexpr u32 kUpHttpsBoundaryPool = 0x022FC610, kUpHttpsDimeIdPool = 0x022FC614
 constexpr u32 kUpHttpsContentTypeNonePool = 0x022FC258, kUpHttpsContentTypeDimePool = 0x022FC25C,
               kUpHttpsContentTypeMultipartPool = 0x022FC260, kUpHttpsContentTypeHeaderModePool = 0x022FC264,
               kUpHttpsContentTypeFormPool = 0x022FC268;
+// The body sender's words: form-encoding's unencoded characters, escape
+// and hex digits; the SSL chunk limit; the part header formats (form pair
+// for the first and the others, multipart prefix for the first and the
+// others, text part, file part); its own DIME ID and type; the
+// expect-continue and closing texts. A stream part that ends early or runs
+// long fails with error 14.
+constexpr u32 kUpHttpsFormPlainCharsPool = 0x022FCA5C, kUpHttpsFormEscapePool = 0x022FCA54,
+              kUpHttpsFormHexDigitsPool = 0x022FCA58, kUpHttpsSslChunkPool = 0x022FCED8,
+              kUpHttpsFormFirstFormatPool = 0x022FD584, kUpHttpsFormNextFormatPool = 0x022FD580,
+              kUpHttpsPartFirstPrefixPool = 0x022FD588, kUpHttpsPartNextPrefixPool = 0x022FD58C,
+              kUpHttpsTextPartFormatPool = 0x022FD590, kUpHttpsFilePartFormatPool = 0x022FD59C,
+              kUpHttpsSendDimeIdPool = 0x022FD594, kUpHttpsSendDimeTypePool = 0x022FD598,
+              kUpHttpsExpectContinuePool = 0x022FD79C, kUpHttpsClosingTextPool = 0x022FD7A0;
+constexpr u32 kUpHttpsErrorStreamPart = 14, kUpHttpsPartHeaderBytes = 2048, kUpHttpsStreamAreaBytes = 4096,
+              kUpHttpsDimeHeaderBytes = 12;
 
 // The request's error codes that the step machine's states set.
 constexpr u32 kUpHttpsErrorBadUrl = 3, kUpHttpsErrorNoHost = 4, kUpHttpsErrorEndOfConnection = 18;
@@ -650,6 +665,29 @@ constexpr u32 kUpHttpsMethodBodyPool = 0x022FE180, kUpHttpsMethodModeThreePool =
 // State 4's receive area on the stack, and the size it asks UpHttpsRecv for.
 constexpr u32 kUpHttpsHandshakeAreaBytes = 1028, kUpHttpsHandshakeAreaPool = 0x022FDEE4;
 
+// Socket transfer: the socket failure error code, the last-error codes that
+// only mean "not now" and the one for a connection gone, the receive
+// throttle's record (least interval, most bytes) behind its word.
+constexpr u32 kUpHttpsErrorSocket = 5;
+constexpr s32 kSockErrorWouldBlock = -6, kSockErrorInProgress = -26, kSockErrorOpenFailed = -76,
+              kSockErrorNotConnected = -56;
+constexpr u32 kUpHttpsRecvThrottlePool = 0x022F9730, kUrtInterval = 0, kUrtMaxBytes = 4;
+// State 3: the connect error, the socket option's value word (receive
+// throttling), the global proxy record and its port as the state reads them.
+constexpr u32 kUpHttpsErrorConnect = 6;
+constexpr u32 kUpHttpsConnectOptionPool = 0x022FDD70, kUpHttpsConnectProxyPool = 0x022FDD74,
+              kUpHttpsConnectProxyPortPool = 0x022FDD78;
+// States 8 and 9: the status line's end, the interim response's blank-line
+// texts and the header block's end, the redirect header and its URL format,
+// the length header and its limit digits, the chunked header; their errors.
+constexpr u32 kUpHttpsStatusLineEndPool = 0x022FE5F0, kUpHttpsInterimEndPool = 0x022FEDB4,
+              kUpHttpsBlankLinePool = 0x022FEDB8, kUpHttpsHeaderEndPool = 0x022FEDBC,
+              kUpHttpsRedirectHeaderPool = 0x022FEDC0, kUpHttpsRedirectFormatPool = 0x022FEDC8,
+              kUpHttpsLengthHeaderPool = 0x022FEDCC, kUpHttpsLengthLimitPool = 0x022FEDD0,
+              kUpHttpsChunkedHeaderPool = 0x022FEDD4;
+constexpr u32 kUpHttpsErrorTooManyRedirects = 11, kUpHttpsErrorLengthTooLarge = 16, kUpHttpsRedirectMax = 10;
+constexpr u32 kUpHttpsStatusAreaBytes = 1024, kUpHttpsHeaderAreaBytes = 4096;
+
 // The body states' error codes, the chunk-size line's limit and scan format,
 // state 10's receive area.
 constexpr u32 kUpHttpsErrorBadResponse = 7, kUpHttpsErrorBodyNotAllowed = 13, kUpHttpsErrorShortBody = 15;
@@ -663,6 +701,29 @@ constexpr u32 kUpHttpsStatusLineFormatPool = 0x022FE444, kClibCharClassTablePool
 
 // The request's SSL slot as the SSL hooks see it (offsets from request +400).
 constexpr u32 kSslSlotContext = 0, kSslSlotStarted = 8, kSslSlotCipherOn = 12;
+// SslConnContext, the upper SSL client's context: one suite (RSA, RC4-128,
+// MD5 MAC), its key material, both RC4 states and the running handshake hashes.
+constexpr u32 kSccSessionIdLength = 0, kSccSessionId = 4, kSccCertificateAccepted = 36, kSccReadCipherOn = 40,
+              kSccCipherSuite = 260, kSccRsaModulus = 264, kSccRsaExponent = 524, kSccWriteSeq = 784,
+              kSccReadSeq = 792, kSccClientMacSecret = 800, kSccServerMacSecret = 820, kSccClientKey = 840,
+              kSccServerKey = 856, kSccClientMacSecretLength = 904, kSccServerMacSecretLength = 908,
+              kSccClientKeyLength = 912, kSccServerKeyLength = 916, kSccRc4Write = 928, kSccRc4Read = 1186,
+              kSccHandshakeMd5 = 1444, kSccHandshakeSha1 = 1532, kSccServerRandom = 1636, kSccClientRandom = 1668,
+              kSccPreMasterSecret = 1700, kSccMasterSecret = 1748;
+constexpr u32 kSccMd5ContextBytes = 88, kSccSha1ContextBytes = 104, kSccRandomBytes = 32, kSccSecretBytes = 48,
+              kSccMacBytes = 16, kSccKeyBytes = 16, kSccSessionIdMax = 32;
+// ULibBigNum: word count, then up to 64 words, least significant first.
+constexpr u32 kUbnWordCount = 0, kUbnWords = 4, kULibBigNumBytes = 260;
+// The context's size, the offered suite, the record MAC's pads and the
+// application-data type byte, the key derivation's four salts.
+constexpr u32 kSslConnContextSizePool = 0x022FA8A8, kSslHelloSuitePool = 0x022FA8AC, kSslRecordPad1Pool = 0x022FAAEC,
+              kSslAppDataTypePool = 0x022FAAF0, kSslRecordPad2Pool = 0x022FAAF4, kSslKeySaltPool = 0x022FA698;
+// The handshake processor's words: the certificate length limit, the
+// rsaEncryption identifier's 9 bytes, the client's sender label, the pads.
+constexpr u32 kSslCertMaxLengthPool = 0x022FBD10, kSslRsaOidPool = 0x022FBD14, kSslClientSenderPool = 0x022FBD18,
+              kSslFinishedPad1Pool = 0x022FBD1C, kSslFinishedPad2Pool = 0x022FBD20;
+constexpr u32 kSslHelloRecordBytes = 50;
+constexpr u32 kSslTypeChangeCipher = 20, kSslTypeAlert = 21, kSslTypeHandshake = 22, kSslTypeAppData = 23;
 // ---- Socket layer ----
 // SockRecord: the IP connection record, then the socket's own words and an
 // inline area with its worker blocks and buffers (the worker 1 block, kind
@@ -887,6 +948,54 @@ constexpr u32 kSirSize = 0, kSirOwn = 4, kSirHandle = 16, kSirNumber = 28, kSirF
 constexpr u32 kSirInitPolynomialPool = 0x022DB630, kSirAssignPolynomialPool = 0x022DB8EC,
               kSirSealPolynomialPool = 0x022DB960;
 
+// ---- Settings exchange ----
+// SysgExchangeBlock: the block a nearby station's broadcast settings are
+// scanned into; its first 3840 bytes are the driver's work area. The word
+// that points to it is reached through the scan handler's literal.
+constexpr u32 kSysgExchangeBlockPtrPool = 0x022DA86C, kSysgExchangeTagPool = 0x022DA870,
+              kSysgExchangeKeyPrefixPool = 0x022DA874, kSysgExchangeBlockSizePool = 0x022DA880,
+              kSysgExchangeCrcPolynomialPool = 0x022DA918, kSysgScanHandlerPool = 0x022DAA20;
+constexpr u32 kSebReceive = 3840, kSebReceiveBytes = 1024, kSebScanParams = 4864, kSebScanCallback = 4932,
+              kSebPayloads = 4936, kSebLevels = 6728, kSebIds = 6760, kSebCount = 6792, kSebNext = 6796,
+              kSebState = 6800, kSebCrcTable = 6806, kSebRc4 = 7318;
+constexpr u32 kSysgExchangeSlots = 16;
+constexpr u32 kSebsOpened = 0, kSebsScanning = 1, kSebsReadable = 2, kSebsClosed = 3;
+// The scan parameter block command 38 reads (at kSebScanParams).
+constexpr u32 kSspBuffer = 0, kSspBufferBytes = 4, kSspChannels = 6, kSspConsoleValue = 8, kSspAddress = 10,
+              kSspMode = 16;
+// SysgScanPayload (112 bytes, decrypted in its slot) and the CRC-16 over its first 110 bytes.
+constexpr u32 kSpFirst = 0, kSpText = 32, kSpSecond = 68, kSpType = 101, kSpFlags = 102, kSpCrc = 110;
+constexpr u32 kSysgScanPayloadBytes = 112, kSpFieldBytes = 32, kSpTextBytes = 10, kSpFlagUsable = 2, kSpMaxType = 3;
+// Command 38's reply (completion state 5: results present) and one result record in the receive buffer.
+constexpr u32 kSrCompletion = 8, kSrCount = 14, kSrResults = 16, kSrResultsPresent = 5;
+constexpr u32 kSrrLevel = 2, kSrrKeyHalf = 6, kSrrKind = 64, kSrrTag = 68, kSrrSender = 72, kSrrPayload = 80;
+constexpr u32 kSrrKindSettings = 1, kSysgExchangeKeyHalfBytes = 4;
+// SysgCandidate (120 bytes): valid word, level, the payload.
+constexpr u32 kScValid = 0, kScLevel = 4, kScPayload = 6, kSysgCandidateBytes = 120;
+// SysgExchangeGlobals (behind the state machine's literal) and SysgExchangeContext.
+constexpr u32 kSysgExchangeGlobalsPool = 0x022DAF24, kSysgExchangeContextSizePool = 0x022DAC08;
+constexpr u32 kSegContext = 0, kSegBlock = 4, kSegState = 8;
+constexpr u32 kSecOwner = 0, kSecStartTick = 4, kSecCandidates = 12, kSecChosen = 1932, kSecParameter = 1936;
+// The step callbacks' words (open, scan, command 11, close after choosing,
+// close after a failure) and the scanning time-out's divisor and limit.
+constexpr u32 kSysgStepOpenPool = 0x022DAF28, kSysgStepScanPool = 0x022DAF2C, kSysgStepCmd11Pool = 0x022DAF38,
+              kSysgStepClosedPool = 0x022DAF3C, kSysgStepFailedPool = 0x022DAF40;
+constexpr u32 kSysgScanTimeDivisorPool = 0x022DAF30, kSysgScanTimeLimitPool = 0x022DAF34;
+// The owner's settings record as a successful exchange fills it.
+constexpr u32 kSoFirst = 0, kSoSecond = 32, kSoType = 64, kSoText = 68;
+// The glue pool the exchange allocates from.
+constexpr u32 kSysgExchangePool = 1;
+// States of SysgSettingsExchange.
+constexpr u32 kSesSetUp = 0, kSesStarting = 1, kSesReadyToScan = 2, kSesScanning = 3, kSesScanDone = 4,
+              kSesScanOver = 5, kSesCmd11 = 6, kSesResults = 7, kSesClosing = 8, kSesClosed = 9, kSesFailing = 10,
+              kSesFailed = 11;
+
+// ---- Keyed client ----
+// The service support layer's list of exchanges: head word behind
+// SvcAuxListWalk's literal, a node's key at +20 and next node at +24.
+constexpr u32 kSvcAuxListHeadPool = 0x022ED3C8;
+constexpr u32 kSalKey = 20, kSalNext = 24;
+
 // ---- Connection manager ----
 // ConnMgrRecord: layer 1's one record, the caller's work area (8960 bytes,
 // 32-aligned) reached through the word connMgrRecordPtr. Every layer-1
@@ -967,5 +1076,155 @@ constexpr u32 kSettingsBlockBytes = 256, kSettingsBlocks = 4, kSettingsSlots = 3
 constexpr u32 kSsName = 64, kSsAddress = 192, kSsGateway = 196, kSsDns1 = 200, kSsDns2 = 204, kSsPrefix = 208,
               kSsKind = 231, kSsInUseMask = 239;
 constexpr u32 kSsKindUnused = 255;
+
+
+// ---- Service layer Q ----
+// The service client Q and the peer session layer R run inside one work area
+// their caller supplies (SvcWorkArea); SvcqStart lays out the header and the
+// records inside it. The global records are reached through literal words;
+// the code never relies on two of them being one record.
+
+// SvcqGlobals: +0 the SvcWorkArea, 0 while the service is stopped.
+constexpr u32 kSvcqGlobalsWorkArea = 0;
+constexpr u32 kSvcqGlobalsPoolStart = 0x022E18F4, kSvcqGlobalsPoolMainStep = 0x022E1CE4,
+              kSvcqGlobalsPoolStateSet = 0x022E228C, kSvcqGlobalsPoolDocResultCheck = 0x022E23F8,
+              kSvcqGlobalsPoolFlag44Clear = 0x022E2268;
+// SvcGlobals: +4 the SvcContext, 0 when there is none.
+constexpr u32 kSvcGlobalsContext = 4;
+constexpr u32 kSvcGlobalsPoolGet = 0x022EC1CC, kSvcGlobalsPoolSet = 0x022EC1BC,
+              kSvcGlobalsPoolSetWord416 = 0x022EC1E0;
+// SvcqRequestGlobals: +4 the SvcqRequest, 0 when there is none.
+constexpr u32 kSvcqRequestGlobalsRequest = 4;
+constexpr u32 kSvcqRequestGlobalsPoolInit = 0x022E2B24, kSvcqRequestGlobalsPoolBegin = 0x022E2B5C,
+              kSvcqRequestGlobalsPoolStep = 0x022E2C48, kSvcqRequestGlobalsPoolFail = 0x022E2CC0,
+              kSvcqRequestGlobalsPoolIdle = 0x022E2D44, kSvcqRequestGlobalsPoolDone = 0x022E3510;
+// SvcqHandleSetGlobals: +12 the SvcqHandleSet.
+constexpr u32 kSvcqHandleSetGlobalsHandleSet = 12;
+constexpr u32 kSvcqHandleSetGlobalsPoolInit = 0x022E3858, kSvcqHandleSetGlobalsPoolEntryRecordGet = 0x022E46BC;
+// SvcrAreaGlobals: +0 the layer-R area; the area's byte size and the halfword
+// its +1552 starts with are the game's words.
+constexpr u32 kSvcrAreaGlobalsArea = 0;
+constexpr u32 kSvcrAreaGlobalsPool = 0x022EC6D0, kSvcrAreaSizePool = 0x022EC6D4, kSvcrAreaHalf1552Pool = 0x022EC6D8;
+constexpr u32 kSvcrAreaHalf1552 = 1552, kSvcrAreaWords1536 = 1536;
+// SvcBlockGlobals: two blocks released at teardown, the deferred releases of
+// the message array and the link connection (+12..+24), three flags cleared at
+// set-up.
+constexpr u32 kSvcBlockGlobalsBlockA = 0, kSvcBlockGlobalsBlockB = 8, kSvcBlockGlobalsDeferred12 = 12,
+              kSvcBlockGlobalsDeferred16 = 16, kSvcBlockGlobalsDeferred20 = 20, kSvcBlockGlobalsDeferred24 = 24,
+              kSvcBlockGlobalsFlag28 = 28, kSvcBlockGlobalsFlag29 = 29, kSvcBlockGlobalsHalf30 = 30;
+constexpr u32 kSvcBlockGlobalsPoolSetUp = 0x022E5220, kSvcBlockGlobalsPoolB = 0x022E6E4C;
+
+// SvcWorkArea: 2044 bytes of header and records, then the layer-R area.
+constexpr u32 kSvcWorkAreaPeerManager = 0;                                    // u32
+constexpr u32 kSvcWorkAreaLiterals = 4;                                       // u32 x 4, the start's pool words
+constexpr u32 kSvcWorkAreaBufferSizeA = 20, kSvcWorkAreaBufferSizeB = 24;     // u32, 8192 for 0
+constexpr u32 kSvcWorkAreaSessionHolder = 28;                                 // u32: the text-protocol session
+constexpr u32 kSvcWorkAreaCallerRecord = 32;                                  // u32: the caller's record P
+constexpr u32 kSvcWorkAreaQState = 36, kSvcWorkAreaPrevQState = 40;           // u32
+constexpr u32 kSvcWorkAreaLocalBit = 44, kSvcWorkAreaPeerCloseFlag = 45;      // u8
+constexpr u32 kSvcWorkAreaUserName = 46;                                      // u16 x 26
+constexpr u32 kSvcWorkAreaConnectResult = 100;                                // u32
+constexpr u32 kSvcWorkAreaBufferA = 104, kSvcWorkAreaBufferB = 108;           // u32: text buffer addresses
+constexpr u32 kSvcWorkAreaConnectRoutine = 112, kSvcWorkAreaConnectArg = 116; // u32
+constexpr u32 kSvcWorkAreaHandleStartRoutine = 120, kSvcWorkAreaHandleStartArg = 124;
+constexpr u32 kSvcWorkAreaWords128 = 128; // u32 x 4
+constexpr u32 kSvcWorkAreaPeerRoutine = 144, kSvcWorkAreaPeerArg = 148;
+constexpr u32 kSvcWorkAreaRequest = 152, kSvcWorkAreaHandleSet = 792, kSvcWorkAreaContext = 888,
+              kSvcWorkAreaLayerR = 2044;
+constexpr u32 kSvcWorkAreaHeaderBytes = 2044, kSvcWorkAreaLiteralCount = 4, kSvcUserNameUnits = 26;
+constexpr u32 kSvcTextBufferBytes = 256, kSvcTextMaxChars = 255, kSvcDefaultBufferSize = 8192;
+// SvcqStart's pool words: the four values, the two text buffers, the status routine.
+constexpr u32 kSvcqStartLiteralsPool = 0x022E18F8, kSvcqStartBufferAPool = 0x022E1908,
+              kSvcqStartBufferBPool = 0x022E190C, kSvcqStartStatusRoutinePool = 0x022E1910;
+
+// SvcqRequest: 640 bytes at work area +152.
+constexpr u32 kSvcqRequestBytes = 640;
+constexpr u32 kSvcqRequestHolder = 0;      // u32: address of the session holder
+constexpr u32 kSvcqRequestState = 4;       // s32: 0 idle, 1 worker, 2..4 session steps, 5 done
+constexpr u32 kSvcqRequestX = 8;           // u32: the start's third argument
+constexpr u32 kSvcqRequestHandleCode = 12; // u32: word +36 of P
+constexpr u32 kSvcqRequestUserName = 16;   // u32
+constexpr u32 kSvcqRequestStatusRoutine = 20, kSvcqRequestStatusArg = 24;
+constexpr u32 kSvcqRequestCallerRecord = 28; // u32: P
+constexpr u32 kSvcqRequestWorker = 36;       // u32
+constexpr u32 kSvcqRequestTimeoutArmed = 48; // u32
+constexpr u32 kSvcqRequestTimeoutTick = 52;  // u64, low word first
+constexpr u32 kSvcqRequestDescription = 60;  // SysgHandleDescribe's record
+constexpr u32 kSvcqRequestTextA = 72, kSvcqRequestTextB = 328;
+constexpr u32 kSvcqRequestLastResult = 608, kSvcqRequestLastResultBytes = 32;
+constexpr u32 kSvcqRequestStateIdle = 0, kSvcqRequestStateWorker = 1, kSvcqRequestStateDone = 5;
+
+// SvcqHandleSet: 96 bytes at work area +792.
+constexpr u32 kSvcqHandleSetBytes = 96;
+constexpr u32 kSvcqHandleSetWord0 = 0, kSvcqHandleSetHolder = 4, kSvcqHandleSetWord8 = 8, kSvcqHandleSetWord12 = 12,
+              kSvcqHandleSetWord16 = 16, kSvcqHandleSetCount = 20, kSvcqHandleSetArray = 24,
+              kSvcqHandleSetBytes28 = 28, kSvcqHandleSetWord32 = 32, kSvcqHandleSetWord36 = 36,
+              kSvcqHandleSetUserName = 40, kSvcqHandleSetWords44 = 44, kSvcqHandleSetChangeRoutine = 68,
+              kSvcqHandleSetChangeArg = 72, kSvcqHandleSetWord92 = 92;
+constexpr u32 kSvcqHandleSetWords44Count = 12;
+
+// SvcContext: 1156 bytes at work area +888, shared by layers Q and R.
+constexpr u32 kSvcContextBytes = 1156;
+constexpr u32 kSvcContextHolder = 0, kSvcContextWorkArea = 4, kSvcContextLiterals = 8; // u32
+constexpr u32 kSvcContextFlag12 = 12, kSvcContextLastPeer = 13, kSvcContextBitsInUse = 14,
+              kSvcContextFlag15 = 15;     // u8
+constexpr u32 kSvcContextMsgChannel = 16; // u32
+constexpr u32 kSvcContextMemberCount = 20, kSvcContextRole = 21, kSvcContextMemberLimit = 22,
+              kSvcContextAdmitting = 23, kSvcContextChannelClose = 24, kSvcContextFlag25 = 25; // u8
+constexpr u32 kSvcContextOwnPort = 26;                                                         // u16
+constexpr u32 kSvcContextOwnAddress = 28, kSvcContextAdmitId = 32;                             // u32
+constexpr u32 kSvcContextPeerAddress = 36;                                                     // u32 x 32
+constexpr u32 kSvcContextPeerPort = 164;                                                       // u16 x 32
+constexpr u32 kSvcContextLinkRecord = 228;                                                     // u32
+constexpr u32 kSvcContextReportTimeout = 232;                                                  // s32
+constexpr u32 kSvcContextReportTick = 236;                                                     // u64
+constexpr u32 kSvcContextPeerId = 244;                                                         // u32 x 32
+constexpr u32 kSvcContextReportDeadline = 372;                                                 // u64
+constexpr u32 kSvcContextHostFlag = 380, kSvcContextGateFailures = 381;                        // u8
+constexpr u32 kSvcContextRandom = 382;                                                         // u16
+constexpr u32 kSvcContextWord384 = 384;                                                        // u32
+constexpr u32 kSvcContextCycleTick = 388, kSvcContextState7Tick = 396;                         // u64
+constexpr u32 kSvcContextJoinRecord = 404, kSvcContextJoinHosting = 404, kSvcContextJoinRetries = 405,
+              kSvcContextJoinPending = 412, kSvcContextJoinRecordBytes = 12;
+constexpr u32 kSvcContextSessionState = 416; // u32
+constexpr u32 kSvcContextListIndex = 420, kSvcContextCandidateCursor = 421, kSvcContextFlag422 = 422,
+              kSvcContextJoinRetryCount = 423, kSvcContextReleaseGuard = 424, kSvcContextJoinGate = 425,
+              kSvcContextHandshakeRetries = 426, kSvcContextRetries16 = 427, kSvcContextRetries14 = 428,
+              kSvcContextRetries1 = 429, kSvcContextEstablishedPending = 430, kSvcContextByte431 = 431; // u8
+constexpr u32 kSvcContextTimeout17 = 432, kSvcContextTimeout15 = 434, kSvcContextJoinPort = 436,
+              kSvcContextHalf438 = 438;                                                         // u16
+constexpr u32 kSvcContextJoinAddress = 440, kSvcContextTimerB = 444;                            // u32
+constexpr u32 kSvcContextTimerBTick = 448;                                                      // u64
+constexpr u32 kSvcContextTimerALimit = 456;                                                     // u32
+constexpr u32 kSvcContextTimerATick = 460;                                                      // u64
+constexpr u32 kSvcContextAnswered16 = 468, kSvcContextAnswered14 = 472, kSvcContextAcked = 476; // u32
+constexpr u32 kSvcContextPhaseATick = 480, kSvcContextPhaseBTick = 488, kSvcContextStartTick = 496,
+              kSvcContextState1Tick = 504; // u64
+constexpr u32 kSvcContextOwnId = 512, kSvcContextJoinTarget = 516, kSvcContextNewHost = 520,
+              kSvcContextDropId = 524;          // u32
+constexpr u32 kSvcContextPeerFromAddress = 528; // u32 x 32
+constexpr u32 kSvcContextPeerFromPort = 656;    // u16 x 32
+constexpr u32 kSvcContextPeerBit = 720;         // u8 x 32
+constexpr u32 kSvcContextBitMask = 752;         // u32
+constexpr u32 kSvcContextBufferA = 756, kSvcContextBufferB = 760, kSvcContextHandleArray = 764,
+              kSvcContextHandleCount = 768;                                  // u32
+constexpr u32 kSvcContextCandidates = 772, kSvcContextCandidatesBytes = 64;  // u8 x 64
+constexpr u32 kSvcContextCandidateCount = 836;                               // u32
+constexpr u32 kSvcContextMemberList = 840, kSvcContextMemberListBytes = 132; // u32 x 33
+constexpr u32 kSvcContextLastSent = 972, kSvcContextLastSentBytes = 152;     // SvcrLastSent
+constexpr u32 kSvcContextCompletion = 1124, kSvcContextCompletionArg = 1128, kSvcContextEvent = 1132,
+              kSvcContextEventArg = 1136, kSvcContextWord1140 = 1140, kSvcContextWord1144 = 1144,
+              kSvcContextEstablished = 1148, kSvcContextEstablishedArg = 1152; // u32
+constexpr u32 kSvcPeerSlots = 32, kSvcPeerNotInTable = 255;
+// SvcrLastSent inside the context.
+constexpr u32 kSvcrLastSentKind = 972, kSvcrLastSentResends = 973, kSvcrLastSentPort = 974,
+              kSvcrLastSentAddress = 976, kSvcrLastSentArgs = 980, kSvcrLastSentPeerId = 1108,
+              kSvcrLastSentArgCount = 1112, kSvcrLastSentTick = 1116;
+// Session states SvcContextInit chooses by role.
+constexpr u32 kSvcSessionState1 = 1, kSvcSessionState3 = 3, kSvcSessionState4 = 4, kSvcSessionState10 = 10;
+
+// The two 32-slot entry tables.
+constexpr u32 kSvcqEntryTableAPool = 0x022E217C, kSvcqEntryTableBPool = 0x022E2180;
+constexpr u32 kSvcqEntryTableABytes = 32 * 4, kSvcqEntryTableBBytes = 32 * 8;
 
 } // namespace ov00
