@@ -182,11 +182,15 @@ TEST_P(SockRecvWaitTest, ABlockingReceiveWithNothingUnreadSleepsOnWorker1UntilTh
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(n, c.result);
-    if (c.result == 3) EXPECT_EQ(Got(3), c.got);
+    if (c.result == 3) {
+        EXPECT_EQ(Got(3), c.got);
+    }
     EXPECT_EQ(waitReasons, std::vector<u32>{kIcWaitData}) << "worker 1 slept for data when it came";
     EXPECT_EQ(Rd(record + kIcWaitReason), 0u);
     EXPECT_EQ(Rd(W1() + kSw1Consumed), c.result == 3 ? 3u : 0u);
-    if (c.result == 3) EXPECT_EQ(Rd16(kPortOut), kPeerPort);
+    if (c.result == 3) {
+        EXPECT_EQ(Rd16(kPortOut), kPeerPort);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SockRecvWaitTest,

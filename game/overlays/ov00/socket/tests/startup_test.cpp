@@ -225,7 +225,9 @@ TEST_F(SockStartupTest, TheLocalAddressKeepsItsFirstCopyAndWaitsOnlyWhileTheStac
         EXPECT_EQ(Call(SockGetLocalAddress_routine, {}).r0, c.address);
         EXPECT_EQ(Peek32(kIfFirst), c.expectFirst);
         ASSERT_EQ(sleeps.size(), c.sleeps);
-        if (c.sleeps) EXPECT_EQ(sleeps[0], 10u);
+        if (c.sleeps) {
+            EXPECT_EQ(sleeps[0], 10u);
+        }
     }
 }
 
