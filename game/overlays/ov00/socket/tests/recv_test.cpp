@@ -165,19 +165,25 @@ TEST_F(SockRecvTest, ConsumedBytesAreReleasedOnWorker1OnceTheThresholdIsReached)
 }
 
 struct WaitCase {
-    u32 flags, result;
+    u32 flags;
+    bool peerCloses; // the peer's FIN instead of data
+    u32 result;
     const char* got;
 };
 class SockRecvWaitTest : public SockRecvTest, public testing::WithParamInterface<WaitCase> {};
 
-TEST_P(SockRecvWaitTest, ABlockingReceiveWithNothingUnreadSleepsOnWorker1UntilThePeersData) {
+TEST_P(SockRecvWaitTest, ABlockingReceiveWithNothingUnreadSleepsOnWorker1UntilThePeerSends) {
     const WaitCase& c = GetParam();
     u32 n = 0;
     Start([&] {
         StartReceiveThread();
         MakePool(4);
         MakeSocket(kSockKindStream, 1, 100, c.flags);
-        Arrive("xyz", false); // taken once every thread waits
+        if (c.peerCloses) {
+            PeerSends(kPeerPort, kPort, peerSeq, kIsn + 1, kTcpFin | kTcpAckFlag);
+        } else {
+            Arrive("xyz", false); // taken once every thread waits
+        }
         n = Recv(10, 0, true);
     });
     ASSERT_TRUE(ended);
@@ -185,18 +191,24 @@ TEST_P(SockRecvWaitTest, ABlockingReceiveWithNothingUnreadSleepsOnWorker1UntilTh
     if (c.result == 3) {
         EXPECT_EQ(Got(3), c.got);
     }
-    EXPECT_EQ(waitReasons, std::vector<u32>{kIcWaitData}) << "worker 1 slept for data when it came";
+    EXPECT_EQ(waitReasons, std::vector<u32>{kIcWaitData}) << "worker 1 slept when the segment came";
     EXPECT_EQ(Rd(record + kIcWaitReason), 0u);
     EXPECT_EQ(Rd(W1() + kSw1Consumed), c.result == 3 ? 3u : 0u);
     if (c.result == 3) {
         EXPECT_EQ(Rd16(kPortOut), kPeerPort);
     }
+    if (c.peerCloses) {
+        EXPECT_EQ(Sent(), (std::vector<Seen>{{kTcpFin | kTcpAckFlag, kPeerIsn + 2, 256, kRxThread}}));
+        EXPECT_EQ(Rd8(record + kIcState), kIcFinAnswered);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SockRecvWaitTest,
-                         testing::Values(WaitCase{kConnected, 3, "xyz"},
+                         testing::Values(WaitCase{kConnected, false, 3, "xyz"},
                                          // a failed send is reported to the waiting receiver
-                                         WaitCase{kConnected | kSockFlagSendFailed, Err(-15), ""}));
+                                         WaitCase{kConnected | kSockFlagSendFailed, false, Err(-15), ""},
+                                         // the end of the peer's stream: nothing read
+                                         WaitCase{kConnected, true, 0, ""}));
 
 TEST_F(SockRecvTest, AnSslSocketIsReadThroughWorker1Only) {
     std::vector<u32> results;
