@@ -113,7 +113,9 @@ TEST_F(SvcrSendStartTest, ControlMessagesAndEmptyBodies) {
         EXPECT_EQ(wire[0].bytes, c.header);
         EXPECT_EQ(wire[1].bytes, Text(c.body)) << "an empty body still goes as a chunk of 0 bytes";
         ASSERT_EQ(CallsTo(kSendComplete).size(), c.completions);
-        if (c.completions != 0) EXPECT_EQ(CallsTo(kSendComplete)[0].r0, 0u);
+        if (c.completions != 0) {
+            EXPECT_EQ(CallsTo(kSendComplete)[0].r0, 0u);
+        }
         EXPECT_EQ(Peek8(Entry(kIndex) + kSvleSendBusy), 0u);
     }
 }
@@ -137,7 +139,9 @@ TEST_F(SvcrSendStartTest, ABodyLeftForThePeriodicStepKeepsTheEntryBusy) {
         EXPECT_EQ(Start(1, "0123456789"), 1u);
         ASSERT_EQ(wire.size(), c.bodyBytesSent == 0 ? 1u : 2u);
         EXPECT_EQ(wire[0].bytes, (Bytes_{10, 0, 0, 0, 1, 0, 'Q', 'R'}));
-        if (c.bodyBytesSent != 0) EXPECT_EQ(wire[1].bytes, Text(std::string("0123456789").substr(0, c.bodyBytesSent)));
+        if (c.bodyBytesSent != 0) {
+            EXPECT_EQ(wire[1].bytes, Text(std::string("0123456789").substr(0, c.bodyBytesSent)));
+        }
         EXPECT_EQ(Peek8(Entry(kIndex) + kSvleSendBusy), 1u);
         EXPECT_EQ(Peek32(Entry(kIndex) + kSvleSendData), kData);
         EXPECT_EQ(Peek32(Entry(kIndex) + kSvleSent), c.bodyBytesSent);
