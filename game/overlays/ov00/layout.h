@@ -623,6 +623,21 @@ constexpr u32 kUpHttpsBoundaryPool = 0x022FC610, kUpHttpsDimeIdPool = 0x022FC614
 constexpr u32 kUpHttpsContentTypeNonePool = 0x022FC258, kUpHttpsContentTypeDimePool = 0x022FC25C,
               kUpHttpsContentTypeMultipartPool = 0x022FC260, kUpHttpsContentTypeHeaderModePool = 0x022FC264,
               kUpHttpsContentTypeFormPool = 0x022FC268;
+// The body sender's words: form-encoding's unencoded characters, escape
+// and hex digits; the SSL chunk limit; the part header formats (form pair
+// for the first and the others, multipart prefix for the first and the
+// others, text part, file part); its own DIME ID and type; the
+// expect-continue and closing texts. A stream part that ends early or runs
+// long fails with error 14.
+constexpr u32 kUpHttpsFormPlainCharsPool = 0x022FCA5C, kUpHttpsFormEscapePool = 0x022FCA54,
+              kUpHttpsFormHexDigitsPool = 0x022FCA58, kUpHttpsSslChunkPool = 0x022FCED8,
+              kUpHttpsFormFirstFormatPool = 0x022FD584, kUpHttpsFormNextFormatPool = 0x022FD580,
+              kUpHttpsPartFirstPrefixPool = 0x022FD588, kUpHttpsPartNextPrefixPool = 0x022FD58C,
+              kUpHttpsTextPartFormatPool = 0x022FD590, kUpHttpsFilePartFormatPool = 0x022FD59C,
+              kUpHttpsSendDimeIdPool = 0x022FD594, kUpHttpsSendDimeTypePool = 0x022FD598,
+              kUpHttpsExpectContinuePool = 0x022FD79C, kUpHttpsClosingTextPool = 0x022FD7A0;
+constexpr u32 kUpHttpsErrorStreamPart = 14, kUpHttpsPartHeaderBytes = 2048, kUpHttpsStreamAreaBytes = 4096,
+              kUpHttpsDimeHeaderBytes = 12;
 
 // The request's error codes that the step machine's states set.
 constexpr u32 kUpHttpsErrorBadUrl = 3, kUpHttpsErrorNoHost = 4, kUpHttpsErrorEndOfConnection = 18;
@@ -650,6 +665,29 @@ constexpr u32 kUpHttpsMethodBodyPool = 0x022FE180, kUpHttpsMethodModeThreePool =
 // State 4's receive area on the stack, and the size it asks UpHttpsRecv for.
 constexpr u32 kUpHttpsHandshakeAreaBytes = 1028, kUpHttpsHandshakeAreaPool = 0x022FDEE4;
 
+// Socket transfer: the socket failure error code, the last-error codes that
+// only mean "not now" and the one for a connection gone, the receive
+// throttle's record (least interval, most bytes) behind its word.
+constexpr u32 kUpHttpsErrorSocket = 5;
+constexpr s32 kSockErrorWouldBlock = -6, kSockErrorInProgress = -26, kSockErrorOpenFailed = -76,
+              kSockErrorNotConnected = -56;
+constexpr u32 kUpHttpsRecvThrottlePool = 0x022F9730, kUrtInterval = 0, kUrtMaxBytes = 4;
+// State 3: the connect error, the socket option's value word (receive
+// throttling), the global proxy record and its port as the state reads them.
+constexpr u32 kUpHttpsErrorConnect = 6;
+constexpr u32 kUpHttpsConnectOptionPool = 0x022FDD70, kUpHttpsConnectProxyPool = 0x022FDD74,
+              kUpHttpsConnectProxyPortPool = 0x022FDD78;
+// States 8 and 9: the status line's end, the interim response's blank-line
+// texts and the header block's end, the redirect header and its URL format,
+// the length header and its limit digits, the chunked header; their errors.
+constexpr u32 kUpHttpsStatusLineEndPool = 0x022FE5F0, kUpHttpsInterimEndPool = 0x022FEDB4,
+              kUpHttpsBlankLinePool = 0x022FEDB8, kUpHttpsHeaderEndPool = 0x022FEDBC,
+              kUpHttpsRedirectHeaderPool = 0x022FEDC0, kUpHttpsRedirectFormatPool = 0x022FEDC8,
+              kUpHttpsLengthHeaderPool = 0x022FEDCC, kUpHttpsLengthLimitPool = 0x022FEDD0,
+              kUpHttpsChunkedHeaderPool = 0x022FEDD4;
+constexpr u32 kUpHttpsErrorTooManyRedirects = 11, kUpHttpsErrorLengthTooLarge = 16, kUpHttpsRedirectMax = 10;
+constexpr u32 kUpHttpsStatusAreaBytes = 1024, kUpHttpsHeaderAreaBytes = 4096;
+
 // The body states' error codes, the chunk-size line's limit and scan format,
 // state 10's receive area.
 constexpr u32 kUpHttpsErrorBadResponse = 7, kUpHttpsErrorBodyNotAllowed = 13, kUpHttpsErrorShortBody = 15;
@@ -663,6 +701,29 @@ constexpr u32 kUpHttpsStatusLineFormatPool = 0x022FE444, kClibCharClassTablePool
 
 // The request's SSL slot as the SSL hooks see it (offsets from request +400).
 constexpr u32 kSslSlotContext = 0, kSslSlotStarted = 8, kSslSlotCipherOn = 12;
+// SslConnContext, the upper SSL client's context: one suite (RSA, RC4-128,
+// MD5 MAC), its key material, both RC4 states and the running handshake hashes.
+constexpr u32 kSccSessionIdLength = 0, kSccSessionId = 4, kSccCertificateAccepted = 36, kSccReadCipherOn = 40,
+              kSccCipherSuite = 260, kSccRsaModulus = 264, kSccRsaExponent = 524, kSccWriteSeq = 784,
+              kSccReadSeq = 792, kSccClientMacSecret = 800, kSccServerMacSecret = 820, kSccClientKey = 840,
+              kSccServerKey = 856, kSccClientMacSecretLength = 904, kSccServerMacSecretLength = 908,
+              kSccClientKeyLength = 912, kSccServerKeyLength = 916, kSccRc4Write = 928, kSccRc4Read = 1186,
+              kSccHandshakeMd5 = 1444, kSccHandshakeSha1 = 1532, kSccServerRandom = 1636, kSccClientRandom = 1668,
+              kSccPreMasterSecret = 1700, kSccMasterSecret = 1748;
+constexpr u32 kSccMd5ContextBytes = 88, kSccSha1ContextBytes = 104, kSccRandomBytes = 32, kSccSecretBytes = 48,
+              kSccMacBytes = 16, kSccKeyBytes = 16, kSccSessionIdMax = 32;
+// ULibBigNum: word count, then up to 64 words, least significant first.
+constexpr u32 kUbnWordCount = 0, kUbnWords = 4, kULibBigNumBytes = 260;
+// The context's size, the offered suite, the record MAC's pads and the
+// application-data type byte, the key derivation's four salts.
+constexpr u32 kSslConnContextSizePool = 0x022FA8A8, kSslHelloSuitePool = 0x022FA8AC, kSslRecordPad1Pool = 0x022FAAEC,
+              kSslAppDataTypePool = 0x022FAAF0, kSslRecordPad2Pool = 0x022FAAF4, kSslKeySaltPool = 0x022FA698;
+// The handshake processor's words: the certificate length limit, the
+// rsaEncryption identifier's 9 bytes, the client's sender label, the pads.
+constexpr u32 kSslCertMaxLengthPool = 0x022FBD10, kSslRsaOidPool = 0x022FBD14, kSslClientSenderPool = 0x022FBD18,
+              kSslFinishedPad1Pool = 0x022FBD1C, kSslFinishedPad2Pool = 0x022FBD20;
+constexpr u32 kSslHelloRecordBytes = 50;
+constexpr u32 kSslTypeChangeCipher = 20, kSslTypeAlert = 21, kSslTypeHandshake = 22, kSslTypeAppData = 23;
 // ---- Socket layer ----
 // SockRecord: the IP connection record, then the socket's own words and an
 // inline area with its worker blocks and buffers (the worker 1 block, kind
