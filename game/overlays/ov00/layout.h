@@ -1236,14 +1236,13 @@ constexpr u32 kSvrlSendComplete = 1536, kSvrlReceiveRoutine = 1540, kSvrlTimeout
               kSvrlNotifyRoutine = 1548; // u32: ARM addresses, 0 for none
 constexpr u32 kSvrlMaxChunk = 1552;      // u16
 // SvcrLinkEntry.
-constexpr u32 kSvleSendData = 0, kSvleRecvBuffer = 4, kSvleRecvCapacity = 8; // u32, u32, s32
+constexpr u32 kSvleSendData = 0, kSvleRecvBuffer = 4, kSvleRecvCapacity = 8;               // u32, u32, s32
 constexpr u32 kSvleSent = 12, kSvleReceived = 16, kSvleSendTotal = 20, kSvleExpected = 24; // s32
 constexpr u32 kSvleSendBusy = 28, kSvleRecvState = 29, kSvleSavedState = 30;               // u8
-constexpr u32 kSvleLastKind = 34;                                                           // u16
-constexpr u32 kSvleReceiptLow = 36, kSvleReceiptHigh = 40, kSvleRecvTimeout = 44;           // u32
+constexpr u32 kSvleLastKind = 34;                                                          // u16
+constexpr u32 kSvleReceiptLow = 36, kSvleReceiptHigh = 40, kSvleRecvTimeout = 44;          // u32
 // Receive states.
-constexpr u32 kSvleClosed = 0, kSvleAwaitHeader = 1, kSvleCollecting = 2, kSvleAwaitControl = 3,
-              kSvleDropping = 4;
+constexpr u32 kSvleClosed = 0, kSvleAwaitHeader = 1, kSvleCollecting = 2, kSvleAwaitControl = 3, kSvleDropping = 4;
 // SvcrFrameHeader: +0 u32 body length, +4 u16 kind, +6 the two tag bytes.
 constexpr u32 kSvfhLength = 0, kSvfhKind = 4, kSvfhTag = 6, kSvfhBytes = 8;
 constexpr u32 kSvfKindData = 1, kSvfKindControlFirst = 2, kSvfKindControlLast = 4;

@@ -49,8 +49,9 @@ FEN_FUNC(SvcrSendAllowance) {
 // A control message needs room for its header and its 4-byte body at once.
 FEN_FUNC(SvcrKindMinSize) {
     FEN_CYCLES(4);
-    r[0] = r[0] - kSvfKindControlFirst <= kSvfKindControlLast - kSvfKindControlFirst ? kSvfhBytes + kSvfControlBodyBytes
-                                                                                      : kSvfhBytes;
+    r[0] = r[0] - kSvfKindControlFirst <= kSvfKindControlLast - kSvfKindControlFirst
+               ? kSvfhBytes + kSvfControlBodyBytes
+               : kSvfhBytes;
     FEN_RETURN_LR();
 }
 

@@ -215,9 +215,9 @@ TEST_F(SvcAuxTest, ProgressDropsTheHandleAndAddsTheUserWord) {
     Call(SvcAuxOnProgress_routine, {kHandle, 2, 300, 1000}, {0xC, 0xD, rec});
     auto calls = CallsTo(kProgress);
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3, calls[0].stack[0],
-                                calls[0].stack[1]}),
-              (std::vector<u32>{2, 300, 1000, 0xC, 0xD, kUser}));
+    EXPECT_EQ(
+        (std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3, calls[0].stack[0], calls[0].stack[1]}),
+        (std::vector<u32>{2, 300, 1000, 0xC, 0xD, kUser}));
     Plant32(rec + kSvarProgress, 0);
     Call(SvcAuxOnProgress_routine, {kHandle, 2, 300, 1000}, {0xC, 0xD, rec});
     EXPECT_EQ(CallsTo(kProgress).size(), 1u) << "no progress callback, no call";

@@ -21,14 +21,17 @@ protected:
         PlantOverlaySignature(0);
         Fill(kContext, kSvcContextBytes, 0);
         Returns(SvcContextGet_routine.address, kContext);
-        Fake(SvcContextSetWord416_routine.address, [this](u32* r) { Plant32(kContext + kSvcContextSessionState, r[0]); });
+        Fake(SvcContextSetWord416_routine.address,
+             [this](u32* r) { Plant32(kContext + kSvcContextSessionState, r[0]); });
         Returns(SvcrDirectLinkPrepare_routine.address, 0);
         // A nonzero status ends the session there and is returned.
         Fake(SvcrLinkResultReport_routine.address, [](u32*) {});
         Plant32(0x0207AED8, 0x04000100), Plant32(0x0207AEE0, kTickState), Plant32(0x0207AEDC, 0x0000FFFF);
         Fill(kTickState, 16, 0);
     }
-    void SetTicks(fen::u64 n) { Plant32(kTickState + 8, static_cast<u32>(n)), Plant32(kTickState + 12, static_cast<u32>(n >> 32)); }
+    void SetTicks(fen::u64 n) {
+        Plant32(kTickState + 8, static_cast<u32>(n)), Plant32(kTickState + 12, static_cast<u32>(n >> 32));
+    }
     u32 Ctx8(u32 offset) { return Peek8(kContext + offset); }
     u32 Ctx32(u32 offset) { return Peek32(kContext + offset); }
 };
@@ -37,19 +40,15 @@ TEST_F(SvcrCallbackTest, KeyListTakesCodesOneTo254UpTo254OfThem) {
     struct Case {
         u32 count, code, result;
     } cases[] = {
-        {0, 1, 1}, {0, 254, 1}, {0, 0, 0}, {0, 255, 0}, {0, 0x101, 0}, {253, 9, 1}, {254, 9, 0}, {0x80000000u, 9, 1},
+        {0, 1, 1}, {0, 254, 1}, {0, 0, 0}, {0, 255, 0}, {0, 0x101, 0}, {253, 9, 1}, {254, 9, 0}, {300, 9, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.count << " " << c.code);
         Fill(kList, 260, 0xEE);
-        const u32 count = c.count == 0x80000000u ? 0x80000000u : c.count;
-        Plant32(kList + kSvklCount, count);
-        const u32 slot = c.count == 0x80000000u ? 0 : c.count; // a negative count stores below the list
+        Plant32(kList + kSvklCount, c.count);
         EXPECT_EQ(Call(SvcrKeyListAdd_routine, {kList, c.code}).r0, c.result);
-        EXPECT_EQ(Peek32(kList + kSvklCount), c.result != 0 ? count + 1 : count);
-        if (c.result != 0 && c.count != 0x80000000u) {
-            EXPECT_EQ(Peek8(kList + slot), c.code & 0xFF);
-        }
+        EXPECT_EQ(Peek32(kList + kSvklCount), c.count + c.result);
+        EXPECT_EQ(Peek8(kList + c.count % 256), c.result != 0 ? c.code : 0xEEu);
     }
 }
 
@@ -194,8 +193,10 @@ TEST_F(SvcrPeerTest, PartitionTellsTheAnsweringPeersAboutTheSilentOnesAndDropsTh
         Sent sends;
         std::vector<u32> dropped;
     } cases[] = {
-        {"bits 3 and 9; index 40 has no bit", 1u << 3 | 1u << 9 | 1u << 8,
-         {{0xA1, {0xA2, 0xA3}}, {0xA4, {0xA2, 0xA3}}}, {7, 40}},
+        {"bits 3 and 9; index 40 has no bit",
+         1u << 3 | 1u << 9 | 1u << 8,
+         {{0xA1, {0xA2, 0xA3}}, {0xA4, {0xA2, 0xA3}}},
+         {7, 40}},
         {"mask 0: every peer dropped", 0, {}, {3, 7, 40, 9}},
         {"every bit", 0xFFFFFFFFu, {{0xA1, {0xA3}}, {0xA2, {0xA3}}, {0xA4, {0xA3}}}, {40}},
     };

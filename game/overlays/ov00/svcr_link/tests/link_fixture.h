@@ -88,15 +88,21 @@ protected:
     }
     u32 Entry(u32 index) const { return kTable + index * kSvrlEntryBytes; }
     void SetTicks(fen::u64 overflows) {
-        Plant32(kTickState + 8, static_cast<u32>(overflows)), Plant32(kTickState + 12, static_cast<u32>(overflows >> 32));
+        Plant32(kTickState + 8, static_cast<u32>(overflows)),
+            Plant32(kTickState + 12, static_cast<u32>(overflows >> 32));
     }
     // A halfword at any address, as the double's guest caller would read it.
     u32 Peek16Any(u32 a) { return Peek8(a) | Peek8(a + 1) << 8; }
 
     static std::vector<u8> Header(u32 length, u16 kind, u8 tag0 = kTag0, u8 tag1 = kTag1) {
-        return {static_cast<u8>(length),      static_cast<u8>(length >> 8), static_cast<u8>(length >> 16),
-                static_cast<u8>(length >> 24), static_cast<u8>(kind),       static_cast<u8>(kind >> 8),
-                tag0,                          tag1};
+        return {static_cast<u8>(length),
+                static_cast<u8>(length >> 8),
+                static_cast<u8>(length >> 16),
+                static_cast<u8>(length >> 24),
+                static_cast<u8>(kind),
+                static_cast<u8>(kind >> 8),
+                tag0,
+                tag1};
     }
 
     struct Sent {

@@ -177,10 +177,8 @@ TEST_F(SvcrReceiveTest, TheEntryPointDispatchesByTheFramedFlag) {
         u32 table, data, length, framed;
         size_t framedCalls, rawDeliveries;
     } cases[] = {
-        {"framed", kTable, kPacket, 8, 1, 1, 0},
-        {"raw", kTable, kPacket, 8, 0, 0, 1},
-        {"no table", 0, kPacket, 8, 1, 0, 0},
-        {"no data", kTable, 0, 8, 0, 0, 0},
+        {"framed", kTable, kPacket, 8, 1, 1, 0},   {"raw", kTable, kPacket, 8, 0, 0, 1},
+        {"no table", 0, kPacket, 8, 1, 0, 0},      {"no data", kTable, 0, 8, 0, 0, 0},
         {"no bytes", kTable, kPacket, 0, 1, 0, 0},
     };
     for (const Case& c : cases) {

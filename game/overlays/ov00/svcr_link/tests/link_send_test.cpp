@@ -49,7 +49,8 @@ TEST_F(SvcrLinkTest, AllowanceIsTheRecordsRoomPlusTheAdjustmentAndNeverNegative)
 }
 
 TEST_F(SvcrLinkTest, ControlKindsNeedRoomForTheirBody) {
-    for (u32 kind : {0u, 1u, 5u, 0xFFFFu, 0xFFFFFFFFu}) EXPECT_EQ(Call(SvcrKindMinSize_routine, {kind}).r0, 8u) << kind;
+    for (u32 kind : {0u, 1u, 5u, 0xFFFFu, 0xFFFFFFFFu})
+        EXPECT_EQ(Call(SvcrKindMinSize_routine, {kind}).r0, 8u) << kind;
     for (u32 kind : {2u, 3u, 4u}) EXPECT_EQ(Call(SvcrKindMinSize_routine, {kind}).r0, 12u) << kind;
 }
 
@@ -126,9 +127,9 @@ TEST_F(SvcrSendStartTest, ABodyLeftForThePeriodicStepKeepsTheEntryBusy) {
         u16 maxChunk;
         size_t bodyBytesSent;
     } cases[] = {
-        {9, 512, 0},  // the whole body (10) exceeds the allowance: only the header
-        {4, 4, 4},    // the first chunk of 4 fits exactly
-        {100, 3, 3},  // the table's chunk limit
+        {9, 512, 0}, // the whole body (10) exceeds the allowance: only the header
+        {4, 4, 4},   // the first chunk of 4 fits exactly
+        {100, 3, 3}, // the table's chunk limit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.allowance << " / " << c.maxChunk);
