@@ -151,6 +151,23 @@ TEST_F(SvcrSendStartTest, ABodyLeftForThePeriodicStepKeepsTheEntryBusy) {
     }
 }
 
+TEST_F(SvcrSendStartTest, AHeaderThatHadToWaitKeepsItsBodyBehindIt) {
+    AddConnection(kIndex);
+    stepResults = {10}; // the transmit step refuses the header
+    Fake(SvcrQueueAppend_routine.address, [this](u32* r) {
+        queued.push_back({r[0], 0, Bytes(r[1], r[2])});
+        queueEmpty = false; // nothing is flushed in this test
+        r[0] = 1;
+    });
+    EXPECT_EQ(Start(1, "BODY"), 1u);
+    ASSERT_EQ(wire.size(), 1u) << "the body is not offered while the header waits";
+    EXPECT_EQ(wire[0].bytes, (Bytes_{4, 0, 0, 0, 1, 0, 'Q', 'R'}));
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0].bytes, wire[0].bytes);
+    EXPECT_EQ(queued[1].bytes, Text("BODY"));
+    EXPECT_EQ(CallsTo(kSendComplete).size(), 1u) << "queued counts as sent";
+}
+
 TEST_F(SvcrSendStartTest, ARefusedMessageSendsNothing) {
     AddConnection(kIndex);
     Returns(SvcrEntrySendCheck_routine.address, 0);
