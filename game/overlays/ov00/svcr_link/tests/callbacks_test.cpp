@@ -131,11 +131,33 @@ protected:
             for (u32 i = 1; i <= Ctx8(kSvcContextLastPeer); i++)
                 if (Ctx32(kSvcContextPeerId + 4 * i) == word && word != lostWord) r[0] = Ctx8(kSvcContextPeerBit + i);
         });
-        Fake(SvcqStepCheck56_routine.address, [this](u32* r) {
+        // The real drop of a connection: service running in Q state 5, the
+        // peers' connection records in table A, the connection routine behind
+        // SvcqForward6's word.
+        Plant32(kStepCheckGlobalsPool, kQGlobals);
+        Plant32(kListFindGlobalsPool, kQGlobals);
+        Plant32(kQGlobals + kSvcqGlobalsWorkArea, kWorkArea);
+        Plant32(kWorkArea + kSvcWorkAreaQState, 5);
+        Returns(SvcqErrorPending_routine.address, 0);
+        Plant32(kListFindTablePool, kTableA);
+        Fill(kTableA, 4 * kSvcqEntryTableSlots, 0);
+        for (u32 j = 0; j < 4; j++) {
+            const u32 rec = kConnRecords + 0x100 * j;
+            Plant32(rec + kSvcqEntrySlotRecordWord, rec + 0x80);
+            Put8(rec + 0x80 + kSvcqEntryBBit, kIndexes[j]);
+            Plant32(kTableA + 4 * j, rec);
+        }
+        Plant32(kForward6TargetPool, kDropConnection);
+        Fake(kDropConnection, [this](u32* r) {
             EXPECT_EQ(Ctx8(kSvcContextReleaseGuard), 2u) << "marked while connections are dropped";
-            r[0] = 0;
+            EXPECT_EQ(r[1], 1u);
         });
     }
+    static constexpr u32 kQGlobals = 0x02116000, kWorkArea = 0x02116100, kTableA = 0x02116200,
+                         kConnRecords = 0x02118000, kDropConnection = 0x02300400;
+    // The words of SvcqStepCheck56, SvcqListFind and SvcqForward6.
+    static constexpr u32 kStepCheckGlobalsPool = 0x022E1F18, kListFindGlobalsPool = 0x022E2100,
+                         kListFindTablePool = 0x022E2104, kForward6TargetPool = 0x0230E390;
     // Each message 16: the peer it went to and the word list it carried.
     std::vector<std::pair<u32, std::vector<u32>>> Sends() {
         std::vector<std::pair<u32, std::vector<u32>>> out;
@@ -151,7 +173,8 @@ protected:
     }
     std::vector<u32> Dropped() {
         std::vector<u32> out;
-        for (const fentest::Call& c : CallsTo(SvcqStepCheck56_routine.address)) out.push_back(c.r0);
+        for (const fentest::Call& c : CallsTo(kDropConnection))
+            out.push_back(Peek8(Peek32(c.r0 + kSvcqEntrySlotRecordWord) + kSvcqEntryBBit));
         return out;
     }
     u32 lostWord = 0;

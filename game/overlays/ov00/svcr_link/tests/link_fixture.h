@@ -1,7 +1,8 @@
 // Layer R's link table over a small service client: the table behind the
-// layer-R area's global word, connection records whose descriptors carry
-// their index, and recording doubles for the untranslated routines around
-// the links, each answering as its own contract says.
+// layer-R area's global word, connection records in the service client's
+// table A whose descriptors carry their index (found by the real lookups),
+// and recording doubles for the untranslated routines around the links, each
+// answering as its own contract says.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,6 +24,9 @@ protected:
     static constexpr u32 kAreaGlobals = 0x02110000, kTable = 0x02110100, kConnRecords = 0x02112000,
                          kDescriptors = 0x02113000, kData = 0x02114000, kRecvBuffer = 0x02116000;
     static constexpr u32 kConnStride = 0x100, kDescStride = 0x80;
+    static constexpr u32 kQGlobals = 0x02117100, kWorkArea = 0x02117200, kTableA = 0x02117400;
+    // SvcqListFind's words: the service's globals and its table A.
+    static constexpr u32 kListFindGlobalsPool = 0x022E2100, kListFindTablePool = 0x022E2104;
     static constexpr u32 kDetail = 0x5A5A0006, kAdjust = 0;
     static constexpr u32 kSendComplete = 0x02300000, kReceive = 0x02300100, kTimeout = 0x02300200,
                          kNotify = 0x02300300;
@@ -36,13 +40,11 @@ protected:
         Put16(kTable + kSvrlMaxChunk, 512);
         Plant32(kSvcrSendAllowanceAdjustPool, kAdjust);
         Plant32(kSvcrConnSendDetailPool, kDetail);
-        // SvcqListFind: the record whose descriptor (+64) has the index at byte +1.
-        Fake(SvcqListFind_routine.address, [this](u32* r) {
-            EXPECT_LT(r[0], kSvrlEntries) << "connection indexes are 0 to 31";
-            auto it = conns.find(r[0]);
-            r[0] = it == conns.end() ? 0 : it->second;
-        });
-        Fake(SvcqEntryFlagByte_routine.address, [this](u32* r) { r[0] = Peek8(Peek32(r[0] + 64) + 1); });
+        // The service client's table A of connection records, behind SvcqListFind's words.
+        Plant32(kListFindGlobalsPool, kQGlobals);
+        Plant32(kQGlobals + kSvcqGlobalsWorkArea, kWorkArea);
+        Plant32(kListFindTablePool, kTableA);
+        Fill(kTableA, 4 * kSvcqEntryTableSlots, 0);
         // The transmit step keeps what it was given; 0 means sent.
         Fake(SvcrUpperEntryStep_routine.address, [this](u32* r) {
             wire.push_back({r[0], r[3], Bytes(r[1], r[2])});
@@ -72,17 +74,18 @@ protected:
         Fill(kTickState, 16, 0);
     }
 
-    // Connection index i on record kConnRecords + i * kConnStride, ready to
-    // send with `allowance` bytes of room.
+    // Connection index i on record kConnRecords + i * kConnStride (slot i of
+    // table A), ready to send with `allowance` bytes of room.
     u32 AddConnection(u32 index, s32 allowance = 0x1000) {
         const u32 rec = kConnRecords + index * kConnStride, desc = kDescriptors + index * kDescStride;
         Fill(rec, kConnStride, 0);
         Fill(desc, kDescStride, 0);
-        Plant32(rec + 64, desc);
-        Put8(desc + 1, index);
+        Plant32(rec + kSvcqEntrySlotRecordWord, desc);
+        Put8(desc + kSvcqEntryBBit, index);
         Plant32(rec + kSvcConnState, kSvcConnReady);
         Plant32(rec + kSvcConnAllowanceIn, 0x10000 + static_cast<u32>(allowance));
         Plant32(rec + kSvcConnAllowanceOut, 0x10000);
+        Plant32(kTableA + 4 * index, rec);
         conns[index] = rec;
         return rec;
     }

@@ -34,6 +34,7 @@ TEST_F(SvcrLinkTest, AllowanceIsTheRecordsRoomPlusTheAdjustmentAndNeverNegative)
         {0x80000000u, 1, 0, 0x7FFFFFFFu, 0x7FFFFFFFu},
         {0x7FFFFFFFu, 0, 1, 0x7FFFFFFFu, 0}, // the sum wraps negative
     };
+    AddConnection(6, 1000); // the index picks the record
     const u32 rec = AddConnection(7);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.in << " - " << c.out << " + " << static_cast<s32>(c.adjust));
@@ -41,10 +42,7 @@ TEST_F(SvcrLinkTest, AllowanceIsTheRecordsRoomPlusTheAdjustmentAndNeverNegative)
         Plant32(rec + kSvcConnAllowanceOut, c.out);
         Plant32(kSvcrSendAllowanceAdjustPool, c.adjust);
         EXPECT_EQ(Call(SvcrConnAllowanceRaw_routine, {rec}).r0, c.raw);
-        fentest::callLog.calls.clear();
         EXPECT_EQ(Call(SvcrSendAllowance_routine, {7}).r0, c.allowance);
-        ASSERT_EQ(CallsTo(SvcqListFind_routine.address).size(), 1u);
-        EXPECT_EQ(CallsTo(SvcqListFind_routine.address)[0].r0, 7u);
     }
 }
 
