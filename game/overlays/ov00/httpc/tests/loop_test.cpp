@@ -5,7 +5,9 @@
 // record freeing run beneath it; the queue's lock, take and wait, the
 // socket open, connect, send, receive and close wrappers, the parking ring
 // and the up-to receive (untranslated: their words are not known) are
-// doubles to their stated results.
+// doubles to their stated results. The kept socket is polled by the socket
+// layer's own poll over its planted record; hosts by name are looked up on
+// the IP stack's rig (resolve_ip_test.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -263,13 +265,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
     }
 }
 
-TEST_F(HttpLoopTest, UnresolvedHostAndCancelledRequest) {
-    Returns(SockResolve_routine.address, 0); // the resolver needs a running IP stack
-    PlantRequest("http://nowhere/", 14, 14, 0);
-    EXPECT_EQ(Run().result, 4u);
-    EXPECT_TRUE(CallsTo(HttpSockOpen_routine.address).empty());
-
-    done.clear(), taken = false, Plant32(kStop, 0);
+TEST_F(HttpLoopTest, CancelledRequest) {
     PlantRequest("http://10.0.0.1/", 15, 15, 0);
     Plant32(kRequest + kHreqCancel, 1);
     EXPECT_EQ(Run().result, kHttpResultCancelled);

@@ -4,6 +4,7 @@
 // number into network byte order; dotted hosts put nothing on the link.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,8 +103,8 @@ TEST_F(HttpResolveIpTest, NamedHostsAreAskedOfTheNameServersAndComeBackInNetwork
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(results, (std::vector<u32>{cases[0].result, cases[1].result}));
-    EXPECT_EQ(queries, (std::vector<std::pair<u32, std::string>>{{kServer1, "example.com"},
-                                                                 {kServer1, "files.example.net"}}));
+    EXPECT_EQ(queries,
+              (std::vector<std::pair<u32, std::string>>{{kServer1, "example.com"}, {kServer1, "files.example.net"}}));
     EXPECT_EQ(urlsAtQuery, (std::vector<std::string>{"http://example.com", "https://files.example.net"}))
         << "the host is cut out while it is looked up";
     EXPECT_EQ(urls, (std::vector<std::string>{cases[0].url, cases[1].url})) << "and mended afterwards";
@@ -147,6 +148,97 @@ TEST_F(HttpResolveIpTest, DottedHostsPutNothingOnTheLink) {
         EXPECT_EQ(urls.at(i), cases[i].url) << "the cut is mended";
     }
     EXPECT_TRUE(frames.empty());
+}
+
+
+// The worker's loop over the same rig for the host's address: the queue, the
+// socket wrappers and the completion (untranslated) are doubles to their
+// stated results; the record freeing is the client's own.
+class HttpLoopIpTest : public HttpResolveIpTest {
+protected:
+    static constexpr u32 kRing = 0x02131000, kStop = 0x02131010, kCurrent = 0x02131014, kFreeWord = 0x02131018,
+                         kClientError = 0x02131020, kGlobal = 0x02131100, kEntry = 0x02131200, kResponse = 0x02131300,
+                         kFreeHook = 0x02200600, kCompletion = 0x02200620, kSocket = 0x02131800;
+    struct Done {
+        u32 result, block;
+    };
+    std::vector<Done> done;
+    std::vector<u32> freed;
+    bool taken = false;
+
+    void SetUp() override {
+        HttpResolveIpTest::SetUp();
+        Wr(0x022F3DFC, kRing);
+        Wr(kHttpLoopStopWordPool, kStop), Wr(kStop, 0);
+        Wr(kHttpLoopCurrentEntryPool, kCurrent), Wr(kCurrent, 0);
+        Wr(kHttpLoopFreeHookWordPool, kFreeWord), Wr(kFreeWord, kFreeHook);
+        Wr(kHttpClientErrorWordPool, kClientError), Wr(kClientError, 0);
+        for (u32 a = 0; a < kHttpGlobalBytes; a += 4) Wr(kGlobal + a, 0);
+        Wr(kHttpGlobalPool, kGlobal);
+        Wr(kGlobal + kHglobFreeHook, kFreeHook);
+        Fake(kFreeHook, [this](u32* r) { freed.push_back(r[0]); });
+        for (u32 a : {HttpQueueLock_routine.address, HttpQueueUnlock_routine.address,
+                      HttpConnParkedCloseAll_routine.address, HttpConnPark_routine.address})
+            Fake(a, [](u32*) {});
+        Fake(HttpQueueTakeFirst_routine.address, [this](u32*) -> u32 {
+            if (taken) return 0;
+            taken = true;
+            return kEntry;
+        });
+        Fake(HttpWorkerWait_routine.address, [this](u32*) { Wr(kStop, 1); });
+        Fake(HttpSockOpen_routine.address, [](u32*) -> u32 { return kSocket; });
+        Fake(HttpSockClose_routine.address, [](u32*) -> u32 { return 0; });
+        Fake(kCompletion, [this](u32* r) { done.push_back({r[0], r[1]}); });
+    }
+    void Queue(const std::string& url, u32 hostEnd) {
+        PlantRequest(url, 0, hostEnd);
+        Wr(kRequest + kHreqPathStart, hostEnd);
+        Wr(kRequest + kHreqPort, 80);
+        Wr(kRequest + kHreqCompletion, kCompletion);
+        Wr(kRequest + kHreqResponse, kResponse);
+        for (u32 a = 0; a < kHttpResponseBlockBytes; a += 4) Wr(kResponse + a, 0);
+        for (u32 a = 0; a < 20; a += 4) Wr(kEntry + a, 0);
+        Wr(kEntry + kHqeRequest, kRequest);
+        Wr(kEntry + kHqeSocket, 0xFFFFFFFF);
+    }
+};
+
+TEST_F(HttpLoopIpTest, AHostTheNameServersDoNotKnowEndsTheRequestWithoutASocket) {
+    Start([&] {
+        StartReceiveThread();
+        Queue("http://nowhere.example/", 22);
+        Call(HttpConnectionLoop_routine.address, {0});
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].result, 4u);
+    EXPECT_EQ(done[0].block, kResponse);
+    EXPECT_EQ(Rd(kClientError), 4u);
+    EXPECT_EQ(Rd(kResponse + kHrespCompleted), 0u);
+    EXPECT_EQ(queries.size(), 2u) << "both servers asked";
+    EXPECT_TRUE(CallsTo(HttpSockOpen_routine.address).empty());
+    EXPECT_NE(std::find(freed.begin(), freed.end(), kRequest), freed.end());
+}
+
+TEST_F(HttpLoopIpTest, AResolvedHostIsConnectedToInNetworkOrder) {
+    answer = 0x5DB8D822; // 93.184.216.34
+    // (request, socket, address in network order, port) -> refused.
+    Fake(HttpSockConnect_routine.address, [](u32*) -> u32 { return static_cast<u32>(-1001); });
+    Start([&] {
+        StartReceiveThread();
+        Queue("http://example.com/", 18);
+        Call(HttpConnectionLoop_routine.address, {0});
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(queries, (std::vector<std::pair<u32, std::string>>{{kServer1, "example.com"}}));
+    const auto connects = CallsTo(HttpSockConnect_routine.address);
+    ASSERT_EQ(connects.size(), 1u);
+    EXPECT_EQ(connects[0].r0, kRequest);
+    EXPECT_EQ(connects[0].r1, kSocket);
+    EXPECT_EQ(connects[0].r2, 0x22D8B85Du);
+    EXPECT_EQ(connects[0].r3, 80u);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].result, 5u) << "the connect was refused";
 }
 
 } // namespace
