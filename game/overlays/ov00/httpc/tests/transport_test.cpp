@@ -41,7 +41,8 @@ TEST_F(HttpTransportTest, CloseRepeatsWhileTheSocketLayerIsBusy) {
             sockets.push_back(r[0]);
             return c.results[next++];
         });
-        // The kernel's sleep would park a thread this test does not run.
+        // The kernel's sleep waits on an alarm that only a timer interrupt
+        // fires; this test runs no guest threads or timer.
         Fake(SysThreadSleep_routine.address, [&](u32* r) { sleeps.push_back(r[0]); });
         EXPECT_EQ(Call(HttpSockCloseWait_routine, {0xDEAD, 7}).r0, c.result);
         EXPECT_EQ(sockets, std::vector<u32>(c.results.size(), 7u));
