@@ -1118,4 +1118,48 @@ constexpr u32 kSvcSessionState1 = 1, kSvcSessionState3 = 3, kSvcSessionState4 = 
 constexpr u32 kSvcqEntryTableAPool = 0x022E217C, kSvcqEntryTableBPool = 0x022E2180;
 constexpr u32 kSvcqEntryTableABytes = 32 * 4, kSvcqEntryTableBBytes = 32 * 8;
 
+// SvcqErrorRecord: the sticky {code, detail} pair of layers Q and R; code 9
+// is never overwritten.
+constexpr u32 kSvcqErrorRecordCode = 0, kSvcqErrorRecordDetail = 4;
+constexpr u32 kSvcqErrorFatal = 9, kSvcqErrorClassCount = 22;
+constexpr u32 kSvcqErrorRecordPoolSet = 0x022E03A8, kSvcqErrorRecordPoolGet = 0x022E0258,
+              kSvcqErrorRecordPoolClass = 0x022E0354, kSvcqErrorRecordPoolClear = 0x022E0374,
+              kSvcqErrorRecordPoolPending = 0x022E0390;
+// SvcqAllocHooks: +0 release (kind, header, size + 32), +4 allocate (kind,
+// size + 32, alignment); SvcqBlockHeader: +0 tag, +4 user size.
+constexpr u32 kSvcqAllocHooksRelease = 0, kSvcqAllocHooksAllocate = 4;
+constexpr u32 kSvcqAllocHooksPoolAlloc = 0x022E0430;
+constexpr u32 kSvcqBlockHeaderTag = 0, kSvcqBlockHeaderSize = 4, kSvcqBlockHeaderBytes = 32;
+constexpr u32 kSvcqBlockTagPool = 0x022E03C8;
+// The block layer's pool numbers and the forwarders' targets.
+constexpr u32 kSvcqPool5 = 5, kSvcqPool6 = 6;
+constexpr u32 kSvcqPool5ForwardAPool = 0x022E0500, kSvcqPool5ForwardBPool = 0x022E051C,
+              kSvcqForwardAPool = 0x022E0534, kSvcqPool5ForwardCPool = 0x022E0548, kSvcqForwardFixedPool = 0x022E05C4,
+              kSvcqForwardPlainPool = 0x022E0BF4, kSvcqPool6AllocPool = 0x022E0E68, kSvcqPool6FreePool = 0x022E0E80;
+// The glue word's value for modes 0, 1 and 2, and the word SvcqGlobalWordGet reads.
+constexpr u32 kSvcqGlueModePool0 = 0x022E060C, kSvcqGlueModeCount = 3, kSvcqGlobalWordPool = 0x022E0DB8;
+
+// SvcqRandomState (24 bytes): u64 state, multiplier and increment, all zero
+// until the first draw seeds them.
+constexpr u32 kSvcqRandomStateState = 0, kSvcqRandomStateMultiplier = 8, kSvcqRandomStateIncrement = 16,
+              kSvcqRandomStateBytes = 24;
+constexpr u32 kSvcqRandomStatePool = 0x022E1650, kSvcqRandomStateStorePool = 0x022E1654,
+              kSvcqRandomMultiplierLowPool = 0x022E1658, kSvcqRandomMultiplierHighPool = 0x022E165C,
+              kSvcqRandomIncrementPool = 0x022E1660;
+// The text routines' format and the entry status keys.
+constexpr u32 kSvcqTextFormatPool = 0x022E1404, kSvcqTextFormatBytes = 4096;
+constexpr u32 kSvcqStatusKeyAPool = 0x022E3678, kSvcqStatusKeyBPool = 0x022E367C;
+constexpr u32 kSvcqForwardFPool = 0x022E3560;
+// SvcqSessionEntryRecord (532 bytes): id, status, two 256-byte texts, three words.
+constexpr u32 kSvcqSessionEntryRecordId = 0, kSvcqSessionEntryRecordStatus = 4, kSvcqSessionEntryRecordTextA = 8,
+              kSvcqSessionEntryRecordTextB = 264, kSvcqSessionEntryRecordWords = 520,
+              kSvcqSessionEntryRecordBytes = 532;
+constexpr u32 kSvcqEntryStatusFields = 6;
+// The text-protocol session object as layer Q reads it: the idle flag, the
+// state word (4 = refusing messages); the status text for a refused message.
+constexpr u32 kDocSessionIdle = 264, kDocSessionState = 500, kDocSessionStateRefusing = 4;
+constexpr u32 kSvcqEntryMessageRefusedTextPool = 0x022FF8D8;
+// A session entry as the pair lookup reads it.
+constexpr u32 kDocEntryWord8 = 8, kDocEntryWord12 = 12;
+
 } // namespace ov00
