@@ -51,7 +51,7 @@ FEN_FUNC(SvcqEntryRecordGet) {
     FEN_CYCLES(4);
     r[7] = r[0];
     if (static_cast<s32>(r[7]) > 0) {
-        r[0] = r[4] + kSvcqHandleSetHolder;
+        r[0] = fen::Ld32(r, r[4] + kSvcqHandleSetHolder);
         r[1] = r[7];
         r[2] = r[fen::SP];
         FEN_CALL(SvcqEntryLookupB);
@@ -68,7 +68,7 @@ FEN_FUNC(SvcqEntryRecordGet) {
         r[fen::SP] += 12;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
-    r[0] = r[4] + kSvcqHandleSetHolder;
+    r[0] = fen::Ld32(r, r[4] + kSvcqHandleSetHolder);
     r[2] = r[6];
     FEN_CALL(SvcqSessionEntryCopy);
     r[0] = r[0] == 0 ? 1 : 0;
@@ -93,7 +93,7 @@ fen::Flow StatusField(fen::Frame& f, u32* r, u32 keyPool, u32 out) {
         r[0] = r[8];
         r[1] = 0;
         r[2] = 10;
-        FEN_CALL(StrToLong);
+        FEN_CALL(StrToULong);
     } else {
         r[0] = 0;
     }
@@ -164,8 +164,7 @@ FEN_FUNC(SvcqEntryLookupPair) {
     r[fen::SP] -= 8;
     r[4] = r[0];
     r[5] = r[1];
-    if (r[4] == 0 || fen::Ld32(r, r[4]) == 0 ||
-        fen::Ld32(r, fen::Ld32(r, r[4]) + kDocSessionIdle) != 0) {
+    if (r[4] == 0 || fen::Ld32(r, r[4]) == 0 || fen::Ld32(r, fen::Ld32(r, r[4]) + kDocSessionIdle) != 0) {
         r[0] = 0;
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4 | kR5);

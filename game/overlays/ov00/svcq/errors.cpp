@@ -6,8 +6,7 @@ using namespace ov00;
 
 namespace {
 // Class of each error code 0..21; higher codes are class 0.
-constexpr u8 kErrorClass[kSvcqErrorClassCount] = {0, 7, 6, 6, 6, 6, 3, 4, 6, 7, 1,
-                                                  1, 1, 1, 5, 6, 2, 6, 2, 6, 2, 2};
+constexpr u8 kErrorClass[kSvcqErrorClassCount] = {0, 7, 6, 6, 6, 6, 3, 4, 6, 7, 1, 1, 1, 1, 5, 6, 2, 6, 2, 6, 2, 2};
 } // namespace
 
 // Reads the error code and the detail into *r0 when given.

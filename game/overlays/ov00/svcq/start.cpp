@@ -210,8 +210,8 @@ FEN_FUNC(SvcContextSetUp) {
     FEN_CALL(SysByteFill);
     FEN_CYCLES(16);
     for (u32 at : {kSvcContextCandidateCount, kSvcContextCompletion, kSvcContextCompletionArg, kSvcContextWord1140,
-                   kSvcContextWord1144, kSvcContextEstablished, kSvcContextEstablishedArg,
-                   kSvcContextReportDeadline, kSvcContextReportDeadline + 4})
+                   kSvcContextWord1144, kSvcContextEstablished, kSvcContextEstablishedArg, kSvcContextReportDeadline,
+                   kSvcContextReportDeadline + 4})
         fen::St32(r, r[4] + at, 0);
     FEN_CALL(SvcItemsReset);
     FEN_CYCLES(8);
@@ -354,8 +354,8 @@ FEN_FUNC(SvcContextInit) {
     for (u32 at : {kSvcContextRole, kSvcContextMemberLimit, kSvcContextChannelClose, kSvcContextFlag422,
                    kSvcContextRetries1, kSvcContextEstablishedPending})
         fen::St8(r, r[4] + at, r[6]);
-    for (u32 at : {kSvcContextState1Tick, kSvcContextState1Tick + 4, kSvcContextDropId, kSvcContextEvent,
-                   kSvcContextEventArg})
+    for (u32 at :
+         {kSvcContextState1Tick, kSvcContextState1Tick + 4, kSvcContextDropId, kSvcContextEvent, kSvcContextEventArg})
         fen::St32(r, r[4] + at, r[6]);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }

@@ -75,6 +75,7 @@ FEN_FUNC(SvcqStrField) {
             FEN_CALL_NTH(StrFindChar, 2);
             if (r[0] == 0) break;
             r[4] = r[0] + 1; // the value
+            r[0] = r[4];
             r[1] = r[6];
             FEN_CALL_NTH(StrFindChar, 3);
             FEN_CYCLES(4);
@@ -139,7 +140,7 @@ FEN_FUNC(SvcqRandom) {
     FEN_CYCLES(16);
     const auto word64 = [&](u32 at) { return fen::u64{fen::Ld32(r, at + 4)} << 32 | fen::Ld32(r, at); };
     const fen::u64 next = word64(r[4] + kSvcqRandomStateState) * word64(r[4] + kSvcqRandomStateMultiplier) +
-                     word64(r[4] + kSvcqRandomStateIncrement);
+                          word64(r[4] + kSvcqRandomStateIncrement);
     fen::St32(r, r[4] + kSvcqRandomStateState, static_cast<u32>(next));
     fen::St32(r, r[4] + kSvcqRandomStateState + 4, static_cast<u32>(next >> 32));
     r[0] = static_cast<u32>(next >> 32);

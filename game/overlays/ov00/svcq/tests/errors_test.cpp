@@ -38,9 +38,8 @@ TEST_F(SvcqErrorsTest, FatalCodeStaysAndOthersClear) {
         enum { kSet, kClear } op;
         u32 code, detail, wantCode, wantDetail;
     } steps[] = {
-        {Step::kSet, 16, 2, 16, 2}, {Step::kSet, 5, 3, 5, 3},   {Step::kClear, 0, 0, 0, 0},
-        {Step::kSet, 9, 1, 9, 1},   {Step::kSet, 16, 2, 9, 1},  {Step::kClear, 0, 0, 9, 1},
-        {Step::kSet, 0, 0, 9, 1},
+        {Step::kSet, 16, 2, 16, 2}, {Step::kSet, 5, 3, 5, 3},   {Step::kClear, 0, 0, 0, 0}, {Step::kSet, 9, 1, 9, 1},
+        {Step::kSet, 16, 2, 9, 1},  {Step::kClear, 0, 0, 9, 1}, {Step::kSet, 0, 0, 9, 1},
     };
     for (const Step& s : steps) {
         if (s.op == Step::kSet)
@@ -108,8 +107,7 @@ TEST_F(SvcqErrorsTest, ReallocCopiesTheSmallerSizeAndReleasesTheOldBlock) {
         ASSERT_EQ(allocs.size(), 2u);
         EXPECT_EQ(allocs[1].r1, c.newSize + 32);
         EXPECT_EQ(allocs[1].r2, 8u) << "the alignment from the stack";
-        for (u32 i = 0; i < 48; i++)
-            ASSERT_EQ(Peek8(target + i), i < c.copied ? 0x40 + i : 0xEEu) << i;
+        for (u32 i = 0; i < 48; i++) ASSERT_EQ(Peek8(target + i), i < c.copied ? 0x40 + i : 0xEEu) << i;
         auto releases = CallsTo(kRelease);
         ASSERT_EQ(releases.size(), 1u);
         EXPECT_EQ((std::vector<u32>{releases[0].r0, releases[0].r1, releases[0].r2}),

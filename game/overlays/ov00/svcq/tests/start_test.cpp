@@ -94,9 +94,18 @@ TEST_F(SvcqStartTest, StartLaysOutTheHeaderAndEveryRecord) {
     EXPECT_EQ(Peek32(kContext + kSvcContextHandleArray), kHandles);
     EXPECT_EQ(Peek32(kContext + kSvcContextHandleCount), 3u);
     EXPECT_EQ(Peek32(kContext + kSvcContextSessionState), 0u);
-    for (auto [at, bytes] : std::vector<std::pair<u32, u32>>{{15, 2},   {25, 7},    {228, 4},  {372, 8},
-                                                             {431, 1},  {438, 2},   {476, 4},  {512, 4},
-                                                             {772, 68}, {972, 152}, {1124, 8}, {1140, 16}})
+    for (auto [at, bytes] : std::vector<std::pair<u32, u32>>{{15, 2},
+                                                             {25, 7},
+                                                             {228, 4},
+                                                             {372, 8},
+                                                             {431, 1},
+                                                             {438, 2},
+                                                             {476, 4},
+                                                             {512, 4},
+                                                             {772, 68},
+                                                             {972, 152},
+                                                             {1124, 8},
+                                                             {1140, 16}})
         CheckZero(kContext + at, bytes);
     EXPECT_EQ(Peek32(kBlockGlobals + 28), 0u) << "the three set-up flags";
     EXPECT_EQ(CallsTo(SvcItemsReset_routine.address).size(), 1u);
@@ -170,12 +179,12 @@ struct Field {
 const std::vector<Field> kClearedAlways = {{12, 1},  {380, 1}, {384, 4}, {388, 8}, {396, 8}, {420, 1},
                                            {423, 1}, {424, 1}, {425, 1}, {426, 1}, {427, 1}, {428, 1},
                                            {434, 2}, {436, 2}, {440, 4}, {480, 8}, {496, 8}, {972, 152}};
-const std::vector<Field> kClearedUnlessMode2 = {
-    {13, 1},  {14, 1},  {20, 1},   {23, 1},  {32, 4},  {232, 4}, {421, 1},  {432, 2},
-    {444, 4}, {448, 8}, {456, 4},  {460, 8}, {468, 4}, {516, 4}, {520, 4},  {752, 4},
-    {36, 128}, {164, 64}, {244, 128}, {404, 12}, {528, 128}, {656, 64}, {720, 32}, {840, 132}};
-const std::vector<Field> kClearedInFull = {{21, 1},  {22, 1},  {24, 1},  {422, 1},
-                                           {429, 1}, {430, 1}, {504, 8}, {524, 4}, {1132, 8}};
+const std::vector<Field> kClearedUnlessMode2 = {{13, 1},    {14, 1},   {20, 1},    {23, 1},   {32, 4},   {232, 4},
+                                                {421, 1},   {432, 2},  {444, 4},   {448, 8},  {456, 4},  {460, 8},
+                                                {468, 4},   {516, 4},  {520, 4},   {752, 4},  {36, 128}, {164, 64},
+                                                {244, 128}, {404, 12}, {528, 128}, {656, 64}, {720, 32}, {840, 132}};
+const std::vector<Field> kClearedInFull = {{21, 1},  {22, 1},  {24, 1},  {422, 1}, {429, 1},
+                                           {430, 1}, {504, 8}, {524, 4}, {1132, 8}};
 
 TEST_F(SvcqStartTest, ContextInitClearsEachModesFieldsAndChoosesTheState) {
     Start(kRecordP, kX, kTextA, kTextB, 0, 0, kHandles, 0);
@@ -183,7 +192,7 @@ TEST_F(SvcqStartTest, ContextInitClearsEachModesFieldsAndChoosesTheState) {
     struct Case {
         u32 mode, role, state;
     } cases[] = {
-        {0, 1, kStaleState}, {1, 0, 3}, {1, 1, 4}, {1, 2, kStaleState},
+        {0, 1, kStaleState}, {1, 0, 3},  {1, 1, 4},           {1, 2, kStaleState},
         {2, 3, 1},           {2, 2, 10}, {2, 1, kStaleState}, {2, 0, kStaleState},
     };
     for (const Case& c : cases) {
