@@ -1162,4 +1162,46 @@ constexpr u32 kSvcqEntryMessageRefusedTextPool = 0x022FF8D8;
 // A session entry as the pair lookup reads it.
 constexpr u32 kDocEntryWord8 = 8, kDocEntryWord12 = 12;
 
+// The main step's words: the probe's failure details, the five session event
+// routines for slots 0, 3, 7, 1 and 2, and the session creation's values.
+constexpr u32 kSvcqMainProbeRefusedDetailPool = 0x022E1CFC, kSvcqMainProbeLimitedDetailPool = 0x022E1D00,
+              kSvcqMainEventRoutinePool = 0x022E1CE8;
+constexpr u32 kSvcqSessionCreateB = 16, kSvcqSessionCreateC = 11;
+// The text-protocol result check's detail bases by Q state.
+constexpr u32 kSvcqDocResultBaseRequestPool = 0x022E23FC, kSvcqDocResultBasePeerPool = 0x022E2400,
+              kSvcqDocResultBaseHandlePool = 0x022E2404, kSvcqDocResultBaseOtherPool = 0x022E2408;
+// The request step's reply routine, tick rate, time limit and time-out detail.
+constexpr u32 kSvcqRequestBeginRoutinePool = 0x022E2B58, kSvcqRequestTickRatePool = 0x022E2C4C,
+              kSvcqRequestTimeLimitPool = 0x022E2C50, kSvcqRequestTimeoutDetailPool = 0x022E2C54;
+// Q states.
+constexpr u32 kSvcqStateIdle = 0, kSvcqStateProbe = 1, kSvcqStateRequest = 2, kSvcqStateCompleted = 3,
+              kSvcqStateHandles = 4, kSvcqStatePeers = 5, kSvcqStateEntries = 6;
+// Error codes of layer Q.
+constexpr u32 kSvcqErrorRefused = 3, kSvcqErrorLimited = 4, kSvcqErrorSession = 6;
+// The upper library's ready word, which must be 1 before a session is made.
+constexpr u32 kSvcqUpperReadyPool = 0x022FEF54;
+// SvcqProbe: the datagram probe's record and its result word.
+constexpr u32 kSvcqProbeSocket = 0, kSvcqProbeKind = 12, kSvcqProbeLength = 76, kSvcqProbeSentAt = 80,
+              kSvcqProbeResends = 84;
+constexpr u32 kSvcqProbeKindValue = 9, kSvcqProbeHeaderBytes = 6, kSvcqProbeReplyBytes = 64,
+              kSvcqProbeResendMs = 2000;
+constexpr u32 kSvcqProbePoolPoll = 0x022F5EE8, kSvcqProbePoolStart = 0x022F5CD8, kSvcqProbeResultPool = 0x022F5EEC;
+constexpr u32 kSvcqProbeTextBufferPool = 0x022F5CD4, kSvcqProbeHostTextPool = 0x022F5CDC,
+              kSvcqProbeHostFormatPool = 0x022F5CE0, kSvcqProbePortPool = 0x022F5CE4,
+              kSvcqProbeAddressPool = 0x022F5CE8, kSvcqProbeDatagramTextPool = 0x022F5CEC;
+constexpr u32 kSvcqProbeGoOn = 1, kSvcqProbeRefused = 2, kSvcqProbeLimited = 3;
+
+// The session holder routines' status texts and the completion steps' words.
+constexpr u32 kSvcqSlotBadTextPool = 0x022FEFF4, kSvcqRequestNoRoutineTextPool = 0x022FF2CC,
+              kSvcqRequestRefusedTextPool = 0x022FF2D0, kSvcqSendRefusedTextPool = 0x022FF320;
+constexpr u32 kSvcqSessionSlots = 9, kDocSessionSlots = 424, kSvcqCompletionRecordBytes = 516;
+constexpr u32 kSvcqResultReportBasePool = 0x022E2DB8;
+constexpr u32 kSvcqRequestGlobalsPoolComplete = 0x022E2EE4, kSvcqCompleteMismatchDetailPool = 0x022E2EEC,
+              kSvcqCompleteMessagePool = 0x022E2EE8, kSvcqCompleteRoutinePool = 0x022E2EF0;
+constexpr u32 kSvcqRequestGlobalsPoolEvent = 0x022E3510, kSvcqEventSendValuePool = 0x022E3514,
+              kSvcqEventRoutinePool = 0x022E3518, kSvcqEventRestartRoutinePool = 0x022E351C;
+// SvcqCompletionResult: code, value, text.
+constexpr u32 kSvcqCompletionCode = 0, kSvcqCompletionValue = 4, kSvcqCompletionText = 142;
+constexpr u32 kSvcqDescriptionBytes = 24;
+
 } // namespace ov00

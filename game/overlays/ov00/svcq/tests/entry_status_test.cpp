@@ -13,9 +13,9 @@ namespace svcq_entry_status_test {
 namespace {
 using namespace svcqtest;
 
-constexpr u32 kRecordP = 0x02130000, kHandle = 0x02130100, kOutA = 0x02130110, kOutB = 0x02130111,
-              kText = 0x02130200, kKeyA = 0x02130400, kKeyB = 0x02130410, kSession = 0x02131000,
-              kEntry = 0x02131400, kRefused = 0x02131600, kTarget = 0x02140500;
+constexpr u32 kRecordP = 0x02130000, kHandle = 0x02130100, kOutA = 0x02130110, kOutB = 0x02130111, kText = 0x02130200,
+              kKeyA = 0x02130400, kKeyB = 0x02130410, kSession = 0x02131000, kEntry = 0x02131400,
+              kRefused = 0x02131600, kTarget = 0x02140500;
 constexpr u32 kEntryId = 0x3E8, kPosition = 5, kNone = 0xFFFFFFFF;
 
 class SvcqEntryStatusTest : public SvcqFixture {
@@ -174,9 +174,9 @@ TEST_F(SvcqEntryCheckTest, PairLookupWantsEitherWord) {
         bool found;
         u32 want, lookups;
     } cases[] = {
-        {0, kSession, 0, 1, 1, true, 0, 0},       {kHolder, 0, 0, 1, 1, true, 0, 0},
-        {kHolder, kSession, 1, 1, 1, true, 0, 0}, {kHolder, kSession, 0, 1, 0, true, 1, 1},
-        {kHolder, kSession, 0, 0, 1, true, 1, 2}, {kHolder, kSession, 0, 0, 0, true, 0, 2},
+        {0, kSession, 0, 1, 1, true, 0, 0},        {kHolder, 0, 0, 1, 1, true, 0, 0},
+        {kHolder, kSession, 1, 1, 1, true, 0, 0},  {kHolder, kSession, 0, 1, 0, true, 1, 1},
+        {kHolder, kSession, 0, 0, 1, true, 1, 2},  {kHolder, kSession, 0, 0, 0, true, 0, 2},
         {kHolder, kSession, 0, 1, 1, false, 0, 2},
     };
     for (const Case& c : cases) {
@@ -197,8 +197,8 @@ TEST_F(SvcqEntryCheckTest, MessageGoesToTheSessionOnlyWhenItTakesOne) {
         u32 holder, session, idle, state, want;
         bool handled, refused;
     } cases[] = {
-        {0, kSession, 0, 0, 2, false, false},      {kHolder, 0, 0, 0, 2, false, false},
-        {kHolder, kSession, 1, 4, 0, false, false}, {kHolder, kSession, 0, 4, 2, false, true},
+        {0, kSession, 0, 0, 2, false, false},         {kHolder, 0, 0, 0, 2, false, false},
+        {kHolder, kSession, 1, 4, 0, false, false},   {kHolder, kSession, 0, 4, 2, false, true},
         {kHolder, kSession, 0, 3, 0x44, true, false},
     };
     for (const Case& c : cases) {

@@ -115,6 +115,17 @@ protected:
         Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
     }
 
+    // The C library's formatter behind the kernel's formatted-output
+    // forwarders, as (buffer, size, format, argument list); `body` writes the
+    // text and returns its length.
+    static constexpr u32 kFormatter = 0x02140E00;
+    template <class Body>
+    void PlantFormatter(Body body) {
+        Plant32(0x0207914C, kFormatter);
+        Plant32(0x02079118, kFormatter);
+        Fake(kFormatter, std::move(body));
+    }
+
     void SetTicks(u64 overflows) {
         Plant32(kTickState + 8, static_cast<u32>(overflows));
         Plant32(kTickState + 12, static_cast<u32>(overflows >> 32));

@@ -12,8 +12,7 @@ namespace svcq_text_test {
 namespace {
 using namespace svcqtest;
 
-constexpr u32 kText = 0x02130000, kKey = 0x02130400, kOut = 0x02130800, kFormatter = 0x02140400,
-              kFormat = 0x02130C00;
+constexpr u32 kText = 0x02130000, kKey = 0x02130400, kOut = 0x02130800, kFormatter = 0x02140400, kFormat = 0x02130C00;
 
 class SvcqTextTest : public SvcqFixture {};
 
@@ -24,11 +23,9 @@ TEST_F(SvcqTextTest, FieldsOfDelimitedTexts) {
         int length;
         std::string value;
     } cases[] = {
-        {"/a/1/b/22/", "b", '/', 2, "22"},
-        {"/a/1/b/22/", "a", '/', 1, "1"},
-        {"/a/1/b/22/", "c", '/', -1, ""},
-        {"/a/1/b/22/", "", '/', -1, ""},
-        {"/ab/1/a/2", "a", '/', 1, "2"},    // a key that is a prefix of another does not match it
+        {"/a/1/b/22/", "b", '/', 2, "22"},  {"/a/1/b/22/", "a", '/', 1, "1"}, {"/a/1/b/22/", "c", '/', -1, ""},
+        {"/a/1/b/22/", "", '/', -1, ""},    {"/ab/1/a/2", "a", '/', 1, "2"}, // a key that is a prefix of another does
+                                                                             // not match it
         {"/a/12345", "a", '/', 5, "12345"}, // the last value runs to the end of the text
         {"|k|v|x|", "x", '|', 0, ""},       // an empty last value
         {"a1b2", "a", '/', -1, ""},         // no delimiter at all
@@ -67,8 +64,8 @@ TEST_F(SvcqTextTest, TheFirstDrawSeedsFromTheFixedBytesAndTheTick) {
     SetTicks(0x00ABCDEF12ull);
     const auto tick = Call(SysTickGet_routine, {});
     const u64 t = u64{tick.r1} << 32 | tick.r0;
-    const u64 seed = (u64{static_cast<u32>(t >> 8)} << 32) | 0x44u | 0x55u << 8 | 0x66u << 16 |
-                     static_cast<u32>(t & 0xFF) << 24;
+    const u64 seed =
+        (u64{static_cast<u32>(t >> 8)} << 32) | 0x44u | 0x55u << 8 | 0x66u << 16 | static_cast<u32>(t & 0xFF) << 24;
     Fill(kRandomState, kSvcqRandomStateBytes, 0);
     const u32 got = Call(SvcqRandom_routine, {0}).r0;
     EXPECT_EQ(RandomState(), NextState(seed));
