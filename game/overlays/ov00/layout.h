@@ -1204,4 +1204,33 @@ constexpr u32 kSvcqRequestGlobalsPoolEvent = 0x022E3510, kSvcqEventSendValuePool
 constexpr u32 kSvcqCompletionCode = 0, kSvcqCompletionValue = 4, kSvcqCompletionText = 142;
 constexpr u32 kSvcqDescriptionBytes = 24;
 
+// SvcqLinkGlobals: +0 the last link result (detail of error 5), +4 the
+// SvcqLinkRecord, 0 when there is none.
+constexpr u32 kSvcqLinkGlobalsResult = 0, kSvcqLinkGlobalsRecord = 4;
+constexpr u32 kSvcqLinkGlobalsPoolInit = 0x022E05AC, kSvcqLinkGlobalsPoolStart = 0x022E06BC,
+              kSvcqLinkGlobalsPoolConnect = 0x022E0724, kSvcqLinkGlobalsPoolStopCheck = 0x022E077C,
+              kSvcqLinkGlobalsPoolEventStep = 0x022E0898, kSvcqLinkGlobalsPoolStep = 0x022E0A68,
+              kSvcqLinkGlobalsPoolShutdown = 0x022E0AF8, kSvcqLinkGlobalsPoolRelease = 0x022E0BBC,
+              kSvcqLinkGlobalsPoolLost = 0x022E0BE8;
+// SvcqLinkRecord (100 bytes): result word, phase, loss watch, the two
+// connection parameters, the final byte, the state and the areas handed to
+// the manager's access-point list.
+constexpr u32 kSvcqLinkRecordResult = 0, kSvcqLinkRecordPhase = 4, kSvcqLinkRecordLossWatch = 6,
+              kSvcqLinkRecordParamA = 8, kSvcqLinkRecordParamB = 10, kSvcqLinkRecordFinal = 12,
+              kSvcqLinkRecordState = 16, kSvcqLinkRecordTasks = 20, kSvcqLinkRecordAreaB = 52,
+              kSvcqLinkRecordWord84 = 84, kSvcqLinkRecordAreaC = 88, kSvcqLinkRecordBytes = 100;
+constexpr u32 kSvcqLinkPhaseIdle = 1, kSvcqLinkPhaseStarted = 2, kSvcqLinkPhaseStopCheck = 3,
+              kSvcqLinkPhaseConnected = 4, kSvcqLinkPhaseRelease = 5, kSvcqLinkPhaseLost = 6,
+              kSvcqLinkPhaseFailed5 = 7, kSvcqLinkPhaseFailed9 = 8;
+constexpr u32 kSvcqLinkStateConnect = 0, kSvcqLinkStateExchange = 1, kSvcqLinkStateReady = 2,
+              kSvcqLinkStateExchangeFailed = 3, kSvcqLinkStateFailed = 4, kSvcqLinkStateRelease = 5;
+// The connection configuration's two words, the details D1 and D2, and K.
+constexpr u32 kSvcqLinkConfigWordAPool = 0x022E06C0, kSvcqLinkConfigWordBPool = 0x022E06C4,
+              kSvcqLinkStartDetailPool = 0x022E06C8, kSvcqLinkStepDetailPool = 0x022E0A6C,
+              kSvcqLinkLostBasePool = 0x022E0DA8;
+constexpr u32 kSvcqLinkConfigBytes = 12, kSvcqLinkErrorFailed = 5, kSvcqLinkErrorLost = 8, kSvcqLinkSlotLimit = 99;
+// SvcqLinkInfo (60 bytes) for the HTTP client.
+constexpr u32 kSvcqLinkInfoSlot = 0, kSvcqLinkInfoDigit = 4, kSvcqLinkInfoApText = 8, kSvcqLinkInfoName = 18,
+              kSvcqLinkInfoAddress = 51, kSvcqLinkInfoBytes = 60;
+
 } // namespace ov00

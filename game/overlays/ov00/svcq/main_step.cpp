@@ -53,9 +53,7 @@ fen::Flow RunState(fen::Frame& f, u32* r) {
         FEN_CALL(SvcqStateSet);
         FEN_CALL(SvcqRequestBegin);
         return fen::Flow::Next;
-    case kSvcqStateRequest:
-        FEN_CALL(SvcqRequestStep);
-        return fen::Flow::Next;
+    case kSvcqStateRequest: FEN_CALL(SvcqRequestStep); return fen::Flow::Next;
     case kSvcqStateCompleted:
     case kSvcqStateHandles:
         FEN_CALL_NTH(SvcqHandleSetStep, 1);
@@ -81,8 +79,7 @@ fen::Flow RunState(fen::Frame& f, u32* r) {
             FEN_CALL_NTH(SvcrDriver, 4);
         }
         return fen::Flow::Next;
-    default:
-        return fen::Flow::Next;
+    default: return fen::Flow::Next;
     }
 }
 } // namespace
@@ -382,9 +379,10 @@ FEN_FUNC(SvcqProbePoll) {
         FEN_CYCLES(4);
         if (r[0] == 0) {
             r[1] = fen::Ld32(r, r[fen::SP] + kPollFlags);
-            FEN_DO(ProbeFinish(f, r, (r[1] & 1)   ? kSvcqProbeRefused
-                                     : (r[1] & 2) ? kSvcqProbeLimited
-                                                  : kSvcqProbeGoOn));
+            FEN_DO(ProbeFinish(f, r,
+                               (r[1] & 1)   ? kSvcqProbeRefused
+                               : (r[1] & 2) ? kSvcqProbeLimited
+                                            : kSvcqProbeGoOn));
             r[fen::SP] += kPollFrame;
             FEN_POP_RETURN(kR4 | kR5);
         }

@@ -224,7 +224,8 @@ FEN_FUNC(SvcqRequestComplete) {
         FEN_CALL(SvcqMsgChannelOpen);
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
-    if (r[0] == 3) FEN_DO(RequestAndReport(f, r, fen::Ld32(r, r[5] + kSvcqCompletionValue), kSvcqCompleteRoutinePool));
+    if (r[0] == 3)
+        FEN_DO(RequestAndReport(f, r, fen::Ld32(r, r[5] + kSvcqCompletionValue), kSvcqCompleteRoutinePool));
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 

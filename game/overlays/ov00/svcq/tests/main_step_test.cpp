@@ -45,8 +45,12 @@ protected:
         Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
         Fill(kSession, 0x200, 0);
 
-        // The link watch (a later module): nothing lost.
-        Returns(SvcqLinkWatch_routine.address, 0);
+        // The link watch: no link record, nothing lost.
+        for (u32 pool : {kSvcqLinkGlobalsPoolEventStep, kSvcqLinkGlobalsPoolLost}) Plant32(pool, kLinkGlobals);
+        Fill(kLinkGlobals, 8, 0);
+        Plant32(kSvcqLinkLostBasePool, kLostBase);
+        Plant32(kCmAreaTablePool, kAreaTable);
+        Fill(kAreaTable, 20, 0);
         // The steps of the later modules, each taking what its contract says.
         Spy(SvcqHandleSetStep_routine.address);
         Spy(SvcrDriver_routine.address);
@@ -88,7 +92,8 @@ protected:
         Plant32(kContext + kSvcContextMsgChannel, channel);
         Put8(kContext + kSvcContextChannelClose, 1);
     }
-    static constexpr u32 kProbe = 0x02111300, kProbeResult = 0x02111400;
+    static constexpr u32 kProbe = 0x02111300, kProbeResult = 0x02111400, kLinkGlobals = 0x02111480,
+                         kLink = 0x02111490, kAreaTable = 0x021114F8, kLostBase = 0x8000;
     u32 createResult_ = 0;
 };
 
@@ -105,11 +110,23 @@ TEST_F(SvcqMainStepTest, NothingRunsWhileStoppedIdleOrFailed) {
         SetError(c.error, 0);
         AskClose(kChannel);
         Step();
-        EXPECT_EQ(CallsTo(SvcqLinkWatch_routine.address).size(), 1u) << "the link is watched first";
         EXPECT_TRUE(Steps().empty());
         EXPECT_EQ(Peek8(kContext + kSvcContextChannelClose), 1u) << "not even the deferred close";
         EXPECT_EQ(Peek32(kContext + kSvcContextMsgChannel), kChannel);
     }
+}
+
+TEST_F(SvcqMainStepTest, ALostLinkIsRecordedBeforeTheStateRuns) {
+    Fill(kLink, kSvcqLinkRecordBytes, 0);
+    Put16(kLink + kSvcqLinkRecordPhase, kSvcqLinkPhaseLost);
+    Plant32(kLinkGlobals + 4, kLink);
+    SetQState(3);
+    AskClose(kChannel);
+    Step();
+    EXPECT_EQ(Peek32(kErrorRecord), 8u);
+    EXPECT_EQ(Peek32(kErrorRecord + 4), kLostBase - 99) << "no link kind while the manager is down";
+    EXPECT_TRUE(Steps().empty()) << "the recorded loss keeps the step idle";
+    EXPECT_EQ(Peek8(kContext + kSvcContextChannelClose), 1u);
 }
 
 TEST_F(SvcqMainStepTest, EachStateRunsItsStepsThenTheDeferredClose) {
@@ -335,8 +352,8 @@ TEST_F(SvcqMainStepTest, RequestStepByRequestState) {
         bool session;
         std::vector<std::string> steps;
     } cases[] = {
-        {1, true, {"poll"}},       {2, true, {"process"}}, {3, true, {"process"}}, {4, true, {"process"}},
-        {4, false, {}},            {0, true, {}},          {5, true, {}},          {6, true, {}},
+        {1, true, {"poll"}}, {2, true, {"process"}}, {3, true, {"process"}}, {4, true, {"process"}},
+        {4, false, {}},      {0, true, {}},          {5, true, {}},          {6, true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);

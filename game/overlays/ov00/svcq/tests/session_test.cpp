@@ -101,8 +101,11 @@ TEST_F(SvcqSessionTest, SlotsZeroToEightOnly) {
     struct Case {
         u32 holderWord, slot, result;
         bool written, refusedText;
-    } cases[] = {{kSession, 0, 0, true, false},  {kSession, 8, 0, true, false},  {kSession, 9, 2, false, true},
-                 {kSession, 0xFFFFFFFF, 2, false, true}, {0, 3, 2, false, false}};
+    } cases[] = {{kSession, 0, 0, true, false},
+                 {kSession, 8, 0, true, false},
+                 {kSession, 9, 2, false, true},
+                 {kSession, 0xFFFFFFFF, 2, false, true},
+                 {0, 3, 2, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.holderWord << " slot " << c.slot);
         fentest::callLog.calls.clear();
@@ -223,8 +226,8 @@ TEST_F(SvcqSessionTest, RequestsAreRefusedCompletedAtOnceOrComposed) {
 TEST_F(SvcqSessionTest, ResultReportsMapToErrorPairs) {
     struct Case {
         u32 result, code, detail;
-    } cases[] = {{0, 0, 0}, {1, 9, kBase - 1}, {2, 9, kBase - 2}, {3, 6, kBase - 10}, {4, 6, kBase - 20},
-                 {7, 7, kBase}};
+    } cases[] = {{0, 0, 0},          {1, 9, kBase - 1},  {2, 9, kBase - 2},
+                 {3, 6, kBase - 10}, {4, 6, kBase - 20}, {7, 7, kBase}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);
         SetError(0, 0);
@@ -279,9 +282,9 @@ TEST_F(SvcqSessionTest, CompletionInStateTwoFinishesTheRequest) {
     auto opens = CallsTo(SvcqMsgChannelOpen_routine.address);
     ASSERT_EQ(opens.size(), 1u);
     EXPECT_EQ(opens[0].r0, kIdentifier);
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{SvcqComposeMessage_routine.address, kStatusRoutine,
-                                             SvcqPeerManagerStart_routine.address,
-                                             SvcqMsgChannelOpen_routine.address}));
+    EXPECT_EQ(CallOrder(),
+              (std::vector<u32>{SvcqComposeMessage_routine.address, kStatusRoutine,
+                                SvcqPeerManagerStart_routine.address, SvcqMsgChannelOpen_routine.address}));
 
     // A peer manager that does not start stops it there.
     fentest::callLog.calls.clear();

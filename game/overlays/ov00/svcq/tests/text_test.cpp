@@ -23,9 +23,12 @@ TEST_F(SvcqTextTest, FieldsOfDelimitedTexts) {
         int length;
         std::string value;
     } cases[] = {
-        {"/a/1/b/22/", "b", '/', 2, "22"},  {"/a/1/b/22/", "a", '/', 1, "1"}, {"/a/1/b/22/", "c", '/', -1, ""},
-        {"/a/1/b/22/", "", '/', -1, ""},    {"/ab/1/a/2", "a", '/', 1, "2"}, // a key that is a prefix of another does
-                                                                             // not match it
+        {"/a/1/b/22/", "b", '/', 2, "22"},
+        {"/a/1/b/22/", "a", '/', 1, "1"},
+        {"/a/1/b/22/", "c", '/', -1, ""},
+        {"/a/1/b/22/", "", '/', -1, ""},
+        {"/ab/1/a/2", "a", '/', 1, "2"},    // a key that is a prefix of another does
+                                            // not match it
         {"/a/12345", "a", '/', 5, "12345"}, // the last value runs to the end of the text
         {"|k|v|x|", "x", '|', 0, ""},       // an empty last value
         {"a1b2", "a", '/', -1, ""},         // no delimiter at all
