@@ -1233,4 +1233,38 @@ constexpr u32 kSvcqLinkConfigBytes = 12, kSvcqLinkErrorFailed = 5, kSvcqLinkErro
 constexpr u32 kSvcqLinkInfoSlot = 0, kSvcqLinkInfoDigit = 4, kSvcqLinkInfoApText = 8, kSvcqLinkInfoName = 18,
               kSvcqLinkInfoAddress = 51, kSvcqLinkInfoBytes = 60;
 
+// The handle set's job routines as SvcqHandleSetArm stores them, its state
+// and the pass counter the handle-set step collects at 2.
+constexpr u32 kSvcqHandleSetState = 0, kSvcqHandleSetCompletion = 44, kSvcqHandleSetCompletionArg = 48,
+              kSvcqHandleSetEntryRoutine = 52, kSvcqHandleSetEntryArg = 56, kSvcqHandleSetDropRoutine = 60,
+              kSvcqHandleSetDropArg = 64, kSvcqHandleSetFlag29 = 29, kSvcqHandleSetFlag30 = 30,
+              kSvcqHandleSetPasses = 31;
+constexpr u32 kSvcqHandleSetGlobalsPoolArm = 0x022E3BE4;
+// The connect and handle start: the link failure's detail and the handle
+// job's completion routine.
+constexpr u32 kSvcqConnectLinkDetailPool = 0x022E1E08, kSvcqHandleStartCompletionPool = 0x022E1EB0;
+constexpr u32 kSvcqErrorNoLink = 2, kSvcqUserNameMaxUnits = 25, kSvcqUserNameBytes = 52;
+// SvcqWorkerRequest (72 bytes) and the reply record the worker copies out.
+constexpr u32 kSvcqWorkerRequestBytes = 72, kSvcqWorkerRequestName = 0, kSvcqWorkerRequestIdText = 52,
+              kSvcqWorkerRequestAllocate = 64, kSvcqWorkerRequestSecond = 68;
+constexpr u32 kSvcqWorkerReplyBytes = 452, kSvcqWorkerReplyCode = 0, kSvcqWorkerReplyTextA = 74,
+              kSvcqWorkerReplyTextB = 375;
+constexpr u32 kSvcqWorkerStatusWorking = 0, kSvcqWorkerStatusReply = 21;
+// The request record's worker fields and the description text.
+constexpr u32 kSvcqRequestFirstSubmit = 40, kSvcqRequestDescriptionText = 584, kSvcqRequestIdText = 593;
+constexpr u32 kSvcqRequestTextBytes = 256;
+// The request start's and poll's words.
+constexpr u32 kSvcqRequestGlobalsReplyArg = 0, kSvcqRequestGlobalsReplyRoutine = 8;
+constexpr u32 kSvcqRequestGlobalsPoolStart = 0x022E3158, kSvcqRequestGlobalsPoolPoll = 0x022E3364,
+              kSvcqRequestGlobalsPoolSessionBegin = 0x022E2FA4;
+constexpr u32 kSvcqStampMultiplierLowPool = 0x022E315C, kSvcqStampMultiplierHighPool = 0x022E3160,
+              kSvcqStampIncrementPool = 0x022E3164, kSvcqStartRoutineAPool = 0x022E3168,
+              kSvcqStartRoutineBPool = 0x022E316C, kSvcqWorkerBlockSizePool = 0x022E3170;
+constexpr u32 kSvcqPollCompletionPool = 0x022E3368, kSvcqPollTickRatePool = 0x022E336C,
+              kSvcqPollTimeLimitPool = 0x022E3370, kSvcqPollRoutineAPool = 0x022E3374,
+              kSvcqPollRoutineBPool = 0x022E3378;
+// The session start's refusal text and its handler routine.
+constexpr u32 kSvcqDocStartNoRoutineTextPool = 0x022FF0F4, kSvcqDocStartHandlerPool = 0x022FF0F8;
+constexpr u32 kSvcqEmptyResultBytes = 32;
+
 } // namespace ov00

@@ -43,7 +43,9 @@ protected:
             Plant32(pool, kQGlobals);
         for (u32 pool : {kSvcGlobalsPoolGet, kSvcGlobalsPoolSet, kSvcGlobalsPoolSetWord416}) Plant32(pool, kGlobals);
         for (u32 pool : {kSvcqRequestGlobalsPoolInit, kSvcqRequestGlobalsPoolBegin, kSvcqRequestGlobalsPoolStep,
-                         kSvcqRequestGlobalsPoolFail, kSvcqRequestGlobalsPoolIdle, kSvcqRequestGlobalsPoolDone})
+                         kSvcqRequestGlobalsPoolFail, kSvcqRequestGlobalsPoolIdle, kSvcqRequestGlobalsPoolDone,
+                         kSvcqRequestGlobalsPoolComplete, kSvcqRequestGlobalsPoolEvent, kSvcqRequestGlobalsPoolStart,
+                         kSvcqRequestGlobalsPoolPoll, kSvcqRequestGlobalsPoolSessionBegin})
             Plant32(pool, kRequestGlobals);
         for (u32 pool : {kSvcqHandleSetGlobalsPoolInit, kSvcqHandleSetGlobalsPoolEntryRecordGet})
             Plant32(pool, kHandleSetGlobals);
