@@ -1267,4 +1267,52 @@ constexpr u32 kSvcqPollCompletionPool = 0x022E3368, kSvcqPollTickRatePool = 0x02
 constexpr u32 kSvcqDocStartNoRoutineTextPool = 0x022FF0F4, kSvcqDocStartHandlerPool = 0x022FF0F8;
 constexpr u32 kSvcqEmptyResultBytes = 32;
 
+// SvcqQueryGlobals: +0 the SvcqQueryState. The state holds the query
+// session at +8 (Part of the service client), the query thread's record and
+// the caller's output.
+constexpr u32 kSvcqQueryGlobalsState = 0;
+constexpr u32 kSvcqQueryGlobalsPoolCreate = 0x022DF998, kSvcqQueryGlobalsPoolRelease = 0x022DF9EC,
+              kSvcqQueryGlobalsPoolStart = 0x022DFC38, kSvcqQueryGlobalsPoolPoll = 0x022DFD28,
+              kSvcqQueryGlobalsPoolReplyCheck = 0x022DFF20;
+constexpr u32 kSvcqQueryStateAlloc = 0, kSvcqQueryStateRelease = 4, kSvcqQueryStateSession = 8,
+              kSvcqQueryStateWord = 4136, kSvcqQueryStateThread = 6976, kSvcqQueryStateThreadId = 7084,
+              kSvcqQueryStateOutput = 7196;
+constexpr u32 kSvcqQueryCancelled = 7, kSvcqQueryReplied = 8;
+constexpr u32 kSvcqQueryCreateDetailPool = 0x022DF99C, kSvcqQueryAllocArgPool = 0x022DF9A0,
+              kSvcqQueryStateSizePool = 0x022DF9A4, kSvcqQueryReleaseArgPool = 0x022DF9F0;
+constexpr u32 kSvcqQueryTextWordPool = 0x022DFC3C, kSvcqQueryCompareTextPool = 0x022DFC40,
+              kSvcqQueryConfigWord6Pool = 0x022DFC44, kSvcqQueryStartDetailPool = 0x022DFC48,
+              kSvcqQueryFieldName1Pool = 0x022DFC4C, kSvcqQueryFieldValue1Pool = 0x022DFC50,
+              kSvcqQueryFieldName2Pool = 0x022DFC54, kSvcqQuerySystemRecordPool = 0x022DFC58,
+              kSvcqQueryPollDetailPool = 0x022DFD2C;
+constexpr u32 kSvcqReplyDetailPool = 0x022DFF24, kSvcqReplyF1Pool = 0x022DFF28, kSvcqReplyF2Pool = 0x022DFF2C,
+              kSvcqReplyErrnoPool = 0x022DFF30, kSvcqReplyK1Pool = 0x022DFF34, kSvcqReplyF3Pool = 0x022DFF38,
+              kSvcqReplyK2Pool = 0x022DFF3C, kSvcqReplyF4Pool = 0x022DFF40, kSvcqReplyF5Pool = 0x022DFF44,
+              kSvcqReplyF6Pool = 0x022DFF48;
+constexpr u32 kSvcqQueryBeginAllocPool = 0x022E0E24, kSvcqQueryBeginReleasePool = 0x022E0E28,
+              kSvcqQueryBeginDefaultTextPool = 0x022E0E2C;
+constexpr u32 kSvcqErrorQueryReply = 16, kSvcqErrorQueryThread = 17, kSvcqErrorFetch = 14, kSvcqErrorHttp = 15,
+              kClibErrorRange = 34, kSvcqReplyStatusOk = 200, kSvcqReplyCountLimit = 99;
+constexpr u32 kSvcqLoginRecordBytes = 148, kSvcqSessionConfigWords = 7, kSvcqSessionBufferBytes = 4096;
+// SvcqQueryOutput (372 bytes).
+constexpr u32 kSvcqQueryOutputFlag = 0, kSvcqQueryOutputF4 = 4, kSvcqQueryOutputF5 = 69, kSvcqQueryOutputBytes = 372;
+constexpr u32 kSvcqQueryOutputF4Bound = 64, kSvcqQueryOutputF5Bound = 300;
+// SvcqFetchGlobals: +0 the SvcqFetch (2688 bytes).
+constexpr u32 kSvcqFetchGlobalsFetch = 0;
+constexpr u32 kSvcqFetchGlobalsPoolNotify = 0x022E0F64, kSvcqFetchGlobalsPoolJoin = 0x022E0FBC,
+              kSvcqFetchGlobalsPoolThread = 0x022E1160, kSvcqFetchGlobalsPoolStart = 0x022E1284,
+              kSvcqFetchGlobalsPoolStop = 0x022E12D4;
+constexpr u32 kSvcqFetchNotifyRoutine = 0, kSvcqFetchEndRoutine = 4, kSvcqFetchTextA = 8, kSvcqFetchTextB = 40,
+              kSvcqFetchHttpStarted = 72, kSvcqFetchOutput = 76, kSvcqFetchStack = 448, kSvcqFetchThreadRecord = 2496,
+              kSvcqFetchBytes = 2688, kSvcqFetchStackBytes = 2048, kSvcqFetchTextChars = 31, kSvcqFetchPriority = 16,
+              kSvcqFetchPollSleep = 100;
+constexpr u32 kSvcqFetchKind1DetailPool = 0x022E0F68, kSvcqFetchKind3DetailPool = 0x022E0F6C,
+              kSvcqFetchKind4DetailPool = 0x022E0F70, kSvcqFetchKind5BasePool = 0x022E0F74,
+              kSvcqFetchKind8DetailPool = 0x022E0F78;
+constexpr u32 kSvcqFetchHostTextPool = 0x022E1164, kSvcqFetchAddressFormatPool = 0x022E1168,
+              kSvcqFetchHttpWordPool = 0x022E116C, kSvcqFetchHttpAllocPool = 0x022E1170,
+              kSvcqFetchHttpReleasePool = 0x022E1174, kSvcqFetchQueryTextPool = 0x022E1288,
+              kSvcqFetchThreadEntryPool = 0x022E128C, kSvcqFetchStopWordPool = 0x022E12D8;
+constexpr u32 kSvcqFetchAddressBytes = 256, kSvcqFetchEncodedBytes = 400, kSvcqHttpQueryBEntryBytes = 176;
+
 } // namespace ov00

@@ -15,10 +15,10 @@ namespace {
 using namespace svcqtest;
 
 constexpr u32 kRecordP = 0x02130000, kHandles = 0x02130100, kText = 0x02130200, kName = 0x02130300,
-              kSession = 0x02131000, kAlphabet = 0x02132400, kDescribeFormat = 0x02132440,
-              kLinkGlobals = 0x02111800, kLink = 0x02111900, kAreaTable = 0x02111A00, kControl = 0x02111A40,
-              kForward6BTarget = 0x02150600, kReplyRoutine = 0x02150700, kAllocate = 0x02150800,
-              kRelease = 0x02150900, kHeap = 0x02170000, kTextBuffer = 0x02111500;
+              kSession = 0x02131000, kAlphabet = 0x02132400, kDescribeFormat = 0x02132440, kLinkGlobals = 0x02111800,
+              kLink = 0x02111900, kAreaTable = 0x02111A00, kControl = 0x02111A40, kForward6BTarget = 0x02150600,
+              kReplyRoutine = 0x02150700, kAllocate = 0x02150800, kRelease = 0x02150900, kHeap = 0x02170000,
+              kTextBuffer = 0x02111500;
 constexpr u32 kLinkDetail = 0x0202, kHandleCompletion = 0x02150A00, kStartA = 0x02150B00, kStartB = 0x02150B10,
               kPollA = 0x02150B20, kPollB = 0x02150B30, kBlockSize = 5200, kPollCompletion = 0x02150C00,
               kHandler = 0x02150D00, kTickRate = 64u << 16, kTimeLimit = 500, kBase = 0x5000;
@@ -249,7 +249,8 @@ TEST_F(SvcqConnectTest, RequestStartFormsTheIdentificationTextAndSubmits) {
         if (c.local) {
             EXPECT_EQ(Bytes(kRequest + kSvcqRequestDescription, 12), Bytes(kRecordP + kSirOwn, 12));
         }
-        EXPECT_EQ(CallsTo(SysgRandomRecordInit_routine.address).size(), c.own == 0 && c.kind != 1 && !c.local ? 1u : 0u);
+        EXPECT_EQ(CallsTo(SysgRandomRecordInit_routine.address).size(),
+                  c.own == 0 && c.kind != 1 && !c.local ? 1u : 0u);
         // The description: P's own handle, or the settled record with the request's handle word.
         constexpr u32 kExpect = 0x02133000;
         if (c.own) {
@@ -260,13 +261,15 @@ TEST_F(SvcqConnectTest, RequestStartFormsTheIdentificationTextAndSubmits) {
         EXPECT_EQ(String(kRequest + kSvcqRequestDescriptionText), String(kExpect));
         ASSERT_EQ(submitted_.size(), 1u);
         const std::vector<u8>& q = submitted_[0];
-        EXPECT_EQ(std::vector<u8>(q.begin(), q.begin() + 10), (std::vector<u8>{'N', 0, 'a', 0, 'm', 0, 'e', 0, 0, 0}));
+        EXPECT_EQ(std::vector<u8>(q.begin(), q.begin() + 10),
+                  (std::vector<u8>{'N', 0, 'a', 0, 'm', 0, 'e', 0, 0, 0}));
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(&q[52])), String(kRequest + kSvcqRequestIdText));
         EXPECT_EQ(q[64] | q[65] << 8 | q[66] << 16 | static_cast<u32>(q[67]) << 24, kStartA);
         EXPECT_EQ(q[68] | q[69] << 8 | q[70] << 16 | static_cast<u32>(q[71]) << 24, kStartB);
         auto allocs = CallsTo(kAllocate);
         ASSERT_EQ(allocs.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{allocs[0].r0, allocs[0].r1, allocs[0].r2}), (std::vector<u32>{0, kBlockSize + 32, 4}));
+        EXPECT_EQ((std::vector<u32>{allocs[0].r0, allocs[0].r1, allocs[0].r2}),
+                  (std::vector<u32>{0, kBlockSize + 32, 4}));
         EXPECT_EQ(Peek32(kRequest + kSvcqRequestWorker), kHeap + 32);
         EXPECT_EQ(CallsTo(SvcqIdentityStart_routine.address)[0].r1, kHeap + 32);
         EXPECT_EQ(Peek32(kRequest + kSvcqRequestFirstSubmit), tick.r0);
@@ -339,11 +342,11 @@ TEST_F(SvcqPollTest, FailedAttemptsAreResubmittedUntilTheLimit) {
         u64 ticks;
         bool resubmit, fail;
     } cases[] = {
-        {0, 0, 0, false, false},                  // still working
-        {22, 22, kTimeLimit, true, false},        // no worker, within the limit
-        {5, 3, kTimeLimit, true, false},          // another status
-        {22, 22, kTimeLimit + 1, false, true},    // past the limit
-        {22, 22, 0x100000000ull, false, true},    // far past it
+        {0, 0, 0, false, false},               // still working
+        {22, 22, kTimeLimit, true, false},     // no worker, within the limit
+        {5, 3, kTimeLimit, true, false},       // another status
+        {22, 22, kTimeLimit + 1, false, true}, // past the limit
+        {22, 22, 0x100000000ull, false, true}, // far past it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << " " << c.ticks);
@@ -404,7 +407,8 @@ TEST_F(SvcqConnectTest, SessionStartChecksItsArguments) {
         Plant32(kHolder, c.session);
         Plant32(kSession + kDocSessionIdle, c.idle);
         Fill(0x023EF000, 0x1000, 0xEE);
-        EXPECT_EQ(Call(SvcqDocSessionStart_routine, {c.holder, c.a, c.b, 7}, {0x99, c.completion, 0x5A}).r0, c.result);
+        EXPECT_EQ(Call(SvcqDocSessionStart_routine, {c.holder, c.a, c.b, 7}, {0x99, c.completion, 0x5A}).r0,
+                  c.result);
         EXPECT_EQ(CallsTo(DocSessionStart_routine.address).size(), c.started ? 1u : 0u);
         EXPECT_EQ(CallsTo(DocSetStatusText_routine.address).size(), c.text ? 1u : 0u);
         auto done = CallsTo(kCompletion);

@@ -88,8 +88,9 @@ protected:
     // The C library's number conversion: its class and upper-case tables, the
     // string reader its converters call through their word (a host reader of
     // the zero-terminated text), and the division hooks.
+    static constexpr u32 kClibErrorWord = 0x02111180;
     void PlantNumberConversion() {
-        constexpr u32 kClassTable = 0x02111000, kUpperTable = 0x02111100, kErrorWord = 0x02111180,
+        constexpr u32 kClassTable = 0x02111000, kUpperTable = 0x02111100, kErrorWord = kClibErrorWord,
                       kReader = 0x02140F00;
         for (u32 c = 0; c < 128; c++) {
             u32 cls = 0;
@@ -115,6 +116,7 @@ protected:
             return r[0];
         });
         Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
+        Plant32(0x0208B370, StrToLong_routine.address);
     }
 
     // The C library's formatter behind the kernel's formatted-output
