@@ -58,8 +58,7 @@ protected:
         Spy(SvcqMsgChannelClose_routine.address);
         Spy(SvcqPeerFail_routine.address);
         Spy(SvcqHandleSetFail_routine.address);
-        Spy(SvcqRequestPoll_routine.address);
-        Returns(SvcqRequestStart_routine.address, 0);
+        PlantWorkerRequestPath();
         Spy(kStatusRoutine);
         // The text-protocol session: creation stores the object, a pass gives 0.
         Fake(DocSessionCreate_routine.address, [this](u32* r) {
@@ -82,7 +81,9 @@ protected:
             if (c.address == SvcqHandleSetStep_routine.address) out.push_back("handles");
             if (c.address == SvcrDriver_routine.address) out.push_back("driver" + std::to_string(c.r0));
             if (c.address == SvcqEntriesStep_routine.address) out.push_back("entries");
-            if (c.address == SvcqRequestPoll_routine.address) out.push_back("poll");
+            // The request's poll asks the worker twice while it works.
+            if (c.address == SvcqIdentityState_routine.address && (out.empty() || out.back() != "poll"))
+                out.push_back("poll");
             if (c.address == DocSessionProcess_routine.address) out.push_back("process");
             if (c.address == SvcqMsgChannelClose_routine.address) out.push_back("close");
         }
@@ -193,10 +194,11 @@ TEST_F(SvcqMainStepTest, AProbeThatSaysGoOnOpensTheSessionAndBeginsTheRequest) {
     for (u32 k : {4u, 5u, 6u, 8u}) EXPECT_EQ(Peek32(kSession + 424 + 8 * k), 0u) << "slot " << k;
     EXPECT_EQ(QState(), 2u);
     EXPECT_EQ(Peek32(kWork + kSvcWorkAreaPrevQState), 1u);
-    auto starts = CallsTo(SvcqRequestStart_routine.address);
-    ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].r0, kReplyRoutine);
-    EXPECT_EQ(starts[0].r1, 0u);
+    EXPECT_EQ(Peek32(kRequestGlobals + 8), kReplyRoutine) << "the request started with the reply routine";
+    EXPECT_EQ(Peek32(kRequestGlobals + 0), 0u);
+    auto submits = CallsTo(SvcqIdentityStart_routine.address);
+    ASSERT_EQ(submits.size(), 1u);
+    EXPECT_EQ(submits[0].r1, kWorkerHeap + 32) << "with a new worker block";
     EXPECT_EQ(Peek32(kRequest + kSvcqRequestState), 1u);
     EXPECT_EQ(Peek32(kRequest + kSvcqRequestTimeoutArmed), 0u);
     EXPECT_EQ(Peek32(kProbeResult), 1u);
@@ -234,7 +236,7 @@ TEST_F(SvcqMainStepTest, SessionOpeningFailuresStopStateOne) {
         ASSERT_EQ(status.size(), 1u);
         EXPECT_EQ((std::vector<u32>{status[0].r0, status[0].r1, status[0].r2}), (std::vector<u32>{code, 0, 0}));
         EXPECT_EQ(QState(), 1u);
-        EXPECT_TRUE(CallsTo(SvcqRequestStart_routine.address).empty());
+        EXPECT_TRUE(CallsTo(SvcqIdentityStart_routine.address).empty());
         EXPECT_EQ(Peek8(kContext + kSvcContextChannelClose), 1u) << "no deferred close after a failure";
         fentest::callLog.calls.clear();
         Step();

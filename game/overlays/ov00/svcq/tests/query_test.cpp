@@ -19,14 +19,14 @@ using namespace svcqtest;
 
 constexpr u32 kQueryGlobals = 0x02111800, kFetchGlobals = 0x02111810, kState = 0x02180000, kOutput = 0x02113000,
               kAlloc = 0x02150100, kRelease = 0x02150200, kText = 0x02113200, kTextWord = 0x02113300,
-              kCompareText = 0x02113310, kSysRecord = 0x02113320, kCurrentThread = 0x02113400,
-              kNames = 0x02113500, kFetch = 0x02190000, kNotify = 0x02150300, kEnd = 0x02150400,
-              kPool6Alloc = 0x02150500, kPool6Free = 0x02150600, kThreadEntry = 0x02150700;
+              kCompareText = 0x02113310, kSysRecord = 0x02113320, kCurrentThread = 0x02113400, kNames = 0x02113500,
+              kFetch = 0x02190000, kNotify = 0x02150300, kEnd = 0x02150400, kPool6Alloc = 0x02150500,
+              kPool6Free = 0x02150600, kThreadEntry = 0x02150700;
 constexpr u32 kStateSize = 7200, kAllocArg = 0x61, kReleaseArg = 0x62, kD1 = 0x0911, kD3 = 0x0913, kD4 = 0x1604,
               kD5 = 0x1705, kK1 = 0x10000, kK2 = 0x20000, kWord6 = 0x66;
 enum Field { kF1, kF2, kF3, kF4, kF5, kF6, kN1, kV1, kN2, kDefault, kFetchText, kHostText, kFormat };
-const char* const kFieldNames[] = {"date", "status", "count", "host", "body", "flag", "n1", "v1", "n2",
-                                   "guest", "fetch", "http://", "%s"};
+const char* const kFieldNames[] = {"date", "status", "count", "host",  "body",    "flag", "n1",
+                                   "v1",   "n2",     "guest", "fetch", "http://", "%s"};
 
 class SvcqQueryTest : public SvcqFixture {
 protected:
@@ -42,12 +42,19 @@ protected:
             Plant32(pool, kFetchGlobals);
         Fill(kQueryGlobals, 0x20, 0);
         for (u32 i = 0; i < 13; i++) PlantString(Name(static_cast<Field>(i)), kFieldNames[i]);
-        const std::pair<u32, Field> names[] = {
-            {kSvcqReplyF1Pool, kF1},        {kSvcqReplyF2Pool, kF2},          {kSvcqReplyF3Pool, kF3},
-            {kSvcqReplyF4Pool, kF4},        {kSvcqReplyF5Pool, kF5},          {kSvcqReplyF6Pool, kF6},
-            {kSvcqQueryFieldName1Pool, kN1}, {kSvcqQueryFieldValue1Pool, kV1}, {kSvcqQueryFieldName2Pool, kN2},
-            {kSvcqQueryBeginDefaultTextPool, kDefault}, {kSvcqFetchQueryTextPool, kFetchText},
-            {kSvcqFetchHostTextPool, kHostText},        {kSvcqFetchAddressFormatPool, kFormat}};
+        const std::pair<u32, Field> names[] = {{kSvcqReplyF1Pool, kF1},
+                                               {kSvcqReplyF2Pool, kF2},
+                                               {kSvcqReplyF3Pool, kF3},
+                                               {kSvcqReplyF4Pool, kF4},
+                                               {kSvcqReplyF5Pool, kF5},
+                                               {kSvcqReplyF6Pool, kF6},
+                                               {kSvcqQueryFieldName1Pool, kN1},
+                                               {kSvcqQueryFieldValue1Pool, kV1},
+                                               {kSvcqQueryFieldName2Pool, kN2},
+                                               {kSvcqQueryBeginDefaultTextPool, kDefault},
+                                               {kSvcqFetchQueryTextPool, kFetchText},
+                                               {kSvcqFetchHostTextPool, kHostText},
+                                               {kSvcqFetchAddressFormatPool, kFormat}};
         for (auto [pool, n] : names) Plant32(pool, Name(n));
         Plant32(kSvcqQueryAllocArgPool, kAllocArg);
         Plant32(kSvcqQueryStateSizePool, kStateSize);
@@ -167,8 +174,10 @@ TEST_F(SvcqQueryTest, StartBuildsTheRequestAndTheThread) {
     EXPECT_EQ(Call(SvcqQueryStart_routine, {kText, kOutput}).r0, 1u);
     EXPECT_EQ(Bytes(kOutput, kSvcqQueryOutputBytes), std::vector<u8>(kSvcqQueryOutputBytes, 0));
     EXPECT_EQ(Peek32(kState + kSvcqQueryStateOutput), kOutput);
-    auto word = [this](u32 i) { return config_[4 * i] | config_[4 * i + 1] << 8 | config_[4 * i + 2] << 16 |
-                                       static_cast<u32>(config_[4 * i + 3]) << 24; };
+    auto word = [this](u32 i) {
+        return config_[4 * i] | config_[4 * i + 1] << 8 | config_[4 * i + 2] << 16 |
+               static_cast<u32>(config_[4 * i + 3]) << 24;
+    };
     ASSERT_EQ(config_.size(), 28u);
     EXPECT_EQ((std::vector<u32>{word(0), word(1), word(2), word(3), word(4), word(5), word(6)}),
               (std::vector<u32>{Name(kHostText), 0, 4096, kAlloc, kRelease, 0, kWord6}))
@@ -402,9 +411,8 @@ TEST_F(SvcqFetchTest, NotificationsRecordTheirKindsError) {
     PlantFetch();
     struct Case {
         u32 kind, value, code, detail;
-    } cases[] = {{0, 5, 0, 0},          {1, 5, 9, 0x0E00}, {2, 5, 9, 0x0E00}, {3, 5, 15, 0x0E01},
-                 {4, 5, 14, 0x0E02},    {5, 5, 14, 0x0E03 - 5}, {6, 5, 0, 0}, {7, 5, 9, 0x0E00},
-                 {8, 5, 9, 0x0E04},     {9, 5, 9, 0x0E00}};
+    } cases[] = {{0, 5, 0, 0},           {1, 5, 9, 0x0E00}, {2, 5, 9, 0x0E00}, {3, 5, 15, 0x0E01}, {4, 5, 14, 0x0E02},
+                 {5, 5, 14, 0x0E03 - 5}, {6, 5, 0, 0},      {7, 5, 9, 0x0E00}, {8, 5, 9, 0x0E04},  {9, 5, 9, 0x0E00}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         SetError(0, 0);
@@ -414,7 +422,8 @@ TEST_F(SvcqFetchTest, NotificationsRecordTheirKindsError) {
         EXPECT_EQ(Peek32(kErrorRecord + 4), c.detail);
         auto calls = CallsTo(kNotify);
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2}), (std::vector<u32>{0x31, c.kind, c.value}));
+        EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2}),
+                  (std::vector<u32>{0x31, c.kind, c.value}));
     }
 }
 

@@ -72,7 +72,7 @@ protected:
         Returns(SvcqComposeMessage_routine.address, 0);
         Returns(SvcqPeerManagerStart_routine.address, 0);
         Returns(SvcqMsgChannelOpen_routine.address, 0x66);
-        Returns(SvcqRequestStart_routine.address, 0);
+        PlantWorkerRequestPath();
         Spy(kStatusRoutine);
         Spy(kCompletion);
     }
@@ -342,10 +342,13 @@ TEST_F(SvcqSessionTest, EventInStateThreeRestartsOrSendsTheDescription) {
     Plant32(kRequest + kSvcqRequestState, 3);
     PlantResult(0, kIdentifier, "busy");
     Call(SvcqRequestEvent_routine, {kHolder, kResult});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{DocSessionClose_routine.address, DocSessionReset_routine.address,
-                                             SvcqRequestStart_routine.address}));
-    EXPECT_EQ(CallsTo(SvcqRequestStart_routine.address)[0].r0, kRestartRoutine);
-    EXPECT_EQ(CallsTo(SvcqRequestStart_routine.address)[0].r1, 0u);
+    const std::vector<u32> order = CallOrder();
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(std::vector<u32>(order.begin(), order.begin() + 2),
+              (std::vector<u32>{DocSessionClose_routine.address, DocSessionReset_routine.address}));
+    EXPECT_EQ(order.back(), SvcqIdentityStart_routine.address) << "then the request starts over";
+    EXPECT_EQ(Peek32(kRequestGlobals + 8), kRestartRoutine);
+    EXPECT_EQ(Peek32(kRequestGlobals + 0), 0u);
     EXPECT_EQ(RequestState(), 1u);
 
     fentest::callLog.calls.clear();
