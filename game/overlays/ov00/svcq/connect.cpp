@@ -104,13 +104,13 @@ FEN_FUNC(SvcqHandleStart) {
 FEN_FUNC(SvcqHandleSetArm) {
     FEN_CYCLES(20);
     r[12] = fen::Ld32(r, fen::Ld32(r, kSvcqHandleSetGlobalsPoolArm) + kSvcqHandleSetGlobalsHandleSet);
-    fen::St32(r, r[12] + kSvcqHandleSetCompletion, r[2]);
-    fen::St32(r, r[12] + kSvcqHandleSetCompletionArg, r[3]);
+    fen::St32(r, r[12] + kSvcqHandleSetDone, r[2]);
+    fen::St32(r, r[12] + kSvcqHandleSetDoneArg, r[3]);
     fen::St32(r, r[12] + kSvcqHandleSetEntryRoutine, fen::InArg(r, f, 0));
     fen::St32(r, r[12] + kSvcqHandleSetEntryArg, fen::InArg(r, f, 1));
     fen::St32(r, r[12] + kSvcqHandleSetDropRoutine, fen::InArg(r, f, 2));
     fen::St32(r, r[12] + kSvcqHandleSetDropArg, fen::InArg(r, f, 3));
-    for (u32 at : {kSvcqHandleSetFlag29, kSvcqHandleSetFlag30, kSvcqHandleSetPasses, kSvcqHandleSetBytes28})
+    for (u32 at : {kSvcqHandleSetChanged, kSvcqHandleSetPhase, kSvcqHandleSetPasses, kSvcqHandleSetBytes28})
         fen::St8(r, r[12] + at, 0);
     fen::St32(r, r[12] + kSvcqHandleSetState, 1);
     if (fen::Ld32(r, r[12] + kSvcqHandleSetArray) == 0)

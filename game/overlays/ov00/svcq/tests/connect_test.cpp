@@ -12,7 +12,7 @@
 
 namespace svcq_connect_test {
 namespace {
-using namespace svcqtest;
+using namespace svcqlayertest;
 
 constexpr u32 kRecordP = 0x02130000, kHandles = 0x02130100, kText = 0x02130200, kName = 0x02130300,
               kSession = 0x02131000, kAlphabet = 0x02132400, kDescribeFormat = 0x02132440, kLinkGlobals = 0x02111800,
@@ -25,10 +25,10 @@ constexpr u32 kLinkDetail = 0x0202, kHandleCompletion = 0x02150A00, kStartA = 0x
 constexpr u64 kStampMultiplier = 0x0000000100000003ull;
 constexpr u32 kStampIncrement = 0x11;
 
-class SvcqConnectTest : public SvcqFixture {
+class SvcqConnectTest : public SvcqLayerFixture {
 protected:
     void SetUp() override {
-        SvcqFixture::SetUp();
+        SvcqLayerFixture::SetUp();
         PlantRandomState(0x0123456789ABCDEFull);
         PlantString(kText, "probe-text");
         Fill(kRecordP, 64, 0);

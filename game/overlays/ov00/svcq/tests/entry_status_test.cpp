@@ -11,17 +11,17 @@
 
 namespace svcq_entry_status_test {
 namespace {
-using namespace svcqtest;
+using namespace svcqlayertest;
 
 constexpr u32 kRecordP = 0x02130000, kHandle = 0x02130100, kOutA = 0x02130110, kOutB = 0x02130111, kText = 0x02130200,
               kKeyA = 0x02130400, kKeyB = 0x02130410, kSession = 0x02131000, kEntry = 0x02131400,
               kRefused = 0x02131600, kTarget = 0x02140500;
 constexpr u32 kEntryId = 0x3E8, kPosition = 5, kNone = 0xFFFFFFFF;
 
-class SvcqEntryStatusTest : public SvcqFixture {
+class SvcqEntryStatusTest : public SvcqLayerFixture {
 protected:
     void SetUp() override {
-        SvcqFixture::SetUp();
+        SvcqLayerFixture::SetUp();
         PlantNumberConversion();
         Plant32(kHandleSetGlobals + 12, kHandleSet);
         Plant32(kHandleSet + kSvcqHandleSetHolder, kHolder);
@@ -146,10 +146,10 @@ TEST_F(SvcqEntryStatusTest, ChangeRoutineNeedsAHandleSet) {
               (std::vector<u32>{0x100, 0, 0, 0x23}));
 }
 
-class SvcqEntryCheckTest : public SvcqFixture {
+class SvcqEntryCheckTest : public SvcqLayerFixture {
 protected:
     void SetUp() override {
-        SvcqFixture::SetUp();
+        SvcqLayerFixture::SetUp();
         Plant32(kHolder, kSession);
         Fill(kSession, 512, 0);
         Fill(kEntry, 32, 0);

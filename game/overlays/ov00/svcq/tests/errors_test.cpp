@@ -8,15 +8,15 @@
 
 namespace svcq_errors_test {
 namespace {
-using namespace svcqtest;
+using namespace svcqlayertest;
 
 constexpr u32 kAllocate = 0x02140100, kRelease = 0x02140200, kTarget = 0x02140300, kHeap = 0x02134000;
 constexpr u32 kTag = 0x424C4B30;
 
-class SvcqErrorsTest : public SvcqFixture {
+class SvcqErrorsTest : public SvcqLayerFixture {
 protected:
     void SetUp() override {
-        SvcqFixture::SetUp();
+        SvcqLayerFixture::SetUp();
         Plant32(kAllocHooks + kSvcqAllocHooksRelease, kRelease);
         Plant32(kAllocHooks + kSvcqAllocHooksAllocate, kAllocate);
         Plant32(kSvcqBlockTagPool, kTag);

@@ -14,7 +14,7 @@
 
 namespace svcq_link_test {
 namespace {
-using namespace svcqtest;
+using namespace svcqlayertest;
 
 constexpr u32 kLinkGlobals = 0x02111800, kLink = 0x02111900, kAreaTable = 0x02111A00, kControl = 0x02111A40,
               kSslSettings = 0x02111B00, kMgrPtr = 0x02111B40, kMgr = 0x02160000, kInfo = 0x02111C00,
@@ -22,10 +22,10 @@ constexpr u32 kLinkGlobals = 0x02111800, kLink = 0x02111900, kAreaTable = 0x0211
 constexpr u32 kConfigA = 0xC0F16A00, kConfigB = 0xC0F16B00, kD1 = 0x0901, kD2 = 0x0902, kK = 0x7000,
               kNoScanCode = static_cast<u32>(-50123);
 
-class SvcqLinkTest : public SvcqFixture {
+class SvcqLinkTest : public SvcqLayerFixture {
 protected:
     void SetUp() override {
-        SvcqFixture::SetUp();
+        SvcqLayerFixture::SetUp();
         for (u32 pool : {kSvcqLinkGlobalsPoolInit, kSvcqLinkGlobalsPoolStart, kSvcqLinkGlobalsPoolConnect,
                          kSvcqLinkGlobalsPoolStopCheck, kSvcqLinkGlobalsPoolEventStep, kSvcqLinkGlobalsPoolStep,
                          kSvcqLinkGlobalsPoolShutdown, kSvcqLinkGlobalsPoolRelease, kSvcqLinkGlobalsPoolLost})

@@ -12,7 +12,7 @@
 
 namespace svcq_main_step_test {
 namespace {
-using namespace svcqtest;
+using namespace svcqlayertest;
 
 constexpr u32 kRecordP = 0x02130000, kHandles = 0x02130100, kText = 0x02130200, kSession = 0x02131000,
               kChannel = 0x02132000, kReadyWord = 0x02111200, kX = 0x00005EED;
@@ -21,10 +21,10 @@ constexpr u32 kRefusedDetail = 0x0301, kLimitedDetail = 0x0401, kTimeoutDetail =
 constexpr u32 kTickRate = 64u << 16, kTimeLimit = 1000; // milliseconds = difference of the overflow counts
 constexpr u32 kEventRoutine0 = 0x02150100;
 
-class SvcqMainStepTest : public SvcqFixture {
+class SvcqMainStepTest : public SvcqLayerFixture {
 protected:
     void SetUp() override {
-        SvcqFixture::SetUp();
+        SvcqLayerFixture::SetUp();
         PlantRandomState(0x0123456789ABCDEFull);
         PlantString(kText, "t");
         Start(kRecordP, kX, kText, kText, 0, 0, kHandles, 0);

@@ -15,7 +15,7 @@
 
 namespace svcq_query_test {
 namespace {
-using namespace svcqtest;
+using namespace svcqlayertest;
 
 constexpr u32 kQueryGlobals = 0x02111800, kFetchGlobals = 0x02111810, kState = 0x02180000, kOutput = 0x02113000,
               kAlloc = 0x02150100, kRelease = 0x02150200, kText = 0x02113200, kTextWord = 0x02113300,
@@ -28,11 +28,11 @@ enum Field { kF1, kF2, kF3, kF4, kF5, kF6, kN1, kV1, kN2, kDefault, kFetchText, 
 const char* const kFieldNames[] = {"date", "status", "count", "host",  "body",    "flag", "n1",
                                    "v1",   "n2",     "guest", "fetch", "http://", "%s"};
 
-class SvcqQueryTest : public SvcqFixture {
+class SvcqQueryTest : public SvcqLayerFixture {
 protected:
     u32 Name(Field n) { return kNames + 0x10 * n; }
     void SetUp() override {
-        SvcqFixture::SetUp();
+        SvcqLayerFixture::SetUp();
         PlantNumberConversion();
         for (u32 pool : {kSvcqQueryGlobalsPoolCreate, kSvcqQueryGlobalsPoolRelease, kSvcqQueryGlobalsPoolStart,
                          kSvcqQueryGlobalsPoolPoll, kSvcqQueryGlobalsPoolReplyCheck})

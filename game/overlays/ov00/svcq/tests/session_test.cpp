@@ -12,7 +12,7 @@
 
 namespace svcq_session_test {
 namespace {
-using namespace svcqtest;
+using namespace svcqlayertest;
 
 constexpr u32 kRecordP = 0x02130000, kHandles = 0x02130100, kText = 0x02130200, kSession = 0x02131000,
               kResult = 0x02132000, kAlphabet = 0x02132400, kDescribeFormat = 0x02132440, kKept = 0x02132480;
@@ -21,10 +21,10 @@ constexpr u32 kBase = 0x5000, kMismatchDetail = 0x0602, kMessageValue = 0x0A0A, 
 constexpr u32 kTexts[] = {0x02132500, 0x02132510, 0x02132520, 0x02132530};
 constexpr u32 kHandleCode = 0x12345678, kIdentifier = 0x00BEEF01;
 
-class SvcqSessionTest : public SvcqFixture {
+class SvcqSessionTest : public SvcqLayerFixture {
 protected:
     void SetUp() override {
-        SvcqFixture::SetUp();
+        SvcqLayerFixture::SetUp();
         PlantRandomState(0x0123456789ABCDEFull);
         PlantString(kText, "t");
         Fill(kRecordP, 64, 0);

@@ -11,18 +11,19 @@
 
 namespace svcq_start_test {
 namespace {
-using namespace svcqtest;
+using namespace svcqlayertest;
 
 constexpr u32 kRecordP = 0x02130000, kHandles = 0x02130100, kTextA = 0x02130200, kTextB = 0x02130400;
 constexpr u32 kX = 0x00005EED, kHandleCode = 0xC0DE0036;
 
-class SvcqStartTest : public SvcqFixture {
+class SvcqStartTest : public SvcqLayerFixture {
 protected:
     void SetUp() override {
-        SvcqFixture::SetUp();
+        SvcqLayerFixture::SetUp();
         PlantRandomState(0x0123456789ABCDEFull);
         Fill(kWork, kSvcWorkAreaHeaderBytes + kLayerRBytes, 0xEE);
         Fill(kEntryTableA, kSvcqEntryTableABytes, 0xEE);
+        for (u32 i = 0; i < kSvcItemCount; i++) Put8(kItemTable + kSvcItemBytes * i, 100 + i); // keys, no values
         Fill(kEntryTableB, kSvcqEntryTableBBytes, 0xEE);
         Fill(kBufferA, kSvcTextBufferBytes + 4, 0xEE);
         Fill(kBufferB, kSvcTextBufferBytes + 4, 0xEE);
@@ -108,7 +109,7 @@ TEST_F(SvcqStartTest, StartLaysOutTheHeaderAndEveryRecord) {
                                                              {1140, 16}})
         CheckZero(kContext + at, bytes);
     EXPECT_EQ(Peek32(kBlockGlobals + 28), 0u) << "the three set-up flags";
-    EXPECT_EQ(CallsTo(SvcItemsReset_routine.address).size(), 1u);
+    CheckZero(kItemTable, kSvcItemCount * kSvcItemBytes);
 
     // The layer-R area.
     EXPECT_EQ(Peek32(kAreaGlobals), kLayerR);

@@ -14,18 +14,18 @@
 #include "game/overlays/ov00/layout.h"
 #include "game/tests/fixture/game_test.h"
 
-namespace svcqtest {
+namespace svcqlayertest {
 using namespace ov00;
 using fen::u64;
 
-class SvcqFixture : public fentest::GameTest {
+class SvcqLayerFixture : public fentest::GameTest {
 protected:
     static constexpr u32 kQGlobals = 0x02110000, kGlobals = 0x02110010, kRequestGlobals = 0x02110020,
                          kHandleSetGlobals = 0x02110030, kAreaGlobals = 0x02110040, kBlockGlobals = 0x02110050,
                          kErrorRecord = 0x02110080, kAllocHooks = 0x02110090, kRandomState = 0x021100A0,
                          kTickState = 0x021100C0, kFixedBytes = 0x021100E0, kGlueWord = 0x021100F0,
-                         kEntryTableA = 0x02110100, kEntryTableB = 0x02110200, kBufferA = 0x02110400,
-                         kBufferB = 0x02110500, kWork = 0x02120000, kLayerRBytes = 1600;
+                         kItemTable = 0x02112000, kEntryTableA = 0x02110100, kEntryTableB = 0x02110200,
+                         kBufferA = 0x02110400, kBufferB = 0x02110500, kWork = 0x02120000, kLayerRBytes = 1600;
     // Values the image holds in the start routine's pool.
     static constexpr u32 kLiteral0 = 0x4C495430, kStatusRoutine = 0x02140000, kLayerRHalf = 0x5A5A;
     static constexpr u64 kMultiplier = 0x5851F42D4C957F2Dull;
@@ -79,10 +79,12 @@ protected:
         PlantBytes(kFixedBytes, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66});
         Plant32(0x0207BA04, kFixedBytes);
         Plant32(0x0207BA00, SysByteCopy_routine.address);
-        // Layer R's queue clear and the item table's reset belong to later
-        // modules: recording doubles, both take nothing but r0 as stated.
+        // Layer R's queue clear is not translated: a recording double (r0 only).
         Spy(SvcrQueueClear_routine.address);
-        Spy(SvcItemsReset_routine.address);
+        // The item table the context's set-up resets, empty.
+        Plant32(kSvcItemTablePool, kItemTable);
+        Plant32(kSvcItemTableBytesPool, kSvcItemCount * kSvcItemBytes);
+        Fill(kItemTable, kSvcItemCount * kSvcItemBytes, 0);
     }
 
     // The C library's number conversion: its class and upper-case tables, the
@@ -197,4 +199,4 @@ protected:
     }
 };
 
-} // namespace svcqtest
+} // namespace svcqlayertest

@@ -10,11 +10,11 @@
 
 namespace svcq_text_test {
 namespace {
-using namespace svcqtest;
+using namespace svcqlayertest;
 
 constexpr u32 kText = 0x02130000, kKey = 0x02130400, kOut = 0x02130800, kFormatter = 0x02140400, kFormat = 0x02130C00;
 
-class SvcqTextTest : public SvcqFixture {};
+class SvcqTextTest : public SvcqLayerFixture {};
 
 TEST_F(SvcqTextTest, FieldsOfDelimitedTexts) {
     struct Case {
