@@ -19,7 +19,7 @@ constexpr u32 kRecordP = 0x02130000, kHandles = 0x02130100, kText = 0x02130200, 
 constexpr u32 kBaseRequest = 0x1000, kBasePeer = 0x2000, kBaseHandle = 0x3000, kBaseOther = 0x4000;
 constexpr u32 kRefusedDetail = 0x0301, kLimitedDetail = 0x0401, kTimeoutDetail = 0x0601, kReplyRoutine = 0x02150000;
 constexpr u32 kTickRate = 64u << 16, kTimeLimit = 1000; // milliseconds = difference of the overflow counts
-constexpr u32 kEventRoutine0 = 0x02150100;
+constexpr u32 kEventRoutine0 = 0x02150100, kHandleDone = 0x02150180;
 
 class SvcqMainStepTest : public SvcqLayerFixture {
 protected:
@@ -57,9 +57,11 @@ protected:
         Spy(SvcqEntriesStep_routine.address);
         Spy(SvcqMsgChannelClose_routine.address);
         Spy(SvcqPeerFail_routine.address);
-        Spy(SvcqHandleSetFail_routine.address);
         PlantWorkerRequestPath();
         Spy(kStatusRoutine);
+        Spy(kHandleDone);
+        Plant32(kHandleSet + kSvcqHandleSetDone, kHandleDone);
+        Plant32(kHandleSet + kSvcqHandleSetDoneArg, 0xD0);
         // The text-protocol session: creation stores the object, a pass gives 0.
         Fake(DocSessionCreate_routine.address, [this](u32* r) {
             if (createResult_ == 0) Plant32(r[0], kSession);
@@ -228,10 +230,6 @@ TEST_F(SvcqMainStepTest, SessionOpeningFailuresStopStateOne) {
         const u32 code = c.create == 0xFF ? 9 : c.code, detail = c.create == 0xFF ? kBaseRequest - 2 : c.detail;
         EXPECT_EQ(Peek32(kErrorRecord), code);
         EXPECT_EQ(Peek32(kErrorRecord + 4), detail);
-        auto fails = CallsTo(SvcqHandleSetFail_routine.address);
-        ASSERT_EQ(fails.size(), 1u);
-        EXPECT_EQ(fails[0].r0, code);
-        EXPECT_EQ(fails[0].r1, detail);
         auto status = CallsTo(kStatusRoutine);
         ASSERT_EQ(status.size(), 1u);
         EXPECT_EQ((std::vector<u32>{status[0].r0, status[0].r1, status[0].r2}), (std::vector<u32>{code, 0, 0}));
@@ -293,21 +291,23 @@ TEST_F(SvcqMainStepTest, ResultCheckReportsByQState) {
         SetError(0, 0);
         SetQState(c.state);
         Plant32(kRequest + kSvcqRequestState, c.requestState);
+        Plant32(kHandleSet + kSvcqHandleSetState, 1); // a running handle job
+        Put8(kHandleSet + kSvcqHandleSetChanged, 1);
         EXPECT_EQ(Call(SvcqDocResultCheck_routine, {c.rc}).r0, c.rc);
-        EXPECT_EQ(Peek32(kErrorRecord), c.fail ? c.code : 0u);
-        if (c.fail) {
-            EXPECT_EQ(Peek32(kErrorRecord + 4), c.detail);
-        }
+        // The handle set's failure report records the pair in every state.
+        EXPECT_EQ(Peek32(kErrorRecord), c.code);
+        EXPECT_EQ(Peek32(kErrorRecord + 4), c.detail);
+        EXPECT_EQ(CallsTo(kStatusRoutine).size(), c.fail ? 1u : 0u) << "only the request's failure tells it";
         auto peer = CallsTo(SvcqPeerFail_routine.address);
         ASSERT_EQ(peer.size(), c.peerFail ? 1u : 0u);
         if (c.peerFail) {
             EXPECT_EQ(peer[0].r0, c.code);
             EXPECT_EQ(peer[0].r1, c.detail);
         }
-        auto fails = CallsTo(SvcqHandleSetFail_routine.address);
-        ASSERT_EQ(fails.size(), 1u);
-        EXPECT_EQ(fails[0].r0, c.code);
-        EXPECT_EQ(fails[0].r1, c.detail);
+        auto done = CallsTo(kHandleDone);
+        ASSERT_EQ(done.size(), 1u) << "the running handle job ends with the pair's code";
+        EXPECT_EQ((std::vector<u32>{done[0].r0, done[0].r1, done[0].r2}), (std::vector<u32>{c.code, 1, 0xD0}));
+        EXPECT_EQ(Peek32(kHandleSet + kSvcqHandleSetState), 0u);
     }
     fentest::callLog.calls.clear();
     EXPECT_EQ(Call(SvcqDocResultCheck_routine, {0}).r0, 0u);
