@@ -55,7 +55,10 @@ protected:
         Spy(SvcqHandleSetStep_routine.address);
         Spy(SvcrDriver_routine.address);
         Spy(SvcqEntriesStep_routine.address);
-        Spy(SvcqMsgChannelClose_routine.address);
+        // A closed channel record: its close only gives the record back.
+        Fill(kChannel, 0x120, 0);
+        Plant32(kChannel + kSvcqMsgChannelSocket, 0xFFFFFFFF);
+        Spy(ULibFree_routine.address);
         Spy(SvcqPeerFail_routine.address);
         PlantWorkerRequestPath();
         Spy(kStatusRoutine);
@@ -87,7 +90,7 @@ protected:
             if (c.address == SvcqIdentityState_routine.address && (out.empty() || out.back() != "poll"))
                 out.push_back("poll");
             if (c.address == DocSessionProcess_routine.address) out.push_back("process");
-            if (c.address == SvcqMsgChannelClose_routine.address) out.push_back("close");
+            if (c.address == ULibFree_routine.address && c.r0 == kChannel) out.push_back("close");
         }
         return out;
     }
@@ -158,9 +161,6 @@ TEST_F(SvcqMainStepTest, EachStateRunsItsStepsThenTheDeferredClose) {
         auto want = c.steps;
         want.push_back("close");
         EXPECT_EQ(Steps(), want);
-        auto closes = CallsTo(SvcqMsgChannelClose_routine.address);
-        ASSERT_EQ(closes.size(), 1u);
-        EXPECT_EQ(closes[0].r0, kChannel);
         EXPECT_EQ(Peek32(kContext + kSvcContextMsgChannel), 0u);
         EXPECT_EQ(Peek8(kContext + kSvcContextChannelClose), 0u);
         EXPECT_EQ(QState(), c.state) << "the states' steps move it, not the main step";
@@ -171,13 +171,13 @@ TEST_F(SvcqMainStepTest, DeferredCloseWithoutAChannelOnlyClearsTheFlag) {
     SetQState(3);
     AskClose(0);
     Step();
-    EXPECT_TRUE(CallsTo(SvcqMsgChannelClose_routine.address).empty());
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"handles", "driver0"})) << "no close";
     EXPECT_EQ(Peek8(kContext + kSvcContextChannelClose), 0u);
     // Any other flag value asks for nothing.
     Put8(kContext + kSvcContextChannelClose, 2);
     Plant32(kContext + kSvcContextMsgChannel, kChannel);
     Step();
-    EXPECT_TRUE(CallsTo(SvcqMsgChannelClose_routine.address).empty());
+    EXPECT_EQ(Steps().back(), "driver0") << "no close";
     EXPECT_EQ(Peek8(kContext + kSvcContextChannelClose), 2u);
 }
 
