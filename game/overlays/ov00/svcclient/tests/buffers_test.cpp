@@ -1,11 +1,11 @@
 // Session buffers over the caller's allocation routines, the request text's
 // append, the URL splitter and the bit-15 routine.
-#include "game/overlays/ov00/svcclient/tests/svcq_fixture.h"
+#include "game/overlays/ov00/svcclient/tests/client_fixture.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace svcq_buffers_test {
 namespace {
-using namespace svcqtest;
+using namespace svcctest;
 
 constexpr u32 kSession = 0x02122000, kText = 0x02121000;
 constexpr u32 kAllocTag = 0x7A610001, kFreeTag = 0x7A610002, kGrowTag = 0x7A610003, kGrowFreeTag = 0x7A610004;

@@ -2,12 +2,12 @@
 // grouping, with its capacity and length rules.
 #include <random>
 
-#include "game/overlays/ov00/svcclient/tests/svcq_fixture.h"
+#include "game/overlays/ov00/svcclient/tests/client_fixture.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace svcq_coder_test {
 namespace {
-using namespace svcqtest;
+using namespace svcctest;
 
 constexpr u32 kSource = 0x02120000, kDest = 0x02121000;
 

@@ -1,12 +1,12 @@
 // The console's request fields on a begun session, against requests worked
 // out here with the host model of the 6-bit text form: the console record's
 // fields and header lines, and the identity request's fields around them.
-#include "game/overlays/ov00/svcclient/tests/svcq_fixture.h"
+#include "game/overlays/ov00/svcclient/tests/client_fixture.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace svcq_console_fields_test {
 namespace {
-using namespace svcqtest;
+using namespace svcctest;
 
 constexpr u32 kSession = 0x02122000, kParams = 0x02121000, kUrlText = 0x02121100, kRecord = 0x02121200,
               kNarrow = 0x02121300, kWide = 0x02121340, kMode = 0x02121380, kStation = 0x021213A0,

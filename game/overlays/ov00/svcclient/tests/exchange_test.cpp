@@ -4,11 +4,11 @@
 #include <deque>
 
 #include "game/main/base/tests/guest_threads_test.h"
-#include "game/overlays/ov00/svcclient/tests/svcq_fixture.h"
+#include "game/overlays/ov00/svcclient/tests/client_fixture.h"
 
 namespace svcq_exchange_test {
 namespace {
-using namespace svcqtest;
+using namespace svcctest;
 using basetest::kInfo;
 using basetest::kThreadExit;
 

@@ -2,11 +2,11 @@
 // threads: its start with the preparation standing in, the thread behind the
 // record's entry word, the stop, the state under the mutex and the result copy.
 #include "game/main/base/tests/guest_threads_test.h"
-#include "game/overlays/ov00/svcclient/tests/svcq_fixture.h"
+#include "game/overlays/ov00/svcclient/tests/client_fixture.h"
 
 namespace svcq_identity_records_test {
 namespace {
-using namespace svcqtest;
+using namespace svcctest;
 using basetest::kThreadExit;
 
 constexpr u32 kGlobals = 0x02121000, kParams = 0x02121100, kOut = 0x02121200, kSession = 0x02122000;

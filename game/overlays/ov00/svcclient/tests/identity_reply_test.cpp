@@ -1,12 +1,12 @@
 // The identity reply read into the outcome record and judged, against
 // hand-written replies; the identity store's routines, which write the
 // firmware flash through the ARM7, record what they were asked.
-#include "game/overlays/ov00/svcclient/tests/svcq_fixture.h"
+#include "game/overlays/ov00/svcclient/tests/client_fixture.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace svcq_identity_reply_test {
 namespace {
-using namespace svcqtest;
+using namespace svcctest;
 
 constexpr u32 kGlobals = 0x02121000, kQ = 0x02124000, kSession = 0x02128000, kReply = 0x0212C000,
               kIdRecord = 0x02121100;

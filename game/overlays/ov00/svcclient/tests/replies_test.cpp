@@ -1,12 +1,12 @@
 // Reply texts split into pairs, byte for byte against hand-written replies
 // (malformed ones included), the lookups over them and the reply date's
 // clock offset.
-#include "game/overlays/ov00/svcclient/tests/svcq_fixture.h"
+#include "game/overlays/ov00/svcclient/tests/client_fixture.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace svcq_replies_test {
 namespace {
-using namespace svcqtest;
+using namespace svcctest;
 
 constexpr u32 kSession = 0x02122000, kReply = 0x02124000, kName = 0x02121200, kDest = 0x02121300;
 constexpr u32 kClockRecord = 0x02121400, kMonths = 0x02121500, kDateText = 0x02121600;

@@ -1,11 +1,11 @@
 // A session's begin and its request text, byte for byte against hand-written
 // requests, and the clear that gives every block back.
-#include "game/overlays/ov00/svcclient/tests/svcq_fixture.h"
+#include "game/overlays/ov00/svcclient/tests/client_fixture.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace svcq_request_test {
 namespace {
-using namespace svcqtest;
+using namespace svcctest;
 
 constexpr u32 kSession = 0x02122000, kParams = 0x02121000, kUrlText = 0x02121100, kName = 0x02121200,
               kValue = 0x02121300;

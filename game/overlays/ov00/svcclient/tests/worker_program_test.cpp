@@ -5,11 +5,11 @@
 #include <deque>
 
 #include "game/main/base/tests/guest_threads_test.h"
-#include "game/overlays/ov00/svcclient/tests/svcq_fixture.h"
+#include "game/overlays/ov00/svcclient/tests/client_fixture.h"
 
 namespace svcq_worker_program_test {
 namespace {
-using namespace svcqtest;
+using namespace svcctest;
 using basetest::kInfo;
 using basetest::kThreadExit;
 
@@ -267,10 +267,11 @@ TEST_F(SvcqWorkerProgramTest, OutcomesOfTheFirstAndSecondReplies) {
         script = c.script;
         W32(kGlobals + kSqgMode, c.mode);
         EXPECT_EQ(Run(), (std::pair<u32, u32>{c.state, c.detail}));
-        if (std::string(c.what) == "no body value")
+        if (std::string(c.what) == "no body value") {
             EXPECT_TRUE(std::none_of(allocs.begin(), allocs.end(), [](const Block& b) {
                 return b.tag == 0x022DF68C;
             })) << "nothing decoded";
+        }
     }
 }
 

@@ -2,11 +2,11 @@
 // program behind the thread's entry word standing in: start, poll, cancel and
 // release as the connection manager uses them.
 #include "game/main/base/tests/guest_threads_test.h"
-#include "game/overlays/ov00/svcclient/tests/svcq_fixture.h"
+#include "game/overlays/ov00/svcclient/tests/client_fixture.h"
 
 namespace svcq_worker_test {
 namespace {
-using namespace svcqtest;
+using namespace svcctest;
 using basetest::kThreadExit;
 
 constexpr u32 kGlobals = 0x02121000, kIdentityGlobals = 0x02121100, kConfig = 0x02121200;

@@ -4,11 +4,11 @@
 // routines stand in with a host model of their records.
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov00/svcq_handles/tests/svcq_fixture.h"
+#include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
 
 namespace ov0_svcq_entries_test {
 namespace {
-using namespace svcqtest;
+using namespace svcqhtest;
 
 class SvcqEntriesTest : public SvcqTest {
 protected:
@@ -158,7 +158,9 @@ TEST_F(SvcqEntriesTest, StepCheckWantsQStateFiveOrSixAndAnEntry) {
         EXPECT_EQ(Call(SvcqStepCheck56_routine, {c.bit}).r0, c.result) << c.state << c.pending << c.bit;
         const auto forward = CallsTo(kForward6Target);
         ASSERT_EQ(forward.size(), c.forwarded ? 1u : 0u);
-        if (c.forwarded) EXPECT_EQ((std::pair{forward[0].r0, forward[0].r1}), (std::pair{e, 1u}));
+        if (c.forwarded) {
+            EXPECT_EQ((std::pair{forward[0].r0, forward[0].r1}), (std::pair{e, 1u}));
+        }
     }
     Stop();
     EXPECT_EQ(Call(SvcqStepCheck56_routine, {8}).r0, 0xFFFFFFFFu);

@@ -4,11 +4,11 @@
 // in with host models; the completion and entry routines are recording doubles.
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov00/svcq_handles/tests/svcq_fixture.h"
+#include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
 
 namespace ov0_svcq_handle_events_test {
 namespace {
-using namespace svcqtest;
+using namespace svcqhtest;
 
 class SvcqHandleEventsTest : public SvcqHandlesTest {
 protected:

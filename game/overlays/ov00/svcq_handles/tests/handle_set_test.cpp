@@ -5,11 +5,11 @@
 // the real ones; the session layer and the error record stand in.
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov00/svcq_handles/tests/svcq_fixture.h"
+#include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
 
 namespace ov0_svcq_handle_set_test {
 namespace {
-using namespace svcqtest;
+using namespace svcqhtest;
 
 class SvcqHandleSetTest : public SvcqHandlesTest {
 protected:

@@ -4,11 +4,11 @@
 // id, and the change report. The session layer stands in with host models.
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov00/svcq_handles/tests/svcq_fixture.h"
+#include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
 
 namespace ov0_svcq_handle_walk_test {
 namespace {
-using namespace svcqtest;
+using namespace svcqhtest;
 
 class SvcqHandleWalkTest : public SvcqHandlesTest {
 protected:
@@ -162,7 +162,9 @@ TEST_F(SvcqHandleWalkTest, ChangeReportReachesTheChangeRoutineOnlyOutsideARunnin
         Call(SvcqHandleNotify_routine, {1});
         const auto change = CallsTo(kChangeRoutine);
         ASSERT_EQ(change.size(), state == 1 ? 0u : 1u);
-        if (state != 1) EXPECT_EQ((std::pair{change[0].r0, change[0].r1}), (std::pair{1u, 0xCCu}));
+        if (state != 1) {
+            EXPECT_EQ((std::pair{change[0].r0, change[0].r1}), (std::pair{1u, 0xCCu}));
+        }
         const auto entry = CallsTo(kEntryRoutine);
         ASSERT_EQ(entry.size(), 1u);
         EXPECT_EQ((std::vector<u32>{entry[0].r0, entry[0].r1, entry[0].r3}), (std::vector<u32>{1, 3, 0xEE}));

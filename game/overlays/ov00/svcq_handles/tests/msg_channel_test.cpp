@@ -4,11 +4,11 @@
 // and the close. The upper modules' routines stand in at their addresses.
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov00/svcq_handles/tests/svcq_fixture.h"
+#include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
 
 namespace ov0_svcq_msg_channel_test {
 namespace {
-using namespace svcqtest;
+using namespace svcqhtest;
 
 class SvcqMsgChannelTest : public SvcqTest {
 protected:

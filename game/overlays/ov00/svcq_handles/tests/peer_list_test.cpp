@@ -5,11 +5,11 @@
 
 #include <deque>
 
-#include "game/overlays/ov00/svcq_handles/tests/svcq_fixture.h"
+#include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
 
 namespace ov0_svcq_peer_list_test {
 namespace {
-using namespace svcqtest;
+using namespace svcqhtest;
 
 class SvcqPeerListTest : public SvcqTest {
 protected:

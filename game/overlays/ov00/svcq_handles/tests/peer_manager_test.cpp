@@ -4,11 +4,11 @@
 // forwarders stands in with a model that knows %s and %u.
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov00/svcq_handles/tests/svcq_fixture.h"
+#include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
 
 namespace ov0_svcq_peer_manager_test {
 namespace {
-using namespace svcqtest;
+using namespace svcqhtest;
 
 class SvcqPeerManagerTest : public SvcqTest {
 protected:
@@ -113,7 +113,9 @@ TEST_F(SvcqPeerManagerTest, StartDrawsAPortAndInstallsTheRoutinesUnlessTheStartF
         EXPECT_EQ(startText, "p" + std::to_string(0xC000 + 0x1234));
         const auto forwarded = CallsTo(kForwardTarget);
         ASSERT_EQ(forwarded.size(), c.installed ? 1u : 0u) << c.result;
-        if (c.installed) EXPECT_EQ((std::pair{forwarded[0].r0, forwarded[0].r1}), (std::pair{kManager, kForwarded}));
+        if (c.installed) {
+            EXPECT_EQ((std::pair{forwarded[0].r0, forwarded[0].r1}), (std::pair{kManager, kForwarded}));
+        }
         EXPECT_EQ(Peek32(kManager + 48), c.installed ? kWord48Routine : 0u);
         EXPECT_EQ(CallsTo(SvcqFail_routine.address).size(), c.failed ? 1u : 0u);
     }
@@ -134,7 +136,9 @@ TEST_F(SvcqPeerManagerTest, StartResultsBecomeErrorPairs) {
         EXPECT_EQ(Call(SvcqUpperResultReport_routine, {c.result}).r0, c.code ? c.result : 0u) << c.result;
         const auto fail = CallsTo(SvcqFail_routine.address);
         ASSERT_EQ(fail.size(), c.code ? 1u : 0u) << c.result;
-        if (c.code) EXPECT_EQ((std::pair{fail[0].r0, fail[0].r1}), (std::pair{c.code, c.detail})) << c.result;
+        if (c.code) {
+            EXPECT_EQ((std::pair{fail[0].r0, fail[0].r1}), (std::pair{c.code, c.detail})) << c.result;
+        }
     }
 }
 

@@ -4,11 +4,11 @@
 // which stands in with the fixture's context.
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov00/svcq_handles/tests/svcq_fixture.h"
+#include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
 
 namespace ov0_svcq_peer_table_test {
 namespace {
-using namespace svcqtest;
+using namespace svcqhtest;
 
 class SvcqPeerTableTest : public SvcqTest {
 protected:

@@ -3,11 +3,11 @@
 // setter stands in at its address.
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov00/svcq_handles/tests/svcq_fixture.h"
+#include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
 
 namespace ov0_svcq_results_test {
 namespace {
-using namespace svcqtest;
+using namespace svcqhtest;
 
 class SvcqResultsTest : public SvcqTest {
 protected:
@@ -43,12 +43,15 @@ TEST_F(SvcqResultsTest, ConnectResultSetsTheQStateAndPassesTheResultOn) {
         EXPECT_EQ(States(), c.states);
         EXPECT_EQ(Peek32(kWork + kSvcWorkAreaConnectResult), c.kept);
         EXPECT_EQ(Peek32(kSet + kSvcqHandleSetCycles), c.result == 0 ? 0u : 9u) << "the pacing restarts";
-        if (c.result == 0) EXPECT_EQ(Peek32(kSet + kSvcqHandleSetStampLo), 0x1111u);
+        if (c.result == 0) {
+            EXPECT_EQ(Peek32(kSet + kSvcqHandleSetStampLo), 0x1111u);
+        }
         const auto calls = CallsTo(kConnect);
         ASSERT_EQ(calls.size(), c.routine ? 1u : 0u);
-        if (c.routine)
+        if (c.routine) {
             EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2}),
                       (std::vector<u32>{c.result, 0x55, 0xC0}));
+        }
     }
 }
 

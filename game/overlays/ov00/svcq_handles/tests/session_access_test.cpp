@@ -4,11 +4,11 @@
 // The session layer's routines stand in with host models of their contracts.
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov00/svcq_handles/tests/svcq_fixture.h"
+#include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
 
 namespace ov0_svcq_session_access_test {
 namespace {
-using namespace svcqtest;
+using namespace svcqhtest;
 
 class SvcqSessionAccessTest : public SvcqHandlesTest {
 protected:

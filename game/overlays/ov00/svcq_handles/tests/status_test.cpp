@@ -4,11 +4,11 @@
 // with the interpreter: their fixed texts and interval are not known here).
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov00/svcq_handles/tests/svcq_fixture.h"
+#include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
 
 namespace ov0_svcq_status_test {
 namespace {
-using namespace svcqtest;
+using namespace svcqhtest;
 
 class SvcqStatusTest : public SvcqTest {
 protected:
@@ -74,7 +74,9 @@ TEST_F(SvcqStatusTest, ResendClearsTheMemberCountsOutsideAHostingSession) {
         EXPECT_EQ(Byte(kContext + kSvcContextMemberLimit), hosting ? 5u : 0u) << role;
         const auto sent = CallsTo(SvcqSendTimed_routine.address);
         ASSERT_EQ(sent.size(), hosting ? 0u : 1u) << role;
-        if (!hosting) EXPECT_EQ(sent[0].r0, kChannel);
+        if (!hosting) {
+            EXPECT_EQ(sent[0].r0, kChannel);
+        }
     }
 }
 

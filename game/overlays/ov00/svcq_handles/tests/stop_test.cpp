@@ -4,11 +4,11 @@
 // layers stand in at their addresses and are checked against their contracts.
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov00/svcq_handles/tests/svcq_fixture.h"
+#include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
 
 namespace ov0_svcq_stop_test {
 namespace {
-using namespace svcqtest;
+using namespace svcqhtest;
 
 class SvcqStopTest : public SvcqTest {
 protected:

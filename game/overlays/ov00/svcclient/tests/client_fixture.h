@@ -16,7 +16,7 @@
 #include "game/overlays/ov00/layout.h"
 #include "game/tests/fixture/call_log.h"
 
-namespace svcqtest {
+namespace svcctest {
 using namespace ov00;
 
 struct Block {
@@ -209,4 +209,4 @@ protected:
     }
 };
 
-} // namespace svcqtest
+} // namespace svcctest

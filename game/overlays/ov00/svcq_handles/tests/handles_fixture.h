@@ -15,7 +15,7 @@
 #include "game/overlays/ov00/layout.h"
 #include "game/tests/fixture/game_test.h"
 
-namespace svcqtest {
+namespace svcqhtest {
 using namespace ov00;
 
 class SvcqTest : public fentest::GameTest {
@@ -211,4 +211,4 @@ protected:
     std::string output;
 };
 
-} // namespace svcqtest
+} // namespace svcqhtest
