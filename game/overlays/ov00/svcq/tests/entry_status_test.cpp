@@ -1,6 +1,6 @@
-// A caller's handle to its session entry and status: the handle's value
-// through the glue's real number routine, the session lookups doubled on
-// their wrapper contracts, and the status text parsed by the layer's own
+// A caller's handle to its session entry and status: the caller's record
+// and the handle's value through the real routines, the session lookups
+// doubled on their wrapper contracts, and the status text parsed by the layer's own
 // field reader and the C library's number conversion.
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@ constexpr u32 kRecordP = 0x02130000, kHandle = 0x02130100, kOutA = 0x02130110, k
               kKeyA = 0x02130400, kKeyB = 0x02130410, kSession = 0x02131000, kEntry = 0x02131400,
               kRefused = 0x02131600, kTarget = 0x02140500;
 constexpr u32 kEntryId = 0x3E8, kPosition = 5, kNone = 0xFFFFFFFF;
+constexpr u32 kCallerRecordRequestGlobalsPool = 0x022E2C70;
 
 class SvcqEntryStatusTest : public SvcqLayerFixture {
 protected:
@@ -32,8 +33,10 @@ protected:
         PlantString(kKeyB, "st");
         Plant32(kSvcqStatusKeyAPool, kKeyA);
         Plant32(kSvcqStatusKeyBPool, kKeyB);
-        // The caller's record P (the layer's request record holds it).
-        Returns(SvcqCallerRecordGet_routine.address, kRecordP);
+        // The caller's record P, which the request record holds (read through
+        // the caller-record routine's own word).
+        Plant32(kCallerRecordRequestGlobalsPool, kRequestGlobals);
+        Plant32(kRequest + kSvcqRequestCallerRecord, kRecordP);
         // The session's lookup of an entry id: 0, the position through r2.
         Fake(SvcqEntryLookupB_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kHolder) << "the session holder's address";
