@@ -1227,4 +1227,15 @@ constexpr u32 kSvcSessionState1 = 1, kSvcSessionState3 = 3, kSvcSessionState4 = 
 constexpr u32 kSvcqEntryTableAPool = 0x022E217C, kSvcqEntryTableBPool = 0x022E2180;
 constexpr u32 kSvcqEntryTableABytes = 32 * 4, kSvcqEntryTableBBytes = 32 * 8;
 
+// ---- Upper library ----
+// ULibHookTable behind the word the hook setter stores through: the allocate,
+// release and reallocate routines.
+constexpr u32 kULibHookTablePool = 0x022F5AE0, kUhtAlloc = 8, kUhtFree = 12, kUhtRealloc = 16, kUhtFourth = 20;
+// ULibArray (count is kUlaCount above).
+constexpr u32 kUlaCapacity = 4, kUlaElementSize = 8, kUlaGrowthStep = 12, kUlaRelease = 16, kUlaData = 20,
+              kULibArrayBytes = 24, kUlaDefaultCapacity = 8;
+// ULibHash: bucket table, bucket count, release, hash and compare routines.
+constexpr u32 kUlhBuckets = 0, kUlhBucketCount = 4, kUlhRelease = 8, kUlhHash = 12, kUlhCompare = 16,
+              kULibHashBytes = 20, kUlhDefaultBucketCapacity = 4;
+
 } // namespace ov00
