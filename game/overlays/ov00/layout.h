@@ -1237,5 +1237,9 @@ constexpr u32 kUlaCapacity = 4, kUlaElementSize = 8, kUlaGrowthStep = 12, kUlaRe
 // ULibHash: bucket table, bucket count, release, hash and compare routines.
 constexpr u32 kUlhBuckets = 0, kUlhBucketCount = 4, kUlhRelease = 8, kUlhHash = 12, kUlhCompare = 16,
               kULibHashBytes = 20, kUlhDefaultBucketCapacity = 4;
+// The socket wrappers' state block, behind the word the last-error reader
+// takes it by: its second word is the last negative socket result.
+constexpr u32 kULibSockStatePool = 0x022F51A0, kUssLastError = 4;
+constexpr u32 kSockAddrBytes = 8;
 
 } // namespace ov00
