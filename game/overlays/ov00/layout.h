@@ -1241,5 +1241,18 @@ constexpr u32 kUlhBuckets = 0, kUlhBucketCount = 4, kUlhRelease = 8, kUlhHash = 
 // takes it by: its second word is the last negative socket result.
 constexpr u32 kULibSockStatePool = 0x022F51A0, kUssLastError = 4;
 constexpr u32 kSockAddrBytes = 8;
+// ULibResolvedHost: word +4 is the resolved address.
+constexpr u32 kUrhAddress = 4, kUrhBytes = 8;
+// The public-key encryption's forwarder target.
+constexpr u32 kULibForwardCTargetPool = 0x022F5F44;
+// The service layer's datagram exchange as the timed send and the reply check
+// reach it: its record (through the poll's word), send buffer, destination,
+// the expected sender's address bytes, the record holding its port, and the
+// 3-byte tag.
+constexpr u32 kUlpProbeRecordPool = 0x022F5EE8, kUlpSendBufferPool = 0x022F5BF4, kUlpSendDestinationPool = 0x022F5BEC,
+              kUlpExpectedAddressPool = 0x022F5D9C, kUlpExpectedPortRecordPool = 0x022F5DA0,
+              kUlpReplyTagPool = 0x022F5DA4;
+constexpr u32 kUlpSocket = 0, kUlpPendingLength = 76, kUlpLastSend = 80, kUlpExpectedPort = 6;
+constexpr s32 kUlpReplyMinBytes = 7;
 
 } // namespace ov00
