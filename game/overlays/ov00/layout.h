@@ -1254,5 +1254,10 @@ constexpr u32 kUlpProbeRecordPool = 0x022F5EE8, kUlpSendBufferPool = 0x022F5BF4,
               kUlpReplyTagPool = 0x022F5DA4;
 constexpr u32 kUlpSocket = 0, kUlpPendingLength = 76, kUlpLastSend = 80, kUlpExpectedPort = 6;
 constexpr s32 kUlpReplyMinBytes = 7;
+// Base64VariantChars: the three 3-byte tables (character of 62, of 63, the
+// padding) through the encoder's words, by variant 1, 2 and any other.
+constexpr u32 kB64VariantChars1Pool = 0x022F5AB4, kB64VariantChars2Pool = 0x022F5AB8,
+              kB64VariantCharsOtherPool = 0x022F5ABC, kB64Char62 = 0, kB64Char63 = 1, kB64Padding = 2;
+constexpr u32 kULibMd5ContextBytes = 88, kULibDigestBytes = 16;
 
 } // namespace ov00
