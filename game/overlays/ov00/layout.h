@@ -1259,5 +1259,13 @@ constexpr s32 kUlpReplyMinBytes = 7;
 constexpr u32 kB64VariantChars1Pool = 0x022F5AB4, kB64VariantChars2Pool = 0x022F5AB8,
               kB64VariantCharsOtherPool = 0x022F5ABC, kB64Char62 = 0, kB64Char63 = 1, kB64Padding = 2;
 constexpr u32 kULibMd5ContextBytes = 88, kULibDigestBytes = 16;
+// ULibRc4State: the two indices, then the permutation.
+constexpr u32 kUrcI = 0, kUrcJ = 1, kUrcS = 2, kULibRc4StateBytes = 258;
+// ULibSha1Context: chaining words, bit length (low, high), block index (s16),
+// block, the computed flag and the sticky error.
+constexpr u32 kUshChain = 0, kUshLengthLow = 20, kUshLengthHigh = 24, kUshIndex = 28, kUshBlock = 30,
+              kUshComputed = 96, kUshError = 100, kULibSha1ContextBytes = 104, kUshBlockBytes = 64,
+              kUshLengthAt = 56, kULibSha1DigestBytes = 20;
+constexpr u32 kUshErrorTooLong = 1, kUshErrorAfterDigest = 3;
 
 } // namespace ov00
