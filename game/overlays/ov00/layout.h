@@ -1267,5 +1267,12 @@ constexpr u32 kUshChain = 0, kUshLengthLow = 20, kUshLengthHigh = 24, kUshIndex 
               kUshComputed = 96, kUshError = 100, kULibSha1ContextBytes = 104, kUshBlockBytes = 64,
               kUshLengthAt = 56, kULibSha1DigestBytes = 20;
 constexpr u32 kUshErrorTooLong = 1, kUshErrorAfterDigest = 3;
+// The big numbers' timer table: each word of entry 0 behind its own word
+// (16 bytes an entry), and the timed operations' ids.
+constexpr u32 kUbnTimeBeginActivePool = 0x022F605C, kUbnTimeBeginCountPool = 0x022F6060,
+              kUbnTimeBeginStartPool = 0x022F6064, kUbnTimeEndActivePool = 0x022F60B0,
+              kUbnTimeEndStartPool = 0x022F60B4, kUbnTimeEndTotalPool = 0x022F60B8;
+constexpr u32 kUbnTimerMul = 0, kUbnTimerAdd = 3, kUbnTimerSub = 4;
+constexpr u32 kUbnMaxDigits = 64, kUbnMulAreaBytes = 4 + 4 * kUbnMaxDigits;
 
 } // namespace ov00
