@@ -1264,8 +1264,8 @@ constexpr u32 kUrcI = 0, kUrcJ = 1, kUrcS = 2, kULibRc4StateBytes = 258;
 // ULibSha1Context: chaining words, bit length (low, high), block index (s16),
 // block, the computed flag and the sticky error.
 constexpr u32 kUshChain = 0, kUshLengthLow = 20, kUshLengthHigh = 24, kUshIndex = 28, kUshBlock = 30,
-              kUshComputed = 96, kUshError = 100, kULibSha1ContextBytes = 104, kUshBlockBytes = 64,
-              kUshLengthAt = 56, kULibSha1DigestBytes = 20;
+              kUshComputed = 96, kUshError = 100, kULibSha1ContextBytes = 104, kUshBlockBytes = 64, kUshLengthAt = 56,
+              kULibSha1DigestBytes = 20;
 constexpr u32 kUshErrorTooLong = 1, kUshErrorAfterDigest = 3;
 // The big numbers' timer table: each word of entry 0 behind its own word
 // (16 bytes an entry), and the timed operations' ids.
@@ -1274,5 +1274,10 @@ constexpr u32 kUbnTimeBeginActivePool = 0x022F605C, kUbnTimeBeginCountPool = 0x0
               kUbnTimeEndStartPool = 0x022F60B4, kUbnTimeEndTotalPool = 0x022F60B8;
 constexpr u32 kUbnTimerMul = 0, kUbnTimerAdd = 3, kUbnTimerSub = 4;
 constexpr u32 kUbnMaxDigits = 64, kUbnMulAreaBytes = 4 + 4 * kUbnMaxDigits;
+constexpr u32 kUbnTimerDiv = 5, kUbnTimerDivStep = 6, kUbnTimerSqr = 7, kUbnTimerModExp = 8;
+// 128-digit work runs; the division's quotient record sized for a 128-digit
+// numerator, so that its digits never reach the numerator's copy.
+constexpr u32 kUbnWideBytes = 8 * kUbnMaxDigits, kUbnDivQuotientBytes = 4 + kUbnWideBytes,
+              kUbnDivAreaBytes = kUbnDivQuotientBytes + kUbnWideBytes;
 
 } // namespace ov00

@@ -8,9 +8,7 @@ using namespace fen::regs;
 
 namespace {
 // The first address of a host entry, as one word.
-u32 ULibHostFirstAddress(u32* r, u32 entry) {
-    return fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, entry + kSheList)));
-}
+u32 ULibHostFirstAddress(u32* r, u32 entry) { return fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, entry + kSheList))); }
 } // namespace
 
 // (text): the IPv4 address in network order, or 0xFFFFFFFF for text that is
@@ -177,7 +175,8 @@ FEN_FUNC(ULibCheckDatagramReply) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
     FEN_CYCLES(8);
-    r[7] = fen::Ld8(r, r[4] + 3) << 24 | fen::Ld8(r, r[4] + 4) << 16 | fen::Ld8(r, r[4] + 5) << 8 | fen::Ld8(r, r[4] + 6);
+    r[7] = fen::Ld8(r, r[4] + 3) << 24 | fen::Ld8(r, r[4] + 4) << 16 | fen::Ld8(r, r[4] + 5) << 8 |
+           fen::Ld8(r, r[4] + 6);
     fen::St32(r, r[6], r[7]);
     r[0] = 0;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);

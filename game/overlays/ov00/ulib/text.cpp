@@ -15,8 +15,8 @@ s32 ULibBase64Value(u32* r, s32 c, u32 t) {
     if (c >= '0' && c <= '9') return c + 4;
     if (c >= 'a' && c <= 'z') return c - 71;
     if (c >= 'A' && c <= 'Z') return c - 65;
-    if (c == fen::LdS8(r, t + kB64Char62)) return 62;
-    if (c == fen::LdS8(r, t + kB64Char63)) return 63;
+    if (c == static_cast<s32>(fen::LdS8(r, t + kB64Char62))) return 62;
+    if (c == static_cast<s32>(fen::LdS8(r, t + kB64Char63))) return 63;
     return -1;
 }
 } // namespace

@@ -112,8 +112,8 @@ TEST_F(ULibArrayTest, LinearFindCountsFromElementZero) {
     for (u32 key : {4u, 9u, 4u, 7u}) Append(a, Rec(0, key));
     struct Case {
         u32 key, start, index;
-    } cases[] = {{4, 0, 0}, {4, 1, 2}, {4, 3, 0xFFFFFFFF}, {7, 2, 3}, {9, 2, 0xFFFFFFFF}, {5, 0, 0xFFFFFFFF},
-                 {7, 4, 0xFFFFFFFF}, {7, 9, 0xFFFFFFFF}};
+    } cases[] = {{4, 0, 0},          {4, 1, 2},          {4, 3, 0xFFFFFFFF}, {7, 2, 3},
+                 {9, 2, 0xFFFFFFFF}, {5, 0, 0xFFFFFFFF}, {7, 4, 0xFFFFFFFF}, {7, 9, 0xFFFFFFFF}};
     for (const Case& c : cases) EXPECT_EQ(Find(a, c.key, c.start, 0), c.index) << c.key << " from " << c.start;
     fentest::callLog.calls.clear();
     Find(a, 4, 1, 0);

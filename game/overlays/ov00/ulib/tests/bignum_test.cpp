@@ -32,8 +32,8 @@ Digits Mul(const Digits& a, const Digits& b) {
 
 class ULibBigNumTest : public ULibTest {
 protected:
-    static constexpr u32 kA = 0x02160000, kB = 0x02160400, kR = 0x02160800, kCount = 0x02160C00,
-                         kRecord = 0x02161000, kBytes = 0x02161400, kTimers = 0x02162000;
+    static constexpr u32 kA = 0x02160000, kB = 0x02160400, kR = 0x02160800, kCount = 0x02160C00, kRecord = 0x02161000,
+                         kBytes = 0x02161400, kTimers = 0x02162000;
     u32 clock = 1000;
     void SetUp() override {
         ULibTest::SetUp();
@@ -60,7 +60,8 @@ protected:
     }
     u32 Compare(const Digits& a, const Digits& b) {
         Run(kA, a), Run(kB, b);
-        return Call(ULibBigNumCompareDigits_routine, {kA, static_cast<u32>(a.size()), kB, static_cast<u32>(b.size())}).r0;
+        return Call(ULibBigNumCompareDigits_routine, {kA, static_cast<u32>(a.size()), kB, static_cast<u32>(b.size())})
+            .r0;
     }
     // Runs an arithmetic routine on a and b; returns its result with the count word.
     u32 Arith(const fen::Routine& routine, const Digits& a, const Digits& b, u32 capacity) {
@@ -70,7 +71,9 @@ protected:
                         {kR, kCount, capacity})
             .r0;
     }
-    Digits Timer(u32 id) { return {Peek32(kTimers + 16 * id), Peek32(kTimers + 16 * id + 4), Peek32(kTimers + 16 * id + 12)}; }
+    Digits Timer(u32 id) {
+        return {Peek32(kTimers + 16 * id), Peek32(kTimers + 16 * id + 4), Peek32(kTimers + 16 * id + 12)};
+    }
 };
 
 TEST_F(ULibBigNumTest, LoadStoreAndReverse) {
@@ -121,9 +124,14 @@ TEST_F(ULibBigNumTest, CompareAndTrim) {
     struct Case {
         Digits a, b;
         u32 result;
-    } cases[] = {{{5, 0, 0}, {5}, 0},         {{}, {}, 0},           {{0, 0}, {}, 0},
-                 {{1, 2}, {2, 1}, 1},         {{2, 1}, {1, 2}, ~0u}, {{0, 1}, {0xFFFFFFFF}, 1},
-                 {{0xFFFFFFFF}, {0, 1}, ~0u}, {{7, 0, 3}, {7, 0, 3}, 0}};
+    } cases[] = {{{5, 0, 0}, {5}, 0},
+                 {{}, {}, 0},
+                 {{0, 0}, {}, 0},
+                 {{1, 2}, {2, 1}, 1},
+                 {{2, 1}, {1, 2}, ~0u},
+                 {{0, 1}, {0xFFFFFFFF}, 1},
+                 {{0xFFFFFFFF}, {0, 1}, ~0u},
+                 {{7, 0, 3}, {7, 0, 3}, 0}};
     for (const Case& c : cases) EXPECT_EQ(Compare(c.a, c.b), c.result) << c.a.size() << " vs " << c.b.size();
 
     Plant32(kRecord, 3);

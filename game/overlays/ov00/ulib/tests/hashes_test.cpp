@@ -64,9 +64,7 @@ TEST_F(ULibHashTest, PutGetRemoveFollowAMapModel) {
             model[key] = step;
             break;
         }
-        case 1:
-            EXPECT_EQ(Remove(t, key), model.erase(key));
-            break;
+        case 1: EXPECT_EQ(Remove(t, key), model.erase(key)); break;
         default: {
             const u32 e = Get(t, key);
             if (model.count(key) == 0) {
@@ -121,8 +119,7 @@ TEST_F(ULibHashTest, NoTableIsNoEntry) {
 TEST_F(ULibHashTest, WalksGoBucketByBucketFromEachBucketsLastEntry) {
     const u32 t = Create(4);
     // visit returns the entry's tag: 0 stops ForEachB
-    for (auto [key, tag] : std::vector<std::pair<u32, u32>>{{3, 0}, {1, 0}, {5, 0}, {9, 1}, {2, 1}})
-        Put(t, key, tag);
+    for (auto [key, tag] : std::vector<std::pair<u32, u32>>{{3, 0}, {1, 0}, {5, 0}, {9, 1}, {2, 1}}) Put(t, key, tag);
     Fake(kVisit, [this](u32* r) { return Peek32(r[0] + 4); });
     const u32 e = Call(ULibHashForEachB_routine, {t, kVisit, 0x44}).r0;
     EXPECT_EQ(Peek32(e), 5u) << "bucket 1 before bucket 3, the later-stored of two in a bucket";

@@ -28,8 +28,10 @@ TEST_F(ULibSockTest, PassThroughWrappersFilterFailures) {
         const fen::Routine* wrapper;
         u32 api;
     } cases[] = {
-        {&ULibSockSocket_routine, SockSocket_routine.address}, {&ULibSockClose_routine, SockCloseForward_routine.address},
-        {&ULibSockShutdown_routine, SockShutdownForward_routine.address}, {&ULibSockRecv_routine, SockRecv_routine.address},
+        {&ULibSockSocket_routine, SockSocket_routine.address},
+        {&ULibSockClose_routine, SockCloseForward_routine.address},
+        {&ULibSockShutdown_routine, SockShutdownForward_routine.address},
+        {&ULibSockRecv_routine, SockRecv_routine.address},
         {&ULibSockSend_routine, SockSend_routine.address},
     };
     for (const Case& c : cases) {
@@ -80,7 +82,8 @@ TEST_F(ULibSockTest, BindConnectAndSendToHandTheApiACopy) {
     seen.clear();
     EXPECT_EQ(Call(ULibSockSendTo_routine, {3, kBuffer, 40, 0}, {kRecord, 8}).r0, 40u);
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(Bytes(kRecord, 8), (std::vector<u8>{0x77, 2, 0x1F, 0x90, 10, 0, 0, 7})) << "the caller's record untouched";
+    EXPECT_EQ(Bytes(kRecord, 8), (std::vector<u8>{0x77, 2, 0x1F, 0x90, 10, 0, 0, 7}))
+        << "the caller's record untouched";
 
     // Port 0: left unbound, nothing asked of the API.
     fentest::callLog.calls.clear();
@@ -151,20 +154,17 @@ TEST_F(ULibSockTest, PollAsksOnceAndReadsTheReturnedEvents) {
         u32 requested, result;
         std::vector<u32> flags; // readable, writable, exceptional
     } cases[] = {
-        {0x01, true, true, true, 0x09, 1, {1, 0, 0}},
-        {0x08, true, true, true, 0x09, 1, {0, 1, 0}},
-        {0x40, true, false, true, 0x01, 1, {1, 0, 0}},
-        {0x20, true, true, true, 0x09, 1, {0, 0, 1}},
-        {0x80, true, true, true, 0x09, 1, {0, 0, 0}},
-        {0x08, true, false, false, 0x01, 0, {0, 0, 0}},
+        {0x01, true, true, true, 0x09, 1, {1, 0, 0}},  {0x08, true, true, true, 0x09, 1, {0, 1, 0}},
+        {0x40, true, false, true, 0x01, 1, {1, 0, 0}}, {0x20, true, true, true, 0x09, 1, {0, 0, 1}},
+        {0x80, true, true, true, 0x09, 1, {0, 0, 0}},  {0x08, true, false, false, 0x01, 0, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.status);
         status = c.status;
         Fill(kFlags, 12, 0x55);
-        const u32 got = Call(ULibSockPoll_routine,
-                             {3, c.read ? kFlags : 0, c.write ? kFlags + 4 : 0, c.except ? kFlags + 8 : 0})
-                            .r0;
+        const u32 got =
+            Call(ULibSockPoll_routine, {3, c.read ? kFlags : 0, c.write ? kFlags + 4 : 0, c.except ? kFlags + 8 : 0})
+                .r0;
         EXPECT_EQ(got, c.result);
         EXPECT_EQ(requested, c.requested);
         const u32 untouched = 0x55555555;

@@ -37,7 +37,7 @@ protected:
 TEST_F(ULibTextTest, DecodesTheRfc4648Vectors) {
     struct Case {
         std::string text, bytes;
-    } cases[] = {{"Zg==", "f"},         {"Zm8=", "fo"},         {"Zm9v", "foo"},
+    } cases[] = {{"Zg==", "f"},        {"Zm8=", "fo"},        {"Zm9v", "foo"},
                  {"Zm9vYg==", "foob"}, {"Zm9vYmE=", "fooba"}, {"Zm9vYmFy", "foobar"}};
     for (const Case& c : cases) {
         EXPECT_EQ(Decode(c.text, static_cast<u32>(c.text.size())), B(c.bytes)) << c.text;
@@ -88,8 +88,10 @@ TEST_F(ULibTextTest, GroupPieces) {
         std::vector<u8> in;
         u32 n;
         std::vector<u8> group;
-    } splits[] = {{{0x4D, 0x61, 0x6E}, 3, {19, 22, 5, 46}}, {{0x4D, 0x61, 0x6E}, 1, {19, 16, 0, 0}},
-                  {{0x4D, 0x61, 0x6E}, 2, {19, 22, 4, 0}},  {{0xFF, 0xFF, 0xFF}, 3, {63, 63, 63, 63}}};
+    } splits[] = {{{0x4D, 0x61, 0x6E}, 3, {19, 22, 5, 46}},
+                  {{0x4D, 0x61, 0x6E}, 1, {19, 16, 0, 0}},
+                  {{0x4D, 0x61, 0x6E}, 2, {19, 22, 4, 0}},
+                  {{0xFF, 0xFF, 0xFF}, 3, {63, 63, 63, 63}}};
     for (const Split& c : splits) {
         PlantBytes(kText, c.in);
         Fill(kOut, 8, 0xAA);
@@ -99,7 +101,9 @@ TEST_F(ULibTextTest, GroupPieces) {
     struct Join {
         u32 n;
         std::vector<u8> out;
-    } joins[] = {{4, {0x4D, 0x61, 0x6E, 0xAA}}, {3, {0x4D, 0x61, 0xAA, 0xAA}}, {2, {0x4D, 0xAA, 0xAA, 0xAA}},
+    } joins[] = {{4, {0x4D, 0x61, 0x6E, 0xAA}},
+                 {3, {0x4D, 0x61, 0xAA, 0xAA}},
+                 {2, {0x4D, 0xAA, 0xAA, 0xAA}},
                  {1, {0xAA, 0xAA, 0xAA, 0xAA}}};
     for (const Join& c : joins) {
         PlantBytes(kText, {19, 22, 5, 46});

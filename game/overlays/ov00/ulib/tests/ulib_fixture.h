@@ -89,7 +89,8 @@ protected:
     }
     std::vector<u32> Keys(u32 array) {
         std::vector<u32> out;
-        const u32 n = Peek32(array + kUlaCount), size = Peek32(array + kUlaElementSize), data = Peek32(array + kUlaData);
+        const u32 n = Peek32(array + kUlaCount), size = Peek32(array + kUlaElementSize),
+                  data = Peek32(array + kUlaData);
         for (u32 i = 0; i < n; i++) out.push_back(Peek32(data + i * size));
         return out;
     }
