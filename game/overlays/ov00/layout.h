@@ -1279,5 +1279,7 @@ constexpr u32 kUbnTimerDiv = 5, kUbnTimerDivStep = 6, kUbnTimerSqr = 7, kUbnTime
 // numerator, so that its digits never reach the numerator's copy.
 constexpr u32 kUbnWideBytes = 8 * kUbnMaxDigits, kUbnDivQuotientBytes = 4 + kUbnWideBytes,
               kUbnDivAreaBytes = kUbnDivQuotientBytes + kUbnWideBytes;
+// The public-key block: 128 bytes of type 2, a message of at most 117.
+constexpr u32 kUpkBlockBytes = 128, kUpkMaxMessage = 117;
 
 } // namespace ov00

@@ -358,8 +358,8 @@ FEN_FUNC(ULibBigNumModExp) {
     FEN_DO(UbnTimer<true>(f, r, kUbnTimerModExp));
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
     const u32 mp = r[fen::SP] + 12, x = r[fen::SP] + 16, y = x + kULibBigNumBytes, z = y + kULibBigNumBytes,
-              a = z + kULibBigNumBytes, b = a + kULibBigNumBytes, c = b + kULibBigNumBytes,
-              d = c + kULibBigNumBytes, e = d + kULibBigNumBytes;
+              a = z + kULibBigNumBytes, b = a + kULibBigNumBytes, c = b + kULibBigNumBytes, d = c + kULibBigNumBytes,
+              e = d + kULibBigNumBytes;
     u32 result = 1;
     FEN_DO(UbnClear(f, r, a, 5 * kULibBigNumBytes));
     FEN_DO(UbnCopy(f, r, x, r[4], kULibBigNumBytes));

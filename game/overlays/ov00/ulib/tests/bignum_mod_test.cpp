@@ -70,7 +70,8 @@ TEST_F(ULibBigNumModTest, DivisionGivesQuotientAndRemainder) {
     EXPECT_EQ(Get(kR, false), (Digits{3, 0})) << "the final window's count";
     EXPECT_EQ(Get(kQ), (Digits{0, 0, 1}));
 
-    for (auto [xn, mn] : std::vector<std::pair<u32, u32>>{{1, 1}, {4, 1}, {8, 3}, {32, 16}, {64, 32}, {40, 40}, {64, 63}}) {
+    for (auto [xn, mn] :
+         std::vector<std::pair<u32, u32>>{{1, 1}, {4, 1}, {8, 3}, {32, 16}, {64, 32}, {40, 40}, {64, 63}}) {
         SCOPED_TRACE(testing::Message() << xn << "/" << mn);
         const Digits x = Random(xn);
         Digits m = Random(mn);
@@ -127,7 +128,8 @@ TEST_F(ULibBigNumModTest, SquareModuloAndMontgomeryPieces) {
     Put(kM, m);
     Call(ULibBigNumMontInverse_routine, {kM, kWord});
     const u32 mp = Peek32(kWord);
-    const Digits x = FromModel(bnmodel::Mod(ToModel(Random(32)), mm)), y = FromModel(bnmodel::Mod(ToModel(Random(32)), mm));
+    const Digits x = FromModel(bnmodel::Mod(ToModel(Random(32)), mm)),
+                 y = FromModel(bnmodel::Mod(ToModel(Random(32)), mm));
     Put(kX, x);
     Put(kY, y);
     ASSERT_EQ(CallLong(ULibBigNumMontMul_routine, {kX, kY, kM, mp}, {kR}).r0, 1u);
@@ -171,8 +173,9 @@ TEST_F(ULibBigNumModTest, ExponentiationEdgeCases) {
         u32 result;
         Digits value;
     } cases[] = {
-        {{5}, {3}, {}, 0, {}},        {{5}, {3}, {1}, 1, {}},     {{5}, {}, {7}, 1, {1}},
-        {{5}, {3}, {8}, 0, {}},       {{14}, {3}, {7}, 1, {}},    {{3}, {4}, {7}, 1, {4}},
+        {{5}, {3}, {}, 0, {}},          {{5}, {3}, {1}, 1, {}},
+        {{5}, {}, {7}, 1, {1}},         {{5}, {3}, {8}, 0, {}},
+        {{14}, {3}, {7}, 1, {}},        {{3}, {4}, {7}, 1, {4}},
         {{2}, {10}, {1, 1}, 1, {1024}}, {{0xFFFFFFFF}, {2}, {0, 0, 1}, 0, {}},
     };
     for (const Case& c : cases) {
