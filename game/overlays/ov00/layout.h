@@ -1077,6 +1077,75 @@ constexpr u32 kSsName = 64, kSsAddress = 192, kSsGateway = 196, kSsDns1 = 200, k
               kSsKind = 231, kSsInUseMask = 239;
 constexpr u32 kSsKindUnused = 255;
 
+// ---- Service client Q ----
+// The authentication-style HTTP client: sessions with their exchange thread,
+// request text, reply pairs, the identity request and the worker. Every
+// record lives in guest memory; sizes, tags, texts and codes are words of the
+// image, read through the literals named here.
+
+// System thread record (192 bytes) and mutex record (24 bytes) as the client embeds them.
+constexpr u32 kSvcqThreadId = 108, kSvcqThreadRecordBytes = 192, kSvcqMutexBytes = 24;
+constexpr u32 kSvcqStackBytes = 4096, kSvcqThreadPriority = 16;
+
+// SvcqIdentityGlobals, reached through each identity routine's own word.
+constexpr u32 kSigOutcomeKind = 0, kSigPrepared = 4, kSigRecord = 8;
+// SvcqIdentity.
+constexpr u32 kSqiState = 4100, kSqiOutcome = 4104, kSqiParams = 4556, kSqiSession = 4884, kSqiThread = 4888,
+              kSqiMutex = 5080, kSqiStop = 5104;
+// SvcqIdentityParams (72 bytes; the copy's last wide and narrow characters are forced to 0).
+constexpr u32 kSipWide = 0, kSipWideLast = 50, kSipNarrow = 52, kSipNarrowLast = 63, kSipAlloc = 64, kSipRelease = 68,
+              kSvcqIdentityParamsBytes = 72;
+// SvcqIdentityOutcome (452 bytes).
+constexpr u32 kSioCode = 0, kSioResult = 4, kSioFieldA = 8, kSioFieldB = 23, kSioFieldC = 74, kSioFieldD = 375,
+              kSioFieldE = 384, kSioFieldEEnd = 427, kSvcqOutcomeBytes = 452;
+// Identity state codes.
+constexpr u32 kSvcqIdentityPrepareFailed = 4, kSvcqIdentityNone = 22;
+
+// Literal words of the identity record routines.
+constexpr u32 kSvcqIdentityStartGlobalsPool = 0x022DBDB8, kSvcqIdentityTagPool = 0x022DBDBC,
+              kSvcqIdentitySizePool = 0x022DBDC0, kSvcqIdentityInitialCodePool = 0x022DBDC4;
+constexpr u32 kSvcqIdentityThreadEntryPool = 0x022DBE74, kSvcqIdentityThreadArgPool = 0x022DBE78;
+
+// SvcqSession.
+constexpr u32 kSqsBegun = 4096, kSqsParams = 4100, kSqsUrlText = 4100, kSqsLineChoice = 4104, kSqsReceiveSize = 4108,
+              kSqsAlloc = 4112, kSqsRelease = 4116, kSqsFlagWord = 4120, kSqsIdleTimeout = 4124, kSqsStatus = 4128,
+              kSqsUrl = 4132, kSqsHost = 4388, kSqsPath = 4392, kSqsServer = 4396, kSqsSecure = 4400, kSqsPort = 4404,
+              kSqsConn = 4408, kSqsSsl = 4508, kSqsWorkA = 6604, kSqsWorkB = 6608, kSqsEntropy = 6612,
+              kSqsFieldCount = 6644, kSqsRequest = 6648, kSqsReceive = 6664, kSqsCountersMutex = 6680,
+              kSqsAnnounced = 6704, kSqsReceived = 6708, kSqsPairs = 6712, kSqsThread = 6968, kSqsStopMutex = 7160,
+              kSqsStop = 7184;
+constexpr u32 kSvcqUrlBytes = 256, kSvcqSessionParamsWords = 7, kSvcqBegunMarker = 255, kSvcqSslContextBytes = 2096,
+              kSvcqEntropyBytes = 32;
+// Session status.
+constexpr u32 kSvcqBegun = 0, kSvcqBeginFailed = 1, kSvcqUnresolved = 2, kSvcqNotOpened = 3, kSvcqSendFailed = 5,
+              kSvcqIdle = 6, kSvcqStopped = 7, kSvcqComplete = 8;
+
+// SvcqBuffer (16 bytes).
+constexpr u32 kSqbBase = 0, kSqbCursor = 4, kSqbEnd = 8, kSqbSize = 12, kSvcqBufferBytes = 16;
+// SvcqPair (8 bytes); the session's table holds 32.
+constexpr u32 kSqpName = 0, kSqpValue = 4, kSvcqPairBytes = 8, kSvcqPairCount = 32;
+
+// Literal words of the buffer routines and the URL splitter.
+constexpr u32 kSvcqBufferAllocTagPool = 0x022DDCD4, kSvcqBufferFreeTagPool = 0x022DDD14,
+              kSvcqBufferGrowTagPool = 0x022DDDB8, kSvcqBufferGrowFreeTagPool = 0x022DDDBC,
+              kSvcqAppendFormatPool = 0x022DDC70;
+constexpr u32 kSvcqPlainSchemePool = 0x022DDF04, kSvcqSecureSchemePool = 0x022DDF08,
+              kSvcqPortSeparatorPool = 0x022DDF0C, kSvcqPathSeparatorPool = 0x022DDF10;
+constexpr u32 kSvcqPlainPort = 80, kSvcqSecurePort = 443, kSvcqPlainHostSkip = 7, kSvcqSecureHostSkip = 8;
+
+// SvcqWorkerGlobals, reached through one word per routine.
+constexpr u32 kSqgWorker = 0, kSqgAltCode = 4, kSqgTaken = 8, kSqgMode = 12, kSqgSession = 20, kSqgParams = 24;
+constexpr u32 kSvcqWorkerStartGlobalsPool = 0x022DE544, kSvcqWorkerReleaseGlobalsPool = 0x022DE640,
+              kSvcqWorkerCancelGlobalsPool = 0x022DE6B8, kSvcqWorkerStateGlobalsPool = 0x022DE6F8,
+              kSvcqWorkerDetailGlobalsPool = 0x022DE710, kSvcqWorkerThreadGlobalsPool = 0x022DE794,
+              kSvcqWorkerMainGlobalsPool = 0x022DF628, kSvcqSetWorkerStateGlobalsPool = 0x022DF6F0;
+// SvcqWorker.
+constexpr u32 kSqwState = 4096, kSqwDetail = 4100, kSqwAlloc = 4360, kSqwRelease = 4364, kSqwConfig2 = 4368,
+              kSqwSavedFirst = 4372, kSqwSavedThird = 4376, kSqwThread = 4380, kSqwMutex = 4572;
+constexpr u32 kSvcqWorkerCancelled = static_cast<u32>(-7), kSvcqWorkerSuccess = 11;
+
+// The field encoder's alphabet: this word holds the address of the word that holds the table.
+constexpr u32 kSvcqEncodeAlphabetPool = 0x022E00D0;
 
 // ---- Service layer Q ----
 // The service client Q and the peer session layer R run inside one work area
@@ -1226,6 +1295,178 @@ constexpr u32 kSvcSessionState1 = 1, kSvcSessionState3 = 3, kSvcSessionState4 = 
 // The two 32-slot entry tables.
 constexpr u32 kSvcqEntryTableAPool = 0x022E217C, kSvcqEntryTableBPool = 0x022E2180;
 constexpr u32 kSvcqEntryTableABytes = 32 * 4, kSvcqEntryTableBBytes = 32 * 8;
+
+// Layer Q's further words and fields: the handle-set globals' peer-list
+// words and the walk's and step's own words, the handle set's fields as the
+// handle-set job uses them, the message array's pools of SvcBlockGlobals.
+constexpr u32 kSvcqHandleSetGlobalsStepPool = 0x022E3B30, kSvcqHandleSetGlobalsWalkPool = 0x022E4328;
+constexpr u32 kSvcqHandleSetGlobalsCloseRequest = 0, kSvcqHandleSetGlobalsReceiving = 4;
+constexpr u32 kSvcqHandleSetState = 0, kSvcqHandleSetCycles = 8, kSvcqHandleSetStampLo = 12,
+              kSvcqHandleSetStampHi = 16, kSvcqHandleSetNext = 28, kSvcqHandleSetChanged = 29,
+              kSvcqHandleSetPhase = 30, kSvcqHandleSetPasses = 31, kSvcqHandleSetForceReceive = 32,
+              kSvcqHandleSetDone = 44, kSvcqHandleSetDoneArg = 48, kSvcqHandleSetEntryRoutine = 52,
+              kSvcqHandleSetEntryArg = 56, kSvcqHandleSetDropRoutine = 60, kSvcqHandleSetDropArg = 64,
+              kSvcqHandleSetResult = 92;
+constexpr u32 kSvcBlockGlobalsArrayFreePool = 0x022E50A4, kSvcBlockGlobalsWalkSetPool = 0x022E4E80,
+              kSvcBlockGlobalsWalkClearPool = 0x022E4E94;
+
+// ---- Service layer Q handles and peers ----
+// SvcItemTable: 154 SvcItem of 12 bytes, keys 100 to 253 (+0 key, +1 value
+// kind, +4 value block released with hook kind 4).
+constexpr u32 kSvcItemTablePool = 0x022EAFAC, kSvcItemTableBytesPool = 0x022EAFB0;
+constexpr u32 kSvcItemCount = 154, kSvcItemBytes = 12, kSvcItemKey = 0, kSvcItemKind = 1, kSvcItemValue = 4;
+// The glue's release kinds for item and work blocks and for the request worker.
+constexpr u32 kSysgHookItem = 4, kSysgHookWorker = 0;
+// The TCP link record: its connection record at +76.
+constexpr u32 kSvcLinkRecordConnection = 76;
+// The datagram peer manager's peer-list socket (+4, -1 when closed) and its
+// receive buffer: bytes held, capacity, block, link state (5: receiving).
+constexpr u32 kSvcqPeerSocketGlobalsShutdownPool = 0x0230C304, kSvcqPeerBufferGlobalsShutdownPool = 0x0230C308,
+              kSvcqPeerSocketGlobalsOpenPool = 0x0230C328, kSvcqPeerSocketGlobalsReceivePool = 0x0230C474,
+              kSvcqPeerBufferGlobalsReceivePool = 0x0230C478;
+constexpr u32 kSvcqPeerSocket = 4, kSvcqPeerBufferHeld = 8, kSvcqPeerBufferCapacity = 24, kSvcqPeerBufferData = 40,
+              kSvcqPeerBufferLinkState = 44;
+constexpr u32 kSvcqPeerLinkReceiving = 5, kSvcqPeerBufferMinFree = 128, kSvcqPeerBufferFirstCapacity = 256;
+// SvcqGlobalClearForward's global word and jump target.
+constexpr u32 kSvcqGlobalClearWordPool = 0x022EC990, kSvcqGlobalClearTargetPool = 0x022EC994;
+
+// The text-protocol session object as layer Q's wrappers read it: keep and
+// idle flags, the request number, the session state (4 refuses), the output
+// text, the entries' hash table and their count.
+constexpr u32 kDocSessionKeep = 256, kDocSessionIdle = 264, kDocSessionNumber = 408, kDocSessionState = 500,
+              kDocSessionOutput = 528, kDocSessionHash = 1480, kDocSessionCount = 1488;
+constexpr u32 kDocSessionRefusing = 4;
+// The last status text the session sent: its number and its two texts.
+constexpr u32 kDocSessionStatusNumber = 572, kDocSessionStatusTextA = 952, kDocSessionStatusTextB = 1208;
+// A session entry: id, detail records A and B, a buffer, the reference count.
+constexpr u32 kDocEntryId = 0, kDocEntryDetailA = 8, kDocEntryDetailB = 12, kDocEntryBuffer = 20, kDocEntryRefs = 24;
+constexpr u32 kDocDetailFirst = 0, kDocDetailStatus = 4, kDocDetailATextA = 8, kDocDetailATextB = 12,
+              kDocDetailAWord = 16, kDocDetailAHalf = 20, kDocDetailAWordC = 24, kDocDetailBWord = 28,
+              kDocDetailBHalf = 32, kDocDetailBWordC = 48;
+// SvcqSessionEntryRecord (532 bytes): an entry copied out of the session.
+constexpr u32 kSvcqSessionEntryRecordId = 0, kSvcqSessionEntryRecordStatus = 4, kSvcqSessionEntryRecordTextA = 8,
+              kSvcqSessionEntryRecordTextB = 264, kSvcqSessionEntryRecordWord = 520,
+              kSvcqSessionEntryRecordHalf = 524, kSvcqSessionEntryRecordWordC = 528,
+              kSvcqSessionEntryRecordBytes = 532, kSvcqSessionEntryRecordTextBytes = 256;
+
+// Entry tables A (32 SvcqEntry words) and B (32 records: +0 table-A index,
+// +1 peer bit number); an SvcqEntry's +64 is its table-B record.
+constexpr u32 kSvcqEntryTableSlots = 32, kSvcqEntryTableBRecordBytes = 8, kSvcqEntryBSlot = 0, kSvcqEntryBBit = 1,
+              kSvcqEntrySlotRecordWord = 64;
+// The layer-R area as layer Q's entries step reads it: transfer records of
+// 48 bytes by peer bit, the completion and idle routines, the piece limit,
+// the active-entry mask.
+constexpr u32 kSvcrAreaTransferDone = 1536, kSvcrAreaIdleRoutine = 1544, kSvcrAreaPieceLimit = 1552,
+              kSvcrAreaActiveMask = 1640;
+constexpr u32 kSvcrTransferData = 0, kSvcrTransferSent = 12, kSvcrTransferTotal = 20, kSvcrTransferState = 28,
+              kSvcrTransferIdleLo = 36, kSvcrTransferIdleHi = 40, kSvcrTransferIdleLimit = 44,
+              kSvcrTransferBytes = 48;
+
+// SvcqMsgChannel: the socket, the two start texts, the 4-byte id, the
+// creation values, the handlers, send time and pending flag, the command-4
+// state and argument, the active and ownership flags, the local port, the
+// server address, the recent-word ring and the local address information.
+constexpr u32 kSvcqMsgChannelSocket = 0, kSvcqMsgChannelTextA = 4, kSvcqMsgChannelTextB = 68, kSvcqMsgChannelId = 132,
+              kSvcqMsgChannelValues = 136, kSvcqMsgChannelHandler160 = 160, kSvcqMsgChannelHandler164 = 164,
+              kSvcqMsgChannelHandler168 = 168, kSvcqMsgChannelSentAt = 172, kSvcqMsgChannelPending = 180,
+              kSvcqMsgChannelCommand4State = 184, kSvcqMsgChannelActive = 188, kSvcqMsgChannelPort = 192,
+              kSvcqMsgChannelOwnsSocket = 196, kSvcqMsgChannelValue200 = 200, kSvcqMsgChannelServer = 204,
+              kSvcqMsgChannelTextRoutine = 212, kSvcqMsgChannelRecent = 216, kSvcqMsgChannelCommand4Arg = 268,
+              kSvcqMsgChannelFlag272 = 272, kSvcqMsgChannelLocalAddress = 276;
+
+// ---- Layer R links ----
+// The link table lives in the layer-R area (SvcWorkArea +2044); its address is
+// SvcrAreaGlobals +0, read through kSvcrAreaGlobalsPool. One 48-byte entry per
+// connection index, then the owner's four routine words and the chunk size.
+constexpr u32 kSvrlEntries = 32, kSvrlEntryBytes = 48;
+constexpr u32 kSvrlSendComplete = 1536, kSvrlReceiveRoutine = 1540, kSvrlTimeoutRoutine = 1544,
+              kSvrlNotifyRoutine = 1548; // u32: ARM addresses, 0 for none
+constexpr u32 kSvrlMaxChunk = 1552;      // u16
+// SvcrLinkEntry.
+constexpr u32 kSvleSendData = 0, kSvleRecvBuffer = 4, kSvleRecvCapacity = 8;               // u32, u32, s32
+constexpr u32 kSvleSent = 12, kSvleReceived = 16, kSvleSendTotal = 20, kSvleExpected = 24; // s32
+constexpr u32 kSvleSendBusy = 28, kSvleRecvState = 29, kSvleSavedState = 30;               // u8
+constexpr u32 kSvleLastKind = 34;                                                          // u16
+constexpr u32 kSvleReceiptLow = 36, kSvleReceiptHigh = 40, kSvleRecvTimeout = 44;          // u32
+// Receive states.
+constexpr u32 kSvleClosed = 0, kSvleAwaitHeader = 1, kSvleCollecting = 2, kSvleAwaitControl = 3, kSvleDropping = 4;
+// SvcrFrameHeader: +0 u32 body length, +4 u16 kind, +6 the two tag bytes.
+constexpr u32 kSvfhLength = 0, kSvfhKind = 4, kSvfhTag = 6, kSvfhBytes = 8;
+constexpr u32 kSvfKindData = 1, kSvfKindControlFirst = 2, kSvfKindControlLast = 4;
+constexpr u32 kSvfControlBodyBytes = 4;
+// The service client's connection record, as the link layer reads it.
+constexpr u32 kSvcConnState = 12, kSvcConnAllowanceIn = 84, kSvcConnAllowanceOut = 88;
+constexpr u32 kSvcConnReady = 5;
+// SvcqSetError's kind for a link failure, and the words behind its details.
+constexpr u32 kSvrlErrorKind = 6;
+constexpr u32 kSvcrSendAllowanceAdjustPool = 0x022ECDEC, kSvcrConnSendDetailPool = 0x022ECA6C;
+// SvcrKeyList: 256 code bytes, then the s32 count.
+constexpr u32 kSvklCodes = 0, kSvklCount = 256, kSvklMaxCount = 254, kSvklMaxCode = 254;
+// SvcrPeerSend's message codes used by the peer routines.
+constexpr u32 kSvrMsgItemWord = 13, kSvrMsgPartition = 16;
+constexpr u32 kSvrNoPeerSlot = 255, kSvrPartitionListWords = 32;
+// Session states the value event reacts to.
+constexpr u32 kSvrStateFirstValue = 1, kSvrStateCounting = 6, kSvrStateCountingB = 11;
+constexpr u32 kSvrLastSentNone = 255, kSvrDroppingPeers = 2;
+// SvcAuxRecord: 28 bytes of the service layers' allocator (kind 4), listed
+// from SvcAuxList's head (kSvcAuxListHeadPool; +20 and +24 are kSalKey and kSalNext).
+constexpr u32 kSvarUser = 0, kSvarDone = 4, kSvarProgress = 8, kSvarReleaseFlag = 12, kSvarBuffer = 16,
+              kSvarHandle = 20, kSvarNext = 24, kSvarBytes = 28;
+constexpr u32 kSvarAllocKind = 4;
+constexpr u32 kSvarNoService = static_cast<u32>(-8), kSvarOutOfMemory = static_cast<u32>(-5);
+
+// ---- HTTP client ----
+// HttpGlobal, the session record (52 bytes). Its address is the word that the
+// start routine's pool holds for it; routines of the client whose own pool
+// words are not known read it there.
+constexpr u32 kHglobStopRoutine = 0, kHglobLinkTextBuilt = 4, kHglobValueText = 8, kHglobAllocHook = 12,
+              kHglobServerUrl = 16, kHglobStarted = 20, kHglobRequestCallback = 24, kHglobSessionError = 28,
+              kHglobFreeHook = 32, kHglobCurrentRequest = 36, kHglobCodedTexts = 40, kHttpGlobalBytes = 52;
+constexpr u32 kHttpGlobalPool = 0x022EFE18;
+constexpr u32 kHttpCodedTextCount = 3, kHttpCodedTextMax = 10;
+// HttpRequestHandle (36 bytes): the session request's id, kind, callback,
+// notice word and the kind's words.
+constexpr u32 kHrhId = 0, kHrhKind = 4, kHrhCallback = 8, kHrhNotice = 12, kHttpRequestHandleBytes = 36;
+// HttpResponseBlock (1056 bytes): the header in a 1024-byte inline area and
+// a chain of 516-byte segments {next, 512 data bytes}, the caller's body buffer.
+constexpr u32 kHrespHeaderLength = 0, kHrespBodyLength = 4, kHrespCompleted = 8, kHrespBodySize = 12,
+              kHrespPointer = 16, kHrespValueString = 20, kHrespBodyBuffer = 24, kHrespFirstSegment = 28,
+              kHrespInline = 32, kHttpResponseBlockBytes = 1056;
+constexpr u32 kHrespInlineBytes = 1024, kHsegNext = 0, kHsegData = 4, kHsegDataBytes = 512;
+// HttpRequest (88 bytes), the words the transport and reception read.
+constexpr u32 kHreqSubmitted = 0, kHreqCancel = 4, kHreqSecure = 8, kHreqHostEnd = 12, kHreqPathStart = 16,
+              kHreqBodyLength = 20, kHreqSecureWord24 = 24, kHreqSecureWord28 = 28, kHreqSecureBlock = 32,
+              kHreqUrlCopy = 36, kHreqPort = 40, kHreqUserWord = 44, kHreqResponse = 48, kHreqHeaderFields = 52,
+              kHreqFormFields = 56, kHreqCompletion = 60, kHreqMethod = 64, kHreqBoundary = 68,
+              kHttpRequestBytes = 88;
+// HttpSecureBlock (2096 bytes): +2048 the host-name copy.
+constexpr u32 kHsecHostCopy = 2048, kHttpSecureBlockBytes = 2096;
+// The plain scheme's prefix length; the secure one is a character longer.
+constexpr u32 kHttpPlainSchemeBytes = 7;
+// HttpConnectionLoop's words that name client globals other routines use too.
+constexpr u32 kHttpLoopFreeHookWordPool = 0x022F3E2C, kHttpLoopAllocHookWordPool = 0x022F3E5C;
+constexpr u32 kHttpClientErrorWordPool = 0x022F41D8; // the core layer's error word
+// HttpFieldEntry (24 bytes): a circular doubly linked list entry.
+constexpr u32 kHfldPrevious = 0, kHfldNext = 4, kHfldName = 8, kHfldValue = 12, kHfldValueLength = 16,
+              kHfldFlags = 20, kHttpFieldEntryBytes = 24;
+constexpr u32 kHttpClientNoMemory = 1, kHttpClientBadUrl = 4, kHttpClientNoWorker = 9, kHttpClientBadArgument = 11;
+// HttpClientState (36 bytes), the core record; its error word at +4 is the
+// one the connection loop's word names, so the record starts 4 bytes before.
+constexpr u32 kHcsState = 0, kHcsError = 4, kHcsAllocHook = 8, kHcsFreeHook = 12, kHcsWord16 = 16, kHcsWord20 = 20,
+              kHcsWorkerStack = 24, kHcsWord28 = 28, kHcsWord32 = 32;
+constexpr u32 kHttpWorkerStackBytes = 8192, kHttpWorkerStackAlignment = 8;
+// HttpQueueEntry (20 bytes) and the worker's words.
+constexpr u32 kHqePrevious = 0, kHqeNext = 4, kHqeId = 8, kHqeRequest = 12, kHqeSocket = 16;
+constexpr u32 kHttpLoopStopWordPool = 0x022F3E00, kHttpLoopCurrentEntryPool = 0x022F3E04;
+constexpr u32 kHttpResultCancelled = 8;
+// HttpTransferBuffer: 1024 bytes that collect a request's small pieces.
+constexpr u32 kHttpLoopTransferBufferPool = 0x022F3E54, kHttpTransferBufferBytes = 1024;
+// Socket results the transport maps.
+constexpr u32 kHttpSocketError = static_cast<u32>(-1001);
+constexpr u32 kSockCloseBusy = static_cast<u32>(-26), kHttpCloseRetrySleep = 500, kSockShutdownBoth = 2;
+// Session error codes.
+constexpr u32 kHttpSessionNoMemory = 1, kHttpSessionBusy = 2, kHttpSessionBadUrl = 3, kHttpSessionTooLong = 7,
+              kHttpSessionNoSetUp = 8;
 
 // ---- Upper library ----
 // ULibHookTable behind the word the hook setter stores through: the allocate,

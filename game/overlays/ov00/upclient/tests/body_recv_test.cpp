@@ -232,11 +232,11 @@ TEST_F(UpStatusLineTest, StatusLinesGiveVersionCodeAndReasonOrAreMalformed) {
         {"HTTP/1.1 100 Continue", 1, 1, 1, 100, 13},
         {"HTTP/1.1 599", 1, 1, 1, 599, 12},
         {"HTTP/2.0 302 Found", 1, 2, 0, 302, 13},
-        {"HTTP/0.9 200 OK", 0},
-        {"HTTP/1.1 99 Low", 0},
-        {"HTTP/1.1 600 High", 0},
-        {"HTTP/1.1 OK", 0},
-        {"ICY 200 OK", 0},
+        {"HTTP/0.9 200 OK", 0, 0, 0, 0, 0},
+        {"HTTP/1.1 99 Low", 0, 0, 0, 0, 0},
+        {"HTTP/1.1 600 High", 0, 0, 0, 0, 0},
+        {"HTTP/1.1 OK", 0, 0, 0, 0, 0},
+        {"ICY 200 OK", 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

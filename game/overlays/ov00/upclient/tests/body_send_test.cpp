@@ -240,7 +240,9 @@ TEST_F(UpBodySendTest, MultipartAndDimeBodiesWhateverTheSocketTakesPerStep) {
             EXPECT_EQ(wire, c.wire);
             EXPECT_EQ(Peek32(req + kUhrError), 0u);
             // Three sends of 5 bytes per step at most: the parts resumed over steps.
-            if (take == 5) EXPECT_GE(steps, static_cast<int>((c.wire.size() + 14) / 15));
+            if (take == 5) {
+                EXPECT_GE(steps, static_cast<int>((c.wire.size() + 14) / 15));
+            }
         }
     }
 }
@@ -266,7 +268,9 @@ TEST_F(UpBodySendTest, StreamPartsMustDeliverExactlyTheirSize) {
         EXPECT_EQ(Peek32(req + kUhrState), c.state);
         EXPECT_EQ(Peek32(req + kUhrError), c.error);
         EXPECT_EQ(Peek32(req + kUhrFinished), c.error ? 1u : 0u);
-        if (!c.error) EXPECT_EQ(wire, Dime(0x0E, 0x10, "f", "text/plain", c.bytes));
+        if (!c.error) {
+            EXPECT_EQ(wire, Dime(0x0E, 0x10, "f", "text/plain", c.bytes));
+        }
         EXPECT_EQ(Peek32(req + kUhrBodyEntries), 0u) << "released either way";
     }
 }

@@ -366,7 +366,9 @@ TEST_F(UpHeaderTest, RedirectsLeaveTheirTargetForTheRestart) {
         EXPECT_EQ(Peek32(req + kUhrState), 9u);
         const u32 url = Peek32(req + kUhrRedirectUrl);
         EXPECT_EQ(url ? String(url) : "", c.url);
-        if (url && c.url[7] == 'e') EXPECT_EQ(Size(url), 12u + 9 + 14) << "host, target and 14";
+        if (url && c.url[7] == 'e') {
+            EXPECT_EQ(Size(url), 12u + 9 + 14) << "host, target and 14";
+        }
         EXPECT_EQ(Peek32(req + kUhrError), c.error);
     }
     // A redirect status without the header is read like any other answer.

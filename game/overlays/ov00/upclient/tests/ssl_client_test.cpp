@@ -70,7 +70,9 @@ TEST_F(UpSslHelloTest, NoRoomNoContextOrAFailedAppend) {
         failAt = 0;
         EXPECT_EQ(Context() != 0, c.context);
         EXPECT_EQ(Peek32(req + kUhrSslStarted), c.started);
-        if (c.fill == 0) EXPECT_EQ(allocations, before) << "nothing done";
+        if (c.fill == 0) {
+            EXPECT_EQ(allocations, before) << "nothing done";
+        }
     }
 }
 
@@ -145,7 +147,9 @@ protected:
         EXPECT_EQ(content, Cat({{20, 0, 0, 36}, FinishedData(messages, {'C', 'L', 'N', 'T'}, keys.master)}));
         EXPECT_EQ(mac, RecordMac(keys.clientMac, 0, 22, content));
         messages = Cat({messages, content});
-        if (!sent) EXPECT_EQ(Buf(req, kUhrSendBuf, kUbLength), at + 61);
+        if (!sent) {
+            EXPECT_EQ(Buf(req, kUhrSendBuf, kUbLength), at + 61);
+        }
     }
     Octets ServerFinished() {
         const Octets content = Cat({{20, 0, 0, 36}, FinishedData(messages, {'S', 'R', 'V', 'R'}, keys.master)});
