@@ -33,9 +33,8 @@ protected:
             seeds.push_back(r[0]);
             state = (r[0] & 0x7FFFFFFF) == 0 ? 1 : r[0] & 0x7FFFFFFF;
         });
-        Fake(ULibRandNext_routine.address, [this](u32*) {
-            return state = static_cast<u32>(fen::u64{state} * 16807 % 0x7FFFFFFF);
-        });
+        Fake(ULibRandNext_routine.address,
+             [this](u32*) { return state = static_cast<u32>(fen::u64{state} * 16807 % 0x7FFFFFFF); });
     }
 };
 
