@@ -15,7 +15,8 @@ namespace {
 using namespace ssltest;
 using socktest::kPeerAddr;
 
-// The rig with the planting helpers the SSL fixture builds on.
+// The socket layer's fixture over the real IP stack, with the planting
+// helpers the SSL fixture builds on.
 class SslRig : public socktest::SockIpTest {
 protected:
     using SockIpTest::Call;

@@ -25,7 +25,7 @@ using Bytes_ = std::vector<u8>;
 inline Bytes_ Text(const std::string& s) { return Bytes_(s.begin(), s.end()); }
 
 // Over the game fixture, or over another base that gives the same planting
-// helpers (the IP stack's rig).
+// helpers (the socket layer's fixture over the real IP stack).
 template <class Base>
 class SslTestOn : public Base {
 protected:
