@@ -334,12 +334,14 @@ TEST_F(SvcqExchangeTest, AStopAskedDuringTheSendEndsAfterIt) {
 
 TEST_F(SvcqExchangeTest, SecureExchangesUseTheSslContextAndFeedEntropy) {
     Url("https://example.com/auth", 4096, 0);
-    std::vector<std::pair<u32, u32>> entropy, roots;
+    std::vector<std::pair<u32, u32>> entropy;
     std::vector<u32> ssl;
+    W32(kSslThreadInfoPool, kInfo);
     // The SSL session itself is the handshake tests' matter: the session's
-    // switch is doubled, so the connection runs plain TCP to port 443.
+    // switch is doubled, so the connection runs plain TCP to port 443; the
+    // random pool's stirring (SHA-1 over the image's tables) is doubled by
+    // its contract, (data, length).
     Fake(SslRandomAddEntropy_routine.address, [&](u32* r) { entropy.push_back({r[0], r[1]}); });
-    Fake(IpConnSetSslRoots_routine.address, [&](u32* r) { roots.push_back({r[0], r[1]}); });
     Fake(IpConnSetSsl_routine.address, [&](u32* r) { ssl.push_back(r[0]); });
     chunks = {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", "ok"};
     EXPECT_EQ(Exchange(), kSvcqComplete);
@@ -347,7 +349,8 @@ TEST_F(SvcqExchangeTest, SecureExchangesUseTheSslContextAndFeedEntropy) {
     EXPECT_EQ(R32(kConn + kIcSslSession), ctx);
     EXPECT_EQ(R32(ctx + kSslHostName), R32(kSession + kSqsHost));
     EXPECT_EQ(R32(ctx + kSslVerifyCallback), 0xC0FFEEu);
-    EXPECT_EQ(roots, (std::vector<std::pair<u32, u32>>{{kRoots, 12}}));
+    EXPECT_EQ(R32(ctx + kSslRootTable), kRoots);
+    EXPECT_EQ(R32(ctx + kSslRootCount), 12u);
     EXPECT_EQ(ssl, std::vector<u32>{1});
     EXPECT_EQ(R16(kConn + kIcRemotePort), 443u);
     ASSERT_FALSE(segments.empty());
