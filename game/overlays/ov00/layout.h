@@ -1166,4 +1166,37 @@ constexpr u32 kSvcSessionState1 = 1, kSvcSessionState3 = 3, kSvcSessionState4 = 
 constexpr u32 kSvcqEntryTableAPool = 0x022E217C, kSvcqEntryTableBPool = 0x022E2180;
 constexpr u32 kSvcqEntryTableABytes = 32 * 4, kSvcqEntryTableBBytes = 32 * 8;
 
+// ---- Peer session layer R ----
+// The HTTP client's global record (HttpLibGlobals) as its entry routines
+// write it; the rest of the client owns the other words.
+constexpr u32 kHttpLibGlobalsStopWord = 0, kHttpLibGlobalsLinkInfo = 4, kHttpLibGlobalsEncodedCopy = 8,
+              kHttpLibGlobalsAlloc = 12, kHttpLibGlobalsAddressCopy = 16, kHttpLibGlobalsStarted = 20,
+              kHttpLibGlobalsWord24 = 24, kHttpLibGlobalsError = 28, kHttpLibGlobalsRelease = 32,
+              kHttpLibGlobalsWord36 = 36, kHttpLibGlobalsWord40 = 40, kHttpLibGlobalsWord44 = 44,
+              kHttpLibGlobalsWord48 = 48; // u32
+constexpr u32 kHttpLibGlobalsPoolStart = 0x022EFE18, kHttpLibGlobalsPoolStopSet = 0x022EFE90;
+// HttpLibStart's words: station id, format text, the buffers of texts A and B, the link information.
+constexpr u32 kHttpLibStartStationIdPool = 0x022EFE1C, kHttpLibStartFormatPool = 0x022EFE20,
+              kHttpLibStartTextABufferPool = 0x022EFE24, kHttpLibStartTextBBufferPool = 0x022EFE28,
+              kHttpLibStartLinkInfoPool = 0x022EFE2C;
+constexpr u32 kHttpLibStopRoutinePool = 0x022EFE94, kHttpLibStopArgPool = 0x022EFE98;
+constexpr u32 kHttpCurrentRequestPool = 0x022EFED4; // the word that holds the request in progress
+constexpr u32 kHttpTextABytes = 4, kHttpTextBBytes = 16, kHttpWorkerCount = 10;
+// Client error codes the entry routines store.
+constexpr u32 kHttpErrorNoMemory = 1, kHttpErrorTooLong = 7, kHttpErrorLocks = 8;
+// HttpRequest: the kind and the words its completion reads.
+constexpr u32 kHttpRequestKind = 4, kHttpRequestWord16 = 16, kHttpRequestWord20 = 20, kHttpRequestWord24 = 24,
+              kHttpRequestWord28 = 28, kHttpRequestWord32 = 32; // u32
+// The three requests' words: address texts, buffers, header names, error and allocator words.
+constexpr u32 kHttpQueryAAddressPool = 0x022F0860, kHttpQueryABufferPool = 0x022F0864, kHttpQueryABufferBytes = 128;
+constexpr u32 kHttpQueryBAllocPool = 0x022F0B14, kHttpQueryBErrorPool = 0x022F0B18,
+              kHttpQueryBAddressPool = 0x022F0B20, kHttpQueryBValueNamePool = 0x022F0B24,
+              kHttpQueryBCountNamePool = 0x022F0B28;
+constexpr u32 kHttpQueryBReplyPerEntry = 256, kHttpQueryBSmallReply = 128;
+constexpr u32 kHttpQueryCErrorPool = 0x022F0CDC, kHttpQueryCAllocPool = 0x022F0CE0,
+              kHttpQueryCAddressPool = 0x022F0CE4, kHttpQueryCReleasePool = 0x022F0CE8,
+              kHttpQueryCNamePool = 0x022F0CEC;
+// The entry of a kind-3 request: its text, then the bytes it expects.
+constexpr u32 kHttpQueryEntryBytes = 176, kHttpQueryEntryNeed = 172, kHttpQueryEntryTextMax = 32;
+
 } // namespace ov00
