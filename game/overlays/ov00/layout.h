@@ -1199,4 +1199,25 @@ constexpr u32 kHttpQueryCErrorPool = 0x022F0CDC, kHttpQueryCAllocPool = 0x022F0C
 // The entry of a kind-3 request: its text, then the bytes it expects.
 constexpr u32 kHttpQueryEntryBytes = 176, kHttpQueryEntryNeed = 172, kHttpQueryEntryTextMax = 32;
 
+// SvcrDriver's words: the tick divisor, the failure details, the base period
+// and the limits of its time-outs, the state-1 stamp adjustment, SvcBlockGlobals.
+constexpr u32 kSvcrDriverDivisorPool = 0x022E5EE0, kSvcrDriverHandshakeDetailPool = 0x022E5EE4,
+              kSvcrDriverPeriodPool = 0x022E5EE8, kSvcrDriverState7LimitPool = 0x022E5EEC,
+              kSvcrDriverResendLimitPool = 0x022E5EF0, kSvcrDriverResendLimitOtherPool = 0x022E5EF4,
+              kSvcrDriverState1LimitPool = 0x022E5EF8, kSvcrDriverState1AdjustPool = 0x022E5EFC,
+              kSvcrDriverCycleLimitPool = 0x022E5F00, kSvcrDriverBlockGlobalsPool = 0x022E5F04,
+              kSvcrDriverDeadlineDetailPool = 0x022E5F08;
+// Per-peer limits grow by the base period a peer on top of this.
+constexpr u32 kSvcrPeerLimitBaseMs = 3000, kSvcrReportFirstLimitMs = 1000;
+constexpr u32 kSvcrState1Sends = 5, kSvcrHandshakeRepeats = 5, kSvcrKind6Sends = 6;
+// Message kinds the driver re-sends or waits on (their meaning: the session message step).
+constexpr u32 kSvcrKind2 = 2, kSvcrKind6 = 6, kSvcrKind8 = 8, kSvcrKind64 = 64;
+constexpr u32 kSvcrLastSentNone = 255;
+constexpr u32 kSvcqFailPeer = 6; // failure code of layer R's peer failures
+// Session states the driver tells apart, the roles it tells apart, and Q's state 5 (peer session).
+constexpr u32 kSvcSessionState2 = 2, kSvcSessionState5 = 5, kSvcSessionState6 = 6, kSvcSessionState7 = 7,
+              kSvcSessionState11 = 11, kSvcSessionState13 = 13, kSvcSessionState18 = 18;
+constexpr u32 kSvcRole0 = 0, kSvcRole2 = 2, kSvcRole3 = 3;
+constexpr u32 kSvcqQState5 = 5;
+
 } // namespace ov00
