@@ -1220,4 +1220,10 @@ constexpr u32 kSvcSessionState2 = 2, kSvcSessionState5 = 5, kSvcSessionState6 = 
 constexpr u32 kSvcRole0 = 0, kSvcRole2 = 2, kSvcRole3 = 3;
 constexpr u32 kSvcqQState5 = 5;
 
+// Failure reporting of layer R: the status text of a failure, the base of the
+// step result details, the details of the two connection steps.
+constexpr u32 kSvcqPeerFailTextPool = 0x022E6628, kSvcrStepResultBasePool = 0x022EB724,
+              kSvcrConnectStepDetailPool = 0x022E968C, kSvcrConnectCheckDetailPool = 0x022E99BC;
+constexpr u32 kSvcqFailSticky = 9; // the failure code the error record never overwrites
+
 } // namespace ov00

@@ -34,9 +34,7 @@ fen::Flow Elapsed(fen::Frame& f, u32* r, u32 stamp) {
     return fen::Flow::Next;
 }
 // After Elapsed: more than `limit` ms (at least, with `atLeast`).
-bool Past(u32* r, u32 limit, bool atLeast = false) {
-    return r[1] != 0 || (atLeast ? r[0] >= limit : r[0] > limit);
-}
+bool Past(u32* r, u32 limit, bool atLeast = false) { return r[1] != 0 || (atLeast ? r[0] >= limit : r[0] > limit); }
 // The time-out on `stamp` with `limit`; `fired` tells.
 fen::Flow Timeout(fen::Frame& f, u32* r, u32 stamp, u32 limit, bool& fired, bool atLeast = false) {
     FEN_DO(Elapsed(f, r, stamp));
@@ -111,8 +109,10 @@ fen::Flow ReportTimeout(fen::Frame& f, u32* r, bool& stop) {
     if (static_cast<s32>(armed) <= 0) return fen::Flow::Next;
     FEN_CYCLES(8);
     u32 limit;
-    if (State(r) == kSvcSessionState3) limit = PerPeerLimit(r);
-    else limit = armed == 1 ? kSvcrReportFirstLimitMs : fen::Ld32(r, kSvcrDriverPeriodPool);
+    if (State(r) == kSvcSessionState3)
+        limit = PerPeerLimit(r);
+    else
+        limit = armed == 1 ? kSvcrReportFirstLimitMs : fen::Ld32(r, kSvcrDriverPeriodPool);
     bool fired;
     FEN_DO(Timeout(f, r, r[4] + kSvcContextReportTick, limit, fired));
     if (!fired) return fen::Flow::Next;
@@ -205,7 +205,8 @@ fen::Flow State7(fen::Frame& f, u32* r, bool& stop) {
 // State 11: a kind-2 message unanswered too long ends the join.
 fen::Flow State11(fen::Frame& f, u32* r, bool& stop) {
     if (fen::Ld8(r, r[4] + kSvcrLastSentKind) != kSvcrKind2) return fen::Flow::Next;
-    const u32 limit = fen::Ld32(r, Role(r) == kSvcRole0 ? kSvcrDriverResendLimitPool : kSvcrDriverResendLimitOtherPool);
+    const u32 limit =
+        fen::Ld32(r, Role(r) == kSvcRole0 ? kSvcrDriverResendLimitPool : kSvcrDriverResendLimitOtherPool);
     bool fired;
     FEN_DO(Timeout(f, r, r[4] + kSvcrLastSentTick, limit, fired));
     if (!fired) return fen::Flow::Next;

@@ -198,11 +198,15 @@ namespace {
 fen::Flow DecimalBase64(fen::Frame& f, u32* r, int nth) {
     r[1] = r[0];
     r[0] = r[fen::SP] + 20;
-    if (nth == 1) FEN_CALL_NTH(HttpForward, 1);
-    else FEN_CALL_NTH(HttpForward, 2);
+    if (nth == 1)
+        FEN_CALL_NTH(HttpForward, 1);
+    else
+        FEN_CALL_NTH(HttpForward, 2);
     r[7] = r[0];
-    if (nth == 1) FEN_CALL_NTH(HttpBase64Length, 1);
-    else FEN_CALL_NTH(HttpBase64Length, 2);
+    if (nth == 1)
+        FEN_CALL_NTH(HttpBase64Length, 1);
+    else
+        FEN_CALL_NTH(HttpBase64Length, 2);
     r[0] += 1;
     FEN_DO(Allocate(f, r, fen::Ld32(r, kHttpQueryBAllocPool)));
     if (r[0] == 0) return fen::Flow::Next;

@@ -1,6 +1,7 @@
-// The peer session driver over a planted context. Its callees of layers Q and
-// R are doubles at their addresses that follow their own contracts; the tick
-// is the kernel's own (timer 0 stopped, the overflow count planted), with the
+// The peer session driver over a planted context, with layer R's translated
+// failure reporting and connection steps; the callees not translated yet are
+// doubles at their addresses that follow their own contracts. The tick is the
+// kernel's own (timer 0 stopped, the overflow count planted), with the
 // divisor chosen so that a tick is a millisecond.
 #include <gtest/gtest.h>
 
@@ -15,9 +16,9 @@ using fen::u64;
 
 class SvcrDriverTest : public fentest::GameTest {
 protected:
-    static constexpr u32 kCtx = 0x02150000, kWorkArea = 0x02140000, kPeerManager = 0x02160000,
-                         kChannel = 0x02161000, kBlock = 0x02158000, kTickState = 0x02159000, kLink = 0x02162000,
-                         kEstablished = 0x02163000;
+    static constexpr u32 kCtx = 0x02150000, kWorkArea = 0x02140000, kPeerManager = 0x02160000, kChannel = 0x02161000,
+                         kBlock = 0x02158000, kTickState = 0x02159000, kLink = 0x02162000, kEstablished = 0x02163000,
+                         kCompletion = 0x02164000, kGlobals = 0x02165000;
     static constexpr u32 kNow = 0x01000000; // ticks: the overflow count 0x100 with timer 0 at 0
     static constexpr u32 kPeriod = 5000, kState7Limit = 700, kResendLimit = 300, kResendLimitOther = 400,
                          kState1Limit = 200, kState1Adjust = 0xFFFFFF00, kCycleLimit = 900;
@@ -58,22 +59,43 @@ protected:
         Plant32(kCtx + kSvcContextPeerAddress, 0x0A000001);
         Put16(kCtx + kSvcContextPeerPort, 0x1234);
         Put8(kCtx + kSvcrLastSentKind, kSvcrLastSentNone);
+        Plant32(kCtx + kSvcContextCompletion, kCompletion);
+        Plant32(kSvcGlobalsPoolGet, kGlobals);
+        Plant32(kGlobals + kSvcGlobalsContext, kCtx);
+        Plant32(kSvcrStepResultBasePool, 10000);
+        Plant32(kSvcrConnectCheckDetailPool, 0xD6);
 
         Returns(SvcContextGet_routine.address, kCtx);
         Returns(SvcqErrorPending_routine.address, 0);
         Returns(SvcqStateGet_routine.address, 5);
-        for (u32 a : {SvcrPeerSend_routine.address, SvcrSendResultCheck_routine.address,
-                      SvcrStepResultReport_routine.address, SvcqPeerFail_routine.address,
-                      SvcrContextPairReset_routine.address, SvcrPeerTimeout_routine.address,
-                      SvcrPeerCycle_routine.address, SvcrUpperCall_routine.address, SvcqLinkRecordFree_routine.address,
-                      SvcrLinkStatus_routine.address, SvcrMsgStep_routine.address, SvcrEntryDispatch_routine.address,
-                      SvcrMsgArrayRelease_routine.address, SvcUpperHandlerStep_routine.address,
-                      SvcrSessionStart_routine.address, SvcrWaitPeersC_routine.address, SvcqPeerReport_routine.address,
-                      SvcrMsgRequestStep_routine.address, SvcrHandshakeStart_routine.address})
+        for (u32 a : {SvcrPeerSend_routine.address,
+                      SvcrResultReport_routine.address,
+                      SvcrPeerDrop_routine.address,
+                      SvcqSetError_routine.address,
+                      SvcqComposeMessage_routine.address,
+                      kCompletion,
+                      SvcrItemFreeAll_routine.address,
+                      SvcContextSetWord416_routine.address,
+                      SvcrSessionRequestStep_routine.address,
+                      SvcrPeerRelease_routine.address,
+                      SvcrPeerReport_routine.address,
+                      SvcrPeerTimeout_routine.address,
+                      SvcrPeerCycle_routine.address,
+                      SvcrUpperCall_routine.address,
+                      SvcqLinkRecordFree_routine.address,
+                      SvcrLinkStatus_routine.address,
+                      SvcrMsgStep_routine.address,
+                      SvcrEntryDispatch_routine.address,
+                      SvcrMsgArrayRelease_routine.address,
+                      SvcUpperHandlerStep_routine.address,
+                      SvcrSessionStart_routine.address,
+                      SvcrWaitPeersC_routine.address,
+                      SvcqPeerReport_routine.address,
+                      SvcrMsgRequestStep_routine.address,
+                      SvcrHandshakeStart_routine.address})
             Returns(a, 0);
-        Returns(SvcrPeerReport_routine.address, 0x77);
-        for (u32 a : {SvcrPeerConnectCheck_routine.address, SvcrPeerConnectStep_routine.address,
-                      SvcrJoinEnd_routine.address, SvcrWaitPeersA_routine.address, SvcrWaitPeersB_routine.address})
+        Returns(SvcqHandleIndexOf_routine.address, 0xFFFFFFFF);
+        for (u32 a : {SvcrJoinEnd_routine.address, SvcrWaitPeersA_routine.address, SvcrWaitPeersB_routine.address})
             Returns(a, 1);
     }
     void Step(u32 full = 1) { Call(SvcrDriver_routine, {full}); }
@@ -96,6 +118,21 @@ protected:
                 SvcUpperHandlerStep_routine.address, SvcrWaitPeersA_routine.address,
                 SvcrWaitPeersB_routine.address,      SvcrWaitPeersC_routine.address};
     }
+    // What a failure of layer R calls, in order.
+    static std::vector<u32> Fail() {
+        return {SvcContextGet_routine.address,      SvcrPeerDrop_routine.address,      SvcqSetError_routine.address,
+                SvcqComposeMessage_routine.address, SvcqHandleIndexOf_routine.address, kCompletion,
+                SvcrItemFreeAll_routine.address};
+    }
+    static std::vector<u32> With(std::vector<u32> head, const std::vector<u32>& more) {
+        head.insert(head.end(), more.begin(), more.end());
+        return head;
+    }
+    static std::pair<u32, u32> ErrorPair() {
+        auto calls = CallsTo(SvcqSetError_routine.address);
+        EXPECT_EQ(calls.size(), 1u);
+        return calls.empty() ? std::pair{0u, 0u} : std::pair{calls[0].r0, calls[0].r1};
+    }
     static std::vector<u32> Then(std::vector<u32> head, bool tail = true) {
         head.insert(head.begin(), {SvcContextGet_routine.address, SvcqErrorPending_routine.address});
         if (tail)
@@ -104,12 +141,11 @@ protected:
     }
 };
 
-constexpr u32 kSend = SvcrPeerSend_routine.address, kCheck = SvcrSendResultCheck_routine.address,
-              kConnCheck = SvcrPeerConnectCheck_routine.address, kConnStep = SvcrPeerConnectStep_routine.address,
-              kReport = SvcrPeerReport_routine.address, kStepReport = SvcrStepResultReport_routine.address,
-              kFail = SvcqPeerFail_routine.address, kHandshake = SvcrHandshakeStart_routine.address,
-              kPairReset = SvcrContextPairReset_routine.address, kJoinEnd = SvcrJoinEnd_routine.address,
-              kTimeout = SvcrPeerTimeout_routine.address, kStateGet = SvcqStateGet_routine.address;
+constexpr u32 kSend = SvcrPeerSend_routine.address, kResultReport = SvcrResultReport_routine.address,
+              kReport = SvcrPeerReport_routine.address, kHandshake = SvcrHandshakeStart_routine.address,
+              kJoinEnd = SvcrJoinEnd_routine.address, kTimeout = SvcrPeerTimeout_routine.address,
+              kStateGet = SvcqStateGet_routine.address, kDrop = SvcrPeerDrop_routine.address,
+              kRequestStep = SvcrSessionRequestStep_routine.address;
 
 TEST_F(SvcrDriverTest, GuardsAndTheLightStep) {
     Returns(SvcContextGet_routine.address, 0);
@@ -157,33 +193,28 @@ TEST_F(SvcrDriverTest, StateTransitions) {
     const Case cases[] = {
         {"1: Q not in its session state", 1, [&] { Returns(kStateGet, 4); }, {kStateGet}, true},
         {"1: not yet", 1, [&] { Stamp(kSvcContextState1Tick, kState1Limit); }, {kStateGet}, true},
-        {"1: kind 64 sent", 1, [&] { Stamp(kSvcContextState1Tick, kState1Limit + 1); }, {kStateGet, kSend, kCheck},
-         true},
-        {"1: kind 64 fails",
-         1,
+        {"1: kind 64 sent", 1, [&] { Stamp(kSvcContextState1Tick, kState1Limit + 1); }, {kStateGet, kSend}, true},
+        {"1: kind 64 fails", 1,
          [&] {
              Stamp(kSvcContextState1Tick, kState1Limit + 1);
-             Returns(kCheck, 6);
+             Returns(kSend, 6);
          },
-         {kStateGet, kSend, kCheck},
-         false},
-        {"1: five sent, the check goes on",
-         1,
-         [&] {
-             Stamp(kSvcContextState1Tick, kState1Limit + 1);
-             Put8(kCtx + kSvcContextRetries1, 5);
-         },
-         {kStateGet, kConnCheck},
-         true},
-        {"1: five sent, the check stops",
+         With({kStateGet, kSend}, Fail()), false},
+        {"1: five sent, the check times the peers out",
          1,
          [&] {
              Stamp(kSvcContextState1Tick, kState1Limit + 1);
              Put8(kCtx + kSvcContextRetries1, 5);
-             Returns(kConnCheck, 0);
          },
-         {kStateGet, kConnCheck},
-         false},
+         {kStateGet, kTimeout},
+         true},
+        {"1: five sent, the check fails role 3", 1,
+         [&] {
+             Stamp(kSvcContextState1Tick, kState1Limit + 1);
+             Put8(kCtx + kSvcContextRetries1, 5);
+             Put8(kCtx + kSvcContextRole, 3);
+         },
+         With({kStateGet, kDrop}, Fail()), false},
         {"2: not armed", 2, [&] { Plant32(kCtx + kSvcContextReportTimeout, 0); }, {}, true},
         {"2: armed negative", 2, [&] { Plant32(kCtx + kSvcContextReportTimeout, 0x80000000); }, {}, true},
         {"2: first limit 1000 ms, not yet",
@@ -200,7 +231,7 @@ TEST_F(SvcrDriverTest, StateTransitions) {
              Plant32(kCtx + kSvcContextReportTimeout, 1);
              Stamp(kSvcContextReportTick, 1001);
          },
-         {kReport, kStepReport},
+         {kReport},
          true},
         {"5: later limit P, not yet",
          5,
@@ -210,15 +241,13 @@ TEST_F(SvcrDriverTest, StateTransitions) {
          },
          {},
          true},
-        {"5: later limit P passed, the report fails",
-         5,
+        {"5: later limit P passed, the report fails", 5,
          [&] {
              Plant32(kCtx + kSvcContextReportTimeout, 2);
              Stamp(kSvcContextReportTick, kPeriod + 1);
-             Returns(kStepReport, 3);
+             Returns(kReport, 3);
          },
-         {kReport, kStepReport},
-         false},
+         With({kReport}, Fail()), false},
         {"3: per-peer limit, not yet",
          3,
          [&] {
@@ -233,7 +262,7 @@ TEST_F(SvcrDriverTest, StateTransitions) {
              Plant32(kCtx + kSvcContextReportTimeout, 1);
              Stamp(kSvcContextReportTick, kPeriod * 2 + 3001);
          },
-         {kReport, kStepReport},
+         {kReport},
          true},
         {"4: timer A, role 3, repeated",
          4,
@@ -243,26 +272,26 @@ TEST_F(SvcrDriverTest, StateTransitions) {
              Stamp(kSvcContextTimerATick, 51);
              Put8(kCtx + kSvcContextHandshakeRetries, 4);
          },
-         {kHandshake, kCheck},
+         {kHandshake, kResultReport},
          true},
-        {"4: timer A, role 3, exhausted",
-         4,
+        {"4: timer A, role 3, exhausted", 4,
          [&] {
              Put8(kCtx + kSvcContextRole, 3);
              Plant32(kCtx + kSvcContextTimerALimit, 50);
              Stamp(kSvcContextTimerATick, 51);
              Put8(kCtx + kSvcContextHandshakeRetries, 5);
          },
-         {kFail},
-         false},
-        {"4: timer A, other role, the step stops",
+         Fail(), false},
+        {"4: timer A, role 1, the connection step stops",
          4,
          [&] {
+             Put8(kCtx + kSvcContextRole, 1);
              Plant32(kCtx + kSvcContextTimerALimit, 50);
              Stamp(kSvcContextTimerATick, 51);
-             Returns(kConnStep, 0);
+             Returns(kRequestStep, 2);
+             Returns(kResultReport, 2);
          },
-         {kConnStep},
+         {kRequestStep, kResultReport},
          false},
         {"4: timer A not yet",
          4,
@@ -278,7 +307,7 @@ TEST_F(SvcrDriverTest, StateTransitions) {
              Plant32(kCtx + kSvcContextTimerB, 1);
              Stamp(kSvcContextTimerBTick, kPeriod * 2 + 3000);
          },
-         {kHandshake, kCheck},
+         {kHandshake},
          true},
         {"4: timer B just before",
          4,
@@ -288,14 +317,12 @@ TEST_F(SvcrDriverTest, StateTransitions) {
          },
          {},
          true},
-        {"7: state time-out, the check stops",
-         7,
+        {"7: state time-out, the check fails role 3", 7,
          [&] {
              Stamp(kSvcContextState7Tick, kState7Limit + 1);
-             Returns(kConnCheck, 0);
+             Put8(kCtx + kSvcContextRole, 3);
          },
-         {kConnCheck},
-         false},
+         With({kDrop}, Fail()), false},
         {"7: state time-out pending hides the re-send",
          7,
          [&] {
@@ -304,11 +331,11 @@ TEST_F(SvcrDriverTest, StateTransitions) {
          },
          {},
          true},
-        {"7: kind 6 re-sent", 7, [&] { lastSent(6, 4, kResendLimit + 1); }, {kSend, kCheck}, true},
-        {"7: kind 6 abandoned", 7, [&] { lastSent(6, 5, kResendLimit + 1); }, {kPairReset, kConnCheck}, true},
+        {"7: kind 6 re-sent", 7, [&] { lastSent(6, 4, kResendLimit + 1); }, {kSend}, true},
+        {"7: kind 6 abandoned", 7, [&] { lastSent(6, 5, kResendLimit + 1); }, {kTimeout}, true},
         {"7: kind 6 not yet", 7, [&] { lastSent(6, 0, kResendLimit); }, {}, true},
         {"7: another kind", 7, [&] { lastSent(2, 0, kResendLimit + 1); }, {}, true},
-        {"11: role 0", 11, [&] { lastSent(2, 0, kResendLimit + 1); }, {kPairReset, kJoinEnd}, true},
+        {"11: role 0", 11, [&] { lastSent(2, 0, kResendLimit + 1); }, {kJoinEnd}, true},
         {"11: role 1 waits longer",
          11,
          [&] {
@@ -324,18 +351,18 @@ TEST_F(SvcrDriverTest, StateTransitions) {
              lastSent(2, 0, kResendLimitOther + 1);
              Returns(kJoinEnd, 0);
          },
-         {kPairReset, kJoinEnd},
+         {kJoinEnd},
          false},
-        {"13: count wraps, kind 8 re-sent", 13, [&] { lastSent(8, 255, kState1Limit + 1); }, {kSend, kCheck}, true},
+        {"13: count wraps, kind 8 re-sent", 13, [&] { lastSent(8, 255, kState1Limit + 1); }, {kSend}, true},
         {"13: abandoned, role 2",
          13,
          [&] {
              Put8(kCtx + kSvcContextRole, 2);
              lastSent(8, 0, kState1Limit + 1);
          },
-         {kPairReset, kJoinEnd},
+         {kJoinEnd},
          true},
-        {"13: abandoned, role 0", 13, [&] { lastSent(8, 0, kState1Limit + 1); }, {kPairReset, kTimeout}, true},
+        {"13: abandoned, role 0", 13, [&] { lastSent(8, 0, kState1Limit + 1); }, {kTimeout}, true},
         {"13: not yet", 13, [&] { lastSent(8, 0, kState1Limit); }, {}, true},
     };
     for (const Case& c : cases) {
@@ -369,8 +396,7 @@ TEST_F(SvcrDriverTest, State1SendsKind64ToPeerZeroAndMovesItsStampBack) {
         fentest::callLog.calls.clear();
         Step();
         EXPECT_EQ(CallsTo(kSend).size(), 0u);
-        ASSERT_EQ(CallsTo(kConnCheck).size(), 1u);
-        EXPECT_EQ(CallsTo(kConnCheck)[0].r0, 0x1D00u);
+        EXPECT_EQ(CallsTo(kTimeout).size(), 1u) << "the connection check times the peers out";
     }
 }
 
@@ -381,7 +407,6 @@ TEST_F(SvcrDriverTest, ReportAndHandshakeCalleesGetTheirArguments) {
     Plant32(kCtx + kSvcContextJoinTarget, 0xABCD);
     Step();
     EXPECT_EQ(CallsTo(kReport).at(0).r0, 0xABCDu);
-    EXPECT_EQ(CallsTo(kStepReport).at(0).r0, 0x77u) << "the report's result";
     EXPECT_EQ(Peek32(kCtx + kSvcContextReportTimeout), 0u) << "cleared once reported";
 
     fentest::callLog.calls.clear();
@@ -393,8 +418,7 @@ TEST_F(SvcrDriverTest, ReportAndHandshakeCalleesGetTheirArguments) {
     Step();
     EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), 0u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextHandshakeRetries), 6u);
-    auto fail = CallsTo(kFail).at(0);
-    EXPECT_EQ((std::pair{fail.r0, fail.r1}), (std::pair{6u, 0xD1u}));
+    EXPECT_EQ(ErrorPair(), (std::pair{6u, 0xD1u}));
 
     fentest::callLog.calls.clear();
     Put8(kCtx + kSvcContextHandshakeRetries, 0);
@@ -407,7 +431,9 @@ TEST_F(SvcrDriverTest, ReportAndHandshakeCalleesGetTheirArguments) {
     Put8(kCtx + kSvcContextRole, 1);
     Plant32(kCtx + kSvcContextTimerALimit, 50);
     Step();
-    EXPECT_EQ(CallsTo(kConnStep).at(0).r0, 0u);
+    auto request = CallsTo(kRequestStep).at(0);
+    EXPECT_EQ((std::vector<u32>{request.r0, request.r1, request.r2}), (std::vector<u32>{0, 0, 0}))
+        << "the connection step's argument 0 handed on";
 }
 
 TEST_F(SvcrDriverTest, ResendsCarryTheRememberedMessage) {
@@ -439,6 +465,7 @@ TEST_F(SvcrDriverTest, ResendsCarryTheRememberedMessage) {
         Stamp(kSvcrLastSentTick, 1000);
         Step();
         EXPECT_EQ(CallsTo(kJoinEnd).at(0).r0, peer) << state;
+        EXPECT_EQ(Peek8(kCtx + kSvcrLastSentKind), kSvcrLastSentNone) << "forgotten";
     }
 }
 
@@ -448,7 +475,7 @@ TEST_F(SvcrDriverTest, StampsWhoseElapsedTimeOverflowsAlwaysFire) {
     Plant32(kCtx + kSvcrLastSentTick, kNow);
     Plant32(kCtx + kSvcrLastSentTick + 4, 0x10); // ahead of now: the difference wraps
     Step();
-    EXPECT_EQ(CallsTo(kPairReset).size(), 1u);
+    EXPECT_EQ(Peek8(kCtx + kSvcrLastSentKind), kSvcrLastSentNone) << "abandoned";
     fentest::callLog.calls.clear();
     // 2^32 ms and more: the quotient's high word is set.
     Plant32(kTickState + 8, 0x4000000), Plant32(kTickState + 12, 0x40);
@@ -457,12 +484,14 @@ TEST_F(SvcrDriverTest, StampsWhoseElapsedTimeOverflowsAlwaysFire) {
     Plant32(kCtx + kSvcrLastSentTick + 4, 0);
     Put8(kCtx + kSvcrLastSentResends, 0);
     Step();
-    EXPECT_EQ(CallsTo(kPairReset).size(), 1u);
+    EXPECT_EQ(Peek8(kCtx + kSvcrLastSentKind), kSvcrLastSentNone);
 }
 
 TEST_F(SvcrDriverTest, TailCycleTimeoutInStatesSixAndEleven) {
-    const std::tuple<u32, u32, bool> cases[] = {
-        {6, kCycleLimit + 1, true}, {11, kCycleLimit + 1, true}, {6, kCycleLimit, false}, {10, kCycleLimit + 1, false}};
+    const std::tuple<u32, u32, bool> cases[] = {{6, kCycleLimit + 1, true},
+                                                {11, kCycleLimit + 1, true},
+                                                {6, kCycleLimit, false},
+                                                {10, kCycleLimit + 1, false}};
     for (auto [state, ms, cycles] : cases) {
         fentest::callLog.calls.clear();
         SetState(state);
@@ -502,7 +531,7 @@ TEST_F(SvcrDriverTest, TailLinkStepWithDeferredReleaseAndDeadline) {
     struct Case {
         u32 status, deadlineLo, deadlineHi;
         bool fails;
-    } cases[] = {{1, kNow - 1, 0, true}, {1, kNow, 0, false}, {1, 0, 0, false}, {0, kNow - 1, 0, false},
+    } cases[] = {{1, kNow - 1, 0, true},  {1, kNow, 0, false},       {1, 0, 0, false}, {0, kNow - 1, 0, false},
                  {1, kNow + 1, 0, false}, {1, 0xFFFFFFFF, 0, false}, {1, 0, 1, false}};
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
@@ -512,7 +541,7 @@ TEST_F(SvcrDriverTest, TailLinkStepWithDeferredReleaseAndDeadline) {
         Plant32(kCtx + kSvcContextReportDeadline + 4, c.deadlineHi);
         Step();
         EXPECT_EQ(CallsTo(SvcrLinkStatus_routine.address).at(0).r0, kLink);
-        auto fails = CallsTo(kFail);
+        auto fails = CallsTo(SvcqSetError_routine.address);
         ASSERT_EQ(fails.size(), c.fails ? 1u : 0u) << c.status << " " << c.deadlineLo;
         if (c.fails) {
             EXPECT_EQ((std::pair{fails[0].r0, fails[0].r1}), (std::pair{6u, 0xD2u}));
@@ -529,9 +558,8 @@ TEST_F(SvcrDriverTest, TailReleasesTheMessageArrayOnlyAfterTheWalk) {
         EXPECT_EQ(Peek32(kBlock + kSvcBlockGlobalsDeferred16), 1u) << "walk in progress";
         Plant32(kBlock + kSvcBlockGlobalsDeferred12, 1);
     });
-    Fake(SvcrMsgArrayRelease_routine.address, [&](u32*) {
-        releasedDuringWalk = Peek32(kBlock + kSvcBlockGlobalsDeferred16) != 0;
-    });
+    Fake(SvcrMsgArrayRelease_routine.address,
+         [&](u32*) { releasedDuringWalk = Peek32(kBlock + kSvcBlockGlobalsDeferred16) != 0; });
     Plant32(kBlock + kSvcBlockGlobalsDeferred12, 1); // stale, cleared before the walk
     Step();
     EXPECT_EQ(CallsTo(SvcrMsgArrayRelease_routine.address).size(), 1u);

@@ -54,7 +54,7 @@ protected:
         Plant32(kHttpQueryCReleasePool, kGlobals + kHttpLibGlobalsRelease);
         Plant32(kHttpQueryBErrorPool, kErrorWord);
         Plant32(kHttpQueryCErrorPool, kErrorWord);
-        const u32 pools[] = {kHttpQueryAAddressPool, kHttpQueryABufferPool,   kHttpQueryBAddressPool,
+        const u32 pools[] = {kHttpQueryAAddressPool,   kHttpQueryABufferPool,    kHttpQueryBAddressPool,
                              kHttpQueryBValueNamePool, kHttpQueryBCountNamePool, kHttpQueryCAddressPool,
                              kHttpQueryCNamePool};
         for (u32 i = 0; i < std::size(pools); i++) Plant32(pools[i], kTexts + 0x100 * i);
@@ -158,11 +158,8 @@ TEST_F(HttpEntryTest, StartFailureReleasesTheCopiesMadeAndKeepsItsCode) {
         u32 mutexA, mutexB, workers, code;
         int releases;
     } cases[] = {
-        {"address copy", 1, 1, 1, 1, 1, 0},
-        {"encoded copy", 2, 1, 1, 1, 1, 1},
-        {"first mutex", 0, 0, 1, 1, 8, 2},
-        {"second mutex", 0, 1, 0, 1, 8, 2},
-        {"workers", 0, 1, 1, 0, 8, 2},
+        {"address copy", 1, 1, 1, 1, 1, 0}, {"encoded copy", 2, 1, 1, 1, 1, 1}, {"first mutex", 0, 0, 1, 1, 8, 2},
+        {"second mutex", 0, 1, 0, 1, 8, 2}, {"workers", 0, 1, 1, 0, 8, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,10 +213,11 @@ TEST_F(HttpEntryTest, ParamsSetStopsAtTheFirstTextThatFails) {
     for (auto [failing, result] : cases) {
         SCOPED_TRACE(failing);
         fentest::callLog.calls.clear();
-        for (u32 a : {HttpLockEnter_routine.address, HttpLockLeave_routine.address,
-                      HttpHandleTableSweep_routine.address})
+        for (u32 a :
+             {HttpLockEnter_routine.address, HttpLockLeave_routine.address, HttpHandleTableSweep_routine.address})
             Spy(a);
-        Fake(HttpLibSetCodedText_routine.address, [failing](u32* r) { return static_cast<int>(r[0]) == failing ? 0u : 1u; });
+        Fake(HttpLibSetCodedText_routine.address,
+             [failing](u32* r) { return static_cast<int>(r[0]) == failing ? 0u : 1u; });
         EXPECT_EQ(Call(HttpParamsSet_routine, {0x100, 0x200, 0x300}).r0, result);
         auto sets = CallsTo(HttpLibSetCodedText_routine.address);
         const size_t tried = failing < 0 ? 3 : failing + 1;
@@ -281,12 +279,9 @@ TEST_F(HttpEntryTest, QueryBCarriesValueAndCountAsBase64Headers) {
     EXPECT_EQ((std::pair{headers[1].r0, headers[1].r1}), (std::pair{kHeaders, kTexts + 0x400}));
     EXPECT_EQ(HeaderValue(0), Base64({'4', '7', '1', '1'}));
     EXPECT_EQ(HeaderValue(1), Base64({'3'}));
-    const std::pair<u32, u32> words[] = {{kHttpRequestKind, 2},
-                                         {kHttpRequestWord16, 0x02176000},
-                                         {kHttpRequestWord20, 3},
-                                         {kHttpRequestWord24, kHeap},
-                                         {kHttpRequestWord28, headers[0].r2},
-                                         {kHttpRequestWord32, headers[1].r2}};
+    const std::pair<u32, u32> words[] = {
+        {kHttpRequestKind, 2},       {kHttpRequestWord16, 0x02176000},    {kHttpRequestWord20, 3},
+        {kHttpRequestWord24, kHeap}, {kHttpRequestWord28, headers[0].r2}, {kHttpRequestWord32, headers[1].r2}};
     for (auto [offset, value] : words) EXPECT_EQ(Peek32(kRequest + offset), value) << "+" << offset;
     EXPECT_TRUE(released_.empty()) << "the buffers stay with the request";
     EXPECT_EQ(Peek32(kErrorWord), 0xEEEEu);
@@ -301,9 +296,9 @@ TEST_F(HttpEntryTest, QueryBFailuresReleaseWhatWasAllocatedNewestFirst) {
         int released; // how many of B, B2, B3 come back, newest first
         bool error1, requestReleased;
     } cases[] = {
-        {"reply buffer", 1, 1, 1, 1, 1, 0, true, false},  {"value text", 2, 1, 1, 1, 1, 1, true, false},
-        {"count text", 3, 1, 1, 1, 1, 2, true, false},    {"create", 0, 0, 1, 1, 1, 3, false, false},
-        {"first header", 0, 1, 0, 1, 1, 3, true, true},   {"second header", 0, 1, 1, 0, 1, 3, true, true},
+        {"reply buffer", 1, 1, 1, 1, 1, 0, true, false}, {"value text", 2, 1, 1, 1, 1, 1, true, false},
+        {"count text", 3, 1, 1, 1, 1, 2, true, false},   {"create", 0, 0, 1, 1, 1, 3, false, false},
+        {"first header", 0, 1, 0, 1, 1, 3, true, true},  {"second header", 0, 1, 1, 0, 1, 3, true, true},
         {"submit", 0, 1, 1, 1, 0, 3, false, false},
     };
     for (const Case& c : cases) {
@@ -435,7 +430,8 @@ TEST_F(HttpEntryTest, CancelWhileBusyCancelsTheCurrentRequest) {
     Returns(HttpBusyTrySet_routine.address, 0);
     Plant32(kHttpCurrentRequestPool, kCurrent);
     Plant32(kCurrent, kRequest);
-    for (u32 a : {HttpBusyClear_routine.address, HttpLockEnter_routine.address, HttpLockLeave_routine.address}) Spy(a);
+    for (u32 a : {HttpBusyClear_routine.address, HttpLockEnter_routine.address, HttpLockLeave_routine.address})
+        Spy(a);
     Returns(HttpRequestCancel_routine.address, 0x42);
     EXPECT_EQ(Call(HttpQueryCancel_routine, {}).r0, 0x42u);
     EXPECT_EQ(CallOrder(), (std::vector<u32>{HttpBusyTrySet_routine.address, HttpLockEnter_routine.address,
