@@ -1226,4 +1226,19 @@ constexpr u32 kSvcqPeerFailTextPool = 0x022E6628, kSvcrStepResultBasePool = 0x02
               kSvcrConnectStepDetailPool = 0x022E968C, kSvcrConnectCheckDetailPool = 0x022E99BC;
 constexpr u32 kSvcqFailSticky = 9; // the failure code the error record never overwrites
 
+// Peer messages: the binary datagram's header, the text form's words, the
+// text object fields the session send reads.
+constexpr u32 kSvcrDatagramSignature = 0, kSvcrDatagramVersion = 4, kSvcrDatagramKind = 8, kSvcrDatagramLength = 9,
+              kSvcrDatagramPort = 10, kSvcrDatagramAddress = 12, kSvcrDatagramPeerId = 16, kSvcrDatagramArgs = 20;
+constexpr u32 kSvcrDatagramHeaderBytes = 20, kSvcrDatagramSignatureBytes = 4, kSvcrFormatVersion = 3,
+              kSvcrMaxArgs = 32;
+constexpr u32 kSvcrTextBytes = 512, kSvcrArgPieceBytes = 16, kSvcrSendRetries = 4, kSvcrSendBusy = 2;
+constexpr u32 kSvcrPeerSendFirstFormatPool = 0x022E7A68, kSvcrPeerSendNextFormatPool = 0x022E7A6C,
+              kSvcrBinarySignaturePool = 0x022E7B84, kSvcrTextHeaderWordBPool = 0x022E7C3C,
+              kSvcrTextHeaderFormatPool = 0x022E7C40, kSvcrTextHeaderWordAPool = 0x022E7C44,
+              kSvcrTextCutPool = 0x022E7C48, kSvcrSessionTextStatePool = 0x022FFBA0,
+              kSvcrSessionTextMissingPool = 0x022FFBA4;
+constexpr u32 kSvcrTextObjectSilent = 264, kSvcrTextObjectState = 500, kSvcrTextObjectStateClosed = 4;
+constexpr u32 kSvcrLinkConnection = 76; // the link record's connection sub-record
+
 } // namespace ov00

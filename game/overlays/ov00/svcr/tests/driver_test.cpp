@@ -1,5 +1,6 @@
 // The peer session driver over a planted context, with layer R's translated
-// failure reporting and connection steps; the callees not translated yet are
+// failure reporting, connection steps and sending (role 0: binary datagrams
+// to a link double that keeps them); the callees not translated yet are
 // doubles at their addresses that follow their own contracts. The tick is the
 // kernel's own (timer 0 stopped, the overflow count planted), with the
 // divisor chosen so that a tick is a millisecond.
@@ -68,8 +69,22 @@ protected:
         Returns(SvcContextGet_routine.address, kCtx);
         Returns(SvcqErrorPending_routine.address, 0);
         Returns(SvcqStateGet_routine.address, 5);
-        for (u32 a : {SvcrPeerSend_routine.address,
-                      SvcrResultReport_routine.address,
+        sent_.clear();
+        linkResult_ = 0;
+        Fake(SvcqAddrPortText_routine.address, [this](u32* r) {
+            EXPECT_EQ((std::pair{r[1], r[2]}), (std::pair{0u, 0u}));
+            textAddress_ = r[0];
+            return kAddrText;
+        });
+        Fake(ULibInetAton_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kAddrText);
+            return textAddress_;
+        });
+        Fake(UpLinkForward_routine.address, [this](u32* r) {
+            sent_.push_back({r[1], r[2], Bytes(r[3], fen::StackArg(0))});
+            return linkResult_;
+        });
+        for (u32 a : {SvcrResultReport_routine.address,
                       SvcrPeerDrop_routine.address,
                       SvcqSetError_routine.address,
                       SvcqComposeMessage_routine.address,
@@ -98,6 +113,17 @@ protected:
         for (u32 a : {SvcrJoinEnd_routine.address, SvcrWaitPeersA_routine.address, SvcrWaitPeersB_routine.address})
             Returns(a, 1);
     }
+    struct Datagram {
+        u32 address, port;
+        std::vector<u8> bytes;
+        u32 Word(u32 at) const {
+            return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<u32>(bytes[at + 3]) << 24;
+        }
+    };
+    static constexpr u32 kAddrText = 0x02166000;
+    std::vector<Datagram> sent_;
+    u32 linkResult_ = 0, textAddress_ = 0;
+
     void Step(u32 full = 1) { Call(SvcrDriver_routine, {full}); }
     void SetState(u32 s) { Plant32(kCtx + kSvcContextSessionState, s); }
     // A stamp `ms` milliseconds before now.
@@ -141,11 +167,13 @@ protected:
     }
 };
 
-constexpr u32 kSend = SvcrPeerSend_routine.address, kResultReport = SvcrResultReport_routine.address,
-              kReport = SvcrPeerReport_routine.address, kHandshake = SvcrHandshakeStart_routine.address,
-              kJoinEnd = SvcrJoinEnd_routine.address, kTimeout = SvcrPeerTimeout_routine.address,
-              kStateGet = SvcqStateGet_routine.address, kDrop = SvcrPeerDrop_routine.address,
-              kRequestStep = SvcrSessionRequestStep_routine.address;
+// A binary send: the address text, its parse, the link's flush.
+constexpr u32 kAddrTextCall = SvcqAddrPortText_routine.address, kInetAton = ULibInetAton_routine.address,
+              kFlush = UpLinkForward_routine.address;
+constexpr u32 kResultReport = SvcrResultReport_routine.address, kReport = SvcrPeerReport_routine.address,
+              kHandshake = SvcrHandshakeStart_routine.address, kJoinEnd = SvcrJoinEnd_routine.address,
+              kTimeout = SvcrPeerTimeout_routine.address, kStateGet = SvcqStateGet_routine.address,
+              kDrop = SvcrPeerDrop_routine.address, kRequestStep = SvcrSessionRequestStep_routine.address;
 
 TEST_F(SvcrDriverTest, GuardsAndTheLightStep) {
     Returns(SvcContextGet_routine.address, 0);
@@ -193,13 +221,17 @@ TEST_F(SvcrDriverTest, StateTransitions) {
     const Case cases[] = {
         {"1: Q not in its session state", 1, [&] { Returns(kStateGet, 4); }, {kStateGet}, true},
         {"1: not yet", 1, [&] { Stamp(kSvcContextState1Tick, kState1Limit); }, {kStateGet}, true},
-        {"1: kind 64 sent", 1, [&] { Stamp(kSvcContextState1Tick, kState1Limit + 1); }, {kStateGet, kSend}, true},
+        {"1: kind 64 sent",
+         1,
+         [&] { Stamp(kSvcContextState1Tick, kState1Limit + 1); },
+         {kStateGet, kAddrTextCall, kInetAton, kFlush},
+         true},
         {"1: kind 64 fails", 1,
          [&] {
              Stamp(kSvcContextState1Tick, kState1Limit + 1);
-             Returns(kSend, 6);
+             linkResult_ = 6;
          },
-         With({kStateGet, kSend}, Fail()), false},
+         With({kStateGet, kAddrTextCall, kInetAton, kFlush}, Fail()), false},
         {"1: five sent, the check times the peers out",
          1,
          [&] {
@@ -331,7 +363,7 @@ TEST_F(SvcrDriverTest, StateTransitions) {
          },
          {},
          true},
-        {"7: kind 6 re-sent", 7, [&] { lastSent(6, 4, kResendLimit + 1); }, {kSend}, true},
+        {"7: kind 6 re-sent", 7, [&] { lastSent(6, 4, kResendLimit + 1); }, {kAddrTextCall, kInetAton, kFlush}, true},
         {"7: kind 6 abandoned", 7, [&] { lastSent(6, 5, kResendLimit + 1); }, {kTimeout}, true},
         {"7: kind 6 not yet", 7, [&] { lastSent(6, 0, kResendLimit); }, {}, true},
         {"7: another kind", 7, [&] { lastSent(2, 0, kResendLimit + 1); }, {}, true},
@@ -353,7 +385,11 @@ TEST_F(SvcrDriverTest, StateTransitions) {
          },
          {kJoinEnd},
          false},
-        {"13: count wraps, kind 8 re-sent", 13, [&] { lastSent(8, 255, kState1Limit + 1); }, {kSend}, true},
+        {"13: count wraps, kind 8 re-sent",
+         13,
+         [&] { lastSent(8, 255, kState1Limit + 1); },
+         {kAddrTextCall, kInetAton, kFlush},
+         true},
         {"13: abandoned, role 2",
          13,
          [&] {
@@ -386,16 +422,18 @@ TEST_F(SvcrDriverTest, State1SendsKind64ToPeerZeroAndMovesItsStampBack) {
     Stamp(kSvcContextState1Tick, kState1Limit + 1);
     Put8(kCtx + kSvcContextRetries1, 4);
     Step();
-    auto send = CallsTo(kSend).at(0);
-    EXPECT_EQ((std::vector<u32>{send.r0, send.r1, send.r2, send.r3, send.stack[0], send.stack[1]}),
-              (std::vector<u32>{64, 0x1D00, 0x0A000001, 0x1234, 0, 0}));
+    ASSERT_EQ(sent_.size(), 1u);
+    EXPECT_EQ(sent_[0].address, 0x0A000001u) << "peer 0's address";
+    EXPECT_EQ(sent_[0].port, 0x3412u) << "peer 0's port, network order";
+    EXPECT_EQ(sent_[0].bytes.size(), 20u) << "no words";
+    EXPECT_EQ(sent_[0].bytes[8], 64u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextRetries1), 5u);
     EXPECT_EQ(Stamp64(kSvcContextState1Tick), u64{kNow} + (u64{0xFFFFFFFF} << 32 | kState1Adjust));
     // The fifth send made, every later expiry asks the connection check.
     for (int i = 0; i < 2; i++) {
         fentest::callLog.calls.clear();
         Step();
-        EXPECT_EQ(CallsTo(kSend).size(), 0u);
+        EXPECT_EQ(sent_.size(), 1u) << "no more sends";
         EXPECT_EQ(CallsTo(kTimeout).size(), 1u) << "the connection check times the peers out";
     }
 }
@@ -441,18 +479,25 @@ TEST_F(SvcrDriverTest, ResendsCarryTheRememberedMessage) {
     Plant32(kCtx + kSvcrLastSentAddress, 0xC0A80001);
     Put16(kCtx + kSvcrLastSentPort, 0x4321);
     Plant32(kCtx + kSvcrLastSentArgCount, 3);
+    for (u32 i = 0; i < 3; i++) Plant32(kCtx + kSvcrLastSentArgs + 4 * i, 0xA0 + i);
     const std::pair<u32, u32> cases[] = {{7, 6}, {13, 8}}; // state, kind
     for (auto [state, kind] : cases) {
         fentest::callLog.calls.clear();
+        sent_.clear();
         SetState(state);
         Put8(kCtx + kSvcrLastSentKind, kind);
         Put8(kCtx + kSvcrLastSentResends, kind == 6 ? 0 : 255);
         Stamp(kSvcrLastSentTick, 1000);
         Step();
-        auto send = CallsTo(kSend).at(0);
-        EXPECT_EQ((std::vector<u32>{send.r0, send.r1, send.r2, send.r3, send.stack[0], send.stack[1]}),
-                  (std::vector<u32>{kind, 0x1D77, 0xC0A80001, 0x4321, kCtx + kSvcrLastSentArgs, 3}));
+        ASSERT_EQ(sent_.size(), 1u);
+        const Datagram& d = sent_[0];
+        EXPECT_EQ((std::pair{d.address, d.port}), (std::pair{0xC0A80001u, 0x2143u}));
+        ASSERT_EQ(d.bytes.size(), 32u);
+        EXPECT_EQ(d.bytes[8], kind);
+        EXPECT_EQ((std::vector<u32>{d.Word(20), d.Word(24), d.Word(28)}), (std::vector<u32>{0xA0, 0xA1, 0xA2}));
         EXPECT_EQ(Peek8(kCtx + kSvcrLastSentResends), kind == 6 ? 1u : 0u);
+        EXPECT_EQ(Peek32(kCtx + kSvcrLastSentTick), kNow) << "the re-send is remembered anew";
+        EXPECT_EQ(Peek32(kCtx + kSvcrLastSentPeerId), 0x1D77u);
     }
     // The join ends towards the peer after the last (role 0) or the last itself (role 2).
     const std::tuple<u32, u32, u32> ends[] = {{11, 0, 0x1D03}, {13, 2, 0x1D02}};

@@ -56,10 +56,10 @@ TEST_F(SvcrPeerSlotsTest, PeerFailDropsRecordsTellsAndFrees) {
     Plant32(kCtx + kSvcContextDropId, 0x1D05);
     Returns(SvcqHandleIndexOf_routine.address, 3);
     Call(SvcqPeerFail_routine, {6, 0x1234});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{SvcContextGet_routine.address, SvcrPeerDrop_routine.address,
-                                             SvcqSetError_routine.address, SvcqComposeMessage_routine.address,
-                                             SvcqHandleIndexOf_routine.address, kCompletion,
-                                             SvcrItemFreeAll_routine.address}));
+    EXPECT_EQ(CallOrder(),
+              (std::vector<u32>{SvcContextGet_routine.address, SvcrPeerDrop_routine.address,
+                                SvcqSetError_routine.address, SvcqComposeMessage_routine.address,
+                                SvcqHandleIndexOf_routine.address, kCompletion, SvcrItemFreeAll_routine.address}));
     EXPECT_EQ(ErrorPair(), (std::pair{6u, 0x1234u}));
     auto status = CallsTo(SvcqComposeMessage_routine.address)[0];
     EXPECT_EQ((std::vector<u32>{status.r0, status.r1, status.r2}), (std::vector<u32>{1, kText, 0}));
