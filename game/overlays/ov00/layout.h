@@ -1241,4 +1241,18 @@ constexpr u32 kSvcrPeerSendFirstFormatPool = 0x022E7A68, kSvcrPeerSendNextFormat
 constexpr u32 kSvcrTextObjectSilent = 264, kSvcrTextObjectState = 500, kSvcrTextObjectStateClosed = 4;
 constexpr u32 kSvcrLinkConnection = 76; // the link record's connection sub-record
 
+// SvcSessionStep's words: the round record's holder and the tick rates of
+// kind 17 and of the synchronisation step.
+constexpr u32 kSvcrRoundHolderPool = 0x022E8BC4, kSvcrRoundRatePool = 0x022E8BC8, kSvcrSyncRatePool = 0x022EAD58;
+// SvcrRoundRecord: enable flag, time-out (ms), the two masks, the start stamp.
+constexpr u32 kSvcrRoundEnabled = 0, kSvcrRoundTimeout = 4, kSvcrRoundAnswered = 8, kSvcrRoundRunOut = 12,
+              kSvcrRoundStart = 16;
+// Answers of the join decision, the full-session word, the failure codes of a refused or busy join.
+constexpr u32 kSvcrJoinAdmitted = 2, kSvcrJoinRefused = 3, kSvcrJoinNoAnswer = 255, kSvcrSessionFull = 16;
+constexpr u32 kSvcqFailJoinFull = 13, kSvcqFailJoinBusy = 12;
+constexpr u32 kSvcrJoinAttempts = 16, kSvcrSyncSlackMs = 300;
+constexpr u32 kSvcqQState6 = 6;
+constexpr u32 kSvcSessionState8 = 8, kSvcSessionState12 = 12, kSvcSessionState14 = 14, kSvcSessionState15 = 15,
+              kSvcSessionState19 = 19;
+
 } // namespace ov00

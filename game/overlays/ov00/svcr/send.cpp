@@ -11,9 +11,7 @@ namespace {
 
 u32 Context(u32* r) { return fen::Ld32(r, fen::Ld32(r, kSvcGlobalsPoolGet) + kSvcGlobalsContext); }
 
-bool Remembered(u32 kind) {
-    return kind == kSvcrKind2 || kind == kSvcrKind6 || kind == kSvcrKind8 || kind == 9;
-}
+bool Remembered(u32 kind) { return kind == kSvcrKind2 || kind == kSvcrKind6 || kind == kSvcrKind8 || kind == 9; }
 
 // The frame of SvcrPeerSend: stack arguments, the port, the 16-byte piece, the text.
 constexpr u32 kPort = 8, kPiece = 12, kText = kPiece + kSvcrArgPieceBytes, kSendFrame = kText + kSvcrTextBytes;

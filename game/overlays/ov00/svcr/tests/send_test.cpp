@@ -59,14 +59,19 @@ protected:
         Fake(kFormatter, [this](u32* r) {
             const u32 a = Peek32(r[3]);
             std::string text;
-            if (r[2] == kFmtFirst) text = "<" + std::to_string(a) + ">";
-            else if (r[2] == kFmtNext) text = "," + std::to_string(a);
+            if (r[2] == kFmtFirst)
+                text = "<" + std::to_string(a) + ">";
+            else if (r[2] == kFmtNext)
+                text = "," + std::to_string(a);
             else if (r[2] == kFmtHeader)
                 text = "H" + std::to_string(a) + ":" + std::to_string(Peek32(r[3] + 4)) + ":" +
                        std::to_string(Peek32(r[3] + 8)) + "|";
-            else if (r[2] == kFmtWide) text = std::string(490, 'w');
-            else if (r[2] == kFmtEmpty) text = "";
-            else ADD_FAILURE() << "unknown format";
+            else if (r[2] == kFmtWide)
+                text = std::string(490, 'w');
+            else if (r[2] == kFmtEmpty)
+                text = "";
+            else
+                ADD_FAILURE() << "unknown format";
             if (text.size() > r[1] - 1) text.resize(r[1] - 1);
             PlantString(r[0], text);
             return static_cast<u32>(text.size());
@@ -115,9 +120,9 @@ TEST_F(SvcrSendTest, RoleAndKindChooseThePath) {
     struct Case {
         u32 role, kind, flag422;
         bool binary;
-    } cases[] = {{0, 1, 0, true},  {0, 6, 0, true},  {0, 64, 0, true},  {1, 1, 0, false}, {1, 6, 0, false},
-                 {1, 6, 1, true},  {1, 2, 1, false}, {3, 6, 0, true},   {3, 2, 0, false}, {2, 6, 0, false},
-                 {2, 6, 7, true}};
+    } cases[] = {{0, 1, 0, true},  {0, 6, 0, true},  {0, 64, 0, true}, {1, 1, 0, false},
+                 {1, 6, 0, false}, {1, 6, 1, true},  {1, 2, 1, false}, {3, 6, 0, true},
+                 {3, 2, 0, false}, {2, 6, 0, false}, {2, 6, 7, true}};
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
         sent_.clear();
@@ -159,8 +164,8 @@ TEST_F(SvcrSendTest, BinaryDatagramCarriesAtMost32Words) {
 }
 
 TEST_F(SvcrSendTest, BusyLinkIsTriedFiveTimesAtMost) {
-    const std::pair<std::vector<u32>, u32> cases[] = {
-        {{2}, 5}, {{2, 2, 0}, 3}, {{3}, 1}, {{1}, 1}, {{2, 2, 2, 2, 7}, 5}, {{0}, 1}};
+    const std::pair<std::vector<u32>, u32> cases[] = {{{2}, 5}, {{2, 2, 0}, 3},       {{3}, 1},
+                                                      {{1}, 1}, {{2, 2, 2, 2, 7}, 5}, {{0}, 1}};
     for (const auto& [answers, attempts] : cases) {
         sent_.clear();
         fentest::callLog.calls.clear();
@@ -217,7 +222,8 @@ TEST_F(SvcrSendTest, KindsTwoSixEightNineAreRememberedEvenWhenTheSendFails) {
     struct Case {
         u32 kind, result;
         bool remembered;
-    } cases[] = {{2, 0, true}, {6, 3, true}, {8, 0, true}, {9, 2, true}, {1, 0, false}, {64, 3, false}, {10, 0, false}};
+    } cases[] = {{2, 0, true},  {6, 3, true},   {8, 0, true},  {9, 2, true},
+                 {1, 0, false}, {64, 3, false}, {10, 0, false}};
     for (const Case& c : cases) {
         Fill(kCtx + kSvcrLastSentKind, kSvcContextLastSentBytes, 0);
         Put8(kCtx + kSvcrLastSentKind, kSvcrLastSentNone);
