@@ -1255,4 +1255,15 @@ constexpr u32 kSvcqQState6 = 6;
 constexpr u32 kSvcSessionState8 = 8, kSvcSessionState12 = 12, kSvcSessionState14 = 14, kSvcSessionState15 = 15,
               kSvcSessionState19 = 19;
 
+// The join decision's busy record (bytes +28, +29 both 1: answer 19), the
+// round record's holder as SvcrRoundReset reads it, the link result base.
+constexpr u32 kSvcrJoinBusyRecordPool = 0x022E8EF4, kSvcrJoinBusyA = 28, kSvcrJoinBusyB = 29;
+constexpr u32 kSvcrRoundResetHolderPool = 0x022EB1F0, kSvcrRoundCounter = 2, kSvcrRoundLast = 24;
+constexpr u32 kSvcrLinkResultBasePool = 0x022EB868;
+constexpr u32 kSvcrJoinBusy = 19, kSvcrJoinNotReady = 4;
+constexpr u32 kSvcContextMemberListCount = 840, kSvcContextMemberListHost = 844, kSvcContextMemberListIds = 848;
+constexpr u32 kSvcMemberListMaxIds = 31, kSvcrBitNumbers = 32;
+constexpr u32 kSvcrReleaseGuardForget = 2, kSvcrReleaseGuardMigrate = 1;
+constexpr u32 kSvcMsgChannelLastTimedSend = 180;
+
 } // namespace ov00

@@ -94,8 +94,10 @@ protected:
         // Text form: empty header, "%u" then ",%u".
         Fake(kFormatter, [this](u32* r) {
             std::string text;
-            if (r[2] == kTexts) text = std::to_string(Peek32(r[3]));
-            else if (r[2] == kTexts + 0x10) text = "," + std::to_string(Peek32(r[3]));
+            if (r[2] == kTexts)
+                text = std::to_string(Peek32(r[3]));
+            else if (r[2] == kTexts + 0x10)
+                text = "," + std::to_string(Peek32(r[3]));
             PlantString(r[0], text);
             return static_cast<u32>(text.size());
         });
@@ -127,7 +129,8 @@ protected:
         Fake(SvcrPeerIndexOf_routine.address, [this](u32* r) {
             EXPECT_EQ(r[1], 0u) << "slots 1 to +13";
             for (u32 i = 1; i <= Peek8(kCtx + kSvcContextLastPeer); i++)
-                if (Peek32(kCtx + kSvcContextPeerId + 4 * i) == r[0]) return u32{Peek8(kCtx + kSvcContextPeerBit + i)};
+                if (Peek32(kCtx + kSvcContextPeerId + 4 * i) == r[0])
+                    return u32{Peek8(kCtx + kSvcContextPeerBit + i)};
             return 255u;
         });
         Fake(SvcrLinkResultReport_routine.address, [](u32* r) { return r[0]; });
@@ -135,9 +138,9 @@ protected:
         Returns(SvcrLinkEntryAt_at_02315D80_routine.address, kEntry);
         Returns(SvcqWord0_routine.address, kW);
         Returns(SvcqHandleIndexOf_routine.address, 7);
-        for (u32 a : {SvcrListAllCandidates_routine.address, SvcrJoinEnd_routine.address,
-                      SvcrIsCandidate_routine.address, SvcrPeerForget_routine.address,
-                      SvcrPeerSendStamped_routine.address})
+        for (u32 a :
+             {SvcrListAllCandidates_routine.address, SvcrJoinEnd_routine.address, SvcrIsCandidate_routine.address,
+              SvcrPeerForget_routine.address, SvcrPeerSendStamped_routine.address})
             Returns(a, 1);
         for (u32 a : {SvcrMemberAdmit_routine.address, SvcrLinkCloseSend_routine.address,
                       SvcrSessionRequestStep_routine.address, SvcrMembersMigrate_routine.address,
@@ -147,9 +150,9 @@ protected:
             Returns(a, 0);
         for (u32 a : {SvcrRetryStampReset_routine.address, SvcrMemberListStore_routine.address,
                       SvcrItemRelease_routine.address, SvcrPeerDrop_routine.address, SvcrSessionReset_routine.address,
-                      SvcrPeerCycle_routine.address, SvcqSendTimed_routine.address, SvcrSessionAdvance_routine.address,
-                      SvcqStepCheck56_routine.address, SvcrPeerRelease_routine.address,
-                      SvcrPeerTimeout_routine.address, SvcqSetError_routine.address,
+                      SvcrPeerCycle_routine.address, SvcqSendTimed_routine.address,
+                      SvcrSessionAdvance_routine.address, SvcqStepCheck56_routine.address,
+                      SvcrPeerRelease_routine.address, SvcrPeerTimeout_routine.address, SvcqSetError_routine.address,
                       SvcqComposeMessage_routine.address, SvcrItemFreeAll_routine.address, kCompletion, kEvent})
             Spy(a);
     }
@@ -192,21 +195,35 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
         {"unknown kind 33", 10, 0, 33, {}, [] {}, 1, 10, {}},
         {"kind 65 is not handled", 10, 0, 65, {}, [] {}, 1, 10, {}},
         {"negative kind", 10, 0, 0xFFFFFFFF, {}, [] {}, 1, 10, {}},
-        {"join admitted", 10, 0, 1, {0}, [&] { joinAnswer_ = 2; }, 1, 11,
-         {To(2, {n, kM1, kM2, 0x11223344, 0xBEEF})}},
+        {"join admitted", 10, 0, 1, {0}, [&] { joinAnswer_ = 2; }, 1, 11, {To(2, {n, kM1, kM2, 0x11223344, 0xBEEF})}},
         {"join refused", 10, 0, 1, {0}, [&] { joinAnswer_ = 3; }, 1, 10, {To(3, {})}},
-        {"join refused, session full", 10, 2, 11, {1, 5, 6}, [&] {
+        {"join refused, session full",
+         10,
+         2,
+         11,
+         {1, 5, 6},
+         [&] {
              joinAnswer_ = 3;
              Put8(kCtx + kSvcContextMemberLimit, 2);
-         }, 1, 10, {To(3, {16}, 2)}},
+         },
+         1,
+         10,
+         {To(3, {16}, 2)}},
         {"join not ready", 10, 0, 1, {}, [&] { joinAnswer_ = 4; }, 1, 10, {To(4, {})}},
         {"join busy", 10, 0, 1, {}, [&] { joinAnswer_ = 19; }, 1, 10, {To(19, {})}},
         {"join without answer", 10, 0, 1, {}, [&] { joinAnswer_ = 255; }, 1, 10, {}},
         {"accepted, role 0: direct link", 4, 0, 2, {1, kM1, 0x0A0A0A0A, 0x2222}, [] {}, 1, 6, {}},
         {"accepted, role 2: report", 4, 2, 2, {0, 0x0A0A0A0A, 0x2222}, [] {}, 1, 5, {}},
         {"accepted outside state 4", 5, 0, 2, {0, 1, 2}, [] {}, 1, 5, {}},
-        {"accepted from another peer", 4, 0, 2, {0, 1, 2},
-         [&] { Plant32(kCtx + kSvcContextJoinTarget, 0x444); }, 1, 4, {}},
+        {"accepted from another peer",
+         4,
+         0,
+         2,
+         {0, 1, 2},
+         [&] { Plant32(kCtx + kSvcContextJoinTarget, 0x444); },
+         1,
+         4,
+         {}},
         {"refused, full", 4, 0, 3, {16}, [] {}, 0, 4, {}},
         {"refused: the next connection step", 4, 0, 3, {}, [] {}, 1, 3, {}},
         {"not ready: wait", 4, 0, 4, {}, [&] { Plant32(kCtx + kSvcContextNewHost, 7); }, 1, 4, {}},
@@ -229,9 +246,7 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
         Set(c.state, c.role);
         c.plant();
         const bool fromHost = c.kind == 6 || c.kind == 8 || c.kind == 7 || c.kind == 16 || c.kind == 12;
-        const u32 sender = std::string(c.name).find("member") != std::string::npos ? kM2
-                           : fromHost                                          ? kHost
-                                                                               : kSender;
+        const u32 sender = std::string(c.name).find("member") != std::string::npos ? kM2 : fromHost ? kHost : kSender;
         if (c.kind == 6) Plant32(kCtx + kSvcContextAdmitId, sender);
         EXPECT_EQ(Step(c.kind, sender, c.words), c.result);
         EXPECT_EQ(State(), c.next);
@@ -347,7 +362,8 @@ TEST_F(SvcSessionStepTest, AddressNoticeStartsTheCycleTowardsTheSender) {
     EXPECT_EQ(Peek8(kCtx + kSvcContextJoinRecord), 1u);
     EXPECT_EQ(CallsTo(SvcqWord0_routine.address).at(0).r0, kPeerManager);
     auto cycle = CallsTo(SvcrPeerCycle_routine.address).at(0);
-    EXPECT_EQ((std::vector<u32>{cycle.r0, cycle.r1, cycle.r3}), (std::vector<u32>{0, kW, kCtx + kSvcContextJoinRecord}));
+    EXPECT_EQ((std::vector<u32>{cycle.r0, cycle.r1, cycle.r3}),
+              (std::vector<u32>{0, kW, kCtx + kSvcContextJoinRecord}));
     EXPECT_EQ(Peek16(cycle.r2 + 2), 0x5634u) << "port in network order";
     EXPECT_EQ(Peek32(cycle.r2 + 4), 0x0B0B0B0Bu);
     EXPECT_EQ(Peek32(kCtx + kSvcContextState7Tick), 0u);
@@ -360,7 +376,8 @@ TEST_F(SvcSessionStepTest, AddressNoticeStartsTheCycleTowardsTheSender) {
 TEST_F(SvcSessionStepTest, NewMemberAndListEntries) {
     Set(1, 1);
     EXPECT_EQ(Step(7, kHost, {0x606, 0x115}), 1u);
-    EXPECT_EQ(sent_, (std::vector<Message>{Message{32, {1}, kHost, 0}})) << "role 1 tells whether it knows the member";
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{32, {1}, kHost, 0}}))
+        << "role 1 tells whether it knows the member";
     EXPECT_EQ(CallsTo(SvcrIsCandidate_routine.address).at(0).r0, 0x606u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4 * 3), 0x606u) << "slot +20 + 1";
     EXPECT_EQ(Peek8(kCtx + kSvcContextPeerBit + 3), 0x15u);
@@ -459,7 +476,8 @@ TEST_F(SvcSessionStepTest, SyncAnswersRaiseTheSlackAndEndWithAllAnswers) {
     EXPECT_EQ(Peek16(kCtx + kSvcContextTimeout15), 200u);
     auto done = CallsTo(SvcrPeerSendStamped_routine.address);
     ASSERT_EQ(done.size(), 2u) << "kind 15 to every member";
-    EXPECT_EQ((std::vector<u32>{done[0].r0, done[0].r1, done[1].r0, done[1].r1}), (std::vector<u32>{kM1, 15, kM2, 15}));
+    EXPECT_EQ((std::vector<u32>{done[0].r0, done[0].r1, done[1].r0, done[1].r1}),
+              (std::vector<u32>{kM1, 15, kM2, 15}));
     EXPECT_EQ(State(), 15u);
 
     // Outside state 14 a kind-14 answer is answered with 15.
