@@ -57,7 +57,8 @@ TEST_F(SvcrMembersTest, JoinDecisionOfTheHost) {
         {"busy", [&] { Put8(kBusy + 28, 1), Put8(kBusy + 29, 1); }, 3, 19},
         {"half busy", [&] { Put8(kBusy + 28, 1); }, 3, 2},
         {"not in state 10", [&] { Plant32(kCtx + kSvcContextSessionState, 4); }, 3, 4},
-        {"no own address", [&] { Plant32(kCtx + kSvcContextOwnAddress, 0), Put16(kCtx + kSvcContextOwnPort, 0); }, 3, 4},
+        {"no own address", [&] { Plant32(kCtx + kSvcContextOwnAddress, 0), Put16(kCtx + kSvcContextOwnPort, 0); }, 3,
+         4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,15 +126,19 @@ TEST_F(SvcrMembersTest, JoinRefusals) {
         {"other role", [] {}, 1, false},
         {"gate", [&] { Put8(kCtx + kSvcContextJoinGate, 1); }, 0, false},
         {"full", [&] { Put8(kCtx + kSvcContextMemberLimit, 2); }, 0, false},
-        {"own admission open", [&] {
+        {"own admission open",
+         [&] {
              Put8(kCtx + kSvcContextAdmitting, 1);
              Plant32(kCtx + kSvcContextAdmitId, kOwn);
-         }, 0, true},
-        {"own admission, channel sent lately", [&] {
+         },
+         0, true},
+        {"own admission, channel sent lately",
+         [&] {
              Put8(kCtx + kSvcContextAdmitting, 1);
              Plant32(kCtx + kSvcContextAdmitId, kOwn);
              Plant32(kChannel + kSvcMsgChannelLastTimedSend, 5);
-         }, 0, false},
+         },
+         0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -181,8 +186,7 @@ TEST_F(SvcrMembersTest, MemberAdmitTakesTheNextSlotAndTellsTheMembers) {
 }
 
 TEST_F(SvcrMembersTest, BitAllocAndPeerIndexOf) {
-    const std::pair<std::vector<u32>, u32> cases[] = {
-        {{10, 11, 12}, 0}, {{0, 1, 3}, 2}, {{1, 0}, 2}, {{}, 0}};
+    const std::pair<std::vector<u32>, u32> cases[] = {{{10, 11, 12}, 0}, {{0, 1, 3}, 2}, {{1, 0}, 2}, {{}, 0}};
     for (const auto& [bits, free] : cases) {
         Put8(kCtx + kSvcContextMemberCount, bits.empty() ? 0 : static_cast<u32>(bits.size()) - 1);
         Put8(kCtx + kSvcContextPeerBit, bits.empty() ? 5 : bits[0]);
@@ -194,8 +198,8 @@ TEST_F(SvcrMembersTest, BitAllocAndPeerIndexOf) {
     EXPECT_EQ(Call(SvcrBitAlloc_routine, {}).r0, 32u) << "all taken";
 
     SetUp();
-    const std::tuple<u32, u32, u32> look[] = {{kM2, 0, 12}, {kM1, 1, 11}, {kHost, 0, 255}, {kHost, 1, 10},
-                                              {0x777, 1, 255}};
+    const std::tuple<u32, u32, u32> look[] = {
+        {kM2, 0, 12}, {kM1, 1, 11}, {kHost, 0, 255}, {kHost, 1, 10}, {0x777, 1, 255}};
     for (auto [id, withSlot0, bit] : look) EXPECT_EQ(Call(SvcrPeerIndexOf_routine, {id, withSlot0}).r0, bit) << id;
     Put8(kCtx + kSvcContextLastPeer, 1);
     EXPECT_EQ(Call(SvcrPeerIndexOf_routine, {kM2, 0}).r0, 255u) << "past +13";
@@ -212,8 +216,8 @@ TEST_F(SvcrMembersTest, CandidateChecks) {
     Candidates({0x123, 0x456});
     Plant32(kWords, 0x123), Plant32(kWords + 4, 0x777), Plant32(kWords + 8, 0x456);
     Set(1, 1);
-    const std::tuple<u32, u32, u32, u32> all[] = {
-        {2, 0, 1, 0}, {3, 0, 1, 0}, {0, 0, 1, 1}, {1, 0, 1, 1}, {3, 1, 1, 1}, {3, 1, 4, 1}, {3, 1, 10, 0}};
+    const std::tuple<u32, u32, u32, u32> all[] = {{2, 0, 1, 0}, {3, 0, 1, 0}, {0, 0, 1, 1}, {1, 0, 1, 1},
+                                                  {3, 1, 1, 1}, {3, 1, 4, 1}, {3, 1, 10, 0}};
     for (auto [n, early, state, result] : all) {
         Put8(kCtx + kSvcContextFlag422, early);
         Plant32(kCtx + kSvcContextSessionState, state);
@@ -292,8 +296,8 @@ TEST_F(SvcrMembersTest, AdmissionWithdrawAndLinkClose) {
 }
 
 TEST_F(SvcrMembersTest, LinkResultsMapToFailurePairs) {
-    const std::tuple<u32, u32, u32> cases[] = {{1, 9, 20000 - 1}, {2, 6, 20000 - 50}, {3, 6, 20000 - 30},
-                                               {7, 6, 20000 - 50}};
+    const std::tuple<u32, u32, u32> cases[] = {
+        {1, 9, 20000 - 1}, {2, 6, 20000 - 50}, {3, 6, 20000 - 30}, {7, 6, 20000 - 50}};
     for (auto [result, code, detail] : cases) {
         fentest::callLog.calls.clear();
         EXPECT_EQ(Call(SvcrLinkResultReport_routine, {result}).r0, result);

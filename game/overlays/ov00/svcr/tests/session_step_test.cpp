@@ -1,159 +1,60 @@
 // The session message step as a transition table: session state, role and
 // message kind -> result, next state and the messages sent back. Layer R's
-// translated sending, failure reporting and connection steps run; the answers
-// are read back from the link double (binary, role 0) or the text session
-// double (other roles). The rest of layers Q and R are doubles that follow
-// their own contracts; the session state is written through its setter's double.
-#include <gtest/gtest.h>
-
-#include <sstream>
-
-#include "game/declarations/hooks.h"
-#include "game/overlays/ov00/layout.h"
-#include "game/tests/fixture/game_test.h"
+// translated steps run (sending, failure reporting, connection steps, the
+// join decision and member steps) on the shared layer-R context; the rest of
+// layers Q and R are doubles that follow their own contracts, the session
+// state written through its setter's double.
+#include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 namespace svcr_session_step_test {
 namespace {
-using namespace ov00;
+using namespace svcr_test;
 
-struct Message {
-    u32 kind;
-    std::vector<u32> words;
-    u32 address, port;
-    bool operator==(const Message&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Message& m) {
-    os << "{kind " << m.kind << " [";
-    for (u32 w : m.words) os << std::hex << "0x" << w << " ";
-    return os << "] to 0x" << std::hex << m.address << ":" << m.port << "}";
-}
-
-class SvcSessionStepTest : public fentest::GameTest {
+class SvcSessionStepTest : public SvcrTest {
 protected:
-    static constexpr u32 kCtx = 0x02150000, kGlobals = 0x02158000, kTickState = 0x02159000, kWorkArea = 0x02140000,
-                         kPeerManager = 0x02160000, kChannel = 0x02161000, kLink = 0x02162000, kEvent = 0x02163000,
-                         kCompletion = 0x02164000, kHolder = 0x02166000, kObject = 0x02167000, kWords = 0x02169000,
-                         kTexts = 0x0216A000, kFormatter = 0x02190000, kAddrText = 0x0216B000, kEntry = 0x0216C000,
-                         kW = 0x0216D000, kRoundHolder = 0x0216E000, kRound = 0x0216F000, kPending = 0x02170000;
-    static constexpr u32 kHost = 0x100, kM1 = 0x201, kM2 = 0x202, kOwn = 0x999, kSender = 0x3AA;
-    static constexpr u32 kSenderAddr = 0x0A0000AA, kSenderPort = 0x5000;
-    static constexpr u32 kNow = 0x00450000;
-    std::vector<Message> sent_;
-    u32 textAddress_ = 0, joinAnswer_ = kSvcrJoinNoAnswer, qState_ = 5, peerMask_ = 0;
+    static constexpr u32 kEvent = 0x02163000, kWords = 0x02169000, kEntry = 0x0216C000, kW = 0x0216D000,
+                         kRoundHolder = 0x0216E000, kRound = 0x0216F000, kPending = 0x02170000, kBusy = 0x02171000,
+                         kHandles = 0x02174000;
+    static constexpr u32 kSender = 0x3AA, kSenderAddr = 0x0A0000AA, kSenderPort = 0x5000;
+    u32 qState_ = 5, peerMask_ = 0;
+    std::vector<u32> handleValues_;
 
     void SetUp() override {
-        fentest::GameTest::SetUp();
-        PlantOverlaySignature(0);
-        joinAnswer_ = kSvcrJoinNoAnswer, qState_ = 5, peerMask_ = 0;
-        Plant32(0x0207AED8, 0x04000100);
-        Plant32(0x0207AEE0, kTickState);
-        Plant32(0x0207AEDC, 0x0000FFFF);
-        Fill(kTickState, 16, 0);
-        Plant32(kTickState + 8, kNow >> 16);
-        Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
-        Fill(kCtx, kSvcContextBytes, 0);
-        Plant32(kSvcGlobalsPoolGet, kGlobals);
-        Plant32(kGlobals + kSvcGlobalsContext, kCtx);
-        Plant32(kCtx + kSvcContextHolder, kHolder);
-        Plant32(kHolder, kObject);
-        Fill(kObject, 512, 0);
-        Plant32(kCtx + kSvcContextWorkArea, kWorkArea);
-        Plant32(kWorkArea + kSvcWorkAreaPeerManager, kPeerManager);
-        Plant32(kCtx + kSvcContextMsgChannel, kChannel);
+        SvcrTest::SetUp();
+        qState_ = 5, peerMask_ = 0;
+        handleValues_.clear();
         Plant32(kCtx + kSvcContextLinkRecord, kLink);
         Plant32(kCtx + kSvcContextEvent, kEvent);
         Plant32(kCtx + kSvcContextEventArg, 0xE7);
-        Plant32(kCtx + kSvcContextCompletion, kCompletion);
-        Put16(kCtx + kSvcContextOwnPort, 0xBEEF);
-        Plant32(kCtx + kSvcContextOwnAddress, 0x11223344);
-        Plant32(kCtx + kSvcContextOwnId, kOwn);
-        Put8(kCtx + kSvcrLastSentKind, kSvcrLastSentNone);
-        const u32 ids[] = {kHost, kM1, kM2};
-        for (u32 i = 0; i < 3; i++) {
-            Plant32(kCtx + kSvcContextPeerId + 4 * i, ids[i]);
-            Put8(kCtx + kSvcContextPeerBit + i, 10 + i);
-        }
-        Plant32(kCtx + kSvcContextPeerAddress, 0xC0A80001);
-        Put16(kCtx + kSvcContextPeerPort, 0x1111);
-        Put8(kCtx + kSvcContextLastPeer, 2);
-        Put8(kCtx + kSvcContextMemberCount, 2);
         Plant32(kCtx + kSvcContextJoinTarget, kSender);
-        for (u32 i = kCtx + kSvcContextPeerBit + 3; i < kCtx + kSvcContextPeerBit + 32; i++) Put8(i, 255);
-        const std::pair<u32, u32> pools[] = {{kSvcrPeerSendFirstFormatPool, kTexts},
-                                             {kSvcrPeerSendNextFormatPool, kTexts + 0x10},
-                                             {kSvcrTextHeaderFormatPool, kTexts + 0x20},
-                                             {kSvcrTextCutPool, 511},
-                                             {kSvcrBinarySignaturePool, kTexts + 0x40},
-                                             {kSvcrStepResultBasePool, 10000},
-                                             {kSvcrRoundHolderPool, kRoundHolder},
+        const std::pair<u32, u32> pools[] = {{kSvcrRoundHolderPool, kRoundHolder},
+                                             {kSvcrRoundResetHolderPool, kRoundHolder},
                                              {kSvcrRoundRatePool, 64},
                                              {kSvcrSyncRatePool, 64},
-                                             {0x0207914C, kFormatter}};
+                                             {kSvcrJoinBusyRecordPool, kBusy},
+                                             {kSvcrLinkResultBasePool, 20000}};
         for (auto [pool, value] : pools) Plant32(pool, value);
         Plant32(kRoundHolder, 0);
-        // Text form: empty header, "%u" then ",%u".
-        Fake(kFormatter, [this](u32* r) {
-            std::string text;
-            if (r[2] == kTexts)
-                text = std::to_string(Peek32(r[3]));
-            else if (r[2] == kTexts + 0x10)
-                text = "," + std::to_string(Peek32(r[3]));
-            PlantString(r[0], text);
-            return static_cast<u32>(text.size());
-        });
-        Fake(DocParseKindCodes_routine.address, [this](u32* r) {
-            const std::string text = String(r[3]);
-            Message m{static_cast<u8>(text.at(0)), {}, r[1], 0};
-            std::stringstream words(text.substr(1));
-            for (std::string w; std::getline(words, w, ',');) m.words.push_back(std::stoul(w));
-            sent_.push_back(m);
-            return 0u;
-        });
-        Fake(SvcqAddrPortText_routine.address, [this](u32* r) {
-            textAddress_ = r[0];
-            return kAddrText;
-        });
-        Fake(ULibInetAton_routine.address, [this](u32*) { return textAddress_; });
-        Fake(UpLinkForward_routine.address, [this](u32* r) {
-            const std::vector<u8> d = Bytes(r[3], fen::StackArg(0));
-            Message m{d[8], {}, r[1], (r[2] & 0xFF) << 8 | r[2] >> 8};
-            for (u32 i = 20; i + 4 <= d.size(); i += 4)
-                m.words.push_back(d[i] | d[i + 1] << 8 | d[i + 2] << 16 | static_cast<u32>(d[i + 3]) << 24);
-            sent_.push_back(m);
-            return 0u;
-        });
-        Returns(SvcContextGet_routine.address, kCtx);
+        Fill(kBusy, 32, 0);
         Fake(SvcqStateGet_routine.address, [this](u32*) { return qState_; });
-        Fake(SvcContextSetWord416_routine.address, [this](u32* r) { Plant32(kCtx + kSvcContextSessionState, r[0]); });
-        Fake(SvcrJoinDecide_routine.address, [this](u32*) { return joinAnswer_; });
-        Fake(SvcrPeerIndexOf_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[1], 0u) << "slots 1 to +13";
-            for (u32 i = 1; i <= Peek8(kCtx + kSvcContextLastPeer); i++)
-                if (Peek32(kCtx + kSvcContextPeerId + 4 * i) == r[0])
-                    return u32{Peek8(kCtx + kSvcContextPeerBit + i)};
-            return 255u;
-        });
-        Fake(SvcrLinkResultReport_routine.address, [](u32* r) { return r[0]; });
         Fake(SvcrPeerMask_routine.address, [this](u32*) { return peerMask_; });
+        Fake(SvcqHandleValueAt_routine.address,
+             [this](u32* r) { return r[0] < handleValues_.size() ? handleValues_[r[0]] : 0u; });
         Returns(SvcrLinkEntryAt_at_02315D80_routine.address, kEntry);
         Returns(SvcqWord0_routine.address, kW);
         Returns(SvcqHandleIndexOf_routine.address, 7);
-        for (u32 a :
-             {SvcrListAllCandidates_routine.address, SvcrJoinEnd_routine.address, SvcrIsCandidate_routine.address,
-              SvcrPeerForget_routine.address, SvcrPeerSendStamped_routine.address})
-            Returns(a, 1);
-        for (u32 a : {SvcrMemberAdmit_routine.address, SvcrLinkCloseSend_routine.address,
-                      SvcrSessionRequestStep_routine.address, SvcrMembersMigrate_routine.address,
-                      SvcrDirectLinkPrepare_routine.address, SvcrSessionStart_routine.address,
-                      SvcrAdmissionWithdraw_routine.address, SvcrPeerReport_routine.address,
+        Returns(SvcqEntryLookupPair_routine.address, 1);
+        Returns(SvcqPeerSlotLookup_routine.address, 0);
+        for (u32 a : {SvcrJoinEnd_routine.address, SvcrPeerSendStamped_routine.address}) Returns(a, 1);
+        for (u32 a : {SvcrSessionRequestStep_routine.address, SvcrDirectLinkPrepare_routine.address,
+                      SvcrSessionStart_routine.address, SvcrPeerReport_routine.address,
                       SvcrResultReport_routine.address, SvcrHandshakeStart_routine.address})
             Returns(a, 0);
-        for (u32 a : {SvcrRetryStampReset_routine.address, SvcrMemberListStore_routine.address,
-                      SvcrItemRelease_routine.address, SvcrPeerDrop_routine.address, SvcrSessionReset_routine.address,
-                      SvcrPeerCycle_routine.address, SvcqSendTimed_routine.address,
-                      SvcrSessionAdvance_routine.address, SvcqStepCheck56_routine.address,
-                      SvcrPeerRelease_routine.address, SvcrPeerTimeout_routine.address, SvcqSetError_routine.address,
-                      SvcqComposeMessage_routine.address, SvcrItemFreeAll_routine.address, kCompletion, kEvent})
+        for (u32 a :
+             {SvcrItemRelease_routine.address, SvcrSessionReset_routine.address, SvcrPeerCycle_routine.address,
+              SvcqSendTimed_routine.address, SvcrSessionAdvance_routine.address, SvcqStepCheck56_routine.address,
+              SvcrPeerRelease_routine.address, SvcrPeerTimeout_routine.address, SvcqForward6_routine.address,
+              SvcrPeerRemoveByHandle_routine.address, kEvent})
             Spy(a);
     }
     u32 Step(u32 kind, u32 sender, std::vector<u32> words = {}) {
@@ -162,17 +63,14 @@ protected:
                     {kWords, static_cast<u32>(words.size())})
             .r0;
     }
-    u32 State() { return Peek32(kCtx + kSvcContextSessionState); }
-    void Set(u32 state, u32 role) {
-        Plant32(kCtx + kSvcContextSessionState, state);
-        Put8(kCtx + kSvcContextRole, role);
-    }
-    static std::pair<u32, u32> ErrorPair() {
-        auto calls = CallsTo(SvcqSetError_routine.address);
-        return calls.size() == 1 ? std::pair{calls[0].r0, calls[0].r1} : std::pair{~0u, ~0u};
+    // The candidate table: handle index i of the list holds values[i].
+    void Candidates(std::vector<u32> values) {
+        handleValues_ = values;
+        Plant32(kCtx + kSvcContextHandleArray, kHandles);
+        Plant32(kCtx + kSvcContextCandidateCount, static_cast<u32>(values.size()));
+        for (u32 i = 0; i < values.size(); i++) Put8(kCtx + kSvcContextCandidates + i, i);
     }
     Message To(u32 kind, std::vector<u32> words, u32 role = 0) const {
-        // The text path carries no address: the text session is handed the sender's id.
         return role == 0 ? Message{kind, words, kSenderAddr, kSenderPort} : Message{kind, words, kSender, 0};
     }
 };
@@ -195,24 +93,63 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
         {"unknown kind 33", 10, 0, 33, {}, [] {}, 1, 10, {}},
         {"kind 65 is not handled", 10, 0, 65, {}, [] {}, 1, 10, {}},
         {"negative kind", 10, 0, 0xFFFFFFFF, {}, [] {}, 1, 10, {}},
-        {"join admitted", 10, 0, 1, {0}, [&] { joinAnswer_ = 2; }, 1, 11, {To(2, {n, kM1, kM2, 0x11223344, 0xBEEF})}},
-        {"join refused", 10, 0, 1, {0}, [&] { joinAnswer_ = 3; }, 1, 10, {To(3, {})}},
-        {"join refused, session full",
+        {"join admitted, role 0",
+         3,
+         0,
+         1,
+         {0},
+         [&] { Plant32(kCtx + kSvcContextJoinTarget, 0); },
+         1,
+         11,
+         {Message{7, {kSender, 0}, 0xC0A80002, 0x2222}, Message{7, {kSender, 0}, 0xC0A80003, 0x3333},
+          To(2, {n, kM1, kM2, 0x11223344, 0xBEEF})}},
+        {"join refused: another role",
+         3,
+         0,
+         1,
+         {1},
+         [&] { Plant32(kCtx + kSvcContextJoinTarget, 0); },
+         1,
+         3,
+         {To(3, {})}},
+        {"join not ready", 10, 0, 1, {0}, [] {}, 1, 10, {To(4, {})}},
+        {"join crossed, the larger id gives no answer", 3, 0, 1, {0}, [] {}, 1, 3, {}},
+        {"join refused, session full, role 2",
          10,
          2,
          11,
-         {1, 5, 6},
-         [&] {
-             joinAnswer_ = 3;
-             Put8(kCtx + kSvcContextMemberLimit, 2);
-         },
+         {3, 5, 6},
+         [&] { Put8(kCtx + kSvcContextMemberLimit, 2); },
          1,
          10,
          {To(3, {16}, 2)}},
-        {"join not ready", 10, 0, 1, {}, [&] { joinAnswer_ = 4; }, 1, 10, {To(4, {})}},
-        {"join busy", 10, 0, 1, {}, [&] { joinAnswer_ = 19; }, 1, 10, {To(19, {})}},
-        {"join without answer", 10, 0, 1, {}, [&] { joinAnswer_ = 255; }, 1, 10, {}},
-        {"accepted, role 0: direct link", 4, 0, 2, {1, kM1, 0x0A0A0A0A, 0x2222}, [] {}, 1, 6, {}},
+        {"join busy, role 2",
+         10,
+         2,
+         1,
+         {3, 5, 6},
+         [&] { Put8(kBusy + kSvcrJoinBusyA, 1), Put8(kBusy + kSvcrJoinBusyB, 1); },
+         1,
+         10,
+         {To(19, {}, 2)}},
+        {"join from a stranger to the session, role 2",
+         10,
+         2,
+         1,
+         {3, 5, 6},
+         [&] { Returns(SvcqEntryLookupPair_routine.address, 0); },
+         1,
+         10,
+         {}},
+        {"accepted, role 0: own peers told, direct link",
+         4,
+         0,
+         2,
+         {1, kM1, 0x0A0A0A0A, 0x2222},
+         [] {},
+         1,
+         6,
+         {Message{10, {2, kSender, kM1}, 0xC0A80002, 0x2222}, Message{10, {2, kSender, kM1}, 0xC0A80003, 0x3333}}},
         {"accepted, role 2: report", 4, 2, 2, {0, 0x0A0A0A0A, 0x2222}, [] {}, 1, 5, {}},
         {"accepted outside state 4", 5, 0, 2, {0, 1, 2}, [] {}, 1, 5, {}},
         {"accepted from another peer",
@@ -246,7 +183,7 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
         Set(c.state, c.role);
         c.plant();
         const bool fromHost = c.kind == 6 || c.kind == 8 || c.kind == 7 || c.kind == 16 || c.kind == 12;
-        const u32 sender = std::string(c.name).find("member") != std::string::npos ? kM2 : fromHost ? kHost : kSender;
+        const u32 sender = std::string(c.name).starts_with("probe from a member") ? kM2 : fromHost ? kHost : kSender;
         if (c.kind == 6) Plant32(kCtx + kSvcContextAdmitId, sender);
         EXPECT_EQ(Step(c.kind, sender, c.words), c.result);
         EXPECT_EQ(State(), c.next);
@@ -256,28 +193,31 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
 
 TEST_F(SvcSessionStepTest, JoinRequestAdmittedAnswersWithTheMembersAndOwnAddress) {
     Set(10, 2);
-    joinAnswer_ = 2;
     Plant32(kCtx + kSvcContextAcked, 0xFF);
     EXPECT_EQ(Step(11, kSender, {3, 0x0D0D0D0D, 0x00017777}), 1u);
-    auto decide = CallsTo(SvcrJoinDecide_routine.address).at(0);
-    EXPECT_EQ((std::vector<u32>{decide.r0, decide.r1, decide.r2, decide.r3, decide.stack[0]}),
-              (std::vector<u32>{kSender, 0x0D0D0D0D, 0x7777, 3, 1}))
-        << "role 2: the address and port from the words; insistent";
-    auto admit = CallsTo(SvcrMemberAdmit_routine.address).at(0);
-    EXPECT_EQ((std::vector<u32>{admit.r0, admit.r1, admit.r2}), (std::vector<u32>{kSender, 0x0D0D0D0D, 0x7777}));
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 12), kSender) << "admitted into slot +20 + 1";
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerAddress + 12), 0x0D0D0D0Du) << "role 2: the address from the words";
+    EXPECT_EQ(Peek16(kCtx + kSvcContextPeerPort + 6), 0x7777u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextAcked), 0u);
     auto event = CallsTo(kEvent).at(0);
     EXPECT_EQ((std::pair{event.r0, event.r1}), (std::pair{7u, 0xE7u})) << "the sender's handle index";
-    EXPECT_EQ(CallsTo(SvcqHandleIndexOf_routine.address).at(0).r0, kSender);
-    EXPECT_EQ(sent_, (std::vector<Message>{To(2, {2, kM1, kM2, 0x11223344, 0xBEEF}, 2)}));
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{7, {kSender, 0}, kM1, 0}, Message{7, {kSender, 0}, kM2, 0},
+                                           To(2, {2, kM1, kM2, 0x11223344, 0xBEEF}, 2)}));
+    EXPECT_EQ(State(), 11u);
 
-    // A failed admission stops the batch before any answer.
-    sent_.clear();
-    Returns(SvcrMemberAdmit_routine.address, 1);
-    Returns(SvcrResultReport_routine.address, 1);
+    // A failed notice stops the batch before the answer.
+    TearDown();
+    SetUp();
     Set(10, 2);
-    EXPECT_EQ(Step(1, kSender, {0, 1, 2}), 0u);
-    EXPECT_TRUE(sent_.empty());
+    Fake(DocParseKindCodes_routine.address, [this](u32* r) {
+        sent_.push_back(Message{static_cast<u8>(String(r[3]).at(0)), {}, r[1], 0});
+        return 2u;
+    });
+    Returns(SvcrResultReport_routine.address, 1);
+    EXPECT_EQ(Step(1, kSender, {3, 1, 2}), 0u);
+    ASSERT_EQ(sent_.size(), 1u);
+    EXPECT_EQ(sent_[0].kind, 7u);
+    EXPECT_EQ(CallsTo(SvcrResultReport_routine.address).at(0).r0, 2u);
     EXPECT_EQ(State(), 10u);
 }
 
@@ -293,21 +233,27 @@ TEST_F(SvcSessionStepTest, JoinAcceptedTakesTheHostsAddressIntoSlotZero) {
     EXPECT_EQ(Peek16(kCtx + kSvcContextJoinPort), 0x2222u);
     for (u32 at : {kSvcContextNewHost, kSvcContextTimerALimit, kSvcContextTimerB}) EXPECT_EQ(Peek32(kCtx + at), 0u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextJoinRetryCount), 0u);
-    EXPECT_EQ(CallsTo(SvcrMemberListStore_routine.address).at(0).r0, kSender) << "own members first";
-    EXPECT_EQ(CallsTo(SvcrMembersMigrate_routine.address).size(), 1u);
+    // Own members first: the host's list kept and sent on to them (kind 10), the peer manager released.
+    EXPECT_EQ(Peek32(kCtx + kSvcContextMemberListCount), 3u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextMemberListHost), kSender);
+    const std::vector<u32> list = {3, kSender, 0x501, 0x502};
+    EXPECT_EQ(sent_,
+              (std::vector<Message>{Message{10, list, 0xC0A80002, 0x2222}, Message{10, list, 0xC0A80003, 0x3333}}));
+    EXPECT_EQ(CallsTo(SvcrItemRelease_routine.address).at(0).r0, kPeerManager);
     auto entry = CallsTo(SvcrLinkEntryAt_at_02315D80_routine.address).at(0);
     EXPECT_EQ((std::pair{entry.r0, entry.r1}), (std::pair{kLink, 0u}));
     auto prepare = CallsTo(SvcrDirectLinkPrepare_routine.address).at(0);
     EXPECT_EQ((std::vector<u32>{prepare.r0, prepare.r1, prepare.r2}), (std::vector<u32>{0, 0, kEntry}));
-    EXPECT_EQ(CallsTo(SvcrLinkResultReport_routine.address).at(0).r0, 2u);
+    EXPECT_EQ(ErrorPair(), (std::pair{6u, 20000u - 50})) << "the link result 2 reported";
 
     // Role 1 with a member that is no candidate: the link closes and the next candidate is tried.
+    sent_.clear();
     Set(4, 1);
-    Returns(SvcrListAllCandidates_routine.address, 0);
-    EXPECT_EQ(Step(2, kSender, {1, 0x501, 0x0A0A0A0A, 0x2222}), 1u);
-    auto all = CallsTo(SvcrListAllCandidates_routine.address).at(0);
-    EXPECT_EQ((std::pair{all.r0, all.r1}), (std::pair{kWords + 4, 1u}));
-    EXPECT_EQ(CallsTo(SvcrLinkCloseSend_routine.address).at(0).r0, kSender);
+    Plant32(kCtx + kSvcContextJoinTarget, kSender);
+    Candidates({0x502});
+    EXPECT_EQ(Step(2, kSender, {2, 0x502, 0x501, 0x0A0A0A0A, 0x2222}), 1u);
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{5, {}, kSender, 0}})) << "the join cancelled towards the host";
+    EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), 0u);
     auto request = CallsTo(SvcrSessionRequestStep_routine.address).at(0);
     EXPECT_EQ((std::vector<u32>{request.r0, request.r1, request.r2}), (std::vector<u32>{0, 0, kSender}));
     EXPECT_EQ(State(), 4u);
@@ -375,10 +321,10 @@ TEST_F(SvcSessionStepTest, AddressNoticeStartsTheCycleTowardsTheSender) {
 
 TEST_F(SvcSessionStepTest, NewMemberAndListEntries) {
     Set(1, 1);
+    Candidates({0x606});
     EXPECT_EQ(Step(7, kHost, {0x606, 0x115}), 1u);
     EXPECT_EQ(sent_, (std::vector<Message>{Message{32, {1}, kHost, 0}}))
         << "role 1 tells whether it knows the member";
-    EXPECT_EQ(CallsTo(SvcrIsCandidate_routine.address).at(0).r0, 0x606u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4 * 3), 0x606u) << "slot +20 + 1";
     EXPECT_EQ(Peek8(kCtx + kSvcContextPeerBit + 3), 0x15u);
     EXPECT_EQ(CallsTo(SvcqSendTimed_routine.address).at(0).r0, kChannel);
@@ -499,9 +445,13 @@ TEST_F(SvcSessionStepTest, AdmissionAcknowledgements) {
     EXPECT_EQ(Step(32, 0x777, {0}), 1u) << "not a member";
     EXPECT_TRUE(CallsTo(SvcrPeerTimeout_routine.address).empty());
     Plant32(kCtx + kSvcContextJoinPending, kPending);
+    Put8(kCtx + kSvcContextAdmitting, 1);
+    Plant32(kCtx + kSvcContextAdmitId, kSender);
+    Plant32(kCtx + kSvcContextPeerId + 12, kSender);
     EXPECT_EQ(Step(32, kM1, {0}), 1u);
     EXPECT_EQ(CallOrder().back(), SvcrPeerTimeout_routine.address);
-    EXPECT_EQ(CallsTo(SvcrAdmissionWithdraw_routine.address).size(), 1u);
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{12, {0}, kSender, 0}})) << "the admission withdrawn";
+    EXPECT_EQ(Peek8(kCtx + kSvcContextAdmitting), 0u);
     EXPECT_EQ(CallsTo(SvcrPeerRelease_routine.address).at(0).r0, kPending);
     EXPECT_EQ(Peek32(kCtx + kSvcContextJoinPending), 0u);
     fentest::callLog.calls.clear();
@@ -518,7 +468,6 @@ TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
     EXPECT_EQ(CallsTo(SvcrSessionStart_routine.address).size(), 1u);
     Set(18, 2);
     Put8(kCtx + kSvcContextLastPeer, 2);
-    Returns(SvcrListAllCandidates_routine.address, 0);
     EXPECT_EQ(Step(10, kHost, {2, 0x808, 0x809}), 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0u) << "not all candidates";
     EXPECT_EQ(CallsTo(SvcrItemRelease_routine.address).at(0).r0, kPeerManager);
@@ -545,16 +494,18 @@ TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
 }
 
 TEST_F(SvcSessionStepTest, RetryStampIsResetForTheHostInStateOne) {
-    Set(1, 0);
-    Step(65, kHost);
-    EXPECT_EQ(CallsTo(SvcrRetryStampReset_routine.address).size(), 1u);
-    Step(65, kM1);
-    qState_ = 4;
-    Step(65, kHost);
-    Set(2, 0);
-    qState_ = 5;
-    Step(65, kHost);
-    EXPECT_EQ(CallsTo(SvcrRetryStampReset_routine.address).size(), 1u);
+    // Q state, session state, sender -> the state-1 probe count cleared and the stamp moved.
+    const std::tuple<u32, u32, u32, bool> cases[] = {
+        {5, 1, kHost, true}, {5, 1, kM1, false}, {4, 1, kHost, false}, {5, 2, kHost, false}};
+    for (auto [q, state, sender, reset] : cases) {
+        qState_ = q;
+        Set(state, 0);
+        Put8(kCtx + kSvcContextRetries1, 3);
+        Plant32(kCtx + kSvcContextState1Tick, 1);
+        Step(65, sender);
+        EXPECT_EQ(Peek8(kCtx + kSvcContextRetries1), reset ? 0u : 3u) << q << " " << state << " " << sender;
+        EXPECT_EQ(Peek32(kCtx + kSvcContextState1Tick), reset ? kNow : 1u);
+    }
 }
 
 } // namespace
