@@ -57,7 +57,9 @@ TEST(EveryForm, EachRowRunsOnceFromARestingState) {
             continue;
         }
         EXPECT_NO_THROW(f.cpu.Run(1));
-        if (!kMovesPc.count(m.name)) EXPECT_EQ(f.regs.pc, 0x10u + (m.expanded ? 2 : 1));
+        if (!kMovesPc.count(m.name)) {
+            EXPECT_EQ(f.regs.pc, 0x10u + (m.expanded ? 2 : 1));
+        }
         ++ran[m.name];
     }
     EXPECT_EQ(ran.size(), 216u) << "mnemonics";

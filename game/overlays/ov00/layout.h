@@ -623,6 +623,21 @@ constexpr u32 kUpHttpsBoundaryPool = 0x022FC610, kUpHttpsDimeIdPool = 0x022FC614
 constexpr u32 kUpHttpsContentTypeNonePool = 0x022FC258, kUpHttpsContentTypeDimePool = 0x022FC25C,
               kUpHttpsContentTypeMultipartPool = 0x022FC260, kUpHttpsContentTypeHeaderModePool = 0x022FC264,
               kUpHttpsContentTypeFormPool = 0x022FC268;
+// The body sender's words: form-encoding's unencoded characters, escape
+// and hex digits; the SSL chunk limit; the part header formats (form pair
+// for the first and the others, multipart prefix for the first and the
+// others, text part, file part); its own DIME ID and type; the
+// expect-continue and closing texts. A stream part that ends early or runs
+// long fails with error 14.
+constexpr u32 kUpHttpsFormPlainCharsPool = 0x022FCA5C, kUpHttpsFormEscapePool = 0x022FCA54,
+              kUpHttpsFormHexDigitsPool = 0x022FCA58, kUpHttpsSslChunkPool = 0x022FCED8,
+              kUpHttpsFormFirstFormatPool = 0x022FD584, kUpHttpsFormNextFormatPool = 0x022FD580,
+              kUpHttpsPartFirstPrefixPool = 0x022FD588, kUpHttpsPartNextPrefixPool = 0x022FD58C,
+              kUpHttpsTextPartFormatPool = 0x022FD590, kUpHttpsFilePartFormatPool = 0x022FD59C,
+              kUpHttpsSendDimeIdPool = 0x022FD594, kUpHttpsSendDimeTypePool = 0x022FD598,
+              kUpHttpsExpectContinuePool = 0x022FD79C, kUpHttpsClosingTextPool = 0x022FD7A0;
+constexpr u32 kUpHttpsErrorStreamPart = 14, kUpHttpsPartHeaderBytes = 2048, kUpHttpsStreamAreaBytes = 4096,
+              kUpHttpsDimeHeaderBytes = 12;
 
 // The request's error codes that the step machine's states set.
 constexpr u32 kUpHttpsErrorBadUrl = 3, kUpHttpsErrorNoHost = 4, kUpHttpsErrorEndOfConnection = 18;
@@ -650,6 +665,29 @@ constexpr u32 kUpHttpsMethodBodyPool = 0x022FE180, kUpHttpsMethodModeThreePool =
 // State 4's receive area on the stack, and the size it asks UpHttpsRecv for.
 constexpr u32 kUpHttpsHandshakeAreaBytes = 1028, kUpHttpsHandshakeAreaPool = 0x022FDEE4;
 
+// Socket transfer: the socket failure error code, the last-error codes that
+// only mean "not now" and the one for a connection gone, the receive
+// throttle's record (least interval, most bytes) behind its word.
+constexpr u32 kUpHttpsErrorSocket = 5;
+constexpr s32 kSockErrorWouldBlock = -6, kSockErrorInProgress = -26, kSockErrorOpenFailed = -76,
+              kSockErrorNotConnected = -56;
+constexpr u32 kUpHttpsRecvThrottlePool = 0x022F9730, kUrtInterval = 0, kUrtMaxBytes = 4;
+// State 3: the connect error, the socket option's value word (receive
+// throttling), the global proxy record and its port as the state reads them.
+constexpr u32 kUpHttpsErrorConnect = 6;
+constexpr u32 kUpHttpsConnectOptionPool = 0x022FDD70, kUpHttpsConnectProxyPool = 0x022FDD74,
+              kUpHttpsConnectProxyPortPool = 0x022FDD78;
+// States 8 and 9: the status line's end, the interim response's blank-line
+// texts and the header block's end, the redirect header and its URL format,
+// the length header and its limit digits, the chunked header; their errors.
+constexpr u32 kUpHttpsStatusLineEndPool = 0x022FE5F0, kUpHttpsInterimEndPool = 0x022FEDB4,
+              kUpHttpsBlankLinePool = 0x022FEDB8, kUpHttpsHeaderEndPool = 0x022FEDBC,
+              kUpHttpsRedirectHeaderPool = 0x022FEDC0, kUpHttpsRedirectFormatPool = 0x022FEDC8,
+              kUpHttpsLengthHeaderPool = 0x022FEDCC, kUpHttpsLengthLimitPool = 0x022FEDD0,
+              kUpHttpsChunkedHeaderPool = 0x022FEDD4;
+constexpr u32 kUpHttpsErrorTooManyRedirects = 11, kUpHttpsErrorLengthTooLarge = 16, kUpHttpsRedirectMax = 10;
+constexpr u32 kUpHttpsStatusAreaBytes = 1024, kUpHttpsHeaderAreaBytes = 4096;
+
 // The body states' error codes, the chunk-size line's limit and scan format,
 // state 10's receive area.
 constexpr u32 kUpHttpsErrorBadResponse = 7, kUpHttpsErrorBodyNotAllowed = 13, kUpHttpsErrorShortBody = 15;
@@ -663,6 +701,29 @@ constexpr u32 kUpHttpsStatusLineFormatPool = 0x022FE444, kClibCharClassTablePool
 
 // The request's SSL slot as the SSL hooks see it (offsets from request +400).
 constexpr u32 kSslSlotContext = 0, kSslSlotStarted = 8, kSslSlotCipherOn = 12;
+// SslConnContext, the upper SSL client's context: one suite (RSA, RC4-128,
+// MD5 MAC), its key material, both RC4 states and the running handshake hashes.
+constexpr u32 kSccSessionIdLength = 0, kSccSessionId = 4, kSccCertificateAccepted = 36, kSccReadCipherOn = 40,
+              kSccCipherSuite = 260, kSccRsaModulus = 264, kSccRsaExponent = 524, kSccWriteSeq = 784,
+              kSccReadSeq = 792, kSccClientMacSecret = 800, kSccServerMacSecret = 820, kSccClientKey = 840,
+              kSccServerKey = 856, kSccClientMacSecretLength = 904, kSccServerMacSecretLength = 908,
+              kSccClientKeyLength = 912, kSccServerKeyLength = 916, kSccRc4Write = 928, kSccRc4Read = 1186,
+              kSccHandshakeMd5 = 1444, kSccHandshakeSha1 = 1532, kSccServerRandom = 1636, kSccClientRandom = 1668,
+              kSccPreMasterSecret = 1700, kSccMasterSecret = 1748;
+constexpr u32 kSccMd5ContextBytes = 88, kSccSha1ContextBytes = 104, kSccRandomBytes = 32, kSccSecretBytes = 48,
+              kSccMacBytes = 16, kSccKeyBytes = 16, kSccSessionIdMax = 32;
+// ULibBigNum: word count, then up to 64 words, least significant first.
+constexpr u32 kUbnWordCount = 0, kUbnWords = 4, kULibBigNumBytes = 260;
+// The context's size, the offered suite, the record MAC's pads and the
+// application-data type byte, the key derivation's four salts.
+constexpr u32 kSslConnContextSizePool = 0x022FA8A8, kSslHelloSuitePool = 0x022FA8AC, kSslRecordPad1Pool = 0x022FAAEC,
+              kSslAppDataTypePool = 0x022FAAF0, kSslRecordPad2Pool = 0x022FAAF4, kSslKeySaltPool = 0x022FA698;
+// The handshake processor's words: the certificate length limit, the
+// rsaEncryption identifier's 9 bytes, the client's sender label, the pads.
+constexpr u32 kSslCertMaxLengthPool = 0x022FBD10, kSslRsaOidPool = 0x022FBD14, kSslClientSenderPool = 0x022FBD18,
+              kSslFinishedPad1Pool = 0x022FBD1C, kSslFinishedPad2Pool = 0x022FBD20;
+constexpr u32 kSslHelloRecordBytes = 50;
+constexpr u32 kSslTypeChangeCipher = 20, kSslTypeAlert = 21, kSslTypeHandshake = 22, kSslTypeAppData = 23;
 // ---- Socket layer ----
 // SockRecord: the IP connection record, then the socket's own words and an
 // inline area with its worker blocks and buffers (the worker 1 block, kind
@@ -1016,6 +1077,75 @@ constexpr u32 kSsName = 64, kSsAddress = 192, kSsGateway = 196, kSsDns1 = 200, k
               kSsKind = 231, kSsInUseMask = 239;
 constexpr u32 kSsKindUnused = 255;
 
+// ---- Service client Q ----
+// The authentication-style HTTP client: sessions with their exchange thread,
+// request text, reply pairs, the identity request and the worker. Every
+// record lives in guest memory; sizes, tags, texts and codes are words of the
+// image, read through the literals named here.
+
+// System thread record (192 bytes) and mutex record (24 bytes) as the client embeds them.
+constexpr u32 kSvcqThreadId = 108, kSvcqThreadRecordBytes = 192, kSvcqMutexBytes = 24;
+constexpr u32 kSvcqStackBytes = 4096, kSvcqThreadPriority = 16;
+
+// SvcqIdentityGlobals, reached through each identity routine's own word.
+constexpr u32 kSigOutcomeKind = 0, kSigPrepared = 4, kSigRecord = 8;
+// SvcqIdentity.
+constexpr u32 kSqiState = 4100, kSqiOutcome = 4104, kSqiParams = 4556, kSqiSession = 4884, kSqiThread = 4888,
+              kSqiMutex = 5080, kSqiStop = 5104;
+// SvcqIdentityParams (72 bytes; the copy's last wide and narrow characters are forced to 0).
+constexpr u32 kSipWide = 0, kSipWideLast = 50, kSipNarrow = 52, kSipNarrowLast = 63, kSipAlloc = 64, kSipRelease = 68,
+              kSvcqIdentityParamsBytes = 72;
+// SvcqIdentityOutcome (452 bytes).
+constexpr u32 kSioCode = 0, kSioResult = 4, kSioFieldA = 8, kSioFieldB = 23, kSioFieldC = 74, kSioFieldD = 375,
+              kSioFieldE = 384, kSioFieldEEnd = 427, kSvcqOutcomeBytes = 452;
+// Identity state codes.
+constexpr u32 kSvcqIdentityPrepareFailed = 4, kSvcqIdentityNone = 22;
+
+// Literal words of the identity record routines.
+constexpr u32 kSvcqIdentityStartGlobalsPool = 0x022DBDB8, kSvcqIdentityTagPool = 0x022DBDBC,
+              kSvcqIdentitySizePool = 0x022DBDC0, kSvcqIdentityInitialCodePool = 0x022DBDC4;
+constexpr u32 kSvcqIdentityThreadEntryPool = 0x022DBE74, kSvcqIdentityThreadArgPool = 0x022DBE78;
+
+// SvcqSession.
+constexpr u32 kSqsBegun = 4096, kSqsParams = 4100, kSqsUrlText = 4100, kSqsLineChoice = 4104, kSqsReceiveSize = 4108,
+              kSqsAlloc = 4112, kSqsRelease = 4116, kSqsFlagWord = 4120, kSqsIdleTimeout = 4124, kSqsStatus = 4128,
+              kSqsUrl = 4132, kSqsHost = 4388, kSqsPath = 4392, kSqsServer = 4396, kSqsSecure = 4400, kSqsPort = 4404,
+              kSqsConn = 4408, kSqsSsl = 4508, kSqsWorkA = 6604, kSqsWorkB = 6608, kSqsEntropy = 6612,
+              kSqsFieldCount = 6644, kSqsRequest = 6648, kSqsReceive = 6664, kSqsCountersMutex = 6680,
+              kSqsAnnounced = 6704, kSqsReceived = 6708, kSqsPairs = 6712, kSqsThread = 6968, kSqsStopMutex = 7160,
+              kSqsStop = 7184;
+constexpr u32 kSvcqUrlBytes = 256, kSvcqSessionParamsWords = 7, kSvcqBegunMarker = 255, kSvcqSslContextBytes = 2096,
+              kSvcqEntropyBytes = 32;
+// Session status.
+constexpr u32 kSvcqBegun = 0, kSvcqBeginFailed = 1, kSvcqUnresolved = 2, kSvcqNotOpened = 3, kSvcqSendFailed = 5,
+              kSvcqIdle = 6, kSvcqStopped = 7, kSvcqComplete = 8;
+
+// SvcqBuffer (16 bytes).
+constexpr u32 kSqbBase = 0, kSqbCursor = 4, kSqbEnd = 8, kSqbSize = 12, kSvcqBufferBytes = 16;
+// SvcqPair (8 bytes); the session's table holds 32.
+constexpr u32 kSqpName = 0, kSqpValue = 4, kSvcqPairBytes = 8, kSvcqPairCount = 32;
+
+// Literal words of the buffer routines and the URL splitter.
+constexpr u32 kSvcqBufferAllocTagPool = 0x022DDCD4, kSvcqBufferFreeTagPool = 0x022DDD14,
+              kSvcqBufferGrowTagPool = 0x022DDDB8, kSvcqBufferGrowFreeTagPool = 0x022DDDBC,
+              kSvcqAppendFormatPool = 0x022DDC70;
+constexpr u32 kSvcqPlainSchemePool = 0x022DDF04, kSvcqSecureSchemePool = 0x022DDF08,
+              kSvcqPortSeparatorPool = 0x022DDF0C, kSvcqPathSeparatorPool = 0x022DDF10;
+constexpr u32 kSvcqPlainPort = 80, kSvcqSecurePort = 443, kSvcqPlainHostSkip = 7, kSvcqSecureHostSkip = 8;
+
+// SvcqWorkerGlobals, reached through one word per routine.
+constexpr u32 kSqgWorker = 0, kSqgAltCode = 4, kSqgTaken = 8, kSqgMode = 12, kSqgSession = 20, kSqgParams = 24;
+constexpr u32 kSvcqWorkerStartGlobalsPool = 0x022DE544, kSvcqWorkerReleaseGlobalsPool = 0x022DE640,
+              kSvcqWorkerCancelGlobalsPool = 0x022DE6B8, kSvcqWorkerStateGlobalsPool = 0x022DE6F8,
+              kSvcqWorkerDetailGlobalsPool = 0x022DE710, kSvcqWorkerThreadGlobalsPool = 0x022DE794,
+              kSvcqWorkerMainGlobalsPool = 0x022DF628, kSvcqSetWorkerStateGlobalsPool = 0x022DF6F0;
+// SvcqWorker.
+constexpr u32 kSqwState = 4096, kSqwDetail = 4100, kSqwAlloc = 4360, kSqwRelease = 4364, kSqwConfig2 = 4368,
+              kSqwSavedFirst = 4372, kSqwSavedThird = 4376, kSqwThread = 4380, kSqwMutex = 4572;
+constexpr u32 kSvcqWorkerCancelled = static_cast<u32>(-7), kSvcqWorkerSuccess = 11;
+
+// The field encoder's alphabet: this word holds the address of the word that holds the table.
+constexpr u32 kSvcqEncodeAlphabetPool = 0x022E00D0;
 
 // ---- Service layer Q ----
 // The service client Q and the peer session layer R run inside one work area
@@ -1226,8 +1356,7 @@ constexpr u32 kSvcqPeerFailTextPool = 0x022E6628, kSvcrStepResultBasePool = 0x02
               kSvcrConnectStepDetailPool = 0x022E968C, kSvcrConnectCheckDetailPool = 0x022E99BC;
 constexpr u32 kSvcqFailSticky = 9; // the failure code the error record never overwrites
 
-// Peer messages: the binary datagram's header, the text form's words, the
-// text object fields the session send reads.
+// Peer messages: the binary datagram's header and the text form's words.
 constexpr u32 kSvcrDatagramSignature = 0, kSvcrDatagramVersion = 4, kSvcrDatagramKind = 8, kSvcrDatagramLength = 9,
               kSvcrDatagramPort = 10, kSvcrDatagramAddress = 12, kSvcrDatagramPeerId = 16, kSvcrDatagramArgs = 20;
 constexpr u32 kSvcrDatagramHeaderBytes = 20, kSvcrDatagramSignatureBytes = 4, kSvcrFormatVersion = 3,
@@ -1238,8 +1367,6 @@ constexpr u32 kSvcrPeerSendFirstFormatPool = 0x022E7A68, kSvcrPeerSendNextFormat
               kSvcrTextHeaderFormatPool = 0x022E7C40, kSvcrTextHeaderWordAPool = 0x022E7C44,
               kSvcrTextCutPool = 0x022E7C48, kSvcrSessionTextStatePool = 0x022FFBA0,
               kSvcrSessionTextMissingPool = 0x022FFBA4;
-constexpr u32 kSvcrTextObjectSilent = 264, kSvcrTextObjectState = 500, kSvcrTextObjectStateClosed = 4;
-constexpr u32 kSvcrLinkConnection = 76; // the link record's connection sub-record
 
 // SvcSessionStep's words: the round record's holder and the tick rates of
 // kind 17 and of the synchronisation step.
@@ -1264,6 +1391,83 @@ constexpr u32 kSvcrJoinBusy = 19, kSvcrJoinNotReady = 4;
 constexpr u32 kSvcContextMemberListCount = 840, kSvcContextMemberListHost = 844, kSvcContextMemberListIds = 848;
 constexpr u32 kSvcMemberListMaxIds = 31, kSvcrBitNumbers = 32;
 constexpr u32 kSvcrReleaseGuardForget = 2, kSvcrReleaseGuardMigrate = 1;
-constexpr u32 kSvcMsgChannelLastTimedSend = 180;
+
+// Layer Q's further words and fields: the handle-set globals' peer-list
+// words and the walk's and step's own words, the handle set's fields as the
+// handle-set job uses them, the message array's pools of SvcBlockGlobals.
+constexpr u32 kSvcqHandleSetGlobalsStepPool = 0x022E3B30, kSvcqHandleSetGlobalsWalkPool = 0x022E4328;
+constexpr u32 kSvcqHandleSetGlobalsCloseRequest = 0, kSvcqHandleSetGlobalsReceiving = 4;
+constexpr u32 kSvcqHandleSetState = 0, kSvcqHandleSetCycles = 8, kSvcqHandleSetStampLo = 12,
+              kSvcqHandleSetStampHi = 16, kSvcqHandleSetNext = 28, kSvcqHandleSetChanged = 29,
+              kSvcqHandleSetPhase = 30, kSvcqHandleSetPasses = 31, kSvcqHandleSetForceReceive = 32,
+              kSvcqHandleSetDone = 44, kSvcqHandleSetDoneArg = 48, kSvcqHandleSetEntryRoutine = 52,
+              kSvcqHandleSetEntryArg = 56, kSvcqHandleSetDropRoutine = 60, kSvcqHandleSetDropArg = 64,
+              kSvcqHandleSetResult = 92;
+constexpr u32 kSvcBlockGlobalsArrayFreePool = 0x022E50A4, kSvcBlockGlobalsWalkSetPool = 0x022E4E80,
+              kSvcBlockGlobalsWalkClearPool = 0x022E4E94;
+
+// ---- Service layer Q handles and peers ----
+// SvcItemTable: 154 SvcItem of 12 bytes, keys 100 to 253 (+0 key, +1 value
+// kind, +4 value block released with hook kind 4).
+constexpr u32 kSvcItemTablePool = 0x022EAFAC, kSvcItemTableBytesPool = 0x022EAFB0;
+constexpr u32 kSvcItemCount = 154, kSvcItemBytes = 12, kSvcItemKey = 0, kSvcItemKind = 1, kSvcItemValue = 4;
+// The glue's release kinds for item and work blocks and for the request worker.
+constexpr u32 kSysgHookItem = 4, kSysgHookWorker = 0;
+// The TCP link record: its connection record at +76.
+constexpr u32 kSvcLinkRecordConnection = 76;
+// The datagram peer manager's peer-list socket (+4, -1 when closed) and its
+// receive buffer: bytes held, capacity, block, link state (5: receiving).
+constexpr u32 kSvcqPeerSocketGlobalsShutdownPool = 0x0230C304, kSvcqPeerBufferGlobalsShutdownPool = 0x0230C308,
+              kSvcqPeerSocketGlobalsOpenPool = 0x0230C328, kSvcqPeerSocketGlobalsReceivePool = 0x0230C474,
+              kSvcqPeerBufferGlobalsReceivePool = 0x0230C478;
+constexpr u32 kSvcqPeerSocket = 4, kSvcqPeerBufferHeld = 8, kSvcqPeerBufferCapacity = 24, kSvcqPeerBufferData = 40,
+              kSvcqPeerBufferLinkState = 44;
+constexpr u32 kSvcqPeerLinkReceiving = 5, kSvcqPeerBufferMinFree = 128, kSvcqPeerBufferFirstCapacity = 256;
+// SvcqGlobalClearForward's global word and jump target.
+constexpr u32 kSvcqGlobalClearWordPool = 0x022EC990, kSvcqGlobalClearTargetPool = 0x022EC994;
+
+// The text-protocol session object as layer Q's wrappers read it: keep and
+// idle flags, the request number, the session state (4 refuses), the output
+// text, the entries' hash table and their count.
+constexpr u32 kDocSessionKeep = 256, kDocSessionIdle = 264, kDocSessionNumber = 408, kDocSessionState = 500,
+              kDocSessionOutput = 528, kDocSessionHash = 1480, kDocSessionCount = 1488;
+constexpr u32 kDocSessionRefusing = 4;
+// The last status text the session sent: its number and its two texts.
+constexpr u32 kDocSessionStatusNumber = 572, kDocSessionStatusTextA = 952, kDocSessionStatusTextB = 1208;
+// A session entry: id, detail records A and B, a buffer, the reference count.
+constexpr u32 kDocEntryId = 0, kDocEntryDetailA = 8, kDocEntryDetailB = 12, kDocEntryBuffer = 20, kDocEntryRefs = 24;
+constexpr u32 kDocDetailFirst = 0, kDocDetailStatus = 4, kDocDetailATextA = 8, kDocDetailATextB = 12,
+              kDocDetailAWord = 16, kDocDetailAHalf = 20, kDocDetailAWordC = 24, kDocDetailBWord = 28,
+              kDocDetailBHalf = 32, kDocDetailBWordC = 48;
+// SvcqSessionEntryRecord (532 bytes): an entry copied out of the session.
+constexpr u32 kSvcqSessionEntryRecordId = 0, kSvcqSessionEntryRecordStatus = 4, kSvcqSessionEntryRecordTextA = 8,
+              kSvcqSessionEntryRecordTextB = 264, kSvcqSessionEntryRecordWord = 520,
+              kSvcqSessionEntryRecordHalf = 524, kSvcqSessionEntryRecordWordC = 528,
+              kSvcqSessionEntryRecordBytes = 532, kSvcqSessionEntryRecordTextBytes = 256;
+
+// Entry tables A (32 SvcqEntry words) and B (32 records: +0 table-A index,
+// +1 peer bit number); an SvcqEntry's +64 is its table-B record.
+constexpr u32 kSvcqEntryTableSlots = 32, kSvcqEntryTableBRecordBytes = 8, kSvcqEntryBSlot = 0, kSvcqEntryBBit = 1,
+              kSvcqEntrySlotRecordWord = 64;
+// The layer-R area as layer Q's entries step reads it: transfer records of
+// 48 bytes by peer bit, the completion and idle routines, the piece limit,
+// the active-entry mask.
+constexpr u32 kSvcrAreaTransferDone = 1536, kSvcrAreaIdleRoutine = 1544, kSvcrAreaPieceLimit = 1552,
+              kSvcrAreaActiveMask = 1640;
+constexpr u32 kSvcrTransferData = 0, kSvcrTransferSent = 12, kSvcrTransferTotal = 20, kSvcrTransferState = 28,
+              kSvcrTransferIdleLo = 36, kSvcrTransferIdleHi = 40, kSvcrTransferIdleLimit = 44,
+              kSvcrTransferBytes = 48;
+
+// SvcqMsgChannel: the socket, the two start texts, the 4-byte id, the
+// creation values, the handlers, send time and pending flag, the command-4
+// state and argument, the active and ownership flags, the local port, the
+// server address, the recent-word ring and the local address information.
+constexpr u32 kSvcqMsgChannelSocket = 0, kSvcqMsgChannelTextA = 4, kSvcqMsgChannelTextB = 68, kSvcqMsgChannelId = 132,
+              kSvcqMsgChannelValues = 136, kSvcqMsgChannelHandler160 = 160, kSvcqMsgChannelHandler164 = 164,
+              kSvcqMsgChannelHandler168 = 168, kSvcqMsgChannelSentAt = 172, kSvcqMsgChannelPending = 180,
+              kSvcqMsgChannelCommand4State = 184, kSvcqMsgChannelActive = 188, kSvcqMsgChannelPort = 192,
+              kSvcqMsgChannelOwnsSocket = 196, kSvcqMsgChannelValue200 = 200, kSvcqMsgChannelServer = 204,
+              kSvcqMsgChannelTextRoutine = 212, kSvcqMsgChannelRecent = 216, kSvcqMsgChannelCommand4Arg = 268,
+              kSvcqMsgChannelFlag272 = 272, kSvcqMsgChannelLocalAddress = 276;
 
 } // namespace ov00

@@ -88,7 +88,7 @@ FEN_FUNC(SvcrJoinDecide) {
         fen::Ld8(r, r[9] + kSvcContextMemberCount) == fen::Ld8(r, r[9] + kSvcContextMemberLimit) || ownAdmission) {
         if (role == kSvcRole0 && ownAdmission) {
             r[0] = fen::Ld32(r, r[9] + kSvcContextMsgChannel);
-            if (fen::Ld32(r, r[0] + kSvcMsgChannelLastTimedSend) == 0) FEN_CALL(SvcqSendTimed);
+            if (fen::Ld32(r, r[0] + kSvcqMsgChannelPending) == 0) FEN_CALL(SvcqSendTimed);
         }
         r[0] = kSvcrJoinRefused;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);

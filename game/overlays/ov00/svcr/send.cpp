@@ -170,7 +170,7 @@ FEN_FUNC(SvcrLinkSendTo) {
     r[1] = r[0];
     r[2] = (r[5] & 0xFF) << 8 | (r[5] >> 8 & 0xFF);
     r[3] = r[6];
-    r[0] = r[4] + kSvcrLinkConnection;
+    r[0] = r[4] + kSvcLinkRecordConnection;
     fen::OutArg(r, 0, fen::InArg(r, f, 0));
     FEN_CALL(UpLinkForward);
     r[fen::SP] += 8;
@@ -227,14 +227,14 @@ FEN_FUNC(SvcrSessionSendText) {
         FEN_RETURN_LR();
     }
     r[3] = fen::Ld32(r, r[0]);
-    if (fen::Ld32(r, r[3] + kSvcrTextObjectSilent) != 0) {
+    if (fen::Ld32(r, r[3] + kDocSessionIdle) != 0) {
         r[0] = 0;
         FEN_RETURN_LR();
     }
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= 8;
     r[4] = r[0];
-    const bool closed = fen::Ld32(r, r[3] + kSvcrTextObjectState) == kSvcrTextObjectStateClosed;
+    const bool closed = fen::Ld32(r, r[3] + kDocSessionState) == kDocSessionRefusing;
     if (closed || r[2] == 0) {
         FEN_CYCLES(5);
         r[1] = fen::Ld32(r, closed ? kSvcrSessionTextStatePool : kSvcrSessionTextMissingPool);

@@ -74,9 +74,10 @@ protected:
                 }
             sets.push_back(set);
         }
-        if (n != 0)
+        if (n != 0) {
             for (u32 l = 0; l < 2; l++)
                 EXPECT_EQ(this->Peek8(kGcPalettes + 0x20 * l + kGcBufDirty), 1u) << "layer " << l << " marked";
+        }
         return sets;
     }
 

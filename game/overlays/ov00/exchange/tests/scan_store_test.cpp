@@ -42,8 +42,9 @@ TEST_F(ScanStoreTest, OpenClearsTheBlockBuildsTheCrcTableAndStartsTheDriver) {
     }
     // Past the driver's area, only the table differs from zero; the byte after the block is untouched.
     for (u32 a = kBlock + kSebReceive; a < kBlock + kBlockSize; a++)
-        if (a < kBlock + kSebCrcTable || a >= kBlock + kSebCrcTable + 512)
+        if (a < kBlock + kSebCrcTable || a >= kBlock + kSebCrcTable + 512) {
             ASSERT_EQ(nds->ARM9Read8(a), 0) << std::hex << a;
+        }
     EXPECT_EQ(nds->ARM9Read8(kBlock + kBlockSize), 0xA5);
 
     // The start is command 0 on the block; its answer reaches the callback.

@@ -1,7 +1,9 @@
 // Identity numbers on a console with overlay 0 loaded: the check values
 // against a host CRC-8 (polynomial 7, most significant bit first, start 0)
 // and MD5 values worked out with Python's hashlib, through the game's own
-// CRC-8 and MD5 routines; the base-32 text against a host encoder.
+// CRC-8 and MD5 routines; the base-32 text against a host encoder; the text
+// forms through the real bounded print, with the C library's formatter behind
+// its word and format texts of the test's own behind the routines' words.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
 #include "game/tests/fixture/game_test.h"
 
@@ -18,6 +21,8 @@ using namespace ov00;
 
 constexpr u32 kAlphabet = 0x02108000, kOut = 0x02108100, kHandle = 0x02108200, kRecord = 0x02108300;
 constexpr u32 kMd5Constants = 0x02109000, kMd5Order = 0x02109200, kMd5Pad = 0x02109400;
+constexpr u32 kCodeFormat = 0x02109600, kDescribeFormat = 0x02109640, kClassTable = 0x02109700,
+              kNullText = 0x02109800, kText = 0x02109900;
 const std::string kBase32 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
 
 u32 HostCrc8(u32 lo, u32 code) {
@@ -51,7 +56,38 @@ protected:
         Plant32(0x02080668, kMd5Constants), Plant32(0x0208066C, kMd5Order);
         Put8(kMd5Pad, 0x80), Plant32(0x020802B8, kMd5Pad);
     }
+    // The bounded print's word names the C library's formatter, with its
+    // character classes, limits and sink; the routines' format words name
+    // `codeFormat` and `describeFormat`.
+    void UseFormatter(const std::string& codeFormat, const std::string& describeFormat) {
+        Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
+        Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
+        Spy(HookModU64_routine.address, fentest::UnsignedModulo64);
+        Plant32(0x0207914C, StrPrintFormatNV_routine.address);
+        for (u32 c = 0; c < 128; c++) nds->Poke16(kClassTable + 2 * c, c >= '0' && c <= '9' ? 0x408 : 0);
+        Plant32(0x020879C0, kClassTable);
+        Plant32(0x020879C4, 100);
+        Plant32(0x02087C10, 509), Plant32(0x02087F0C, 509);
+        PlantString(kNullText, "(null)");
+        Plant32(0x02089490, kNullText + 8), Plant32(kNullText + 8, 0);
+        Plant32(0x02089494, kNullText);
+        Plant32(0x02089540, StrPrintSink_routine.address);
+        Plant32(0x02089558, StrPrintFormatNV_routine.address);
+        PlantString(kCodeFormat, codeFormat);
+        PlantString(kDescribeFormat, describeFormat);
+        Plant32(kSysgCodeTextFormatPool, kCodeFormat);
+        Plant32(kSysgDescribeFormatPool, kDescribeFormat);
+    }
+    void Handle(u32 flags, u32 high, u32 low, u32 extra) {
+        Plant32(kHandle, flags << 11 | high), Plant32(kHandle + 4, low), Plant32(kHandle + 8, extra);
+    }
 };
+
+std::string HostBase32(std::uint64_t v, int n) {
+    std::string s(n, '?');
+    for (int i = 0; i < n; i++) s[n - 1 - i] = kBase32[(v >> (5 * i)) & 31];
+    return s;
+}
 
 struct Code {
     u32 lo, code, md5; // hashlib.md5(pack('<II', lo, code)).digest()[0] >> 1
@@ -130,6 +166,68 @@ TEST_F(GlueIdentityTest, NumberOfAHandleByKind) {
         SCOPED_TRACE(k.kind);
         Plant32(kHandle, k.kind << 11 | 0x155), Plant32(kHandle + 4, k.low), Plant32(kHandle + 8, k.extra);
         EXPECT_EQ(Call(SysgHandleNumber_routine, {kRecord, kHandle}).r0, k.number);
+    }
+}
+
+TEST_F(GlueIdentityTest, CodeTextPrintsBothWordsWithinThirteenBytes) {
+    UseFormatter("%x:%x", "");
+    struct Case {
+        u32 lo, hi;
+        std::string text;
+        u32 length;
+    } cases[] = {
+        {0x1234, 0x56, "1234:56", 7},
+        {0x7FFFFFFF, 0x7F, "7fffffff:7f", 11},
+        {0x89ABCDEF, 0x12345678, "89abcdef:123", 17}, // twelve characters and the terminator
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Fill(kText, 24, 0xEE);
+        EXPECT_EQ(Call(SysgCodeText_routine, {kText, c.lo, c.hi}).r0, c.length);
+        EXPECT_EQ(String(kText), c.text);
+        EXPECT_EQ(Peek8(kText + 13), 0xEE) << "nothing past the thirteen bytes";
+    }
+}
+
+TEST_F(GlueIdentityTest, DescriptionIsTheNumberTheFourCodeCharactersAndTheSecondWord) {
+    // Nine characters of the 43-bit number, the code word's four characters
+    // most significant first, seven characters of the second word.
+    UseFormatter("", "%s%c%c%c%c%s");
+    Handle(0x01, 0x5A5, 0x89ABCDEF, 0xDEADBEEF);
+    Fill(kText, 32, 0xEE);
+    const std::string number = HostBase32(std::uint64_t{0x5A5} << 32 | 0x89ABCDEF, 9);
+    const std::string extra = HostBase32(0xDEADBEEF, 7);
+    EXPECT_EQ(Call(SysgHandleDescribe_routine, {kHandle, 0x51463745, kText}).r0, 20u);
+    EXPECT_EQ(String(kText), number + "QF7E" + extra);
+    EXPECT_EQ(Peek8(kText + 21), 0xEE);
+    EXPECT_EQ(Peek32(kHandle + 4), 0x89ABCDEFu) << "the handle is only read";
+
+    // A longer format is cut at 21 bytes; the result is the full length.
+    UseFormatter("", "%s-%c%c%c%c-%s");
+    Fill(kText, 32, 0xEE);
+    EXPECT_EQ(Call(SysgHandleDescribe_routine, {kHandle, 0x41424344, kText}).r0, 22u);
+    EXPECT_EQ(String(kText), (number + "-ABCD-" + extra).substr(0, 20));
+    EXPECT_EQ(Peek8(kText + 21), 0xEE);
+}
+
+TEST_F(GlueIdentityTest, TraceRendersEachKindAndKeepsNothing) {
+    UseFormatter("%x:%x", "%s%c%c%c%c%s");
+    Plant32(kRecord + kSirCode, 0x51463745);
+    struct Case {
+        u32 flags, result;
+    } cases[] = {
+        {0x00, 0},        // no handle
+        {0x01, 20},       // the description's length
+        {0x02, 11},       // "11223344:7f"
+        {0x03 | 0x0C, 1}, // kind 3 marked with flag A
+        {0x03 | 0x08, 0}, // unmarked
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        Handle(c.flags, 0x123, 0x11223344, 0x7F);
+        EXPECT_EQ(Call(SysgHandleTrace_routine, {kRecord, kHandle}).r0, c.result);
+        EXPECT_EQ(Reg(13), kStackTop) << "the scratch text's frame is given back";
+        EXPECT_EQ(Peek32(kHandle + 4), 0x11223344u);
     }
 }
 

@@ -1,57 +1,45 @@
-// Layer 2's association stages and stop sequence on a work area behind the
-// real area, stage, name-matching and marker routines; layer 1's operations,
-// the service worker's and the socket layer's stop (not translated here) and
-// the kind-6 key routine behind its word are doubled by their contracts.
+// Layer 2's association stages and stop sequence over the real layer 1: the
+// connects, stops and closes go through layer 1's record and the real driver
+// interface to the scripted ARM7, whose join replies (a refusal with its
+// status, or the link up and reception) come back through layer 1's reply
+// callbacks and its notice to layer 2's notification routine. The service
+// worker (left to the interpreter), the socket layer's stop (it walks the IP
+// stack's threads, which this rig does not run) and the kind-6 key routine
+// behind its word are doubled by their contracts; the tick count is doubled
+// so that the link's time stamp is known.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov00/layout.h"
-#include "game/tests/fixture/game_test.h"
+#include "game/overlays/ov00/layer2/tests/layer2_fixture.h"
 
 namespace ov0_layer2_association_test {
 namespace {
 using namespace ov00;
 using ByteVec = std::vector<u8>;
 
-constexpr u32 kTable = 0x02110000, kControl = 0x02120000, kWork = 0x02121000, kData = 0x02108000;
-constexpr u32 kMarker6 = kData, kFixed = kData + 0x10, kKind6Key = 0x02300000;
+constexpr u32 kData = 0x02108000;
+constexpr u32 kMarker6 = kData, kFixed = kData + 0x10, kRunning = kData + 0x20, kKind6Key = 0x02320000;
 const std::string kFamily6 = "SIXMARK6-and-twenty-four-more-ch";
 
-class Layer2AssociationTest : public fentest::GameTest {
+class Layer2AssociationTest : public l2test::Layer2OnLayer1Test {
 protected:
     void SetUp() override {
-        fentest::GameTest::SetUp();
-        PlantOverlaySignature(0);
-        PlantStringWordTest();
-        Plant32(kCmAreaTablePool, kTable);
-        Plant32(kTable + kCmAtControl, kControl);
-        Plant32(kTable + kCmAtWork, kWork);
-        Fill(kControl, kCmControlBytes, 0);
-        Fill(kWork, 3352, 0);
+        Layer2OnLayer1Test::SetUp();
         PlantString(kMarker6, "SIXMARK6");
-        Plant32(kCmKind6MarkerPool, kMarker6);
+        Wr(kCmKind6MarkerPool, kMarker6);
         PlantString(kFixed, "FIXNAME8");
-        Plant32(kCmMatchName8Pool, kFixed);
-        Plant32(kCmKind6KeyRoutinePool, kKind6Key);
+        Wr(kCmMatchName8Pool, kFixed);
+        Wr(kCmKind6KeyRoutinePool, kKind6Key);
         // The kind-6 key routine: r0 the name from its thirteenth byte, r1 the 13-byte key.
         Fake(kKind6Key, [this](u32* r) { Fill(r[1], 13, 0x66); });
-        Fake(ConnMgrIrqGuardedWord_routine.address, [this](u32* r) { r[0] = l1; });
-        Fake(ConnMgrApConfigure_routine.address, [this](u32* r) {
-            configures.push_back({r[0], r[1], r[2]});
-            r[0] = 3;
-        });
         Fake(SysTickGet_routine.address, [](u32* r) { r[0] = 0x89ABCDEF, r[1] = 0x12; });
-        for (u32 a :
-             {ConnMgrRelease_routine.address, ConnMgrSendCmd6_routine.address, ConnMgrScanStop_routine.address,
-              ConnMgrSendCmd19_routine.address, ConnMgrDriverClose_routine.address, SvcqWorkerCancel_routine.address,
-              SvcqWorkerRelease_routine.address})
-            Returns(a, 2);
+        Wr(kCmSockRunningWordPool, kRunning), Wr(kRunning, 0);
         Put8(kWork + kCwSelected, 1);
         Put8(kWork + kCwCandCount, 2);
+        Layer1Idle();
     }
-    u32 Desc(u32 k) { return kWork + kCwCandDesc + kCmCandDescBytes * k; }
     u32 Entry(u32 j) { return kWork + kCwNames + kCmNameEntryBytes * j; }
     u32 Outcome(u32 k) { return Peek8(kWork + kCwCandStatus + 4 * k + kCcsOutcome); }
     void Candidate(const std::string& name, bool privacy) {
@@ -74,9 +62,38 @@ protected:
         for (u32 i = 0; i < 5; i++) Put8(kWork + 256 + kCssKey2 + i, 0xD0 + i);
         Put8(kWork + 256 + kCssKeyMode, 0xFE); // key mode 2
     }
-
-    u32 l1 = kCmL1Idle;
-    std::vector<std::vector<u32>> configures;
+    u32 Connect() {
+        Stage(8);
+        return Run(ConnMgrStepConnect_routine.address, {});
+    }
+    // The ARM7 runs the connect chain layer 1 started (commands 29, 25 and 39)
+    // and answers the join (command 12) with `result`, the link status, the
+    // link's number and the status of a refusal.
+    void Arm7Join(u32 result, u32 status, u32 linkId, u32 failStatus) {
+        SetState(2);
+        for (u32 command : {29u, 25u, 39u}) {
+            const Sent s = OneSent(command);
+            if (s.block == 0) return;
+            Arm7Reply(s.block, 0);
+        }
+        const Sent join = OneSent(12);
+        if (join.block == 0) return;
+        joined = {Param(join, 0), Rd(join.block + 32), Rd16(join.block + 38)};
+        Wr16(join.block + 8, status), Wr16(join.block + 10, linkId), Wr16(join.block + 14, failStatus);
+        SetState(8); // the driver joins
+        Arm7Reply(join.block, result);
+    }
+    // What the join (command 12) carried: the description, and its fourth
+    // and fifth words, the flags of option pairs 16/17 and 18/19.
+    std::vector<u32> joined;
+    // The ARM7 refuses the join with `failStatus`; layer 1 resets the link
+    // (command 1) and reports the connect ended.
+    void Arm7Refuse(u32 failStatus) {
+        Arm7Join(1, 0, 0, failStatus);
+        const Sent reset = OneSent(1);
+        if (reset.block != 0) Arm7Reply(reset.block, 0);
+        EXPECT_EQ(State(), kCmsIdle);
+    }
 };
 
 TEST_F(Layer2AssociationTest, PrepareChoosesTheKindAndKeyAndChecksPrivacy) {
@@ -104,8 +121,8 @@ TEST_F(Layer2AssociationTest, PrepareChoosesTheKindAndKeyAndChecksPrivacy) {
         Put8(kWork + kCwOptions, 0xF1); // key choice bits start set
         Put8(kWork + kCwAttempts, 2), Put8(kWork + kCwRefusal, 2);
         Fill(kWork + kCwSecurity, kCmSecurityBytes, 0xEE);
-        Put8(kControl + kCcStage, 7);
-        EXPECT_EQ(Call(ConnMgrStepConnect_routine, {}).r0, c.next);
+        Stage(7);
+        EXPECT_EQ(Run(ConnMgrStepConnect_routine.address, {}), c.next);
         EXPECT_EQ(Peek8(kWork + kCwKind), c.kind);
         const u32 mode = c.name == "unknown" ? 1 : c.mode;
         EXPECT_EQ(Peek8(kWork + kCwSecurity + kCsbMode), mode);
@@ -121,121 +138,148 @@ TEST_F(Layer2AssociationTest, PrepareChoosesTheKindAndKeyAndChecksPrivacy) {
     std::string blank = kFamily6;
     blank[9] = '\0';
     Candidate(blank, true);
-    Put8(kControl + kCcStage, 7);
-    EXPECT_EQ(Call(ConnMgrStepConnect_routine, {}).r0, 9u);
+    Stage(7);
+    EXPECT_EQ(Run(ConnMgrStepConnect_routine.address, {}), 9u);
     EXPECT_EQ(Outcome(1), kCmOutcomeKey);
 }
 
-TEST_F(Layer2AssociationTest, AttemptsFollowTheRefusalReasons) {
-    struct Step {
-        u32 l1, reason, next, option, outcome;
+TEST_F(Layer2AssociationTest, AttemptsFollowTheRefusalReasonsLayer1Reports) {
+    // Each attempt: the option word the connect merges into layer 1's
+    // options, then the join's refusal status (0: the link comes up).
+    struct Attempt {
+        u32 option, failStatus;
     };
     struct Case {
         const char* what;
         u32 optionA;
-        std::vector<Step> steps;
+        std::vector<Attempt> attempts;
+        u32 reason, next, outcome;
     } cases[] = {
-        {"13 then 15",
-         0,
-         {{kCmL1Idle, 0, 8, 0xA0000 | 0x40000, 0},
-          {7, 0, 8, 0, 0},
-          {kCmL1Idle, 1, 8, 0xA0000, 0},
-          {kCmL1Idle, 2, 9, 0, kCmOutcomeKey}}},
-        {"three other refusals",
-         1,
-         {{kCmL1Idle, 0, 8, 0xF0000, 0},
-          {kCmL1Idle, 4, 8, 0xF0000, 0},
-          {kCmL1Idle, 4, 8, 0xB0000, 0},
-          {kCmL1Idle, 4, 9, 0, kCmOutcomeAttempts}}},
-        {"full", 0, {{kCmL1Idle, 0, 8, 0xE0000, 0}, {kCmL1Idle, 3, 9, 0, kCmOutcomeFull}}},
-        {"linked", 0, {{kCmL1Idle, 0, 8, 0xE0000, 0}, {kCmL1Connected, 0, 10, 0, 0}}},
+        {"13 then 15", 0, {{0xA0000 | 0x40000, 13}, {0xA0000, 15}}, 2, 9, kCmOutcomeKey},
+        {"three other refusals", 1, {{0xF0000, 1}, {0xF0000, 1}, {0xB0000, 1}}, 4, 9, kCmOutcomeAttempts},
+        {"full", 0, {{0xE0000, 17}}, 3, 9, kCmOutcomeFull},
+        {"linked", 0, {{0xE0000, 0}}, 0, 10, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        Fresh();
+        Layer1Idle();
         Put8(kWork + kCwOptions, 0x04 | c.optionA); // with the key choice
-        Put8(kWork + kCwAttempts, 0);
+        Put8(kWork + kCwAttempts, 0), Put8(kWork + kCwRefusal, 0);
         Put8(kWork + kCwCandStatus + 4 + kCcsOutcome, 0);
-        for (const Step& s : c.steps) {
-            configures.clear();
-            l1 = s.l1;
-            Put8(kWork + kCwRefusal, s.reason);
-            Put8(kControl + kCcStage, 8);
-            EXPECT_EQ(Call(ConnMgrStepConnect_routine, {}).r0, s.next);
-            if (s.option) {
-                EXPECT_EQ(configures, (std::vector<std::vector<u32>>{{Desc(1), kWork + kCwSecurity, s.option}}));
+        Candidate("homenet", true);
+        Fill(kWork + kCwSecurity, kCmSecurityBytes, 0);
+        Put8(kWork + kCwSecurity + kCsbMode, 1);
+        for (u32 i = 0; i < 5; i++) Put8(kWork + kCwSecurity + kCsbKey + i, 0x70 + i);
+        for (const Attempt& a : c.attempts) {
+            EXPECT_EQ(Connect(), 8u);
+            EXPECT_EQ(State(), kCmsConnecting);
+            EXPECT_EQ(Rd(kRecord + kCmOptionFlags) & 0xF0000, a.option);
+            EXPECT_EQ(Bytes(kApDesc, 46), Bytes(Desc(1), 46)) << "the candidate's description";
+            EXPECT_EQ(Bytes(kRecord + kCmWepKeys, 5), (ByteVec{0x70, 0x71, 0x72, 0x73, 0x74}));
+            EXPECT_EQ(Peek8(kRecord + kCmWepMode), 1u);
+            EXPECT_EQ(Connect(), 8u) << "layer 1 still connecting: nothing new";
+            joined.clear();
+            if (a.failStatus != 0) {
+                Arm7Refuse(a.failStatus);
             } else {
-                EXPECT_TRUE(configures.empty());
+                Arm7Join(0, 7, 0x0123, 0);
+                const Sent rx = OneSent(17);
+                Wr16(rx.block + kCmrpKind, 14); // reception started
+                Arm7Reply(rx.block, 0);
+                EXPECT_EQ(State(), kCmsConnected);
             }
-            EXPECT_EQ(Outcome(1), s.outcome);
+            const u32 fourth = (a.option & 0x30000) == 0x30000 ? 0 : 1, fifth = (a.option & 0xC0000) == 0xC0000;
+            EXPECT_EQ(joined, (std::vector<u32>{kApDesc, fourth, fifth}));
         }
-        if (c.steps.back().next == 10) {
-            EXPECT_EQ(Peek32(kWork + kCwTick), 0x89ABCDEFu);
-            EXPECT_EQ(Peek32(kWork + kCwTick + 4), 0x12u);
+        EXPECT_EQ(Peek8(kWork + kCwRefusal), c.reason);
+        EXPECT_EQ(Connect(), c.next);
+        EXPECT_TRUE(Commands().empty());
+        EXPECT_EQ(Outcome(1), c.outcome);
+        if (c.next == 10) {
+            EXPECT_EQ(Rd(kWork + kCwTick), 0x89ABCDEFu);
+            EXPECT_EQ(Rd(kWork + kCwTick + 4), 0x12u);
+            Run(SysAlarmCancel_routine.address, {kAlarm});
         }
-        EXPECT_EQ(Peek8(kWork + kCwAttempts), c.steps.back().next == 8 ? 3 : 0);
+        EXPECT_EQ(Peek8(kWork + kCwAttempts), 0u);
+        EXPECT_EQ(irqDepth, 0);
     }
 }
 
 TEST_F(Layer2AssociationTest, ACandidateMatchingTwoNamesIsTriedWithEach) {
     Names({{0, "twin"}, {2, "other"}, {5, "twin"}});
     Candidate("twin", false);
-    EXPECT_EQ(Call(ConnMgrPickKind_routine, {kWork}).r0, 0u);
+    EXPECT_EQ(Run(ConnMgrPickKind_routine.address, {kWork}), 0u);
     EXPECT_EQ(Peek8(Entry(2)) >> 4, 1);
     EXPECT_EQ(Peek8(kWork + kCwSelector) >> 6, 1);
-    EXPECT_EQ(Call(ConnMgrPickKind_routine, {kWork}).r0, 5u);
+    EXPECT_EQ(Run(ConnMgrPickKind_routine.address, {kWork}), 5u);
     EXPECT_EQ(Peek8(Entry(2)) >> 4, 0);
     EXPECT_EQ(Peek8(kWork + kCwSelector) >> 6, 0);
     // A family member keeps its family's kind; the matching entries are pending.
     Names({{1, kFamily6}});
     Candidate(kFamily6, true);
-    EXPECT_EQ(Call(ConnMgrPickKind_routine, {kWork}).r0, 6u);
+    EXPECT_EQ(Run(ConnMgrPickKind_routine.address, {kWork}), 6u);
     EXPECT_EQ(Peek8(Entry(0)) >> 4, 1);
-    EXPECT_EQ(Call(ConnMgrPickKind_routine, {kWork}).r0, 1u);
+    EXPECT_EQ(Run(ConnMgrPickKind_routine.address, {kWork}), 1u);
 }
 
 TEST_F(Layer2AssociationTest, StopStepTakesTheNetworkThenLayer1Down) {
     constexpr u32 kByte = 0x0210A000;
     struct Case {
-        u32 stage, l1, ipDown;
-        u32 result, after, callee;
+        const char* what;
+        u32 stage, l1, driverState, running, ipBusy;
+        u32 result, after, l1After;
+        std::vector<u32> sent;
     } cases[] = {
-        {14, 9, 0, 0, 12, SvcqWorkerRelease_routine.address},
-        {16, 9, 0, 0, 16, ConnMgrIpShutdown_routine.address},
-        {16, 9, 1, 0, 10, ConnMgrIpShutdown_routine.address},
-        {11, 9, 1, 0, 10, ConnMgrIpShutdown_routine.address},
-        {17, 9, 1, 0, 10, ConnMgrIpShutdown_routine.address},
-        {18, 9, 1, 0, 18, 0},
-        {10, 9, 0, 0, 10, ConnMgrSendCmd19_routine.address},
-        {9, 6, 0, 0, 9, ConnMgrScanStop_routine.address},
-        {5, 3, 0, 0, 5, ConnMgrSendCmd6_routine.address},
-        {0, 1, 0, 0, 0, ConnMgrRelease_routine.address},
-        {0, 12, 0, 0, 0, ConnMgrDriverClose_routine.address},
-        {3, 0, 0, 1, 0, 0},
-        {8, 11, 0, 1, 18, 0},
-        {8, 4, 0, 0, 8, 0},
+        {"socket layer up", 16, kCmsConnected, 11, 1, 1, 0, 16, kCmsConnected, {}},
+        {"socket layer stopped", 16, kCmsConnected, 11, 1, 0, 0, 10, kCmsConnected, {}},
+        {"socket layer never ran", 11, kCmsConnected, 11, 0, 0, 0, 10, kCmsConnected, {}},
+        {"stopping", 17, kCmsConnected, 11, 0, 0, 0, 10, kCmsConnected, {}},
+        {"failed already", 18, kCmsConnected, 11, 0, 0, 0, 18, kCmsConnected, {}},
+        {"linked: disconnect", 10, kCmsConnected, 11, 0, 0, 0, 10, kCmsDisconnecting, {19}},
+        {"scanning: scan stop", 9, kCmsScanning, 5, 0, 0, 0, 9, kCmsScanStopping, {}},
+        {"idle: driver stop", 5, kCmsIdle, 2, 0, 0, 0, 5, kCmsStopping, {6}},
+        {"wound down: close", 0, kCmsWindDown, 2, 0, 0, 0, 0, kCmsClosing, {6}},
+        {"failed", 8, kCmsFailed, 2, 0, 0, 1, 18, kCmsFailed, {}},
+        {"busy", 8, kCmsConnecting, 2, 0, 0, 0, 8, kCmsConnecting, {}},
     };
-    u32 ipDown = 0;
-    Fake(ConnMgrIpShutdown_routine.address, [&](u32* r) { r[0] = ipDown; });
+    u32 ipBusy = 0;
+    Fake(SockShutdownAll_routine.address, [&](u32* r) { r[0] = ipBusy; });
+    Fake(SockCleanupForward_routine.address, [](u32* r) { r[0] = 0; });
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "stage " << c.stage << " state " << c.l1);
-        fentest::callLog.calls.clear();
-        ipDown = c.ipDown;
-        l1 = c.l1;
-        Plant32(kControl + kCcResultKind, 9);
+        SCOPED_TRACE(c.what);
+        Fresh();
+        Layer1(c.l1);
+        Restart(c.driverState);
+        Wr(kStatus + kDstWord16, 1);
+        Wr(kRunning, c.running);
+        ipBusy = c.ipBusy;
+        Wr(kControl + kCcResultKind, 9);
         Put8(kByte, c.stage);
-        EXPECT_EQ(Call(ConnMgrStopStep_routine, {kByte}).r0, c.result);
+        EXPECT_EQ(Run(ConnMgrStopStep_routine.address, {kByte}), c.result);
         EXPECT_EQ(Peek8(kByte), c.after);
-        std::vector<u32> called;
-        for (u32 a : CallOrder())
-            if (a != ConnMgrIrqGuardedWord_routine.address) called.push_back(a);
-        if (c.stage == 14) {
-            EXPECT_EQ(called,
-                      (std::vector<u32>{SvcqWorkerCancel_routine.address, SvcqWorkerRelease_routine.address}));
-        } else {
-            EXPECT_EQ(called, c.callee ? std::vector<u32>{c.callee} : std::vector<u32>{});
-        }
-        EXPECT_EQ(Peek32(kControl + kCcResultKind), c.l1 == 11 && c.stage <= 10 ? 0u : 9u);
+        EXPECT_EQ(State(), c.l1After);
+        EXPECT_EQ(Commands(), c.sent);
+        EXPECT_EQ(Rd(kControl + kCcResultKind), c.l1 == kCmsFailed ? kCmResultLayer1 : 9u);
+        EXPECT_EQ(irqDepth, 0);
     }
+    // The service worker's stop comes first from stage 14.
+    Returns(SvcqWorkerCancel_routine.address, 0);
+    Returns(SvcqWorkerRelease_routine.address, 0);
+    Put8(kByte, 14);
+    EXPECT_EQ(Run(ConnMgrStopStep_routine.address, {kByte}), 0u);
+    EXPECT_EQ(Peek8(kByte), 12u);
+    std::vector<u32> worker;
+    for (u32 a : CallOrder())
+        if (a == SvcqWorkerCancel_routine.address || a == SvcqWorkerRelease_routine.address) worker.push_back(a);
+    EXPECT_EQ(worker, (std::vector<u32>{SvcqWorkerCancel_routine.address, SvcqWorkerRelease_routine.address}));
+    // Layer 1 only initialised: its record is given up; with none left the sequence ends.
+    Layer1(kCmsInitialised);
+    Put8(kByte, 0);
+    EXPECT_EQ(Run(ConnMgrStopStep_routine.address, {kByte}), 0u);
+    EXPECT_EQ(Rd(kRecordPtr), 0u);
+    EXPECT_EQ(Run(ConnMgrStopStep_routine.address, {kByte}), 1u);
+    EXPECT_EQ(Peek8(kByte), 0u);
 }
 
 } // namespace

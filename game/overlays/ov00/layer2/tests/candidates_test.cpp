@@ -1,8 +1,8 @@
 // Layer 2's scan results and candidate table, driven through the
 // notification routine as layer 1 calls it, on a work area reached through
 // the real area lookup, stage and channel routines; the fixed families'
-// markers are the real marker tests over an identity unscrambling (the
-// base64 decoder, not translated here, is doubled by its contract).
+// markers are the real marker tests over an identity unscrambling and the
+// real base64 decoder.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -62,18 +62,6 @@ protected:
         PlantString(kMarker7, "K7MARKER"), PlantString(kMarker6, "SIXMARK6"), PlantString(kMarkerId, "IDMARKER");
         Plant32(kCmKind7MarkerPool, kMarker7), Plant32(kCmKind6MarkerPool, kMarker6);
         Plant32(kCmIdentMarkerPool, kMarkerId);
-        // Base64Decode: r0 text, r1 destination, r2 characters, r3 capacity.
-        Fake(Base64Decode_routine.address, [this](u32* r) {
-            const std::string a(kAlphabet);
-            u32 out = 0;
-            for (u32 i = 0; i + 3 < r[2] && out + 2 < r[3]; i += 4) {
-                u32 v = 0;
-                for (u32 k = 0; k < 4; k++)
-                    v = v << 6 | static_cast<u32>(a.find(static_cast<char>(Peek8(r[0] + i + k))) & 63);
-                Put8(r[1] + out++, v >> 16), Put8(r[1] + out++, v >> 8), Put8(r[1] + out++, v);
-            }
-            r[0] = (3 * r[2]) >> 2;
-        });
         Stage(3);
         Selector(0);
     }

@@ -1,7 +1,7 @@
 // Coded network names on tables, keys and markers of the test's own behind
 // the routines' words: names are made by a host scrambler (the inverse of
-// the unscrambling) and a host base64 encoder; the base64 decoder (not
-// translated here) is doubled by its contract with a host decoder; the keys
+// the unscrambling) and a host base64 encoder, read back by the real base64
+// decoder; the keys
 // are checked against MD5 digests worked out with Python's hashlib through
 // the system library's real MD5.
 #include <gtest/gtest.h>
@@ -38,7 +38,10 @@ ByteVec Unbase64(const std::string& s) {
     ByteVec d;
     for (size_t i = 0; i + 3 < s.size(); i += 4) {
         u32 v = 0;
-        for (size_t k = 0; k < 4; k++) v = v << 6 | static_cast<u32>(std::string(kAlphabet).find(s[i + k]) & 63);
+        for (size_t k = 0; k < 4; k++) {
+            const size_t at = std::string(kAlphabet).find(s[i + k]);
+            v = v << 6 | (at == std::string::npos ? 0 : static_cast<u32>(at)); // padding counts as zero
+        }
         d.push_back(static_cast<u8>(v >> 16)), d.push_back(static_cast<u8>(v >> 8)), d.push_back(static_cast<u8>(v));
     }
     return d;
@@ -105,17 +108,8 @@ protected:
         Plant32(0x0208066C, kMd5Order);
         Put8(kMd5Pad, 0x80);
         Plant32(0x020802B8, kMd5Pad);
-        // Base64Decode: r0 text, r1 destination, r2 characters, r3 capacity; (3 x length) >> 2.
-        Fake(Base64Decode_routine.address, [this](u32* r) {
-            decodes.push_back({r[2], r[3]});
-            const ByteVec d = Unbase64(String(r[0], r[2]));
-            for (size_t i = 0; i < d.size() && i < r[3]; i++) nds->ARM9Write8(r[1] + static_cast<u32>(i), d[i]);
-            r[0] = (3 * r[2]) >> 2;
-        });
     }
     void PlantText(const std::string& s) { PlantString(kText, s); }
-
-    std::vector<std::pair<u32, u32>> decodes;
 };
 
 const ByteVec kRecordKind7 = [] {
@@ -137,7 +131,6 @@ TEST_F(Layer2CodedTest, UnscramblingRecoversTheRecord) {
         EXPECT_EQ(Bytes(kOut, 24), record);
         EXPECT_EQ(Peek8(kOut + 24), 0xEE);
     }
-    EXPECT_EQ(decodes, (std::vector<std::pair<u32, u32>>{{32, 24}, {32, 24}}));
     EXPECT_EQ(Bytes(kP24, 24), P24()) << "the permutation is walked on a copy";
 
     // The identity permutation and zero keys leave the plain decoding.
@@ -193,6 +186,27 @@ TEST_F(Layer2CodedTest, KeyIsTheMiddleOfTheRecordsDigest) {
         EXPECT_EQ(got, hex);
         EXPECT_EQ(Peek8(kOut + 13), 0xEE);
     }
+}
+
+TEST_F(Layer2CodedTest, KindSevenSecurityKeyIsTheSelectedCandidatesCodedKey) {
+    // The security block of a kind-7 network: mode 2 and the coded key of the
+    // selected candidate's name (hashlib.md5(record).hexdigest()[6:]).
+    constexpr u32 kWork = 0x02121000, kBlock = kWork + kCwSecurity;
+    Fill(kWork, 3352, 0);
+    Put8(kWork + kCwSelected, 2);
+    for (u32 k : {0u, 2u}) {
+        const std::string name = k == 2 ? Scramble(kRecordKind7) : Scramble(kRecordIdent);
+        PlantString(kWork + kCwCandDesc + kCmCandDescBytes * k + kCcdName, name);
+    }
+    Fill(kBlock, kCmSecurityBytes, 0);
+    EXPECT_EQ(Call(ConnMgrBuildSecurity_routine, {kWork, 7, kBlock}).r0, 1u);
+    EXPECT_EQ(Peek8(kBlock + kCsbMode), 2);
+    std::string got;
+    char b[3];
+    for (u8 v : Bytes(kBlock + kCsbKey, 13)) std::snprintf(b, sizeof b, "%02x", v), got += b;
+    EXPECT_EQ(got, "8161a992f8e027ca047cb17be3");
+    EXPECT_EQ(Bytes(kBlock + kCsbKey + 13, kCmSecurityBytes - kCsbKey - 13),
+              ByteVec(kCmSecurityBytes - kCsbKey - 13, 0));
 }
 
 TEST_F(Layer2CodedTest, KindSixKeyRoutineGetsTheNameFromItsThirteenthByte) {

@@ -1,15 +1,19 @@
 // Layer 2's areas, control record and public operations on a console with
 // overlay 0 loaded: the client's allocation and release callbacks are doubles
-// that hand out fixed areas and log what they are given back; the stage step
-// routines, layer 1's registration and link lookup, the flash read, the
-// coded-name lookup and the error mapping are doubled by their contracts; the
-// kernel's fill, copy, interrupt and cache routines and the C library's
-// string compare are the real ones.
+// that hand out fixed areas and log what they are given back. The start runs
+// layer 1's real registration and the real flash read of the stored settings
+// (the firmware flash fixture's scripted ARM7 plays the flash); the link's
+// name comes from a layer-1 record through the real link lookup and coded-name
+// reader. The stage step routines are doubled where the test checks which one
+// the step dispatches to, and the error mapping and stop step where the test
+// checks what is done with their results; the kernel's fill, copy, interrupt
+// and cache routines and the C library's string compare are the real ones.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/connmgr/tests/flash_fixture.h"
 #include "game/overlays/ov00/layout.h"
 #include "game/tests/fixture/game_test.h"
 
@@ -78,69 +82,114 @@ protected:
     u32 recordArea = kRecord;
 };
 
-TEST_F(Layer2ControlTest, StartTakesEveryAreaAndTheConfiguration) {
+// The start over the real layer-1 registration and the flash read of the
+// stored settings; the flash is the flash fixture's, the areas the client's.
+class Layer2StartTest : public flashtest::SvcAuxFlashTest {
+protected:
+    static constexpr u32 kRecordPtr = 0x02140000, kRegA = 0x02140010, kRegC = 0x02140014, kSettings = 0x3F400;
+    static constexpr u32 kDefaultOptions = 0x00003FFE;
+
+    void SetUp() override {
+        SvcAuxFlashTest::SetUp();
+        for (u32 pool : {kCmAreaTableStartPool, kCmAreaTablePool}) Wr(pool, kTable);
+        for (u32 pool : {kCmWorkBytesStartPool, kCmWorkBytesReleaseAllPool, kCmWorkBytesReleaseSearchPool})
+            Wr(pool, kWorkBytes);
+        Fill(kTable, 20, 0);
+        // Layer 1's record word (no record yet), its default options, and the
+        // tick and alarm services reporting themselves started.
+        Wr(kConnMgrRecordPtrPool, kRecordPtr), Wr(kRecordPtr, 0);
+        Wr(0x022D59F0, kDefaultOptions);
+        Wr(0x0207ADD8, kRegA), Wr16(kRegA, 1);
+        Wr(0x0207B03C, kRegC), Wr16(kRegC, 1);
+        // Layer 1's send state's set-up is left to the interpreter; it takes no arguments.
+        Fake(ConnMgrSendStateInit_routine.address, [](u32*) {});
+        // The stored settings' first three entries in the flash's settings area.
+        Wr(kAreaRecord + kSettingsAreaAddress, kSettings);
+        for (u32 i = 0; i < 0x400; i++) flash[kSettings + i] = static_cast<u8>(0x11 + i);
+        Fake(kAllocCb, [this](u32* r) {
+            allocs.push_back({r[0], r[1]});
+            switch (r[0]) {
+            case kCmAreaControl: r[0] = kControl; break;
+            case kCmAreaRecord: r[0] = recordArea; break;
+            case kCmAreaSockConfig: r[0] = kSock; break;
+            case kCmAreaHooks: r[0] = kHooks; break;
+            case kCmAreaWork: r[0] = kWork; break;
+            default: r[0] = 0;
+            }
+        });
+        Fake(kReleaseCb, [this](u32* r) { released.push_back({r[0], r[1], r[2]}); });
+        Wr(kConfig + kCmScAlloc, kAllocCb), Wr(kConfig + kCmScRelease, kReleaseCb);
+    }
+
+    std::vector<std::pair<u32, u32>> allocs;
+    std::vector<Released> released;
+    u32 recordArea = kRecord;
+};
+
+TEST_F(Layer2StartTest, StartTakesEveryAreaRegistersLayer1AndReadsTheStoredSettings) {
     const std::pair<u32, u32> areas[] = {
         {kControl, 36}, {kWork, kWorkBytes}, {kRecord, 8960}, {kSock, 88}, {kHooks, 12}};
     for (auto [area, size] : areas) Fill(area, size, 0xAA);
-    Plant32(kConfig + kCmScAlloc, kAllocCb), Plant32(kConfig + kCmScRelease, kReleaseCb);
-    PlantBytes(kConfig + 8, {0x5C, 0xFE, 0xF3, 0xFD});
-    std::vector<u32> readInto, initArgs;
-    Fake(SvcAuxSettingsReadConn_routine.address, [&](u32* r) {
-        readInto.push_back(r[0]);
-        Fill(r[0], kCmSettingsReadBytes, 0x11);
-        r[0] = 1;
-    });
-    Fake(ConnMgrInit_routine.address, [&](u32* r) {
-        initArgs = {r[0], r[1]};
-        r[0] = 0;
-    });
+    nds->Load(kConfig + 8, std::vector<u8>{0x5C, 0xFE, 0xF3, 0xFD});
 
-    EXPECT_EQ(Call(ConnMgrStart_routine, {kConfig}).r0, 1u);
+    EXPECT_EQ(Run(ConnMgrStart_routine.address, {kConfig}), 1u);
 
     EXPECT_EQ(allocs, (std::vector<std::pair<u32, u32>>{{1, 36}, {16, kWorkBytes}, {2, 8960}, {4, 88}, {8, 12}}));
-    EXPECT_EQ(Peek32(kTable + kCmAtControl), kControl);
-    EXPECT_EQ(Peek32(kTable + kCmAtWork), kWork);
-    EXPECT_EQ(Peek32(kTable + kCmAtRecord), kRecord);
-    EXPECT_EQ(Peek32(kTable + kCmAtSockConfig), kSock);
-    EXPECT_EQ(Peek32(kTable + kCmAtHooks), kHooks);
-    EXPECT_EQ(Peek32(kControl + kCcAlloc), kAllocCb);
-    EXPECT_EQ(Peek32(kControl + kCcRelease), kReleaseCb);
-    EXPECT_EQ(Ctl(kCcAllocMask), 0x1F);
-    EXPECT_EQ(Ctl(kCcStage), 1);
-    EXPECT_EQ(Ctl(kCcPeakStage), 1);
+    EXPECT_EQ(Rd(kTable + kCmAtControl), kControl);
+    EXPECT_EQ(Rd(kTable + kCmAtWork), kWork);
+    EXPECT_EQ(Rd(kTable + kCmAtRecord), kRecord);
+    EXPECT_EQ(Rd(kTable + kCmAtSockConfig), kSock);
+    EXPECT_EQ(Rd(kTable + kCmAtHooks), kHooks);
+    EXPECT_EQ(Rd(kControl + kCcAlloc), kAllocCb);
+    EXPECT_EQ(Rd(kControl + kCcRelease), kReleaseCb);
+    EXPECT_EQ(nds->ARM9Read8(kControl + kCcAllocMask), 0x1F);
+    EXPECT_EQ(nds->ARM9Read8(kControl + kCcStage), 1);
     for (u32 i = kCcResultStage; i < kCmControlBytes; i++) {
-        EXPECT_EQ(Ctl(i), i == kCcPeakStage ? 1 : 0) << "control +" << i;
+        EXPECT_EQ(nds->ARM9Read8(kControl + i), i == kCcPeakStage ? 1 : 0) << "control +" << i;
     }
-    EXPECT_EQ(readInto, std::vector<u32>{kWork});
-    EXPECT_EQ(initArgs, (std::vector<u32>{kRecord, 8960}));
-    EXPECT_EQ(Bytes(kRecord, 8960), std::vector<u8>(8960, 0));
+    // Layer 1 registered on the cleared record area.
+    EXPECT_EQ(Rd(kRecordPtr), kRecord);
+    EXPECT_EQ(Rd(kRecord + kCmState), kCmsInitialised);
+    EXPECT_EQ(Rd(kRecord + kCmOptionFlags), kDefaultOptions);
+    EXPECT_EQ(Bytes(kRecord, kCmState), std::vector<u8>(kCmState, 0));
     EXPECT_EQ(Bytes(kSock, 88), std::vector<u8>(88, 0));
-    EXPECT_EQ(Peek32(kHooks), kAllocCb);
-    EXPECT_EQ(Peek32(kHooks + 4), kReleaseCb);
-    EXPECT_EQ(Peek32(kHooks + 8), 0u);
-    EXPECT_EQ(Peek8(kWork + 767), 0x11);
-    EXPECT_EQ(Peek8(kWork + 768), 0);
-    EXPECT_EQ(Peek8(kWork + kWorkBytes - 1), 0);
-    EXPECT_EQ(Peek8(kWork + kCwOpenByte), 0x5C);
-    EXPECT_EQ(Peek8(kWork + kCwOptions), 0x02);  // option A's low two bits only
-    EXPECT_EQ(Peek8(kWork + kCwSelector), 0x13); // selector 3, byte 11's low bits at 4-5
+    EXPECT_EQ(Rd(kHooks), kAllocCb);
+    EXPECT_EQ(Rd(kHooks + 4), kReleaseCb);
+    EXPECT_EQ(Rd(kHooks + 8), 0u);
+    // The flash read: 0x300 bytes from the settings area into the work area's slots.
+    EXPECT_EQ(batches, (std::vector<std::vector<u32>>{ReadWords(kSettings, 0x300, kWork)}));
+    for (u32 i : {0u, 255u, 767u}) EXPECT_EQ(nds->ARM9Read8(kWork + i), static_cast<u8>(0x11 + i)) << i;
+    EXPECT_EQ(nds->ARM9Read8(kWork + 768), 0);
+    EXPECT_EQ(nds->ARM9Read8(kWork + kWorkBytes - 1), 0);
+    EXPECT_EQ(nds->ARM9Read8(kWork + kCwOpenByte), 0x5C);
+    EXPECT_EQ(nds->ARM9Read8(kWork + kCwOptions), 0x02);  // option A's low two bits only
+    EXPECT_EQ(nds->ARM9Read8(kWork + kCwSelector), 0x13); // selector 3, byte 11's low bits at 4-5
+    EXPECT_EQ(irqDepth, 0);
 }
 
-TEST_F(Layer2ControlTest, StartRefusedByLayer1GivesEveryAreaBack) {
-    for (u32 refusal : {1u, 6u}) {
-        SCOPED_TRACE(refusal);
+TEST_F(Layer2StartTest, StartRefusedByLayer1GivesEveryAreaBack) {
+    struct Case {
+        const char* what;
+        u32 registered, area;
+    } cases[] = {
+        {"a record registered already", 0x02150000, kRecord},
+        {"a record area off its alignment", 0, kRecord + 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         released.clear();
-        Plant32(kConfig + kCmScAlloc, kAllocCb), Plant32(kConfig + kCmScRelease, kReleaseCb);
-        Returns(SvcAuxSettingsReadConn_routine.address, 1);
-        Returns(ConnMgrInit_routine.address, refusal);
-        EXPECT_EQ(Call(ConnMgrStart_routine, {kConfig}).r0, 0u);
+        Fill(kTable, 20, 0);
+        Wr(kRecordPtr, c.registered);
+        recordArea = c.area;
+        EXPECT_EQ(Run(ConnMgrStart_routine.address, {kConfig}), 0u);
         EXPECT_EQ(
             released,
             (std::vector<Released>{
-                {16, kWork, kWorkBytes}, {8, kHooks, 12}, {4, kSock, 88}, {2, kRecord, 8960}, {1, kControl, 36}}));
-        EXPECT_EQ(Peek32(kTable + kCmAtControl), 0u);
-        EXPECT_EQ(Call(ConnMgrStatus_routine, {}).r0, 0u);
-        EXPECT_EQ(Call(ConnMgrLinkByte23_routine, {}).r0, 255u);
+                {16, kWork, kWorkBytes}, {8, kHooks, 12}, {4, kSock, 88}, {2, c.area, 8960}, {1, kControl, 36}}));
+        EXPECT_EQ(Rd(kTable + kCmAtControl), 0u);
+        EXPECT_EQ(Rd(kRecordPtr), c.registered) << "layer 1 keeps what it had";
+        EXPECT_EQ(Run(ConnMgrStatus_routine.address, {}), 0u);
+        EXPECT_EQ(Run(ConnMgrLinkByte23_routine.address, {}), 255u);
     }
 }
 
@@ -191,13 +240,14 @@ TEST_F(Layer2ControlTest, StepRunsTheStageRoutineAndStoresTheNextStage) {
 }
 
 TEST_F(Layer2ControlTest, StatusFollowsTheStage) {
-    Fake(ConnMgrErrorCode_routine.address, [](u32* r) { r[0] = static_cast<u32>(-50110); });
-    const s32 expected[] = {0, 0, 1, 1, 1, 1, 1, 2, 2, 4, 3, 4, 3, 3, 3, 3, 5, 4, -50110, -50110};
+    // Failed (18 and above): the error code of the stored result, here a
+    // socket layer that would not start (-8).
+    const s32 expected[] = {0, 0, 1, 1, 1, 1, 1, 2, 2, 4, 3, 4, 3, 3, 3, 3, 5, 4, -8, -8};
     for (u32 stage = 0; stage < 20; stage++) {
         Started(stage);
+        Plant32(kControl + kCcResultKind, 2);
         EXPECT_EQ(static_cast<s32>(Call(ConnMgrStatus_routine, {}).r0), expected[stage]) << "stage " << stage;
     }
-    EXPECT_EQ(CallsTo(ConnMgrErrorCode_routine.address).size(), 2u);
 }
 
 TEST_F(Layer2ControlTest, SetStageNotesOnlyANewPeakUpToFifteen) {
@@ -235,17 +285,13 @@ TEST_F(Layer2ControlTest, RequestStopStepsDownThenReleasesWhatIsLeft) {
     EXPECT_EQ(Call(ConnMgrRequestStop_routine, {}).r0, 1u);
     EXPECT_EQ(released, (std::vector<Released>{{4, kSock, 88}, {2, kRecord, 8960}, {1, kControl, 36}}));
 
-    // Working: one step of the stop sequence on a stage byte it rewrites.
+    // Working: one step of the stop sequence on a copy of the stage, which it
+    // rewrites: the socket layer (never started) is down, so stage 10 follows.
     released.clear();
     Started(12);
-    u32 seen = 0;
-    Fake(ConnMgrStopStep_routine.address, [&](u32* r) {
-        seen = nds->ARM9Read8(r[0]);
-        nds->ARM9Write8(r[0], 10);
-        r[0] = 0;
-    });
+    constexpr u32 kRunning = 0x02109500;
+    Plant32(kCmSockRunningWordPool, kRunning), Plant32(kRunning, 0);
     EXPECT_EQ(Call(ConnMgrRequestStop_routine, {}).r0, 0u);
-    EXPECT_EQ(seen, 12u);
     EXPECT_EQ(Ctl(kCcStage), 10);
     EXPECT_TRUE(released.empty());
 
@@ -319,43 +365,58 @@ TEST_F(Layer2ControlTest, LinkQueriesAnswerOnlyWhileTheNetworkIsUp) {
 }
 
 TEST_F(Layer2ControlTest, LinkKindAndIdentifierAreNotedWhenTheLinkCompletes) {
-    constexpr u32 kSsid = 0x02109400;
+    // Layer 1's record with the link's name, a coded name made with the
+    // identity permutation and zero keys (its record is the plain decoding).
+    constexpr u32 kL1RecordPtr = 0x02140000, kL1Record = 0x02160000, kP24 = 0x02109400, kT24 = 0x02109420,
+                  kZeroKey = 0x02109440, kMarker = 0x02109460;
+    for (u32 j = 0; j < 24; j++) Put8(kP24 + j, j);
+    Fill(kZeroKey, 24, 0);
+    Plant32(kT24 + kCmT24KeyA, kZeroKey), Plant32(kT24 + kCmT24KeyB, kZeroKey);
+    Plant32(kCmP24Pool, kP24), Plant32(kCmT24Pool, kT24);
+    PlantString(kMarker, "IDMARKER");
+    Plant32(kCmIdentMarkerPool, kMarker);
+    Plant32(kConnMgrRecordPtrPool, kL1RecordPtr), Plant32(kL1RecordPtr, kL1Record);
+    const auto coded = [](const std::string& record) {
+        const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string s;
+        for (size_t i = 0; i + 2 < record.size(); i += 3) {
+            const u32 v = static_cast<u8>(record[i]) << 16 | static_cast<u8>(record[i + 1]) << 8 |
+                          static_cast<u8>(record[i + 2]);
+            for (int k = 18; k >= 0; k -= 6) s += alphabet[(v >> k) & 63];
+        }
+        return s;
+    };
     struct Case {
-        u32 directKind, kind, ssid;
-        std::string coded;
+        const char* what;
+        u32 directKind, kind, l1State, resetIssued;
+        std::string record;
         u32 linkKind;
         std::string ident;
     } cases[] = {
-        {0, 7, kSsid, "0123456789", 4, "0123456789"},
-        {0, 2, kSsid, "", 2, "KEPTKEPT!!"},
-        {8, 7, kSsid, "abcdefghij", 8, "abcdefghij"},
-        {0, 10, 0, "", 7, "KEPTKEPT!!"},
-        {0, 7, kSsid,
-         "01234\x7f"
-         "6789",
+        {"identifier", 0, 7, kCmsConnected, 0, "IDMARKER0123456789zzzzzz", 4, "0123456789"},
+        {"another marker", 0, 2, kCmsConnected, 0, "IDMARKEX0123456789zzzzzz", 2, "KEPTKEPT!!"},
+        {"direct access point", 8, 7, kCmsConnected, 0, "IDMARKERabcdefghijzzzzzz", 8, "abcdefghij"},
+        {"not linked", 0, 10, kCmsIdle, 0, "IDMARKER0123456789zzzzzz", 7, "KEPTKEPT!!"},
+        {"link being reset", 0, 7, kCmsConnected, 1, "IDMARKER0123456789zzzzzz", 4, "KEPTKEPT!!"},
+        {"a delete byte", 0, 7, kCmsConnected, 0,
+         "IDMARKER01234\x7f"
+         "6789zzzzzz",
          4, ""},
-        {0, 7, kSsid, "0123 5678\x1f", 4, ""},
+        {"a control byte", 0, 7, kCmsConnected, 0, "IDMARKER0123 5678\x1fzzzzzz", 4, ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(c.what);
         Started(15);
         Put8(kControl + kCcDirectKind, c.directKind);
         PlantBytes(kControl + kCcApIdent, {'K', 'E', 'P', 'T', 'K', 'E', 'P', 'T', '!', '!'});
-        std::vector<u32> lookups;
-        Fake(ConnMgrCopyLinkInfo_routine.address, [&](u32* r) {
-            lookups.push_back(r[0]);
-            r[0] = c.ssid;
-        });
-        std::vector<u32> coded;
-        Fake(ConnMgrCodedIdentifier_routine.address, [&](u32* r) {
-            coded = {r[0], r[1]};
-            if (c.coded.empty()) return;
-            for (u32 i = 0; i < 10; i++) nds->ARM9Write8(r[1] + i, static_cast<u8>(c.coded[i]));
-        });
+        Fill(kL1Record, kConnMgrRecordBytes, 0);
+        Plant32(kL1Record + kCmState, c.l1State);
+        Put8(kL1Record + kCmResetIssued, c.resetIssued);
+        const std::string name = coded(c.record);
+        Put16(kL1Record + kCmApDesc + kCdSsidLength, static_cast<u32>(name.size()));
+        PlantString(kL1Record + kCmApDesc + kCdSsid, name);
         Call(ConnMgrNoteLinkKind_routine, {c.kind});
         EXPECT_EQ(Ctl(kCcLinkKind), c.linkKind);
-        EXPECT_EQ(lookups, std::vector<u32>{0});
-        EXPECT_EQ(coded, c.ssid ? (std::vector<u32>{kSsid, kControl + kCcApIdent}) : std::vector<u32>{});
         const std::string expect = c.ident.empty() ? std::string(10, '\0') : c.ident;
         const std::vector<u8> ident = Bytes(kControl + kCcApIdent, 10);
         EXPECT_EQ(std::string(ident.begin(), ident.end()), expect);

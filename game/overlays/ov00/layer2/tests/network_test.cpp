@@ -1,46 +1,45 @@
-// Layer 2's network bring-up on a work area behind the real area and stage
-// routines: the socket layer, the service worker and layer 1 (not
-// translated here) are doubled by their contracts; the tick count is doubled
-// so that the address wait sees the time the test sets (divisor 64: plain ticks).
+// Layer 2's network bring-up over the real layer 1 (its record's state, the
+// link's name it hands on, the disconnect it sends the scripted ARM7) and the
+// socket layer's real store of the name servers: the socket layer's start-up,
+// stop and address query (they run or wait on the IP stack's threads, which
+// this rig does not have) and the service worker (left to the interpreter) are
+// doubled by their contracts; the tick count is doubled so that the address
+// wait sees the time the test sets (divisor 64: plain ticks).
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/layout.h"
-#include "game/tests/fixture/game_test.h"
+#include "game/overlays/ov00/layer2/tests/layer2_fixture.h"
 
 namespace ov0_layer2_network_test {
 namespace {
 using namespace ov00;
 using ByteVec = std::vector<u8>;
 
-constexpr u32 kTable = 0x02110000, kControl = 0x02120000, kWork = 0x02121000, kSock = 0x02128000, kHooks = 0x02128100,
-              kDefaults = 0x02108000, kModeWord = 0x02108100, kRunningWord = 0x02108104;
+constexpr u32 kDefaults = 0x02108000, kModeWord = 0x02108100, kRunningWord = 0x02108104;
 
-class Layer2NetworkTest : public fentest::GameTest {
+class Layer2NetworkTest : public l2test::Layer2OnLayer1Test {
 protected:
     void SetUp() override {
-        fentest::GameTest::SetUp();
-        PlantOverlaySignature(0);
-        Plant32(kCmAreaTablePool, kTable);
-        Plant32(kTable + kCmAtControl, kControl), Plant32(kTable + kCmAtWork, kWork);
-        Plant32(kTable + kCmAtSockConfig, kSock), Plant32(kTable + kCmAtHooks, kHooks);
-        Fill(kControl, kCmControlBytes, 0);
-        Fill(kWork, 3352, 0);
-        Plant32(kControl + kCcAlloc, 0x02300000), Plant32(kControl + kCcRelease, 0x02300100);
+        Layer2OnLayer1Test::SetUp();
+        Wr(kTable + kCmAtSockConfig, kSock), Wr(kTable + kCmAtHooks, kHooks);
+        // Linked: the driver in its connected state, disconnects allowed.
+        Layer1(kCmsConnected);
+        Restart(11);
+        Wr(kStatus + kDstWord16, 1);
+        Wr(kControl + kCcAlloc, 0x02300000), Wr(kControl + kCcRelease, 0x02300100);
         for (u32 i = 0; i < 88; i++) Put8(kDefaults + i, 0x40 + i);
-        Plant32(kCmSockDefaultsPool, kDefaults);
-        Plant32(kCmAddressDivisorPool, 64);
-        Plant32(kCmSockModeWordPool, kModeWord);
-        Plant32(kCmSockRunningWordPool, kRunningWord);
-        Plant32(kRunningWord, 1);
+        Wr(kCmSockDefaultsPool, kDefaults);
+        Wr(kCmAddressDivisorPool, 64);
+        Wr(kCmSockModeWordPool, kModeWord);
+        Wr(kCmSockRunningWordPool, kRunningWord);
+        Wr(kRunningWord, 1);
         Put8(kWork + kCwSelected, 1);
         Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
         Fake(SysTickGet_routine.address,
              [this](u32* r) { r[0] = static_cast<u32>(now), r[1] = static_cast<u32>(now >> 32); });
-        Fake(ConnMgrIrqGuardedWord_routine.address, [this](u32* r) { r[0] = l1; });
         Fake(SockShutdownAll_routine.address, [this](u32* r) { r[0] = shutdownAll; });
         Fake(SockCleanupForward_routine.address, [this](u32* r) { r[0] = cleanup; });
     }
@@ -52,13 +51,13 @@ protected:
     }
     u32 Step(u32 stage) {
         Put8(kControl + kCcStage, stage);
-        return Call(ConnMgrStepNetwork_routine, {}).r0;
+        return Run(ConnMgrStepNetwork_routine.address, {});
     }
     u32 Outcome() { return Peek8(kWork + kCwCandStatus + 4 + kCcsOutcome); }
     static u32 Word(ByteVec b) { return b[0] | b[1] << 8 | b[2] << 16 | static_cast<u32>(b[3]) << 24; }
 
     std::uint64_t now = 5000;
-    u32 l1 = kCmL1Connected, shutdownAll = 0, cleanup = 0, startResult = 0, workerStart = 0;
+    u32 shutdownAll = 0, cleanup = 0, startResult = 0, workerStart = 0;
 };
 
 TEST_F(Layer2NetworkTest, SocketConfigurationFollowsTheChosenSlot) {
@@ -78,7 +77,7 @@ TEST_F(Layer2NetworkTest, SocketConfigurationFollowsTheChosenSlot) {
         SCOPED_TRACE(c.kind);
         Put8(kWork + kCwKind, c.kind);
         Fill(kSock, 88, 0xEE);
-        Call(ConnMgrBuildIpConfig_routine, {kControl, kWork, kSock});
+        Run(ConnMgrBuildIpConfig_routine.address, {kControl, kWork, kSock});
         EXPECT_EQ(Peek32(kSock + kCscAlloc), 0x02300000u);
         EXPECT_EQ(Peek32(kSock + kCscRelease), 0x02300100u);
         EXPECT_EQ(Peek32(kSock + kCscDhcp), c.dhcp);
@@ -92,7 +91,7 @@ TEST_F(Layer2NetworkTest, SocketConfigurationFollowsTheChosenSlot) {
     }
     // A fixed network kind keeps the defaults but for the callbacks.
     Put8(kWork + kCwKind, 7);
-    Call(ConnMgrBuildIpConfig_routine, {kControl, kWork, kSock});
+    Run(ConnMgrBuildIpConfig_routine.address, {kControl, kWork, kSock});
     EXPECT_EQ(Bytes(kSock + 12, 76), Bytes(kDefaults + 12, 76));
     EXPECT_EQ(Peek32(kSock + kCscAlloc), 0x02300000u);
 }
@@ -102,9 +101,9 @@ TEST_F(Layer2NetworkTest, PrefixLengthsBecomeNetmasks) {
         {24, {255, 255, 255, 0}}, {32, {255, 255, 255, 255}}, {33, {255, 255, 255, 255}}, {0, {0, 0, 0, 0}},
         {1, {128, 0, 0, 0}},      {0xFFFFFFFB, {0, 0, 0, 0}}, {0x80000000, {0, 0, 0, 0}}, {12, {255, 240, 0, 0}}};
     for (const auto& [prefix, mask] : cases)
-        EXPECT_EQ(Call(ConnMgrPrefixMask_routine, {prefix}).r0, Word(mask)) << prefix;
+        EXPECT_EQ(Run(ConnMgrPrefixMask_routine.address, {prefix}), Word(mask)) << prefix;
     PlantBytes(0x02109001, {1, 2, 3, 4});
-    EXPECT_EQ(Call(ConnMgrLoadAddress_routine, {0x02109001}).r0, 0x04030201u);
+    EXPECT_EQ(Run(ConnMgrLoadAddress_routine.address, {0x02109001}), 0x04030201u);
 }
 
 TEST_F(Layer2NetworkTest, StagesBringTheNetworkUpAndTestIt) {
@@ -124,7 +123,7 @@ TEST_F(Layer2NetworkTest, StagesBringTheNetworkUpAndTestIt) {
     EXPECT_EQ(Peek32(kControl + kCcResultKind), kCmResultSockStart);
 
     // Stage 12: an address, or 10 ticks since the link came up.
-    Plant32(kWork + kCwTick, 5000);
+    Wr(kWork + kCwTick, 5000);
     Returns(SockGetHostId_routine.address, 0);
     now = 5009;
     EXPECT_EQ(Step(12), 12u);
@@ -163,7 +162,7 @@ TEST_F(Layer2NetworkTest, TestVerdictKeepsTheDetailForThePeakSlot) {
         Put8(kWork + kCwCandStatus + 4, 0);
         Put8(kWork + kCwKind, c.kind);
         Put8(kControl + kCcPeakSlot, c.peakSlot);
-        Plant32(kControl + kCcResultDetail, 0);
+        Wr(kControl + kCcResultDetail, 0);
         Returns(SvcqWorkerState_routine.address, c.state);
         Returns(SvcqWorkerDetail_routine.address, static_cast<u32>(-123));
         Returns(SvcqWorkerRelease_routine.address, 0);
@@ -184,18 +183,18 @@ TEST_F(Layer2NetworkTest, SocketLayerStopsBeforeTheSearchResumes) {
     for (const Case& c : cases) {
         shutdownAll = c.shutdownAll, cleanup = c.cleanup;
         EXPECT_EQ(Step(11), c.stop);
-        EXPECT_EQ(Call(ConnMgrIpShutdown_routine, {}).r0, c.shutdown);
+        EXPECT_EQ(Run(ConnMgrIpShutdown_routine.address, {}), c.shutdown);
     }
     // A socket layer that never ran is down already.
     fentest::callLog.calls.clear();
-    Plant32(kRunningWord, 0);
+    Wr(kRunningWord, 0);
     shutdownAll = 5;
-    EXPECT_EQ(Call(ConnMgrIpShutdown_routine, {}).r0, 1u);
+    EXPECT_EQ(Run(ConnMgrIpShutdown_routine.address, {}), 1u);
     EXPECT_TRUE(CallsTo(SockShutdownAll_routine.address).empty());
 }
 
 TEST_F(Layer2NetworkTest, LostLinkSendsTheCandidateBack) {
-    l1 = kCmL1Scanning;
+    Layer1(kCmsScanning);
     for (u32 stage : {10u, 12u, 13u}) {
         Put8(kWork + kCwCandStatus + 4, 0);
         EXPECT_EQ(Step(stage), 11u) << stage;
@@ -207,11 +206,42 @@ TEST_F(Layer2NetworkTest, LostLinkSendsTheCandidateBack) {
     EXPECT_EQ(CallsTo(SvcqWorkerCancel_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(SvcqWorkerRelease_routine.address).size(), 1u);
     EXPECT_EQ(Step(11), 9u) << "the socket layer's stop still runs";
-    // The link record completes without the link: connected, kind noted.
-    Returns(ConnMgrCopyLinkInfo_routine.address, 0);
+    // The link record completes without the link (layer 1 has no name to hand
+    // on): connected, kind noted.
     Put8(kWork + kCwKind, 4);
     EXPECT_EQ(Step(15), 16u);
     EXPECT_EQ(Peek8(kControl + kCcLinkKind), 1);
+}
+
+TEST_F(Layer2NetworkTest, ALinkTheDriverLosesSendsTheCandidateBackToTheSearch) {
+    // Waiting for an address on a link the driver joined (command 12's reply
+    // callback is layer 1's, as the join left it).
+    constexpr u32 kLinkRecord = 0x02196000;
+    Restart(8);
+    Wr(kStaging + kDsCallbacks + 4 * 12, ConnMgrOnConnectReply_routine.address);
+    Wr16(kRecord + kCmLinkId, 0x0123);
+    Returns(SockGetHostId_routine.address, 0);
+    Wr(kWork + kCwTick, static_cast<u32>(now));
+    Put8(kWork + kCwCandStatus + 4, 0);
+    EXPECT_EQ(Step(12), 12u);
+
+    // The ARM7 reports the link lost (status 8): layer 1 resets the link.
+    Fill(kLinkRecord, kDrvRequestBytes, 0);
+    Wr16(kLinkRecord + kDrCommand, 12), Wr16(kLinkRecord + kCmrpStatus, 8);
+    Arm7Send(kLinkRecord);
+    const Sent reset = OneSent(1);
+    EXPECT_EQ(Rd16(kRecord + kCmLinkId), 0u);
+    EXPECT_EQ(Pending(), kCmOpDisconnect);
+    EXPECT_EQ(Run(ConnMgrCopyLinkInfo_routine.address, {0}), 0u) << "no link name while the reset runs";
+    EXPECT_EQ(Step(12), 12u) << "layer 1 connected until the reset ends";
+    Arm7Reply(reset.block, 0);
+    EXPECT_EQ(State(), kCmsIdle);
+
+    // Layer 2 gives the candidate up, stops the socket layer and returns to the search.
+    EXPECT_EQ(Step(12), 11u);
+    EXPECT_EQ(Outcome(), kCmOutcomeLinkLost);
+    EXPECT_EQ(Step(11), 9u);
+    EXPECT_TRUE(Commands().empty());
 }
 
 TEST_F(Layer2NetworkTest, NameServersOfADhcpSlotAreApplied) {
@@ -224,34 +254,43 @@ TEST_F(Layer2NetworkTest, NameServersOfADhcpSlotAreApplied) {
         {0, {0, 0, 0, 0}, {0, 0, 0, 0}, {8, 8, 4, 4}, false}, {0, {10, 0, 0, 2}, {8, 8, 8, 8}, {8, 8, 4, 4}, false},
         {6, {0, 0, 0, 0}, {8, 8, 8, 8}, {8, 8, 4, 4}, false},
     };
+    // The socket layer's interface has an address; its configured pair of
+    // servers is kept in host byte order.
+    constexpr u32 kIfAddress = 0x02108200, kIfFirst = 0x02108204, kIfPair = 0x02108208;
+    Wr(kSockIfAddressPool, kIfAddress), Wr(kIfAddress, 0x1401A8C0);
+    Wr(kSockIfFirstPool, kIfFirst), Wr(kIfFirst, 0x1401A8C0);
+    Wr(kSockIfPairPool, kIfPair);
+    const auto host = [](const ByteVec& b) { return static_cast<u32>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]; };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         Slot(0, c.address, {0, 0, 0, 0}, c.dns1, c.dns2, 24);
         Put8(kWork + kCwKind, c.kind);
-        std::vector<u32> servers;
-        Fake(SockSetStaticAddress_routine.address, [&](u32* r) {
-            servers = {Peek32(r[0]), Peek32(r[1])};
-            r[0] = 0;
-        });
-        Call(ConnMgrApplyNameServers_routine, {kWork});
-        EXPECT_EQ(servers, c.applied ? (std::vector<u32>{Word(c.dns1), Word(c.dns2)}) : std::vector<u32>{});
+        Fill(kIfPair, 8, 0xEE);
+        Run(ConnMgrApplyNameServers_routine.address, {kWork});
+        const std::vector<u32> pair = {Rd(kIfPair), Rd(kIfPair + 4)};
+        const std::vector<u32> expect =
+            c.applied ? std::vector<u32>{host(c.dns1), host(c.dns2)} : std::vector<u32>{0xEEEEEEEE, 0xEEEEEEEE};
+        EXPECT_EQ(pair, expect);
     }
 }
 
 TEST_F(Layer2NetworkTest, FailureStageUnwindsFromTheStageOfTheFailure) {
     // Failed in stage 10 with layer 1 gone already: done at once.
-    l1 = 0;
+    Wr(kRecordPtr, 0);
     Put8(kControl + kCcResultStage, 10);
-    EXPECT_EQ(Call(ConnMgrStepStopping_routine, {}).r0, 18u);
+    EXPECT_EQ(Run(ConnMgrStepStopping_routine.address, {}), 18u);
     EXPECT_EQ(Peek8(kControl + kCcResultStage), 0);
     // Failed in stage 13: the socket layer goes first, then layer 1 step by step.
-    l1 = kCmL1Connected;
-    Returns(ConnMgrSendCmd19_routine.address, 2);
+    Layer1(kCmsConnected);
     Put8(kControl + kCcResultStage, 13);
-    EXPECT_EQ(Call(ConnMgrStepStopping_routine, {}).r0, 17u);
+    EXPECT_EQ(Run(ConnMgrStepStopping_routine.address, {}), 17u);
     EXPECT_EQ(Peek8(kControl + kCcResultStage), 10);
-    EXPECT_EQ(Call(ConnMgrStepStopping_routine, {}).r0, 17u);
-    EXPECT_EQ(CallsTo(ConnMgrSendCmd19_routine.address).size(), 1u);
+    EXPECT_EQ(Run(ConnMgrStepStopping_routine.address, {}), 17u);
+    EXPECT_EQ(Commands(), std::vector<u32>{19}) << "the disconnect";
+    EXPECT_EQ(Callback(19), ConnMgrOnLinkStopReply_routine.address);
+    EXPECT_EQ(State(), kCmsDisconnecting);
+    EXPECT_EQ(Run(ConnMgrStepStopping_routine.address, {}), 17u);
+    EXPECT_TRUE(Commands().empty()) << "layer 1 busy: nothing more";
 }
 
 } // namespace

@@ -136,7 +136,7 @@ TEST_F(SvcrMembersTest, JoinRefusals) {
          [&] {
              Put8(kCtx + kSvcContextAdmitting, 1);
              Plant32(kCtx + kSvcContextAdmitId, kOwn);
-             Plant32(kChannel + kSvcMsgChannelLastTimedSend, 5);
+             Plant32(kChannel + kSvcqMsgChannelPending, 5);
          },
          0, false},
     };

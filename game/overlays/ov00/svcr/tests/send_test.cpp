@@ -267,8 +267,8 @@ TEST_F(SvcrSendTest, SessionSendTextRefusesOrSwallows) {
         SCOPED_TRACE(c.name);
         fentest::callLog.calls.clear();
         Plant32(kHolder, c.object);
-        Plant32(kObject + kSvcrTextObjectSilent, c.silent);
-        Plant32(kObject + kSvcrTextObjectState, c.state);
+        Plant32(kObject + kDocSessionIdle, c.silent);
+        Plant32(kObject + kDocSessionState, c.state);
         EXPECT_EQ(Call(SvcrSessionSendText_routine, {c.handle, 0x1D0A, c.text}).r0, c.result);
         auto status = CallsTo(DocSetStatusText_routine.address);
         ASSERT_EQ(status.size(), c.status != 0 ? 1u : 0u);

@@ -8,7 +8,7 @@ namespace {
 
 class UpBodyRecvTest : public UpClientTest {
 protected:
-    static constexpr u32 kProgress = 0x02081000, kFormat = 0x0210B000, kIn = 0x0210C000;
+    static constexpr u32 kProgress = 0x02081000, kFormat = 0x0210B000, kIn = 0x0210C000, kSocket = 0x02150000;
     u32 req = 0;
     std::vector<std::pair<u32, u32>> notices; // (a, b) of each progress call
 
@@ -23,6 +23,7 @@ protected:
     }
     u32 NewRequest() {
         const u32 q = Create();
+        Plant32(q + kUhrSocket, kSocket);
         Plant32(q + kUhrProgressCallback, kProgress);
         EXPECT_EQ(Call(UpBufInit_routine, {q, q + kUhrBodyBuf, 2048, 2048}).r0, 1u);
         return q;
@@ -121,15 +122,17 @@ protected:
         UpBodyRecvTest::SetUp();
         Plant32(req + kUhrState, 10);
         Fake(ULibMilliseconds_routine.address, [this](u32*) { return clock += tick; });
-        // UpHttpsRecv's contract: 0 with the bytes terminated and the length written back.
-        Fake(UpHttpsRecv_routine.address, [this](u32* r) {
-            EXPECT_EQ(RecompRead32(r[2]), 8192u);
+        // The socket: one arriving text per receive, then nothing now (-6) or the peer's close.
+        Returns(SvcqSharedContextGet_routine.address, static_cast<u32>(-6));
+        Fake(ULibSockRecv_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kSocket);
+            EXPECT_EQ(r[2], 8191u) << "the area's size less the terminator's byte";
             EXPECT_EQ(Size(r[1]), 8192u) << "the area from the allocator";
-            if (arriving.empty()) return closeAtEnd ? 2u : 1u;
+            if (arriving.empty()) return closeAtEnd ? 0u : ~0u;
             PlantString(r[1], arriving.front());
-            nds->Poke32(r[2], static_cast<u32>(arriving.front().size()));
+            const u32 n = static_cast<u32>(arriving.front().size());
             arriving.erase(arriving.begin());
-            return 0u;
+            return n;
         });
     }
     void Step() { Call(UpHttpsStateBody_routine, {req}); }
@@ -229,11 +232,11 @@ TEST_F(UpStatusLineTest, StatusLinesGiveVersionCodeAndReasonOrAreMalformed) {
         {"HTTP/1.1 100 Continue", 1, 1, 1, 100, 13},
         {"HTTP/1.1 599", 1, 1, 1, 599, 12},
         {"HTTP/2.0 302 Found", 1, 2, 0, 302, 13},
-        {"HTTP/0.9 200 OK", 0},
-        {"HTTP/1.1 99 Low", 0},
-        {"HTTP/1.1 600 High", 0},
-        {"HTTP/1.1 OK", 0},
-        {"ICY 200 OK", 0},
+        {"HTTP/0.9 200 OK", 0, 0, 0, 0, 0},
+        {"HTTP/1.1 99 Low", 0, 0, 0, 0, 0},
+        {"HTTP/1.1 600 High", 0, 0, 0, 0, 0},
+        {"HTTP/1.1 OK", 0, 0, 0, 0, 0},
+        {"ICY 200 OK", 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -11,9 +11,9 @@ namespace {
 class UpHeadTest : public UpClientTest {
 protected:
     static constexpr u32 kTexts = 0x0210A000, kProxyRecord = 0x0210A800, kSet = 0x0210A900, kFormatter = 0x02050000,
-                         kProgress = 0x02081000, kWriteHook = 0x02070008;
+                         kProgress = 0x02081000, kWriteHook = 0x02070008, kSocket = 0x02150000;
     u32 req = 0, textAt = kTexts;
-    u32 perFlush = 0x7FFFFFFF; // bytes one SendPending sends
+    u32 perFlush = 0x7FFFFFFF; // bytes the socket takes per step
     std::vector<u32> notified;
 
     u32 Text(const std::string& s) {
@@ -52,15 +52,24 @@ protected:
             PlantString(r[0], text);
             return static_cast<u32>(text.size());
         });
-        Fake(UpHttpsSendPending_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], req);
-            const u32 pos = Buf(req, kUhrSendBuf, kUbReadPos), length = Buf(req, kUhrSendBuf, kUbLength);
-            sent += String(Buf(req, kUhrSendBuf, kUbData) + pos, std::min(perFlush, length - pos));
-            Plant32(req + kUhrSendBuf + kUbReadPos, pos + std::min(perFlush, length - pos));
-            return 1u;
+        // The socket takes perFlush bytes a step, then reports itself not writable.
+        Fake(ULibSockPoll_routine.address, [this](u32* r) {
+            if (pollFails) return ~0u;
+            if (r[2]) Plant32(r[2], budget > 0 ? 1 : 0);
+            if (r[3]) Plant32(r[3], 0);
+            return budget > 0 ? 1u : 0u;
         });
+        Fake(ULibSockSend_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kSocket);
+            const u32 n = std::min(budget, r[2]);
+            sent += String(r[1], n);
+            budget -= n;
+            return n;
+        });
+        Returns(SvcqSharedContextGet_routine.address, static_cast<u32>(-40));
         Fake(kProgress, [this](u32* r) { notified.push_back(r[1]); });
         req = Create();
+        Plant32(req + kUhrSocket, kSocket);
         Plant32(req + kUhrProgressCallback, kProgress);
         Plant32(req + kUhrState, 5);
         Plant32(req + kUhrUrl, OwnedText("http://a.example:8080/p"));
@@ -68,8 +77,12 @@ protected:
         Plant32(req + kUhrPath, OwnedText("/p"));
         Plant32(req + kUhrHostPort, 80);
     }
-    std::string sent; // what left through SendPending
-    void Head() { Call(UpHttpsStateSendHead_routine, {req}); }
+    std::string sent; // what the socket took
+    u32 budget = 0, pollFails = 0;
+    void Head() {
+        budget = perFlush;
+        Call(UpHttpsStateSendHead_routine, {req});
+    }
 };
 
 TEST_F(UpHeadTest, HeadsAreComposedFromTheRequestsFields) {
@@ -126,7 +139,7 @@ TEST_F(UpHeadTest, AHeadTheSocketTakesInPiecesIsComposedOnceAndSentOverSteps) {
     EXPECT_EQ(steps, static_cast<int>((head.size() + 29) / 30));
     EXPECT_EQ(sent, head);
     EXPECT_EQ(Peek32(req + kUhrState), 7u);
-    Fake(UpHttpsSendPending_routine.address, [](u32*) { return 0u; });
+    pollFails = 1;
     Plant32(req + kUhrState, 5);
     Head();
     EXPECT_EQ(Peek32(req + kUhrState), 5u) << "a failed flush leaves the state";

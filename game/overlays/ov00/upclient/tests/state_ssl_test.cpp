@@ -8,9 +8,10 @@ namespace {
 
 class UpSslStateTest : public UpClientTest {
 protected:
-    static constexpr u32 kStartHook = 0x02070000, kReadHook = 0x0207000C, kProgress = 0x02081000;
+    static constexpr u32 kStartHook = 0x02070000, kReadHook = 0x0207000C, kProgress = 0x02081000,
+                         kSocket = 0x02150000;
     u32 req = 0;
-    u32 startAnswer = 1, recvAnswer = 1, readAnswer = 1, perFlush = 0x7FFFFFFF;
+    u32 startAnswer = 1, recvAnswer = 1, readAnswer = 1, perFlush = 0x7FFFFFFF, budget = 0;
     std::string arrived;      // what the peer sends next
     std::vector<u8> consumed; // what the record code was given
     std::vector<u32> notified;
@@ -33,19 +34,28 @@ protected:
             EXPECT_EQ(fentest::GuestCall(UpBufAppend_routine.address, {req + kUhrSendBuf, kUpHttpsTablePool, 4}), 1u);
             return startAnswer;
         });
-        Fake(UpHttpsSendPending_routine.address, [this](u32* r) {
-            const u32 pos = Buf(req, kUhrSendBuf, kUbReadPos), length = Buf(req, kUhrSendBuf, kUbLength);
-            Plant32(req + kUhrSendBuf + kUbReadPos, pos + std::min(perFlush, length - pos));
-            return 1u;
+        // The socket: perFlush bytes taken a step; receives as recvAnswer says
+        // (0 the arrived bytes, 1 nothing now, 2 the peer closed, 3 a failure).
+        Plant32(req + kUhrSocket, kSocket);
+        Fake(ULibSockPoll_routine.address, [this](u32* r) {
+            if (r[2]) Plant32(r[2], budget > 0 ? 1 : 0);
+            if (r[3]) Plant32(r[3], 0);
+            return budget > 0 ? 1u : 0u;
         });
-        // UpHttpsRecv's contract: 0 with the bytes terminated and the length written back.
-        Fake(UpHttpsRecv_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], req);
-            EXPECT_EQ(RecompRead32(r[2]), 1024u) << "the area's size";
-            if (recvAnswer != 0) return recvAnswer;
+        Fake(ULibSockSend_routine.address, [this](u32* r) {
+            const u32 n = std::min(budget, r[2]);
+            budget -= n;
+            return n;
+        });
+        Fake(SvcqSharedContextGet_routine.address,
+             [this](u32*) { return static_cast<u32>(recvAnswer == 1 ? -6 : -40); });
+        Fake(ULibSockRecv_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kSocket);
+            EXPECT_EQ(r[2], 1023u) << "the area's size less the terminator's byte";
+            if (recvAnswer == 2) return 0u;
+            if (recvAnswer != 0) return ~0u;
             PlantString(r[1], arrived);
-            nds->Poke32(r[2], static_cast<u32>(arrived.size()));
-            return 0u;
+            return static_cast<u32>(arrived.size());
         });
         // The read hook takes everything; a byte 'F' is the server's Finished.
         Fake(kReadHook, [this](u32* r) {
@@ -57,18 +67,21 @@ protected:
             return 1u;
         });
     }
-    void Step() { Call(UpHttpsStateSslHandshake_routine, {req}); }
+    void Step() {
+        budget = perFlush;
+        Call(UpHttpsStateSslHandshake_routine, {req});
+    }
 };
 
 TEST_F(UpSslStateTest, TheHandshakeRunsOverStepsUntilTheCipherIsOn) {
     perFlush = 2;
     Step();
     EXPECT_EQ(CallsTo(kStartHook).size(), 1u);
-    EXPECT_TRUE(CallsTo(UpHttpsRecv_routine.address).empty()) << "half the ClientHello still queued";
+    EXPECT_TRUE(CallsTo(ULibSockRecv_routine.address).empty()) << "half the ClientHello still queued";
     Step();
     EXPECT_EQ(CallsTo(kStartHook).size(), 1u) << "started once";
     EXPECT_EQ(Buf(req, kUhrSendBuf, kUbLength), 0u) << "sent and cleared";
-    EXPECT_EQ(CallsTo(UpHttpsRecv_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(ULibSockRecv_routine.address).size(), 1u);
     recvAnswer = 0;
     arrived = "hello";
     Step();

@@ -8,19 +8,32 @@ namespace {
 
 class UpTransferTest : public UpClientTest {
 protected:
-    static constexpr u32 kWriteHook = 0x02070008, kReadHook = 0x0207000C, kSrc = 0x02124000;
+    static constexpr u32 kWriteHook = 0x02070008, kReadHook = 0x0207000C, kSrc = 0x02124000, kSocket = 0x02150000;
     u32 req = 0;
-    u32 taken = 60; // bytes the socket takes per raw send
+    u32 taken = 60;   // bytes the socket takes per send, ~0u: the send fails
+    u32 writable = 0; // polls that find the socket writable
+    u32 pollFails = 0;
     void SetUp() override {
         UpClientTest::SetUp();
         req = Create();
+        Plant32(req + kUhrSocket, kSocket);
         std::string src;
         for (int i = 0; i < 4000; i++) src += static_cast<char>('a' + i % 26);
         PlantString(kSrc, src);
-        Fake(UpHttpsSendRaw_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], req);
-            return std::min(taken, r[2]);
+        // The socket wrappers: sends of up to `taken` bytes, polls, the last error.
+        Fake(ULibSockSend_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kSocket);
+            return taken == ~0u ? ~0u : std::min(taken, r[2]);
         });
+        Fake(ULibSockPoll_routine.address, [this](u32* r) {
+            if (pollFails) return ~0u;
+            const u32 ready = writable > 0 ? 1 : 0;
+            if (writable) writable--;
+            if (r[2]) Plant32(r[2], ready);
+            if (r[3]) Plant32(r[3], 0);
+            return ready;
+        });
+        Returns(SvcqSharedContextGet_routine.address, static_cast<u32>(-40));
     }
     u32 Write(u32 data, u32 n) { return Call(UpHttpsWrite_routine, {req, data, n}).r0; }
     std::vector<u8> Queued() {
@@ -31,21 +44,22 @@ protected:
 
 TEST_F(UpTransferTest, PlainWritesSendAtOnceAndQueueWhatTheSocketDidNotTake) {
     EXPECT_EQ(Write(kSrc, 100), 2u);
-    ASSERT_EQ(CallsTo(UpHttpsSendRaw_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(UpHttpsSendRaw_routine.address)[0].r1, kSrc);
-    EXPECT_EQ(CallsTo(UpHttpsSendRaw_routine.address)[0].r2, 100u);
+    ASSERT_EQ(CallsTo(ULibSockSend_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(ULibSockSend_routine.address)[0].r1, kSrc);
+    EXPECT_EQ(CallsTo(ULibSockSend_routine.address)[0].r2, 100u);
     EXPECT_EQ(Queued(), Bytes(kSrc + 60, 40));
     EXPECT_EQ(Write(kSrc + 100, 10), 2u) << "behind the queued bytes, without a send";
-    EXPECT_EQ(CallsTo(UpHttpsSendRaw_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(ULibSockSend_routine.address).size(), 1u);
     EXPECT_EQ(Queued(), Bytes(kSrc + 60, 50));
     // With the queue sent, a write the socket takes whole queues nothing.
     Plant32(req + kUhrSendBuf + kUbReadPos, Buf(req, kUhrSendBuf, kUbLength));
     taken = 1000;
     EXPECT_EQ(Write(kSrc, 30), 1u);
     EXPECT_TRUE(Queued().empty());
-    Fake(UpHttpsSendRaw_routine.address, [](u32*) { return ~0u; });
+    taken = ~0u;
     EXPECT_EQ(Write(kSrc, 30), 0u);
     EXPECT_TRUE(Queued().empty());
+    EXPECT_EQ(Peek32(req + kUhrError), kUpHttpsErrorSocket);
 }
 
 TEST_F(UpTransferTest, OnceTheCipherIsOnWritesGoThroughTheRecordLayerAndTheQueue) {
@@ -62,20 +76,20 @@ TEST_F(UpTransferTest, OnceTheCipherIsOnWritesGoThroughTheRecordLayerAndTheQueue
     });
     struct Case {
         const char* what;
-        u32 sent, pending, result, queued;
-    } cases[] = {{"all sent", 1, 1, 1, 0}, {"part waits", 0, 1, 2, 20}, {"the flush fails", 0, 0, 0, 40}};
+        u32 writable, pollFails, result, queued;
+    } cases[] = {{"all sent", 1, 0, 1, 0}, {"part waits", 0, 0, 2, 20}, {"the flush fails", 0, 1, 0, 40}};
+    taken = 1000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Fake(UpHttpsSendPending_routine.address, [this, &c](u32* r) {
-            EXPECT_EQ(r[0], req);
-            if (c.sent) Plant32(req + kUhrSendBuf + kUbReadPos, Buf(req, kUhrSendBuf, kUbLength));
-            return c.pending;
-        });
+        writable = c.writable, pollFails = c.pollFails;
         EXPECT_EQ(Write(kSrc, 20), c.result);
         EXPECT_EQ(Buf(req, kUhrSendBuf, kUbLength), c.queued);
     }
     EXPECT_EQ(Bytes(Buf(req, kUhrSendBuf, kUbData), 1), std::vector<u8>{static_cast<u8>('a' ^ 0xFF)});
-    EXPECT_TRUE(CallsTo(UpHttpsSendRaw_routine.address).empty());
+    // Only records reached the socket.
+    ASSERT_EQ(CallsTo(ULibSockSend_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(ULibSockSend_routine.address)[0].r2, 20u);
+    EXPECT_EQ(Peek32(req + kUhrError), kUpHttpsErrorSocket) << "the failed poll";
 }
 
 // The read hook's contract over a record layer of 100-byte records: whole

@@ -112,7 +112,9 @@ TEST_F(Ov1BlockExchangeTest, ChildStartSynchronisesWithTheHostAndPumpsOrCancels)
         EXPECT_EQ(Count(IsoForwardB_routine.address), answer) << "the child pump runs";
         const auto cancels = CallsTo(IsoCancelPeers_routine.address);
         ASSERT_EQ(cancels.size(), answer ? 0u : 1u);
-        if (!answer) EXPECT_EQ(cancels[0].r0, 1u);
+        if (!answer) {
+            EXPECT_EQ(cancels[0].r0, 1u);
+        }
     }
 }
 
@@ -148,7 +150,9 @@ TEST_F(Ov1BlockExchangeTest, SynchronisedAsksForTheDescriptionOrOffersTheOwnBloc
             EXPECT_EQ(asks[0].r2, kWork + kXwDescriptions);
             EXPECT_EQ(Peek32(kWork + kXwDescriptions + 4 * k), kDescription);
         }
-        if (c.field == 0xFFFF) EXPECT_EQ(CallsTo(IsoSendCopy_routine.address).at(0).r0, c.mask);
+        if (c.field == 0xFFFF) {
+            EXPECT_EQ(CallsTo(IsoSendCopy_routine.address).at(0).r0, c.mask);
+        }
         EXPECT_EQ(Byte(kXwFailed), c.failed);
     }
 }
@@ -184,7 +188,9 @@ TEST_F(Ov1BlockExchangeTest, DescriptionFetchesTheBlockIntoTheReceiveArea) {
         EXPECT_EQ(Byte(kXwFailed), answer ? 0u : 1u);
         const auto fwd = CallsTo(IsoForwardD_routine.address);
         ASSERT_EQ(fwd.size(), answer ? 0u : 1u);
-        if (!answer) EXPECT_EQ(fwd[0].r0, kFailWord);
+        if (!answer) {
+            EXPECT_EQ(fwd[0].r0, kFailWord);
+        }
     }
 }
 
@@ -210,7 +216,9 @@ TEST_F(Ov1BlockExchangeTest, BlockReceivedTellsTheHostWhatIsLeftAndFinishes) {
         Call(Ov1ExchangeOnIsoResult_routine, {Result(5)});
         EXPECT_EQ(Peek16(kWork + kXwPeerSize), 0x2345u);
         EXPECT_EQ(Messages(1), c.messages) << "to the host";
-        if (c.role == 1) EXPECT_EQ(CallsTo(IsoSendCopy_routine.address).size(), 1u);
+        if (c.role == 1) {
+            EXPECT_EQ(CallsTo(IsoSendCopy_routine.address).size(), 1u);
+        }
         EXPECT_EQ(Byte(kXwDone), c.done);
         EXPECT_EQ(Byte(kXwFailed), c.failed);
     }

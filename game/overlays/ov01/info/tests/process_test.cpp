@@ -277,7 +277,9 @@ TEST_F(Ov1InfoTest, TheAnswerIsActedOnByTheCurrentMode) {
         EXPECT_EQ(R0s(Ovl0GameCall23_routine.address), c.notified);
         EXPECT_EQ(R0s(ProcRequest_routine.address),
                   c.selection == ~0u ? std::vector<u32>{} : std::vector<u32>{0x02372400});
-        if (c.selection != ~0u) EXPECT_EQ(Peek32(kStatics + 0x40 + kSgSelection), c.selection);
+        if (c.selection != ~0u) {
+            EXPECT_EQ(Peek32(kStatics + 0x40 + kSgSelection), c.selection);
+        }
         const bool followUp = c.state >= 5;
         EXPECT_EQ(Open(menu), !followUp) << "a follow-up closes the answer menu";
         if (followUp) {

@@ -93,7 +93,9 @@ TEST_F(Ov1LinkRequestsTest, EachRequestActsOnlyInTheCellsOfItsRow) {
                 const u32 sent = SentCommand();
                 if (cell.command != 0) {
                     EXPECT_EQ(sent, accepted ? cell.command : ~0u);
-                    if (accepted) EXPECT_EQ(DriverCallback(cell.command), commands.at(cell.command).second);
+                    if (accepted) {
+                        EXPECT_EQ(DriverCallback(cell.command), commands.at(cell.command).second);
+                    }
                     EXPECT_EQ(r0, accepted ? 1u : 0u) << "the step's result";
                     EXPECT_EQ(State(), accepted ? kLinkBusy : kLinkError);
                 } else {
@@ -134,7 +136,9 @@ TEST_F(Ov1LinkRequestsTest, AbortForcesCommandOneFromEveryStateAndLeavesTargetSt
             SetLink(state, 4);
             Call(Ov1LinkAbort_routine, {});
             EXPECT_EQ(SentCommand(), taken ? 1u : ~0u) << "only the abort's own reset";
-            if (taken) EXPECT_EQ(DriverCallback(1), Ov1OnResetDone_routine.address);
+            if (taken) {
+                EXPECT_EQ(DriverCallback(1), Ov1OnResetDone_routine.address);
+            }
             EXPECT_EQ(State(), taken ? kLinkBusy : kLinkError);
             EXPECT_EQ(Target(), kLinkStopped);
         }
@@ -186,7 +190,9 @@ TEST_F(Ov1LinkRequestsTest, StepsReportTheirDriversAnswerAndOnlyTheMarkingOnesFa
                 continue;
             }
             EXPECT_EQ(SentCommand(), taken ? s.command.number : ~0u);
-            if (taken) EXPECT_EQ(DriverCallback(s.command.number), s.command.completion);
+            if (taken) {
+                EXPECT_EQ(DriverCallback(s.command.number), s.command.completion);
+            }
         }
     }
 }

@@ -201,8 +201,12 @@ TEST_F(Ov1SequenceTest, TheHubPicksTheEntryToResumeAt) {
             EXPECT_EQ(CursorValue(main), c.select);
         }
         EXPECT_EQ(State(), c.state) << "the next menu opens in the same frame";
-        if (c.state == 5) EXPECT_LT(Peek8(kWork + kMwListBMenu), windows::kSlotCount);
-        if (c.state == 9) EXPECT_LT(Peek8(kWork + kMwListCMenu), windows::kSlotCount);
+        if (c.state == 5) {
+            EXPECT_LT(Peek8(kWork + kMwListBMenu), windows::kSlotCount);
+        }
+        if (c.state == 9) {
+            EXPECT_LT(Peek8(kWork + kMwListCMenu), windows::kSlotCount);
+        }
         for (u32 slot = 0; slot < 4; slot++)
             if (Peek8(kWork + slot) != kNoWindow) Call(MenuAClose_routine, {Peek8(kWork + slot)});
         WindowTest::Frame();
@@ -321,7 +325,9 @@ TEST_F(Ov1SequenceTest, MainMenuChoicesOpenMenusOrRecordTheExitAction) {
         EXPECT_EQ(State(), c.state) << "a menu to open waits for the main menu to close";
         EXPECT_EQ(Action(), c.action);
         EXPECT_EQ(Peek32(kWork + kMwDelay), c.delay);
-        if (c.chosen == 26 && !c.noCurrent) EXPECT_EQ(Peek32(kWork + kMwFixedValue), 5u);
+        if (c.chosen == 26 && !c.noCurrent) {
+            EXPECT_EQ(Peek32(kWork + kMwFixedValue), 5u);
+        }
         Call(MenuAClose_routine, {main});
         WindowTest::Frame();
     }
@@ -580,7 +586,9 @@ TEST_F(Ov1SequenceTest, TheFinishingStepHandsOverByTheExitAction) {
         EXPECT_EQ(State(), 14u);
         EXPECT_EQ(R0s(ProcRequest_routine.address), c.requested ? std::vector<u32>{c.requested} : std::vector<u32>{});
         EXPECT_EQ(R0s(kNotify), c.notified ? std::vector<u32>{c.notified} : std::vector<u32>{});
-        if (c.called) EXPECT_EQ(CallsTo(c.called).size(), 1u);
+        if (c.called) {
+            EXPECT_EQ(CallsTo(c.called).size(), 1u);
+        }
         if (c.action == 9) {
             const auto dialog = CallsTo(ValueByteDlgOpen_routine.address).at(0);
             EXPECT_EQ(

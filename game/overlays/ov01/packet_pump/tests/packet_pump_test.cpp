@@ -85,7 +85,9 @@ TEST_F(Ov1PacketPumpTest, PumpsSendTheModulesNextPacketOfTheirRole) {
         EXPECT_EQ(Sends()[0].data, c.buffer);
         EXPECT_EQ(Sends()[0].length, c.length) << "the module's length";
         EXPECT_EQ(Bytes(c.buffer, 3), c.head);
-        if (c.message) EXPECT_EQ(Bytes(c.buffer + 4, 10), (std::vector<u8>{3, 0x51, 0x52, 0x53, 0, 0, 0, 0, 0, 0}));
+        if (c.message) {
+            EXPECT_EQ(Bytes(c.buffer + 4, 10), (std::vector<u8>{3, 0x51, 0x52, 0x53, 0, 0, 0, 0, 0, 0}));
+        }
     }
     Plant32(kHolder + kHolderWork, 0);
     Forget();
@@ -246,8 +248,12 @@ TEST_F(Ov1PacketPumpTest, SendCompletionsPumpAnOwedSendOrTheRawBlockAndRecordFai
         Plant32(kState + kLsSendReady, 1);
         Call(Ov1ExchangeOnLinkEvent_routine, {LinkEvent(15, c.result)});
         ASSERT_EQ(Sends().size(), c.sends);
-        if (c.sends) EXPECT_EQ(Sends()[0].data, c.sentBuffer);
-        if (c.sentBuffer == kRawBlock) EXPECT_EQ(Sends()[0].length, c.rawLength) << "the raw block's length";
+        if (c.sends) {
+            EXPECT_EQ(Sends()[0].data, c.sentBuffer);
+        }
+        if (c.sentBuffer == kRawBlock) {
+            EXPECT_EQ(Sends()[0].length, c.rawLength) << "the raw block's length";
+        }
         EXPECT_EQ(Byte(kXwSendOwed), c.owedAfter);
         EXPECT_EQ(Byte(kXwFailed), c.failed);
         EXPECT_EQ(Peek32(kWork + kXwSendError), c.error);

@@ -219,7 +219,9 @@ TEST_F(Ov1PanelBTest, WindowTextShowsTheNumberInTwoPlacesAndTheSecondLineByItsCo
         const auto draws = CallsTo(TextDrawString_routine.address);
         ASSERT_EQ(draws.size(), query ? 2u : 1u);
         EXPECT_EQ((std::vector<u32>{draws[0].r0, draws[0].r1, draws[0].r2}), (std::vector<u32>{5, 30, 20}));
-        if (query) EXPECT_EQ((std::vector<u32>{draws[1].r0, draws[1].r1, draws[1].r2}), (std::vector<u32>{5, 90, 0}));
+        if (query) {
+            EXPECT_EQ((std::vector<u32>{draws[1].r0, draws[1].r1, draws[1].r2}), (std::vector<u32>{5, 90, 0}));
+        }
         EXPECT_EQ(Order().front(), GameIdGet_routine.address);
         EXPECT_EQ(onCleared, std::vector<bool>(draws.size(), true)) << "drawn on the cleared content";
         EXPECT_TRUE(Rewound()) << "the content is sent whole";
@@ -239,7 +241,9 @@ TEST_F(Ov1PanelBTest, FigureReleaseGivesTheSlotBackOnlyWhenItHoldsOne) {
         EXPECT_EQ(Peek32(kFigure), 0u);
         const auto calls = CallsTo(ObjRecVeneer1d72c_routine.address);
         ASSERT_EQ(calls.size(), slot ? 1u : 0u);
-        if (slot) EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1}), (std::vector<u32>{kTable, slot}));
+        if (slot) {
+            EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1}), (std::vector<u32>{kTable, slot}));
+        }
     }
 }
 

@@ -64,7 +64,9 @@ TEST_F(Ov1SessionTest, BeginThenItsResultWithTheOptionalExtraSetUp) {
         ASSERT_EQ(forwarded.size(), c.extraDone);
         const auto released = CallsTo(Ovl0ParamRelease_routine.address);
         ASSERT_EQ(released.size(), c.extraDone);
-        if (c.extraDone) EXPECT_EQ(released[0].r0, kOvl0Params);
+        if (c.extraDone) {
+            EXPECT_EQ(released[0].r0, kOvl0Params);
+        }
         if (c.extraDone) {
             EXPECT_EQ(setups[0].r0, kSession + 0x4FC4);
             EXPECT_EQ((std::vector<u32>{forwarded[0].r0, forwarded[0].r1}),

@@ -208,12 +208,16 @@ TEST_F(Ov1SubMenuWindowsTest, TheKindBScreenHandsOverByItsChoice) {
         EXPECT_EQ(R0s(ProcRequest_routine.address), c == 1   ? std::vector<u32>{0x02372500}
                                                     : c == 8 ? std::vector<u32>{0x02372600}
                                                              : std::vector<u32>{});
-        if (c == 1) EXPECT_EQ(Peek32(kSeqGlobal + kSgSelection), 22u);
+        if (c == 1) {
+            EXPECT_EQ(Peek32(kSeqGlobal + kSgSelection), 22u);
+        }
         EXPECT_EQ(CallsTo(0x022BE0B4).size(), c == 10 ? 1u : 0u);
         for (const auto& [choice, address] :
              {std::pair{11u, ByteListDlgARequest_routine.address}, {12u, ByteListDlgBRequest_routine.address}}) {
             ASSERT_EQ(CallsTo(address).size(), c == choice ? 1u : 0u);
-            if (c == choice) EXPECT_EQ(blocks[address], (std::vector<u32>{0x100, 0xB132, 0}));
+            if (c == choice) {
+                EXPECT_EQ(blocks[address], (std::vector<u32>{0x100, 0xB132, 0}));
+            }
         }
         EXPECT_EQ(Call(Ov1SubMenuBUpdate_routine, {}).r0, 1u) << "nothing after the hand-over";
 
@@ -290,7 +294,9 @@ TEST_F(Ov1SubMenuWindowsTest, TheKindAScreenHandsOverByItsChoice) {
         for (const auto& call : CallsTo(GameVarUpdatePair_routine.address))
             EXPECT_EQ((std::vector<u32>{call.r0, call.r1, call.r2}), (std::vector<u32>{3, 28, 0}));
         for (const auto& b : backups) EXPECT_EQ(b, (std::vector<u32>{c == 5 ? 0u : 1u, 0x100, 0xA132}));
-        if (c == 7) EXPECT_EQ(Peek32(kSeqGlobal + kSgSelection), 0u);
+        if (c == 7) {
+            EXPECT_EQ(Peek32(kSeqGlobal + kSgSelection), 0u);
+        }
 
         // The exit closes the menu and frees everything; a second does nothing.
         EXPECT_NE(SlotState(menu), 0u) << "still open before the exit";

@@ -214,7 +214,7 @@ protected:
             const u32 group = Peek32(kMarkTable + 4 * i);
             if (group == 0) continue;
             const u32 e = Peek32(group + kGroupEntries);
-            out.push_back({Peek32(e) >> 16 & 0x1FF, Peek32(e) & 0xFF, Peek16(e + 4) & 0x3FF});
+            out.push_back({Peek32(e) >> 16 & 0x1FF, Peek32(e) & 0xFF, u32(Peek16(e + 4) & 0x3FF)});
         }
         return out;
     }

@@ -309,7 +309,7 @@ TEST_F(ConnFormStepsTest, LoadBuildsTheFormForTheProfile) {
                   (std::vector<u32>{2, 85, 241, 65, thumb}));
         const u32 thumbEntry = Peek32(Peek32(bar + kScrollThumb) + kGroupEntries);
         EXPECT_EQ((std::vector<u32>{Peek32(thumbEntry) >> 16 & 0x1FF, Peek32(thumbEntry) & 0xFF,
-                                    Peek16(thumbEntry + 4) & 0x3FF}),
+                                    u32(Peek16(thumbEntry + 4) & 0x3FF)}),
                   (std::vector<u32>{241, 65 + thumb, 30}));
         for (u32 i = 0; i < 7; i++) EXPECT_EQ(Peek32(w + kCfFrames + 4 * i), 0x02139000u + 8 * i);
         const u32 mark = Peek32(w + kCfMark);

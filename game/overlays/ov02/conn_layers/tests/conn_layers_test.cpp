@@ -161,11 +161,13 @@ TEST_F(TlibConnLayersTest, OpenCarvesTheBufferAndOpensManagerAndDriver) {
             EXPECT_EQ(Peek32(l.notifyField != 0 ? kBlock + l.notifyField : kNotifyWord), 0x02330001u);
             const auto init = CallsTo(ConnMgrInit_routine.address), open = CallsTo(ConnMgrDriverOpen_routine.address);
             ASSERT_EQ(init.size(), c.initCalled ? 1u : 0u);
-            if (c.initCalled)
+            if (c.initCalled) {
                 EXPECT_EQ(std::vector<u32>({init[0].r0, init[0].r1}), (std::vector<u32>{w, kManagerSize - 31}));
+            }
             ASSERT_EQ(open.size(), c.driverCalled ? 1u : 0u);
-            if (c.driverCalled)
+            if (c.driverCalled) {
                 EXPECT_EQ(std::vector<u32>({open[0].r0, open[0].r1}), (std::vector<u32>{d, kOpenValue}));
+            }
             for (bool off : irqOffAtManager) EXPECT_TRUE(off) << "the manager is called with interrupts off";
         }
     }
@@ -272,9 +274,10 @@ TEST_F(TlibConnLayersTest, JoinCopiesSettingsAndDescriptionThenConfigures) {
             EXPECT_EQ(Peek32(kBlock + l.joinArgument), 0x44u);
             const auto configure = CallsTo(ConnMgrApConfigure_routine.address);
             ASSERT_EQ(configure.size(), c.configures);
-            if (c.configures != 0)
+            if (c.configures != 0) {
                 EXPECT_EQ(std::vector<u32>({configure[0].r0, configure[0].r1, configure[0].r2}),
                           (std::vector<u32>{area, work, 0x44}));
+            }
             for (bool off : irqOffAtManager) EXPECT_TRUE(off);
         }
     }
@@ -315,8 +318,9 @@ TEST_F(TlibConnLayersTest, ScanEndOfLayerAIsSentInState5Only) {
         EXPECT_EQ(State(kLayers[0]), newState);
         const auto calls = CallsTo(ConnMgrScanControl_routine.address);
         ASSERT_EQ(calls.size(), state == 5 ? 1u : 0u);
-        if (state == 5)
+        if (state == 5) {
             EXPECT_EQ(std::vector<u32>({calls[0].r0, calls[0].r1, calls[0].r2}), (std::vector<u32>{0, 0, 0}));
+        }
     }
 }
 

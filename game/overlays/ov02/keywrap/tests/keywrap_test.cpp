@@ -126,7 +126,9 @@ TEST_F(TlibKeyWrapTest, FramesCarryTypeLengthAndByteSum) {
         EXPECT_EQ(Bytes(kMsg, 8), header) << "the message header is rewritten";
         Bytes_ sent = header;
         sent.insert(sent.end(), msg.begin() + 8, msg.end());
-        if (!keyed) EXPECT_EQ(Bytes_(frame.begin() + 6, frame.begin() + 30), sent);
+        if (!keyed) {
+            EXPECT_EQ(Bytes_(frame.begin() + 6, frame.begin() + 30), sent);
+        }
         const u32 sum = Sum(frame, total - 2);
         EXPECT_EQ(u32{frame[total - 2]} << 8 | frame[total - 1], sum);
         EXPECT_EQ(Peek8(kFrame + total), 0xEEu);

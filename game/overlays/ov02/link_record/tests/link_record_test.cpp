@@ -126,8 +126,9 @@ TEST_F(Ov2WlLinkRecordTest, OpenCompletionRegistersTheEventRoutineOrFails) {
         Call(Ov2WlDriverOpenDone_routine, {Event(c.code)});
         EXPECT_EQ(State(), c.state);
         EXPECT_EQ(Result(), c.result);
-        if (c.driverUp)
+        if (c.driverUp) {
             EXPECT_EQ(Peek32(Staging() + ov00::kDsIndicationCb), c.registers ? Ov2WlDriverEvent_routine.address : 0u);
+        }
     }
 }
 

@@ -97,7 +97,9 @@ TEST_F(Ov2WlSwitchTest, LinkSwitchByTheLinkState) {
         EXPECT_EQ(State(), c.finalState);
         EXPECT_EQ(Peek16(kExchange + kSessionHalf64A), c.channel);
         EXPECT_EQ(Peek32(kExchange + kSessionAttempts), c.step == 3 ? 0u : 9u);
-        if (c.state == kWlReady) EXPECT_EQ(Result(), 3u) << "the driver's not-ready answer";
+        if (c.state == kWlReady) {
+            EXPECT_EQ(Result(), 3u) << "the driver's not-ready answer";
+        }
         EXPECT_EQ(Sent(1), c.state == kWlFailed ? 1u : 0u);
     }
     for (u32 state : {2u, 4u, 5u, 6u, 8u, 10u, 11u}) {

@@ -172,7 +172,8 @@ TEST_F(TlibCipherTest, DecryptionRefusesAWrongCheckByteOrAMissingPermutation) {
     const Bytes_ plain = Pattern(40, 3);
     PlantBytes(kPlain, plain);
     Call(TlibBodyEncrypt_routine, {kPlain, kCipher, 40, kCheck}, {kPrefix, kIdentity, 8});
-    EXPECT_EQ(Call(TlibBodyDecrypt_routine, {kCipher, kOut, 40, Peek8(kCheck) ^ 1}, {kPrefix, kIdentity, 8}).r0, ~0u);
+    EXPECT_EQ(Call(TlibBodyDecrypt_routine, {kCipher, kOut, 40, u32(Peek8(kCheck) ^ 1)}, {kPrefix, kIdentity, 8}).r0,
+              ~0u);
     EXPECT_EQ(Peek32(kCore + kCoreLastError), 18u);
     EXPECT_EQ(Bytes(kOut, 40), plain) << "the deciphered bytes stay in the destination";
     EXPECT_TRUE(live.empty());

@@ -155,9 +155,10 @@ TEST_F(TlibExchangeTest, PacketAcceptCountsBadDatagramsAndHandsRepliesToTheirSte
         for (u32 k = 0; k < 3; k++) {
             const auto calls = CallsTo(handlers[k]);
             ASSERT_EQ(calls.size(), k == c.handler ? 1u : 0u) << c.what;
-            if (k == c.handler)
+            if (k == c.handler) {
                 EXPECT_EQ(std::vector<u32>({calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
                           (std::vector<u32>{5, kBuffer, kCounter, kNonces}));
+            }
         }
     }
 }

@@ -111,7 +111,9 @@ TEST_F(TlibSocketsTest, StartWritesTheAddressesInNetworkOrderAndWaitsForTheLayer
         EXPECT_EQ(startup[0].r0, kStartupBlock);
         EXPECT_EQ(Bytes(kSockCfg + kSockCfgAddress, 12),
                   (std::vector<u8>{0xC0, 0xA8, 0x0B, 0x02, 0xFF, 0xFF, 0xFF, 0x00, 0xC0, 0xA8, 0x0B, 0x01}));
-        if (c.startup < 0) EXPECT_EQ(Peek32(kReady), 0u);
+        if (c.startup < 0) {
+            EXPECT_EQ(Peek32(kReady), 0u);
+        }
     }
 }
 

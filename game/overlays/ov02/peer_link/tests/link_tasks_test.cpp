@@ -187,7 +187,9 @@ TEST_F(TlibLinkTasksTest, ConnectJoinsTheSelectedNetworkAndStartsSockets) {
         const auto configure = CallsTo(ConnMgrApConfigure_routine.address);
         ASSERT_FALSE(configure.empty());
         EXPECT_EQ(configure[0].r2, 0x30000u);
-        if (c.linked) EXPECT_EQ(CallsTo(SockStartup_routine.address).at(0).r0, kConfig);
+        if (c.linked) {
+            EXPECT_EQ(CallsTo(SockStartup_routine.address).at(0).r0, kConfig);
+        }
     }
 }
 

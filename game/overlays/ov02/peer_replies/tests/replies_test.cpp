@@ -237,8 +237,9 @@ TEST_F(TlibRepliesTest, ReplyHandlersMoveOnRejectOrEndTheExchange) {
         EXPECT_EQ(Reply(c.handler, c.step), c.next);
         EXPECT_EQ(Peek32(kCounter), c.counter);
         EXPECT_EQ(Peek32(kCore + kCoreLastError), c.error);
-        if (c.handler == h0 && c.step == 0 && c.next == 1)
+        if (c.handler == h0 && c.step == 0 && c.next == 1) {
             EXPECT_EQ(Peek32(kFlag), 1u) << "bit 4 of the reply's flags";
+        }
     }
 }
 

@@ -214,9 +214,10 @@ TEST_F(TlibSessionTest, ScanRequestArmsItsAlarmAndCleansUpOutsideTheTable) {
         EXPECT_EQ(allocated, (std::vector<u32>{0x3000}));
         EXPECT_EQ(freed.size(), c.frees);
         ASSERT_EQ(alarms.size(), c.alarm ? 1u : 0u);
-        if (c.alarm)
+        if (c.alarm) {
             EXPECT_EQ(std::vector<u32>(alarms[0].begin() + 1, alarms[0].end()),
                       (std::vector<u32>{0x12345, 0, 0x02330301, 19}));
+        }
         if (c.alarm && !c.caseCode) {
             EXPECT_EQ(cancels, std::vector<u32>{alarms[0][0]});
             EXPECT_EQ(Armed(), std::vector<u32>{}) << "the alarm taken off the list";
@@ -282,7 +283,9 @@ TEST_F(TlibSessionTest, JoinRequestSetsTheKeyAndGivesACountedResult) {
             EXPECT_EQ(Bytes(kSettings, 96), want);
         }
         EXPECT_EQ(Peek8(kCounted), c.count);
-        if (c.count == 0) EXPECT_EQ(Peek8(kCounted + 4), 0xEEu) << "no byte behind a count of 0";
+        if (c.count == 0) {
+            EXPECT_EQ(Peek8(kCounted + 4), 0xEEu) << "no byte behind a count of 0";
+        }
         if (c.caseCode) {
             ASSERT_EQ(caseRegs.size(), 1u);
             const u32 mode = c.mode == 0 ? 0xB0000 : c.mode == 1 ? 0xF0000 : 0x1234 | 0x30000;

@@ -168,7 +168,9 @@ TEST_F(TlibWorkerTest, StartRefusalsLeaveTheirCodes) {
         EXPECT_EQ(Peek32(kControl + 116), c.status == 3 ? 0u : 1u) << "the open flag stays set";
         EXPECT_EQ(Count(SysThreadCreate_routine.address), 0u);
         EXPECT_EQ(Peek32(kControl + 100), 0u);
-        if (c.initialized == 0) EXPECT_NE(Peek32(kControl + 48), 0u) << "the stack stays recorded";
+        if (c.initialized == 0) {
+            EXPECT_NE(Peek32(kControl + 48), 0u) << "the stack stays recorded";
+        }
         BumpAllocator();
     }
 }

@@ -162,7 +162,9 @@ TEST_F(Ov2ProgressScreensTest, ResultRoutineByScreenAndStage) {
             EXPECT_EQ(Named(), e.successor == 0 ? kNoStep : Marker(e.successor));
             EXPECT_EQ(Cues(), e.cues);
             EXPECT_EQ(PanelOpened(), (e.message != 0 ? std::vector<u32>{e.message, 1, 1} : std::vector<u32>{}));
-            if (e.message != 0) EXPECT_TRUE(Locked());
+            if (e.message != 0) {
+                EXPECT_TRUE(Locked());
+            }
             EXPECT_EQ(Resets(), e.message != 0 || e.imported ? 1u : 0u);
             EXPECT_EQ(!written.empty(), e.imported) << "the import commits the edit copy's slot";
             // The import copies the result a second time.

@@ -249,7 +249,7 @@ TEST_F(Ov2SlotMenuTest, RefreshCopiesThePaletteLineAndTheIconsStatusPalette) {
         EXPECT_EQ(PaletteJob(), c.job);
     }
     // The icons' palettes by status: slot 1 empty (class 3: 13), slot 2 status 2 (12); slot 0 untouched.
-    const auto palette = [&](u32 i) {
+    const auto palette = [&](u32 i) -> u32 {
         return Peek16(Peek32(Peek32(work + kSmIcons + 4 * i) + kGroupEntries) + kSprAttr2) >> 12;
     };
     EXPECT_EQ((std::vector<u32>{palette(0), palette(1), palette(2)}), (std::vector<u32>{0, 13, 12}));
@@ -432,7 +432,9 @@ TEST_F(Ov2SlotMenuTest, IconsByStatusAndTheModeCheckWaitsForTheJob) {
         SCOPED_TRACE(i);
         EXPECT_EQ(Object(Peek32(work + kSmIcons + 4 * i)), want[0][i]);
         EXPECT_EQ(EntryPriority(Peek32(Peek32(work + kSmIcons + 4 * i) + kGroupEntries)), 3u);
-        if (i != 1) EXPECT_EQ(Object(Peek32(work + kSmExtras + 4 * i)), want[1][i]);
+        if (i != 1) {
+            EXPECT_EQ(Object(Peek32(work + kSmExtras + 4 * i)), want[1][i]);
+        }
     }
 
     Put8(kBar + kBarChoice, 0xFE);

@@ -185,7 +185,9 @@ TEST_F(Ov2WlWorkersTest, StopABringsTheDriverToReadyThenSendsTheStop) {
         EXPECT_EQ(Peek8(A() + kWlStopFlagA), 1u);
         EXPECT_EQ(Sent(), c.sent);
         for (u32 command : c.sent) EXPECT_EQ(CallbackOf(command), kStopValueA);
-        if (c.sent.size() == 2) EXPECT_GE(slices, 200) << "the stop waited for the ready state";
+        if (c.sent.size() == 2) {
+            EXPECT_GE(slices, 200) << "the stop waited for the ready state";
+        }
     }
 }
 

@@ -563,8 +563,12 @@ TEST_F(AimRecordApplyTest, CasesThatPassTheirInputsOn) {
         Apply(0, 0);
         const bool set = byte22 == 4;
         EXPECT_EQ(Peek8(Data(target) + kDataHidden), set ? 4u : 0u) << byte22;
-        if (!set) EXPECT_EQ(Logged(), std::vector<u32>{kText106});
-        if (set) EXPECT_EQ(std::count(lines.begin(), lines.end(), "T" + std::to_string(kText106)), 0);
+        if (!set) {
+            EXPECT_EQ(Logged(), std::vector<u32>{kText106});
+        }
+        if (set) {
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), "T" + std::to_string(kText106)), 0);
+        }
     }
     // Id 103: the target alone, with 10 and 0, to the value +0x0E.
     Ov29Through(ROUTINE(AddToValue0E), &AddToValue0E);

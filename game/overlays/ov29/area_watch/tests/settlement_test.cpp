@@ -147,7 +147,8 @@ protected:
 };
 
 TEST_F(AreaSettlementTest, OfferHandsOverTheAreaItems) {
-    const u32 classIn = FloorItem(0, 6, 6, 0, kClassId), plainIn = FloorItem(1, 12, 5, 0x10, kPlainId);
+    const u32 classIn = FloorItem(0, 6, 6, 0, kClassId);
+    FloorItem(1, 12, 5, 0x10, kPlainId);
     const u32 watched = FloorItem(2, 7, 7, 2, kClassId), unmarked = FloorItem(3, 13, 13, 0, kClassId);
     Put16(classIn + 2, 3); // three of the class item: its value 3 (one each)
     Amounts(50, 40, 60);

@@ -143,7 +143,9 @@ TEST_F(SpriteQueueTest, TheTileCheckSkipsHiddenAndClosedTilesAndBlendsOnClassTwo
         ResetTemplate();
         EXPECT_EQ(Draw(0, c.check, 0xFF, 1), c.result);
         EXPECT_EQ(Taken().size(), c.result);
-        if (c.result) EXPECT_EQ(Peek16(kTemplate) & 0xC00, c.mode << 10);
+        if (c.result) {
+            EXPECT_EQ(Peek16(kTemplate) & 0xC00, c.mode << 10);
+        }
     }
 }
 

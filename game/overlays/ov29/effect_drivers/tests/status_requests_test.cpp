@@ -140,7 +140,9 @@ TEST_F(StatusRequestsTest, TheFirstDriverRunsItsElevenRowsInBitOrder) {
         if (want[i].routine == k104) continue; // one argument
         EXPECT_EQ(sets[i].r1, a) << i;
         EXPECT_EQ(sets[i].r2, want[i].r2) << i;
-        if (want[i].routine != kC4A) EXPECT_EQ(sets[i].r3, want[i].r3) << i;
+        if (want[i].routine != kC4A) {
+            EXPECT_EQ(sets[i].r3, want[i].r3) << i;
+        }
     }
     EXPECT_EQ(CallsTo(kBFB)[0].stack[0], 0u);
     EXPECT_EQ(names.size(), 2u) << "row 9's setter names its target, the driver names it before row 10's message";

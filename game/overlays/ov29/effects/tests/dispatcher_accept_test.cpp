@@ -108,7 +108,9 @@ TEST_F(DispatcherAcceptTest, TheRedirectStatusSendsAPlainEffectBackFromAnAdjacen
         const auto calls = CallsTo(c.id == 60 ? 0x02326EB8u : kHandler);
         ASSERT_EQ(calls.size(), 1u) << c.what;
         EXPECT_EQ(calls[0].r1, c.bounces ? user : target) << c.what;
-        if (c.bounces) EXPECT_EQ(Logged().front(), 0xF818u) << c.what;
+        if (c.bounces) {
+            EXPECT_EQ(Logged().front(), 0xF818u) << c.what;
+        }
         c.reset();
     }
     // Id 0x42 keeps the target while the user's block takes the notes.
@@ -322,7 +324,9 @@ TEST_F(DispatcherAcceptTest, TheEntryNoteOfAUseRunsOncePerBit) {
         Dispatch(kId, c.pass);
         EXPECT_EQ(Peek16(state) & 0x50, c.notes ? 0x10u : 0u) << c.what;
         EXPECT_EQ(CallsTo(kQuery1B0).size(), c.notes ? 1u : 0u) << c.what;
-        if (c.notes) EXPECT_EQ(CallsTo(kQuery1B0)[0].r0, user);
+        if (c.notes) {
+            EXPECT_EQ(CallsTo(kQuery1B0)[0].r0, user);
+        }
         c.reset();
     }
     // Once per bit and entry.

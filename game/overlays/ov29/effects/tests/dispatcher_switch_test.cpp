@@ -397,7 +397,9 @@ TEST_F(DispatcherSwitchTest, EveryIdReachesItsCodeWithItsArguments) {
                 EXPECT_EQ(c.stack[0], kPass) << row;
             } else {
                 EXPECT_EQ(c.r3, kPass) << row;
-                if (id == 204 || id == 206) EXPECT_EQ(c.stack[0], 0u) << row << ": the hit is tried";
+                if (id == 204 || id == 206) {
+                    EXPECT_EQ(c.stack[0], 0u) << row << ": the hit is tried";
+                }
             }
             EXPECT_TRUE(resolves.empty()) << row;
             EXPECT_EQ(Peek32(lastHit), target) << row;

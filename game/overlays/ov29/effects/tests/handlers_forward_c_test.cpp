@@ -99,7 +99,9 @@ TEST_F(ForwardCTest, EachForwarderCallsItsRoutineOnceWithItsArgumentsAndReports1
         EXPECT_EQ(Args(row.callee),
                   (std::vector<std::vector<u32>>{{user, target, row.r2 == kAsReceived ? kEntry : row.r2,
                                                   row.r3 == kAsReceived ? kPassKeepsId : row.r3}}));
-        if (row.field != 0) EXPECT_EQ(Peek8(t + row.field), row.value);
+        if (row.field != 0) {
+            EXPECT_EQ(Peek8(t + row.field), row.value);
+        }
     }
 }
 

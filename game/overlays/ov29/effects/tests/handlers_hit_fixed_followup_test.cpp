@@ -101,7 +101,9 @@ TEST_F(HitFixedFollowupTest, Id477ChargesTheUserOrHitsAndEndsTheCharge) {
             EXPECT_EQ(Peek8(u + kDataStatusD2), 0u) << "ended after a hit and a miss alike";
             EXPECT_EQ(Args(ClearStatusD2_routine.address)[0][0], user);
             ASSERT_EQ(Count(kClearD5Seven), c.clearsD5 ? 1u : 0u);
-            if (c.clearsD5) EXPECT_EQ(CallsTo(kClearD5Seven)[0].r1, target);
+            if (c.clearsD5) {
+                EXPECT_EQ(CallsTo(kClearD5Seven)[0].r1, target);
+            }
         }
     }
 }
@@ -139,9 +141,10 @@ TEST_F(HitFixedFollowupTest, Id490TakesTheHeldRecordUnlessAStateTestStopsIt) {
         Put8(u + kDataStatusF3, c.f3);
         EXPECT_EQ(Handle(EffectHandler490_routine), c.result);
         ASSERT_EQ(Count(kTake), c.takes ? 1u : 0u);
-        if (c.takes)
+        if (c.takes) {
             EXPECT_EQ((std::vector<u32>{CallsTo(kTake)[0].r0, CallsTo(kTake)[0].r1}),
                       (std::vector<u32>{user, target}));
+        }
     }
     // A user that is its own target: the guard is its own condition, never bypassed.
     Plant32(user + kEntKind, kKindActor);

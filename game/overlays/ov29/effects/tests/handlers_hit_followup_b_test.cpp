@@ -67,11 +67,15 @@ TEST_F(HitFollowupBTest, Id331GivesHalfTheHitToTheUserOrTurnsItIntoARecord) {
         EXPECT_EQ(std::count(texts.begin(), texts.end(), 0xBDCCu), refused ? 1 : 0);
         EXPECT_EQ(resolves.size(), refused ? 0u : 1u);
         EXPECT_EQ(Count(kWaitEffects), refused ? 0u : 1u);
-        if (!refused) EXPECT_EQ(Args(kWaitEffects)[0][0], 1u);
+        if (!refused) {
+            EXPECT_EQ(Args(kWaitEffects)[0][0], 1u);
+        }
         EXPECT_EQ(Peek8(u + kDataUseMark), c.result);
         if (c.record) {
             EXPECT_EQ(records.size(), 1u);
-            if (!records.empty()) EXPECT_EQ(records[0].args, (std::vector<u32>{user, c.amount, 13, 569}));
+            if (!records.empty()) {
+                EXPECT_EQ(records[0].args, (std::vector<u32>{user, c.amount, 13, 569}));
+            }
             EXPECT_EQ(S16(u + kDataPoints), 20);
         } else {
             EXPECT_TRUE(records.empty());

@@ -110,9 +110,13 @@ TEST_F(HitSecondEffectTest, EachMemberReportsTheHitAndChangesTheTargetOnlyBehind
             EXPECT_EQ(applies.at(0).outcomeId, kOutcomeIdOther) << "the pass-through value went to the hit";
             const auto chance = Args(EffectChanceOnTarget_routine);
             ASSERT_EQ(chance.size(), c.hit ? 1u : 0u);
-            if (c.hit) EXPECT_EQ(Head(chance[0], 3), (std::vector<u32>{user, target, static_cast<u32>(p)}));
+            if (c.hit) {
+                EXPECT_EQ(Head(chance[0], 3), (std::vector<u32>{user, target, static_cast<u32>(p)}));
+            }
             EXPECT_EQ(Changed(m.change), c.changes);
-            if (!c.changes) EXPECT_TRUE(Untouched());
+            if (!c.changes) {
+                EXPECT_TRUE(Untouched());
+            }
             const auto set = Args(m.setter, 2);
             ASSERT_EQ(set.size(), c.changes ? 1u : 0u);
             if (c.changes) {
@@ -277,7 +281,9 @@ TEST_F(HitSecondEffectTest, Ids244And325RaiseTheUsersStageByTheDispatchersValueA
             EXPECT_EQ(resolves.at(0).power, 0x100u);
             const auto chance = Args(EffectChanceOnTarget_routine);
             ASSERT_EQ(chance.size(), c.hit ? 1u : 0u);
-            if (c.hit) EXPECT_EQ(Head(chance[0], 3), (std::vector<u32>{user, m.onUser ? user : target, 40}));
+            if (c.hit) {
+                EXPECT_EQ(Head(chance[0], 3), (std::vector<u32>{user, m.onUser ? user : target, 40}));
+            }
             const std::vector<std::vector<u32>> raised{{user, user, c.stage, 1}};
             EXPECT_EQ(Args(m.raise), c.raised ? raised : std::vector<std::vector<u32>>{});
             EXPECT_EQ(S16(u + m.stageBase + 2 * c.stage), c.raised ? 11 : 10);
@@ -312,7 +318,9 @@ TEST_F(HitSecondEffectTest, Id243LowersBothStagesOfTheUserAfterAHitWithoutAChanc
         };
         EXPECT_EQ(bytes(Args(AdjustTargetHalfword24_routine, 2)), want);
         EXPECT_EQ(bytes(Args(AdjustTargetHalfword28_routine, 2)), want);
-        if (landed) EXPECT_EQ(OrderOf({kLower24, kLower28}), (std::vector<u32>{kLower24, kLower28}));
+        if (landed) {
+            EXPECT_EQ(OrderOf({kLower24, kLower28}), (std::vector<u32>{kLower24, kLower28}));
+        }
         EXPECT_EQ(S16(Data(user) + 0x24 + 2 * kStage), landed ? 9 : 10);
         EXPECT_EQ(S16(Data(user) + 0x28 + 2 * kStage), landed ? 9 : 10);
         EXPECT_EQ(S16(Data(target) + 0x24 + 2 * kStage), 10);

@@ -107,7 +107,9 @@ TEST_F(HitStatusBTest, EachMemberReportsTheHitAndChangesTheTargetOnlyBehindItsOw
                 EXPECT_EQ(Count(EffectChanceOnTarget_routine), 0u) << "no chance after a miss";
             }
             EXPECT_EQ(Changed(m.change), c.changes);
-            if (!c.changes) EXPECT_FALSE(AnyChange());
+            if (!c.changes) {
+                EXPECT_FALSE(AnyChange());
+            }
             const auto set = Args(m.setter);
             ASSERT_EQ(set.size(), c.changes ? 1u : 0u);
             if (c.changes) {
@@ -162,7 +164,9 @@ TEST_F(HitStatusBTest, Id164FollowsTheGameFlagAndCountAfterAMissToo) {
         EXPECT_EQ(Peek8(flag), c.flagAfter) << "raised by a hit, never cleared";
         EXPECT_EQ(Count(EffectChanceOnTarget_routine), c.chance ? 1u : 0u);
         EXPECT_EQ(Peek8(Data(target) + kDataStatusBF), c.status ? 2u : 0u);
-        if (c.status) EXPECT_EQ(Args(SetStatusBF_A_routine), (std::vector<std::vector<u32>>{{user, target, 0, 0}}));
+        if (c.status) {
+            EXPECT_EQ(Args(SetStatusBF_A_routine), (std::vector<std::vector<u32>>{{user, target, 0, 0}}));
+        }
     }
 }
 

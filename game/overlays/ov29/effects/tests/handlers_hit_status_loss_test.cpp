@@ -92,9 +92,10 @@ TEST_F(HitStatusLossTest, Id489RollsOnTheTargetAndRaisesTheUsersOwnStage) {
         const auto chance = CallsTo(EffectChanceOnTarget_routine.address);
         ASSERT_EQ(chance.size(), 1u);
         EXPECT_EQ((std::vector<u32>{chance[0].r0, chance[0].r1, chance[0].r2}), (std::vector<u32>{user, target, 25}));
-        if (c.raised)
+        if (c.raised) {
             EXPECT_EQ(Args(RaiseTargetHalfword24_routine.address),
                       (std::vector<std::vector<u32>>{{user, user, 1, 1}}));
+        }
     }
 }
 
@@ -136,7 +137,9 @@ TEST_F(HitStatusLossTest, PointsLossMembersTakeAnEighthOrAQuarterOfTheCappedMaxi
         ChanceDraw(0);
         EXPECT_EQ(Handle(c.handler), c.hit ? 1u : 0u);
         ASSERT_EQ(losses.size(), c.loss != 0 ? 1u : 0u);
-        if (c.loss != 0) EXPECT_EQ(losses[0].args, (std::vector<u32>{user, c.loss, 0, 0, 0x1F0, 0, 0x23C, 20, 1, 0}));
+        if (c.loss != 0) {
+            EXPECT_EQ(losses[0].args, (std::vector<u32>{user, c.loss, 0, 0, 0x1F0, 0, 0x23C, 20, 1, 0}));
+        }
         EXPECT_EQ(Changed(Change::kBFValue1), c.status);
     }
     Plant32(user + kEntKind, kKindActor);

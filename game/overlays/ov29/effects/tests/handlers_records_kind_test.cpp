@@ -3,9 +3,12 @@
 // real entry set-up, the game's list veneer over a double of the routine it
 // reaches, the real mode reset and end over doubles of the panel routines,
 // the real kind draw and kind tests over planted tables, the real kind name,
-// message arguments, wait and request word; the kind change itself and the
-// handlers the table names by their contracts.
+// message arguments, wait and request word, the real kind change over the
+// creation path (placement_fixture.h); the handlers the table names by their
+// contracts.
 #include "game/overlays/ov29/effects/tests/effect_fixture.h"
+#include "game/overlays/ov29/tests/grid_services.h"
+#include "game/overlays/ov29/tests/placement_fixture.h"
 
 namespace handlers_records_kind_test {
 namespace {
@@ -17,12 +20,47 @@ constexpr u32 kReset = ModeResetViaOv10_routine.address, kEnd = PartyPanelsRefre
               kWaitBox = WaitMessageBoxFree_routine.address;
 constexpr u32 kTables = 0x02284C00, kCopyCell = 0x02284D80, kCopyBlock = 0x02286000, kRequestCell = 0x02284DC0,
               kRequest = 0x02284DD0, kKeys = 0x02284DF0;
+// The kind change's records: the status icons, the kinds' empty action list.
+constexpr u32 kIconVar = 0x02284E00, kIcons = 0x02287000, kNoActionsList = 0x02284E10;
 
-class RecordsKindTest : public EffectFixture {
+class RecordsKindTest : public grid_services::WithRealCreation<placement_fixture::WithSpawnPath<EffectFixture>> {
 protected:
     void SetUp() override {
         EffectFixture::SetUp();
         Forget();
+    }
+    // TransformEntityKind(entity, kind) for real, recorded, over the creation
+    // path: every kind its own form (no form family), its graphics resource
+    // 0, no status icon, no kind learning an action, the kinds' step
+    // records loaded. ReleaseEntityBlocks (entity, 1) has no translation; the
+    // block relay restarts each actor's animation on the object engine,
+    // whose start plays animation records of the game's files (recorded).
+    void UseRealKindChange() {
+        WithSpawnPath::UseCreationCallees();
+        Plant32(0x02301D80, kConditionTest); // the fixture's condition bits again
+        UseRealCreation(0x300);
+        Plant32(0x022FFF58, kSlotLevel); // the fixture's slot level again
+        Ov29Through(kKindChange, &TransformEntityKind);
+        Ov29Through(AtLeast16_routine.address, &AtLeast16);
+        Plant32(0x022F94E0, 0x0300);
+        Plant32(0x022F94E8, 0x0400);
+        Plant32(0x022F73A0, kModeStatePointerWord);
+        Plant32(0x022F73A4, 0x2A000);
+        Fill(Ms(0x2A000), 2 * 0x100, 0);
+        Ov29Double(ReleaseEntityBlocks_routine.address);
+        Spy(ObjRecSetupAndStart_routine.address);
+        Plant32(0x022DD838, kIconVar);
+        Plant32(kIconVar, kIcons);
+        Fill(kIcons, 4 + 22 * 80, 0);
+        PlantBytes(kNoActionsList, {0, 0});
+        Plant32(0x020138C8, kKindWordsCell);
+        Plant32(kKindWordsCell, kKindWords);
+        Plant32(0x020138F0, 600);
+        Plant32(0x020138C4, kNoActionsList);
+        for (u32 k = 0; k < 600; k++) Plant32(kKindWords + 12 * k, kNoActionsList);
+        UseLoadedKindSteps();
+        Plant32(0x022FD9D0, 999);
+        Fill(Ms(0x34F4), 64 * 18, 0);
     }
     u32 bcBlocks = 0, bcAllows = 1;
 };
@@ -160,6 +198,7 @@ TEST_F(RecordsKindTest, Id378ClearsFlag3OfThePartysRecordsAndResetsTheModeAlways
 }
 
 TEST_F(RecordsKindTest, Id370ChangesAnOtherSideTargetIntoADrawnKind) {
+    UseRealKindChange();
     PlantIds({0x0232CA0C, 0x0232CA10});
     // The floor's kind list: kind 0x21 up to 50, kind 0x22 up to 100.
     Plant32(0x022E7E50, 100);
@@ -177,17 +216,10 @@ TEST_F(RecordsKindTest, Id370ChangesAnOtherSideTargetIntoADrawnKind) {
         EXPECT_EQ(r[0], Peek8(t + kDataByteBC));
         return bcBlocks;
     });
-    // A double: the real kind change builds the entity again from a spawn
-    // record and loads the kind's display resources.
-    Ov29Double(kKindChange);
     Ov29Through(kPick, &PickRandomListEntry);
     for (u32 kind : {0x20u, 0x21u, 0x22u}) Put8(KindEntry(kind) + 0x13, kind == 0x21 ? 9 : 4);
-    Fill(kSecondBlockTable, kSecondBlockBytes, 1);
-    Put8(kSecondBlockTable + 5, 0); // one free block
-    Put8(t + kDataBlockCount, 6);   // with the free block: room for 7
-    KindBlocks(0x22, 7);
+    Put16(KindEntry(0x22) + roster::kKindHalf32, 70); // the new kind's points
     MainThrough(KindNameFormat_routine.address, &KindNameFormat);
-    Put16(t + kDataId, 0x20);
     const struct {
         const char* name;
         u32 gridKind, side, state, bc;
@@ -205,6 +237,13 @@ TEST_F(RecordsKindTest, Id370ChangesAnOtherSideTargetIntoADrawnKind) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        Fill(kSecondBlockTable, kSecondBlockBytes, 1);
+        Put8(kSecondBlockTable + 5, 0); // one free block
+        Put8(t + kDataBlockCount, 6);   // with the free block: room for 7
+        Put16(t + kDataId, 0x20);
+        Put16(t + kDataKindId, 0x20);
+        Put16(t + kDataPoints, 5);
+        Put16(t + kDataBaseMax, 12);
         SetMs8(kMsGridKind, c.gridKind);
         Put8(t + kDataSide, c.side);
         Put8(t + kDataByteD8, c.side == 0 ? 2 : 0); // a party member's plain name
@@ -226,6 +265,10 @@ TEST_F(RecordsKindTest, Id370ChangesAnOtherSideTargetIntoADrawnKind) {
             ASSERT_EQ(CallsTo(kKindChange).size(), 1u);
             EXPECT_EQ((std::vector<u32>{CallsTo(kKindChange)[0].r0, CallsTo(kKindChange)[0].r1}),
                       (std::vector<u32>{target, 0x22}));
+            EXPECT_EQ(Peek16(t + kDataId), 0x22u) << "the target changed";
+            EXPECT_EQ(Peek16(t + kDataKindId), 0x22u) << "its own form";
+            EXPECT_EQ(Peek16(t + kDataPoints), 70u + 12u) << "the new kind's points with the target's own";
+            EXPECT_EQ(Peek8(target + kEntAnimRequest), 7u);
             EXPECT_EQ(Peek32(kSecond + 0xCD4 + 4), TextRecord(1)) << "the new kind's name as argument 1";
             const auto named = CallsTo(KindNameFormat_routine.address);
             ASSERT_EQ(named.size(), 1u);
@@ -233,6 +276,8 @@ TEST_F(RecordsKindTest, Id370ChangesAnOtherSideTargetIntoADrawnKind) {
                       (std::vector<u32>{TextRecord(1), 0x22, 78}));
         } else {
             EXPECT_TRUE(CallsTo(kKindChange).empty());
+            EXPECT_EQ(Peek16(t + kDataId), 0x20u);
+            EXPECT_EQ(Peek16(t + kDataPoints), 5u);
         }
     }
 }

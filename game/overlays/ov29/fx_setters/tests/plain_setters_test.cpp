@@ -95,7 +95,9 @@ TEST_F(PlainSettersTest, EachSetterSetsItsValueWithCounterTextAndMaskThenReports
         ASSERT_FALSE(names.empty()) << name;
         EXPECT_EQ(names.back(), (std::pair<u32, u32>{0, t})) << name << ": the target's name in slot 0";
         EXPECT_NE(Mask(target) & MaskBit(row.field), 0u) << name;
-        if (row.routine == &SetStatusD5To16_routine) EXPECT_EQ(Peek8(t + 0xD7), 0x5Au) << "+0xD5 value 16's byte";
+        if (row.routine == &SetStatusD5To16_routine) {
+            EXPECT_EQ(Peek8(t + 0xD7), 0x5Au) << "+0xD5 value 16's byte";
+        }
 
         // Again, with a roll that would now give another count.
         SetRate(row.rate, 9);

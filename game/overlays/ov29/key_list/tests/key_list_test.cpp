@@ -166,7 +166,9 @@ TEST_F(KeyListTest, AlternativeTablesForModeWords1And2) {
         const size_t want = mode == 1 || mode == 2 ? 1 : 0;
         EXPECT_EQ(CallsTo(kLoadAlt).size(), want) << mode;
         EXPECT_EQ(CallsTo(DefTableLoad_routine.address).size(), want) << mode;
-        if (want) EXPECT_EQ(Peek32(kDefDesc + gamestate::kDefDescIndex), 1u);
+        if (want) {
+            EXPECT_EQ(Peek32(kDefDesc + gamestate::kDefDescIndex), 1u);
+        }
         EXPECT_EQ(CallsTo(kUnloadAlt).size(), want) << mode;
     }
 }

@@ -7,9 +7,9 @@
 // sequence, the turn upkeep, the leader-state check, the tile lookup by the
 // entity's position, the tile object's trigger, the status test, the party
 // refresh, the panels' refresh over overlay 10, the grid's repaint, the
-// held-record test, the deferred tile's finish and the KeyPos2 object's show
-// run for real; the routines that are not translated, the records' flag test
-// and the pick-up (see below) answer by their contracts.
+// held-record test, the deferred tile's finish, the KeyPos2 object's show and
+// the leader's pick-up of a tile's record run for real; the routines that are
+// not translated and the records' flag test answer by their contracts.
 #include <set>
 #include <vector>
 
@@ -22,6 +22,7 @@
 #include "game/overlays/ov29/tests/leader_command_fixture.h"
 #include "game/overlays/ov29/tests/log_services.h"
 #include "game/overlays/ov29/tests/party_panels.h"
+#include "game/overlays/ov29/tests/record_args.h"
 
 namespace leader_switch_test {
 namespace {
@@ -229,11 +230,22 @@ constexpr u32 kCheck = CheckLeaderStateChange_routine.address, kTileOf = CallWit
 // kind in message argument word 0.
 constexpr u32 kQuietKind = 25, kUntouched = 0xFFFF;
 
-class ArrivalTest : public ov29real::WithMessageLog<LeaderCommandFixture> {
+// The pick-up's texts, its sound and the word its record name takes.
+constexpr u32 kHeldTextPool = 0x02345518, kOwnTextPool = 0x0234552C, kPickSoundPool = 0x02345528,
+              kPickExtraPool = 0x02345510;
+constexpr u32 kHeldText = 0x518, kOwnText = 0x52C, kPickSound = 0x528;
+constexpr u32 kClassRoutine = 0x02249900, kSoundRequest = 0x02249910, kPickExtra = 0x02249920;
+
+class ArrivalTest : public ov29recargs::WithRecordArgs<
+                        ov29names::WithCreatureNames<ov29real::WithMessageLog<LeaderCommandFixture>>> {
 protected:
     void SetUp() override {
-        WithMessageLog::SetUp();
+        WithRecordArgs::SetUp();
         UseMessageLog();
+        UseCreatureNames();
+        UseRecordArgs();
+        NameActor(0);
+        shown = {leader};
         // The leader-state check reads the blocked-turns byte; the entity's
         // tile comes from the tile lookup behind the position routine's word.
         Ov29Through(kCheck, &CheckLeaderStateChange);
@@ -249,11 +261,30 @@ protected:
         // The trigger runs for real (the leader's tile has no occupant, the
         // view centre is far off): it reveals the object and names its kind.
         Ov29Through(kTrigger, &TriggerTileObject);
-        // PickUpTileRecord(pair, 1) stays a double: taking the record runs the
-        // goal-object use, the carried record's hand-over and the pick-up's
-        // messages. It leaves the party byte dirty, so that the refresh after
-        // it shows.
-        Ov29Fake(kPickUp, [this](u32*) { SetMs8(kMsPartyCond65, 0xAA); });
+        // PickUpTileRecord(pair, 1) for real, recorded: the leader takes the
+        // record into its own field (no carried records on this floor). The
+        // record's class comes from the ROM's routine behind
+        // GameStateVeneerA's word (0: not a value record); the goal's second
+        // object (GoalSecondObjectUse: entity, record, message flag; 1 when
+        // handled) and the hint (ShowHintForId: s16 id) have no translation.
+        Ov29Through(kPickUp, &PickUpTileRecord);
+        Plant32(0x0200CAF8, kClassRoutine);
+        Returns(kClassRoutine, 0);
+        Ov29Fake(GoalSecondObjectUse_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], leader);
+            EXPECT_EQ(r[1], kScratch) << "the tile object's record";
+            EXPECT_EQ(r[2], 1u) << "with its messages";
+            return 0u;
+        });
+        Ov29Fake(ShowHintForId_routine.address, [this](u32* r) { hints.push_back(r[0] & 0xFFFF); });
+        Plant32(kHeldTextPool, kHeldText);
+        Plant32(kOwnTextPool, kOwnText);
+        Plant32(kPickSoundPool, kPickSound);
+        Plant32(kPickExtraPool, kPickExtra);
+        Fill(kPickExtra, 12, 0x44);
+        Plant32(0x02017C74 + 8, kSoundRequest); // the sound veneer's word
+        Fake(kSoundRequest, [this](u32* r) { sounds.push_back(r[0]); });
+        SetMs8(kMsRunParam09, 0);
         // DrawGridView() is a widescreen hook's routine, MemberBonusRefresh
         // (entity) is not translated.
         for (u32 a : {kDrawView, kMemberBonus}) Ov29Double(a);
@@ -276,7 +307,14 @@ protected:
         Put8(LeaderData() + kDataHeldFlags, holds ? 1 : 0);
         Put16(LeaderData() + kDataHeldId, 16);
     }
+    // The logged lines' texts since the last call ("T<id>" of the text ids).
+    std::vector<std::string> Lines() {
+        std::vector<std::string> out;
+        for (const auto& l : TakeLogged()) out.push_back(l.text);
+        return out;
+    }
     std::set<u32> conditions;
+    std::vector<u32> hints, sounds;
 };
 
 TEST_F(ArrivalTest, MarkAndTerrain) {
@@ -349,12 +387,35 @@ TEST_F(ArrivalTest, TileObjectsAndOtherKinds) {
         EXPECT_EQ(Ms32(kMsWord614), low ? 9u : 4u);
         EXPECT_TRUE(CallsTo(kPickUp).empty());
     }
-    Put8(itemData, 0x1);
-    Put16(LeaderData() + kDataBaseMax, 77);
+    // A record in use (flags 1, holder 0, 7 of id 5): a leader in the
+    // low-points state leaves it where it lies.
+    PlantBytes(itemData, {0x01, 0x00, 0x07, 0x00, 0x05, 0x00});
+    Put8(LeaderData() + kDataHeldFlags, 0);
+    Put8(LeaderData() + 0x4E, 1); // the leader may take records
+    TakeLogged();
     Arrive();
     ASSERT_EQ(CallsTo(kPickUp).size(), 1u);
     EXPECT_EQ(CallsTo(kPickUp)[0].r0, leader + kEntTileX);
     EXPECT_EQ(CallsTo(kPickUp)[0].r1, 1u);
+    EXPECT_EQ(Peek32(Tile(10, 10) + kTrObject), item) << "still on the tile";
+    EXPECT_EQ(Peek8(LeaderData() + kDataHeldFlags), 0u);
+    EXPECT_EQ(Lines(), std::vector<std::string>{"T" + std::to_string(kHeldText)});
+    EXPECT_TRUE(sounds.empty());
+    // Otherwise the leader takes it into its own field; the party refresh
+    // follows and the leader's bonus is recomputed.
+    Put8(LeaderData() + kDataByte104, 0), Put8(LeaderData() + kDataByte105, 0);
+    Put16(LeaderData() + kDataBaseMax, 77);
+    SetMs8(kMsPartyCond65, 0xAA);
+    Arrive();
+    ASSERT_EQ(CallsTo(kPickUp).size(), 1u);
+    EXPECT_EQ(Bytes(LeaderData() + kDataHeldItem, 6), (std::vector<u8>{0x01, 0x00, 0x07, 0x00, 0x05, 0x00}));
+    EXPECT_EQ(Peek32(Tile(10, 10) + kTrObject), 0u) << "taken off the tile";
+    EXPECT_EQ(Peek32(item + kEntKind), kKindFree);
+    EXPECT_EQ(sounds, std::vector<u32>{kPickSound});
+    EXPECT_EQ(Lines(), std::vector<std::string>{"T" + std::to_string(kOwnText)});
+    EXPECT_EQ(RecordArgWord(0), 0x40000u) << "the record named in argument 0";
+    EXPECT_EQ(RecordArgHalves(0), (std::vector<u32>{0x0001, 7, 5}));
+    EXPECT_EQ(hints, std::vector<u32>{5});
     EXPECT_EQ(Ms8(kMsPartyCond65), 0u) << "the party refresh after the pick-up";
     EXPECT_EQ(Peek16(LeaderData() + kDataBaseMax), 0u) << "the leader's bonus recomputed";
     // Kind 5 reveals the focus tile's object; others do nothing.

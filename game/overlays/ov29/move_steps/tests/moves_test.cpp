@@ -343,10 +343,14 @@ TEST_F(MovesTest, ArrivalUpdate) {
         for (const auto& a : CallsTo(kAnim)) EXPECT_EQ(a.r1, 8u) << c.what;
         const auto reveals = CallsTo(kReveal);
         ASSERT_EQ(reveals.size(), c.reveals) << c.what;
-        if (!reveals.empty()) EXPECT_EQ(reveals[0].r0, c.entity + kEntTileX) << c.what;
+        if (!reveals.empty()) {
+            EXPECT_EQ(reveals[0].r0, c.entity + kEntTileX) << c.what;
+        }
         const auto events = CallsTo(kLeaderEvents);
         ASSERT_EQ(events.size(), c.reveals) << c.what;
-        if (!events.empty()) EXPECT_EQ(events[0].r0, 0u) << c.what;
+        if (!events.empty()) {
+            EXPECT_EQ(events[0].r0, 0u) << c.what;
+        }
         EXPECT_EQ(CallsTo(kC4Event).size(), 1u) << c.what;
         const auto trigger = CallsTo(kTrigger);
         ASSERT_EQ(trigger.size(), 1u) << c.what;

@@ -247,7 +247,7 @@ TEST_F(TerrainRewritesTest, OneTriggerTileSpreadsFlag40OverTheGrid) {
     Terrain(30, 20, kTerrainOpen | kTerrainTrigger);
     Run(RebuildGridTerrain_routine);
     EXPECT_EQ(Ms8(kMsAreaIndex), 0u);
-    for (const Tile2 t : {Tile2{0, 0}, Tile2{55, 31}, Tile2{10, 10}})
+    for (const Tile2& t : {Tile2{0, 0}, Tile2{55, 31}, Tile2{10, 10}})
         EXPECT_NE(Flags(t.first, t.second) & kTerrainTrigger, 0u);
     // A trigger on the border is not seen by the first pass.
     Forget();

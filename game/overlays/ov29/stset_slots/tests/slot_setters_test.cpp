@@ -39,7 +39,9 @@ protected:
         // for real.
         Ov29Through(kRaise, &SetStatus114, [this](u32* r) {
             EXPECT_EQ(r[0], user);
-            if (r[1] != 0) EXPECT_EQ(r[1], target);
+            if (r[1] != 0) {
+                EXPECT_EQ(r[1], target);
+            }
             EXPECT_EQ(r[2], 1u) << "the weight every caller passes";
             raised.push_back({r[3], fen::StackArg(0) & 0xFF});
         });

@@ -32,7 +32,7 @@ protected:
         Plant32(0x0200F38C, kRecsRoutine);
         Spy(kRecsRoutine);
         Ov29Through(kScatter, &ScatterRecordsToTiles);
-        DoubleSpawns();
+        UseRealSpawns();
         actor = PutActor(2);
         data = ActorData(2);
         Put16(actor + kEntTileX, kX);
@@ -113,17 +113,20 @@ TEST_F(EntryEffectsTest, ClearEntryDrawsAmongThoseWithACount) {
 
 TEST_F(EntryEffectsTest, ItemsOfTheSquareBecomeEntities) {
     Put8(Tile(kX, kY) + kTrRoom, kTrNoRoom);
+    // The items lie on open floor, where kind 500 may stand.
+    for (const auto& [x, y] : std::vector<std::pair<u32, u32>>{
+             {kX - 2, kY - 2}, {kX + 2, kY + 2}, {kX + 3, kY}, {kX, kY + 1}, {kX - 1, kY}})
+        Open(x, y);
     Item(0, kX - 2, kY - 2);
     Item(1, kX + 2, kY + 2);
     Item(2, kX + 3, kY);       // outside the 5 x 5 square
     Item(3, kX, kY + 1, 0x02); // protected
     Item(4, kX - 1, kY, 0xFD); // other bits do not protect
     std::vector<std::pair<u32, u32>> spawnedAt, pairs;
-    Ov29Fake(kSpawn, [&](u32* r) {
+    Ov29Through(kSpawn, &SpawnEntityAt, [&](u32* r) {
         EXPECT_EQ(r[1], 1u);
         EXPECT_EQ(Peek16(r[0]), 500u);
         spawnedAt.push_back({Peek16(r[0] + 10), Peek16(r[0] + 12)});
-        return kScratch + 0x400;
     });
     Ov29Through(kPairOp, &TileEntityPairOp, [&](u32* r) {
         EXPECT_EQ(r[1], 0u);
@@ -141,15 +144,15 @@ TEST_F(EntryEffectsTest, ItemsOfTheSquareBecomeEntities) {
     Call(TileEffectItemsToEntities_routine, {stepper, kPos});
     const std::vector<std::pair<u32, u32>> want = {{kX - 2, kY - 2}, {kX - 1, kY}, {kX + 2, kY + 2}};
     EXPECT_EQ(spawnedAt, want) << "row by row, left to right";
+    EXPECT_EQ(Spawned(500), want) << "an entity of kind 500 on each item's tile";
     EXPECT_EQ(pairs, want);
     for (const auto& [x, y] : want) EXPECT_EQ(Peek32(Tile(x, y) + kTrObject), 0u) << "the item off its tile";
     EXPECT_NE(Peek32(Tile(kX, kY + 1) + kTrObject), 0u) << "the protected item stays";
-    const auto drawn = CallsTo(kDrawTiles);
-    ASSERT_EQ(drawn.size(), 3u);
-    for (u32 i = 0; i < 3; i++) {
-        EXPECT_EQ(drawn[i].r0, want[i].first);
-        EXPECT_EQ(drawn[i].r1, want[i].second);
-    }
+    // Each tile repainted twice: the newcomer's arrival, then the item's removal.
+    std::vector<std::pair<u32, u32>> drawn, twice;
+    for (const auto& c : CallsTo(kDrawTiles)) drawn.push_back({c.r0, c.r1});
+    for (const auto& t : want) twice.insert(twice.end(), {t, t});
+    EXPECT_EQ(drawn, twice);
     EXPECT_EQ(DrawsMade(), 6u) << "two picks per item";
     EXPECT_EQ(CallsTo(kEvenId).size(), 3u) << "one first id per item";
     EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EED24)}}));
@@ -167,7 +170,13 @@ TEST_F(EntryEffectsTest, ItemsOfTheRoomWithItsBorder) {
     Item(2, 27, 6); // beyond the border
     Item(3, 21, 1);
     SetMs8(0x790, 1); // ids from the even test, not the list
-    Ov29Returns(kSpawn, 0);
+    // Someone stands on both items' tiles: neither spawn takes place.
+    for (const auto& [x, y] : std::vector<std::pair<u32, u32>>{{19, 2}, {26, 6}}) {
+        Open(x, y);
+        Plant32(Tile(x, y) + kTrOccupant, actor);
+    }
+    Item(0, 19, 2);
+    Item(1, 26, 6);
     Call(TileEffectItemsToEntities_routine, {stepper, kPos});
     const auto drawn = CallsTo(kDrawTiles);
     ASSERT_EQ(drawn.size(), 2u);
@@ -177,6 +186,7 @@ TEST_F(EntryEffectsTest, ItemsOfTheRoomWithItsBorder) {
     EXPECT_EQ(drawn[1].r1, 6u);
     EXPECT_EQ(CallsTo(kEvenId).size(), 4u) << "the first id and one try per item";
     EXPECT_EQ(CallsTo(kSpawn).size(), 2u) << "id 77 passes the check";
+    EXPECT_TRUE(Spawned(77).empty());
     EXPECT_TRUE(CallsTo(kPairOp).empty()) << "nothing spawned";
     EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EED28)}}));
 }

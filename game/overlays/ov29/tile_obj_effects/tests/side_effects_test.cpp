@@ -8,7 +8,7 @@ namespace side_effects_test {
 namespace {
 using namespace tile_obj_effects_fixture;
 
-constexpr u32 kFactorVar = 0x021BF300, kAmountVar = 0x021BF310;
+constexpr u32 kFactorVar = 0x021BF300, kAmountVar = 0x021BF310, kSteps = 0x021BF420;
 
 class SideEffectsTest : public TileObjEffectsFixture {
 protected:
@@ -25,7 +25,7 @@ protected:
         actor = PutActor(4);
         data = ActorData(4);
         object = PutObject(1, kX, kY, 23);
-        DoubleSpawns();
+        UseRealSpawns();
         UseRemoval();
     }
     u32 actor = 0, data = 0, object = 0;
@@ -153,18 +153,38 @@ TEST_F(SideEffectsTest, GroupSpawnsAndMarksTheSecondList) {
     Put8(ActorData(6) + kDataByteBC, 7);
     Put8(ActorData(7) + kDataStatus, 250);
     Put8(data + kDataFlagFD, 1);
-    Ov29Returns(kSpawn, 1);
+    // The spawns: kind 500 from the main list, direction d one step of
+    // (d + 1, d + 1) away onto an open tile.
+    Put16(Ms(kMsIdList) + 6, 500);
+    Put16(Ms(kMsIdList) + 2, 1);
+    SetMs32(kMsIdListCount, 1);
+    Plant32(0x022E7E50, 1);
+    Plant32(0x022EF5D4, kSteps);
+    for (u32 d = 0; d < 8; d++) {
+        Put16(kSteps + 4 * d, d + 1);
+        Put16(kSteps + 4 * d + 2, d + 1);
+        Open(kX + d + 1, kY + d + 1);
+    }
     PlantDraws({{3, 1}});
     Call(TileEffectSpawnGroup_routine, {stepper, kPos});
     EXPECT_EQ(CallsTo(kSpawn).size(), 3u);
+    EXPECT_EQ(Spawned(500).size(), 3u);
     EXPECT_EQ(sounds, std::vector<u32>{0xF148}) << "the sound at the position near the view";
     for (u32 slot : {5u, 6u, 7u}) EXPECT_EQ(Peek8(ActorData(slot) + kDataFlagFD), 0u) << slot;
     EXPECT_EQ(Peek8(Peek32(e4 + kEntData) + kDataFlagFD), 1u);
+    u32 newcomers = 0;
+    for (u32 slot = 9; slot < kActorSlots; slot++)
+        if (Peek32(Actor(slot) + kEntKind) == kKindActor) {
+            newcomers++;
+            EXPECT_EQ(Peek8(ActorData(slot) + kDataFlagFD), 1u) << "the spawned are marked too: " << slot;
+        }
+    EXPECT_EQ(newcomers, 3u);
     EXPECT_EQ(Lines().back(), (Line{stepper, 0xABCD}));
 
-    // Nobody marked: 3696, also when entities were spawned; no sound without spawns.
+    // Nobody marked: 3696, also when entities were spawned; no sound without
+    // spawns (every tile taken).
     Forget();
-    Ov29Returns(kSpawn, 0);
+    for (u32 d = 0; d < 8; d++) Plant32(Tile(kX + d + 1, kY + d + 1) + kTrOccupant, actor);
     Call(TileEffectSpawnGroup_routine, {stepper, kPos});
     EXPECT_TRUE(sounds.empty());
     EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, 3696}}));

@@ -20,16 +20,17 @@ protected:
         Put16(kAmountVar, 45);
         Plant32(0x022EEA28, 0xA28);
         Plant32(0x022EF148, 0xF148);
-        // Direction steps: d -> (d + 1, -(d + 1)).
+        // Direction steps: d -> (d + 1, d + 1), each onto an open tile.
         Plant32(0x022EF5D4, kSteps);
         for (u32 d = 0; d < 8; d++) {
             Put16(kSteps + 4 * d, d + 1);
-            Put16(kSteps + 4 * d + 2, 0u - (d + 1));
+            Put16(kSteps + 4 * d + 2, d + 1);
+            Open(kX + d + 1, kY + d + 1);
         }
         actor = PutActor(6);
         data = ActorData(6);
         object = PutObject(3, kX, kY, 5);
-        DoubleSpawns();
+        UseRealSpawns();
         UseRemoval();
     }
     // The main list: entries of ids with cumulative weights 1, 2, 3 ... in
@@ -145,11 +146,12 @@ TEST_F(SpawnEffectsTest, SpawnerDirectionsAndSkippedKinds) {
     // and 461 (excluded).
     IdList({500, kExcluded, 151, 501, 1002, 1003, 380, 460, 461, 1001});
     std::vector<std::vector<u8>> records;
-    Ov29Fake(kSpawn, [&](u32* r) {
+    Ov29Through(kSpawn, &SpawnEntityAt, [&](u32* r) {
         EXPECT_EQ(r[1], 1u) << "a quiet spawn";
         records.push_back(Bytes(r[0], 16));
-        return Peek16(r[0]) == 501 ? 0u : kScratch + 0x400;
     });
+    // Someone stands where 501 would go: the spawn refuses it.
+    Plant32(Tile(kX + 1, kY + 1) + kTrOccupant, actor);
     // Start direction 6; entries 0 (500), 1, 2, 3, 9 in turn.
     PlantDraws({{8, 6}, {11, 0}, {11, 2}, {11, 3}, {11, 4}, {11, 10}});
     const u32 spawned = Call(SpawnRandomEntitiesAround_routine, {0xDEAD, kPos, 5}).r0;
@@ -162,12 +164,16 @@ TEST_F(SpawnEffectsTest, SpawnerDirectionsAndSkippedKinds) {
     // 500 at direction 6; 1000 skipped without turning; 151 fails at 7; 501 at 0 (d & 7).
     EXPECT_EQ(rec(records[0], 0), 500);
     EXPECT_EQ(rec(records[0], 10), static_cast<s32>(kX) + 7);
-    EXPECT_EQ(rec(records[0], 12), static_cast<s32>(kY) - 7);
+    EXPECT_EQ(rec(records[0], 12), static_cast<s32>(kY) + 7);
     EXPECT_EQ(rec(records[1], 0), 501);
     EXPECT_EQ(rec(records[1], 10), static_cast<s32>(kX) + 1);
-    EXPECT_EQ(rec(records[1], 12), static_cast<s32>(kY) - 1);
+    EXPECT_EQ(rec(records[1], 12), static_cast<s32>(kY) + 1);
     EXPECT_EQ(rec(records[2], 0), 1001);
     EXPECT_EQ(rec(records[2], 10), static_cast<s32>(kX) + 2) << "the next direction after 501";
+    using Tiles = std::vector<std::pair<u32, u32>>;
+    EXPECT_EQ(Spawned(500), (Tiles{{kX + 7, kY + 7}}));
+    EXPECT_EQ(Spawned(1001), (Tiles{{kX + 2, kY + 2}}));
+    EXPECT_TRUE(Spawned(501).empty()) << "its tile taken";
     for (const auto& b : records) {
         EXPECT_EQ(b[2], 0u);
         EXPECT_EQ(rec(b, 4) | rec(b, 6) | rec(b, 8), 0);
@@ -186,18 +192,21 @@ TEST_F(SpawnEffectsTest, SpawnerDirectionsAndSkippedKinds) {
 
 TEST_F(SpawnEffectsTest, Kind4TriesTwoToFourTimes) {
     IdList({500});
-    Ov29Returns(kSpawn, kScratch + 0x400);
     for (u32 n : {0u, 2u}) {
         Forget();
+        for (u32 slot = kPartySlots; slot < kActorSlots; slot++)
+            if (slot != 6) Plant32(Actor(slot) + kEntKind, kKindFree);
+        for (u32 d = 0; d < 8; d++) Open(kX + d + 1, kY + d + 1);
         PlantDraws({{3, n}});
         Call(TileEffectSpawnNear_routine, {stepper, kPos});
         EXPECT_EQ(CallsTo(kSpawn).size(), n + 2);
+        EXPECT_EQ(Spawned(500).size(), n + 2) << "each on a tile of its own";
         EXPECT_EQ(sounds, std::vector<u32>{0xA28}) << "the sound at the position near the view";
         EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EEA2C)}}));
     }
-    // None spawned: the sound still plays, the "nothing" text.
+    // None spawned (every tile taken): the sound still plays, the "nothing" text.
     Forget();
-    Ov29Returns(kSpawn, 0);
+    for (u32 d = 0; d < 8; d++) Plant32(Tile(kX + d + 1, kY + d + 1) + kTrOccupant, actor);
     Call(TileEffectSpawnNear_routine, {stepper, kPos});
     EXPECT_EQ(sounds, std::vector<u32>{0xA28});
     EXPECT_EQ(Lines(), (std::vector<Line>{{stepper, Text(0x022EEA24)}}));

@@ -7,7 +7,8 @@
 // setters with their blocking tests and the status mask, the effect waits,
 // the party's bonus refresh, the grid-kind test and the fixed-kind table's
 // bytes (grid kind 0, every byte 1, unless a test says otherwise), and the
-// panels' refresh on request. The condition tests answer from the test's
+// panels' refresh and the spawn path (UseRealSpawns: the entities made on
+// their tiles) on request. The condition tests answer from the test's
 // set. Routines that are not translated answer by their contracts; every
 // literal word of a text holds a text id of its own.
 #pragma once
@@ -23,7 +24,9 @@
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/effect_waits.h"
 #include "game/overlays/ov29/tests/grid_services.h"
+#include "game/overlays/ov29/tests/ent_grid_fixture.h"
 #include "game/overlays/ov29/tests/party_panels.h"
+#include "game/overlays/ov29/tests/placement_fixture.h"
 #include "game/overlays/ov29/tests/status_services.h"
 #include "game/overlays/ov29/tests/tile_object_fixture.h"
 
@@ -31,8 +34,9 @@ namespace tile_obj_effects_fixture {
 using namespace tile_object_fixture;
 
 class TileObjEffectsFixture
-    : public ov29panels::WithPartyPanels<ov29status::WithStatusServices<ov29waits::WithEffectWaits<
-          grid_services::WithMessageArgs<ov29conditions::WithConditions<TileObjectFixture>>>>> {
+    : public ov29panels::WithPartyPanels<ov29status::WithStatusServices<
+          ov29waits::WithEffectWaits<grid_services::WithMessageArgs<grid_services::WithRealCreation<
+              ov29conditions::WithConditions<placement_fixture::WithSpawnPath<TileObjectFixture>>>>>>> {
 protected:
     static constexpr u32 kArgs = kParams, kSideTable = 0x021BF700;
     static constexpr u32 kX = 10, kY = 7;
@@ -49,8 +53,7 @@ protected:
                          kPairOp = TileEntityPairOp_routine.address, kScatter = ScatterRecordsToTiles_routine.address,
                          kRedrawParty = RedrawAfterPartyChange_routine.address,
                          kShowArg = ShowMessageArg_routine.address;
-    // Translated routines that tests reaching them still double (below), or
-    // run on request.
+    // Translated routines that run on request.
     static constexpr u32 kSpawn = SpawnEntityAt_routine.address, kRemove = RemoveEntityFromGrid_routine.address,
                          kOv10Refresh = ModeResetViaOv10_routine.address,
                          kPanels = PartyPanelsRefresh_routine.address;
@@ -128,6 +131,7 @@ protected:
         OnlyKind(8);
         // The kind-18 area's sight radius and the spawner's kind rules.
         Plant32(0x022EF5D0, 1000);
+        Plant32(0x022E163C, GetTilePtr_routine.address); // behind CallWithEntityXY
         Plant32(0x0205449C, 2000);
         Plant32(0x022E7E54, kModeStatePointerWord);
         Plant32(0x022E7E50, 1000);
@@ -155,12 +159,42 @@ protected:
         ForgetCalls();
     }
 
-    // SpawnEntityAt(record, quiet) stays a double: it builds the entity from
-    // its kind's level data, which FileKindLoad reads from the game's kind
-    // file on the card, and gives it its icon through IconElementCreate,
-    // which is not translated. Nothing
-    // spawns unless a test says so.
-    void DoubleSpawns() { Ov29Returns(kSpawn, 0); }
+    // SpawnEntityAt(record, quiet) for real, recorded, with the whole spawn
+    // path (placement_fixture.h): the tile test, a second-list actor made
+    // live from the record on its tile, its kind's stats and points. Every
+    // kind-table accessor reads the fixture's zeroed kind table; every kind
+    // walks on open terrain; the spawner's kind divisor stays 2000.
+    void UseRealSpawns() {
+        for (u32 pool : ent_grid_fixture::kKindTablePools)
+            if (pool != 0x020524F4) Plant32(pool, kKindCell); // that one is the names' table
+        Fill(kKindEntries, roster::kKindEntrySize * 1200, 0);
+        WithSpawnPath::UseCreationCallees();
+        RealCondition(conditions); // the spawn path's callees leave no condition held
+        UseRealCreation(0x300);
+        UseIdRows();
+        UseSpawnPath();
+        Ov29Through(kSpawn, &SpawnEntityAt, [](u32* r) { EXPECT_EQ(r[1], 1u) << "a quiet spawn"; });
+        Plant32(0x022E163C, GetTilePtr_routine.address); // behind CallWithEntityXY
+        Plant32(0x0205449C, 2000);
+        Plant32(0x022E7E54, kModeStatePointerWord);
+        Plant32(0x022E7E50, 1000);
+        PlantPool(0x022FB834, 4);
+        Plant32(0x022FB838, 999);
+        Ov29Fake(kMemberBonus, [](u32* r) { EXPECT_NE(r[0], 0u) << "an entity"; });
+    }
+    // The second list's live actors of kind `kind` at their tiles, in slot
+    // order (the order of their creation).
+    std::vector<std::pair<u32, u32>> Spawned(u32 kind) {
+        std::vector<std::pair<u32, u32>> out;
+        for (u32 slot = kPartySlots; slot < kPartySlots + kSecondListSlots; slot++) {
+            const u32 a = Peek32(Ms(kMsEntityPtrTable) + 4 * slot);
+            if (a == 0 || Peek32(a + kEntKind) != kKindActor || Peek16(Peek32(a + kEntData) + kDataId) != kind)
+                continue;
+            out.push_back({Peek16(a + kEntTileX), Peek16(a + kEntTileY)});
+            EXPECT_EQ(Peek32(Tile(Peek16(a + kEntTileX), Peek16(a + kEntTileY)) + kTrOccupant), a) << "on its tile";
+        }
+        return out;
+    }
     // RemoveEntityFromGrid(entity, cause, other entity) for real, recorded
     // (`before` runs at its call), with the panels' refresh: its words (the
     // removal word, causes A to D none of the tests' causes), the game

@@ -310,7 +310,7 @@ class DispatchTest : public TileObjEffectsFixture {
 protected:
     void SetUp() override {
         TileObjEffectsFixture::SetUp();
-        DoubleSpawns();
+        UseRealSpawns();
     }
     u32 Effect(u32 kind, u32 obj, u32 actor, u32 tile, u32 from23 = 0) {
         Forget();

@@ -176,7 +176,9 @@ TEST_F(GridSetupTest, StyleWordByIndex) {
         EXPECT_EQ(Peek32(kStyleWord), c.word) << c.index;
         const auto tests = CallsTo(FlagOrTableIs2_routine.address);
         ASSERT_EQ(tests.size(), c.classTests) << c.index;
-        if (c.classTests) EXPECT_EQ(tests[0].r0, c.index);
+        if (c.classTests) {
+            EXPECT_EQ(tests[0].r0, c.index);
+        }
     }
 }
 

@@ -113,7 +113,7 @@ protected:
     };
     std::vector<Entry> Listed(u32 n) {
         std::vector<Entry> out;
-        for (u32 i = 0; i < n; i++) out.push_back({Peek16(kList + 8 * i) >> 9, Peek16(kList + 8 * i + 6)});
+        for (u32 i = 0; i < n; i++) out.push_back({u32(Peek16(kList + 8 * i) >> 9), Peek16(kList + 8 * i + 6)});
         return out;
     }
 
@@ -248,7 +248,9 @@ TEST_F(LayoutDataTest, ModeByte77EResetAndKind112) {
         EXPECT_EQ(Ms8(kMsByte77E + 1), 0x5Bu);
         const auto turns = CallsTo(TurnThirdListEntities_routine.address);
         ASSERT_EQ(turns.size(), kind == 112 ? 1u : 0u) << kind;
-        if (!turns.empty()) EXPECT_EQ(turns[0].r0, 0u);
+        if (!turns.empty()) {
+            EXPECT_EQ(turns[0].r0, 0u);
+        }
     }
 }
 

@@ -311,7 +311,9 @@ TEST_F(LayoutGenerationTest, CellCountsFollowTheStream) {
         EXPECT_EQ(entries[0].draws, hostDraws) << std::hex << c.selector << " " << c.seed;
         EXPECT_LE(cols, 6u);
         EXPECT_LE(rows, 4u);
-        if (c.selector == 8) EXPECT_LE(rows, 3u) << "rows from 2-3";
+        if (c.selector == 8) {
+            EXPECT_LE(rows, 3u) << "rows from 2-3";
+        }
     }
 }
 
@@ -520,7 +522,9 @@ TEST_F(LayoutGenerationTest, FixedLayoutKinds) {
         EXPECT_EQ(TopCount(kHall), c.halls) << c.what;
         EXPECT_EQ(Count(kSecondaryTerrain), 0u) << c.what << ": no cell-based variant ran";
         for (u32 v : kVariants)
-            if (v != kHall) EXPECT_EQ(Count(v), 0u) << c.what << ": no generated variant for a grid kind";
+            if (v != kHall) {
+                EXPECT_EQ(Count(v), 0u) << c.what << ": no generated variant for a grid kind";
+            }
     }
 }
 
@@ -572,7 +576,9 @@ TEST_F(LayoutGenerationTest, ClosingSteps) {
                 for (u32 y = 5; y < 12; y++) {
                     const bool inside = static_cast<s32>(x) >= x1 && static_cast<s32>(x) < x2 &&
                                         static_cast<s32>(y) >= y1 && static_cast<s32>(y) < y2;
-                    if (!inside) EXPECT_EQ(Flags(x, y) & kTfSpecialArea, 0u) << x << "," << y;
+                    if (!inside) {
+                        EXPECT_EQ(Flags(x, y) & kTfSpecialArea, 0u) << x << "," << y;
+                    }
                 }
         }
         EXPECT_EQ(TopCount(kClass2), c.class2 ? 1u : 0u) << c.index;

@@ -246,7 +246,9 @@ TEST_F(OverviewStateTest, BlankLayerAndTheLayerSwitches) {
         EXPECT_EQ(Peek8(kDs + 0xE448), c.b) << c.v;
         const auto blanks = CallsTo(kClearView);
         ASSERT_EQ(blanks.size(), c.v == 0 ? 1u : c.v == 1 ? 0u : 0u) << c.v << ": mode v on layer 0";
-        if (!blanks.empty()) EXPECT_EQ(std::make_pair(blanks[0].r0, blanks[0].r1), std::make_pair(0u, 0u));
+        if (!blanks.empty()) {
+            EXPECT_EQ(std::make_pair(blanks[0].r0, blanks[0].r1), std::make_pair(0u, 0u));
+        }
     }
 }
 

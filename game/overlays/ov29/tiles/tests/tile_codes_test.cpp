@@ -3,17 +3,22 @@
 // codes' three stages through the real object placement, id picks, floor
 // goal, grid kind, game variable, definition record, roster and kind-list
 // routines, the real kind-2 entity creation, the real object placement on
-// its tile and the mode's real stream. The game data behind words answer by
-// their contracts (the category routine, the instance initialiser, the
-// default instance behind the real veneer, the records' roster routine);
-// the occupant's spawn and its set-up from the level table, chains of the
-// whole entity machinery, record what they are given.
+// its tile and the mode's real stream; the occupant spawned for real on its
+// tile (placement_fixture.h's spawn path) and re-based from the level table
+// for real. The game data behind words answer by their contracts (the
+// category routine, the instance initialiser, the default instance behind
+// the real veneer, the records' roster routine).
 #include <functional>
 #include <map>
 
 #include "game/main/roster/layout.h"
+#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/ent_grid_fixture.h"
 #include "game/overlays/ov29/tests/generator.h"
+#include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/main_services.h"
+#include "game/overlays/ov29/tests/placement_fixture.h"
+#include "game/overlays/ov29/tests/status_services.h"
 #include "game/overlays/ov29/tests/tile_grid_fixture.h"
 
 namespace tile_codes_test {
@@ -34,11 +39,13 @@ constexpr u32 kCategory = 0x021E3000, kInstanceInit = 0x021E3010, kDefaultTarget
 // The main program's records: game state and bag, definitions, roster, kinds, variables.
 constexpr u32 kGsCell = 0x021E4000, kGsState = 0x021E4010, kBag = 0x021E4800;
 constexpr u32 kDefBlock = 0x021E5000, kDefTable = 0x021E5100, kDefCount = 0x200;
-constexpr u32 kRosterWord = 0x021D0000, kRoster = 0x021D0100, kKindWord = 0x021D9F00, kKinds = 0x021DA000;
+constexpr u32 kRosterWord = 0x021D0000, kRoster = 0x021D0100, kKindWord = 0x0225FF00, kKinds = 0x02260000;
 constexpr u32 kVarGlobals = 0x021C0000, kVarLocals = 0x021C4000, kVarArea = 0x021C8000, kVarMode = 0x021C9000;
 constexpr u32 kHalfTables[3] = {0x021CA000, 0x021CA100, 0x021CA200};
 constexpr u32 kBlockState = 0x021CB000, kBlockTable = 0x021CB100;
-constexpr u32 kSpawned = 0x021CF800;
+// The level table the occupant is re-based from; the data block's row
+// index and byte the re-basing notes.
+constexpr u32 kRowTable = 0x021E2800, kDataRowIndex = 0x168, kDataRowByte = 0x16A;
 
 constexpr u32 kPairOp = TileEntityPairOpB_routine.address, kDefault = CallLiteralWith0And2_routine.address,
               kSpawn = SpawnEntityAt_routine.address, kRebase = RebaseEntityFromTable_routine.address;
@@ -71,12 +78,16 @@ std::ostream& operator<<(std::ostream& o, const Spawn& s) {
     return o << "{kind " << s.kind << " cls " << s.cls << " extra " << s.extra << " at " << s.x << "," << s.y << "}";
 }
 
-class TileCodesTest : public ov29generator::WithGenerator<ov29services::WithMainServices<TileGridFixture>> {
+class TileCodesTest
+    : public ov29status::WithStatusServices<grid_services::WithMessageArgs<
+          grid_services::WithRealCreation<ov29conditions::WithConditions<placement_fixture::WithSpawnPath<
+              ov29generator::WithGenerator<ov29services::WithMainServices<TileGridFixture>>>>>>> {
 protected:
     void SetUp() override {
         TileGridFixture::SetUp();
         UseGenerator();
         UseGameHeap();
+        UseSpawns();
         Plant32(0x0205449C, 1000); // the kind-id divisor
         Plant32(0x02343928, 0x0FFF);
         Plant32(0x02343930, kCode7Byte);
@@ -163,15 +174,39 @@ protected:
             EXPECT_EQ(r[2], 1u);
             placed.push_back({Peek16(r[0]), Peek16(r[0] + 2), Peek16(r[1] + 4), Peek16(r[1] + 2), Peek8(r[1])});
         });
-        // SpawnEntityAt(record, 1) -> the entity; RebaseEntityFromTable(entity, level, byte).
-        Ov29Fake(kSpawn, [this](u32* r) {
+        // SpawnEntityAt(record, 1) and RebaseEntityFromTable(entity, level,
+        // byte) for real, the spawn records recorded.
+        Ov29Through(kSpawn, &SpawnEntityAt, [this](u32* r) {
             EXPECT_EQ(r[1], 1u);
             spawns.push_back({Peek16(r[0]), Peek8(r[0] + 2), Peek32(r[0] + 4), Peek16(r[0] + 8), Peek16(r[0] + 10),
                               Peek16(r[0] + 12), Peek8(r[0] + 14)});
-            return kSpawned;
         });
-        Ov29Double(kRebase);
+        Ov29Through(kRebase, &RebaseEntityFromTable);
     }
+    // The spawn path (placement_fixture.h) over the grid: every kind-table
+    // accessor reads the test's kind table, the real condition tests with
+    // nothing held, the status mask; level row l of the table holds the
+    // maximum 100 + l and the stats l + 1 to l + 4.
+    void UseSpawns() {
+        for (u32 pool : ent_grid_fixture::kKindTablePools) Plant32(pool, kKindWord);
+        Plant32(kKindWord, kKinds);
+        Fill(kKinds, roster::kKindEntrySize * 1200, 0);
+        RealConditionB(conditions);
+        UseStatusServices();
+        UseCreationCallees();
+        UseRealCreation(0x300);
+        UseIdRows();
+        UseSpawnPath();
+        Plant32(0x022E163C, GetTilePtr_routine.address); // behind CallWithEntityXY
+        Plant32(0x022FBF04, kRowTable);
+        for (u32 l = 0; l < 10; l++) {
+            Put16(kRowTable + 12 * l + 2, 100 + l);
+            for (u32 j = 0; j < 4; j++) Put8(kRowTable + 12 * l + 6 + j, l + 1 + j);
+        }
+    }
+    // The occupant on tile (x, y): a live actor of the second list.
+    u32 OccupantOf(u32 x, u32 y) { return Peek32(Tile(x, y) + kTrOccupant); }
+    std::set<std::pair<u32, u32>> conditions;
     // The bag, the definition records, the roster block, the kind table, the
     // game variables, the level halfword tables and entry block 5.
     void UseMainRecords() {
@@ -637,16 +672,38 @@ TEST_F(TileCodesTest, OccupantsSpawnWithTheirExtraValue) {
         Fill(kRoster + roster::kRecvEntries, 4 * roster::kMemberSize, 0);
         c.state();
         Define(23, {}, {}, {c.kind, c.level, c.cls});
+        // The last case's occupant gone.
+        if (const u32 old = OccupantOf(8, 9)) Plant32(old + kEntKind, kKindFree);
+        Plant32(Tile(8, 9) + kTrOccupant, 0);
         spawns.clear();
         ForgetCalls();
         Apply(8, 9, c.code, 0);
         EXPECT_EQ(spawns, c.expected);
+        const u32 e = OccupantOf(8, 9);
+        if (c.expected.empty()) {
+            EXPECT_EQ(e, 0u) << "nobody spawned";
+            continue;
+        }
+        ASSERT_NE(e, 0u) << "the occupant made on its tile";
+        const u32 d = Peek32(e + kEntData);
+        EXPECT_EQ(Peek32(e + kEntKind), kKindActor);
+        EXPECT_EQ(Peek16(d + kDataId), c.expected[0].kind);
+        EXPECT_EQ((std::vector<u32>{Peek16(e + kEntTileX), Peek16(e + kEntTileY)}), (std::vector<u32>{8, 9}));
         const auto rebases = CallsTo(kRebase);
         ASSERT_EQ(rebases.size(), c.rebased ? 1u : 0u);
+        const u32 byte = (c.code >> 12) == 0 ? 0xFFu : (c.code >> 12) - 1; // the parameter byte
         if (c.rebased) {
-            EXPECT_EQ(rebases[0].r0, kSpawned);
-            EXPECT_EQ(rebases[0].r1, c.level);
-            EXPECT_EQ(rebases[0].r2, (c.code >> 12) == 0 ? 0xFFu : (c.code >> 12) - 1) << "the parameter byte";
+            EXPECT_EQ(rebases[0].r0, e);
+            EXPECT_EQ(Peek8(d + kDataRebased), 1u);
+            EXPECT_EQ(Peek16(d + kDataRowIndex), c.level);
+            EXPECT_EQ(Peek8(d + kDataRowByte), byte);
+            EXPECT_EQ(Bytes(d + kDataStatsA, 4),
+                      (std::vector<u8>{static_cast<u8>(c.level + 1), static_cast<u8>(c.level + 2),
+                                       static_cast<u8>(c.level + 3), static_cast<u8>(c.level + 4)}))
+                << "the row's stats";
+        } else {
+            EXPECT_EQ(Peek8(d + kDataRebased), 0u);
+            EXPECT_EQ(Peek8(d + kDataRowByte), 0xFFu) << "the fresh entity's row byte";
         }
     }
 }

@@ -126,7 +126,9 @@ TEST_F(ViewCellsTest, CellBlockOfATile) {
             EXPECT_EQ(CellValue(8, 6, n, c.shown | 0x100, c.plain | 0xF00, c.k112 | 0x1000), Block(c.offset) + 2 * n)
                 << c.what << " cell " << n << ": the stack words' low bytes";
         EXPECT_EQ(CallsTo(kDebug).size(), c.diagnostic ? 2u : 0u) << c.what;
-        if (c.diagnostic) EXPECT_EQ(CallsTo(kDebug)[0].r0, kDiagText);
+        if (c.diagnostic) {
+            EXPECT_EQ(CallsTo(kDebug)[0].r0, kDiagText);
+        }
     }
     EXPECT_EQ(CellValue(~0u, 3, 4, 0, 0, 0), Block(kCellShapeBlocks + kDefaultShape * 18) + 8) << "the default tile";
 }
@@ -152,8 +154,9 @@ TEST_F(ViewCellsTest, WholeViewAgainstTheModel) {
             }
         for (u32 mc = 0; mc < 64; mc++)
             for (u32 mr = 0; mr < 32; mr++)
-                if (!written[mc][mr])
+                if (!written[mc][mr]) {
                     ASSERT_EQ(MapCell(1, mc, mr), 0xEEEEu) << "beyond the view: " << mc << "," << mr;
+                }
         EXPECT_EQ(Bytes(kMapBuffers, 16), std::vector<u8>(16, 0xEE)) << "the highlight layer untouched";
         EXPECT_TRUE(MapDirty(1));
     }

@@ -70,7 +70,9 @@ TEST_F(UpkQueriesTest, FlagTestsAreOffUnderCondition111) {
             ASSERT_EQ(CallsTo(kConditionTest).size(), 1u);
             EXPECT_EQ(CallsTo(kConditionTest)[0].r1, 111u);
             ASSERT_EQ(CallsTo(kFlags62).size(), c.condition111 ? 0u : 1u);
-            if (!c.condition111) EXPECT_EQ(CallsTo(kFlags62)[0].r1, c.value);
+            if (!c.condition111) {
+                EXPECT_EQ(CallsTo(kFlags62)[0].r1, c.value);
+            }
         }
     }
 }

@@ -56,7 +56,10 @@ protected:
 };
 
 TEST_F(UpkTargetsTest, TilesInReachPassingTheirRoll) {
-    const u32 a = Third(1, 4, 22, 16), b = Third(2, 5, 30, 25), c = Third(3, 6, 31, 15), d = Third(4, 7, 10, 5);
+    Third(1, 4, 22, 16);
+    Third(2, 5, 30, 25);
+    const u32 c = Third(3, 6, 31, 15);
+    Third(4, 7, 10, 5);
     Third(5, 1, 21, 15); // same side
     Put8(ActorData(7) + kDataHidden, 1);
     Put8(ActorData(4) + kDataLevel, 2);

@@ -45,7 +45,9 @@ TEST_F(UpkChanceEventTest, CounterRisesToNineteenAndItsChanceGrows) {
         EXPECT_EQ(Tick(c.roll), 1u) << c.before;
         EXPECT_EQ(Peek8(d + kCounter), c.after) << c.before << " roll " << c.roll;
         ASSERT_EQ(CallsTo(kEvent).size(), c.event) << c.before << " roll " << c.roll;
-        if (c.event) EXPECT_EQ(CallsTo(kEvent)[0].r0, e);
+        if (c.event) {
+            EXPECT_EQ(CallsTo(kEvent)[0].r0, e);
+        }
     }
 }
 

@@ -1,0 +1,212 @@
+// The service client's fixture over a test base of the caller's choice (the
+// game fixture, or the guest-thread fixture for the exchange and identity
+// threads): the caller's allocation and release routines over a bump heap,
+// texts and words of the image planted behind their literals, the C
+// library's real formatter behind the bounded print's word, its real decimal
+// conversion over a string reader standing in for the image's, and sessions
+// laid out as their begin leaves them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/declarations/hooks.h"
+#include "game/overlays/ov00/layout.h"
+#include "game/tests/fixture/call_log.h"
+
+namespace svcctest {
+using namespace ov00;
+
+struct Block {
+    u32 tag, size, address;
+    bool operator==(const Block&) const = default;
+};
+struct Freed {
+    u32 tag, address, third;
+    bool operator==(const Freed&) const = default;
+};
+
+template <class Base>
+class SvcqFixture : public Base {
+protected:
+    // Caller routines (the session's allocation and release), the image's string reader.
+    static constexpr u32 kAlloc = 0x02201000, kRelease = 0x02201010, kReader = 0x02201020;
+    static constexpr u32 kTexts = 0x02110000, kErrorWord = 0x02117000, kFormatClasses = 0x02117100,
+                         kScanClasses = 0x02117200, kScanUpper = 0x02117300, kNullText = 0x02117400,
+                         kNullWide = 0x02117410, kAlphabet = 0x02117500, kAlphabetWord = 0x02117540;
+    static constexpr u32 kHeap = 0x02140000, kHeapEnd = 0x021C0000;
+
+    std::vector<Block> allocs;
+    std::vector<Freed> frees;
+    u32 heapNext = kHeap, textNext = kTexts;
+    // The allocation that answers 0: its index among all calls (~0 for none).
+    u32 failAlloc = ~0u;
+
+    void SetUp() override {
+        Base::SetUp();
+        const OverlaySignatureRow& row = kOverlaySignatures[0];
+        for (int i = 0; i < row.count; i++)
+            this->nds->Poke32(static_cast<u32>(row.pairs[2 * i]), static_cast<u32>(row.pairs[2 * i + 1]));
+        this->Fake(kAlloc, [this](u32* r) {
+            const u32 index = static_cast<u32>(allocs.size());
+            if (index == failAlloc) {
+                allocs.push_back({r[0], r[1], 0});
+                return 0u;
+            }
+            const u32 block = heapNext;
+            heapNext = (heapNext + r[1] + 31) & ~31u;
+            EXPECT_LE(heapNext, kHeapEnd);
+            for (u32 a = block; a < heapNext && a < kHeapEnd; a += 4) this->nds->Poke32(a, 0xA5A5A5A5);
+            allocs.push_back({r[0], r[1], block});
+            return block;
+        });
+        this->Fake(kRelease, [this](u32* r) { frees.push_back({r[0], r[1], r[2]}); });
+        UseStrings();
+        UseFormatter();
+        UseDecimal();
+        UseAlphabet();
+    }
+
+    void W32(u32 a, u32 v) { this->nds->Poke32(a, v); }
+    u32 R32(u32 a) { return this->nds->Peek32(a); }
+    u32 R16(u32 a) { return this->nds->ARM9Read16(a); }
+    u32 R8(u32 a) { return this->nds->ARM9Read8(a); }
+    void W8(u32 a, u32 v) { this->nds->ARM9Write8(a, static_cast<u8>(v)); }
+    void W16(u32 a, u32 v) { this->nds->ARM9Write16(a, static_cast<u16>(v)); }
+    void PutText(u32 a, const std::string& s) {
+        for (size_t i = 0; i < s.size(); i++) W8(a + static_cast<u32>(i), static_cast<u8>(s[i]));
+        W8(a + static_cast<u32>(s.size()), 0);
+    }
+    std::string Text(u32 a, u32 limit = 8192) {
+        std::string s;
+        for (u32 i = 0; i < limit; i++) {
+            const u32 c = R8(a + i);
+            if (c == 0) break;
+            s.push_back(static_cast<char>(c));
+        }
+        return s;
+    }
+    std::string Raw(u32 a, u32 n) {
+        std::string s;
+        for (u32 i = 0; i < n; i++) s.push_back(static_cast<char>(R8(a + i)));
+        return s;
+    }
+    // A text of the image, planted in the fixture's text area; its address.
+    u32 Rom(const std::string& s) {
+        const u32 at = textNext;
+        PutText(at, s);
+        textNext = (textNext + static_cast<u32>(s.size()) + 4) & ~3u;
+        return at;
+    }
+    // The literal at `pool` names the text `s`.
+    u32 PoolText(u32 pool, const std::string& s) {
+        const u32 at = Rom(s);
+        W32(pool, at);
+        return at;
+    }
+    // The blocks handed out and not given back, by address.
+    std::vector<u32> Held() {
+        std::vector<u32> out;
+        for (const Block& b : allocs) {
+            if (b.address == 0) continue;
+            bool freed = false;
+            for (const Freed& f : frees) freed |= f.address == b.address;
+            if (!freed) out.push_back(b.address);
+        }
+        return out;
+    }
+
+    void UseStrings() {
+        for (u32 pool : {0x02089754u, 0x02089938u}) {
+            W32(pool, 0xFEFEFEFF);
+            W32(pool + 4, 0x80808080);
+        }
+    }
+    // The C library's formatted print behind the bounded and unbounded
+    // forwarders' words, with the pool words it reads and the division hooks.
+    void UseFormatter() {
+        this->Double(HookDivU32_routine.address, [] {
+            fentest::UnsignedDivide(recomp.regs);
+            fen::ReturnToLr();
+        });
+        this->Double(HookDivU64_routine.address, [] {
+            fentest::UnsignedDivide64(recomp.regs);
+            fen::ReturnToLr();
+        });
+        this->Double(HookModU64_routine.address, [] {
+            u32* r = recomp.regs;
+            const fen::u64 n = fen::u64{r[1]} << 32 | r[0], d = fen::u64{r[3]} << 32 | r[2];
+            const fen::u64 m = d ? n % d : n;
+            r[0] = static_cast<u32>(m), r[1] = static_cast<u32>(m >> 32);
+            fen::ReturnToLr();
+        });
+        for (u32 c = 0; c < 128; c++) W16(kFormatClasses + 2 * c, c >= '0' && c <= '9' ? 0x408 : 0);
+        W32(0x020879C0, kFormatClasses);
+        W32(0x020879C4, 100);
+        W32(0x02087C10, 509);
+        W32(0x02087F0C, 509);
+        W32(0x02089490, kNullWide);
+        W32(0x02089494, kNullText);
+        W32(0x02089540, StrPrintSink_routine.address);
+        W32(0x02089558, StrPrintFormatNV_routine.address);
+        W32(0x0207914C, StrPrintFormatNV_routine.address);
+        W32(0x02079118, StrPrintFormatNV_routine.address);
+        PutText(kNullText, "(null)");
+        W32(kNullWide, 0);
+    }
+    // StrToInt's converter is the library's StrToLong; the image's string
+    // reader under it delivers a text's bytes (action 0) and steps back (1).
+    void UseDecimal() {
+        this->Double(kReader, [] {
+            u32* r = recomp.regs;
+            const u32 at = RecompRead32(r[0]);
+            if (r[2] == 0) {
+                const u32 c = RecompRead8(at);
+                if (c != 0) RecompWrite32(r[0], at + 1);
+                r[0] = c != 0 ? c : 0xFFFFFFFF;
+            } else if (r[1] != 0xFFFFFFFF) {
+                RecompWrite32(r[0], at - 1);
+            }
+            fen::ReturnToLr();
+        });
+        for (u32 c = 0; c < 128; c++) {
+            u32 cls = 0;
+            if (c == ' ' || (c >= 9 && c <= 13)) cls |= 0x100;
+            if (c >= '0' && c <= '9') cls |= 0x08 | 0x400;
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) cls |= 0x01;
+            W16(kScanClasses + 2 * c, cls);
+            W8(kScanUpper + c, c >= 'a' && c <= 'z' ? c - 32 : c);
+        }
+        W32(0x0208B1F8, kScanClasses);
+        W32(0x0208B1FC, kScanUpper);
+        for (u32 pool : {0x0208B290u, 0x0208B358u}) W32(pool, kReader);
+        for (u32 pool : {0x0208B294u, 0x0208B35Cu}) W32(pool, kErrorWord);
+        W32(0x0208B370, StrToLong_routine.address);
+        W32(kErrorWord, 0);
+    }
+    // The encoder's table: 'A'..'Z', 'a'..'z', '0'..'9', '.', '-'.
+    void UseAlphabet() {
+        const std::string a = Alphabet();
+        for (u32 i = 0; i < 64; i++) W8(kAlphabet + i, static_cast<u8>(a[i]));
+        W32(kAlphabetWord, kAlphabet);
+        W32(kSvcqEncodeAlphabetPool, kAlphabetWord);
+    }
+    static std::string Alphabet() { return "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.-"; }
+    // The 6-bit text form worked on the host: base64's grouping over the
+    // service's alphabet, '*' for each missing character of the last group.
+    static std::string Encode6(const std::string& bytes) {
+        const std::string a = Alphabet();
+        std::string out;
+        for (size_t i = 0; i < bytes.size(); i += 3) {
+            const size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
+            u32 v = 0;
+            for (size_t k = 0; k < 3; k++) v = v << 8 | (k < n ? static_cast<u8>(bytes[i + k]) : 0u);
+            for (size_t k = 0; k < 4; k++) out.push_back(k <= n ? a[v >> (18 - 6 * k) & 63] : '*');
+        }
+        return out;
+    }
+};
+
+} // namespace svcctest

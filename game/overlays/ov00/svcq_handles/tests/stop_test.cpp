@@ -1,0 +1,210 @@
+// The stop sequence on a work area holding every object layer Q releases,
+// and on one holding none; the item table's reset, the message array's
+// deferred release and the peer list's shutdown. The routines of other
+// layers stand in at their addresses and are checked against their contracts.
+#include <gtest/gtest.h>
+
+#include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
+
+namespace ov0_svcq_stop_test {
+namespace {
+using namespace svcqhtest;
+
+class SvcqStopTest : public SvcqTest {
+protected:
+    static constexpr u32 kChannel = 0x02150000, kLink = 0x02150100, kSession = 0x02150200, kManager = 0x02150300,
+                         kWorker = 0x02150400, kPeerBuffer = 0x02150500, kClearWord = 0x02150600,
+                         kClearTarget = 0x02130020;
+    static constexpr u32 kSocket = 7;
+
+    void SetUp() override {
+        SvcqTest::SetUp();
+        Plant32(kSvcqGlobalClearWordPool, kClearWord);
+        Plant32(kSvcqGlobalClearTargetPool, kClearTarget);
+        // The channel is an inactive one of its own: its close only frees it.
+        Plant32(0x02312998, 0x02150700);
+        for (u32 a :
+             {UpLinkConnRelease_routine.address, UpQueryClose_routine.address, ULibFree_routine.address,
+              SvcrMsgArrayRelease_routine.address, ULibSockClose_routine.address, UpReqCancelAll_routine.address,
+              SvcqSessionSlotSet_routine.address, SvcqSessionProcess_routine.address,
+              SvcqSessionDestroy_routine.address, SvcqRequestStop_routine.address,
+              SvcqIdentityRelease_routine.address, SvcContextSet_routine.address, SvcrItemRelease_routine.address,
+              UpPeerRelease_routine.address, kClearTarget})
+            Spy(a);
+        // The peer list's socket is shut down inside the walk bracket.
+        Fake(ULibSockShutdown_routine.address,
+             [this](u32*) { walkingAtShutdown = Peek32(kBlockGlobals + kSvcBlockGlobalsDeferred16); });
+    }
+    // Every object the stop releases.
+    void Populate() {
+        Plant32(kContext + kSvcContextMsgChannel, kChannel);
+        Put8(kContext + kSvcContextChannelClose, 1);
+        Plant32(kContext + kSvcContextLinkRecord, kLink);
+        Plant32(kHolder, kSession);
+        Plant32(kWork + kSvcWorkAreaPeerManager, kManager);
+        Plant32(kRequest + kSvcqRequestWorker, Allocate(64));
+        Plant32(kPeerSocketGlobals + kSvcqPeerSocket, kSocket);
+        Plant32(kPeerBufferGlobals + kSvcqPeerBufferData, kPeerBuffer);
+        Plant32(kPeerBufferGlobals + kSvcqPeerBufferCapacity, 512);
+        Plant32(kPeerBufferGlobals + kSvcqPeerBufferHeld, 40);
+        Plant32(kBlockGlobals + kSvcBlockGlobalsBlockA, blockA = Allocate(16));
+        Plant32(kBlockGlobals + kSvcBlockGlobalsBlockB, blockB = Allocate(24));
+        Put8(kBlockGlobals + kSvcBlockGlobalsFlag28, 1), Put8(kBlockGlobals + kSvcBlockGlobalsFlag29, 1);
+        Plant32(kItemTable + 5 * kSvcItemBytes + kSvcItemValue, item = Allocate(8));
+        Put8(kItemTable + 5 * kSvcItemBytes, 105);
+    }
+    std::vector<u32> Args(u32 address) {
+        std::vector<u32> out;
+        for (const fentest::Call& c : CallsTo(address)) out.push_back(c.r0);
+        return out;
+    }
+    u32 blockA = 0, blockB = 0, item = 0, walkingAtShutdown = 0;
+};
+
+TEST_F(SvcqStopTest, WithoutAWorkAreaNothingHappens) {
+    Populate();
+    Plant32(kSvcqGlobals + kSvcqGlobalsWorkArea, 0);
+    Call(SvcqStop_routine, {});
+    EXPECT_TRUE(CallOrder().empty());
+    EXPECT_EQ(Peek32(kRequestGlobals + kSvcqRequestGlobalsRequest), kRequest);
+    EXPECT_EQ(Peek32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet), kSet);
+    EXPECT_EQ(Peek32(kContext + kSvcContextMsgChannel), kChannel);
+}
+
+TEST_F(SvcqStopTest, ReleasesEveryObjectInTheReverseOrderOfTheStart) {
+    Populate();
+    const u32 worker = Peek32(kRequest + kSvcqRequestWorker);
+    Call(SvcqStop_routine, {});
+
+    const std::vector<u32> order = {ULibFree_routine.address,
+                                    UpLinkConnRelease_routine.address,
+                                    UpQueryClose_routine.address,
+                                    ULibFree_routine.address,
+                                    SvcrMsgArrayRelease_routine.address,
+                                    ULibSockShutdown_routine.address,
+                                    ULibSockClose_routine.address,
+                                    UpReqCancelAll_routine.address,
+                                    ULibFree_routine.address,
+                                    SvcqSessionSlotSet_routine.address,
+                                    SvcqSessionSlotSet_routine.address,
+                                    SvcqSessionSlotSet_routine.address,
+                                    SvcqSessionSlotSet_routine.address,
+                                    SvcqSessionProcess_routine.address,
+                                    SvcqSessionDestroy_routine.address,
+                                    SvcqRequestStop_routine.address,
+                                    SvcqIdentityRelease_routine.address,
+                                    kReleaseHook,
+                                    SvcContextSet_routine.address,
+                                    kReleaseHook,
+                                    kReleaseHook,
+                                    kReleaseHook,
+                                    kClearTarget,
+                                    SvcrItemRelease_routine.address,
+                                    UpPeerRelease_routine.address};
+    EXPECT_EQ(CallOrder(), order);
+    EXPECT_EQ(Peek32(kChannel + kSvcqMsgChannelSocket), 0xFFFFFFFFu) << "the channel closed";
+    EXPECT_EQ(Args(UpLinkConnRelease_routine.address), std::vector<u32>{kLink + kSvcLinkRecordConnection});
+    EXPECT_EQ(Args(UpQueryClose_routine.address), std::vector<u32>{kLink});
+    EXPECT_EQ(Args(ULibFree_routine.address), (std::vector<u32>{kChannel, kLink, kPeerBuffer}));
+    const auto shutdown = CallsTo(ULibSockShutdown_routine.address);
+    EXPECT_EQ(shutdown[0].r0, kSocket);
+    EXPECT_EQ(shutdown[0].r1, 2u) << "both directions";
+    EXPECT_EQ(walkingAtShutdown, 1u);
+    EXPECT_EQ(Args(ULibSockClose_routine.address), std::vector<u32>{kSocket});
+    std::vector<u32> slots;
+    for (const fentest::Call& c : CallsTo(SvcqSessionSlotSet_routine.address)) {
+        EXPECT_EQ(c.r0, kHolder);
+        EXPECT_EQ(c.r2, 0u);
+        EXPECT_EQ(c.r3, 0u);
+        slots.push_back(c.r1);
+    }
+    EXPECT_EQ(slots, (std::vector<u32>{0, 3, 1, 2}));
+    EXPECT_EQ(Args(SvcqSessionProcess_routine.address), std::vector<u32>{kHolder});
+    EXPECT_EQ(Args(SvcqSessionDestroy_routine.address), std::vector<u32>{kHolder});
+    EXPECT_EQ(Args(SvcqRequestStop_routine.address), std::vector<u32>{worker});
+    EXPECT_EQ(Released(kSysgHookWorker), std::vector<u32>{worker});
+    EXPECT_EQ(Released(kSysgHookItem), (std::vector<u32>{blockB, item, blockA})) << "block B, the items, block A";
+    EXPECT_EQ(Args(SvcContextSet_routine.address), std::vector<u32>{0});
+    const auto forward = CallsTo(kClearTarget);
+    EXPECT_EQ(forward[0].r0, kClearWord);
+    EXPECT_EQ(forward[0].r1, 0u);
+    EXPECT_EQ(Args(SvcrItemRelease_routine.address), std::vector<u32>{kManager});
+    EXPECT_EQ(Args(UpPeerRelease_routine.address), std::vector<u32>{kManager});
+
+    for (u32 a :
+         {kSvcqGlobals + kSvcqGlobalsWorkArea, kContext + kSvcContextMsgChannel, kContext + kSvcContextLinkRecord,
+          kHolder, kWork + kSvcWorkAreaPeerManager, kRequest + kSvcqRequestWorker,
+          kRequestGlobals + kSvcqRequestGlobalsRequest, kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet,
+          kBlockGlobals + kSvcBlockGlobalsBlockA, kBlockGlobals + kSvcBlockGlobalsBlockB,
+          kBlockGlobals + kSvcBlockGlobalsDeferred16, kPeerBufferGlobals + kSvcqPeerBufferData,
+          kPeerBufferGlobals + kSvcqPeerBufferCapacity, kPeerBufferGlobals + kSvcqPeerBufferHeld, kClearWord})
+        EXPECT_EQ(Peek32(a), 0u) << std::hex << a;
+    EXPECT_EQ(Peek32(kPeerSocketGlobals + kSvcqPeerSocket), 0xFFFFFFFFu);
+    EXPECT_EQ(Byte(kContext + kSvcContextChannelClose), 0u);
+    EXPECT_EQ(Byte(kBlockGlobals + kSvcBlockGlobalsFlag28), 0u);
+    EXPECT_EQ(Byte(kBlockGlobals + kSvcBlockGlobalsFlag29), 0u);
+    for (u32 i = 0; i < kSvcItemCount * kSvcItemBytes; i += 4) ASSERT_EQ(Peek32(kItemTable + i), 0u) << i;
+}
+
+TEST_F(SvcqStopTest, SkipsWhatTheWorkAreaDoesNotHold) {
+    Call(SvcqStop_routine, {});
+    const std::vector<u32> order = {SvcrMsgArrayRelease_routine.address, UpReqCancelAll_routine.address,
+                                    SvcContextSet_routine.address, kClearTarget};
+    EXPECT_EQ(CallOrder(), order) << "no channel, link, socket, buffer, session, worker, blocks or manager";
+    EXPECT_EQ(Peek32(kSvcqGlobals + kSvcqGlobalsWorkArea), 0u);
+    EXPECT_EQ(Peek32(kRequestGlobals + kSvcqRequestGlobalsRequest), 0u);
+    EXPECT_EQ(Peek32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet), 0u);
+}
+
+TEST_F(SvcqStopTest, ItemResetReleasesEveryValueBlockWhateverItsKey) {
+    Fill(kItemTable, kSvcItemCount * kSvcItemBytes, 0);
+    struct Item {
+        u32 index, key;
+        bool block;
+    } items[] = {{0, 100, true}, {1, 101, false}, {77, 0, true}, {153, 253, true}};
+    std::vector<u32> blocks;
+    for (const Item& it : items) {
+        Put8(kItemTable + it.index * kSvcItemBytes + kSvcItemKey, it.key);
+        Put8(kItemTable + it.index * kSvcItemBytes + kSvcItemKind, 1);
+        Plant32(kItemTable + it.index * kSvcItemBytes + 8, 0x55);
+        if (it.block) {
+            blocks.push_back(Allocate(12));
+            Plant32(kItemTable + it.index * kSvcItemBytes + kSvcItemValue, blocks.back());
+        }
+    }
+    Plant32(kItemTable + kSvcItemCount * kSvcItemBytes, 0xA5A5A5A5);
+    Call(SvcItemsReset_routine, {});
+    EXPECT_EQ(Released(kSysgHookItem), blocks);
+    for (u32 i = 0; i < kSvcItemCount * kSvcItemBytes; i += 4) ASSERT_EQ(Peek32(kItemTable + i), 0u) << i;
+    EXPECT_EQ(Peek32(kItemTable + kSvcItemCount * kSvcItemBytes), 0xA5A5A5A5u) << "the fill keeps to the table";
+}
+
+TEST_F(SvcqStopTest, MessageArrayWaitsForTheWalkThatRunsOverIt) {
+    Plant32(kBlockGlobals + kSvcBlockGlobalsDeferred16, 1);
+    Call(SvcqMsgArrayFree_routine, {});
+    Call(SvcqMsgArrayFree_routine, {});
+    EXPECT_TRUE(CallsTo(SvcrMsgArrayRelease_routine.address).empty());
+    EXPECT_EQ(Peek32(kBlockGlobals + kSvcBlockGlobalsDeferred12), 1u);
+
+    Call(SvcqWalkFlagClear_routine, {});
+    EXPECT_EQ(Peek32(kBlockGlobals + kSvcBlockGlobalsDeferred16), 0u);
+    Call(SvcqMsgArrayFree_routine, {});
+    EXPECT_EQ(CallsTo(SvcrMsgArrayRelease_routine.address).size(), 1u);
+    Call(SvcqWalkFlagSet_routine, {});
+    EXPECT_EQ(Peek32(kBlockGlobals + kSvcBlockGlobalsDeferred16), 1u);
+}
+
+TEST_F(SvcqStopTest, ClosedPeerSocketStillRebuildsTheTableAndFreesTheBuffer) {
+    Plant32(kPeerBufferGlobals + kSvcqPeerBufferData, kPeerBuffer);
+    Plant32(kPeerBufferGlobals + kSvcqPeerBufferCapacity, 256);
+    Plant32(kPeerBufferGlobals + kSvcqPeerBufferHeld, 3);
+    Call(SvcqDatagramShutdown_routine, {});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{UpReqCancelAll_routine.address, ULibFree_routine.address}));
+    EXPECT_EQ(Args(ULibFree_routine.address), std::vector<u32>{kPeerBuffer});
+    EXPECT_EQ(Peek32(kPeerSocketGlobals + kSvcqPeerSocket), 0xFFFFFFFFu);
+    for (u32 f : {kSvcqPeerBufferData, kSvcqPeerBufferCapacity, kSvcqPeerBufferHeld})
+        EXPECT_EQ(Peek32(kPeerBufferGlobals + f), 0u) << f;
+}
+
+} // namespace
+} // namespace ov0_svcq_stop_test
