@@ -17,6 +17,7 @@ using fen::u64;
 
 class SvcrDriverTest : public fentest::GameTest {
 protected:
+    static constexpr u32 kSvcqGlobalsRecord = 0x02166800, kSvcqStateGetPool = 0x022E1FD8;
     static constexpr u32 kCtx = 0x02150000, kWorkArea = 0x02140000, kPeerManager = 0x02160000, kChannel = 0x02161000,
                          kBlock = 0x02158000, kTickState = 0x02159000, kLink = 0x02162000, kEstablished = 0x02163000,
                          kCompletion = 0x02164000, kGlobals = 0x02165000;
@@ -68,7 +69,10 @@ protected:
 
         Returns(SvcContextGet_routine.address, kCtx);
         Returns(SvcqErrorPending_routine.address, 0);
-        Returns(SvcqStateGet_routine.address, 5);
+        // Layer Q's state through SvcqStateGet's word: SvcqGlobals +0, the work area's +36.
+        Plant32(kSvcqStateGetPool, kSvcqGlobalsRecord);
+        Plant32(kSvcqGlobalsRecord + kSvcqGlobalsWorkArea, kWorkArea);
+        Plant32(kWorkArea + kSvcWorkAreaQState, 5);
         sent_.clear();
         linkResult_ = 0;
         Fake(SvcqAddrPortText_routine.address, [this](u32* r) {
@@ -97,7 +101,9 @@ protected:
                       SvcrPeerTimeout_routine.address,
                       SvcrPeerCycle_routine.address,
                       SvcrUpperCall_routine.address,
-                      SvcqLinkRecordFree_routine.address,
+                      UpLinkConnRelease_routine.address,
+                      UpQueryClose_routine.address,
+                      ULibFree_routine.address,
                       SvcrLinkStatus_routine.address,
                       SvcrMsgStep_routine.address,
                       SvcrEntryDispatch_routine.address,
@@ -172,8 +178,8 @@ constexpr u32 kAddrTextCall = SvcqAddrPortText_routine.address, kInetAton = ULib
               kFlush = UpLinkForward_routine.address;
 constexpr u32 kResultReport = SvcrResultReport_routine.address, kReport = SvcrPeerReport_routine.address,
               kHandshake = SvcrHandshakeStart_routine.address, kJoinEnd = SvcrJoinEnd_routine.address,
-              kTimeout = SvcrPeerTimeout_routine.address, kStateGet = SvcqStateGet_routine.address,
-              kDrop = SvcrPeerDrop_routine.address, kRequestStep = SvcrSessionRequestStep_routine.address;
+              kTimeout = SvcrPeerTimeout_routine.address, kDrop = SvcrPeerDrop_routine.address,
+              kRequestStep = SvcrSessionRequestStep_routine.address;
 
 TEST_F(SvcrDriverTest, GuardsAndTheLightStep) {
     Returns(SvcContextGet_routine.address, 0);
@@ -219,26 +225,26 @@ TEST_F(SvcrDriverTest, StateTransitions) {
         Stamp(kSvcrLastSentTick, ms);
     };
     const Case cases[] = {
-        {"1: Q not in its session state", 1, [&] { Returns(kStateGet, 4); }, {kStateGet}, true},
-        {"1: not yet", 1, [&] { Stamp(kSvcContextState1Tick, kState1Limit); }, {kStateGet}, true},
+        {"1: Q not in its session state", 1, [&] { Plant32(kWorkArea + kSvcWorkAreaQState, 4); }, {}, true},
+        {"1: not yet", 1, [&] { Stamp(kSvcContextState1Tick, kState1Limit); }, {}, true},
         {"1: kind 64 sent",
          1,
          [&] { Stamp(kSvcContextState1Tick, kState1Limit + 1); },
-         {kStateGet, kAddrTextCall, kInetAton, kFlush},
+         {kAddrTextCall, kInetAton, kFlush},
          true},
         {"1: kind 64 fails", 1,
          [&] {
              Stamp(kSvcContextState1Tick, kState1Limit + 1);
              linkResult_ = 6;
          },
-         With({kStateGet, kAddrTextCall, kInetAton, kFlush}, Fail()), false},
+         With({kAddrTextCall, kInetAton, kFlush}, Fail()), false},
         {"1: five sent, the check times the peers out",
          1,
          [&] {
              Stamp(kSvcContextState1Tick, kState1Limit + 1);
              Put8(kCtx + kSvcContextRetries1, 5);
          },
-         {kStateGet, kTimeout},
+         {kTimeout},
          true},
         {"1: five sent, the check fails role 3", 1,
          [&] {
@@ -246,7 +252,7 @@ TEST_F(SvcrDriverTest, StateTransitions) {
              Put8(kCtx + kSvcContextRetries1, 5);
              Put8(kCtx + kSvcContextRole, 3);
          },
-         With({kStateGet, kDrop}, Fail()), false},
+         With({kDrop}, Fail()), false},
         {"2: not armed", 2, [&] { Plant32(kCtx + kSvcContextReportTimeout, 0); }, {}, true},
         {"2: armed negative", 2, [&] { Plant32(kCtx + kSvcContextReportTimeout, 0x80000000); }, {}, true},
         {"2: first limit 1000 ms, not yet",
@@ -567,7 +573,8 @@ TEST_F(SvcrDriverTest, TailLinkStepWithDeferredReleaseAndDeadline) {
         Plant32(kBlock + kSvcBlockGlobalsDeferred20, 1);
     });
     Step();
-    EXPECT_EQ(CallsTo(SvcqLinkRecordFree_routine.address).at(0).r0, kLink);
+    EXPECT_EQ(CallsTo(UpLinkConnRelease_routine.address).at(0).r0, kLink + kSvcLinkRecordConnection);
+    EXPECT_EQ(CallsTo(ULibFree_routine.address).at(0).r0, kLink) << "the link record freed";
     EXPECT_EQ(Peek32(kCtx + kSvcContextLinkRecord), 0u);
     EXPECT_EQ(CallsTo(SvcrLinkStatus_routine.address).size(), 0u);
 

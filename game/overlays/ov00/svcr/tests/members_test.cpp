@@ -9,6 +9,7 @@ using namespace svcr_test;
 
 class SvcrMembersTest : public SvcrTest {
 protected:
+    static constexpr u32 kSvcqForward6TargetPool = 0x0230E390, kForward6Target = 0x02191000;
     static constexpr u32 kRequester = 0x3AA, kBusy = 0x02171000, kRoundHolder = 0x02172000, kRound = 0x02173000,
                          kHandles = 0x02174000, kWords = 0x02175000, kEntrySlot = 0x02176000;
     std::vector<u32> handleValues_;
@@ -19,7 +20,8 @@ protected:
         Returns(SvcqHandleIndexOf_routine.address, 4);
         Fake(SvcqHandleValueAt_routine.address,
              [this](u32* r) { return r[0] < handleValues_.size() ? handleValues_[r[0]] : 0u; });
-        for (u32 a : {SvcqSendTimed_routine.address, SvcrItemRelease_routine.address, SvcqForward6_routine.address,
+        Plant32(kSvcqForward6TargetPool, kForward6Target);
+        for (u32 a : {SvcqSendTimed_routine.address, SvcrItemRelease_routine.address, kForward6Target,
                       SvcrPeerRemoveByHandle_routine.address})
             Spy(a);
         Returns(SvcqPeerSlotLookup_routine.address, 0);
@@ -333,12 +335,15 @@ TEST_F(SvcrMembersTest, StampsAndRoundReset) {
 TEST_F(SvcrMembersTest, PeerForgetClosesTheEntryOrRemovesTheHandle) {
     Plant32(kEntrySlot, 0x02177000);
     u32 guardSeen = 0;
-    Fake(SvcqForward6_routine.address, [&](u32*) { guardSeen = Peek8(kCtx + kSvcContextReleaseGuard); });
+    Fake(kForward6Target, [&](u32* r) {
+        EXPECT_EQ(r[1], 1u) << "SvcqForward6 hands on with 1";
+        guardSeen = Peek8(kCtx + kSvcContextReleaseGuard);
+    });
     Returns(SvcqPeerSlotLookup_routine.address, kEntrySlot);
     EXPECT_EQ(Call(SvcrPeerForget_routine, {kM1}).r0, 1u);
     auto lookup = CallsTo(SvcqPeerSlotLookup_routine.address).at(0);
     EXPECT_EQ((std::pair{lookup.r0, lookup.r1}), (std::pair{kM1, 3u}));
-    EXPECT_EQ(CallsTo(SvcqForward6_routine.address).at(0).r0, 0x02177000u);
+    EXPECT_EQ(CallsTo(kForward6Target).at(0).r0, 0x02177000u);
     EXPECT_EQ(guardSeen, 2u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextReleaseGuard), 0u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextDropId), kM1);

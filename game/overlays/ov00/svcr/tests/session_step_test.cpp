@@ -12,6 +12,8 @@ using namespace svcr_test;
 
 class SvcSessionStepTest : public SvcrTest {
 protected:
+    static constexpr u32 kSvcqGlobalsRecord = 0x02166800, kSvcqStateGetPool = 0x022E1FD8,
+                         kSvcqForward6TargetPool = 0x0230E390, kForward6Target = 0x02191000;
     static constexpr u32 kEvent = 0x02163000, kWords = 0x02169000, kEntry = 0x0216C000, kW = 0x0216D000,
                          kRoundHolder = 0x0216E000, kRound = 0x0216F000, kPending = 0x02170000, kBusy = 0x02171000,
                          kHandles = 0x02174000;
@@ -36,12 +38,14 @@ protected:
         for (auto [pool, value] : pools) Plant32(pool, value);
         Plant32(kRoundHolder, 0);
         Fill(kBusy, 32, 0);
-        Fake(SvcqStateGet_routine.address, [this](u32*) { return qState_; });
+        Plant32(kSvcqStateGetPool, kSvcqGlobalsRecord);
+        Plant32(kSvcqGlobalsRecord + kSvcqGlobalsWorkArea, kWorkArea);
         Fake(SvcrPeerMask_routine.address, [this](u32*) { return peerMask_; });
         Fake(SvcqHandleValueAt_routine.address,
              [this](u32* r) { return r[0] < handleValues_.size() ? handleValues_[r[0]] : 0u; });
         Returns(SvcrLinkEntryAt_at_02315D80_routine.address, kEntry);
-        Returns(SvcqWord0_routine.address, kW);
+        Plant32(kPeerManager, kW); // the peer manager object's word 0
+        Plant32(kSvcqForward6TargetPool, kForward6Target);
         Returns(SvcqHandleIndexOf_routine.address, 7);
         Returns(SvcqEntryLookupPair_routine.address, 1);
         Returns(SvcqPeerSlotLookup_routine.address, 0);
@@ -53,11 +57,12 @@ protected:
         for (u32 a :
              {SvcrItemRelease_routine.address, SvcrSessionReset_routine.address, SvcrPeerCycle_routine.address,
               SvcqSendTimed_routine.address, SvcrSessionAdvance_routine.address, SvcqStepCheck56_routine.address,
-              SvcrPeerRelease_routine.address, SvcrPeerTimeout_routine.address, SvcqForward6_routine.address,
+              SvcrPeerRelease_routine.address, SvcrPeerTimeout_routine.address, kForward6Target,
               SvcrPeerRemoveByHandle_routine.address, kEvent})
             Spy(a);
     }
     u32 Step(u32 kind, u32 sender, std::vector<u32> words = {}) {
+        Plant32(kWorkArea + kSvcWorkAreaQState, qState_);
         for (u32 i = 0; i < words.size(); i++) Plant32(kWords + 4 * i, words[i]);
         return Call(SvcSessionStep_routine, {kind, sender, kSenderAddr, kSenderPort},
                     {kWords, static_cast<u32>(words.size())})
@@ -306,7 +311,6 @@ TEST_F(SvcSessionStepTest, AddressNoticeStartsTheCycleTowardsTheSender) {
     EXPECT_EQ(Peek8(kCtx + kSvcrLastSentKind), kSvcrLastSentNone);
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4 * 3), kSender) << "slot +13 + 1";
     EXPECT_EQ(Peek8(kCtx + kSvcContextJoinRecord), 1u);
-    EXPECT_EQ(CallsTo(SvcqWord0_routine.address).at(0).r0, kPeerManager);
     auto cycle = CallsTo(SvcrPeerCycle_routine.address).at(0);
     EXPECT_EQ((std::vector<u32>{cycle.r0, cycle.r1, cycle.r3}),
               (std::vector<u32>{0, kW, kCtx + kSvcContextJoinRecord}));
