@@ -1470,4 +1470,13 @@ constexpr u32 kSvcqMsgChannelSocket = 0, kSvcqMsgChannelTextA = 4, kSvcqMsgChann
               kSvcqMsgChannelTextRoutine = 212, kSvcqMsgChannelRecent = 216, kSvcqMsgChannelCommand4Arg = 268,
               kSvcqMsgChannelFlag272 = 272, kSvcqMsgChannelLocalAddress = 276;
 
+// Session reset and request step: the candidate's three keyed values, the
+// wait when no candidate is left, SvcrItemRelease's guard and per-entry routine.
+constexpr u32 kSvcrCandidateVersionKeyPool = 0x022E95AC, kSvcrCandidateLimitKeyPool = 0x022E95B0,
+              kSvcrCandidateThirdKeyPool = 0x022E95B4, kSvcrCandidateWaitPool = 0x022E95A8;
+constexpr u32 kSvcrItemReleaseGuardPool = 0x0230E3E0, kSvcrItemReleaseRoutinePool = 0x0230E3E4;
+constexpr u32 kSvcrCandidateStatusReady = 4, kSvcrCandidateVersion = 3;
+constexpr u32 kSvcPeerManagerHash = 12; // the peer manager object's hash table
+constexpr u32 kUpMsgEntrySocket = 0, kUpMsgEntryState = 16, kUpMsgEntryClosed = 4;
+
 } // namespace ov00
