@@ -21,7 +21,7 @@ protected:
         Fake(SvcqHandleValueAt_routine.address,
              [this](u32* r) { return r[0] < handleValues_.size() ? handleValues_[r[0]] : 0u; });
         Plant32(kSvcqForward6TargetPool, kForward6Target);
-        for (u32 a : {SvcqSendTimed_routine.address, SvcrItemRelease_routine.address, kForward6Target,
+        for (u32 a : {SvcqSendTimed_routine.address, kForward6Target,
                       SvcrPeerRemoveByHandle_routine.address})
             Spy(a);
         Returns(SvcqPeerSlotLookup_routine.address, 0);
@@ -239,13 +239,13 @@ TEST_F(SvcrMembersTest, MemberListIsKeptForTheHostChangeAndMigrated) {
     Put8(kCtx + kSvcContextAdmitting, 1);
     Plant32(kCtx + kSvcContextAdmitId, 0x99);
     u32 guardSeen = 0;
-    Fake(SvcrItemRelease_routine.address, [&](u32*) { guardSeen = Peek8(kCtx + kSvcContextReleaseGuard); });
+    Fake(ULibHashForEachA_routine.address, [&](u32*) { guardSeen = Peek8(kCtx + kSvcContextReleaseGuard); });
     EXPECT_EQ(Call(SvcrMembersMigrate_routine, {}).r0, 0u);
     const std::vector<u32> words = {4, 0x808, 0x501, 0x502, 0x503};
     EXPECT_EQ(sent_, (std::vector<Message>{ToSlot(1, 10, words), ToSlot(2, 10, words)}));
     EXPECT_EQ(Peek8(kCtx + kSvcContextAdmitting), 0u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextAdmitId), 0u);
-    EXPECT_EQ(CallsTo(SvcrItemRelease_routine.address).at(0).r0, kPeerManager);
+    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).at(0).r0, kPeerManagerHash) << "the peer manager released";
     EXPECT_EQ(guardSeen, 1u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextReleaseGuard), 0u);
 
@@ -254,7 +254,7 @@ TEST_F(SvcrMembersTest, MemberListIsKeptForTheHostChangeAndMigrated) {
     fentest::callLog.calls.clear();
     Fake(UpLinkForward_routine.address, [](u32*) { return 3u; });
     EXPECT_EQ(Call(SvcrMembersMigrate_routine, {}).r0, 3u);
-    EXPECT_TRUE(CallsTo(SvcrItemRelease_routine.address).empty());
+    EXPECT_TRUE(CallsTo(ULibHashForEachA_routine.address).empty());
     EXPECT_EQ(CallsTo(UpLinkForward_routine.address).size(), 1u) << "the second member is not told";
 }
 

@@ -17,6 +17,7 @@ protected:
     static constexpr u32 kEvent = 0x02163000, kWords = 0x02169000, kEntry = 0x0216C000, kW = 0x0216D000,
                          kRoundHolder = 0x0216E000, kRound = 0x0216F000, kPending = 0x02170000, kBusy = 0x02171000,
                          kHandles = 0x02174000;
+    static constexpr u32 kWait = 1500;
     static constexpr u32 kSender = 0x3AA, kSenderAddr = 0x0A0000AA, kSenderPort = 0x5000;
     u32 qState_ = 5, peerMask_ = 0;
     std::vector<u32> handleValues_;
@@ -50,14 +51,15 @@ protected:
         Returns(SvcqEntryLookupPair_routine.address, 1);
         Returns(SvcqPeerSlotLookup_routine.address, 0);
         for (u32 a : {SvcrJoinEnd_routine.address, SvcrPeerSendStamped_routine.address}) Returns(a, 1);
-        for (u32 a : {SvcrSessionRequestStep_routine.address, SvcrDirectLinkPrepare_routine.address,
+        Plant32(kSvcrCandidateWaitPool, kWait);
+        for (u32 a : {SvcrDirectLinkPrepare_routine.address,
                       SvcrSessionStart_routine.address, SvcrPeerReport_routine.address,
                       SvcrResultReport_routine.address, SvcrHandshakeStart_routine.address})
             Returns(a, 0);
         for (u32 a :
-             {SvcrItemRelease_routine.address, SvcrSessionReset_routine.address, SvcrPeerCycle_routine.address,
+             {SvcContextInit_routine.address, SvcrSessionFinish_routine.address, SvcrPeerCycle_routine.address,
               SvcqSendTimed_routine.address, SvcrSessionAdvance_routine.address, SvcqStepCheck56_routine.address,
-              SvcrPeerRelease_routine.address, SvcrPeerTimeout_routine.address, kForward6Target,
+              SvcrPeerTimeout_routine.address, kForward6Target,
               SvcrPeerRemoveByHandle_routine.address, kEvent})
             Spy(a);
     }
@@ -244,7 +246,7 @@ TEST_F(SvcSessionStepTest, JoinAcceptedTakesTheHostsAddressIntoSlotZero) {
     const std::vector<u32> list = {3, kSender, 0x501, 0x502};
     EXPECT_EQ(sent_,
               (std::vector<Message>{Message{10, list, 0xC0A80002, 0x2222}, Message{10, list, 0xC0A80003, 0x3333}}));
-    EXPECT_EQ(CallsTo(SvcrItemRelease_routine.address).at(0).r0, kPeerManager);
+    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).at(0).r0, kPeerManagerHash);
     auto entry = CallsTo(SvcrLinkEntryAt_at_02315D80_routine.address).at(0);
     EXPECT_EQ((std::pair{entry.r0, entry.r1}), (std::pair{kLink, 0u}));
     auto prepare = CallsTo(SvcrDirectLinkPrepare_routine.address).at(0);
@@ -259,8 +261,7 @@ TEST_F(SvcSessionStepTest, JoinAcceptedTakesTheHostsAddressIntoSlotZero) {
     EXPECT_EQ(Step(2, kSender, {2, 0x502, 0x501, 0x0A0A0A0A, 0x2222}), 1u);
     EXPECT_EQ(sent_, (std::vector<Message>{Message{5, {}, kSender, 0}})) << "the join cancelled towards the host";
     EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), 0u);
-    auto request = CallsTo(SvcrSessionRequestStep_routine.address).at(0);
-    EXPECT_EQ((std::vector<u32>{request.r0, request.r1, request.r2}), (std::vector<u32>{0, 0, kSender}));
+    EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), kWait) << "the next candidate tried: none left, the wait armed";
     EXPECT_EQ(State(), 4u);
 }
 
@@ -289,8 +290,7 @@ TEST_F(SvcSessionStepTest, NotReadyCountsAttemptsUntilTheSeventeenthGivesUp) {
     EXPECT_EQ(State(), 4u);
     Set(4, 1);
     Step(4, kSender);
-    auto request = CallsTo(SvcrSessionRequestStep_routine.address).at(0);
-    EXPECT_EQ((std::vector<u32>{request.r0, request.r1, request.r2}), (std::vector<u32>{1, 0, 0}));
+    EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), kWait) << "role 1 gives up through the request step";
 }
 
 TEST_F(SvcSessionStepTest, RefusedAndBusyEndTheJoinWithTheirCodes) {
@@ -439,7 +439,7 @@ TEST_F(SvcSessionStepTest, SyncAnswersRaiseTheSlackAndEndWithAllAnswers) {
     // Kind 15 resets a session in state 8 for another round.
     Set(8, 0);
     EXPECT_EQ(Step(15, kM1), 1u);
-    EXPECT_EQ(CallsTo(SvcrSessionReset_routine.address).at(0).r0, 2u);
+    EXPECT_EQ(CallsTo(SvcContextInit_routine.address).at(0).r0, 2u) << "the session reset for another round";
 }
 
 TEST_F(SvcSessionStepTest, AdmissionAcknowledgements) {
@@ -456,7 +456,7 @@ TEST_F(SvcSessionStepTest, AdmissionAcknowledgements) {
     EXPECT_EQ(CallOrder().back(), SvcrPeerTimeout_routine.address);
     EXPECT_EQ(sent_, (std::vector<Message>{Message{12, {0}, kSender, 0}})) << "the admission withdrawn";
     EXPECT_EQ(Peek8(kCtx + kSvcContextAdmitting), 0u);
-    EXPECT_EQ(CallsTo(SvcrPeerRelease_routine.address).at(0).r0, kPending);
+    EXPECT_EQ(CallsTo(UpMsgEntryFind_routine.address).at(0).r0, kPending) << "the held peer released";
     EXPECT_EQ(Peek32(kCtx + kSvcContextJoinPending), 0u);
     fentest::callLog.calls.clear();
     Put8(kCtx + kSvcContextFlag422, 1);
@@ -474,7 +474,7 @@ TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
     Put8(kCtx + kSvcContextLastPeer, 2);
     EXPECT_EQ(Step(10, kHost, {2, 0x808, 0x809}), 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0u) << "not all candidates";
-    EXPECT_EQ(CallsTo(SvcrItemRelease_routine.address).at(0).r0, kPeerManager);
+    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).at(0).r0, kPeerManagerHash);
 
     // Kind 5: the peer being admitted withdraws; role 2 with it alone in slot 1 releases the manager.
     fentest::callLog.calls.clear();
@@ -484,7 +484,7 @@ TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
     Put8(kCtx + kSvcContextLastPeer, 1);
     Returns(SvcrJoinEnd_routine.address, 0);
     EXPECT_EQ(Step(5, kM1), 0u);
-    EXPECT_EQ(CallsTo(SvcrItemRelease_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).size(), 1u);
     EXPECT_EQ(CallsTo(SvcrJoinEnd_routine.address).at(0).r0, kM1);
     fentest::callLog.calls.clear();
     EXPECT_EQ(Step(5, kM2), 1u) << "not the peer being admitted";
@@ -494,7 +494,7 @@ TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
     Set(10, 3);
     EXPECT_EQ(Step(12, kHost), 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextDropId), kHost);
-    EXPECT_EQ(CallsTo(SvcrSessionReset_routine.address).at(0).r0, 0u);
+    EXPECT_EQ(CallsTo(SvcrSessionFinish_routine.address).size(), 1u) << "the session reset closes";
 }
 
 TEST_F(SvcSessionStepTest, RetryStampIsResetForTheHostInStateOne) {

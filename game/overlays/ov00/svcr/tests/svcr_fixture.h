@@ -35,7 +35,8 @@ protected:
     static constexpr u32 kCtx = 0x02150000, kGlobals = 0x02158000, kTickState = 0x02159000, kWorkArea = 0x02140000,
                          kPeerManager = 0x02160000, kChannel = 0x02161000, kLink = 0x02162000,
                          kCompletion = 0x02164000, kHolder = 0x02166000, kObject = 0x02167000, kTexts = 0x0216A000,
-                         kFormatter = 0x02190000, kAddrText = 0x0216B000;
+                         kFormatter = 0x02190000, kAddrText = 0x0216B000,
+                         kPeerManagerHash = 0x0217B000, kItemReleaseGuard = 0x0217B100;
     static constexpr u32 kHost = 0x100, kM1 = 0x201, kM2 = 0x202, kOwn = 0x999;
     static constexpr u32 kNow = 0x00450000;
     std::vector<Message> sent_;
@@ -116,7 +117,13 @@ protected:
         });
         Returns(SvcContextGet_routine.address, kCtx);
         Fake(SvcContextSetWord416_routine.address, [this](u32* r) { Plant32(kCtx + kSvcContextSessionState, r[0]); });
-        for (u32 a : {SvcrPeerDrop_routine.address, SvcqSetError_routine.address, SvcqComposeMessage_routine.address,
+        // The peer manager's entries go through its hash walk; the release guard behind its word.
+        Plant32(kPeerManager + kSvcPeerManagerHash, kPeerManagerHash);
+        Plant32(kSvcrItemReleaseGuardPool, kItemReleaseGuard);
+        Plant32(kItemReleaseGuard, 0);
+        Spy(ULibHashForEachA_routine.address);
+        Returns(UpMsgEntryFind_routine.address, 0);
+        for (u32 a : {SvcqSetError_routine.address, SvcqComposeMessage_routine.address,
                       SvcrItemFreeAll_routine.address, kCompletion})
             Spy(a);
         Returns(SvcqHandleIndexOf_routine.address, 0xFFFFFFFF);
