@@ -18,6 +18,7 @@ using fen::u64;
 class SvcrDriverTest : public fentest::GameTest {
 protected:
     static constexpr u32 kSvcqGlobalsRecord = 0x02166800, kSvcqStateGetPool = 0x022E1FD8;
+    static constexpr u32 kPmHash = 0x02167000, kReleaseGuard = 0x02167100, kCandidateWait = 1500;
     static constexpr u32 kCtx = 0x02150000, kWorkArea = 0x02140000, kPeerManager = 0x02160000, kChannel = 0x02161000,
                          kBlock = 0x02158000, kTickState = 0x02159000, kLink = 0x02162000, kEstablished = 0x02163000,
                          kCompletion = 0x02164000, kGlobals = 0x02165000;
@@ -88,15 +89,19 @@ protected:
             sent_.push_back({r[1], r[2], Bytes(r[3], fen::StackArg(0))});
             return linkResult_;
         });
+        // The peer drop walks the peer manager's hash; the request step finds no candidate and waits.
+        Plant32(kPeerManager + kSvcPeerManagerHash, kPmHash);
+        Plant32(kSvcrItemReleaseGuardPool, kReleaseGuard);
+        Plant32(kReleaseGuard, 0);
+        Plant32(kSvcrCandidateWaitPool, kCandidateWait);
+        Returns(UpMsgEntryFind_routine.address, 0);
         for (u32 a : {SvcrResultReport_routine.address,
-                      SvcrPeerDrop_routine.address,
+                      ULibHashForEachA_routine.address,
                       SvcqSetError_routine.address,
                       SvcqComposeMessage_routine.address,
                       kCompletion,
                       SvcrItemFreeAll_routine.address,
                       SvcContextSetWord416_routine.address,
-                      SvcrSessionRequestStep_routine.address,
-                      SvcrPeerRelease_routine.address,
                       SvcrPeerReport_routine.address,
                       SvcrPeerTimeout_routine.address,
                       SvcrPeerCycle_routine.address,
@@ -152,7 +157,7 @@ protected:
     }
     // What a failure of layer R calls, in order.
     static std::vector<u32> Fail() {
-        return {SvcContextGet_routine.address,      SvcrPeerDrop_routine.address,      SvcqSetError_routine.address,
+        return {SvcContextGet_routine.address,      ULibHashForEachA_routine.address,      SvcqSetError_routine.address,
                 SvcqComposeMessage_routine.address, SvcqHandleIndexOf_routine.address, kCompletion,
                 SvcrItemFreeAll_routine.address};
     }
@@ -178,8 +183,7 @@ constexpr u32 kAddrTextCall = SvcqAddrPortText_routine.address, kInetAton = ULib
               kFlush = UpLinkForward_routine.address;
 constexpr u32 kResultReport = SvcrResultReport_routine.address, kReport = SvcrPeerReport_routine.address,
               kHandshake = SvcrHandshakeStart_routine.address, kJoinEnd = SvcrJoinEnd_routine.address,
-              kTimeout = SvcrPeerTimeout_routine.address, kDrop = SvcrPeerDrop_routine.address,
-              kRequestStep = SvcrSessionRequestStep_routine.address;
+              kTimeout = SvcrPeerTimeout_routine.address, kDrop = ULibHashForEachA_routine.address;
 
 TEST_F(SvcrDriverTest, GuardsAndTheLightStep) {
     Returns(SvcContextGet_routine.address, 0);
@@ -326,10 +330,9 @@ TEST_F(SvcrDriverTest, StateTransitions) {
              Put8(kCtx + kSvcContextRole, 1);
              Plant32(kCtx + kSvcContextTimerALimit, 50);
              Stamp(kSvcContextTimerATick, 51);
-             Returns(kRequestStep, 2);
              Returns(kResultReport, 2);
          },
-         {kRequestStep, kResultReport},
+         {kResultReport},
          false},
         {"4: timer A not yet",
          4,
@@ -475,9 +478,9 @@ TEST_F(SvcrDriverTest, ReportAndHandshakeCalleesGetTheirArguments) {
     Put8(kCtx + kSvcContextRole, 1);
     Plant32(kCtx + kSvcContextTimerALimit, 50);
     Step();
-    auto request = CallsTo(kRequestStep).at(0);
-    EXPECT_EQ((std::vector<u32>{request.r0, request.r1, request.r2}), (std::vector<u32>{0, 0, 0}))
-        << "the connection step's argument 0 handed on";
+    EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), kCandidateWait)
+        << "role 1: the connection step's request finds no candidate and waits";
+    EXPECT_EQ(CallsTo(kResultReport).at(0).r0, 0u);
 }
 
 TEST_F(SvcrDriverTest, ResendsCarryTheRememberedMessage) {

@@ -14,6 +14,8 @@ class SvcrPeerSlotsTest : public fentest::GameTest {
 protected:
     static constexpr u32 kCtx = 0x02150000, kGlobals = 0x02158000, kCompletion = 0x02163000, kText = 0x02164000,
                          kTickState = 0x02159000, kPending = 0x02165000;
+    static constexpr u32 kWorkArea = 0x02140000, kPeerManager = 0x02160000, kHash = 0x02161000, kGuard = 0x02162000,
+                         kWait = 1500;
     static constexpr u32 kBase = 10000; // the step details' base
 
     void SetUp() override {
@@ -36,13 +38,20 @@ protected:
         for (auto [pool, value] : pools) Plant32(pool, value);
         Returns(SvcContextGet_routine.address, kCtx);
         Returns(SvcqHandleIndexOf_routine.address, 0xFFFFFFFF);
-        for (u32 a : {SvcrPeerDrop_routine.address, SvcqSetError_routine.address, SvcqComposeMessage_routine.address,
-                      SvcrItemFreeAll_routine.address, kCompletion, SvcrPeerTimeout_routine.address,
-                      SvcrPeerRelease_routine.address, SvcContextSetWord416_routine.address})
+        for (u32 a : {ULibHashForEachA_routine.address, SvcqSetError_routine.address,
+                      SvcqComposeMessage_routine.address, SvcrItemFreeAll_routine.address, kCompletion,
+                      SvcrPeerTimeout_routine.address, SvcContextSetWord416_routine.address})
             Spy(a);
+        // The peer drop walks the peer manager's hash; a released peer is looked up in the message module.
+        Plant32(kCtx + kSvcContextWorkArea, kWorkArea);
+        Plant32(kWorkArea + kSvcWorkAreaPeerManager, kPeerManager);
+        Plant32(kPeerManager + kSvcPeerManagerHash, kHash);
+        Plant32(kSvcrItemReleaseGuardPool, kGuard);
+        Plant32(kGuard, 0);
+        Plant32(kSvcrCandidateWaitPool, kWait);
+        Returns(UpMsgEntryFind_routine.address, 0);
         Returns(SvcrResultReport_routine.address, 0);
         Returns(SvcrPeerReport_routine.address, 0);
-        Returns(SvcrSessionRequestStep_routine.address, 0);
     }
     static std::pair<u32, u32> ErrorPair() {
         auto calls = CallsTo(SvcqSetError_routine.address);
@@ -57,7 +66,7 @@ TEST_F(SvcrPeerSlotsTest, PeerFailDropsRecordsTellsAndFrees) {
     Returns(SvcqHandleIndexOf_routine.address, 3);
     Call(SvcqPeerFail_routine, {6, 0x1234});
     EXPECT_EQ(CallOrder(),
-              (std::vector<u32>{SvcContextGet_routine.address, SvcrPeerDrop_routine.address,
+              (std::vector<u32>{SvcContextGet_routine.address, ULibHashForEachA_routine.address,
                                 SvcqSetError_routine.address, SvcqComposeMessage_routine.address,
                                 SvcqHandleIndexOf_routine.address, kCompletion, SvcrItemFreeAll_routine.address}));
     EXPECT_EQ(ErrorPair(), (std::pair{6u, 0x1234u}));
@@ -143,8 +152,8 @@ TEST_F(SvcrPeerSlotsTest, ConnectStepByRole) {
     } cases[] = {
         {0, 0, 1, {SvcContextSetWord416_routine.address, SvcrPeerReport_routine.address}},
         {0, 2, 0, {SvcContextSetWord416_routine.address, SvcrPeerReport_routine.address}},
-        {1, 0, 1, {SvcrSessionRequestStep_routine.address, SvcrResultReport_routine.address}},
-        {1, 3, 0, {SvcrSessionRequestStep_routine.address, SvcrResultReport_routine.address}},
+        {1, 0, 1, {SvcrResultReport_routine.address}},
+        {1, 3, 0, {SvcrResultReport_routine.address}},
         {2, 0, 1, {}},
         {3, 0, 0, {}},
     };
@@ -155,7 +164,7 @@ TEST_F(SvcrPeerSlotsTest, ConnectStepByRole) {
         Plant32(kCtx + kSvcContextNewHost, 1), Plant32(kCtx + kSvcContextJoinTarget, 2);
         Put8(kCtx + kSvcContextJoinRetryCount, 3);
         Returns(SvcrPeerReport_routine.address, c.sendResult);
-        Returns(SvcrSessionRequestStep_routine.address, c.sendResult);
+        Plant32(kCtx + kSvcContextTimerALimit, 0);
         Returns(SvcrResultReport_routine.address, c.sendResult);
         EXPECT_EQ(Call(SvcrPeerConnectStep_routine, {0x4A}).r0, c.result);
         EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0u);
@@ -166,7 +175,7 @@ TEST_F(SvcrPeerSlotsTest, ConnectStepByRole) {
         std::vector<u32> order;
         for (u32 a : CallOrder())
             if (a != SvcqSetError_routine.address && a != SvcContextGet_routine.address &&
-                a != SvcrPeerDrop_routine.address && a != SvcqComposeMessage_routine.address &&
+                a != ULibHashForEachA_routine.address && a != SvcqComposeMessage_routine.address &&
                 a != SvcqHandleIndexOf_routine.address && a != kCompletion && a != SvcrItemFreeAll_routine.address)
                 order.push_back(a);
         EXPECT_EQ(order, c.calls);
@@ -175,8 +184,9 @@ TEST_F(SvcrPeerSlotsTest, ConnectStepByRole) {
             EXPECT_EQ(CallsTo(SvcrPeerReport_routine.address).at(0).r0, 0u);
         }
         if (c.role == 1) {
-            auto q = CallsTo(SvcrSessionRequestStep_routine.address).at(0);
-            EXPECT_EQ((std::vector<u32>{q.r0, q.r1, q.r2}), (std::vector<u32>{0, 0, 0x4A}));
+            // No candidate listed: the request step arms its wait and gives 0 to the role's check.
+            EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), kWait);
+            EXPECT_EQ(CallsTo(SvcrResultReport_routine.address).at(0).r0, 0u);
         }
         if (c.role == 3) {
             EXPECT_EQ(ErrorPair(), (std::pair{6u, 0xD5u}));
@@ -192,7 +202,7 @@ TEST_F(SvcrPeerSlotsTest, ConnectCheckByRoleAndPeers) {
         Put8(kCtx + kSvcContextLastPeer, last);
         EXPECT_EQ(Call(SvcrPeerConnectCheck_routine, {0x77}).r0, 0u);
         EXPECT_EQ(ErrorPair(), (std::pair{6u, 0xD6u}));
-        EXPECT_EQ(CallsTo(SvcrPeerDrop_routine.address).size(), last != 0 ? 2u : 1u) << "the fail drops as well";
+        EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).size(), last != 0 ? 2u : 1u) << "the fail drops as well";
     }
     // With peers: the member count follows, the pending record goes, the peers time out.
     fentest::callLog.calls.clear();
@@ -203,9 +213,9 @@ TEST_F(SvcrPeerSlotsTest, ConnectCheckByRoleAndPeers) {
     EXPECT_EQ(Call(SvcrPeerConnectCheck_routine, {0x77}).r0, 1u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextMemberCount), 2u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0u);
-    EXPECT_EQ(CallsTo(SvcrPeerRelease_routine.address).at(0).r0, kPending);
+    EXPECT_EQ(CallsTo(UpMsgEntryFind_routine.address).at(0).r0, kPending);
     EXPECT_EQ(Peek32(kCtx + kSvcContextJoinPending), 0u);
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{SvcrPeerRelease_routine.address, SvcrPeerTimeout_routine.address}));
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{UpMsgEntryFind_routine.address, SvcrPeerTimeout_routine.address}));
     // Without: state 4 and the connection step.
     fentest::callLog.calls.clear();
     Put8(kCtx + kSvcContextLastPeer, 0);
