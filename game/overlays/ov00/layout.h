@@ -1479,4 +1479,8 @@ constexpr u32 kSvcrCandidateStatusReady = 4, kSvcrCandidateVersion = 3;
 constexpr u32 kSvcPeerManagerHash = 12; // the peer manager object's hash table
 constexpr u32 kUpMsgEntrySocket = 0, kUpMsgEntryState = 16, kUpMsgEntryClosed = 4;
 
+// The join step's words: the number text's format, the connection's event routine.
+constexpr u32 kSvcrJoinNumberFormatPool = 0x022EC138, kSvcrJoinEventRoutinePool = 0x022EC13C;
+constexpr u32 kSvcrJoinRecordPending = 8, kSvcrNumberTextBytes = 12;
+
 } // namespace ov00

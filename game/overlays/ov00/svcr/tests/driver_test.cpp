@@ -157,7 +157,7 @@ protected:
     }
     // What a failure of layer R calls, in order.
     static std::vector<u32> Fail() {
-        return {SvcContextGet_routine.address,      ULibHashForEachA_routine.address,      SvcqSetError_routine.address,
+        return {SvcContextGet_routine.address,      ULibHashForEachA_routine.address,  SvcqSetError_routine.address,
                 SvcqComposeMessage_routine.address, SvcqHandleIndexOf_routine.address, kCompletion,
                 SvcrItemFreeAll_routine.address};
     }

@@ -21,9 +21,7 @@ protected:
         Fake(SvcqHandleValueAt_routine.address,
              [this](u32* r) { return r[0] < handleValues_.size() ? handleValues_[r[0]] : 0u; });
         Plant32(kSvcqForward6TargetPool, kForward6Target);
-        for (u32 a : {SvcqSendTimed_routine.address, kForward6Target,
-                      SvcrPeerRemoveByHandle_routine.address})
-            Spy(a);
+        for (u32 a : {SvcqSendTimed_routine.address, kForward6Target, SvcrPeerRemoveByHandle_routine.address}) Spy(a);
         Returns(SvcqPeerSlotLookup_routine.address, 0);
         Returns(SvcrResultReport_routine.address, 0);
         Plant32(kSvcrJoinBusyRecordPool, kBusy);

@@ -11,10 +11,10 @@ using namespace svcr_test;
 
 class SvcrResetTest : public SvcrTest {
 protected:
-    static constexpr u32 kHandles = 0x02174000, kReqGlobals = 0x02175000, kRequest = 0x02175100,
-                         kCaller = 0x02175400, kCheck = 0x02191000, kGuard = 0x02176000, kPerEntry = 0x02191100,
-                         kHash = 0x02177000, kMsgEntry = 0x02178000, kWait = 1500, kClasses = 0x0217A000,
-                         kUpper = 0x0217A200, kReader = 0x02191200, kErrno = 0x0217A300;
+    static constexpr u32 kHandles = 0x02174000, kReqGlobals = 0x02175000, kRequest = 0x02175100, kCaller = 0x02175400,
+                         kCheck = 0x02191000, kGuard = 0x02176000, kPerEntry = 0x02191100, kHash = 0x02177000,
+                         kMsgEntry = 0x02178000, kWait = 1500, kClasses = 0x0217A000, kUpper = 0x0217A200,
+                         kReader = 0x02191200, kErrno = 0x0217A300;
     struct Candidate {
         u32 id, status, version, limit;
         bool usable = true, third = true;
@@ -118,7 +118,8 @@ protected:
 TEST_F(SvcrResetTest, RequestStepGoesRoundTheCandidatesFromTheCursor) {
     Plant({{0x501, 4, 3, 4}, {0x502, 4, 3, 4}, {0x503, 4, 3, 4}});
     // cursor, try the current first -> chosen
-    const std::tuple<u32, u32, u32> cases[] = {{0, 0, 0x502}, {0, 1, 0x501}, {2, 0, 0x501}, {2, 1, 0x503}, {1, 0, 0x503}};
+    const std::tuple<u32, u32, u32> cases[] = {
+        {0, 0, 0x502}, {0, 1, 0x501}, {2, 0, 0x501}, {2, 1, 0x503}, {1, 0, 0x503}};
     for (auto [cursor, current, chosen] : cases) {
         fentest::callLog.calls.clear();
         Put8(kCtx + kSvcContextCandidateCursor, cursor);
@@ -192,7 +193,7 @@ TEST_F(SvcrResetTest, SessionResetByRole) {
     struct Case {
         u32 role, k;
         bool completion, request, report;
-    } cases[] = {{2, 2, true, false, false}, {3, 1, true, false, false}, {1, 1, false, true, false},
+    } cases[] = {{2, 2, true, false, false}, {3, 1, true, false, false},  {1, 1, false, true, false},
                  {0, 1, false, false, true}, {1, 2, false, false, false}, {0, 2, false, false, false}};
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
@@ -205,7 +206,8 @@ TEST_F(SvcrResetTest, SessionResetByRole) {
         auto done = CallsTo(kCompletion);
         ASSERT_EQ(done.size(), c.completion ? 1u : 0u) << c.role << " " << c.k;
         if (c.completion) {
-            EXPECT_EQ((std::vector<u32>{done[0].r0, done[0].r1, done[0].r2, done[0].r3, done[0].stack[0], done[0].stack[1]}),
+            EXPECT_EQ((std::vector<u32>{done[0].r0, done[0].r1, done[0].r2, done[0].r3, done[0].stack[0],
+                                        done[0].stack[1]}),
                       (std::vector<u32>{0, 1, 1, 0, 0xFFFFFFFF, 0xC0DE}));
         }
         EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), c.request ? kWait : 0u) << "the request step ran";

@@ -52,15 +52,14 @@ protected:
         Returns(SvcqPeerSlotLookup_routine.address, 0);
         for (u32 a : {SvcrJoinEnd_routine.address, SvcrPeerSendStamped_routine.address}) Returns(a, 1);
         Plant32(kSvcrCandidateWaitPool, kWait);
-        for (u32 a : {SvcrDirectLinkPrepare_routine.address,
-                      SvcrSessionStart_routine.address, SvcrPeerReport_routine.address,
-                      SvcrResultReport_routine.address, SvcrHandshakeStart_routine.address})
+        for (u32 a :
+             {SvcrDirectLinkPrepare_routine.address, SvcrSessionStart_routine.address, SvcrPeerReport_routine.address,
+              SvcrResultReport_routine.address, SvcrHandshakeStart_routine.address})
             Returns(a, 0);
         for (u32 a :
              {SvcContextInit_routine.address, SvcrSessionFinish_routine.address, SvcrPeerCycle_routine.address,
               SvcqSendTimed_routine.address, SvcrSessionAdvance_routine.address, SvcqStepCheck56_routine.address,
-              SvcrPeerTimeout_routine.address, kForward6Target,
-              SvcrPeerRemoveByHandle_routine.address, kEvent})
+              SvcrPeerTimeout_routine.address, kForward6Target, SvcrPeerRemoveByHandle_routine.address, kEvent})
             Spy(a);
     }
     u32 Step(u32 kind, u32 sender, std::vector<u32> words = {}) {
