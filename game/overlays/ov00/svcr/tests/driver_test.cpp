@@ -95,6 +95,8 @@ protected:
         Plant32(kReleaseGuard, 0);
         Plant32(kSvcrCandidateWaitPool, kCandidateWait);
         Returns(UpMsgEntryFind_routine.address, 0);
+        Fake(SvcrStatusCheck_routine.address, [](u32* r) { return r[0]; });
+        Returns(SvcrFailureCount_routine.address, 1);
         for (u32 a : {SvcrResultReport_routine.address,
                       ULibHashForEachA_routine.address,
                       SvcqSetError_routine.address,
@@ -104,7 +106,6 @@ protected:
                       SvcContextSetWord416_routine.address,
                       SvcrPeerReport_routine.address,
                       SvcrPeerTimeout_routine.address,
-                      SvcrPeerCycle_routine.address,
                       SvcrUpperCall_routine.address,
                       UpLinkConnRelease_routine.address,
                       UpQueryClose_routine.address,
@@ -541,6 +542,8 @@ TEST_F(SvcrDriverTest, StampsWhoseElapsedTimeOverflowsAlwaysFire) {
     EXPECT_EQ(Peek8(kCtx + kSvcrLastSentKind), kSvcrLastSentNone);
 }
 
+// The join time-out: the join record's time-out step (a joining station here:
+// the pending event cleared, the gate asked, the connection check run again).
 TEST_F(SvcrDriverTest, TailCycleTimeoutInStatesSixAndEleven) {
     const std::tuple<u32, u32, bool> cases[] = {{6, kCycleLimit + 1, true},
                                                 {11, kCycleLimit + 1, true},
@@ -550,19 +553,22 @@ TEST_F(SvcrDriverTest, TailCycleTimeoutInStatesSixAndEleven) {
         fentest::callLog.calls.clear();
         SetState(state);
         Stamp(kSvcContextCycleTick, ms);
+        Plant32(kCtx + kSvcContextJoinRecord + kSvcrJoinRecordPending, 5);
         Step();
-        auto calls = CallsTo(SvcrPeerCycle_routine.address);
-        ASSERT_EQ(calls.size(), cycles ? 1u : 0u) << state << " " << ms;
+        ASSERT_EQ(CallsTo(SvcrStatusCheck_routine.address).size(), cycles ? 1u : 0u) << state << " " << ms;
+        EXPECT_EQ(Peek32(kCtx + kSvcContextJoinRecord + kSvcrJoinRecordPending), cycles ? 0u : 5u);
         if (cycles) {
-            EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
-                      (std::vector<u32>{1, 0, 0, kCtx + kSvcContextJoinRecord}));
+            EXPECT_EQ(CallsTo(SvcrStatusCheck_routine.address)[0].r0, 1u) << "the time-out step";
+            EXPECT_EQ(CallsTo(SvcrFailureCount_routine.address).at(0).r0, 0u);
+            EXPECT_EQ(CallsTo(kTimeout).size(), 1u) << "the connection check times the peers out";
             EXPECT_EQ(Stamp64(kSvcContextCycleTick), u64{kNow - ms}) << "left unchanged";
         }
     }
     fentest::callLog.calls.clear();
     Plant32(kCtx + kSvcContextCycleTick, 0);
+    Plant32(kCtx + kSvcContextJoinRecord + kSvcrJoinRecordPending, 5);
     Step();
-    EXPECT_EQ(CallsTo(SvcrPeerCycle_routine.address).size(), 0u) << "not armed";
+    EXPECT_TRUE(CallsTo(SvcrStatusCheck_routine.address).empty()) << "not armed";
 }
 
 TEST_F(SvcrDriverTest, TailLinkStepWithDeferredReleaseAndDeadline) {

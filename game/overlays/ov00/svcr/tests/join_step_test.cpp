@@ -28,7 +28,8 @@ protected:
         Returns(SvcrFailureCount_routine.address, 1);
         Returns(SvcqAddrPortText_routine.address, kAddrText);
         Returns(SvcrConnectOpen_routine.address, 0);
-        for (u32 a : {SvcrJoinEnd_routine.address, SvcrEventResultReport_routine.address, SvcrPeerTimeout_routine.address})
+        for (u32 a :
+             {SvcrJoinEnd_routine.address, SvcrEventResultReport_routine.address, SvcrPeerTimeout_routine.address})
             Spy(a);
         Put8(kCtx + kSvcContextMemberCount, 1);
         Put8(Record(), 1);

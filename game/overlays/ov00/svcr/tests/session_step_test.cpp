@@ -52,14 +52,15 @@ protected:
         Returns(SvcqPeerSlotLookup_routine.address, 0);
         for (u32 a : {SvcrJoinEnd_routine.address, SvcrPeerSendStamped_routine.address}) Returns(a, 1);
         Plant32(kSvcrCandidateWaitPool, kWait);
+        Returns(SvcrConnectOpen_routine.address, 0);
         for (u32 a :
              {SvcrDirectLinkPrepare_routine.address, SvcrSessionStart_routine.address, SvcrPeerReport_routine.address,
               SvcrResultReport_routine.address, SvcrHandshakeStart_routine.address})
             Returns(a, 0);
         for (u32 a :
-             {SvcContextInit_routine.address, SvcrSessionFinish_routine.address, SvcrPeerCycle_routine.address,
-              SvcqSendTimed_routine.address, SvcrSessionAdvance_routine.address, SvcqStepCheck56_routine.address,
-              SvcrPeerTimeout_routine.address, kForward6Target, SvcrPeerRemoveByHandle_routine.address, kEvent})
+             {SvcContextInit_routine.address, SvcrSessionFinish_routine.address, SvcqSendTimed_routine.address,
+              SvcrSessionAdvance_routine.address, SvcqStepCheck56_routine.address, SvcrPeerTimeout_routine.address,
+              kForward6Target, SvcrPeerRemoveByHandle_routine.address, kEvent})
             Spy(a);
     }
     u32 Step(u32 kind, u32 sender, std::vector<u32> words = {}) {
@@ -174,7 +175,7 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
         {"busy", 4, 0, 19, {}, [] {}, 0, 4, {}},
         {"probe from a member", 10, 0, 64, {}, [] {}, 1, 10, {Message{65, {}, kSenderAddr, kSenderPort}}},
         {"probe from a stranger", 10, 0, 64, {}, [] {}, 1, 10, {}},
-        {"address notice in state 1", 1, 0, 6, {0x0B0B0B0B, 0x3333}, [] {}, 1, 6, {}},
+        {"address notice in state 1: the join step to 7", 1, 0, 6, {0x0B0B0B0B, 0x3333}, [] {}, 1, 7, {}},
         {"address notice elsewhere", 10, 0, 6, {0x0B0B0B0B, 0x3333}, [] {}, 1, 10, {}},
         {"list entry: a new entry", 1, 0, 8, {0x505, 3, 13, 0x0C0C0C0C, 0x4444}, [] {}, 1, 5, {}},
         {"sync request", 10, 0, 13, {0x777}, [&] { qState_ = 6; }, 1, 8, {}},
@@ -310,16 +311,17 @@ TEST_F(SvcSessionStepTest, AddressNoticeStartsTheCycleTowardsTheSender) {
     EXPECT_EQ(Peek8(kCtx + kSvcrLastSentKind), kSvcrLastSentNone);
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4 * 3), kSender) << "slot +13 + 1";
     EXPECT_EQ(Peek8(kCtx + kSvcContextJoinRecord), 1u);
-    auto cycle = CallsTo(SvcrPeerCycle_routine.address).at(0);
-    EXPECT_EQ((std::vector<u32>{cycle.r0, cycle.r1, cycle.r3}),
-              (std::vector<u32>{0, kW, kCtx + kSvcContextJoinRecord}));
-    EXPECT_EQ(Peek16(cycle.r2 + 2), 0x5634u) << "port in network order";
-    EXPECT_EQ(Peek32(cycle.r2 + 4), 0x0B0B0B0Bu);
+    // The join step: the address recorded at the new +20 (its port back in host order), state 12.
+    EXPECT_EQ(Peek8(kCtx + kSvcContextMemberCount), 3u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerFromAddress + 12), 0x0B0B0B0Bu);
+    EXPECT_EQ(Peek16(kCtx + kSvcContextPeerFromPort + 6), 0x3456u);
+    EXPECT_EQ(State(), 12u);
+    EXPECT_EQ(CallsTo(SvcrConnectOpen_routine.address).at(0).r0, kPeerManager);
     EXPECT_EQ(Peek32(kCtx + kSvcContextState7Tick), 0u);
     // From a peer other than the one being admitted: nothing.
     fentest::callLog.calls.clear();
     EXPECT_EQ(Step(6, kM1, {1, 2}), 1u);
-    EXPECT_TRUE(CallsTo(SvcrPeerCycle_routine.address).empty());
+    EXPECT_TRUE(CallsTo(SvcrConnectOpen_routine.address).empty());
 }
 
 TEST_F(SvcSessionStepTest, NewMemberAndListEntries) {
