@@ -35,8 +35,8 @@ protected:
     static constexpr u32 kCtx = 0x02150000, kGlobals = 0x02158000, kTickState = 0x02159000, kWorkArea = 0x02140000,
                          kPeerManager = 0x02160000, kChannel = 0x02161000, kLink = 0x02162000,
                          kCompletion = 0x02164000, kHolder = 0x02166000, kObject = 0x02167000, kTexts = 0x0216A000,
-                         kFormatter = 0x02190000, kAddrText = 0x0216B000,
-                         kPeerManagerHash = 0x0217B000, kItemReleaseGuard = 0x0217B100;
+                         kFormatter = 0x02190000, kAddrText = 0x0216B000, kPeerManagerHash = 0x0217B000,
+                         kItemReleaseGuard = 0x0217B100;
     static constexpr u32 kHost = 0x100, kM1 = 0x201, kM2 = 0x202, kOwn = 0x999;
     static constexpr u32 kNow = 0x00450000;
     std::vector<Message> sent_;
