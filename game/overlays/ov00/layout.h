@@ -1374,6 +1374,100 @@ constexpr u32 kSvcqMsgChannelSocket = 0, kSvcqMsgChannelTextA = 4, kSvcqMsgChann
               kSvcqMsgChannelTextRoutine = 212, kSvcqMsgChannelRecent = 216, kSvcqMsgChannelCommand4Arg = 268,
               kSvcqMsgChannelFlag272 = 272, kSvcqMsgChannelLocalAddress = 276;
 
+// ---- Layer R links ----
+// The link table lives in the layer-R area (SvcWorkArea +2044); its address is
+// SvcrAreaGlobals +0, read through kSvcrAreaGlobalsPool. One 48-byte entry per
+// connection index, then the owner's four routine words and the chunk size.
+constexpr u32 kSvrlEntries = 32, kSvrlEntryBytes = 48;
+constexpr u32 kSvrlSendComplete = 1536, kSvrlReceiveRoutine = 1540, kSvrlTimeoutRoutine = 1544,
+              kSvrlNotifyRoutine = 1548; // u32: ARM addresses, 0 for none
+constexpr u32 kSvrlMaxChunk = 1552;      // u16
+// SvcrLinkEntry.
+constexpr u32 kSvleSendData = 0, kSvleRecvBuffer = 4, kSvleRecvCapacity = 8;               // u32, u32, s32
+constexpr u32 kSvleSent = 12, kSvleReceived = 16, kSvleSendTotal = 20, kSvleExpected = 24; // s32
+constexpr u32 kSvleSendBusy = 28, kSvleRecvState = 29, kSvleSavedState = 30;               // u8
+constexpr u32 kSvleLastKind = 34;                                                          // u16
+constexpr u32 kSvleReceiptLow = 36, kSvleReceiptHigh = 40, kSvleRecvTimeout = 44;          // u32
+// Receive states.
+constexpr u32 kSvleClosed = 0, kSvleAwaitHeader = 1, kSvleCollecting = 2, kSvleAwaitControl = 3, kSvleDropping = 4;
+// SvcrFrameHeader: +0 u32 body length, +4 u16 kind, +6 the two tag bytes.
+constexpr u32 kSvfhLength = 0, kSvfhKind = 4, kSvfhTag = 6, kSvfhBytes = 8;
+constexpr u32 kSvfKindData = 1, kSvfKindControlFirst = 2, kSvfKindControlLast = 4;
+constexpr u32 kSvfControlBodyBytes = 4;
+// The service client's connection record, as the link layer reads it.
+constexpr u32 kSvcConnState = 12, kSvcConnAllowanceIn = 84, kSvcConnAllowanceOut = 88;
+constexpr u32 kSvcConnReady = 5;
+// SvcqSetError's kind for a link failure, and the words behind its details.
+constexpr u32 kSvrlErrorKind = 6;
+constexpr u32 kSvcrSendAllowanceAdjustPool = 0x022ECDEC, kSvcrConnSendDetailPool = 0x022ECA6C;
+// SvcrKeyList: 256 code bytes, then the s32 count.
+constexpr u32 kSvklCodes = 0, kSvklCount = 256, kSvklMaxCount = 254, kSvklMaxCode = 254;
+// SvcrPeerSend's message codes used by the peer routines.
+constexpr u32 kSvrMsgItemWord = 13, kSvrMsgPartition = 16;
+constexpr u32 kSvrNoPeerSlot = 255, kSvrPartitionListWords = 32;
+// Session states the value event reacts to.
+constexpr u32 kSvrStateFirstValue = 1, kSvrStateCounting = 6, kSvrStateCountingB = 11;
+constexpr u32 kSvrLastSentNone = 255, kSvrDroppingPeers = 2;
+// SvcAuxRecord: 28 bytes of the service layers' allocator (kind 4), listed
+// from SvcAuxList's head (kSvcAuxListHeadPool; +20 and +24 are kSalKey and kSalNext).
+constexpr u32 kSvarUser = 0, kSvarDone = 4, kSvarProgress = 8, kSvarReleaseFlag = 12, kSvarBuffer = 16,
+              kSvarHandle = 20, kSvarNext = 24, kSvarBytes = 28;
+constexpr u32 kSvarAllocKind = 4;
+constexpr u32 kSvarNoService = static_cast<u32>(-8), kSvarOutOfMemory = static_cast<u32>(-5);
+
+// ---- HTTP client ----
+// HttpGlobal, the session record (52 bytes). Its address is the word that the
+// start routine's pool holds for it; routines of the client whose own pool
+// words are not known read it there.
+constexpr u32 kHglobStopRoutine = 0, kHglobLinkTextBuilt = 4, kHglobValueText = 8, kHglobAllocHook = 12,
+              kHglobServerUrl = 16, kHglobStarted = 20, kHglobRequestCallback = 24, kHglobSessionError = 28,
+              kHglobFreeHook = 32, kHglobCurrentRequest = 36, kHglobCodedTexts = 40, kHttpGlobalBytes = 52;
+constexpr u32 kHttpGlobalPool = 0x022EFE18;
+constexpr u32 kHttpCodedTextCount = 3, kHttpCodedTextMax = 10;
+// HttpRequestHandle (36 bytes): the session request's id, kind, callback,
+// notice word and the kind's words.
+constexpr u32 kHrhId = 0, kHrhKind = 4, kHrhCallback = 8, kHrhNotice = 12, kHttpRequestHandleBytes = 36;
+// HttpResponseBlock (1056 bytes): the header in a 1024-byte inline area and
+// a chain of 516-byte segments {next, 512 data bytes}, the caller's body buffer.
+constexpr u32 kHrespHeaderLength = 0, kHrespBodyLength = 4, kHrespCompleted = 8, kHrespBodySize = 12,
+              kHrespPointer = 16, kHrespValueString = 20, kHrespBodyBuffer = 24, kHrespFirstSegment = 28,
+              kHrespInline = 32, kHttpResponseBlockBytes = 1056;
+constexpr u32 kHrespInlineBytes = 1024, kHsegNext = 0, kHsegData = 4, kHsegDataBytes = 512;
+// HttpRequest (88 bytes), the words the transport and reception read.
+constexpr u32 kHreqSubmitted = 0, kHreqCancel = 4, kHreqSecure = 8, kHreqHostEnd = 12, kHreqPathStart = 16,
+              kHreqBodyLength = 20, kHreqSecureWord24 = 24, kHreqSecureWord28 = 28, kHreqSecureBlock = 32,
+              kHreqUrlCopy = 36, kHreqPort = 40, kHreqUserWord = 44, kHreqResponse = 48, kHreqHeaderFields = 52,
+              kHreqFormFields = 56, kHreqCompletion = 60, kHreqMethod = 64, kHreqBoundary = 68,
+              kHttpRequestBytes = 88;
+// HttpSecureBlock (2096 bytes): +2048 the host-name copy.
+constexpr u32 kHsecHostCopy = 2048, kHttpSecureBlockBytes = 2096;
+// The plain scheme's prefix length; the secure one is a character longer.
+constexpr u32 kHttpPlainSchemeBytes = 7;
+// HttpConnectionLoop's words that name client globals other routines use too.
+constexpr u32 kHttpLoopFreeHookWordPool = 0x022F3E2C, kHttpLoopAllocHookWordPool = 0x022F3E5C;
+constexpr u32 kHttpClientErrorWordPool = 0x022F41D8; // the core layer's error word
+// HttpFieldEntry (24 bytes): a circular doubly linked list entry.
+constexpr u32 kHfldPrevious = 0, kHfldNext = 4, kHfldName = 8, kHfldValue = 12, kHfldValueLength = 16,
+              kHfldFlags = 20, kHttpFieldEntryBytes = 24;
+constexpr u32 kHttpClientNoMemory = 1, kHttpClientBadUrl = 4, kHttpClientNoWorker = 9, kHttpClientBadArgument = 11;
+// HttpClientState (36 bytes), the core record; its error word at +4 is the
+// one the connection loop's word names, so the record starts 4 bytes before.
+constexpr u32 kHcsState = 0, kHcsError = 4, kHcsAllocHook = 8, kHcsFreeHook = 12, kHcsWord16 = 16, kHcsWord20 = 20,
+              kHcsWorkerStack = 24, kHcsWord28 = 28, kHcsWord32 = 32;
+constexpr u32 kHttpWorkerStackBytes = 8192, kHttpWorkerStackAlignment = 8;
+// HttpQueueEntry (20 bytes) and the worker's words.
+constexpr u32 kHqePrevious = 0, kHqeNext = 4, kHqeId = 8, kHqeRequest = 12, kHqeSocket = 16;
+constexpr u32 kHttpLoopStopWordPool = 0x022F3E00, kHttpLoopCurrentEntryPool = 0x022F3E04;
+constexpr u32 kHttpResultCancelled = 8;
+// HttpTransferBuffer: 1024 bytes that collect a request's small pieces.
+constexpr u32 kHttpLoopTransferBufferPool = 0x022F3E54, kHttpTransferBufferBytes = 1024;
+// Socket results the transport maps.
+constexpr u32 kHttpSocketError = static_cast<u32>(-1001);
+constexpr u32 kSockCloseBusy = static_cast<u32>(-26), kHttpCloseRetrySleep = 500, kSockShutdownBoth = 2;
+// Session error codes.
+constexpr u32 kHttpSessionNoMemory = 1, kHttpSessionBusy = 2, kHttpSessionBadUrl = 3, kHttpSessionTooLong = 7,
+              kHttpSessionNoSetUp = 8;
+
 // ---- Text-protocol sessions ----
 // DocSession: one client connection of the text protocol, reached through a
 // handle (the address of a word holding the session). Its size is game data.
