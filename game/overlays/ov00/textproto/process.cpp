@@ -193,7 +193,7 @@ FEN_FUNC(DocParseKindCodes) {
 FEN_FUNC(DocSendBuffered) {
     FEN_CYCLES(9);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
-    r[fen::SP] -= 20;                      // three outgoing words, the closed flag, the count sent
+    r[fen::SP] -= 20; // three outgoing words, the closed flag, the count sent
     r[4] = r[0], r[5] = r[1], r[6] = r[2], r[7] = r[3];
     r[9] = fen::Ld32(r, r[6] + kDtbLength) - fen::Ld32(r, r[6] + kDtbSentOffset);
     r[8] = 0;

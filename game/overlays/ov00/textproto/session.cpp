@@ -140,7 +140,7 @@ FEN_FUNC(DocOpUnlink) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(r, r[0]);
-    r[2] = 0;                                   // previous operation
+    r[2] = 0; // previous operation
     r[3] = fen::Ld32(r, r[4] + kDocOpQueue);
     while (r[3] != 0) {
         FEN_CYCLES(3);

@@ -38,8 +38,12 @@ TEST_F(DocComposeTest, CopyFixedKeepsAtMostSizeLessOneCharacters) {
         std::string kept;
     };
     const Case cases[] = {
-        {"abc", 8, "abc"}, {"abcdefg", 8, "abcdefg"}, {"abcdefgh", 8, "abcdefg"}, {"abcdefghijkl", 8, "abcdefg"},
-        {"", 4, ""},       {"xy", 1, ""},
+        {"abc", 8, "abc"},
+        {"abcdefg", 8, "abcdefg"},
+        {"abcdefgh", 8, "abcdefg"},
+        {"abcdefghijkl", 8, "abcdefg"},
+        {"", 4, ""},
+        {"xy", 1, ""},
     };
     for (const Case& c : cases) {
         Fill(field, 16, 0xEE);

@@ -8,10 +8,10 @@ class DocPumpTest : public SessionTest {
 protected:
     void SetUp() override {
         SessionTest::SetUp();
-        for (u32 a : {DocReceiveStep_routine.address, DocSessionStepLinks_routine.address,
-                      DocRunRequests_routine.address, DocRunQueuedCalls_routine.address,
-                      DocRequestReport_routine.address, DocSessionClose_routine.address,
-                      ULibForwardB_routine.address})
+        for (u32 a :
+             {DocReceiveStep_routine.address, DocSessionStepLinks_routine.address, DocRunRequests_routine.address,
+              DocRunQueuedCalls_routine.address, DocRequestReport_routine.address, DocSessionClose_routine.address,
+              ULibForwardB_routine.address})
             Returns(a, 0);
         RecordOpRelease();
         // r0 handle, r1 out (may be 0), r2 id: the queued operation with that id.
@@ -197,7 +197,9 @@ TEST_F(DocKindDispatchTest, WaitingEntryGetsALinkThatTakesTheKindWord) {
         bool viaServer;
     };
     const Case cases[] = {
-        {0, 0, kNewLink, 0x77, 22, true}, {2, 0, kNewLink, 0, 22, false}, {0, 9, kNewLink, 0x77, 9, true},
+        {0, 0, kNewLink, 0x77, 22, true},
+        {2, 0, kNewLink, 0, 22, false},
+        {0, 9, kNewLink, 0x77, 9, true},
         {1, 0, 0, 0x77, 1, false},
     };
     for (const Case& c : cases) {

@@ -63,7 +63,8 @@ protected:
         // visit(element, context {handle, routine, word}) = routine(handle, element, word)
         Fake(DocEntryWalkAdapter_routine.address, [](u32* r) {
             const u32 element = r[0], context = r[1];
-            r[0] = fentest::GuestCall(RecompRead32(context + 4), {RecompRead32(context), element, RecompRead32(context + 8)});
+            r[0] = fentest::GuestCall(RecompRead32(context + 4),
+                                      {RecompRead32(context), element, RecompRead32(context + 8)});
         });
         // context {id, result}: the entry whose record at +8, or else +12, starts with the id
         Fake(DocEntryFindBySerialCb_routine.address, [](u32* r) -> u32 {
