@@ -1817,4 +1817,46 @@ constexpr u32 kUbnWideBytes = 8 * kUbnMaxDigits, kUbnDivQuotientBytes = 4 + kUbn
 // The public-key block: 128 bytes of type 2, a message of at most 117.
 constexpr u32 kUpkBlockBytes = 128, kUpkMaxMessage = 117;
 
+// ---- Text-protocol sessions ----
+// DocSession: one client connection of the text protocol, reached through a
+// handle (the address of a word holding the session). Its size is game data.
+constexpr u32 kDocStatusText = 0, kDocStatusTextBytes = 256;
+constexpr u32 kDocKeepData = 256, kDocStarted = 268;
+constexpr u32 kDocIdentity1 = 272, kDocIdentity2 = 303, kDocIdentity3 = 324, kDocIdentity4 = 375;
+constexpr u32 kDocOwnNumber = 408, kDocWord412 = 412, kDocWord416 = 416, kDocCreationNumber = 420;
+constexpr u32 kDocCallbackSlots = 424, kDocCallbackSlotCount = 9;
+constexpr u32 kDocSocket = 496, kDocState = 500;
+constexpr u32 kDocRecvBuf = 504, kDocMsgBuf = 520, kDocSendBuf = 528, kDocExtLists = 544;
+constexpr u32 kDocNextOpId = 564, kDocOpenRequests = 568, kDocWord572 = 572;
+constexpr u32 kDocPairArray = 948, kDocText952 = 952, kDocText1208 = 1208;
+constexpr u32 kDocErrorCode = 1464, kDocFatal = 1468, kDocOpQueue = 1476, kDocEntryTable = 1480,
+              kDocOutstandingRecords = 1488, kDocListeners = 1492, kDocEventHead = 1496, kDocEventTail = 1500;
+constexpr u32 kDocPendingD = 1504, kDocPendingE = 1520, kDocReceivedText = 1552, kDocLastActivity = 1584;
+
+// DocState values.
+constexpr u32 kDocIdle = 0, kDocConnecting = 1, kDocConnected = 2, kDocLoggedIn = 3, kDocClosed = 4, kDocClosing = 5;
+
+// DocTextBuf (16 bytes): a block of capacity + 1 bytes, the text zero-terminated.
+constexpr u32 kDtbData = 0, kDtbCapacity = 4, kDtbLength = 8, kDtbSentOffset = 12;
+// The message buffer is only {data, capacity}.
+constexpr u32 kDocMsgData = 0, kDocMsgCapacity = 4;
+
+// DocOp (36 bytes): a numbered operation waiting for its answer, newest first.
+constexpr u32 kDopKind = 0, kDopData = 4, kDopWait = 8, kDopCallback = 12, kDopContext = 16, kDopFlag = 20,
+              kDopId = 24, kDopResult = 28, kDopNext = 32;
+constexpr u32 kDocStartOpId = 1;
+
+// DocEntry (32 bytes, stored by value in the entry table's buckets).
+constexpr u32 kDocEntryBytes = 32;
+constexpr u32 kDenKey = 0, kDenRecordA = 8, kDenRecordB = 12, kDenCached = 16, kDenDataText = 20, kDenRefs = 24,
+              kDenState = 28;
+// Request record B's waiting mark (u16).
+constexpr u32 kDenBWaiting = 32;
+// Listener nodes (link at +76): +0 kind word, +16 key.
+constexpr u32 kDlnKind = 0, kDlnKey = 16, kDlnNext = 76;
+constexpr u32 kDocListenerDirectKind = 106, kDocKindReplyLimit = 100, kDocCodeNoReply = 0xB00;
+
+// Query request records (340 bytes) made by DocQueryConnCreate.
+constexpr u32 kDqrArgument1 = 332, kDqrArgument2 = 336, kDqrKindArguments = 9;
+
 } // namespace ov00
