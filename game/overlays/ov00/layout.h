@@ -1374,4 +1374,27 @@ constexpr u32 kSvcqMsgChannelSocket = 0, kSvcqMsgChannelTextA = 4, kSvcqMsgChann
               kSvcqMsgChannelTextRoutine = 212, kSvcqMsgChannelRecent = 216, kSvcqMsgChannelCommand4Arg = 268,
               kSvcqMsgChannelFlag272 = 272, kSvcqMsgChannelLocalAddress = 276;
 
+// ---- Upper session ----
+// DocSession, the text-protocol session (fields beside those above): the
+// status text, the nine callback slots (callback, data; slot 0 the result
+// callback), the error code, the finished flag, the entry count and the
+// deferred call queue's first and last node.
+constexpr u32 kDocSessionStatusText = 0, kDocSessionStatusBytes = 256, kDocSessionSlots = 424,
+              kDocSessionSlotBytes = 8, kDocSessionErrorCode = 1464, kDocSessionFinished = 1468,
+              kDocSessionEntryCount = 1484, kDocSessionQueueHead = 1496, kDocSessionQueueTail = 1500;
+// DocTextBuffer: data block (capacity + 1 bytes), capacity, length.
+constexpr u32 kDocTextData = 0, kDocTextCapacity = 4, kDocTextLength = 8;
+// DocQueuedCall (24 bytes): a callback queued for the end of a pass.
+constexpr u32 kDocCallCallback = 0, kDocCallData = 4, kDocCallPayload = 8, kDocCallKind = 12, kDocCallKey = 16,
+              kDocCallNext = 20, kDocCallBytes = 24;
+// DocResult (16 bytes, payload kind 1).
+constexpr u32 kDocResultValue = 0, kDocResultError = 4, kDocResultSession = 8, kDocResultCode = 12,
+              kDocResultBytes = 16;
+constexpr u32 kDocPayloadResult = 1;
+// A DocRequest's identifier, the match key of the calls queued for it.
+constexpr u32 kDocRequestId = 24;
+// DocEntry (32 bytes, by value in the entry table): besides the words above,
+// the id's second number, its id record and the last text of its record reply.
+constexpr u32 kDocEntrySecond = 4, kDocEntryIdRecord = 16, kDocEntryLastText = 28, kDocEntryBytes = 32;
+
 } // namespace ov00
