@@ -1391,8 +1391,29 @@ constexpr u32 kDocCallCallback = 0, kDocCallData = 4, kDocCallPayload = 8, kDocC
 constexpr u32 kDocResultValue = 0, kDocResultError = 4, kDocResultSession = 8, kDocResultCode = 12,
               kDocResultBytes = 16;
 constexpr u32 kDocPayloadResult = 1;
-// A DocRequest's identifier, the match key of the calls queued for it.
-constexpr u32 kDocRequestId = 24;
+// DocRequest (36 bytes, in the session's request list): type, data block,
+// blocking flag, callback and its data, state, identifier (the match key of
+// the calls queued for it), result (not 0: finished), next request.
+constexpr u32 kDocRequestType = 0, kDocRequestData = 4, kDocRequestBlocking = 8, kDocRequestCallback = 12,
+              kDocRequestCallbackData = 16, kDocRequestState = 20, kDocRequestId = 24, kDocRequestResult = 28,
+              kDocRequestNext = 32, kDocRequestBytes = 36;
+constexpr u32 kDocRequestQuery = 3;
+// The session's own id, its request list and its count of live queries.
+constexpr u32 kDocSessionOwnId = 416, kDocSessionQueryCount = 568, kDocSessionRequests = 1476;
+// DocQueryConn (340 bytes): the query's socket, receive block and capacity,
+// send block and capacity.
+constexpr u32 kDocQuerySocket = 4, kDocQueryReceive = 8, kDocQueryReceiveCapacity = 12, kDocQuerySend = 24,
+              kDocQuerySendCapacity = 28;
+// The simple reply handlers' literal words: prefix, failure text, number key,
+// out-of-memory text.
+constexpr u32 kDocNumberReplyPrefixPool = 0x0230898C, kDocNumberReplyFailurePool = 0x02308990,
+              kDocNumberReplyKeyPool = 0x02308994, kDocNumberReplyNoMemoryPool = 0x02308998;
+constexpr u32 kDocIdReplyPrefixPool = 0x02308B8C, kDocIdReplyFailurePool = 0x02308B90,
+              kDocIdReplyNoMemoryPool = 0x02308B94;
+constexpr u32 kDocAckReplyAPrefixPool = 0x0230B820, kDocAckReplyAFailurePool = 0x0230B824,
+              kDocAckReplyANoMemoryPool = 0x0230B828;
+constexpr u32 kDocAckReplyBPrefixPool = 0x0230B924, kDocAckReplyBFailurePool = 0x0230B928,
+              kDocAckReplyBNoMemoryPool = 0x0230B92C;
 // DocEntry (32 bytes, by value in the entry table): besides the words above,
 // the id's second number, its id record and the last text of its record reply.
 constexpr u32 kDocEntrySecond = 4, kDocEntryIdRecord = 16, kDocEntryLastText = 28, kDocEntryBytes = 32;

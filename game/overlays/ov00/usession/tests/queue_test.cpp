@@ -116,7 +116,8 @@ TEST_F(DocQueueTest, RunQueuedCallReleasesThePayloadByKind) {
         std::function<std::vector<u32>(u32 payload)> plant; // gives the blocks freed first
     };
     const Case cases[] = {
-        {"result report", 1, [&](u32 p) {
+        {"result report", 1,
+         [&](u32 p) {
              block(p, 8);
              return std::vector<u32>{};
          }},
@@ -161,7 +162,8 @@ TEST_F(DocQueueTest, RunQueuedCallReleasesThePayloadByKind) {
              Plant32(p, 0x5151);
              return std::vector<u32>{};
          }},
-        {"other kind", 5, [&](u32 p) {
+        {"other kind", 5,
+         [&](u32 p) {
              block(p, 8);
              return std::vector<u32>{};
          }},

@@ -24,8 +24,8 @@ protected:
     static constexpr u32 kData = 0x02110000;  // texts and records a test plants
     static constexpr u32 kHeap = 0x02200000, kHeapEnd = 0x02300000;
 
-    std::map<u32, u32> live;  // block -> size
-    std::vector<u32> freed;   // ULibFree's blocks in order (0 included)
+    std::map<u32, u32> live; // block -> size
+    std::vector<u32> freed;  // ULibFree's blocks in order (0 included)
     u32 next = kHeap;
     int allocations = 0, failAt = 0; // failAt: the n-th allocation fails (0: none)
     u32 queueResult = 0;             // what the DocQueueCall model answers
