@@ -1414,6 +1414,9 @@ constexpr u32 kDocAckReplyAPrefixPool = 0x0230B820, kDocAckReplyAFailurePool = 0
               kDocAckReplyANoMemoryPool = 0x0230B828;
 constexpr u32 kDocAckReplyBPrefixPool = 0x0230B924, kDocAckReplyBFailurePool = 0x0230B928,
               kDocAckReplyBNoMemoryPool = 0x0230B92C;
+// The first year a packed date may hold (the last is 179 years on, to day 6
+// of month 6) and the text of a rejected date.
+constexpr u32 kDocDateFirstYearPool = 0x02304A94, kDocDateFailurePool = 0x02304B04;
 // DocEntry (32 bytes, by value in the entry table): besides the words above,
 // the id's second number, its id record and the last text of its record reply.
 constexpr u32 kDocEntrySecond = 4, kDocEntryIdRecord = 16, kDocEntryLastText = 28, kDocEntryBytes = 32;

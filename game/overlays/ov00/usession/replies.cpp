@@ -32,14 +32,18 @@ struct SimpleReply {
     bool ownId; // the payload's +4 is the session's id
 };
 
-constexpr SimpleReply kNumberReply{kDocNumberReplyPrefixPool,  5, kDocNumberReplyFailurePool,
-                                   kDocNumberReplyKeyPool,     kDocNumberReplyNoMemoryPool,
-                                   8,                          false};
+constexpr SimpleReply kNumberReply{kDocNumberReplyPrefixPool,
+                                   5,
+                                   kDocNumberReplyFailurePool,
+                                   kDocNumberReplyKeyPool,
+                                   kDocNumberReplyNoMemoryPool,
+                                   8,
+                                   false};
 constexpr SimpleReply kIdReply{kDocIdReplyPrefixPool, 5, kDocIdReplyFailurePool, 0, kDocIdReplyNoMemoryPool, 8, true};
-constexpr SimpleReply kAckReplyA{kDocAckReplyAPrefixPool,   4, kDocAckReplyAFailurePool, 0,
-                                 kDocAckReplyANoMemoryPool, 4, false};
-constexpr SimpleReply kAckReplyB{kDocAckReplyBPrefixPool,   4, kDocAckReplyBFailurePool, 0,
-                                 kDocAckReplyBNoMemoryPool, 4, false};
+constexpr SimpleReply kAckReplyA{
+    kDocAckReplyAPrefixPool, 4, kDocAckReplyAFailurePool, 0, kDocAckReplyANoMemoryPool, 4, false};
+constexpr SimpleReply kAckReplyB{
+    kDocAckReplyBPrefixPool, 4, kDocAckReplyBFailurePool, 0, kDocAckReplyBNoMemoryPool, 4, false};
 
 // Error 1 with the handler's failure text, a failure result queued; r0 = 3.
 fen::Flow Malformed(fen::Frame& f, u32* r, const SimpleReply& h) {

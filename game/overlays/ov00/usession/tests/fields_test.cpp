@@ -2,7 +2,7 @@
 #include "game/overlays/ov00/usession/tests/usession_fixture.h"
 
 namespace usession_test {
-namespace {
+namespace fields {
 
 constexpr u32 kMessage = 0x02110000, kKey = 0x02111000, kOut = 0x02112000;
 
@@ -93,5 +93,5 @@ TEST_F(DocFieldsTest, EntryRemoveTakesOnlyAPresentIdAndAFreshEntryFollows) {
     EXPECT_EQ(Peek32(kSession + kDocSessionEntryCount), 3u);
 }
 
-} // namespace
+} // namespace fields
 } // namespace usession_test

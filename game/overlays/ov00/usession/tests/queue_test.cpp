@@ -4,7 +4,7 @@
 #include "game/overlays/ov00/usession/tests/usession_fixture.h"
 
 namespace usession_test {
-namespace {
+namespace queue {
 
 constexpr u32 kCallbackA = 0x02180000, kCallbackB = 0x02180100;
 
@@ -243,5 +243,5 @@ TEST_F(DocQueueTest, RunByKeyWithEveryCallRunLeavesTheQueueAsTheCallbacksLeftIt)
     EXPECT_EQ(Peek32(Head() + kDocCallData), 9u);
 }
 
-} // namespace
+} // namespace queue
 } // namespace usession_test

@@ -4,10 +4,9 @@
 #include "game/overlays/ov00/usession/tests/usession_fixture.h"
 
 namespace usession_test {
-namespace {
+namespace replies {
 
-constexpr u32 kTexts = 0x02120000, kMessage = 0x02128000, kResultCallback = 0x02180000,
-              kReplyCallback = 0x02180100;
+constexpr u32 kTexts = 0x02120000, kMessage = 0x02128000, kResultCallback = 0x02180000, kReplyCallback = 0x02180100;
 
 struct Handler {
     const char* name;
@@ -51,19 +50,14 @@ protected:
             errorChecks.push_back(r[1]);
             return String(r[1]).rfind("\\error\\", 0) == 0 ? 1u : 0u;
         });
-        Fake(DocSetStatusText_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kHandle);
-            PlantString(kSession, String(r[1], 255));
-        });
         // DocOpUnlink (handle, request): out of the list and released.
         Fake(DocOpUnlink_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kHandle);
             unlinked.push_back(r[1]);
         });
         // StrToInt's converter reads the image's character classes; a decimal model stands in.
-        Fake(StrToInt_routine.address, [this](u32* r) {
-            return static_cast<u32>(std::strtol(String(r[0], 64).c_str(), nullptr, 10));
-        });
+        Fake(StrToInt_routine.address,
+             [this](u32* r) { return static_cast<u32>(std::strtol(String(r[0], 64).c_str(), nullptr, 10)); });
     }
 
     u32 Request(u32 type, u32 callback) {
@@ -215,12 +209,8 @@ TEST_F(DocRepliesTest, DispatchCallsTheTypesHandlerAndKeepsAFailure) {
         const char* call;
     };
     const Case cases[] = {
-        {0, "\\lc\\1\\", 0, "login"},
-        {2, "\\bsr\\", 4, "id record"},
-        {1, "\\xx\\", 3, ""},
-        {4, "\\ka\\", 0, ""},
-        {3, "\\ka\\", 0, ""},
-        {7, "\\ka\\", 0, ""},
+        {0, "\\lc\\1\\", 0, "login"},  {2, "\\bsr\\", 4, "id record"}, {1, "\\xx\\", 3, ""},
+        {4, "\\ka\\", 0, ""},          {3, "\\ka\\", 0, ""},           {7, "\\ka\\", 0, ""},
         {0xFFFFFFFF, "\\ka\\", 0, ""},
     };
     for (const Case& c : cases) {
@@ -237,5 +227,5 @@ TEST_F(DocRepliesTest, DispatchCallsTheTypesHandlerAndKeepsAFailure) {
     }
 }
 
-} // namespace
+} // namespace replies
 } // namespace usession_test

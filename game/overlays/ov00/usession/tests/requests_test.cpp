@@ -2,7 +2,7 @@
 #include "game/overlays/ov00/usession/tests/usession_fixture.h"
 
 namespace usession_test {
-namespace {
+namespace requests {
 
 constexpr u32 kOut = 0x02120000;
 
@@ -54,7 +54,8 @@ TEST_F(DocRequestsTest, FreeClosesAQueryConnectionBeforeReleasingItsBlocks) {
     });
     const u32 conn = Allocate(340), send = Allocate(4097), receive = Allocate(4097);
     Fill(conn, 340, 0);
-    Plant32(conn + kDocQuerySocket, 12), Plant32(conn + kDocQuerySend, send), Plant32(conn + kDocQueryReceive, receive);
+    Plant32(conn + kDocQuerySocket, 12), Plant32(conn + kDocQuerySend, send),
+        Plant32(conn + kDocQueryReceive, receive);
     const u32 query = Request(3, 4, 0, 0, conn);
     Plant32(kSession + kDocSessionQueryCount, 2);
     Call(DocRequestFree_routine, {kHandle, query});
@@ -79,10 +80,8 @@ TEST_F(DocRequestsTest, QueryStartCountsConnectsAndRunsABlockingPass) {
         bool processed;
     };
     const Case cases[] = {
-        {"blocking", 1, 0, 0, 0, 0, 1, true},
-        {"blocking, the pass fails", 1, 0, 0, 4, 4, 1, true},
-        {"not blocking", 0, 0, 0, 0, 0, 1, false},
-        {"no memory for the request", 1, 1, 0, 0, 1, 0, false},
+        {"blocking", 1, 0, 0, 0, 0, 1, true},       {"blocking, the pass fails", 1, 0, 0, 4, 4, 1, true},
+        {"not blocking", 0, 0, 0, 0, 0, 1, false},  {"no memory for the request", 1, 1, 0, 0, 1, 0, false},
         {"connect fails", 1, 0, 3, 0, 3, 1, false},
     };
     for (const Case& c : cases) {
@@ -123,5 +122,5 @@ TEST_F(DocRequestsTest, QueryStartCountsConnectsAndRunsABlockingPass) {
     }
 }
 
-} // namespace
+} // namespace requests
 } // namespace usession_test

@@ -1,7 +1,7 @@
 // The upper session routines' tests' fixture: overlay 0 loaded, a session
 // behind its handle word, and host models of what these routines call that is
 // not translated here: the upper library's allocator over a guest heap (it can
-// fail the n-th allocation), the bounded copy, the call queue's append and the
+// fail the n-th allocation), the bounded copy, the status text, the call queue's append and the
 // entry table, each as its contract has it. Contents stay in guest memory.
 #pragma once
 
@@ -58,6 +58,11 @@ protected:
                 Put8(r[0] + i, c);
             }
             Put8(r[0] + r[2] - 1, 0);
+        });
+        // DocSetStatusText (handle, text): at most 255 characters, terminated.
+        Fake(DocSetStatusText_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kHandle);
+            PlantString(kSession, String(r[1], 255));
         });
         Fake(DocQueueCall_routine.address, [this](u32* r) { return QueueCall(r); });
         UseEntryTable();
