@@ -1414,6 +1414,17 @@ constexpr u32 kDocAckReplyAPrefixPool = 0x0230B820, kDocAckReplyAFailurePool = 0
               kDocAckReplyANoMemoryPool = 0x0230B828;
 constexpr u32 kDocAckReplyBPrefixPool = 0x0230B924, kDocAckReplyBFailurePool = 0x0230B928,
               kDocAckReplyBNoMemoryPool = 0x0230B92C;
+// The session's mode word read by the entry prune callback (1: entries
+// without peer records go).
+constexpr u32 kDocSessionMode = 260;
+// DocPeerStatus and DocPeerInfo, as the entry callbacks see them: the serial,
+// the status's two blocks, the info's four blocks and its pair array.
+constexpr u32 kDocPeerSerial = 0, kDocPeerStatusBlockA = 8, kDocPeerStatusBlockB = 12, kDocPeerInfoBlocks = 8,
+              kDocPeerInfoBlockCount = 4, kDocPeerInfoPairs = 56;
+// DocWalkContext (12 bytes): handle, per-entry routine, its data word.
+constexpr u32 kDocWalkHandle = 0, kDocWalkRoutine = 4, kDocWalkData = 8;
+// The id record's first and second texts, as the entry search reads them.
+constexpr u32 kDocIdRecordTextA = 0, kDocIdRecordTextB = 8;
 // The first year a packed date may hold (the last is 179 years on, to day 6
 // of month 6) and the text of a rejected date.
 constexpr u32 kDocDateFirstYearPool = 0x02304A94, kDocDateFailurePool = 0x02304B04;
