@@ -1425,6 +1425,13 @@ constexpr u32 kDocPeerSerial = 0, kDocPeerStatusBlockA = 8, kDocPeerStatusBlockB
 constexpr u32 kDocWalkHandle = 0, kDocWalkRoutine = 4, kDocWalkData = 8;
 // The id record's first and second texts, as the entry search reads them.
 constexpr u32 kDocIdRecordTextA = 0, kDocIdRecordTextB = 8;
+// The 62 characters of random texts (DocRandomText's word) and the identity
+// search's per-entry routine (DocFindIdentity's word).
+constexpr u32 kDocRandomAlphabetPool = 0x023032F8, kDocRandomAlphabetSize = 62,
+              kDocFindIdentityRoutinePool = 0x02308C88;
+// The identity search's context: two texts, the result address, the found flag.
+constexpr u32 kDocTextSearchA = 0, kDocTextSearchB = 4, kDocTextSearchOut = 8, kDocTextSearchFound = 12,
+              kDocTextSearchBytes = 16;
 // The first year a packed date may hold (the last is 179 years on, to day 6
 // of month 6) and the text of a rejected date.
 constexpr u32 kDocDateFirstYearPool = 0x02304A94, kDocDateFailurePool = 0x02304B04;
