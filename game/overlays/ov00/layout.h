@@ -1432,6 +1432,24 @@ constexpr u32 kDocRandomAlphabetPool = 0x023032F8, kDocRandomAlphabetSize = 62,
 // The identity search's context: two texts, the result address, the found flag.
 constexpr u32 kDocTextSearchA = 0, kDocTextSearchB = 4, kDocTextSearchOut = 8, kDocTextSearchFound = 12,
               kDocTextSearchBytes = 16;
+// DocLoginContext (776 bytes, a login request's data block): server and client
+// challenges, secret digest, identity, secret and extra texts, form flag.
+constexpr u32 kDocLoginServerChallenge = 0, kDocLoginClientChallenge = 128, kDocLoginSecretDigest = 161,
+              kDocLoginIdentity = 194, kDocLoginSecret = 450, kDocLoginExtra = 706, kDocLoginScrambled = 772,
+              kDocLoginContextBytes = 776;
+// The session's identity texts, secret, numbers and output text as the login
+// requests carry them.
+constexpr u32 kDocSessionIdentityA = 272, kDocSessionIdentityB = 303, kDocSessionIdentityC = 324,
+              kDocSessionSecret = 375, kDocSessionSecondNumber = 412, kDocSessionShownNumber = 420,
+              kDocSessionLoginNumberA = 1544, kDocSessionLoginNumberB = 1548;
+// DocComposeScrambledLogin's words: two opening texts, the separators before
+// the first identity text and the scrambled secret, the texts before +1544,
+// the three before +1548, the text before +303, the extra text's seed, the
+// text before it, the closing texts before and after +420.
+constexpr u32 kDocScrambledOpeningPool = 0x02303EA8, kDocScrambledSeparatorPool = 0x02303EB0,
+              kDocScrambledNumberAPool = 0x02303EB8, kDocScrambledNumberBPool = 0x02303EBC,
+              kDocScrambledIdentityBPool = 0x02303EC8, kDocScrambledExtraSeedPool = 0x02303ECC,
+              kDocScrambledExtraPool = 0x02303ED0, kDocScrambledClosingPool = 0x02303ED4;
 // The first year a packed date may hold (the last is 179 years on, to day 6
 // of month 6) and the text of a rejected date.
 constexpr u32 kDocDateFirstYearPool = 0x02304A94, kDocDateFailurePool = 0x02304B04;

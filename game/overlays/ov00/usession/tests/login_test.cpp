@@ -62,3 +62,125 @@ TEST_F(DocLoginTest, FindIdentityWalksWithTheTextSearchAndClearsAMiss) {
 
 } // namespace login
 } // namespace usession_test
+
+namespace usession_test {
+namespace scrambled_login {
+
+constexpr u32 kTexts = 0x02124000, kContext = 0x02126000;
+
+// The upper library's generator as its contract has it: multiplicative
+// modulo 2^31 - 1 (multiplier 16807 here).
+struct Generator {
+    u32 state = 1;
+    void Seed(u32 s) { state = (s & 0x7FFFFFFF) != 0 ? s & 0x7FFFFFFF : 1; }
+    u32 Range(u32 low, u32 high) {
+        if (low == high) return low;
+        state = static_cast<u32>(fen::u64{state} * 16807 % 0x7FFFFFFF);
+        return low + state % (high - low);
+    }
+};
+
+std::string Base64(const std::vector<u8>& in) {
+    static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < in.size(); i += 3) {
+        const u32 n = in.size() - i;
+        const u32 v = u32{in[i]} << 16 | (n > 1 ? u32{in[i + 1]} << 8 : 0) | (n > 2 ? in[i + 2] : 0);
+        out.push_back(kDigits[v >> 18 & 63]);
+        out.push_back(kDigits[v >> 12 & 63]);
+        out.push_back(n > 1 ? kDigits[v >> 6 & 63] : '=');
+        out.push_back(n > 2 ? kDigits[v & 63] : '=');
+    }
+    return out;
+}
+
+class DocScrambledLoginTest : public USessionTest {
+protected:
+    std::string request;
+    Generator generator;
+    std::vector<u32> seeds;
+
+    void SetUp() override {
+        USessionTest::SetUp();
+        u32 at = kTexts;
+        const std::pair<u32, const char*> words[] = {
+            {0x02303EA8, "\\L1\\"},    {0x02303EAC, "\\nick\\"},  {0x02303EB0, "@"},         {0x02303EB4, "\\pass\\"},
+            {0x02303EB8, "\\nA\\"},    {0x02303EBC, "\\x\\"},     {0x02303EC0, "\\y\\"},     {0x02303EC4, "\\nB\\"},
+            {0x02303EC8, "\\email\\"}, {0x02303ED0, "\\extra\\"}, {0x02303ED4, "\\shown\\"}, {0x02303ED8, "\\id\\1"},
+            {0x02303EDC, "\\final\\"},
+        };
+        for (const auto& [pool, text] : words) {
+            PlantString(at, text);
+            Plant32(pool, at);
+            at += 32;
+        }
+        Plant32(kDocScrambledExtraSeedPool, 0x5EED);
+        PlantString(at, "+/=");
+        Plant32(0x022F5AB4, at); // base64 variant 1: values 62, 63, padding
+        PlantString(kSession + kDocSessionIdentityA, "player");
+        PlantString(kSession + kDocSessionIdentityB, "mail@x");
+        PlantString(kSession + kDocSessionIdentityC, "nickname");
+        PlantString(kSession + kDocSessionSecret, "s3cret");
+        Plant32(kSession + kDocSessionLoginNumberA, 7);
+        Plant32(kSession + kDocSessionLoginNumberB, 0xFFFFFFFE);
+        Plant32(kSession + kDocSessionShownNumber, 1234);
+        Fill(kContext, kDocLoginContextBytes, 0);
+        PlantString(kContext + kDocLoginSecret, "not sent");
+        // DocAppend (handle, buffer, text) and DocAppendFormat (handle, buffer, number).
+        Fake(DocAppend_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kHandle);
+            EXPECT_EQ(r[1], kSession + kDocSessionOutput);
+            request += String(r[2]);
+            return 0u;
+        });
+        Fake(DocAppendFormat_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[1], kSession + kDocSessionOutput);
+            request += std::to_string(static_cast<s32>(r[2]));
+            return 0u;
+        });
+        // DocScrambleText (source, destination): a marked copy stands for its base64 text.
+        Fake(DocScrambleText_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kSession + kDocSessionSecret);
+            PlantString(r[1], "<" + String(r[0]) + ">");
+        });
+        Fake(ULibRandSeed_routine.address, [this](u32* r) {
+            seeds.push_back(r[0]);
+            generator.Seed(r[0]);
+        });
+        // Base64SplitGroup (bytes, group, n of 1 to 3): four 6-bit values, missing bytes 0.
+        Fake(Base64SplitGroup_routine.address, [this](u32* r) {
+            const u32 b0 = Peek8(r[0]), b1 = r[2] > 1 ? Peek8(r[0] + 1) : 0, b2 = r[2] > 2 ? Peek8(r[0] + 2) : 0;
+            Put8(r[1], b0 >> 2), Put8(r[1] + 1, (b0 & 3) << 4 | b1 >> 4);
+            Put8(r[1] + 2, (b1 & 15) << 2 | b2 >> 6), Put8(r[1] + 3, b2 & 63);
+        });
+        Fake(ULibRandRange_routine.address, [this](u32* r) { return generator.Range(r[0], r[1]); });
+    }
+};
+
+TEST_F(DocScrambledLoginTest, ComposesTheRequestByteForByte) {
+    const std::string head = "\\L1\\\\nick\\nickname@player\\pass\\<s3cret>\\nA\\7\\x\\\\y\\\\nB\\-2\\email\\mail@x",
+                      tail = "\\shown\\1234\\id\\1\\final\\";
+    for (const std::string extra : {std::string(), std::string("hi"), std::string(64, 'q')}) {
+        SCOPED_TRACE(extra.size());
+        request.clear(), seeds.clear();
+        PlantString(kContext + kDocLoginExtra, extra);
+        std::string expect = head;
+        if (!extra.empty()) {
+            Generator g;
+            g.Seed(0x5EED);
+            std::vector<u8> bytes;
+            for (char c : extra) bytes.push_back(static_cast<u8>(c ^ g.Range(0, 255)));
+            expect += "\\extra\\" + Base64(bytes);
+        }
+        expect += tail;
+        EXPECT_EQ(Call(DocComposeScrambledLogin_routine, {kHandle, kContext}).r0, 0u);
+        EXPECT_EQ(request, expect);
+        EXPECT_EQ(seeds, extra.empty() ? std::vector<u32>{} : std::vector<u32>{0x5EED});
+        if (extra.size() == 64) {
+            EXPECT_EQ(request.size() - head.size() - tail.size() - 7, 88u) << "64 bytes, 88 base64 characters";
+        }
+    }
+}
+
+} // namespace scrambled_login
+} // namespace usession_test
