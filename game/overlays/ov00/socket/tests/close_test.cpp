@@ -1,9 +1,9 @@
-// Close and shutdown on real worker threads: a stream's queued sends are
-// written before its connection closes, the workers end and the record moves
-// from the live to the closed list; repeated and refused closes; shutdown
-// closes a stream's connection on its send worker and does nothing for a
-// datagram socket.
-#include "game/overlays/ov00/socket/tests/sock_fixture.h"
+// Close and shutdown on real worker threads over the real IP stack: a
+// stream's queued sends go out before its FIN, the peer's FIN ends the
+// connection, the workers end and the record moves from the live to the
+// closed list; repeated and refused closes; shutdown sends the FIN from the
+// send worker and does nothing for a datagram socket.
+#include "game/overlays/ov00/socket/tests/sock_ip_fixture.h"
 
 namespace sock_close_test {
 namespace {
@@ -12,40 +12,40 @@ using namespace socktest;
 constexpr u32 Err(s32 code) { return static_cast<u32>(code); }
 constexpr u32 kData = 0x02130000, kSegments = 0x02131000;
 constexpr u32 kConnected = kSockFlagCreated | kSockFlagOpening | kSockFlagConnected;
+constexpr u32 kPort = 4321, kPeerPort = 80;
 
-class SockCloseTest : public SockTest {
+class SockCloseTest : public SockIpTest {
 protected:
-    std::vector<std::string> events; // the IP stack's calls, with the thread's worker
     u32 record = 0;
 
     void SetUp() override {
-        SockTest::SetUp();
-        Wr(kIpConnSetSslThreadInfoPool, kInfo);
+        SockIpTest::SetUp();
         Wr(kSockSegmentRecordPool, kSegments);
         Wr(kSegments + kSockDefaultSegment, 1460);
         Wr(kSockCloseHandlerPool, SockCloseHandler_routine.address);
         Wr(kSockShutdownHandlerPool, SockShutdownHandler_routine.address);
-        // The IP stack (built apart), each on the calling thread's current connection.
-        auto log = [this](const char* what) {
-            events.push_back(std::string(what) + (Connection() == record ? "" : " elsewhere") + " on " + Who());
+        // The peer acknowledges data and answers a FIN with its own.
+        onSegment = [this](const Segment& s) {
+            if (!s.data.empty()) Answer(s, kTcpAckFlag);
+            if ((s.flags & kTcpFin) != 0) Answer(s, kTcpFin | kTcpAckFlag);
         };
-        Fake(IpConnWrite_routine.address, [=](u32* r) {
-            log("write");
-            return r[1];
-        });
-        Fake(IpConnClose_routine.address, [=](u32*) { log("close"); });
-        Fake(IpConnWaitIdle_routine.address, [=](u32*) { log("idle"); });
-        Fake(IpConnClearHead_routine.address, [=](u32*) { log("clear"); });
-        Fake(IpConnDeselect_routine.address, [=](u32*) {
-            log("deselect");
-            Wr(CurrentThread() + kThreadSelectedConn, 0);
-        });
     }
-    u32 Connection() { return Rd(CurrentThread() + kThreadSelectedConn); }
-    std::string Who() {
-        if (CurrentThread() == ThreadOf(Rd(record + kSockWorkerBlock1))) return "worker 1";
-        if (CurrentThread() == ThreadOf(Rd(record + kSockWorkerBlock2))) return "worker 2";
+    std::string Who(u32 thread) {
+        if (thread == ThreadOf(Rd(record + kSockWorkerBlock1))) return "worker 1";
+        if (thread == ThreadOf(Rd(record + kSockWorkerBlock2))) return "worker 2";
+        if (thread == kRxThread) return "receive thread";
         return "caller";
+    }
+    // The console's segments: flags, data length and sender.
+    std::vector<std::string> Sent() {
+        std::vector<std::string> out;
+        for (const Segment& s : segments) {
+            EXPECT_EQ(s.connection, record);
+            std::string what = (s.flags & kTcpFin) != 0 ? "FIN+ACK" : s.data.empty() ? "ACK" : "data";
+            if (!s.data.empty()) what += " " + std::to_string(s.data.size());
+            out.push_back(what + " on " + Who(s.thread));
+        }
+        return out;
     }
     u32 MakeSocket(u32 kind, u32 blocking, u32 priority, u32 flags) {
         PlantTemplate(kTemplates, {kind,
@@ -60,9 +60,8 @@ protected:
                                    {1024, priority, 4},
                                    {1024, priority, 4}});
         const u32 s = Call(SockRecordNew_routine.address, {kTemplates});
+        Created(s);
         nds->ARM9Write16(s + kSockFlags, static_cast<u16>(flags));
-        Wr(Rd(s + kSockWorkerBlock1) + kSockWorkerConnection, s);
-        if (Rd(Rd(s + kSockWorkerBlock2) + kSw2Owner) == s) Wr(Rd(s + kSockWorkerBlock2) + kSockWorkerConnection, s);
         return s;
     }
     u32 Send(u32 n) {
@@ -75,16 +74,18 @@ protected:
     }
 };
 
-TEST_F(SockCloseTest, QueuedSendsAreWrittenBeforeTheStreamClosesAndTheRecordMovesToTheClosedList) {
+TEST_F(SockCloseTest, QueuedSendsGoOutBeforeTheFinAndTheRecordMovesToTheClosedList) {
     std::vector<u32> results;
     Start([&] {
+        StartReceiveThread();
         MakePool(8);
         record = MakeSocket(kSockKindStream, 1, 20, kConnected); // the workers wait while this thread runs
+        Established(record, kPort, kPeerPort);
         results.push_back(Send(100));
         results.push_back(Send(100));
         results.push_back(Call(SockClose_routine.address, {record}));
         results.push_back(Call(SockClose_routine.address, {record}));
-        EXPECT_TRUE(events.empty()) << "the close runs later, on the workers";
+        EXPECT_TRUE(segments.empty()) << "the sends and the close run later, on the workers";
         Call(SysThreadJoin_routine.address, {ThreadOf(Rd(record + kSockWorkerBlock1))});
         results.push_back(Call(SockClose_routine.address, {record}));
         results.push_back(Call(SockIsReleased_routine.address, {record}));
@@ -92,8 +93,13 @@ TEST_F(SockCloseTest, QueuedSendsAreWrittenBeforeTheStreamClosesAndTheRecordMove
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(results, (std::vector<u32>{100, 100, 0, Err(-26), Err(-26), 0, 1}));
-    EXPECT_EQ(events, (std::vector<std::string>{"write on worker 2", "write on worker 2", "close on worker 1",
-                                                "idle on worker 1", "clear on worker 1", "deselect on worker 1"}));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"data 100 on worker 2", "data 100 on worker 2", "FIN+ACK on worker 1",
+                                                "ACK on receive thread"}));
+    EXPECT_EQ(segments[2].seq, kIsn + 201);
+    EXPECT_EQ(segments[3].ack, kPeerIsn + 2) << "the peer's FIN acknowledged";
+    EXPECT_EQ(Rd8(record + kIcState), kIcClosed);
+    EXPECT_EQ(Rd(record + kIcOwner), 0u) << "the stack no longer sees the record";
+    EXPECT_EQ(Rd(ThreadOf(Rd(record + kSockWorkerBlock1)) + kThreadSelectedConn), 0u);
     EXPECT_EQ(Rd16(record + kSockFlags), kSockFlagCreated | kSockFlagShut | kSockFlagClosePosted | kSockFlagClosed);
     EXPECT_EQ(List(kLiveHead), std::vector<u32>{});
     EXPECT_EQ(List(kClosedHead), std::vector<u32>{record});
@@ -102,10 +108,31 @@ TEST_F(SockCloseTest, QueuedSendsAreWrittenBeforeTheStreamClosesAndTheRecordMove
     EXPECT_EQ(FreeCount(), 8u);
 }
 
+TEST_F(SockCloseTest, AClosedConnectionThatThePeerNeverAnswersIsGivenUpAfter39Units) {
+    u32 result = 1, from = 0;
+    onSegment = nullptr; // the peer has gone
+    Start([&] {
+        StartReceiveThread();
+        MakePool(4);
+        record = MakeSocket(kSockKindStream, 1, 5, kConnected);
+        Established(record, kPort, kPeerPort);
+        from = now;
+        result = Call(SockClose_routine.address, {record});
+        Call(SysThreadJoin_routine.address, {ThreadOf(Rd(record + kSockWorkerBlock1))});
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(Sent(), std::vector<std::string>{"FIN+ACK on worker 1"});
+    EXPECT_EQ(now - from, 39u);
+    EXPECT_EQ(Rd8(record + kIcState), kIcClosed);
+    EXPECT_EQ(List(kClosedHead), std::vector<u32>{record});
+}
+
 TEST_F(SockCloseTest, CloseRefusesOrIgnoresWhatIsNotALiveCreatedSocket) {
     std::vector<u32> results;
     u32 other = 0;
     Start([&] {
+        StartReceiveThread();
         MakePool(4);
         other = MakeSocket(kSockKindStream, 1, 5, kConnected);
         record = MakeSocket(kSockKindStream, 1, 5, 0);
@@ -116,14 +143,16 @@ TEST_F(SockCloseTest, CloseRefusesOrIgnoresWhatIsNotALiveCreatedSocket) {
     EXPECT_EQ(results, (std::vector<u32>{Err(-28), Err(-28), 0, Err(-39), 1, 0, 1, 0}));
     EXPECT_EQ(List(kLiveHead), (std::vector<u32>{record, other}));
     EXPECT_EQ(FreeCount(), 4u) << "nothing posted";
-    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(segments.empty());
 }
 
-TEST_F(SockCloseTest, ShutdownClosesAStreamsConnectionOnItsSendWorkerAndEndsItsTraffic) {
+TEST_F(SockCloseTest, ShutdownSendsTheFinFromTheSendWorkerAndEndsTheStreamsTraffic) {
     std::vector<u32> results;
     Start([&] {
+        StartReceiveThread();
         MakePool(4);
         record = MakeSocket(kSockKindStream, 0, 5, kSockFlagCreated);
+        Established(record, kPort, kPeerPort);
         results.push_back(Call(SockShutdown_routine.address, {record}));
         nds->ARM9Write16(record + kSockFlags, kConnected);
         results.push_back(Call(SockShutdown_routine.address, {record}));
@@ -135,14 +164,18 @@ TEST_F(SockCloseTest, ShutdownClosesAStreamsConnectionOnItsSendWorkerAndEndsItsT
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(results, (std::vector<u32>{Err(-56), 0, Err(-56), Err(-56), 0, Err(-28)}));
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events[0], "close on worker 2");
+    const std::vector<std::string> sent = Sent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0], "FIN+ACK on worker 2");
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "FIN+ACK on worker 1"), 0) << "one FIN only";
+    EXPECT_EQ(Rd8(record + kIcState), kIcClosed);
 }
 
 TEST_F(SockCloseTest, ShutdownOfADatagramSocketRunsACommandThatDoesNothing) {
     u32 result = 1;
     u32 def = 0;
     Start([&] {
+        StartReceiveThread();
         MakePool(4);
         def = MakeSocket(kSockKindDefault, 1, 5, kSockFlagCreated);
         Wr(kLayerState + kSockLayerDefaultRecord, def);
@@ -154,7 +187,8 @@ TEST_F(SockCloseTest, ShutdownOfADatagramSocketRunsACommandThatDoesNothing) {
     EXPECT_EQ(result, 0u);
     EXPECT_EQ(Rd16(record + kSockFlags), kConnected | kSockFlagShut);
     EXPECT_EQ(Rd(def + kSockResult), 0u) << "the command ran for the worker's owner";
-    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(segments.empty());
+    EXPECT_TRUE(frames.empty());
 }
 
 } // namespace

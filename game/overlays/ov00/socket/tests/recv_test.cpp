@@ -1,63 +1,45 @@
-// The receive path on real worker threads: unread stream data copied by the
-// caller (peeks leave it unread), released to the IP stack in threshold
-// batches on worker 1, waits through worker 1, SSL sockets always through
-// it, ended and inconsistent connections, and the datagram queue.
-#include "game/overlays/ov00/socket/tests/sock_fixture.h"
+// The receive path on real worker threads over the real IP stack, the peer's
+// data arriving through TCP input: unread stream data copied by the caller
+// (peeks leave it unread), released to the IP stack in threshold batches on
+// worker 1 (which reopens the window), waits through worker 1, SSL sockets
+// always through it, ended and inconsistent connections, and the datagram
+// queue.
+#include "game/overlays/ov00/socket/tests/sock_ip_fixture.h"
 
 namespace sock_recv_test {
 namespace {
 using namespace socktest;
 
 constexpr u32 Err(s32 code) { return static_cast<u32>(code); }
-constexpr u32 kOut = 0x02130000, kPortOut = 0x02130100, kAddrOut = 0x02130104, kSslData = 0x02131000;
+constexpr u32 kOut = 0x02130000, kPortOut = 0x02130100, kAddrOut = 0x02130104, kSslData = 0x02131000,
+              kSession = 0x02132000;
 constexpr u32 kConnected = kSockFlagCreated | kSockFlagOpening | kSockFlagConnected;
+constexpr u32 kPort = 4321, kPeerPort = 80;
 
-class SockRecvTest : public SockTest {
+class SockRecvTest : public SockIpTest {
 protected:
-    std::vector<u32> waitThreads, reads, readThreads;
-    std::function<void(u32 connection)> onWait; // data arriving while worker 1 waits
     u32 record = 0;
+    u32 peerSeq = kPeerIsn + 1;
+    std::vector<u32> waitReasons; // the connection's, whenever a datagram arrives
 
     void SetUp() override {
-        SockTest::SetUp();
-        // The IP stack (built apart), on the calling thread's current
-        // connection. The wait returns the receive buffer and its count, or
-        // 0 when nothing arrived; the read drops bytes from the buffer's front.
-        Fake(IpConnWaitReadable_routine.address, [this](u32* r) {
-            const u32 c = Connection();
-            waitThreads.push_back(CurrentThread());
-            if (onWait) onWait(c);
-            const u32 n = Rd(c + kIcRxCount);
-            RecompWrite32(r[0], n);
-            return n != 0 ? Rd(c + kIcRxBuffer) : 0u;
-        });
-        Fake(IpConnRead_routine.address, [this](u32* r) {
-            const u32 c = Connection();
-            reads.push_back(r[0]);
-            readThreads.push_back(CurrentThread());
-            if (Rd8(c + kIcSsl) != 0) return;
-            const u32 buffer = Rd(c + kIcRxBuffer), count = Rd(c + kIcRxCount);
-            for (u32 i = r[0]; i < count; i++) nds->ARM9Write8(buffer + i - r[0], static_cast<u8>(Rd8(buffer + i)));
-            Wr(c + kIcRxCount, count - r[0]);
-        });
+        SockIpTest::SetUp();
+        onReceive = [this] { waitReasons.push_back(Rd(record + kIcWaitReason)); };
     }
-    u32 Connection() { return Rd(CurrentThread() + kThreadSelectedConn); }
     u32 W1() { return Rd(record + kSockWorkerBlock1); }
+    // A stream connected to the peer: 256-byte receive buffer.
     void MakeSocket(u32 kind, u32 blocking, u32 threshold, u32 flags = kConnected) {
         PlantTemplate(kTemplates, {kind, blocking, 256, threshold, 0, 0, 0, 0, 64, {1024, 5, 4}, {0, 0, 0}});
         record = Call(SockRecordNew_routine.address, {kTemplates});
+        Created(record);
         nds->ARM9Write16(record + kSockFlags, static_cast<u16>(flags));
-        Wr(W1() + kSockWorkerConnection, record);
-        nds->ARM9Write8(record + kIcState, kIcEstablished);
-        nds->ARM9Write16(record + kIcLocalPort, 4321);
-        nds->ARM9Write16(record + kIcRemotePort, 80);
-        Wr(record + kIcRemoteAddr, 0xC0A80001);
-        Wr(record + kIcRxBuffer, Rd(record + kIcRxCapacity + 4));
+        if (kind != kSockKindDatagram) Established(record, kPort, kPeerPort);
     }
-    void Arrive(const std::string& text) {
-        const u32 at = Rd(record + kIcRxBuffer) + Rd(record + kIcRxCount);
-        for (size_t i = 0; i < text.size(); i++) nds->ARM9Write8(at + i, static_cast<u8>(text[i]));
-        Wr(record + kIcRxCount, Rd(record + kIcRxCount) + static_cast<u32>(text.size()));
+    // The peer's data, queued; `now` lets the receive thread take it at once.
+    void Arrive(const std::string& text, bool now = true) {
+        PeerSends(kPeerPort, kPort, peerSeq, kIsn + 1, kTcpPsh | kTcpAckFlag, Text(text));
+        peerSeq += static_cast<u32>(text.size());
+        if (now) Receive();
     }
     u32 Recv(u32 n, u32 flags, bool from = false) {
         recomp.regs[13] -= 8;
@@ -72,11 +54,26 @@ protected:
         for (u32 i = 0; i < n && i < 0x100; i++) s += static_cast<char>(Rd8(kOut + i));
         return s;
     }
+    // The console's segments as (flags, ack, window, sending thread).
+    struct Seen {
+        u32 flags, ack, window, thread;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> Sent() {
+        std::vector<Seen> out;
+        for (const Segment& s : segments) {
+            EXPECT_EQ(s.connection, record);
+            EXPECT_EQ(s.seq, kIsn + 1) << "no data of its own";
+            out.push_back({s.flags, s.ack, s.window, s.thread});
+        }
+        return out;
+    }
 };
 
 TEST_F(SockRecvTest, UnreadStreamDataIsCopiedByTheCallerAndPeeksLeaveItUnread) {
     std::vector<std::pair<u32, std::string>> got;
     Start([&] {
+        StartReceiveThread();
         MakePool(4);
         MakeSocket(kSockKindStream, 1, 100);
         Arrive("ABCDEFGHIJ");
@@ -87,19 +84,25 @@ TEST_F(SockRecvTest, UnreadStreamDataIsCopiedByTheCallerAndPeeksLeaveItUnread) {
         }
         got.push_back({Recv(10, kSockCallNoWait), ""});
         EXPECT_EQ(Rd(W1() + kSw1Consumed), 10u);
-        nds->ARM9Write8(record + kIcState, 7); // the connection ended
+        // The peer closes its side.
+        PeerSends(kPeerPort, kPort, peerSeq, kIsn + 1, kTcpFin | kTcpAckFlag);
+        Receive();
         got.push_back({Recv(10, kSockCallNoWait), ""});
         got.push_back({Recv(10, 0), ""});
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(got, (std::vector<std::pair<u32, std::string>>{
                        {4, "ABCD"}, {4, "ABCD"}, {6, "EFGHIJ"}, {Err(-6), ""}, {0, ""}, {Err(-56), ""}}));
-    EXPECT_EQ(Rd16(kPortOut), 80u);
-    EXPECT_EQ(Rd(kAddrOut), 0xC0A80001u);
-    EXPECT_EQ(Rd16(record + kSockLocalPort), 4321u) << "taken from the connection";
+    EXPECT_EQ(Rd16(kPortOut), kPeerPort);
+    EXPECT_EQ(Rd(kAddrOut), kPeerAddr);
+    EXPECT_EQ(Rd16(record + kSockLocalPort), kPort) << "taken from the connection";
     EXPECT_EQ(Rd16(record + kSockFlags), kSockFlagCreated) << "an ended stream is no longer connected";
-    EXPECT_TRUE(waitThreads.empty()) << "worker 1 was never needed";
-    EXPECT_TRUE(reads.empty()) << "below the threshold nothing was released";
+    // TCP input acknowledged the data and answered the FIN; the 10 bytes
+    // stay in the buffer (below the threshold nothing was released).
+    EXPECT_EQ(Sent(), (std::vector<Seen>{{kTcpAckFlag, kPeerIsn + 11, 246, kRxThread},
+                                         {kTcpFin | kTcpAckFlag, kPeerIsn + 12, 246, kRxThread}}));
+    EXPECT_EQ(Rd(record + kIcRxCount), 10u);
+    EXPECT_EQ(Rd8(record + kIcState), kIcFinAnswered);
 }
 
 TEST_F(SockRecvTest, ReceiveFromStoresTheSenderInNetworkOrderOnlyOnSuccess) {
@@ -115,6 +118,7 @@ TEST_F(SockRecvTest, ReceiveFromStoresTheSenderInNetworkOrderOnlyOnSuccess) {
     std::vector<u32> results;
     std::vector<std::vector<u8>> addrs;
     Start([&] {
+        StartReceiveThread();
         MakePool(4);
         MakeSocket(kSockKindStream, 1, 100);
         Arrive("abcdef");
@@ -130,7 +134,7 @@ TEST_F(SockRecvTest, ReceiveFromStoresTheSenderInNetworkOrderOnlyOnSuccess) {
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(results, (std::vector<u32>{3, 3, Err(-6), Err(-6)}));
-    EXPECT_EQ(addrs[0], (std::vector<u8>{0xA0, 0xA1, 0x00, 80, 192, 168, 0, 1})) << "length and family kept";
+    EXPECT_EQ(addrs[0], (std::vector<u8>{0xA0, 0xA1, 0x00, 80, 192, 168, 1, 0x77})) << "length and family kept";
     EXPECT_EQ(addrs[1], (std::vector<u8>{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7})) << "untouched on failure";
     EXPECT_EQ(Rd(fromLen), 0x77u);
     EXPECT_EQ(Got(3), "def");
@@ -138,84 +142,112 @@ TEST_F(SockRecvTest, ReceiveFromStoresTheSenderInNetworkOrderOnlyOnSuccess) {
 
 TEST_F(SockRecvTest, ConsumedBytesAreReleasedOnWorker1OnceTheThresholdIsReached) {
     std::vector<std::string> got;
+    std::vector<u32> counts;
     Start([&] {
+        StartReceiveThread();
         MakePool(4);
         MakeSocket(kSockKindStream, 1, 4);
         Arrive("ABCDEFGHIJ");
         got.push_back(Got(Recv(3, 0)));
-        EXPECT_TRUE(reads.empty());
+        counts.push_back(Rd(record + kIcRxCount));
         got.push_back(Got(Recv(2, 0)));
+        counts.push_back(Rd(record + kIcRxCount));
         got.push_back(Got(Recv(100, 0)));
+        counts.push_back(Rd(record + kIcRxCount));
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(got, (std::vector<std::string>{"ABC", "DE", "FGHIJ"}));
-    EXPECT_EQ(reads, (std::vector<u32>{5, 5}));
-    EXPECT_EQ(readThreads, (std::vector<u32>{ThreadOf(W1()), ThreadOf(W1())}));
+    EXPECT_EQ(counts, (std::vector<u32>{10, 5, 0})) << "released in batches of 5";
     EXPECT_EQ(Rd(W1() + kSw1Consumed), 0u);
-    EXPECT_EQ(Rd(record + kIcRxCount), 0u);
+    // The emptied buffer's window goes to the peer from worker 1.
+    EXPECT_EQ(Sent(), (std::vector<Seen>{{kTcpAckFlag, kPeerIsn + 11, 246, kRxThread},
+                                         {kTcpAckFlag, kPeerIsn + 11, 256, ThreadOf(W1())}}));
 }
 
-TEST_F(SockRecvTest, ABlockingReceiveWithNothingUnreadWaitsOnWorker1) {
+struct WaitCase {
+    u32 flags;
+    bool peerCloses; // the peer's FIN instead of data
+    u32 result;
+    const char* got;
+};
+class SockRecvWaitTest : public SockRecvTest, public testing::WithParamInterface<WaitCase> {};
+
+TEST_P(SockRecvWaitTest, ABlockingReceiveWithNothingUnreadSleepsOnWorker1UntilThePeerSends) {
+    const WaitCase& c = GetParam();
     u32 n = 0;
-    onWait = [this](u32 c) {
-        EXPECT_EQ(c, record);
-        if (Rd(c + kIcRxCount) == 0) Arrive("xyz");
-    };
     Start([&] {
+        StartReceiveThread();
         MakePool(4);
-        MakeSocket(kSockKindStream, 1, 100);
+        MakeSocket(kSockKindStream, 1, 100, c.flags);
+        if (c.peerCloses) {
+            PeerSends(kPeerPort, kPort, peerSeq, kIsn + 1, kTcpFin | kTcpAckFlag);
+        } else {
+            Arrive("xyz", false); // taken once every thread waits
+        }
         n = Recv(10, 0, true);
     });
     ASSERT_TRUE(ended);
-    EXPECT_EQ(n, 3u);
-    EXPECT_EQ(Got(3), "xyz");
-    EXPECT_EQ(Rd16(kPortOut), 80u);
-    EXPECT_EQ(waitThreads, std::vector<u32>{ThreadOf(W1())});
-    EXPECT_EQ(Rd(W1() + kSw1Consumed), 3u);
+    EXPECT_EQ(n, c.result);
+    if (c.result == 3) {
+        EXPECT_EQ(Got(3), c.got);
+    }
+    EXPECT_EQ(waitReasons, std::vector<u32>{kIcWaitData}) << "worker 1 slept when the segment came";
+    EXPECT_EQ(Rd(record + kIcWaitReason), 0u);
+    EXPECT_EQ(Rd(W1() + kSw1Consumed), c.result == 3 ? 3u : 0u);
+    if (c.result == 3) {
+        EXPECT_EQ(Rd16(kPortOut), kPeerPort);
+    }
+    if (c.peerCloses) {
+        EXPECT_EQ(Sent(), (std::vector<Seen>{{kTcpFin | kTcpAckFlag, kPeerIsn + 2, 256, kRxThread}}));
+        EXPECT_EQ(Rd8(record + kIcState), kIcFinAnswered);
+    }
 }
 
-TEST_F(SockRecvTest, AFailedSendIsReportedToTheWaitingReceiver) {
-    u32 n = 0;
-    onWait = [this](u32) { Arrive("late"); };
-    Start([&] {
-        MakePool(4);
-        MakeSocket(kSockKindStream, 1, 100, kConnected | kSockFlagSendFailed);
-        n = Recv(10, 0);
-    });
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(n, Err(-15));
-}
+INSTANTIATE_TEST_SUITE_P(Cases, SockRecvWaitTest,
+                         testing::Values(WaitCase{kConnected, false, 3, "xyz"},
+                                         // a failed send is reported to the waiting receiver
+                                         WaitCase{kConnected | kSockFlagSendFailed, false, Err(-15), ""},
+                                         // the end of the peer's stream: nothing read
+                                         WaitCase{kConnected, true, 0, ""}));
 
 TEST_F(SockRecvTest, AnSslSocketIsReadThroughWorker1Only) {
     std::vector<u32> results;
     Start([&] {
+        StartReceiveThread();
         MakePool(4);
         MakeSocket(kSockKindSsl, 0, 100);
         results.push_back(Recv(3, 0)); // non-blocking
         nds->ARM9Write8(record + kSockBlocking, 1);
         results.push_back(Recv(3, kSockCallNoWait));
-        // Decrypted application data, as the SSL path of the wait returns it.
+        // A session holding a decrypted application-data record of 5 bytes,
+        // as the SSL layer leaves it.
+        for (u32 a = 0; a < kSslRecordRead + 4; a += 4) Wr(kSession + a, 0);
         nds->ARM9Write8(record + kIcSsl, 1);
+        Wr(record + kIcSslSession, kSession);
+        nds->ARM9Write8(kSession + kSslState, kSslStateEstablished);
+        nds->ARM9Write8(kSession + kSslDataReady, 1);
+        Wr(kSession + kSslRecordBuffer, kSslData);
+        Wr(kSession + kSslRecordEnd, 5);
         for (u32 i = 0; i < 5; i++) nds->ARM9Write8(kSslData + i, static_cast<u8>("hello"[i]));
-        Wr(record + kIcRxBuffer, kSslData);
-        Wr(record + kIcRxCount, 5);
         results.push_back(Recv(3, 0));
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(results, (std::vector<u32>{Err(-28), Err(-28), 3}));
     EXPECT_EQ(Got(3), "hel");
-    EXPECT_EQ(waitThreads, std::vector<u32>{ThreadOf(W1())});
-    EXPECT_EQ(reads, std::vector<u32>{3}) << "the SSL layer is told what was taken";
+    EXPECT_EQ(Rd(kSession + kSslRecordRead), 3u) << "the SSL layer is told what was taken";
+    EXPECT_EQ(Rd(kSession + kSslRecordBuffer), kSslData) << "the record is not used up";
     EXPECT_EQ(Rd(W1() + kSw1Consumed), 0u);
+    EXPECT_TRUE(segments.empty());
 }
 
 TEST_F(SockRecvTest, InconsistentCountsDisconnectTheSocket) {
     u32 n = 0;
     Start([&] {
+        StartReceiveThread();
         MakePool(4);
         MakeSocket(kSockKindStream, 1, 100);
+        Arrive("ABCDE");
         Wr(W1() + kSw1Consumed, 8);
-        Wr(record + kIcRxCount, 5);
         n = Recv(10, 0);
     });
     ASSERT_TRUE(ended);

@@ -1,4 +1,6 @@
-// Name resolution: the private connection the lookup runs on, dotted text
+// Name resolution: the lookup on a private connection on the caller's stack,
+// asking the name servers over the real IP stack (the query checked on the
+// link byte for byte, the answer coming back through UDP input), dotted text
 // parsed without name servers, the host entry with its cut name, and the
 // dotted text of an address in memory order.
 #include <gtest/gtest.h>
@@ -8,72 +10,243 @@
 #include <vector>
 
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/socket/tests/sock_ip_fixture.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace sock_resolve_test {
 namespace {
 using namespace ov00;
+using socktest::Bytes_;
 
 constexpr u32 kConfigWord = 0x02100000, kStackConfig = 0x02100010, kServers = 0x02100100, kBlock = 0x02110000,
               kHostBlock = 0x02100200, kNameBuffer = 0x02100300, kNtop = 0x02100400, kFormat = 0x02100500,
-              kText = 0x02100600, kOut = 0x02100700, kAlloc = 0x02200000, kFree = 0x02200010, kFormatter = 0x02200020,
-              kThreadInfo = 0x02100800, kThread = 0x02100900;
+              kText = 0x02100600, kOut = 0x02100700, kAlloc = 0x02200500, kFree = 0x02200510, kFormatter = 0x02200520;
 constexpr u32 kRxSize = 2920, kTxSize = 1128, kNameSize = 12;
 
-class SockResolveTest : public fentest::GameTest {
+// The lookup's words planted the same way by both fixtures below.
+template <typename Plant>
+void PlantResolver(Plant plant, u32 servers) {
+    plant(kSockResolveConfigWordPool, kConfigWord);
+    plant(kConfigWord, kStackConfig);
+    plant(kStackConfig + kStcAlloc, kAlloc);
+    plant(kStackConfig + kStcRelease, kFree);
+    plant(kSockResolveRxSizePool, kRxSize);
+    plant(kSockResolveTxSizePool, kTxSize);
+    plant(kSockNameServersPool, servers);
+    plant(kSockHostNamePool, kNameBuffer);
+    plant(kSockHostNameSizePool, kNameSize);
+    plant(kSockHostBlockPool, kHostBlock);
+    plant(kSockHostListPool, kHostBlock + kShbList);
+    plant(kSockHostAddressPool, kHostBlock + kShbAddress);
+    plant(kSockHostEntPool, kHostBlock + kShbEntry);
+}
+
+// QNAME as RFC 1035 encodes it, label by label.
+Bytes_ Encode(const std::string& name) {
+    Bytes_ out;
+    size_t start = 0;
+    for (;;) {
+        const size_t dot = name.find('.', start);
+        const std::string label = name.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        out.push_back(static_cast<u8>(label.size()));
+        out.insert(out.end(), label.begin(), label.end());
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    out.push_back(0);
+    return out;
+}
+
+// The lookups over the real IP stack, on the start-up thread; the name
+// servers are the stack's two words, behind both words that name them. A
+// server answers an A query with its address, or with a name error.
+class SockLookupTest : public socktest::SockIpTest {
 protected:
-    std::vector<u32> allocs, frees, selected;
-    std::vector<std::string> lookups, queries;
+    static constexpr u32 kServer1 = 0x08080808, kServer2 = 0x08080404;
+    std::vector<u32> allocs, frees;
+    std::vector<std::pair<u32, std::string>> queries; // server, name
+    std::vector<u32> connections;                     // the caller's selected connection at each query
+    std::vector<Bytes_> queryFrames;
     u32 allocResult = kBlock;
-    std::vector<u32> formatSizes;
+    u32 answer = 0x0A0B0C0D;
+    bool nameError = false;
 
     void SetUp() override {
-        fentest::GameTest::SetUp();
-        PlantOverlaySignature(0);
-        Plant32(kSockResolveConfigWordPool, kConfigWord);
-        Plant32(kConfigWord, kStackConfig);
-        Plant32(kStackConfig + kStcAlloc, kAlloc);
-        Plant32(kStackConfig + kStcRelease, kFree);
-        Plant32(kSockResolveRxSizePool, kRxSize);
-        Plant32(kSockResolveTxSizePool, kTxSize);
-        Plant32(kSockNameServersPool, kServers);
-        Plant32(kServers, 0x08080808);
-        Plant32(kServers + 4, 0x08080404);
-        Plant32(kSockHostNamePool, kNameBuffer);
-        Plant32(kSockHostNameSizePool, kNameSize);
-        Plant32(kSockHostBlockPool, kHostBlock);
-        Plant32(kSockHostListPool, kHostBlock + kShbList);
-        Plant32(kSockHostAddressPool, kHostBlock + kShbAddress);
-        Plant32(kSockHostEntPool, kHostBlock + kShbEntry);
-        Plant32(kSockNtopBufferPool, kNtop);
-        Plant32(kSockAddrFormatPool, kFormat);
-        PlantString(kFormat, "%d.%d.%d.%d");
-        Fill(kHostBlock, 64, 0xEE);
+        SockIpTest::SetUp();
+        PlantResolver([this](u32 a, u32 v) { Wr(a, v); }, kIpState + kIpDnsServer1);
+        Wr(0x022CCD8C, kIpState + kIpDnsServer1);
+        Wr(0x022CCB1C, 0x0001); // ROM data: the flags of a type-32 query
+        Wr(kIpState + kIpDnsServer1, kServer1);
+        Wr(kIpState + kIpDnsServer2, kServer2);
+        for (u32 a = 0; a < 64; a += 4) Wr(kHostBlock + a, 0xEEEEEEEE);
         Fake(kAlloc, [this](u32* r) {
             allocs.push_back(r[0]);
             return allocResult;
         });
         Fake(kFree, [this](u32* r) { frees.push_back(r[0]); });
-        // The calling thread, whose selected connection the IP stack's
-        // selection sets; the lookup (whose name-server exchange needs a
-        // peer) parses dotted text and otherwise asks the name servers
-        // that are not 0, over the selected connection.
-        Plant32(kIpThreadInfoPool, kThreadInfo);
-        Plant32(kThreadInfo + kThreadInfoCurrent, kThread);
-        Plant32(kThread + kThreadSelectedConn, 0);
-        Fake(SockResolveName_routine.address, [this](u32* r) {
-            selected.push_back(Peek32(kThread + kThreadSelectedConn));
-            const std::string name = String(r[0]);
-            lookups.push_back(name);
-            unsigned a, b, c, d;
-            char tail;
-            if (std::sscanf(name.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) == 4 && a < 256 && b < 256 &&
-                c < 256 && d < 256)
-                return a << 24 | b << 16 | c << 8 | d;
-            for (u32 i = 0; i < 2; i++)
-                if (Peek32(kServers + 4 * i) != 0) queries.push_back(name);
-            return queries.empty() ? 0u : 0x0A0B0C0Du;
-        });
+        onFrame = [this](const Bytes_& f) {
+            // Ethernet 14, IPv4 20, UDP 8, then the query.
+            const u32 server = iptest::Be32(f, 14 + 16);
+            const Bytes_ q(f.begin() + 42, f.end());
+            std::string name;
+            for (size_t i = 12; i < q.size() && q[i] != 0; i += q[i] + 1U) {
+                if (!name.empty()) name += '.';
+                name.append(q.begin() + static_cast<long>(i) + 1, q.begin() + static_cast<long>(i) + 1 + q[i]);
+            }
+            queries.push_back({server, name});
+            connections.push_back(Rd(basetest::kMainThread + kThreadSelectedConn));
+            queryFrames.push_back(f);
+            // The answer: the id, the question and one A record (name compressed).
+            Bytes_ m(q.begin(), q.end());
+            iptest::PutBe16(m, 2, nameError ? 0x8183 : 0x8180);
+            iptest::PutBe16(m, 6, nameError ? 0 : 1);
+            if (!nameError) {
+                Bytes_ rr = {0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0x0E, 0x10, 0, 4};
+                for (int k = 24; k >= 0; k -= 8) rr.push_back(static_cast<u8>(answer >> k));
+                m.insert(m.end(), rr.begin(), rr.end());
+            }
+            toConsole.push_back(iptest::UdpDatagram(server, socktest::kOwnAddr, 53, iptest::Be16(f, 34), m));
+        };
+    }
+    // A query as the link carries it, worked out here (RFC 1035, 768, 791):
+    // the id the stack chose, recursion desired, one A question.
+    static Bytes_ QueryFrame(const Bytes_& sent, u32 ident, u32 sport, u32 server, const std::string& name) {
+        Bytes_ q(12, 0);
+        q[0] = sent[42], q[1] = sent[43];
+        q[2] = 0x01;
+        q[5] = 1;
+        const Bytes_ n = Encode(name);
+        q.insert(q.end(), n.begin(), n.end());
+        q.insert(q.end(), {0, 1, 0, 1});
+        const Bytes_ d = iptest::UdpDatagram(socktest::kOwnAddr, server, sport, 53, q);
+        Bytes_ ip(d.begin(), d.begin() + 20);
+        iptest::PutBe16(ip, 4, ident);
+        ip[8] = 128;
+        iptest::PutBe16(ip, 10, 0);
+        iptest::PutBe16(ip, 10, ~iptest::OnesSum(ip) & 0xFFFF);
+        Bytes_ f(kPeerMac, kPeerMac + 6);
+        f.insert(f.end(), kOwnMac, kOwnMac + 6);
+        f.push_back(0x08), f.push_back(0x00);
+        f.insert(f.end(), ip.begin(), ip.end());
+        f.insert(f.end(), d.begin() + 20, d.end());
+        return f;
+    }
+    void Text(const std::string& t) {
+        for (size_t i = 0; i <= t.size(); i++) nds->ARM9Write8(kText + i, i < t.size() ? t[i] : 0);
+    }
+    std::string String(u32 a) {
+        std::string s;
+        for (u32 c; (c = Rd8(a)) != 0 && s.size() < 64; a++) s += static_cast<char>(c);
+        return s;
+    }
+};
+
+TEST_F(SockLookupTest, TheLookupAsksTheNameServerOnAPrivateConnectionWithItsOwnBuffers) {
+    u32 result = 0, sp = 0, record = 0;
+    std::vector<u32> fields;
+    onSegment = nullptr;
+    Start([&] {
+        StartReceiveThread();
+        Text("example.net");
+        sp = recomp.regs[13];
+        result = Call(SockResolve_routine.address, {kText});
+        EXPECT_EQ(Rd(basetest::kMainThread + kThreadSelectedConn), 0u) << "deselected afterwards";
+        // A null name allocates nothing; no work block, no lookup.
+        EXPECT_EQ(Call(SockResolve_routine.address, {0}), 0u);
+        allocResult = 0;
+        EXPECT_EQ(Call(SockResolve_routine.address, {kText}), 0u);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(result, 0x0A0B0C0Du);
+    EXPECT_EQ(allocs, (std::vector<u32>{kSockResolveBlockBytes, kSockResolveBlockBytes}));
+    EXPECT_EQ(frees, std::vector<u32>{kBlock});
+    ASSERT_EQ(queries, (std::vector<std::pair<u32, std::string>>{{kServer1, "example.net"}}));
+    EXPECT_EQ(queryFrames[0], QueryFrame(queryFrames[0], 1, 1024, kServer1, "example.net"));
+    record = connections[0];
+    EXPECT_LT(record, sp);
+    EXPECT_GT(record, sp - 0x200) << "on the caller's stack";
+    // The record as the lookup set it up and the stack left it.
+    EXPECT_EQ(Rd(record + kIcRxCapacity), kRxSize);
+    EXPECT_EQ(Rd(record + kIcRxBuffer), kBlock);
+    EXPECT_EQ(Rd(record + kIcTxCapacity), kTxSize);
+    EXPECT_EQ(Rd(record + kIcTxBuffer), kBlock + kSockResolveTxOffset);
+    EXPECT_EQ(Rd(record + kIcOwner), 0u) << "given up after the exchange";
+}
+
+TEST_F(SockLookupTest, DottedTextIsParsedWithoutAskingTheNameServers) {
+    const struct {
+        const char* text;
+        u32 result;
+        std::vector<u8> out;
+    } cases[] = {
+        {"192.168.1.2", 1, {192, 168, 1, 2}},
+        {"example.net", 0, {0xDD, 0xDD, 0xDD, 0xDD}},
+        {"0.0.0.0", 0, {0xDD, 0xDD, 0xDD, 0xDD}}, // 0 is the failure value
+    };
+    Start([&] {
+        StartReceiveThread();
+        for (const auto& c : cases) {
+            Text(c.text);
+            Wr(kOut, 0xDDDDDDDD);
+            EXPECT_EQ(Call(SockInetAton_routine.address, {kText, kOut}), c.result) << c.text;
+            EXPECT_EQ(Bytes(kOut, 4), c.out) << c.text;
+        }
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(frames.empty()) << "nothing asked";
+    EXPECT_EQ(Rd(kIpState + kIpDnsServer1), kServer1) << "the name servers are restored";
+    EXPECT_EQ(Rd(kIpState + kIpDnsServer2), kServer2);
+}
+
+TEST_F(SockLookupTest, TheHostEntryCarriesTheCutNameAndOneNetworkOrderAddress) {
+    const u32 entry = kHostBlock + kShbEntry;
+    std::vector<u32> results;
+    std::vector<std::string> names;
+    std::vector<Bytes_> addresses;
+    Start([&] {
+        StartReceiveThread();
+        Text("10.20.30.40");
+        results.push_back(Call(SockGetHostByName_routine.address, {kText}));
+        names.push_back(String(kNameBuffer));
+        addresses.push_back(Bytes(kHostBlock, 4));
+        EXPECT_EQ(Rd(entry + kSheName), kNameBuffer);
+        EXPECT_EQ(Rd(entry + kSheAliases), 0u);
+        EXPECT_EQ(Rd(entry + kSheType), 2u | 4u << 16);
+        EXPECT_EQ(Rd(entry + kSheList), kHostBlock + kShbList);
+        EXPECT_EQ(Rd(kHostBlock + kShbList), kHostBlock + kShbAddress);
+        EXPECT_EQ(Rd(kHostBlock + kShbList + 4), 0u);
+        EXPECT_TRUE(queries.empty());
+
+        Text("a-rather-long-host.example.net");
+        results.push_back(Call(SockGetHostByName_routine.address, {kText}));
+        names.push_back(String(kNameBuffer));
+        addresses.push_back(Bytes(kHostBlock, 4));
+
+        // Both servers report a name error: each is asked once.
+        nameError = true;
+        Text("unknown.example");
+        results.push_back(Call(SockGetHostByName_routine.address, {kText}));
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(results, (std::vector<u32>{entry, entry, 0}));
+    EXPECT_EQ(names, (std::vector<std::string>{"10.20.30.40", "a-rather-lo"})) << "cut to the buffer, terminated";
+    EXPECT_EQ(addresses, (std::vector<Bytes_>{{10, 20, 30, 40}, {10, 11, 12, 13}}));
+    EXPECT_EQ(queries, (std::vector<std::pair<u32, std::string>>{{kServer1, "a-rather-long-host.example.net"},
+                                                                 {kServer1, "unknown.example"},
+                                                                 {kServer2, "unknown.example"}}));
+}
+
+class SockResolveTest : public fentest::GameTest {
+protected:
+    std::vector<u32> formatSizes;
+
+    void SetUp() override {
+        fentest::GameTest::SetUp();
+        PlantOverlaySignature(0);
+        PlantResolver([this](u32 a, u32 v) { Plant32(a, v); }, kServers);
+        Plant32(kSockNtopBufferPool, kNtop);
+        Plant32(kSockAddrFormatPool, kFormat);
+        PlantString(kFormat, "%d.%d.%d.%d");
         // The formatter behind the bounded print's word: four decimal numbers
         // joined by points, at most size bytes with the terminator.
         Plant32(0x0207914C, kFormatter);
@@ -90,81 +263,6 @@ protected:
         });
     }
 };
-
-TEST_F(SockResolveTest, TheLookupRunsOnAPrivateConnectionWithItsOwnBuffers) {
-    PlantString(kText, "example.net");
-    Fill(kBlock, 64, 0xCC);
-    EXPECT_EQ(Call(SockResolve_routine, {kText}).r0, 0x0A0B0C0Du);
-    EXPECT_EQ(allocs, std::vector<u32>{kSockResolveBlockBytes});
-    EXPECT_EQ(frees, std::vector<u32>{kBlock});
-    ASSERT_EQ(selected.size(), 1u);
-    EXPECT_EQ(Peek32(kThread + kThreadSelectedConn), 0u) << "deselected afterwards";
-    const u32 record = selected[0];
-    EXPECT_LT(record, kStackTop);
-    EXPECT_GT(record, kStackTop - 0x200) << "on the caller's stack";
-    for (u32 off = 0; off < kIpConnBytes; off += 4) {
-        const u32 expected = off == kIcRxCapacity       ? kRxSize
-                             : off == kIcRxCapacity + 4 ? kBlock
-                             : off == kIcTxCapacity     ? kTxSize
-                             : off == kIcTxCapacity + 4 ? kBlock + kSockResolveTxOffset
-                                                        : 0;
-        EXPECT_EQ(Peek32(record + off), expected) << off;
-    }
-
-    allocs.clear();
-    EXPECT_EQ(Call(SockResolve_routine, {0}).r0, 0u);
-    EXPECT_TRUE(allocs.empty()) << "a null name allocates nothing";
-    allocResult = 0;
-    EXPECT_EQ(Call(SockResolve_routine, {kText}).r0, 0u);
-    EXPECT_EQ(lookups.size(), 1u) << "no lookup without the work block";
-}
-
-TEST_F(SockResolveTest, DottedTextIsParsedWithoutAskingTheNameServers) {
-    const struct {
-        const char* text;
-        u32 result;
-        std::vector<u8> out;
-    } cases[] = {
-        {"192.168.1.2", 1, {192, 168, 1, 2}},
-        {"example.net", 0, {0xDD, 0xDD, 0xDD, 0xDD}},
-        {"0.0.0.0", 0, {0xDD, 0xDD, 0xDD, 0xDD}}, // 0 is the failure value
-    };
-    for (const auto& c : cases) {
-        PlantString(kText, c.text);
-        Fill(kOut, 4, 0xDD);
-        EXPECT_EQ(Call(SockInetAton_routine, {kText, kOut}).r0, c.result) << c.text;
-        EXPECT_EQ(Bytes(kOut, 4), c.out) << c.text;
-    }
-    EXPECT_TRUE(queries.empty());
-    EXPECT_EQ(Peek32(kServers), 0x08080808u) << "the name servers are restored";
-    EXPECT_EQ(Peek32(kServers + 4), 0x08080404u);
-}
-
-TEST_F(SockResolveTest, TheHostEntryCarriesTheCutNameAndOneNetworkOrderAddress) {
-    PlantString(kText, "10.20.30.40");
-    const u32 entry = kHostBlock + kShbEntry;
-    EXPECT_EQ(Call(SockGetHostByName_routine, {kText}).r0, entry);
-    EXPECT_EQ(Peek32(entry + kSheName), kNameBuffer);
-    EXPECT_EQ(String(kNameBuffer), "10.20.30.40");
-    EXPECT_EQ(Peek32(entry + kSheAliases), 0u);
-    EXPECT_EQ(Peek32(entry + kSheType), 2u | 4u << 16);
-    EXPECT_EQ(Peek32(entry + kSheList), kHostBlock + kShbList);
-    EXPECT_EQ(Peek32(kHostBlock + kShbList), kHostBlock + kShbAddress);
-    EXPECT_EQ(Peek32(kHostBlock + kShbList + 4), 0u);
-    EXPECT_EQ(Bytes(kHostBlock, 4), (std::vector<u8>{10, 20, 30, 40}));
-    EXPECT_TRUE(queries.empty());
-
-    PlantString(kText, "a-rather-long-host.example.net");
-    EXPECT_EQ(Call(SockGetHostByName_routine, {kText}).r0, entry);
-    EXPECT_EQ(String(kNameBuffer), "a-rather-lo") << "cut to the buffer, terminated";
-    EXPECT_EQ(Bytes(kHostBlock, 4), (std::vector<u8>{10, 11, 12, 13}));
-
-    Plant32(kServers, 0);
-    Plant32(kServers + 4, 0);
-    queries.clear();
-    PlantString(kText, "unknown.example");
-    EXPECT_EQ(Call(SockGetHostByName_routine, {kText}).r0, 0u);
-}
 
 TEST_F(SockResolveTest, AddressesBecomeDottedTextInMemoryOrder) {
     PlantBytes(kOut, {10, 0, 0, 1});

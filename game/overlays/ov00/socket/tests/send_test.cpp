@@ -1,8 +1,9 @@
-// The send path and worker 2's send command on real threads: data through the
-// ring (wrapping at its end) and onto the connection in chunks behind the
-// frame headers, waiting for room or refusing, datagrams through the default
-// record's shared worker with their destinations, and failed writes.
-#include "game/overlays/ov00/socket/tests/sock_fixture.h"
+// The send path and worker 2's send command on real threads over the real IP
+// stack: data through the ring (wrapping at its end) and onto the connection
+// in chunks, each a TCP segment the peer acknowledges; waiting for room or
+// refusing; datagrams through the default record's shared worker as UDP
+// frames on the link; a peer's reset failing the write.
+#include "game/overlays/ov00/socket/tests/sock_ip_fixture.h"
 
 namespace sock_send_test {
 namespace {
@@ -10,53 +11,31 @@ using namespace socktest;
 
 constexpr u32 Err(s32 code) { return static_cast<u32>(code); }
 constexpr u32 kData = 0x02130000, kSegments = 0x02131000, kNop = 0x02200400, kConn = 0x02131100;
+constexpr u32 kPort = 4321, kPeerPort = 80;
 
-class SockSendTest : public SockTest {
+class SockSendTest : public SockIpTest {
 protected:
-    struct Write {
-        u32 connection, at;
-        std::vector<u8> bytes;
-    };
-    std::vector<Write> writes;
-    std::vector<std::vector<u32>> endpoints;
-    std::vector<u32> writeResults; // scripted; the count when empty
-    int idles = 0, ports = 0;
     u32 record = 0;
+    u32 resetAt = ~0u; // the peer resets the data segment with this index
+    u32 dataSegments = 0;
 
     void SetUp() override {
-        SockTest::SetUp();
-        Wr(kIpConnSetSslThreadInfoPool, kInfo);
+        SockIpTest::SetUp();
         Wr(kSockSegmentRecordPool, kSegments);
         Wr(kSegments + kSockDefaultSegment, 1460);
-        // The IP stack (built apart), on the calling thread's current connection.
-        Fake(IpConnWrite_routine.address, [this](u32* r) {
-            writes.push_back({Connection(), r[0], Bytes(r[0], r[1])});
-            if (writeResults.empty()) return r[1];
-            const u32 w = writeResults.front();
-            writeResults.erase(writeResults.begin());
-            return w;
-        });
-        Fake(IpConnWaitIdle_routine.address, [this](u32*) { idles++; });
-        Fake(IpConnSetEndpoints_routine.address, [this](u32* r) {
-            endpoints.push_back({Connection(), r[0], r[1], r[2]});
-        });
-        Fake(IpPortAllocate_routine.address, [this](u32*) {
-            ports++;
-            return 0xC001u;
-        });
+        // The peer acknowledges each data segment whole, or resets it.
+        onSegment = [this](const Segment& s) {
+            if (s.data.empty()) return;
+            Answer(s, dataSegments++ == resetAt ? kTcpRst | kTcpAckFlag : kTcpAckFlag);
+        };
         Fake(kNop, [](u32*) { return 0u; });
         for (u32 i = 0; i < 0x1000; i++) nds->ARM9Write8(kData + i, static_cast<u8>(i * 7 + i / 251));
     }
-    u32 Connection() { return Rd(CurrentThread() + kThreadSelectedConn); }
-    // A socket as its create and open commands leave it: the record the
-    // current connection of its workers' threads.
     u32 MakeSocket(const KindTemplate& t, u32 flags) {
         PlantTemplate(kTemplates, t);
         const u32 s = Call(SockRecordNew_routine.address, {kTemplates});
+        Created(s);
         nds->ARM9Write16(s + kSockFlags, static_cast<u16>(flags));
-        for (u32 w : {Rd(s + kSockWorkerBlock1), Rd(s + kSockWorkerBlock2)})
-            if (w != 0 && Rd(w + kSw2Owner) == s) Wr(w + kSockWorkerConnection, s);
-        if (Rd(s + kSockWorkerBlock1) != 0) Wr(Rd(s + kSockWorkerBlock1) + kSockWorkerConnection, s);
         return s;
     }
     // Waits until worker 2 has run every command ahead of a no-op.
@@ -72,12 +51,39 @@ protected:
         recomp.regs[13] += 8;
         return out;
     }
+    // The data segments' bytes in order; each starts where the last ended.
     std::vector<u8> Written() {
         std::vector<u8> all;
-        for (const Write& w : writes) all.insert(all.end(), w.bytes.begin(), w.bytes.end());
+        u32 seq = kIsn + 1;
+        for (const Segment& s : segments) {
+            if (s.data.empty()) continue;
+            EXPECT_EQ(s.seq, seq);
+            EXPECT_EQ(s.flags, kTcpPsh | kTcpAckFlag);
+            EXPECT_EQ(s.connection, record);
+            EXPECT_EQ(s.thread, ThreadOf(W2()));
+            seq += static_cast<u32>(s.data.size());
+            all.insert(all.end(), s.data.begin(), s.data.end());
+        }
         return all;
     }
     u32 W2() { return Rd(record + kSockWorkerBlock2); }
+    // A UDP datagram from the console as the link carries it, worked out here
+    // (RFC 768 and 791): to the peer's MAC, TTL 128, the stack's ident.
+    static Bytes_ UdpFrame(u32 ident, u32 sport, u32 dport, u32 dst, const Bytes_& data) {
+        const Bytes_ d = iptest::UdpDatagram(kOwnAddr, dst, sport, dport, data);
+        Bytes_ ip(d.begin(), d.begin() + 20);
+        iptest::PutBe16(ip, 4, ident);
+        ip[8] = 128;
+        iptest::PutBe16(ip, 10, 0);
+        iptest::PutBe16(ip, 10, ~iptest::OnesSum(ip) & 0xFFFF);
+        Bytes_ f(kPeerMac, kPeerMac + 6);
+        f.insert(f.end(), kOwnMac, kOwnMac + 6);
+        f.push_back(0x08), f.push_back(0x00);
+        f.insert(f.end(), ip.begin(), ip.end());
+        f.insert(f.end(), d.begin() + 20, d.end());
+        return f;
+    }
+    Bytes_ Data(u32 n) { return Bytes(kData, n); }
 };
 
 constexpr u32 kConnected = kSockFlagCreated | kSockFlagOpening | kSockFlagConnected;
@@ -89,20 +95,19 @@ KindTemplate Stream(u32 blocking, u32 priority) {
 TEST_F(SockSendTest, ABlockingStreamSendLongerThanTheRingWaitsForRoomAndArrivesWhole) {
     u32 result = 0;
     Start([&] {
+        StartReceiveThread();
         MakePool(8);
         record = MakeSocket(Stream(1, 20), kConnected); // worker 2 runs only while this thread waits
+        Established(record, kPort, kPeerPort);
         result = Send(record, 600);
         Flush(record);
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(result, 600u);
     EXPECT_EQ(Written(), Bytes(kData, 600)) << "in order across the ring's end";
-    for (const Write& w : writes) {
-        EXPECT_LE(w.bytes.size(), 146u);
-        EXPECT_EQ(w.at, Rd(record + kIcTxCapacity + 4) + 54) << "behind the stream frame headers";
-        EXPECT_EQ(w.connection, record);
-    }
-    EXPECT_EQ(writes[0].bytes.size(), 146u);
+    for (const Segment& s : segments) EXPECT_LE(s.data.size(), 146u);
+    EXPECT_EQ(segments[0].data.size(), 146u);
+    EXPECT_EQ(Rd(record + kIcSndUnack), kIsn + 1 + 600) << "all acknowledged";
     EXPECT_EQ(Rd16(W2() + kSw2Read), Rd16(W2() + kSw2Write));
     EXPECT_EQ(Rd16(W2() + kSw2Write), 600u % 256);
     EXPECT_EQ(Rd(W2() + kSw2Waiters), 0u);
@@ -112,8 +117,10 @@ TEST_F(SockSendTest, ABlockingStreamSendLongerThanTheRingWaitsForRoomAndArrivesW
 TEST_F(SockSendTest, ANonBlockingSendQueuesWhatFitsOnceOrWouldBlock) {
     std::vector<u32> results;
     Start([&] {
+        StartReceiveThread();
         MakePool(8);
         record = MakeSocket(Stream(0, 20), kConnected);
+        Established(record, kPort, kPeerPort);
         results.push_back(Send(record, 600)); // one piece: the free space
         results.push_back(Send(record, 100)); // no room
         Flush(record);
@@ -136,27 +143,30 @@ TEST_F(SockSendTest, ANonBlockingSendQueuesWhatFitsOnceOrWouldBlock) {
     EXPECT_EQ(Written(), expected);
 }
 
-TEST_F(SockSendTest, StreamSendsNeedAConnectedSocketAndAFailedWriteDisconnectsIt) {
+TEST_F(SockSendTest, StreamSendsNeedAConnectedSocketAndAPeersResetDisconnectsIt) {
     std::vector<u32> results;
     Start([&] {
+        StartReceiveThread();
         MakePool(8);
         record = MakeSocket(Stream(1, 5), kSockFlagCreated | kSockFlagOpening);
+        Established(record, kPort, kPeerPort);
         results.push_back(Send(record, 10));
         nds->ARM9Write16(record + kSockFlags, kConnected | kSockFlagShut);
         results.push_back(Send(record, 10));
         nds->ARM9Write16(record + kSockFlags, 0);
         results.push_back(Send(record, 10));
+        EXPECT_TRUE(segments.empty());
 
         nds->ARM9Write16(record + kSockFlags, kConnected);
-        writeResults = {146, 0};
+        resetAt = 1;
         results.push_back(Send(record, 200)); // the failure is not the sender's
         results.push_back(Send(record, 10));
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(results, (std::vector<u32>{Err(-56), Err(-56), Err(-39), 200, Err(-56)}));
-    EXPECT_EQ(writes.size(), 2u) << "the rest of the message is dropped";
+    EXPECT_EQ(Written(), Bytes(kData, 200)) << "146 acknowledged, 54 reset; nothing after";
+    EXPECT_EQ(Rd8(record + kIcState), kIcClosed);
     EXPECT_EQ(Rd16(record + kSockFlags), kSockFlagCreated | kSockFlagSendFailed);
-    EXPECT_EQ(idles, 1);
     EXPECT_EQ(Rd(record + kSockResult), Err(-76));
     EXPECT_EQ(Rd16(W2() + kSw2Read), Rd16(W2() + kSw2Write)) << "the ring space is free again";
 }
@@ -165,10 +175,10 @@ TEST_F(SockSendTest, DatagramsGoThroughTheDefaultRecordsWorkerWithTheirDestinati
     std::vector<u32> results;
     u32 def = 0;
     Start([&] {
+        StartReceiveThread();
         MakePool(8);
         // The default record: worker 2 only, a 100-byte send buffer (58 after the headers).
         def = MakeSocket({2, 1, 0, 0, 100, 0, 0, 128, 0, {0, 0, 0}, {512, 5, 4}}, kSockFlagCreated);
-        Wr(Rd(def + kSockWorkerBlock2) + kSockWorkerConnection, def);
         Wr(kLayerState + kSockLayerDefaultRecord, def);
         record = MakeSocket({1, 1, 64, 0, 0, 0, 0, 0, 0, {512, 5, 4}, {0, 0, 0}}, kSockFlagCreated);
         EXPECT_EQ(Rd(record + kSockWorkerBlock2), Rd(def + kSockWorkerBlock2)) << "shared";
@@ -176,7 +186,7 @@ TEST_F(SockSendTest, DatagramsGoThroughTheDefaultRecordsWorkerWithTheirDestinati
         results.push_back(Send(record, 58, 0, 53, 0x08080808));
         results.push_back(Send(record, 59, 0, 53, 0x08080808));
         results.push_back(Send(record, 0, 0, 53, 0x08080808));
-        // Without a destination: the default peer, or none.
+        // Without a destination: the default peer, or none (the last endpoints stay).
         nds->ARM9Write16(record + kSockRemotePort, 123);
         Wr(record + kSockRemoteAddr, 0x0A000001);
         results.push_back(Send(record, 4));
@@ -185,19 +195,12 @@ TEST_F(SockSendTest, DatagramsGoThroughTheDefaultRecordsWorkerWithTheirDestinati
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(results, (std::vector<u32>{10, 58, Err(-35), 0, 4, 4}));
-    EXPECT_EQ(ports, 1) << "a port on the first send only";
-    EXPECT_EQ(Rd16(record + kSockLocalPort), 0xC001u);
-    EXPECT_EQ(Rd16(record + kIcLocalPort), 0xC001u);
-    EXPECT_EQ(endpoints,
-              (std::vector<std::vector<u32>>{
-                  {def, 0xC001, 53, 0x08080808}, {def, 0xC001, 53, 0x08080808}, {def, 0xC001, 123, 0x0A000001}}));
-    ASSERT_EQ(writes.size(), 4u) << "one write per datagram";
-    const u32 sizes[] = {10, 58, 4, 4};
-    for (u32 i = 0; i < 4; i++) {
-        EXPECT_EQ(writes[i].bytes, Bytes(kData, sizes[i]));
-        EXPECT_EQ(writes[i].at, Rd(def + kIcTxCapacity + 4) + 42);
-        EXPECT_EQ(writes[i].connection, def);
-    }
+    EXPECT_EQ(Rd16(record + kSockLocalPort), 1024u) << "a port on the first send only, the first free one";
+    EXPECT_EQ(Rd16(def + kIcLocalPort), 1024u);
+    EXPECT_EQ(frames, (std::vector<Bytes_>{
+                          UdpFrame(1, 1024, 53, 0x08080808, Data(10)), UdpFrame(2, 1024, 53, 0x08080808, Data(58)),
+                          UdpFrame(3, 1024, 123, 0x0A000001, Data(4)), UdpFrame(4, 1024, 123, 0x0A000001, Data(4))}));
+    EXPECT_TRUE(segments.empty());
     EXPECT_EQ(Rd(def + kSockResult), 4u) << "the handler's result goes to the worker's owner";
 }
 
@@ -206,9 +209,9 @@ TEST_F(SockSendTest, SendToTakesTheDestinationInNetworkOrderAndSendWithoutOne) {
     std::vector<u32> results;
     u32 def = 0;
     Start([&] {
+        StartReceiveThread();
         MakePool(8);
         def = MakeSocket({2, 1, 0, 0, 100, 0, 0, 128, 0, {0, 0, 0}, {512, 5, 4}}, kSockFlagCreated);
-        Wr(Rd(def + kSockWorkerBlock2) + kSockWorkerConnection, def);
         Wr(kLayerState + kSockLayerDefaultRecord, def);
         record = MakeSocket({1, 1, 64, 0, 0, 0, 0, 0, 0, {512, 5, 4}, {0, 0, 0}}, kSockFlagCreated);
         nds->ARM9Write16(record + kSockLocalPort, 7000);
@@ -228,9 +231,9 @@ TEST_F(SockSendTest, SendToTakesTheDestinationInNetworkOrderAndSendWithoutOne) {
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(results, (std::vector<u32>{6, 5, 4}));
-    EXPECT_EQ(endpoints, (std::vector<std::vector<u32>>{{def, 7000, 53, 0x08080404}}));
-    ASSERT_EQ(writes.size(), 3u);
-    EXPECT_EQ(writes[1].bytes, Bytes(kData, 5));
+    EXPECT_EQ(frames, (std::vector<Bytes_>{UdpFrame(1, 7000, 53, 0x08080404, Data(6)),
+                                           UdpFrame(2, 7000, 53, 0x08080404, Data(5)),
+                                           UdpFrame(3, 7000, 53, 0x08080404, Data(4))}));
 }
 
 TEST_F(SockSendTest, TheChunkIsWholeSegmentPairsOfTheSpace) {

@@ -1,11 +1,13 @@
 // The socket library's start-up copies the caller's settings in host order
-// and starts the IP stack; its memory routines keep the requested size in a
-// header word; the interface address waits briefly outside IRQ mode only.
+// and starts the real IP stack once (its threads on the translated kernel);
+// its memory routines keep the requested size in a header word; the
+// interface address waits briefly outside IRQ mode only.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/socket/tests/sock_ip_fixture.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace sock_startup_test {
@@ -23,9 +25,9 @@ protected:
         u32 zero, block, size;
         bool operator==(const FreeCall&) const = default;
     };
-    std::vector<u32> allocSizes, stackStarts, sleeps;
+    std::vector<u32> allocSizes, sleeps;
     std::vector<FreeCall> frees;
-    u32 allocResult = kHeap, stackResult = 0;
+    u32 allocResult = kHeap;
 
     void SetUp() override {
         fentest::GameTest::SetUp();
@@ -47,50 +49,139 @@ protected:
             return allocResult;
         });
         Fake(kUserFree, [this](u32* r) { frees.push_back({r[0], r[1], r[2]}); });
-        // The IP stack's start (translated elsewhere): takes the start table, answers its result.
-        Fake(IpStackStart_routine.address, [this](u32* r) {
-            stackStarts.push_back(r[0]);
-            return stackResult;
-        });
         // Sleeping needs the kernel's alarms: the double records the duration.
         Fake(SysThreadSleep_routine.address, [this](u32* r) { sleeps.push_back(r[0]); });
     }
 };
 
-TEST_F(SockStartupTest, TheSettingsTakeTheCallersRoutinesAndHostOrderAddressesOnEveryCall) {
-    const struct {
-        u32 mode, automatic;
-        s32 stackResult;
-    } cases[] = {{1, 1, 0}, {2, 0, 0}, {0, 0, -1}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.mode);
-        Fill(kConfig, 88, 0x55);
-        Plant32(kConfig + kSlcAlloc, kUserAlloc);
-        Plant32(kConfig + kSlcRelease, kUserFree);
-        Plant32(kConfig + kSlcAddressMode, c.mode);
+// The start-up over the real IP stack: its configuration words (ROM data,
+// stand-ins here) as the stack's own tests plant them, its receive and timer
+// threads created on the translated kernel.
+class SockStartupStackTest : public socktest::SockIpTest {
+protected:
+    static constexpr u32 kConfigPtr = 0x02136000, kStackCfg = 0x02136100, kSockState = 0x02136200,
+                         kWindowRec = 0x02136300, kWindowClear = 0x02136310, kCallbacks = 0x02136400,
+                         kPriorityWord = 0x02136420, kFirstRecord = 0x02136800, kCaller = 0x02136A00,
+                         kRecordA = 0x02136B00, kRecordB = 0x02136C00, kStackRx = 0x02137000,
+                         kStackTimer = 0x02137200, kRxStackTop = 0x02139000, kTimerStackTop = 0x0213A000,
+                         kMacSource = 0x02136F00;
+    std::vector<u32> recordKinds;
+
+    void SetUp() override {
+        SockIpTest::SetUp();
+        for (u32 a = kConfigPtr; a < kCaller; a += 4) Wr(a, 0);
+        for (u32 a = kStackRx; a < kStackTimer + 0x100; a += 4) Wr(a, 0);
+        for (u32 pool : {0x022CCDC8u, 0x022CCF40u, 0x022CCFBCu}) Wr(pool, kConfigPtr);
+        Wr(0x022CCF44, kStackCfg);
+        Wr(0x022CCF48, kSockState);
+        Wr(0x022CCF4C, 0x11223344);
+        Wr(0x022CCF50, kWindowRec);
+        Wr(0x022CCF54, kWindowClear);
+        Wr(kWindowClear, 0xFFFF);
+        Wr(0x022CCF58, IpAddrReadyDhcp_routine.address);
+        Wr(0x022CCF5C, IpAddrReadyFixed_routine.address);
+        Wr(0x022CCF60, RxIndication_routine.address);
+        Wr(0x022CCF64, 0x022CBBAA); // a second hook
+        Wr(0x022CCE04, 1);          // the first record's kind
+        Wr(0x022D7200, kCallbacks);
+        Wr(0x022C846C, 0x4C957F2D), Wr(0x022C8470, 0x5851F42D), Wr(0x022C8474, 0x14057B7F);
+        Wr(0x022C8478, IpCallbackNop_routine.address);
+        Wr(0x022C847C, 536);
+        Wr(0x022C8480, IpCallbackTrue_routine.address);
+        Wr(0x022C8484, 0x7C00);
+        for (u32 pool : {0x022C848Cu, 0x022C857Cu}) Wr(pool, kPriorityWord);
+        Wr(0x022C8490, IpReceiveThread_routine.address), Wr(0x022C84A0, IpTimerThread_routine.address);
+        for (u32 pool : {0x022C8494u, 0x022C8548u, 0x022C8580u}) Wr(pool, kStackRx);
+        for (u32 pool : {0x022C849Cu, 0x022C84F0u, 0x022C8544u, 0x022C8584u}) Wr(pool, kStackTimer);
+        Wr(0x022C8498, kRxStackTop), Wr(0x022C84A4, kTimerStackTop);
+        Wr(kSockStartRecordAPool, kRecordA);
+        Wr(kSockStartRecordBPool, kRecordB);
+        Wr(kStackConfig + kStcMessages, 3);
+        // SysFixedBytes6Copy's words (ROM data): the console's MAC address
+        // and the copy routine it jumps through.
+        Wr(0x0207BA04, kMacSource);
+        Wr(0x0207BA00, SysByteCopy_routine.address);
+        for (u32 i = 0; i < 6; i++) nds->ARM9Write8(kMacSource + i, static_cast<u8>(0x40 + i));
+        // SockRecordCreate is not translated: (kind) -> the new record.
+        Fake(SockRecordCreate_routine.address, [this](u32* r) {
+            recordKinds.push_back(r[0]);
+            return kFirstRecord;
+        });
+        // The kernel's alarm does not fire while the test runs: the timer
+        // thread's first sleep lasts.
+        Fake(SysThreadSleep_routine.address, [this](u32*) {
+            if (CurrentThread() == kStackTimer)
+                for (;;) Call(SysThreadSleepOn_routine.address, {0});
+            now++;
+        });
+    }
+    void Caller(u32 mode) {
+        for (u32 a = 0; a < 88; a += 4) Wr(kCaller + a, 0x55555555);
+        Wr(kCaller + kSlcAlloc, kUserAlloc);
+        Wr(kCaller + kSlcRelease, kUserFree);
+        Wr(kCaller + kSlcAddressMode, mode);
         // 192.168.0.5, 255.255.255.0, 192.168.0.1, 8.8.8.8, 8.8.4.4 as bytes in memory.
         const u8 addresses[20] = {192, 168, 0, 5, 255, 255, 255, 0, 192, 168, 0, 1, 8, 8, 8, 8, 8, 8, 4, 4};
-        PlantBytes(kConfig + kSlcAddresses, std::vector<u8>(addresses, addresses + 20));
-        Plant32(kConfig + kSlcWord44, 0x11112222);
-        Plant32(kConfig + kSlcWord48, 0x33334444);
-        stackStarts.clear();
-        stackResult = static_cast<u32>(c.stackResult);
-
-        EXPECT_EQ(Call(SockStartup_routine, {kConfig}).r0, stackResult);
-        EXPECT_EQ(stackStarts, std::vector<u32>{kStackConfig});
-        EXPECT_EQ(Peek32(kSettings + kSlsAutoAddress), c.automatic);
-        const u32 host[5] = {0xC0A80005, 0xFFFFFF00, 0xC0A80001, 0x08080808, 0x08080404};
-        for (u32 i = 0; i < 5; i++) EXPECT_EQ(Peek32(kSettings + kSlsAddresses + 4 * i), host[i]) << i;
-        EXPECT_EQ(Peek32(kSettings + kSlsAlloc), kUserAlloc);
-        EXPECT_EQ(Peek32(kSettings + kSlsRelease), kUserFree);
-        EXPECT_EQ(Peek32(kSettings + kSlsRecordA), kRecordA);
-        EXPECT_EQ(Peek32(kSettings + kSlsRecordB), kRecordB);
-        EXPECT_EQ(Peek32(kSettings + kSlsWord96), 64u);
-        EXPECT_EQ(Peek32(kSettings + kSlsWord112), 0x11112222u);
-        EXPECT_EQ(Peek32(kSettings + kSlsWord116), 0x33334444u);
-        EXPECT_EQ(Peek32(kSettings + 0), 0xEEEEEEEEu) << "words the start-up does not own stay";
-        EXPECT_EQ(Peek32(kSettings + 8), 0xEEEEEEEEu);
+        for (u32 i = 0; i < 20; i++) nds->ARM9Write8(kCaller + kSlcAddresses + i, addresses[i]);
+        Wr(kCaller + kSlcWord44, 0x11112222);
+        Wr(kCaller + kSlcWord48, 0x33334444);
     }
+};
+
+TEST_F(SockStartupStackTest, TheSettingsTakeTheCallersRoutinesAndHostOrderAddressesOnEveryCall) {
+    const struct { u32 mode, automatic; } cases[] = {{1, 1}, {2, 0}, {0, 0}};
+    std::vector<u32> results;
+    Start([&] {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.mode);
+            for (u32 a = 0; a < 0x100; a += 4) Wr(kSettings + a, 0xEEEEEEEE);
+            Caller(c.mode);
+            results.push_back(Call(SockStartup_routine.address, {kCaller}));
+            EXPECT_EQ(Rd(kSettings + kSlsAutoAddress), c.automatic);
+            const u32 host[5] = {0xC0A80005, 0xFFFFFF00, 0xC0A80001, 0x08080808, 0x08080404};
+            for (u32 i = 0; i < 5; i++) EXPECT_EQ(Rd(kSettings + kSlsAddresses + 4 * i), host[i]) << i;
+            EXPECT_EQ(Rd(kSettings + kSlsAlloc), kUserAlloc);
+            EXPECT_EQ(Rd(kSettings + kSlsRelease), kUserFree);
+            EXPECT_EQ(Rd(kSettings + kSlsRecordA), kRecordA);
+            EXPECT_EQ(Rd(kSettings + kSlsRecordB), kRecordB);
+            EXPECT_EQ(Rd(kSettings + kSlsWord96), 64u);
+            EXPECT_EQ(Rd(kSettings + kSlsWord112), 0x11112222u);
+            EXPECT_EQ(Rd(kSettings + kSlsWord116), 0x33334444u);
+            EXPECT_EQ(Rd(kSettings + 0), 0xEEEEEEEEu) << "words the start-up does not own stay";
+            EXPECT_EQ(Rd(kSettings + 8), 0xEEEEEEEEu);
+        }
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(results, (std::vector<u32>{0, 0, 0}));
+    // The stack started once, from the start table: the command pool of its
+    // three messages from the library's allocator, the first record, the
+    // receive routine with the connection manager, both threads waiting.
+    EXPECT_EQ(Rd(kConfigPtr), kStackConfig);
+    EXPECT_EQ(recordKinds, std::vector<u32>{1});
+    EXPECT_EQ(Rd(kLayerState + kSockLayerDefaultRecord), kFirstRecord);
+    EXPECT_EQ(Rd(kFreeQueue + kMqCapacity), 3u);
+    EXPECT_EQ(FreeCount(), 3u);
+    EXPECT_EQ(Rd(kCallbacks + 40), RxIndication_routine.address);
+    EXPECT_EQ(Rd16(kIpState + kIpTcpMss), 536u);
+    EXPECT_EQ(Bytes(kOwnMacAt, 6), (socktest::Bytes_{0x40, 0x41, 0x42, 0x43, 0x44, 0x45}))
+        << "the console's MAC address";
+    for (u32 t : {kStackRx, kStackTimer}) {
+        EXPECT_EQ(Rd(t + basetest::kThreadState), 0u) << "waiting";
+        EXPECT_EQ(Rd(t + basetest::kThreadPriority), 11u);
+    }
+}
+
+TEST_F(SockStartupStackTest, TheCommandPoolsFailureIsTheResult) {
+    u32 result = 0;
+    Start([&] {
+        Caller(2);
+        heapEmpty = true;
+        result = Call(SockStartup_routine.address, {kCaller});
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(result, ~0u);
+    EXPECT_TRUE(recordKinds.empty()) << "no first record without a pool";
+    EXPECT_EQ(Rd(kSettings + kSlsAlloc), kUserAlloc) << "the settings are taken first";
 }
 
 TEST_F(SockStartupTest, BlocksCarryTheirRequestedSizeInAHeaderWord) {
@@ -134,7 +225,9 @@ TEST_F(SockStartupTest, TheLocalAddressKeepsItsFirstCopyAndWaitsOnlyWhileTheStac
         EXPECT_EQ(Call(SockGetLocalAddress_routine, {}).r0, c.address);
         EXPECT_EQ(Peek32(kIfFirst), c.expectFirst);
         ASSERT_EQ(sleeps.size(), c.sleeps);
-        if (c.sleeps) EXPECT_EQ(sleeps[0], 10u);
+        if (c.sleeps) {
+            EXPECT_EQ(sleeps[0], 10u);
+        }
     }
 }
 

@@ -1,0 +1,190 @@
+// The HTTP client's text and number routines on a console with overlay 0
+// loaded, against hand-worked tables (header values, URL ports, chunk sizes).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/overlays/ov00/layout.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace ov0_httpc_text_test {
+namespace {
+using namespace ov00;
+
+constexpr u32 kTextA = 0x02108000, kTextB = 0x02108100, kOut = 0x02108200;
+
+class HttpTextTest : public fentest::GameTest {
+protected:
+    void SetUp() override {
+        fentest::GameTest::SetUp();
+        PlantOverlaySignature(0);
+    }
+    // Plants the characters without a terminator, a guard byte after them.
+    void PlantRaw(u32 address, const std::string& s, u8 guard = 'Z') {
+        for (size_t i = 0; i < s.size(); i++) Put8(address + static_cast<u32>(i), static_cast<u8>(s[i]));
+        Put8(address + static_cast<u32>(s.size()), guard);
+    }
+};
+
+TEST_F(HttpTextTest, FieldNamesCompareUpToASharedNulOrSpace) {
+    struct Case {
+        std::string a, b;
+        s32 expected;
+    } cases[] = {
+        {"Host", "host", 0},
+        {"Host", "Hos", -1},
+        {"Hos", "Host", -1},
+        {"CONTENT-LENGTH", "content-length", 0},
+        {"Host value", "host rest", 0}, // both end at the space
+        {"Host ", "Host", -1},          // a space and a NUL differ
+        {"", "", 0},
+        {"\xC9t", "\xE9t", -1}, // only A to Z fold
+        {"[", "{", -1},
+    };
+    for (const Case& c : cases) {
+        PlantString(kTextA, c.a), PlantString(kTextB, c.b);
+        EXPECT_EQ(static_cast<s32>(Call(HttpFieldNameCompare_routine, {kTextA, kTextB}).r0), c.expected)
+            << c.a << " / " << c.b;
+    }
+}
+
+TEST_F(HttpTextTest, TextsEqualNoCaseCountTheCharactersLeft) {
+    struct Case {
+        std::string a, b;
+        u32 n, expected;
+    } cases[] = {
+        {"HTTP/1.1", "http/1.0", 7, 0},
+        {"HTTP/1.1", "http/1.0", 8, 1},
+        {"chunked", "CHUNKED", 20, 0},
+        {"abc", "abd", 3, 1},
+        {"abc", "ab", 3, 1},
+        {"ab", "abc", 3, 1},
+        {"Keep-Alive", "keep", 4, 0},
+        {"x", "y", 0, 0},
+        {"abc", "xbc", 5, 5},
+        {"\xC1", "\xE1", 1, 1}, // bytes above 0x7F are not folded
+    };
+    for (const Case& c : cases) {
+        PlantString(kTextA, c.a), PlantString(kTextB, c.b);
+        EXPECT_EQ(Call(HttpTextEqualNoCase_routine, {kTextA, kTextB, c.n}).r0, c.expected)
+            << c.a << " / " << c.b << " n " << c.n;
+    }
+}
+
+TEST_F(HttpTextTest, NumberReadersFollowTheirOwnRules) {
+    enum Reader { kHex, kDigits, kNumber };
+    struct Case {
+        Reader reader;
+        std::string text;
+        u32 length;
+        s32 expected;
+    } cases[] = {
+        {kHex, "7fffffff", 8, 0x7FFFFFFF},
+        {kHex, "80000000", 8, -1},
+        {kHex, "  1a", 4, 26},
+        {kHex, "1a;", 3, -1},
+        {kHex, "1A0 x", 5, 0x1A0}, // a space after the digits ends the number
+        {kHex, "ff", 2, 255},
+        {kHex, "", 0, 0},
+        {kHex, "   ", 3, 0},
+        {kHex, "123456789", 9, -1},
+        {kHex,
+         std::string("\0"
+                     "1",
+                     2),
+         2, -1}, // a NUL before any digit
+        {kHex,
+         std::string("c\0"
+                     "9",
+                     3),
+         3, 12},
+        {kHex, "g", 1, -1},
+        {kDigits, "8:0", 3, 80},
+        {kDigits, "1234567890", 10, -1},
+        {kDigits, "123456789", 9, 123456789},
+        {kDigits, "abc", 3, -1},
+        {kDigits,
+         std::string("4\0"
+                     "43",
+                     4),
+         4, 443}, // a NUL does not end the text
+        {kDigits, "", 0, -1},
+        {kNumber, "200", 3, 200},
+        {kNumber, " 12 ", 4, 12},
+        {kNumber, "1x", 2, -1},
+        {kNumber, "12345678901", 11, -1},
+        {kNumber, "2147483647", 10, 2147483647},
+        {kNumber, "2147483648", 10, -1}, // the value wraps below its predecessor
+        {kNumber, "4294967296", 10, -1},
+        {kNumber, "  ", 2, 0},
+        {kNumber, "-5", 2, -1},
+    };
+    const fen::Routine* routines[] = {&HttpParseHex_routine, &HttpParseDigits_routine, &HttpParseNumber_routine};
+    for (const Case& c : cases) {
+        PlantRaw(kTextA, c.text, '7');
+        EXPECT_EQ(static_cast<s32>(Call(*routines[c.reader], {kTextA, c.length}).r0), c.expected)
+            << "reader " << c.reader << " text '" << c.text << "' length " << c.length;
+    }
+}
+
+TEST_F(HttpTextTest, LongNumberTextsAreRefusedWithoutReadingThem) {
+    // Lengths over the limit give -1 even when the text is all digits.
+    PlantRaw(kTextA, "0000000001", '1');
+    EXPECT_EQ(Call(HttpParseNumber_routine, {kTextA, 11}).r0, 0xFFFFFFFFu);
+    EXPECT_EQ(Call(HttpParseNumber_routine, {kTextA, 10}).r0, 1u);
+    EXPECT_EQ(Call(HttpParseHex_routine, {kTextA, 9}).r0, 0xFFFFFFFFu);
+    EXPECT_EQ(Call(HttpParseHex_routine, {kTextA, 0xFFFFFFFF}).r0, 0u); // a negative length reads nothing
+}
+
+TEST_F(HttpTextTest, PatternSearch) {
+    struct Case {
+        std::string buffer;
+        u32 length;
+        std::string pattern;
+        u32 m;
+        s32 expected;
+    } cases[] = {
+        {"--abcdef--", 10, "abcdef", 6, 0},
+        {"--abcdef--", 10, "abcdeg", 6, -1},
+        {"abcabd", 6, "abd", 3, 0}, // a partial match before the real one
+        {"xxab", 4, "ab", 2, 0},    // at the very end
+        {"xxab", 3, "ab", 2, -1},   // just past the length
+        {"ab", 2, "abc", 3, -1},    // pattern longer than the buffer
+        {"abc", 3, "a", 0, -1},     // an empty pattern never matches
+        {"abc", 3, "abc", 3, 0},
+    };
+    for (const Case& c : cases) {
+        PlantRaw(kTextA, c.buffer, 'b');
+        PlantRaw(kTextB, c.pattern);
+        EXPECT_EQ(static_cast<s32>(Call(HttpMemContains_routine, {kTextA, c.length, kTextB, c.m}).r0), c.expected)
+            << c.buffer << " / " << c.pattern;
+    }
+}
+
+TEST_F(HttpTextTest, FormEncodingOfCharactersAndTheirLength) {
+    struct Case {
+        u8 c;
+        std::string out;
+    } cases[] = {
+        {' ', "+"},    {'a', "a"},   {'Z', "Z"},   {'0', "0"},   {'9', "9"},    {'~', "%7E"},
+        {0xE9, "%E9"}, {'-', "%2D"}, {'+', "%2B"}, {'%', "%25"}, {0x0A, "%0A"}, {0xFF, "%FF"},
+    };
+    for (const Case& c : cases) {
+        Fill(kOut, 4, 0xEE);
+        EXPECT_EQ(Call(HttpFormEncodeChar_routine, {kOut, c.c}).r0, c.out.size()) << int(c.c);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(Bytes(kOut, 3).data()), c.out.size()), c.out);
+        EXPECT_EQ(Peek8(kOut + static_cast<u32>(c.out.size())), 0xEE) << "wrote past the encoding";
+    }
+    PlantString(kTextA, "a b~\xE9Z9");
+    EXPECT_EQ(Call(HttpFormEncodedLength_routine, {kTextA}).r0, 1u + 1 + 1 + 3 + 3 + 1 + 1);
+    PlantString(kTextA, "");
+    EXPECT_EQ(Call(HttpFormEncodedLength_routine, {kTextA}).r0, 0u);
+}
+
+TEST_F(HttpTextTest, ClearBit15KeepsTheOtherBits) {
+    EXPECT_EQ(Call(HttpClearBit15_routine, {0xFFFFFFFF}).r0, 0xFFFF7FFFu);
+    EXPECT_EQ(Call(HttpClearBit15_routine, {0x7FFF}).r0, 0x7FFFu);
+}
+
+} // namespace
+} // namespace ov0_httpc_text_test

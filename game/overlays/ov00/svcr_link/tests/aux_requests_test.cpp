@@ -1,0 +1,271 @@
+// The auxiliary request layer over the glue's real block routines (a bump
+// allocator and a release hook behind their words) and the real list walk;
+// the HTTPS client's entry points and the error-pair routine are doubles.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov00/layout.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace svcr_aux_test {
+namespace {
+using namespace ov00;
+
+constexpr u32 kListHead = 0x02110000, kHookRecord = 0x02110010, kHeap = 0x02120000, kUrl = 0x02118000,
+              kHeaderWord = 0x02118100;
+constexpr u32 kReleaseHook = 0x02300000, kDone = 0x02300100, kProgress = 0x02300200;
+constexpr u32 kUser = 0x05E5, kHandle = 17;
+
+class SvcAuxTest : public fentest::GameTest {
+protected:
+    void SetUp() override {
+        fentest::GameTest::SetUp();
+        PlantOverlaySignature(0);
+        Plant32(kSvcAuxListHeadPool, kListHead);
+        Plant32(kListHead, 0);
+        Plant32(kSysgAllocTargetPool, SvcqBlockAlloc_routine.address);
+        Fake(SvcqBlockAlloc_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kSvarAllocKind);
+            EXPECT_EQ(r[2], 32u) << "the glue's alignment";
+            u32 at = 0;
+            if (failAllocs.empty() || !failAllocs.front()) {
+                at = next + 32;
+                next = at + ((r[1] + 31) & ~31u);
+                Plant32(at - 32, 0x5359), Plant32(at - 28, r[1]);
+                Fill(at, r[1], 0xCC);
+            }
+            if (!failAllocs.empty()) failAllocs.erase(failAllocs.begin());
+            r[0] = at;
+        });
+        Plant32(kSysgHookRecordPool, kHookRecord);
+        Plant32(kHookRecord, kReleaseHook);
+        Fake(kReleaseHook, [this](u32* r) {
+            EXPECT_EQ(r[0], kSvarAllocKind);
+            released.push_back(r[1] + 32);
+        });
+        Returns(SvcqErrorPending_routine.address, 0);
+        // The error pair: records (kind, detail) and returns the code.
+        Fake(SvcAuxSetError_routine.address, [](u32* r) { EXPECT_NE(r[0], 0u) << "only failures are recorded"; });
+        Returns(UpHttpsRequestStart_routine.address, kHandle);
+        Spy(UpHttpsRequestCancel_routine.address);
+        Spy(UpHttpsPollForward_routine.address);
+        Spy(kDone);
+        Spy(kProgress);
+        PlantString(kUrl, "https://example.test/a");
+    }
+
+    u32 Start(u32 size, u32 flag, u32 headerAddress = 0) {
+        return Call(SvcAuxStart_routine, {kUrl, size, flag, headerAddress}, {kProgress, kDone, kUser}).r0;
+    }
+    std::vector<u32> List() {
+        std::vector<u32> out;
+        for (u32 r = Peek32(kListHead); r != 0 && out.size() < 16; r = Peek32(r + kSvarNext)) out.push_back(r);
+        return out;
+    }
+    // A record as SvcAuxStart leaves it, with a buffer of `size` bytes.
+    u32 Pending(u32 flag, u32 size, u32 handle) {
+        Returns(UpHttpsRequestStart_routine.address, handle);
+        EXPECT_EQ(Start(size, flag), handle);
+        fentest::callLog.calls.clear();
+        released.clear();
+        return Peek32(kListHead);
+    }
+    void ExpectDone(const fentest::Call& c, u32 data, u32 length, u32 code) {
+        EXPECT_EQ(c.r0, data);
+        EXPECT_EQ(c.r1, length);
+        EXPECT_EQ(c.r2, code);
+        EXPECT_EQ(c.r3, kUser);
+    }
+
+    u32 next = kHeap;
+    std::vector<bool> failAllocs; // per allocation, in order: true fails it
+    std::vector<u32> released;
+};
+
+TEST_F(SvcAuxTest, AStartedRequestKeepsItsRecordAndHandle) {
+    Plant32(kHeaderWord, 0x4EAD);
+    EXPECT_EQ(Start(100, 1, kHeaderWord), kHandle);
+    ASSERT_EQ(List().size(), 1u);
+    const u32 rec = List()[0];
+    EXPECT_EQ(Peek32(rec + kSvarUser), kUser);
+    EXPECT_EQ(Peek32(rec + kSvarDone), kDone);
+    EXPECT_EQ(Peek32(rec + kSvarProgress), kProgress);
+    EXPECT_EQ(Peek32(rec + kSvarReleaseFlag), 1u);
+    const u32 buffer = Peek32(rec + kSvarBuffer);
+    EXPECT_NE(buffer, 0u);
+    EXPECT_EQ(Peek32(buffer - 28), 100u) << "a buffer of the asked size";
+    EXPECT_EQ(Peek32(rec + kSvarHandle), kHandle);
+    auto start = CallsTo(UpHttpsRequestStart_routine.address);
+    ASSERT_EQ(start.size(), 1u);
+    EXPECT_EQ(start[0].r0, kUrl);
+    EXPECT_EQ(start[0].r1, 0u) << "no body text";
+    EXPECT_EQ(start[0].r2, buffer);
+    EXPECT_EQ(start[0].r3, 100u);
+    // Stack words: header source, option, blocking, progress, completion, user word.
+    const u32 sp = start[0].sp;
+    EXPECT_EQ((std::vector<u32>{Peek32(sp), Peek32(sp + 4), Peek32(sp + 8), Peek32(sp + 12), Peek32(sp + 16),
+                                Peek32(sp + 20)}),
+              (std::vector<u32>{0x4EAD, 0, 0, SvcAuxOnProgress_routine.address, SvcAuxOnDone_routine.address, rec}));
+    EXPECT_TRUE(CallsTo(kDone).empty());
+}
+
+TEST_F(SvcAuxTest, TheSimpleStartHasNoHeaderSourceAndNoBufferForSizeZero) {
+    Call(SvcAuxStartSimple_routine, {kUrl, 0, 0, kProgress}, {kDone, kUser});
+    ASSERT_EQ(List().size(), 1u);
+    const u32 rec = List()[0];
+    EXPECT_EQ(Peek32(rec + kSvarBuffer), 0u);
+    EXPECT_EQ(Peek32(rec + kSvarProgress), kProgress);
+    EXPECT_EQ(Peek32(rec + kSvarDone), kDone);
+    EXPECT_EQ(Peek32(rec + kSvarUser), kUser);
+    auto start = CallsTo(UpHttpsRequestStart_routine.address);
+    ASSERT_EQ(start.size(), 1u);
+    EXPECT_EQ(start[0].r2, 0u);
+    EXPECT_EQ(start[0].r3, 0u);
+    EXPECT_EQ(Peek32(start[0].sp), 0u) << "no header source";
+}
+
+TEST_F(SvcAuxTest, StartFailures) {
+    struct Case {
+        const char* what;
+        u32 pending;
+        std::vector<bool> failAllocs;
+        u32 size, startResult, result;
+        bool done, setError;
+        size_t released;
+    } cases[] = {
+        {"service error pending", 1, {}, 64, kHandle, static_cast<u32>(-8), false, false, 0},
+        {"no memory for the record", 0, {true}, 64, kHandle, static_cast<u32>(-5), true, true, 0},
+        {"no memory for the buffer", 0, {false, true}, 64, kHandle, static_cast<u32>(-5), true, true, 1},
+        {"the client refuses, with a buffer", 0, {}, 64, static_cast<u32>(-1), static_cast<u32>(-1), true, true, 2},
+        {"the client refuses, no buffer", 0, {}, 0, static_cast<u32>(-3), static_cast<u32>(-3), true, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fentest::callLog.calls.clear();
+        released.clear();
+        Plant32(kListHead, 0);
+        Returns(SvcqErrorPending_routine.address, c.pending);
+        Returns(UpHttpsRequestStart_routine.address, c.startResult);
+        failAllocs = c.failAllocs;
+        EXPECT_EQ(Start(c.size, 1), c.result);
+        EXPECT_TRUE(List().empty()) << "no record is left behind";
+        EXPECT_EQ(released.size(), c.released);
+        auto done = CallsTo(kDone);
+        ASSERT_EQ(done.size(), c.done ? 1u : 0u);
+        if (c.done) ExpectDone(done[0], 0, 0, c.result);
+        auto errors = CallsTo(SvcAuxSetError_routine.address);
+        ASSERT_EQ(errors.size(), c.setError ? 1u : 0u);
+        if (c.setError) {
+            EXPECT_EQ(errors[0].r0, c.result);
+        }
+    }
+}
+
+TEST_F(SvcAuxTest, CompletionReleasesWhatTheCallerDoesNotKeep) {
+    constexpr u32 kData = 0x02119000;
+    struct Case {
+        const char* what;
+        u32 flag, size, code, result;
+        bool bufferReleased;
+    } cases[] = {
+        {"success, flag 1: the buffer goes", 1, 64, 0, 1, true},
+        {"success, flag 0: the caller keeps the buffer", 0, 64, 0, 0, false},
+        {"success, flag 0, no own buffer", 0, 0, 0, 0, false},
+        {"success, flag 2: kept, but the client's buffer is not", 2, 64, 0, 1, false},
+        {"failure, flag 0: released here, so nothing is left to the client", 0, 64, 11, 0, true},
+        {"failure without an own buffer", 0, 0, 11, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plant32(kListHead, 0);
+        const u32 rec = Pending(c.flag, c.size, kHandle);
+        const u32 buffer = Peek32(rec + kSvarBuffer);
+        const auto out = Call(SvcAuxOnDone_routine, {kHandle, c.code, kData, 40}, {rec});
+        EXPECT_EQ(out.r0, c.result);
+        auto done = CallsTo(kDone);
+        ASSERT_EQ(done.size(), 1u);
+        if (c.code == 0)
+            ExpectDone(done[0], kData, 40, 0);
+        else
+            ExpectDone(done[0], 0, 0, c.code);
+        auto errors = CallsTo(SvcAuxSetError_routine.address);
+        ASSERT_EQ(errors.size(), c.code != 0 ? 1u : 0u);
+        if (c.code != 0) {
+            EXPECT_EQ(errors[0].r0, c.code);
+        }
+        std::vector<u32> expected;
+        if (c.bufferReleased) expected.push_back(buffer);
+        expected.push_back(rec);
+        EXPECT_EQ(released, expected);
+        EXPECT_TRUE(List().empty());
+    }
+}
+
+TEST_F(SvcAuxTest, CompletionWithoutACallbackStillReleases) {
+    const u32 rec = Pending(1, 32, kHandle);
+    const u32 buffer = Peek32(rec + kSvarBuffer);
+    Plant32(rec + kSvarDone, 0);
+    EXPECT_EQ(Call(SvcAuxOnDone_routine, {kHandle, 0, 0, 0}, {rec}).r0, 1u);
+    EXPECT_EQ(released, (std::vector<u32>{buffer, rec}));
+}
+
+TEST_F(SvcAuxTest, ProgressDropsTheHandleAndAddsTheUserWord) {
+    const u32 rec = Pending(0, 0, kHandle);
+    Call(SvcAuxOnProgress_routine, {kHandle, 2, 300, 1000}, {0xC, 0xD, rec});
+    auto calls = CallsTo(kProgress);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(
+        (std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3, calls[0].stack[0], calls[0].stack[1]}),
+        (std::vector<u32>{2, 300, 1000, 0xC, 0xD, kUser}));
+    Plant32(rec + kSvarProgress, 0);
+    Call(SvcAuxOnProgress_routine, {kHandle, 2, 300, 1000}, {0xC, 0xD, rec});
+    EXPECT_EQ(CallsTo(kProgress).size(), 1u) << "no progress callback, no call";
+}
+
+TEST_F(SvcAuxTest, CancelReleasesTheRecordOfItsHandleOnly) {
+    const u32 first = Pending(0, 16, 5);
+    const u32 second = Pending(0, 0, 6);
+    const u32 firstBuffer = Peek32(first + kSvarBuffer);
+    Call(SvcAuxCancel_routine, {9});
+    ASSERT_EQ(CallsTo(UpHttpsRequestCancel_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(UpHttpsRequestCancel_routine.address)[0].r0, 9u);
+    EXPECT_TRUE(released.empty()) << "no record holds handle 9";
+    EXPECT_EQ(List(), (std::vector<u32>{second, first}));
+
+    Call(SvcAuxCancel_routine, {5});
+    EXPECT_EQ(released, (std::vector<u32>{firstBuffer, first}));
+    EXPECT_EQ(List(), (std::vector<u32>{second}));
+    EXPECT_TRUE(CallsTo(kDone).empty()) << "a cancelled request is not completed";
+}
+
+TEST_F(SvcAuxTest, UnlinkTakesARecordFromAnywhereInTheList) {
+    const u32 a = Pending(0, 0, 1), b = Pending(0, 0, 2), c = Pending(0, 0, 3);
+    ASSERT_EQ(List(), (std::vector<u32>{c, b, a})) << "new records go to the front";
+    Call(SvcAuxUnlink_routine, {b});
+    EXPECT_EQ(List(), (std::vector<u32>{c, a}));
+    Call(SvcAuxUnlink_routine, {a});
+    Call(SvcAuxUnlink_routine, {0x02128000}); // not in the list
+    EXPECT_EQ(List(), (std::vector<u32>{c}));
+    EXPECT_EQ(released, (std::vector<u32>{b, a}));
+}
+
+TEST_F(SvcAuxTest, FreeAllReleasesEveryRecordAndBuffer) {
+    const u32 a = Pending(0, 16, 1), b = Pending(0, 0, 2);
+    const u32 aBuffer = Peek32(a + kSvarBuffer);
+    Call(SvcAuxFreeAll_routine, {});
+    EXPECT_EQ(released, (std::vector<u32>{b, aBuffer, a}));
+    EXPECT_EQ(Peek32(kListHead), 0u);
+    EXPECT_TRUE(CallsTo(UpHttpsRequestCancel_routine.address).empty()) << "pending requests are not touched";
+}
+
+TEST_F(SvcAuxTest, PollStepsTheClientUnlessTheServiceHasFailed) {
+    EXPECT_EQ(Call(SvcAuxPoll_routine, {}).r0, 1u);
+    EXPECT_EQ(CallsTo(UpHttpsPollForward_routine.address).size(), 1u);
+    Returns(SvcqErrorPending_routine.address, 1);
+    EXPECT_EQ(Call(SvcAuxPoll_routine, {}).r0, 0u);
+    EXPECT_EQ(CallsTo(UpHttpsPollForward_routine.address).size(), 1u);
+}
+
+} // namespace
+} // namespace svcr_aux_test

@@ -1,0 +1,254 @@
+// Layer R's stored callbacks and peer routines on a service context in guest
+// memory; the session layer's routines are doubles answering as their
+// contracts say.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov00/layout.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace svcr_callbacks_test {
+namespace {
+using namespace ov00;
+
+constexpr u32 kContext = 0x02110000, kList = 0x02114000, kTickState = 0x02117000;
+
+class SvcrCallbackTest : public fentest::GameTest {
+protected:
+    void SetUp() override {
+        fentest::GameTest::SetUp();
+        PlantOverlaySignature(0);
+        Fill(kContext, kSvcContextBytes, 0);
+        Returns(SvcContextGet_routine.address, kContext);
+        Fake(SvcContextSetWord416_routine.address,
+             [this](u32* r) { Plant32(kContext + kSvcContextSessionState, r[0]); });
+        Returns(SvcrDirectLinkPrepare_routine.address, 0);
+        // A nonzero status ends the session there and is returned.
+        Fake(SvcrLinkResultReport_routine.address, [](u32*) {});
+        Plant32(0x0207AED8, 0x04000100), Plant32(0x0207AEE0, kTickState), Plant32(0x0207AEDC, 0x0000FFFF);
+        Fill(kTickState, 16, 0);
+    }
+    void SetTicks(fen::u64 n) {
+        Plant32(kTickState + 8, static_cast<u32>(n)), Plant32(kTickState + 12, static_cast<u32>(n >> 32));
+    }
+    u32 Ctx8(u32 offset) { return Peek8(kContext + offset); }
+    u32 Ctx32(u32 offset) { return Peek32(kContext + offset); }
+};
+
+TEST_F(SvcrCallbackTest, KeyListTakesCodesOneTo254UpTo254OfThem) {
+    struct Case {
+        u32 count, code, result;
+    } cases[] = {
+        {0, 1, 1}, {0, 254, 1}, {0, 0, 0}, {0, 255, 0}, {0, 0x101, 0}, {253, 9, 1}, {254, 9, 0}, {300, 9, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " " << c.code);
+        Fill(kList, 260, 0xEE);
+        Plant32(kList + kSvklCount, c.count);
+        EXPECT_EQ(Call(SvcrKeyListAdd_routine, {kList, c.code}).r0, c.result);
+        EXPECT_EQ(Peek32(kList + kSvklCount), c.count + c.result);
+        EXPECT_EQ(Peek8(kList + c.count % 256), c.result != 0 ? c.code : 0xEEu);
+    }
+}
+
+TEST_F(SvcrCallbackTest, TrivialCallbacks) {
+    for (const fen::Routine* nop : {&SvcrCallbackNopA_routine, &SvcrCallbackNopB_routine, &SvcrCallbackNopC_routine})
+        EXPECT_EQ(Call(*nop, {0x1234, 5}).r0, 0x1234u);
+    EXPECT_EQ(Call(SvcrCallbackZero_routine, {0x1234}).r0, 0u);
+}
+
+TEST_F(SvcrCallbackTest, PairStoreWritesTheWordAndTheLowHalfword) {
+    Fill(kContext + 24, 12, 0xEE);
+    Call(SvcrPairStore_routine, {0xA1B2C3D4, 0x12345678});
+    EXPECT_EQ(Ctx32(kSvcContextOwnAddress), 0xA1B2C3D4u);
+    EXPECT_EQ(Peek16(kContext + kSvcContextOwnPort), 0x5678u);
+    EXPECT_EQ(Peek16(kContext + 24), 0xEEEEu);
+    EXPECT_EQ(Ctx32(32), 0xEEEEEEEEu);
+}
+
+TEST_F(SvcrCallbackTest, ValueEventsCountInTheirStatesOnly) {
+    struct Case {
+        u32 state, stateAfter;
+        bool counted;
+    } cases[] = {{1, 6, true}, {6, 6, true}, {11, 11, true}, {2, 2, false}, {0, 0, false}, {7, 7, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        fentest::callLog.calls.clear();
+        Plant32(kContext + kSvcContextSessionState, c.state);
+        Plant32(kContext + kSvcContextWord384, 5);
+        Put8(kContext + kSvcContextHostFlag, 3);
+        Plant32(kContext + kSvcContextCycleTick, 0x11), Plant32(kContext + kSvcContextCycleTick + 4, 0x22);
+        Call(SvcrValueEvent_routine, {9});
+        EXPECT_EQ(Ctx32(kSvcContextSessionState), c.stateAfter);
+        EXPECT_EQ(Ctx32(kSvcContextWord384), c.counted ? 9u : 5u);
+        EXPECT_EQ(Ctx8(kSvcContextHostFlag), c.counted ? 0u : 3u);
+        EXPECT_EQ(Ctx32(kSvcContextCycleTick), c.counted ? 0u : 0x11u);
+        EXPECT_EQ(Ctx32(kSvcContextCycleTick + 4), c.counted ? 0u : 0x22u);
+        auto step = CallsTo(SvcrDirectLinkPrepare_routine.address);
+        ASSERT_EQ(step.size(), c.counted ? 1u : 0u);
+        if (c.counted) {
+            EXPECT_EQ(step[0].r0, 1u);
+            EXPECT_EQ(step[0].r1, 9u);
+        }
+    }
+}
+
+TEST_F(SvcrCallbackTest, RepeatedValuesAndTheLinkStepsStatus) {
+    Plant32(kContext + kSvcContextSessionState, 6);
+    Plant32(kContext + kSvcContextWord384, 4);
+    for (int i = 0; i < 3; i++) Call(SvcrValueEvent_routine, {8});
+    EXPECT_EQ(Ctx8(kSvcContextHostFlag), 2u) << "a new value, then two repeats";
+    EXPECT_EQ(Ctx8(kSvcContextLastSent), 255u) << "status 0: the last sent message is forgotten";
+
+    Put8(kContext + kSvcContextLastSent, 6);
+    Returns(SvcrDirectLinkPrepare_routine.address, 3);
+    Call(SvcrValueEvent_routine, {8});
+    auto fail = CallsTo(SvcrLinkResultReport_routine.address);
+    ASSERT_FALSE(fail.empty());
+    EXPECT_EQ(fail.back().r0, 3u) << "the link step's status goes to the failure check";
+    EXPECT_EQ(Ctx8(kSvcContextLastSent), 6u) << "an ended session keeps it";
+}
+
+// The peer routines: peers 1..n with their words and connection indexes.
+class SvcrPeerTest : public SvcrCallbackTest {
+protected:
+    static constexpr u32 kWords[4] = {0xA1, 0xA2, 0xA3, 0xA4}, kIndexes[4] = {3, 7, 40, 9};
+    void SetUp() override {
+        SvcrCallbackTest::SetUp();
+        Put8(kContext + kSvcContextLastPeer, 4);
+        for (u32 i = 1; i <= 4; i++) {
+            Plant32(kContext + kSvcContextPeerId + 4 * i, kWords[i - 1]);
+            Put8(kContext + kSvcContextPeerBit + i, kIndexes[i - 1]);
+        }
+        Returns(SvcrPeerSend_routine.address, 0x33);
+        Returns(SvcrSendResultCheck_routine.address, 0);
+        // The connection index of a peer word, 255 when the word is not among the peers.
+        Fake(SvcrPeerIndexOf_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[1], 0u);
+            const u32 word = r[0];
+            r[0] = 255;
+            for (u32 i = 1; i <= Ctx8(kSvcContextLastPeer); i++)
+                if (Ctx32(kSvcContextPeerId + 4 * i) == word && word != lostWord) r[0] = Ctx8(kSvcContextPeerBit + i);
+        });
+        // The real drop of a connection: service running in Q state 5, the
+        // peers' connection records in table A, the connection routine behind
+        // SvcqForward6's word.
+        Plant32(kStepCheckGlobalsPool, kQGlobals);
+        Plant32(kListFindGlobalsPool, kQGlobals);
+        Plant32(kQGlobals + kSvcqGlobalsWorkArea, kWorkArea);
+        Plant32(kWorkArea + kSvcWorkAreaQState, 5);
+        Returns(SvcqErrorPending_routine.address, 0);
+        Plant32(kListFindTablePool, kTableA);
+        Fill(kTableA, 4 * kSvcqEntryTableSlots, 0);
+        for (u32 j = 0; j < 4; j++) {
+            const u32 rec = kConnRecords + 0x100 * j;
+            Plant32(rec + kSvcqEntrySlotRecordWord, rec + 0x80);
+            Put8(rec + 0x80 + kSvcqEntryBBit, kIndexes[j]);
+            Plant32(kTableA + 4 * j, rec);
+        }
+        Plant32(kForward6TargetPool, kDropConnection);
+        Fake(kDropConnection, [this](u32* r) {
+            EXPECT_EQ(Ctx8(kSvcContextReleaseGuard), 2u) << "marked while connections are dropped";
+            EXPECT_EQ(r[1], 1u);
+        });
+    }
+    static constexpr u32 kQGlobals = 0x02116000, kWorkArea = 0x02116100, kTableA = 0x02116200,
+                         kConnRecords = 0x02118000, kDropConnection = 0x02300400;
+    // The words of SvcqStepCheck56, SvcqListFind and SvcqForward6.
+    static constexpr u32 kStepCheckGlobalsPool = 0x022E1F18, kListFindGlobalsPool = 0x022E2100,
+                         kListFindTablePool = 0x022E2104, kForward6TargetPool = 0x0230E390;
+    // Each message 16: the peer it went to and the word list it carried.
+    std::vector<std::pair<u32, std::vector<u32>>> Sends() {
+        std::vector<std::pair<u32, std::vector<u32>>> out;
+        for (const fentest::Call& c : CallsTo(SvcrPeerSend_routine.address)) {
+            EXPECT_EQ(c.r0, 16u);
+            EXPECT_EQ(c.r2, 0u);
+            EXPECT_EQ(c.r3, 0u);
+            std::vector<u32> words;
+            for (u32 i = 0; i < c.stack[1] && i < 32; i++) words.push_back(Peek32(c.stack[0] + 4 * i));
+            out.push_back({c.r1, words});
+        }
+        return out;
+    }
+    std::vector<u32> Dropped() {
+        std::vector<u32> out;
+        for (const fentest::Call& c : CallsTo(kDropConnection))
+            out.push_back(Peek8(Peek32(c.r0 + kSvcqEntrySlotRecordWord) + kSvcqEntryBBit));
+        return out;
+    }
+    u32 lostWord = 0;
+};
+
+TEST_F(SvcrPeerTest, StampedSendsCarryTheItemWordOnlyForCode13) {
+    SetTicks(0x4242);
+    const auto now = Call(SysTickGet_routine, {});
+    Plant32(kContext + kSvcContextDropId, 0x1D);
+    for (u32 code : {13u, 14u}) {
+        SCOPED_TRACE(code);
+        fentest::callLog.calls.clear();
+        Plant32(kContext + kSvcContextPhaseBTick, 0), Plant32(kContext + kSvcContextPhaseBTick + 4, 0);
+        EXPECT_EQ(Call(SvcrPeerSendStamped_routine, {0xA2, code}).r0, 1u);
+        auto sends = CallsTo(SvcrPeerSend_routine.address);
+        ASSERT_EQ(sends.size(), 1u);
+        EXPECT_EQ(sends[0].r0, code);
+        EXPECT_EQ(sends[0].r1, 0xA2u);
+        EXPECT_EQ(sends[0].stack[1], code == 13 ? 1u : 0u);
+        if (code == 13) {
+            EXPECT_EQ(Peek32(sends[0].stack[0]), 0x1Du);
+        }
+        ASSERT_EQ(CallsTo(SvcrSendResultCheck_routine.address).size(), 1u);
+        EXPECT_EQ(CallsTo(SvcrSendResultCheck_routine.address)[0].r0, 0x33u) << "the send's status is checked";
+        EXPECT_EQ(Ctx32(kSvcContextPhaseBTick), now.r0);
+        EXPECT_EQ(Ctx32(kSvcContextPhaseBTick + 4), now.r1);
+    }
+    Returns(SvcrSendResultCheck_routine.address, 1);
+    Plant32(kContext + kSvcContextPhaseBTick, 0x77);
+    EXPECT_EQ(Call(SvcrPeerSendStamped_routine, {0xA2, 14}).r0, 0u) << "the session ended";
+    EXPECT_EQ(Ctx32(kSvcContextPhaseBTick), 0x77u) << "no stamp";
+}
+
+TEST_F(SvcrPeerTest, PartitionTellsTheAnsweringPeersAboutTheSilentOnesAndDropsThose) {
+    using Sent = std::vector<std::pair<u32, std::vector<u32>>>;
+    struct Case {
+        const char* what;
+        u32 mask;
+        Sent sends;
+        std::vector<u32> dropped;
+    } cases[] = {
+        {"bits 3 and 9; index 40 has no bit",
+         1u << 3 | 1u << 9 | 1u << 8,
+         {{0xA1, {0xA2, 0xA3}}, {0xA4, {0xA2, 0xA3}}},
+         {7, 40}},
+        {"mask 0: every peer dropped", 0, {}, {3, 7, 40, 9}},
+        {"every bit", 0xFFFFFFFFu, {{0xA1, {0xA3}}, {0xA2, {0xA3}}, {0xA4, {0xA3}}}, {40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fentest::callLog.calls.clear();
+        EXPECT_EQ(Call(SvcrPeerPartition_routine, {c.mask}).r0, 1u);
+        EXPECT_EQ(Sends(), c.sends);
+        EXPECT_EQ(Dropped(), c.dropped);
+        EXPECT_EQ(Ctx8(kSvcContextReleaseGuard), 0u);
+    }
+    Put8(kContext + kSvcContextPeerBit + 3, 31); // peer 3 answers on connection 31
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(Call(SvcrPeerPartition_routine, {0x80000000u}).r0, 1u);
+    EXPECT_EQ(Sends(), (Sent{{0xA3, {0xA1, 0xA2, 0xA4}}}));
+}
+
+TEST_F(SvcrPeerTest, PartitionSkipsUnknownPeersAndStopsWhenASendEndsTheSession) {
+    lostWord = 0xA2;
+    EXPECT_EQ(Call(SvcrPeerPartition_routine, {0}).r0, 1u);
+    EXPECT_EQ(Dropped(), (std::vector<u32>{3, 40, 9})) << "peer 2's word is not found";
+
+    fentest::callLog.calls.clear();
+    Returns(SvcrSendResultCheck_routine.address, 2);
+    EXPECT_EQ(Call(SvcrPeerPartition_routine, {1u << 3 | 1u << 7}).r0, 0u);
+    EXPECT_EQ(CallsTo(SvcrPeerSend_routine.address).size(), 1u) << "the first failure ends the partition";
+    EXPECT_TRUE(Dropped().empty());
+    EXPECT_EQ(Ctx8(kSvcContextReleaseGuard), 0u);
+}
+
+} // namespace
+} // namespace svcr_callbacks_test

@@ -1,0 +1,228 @@
+// The link table's accessors, the send allowance and the framed send: every
+// byte that reaches the transmit step is checked against frames worked out
+// by hand.
+#include "game/overlays/ov00/svcr_link/tests/link_fixture.h"
+
+namespace svcr_link_test {
+namespace {
+
+using Bytes_ = std::vector<u8>;
+
+TEST_F(SvcrLinkTest, EntryAccessorsReadTheIndexedEntry) {
+    for (u32 i : {0u, 5u, 31u}) {
+        Put8(Entry(i) + kSvleSendBusy, 0x10 + i);
+        Put8(Entry(i) + kSvleRecvState, 0x40 + i);
+    }
+    for (u32 i : {0u, 5u, 31u}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Call(SvcrLinkEntryAt_routine, {i}).r0, kTable + 48 * i);
+        EXPECT_EQ(Call(SvcrLinkSendBusy_routine, {i}).r0, 0x10 + i);
+        EXPECT_EQ(Call(SvcrEntryRecvState_routine, {i}).r0, 0x40 + i);
+    }
+    Plant32(kAreaGlobals, 0x02120000); // the table is read afresh on every call
+    EXPECT_EQ(Call(SvcrLinkEntryAt_routine, {2}).r0, 0x02120000u + 96);
+}
+
+TEST_F(SvcrLinkTest, AllowanceIsTheRecordsRoomPlusTheAdjustmentAndNeverNegative) {
+    struct Case {
+        u32 in, out, adjust, raw, allowance;
+    } cases[] = {
+        {100, 40, 0, 60, 60},
+        {40, 100, 0, static_cast<u32>(-60), 0},
+        {20, 16, static_cast<u32>(-4), 4, 0}, // the sum 0 counts as no room
+        {21, 16, static_cast<u32>(-4), 5, 1},
+        {0x80000000u, 1, 0, 0x7FFFFFFFu, 0x7FFFFFFFu},
+        {0x7FFFFFFFu, 0, 1, 0x7FFFFFFFu, 0}, // the sum wraps negative
+    };
+    AddConnection(6, 1000); // the index picks the record
+    const u32 rec = AddConnection(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.in << " - " << c.out << " + " << static_cast<s32>(c.adjust));
+        Plant32(rec + kSvcConnAllowanceIn, c.in);
+        Plant32(rec + kSvcConnAllowanceOut, c.out);
+        Plant32(kSvcrSendAllowanceAdjustPool, c.adjust);
+        EXPECT_EQ(Call(SvcrConnAllowanceRaw_routine, {rec}).r0, c.raw);
+        EXPECT_EQ(Call(SvcrSendAllowance_routine, {7}).r0, c.allowance);
+    }
+}
+
+TEST_F(SvcrLinkTest, ControlKindsNeedRoomForTheirBody) {
+    for (u32 kind : {0u, 1u, 5u, 0xFFFFu, 0xFFFFFFFFu})
+        EXPECT_EQ(Call(SvcrKindMinSize_routine, {kind}).r0, 8u) << kind;
+    for (u32 kind : {2u, 3u, 4u}) EXPECT_EQ(Call(SvcrKindMinSize_routine, {kind}).r0, 12u) << kind;
+}
+
+// One message from SvcrEntrySendStart: what went out, the entry afterwards
+// and the send-complete calls.
+class SvcrSendStartTest : public SvcrLinkTest {
+protected:
+    static constexpr u32 kIndex = 3;
+    void SetUp() override {
+        SvcrLinkTest::SetUp();
+        Plant32(kTable + kSvrlSendComplete, kSendComplete);
+        Returns(SvcrEntrySendCheck_routine.address, 1);
+    }
+    u32 Start(u32 kind, const std::string& body) {
+        PlantString(kData, body);
+        return Call(SvcrEntrySendStart_routine, {kind, kIndex, kData, static_cast<u32>(body.size())}).r0;
+    }
+    static Bytes_ Text(const std::string& s) { return Bytes_(s.begin(), s.end()); }
+};
+
+TEST_F(SvcrSendStartTest, ABodyThatFitsGoesOutWithItsHeaderAndCompletes) {
+    AddConnection(kIndex);
+    const u32 rec = conns[kIndex];
+    EXPECT_EQ(Start(1, "LINKUP"), 1u);
+    auto check = CallsTo(SvcrEntrySendCheck_routine.address);
+    ASSERT_EQ(check.size(), 1u);
+    EXPECT_EQ(check[0].r0, kIndex);
+    EXPECT_EQ(check[0].r1, 1u);
+    ASSERT_EQ(wire.size(), 2u);
+    EXPECT_EQ(wire[0].bytes, (Bytes_{6, 0, 0, 0, 1, 0, 'Q', 'R'}));
+    EXPECT_EQ(wire[1].bytes, Text("LINKUP"));
+    for (const Sent& s : wire) {
+        EXPECT_EQ(s.conn, rec);
+        EXPECT_EQ(s.flag, 1u) << "queued sends reach the transmit step with its flag set";
+    }
+    auto done = CallsTo(kSendComplete);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].r0, 6u);
+    EXPECT_EQ(done[0].r1, kIndex);
+    EXPECT_EQ(Bytes(Entry(kIndex), 48), Bytes_(48, 0)) << "busy, data, sent and total cleared";
+}
+
+TEST_F(SvcrSendStartTest, ControlMessagesAndEmptyBodies) {
+    struct Case {
+        u32 kind;
+        std::string body;
+        Bytes_ header;
+        size_t completions;
+    } cases[] = {
+        {2, "ABCD", {4, 0, 0, 0, 2, 0, 'Q', 'R'}, 0},
+        {4, "WXYZ", {4, 0, 0, 0, 4, 0, 'Q', 'R'}, 0},
+        {1, "", {0, 0, 0, 0, 1, 0, 'Q', 'R'}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        fentest::callLog.calls.clear();
+        wire.clear();
+        AddConnection(kIndex);
+        EXPECT_EQ(Start(c.kind, c.body), 1u);
+        ASSERT_EQ(wire.size(), 2u);
+        EXPECT_EQ(wire[0].bytes, c.header);
+        EXPECT_EQ(wire[1].bytes, Text(c.body)) << "an empty body still goes as a chunk of 0 bytes";
+        ASSERT_EQ(CallsTo(kSendComplete).size(), c.completions);
+        if (c.completions != 0) {
+            EXPECT_EQ(CallsTo(kSendComplete)[0].r0, 0u);
+        }
+        EXPECT_EQ(Peek8(Entry(kIndex) + kSvleSendBusy), 0u);
+    }
+}
+
+TEST_F(SvcrSendStartTest, ABodyLeftForThePeriodicStepKeepsTheEntryBusy) {
+    struct Case {
+        s32 allowance;
+        u16 maxChunk;
+        size_t bodyBytesSent;
+    } cases[] = {
+        {9, 512, 0}, // the whole body (10) exceeds the allowance: only the header
+        {4, 4, 4},   // the first chunk of 4 fits exactly
+        {100, 3, 3}, // the table's chunk limit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.allowance << " / " << c.maxChunk);
+        fentest::callLog.calls.clear();
+        wire.clear();
+        AddConnection(kIndex, c.allowance);
+        Put16(kTable + kSvrlMaxChunk, c.maxChunk);
+        EXPECT_EQ(Start(1, "0123456789"), 1u);
+        ASSERT_EQ(wire.size(), c.bodyBytesSent == 0 ? 1u : 2u);
+        EXPECT_EQ(wire[0].bytes, (Bytes_{10, 0, 0, 0, 1, 0, 'Q', 'R'}));
+        if (c.bodyBytesSent != 0) {
+            EXPECT_EQ(wire[1].bytes, Text(std::string("0123456789").substr(0, c.bodyBytesSent)));
+        }
+        EXPECT_EQ(Peek8(Entry(kIndex) + kSvleSendBusy), 1u);
+        EXPECT_EQ(Peek32(Entry(kIndex) + kSvleSendData), kData);
+        EXPECT_EQ(Peek32(Entry(kIndex) + kSvleSent), c.bodyBytesSent);
+        EXPECT_EQ(Peek32(Entry(kIndex) + kSvleSendTotal), 10u);
+        EXPECT_TRUE(CallsTo(kSendComplete).empty());
+    }
+}
+
+TEST_F(SvcrSendStartTest, AHeaderThatHadToWaitKeepsItsBodyBehindIt) {
+    AddConnection(kIndex);
+    stepResults = {10}; // the transmit step refuses the header
+    Fake(SvcrQueueAppend_routine.address, [this](u32* r) {
+        queued.push_back({r[0], 0, Bytes(r[1], r[2])});
+        queueEmpty = false; // nothing is flushed in this test
+        r[0] = 1;
+    });
+    EXPECT_EQ(Start(1, "BODY"), 1u);
+    ASSERT_EQ(wire.size(), 1u) << "the body is not offered while the header waits";
+    EXPECT_EQ(wire[0].bytes, (Bytes_{4, 0, 0, 0, 1, 0, 'Q', 'R'}));
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0].bytes, wire[0].bytes);
+    EXPECT_EQ(queued[1].bytes, Text("BODY"));
+    EXPECT_EQ(CallsTo(kSendComplete).size(), 1u) << "queued counts as sent";
+}
+
+TEST_F(SvcrSendStartTest, ARefusedMessageSendsNothing) {
+    AddConnection(kIndex);
+    Returns(SvcrEntrySendCheck_routine.address, 0);
+    Fill(Entry(kIndex), 48, 0xEE);
+    EXPECT_EQ(Start(1, "DATA"), 0u);
+    EXPECT_TRUE(wire.empty());
+    EXPECT_TRUE(CallsTo(SvcrFrameHeaderBuild_routine.address).empty());
+    EXPECT_EQ(Bytes(Entry(kIndex), 48), Bytes_(48, 0xEE));
+}
+
+TEST_F(SvcrLinkTest, QueuedBytesNeverOvertakeEarlierOnes) {
+    struct Case {
+        const char* what;
+        u32 queuedFlag;
+        bool queueEmpty;
+        std::vector<u32> stepResults;
+        u32 appendResult;
+        u32 result;
+        size_t steps, appends, errors;
+    } cases[] = {
+        {"direct send, the step's code passed on", 0, false, {9}, 1, 9, 1, 0, 0},
+        {"empty queue, taken at once", 1, true, {0}, 1, 0, 1, 0, 0},
+        {"queue not empty: copied behind it", 1, false, {}, 1, 1, 0, 1, 0},
+        {"the step refuses: copied", 1, true, {10}, 1, 1, 1, 1, 0},
+        {"the queue refuses: error 6, bytes lost", 1, false, {}, 0, 6, 0, 1, 1},
+    };
+    const u32 rec = AddConnection(9);
+    PlantString(kData, "PAYLOAD");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fentest::callLog.calls.clear();
+        wire.clear();
+        queued.clear();
+        queueEmpty = c.queueEmpty;
+        stepResults = c.stepResults;
+        appendResult = c.appendResult;
+        EXPECT_EQ(Call(SvcrConnSend_routine, {9, kData, 7, c.queuedFlag}).r0, c.result);
+        EXPECT_EQ(CallsTo(SvcrForwardA_routine.address).size(), c.queuedFlag != 0 ? 1u : 0u);
+        ASSERT_EQ(wire.size(), c.steps);
+        for (const Sent& s : wire) {
+            EXPECT_EQ(s.conn, rec);
+            EXPECT_EQ(s.flag, c.queuedFlag);
+            EXPECT_EQ(s.bytes, (Bytes_{'P', 'A', 'Y', 'L', 'O', 'A', 'D'}));
+        }
+        ASSERT_EQ(queued.size(), c.appends);
+        for (const Sent& s : queued) {
+            EXPECT_EQ(s.conn, rec);
+            EXPECT_EQ(s.bytes, (Bytes_{'P', 'A', 'Y', 'L', 'O', 'A', 'D'}));
+        }
+        auto errors = CallsTo(SvcqSetError_routine.address);
+        ASSERT_EQ(errors.size(), c.errors);
+        if (c.errors != 0) {
+            EXPECT_EQ(errors[0].r0, 6u);
+            EXPECT_EQ(errors[0].r1, kDetail);
+        }
+    }
+}
+
+} // namespace
+} // namespace svcr_link_test
