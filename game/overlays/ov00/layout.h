@@ -1566,9 +1566,10 @@ constexpr u32 kSvcqMsgChannelSocket = 0, kSvcqMsgChannelTextA = 4, kSvcqMsgChann
 // status text, the nine callback slots (callback, data; slot 0 the result
 // callback), the error code, the finished flag, the entry count and the
 // deferred call queue's first and last node.
-constexpr u32 kDocSessionStatusText = 0, kDocSessionStatusBytes = 256, kDocSessionSlots = 424,
-              kDocSessionSlotBytes = 8, kDocSessionErrorCode = 1464, kDocSessionFinished = 1468,
-              kDocSessionEntryCount = 1484, kDocSessionQueueHead = 1496, kDocSessionQueueTail = 1500;
+// (kDocSessionSlots above)
+constexpr u32 kDocSessionStatusText = 0, kDocSessionStatusBytes = 256, kDocSessionSlotBytes = 8,
+              kDocSessionErrorCode = 1464, kDocSessionFinished = 1468, kDocSessionEntryCount = 1484,
+              kDocSessionQueueHead = 1496, kDocSessionQueueTail = 1500;
 // DocTextBuffer: data block (capacity + 1 bytes), capacity, length.
 constexpr u32 kDocTextData = 0, kDocTextCapacity = 4, kDocTextLength = 8;
 // DocQueuedCall (24 bytes): a callback queued for the end of a pass.

@@ -147,12 +147,6 @@ protected:
             seeds.push_back(r[0]);
             generator.Seed(r[0]);
         });
-        // Base64SplitGroup (bytes, group, n of 1 to 3): four 6-bit values, missing bytes 0.
-        Fake(Base64SplitGroup_routine.address, [this](u32* r) {
-            const u32 b0 = Peek8(r[0]), b1 = r[2] > 1 ? Peek8(r[0] + 1) : 0, b2 = r[2] > 2 ? Peek8(r[0] + 2) : 0;
-            Put8(r[1], b0 >> 2), Put8(r[1] + 1, (b0 & 3) << 4 | b1 >> 4);
-            Put8(r[1] + 2, (b1 & 15) << 2 | b2 >> 6), Put8(r[1] + 3, b2 & 63);
-        });
         Fake(ULibRandRange_routine.address, [this](u32* r) { return generator.Range(r[0], r[1]); });
     }
 };
