@@ -1668,6 +1668,90 @@ constexpr u32 kUpMsgEntrySocket = 0, kUpMsgEntryState = 16, kUpMsgEntryClosed = 
 // The join step's words: the number text's format, the connection's event routine.
 constexpr u32 kSvcrJoinNumberFormatPool = 0x022EC138, kSvcrJoinEventRoutinePool = 0x022EC13C;
 constexpr u32 kSvcrJoinRecordPending = 8, kSvcrNumberTextBytes = 12;
+// ---- Upper session ----
+// DocSession, the text-protocol session (fields beside those above): the
+// status text, the nine callback slots (callback, data; slot 0 the result
+// callback), the error code, the finished flag, the entry count and the
+// deferred call queue's first and last node.
+// (kDocSessionSlots above)
+constexpr u32 kDocSessionStatusText = 0, kDocSessionStatusBytes = 256, kDocSessionSlotBytes = 8,
+              kDocSessionErrorCode = 1464, kDocSessionFinished = 1468, kDocSessionEntryCount = 1484,
+              kDocSessionQueueHead = 1496, kDocSessionQueueTail = 1500;
+// DocTextBuffer: data block (capacity + 1 bytes), capacity, length.
+constexpr u32 kDocTextData = 0, kDocTextCapacity = 4, kDocTextLength = 8;
+// DocQueuedCall (24 bytes): a callback queued for the end of a pass.
+constexpr u32 kDocCallCallback = 0, kDocCallData = 4, kDocCallPayload = 8, kDocCallKind = 12, kDocCallKey = 16,
+              kDocCallNext = 20, kDocCallBytes = 24;
+// DocResult (16 bytes, payload kind 1).
+constexpr u32 kDocResultValue = 0, kDocResultError = 4, kDocResultSession = 8, kDocResultCode = 12,
+              kDocResultBytes = 16;
+constexpr u32 kDocPayloadResult = 1;
+// DocRequest (36 bytes, in the session's request list): type, data block,
+// blocking flag, callback and its data, state, identifier (the match key of
+// the calls queued for it), result (not 0: finished), next request.
+constexpr u32 kDocRequestType = 0, kDocRequestData = 4, kDocRequestBlocking = 8, kDocRequestCallback = 12,
+              kDocRequestCallbackData = 16, kDocRequestState = 20, kDocRequestId = 24, kDocRequestResult = 28,
+              kDocRequestNext = 32, kDocRequestBytes = 36;
+constexpr u32 kDocRequestQuery = 3;
+// The session's own id, its request list and its count of live queries.
+constexpr u32 kDocSessionOwnId = 416, kDocSessionQueryCount = 568, kDocSessionRequests = 1476;
+// DocQueryConn (340 bytes): the query's socket, receive block and capacity,
+// send block and capacity.
+constexpr u32 kDocQuerySocket = 4, kDocQueryReceive = 8, kDocQueryReceiveCapacity = 12, kDocQuerySend = 24,
+              kDocQuerySendCapacity = 28;
+// The simple reply handlers' literal words: prefix, failure text, number key,
+// out-of-memory text.
+constexpr u32 kDocNumberReplyPrefixPool = 0x0230898C, kDocNumberReplyFailurePool = 0x02308990,
+              kDocNumberReplyKeyPool = 0x02308994, kDocNumberReplyNoMemoryPool = 0x02308998;
+constexpr u32 kDocIdReplyPrefixPool = 0x02308B8C, kDocIdReplyFailurePool = 0x02308B90,
+              kDocIdReplyNoMemoryPool = 0x02308B94;
+constexpr u32 kDocAckReplyAPrefixPool = 0x0230B820, kDocAckReplyAFailurePool = 0x0230B824,
+              kDocAckReplyANoMemoryPool = 0x0230B828;
+constexpr u32 kDocAckReplyBPrefixPool = 0x0230B924, kDocAckReplyBFailurePool = 0x0230B928,
+              kDocAckReplyBNoMemoryPool = 0x0230B92C;
+// The session's mode word read by the entry prune callback (1: entries
+// without peer records go).
+constexpr u32 kDocSessionMode = 260;
+// DocPeerStatus and DocPeerInfo, as the entry callbacks see them: the serial,
+// the status's two blocks, the info's four blocks and its pair array.
+constexpr u32 kDocPeerSerial = 0, kDocPeerStatusBlockA = 8, kDocPeerStatusBlockB = 12, kDocPeerInfoBlocks = 8,
+              kDocPeerInfoBlockCount = 4, kDocPeerInfoPairs = 56;
+// DocWalkContext (12 bytes): handle, per-entry routine, its data word.
+constexpr u32 kDocWalkHandle = 0, kDocWalkRoutine = 4, kDocWalkData = 8;
+// The id record's first and second texts, as the entry search reads them.
+constexpr u32 kDocIdRecordTextA = 0, kDocIdRecordTextB = 8;
+// The 62 characters of random texts (DocRandomText's word) and the identity
+// search's per-entry routine (DocFindIdentity's word).
+constexpr u32 kDocRandomAlphabetPool = 0x023032F8, kDocRandomAlphabetSize = 62,
+              kDocFindIdentityRoutinePool = 0x02308C88;
+// The identity search's context: two texts, the result address, the found flag.
+constexpr u32 kDocTextSearchA = 0, kDocTextSearchB = 4, kDocTextSearchOut = 8, kDocTextSearchFound = 12,
+              kDocTextSearchBytes = 16;
+// DocLoginContext (776 bytes, a login request's data block): server and client
+// challenges, secret digest, identity, secret and extra texts, form flag.
+constexpr u32 kDocLoginServerChallenge = 0, kDocLoginClientChallenge = 128, kDocLoginSecretDigest = 161,
+              kDocLoginIdentity = 194, kDocLoginSecret = 450, kDocLoginExtra = 706, kDocLoginScrambled = 772,
+              kDocLoginContextBytes = 776;
+// The session's identity texts, secret, numbers and output text as the login
+// requests carry them.
+constexpr u32 kDocSessionIdentityA = 272, kDocSessionIdentityB = 303, kDocSessionIdentityC = 324,
+              kDocSessionSecret = 375, kDocSessionSecondNumber = 412, kDocSessionShownNumber = 420,
+              kDocSessionLoginNumberA = 1544, kDocSessionLoginNumberB = 1548;
+// DocComposeScrambledLogin's words: two opening texts, the separators before
+// the first identity text and the scrambled secret, the texts before +1544,
+// the three before +1548, the text before +303, the extra text's seed, the
+// text before it, the closing texts before and after +420.
+constexpr u32 kDocScrambledOpeningPool = 0x02303EA8, kDocScrambledSeparatorPool = 0x02303EB0,
+              kDocScrambledNumberAPool = 0x02303EB8, kDocScrambledNumberBPool = 0x02303EBC,
+              kDocScrambledIdentityBPool = 0x02303EC8, kDocScrambledExtraSeedPool = 0x02303ECC,
+              kDocScrambledExtraPool = 0x02303ED0, kDocScrambledClosingPool = 0x02303ED4;
+// The first year a packed date may hold (the last is 179 years on, to day 6
+// of month 6) and the text of a rejected date.
+constexpr u32 kDocDateFirstYearPool = 0x02304A94, kDocDateFailurePool = 0x02304B04;
+// DocEntry (32 bytes, by value in the entry table): besides the words above,
+// the id's second number, its id record and the last text of its record reply.
+constexpr u32 kDocEntrySecond = 4, kDocEntryIdRecord = 16, kDocEntryLastText = 28;
+
 // ---- Layer R links ----
 // The link table lives in the layer-R area (SvcWorkArea +2044); its address is
 // SvcrAreaGlobals +0, read through kSvcrAreaGlobalsPool. One 48-byte entry per
@@ -1846,12 +1930,14 @@ constexpr u32 kDopKind = 0, kDopData = 4, kDopWait = 8, kDopCallback = 12, kDopC
               kDopId = 24, kDopResult = 28, kDopNext = 32;
 constexpr u32 kDocStartOpId = 1;
 
-// DocEntry (32 bytes, stored by value in the entry table's buckets).
+// DocEntry (32 bytes, stored by value in the entry table's buckets); its id,
+// request records A and B, data text and reference count are laid out above.
+// The text protocol reads +16 as the cached data and +28 as the handler state,
+// the upper session as the id record and the last record text.
 constexpr u32 kDocEntryBytes = 32;
-constexpr u32 kDenKey = 0, kDenRecordA = 8, kDenRecordB = 12, kDenCached = 16, kDenDataText = 20, kDenRefs = 24,
-              kDenState = 28;
+constexpr u32 kDocEntryCached = 16, kDocEntryState = 28;
 // Request record B's waiting mark (u16).
-constexpr u32 kDenBWaiting = 32;
+constexpr u32 kDocEntryBWaiting = 32;
 // Listener nodes (link at +76): +0 kind word, +16 key.
 constexpr u32 kDlnKind = 0, kDlnKey = 16, kDlnNext = 76;
 constexpr u32 kDocListenerDirectKind = 106, kDocKindReplyLimit = 100, kDocCodeNoReply = 0xB00;

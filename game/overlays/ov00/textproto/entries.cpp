@@ -7,11 +7,11 @@ using namespace ov00;
 // Visitor of the reset: an entry keeps its key and cached data only.
 FEN_FUNC(DocEntryClearVisit) {
     FEN_CYCLES(7);
-    fen::St32(r, r[1] + kDenRecordA, 0);
-    fen::St32(r, r[1] + kDenRecordB, 0);
-    fen::St32(r, r[1] + kDenDataText, 0);
-    fen::St32(r, r[1] + kDenRefs, 0);
-    fen::St32(r, r[1] + kDenState, 0);
+    fen::St32(r, r[1] + kDocEntryDetailA, 0);
+    fen::St32(r, r[1] + kDocEntryDetailB, 0);
+    fen::St32(r, r[1] + kDocEntryBuffer, 0);
+    fen::St32(r, r[1] + kDocEntryRefs, 0);
+    fen::St32(r, r[1] + kDocEntryState, 0);
     r[0] = 1;
     FEN_RETURN_LR();
 }
@@ -22,7 +22,7 @@ FEN_FUNC(DocHashLookup) {
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= kDocEntryBytes;
     r[4] = r[2];
-    fen::St32(r, r[fen::SP] + kDenKey, r[1]);
+    fen::St32(r, r[fen::SP] + kDocEntryId, r[1]);
     r[0] = fen::Ld32(r, fen::Ld32(r, r[0]) + kDocEntryTable);
     r[1] = r[fen::SP];
     FEN_CALL(ULibHashGet);
@@ -73,9 +73,9 @@ FEN_FUNC(DocEntryIsEmpty) {
     FEN_CYCLES(3);
     if (r[0] == 0) FEN_RETURN_LR();
     FEN_CYCLES(7);
-    const bool empty = fen::Ld32(r, r[0] + kDenCached) == 0 && fen::Ld32(r, r[0] + kDenRecordA) == 0 &&
-                       fen::Ld32(r, r[0] + kDenRecordB) == 0 && fen::Ld32(r, r[0] + kDenState) == 0 &&
-                       fen::Ld32(r, r[0] + kDenDataText) == 0;
+    const bool empty = fen::Ld32(r, r[0] + kDocEntryCached) == 0 && fen::Ld32(r, r[0] + kDocEntryDetailA) == 0 &&
+                       fen::Ld32(r, r[0] + kDocEntryDetailB) == 0 && fen::Ld32(r, r[0] + kDocEntryState) == 0 &&
+                       fen::Ld32(r, r[0] + kDocEntryBuffer) == 0;
     r[0] = empty ? 1 : 0;
     FEN_RETURN_LR();
 }

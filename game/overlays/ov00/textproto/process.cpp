@@ -116,8 +116,8 @@ FEN_FUNC(DocParseKindCodes) {
         r[0] = r[4], r[1] = r[5], r[2] = r[fen::SP];
         FEN_CALL_NTH(DocHashLookup, 1);
         r[1] = fen::Ld32(r, r[fen::SP]);
-        if (r[0] != 0 && fen::Ld32(r, r[1] + kDenRecordB) != 0 &&
-            fen::Ld16(r, fen::Ld32(r, r[1] + kDenRecordB) + kDenBWaiting) != 0) {
+        if (r[0] != 0 && fen::Ld32(r, r[1] + kDocEntryDetailB) != 0 &&
+            fen::Ld16(r, fen::Ld32(r, r[1] + kDocEntryDetailB) + kDocEntryBWaiting) != 0) {
             FEN_CYCLES(5);
             r[0] = r[4], r[1] = r[5], r[2] = 1;
             FEN_CALL(DocLinkCreate);
@@ -129,7 +129,7 @@ FEN_FUNC(DocParseKindCodes) {
             }
             FEN_CYCLES(4);
             r[0] = r[4], r[1] = r[10];
-            if (fen::Ld32(r, fen::Ld32(r, r[fen::SP]) + kDenState) == 0)
+            if (fen::Ld32(r, fen::Ld32(r, r[fen::SP]) + kDocEntryState) == 0)
                 FEN_CALL(DocLinkOpenViaServer);
             else
                 FEN_CALL(DocLinkOpenDirect);
@@ -156,8 +156,8 @@ FEN_FUNC(DocParseKindCodes) {
         FEN_CALL_NTH(DocHashLookup, 2);
         if (r[0] != 0) {
             FEN_CYCLES(3);
-            r[1] = fen::Ld32(r, fen::Ld32(r, r[fen::SP]) + kDenRecordB);
-            if (r[1] != 0) fen::St16(r, r[1] + kDenBWaiting, 0);
+            r[1] = fen::Ld32(r, fen::Ld32(r, r[fen::SP]) + kDocEntryDetailB);
+            if (r[1] != 0) fen::St16(r, r[1] + kDocEntryBWaiting, 0);
         }
         FEN_CYCLES(3);
         if (r[8] == kDocCodeNoReply) {

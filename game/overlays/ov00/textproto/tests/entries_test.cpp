@@ -67,9 +67,9 @@ TEST_F(DocEntryTableTest, RequestFinderLooksAtRecordAThenRecordB) {
 TEST_F(DocEntryTableTest, EmptyMeansNoRecordsCacheTextOrState) {
     EXPECT_EQ(Call(DocEntryIsEmpty_routine, {0}).r0, 0u) << "no entry is not empty";
     const u32 e = AddEntry(9);
-    Plant32(e + 4, 1), Plant32(e + kDenRefs, 5);
+    Plant32(e + 4, 1), Plant32(e + kDocEntryRefs, 5);
     EXPECT_EQ(Call(DocEntryIsEmpty_routine, {e}).r0, 1u) << "key, word 4 and the count do not count";
-    for (u32 word : {kDenRecordA, kDenRecordB, kDenCached, kDenDataText, kDenState}) {
+    for (u32 word : {kDocEntryDetailA, kDocEntryDetailB, kDocEntryCached, kDocEntryBuffer, kDocEntryState}) {
         Plant32(e + word, 0x02100000);
         EXPECT_EQ(Call(DocEntryIsEmpty_routine, {e}).r0, 0u) << word;
         Plant32(e + word, 0);
@@ -78,7 +78,7 @@ TEST_F(DocEntryTableTest, EmptyMeansNoRecordsCacheTextOrState) {
 
 TEST_F(DocEntryTableTest, ClearVisitKeepsKeyAndCachedData) {
     const u32 e = AddEntry(0x99, 1, 2, 3, 4, 5);
-    Plant32(e + kDenRefs, 6), Plant32(e + 4, 7);
+    Plant32(e + kDocEntryRefs, 6), Plant32(e + 4, 7);
     EXPECT_EQ(Call(DocEntryClearVisit_routine, {kHandle, e, 0}).r0, 1u);
     const u32 expected[8] = {0x99, 7, 0, 0, 3, 0, 0, 0};
     for (u32 i = 0; i < 8; i++) {

@@ -206,7 +206,7 @@ TEST_F(DocKindDispatchTest, WaitingEntryGetsALinkThatTakesTheKindWord) {
         fentest::callLog.calls.clear();
         entries.clear();
         AddEntry(kKey, 0, kRecordB, 0, 0, c.state);
-        Put16(kRecordB + kDenBWaiting, 1);
+        Put16(kRecordB + kDocEntryBWaiting, 1);
         Returns(DocLinkCreate_routine.address, c.created);
         Returns(DocLinkOpenViaServer_routine.address, c.open);
         Returns(DocLinkOpenDirect_routine.address, c.open);
@@ -261,9 +261,9 @@ TEST_F(DocKindDispatchTest, LinkOfKind106RelaysKindsBelow100) {
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
         Plant32(kLink + kDlnKind, c.linkKind);
-        Put16(kRecordB + kDenBWaiting, 1);
+        Put16(kRecordB + kDocEntryBWaiting, 1);
         EXPECT_EQ(Dispatch(c.kind, c.code, 0), c.result) << c.kind;
-        EXPECT_EQ(Peek16(kRecordB + kDenBWaiting), c.cleared ? 0u : 1u) << c.kind;
+        EXPECT_EQ(Peek16(kRecordB + kDocEntryBWaiting), c.cleared ? 0u : 1u) << c.kind;
         if (c.result == 22) {
             const auto queue = fentest::callLog.To(DocLinkQueueMessage_routine.address);
             ASSERT_EQ(queue.size(), 1u);

@@ -49,7 +49,7 @@ protected:
             if (r[0] == 0) return 0;
             EXPECT_EQ(r[0], kTable);
             for (u32 e : entries)
-                if (Peek32(e + kDenKey) == Peek32(r[1] + kDenKey)) return e;
+                if (Peek32(e + kDocEntryId) == Peek32(r[1] + kDocEntryId)) return e;
             return 0;
         });
         Fake(ULibHashForEachB_routine.address, [this](u32* r) -> u32 {
@@ -69,7 +69,7 @@ protected:
         // context {id, result}: the entry whose record at +8, or else +12, starts with the id
         Fake(DocEntryFindBySerialCb_routine.address, [](u32* r) -> u32 {
             const u32 entry = r[1], context = r[2], id = RecompRead32(context);
-            for (u32 field : {kDenRecordA, kDenRecordB}) {
+            for (u32 field : {kDocEntryDetailA, kDocEntryDetailB}) {
                 const u32 record = RecompRead32(entry + field);
                 if (record != 0 && RecompRead32(record) == id) {
                     RecompWrite32(context + 4, entry);
@@ -95,8 +95,8 @@ protected:
     u32 AddEntry(u32 key, u32 recordA = 0, u32 recordB = 0, u32 cached = 0, u32 text = 0, u32 state = 0) {
         const u32 e = kData + 0x8000 + kDocEntryBytes * static_cast<u32>(entries.size());
         Fill(e, kDocEntryBytes, 0);
-        Plant32(e + kDenKey, key), Plant32(e + kDenRecordA, recordA), Plant32(e + kDenRecordB, recordB);
-        Plant32(e + kDenCached, cached), Plant32(e + kDenDataText, text), Plant32(e + kDenState, state);
+        Plant32(e + kDocEntryId, key), Plant32(e + kDocEntryDetailA, recordA), Plant32(e + kDocEntryDetailB, recordB);
+        Plant32(e + kDocEntryCached, cached), Plant32(e + kDocEntryBuffer, text), Plant32(e + kDocEntryState, state);
         entries.push_back(e);
         return e;
     }

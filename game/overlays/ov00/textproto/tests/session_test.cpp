@@ -57,7 +57,7 @@ TEST_F(DocSessionObjectTest, ResetEmptiesTheSessionAndKeepsEntryKeys) {
     SetSession(kDocWord572, 9);
     const std::vector<u32> ops = QueueOps({7, 6, 1});
     const u32 entry = AddEntry(0x1234, 0x02139000, 0x0213A000, 0x0213B000, 0x0213C000, 2);
-    Plant32(entry + kDenRefs, 3);
+    Plant32(entry + kDocEntryRefs, 3);
     Plant32(entry + 4, 0x77);
 
     EXPECT_EQ(Call(DocSessionReset_routine, {kHandle}).r0, 0u);
@@ -91,10 +91,10 @@ TEST_F(DocSessionObjectTest, ResetEmptiesTheSessionAndKeepsEntryKeys) {
         EXPECT_EQ(released[i].r0, kHandle);
         EXPECT_EQ(released[i].r1, ops[i]) << "newest first";
     }
-    EXPECT_EQ(Peek32(entry + kDenKey), 0x1234u);
+    EXPECT_EQ(Peek32(entry + kDocEntryId), 0x1234u);
     EXPECT_EQ(Peek32(entry + 4), 0x77u);
-    EXPECT_EQ(Peek32(entry + kDenCached), 0x0213B000u);
-    for (u32 word : {kDenRecordA, kDenRecordB, kDenDataText, kDenRefs, kDenState}) {
+    EXPECT_EQ(Peek32(entry + kDocEntryCached), 0x0213B000u);
+    for (u32 word : {kDocEntryDetailA, kDocEntryDetailB, kDocEntryBuffer, kDocEntryRefs, kDocEntryState}) {
         EXPECT_EQ(Peek32(entry + word), 0u) << word;
     }
     EXPECT_EQ(Session(kDocEntryTable), kTable) << "the table itself stays";
