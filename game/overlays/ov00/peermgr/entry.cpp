@@ -13,8 +13,8 @@ fen::Flow PeerEntryCreateList(fen::Frame& f, u32* r, u32 field, u32 size, u32 ca
     r[0] = size;
     r[1] = capacity;
     r[2] = 0;
-    FEN_CALL_NTH(ULibArrayCreate, field == kUpPeerEntryRecvList  ? 1
-                                  : field == kUpPeerEntrySendQueue ? 2
+    FEN_CALL_NTH(ULibArrayCreate, field == kUpPeerEntryRecvList      ? 1
+                                  : field == kUpPeerEntrySendQueue   ? 2
                                   : field == kUpPeerEntrySendFilters ? 3
                                                                      : 4);
     fen::St32(r, r[8] + field, r[0]);

@@ -5,8 +5,9 @@
 
 #include "game/overlays/ov00/peermgr/tests/peer_fixture.h"
 
-namespace peermgr_test {
+namespace peermgr_buffers_test {
 namespace {
+using namespace peermgr_test;
 
 constexpr u32 kBuf = 0x02110000, kData = 0x02111000, kText = 0x02112000;
 
@@ -79,11 +80,8 @@ TEST_F(PeerBufferTest, RemoveClosesTheGap) {
         u32 offset, count;
         std::vector<u8> left;
     } cases[] = {
-        {~0u, 4, {0, 1, 2, 3, 4, 5}},
-        {2, 3, {0, 1, 5, 6, 7, 8, 9}},
-        {0, 10, {}},
-        {0, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
-        {~0u, 0, Count(10)},
+        {~0u, 4, {0, 1, 2, 3, 4, 5}},        {2, 3, {0, 1, 5, 6, 7, 8, 9}}, {0, 10, {}},
+        {0, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9}}, {~0u, 0, Count(10)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.offset << " " << c.count);
@@ -95,4 +93,4 @@ TEST_F(PeerBufferTest, RemoveClosesTheGap) {
 }
 
 } // namespace
-} // namespace peermgr_test
+} // namespace peermgr_buffers_test

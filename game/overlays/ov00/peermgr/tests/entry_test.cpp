@@ -6,8 +6,9 @@
 
 #include "game/overlays/ov00/peermgr/tests/peer_fixture.h"
 
-namespace peermgr_test {
+namespace peermgr_entry_test {
 namespace {
+using namespace peermgr_test;
 
 constexpr u32 kOut = 0x02110000, kPayload = 0x02110100, kHooks = 0x02110200;
 constexpr u32 kPeerAddress = 0x0A01A8C0, kPeerPort = 0x1234;
@@ -52,7 +53,8 @@ TEST_F(PeerEntryTest, AddBuildsTheEntryAndRegistersIt) {
     EXPECT_EQ(Peek32(e + kUpPeerEntrySendBuffer + kUpPeerBufPosition), 0u);
     const auto creates = CallsTo(ULibArrayCreate_routine.address);
     ASSERT_EQ(creates.size(), 4u);
-    const u32 fields[] = {kUpPeerEntryRecvList, kUpPeerEntrySendQueue, kUpPeerEntrySendFilters, kUpPeerEntryRecvFilters};
+    const u32 fields[] = {kUpPeerEntryRecvList, kUpPeerEntrySendQueue, kUpPeerEntrySendFilters,
+                          kUpPeerEntryRecvFilters};
     const u32 sizes[] = {16, 16, 4, 4}, capacities[] = {64, 64, 2, 2};
     for (int i = 0; i < 4; i++) {
         EXPECT_NE(Peek32(e + fields[i]), 0u);
@@ -72,8 +74,8 @@ TEST_F(PeerEntryTest, SecondEntryForTheSamePeerIsRefused) {
     Plant32(e + kUpPeerEntryState, kUpPeerStateConnected);
     const u32 before = allocations;
     Plant32(kOut, 0xEEEEEEEE);
-    for (const fen::Routine* add : {&UpPeerEntryAdd_routine, &UpPeerEntryAddOutgoing_routine,
-                                    &UpPeerEntryAddIncoming_routine}) {
+    for (const fen::Routine* add :
+         {&UpPeerEntryAdd_routine, &UpPeerEntryAddOutgoing_routine, &UpPeerEntryAddIncoming_routine}) {
         EXPECT_EQ(Call(*add, {kManager, kOut, kPeerAddress, kPeerPort}).r0, kUpPeerExists);
     }
     EXPECT_EQ(allocations, before);
@@ -93,7 +95,8 @@ TEST_F(PeerEntryTest, OutOfMemoryAnywhereFreesWhatWasBuilt) {
         failAt = fail;
         hashTakes = fail != 7;
         Plant32(kOut, 0xEEEEEEEE);
-        EXPECT_EQ(Call(UpPeerEntryAddIncoming_routine, {kManager, kOut, kPeerAddress, kPeerPort}).r0, kUpPeerNoMemory);
+        EXPECT_EQ(Call(UpPeerEntryAddIncoming_routine, {kManager, kOut, kPeerAddress, kPeerPort}).r0,
+                  kUpPeerNoMemory);
         EXPECT_TRUE(live.empty()) << live.size() << " blocks left";
         EXPECT_EQ(Peek32(kOut), fail == 7 ? 0u : 0xEEEEEEEEu);
     }
@@ -188,4 +191,4 @@ TEST_F(PeerEntryTest, ReleaseWaitsForTheHooksThenFreesInOrder) {
 }
 
 } // namespace
-} // namespace peermgr_test
+} // namespace peermgr_entry_test

@@ -58,9 +58,8 @@ protected:
             }
             r[0] = array;
         });
-        Fake(ULibArrayDestroy_routine.address, [this](u32* r) {
-            EXPECT_EQ(live.erase(r[0]), 1u) << "destroyed an array that is not live";
-        });
+        Fake(ULibArrayDestroy_routine.address,
+             [this](u32* r) { EXPECT_EQ(live.erase(r[0]), 1u) << "destroyed an array that is not live"; });
         Fake(ULibHashPut_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kHashRecord);
             if (hashTakes) hash.push_back(Peek32(r[1]));
@@ -105,7 +104,8 @@ protected:
 // The check bit a seed must carry at each position, as the peers agree on it.
 inline u32 ModelNextBit(u32 bit, u32 i, u8 prev, u8 first) {
     auto check = [](u32 v) { return (v & kUpPeerTokenCheckBit) != 0 ? 1u : 0u; };
-    return bit ^ (prev < first ? 1u : 0u) ^ check(i ^ prev) ^ check(first) ^ (first < kUpPeerTokenThreshold ? 1u : 0u);
+    return bit ^ (prev < first ? 1u : 0u) ^ check(i ^ prev) ^ check(first) ^
+           (first < kUpPeerTokenThreshold ? 1u : 0u);
 }
 
 } // namespace peermgr_test

@@ -6,8 +6,9 @@
 
 #include "game/overlays/ov00/peermgr/tests/peer_fixture.h"
 
-namespace peermgr_test {
+namespace peermgr_token_test {
 namespace {
+using namespace peermgr_test;
 
 constexpr u32 kSeed = 0x02110000, kOther = 0x02110040;
 
@@ -108,4 +109,4 @@ TEST_F(TokenTest, MatchSkipsOnlyTheTwoFreePositions) {
 }
 
 } // namespace
-} // namespace peermgr_test
+} // namespace peermgr_token_test
