@@ -22,17 +22,22 @@ protected:
         Fake(UpPeerTokenFromSeed_routine.address, [this](u32* r) {
             for (u32 i = 0; i < kUpPeerTokenBytes; i++) Put8(r[0] + i, Peek8(r[1] + i) ^ 0x5A);
         });
-        Fake(UpPeerSendHello_routine.address, [this](u32* r) {
-            helloSeeds.push_back(Bytes(r[1], kUpPeerTokenBytes));
-            r[0] = helloResult;
-        });
+        FrameMessages();
     }
     u32 AddOutgoing() {
         EXPECT_EQ(Call(UpPeerEntryAddOutgoing_routine, {kManager, kOut, kPeerAddress, kPeerPort}).r0, kUpPeerOk);
         return Peek32(kOut);
     }
-    std::vector<std::vector<u8>> helloSeeds;
-    u32 helloResult = 1;
+    // The seeds of the hellos sent (mode 0: after the 7-byte header).
+    std::vector<std::vector<u8>> HelloSeeds() {
+        std::vector<std::vector<u8>> seeds;
+        for (const auto& m : sent) {
+            EXPECT_EQ(m.size(), 7u + kUpPeerTokenBytes);
+            EXPECT_EQ(m.at(2), 1u) << "kind hello";
+            seeds.emplace_back(m.begin() + 7, m.end());
+        }
+        return seeds;
+    }
 };
 
 TEST_F(PeerEntryTest, AddBuildsTheEntryAndRegistersIt) {
@@ -125,8 +130,9 @@ TEST_F(PeerEntryTest, ConnectKeepsPayloadHooksAndTokenAndSendsTheSeed) {
     EXPECT_EQ(Peek32(e + kUpPeerEntryPayloadLength), 4u);
     EXPECT_EQ(Bytes(copy, 4), (std::vector<u8>{'a', 'b', 'c', 0}));
     for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek32(e + kUpPeerEntryHooks + 4 * i), hooks[i]);
+    const auto helloSeeds = HelloSeeds();
     ASSERT_EQ(helloSeeds.size(), 1u);
-    EXPECT_EQ(CallsTo(UpPeerSendHello_routine.address).at(0).r0, e);
+    EXPECT_EQ(CallsTo(UpPeerMsgBegin_routine.address).at(0).r0, e);
     // The seed is a fresh one of the clock, and the kept token is derived from it.
     PlantBytes(kPayload, helloSeeds[0]);
     EXPECT_EQ(Call(UpPeerTokenSeedCheck_routine, {kPayload}).r0, 1u);
@@ -161,13 +167,13 @@ TEST_F(PeerEntryTest, ConnectWithoutMemoryForThePayloadTakesNoHooks) {
     EXPECT_EQ(Call(UpPeerEntryConnect_routine, {e, kPayload, 3, kHooks}).r0, kUpPeerNoMemory);
     EXPECT_EQ(Peek32(e + kUpPeerEntryPayload), 0u);
     EXPECT_EQ(Peek32(e + kUpPeerEntryHookResult), 0u);
-    EXPECT_TRUE(helloSeeds.empty());
+    EXPECT_TRUE(sent.empty());
 }
 
 TEST_F(PeerEntryTest, ConnectLeavesAnEntryReleasedDuringTheHelloAlone) {
     const u32 e = AddOutgoing();
     Plant32(e + kUpPeerEntryState, 0x5A5A5A5A);
-    helloResult = 0;
+    msgBeginStops = true;
     EXPECT_EQ(Call(UpPeerEntryConnect_routine, {e, 0, 0, 0}).r0, kUpPeerOk);
     EXPECT_EQ(Peek32(e + kUpPeerEntryState), 0x5A5A5A5Au);
 }

@@ -83,6 +83,53 @@ protected:
         });
     }
 
+    // The manager's message framing as its contract gives it: the header in the
+    // entry's send buffer when the message fits (prefix in mode 2, signature,
+    // kind, sequence and expected sequence high byte first), else the entry
+    // closed with code 1 and the flag word set.
+    void FrameMessages() {
+        Fake(UpPeerMsgBegin_routine.address, [this](u32* r) {
+            const u32 e = r[0], kind = r[1], size = r[2], flag = r[3];
+            if (msgBeginStops) {
+                r[0] = 0;
+                return;
+            }
+            const u32 buf = e + kUpPeerEntrySendBuffer, data = Peek32(buf + kUpPeerBufData),
+                      pos = Peek32(buf + kUpPeerBufPosition);
+            if (Peek32(buf + kUpPeerBufCapacity) - pos < size) {
+                closed.push_back(e);
+                Plant32(flag, 1);
+                r[0] = 1;
+                return;
+            }
+            queue.push_back({e, pos, size});
+            std::vector<u8> head;
+            const u32 prefix = Peek32(Peek32(e + kUpPeerEntryManager) + kUpPeerMgrPrefixLength);
+            if (prefix == 2) head = {static_cast<u8>(size - 2), static_cast<u8>((size - 2) >> 8)};
+            const u32 seq = Peek16(e + kUpPeerEntrySendSeq), expect = Peek16(e + kUpPeerEntryExpectSeq);
+            for (u8 b : {u8{kSig0}, u8{kSig1}, static_cast<u8>(kind), static_cast<u8>(seq >> 8), static_cast<u8>(seq),
+                         static_cast<u8>(expect >> 8), static_cast<u8>(expect)})
+                head.push_back(b);
+            Put16(e + kUpPeerEntrySendSeq, seq + 1);
+            PlantBytes(data + pos, head);
+            Plant32(buf + kUpPeerBufPosition, pos + static_cast<u32>(head.size()));
+            Plant32(flag, 0);
+            r[0] = 1;
+        });
+        // Sends the newest queued message of the entry.
+        Fake(UpPeerMsgSend_routine.address, [this](u32* r) {
+            const Queued* last = nullptr;
+            for (const Queued& q : queue)
+                if (q.entry == r[0]) last = &q;
+            EXPECT_NE(last, nullptr);
+            if (last != nullptr) {
+                const u32 data = Peek32(r[0] + kUpPeerEntrySendBuffer + kUpPeerBufData);
+                sent.push_back(Bytes(data + last->offset, last->length));
+            }
+            r[0] = msgSendResult;
+        });
+    }
+
     // A block from the bump heap, or 0 for the allocation numbered failAt.
     u32 Allocate(u32 size) {
         if (allocations++ == failAt) return 0;
@@ -93,6 +140,17 @@ protected:
         return block;
     }
     u32 Peek16(u32 a) { return Peek8(a) | Peek8(a + 1) << 8; }
+
+    // The signature bytes of every message (overlay data; any two do here).
+    static constexpr u8 kSig0 = 'P', kSig1 = 'M';
+    struct Queued {
+        u32 entry, offset, length;
+    };
+    std::vector<Queued> queue;
+    std::vector<std::vector<u8>> sent;
+    std::vector<u32> closed;
+    bool msgBeginStops = false;
+    u32 msgSendResult = 1;
 
     u32 now = 1000;
     u32 heapTop = kHeap, allocations = 0, failAt = ~0u;

@@ -108,7 +108,7 @@ TEST_F(PeerSendTest, SendErrorsAreSorted) {
         s32 error;
         u32 handlerResult, result, handler;
     } cases[] = {
-        {-15, 1, 1, soft}, {-15, 0, 0, soft}, {-23, 1, 1, hard}, {-23, 0, 0, hard}, {-42, 1, 1, 0},
+        {-15, 1, 1, soft}, {-15, 0, 0, soft}, {-23, 1, 1, hard},  {-23, 0, 0, hard}, {-42, 1, 1, 0},
         {-6, 1, 1, 0},     {-35, 1, 1, 0},    {-26, 1, 0, fatal}, {-1, 1, 0, fatal},
     };
     Plant32(kManager + kUpPeerMgrHookSent, kSentHook);
@@ -148,9 +148,9 @@ TEST_F(PeerSendTest, EntrySendStampsUnlessTheManagerStopped) {
         u32 writable, sendResult, error, result, stamp;
     } cases[] = {
         {1, 3, 0, 1, 500},
-        {0, 3, 0, 1, 600},                          // not writable: counts as sent
-        {1, ~0u, static_cast<u32>(-35), 1, 700},    // an ignored error too
-        {1, ~0u, static_cast<u32>(-99), 0, 700},    // the manager failed: untouched
+        {0, 3, 0, 1, 600},                       // not writable: counts as sent
+        {1, ~0u, static_cast<u32>(-35), 1, 700}, // an ignored error too
+        {1, ~0u, static_cast<u32>(-99), 0, 700}, // the manager failed: untouched
     };
     for (const Case& c : cases) {
         now = c.stamp;
