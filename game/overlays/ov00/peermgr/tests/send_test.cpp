@@ -13,6 +13,7 @@ using namespace peermgr_test;
 
 constexpr u32 kData = 0x02110000, kSentHook = 0x02300000;
 constexpr u32 kAddress = 0x0A01A8C0, kPort = 0x1234;
+constexpr u32 kSharedGlobalsPool = 0x022F51A0, kSharedGlobals = 0x02110800;
 
 class PeerSendTest : public PeerManagerTest {
 protected:
@@ -29,7 +30,9 @@ protected:
             wire.push_back({r[0], Bytes(record, 8), Bytes(r[1], r[2]), r[1], r[2]});
             r[0] = sendResult;
         });
-        Fake(SvcqSharedContextGet_routine.address, [this](u32* r) { r[0] = lastError; });
+        // The socket layer's last error, where SvcqSharedContextGet reads it.
+        Plant32(kSharedGlobalsPool, kSharedGlobals);
+        Plant32(kSharedGlobals + 4, 0);
         Fake(UpPeerAddrErrorSoft_routine.address, [this](u32* r) { r[0] = handlerResult; });
         Fake(UpPeerAddrErrorHard_routine.address, [this](u32* r) { r[0] = handlerResult; });
         Spy(UpPeerFatalError_routine.address);
@@ -49,7 +52,8 @@ protected:
         u32 data, length;
     };
     std::vector<Datagram> wire;
-    u32 writable = 1, sendResult = 4, lastError = 0, handlerResult = 1;
+    u32 writable = 1, sendResult = 4, handlerResult = 1;
+    void SetLastError(u32 e) { Plant32(kSharedGlobals + 4, e); }
     bool releaseInHook = false;
 };
 
@@ -115,7 +119,7 @@ TEST_F(PeerSendTest, SendErrorsAreSorted) {
     sendResult = ~0u;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
-        lastError = static_cast<u32>(c.error);
+        SetLastError(static_cast<u32>(c.error));
         handlerResult = c.handlerResult;
         const size_t before[] = {CallsTo(soft).size(), CallsTo(hard).size(), CallsTo(fatal).size()};
         EXPECT_EQ(Send(kData, 5), c.result);
@@ -154,7 +158,8 @@ TEST_F(PeerSendTest, EntrySendStampsUnlessTheManagerStopped) {
     };
     for (const Case& c : cases) {
         now = c.stamp;
-        writable = c.writable, sendResult = c.sendResult, lastError = c.error;
+        writable = c.writable, sendResult = c.sendResult;
+        SetLastError(c.error);
         EXPECT_EQ(Call(UpPeerEntrySend_routine, {entry, kData, 3}).r0, c.result);
         EXPECT_EQ(Peek32(entry + kUpPeerEntryLastSend), c.stamp);
         now = 0;
