@@ -1296,6 +1296,193 @@ constexpr u32 kSvcSessionState1 = 1, kSvcSessionState3 = 3, kSvcSessionState4 = 
 constexpr u32 kSvcqEntryTableAPool = 0x022E217C, kSvcqEntryTableBPool = 0x022E2180;
 constexpr u32 kSvcqEntryTableABytes = 32 * 4, kSvcqEntryTableBBytes = 32 * 8;
 
+// SvcqErrorRecord: the sticky {code, detail} pair of layers Q and R; code 9
+// is never overwritten.
+constexpr u32 kSvcqErrorRecordCode = 0, kSvcqErrorRecordDetail = 4;
+constexpr u32 kSvcqErrorFatal = 9, kSvcqErrorClassCount = 22;
+constexpr u32 kSvcqErrorRecordPoolSet = 0x022E03A8, kSvcqErrorRecordPoolGet = 0x022E0258,
+              kSvcqErrorRecordPoolClass = 0x022E0354, kSvcqErrorRecordPoolClear = 0x022E0374,
+              kSvcqErrorRecordPoolPending = 0x022E0390;
+// SvcqAllocHooks: +0 release (kind, header, size + 32), +4 allocate (kind,
+// size + 32, alignment); SvcqBlockHeader: +0 tag, +4 user size.
+constexpr u32 kSvcqAllocHooksRelease = 0, kSvcqAllocHooksAllocate = 4;
+constexpr u32 kSvcqAllocHooksPoolAlloc = 0x022E0430;
+constexpr u32 kSvcqBlockHeaderTag = 0, kSvcqBlockHeaderSize = 4, kSvcqBlockHeaderBytes = 32;
+constexpr u32 kSvcqBlockTagPool = 0x022E03C8;
+// The block layer's pool numbers and the forwarders' targets.
+constexpr u32 kSvcqPool5 = 5, kSvcqPool6 = 6;
+constexpr u32 kSvcqPool5ForwardAPool = 0x022E0500, kSvcqPool5ForwardBPool = 0x022E051C,
+              kSvcqForwardAPool = 0x022E0534, kSvcqPool5ForwardCPool = 0x022E0548, kSvcqForwardFixedPool = 0x022E05C4,
+              kSvcqForwardPlainPool = 0x022E0BF4, kSvcqPool6AllocPool = 0x022E0E68, kSvcqPool6FreePool = 0x022E0E80;
+// The glue word's value for modes 0, 1 and 2, and the word SvcqGlobalWordGet reads.
+constexpr u32 kSvcqGlueModePool0 = 0x022E060C, kSvcqGlueModeCount = 3, kSvcqGlobalWordPool = 0x022E0DB8;
+
+// SvcqRandomState (24 bytes): u64 state, multiplier and increment, all zero
+// until the first draw seeds them.
+constexpr u32 kSvcqRandomStateState = 0, kSvcqRandomStateMultiplier = 8, kSvcqRandomStateIncrement = 16,
+              kSvcqRandomStateBytes = 24;
+constexpr u32 kSvcqRandomStatePool = 0x022E1650, kSvcqRandomStateStorePool = 0x022E1654,
+              kSvcqRandomMultiplierLowPool = 0x022E1658, kSvcqRandomMultiplierHighPool = 0x022E165C,
+              kSvcqRandomIncrementPool = 0x022E1660;
+// The text routines' format and the entry status keys.
+constexpr u32 kSvcqTextFormatPool = 0x022E1404, kSvcqTextFormatBytes = 4096;
+constexpr u32 kSvcqStatusKeyAPool = 0x022E3678, kSvcqStatusKeyBPool = 0x022E367C;
+constexpr u32 kSvcqForwardFPool = 0x022E3560;
+constexpr u32 kSvcqEntryStatusFields = 6;
+// The status text for a message the session refuses (state 4).
+constexpr u32 kDocSessionStateRefusing = 4;
+constexpr u32 kSvcqEntryMessageRefusedTextPool = 0x022FF8D8;
+// A session entry as the pair lookup reads it.
+constexpr u32 kDocEntryWord8 = 8, kDocEntryWord12 = 12;
+
+// The main step's words: the probe's failure details, the five session event
+// routines for slots 0, 3, 7, 1 and 2, and the session creation's values.
+constexpr u32 kSvcqMainProbeRefusedDetailPool = 0x022E1CFC, kSvcqMainProbeLimitedDetailPool = 0x022E1D00,
+              kSvcqMainEventRoutinePool = 0x022E1CE8;
+constexpr u32 kSvcqSessionCreateB = 16, kSvcqSessionCreateC = 11;
+// The text-protocol result check's detail bases by Q state.
+constexpr u32 kSvcqDocResultBaseRequestPool = 0x022E23FC, kSvcqDocResultBasePeerPool = 0x022E2400,
+              kSvcqDocResultBaseHandlePool = 0x022E2404, kSvcqDocResultBaseOtherPool = 0x022E2408;
+// The request step's reply routine, tick rate, time limit and time-out detail.
+constexpr u32 kSvcqRequestBeginRoutinePool = 0x022E2B58, kSvcqRequestTickRatePool = 0x022E2C4C,
+              kSvcqRequestTimeLimitPool = 0x022E2C50, kSvcqRequestTimeoutDetailPool = 0x022E2C54;
+// Q states.
+constexpr u32 kSvcqStateIdle = 0, kSvcqStateProbe = 1, kSvcqStateRequest = 2, kSvcqStateCompleted = 3,
+              kSvcqStateHandles = 4, kSvcqStatePeers = 5, kSvcqStateEntries = 6;
+// Error codes of layer Q.
+constexpr u32 kSvcqErrorRefused = 3, kSvcqErrorLimited = 4, kSvcqErrorSession = 6;
+// The upper library's ready word, which must be 1 before a session is made.
+constexpr u32 kSvcqUpperReadyPool = 0x022FEF54;
+// SvcqProbe: the datagram probe's record and its result word.
+constexpr u32 kSvcqProbeSocket = 0, kSvcqProbeKind = 12, kSvcqProbeLength = 76, kSvcqProbeSentAt = 80,
+              kSvcqProbeResends = 84;
+constexpr u32 kSvcqProbeKindValue = 9, kSvcqProbeHeaderBytes = 6, kSvcqProbeReplyBytes = 64,
+              kSvcqProbeResendMs = 2000;
+constexpr u32 kSvcqProbePoolPoll = 0x022F5EE8, kSvcqProbePoolStart = 0x022F5CD8, kSvcqProbeResultPool = 0x022F5EEC;
+constexpr u32 kSvcqProbeTextBufferPool = 0x022F5CD4, kSvcqProbeHostTextPool = 0x022F5CDC,
+              kSvcqProbeHostFormatPool = 0x022F5CE0, kSvcqProbePortPool = 0x022F5CE4,
+              kSvcqProbeAddressPool = 0x022F5CE8, kSvcqProbeDatagramTextPool = 0x022F5CEC;
+constexpr u32 kSvcqProbeGoOn = 1, kSvcqProbeRefused = 2, kSvcqProbeLimited = 3;
+
+// The session holder routines' status texts and the completion steps' words.
+constexpr u32 kSvcqSlotBadTextPool = 0x022FEFF4, kSvcqRequestNoRoutineTextPool = 0x022FF2CC,
+              kSvcqRequestRefusedTextPool = 0x022FF2D0, kSvcqSendRefusedTextPool = 0x022FF320;
+constexpr u32 kSvcqSessionSlots = 9, kDocSessionSlots = 424, kSvcqCompletionRecordBytes = 516;
+constexpr u32 kSvcqResultReportBasePool = 0x022E2DB8;
+constexpr u32 kSvcqRequestGlobalsPoolComplete = 0x022E2EE4, kSvcqCompleteMismatchDetailPool = 0x022E2EEC,
+              kSvcqCompleteMessagePool = 0x022E2EE8, kSvcqCompleteRoutinePool = 0x022E2EF0;
+constexpr u32 kSvcqRequestGlobalsPoolEvent = 0x022E3510, kSvcqEventSendValuePool = 0x022E3514,
+              kSvcqEventRoutinePool = 0x022E3518, kSvcqEventRestartRoutinePool = 0x022E351C;
+// SvcqCompletionResult: code, value, text.
+constexpr u32 kSvcqCompletionCode = 0, kSvcqCompletionValue = 4, kSvcqCompletionText = 142;
+constexpr u32 kSvcqDescriptionBytes = 24;
+
+// SvcqLinkGlobals: +0 the last link result (detail of error 5), +4 the
+// SvcqLinkRecord, 0 when there is none.
+constexpr u32 kSvcqLinkGlobalsResult = 0, kSvcqLinkGlobalsRecord = 4;
+constexpr u32 kSvcqLinkGlobalsPoolInit = 0x022E05AC, kSvcqLinkGlobalsPoolStart = 0x022E06BC,
+              kSvcqLinkGlobalsPoolConnect = 0x022E0724, kSvcqLinkGlobalsPoolStopCheck = 0x022E077C,
+              kSvcqLinkGlobalsPoolEventStep = 0x022E0898, kSvcqLinkGlobalsPoolStep = 0x022E0A68,
+              kSvcqLinkGlobalsPoolShutdown = 0x022E0AF8, kSvcqLinkGlobalsPoolRelease = 0x022E0BBC,
+              kSvcqLinkGlobalsPoolLost = 0x022E0BE8;
+// SvcqLinkRecord (100 bytes): result word, phase, loss watch, the two
+// connection parameters, the final byte, the state and the areas handed to
+// the manager's access-point list.
+constexpr u32 kSvcqLinkRecordResult = 0, kSvcqLinkRecordPhase = 4, kSvcqLinkRecordLossWatch = 6,
+              kSvcqLinkRecordParamA = 8, kSvcqLinkRecordParamB = 10, kSvcqLinkRecordFinal = 12,
+              kSvcqLinkRecordState = 16, kSvcqLinkRecordTasks = 20, kSvcqLinkRecordAreaB = 52,
+              kSvcqLinkRecordWord84 = 84, kSvcqLinkRecordAreaC = 88, kSvcqLinkRecordBytes = 100;
+constexpr u32 kSvcqLinkPhaseIdle = 1, kSvcqLinkPhaseStarted = 2, kSvcqLinkPhaseStopCheck = 3,
+              kSvcqLinkPhaseConnected = 4, kSvcqLinkPhaseRelease = 5, kSvcqLinkPhaseLost = 6,
+              kSvcqLinkPhaseFailed5 = 7, kSvcqLinkPhaseFailed9 = 8;
+constexpr u32 kSvcqLinkStateConnect = 0, kSvcqLinkStateExchange = 1, kSvcqLinkStateReady = 2,
+              kSvcqLinkStateExchangeFailed = 3, kSvcqLinkStateFailed = 4, kSvcqLinkStateRelease = 5;
+// The connection configuration's two words, the details D1 and D2, and K.
+constexpr u32 kSvcqLinkConfigWordAPool = 0x022E06C0, kSvcqLinkConfigWordBPool = 0x022E06C4,
+              kSvcqLinkStartDetailPool = 0x022E06C8, kSvcqLinkStepDetailPool = 0x022E0A6C,
+              kSvcqLinkLostBasePool = 0x022E0DA8;
+constexpr u32 kSvcqLinkConfigBytes = 12, kSvcqLinkErrorFailed = 5, kSvcqLinkErrorLost = 8, kSvcqLinkSlotLimit = 99;
+// SvcqLinkInfo (60 bytes) for the HTTP client.
+constexpr u32 kSvcqLinkInfoSlot = 0, kSvcqLinkInfoDigit = 4, kSvcqLinkInfoApText = 8, kSvcqLinkInfoName = 18,
+              kSvcqLinkInfoAddress = 51, kSvcqLinkInfoBytes = 60;
+
+// The handle set's globals as SvcqHandleSetArm reads them.
+constexpr u32 kSvcqHandleSetGlobalsPoolArm = 0x022E3BE4;
+// The connect and handle start: the link failure's detail and the handle
+// job's completion routine.
+constexpr u32 kSvcqConnectLinkDetailPool = 0x022E1E08, kSvcqHandleStartCompletionPool = 0x022E1EB0;
+constexpr u32 kSvcqErrorNoLink = 2, kSvcqUserNameMaxUnits = 25, kSvcqUserNameBytes = 52;
+// SvcqWorkerRequest (72 bytes) and the reply record the worker copies out.
+constexpr u32 kSvcqWorkerRequestBytes = 72, kSvcqWorkerRequestName = 0, kSvcqWorkerRequestIdText = 52,
+              kSvcqWorkerRequestAllocate = 64, kSvcqWorkerRequestSecond = 68;
+constexpr u32 kSvcqWorkerReplyBytes = 452, kSvcqWorkerReplyCode = 0, kSvcqWorkerReplyTextA = 74,
+              kSvcqWorkerReplyTextB = 375;
+constexpr u32 kSvcqWorkerStatusWorking = 0, kSvcqWorkerStatusReply = 21;
+// The request record's worker fields and the description text.
+constexpr u32 kSvcqRequestFirstSubmit = 40, kSvcqRequestDescriptionText = 584, kSvcqRequestIdText = 593;
+constexpr u32 kSvcqRequestTextBytes = 256;
+// The request start's and poll's words.
+constexpr u32 kSvcqRequestGlobalsReplyArg = 0, kSvcqRequestGlobalsReplyRoutine = 8;
+constexpr u32 kSvcqRequestGlobalsPoolStart = 0x022E3158, kSvcqRequestGlobalsPoolPoll = 0x022E3364,
+              kSvcqRequestGlobalsPoolSessionBegin = 0x022E2FA4;
+constexpr u32 kSvcqStampMultiplierLowPool = 0x022E315C, kSvcqStampMultiplierHighPool = 0x022E3160,
+              kSvcqStampIncrementPool = 0x022E3164, kSvcqStartRoutineAPool = 0x022E3168,
+              kSvcqStartRoutineBPool = 0x022E316C, kSvcqWorkerBlockSizePool = 0x022E3170;
+constexpr u32 kSvcqPollCompletionPool = 0x022E3368, kSvcqPollTickRatePool = 0x022E336C,
+              kSvcqPollTimeLimitPool = 0x022E3370, kSvcqPollRoutineAPool = 0x022E3374,
+              kSvcqPollRoutineBPool = 0x022E3378;
+// The session start's refusal text and its handler routine.
+constexpr u32 kSvcqDocStartNoRoutineTextPool = 0x022FF0F4, kSvcqDocStartHandlerPool = 0x022FF0F8;
+constexpr u32 kSvcqEmptyResultBytes = 32;
+
+// SvcqQueryGlobals: +0 the SvcqQueryState. The state holds the query
+// session at +8 (Part of the service client), the query thread's record and
+// the caller's output.
+constexpr u32 kSvcqQueryGlobalsState = 0;
+constexpr u32 kSvcqQueryGlobalsPoolCreate = 0x022DF998, kSvcqQueryGlobalsPoolRelease = 0x022DF9EC,
+              kSvcqQueryGlobalsPoolStart = 0x022DFC38, kSvcqQueryGlobalsPoolPoll = 0x022DFD28,
+              kSvcqQueryGlobalsPoolReplyCheck = 0x022DFF20;
+constexpr u32 kSvcqQueryStateAlloc = 0, kSvcqQueryStateRelease = 4, kSvcqQueryStateSession = 8,
+              kSvcqQueryStateWord = 4136, kSvcqQueryStateThread = 6976, kSvcqQueryStateThreadId = 7084,
+              kSvcqQueryStateOutput = 7196;
+constexpr u32 kSvcqQueryCancelled = 7, kSvcqQueryReplied = 8;
+constexpr u32 kSvcqQueryCreateDetailPool = 0x022DF99C, kSvcqQueryAllocArgPool = 0x022DF9A0,
+              kSvcqQueryStateSizePool = 0x022DF9A4, kSvcqQueryReleaseArgPool = 0x022DF9F0;
+constexpr u32 kSvcqQueryTextWordPool = 0x022DFC3C, kSvcqQueryCompareTextPool = 0x022DFC40,
+              kSvcqQueryConfigWord6Pool = 0x022DFC44, kSvcqQueryStartDetailPool = 0x022DFC48,
+              kSvcqQueryFieldName1Pool = 0x022DFC4C, kSvcqQueryFieldValue1Pool = 0x022DFC50,
+              kSvcqQueryFieldName2Pool = 0x022DFC54, kSvcqQuerySystemRecordPool = 0x022DFC58,
+              kSvcqQueryPollDetailPool = 0x022DFD2C;
+constexpr u32 kSvcqReplyDetailPool = 0x022DFF24, kSvcqReplyF1Pool = 0x022DFF28, kSvcqReplyF2Pool = 0x022DFF2C,
+              kSvcqReplyErrnoPool = 0x022DFF30, kSvcqReplyK1Pool = 0x022DFF34, kSvcqReplyF3Pool = 0x022DFF38,
+              kSvcqReplyK2Pool = 0x022DFF3C, kSvcqReplyF4Pool = 0x022DFF40, kSvcqReplyF5Pool = 0x022DFF44,
+              kSvcqReplyF6Pool = 0x022DFF48;
+constexpr u32 kSvcqQueryBeginAllocPool = 0x022E0E24, kSvcqQueryBeginReleasePool = 0x022E0E28,
+              kSvcqQueryBeginDefaultTextPool = 0x022E0E2C;
+constexpr u32 kSvcqErrorQueryReply = 16, kSvcqErrorQueryThread = 17, kSvcqErrorFetch = 14, kSvcqErrorHttp = 15,
+              kClibErrorRange = 34, kSvcqReplyStatusOk = 200, kSvcqReplyCountLimit = 99;
+constexpr u32 kSvcqLoginRecordBytes = 148, kSvcqSessionConfigWords = 7, kSvcqSessionBufferBytes = 4096;
+// SvcqQueryOutput (372 bytes).
+constexpr u32 kSvcqQueryOutputFlag = 0, kSvcqQueryOutputF4 = 4, kSvcqQueryOutputF5 = 69, kSvcqQueryOutputBytes = 372;
+constexpr u32 kSvcqQueryOutputF4Bound = 64, kSvcqQueryOutputF5Bound = 300;
+// SvcqFetchGlobals: +0 the SvcqFetch (2688 bytes).
+constexpr u32 kSvcqFetchGlobalsFetch = 0;
+constexpr u32 kSvcqFetchGlobalsPoolNotify = 0x022E0F64, kSvcqFetchGlobalsPoolJoin = 0x022E0FBC,
+              kSvcqFetchGlobalsPoolThread = 0x022E1160, kSvcqFetchGlobalsPoolStart = 0x022E1284,
+              kSvcqFetchGlobalsPoolStop = 0x022E12D4;
+constexpr u32 kSvcqFetchNotifyRoutine = 0, kSvcqFetchEndRoutine = 4, kSvcqFetchTextA = 8, kSvcqFetchTextB = 40,
+              kSvcqFetchHttpStarted = 72, kSvcqFetchOutput = 76, kSvcqFetchStack = 448, kSvcqFetchThreadRecord = 2496,
+              kSvcqFetchBytes = 2688, kSvcqFetchStackBytes = 2048, kSvcqFetchTextChars = 31, kSvcqFetchPriority = 16,
+              kSvcqFetchPollSleep = 100;
+constexpr u32 kSvcqFetchKind1DetailPool = 0x022E0F68, kSvcqFetchKind3DetailPool = 0x022E0F6C,
+              kSvcqFetchKind4DetailPool = 0x022E0F70, kSvcqFetchKind5BasePool = 0x022E0F74,
+              kSvcqFetchKind8DetailPool = 0x022E0F78;
+constexpr u32 kSvcqFetchHostTextPool = 0x022E1164, kSvcqFetchAddressFormatPool = 0x022E1168,
+              kSvcqFetchHttpWordPool = 0x022E116C, kSvcqFetchHttpAllocPool = 0x022E1170,
+              kSvcqFetchHttpReleasePool = 0x022E1174, kSvcqFetchQueryTextPool = 0x022E1288,
+              kSvcqFetchThreadEntryPool = 0x022E128C, kSvcqFetchStopWordPool = 0x022E12D8;
+constexpr u32 kSvcqFetchAddressBytes = 256, kSvcqFetchEncodedBytes = 400, kSvcqHttpQueryBEntryBytes = 176;
+
 // Layer Q's further words and fields: the handle-set globals' peer-list
 // words and the walk's and step's own words, the handle set's fields as the
 // handle-set job uses them, the message array's pools of SvcBlockGlobals.
@@ -1507,5 +1694,60 @@ constexpr u32 kUpPeerListCapacity = 64, kUpPeerFilterCapacity = 2;
 constexpr u32 kUpPeerTokenBytes = 32, kUpPeerTokenBase = 0x21, kUpPeerTokenAlphabet = 0x5D,
               kUpPeerTokenCheckBit = 1, kUpPeerTokenThreshold = 0x4F, kUpPeerTokenFree1 = 13,
               kUpPeerTokenFree2 = 29;
+
+// ---- Upper library ----
+// ULibHookTable behind the word the hook setter stores through: the allocate,
+// release and reallocate routines.
+constexpr u32 kULibHookTablePool = 0x022F5AE0, kUhtAlloc = 8, kUhtFree = 12, kUhtRealloc = 16, kUhtFourth = 20;
+// ULibArray (count is kUlaCount above).
+constexpr u32 kUlaCapacity = 4, kUlaElementSize = 8, kUlaGrowthStep = 12, kUlaRelease = 16, kUlaData = 20,
+              kULibArrayBytes = 24, kUlaDefaultCapacity = 8;
+// ULibHash: bucket table, bucket count, release, hash and compare routines.
+constexpr u32 kUlhBuckets = 0, kUlhBucketCount = 4, kUlhRelease = 8, kUlhHash = 12, kUlhCompare = 16,
+              kULibHashBytes = 20, kUlhDefaultBucketCapacity = 4;
+// The socket wrappers' state block, behind the word the last-error reader
+// takes it by: its second word is the last negative socket result.
+constexpr u32 kULibSockStatePool = 0x022F51A0, kUssLastError = 4;
+constexpr u32 kSockAddrBytes = 8;
+// ULibResolvedHost: word +4 is the resolved address.
+constexpr u32 kUrhAddress = 4, kUrhBytes = 8;
+// The public-key encryption's forwarder target.
+constexpr u32 kULibForwardCTargetPool = 0x022F5F44;
+// The service layer's datagram exchange as the timed send and the reply check
+// reach it: its record (through the poll's word), send buffer, destination,
+// the expected sender's address bytes, the record holding its port, and the
+// 3-byte tag.
+constexpr u32 kUlpProbeRecordPool = 0x022F5EE8, kUlpSendBufferPool = 0x022F5BF4, kUlpSendDestinationPool = 0x022F5BEC,
+              kUlpExpectedAddressPool = 0x022F5D9C, kUlpExpectedPortRecordPool = 0x022F5DA0,
+              kUlpReplyTagPool = 0x022F5DA4;
+constexpr u32 kUlpSocket = 0, kUlpPendingLength = 76, kUlpLastSend = 80, kUlpExpectedPort = 6;
+constexpr s32 kUlpReplyMinBytes = 7;
+// Base64VariantChars: the three 3-byte tables (character of 62, of 63, the
+// padding) through the encoder's words, by variant 1, 2 and any other.
+constexpr u32 kB64VariantChars1Pool = 0x022F5AB4, kB64VariantChars2Pool = 0x022F5AB8,
+              kB64VariantCharsOtherPool = 0x022F5ABC, kB64Char62 = 0, kB64Char63 = 1, kB64Padding = 2;
+constexpr u32 kULibMd5ContextBytes = 88, kULibDigestBytes = 16;
+// ULibRc4State: the two indices, then the permutation.
+constexpr u32 kUrcI = 0, kUrcJ = 1, kUrcS = 2, kULibRc4StateBytes = 258;
+// ULibSha1Context: chaining words, bit length (low, high), block index (s16),
+// block, the computed flag and the sticky error.
+constexpr u32 kUshChain = 0, kUshLengthLow = 20, kUshLengthHigh = 24, kUshIndex = 28, kUshBlock = 30,
+              kUshComputed = 96, kUshError = 100, kULibSha1ContextBytes = 104, kUshBlockBytes = 64, kUshLengthAt = 56,
+              kULibSha1DigestBytes = 20;
+constexpr u32 kUshErrorTooLong = 1, kUshErrorAfterDigest = 3;
+// The big numbers' timer table: each word of entry 0 behind its own word
+// (16 bytes an entry), and the timed operations' ids.
+constexpr u32 kUbnTimeBeginActivePool = 0x022F605C, kUbnTimeBeginCountPool = 0x022F6060,
+              kUbnTimeBeginStartPool = 0x022F6064, kUbnTimeEndActivePool = 0x022F60B0,
+              kUbnTimeEndStartPool = 0x022F60B4, kUbnTimeEndTotalPool = 0x022F60B8;
+constexpr u32 kUbnTimerMul = 0, kUbnTimerAdd = 3, kUbnTimerSub = 4;
+constexpr u32 kUbnMaxDigits = 64, kUbnMulAreaBytes = 4 + 4 * kUbnMaxDigits;
+constexpr u32 kUbnTimerDiv = 5, kUbnTimerDivStep = 6, kUbnTimerSqr = 7, kUbnTimerModExp = 8;
+// 128-digit work runs; the division's quotient record sized for a 128-digit
+// numerator, so that its digits never reach the numerator's copy.
+constexpr u32 kUbnWideBytes = 8 * kUbnMaxDigits, kUbnDivQuotientBytes = 4 + kUbnWideBytes,
+              kUbnDivAreaBytes = kUbnDivQuotientBytes + kUbnWideBytes;
+// The public-key block: 128 bytes of type 2, a message of at most 117.
+constexpr u32 kUpkBlockBytes = 128, kUpkMaxMessage = 117;
 
 } // namespace ov00

@@ -5,7 +5,9 @@
 // record freeing run beneath it; the queue's lock, take and wait, the
 // socket open, connect, send, receive and close wrappers, the parking ring
 // and the up-to receive (untranslated: their words are not known) are
-// doubles to their stated results.
+// doubles to their stated results. The kept socket is polled by the socket
+// layer's own poll over its planted record; hosts by name are looked up on
+// the IP stack's rig (resolve_ip_test.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,7 +23,8 @@ constexpr u32 kRing = 0x02108000, kStop = 0x02108010, kCurrent = 0x02108014, kFr
               kAllocWord = 0x0210801C, kClientError = 0x02108020, kTransfer = 0x02120000, kTexts = 0x02109000,
               kRequest = 0x02108A00, kEntry = 0x02108B00, kBlock = 0x02110000, kBody = 0x02130000, kUrl = 0x02131000,
               kCompletion = 0x020061C0, kUser = 0x5EED;
-constexpr u32 kSocket = 3;
+// The socket layer's handle of a socket is its record.
+constexpr u32 kSocket = 0x02140000, kSocketW1 = 0x02140400, kSocketW2 = 0x02140600, kLiveHead = 0x02140800;
 
 class HttpLoopTest : public HttpClientTest {
 protected:
@@ -262,13 +265,7 @@ TEST_F(HttpLoopTest, ResultCodesOfFailedRequests) {
     }
 }
 
-TEST_F(HttpLoopTest, UnresolvedHostAndCancelledRequest) {
-    Returns(SockResolve_routine.address, 0); // the resolver needs a running IP stack
-    PlantRequest("http://nowhere/", 14, 14, 0);
-    EXPECT_EQ(Run().result, 4u);
-    EXPECT_TRUE(CallsTo(HttpSockOpen_routine.address).empty());
-
-    done.clear(), taken = false, Plant32(kStop, 0);
+TEST_F(HttpLoopTest, CancelledRequest) {
     PlantRequest("http://10.0.0.1/", 15, 15, 0);
     Plant32(kRequest + kHreqCancel, 1);
     EXPECT_EQ(Run().result, kHttpResultCancelled);
@@ -303,19 +300,43 @@ TEST_F(HttpLoopTest, LongHeadersGrowSegments) {
 }
 
 TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
+    // The kept socket's record as the socket layer leaves it, polled for real:
+    // a live stream with its flags, its connection's state, nothing received
+    // and room in its send ring.
+    Plant32(kSockIsInvalidLivePool, kLiveHead);
+    Plant32(kLiveHead, kSocket);
+    Plant32(kSockPollSleepAmountPool, 40);
+    int sleeps = 0;
+    // The kernel's sleep waits on an alarm that a timer interrupt fires; this
+    // test runs no guest threads or timer.
+    Fake(SysThreadSleep_routine.address, [&](u32* r) {
+        EXPECT_EQ(r[0], 1u);
+        sleeps++;
+    });
+    constexpr u32 kOpen = kSockFlagCreated | kSockFlagOpening, kUp = kOpen | kSockFlagConnected;
     struct Case {
-        u32 secondSecure, pollReady, pollEvents;
+        const char* what;
+        u32 secondSecure, flags, state;
         size_t opens;
+        int sleeps;
     } cases[] = {
-        {0, 1, 0x08, 1}, // ready, no error bits: reused
-        {0, 1, 0x28, 2}, // an error bit: a new connection
-        {0, 0, 0x00, 2}, // nothing ready within the time-out
-        {1, 1, 0x08, 2}, // same address and port, other scheme
+        {"connected, nothing unread: writable", 0, kUp, kIcEstablished, 1, 0},
+        {"the peer ended it and all was read: hang-up", 0, kUp, kIcFinAnswered, 2, 0},
+        {"its connect failed: error", 0, kOpen | kSockFlagOpenFailed, kIcClosed, 2, 0},
+        {"nothing ready within the time-out of 100", 0, kOpen, kIcSynSent, 2, 3},
+        {"same address and port, other scheme", 1, kUp, kIcEstablished, 2, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         done.clear(), sent.clear();
-        readAt = 0;
+        readAt = 0, sleeps = 0;
         Plant32(kStop, 0);
+        Fill(kSocket, 0x100, 0), Fill(kSocketW1, 0x200, 0), Fill(kSocketW2, 0x200, 0);
+        Plant32(kSocket + kSockWorkerBlock1, kSocketW1);
+        Plant32(kSocket + kSockWorkerBlock2, kSocketW2);
+        Put8(kSocket + kSockKind, kSockKindStream);
+        Plant32(kSocketW2 + kSw2Ring, 64);
+        Put16(kSocketW2 + kSw2Write, 10), Put16(kSocketW2 + kSw2Read, 31); // 20 bytes free
         int takes = 0;
         Fake(HttpQueueTakeFirst_routine.address, [&](u32*) -> u32 {
             if (++takes > 2) return 0;
@@ -324,12 +345,12 @@ TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
             if (c.secondSecure && takes == 2) Plant32(kRequest + kHreqSecure, 1);
             return kEntry;
         });
-        // The poll of the kept socket (the socket layer's status is not modelled).
-        Fake(SockPoll_routine.address, [&](u32* r) -> u32 {
-            EXPECT_EQ(Peek32(r[0]), kSocket);
-            EXPECT_EQ(Peek16(r[0] + 4), 9u);
-            Put16(r[0] + 6, c.pollEvents);
-            return c.pollReady;
+        // The connect leaves the socket in the case's state.
+        Fake(HttpSockConnect_routine.address, [&](u32* r) -> u32 {
+            EXPECT_EQ(r[1], kSocket);
+            Put16(kSocket + kSockFlags, c.flags);
+            Put8(kSocket + kIcState, c.state);
+            return 0;
         });
         const size_t opens = CallsTo(HttpSockOpen_routine.address).size();
         incoming = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"
@@ -339,7 +360,8 @@ TEST_F(HttpLoopTest, KeptConnectionServesTheNextRequestToTheSameEndpoint) {
         EXPECT_EQ(done[0].result, 0u);
         EXPECT_EQ(done[1].result, 0u);
         EXPECT_EQ(Body(), "yes");
-        EXPECT_EQ(CallsTo(HttpSockOpen_routine.address).size() - opens, c.opens) << c.pollEvents;
+        EXPECT_EQ(CallsTo(HttpSockOpen_routine.address).size() - opens, c.opens);
+        EXPECT_EQ(sleeps, c.sleeps);
     }
 }
 

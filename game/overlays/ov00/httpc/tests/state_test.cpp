@@ -46,7 +46,9 @@ TEST_F(HttpStateTest, CodedTextsByLength) {
             EXPECT_EQ(String(word, 64), HostEncode(c.text));
             // The other two words are not touched.
             for (u32 other = 0; other < 3; other++) {
-                if (other != index) EXPECT_EQ(Global(kHglobCodedTexts + 4 * other), 0u);
+                if (other != index) {
+                    EXPECT_EQ(Global(kHglobCodedTexts + 4 * other), 0u);
+                }
             }
         }
 }

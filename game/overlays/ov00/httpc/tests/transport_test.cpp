@@ -1,6 +1,6 @@
 // Closing, aborting and secure-block release through the real socket-layer
 // forwarders, with the socket layer's close and shut-down scripted behind
-// their words; the host address through the real dotted-text parser.
+// their words.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,7 +12,7 @@ namespace {
 using namespace ov0_httpc_fixture;
 
 constexpr u32 kLayerClose = 0x02006100, kLayerShutdown = 0x02006140, kFreeWord = 0x02108C00, kRequest = 0x02108A00,
-              kUrl = 0x02109000, kBlock = 0x02110000;
+              kBlock = 0x02110000;
 
 class HttpTransportTest : public HttpClientTest {
 protected:
@@ -41,7 +41,8 @@ TEST_F(HttpTransportTest, CloseRepeatsWhileTheSocketLayerIsBusy) {
             sockets.push_back(r[0]);
             return c.results[next++];
         });
-        // The kernel's sleep would park a thread this test does not run.
+        // The kernel's sleep waits on an alarm that only a timer interrupt
+        // fires; this test runs no guest threads or timer.
         Fake(SysThreadSleep_routine.address, [&](u32* r) { sleeps.push_back(r[0]); });
         EXPECT_EQ(Call(HttpSockCloseWait_routine, {0xDEAD, 7}).r0, c.result);
         EXPECT_EQ(sockets, std::vector<u32>(c.results.size(), 7u));
@@ -71,55 +72,6 @@ TEST_F(HttpTransportTest, SecureBlockFree) {
     freed.clear();
     Call(HttpSecureBlockFree_routine, {0});
     EXPECT_TRUE(freed.empty());
-}
-
-class HttpResolveTest : public HttpClientTest {
-protected:
-    // A request over a URL copy with the host ending at `hostEnd`.
-    void PlantRequest(const std::string& url, u32 secure, u32 hostEnd) {
-        Fill(kRequest, kHttpRequestBytes, 0);
-        PlantString(kUrl, url);
-        Plant32(kRequest + kHreqUrlCopy, kUrl);
-        Plant32(kRequest + kHreqSecure, secure);
-        Plant32(kRequest + kHreqHostEnd, hostEnd);
-    }
-};
-
-TEST_F(HttpResolveTest, DottedHostsNeedNoLookup) {
-    struct Case {
-        std::string url;
-        u32 secure, hostEnd, address;
-    } cases[] = {
-        {"http://10.1.2.3/x", 0, 15, 0x0302010A},
-        {"https://192.168.0.7:8080/", 1, 19, 0x0700A8C0},
-        {"http://1.2.3.4", 0, 14, 0x04030201},
-    };
-    // The resolver needs a running IP stack; it must not be reached here.
-    Returns(SockResolve_routine.address, 0);
-    for (const Case& c : cases) {
-        PlantRequest(c.url, c.secure, c.hostEnd);
-        EXPECT_EQ(Call(HttpRequestResolveHost_routine, {kRequest}).r0, c.address) << c.url;
-        EXPECT_EQ(String(kUrl), c.url) << "the cut is mended";
-    }
-    EXPECT_TRUE(CallsTo(SockResolve_routine.address).empty());
-}
-
-TEST_F(HttpResolveTest, NamesGoToTheResolverAndComeBackInNetworkOrder) {
-    // The resolver (a running IP stack and its DNS client) is scripted: it
-    // gives the first octet in the top byte, or 0.
-    std::string host;
-    Fake(SockResolve_routine.address, [&](u32* r) -> u32 {
-        host = String(r[0]);
-        return host == "example.com" ? 0x5DB8D822 : 0;
-    });
-    PlantRequest("http://example.com/index", 0, 18);
-    EXPECT_EQ(Call(HttpRequestResolveHost_routine, {kRequest}).r0, 0x22D8B85Du);
-    EXPECT_EQ(host, "example.com");
-    EXPECT_EQ(String(kUrl), "http://example.com/index");
-
-    PlantRequest("https://nowhere:443/", 1, 15);
-    EXPECT_EQ(Call(HttpRequestResolveHost_routine, {kRequest}).r0, 0u);
-    EXPECT_EQ(host, "nowhere");
 }
 
 } // namespace

@@ -1,0 +1,230 @@
+// A caller's handle to its session entry and status: the caller's record
+// and the handle's value through the real routines, the session lookups
+// doubled on their wrapper contracts, and the status text parsed by the layer's own
+// field reader and the C library's number conversion.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov00/svcq/tests/svcq_fixture.h"
+
+namespace svcq_entry_status_test {
+namespace {
+using namespace svcqlayertest;
+
+constexpr u32 kRecordP = 0x02130000, kHandle = 0x02130100, kOutA = 0x02130110, kOutB = 0x02130111, kText = 0x02130200,
+              kKeyA = 0x02130400, kKeyB = 0x02130410, kSession = 0x02131000, kEntry = 0x02131400,
+              kRefused = 0x02131600, kTarget = 0x02140500;
+constexpr u32 kEntryId = 0x3E8, kPosition = 5, kNone = 0xFFFFFFFF;
+constexpr u32 kCallerRecordRequestGlobalsPool = 0x022E2C70;
+
+class SvcqEntryStatusTest : public SvcqLayerFixture {
+protected:
+    void SetUp() override {
+        SvcqLayerFixture::SetUp();
+        PlantNumberConversion();
+        Plant32(kHandleSetGlobals + 12, kHandleSet);
+        Plant32(kHandleSet + kSvcqHandleSetHolder, kHolder);
+        Plant32(kRequestGlobals + 4, kRequest);
+        Plant32(kRequest + kSvcqRequestState, kSvcqRequestStateDone);
+        PlantHandle(kHandle, 3, kEntryId);
+        PlantString(kKeyA, "lv");
+        PlantString(kKeyB, "st");
+        Plant32(kSvcqStatusKeyAPool, kKeyA);
+        Plant32(kSvcqStatusKeyBPool, kKeyB);
+        // The caller's record P, which the request record holds (read through
+        // the caller-record routine's own word).
+        Plant32(kCallerRecordRequestGlobalsPool, kRequestGlobals);
+        Plant32(kRequest + kSvcqRequestCallerRecord, kRecordP);
+        // The session's lookup of an entry id: 0, the position through r2.
+        Fake(SvcqEntryLookupB_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kHolder) << "the session holder's address";
+            Plant32(r[2], r[1] == kEntryId ? position_ : kNone);
+            return lookupResult_;
+        });
+        // The session's copy of entry p into a 532-byte record.
+        Fake(SvcqSessionEntryCopy_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kHolder);
+            EXPECT_EQ(r[1], kPosition);
+            Fill(r[2], kSvcqSessionEntryRecordBytes, 0);
+            Plant32(r[2] + kSvcqSessionEntryRecordId, kEntryId);
+            Plant32(r[2] + kSvcqSessionEntryRecordStatus, status_);
+            PlantString(r[2] + kSvcqSessionEntryRecordTextA, fields_);
+            PlantString(r[2] + kSvcqSessionEntryRecordTextB, "away");
+            return copyResult_;
+        });
+    }
+    struct Status {
+        u32 result, a, b;
+        std::string text;
+    };
+    Status Get() {
+        Put8(kOutA, 0xEE), Put8(kOutB, 0xEE);
+        PlantString(kText, "old");
+        const u32 result = Call(SvcqEntryStatusGet_routine, {kHandle, kOutA, kOutB, kText}).r0;
+        return {result, Peek8(kOutA), Peek8(kOutB), String(kText)};
+    }
+    u32 position_ = kPosition, lookupResult_ = 0, copyResult_ = 0, status_ = 6;
+    std::string fields_ = "/lv/300/st/7/";
+};
+
+TEST_F(SvcqEntryStatusTest, StatusAndFieldsOfAFoundEntry) {
+    struct Case {
+        u32 status;
+        std::string fields;
+        Status want;
+    } cases[] = {
+        {6, "/lv/300/st/7/", {6, 300 & 0xFF, 7, "away"}},
+        {6, "/st/9/", {6, 0, 9, "away"}},        // the first key missing
+        {6, "/lv//st/12", {6, 0, 12, "away"}},   // an empty value
+        {4, "/lv/3/st/4/", {4, 0, 0, "away"}},   // only status 6 carries the numbers
+        {0x1FF, "/lv/3/", {0xFF, 0, 0, "away"}}, // the status as a byte
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        status_ = c.status, fields_ = c.fields;
+        const Status got = Get();
+        EXPECT_EQ(got.result, c.want.result);
+        EXPECT_EQ(got.a, c.want.a);
+        EXPECT_EQ(got.b, c.want.b);
+        EXPECT_EQ(got.text, c.want.text);
+    }
+    // Outputs not asked for are left alone.
+    EXPECT_EQ(Call(SvcqEntryStatusGet_routine, {kHandle, 0, 0, 0}).r0, 0xFFu);
+}
+
+TEST_F(SvcqEntryStatusTest, NoEntryGivesZeroAndClearsOnlyTheBytes) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"no handle set", [this] { Plant32(kHandleSetGlobals + 12, 0); }},
+        {"request not done", [this] { Plant32(kRequest + kSvcqRequestState, 4); }},
+        {"no request", [this] { Plant32(kRequestGlobals + 4, 0); }},
+        {"own-key handle", [this] { PlantHandle(kHandle, 1, kEntryId); }},
+        {"empty handle", [this] { PlantHandle(kHandle, 0, kEntryId); }},
+        {"unknown id", [this] { position_ = kNone; }},
+        {"lookup refused", [this] { lookupResult_ = 2; }},
+        {"copy refused", [this] { copyResult_ = 2; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        c.arrange();
+        const Status got = Get();
+        EXPECT_EQ(got.result, 0u);
+        EXPECT_EQ(got.a, 0u);
+        EXPECT_EQ(got.b, 0u);
+        EXPECT_EQ(got.text, "old") << "the text output is not written";
+    }
+    SetUp();
+    PlantHandle(kHandle, 0, kEntryId);
+    Get();
+    EXPECT_TRUE(CallsTo(SvcqEntryLookupB_routine.address).empty()) << "a value below 1 is not looked up";
+}
+
+TEST_F(SvcqEntryStatusTest, RequestDoneOnlyInStateFive) {
+    for (u32 state : {0u, 4u, 5u, 6u}) {
+        Plant32(kRequest + kSvcqRequestState, state);
+        EXPECT_EQ(Call(SvcqRequestDone_routine, {}).r0, state == 5 ? 1u : 0u) << state;
+    }
+    Plant32(kRequestGlobals + 4, 0);
+    EXPECT_EQ(Call(SvcqRequestDone_routine, {}).r0, 0u);
+}
+
+TEST_F(SvcqEntryStatusTest, ChangeRoutineNeedsAHandleSet) {
+    EXPECT_EQ(Call(SvcqHandleChangeRoutineSet_routine, {0x02150000, 0xAB}).r0, 1u);
+    EXPECT_EQ(Peek32(kHandleSet + kSvcqHandleSetChangeRoutine), 0x02150000u);
+    EXPECT_EQ(Peek32(kHandleSet + kSvcqHandleSetChangeArg), 0xABu);
+    Plant32(kHandleSetGlobals + 12, 0);
+    EXPECT_EQ(Call(SvcqHandleChangeRoutineSet_routine, {1, 2}).r0, 0u);
+
+    Plant32(kSvcqForwardFPool, kTarget);
+    Fake(kTarget, [](u32* r) { return r[0] + r[3]; });
+    EXPECT_EQ(Call(SvcqForwardF_routine, {0x100, 0x23, 9, 9}).r0, 0x123u);
+    auto calls = CallsTo(kTarget);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3}),
+              (std::vector<u32>{0x100, 0, 0, 0x23}));
+}
+
+class SvcqEntryCheckTest : public SvcqLayerFixture {
+protected:
+    void SetUp() override {
+        SvcqLayerFixture::SetUp();
+        Plant32(kHolder, kSession);
+        Fill(kSession, 512, 0);
+        Fill(kEntry, 32, 0);
+        // The session's hash look-up: the entry through r2 and 1 when found.
+        Fake(DocHashLookup_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kHolder);
+            EXPECT_EQ(r[1], kEntryId);
+            if (!found_) return 0u;
+            Plant32(r[2], kEntry);
+            return 1u;
+        });
+        Spy(DocSetStatusText_routine.address);
+        Returns(DocEntryReleaseRequests_routine.address, 0x44);
+        Plant32(kSvcqEntryMessageRefusedTextPool, kRefused);
+    }
+    bool found_ = true;
+};
+
+TEST_F(SvcqEntryCheckTest, PairLookupWantsEitherWord) {
+    struct Case {
+        u32 holder, session, idle, word8, word12;
+        bool found;
+        u32 want, lookups;
+    } cases[] = {
+        {0, kSession, 0, 1, 1, true, 0, 0},        {kHolder, 0, 0, 1, 1, true, 0, 0},
+        {kHolder, kSession, 1, 1, 1, true, 0, 0},  {kHolder, kSession, 0, 1, 0, true, 1, 1},
+        {kHolder, kSession, 0, 0, 1, true, 1, 2},  {kHolder, kSession, 0, 0, 0, true, 0, 2},
+        {kHolder, kSession, 0, 1, 1, false, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.holder << " " << c.session << " " << c.idle << c.word8 << c.word12);
+        fentest::callLog.calls.clear();
+        Plant32(kHolder, c.session);
+        Plant32(kSession + kDocSessionIdle, c.idle);
+        Plant32(kEntry + kDocEntryWord8, c.word8);
+        Plant32(kEntry + kDocEntryWord12, c.word12);
+        found_ = c.found;
+        EXPECT_EQ(Call(SvcqEntryLookupPair_routine, {c.holder, kEntryId}).r0, c.want);
+        EXPECT_EQ(CallsTo(DocHashLookup_routine.address).size(), c.lookups);
+    }
+}
+
+TEST_F(SvcqEntryCheckTest, MessageGoesToTheSessionOnlyWhenItTakesOne) {
+    struct Case {
+        u32 holder, session, idle, state, want;
+        bool handled, refused;
+    } cases[] = {
+        {0, kSession, 0, 0, 2, false, false},         {kHolder, 0, 0, 0, 2, false, false},
+        {kHolder, kSession, 1, 4, 0, false, false},   {kHolder, kSession, 0, 4, 2, false, true},
+        {kHolder, kSession, 0, 3, 0x44, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.holder << " " << c.session << " " << c.idle << " " << c.state);
+        fentest::callLog.calls.clear();
+        Plant32(kHolder, c.session);
+        Plant32(kSession + kDocSessionIdle, c.idle);
+        Plant32(kSession + kDocSessionState, c.state);
+        EXPECT_EQ(Call(SvcqEntryMessage_routine, {c.holder, kEntryId}).r0, c.want);
+        auto handled = CallsTo(DocEntryReleaseRequests_routine.address);
+        ASSERT_EQ(handled.size(), c.handled ? 1u : 0u);
+        if (c.handled) {
+            EXPECT_EQ((std::vector<u32>{handled[0].r0, handled[0].r1, handled[0].r2}),
+                      (std::vector<u32>{kHolder, kEntryId, 1}));
+        }
+        auto texts = CallsTo(DocSetStatusText_routine.address);
+        ASSERT_EQ(texts.size(), c.refused ? 1u : 0u);
+        if (c.refused) {
+            EXPECT_EQ(texts[0].r0, kHolder);
+            EXPECT_EQ(texts[0].r1, kRefused);
+        }
+    }
+}
+
+} // namespace
+} // namespace svcq_entry_status_test
