@@ -1658,10 +1658,10 @@ constexpr u32 kHttpSessionNoMemory = 1, kHttpSessionBusy = 2, kHttpSessionBadUrl
 // ---- Session peer manager ----
 // UpPeerManager (76 bytes): one datagram socket shared by every peer entry.
 constexpr u32 kUpPeerMgrSocket = 0, kUpPeerMgrHash = 12, kUpPeerMgrArray = 16, kUpPeerMgrReleasePending = 20,
-              kUpPeerMgrFailed = 24, kUpPeerMgrHookDepth = 28, kUpPeerMgrHookRequest = 32,
-              kUpPeerMgrHookFailure = 36, kUpPeerMgrHookSent = 40, kUpPeerMgrHookReceived = 44,
-              kUpPeerMgrHookUnknownSender = 48, kUpPeerMgrSendCapacity = 56, kUpPeerMgrRecvCapacity = 60,
-              kUpPeerMgrMode = 64, kUpPeerMgrPrefixLength = 68;
+              kUpPeerMgrFailed = 24, kUpPeerMgrHookDepth = 28, kUpPeerMgrHookRequest = 32, kUpPeerMgrHookFailure = 36,
+              kUpPeerMgrHookSent = 40, kUpPeerMgrHookReceived = 44, kUpPeerMgrHookUnknownSender = 48,
+              kUpPeerMgrSendCapacity = 56, kUpPeerMgrRecvCapacity = 60, kUpPeerMgrMode = 64,
+              kUpPeerMgrPrefixLength = 68;
 // Mode 3 sends without polling the socket for writability first.
 constexpr u32 kUpPeerModeNoPoll = 3;
 // UpPeerEntry (160 bytes): one remote console, by address and port.
@@ -1691,9 +1691,8 @@ constexpr u32 kUpPeerListCapacity = 64, kUpPeerFilterCapacity = 2;
 // Seeds and tokens: 32 characters B + (n mod A), M the check bit of a character,
 // H the threshold of a seed's first character; F1 and F2 the token's two free
 // positions. Every peer uses the same values.
-constexpr u32 kUpPeerTokenBytes = 32, kUpPeerTokenBase = 0x21, kUpPeerTokenAlphabet = 0x5D,
-              kUpPeerTokenCheckBit = 1, kUpPeerTokenThreshold = 0x4F, kUpPeerTokenFree1 = 13,
-              kUpPeerTokenFree2 = 29;
+constexpr u32 kUpPeerTokenBytes = 32, kUpPeerTokenBase = 0x21, kUpPeerTokenAlphabet = 0x5D, kUpPeerTokenCheckBit = 1,
+              kUpPeerTokenThreshold = 0x4F, kUpPeerTokenFree1 = 13, kUpPeerTokenFree2 = 29;
 
 // ---- Upper library ----
 // ULibHookTable behind the word the hook setter stores through: the allocate,

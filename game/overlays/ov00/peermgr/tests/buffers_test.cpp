@@ -31,7 +31,7 @@ TEST_F(PeerBufferTest, InitTakesTheBlockOrReportsNoMemory) {
     Fill(kBuf, 12, 0);
     Plant32(kBuf + kUpPeerBufPosition, 3);
     EXPECT_EQ(Call(UpPeerBufferInit_routine, {kBuf, 0x10000}).r0, 1u);
-    EXPECT_EQ(CallsTo(ULibAlloc_routine.address).at(0).r0, 0x10000u);
+    EXPECT_EQ(CallsTo(kAllocHook).at(0).r0, 0x10000u);
     EXPECT_EQ(Peek32(kBuf + kUpPeerBufData), kHeap);
     EXPECT_EQ(Peek32(kBuf + kUpPeerBufCapacity), 0x10000u);
     EXPECT_EQ(Peek32(kBuf + kUpPeerBufPosition), 3u) << "position untouched";

@@ -56,22 +56,22 @@ TEST_F(PeerEntryTest, AddBuildsTheEntryAndRegistersIt) {
     EXPECT_EQ(Peek32(e + kUpPeerEntrySendBuffer + kUpPeerBufCapacity), 0x400u);
     EXPECT_EQ(Peek32(e + kUpPeerEntryRecvBuffer + kUpPeerBufPosition), 0u);
     EXPECT_EQ(Peek32(e + kUpPeerEntrySendBuffer + kUpPeerBufPosition), 0u);
-    const auto creates = CallsTo(ULibArrayCreate_routine.address);
-    ASSERT_EQ(creates.size(), 4u);
     const u32 fields[] = {kUpPeerEntryRecvList, kUpPeerEntrySendQueue, kUpPeerEntrySendFilters,
                           kUpPeerEntryRecvFilters};
     const u32 sizes[] = {16, 16, 4, 4}, capacities[] = {64, 64, 2, 2};
     for (int i = 0; i < 4; i++) {
-        EXPECT_NE(Peek32(e + fields[i]), 0u);
-        EXPECT_EQ(Peek32(Peek32(e + fields[i]) + 8), sizes[i]);
-        EXPECT_EQ(creates[i].r1, capacities[i]);
-        EXPECT_EQ(creates[i].r2, 0u);
+        const u32 list = Peek32(e + fields[i]);
+        ASSERT_NE(list, 0u);
+        EXPECT_EQ(Peek32(list + kUlaCount), 0u);
+        EXPECT_EQ(Peek32(list + kUlaElementSize), sizes[i]);
+        EXPECT_EQ(Peek32(list + kUlaCapacity), capacities[i]);
+        EXPECT_EQ(Peek32(list + kUlaRelease), 0u);
     }
     // Everything else zero.
     for (u32 off : {kUpPeerEntryState, kUpPeerEntryOpenedByUs, kUpPeerEntryRefCount, kUpPeerEntryHookResult,
                     kUpPeerEntryPayload, kUpPeerEntrySendSeq, kUpPeerEntryToken, kUpPeerEntryStamp})
         EXPECT_EQ(Peek32(e + off), 0u) << off;
-    EXPECT_EQ(live.size(), 1u + 2 + 4);
+    EXPECT_EQ(live.size(), 1u + 2 + 2 * 4) << "entry, buffers, lists with their blocks";
 }
 
 TEST_F(PeerEntryTest, SecondEntryForTheSamePeerIsRefused) {
@@ -91,19 +91,22 @@ TEST_F(PeerEntryTest, SecondEntryForTheSamePeerIsRefused) {
 }
 
 TEST_F(PeerEntryTest, OutOfMemoryAnywhereFreesWhatWasBuilt) {
-    // Allocations in order: entry, two buffers, four lists; then a hash that
-    // does not keep the entry.
-    for (u32 fail = 0; fail <= 7; fail++) {
+    // Every allocation a successful add makes, failed in turn; then a hash
+    // that does not keep the entry.
+    AddOutgoing();
+    const u32 count = allocations;
+    EXPECT_EQ(count, 11u) << "entry, two buffers, four lists of record and block";
+    for (u32 fail = 0; fail <= count; fail++) {
         SCOPED_TRACE(fail);
         live.clear(), hash.clear();
         allocations = 0;
         failAt = fail;
-        hashTakes = fail != 7;
+        hashTakes = fail != count;
         Plant32(kOut, 0xEEEEEEEE);
         EXPECT_EQ(Call(UpPeerEntryAddIncoming_routine, {kManager, kOut, kPeerAddress, kPeerPort}).r0,
                   kUpPeerNoMemory);
         EXPECT_TRUE(live.empty()) << live.size() << " blocks left";
-        EXPECT_EQ(Peek32(kOut), fail == 7 ? 0u : 0xEEEEEEEEu);
+        EXPECT_EQ(Peek32(kOut), fail == count ? 0u : 0xEEEEEEEEu);
     }
 }
 
@@ -181,7 +184,7 @@ TEST_F(PeerEntryTest, ConnectLeavesAnEntryReleasedDuringTheHelloAlone) {
 TEST_F(PeerEntryTest, ReleaseWaitsForTheHooksThenFreesInOrder) {
     Spy(ULibSockClose_routine.address);
     Spy(ULibHashDestroy_routine.address);
-    live.insert(kManager), live.insert(kMgrArray);
+    ManagerIsLive();
     Plant32(kManager + kUpPeerMgrHookDepth, 2);
     EXPECT_EQ(Call(UpPeerRelease_routine, {kManager}).r0, 1u);
     EXPECT_EQ(Peek32(kManager + kUpPeerMgrReleasePending), 1u);
@@ -190,9 +193,10 @@ TEST_F(PeerEntryTest, ReleaseWaitsForTheHooksThenFreesInOrder) {
     Plant32(kManager + kUpPeerMgrHookDepth, 0);
     Call(UpPeerRelease_routine, {kManager});
     EXPECT_EQ(CallOrder(), (std::vector<u32>{ULibSockClose_routine.address, ULibHashDestroy_routine.address,
-                                             ULibArrayDestroy_routine.address, ULibFree_routine.address}));
+                                             kFreeHook, kFreeHook, kFreeHook}));
     EXPECT_EQ(CallsTo(ULibSockClose_routine.address).at(0).r0, 7u);
     EXPECT_EQ(CallsTo(ULibHashDestroy_routine.address).at(0).r0, kHashRecord);
+    EXPECT_EQ(freed.back(), kManager) << "the manager goes last";
     EXPECT_TRUE(live.empty());
 }
 

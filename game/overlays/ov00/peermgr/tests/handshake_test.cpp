@@ -66,7 +66,9 @@ TEST_F(PeerHandshakeTest, AcceptAndRefuseMessages) {
     } cases[] = {
         {"accept", &UpPeerSendAccept_routine, {kEntry}, {7, 0, 'P', 'M', 4, 0x01, 0x02, 0x0A, 0x0B}},
         {"refuse, no reason", &UpPeerSendRefuse_routine, {kEntry, 0, 0}, {7, 0, 'P', 'M', 5, 0x01, 0x02, 0x0A, 0x0B}},
-        {"refuse", &UpPeerSendRefuse_routine, {kEntry, kText, 3},
+        {"refuse",
+         &UpPeerSendRefuse_routine,
+         {kEntry, kText, 3},
          {10, 0, 'P', 'M', 5, 0x01, 0x02, 0x0A, 0x0B, 'n', 'o', 0}},
     };
     for (const Case& c : cases) {
@@ -138,7 +140,8 @@ TEST_F(PeerHandshakeTest, AcceptAndRefuseActOnlyOnAPendingRequest) {
 TEST_F(PeerHandshakeTest, AcceptTakesHooksOnlyWhenGiven) {
     const u32 old[] = {0x02300000, 0, 0x02300200, 0};
     const u32 given[] = {0x02310000, 0x02310100, 0x02310200, 0x02310300};
-    for (u32 i = 0; i < 4; i++) Plant32(kEntry + kUpPeerEntryHooks + 4 * i, old[i]), Plant32(kHooks + 4 * i, given[i]);
+    for (u32 i = 0; i < 4; i++)
+        Plant32(kEntry + kUpPeerEntryHooks + 4 * i, old[i]), Plant32(kHooks + 4 * i, given[i]);
     Plant32(kEntry + kUpPeerEntryState, kUpPeerStateRequested);
     EXPECT_EQ(Call(UpPeerAccept_routine, {kEntry, 0}).r0, 1u);
     for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek32(kEntry + kUpPeerEntryHooks + 4 * i), old[i]);

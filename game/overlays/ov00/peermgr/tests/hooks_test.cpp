@@ -29,14 +29,11 @@ protected:
         }
         Spy(ULibSockClose_routine.address);
         Spy(ULibHashDestroy_routine.address);
-        live.insert(kManager), live.insert(kMgrArray);
+        ManagerIsLive();
         // A filter list of one hook: a 4-byte-element array over its block.
-        Plant32(kFilters + 0, 1), Plant32(kFilters + 8, 4), Plant32(kFilters + 20, kFilterBlock);
+        Plant32(kFilters + kUlaCount, 1), Plant32(kFilters + kUlaElementSize, 4);
+        Plant32(kFilters + kUlaData, kFilterBlock);
         Plant32(kFilterBlock, kHook);
-        Fake(ULibArrayAt_routine.address, [this](u32* r) {
-            const u32 count = Peek32(r[0]);
-            r[0] = r[1] < count ? Peek32(r[0] + 20) + r[1] * Peek32(r[0] + 8) : 0;
-        });
     }
     struct Seen {
         u32 hook, depth, refs;

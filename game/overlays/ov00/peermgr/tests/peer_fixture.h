@@ -24,7 +24,9 @@ constexpr u32 kRandMultiplier = 1103515245;
 class PeerManagerTest : public fentest::GameTest {
 protected:
     static constexpr u32 kManager = 0x02100000, kHashRecord = 0x02100100, kMgrArray = 0x02100200,
-                         kEmptyText = 0x02100300, kRandState = 0x02100400, kHeap = 0x02180000;
+                         kEmptyText = 0x02100300, kRandState = 0x02100400, kHeap = 0x02180000,
+                         kAllocTable = 0x02100500, kMgrArrayBlock = 0x02100600;
+    static constexpr u32 kAllocHook = 0x02300800, kFreeHook = 0x02300810;
 
     void SetUp() override {
         fentest::GameTest::SetUp();
@@ -41,25 +43,21 @@ protected:
         Plant32(0x020895F0, kRandState);
         Plant32(0x020895DC, kRandMultiplier);
         Plant32(0x020895E0, 0x7FFF);
-        Fake(ULibAlloc_routine.address, [this](u32* r) { r[0] = Allocate(r[0]); });
+        // The upper library's allocator hooks behind its table's word.
+        Fill(kAllocTable, 24, 0);
+        Plant32(kULibHookTablePool, kAllocTable);
+        Plant32(kAllocTable + kUhtAlloc, kAllocHook);
+        Plant32(kAllocTable + kUhtFree, kFreeHook);
+        Fake(kAllocHook, [this](u32* r) { r[0] = Allocate(r[0]); });
         Fake(UpPeerEntryAllocate_routine.address, [this](u32* r) { r[0] = Allocate(kUpPeerEntryBytes); });
-        Fake(ULibFree_routine.address, [this](u32* r) {
-            if (r[0] != 0) {
-                EXPECT_EQ(live.erase(r[0]), 1u) << "freed a block that is not live";
-            }
+        Fake(kFreeHook, [this](u32* r) {
+            EXPECT_EQ(live.erase(r[0]), 1u) << "freed a block that is not live";
+            freed.push_back(r[0]);
         });
-        // A 24-byte array record over its element block.
-        Fake(ULibArrayCreate_routine.address, [this](u32* r) {
-            const u32 size = r[0], capacity = r[1] == 0 ? 8 : r[1], release = r[2];
-            const u32 array = Allocate(24);
-            if (array != 0) {
-                Plant32(array + 0, 0), Plant32(array + 4, capacity), Plant32(array + 8, size);
-                Plant32(array + 12, capacity), Plant32(array + 16, release), Plant32(array + 20, kHeap + 0x70000);
-            }
-            r[0] = array;
-        });
-        Fake(ULibArrayDestroy_routine.address,
-             [this](u32* r) { EXPECT_EQ(live.erase(r[0]), 1u) << "destroyed an array that is not live"; });
+        // The manager's own array: an empty one over a live block.
+        Fill(kMgrArray, kULibArrayBytes, 0);
+        Plant32(kMgrArray + kUlaCapacity, 4), Plant32(kMgrArray + kUlaElementSize, 4);
+        Plant32(kMgrArray + kUlaData, kMgrArrayBlock);
         Fake(ULibHashPut_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kHashRecord);
             if (hashTakes) hash.push_back(Peek32(r[1]));
@@ -156,6 +154,9 @@ protected:
     u32 heapTop = kHeap, allocations = 0, failAt = ~0u;
     bool hashTakes = true;
     std::set<u32> live;
+    std::vector<u32> freed;
+    // The manager and its array's record and block, as UpPeerStart would leave them.
+    void ManagerIsLive() { live.insert({kManager, kMgrArray, kMgrArrayBlock}); }
     std::vector<u32> hash;
 };
 

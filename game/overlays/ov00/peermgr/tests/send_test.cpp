@@ -41,7 +41,7 @@ protected:
         });
         Spy(ULibSockClose_routine.address);
         Spy(ULibHashDestroy_routine.address);
-        live.insert(kManager), live.insert(kMgrArray);
+        ManagerIsLive();
     }
     u32 Send(u32 data, u32 length) {
         return CallWith(UpPeerSendTo_routine.address, {kManager, kAddress, kPort, data}, {length}).r0;
