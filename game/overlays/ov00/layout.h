@@ -1846,6 +1846,45 @@ constexpr u32 kSockCloseBusy = static_cast<u32>(-26), kHttpCloseRetrySleep = 500
 constexpr u32 kHttpSessionNoMemory = 1, kHttpSessionBusy = 2, kHttpSessionBadUrl = 3, kHttpSessionTooLong = 7,
               kHttpSessionNoSetUp = 8;
 
+// ---- Session peer manager ----
+// UpPeerManager (76 bytes): one datagram socket shared by every peer entry.
+constexpr u32 kUpPeerMgrSocket = 0, kUpPeerMgrHash = 12, kUpPeerMgrArray = 16, kUpPeerMgrReleasePending = 20,
+              kUpPeerMgrFailed = 24, kUpPeerMgrHookDepth = 28, kUpPeerMgrHookRequest = 32, kUpPeerMgrHookFailure = 36,
+              kUpPeerMgrHookSent = 40, kUpPeerMgrHookReceived = 44, kUpPeerMgrHookUnknownSender = 48,
+              kUpPeerMgrSendCapacity = 56, kUpPeerMgrRecvCapacity = 60, kUpPeerMgrMode = 64,
+              kUpPeerMgrPrefixLength = 68;
+// Mode 3 sends without polling the socket for writability first.
+constexpr u32 kUpPeerModeNoPoll = 3;
+// UpPeerEntry (160 bytes): one remote console, by address and port.
+constexpr u32 kUpPeerEntryAddress = 0, kUpPeerEntryPort = 4, kUpPeerEntryManager = 8, kUpPeerEntryState = 12,
+              kUpPeerEntryOpenedByUs = 16, kUpPeerEntryWithdrawn = 20, kUpPeerEntryLastResult = 24,
+              kUpPeerEntryCreated = 28, kUpPeerEntryConnectLimit = 32, kUpPeerEntryRefCount = 36,
+              kUpPeerEntryHooks = 40, kUpPeerEntryHookResult = 40, kUpPeerEntryHookData = 44,
+              kUpPeerEntryHookClosed = 48, kUpPeerEntryHookRoundTrip = 52, kUpPeerEntryPayload = 56,
+              kUpPeerEntryPayloadLength = 60, kUpPeerEntryRecvBuffer = 68, kUpPeerEntrySendBuffer = 80,
+              kUpPeerEntryRecvList = 92, kUpPeerEntrySendQueue = 96, kUpPeerEntrySendSeq = 100,
+              kUpPeerEntryExpectSeq = 102, kUpPeerEntryToken = 104, kUpPeerEntryLastSend = 136,
+              kUpPeerEntryStamp = 140, kUpPeerEntrySendCounter = 144, kUpPeerEntrySendFilters = 152,
+              kUpPeerEntryRecvFilters = 156, kUpPeerEntryBytes = 160;
+constexpr u32 kUpPeerStateHelloSent = 0, kUpPeerStateIncoming = 2, kUpPeerStateRequested = 4,
+              kUpPeerStateConnected = 5, kUpPeerStateRefused = 6;
+// Results of entry creation and connect.
+constexpr u32 kUpPeerOk = 0, kUpPeerNoMemory = 1, kUpPeerExists = 5;
+// UpPeerHooks (16 bytes): result, data, closed and round-trip hooks, as at entry +40.
+constexpr u32 kUpPeerHooksBytes = 16;
+// UpPeerByteBuffer (12 bytes), embedded in the entry; it never grows.
+constexpr u32 kUpPeerBufData = 0, kUpPeerBufCapacity = 4, kUpPeerBufPosition = 8;
+// UpPeerQueueRecord (16 bytes): one message of the send buffer.
+constexpr u32 kUpPeerQueueOffset = 0, kUpPeerQueueLength = 4, kUpPeerQueueSeq = 8, kUpPeerQueueTime = 12,
+              kUpPeerQueueRecordBytes = 16;
+// The entry's lists: 16-byte receive and queue records, 4-byte filter hooks.
+constexpr u32 kUpPeerListCapacity = 64, kUpPeerFilterCapacity = 2;
+// Seeds and tokens: 32 characters B + (n mod A), M the check bit of a character,
+// H the threshold of a seed's first character; F1 and F2 the token's two free
+// positions. Every peer uses the same values.
+constexpr u32 kUpPeerTokenBytes = 32, kUpPeerTokenBase = 0x21, kUpPeerTokenAlphabet = 0x5D, kUpPeerTokenCheckBit = 1,
+              kUpPeerTokenThreshold = 0x4F, kUpPeerTokenFree1 = 13, kUpPeerTokenFree2 = 29;
+
 // ---- Upper library ----
 // ULibHookTable behind the word the hook setter stores through: the allocate,
 // release and reallocate routines.
