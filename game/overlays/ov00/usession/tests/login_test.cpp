@@ -154,7 +154,7 @@ protected:
 TEST_F(DocScrambledLoginTest, ComposesTheRequestByteForByte) {
     const std::string head = "\\L1\\\\nick\\nickname@player\\pass\\<s3cret>\\nA\\7\\x\\\\y\\\\nB\\-2\\email\\mail@x",
                       tail = "\\shown\\1234\\id\\1\\final\\";
-    for (const std::string extra : {std::string(), std::string("hi"), std::string(64, 'q')}) {
+    for (const std::string& extra : {std::string(), std::string("hi"), std::string(64, 'q')}) {
         SCOPED_TRACE(extra.size());
         request.clear(), seeds.clear();
         PlantString(kContext + kDocLoginExtra, extra);
