@@ -1296,6 +1296,101 @@ constexpr u32 kSvcSessionState1 = 1, kSvcSessionState3 = 3, kSvcSessionState4 = 
 constexpr u32 kSvcqEntryTableAPool = 0x022E217C, kSvcqEntryTableBPool = 0x022E2180;
 constexpr u32 kSvcqEntryTableABytes = 32 * 4, kSvcqEntryTableBBytes = 32 * 8;
 
+// ---- Peer session layer R ----
+// The HTTP client's global record (HttpLibGlobals) as its entry routines
+// write it; the rest of the client owns the other words.
+constexpr u32 kHttpLibGlobalsStopWord = 0, kHttpLibGlobalsLinkInfo = 4, kHttpLibGlobalsEncodedCopy = 8,
+              kHttpLibGlobalsAlloc = 12, kHttpLibGlobalsAddressCopy = 16, kHttpLibGlobalsStarted = 20,
+              kHttpLibGlobalsWord24 = 24, kHttpLibGlobalsError = 28, kHttpLibGlobalsRelease = 32,
+              kHttpLibGlobalsWord36 = 36, kHttpLibGlobalsWord40 = 40, kHttpLibGlobalsWord44 = 44,
+              kHttpLibGlobalsWord48 = 48; // u32
+constexpr u32 kHttpLibGlobalsPoolStart = 0x022EFE18, kHttpLibGlobalsPoolStopSet = 0x022EFE90;
+// HttpLibStart's words: station id, format text, the buffers of texts A and B, the link information.
+constexpr u32 kHttpLibStartStationIdPool = 0x022EFE1C, kHttpLibStartFormatPool = 0x022EFE20,
+              kHttpLibStartTextABufferPool = 0x022EFE24, kHttpLibStartTextBBufferPool = 0x022EFE28,
+              kHttpLibStartLinkInfoPool = 0x022EFE2C;
+constexpr u32 kHttpLibStopRoutinePool = 0x022EFE94, kHttpLibStopArgPool = 0x022EFE98;
+constexpr u32 kHttpCurrentRequestPool = 0x022EFED4; // the word that holds the request in progress
+constexpr u32 kHttpTextABytes = 4, kHttpTextBBytes = 16, kHttpWorkerCount = 10;
+// Client error codes the entry routines store.
+constexpr u32 kHttpErrorNoMemory = 1, kHttpErrorTooLong = 7, kHttpErrorLocks = 8;
+// HttpRequest: the kind and the words its completion reads.
+constexpr u32 kHttpRequestKind = 4, kHttpRequestWord16 = 16, kHttpRequestWord20 = 20, kHttpRequestWord24 = 24,
+              kHttpRequestWord28 = 28, kHttpRequestWord32 = 32; // u32
+// The three requests' words: address texts, buffers, header names, error and allocator words.
+constexpr u32 kHttpQueryAAddressPool = 0x022F0860, kHttpQueryABufferPool = 0x022F0864, kHttpQueryABufferBytes = 128;
+constexpr u32 kHttpQueryBAllocPool = 0x022F0B14, kHttpQueryBErrorPool = 0x022F0B18,
+              kHttpQueryBAddressPool = 0x022F0B20, kHttpQueryBValueNamePool = 0x022F0B24,
+              kHttpQueryBCountNamePool = 0x022F0B28;
+constexpr u32 kHttpQueryBReplyPerEntry = 256, kHttpQueryBSmallReply = 128;
+constexpr u32 kHttpQueryCErrorPool = 0x022F0CDC, kHttpQueryCAllocPool = 0x022F0CE0,
+              kHttpQueryCAddressPool = 0x022F0CE4, kHttpQueryCReleasePool = 0x022F0CE8,
+              kHttpQueryCNamePool = 0x022F0CEC;
+// The entry of a kind-3 request: its text, then the bytes it expects.
+constexpr u32 kHttpQueryEntryBytes = 176, kHttpQueryEntryNeed = 172, kHttpQueryEntryTextMax = 32;
+
+// SvcrDriver's words: the tick divisor, the failure details, the base period
+// and the limits of its time-outs, the state-1 stamp adjustment, SvcBlockGlobals.
+constexpr u32 kSvcrDriverDivisorPool = 0x022E5EE0, kSvcrDriverHandshakeDetailPool = 0x022E5EE4,
+              kSvcrDriverPeriodPool = 0x022E5EE8, kSvcrDriverState7LimitPool = 0x022E5EEC,
+              kSvcrDriverResendLimitPool = 0x022E5EF0, kSvcrDriverResendLimitOtherPool = 0x022E5EF4,
+              kSvcrDriverState1LimitPool = 0x022E5EF8, kSvcrDriverState1AdjustPool = 0x022E5EFC,
+              kSvcrDriverCycleLimitPool = 0x022E5F00, kSvcrDriverBlockGlobalsPool = 0x022E5F04,
+              kSvcrDriverDeadlineDetailPool = 0x022E5F08;
+// Per-peer limits grow by the base period a peer on top of this.
+constexpr u32 kSvcrPeerLimitBaseMs = 3000, kSvcrReportFirstLimitMs = 1000;
+constexpr u32 kSvcrState1Sends = 5, kSvcrHandshakeRepeats = 5, kSvcrKind6Sends = 6;
+// Message kinds the driver re-sends or waits on (their meaning: the session message step).
+constexpr u32 kSvcrKind2 = 2, kSvcrKind6 = 6, kSvcrKind8 = 8, kSvcrKind64 = 64;
+constexpr u32 kSvcrLastSentNone = 255;
+constexpr u32 kSvcqFailPeer = 6; // failure code of layer R's peer failures
+// Session states the driver tells apart, the roles it tells apart, and Q's state 5 (peer session).
+constexpr u32 kSvcSessionState2 = 2, kSvcSessionState5 = 5, kSvcSessionState6 = 6, kSvcSessionState7 = 7,
+              kSvcSessionState11 = 11, kSvcSessionState13 = 13, kSvcSessionState18 = 18;
+constexpr u32 kSvcRole0 = 0, kSvcRole2 = 2, kSvcRole3 = 3;
+constexpr u32 kSvcqQState5 = 5;
+
+// Failure reporting of layer R: the status text of a failure, the base of the
+// step result details, the details of the two connection steps.
+constexpr u32 kSvcqPeerFailTextPool = 0x022E6628, kSvcrStepResultBasePool = 0x022EB724,
+              kSvcrConnectStepDetailPool = 0x022E968C, kSvcrConnectCheckDetailPool = 0x022E99BC;
+constexpr u32 kSvcqFailSticky = 9; // the failure code the error record never overwrites
+
+// Peer messages: the binary datagram's header and the text form's words.
+constexpr u32 kSvcrDatagramSignature = 0, kSvcrDatagramVersion = 4, kSvcrDatagramKind = 8, kSvcrDatagramLength = 9,
+              kSvcrDatagramPort = 10, kSvcrDatagramAddress = 12, kSvcrDatagramPeerId = 16, kSvcrDatagramArgs = 20;
+constexpr u32 kSvcrDatagramHeaderBytes = 20, kSvcrDatagramSignatureBytes = 4, kSvcrFormatVersion = 3,
+              kSvcrMaxArgs = 32;
+constexpr u32 kSvcrTextBytes = 512, kSvcrArgPieceBytes = 16, kSvcrSendRetries = 4, kSvcrSendBusy = 2;
+constexpr u32 kSvcrPeerSendFirstFormatPool = 0x022E7A68, kSvcrPeerSendNextFormatPool = 0x022E7A6C,
+              kSvcrBinarySignaturePool = 0x022E7B84, kSvcrTextHeaderWordBPool = 0x022E7C3C,
+              kSvcrTextHeaderFormatPool = 0x022E7C40, kSvcrTextHeaderWordAPool = 0x022E7C44,
+              kSvcrTextCutPool = 0x022E7C48, kSvcrSessionTextStatePool = 0x022FFBA0,
+              kSvcrSessionTextMissingPool = 0x022FFBA4;
+
+// SvcSessionStep's words: the round record's holder and the tick rates of
+// kind 17 and of the synchronisation step.
+constexpr u32 kSvcrRoundHolderPool = 0x022E8BC4, kSvcrRoundRatePool = 0x022E8BC8, kSvcrSyncRatePool = 0x022EAD58;
+// SvcrRoundRecord: enable flag, time-out (ms), the two masks, the start stamp.
+constexpr u32 kSvcrRoundEnabled = 0, kSvcrRoundTimeout = 4, kSvcrRoundAnswered = 8, kSvcrRoundRunOut = 12,
+              kSvcrRoundStart = 16;
+// Answers of the join decision, the full-session word, the failure codes of a refused or busy join.
+constexpr u32 kSvcrJoinAdmitted = 2, kSvcrJoinRefused = 3, kSvcrJoinNoAnswer = 255, kSvcrSessionFull = 16;
+constexpr u32 kSvcqFailJoinFull = 13, kSvcqFailJoinBusy = 12;
+constexpr u32 kSvcrJoinAttempts = 16, kSvcrSyncSlackMs = 300;
+constexpr u32 kSvcqQState6 = 6;
+constexpr u32 kSvcSessionState8 = 8, kSvcSessionState12 = 12, kSvcSessionState14 = 14, kSvcSessionState15 = 15,
+              kSvcSessionState19 = 19;
+
+// The join decision's busy record (bytes +28, +29 both 1: answer 19), the
+// round record's holder as SvcrRoundReset reads it, the link result base.
+constexpr u32 kSvcrJoinBusyRecordPool = 0x022E8EF4, kSvcrJoinBusyA = 28, kSvcrJoinBusyB = 29;
+constexpr u32 kSvcrRoundResetHolderPool = 0x022EB1F0, kSvcrRoundCounter = 2, kSvcrRoundLast = 24;
+constexpr u32 kSvcrLinkResultBasePool = 0x022EB868;
+constexpr u32 kSvcrJoinBusy = 19, kSvcrJoinNotReady = 4;
+constexpr u32 kSvcContextMemberListCount = 840, kSvcContextMemberListHost = 844, kSvcContextMemberListIds = 848;
+constexpr u32 kSvcMemberListMaxIds = 31, kSvcrBitNumbers = 32;
+constexpr u32 kSvcrReleaseGuardForget = 2, kSvcrReleaseGuardMigrate = 1;
 // SvcqErrorRecord: the sticky {code, detail} pair of layers Q and R; code 9
 // is never overwritten.
 constexpr u32 kSvcqErrorRecordCode = 0, kSvcqErrorRecordDetail = 4;
@@ -1561,6 +1656,18 @@ constexpr u32 kSvcqMsgChannelSocket = 0, kSvcqMsgChannelTextA = 4, kSvcqMsgChann
               kSvcqMsgChannelTextRoutine = 212, kSvcqMsgChannelRecent = 216, kSvcqMsgChannelCommand4Arg = 268,
               kSvcqMsgChannelFlag272 = 272, kSvcqMsgChannelLocalAddress = 276;
 
+// Session reset and request step: the candidate's three keyed values, the
+// wait when no candidate is left, SvcrItemRelease's guard and per-entry routine.
+constexpr u32 kSvcrCandidateVersionKeyPool = 0x022E95AC, kSvcrCandidateLimitKeyPool = 0x022E95B0,
+              kSvcrCandidateThirdKeyPool = 0x022E95B4, kSvcrCandidateWaitPool = 0x022E95A8;
+constexpr u32 kSvcrItemReleaseGuardPool = 0x0230E3E0, kSvcrItemReleaseRoutinePool = 0x0230E3E4;
+constexpr u32 kSvcrCandidateStatusReady = 4, kSvcrCandidateVersion = 3;
+constexpr u32 kSvcPeerManagerHash = 12; // the peer manager object's hash table
+constexpr u32 kUpMsgEntrySocket = 0, kUpMsgEntryState = 16, kUpMsgEntryClosed = 4;
+
+// The join step's words: the number text's format, the connection's event routine.
+constexpr u32 kSvcrJoinNumberFormatPool = 0x022EC138, kSvcrJoinEventRoutinePool = 0x022EC13C;
+constexpr u32 kSvcrJoinRecordPending = 8, kSvcrNumberTextBytes = 12;
 // ---- Layer R links ----
 // The link table lives in the layer-R area (SvcWorkArea +2044); its address is
 // SvcrAreaGlobals +0, read through kSvcrAreaGlobalsPool. One 48-byte entry per

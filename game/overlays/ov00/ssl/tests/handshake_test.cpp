@@ -1,33 +1,67 @@
-// The client handshake end to end against a server the test plays with a
-// second context and the layer's own routines: the IP connection's data wait,
-// read and transmit stand in as byte queues (the IP stack's wait sleeps or
-// yields on threads this test does not have, its read answers with a TCP
-// acknowledgement and its transmit sends segments), and the server answers
-// from inside the client's wait. A full handshake, then a resumed one from the session cache;
-// the record layer's edges on their own.
+// The client handshake end to end over the real IP stack, against a server
+// the test plays with a second context and the layer's own routines on a
+// guest thread of its own: each side has an established connection to the
+// peer at the link level, which acknowledges what either side sends and
+// passes it on to the other as TCP data. A full handshake, then a resumed
+// one from the session cache; the record layer's edges on their own.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
 
+#include "game/overlays/ov00/socket/tests/sock_ip_fixture.h"
 #include "game/overlays/ov00/ssl/tests/ssl_fixture.h"
 
 namespace {
 using namespace ssltest;
+using socktest::kPeerAddr;
 
-class SslHandshakeTest : public SslChainTest {
+// The socket layer's fixture over the real IP stack, with the planting
+// helpers the SSL fixture builds on.
+class SslRig : public socktest::SockIpTest {
 protected:
-    static constexpr u32 kServerCtx = 0x02146000, kConn = 0x02148000, kServerConn = 0x02148100, kWaiting = 0x02148200,
-                         kRandomPool = 0x02148C00, kCache = 0x02148E00, kSuites = 0x02149200, kNoCert = 0x02149210,
-                         kMaxRecord = 0x02149220, kHost = 0x02149300, kServerAddress = 0x0A000001, kServerPort = 443;
+    using SockIpTest::Call;
+    u32 Call(const fen::Routine& routine, std::initializer_list<u32> args) { return Call(routine.address, args); }
+    void PlantOverlaySignature(int overlay) {
+        const OverlaySignatureRow& row = kOverlaySignatures[overlay];
+        for (int i = 0; i < row.count; i++)
+            Wr(static_cast<u32>(row.pairs[2 * i]), static_cast<u32>(row.pairs[2 * i + 1]));
+    }
+    void PlantStringWordTest() {
+        for (u32 pool : {0x02089754u, 0x02089938u}) {
+            Wr(pool, 0xFEFEFEFF);
+            Wr(pool + 4, 0x80808080);
+        }
+    }
+    void Plant32(u32 a, u32 v) { Wr(a, v); }
+    u32 Peek32(u32 a) { return Rd(a); }
+    u32 Peek8(u32 a) { return Rd8(a); }
+    void Put16(u32 a, u32 v) { nds->ARM9Write16(a, static_cast<u16>(v)); }
+    void Put8(u32 a, u32 v) { nds->ARM9Write8(a, static_cast<u8>(v)); }
+    void PlantBytes(u32 a, const Bytes_& bytes) { nds->Load(a, bytes); }
+    void Fill(u32 a, u32 n, u8 v) {
+        for (u32 i = 0; i < n; i++) Put8(a + i, v);
+    }
+    void PlantString(u32 a, const std::string& t) {
+        for (u32 i = 0; i < t.size(); i++) Put8(a + i, static_cast<u8>(t[i]));
+        Put8(a + static_cast<u32>(t.size()), 0);
+    }
+};
+
+class SslHandshakeTest : public SslChainOn<SslRig> {
+protected:
+    static constexpr u32 kServerCtx = 0x02146000, kConn = 0x02148000, kServerConn = 0x02148100,
+                         kCountSlot = 0x02148200, kRandomPool = 0x02148C00, kCache = 0x02148E00, kSuites = 0x02149200,
+                         kNoCert = 0x02149210, kMaxRecord = 0x02149220, kHost = 0x02149300, kClientRx = 0x0214A000,
+                         kServerRx = 0x0214B000, kRxBytes = 0x1000, kServerThreads = 0x0214C000,
+                         kServerStacks = 0x0214E000;
+    static constexpr u32 kServerEntry = 0x02200500;
+    static constexpr u32 kClientPort = 1500, kServerPort = 443, kServerPriority = 10;
 
     void SetUp() override {
-        SslChainTest::SetUp();
+        SslChainOn::SetUp();
         // The client's connection and the server's, each with its context.
         Fill(kConn, 0x100, 0), Fill(kServerConn, 0x100, 0), Fill(kServerCtx, 0x830, 0);
         Plant32(kConn + kIcSslSession, kCtx);
-        Plant32(kConn + kIcRemoteAddr, kServerAddress);
-        Put16(kConn + kIcRemotePort, kServerPort);
         Plant32(kServerConn + kIcSslSession, kServerCtx);
         PlantString(kHost, "www.example.test");
         Plant32(kCtx + kSslHostName, kHost);
@@ -59,38 +93,76 @@ protected:
         Plant32(kSslTimeBasePool, 0);
         Fill(0x02149400, 0x200, 0);
         Plant32(0x0207AED8, 0x02149400), Plant32(0x0207AEE0, 0x02149580), Plant32(0x0207AEDC, 0x0000FFFF);
-        // The connections: what each side sent waits for the other.
-        Fake(IpConnWaitData_routine.address, [this](u32* r) -> u32 {
-            std::deque<u8>& queue = r[1] == kConn ? toClient : toServer;
-            if (queue.empty() && r[1] == kConn && serverStep) serverStep();
-            const u32 n = static_cast<u32>(queue.size());
-            for (u32 i = 0; i < n; i++) Put8(kWaiting + i, queue[i]);
-            Plant32(r[0], n);
-            return kWaiting;
+        // The peer: every data segment acknowledged and passed on to the
+        // other side (once a server runs). The pre-master secret lies at the
+        // client's context while its key exchange goes out: the server takes
+        // it from there instead of an RSA decryption.
+        onSegment = [this](const Segment& s) {
+            if (s.data.empty()) return;
+            const bool fromClient = s.connection == kConn;
+            EXPECT_TRUE(fromClient || s.connection == kServerConn);
+            Answer(s, kTcpAckFlag);
+            Bytes_ data = s.data;
+            if (fromClient) {
+                sent.push_back(data);
+                if (data.size() > 5 && data[0] == 22 && data[5] == 16) premaster = Read(kCtx + kSslSecret, 48);
+                if (serverUp) Pass(kServerConn, toServerSeq, data);
+            } else {
+                if (damageFinished && data[0] == 20) data.back() ^= 1;
+                Pass(kConn, toClientSeq, data);
+            }
+        };
+        Fake(kServerEntry, [this](u32*) {
+            if (serverScript) serverScript();
         });
-        Fake(IpConnReadCopy_routine.address, [this](u32* r) -> u32 {
-            std::deque<u8>& queue = r[1] == kConn ? toClient : toServer;
-            EXPECT_LE(r[0], queue.size()) << "consumes only what waits";
-            queue.erase(queue.begin(), queue.begin() + std::min<size_t>(r[0], queue.size()));
-            return 0;
-        });
-        Fake(IpConnTransmit_routine.address, [this](u32* r) -> u32 {
-            EXPECT_EQ(r[2], 0u);
-            EXPECT_EQ(r[3], 0u);
-            const u32 conn = fen::StackArg(0);
-            const Bytes_ data = Read(r[0], r[1]);
-            (conn == kConn ? sent : serverSent).push_back(data);
-            std::deque<u8>& queue = conn == kConn ? toServer : toClient;
-            queue.insert(queue.end(), data.begin(), data.end());
-            // The pre-master secret lies at the client's context while its
-            // key exchange goes out: the server takes it from there instead
-            // of an RSA decryption.
-            if (conn == kConn && data.size() > 5 && data[0] == 22 && data[5] == 16)
-                premaster = Read(kCtx + kSslSecret, 48);
-            return r[1];
-        });
-        Open(kCtx, 0);
-        Open(kServerCtx, 1);
+    }
+    // Data to `to` as the peer's next bytes on that connection.
+    void Pass(u32 to, u32& seq, const Bytes_& data) {
+        PeerSends(Rd16(to + kIcRemotePort), Rd16(to + kIcLocalPort), seq, Rd(to + kIcSndNext), kTcpPsh | kTcpAckFlag,
+                  data);
+        seq += static_cast<u32>(data.size());
+    }
+    // Bytes the client receives from the server's side, taken in at once.
+    void Arrive(const Bytes_& data) {
+        Pass(kConn, toClientSeq, data);
+        Receive();
+    }
+    // The client's connection, established, selected by the calling thread
+    // and owned by it; call inside Start's body after the receive thread.
+    void Connect() {
+        Established(kConn, kClientPort, kServerPort);
+        Wr(kConn + kIcRxBuffer, kClientRx);
+        Wr(kConn + kIcRxCapacity, kRxBytes);
+        Wr(kConn + kIcOwner, CurrentThread());
+        Wr(CurrentThread() + kThreadSelectedConn, kConn);
+    }
+    // The server's thread (its n-th) on its connection, running `script`.
+    u32 StartServer(u32 n, std::function<void()> script) {
+        const u32 thread = kServerThreads + 0x100 * n;
+        serverScript = std::move(script);
+        serverUp = true;
+        RecompWrite32(recomp.regs[13] - 8, 0x800);
+        RecompWrite32(recomp.regs[13] - 4, kServerPriority);
+        recomp.regs[13] -= 8;
+        Call(SysThreadCreate_routine.address, {thread, kServerEntry, 0, kServerStacks + 0x800 * (n + 1)});
+        recomp.regs[13] += 8;
+        if (n == 0) {
+            Established(kServerConn, kServerPort, kClientPort);
+            Wr(kServerConn + kIcRxBuffer, kServerRx);
+            Wr(kServerConn + kIcRxCapacity, kRxBytes);
+        }
+        Wr(kServerConn + kIcOwner, thread);
+        Wr(thread + kThreadSelectedConn, kServerConn);
+        Call(SysThreadWakeupDirect_routine.address, {thread});
+        return thread;
+    }
+    // A handshake run by the client while the server's thread plays `script`.
+    u32 Handshake(u32 n, std::function<void()> script) {
+        Open(kCtx, 0), Open(kServerCtx, 1);
+        const u32 thread = StartServer(n, std::move(script));
+        const u32 result = Call(SslHandshakeRun_routine.address, {kConn});
+        Call(SysThreadJoin_routine.address, {thread});
+        return result;
     }
     // What the IP stack's SSL open does to a context: state, role and read
     // secret reset, both running hashes started.
@@ -101,14 +173,25 @@ protected:
         Call(SslSha1Init_routine, {ctx + kSslHandshakeSha1});
         Call(SslMd5Init_routine, {ctx + kSslHandshakeMd5});
     }
-    // Takes the next whole record the client sent into a guest buffer.
+    // The server's next whole record from its connection, into a guest
+    // buffer: it waits for data, and lets more in while a record is partial.
     u32 NextRecord() {
-        EXPECT_GE(toServer.size(), 5u);
-        const u32 total = (u32{toServer[3]} << 8 | toServer[4]) + 5;
+        u32 total = 0;
+        for (u32 tries = 0;; tries++) {
+            const u32 n = Rd(kServerConn + kIcRxCount);
+            total = n >= 5 ? (Rd8(kServerRx + 3) << 8 | Rd8(kServerRx + 4)) + 5 : ~0u;
+            if (n >= total) break;
+            if (tries == 100) {
+                ADD_FAILURE() << "no whole record reached the server";
+                return heapNext;
+            }
+            fentest::GuestCall(IpConnWaitData_routine.address, {kCountSlot, kServerConn});
+            if (n != 0 && Rd(kServerConn + kIcRxCount) == n) fentest::GuestCall(SysThreadSleep_routine.address, {1});
+        }
         const u32 at = heapNext;
         heapNext += (total + 7) & ~7u;
-        for (u32 i = 0; i < total; i++) Put8(at + i, toServer[i]);
-        toServer.erase(toServer.begin(), toServer.begin() + total);
+        PlantBytes(at, Bytes(kServerRx, total));
+        fentest::GuestCall(IpConnReadCopy_routine.address, {total, kServerConn});
         return at;
     }
     // Hashes a handshake message into the server's running hashes and
@@ -121,10 +204,14 @@ protected:
         fentest::GuestCall(SslHandshakeHash_routine.address, {kServerCtx, heapNext, static_cast<u32>(m.size())});
         return m;
     }
+    // A record from the server, sent whole on its connection.
     void SendToClient(u8 type, const Bytes_& body) {
-        toClient.insert(toClient.end(),
-                        {type, 3, 0, static_cast<u8>(body.size() >> 8), static_cast<u8>(body.size())});
-        toClient.insert(toClient.end(), body.begin(), body.end());
+        Bytes_ record = {type, 3, 0, static_cast<u8>(body.size() >> 8), static_cast<u8>(body.size())};
+        record.insert(record.end(), body.begin(), body.end());
+        PlantBytes(heapNext, record);
+        const u32 n = static_cast<u32>(record.size());
+        EXPECT_EQ(fentest::GuestCall(IpConnTransmit_routine.address, {heapNext, n, 0, 0}, {kServerConn}), n);
+        heapNext += (n + 7) & ~7u;
     }
     // The server's answer to a ClientHello: its hello (a fresh session id, or
     // the client's when it offers one and `resume`), and either the
@@ -182,22 +269,41 @@ protected:
         if (!resumed) fentest::GuestCall(SslSendFinished_routine.address, {kServerConn});
     }
 
-    std::deque<u8> toClient, toServer;
-    std::vector<Bytes_> sent, serverSent;
+    std::vector<Bytes_> sent; // the client's data, segment by segment
     Bytes_ premaster, keyExchange;
-    std::function<void()> serverStep;
+    std::function<void()> serverScript;
+    bool serverUp = false, damageFinished = false;
+    u32 toClientSeq = kPeerIsn + 1, toServerSeq = kPeerIsn + 1;
 };
 
 TEST_F(SslHandshakeTest, FullHandshakeThenAResumedOne) {
-    int step = 0;
-    serverStep = [&] {
-        if (step++ == 0)
-            ServerHello(false);
-        else
-            ServerFinish(false);
-    };
-    EXPECT_EQ(CallLong(SslHandshakeRun_routine, {kConn}).r0, 0u);
-    EXPECT_EQ(Peek8(kCtx + kSslState), 8u);
+    u32 full = ~0u, resumed = ~0u;
+    Bytes_ master;
+    std::vector<Bytes_> again;
+    u32 resumedFlag = 0, stateAfter = 0;
+    Start(
+        [&] {
+            StartReceiveThread();
+            Connect();
+            full = Handshake(0, [&] {
+                ServerHello(false);
+                ServerFinish(false);
+            });
+            master = Read(kCtx + kSslSecret, 48);
+            std::swap(again, sent);
+            // Again: the cached session is offered and the server takes it up;
+            // the client's Finished is checked once it has gone out.
+            resumed = Handshake(1, [&] {
+                ServerHello(true);
+                ServerFinish(true);
+            });
+            resumedFlag = Peek8(kCtx + kSslResumed);
+            stateAfter = Peek8(kCtx + kSslState);
+        },
+        2'000'000);
+    ASSERT_TRUE(ended);
+    std::swap(again, sent);
+    EXPECT_EQ(full, 0u);
     // ClientHello (no cached session), the key exchange, ChangeCipherSpec
     // with the protected Finished.
     ASSERT_EQ(sent.size(), 3u);
@@ -209,71 +315,56 @@ TEST_F(SslHandshakeTest, FullHandshakeThenAResumedOne) {
         << "10000 days and 12 hours in seconds, most significant first";
     ASSERT_EQ(keyExchange.size(), 137u);
     EXPECT_EQ(Bytes_(keyExchange.begin(), keyExchange.begin() + 9), (Bytes_{22, 3, 0, 0, 132, 16, 0, 0, 128}));
+    EXPECT_EQ(sent[1], keyExchange) << "the server got the record as sent";
     EXPECT_EQ(Bytes_(premaster.begin(), premaster.begin() + 2), (Bytes_{3, 0}));
     EXPECT_EQ(sent[2].size(), 6u + 5 + 40 + 20);
     EXPECT_EQ(Bytes_(sent[2].begin(), sent[2].begin() + 9), (Bytes_{20, 3, 0, 0, 1, 1, 22, 3, 0}));
-    // Both sides hold the same master secret; the session is cached.
-    EXPECT_EQ(Read(kCtx + kSslSecret, 48), Read(kServerCtx + kSslSecret, 48));
-    EXPECT_EQ(Peek32(kCache + kSscAddress), kServerAddress);
+    // Both sides hold the same master secret; the session is cached under
+    // the connection's peer.
+    EXPECT_EQ(master, Read(kCache + kSscSecret, 48));
+    EXPECT_EQ(Peek32(kCache + kSscAddress), kPeerAddr);
     EXPECT_EQ(Read(kCache + kSscId, 32), Bytes_(32, 0x5E));
-    EXPECT_EQ(Read(kCache + kSscSecret, 48), Read(kCtx + kSslSecret, 48));
 
-    // Again: the cached session is offered and the server takes it up.
-    const Bytes_ master = Read(kCtx + kSslSecret, 48);
-    sent.clear(), serverSent.clear();
-    Open(kCtx, 0), Open(kServerCtx, 1);
-    step = 0;
-    serverStep = [&] {
-        if (step++ == 0)
-            ServerHello(true);
-        else
-            ServerFinish(true);
-    };
-    EXPECT_EQ(CallLong(SslHandshakeRun_routine, {kConn}).r0, 0u);
-    EXPECT_EQ(Peek8(kCtx + kSslResumed), 1u);
-    ASSERT_EQ(sent.size(), 2u) << "hello, then ChangeCipherSpec and Finished: no key exchange";
-    EXPECT_EQ(sent[0].size(), 84u);
-    EXPECT_EQ(sent[0][43], 32);
-    EXPECT_EQ(Bytes_(sent[0].begin() + 44, sent[0].begin() + 76), Bytes_(32, 0x5E));
+    EXPECT_EQ(resumed, 0u);
+    EXPECT_EQ(resumedFlag, 1u);
+    ASSERT_EQ(again.size(), 2u) << "hello, then ChangeCipherSpec and Finished: no key exchange";
+    EXPECT_EQ(again[0].size(), 84u);
+    EXPECT_EQ(again[0][43], 32);
+    EXPECT_EQ(Bytes_(again[0].begin() + 44, again[0].begin() + 76), Bytes_(32, 0x5E));
     EXPECT_EQ(Read(kCtx + kSslSecret, 48), master);
-    // The client's Finished is checked once it has gone out.
-    serverStep();
-    EXPECT_EQ(Peek8(kCtx + kSslState), 8u);
+    EXPECT_EQ(Read(kServerCtx + kSslSecret, 48), master);
+    EXPECT_EQ(stateAfter, 8u);
+    // Every byte either side sent was taken in by the other.
+    EXPECT_EQ(Rd(kConn + kIcRxCount), 0u);
+    EXPECT_EQ(Rd(kServerConn + kIcRxCount), 0u);
 }
 
 TEST_F(SslHandshakeTest, AWrongServerFinishedFailsTheHandshake) {
-    int step = 0;
-    serverStep = [&] {
-        if (step++ == 0) {
-            ServerHello(false);
-        } else {
-            ServerFinish(false);
-            // Damage the Finished record's last byte (part of its MAC).
-            toClient.back() ^= 1;
-        }
-    };
-    EXPECT_EQ(CallLong(SslHandshakeRun_routine, {kConn}).r0, 1u);
+    damageFinished = true; // the Finished record's last byte (part of its MAC)
+    u32 result = ~0u;
+    Start(
+        [&] {
+            StartReceiveThread();
+            Connect();
+            result = Handshake(0, [&] {
+                ServerHello(false);
+                ServerFinish(false);
+            });
+        },
+        2'000'000);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(result, 1u);
     EXPECT_EQ(Peek8(kCtx + kSslState), kSslStateFailed);
 }
 
 TEST_F(SslHandshakeTest, RecordLayerEdges) {
-    // A header over the maximum is refused and nothing is consumed.
-    Plant32(kMaxRecord, 100);
-    toClient = {23, 3, 0, 0, 96};
-    EXPECT_EQ(Call(SslReadRecord_routine, {kConn}).r0, kSslStateFailed);
-    EXPECT_EQ(toClient.size(), 5u);
-    // The SSLv2 form is refused in the client role, untouched.
-    Open(kCtx, 0);
-    toClient = {0x80, 3, 1, 3, 0};
-    EXPECT_EQ(Call(SslReadRecord_routine, {kConn}).r0, kSslStateFailed);
-    EXPECT_EQ(toClient.size(), 5u);
-    // Alerts: a warning is ignored, a fatal one fails; a ChangeCipherSpec
-    // before the keys fails.
     struct Case {
         Bytes_ record;
         u32 state;
     };
     const Case cases[] = {
+        // Alerts: a warning is ignored, a fatal one fails; a ChangeCipherSpec
+        // before the keys fails.
         {{21, 3, 0, 0, 2, 1, 0}, 0},
         {{21, 3, 0, 0, 2, 2, 40}, kSslStateFailed},
         {{20, 3, 0, 0, 1, 1}, kSslStateFailed},
@@ -282,51 +373,94 @@ TEST_F(SslHandshakeTest, RecordLayerEdges) {
         {{22, 3, 0, 0, 4, 14, 0, 0, 9}, kSslStateFailed}, // a message running past the record
         {{22, 3, 0, 0, 8, 13, 0, 0, 0, 14, 0, 0, 0}, 4},  // certificate request, then hello done
     };
-    for (const Case& c : cases) {
+    std::vector<u32> refused, held, states, left;
+    u32 certPart = 0;
+    Start([&] {
+        StartReceiveThread();
+        Connect();
         Open(kCtx, 0);
-        toClient.assign(c.record.begin(), c.record.end());
-        EXPECT_EQ(Call(SslReadRecord_routine, {kConn}).r0, c.state);
-        EXPECT_TRUE(toClient.empty());
-    }
-    EXPECT_EQ(Peek8(kCtx + kSslCertNamePart), 1u) << "the certificate request is remembered";
+        // A header over the maximum is refused and nothing is consumed; the
+        // SSLv2 form is refused in the client role, untouched.
+        Plant32(kMaxRecord, 100);
+        for (const Bytes_& header : {Bytes_{23, 3, 0, 0, 96}, Bytes_{0x80, 3, 1, 3, 0}}) {
+            Open(kCtx, 0);
+            Arrive(header);
+            refused.push_back(Call(SslReadRecord_routine.address, {kConn}));
+            held.push_back(Rd(kConn + kIcRxCount));
+            Call(IpConnReadCopy_routine.address, {5, kConn});
+        }
+        Plant32(kMaxRecord, 16384 + 2048);
+        for (const Case& c : cases) {
+            Open(kCtx, 0);
+            Arrive(c.record);
+            states.push_back(Call(SslReadRecord_routine.address, {kConn}));
+            left.push_back(Rd(kConn + kIcRxCount));
+        }
+        certPart = Peek8(kCtx + kSslCertNamePart);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(refused, (std::vector<u32>{kSslStateFailed, kSslStateFailed}));
+    EXPECT_EQ(held, (std::vector<u32>{5, 5}));
+    std::vector<u32> want;
+    for (const Case& c : cases) want.push_back(c.state);
+    EXPECT_EQ(states, want);
+    EXPECT_EQ(left, std::vector<u32>(std::size(cases), 0)) << "each record consumed whole";
+    EXPECT_EQ(certPart, 1u) << "the certificate request is remembered";
 }
 
-// The pending-data query assembles a record from pieces and never waits.
+// The pending-data query assembles a record from pieces as they arrive and
+// never waits.
 TEST_F(SslHandshakeTest, RecordsAssembleAcrossCalls) {
     // A 69-byte record in pieces of 5, 30 and 34 bytes, plain in state 0.
     Bytes_ record = {23, 3, 0, 0, 64};
     for (u32 i = 0; i < 64; i++) record.push_back(static_cast<u8>(i));
-    const auto arrive = [&](size_t from, size_t n) {
-        toClient.insert(toClient.end(), record.begin() + from, record.begin() + from + n);
-        Plant32(kConn + kIcRxCount, static_cast<u32>(toClient.size()));
+    const auto piece = [&](size_t from, size_t n) {
+        return Bytes_(record.begin() + from, record.begin() + from + n);
     };
-    arrive(0, 4);
-    Call(SslReadApplicationData_routine, {kConn});
-    EXPECT_EQ(Peek32(kCtx + kSslRecordBuffer), 0u) << "4 bytes are no header yet";
-    EXPECT_EQ(toClient.size(), 4u);
-    toClient.clear();
-    arrive(0, 5);
-    Call(SslReadApplicationData_routine, {kConn});
-    EXPECT_EQ(Peek32(kCtx + kSslRecordRead), 5u);
-    arrive(5, 30);
-    Call(SslReadApplicationData_routine, {kConn});
-    EXPECT_EQ(Peek32(kCtx + kSslRecordRead), 35u);
-    arrive(35, 34);
-    toClient.insert(toClient.end(), {23, 3}); // the next record's start stays
-    Plant32(kConn + kIcRxCount, static_cast<u32>(toClient.size()));
-    Call(SslReadApplicationData_routine, {kConn});
-    EXPECT_EQ(Peek8(kCtx + kSslDataReady), 1u);
-    EXPECT_EQ(Peek32(kCtx + kSslRecordEnd), 69u);
-    EXPECT_EQ(Peek32(kCtx + kSslRecordRead), 5u);
-    EXPECT_EQ(Read(Peek32(kCtx + kSslRecordBuffer), 69), record);
-    EXPECT_EQ(toClient.size(), 2u);
-    // A completed warning alert is released and the buffer field cleared.
-    Fill(kCtx + kSslRecordBuffer, 12, 0), Put8(kCtx + kSslDataReady, 0);
-    toClient = {21, 3, 0, 0, 2, 1, 0};
-    Plant32(kConn + kIcRxCount, 7);
-    Call(SslReadApplicationData_routine, {kConn});
-    EXPECT_EQ(Peek32(kCtx + kSslRecordBuffer), 0u);
-    EXPECT_EQ(Peek8(kCtx + kSslDataReady), 0u);
+    struct Seen {
+        u32 buffer, read, count;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    const auto query = [&] {
+        Call(SslReadApplicationData_routine.address, {kConn});
+        seen.push_back(
+            {Peek32(kCtx + kSslRecordBuffer) != 0 ? 1u : 0u, Peek32(kCtx + kSslRecordRead), Rd(kConn + kIcRxCount)});
+    };
+    u32 ready = 0, end = 0, alertBuffer = ~0u, alertReady = ~0u;
+    Bytes_ assembled;
+    Start([&] {
+        StartReceiveThread();
+        Connect();
+        Open(kCtx, 0);
+        Arrive(piece(0, 4));
+        query(); // 4 bytes are no header yet
+        Arrive(piece(4, 1));
+        query();
+        Arrive(piece(5, 30));
+        query();
+        Bytes_ last = piece(35, 34);
+        last.insert(last.end(), {23, 3}); // the next record's start stays
+        Arrive(last);
+        query();
+        ready = Peek8(kCtx + kSslDataReady);
+        end = Peek32(kCtx + kSslRecordEnd);
+        assembled = Read(Peek32(kCtx + kSslRecordBuffer), 69);
+        // A completed warning alert is released and the buffer field cleared.
+        Call(IpConnReadCopy_routine.address, {2, kConn});
+        Fill(kCtx + kSslRecordBuffer, 12, 0), Put8(kCtx + kSslDataReady, 0);
+        Arrive({21, 3, 0, 0, 2, 1, 0});
+        Call(SslReadApplicationData_routine.address, {kConn});
+        alertBuffer = Peek32(kCtx + kSslRecordBuffer);
+        alertReady = Peek8(kCtx + kSslDataReady);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(seen, (std::vector<Seen>{{0, 0, 4}, {1, 5, 0}, {1, 35, 0}, {1, 5, 2}}));
+    EXPECT_EQ(ready, 1u);
+    EXPECT_EQ(end, 69u);
+    EXPECT_EQ(assembled, record);
+    EXPECT_EQ(alertBuffer, 0u);
+    EXPECT_EQ(alertReady, 0u);
 }
 
 } // namespace

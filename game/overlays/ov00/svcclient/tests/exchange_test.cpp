@@ -1,45 +1,59 @@
-// The exchange thread as a real guest thread: the start-up thread begins a
-// session, builds its request and joins the exchange, while a scripted HTTP
-// peer answers at the IP stack's current-connection interface.
+// The exchange thread as a real guest thread over the real IP stack: the
+// start-up thread begins a session, builds its request and joins the
+// exchange, while an HTTP server played at the link level takes the
+// console's segments and answers with its own.
 #include <deque>
 
-#include "game/main/base/tests/guest_threads_test.h"
+#include "game/overlays/ov00/socket/tests/sock_ip_fixture.h"
 #include "game/overlays/ov00/svcclient/tests/client_fixture.h"
 
 namespace svcq_exchange_test {
 namespace {
 using namespace svcctest;
 using basetest::kInfo;
-using basetest::kThreadExit;
+using socktest::kPeerAddr;
 
-constexpr u32 kSession = 0x02122000, kParams = 0x02121000, kUrlText = 0x02121100, kChunk = 0x02126000,
-              kIpState = 0x02127000, kFlagWord = 0x02127200, kUsableWord = 0x02127204, kRoots = 0x02127300;
+constexpr u32 kSession = 0x02130000, kParams = 0x02134000, kUrlText = 0x02134100, kChunk = 0x02136000,
+              kFlagWord = 0x02137200, kUsableWord = 0x02137204, kRoots = 0x02137300;
 constexpr u32 kResolver = 0x02201100;
-constexpr u32 kSessionSize = 7192, kServer = 0x0A00000B, kDefaultIdle = 1000, kPriority = 15;
+constexpr u32 kSessionSize = 7192, kServer = kPeerAddr, kDefaultIdle = 1000, kPriority = 15;
+constexpr u32 kConn = kSession + kSqsConn;
+constexpr u32 kPollPause = 1; // the IP stack's pause, in ticks here
 
-class SvcqExchangeTest : public SvcqFixture<basetest::GuestThreadsTest> {
+class SvcqExchangeTest : public SvcqFixture<socktest::SockIpTest> {
 protected:
-    // The peer: the reply in the chunks it hands over, then the end
-    // (a negative pending count) or silence.
+    // The server: it answers the SYN (or resets it), acknowledges the
+    // request (or resets it) and sends the reply's first chunk with that
+    // acknowledgement, each further chunk once the exchange thread's read has
+    // acknowledged the last, then its FIN when `closes`, or silence; it
+    // answers the console's FIN with its own.
+    enum class Refuse { None, Syn, Data };
     std::deque<std::string> chunks;
     bool closes = true;
-    u32 openResult = 0, writeResult = ~0u, resolved = kServer;
-    std::string written;
-    std::vector<u32> reads, sleeps, order;
+    Refuse refuse = Refuse::None;
+    u32 resolved = kServer;
+    u32 peerSeq = kPeerIsn + 1;
+    bool replying = false, peerFin = false;
+    std::string request;         // the console's data, in order
+    std::vector<u32> readerAcks; // reply bytes acknowledged by the exchange thread's reads
+    std::vector<u32> sleeps;     // the exchange's own (the IP stack's pauses aside)
     fen::u64 ticks = 0;
-    std::function<void()> onWrite;
+    u32 pauses = 0;
+    std::function<void()> onRequest;
 
     void SetUp() override {
         SvcqFixture::SetUp();
+        // The table tests set up again on this object: everything fresh.
         chunks.clear();
         closes = true;
-        openResult = 0, writeResult = ~0u, resolved = kServer;
-        written.clear(), reads.clear(), sleeps.clear(), order.clear();
-        ticks = 0;
-        onWrite = nullptr;
-        // The kernel's exit path: the exchange thread's entry returns into it.
-        for (u32 pool : {0x02079678u, 0x020796D0u, 0x0207970Cu, 0x02079768u}) W32(pool, basetest::kSystem);
-        Fake(kThreadExit, [this](u32*) { Call(SysThreadExit_routine.address, {}); });
+        refuse = Refuse::None;
+        resolved = kServer;
+        peerSeq = kPeerIsn + 1;
+        replying = peerFin = false;
+        request.clear(), readerAcks.clear(), sleeps.clear();
+        segments.clear(), frames.clear(), toConsole.clear();
+        ticks = 0, pauses = 0;
+        onRequest = nullptr;
         for (u32 a = kSession; a < kSession + kSessionSize; a += 4) W32(a, 0);
         W32(0x022DD1E4, kSessionSize);
         W32(0x022DD940, kSessionSize);
@@ -75,57 +89,91 @@ protected:
         W32(0x022DD888, kUsableWord);
         W32(0x022DD88C, 64); // ticks x 64 / 64: the idle time in ticks
         W32(kUsableWord, 1);
-        // The IP stack's connection selection, its records and its port allocator are the real ones.
-        W32(kIpThreadInfoPool, kInfo);
-        W32(kIpStatePoolInput, kIpState);
-        for (u32 a = kIpState; a < kIpState + 0x100; a += 4) W32(a, 0);
-        W32(kIpPortLimitPool, 5000);
-        W32(kIpEndpointsOwnAddrPool, 0xFFFFFFFF);
+        W32(kIpState + kIpPollPause, kPollPause);
 
         // (host text) -> the server's address, 0 when the name is unknown.
         Fake(kResolver, [this](u32* r) {
             EXPECT_EQ(Text(r[0]), "example.com");
             return resolved;
         });
+        // The clock in ticks: the exchange's idle limit counts them; every
+        // sleep lets the server's segments in. A wait that never ends loses
+        // the link, which ends every wait of the IP stack.
         Fake(SysTickGet_routine.address,
              [this](u32* r) { r[0] = static_cast<u32>(ticks), r[1] = static_cast<u32>(ticks >> 32); });
         Fake(SysThreadSleep_routine.address, [this](u32* r) {
-            sleeps.push_back(r[0]);
+            if (r[0] != kPollPause) sleeps.push_back(r[0]);
             ticks += r[0];
+            if (++pauses > 5000) {
+                ADD_FAILURE() << "a wait without end";
+                linkUp = false;
+            }
+            Receive();
         });
-        // The current connection's operations, as the peer plays them; each
-        // acts on the calling thread's selected connection.
-        auto current = [this] { return R32(R32(kInfo + 4) + kThreadSelectedConn); };
-        Fake(IpConnOpen_routine.address, [this, current](u32*) {
-            EXPECT_EQ(current(), kSession + kSqsConn);
-            order.push_back(IpConnOpen_routine.address);
-            return openResult;
-        });
-        Fake(IpConnWrite_routine.address, [this, current](u32* r) {
-            EXPECT_EQ(current(), kSession + kSqsConn);
-            written = Raw(r[0], r[1]);
-            if (onWrite) onWrite();
-            return writeResult == ~0u ? r[1] : writeResult;
-        });
-        Fake(IpConnWriteDirect_routine.address, [this](u32* r) { EXPECT_EQ(r[0], written.size()); });
-        Fake(IpConnPending_routine.address, [this](u32*) {
-            if (!chunks.empty()) return static_cast<u32>(chunks.front().size());
-            return closes ? ~0u : 0u;
-        });
-        Fake(IpConnWaitReadable_routine.address, [this](u32* r) {
-            if (chunks.empty()) return 0u;
-            PutText(kChunk, chunks.front());
-            W32(r[0], static_cast<u32>(chunks.front().size()));
-            return kChunk;
-        });
-        Fake(IpConnRead_routine.address, [this](u32* r) {
-            reads.push_back(r[0]);
-            EXPECT_EQ(r[0], chunks.front().size()) << "the whole chunk is consumed";
-            chunks.pop_front();
-        });
-        Fake(IpConnClose_routine.address, [this](u32*) { order.push_back(IpConnClose_routine.address); });
-        Fake(IpConnWaitIdle_routine.address, [this](u32*) { order.push_back(IpConnWaitIdle_routine.address); });
+        onSegment = [this](const Segment& s) { Serve(s); };
         Url("http://example.com/auth", 4096, 0);
+    }
+    void Serve(const Segment& s) {
+        EXPECT_EQ(s.connection, kConn) << "the exchange's connection, found by its thread's selection";
+        const u32 took = static_cast<u32>(s.data.size()) + ((s.flags & (kTcpSyn | kTcpFin)) != 0 ? 1 : 0);
+        if ((s.flags & kTcpSyn) != 0) {
+            if (refuse == Refuse::Syn) {
+                PeerSends(s.dport, s.sport, 0, s.seq + 1, kTcpRst | kTcpAckFlag);
+            } else {
+                PeerSends(s.dport, s.sport, kPeerIsn, s.seq + 1, kTcpSyn | kTcpAckFlag);
+            }
+            return;
+        }
+        if (!s.data.empty()) {
+            if (refuse == Refuse::Data) {
+                PeerSends(s.dport, s.sport, peerSeq, s.seq, kTcpRst | kTcpAckFlag);
+                return;
+            }
+            request.append(s.data.begin(), s.data.end());
+            if (onRequest) onRequest();
+            if (!replying && request.find("\r\n\r\n") != std::string::npos) {
+                replying = true;
+                Next(s, took);
+                return;
+            }
+        }
+        if ((s.flags & kTcpFin) != 0) {
+            PeerSends(s.dport, s.sport, peerSeq, s.seq + took, peerFin ? kTcpAckFlag : kTcpFin | kTcpAckFlag);
+            if (!peerFin) peerSeq++;
+            peerFin = true;
+            return;
+        }
+        if (!s.data.empty()) {
+            PeerSends(s.dport, s.sport, peerSeq, s.seq + took, kTcpAckFlag);
+        } else if (s.thread != kRxThread && replying && s.ack == peerSeq && !peerFin) {
+            readerAcks.push_back(s.ack - (kPeerIsn + 1));
+            Next(s, took);
+        }
+    }
+    // The reply's next chunk, or the server's FIN, or nothing.
+    void Next(const Segment& s, u32 took) {
+        if (!chunks.empty()) {
+            PeerSends(s.dport, s.sport, peerSeq, s.seq + took, kTcpPsh | kTcpAckFlag,
+                      SockIpTest::Text(chunks.front()));
+            peerSeq += static_cast<u32>(chunks.front().size());
+            chunks.pop_front();
+        } else if (closes) {
+            PeerSends(s.dport, s.sport, peerSeq, s.seq + took, kTcpFin | kTcpAckFlag);
+            peerSeq++;
+            peerFin = true;
+        }
+    }
+    // The console's segments that are more than an acknowledgement, by flags.
+    std::vector<u32> Controls() {
+        std::vector<u32> out;
+        for (const Segment& s : segments) {
+            if (s.flags != kTcpAckFlag) out.push_back(s.flags);
+        }
+        return out;
+    }
+    u32 Count(u32 flags) {
+        const std::vector<u32> c = Controls();
+        return static_cast<u32>(std::count(c.begin(), c.end(), flags));
     }
     void Url(const std::string& url, u32 receiveSize, u32 idle) {
         PutText(kUrlText, url);
@@ -136,6 +184,7 @@ protected:
     u32 Exchange() {
         u32 status = ~0u;
         Start([&] {
+            StartReceiveThread();
             EXPECT_EQ(Call(SvcqSessionBegin_routine.address, {kSession, kParams}), 0u);
             PutText(kChunk, "v");
             PutText(kChunk + 16, "k");
@@ -157,24 +206,26 @@ TEST_F(SvcqExchangeTest, AReplyWithItsLengthCompletesTheExchange) {
     chunks = {"HTTP/1.1 200 OK\r\nContent-Length: 7\r\n", "\r\na=1", "&b=2"};
     closes = false; // the announced length ends it, not the peer
     EXPECT_EQ(Exchange(), kSvcqComplete);
-    EXPECT_EQ(written, "POST /auth HTTP/1.1\r\nHost: example.com\r\nConnection: close\r\nContent-Length: 6\r\n\r\n"
+    EXPECT_EQ(request, "POST /auth HTTP/1.1\r\nHost: example.com\r\nConnection: close\r\nContent-Length: 6\r\n\r\n"
                        "k=dg**");
     EXPECT_EQ(Reply(), "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\na=1&b=2");
     EXPECT_EQ(Announced(), 7);
     EXPECT_EQ(Received(), 7);
-    EXPECT_EQ(reads, (std::vector<u32>{36, 5, 4}));
-    EXPECT_EQ(order, (std::vector<u32>{IpConnOpen_routine.address, IpConnClose_routine.address,
-                                       IpConnWaitIdle_routine.address}));
-    const u32 conn = kSession + kSqsConn;
-    EXPECT_EQ(R16(conn + kIcRemotePort), 80u);
-    EXPECT_EQ(R32(conn + kIcRemoteAddr), kServer);
+    EXPECT_EQ(readerAcks, (std::vector<u32>{36, 41, 45})) << "each chunk read whole";
+    // Open, the request, then the close once the reply is complete.
+    EXPECT_EQ(Controls(), (std::vector<u32>{kTcpSyn, kTcpPsh | kTcpAckFlag, kTcpFin | kTcpAckFlag}));
+    ASSERT_FALSE(segments.empty());
+    EXPECT_EQ(segments[0].dport, 80u);
+    EXPECT_EQ(R8(kConn + kIcState), kIcClosed) << "the server answered the FIN";
+    EXPECT_EQ(R16(kConn + kIcRemotePort), 80u);
+    EXPECT_EQ(R32(kConn + kIcRemoteAddr), kServer);
     EXPECT_EQ(R32(kSession + kSqsServer), kServer);
-    EXPECT_EQ(R32(conn + kIcRxCapacity), 0x5A0u);
-    EXPECT_EQ(R32(conn + kIcRxBuffer), R32(kSession + kSqsWorkA));
-    EXPECT_EQ(R32(conn + kIcTxCapacity), 0x2A0u);
-    EXPECT_EQ(R32(conn + kIcTxBuffer), R32(kSession + kSqsWorkB));
-    EXPECT_EQ(R32(conn + kIcOwner), 0u) << "the head cleared";
-    EXPECT_EQ(R32(conn + kIcSslSession), 0u) << "a plain exchange";
+    EXPECT_EQ(R32(kConn + kIcRxCapacity), 0x5A0u);
+    EXPECT_EQ(R32(kConn + kIcRxBuffer), R32(kSession + kSqsWorkA));
+    EXPECT_EQ(R32(kConn + kIcTxCapacity), 0x2A0u);
+    EXPECT_EQ(R32(kConn + kIcTxBuffer), R32(kSession + kSqsWorkB));
+    EXPECT_EQ(R32(kConn + kIcOwner), 0u) << "the head cleared";
+    EXPECT_EQ(R32(kConn + kIcSslSession), 0u) << "a plain exchange";
     EXPECT_EQ(R32(kFlagWord), 1u) << "params word 5 was 1";
     EXPECT_EQ(R32(R32(kInfo + 4) + kThreadSelectedConn), 0u);
 }
@@ -217,33 +268,42 @@ TEST_F(SvcqExchangeTest, HowRepliesEnd) {
         EXPECT_EQ(Exchange(), kSvcqComplete);
         EXPECT_EQ(Reply(), c.reply);
         EXPECT_EQ(Announced(), c.announced);
+        EXPECT_EQ(R8(kConn + kIcState), kIcClosed);
+        // The console's FIN answers the server's, or starts the close.
+        EXPECT_EQ(Count(kTcpFin | kTcpAckFlag), 1u);
     }
 }
 
 TEST_F(SvcqExchangeTest, FailuresLeaveTheirStatus) {
     struct Case {
         const char* what;
-        u32 resolved, open, write, usable;
+        u32 resolved;
+        Refuse refuse;
+        u32 usable;
         u32 status;
-        bool opened, closed;
+        u32 syns;
+        bool fin;
+        u32 sleeps; // the one after a send
     } cases[] = {
-        {"host not resolved", 0, 0, ~0u, 1, kSvcqUnresolved, false, false},
-        {"connection not opened", kServer, 1, ~0u, 1, kSvcqNotOpened, true, false},
-        {"nothing sent", kServer, 0, 0, 1, kSvcqSendFailed, true, true},
-        {"network lost", kServer, 0, ~0u, 0, kSvcqSendFailed, true, true},
+        {"host not resolved", 0, Refuse::None, 1, kSvcqUnresolved, 0, false, 0},
+        {"connection not opened: each of the three SYNs reset", kServer, Refuse::Syn, 1, kSvcqNotOpened, 3, false, 0},
+        {"nothing sent: the request reset", kServer, Refuse::Data, 1, kSvcqSendFailed, 1, false, 0},
+        {"network lost", kServer, Refuse::None, 0, kSvcqSendFailed, 1, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
-        resolved = c.resolved, openResult = c.open, writeResult = c.write;
+        resolved = c.resolved, refuse = c.refuse;
         W32(kUsableWord, c.usable);
         chunks = {"HTTP/1.1 200 OK\r\n\r\n"};
         EXPECT_EQ(Exchange(), c.status);
-        EXPECT_EQ(std::count(order.begin(), order.end(), IpConnOpen_routine.address), c.opened ? 1 : 0);
-        EXPECT_EQ(std::count(order.begin(), order.end(), IpConnClose_routine.address), c.closed ? 1 : 0);
-        if (c.opened) {
-            EXPECT_EQ(R32(kSession + kSqsConn + kIcOwner), 0u) << "the head cleared";
+        EXPECT_EQ(Count(kTcpSyn), c.syns);
+        EXPECT_EQ(Count(kTcpFin | kTcpAckFlag), c.fin ? 1u : 0u);
+        EXPECT_EQ(sleeps.size(), c.sleeps) << "no idle pass";
+        if (c.syns != 0) {
+            EXPECT_EQ(R8(kConn + kIcState), kIcClosed);
+            EXPECT_EQ(R32(kConn + kIcOwner), 0u) << "the head cleared";
             EXPECT_EQ(R32(R32(kInfo + 4) + kThreadSelectedConn), 0u) << "deselected";
         }
     }
@@ -258,34 +318,43 @@ TEST_F(SvcqExchangeTest, ASilentPeerTimesOutAfterTheIdleLimit) {
     // ticks have passed since the data; at 100 the limit of 95 ends it.
     EXPECT_EQ(sleeps, std::vector<u32>(11, 10));
     EXPECT_EQ(Reply(), "HTTP/1.1 200 OK\r\n");
-    EXPECT_EQ(order.back(), IpConnWaitIdle_routine.address) << "closed after the status";
+    EXPECT_EQ(Controls().back(), kTcpFin | kTcpAckFlag) << "closed after the status";
+    EXPECT_EQ(R8(kConn + kIcState), kIcClosed);
 }
 
 TEST_F(SvcqExchangeTest, AStopAskedDuringTheSendEndsAfterIt) {
-    onWrite = [this] { W32(kSession + kSqsStop, 1); };
+    onRequest = [this] { W32(kSession + kSqsStop, 1); };
     chunks = {"HTTP/1.1 200 OK\r\n\r\n"};
     EXPECT_EQ(Exchange(), kSvcqStopped);
-    EXPECT_FALSE(written.empty()) << "the send finished";
-    EXPECT_TRUE(reads.empty());
+    EXPECT_FALSE(request.empty()) << "the send finished";
+    EXPECT_TRUE(readerAcks.empty()) << "nothing read";
     EXPECT_TRUE(sleeps.empty());
+    EXPECT_EQ(Count(kTcpFin | kTcpAckFlag), 1u);
 }
 
 TEST_F(SvcqExchangeTest, SecureExchangesUseTheSslContextAndFeedEntropy) {
     Url("https://example.com/auth", 4096, 0);
-    std::vector<std::pair<u32, u32>> entropy, roots;
+    std::vector<std::pair<u32, u32>> entropy;
     std::vector<u32> ssl;
+    W32(kSslThreadInfoPool, kInfo);
+    // The SSL session itself is the handshake tests' matter: the session's
+    // switch is doubled, so the connection runs plain TCP to port 443; the
+    // random pool's stirring (SHA-1 over the image's tables) is doubled by
+    // its contract, (data, length).
     Fake(SslRandomAddEntropy_routine.address, [&](u32* r) { entropy.push_back({r[0], r[1]}); });
-    Fake(IpConnSetSslRoots_routine.address, [&](u32* r) { roots.push_back({r[0], r[1]}); });
     Fake(IpConnSetSsl_routine.address, [&](u32* r) { ssl.push_back(r[0]); });
     chunks = {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", "ok"};
     EXPECT_EQ(Exchange(), kSvcqComplete);
     const u32 ctx = kSession + kSqsSsl;
-    EXPECT_EQ(R32(kSession + kSqsConn + kIcSslSession), ctx);
+    EXPECT_EQ(R32(kConn + kIcSslSession), ctx);
     EXPECT_EQ(R32(ctx + kSslHostName), R32(kSession + kSqsHost));
     EXPECT_EQ(R32(ctx + kSslVerifyCallback), 0xC0FFEEu);
-    EXPECT_EQ(roots, (std::vector<std::pair<u32, u32>>{{kRoots, 12}}));
+    EXPECT_EQ(R32(ctx + kSslRootTable), kRoots);
+    EXPECT_EQ(R32(ctx + kSslRootCount), 12u);
     EXPECT_EQ(ssl, std::vector<u32>{1});
-    EXPECT_EQ(R16(kSession + kSqsConn + kIcRemotePort), 443u);
+    EXPECT_EQ(R16(kConn + kIcRemotePort), 443u);
+    ASSERT_FALSE(segments.empty());
+    EXPECT_EQ(segments[0].dport, 443u);
     ASSERT_FALSE(entropy.empty());
     for (auto [buffer, length] : entropy) {
         EXPECT_EQ(buffer, kSession + kSqsEntropy);
@@ -299,16 +368,18 @@ TEST_F(SvcqExchangeTest, StopSubRequestAsksTheStopAndWaitsForTheThread) {
     closes = false;
     u32 status = ~0u;
     Start([&] {
+        StartReceiveThread();
         EXPECT_EQ(Call(SvcqSessionBegin_routine.address, {kSession, kParams}), 0u);
         EXPECT_EQ(Call(SvcqRequestFinish_routine.address, {kSession}), 0u);
         Call(SvcqExchangeStart_routine.address, {kSession, kPriority});
-        EXPECT_TRUE(written.empty()) << "the exchange thread waits for its turn";
+        EXPECT_TRUE(request.empty()) << "the exchange thread waits for its turn";
         Call(SvcqStopSubRequest_routine.address, {kSession});
         status = R32(kSession + kSqsStatus);
     });
     EXPECT_TRUE(ended);
     EXPECT_EQ(status, kSvcqStopped) << "ended before the stop returned";
-    EXPECT_FALSE(written.empty());
+    EXPECT_FALSE(request.empty());
+    EXPECT_EQ(R8(kConn + kIcState), kIcClosed);
 }
 
 TEST_F(SvcqExchangeTest, StopSubRequestLeavesAnUnbegunSessionAlone) {

@@ -1,0 +1,517 @@
+// The session message step as a transition table: session state, role and
+// message kind -> result, next state and the messages sent back. Layer R's
+// translated steps run (sending, failure reporting, connection steps, the
+// join decision and member steps) on the shared layer-R context; the rest of
+// layers Q and R are doubles that follow their own contracts, the session
+// state written through its setter's double.
+#include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
+
+namespace svcr_session_step_test {
+namespace {
+using namespace svcr_test;
+
+class SvcSessionStepTest : public SvcrTest {
+protected:
+    static constexpr u32 kSvcqGlobalsRecord = 0x02166800, kSvcqStateGetPool = 0x022E1FD8,
+                         kSvcqForward6TargetPool = 0x0230E390, kForward6Target = 0x02191000;
+    static constexpr u32 kEvent = 0x02163000, kWords = 0x02169000, kEntry = 0x0216C000, kW = 0x0216D000,
+                         kRoundHolder = 0x0216E000, kRound = 0x0216F000, kPending = 0x02170000, kBusy = 0x02171000,
+                         kHandles = 0x02174000;
+    static constexpr u32 kWait = 1500;
+    static constexpr u32 kSender = 0x3AA, kSenderAddr = 0x0A0000AA, kSenderPort = 0x5000;
+    u32 qState_ = 5, peerMask_ = 0;
+    std::vector<u32> handleValues_;
+
+    void SetUp() override {
+        SvcrTest::SetUp();
+        qState_ = 5, peerMask_ = 0;
+        handleValues_.clear();
+        Plant32(kCtx + kSvcContextLinkRecord, kLink);
+        Plant32(kCtx + kSvcContextEvent, kEvent);
+        Plant32(kCtx + kSvcContextEventArg, 0xE7);
+        Plant32(kCtx + kSvcContextJoinTarget, kSender);
+        const std::pair<u32, u32> pools[] = {{kSvcrRoundHolderPool, kRoundHolder},
+                                             {kSvcrRoundResetHolderPool, kRoundHolder},
+                                             {kSvcrRoundRatePool, 64},
+                                             {kSvcrSyncRatePool, 64},
+                                             {kSvcrJoinBusyRecordPool, kBusy},
+                                             {kSvcrLinkResultBasePool, 20000}};
+        for (auto [pool, value] : pools) Plant32(pool, value);
+        Plant32(kRoundHolder, 0);
+        Fill(kBusy, 32, 0);
+        Plant32(kSvcqStateGetPool, kSvcqGlobalsRecord);
+        Plant32(kSvcqGlobalsRecord + kSvcqGlobalsWorkArea, kWorkArea);
+        Fake(SvcrPeerMask_routine.address, [this](u32*) { return peerMask_; });
+        Fake(SvcqHandleValueAt_routine.address,
+             [this](u32* r) { return r[0] < handleValues_.size() ? handleValues_[r[0]] : 0u; });
+        Returns(SvcrLinkEntryAt_at_02315D80_routine.address, kEntry);
+        Plant32(kPeerManager, kW); // the peer manager object's word 0
+        Plant32(kSvcqForward6TargetPool, kForward6Target);
+        Returns(SvcqHandleIndexOf_routine.address, 7);
+        Returns(SvcqEntryLookupPair_routine.address, 1);
+        Returns(SvcqPeerSlotLookup_routine.address, 0);
+        for (u32 a : {SvcrJoinEnd_routine.address, SvcrPeerSendStamped_routine.address}) Returns(a, 1);
+        Plant32(kSvcrCandidateWaitPool, kWait);
+        Returns(SvcrConnectOpen_routine.address, 0);
+        for (u32 a :
+             {SvcrDirectLinkPrepare_routine.address, SvcrSessionStart_routine.address, SvcrPeerReport_routine.address,
+              SvcrResultReport_routine.address, SvcrHandshakeStart_routine.address})
+            Returns(a, 0);
+        for (u32 a :
+             {SvcContextInit_routine.address, SvcrSessionFinish_routine.address, SvcqSendTimed_routine.address,
+              SvcrSessionAdvance_routine.address, SvcqStepCheck56_routine.address, SvcrPeerTimeout_routine.address,
+              kForward6Target, SvcrPeerRemoveByHandle_routine.address, kEvent})
+            Spy(a);
+    }
+    u32 Step(u32 kind, u32 sender, std::vector<u32> words = {}) {
+        Plant32(kWorkArea + kSvcWorkAreaQState, qState_);
+        for (u32 i = 0; i < words.size(); i++) Plant32(kWords + 4 * i, words[i]);
+        return Call(SvcSessionStep_routine, {kind, sender, kSenderAddr, kSenderPort},
+                    {kWords, static_cast<u32>(words.size())})
+            .r0;
+    }
+    // The candidate table: handle index i of the list holds values[i].
+    void Candidates(std::vector<u32> values) {
+        handleValues_ = values;
+        Plant32(kCtx + kSvcContextHandleArray, kHandles);
+        Plant32(kCtx + kSvcContextCandidateCount, static_cast<u32>(values.size()));
+        for (u32 i = 0; i < values.size(); i++) Put8(kCtx + kSvcContextCandidates + i, i);
+    }
+    Message To(u32 kind, std::vector<u32> words, u32 role = 0) const {
+        return role == 0 ? Message{kind, words, kSenderAddr, kSenderPort} : Message{kind, words, kSender, 0};
+    }
+};
+
+// state x role x kind -> result, next state, answers.
+TEST_F(SvcSessionStepTest, TransitionTable) {
+    struct Case {
+        const char* name;
+        u32 state, role, kind;
+        std::vector<u32> words;
+        std::function<void()> plant;
+        u32 result, next;
+        std::vector<Message> sent;
+    };
+    const u32 n = 2;
+    const Case cases[] = {
+        {"no session", 0, 0, 1, {}, [] {}, 1, 0, {}},
+        {"unknown kind 0", 10, 0, 0, {}, [] {}, 1, 10, {}},
+        {"unknown kind 20", 10, 0, 20, {}, [] {}, 1, 10, {}},
+        {"unknown kind 33", 10, 0, 33, {}, [] {}, 1, 10, {}},
+        {"kind 65 is not handled", 10, 0, 65, {}, [] {}, 1, 10, {}},
+        {"negative kind", 10, 0, 0xFFFFFFFF, {}, [] {}, 1, 10, {}},
+        {"join admitted, role 0",
+         3,
+         0,
+         1,
+         {0},
+         [&] { Plant32(kCtx + kSvcContextJoinTarget, 0); },
+         1,
+         11,
+         {Message{7, {kSender, 0}, 0xC0A80002, 0x2222}, Message{7, {kSender, 0}, 0xC0A80003, 0x3333},
+          To(2, {n, kM1, kM2, 0x11223344, 0xBEEF})}},
+        {"join refused: another role",
+         3,
+         0,
+         1,
+         {1},
+         [&] { Plant32(kCtx + kSvcContextJoinTarget, 0); },
+         1,
+         3,
+         {To(3, {})}},
+        {"join not ready", 10, 0, 1, {0}, [] {}, 1, 10, {To(4, {})}},
+        {"join crossed, the larger id gives no answer", 3, 0, 1, {0}, [] {}, 1, 3, {}},
+        {"join refused, session full, role 2",
+         10,
+         2,
+         11,
+         {3, 5, 6},
+         [&] { Put8(kCtx + kSvcContextMemberLimit, 2); },
+         1,
+         10,
+         {To(3, {16}, 2)}},
+        {"join busy, role 2",
+         10,
+         2,
+         1,
+         {3, 5, 6},
+         [&] { Put8(kBusy + kSvcrJoinBusyA, 1), Put8(kBusy + kSvcrJoinBusyB, 1); },
+         1,
+         10,
+         {To(19, {}, 2)}},
+        {"join from a stranger to the session, role 2",
+         10,
+         2,
+         1,
+         {3, 5, 6},
+         [&] { Returns(SvcqEntryLookupPair_routine.address, 0); },
+         1,
+         10,
+         {}},
+        {"accepted, role 0: own peers told, direct link",
+         4,
+         0,
+         2,
+         {1, kM1, 0x0A0A0A0A, 0x2222},
+         [] {},
+         1,
+         6,
+         {Message{10, {2, kSender, kM1}, 0xC0A80002, 0x2222}, Message{10, {2, kSender, kM1}, 0xC0A80003, 0x3333}}},
+        {"accepted, role 2: report", 4, 2, 2, {0, 0x0A0A0A0A, 0x2222}, [] {}, 1, 5, {}},
+        {"accepted outside state 4", 5, 0, 2, {0, 1, 2}, [] {}, 1, 5, {}},
+        {"accepted from another peer",
+         4,
+         0,
+         2,
+         {0, 1, 2},
+         [&] { Plant32(kCtx + kSvcContextJoinTarget, 0x444); },
+         1,
+         4,
+         {}},
+        {"refused, full", 4, 0, 3, {16}, [] {}, 0, 4, {}},
+        {"refused: the next connection step", 4, 0, 3, {}, [] {}, 1, 3, {}},
+        {"not ready: wait", 4, 0, 4, {}, [&] { Plant32(kCtx + kSvcContextNewHost, 7); }, 1, 4, {}},
+        {"not ready: give up", 4, 0, 4, {}, [] {}, 1, 3, {}},
+        {"busy", 4, 0, 19, {}, [] {}, 0, 4, {}},
+        {"probe from a member", 10, 0, 64, {}, [] {}, 1, 10, {Message{65, {}, kSenderAddr, kSenderPort}}},
+        {"probe from a stranger", 10, 0, 64, {}, [] {}, 1, 10, {}},
+        {"address notice in state 1: the join step to 7", 1, 0, 6, {0x0B0B0B0B, 0x3333}, [] {}, 1, 7, {}},
+        {"address notice elsewhere", 10, 0, 6, {0x0B0B0B0B, 0x3333}, [] {}, 1, 10, {}},
+        {"list entry: a new entry", 1, 0, 8, {0x505, 3, 13, 0x0C0C0C0C, 0x4444}, [] {}, 1, 5, {}},
+        {"sync request", 10, 0, 13, {0x777}, [&] { qState_ = 6; }, 1, 8, {}},
+        {"sync request outside Q state 6", 10, 0, 13, {0x777}, [] {}, 1, 10, {}},
+        {"round query, no round", 10, 0, 17, {}, [] {}, 1, 10, {To(18, {0})}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        sent_.clear();
+        Set(c.state, c.role);
+        c.plant();
+        const bool fromHost = c.kind == 6 || c.kind == 8 || c.kind == 7 || c.kind == 16 || c.kind == 12;
+        const u32 sender = std::string(c.name).starts_with("probe from a member") ? kM2 : fromHost ? kHost : kSender;
+        if (c.kind == 6) Plant32(kCtx + kSvcContextAdmitId, sender);
+        EXPECT_EQ(Step(c.kind, sender, c.words), c.result);
+        EXPECT_EQ(State(), c.next);
+        EXPECT_EQ(sent_, c.sent);
+    }
+}
+
+TEST_F(SvcSessionStepTest, JoinRequestAdmittedAnswersWithTheMembersAndOwnAddress) {
+    Set(10, 2);
+    Plant32(kCtx + kSvcContextAcked, 0xFF);
+    EXPECT_EQ(Step(11, kSender, {3, 0x0D0D0D0D, 0x00017777}), 1u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 12), kSender) << "admitted into slot +20 + 1";
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerAddress + 12), 0x0D0D0D0Du) << "role 2: the address from the words";
+    EXPECT_EQ(Peek16(kCtx + kSvcContextPeerPort + 6), 0x7777u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextAcked), 0u);
+    auto event = CallsTo(kEvent).at(0);
+    EXPECT_EQ((std::pair{event.r0, event.r1}), (std::pair{7u, 0xE7u})) << "the sender's handle index";
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{7, {kSender, 0}, kM1, 0}, Message{7, {kSender, 0}, kM2, 0},
+                                           To(2, {2, kM1, kM2, 0x11223344, 0xBEEF}, 2)}));
+    EXPECT_EQ(State(), 11u);
+
+    // A failed notice stops the batch before the answer.
+    TearDown();
+    SetUp();
+    Set(10, 2);
+    Fake(DocParseKindCodes_routine.address, [this](u32* r) {
+        sent_.push_back(Message{static_cast<u8>(String(r[3]).at(0)), {}, r[1], 0});
+        return 2u;
+    });
+    Returns(SvcrResultReport_routine.address, 1);
+    EXPECT_EQ(Step(1, kSender, {3, 1, 2}), 0u);
+    ASSERT_EQ(sent_.size(), 1u);
+    EXPECT_EQ(sent_[0].kind, 7u);
+    EXPECT_EQ(CallsTo(SvcrResultReport_routine.address).at(0).r0, 2u);
+    EXPECT_EQ(State(), 10u);
+}
+
+TEST_F(SvcSessionStepTest, JoinAcceptedTakesTheHostsAddressIntoSlotZero) {
+    Set(4, 0);
+    Plant32(kCtx + kSvcContextNewHost, 5), Put8(kCtx + kSvcContextJoinRetryCount, 3);
+    Plant32(kCtx + kSvcContextTimerALimit, 9), Plant32(kCtx + kSvcContextTimerB, 1);
+    Returns(SvcrDirectLinkPrepare_routine.address, 2);
+    EXPECT_EQ(Step(2, kSender, {2, 0x501, 0x502, 0x0A0A0A0A, 0x2222}), 0u) << "the link's report of 2 stops";
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerAddress), 0x0A0A0A0Au);
+    EXPECT_EQ(Peek16(kCtx + kSvcContextPeerPort), 0x2222u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextJoinAddress), 0x0A0A0A0Au);
+    EXPECT_EQ(Peek16(kCtx + kSvcContextJoinPort), 0x2222u);
+    for (u32 at : {kSvcContextNewHost, kSvcContextTimerALimit, kSvcContextTimerB}) EXPECT_EQ(Peek32(kCtx + at), 0u);
+    EXPECT_EQ(Peek8(kCtx + kSvcContextJoinRetryCount), 0u);
+    // Own members first: the host's list kept and sent on to them (kind 10), the peer manager released.
+    EXPECT_EQ(Peek32(kCtx + kSvcContextMemberListCount), 3u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextMemberListHost), kSender);
+    const std::vector<u32> list = {3, kSender, 0x501, 0x502};
+    EXPECT_EQ(sent_,
+              (std::vector<Message>{Message{10, list, 0xC0A80002, 0x2222}, Message{10, list, 0xC0A80003, 0x3333}}));
+    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).at(0).r0, kPeerManagerHash);
+    auto entry = CallsTo(SvcrLinkEntryAt_at_02315D80_routine.address).at(0);
+    EXPECT_EQ((std::pair{entry.r0, entry.r1}), (std::pair{kLink, 0u}));
+    auto prepare = CallsTo(SvcrDirectLinkPrepare_routine.address).at(0);
+    EXPECT_EQ((std::vector<u32>{prepare.r0, prepare.r1, prepare.r2}), (std::vector<u32>{0, 0, kEntry}));
+    EXPECT_EQ(ErrorPair(), (std::pair{6u, 20000u - 50})) << "the link result 2 reported";
+
+    // Role 1 with a member that is no candidate: the link closes and the next candidate is tried.
+    sent_.clear();
+    Set(4, 1);
+    Plant32(kCtx + kSvcContextJoinTarget, kSender);
+    Candidates({0x502});
+    EXPECT_EQ(Step(2, kSender, {2, 0x502, 0x501, 0x0A0A0A0A, 0x2222}), 1u);
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{5, {}, kSender, 0}})) << "the join cancelled towards the host";
+    EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), 0u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), kWait) << "the next candidate tried: none left, the wait armed";
+    EXPECT_EQ(State(), 4u);
+}
+
+TEST_F(SvcSessionStepTest, NotReadyCountsAttemptsUntilTheSeventeenthGivesUp) {
+    Set(4, 0);
+    Plant32(kCtx + kSvcContextNewHost, 0x888);
+    for (u32 i = 0; i < 16; i++) {
+        EXPECT_EQ(Step(4, kSender), 1u);
+        EXPECT_EQ(Peek8(kCtx + kSvcContextJoinRetryCount), i + 1);
+        EXPECT_EQ(Peek32(kCtx + kSvcContextTimerB), 1u);
+        EXPECT_EQ(Peek32(kCtx + kSvcContextTimerBTick), kNow);
+        EXPECT_EQ(State(), 4u);
+    }
+    EXPECT_EQ(Step(4, kSender), 1u);
+    EXPECT_EQ(State(), 3u) << "role 0 gives up: state 3 with the report time-out";
+    EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0u);
+    EXPECT_EQ(Peek8(kCtx + kSvcContextJoinRetryCount), 0u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextReportTimeout), 1u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextReportTick), kNow);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextTimerATick), kNow);
+
+    // Role 3 always waits and does not count; role 1 gives up through the request step.
+    Set(4, 3);
+    Step(4, kSender);
+    EXPECT_EQ(Peek8(kCtx + kSvcContextJoinRetryCount), 0u);
+    EXPECT_EQ(State(), 4u);
+    Set(4, 1);
+    Step(4, kSender);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), kWait) << "role 1 gives up through the request step";
+}
+
+TEST_F(SvcSessionStepTest, RefusedAndBusyEndTheJoinWithTheirCodes) {
+    Set(4, 1);
+    EXPECT_EQ(Step(3, kSender, {16}), 0u);
+    EXPECT_EQ(ErrorPair(), (std::pair{13u, 0u}));
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(Step(19, kSender), 0u);
+    EXPECT_EQ(ErrorPair(), (std::pair{12u, 0u}));
+}
+
+TEST_F(SvcSessionStepTest, AddressNoticeStartsTheCycleTowardsTheSender) {
+    Set(11, 0);
+    Plant32(kCtx + kSvcContextAdmitId, kSender);
+    Put8(kCtx + kSvcrLastSentKind, 6);
+    Plant32(kCtx + kSvcContextState7Tick, 5);
+    EXPECT_EQ(Step(6, kSender, {0x0B0B0B0B, 0x00013456}), 1u);
+    EXPECT_EQ(Peek8(kCtx + kSvcrLastSentKind), kSvcrLastSentNone);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4 * 3), kSender) << "slot +13 + 1";
+    EXPECT_EQ(Peek8(kCtx + kSvcContextJoinRecord), 1u);
+    // The join step: the address recorded at the new +20 (its port back in host order), state 12.
+    EXPECT_EQ(Peek8(kCtx + kSvcContextMemberCount), 3u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerFromAddress + 12), 0x0B0B0B0Bu);
+    EXPECT_EQ(Peek16(kCtx + kSvcContextPeerFromPort + 6), 0x3456u);
+    EXPECT_EQ(State(), 12u);
+    EXPECT_EQ(CallsTo(SvcrConnectOpen_routine.address).at(0).r0, kPeerManager);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextState7Tick), 0u);
+    // From a peer other than the one being admitted: nothing.
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(Step(6, kM1, {1, 2}), 1u);
+    EXPECT_TRUE(CallsTo(SvcrConnectOpen_routine.address).empty());
+}
+
+TEST_F(SvcSessionStepTest, NewMemberAndListEntries) {
+    Set(1, 1);
+    Candidates({0x606});
+    EXPECT_EQ(Step(7, kHost, {0x606, 0x115}), 1u);
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{32, {1}, kHost, 0}}))
+        << "role 1 tells whether it knows the member";
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4 * 3), 0x606u) << "slot +20 + 1";
+    EXPECT_EQ(Peek8(kCtx + kSvcContextPeerBit + 3), 0x15u);
+    EXPECT_EQ(CallsTo(SvcqSendTimed_routine.address).at(0).r0, kChannel);
+    EXPECT_EQ(CallsTo(SvcqHandleIndexOf_routine.address).at(0).r0, 0x606u);
+    EXPECT_EQ(CallsTo(kEvent).size(), 1u);
+
+    // Entry of this station itself.
+    sent_.clear();
+    Set(1, 0);
+    EXPECT_EQ(Step(8, kHost, {0, 4, 21, 0, 0}), 1u);
+    EXPECT_EQ(Peek8(kCtx + kSvcContextPeerBit + 4), 21u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 16), kOwn);
+    auto advance = CallsTo(SvcrSessionAdvance_routine.address).at(0);
+    EXPECT_EQ((std::vector<u32>{advance.r0, advance.r1, advance.r2}), (std::vector<u32>{3, kCtx + 16, kOwn}));
+    EXPECT_TRUE(sent_.empty());
+    EXPECT_EQ(State(), 1u);
+
+    // The entry already held in slot +13 - 1 is acknowledged to slot 0's address.
+    EXPECT_EQ(Step(8, kHost, {kM1, 1, 11, 0, 0}), 1u);
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{9, {kM1}, 0xC0A80001, 0x1111}}));
+    EXPECT_EQ(State(), 1u);
+
+    // A new entry is stored and reported.
+    sent_.clear();
+    Plant32(kCtx + kSvcContextTimerB, 1);
+    EXPECT_EQ(Step(8, kHost, {0x505, 3, 13, 0x0C0C0C0C, 0x4444}), 1u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 12), 0x505u);
+    EXPECT_EQ(Peek8(kCtx + kSvcContextPeerBit + 3), 13u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerAddress + 12), 0x0C0C0C0Cu);
+    EXPECT_EQ(Peek16(kCtx + kSvcContextPeerPort + 6), 0x4444u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextJoinAddress), 0x0C0C0C0Cu);
+    EXPECT_EQ(State(), 5u);
+    EXPECT_EQ(CallsTo(SvcrPeerReport_routine.address).at(0).r0, 0x505u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextTimerB), 0u);
+}
+
+TEST_F(SvcSessionStepTest, ListAcknowledgementAdvancesTheDistribution) {
+    Set(13, 0);
+    Put8(kCtx + kSvcContextListIndex, 0);
+    EXPECT_EQ(Step(9, kM1, {kM2}), 1u) << "not the entry of slot +420 + 1";
+    EXPECT_TRUE(CallsTo(SvcrSessionAdvance_routine.address).empty());
+    EXPECT_EQ(Step(9, kM1, {kM1}), 1u);
+    EXPECT_EQ(Peek8(kCtx + kSvcContextListIndex), 1u);
+    EXPECT_EQ(CallsTo(SvcrSessionAdvance_routine.address).at(0).r0, 0u);
+}
+
+TEST_F(SvcSessionStepTest, SilentPeersAndRoundAnswers) {
+    Set(10, 0);
+    EXPECT_EQ(Step(16, kHost, {kM2, 0x777, kM1}), 1u);
+    auto checks = CallsTo(SvcqStepCheck56_routine.address);
+    ASSERT_EQ(checks.size(), 2u) << "the unknown id skipped";
+    EXPECT_EQ((std::pair{checks[0].r0, checks[1].r0}), (std::pair{12u, 11u}));
+
+    Plant32(kRoundHolder, kRound);
+    Fill(kRound, 24, 0);
+    Set(19, 0);
+    Step(18, kM1, {0});
+    Step(18, kM2, {1});
+    Step(18, 0x777, {1});
+    EXPECT_EQ(Peek32(kRound + kSvcrRoundAnswered), 1u << 11 | 1u << 12);
+    EXPECT_EQ(Peek32(kRound + kSvcrRoundRunOut), 1u << 12);
+    Set(10, 0);
+    Step(18, kM1, {1});
+    EXPECT_EQ(Peek32(kRound + kSvcrRoundRunOut), 1u << 12) << "only in state 19";
+
+    // Round query: 1 from the moment the elapsed time equals the time-out.
+    Put8(kRound + kSvcrRoundEnabled, 1);
+    Plant32(kRound + kSvcrRoundTimeout, 100);
+    const std::pair<u32, u32> queries[] = {{99, 0}, {100, 1}, {5000, 1}};
+    for (auto [ms, v] : queries) {
+        sent_.clear();
+        Plant32(kRound + kSvcrRoundStart, kNow - ms);
+        EXPECT_EQ(Step(17, kSender), 1u);
+        EXPECT_EQ(sent_, (std::vector<Message>{To(18, {v})})) << ms;
+    }
+    sent_.clear();
+    Put8(kRound + kSvcrRoundEnabled, 0);
+    Step(17, kSender);
+    EXPECT_EQ(sent_, (std::vector<Message>{To(18, {0})})) << "disabled";
+}
+
+TEST_F(SvcSessionStepTest, SyncAnswersRaiseTheSlackAndEndWithAllAnswers) {
+    qState_ = 6;
+    Set(14, 0);
+    peerMask_ = 1u << 11 | 1u << 12;
+    Put16(kCtx + kSvcContextTimeout15, 50);
+    // 600 ms round trip: half is 300, no change; 1000 ms: 200 > 50.
+    Plant32(kCtx + kSvcContextPhaseBTick, kNow - 600);
+    EXPECT_EQ(Step(14, kM1), 1u);
+    EXPECT_EQ(Peek16(kCtx + kSvcContextTimeout15), 50u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextAnswered14), 1u << 11);
+    EXPECT_EQ(State(), 14u);
+    Plant32(kCtx + kSvcContextPhaseBTick, kNow - 1000);
+    EXPECT_EQ(Step(14, kM2), 1u);
+    EXPECT_EQ(Peek16(kCtx + kSvcContextTimeout15), 200u);
+    auto done = CallsTo(SvcrPeerSendStamped_routine.address);
+    ASSERT_EQ(done.size(), 2u) << "kind 15 to every member";
+    EXPECT_EQ((std::vector<u32>{done[0].r0, done[0].r1, done[1].r0, done[1].r1}),
+              (std::vector<u32>{kM1, 15, kM2, 15}));
+    EXPECT_EQ(State(), 15u);
+
+    // Outside state 14 a kind-14 answer is answered with 15.
+    fentest::callLog.calls.clear();
+    Set(10, 0);
+    Returns(SvcrPeerSendStamped_routine.address, 0);
+    EXPECT_EQ(Step(14, kM1), 0u) << "the send failed";
+    EXPECT_EQ(CallsTo(SvcrPeerSendStamped_routine.address).at(0).r1, 15u);
+    // Kind 15 resets a session in state 8 for another round.
+    Set(8, 0);
+    EXPECT_EQ(Step(15, kM1), 1u);
+    EXPECT_EQ(CallsTo(SvcContextInit_routine.address).at(0).r0, 2u) << "the session reset for another round";
+}
+
+TEST_F(SvcSessionStepTest, AdmissionAcknowledgements) {
+    Set(11, 1);
+    EXPECT_EQ(Step(32, kM2, {1}), 1u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextAcked), 1u << 12);
+    EXPECT_EQ(Step(32, 0x777, {0}), 1u) << "not a member";
+    EXPECT_TRUE(CallsTo(SvcrPeerTimeout_routine.address).empty());
+    Plant32(kCtx + kSvcContextJoinPending, kPending);
+    Put8(kCtx + kSvcContextAdmitting, 1);
+    Plant32(kCtx + kSvcContextAdmitId, kSender);
+    Plant32(kCtx + kSvcContextPeerId + 12, kSender);
+    EXPECT_EQ(Step(32, kM1, {0}), 1u);
+    EXPECT_EQ(CallOrder().back(), SvcrPeerTimeout_routine.address);
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{12, {0}, kSender, 0}})) << "the admission withdrawn";
+    EXPECT_EQ(Peek8(kCtx + kSvcContextAdmitting), 0u);
+    EXPECT_EQ(CallsTo(UpMsgEntryFind_routine.address).at(0).r0, kPending) << "the held peer released";
+    EXPECT_EQ(Peek32(kCtx + kSvcContextJoinPending), 0u);
+    fentest::callLog.calls.clear();
+    Put8(kCtx + kSvcContextFlag422, 1);
+    EXPECT_EQ(Step(32, kM1, {0}), 1u);
+    EXPECT_TRUE(CallsTo(SvcrPeerTimeout_routine.address).empty()) << "this station takes no part";
+}
+
+TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
+    Set(1, 0);
+    Put8(kCtx + kSvcContextLastPeer, 0);
+    EXPECT_EQ(Step(10, kHost, {2, 0x808, 0x809}), 1u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0x808u);
+    EXPECT_EQ(CallsTo(SvcrSessionStart_routine.address).size(), 1u);
+    Set(18, 2);
+    Put8(kCtx + kSvcContextLastPeer, 2);
+    EXPECT_EQ(Step(10, kHost, {2, 0x808, 0x809}), 1u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0u) << "not all candidates";
+    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).at(0).r0, kPeerManagerHash);
+
+    // Kind 5: the peer being admitted withdraws; role 2 with it alone in slot 1 releases the manager.
+    fentest::callLog.calls.clear();
+    Set(11, 2);
+    Put8(kCtx + kSvcContextAdmitting, 1);
+    Plant32(kCtx + kSvcContextAdmitId, kM1);
+    Put8(kCtx + kSvcContextLastPeer, 1);
+    Returns(SvcrJoinEnd_routine.address, 0);
+    EXPECT_EQ(Step(5, kM1), 0u);
+    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(SvcrJoinEnd_routine.address).at(0).r0, kM1);
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(Step(5, kM2), 1u) << "not the peer being admitted";
+    EXPECT_TRUE(CallsTo(SvcrJoinEnd_routine.address).empty());
+
+    // Kind 12 from the host: role 3 drops and closes.
+    Set(10, 3);
+    EXPECT_EQ(Step(12, kHost), 1u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextDropId), kHost);
+    EXPECT_EQ(CallsTo(SvcrSessionFinish_routine.address).size(), 1u) << "the session reset closes";
+}
+
+TEST_F(SvcSessionStepTest, RetryStampIsResetForTheHostInStateOne) {
+    // Q state, session state, sender -> the state-1 probe count cleared and the stamp moved.
+    const std::tuple<u32, u32, u32, bool> cases[] = {
+        {5, 1, kHost, true}, {5, 1, kM1, false}, {4, 1, kHost, false}, {5, 2, kHost, false}};
+    for (auto [q, state, sender, reset] : cases) {
+        qState_ = q;
+        Set(state, 0);
+        Put8(kCtx + kSvcContextRetries1, 3);
+        Plant32(kCtx + kSvcContextState1Tick, 1);
+        Step(65, sender);
+        EXPECT_EQ(Peek8(kCtx + kSvcContextRetries1), reset ? 0u : 3u) << q << " " << state << " " << sender;
+        EXPECT_EQ(Peek32(kCtx + kSvcContextState1Tick), reset ? kNow : 1u);
+    }
+}
+
+} // namespace
+} // namespace svcr_session_step_test

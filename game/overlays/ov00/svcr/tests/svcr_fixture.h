@@ -1,0 +1,150 @@
+// Layer R's tests share this: a context behind the service globals' word with
+// a host and two members in the peer table, the kernel's own tick (timer 0
+// stopped, the overflow count planted: a tick is a millisecond with rate 64),
+// and the messages layer R's translated sending puts out, read back from the
+// link double (binary path, role 0) or the text session double (other roles).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "game/declarations/hooks.h"
+#include "game/overlays/ov00/layout.h"
+#include "game/tests/fixture/game_test.h"
+
+namespace svcr_test {
+using namespace ov00;
+
+// One message as the peer receives it; the text path carries the peer id in
+// `address` and no port.
+struct Message {
+    u32 kind;
+    std::vector<u32> words;
+    u32 address, port;
+    bool operator==(const Message&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& os, const Message& m) {
+    os << "{kind " << m.kind << " [" << std::hex;
+    for (u32 w : m.words) os << "0x" << w << " ";
+    return os << "] to 0x" << m.address << ":0x" << m.port << std::dec << "}";
+}
+
+class SvcrTest : public fentest::GameTest {
+protected:
+    static constexpr u32 kCtx = 0x02150000, kGlobals = 0x02158000, kTickState = 0x02159000, kWorkArea = 0x02140000,
+                         kPeerManager = 0x02160000, kChannel = 0x02161000, kLink = 0x02162000,
+                         kCompletion = 0x02164000, kHolder = 0x02166000, kObject = 0x02167000, kTexts = 0x0216A000,
+                         kFormatter = 0x02190000, kAddrText = 0x0216B000, kPeerManagerHash = 0x0217B000,
+                         kItemReleaseGuard = 0x0217B100;
+    static constexpr u32 kHost = 0x100, kM1 = 0x201, kM2 = 0x202, kOwn = 0x999;
+    static constexpr u32 kNow = 0x00450000;
+    std::vector<Message> sent_;
+    u32 textAddress_ = 0;
+
+    void SetUp() override {
+        fentest::GameTest::SetUp();
+        PlantOverlaySignature(0);
+        sent_.clear();
+        Plant32(0x0207AED8, 0x04000100);
+        Plant32(0x0207AEE0, kTickState);
+        Plant32(0x0207AEDC, 0x0000FFFF);
+        Fill(kTickState, 16, 0);
+        Plant32(kTickState + 8, kNow >> 16);
+        Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
+        Fill(kCtx, kSvcContextBytes, 0);
+        Plant32(kSvcGlobalsPoolGet, kGlobals);
+        Plant32(kGlobals + kSvcGlobalsContext, kCtx);
+        Plant32(kCtx + kSvcContextHolder, kHolder);
+        Plant32(kHolder, kObject);
+        Fill(kObject, 512, 0);
+        Plant32(kCtx + kSvcContextWorkArea, kWorkArea);
+        Plant32(kWorkArea + kSvcWorkAreaPeerManager, kPeerManager);
+        Plant32(kCtx + kSvcContextMsgChannel, kChannel);
+        Plant32(kCtx + kSvcContextCompletion, kCompletion);
+        Put16(kCtx + kSvcContextOwnPort, 0xBEEF);
+        Plant32(kCtx + kSvcContextOwnAddress, 0x11223344);
+        Plant32(kCtx + kSvcContextOwnId, kOwn);
+        Put8(kCtx + kSvcrLastSentKind, kSvcrLastSentNone);
+        const u32 ids[] = {kHost, kM1, kM2};
+        for (u32 i = 0; i < 3; i++) {
+            Plant32(kCtx + kSvcContextPeerId + 4 * i, ids[i]);
+            Plant32(kCtx + kSvcContextPeerAddress + 4 * i, 0xC0A80001 + i);
+            Put16(kCtx + kSvcContextPeerPort + 2 * i, 0x1111 * (i + 1));
+            Put8(kCtx + kSvcContextPeerBit + i, 10 + i);
+        }
+        for (u32 i = 3; i < 32; i++) Put8(kCtx + kSvcContextPeerBit + i, 255);
+        Put8(kCtx + kSvcContextLastPeer, 2);
+        Put8(kCtx + kSvcContextMemberCount, 2);
+        const std::pair<u32, u32> pools[] = {{kSvcrPeerSendFirstFormatPool, kTexts},
+                                             {kSvcrPeerSendNextFormatPool, kTexts + 0x10},
+                                             {kSvcrTextHeaderFormatPool, kTexts + 0x20},
+                                             {kSvcrTextCutPool, 511},
+                                             {kSvcrBinarySignaturePool, kTexts + 0x40},
+                                             {kSvcrStepResultBasePool, 10000},
+                                             {0x0207914C, kFormatter}};
+        for (auto [pool, value] : pools) Plant32(pool, value);
+        // The text form: an empty header, "%u" then ",%u".
+        Fake(kFormatter, [this](u32* r) {
+            std::string text;
+            if (r[2] == kTexts)
+                text = std::to_string(Peek32(r[3]));
+            else if (r[2] == kTexts + 0x10)
+                text = "," + std::to_string(Peek32(r[3]));
+            PlantString(r[0], text);
+            return static_cast<u32>(text.size());
+        });
+        Fake(DocParseKindCodes_routine.address, [this](u32* r) {
+            const std::string text = String(r[3]);
+            Message m{static_cast<u8>(text.at(0)), {}, r[1], 0};
+            std::stringstream words(text.substr(1));
+            for (std::string w; std::getline(words, w, ',');) m.words.push_back(std::stoul(w));
+            sent_.push_back(m);
+            return 0u;
+        });
+        Fake(SvcqAddrPortText_routine.address, [this](u32* r) {
+            textAddress_ = r[0];
+            return kAddrText;
+        });
+        Fake(ULibInetAton_routine.address, [this](u32*) { return textAddress_; });
+        Fake(UpLinkForward_routine.address, [this](u32* r) {
+            const std::vector<u8> d = Bytes(r[3], fen::StackArg(0));
+            Message m{d[8], {}, r[1], (r[2] & 0xFF) << 8 | r[2] >> 8};
+            for (u32 i = 20; i + 4 <= d.size(); i += 4)
+                m.words.push_back(d[i] | d[i + 1] << 8 | d[i + 2] << 16 | static_cast<u32>(d[i + 3]) << 24);
+            sent_.push_back(m);
+            return 0u;
+        });
+        Returns(SvcContextGet_routine.address, kCtx);
+        Fake(SvcContextSetWord416_routine.address, [this](u32* r) { Plant32(kCtx + kSvcContextSessionState, r[0]); });
+        // The peer manager's entries go through its hash walk; the release guard behind its word.
+        Plant32(kPeerManager + kSvcPeerManagerHash, kPeerManagerHash);
+        Plant32(kSvcrItemReleaseGuardPool, kItemReleaseGuard);
+        Plant32(kItemReleaseGuard, 0);
+        Spy(ULibHashForEachA_routine.address);
+        Returns(UpMsgEntryFind_routine.address, 0);
+        for (u32 a : {SvcqSetError_routine.address, SvcqComposeMessage_routine.address,
+                      SvcrItemFreeAll_routine.address, kCompletion})
+            Spy(a);
+        Returns(SvcqHandleIndexOf_routine.address, 0xFFFFFFFF);
+    }
+    u32 State() { return Peek32(kCtx + kSvcContextSessionState); }
+    void Set(u32 state, u32 role) {
+        Plant32(kCtx + kSvcContextSessionState, state);
+        Put8(kCtx + kSvcContextRole, role);
+    }
+    // The failure pair recorded, ~0 when none or more than one.
+    static std::pair<u32, u32> ErrorPair() {
+        auto calls = CallsTo(SvcqSetError_routine.address);
+        return calls.size() == 1 ? std::pair{calls[0].r0, calls[0].r1} : std::pair{~0u, ~0u};
+    }
+    // The message slot i's peer receives, by the role's path.
+    Message ToSlot(u32 i, u32 kind, std::vector<u32> words) {
+        if (Peek8(kCtx + kSvcContextRole) == 0)
+            return {kind, words, Peek32(kCtx + kSvcContextPeerAddress + 4 * i),
+                    Peek16(kCtx + kSvcContextPeerPort + 2 * i)};
+        return {kind, words, Peek32(kCtx + kSvcContextPeerId + 4 * i), 0};
+    }
+};
+
+} // namespace svcr_test
