@@ -164,13 +164,11 @@ TEST_F(SvcqPeerManagerTest, SmallGettersAndForwarders) {
     Plant32(0x022F51A0, kShared), Plant32(kShared + 4, 0xFFFFFFE6);
     EXPECT_EQ(Call(SvcqSharedContextGet_routine, {}).r0, 0xFFFFFFE6u);
     Plant32(0x022E2A9C, kAbort), Plant32(kAbort, 0x77), Plant32(0x022E2AA0, 0xDE7A11);
-    Spy(SvcqSetError_routine.address);
+    SetError(0, 0);
     Call(SvcqAbortCallback_routine, {0x1234});
     EXPECT_EQ(Peek32(kAbort + 4), 0xFFFFFFE6u);
     EXPECT_EQ(Peek32(kAbort), 0u);
-    auto error = CallsTo(SvcqSetError_routine.address);
-    ASSERT_EQ(error.size(), 1u);
-    EXPECT_EQ((std::pair{error[0].r0, error[0].r1}), (std::pair{9u, 0xDE7A11u}));
+    EXPECT_EQ((std::pair{ErrorCode(), ErrorDetail()}), (std::pair{9u, 0xDE7A11u})) << "recorded as fatal";
 
     Plant32(kAbort + 8, 0x8765ABCD);
     EXPECT_EQ(Call(SvcqWord0_routine, {kAbort + 4}).r0, 0xFFFFFFE6u);
