@@ -1,8 +1,8 @@
 // The settings exchange's machine on the real driver layer, driver routines,
 // glue allocator entries and tick: a scripted ARM7 completes each command, the
-// glue's block allocator (not translated) and the application's release hook
-// stand in behind their words, and the tick is moved through the kernel's
-// overflow count.
+// glue's block allocator is the session layer's real one over the
+// application's allocate and release hooks, and the tick is moved through the
+// kernel's overflow count.
 #include <gtest/gtest.h>
 
 #include "game/declarations/hooks.h"
@@ -16,7 +16,8 @@ using fen::u64;
 class ExchangeMachineTest : public ExchangeTest {
 protected:
     static constexpr u32 kGlobals = 0x02190100, kContext = 0x02194000, kOwner = 0x02196000;
-    static constexpr u32 kHookRecord = 0x02190200, kReleaseHook = 0x02311000, kTickState = 0x02190300;
+    static constexpr u32 kHookRecord = 0x02190200, kReleaseHook = 0x02311000, kAllocateHook = 0x02311100,
+                         kTickState = 0x02190300;
     static constexpr u32 kContextSize = 1940, kParameter = 7, kBlockTag = 0x53594C47;
     // The ROM's time-out words: one unit per 65536 ticks, scanning over after 3.
     static constexpr u32 kDivisor = 65536 * 64, kLimit = 3;
@@ -34,17 +35,19 @@ protected:
         Wr(kSysgScanTimeDivisorPool, kDivisor);
         Wr(kSysgScanTimeLimitPool, kLimit);
         // The glue's block allocator: pool argument, size, alignment 32; the
-        // block behind a 32-byte header (tag, size asked for).
+        // application's hook gives the whole block, the 32-byte header (tag,
+        // size asked for) written by the allocator.
         Wr(kSysgAllocTargetPool, SvcqBlockAlloc_routine.address);
-        Fake(SvcqBlockAlloc_routine.address, [this](u32* r) {
+        Wr(kSvcqBlockTagPool, kBlockTag);
+        for (u32 pool : {kSysgHookRecordPool, kSvcqAllocHooksPoolAlloc}) Wr(pool, kHookRecord);
+        Wr(kHookRecord + kSvcqAllocHooksRelease, kReleaseHook);
+        Wr(kHookRecord + kSvcqAllocHooksAllocate, kAllocateHook);
+        Fake(kAllocateHook, [this](u32* r) {
             EXPECT_EQ(r[0], kSysgExchangePool);
             EXPECT_EQ(r[2], 32u);
             const u32 at = nextAlloc < allocs.size() ? allocs[nextAlloc++] : 0;
-            if (at != 0) Wr(at - 32, kBlockTag), Wr(at - 28, r[1]);
-            r[0] = at;
+            r[0] = at != 0 ? at - kSvcqBlockHeaderBytes : 0;
         });
-        Wr(kSysgHookRecordPool, kHookRecord);
-        Wr(kHookRecord, kReleaseHook);
         Spy(kReleaseHook);
         // The kernel's tick: timer 0 stopped at 0, the overflow count in the state.
         Wr(0x0207AED8, 0x04000100), Wr(0x0207AEE0, kTickState), Wr(0x0207AEDC, 0x0000FFFF);

@@ -18,8 +18,7 @@ protected:
 
     void SetUp() override {
         SvcqTest::SetUp();
-        Fake(SvcContextGet_routine.address, [](u32*) { return kContext; });
-        Fake(SvcqErrorPending_routine.address, [this](u32*) { return errorPending; });
+        SetContext(kContext);
         for (u32 pool : {0x022E2104u, 0x022E2250u}) Plant32(pool, kTableA);
         for (u32 pool : {0x022E2100u, 0x022E1FD8u, 0x022E1F84u, 0x022E1F18u}) Plant32(pool, kSvcqGlobals);
         Plant32(0x022E2C70, kRequestGlobals);
@@ -74,7 +73,7 @@ protected:
     }
     void Stop() { Plant32(kSvcqGlobals + kSvcqGlobalsWorkArea, 0); }
 
-    u32 now = 0, room = 0x10000, errorPending = 0;
+    u32 now = 0, room = 0x10000;
     std::vector<std::vector<u32>> sends;
 };
 
@@ -154,7 +153,7 @@ TEST_F(SvcqEntriesTest, StepCheckWantsQStateFiveOrSixAndAnEntry) {
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
         Plant32(kWork + kSvcWorkAreaQState, c.state);
-        errorPending = c.pending;
+        SetError(c.pending, 0);
         EXPECT_EQ(Call(SvcqStepCheck56_routine, {c.bit}).r0, c.result) << c.state << c.pending << c.bit;
         const auto forward = CallsTo(kForward6Target);
         ASSERT_EQ(forward.size(), c.forwarded ? 1u : 0u);

@@ -37,9 +37,10 @@ protected:
             for (u32 i = 0; i < 4; i++) code.push_back(static_cast<char>(Peek32(r[3] + 4 * i)));
             PlantString(r[0], code);
         });
-        Fake(SvcqForwardF_routine.address, [](u32*) { return 0u; });
+        Returns(kHandleDescriber, 0);
         Spy(DocHandleRelease_routine.address);
-        Spy(SvcqSessionRequest_routine.address);
+        // The text-protocol session's message composer (not translated), behind the real request wrapper.
+        Spy(DocComposeMessageB_routine.address);
         Plant32(0x022E3CB8, kChainA), Plant32(0x022E3CE8, kChainB);
     }
     // A search answer (172-byte items) or a list answer (28-byte items).
@@ -123,14 +124,14 @@ TEST_F(SvcqHandleEventsTest, SearchAnswerAdvancesByJobStateKindAndStatus) {
         {2, 1, 0, 2, false, 0}, {1, 0, 0, 2, true, 0},  {1, 1, 3, 2, false, 6},
     };
     for (const Case& c : cases) {
-        errorCode = 0;
+        SetError(0, 0);
         Plant32(kSet + kSvcqHandleSetState, c.state);
         Handles({{c.kind, 5}});
         Walking(0);
         Answer(c.status, std::vector<u32>(c.count, 50), 1536, 172);
         Call(SvcqRequestAResult_routine, {kHolder, kAnswer, 0, 0});
         EXPECT_EQ(Set8(kSvcqHandleSetNext), c.advanced ? 1u : 0u) << c.state << c.kind << c.status << c.count;
-        EXPECT_EQ(errorCode, c.errorCode);
+        EXPECT_EQ(ErrorCode(), c.errorCode);
     }
 }
 
@@ -245,7 +246,7 @@ TEST_F(SvcqHandleEventsTest, ChainRoutinesAnswerWithAFurtherRequest) {
     Call(SvcqSessionEventChainA_routine, {kHolder, kEvent, 0, 0});
     Call(SvcqSessionEventChainB_routine, {kHolder, kEvent, 0, 0});
     std::vector<std::vector<u32>> sent;
-    for (const fentest::Call& c : CallsTo(SvcqSessionRequest_routine.address))
+    for (const fentest::Call& c : CallsTo(DocComposeMessageB_routine.address))
         sent.push_back({c.r0, c.r1, c.r2, c.r3, c.stack[0], c.stack[1]});
     const std::vector<std::vector<u32>> expected = {
         {kHolder, 7, 0, 0, kChainA, 0}, {kHolder, 7, 0, 0, kChainB, 0}, {kHolder, 7, 0, 0, kChainB, 0}};

@@ -2,7 +2,8 @@
 // held clock, the walk waiting for the eighth cycle, the collection's list
 // query, the job's two endings and the peer-list receive bracket. The walk,
 // the session wrappers, the glue's handles and the peer-list routines are
-// the real ones; the session layer and the error record stand in.
+// the real ones over the session layer's error record; the text-protocol
+// session stands in.
 #include <gtest/gtest.h>
 
 #include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
@@ -19,8 +20,10 @@ protected:
         SvcqHandlesTest::SetUp();
         Plant32(0x022E3B34, kFailDetail);
         Plant32(0x022E4730, kResultBase);
-        Fake(SvcqSessionProcess_routine.address, [this](u32* r) {
+        // One pass of the text-protocol session (not translated): (holder, 0).
+        Fake(DocSessionProcess_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kHolder);
+            EXPECT_EQ(r[1], 0u);
             return processResult;
         });
         now = 5000;
@@ -51,9 +54,9 @@ TEST_F(SvcqHandleSetTest, StepDoesNothingWithoutAHandleSetOrWhileAnErrorIsPendin
     Call(SvcqHandleSetStep_routine, {});
     EXPECT_TRUE(CallOrder().empty());
     Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, kSet);
-    errorCode = 6;
+    SetError(6, 0);
     Call(SvcqHandleSetStep_routine, {});
-    EXPECT_EQ(CallOrder(), std::vector<u32>{SvcqErrorPending_routine.address});
+    EXPECT_TRUE(CallOrder().empty());
     EXPECT_EQ(Set8(kSvcqHandleSetPasses), 2u);
 }
 
@@ -73,7 +76,7 @@ TEST_F(SvcqHandleSetTest, SessionIsProcessedOncePer300Milliseconds) {
     }
     EXPECT_EQ(Set32(kSvcqHandleSetStampLo), 9000u);
     EXPECT_EQ(Set32(kSvcqHandleSetStampHi), 0u);
-    EXPECT_EQ(CallsTo(SvcqSessionProcess_routine.address).size(), 3u);
+    EXPECT_EQ(CallsTo(DocSessionProcess_routine.address).size(), 3u);
 }
 
 TEST_F(SvcqHandleSetTest, WalkWaitsForTheEighthCycleThenTheListQueryGoesOut) {
@@ -122,7 +125,7 @@ TEST_F(SvcqHandleSetTest, CollectionCompletesOrFailsByWhatTheHandlesHold) {
         fentest::callLog.calls.clear();
         Plant32(kSet + kSvcqHandleSetResult, 0);
         allocFails = c.allocFails;
-        errorCode = 0;
+        SetError(0, 0);
         Job(3, 2, 8);
         u32 i = 0;
         for (auto [flags, low] : c.handles) Handle(i++, flags, low);
@@ -141,8 +144,8 @@ TEST_F(SvcqHandleSetTest, CollectionCompletesOrFailsByWhatTheHandlesHold) {
             EXPECT_EQ(Set32(kSvcqHandleSetResult), 0u) << "nothing allocated";
         }
         if (c.allocFails) {
-            EXPECT_EQ(errorCode, 9u);
-            EXPECT_EQ(errorDetail, kFailDetail);
+            EXPECT_EQ(ErrorCode(), 9u);
+            EXPECT_EQ(ErrorDetail(), kFailDetail);
         }
     }
 }
@@ -186,14 +189,14 @@ TEST_F(SvcqHandleSetTest, FailureEndsARunningJobOnceAndOnlyRecordsOtherwise) {
     } cases[] = {{1, 6, true, true}, {0, 6, true, false}, {2, 9, true, false}, {1, 0, false, false}};
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
-        errorCode = 0;
+        SetError(0, 0);
         const u32 values = Allocate(8);
         Plant32(kSet + kSvcqHandleSetResult, values);
         Job(2, 1, 8);
         Plant32(kSet + kSvcqHandleSetState, c.state);
         Put8(kSet + kSvcqHandleSetChanged, 1);
         Call(SvcqHandleSetFail_routine, {c.code, 0x44});
-        EXPECT_EQ(errorCode, c.recorded ? c.code : 0u);
+        EXPECT_EQ(ErrorCode(), c.recorded ? c.code : 0u);
         const auto done = CallsTo(kDone);
         ASSERT_EQ(done.size(), c.done ? 1u : 0u) << c.state << c.code;
         if (c.done) {
@@ -210,9 +213,9 @@ TEST_F(SvcqHandleSetTest, FailureEndsARunningJobOnceAndOnlyRecordsOtherwise) {
         EXPECT_EQ(Set8(kSvcqHandleSetPasses), reset ? 0u : 1u);
     }
     Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, 0);
-    errorCode = 0;
+    SetError(0, 0);
     Call(SvcqHandleSetFail_routine, {6, 0x44});
-    EXPECT_EQ(errorCode, 0u) << "no handle set, no effect";
+    EXPECT_EQ(ErrorCode(), 0u) << "no handle set, no effect";
 }
 
 TEST_F(SvcqHandleSetTest, SessionResultsOneToFourEndTheJobWithTheirPairs) {
@@ -225,11 +228,11 @@ TEST_F(SvcqHandleSetTest, SessionResultsOneToFourEndTheJobWithTheirPairs) {
                  {4, 6, kResultBase - 20},
                  {5, 0, 0}};
     for (const Case& c : cases) {
-        errorCode = errorDetail = 0;
+        SetError(0, 0);
         Job(1, 1, 8);
         EXPECT_EQ(Call(SvcqHandleSetCheckResult_routine, {c.result}).r0, c.result);
-        EXPECT_EQ(errorCode, c.code) << c.result;
-        EXPECT_EQ(errorDetail, c.detail) << c.result;
+        EXPECT_EQ(ErrorCode(), c.code) << c.result;
+        EXPECT_EQ(ErrorDetail(), c.detail) << c.result;
         EXPECT_EQ(Set32(kSvcqHandleSetState), c.code ? 0u : 1u) << c.result;
     }
 }

@@ -82,7 +82,7 @@ TEST_F(SvcqHandleWalkTest, ExaminingStopsAtTheFirstSearch) {
     EXPECT_EQ(stack, (std::vector<u32>{0, 0, 0, 0, 0, kRequestAResult, 5}));
     EXPECT_EQ(Set8(kSvcqHandleSetPhase), 2u);
     EXPECT_EQ(Set8(kSvcqHandleSetNext), 5u) << "the search's completion moves the index on";
-    EXPECT_EQ(errorCode, 0u);
+    EXPECT_EQ(ErrorCode(), 0u);
 }
 
 TEST_F(SvcqHandleWalkTest, ARefusedSearchEndsTheJob) {
@@ -90,7 +90,7 @@ TEST_F(SvcqHandleWalkTest, ARefusedSearchEndsTheJob) {
     composeResult = 3;
     Handles({{1, 42}});
     Walk(1, 0);
-    EXPECT_EQ(errorCode, 6u);
+    EXPECT_EQ(ErrorCode(), 6u);
     EXPECT_EQ(Set32(kSvcqHandleSetState), 0u);
     EXPECT_EQ(CallsTo(kDone).size(), 1u);
 }
@@ -151,9 +151,12 @@ TEST_F(SvcqHandleWalkTest, ChangeReportReachesTheChangeRoutineOnlyOutsideARunnin
     Plant32(kSet + kSvcqHandleSetChangeArg, 0xCC);
     Plant32(kSet + kSvcqHandleSetEntryRoutine, kEntryRoutine);
     Plant32(kSet + kSvcqHandleSetEntryArg, 0xEE);
-    // The handle description routine: (handle, buffer) -> status, text in the buffer.
-    Fake(SvcqForwardF_routine.address, [this](u32* r) {
-        PlantString(r[1], "handle " + std::to_string(Peek32(r[0] + kShLow)));
+    // The handle description routine behind SvcqForwardF's word: (handle, 0,
+    // 0, buffer) -> status, text in the buffer.
+    Fake(kHandleDescriber, [this](u32* r) {
+        EXPECT_EQ(r[1], 0u);
+        EXPECT_EQ(r[2], 0u);
+        PlantString(r[3], "handle " + std::to_string(Peek32(r[0] + kShLow)));
         return 3u;
     });
     for (u32 state : {1u, 2u}) {
@@ -169,7 +172,7 @@ TEST_F(SvcqHandleWalkTest, ChangeReportReachesTheChangeRoutineOnlyOutsideARunnin
         ASSERT_EQ(entry.size(), 1u);
         EXPECT_EQ((std::vector<u32>{entry[0].r0, entry[0].r1, entry[0].r3}), (std::vector<u32>{1, 3, 0xEE}));
         EXPECT_EQ(String(entry[0].r2), "handle 7");
-        EXPECT_EQ(CallsTo(SvcqForwardF_routine.address)[0].r0, H(1));
+        EXPECT_EQ(CallsTo(kHandleDescriber)[0].r0, H(1));
     }
 }
 

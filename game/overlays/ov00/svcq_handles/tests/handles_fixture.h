@@ -25,7 +25,8 @@ protected:
                          kSet = kWork + kSvcWorkAreaHandleSet;
     static constexpr u32 kSvcqGlobals = 0x02110000, kRequestGlobals = 0x02110010, kHandleSetGlobals = 0x02110020,
                          kBlockGlobals = 0x02110040, kPeerSocketGlobals = 0x02110080, kPeerBufferGlobals = 0x021100A0,
-                         kHookRecord = 0x021100F0, kItemTable = 0x02111000;
+                         kHookRecord = 0x021100F0, kSvcGlobals = 0x02110800, kErrorRecord = 0x02110810,
+                         kItemTable = 0x02111000;
     // The glue's release hook and allocator (game data), as doubles.
     static constexpr u32 kReleaseHook = 0x02130000, kAllocator = 0x02130010;
     // Blocks the allocator hands out, each behind the glue's 32-byte header.
@@ -35,7 +36,8 @@ protected:
         fentest::GameTest::SetUp();
         PlantOverlaySignature(0);
         Plant32(kSvcqGlobalsPoolStart, kSvcqGlobals);
-        Plant32(kSvcqRequestGlobalsPoolInit, kRequestGlobals);
+        for (u32 pool : {kSvcqRequestGlobalsPoolInit, kSvcqRequestGlobalsPoolFail, kSvcqRequestGlobalsPoolIdle})
+            Plant32(pool, kRequestGlobals);
         for (u32 pool : {kSvcqHandleSetGlobalsPoolInit, kSvcqHandleSetGlobalsStepPool, kSvcqHandleSetGlobalsWalkPool})
             Plant32(pool, kHandleSetGlobals);
         for (u32 pool : {kSvcBlockGlobalsPoolSetUp, kSvcBlockGlobalsPoolB, kSvcBlockGlobalsArrayFreePool,
@@ -57,7 +59,22 @@ protected:
         Plant32(kRequestGlobals + kSvcqRequestGlobalsRequest, kRequest);
         Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, kSet);
         Plant32(kPeerSocketGlobals + kSvcqPeerSocket, 0xFFFFFFFF);
+        // The shared context word (none) and the error record (clear).
+        for (u32 pool : {kSvcGlobalsPoolGet, kSvcGlobalsPoolSet, kSvcGlobalsPoolSetWord416})
+            Plant32(pool, kSvcGlobals);
+        SetContext(0);
+        for (u32 pool : {kSvcqErrorRecordPoolSet, kSvcqErrorRecordPoolGet, kSvcqErrorRecordPoolClass,
+                         kSvcqErrorRecordPoolClear, kSvcqErrorRecordPoolPending})
+            Plant32(pool, kErrorRecord);
+        SetError(0, 0);
     }
+
+    void SetContext(u32 context) { Plant32(kSvcGlobals + kSvcGlobalsContext, context); }
+    void SetError(u32 code, u32 detail) {
+        Plant32(kErrorRecord + kSvcqErrorRecordCode, code), Plant32(kErrorRecord + kSvcqErrorRecordDetail, detail);
+    }
+    u32 ErrorCode() { return Peek32(kErrorRecord + kSvcqErrorRecordCode); }
+    u32 ErrorDetail() { return Peek32(kErrorRecord + kSvcqErrorRecordDetail); }
 
     // A block of `size` bytes as the glue's allocator gives it (0 once
     // `allocFails` is set): header word 4 holds the size.
@@ -88,7 +105,7 @@ protected:
 // The handle set over the glue's real handle routines (the kind read through
 // the driver's forwarder, whose pool word names the glue's kind routine), a
 // text-protocol session object in the holder word with a host list of its
-// entries behind the session layer's doubles, the error record as a host pair
+// entries behind the session layer's doubles, the session layer's error record
 // and the held clock.
 class SvcqHandlesTest : public SvcqTest {
 protected:
@@ -99,7 +116,7 @@ protected:
     // game's pool words, as doubles.
     static constexpr u32 kDone = 0x02130100, kEntryRoutine = 0x02130110, kDropRoutine = 0x02130120,
                          kChangeRoutine = 0x02130130, kRequestAResult = 0x02130140, kRequestCResult = 0x02130150,
-                         kKeyFormatter = 0x02130160;
+                         kKeyFormatter = 0x02130160, kHandleDescriber = 0x02130170;
     static constexpr u32 kTickRate = 64; // one tick per millisecond
     static constexpr u32 kFlagMark = kShFlagKind3Mark, kFlagA = kShFlagA, kFlagB = kShFlagB, kFlagC = kShFlagC;
 
@@ -110,6 +127,7 @@ protected:
         Plant32(kShFlagsSetRoutinePool, SysgBitFieldSet_routine.address);
         Plant32(kDrvCmdForwardATargetPool, SysgHandleKind_routine.address);
         Plant32(kSysgForward7TargetPool, kKeyFormatter);
+        Plant32(kSvcqForwardFPool, kHandleDescriber);
         Plant32(0x022E2C70, kRequestGlobals); // SvcqCallerRecordGet's word
         Plant32(kRequest + kSvcqRequestCallerRecord, kCaller);
         Plant32(0x022E402C, kTickRate);
@@ -132,10 +150,6 @@ protected:
             fen::ReturnToLr();
         });
         Fake(SysTickGet_routine.address, [this](u32* r) { r[0] = now, r[1] = 0; });
-        Fake(SvcqErrorPending_routine.address, [this](u32*) { return errorCode != 0 ? 1u : 0u; });
-        Fake(SvcqSetError_routine.address, [this](u32* r) {
-            if (errorCode != 9) errorCode = r[0], errorDetail = r[1];
-        });
         Fake(DocSetStatusText_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kHolder);
             statusTexts.push_back(r[1]);
@@ -150,9 +164,11 @@ protected:
                 if (Peek32(e + kDocEntryId) == r[1]) return Plant32(r[2], e), 1u;
             return 0u;
         });
-        // The session dismisses an entry the walk does not know: it leaves the list.
-        Fake(SvcqEntryMessage_routine.address, [this](u32* r) {
+        // The session dismisses an entry the walk does not know (its request
+        // records released, the cancel message sent first): it leaves the list.
+        Fake(DocEntryReleaseRequests_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kHolder);
+            EXPECT_EQ(r[2], 1u) << "the cancel message first";
             dismissed.push_back(r[1]);
             std::erase_if(entries, [&](u32 e) { return Peek32(e + kDocEntryId) == r[1]; });
             Plant32(kSession + kDocSessionCount, static_cast<u32>(entries.size()));
@@ -206,7 +222,7 @@ protected:
     u32 Set8(u32 field) { return Byte(kSet + field); }
     u32 Set32(u32 field) { return Peek32(kSet + field); }
 
-    u32 now = 0, errorCode = 0, errorDetail = 0, composeResult = 0, dropped = 0;
+    u32 now = 0, composeResult = 0, dropped = 0;
     std::vector<u32> entries, statusTexts, dismissed;
     std::string output;
 };

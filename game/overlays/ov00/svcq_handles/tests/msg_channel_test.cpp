@@ -21,7 +21,7 @@ protected:
 
     void SetUp() override {
         SvcqTest::SetUp();
-        Fake(SvcContextGet_routine.address, [](u32*) { return kContext; });
+        SetContext(kContext);
         Plant32(0x022E1FD8, kSvcqGlobals); // SvcqStateGet's word
         Plant32(0x02312998, kStatic), Plant32(0x0231299C, kChannelBytes);
         for (u32 pool : {0x02312CCCu, 0x023129C4u, 0x023129DCu, 0x023129F4u}) Plant32(pool, kDefaultWord);
@@ -80,7 +80,7 @@ TEST_F(SvcqMsgChannelTest, AnOpenChannelIsKept) {
     Plant32(kContext + kSvcContextOwnId, 0x51);
     EXPECT_EQ(Open(0x77), 0u);
     EXPECT_EQ(Peek32(kContext + kSvcContextOwnId), 0x51u);
-    EXPECT_EQ(CallOrder(), std::vector<u32>{SvcContextGet_routine.address}) << "nothing created";
+    EXPECT_TRUE(CallOrder().empty()) << "nothing created";
 }
 
 TEST_F(SvcqMsgChannelTest, FiveUnresolvedAttemptsGiveOneReportAndResultThree) {

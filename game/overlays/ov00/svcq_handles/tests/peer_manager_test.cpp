@@ -15,7 +15,8 @@ protected:
     static constexpr u32 kFormats = 0x02118000, kSelector = 0x02118100, kTexts = 0x02118200, kNtop = 0x02118300,
                          kOut = 0x02118400, kFormatter = 0x02130500, kBoundedFormatter = 0x02130510,
                          kManager = 0x02118800, kRoutine = 0x02130520, kForwarded = 0x02130530,
-                         kWord48Routine = 0x02130540, kForwardTarget = 0x02130580, kBase = 0x0C0C0C00;
+                         kWord48Routine = 0x02130540, kForwardTarget = 0x02130580, kBase = 0x0C0C0C00,
+                         kRandomState = 0x02118C00;
 
     void SetUp() override {
         SvcqTest::SetUp();
@@ -55,10 +56,14 @@ protected:
             for (u32 i = 0; i < 4; i++) out += (i ? "." : "") + std::to_string(Peek32(r[3] + 4 * i));
             PlantString(r[0], out);
         });
-        Fake(SvcqRandom_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], 0x4000u) << "a number in 0 .. n - 1";
-            return random;
-        });
+        // The generator on a seeded state whose every draw is the increment's
+        // high word: of 0x4000 ports, number 0x1234.
+        Plant32(kSvcqRandomStatePool, kRandomState);
+        Plant32(kRandomState + kSvcqRandomStateState, 1), Plant32(kRandomState + kSvcqRandomStateState + 4, 0);
+        Plant32(kRandomState + kSvcqRandomStateMultiplier, 0),
+            Plant32(kRandomState + kSvcqRandomStateMultiplier + 4, 0);
+        Plant32(kRandomState + kSvcqRandomStateIncrement, 0);
+        Plant32(kRandomState + kSvcqRandomStateIncrement + 4, 0x1234u << 18);
         Fake(UpPeerStart_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kWork + kSvcWorkAreaPeerManager) << "the slot";
             startText = String(r[1]);
@@ -69,12 +74,13 @@ protected:
             Plant32(r[0], kManager);
             return startResult;
         });
-        Spy(SvcqFail_routine.address);
+        // The request fails through the real routine: no status routine to tell.
+        Plant32(kRequest + kSvcqRequestStatusRoutine, 0);
         // SvcqForwardB's target: the manager and the routine it is handed.
         Plant32(0x0230E0E8, kForwardTarget);
         Spy(kForwardTarget);
     }
-    u32 random = 0x1234, startResult = 0;
+    u32 startResult = 0;
     std::string startText;
 };
 
@@ -117,11 +123,13 @@ TEST_F(SvcqPeerManagerTest, StartDrawsAPortAndInstallsTheRoutinesUnlessTheStartF
             EXPECT_EQ((std::pair{forwarded[0].r0, forwarded[0].r1}), (std::pair{kManager, kForwarded}));
         }
         EXPECT_EQ(Peek32(kManager + 48), c.installed ? kWord48Routine : 0u);
-        EXPECT_EQ(CallsTo(SvcqFail_routine.address).size(), c.failed ? 1u : 0u);
+        EXPECT_EQ(ErrorCode(), c.failed ? 6u : 0u) << "start result 3 is a failure";
+        SetError(0, 0);
     }
     fentest::callLog.calls.clear();
+    Plant32(kRandomState + kSvcqRandomStateState, 1);
     EXPECT_EQ(Call(SvcqPeerManagerStart_routine, {}).r0, 0u) << "the manager exists";
-    EXPECT_TRUE(CallsTo(SvcqRandom_routine.address).empty());
+    EXPECT_EQ(Peek32(kRandomState + kSvcqRandomStateState), 1u) << "no port drawn";
     EXPECT_TRUE(CallsTo(UpPeerStart_routine.address).empty());
 }
 
@@ -133,12 +141,10 @@ TEST_F(SvcqPeerManagerTest, StartResultsBecomeErrorPairs) {
         {5, 0, 0}, {6, 6, kBase - 70}, {7, 6, kBase - 80}, {8, 8, kBase},      {0xFFFFFFFF, 0xFFFFFFFF, kBase}};
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
+        SetError(0, 0);
         EXPECT_EQ(Call(SvcqUpperResultReport_routine, {c.result}).r0, c.code ? c.result : 0u) << c.result;
-        const auto fail = CallsTo(SvcqFail_routine.address);
-        ASSERT_EQ(fail.size(), c.code ? 1u : 0u) << c.result;
-        if (c.code) {
-            EXPECT_EQ((std::pair{fail[0].r0, fail[0].r1}), (std::pair{c.code, c.detail})) << c.result;
-        }
+        EXPECT_EQ(ErrorCode(), c.code) << c.result;
+        EXPECT_EQ(ErrorDetail(), c.detail) << c.result;
     }
 }
 
@@ -158,13 +164,11 @@ TEST_F(SvcqPeerManagerTest, SmallGettersAndForwarders) {
     Plant32(0x022F51A0, kShared), Plant32(kShared + 4, 0xFFFFFFE6);
     EXPECT_EQ(Call(SvcqSharedContextGet_routine, {}).r0, 0xFFFFFFE6u);
     Plant32(0x022E2A9C, kAbort), Plant32(kAbort, 0x77), Plant32(0x022E2AA0, 0xDE7A11);
-    Spy(SvcqSetError_routine.address);
+    SetError(0, 0);
     Call(SvcqAbortCallback_routine, {0x1234});
     EXPECT_EQ(Peek32(kAbort + 4), 0xFFFFFFE6u);
     EXPECT_EQ(Peek32(kAbort), 0u);
-    auto error = CallsTo(SvcqSetError_routine.address);
-    ASSERT_EQ(error.size(), 1u);
-    EXPECT_EQ((std::pair{error[0].r0, error[0].r1}), (std::pair{9u, 0xDE7A11u}));
+    EXPECT_EQ((std::pair{ErrorCode(), ErrorDetail()}), (std::pair{9u, 0xDE7A11u})) << "recorded as fatal";
 
     Plant32(kAbort + 8, 0x8765ABCD);
     EXPECT_EQ(Call(SvcqWord0_routine, {kAbort + 4}).r0, 0xFFFFFFE6u);

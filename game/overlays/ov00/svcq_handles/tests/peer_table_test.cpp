@@ -16,7 +16,7 @@ protected:
 
     void SetUp() override {
         SvcqTest::SetUp();
-        Fake(SvcContextGet_routine.address, [this](u32*) { return context; });
+        SetContext(kContext);
         for (u32 pool : {0x022E2150u, 0x022E2190u, 0x022E2104u, 0x022E2250u}) Plant32(pool, kTableA);
         Plant32(0x022E2208, kTableB);
         Plant32(0x022E2100, kSvcqGlobals);
@@ -59,7 +59,6 @@ protected:
         Put8(kTableB + 8 * slot + kSvcqEntryBBit, bit);
         return e;
     }
-    u32 context = kContext;
 };
 
 TEST_F(SvcqPeerTableTest, RemovalMovesTheLaterPeersDownAndZeroesTheOldLast) {
@@ -104,7 +103,7 @@ TEST_F(SvcqPeerTableTest, RemovalByBitFindsThePeerOrChangesNothing) {
     EXPECT_EQ(Call(SvcqPeerRemoveByBit_routine, {Made(1).bit}).r0, Made(1).id);
     EXPECT_EQ(Get(1), Made(2));
     EXPECT_EQ(Get(2), Peer{});
-    context = 0;
+    SetContext(0);
     EXPECT_EQ(Call(SvcqPeerRemoveByBit_routine, {Made(0).bit}).r0, 0u);
     EXPECT_EQ(Call(SvcqPeerRemove_routine, {0, 2}).r0, 0u) << "no context";
     EXPECT_EQ(Get(0), Made(0));

@@ -15,16 +15,21 @@ protected:
 
     void SetUp() override {
         SvcqTest::SetUp();
-        Spy(SvcqStateSet_routine.address);
+        Plant32(kSvcqGlobalsPoolStateSet, kSvcqGlobals);
         Spy(kConnect), Spy(kHandleStart);
         Fake(SysTickGet_routine.address, [](u32* r) { r[0] = 0x1111, r[1] = 0x2222; });
         Plant32(kWork + kSvcWorkAreaConnectArg, 0xC0);
         Plant32(kWork + kSvcWorkAreaHandleStartArg, 0xC1);
     }
+    // The Q state the real setter leaves: none while the marker stands, the
+    // one it was before kept as the previous state.
+    static constexpr u32 kUnset = 0xEE;
+    void MarkState() { Plant32(kWork + kSvcWorkAreaQState, kUnset); }
     std::vector<u32> States() {
-        std::vector<u32> out;
-        for (const fentest::Call& c : CallsTo(SvcqStateSet_routine.address)) out.push_back(c.r0);
-        return out;
+        const u32 state = Peek32(kWork + kSvcWorkAreaQState);
+        if (state == kUnset) return {};
+        EXPECT_EQ(Peek32(kWork + kSvcWorkAreaPrevQState), kUnset);
+        return {state};
     }
 };
 
@@ -36,6 +41,7 @@ TEST_F(SvcqResultsTest, ConnectResultSetsTheQStateAndPassesTheResultOn) {
     } cases[] = {{0, kConnect, {3}, 0x55}, {4, kConnect, {0}, 0xAA}, {0, 0, {3}, 0x55}};
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
+        MarkState();
         Plant32(kWork + kSvcWorkAreaConnectResult, 0xAA);
         Plant32(kWork + kSvcWorkAreaConnectRoutine, c.routine);
         Plant32(kSet + kSvcqHandleSetCycles, 9);
@@ -59,6 +65,7 @@ TEST_F(SvcqResultsTest, HandleResultRestoresThePreviousQStateUnlessItWasFour) {
     Plant32(kWork + kSvcWorkAreaHandleStartRoutine, kHandleStart);
     for (u32 previous : {3u, 4u, 6u}) {
         fentest::callLog.calls.clear();
+        MarkState();
         Plant32(kWork + kSvcWorkAreaPrevQState, previous);
         Call(SvcqResultRestoreState_routine, {7, 8});
         EXPECT_EQ(States(), previous == 4 ? std::vector<u32>{} : std::vector<u32>{previous});
@@ -69,10 +76,9 @@ TEST_F(SvcqResultsTest, HandleResultRestoresThePreviousQStateUnlessItWasFour) {
 }
 
 TEST_F(SvcqResultsTest, SmallRoutinesOfThePeerClose) {
-    u32 context = 0;
-    Fake(SvcContextGet_routine.address, [&](u32*) { return context; });
+    SetContext(0);
     EXPECT_EQ(Call(SvcNoContext_routine, {}).r0, 1u);
-    context = kContext;
+    SetContext(kContext);
     EXPECT_EQ(Call(SvcNoContext_routine, {}).r0, 0u);
 
     Plant32(kSvcrAreaGlobalsPool, 0x02110100), Plant32(0x02110100, kArea);

@@ -19,9 +19,9 @@ protected:
         Plant32(kSet + kSvcqHandleSetHolder, kHolder);
         Plant32(kHolder, kSession);
         Plant32(kSession + kDocSessionStatusNumber, 41);
-        Fake(SvcqRequestDone_routine.address, [this](u32*) { return requestDone; });
+        SetRequestDone(true);
         Fake(SvcqSessionStatusText_routine.address, [](u32*) { return 0u; });
-        Fake(SvcContextGet_routine.address, [](u32*) { return kContext; });
+        SetContext(kContext);
         Spy(SvcqSendTimed_routine.address);
     }
     std::vector<u32> Sent() {
@@ -29,7 +29,10 @@ protected:
         if (calls.empty()) return {};
         return {calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3};
     }
-    u32 requestDone = 1;
+    void SetRequestDone(bool done) {
+        Plant32(kSvcqRequestGlobalsPoolDone, kRequestGlobals);
+        Plant32(kRequest + kSvcqRequestState, done ? kSvcqRequestStateDone : kSvcqRequestStateWorker);
+    }
 };
 
 TEST_F(SvcqStatusTest, MissingPartsOfAStatusTextAreTheLastOnes) {
@@ -54,9 +57,9 @@ TEST_F(SvcqStatusTest, MissingPartsOfAStatusTextAreTheLastOnes) {
 }
 
 TEST_F(SvcqStatusTest, NothingIsAskedBeforeTheRequestHasCompletedOrWithoutAHandleSet) {
-    requestDone = 0;
+    SetRequestDone(false);
     EXPECT_EQ(Call(SvcqComposeMessage_routine, {7, kTextA, kTextB}).r0, 0u);
-    requestDone = 1;
+    SetRequestDone(true);
     Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, 0);
     EXPECT_EQ(Call(SvcqComposeMessage_routine, {7, kTextA, kTextB}).r0, 0u);
     EXPECT_TRUE(Sent().empty());

@@ -12,7 +12,7 @@ using namespace svcqhtest;
 
 class SvcqStopTest : public SvcqTest {
 protected:
-    static constexpr u32 kChannel = 0x02150000, kLink = 0x02150100, kSession = 0x02150200, kManager = 0x02150300,
+    static constexpr u32 kChannel = 0x02150000, kLink = 0x02150100, kSession = 0x02158000, kManager = 0x02150300,
                          kWorker = 0x02150400, kPeerBuffer = 0x02150500, kClearWord = 0x02150600,
                          kClearTarget = 0x02130020;
     static constexpr u32 kSocket = 7;
@@ -26,10 +26,9 @@ protected:
         for (u32 a :
              {UpLinkConnRelease_routine.address, UpQueryClose_routine.address, ULibFree_routine.address,
               SvcrMsgArrayRelease_routine.address, ULibSockClose_routine.address, UpReqCancelAll_routine.address,
-              SvcqSessionSlotSet_routine.address, SvcqSessionProcess_routine.address,
-              SvcqSessionDestroy_routine.address, SvcqRequestStop_routine.address,
-              SvcqIdentityRelease_routine.address, SvcContextSet_routine.address, SvcrItemRelease_routine.address,
-              UpPeerRelease_routine.address, kClearTarget})
+              DocSessionProcess_routine.address, DocSessionDestroy_routine.address, SvcqRequestStop_routine.address,
+              SvcqIdentityRelease_routine.address, SvcrItemRelease_routine.address, UpPeerRelease_routine.address,
+              kClearTarget})
             Spy(a);
         // The peer list's socket is shut down inside the walk bracket.
         Fake(ULibSockShutdown_routine.address,
@@ -41,6 +40,10 @@ protected:
         Put8(kContext + kSvcContextChannelClose, 1);
         Plant32(kContext + kSvcContextLinkRecord, kLink);
         Plant32(kHolder, kSession);
+        // A busy text-protocol session with every handler slot set.
+        Fill(kSession, 1536, 0);
+        Fill(kSession + kDocSessionSlots, 8 * kSvcqSessionSlots, 0xEE);
+        SetContext(kContext);
         Plant32(kWork + kSvcWorkAreaPeerManager, kManager);
         Plant32(kRequest + kSvcqRequestWorker, Allocate(64));
         Plant32(kPeerSocketGlobals + kSvcqPeerSocket, kSocket);
@@ -85,16 +88,11 @@ TEST_F(SvcqStopTest, ReleasesEveryObjectInTheReverseOrderOfTheStart) {
                                     ULibSockClose_routine.address,
                                     UpReqCancelAll_routine.address,
                                     ULibFree_routine.address,
-                                    SvcqSessionSlotSet_routine.address,
-                                    SvcqSessionSlotSet_routine.address,
-                                    SvcqSessionSlotSet_routine.address,
-                                    SvcqSessionSlotSet_routine.address,
-                                    SvcqSessionProcess_routine.address,
-                                    SvcqSessionDestroy_routine.address,
+                                    DocSessionProcess_routine.address,
+                                    DocSessionDestroy_routine.address,
                                     SvcqRequestStop_routine.address,
                                     SvcqIdentityRelease_routine.address,
                                     kReleaseHook,
-                                    SvcContextSet_routine.address,
                                     kReleaseHook,
                                     kReleaseHook,
                                     kReleaseHook,
@@ -111,20 +109,19 @@ TEST_F(SvcqStopTest, ReleasesEveryObjectInTheReverseOrderOfTheStart) {
     EXPECT_EQ(shutdown[0].r1, 2u) << "both directions";
     EXPECT_EQ(walkingAtShutdown, 1u);
     EXPECT_EQ(Args(ULibSockClose_routine.address), std::vector<u32>{kSocket});
-    std::vector<u32> slots;
-    for (const fentest::Call& c : CallsTo(SvcqSessionSlotSet_routine.address)) {
-        EXPECT_EQ(c.r0, kHolder);
-        EXPECT_EQ(c.r2, 0u);
-        EXPECT_EQ(c.r3, 0u);
-        slots.push_back(c.r1);
+    for (u32 k = 0; k < kSvcqSessionSlots; k++) {
+        const u32 expected = k < 4 ? 0u : 0xEEEEEEEEu; // handlers 0 to 3 removed, the others kept
+        EXPECT_EQ(Peek32(kSession + kDocSessionSlots + 8 * k), expected) << k;
+        EXPECT_EQ(Peek32(kSession + kDocSessionSlots + 8 * k + 4), expected) << k;
     }
-    EXPECT_EQ(slots, (std::vector<u32>{0, 3, 1, 2}));
-    EXPECT_EQ(Args(SvcqSessionProcess_routine.address), std::vector<u32>{kHolder});
-    EXPECT_EQ(Args(SvcqSessionDestroy_routine.address), std::vector<u32>{kHolder});
+    const auto processed = CallsTo(DocSessionProcess_routine.address);
+    ASSERT_EQ(processed.size(), 1u) << "one last pass";
+    EXPECT_EQ((std::pair{processed[0].r0, processed[0].r1}), (std::pair{kHolder, 0u}));
+    EXPECT_EQ(Args(DocSessionDestroy_routine.address), std::vector<u32>{kHolder});
     EXPECT_EQ(Args(SvcqRequestStop_routine.address), std::vector<u32>{worker});
     EXPECT_EQ(Released(kSysgHookWorker), std::vector<u32>{worker});
     EXPECT_EQ(Released(kSysgHookItem), (std::vector<u32>{blockB, item, blockA})) << "block B, the items, block A";
-    EXPECT_EQ(Args(SvcContextSet_routine.address), std::vector<u32>{0});
+    EXPECT_EQ(Peek32(kSvcGlobals + kSvcGlobalsContext), 0u) << "the shared context cleared";
     const auto forward = CallsTo(kClearTarget);
     EXPECT_EQ(forward[0].r0, kClearWord);
     EXPECT_EQ(forward[0].r1, 0u);
@@ -147,13 +144,15 @@ TEST_F(SvcqStopTest, ReleasesEveryObjectInTheReverseOrderOfTheStart) {
 }
 
 TEST_F(SvcqStopTest, SkipsWhatTheWorkAreaDoesNotHold) {
+    SetContext(kContext);
     Call(SvcqStop_routine, {});
     const std::vector<u32> order = {SvcrMsgArrayRelease_routine.address, UpReqCancelAll_routine.address,
-                                    SvcContextSet_routine.address, kClearTarget};
+                                    kClearTarget};
     EXPECT_EQ(CallOrder(), order) << "no channel, link, socket, buffer, session, worker, blocks or manager";
     EXPECT_EQ(Peek32(kSvcqGlobals + kSvcqGlobalsWorkArea), 0u);
     EXPECT_EQ(Peek32(kRequestGlobals + kSvcqRequestGlobalsRequest), 0u);
     EXPECT_EQ(Peek32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet), 0u);
+    EXPECT_EQ(Peek32(kSvcGlobals + kSvcGlobalsContext), 0u);
 }
 
 TEST_F(SvcqStopTest, ItemResetReleasesEveryValueBlockWhateverItsKey) {

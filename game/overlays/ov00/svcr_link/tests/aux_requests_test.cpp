@@ -14,7 +14,8 @@ using namespace ov00;
 
 constexpr u32 kListHead = 0x02110000, kHookRecord = 0x02110010, kHeap = 0x02120000, kUrl = 0x02118000,
               kHeaderWord = 0x02118100;
-constexpr u32 kReleaseHook = 0x02300000, kDone = 0x02300100, kProgress = 0x02300200;
+constexpr u32 kReleaseHook = 0x02300000, kDone = 0x02300100, kProgress = 0x02300200, kAllocateHook = 0x02300300;
+constexpr u32 kErrorRecord = 0x02110020, kBlockTag = 0x5359;
 constexpr u32 kUser = 0x05E5, kHandle = 17;
 
 class SvcAuxTest : public fentest::GameTest {
@@ -24,27 +25,31 @@ protected:
         PlantOverlaySignature(0);
         Plant32(kSvcAuxListHeadPool, kListHead);
         Plant32(kListHead, 0);
+        // The glue's allocator is the session layer's block allocator; the
+        // game's allocate hook behind it takes the whole block, header included.
         Plant32(kSysgAllocTargetPool, SvcqBlockAlloc_routine.address);
-        Fake(SvcqBlockAlloc_routine.address, [this](u32* r) {
+        Plant32(kSvcqBlockTagPool, kBlockTag);
+        for (u32 pool : {kSysgHookRecordPool, kSvcqAllocHooksPoolAlloc}) Plant32(pool, kHookRecord);
+        Plant32(kHookRecord + kSvcqAllocHooksRelease, kReleaseHook);
+        Plant32(kHookRecord + kSvcqAllocHooksAllocate, kAllocateHook);
+        Fake(kAllocateHook, [this](u32* r) {
             EXPECT_EQ(r[0], kSvarAllocKind);
             EXPECT_EQ(r[2], 32u) << "the glue's alignment";
             u32 at = 0;
             if (failAllocs.empty() || !failAllocs.front()) {
-                at = next + 32;
+                at = next;
                 next = at + ((r[1] + 31) & ~31u);
-                Plant32(at - 32, 0x5359), Plant32(at - 28, r[1]);
-                Fill(at, r[1], 0xCC);
+                Fill(at + kSvcqBlockHeaderBytes, r[1] - kSvcqBlockHeaderBytes, 0xCC);
             }
             if (!failAllocs.empty()) failAllocs.erase(failAllocs.begin());
             r[0] = at;
         });
-        Plant32(kSysgHookRecordPool, kHookRecord);
-        Plant32(kHookRecord, kReleaseHook);
         Fake(kReleaseHook, [this](u32* r) {
             EXPECT_EQ(r[0], kSvarAllocKind);
             released.push_back(r[1] + 32);
         });
-        Returns(SvcqErrorPending_routine.address, 0);
+        Plant32(kSvcqErrorRecordPoolPending, kErrorRecord);
+        Fill(kErrorRecord, 8, 0);
         // The error pair: records (kind, detail) and returns the code.
         Fake(SvcAuxSetError_routine.address, [](u32* r) { EXPECT_NE(r[0], 0u) << "only failures are recorded"; });
         Returns(UpHttpsRequestStart_routine.address, kHandle);
@@ -145,7 +150,7 @@ TEST_F(SvcAuxTest, StartFailures) {
         fentest::callLog.calls.clear();
         released.clear();
         Plant32(kListHead, 0);
-        Returns(SvcqErrorPending_routine.address, c.pending);
+        Plant32(kErrorRecord + kSvcqErrorRecordCode, c.pending);
         Returns(UpHttpsRequestStart_routine.address, c.startResult);
         failAllocs = c.failAllocs;
         EXPECT_EQ(Start(c.size, 1), c.result);
@@ -262,7 +267,7 @@ TEST_F(SvcAuxTest, FreeAllReleasesEveryRecordAndBuffer) {
 TEST_F(SvcAuxTest, PollStepsTheClientUnlessTheServiceHasFailed) {
     EXPECT_EQ(Call(SvcAuxPoll_routine, {}).r0, 1u);
     EXPECT_EQ(CallsTo(UpHttpsPollForward_routine.address).size(), 1u);
-    Returns(SvcqErrorPending_routine.address, 1);
+    Plant32(kErrorRecord + kSvcqErrorRecordCode, 5);
     EXPECT_EQ(Call(SvcAuxPoll_routine, {}).r0, 0u);
     EXPECT_EQ(CallsTo(UpHttpsPollForward_routine.address).size(), 1u);
 }

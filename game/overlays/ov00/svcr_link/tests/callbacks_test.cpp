@@ -12,7 +12,8 @@ namespace svcr_callbacks_test {
 namespace {
 using namespace ov00;
 
-constexpr u32 kContext = 0x02110000, kList = 0x02114000, kTickState = 0x02117000;
+constexpr u32 kContext = 0x02110000, kList = 0x02114000, kTickState = 0x02117000, kSvcGlobals = 0x02117100,
+              kErrorRecord = 0x02117200;
 
 class SvcrCallbackTest : public fentest::GameTest {
 protected:
@@ -20,9 +21,11 @@ protected:
         fentest::GameTest::SetUp();
         PlantOverlaySignature(0);
         Fill(kContext, kSvcContextBytes, 0);
-        Returns(SvcContextGet_routine.address, kContext);
-        Fake(SvcContextSetWord416_routine.address,
-             [this](u32* r) { Plant32(kContext + kSvcContextSessionState, r[0]); });
+        // The shared context and the error record behind the session layer's words.
+        for (u32 pool : {kSvcGlobalsPoolGet, kSvcGlobalsPoolSetWord416}) Plant32(pool, kSvcGlobals);
+        Plant32(kSvcGlobals + kSvcGlobalsContext, kContext);
+        Plant32(kSvcqErrorRecordPoolPending, kErrorRecord);
+        Fill(kErrorRecord, 8, 0);
         Returns(SvcrDirectLinkPrepare_routine.address, 0);
         // A nonzero status ends the session there and is returned.
         Fake(SvcrLinkResultReport_routine.address, [](u32*) {});
@@ -138,7 +141,6 @@ protected:
         Plant32(kListFindGlobalsPool, kQGlobals);
         Plant32(kQGlobals + kSvcqGlobalsWorkArea, kWorkArea);
         Plant32(kWorkArea + kSvcWorkAreaQState, 5);
-        Returns(SvcqErrorPending_routine.address, 0);
         Plant32(kListFindTablePool, kTableA);
         Fill(kTableA, 4 * kSvcqEntryTableSlots, 0);
         for (u32 j = 0; j < 4; j++) {

@@ -24,7 +24,8 @@ protected:
     static constexpr u32 kAreaGlobals = 0x02110000, kTable = 0x02110100, kConnRecords = 0x02112000,
                          kDescriptors = 0x02113000, kData = 0x02114000, kRecvBuffer = 0x02116000;
     static constexpr u32 kConnStride = 0x100, kDescStride = 0x80;
-    static constexpr u32 kQGlobals = 0x02117100, kWorkArea = 0x02117200, kTableA = 0x02117400;
+    static constexpr u32 kQGlobals = 0x02117100, kWorkArea = 0x02117200, kTableA = 0x02117400,
+                         kErrorRecord = 0x0211F000;
     // SvcqListFind's words: the service's globals and its table A.
     static constexpr u32 kListFindGlobalsPool = 0x022E2100, kListFindTablePool = 0x022E2104;
     static constexpr u32 kDetail = 0x5A5A0006, kAdjust = 0;
@@ -56,7 +57,9 @@ protected:
             r[0] = appendResult;
         });
         Fake(SvcrForwardA_routine.address, [this](u32* r) { r[0] = queueEmpty ? 1 : 0; });
-        Spy(SvcqSetError_routine.address);
+        // The session layer's error record, clear.
+        for (u32 pool : {kSvcqErrorRecordPoolSet, kSvcqErrorRecordPoolPending}) Plant32(pool, kErrorRecord);
+        Fill(kErrorRecord, 8, 0);
         Fake(SvcrFrameHeaderBuild_routine.address, [this](u32* r) {
             Plant32(r[0] + kSvfhLength, r[2]);
             Put16(r[0] + kSvfhKind, r[1]);

@@ -215,12 +215,9 @@ TEST_F(SvcrLinkTest, QueuedBytesNeverOvertakeEarlierOnes) {
             EXPECT_EQ(s.conn, rec);
             EXPECT_EQ(s.bytes, (Bytes_{'P', 'A', 'Y', 'L', 'O', 'A', 'D'}));
         }
-        auto errors = CallsTo(SvcqSetError_routine.address);
-        ASSERT_EQ(errors.size(), c.errors);
-        if (c.errors != 0) {
-            EXPECT_EQ(errors[0].r0, 6u);
-            EXPECT_EQ(errors[0].r1, kDetail);
-        }
+        EXPECT_EQ(Peek32(kErrorRecord + kSvcqErrorRecordCode), c.errors != 0 ? 6u : 0u);
+        EXPECT_EQ(Peek32(kErrorRecord + kSvcqErrorRecordDetail), c.errors != 0 ? kDetail : 0u);
+        Fill(kErrorRecord, 8, 0);
     }
 }
 
