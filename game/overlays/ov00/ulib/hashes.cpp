@@ -18,8 +18,11 @@ fen::Flow ULibHashBucket(fen::Frame& f, u32* r) {
     return fen::Flow::Next;
 }
 
-// r0 = the index in bucket r6 of the entry whose key equals record r5's, or -1.
-fen::Flow ULibHashFindIn(fen::Frame& f, u32* r) {
+// r6 = the bucket of record r5 in table r4; r0 = the index there of the entry
+// whose key equals the record's, or -1.
+fen::Flow ULibHashLocate(fen::Frame& f, u32* r) {
+    FEN_DO(ULibHashBucket(f, r));
+    r[6] = r[0];
     r[fen::SP] -= 8;
     fen::OutArg(r, 0, 0);
     r[0] = r[6];
@@ -133,9 +136,7 @@ FEN_FUNC(ULibHashPut) {
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
-    FEN_DO(ULibHashBucket(f, r));
-    r[6] = r[0];
-    FEN_DO(ULibHashFindIn(f, r));
+    FEN_DO(ULibHashLocate(f, r));
     FEN_CYCLES(4);
     if (r[0] == ~0u) {
         r[0] = r[6];
@@ -160,9 +161,7 @@ FEN_FUNC(ULibHashRemove) {
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
-    FEN_DO(ULibHashBucket(f, r));
-    r[6] = r[0];
-    FEN_DO(ULibHashFindIn(f, r));
+    FEN_DO(ULibHashLocate(f, r));
     FEN_CYCLES(4);
     if (r[0] == ~0u) {
         r[0] = 0;
@@ -185,9 +184,7 @@ FEN_FUNC(ULibHashGet) {
         r[0] = 0;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
-    FEN_DO(ULibHashBucket(f, r));
-    r[6] = r[0];
-    FEN_DO(ULibHashFindIn(f, r));
+    FEN_DO(ULibHashLocate(f, r));
     FEN_CYCLES(4);
     if (r[0] == ~0u) {
         r[0] = 0;
