@@ -1397,8 +1397,8 @@ constexpr u32 kSvcRole1 = 1;
 // the release guard while a peer is forgotten.
 constexpr u32 kSvcrLastSlot = 31, kSvcrFallbackFlag = 2, kSvcrForgetting = 2;
 // Control kinds and peer message kinds the waiting phases repeat; repeats before giving up.
-constexpr u32 kSvcrControlKind2 = 2, kSvcrControlKind3 = 3, kSvcrKind13 = 13, kSvcrKind14 = 14,
-              kSvcrWaitRepeats = 5, kSvcrConnectCheckAfter = 4;
+constexpr u32 kSvcrControlKind2 = 2, kSvcrControlKind3 = 3, kSvcrKind13 = 13, kSvcrKind14 = 14, kSvcrWaitRepeats = 5,
+              kSvcrConnectCheckAfter = 4;
 constexpr u32 kSvcrAdvanceTimeout = 4, kSvcrResetSession = 1, kSvcrResetSync = 2;
 constexpr u32 kSvcContextMemberListCount = 840, kSvcContextMemberListHost = 844, kSvcContextMemberListIds = 848;
 constexpr u32 kSvcMemberListMaxIds = 31, kSvcrBitNumbers = 32;
