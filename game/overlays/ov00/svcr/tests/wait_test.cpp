@@ -31,9 +31,8 @@ protected:
         Plant32(kCtx + kSvcContextAnswered16, 1u << 11);
         Plant32(kCtx + kSvcContextAnswered14, 1u << 12);
         auto note = [this](std::string s) { log_.push_back(std::move(s)); };
-        Fake(SvcrPeerControlSend_routine.address, [=](u32* r) {
-            note("control " + std::to_string(r[0]) + "," + std::to_string(r[1]));
-        });
+        Fake(SvcrPeerControlSend_routine.address,
+             [=](u32* r) { note("control " + std::to_string(r[0]) + "," + std::to_string(r[1])); });
         Fake(SvcrPeerSendStamped_routine.address, [=, this](u32* r) {
             note("stamped " + std::to_string(r[0]) + "," + std::to_string(r[1]));
             return sendResult_;
@@ -85,10 +84,32 @@ TEST_F(SvcrWaitTest, PhaseATransitions) {
         {"16 repeats kind 2 to the silent", 16, kLimitA + 1, 0, 2, 2, 5, 1, 1, 1, 1, {"control 12,2"}},
         {"16 fifth repeat", 16, kLimitA + 1, 4, 2, 2, 5, 1, 1, 1, 5, {"control 12,2"}},
         {"16 with no peers sends nothing", 16, kLimitA + 1, 0, 2, 0, 5, 1, 1, 1, 1, {}},
-        {"16 role 0 gives up: drop, reset(1)", 16, kLimitA + 1, 5, 0, 2, 5, 1, 1, 1, 6, {"drop", "init 1", "peerReport 0"}},
+        {"16 role 0 gives up: drop, reset(1)",
+         16,
+         kLimitA + 1,
+         5,
+         0,
+         2,
+         5,
+         1,
+         1,
+         1,
+         6,
+         {"drop", "init 1", "peerReport 0"}},
         {"16 role 2 sweep fails", 16, kLimitA + 1, 5, 2, 2, 5, 0, 1, 0, 6, {"sweep " + m16}},
         {"16 role 2 sweep with peers left", 16, kLimitA + 1, 5, 2, 2, 5, 1, 1, 1, 0, {"sweep " + m16}, true},
-        {"16 role 3 no peers: leave handler", 16, kLimitA + 1, 5, 3, 0, 5, 1, 1, 1, 6, {"sweep " + m16, "joinEnd " + d}},
+        {"16 role 3 no peers: leave handler",
+         16,
+         kLimitA + 1,
+         5,
+         3,
+         0,
+         5,
+         1,
+         1,
+         1,
+         6,
+         {"sweep " + m16, "joinEnd " + d}},
         {"16 leave handler refuses", 16, kLimitA + 1, 5, 3, 0, 5, 1, 0, 0, 6, {"sweep " + m16, "joinEnd " + d}},
     };
     for (const Row& row : rows) {
@@ -157,7 +178,18 @@ TEST_F(SvcrWaitTest, PhaseBTransitions) {
         {"14 fifth repeat", 14, kLimitB + 1, 4, 2, 2, 5, 1, 1, 1, 5, {"stamped " + Id(kM1) + ",13"}},
         {"14 sweep fails", 14, kLimitB + 1, 5, 2, 2, 5, 0, 1, 0, 6, {"sweep " + m14}},
         {"14 sweep with peers left", 14, kLimitB + 1, 5, 2, 2, 5, 1, 1, 1, 0, {"sweep " + m14}, true},
-        {"14 no peers: reset(2)", 14, kLimitB + 1, 5, 2, 0, 5, 1, 1, 1, 6, {"sweep " + m14, "init 2", "completion 0,1"}},
+        {"14 no peers: reset(2)",
+         14,
+         kLimitB + 1,
+         5,
+         2,
+         0,
+         5,
+         1,
+         1,
+         1,
+         6,
+         {"sweep " + m14, "init 2", "completion 0,1"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
