@@ -1400,6 +1400,9 @@ constexpr u32 kSvcrLastSlot = 31, kSvcrFallbackFlag = 2, kSvcrForgetting = 2;
 constexpr u32 kSvcrControlKind2 = 2, kSvcrControlKind3 = 3, kSvcrKind13 = 13, kSvcrKind14 = 14, kSvcrWaitRepeats = 5,
               kSvcrConnectCheckAfter = 4;
 constexpr u32 kSvcrAdvanceTimeout = 4, kSvcrResetSession = 1, kSvcrResetSync = 2;
+// Phase C's words: the round record's holder, the tick rate, the resend step (ms).
+constexpr u32 kSvcrWaitCHolderPool = 0x022EB614, kSvcrWaitCRatePool = 0x022EB618, kSvcrWaitCStepPool = 0x022EB61C;
+constexpr u32 kSvcrRoundTarget = 1, kSvcrKind17 = 17, kSvcrRoundRepeats = 5;
 constexpr u32 kSvcContextMemberListCount = 840, kSvcContextMemberListHost = 844, kSvcContextMemberListIds = 848;
 constexpr u32 kSvcMemberListMaxIds = 31, kSvcrBitNumbers = 32;
 constexpr u32 kSvcrReleaseGuardForget = 2, kSvcrReleaseGuardMigrate = 1;

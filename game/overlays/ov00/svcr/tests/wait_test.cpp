@@ -228,5 +228,94 @@ TEST_F(SvcrWaitTest, OutOfRangeBitNumbersCountAsSilent) {
     EXPECT_EQ(log_, (std::vector<std::string>{"control 255,2"}));
 }
 
+
+// Phase C, role 0 (kind 17 goes out binary to slots 1 and 2): state x round
+// record -> next state, the messages sent and the round record after.
+TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
+    constexpr u32 kHolderWord = 0x0217C000, kRound = 0x0217C100, kStep = 100, kRoundTimeout = 1000;
+    const u32 all = 1u << 11 | 1u << 12;
+    struct Case {
+        const char* what;
+        u32 state, enabled, role, target, counter, sinceStart, sinceLast, answered, runOut;
+        u32 stateAfter, counterAfter;
+        std::vector<u32> slots; // kind 17 went to these
+        std::vector<std::string> calls;
+        bool restamped = false;
+    };
+    const Case cases[] = {
+        {"disabled", 3, 0, 0, 3, 0, 5000, 0, 0, 0, 3, 0, {}, {}},
+        {"role 2", 3, 1, 2, 3, 0, 5000, 0, 0, 0, 3, 0, {}, {}},
+        {"first round at exactly the time-out", 3, 1, 0, 3, 0, kRoundTimeout, 0, 0, 0, 19, 1, {1, 2}, {}, true},
+        {"first round not yet", 4, 1, 0, 3, 0, kRoundTimeout - 1, 0, 0, 0, 4, 0, {}, {}},
+        {"too few peers", 3, 1, 0, 4, 0, 5000, 0, 0, 0, 3, 0, {}, {}},
+        {"next round at a quarter", 3, 1, 0, 9, 1, 0, kRoundTimeout / 4, 0, 0, 19, 1, {1, 2}, {}, true},
+        {"next round not yet", 3, 1, 0, 9, 1, 0, kRoundTimeout / 4 - 1, 0, 0, 3, 1, {}, {}},
+        {"both masks complete", 19, 1, 0, 3, 1, 0, 0, all, all, 19, 1, {}, {"advance 0"}},
+        {"answered, run-out pending: back to 3", 19, 1, 0, 3, 1, 0, 0, all, 0, 3, 1, {}, {}, true},
+        {"repeat to the silent at 2 x step", 19, 1, 0, 3, 2, 0, 2 * kStep, 1u << 11, 0, 19, 3, {2}, {}},
+        {"repeat not yet", 19, 1, 0, 3, 2, 0, 2 * kStep - 1, 1u << 11, 0, 19, 2, {}, {}},
+        {"sixth expiry ends the session",
+         19,
+         1,
+         0,
+         3,
+         6,
+         0,
+         6 * kStep,
+         1u << 11,
+         0,
+         19,
+         0,
+         {},
+         {"drop", "init 1", "peerReport 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Fake(SvcrPeerMask_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], 0u);
+            u32 m = 0;
+            for (u32 i = 1; i <= Peek8(kCtx + kSvcContextLastPeer); i++)
+                m |= 1u << Peek8(kCtx + kSvcContextPeerBit + i);
+            return m;
+        });
+        Plant32(kSvcrWaitCRatePool, 64);
+        Plant32(kSvcrWaitCStepPool, kStep);
+        Plant32(kSvcrWaitCHolderPool, kHolderWord);
+        Plant32(kSvcrRoundResetHolderPool, kHolderWord);
+        Plant32(kHolderWord, kRound);
+        Fill(kRound, 32, 0);
+        Put8(kRound + kSvcrRoundEnabled, c.enabled);
+        Put8(kRound + kSvcrRoundTarget, c.target);
+        Put8(kRound + kSvcrRoundCounter, c.counter);
+        Plant32(kRound + kSvcrRoundTimeout, kRoundTimeout);
+        Plant32(kRound + kSvcrRoundAnswered, c.answered);
+        Plant32(kRound + kSvcrRoundRunOut, c.runOut);
+        Stamp(kRound + kSvcrRoundStart, c.sinceStart);
+        Stamp(kRound + kSvcrRoundLast, c.sinceLast);
+        Set(c.state, c.role);
+        Call(SvcrWaitPeersC_routine, {});
+        std::vector<Message> expected;
+        for (u32 i : c.slots) expected.push_back(ToSlot(i, 17, {}));
+        EXPECT_EQ(sent_, expected);
+        EXPECT_EQ(log_, c.calls);
+        EXPECT_EQ(State(), c.stateAfter);
+        if (c.calls == std::vector<std::string>{"advance 0"}) {
+            EXPECT_EQ(Peek8(kCtx + kSvcContextMemberLimit), 2u);
+            EXPECT_EQ(Peek8(kCtx + kSvcContextListIndex), 1u);
+        }
+        if (c.state == 19 && c.stateAfter == 3) {
+            EXPECT_EQ(Peek32(kRound + kSvcrRoundAnswered), 0u);
+            EXPECT_EQ(Peek32(kCtx + kSvcContextReportTimeout), 2u);
+            EXPECT_EQ(Peek32(kCtx + kSvcContextReportTick), kNow);
+        }
+        if (c.calls.empty()) {
+            EXPECT_EQ(Peek8(kRound + kSvcrRoundCounter), c.counterAfter);
+            EXPECT_EQ(Peek32(kRound + kSvcrRoundLast), c.restamped ? kNow : kNow - c.sinceLast);
+        }
+    }
+}
+
 } // namespace
 } // namespace svcr_wait_test
