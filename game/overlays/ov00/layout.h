@@ -1683,6 +1683,90 @@ constexpr u32 kUpMsgEntrySocket = 0, kUpMsgEntryState = 16, kUpMsgEntryClosed = 
 // The join step's words: the number text's format, the connection's event routine.
 constexpr u32 kSvcrJoinNumberFormatPool = 0x022EC138, kSvcrJoinEventRoutinePool = 0x022EC13C;
 constexpr u32 kSvcrJoinRecordPending = 8, kSvcrNumberTextBytes = 12;
+// ---- Upper session ----
+// DocSession, the text-protocol session (fields beside those above): the
+// status text, the nine callback slots (callback, data; slot 0 the result
+// callback), the error code, the finished flag, the entry count and the
+// deferred call queue's first and last node.
+// (kDocSessionSlots above)
+constexpr u32 kDocSessionStatusText = 0, kDocSessionStatusBytes = 256, kDocSessionSlotBytes = 8,
+              kDocSessionErrorCode = 1464, kDocSessionFinished = 1468, kDocSessionEntryCount = 1484,
+              kDocSessionQueueHead = 1496, kDocSessionQueueTail = 1500;
+// DocTextBuffer: data block (capacity + 1 bytes), capacity, length.
+constexpr u32 kDocTextData = 0, kDocTextCapacity = 4, kDocTextLength = 8;
+// DocQueuedCall (24 bytes): a callback queued for the end of a pass.
+constexpr u32 kDocCallCallback = 0, kDocCallData = 4, kDocCallPayload = 8, kDocCallKind = 12, kDocCallKey = 16,
+              kDocCallNext = 20, kDocCallBytes = 24;
+// DocResult (16 bytes, payload kind 1).
+constexpr u32 kDocResultValue = 0, kDocResultError = 4, kDocResultSession = 8, kDocResultCode = 12,
+              kDocResultBytes = 16;
+constexpr u32 kDocPayloadResult = 1;
+// DocRequest (36 bytes, in the session's request list): type, data block,
+// blocking flag, callback and its data, state, identifier (the match key of
+// the calls queued for it), result (not 0: finished), next request.
+constexpr u32 kDocRequestType = 0, kDocRequestData = 4, kDocRequestBlocking = 8, kDocRequestCallback = 12,
+              kDocRequestCallbackData = 16, kDocRequestState = 20, kDocRequestId = 24, kDocRequestResult = 28,
+              kDocRequestNext = 32, kDocRequestBytes = 36;
+constexpr u32 kDocRequestQuery = 3;
+// The session's own id, its request list and its count of live queries.
+constexpr u32 kDocSessionOwnId = 416, kDocSessionQueryCount = 568, kDocSessionRequests = 1476;
+// DocQueryConn (340 bytes): the query's socket, receive block and capacity,
+// send block and capacity.
+constexpr u32 kDocQuerySocket = 4, kDocQueryReceive = 8, kDocQueryReceiveCapacity = 12, kDocQuerySend = 24,
+              kDocQuerySendCapacity = 28;
+// The simple reply handlers' literal words: prefix, failure text, number key,
+// out-of-memory text.
+constexpr u32 kDocNumberReplyPrefixPool = 0x0230898C, kDocNumberReplyFailurePool = 0x02308990,
+              kDocNumberReplyKeyPool = 0x02308994, kDocNumberReplyNoMemoryPool = 0x02308998;
+constexpr u32 kDocIdReplyPrefixPool = 0x02308B8C, kDocIdReplyFailurePool = 0x02308B90,
+              kDocIdReplyNoMemoryPool = 0x02308B94;
+constexpr u32 kDocAckReplyAPrefixPool = 0x0230B820, kDocAckReplyAFailurePool = 0x0230B824,
+              kDocAckReplyANoMemoryPool = 0x0230B828;
+constexpr u32 kDocAckReplyBPrefixPool = 0x0230B924, kDocAckReplyBFailurePool = 0x0230B928,
+              kDocAckReplyBNoMemoryPool = 0x0230B92C;
+// The session's mode word read by the entry prune callback (1: entries
+// without peer records go).
+constexpr u32 kDocSessionMode = 260;
+// DocPeerStatus and DocPeerInfo, as the entry callbacks see them: the serial,
+// the status's two blocks, the info's four blocks and its pair array.
+constexpr u32 kDocPeerSerial = 0, kDocPeerStatusBlockA = 8, kDocPeerStatusBlockB = 12, kDocPeerInfoBlocks = 8,
+              kDocPeerInfoBlockCount = 4, kDocPeerInfoPairs = 56;
+// DocWalkContext (12 bytes): handle, per-entry routine, its data word.
+constexpr u32 kDocWalkHandle = 0, kDocWalkRoutine = 4, kDocWalkData = 8;
+// The id record's first and second texts, as the entry search reads them.
+constexpr u32 kDocIdRecordTextA = 0, kDocIdRecordTextB = 8;
+// The 62 characters of random texts (DocRandomText's word) and the identity
+// search's per-entry routine (DocFindIdentity's word).
+constexpr u32 kDocRandomAlphabetPool = 0x023032F8, kDocRandomAlphabetSize = 62,
+              kDocFindIdentityRoutinePool = 0x02308C88;
+// The identity search's context: two texts, the result address, the found flag.
+constexpr u32 kDocTextSearchA = 0, kDocTextSearchB = 4, kDocTextSearchOut = 8, kDocTextSearchFound = 12,
+              kDocTextSearchBytes = 16;
+// DocLoginContext (776 bytes, a login request's data block): server and client
+// challenges, secret digest, identity, secret and extra texts, form flag.
+constexpr u32 kDocLoginServerChallenge = 0, kDocLoginClientChallenge = 128, kDocLoginSecretDigest = 161,
+              kDocLoginIdentity = 194, kDocLoginSecret = 450, kDocLoginExtra = 706, kDocLoginScrambled = 772,
+              kDocLoginContextBytes = 776;
+// The session's identity texts, secret, numbers and output text as the login
+// requests carry them.
+constexpr u32 kDocSessionIdentityA = 272, kDocSessionIdentityB = 303, kDocSessionIdentityC = 324,
+              kDocSessionSecret = 375, kDocSessionSecondNumber = 412, kDocSessionShownNumber = 420,
+              kDocSessionLoginNumberA = 1544, kDocSessionLoginNumberB = 1548;
+// DocComposeScrambledLogin's words: two opening texts, the separators before
+// the first identity text and the scrambled secret, the texts before +1544,
+// the three before +1548, the text before +303, the extra text's seed, the
+// text before it, the closing texts before and after +420.
+constexpr u32 kDocScrambledOpeningPool = 0x02303EA8, kDocScrambledSeparatorPool = 0x02303EB0,
+              kDocScrambledNumberAPool = 0x02303EB8, kDocScrambledNumberBPool = 0x02303EBC,
+              kDocScrambledIdentityBPool = 0x02303EC8, kDocScrambledExtraSeedPool = 0x02303ECC,
+              kDocScrambledExtraPool = 0x02303ED0, kDocScrambledClosingPool = 0x02303ED4;
+// The first year a packed date may hold (the last is 179 years on, to day 6
+// of month 6) and the text of a rejected date.
+constexpr u32 kDocDateFirstYearPool = 0x02304A94, kDocDateFailurePool = 0x02304B04;
+// DocEntry (32 bytes, by value in the entry table): besides the words above,
+// the id's second number, its id record and the last text of its record reply.
+constexpr u32 kDocEntrySecond = 4, kDocEntryIdRecord = 16, kDocEntryLastText = 28;
+
 // ---- Layer R links ----
 // The link table lives in the layer-R area (SvcWorkArea +2044); its address is
 // SvcrAreaGlobals +0, read through kSvcrAreaGlobalsPool. One 48-byte entry per
@@ -1777,6 +1861,45 @@ constexpr u32 kSockCloseBusy = static_cast<u32>(-26), kHttpCloseRetrySleep = 500
 constexpr u32 kHttpSessionNoMemory = 1, kHttpSessionBusy = 2, kHttpSessionBadUrl = 3, kHttpSessionTooLong = 7,
               kHttpSessionNoSetUp = 8;
 
+// ---- Session peer manager ----
+// UpPeerManager (76 bytes): one datagram socket shared by every peer entry.
+constexpr u32 kUpPeerMgrSocket = 0, kUpPeerMgrHash = 12, kUpPeerMgrArray = 16, kUpPeerMgrReleasePending = 20,
+              kUpPeerMgrFailed = 24, kUpPeerMgrHookDepth = 28, kUpPeerMgrHookRequest = 32, kUpPeerMgrHookFailure = 36,
+              kUpPeerMgrHookSent = 40, kUpPeerMgrHookReceived = 44, kUpPeerMgrHookUnknownSender = 48,
+              kUpPeerMgrSendCapacity = 56, kUpPeerMgrRecvCapacity = 60, kUpPeerMgrMode = 64,
+              kUpPeerMgrPrefixLength = 68;
+// Mode 3 sends without polling the socket for writability first.
+constexpr u32 kUpPeerModeNoPoll = 3;
+// UpPeerEntry (160 bytes): one remote console, by address and port.
+constexpr u32 kUpPeerEntryAddress = 0, kUpPeerEntryPort = 4, kUpPeerEntryManager = 8, kUpPeerEntryState = 12,
+              kUpPeerEntryOpenedByUs = 16, kUpPeerEntryWithdrawn = 20, kUpPeerEntryLastResult = 24,
+              kUpPeerEntryCreated = 28, kUpPeerEntryConnectLimit = 32, kUpPeerEntryRefCount = 36,
+              kUpPeerEntryHooks = 40, kUpPeerEntryHookResult = 40, kUpPeerEntryHookData = 44,
+              kUpPeerEntryHookClosed = 48, kUpPeerEntryHookRoundTrip = 52, kUpPeerEntryPayload = 56,
+              kUpPeerEntryPayloadLength = 60, kUpPeerEntryRecvBuffer = 68, kUpPeerEntrySendBuffer = 80,
+              kUpPeerEntryRecvList = 92, kUpPeerEntrySendQueue = 96, kUpPeerEntrySendSeq = 100,
+              kUpPeerEntryExpectSeq = 102, kUpPeerEntryToken = 104, kUpPeerEntryLastSend = 136,
+              kUpPeerEntryStamp = 140, kUpPeerEntrySendCounter = 144, kUpPeerEntrySendFilters = 152,
+              kUpPeerEntryRecvFilters = 156, kUpPeerEntryBytes = 160;
+constexpr u32 kUpPeerStateHelloSent = 0, kUpPeerStateIncoming = 2, kUpPeerStateRequested = 4,
+              kUpPeerStateConnected = 5, kUpPeerStateRefused = 6;
+// Results of entry creation and connect.
+constexpr u32 kUpPeerOk = 0, kUpPeerNoMemory = 1, kUpPeerExists = 5;
+// UpPeerHooks (16 bytes): result, data, closed and round-trip hooks, as at entry +40.
+constexpr u32 kUpPeerHooksBytes = 16;
+// UpPeerByteBuffer (12 bytes), embedded in the entry; it never grows.
+constexpr u32 kUpPeerBufData = 0, kUpPeerBufCapacity = 4, kUpPeerBufPosition = 8;
+// UpPeerQueueRecord (16 bytes): one message of the send buffer.
+constexpr u32 kUpPeerQueueOffset = 0, kUpPeerQueueLength = 4, kUpPeerQueueSeq = 8, kUpPeerQueueTime = 12,
+              kUpPeerQueueRecordBytes = 16;
+// The entry's lists: 16-byte receive and queue records, 4-byte filter hooks.
+constexpr u32 kUpPeerListCapacity = 64, kUpPeerFilterCapacity = 2;
+// Seeds and tokens: 32 characters B + (n mod A), M the check bit of a character,
+// H the threshold of a seed's first character; F1 and F2 the token's two free
+// positions. Every peer uses the same values.
+constexpr u32 kUpPeerTokenBytes = 32, kUpPeerTokenBase = 0x21, kUpPeerTokenAlphabet = 0x5D, kUpPeerTokenCheckBit = 1,
+              kUpPeerTokenThreshold = 0x4F, kUpPeerTokenFree1 = 13, kUpPeerTokenFree2 = 29;
+
 // ---- Upper library ----
 // ULibHookTable behind the word the hook setter stores through: the allocate,
 // release and reallocate routines.
@@ -1831,5 +1954,49 @@ constexpr u32 kUbnWideBytes = 8 * kUbnMaxDigits, kUbnDivQuotientBytes = 4 + kUbn
               kUbnDivAreaBytes = kUbnDivQuotientBytes + kUbnWideBytes;
 // The public-key block: 128 bytes of type 2, a message of at most 117.
 constexpr u32 kUpkBlockBytes = 128, kUpkMaxMessage = 117;
+
+// ---- Text-protocol sessions ----
+// DocSession: one client connection of the text protocol, reached through a
+// handle (the address of a word holding the session). Its size is game data.
+constexpr u32 kDocStatusText = 0, kDocStatusTextBytes = 256;
+constexpr u32 kDocKeepData = 256, kDocStarted = 268;
+constexpr u32 kDocIdentity1 = 272, kDocIdentity2 = 303, kDocIdentity3 = 324, kDocIdentity4 = 375;
+constexpr u32 kDocOwnNumber = 408, kDocWord412 = 412, kDocWord416 = 416, kDocCreationNumber = 420;
+constexpr u32 kDocCallbackSlots = 424, kDocCallbackSlotCount = 9;
+constexpr u32 kDocSocket = 496, kDocState = 500;
+constexpr u32 kDocRecvBuf = 504, kDocMsgBuf = 520, kDocSendBuf = 528, kDocExtLists = 544;
+constexpr u32 kDocNextOpId = 564, kDocOpenRequests = 568, kDocWord572 = 572;
+constexpr u32 kDocPairArray = 948, kDocText952 = 952, kDocText1208 = 1208;
+constexpr u32 kDocErrorCode = 1464, kDocFatal = 1468, kDocOpQueue = 1476, kDocEntryTable = 1480,
+              kDocOutstandingRecords = 1488, kDocListeners = 1492, kDocEventHead = 1496, kDocEventTail = 1500;
+constexpr u32 kDocPendingD = 1504, kDocPendingE = 1520, kDocReceivedText = 1552, kDocLastActivity = 1584;
+
+// DocState values.
+constexpr u32 kDocIdle = 0, kDocConnecting = 1, kDocConnected = 2, kDocLoggedIn = 3, kDocClosed = 4, kDocClosing = 5;
+
+// DocTextBuf (16 bytes): a block of capacity + 1 bytes, the text zero-terminated.
+constexpr u32 kDtbData = 0, kDtbCapacity = 4, kDtbLength = 8, kDtbSentOffset = 12;
+// The message buffer is only {data, capacity}.
+constexpr u32 kDocMsgData = 0, kDocMsgCapacity = 4;
+
+// DocOp (36 bytes): a numbered operation waiting for its answer, newest first.
+constexpr u32 kDopKind = 0, kDopData = 4, kDopWait = 8, kDopCallback = 12, kDopContext = 16, kDopFlag = 20,
+              kDopId = 24, kDopResult = 28, kDopNext = 32;
+constexpr u32 kDocStartOpId = 1;
+
+// DocEntry (32 bytes, stored by value in the entry table's buckets); its id,
+// request records A and B, data text and reference count are laid out above.
+// The text protocol reads +16 as the cached data and +28 as the handler state,
+// the upper session as the id record and the last record text.
+constexpr u32 kDocEntryBytes = 32;
+constexpr u32 kDocEntryCached = 16, kDocEntryState = 28;
+// Request record B's waiting mark (u16).
+constexpr u32 kDocEntryBWaiting = 32;
+// Listener nodes (link at +76): +0 kind word, +16 key.
+constexpr u32 kDlnKind = 0, kDlnKey = 16, kDlnNext = 76;
+constexpr u32 kDocListenerDirectKind = 106, kDocKindReplyLimit = 100, kDocCodeNoReply = 0xB00;
+
+// Query request records (340 bytes) made by DocQueryConnCreate.
+constexpr u32 kDqrArgument1 = 332, kDqrArgument2 = 336, kDqrKindArguments = 9;
 
 } // namespace ov00

@@ -185,7 +185,9 @@ TEST_F(ULibBigNumModTest, ExponentiationEdgeCases) {
         Put(kM, c.m);
         Put(kR, {0xEE, 0xEE});
         EXPECT_EQ(CallLong(ULibBigNumModExp_routine, {kX, kY, kM, kR}).r0, c.result);
-        if (c.result == 1) EXPECT_EQ(Get(kR), c.value);
+        if (c.result == 1) {
+            EXPECT_EQ(Get(kR), c.value);
+        }
     }
 }
 

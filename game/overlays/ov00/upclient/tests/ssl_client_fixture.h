@@ -1,12 +1,15 @@
 // The upper SSL client's tests' fixture: the slot table fixture with the
 // client's game data behind its words (context size, offered suite, pads,
 // salts, sender label, rsaEncryption bytes, certificate limit) and the
-// upper library's digests, RC4, big-number load, generator and RSA
-// encryption as host models of their contracts over guest memory.
+// upper library's MD5, SHA-1 init and block, generator and RSA encryption as
+// host models of their contracts over guest memory; its RC4, big-number
+// load and SHA-1 absorbing and finishing run as the library's own.
 #pragma once
 
 #include <deque>
+#include <type_traits>
 
+#include "game/declarations/hooks.h"
 #include "game/overlays/ov00/ssl/tests/cert_data.h"
 #include "game/overlays/ov00/upclient/tests/ssl_models.h"
 #include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
@@ -48,23 +51,7 @@ protected:
         Plant32(kSslRsaOidPool, kGame + 0xB0);
         Plant32(kSslCertMaxLengthPool, 2048);
         UseDigests();
-        Fake(ULibRc4Init_routine.address, [this](u32* r) { PutBytes(r[0], Rc4(BytesAt(r[1], r[2])).State()); });
-        Fake(ULibRc4Crypt_routine.address, [this](u32* r) {
-            if (static_cast<s32>(r[3]) <= 0) return;
-            Rc4 rc4 = LoadRc4(r[0]);
-            PutBytes(r[2], rc4.Crypt(BytesAt(r[1], r[3])));
-            PutBytes(r[0], rc4.State());
-        });
-        Fake(ULibBigNumLoad_routine.address, [this](u32* r) {
-            const u32 n = r[2], words = (n + 3) / 4;
-            Plant32(r[0], words);
-            for (u32 w = 0; w < words; w++) {
-                u32 v = 0;
-                for (u32 b = 0; b < 4; b++)
-                    if (4 * w + b < n) v |= u32{Peek8(r[1] + n - 1 - 4 * w - b)} << 8 * b;
-                Plant32(r[0] + 4 + 4 * w, v);
-            }
-        });
+        Spy(HookDivS32_routine.address, fentest::SignedDivide); // the RC4 key schedule's modulo
         Returns(ULibMilliseconds_routine.address, kMillis);
         Fake(ULibRandSeed_routine.address, [](u32* r) { EXPECT_EQ(r[0], kMillis) << "seeded from the clock"; });
         Fake(ULibRandRange_routine.address, [this](u32* r) {
@@ -106,20 +93,31 @@ protected:
             Store(r[0], h);
         });
         Fake(kMd5Fn + 0x20, [this, md5](u32* r) { PutBytes(r[0], md5(r[1]).Final()); });
-        Fake(ULibSha1Init_routine.address, [this](u32* r) { Store(r[0], Sha1{}); });
-        Fake(ULibSha1Update_routine.address, [this](u32* r) {
-            Sha1 h = Load<Sha1>(r[0]);
-            const Octets data = BytesAt(r[1], r[2]);
-            h.Update(data.data(), data.size());
-            Store(r[0], h);
+        // Update and Final are the library's own; its untranslated init and
+        // block compression are the model over the library's context layout.
+        Fake(ULibSha1Init_routine.address, [this](u32* r) {
+            if (r[0] == 0) return 1u;
+            Store(r[0], Sha1{});
+            return 0u;
         });
-        Fake(ULibSha1Final_routine.address, [this](u32* r) { PutBytes(r[1], Load<Sha1>(r[0]).Final()); });
+        Fake(ULibSha1Block_routine.address, [this](u32* r) {
+            Sha1 h = Load<Sha1>(r[0]);
+            h.Compress(h.block);
+            for (u32 i = 0; i < 5; i++) Plant32(r[0] + kUshChain + 4 * i, h.h[i]);
+            Put16(r[0] + kUshIndex, 0);
+        });
     }
 
     // A hash's running state in its guest context: chaining words, count, block.
     template <class H>
     H Load(u32 at) {
         H h;
+        if constexpr (std::is_same_v<H, Sha1>) {
+            for (u32 i = 0; i < 5; i++) h.h[i] = Peek32(at + kUshChain + 4 * i);
+            h.count = (Peek32(at + kUshLengthLow) | u64{Peek32(at + kUshLengthHigh)} << 32) / 8;
+            for (u32 i = 0; i < 64; i++) h.block[i] = Peek8(at + kUshBlock + i);
+            return h;
+        }
         constexpr u32 words = sizeof(h.h) / 4;
         for (u32 i = 0; i < words; i++) h.h[i] = Peek32(at + 4 * i);
         h.count = Peek32(at + 4 * words) | u64{Peek32(at + 4 * words + 4)} << 32;
@@ -128,6 +126,15 @@ protected:
     }
     template <class H>
     void Store(u32 at, const H& h) {
+        if constexpr (std::is_same_v<H, Sha1>) {
+            for (u32 i = 0; i < 5; i++) Plant32(at + kUshChain + 4 * i, h.h[i]);
+            Plant32(at + kUshLengthLow, static_cast<u32>(h.count * 8));
+            Plant32(at + kUshLengthHigh, static_cast<u32>(h.count >> 29));
+            Put16(at + kUshIndex, static_cast<u32>(h.count % 64));
+            for (u32 i = 0; i < 64; i++) Put8(at + kUshBlock + i, h.block[i]);
+            Plant32(at + kUshComputed, 0), Plant32(at + kUshError, 0);
+            return;
+        }
         constexpr u32 words = sizeof(h.h) / 4;
         for (u32 i = 0; i < words; i++) Plant32(at + 4 * i, h.h[i]);
         Plant32(at + 4 * words, static_cast<u32>(h.count));

@@ -1,0 +1,204 @@
+// Peer entries created on a manager whose allocator, arrays and hash are
+// doubles; the connect set-up and the manager's deferred release.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov00/peermgr/tests/peer_fixture.h"
+
+namespace peermgr_entry_test {
+namespace {
+using namespace peermgr_test;
+
+constexpr u32 kOut = 0x02110000, kPayload = 0x02110100, kHooks = 0x02110200;
+constexpr u32 kPeerAddress = 0x0A01A8C0, kPeerPort = 0x1234;
+
+class PeerEntryTest : public PeerManagerTest {
+protected:
+    void SetUp() override {
+        PeerManagerTest::SetUp();
+        Plant32(kOut, 0xEEEEEEEE);
+        // Token of a seed: any fixed function of it will do for the set-up.
+        Fake(UpPeerTokenFromSeed_routine.address, [this](u32* r) {
+            for (u32 i = 0; i < kUpPeerTokenBytes; i++) Put8(r[0] + i, Peek8(r[1] + i) ^ 0x5A);
+        });
+        FrameMessages();
+    }
+    u32 AddOutgoing() {
+        EXPECT_EQ(Call(UpPeerEntryAddOutgoing_routine, {kManager, kOut, kPeerAddress, kPeerPort}).r0, kUpPeerOk);
+        return Peek32(kOut);
+    }
+    // The seeds of the hellos sent (mode 0: after the 7-byte header).
+    std::vector<std::vector<u8>> HelloSeeds() {
+        std::vector<std::vector<u8>> seeds;
+        for (const auto& m : sent) {
+            EXPECT_EQ(m.size(), 7u + kUpPeerTokenBytes);
+            EXPECT_EQ(m.at(2), 1u) << "kind hello";
+            seeds.emplace_back(m.begin() + 7, m.end());
+        }
+        return seeds;
+    }
+};
+
+TEST_F(PeerEntryTest, AddBuildsTheEntryAndRegistersIt) {
+    now = 0x8000'0001;
+    EXPECT_EQ(Call(UpPeerEntryAdd_routine, {kManager, kOut, kPeerAddress, 0xABCD1234}).r0, kUpPeerOk);
+    const u32 e = Peek32(kOut);
+    ASSERT_EQ(hash, std::vector<u32>{e});
+    EXPECT_EQ(Peek32(e + kUpPeerEntryAddress), kPeerAddress);
+    EXPECT_EQ(Peek16(e + kUpPeerEntryPort), 0x1234u);
+    EXPECT_EQ(Peek16(e + kUpPeerEntryPort + 2), 0u);
+    EXPECT_EQ(Peek32(e + kUpPeerEntryManager), kManager);
+    EXPECT_EQ(Peek32(e + kUpPeerEntryCreated), now);
+    EXPECT_EQ(Peek32(e + kUpPeerEntryLastSend), now);
+    // Buffers with the manager's capacities, the four lists by their sizes.
+    EXPECT_EQ(Peek32(e + kUpPeerEntryRecvBuffer + kUpPeerBufCapacity), 0x300u);
+    EXPECT_EQ(Peek32(e + kUpPeerEntrySendBuffer + kUpPeerBufCapacity), 0x400u);
+    EXPECT_EQ(Peek32(e + kUpPeerEntryRecvBuffer + kUpPeerBufPosition), 0u);
+    EXPECT_EQ(Peek32(e + kUpPeerEntrySendBuffer + kUpPeerBufPosition), 0u);
+    const u32 fields[] = {kUpPeerEntryRecvList, kUpPeerEntrySendQueue, kUpPeerEntrySendFilters,
+                          kUpPeerEntryRecvFilters};
+    const u32 sizes[] = {16, 16, 4, 4}, capacities[] = {64, 64, 2, 2};
+    for (int i = 0; i < 4; i++) {
+        const u32 list = Peek32(e + fields[i]);
+        ASSERT_NE(list, 0u);
+        EXPECT_EQ(Peek32(list + kUlaCount), 0u);
+        EXPECT_EQ(Peek32(list + kUlaElementSize), sizes[i]);
+        EXPECT_EQ(Peek32(list + kUlaCapacity), capacities[i]);
+        EXPECT_EQ(Peek32(list + kUlaRelease), 0u);
+    }
+    // Everything else zero.
+    for (u32 off : {kUpPeerEntryState, kUpPeerEntryOpenedByUs, kUpPeerEntryRefCount, kUpPeerEntryHookResult,
+                    kUpPeerEntryPayload, kUpPeerEntrySendSeq, kUpPeerEntryToken, kUpPeerEntryStamp})
+        EXPECT_EQ(Peek32(e + off), 0u) << off;
+    EXPECT_EQ(live.size(), 1u + 2 + 2 * 4) << "entry, buffers, lists with their blocks";
+}
+
+TEST_F(PeerEntryTest, SecondEntryForTheSamePeerIsRefused) {
+    const u32 e = AddOutgoing();
+    Plant32(e + kUpPeerEntryState, kUpPeerStateConnected);
+    const u32 before = allocations;
+    Plant32(kOut, 0xEEEEEEEE);
+    for (const fen::Routine* add :
+         {&UpPeerEntryAdd_routine, &UpPeerEntryAddOutgoing_routine, &UpPeerEntryAddIncoming_routine}) {
+        EXPECT_EQ(Call(*add, {kManager, kOut, kPeerAddress, kPeerPort}).r0, kUpPeerExists);
+    }
+    EXPECT_EQ(allocations, before);
+    EXPECT_EQ(Peek32(kOut), 0xEEEEEEEEu);
+    EXPECT_EQ(Peek32(e + kUpPeerEntryState), kUpPeerStateConnected);
+    // Another port of the same address is another peer.
+    EXPECT_EQ(Call(UpPeerEntryAdd_routine, {kManager, kOut, kPeerAddress, kPeerPort + 1}).r0, kUpPeerOk);
+}
+
+TEST_F(PeerEntryTest, OutOfMemoryAnywhereFreesWhatWasBuilt) {
+    // Every allocation a successful add makes, failed in turn; then a hash
+    // that does not keep the entry.
+    AddOutgoing();
+    const u32 count = allocations;
+    EXPECT_EQ(count, 11u) << "entry, two buffers, four lists of record and block";
+    for (u32 fail = 0; fail <= count; fail++) {
+        SCOPED_TRACE(fail);
+        live.clear(), hash.clear();
+        allocations = 0;
+        failAt = fail;
+        hashTakes = fail != count;
+        Plant32(kOut, 0xEEEEEEEE);
+        EXPECT_EQ(Call(UpPeerEntryAddIncoming_routine, {kManager, kOut, kPeerAddress, kPeerPort}).r0,
+                  kUpPeerNoMemory);
+        EXPECT_TRUE(live.empty()) << live.size() << " blocks left";
+        EXPECT_EQ(Peek32(kOut), fail == count ? 0u : 0xEEEEEEEEu);
+    }
+}
+
+TEST_F(PeerEntryTest, WrappersSetTheDirection) {
+    const u32 out = AddOutgoing();
+    EXPECT_EQ(Peek32(out + kUpPeerEntryState), kUpPeerStateHelloSent);
+    EXPECT_EQ(Peek32(out + kUpPeerEntryOpenedByUs), 1u);
+    EXPECT_EQ(Call(UpPeerEntryAddIncoming_routine, {kManager, kOut, kPeerAddress + 1, kPeerPort}).r0, kUpPeerOk);
+    const u32 in = Peek32(kOut);
+    EXPECT_EQ(Peek32(in + kUpPeerEntryState), kUpPeerStateIncoming);
+    EXPECT_EQ(Peek32(in + kUpPeerEntryOpenedByUs), 0u);
+}
+
+TEST_F(PeerEntryTest, ConnectKeepsPayloadHooksAndTokenAndSendsTheSeed) {
+    const u32 e = AddOutgoing();
+    Plant32(e + kUpPeerEntryState, 9);
+    PlantString(kPayload, "abc");
+    const u32 hooks[] = {0x02300000, 0x02300100, 0x02300200, 0x02300300};
+    for (u32 i = 0; i < 4; i++) Plant32(kHooks + 4 * i, hooks[i]);
+    now = 77;
+    EXPECT_EQ(Call(UpPeerEntryConnect_routine, {e, kPayload, ~0u, kHooks}).r0, kUpPeerOk);
+    const u32 copy = Peek32(e + kUpPeerEntryPayload);
+    EXPECT_NE(copy, kPayload);
+    EXPECT_EQ(Peek32(e + kUpPeerEntryPayloadLength), 4u);
+    EXPECT_EQ(Bytes(copy, 4), (std::vector<u8>{'a', 'b', 'c', 0}));
+    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek32(e + kUpPeerEntryHooks + 4 * i), hooks[i]);
+    const auto helloSeeds = HelloSeeds();
+    ASSERT_EQ(helloSeeds.size(), 1u);
+    EXPECT_EQ(CallsTo(UpPeerMsgBegin_routine.address).at(0).r0, e);
+    // The seed is a fresh one of the clock, and the kept token is derived from it.
+    PlantBytes(kPayload, helloSeeds[0]);
+    EXPECT_EQ(Call(UpPeerTokenSeedCheck_routine, {kPayload}).r0, 1u);
+    const std::vector<u8> token = Bytes(e + kUpPeerEntryToken, kUpPeerTokenBytes);
+    for (u32 i = 0; i < kUpPeerTokenBytes; i++) EXPECT_EQ(token[i], helloSeeds[0][i] ^ 0x5A) << i;
+    EXPECT_EQ(Peek32(e + kUpPeerEntryState), kUpPeerStateHelloSent);
+}
+
+TEST_F(PeerEntryTest, ConnectPayloadLengths) {
+    struct Case {
+        u32 data, length, kept;
+    } cases[] = {{0, 5, 0}, {kPayload, 0, 0}, {kPayload, 0x80000000, 0}, {kPayload, 2, 2}};
+    PlantString(kPayload, "xyz");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.data << " " << c.length);
+        const u32 e = AddOutgoing();
+        const u32 before = allocations;
+        EXPECT_EQ(Call(UpPeerEntryConnect_routine, {e, c.data, c.length, 0}).r0, kUpPeerOk);
+        EXPECT_EQ(allocations - before, c.kept != 0 ? 1u : 0u);
+        EXPECT_EQ(Peek32(e + kUpPeerEntryPayloadLength), c.kept);
+        EXPECT_EQ(Peek32(e + kUpPeerEntryPayload) != 0, c.kept != 0);
+        EXPECT_EQ(Peek32(e + kUpPeerEntryHookResult), 0u) << "no hooks given";
+        hash.clear();
+    }
+}
+
+TEST_F(PeerEntryTest, ConnectWithoutMemoryForThePayloadTakesNoHooks) {
+    const u32 e = AddOutgoing();
+    Plant32(kHooks, 0x02300000);
+    PlantString(kPayload, "abc");
+    failAt = allocations;
+    EXPECT_EQ(Call(UpPeerEntryConnect_routine, {e, kPayload, 3, kHooks}).r0, kUpPeerNoMemory);
+    EXPECT_EQ(Peek32(e + kUpPeerEntryPayload), 0u);
+    EXPECT_EQ(Peek32(e + kUpPeerEntryHookResult), 0u);
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(PeerEntryTest, ConnectLeavesAnEntryReleasedDuringTheHelloAlone) {
+    const u32 e = AddOutgoing();
+    Plant32(e + kUpPeerEntryState, 0x5A5A5A5A);
+    msgBeginStops = true;
+    EXPECT_EQ(Call(UpPeerEntryConnect_routine, {e, 0, 0, 0}).r0, kUpPeerOk);
+    EXPECT_EQ(Peek32(e + kUpPeerEntryState), 0x5A5A5A5Au);
+}
+
+TEST_F(PeerEntryTest, ReleaseWaitsForTheHooksThenFreesInOrder) {
+    Spy(ULibSockClose_routine.address);
+    Spy(ULibHashDestroy_routine.address);
+    ManagerIsLive();
+    Plant32(kManager + kUpPeerMgrHookDepth, 2);
+    EXPECT_EQ(Call(UpPeerRelease_routine, {kManager}).r0, 1u);
+    EXPECT_EQ(Peek32(kManager + kUpPeerMgrReleasePending), 1u);
+    EXPECT_TRUE(CallOrder().empty());
+
+    Plant32(kManager + kUpPeerMgrHookDepth, 0);
+    Call(UpPeerRelease_routine, {kManager});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{ULibSockClose_routine.address, ULibHashDestroy_routine.address,
+                                             kFreeHook, kFreeHook, kFreeHook}));
+    EXPECT_EQ(CallsTo(ULibSockClose_routine.address).at(0).r0, 7u);
+    EXPECT_EQ(CallsTo(ULibHashDestroy_routine.address).at(0).r0, kHashRecord);
+    EXPECT_EQ(freed.back(), kManager) << "the manager goes last";
+    EXPECT_TRUE(live.empty());
+}
+
+} // namespace
+} // namespace peermgr_entry_test

@@ -1,0 +1,202 @@
+// The session object's destruction, reset, pair array and operation unlink.
+#include "game/overlays/ov00/textproto/tests/session_fixture.h"
+
+namespace textproto_test {
+namespace {
+
+class DocSessionObjectTest : public SessionTest {
+protected:
+    static constexpr u32 kArray = 0x02138000;
+
+    void SetUp() override {
+        SessionTest::SetUp();
+        Spy(ULibArrayDestroy_routine.address);
+        // r0 handle: a new array at +948, 0; the test can make it fail.
+        Fake(DocPairArrayCreate_routine.address, [this](u32* r) -> u32 {
+            if (pairArrayFails) return 1;
+            Plant32(Peek32(r[0]) + kDocPairArray, kArray + 64);
+            return 0;
+        });
+        for (u32 a : {DocSessionClose_routine.address, DocExtUnregister_routine.address,
+                      DocExtRelease_routine.address, ULibHashDestroy_routine.address})
+            Spy(a);
+        RecordOpRelease();
+    }
+    bool pairArrayFails = false;
+
+    // A text buffer with a heap block, at `offset` of the session.
+    u32 Buffer(u32 offset, u32 length) {
+        const u32 block = Allocate(length + 100);
+        SetSession(offset + kDtbData, block);
+        SetSession(offset + kDtbCapacity, length + 99);
+        if (offset != kDocMsgBuf) {
+            SetSession(offset + kDtbLength, length);
+            SetSession(offset + kDtbSentOffset, 3);
+        }
+        return block;
+    }
+};
+
+// A used session, reset: every buffer freed and cleared, state idle, no
+// socket, the operations released newest first, the entries reduced to key
+// and cached data, the pair array rebuilt.
+TEST_F(DocSessionObjectTest, ResetEmptiesTheSessionAndKeepsEntryKeys) {
+    std::vector<u32> blocks;
+    for (u32 offset : {kDocRecvBuf, kDocMsgBuf, kDocSendBuf, kDocPendingD, kDocPendingE})
+        blocks.push_back(Buffer(offset, 40));
+    PlantString(kSession + kDocIdentity1, "name");
+    PlantString(kSession + kDocIdentity2, "mail");
+    PlantString(kSession + kDocIdentity3, "third");
+    PlantString(kSession + kDocText952, "status a");
+    PlantString(kSession + kDocText1208, "status b");
+    SetSession(kDocSocket, 7), SetSession(kDocState, kDocLoggedIn), SetSession(kDocNextOpId, 40);
+    SetSession(kDocPairArray, kArray);
+    for (u32 offset : {kDocWord412, kDocWord416, kDocOwnNumber, kDocOpenRequests, kDocFatal, kDocListeners,
+                       kDocOutstandingRecords, kDocLastActivity})
+        SetSession(offset, 0x55);
+    SetSession(kDocWord572, 9);
+    const std::vector<u32> ops = QueueOps({7, 6, 1});
+    const u32 entry = AddEntry(0x1234, 0x02139000, 0x0213A000, 0x0213B000, 0x0213C000, 2);
+    Plant32(entry + kDocEntryRefs, 3);
+    Plant32(entry + 4, 0x77);
+
+    EXPECT_EQ(Call(DocSessionReset_routine, {kHandle}).r0, 0u);
+
+    EXPECT_EQ(freed, blocks);
+    for (u32 offset : {kDocRecvBuf, kDocSendBuf, kDocPendingD, kDocPendingE}) {
+        for (u32 word : {kDtbData, kDtbCapacity, kDtbLength, kDtbSentOffset}) {
+            EXPECT_EQ(Session(offset + word), 0u) << offset << " +" << word;
+        }
+    }
+    EXPECT_EQ(Session(kDocMsgBuf + kDocMsgData), 0u);
+    EXPECT_EQ(Session(kDocMsgBuf + kDocMsgCapacity), 0u);
+    for (u32 text : {kDocIdentity1, kDocIdentity2, kDocIdentity3, kDocText952, kDocText1208}) {
+        EXPECT_EQ(Peek8(kSession + text), 0) << text;
+    }
+    EXPECT_EQ(Session(kDocSocket), ~0u);
+    EXPECT_EQ(Session(kDocState), kDocIdle);
+    EXPECT_EQ(Session(kDocNextOpId), 2u);
+    EXPECT_EQ(Session(kDocWord572), ~0u);
+    for (u32 offset : {kDocWord412, kDocWord416, kDocOwnNumber, kDocOpenRequests, kDocFatal, kDocListeners,
+                       kDocOutstandingRecords, kDocLastActivity, kDocOpQueue}) {
+        EXPECT_EQ(Session(offset), 0u) << offset;
+    }
+    const auto destroyed = fentest::callLog.To(ULibArrayDestroy_routine.address);
+    ASSERT_EQ(destroyed.size(), 1u);
+    EXPECT_EQ(destroyed[0].r0, kArray);
+    EXPECT_EQ(Session(kDocPairArray), kArray + 64);
+    const auto released = fentest::callLog.To(DocRequestFree_routine.address);
+    ASSERT_EQ(released.size(), 3u);
+    for (size_t i = 0; i < 3; i++) {
+        EXPECT_EQ(released[i].r0, kHandle);
+        EXPECT_EQ(released[i].r1, ops[i]) << "newest first";
+    }
+    EXPECT_EQ(Peek32(entry + kDocEntryId), 0x1234u);
+    EXPECT_EQ(Peek32(entry + 4), 0x77u);
+    EXPECT_EQ(Peek32(entry + kDocEntryCached), 0x0213B000u);
+    for (u32 word : {kDocEntryDetailA, kDocEntryDetailB, kDocEntryBuffer, kDocEntryRefs, kDocEntryState}) {
+        EXPECT_EQ(Peek32(entry + word), 0u) << word;
+    }
+    EXPECT_EQ(Session(kDocEntryTable), kTable) << "the table itself stays";
+}
+
+// A pair array that cannot be rebuilt ends the session: it is destroyed
+// through the caller's handle, which is cleared, and the reset answers 1.
+TEST_F(DocSessionObjectTest, ResetThatCannotRebuildThePairArrayDestroysTheSession) {
+    const u32 session = Allocate(kSessionBytes);
+    Fill(session, kSessionBytes, 0);
+    Plant32(session + kDocEntryTable, kTable);
+    Plant32(kHandle, session);
+    pairArrayFails = true;
+    Returns(DocExtIsStarted_routine.address, 0);
+
+    EXPECT_EQ(Call(DocSessionReset_routine, {kHandle}).r0, 1u);
+
+    EXPECT_EQ(Peek32(kHandle), 0u);
+    EXPECT_EQ(live.count(session), 0u) << "the record is freed";
+    EXPECT_EQ(fentest::callLog.Count(DocSessionClose_routine.address), 1u);
+    EXPECT_EQ(fentest::callLog.Count(ULibHashDestroy_routine.address), 1u);
+    EXPECT_EQ(fentest::callLog.Count(DocRequestFree_routine.address), 0u) << "nothing after the failure";
+}
+
+// Destruction: goodbye close, the extension's clean-up as far as its
+// answers allow, then the pair array, the table and the record.
+TEST_F(DocSessionObjectTest, DestroyRunsTheExtensionCleanUpAsFarAsItsAnswersAllow) {
+    struct Case {
+        u32 started, noServices, noHandlers;
+        bool unregister, second, release;
+    };
+    const Case cases[] = {
+        {0, 1, 1, false, false, false},
+        {1, 0, 1, true, false, false},
+        {1, 1, 0, true, true, false},
+        {1, 1, 1, true, true, true},
+    };
+    for (const Case& c : cases) {
+        fentest::callLog.calls.clear();
+        const u32 session = Allocate(kSessionBytes);
+        Fill(session, kSessionBytes, 0);
+        Plant32(session + kDocEntryTable, kTable);
+        Plant32(session + kDocPairArray, kArray);
+        Plant32(kHandle, session);
+        Returns(DocExtIsStarted_routine.address, c.started);
+        Returns(DocExtHasNoServices_routine.address, c.noServices);
+        Returns(DocExtHasNoHandlers_routine.address, c.noHandlers);
+
+        EXPECT_EQ(Call(DocSessionDestroy_routine, {kHandle}).r0, 0u);
+
+        const auto close = fentest::callLog.To(DocSessionClose_routine.address);
+        ASSERT_EQ(close.size(), 1u);
+        EXPECT_EQ(close[0].r0, kHandle);
+        EXPECT_EQ(close[0].r1, 1u) << "with the goodbye";
+        const auto unregister = fentest::callLog.To(DocExtUnregister_routine.address);
+        EXPECT_EQ(unregister.size(), c.unregister ? 1u : 0u);
+        if (c.unregister) {
+            EXPECT_EQ(unregister[0].r0, session + kDocExtLists);
+        }
+        EXPECT_EQ(fentest::callLog.Count(DocExtHasNoHandlers_routine.address), c.second ? 1u : 0u);
+        EXPECT_EQ(fentest::callLog.Count(DocExtRelease_routine.address), c.release ? 1u : 0u);
+        const auto array = fentest::callLog.To(ULibArrayDestroy_routine.address);
+        ASSERT_EQ(array.size(), 1u);
+        EXPECT_EQ(array[0].r0, kArray);
+        const auto table = fentest::callLog.To(ULibHashDestroy_routine.address);
+        ASSERT_EQ(table.size(), 1u);
+        EXPECT_EQ(table[0].r0, kTable);
+        EXPECT_EQ(live.count(session), 0u);
+        EXPECT_EQ(Peek32(kHandle), 0u);
+    }
+}
+
+TEST_F(DocSessionObjectTest, PairArrayDestroyOnlyWhenPresent) {
+    EXPECT_TRUE(Call(DocPairArrayDestroy_routine, {kHandle}).returned);
+    EXPECT_EQ(fentest::callLog.Count(ULibArrayDestroy_routine.address), 0u);
+    SetSession(kDocPairArray, kArray);
+    EXPECT_TRUE(Call(DocPairArrayDestroy_routine, {kHandle}).returned);
+    ASSERT_EQ(fentest::callLog.Count(ULibArrayDestroy_routine.address), 1u);
+    EXPECT_EQ(fentest::callLog.To(ULibArrayDestroy_routine.address)[0].r0, kArray);
+    EXPECT_EQ(Session(kDocPairArray), 0u);
+}
+
+// Unlinking the head, a middle and the last operation, and one that is not queued.
+TEST_F(DocSessionObjectTest, UnlinkTakesOneOperationOutOfTheQueue) {
+    for (int which = 0; which < 4; which++) {
+        fentest::callLog.calls.clear();
+        std::vector<u32> ops = QueueOps({5, 4, 3});
+        const u32 target = which < 3 ? ops[which] : kData + 0x7000;
+
+        EXPECT_TRUE(Call(DocOpUnlink_routine, {kHandle, target}).returned);
+
+        std::vector<u32> expected = ops;
+        if (which < 3) expected.erase(expected.begin() + which);
+        EXPECT_EQ(Queue(), expected) << which;
+        const auto released = fentest::callLog.To(DocRequestFree_routine.address);
+        ASSERT_EQ(released.size(), which < 3 ? 1u : 0u) << which;
+        if (which < 3) {
+            EXPECT_EQ(released[0].r0, kHandle);
+            EXPECT_EQ(released[0].r1, target);
+        }
+    }
+}
+
+} // namespace
+} // namespace textproto_test
