@@ -1388,6 +1388,21 @@ constexpr u32 kSvcrJoinBusyRecordPool = 0x022E8EF4, kSvcrJoinBusyA = 28, kSvcrJo
 constexpr u32 kSvcrRoundResetHolderPool = 0x022EB1F0, kSvcrRoundCounter = 2, kSvcrRoundLast = 24;
 constexpr u32 kSvcrLinkResultBasePool = 0x022EB868;
 constexpr u32 kSvcrJoinBusy = 19, kSvcrJoinNotReady = 4;
+// The waiting phases' words: tick rate and time-out (ms) of phases A and B.
+constexpr u32 kSvcrWaitARatePool = 0x022EAAB0, kSvcrWaitALimitPool = 0x022EAAB4, kSvcrWaitBRatePool = 0x022EAF54,
+              kSvcrWaitBLimitPool = 0x022EAF58;
+constexpr u32 kSvcSessionState9 = 9, kSvcSessionState16 = 16, kSvcSessionState17 = 17;
+constexpr u32 kSvcRole1 = 1;
+// The join end: the last slot a candidate can take, the fallback flag of role 0,
+// the release guard while a peer is forgotten.
+constexpr u32 kSvcrLastSlot = 31, kSvcrFallbackFlag = 2, kSvcrForgetting = 2;
+// Control kinds and peer message kinds the waiting phases repeat; repeats before giving up.
+constexpr u32 kSvcrControlKind2 = 2, kSvcrControlKind3 = 3, kSvcrKind13 = 13, kSvcrKind14 = 14, kSvcrWaitRepeats = 5,
+              kSvcrConnectCheckAfter = 4;
+constexpr u32 kSvcrAdvanceTimeout = 4, kSvcrResetSession = 1, kSvcrResetSync = 2;
+// Phase C's words: the round record's holder, the tick rate, the resend step (ms).
+constexpr u32 kSvcrWaitCHolderPool = 0x022EB614, kSvcrWaitCRatePool = 0x022EB618, kSvcrWaitCStepPool = 0x022EB61C;
+constexpr u32 kSvcrRoundTarget = 1, kSvcrKind17 = 17, kSvcrRoundRepeats = 5;
 constexpr u32 kSvcContextMemberListCount = 840, kSvcContextMemberListHost = 844, kSvcContextMemberListIds = 848;
 constexpr u32 kSvcMemberListMaxIds = 31, kSvcrBitNumbers = 32;
 constexpr u32 kSvcrReleaseGuardForget = 2, kSvcrReleaseGuardMigrate = 1;
