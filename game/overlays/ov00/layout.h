@@ -1442,8 +1442,6 @@ constexpr u32 kSvcqEntryStatusFields = 6;
 // The status text for a message the session refuses (state 4).
 constexpr u32 kDocSessionStateRefusing = 4;
 constexpr u32 kSvcqEntryMessageRefusedTextPool = 0x022FF8D8;
-// A session entry as the pair lookup reads it.
-constexpr u32 kDocEntryWord8 = 8, kDocEntryWord12 = 12;
 
 // The main step's words: the probe's failure details, the five session event
 // routines for slots 0, 3, 7, 1 and 2, and the session creation's values.

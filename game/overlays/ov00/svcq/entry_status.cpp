@@ -174,7 +174,7 @@ FEN_FUNC(SvcqEntryLookupPair) {
     r[2] = r[fen::SP];
     FEN_CALL_NTH(DocHashLookup, 1);
     FEN_CYCLES(4);
-    if (r[0] != 0 && fen::Ld32(r, fen::Ld32(r, r[fen::SP]) + kDocEntryWord8) != 0) {
+    if (r[0] != 0 && fen::Ld32(r, fen::Ld32(r, r[fen::SP]) + kDocEntryDetailA) != 0) {
         r[0] = 1;
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4 | kR5);
@@ -184,7 +184,7 @@ FEN_FUNC(SvcqEntryLookupPair) {
     r[2] = r[fen::SP];
     FEN_CALL_NTH(DocHashLookup, 2);
     FEN_CYCLES(4);
-    r[0] = r[0] != 0 && fen::Ld32(r, fen::Ld32(r, r[fen::SP]) + kDocEntryWord12) != 0 ? 1 : 0;
+    r[0] = r[0] != 0 && fen::Ld32(r, fen::Ld32(r, r[fen::SP]) + kDocEntryDetailB) != 0 ? 1 : 0;
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4 | kR5);
 }

@@ -187,8 +187,8 @@ TEST_F(SvcqEntryCheckTest, PairLookupWantsEitherWord) {
         fentest::callLog.calls.clear();
         Plant32(kHolder, c.session);
         Plant32(kSession + kDocSessionIdle, c.idle);
-        Plant32(kEntry + kDocEntryWord8, c.word8);
-        Plant32(kEntry + kDocEntryWord12, c.word12);
+        Plant32(kEntry + kDocEntryDetailA, c.word8);
+        Plant32(kEntry + kDocEntryDetailB, c.word12);
         found_ = c.found;
         EXPECT_EQ(Call(SvcqEntryLookupPair_routine, {c.holder, kEntryId}).r0, c.want);
         EXPECT_EQ(CallsTo(DocHashLookup_routine.address).size(), c.lookups);
