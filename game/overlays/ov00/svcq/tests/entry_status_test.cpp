@@ -1,6 +1,6 @@
 // A caller's handle to its session entry and status: the caller's record
-// and the handle's value through the real routines, the session lookups
-// doubled on their wrapper contracts, and the status text parsed by the layer's own
+// and the handle's value through the real routines, the session's lookup and
+// entry copy over a one-bucket entry table, and the status text parsed by the layer's own
 // field reader and the C library's number conversion.
 #include <gtest/gtest.h>
 
@@ -15,8 +15,9 @@ using namespace svcqlayertest;
 
 constexpr u32 kRecordP = 0x02130000, kHandle = 0x02130100, kOutA = 0x02130110, kOutB = 0x02130111, kText = 0x02130200,
               kKeyA = 0x02130400, kKeyB = 0x02130410, kSession = 0x02131000, kEntry = 0x02131400,
-              kRefused = 0x02131600, kTarget = 0x02140500;
-constexpr u32 kEntryId = 0x3E8, kPosition = 5, kNone = 0xFFFFFFFF;
+              kRefused = 0x02131600, kTarget = 0x02140500, kTable = 0x02131700, kBuckets = 0x02131720,
+              kBucket = 0x02131740, kDetailA = 0x02131780, kFieldsText = 0x02131800, kAwayText = 0x02131900;
+constexpr u32 kEntryId = 0x3E8, kPosition = 5;
 constexpr u32 kCallerRecordRequestGlobalsPool = 0x022E2C70;
 
 class SvcqEntryStatusTest : public SvcqLayerFixture {
@@ -37,35 +38,50 @@ protected:
         // the caller-record routine's own word).
         Plant32(kCallerRecordRequestGlobalsPool, kRequestGlobals);
         Plant32(kRequest + kSvcqRequestCallerRecord, kRecordP);
-        // The session's lookup of an entry id: 0, the position through r2.
-        Fake(SvcqEntryLookupB_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kHolder) << "the session holder's address";
-            Plant32(r[2], r[1] == kEntryId ? position_ : kNone);
-            return lookupResult_;
-        });
-        // The session's copy of entry p into a 532-byte record.
-        Fake(SvcqSessionEntryCopy_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kHolder);
-            EXPECT_EQ(r[1], kPosition);
-            Fill(r[2], kSvcqSessionEntryRecordBytes, 0);
-            Plant32(r[2] + kSvcqSessionEntryRecordId, kEntryId);
-            Plant32(r[2] + kSvcqSessionEntryRecordStatus, status_);
-            PlantString(r[2] + kSvcqSessionEntryRecordTextA, fields_);
-            PlantString(r[2] + kSvcqSessionEntryRecordTextB, "away");
-            return copyResult_;
-        });
+        // A session holding one entry (id kEntryId) in its entry table: one
+        // bucket of whole entries, hashed and compared by the session's own
+        // routines; its detail record A starts with the serial kPosition.
+        Plant32(kHolder, kSession);
+        Fill(kSession, 1536, 0);
+        Plant32(kSession + kDocSessionHash, kTable);
+        Plant32(kSession + kDocSessionCount, 8);
+        Plant32(kTable + kUlhBuckets, kBuckets);
+        Plant32(kTable + kUlhBucketCount, 1);
+        Plant32(kTable + kUlhHash, DocEntryHash_routine.address);
+        Plant32(kTable + kUlhCompare, DocEntryCompare_routine.address);
+        Plant32(kBuckets, kBucket);
+        Plant32(kBucket + kUlaCount, 1);
+        Plant32(kBucket + kUlaCapacity, 4);
+        Plant32(kBucket + kUlaElementSize, kDocEntryBytes);
+        Plant32(kBucket + kUlaData, kEntry);
+        Fill(kEntry, kDocEntryBytes, 0);
+        Plant32(kEntry + kDocEntryId, kEntryId);
+        Plant32(kEntry + kDocEntryDetailA, kDetailA);
+        Fill(kDetailA, 64, 0);
+        Plant32(kDetailA + kDocDetailFirst, kPosition);
+        Plant32(kDetailA + kDocDetailATextA, kFieldsText);
+        Plant32(kDetailA + kDocDetailATextB, kAwayText);
+        PlantString(kAwayText, "away");
+        Spy(HookDivS32_routine.address, fentest::SignedDivide); // the bucket's modulo
+        Spy(DocSetStatusText_routine.address);                  // the session's status text (not translated)
+    }
+    // Plants the entry's status and its field text (the session's record A).
+    void Arrange() {
+        Plant32(kDetailA + kDocDetailStatus, status_);
+        PlantString(kFieldsText, fields_);
     }
     struct Status {
         u32 result, a, b;
         std::string text;
     };
     Status Get() {
+        Arrange();
         Put8(kOutA, 0xEE), Put8(kOutB, 0xEE);
         PlantString(kText, "old");
         const u32 result = Call(SvcqEntryStatusGet_routine, {kHandle, kOutA, kOutB, kText}).r0;
         return {result, Peek8(kOutA), Peek8(kOutB), String(kText)};
     }
-    u32 position_ = kPosition, lookupResult_ = 0, copyResult_ = 0, status_ = 6;
+    u32 status_ = 6;
     std::string fields_ = "/lv/300/st/7/";
 };
 
@@ -104,9 +120,10 @@ TEST_F(SvcqEntryStatusTest, NoEntryGivesZeroAndClearsOnlyTheBytes) {
         {"no request", [this] { Plant32(kRequestGlobals + 4, 0); }},
         {"own-key handle", [this] { PlantHandle(kHandle, 1, kEntryId); }},
         {"empty handle", [this] { PlantHandle(kHandle, 0, kEntryId); }},
-        {"unknown id", [this] { position_ = kNone; }},
-        {"lookup refused", [this] { lookupResult_ = 2; }},
-        {"copy refused", [this] { copyResult_ = 2; }},
+        {"unknown id", [this] { Plant32(kEntry + kDocEntryId, kEntryId + 1); }},
+        {"no detail record", [this] { Plant32(kEntry + kDocEntryDetailA, 0); }},
+        {"no session", [this] { Plant32(kHolder, 0); }},
+        {"serial past the entries", [this] { Plant32(kSession + kDocSessionCount, kPosition); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,7 +138,7 @@ TEST_F(SvcqEntryStatusTest, NoEntryGivesZeroAndClearsOnlyTheBytes) {
     SetUp();
     PlantHandle(kHandle, 0, kEntryId);
     Get();
-    EXPECT_TRUE(CallsTo(SvcqEntryLookupB_routine.address).empty()) << "a value below 1 is not looked up";
+    EXPECT_TRUE(CallsTo(HookDivS32_routine.address).empty()) << "a value below 1 is not looked up";
 }
 
 TEST_F(SvcqEntryStatusTest, RequestDoneOnlyInStateFive) {
