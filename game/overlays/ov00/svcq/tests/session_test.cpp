@@ -23,6 +23,9 @@ constexpr u32 kHandleCode = 0x12345678, kIdentifier = 0x00BEEF01;
 
 class SvcqSessionTest : public SvcqLayerFixture {
 protected:
+    static constexpr u32 kPeerManagerGlobalsPool = 0x022E2094, kManager = 0x02134000, kChannel = 0x02134100,
+                         kPortTexts = 0x02134300, kPeerBase = 0x0C0C0C00;
+    u32 statusTextResult_ = 0;
     void SetUp() override {
         SvcqLayerFixture::SetUp();
         PlantRandomState(0x0123456789ABCDEFull);
@@ -69,9 +72,17 @@ protected:
         Returns(DocSetFieldByCode_routine.address, 0);
         Spy(DocSessionClose_routine.address);
         Spy(DocSessionReset_routine.address);
-        Returns(SvcqComposeMessage_routine.address, 0);
-        Returns(SvcqPeerManagerStart_routine.address, 0);
-        Returns(SvcqMsgChannelOpen_routine.address, 0x66);
+        // The session's status text (not translated): (holder, number, text A, text B).
+        Fake(SvcqSessionStatusText_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kHolder);
+            return statusTextResult_;
+        });
+        // The peer manager runs already and the context's message channel is open.
+        Plant32(kPeerManagerGlobalsPool, kQGlobals);
+        Plant32(kWork + kSvcWorkAreaPeerManager, kManager);
+        Plant32(kGlobals + kSvcGlobalsContext, kContext);
+        Plant32(kContext + kSvcContextMsgChannel, kChannel);
+        Plant32(kContext + kSvcContextOwnId, 0x51);
         PlantWorkerRequestPath();
         Spy(kStatusRoutine);
         Spy(kCompletion);
@@ -268,35 +279,51 @@ TEST_F(SvcqSessionTest, CompletionInStateTwoFinishesTheRequest) {
     Plant32(kRequest + kSvcqRequestStatusArg, 0x5A);
     Plant32(kRecordP + kSirNumber, kIdentifier);
     PlantResult(0, kIdentifier, "done");
-    EXPECT_EQ(Call(SvcqRequestComplete_routine, {kHolder, kResult}).r0, 0x66u) << "the channel's result";
+    EXPECT_EQ(Call(SvcqRequestComplete_routine, {kHolder, kResult}).r0, 0u) << "the open channel is kept";
     EXPECT_EQ(RequestState(), 5u);
     EXPECT_EQ(Peek32(kRequest + kSvcqRequestTimeoutArmed), 0u);
     EXPECT_EQ(Bytes(kRequest + kSvcqRequestLastResult, 32), Bytes(kResult, 32));
-    auto composed = CallsTo(SvcqComposeMessage_routine.address);
+    auto composed = CallsTo(SvcqSessionStatusText_routine.address);
     ASSERT_EQ(composed.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{composed[0].r0, composed[0].r1, composed[0].r2, composed[0].r3}),
-              (std::vector<u32>{1, kMessageValue, 0, 5}));
+    EXPECT_EQ((std::vector<u32>{composed[0].r1, composed[0].r2, composed[0].r3}),
+              (std::vector<u32>{1, kMessageValue, kSession + kDocSessionStatusTextB}))
+        << "a missing text B is the session's own";
     auto status = CallsTo(kStatusRoutine);
     ASSERT_EQ(status.size(), 1u);
     EXPECT_EQ((std::vector<u32>{status[0].r0, status[0].r1, status[0].r2}), (std::vector<u32>{0, kIdentifier, 0x5A}));
-    auto opens = CallsTo(SvcqMsgChannelOpen_routine.address);
-    ASSERT_EQ(opens.size(), 1u);
-    EXPECT_EQ(opens[0].r0, kIdentifier);
-    EXPECT_EQ(CallOrder(),
-              (std::vector<u32>{SvcqComposeMessage_routine.address, kStatusRoutine,
-                                SvcqPeerManagerStart_routine.address, SvcqMsgChannelOpen_routine.address}));
+    EXPECT_EQ(Peek32(kContext + kSvcContextOwnId), 0x51u) << "an open channel keeps its id";
+    EXPECT_EQ(Peek32(kWork + kSvcWorkAreaPeerManager), kManager);
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{SvcqSessionStatusText_routine.address, kStatusRoutine}));
 
-    // A peer manager that does not start stops it there.
+    // A peer manager that does not start stops it there: the channel (closed
+    // now) is not opened, so the context keeps its id.
     fentest::callLog.calls.clear();
     Plant32(kRequest + kSvcqRequestState, 2);
-    Returns(SvcqPeerManagerStart_routine.address, 4);
+    Plant32(kWork + kSvcWorkAreaPeerManager, 0);
+    Plant32(kContext + kSvcContextMsgChannel, 0);
+    Plant32(0x02310C90, kPortTexts), Plant32(0x02310C94, kPortTexts + 4);
+    Plant32(0x02310CA0, kPortTexts + 64), PlantString(kPortTexts + 64, "p%u");
+    Plant32(0x022E2098, 0x02134200), Plant32(0x022E24AC, kPeerBase);
+    // The peer layer's start (not translated): (slot, address text, buffer sizes, routine, 0).
+    Fake(UpPeerStart_routine.address, [this](u32* r) {
+        EXPECT_EQ(r[0], kWork + kSvcWorkAreaPeerManager) << "the slot";
+        EXPECT_EQ(fen::StackArg(0), 0x02134200u);
+        EXPECT_EQ(fen::StackArg(1), 0u);
+        return 4u;
+    });
     EXPECT_EQ(Call(SvcqRequestComplete_routine, {kHolder, kResult}).r0, 4u);
-    EXPECT_TRUE(CallsTo(SvcqMsgChannelOpen_routine.address).empty());
+    EXPECT_EQ(CallsTo(UpPeerStart_routine.address).size(), 1u);
+    EXPECT_EQ(Peek32(kErrorRecord), 6u);
+    EXPECT_EQ(Peek32(kErrorRecord + 4), kPeerBase - 30) << "start result 4's error pair";
+    EXPECT_EQ(Peek32(kContext + kSvcContextOwnId), 0x51u) << "the channel is not opened";
+    Plant32(kWork + kSvcWorkAreaPeerManager, kManager);
+    Plant32(kContext + kSvcContextMsgChannel, kChannel);
+    SetError(0, 0);
 
     // A composing failure is reported and stops it before the status routine.
     fentest::callLog.calls.clear();
     Plant32(kRequest + kSvcqRequestState, 2);
-    Returns(SvcqComposeMessage_routine.address, 4);
+    statusTextResult_ = 4;
     EXPECT_EQ(Call(SvcqRequestComplete_routine, {kHolder, kResult}).r0, 4u);
     EXPECT_EQ(Peek32(kErrorRecord), 6u);
     EXPECT_EQ(Peek32(kErrorRecord + 4), kBase - 20);
@@ -311,7 +338,7 @@ TEST_F(SvcqSessionTest, CompletionWithAnotherIdentifierFails) {
     EXPECT_NE(Call(SvcqRequestComplete_routine, {kHolder, kResult}).r0, 0u);
     EXPECT_EQ(Peek32(kErrorRecord), 6u);
     EXPECT_EQ(Peek32(kErrorRecord + 4), kMismatchDetail);
-    EXPECT_TRUE(CallsTo(SvcqComposeMessage_routine.address).empty());
+    EXPECT_TRUE(CallsTo(SvcqSessionStatusText_routine.address).empty());
     EXPECT_EQ(RequestState(), 0u);
 }
 
@@ -403,9 +430,7 @@ TEST_F(SvcqSessionTest, EventInStateFourProvesTheHandleAndCompletes) {
     EXPECT_EQ(Bytes(kRecordP + 16, 12), Bytes(kRequest + kSvcqRequestDescription, 12));
     EXPECT_EQ(Peek32(kRecordP + kSirNumber), kIdentifier);
     EXPECT_EQ(Peek32(kRecordP + kSirFlags) & 1, 1u);
-    auto opens = CallsTo(SvcqMsgChannelOpen_routine.address);
-    ASSERT_EQ(opens.size(), 1u);
-    EXPECT_EQ(opens[0].r0, kIdentifier);
+    EXPECT_EQ(CallsTo(SvcqSessionStatusText_routine.address).size(), 1u) << "the completion's status text";
 
     // Other states take no completion.
     fentest::callLog.calls.clear();
