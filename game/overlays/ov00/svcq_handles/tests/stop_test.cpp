@@ -16,6 +16,10 @@ protected:
                          kWorker = 0x02150400, kPeerBuffer = 0x02150500, kClearWord = 0x02150600,
                          kClearTarget = 0x02130020;
     static constexpr u32 kSocket = 7;
+    // The identity request's globals and record, its release routine (the
+    // caller's, a double) and the current thread the record's mutex names.
+    static constexpr u32 kIdGlobals = 0x02170000, kIdRecord = 0x02170100, kIdRelease = 0x02130030,
+                         kIdReleaseTag = 0x1D02, kThreadInfo = 0x02171800, kThread = 0x02171900;
 
     void SetUp() override {
         SvcqTest::SetUp();
@@ -26,9 +30,8 @@ protected:
         for (u32 a :
              {UpLinkConnRelease_routine.address, UpQueryClose_routine.address, ULibFree_routine.address,
               SvcrMsgArrayRelease_routine.address, ULibSockClose_routine.address, UpReqCancelAll_routine.address,
-              DocSessionProcess_routine.address, DocSessionDestroy_routine.address, SvcqRequestStop_routine.address,
-              SvcqIdentityRelease_routine.address, SvcrItemRelease_routine.address, UpPeerRelease_routine.address,
-              kClearTarget})
+              DocSessionProcess_routine.address, DocSessionDestroy_routine.address, SvcrItemRelease_routine.address,
+              UpPeerRelease_routine.address, kClearTarget})
             Spy(a);
         // The peer list's socket is shut down inside the walk bracket.
         Fake(ULibSockShutdown_routine.address,
@@ -54,6 +57,17 @@ protected:
         Plant32(kBlockGlobals + kSvcBlockGlobalsBlockB, blockB = Allocate(24));
         Put8(kBlockGlobals + kSvcBlockGlobalsFlag28, 1), Put8(kBlockGlobals + kSvcBlockGlobalsFlag29, 1);
         Plant32(kItemTable + 5 * kSvcItemBytes + kSvcItemValue, item = Allocate(8));
+        // An identity request with no session and no thread of its own.
+        Plant32(kSvcqIdentityStartGlobalsPool, kIdGlobals);
+        Fill(kIdGlobals, 16, 0);
+        Plant32(kIdGlobals + kSigRecord, kIdRecord);
+        Fill(kIdRecord, kSqiStop + 4, 0);
+        Plant32(kIdRecord + kSqiParams + kSipRelease, kIdRelease);
+        Plant32(0x022DBF5C, kIdReleaseTag);
+        Spy(kIdRelease);
+        for (u32 pool : {0x0207A0C8u, 0x0207A124u}) Plant32(pool, kThreadInfo); // the mutex lock and unlock
+        Plant32(kThreadInfo + 4, kThread);
+        Fill(kThread, 0x100, 0);
         Put8(kItemTable + 5 * kSvcItemBytes, 105);
     }
     std::vector<u32> Args(u32 address) {
@@ -90,8 +104,7 @@ TEST_F(SvcqStopTest, ReleasesEveryObjectInTheReverseOrderOfTheStart) {
                                     ULibFree_routine.address,
                                     DocSessionProcess_routine.address,
                                     DocSessionDestroy_routine.address,
-                                    SvcqRequestStop_routine.address,
-                                    SvcqIdentityRelease_routine.address,
+                                    kIdRelease,
                                     kReleaseHook,
                                     kReleaseHook,
                                     kReleaseHook,
@@ -118,7 +131,13 @@ TEST_F(SvcqStopTest, ReleasesEveryObjectInTheReverseOrderOfTheStart) {
     ASSERT_EQ(processed.size(), 1u) << "one last pass";
     EXPECT_EQ((std::pair{processed[0].r0, processed[0].r1}), (std::pair{kHolder, 0u}));
     EXPECT_EQ(Args(DocSessionDestroy_routine.address), std::vector<u32>{kHolder});
-    EXPECT_EQ(Args(SvcqRequestStop_routine.address), std::vector<u32>{worker});
+    EXPECT_EQ(Peek32(kIdRecord + kSqiStop), 1u) << "the identity request told to stop";
+    EXPECT_EQ(Peek32(kIdRecord + kSqiMutex + 8), 0u) << "its mutex given back";
+    const auto idReleased = CallsTo(kIdRelease);
+    ASSERT_EQ(idReleased.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{idReleased[0].r0, idReleased[0].r1, idReleased[0].r2}),
+              (std::vector<u32>{kIdReleaseTag, kIdRecord, 0}));
+    EXPECT_EQ(Peek32(kIdGlobals + kSigRecord), 0u);
     EXPECT_EQ(Released(kSysgHookWorker), std::vector<u32>{worker});
     EXPECT_EQ(Released(kSysgHookItem), (std::vector<u32>{blockB, item, blockA})) << "block B, the items, block A";
     EXPECT_EQ(Peek32(kSvcGlobals + kSvcGlobalsContext), 0u) << "the shared context cleared";
