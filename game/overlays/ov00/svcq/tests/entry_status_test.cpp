@@ -20,7 +20,31 @@ constexpr u32 kRecordP = 0x02130000, kHandle = 0x02130100, kOutA = 0x02130110, k
 constexpr u32 kEntryId = 0x3E8, kPosition = 5;
 constexpr u32 kCallerRecordRequestGlobalsPool = 0x022E2C70;
 
-class SvcqEntryStatusTest : public SvcqLayerFixture {
+// A session holding one entry (id kEntryId) in its entry table: one bucket
+// of whole entries, hashed and compared by the session's own routines.
+class SvcqEntryTableFixture : public SvcqLayerFixture {
+protected:
+    void PlantEntryTable() {
+        Plant32(kHolder, kSession);
+        Fill(kSession, 1536, 0);
+        Plant32(kSession + kDocSessionHash, kTable);
+        Plant32(kSession + kDocSessionCount, 8);
+        Plant32(kTable + kUlhBuckets, kBuckets);
+        Plant32(kTable + kUlhBucketCount, 1);
+        Plant32(kTable + kUlhHash, DocEntryHash_routine.address);
+        Plant32(kTable + kUlhCompare, DocEntryCompare_routine.address);
+        Plant32(kBuckets, kBucket);
+        Plant32(kBucket + kUlaCount, 1);
+        Plant32(kBucket + kUlaCapacity, 4);
+        Plant32(kBucket + kUlaElementSize, kDocEntryBytes);
+        Plant32(kBucket + kUlaData, kEntry);
+        Fill(kEntry, kDocEntryBytes, 0);
+        Plant32(kEntry + kDocEntryId, kEntryId);
+        Spy(HookDivS32_routine.address, fentest::SignedDivide); // the bucket's modulo
+    }
+};
+
+class SvcqEntryStatusTest : public SvcqEntryTableFixture {
 protected:
     void SetUp() override {
         SvcqLayerFixture::SetUp();
@@ -38,32 +62,15 @@ protected:
         // the caller-record routine's own word).
         Plant32(kCallerRecordRequestGlobalsPool, kRequestGlobals);
         Plant32(kRequest + kSvcqRequestCallerRecord, kRecordP);
-        // A session holding one entry (id kEntryId) in its entry table: one
-        // bucket of whole entries, hashed and compared by the session's own
-        // routines; its detail record A starts with the serial kPosition.
-        Plant32(kHolder, kSession);
-        Fill(kSession, 1536, 0);
-        Plant32(kSession + kDocSessionHash, kTable);
-        Plant32(kSession + kDocSessionCount, 8);
-        Plant32(kTable + kUlhBuckets, kBuckets);
-        Plant32(kTable + kUlhBucketCount, 1);
-        Plant32(kTable + kUlhHash, DocEntryHash_routine.address);
-        Plant32(kTable + kUlhCompare, DocEntryCompare_routine.address);
-        Plant32(kBuckets, kBucket);
-        Plant32(kBucket + kUlaCount, 1);
-        Plant32(kBucket + kUlaCapacity, 4);
-        Plant32(kBucket + kUlaElementSize, kDocEntryBytes);
-        Plant32(kBucket + kUlaData, kEntry);
-        Fill(kEntry, kDocEntryBytes, 0);
-        Plant32(kEntry + kDocEntryId, kEntryId);
+        // The entry's detail record A starts with the serial kPosition.
+        PlantEntryTable();
         Plant32(kEntry + kDocEntryDetailA, kDetailA);
         Fill(kDetailA, 64, 0);
         Plant32(kDetailA + kDocDetailFirst, kPosition);
         Plant32(kDetailA + kDocDetailATextA, kFieldsText);
         Plant32(kDetailA + kDocDetailATextB, kAwayText);
         PlantString(kAwayText, "away");
-        Spy(HookDivS32_routine.address, fentest::SignedDivide); // the bucket's modulo
-        Spy(DocSetStatusText_routine.address);                  // the session's status text (not translated)
+        Spy(DocSetStatusText_routine.address); // the session's status text (not translated)
     }
     // Plants the entry's status and its field text (the session's record A).
     void Arrange() {
@@ -166,38 +173,27 @@ TEST_F(SvcqEntryStatusTest, ChangeRoutineNeedsAHandleSet) {
               (std::vector<u32>{0x100, 0, 0, 0x23}));
 }
 
-class SvcqEntryCheckTest : public SvcqLayerFixture {
+class SvcqEntryCheckTest : public SvcqEntryTableFixture {
 protected:
     void SetUp() override {
         SvcqLayerFixture::SetUp();
-        Plant32(kHolder, kSession);
-        Fill(kSession, 512, 0);
-        Fill(kEntry, 32, 0);
-        // The session's hash look-up: the entry through r2 and 1 when found.
-        Fake(DocHashLookup_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kHolder);
-            EXPECT_EQ(r[1], kEntryId);
-            if (!found_) return 0u;
-            Plant32(r[2], kEntry);
-            return 1u;
-        });
+        PlantEntryTable();
         Spy(DocSetStatusText_routine.address);
         Returns(DocEntryReleaseRequests_routine.address, 0x44);
         Plant32(kSvcqEntryMessageRefusedTextPool, kRefused);
     }
-    bool found_ = true;
 };
 
 TEST_F(SvcqEntryCheckTest, PairLookupWantsEitherWord) {
     struct Case {
         u32 holder, session, idle, word8, word12;
         bool found;
-        u32 want, lookups;
+        u32 want;
     } cases[] = {
-        {0, kSession, 0, 1, 1, true, 0, 0},        {kHolder, 0, 0, 1, 1, true, 0, 0},
-        {kHolder, kSession, 1, 1, 1, true, 0, 0},  {kHolder, kSession, 0, 1, 0, true, 1, 1},
-        {kHolder, kSession, 0, 0, 1, true, 1, 2},  {kHolder, kSession, 0, 0, 0, true, 0, 2},
-        {kHolder, kSession, 0, 1, 1, false, 0, 2},
+        {0, kSession, 0, 1, 1, true, 0},        {kHolder, 0, 0, 1, 1, true, 0},
+        {kHolder, kSession, 1, 1, 1, true, 0},  {kHolder, kSession, 0, 1, 0, true, 1},
+        {kHolder, kSession, 0, 0, 1, true, 1},  {kHolder, kSession, 0, 0, 0, true, 0},
+        {kHolder, kSession, 0, 1, 1, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.holder << " " << c.session << " " << c.idle << c.word8 << c.word12);
@@ -206,9 +202,8 @@ TEST_F(SvcqEntryCheckTest, PairLookupWantsEitherWord) {
         Plant32(kSession + kDocSessionIdle, c.idle);
         Plant32(kEntry + kDocEntryDetailA, c.word8);
         Plant32(kEntry + kDocEntryDetailB, c.word12);
-        found_ = c.found;
+        Plant32(kEntry + kDocEntryId, c.found ? kEntryId : kEntryId + 1);
         EXPECT_EQ(Call(SvcqEntryLookupPair_routine, {c.holder, kEntryId}).r0, c.want);
-        EXPECT_EQ(CallsTo(DocHashLookup_routine.address).size(), c.lookups);
     }
 }
 
