@@ -362,14 +362,14 @@ protected:
             PlantString(r[0], s);
             return static_cast<u32>(s.size());
         });
-        Fake(SvcqFieldEncode_routine.address, [this](u32* r) {
-            encoded_ = String(r[0]).substr(0, r[1]);
-            EXPECT_EQ(r[3], 400u);
-            PlantString(r[2], "enc:" + encoded_);
-            return encodeResult_;
-        });
+        // The encoder's table: 'A'..'Z', 'a'..'z', '0'..'9', '.', '-'.
+        PlantString(kEncodeAlphabet, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.-");
+        Plant32(kEncodeAlphabetWord, kEncodeAlphabet);
+        Plant32(kSvcqEncodeAlphabetPool, kEncodeAlphabetWord);
         Fake(HttpLibStart_routine.address, [this](u32* r) {
-            http_ = {String(r[2]), String(r[3]), String(fen::StackArg(0)), String(fen::StackArg(1))};
+            // The encoded text is the encoder's groups only (it writes no
+            // terminator; the local buffer is not cleared): its first 12 bytes.
+            http_ = {String(r[2]), String(r[3]).substr(0, 12), String(fen::StackArg(0)), String(fen::StackArg(1))};
             EXPECT_EQ(r[0], 0x02150800u);
             EXPECT_EQ(r[1], 0x02150900u);
             EXPECT_EQ(fen::StackArg(2), 0x77u);
@@ -402,8 +402,8 @@ protected:
         return kinds;
     }
     bool fetchAllocates_ = true;
-    u32 encodeResult_ = 12, httpStarts_ = 1;
-    std::string encoded_;
+    u32 httpStarts_ = 1;
+    static constexpr u32 kEncodeAlphabet = 0x02114C00, kEncodeAlphabetWord = 0x02114C40;
     std::vector<std::string> http_;
 };
 
@@ -473,8 +473,8 @@ TEST_F(SvcqFetchTest, AnAcceptedReplyStartsTheHttpClient) {
     PlantString(kFetch + kSvcqFetchTextA, "ta");
     PlantString(kFetch + kSvcqFetchTextB, "tb");
     RunThread(8);
-    EXPECT_EQ(encoded_, "payload");
-    EXPECT_EQ(http_, (std::vector<std::string>{"http://example.net", "enc:payload", "ta", "tb"}));
+    // "payload" in groups of three bytes, '*' for the missing characters.
+    EXPECT_EQ(http_, (std::vector<std::string>{"http://example.net", "cGF5bG9hZA**", "ta", "tb"}));
     EXPECT_EQ(Peek32(kFetch + kSvcqFetchHttpStarted), 1u);
     EXPECT_EQ(Notified(), std::vector<u32>{0});
     EXPECT_EQ(Peek32(kQueryGlobals), 0u) << "the query is released";
@@ -486,27 +486,30 @@ TEST_F(SvcqFetchTest, TheThreadsFailures) {
     Plant32(kSvcqFetchHostTextPool, kLongHost);
     struct Case {
         const char* what;
-        u32 word, encode, http;
-        std::string host;
+        u32 word, http;
+        std::string host, payload;
         std::vector<u32> kinds;
         u32 code;
     } cases[] = {
-        {"address too long", 8, 12, 1, std::string(245, 'h'), {8}, 9},
-        {"address just fits", 8, 12, 1, std::string(244, 'h'), {0}, 0},
-        {"encoding does not fit", 8, 0xFFFFFFFF, 1, "h", {8}, 9},
-        {"client does not start", 8, 12, 0, "h", {8}, 9},
-        {"query cancelled", 7, 12, 1, "h", {6}, 0},
+        {"address too long", 8, 1, std::string(245, 'h'), "payload", {8}, 9},
+        {"address just fits", 8, 1, std::string(244, 'h'), "payload", {0}, 0},
+        {"300 bytes encode into the 400", 8, 1, "h", std::string(300, 'p'), {0}, 0},
+        {"a longer payload is cut to 300", 8, 1, "h", std::string(301, 'p'), {0}, 0},
+        {"client does not start", 8, 0, "h", "payload", {8}, 9},
+        {"query cancelled", 7, 1, "h", "payload", {6}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetError(0, 0);
         PlantFetch();
         PlantString(kLongHost, c.host);
-        encodeResult_ = c.encode, httpStarts_ = c.http;
+        PlantString(kFetch + kSvcqFetchOutput + kSvcqQueryOutputF5, c.payload);
+        httpStarts_ = c.http;
         RunThread(c.word);
         EXPECT_EQ(Notified(), c.kinds);
         EXPECT_EQ(Peek32(kErrorRecord), c.code);
         EXPECT_EQ(Peek32(kFetch + kSvcqFetchHttpStarted), c.kinds == std::vector<u32>{0} ? 1u : 0u);
+        EXPECT_LE(String(kFetch + kSvcqFetchOutput + kSvcqQueryOutputF5).size(), 300u);
     }
     // A failed query keeps its detail under code 14 and tells the caller directly.
     SetError(0, 0);
