@@ -94,7 +94,7 @@ protected:
         Plant32(kSvcqDocStartNoRoutineTextPool, 0x02132500);
         Plant32(kSvcqResultReportBasePool, kBase);
         Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
-        // The worker (Part 0.52): submit copies the request, status, reply, release.
+        // The worker: submit copies the request, status, reply, release.
         Fake(SvcqIdentityStart_routine.address, [this](u32* r) {
             submitted_.push_back(Bytes(r[0], kSvcqWorkerRequestBytes));
             return submitResult_;
