@@ -2029,5 +2029,10 @@ constexpr u32 kUpPeerResultRefused = 2;
 constexpr u32 kUpReqFinalBytes = 7;
 // The veneer to the upper library's readiness test, through its word.
 constexpr u32 kUpReqVeneerTargetPool = 0x0230C5B8;
+// UpDictEntry of the typed dictionary (20 bytes, stored by value in its
+// hash): key copy, type, count word, then the value (a word, a double low word
+// first, or the address of its own text copy).
+constexpr u32 kUdtKey = 0, kUdtType = 4, kUdtCount = 8, kUdtValue = 12, kUdtValueHigh = 16, kUdtEntryBytes = 20;
+constexpr u32 kUdtInt = 0, kUdtDouble = 1, kUdtText = 2;
 
 } // namespace ov00

@@ -235,10 +235,10 @@ FEN_FUNC(UpHttpsWord4) {
 FEN_FUNC(UpPeerEntryStatus) {
     FEN_CYCLES(5);
     const s32 state = static_cast<s32>(fen::Ld32(r, r[0] + kUpPeerEntryState));
-    r[0] = state < static_cast<s32>(kUpPeerStateConnected) ? kUpPeerStatusConnecting
+    r[0] = state < static_cast<s32>(kUpPeerStateConnected)    ? kUpPeerStatusConnecting
            : state == static_cast<s32>(kUpPeerStateConnected) ? kUpPeerStatusConnected
            : state == static_cast<s32>(kUpPeerStateRefused)   ? kUpPeerStatusRefused
-                                                               : kUpPeerStatusGone;
+                                                              : kUpPeerStatusGone;
     FEN_RETURN_LR();
 }
 

@@ -31,9 +31,7 @@ void DocExtFindArgs(u32* r, u32 list, u32 key, u32 compare) {
 }
 
 // Mapped close code: the manager's 2 and 3 are one close to the handlers, its 4 another.
-u32 DocExtCloseCode(u32 code) {
-    return code == 2 || code == 3 ? 2 : code == 4 ? 3 : code;
-}
+u32 DocExtCloseCode(u32 code) { return code == 2 || code == 3 ? 2 : code == 4 ? 3 : code; }
 
 } // namespace
 
@@ -134,8 +132,7 @@ FEN_FUNC(DocExtOnResult) {
     fen::St16(r, r[fen::SP] + 4 + kDecPort, r[6]);
     if (r[8] != 0) {
         FEN_CYCLES(6);
-        DocExtFindArgs(r, fen::Ld32(r, r[9] + kDocExtConns), r[fen::SP] + 4,
-                          DocExtCompareAddrPort_routine.address);
+        DocExtFindArgs(r, fen::Ld32(r, r[9] + kDocExtConns), r[fen::SP] + 4, DocExtCompareAddrPort_routine.address);
         FEN_CALL_NTH(ULibArrayFind, 1);
         if (r[0] != ~0u) {
             r[1] = r[0];
@@ -153,8 +150,7 @@ FEN_FUNC(DocExtOnResult) {
         FEN_CALL_NTH(ULibArrayAt, 1);
         if (r[0] == 0) break;
         r[12] = r[0];
-        DocExtFindArgs(r, fen::Ld32(r, r[12] + kDesPending), r[fen::SP] + 4,
-                          DocExtCompareAddrPort_routine.address);
+        DocExtFindArgs(r, fen::Ld32(r, r[12] + kDesPending), r[fen::SP] + 4, DocExtCompareAddrPort_routine.address);
         FEN_CALL_NTH(ULibArrayFind, 2);
         if (r[0] == ~0u) continue;
         // Found: r10 = the pending index, r11 = the service, read again for its handler.
@@ -255,8 +251,7 @@ FEN_FUNC(DocExtOnData) {
             fen::St8(r, r[fen::SP] + 8 + kDesTag + i, fen::Ld8(r, r[7] + i));
         }
         FEN_CYCLES(8);
-        DocExtFindArgs(r, fen::Ld32(r, r[10] + kDocExtServices), r[fen::SP] + 8,
-                          DocExtCompareTag_routine.address);
+        DocExtFindArgs(r, fen::Ld32(r, r[10] + kDocExtServices), r[fen::SP] + 8, DocExtCompareTag_routine.address);
         FEN_CALL(ULibArrayFind);
         if (r[0] != ~0u) {
             r[1] = r[0];
@@ -348,8 +343,7 @@ FEN_FUNC(DocExtOnRequest) {
         r[1] = r[fen::SP] + kRecord;
         FEN_CALL(ULibArrayAppend);
         r[8] = 1;
-        DocExtFindArgs(r, fen::Ld32(r, r[7] + kDocExtServices), r[fen::SP] + kKey,
-                          DocExtCompareName_routine.address);
+        DocExtFindArgs(r, fen::Ld32(r, r[7] + kDocExtServices), r[fen::SP] + kKey, DocExtCompareName_routine.address);
         FEN_CALL(ULibArrayFind);
         if (r[0] != ~0u) {
             FEN_CYCLES(8);

@@ -66,9 +66,9 @@ TEST_F(ExtHooksTest, RequestsGoToTheNamedServiceTheContextOrAreRefused) {
         const size_t toContext = Calls(ContextHandler(kSlotRequest)), refused = Calls(SvcrJoinRefuse_routine.address);
         Call(DocExtOnRequest_routine, {kManager, entry, kPeer, kPort}, {0x4444, Data(c.name), c.length});
         if (c.accepted) {
-            EXPECT_EQ(acceptedHooks, (std::vector<u32>{DocExtOnResult_routine.address, DocExtOnData_routine.address,
-                                                       DocExtOnClosed_routine.address,
-                                                       DocExtOnRoundTrip_routine.address}));
+            EXPECT_EQ(acceptedHooks,
+                      (std::vector<u32>{DocExtOnResult_routine.address, DocExtOnData_routine.address,
+                                        DocExtOnClosed_routine.address, DocExtOnRoundTrip_routine.address}));
         } else {
             EXPECT_TRUE(acceptedHooks.empty());
         }

@@ -66,9 +66,9 @@ protected:
     static u32 ServiceUser(u32 n) { return 0x5E000000 + n; }
     // Every context handler set and recording.
     void SetContextHandlers() {
-        const std::pair<Slot, u32> words[] = {{kSlotResult, kDocExtOnResult},   {kSlotClosed, kDocExtOnClosed},
+        const std::pair<Slot, u32> words[] = {{kSlotResult, kDocExtOnResult},       {kSlotClosed, kDocExtOnClosed},
                                               {kSlotRoundTrip, kDocExtOnRoundTrip}, {kSlotData, kDocExtOnData},
-                                              {kSlotRequest, kDocExtOnRequest}, {kSlotFailure, kDocExtOnFailure},
+                                              {kSlotRequest, kDocExtOnRequest},     {kSlotFailure, kDocExtOnFailure},
                                               {kSlotUnknown, kDocExtOnUnknown}};
         for (const auto& [slot, word] : words) {
             Plant32(kContext + word, ContextHandler(slot));
@@ -94,9 +94,9 @@ protected:
         };
         const u32 failure = h(kSlotFailure), result = h(kSlotResult), closed = h(kSlotClosed),
                   roundTrip = h(kSlotRoundTrip), data = h(kSlotData);
-        ASSERT_EQ(Call(DocExtRegister_routine, {text, text, failure, result}, {closed, roundTrip, data, ServiceUser(n)})
-                      .r0,
-                  kDocExtOk);
+        ASSERT_EQ(
+            Call(DocExtRegister_routine, {text, text, failure, result}, {closed, roundTrip, data, ServiceUser(n)}).r0,
+            kDocExtOk);
     }
     u32 Service(u32 i) { return Peek32(Services() + kUlaData) + i * kDocExtServiceBytes; }
     u32 Count(u32 array) { return Peek32(array + kUlaCount); }
