@@ -153,6 +153,30 @@ TEST_F(ExtConnectTest, AKnownPeerIsNotOpenedAgain) {
     EXPECT_TRUE(CallsTo(SvcrConnectOpen_routine.address).empty());
 }
 
+// The answer to a connection comes back through the block's own hooks: the
+// service that opened it hears the result once, and a refusal forgets the peer.
+TEST_F(ExtConnectTest, TheResultOfAConnectReachesTheServiceThatOpenedIt) {
+    Start();
+    Register(0, "first");
+    Register(1, "opener");
+    const u32 name = Text(5, "opener");
+    EXPECT_EQ(Connect(kPeer, kPort, name), kDocExtOk);
+    EXPECT_EQ(Connect(kPeer, kPort, name), kDocExtOk) << "still connecting: a second pending copy";
+    const u32 pending = Peek32(Service(1) + kDesPending);
+    ASSERT_EQ(Count(pending), 2u);
+    Call(DocExtOnResult_routine, {kEntries, 2, 0, 0});
+    ASSERT_EQ(CallsTo(ServiceHandler(1, kSlotResult)).size(), 1u);
+    const fentest::Call h = CallsTo(ServiceHandler(1, kSlotResult))[0];
+    EXPECT_EQ((std::vector<u32>{h.r0, h.r1, h.r2, h.r3, h.stack[0]}),
+              (std::vector<u32>{kPeer, kPort, 2, 1, ServiceUser(1)}));
+    EXPECT_EQ(Count(pending), 1u);
+    EXPECT_EQ(Count(Conns()), 0u);
+    EXPECT_TRUE(CallsTo(ServiceHandler(0, kSlotResult)).empty());
+    constexpr u32 kStatus = 0x02125800;
+    EXPECT_EQ(Call(DocExtLookupEntry_routine, {kPeer, kPort, kStatus}).r0, kDocExtOk);
+    EXPECT_EQ(Peek32(kStatus), kUpPeerStatusGone);
+}
+
 // A connect call that fails writes no entry: the block keeps no record of the
 // peer (it would hold whatever the stack held) and counts nothing.
 TEST_F(ExtConnectTest, AFailedConnectLeavesNoRecord) {
