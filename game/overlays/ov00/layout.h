@@ -1959,14 +1959,14 @@ constexpr u32 kUpkBlockBytes = 128, kUpkMaxMessage = 117;
 constexpr u32 kDocStatusText = 0, kDocStatusTextBytes = 256;
 constexpr u32 kDocKeepData = 256, kDocStarted = 268;
 constexpr u32 kDocIdentity1 = 272, kDocIdentity2 = 303, kDocIdentity3 = 324, kDocIdentity4 = 375;
-constexpr u32 kDocOwnNumber = 408, kDocWord412 = 412, kDocWord416 = 416, kDocCreationNumber = 420;
+constexpr u32 kDocOwnNumber = 408, kDocWord412 = 412, kDocCreationNumber = 420; // +416: kDocSessionOwnId
 constexpr u32 kDocCallbackSlots = 424, kDocCallbackSlotCount = 9;
 constexpr u32 kDocSocket = 496, kDocState = 500;
 constexpr u32 kDocRecvBuf = 504, kDocMsgBuf = 520, kDocSendBuf = 528, kDocExtLists = 544;
-constexpr u32 kDocNextOpId = 564, kDocOpenRequests = 568, kDocWord572 = 572;
+constexpr u32 kDocNextOpId = 564, kDocWord572 = 572; // +568: kDocSessionQueryCount
 constexpr u32 kDocPairArray = 948, kDocText952 = 952, kDocText1208 = 1208;
-constexpr u32 kDocErrorCode = 1464, kDocFatal = 1468, kDocOpQueue = 1476, kDocEntryTable = 1480,
-              kDocOutstandingRecords = 1488, kDocListeners = 1492, kDocEventHead = 1496, kDocEventTail = 1500;
+constexpr u32 kDocErrorCode = 1464, kDocFatal = 1468, kDocEntryTable = 1480, // +1476: kDocSessionRequests
+    kDocOutstandingRecords = 1488, kDocListeners = 1492, kDocEventHead = 1496, kDocEventTail = 1500;
 constexpr u32 kDocPendingD = 1504, kDocPendingE = 1520, kDocReceivedText = 1552, kDocLastActivity = 1584;
 
 // DocState values.
@@ -1977,9 +1977,8 @@ constexpr u32 kDtbData = 0, kDtbCapacity = 4, kDtbLength = 8, kDtbSentOffset = 1
 // The message buffer is only {data, capacity}.
 constexpr u32 kDocMsgData = 0, kDocMsgCapacity = 4;
 
-// DocOp (36 bytes): a numbered operation waiting for its answer, newest first.
-constexpr u32 kDopKind = 0, kDopData = 4, kDopWait = 8, kDopCallback = 12, kDopContext = 16, kDopFlag = 20,
-              kDopId = 24, kDopResult = 28, kDopNext = 32;
+// The session's requests (DocRequest, above) are its numbered operations,
+// newest first; the start request always has id 1.
 constexpr u32 kDocStartOpId = 1;
 
 // DocEntry (32 bytes, stored by value in the entry table's buckets); its id,
