@@ -1965,8 +1965,9 @@ constexpr u32 kDocSocket = 496, kDocState = 500;
 constexpr u32 kDocRecvBuf = 504, kDocMsgBuf = 520, kDocSendBuf = 528, kDocExtLists = 544;
 constexpr u32 kDocNextOpId = 564, kDocWord572 = 572; // +568: kDocSessionQueryCount
 constexpr u32 kDocPairArray = 948, kDocText952 = 952, kDocText1208 = 1208;
-constexpr u32 kDocErrorCode = 1464, kDocFatal = 1468, kDocEntryTable = 1480, // +1476: kDocSessionRequests
-    kDocOutstandingRecords = 1488, kDocListeners = 1492, kDocEventHead = 1496, kDocEventTail = 1500;
+// +1476 is the request list, kDocSessionRequests.
+constexpr u32 kDocErrorCode = 1464, kDocFatal = 1468, kDocEntryTable = 1480, kDocOutstandingRecords = 1488,
+              kDocListeners = 1492, kDocEventHead = 1496, kDocEventTail = 1500;
 constexpr u32 kDocPendingD = 1504, kDocPendingE = 1520, kDocReceivedText = 1552, kDocLastActivity = 1584;
 
 // DocState values.
