@@ -30,7 +30,6 @@ protected:
 
     void SetUp() override {
         UpClientTest::SetUp();
-        UseArrays();
         Fake(UpHttpsWord4_routine.address, [this](u32* r) { return Peek32(r[0] + 4); });
         // Left to the interpreter (its stream flush has no address here): an entry of the list.
         Fake(UpHttpsBodyEntryRelease_routine.address, [this](u32* r) {
