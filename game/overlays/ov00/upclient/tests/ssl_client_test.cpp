@@ -421,7 +421,7 @@ protected:
             for (u32 i = 0; i < r[2]; i++) wire += static_cast<char>(Peek8(r[1] + i));
             return r[2];
         });
-        Returns(SvcqSharedContextGet_routine.address, static_cast<u32>(-6));
+        SetSocketError(static_cast<u32>(-6));
         Fake(ULibSockRecv_routine.address, [this](u32* r) {
             if (toClient.empty()) return ~0u;
             Octets& next = toClient.front();

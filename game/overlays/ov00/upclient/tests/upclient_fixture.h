@@ -25,6 +25,7 @@ protected:
     static constexpr u32 kSeparator = 0x02108000, kLineEnd = 0x02108010, kSecurePrefix = 0x02108020,
                          kDecimalFormat = 0x02108030;
 
+    static constexpr u32 kSockState = 0x02100200; // the socket wrappers' state: the last failure at +4
     static constexpr u32 kHookTable = 0x02100100, kAllocHook = 0x02180000, kFreeHook = 0x02180010,
                          kReallocHook = 0x02180020;
 
@@ -44,10 +45,14 @@ protected:
         Plant32(kUpHttpsSslModeSecurePrefixPool, kSecurePrefix);
         Plant32(kUpBufDecimalFormatPool, kDecimalFormat);
         PlantULibHeap(kHookTable, kAllocHook, kFreeHook, kReallocHook, kHeap, kHeapEnd);
+        Fill(kSockState, 16, 0);
+        Plant32(kULibSockStatePool, kSockState);
         for (u32 a : {ULibSockShutdown_routine.address, ULibSockClose_routine.address, ULibForwardD_routine.address})
             Returns(a, 0);
     }
 
+    // The failure the socket layer reports for its last call.
+    void SetSocketError(u32 code) { Plant32(kSockState + kUssLastError, code); }
     u32 Size(u32 block) { return live.count(block) ? live[block] : 0; }
 
     // A block the allocator hands out with a text in it (the request's owned texts).
