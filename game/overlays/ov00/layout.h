@@ -1297,14 +1297,9 @@ constexpr u32 kSvcqEntryTableAPool = 0x022E217C, kSvcqEntryTableBPool = 0x022E21
 constexpr u32 kSvcqEntryTableABytes = 32 * 4, kSvcqEntryTableBBytes = 32 * 8;
 
 // ---- Peer session layer R ----
-// The HTTP client's global record (HttpLibGlobals) as its entry routines
-// write it; the rest of the client owns the other words.
-constexpr u32 kHttpLibGlobalsStopWord = 0, kHttpLibGlobalsLinkInfo = 4, kHttpLibGlobalsEncodedCopy = 8,
-              kHttpLibGlobalsAlloc = 12, kHttpLibGlobalsAddressCopy = 16, kHttpLibGlobalsStarted = 20,
-              kHttpLibGlobalsWord24 = 24, kHttpLibGlobalsError = 28, kHttpLibGlobalsRelease = 32,
-              kHttpLibGlobalsWord36 = 36, kHttpLibGlobalsWord40 = 40, kHttpLibGlobalsWord44 = 44,
-              kHttpLibGlobalsWord48 = 48; // u32
-constexpr u32 kHttpLibGlobalsPoolStart = 0x022EFE18, kHttpLibGlobalsPoolStopSet = 0x022EFE90;
+// The entry routines reach the HTTP client's session record (HttpGlobal,
+// below) through kHttpGlobalPool and, for the stop, through this word.
+constexpr u32 kHttpGlobalStopSetPool = 0x022EFE90;
 // HttpLibStart's words: station id, format text, the buffers of texts A and B, the link information.
 constexpr u32 kHttpLibStartStationIdPool = 0x022EFE1C, kHttpLibStartFormatPool = 0x022EFE20,
               kHttpLibStartTextABufferPool = 0x022EFE24, kHttpLibStartTextBBufferPool = 0x022EFE28,
