@@ -1309,9 +1309,6 @@ constexpr u32 kHttpCurrentRequestPool = 0x022EFED4; // the word that holds the r
 constexpr u32 kHttpTextABytes = 4, kHttpTextBBytes = 16, kHttpWorkerCount = 10;
 // Client error codes the entry routines store.
 constexpr u32 kHttpErrorNoMemory = 1, kHttpErrorTooLong = 7, kHttpErrorLocks = 8;
-// HttpRequest: the kind and the words its completion reads.
-constexpr u32 kHttpRequestKind = 4, kHttpRequestWord16 = 16, kHttpRequestWord20 = 20, kHttpRequestWord24 = 24,
-              kHttpRequestWord28 = 28, kHttpRequestWord32 = 32; // u32
 // The three requests' words: address texts, buffers, header names, error and allocator words.
 constexpr u32 kHttpQueryAAddressPool = 0x022F0860, kHttpQueryABufferPool = 0x022F0864, kHttpQueryABufferBytes = 128;
 constexpr u32 kHttpQueryBAllocPool = 0x022F0B14, kHttpQueryBErrorPool = 0x022F0B18,
@@ -1813,6 +1810,10 @@ constexpr u32 kHttpCodedTextCount = 3, kHttpCodedTextMax = 10;
 // HttpRequestHandle (36 bytes): the session request's id, kind, callback,
 // notice word and the kind's words.
 constexpr u32 kHrhId = 0, kHrhKind = 4, kHrhCallback = 8, kHrhNotice = 12, kHttpRequestHandleBytes = 36;
+// The kind's words: +16 the result word (kind 1), the entry array (2) or the
+// coded name block (3); +20 the entry count (2) or the expected body length
+// (3); kind 2's body buffer and its two coded text blocks.
+constexpr u32 kHrhKindWordA = 16, kHrhKindWordB = 20, kHrhBodyBuffer = 24, kHrhCodedTextA = 28, kHrhCodedTextB = 32;
 // HttpResponseBlock (1056 bytes): the header in a 1024-byte inline area and
 // a chain of 516-byte segments {next, 512 data bytes}, the caller's body buffer.
 constexpr u32 kHrespHeaderLength = 0, kHrespBodyLength = 4, kHrespCompleted = 8, kHrespBodySize = 12,

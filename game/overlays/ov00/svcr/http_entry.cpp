@@ -181,8 +181,8 @@ FEN_FUNC(HttpQueryA) {
     if (r[0] != 0) {
         FEN_CYCLES(8);
         r[0] = fen::Ld32(r, r[fen::SP] + 8);
-        fen::St32(r, r[0] + kHttpRequestKind, 1);
-        fen::St32(r, r[0] + kHttpRequestWord16, r[4]);
+        fen::St32(r, r[0] + kHrhKind, 1);
+        fen::St32(r, r[0] + kHrhKindWordA, r[4]);
         r[1] = fen::Ld32(r, r[fen::SP] + 12);
         FEN_CALL(HttpRequestSubmit);
         r[0] = r[0] != 0 ? 1 : 0;
@@ -316,12 +316,12 @@ FEN_FUNC(HttpQueryB) {
 
     FEN_CYCLES(12);
     r[0] = fen::Ld32(r, r[fen::SP] + 8);
-    fen::St32(r, r[0] + kHttpRequestKind, 2);
-    fen::St32(r, r[0] + kHttpRequestWord16, r[4]);
-    fen::St32(r, r[0] + kHttpRequestWord28, r[8]);
-    fen::St32(r, r[0] + kHttpRequestWord32, r[9]);
-    fen::St32(r, r[0] + kHttpRequestWord20, r[11]);
-    fen::St32(r, r[0] + kHttpRequestWord24, r[10]);
+    fen::St32(r, r[0] + kHrhKind, 2);
+    fen::St32(r, r[0] + kHrhKindWordA, r[4]);
+    fen::St32(r, r[0] + kHrhCodedTextA, r[8]);
+    fen::St32(r, r[0] + kHrhCodedTextB, r[9]);
+    fen::St32(r, r[0] + kHrhKindWordB, r[11]);
+    fen::St32(r, r[0] + kHrhBodyBuffer, r[10]);
     r[1] = fen::Ld32(r, r[fen::SP] + 12);
     FEN_CALL(HttpRequestSubmit);
     if (r[0] == 0) {
@@ -429,9 +429,9 @@ FEN_FUNC(HttpQueryC) {
 
     FEN_CYCLES(10);
     r[0] = fen::Ld32(r, r[fen::SP] + 8);
-    fen::St32(r, r[0] + kHttpRequestKind, 3);
-    fen::St32(r, r[0] + kHttpRequestWord16, r[10]);
-    fen::St32(r, r[0] + kHttpRequestWord20, r[9]);
+    fen::St32(r, r[0] + kHrhKind, 3);
+    fen::St32(r, r[0] + kHrhKindWordA, r[10]);
+    fen::St32(r, r[0] + kHrhKindWordB, r[9]);
     r[1] = fen::Ld32(r, r[fen::SP] + 12);
     FEN_CALL(HttpRequestSubmit);
     if (r[0] == 0) {

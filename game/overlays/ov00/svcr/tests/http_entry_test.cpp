@@ -240,8 +240,8 @@ TEST_F(HttpEntryTest, QueryAMarksKindOneWithTheValue) {
     auto create = CallsTo(HttpRequestCreate_routine.address).at(0);
     EXPECT_EQ((std::vector<u32>{create.r2, create.r3, create.stack[0], create.stack[1]}),
               (std::vector<u32>{kTexts, kTexts + 0x100, 128, 0}));
-    EXPECT_EQ(Peek32(kRequest + kHttpRequestKind), 1u);
-    EXPECT_EQ(Peek32(kRequest + kHttpRequestWord16), 0xCAFEu);
+    EXPECT_EQ(Peek32(kRequest + kHrhKind), 1u);
+    EXPECT_EQ(Peek32(kRequest + kHrhKindWordA), 0xCAFEu);
     auto submit = CallsTo(HttpRequestSubmit_routine.address).at(0);
     EXPECT_EQ((std::pair{submit.r0, submit.r1}), (std::pair{kRequest, kHeaders}));
 
@@ -267,7 +267,7 @@ TEST_F(HttpEntryTest, QueryBSizesTheReplyByTheCount) {
         EXPECT_EQ(create.r3, kHeap) << "the reply buffer";
         EXPECT_EQ(create.stack[0], size);
         EXPECT_EQ(create.stack[1], 0u);
-        EXPECT_EQ(Peek32(kRequest + kHttpRequestWord20), count);
+        EXPECT_EQ(Peek32(kRequest + kHrhKindWordB), count);
     }
 }
 
@@ -280,8 +280,8 @@ TEST_F(HttpEntryTest, QueryBCarriesValueAndCountAsBase64Headers) {
     EXPECT_EQ(HeaderValue(0), Base64({'4', '7', '1', '1'}));
     EXPECT_EQ(HeaderValue(1), Base64({'3'}));
     const std::pair<u32, u32> words[] = {
-        {kHttpRequestKind, 2},       {kHttpRequestWord16, 0x02176000},    {kHttpRequestWord20, 3},
-        {kHttpRequestWord24, kHeap}, {kHttpRequestWord28, headers[0].r2}, {kHttpRequestWord32, headers[1].r2}};
+        {kHrhKind, 2},           {kHrhKindWordA, 0x02176000},     {kHrhKindWordB, 3},
+        {kHrhBodyBuffer, kHeap}, {kHrhCodedTextA, headers[0].r2}, {kHrhCodedTextB, headers[1].r2}};
     for (auto [offset, value] : words) EXPECT_EQ(Peek32(kRequest + offset), value) << "+" << offset;
     EXPECT_TRUE(released_.empty()) << "the buffers stay with the request";
     EXPECT_EQ(Peek32(kErrorWord), 0xEEEEu);
@@ -367,9 +367,9 @@ TEST_F(HttpEntryTest, QueryCSendsTheEntryTextAsBase64Header) {
     EXPECT_EQ((std::pair{header.r0, header.r1}), (std::pair{kHeaders, kTexts + 0x600}));
     EXPECT_EQ(HeaderValue(0), Base64({'p', 'l', 'a', 'y', 'e', 'r', '-', '7'}));
     EXPECT_EQ(header.r2, kHeap);
-    EXPECT_EQ(Peek32(kRequest + kHttpRequestKind), 3u);
-    EXPECT_EQ(Peek32(kRequest + kHttpRequestWord16), kHeap);
-    EXPECT_EQ(Peek32(kRequest + kHttpRequestWord20), 500u);
+    EXPECT_EQ(Peek32(kRequest + kHrhKind), 3u);
+    EXPECT_EQ(Peek32(kRequest + kHrhKindWordA), kHeap);
+    EXPECT_EQ(Peek32(kRequest + kHrhKindWordB), 500u);
     EXPECT_TRUE(released_.empty());
 }
 
@@ -385,7 +385,7 @@ TEST_F(HttpEntryTest, QueryCWithAnEmptyTextSubmitsWithoutHeader) {
     EXPECT_EQ(asked, 1u);
     EXPECT_EQ(CallsTo(HttpRequestAddFormField_routine.address).size(), 0u);
     EXPECT_EQ(CallsTo(HttpBase64Encode_routine.address).size(), 0u);
-    EXPECT_EQ(Peek32(kRequest + kHttpRequestWord16), kHeap);
+    EXPECT_EQ(Peek32(kRequest + kHrhKindWordA), kHeap);
 }
 
 TEST_F(HttpEntryTest, QueryCFailuresReleaseTheHeaderBuffer) {
