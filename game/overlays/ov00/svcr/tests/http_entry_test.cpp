@@ -486,7 +486,8 @@ TEST_F(HttpEntryTest, CancelWhileIdleFreesTheBusyFlagAgain) {
 }
 
 // The current request is cancelled where it is: still queued, it is taken
-// off the queue; running, its request is marked and its socket shut down.
+// off the queue; running (still without a socket), its request is marked
+// for the worker.
 TEST_F(HttpEntryTest, CancelWhileBusyCancelsTheCurrentRequest) {
     constexpr u32 kId = 0x42, kRunning = 0x02179000, kRunningRequest = 0x02179100;
     for (bool running : {false, true}) {
@@ -496,22 +497,20 @@ TEST_F(HttpEntryTest, CancelWhileBusyCancelsTheCurrentRequest) {
         Plant32(kHttpCurrentRequestPool, kCurrent);
         Plant32(kCurrent, kId);
         Returns(HttpQueueCancelQueued_routine.address, 1);
-        Spy(HttpSockAbort_routine.address);
         Fill(kRunningRequest, kHttpRequestBytes, 0);
         Plant32(kRunning + kHqeId, kId), Plant32(kRunning + kHqeRequest, kRunningRequest);
-        Plant32(kRunning + kHqeSocket, 3);
+        Plant32(kRunning + kHqeSocket, ~0u);
         Plant32(kQueueEntry, running ? kRunning : 0);
 
         EXPECT_EQ(Call(HttpQueryCancel_routine, {}).r0, 1u);
 
         std::vector<u32> order = {HttpBusyTrySet_routine.address, HttpLockEnter_routine.address,
                                   HttpLockLeave_routine.address, HttpQueueLock_routine.address};
-        order.push_back(running ? HttpSockAbort_routine.address : HttpQueueCancelQueued_routine.address);
+        if (!running) order.push_back(HttpQueueCancelQueued_routine.address);
         order.push_back(HttpQueueUnlock_routine.address);
         EXPECT_EQ(CallOrder(), order);
         if (running) {
             EXPECT_EQ(Peek32(kRunningRequest + kHreqCancel), 1u);
-            EXPECT_EQ(CallsTo(HttpSockAbort_routine.address).at(0).r1, 3u);
         } else {
             EXPECT_EQ(CallsTo(HttpQueueCancelQueued_routine.address).at(0).r0, kId);
         }
