@@ -125,26 +125,16 @@ fen::Flow UpDictOperate(fen::Frame& f, u32* r, DictOp op) {
 } // namespace
 
 // Replaces the value of the key's entry (count word 0).
-FEN_FUNC(UpDictSet) {
-    return UpDictOperate(f, r, DictOp::Set);
-}
+FEN_FUNC(UpDictSet) { return UpDictOperate(f, r, DictOp::Set); }
 
 // Adds the operand to a number, or appends the operand text to a text.
-FEN_FUNC(UpDictAdd) {
-    return UpDictOperate(f, r, DictOp::Add);
-}
+FEN_FUNC(UpDictAdd) { return UpDictOperate(f, r, DictOp::Add); }
 
-FEN_FUNC(UpDictSubtract) {
-    return UpDictOperate(f, r, DictOp::Subtract);
-}
+FEN_FUNC(UpDictSubtract) { return UpDictOperate(f, r, DictOp::Subtract); }
 
-FEN_FUNC(UpDictMultiply) {
-    return UpDictOperate(f, r, DictOp::Multiply);
-}
+FEN_FUNC(UpDictMultiply) { return UpDictOperate(f, r, DictOp::Multiply); }
 
-FEN_FUNC(UpDictDivide) {
-    return UpDictOperate(f, r, DictOp::Divide);
-}
+FEN_FUNC(UpDictDivide) { return UpDictOperate(f, r, DictOp::Divide); }
 
 // Replaces the entry's text by the text followed by r2; r0 = the stored text.
 FEN_FUNC(UpDictAppendText) {
@@ -191,9 +181,7 @@ FEN_FUNC(UpDictAppendText) {
 }
 
 // Counts one more sample into a running mean: value = (value x n + operand) / n.
-FEN_FUNC(UpDictCountStep) {
-    return UpDictOperate(f, r, DictOp::CountStep);
-}
+FEN_FUNC(UpDictCountStep) { return UpDictOperate(f, r, DictOp::CountStep); }
 
 // Every backslash of the text becomes a slash, in place; r0 = the text.
 FEN_FUNC(UpDictFixSlashes) {

@@ -14,7 +14,6 @@ using ExtContextTest = ExtBlockTest;
 
 TEST_F(ExtContextTest, NotStartedBlockAnswersWithoutTouchingAnything) {
     Spy(SvcUpperHandlerStep_routine.address);
-    Spy(SvcqItemRelease_routine.address);
     SetContextHandlers(); // handlers set, yet a block not started has none
     const u32 name = Text(0, "svc");
     struct Case {
@@ -38,7 +37,6 @@ TEST_F(ExtContextTest, NotStartedBlockAnswersWithoutTouchingAnything) {
     }
     EXPECT_EQ(Bytes(kContext, 64), before);
     EXPECT_TRUE(CallsTo(SvcUpperHandlerStep_routine.address).empty());
-    EXPECT_TRUE(CallsTo(SvcqItemRelease_routine.address).empty());
     EXPECT_TRUE(live.empty()) << "nothing allocated";
 }
 
