@@ -28,6 +28,21 @@ struct Freed {
     bool operator==(const Freed&) const = default;
 };
 
+inline std::string Alphabet() { return "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.-"; }
+// The 6-bit text form worked on the host: base64's grouping over the
+// service's alphabet, '*' for each missing character of the last group.
+inline std::string Encode6(const std::string& bytes) {
+    const std::string a = Alphabet();
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
+        u32 v = 0;
+        for (size_t k = 0; k < 3; k++) v = v << 8 | (k < n ? static_cast<u8>(bytes[i + k]) : 0u);
+        for (size_t k = 0; k < 4; k++) out.push_back(k <= n ? a[v >> (18 - 6 * k) & 63] : '*');
+    }
+    return out;
+}
+
 template <class Base>
 class SvcqFixture : public Base {
 protected:
@@ -192,20 +207,6 @@ protected:
         for (u32 i = 0; i < 64; i++) W8(kAlphabet + i, static_cast<u8>(a[i]));
         W32(kAlphabetWord, kAlphabet);
         W32(kSvcqEncodeAlphabetPool, kAlphabetWord);
-    }
-    static std::string Alphabet() { return "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.-"; }
-    // The 6-bit text form worked on the host: base64's grouping over the
-    // service's alphabet, '*' for each missing character of the last group.
-    static std::string Encode6(const std::string& bytes) {
-        const std::string a = Alphabet();
-        std::string out;
-        for (size_t i = 0; i < bytes.size(); i += 3) {
-            const size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
-            u32 v = 0;
-            for (size_t k = 0; k < 3; k++) v = v << 8 | (k < n ? static_cast<u8>(bytes[i + k]) : 0u);
-            for (size_t k = 0; k < 4; k++) out.push_back(k <= n ? a[v >> (18 - 6 * k) & 63] : '*');
-        }
-        return out;
     }
 };
 

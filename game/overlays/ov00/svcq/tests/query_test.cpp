@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/svcclient/tests/client_fixture.h"
 #include "game/overlays/ov00/svcq/tests/svcq_fixture.h"
 
 namespace svcq_query_test {
@@ -366,16 +367,68 @@ protected:
         PlantString(kEncodeAlphabet, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.-");
         Plant32(kEncodeAlphabetWord, kEncodeAlphabet);
         Plant32(kSvcqEncodeAlphabetPool, kEncodeAlphabetWord);
-        Fake(HttpLibStart_routine.address, [this](u32* r) {
-            // The encoded text is the encoder's groups only (it writes no
-            // terminator; the local buffer is not cleared): its first 12 bytes.
-            http_ = {String(r[2]), String(r[3]).substr(0, 12), String(fen::StackArg(0)), String(fen::StackArg(1))};
-            EXPECT_EQ(r[0], 0x02150800u);
-            EXPECT_EQ(r[1], 0x02150900u);
-            EXPECT_EQ(fen::StackArg(2), 0x77u);
+        PlantHttpClient();
+        Spy(HttpLibStopSet_routine.address);
+    }
+    // The HTTP client's start runs for real over its global and core records;
+    // the client's routines that are not translated follow their contracts:
+    // a host base64, the string length and copy veneers, the locks and the
+    // worker start.
+    static constexpr u32 kHttpGlobals = 0x02151000, kHttpCore = 0x02151080, kStationText = 0x02151100,
+                         kClientText = 0x02151140, kCodedA = 0x02151180, kCodedB = 0x021511C0, kLinkText = 0x02151200,
+                         kHttpAlloc = 0x02150800, kHttpRelease = 0x02150900, kHttpHeap = 0x02152000;
+    static std::string Base64(const std::vector<u8>& in) {
+        static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string out;
+        for (size_t i = 0; i < in.size(); i += 3) {
+            const u32 v =
+                in[i] << 16 | (i + 1 < in.size() ? in[i + 1] << 8 : 0) | (i + 2 < in.size() ? in[i + 2] : 0);
+            out += kAlphabet[v >> 18 & 63];
+            out += kAlphabet[v >> 12 & 63];
+            out += i + 1 < in.size() ? kAlphabet[v >> 6 & 63] : '=';
+            out += i + 2 < in.size() ? kAlphabet[v & 63] : '=';
+        }
+        return out;
+    }
+    void PlantHttpClient() {
+        Plant32(kHttpLibGlobalsPoolStart, kHttpGlobals);
+        Plant32(kHttpClientErrorWordPool, kHttpCore + kHcsError);
+        Plant32(kHttpLibStartStationIdPool, kStationText);
+        Plant32(kHttpLibStartFormatPool, kClientText);
+        Plant32(kHttpLibStartTextABufferPool, kCodedA);
+        Plant32(kHttpLibStartTextBBufferPool, kCodedB);
+        Plant32(kHttpLibStartLinkInfoPool, kLinkText);
+        Fill(kHttpGlobals, kHttpGlobalBytes, 0xAB);
+        Fill(kStationText, 0x140, 0);
+        Fake(kHttpAlloc, [this](u32* r) {
+            EXPECT_TRUE(r[1] == 4 || r[1] == kHttpWorkerStackAlignment) << "alignment " << r[1];
+            const u32 block = httpHeap_;
+            httpHeap_ += (r[0] + 15) & ~15u;
+            return block;
+        });
+        Spy(kHttpRelease);
+        Fake(HttpBase64Encode_routine.address, [this](u32* r) {
+            const std::string text = Base64(Bytes(r[1], r[2]));
+            PlantBytes(r[0], std::vector<u8>(text.begin(), text.end()));
+            return static_cast<u32>(text.size());
+        });
+        Fake(HttpStrLen_routine.address, [this](u32* r) { return static_cast<u32>(String(r[0], 0x10000).size()); });
+        Fake(HttpMemCopy_routine.address, [this](u32* r) { PlantBytes(r[0], Bytes(r[1], r[2])); });
+        Spy(HttpLibFormatText_routine.address);
+        Returns(HttpLibMutexInitA_routine.address, 1);
+        Returns(HttpLibMutexInitB_routine.address, 1);
+        Spy(HttpQueueLockInit_routine.address);
+        Fake(HttpWorkerStart_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], 10u) << "the worker's priority";
+            EXPECT_EQ(r[1], Peek32(kHttpCore + kHcsWorkerStack));
             return httpStarts_;
         });
-        Spy(HttpLibStopSet_routine.address);
+        Returns(HttpLibLinkInfo_routine.address, 1);
+    }
+    // The client's copies of the address and encoded texts and its coded texts A and B.
+    std::vector<std::string> HttpTexts() {
+        return {String(Peek32(kHttpGlobals + kHttpLibGlobalsAddressCopy)),
+                String(Peek32(kHttpGlobals + kHttpLibGlobalsEncodedCopy)), String(kCodedA), String(kCodedB)};
     }
     void PlantFetch() {
         Fill(kFetch, kSvcqFetchBytes, 0);
@@ -389,6 +442,8 @@ protected:
         Create();
         Finished(word);
         Plant32(kState + kSvcqQueryStateOutput, kFetch + kSvcqFetchOutput);
+        // Stale bytes on the stack, where the thread keeps its encoded text.
+        Fill(kStackTop - 0x1000, 0x1000, 'Q');
         fentest::callLog.calls.clear();
         Call(SvcqFetchThread_routine, {0});
     }
@@ -402,9 +457,8 @@ protected:
         return kinds;
     }
     bool fetchAllocates_ = true;
-    u32 httpStarts_ = 1;
+    u32 httpStarts_ = 1, httpHeap_ = kHttpHeap;
     static constexpr u32 kEncodeAlphabet = 0x02114C00, kEncodeAlphabetWord = 0x02114C40;
-    std::vector<std::string> http_;
 };
 
 TEST_F(SvcqFetchTest, NotificationsRecordTheirKindsError) {
@@ -473,11 +527,35 @@ TEST_F(SvcqFetchTest, AnAcceptedReplyStartsTheHttpClient) {
     PlantString(kFetch + kSvcqFetchTextA, "ta");
     PlantString(kFetch + kSvcqFetchTextB, "tb");
     RunThread(8);
-    // "payload" in groups of three bytes, '*' for the missing characters.
-    EXPECT_EQ(http_, (std::vector<std::string>{"http://example.net", "cGF5bG9hZA**", "ta", "tb"}));
+    // "payload" in groups of three bytes, '*' for the missing characters, and
+    // nothing of the stack after it; texts A and B coded from their first 4
+    // and 16 bytes of the zero-filled record.
+    std::vector<u8> a{'t', 'a', 0, 0}, b(16, 0);
+    b[0] = 't', b[1] = 'b';
+    EXPECT_EQ(HttpTexts(), (std::vector<std::string>{"http://example.net", "cGF5bG9hZA**", Base64(a), Base64(b)}));
+    EXPECT_EQ(Peek32(kHttpGlobals + kHttpLibGlobalsAlloc), 0x02150800u);
+    EXPECT_EQ(Peek32(kHttpGlobals + kHttpLibGlobalsRelease), 0x02150900u);
+    EXPECT_EQ(Peek32(kHttpGlobals + kHttpLibGlobalsWord24), 0x77u);
+    EXPECT_EQ(Peek32(kHttpGlobals + kHttpLibGlobalsStarted), 1u);
+    EXPECT_EQ(String(kStationText, 16), "MTEyMjMzNDQ1NTY2") << "the console's hardware address in hexadecimal";
     EXPECT_EQ(Peek32(kFetch + kSvcqFetchHttpStarted), 1u);
     EXPECT_EQ(Notified(), std::vector<u32>{0});
     EXPECT_EQ(Peek32(kQueryGlobals), 0u) << "the query is released";
+}
+
+TEST_F(SvcqFetchTest, TheEncodedTextEndsWhereTheEncoderStops) {
+    struct Case {
+        std::string payload;
+    } cases[] = {{"a"}, {"ab"}, {"abc"}, {std::string(299, 'p')}, {std::string(300, 'p')}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.payload.size());
+        SetError(0, 0);
+        PlantFetch();
+        reply_["body"] = c.payload; // the reply check copies it to the fetch's output
+        RunThread(8);
+        EXPECT_EQ(Notified(), std::vector<u32>{0});
+        EXPECT_EQ(HttpTexts()[1], svcctest::Encode6(c.payload));
+    }
 }
 
 TEST_F(SvcqFetchTest, TheThreadsFailures) {
@@ -503,7 +581,7 @@ TEST_F(SvcqFetchTest, TheThreadsFailures) {
         SetError(0, 0);
         PlantFetch();
         PlantString(kLongHost, c.host);
-        PlantString(kFetch + kSvcqFetchOutput + kSvcqQueryOutputF5, c.payload);
+        reply_["body"] = c.payload; // the reply check copies it to the fetch's output
         httpStarts_ = c.http;
         RunThread(c.word);
         EXPECT_EQ(Notified(), c.kinds);
