@@ -48,10 +48,11 @@ class SvcqFixture : public Base {
 protected:
     // Caller routines (the session's allocation and release), the image's string reader.
     static constexpr u32 kAlloc = 0x02201000, kRelease = 0x02201010, kReader = 0x02201020;
-    static constexpr u32 kTexts = 0x02110000, kErrorWord = 0x02117000, kFormatClasses = 0x02117100,
-                         kScanClasses = 0x02117200, kScanUpper = 0x02117300, kNullText = 0x02117400,
-                         kNullWide = 0x02117410, kAlphabet = 0x02117500, kAlphabetWord = 0x02117540;
-    static constexpr u32 kHeap = 0x02140000, kHeapEnd = 0x021C0000;
+    // Clear of the service layer fixture's records (svcq/tests/svcq_fixture.h), which builds on this one.
+    static constexpr u32 kTexts = 0x021D0000, kErrorWord = 0x021D7000, kFormatClasses = 0x021D7100,
+                         kScanClasses = 0x021D7200, kScanUpper = 0x021D7300, kNullText = 0x021D7400,
+                         kNullWide = 0x021D7410, kAlphabet = 0x021D7500, kAlphabetWord = 0x021D7540;
+    static constexpr u32 kHeap = 0x02210000, kHeapEnd = 0x02290000;
 
     std::vector<Block> allocs;
     std::vector<Freed> frees;
