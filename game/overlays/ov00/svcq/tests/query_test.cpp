@@ -11,13 +11,11 @@
 
 #include <algorithm>
 #include <deque>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov00/svcclient/tests/client_fixture.h"
-#include "game/overlays/ov00/svcq/tests/svcq_fixture.h"
+#include "game/overlays/ov00/svcq/tests/client_layer_fixture.h"
 
 namespace svcq_query_test {
 namespace {
@@ -33,8 +31,7 @@ constexpr u32 kStateSize = 7200, kAllocArg = 0x61, kReleaseArg = 0x62, kD1 = 0x0
 enum Field { kF1, kF2, kF3, kF4, kF5, kF6, kN1, kV1, kN2, kDefault, kFetchText, kHostText, kFormat };
 const char* const kFieldNames[] = {"date",   "status", "count", "host",  "body",    "flag",     "n1",
                                    "v1v1v1", "n2",     "guest", "fetch", "http://", "http://%s"};
-constexpr u32 kUrl = 0x02113600, kOtherUrl = 0x02113640, kReply = 0x02114000, kValue1 = 0x02116000,
-              kRecordFill = 0x0211A000;
+constexpr u32 kUrl = 0x02113600, kOtherUrl = 0x02113640, kReply = 0x02114000, kValue1 = 0x02116000;
 // The request the query builds: the request line and host, the console
 // fields' two header lines and the finish's two, the console fields of a
 // record whose only text is its id, and the two login fields (the value of
@@ -49,11 +46,11 @@ std::string QueryRequest(const std::string& login) {
            std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-class SvcqQueryTest : public svcctest::SvcqFixture<SvcqLayerFixture> {
+class SvcqQueryTest : public SvcqClientLayerFixture {
 protected:
     u32 Name(Field n) { return kNames + 0x10 * n; }
     void SetUp() override {
-        SvcqFixture::SetUp();
+        SvcqClientLayerFixture::SetUp();
         for (u32 pool : {kSvcqQueryGlobalsPoolCreate, kSvcqQueryGlobalsPoolRelease, kSvcqQueryGlobalsPoolStart,
                          kSvcqQueryGlobalsPoolPoll, kSvcqQueryGlobalsPoolReplyCheck})
             Plant32(pool, kQueryGlobals);
@@ -119,71 +116,9 @@ protected:
             return block;
         });
         Fake(kStateRelease, [this](u32* r) { released_.push_back(r[1]); });
-        PlantSession();
+        PlantSession(7188); // the session fills the state from +8 up to the output word at +7196
         PlantReply();
         Fill(kState, kStateSize, 0xEE);
-    }
-    // The session's words: its sizes, tags and the request's texts, the
-    // console fields (the console record's fill is not translated: a double
-    // that fills two of its texts), the exchange's flag word.
-    void PlantSession() {
-        // The session fills the state from +8 up to the output word at +7196.
-        W32(0x022DD1E4, 7188);
-        W32(0x022DD940, 7188);
-        for (u32 pool : {0x022DD1E8u, 0x022DD1F0u, 0x022DD938u, 0x022DD93Cu}) W32(pool, pool);
-        W32(0x022DD1EC, 0x600);
-        W32(0x022DD1F4, 0x300);
-        PoolText(0x022DD9FC, "POST /%s HTTP/1.1\r\nHost: %s\r\n\r\n");
-        PoolText(0x022DDA00, "GET /%s HTTP/1.0\r\nHost: %s\r\n\r\n");
-        PoolText(0x022DDAD8, "%s: %s\r\n");
-        PoolText(0x022DDADC, "\r\n\r\n");
-        PoolText(0x022DDBE4, "%s=");
-        PoolText(0x022DDBE8, "&%s=");
-        PoolText(0x022DD27C, "Connection");
-        PoolText(0x022DD280, "close");
-        PoolText(0x022DD284, "\r\n\r\n");
-        PoolText(0x022DD288, "%d");
-        PoolText(0x022DD28C, "Content-Length");
-        PoolText(kSvcqAppendFormatPool, "%s");
-        PoolText(kSvcqPlainSchemePool, "http://");
-        PoolText(kSvcqSecureSchemePool, "https://");
-        PoolText(kSvcqPortSeparatorPool, ":");
-        PoolText(kSvcqPathSeparatorPool, "/");
-        for (u32 pool : {kSvcqBufferAllocTagPool, kSvcqBufferFreeTagPool, kSvcqBufferGrowTagPool,
-                         kSvcqBufferGrowFreeTagPool, 0x022DE474u, 0x022DE478u})
-            W32(pool, pool);
-        PoolText(0x022DD094, "%d.%d");
-        const char* fields[] = {"c", "id", "w", "ap", "lk", "g1", "g2", "z", "hw", "lang", "bd", "dt", "own", "ssid"};
-        for (u32 i = 0; i < 14; i++) PoolText(0x022DD098 + 4 * i, fields[i]);
-        PoolText(0x022DD0D0, "%d/%d");
-        PoolText(0x022DD0D4, "X-Counts");
-        PoolText(0x022DD0D8, "X-Game");
-        // The station identity's packed store, empty.
-        for (auto [pool, v] : {std::pair{0x022ED528u, kRecordFill + 0x200},
-                               {0x022ED530u, kRecordFill + 0x205},
-                               {0x022ED534u, kRecordFill + 0x20A},
-                               {0x022ED53Cu, kRecordFill + 0x20C},
-                               {0x022ED52Cu, 0x7FFu},
-                               {0x022ED538u, 0x3FFu}})
-            W32(pool, v);
-        Fill(kRecordFill + 0x200, 16, 0);
-        // (record, station identity) -> 1 with the console record filled, 0 failed.
-        Fake(SvcqConsoleRecordFill_routine.address, [this](u32* r) {
-            if (fillFails_) return 0u;
-            Fill(r[0], 148, 0);
-            PutText(r[0], "CONSOLE");
-            if (onFill_) onFill_();
-            return 1u;
-        });
-        W32(0x022DD344, kExchangeFlag);
-        W32(0x022DD348, kExchangeEntry);
-        // (thread, entry, argument, stack top; stack size, priority): the
-        // created thread gets its id; the test runs no thread body.
-        Fake(SysThreadCreate_routine.address, [this](u32* r) {
-            creates_.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1)});
-            if (createsThread_) Plant32(r[0] + kSvcqThreadId, 7);
-        });
-        Spy(SysThreadWakeupDirect_routine.address);
     }
     // The reply's words: its markers, and the reply date against the
     // console clock (the clock read and the day count are not translated).
@@ -263,13 +198,10 @@ protected:
         Plant32(kState + kSvcqQueryStateOutput, kOutput);
         PlantReplyText();
     }
-    static constexpr u32 kExchangeFlag = 0x02113700, kExchangeEntry = 0x02150A00, kClockRecord = 0x02113720,
-                         kMonths = 0x02113740;
-    bool allocates_ = true, fillFails_ = false, createsThread_ = true;
+    static constexpr u32 kClockRecord = 0x02113720, kMonths = 0x02113740;
+    bool allocates_ = true;
     u32 refuseBlock_ = ~0u;
-    std::function<void()> onFill_;
     std::vector<u32> blocks_, released_;
-    std::vector<std::vector<u32>> creates_;
     std::map<std::string, std::string> reply_ = {
         {"status", "200"}, {"count", "99"}, {"host", "example.net"}, {"body", "payload"}, {"flag", "Y"}};
 };
