@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -472,7 +473,6 @@ protected:
         Plant32(kEncodeAlphabetWord, kEncodeAlphabet);
         Plant32(kSvcqEncodeAlphabetPool, kEncodeAlphabetWord);
         PlantHttpClient();
-        Spy(HttpLibStopSet_routine.address);
     }
     // The HTTP client's start runs for real over its global and core records;
     // the client's routines that are not translated follow their contracts:
@@ -719,16 +719,7 @@ TEST_F(SvcqFetchTest, TheThreadSleepsWhileTheQueryRuns) {
 TEST_F(SvcqFetchTest, StopTellsTheClientOrJoinsTheThread) {
     EXPECT_EQ(Call(SvcqFetchStop_routine, {kEnd}).r0, 0u) << "no fetch";
     PlantFetch();
-    Plant32(kFetch + kSvcqFetchHttpStarted, 1);
-    EXPECT_EQ(Call(SvcqFetchStop_routine, {kEnd}).r0, 1u);
-    EXPECT_EQ(Peek32(kFetch + kSvcqFetchEndRoutine), kEnd);
-    auto stops = CallsTo(HttpLibStopSet_routine.address);
-    ASSERT_EQ(stops.size(), 1u);
-    EXPECT_EQ(stops[0].r0, 0x5709u);
-    EXPECT_EQ(Peek32(kFetchGlobals), kFetch) << "the client ends the fetch later";
-
     fentest::callLog.calls.clear();
-    Plant32(kFetch + kSvcqFetchHttpStarted, 0);
     EXPECT_EQ(Call(SvcqFetchStop_routine, {kEnd}).r0, 1u);
     EXPECT_EQ(CallOrder(), (std::vector<u32>{SysThreadJoin_routine.address, kPool6Free, kEnd}));
     EXPECT_EQ(CallsTo(SysThreadJoin_routine.address)[0].r0, kFetch + 2496);
@@ -740,46 +731,119 @@ TEST_F(SvcqFetchTest, StopTellsTheClientOrJoinsTheThread) {
     EXPECT_EQ(CallOrder(), (std::vector<u32>{SysThreadJoin_routine.address, kPool6Free})) << "no end routine";
 }
 
+// The gates over the HTTP client's real entry routines, the client's
+// routines that are not translated standing in on their contracts: the locks,
+// the queue and its worker, the busy flag, the request's creation.
 TEST_F(SvcqFetchTest, GatesPassOnOnlyWithoutAPendingError) {
-    Returns(HttpParamsSet_routine.address, 0x11);
-    Returns(HttpQueryA_routine.address, 0x12);
-    Returns(HttpQueryB_routine.address, 0x13);
-    Returns(HttpQueryC_routine.address, 0x14);
-    Returns(HttpQueryCancel_routine.address, 0x15);
-    constexpr u32 kArray = 0x02114000;
+    constexpr u32 kHttpHandle = 0x02153000, kHttpRequest = 0x02153100, kAddressText = 0x02153200,
+                  kBuffer = 0x02153300, kGateTexts = 0x02153400, kStopRoutine = 0x02150A00;
+    Fill(kHttpGlobals, kHttpGlobalBytes, 0);
+    Plant32(kHttpGlobals + kHglobAllocHook, kHttpAlloc);
+    Plant32(kHttpGlobals + kHglobFreeHook, kHttpRelease);
+    Plant32(kHttpGlobals + kHttpLibGlobalsStarted, 1);
+    Plant32(kHttpLibGlobalsPoolStopSet, kHttpGlobals);
+    Plant32(kHttpLibStopRoutinePool, kStopRoutine);
+    Plant32(kHttpLibStopArgPool, 0x33);
+    Spy(kStopRoutine);
+    Plant32(kHttpQueryAAddressPool, kAddressText);
+    Plant32(kHttpQueryABufferPool, kBuffer);
+    Plant32(kHttpCurrentRequestPool, kHttpGlobals + kHglobCurrentRequest);
+    Plant32(kHttpLoopCurrentEntryPool, kGateTexts + 0x100);
+    Plant32(kGateTexts + 0x100, 0); // no request on the wire
+    for (u32 a : {HttpLockEnter_routine.address, HttpLockLeave_routine.address, HttpQueueLock_routine.address,
+                  HttpQueueUnlock_routine.address, HttpWorkerWake_routine.address, HttpBusyClear_routine.address})
+        Spy(a);
+    // (request) -> its queue id.
+    Fake(HttpQueueAppend_routine.address, [=](u32* r) {
+        EXPECT_EQ(r[0], kHttpRequest);
+        return 5u;
+    });
+    // (id) -> 1 when a queued request of the id was completed as cancelled.
+    Fake(HttpQueueCancelQueued_routine.address, [](u32* r) { return r[0] == 5 ? 1u : 0u; });
+    Returns(HttpBusyTrySet_routine.address, 0); // a request holds the busy flag
+    // (&handle, &request, address text, buffer; stack: size, flag) -> 1 with both made.
+    Fake(HttpRequestCreate_routine.address, [this](u32* r) {
+        EXPECT_EQ((std::vector<u32>{r[2], r[3], fen::StackArg(0), fen::StackArg(1)}),
+                  (std::vector<u32>{kAddressText, kBuffer, kHttpQueryABufferBytes, 0}));
+        Fill(kHttpHandle, kHttpRequestHandleBytes, 0);
+        Fill(kHttpRequest, 0x80, 0);
+        Plant32(r[0], kHttpHandle);
+        Plant32(r[1], kHttpRequest);
+        return 1u;
+    });
+    for (u32 i = 0; i < 3; i++) PlantString(kGateTexts + 0x10 * i, "t" + std::to_string(i));
+
     struct Case {
         const fen::Routine* gate;
-        u32 target;
-        std::vector<u32> args, passed;
+        std::vector<u32> args;
         u32 result;
+        std::function<void()> check;
     } cases[] = {
-        {&SvcqHttpParamsSet_routine, HttpParamsSet_routine.address, {1, 2, 3}, {1, 2, 3}, 0x11},
-        {&SvcqHttpQueryA_routine, HttpQueryA_routine.address, {4}, {4}, 0x12},
-        {&SvcqHttpQueryB_routine, HttpQueryB_routine.address, {kArray, 9, 2}, {kArray, 9, 2}, 0x13},
-        {&SvcqHttpQueryC_routine, HttpQueryC_routine.address, {5, 6, 7, 8}, {5, 6, 7, 0}, 0x14},
-        {&SvcqHttpCancel_routine, HttpQueryCancel_routine.address, {}, {}, 0x15},
+        {&SvcqHttpParamsSet_routine,
+         {kGateTexts, kGateTexts + 0x10, kGateTexts + 0x20},
+         1,
+         [&] {
+             for (u32 i = 0; i < 3; i++) {
+                 const std::string want = Base64({'t', static_cast<u8>('0' + i)});
+                 EXPECT_EQ(String(Peek32(kHttpGlobals + kHglobCodedTexts + 4 * i)), want) << "coded text " << i;
+             }
+         }},
+        {&SvcqHttpQueryA_routine,
+         {4},
+         1,
+         [&] {
+             EXPECT_EQ(
+                 (std::vector<u32>{Peek32(kHttpHandle + kHttpRequestKind), Peek32(kHttpHandle + kHttpRequestWord16)}),
+                 (std::vector<u32>{1, 4}));
+             EXPECT_EQ(Peek32(kHttpRequest + kHreqSubmitted), 1u);
+             EXPECT_EQ(Peek32(kHttpHandle + kHrhId), 5u) << "the queue's id";
+             EXPECT_EQ(Peek32(kHttpGlobals + kHglobCurrentRequest), 5u);
+         }},
+        // The request the query above queued is cancelled in the queue.
+        {&SvcqHttpCancel_routine, {}, 1, [&] { EXPECT_TRUE(CallsTo(HttpBusyClear_routine.address).empty()); }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.result);
+        SCOPED_TRACE(c.gate->address);
         for (u32 error : {3u, 0u}) {
             SetError(error, 0);
             fentest::callLog.calls.clear();
-            Fill(kArray, 2 * 176 + 4, 0xEE);
             std::vector<u32> args = c.args;
             args.resize(4, 0);
             EXPECT_EQ(CallAt(c.gate->address, {args[0], args[1], args[2], args[3]}).r0, error ? 0u : c.result);
-            auto calls = CallsTo(c.target);
-            ASSERT_EQ(calls.size(), error ? 0u : 1u);
-            if (error) continue;
-            std::vector<u32> got{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3};
-            got.resize(c.passed.size());
-            EXPECT_EQ(got, c.passed);
-            if (c.gate == &SvcqHttpQueryB_routine) {
-                EXPECT_EQ(Bytes(kArray, 352), std::vector<u8>(352, 0));
-                EXPECT_EQ(Peek8(kArray + 352), 0xEEu);
+            if (error) {
+                EXPECT_TRUE(fentest::callLog.calls.empty()) << "nothing reaches the client";
+                continue;
             }
+            c.check();
+            EXPECT_EQ(CallsTo(HttpLockEnter_routine.address).size(), CallsTo(HttpLockLeave_routine.address).size());
         }
     }
+    // The gates B and C: a pending error refuses them before the client.
+    for (const fen::Routine* gate : {&SvcqHttpQueryB_routine, &SvcqHttpQueryC_routine}) {
+        SetError(3, 0);
+        fentest::callLog.calls.clear();
+        EXPECT_EQ(CallAt(gate->address, {kGateTexts, 1, 1, 0}).r0, 0u);
+        EXPECT_TRUE(fentest::callLog.calls.empty());
+    }
+}
+
+TEST_F(SvcqFetchTest, StopStartsTheClientsStop) {
+    constexpr u32 kStopRoutine = 0x02150A00;
+    Plant32(kHttpLibGlobalsPoolStopSet, kHttpGlobals);
+    Plant32(kHttpLibStopRoutinePool, kStopRoutine);
+    Plant32(kHttpLibStopArgPool, 0x33);
+    Spy(kStopRoutine);
+    PlantFetch();
+    Plant32(kHttpGlobals + kHttpLibGlobalsStarted, 1);
+    Plant32(kFetch + kSvcqFetchHttpStarted, 1);
+    EXPECT_EQ(Call(SvcqFetchStop_routine, {kEnd}).r0, 1u);
+    EXPECT_EQ(Peek32(kFetch + kSvcqFetchEndRoutine), kEnd);
+    EXPECT_EQ(Peek32(kHttpGlobals + kHttpLibGlobalsStopWord), 0x5709u) << "the stop word";
+    EXPECT_EQ(Peek32(kHttpGlobals + kHttpLibGlobalsStarted), 0u);
+    auto stops = CallsTo(kStopRoutine);
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0].r0, 0x33u) << "the stop routine's own argument";
+    EXPECT_EQ(Peek32(kFetchGlobals), kFetch) << "the client ends the fetch later";
 }
 
 } // namespace
