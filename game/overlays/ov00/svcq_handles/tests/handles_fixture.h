@@ -178,10 +178,13 @@ protected:
             Plant32(kSession + kDocSessionCount, static_cast<u32>(entries.size()));
             return 0u;
         });
-        Fake(DocAppend_routine.address, [this](u32* r) {
+        // The session's text buffer (not translated): (holder, buffer, bytes, count) -> 0 appended.
+        Fake(DocTextAppendBytes_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kHolder);
             EXPECT_EQ(r[1], kSession + kDocSessionOutput);
-            output += String(r[2]);
+            const std::vector<u8> bytes = Bytes(r[2], r[3]);
+            output += std::string(bytes.begin(), bytes.end());
+            return 0u;
         });
         Fake(DocAppendFormat_routine.address, [this](u32* r) {
             EXPECT_EQ(r[1], kSession + kDocSessionOutput);
