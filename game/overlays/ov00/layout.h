@@ -1953,6 +1953,57 @@ constexpr u32 kUbnWideBytes = 8 * kUbnMaxDigits, kUbnDivQuotientBytes = 4 + kUbn
 // The public-key block: 128 bytes of type 2, a message of at most 117.
 constexpr u32 kUpkBlockBytes = 128, kUpkMaxMessage = 117;
 
+// ---- Negotiation and reporting ----
+// UpMsgEntry (84 bytes, stored by value in the entry list, so an entry's
+// address holds only until the next deletion). Socket, state and the closed
+// state are kUpMsgEntrySocket, kUpMsgEntryState and kUpMsgEntryClosed above.
+constexpr u32 kUpMsgEntryGameSocket = 4, kUpMsgEntryCookie = 8, kUpMsgEntryClient = 12, kUpMsgEntryAcked = 20,
+              kUpMsgEntryAttempts = 36, kUpMsgEntryLimit = 40, kUpMsgEntryDeadline = 44,
+              kUpMsgEntryPartnerAddress = 48, kUpMsgEntryPartnerPort = 52, kUpMsgEntryPartnerPinged = 54,
+              kUpMsgEntryPartnerTold = 55, kUpMsgEntryProgress = 56, kUpMsgEntryCompletion = 60,
+              kUpMsgEntryUser = 64, kUpMsgEntryResult = 68, kUpMsgEntryHandedSocket = 72, kUpMsgEntryPartner = 76,
+              kUpMsgEntryBytes = 84;
+// The acknowledgement flags: one word per port type from kUpMsgEntryAcked.
+constexpr u32 kUpMsgPortTypes = 4;
+constexpr u32 kUpMsgHello = 0, kUpMsgWaiting = 1, kUpMsgPinging = 2, kUpMsgConfirmed = 3, kUpMsgReporting = 5,
+              kUpMsgReportAcked = 6;
+// Results: 5 while running; 1 no partner address, 2 hellos unanswered, 3 the
+// partner never confirmed, 4 any other server status.
+constexpr u32 kUpMsgSuccess = 0, kUpMsgNoPartner = 1, kUpMsgUnanswered = 2, kUpMsgUnconfirmed = 3,
+              kUpMsgServerRefused = 4, kUpMsgRunning = 5;
+constexpr u32 kUpMsgReportLimit = 5, kUpMsgReportWait = 1000, kUpMsgAddressWait = 10000, kUpMsgGraceWait = 5000;
+// The entry list word, as SvcrMsgArrayRelease's literal word names it, and
+// the list's first capacity.
+constexpr u32 kUpMsgEntryListPool = 0x02311608, kUpMsgEntryListCapacity = 4;
+// The datagram header: signature, version, kind, big-endian cookie.
+constexpr u32 kUpMsgSignatureBytes = 6, kUpMsgVersionAt = 6, kUpMsgKindAt = 7, kUpMsgCookieAt = 8,
+              kUpMsgHeaderBytes = 12;
+constexpr u32 kUpMsgKindHello = 0, kUpMsgKindHelloAck = 1, kUpMsgKindTest = 2, kUpMsgKindTestEcho = 3,
+              kUpMsgKindPartner = 5, kUpMsgKindPartnerAck = 6, kUpMsgKindPing = 7, kUpMsgKindReport = 13,
+              kUpMsgKindReportAck = 14;
+// Body fields: the port type of a hello ack; a partner address's address,
+// big-endian port and status; a ping's two flags.
+constexpr u32 kUpMsgPortTypeAt = 12, kUpMsgPartnerAddressAt = 12, kUpMsgPartnerPortAt = 16, kUpMsgStatusAt = 19,
+              kUpMsgPingReceivedAt = 18, kUpMsgPingPastAt = 19;
+// A test echo is the first 21 bytes of the test.
+constexpr u32 kUpMsgTestEchoBytes = 21;
+// UpMsgState, the module's state block: the server host texts, the stored
+// mapping, the detection callback, start time and running word, the three
+// server addresses.
+constexpr u32 kUpMsgStateServer1Name = 4, kUpMsgStateMapping = 8, kUpMsgStateDetectCallback = 12,
+              kUpMsgStateDetectStart = 16, kUpMsgStateServer3Name = 20, kUpMsgStateServer2Name = 24,
+              kUpMsgStateDetecting = 28, kUpMsgStateServer3 = 32, kUpMsgStateServer2 = 36, kUpMsgStateServer1 = 40;
+// UpMsgDetectBlock: the stored class and the two detection sockets.
+constexpr u32 kUpMsgDetectClass = 0, kUpMsgDetectSocketA = 4, kUpMsgDetectSocketB = 8;
+// UpMsgDetectRecord (216 bytes; +0..+127 carried along unread): the two test
+// flags, sub-class, class, mapping, four address records and the
+// port-consistency flag.
+constexpr u32 kUmdTest2 = 128, kUmdTest3 = 132, kUmdSubClass = 136, kUmdClass = 140, kUmdMapping = 144,
+              kUmdAddresses = 148, kUmdAddressBytes = 16, kUmdPortsConsistent = 212, kUpMsgDetectRecordBytes = 216;
+// An address record: local address and port (host order), public address and port.
+constexpr u32 kUmaLocal = 0, kUmaLocalPort = 4, kUmaPublic = 8, kUmaPublicPort = 12;
+constexpr u32 kUmdUnclassified = 6, kUmdNoSubClass = 4;
+
 // ---- Text-protocol sessions ----
 // DocSession: one client connection of the text protocol, reached through a
 // handle (the address of a word holding the session). Its size is game data.
