@@ -2004,6 +2004,37 @@ constexpr u32 kUmdTest2 = 128, kUmdTest3 = 132, kUmdSubClass = 136, kUmdClass = 
 constexpr u32 kUmaLocal = 0, kUmaLocalPort = 4, kUmaPublic = 8, kUmaPublicPort = 12;
 constexpr u32 kUmdUnclassified = 6, kUmdNoSubClass = 4;
 
+// UpMsgReportState, the reporting module's state record (the record that
+// layer Q creates as SvcqMsgChannel): socket, game name, secret key,
+// instance key, the game's value, key-list and row-count routines, the error,
+// prefixed-message, client-message and public-address routines, send times,
+// pending flag, first-heartbeat attempts, enabled flag, local port, reading
+// flag, text flag, master server, raw routine, client-message ring, public
+// address and port, user word, options and the cookie table.
+constexpr u32 kUpMsgReportSocket = 0, kUpMsgReportGameName = 4, kUpMsgReportSecretKey = 68,
+              kUpMsgReportInstanceKey = 132, kUpMsgReportServerValue = 136, kUpMsgReportPlayerValue = 140,
+              kUpMsgReportTeamValue = 144, kUpMsgReportKeyList = 148, kUpMsgReportRowCount = 152,
+              kUpMsgReportError = 156, kUpMsgReportPrefixed = 160, kUpMsgReportClientMessage = 164,
+              kUpMsgReportPublicRoutine = 168, kUpMsgReportLastHeartbeat = 172, kUpMsgReportLastSend = 176,
+              kUpMsgReportPending = 180, kUpMsgReportAttempts = 184, kUpMsgReportEnabled = 188,
+              kUpMsgReportLocalPort = 192, kUpMsgReportReading = 196, kUpMsgReportTextFlag = 200,
+              kUpMsgReportMaster = 204, kUpMsgReportRawRoutine = 212, kUpMsgReportRing = 216,
+              kUpMsgReportRingIndex = 256, kUpMsgReportPublicAddress = 260, kUpMsgReportPublicPort = 264,
+              kUpMsgReportUser = 268, kUpMsgReportOptions = 272, kUpMsgReportCookies = 276;
+constexpr u32 kUpMsgRingSlots = 10, kUpMsgOptionCookies = 0x80;
+// A cookie entry: the requester's SockAddr, the cookie, the time of issue;
+// free while its address word is 0. A cookie lives 4000 ms.
+constexpr u32 kUpMsgCookieAddress = 0, kUpMsgCookieValue = 8, kUpMsgCookieTime = 12, kUpMsgCookieBytes = 16,
+              kUpMsgCookieSlots = 200, kUpMsgCookieLife = 4000, kUpMsgCookiesPerRequester = 5;
+// UpMsgDatagram: 1400 data bytes and the length word.
+constexpr u32 kUpMsgDatagramLength = 1400, kUpMsgDatagramBytes = 1404;
+// Reporting packet types sent, and the header UpMsgCmdA writes (type, key).
+constexpr u32 kUpMsgTypeKeepAlive = 8, kUpMsgReplyHeaderBytes = 5;
+// UpMsgReplyCursor (280 bytes) and the most datagrams a split reply sends.
+constexpr u32 kUpMsgCursorBytes = 280, kUpMsgSplitMost = 8;
+constexpr u32 kUpMsgAllKeys = 255, kUpMsgOptionSplit = 1;
+// The challenge: at most 64 characters and the zero, copied into 68 bytes.
+constexpr u32 kUpMsgChallengeMost = 65, kUpMsgChallengeBuffer = 68;
 // ---- Text-protocol sessions ----
 // DocSession: one client connection of the text protocol, reached through a
 // handle (the address of a word holding the session). Its size is game data.
