@@ -1960,9 +1960,8 @@ constexpr u32 kUpkBlockBytes = 128, kUpkMaxMessage = 117;
 constexpr u32 kUpMsgEntryGameSocket = 4, kUpMsgEntryCookie = 8, kUpMsgEntryClient = 12, kUpMsgEntryAcked = 20,
               kUpMsgEntryAttempts = 36, kUpMsgEntryLimit = 40, kUpMsgEntryDeadline = 44,
               kUpMsgEntryPartnerAddress = 48, kUpMsgEntryPartnerPort = 52, kUpMsgEntryPartnerPinged = 54,
-              kUpMsgEntryPartnerTold = 55, kUpMsgEntryProgress = 56, kUpMsgEntryCompletion = 60,
-              kUpMsgEntryUser = 64, kUpMsgEntryResult = 68, kUpMsgEntryHandedSocket = 72, kUpMsgEntryPartner = 76,
-              kUpMsgEntryBytes = 84;
+              kUpMsgEntryPartnerTold = 55, kUpMsgEntryProgress = 56, kUpMsgEntryCompletion = 60, kUpMsgEntryUser = 64,
+              kUpMsgEntryResult = 68, kUpMsgEntryHandedSocket = 72, kUpMsgEntryPartner = 76, kUpMsgEntryBytes = 84;
 // The acknowledgement flags: one word per port type from kUpMsgEntryAcked.
 constexpr u32 kUpMsgPortTypes = 4;
 constexpr u32 kUpMsgHello = 0, kUpMsgWaiting = 1, kUpMsgPinging = 2, kUpMsgConfirmed = 3, kUpMsgReporting = 5,

@@ -8,9 +8,7 @@ using namespace fen::regs;
 
 namespace {
 // Cookie entry `i` of the state at r4.
-u32 UpMsgCookieEntry(u32* r, u32 i) {
-    return r[4] + kUpMsgReportCookies + kUpMsgCookieBytes * i;
-}
+u32 UpMsgCookieEntry(u32* r, u32 i) { return r[4] + kUpMsgReportCookies + kUpMsgCookieBytes * i; }
 // Whether the entry's address and port are the requester's (r5).
 bool UpMsgCookieOf(u32* r, u32 entry) {
     return fen::Ld32(r, entry + kSaAddress) == fen::Ld32(r, r[5] + kSaAddress) &&

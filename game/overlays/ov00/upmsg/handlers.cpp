@@ -9,9 +9,7 @@ using namespace fen::regs;
 
 namespace {
 // The big-endian port of a datagram or SockAddr at `at`.
-u32 UpMsgPortAt(u32* r, u32 at) {
-    return fen::Ld8(r, at) << 8 | fen::Ld8(r, at + 1);
-}
+u32 UpMsgPortAt(u32* r, u32 at) { return fen::Ld8(r, at) << 8 | fen::Ld8(r, at + 1); }
 
 // The entry (r4) after its report was acknowledged or given up: the
 // completion callback, then the release by cookie, which closes the

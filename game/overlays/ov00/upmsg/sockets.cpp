@@ -43,13 +43,9 @@ FEN_FUNC(UpMsgSendTo) {
     FEN_POP_RETURN(0);
 }
 
-FEN_FUNC(UpMsgSocketPort) {
-    return UpMsgLocalPortOf(f, r);
-}
+FEN_FUNC(UpMsgSocketPort) { return UpMsgLocalPortOf(f, r); }
 
-FEN_FUNC(UpPeerLocalPort) {
-    return UpMsgLocalPortOf(f, r);
-}
+FEN_FUNC(UpPeerLocalPort) { return UpMsgLocalPortOf(f, r); }
 
 // (host text): a dotted address as it is, else the first address the name
 // resolves to, else 0.

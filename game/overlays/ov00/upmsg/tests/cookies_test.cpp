@@ -41,9 +41,7 @@ protected:
         fentest::callLog.calls.clear();
         return Call(UpMsgCmdG_routine, {kState, kDgram, requester}).r0;
     }
-    u32 Check(u32 cookie, u32 requester = kSender) {
-        return Call(UpMsgCmdH_routine, {kState, requester, cookie}).r0;
-    }
+    u32 Check(u32 cookie, u32 requester = kSender) { return Call(UpMsgCmdH_routine, {kState, requester, cookie}).r0; }
 };
 
 TEST_F(UpMsgCookiesTest, WithoutTheOptionTheAnswerIsZero) {

@@ -15,9 +15,9 @@ protected:
 
     struct Answers {
         u32 t2, t3;
-        bool sameAddress;     // record 0's public address equals its local one
-        u32 p[4], l[3];       // public ports of records 0-3, local ports of 0-2
-        int unanswered = -1;  // a record among 0-2 without a public address
+        bool sameAddress;    // record 0's public address equals its local one
+        u32 p[4], l[3];      // public ports of records 0-3, local ports of 0-2
+        int unanswered = -1; // a record among 0-2 without a public address
     };
     void Plant(const Answers& a) {
         Fill(kDetect, kUpMsgDetectRecordBytes, 0x5A);
@@ -47,19 +47,19 @@ TEST_F(UpMsgDetectTest, ClassifiesTheFourAnswers) {
         {"open, both tests answered", {0, 0, true, {7, 9, 30, 0}, {1, 1, 1}}, 1, 0, 4, 0, 1},
         {"open, test 2 missing", {1, 0, true, {7, 9, 30, 0}, {1, 1, 1}}, 1, 1, 4, 0, 1},
         {"open, test 3 missing", {0, 1, true, {7, 9, 30, 0}, {1, 1, 1}}, 1, 1, 4, 0, 1},
-        {"ports step by one, tests answered", {0, 0, false, {4000, 4001, 4002, 0}, {4000, 4000, 4000}}, 1, 5, 0, 4, 1},
-        {"ports step by one, test 2 missing", {1, 0, false, {4000, 4001, 4002, 0}, {4000, 4000, 4000}}, 1, 5, 2, 4, 1},
-        {"ports step by one, test 3 missing", {0, 1, false, {4000, 4001, 4002, 0}, {4000, 4000, 4000}}, 1, 5, 3, 4, 1},
-        {"ports step by one, both missing", {1, 1, false, {4000, 4001, 4002, 0}, {4000, 4000, 4000}}, 1, 5, 1, 4, 1},
-        {"one public port, tests answered", {0, 0, false, {5000, 5000, 5000, 0}, {6000, 6000, 6000}}, 1, 2, 4, 2, 1},
-        {"one public port, test 2 missing", {1, 0, false, {5000, 5000, 5000, 0}, {6000, 6000, 6000}}, 1, 3, 4, 2, 1},
-        {"one public port, test 3 missing", {0, 1, false, {5000, 5000, 5000, 0}, {6000, 6000, 6000}}, 1, 4, 4, 2, 1},
-        {"one public port, both missing", {1, 1, false, {5000, 5000, 5000, 0}, {6000, 6000, 6000}}, 1, 4, 4, 2, 1},
+        {"step, answered", {0, 0, false, {4000, 4001, 4002, 0}, {4000, 4000, 4000}}, 1, 5, 0, 4, 1},
+        {"step, no test 2", {1, 0, false, {4000, 4001, 4002, 0}, {4000, 4000, 4000}}, 1, 5, 2, 4, 1},
+        {"step, no test 3", {0, 1, false, {4000, 4001, 4002, 0}, {4000, 4000, 4000}}, 1, 5, 3, 4, 1},
+        {"step, no tests", {1, 1, false, {4000, 4001, 4002, 0}, {4000, 4000, 4000}}, 1, 5, 1, 4, 1},
+        {"one port, answered", {0, 0, false, {5000, 5000, 5000, 0}, {6000, 6000, 6000}}, 1, 2, 4, 2, 1},
+        {"one port, no test 2", {1, 0, false, {5000, 5000, 5000, 0}, {6000, 6000, 6000}}, 1, 3, 4, 2, 1},
+        {"one port, no test 3", {0, 1, false, {5000, 5000, 5000, 0}, {6000, 6000, 6000}}, 1, 4, 4, 2, 1},
+        {"one port, no tests", {1, 1, false, {5000, 5000, 5000, 0}, {6000, 6000, 6000}}, 1, 4, 4, 2, 1},
         {"ports kept, stepping", {0, 0, false, {3000, 3001, 3002, 0}, {3000, 3001, 3002}}, 1, 5, 0, 1, 1},
         {"step of one elsewhere", {0, 0, false, {100, 200, 201, 0}, {1, 1, 1}}, 1, 5, 0, 3, 1},
         {"step down by one", {0, 0, false, {10, 11, 10, 0}, {1, 1, 1}}, 1, 5, 0, 0, 1},
-        {"record 3 on record 0's port", {0, 0, false, {5000, 5000, 5000, 5000}, {6000, 6000, 6000}}, 1, 2, 4, 2, 1},
-        {"record 3 on another port", {0, 0, false, {5000, 5000, 5000, 5001}, {6000, 6000, 6000}}, 1, 2, 4, 2, 0},
+        {"record 3 on port 0", {0, 0, false, {5000, 5000, 5000, 5000}, {6000, 6000, 6000}}, 1, 2, 4, 2, 1},
+        {"record 3 elsewhere", {0, 0, false, {5000, 5000, 5000, 5001}, {6000, 6000, 6000}}, 1, 2, 4, 2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -242,8 +242,7 @@ TEST_F(UpMsgHandlersTest, FinishEndsAtOnceOrStartsTheReport) {
         EXPECT_EQ(Peek32(e + kUpMsgEntryState), o.state);
         EXPECT_EQ(Peek32(e + kUpMsgEntryResult), o.result);
         EXPECT_EQ(Peek32(e + kUpMsgEntryHandedSocket), o.socket);
-        EXPECT_EQ(Bytes(e + kUpMsgEntryPartner, 8),
-                  o.record ? Bytes(kRecord, 8) : std::vector<u8>(8, 0x77));
+        EXPECT_EQ(Bytes(e + kUpMsgEntryPartner, 8), o.record ? Bytes(kRecord, 8) : std::vector<u8>(8, 0x77));
         if (o.state == kUpMsgReporting) {
             EXPECT_EQ(Peek32(e + kUpMsgEntryDeadline), now + 1000);
             EXPECT_EQ(Peek32(e + kUpMsgEntryAttempts), 0u);

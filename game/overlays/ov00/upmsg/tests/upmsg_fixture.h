@@ -78,8 +78,8 @@ protected:
 
     // An 8-byte SockAddr at `at`: address bytes as on the wire, port in host order.
     void PlantSockAddr(u32 at, std::vector<u8> address, u32 port) {
-        PlantBytes(at, {8, 2, static_cast<u8>(port >> 8), static_cast<u8>(port), address[0], address[1],
-                        address[2], address[3]});
+        PlantBytes(at, {8, 2, static_cast<u8>(port >> 8), static_cast<u8>(port), address[0], address[1], address[2],
+                        address[3]});
     }
 };
 
