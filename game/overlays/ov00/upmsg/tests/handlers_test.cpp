@@ -124,6 +124,11 @@ TEST_F(UpMsgHandlersTest, TransitionTable) {
         Handle(e, c.kind);
         EXPECT_EQ(Peek32(e + kUpMsgEntryState), c.next);
         EXPECT_EQ(Events(), c.events);
+        // A hello ack sets its own port type's flag, in any state.
+        const u32 acked = c.kind == kUpMsgKindHelloAck && c.b12 < 4 ? c.acked | 1u << c.b12 : c.acked;
+        for (u32 t = 0; t < 4; t++) {
+            EXPECT_EQ(Peek32(e + kUpMsgEntryAcked + 4 * t), acked >> t & 1) << "port type " << t;
+        }
     }
 }
 
