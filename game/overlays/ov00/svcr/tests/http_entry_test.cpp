@@ -46,12 +46,12 @@ protected:
         allocCall_ = 0;
         refuseAlloc_ = -1;
         released_.clear();
-        for (u32 pool : {kHttpLibGlobalsPoolStart, kHttpLibGlobalsPoolStopSet}) Plant32(pool, kGlobals);
-        Plant32(kGlobals + kHttpLibGlobalsAlloc, kAllocRoutine);
-        Plant32(kGlobals + kHttpLibGlobalsRelease, kReleaseRoutine);
-        Plant32(kHttpQueryBAllocPool, kGlobals + kHttpLibGlobalsAlloc);
-        Plant32(kHttpQueryCAllocPool, kGlobals + kHttpLibGlobalsAlloc);
-        Plant32(kHttpQueryCReleasePool, kGlobals + kHttpLibGlobalsRelease);
+        for (u32 pool : {kHttpGlobalPool, kHttpGlobalStopSetPool}) Plant32(pool, kGlobals);
+        Plant32(kGlobals + kHglobAllocHook, kAllocRoutine);
+        Plant32(kGlobals + kHglobFreeHook, kReleaseRoutine);
+        Plant32(kHttpQueryBAllocPool, kGlobals + kHglobAllocHook);
+        Plant32(kHttpQueryCAllocPool, kGlobals + kHglobAllocHook);
+        Plant32(kHttpQueryCReleasePool, kGlobals + kHglobFreeHook);
         Plant32(kHttpQueryBErrorPool, kErrorWord);
         Plant32(kHttpQueryCErrorPool, kErrorWord);
         const u32 pools[] = {kHttpQueryAAddressPool,   kHttpQueryABufferPool,    kHttpQueryBAddressPool,
@@ -97,7 +97,7 @@ protected:
 
 TEST_F(HttpEntryTest, StartSetsTheClientUpAndEncodesTheTwoTexts) {
     Fill(kGlobals, 52, 0xAB);
-    Plant32(kGlobals + kHttpLibGlobalsAlloc, 0); // set from the arguments
+    Plant32(kGlobals + kHglobAllocHook, 0); // set from the arguments
     Plant32(kHttpLibStartStationIdPool, 0x1111);
     Plant32(kHttpLibStartFormatPool, 0x2222);
     Plant32(kHttpLibStartTextABufferPool, kBufA);
@@ -126,20 +126,20 @@ TEST_F(HttpEntryTest, StartSetsTheClientUpAndEncodesTheTwoTexts) {
                    {kData + 0x80, kData + 0xC0, 0x5555})
                   .r0,
               1u);
-    const std::pair<u32, u32> words[] = {{kHttpLibGlobalsStopWord, 0xABABABAB},
-                                         {kHttpLibGlobalsLinkInfo, 0x4444},
-                                         {kHttpLibGlobalsAlloc, kAllocRoutine},
-                                         {kHttpLibGlobalsStarted, 1},
-                                         {kHttpLibGlobalsWord24, 0x5555},
-                                         {kHttpLibGlobalsError, 0},
-                                         {kHttpLibGlobalsRelease, kReleaseRoutine},
-                                         {kHttpLibGlobalsWord36, 0xFFFFFFFF},
-                                         {kHttpLibGlobalsWord40, 0},
-                                         {kHttpLibGlobalsWord44, 0},
-                                         {kHttpLibGlobalsWord48, 0}};
+    const std::pair<u32, u32> words[] = {{kHglobStopRoutine, 0xABABABAB},
+                                         {kHglobLinkTextBuilt, 0x4444},
+                                         {kHglobAllocHook, kAllocRoutine},
+                                         {kHglobStarted, 1},
+                                         {kHglobRequestCallback, 0x5555},
+                                         {kHglobSessionError, 0},
+                                         {kHglobFreeHook, kReleaseRoutine},
+                                         {kHglobCurrentRequest, 0xFFFFFFFF},
+                                         {kHglobCodedTexts, 0},
+                                         {kHglobCodedTexts + 4, 0},
+                                         {kHglobCodedTexts + 8, 0}};
     for (auto [offset, value] : words) EXPECT_EQ(Peek32(kGlobals + offset), value) << "+" << offset;
-    EXPECT_EQ(String(Peek32(kGlobals + kHttpLibGlobalsAddressCopy)), "host.example:80");
-    EXPECT_EQ(String(Peek32(kGlobals + kHttpLibGlobalsEncodedCopy)), "ENCODED");
+    EXPECT_EQ(String(Peek32(kGlobals + kHglobServerUrl)), "host.example:80");
+    EXPECT_EQ(String(Peek32(kGlobals + kHglobValueText)), "ENCODED");
     EXPECT_EQ(String(kBufA), Base64({'A', 'B', 'C', 'D'})) << "first 4 bytes, terminated";
     EXPECT_EQ(String(kBufB), Base64(Bytes(kData + 0xC0, 16))) << "first 16 bytes, terminated";
     EXPECT_EQ(CallsTo(HttpLibSetStationId_routine.address).at(0).r0, 0x1111u);
@@ -176,8 +176,8 @@ TEST_F(HttpEntryTest, StartFailureReleasesTheCopiesMadeAndKeepsItsCode) {
         Plant32(kHttpLibStartTextBBufferPool, kBufB);
         EXPECT_EQ(Call(HttpLibStart_routine, {kAllocRoutine, kReleaseRoutine, kData, kData}, {kData, kData, 0}).r0,
                   0u);
-        EXPECT_EQ(Peek32(kGlobals + kHttpLibGlobalsError), c.code);
-        EXPECT_EQ(Peek32(kGlobals + kHttpLibGlobalsStarted), 0u);
+        EXPECT_EQ(Peek32(kGlobals + kHglobSessionError), c.code);
+        EXPECT_EQ(Peek32(kGlobals + kHglobStarted), 0u);
         EXPECT_EQ(released_.size(), static_cast<size_t>(c.releases));
         if (c.releases == 1) {
             EXPECT_EQ(released_[0], kHeap + 0x40) << "the address copy";
@@ -193,13 +193,13 @@ TEST_F(HttpEntryTest, StartFailureReleasesTheCopiesMadeAndKeepsItsCode) {
 }
 
 TEST_F(HttpEntryTest, StopSetKeepsTheWordAndContinuesIntoTheStopRoutine) {
-    Plant32(kGlobals + kHttpLibGlobalsStarted, 1);
+    Plant32(kGlobals + kHglobStarted, 1);
     Plant32(kHttpLibStopRoutinePool, kStopRoutine);
     Plant32(kHttpLibStopArgPool, 0x777);
     Fake(kStopRoutine, [](u32*) { return 0x99u; });
     EXPECT_EQ(Call(HttpLibStopSet_routine, {0x1234}).r0, 0x99u);
-    EXPECT_EQ(Peek32(kGlobals + kHttpLibGlobalsStopWord), 0x1234u);
-    EXPECT_EQ(Peek32(kGlobals + kHttpLibGlobalsStarted), 0u);
+    EXPECT_EQ(Peek32(kGlobals + kHglobStopRoutine), 0x1234u);
+    EXPECT_EQ(Peek32(kGlobals + kHglobStarted), 0u);
     auto calls = CallsTo(kStopRoutine);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].r0, 0x777u);
@@ -240,8 +240,8 @@ TEST_F(HttpEntryTest, QueryAMarksKindOneWithTheValue) {
     auto create = CallsTo(HttpRequestCreate_routine.address).at(0);
     EXPECT_EQ((std::vector<u32>{create.r2, create.r3, create.stack[0], create.stack[1]}),
               (std::vector<u32>{kTexts, kTexts + 0x100, 128, 0}));
-    EXPECT_EQ(Peek32(kRequest + kHttpRequestKind), 1u);
-    EXPECT_EQ(Peek32(kRequest + kHttpRequestWord16), 0xCAFEu);
+    EXPECT_EQ(Peek32(kRequest + kHrhKind), 1u);
+    EXPECT_EQ(Peek32(kRequest + kHrhKindWordA), 0xCAFEu);
     auto submit = CallsTo(HttpRequestSubmit_routine.address).at(0);
     EXPECT_EQ((std::pair{submit.r0, submit.r1}), (std::pair{kRequest, kHeaders}));
 
@@ -267,7 +267,7 @@ TEST_F(HttpEntryTest, QueryBSizesTheReplyByTheCount) {
         EXPECT_EQ(create.r3, kHeap) << "the reply buffer";
         EXPECT_EQ(create.stack[0], size);
         EXPECT_EQ(create.stack[1], 0u);
-        EXPECT_EQ(Peek32(kRequest + kHttpRequestWord20), count);
+        EXPECT_EQ(Peek32(kRequest + kHrhKindWordB), count);
     }
 }
 
@@ -280,8 +280,8 @@ TEST_F(HttpEntryTest, QueryBCarriesValueAndCountAsBase64Headers) {
     EXPECT_EQ(HeaderValue(0), Base64({'4', '7', '1', '1'}));
     EXPECT_EQ(HeaderValue(1), Base64({'3'}));
     const std::pair<u32, u32> words[] = {
-        {kHttpRequestKind, 2},       {kHttpRequestWord16, 0x02176000},    {kHttpRequestWord20, 3},
-        {kHttpRequestWord24, kHeap}, {kHttpRequestWord28, headers[0].r2}, {kHttpRequestWord32, headers[1].r2}};
+        {kHrhKind, 2},           {kHrhKindWordA, 0x02176000},     {kHrhKindWordB, 3},
+        {kHrhBodyBuffer, kHeap}, {kHrhCodedTextA, headers[0].r2}, {kHrhCodedTextB, headers[1].r2}};
     for (auto [offset, value] : words) EXPECT_EQ(Peek32(kRequest + offset), value) << "+" << offset;
     EXPECT_TRUE(released_.empty()) << "the buffers stay with the request";
     EXPECT_EQ(Peek32(kErrorWord), 0xEEEEu);
@@ -367,9 +367,9 @@ TEST_F(HttpEntryTest, QueryCSendsTheEntryTextAsBase64Header) {
     EXPECT_EQ((std::pair{header.r0, header.r1}), (std::pair{kHeaders, kTexts + 0x600}));
     EXPECT_EQ(HeaderValue(0), Base64({'p', 'l', 'a', 'y', 'e', 'r', '-', '7'}));
     EXPECT_EQ(header.r2, kHeap);
-    EXPECT_EQ(Peek32(kRequest + kHttpRequestKind), 3u);
-    EXPECT_EQ(Peek32(kRequest + kHttpRequestWord16), kHeap);
-    EXPECT_EQ(Peek32(kRequest + kHttpRequestWord20), 500u);
+    EXPECT_EQ(Peek32(kRequest + kHrhKind), 3u);
+    EXPECT_EQ(Peek32(kRequest + kHrhKindWordA), kHeap);
+    EXPECT_EQ(Peek32(kRequest + kHrhKindWordB), 500u);
     EXPECT_TRUE(released_.empty());
 }
 
@@ -385,7 +385,7 @@ TEST_F(HttpEntryTest, QueryCWithAnEmptyTextSubmitsWithoutHeader) {
     EXPECT_EQ(asked, 1u);
     EXPECT_EQ(CallsTo(HttpRequestAddFormField_routine.address).size(), 0u);
     EXPECT_EQ(CallsTo(HttpBase64Encode_routine.address).size(), 0u);
-    EXPECT_EQ(Peek32(kRequest + kHttpRequestWord16), kHeap);
+    EXPECT_EQ(Peek32(kRequest + kHrhKindWordA), kHeap);
 }
 
 TEST_F(HttpEntryTest, QueryCFailuresReleaseTheHeaderBuffer) {
