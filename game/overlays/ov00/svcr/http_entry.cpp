@@ -63,7 +63,7 @@ FEN_FUNC(HttpLibStart) {
     r[0] = fen::Ld32(r, kHttpLibStartFormatPool);
     FEN_CALL(HttpLibFormatText);
 
-    r[6] = kHttpErrorNoMemory; // the code a failed copy leaves
+    r[6] = kHttpSessionNoMemory; // the code a failed copy leaves
     r[0] = r[9];
     FEN_CALL_NTH(HttpStrDup, 1);
     fen::St32(r, r[8] + kHglobServerUrl, r[0]);
@@ -88,7 +88,7 @@ FEN_FUNC(HttpLibStart) {
         FEN_CALL_NTH(HttpBase64Encode, 2);
         fen::St8(r, r[7] + r[0], 0);
 
-        r[6] = kHttpErrorLocks;
+        r[6] = kHttpSessionNoSetUp;
         FEN_CALL(HttpLibMutexInitA);
         if (r[0] != 0) FEN_CALL(HttpLibMutexInitB);
         if (r[0] != 0) {
@@ -269,7 +269,7 @@ FEN_FUNC(HttpQueryB) {
         FEN_CYCLES(8);
         if (r[10] != 0) FEN_DO(ReleaseQueryB(f, r));
         r[0] = fen::Ld32(r, kHttpQueryBErrorPool);
-        fen::St32(r, r[0], kHttpErrorNoMemory);
+        fen::St32(r, r[0], kHttpSessionNoMemory);
         r[0] = 0;
         r[fen::SP] += 36;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
@@ -308,7 +308,7 @@ FEN_FUNC(HttpQueryB) {
         r[1] = fen::Ld32(r, r[fen::SP] + 12);
         FEN_CALL(HttpRequestRelease);
         r[0] = fen::Ld32(r, kHttpQueryBErrorPool);
-        fen::St32(r, r[0], kHttpErrorNoMemory);
+        fen::St32(r, r[0], kHttpSessionNoMemory);
         r[0] = 0;
         r[fen::SP] += 36;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
@@ -349,7 +349,7 @@ FEN_FUNC(HttpQueryC) {
     if (fen::CC(r)) {
         FEN_CYCLES(4);
         r[0] = fen::Ld32(r, kHttpQueryCErrorPool);
-        fen::St32(r, r[0], kHttpErrorTooLong);
+        fen::St32(r, r[0], kHttpSessionTooLong);
         r[0] = 0;
         r[fen::SP] += 16;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
@@ -363,7 +363,7 @@ FEN_FUNC(HttpQueryC) {
     if (r[7] > kHttpQueryEntryTextMax) {
         FEN_CYCLES(4);
         r[0] = fen::Ld32(r, kHttpQueryCErrorPool);
-        fen::St32(r, r[0], kHttpErrorTooLong);
+        fen::St32(r, r[0], kHttpSessionTooLong);
         r[0] = 0;
         r[fen::SP] += 16;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
@@ -380,7 +380,7 @@ FEN_FUNC(HttpQueryC) {
     if (r[10] == 0) {
         FEN_CYCLES(4);
         r[0] = fen::Ld32(r, kHttpQueryCErrorPool);
-        fen::St32(r, r[0], kHttpErrorNoMemory);
+        fen::St32(r, r[0], kHttpSessionNoMemory);
         r[0] = 0;
         r[fen::SP] += 16;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
@@ -420,7 +420,7 @@ FEN_FUNC(HttpQueryC) {
             r[0] = r[10];
             FEN_DO(Release(f, r, fen::Ld32(r, kHttpQueryCReleasePool)));
             r[0] = fen::Ld32(r, kHttpQueryCErrorPool);
-            fen::St32(r, r[0], kHttpErrorNoMemory);
+            fen::St32(r, r[0], kHttpSessionNoMemory);
             r[0] = 0;
             r[fen::SP] += 16;
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
