@@ -1758,6 +1758,18 @@ constexpr u32 kDocScrambledOpeningPool = 0x02303EA8, kDocScrambledSeparatorPool 
               kDocScrambledNumberAPool = 0x02303EB8, kDocScrambledNumberBPool = 0x02303EBC,
               kDocScrambledIdentityBPool = 0x02303EC8, kDocScrambledExtraSeedPool = 0x02303ECC,
               kDocScrambledExtraPool = 0x02303ED0, kDocScrambledClosingPool = 0x02303ED4;
+// DocComposeDigestLogin's words: the number-text format, the empty text, the
+// identity formats with +303 and with +272 and +324, the response-source
+// format and its fixed text, then the request's texts T1 to T20.
+constexpr u32 kDocDigestNumberFormatPool = 0x02303C30, kDocDigestEmptyPool = 0x02303C34,
+              kDocDigestIdentityBFormatPool = 0x02303C38, kDocDigestIdentityACFormatPool = 0x02303C3C,
+              kDocDigestSourceFormatPool = 0x02303C40, kDocDigestFixedPool = 0x02303C44,
+              kDocDigestTextsPool = 0x02303C48;
+// The identity's number text and the identity itself as the login routines
+// build them (a formatted text is cut to its buffer).
+constexpr u32 kDocNumberTextBytes = 11, kDocIdentityBytes = 82;
+// The port the session advertises (u16) and the number only the digest login sends.
+constexpr u32 kDocSessionLocalPort = 560, kDocSessionDigestNumber = 1580;
 // The first year a packed date may hold (the last is 179 years on, to day 6
 // of month 6) and the text of a rejected date.
 constexpr u32 kDocDateFirstYearPool = 0x02304A94, kDocDateFailurePool = 0x02304B04;
