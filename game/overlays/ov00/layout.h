@@ -1770,6 +1770,30 @@ constexpr u32 kDocDigestNumberFormatPool = 0x02303C30, kDocDigestEmptyPool = 0x0
 constexpr u32 kDocNumberTextBytes = 11, kDocIdentityBytes = 82;
 // The port the session advertises (u16) and the number only the digest login sends.
 constexpr u32 kDocSessionLocalPort = 560, kDocSessionDigestNumber = 1580;
+// DocHandleLoginReply's words: the two special error codes (numbers), the
+// error message's id key, the step prefixes (5 characters), the keys, the
+// identity's words (as the digest login's), the proof source's format and
+// fixed text, the proof key, and failure texts A (prefix, challenge), B
+// (numbers, proof key) and C (proof) and the out-of-memory text.
+constexpr u32 kDocLoginDropIdCodePool = 0x02304558, kDocLoginTakeIdCodePool = 0x0230455C,
+              kDocLoginErrorIdKeyPool = 0x02304560, kDocLoginChallengePrefixPool = 0x02304564,
+              kDocLoginFailureAPool = 0x02304568, kDocLoginChallengeKeyPool = 0x0230456C,
+              kDocLoginAnswerPrefixPool = 0x02304570, kDocLoginSecondKeyPool = 0x02304574,
+              kDocLoginFailureBPool = 0x02304578, kDocLoginIdKeyPool = 0x0230457C,
+              kDocLoginFinalPrefixPool = 0x02304580, kDocLoginFirstKeyPool = 0x02304584,
+              kDocLoginResultKeyPool = 0x02304588, kDocLoginSessionTextKeyPool = 0x0230458C,
+              kDocLoginNumberFormatPool = 0x02304590, kDocLoginEmptyPool = 0x02304594,
+              kDocLoginIdentityBFormatPool = 0x02304598, kDocLoginIdentityACFormatPool = 0x0230459C,
+              kDocLoginProofFormatPool = 0x023045A0, kDocLoginProofFixedPool = 0x023045A4,
+              kDocLoginProofKeyPool = 0x023045A8, kDocLoginFailureCPool = 0x023045AC,
+              kDocLoginNoMemoryPool = 0x023045B0;
+constexpr u32 kDocLoginPrefixLength = 5, kDocLoginProofError = 264;
+// The login request's steps: the challenge, the final reply, the scrambled
+// login's answer.
+constexpr u32 kDocLoginStepChallenge = 1, kDocLoginStepFinal = 2, kDocLoginStepAnswer = 3;
+// The login's result payload (32 bytes): result, the session's id, the result text.
+constexpr u32 kDocLoginPayloadId = 4, kDocLoginPayloadText = 8, kDocLoginPayloadBytes = 32,
+              kDocLoginResultTextBytes = 21, kDocSessionReplyTextBytes = 25;
 // The first year a packed date may hold (the last is 179 years on, to day 6
 // of month 6) and the text of a rejected date.
 constexpr u32 kDocDateFirstYearPool = 0x02304A94, kDocDateFailurePool = 0x02304B04;

@@ -182,37 +182,18 @@ TEST_F(DocScrambledLoginTest, ComposesTheRequestByteForByte) {
 namespace usession_test {
 namespace digest_login {
 
-constexpr u32 kTexts = 0x02124000, kContext = 0x02126000, kAlphabet = 0x02127000, kRandState = 0x02127100;
+constexpr u32 kContext = 0x02126000;
 constexpr u32 kBuckets = 0x02127200, kBucket = 0x02127220, kEntry = 0x02127240, kRecord = 0x02127300,
               kRecordA = 0x02127400, kRecordC = 0x02127440;
-const std::string kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 class DocDigestLoginTest : public USessionTest {
 protected:
-    u32 randState = 0x2468;
-
     void SetUp() override {
         USessionTest::SetUp();
         UseFormatter();
         UseMd5();
         UseOutputText();
-        u32 at = kTexts;
-        auto text = [&](u32 pool, const std::string& s) {
-            PlantString(at, s);
-            Plant32(pool, at);
-            at += 32;
-        };
-        text(kDocDigestNumberFormatPool, "#%d");
-        text(kDocDigestEmptyPool, "");
-        text(kDocDigestIdentityBFormatPool, "%s/%s");
-        text(kDocDigestIdentityACFormatPool, "%s:%s.%s");
-        text(kDocDigestSourceFormatPool, "%s%s%s%s%s%s");
-        text(kDocDigestFixedPool, "FX");
-        for (u32 n = 1; n <= 20; n++) text(kDocDigestTextsPool + 4 * (n - 1), "[T" + std::to_string(n) + "]");
-        PlantString(kAlphabet, kLetters);
-        Plant32(kDocRandomAlphabetPool, kAlphabet);
-        Plant32(0x020895D8, kRandState), Plant32(0x020895DC, 1103515245), Plant32(0x020895E0, 0x7FFF);
-        Plant32(kRandState, randState);
+        PlantDigestLogin();
         Plant32(kDocFindIdentityRoutinePool, DocEntryFindByTextsCb_routine.address);
         PlantString(kSession + kDocSessionIdentityA, "player");
         PlantString(kSession + kDocSessionIdentityC, "nickname");
@@ -223,16 +204,6 @@ protected:
         Plant32(kSession + kDocSessionDigestNumber, 99);
         Fill(kContext, kDocLoginContextBytes, 0);
         PlantString(kContext + kDocLoginServerChallenge, "SERVERCHALLENGE");
-    }
-
-    // The 32 characters DocRandomText draws next from the C library's generator.
-    std::string NextChallenge() {
-        std::string s;
-        for (u32 i = 0; i < 32; i++) {
-            randState = randState * 1103515245u + 12345u;
-            s.push_back(kLetters[((randState >> 16) & 0x7FFF) % 62]);
-        }
-        return s;
     }
 
     // An entry table of one bucket holding one entry (id 4321, second number

@@ -226,6 +226,41 @@ protected:
         0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
     };
 
+    // The digest login's words: its formats ("#%d", "%s/%s", "%s:%s.%s", the
+    // six texts in a row), the fixed text "FX" and T1 to T20 as "[Tn]"; the
+    // random texts' alphabet and the C library's generator at `randSeed`.
+    static constexpr u32 kDigestTexts = 0x02109000, kRandomAlphabet = 0x02109400, kRandomState = 0x02109480;
+    static inline const std::string kRandomLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    u32 randSeed = 0x2468;
+    void PlantDigestLogin() {
+        u32 at = kDigestTexts;
+        auto text = [&](u32 pool, const std::string& s) {
+            PlantString(at, s);
+            Plant32(pool, at);
+            at += 32;
+        };
+        text(kDocDigestNumberFormatPool, "#%d");
+        text(kDocDigestEmptyPool, "");
+        text(kDocDigestIdentityBFormatPool, "%s/%s");
+        text(kDocDigestIdentityACFormatPool, "%s:%s.%s");
+        text(kDocDigestSourceFormatPool, "%s%s%s%s%s%s");
+        text(kDocDigestFixedPool, "FX");
+        for (u32 n = 1; n <= 20; n++) text(kDocDigestTextsPool + 4 * (n - 1), "[T" + std::to_string(n) + "]");
+        PlantString(kRandomAlphabet, kRandomLetters);
+        Plant32(kDocRandomAlphabetPool, kRandomAlphabet);
+        Plant32(0x020895D8, kRandomState), Plant32(0x020895DC, 1103515245), Plant32(0x020895E0, 0x7FFF);
+        Plant32(kRandomState, randSeed);
+    }
+    // The 32 characters DocRandomText draws next from the C library's generator.
+    std::string NextChallenge() {
+        std::string s;
+        for (u32 i = 0; i < 32; i++) {
+            randSeed = randSeed * 1103515245u + 12345u;
+            s.push_back(kRandomLetters[((randSeed >> 16) & 0x7FFF) % 62]);
+        }
+        return s;
+    }
+
     // The session's output text as the append routines leave it: what
     // DocTextAppendBytes (handle, buffer, bytes, count) and DocAppendFormat
     // (handle, buffer, number; its format: a signed decimal) appended, in order.
