@@ -1794,6 +1794,36 @@ constexpr u32 kDocLoginStepChallenge = 1, kDocLoginStepFinal = 2, kDocLoginStepA
 // The login's result payload (32 bytes): result, the session's id, the result text.
 constexpr u32 kDocLoginPayloadId = 4, kDocLoginPayloadText = 8, kDocLoginPayloadBytes = 32,
               kDocLoginResultTextBytes = 21, kDocSessionReplyTextBytes = 25;
+// DocIdRecord (240 bytes, an id record reply's fields; the six text words
+// and the tenth point to texts): six texts, the first number, the seventh
+// and eighth texts inline, two reals (f32), the ninth text inline, the
+// packed date's day, month and year, the kind code, the second number, the
+// tenth text, the third to eleventh numbers.
+constexpr u32 kDocIdRecordTextCount = 6, kDocIdRecordNumberA = 24, kDocIdRecordTextG = 28, kDocIdRecordTextH = 39,
+              kDocIdRecordRealA = 44, kDocIdRecordRealB = 48, kDocIdRecordTextI = 52, kDocIdRecordDay = 180,
+              kDocIdRecordMonth = 184, kDocIdRecordYear = 188, kDocIdRecordKind = 192, kDocIdRecordNumberB = 196,
+              kDocIdRecordTextJ = 200, kDocIdRecordNumbers = 204, kDocIdRecordNumberCount = 9,
+              kDocIdRecordBytes = 240;
+constexpr u32 kDocIdRecordTextGBytes = 11, kDocIdRecordTextHBytes = 3, kDocIdRecordTextIBytes = 128,
+              kDocIdRecordTextJBytes = 51;
+// DocIdRecordFlat (516 bytes, the id record's report): result, id, the six
+// texts whole, the first number, the seventh and eighth texts, the reals,
+// the ninth text, day to second number, the tenth text, the nine numbers.
+constexpr u32 kDocIdFlatId = 4, kDocIdFlatTexts = 8, kDocIdFlatNumberA = 252, kDocIdFlatTextG = 256,
+              kDocIdFlatTextH = 267, kDocIdFlatRealA = 272, kDocIdFlatRealB = 276, kDocIdFlatTextI = 280,
+              kDocIdFlatDay = 408, kDocIdFlatTextJ = 428, kDocIdFlatNumbers = 480, kDocIdFlatBytes = 516;
+// DocHandleIdRecordReply's words: the reply prefix (4 characters), the
+// failure text, the id key, the record's keys in their reading order, the
+// kind codes of the digit 1 and of any other value, the closing-text key and
+// the out-of-memory text.
+constexpr u32 kDocIdRecordPrefixPool = 0x0230546C, kDocIdRecordFailurePool = 0x02305470,
+              kDocIdRecordIdKeyPool = 0x02305474, kDocIdRecordKeysPool = 0x02305478,
+              kDocIdRecordKindOtherPool = 0x023054B0, kDocIdRecordKindOnePool = 0x023054B4,
+              kDocIdRecordClosingKeyPool = 0x023054E4, kDocIdRecordNoMemoryPool = 0x023054E8;
+constexpr u32 kDocIdRecordPrefixLength = 4, kDocIdRecordKindZero = 1280, kDocIdRecordValueBytes = 64;
+// A session's link as the id record reply sees it: the link waiting for this
+// reply moves on to open its direct connection.
+constexpr u32 kDocLinkWaitsForRecord = 101, kDocLinkRecordArrived = 102;
 // The first year a packed date may hold (the last is 179 years on, to day 6
 // of month 6) and the text of a rejected date.
 constexpr u32 kDocDateFirstYearPool = 0x02304A94, kDocDateFailurePool = 0x02304B04;

@@ -152,8 +152,8 @@ protected:
     }
 
     // StrToInt's converter, the library's StrToLong, over a string reader
-    // standing in for the image's: action 0 gives the next byte (-1 at the
-    // zero), action 1 steps back.
+    // standing in for the image's (action 0 gives the next byte, -1 at the
+    // zero; action 1 steps back), and the division hook it uses.
     static constexpr u32 kScanClasses = 0x02108100, kScanUpper = 0x02108200, kErrorWord = 0x02108320,
                          kReader = 0x02108400;
     void UseDecimal() {
@@ -171,6 +171,7 @@ protected:
         for (u32 pool : {0x0208B294u, 0x0208B35Cu}) Plant32(pool, kErrorWord);
         Plant32(0x0208B370, StrToLong_routine.address);
         Plant32(kErrorWord, 0);
+        Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
         Fake(kReader, [this](u32* r) {
             const u32 at = Peek32(r[0]);
             if (r[2] == 0) {
