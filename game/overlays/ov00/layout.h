@@ -1824,6 +1824,8 @@ constexpr u32 kDocIdRecordPrefixLength = 4, kDocIdRecordKindZero = 1280, kDocIdR
 // A session's link as the id record reply sees it: the link waiting for this
 // reply moves on to open its direct connection.
 constexpr u32 kDocLinkWaitsForRecord = 101, kDocLinkRecordArrived = 102;
+// The session's two option texts (DocTextBuffer each).
+constexpr u32 kDocSessionOptionTextA = 1504, kDocSessionOptionTextB = 1520;
 // The first year a packed date may hold (the last is 179 years on, to day 6
 // of month 6) and the text of a rejected date.
 constexpr u32 kDocDateFirstYearPool = 0x02304A94, kDocDateFailurePool = 0x02304B04;

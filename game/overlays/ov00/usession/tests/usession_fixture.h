@@ -264,13 +264,24 @@ protected:
 
     // The session's output text as the append routines leave it: what
     // DocTextAppendBytes (handle, buffer, bytes, count) and DocAppendFormat
-    // (handle, buffer, number; its format: a signed decimal) appended, in order.
+    // (handle, buffer, number; its format: a signed decimal) appended, in
+    // order. The option texts' appends go to `options` by buffer; after
+    // `appendsLeft` appends (-1: no limit) every byte append runs out of
+    // memory (1) and appends nothing.
     std::string output;
+    std::map<u32, std::string> options;
+    int appendsLeft = -1;
     void UseOutputText() {
         Fake(DocTextAppendBytes_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kHandle);
-            EXPECT_EQ(r[1], kSession + kDocSessionOutput);
-            for (u32 i = 0; i < r[3]; i++) output.push_back(static_cast<char>(Peek8(r[2] + i)));
+            if (appendsLeft == 0) return 1u;
+            if (appendsLeft > 0) appendsLeft--;
+            std::string* text = &output;
+            if (r[1] != kSession + kDocSessionOutput) {
+                EXPECT_TRUE(r[1] == kSession + kDocSessionOptionTextA || r[1] == kSession + kDocSessionOptionTextB);
+                text = &options[r[1]];
+            }
+            for (u32 i = 0; i < r[3]; i++) text->push_back(static_cast<char>(Peek8(r[2] + i)));
             return 0u;
         });
         Fake(DocAppendFormat_routine.address, [this](u32* r) {
