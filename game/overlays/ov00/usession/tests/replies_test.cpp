@@ -19,6 +19,7 @@ class DocRepliesTest : public USessionTest {
 protected:
     std::vector<u32> unlinked;
     std::vector<u32> errorChecks; // messages DocHandleErrorMessage saw
+    std::vector<u32> reports;     // and the report flags it was given
 
     void SetUp() override {
         USessionTest::SetUp();
@@ -43,11 +44,11 @@ protected:
         text(kDocAckReplyBNoMemoryPool, "ack B: no memory");
         Plant32(kSession + kDocSessionSlots, kResultCallback);
         // DocHandleErrorMessage (handle, message, report): 1 for the server's
-        // error message; these handlers always ask for the report.
+        // error message.
         Fake(DocHandleErrorMessage_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kHandle);
-            EXPECT_EQ(r[2], 1u);
             errorChecks.push_back(r[1]);
+            reports.push_back(r[2]);
             return String(r[1]).rfind("\\error\\", 0) == 0 ? 1u : 0u;
         });
         // DocOpUnlink (handle, request): out of the list and released.
@@ -75,7 +76,7 @@ protected:
         Fill(kSession, 1600, 0);
         Plant32(kSession + kDocSessionHash, kTable);
         Plant32(kSession + kDocSessionSlots, kResultCallback);
-        unlinked.clear(), errorChecks.clear(), freed.clear();
+        unlinked.clear(), errorChecks.clear(), reports.clear(), freed.clear();
         allocations = 0, failAt = 0, queueResult = 0;
     }
 };
@@ -114,6 +115,7 @@ TEST_F(DocRepliesTest, WellFormedRepliesAreReportedAndReleaseTheirRequest) {
             EXPECT_EQ(Peek32(payload + 4), 77u) << "the session's id when the reply came";
         }
         EXPECT_EQ(Peek32(q + kDocRequestResult), 0u);
+        EXPECT_EQ(reports, std::vector<u32>{1}) << "the error message is reported";
 
         Reset();
         const u32 quiet = Request(h.type, 0);
@@ -185,45 +187,27 @@ TEST_F(DocRepliesTest, NumberReplyNeedsItsKey) {
 }
 
 TEST_F(DocRepliesTest, DispatchCallsTheTypesHandlerAndKeepsAFailure) {
-    std::vector<std::string> calls;
-    struct Double {
-        u32 address;
-        const char* name;
-        u32 result;
-    };
-    for (const Double& d : {Double{DocHandleLoginReply_routine.address, "login", 0},
-                            Double{DocHandleIdRecordReply_routine.address, "id record", 4}}) {
-        const std::string name = d.name;
-        const u32 result = d.result;
-        Fake(d.address, [&calls, name, result](u32* r) {
-            EXPECT_EQ(r[0], kHandle);
-            EXPECT_EQ(r[2], kMessage);
-            calls.push_back(name);
-            return result;
-        });
-    }
+    // Each handler looks for the server's error message first; the login
+    // handler alone asks for no report, and its request at step 0 waits.
     struct Case {
         u32 type;
         const char* message;
         u32 result;
-        const char* call;
+        std::vector<u32> reports;
     };
+    Plant32(kDocLoginDropIdCodePool, 256), Plant32(kDocLoginTakeIdCodePool, 257);
     const Case cases[] = {
-        {0, "\\lc\\1\\", 0, "login"},  {2, "\\bsr\\", 4, "id record"}, {1, "\\xx\\", 3, ""},
-        {4, "\\ka\\", 0, ""},          {3, "\\ka\\", 0, ""},           {7, "\\ka\\", 0, ""},
-        {0xFFFFFFFF, "\\ka\\", 0, ""},
+        {0, "\\lc\\1\\", 0, {0}}, {0, "\\error\\", 4, {0}}, {2, "\\error\\", 4, {1}}, {1, "\\xx\\", 3, {1}},
+        {4, "\\ka\\", 0, {1}},    {3, "\\ka\\", 0, {}},     {7, "\\ka\\", 0, {}},     {0xFFFFFFFF, "\\ka\\", 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         Reset();
-        calls.clear();
         const u32 q = Request(c.type, 0);
         Plant32(q + kDocRequestResult, 0x55);
         EXPECT_EQ(Handle(DocDispatchReply_routine, q, c.message), c.result);
         EXPECT_EQ(Peek32(q + kDocRequestResult), c.result != 0 ? c.result : 0x55u);
-        EXPECT_EQ(calls, *c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{});
-        const bool simple = c.type == 1 || c.type == 4;
-        EXPECT_EQ(errorChecks.size(), simple ? 1u : 0u) << "the simple handlers ran";
+        EXPECT_EQ(reports, c.reports);
     }
 }
 
