@@ -72,7 +72,8 @@ protected:
                 Plant32(kSession + kDocSessionErrorCode,
                         static_cast<u32>(std::strtol(m.c_str() + code + 5, nullptr, 10)));
             }
-            PlantString(kSession, text == std::string::npos ? "" : m.substr(text + 5, m.find('\\', text + 5) - text - 5));
+            PlantString(kSession,
+                        text == std::string::npos ? "" : m.substr(text + 5, m.find('\\', text + 5) - text - 5));
             return 1u;
         });
     }
@@ -144,7 +145,8 @@ TEST_F(DocLoginReplyTest, DigestExchangeLogsTheSessionInAndReportsIt) {
     EXPECT_EQ(Peek32(payload), 0u);
     EXPECT_EQ(Peek32(payload + kDocLoginPayloadId), 333u);
     EXPECT_EQ(Bytes(payload + kDocLoginPayloadText, 24),
-              (std::vector<u8>{'R', 'E', 'S', 'U', 'L', 'T', '-', 'T', 'E', 'X', 'T', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+              (std::vector<u8>{'R', 'E', 'S', 'U', 'L', 'T', '-', 'T', 'E', 'X', 'T', 0,
+                               0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0}));
     EXPECT_TRUE(Released());
     EXPECT_EQ(live.count(context), 0u) << "the login context went with the request";
 }
@@ -254,7 +256,7 @@ TEST_F(DocLoginReplyTest, ServerErrorMessagesKeepTheirCodeAndText) {
     struct Case {
         const char* name;
         std::string message;
-        u32 id;             // the session's id before
+        u32 id; // the session's id before
         u32 idAfter, secondAfter;
         bool entryDropped;
     };
@@ -338,6 +340,31 @@ TEST_F(DocLoginReplyTest, AReportThatCannotBeQueuedLeavesTheRequest) {
     ASSERT_EQ(freed.size(), before + 1);
     EXPECT_EQ(Size(freed.back()), 0u) << "the payload went back";
     EXPECT_FALSE(Released());
+}
+
+TEST_F(DocLoginReplyTest, TheProofCoversTheIdentityBuiltWithTheHandlersOwnWords) {
+    struct Case {
+        const char* contextIdentity;
+        const char* identityB;
+        u32 shown;
+        const char* identity;
+    };
+    const Case cases[] = {
+        {"given-id", "mail@x", 42, "given-id"},
+        {"", "mail@x", 0, "|mail@x"},
+        {"", "mail@x", 7, "n7|mail@x"},
+        {"", "", 0, ";player;nickname"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.identity);
+        Plant32(kSession + kDocSessionQueueHead, 0), Plant32(kSession + kDocSessionQueueTail, 0);
+        PlantString(kSession + kDocSessionIdentityB, c.identityB);
+        Plant32(kSession + kDocSessionShownNumber, c.shown);
+        PassChallenge(0);
+        PlantString(context + kDocLoginIdentity, c.contextIdentity);
+        EXPECT_EQ(Handle(Final(Proof(c.identity))), 0u);
+        EXPECT_TRUE(Released());
+    }
 }
 
 } // namespace login_reply
