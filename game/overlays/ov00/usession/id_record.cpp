@@ -303,7 +303,8 @@ fen::Flow Flatten(fen::Frame& f, u32* r) {
     fen::St32(r, r[5] + kDocIdFlatRealB, fen::Ld32(r, r[4] + kDocIdRecordRealB));
     FEN_DO(CopyInline(f, r, kDocIdRecordTextI, kDocIdFlatTextI, kDocIdRecordTextIBytes));
     FEN_CYCLES(6);
-    for (u32 i = 0; i < 5; i++) fen::St32(r, r[5] + kDocIdFlatDay + 4 * i, fen::Ld32(r, r[4] + kDocIdRecordDay + 4 * i));
+    for (u32 i = 0; i < 5; i++)
+        fen::St32(r, r[5] + kDocIdFlatDay + 4 * i, fen::Ld32(r, r[4] + kDocIdRecordDay + 4 * i));
     FEN_DO(FlattenText(f, r, kDocIdRecordTextJ, kDocIdFlatTextJ, kDocIdRecordTextJBytes));
     FEN_CYCLES(10);
     for (u32 i = 0; i < kDocIdRecordNumberCount; i++) {

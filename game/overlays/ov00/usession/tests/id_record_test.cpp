@@ -12,7 +12,7 @@ constexpr u32 kTexts = 0x02120000, kMessage = 0x02128000, kResultCallback = 0x02
 constexpr u32 kLinks = 0x02129000, kOne = 0x11, kOther = 0x22;
 
 // The record's keys in reading order, as the reply names them.
-const char* const kKeys[] = {"\\nick\\", "\\first\\", "\\uniq\\", "\\last\\", "\\email\\", "\\n1\\", "\\home\\",
+const char* const kKeys[] = {"\\nick\\", "\\first\\", "\\uniq\\", "\\last\\", "\\email\\", "\\n1\\",   "\\home\\",
                              "\\zip\\",  "\\cc\\",    "\\lon\\",  "\\lat\\",  "\\loc\\",   "\\bday\\", "\\sex\\",
                              "\\n2\\",   "\\aim\\",   "\\m0\\",   "\\m1\\",   "\\m2\\",    "\\m3\\",   "\\m4\\",
                              "\\m5\\",   "\\m6\\",    "\\m7\\",   "\\m8\\"};
@@ -79,7 +79,8 @@ protected:
     }
     bool Released() { return Peek32(kSession + kDocSessionRequests) == 0 && live.count(request) == 0; }
     // A reply for id 55 with the given fields (key index, value) and closing text.
-    static std::string Reply(const std::vector<std::pair<int, std::string>>& fields, const std::string& closing = "sg") {
+    static std::string Reply(const std::vector<std::pair<int, std::string>>& fields,
+                             const std::string& closing = "sg") {
         std::string m = "\\bsr\\profileid\\55";
         for (const auto& [k, v] : fields) m += kKeys[k] + v;
         return m + "\\sig\\" + closing + "\\final\\";
@@ -90,7 +91,9 @@ protected:
         return std::string(b.begin(), b.end());
     }
     // A text field written whole: the text, then zeros to its end.
-    static std::string Field(const std::string& text, u32 size) { return text + std::string(size - text.size(), '\0'); }
+    static std::string Field(const std::string& text, u32 size) {
+        return text + std::string(size - text.size(), '\0');
+    }
 };
 
 TEST_F(DocIdRecordTest, ReportsEveryFieldAtItsFlatPlace) {

@@ -27,7 +27,8 @@ TEST_F(DocOptionsTest, KeyThenValueOnTheRoutinesOwnText) {
         options.clear();
         EXPECT_EQ(Call(c.routine, {kHandle, kKey, kValue}).r0, 0u);
         EXPECT_EQ(Call(c.routine, {kHandle, kKey, kKey}).r0, 0u);
-        EXPECT_EQ(options, (std::map<u32, std::string>{{kSession + c.text, "\\gamever\\1.05\\gamever\\\\gamever\\"}}));
+        EXPECT_EQ(options,
+                  (std::map<u32, std::string>{{kSession + c.text, "\\gamever\\1.05\\gamever\\\\gamever\\"}}));
         EXPECT_TRUE(output.empty());
 
         // Out of memory for the key: the value is not tried; for the value:
