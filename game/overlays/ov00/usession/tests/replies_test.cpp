@@ -1,6 +1,4 @@
 // Reply dispatch by request type and the four simple reply handlers.
-#include <cstdlib>
-
 #include "game/overlays/ov00/usession/tests/usession_fixture.h"
 
 namespace usession_test {
@@ -17,7 +15,6 @@ struct Handler {
 
 class DocRepliesTest : public USessionTest {
 protected:
-    std::vector<u32> unlinked;
     std::vector<u32> errorChecks; // messages DocHandleErrorMessage saw
     std::vector<u32> reports;     // and the report flags it was given
 
@@ -51,14 +48,8 @@ protected:
             reports.push_back(r[2]);
             return String(r[1]).rfind("\\error\\", 0) == 0 ? 1u : 0u;
         });
-        // DocOpUnlink (handle, request): out of the list and released.
-        Fake(DocOpUnlink_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kHandle);
-            unlinked.push_back(r[1]);
-        });
-        // StrToInt's converter reads the image's character classes; a decimal model stands in.
-        Fake(StrToInt_routine.address,
-             [this](u32* r) { return static_cast<u32>(std::strtol(String(r[0], 64).c_str(), nullptr, 10)); });
+        RemoveRow(DocCopyFixed_routine.address);
+        UseDecimal();
     }
 
     u32 Request(u32 type, u32 callback) {
@@ -68,15 +59,19 @@ protected:
         Plant32(q + kDocRequestCallback, callback), Plant32(q + kDocRequestCallbackData, 0xBEEF);
         return q;
     }
+    // The request alone in the session's list while its reply is handled.
     u32 Handle(const fen::Routine& routine, u32 request, const std::string& message) {
         PlantString(kMessage, message);
+        Plant32(kSession + kDocSessionRequests, request);
         return Call(routine, {kHandle, request, kMessage}).r0;
     }
+    // Taken out of the list and released.
+    bool Unlinked(u32 request) { return Peek32(kSession + kDocSessionRequests) == 0 && live.count(request) == 0; }
     void Reset() {
         Fill(kSession, 1600, 0);
         Plant32(kSession + kDocSessionHash, kTable);
         Plant32(kSession + kDocSessionSlots, kResultCallback);
-        unlinked.clear(), errorChecks.clear(), reports.clear(), freed.clear();
+        errorChecks.clear(), reports.clear(), freed.clear();
         allocations = 0, failAt = 0, queueResult = 0;
     }
 };
@@ -99,7 +94,7 @@ TEST_F(DocRepliesTest, WellFormedRepliesAreReportedAndReleaseTheirRequest) {
         Plant32(kSession + kDocSessionOwnId, 77);
         const u32 q = Request(h.type, kReplyCallback);
         EXPECT_EQ(Handle(h.routine, q, h.reply), 0u);
-        EXPECT_EQ(unlinked, std::vector<u32>{q});
+        EXPECT_TRUE(Unlinked(q));
         ASSERT_EQ(Queue().size(), 1u);
         const u32 node = Head(), payload = Peek32(node + kDocCallPayload);
         EXPECT_EQ(Peek32(node + kDocCallCallback), kReplyCallback);
@@ -120,7 +115,7 @@ TEST_F(DocRepliesTest, WellFormedRepliesAreReportedAndReleaseTheirRequest) {
         Reset();
         const u32 quiet = Request(h.type, 0);
         EXPECT_EQ(Handle(h.routine, quiet, h.reply), 0u);
-        EXPECT_EQ(unlinked, std::vector<u32>{quiet});
+        EXPECT_TRUE(Unlinked(quiet));
         EXPECT_TRUE(Queue().empty()) << "no callback, no report";
     }
 }
@@ -133,7 +128,7 @@ TEST_F(DocRepliesTest, FailuresKeepTheRequestAndSayWhy) {
         Reset();
         const u32 q = Request(h.type, kReplyCallback);
         EXPECT_EQ(Handle(h.routine, q, "\\error\\\\err\\260\\fatal\\"), 4u);
-        EXPECT_TRUE(unlinked.empty());
+        EXPECT_EQ(Peek32(kSession + kDocSessionRequests), q) << "the request stays";
         EXPECT_TRUE(Queue().empty()) << "the error message's own report is queued by its reader";
 
         // Wrong prefix: the prefix appears, but not at the start.
@@ -146,20 +141,20 @@ TEST_F(DocRepliesTest, FailuresKeepTheRequestAndSayWhy) {
         ASSERT_EQ(Queue().size(), 1u);
         EXPECT_EQ(Peek32(Head() + kDocCallCallback), kResultCallback);
         EXPECT_EQ(Peek32(Peek32(Head() + kDocCallPayload) + kDocResultValue), 3u);
-        EXPECT_TRUE(unlinked.empty());
+        EXPECT_EQ(Peek32(kSession + kDocSessionRequests), q) << "the request stays";
 
         Reset();
         failAt = 1;
         EXPECT_EQ(Handle(h.routine, q, h.reply), 1u);
         EXPECT_EQ(String(kSession), noMemory);
-        EXPECT_TRUE(unlinked.empty());
+        EXPECT_EQ(Peek32(kSession + kDocSessionRequests), q) << "the request stays";
 
         Reset();
         queueResult = 1;
         EXPECT_EQ(Handle(h.routine, q, h.reply), 1u);
         ASSERT_EQ(freed.size(), 1u);
         EXPECT_EQ(Size(freed[0]), 0u) << "the payload went back";
-        EXPECT_TRUE(unlinked.empty());
+        EXPECT_EQ(Peek32(kSession + kDocSessionRequests), q) << "the request stays";
     }
 }
 
