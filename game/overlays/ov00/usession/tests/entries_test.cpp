@@ -80,7 +80,7 @@ TEST_F(DocEntriesTest, ReleaseFreesEverythingTheEntryOwns) {
     Plant32(kEntry + kDocEntryBuffer, token), Plant32(kEntry + kDocEntryLastText, text);
     std::vector<u32> expect = StatusFrees(s);
     for (u32 b : InfoFrees(p)) expect.push_back(b);
-    for (u32 b : {first, 0u, 0u, 0u, 0u, 0u, 0u, record}) expect.push_back(b);
+    expect.push_back(first), expect.push_back(record);
     expect.push_back(token), expect.push_back(text);
     Call(DocEntryRelease_routine, {kEntry});
     EXPECT_EQ(freed, expect);
@@ -90,10 +90,10 @@ TEST_F(DocEntriesTest, ReleaseFreesEverythingTheEntryOwns) {
     }
     EXPECT_TRUE(live.empty());
 
-    // An entry that owns nothing: two empty frees.
+    // An entry that owns nothing: nothing is released.
     freed.clear();
     Call(DocEntryRelease_routine, {kEntry});
-    EXPECT_EQ(freed, (std::vector<u32>{0, 0}));
+    EXPECT_TRUE(freed.empty());
 }
 
 TEST_F(DocEntriesTest, PruneByModeAndIdRecord) {

@@ -28,7 +28,6 @@ protected:
 
     void SetUp() override {
         USessionTest::SetUp();
-        RemoveRow(DocCopyFixed_routine.address);
         UseDecimal();
         u32 at = kTexts;
         auto text = [&](u32 pool, const std::string& s) {
@@ -343,7 +342,7 @@ TEST_F(DocIdRecordTest, HeapRecordsAreFreedWithTheirTexts) {
     Plant32(record + 0, a), Plant32(record + 8, b), Plant32(record + kDocIdRecordTextJ, j);
     Plant32(kEntry + kDocEntryIdRecord, record);
     Call(DocEntryFreeIdRecord_routine, {kEntry});
-    EXPECT_EQ(freed, (std::vector<u32>{a, 0, b, 0, 0, 0, j, record}));
+    EXPECT_EQ(freed, (std::vector<u32>{a, b, j, record}));
     EXPECT_EQ(Peek32(kEntry + kDocEntryIdRecord), 0u);
     EXPECT_TRUE(live.empty());
 

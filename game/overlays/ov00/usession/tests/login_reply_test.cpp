@@ -18,7 +18,6 @@ protected:
 
     void SetUp() override {
         USessionTest::SetUp();
-        RemoveRow(DocCopyFixed_routine.address);
         UseFormatter();
         UseMd5();
         UseDecimal();

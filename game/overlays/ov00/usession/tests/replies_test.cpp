@@ -48,7 +48,6 @@ protected:
             reports.push_back(r[2]);
             return String(r[1]).rfind("\\error\\", 0) == 0 ? 1u : 0u;
         });
-        RemoveRow(DocCopyFixed_routine.address);
         UseDecimal();
     }
 

@@ -1,8 +1,9 @@
 // The upper session routines' tests' fixture: overlay 0 loaded, a session
-// behind its handle word, and host models of what these routines call that is
-// not translated here: the upper library's allocator over a guest heap (it can
-// fail the n-th allocation), the bounded copy, the status text, the call queue's append and the
-// entry table, each as its contract has it. Contents stay in guest memory.
+// behind its handle word, the upper library's real allocator over a guest
+// heap behind its hooks (it can fail the n-th allocation), and host models of
+// the status text, the call queue's append and the entry table (not
+// translated here), each as its contract has it. Contents stay in guest
+// memory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -82,7 +83,8 @@ protected:
     static constexpr u32 kHeap = 0x02200000, kHeapEnd = 0x02300000;
 
     std::map<u32, u32> live; // block -> size
-    std::vector<u32> freed;  // ULibFree's blocks in order (0 included)
+    std::vector<u32> freed;  // the blocks ULibFree released, in order (it passes 0 over)
+    static constexpr u32 kHookTable = 0x02108800, kAllocHook = 0x02108840, kFreeHook = 0x02108850;
     u32 next = kHeap;
     int allocations = 0, failAt = 0; // failAt: the n-th allocation fails (0: none)
     u32 queueResult = 0;             // what the DocQueueCall model answers
@@ -97,24 +99,17 @@ protected:
         Fill(kSession, 1600, 0);
         Plant32(kHandle, kSession);
         Plant32(kSession + kDocSessionHash, kTable);
-        Fake(ULibAlloc_routine.address, [this](u32* r) { return Allocate(r[0]); });
-        Fake(ULibFree_routine.address, [this](u32* r) {
+        // The upper library's allocator runs for real over the hook table the
+        // overlay's start-up fills; its allocate and release hooks are the
+        // test heap.
+        Plant32(kULibHookTablePool, kHookTable);
+        Plant32(kHookTable + kUhtAlloc, kAllocHook);
+        Plant32(kHookTable + kUhtFree, kFreeHook);
+        Fake(kAllocHook, [this](u32* r) { return Allocate(r[0]); });
+        Fake(kFreeHook, [this](u32* r) {
             freed.push_back(r[0]);
-            if (r[0] != 0) {
-                EXPECT_EQ(live.count(r[0]), 1u) << "free of a block not allocated: " << std::hex << r[0];
-                live.erase(r[0]);
-            }
-        });
-        // DocCopyFixed (destination, text, n): n characters, zero-filled, then
-        // a zero at n - 1.
-        Fake(DocCopyFixed_routine.address, [this](u32* r) {
-            bool ended = false;
-            for (u32 i = 0; i < r[2]; i++) {
-                const u8 c = ended ? 0 : Peek8(r[1] + i);
-                ended = ended || c == 0;
-                Put8(r[0] + i, c);
-            }
-            Put8(r[0] + r[2] - 1, 0);
+            EXPECT_EQ(live.count(r[0]), 1u) << "free of a block not allocated: " << std::hex << r[0];
+            live.erase(r[0]);
         });
         // DocSetStatusText (handle, text): at most 255 characters, terminated.
         Fake(DocSetStatusText_routine.address, [this](u32* r) {
