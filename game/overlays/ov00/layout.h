@@ -1748,6 +1748,74 @@ constexpr u32 kDocScrambledOpeningPool = 0x02303EA8, kDocScrambledSeparatorPool 
               kDocScrambledNumberAPool = 0x02303EB8, kDocScrambledNumberBPool = 0x02303EBC,
               kDocScrambledIdentityBPool = 0x02303EC8, kDocScrambledExtraSeedPool = 0x02303ECC,
               kDocScrambledExtraPool = 0x02303ED0, kDocScrambledClosingPool = 0x02303ED4;
+// DocComposeDigestLogin's words: the number-text format, the empty text, the
+// identity formats with +303 and with +272 and +324, the response-source
+// format and its fixed text, then the request's texts T1 to T20.
+constexpr u32 kDocDigestNumberFormatPool = 0x02303C30, kDocDigestEmptyPool = 0x02303C34,
+              kDocDigestIdentityBFormatPool = 0x02303C38, kDocDigestIdentityACFormatPool = 0x02303C3C,
+              kDocDigestSourceFormatPool = 0x02303C40, kDocDigestFixedPool = 0x02303C44,
+              kDocDigestTextsPool = 0x02303C48;
+// The identity's number text and the identity itself as the login routines
+// build them (a formatted text is cut to its buffer).
+constexpr u32 kDocNumberTextBytes = 11, kDocIdentityBytes = 82;
+// The port the session advertises (u16) and the number only the digest login sends.
+constexpr u32 kDocSessionLocalPort = 560, kDocSessionDigestNumber = 1580;
+// DocHandleLoginReply's words: the two special error codes (numbers), the
+// error message's id key, the step prefixes (5 characters), the keys, the
+// identity's words (as the digest login's), the proof source's format and
+// fixed text, the proof key, and failure texts A (prefix, challenge), B
+// (numbers, proof key) and C (proof) and the out-of-memory text.
+constexpr u32 kDocLoginDropIdCodePool = 0x02304558, kDocLoginTakeIdCodePool = 0x0230455C,
+              kDocLoginErrorIdKeyPool = 0x02304560, kDocLoginChallengePrefixPool = 0x02304564,
+              kDocLoginFailureAPool = 0x02304568, kDocLoginChallengeKeyPool = 0x0230456C,
+              kDocLoginAnswerPrefixPool = 0x02304570, kDocLoginSecondKeyPool = 0x02304574,
+              kDocLoginFailureBPool = 0x02304578, kDocLoginIdKeyPool = 0x0230457C,
+              kDocLoginFinalPrefixPool = 0x02304580, kDocLoginFirstKeyPool = 0x02304584,
+              kDocLoginResultKeyPool = 0x02304588, kDocLoginSessionTextKeyPool = 0x0230458C,
+              kDocLoginNumberFormatPool = 0x02304590, kDocLoginEmptyPool = 0x02304594,
+              kDocLoginIdentityBFormatPool = 0x02304598, kDocLoginIdentityACFormatPool = 0x0230459C,
+              kDocLoginProofFormatPool = 0x023045A0, kDocLoginProofFixedPool = 0x023045A4,
+              kDocLoginProofKeyPool = 0x023045A8, kDocLoginFailureCPool = 0x023045AC,
+              kDocLoginNoMemoryPool = 0x023045B0;
+constexpr u32 kDocLoginPrefixLength = 5, kDocLoginProofError = 264;
+// The login request's steps: the challenge, the final reply, the scrambled
+// login's answer.
+constexpr u32 kDocLoginStepChallenge = 1, kDocLoginStepFinal = 2, kDocLoginStepAnswer = 3;
+// The login's result payload (32 bytes): result, the session's id, the result text.
+constexpr u32 kDocLoginPayloadId = 4, kDocLoginPayloadText = 8, kDocLoginPayloadBytes = 32,
+              kDocLoginResultTextBytes = 21, kDocSessionReplyTextBytes = 25;
+// DocIdRecord (240 bytes, an id record reply's fields; the six text words
+// and the tenth point to texts): six texts, the first number, the seventh
+// and eighth texts inline, two reals (f32), the ninth text inline, the
+// packed date's day, month and year, the kind code, the second number, the
+// tenth text, the third to eleventh numbers.
+constexpr u32 kDocIdRecordTextCount = 6, kDocIdRecordNumberA = 24, kDocIdRecordTextG = 28, kDocIdRecordTextH = 39,
+              kDocIdRecordRealA = 44, kDocIdRecordRealB = 48, kDocIdRecordTextI = 52, kDocIdRecordDay = 180,
+              kDocIdRecordMonth = 184, kDocIdRecordYear = 188, kDocIdRecordKind = 192, kDocIdRecordNumberB = 196,
+              kDocIdRecordTextJ = 200, kDocIdRecordNumbers = 204, kDocIdRecordNumberCount = 9,
+              kDocIdRecordBytes = 240;
+constexpr u32 kDocIdRecordTextGBytes = 11, kDocIdRecordTextHBytes = 3, kDocIdRecordTextIBytes = 128,
+              kDocIdRecordTextJBytes = 51;
+// DocIdRecordFlat (516 bytes, the id record's report): result, id, the six
+// texts whole, the first number, the seventh and eighth texts, the reals,
+// the ninth text, day to second number, the tenth text, the nine numbers.
+constexpr u32 kDocIdFlatId = 4, kDocIdFlatTexts = 8, kDocIdFlatNumberA = 252, kDocIdFlatTextG = 256,
+              kDocIdFlatTextH = 267, kDocIdFlatRealA = 272, kDocIdFlatRealB = 276, kDocIdFlatTextI = 280,
+              kDocIdFlatDay = 408, kDocIdFlatTextJ = 428, kDocIdFlatNumbers = 480, kDocIdFlatBytes = 516;
+// DocHandleIdRecordReply's words: the reply prefix (4 characters), the
+// failure text, the id key, the record's keys in their reading order, the
+// kind codes of the digit 1 and of any other value, the closing-text key and
+// the out-of-memory text.
+constexpr u32 kDocIdRecordPrefixPool = 0x0230546C, kDocIdRecordFailurePool = 0x02305470,
+              kDocIdRecordIdKeyPool = 0x02305474, kDocIdRecordKeysPool = 0x02305478,
+              kDocIdRecordKindOtherPool = 0x023054B0, kDocIdRecordKindOnePool = 0x023054B4,
+              kDocIdRecordClosingKeyPool = 0x023054E4, kDocIdRecordNoMemoryPool = 0x023054E8;
+constexpr u32 kDocIdRecordPrefixLength = 4, kDocIdRecordKindZero = 1280, kDocIdRecordValueBytes = 64;
+// A session's link as the id record reply sees it: the link waiting for this
+// reply moves on to open its direct connection.
+constexpr u32 kDocLinkWaitsForRecord = 101, kDocLinkRecordArrived = 102;
+// The session's two option texts (DocTextBuffer each).
+constexpr u32 kDocSessionOptionTextA = 1504, kDocSessionOptionTextB = 1520;
 // The first year a packed date may hold (the last is 179 years on, to day 6
 // of month 6) and the text of a rejected date.
 constexpr u32 kDocDateFirstYearPool = 0x02304A94, kDocDateFailurePool = 0x02304B04;
