@@ -1803,6 +1803,21 @@ constexpr u32 kDocPairInsertNoKeyPool = 0x02306814, kDocPairInsertNoValuePool = 
               kDocPairFindComparePool = 0x02306954;
 // DocReadPair's words: the malformed-pair text and the longest key or value.
 constexpr u32 kDocReadPairErrorPool = 0x0230BCA0, kDocReadPairMaxPool = 0x0230BCA4;
+// The pair list a peer asks for over a link (code 104) and its answer (code
+// 105, over the link only): the composer's header format, out-of-memory text
+// and separator; the handler's missing-entry text, empty answer, count key and
+// count-key error text.
+constexpr u32 kDocPairListHeaderPool = 0x02306C74, kDocPairListNoMemoryPool = 0x02306C7C,
+              kDocPairListSeparatorPool = 0x02306C80, kDocPairListNoEntryPool = 0x02302190,
+              kDocPairListEmptyPool = 0x02302194, kDocPairListCountKeyPool = 0x02302198,
+              kDocPairListCountErrorPool = 0x0230219C;
+constexpr u32 kDocCodePairRequest = 104, kDocCodePairList = 105, kDocSendLinkOnly = 2816;
+// Pair texts are base64 of this variant.
+constexpr u32 kDocPairBase64Variant = 2;
+// DocPairList (16 bytes, payload kind 14): peer id, key and value text
+// arrays, count. Without pairs a 16-byte DocLinkTimeout goes instead (kind 0).
+constexpr u32 kDocPairListPeer = 0, kDocPairListKeys = 4, kDocPairListValues = 8, kDocPairListCount = 12,
+              kDocPairListBytes = 16, kDocPayloadPairList = 14, kDocPayloadPlain = 0;
 
 // ---- Layer R links ----
 // The link table lives in the layer-R area (SvcWorkArea +2044); its address is

@@ -22,6 +22,11 @@ class ULinkTest : public usession_test::USessionTest {
 protected:
     static constexpr u32 kHookTable = 0x02104000;
     static constexpr u32 kAllocHook = 0x02180000, kFreeHook = 0x02180010, kReallocHook = 0x02180020;
+    // The C library's tables and the image's string reader under its decimal
+    // conversion; the base64 variant's three characters; the pair compare.
+    static constexpr u32 kReader = 0x02180030, kPairCompare = 0x02180040, kErrorWord = 0x02190000,
+                         kFormatClasses = 0x02190100, kScanClasses = 0x02190200, kScanUpper = 0x02190300,
+                         kNullText = 0x02190400, kNullWide = 0x02190410, kBase64Chars = 0x02190420;
 
     // One connection of the extension block, by (address, port).
     struct Conn {
@@ -74,6 +79,69 @@ protected:
         Fake(ULibMilliseconds_routine.address, [this](u32*) { return millis; });
         UseConnections();
         UseTextAppends();
+        UseFormatter();
+        UseDecimal();
+        // Variant 2 of base64: '-', '_' and '=' for padding.
+        PlantString(kBase64Chars, "-_=");
+        Plant32(kB64VariantChars2Pool, kBase64Chars);
+        // Pair keys compare by their bytes.
+        Fake(kPairCompare, [this](u32* r) {
+            const int c = String(Peek32(r[0] + kDocPairKey)).compare(String(Peek32(r[1] + kDocPairKey)));
+            return static_cast<u32>(c < 0 ? -1 : c > 0 ? 1 : 0);
+        });
+        for (u32 pool : {kDocPairInsertComparePool, kDocPairUpdateComparePool, kDocPairFindComparePool})
+            Plant32(pool, kPairCompare);
+    }
+
+    // The C library's formatted print behind the forwarders' words, with the
+    // pool words it reads and the division hooks.
+    void UseFormatter() {
+        Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
+        Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
+        Spy(HookModU64_routine.address, fentest::UnsignedModulo64);
+        for (u32 c = 0; c < 128; c++) Put16(kFormatClasses + 2 * c, c >= '0' && c <= '9' ? 0x408 : 0);
+        Plant32(0x020879C0, kFormatClasses);
+        Plant32(0x020879C4, 100);
+        Plant32(0x02087C10, 509);
+        Plant32(0x02087F0C, 509);
+        Plant32(0x02089490, kNullWide);
+        Plant32(0x02089494, kNullText);
+        Plant32(0x02089540, StrPrintSink_routine.address);
+        Plant32(0x02089558, StrPrintFormatNV_routine.address);
+        Plant32(0x0207914C, StrPrintFormatNV_routine.address);
+        Plant32(0x02079118, StrPrintFormatNV_routine.address);
+        PlantString(kNullText, "(null)");
+        Plant32(kNullWide, 0);
+    }
+    // StrToInt's converter is the library's StrToLong; the image's string
+    // reader under it delivers a text's bytes (action 0) and steps back (1).
+    void UseDecimal() {
+        Double(kReader, [] {
+            u32* r = recomp.regs;
+            const u32 at = RecompRead32(r[0]);
+            if (r[2] == 0) {
+                const u32 c = RecompRead8(at);
+                if (c != 0) RecompWrite32(r[0], at + 1);
+                r[0] = c != 0 ? c : 0xFFFFFFFF;
+            } else if (r[1] != 0xFFFFFFFF) {
+                RecompWrite32(r[0], at - 1);
+            }
+            fen::ReturnToLr();
+        });
+        for (u32 c = 0; c < 128; c++) {
+            u32 cls = 0;
+            if (c == ' ' || (c >= 9 && c <= 13)) cls |= 0x100;
+            if (c >= '0' && c <= '9') cls |= 0x08 | 0x400;
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) cls |= 0x01;
+            Put16(kScanClasses + 2 * c, cls);
+            Put8(kScanUpper + c, c >= 'a' && c <= 'z' ? c - 32 : c);
+        }
+        Plant32(0x0208B1F8, kScanClasses);
+        Plant32(0x0208B1FC, kScanUpper);
+        for (u32 pool : {0x0208B290u, 0x0208B358u}) Plant32(pool, kReader);
+        for (u32 pool : {0x0208B294u, 0x0208B35Cu}) Plant32(pool, kErrorWord);
+        Plant32(0x0208B370, StrToLong_routine.address);
+        Plant32(kErrorWord, 0);
     }
 
     // Moves every block it resizes, so that a caller keeping the old address shows.
@@ -119,7 +187,8 @@ protected:
     // (handle, buffer, c): grow by at least 2048 through ULibRealloc to
     // capacity + 1, append, terminate; 1 with the status text when told to fail.
     void UseTextAppends() {
-        Fake(DocTextAppendBytes_routine.address, [this](u32* r) { return AppendBytes(r[0], r[1], Text(r[2], r[3])); });
+        Fake(DocTextAppendBytes_routine.address,
+             [this](u32* r) { return AppendBytes(r[0], r[1], Text(r[2], r[3])); });
         Fake(DocTextAppendChar_routine.address,
              [this](u32* r) { return AppendBytes(r[0], r[1], std::string(1, static_cast<char>(r[2]))); });
     }
