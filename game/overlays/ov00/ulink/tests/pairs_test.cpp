@@ -124,7 +124,8 @@ TEST_F(DocPairTextTest, ComposePairListWritesTheHeaderAndEncodedPairsExactly) {
     const Case cases[] = {
         {"no pairs: the header alone", {}, "\\count\\0"},
         {"abc and de", {{"abc", "de"}}, "\\count\\1\\" + Base64("abc") + "\\" + Base64("de")},
-        {"empty value", {{"key", ""}, {"x", "longer value"}},
+        {"empty value",
+         {{"key", ""}, {"x", "longer value"}},
          "\\count\\2\\" + Base64("key") + "\\\\" + Base64("x") + "\\" + Base64("longer value")},
     };
     for (const Case& c : cases) {

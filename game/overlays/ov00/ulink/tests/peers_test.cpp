@@ -14,8 +14,10 @@ protected:
         pairs = Call(ULibArrayCreate_routine, {kDocPairBytes, 1, DocPairRelease_routine.address}).r0;
         ASSERT_NE(pairs, 0u);
         const std::pair<u32, const char*> texts[] = {
-            {kDocPairInsertNoKeyPool, "insert: no key"},     {kDocPairInsertNoValuePool, "insert: no value"},
-            {kDocPairUpdateNoKeyPool, "update: no key"},     {kDocPairFindNoKeyPool, "find: no key"},
+            {kDocPairInsertNoKeyPool, "insert: no key"},
+            {kDocPairInsertNoValuePool, "insert: no value"},
+            {kDocPairUpdateNoKeyPool, "update: no key"},
+            {kDocPairFindNoKeyPool, "find: no key"},
         };
         u32 at = kTexts;
         for (const auto& [pool, text] : texts) {
