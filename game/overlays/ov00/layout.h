@@ -1803,6 +1803,11 @@ constexpr u32 kDocPairInsertNoKeyPool = 0x02306814, kDocPairInsertNoValuePool = 
               kDocPairFindComparePool = 0x02306954;
 // DocReadPair's words: the malformed-pair text and the longest key or value.
 constexpr u32 kDocReadPairErrorPool = 0x0230BCA0, kDocReadPairMaxPool = 0x0230BCA4;
+// The session's serial counter of peer records; a DocPeerStatus's numbers
+// (status, two 32/16-bit values in network order, a further number).
+constexpr u32 kDocSessionSerial = 1488;
+constexpr u32 kDocPeerStatusNumber = 4, kDocPeerStatusWord = 16, kDocPeerStatusHalf = 20, kDocPeerStatusFurther = 24,
+              kDocPeerStatusBytes = 28;
 // The pair list a peer asks for over a link (code 104) and its answer (code
 // 105, over the link only): the composer's header format, out-of-memory text
 // and separator; the handler's missing-entry text, empty answer, count key and
