@@ -148,28 +148,34 @@ TEST_F(DocPairTextTest, ComposePairListOutOfMemorySetsTheStatusText) {
     EXPECT_EQ(String(kSession), "pair list: no memory");
 }
 
-TEST_F(DocPairTextTest, AnswerPairRequestSendsTheListOverTheLinkOnlyAndFreesIt) {
+TEST_F(DocPairTextTest, AnswerPairRequestQueuesTheListOnThePeersLinkAndFreesIt) {
     Plant32(kSession + kDocSessionPairs, PairArray({{"mode", "2"}}));
     const u32 link = NewLink(4711, 0);
     std::string text;
     u32 block = 0;
-    // DocParseKindCodes (handle, peer id, code, text; link-only value, wait record).
-    Fake(DocParseKindCodes_routine.address, [&](u32* r) {
+    // DocLinkQueueMessage (handle, link, code, body) -> 0, 1 or 3.
+    Fake(DocLinkQueueMessage_routine.address, [&](u32* r) {
         block = r[3];
         text = String(r[3]);
-        return 3u;
+        return 1u;
     });
-    EXPECT_EQ(Call(DocAnswerPairRequest_routine, {kHandle, link, kText}).r0, 3u) << "the send's result";
-    const auto calls = CallsTo(DocParseKindCodes_routine.address);
+    Spy(DocRelayMessage_routine.address);
+    EXPECT_EQ(Call(DocAnswerPairRequest_routine, {kHandle, link, kText}).r0, 1u) << "the send's result";
+    const auto calls = CallsTo(DocLinkQueueMessage_routine.address);
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].stack[0], calls[0].stack[1]}),
-              (std::vector<u32>{kHandle, 4711, kDocCodePairList, kDocSendLinkOnly, 0}));
+    EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2}),
+              (std::vector<u32>{kHandle, link, kDocCodePairList}));
     EXPECT_EQ(text, "\\count\\1\\" + Base64("mode") + "\\" + Base64("2"));
     EXPECT_EQ(live.count(block), 0u) << "freed after sending";
 
+    // Without a link to the peer the answer is not relayed through the server.
+    Plant32(kSession + kDocSessionLinks, 0);
+    EXPECT_EQ(Call(DocAnswerPairRequest_routine, {kHandle, link, kText}).r0, 3u);
+    EXPECT_TRUE(CallsTo(DocRelayMessage_routine.address).empty());
+
     failAt = allocations + 1;
     EXPECT_EQ(Call(DocAnswerPairRequest_routine, {kHandle, link, kText}).r0, 1u);
-    EXPECT_EQ(CallsTo(DocParseKindCodes_routine.address).size(), 1u) << "nothing sent";
+    EXPECT_EQ(CallsTo(DocLinkQueueMessage_routine.address).size(), 1u) << "nothing sent";
 }
 
 class DocPairListTest : public DocPairTextTest {

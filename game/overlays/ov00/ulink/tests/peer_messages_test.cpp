@@ -14,13 +14,24 @@ protected:
         ULinkTest::SetUp();
         // Message keys end at a backslash; the body's own keys at a slash.
         const std::pair<u32, const char*> words[] = {
-            {0x023011B8, "\\c\\"},           {0x023011BC, "peer message: bad"}, {0x023011C0, "\\s\\"},
-            {0x023011C4, "\\d\\"},           {0x023011C8, "peer message: no memory"},
-            {0x023011CC, "\\b\\"},           {0x023011D0, "~~tok~~:"},      {0x023011DC, "/A/"},
-            {0x023011E0, "/B/"},             {0x023011E4, "/C/"},           {0x023011E8, "/D/"},
-            {0x023011EC, "/E/"},             {0x023011F0, "/F/"},           {0x023011F4, "/T/"},
+            {0x023011B8, "\\c\\"},
+            {0x023011BC, "peer message: bad"},
+            {0x023011C0, "\\s\\"},
+            {0x023011C4, "\\d\\"},
+            {0x023011C8, "peer message: no memory"},
+            {0x023011CC, "\\b\\"},
+            {0x023011D0, "~~tok~~:"},
+            {0x023011DC, "/A/"},
+            {0x023011E0, "/B/"},
+            {0x023011E4, "/C/"},
+            {0x023011E8, "/D/"},
+            {0x023011EC, "/E/"},
+            {0x023011F0, "/F/"},
+            {0x023011F4, "/T/"},
             {0x023011F8, "pong"},
-            {0x02301A08, "\\s\\"},           {0x02301A0C, "peer info: bad"}, {0x02301A10, "peer info: no memory"},
+            {0x02301A08, "\\s\\"},
+            {0x02301A0C, "peer info: bad"},
+            {0x02301A10, "peer info: no memory"},
         };
         u32 at = kFixed;
         for (const auto& [pool, text] : words) {
@@ -41,8 +52,19 @@ protected:
             Plant32(kSession + kDocSessionSlots + 8 * slot + 4, 0x100 + slot);
         }
         Plant32(kSession + kDocSessionSerial, 20);
-        Returns(DocParseKindCodes_routine.address, 0);
+        // DocRelayMessage (handle, peer id, code, text) -> 0.
+        Fake(DocRelayMessage_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kHandle);
+            relayed.push_back({r[1], r[2], String(r[3])});
+            return 0u;
+        });
     }
+    struct Relay {
+        u32 peer, code;
+        std::string text;
+        bool operator==(const Relay&) const = default;
+    };
+    std::vector<Relay> relayed;
     u32 Handle(const std::string& message) {
         PlantString(kMessage, message);
         return Call(DocHandlePeerMessage_routine, {kHandle, kMessage}).r0;
@@ -139,8 +161,7 @@ TEST_F(DocPeerMessageTest, PlainMessagesCarrySenderAndDate) {
         EXPECT_EQ(Last().slot, c.slot);
         EXPECT_EQ(Last().kind, c.kind);
         EXPECT_EQ(Size(Last().payload), 8u);
-        EXPECT_EQ((std::vector<u32>{Peek32(Last().payload), Peek32(Last().payload + 4)}),
-                  (std::vector<u32>{9, 77}));
+        EXPECT_EQ((std::vector<u32>{Peek32(Last().payload), Peek32(Last().payload + 4)}), (std::vector<u32>{9, 77}));
     }
     EmptySlot(7);
     const int before = allocations;
@@ -245,12 +266,9 @@ TEST_F(DocPeerMessageTest, NumberMessagesCarryTheNumberAndTheText) {
 }
 
 TEST_F(DocPeerMessageTest, Code102IsAnsweredWithCode103) {
+    // The sender has no link: the answer goes as a relay line.
     EXPECT_EQ(Handle(Msg(102, 42, "\\b\\ping")), 0u);
-    const auto calls = CallsTo(DocParseKindCodes_routine.address);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].stack[0], calls[0].stack[1]}),
-              (std::vector<u32>{kHandle, 42, 103, 0, 0}));
-    EXPECT_EQ(String(calls[0].r3), "pong");
+    EXPECT_EQ(relayed, (std::vector<Relay>{{42, 103, "pong"}}));
     EXPECT_TRUE(Queue().empty());
     EXPECT_EQ(Handle(Msg(102, 42)), 3u) << "the body is needed";
 }
@@ -264,9 +282,9 @@ protected:
         return s;
     }
     static std::map<char, std::string> Full() {
-        return {{'B', "11"}, {'C', "16909060"}, {'D', "70000"}, {'E', "1"},     {'F', "2"},
-                {'G', "65535"}, {'H', "4660"},   {'I', "-3"},    {'J', "name"},  {'K', "rank"},
-                {'L', "area"},  {'M', "note"},  {'N', "52"},    {'O', "48"}};
+        return {{'B', "11"},    {'C', "16909060"}, {'D', "70000"}, {'E', "1"},    {'F', "2"},
+                {'G', "65535"}, {'H', "4660"},     {'I', "-3"},    {'J', "name"}, {'K', "rank"},
+                {'L', "area"},  {'M', "note"},     {'N', "52"},    {'O', "48"}};
     }
 };
 
@@ -286,8 +304,8 @@ TEST_F(DocPeerInfoTest, AFirstMessageMakesTheRecordAndQueuesANote) {
     EXPECT_EQ(Peek16(info + 44), 65535u);
     EXPECT_EQ(Peek16(info + 46), 4660u);
     EXPECT_EQ(Peek32(info + 24), static_cast<u32>(-3));
-    EXPECT_EQ((std::vector<std::string>{String(Peek32(info + 8)), String(Peek32(info + 12)), String(Peek32(info + 16)),
-                                        String(Peek32(info + 20))}),
+    EXPECT_EQ((std::vector<std::string>{String(Peek32(info + 8)), String(Peek32(info + 12)),
+                                        String(Peek32(info + 16)), String(Peek32(info + 20))}),
               (std::vector<std::string>{"name", "rank", "area", "note"}));
     EXPECT_EQ(Peek32(info + 52), 52u);
     EXPECT_EQ(Peek32(info + 48), 48u);
