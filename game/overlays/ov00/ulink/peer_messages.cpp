@@ -44,9 +44,7 @@ fen::Flow ReadKey(fen::Frame& f, u32* r, u32 text, u32 pool, u32 buffer, u32 siz
 }
 
 // The message's body (r5) into the value buffer; r0 = 1 found.
-fen::Flow ReadBody(fen::Frame& f, u32* r) {
-    return ReadKey(f, r, r[5], kMsgBodyKeyPool, kMsgValue, kMsgValueBytes);
-}
+fen::Flow ReadBody(fen::Frame& f, u32* r) { return ReadKey(f, r, r[5], kMsgBodyKeyPool, kMsgValue, kMsgValueBytes); }
 
 // r0 = 3 reported (malformed) or 1 with the status text (out of memory).
 fen::Flow Fail(fen::Frame& f, u32* r, bool malformed) {
