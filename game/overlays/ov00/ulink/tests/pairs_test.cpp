@@ -215,6 +215,11 @@ protected:
         for (u32 i = 0; i < n; i++) out.push_back(String(Peek32(array + 4 * i)));
         return out;
     }
+    u32 EntryOf4711() {
+        const u32 probe = kData + 0x600;
+        Plant32(probe, kPeer);
+        return Call(ULibHashGet_routine, {Peek32(kSession + kDocSessionHash), probe}).r0;
+    }
     // Blocks of `size` bytes alive now.
     size_t LiveOfSize(u32 size) {
         return static_cast<size_t>(
@@ -304,6 +309,29 @@ TEST_F(DocPairListTest, AnAnswerFromAPeerWithoutEntryChangesNothing) {
     EXPECT_TRUE(Queue().empty());
     EXPECT_EQ(live.count(w), 1u);
     EXPECT_TRUE(PairsOf(pairs).empty());
+}
+
+TEST_F(DocPairListTest, WithoutAnInformationRecordThePairsAreOnlyHandedOn) {
+    Plant32(EntryOf4711() + kDocEntryDetailB, 0);
+    const u32 w = Wait(kDocWaitPending);
+    EXPECT_EQ(Handle(Answer({{"a", "1"}})), 0u);
+    ASSERT_EQ(Queue().size(), 1u);
+    const u32 list = Peek32(Queue()[0] + kDocCallPayload);
+    EXPECT_EQ(Texts(Peek32(list + kDocPairListKeys), 1), std::vector<std::string>{"a"});
+    EXPECT_EQ(live.count(w), 0u);
+}
+
+TEST_F(DocPairListTest, ListsThatFindNoMemoryEndTheAnswerWithOne) {
+    const u32 w = Wait(kDocWaitPending);
+    const size_t blocks = live.size();
+    for (int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        failAt = allocations + n;
+        EXPECT_EQ(Handle(Answer({{"a", "1"}})), 1u);
+        EXPECT_TRUE(Queue().empty());
+        EXPECT_EQ(live.size(), blocks) << "the other list is released";
+        EXPECT_EQ(Peek32(link + kDocLinkWaitWalk), w) << "the record keeps waiting";
+    }
 }
 
 } // namespace pairs
