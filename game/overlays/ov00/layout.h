@@ -1356,6 +1356,11 @@ constexpr u32 kSvcqPeerFailTextPool = 0x022E6628, kSvcrStepResultBasePool = 0x02
               kSvcrConnectStepDetailPool = 0x022E968C, kSvcrConnectCheckDetailPool = 0x022E99BC;
 constexpr u32 kSvcqFailSticky = 9; // the failure code the error record never overwrites
 
+// The driver's upper module steps: the message module's default channel
+// holder and its entry array's word, as the two array walkers read them.
+constexpr u32 kSvcrMsgDefaultChannelPool = 0x02312A30, kSvcrEntryDispatchArrayPool = 0x02312318,
+              kSvcrMsgArrayReleasePool = 0x02311608;
+
 // Peer messages: the binary datagram's header and the text form's words.
 constexpr u32 kSvcrDatagramSignature = 0, kSvcrDatagramVersion = 4, kSvcrDatagramKind = 8, kSvcrDatagramLength = 9,
               kSvcrDatagramPort = 10, kSvcrDatagramAddress = 12, kSvcrDatagramPeerId = 16, kSvcrDatagramArgs = 20;
