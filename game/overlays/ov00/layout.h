@@ -1360,6 +1360,19 @@ constexpr u32 kSvcqFailSticky = 9; // the failure code the error record never ov
 // holder and its entry array's word, as the two array walkers read them.
 constexpr u32 kSvcrMsgDefaultChannelPool = 0x02312A30, kSvcrEntryDispatchArrayPool = 0x02312318,
               kSvcrMsgArrayReleasePool = 0x02311608;
+// Received datagrams: the text channel's marks (0xFE 0xFD, or a backslash; ';'
+// goes whole to the channel's raw routine), its 7-byte header with the 4-byte
+// request id at +3, the reply (1400 bytes, its length word behind them), the
+// codes of the echo and acknowledgement replies; the binary message's 6-byte
+// signature, its kind byte and the receiving entry's big-endian id.
+constexpr u32 kSvcrTextMark0 = 0xFE, kSvcrTextMark1 = 0xFD, kSvcrTextBackslash = 0x5C, kSvcrTextRaw = 0x3B;
+constexpr u32 kSvcrTextHeaderBytes = 7, kSvcrTextIdBytes = 4, kSvcrReplyBytes = 1400, kSvcrReplyEcho = 5,
+              kSvcrReplyAck = 7, kSvcrEchoMaxBytes = 32, kSvcrCommand1TailBytes = 15;
+constexpr u32 kSvcqMsgChannelCommand4Routine = 156;
+constexpr u32 kSvcrMessageSignatureBytes = 6, kSvcrMessageKind = 7, kSvcrMessageEntryKey = 8,
+              kSvcrMessageHeaderBytes = 20, kSvcrMessageKind5 = 5, kSvcrMessageKind7 = 7;
+constexpr u32 kSvcrDatagramSignaturePool = 0x022E5FFC, kSvcrTextParseDefaultChannelPool = 0x02314150,
+              kSvcrTextParseFormatPool = 0x02314154;
 
 // Peer messages: the binary datagram's header and the text form's words.
 constexpr u32 kSvcrDatagramSignature = 0, kSvcrDatagramVersion = 4, kSvcrDatagramKind = 8, kSvcrDatagramLength = 9,
