@@ -1373,6 +1373,14 @@ constexpr u32 kSvcrMessageSignatureBytes = 6, kSvcrMessageKind = 7, kSvcrMessage
               kSvcrMessageHeaderBytes = 20, kSvcrMessageKind5 = 5, kSvcrMessageKind7 = 7;
 constexpr u32 kSvcrDatagramSignaturePool = 0x022E5FFC, kSvcrTextParseDefaultChannelPool = 0x02314150,
               kSvcrTextParseFormatPool = 0x02314154;
+// Session texts: the received text record (+0 sender's peer id, +8 the text),
+// the header's two marker texts and the work area's holder as the entry
+// routine reads them; the version field's limit, one field's buffer, the
+// numbers a body gives at most.
+constexpr u32 kSvcrTextRecordSender = 0, kSvcrTextRecordText = 8;
+constexpr u32 kSvcrTextMarker1Pool = 0x022E26DC, kSvcrTextMarker2Pool = 0x022E26E0,
+              kSvcrTextWorkAreaPool = 0x022E26E4;
+constexpr u32 kSvcrVersionDigits = 10, kSvcrFieldBytes = 16, kSvcrTextMaxNumbers = 128;
 
 // Peer messages: the binary datagram's header and the text form's words.
 constexpr u32 kSvcrDatagramSignature = 0, kSvcrDatagramVersion = 4, kSvcrDatagramKind = 8, kSvcrDatagramLength = 9,
