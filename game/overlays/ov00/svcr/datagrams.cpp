@@ -12,8 +12,7 @@ u32 Context(u32* r) { return fen::Ld32(r, fen::Ld32(r, kSvcGlobalsPoolGet) + kSv
 
 // SvcrTextCommandParse's frame: the stack words of the reply's send, the
 // scanned flags, the reply (its length word behind its 1400 bytes).
-constexpr u32 kParseOutArgs = 0, kParseScanned = 8, kParseReply = 12,
-              kParseFrame = kParseReply + kSvcrReplyBytes + 4;
+constexpr u32 kParseOutArgs = 0, kParseScanned = 8, kParseReply = 12, kParseFrame = kParseReply + kSvcrReplyBytes + 4;
 constexpr u32 kReplyLength = kParseReply + kSvcrReplyBytes;
 
 u32 LoadBe32(u32* r, u32 a) {
@@ -121,7 +120,7 @@ FEN_FUNC(SvcrTextCommandParse) {
             r[0] = r[5];
             r[1] = r[6];
             r[2] = r[7];
-            FEN_CALL_ADDRESS(r[12]);
+            FEN_CALL_ADDRESS_NTH(r[12], 1);
         }
         return leave();
     }
@@ -201,7 +200,7 @@ FEN_FUNC(SvcrTextCommandParse) {
         r[0] = fen::LdS8(r, r[8]);
         r[1] = r[8] + 1;
         r[2] = fen::Ld32(r, r[4] + kSvcqMsgChannelCommand4Arg);
-        FEN_CALL_ADDRESS(r[12]);
+        FEN_CALL_ADDRESS_NTH(r[12], 2);
         return leave();
     case 6:
         FEN_CYCLES(12);

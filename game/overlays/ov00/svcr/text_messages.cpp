@@ -9,16 +9,18 @@ namespace {
 
 constexpr u32 kVersionChar = 'v', kFieldSeparator = '/';
 
-// r0 = whether the text at `text` begins with the marker whose address is at `pool`.
-fen::Flow BeginsWithMarker(fen::Frame& f, u32* r, u32 text, u32 pool, u32 nth) {
+// r0 = whether the text at `text` begins with the marker whose address is at
+// `pool`; `Nth` is the marker's place in the routine (each its own call sites).
+template <u32 Nth>
+fen::Flow BeginsWithMarker(fen::Frame& f, u32* r, u32 text, u32 pool) {
     r[6] = fen::Ld32(r, pool);
     r[0] = r[6];
-    FEN_CALL_NTH(StrLength, nth);
+    FEN_CALL_NTH(StrLength, Nth);
     r[7] = r[0];
     r[2] = r[0];
     r[0] = text;
     r[1] = r[6];
-    FEN_CALL_NTH(MemCompare, nth);
+    FEN_CALL_NTH(MemCompare, Nth);
     r[0] = r[0] == 0 ? 1 : 0;
     return fen::Flow::Next;
 }
@@ -40,7 +42,7 @@ FEN_FUNC(SvcrTextMessageEntry) {
         r[fen::SP] += kFrame;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     };
-    FEN_DO(BeginsWithMarker(f, r, r[5], kSvcrTextMarker1Pool, 1));
+    FEN_DO(BeginsWithMarker<1>(f, r, r[5], kSvcrTextMarker1Pool));
     if (r[0] == 0) return leave();
     FEN_CYCLES(10);
     r[5] += r[7];
@@ -61,7 +63,7 @@ FEN_FUNC(SvcrTextMessageEntry) {
     if (r[0] != kSvcrFormatVersion) return leave();
     FEN_CYCLES(8);
     r[5] = r[6] + 1;
-    FEN_DO(BeginsWithMarker(f, r, r[5], kSvcrTextMarker2Pool, 2));
+    FEN_DO(BeginsWithMarker<2>(f, r, r[5], kSvcrTextMarker2Pool));
     if (r[0] == 0) return leave();
     FEN_CYCLES(10);
     const u32 work = fen::Ld32(r, fen::Ld32(r, kSvcrTextWorkAreaPool));
@@ -79,8 +81,7 @@ FEN_FUNC(SvcrTextMessageEntry) {
 // (unused, sender's peer id, body): the body's kind byte and up to 128 numbers
 // to the session message step, without an address or port.
 FEN_FUNC(SvcrTextMessageParse) {
-    constexpr u32 kField = 8, kNumbers = kField + kSvcrFieldBytes,
-                  kFrame = kNumbers + 4 * kSvcrTextMaxNumbers;
+    constexpr u32 kField = 8, kNumbers = kField + kSvcrFieldBytes, kFrame = kNumbers + 4 * kSvcrTextMaxNumbers;
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[fen::SP] -= kFrame;
