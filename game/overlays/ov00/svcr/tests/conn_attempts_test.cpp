@@ -12,8 +12,8 @@ using namespace peermgr_test;
 
 class SvcrConnectOpenTest : public PeerManagerTest {
 protected:
-    static constexpr u32 kWord = 0x02110000, kAddressText = 0x02110100, kNumberText = 0x02110200,
-                         kHooks = 0x02110300, kEventRoutine = 0x02300500;
+    static constexpr u32 kWord = 0x02110000, kAddressText = 0x02110100, kNumberText = 0x02110200, kHooks = 0x02110300,
+                         kEventRoutine = 0x02300500;
     static constexpr u32 kPeerAddress = 0x0A01A8C0, kPeerPort = 0x1234; // 192.168.1.10 in network order
     u32 resolved = 1, address = kPeerAddress, port = kPeerPort;
 
@@ -48,7 +48,7 @@ protected:
     }
     u32 Open(u32 word, u32 wait) {
         return Call(SvcrConnectOpen_routine, {kManager, word, kAddressText, kNumberText},
-                        {~0u, kEventRoutine, kHooks, wait})
+                    {~0u, kEventRoutine, kHooks, wait})
             .r0;
     }
 };

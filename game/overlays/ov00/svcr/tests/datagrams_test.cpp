@@ -70,15 +70,16 @@ protected:
             Plant32(r[0] + kSvcqMsgChannelRecent + 40, (slot + 1) % 10);
             return 0u;
         });
-        for (u32 a : {UpMsgCmdC_routine.address, UpMsgCmdD_routine.address, UpMsgCmdE_routine.address, kRaw,
-                      kCommand4})
+        for (u32 a :
+             {UpMsgCmdC_routine.address, UpMsgCmdD_routine.address, UpMsgCmdE_routine.address, kRaw, kCommand4})
             Spy(a);
         Fake(SockSendTo_routine.address, [this](u32* r) {
             replies.push_back({r[0], Bytes(r[1], r[2]), Bytes(fen::StackArg(0), 8)});
             return r[2];
         });
         // The message module's side of a binary message.
-        Fake(UpMsgCompareId_routine.address, [this](u32* r) { return Bytes(r[0], 6) == Bytes8(kSig, kSig + 6) ? 1u : 0u; });
+        Fake(UpMsgCompareId_routine.address,
+             [this](u32* r) { return Bytes(r[0], 6) == Bytes8(kSig, kSig + 6) ? 1u : 0u; });
         Fake(UpMsgEntryFind_routine.address, [](u32* r) { return r[0] == kEntryKey ? kEntry : 0u; });
         for (u32 a : {UpMsgHandleKind5_routine.address, UpMsgHandleKind7_routine.address,
                       UpMsgHandleOtherKinds_routine.address})
@@ -239,8 +240,8 @@ TEST_F(SvcrDatagramsTest, Command1ScansTheTailWhenThereIsOne) {
         bool scanned, answered;
     } cases[] = {
         {"14 bytes: no scan", Text(1, Bytes8(14, '7')), 0x02300300, false, true},
-        {"15 bytes, no +168 routine", Text(1, Bytes8{'4', '1', '-', 'h', 'o', 's', 't', '-', 'a', 'd', 'd', 'r', 'e', 's', 's'}), 0,
-         true, true},
+        {"15 bytes, no +168 routine",
+         Text(1, Bytes8{'4', '1', '-', 'h', 'o', 's', 't', '-', 'a', 'd', 'd', 'r', 'e', 's', 's'}), 0, true, true},
         {"another id", Text(1, Bytes8(15, '7'), {0x11, 0x22, 0x33, 0x45}), 0x02300300, false, false},
     };
     for (const Case& k : cases) {
@@ -384,7 +385,8 @@ TEST_F(SvcrDatagramsTest, BinaryMessagesGoToTheirEntryByKind) {
         {"kind 9, 20 bytes", message(9, 20), 0, 0},
         {"kind 0, 30 bytes", message(0, 30), UpMsgHandleOtherKinds_routine.address, 21},
         {"no such entry", message(5, 20, 0x0D0C0B0A), 0, 0},
-        {"another signature", [&] {
+        {"another signature",
+         [&] {
              Bytes8 d = message(5, 20);
              d[0] = 'X';
              return d;

@@ -11,8 +11,8 @@ using namespace svcr_test;
 class SvcrTextMessagesTest : public SvcrTest {
 protected:
     static constexpr u32 kSvcqGlobalsRecord = 0x02166800, kSvcqStateGetPool = 0x022E1FD8;
-    static constexpr u32 kMarker1 = 0x02170000, kMarker2 = 0x02170010, kWorkHolder = 0x02170020,
-                         kRecord = 0x02170030, kText = 0x02171000, kOut = 0x02172000;
+    static constexpr u32 kMarker1 = 0x02170000, kMarker2 = 0x02170010, kWorkHolder = 0x02170020, kRecord = 0x02170030,
+                         kText = 0x02171000, kOut = 0x02172000;
     static constexpr char kKind16 = 0x10;
 
     void SetUp() override {
@@ -54,9 +54,9 @@ TEST_F(SvcrTextMessagesTest, FieldCopyTakesOneSlashSeparatedField) {
         u32 index, result;
         const char* field;
     } cases[] = {
-        {"12/345/6", 0, 2, "12"}, {"12/345/6", 1, 3, "345"},   {"12/345/6", 2, 1, "6"},  {"12/345/6", 3, ~0u, ""},
-        {"", 0, ~0u, ""},         {"/5", 0, ~0u, ""},          {"/5", 1, 1, "5"},        {"5//6", 1, ~0u, ""},
-        {"5//6", 2, 1, "6"},      {"5/", 1, ~0u, ""},          {"7", 0, 1, "7"},
+        {"12/345/6", 0, 2, "12"}, {"12/345/6", 1, 3, "345"}, {"12/345/6", 2, 1, "6"}, {"12/345/6", 3, ~0u, ""},
+        {"", 0, ~0u, ""},         {"/5", 0, ~0u, ""},        {"/5", 1, 1, "5"},       {"5//6", 1, ~0u, ""},
+        {"5//6", 2, 1, "6"},      {"5/", 1, ~0u, ""},        {"7", 0, 1, "7"},
     };
     for (const Case& c : cases) {
         PlantString(kText, c.text);

@@ -20,10 +20,10 @@ protected:
         Plant32(kSvcrMsgArrayReleasePool, kArrayWord);
         Fill(kChannel, 280, 0);
         Fill(kDefaultChannel, 280, 0);
-        for (u32 a : {SvcqSendTimed_routine.address, UpMsgSendRequest_routine.address,
-                      UpMsgReceiveReply_routine.address, UpMsgCookieExpire_routine.address,
-                      UpMsgReceiveLoop_routine.address, UpQueryStep_routine.address, UpLinkDispatch_routine.address,
-                      UpPeerSweep_routine.address, kFreeHook})
+        for (u32 a :
+             {SvcqSendTimed_routine.address, UpMsgSendRequest_routine.address, UpMsgReceiveReply_routine.address,
+              UpMsgCookieExpire_routine.address, UpMsgReceiveLoop_routine.address, UpQueryStep_routine.address,
+              UpLinkDispatch_routine.address, UpPeerSweep_routine.address, kFreeHook})
             Spy(a);
         // The upper library's release hook behind its table's word.
         Fill(kHookTable, 24, 0);
@@ -51,10 +51,9 @@ TEST_F(SvcrUpperStepsTest, MessageStepSendsTheDatagramByRoleAndState) {
         u32 role, state;
         bool sends;
     } cases[] = {
-        {0, 1, true},   {0, 2, true},   {0, 3, true},   {0, 4, true},  {0, 6, true},  {0, 11, true},
-        {1, 1, true},   {1, 11, true},  {0, 0, false},  {0, 5, false}, {0, 7, false}, {0, 12, false},
-        {1, 9, false},  {2, 11, true},  {2, 1, false},  {2, 6, false}, {3, 11, false}, {3, 1, false},
-        {4, 11, false},
+        {0, 1, true},  {0, 2, true},  {0, 3, true},   {0, 4, true},  {0, 6, true},   {0, 11, true}, {1, 1, true},
+        {1, 11, true}, {0, 0, false}, {0, 5, false},  {0, 7, false}, {0, 12, false}, {1, 9, false}, {2, 11, true},
+        {2, 1, false}, {2, 6, false}, {3, 11, false}, {3, 1, false}, {4, 11, false},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -62,8 +61,7 @@ TEST_F(SvcrUpperStepsTest, MessageStepSendsTheDatagramByRoleAndState) {
         Set(c.state, c.role);
         Call(SvcrMsgStep_routine, {kChannel});
         EXPECT_EQ(FirstArgs(UpMsgReceiveReply_routine.address), std::vector<u32>{kChannel}) << "the request step";
-        EXPECT_EQ(FirstArgs(SvcqSendTimed_routine.address),
-                  c.sends ? std::vector<u32>{kChannel} : std::vector<u32>{})
+        EXPECT_EQ(FirstArgs(SvcqSendTimed_routine.address), c.sends ? std::vector<u32>{kChannel} : std::vector<u32>{})
             << "role " << c.role << " state " << c.state;
     }
 }
@@ -155,7 +153,8 @@ TEST_F(SvcrUpperStepsTest, EntryDispatchWalksTheEntriesLastToFirst) {
     TearDown();
     SetUp();
     PlantArray(3);
-    Fake(UpMsgReceiveLoop_routine.address, [this](u32*) { Plant32(kArray + kUlaCount, Peek32(kArray + kUlaCount) - 1); });
+    Fake(UpMsgReceiveLoop_routine.address,
+         [this](u32*) { Plant32(kArray + kUlaCount, Peek32(kArray + kUlaCount) - 1); });
     Call(SvcrEntryDispatch_routine, {});
     EXPECT_EQ(FirstArgs(UpMsgReceiveLoop_routine.address),
               (std::vector<u32>{kArrayData + 2 * kElementBytes, kArrayData + kElementBytes, kArrayData}));
