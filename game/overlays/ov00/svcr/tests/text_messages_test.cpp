@@ -110,6 +110,14 @@ TEST_F(SvcrTextMessagesTest, BodyNumbersReachTheSessionStep) {
     }
 }
 
+// A liveness probe (kind 64) is answered to the sender's address and port as
+// the step got them: a session text carries none.
+TEST_F(SvcrTextMessagesTest, SessionTextsCarryNoAddressOrPort) {
+    Plant32(kCtx + kSvcContextLinkRecord, kLink);
+    EXPECT_EQ(Parse(std::string(1, '@'), kM1), 1u);
+    EXPECT_EQ(sent_, (std::vector<Message>{{65, {}, 0, 0}}));
+}
+
 TEST_F(SvcrTextMessagesTest, EntryChecksTheHeaderAndLayerQsState) {
     const std::string body = kKind16 + std::string("513");
     struct Case {
