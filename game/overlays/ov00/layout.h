@@ -1346,6 +1346,32 @@ constexpr u32 kSvcqPeerFailTextPool = 0x022E6628, kSvcrStepResultBasePool = 0x02
               kSvcrConnectStepDetailPool = 0x022E968C, kSvcrConnectCheckDetailPool = 0x022E99BC;
 constexpr u32 kSvcqFailSticky = 9; // the failure code the error record never overwrites
 
+// The driver's upper module steps: the message module's default channel
+// holder and its entry array's word, as the two array walkers read them.
+constexpr u32 kSvcrMsgDefaultChannelPool = 0x02312A30, kSvcrEntryDispatchArrayPool = 0x02312318,
+              kSvcrMsgArrayReleasePool = 0x02311608;
+// Received datagrams: the text channel's marks (0xFE 0xFD, or a backslash; ';'
+// goes whole to the channel's raw routine), its 7-byte header with the 4-byte
+// request id at +3, the reply (1400 bytes, its length word behind them), the
+// codes of the echo and acknowledgement replies; the binary message's 6-byte
+// signature, its kind byte and the receiving entry's big-endian id.
+constexpr u32 kSvcrTextMark0 = 0xFE, kSvcrTextMark1 = 0xFD, kSvcrTextBackslash = 0x5C, kSvcrTextRaw = 0x3B;
+constexpr u32 kSvcrTextHeaderBytes = 7, kSvcrTextIdBytes = 4, kSvcrReplyBytes = 1400, kSvcrReplyEcho = 5,
+              kSvcrReplyAck = 7, kSvcrEchoMaxBytes = 32, kSvcrCommand1TailBytes = 15;
+constexpr u32 kSvcqMsgChannelCommand4Routine = 156;
+constexpr u32 kSvcrMessageSignatureBytes = 6, kSvcrMessageKind = 7, kSvcrMessageEntryKey = 8,
+              kSvcrMessageHeaderBytes = 20, kSvcrMessageKind5 = 5, kSvcrMessageKind7 = 7;
+constexpr u32 kSvcrDatagramSignaturePool = 0x022E5FFC, kSvcrTextParseDefaultChannelPool = 0x02314150,
+              kSvcrTextParseFormatPool = 0x02314154;
+// Session texts: the received text record (+0 sender's peer id, +8 the text),
+// the header's two marker texts and the work area's holder as the entry
+// routine reads them; the version field's limit, one field's buffer, the
+// numbers a body gives at most.
+constexpr u32 kSvcrTextRecordSender = 0, kSvcrTextRecordText = 8;
+constexpr u32 kSvcrTextMarker1Pool = 0x022E26DC, kSvcrTextMarker2Pool = 0x022E26E0,
+              kSvcrTextWorkAreaPool = 0x022E26E4;
+constexpr u32 kSvcrVersionDigits = 10, kSvcrFieldBytes = 16, kSvcrTextMaxNumbers = 128;
+
 // Peer messages: the binary datagram's header and the text form's words.
 constexpr u32 kSvcrDatagramSignature = 0, kSvcrDatagramVersion = 4, kSvcrDatagramKind = 8, kSvcrDatagramLength = 9,
               kSvcrDatagramPort = 10, kSvcrDatagramAddress = 12, kSvcrDatagramPeerId = 16, kSvcrDatagramArgs = 20;
