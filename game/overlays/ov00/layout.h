@@ -1604,6 +1604,21 @@ constexpr u32 kSvcqHandleSetState = 0, kSvcqHandleSetCycles = 8, kSvcqHandleSetS
               kSvcqHandleSetResult = 92;
 constexpr u32 kSvcBlockGlobalsArrayFreePool = 0x022E50A4, kSvcBlockGlobalsWalkSetPool = 0x022E4E80,
               kSvcBlockGlobalsWalkClearPool = 0x022E4E94;
+// The session advance's words: SvcBlockGlobals, the bad-bit-number detail, the
+// completion status text; the result report's detail base; SvcrItemFreeAll's
+// SvcBlockGlobals.
+constexpr u32 kSvcrAdvanceBitDetailPool = 0x022EA160, kSvcrAdvanceStatusTextPool = 0x022EA164,
+              kSvcrAdvanceBlockGlobalsPool = 0x022EA168, kSvcrResultReportBasePool = 0x022EB690,
+              kSvcrItemFreeBlockGlobalsPool = 0x022E729C;
+constexpr u32 kSvcrAdvanceList = 0, kSvcrAdvanceJoin = 2, kSvcrAdvanceOwnEntry = 3, kSvcrAdvanceComplete = 4;
+constexpr u32 kSvcrListEntryWords = 5, kSvcrListEndWords = 3, kSvcrKind9 = 9, kSvcqFailBadBit = 21,
+              kSvcrCompletionStatus = 2, kSvcrReportTimeoutList = 2;
+constexpr u32 kSvcrControlKind4 = 4, kSvcrControlPayloadBytes = 4;
+// The upper link record as layer R reads it: queries in flight, the state
+// word (and the sub-record it starts); the link status layer R derives.
+constexpr u32 kSvcrLinkInFlight = 16, kSvcrLinkState = 76;
+constexpr u32 kSvcrLinkStatusIdle = 0, kSvcrLinkStatusWaiting = 1, kSvcrLinkStatusBusy = 2, kSvcrLinkStatusOther = 3,
+              kSvcrLinkRequestTextBytes = 128;
 
 // ---- Service layer Q handles and peers ----
 // SvcItemTable: 154 SvcItem of 12 bytes, keys 100 to 253 (+0 key, +1 value
