@@ -128,6 +128,38 @@ protected:
             Spy(a);
         Returns(SvcqHandleIndexOf_routine.address, 0xFFFFFFFF);
     }
+    // The C library's number conversion: its class table (bit 3: digit) and
+    // upper-case table, the string reader its converters call through their
+    // word (a host reader of the zero-terminated text), the division hook.
+    static constexpr u32 kClassTable = 0x0217C000, kUpperTable = 0x0217C100, kClibErrorWord = 0x0217C180,
+                         kClibReader = 0x0217C200;
+    void PlantNumberConversion() {
+        for (u32 c = 0; c < 128; c++) {
+            u32 cls = 0;
+            if (c == ' ' || (c >= 9 && c <= 13)) cls |= 0x100;
+            if (c >= '0' && c <= '9') cls |= 0x08 | 0x400;
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) cls |= 0x01;
+            Put16(kClassTable + 2 * c, cls);
+            Put8(kUpperTable + c, c >= 'a' && c <= 'z' ? c - 32 : c);
+        }
+        Plant32(0x0208B1F8, kClassTable);
+        Plant32(0x0208B1FC, kUpperTable);
+        for (u32 pool : {0x0208B290u, 0x0208B358u}) Plant32(pool, kClibReader);
+        for (u32 pool : {0x0208B294u, 0x0208B35Cu}) Plant32(pool, kClibErrorWord);
+        // Action 0 gives the next byte (-1 at the zero), action 1 steps back.
+        Fake(kClibReader, [this](u32* r) {
+            const u32 at = Peek32(r[0]);
+            if (r[2] == 0) {
+                const u32 c = Peek8(at);
+                if (c != 0) Plant32(r[0], at + 1);
+                return c != 0 ? c : 0xFFFFFFFFu;
+            }
+            if (r[1] != 0xFFFFFFFF) Plant32(r[0], at - 1);
+            return r[0];
+        });
+        Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
+        Plant32(0x0208B370, StrToLong_routine.address);
+    }
     u32 State() { return Peek32(kCtx + kSvcContextSessionState); }
     void Set(u32 state, u32 role) {
         Plant32(kCtx + kSvcContextSessionState, state);
