@@ -2,9 +2,10 @@
 // bit numbers 10..12): code x role x list position -> state, the messages
 // the real sending puts out, the calls made and the fields left. The item
 // release, result report, sending, control messages, member mask, peer
-// give-up, request step and the layer-Q releases are the real ones; the
-// message channel's send, the link module, the peer report, the message
-// array release and the game's hooks are doubles on their own contracts.
+// give-up, request step, the link layer's control sending and the layer-Q
+// releases are the real ones; the message channel's send, the link module,
+// the peer report, the message array release and the game's hooks are
+// doubles on their own contracts.
 #include <algorithm>
 
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
@@ -18,10 +19,10 @@ using Calls = std::vector<std::string>;
 
 class SvcrAdvanceTest : public SvcrTest {
 protected:
-    static constexpr u32 kBlock = 0x02168000, kBlockB = 0x02168800, kItemTable = 0x02169000,
-                         kHookRecord = 0x0216C000, kReleaseHook = 0x0216C010, kULibHooks = 0x0216C100,
-                         kFreeHook = 0x0216C200, kStatusText = 0x0216C300, kCompletionArg = 0x1128,
-                         kBitDetail = 0xD21, kBase = 20000, kWait = 1234, kDrop = 0x524, kQ = 7;
+    static constexpr u32 kBlock = 0x02168000, kBlockB = 0x02168800, kItemTable = 0x02169000, kHookRecord = 0x0216C000,
+                         kReleaseHook = 0x0216C010, kULibHooks = 0x0216C100, kFreeHook = 0x0216C200,
+                         kStatusText = 0x0216C300, kCompletionArg = 0x1128, kBitDetail = 0xD21, kBase = 20000,
+                         kWait = 1234, kDrop = 0x524, kQ = 7;
     std::vector<std::string> log_;
     u32 peerReport_ = 0;
 
@@ -59,13 +60,7 @@ protected:
             note("sendTimed " + Id(r[0]));
             return 0u;
         });
-        Fake(SvcrEntrySendStart_routine.address, [=, this](u32* r) {
-            EXPECT_EQ(r[3], 4u) << "a control message carries 4 bytes";
-            std::string bytes;
-            for (u32 i = 0; i < 4; i++) bytes += " " + Id(Peek8(r[2] + i));
-            note("control " + Id(r[0]) + "," + Id(r[1]) + ":" + bytes);
-            return 1u;
-        });
+        PlantControlLinks(note);
         Fake(UpLinkConnReset_routine.address, [=](u32* r) { note("connReset " + Id(r[0])); });
         Fake(UpLinkServerListClear_routine.address, [=](u32* r) { note("listClear " + Id(r[0])); });
         Fake(UpLinkConnRelease_routine.address, [=](u32* r) { note("connRelease " + Id(r[0])); });
@@ -99,11 +94,8 @@ protected:
     }
     Calls LinkReset() const { return {"connReset " + Id(kLink), "listClear " + Id(kLink + 76)}; }
     Calls ItemsFreed() const {
-        return {"connRelease " + Id(kLink + kSvcLinkRecordConnection),
-                "queryClose " + Id(kLink),
-                "free " + Id(kLink),
-                "arrayRelease",
-                "hook 4," + Id(kBlockB) + "," + Id(64 + kSysgBlockHeaderBytes)};
+        return {"connRelease " + Id(kLink + kSvcLinkRecordConnection), "queryClose " + Id(kLink), "free " + Id(kLink),
+                "arrayRelease", "hook 4," + Id(kBlockB) + "," + Id(64 + kSysgBlockHeaderBytes)};
     }
 };
 
@@ -333,7 +325,7 @@ TEST_F(SvcrAdvanceTest, ResultReportPairs) {
         std::pair<u32, u32> error;
     };
     const Row rows[] = {
-        {0, {~0u, ~0u}},    {1, {9, kBase - 1}}, {2, {9, kBase - 2}},
+        {0, {~0u, ~0u}},      {1, {9, kBase - 1}},  {2, {9, kBase - 2}},
         {3, {6, kBase - 10}}, {4, {6, kBase - 20}}, {7, {7, kBase}},
     };
     for (const Row& row : rows) {

@@ -1,9 +1,8 @@
 // The confirmation round's control messages on the shared layer-R context
 // (host and two members, bit numbers 10..12): state x kind x sender x payload
 // -> state, the control messages answered, the slot written, the masks and
-// the start wait. The control datagram sender of the link layer is a double
-// (its real run needs the link table and a connection per bit number); the
-// session advance, the peer removal and the member mask are the real ones.
+// the start wait. The link layer's control sending, the session advance, the
+// peer removal and the member mask are the real ones.
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 namespace svcr_control_test {
@@ -21,13 +20,7 @@ protected:
     void SetUp() override {
         SvcrTest::SetUp();
         log_.clear();
-        Fake(SvcrEntrySendStart_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[3], 4u) << "a control message carries 4 bytes";
-            std::string bytes;
-            for (u32 i = 0; i < 4; i++) bytes += " " + Id(Peek8(r[2] + i));
-            log_.push_back("control " + Id(r[0]) + "," + Id(r[1]) + ":" + bytes);
-            return 1u;
-        });
+        PlantControlLinks([this](std::string line) { log_.push_back(std::move(line)); });
         // What the completion of a member's session reaches.
         Fake(kCompletion, [this](u32*) { log_.push_back("completion"); });
         Plant32(kSvcBlockGlobalsArrayFreePool, kBlock);
@@ -115,7 +108,15 @@ TEST_F(SvcrControlTest, AcknowledgementsCompleteTheRound) {
         {"bit 40 sets no bit", 16, 2, 40, 1u << 11, {0, 0}, 1u << 11, 256, 16, {}},
         {"no members: a bit of 32 or more completes", 16, 0, 32, 0, {0, 0}, 0, 256, 17, {}},
         {"no members: a member's bit keeps the mask apart", 16, 0, 11, 0, {0, 0}, 1u << 11, 256, 16, {}},
-        {"late acknowledgement: start again", 17, 2, 12, 3u << 11, {0xFF, 0x7F}, 3u << 11, 256, 17,
+        {"late acknowledgement: start again",
+         17,
+         2,
+         12,
+         3u << 11,
+         {0xFF, 0x7F},
+         3u << 11,
+         256,
+         17,
          {Control(4, 12, " 0 0 0 0")}},
     };
     for (const Row& row : rows) {
@@ -161,8 +162,8 @@ TEST_F(SvcrControlTest, PayloadsAndTheirStamp) {
         const char* bytes;
     };
     const Row rows[] = {
-        {12, 2, " 1 2 12 0"}, {11, 2, " 0 1 11 0"}, {30, 2, " 0 0 0 0"},
-        {10, 2, " 0 0 0 0"}, // the host's own bit is no member's slot
+        {12, 2, " 1 2 12 0"},  {11, 2, " 0 1 11 0"},
+        {30, 2, " 0 0 0 0"},   {10, 2, " 0 0 0 0"}, // the host's own bit is no member's slot
         {10, 3, " 52 18 0 0"}, {11, 4, " 0 0 0 0"},
     };
     for (const Row& row : rows) {
