@@ -1297,14 +1297,9 @@ constexpr u32 kSvcqEntryTableAPool = 0x022E217C, kSvcqEntryTableBPool = 0x022E21
 constexpr u32 kSvcqEntryTableABytes = 32 * 4, kSvcqEntryTableBBytes = 32 * 8;
 
 // ---- Peer session layer R ----
-// The HTTP client's global record (HttpLibGlobals) as its entry routines
-// write it; the rest of the client owns the other words.
-constexpr u32 kHttpLibGlobalsStopWord = 0, kHttpLibGlobalsLinkInfo = 4, kHttpLibGlobalsEncodedCopy = 8,
-              kHttpLibGlobalsAlloc = 12, kHttpLibGlobalsAddressCopy = 16, kHttpLibGlobalsStarted = 20,
-              kHttpLibGlobalsWord24 = 24, kHttpLibGlobalsError = 28, kHttpLibGlobalsRelease = 32,
-              kHttpLibGlobalsWord36 = 36, kHttpLibGlobalsWord40 = 40, kHttpLibGlobalsWord44 = 44,
-              kHttpLibGlobalsWord48 = 48; // u32
-constexpr u32 kHttpLibGlobalsPoolStart = 0x022EFE18, kHttpLibGlobalsPoolStopSet = 0x022EFE90;
+// The entry routines reach the HTTP client's session record (HttpGlobal,
+// below) through kHttpGlobalPool and, for the stop, through this word.
+constexpr u32 kHttpGlobalStopSetPool = 0x022EFE90;
 // HttpLibStart's words: station id, format text, the buffers of texts A and B, the link information.
 constexpr u32 kHttpLibStartStationIdPool = 0x022EFE1C, kHttpLibStartFormatPool = 0x022EFE20,
               kHttpLibStartTextABufferPool = 0x022EFE24, kHttpLibStartTextBBufferPool = 0x022EFE28,
@@ -1312,11 +1307,6 @@ constexpr u32 kHttpLibStartStationIdPool = 0x022EFE1C, kHttpLibStartFormatPool =
 constexpr u32 kHttpLibStopRoutinePool = 0x022EFE94, kHttpLibStopArgPool = 0x022EFE98;
 constexpr u32 kHttpCurrentRequestPool = 0x022EFED4; // the word that holds the request in progress
 constexpr u32 kHttpTextABytes = 4, kHttpTextBBytes = 16, kHttpWorkerCount = 10;
-// Client error codes the entry routines store.
-constexpr u32 kHttpErrorNoMemory = 1, kHttpErrorTooLong = 7, kHttpErrorLocks = 8;
-// HttpRequest: the kind and the words its completion reads.
-constexpr u32 kHttpRequestKind = 4, kHttpRequestWord16 = 16, kHttpRequestWord20 = 20, kHttpRequestWord24 = 24,
-              kHttpRequestWord28 = 28, kHttpRequestWord32 = 32; // u32
 // The three requests' words: address texts, buffers, header names, error and allocator words.
 constexpr u32 kHttpQueryAAddressPool = 0x022F0860, kHttpQueryABufferPool = 0x022F0864, kHttpQueryABufferBytes = 128;
 constexpr u32 kHttpQueryBAllocPool = 0x022F0B14, kHttpQueryBErrorPool = 0x022F0B18,
@@ -1803,6 +1793,74 @@ constexpr u32 kDocScrambledOpeningPool = 0x02303EA8, kDocScrambledSeparatorPool 
               kDocScrambledNumberAPool = 0x02303EB8, kDocScrambledNumberBPool = 0x02303EBC,
               kDocScrambledIdentityBPool = 0x02303EC8, kDocScrambledExtraSeedPool = 0x02303ECC,
               kDocScrambledExtraPool = 0x02303ED0, kDocScrambledClosingPool = 0x02303ED4;
+// DocComposeDigestLogin's words: the number-text format, the empty text, the
+// identity formats with +303 and with +272 and +324, the response-source
+// format and its fixed text, then the request's texts T1 to T20.
+constexpr u32 kDocDigestNumberFormatPool = 0x02303C30, kDocDigestEmptyPool = 0x02303C34,
+              kDocDigestIdentityBFormatPool = 0x02303C38, kDocDigestIdentityACFormatPool = 0x02303C3C,
+              kDocDigestSourceFormatPool = 0x02303C40, kDocDigestFixedPool = 0x02303C44,
+              kDocDigestTextsPool = 0x02303C48;
+// The identity's number text and the identity itself as the login routines
+// build them (a formatted text is cut to its buffer).
+constexpr u32 kDocNumberTextBytes = 11, kDocIdentityBytes = 82;
+// The port the session advertises (u16) and the number only the digest login sends.
+constexpr u32 kDocSessionLocalPort = 560, kDocSessionDigestNumber = 1580;
+// DocHandleLoginReply's words: the two special error codes (numbers), the
+// error message's id key, the step prefixes (5 characters), the keys, the
+// identity's words (as the digest login's), the proof source's format and
+// fixed text, the proof key, and failure texts A (prefix, challenge), B
+// (numbers, proof key) and C (proof) and the out-of-memory text.
+constexpr u32 kDocLoginDropIdCodePool = 0x02304558, kDocLoginTakeIdCodePool = 0x0230455C,
+              kDocLoginErrorIdKeyPool = 0x02304560, kDocLoginChallengePrefixPool = 0x02304564,
+              kDocLoginFailureAPool = 0x02304568, kDocLoginChallengeKeyPool = 0x0230456C,
+              kDocLoginAnswerPrefixPool = 0x02304570, kDocLoginSecondKeyPool = 0x02304574,
+              kDocLoginFailureBPool = 0x02304578, kDocLoginIdKeyPool = 0x0230457C,
+              kDocLoginFinalPrefixPool = 0x02304580, kDocLoginFirstKeyPool = 0x02304584,
+              kDocLoginResultKeyPool = 0x02304588, kDocLoginSessionTextKeyPool = 0x0230458C,
+              kDocLoginNumberFormatPool = 0x02304590, kDocLoginEmptyPool = 0x02304594,
+              kDocLoginIdentityBFormatPool = 0x02304598, kDocLoginIdentityACFormatPool = 0x0230459C,
+              kDocLoginProofFormatPool = 0x023045A0, kDocLoginProofFixedPool = 0x023045A4,
+              kDocLoginProofKeyPool = 0x023045A8, kDocLoginFailureCPool = 0x023045AC,
+              kDocLoginNoMemoryPool = 0x023045B0;
+constexpr u32 kDocLoginPrefixLength = 5, kDocLoginProofError = 264;
+// The login request's steps: the challenge, the final reply, the scrambled
+// login's answer.
+constexpr u32 kDocLoginStepChallenge = 1, kDocLoginStepFinal = 2, kDocLoginStepAnswer = 3;
+// The login's result payload (32 bytes): result, the session's id, the result text.
+constexpr u32 kDocLoginPayloadId = 4, kDocLoginPayloadText = 8, kDocLoginPayloadBytes = 32,
+              kDocLoginResultTextBytes = 21, kDocSessionReplyTextBytes = 25;
+// DocIdRecord (240 bytes, an id record reply's fields; the six text words
+// and the tenth point to texts): six texts, the first number, the seventh
+// and eighth texts inline, two reals (f32), the ninth text inline, the
+// packed date's day, month and year, the kind code, the second number, the
+// tenth text, the third to eleventh numbers.
+constexpr u32 kDocIdRecordTextCount = 6, kDocIdRecordNumberA = 24, kDocIdRecordTextG = 28, kDocIdRecordTextH = 39,
+              kDocIdRecordRealA = 44, kDocIdRecordRealB = 48, kDocIdRecordTextI = 52, kDocIdRecordDay = 180,
+              kDocIdRecordMonth = 184, kDocIdRecordYear = 188, kDocIdRecordKind = 192, kDocIdRecordNumberB = 196,
+              kDocIdRecordTextJ = 200, kDocIdRecordNumbers = 204, kDocIdRecordNumberCount = 9,
+              kDocIdRecordBytes = 240;
+constexpr u32 kDocIdRecordTextGBytes = 11, kDocIdRecordTextHBytes = 3, kDocIdRecordTextIBytes = 128,
+              kDocIdRecordTextJBytes = 51;
+// DocIdRecordFlat (516 bytes, the id record's report): result, id, the six
+// texts whole, the first number, the seventh and eighth texts, the reals,
+// the ninth text, day to second number, the tenth text, the nine numbers.
+constexpr u32 kDocIdFlatId = 4, kDocIdFlatTexts = 8, kDocIdFlatNumberA = 252, kDocIdFlatTextG = 256,
+              kDocIdFlatTextH = 267, kDocIdFlatRealA = 272, kDocIdFlatRealB = 276, kDocIdFlatTextI = 280,
+              kDocIdFlatDay = 408, kDocIdFlatTextJ = 428, kDocIdFlatNumbers = 480, kDocIdFlatBytes = 516;
+// DocHandleIdRecordReply's words: the reply prefix (4 characters), the
+// failure text, the id key, the record's keys in their reading order, the
+// kind codes of the digit 1 and of any other value, the closing-text key and
+// the out-of-memory text.
+constexpr u32 kDocIdRecordPrefixPool = 0x0230546C, kDocIdRecordFailurePool = 0x02305470,
+              kDocIdRecordIdKeyPool = 0x02305474, kDocIdRecordKeysPool = 0x02305478,
+              kDocIdRecordKindOtherPool = 0x023054B0, kDocIdRecordKindOnePool = 0x023054B4,
+              kDocIdRecordClosingKeyPool = 0x023054E4, kDocIdRecordNoMemoryPool = 0x023054E8;
+constexpr u32 kDocIdRecordPrefixLength = 4, kDocIdRecordKindZero = 1280, kDocIdRecordValueBytes = 64;
+// A session's link as the id record reply sees it: the link waiting for this
+// reply moves on to open its direct connection.
+constexpr u32 kDocLinkWaitsForRecord = 101, kDocLinkRecordArrived = 102;
+// The session's two option texts (DocTextBuffer each).
+constexpr u32 kDocSessionOptionTextA = 1504, kDocSessionOptionTextB = 1520;
 // The first year a packed date may hold (the last is 179 years on, to day 6
 // of month 6) and the text of a rejected date.
 constexpr u32 kDocDateFirstYearPool = 0x02304A94, kDocDateFailurePool = 0x02304B04;
@@ -1863,6 +1921,10 @@ constexpr u32 kHttpCodedTextCount = 3, kHttpCodedTextMax = 10;
 // HttpRequestHandle (36 bytes): the session request's id, kind, callback,
 // notice word and the kind's words.
 constexpr u32 kHrhId = 0, kHrhKind = 4, kHrhCallback = 8, kHrhNotice = 12, kHttpRequestHandleBytes = 36;
+// The kind's words: +16 the result word (kind 1), the entry array (2) or the
+// coded name block (3); +20 the entry count (2) or the expected body length
+// (3); kind 2's body buffer and its two coded text blocks.
+constexpr u32 kHrhKindWordA = 16, kHrhKindWordB = 20, kHrhBodyBuffer = 24, kHrhCodedTextA = 28, kHrhCodedTextB = 32;
 // HttpResponseBlock (1056 bytes): the header in a 1024-byte inline area and
 // a chain of 516-byte segments {next, 512 data bytes}, the caller's body buffer.
 constexpr u32 kHrespHeaderLength = 0, kHrespBodyLength = 4, kHrespCompleted = 8, kHrespBodySize = 12,
@@ -1998,20 +2060,102 @@ constexpr u32 kUbnWideBytes = 8 * kUbnMaxDigits, kUbnDivQuotientBytes = 4 + kUbn
 // The public-key block: 128 bytes of type 2, a message of at most 117.
 constexpr u32 kUpkBlockBytes = 128, kUpkMaxMessage = 117;
 
+// ---- Negotiation and reporting ----
+// UpMsgEntry (84 bytes, stored by value in the entry list, so an entry's
+// address holds only until the next deletion). Socket, state and the closed
+// state are kUpMsgEntrySocket, kUpMsgEntryState and kUpMsgEntryClosed above.
+constexpr u32 kUpMsgEntryGameSocket = 4, kUpMsgEntryCookie = 8, kUpMsgEntryClient = 12, kUpMsgEntryAcked = 20,
+              kUpMsgEntryAttempts = 36, kUpMsgEntryLimit = 40, kUpMsgEntryDeadline = 44,
+              kUpMsgEntryPartnerAddress = 48, kUpMsgEntryPartnerPort = 52, kUpMsgEntryPartnerPinged = 54,
+              kUpMsgEntryPartnerTold = 55, kUpMsgEntryProgress = 56, kUpMsgEntryCompletion = 60, kUpMsgEntryUser = 64,
+              kUpMsgEntryResult = 68, kUpMsgEntryHandedSocket = 72, kUpMsgEntryPartner = 76, kUpMsgEntryBytes = 84;
+// The acknowledgement flags: one word per port type from kUpMsgEntryAcked.
+constexpr u32 kUpMsgPortTypes = 4;
+constexpr u32 kUpMsgHello = 0, kUpMsgWaiting = 1, kUpMsgPinging = 2, kUpMsgConfirmed = 3, kUpMsgReporting = 5,
+              kUpMsgReportAcked = 6;
+// Results: 5 while running; 1 no partner address, 2 hellos unanswered, 3 the
+// partner never confirmed, 4 any other server status.
+constexpr u32 kUpMsgSuccess = 0, kUpMsgNoPartner = 1, kUpMsgUnanswered = 2, kUpMsgUnconfirmed = 3,
+              kUpMsgServerRefused = 4, kUpMsgRunning = 5;
+constexpr u32 kUpMsgReportLimit = 5, kUpMsgReportWait = 1000, kUpMsgAddressWait = 10000, kUpMsgGraceWait = 5000;
+// The entry list word, as SvcrMsgArrayRelease's literal word names it, and
+// the list's first capacity.
+constexpr u32 kUpMsgEntryListPool = 0x02311608, kUpMsgEntryListCapacity = 4;
+// The datagram header: signature, version, kind, big-endian cookie.
+constexpr u32 kUpMsgSignatureBytes = 6, kUpMsgVersionAt = 6, kUpMsgKindAt = 7, kUpMsgCookieAt = 8,
+              kUpMsgHeaderBytes = 12;
+constexpr u32 kUpMsgKindHello = 0, kUpMsgKindHelloAck = 1, kUpMsgKindTest = 2, kUpMsgKindTestEcho = 3,
+              kUpMsgKindPartner = 5, kUpMsgKindPartnerAck = 6, kUpMsgKindPing = 7, kUpMsgKindReport = 13,
+              kUpMsgKindReportAck = 14;
+// Body fields: the port type of a hello ack; a partner address's address,
+// big-endian port and status; a ping's two flags.
+constexpr u32 kUpMsgPortTypeAt = 12, kUpMsgPartnerAddressAt = 12, kUpMsgPartnerPortAt = 16, kUpMsgStatusAt = 19,
+              kUpMsgPingReceivedAt = 18, kUpMsgPingPastAt = 19;
+// A test echo is the first 21 bytes of the test.
+constexpr u32 kUpMsgTestEchoBytes = 21;
+// UpMsgState, the module's state block: the server host texts, the stored
+// mapping, the detection callback, start time and running word, the three
+// server addresses.
+constexpr u32 kUpMsgStateServer1Name = 4, kUpMsgStateMapping = 8, kUpMsgStateDetectCallback = 12,
+              kUpMsgStateDetectStart = 16, kUpMsgStateServer3Name = 20, kUpMsgStateServer2Name = 24,
+              kUpMsgStateDetecting = 28, kUpMsgStateServer3 = 32, kUpMsgStateServer2 = 36, kUpMsgStateServer1 = 40;
+// UpMsgDetectBlock: the stored class and the two detection sockets.
+constexpr u32 kUpMsgDetectClass = 0, kUpMsgDetectSocketA = 4, kUpMsgDetectSocketB = 8;
+// UpMsgDetectRecord (216 bytes; +0..+127 carried along unread): the two test
+// flags, sub-class, class, mapping, four address records and the
+// port-consistency flag.
+constexpr u32 kUmdTest2 = 128, kUmdTest3 = 132, kUmdSubClass = 136, kUmdClass = 140, kUmdMapping = 144,
+              kUmdAddresses = 148, kUmdAddressBytes = 16, kUmdPortsConsistent = 212, kUpMsgDetectRecordBytes = 216;
+// An address record: local address and port (host order), public address and port.
+constexpr u32 kUmaLocal = 0, kUmaLocalPort = 4, kUmaPublic = 8, kUmaPublicPort = 12;
+constexpr u32 kUmdUnclassified = 6, kUmdNoSubClass = 4;
+
+// UpMsgReportState, the reporting module's state record (the record that
+// layer Q creates as SvcqMsgChannel): socket, game name, secret key,
+// instance key, the game's value, key-list and row-count routines, the error,
+// prefixed-message, client-message and public-address routines, send times,
+// pending flag, first-heartbeat attempts, enabled flag, local port, reading
+// flag, text flag, master server, raw routine, client-message ring, public
+// address and port, user word, options and the cookie table.
+constexpr u32 kUpMsgReportSocket = 0, kUpMsgReportGameName = 4, kUpMsgReportSecretKey = 68,
+              kUpMsgReportInstanceKey = 132, kUpMsgReportServerValue = 136, kUpMsgReportPlayerValue = 140,
+              kUpMsgReportTeamValue = 144, kUpMsgReportKeyList = 148, kUpMsgReportRowCount = 152,
+              kUpMsgReportError = 156, kUpMsgReportPrefixed = 160, kUpMsgReportClientMessage = 164,
+              kUpMsgReportPublicRoutine = 168, kUpMsgReportLastHeartbeat = 172, kUpMsgReportLastSend = 176,
+              kUpMsgReportPending = 180, kUpMsgReportAttempts = 184, kUpMsgReportEnabled = 188,
+              kUpMsgReportLocalPort = 192, kUpMsgReportReading = 196, kUpMsgReportTextFlag = 200,
+              kUpMsgReportMaster = 204, kUpMsgReportRawRoutine = 212, kUpMsgReportRing = 216,
+              kUpMsgReportRingIndex = 256, kUpMsgReportPublicAddress = 260, kUpMsgReportPublicPort = 264,
+              kUpMsgReportUser = 268, kUpMsgReportOptions = 272, kUpMsgReportCookies = 276;
+constexpr u32 kUpMsgRingSlots = 10, kUpMsgOptionCookies = 0x80;
+// A cookie entry: the requester's SockAddr, the cookie, the time of issue;
+// free while its address word is 0. A cookie lives 4000 ms.
+constexpr u32 kUpMsgCookieAddress = 0, kUpMsgCookieValue = 8, kUpMsgCookieTime = 12, kUpMsgCookieBytes = 16,
+              kUpMsgCookieSlots = 200, kUpMsgCookieLife = 4000, kUpMsgCookiesPerRequester = 5;
+// UpMsgDatagram: 1400 data bytes and the length word.
+constexpr u32 kUpMsgDatagramLength = 1400, kUpMsgDatagramBytes = 1404;
+// Reporting packet types sent, and the header UpMsgCmdA writes (type, key).
+constexpr u32 kUpMsgTypeKeepAlive = 8, kUpMsgReplyHeaderBytes = 5;
+// UpMsgReplyCursor (280 bytes) and the most datagrams a split reply sends.
+constexpr u32 kUpMsgCursorBytes = 280, kUpMsgSplitMost = 8;
+constexpr u32 kUpMsgAllKeys = 255, kUpMsgOptionSplit = 1;
+// The challenge: at most 64 characters and the zero, copied into 68 bytes.
+constexpr u32 kUpMsgChallengeMost = 65, kUpMsgChallengeBuffer = 68;
 // ---- Text-protocol sessions ----
 // DocSession: one client connection of the text protocol, reached through a
 // handle (the address of a word holding the session). Its size is game data.
 constexpr u32 kDocStatusText = 0, kDocStatusTextBytes = 256;
 constexpr u32 kDocKeepData = 256, kDocStarted = 268;
 constexpr u32 kDocIdentity1 = 272, kDocIdentity2 = 303, kDocIdentity3 = 324, kDocIdentity4 = 375;
-constexpr u32 kDocOwnNumber = 408, kDocWord412 = 412, kDocWord416 = 416, kDocCreationNumber = 420;
+constexpr u32 kDocOwnNumber = 408, kDocWord412 = 412, kDocCreationNumber = 420; // +416: kDocSessionOwnId
 constexpr u32 kDocCallbackSlots = 424, kDocCallbackSlotCount = 9;
 constexpr u32 kDocSocket = 496, kDocState = 500;
 constexpr u32 kDocRecvBuf = 504, kDocMsgBuf = 520, kDocSendBuf = 528, kDocExtLists = 544;
-constexpr u32 kDocNextOpId = 564, kDocOpenRequests = 568, kDocWord572 = 572;
+constexpr u32 kDocNextOpId = 564, kDocWord572 = 572; // +568: kDocSessionQueryCount
 constexpr u32 kDocPairArray = 948, kDocText952 = 952, kDocText1208 = 1208;
-constexpr u32 kDocErrorCode = 1464, kDocFatal = 1468, kDocOpQueue = 1476, kDocEntryTable = 1480,
-              kDocOutstandingRecords = 1488, kDocListeners = 1492, kDocEventHead = 1496, kDocEventTail = 1500;
+// +1476 is the request list, kDocSessionRequests.
+constexpr u32 kDocErrorCode = 1464, kDocFatal = 1468, kDocEntryTable = 1480, kDocOutstandingRecords = 1488,
+              kDocListeners = 1492, kDocEventHead = 1496, kDocEventTail = 1500;
 constexpr u32 kDocPendingD = 1504, kDocPendingE = 1520, kDocReceivedText = 1552, kDocLastActivity = 1584;
 
 // DocState values.
@@ -2022,9 +2166,8 @@ constexpr u32 kDtbData = 0, kDtbCapacity = 4, kDtbLength = 8, kDtbSentOffset = 1
 // The message buffer is only {data, capacity}.
 constexpr u32 kDocMsgData = 0, kDocMsgCapacity = 4;
 
-// DocOp (36 bytes): a numbered operation waiting for its answer, newest first.
-constexpr u32 kDopKind = 0, kDopData = 4, kDopWait = 8, kDopCallback = 12, kDopContext = 16, kDopFlag = 20,
-              kDopId = 24, kDopResult = 28, kDopNext = 32;
+// The session's requests (DocRequest, above) are its numbered operations,
+// newest first; the start request always has id 1.
 constexpr u32 kDocStartOpId = 1;
 
 // DocEntry (32 bytes, stored by value in the entry table's buckets); its id,
