@@ -1620,6 +1620,51 @@ constexpr u32 kSvcqHandleSetState = 0, kSvcqHandleSetCycles = 8, kSvcqHandleSetS
               kSvcqHandleSetResult = 92;
 constexpr u32 kSvcBlockGlobalsArrayFreePool = 0x022E50A4, kSvcBlockGlobalsWalkSetPool = 0x022E4E80,
               kSvcBlockGlobalsWalkClearPool = 0x022E4E94;
+// The session advance's words: SvcBlockGlobals, the bad-bit-number detail, the
+// completion status text; the result report's detail base; SvcrItemFreeAll's
+// SvcBlockGlobals.
+constexpr u32 kSvcrAdvanceBitDetailPool = 0x022EA160, kSvcrAdvanceStatusTextPool = 0x022EA164,
+              kSvcrAdvanceBlockGlobalsPool = 0x022EA168, kSvcrResultReportBasePool = 0x022EB690,
+              kSvcrItemFreeBlockGlobalsPool = 0x022E729C;
+constexpr u32 kSvcrAdvanceList = 0, kSvcrAdvanceJoin = 2, kSvcrAdvanceOwnEntry = 3, kSvcrAdvanceComplete = 4;
+constexpr u32 kSvcrListEntryWords = 5, kSvcrListEndWords = 3, kSvcrKind9 = 9, kSvcqFailBadBit = 21,
+              kSvcrCompletionStatus = 2, kSvcrReportTimeoutList = 2;
+constexpr u32 kSvcrControlKind4 = 4, kSvcrControlPayloadBytes = 4;
+// The join request handler's words: the refusal values F1 (no session, wrong
+// state or gate closed), F2 (tables full), F3 (address mismatch), the details
+// of a full table and a failed acceptance, the cap of the state-17 time-out;
+// the words behind the link layer's accept and refuse stubs.
+constexpr u32 kSvcrJoinRefuseClosedPool = 0x022E6230, kSvcrJoinRefuseFullPool = 0x022E6234,
+              kSvcrJoinFullDetailPool = 0x022E6238, kSvcrJoinRefuseAddressPool = 0x022E623C,
+              kSvcrJoinAcceptDetailPool = 0x022E6240, kSvcrJoinTimeoutCapPool = 0x022E6244;
+constexpr u32 kSvcrJoinAcceptTargetPool = 0x0230E0F4, kSvcrJoinRefuseTargetPool = 0x0230E100;
+// The handshake's words: the dictionary key of an entry's peer id, the first
+// timer's limit; the link entry lookups' words: the key answered from entry
+// word +28, the character-class table (bit 3: decimal digit), the lookup routine.
+constexpr u32 kSvcrHandshakeIdKeyPool = 0x022E92E8, kSvcrHandshakeLimitPool = 0x022E92EC,
+              kSvcrEntrySpecialKeyPool = 0x02315304, kSvcrEntryCharClassPool = 0x02315308,
+              kSvcrLinkEntryLookupPool = 0x02315D8C;
+constexpr u32 kSvcrHandshakeKind = 1, kSvcrHandshakeKindNewHost = 11, kSvcrCharClassDigit = 8;
+// A link entry of the upper link module: IPv4 address, port in network order,
+// the round-trip word; the link record keeps its entries from +76.
+constexpr u32 kSvcrLinkEntryAddress = 0, kSvcrLinkEntryPort = 4, kSvcrLinkEntryWord28 = 28, kSvcrLinkEntries = 76;
+// The status report's words: the 154-entry kind table, the record whose +8
+// joins the state-3 text, its format, the join text's format and first
+// argument, the deadline; SvcrStatusTextFormat's format and its fixed words.
+constexpr u32 kSvcrReportKindTablePool = 0x022E7484, kSvcrReportExtraRecordPool = 0x022E7488,
+              kSvcrReportExtraFormatPool = 0x022E748C, kSvcrReportJoinFormatPool = 0x022E7490,
+              kSvcrReportJoinWordPool = 0x022E7494, kSvcrReportDeadlinePool = 0x022E7498,
+              kSvcrStatusTextWordAPool = 0x022E74F0, kSvcrStatusTextWordBPool = 0x022E74F4,
+              kSvcrStatusTextWordCPool = 0x022E74F8, kSvcrStatusTextFormatPool = 0x022E74FC,
+              kSvcrStatusTextWordDPool = 0x022E7500;
+constexpr u32 kSvcrReportFixedKinds = 7, kSvcrReportKindTableEntries = 154, kSvcrReportKindTableEntryBytes = 12,
+              kSvcrReportTextBytes = 256, kSvcrReportExtraWord = 8, kSvcrReportRetries = 4,
+              kSvcrReportRetrySetting = 6, kSvcrStatusTextVersion = 3;
+// The upper link record as layer R reads it: queries in flight, the state
+// word (and the sub-record it starts); the link status layer R derives.
+constexpr u32 kSvcrLinkInFlight = 16, kSvcrLinkState = 76;
+constexpr u32 kSvcrLinkStatusIdle = 0, kSvcrLinkStatusWaiting = 1, kSvcrLinkStatusBusy = 2, kSvcrLinkStatusOther = 3,
+              kSvcrLinkRequestTextBytes = 128;
 
 // ---- Service layer Q handles and peers ----
 // SvcItemTable: 154 SvcItem of 12 bytes, keys 100 to 253 (+0 key, +1 value
