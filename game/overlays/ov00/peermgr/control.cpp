@@ -10,7 +10,8 @@ FEN_FUNC(UpPeerDispatchControl) {
     FEN_CYCLES(8);
     fen::Push(r, kLr);
     r[fen::SP] -= 4;
-    r[12] = fen::Ld32(r, fen::Ld32(r, r[0] + kUpPeerEntryManager) + kUpPeerMgrPrefixLength) + kUpPeerControlHeaderBytes;
+    r[12] =
+        fen::Ld32(r, fen::Ld32(r, r[0] + kUpPeerEntryManager) + kUpPeerMgrPrefixLength) + kUpPeerControlHeaderBytes;
     switch (r[1]) {
     case kUpPeerTypeAck:
         r[1] = r[2] + r[12], r[2] = r[3] - r[12];
@@ -28,12 +29,8 @@ FEN_FUNC(UpPeerDispatchControl) {
         r[1] = r[2] + r[12], r[2] = r[3] - r[12];
         FEN_CALL(UpPeerOnEchoReply);
         break;
-    case kUpPeerTypeReset:
-        FEN_CALL(UpPeerOnReset);
-        break;
-    default:
-        r[0] = 1;
-        break;
+    case kUpPeerTypeReset: FEN_CALL(UpPeerOnReset); break;
+    default: r[0] = 1; break;
     }
     r[0] = r[0] != 0 ? 1 : 0;
     r[fen::SP] += 4;

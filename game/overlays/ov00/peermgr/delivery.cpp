@@ -246,7 +246,8 @@ FEN_FUNC(UpPeerQueueDrain) {
         }
         r[0] = r[4];
         r[1] = fen::Ld32(r, r[5] + kUpPeerQueuedKind);
-        r[2] = fen::Ld32(r, r[4] + kUpPeerEntryReorderBuffer + kUpPeerBufData) + fen::Ld32(r, r[5] + kUpPeerQueuedOffset);
+        r[2] = fen::Ld32(r, r[4] + kUpPeerEntryReorderBuffer + kUpPeerBufData) +
+               fen::Ld32(r, r[5] + kUpPeerQueuedOffset);
         r[3] = fen::Ld32(r, r[5] + kUpPeerQueuedLength);
         FEN_CALL(UpPeerDispatchKind);
         if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);

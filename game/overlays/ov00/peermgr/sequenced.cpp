@@ -77,7 +77,8 @@ fen::Flow SendKind(fen::Frame& f, u32* r, u32 kind, u32 parts, u32 first, u32 bo
     fen::St32(r, r[fen::SP], 0);
     r[0] = r[4];
     r[1] = kind;
-    r[2] = fen::Ld32(r, fen::Ld32(r, r[4] + kUpPeerEntryManager) + kUpPeerMgrPrefixLength) + kUpPeerHeaderBytes + body;
+    r[2] =
+        fen::Ld32(r, fen::Ld32(r, r[4] + kUpPeerEntryManager) + kUpPeerMgrPrefixLength) + kUpPeerHeaderBytes + body;
     r[3] = r[fen::SP];
     FEN_CALL(UpPeerMsgBegin);
     if (r[0] == 0) return fen::Flow::Next;

@@ -345,19 +345,13 @@ FEN_FUNC(UpPeerDispatchKind) {
         r[1] = r[2], r[2] = r[3];
         FEN_CALL(UpPeerOnResponse);
         break;
-    case kUpPeerKindAccept:
-        FEN_CALL(UpPeerOnAccept);
-        break;
+    case kUpPeerKindAccept: FEN_CALL(UpPeerOnAccept); break;
     case kUpPeerKindReject:
         r[1] = r[2], r[2] = r[3];
         FEN_CALL(UpPeerOnReject);
         break;
-    case kUpPeerKindClose:
-        FEN_CALL(UpPeerOnClose);
-        break;
-    default:
-        r[0] = 1;
-        break;
+    case kUpPeerKindClose: FEN_CALL(UpPeerOnClose); break;
+    default: r[0] = 1; break;
     }
     r[0] = r[0] != 0 ? 1 : 0;
     r[fen::SP] += 4;

@@ -70,8 +70,8 @@ FEN_FUNC(UpPeerEntryTickWalk) {
         FEN_CALL(UpPeerEntryTick);
         if (r[0] == 0) FEN_POP_RETURN(kR4);
     }
-    if (fen::Ld32(r, r[4] + kUpPeerEntryState) == kUpPeerStateClosed &&
-        fen::Ld32(r, r[4] + kUpPeerEntryHold) == 0 && fen::Ld32(r, r[4] + kUpPeerEntryDepth) == 0) {
+    if (fen::Ld32(r, r[4] + kUpPeerEntryState) == kUpPeerStateClosed && fen::Ld32(r, r[4] + kUpPeerEntryHold) == 0 &&
+        fen::Ld32(r, r[4] + kUpPeerEntryDepth) == 0) {
         r[0] = r[4];
         FEN_CALL(UpPeerEntryRemove);
     }

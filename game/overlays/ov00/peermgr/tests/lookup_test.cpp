@@ -26,11 +26,11 @@ TEST_F(PeerLookupTest, HashIsTheWrappedProductModuloTheBucketCount) {
     };
     const Case cases[] = {
         {3, 5, 32, 15},
-        {100, 7, 32, 28},                 // 700 = 21 x 32 + 28
-        {0xFFFFFFFF, 2, 32, 30},          // 0x1FFFFFFFE wraps to 0xFFFFFFFE
-        {0x00020000, 0x8000, 7, 0},       // 2^32 wraps to 0
-        {0x00010000, 0x8000, 7, 2},       // 2^31 = 2 mod 7
-        {0x80000001, 3, 10, 1},           // 0x180000003 wraps to 0x80000003 = 2147483651
+        {100, 7, 32, 28},           // 700 = 21 x 32 + 28
+        {0xFFFFFFFF, 2, 32, 30},    // 0x1FFFFFFFE wraps to 0xFFFFFFFE
+        {0x00020000, 0x8000, 7, 0}, // 2^32 wraps to 0
+        {0x00010000, 0x8000, 7, 2}, // 2^31 = 2 mod 7
+        {0x80000001, 3, 10, 1},     // 0x180000003 wraps to 0x80000003 = 2147483651
         {0x0A01A8C0, 0, 32, 0},
     };
     for (const Case& c : cases) {
@@ -48,11 +48,11 @@ TEST_F(PeerLookupTest, CompareOrdersByAddressThenBySignedPortDifference) {
         {0x0A01A8C0, 0x1234, 0x0A01A8C0, 0x1234, 0},
         {5, 9, 3, 1, 2},
         {3, 1, 5, 9, 0xFFFFFFFE},
-        {0x80000000, 0, 1, 0, 0x7FFFFFFF},   // the address difference wraps
+        {0x80000000, 0, 1, 0, 0x7FFFFFFF}, // the address difference wraps
         {7, 10, 7, 3, 7},
         {7, 3, 7, 10, 0xFFFFFFF9},
-        {7, 0xFFFF, 7, 0, 0xFFFFFFFF},       // 65535 as a signed halfword
-        {7, 0x8000, 7, 1, 0x00007FFF},       // 0x7FFF
+        {7, 0xFFFF, 7, 0, 0xFFFFFFFF}, // 65535 as a signed halfword
+        {7, 0x8000, 7, 1, 0x00007FFF}, // 0x7FFF
     };
     for (const Case& c : cases) {
         const u32 a = Element(0, c.addressA, c.portA), b = Element(1, c.addressB, c.portB);

@@ -36,9 +36,9 @@ protected:
     // release, callbacks of the manager and its entries.
     static constexpr u32 kAllocHook = 0x02308000, kFreeHook = 0x02308010, kReallocHook = 0x02308020,
                          kClosedRelease = 0x02308030, kItemVisit = 0x02308040, kEventCb = 0x02308050,
-                         kDataCb = 0x02308060, kCloseCb = 0x02308070, kEchoCb = 0x02308080,
-                         kAcceptCb = 0x02308090, kHandlerCb = 0x023080A0, kReceivedHook = 0x023080B0,
-                         kSentHook = 0x023080C0, kManagerEventCb = 0x023080D0;
+                         kDataCb = 0x02308060, kCloseCb = 0x02308070, kEchoCb = 0x02308080, kAcceptCb = 0x02308090,
+                         kHandlerCb = 0x023080A0, kReceivedHook = 0x023080B0, kSentHook = 0x023080C0,
+                         kManagerEventCb = 0x023080D0;
     static constexpr u32 kSocket = 7;
     static constexpr u32 kPeerAddress = 0x0A01A8C0, kPeerPort = 0x1234;
 

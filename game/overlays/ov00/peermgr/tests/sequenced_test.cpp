@@ -51,30 +51,30 @@ TEST_F(PeerSequencedTest, EachKindGoesOutWithItsHeaderAndBody) {
         Octets expected;
     };
     const Case cases[] = {
-        {"data", kUpPeerModePlain,
-         UpPeerSendData_routine, {kPayload, 2},
-         Cat({{kTag0, kTag1, 0}, head, {'h', 'i'}})},
-        {"empty data", kUpPeerModePlain,
-         UpPeerSendData_routine, {kPayload, 0},
-         Cat({{kTag0, kTag1, 0}, head})},
-        {"data, prefixed", kUpPeerModePrefixed,
-         UpPeerSendData_routine, {kPayload, 2},
+        {"data", kUpPeerModePlain, UpPeerSendData_routine, {kPayload, 2}, Cat({{kTag0, kTag1, 0}, head, {'h', 'i'}})},
+        {"empty data", kUpPeerModePlain, UpPeerSendData_routine, {kPayload, 0}, Cat({{kTag0, kTag1, 0}, head})},
+        {"data, prefixed",
+         kUpPeerModePrefixed,
+         UpPeerSendData_routine,
+         {kPayload, 2},
          Cat({{9, 0, kTag0, kTag1, 0}, head, {'h', 'i'}})},
-        {"challenge reply", kUpPeerModePlain,
-         UpPeerSendChallengeReply_routine, {kResponse, kChallenge},
+        {"challenge reply",
+         kUpPeerModePlain,
+         UpPeerSendChallengeReply_routine,
+         {kResponse, kChallenge},
          Cat({{kTag0, kTag1, 2}, head, Counting(0x40, 32), Counting(0x60, 32)})},
-        {"response", kUpPeerModePlain,
-         UpPeerSendResponse_routine, {kResponse, kPayload + 2, 3},
+        {"response",
+         kUpPeerModePlain,
+         UpPeerSendResponse_routine,
+         {kResponse, kPayload + 2, 3},
          Cat({{kTag0, kTag1, 3}, head, Counting(0x40, 32), {'x', 'y', 'z'}})},
-        {"response, prefixed", kUpPeerModePrefixed,
-         UpPeerSendResponse_routine, {kResponse, kPayload + 2, 3},
+        {"response, prefixed",
+         kUpPeerModePrefixed,
+         UpPeerSendResponse_routine,
+         {kResponse, kPayload + 2, 3},
          Cat({{42, 0, kTag0, kTag1, 3}, head, Counting(0x40, 32), {'x', 'y', 'z'}})},
-        {"close", kUpPeerModePlain,
-         UpPeerSendClose_routine, {},
-         Cat({{kTag0, kTag1, 6}, head})},
-        {"keep-alive", kUpPeerModePrefixed,
-         UpPeerSendKeepAlive_routine, {},
-         Cat({{7, 0, kTag0, kTag1, 7}, head})},
+        {"close", kUpPeerModePlain, UpPeerSendClose_routine, {}, Cat({{kTag0, kTag1, 6}, head})},
+        {"keep-alive", kUpPeerModePrefixed, UpPeerSendKeepAlive_routine, {}, Cat({{7, 0, kTag0, kTag1, 7}, head})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,9 +121,9 @@ TEST_F(PeerSequencedTest, AMessageWithoutRoomIsNotSentAndReportsTheClose) {
         bool sent;
     };
     const Case cases[] = {
-        {9, 2, 1, 1, true},   // exactly the datagram's 9 bytes free
-        {8, 2, 1, 1, false},  // one short: closed for overflow, reported as done
-        {8, 2, 0, 0, false},  // the close released the manager
+        {9, 2, 1, 1, true},  // exactly the datagram's 9 bytes free
+        {8, 2, 1, 1, false}, // one short: closed for overflow, reported as done
+        {8, 2, 0, 0, false}, // the close released the manager
     };
     for (const Case& c : cases) {
         wire.clear();
@@ -188,8 +188,8 @@ TEST_F(PeerSequencedTest, ResendCarriesTheAcknowledgementOfItsTime) {
         bool sends;
     };
     const Case cases[] = {
-        {kUpPeerModePlain, kUpPeerKindData, true},      {kUpPeerModePrefixed, kUpPeerKindData, true},
-        {kUpPeerModePlain, kUpPeerKindChallenge, true}, {kUpPeerModePrefixed, kUpPeerKindChallenge, true},
+        {kUpPeerModePlain, kUpPeerKindData, true},       {kUpPeerModePrefixed, kUpPeerKindData, true},
+        {kUpPeerModePlain, kUpPeerKindChallenge, true},  {kUpPeerModePrefixed, kUpPeerKindChallenge, true},
         {kUpPeerModePlain, kUpPeerKindChallenge, false},
     };
     for (const Case& c : cases) {
