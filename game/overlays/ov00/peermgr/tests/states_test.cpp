@@ -106,7 +106,9 @@ TEST_F(PeerStatesTest, HandshakeAndKindsFollowTheTransitionTable) {
         switch (c.payload) {
         case kChallenge32: payload = peerChallenge; break;
         case kChallenge31: payload = Counting(0x21, 31); break;
-        case kMatchedReply: payload = expected, payload.insert(payload.end(), peerChallenge.begin(), peerChallenge.end()); break;
+        case kMatchedReply:
+            payload = expected, payload.insert(payload.end(), peerChallenge.begin(), peerChallenge.end());
+            break;
         case kWrongReply: payload = expected, payload[0] ^= 1, payload.resize(64, 0x30); break;
         case kShortReply: payload = expected, payload.resize(63, 0x30); break;
         case kMatchedResponse: payload = expected, payload.push_back('q'); break;
