@@ -20,7 +20,9 @@ protected:
         Put16(e + kUpPeerEntryExpectSeq, expected);
         return e;
     }
-    u32 Data(u32 e, u32 seq, u8 byte, u32 ack = 0) { return Receive(e, Sequenced(kUpPeerKindData, seq, ack, {byte})); }
+    u32 Data(u32 e, u32 seq, u8 byte, u32 ack = 0) {
+        return Receive(e, Sequenced(kUpPeerKindData, seq, ack, {byte}));
+    }
     std::vector<u32> QueueSeqs(u32 e) {
         std::vector<u32> out;
         const u32 q = Peek32(e + kUpPeerEntryReorderQueue);
@@ -162,7 +164,8 @@ TEST_F(PeerDeliveryTest, HeaderAndPrefixRules) {
     EXPECT_EQ(deliveredBytes[0], (Octets{d[0], d[1], 'o', 'k'}));
     PlantBytes(kData + 0x800, {7, 0, kTag0, kTag1, 0, 0, 1, 0});
     EXPECT_EQ(Call(UpPeerOnSequenced_routine, {p, 0, kData + 0x800, 8}).r0, 1u);
-    EXPECT_EQ(CallsTo(UpPeerProtocolError_routine.address).size(), 2u) << "8 bytes are one short of a prefixed header";
+    EXPECT_EQ(CallsTo(UpPeerProtocolError_routine.address).size(), 2u)
+        << "8 bytes are one short of a prefixed header";
 }
 
 TEST_F(PeerDeliveryTest, AcknowledgementsCutTheSendBuffer) {
@@ -173,11 +176,9 @@ TEST_F(PeerDeliveryTest, AcknowledgementsCutTheSendBuffer) {
     };
     const Case cases[] = {
         {{10, 11, 12}, 10, {10, 11, 12}}, // the oldest itself: nothing yet
-        {{10, 11, 12}, 9, {10, 11, 12}},
-        {{10, 11, 12}, 12, {12}},
+        {{10, 11, 12}, 9, {10, 11, 12}},  {{10, 11, 12}, 12, {12}},
         {{10, 11, 12}, 13, {}}, // the next to send: everything
-        {{65534, 65535, 0}, 0, {0}},
-        {{65535, 0, 1}, 65535, {65535, 0, 1}},
+        {{65534, 65535, 0}, 0, {0}},      {{65535, 0, 1}, 65535, {65535, 0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "ack " << c.ack);
@@ -266,11 +267,9 @@ TEST_F(PeerDeliveryTest, TheAcknowledgementWaitsMoreThan100Ms) {
         u32 pending, since, now, sent, result;
     };
     const Case cases[] = {
-        {1, 1000, 1100, 0, 1},
-        {1, 1000, 1101, 1, 1},
-        {0, 0, 99999, 0, 1},
-        {1, 0xFFFFFFC0, 0x30, 1, 1}, // 112 ms across the wrap
-        {1, 1000, 1101, 1, 0},       // its send failed
+        {1, 1000, 1100, 0, 1}, {1, 1000, 1101, 1, 1},
+        {0, 0, 99999, 0, 1},   {1, 0xFFFFFFC0, 0x30, 1, 1}, // 112 ms across the wrap
+        {1, 1000, 1101, 1, 0},                              // its send failed
     };
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
