@@ -85,7 +85,8 @@ TEST_F(PeerControlTest, AResetClosesByTheEntrysState) {
         u32 next;
     };
     const Case cases[] = {
-        {5, 1, kNone, 1, 7}, {6, 1, kNone, 0, 7}, {0, 1, 2, kNone, 7}, {3, 0, kNone, kNone, 7}, {7, 1, kNone, kNone, 7},
+        {5, 1, kNone, 1, 7},     {6, 1, kNone, 0, 7},     {0, 1, 2, kNone, 7},
+        {3, 0, kNone, kNone, 7}, {7, 1, kNone, kNone, 7},
     };
     u32 port = 1;
     for (const Case& c : cases) {

@@ -61,7 +61,8 @@ TEST_F(PeerTimersTest, TheTickRunsItsChecksInOrderUntilOneStops) {
         timeoutResult = c.timeout, keepAliveResult = c.keepAlive, ackResult = c.ackSent;
         EXPECT_EQ(Call(UpPeerEntryTick_routine, {e, now}).r0, c.result);
         EXPECT_EQ(Ran(), c.ran);
-        EXPECT_EQ(wire.size(), c.ran.size() == 3 ? 1u : 0u) << "the resend runs between keep-alive and acknowledgement";
+        EXPECT_EQ(wire.size(), c.ran.size() == 3 ? 1u : 0u)
+            << "the resend runs between keep-alive and acknowledgement";
         const auto calls = CallsTo(check);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].r0, e);
@@ -101,7 +102,8 @@ TEST_F(PeerTimersTest, TheWalkTicksLiveEntriesAndRemovesClosedOnesNothingHolds) 
 }
 
 TEST_F(PeerTimersTest, SweepFreesTheClosedEntriesNothingHolds) {
-    const u32 a = NewEntry(kUpPeerStateConnected, kPeerAddress, 1), b = NewEntry(kUpPeerStateConnected, kPeerAddress, 2),
+    const u32 a = NewEntry(kUpPeerStateConnected, kPeerAddress, 1),
+              b = NewEntry(kUpPeerStateConnected, kPeerAddress, 2),
               c = NewEntry(kUpPeerStateConnected, kPeerAddress, 3);
     Call(UpPeerSweep_routine, {kManager});
     EXPECT_TRUE(released.empty()) << "an empty closed list";
@@ -144,7 +146,8 @@ TEST_F(PeerTimersTest, FreeingAnEntryGivesBackEveryBlockItHeld) {
 }
 
 TEST_F(PeerTimersTest, AFatalErrorShutsTheManagerDownOnce) {
-    const u32 a = NewEntry(kUpPeerStateConnected, kPeerAddress, 1), b = NewEntry(kUpPeerStateConnected, kPeerAddress, 2);
+    const u32 a = NewEntry(kUpPeerStateConnected, kPeerAddress, 1),
+              b = NewEntry(kUpPeerStateConnected, kPeerAddress, 2);
     Plant32(kManager + kUpPeerMgrEvent, kManagerEventCb);
     Call(UpPeerFatalError_routine, {kManager});
     EXPECT_EQ(Peek32(kManager + kUpPeerMgrFatal), 1u);
