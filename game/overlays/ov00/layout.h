@@ -1297,14 +1297,9 @@ constexpr u32 kSvcqEntryTableAPool = 0x022E217C, kSvcqEntryTableBPool = 0x022E21
 constexpr u32 kSvcqEntryTableABytes = 32 * 4, kSvcqEntryTableBBytes = 32 * 8;
 
 // ---- Peer session layer R ----
-// The HTTP client's global record (HttpLibGlobals) as its entry routines
-// write it; the rest of the client owns the other words.
-constexpr u32 kHttpLibGlobalsStopWord = 0, kHttpLibGlobalsLinkInfo = 4, kHttpLibGlobalsEncodedCopy = 8,
-              kHttpLibGlobalsAlloc = 12, kHttpLibGlobalsAddressCopy = 16, kHttpLibGlobalsStarted = 20,
-              kHttpLibGlobalsWord24 = 24, kHttpLibGlobalsError = 28, kHttpLibGlobalsRelease = 32,
-              kHttpLibGlobalsWord36 = 36, kHttpLibGlobalsWord40 = 40, kHttpLibGlobalsWord44 = 44,
-              kHttpLibGlobalsWord48 = 48; // u32
-constexpr u32 kHttpLibGlobalsPoolStart = 0x022EFE18, kHttpLibGlobalsPoolStopSet = 0x022EFE90;
+// The entry routines reach the HTTP client's session record (HttpGlobal,
+// below) through kHttpGlobalPool and, for the stop, through this word.
+constexpr u32 kHttpGlobalStopSetPool = 0x022EFE90;
 // HttpLibStart's words: station id, format text, the buffers of texts A and B, the link information.
 constexpr u32 kHttpLibStartStationIdPool = 0x022EFE1C, kHttpLibStartFormatPool = 0x022EFE20,
               kHttpLibStartTextABufferPool = 0x022EFE24, kHttpLibStartTextBBufferPool = 0x022EFE28,
@@ -1312,11 +1307,6 @@ constexpr u32 kHttpLibStartStationIdPool = 0x022EFE1C, kHttpLibStartFormatPool =
 constexpr u32 kHttpLibStopRoutinePool = 0x022EFE94, kHttpLibStopArgPool = 0x022EFE98;
 constexpr u32 kHttpCurrentRequestPool = 0x022EFED4; // the word that holds the request in progress
 constexpr u32 kHttpTextABytes = 4, kHttpTextBBytes = 16, kHttpWorkerCount = 10;
-// Client error codes the entry routines store.
-constexpr u32 kHttpErrorNoMemory = 1, kHttpErrorTooLong = 7, kHttpErrorLocks = 8;
-// HttpRequest: the kind and the words its completion reads.
-constexpr u32 kHttpRequestKind = 4, kHttpRequestWord16 = 16, kHttpRequestWord20 = 20, kHttpRequestWord24 = 24,
-              kHttpRequestWord28 = 28, kHttpRequestWord32 = 32; // u32
 // The three requests' words: address texts, buffers, header names, error and allocator words.
 constexpr u32 kHttpQueryAAddressPool = 0x022F0860, kHttpQueryABufferPool = 0x022F0864, kHttpQueryABufferBytes = 128;
 constexpr u32 kHttpQueryBAllocPool = 0x022F0B14, kHttpQueryBErrorPool = 0x022F0B18,
@@ -1818,6 +1808,10 @@ constexpr u32 kHttpCodedTextCount = 3, kHttpCodedTextMax = 10;
 // HttpRequestHandle (36 bytes): the session request's id, kind, callback,
 // notice word and the kind's words.
 constexpr u32 kHrhId = 0, kHrhKind = 4, kHrhCallback = 8, kHrhNotice = 12, kHttpRequestHandleBytes = 36;
+// The kind's words: +16 the result word (kind 1), the entry array (2) or the
+// coded name block (3); +20 the entry count (2) or the expected body length
+// (3); kind 2's body buffer and its two coded text blocks.
+constexpr u32 kHrhKindWordA = 16, kHrhKindWordB = 20, kHrhBodyBuffer = 24, kHrhCodedTextA = 28, kHrhCodedTextB = 32;
 // HttpResponseBlock (1056 bytes): the header in a 1024-byte inline area and
 // a chain of 516-byte segments {next, 512 data bytes}, the caller's body buffer.
 constexpr u32 kHrespHeaderLength = 0, kHrespBodyLength = 4, kHrespCompleted = 8, kHrespBodySize = 12,
@@ -2002,14 +1996,15 @@ constexpr u32 kUpkBlockBytes = 128, kUpkMaxMessage = 117;
 constexpr u32 kDocStatusText = 0, kDocStatusTextBytes = 256;
 constexpr u32 kDocKeepData = 256, kDocStarted = 268;
 constexpr u32 kDocIdentity1 = 272, kDocIdentity2 = 303, kDocIdentity3 = 324, kDocIdentity4 = 375;
-constexpr u32 kDocOwnNumber = 408, kDocWord412 = 412, kDocWord416 = 416, kDocCreationNumber = 420;
+constexpr u32 kDocOwnNumber = 408, kDocWord412 = 412, kDocCreationNumber = 420; // +416: kDocSessionOwnId
 constexpr u32 kDocCallbackSlots = 424, kDocCallbackSlotCount = 9;
 constexpr u32 kDocSocket = 496, kDocState = 500;
 constexpr u32 kDocRecvBuf = 504, kDocMsgBuf = 520, kDocSendBuf = 528, kDocExtLists = 544;
-constexpr u32 kDocNextOpId = 564, kDocOpenRequests = 568, kDocWord572 = 572;
+constexpr u32 kDocNextOpId = 564, kDocWord572 = 572; // +568: kDocSessionQueryCount
 constexpr u32 kDocPairArray = 948, kDocText952 = 952, kDocText1208 = 1208;
-constexpr u32 kDocErrorCode = 1464, kDocFatal = 1468, kDocOpQueue = 1476, kDocEntryTable = 1480,
-              kDocOutstandingRecords = 1488, kDocListeners = 1492, kDocEventHead = 1496, kDocEventTail = 1500;
+// +1476 is the request list, kDocSessionRequests.
+constexpr u32 kDocErrorCode = 1464, kDocFatal = 1468, kDocEntryTable = 1480, kDocOutstandingRecords = 1488,
+              kDocListeners = 1492, kDocEventHead = 1496, kDocEventTail = 1500;
 constexpr u32 kDocPendingD = 1504, kDocPendingE = 1520, kDocReceivedText = 1552, kDocLastActivity = 1584;
 
 // DocState values.
@@ -2020,9 +2015,8 @@ constexpr u32 kDtbData = 0, kDtbCapacity = 4, kDtbLength = 8, kDtbSentOffset = 1
 // The message buffer is only {data, capacity}.
 constexpr u32 kDocMsgData = 0, kDocMsgCapacity = 4;
 
-// DocOp (36 bytes): a numbered operation waiting for its answer, newest first.
-constexpr u32 kDopKind = 0, kDopData = 4, kDopWait = 8, kDopCallback = 12, kDopContext = 16, kDopFlag = 20,
-              kDopId = 24, kDopResult = 28, kDopNext = 32;
+// The session's requests (DocRequest, above) are its numbered operations,
+// newest first; the start request always has id 1.
 constexpr u32 kDocStartOpId = 1;
 
 // DocEntry (32 bytes, stored by value in the entry table's buckets); its id,
