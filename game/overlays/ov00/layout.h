@@ -2334,8 +2334,7 @@ constexpr u32 kDocExtOk = 0, kDocExtNoMemory = 1, kDocExtNotStarted = 3, kDocExt
 // A connection result the block does not pass on as it is, and the failure
 // event every failure handler gets.
 constexpr u32 kDocExtResultOther = 13, kDocExtFailureEvent = 3;
-// The manager's socket address and port (host order), copied into the context.
-constexpr u32 kUpPeerMgrLocalAddress = 4, kUpPeerMgrLocalPort = 8;
+// The manager's socket address and port (host order, kUpPeerMgrLocalAddress/Port) are copied into the context.
 // UpPeerEntryStatus: by entry state, connecting below 5.
 constexpr u32 kUpPeerStatusConnecting = 0, kUpPeerStatusConnected = 1, kUpPeerStatusRefused = 2,
               kUpPeerStatusGone = 3;
