@@ -12,7 +12,8 @@ using namespace upext_test;
 
 class ExtHooksTest : public ExtBlockTest {
 protected:
-    static constexpr u32 kPeer = 0x0100007F, kPort = 5000, kPayload = 0x02124000;
+    static constexpr u32 kPeer = 0x0100007F, kPort = 5000, kPayload = 0x02124000, kAccept = 0x021B0200,
+                         kRefuse = 0x021B0210;
     u32 entry = 0;
     std::vector<u32> acceptedHooks; // the hook table each accept saw
 
@@ -20,11 +21,16 @@ protected:
         ExtBlockTest::SetUp();
         Start();
         entry = Entry(0, kPeer, kPort, kUpPeerStateConnected);
-        Fake(SvcrJoinAccept_routine.address, [this](u32* r) {
+        // The accept and refuse veneers run for real; the manager's accept
+        // (entry, hook table) and refuse (entry, reason data 0) behind their
+        // words record what they are handed.
+        Plant32(kSvcrJoinAcceptTargetPool, kAccept);
+        Plant32(kSvcrJoinRefuseTargetPool, kRefuse);
+        Fake(kAccept, [this](u32* r) {
             EXPECT_EQ(r[0], entry) << "the pending incoming entry";
             for (u32 i = 0; i < 4; i++) acceptedHooks.push_back(Peek32(r[1] + 4 * i));
         });
-        Spy(SvcrJoinRefuse_routine.address);
+        Spy(kRefuse);
     }
     // Data of `length` bytes that opens with the zero-padded 16-byte `name`.
     u32 Data(const std::string& name) {
@@ -63,7 +69,7 @@ TEST_F(ExtHooksTest, RequestsGoToTheNamedServiceTheContextOrAreRefused) {
         while (Count(Conns()) > 1) Call(ULibArrayRemoveAt_routine, {Conns(), 1});
         acceptedHooks.clear();
         Plant32(kContext + kDocExtOnRequest, c.contextHandler ? ContextHandler(kSlotRequest) : 0);
-        const size_t toContext = Calls(ContextHandler(kSlotRequest)), refused = Calls(SvcrJoinRefuse_routine.address);
+        const size_t toContext = Calls(ContextHandler(kSlotRequest)), refused = Calls(kRefuse);
         Call(DocExtOnRequest_routine, {kManager, entry, kPeer, kPort}, {0x4444, Data(c.name), c.length});
         if (c.accepted) {
             EXPECT_EQ(acceptedHooks,
@@ -78,10 +84,10 @@ TEST_F(ExtHooksTest, RequestsGoToTheNamedServiceTheContextOrAreRefused) {
             EXPECT_EQ((std::vector<u32>{h.r0, h.r1, h.r2, h.r3, h.stack[0], h.stack[1]}),
                       (std::vector<u32>{kPeer, kPort, 0x4444, kPayload, c.length, kContextUser}));
         }
-        EXPECT_EQ(Calls(SvcrJoinRefuse_routine.address) - refused, c.refused ? 1u : 0u);
+        EXPECT_EQ(Calls(kRefuse) - refused, c.refused ? 1u : 0u);
         if (c.refused) {
-            EXPECT_EQ(Last(SvcrJoinRefuse_routine.address).r0, entry);
-            EXPECT_EQ(Last(SvcrJoinRefuse_routine.address).r1, 0u) << "no reason data";
+            EXPECT_EQ(Last(kRefuse).r0, entry);
+            EXPECT_EQ(Last(kRefuse).r1, 0u) << "no reason data";
         }
         EXPECT_EQ(Records(Conns()), c.conns);
     }
