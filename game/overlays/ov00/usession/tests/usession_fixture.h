@@ -1,9 +1,9 @@
 // The upper session routines' tests' fixture: overlay 0 loaded, a session
 // behind its handle word, the upper library's real allocator over a guest
-// heap behind its hooks (it can fail the n-th allocation), and host models of
-// the status text, the call queue's append and the entry table (not
-// translated here), each as its contract has it. Contents stay in guest
-// memory.
+// heap behind its hooks (it can fail the n-th allocation), its real hash
+// table as the session's entry table, and host models of the status text and
+// the call queue's append (not translated here), each as its contract has it.
+// Contents stay in guest memory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -78,8 +78,7 @@ inline std::string HostMd5Hex(const std::string& text) {
 class USessionTest : public fentest::GameTest {
 protected:
     static constexpr u32 kHandle = 0x02100000, kSession = 0x02101000, kTable = 0x02102000;
-    static constexpr u32 kSlots = 0x02103000; // the entry table's elements, 32 bytes each
-    static constexpr u32 kData = 0x02110000;  // texts and records a test plants
+    static constexpr u32 kData = 0x02110000; // texts and records a test plants
     static constexpr u32 kHeap = 0x02200000, kHeapEnd = 0x02300000;
 
     std::map<u32, u32> live; // block -> size
@@ -88,9 +87,6 @@ protected:
     u32 next = kHeap;
     int allocations = 0, failAt = 0; // failAt: the n-th allocation fails (0: none)
     u32 queueResult = 0;             // what the DocQueueCall model answers
-    std::map<u32, u32> entries;      // entry table model: id -> element address
-    u32 nextSlot = kSlots;
-    bool tableRefuses = false; // ULibHashPut keeps nothing (its allocation failed)
 
     void SetUp() override {
         fentest::GameTest::SetUp();
@@ -326,33 +322,54 @@ protected:
         return nodes;
     }
 
-    // The entry table: DocHashLookup (handle, id, out), ULibHashPut (table,
-    // element: a copy is kept, an equal one overwritten), ULibHashRemove
-    // (table, element: the equal one goes, through the release callback).
-    std::vector<u32> released; // ids the table released
+    // The entry table: a real ULibHash of four buckets at kTable, hashing,
+    // comparing and releasing its entries with the session's own routines;
+    // its buckets grow through the allocator's reallocate hook.
+    static constexpr u32 kBucketCount = 4, kBucketTable = kTable + 0x40, kBuckets = kTable + 0x80,
+                         kReallocHook = 0x02108860;
     void UseEntryTable() {
-        Fake(DocHashLookup_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kHandle);
-            const auto it = entries.find(r[1]);
-            const u32 e = it == entries.end() ? 0 : it->second;
-            if (r[2] != 0) Plant32(r[2], e);
-            return e != 0 ? 1u : 0u;
-        });
-        Fake(ULibHashPut_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kTable);
-            if (tableRefuses) return;
-            const u32 id = Peek32(r[1]);
-            if (!entries.count(id)) {
-                entries[id] = nextSlot;
-                nextSlot += kDocEntryBytes;
+        Plant32(kHookTable + kUhtRealloc, kReallocHook);
+        // (block or 0, size): a new block holding the old one's bytes, or 0
+        // with the old block left as it was.
+        Fake(kReallocHook, [this](u32* r) {
+            const u32 block = Allocate(r[1]);
+            if (block == 0) return 0u;
+            if (r[0] != 0) {
+                EXPECT_EQ(live.count(r[0]), 1u) << "reallocation of a block not allocated";
+                const u32 n = live[r[0]] < r[1] ? live[r[0]] : r[1];
+                for (u32 i = 0; i < n; i++) Put8(block + i, Peek8(r[0] + i));
+                live.erase(r[0]);
             }
-            for (u32 i = 0; i < kDocEntryBytes; i += 4) Plant32(entries[id] + i, Peek32(r[1] + i));
+            return block;
         });
-        Fake(ULibHashRemove_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kTable);
-            const u32 id = Peek32(r[1]);
-            if (entries.erase(id)) released.push_back(id);
-        });
+        Spy(HookDivS32_routine.address, fentest::SignedDivide);
+        ClearEntryTable();
+    }
+    void ClearEntryTable() {
+        Fill(kTable, 0x80 + kULibArrayBytes * kBucketCount, 0);
+        Plant32(kTable + kUlhBuckets, kBucketTable);
+        Plant32(kTable + kUlhBucketCount, kBucketCount);
+        Plant32(kTable + kUlhRelease, DocEntryRelease_routine.address);
+        Plant32(kTable + kUlhHash, DocEntryHash_routine.address);
+        Plant32(kTable + kUlhCompare, DocEntryCompare_routine.address);
+        for (u32 i = 0; i < kBucketCount; i++) {
+            const u32 bucket = kBuckets + kULibArrayBytes * i;
+            Plant32(kBucketTable + 4 * i, bucket);
+            Plant32(bucket + kUlaElementSize, kDocEntryBytes);
+            Plant32(bucket + kUlaGrowthStep, 4);
+            Plant32(bucket + kUlaRelease, DocEntryRelease_routine.address);
+        }
+    }
+    // The table's entries by id: their addresses inside the buckets.
+    std::map<u32, u32> Entries() {
+        std::map<u32, u32> out;
+        for (u32 i = 0; i < kBucketCount; i++) {
+            const u32 bucket = kBuckets + kULibArrayBytes * i, data = Peek32(bucket + kUlaData);
+            for (u32 k = 0; k < Peek32(bucket + kUlaCount) && k < 64; k++) {
+                out[Peek32(data + kDocEntryBytes * k)] = data + kDocEntryBytes * k;
+            }
+        }
+        return out;
     }
 };
 
