@@ -64,6 +64,19 @@ protected:
     static constexpr u32 kBody = kData + 0xA00;
 };
 
+TEST_F(PeerDeliveryTest, SequenceDifferencesAreSignedHalfwords) {
+    struct Case {
+        u32 a, b, diff;
+    };
+    const Case cases[] = {
+        {5, 3, 2},           {3, 5, 0xFFFFFFFE},     {0, 65535, 1},      {65535, 0, 0xFFFFFFFF},
+        {0x7FFF, 0, 0x7FFF}, {0x8000, 0, 0xFFFF8000}, {0x10005, 3, 2}, // the upper half is not looked at
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Call(UpPeerSeqDiff_routine, {c.a, c.b}).r0, c.diff) << c.a << " - " << c.b;
+    }
+}
+
 TEST_F(PeerDeliveryTest, EarlyMessagesWaitAndFollowTheOneExpected) {
     const u32 e = Established(3);
     EXPECT_EQ(Data(e, 5, 'E'), 1u);
