@@ -69,7 +69,7 @@ TEST_F(PeerDeliveryTest, SequenceDifferencesAreSignedHalfwords) {
         u32 a, b, diff;
     };
     const Case cases[] = {
-        {5, 3, 2},           {3, 5, 0xFFFFFFFE},     {0, 65535, 1},      {65535, 0, 0xFFFFFFFF},
+        {5, 3, 2},           {3, 5, 0xFFFFFFFE},      {0, 65535, 1},   {65535, 0, 0xFFFFFFFF},
         {0x7FFF, 0, 0x7FFF}, {0x8000, 0, 0xFFFF8000}, {0x10005, 3, 2}, // the upper half is not looked at
     };
     for (const Case& c : cases) {
