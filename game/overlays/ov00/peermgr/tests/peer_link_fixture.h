@@ -216,6 +216,7 @@ protected:
         // the entry closed for overflow and the flag word set.
         Fake(UpPeerMsgBegin_routine.address, [this](u32* r) -> u32 {
             const u32 e = r[0], kind = r[1], total = r[2], flag = r[3];
+            if (beginStops) return 0;
             const u32 buf = e + kUpPeerEntrySendBuffer, used = Peek32(buf + kUpPeerBufPosition);
             const u32 list = Peek32(e + kUpPeerEntryPending), n = Count(list);
             if (Peek32(buf + kUpPeerBufCapacity) - used < total || n == Peek32(list + kUlaCapacity)) {
@@ -293,7 +294,7 @@ protected:
     std::vector<std::pair<u32, u32>> sizes;
     u32 next = kHeap;
     int allocations = 0, failAt = 0;
-    bool failRealloc = false, sendFails = false, releaseInCallback = false;
+    bool failRealloc = false, sendFails = false, releaseInCallback = false, beginStops = false;
     u32 now = 50000, sendCapacity = 0x400, reorderCapacity = 0x200;
     u32 overflowResult = 1, resetResult = 1, ackResult = 1, gapResult = 1;
 };
