@@ -65,7 +65,10 @@ TEST_F(PeerHandshakeTest, AcceptAndRefuseMessages) {
         std::vector<u8> message;
     } cases[] = {
         {"accept", &UpPeerSendAccept_routine, {kEntry}, {7, 0, kTag0, kTag1, 4, 0x01, 0x02, 0x0A, 0x0B}},
-        {"refuse, no reason", &UpPeerSendRefuse_routine, {kEntry, 0, 0}, {7, 0, kTag0, kTag1, 5, 0x01, 0x02, 0x0A, 0x0B}},
+        {"refuse, no reason",
+         &UpPeerSendRefuse_routine,
+         {kEntry, 0, 0},
+         {7, 0, kTag0, kTag1, 5, 0x01, 0x02, 0x0A, 0x0B}},
         {"refuse",
          &UpPeerSendRefuse_routine,
          {kEntry, kText, 3},

@@ -56,6 +56,7 @@ protected:
         Fake(kReallocHook, [this](u32* r) { return Reallocate(r[0], r[1]); });
         Fake(kFreeHook, [this](u32* r) {
             if (r[0] == 0) return;
+            freed.push_back(r[0]);
             EXPECT_EQ(live.erase(r[0]), 1u) << "free of a block not allocated: " << std::hex << r[0];
         });
         Fake(UpPeerEntryAllocate_routine.address, [this](u32*) { return Allocate(kUpPeerEntryBytes); });
@@ -287,7 +288,7 @@ protected:
         u32 r0, r1, r2, r3;
     };
     std::vector<Wire> wire;
-    std::vector<u32> overflows, released, itemVisits, managerEvents;
+    std::vector<u32> overflows, released, itemVisits, managerEvents, freed;
     std::vector<Report> events, closes, deliveredCalls;
     std::vector<std::vector<u8>> deliveredBytes;
     std::set<u32> live;
