@@ -19,6 +19,7 @@ class PeerSendTest : public PeerManagerTest {
 protected:
     void SetUp() override {
         PeerManagerTest::SetUp();
+        ModelHash();
         Fake(ULibSockCanWrite_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], 7u);
             r[0] = writable;
