@@ -1,7 +1,6 @@
 // A peer manager in guest memory with the upper library's allocator hooks and
 // clock as recording doubles that answer as their contracts say: a bump heap
-// that can fail any one allocation and keeps the set of live blocks; for the
-// send path's tests a hash modelled as a list of entry addresses.
+// that can fail any one allocation and keeps the set of live blocks.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -70,18 +69,6 @@ protected:
         });
     }
 
-    // The manager's hash as a list of entry addresses, with the look-up over
-    // that list (the send path's tests: their manager has no real hash).
-    void ModelHash() {
-        Fake(UpPeerLookup_routine.address, [this](u32* r) {
-            u32 found = 0;
-            for (u32 e : hash)
-                if (Peek32(e + kUpPeerEntryAddress) == r[1] && Peek16(e + kUpPeerEntryPort) == (r[2] & 0xFFFF))
-                    found = e;
-            r[0] = found;
-        });
-    }
-
     // A block from the bump heap, or 0 for the allocation numbered failAt.
     u32 Allocate(u32 size) {
         if (allocations++ == failAt) return 0;
@@ -98,9 +85,6 @@ protected:
     u32 heapTop = kHeap, allocations = 0, failAt = ~0u;
     std::set<u32> live;
     std::vector<u32> freed;
-    // The manager and its array's record and block, as UpPeerStart would leave them.
-    void ManagerIsLive() { live.insert({kManager, kMgrArray, kMgrArrayBlock}); }
-    std::vector<u32> hash;
 };
 
 // The check bit a seed must carry at each position, as the peers agree on it.

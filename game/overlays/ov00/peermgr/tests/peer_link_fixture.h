@@ -77,11 +77,14 @@ protected:
             }
         });
         // The socket wrappers: always writable, every datagram kept.
-        Fake(ULibSockCanWrite_routine.address, [](u32*) { return 1u; });
+        Fake(ULibSockCanWrite_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kSocket);
+            return writable;
+        });
         Fake(ULibSockSendTo_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kSocket);
             wire.push_back({Bytes(fen::StackArg(0), 8), Bytes(r[1], r[2])});
-            return sendFails ? ~0u : r[2];
+            return sendFails ? ~0u : sendShort != 0 ? sendShort : r[2];
         });
         Plant32(kULibSockStatePool, kSharedGlobals);
         Plant32(kSharedGlobals + kUssLastError, 0);
@@ -137,9 +140,10 @@ protected:
     }
     u32 Prefix() { return Peek32(kManager + kUpPeerMgrPrefixLength); }
     // The next failed send is one the manager does not survive.
-    void SendsFailFatally() {
+    void SendsFailFatally() { SendsFailWith(static_cast<u32>(-9)); }
+    void SendsFailWith(u32 error) {
         sendFails = true;
-        Plant32(kSharedGlobals + kUssLastError, static_cast<u32>(-9));
+        Plant32(kSharedGlobals + kUssLastError, error);
     }
 
     // A new entry for (address, port) from the real entry creation, in `state`,
@@ -298,6 +302,7 @@ protected:
     bool failRealloc = false, sendFails = false, releaseInCallback = false, beginStops = false;
     u32 now = 50000, sendCapacity = 0x400, reorderCapacity = 0x200;
     u32 overflowResult = 1, resetResult = 1, ackResult = 1, gapResult = 1;
+    u32 writable = 1, sendShort = 0; // sendShort: a send that took fewer bytes
 };
 
 } // namespace peerlink_test
