@@ -360,8 +360,10 @@ fen::Flow NotifyAndEnd(fen::Frame& f, u32* r, u32 kind) {
     FEN_CALL(SvcqFetchNotify);
     return fen::Flow::Next;
 }
+// The encoder writes no terminator and the client copies the encoded text as a
+// terminated one: the frame keeps room past the encoder's 400 for the zero.
 constexpr u32 kThreadAddress = 0, kThreadEncoded = kSvcqFetchAddressBytes,
-              kThreadFrame = kSvcqFetchAddressBytes + kSvcqFetchEncodedBytes;
+              kThreadFrame = kSvcqFetchAddressBytes + kSvcqFetchEncodedBytes + 8;
 } // namespace
 
 // The fetch thread: polls the query every 100 units; an accepted reply
@@ -403,6 +405,7 @@ FEN_FUNC(SvcqFetchThread) {
                 FEN_DO(NotifyAndEnd(f, r, 8));
                 break;
             }
+            fen::St8(r, r[fen::SP] + 16 + kThreadEncoded + r[0], 0);
             r[5] = Fetch(r, kSvcqFetchGlobalsPoolThread);
             fen::OutArg(r, 0, r[5] + kSvcqFetchTextA);
             fen::OutArg(r, 1, r[5] + kSvcqFetchTextB);

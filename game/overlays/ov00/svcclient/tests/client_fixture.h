@@ -28,15 +28,31 @@ struct Freed {
     bool operator==(const Freed&) const = default;
 };
 
+inline std::string Alphabet() { return "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.-"; }
+// The 6-bit text form worked on the host: base64's grouping over the
+// service's alphabet, '*' for each missing character of the last group.
+inline std::string Encode6(const std::string& bytes) {
+    const std::string a = Alphabet();
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
+        u32 v = 0;
+        for (size_t k = 0; k < 3; k++) v = v << 8 | (k < n ? static_cast<u8>(bytes[i + k]) : 0u);
+        for (size_t k = 0; k < 4; k++) out.push_back(k <= n ? a[v >> (18 - 6 * k) & 63] : '*');
+    }
+    return out;
+}
+
 template <class Base>
 class SvcqFixture : public Base {
 protected:
     // Caller routines (the session's allocation and release), the image's string reader.
     static constexpr u32 kAlloc = 0x02201000, kRelease = 0x02201010, kReader = 0x02201020;
-    static constexpr u32 kTexts = 0x02110000, kErrorWord = 0x02117000, kFormatClasses = 0x02117100,
-                         kScanClasses = 0x02117200, kScanUpper = 0x02117300, kNullText = 0x02117400,
-                         kNullWide = 0x02117410, kAlphabet = 0x02117500, kAlphabetWord = 0x02117540;
-    static constexpr u32 kHeap = 0x02140000, kHeapEnd = 0x021C0000;
+    // Clear of the service layer fixture's records (svcq/tests/svcq_fixture.h), which builds on this one.
+    static constexpr u32 kTexts = 0x021D0000, kErrorWord = 0x021D7000, kFormatClasses = 0x021D7100,
+                         kScanClasses = 0x021D7200, kScanUpper = 0x021D7300, kNullText = 0x021D7400,
+                         kNullWide = 0x021D7410, kAlphabet = 0x021D7500, kAlphabetWord = 0x021D7540;
+    static constexpr u32 kHeap = 0x02210000, kHeapEnd = 0x02290000;
 
     std::vector<Block> allocs;
     std::vector<Freed> frees;
@@ -192,20 +208,6 @@ protected:
         for (u32 i = 0; i < 64; i++) W8(kAlphabet + i, static_cast<u8>(a[i]));
         W32(kAlphabetWord, kAlphabet);
         W32(kSvcqEncodeAlphabetPool, kAlphabetWord);
-    }
-    static std::string Alphabet() { return "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.-"; }
-    // The 6-bit text form worked on the host: base64's grouping over the
-    // service's alphabet, '*' for each missing character of the last group.
-    static std::string Encode6(const std::string& bytes) {
-        const std::string a = Alphabet();
-        std::string out;
-        for (size_t i = 0; i < bytes.size(); i += 3) {
-            const size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
-            u32 v = 0;
-            for (size_t k = 0; k < 3; k++) v = v << 8 | (k < n ? static_cast<u8>(bytes[i + k]) : 0u);
-            for (size_t k = 0; k < 4; k++) out.push_back(k <= n ? a[v >> (18 - 6 * k) & 63] : '*');
-        }
-        return out;
     }
 };
 

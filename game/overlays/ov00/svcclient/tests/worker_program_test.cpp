@@ -298,12 +298,10 @@ class SvcqIdentityThreadTest : public SvcqWorkerProgramTest {
 protected:
     static constexpr u32 kIdSessionParams = 0x02121240, kIdMode = 0x02121280, kDelay = 50;
     fen::u64 ticks = 0;
-    std::vector<u32> rebuilds;
 
     void SetUp() override {
         SvcqWorkerProgramTest::SetUp();
         ticks = 0;
-        rebuilds.clear();
         Identity(false);
         W32(kSvcqIdentityTagPool, 0x1D01);
         W32(kSvcqIdentitySizePool, 5120);
@@ -348,12 +346,37 @@ protected:
             sleeps.push_back(r[0]);
             ticks += r[0];
         });
-        // (identity record) -> 1 with a new profile (it writes the firmware flash).
-        Fake(SvcAuxProfileRebuild_routine.address, [this](u32* r) {
-            rebuilds.push_back(r[0]);
-            return 1u;
+        // The profile's rebuild over the identity store (generator word
+        // 0x1234): the makers' words, and the clock client over the ARM7 (not
+        // translated) at 2026-12-19 23:05:48.
+        for (u32 pool : {0x022EE000u, 0x022ED618u, 0x022EE014u}) W32(pool, kStore);
+        W32(0x022EE004, kStore + 6), W32(0x022EE008, kStore + 12);
+        W8(kStore + 12, 0x34), W8(kStore + 13, 0x12);
+        W32(0x022EE644, 0xFFFF), W32(0x022EE648, kNibbles), W32(0x022EE64C, kPositions);
+        for (u32 i = 0; i < 16; i++) W8(kNibbles + i, (i * 7 + 3) & 15);
+        for (u32 i = 0; i < 5; i++) W8(kPositions + i, std::vector<u32>{2, 0, 4, 1, 3}[i]);
+        W32(0x022EEA50, 0x100), W32(0x022EEA54, kA), W32(0x022EEA58, kC), W32(0x022EEA5C, 0x0009BF);
+        W32(0x0207ADD8, kRegA), W16(kRegA, 0);
+        // The console's hardware address, copied by the kernel's byte copy.
+        for (u32 i = 0; i < 6; i++) W8(kMac + i, std::vector<u32>{0x00, 0x09, 0xBF, 0x12, 0x34, 0x56}[i]);
+        W32(0x0207BA04, kMac), W32(0x0207BA00, SysByteCopy_routine.address);
+        Fake(SysRtcInit_routine.address, [](u32*) {});
+        Fake(SysRtcGetDate_routine.address, [this](u32* r) {
+            W32(r[0], 26), W32(r[0] + 4, 12), W32(r[0] + 8, 19), W32(r[0] + 12, 0);
+            return 0u;
+        });
+        Fake(SysRtcGetTime_routine.address, [this](u32* r) {
+            W32(r[0], 23), W32(r[0] + 4, 5), W32(r[0] + 8, 48);
+            return 0u;
+        });
+        // (date, time) -> seconds since 2000: 9849 days and 23:05:48.
+        Fake(SysRtcToSeconds_routine.address, [](u32* r) {
+            r[0] = ((9849u * 24 + 23) * 60 + 5) * 60 + 48;
+            r[1] = 0;
         });
     }
+    static constexpr u32 kNibbles = 0x02121600, kPositions = 0x02121610, kRegA = 0x02121620, kMac = 0x02121630,
+                         kA = 1103515245, kC = 12345;
     u32 IdentityExchanges() {
         return static_cast<u32>(std::count_if(seen.begin(), seen.end(),
                                               [](const Seen& s) { return s.request.rfind("POST /who", 0) == 0; }));
@@ -389,7 +412,12 @@ TEST_F(SvcqIdentityThreadTest, AProfileRequestIsRetriedWithoutARebuild) {
               {kSvcqComplete, Reply(200, {{"rc", "7"}})}};
     EXPECT_EQ(Run(), (std::pair<u32, u32>{kSvcqWorkerSuccess, 0}));
     EXPECT_EQ(IdentityExchanges(), 2u);
-    EXPECT_EQ(rebuilds, std::vector<u32>{kStation});
+    // The station record's profile rebuilt: a short value and a generator word from the clock.
+    u32 x = kA * (((9849u * 24 + 23) * 60 + 5) * 60 + 48) + kC;
+    EXPECT_EQ(R16(kStation + 16), ((x >> 16) * 1000) >> 16);
+    do x = kA * x + kC;
+    while (x == 0 || (x & 0xFFFF) == 0x1234);
+    EXPECT_EQ(R16(kStation + 18), x & 0xFFFF);
     EXPECT_EQ(sleeps, std::vector<u32>{kDelay});
 }
 

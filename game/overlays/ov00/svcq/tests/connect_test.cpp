@@ -1,34 +1,43 @@
 // The connect and handle-start entries over a started service, the request's
-// trip through the worker (the worker's routines doubled on their contracts,
-// the glue's description, kind check and word setter real), its poll's
-// resubmissions and time limit, and the session begin with the reply's texts.
+// trip through the service client's real identity request (its record, the
+// session's begin, identity fields and exchange start; the identity thread
+// created but not run, the test setting the state and outcome it would
+// leave), the glue's description, kind check and word setter real, the
+// poll's resubmissions and time limit, and the session begin with the reply's
+// texts.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov00/svcq/tests/svcq_fixture.h"
+#include "game/overlays/ov00/svcq/tests/client_layer_fixture.h"
 
 namespace svcq_connect_test {
 namespace {
 using namespace svcqlayertest;
 
 constexpr u32 kRecordP = 0x02130000, kHandles = 0x02130100, kText = 0x02130200, kName = 0x02130300,
-              kSession = 0x02131000, kAlphabet = 0x02132400, kDescribeFormat = 0x02132440, kLinkGlobals = 0x02111800,
-              kLink = 0x02111900, kAreaTable = 0x02111A00, kControl = 0x02111A40, kForward6BTarget = 0x02150600,
-              kReplyRoutine = 0x02150700, kAllocate = 0x02150800, kRelease = 0x02150900, kHeap = 0x02170000,
-              kTextBuffer = 0x02111500;
+              kSession = 0x02131000, kBase32Alphabet = 0x02132400, kDescribeFormat = 0x02132440,
+              kLinkGlobals = 0x02111800, kLink = 0x02111900, kAreaTable = 0x02111A00, kControl = 0x02111A40,
+              kForward6BTarget = 0x02150600, kReplyRoutine = 0x02150700, kAllocate = 0x02150800,
+              kBlockRelease = 0x02150900, kWorkerBlock = 0x02170000, kTextBuffer = 0x02111500;
 constexpr u32 kLinkDetail = 0x0202, kHandleCompletion = 0x02150A00, kStartA = 0x02150B00, kStartB = 0x02150B10,
-              kPollA = 0x02150B20, kPollB = 0x02150B30, kBlockSize = 5200, kPollCompletion = 0x02150C00,
+              kPollA = 0x02150B20, kPollB = 0x02150B30, kBlockSize = 7200, kPollCompletion = 0x02150C00,
               kHandler = 0x02150D00, kTickRate = 64u << 16, kTimeLimit = 500, kBase = 0x5000;
+// The identity request's record, globals, session parameters and texts.
+constexpr u32 kIdRecord = 0x02180000, kIdRecordBytes = 5120, kIdGlobals = 0x02111C80, kIdParams = 0x02111CA0,
+              kIdUrl = 0x02111CC0, kIdMode = 0x02111D00, kStation = 0x02111D20, kSsidFlag = 0x02111D40,
+              kSysRecord = 0x02111D60, kCurrentThread = 0x02111D80, kStore = 0x02111E00;
+constexpr u32 kIdTag = 0x1D01, kIdReleaseTag = 0x1D02, kIdThreadEntry = 0x021CF100;
 constexpr u64 kStampMultiplier = 0x0000000100000003ull;
 constexpr u32 kStampIncrement = 0x11;
 
-class SvcqConnectTest : public SvcqLayerFixture {
+class SvcqConnectTest : public SvcqClientLayerFixture {
 protected:
     void SetUp() override {
-        SvcqLayerFixture::SetUp();
+        SvcqClientLayerFixture::SetUp();
+        PlantSession(7188);
+        PlantIdentityRequest();
         PlantRandomState(0x0123456789ABCDEFull);
         PlantString(kText, "probe-text");
         Fill(kRecordP, 64, 0);
@@ -58,14 +67,10 @@ protected:
         PlantString(kTextBuffer + 0x80, "host");
         Returns(ULibResolveOrParseHost_routine.address, 0);
         // The glue: the description's texts and formatter, the two tests on P.
-        PlantString(kAlphabet, "0123456789ABCDEFGHJKLMNPQRSTUVWXYZ");
-        Plant32(kSysgBase32AlphabetPool, kAlphabet);
+        PlantString(kBase32Alphabet, "0123456789ABCDEFGHJKLMNPQRSTUVWXYZ");
+        Plant32(kSysgBase32AlphabetPool, kBase32Alphabet);
         Plant32(kSysgDescribeFormatPool, kDescribeFormat);
-        PlantFormatter([this](u32* r) {
-            const std::string s = "id:" + String(Peek32(r[3])) + "/" + String(Peek32(r[3] + 20));
-            PlantString(r[0], s);
-            return static_cast<u32>(s.size());
-        });
+        PlantString(kDescribeFormat, "id:%s%c%c%c%c/%s");
         Plant32(kSysgForward6BTargetPool, kForward6BTarget);
         Fake(kForward6BTarget, [this](u32* r) {
             EXPECT_EQ(r[0], kRecordP + kSirHandle) << "P's own identification handle";
@@ -75,9 +80,9 @@ protected:
         Spy(SysgRandomRecordInit_routine.address);
         // The worker block's memory.
         Plant32(kAllocHooks + kSvcqAllocHooksAllocate, kAllocate);
-        Plant32(kAllocHooks + kSvcqAllocHooksRelease, kRelease);
-        Returns(kAllocate, kHeap);
-        Spy(kRelease);
+        Plant32(kAllocHooks + kSvcqAllocHooksRelease, kBlockRelease);
+        Returns(kAllocate, kWorkerBlock);
+        Spy(kBlockRelease);
         // The request's words.
         Plant32(kSvcqStampMultiplierLowPool, static_cast<u32>(kStampMultiplier));
         Plant32(kSvcqStampMultiplierHighPool, static_cast<u32>(kStampMultiplier >> 32));
@@ -94,19 +99,6 @@ protected:
         Plant32(kSvcqDocStartNoRoutineTextPool, 0x02132500);
         Plant32(kSvcqResultReportBasePool, kBase);
         Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
-        // The worker: submit copies the request, status, reply, release.
-        Fake(SvcqIdentityStart_routine.address, [this](u32* r) {
-            submitted_.push_back(Bytes(r[0], kSvcqWorkerRequestBytes));
-            return submitResult_;
-        });
-        Fake(SvcqIdentityState_routine.address, [this](u32*) { return fentest::PopFront(status_, 0); });
-        Fake(SvcqIdentityResult_routine.address, [this](u32* r) {
-            Fill(r[0], kSvcqWorkerReplyBytes, 0);
-            Plant32(r[0] + kSvcqWorkerReplyCode, replyCode_);
-            PlantString(r[0] + kSvcqWorkerReplyTextA, replyA_);
-            PlantString(r[0] + kSvcqWorkerReplyTextB, replyB_);
-        });
-        Spy(SvcqIdentityRelease_routine.address);
         Spy(kReplyRoutine);
         Spy(kStatusRoutine);
         // The text-protocol session's start.
@@ -115,16 +107,98 @@ protected:
         Returns(DocSessionStart_routine.address, 0);
         Spy(DocSetStatusText_routine.address);
     }
+    // The identity request's words: its record's tag, size and thread, the
+    // result copy's code limits, the session parameters of its preparation
+    // and the identity fields' texts. Both pairs of the worker's routines
+    // allocate (the record, then the session's blocks from the client
+    // fixture's heap) and release.
+    void PlantIdentityRequest() {
+        Plant32(kSvcqIdentityStartGlobalsPool, kIdGlobals);
+        Fill(kIdGlobals, 12, 0);
+        Plant32(kSvcqIdentityTagPool, kIdTag);
+        Plant32(kSvcqIdentitySizePool, kIdRecordBytes);
+        Plant32(kSvcqIdentityInitialCodePool, 0x4E57);
+        Plant32(kSvcqIdentityThreadEntryPool, kIdThreadEntry);
+        Plant32(kSvcqIdentityThreadArgPool, 0x7E57);
+        Plant32(0x022DBF5C, kIdReleaseTag);
+        // Codes kept from -1000 up to 1000, none negated.
+        Plant32(0x022DC05C, 0xFFFFFC18), Plant32(0x022DC060, 1000), Plant32(0x022DC064, 0x7777);
+        Plant32(0x022DC068, 1000);
+        PlantString(kIdUrl, "http://id.example/a");
+        const u32 words[7] = {kIdUrl, 0, 4096, 0, 0, 0, 0};
+        for (u32 i = 0; i < 7; i++) Plant32(kIdParams + 4 * i, words[i]);
+        Plant32(0x022DC164, kIdParams), Plant32(0x022DC170, kIdParams);
+        PoolText(0x022DC168, "http://id.example/a");
+        Plant32(0x022DC174, kStation);
+        Plant32(0x022DC178, kSysRecord);
+        Plant32(kSysRecord + 4, kCurrentThread);
+        Plant32(kCurrentThread + 112, 20);
+        for (auto [pool, v] : {std::pair{0x022ED528u, kStore},
+                               {0x022ED530u, kStore + 5},
+                               {0x022ED534u, kStore + 10},
+                               {0x022ED53Cu, kStore + 12},
+                               {0x022ED52Cu, 0x7FFu},
+                               {0x022ED538u, 0x3FFu}})
+            Plant32(pool, v);
+        Fill(kStore, 16, 0);
+        Plant32(0x022DCA4C, kIdMode);
+        Fill(kIdMode, 20, 0);
+        PoolText(0x022DCA50, "plain");
+        PoolText(0x022DCA54, "mode");
+        PoolText(0x022DCA58, "named");
+        PoolText(0x022DCA5C, "nick");
+        Plant32(0x022DCA60, kStation);
+        Plant32(0x022DCA64, kSsidFlag);
+        Plant32(kSsidFlag, 0);
+        PoolText(0x022DCA68, "more");
+        PoolText(0x022DCA6C, "extra");
+        PoolText(0x022DCA70, "wide");
+        for (u32 routine : {kStartA, kPollA}) {
+            Fake(routine, [this](u32* r) {
+                if (r[1] == kIdRecordBytes) {
+                    EXPECT_EQ(r[0], kIdTag);
+                    return kIdRecord;
+                }
+                const u32 block = heapNext; // the client fixture's heap
+                heapNext = (heapNext + r[1] + 31) & ~31u;
+                return block;
+            });
+        }
+        for (u32 routine : {kStartB, kPollB}) Spy(routine);
+    }
+    // A started identity request on the worker's block, as its start leaves it.
+    void PlantIdentityRecord(u32 alloc, u32 release) {
+        Fill(kIdRecord, kIdRecordBytes, 0);
+        Plant32(kIdGlobals + kSigRecord, kIdRecord);
+        Plant32(kIdRecord + kSqiSession, kWorkerBlock + 32);
+        Plant32(kIdRecord + kSqiParams + kSipAlloc, alloc);
+        Plant32(kIdRecord + kSqiParams + kSipRelease, release);
+    }
+    // The state and outcome the identity thread leaves.
+    void Outcome(u32 state, u32 code, const std::string& a, const std::string& b) {
+        Plant32(kIdRecord + kSqiState, state);
+        Plant32(kIdRecord + kSqiOutcome + kSioCode, code);
+        PlantString(kIdRecord + kSqiOutcome + kSvcqWorkerReplyTextA, a);
+        PlantString(kIdRecord + kSqiOutcome + kSvcqWorkerReplyTextB, b);
+    }
+    // The identity record's releases (through the record's release routine).
+    std::vector<u32> RecordReleases(u32 release) {
+        std::vector<u32> out;
+        for (const fentest::Call& c : CallsTo(release)) {
+            if (c.r1 == kIdRecord) {
+                EXPECT_EQ(c.r0, kIdReleaseTag);
+                out.push_back(c.r1);
+            }
+        }
+        return out;
+    }
     void PlantHandleAt(u32 at, u32 kind, u32 low) { PlantHandle(at, kind, low); }
     void PlantName(const std::vector<u16>& units) {
         for (size_t i = 0; i < units.size(); i++) Put16(kName + 2 * static_cast<u32>(i), units[i]);
         Put16(kName + 2 * static_cast<u32>(units.size()), 0);
     }
     u32 QState() { return Peek32(kWork + kSvcWorkAreaQState); }
-    u32 ownHandle_ = 0, submitResult_ = 0, replyCode_ = 0;
-    std::deque<u32> status_;
-    std::string replyA_ = "alpha", replyB_ = "beta";
-    std::vector<std::vector<u8>> submitted_;
+    u32 ownHandle_ = 0;
 };
 
 TEST_F(SvcqConnectTest, ConnectKeepsTheNameAndStartsTheProbe) {
@@ -234,7 +308,8 @@ TEST_F(SvcqConnectTest, RequestStartFormsTheIdentificationTextAndSubmits) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fentest::callLog.calls.clear();
-        submitted_.clear();
+        Plant32(kIdGlobals + kSigRecord, 0);
+        creates_.clear();
         ownHandle_ = c.own;
         Fill(kRequest + kSvcqRequestDescription, 12, 0);
         PlantHandle(kRequest + kSvcqRequestDescription, c.kind, 0x600D);
@@ -259,8 +334,8 @@ TEST_F(SvcqConnectTest, RequestStartFormsTheIdentificationTextAndSubmits) {
             Call(SysgHandleDescribe_routine, {kRequest + kSvcqRequestDescription, 0x01020304, kExpect});
         }
         EXPECT_EQ(String(kRequest + kSvcqRequestDescriptionText), String(kExpect));
-        ASSERT_EQ(submitted_.size(), 1u);
-        const std::vector<u8>& q = submitted_[0];
+        ASSERT_EQ(Peek32(kIdGlobals + kSigRecord), kIdRecord) << "the identity request's record";
+        const std::vector<u8> q = Bytes(kIdRecord + kSqiParams, kSvcqWorkerRequestBytes);
         EXPECT_EQ(std::vector<u8>(q.begin(), q.begin() + 10),
                   (std::vector<u8>{'N', 0, 'a', 0, 'm', 0, 'e', 0, 0, 0}));
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(&q[52])), String(kRequest + kSvcqRequestIdText));
@@ -270,13 +345,27 @@ TEST_F(SvcqConnectTest, RequestStartFormsTheIdentificationTextAndSubmits) {
         ASSERT_EQ(allocs.size(), 1u);
         EXPECT_EQ((std::vector<u32>{allocs[0].r0, allocs[0].r1, allocs[0].r2}),
                   (std::vector<u32>{0, kBlockSize + 32, 4}));
-        EXPECT_EQ(Peek32(kRequest + kSvcqRequestWorker), kHeap + 32);
-        EXPECT_EQ(CallsTo(SvcqIdentityStart_routine.address)[0].r1, kHeap + 32);
+        EXPECT_EQ(Peek32(kRequest + kSvcqRequestWorker), kWorkerBlock + 32);
+        EXPECT_EQ(Peek32(kIdRecord + kSqiSession), kWorkerBlock + 32) << "the session on the worker's block";
+        EXPECT_EQ(Peek32(kIdRecord + kSqiState), 0u) << "prepared";
+        // The identity request in plain mode around a console record whose only text is its id.
+        std::string body = "mode=" + svcctest::Encode6("plain") + "&c=" + svcctest::Encode6("3.1") +
+                           "&id=" + svcctest::Encode6("CONSOLE");
+        for (const char* field : {"w", "ap", "lk", "g1", "g2", "z", "hw", "lang", "bd", "dt", "own"})
+            body += std::string("&") + field + "=";
+        body += "&wide=" + svcctest::Encode6(std::string("N\0a\0m\0e\0", 8));
+        EXPECT_EQ(Text(Peek32(kWorkerBlock + 32 + kSqsRequest + kSqbBase)),
+                  "POST /a HTTP/1.1\r\nHost: id.example\r\nX-Counts: 3/1\r\nX-Game: \r\nConnection: close\r\n"
+                  "Content-Length: " +
+                      std::to_string(body.size()) + "\r\n\r\n" + body)
+            << "its request built";
+        ASSERT_EQ(creates_.size(), 2u) << "the exchange thread, then the identity thread";
+        EXPECT_EQ(creates_[1], (std::vector<u32>{kIdRecord + kSqiThread, kIdThreadEntry, 0x7E57,
+                                                 kIdRecord + kSvcqStackBytes, kSvcqStackBytes, kSvcqThreadPriority}));
         EXPECT_EQ(Peek32(kRequest + kSvcqRequestFirstSubmit), tick.r0);
         EXPECT_EQ(Peek32(kRequest + kSvcqRequestFirstSubmit + 4), tick.r1);
     }
-    submitResult_ = 2;
-    EXPECT_EQ(Call(SvcqRequestStart_routine, {kReplyRoutine, 0}).r0, 2u) << "the submit's result";
+    EXPECT_EQ(Call(SvcqRequestStart_routine, {kReplyRoutine, 0}).r0, 2u) << "an identity request exists";
 }
 
 class SvcqPollTest : public SvcqConnectTest {
@@ -287,28 +376,30 @@ protected:
         Plant32(kRequest + kSvcqRequestUserName, kName);
         PlantString(kRequest + kSvcqRequestIdText, "ABCDEFGHIJK");
         Plant32(kRequest + kSvcqRequestState, 1);
-        Plant32(kRequest + kSvcqRequestWorker, kHeap + 32);
-        Plant32(kHeap + 4, kBlockSize);
+        Plant32(kRequest + kSvcqRequestWorker, kWorkerBlock + 32);
+        Plant32(kWorkerBlock + 4, kBlockSize);
         Plant32(kRequestGlobals + 8, kReplyRoutine);
         Plant32(kRequestGlobals + 0, 0x42);
         Plant32(kRequest + kSvcqRequestFirstSubmit, 0);
         Plant32(kRequest + kSvcqRequestFirstSubmit + 4, 0);
+        Fill(kWorkerBlock + 32, kBlockSize, 0);
+        PlantIdentityRecord(kStartA, kStartB);
     }
     void Poll() { Call(SvcqRequestPoll_routine, {}); }
 };
 
 TEST_F(SvcqPollTest, AReadyReplyBeginsTheSession) {
-    status_ = {21};
-    replyA_ = std::string(300, 'a');
+    Outcome(21, 0, std::string(300, 'a'), "beta");
     SetTicks(7);
     Poll();
     EXPECT_EQ(String(kRequest + kSvcqRequestTextA, 400), std::string(255, 'a')) << "bounded to its field";
     EXPECT_EQ(String(kRequest + kSvcqRequestTextB), "beta");
-    EXPECT_EQ(CallsTo(SvcqIdentityRelease_routine.address).size(), 1u);
-    auto releases = CallsTo(kRelease);
+    EXPECT_EQ(RecordReleases(kStartB), std::vector<u32>{kIdRecord});
+    EXPECT_EQ(Peek32(kIdGlobals + kSigRecord), 0u);
+    auto releases = CallsTo(kBlockRelease);
     ASSERT_EQ(releases.size(), 1u);
     EXPECT_EQ((std::vector<u32>{releases[0].r0, releases[0].r1, releases[0].r2}),
-              (std::vector<u32>{0, kHeap, kBlockSize + 32}));
+              (std::vector<u32>{0, kWorkerBlock, kBlockSize + 32}));
     EXPECT_EQ(Peek32(kRequest + kSvcqRequestWorker), 0u);
     auto starts = CallsTo(DocSessionStart_routine.address);
     ASSERT_EQ(starts.size(), 1u);
@@ -325,7 +416,7 @@ TEST_F(SvcqPollTest, AReadyReplyBeginsTheSession) {
 }
 
 TEST_F(SvcqPollTest, ARecordWithItsOwnHandleGoesToTheReplyRoutine) {
-    status_ = {21};
+    Outcome(21, 0, "alpha", "beta");
     ownHandle_ = 1;
     Poll();
     auto replies = CallsTo(kReplyRoutine);
@@ -344,7 +435,7 @@ TEST_F(SvcqPollTest, FailedAttemptsAreResubmittedUntilTheLimit) {
     } cases[] = {
         {0, 0, 0, false, false},               // still working
         {22, 22, kTimeLimit, true, false},     // no worker, within the limit
-        {5, 3, kTimeLimit, true, false},       // another status
+        {5, 5, kTimeLimit, true, false},       // another status
         {22, 22, kTimeLimit + 1, false, true}, // past the limit
         {22, 22, 0x100000000ull, false, true}, // far past it
     };
@@ -352,28 +443,29 @@ TEST_F(SvcqPollTest, FailedAttemptsAreResubmittedUntilTheLimit) {
         SCOPED_TRACE(testing::Message() << c.first << " " << c.ticks);
         SetError(0, 0);
         fentest::callLog.calls.clear();
-        submitted_.clear();
         Plant32(kRequest + kSvcqRequestState, 1);
-        Plant32(kRequest + kSvcqRequestWorker, kHeap + 32);
-        status_ = {c.first, c.second};
+        Plant32(kRequest + kSvcqRequestWorker, kWorkerBlock + 32);
+        Fill(kWorkerBlock + 32, kBlockSize, 0);
+        PlantIdentityRecord(kStartA, kStartB);
+        Outcome(c.first, 0xFFFFFF9C, "alpha", "beta");
         SetTicks(c.ticks);
-        replyCode_ = 0xFFFFFF9C;
         Poll();
-        ASSERT_EQ(submitted_.size(), c.resubmit ? 1u : 0u);
+        // A resubmission releases the record and starts a new one with the poll's routines.
+        ASSERT_EQ(Peek32(kIdRecord + kSqiParams + kSipAlloc) == kPollA, c.resubmit);
         if (c.resubmit) {
-            const std::vector<u8>& q = submitted_[0];
+            const std::vector<u8> q = Bytes(kIdRecord + kSqiParams, kSvcqWorkerRequestBytes);
             EXPECT_EQ(q[0], 'N');
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(&q[52]), 11), "ABCDEFGHIJK");
             EXPECT_EQ(q[64] | q[65] << 8 | q[66] << 16 | static_cast<u32>(q[67]) << 24, kPollA);
             EXPECT_EQ(q[68] | q[69] << 8 | q[70] << 16 | static_cast<u32>(q[71]) << 24, kPollB);
-            EXPECT_EQ(CallsTo(SvcqIdentityStart_routine.address)[0].r1, kHeap + 32) << "the same block";
-            EXPECT_EQ(CallsTo(SvcqIdentityRelease_routine.address).size(), 1u);
+            EXPECT_EQ(Peek32(kIdRecord + kSqiSession), kWorkerBlock + 32) << "the same block";
+            EXPECT_EQ(RecordReleases(kStartB), std::vector<u32>{kIdRecord});
         }
         EXPECT_EQ(Peek32(kErrorRecord), c.fail ? 2u : 0u);
         if (c.fail) {
             EXPECT_EQ(Peek32(kErrorRecord + 4), 0xFFFFFF9Cu) << "the reply's result code";
             EXPECT_EQ(Peek32(kRequest + kSvcqRequestWorker), 0u);
-            EXPECT_EQ(CallsTo(kRelease).size(), 1u);
+            EXPECT_EQ(CallsTo(kBlockRelease).size(), 1u);
             EXPECT_EQ(Peek32(kRequest + kSvcqRequestState), 0u);
         } else {
             EXPECT_EQ(Peek32(kRequest + kSvcqRequestState), 1u);

@@ -1,9 +1,12 @@
 // The link record over the connection manager's real progress, link-kind,
 // access-point and link-information routines (layer 2's control record and
-// layer 1's record planted with their stage and state) and the SSL layer's
-// real settings word. The manager's start, termination, stop and access-point
-// hand-over run whole layer-2 sequences and the settings exchange of the
-// glue is not translated: those stand in as doubles on their contracts.
+// layer 1's record planted with their stage and state), the SSL layer's real
+// settings word and the glue's real settings exchange: its set-up, step, scan
+// end and release over its globals, the glue's allocator and release hook as
+// doubles and the exchange's state as the driver's completions leave it. The
+// manager's start, termination, stop and access-point hand-over run whole
+// layer-2 sequences on the ARM7's driver, which this console does not run:
+// those stand in as doubles on their contracts.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -19,6 +22,10 @@ using namespace svcqlayertest;
 constexpr u32 kLinkGlobals = 0x02111800, kLink = 0x02111900, kAreaTable = 0x02111A00, kControl = 0x02111A40,
               kSslSettings = 0x02111B00, kMgrPtr = 0x02111B40, kMgr = 0x02160000, kInfo = 0x02111C00,
               kSettingsPools = 0x02111D00;
+// The settings exchange's globals, the glue's allocator and release hook and
+// the blocks they hand out.
+constexpr u32 kExGlobals = 0x02113000, kGlueAlloc = 0x02150100, kGlueRelease = 0x02150200, kGlueHeap = 0x02118000,
+              kExBlockBytes = 0x100, kExContextBytes = 1940;
 constexpr u32 kConfigA = 0xC0F16A00, kConfigB = 0xC0F16B00, kD1 = 0x0901, kD2 = 0x0902, kK = 0x7000,
               kNoScanCode = static_cast<u32>(-50123);
 
@@ -60,11 +67,46 @@ protected:
         Fake(ConnMgrRequestStop_routine.address, [this](u32*) { return fentest::PopFront(stops_, 1); });
         Returns(ConnMgrSetDirectAp_routine.address, 0x5E7);
         Spy(SysThreadSleep_routine.address);
-        // The glue's settings exchange and its releases.
-        Fake(SysgSettingsExchange_routine.address, [this](u32*) { return fentest::PopFront(exchange_, 1); });
-        Spy(SysgForwardPair_routine.address);
-        Spy(SysgExchangeEndScan_routine.address);
-        Spy(SysgTaskInitFill_routine.address);
+        // The glue's settings exchange: its globals, sizes, allocator and release hook.
+        Plant32(kSysgExchangeGlobalsPool, kExGlobals);
+        Fill(kExGlobals, 12, 0);
+        Plant32(kSysgExchangeBlockSizePool, kExBlockBytes);
+        Plant32(kSysgExchangeContextSizePool, kExContextBytes);
+        Plant32(kSysgAllocTargetPool, kGlueAlloc);
+        Fake(kGlueAlloc, [this](u32* r) {
+            EXPECT_EQ((std::vector<u32>{r[0], r[2]}), (std::vector<u32>{kSysgExchangePool, 32}));
+            const u32 header = glueNext_;
+            glueNext_ += kSysgBlockHeaderBytes + ((r[1] + 31) & ~31u);
+            Plant32(header + kSysgHeaderSize, r[1]);
+            return header + kSysgBlockHeaderBytes;
+        });
+        Plant32(kAllocHooks + kSvcqAllocHooksRelease, kGlueRelease);
+        Spy(kGlueRelease);
+    }
+    // An exchange set up with a block and a context, in `state`.
+    void PlantExchange(u32 state) {
+        glueNext_ = kGlueHeap;
+        Call(SysgTaskInitFill_routine, {kLink + kSvcqLinkRecordTasks, 1});
+        ExState(state);
+        fentest::callLog.calls.clear();
+    }
+    void ExState(u32 state) { Plant32(kExGlobals + kSegState, state); }
+    // The blocks the release hook was given back (header addresses), checked
+    // against its contract: pool 1 and the whole block.
+    std::vector<u32> GlueReleases() {
+        std::vector<u32> out;
+        for (const fentest::Call& c : CallsTo(kGlueRelease)) {
+            EXPECT_EQ(c.r0, kSysgExchangePool);
+            EXPECT_EQ(c.r2, Peek32(c.r1 + kSysgHeaderSize) + kSysgBlockHeaderBytes);
+            out.push_back(c.r1);
+        }
+        return out;
+    }
+    // Whether the exchange's block and context (in the order the set-up took
+    // them) went back to the release hook.
+    bool Released() {
+        return Peek32(kExGlobals + kSegBlock) == 0 && Peek32(kExGlobals + kSegContext) == 0 &&
+               GlueReleases() == std::vector<u32>{kGlueHeap, kGlueHeap + 0x120};
     }
     void Init(u32 paramA = 0x0305, u32 ssl = 0x1C) {
         Plant32(kLinkGlobals + 4, 0);
@@ -80,8 +122,8 @@ protected:
     u32 State() { return Peek32(kLink + kSvcqLinkRecordState); }
     u32 Step() { return Call(SvcqLinkStep_routine, {}).r0; }
     std::vector<u8> config_;
-    u32 startResult_ = 1;
-    std::deque<u32> stops_, exchange_;
+    u32 startResult_ = 1, glueNext_ = kGlueHeap;
+    std::deque<u32> stops_;
 };
 
 TEST_F(SvcqLinkTest, RecordInitTakesAFreeSlotOnly) {
@@ -178,6 +220,7 @@ TEST_F(SvcqLinkTest, StepByLinkStateAndThePhaseOne) {
 
 TEST_F(SvcqLinkTest, AFailedSettingsExchangeFailsTheLinkWithTheKeptResult) {
     Init();
+    PlantExchange(kSesFailed);
     Plant32(kLinkGlobals, static_cast<u32>(-33));
     Plant32(kLink + kSvcqLinkRecordState, 3);
     EXPECT_EQ(Step(), 7u);
@@ -185,7 +228,7 @@ TEST_F(SvcqLinkTest, AFailedSettingsExchangeFailsTheLinkWithTheKeptResult) {
     EXPECT_EQ(State(), 4u);
     EXPECT_EQ(Peek32(kErrorRecord), 5u);
     EXPECT_EQ(Peek32(kErrorRecord + 4), static_cast<u32>(-33));
-    EXPECT_EQ(CallsTo(SysgForwardPair_routine.address).size(), 1u) << "the event step releases the glue's blocks";
+    EXPECT_TRUE(Released()) << "the event step releases the exchange's blocks";
     EXPECT_EQ(Peek32(kLink + kSvcqLinkRecordResult), 0xFFFFFFFFu);
     EXPECT_EQ(Peek8(kLink + kSvcqLinkRecordFinal), 1u);
 }
@@ -206,10 +249,13 @@ TEST_F(SvcqLinkTest, ALostConnectionRestartsThroughTheSettingsExchange) {
     EXPECT_EQ(Peek16(kLink + kSvcqLinkRecordParamA), 0x0305u);
     EXPECT_EQ(Peek32(kSslSettings + kSslSettingsPriority), 0x2Du) << "the SSL word is kept";
     EXPECT_EQ(CallsTo(ConnMgrRequestStop_routine.address).size(), 1u) << "the shutdown stopped the manager";
-    auto fills = CallsTo(SysgTaskInitFill_routine.address);
-    ASSERT_EQ(fills.size(), 1u);
-    EXPECT_EQ(fills[0].r0, kLink + kSvcqLinkRecordTasks);
-    EXPECT_EQ(fills[0].r1, 1u);
+    // The exchange set up anew for the link's settings record.
+    const u32 context = Peek32(kExGlobals + kSegContext);
+    EXPECT_EQ(Peek32(kExGlobals + kSegBlock), kGlueHeap + kSysgBlockHeaderBytes);
+    EXPECT_EQ(context, kGlueHeap + 0x120 + kSysgBlockHeaderBytes);
+    EXPECT_EQ(Peek32(context + kSecOwner), kLink + kSvcqLinkRecordTasks);
+    EXPECT_EQ(Peek32(context + kSecParameter), 1u);
+    EXPECT_EQ(Peek32(kExGlobals + kSegState), kSesSetUp);
     EXPECT_EQ(Peek32(kErrorRecord), 0u);
 }
 
@@ -247,10 +293,17 @@ TEST_F(SvcqLinkTest, EventStepByState) {
     Init();
     Plant32(kLink + kSvcqLinkRecordState, 1);
     Plant32(kLink + kSvcqLinkRecordResult, 9);
-    exchange_ = {2};
+    // The exchange closed with candidate 0 chosen: its record goes to the link's.
+    PlantExchange(kSesClosed);
+    const u32 context = Peek32(kExGlobals + kSegContext);
+    Plant32(context + kSecChosen, 0);
+    std::vector<u8> first(kSpFieldBytes);
+    for (u32 i = 0; i < kSpFieldBytes; i++) first[i] = static_cast<u8>(0x40 + i);
+    PlantBytes(context + kSecCandidates + kScPayload + kSpFirst, first);
     Call(SvcqLinkEventStep_routine, {});
     EXPECT_EQ(State(), 2u);
     EXPECT_EQ(Peek32(kLink + kSvcqLinkRecordResult), 0u);
+    EXPECT_EQ(Bytes(kLink + kSvcqLinkRecordTasks + kSoFirst, kSpFieldBytes), first);
 
     // State 2: the lists go to the manager through a connect, then state 0.
     Plant32(kLink + kSvcqLinkRecordWord84, 0x8484);
@@ -263,7 +316,8 @@ TEST_F(SvcqLinkTest, EventStepByState) {
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_EQ((std::vector<u32>{lists[0].r0, lists[0].r1, lists[0].r2, lists[0].r3, lists[0].stack[0]}),
               (std::vector<u32>{kLink + 20, kLink + 52, 0x8484, kLink + 88, 8}));
-    EXPECT_EQ(CallOrder().front(), SysgForwardPair_routine.address);
+    EXPECT_TRUE(Released());
+    EXPECT_EQ(CallOrder().front(), kGlueRelease) << "the blocks go back before the connect";
 }
 
 TEST_F(SvcqLinkTest, ConnectHandsOverOnlyWhileInProgress) {
@@ -317,13 +371,23 @@ TEST_F(SvcqLinkTest, WatchRecordsTheLossOnce) {
 }
 
 TEST_F(SvcqLinkTest, ShutdownWaitsForTheExchangeOrTheStop) {
+    // The exchange waits for the driver's scan until a completion fails it.
     Init();
     Plant32(kLink + kSvcqLinkRecordState, 1);
-    exchange_ = {1, 1, 5, 0, 3};
-    Call(SvcqLinkShutdown_routine, {});
-    EXPECT_EQ(CallsTo(SysgSettingsExchange_routine.address).size(), 5u) << "until it gives 2, 3 or 4";
-    EXPECT_EQ(CallOrder().front(), SysgExchangeEndScan_routine.address);
-    EXPECT_EQ(CallOrder().back(), SysgForwardPair_routine.address);
+    PlantExchange(kSesScanning);
+    nds->arm9.R[13] = kStackTop;
+    int failedAt = -1;
+    const auto out = CallOnGame(SvcqLinkShutdown_routine.address, {}, {}, [&](int slice) {
+        if (slice == 3) {
+            EXPECT_TRUE(GlueReleases().empty()) << "still polling";
+            ExState(kSesFailed);
+            failedAt = slice;
+        }
+    });
+    EXPECT_TRUE(out.returned);
+    EXPECT_EQ(failedAt, 3);
+    EXPECT_EQ(Peek32(kExGlobals + kSegState), kSesFailed);
+    EXPECT_TRUE(Released());
     EXPECT_EQ(Peek32(kLinkGlobals + 4), 0u);
 
     Init();
@@ -351,18 +415,26 @@ TEST_F(SvcqLinkTest, ReleaseIsPolled) {
         bool kept;
     };
     // Phase 1, state 1: the scan is ended, then the exchange is polled.
+    // A completed scan is ended first; the command that follows is still out
+    // at the second poll, and a failed exchange lets the record go.
     Init();
     Plant32(kLink + kSvcqLinkRecordState, 1);
-    exchange_ = {1, 4};
-    const Poll polls[] = {{0, 1, 5, true}, {0, 1, 5, true}, {1, 1, 5, false}};
-    for (const Poll& p : polls) {
-        EXPECT_EQ(Call(SvcqLinkRelease_routine, {}).r0, p.result);
-        EXPECT_EQ(Phase(), p.phase);
-        EXPECT_EQ(State(), p.state);
-        EXPECT_EQ(Peek32(kLinkGlobals + 4), p.kept ? kLink : 0u);
+    PlantExchange(kSesScanDone);
+    const struct {
+        Poll poll;
+        u32 exchangeAfter, exchangeNext;
+    } polls[] = {{{0, 1, 5, true}, kSesScanOver, kSesCmd11},
+                 {{0, 1, 5, true}, kSesCmd11, kSesFailed},
+                 {{1, 1, 5, false}, kSesFailed, kSesFailed}};
+    for (const auto& p : polls) {
+        EXPECT_EQ(Call(SvcqLinkRelease_routine, {}).r0, p.poll.result);
+        EXPECT_EQ(Phase(), p.poll.phase);
+        EXPECT_EQ(State(), p.poll.state);
+        EXPECT_EQ(Peek32(kLinkGlobals + 4), p.poll.kept ? kLink : 0u);
+        EXPECT_EQ(Peek32(kExGlobals + kSegState), p.exchangeAfter);
+        ExState(p.exchangeNext); // the driver's completion
     }
-    EXPECT_EQ(CallsTo(SysgExchangeEndScan_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(SysgForwardPair_routine.address).size(), 1u);
+    EXPECT_TRUE(Released());
 
     // Another phase: the manager is stopped.
     Init();

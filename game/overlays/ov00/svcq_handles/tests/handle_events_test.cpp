@@ -180,7 +180,7 @@ TEST_F(SvcqHandleEventsTest, EventAMarksHandlesWithTheKeyOrTheIdAndCode) {
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
         output.clear();
-        entries.clear();
+        ClearEntries();
         Plant32(AddEntry(c.id, 1) + kDocEntryRefs, 2);
         Handles({{1, 5}, {3, 7}, {0, 0}});
         Event(c.status, c.id, c.key, c.code);
@@ -223,7 +223,7 @@ TEST_F(SvcqHandleEventsTest, EventBBindsFoldsAndReportsTheHandlesOfAnId) {
 
 TEST_F(SvcqHandleEventsTest, EntryEventReachesTheEntryRoutineOfTheHandleHoldingTheValue) {
     Handles({{3, 6}, {3, 7}});
-    const u32 e = AddEntry(7, 1);
+    const u32 e = AddEntryAt(0, 7);
     Plant32(e + 0x40 + kDocDetailStatus, 0x1234);
     PlantString(kTexts + 0x100, "tb");
     Plant32(e + 0x40 + kDocDetailATextB, kTexts + 0x100);

@@ -82,8 +82,8 @@ TEST_F(SvcqHandleSetTest, SessionIsProcessedOncePer300Milliseconds) {
 TEST_F(SvcqHandleSetTest, WalkWaitsForTheEighthCycleThenTheListQueryGoesOut) {
     Job(0, 1, 0);
     Handles({{3, 9}, {0, 0}, {3, 4}});
-    AddEntry(9, 0x99);
-    AddEntry(4, 0x44);
+    AddEntryAt(0, 9);
+    AddEntryAt(1, 4);
     for (u32 step = 1; step <= 7; step++, now += 300) {
         Call(SvcqHandleSetStep_routine, {});
         EXPECT_EQ(Set32(kSvcqHandleSetCycles), step);
@@ -152,7 +152,7 @@ TEST_F(SvcqHandleSetTest, CollectionCompletesOrFailsByWhatTheHandlesHold) {
 
 TEST_F(SvcqHandleSetTest, AnIdleJobOrABusySessionOnlyPaces) {
     Handles({{3, 9}});
-    AddEntry(9, 0x99);
+    AddEntryAt(0, 9);
     Job(0, 2, 8);
     Plant32(kSet + kSvcqHandleSetState, 0);
     Call(SvcqHandleSetStep_routine, {});

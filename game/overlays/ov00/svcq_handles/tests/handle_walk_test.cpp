@@ -43,9 +43,9 @@ TEST_F(SvcqHandleWalkTest, EntriesAreBoundToTheHandleHoldingTheirIdOrDismissed) 
         std::vector<u32> dismissed;
     } cases[] = {{{5, 9, 7}, {7}}, {{1, 2, 3}, {1, 2, 3}}, {{}, {}}};
     for (const Case& c : cases) {
-        entries.clear(), dismissed.clear();
+        ClearEntries(), dismissed.clear();
         Put8(kSet + kSvcqHandleSetChanged, 0);
-        for (u32 id : c.ids) AddEntry(id, id);
+        for (u32 i = 0; i < c.ids.size(); i++) AddEntryAt(i, c.ids[i]);
         Handles({{3 | kFlagA | kFlagC, 9}, {3 | kFlagMark | kFlagA, 5}, {0, 0}});
         Walk(0, 3);
         EXPECT_EQ(dismissed, c.dismissed);

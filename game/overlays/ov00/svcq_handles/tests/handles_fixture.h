@@ -104,9 +104,9 @@ protected:
 
 // The handle set over the glue's real handle routines (the kind read through
 // the driver's forwarder, whose pool word names the glue's kind routine), a
-// text-protocol session object in the holder word with a host list of its
-// entries behind the session layer's doubles, the session layer's error record
-// and the held clock.
+// text-protocol session object in the holder word with its entries in a real
+// entry table (the session's own look-ups, walk and fixed copy), the session
+// layer's error record and the held clock.
 class SvcqHandlesTest : public SvcqTest {
 protected:
     static constexpr u32 kSession = 0x02160000, kHandles = 0x02161000, kCaller = 0x02161400, kEntries = 0x02162000,
@@ -154,35 +154,37 @@ protected:
             EXPECT_EQ(r[0], kHolder);
             statusTexts.push_back(r[1]);
         });
-        Fake(DocFindEntryForRequest_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kHolder);
-            return r[1] < entries.size() ? entries[r[1]] : 0u;
-        });
-        Fake(DocHashLookup_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kHolder);
-            for (u32 e : entries)
-                if (Peek32(e + kDocEntryId) == r[1]) return Plant32(r[2], e), 1u;
-            return 0u;
-        });
+        PlantEntryTable();
         // The session dismisses an entry the walk does not know (its request
-        // records released, the cancel message sent first): it leaves the list.
+        // records released, the cancel message sent first): it leaves the table.
         Fake(DocEntryReleaseRequests_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kHolder);
             EXPECT_EQ(r[2], 1u) << "the cancel message first";
+            // The entry's record goes, and so does the entry; the later
+            // entries' serials close the gap (the release walk's shift).
             dismissed.push_back(r[1]);
+            for (u32 e : entries) {
+                if (Peek32(e + kDocEntryId) != r[1] || Peek32(e + kDocEntryDetailA) == 0) continue;
+                const u32 serial = Peek32(Peek32(e + kDocEntryDetailA) + kDocDetailFirst);
+                Plant32(Bucket(r[1]) + kUlaCount, 0);
+                for (u32 other : entries) {
+                    const u32 a = Peek32(other + kDocEntryDetailA);
+                    if (other != e && a != 0 &&
+                        static_cast<s32>(Peek32(a + kDocDetailFirst)) > static_cast<s32>(serial))
+                        Plant32(a + kDocDetailFirst, Peek32(a + kDocDetailFirst) - 1);
+                }
+            }
             std::erase_if(entries, [&](u32 e) { return Peek32(e + kDocEntryId) == r[1]; });
             Plant32(kSession + kDocSessionCount, static_cast<u32>(entries.size()));
             return 0u;
         });
-        Fake(DocCopyFixed_routine.address, [this](u32* r) {
-            const std::string text = String(r[1]);
-            const u32 n = std::min<u32>(static_cast<u32>(text.size()), r[2] - 1);
-            PlantString(r[0], text.substr(0, n));
-        });
-        Fake(DocAppend_routine.address, [this](u32* r) {
+        // The session's text buffer (not translated): (holder, buffer, bytes, count) -> 0 appended.
+        Fake(DocTextAppendBytes_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kHolder);
             EXPECT_EQ(r[1], kSession + kDocSessionOutput);
-            output += String(r[2]);
+            const std::vector<u8> bytes = Bytes(r[2], r[3]);
+            output += std::string(bytes.begin(), bytes.end());
+            return 0u;
         });
         Fake(DocAppendFormat_routine.address, [this](u32* r) {
             EXPECT_EQ(r[1], kSession + kDocSessionOutput);
@@ -205,10 +207,41 @@ protected:
     u32 F(u32 i) { return Peek32(H(i)) >> kShFlagShift; }
     u32 Low(u32 i) { return Peek32(H(i) + kShLow); }
 
-    // A session entry with detail record A (first word `a`, 0: none) and
-    // record B (first word `b`, status `bStatus`, 0: none).
+    // The session's entry table: one bucket of one entry for each id modulo
+    // kBucketCount, hashed, compared and walked by the session's own routines.
+    static constexpr u32 kTable = 0x02166000, kBucketWords = 0x02166040, kBuckets = 0x02166200, kBucketCount = 64;
+    static u32 Bucket(u32 id) { return kBuckets + 32 * (id % kBucketCount); }
+    void PlantEntryTable() {
+        Plant32(kSession + kDocSessionHash, kTable);
+        Fill(kTable, kULibHashBytes, 0);
+        Plant32(kTable + kUlhBuckets, kBucketWords);
+        Plant32(kTable + kUlhBucketCount, kBucketCount);
+        Plant32(kTable + kUlhHash, DocEntryHash_routine.address);
+        Plant32(kTable + kUlhCompare, DocEntryCompare_routine.address);
+        for (u32 i = 0; i < kBucketCount; i++) {
+            Plant32(kBucketWords + 4 * i, Bucket(i));
+            Fill(Bucket(i), kULibArrayBytes, 0);
+            Plant32(Bucket(i) + kUlaCapacity, 1);
+            Plant32(Bucket(i) + kUlaElementSize, kDocEntryBytes);
+        }
+        Spy(HookDivS32_routine.address, fentest::SignedDivide); // the bucket's modulo
+    }
+    // Takes every entry out of the table and the session's count.
+    void ClearEntries() {
+        for (u32 e : entries) Plant32(Bucket(Peek32(e + kDocEntryId)) + kUlaCount, 0);
+        entries.clear();
+        Plant32(kSession + kDocSessionCount, 0);
+    }
+    // Takes the entry out of the table; the session's count stays.
+    void RemoveFromTable(u32 e) { Plant32(Bucket(Peek32(e + kDocEntryId)) + kUlaCount, 0); }
+
+    // A session entry with detail record A (first word, the serial, `a`, 0:
+    // none) and record B (first word `b`, status `bStatus`, 0: none).
     u32 AddEntry(u32 id, u32 a, u32 b = 0, u32 bStatus = 0) {
         const u32 e = kEntries + 0x100 * static_cast<u32>(entries.size() + dropped++);
+        EXPECT_EQ(Peek32(Bucket(id) + kUlaCount), 0u) << "one entry to a bucket";
+        Plant32(Bucket(id) + kUlaCount, 1);
+        Plant32(Bucket(id) + kUlaData, e);
         Fill(e, 0x100, 0);
         Plant32(e + kDocEntryId, id);
         if (a) Plant32(e + kDocEntryDetailA, e + 0x40), Plant32(e + 0x40 + kDocDetailFirst, a);
@@ -217,6 +250,13 @@ protected:
                 Plant32(e + 0x80 + kDocDetailStatus, bStatus);
         entries.push_back(e);
         Plant32(kSession + kDocSessionCount, static_cast<u32>(entries.size()));
+        return e;
+    }
+    // An entry whose request record A carries the serial `position`: the
+    // session finds an entry's position by that serial.
+    u32 AddEntryAt(u32 position, u32 id) {
+        const u32 e = AddEntry(id, 1);
+        Plant32(e + 0x40 + kDocDetailFirst, position);
         return e;
     }
     u32 Set8(u32 field) { return Byte(kSet + field); }

@@ -1,7 +1,9 @@
 // The message channel: opening with its resolve retries, the record a
 // creation fills (the C library's real generator behind the id, checked
 // against a host model of it), the failure report by Q state, the setters
-// and the close. The upper modules' routines stand in at their addresses.
+// and the close. The failures land in the layer's real error record and
+// request; the upper modules' routines and layer R's peer failure (its peer
+// drop and message) stand in at their addresses.
 #include <gtest/gtest.h>
 
 #include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
@@ -60,9 +62,9 @@ protected:
             return resolves.empty() ? 1u : (resolves.erase(resolves.begin()), 0u);
         });
         for (u32 a : {UpMsgLocalAddress_routine.address, UpMsgCompose_routine.address, ULibSockClose_routine.address,
-                      ULibFree_routine.address, SvcqSendTimed_routine.address, SvcqFail_routine.address,
-                      SvcqPeerFail_routine.address, SvcqSetError_routine.address})
+                      ULibFree_routine.address, SvcqSendTimed_routine.address, SvcqPeerFail_routine.address})
             Spy(a);
+        Fill(kRequest, 0x40, 0);
     }
     u32 Open(u32 id) { return Call(SvcqMsgChannelOpen_routine, {id}).r0; }
     std::vector<u32> Args(u32 address) {
@@ -143,9 +145,7 @@ TEST_F(SvcqMsgChannelTest, WithoutMemoryForAChannelNothingIsClosed) {
     EXPECT_TRUE(CallsTo(ULibFree_routine.address).empty());
     EXPECT_EQ(Peek32(kDefault + kSvcqMsgChannelSocket), 12u);
     EXPECT_EQ(CallsTo(ULibAlloc_routine.address).size(), 1u) << "only an unresolved server is retried";
-    const auto error = CallsTo(SvcqSetError_routine.address);
-    ASSERT_EQ(error.size(), 1u);
-    EXPECT_EQ((std::pair{error[0].r0, error[0].r1}), (std::pair{6u, kBase0 - 50}));
+    EXPECT_EQ((std::pair{ErrorCode(), ErrorDetail()}), (std::pair{6u, kBase0 - 50}));
 }
 
 TEST_F(SvcqMsgChannelTest, CreationNamesTheServerFromTextAOrSkipsItWhileInactive) {
@@ -163,32 +163,45 @@ TEST_F(SvcqMsgChannelTest, CreationNamesTheServerFromTextAOrSkipsItWhileInactive
 
 TEST_F(SvcqMsgChannelTest, FailureGoesWhereTheQStateSays) {
     Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, 0); // no job to end
+    // Where the failure goes: the request's failure (the error, then the
+    // request idled), layer R's peer failure, or the error record alone.
+    enum To { kRequestFail, kPeerFail, kErrorOnly };
     struct Case {
-        u32 state, result, address, detail;
+        u32 state, result;
+        To to;
+        u32 detail;
     } cases[] = {
-        {2, 1, SvcqFail_routine.address, 0xFFFF0600 - 50}, {5, 2, SvcqPeerFail_routine.address, kBase5 - 60},
-        {0, 4, SvcqSetError_routine.address, kBase0 - 80}, {3, 5, SvcqSetError_routine.address, kBase0 - 20},
-        {6, 9, SvcqSetError_routine.address, kBase0},
+        {2, 1, kRequestFail, 0xFFFF0600 - 50}, {5, 2, kPeerFail, kBase5 - 60}, {0, 4, kErrorOnly, kBase0 - 80},
+        {3, 5, kErrorOnly, kBase0 - 20},       {6, 9, kErrorOnly, kBase0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << "/" << c.result);
         fentest::callLog.calls.clear();
+        SetError(0, 0);
+        Plant32(kRequest + kSvcqRequestState, 3);
         Plant32(kWork + kSvcWorkAreaQState, c.state);
         EXPECT_EQ(Call(SvcqMsgChannelFailReport_routine, {c.result}).r0, c.result);
-        const auto calls = CallsTo(c.address);
-        ASSERT_EQ(calls.size(), 1u) << c.state << "/" << c.result;
-        EXPECT_EQ((std::pair{calls[0].r0, calls[0].r1}), (std::pair{6u, c.detail})) << c.state << "/" << c.result;
+        const auto peer = CallsTo(SvcqPeerFail_routine.address);
+        if (c.to == kPeerFail) {
+            ASSERT_EQ(peer.size(), 1u);
+            EXPECT_EQ((std::pair{peer[0].r0, peer[0].r1}), (std::pair{6u, c.detail}));
+            continue;
+        }
+        EXPECT_TRUE(peer.empty());
+        EXPECT_EQ((std::pair{ErrorCode(), ErrorDetail()}), (std::pair{6u, c.detail}));
+        EXPECT_EQ(Peek32(kRequest + kSvcqRequestState), c.to == kRequestFail ? 0u : 3u) << "the request idled";
     }
     fentest::callLog.calls.clear();
+    SetError(0, 0);
     EXPECT_EQ(Call(SvcqMsgChannelFailReport_routine, {0}).r0, 0u);
     EXPECT_TRUE(CallOrder().empty());
+    EXPECT_EQ(ErrorCode(), 0u);
 }
 
 TEST_F(SvcqMsgChannelTest, HandleStateFailureEndsTheHandleSetJob) {
     Plant32(kWork + kSvcWorkAreaQState, 4);
     Call(SvcqMsgChannelFailReport_routine, {3});
-    const auto error = CallsTo(SvcqSetError_routine.address);
-    ASSERT_EQ(error.size(), 1u) << "through SvcqHandleSetFail";
-    EXPECT_EQ((std::pair{error[0].r0, error[0].r1}), (std::pair{6u, kBase4 - 30}));
+    EXPECT_EQ((std::pair{ErrorCode(), ErrorDetail()}), (std::pair{6u, kBase4 - 30})) << "through SvcqHandleSetFail";
 }
 
 TEST_F(SvcqMsgChannelTest, CloseAndSettersFallBackOnTheDefaultChannel) {

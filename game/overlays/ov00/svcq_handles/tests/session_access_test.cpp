@@ -188,6 +188,11 @@ TEST_F(SvcqSessionAccessTest, EntryCopyTakesDetailRecordBOnlyWhenItCarriesAStatu
     const u32 quietB = AddEntry(13, 0xA2, 0xB2, 0);
     const u32 detail[] = {a + 0x40, both + 0x40, quietB + 0x40};
     const std::string longText(300, 'x');
+    // The session finds an entry's position by the serial of its request
+    // records: A's, then B's.
+    Plant32(a + 0x40 + kDocDetailFirst, 0);
+    Plant32(both + 0x80 + kDocDetailFirst, 1);
+    Plant32(quietB + 0x40 + kDocDetailFirst, 2);
     for (u32 i = 0; i < 3; i++) {
         Plant32(detail[i] + kDocDetailStatus, 0x100 + i);
         PlantString(kTexts + 0x400 * i, i == 0 ? longText : "name" + std::to_string(i));
@@ -226,9 +231,9 @@ TEST_F(SvcqSessionAccessTest, EntryCopyTakesDetailRecordBOnlyWhenItCarriesAStatu
 }
 
 TEST_F(SvcqSessionAccessTest, EntryCopyRefusesPositionsOutsideTheSessionAndANullRecord) {
-    AddEntry(11, 0xA0);
-    AddEntry(12, 0xA1);
-    entries.pop_back(); // the count says 2, the hash table finds only one
+    // The count says 2; the table holds only the entry at position 0.
+    Plant32(AddEntry(11, 0xA0) + 0x40 + kDocDetailFirst, 0);
+    RemoveFromTable(AddEntry(12, 1));
     for (u32 p : {2u, 0xFFFFFFFFu, 1u}) {
         statusTexts.clear();
         EXPECT_EQ(R0(SvcqSessionEntryCopy_routine, {kHolder, p, kRecord}), 2u) << p;
@@ -273,12 +278,6 @@ TEST_F(SvcqSessionAccessTest, TextRequestComposesTheCleanedTextAfterTheNumbers) 
 TEST_F(SvcqSessionAccessTest, UnreferenceFreesTheLastReferenceAndRemovesAnEmptyEntry) {
     Spy(ULibFree_routine.address);
     Spy(DocHashForward_routine.address);
-    // DocEntryIsEmpty: words +8, +12, +16, +20 and +28 all 0.
-    Fake(DocEntryIsEmpty_routine.address, [this](u32* r) {
-        for (u32 w : {8u, 12u, 16u, 20u, 28u})
-            if (Peek32(r[0] + w)) return 0u;
-        return 1u;
-    });
     struct Case {
         u32 refs, keep, detailA;
         bool freed, removed;
@@ -289,7 +288,7 @@ TEST_F(SvcqSessionAccessTest, UnreferenceFreesTheLastReferenceAndRemovesAnEmptyE
     };
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
-        entries.clear();
+        ClearEntries();
         const u32 e = AddEntry(31, c.detailA);
         Plant32(e + kDocEntryRefs, c.refs);
         Plant32(e + kDocEntryBuffer, 0x02175000);
