@@ -95,6 +95,16 @@ TEST_F(PeerDeliveryTest, EarlyMessagesWaitAndFollowTheOneExpected) {
     EXPECT_EQ(Peek32(e + kUpPeerEntryAckSince), 51000u);
 }
 
+TEST_F(PeerDeliveryTest, AConsumerThatReleasesTheManagerStopsTheDelivery) {
+    const u32 e = Established(3);
+    EXPECT_EQ(Data(e, 4, 'D'), 1u);
+    EXPECT_EQ(Data(e, 5, 'E'), 1u);
+    releaseInCallback = true;
+    EXPECT_EQ(Data(e, 3, 'C'), 0u);
+    EXPECT_EQ(Delivered(), Octets{'C'}) << "nothing after the release";
+    EXPECT_EQ(live.count(kManager), 0u);
+}
+
 TEST_F(PeerDeliveryTest, SequenceNumbersWrap) {
     const u32 e = Established(65535);
     EXPECT_EQ(Data(e, 0, 'b'), 1u);

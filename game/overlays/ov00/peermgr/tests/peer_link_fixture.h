@@ -108,6 +108,7 @@ protected:
         Fake(kDataCb, [this](u32* r) {
             deliveredBytes.push_back(r[1] == 0 ? std::vector<u8>{} : Bytes(r[1], r[2]));
             deliveredCalls.push_back({r[0], r[1], r[2], r[3]});
+            if (releaseInCallback) Plant32(kManager + kUpPeerMgrReleasePending, 1);
         });
         StartManager(kUpPeerModePlain);
         Doubles();
