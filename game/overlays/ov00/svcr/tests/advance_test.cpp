@@ -3,9 +3,9 @@
 // the real sending puts out, the calls made and the fields left. The item
 // release, result report, sending, control messages, member mask, peer
 // give-up, request step, the link layer's control sending, layer Q's status
-// composer, handle look-up and releases are the real ones; the message
-// channel's send, the link module, the peer report, the held session's status
-// text, the message array release and the game's hooks are doubles on their
+// composer, handle look-up and releases (the message array's too) are the
+// real ones; the message channel's send, the link module, the peer report,
+// the held session's status text and the game's hooks are doubles on their
 // own contracts.
 #include <algorithm>
 
@@ -23,7 +23,8 @@ protected:
     static constexpr u32 kBlock = 0x02168000, kBlockB = 0x02168800, kItemTable = 0x02169000, kHookRecord = 0x0216C000,
                          kReleaseHook = 0x0216C010, kULibHooks = 0x0216C100, kFreeHook = 0x0216C200,
                          kStatusText = 0x0216C300, kCompletionArg = 0x1128, kBitDetail = 0xD21, kBase = 20000,
-                         kWait = 1234, kDrop = 0x524, kQ = 7;
+                         kWait = 1234, kDrop = 0x524, kQ = 7, kMsgArrayWord = 0x02185700, kMsgArray = 0x02185710,
+                         kMsgArrayData = 0x02185740;
     std::vector<std::string> log_;
     u32 peerReport_ = 0;
 
@@ -66,7 +67,11 @@ protected:
         Fake(UpLinkServerListClear_routine.address, [=](u32* r) { note("listClear " + Id(r[0])); });
         Fake(UpLinkConnRelease_routine.address, [=](u32* r) { note("connRelease " + Id(r[0])); });
         Fake(UpQueryClose_routine.address, [=](u32* r) { note("queryClose " + Id(r[0])); });
-        Fake(SvcrMsgArrayRelease_routine.address, [=](u32*) { note("arrayRelease"); });
+        // The message module's entry array, empty: its release frees its data, then itself.
+        Plant32(kSvcrMsgArrayReleasePool, kMsgArrayWord);
+        Plant32(kMsgArrayWord, kMsgArray);
+        Fill(kMsgArray, kULibArrayBytes, 0);
+        Plant32(kMsgArray + kUlaData, kMsgArrayData);
         Fake(SvcqPeerReport_routine.address, [=, this](u32*) {
             note("peerReport");
             return peerReport_;
@@ -120,8 +125,12 @@ protected:
     }
     Calls LinkReset() const { return {"connReset " + Id(kLink), "listClear " + Id(kLink + 76)}; }
     Calls ItemsFreed() const {
-        return {"connRelease " + Id(kLink + kSvcLinkRecordConnection), "queryClose " + Id(kLink), "free " + Id(kLink),
-                "arrayRelease", "hook 4," + Id(kBlockB) + "," + Id(64 + kSysgBlockHeaderBytes)};
+        return {"connRelease " + Id(kLink + kSvcLinkRecordConnection),
+                "queryClose " + Id(kLink),
+                "free " + Id(kLink),
+                "free " + Id(kMsgArrayData),
+                "free " + Id(kMsgArray),
+                "hook 4," + Id(kBlockB) + "," + Id(64 + kSysgBlockHeaderBytes)};
     }
 };
 
@@ -266,7 +275,8 @@ TEST_F(SvcrAdvanceTest, Completion) {
     const std::string compose = "compose 2," + Id(kStatusText) + ",0",
                       done = "completion 0,0,0,0," + Id(kQ) + "," + Id(kCompletionArg);
     const std::vector<std::string> freeLink = {"connRelease " + Id(kLink + kSvcLinkRecordConnection),
-                                               "queryClose " + Id(kLink), "free " + Id(kLink), "arrayRelease"};
+                                               "queryClose " + Id(kLink), "free " + Id(kLink),
+                                               "free " + Id(kMsgArrayData), "free " + Id(kMsgArray)};
     struct Row {
         const char* what;
         u32 role, flag28;
@@ -380,7 +390,7 @@ TEST_F(SvcrAdvanceTest, ItemFreeAll) {
     Plant32(kBlock + kSvcBlockGlobalsDeferred24, 1);
     Plant32(kBlock + kSvcBlockGlobalsBlockB, 0);
     Call(SvcrItemFreeAll_routine, {});
-    EXPECT_EQ(log_, (std::vector<std::string>{"arrayRelease"}));
+    EXPECT_EQ(log_, (std::vector<std::string>{"free " + Id(kMsgArrayData), "free " + Id(kMsgArray)}));
     EXPECT_EQ(Peek32(kCtx + kSvcContextLinkRecord), kLink);
     EXPECT_EQ(Peek32(kBlock + kSvcBlockGlobalsDeferred20), 1u);
     EXPECT_EQ(State(), 0u);
