@@ -818,12 +818,44 @@ TEST_F(SvcqFetchTest, GatesPassOnOnlyWithoutAPendingError) {
             EXPECT_EQ(CallsTo(HttpLockEnter_routine.address).size(), CallsTo(HttpLockLeave_routine.address).size());
         }
     }
-    // The gates B and C: a pending error refuses them before the client.
-    for (const fen::Routine* gate : {&SvcqHttpQueryB_routine, &SvcqHttpQueryC_routine}) {
-        SetError(3, 0);
-        fentest::callLog.calls.clear();
-        EXPECT_EQ(CallAt(gate->address, {kGateTexts, 1, 1, 0}).r0, 0u);
-        EXPECT_TRUE(fentest::callLog.calls.empty());
+    // The gates B and C: a pending error refuses them before the client; else
+    // B clears the caller's two entries and C passes a zero fourth word. Their
+    // requests' form fields are the client's field lists on the records the
+    // untranslated request creation makes (layer R's entry tests run them):
+    // here they stand in, on their contracts (array, value, count) and
+    // (text, buffer, size, 0).
+    Returns(HttpQueryB_routine.address, 0x13);
+    Returns(HttpQueryC_routine.address, 0x14);
+    struct Forward {
+        const fen::Routine* gate;
+        u32 target;
+        std::vector<u32> args, passed;
+        u32 result;
+    } forwards[] = {
+        {&SvcqHttpQueryB_routine, HttpQueryB_routine.address, {kGateTexts, 9, 2}, {kGateTexts, 9, 2}, 0x13},
+        {&SvcqHttpQueryC_routine, HttpQueryC_routine.address, {5, 6, 7, 8}, {5, 6, 7, 0}, 0x14},
+    };
+    for (const Forward& c : forwards) {
+        SCOPED_TRACE(c.result);
+        for (u32 error : {3u, 0u}) {
+            SetError(error, 0);
+            fentest::callLog.calls.clear();
+            Fill(kGateTexts, 2 * kSvcqHttpQueryBEntryBytes + 4, 0xEE);
+            std::vector<u32> args = c.args;
+            args.resize(4, 0);
+            EXPECT_EQ(CallAt(c.gate->address, {args[0], args[1], args[2], args[3]}).r0, error ? 0u : c.result);
+            auto calls = CallsTo(c.target);
+            ASSERT_EQ(calls.size(), error ? 0u : 1u);
+            if (error) continue;
+            std::vector<u32> got{calls[0].r0, calls[0].r1, calls[0].r2, calls[0].r3};
+            got.resize(c.passed.size());
+            EXPECT_EQ(got, c.passed);
+            if (c.gate == &SvcqHttpQueryB_routine) {
+                EXPECT_EQ(Bytes(kGateTexts, 2 * kSvcqHttpQueryBEntryBytes),
+                          std::vector<u8>(2 * kSvcqHttpQueryBEntryBytes, 0));
+                EXPECT_EQ(Peek8(kGateTexts + 2 * kSvcqHttpQueryBEntryBytes), 0xEEu);
+            }
+        }
     }
 }
 
