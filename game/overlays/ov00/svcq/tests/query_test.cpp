@@ -24,9 +24,8 @@ using namespace svcqlayertest;
 
 constexpr u32 kQueryGlobals = 0x02111800, kFetchGlobals = 0x02111810, kState = 0x02180000, kOutput = 0x02113000,
               kStateAlloc = 0x02150100, kStateRelease = 0x02150200, kText = 0x02113200, kTextWord = 0x02113300,
-              kCompareText = 0x02113310, kSysRecord = 0x02113320, kCurrentThread = 0x02113400, kNames = 0x02113500,
-              kFetch = 0x02190000, kNotify = 0x02150300, kEnd = 0x02150400, kPool6Alloc = 0x02150500,
-              kPool6Free = 0x02150600, kThreadEntry = 0x02150700;
+              kCompareText = 0x02113310, kNames = 0x02113500, kFetch = 0x02190000, kNotify = 0x02150300,
+              kEnd = 0x02150400, kPool6Alloc = 0x02150500, kPool6Free = 0x02150600, kThreadEntry = 0x02150700;
 constexpr u32 kStateSize = 7200, kAllocArg = 0x61, kReleaseArg = 0x62, kD1 = 0x0911, kD3 = 0x0913, kD4 = 0x1604,
               kD5 = 0x1705, kK1 = 0x10000, kK2 = 0x20000, kWord6 = 0x66;
 enum Field { kF1, kF2, kF3, kF4, kF5, kF6, kN1, kV1, kN2, kDefault, kFetchText, kHostText, kFormat };
