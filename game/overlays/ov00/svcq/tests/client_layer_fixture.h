@@ -173,6 +173,26 @@ protected:
         }
         return out;
     }
+    // What the request's start and poll need on their way to the real
+    // identity request: the glue's random record, the worker's block from
+    // the glue's allocator hook, the worker's routines (start and poll pairs
+    // alike), the session's and the identity request's words.
+    static constexpr u32 kIdAlloc = 0x021CF200, kIdRelease = 0x021CF210;
+    void PlantWorkerRequestPath() {
+        Plant32(kSysgForward6BTargetPool, 0x02140C00);
+        Returns(0x02140C00, 0);
+        Returns(SysgHandleIsLocal_routine.address, 0);
+        Spy(SysgRandomRecordInit_routine.address);
+        PlantSession(7188);
+        PlantIdentityRequest({kIdAlloc}, {kIdRelease});
+        for (u32 pool : {kSvcqStartRoutineAPool, kSvcqPollRoutineAPool}) Plant32(pool, kIdAlloc);
+        for (u32 pool : {kSvcqStartRoutineBPool, kSvcqPollRoutineBPool}) Plant32(pool, kIdRelease);
+        Plant32(kSvcqWorkerBlockSizePool, 7200);
+        Plant32(kAllocHooks + kSvcqAllocHooksAllocate, kWorkerAllocate);
+        Plant32(kAllocHooks + kSvcqAllocHooksRelease, kWorkerRelease);
+        Returns(kWorkerAllocate, kWorkerHeap);
+        Spy(kWorkerRelease);
+    }
     bool fillFails_ = false, createsThread_ = true;
     std::function<void()> onFill_;
     std::vector<std::vector<u32>> creates_;

@@ -63,27 +63,12 @@ protected:
         Plant32(kChannel + kSvcqMsgChannelSocket, 0xFFFFFFFF);
         Spy(ULibFree_routine.address);
         Spy(SvcqPeerFail_routine.address);
-        // The request's start: the glue's description and random record,
-        // the worker's block and routines, the real identity request on it.
+        // The request's start: the glue's description, then the real identity request.
         PlantString(kBase32Alphabet, "0123456789ABCDEFGHJKLMNPQRSTUVWXYZ");
         Plant32(kSysgBase32AlphabetPool, kBase32Alphabet);
         PlantString(kDescribeFormat, "%s%c%c%c%c-%s");
         Plant32(kSysgDescribeFormatPool, kDescribeFormat);
-        Plant32(kSysgForward6BTargetPool, 0x02140C00);
-        Returns(0x02140C00, 0);
-        Returns(SysgHandleIsLocal_routine.address, 0);
-        Spy(SysgRandomRecordInit_routine.address);
-        PlantSession(7188);
-        PlantIdentityRequest({kIdAlloc}, {kIdRelease});
-        Plant32(kSvcqStartRoutineAPool, kIdAlloc);
-        Plant32(kSvcqStartRoutineBPool, kIdRelease);
-        Plant32(kSvcqPollRoutineAPool, kIdAlloc);
-        Plant32(kSvcqPollRoutineBPool, kIdRelease);
-        Plant32(kSvcqWorkerBlockSizePool, 7200);
-        Plant32(kAllocHooks + kSvcqAllocHooksAllocate, kWorkerAllocate);
-        Plant32(kAllocHooks + kSvcqAllocHooksRelease, kWorkerRelease);
-        Returns(kWorkerAllocate, kWorkerHeap);
-        Spy(kWorkerRelease);
+        PlantWorkerRequestPath();
         MarkPassThrough(SvcqIdentityState_routine.address);
         Spy(SvcqIdentityState_routine.address, [](u32*) { SvcqIdentityState(); });
         Spy(kStatusRoutine);
@@ -123,8 +108,7 @@ protected:
         Plant32(kContext + kSvcContextMsgChannel, channel);
         Put8(kContext + kSvcContextChannelClose, 1);
     }
-    static constexpr u32 kIdAlloc = 0x02150600, kIdRelease = 0x02150610, kBase32Alphabet = 0x02132400,
-                         kDescribeFormat = 0x02132440;
+    static constexpr u32 kBase32Alphabet = 0x02132400, kDescribeFormat = 0x02132440;
     static constexpr u32 kProbe = 0x02111300, kProbeResult = 0x02111400, kLinkGlobals = 0x02111480,
                          kLink = 0x02111490, kAreaTable = 0x021114F8, kLostBase = 0x8000;
     u32 createResult_ = 0;

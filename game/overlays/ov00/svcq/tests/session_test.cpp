@@ -24,7 +24,6 @@ constexpr u32 kHandleCode = 0x12345678, kIdentifier = 0x00BEEF01;
 
 class SvcqSessionTest : public SvcqClientLayerFixture {
 protected:
-    static constexpr u32 kIdAlloc = 0x02150600, kIdRelease = 0x02150610;
     static constexpr u32 kPeerManagerGlobalsPool = 0x022E2094, kManager = 0x02134000, kChannel = 0x02134100,
                          kPortTexts = 0x02134300, kPeerBase = 0x0C0C0C00;
     u32 statusTextResult_ = 0;
@@ -81,21 +80,7 @@ protected:
         Plant32(kGlobals + kSvcGlobalsContext, kContext);
         Plant32(kContext + kSvcContextMsgChannel, kChannel);
         Plant32(kContext + kSvcContextOwnId, 0x51);
-        // The request's start: the worker's block and routines, the glue's
-        // random record and the real identity request on the block.
-        PlantSession(7188);
-        PlantIdentityRequest({kIdAlloc}, {kIdRelease});
-        Plant32(kSvcqStartRoutineAPool, kIdAlloc);
-        Plant32(kSvcqStartRoutineBPool, kIdRelease);
-        Plant32(kSvcqWorkerBlockSizePool, 7200);
-        Plant32(kSysgForward6BTargetPool, 0x02140C00);
-        Returns(0x02140C00, 0);
-        Returns(SysgHandleIsLocal_routine.address, 0);
-        Spy(SysgRandomRecordInit_routine.address);
-        Plant32(kAllocHooks + kSvcqAllocHooksAllocate, kWorkerAllocate);
-        Plant32(kAllocHooks + kSvcqAllocHooksRelease, kWorkerRelease);
-        Returns(kWorkerAllocate, kWorkerHeap);
-        Spy(kWorkerRelease);
+        PlantWorkerRequestPath();
         Spy(kStatusRoutine);
         Spy(kCompletion);
     }
