@@ -61,7 +61,11 @@ protected:
         // A closed channel record: its close only gives the record back.
         Fill(kChannel, 0x120, 0);
         Plant32(kChannel + kSvcqMsgChannelSocket, 0xFFFFFFFF);
-        Spy(ULibFree_routine.address);
+        // The upper library's free hook (the game's allocator) behind its real wrapper.
+        Plant32(kULibHookTablePool, kULibHooks);
+        Fill(kULibHooks, 24, 0);
+        Plant32(kULibHooks + kUhtFree, kULibFreeHook);
+        Spy(kULibFreeHook);
         Spy(SvcqPeerFail_routine.address);
         // The request's start: the glue's description, then the real identity request.
         PlantString(kBase32Alphabet, "0123456789ABCDEFGHJKLMNPQRSTUVWXYZ");
@@ -100,7 +104,7 @@ protected:
             if (c.address == SvcqIdentityState_routine.address && (out.empty() || out.back() != "poll"))
                 out.push_back("poll");
             if (c.address == DocSessionProcess_routine.address) out.push_back("process");
-            if (c.address == ULibFree_routine.address && c.r0 == kChannel) out.push_back("close");
+            if (c.address == kULibFreeHook && c.r0 == kChannel) out.push_back("close");
         }
         return out;
     }
@@ -108,7 +112,8 @@ protected:
         Plant32(kContext + kSvcContextMsgChannel, channel);
         Put8(kContext + kSvcContextChannelClose, 1);
     }
-    static constexpr u32 kBase32Alphabet = 0x02132400, kDescribeFormat = 0x02132440;
+    static constexpr u32 kBase32Alphabet = 0x02132400, kDescribeFormat = 0x02132440, kULibHooks = 0x02111F00,
+                         kULibFreeHook = 0x021CF300;
     static constexpr u32 kProbe = 0x02111300, kProbeResult = 0x02111400, kLinkGlobals = 0x02111480,
                          kLink = 0x02111490, kAreaTable = 0x021114F8, kLostBase = 0x8000;
     u32 createResult_ = 0;

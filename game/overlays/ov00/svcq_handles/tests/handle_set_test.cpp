@@ -257,7 +257,7 @@ TEST_F(SvcqHandleSetTest, PeerListIsReceivedInsideItsBracketAndClosedOnRequest) 
         EXPECT_EQ(r[0], kSocket);
         return waiting;
     });
-    Fake(ULibRealloc_routine.address, [this](u32* r) { return Allocate(r[1]); });
+    Fake(kULibReallocHook, [this](u32* r) { return Allocate(r[1]); });
     Fake(ULibSockRecv_routine.address, [this](u32* r) {
         PlantString(r[1], "peer");
         return 4u;
@@ -271,7 +271,7 @@ TEST_F(SvcqHandleSetTest, PeerListIsReceivedInsideItsBracketAndClosedOnRequest) 
         return r[1];
     });
     for (u32 a : {ULibSockShutdown_routine.address, ULibSockClose_routine.address, UpReqCancelAll_routine.address,
-                  ULibFree_routine.address})
+                  kULibFreeHook})
         Spy(a);
     Call(SvcqHandleSetStep_routine, {});
     EXPECT_EQ(Peek32(kHandleSetGlobals + kSvcqHandleSetGlobalsReceiving), 0u);

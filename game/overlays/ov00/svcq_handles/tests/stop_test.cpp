@@ -28,7 +28,7 @@ protected:
         // The channel is an inactive one of its own: its close only frees it.
         Plant32(0x02312998, 0x02150700);
         for (u32 a :
-             {UpLinkConnRelease_routine.address, UpQueryClose_routine.address, ULibFree_routine.address,
+             {UpLinkConnRelease_routine.address, UpQueryClose_routine.address, kULibFreeHook,
               SvcrMsgArrayRelease_routine.address, ULibSockClose_routine.address, UpReqCancelAll_routine.address,
               DocSessionProcess_routine.address, DocSessionDestroy_routine.address, SvcrItemRelease_routine.address,
               UpPeerRelease_routine.address, kClearTarget})
@@ -93,15 +93,15 @@ TEST_F(SvcqStopTest, ReleasesEveryObjectInTheReverseOrderOfTheStart) {
     const u32 worker = Peek32(kRequest + kSvcqRequestWorker);
     Call(SvcqStop_routine, {});
 
-    const std::vector<u32> order = {ULibFree_routine.address,
+    const std::vector<u32> order = {kULibFreeHook,
                                     UpLinkConnRelease_routine.address,
                                     UpQueryClose_routine.address,
-                                    ULibFree_routine.address,
+                                    kULibFreeHook,
                                     SvcrMsgArrayRelease_routine.address,
                                     ULibSockShutdown_routine.address,
                                     ULibSockClose_routine.address,
                                     UpReqCancelAll_routine.address,
-                                    ULibFree_routine.address,
+                                    kULibFreeHook,
                                     DocSessionProcess_routine.address,
                                     DocSessionDestroy_routine.address,
                                     kIdRelease,
@@ -116,7 +116,7 @@ TEST_F(SvcqStopTest, ReleasesEveryObjectInTheReverseOrderOfTheStart) {
     EXPECT_EQ(Peek32(kChannel + kSvcqMsgChannelSocket), 0xFFFFFFFFu) << "the channel closed";
     EXPECT_EQ(Args(UpLinkConnRelease_routine.address), std::vector<u32>{kLink + kSvcLinkRecordConnection});
     EXPECT_EQ(Args(UpQueryClose_routine.address), std::vector<u32>{kLink});
-    EXPECT_EQ(Args(ULibFree_routine.address), (std::vector<u32>{kChannel, kLink, kPeerBuffer}));
+    EXPECT_EQ(Args(kULibFreeHook), (std::vector<u32>{kChannel, kLink, kPeerBuffer}));
     const auto shutdown = CallsTo(ULibSockShutdown_routine.address);
     EXPECT_EQ(shutdown[0].r0, kSocket);
     EXPECT_EQ(shutdown[0].r1, 2u) << "both directions";
@@ -217,8 +217,8 @@ TEST_F(SvcqStopTest, ClosedPeerSocketStillRebuildsTheTableAndFreesTheBuffer) {
     Plant32(kPeerBufferGlobals + kSvcqPeerBufferCapacity, 256);
     Plant32(kPeerBufferGlobals + kSvcqPeerBufferHeld, 3);
     Call(SvcqDatagramShutdown_routine, {});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{UpReqCancelAll_routine.address, ULibFree_routine.address}));
-    EXPECT_EQ(Args(ULibFree_routine.address), std::vector<u32>{kPeerBuffer});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{UpReqCancelAll_routine.address, kULibFreeHook}));
+    EXPECT_EQ(Args(kULibFreeHook), std::vector<u32>{kPeerBuffer});
     EXPECT_EQ(Peek32(kPeerSocketGlobals + kSvcqPeerSocket), 0xFFFFFFFFu);
     for (u32 f : {kSvcqPeerBufferData, kSvcqPeerBufferCapacity, kSvcqPeerBufferHeld})
         EXPECT_EQ(Peek32(kPeerBufferGlobals + f), 0u) << f;
