@@ -1297,14 +1297,9 @@ constexpr u32 kSvcqEntryTableAPool = 0x022E217C, kSvcqEntryTableBPool = 0x022E21
 constexpr u32 kSvcqEntryTableABytes = 32 * 4, kSvcqEntryTableBBytes = 32 * 8;
 
 // ---- Peer session layer R ----
-// The HTTP client's global record (HttpLibGlobals) as its entry routines
-// write it; the rest of the client owns the other words.
-constexpr u32 kHttpLibGlobalsStopWord = 0, kHttpLibGlobalsLinkInfo = 4, kHttpLibGlobalsEncodedCopy = 8,
-              kHttpLibGlobalsAlloc = 12, kHttpLibGlobalsAddressCopy = 16, kHttpLibGlobalsStarted = 20,
-              kHttpLibGlobalsWord24 = 24, kHttpLibGlobalsError = 28, kHttpLibGlobalsRelease = 32,
-              kHttpLibGlobalsWord36 = 36, kHttpLibGlobalsWord40 = 40, kHttpLibGlobalsWord44 = 44,
-              kHttpLibGlobalsWord48 = 48; // u32
-constexpr u32 kHttpLibGlobalsPoolStart = 0x022EFE18, kHttpLibGlobalsPoolStopSet = 0x022EFE90;
+// The entry routines reach the HTTP client's session record (HttpGlobal,
+// below) through kHttpGlobalPool and, for the stop, through this word.
+constexpr u32 kHttpGlobalStopSetPool = 0x022EFE90;
 // HttpLibStart's words: station id, format text, the buffers of texts A and B, the link information.
 constexpr u32 kHttpLibStartStationIdPool = 0x022EFE1C, kHttpLibStartFormatPool = 0x022EFE20,
               kHttpLibStartTextABufferPool = 0x022EFE24, kHttpLibStartTextBBufferPool = 0x022EFE28,
@@ -1312,11 +1307,6 @@ constexpr u32 kHttpLibStartStationIdPool = 0x022EFE1C, kHttpLibStartFormatPool =
 constexpr u32 kHttpLibStopRoutinePool = 0x022EFE94, kHttpLibStopArgPool = 0x022EFE98;
 constexpr u32 kHttpCurrentRequestPool = 0x022EFED4; // the word that holds the request in progress
 constexpr u32 kHttpTextABytes = 4, kHttpTextBBytes = 16, kHttpWorkerCount = 10;
-// Client error codes the entry routines store.
-constexpr u32 kHttpErrorNoMemory = 1, kHttpErrorTooLong = 7, kHttpErrorLocks = 8;
-// HttpRequest: the kind and the words its completion reads.
-constexpr u32 kHttpRequestKind = 4, kHttpRequestWord16 = 16, kHttpRequestWord20 = 20, kHttpRequestWord24 = 24,
-              kHttpRequestWord28 = 28, kHttpRequestWord32 = 32; // u32
 // The three requests' words: address texts, buffers, header names, error and allocator words.
 constexpr u32 kHttpQueryAAddressPool = 0x022F0860, kHttpQueryABufferPool = 0x022F0864, kHttpQueryABufferBytes = 128;
 constexpr u32 kHttpQueryBAllocPool = 0x022F0B14, kHttpQueryBErrorPool = 0x022F0B18,
@@ -1355,6 +1345,32 @@ constexpr u32 kSvcqQState5 = 5;
 constexpr u32 kSvcqPeerFailTextPool = 0x022E6628, kSvcrStepResultBasePool = 0x022EB724,
               kSvcrConnectStepDetailPool = 0x022E968C, kSvcrConnectCheckDetailPool = 0x022E99BC;
 constexpr u32 kSvcqFailSticky = 9; // the failure code the error record never overwrites
+
+// The driver's upper module steps: the message module's default channel
+// holder and its entry array's word, as the two array walkers read them.
+constexpr u32 kSvcrMsgDefaultChannelPool = 0x02312A30, kSvcrEntryDispatchArrayPool = 0x02312318,
+              kSvcrMsgArrayReleasePool = 0x02311608;
+// Received datagrams: the text channel's marks (0xFE 0xFD, or a backslash; ';'
+// goes whole to the channel's raw routine), its 7-byte header with the 4-byte
+// request id at +3, the reply (1400 bytes, its length word behind them), the
+// codes of the echo and acknowledgement replies; the binary message's 6-byte
+// signature, its kind byte and the receiving entry's big-endian id.
+constexpr u32 kSvcrTextMark0 = 0xFE, kSvcrTextMark1 = 0xFD, kSvcrTextBackslash = 0x5C, kSvcrTextRaw = 0x3B;
+constexpr u32 kSvcrTextHeaderBytes = 7, kSvcrTextIdBytes = 4, kSvcrReplyBytes = 1400, kSvcrReplyEcho = 5,
+              kSvcrReplyAck = 7, kSvcrEchoMaxBytes = 32, kSvcrCommand1TailBytes = 15;
+constexpr u32 kSvcqMsgChannelCommand4Routine = 156;
+constexpr u32 kSvcrMessageSignatureBytes = 6, kSvcrMessageKind = 7, kSvcrMessageEntryKey = 8,
+              kSvcrMessageHeaderBytes = 20, kSvcrMessageKind5 = 5, kSvcrMessageKind7 = 7;
+constexpr u32 kSvcrDatagramSignaturePool = 0x022E5FFC, kSvcrTextParseDefaultChannelPool = 0x02314150,
+              kSvcrTextParseFormatPool = 0x02314154;
+// Session texts: the received text record (+0 sender's peer id, +8 the text),
+// the header's two marker texts and the work area's holder as the entry
+// routine reads them; the version field's limit, one field's buffer, the
+// numbers a body gives at most.
+constexpr u32 kSvcrTextRecordSender = 0, kSvcrTextRecordText = 8;
+constexpr u32 kSvcrTextMarker1Pool = 0x022E26DC, kSvcrTextMarker2Pool = 0x022E26E0,
+              kSvcrTextWorkAreaPool = 0x022E26E4;
+constexpr u32 kSvcrVersionDigits = 10, kSvcrFieldBytes = 16, kSvcrTextMaxNumbers = 128;
 
 // Peer messages: the binary datagram's header and the text form's words.
 constexpr u32 kSvcrDatagramSignature = 0, kSvcrDatagramVersion = 4, kSvcrDatagramKind = 8, kSvcrDatagramLength = 9,
@@ -1604,6 +1620,51 @@ constexpr u32 kSvcqHandleSetState = 0, kSvcqHandleSetCycles = 8, kSvcqHandleSetS
               kSvcqHandleSetResult = 92;
 constexpr u32 kSvcBlockGlobalsArrayFreePool = 0x022E50A4, kSvcBlockGlobalsWalkSetPool = 0x022E4E80,
               kSvcBlockGlobalsWalkClearPool = 0x022E4E94;
+// The session advance's words: SvcBlockGlobals, the bad-bit-number detail, the
+// completion status text; the result report's detail base; SvcrItemFreeAll's
+// SvcBlockGlobals.
+constexpr u32 kSvcrAdvanceBitDetailPool = 0x022EA160, kSvcrAdvanceStatusTextPool = 0x022EA164,
+              kSvcrAdvanceBlockGlobalsPool = 0x022EA168, kSvcrResultReportBasePool = 0x022EB690,
+              kSvcrItemFreeBlockGlobalsPool = 0x022E729C;
+constexpr u32 kSvcrAdvanceList = 0, kSvcrAdvanceJoin = 2, kSvcrAdvanceOwnEntry = 3, kSvcrAdvanceComplete = 4;
+constexpr u32 kSvcrListEntryWords = 5, kSvcrListEndWords = 3, kSvcrKind9 = 9, kSvcqFailBadBit = 21,
+              kSvcrCompletionStatus = 2, kSvcrReportTimeoutList = 2;
+constexpr u32 kSvcrControlKind4 = 4, kSvcrControlPayloadBytes = 4;
+// The join request handler's words: the refusal values F1 (no session, wrong
+// state or gate closed), F2 (tables full), F3 (address mismatch), the details
+// of a full table and a failed acceptance, the cap of the state-17 time-out;
+// the words behind the link layer's accept and refuse stubs.
+constexpr u32 kSvcrJoinRefuseClosedPool = 0x022E6230, kSvcrJoinRefuseFullPool = 0x022E6234,
+              kSvcrJoinFullDetailPool = 0x022E6238, kSvcrJoinRefuseAddressPool = 0x022E623C,
+              kSvcrJoinAcceptDetailPool = 0x022E6240, kSvcrJoinTimeoutCapPool = 0x022E6244;
+constexpr u32 kSvcrJoinAcceptTargetPool = 0x0230E0F4, kSvcrJoinRefuseTargetPool = 0x0230E100;
+// The handshake's words: the dictionary key of an entry's peer id, the first
+// timer's limit; the link entry lookups' words: the key answered from entry
+// word +28, the character-class table (bit 3: decimal digit), the lookup routine.
+constexpr u32 kSvcrHandshakeIdKeyPool = 0x022E92E8, kSvcrHandshakeLimitPool = 0x022E92EC,
+              kSvcrEntrySpecialKeyPool = 0x02315304, kSvcrEntryCharClassPool = 0x02315308,
+              kSvcrLinkEntryLookupPool = 0x02315D8C;
+constexpr u32 kSvcrHandshakeKind = 1, kSvcrHandshakeKindNewHost = 11, kSvcrCharClassDigit = 8;
+// A link entry of the upper link module: IPv4 address, port in network order,
+// the round-trip word; the link record keeps its entries from +76.
+constexpr u32 kSvcrLinkEntryAddress = 0, kSvcrLinkEntryPort = 4, kSvcrLinkEntryWord28 = 28, kSvcrLinkEntries = 76;
+// The status report's words: the 154-entry kind table, the record whose +8
+// joins the state-3 text, its format, the join text's format and first
+// argument, the deadline; SvcrStatusTextFormat's format and its fixed words.
+constexpr u32 kSvcrReportKindTablePool = 0x022E7484, kSvcrReportExtraRecordPool = 0x022E7488,
+              kSvcrReportExtraFormatPool = 0x022E748C, kSvcrReportJoinFormatPool = 0x022E7490,
+              kSvcrReportJoinWordPool = 0x022E7494, kSvcrReportDeadlinePool = 0x022E7498,
+              kSvcrStatusTextWordAPool = 0x022E74F0, kSvcrStatusTextWordBPool = 0x022E74F4,
+              kSvcrStatusTextWordCPool = 0x022E74F8, kSvcrStatusTextFormatPool = 0x022E74FC,
+              kSvcrStatusTextWordDPool = 0x022E7500;
+constexpr u32 kSvcrReportFixedKinds = 7, kSvcrReportKindTableEntries = 154, kSvcrReportKindTableEntryBytes = 12,
+              kSvcrReportTextBytes = 256, kSvcrReportExtraWord = 8, kSvcrReportRetries = 4,
+              kSvcrReportRetrySetting = 6, kSvcrStatusTextVersion = 3;
+// The upper link record as layer R reads it: queries in flight, the state
+// word (and the sub-record it starts); the link status layer R derives.
+constexpr u32 kSvcrLinkInFlight = 16, kSvcrLinkState = 76;
+constexpr u32 kSvcrLinkStatusIdle = 0, kSvcrLinkStatusWaiting = 1, kSvcrLinkStatusBusy = 2, kSvcrLinkStatusOther = 3,
+              kSvcrLinkRequestTextBytes = 128;
 
 // ---- Service layer Q handles and peers ----
 // SvcItemTable: 154 SvcItem of 12 bytes, keys 100 to 253 (+0 key, +1 value
@@ -1758,12 +1819,139 @@ constexpr u32 kDocScrambledOpeningPool = 0x02303EA8, kDocScrambledSeparatorPool 
               kDocScrambledNumberAPool = 0x02303EB8, kDocScrambledNumberBPool = 0x02303EBC,
               kDocScrambledIdentityBPool = 0x02303EC8, kDocScrambledExtraSeedPool = 0x02303ECC,
               kDocScrambledExtraPool = 0x02303ED0, kDocScrambledClosingPool = 0x02303ED4;
+// DocComposeDigestLogin's words: the number-text format, the empty text, the
+// identity formats with +303 and with +272 and +324, the response-source
+// format and its fixed text, then the request's texts T1 to T20.
+constexpr u32 kDocDigestNumberFormatPool = 0x02303C30, kDocDigestEmptyPool = 0x02303C34,
+              kDocDigestIdentityBFormatPool = 0x02303C38, kDocDigestIdentityACFormatPool = 0x02303C3C,
+              kDocDigestSourceFormatPool = 0x02303C40, kDocDigestFixedPool = 0x02303C44,
+              kDocDigestTextsPool = 0x02303C48;
+// The identity's number text and the identity itself as the login routines
+// build them (a formatted text is cut to its buffer).
+constexpr u32 kDocNumberTextBytes = 11, kDocIdentityBytes = 82;
+// The port the session advertises (u16) and the number only the digest login sends.
+constexpr u32 kDocSessionLocalPort = 560, kDocSessionDigestNumber = 1580;
+// DocHandleLoginReply's words: the two special error codes (numbers), the
+// error message's id key, the step prefixes (5 characters), the keys, the
+// identity's words (as the digest login's), the proof source's format and
+// fixed text, the proof key, and failure texts A (prefix, challenge), B
+// (numbers, proof key) and C (proof) and the out-of-memory text.
+constexpr u32 kDocLoginDropIdCodePool = 0x02304558, kDocLoginTakeIdCodePool = 0x0230455C,
+              kDocLoginErrorIdKeyPool = 0x02304560, kDocLoginChallengePrefixPool = 0x02304564,
+              kDocLoginFailureAPool = 0x02304568, kDocLoginChallengeKeyPool = 0x0230456C,
+              kDocLoginAnswerPrefixPool = 0x02304570, kDocLoginSecondKeyPool = 0x02304574,
+              kDocLoginFailureBPool = 0x02304578, kDocLoginIdKeyPool = 0x0230457C,
+              kDocLoginFinalPrefixPool = 0x02304580, kDocLoginFirstKeyPool = 0x02304584,
+              kDocLoginResultKeyPool = 0x02304588, kDocLoginSessionTextKeyPool = 0x0230458C,
+              kDocLoginNumberFormatPool = 0x02304590, kDocLoginEmptyPool = 0x02304594,
+              kDocLoginIdentityBFormatPool = 0x02304598, kDocLoginIdentityACFormatPool = 0x0230459C,
+              kDocLoginProofFormatPool = 0x023045A0, kDocLoginProofFixedPool = 0x023045A4,
+              kDocLoginProofKeyPool = 0x023045A8, kDocLoginFailureCPool = 0x023045AC,
+              kDocLoginNoMemoryPool = 0x023045B0;
+constexpr u32 kDocLoginPrefixLength = 5, kDocLoginProofError = 264;
+// The login request's steps: the challenge, the final reply, the scrambled
+// login's answer.
+constexpr u32 kDocLoginStepChallenge = 1, kDocLoginStepFinal = 2, kDocLoginStepAnswer = 3;
+// The login's result payload (32 bytes): result, the session's id, the result text.
+constexpr u32 kDocLoginPayloadId = 4, kDocLoginPayloadText = 8, kDocLoginPayloadBytes = 32,
+              kDocLoginResultTextBytes = 21, kDocSessionReplyTextBytes = 25;
+// DocIdRecord (240 bytes, an id record reply's fields; the six text words
+// and the tenth point to texts): six texts, the first number, the seventh
+// and eighth texts inline, two reals (f32), the ninth text inline, the
+// packed date's day, month and year, the kind code, the second number, the
+// tenth text, the third to eleventh numbers.
+constexpr u32 kDocIdRecordTextCount = 6, kDocIdRecordNumberA = 24, kDocIdRecordTextG = 28, kDocIdRecordTextH = 39,
+              kDocIdRecordRealA = 44, kDocIdRecordRealB = 48, kDocIdRecordTextI = 52, kDocIdRecordDay = 180,
+              kDocIdRecordMonth = 184, kDocIdRecordYear = 188, kDocIdRecordKind = 192, kDocIdRecordNumberB = 196,
+              kDocIdRecordTextJ = 200, kDocIdRecordNumbers = 204, kDocIdRecordNumberCount = 9,
+              kDocIdRecordBytes = 240;
+constexpr u32 kDocIdRecordTextGBytes = 11, kDocIdRecordTextHBytes = 3, kDocIdRecordTextIBytes = 128,
+              kDocIdRecordTextJBytes = 51;
+// DocIdRecordFlat (516 bytes, the id record's report): result, id, the six
+// texts whole, the first number, the seventh and eighth texts, the reals,
+// the ninth text, day to second number, the tenth text, the nine numbers.
+constexpr u32 kDocIdFlatId = 4, kDocIdFlatTexts = 8, kDocIdFlatNumberA = 252, kDocIdFlatTextG = 256,
+              kDocIdFlatTextH = 267, kDocIdFlatRealA = 272, kDocIdFlatRealB = 276, kDocIdFlatTextI = 280,
+              kDocIdFlatDay = 408, kDocIdFlatTextJ = 428, kDocIdFlatNumbers = 480, kDocIdFlatBytes = 516;
+// DocHandleIdRecordReply's words: the reply prefix (4 characters), the
+// failure text, the id key, the record's keys in their reading order, the
+// kind codes of the digit 1 and of any other value, the closing-text key and
+// the out-of-memory text.
+constexpr u32 kDocIdRecordPrefixPool = 0x0230546C, kDocIdRecordFailurePool = 0x02305470,
+              kDocIdRecordIdKeyPool = 0x02305474, kDocIdRecordKeysPool = 0x02305478,
+              kDocIdRecordKindOtherPool = 0x023054B0, kDocIdRecordKindOnePool = 0x023054B4,
+              kDocIdRecordClosingKeyPool = 0x023054E4, kDocIdRecordNoMemoryPool = 0x023054E8;
+constexpr u32 kDocIdRecordPrefixLength = 4, kDocIdRecordKindZero = 1280, kDocIdRecordValueBytes = 64;
+// A session's link as the id record reply sees it: the link waiting for this
+// reply moves on to open its direct connection.
+constexpr u32 kDocLinkWaitsForRecord = 101, kDocLinkRecordArrived = 102;
+// The session's two option texts (DocTextBuffer each).
+constexpr u32 kDocSessionOptionTextA = 1504, kDocSessionOptionTextB = 1520;
 // The first year a packed date may hold (the last is 179 years on, to day 6
 // of month 6) and the text of a rejected date.
 constexpr u32 kDocDateFirstYearPool = 0x02304A94, kDocDateFailurePool = 0x02304B04;
 // DocEntry (32 bytes, by value in the entry table): besides the words above,
 // the id's second number, its id record and the last text of its record reply.
 constexpr u32 kDocEntrySecond = 4, kDocEntryIdRecord = 16, kDocEntryLastText = 28;
+
+// -- Peer links --
+// DocLink (80 bytes, the session's list from +1492): state, opened-by-us flag,
+// the connection's address and 16-bit port, peer id, deadline (ULibClockRead
+// units), redirect count, receive and send buffers, message queue, wait list
+// (first, first for walks, last), next link.
+constexpr u32 kDocLinkState = 0, kDocLinkOpenedByUs = 4, kDocLinkAddress = 8, kDocLinkPort = 12, kDocLinkPeerId = 16,
+              kDocLinkDeadline = 20, kDocLinkRedirects = 24, kDocLinkReceive = 28, kDocLinkSend = 44,
+              kDocLinkQueue = 60, kDocLinkWaitFirst = 64, kDocLinkWaitWalk = 68, kDocLinkWaitLast = 72,
+              kDocLinkNext = 76, kDocLinkBytes = 80;
+constexpr u32 kDocLinkNew = 100, kDocLinkViaServer = 101, kDocLinkRequested = 103, kDocLinkIntroducing = 104,
+              kDocLinkEstablished = 105, kDocLinkFinished = 106;
+// A link lives this many clock units past its last sign of use.
+constexpr u32 kDocLinkLifetime = 10000;
+// The session's link list, its service name (sent before every link message)
+// and its pair array.
+constexpr u32 kDocSessionLinks = 1492, kDocSessionServiceName = 544, kDocSessionPairs = 948;
+// DocLinkBuffer (16 bytes): a DocTextBuffer and the count of bytes consumed.
+constexpr u32 kDocLinkBufConsumed = 12, kDocLinkBufBytes = 16;
+// DocLinkMessage (24 bytes, by value in the queue): its buffer, code, body offset.
+constexpr u32 kDocLinkMsgCode = 16, kDocLinkMsgBody = 20, kDocLinkMessageBytes = 24;
+// Sends stay this far below the connection's free space: the extension
+// block's own header goes in front of every message.
+constexpr u32 kDocLinkSendReserve = 23;
+// The extension block's connection states, as its look-up reports them.
+constexpr u32 kDocExtConnected = 1, kDocExtGone = 3;
+// DocLinkWait: kind (2 never expires), callback data, callback, next, state
+// (104: waits for its answer), due time (ULibMilliseconds).
+constexpr u32 kDocWaitKind = 0, kDocWaitData = 4, kDocWaitCallback = 8, kDocWaitNext = 12, kDocWaitState = 16,
+              kDocWaitDue = 20, kDocWaitForever = 2, kDocWaitPending = 104;
+// DocPeerPair (8 bytes): key and value texts. The pair routines' words: the
+// compare callbacks of insertion and of the look-ups, their null-argument texts.
+constexpr u32 kDocPairKey = 0, kDocPairValue = 4, kDocPairBytes = 8;
+constexpr u32 kDocPairInsertNoKeyPool = 0x02306814, kDocPairInsertNoValuePool = 0x02306818,
+              kDocPairInsertComparePool = 0x0230681C, kDocPairUpdateNoKeyPool = 0x023068BC,
+              kDocPairUpdateComparePool = 0x023068C0, kDocPairFindNoKeyPool = 0x02306950,
+              kDocPairFindComparePool = 0x02306954;
+// DocReadPair's words: the malformed-pair text and the longest key or value.
+constexpr u32 kDocReadPairErrorPool = 0x0230BCA0, kDocReadPairMaxPool = 0x0230BCA4;
+// The session's serial counter of peer records; a DocPeerStatus's numbers
+// (status, two 32/16-bit values in network order, a further number).
+constexpr u32 kDocSessionSerial = 1488;
+constexpr u32 kDocPeerStatusNumber = 4, kDocPeerStatusWord = 16, kDocPeerStatusHalf = 20, kDocPeerStatusFurther = 24,
+              kDocPeerStatusBytes = 28;
+// The pair list a peer asks for over a link (code 104) and its answer (code
+// 105, over the link only): the composer's header format, out-of-memory text
+// and separator; the handler's missing-entry text, empty answer, count key and
+// count-key error text.
+constexpr u32 kDocPairListHeaderPool = 0x02306C74, kDocPairListNoMemoryPool = 0x02306C7C,
+              kDocPairListSeparatorPool = 0x02306C80, kDocPairListNoEntryPool = 0x02302190,
+              kDocPairListEmptyPool = 0x02302194, kDocPairListCountKeyPool = 0x02302198,
+              kDocPairListCountErrorPool = 0x0230219C;
+constexpr u32 kDocCodePairRequest = 104, kDocCodePairList = 105, kDocSendLinkOnly = 2816;
+// Pair texts are base64 of this variant.
+constexpr u32 kDocPairBase64Variant = 2;
+// DocPairList (16 bytes, payload kind 14): peer id, key and value text
+// arrays, count. Without pairs a 16-byte DocLinkTimeout goes instead (kind 0).
+constexpr u32 kDocPairListPeer = 0, kDocPairListKeys = 4, kDocPairListValues = 8, kDocPairListCount = 12,
+              kDocPairListBytes = 16, kDocPayloadPairList = 14, kDocPayloadPlain = 0;
 
 // ---- Layer R links ----
 // The link table lives in the layer-R area (SvcWorkArea +2044); its address is
@@ -1818,6 +2006,10 @@ constexpr u32 kHttpCodedTextCount = 3, kHttpCodedTextMax = 10;
 // HttpRequestHandle (36 bytes): the session request's id, kind, callback,
 // notice word and the kind's words.
 constexpr u32 kHrhId = 0, kHrhKind = 4, kHrhCallback = 8, kHrhNotice = 12, kHttpRequestHandleBytes = 36;
+// The kind's words: +16 the result word (kind 1), the entry array (2) or the
+// coded name block (3); +20 the entry count (2) or the expected body length
+// (3); kind 2's body buffer and its two coded text blocks.
+constexpr u32 kHrhKindWordA = 16, kHrhKindWordB = 20, kHrhBodyBuffer = 24, kHrhCodedTextA = 28, kHrhCodedTextB = 32;
 // HttpResponseBlock (1056 bytes): the header in a 1024-byte inline area and
 // a chain of 516-byte segments {next, 512 data bytes}, the caller's body buffer.
 constexpr u32 kHrespHeaderLength = 0, kHrespBodyLength = 4, kHrespCompleted = 8, kHrespBodySize = 12,
@@ -1895,6 +2087,49 @@ constexpr u32 kUpPeerListCapacity = 64, kUpPeerFilterCapacity = 2;
 // Seeds and tokens: 32 characters B + (n mod A), M the check bit of a character,
 // H the threshold of a seed's first character; F1 and F2 the token's two free
 // positions. Every peer uses the same values.
+// The same manager as its datagram protocol reads it. The connection-request
+// hook is the accept callback, the failure hook the event routine run on a
+// fatal socket error; the manager's array is the list of closed entries (its
+// release routine frees them). Mode 3 also leaves the socket unbound.
+constexpr u32 kUpPeerMgrLocalAddress = 4, kUpPeerMgrLocalPort = 8, kUpPeerMgrClosedList = kUpPeerMgrArray,
+              kUpPeerMgrFatal = kUpPeerMgrFailed, kUpPeerMgrAccept = kUpPeerMgrHookRequest,
+              kUpPeerMgrEvent = kUpPeerMgrHookFailure, kUpPeerMgrQuery = kUpPeerMgrHookUnknownSender,
+              kUpPeerMgrBytes = 76;
+constexpr u32 kUpPeerModePlain = 0, kUpPeerModePrefixed = 2, kUpPeerModeUnbound = 3;
+// Entry fields under the protocol's names: +20 the removal hold, +36 the
+// callback nesting depth, +140 the last send of the challenge reply (kind 2),
+// +144/+148 the pending acknowledgement and when it became pending; +152 and
+// +156 the two handler lists.
+constexpr u32 kUpPeerEntryHold = kUpPeerEntryWithdrawn, kUpPeerEntryDepth = kUpPeerEntryRefCount,
+              kUpPeerEntryEvent = kUpPeerEntryLastResult, kUpPeerEntryReorderBuffer = kUpPeerEntryRecvBuffer,
+              kUpPeerEntryReorderQueue = kUpPeerEntryRecvList, kUpPeerEntryPending = kUpPeerEntrySendQueue,
+              kUpPeerEntryExpected = kUpPeerEntryToken, kUpPeerEntryChallengeSent = kUpPeerEntryStamp,
+              kUpPeerEntryAckPending = kUpPeerEntrySendCounter, kUpPeerEntryAckSince = 148,
+              kUpPeerEntryHandlers = kUpPeerEntryRecvFilters;
+// Entry states: 0, 1 outgoing handshake; 2 to 4 incoming; 5 established;
+// 6 closing; 7 closed, on the manager's closed list.
+constexpr u32 kUpPeerStateResponseSent = 1, kUpPeerStateChallengeSent = 3, kUpPeerStateClosing = 6,
+              kUpPeerStateClosed = 7;
+// Sequenced kinds (7-byte header: tag, kind, sequence and acknowledgement
+// high byte first) and control types (3-byte header).
+constexpr u32 kUpPeerKindData = 0, kUpPeerKindConnect = 1, kUpPeerKindChallenge = 2, kUpPeerKindResponse = 3,
+              kUpPeerKindAccept = 4, kUpPeerKindReject = 5, kUpPeerKindClose = 6, kUpPeerKindKeepAlive = 7,
+              kUpPeerKindLimit = 8;
+constexpr u32 kUpPeerTypeAck = 100, kUpPeerTypeGap = 101, kUpPeerTypeEchoRequest = 102, kUpPeerTypeEchoReply = 103,
+              kUpPeerTypeReset = 104;
+constexpr u32 kUpPeerHeaderBytes = 7, kUpPeerControlHeaderBytes = 3, kUpPeerHeaderSeq = 3, kUpPeerHeaderAck = 5,
+              kUpPeerHeaderKind = 2;
+// Event codes and close details the callbacks get.
+constexpr u32 kUpPeerEventConnected = 0, kUpPeerEventOverflow = 1, kUpPeerEventRefused = 2, kUpPeerEventTimeout = 6,
+              kUpPeerEventProtocol = 7;
+constexpr u32 kUpPeerDetailLocal = 0, kUpPeerDetailPeer = 1, kUpPeerDetailProtocol = 2, kUpPeerDetailOverflow = 4;
+// UpPeerPending is the queue record above; UpPeerQueued (16 bytes): a
+// payload of the reorder buffer that arrived ahead of its turn.
+constexpr u32 kUpPeerQueuedOffset = 0, kUpPeerQueuedLength = 4, kUpPeerQueuedKind = 8, kUpPeerQueuedSeq = 12;
+// Resend after more than this many milliseconds; acknowledge after more than this.
+constexpr u32 kUpPeerResendMs = 1000, kUpPeerAckDelayMs = 100;
+// The entry hash: 32 buckets of entry pointers, 2 to a bucket at first.
+constexpr u32 kUpPeerHashBuckets = 32, kUpPeerHashBucketCapacity = 2, kUpPeerClosedCapacity = 4;
 constexpr u32 kUpPeerTokenBytes = 32, kUpPeerTokenBase = 0x21, kUpPeerTokenAlphabet = 0x5D, kUpPeerTokenCheckBit = 1,
               kUpPeerTokenThreshold = 0x4F, kUpPeerTokenFree1 = 13, kUpPeerTokenFree2 = 29;
 
@@ -1953,20 +2188,102 @@ constexpr u32 kUbnWideBytes = 8 * kUbnMaxDigits, kUbnDivQuotientBytes = 4 + kUbn
 // The public-key block: 128 bytes of type 2, a message of at most 117.
 constexpr u32 kUpkBlockBytes = 128, kUpkMaxMessage = 117;
 
+// ---- Negotiation and reporting ----
+// UpMsgEntry (84 bytes, stored by value in the entry list, so an entry's
+// address holds only until the next deletion). Socket, state and the closed
+// state are kUpMsgEntrySocket, kUpMsgEntryState and kUpMsgEntryClosed above.
+constexpr u32 kUpMsgEntryGameSocket = 4, kUpMsgEntryCookie = 8, kUpMsgEntryClient = 12, kUpMsgEntryAcked = 20,
+              kUpMsgEntryAttempts = 36, kUpMsgEntryLimit = 40, kUpMsgEntryDeadline = 44,
+              kUpMsgEntryPartnerAddress = 48, kUpMsgEntryPartnerPort = 52, kUpMsgEntryPartnerPinged = 54,
+              kUpMsgEntryPartnerTold = 55, kUpMsgEntryProgress = 56, kUpMsgEntryCompletion = 60, kUpMsgEntryUser = 64,
+              kUpMsgEntryResult = 68, kUpMsgEntryHandedSocket = 72, kUpMsgEntryPartner = 76, kUpMsgEntryBytes = 84;
+// The acknowledgement flags: one word per port type from kUpMsgEntryAcked.
+constexpr u32 kUpMsgPortTypes = 4;
+constexpr u32 kUpMsgHello = 0, kUpMsgWaiting = 1, kUpMsgPinging = 2, kUpMsgConfirmed = 3, kUpMsgReporting = 5,
+              kUpMsgReportAcked = 6;
+// Results: 5 while running; 1 no partner address, 2 hellos unanswered, 3 the
+// partner never confirmed, 4 any other server status.
+constexpr u32 kUpMsgSuccess = 0, kUpMsgNoPartner = 1, kUpMsgUnanswered = 2, kUpMsgUnconfirmed = 3,
+              kUpMsgServerRefused = 4, kUpMsgRunning = 5;
+constexpr u32 kUpMsgReportLimit = 5, kUpMsgReportWait = 1000, kUpMsgAddressWait = 10000, kUpMsgGraceWait = 5000;
+// The entry list word, as SvcrMsgArrayRelease's literal word names it, and
+// the list's first capacity.
+constexpr u32 kUpMsgEntryListPool = 0x02311608, kUpMsgEntryListCapacity = 4;
+// The datagram header: signature, version, kind, big-endian cookie.
+constexpr u32 kUpMsgSignatureBytes = 6, kUpMsgVersionAt = 6, kUpMsgKindAt = 7, kUpMsgCookieAt = 8,
+              kUpMsgHeaderBytes = 12;
+constexpr u32 kUpMsgKindHello = 0, kUpMsgKindHelloAck = 1, kUpMsgKindTest = 2, kUpMsgKindTestEcho = 3,
+              kUpMsgKindPartner = 5, kUpMsgKindPartnerAck = 6, kUpMsgKindPing = 7, kUpMsgKindReport = 13,
+              kUpMsgKindReportAck = 14;
+// Body fields: the port type of a hello ack; a partner address's address,
+// big-endian port and status; a ping's two flags.
+constexpr u32 kUpMsgPortTypeAt = 12, kUpMsgPartnerAddressAt = 12, kUpMsgPartnerPortAt = 16, kUpMsgStatusAt = 19,
+              kUpMsgPingReceivedAt = 18, kUpMsgPingPastAt = 19;
+// A test echo is the first 21 bytes of the test.
+constexpr u32 kUpMsgTestEchoBytes = 21;
+// UpMsgState, the module's state block: the server host texts, the stored
+// mapping, the detection callback, start time and running word, the three
+// server addresses.
+constexpr u32 kUpMsgStateServer1Name = 4, kUpMsgStateMapping = 8, kUpMsgStateDetectCallback = 12,
+              kUpMsgStateDetectStart = 16, kUpMsgStateServer3Name = 20, kUpMsgStateServer2Name = 24,
+              kUpMsgStateDetecting = 28, kUpMsgStateServer3 = 32, kUpMsgStateServer2 = 36, kUpMsgStateServer1 = 40;
+// UpMsgDetectBlock: the stored class and the two detection sockets.
+constexpr u32 kUpMsgDetectClass = 0, kUpMsgDetectSocketA = 4, kUpMsgDetectSocketB = 8;
+// UpMsgDetectRecord (216 bytes; +0..+127 carried along unread): the two test
+// flags, sub-class, class, mapping, four address records and the
+// port-consistency flag.
+constexpr u32 kUmdTest2 = 128, kUmdTest3 = 132, kUmdSubClass = 136, kUmdClass = 140, kUmdMapping = 144,
+              kUmdAddresses = 148, kUmdAddressBytes = 16, kUmdPortsConsistent = 212, kUpMsgDetectRecordBytes = 216;
+// An address record: local address and port (host order), public address and port.
+constexpr u32 kUmaLocal = 0, kUmaLocalPort = 4, kUmaPublic = 8, kUmaPublicPort = 12;
+constexpr u32 kUmdUnclassified = 6, kUmdNoSubClass = 4;
+
+// UpMsgReportState, the reporting module's state record (the record that
+// layer Q creates as SvcqMsgChannel): socket, game name, secret key,
+// instance key, the game's value, key-list and row-count routines, the error,
+// prefixed-message, client-message and public-address routines, send times,
+// pending flag, first-heartbeat attempts, enabled flag, local port, reading
+// flag, text flag, master server, raw routine, client-message ring, public
+// address and port, user word, options and the cookie table.
+constexpr u32 kUpMsgReportSocket = 0, kUpMsgReportGameName = 4, kUpMsgReportSecretKey = 68,
+              kUpMsgReportInstanceKey = 132, kUpMsgReportServerValue = 136, kUpMsgReportPlayerValue = 140,
+              kUpMsgReportTeamValue = 144, kUpMsgReportKeyList = 148, kUpMsgReportRowCount = 152,
+              kUpMsgReportError = 156, kUpMsgReportPrefixed = 160, kUpMsgReportClientMessage = 164,
+              kUpMsgReportPublicRoutine = 168, kUpMsgReportLastHeartbeat = 172, kUpMsgReportLastSend = 176,
+              kUpMsgReportPending = 180, kUpMsgReportAttempts = 184, kUpMsgReportEnabled = 188,
+              kUpMsgReportLocalPort = 192, kUpMsgReportReading = 196, kUpMsgReportTextFlag = 200,
+              kUpMsgReportMaster = 204, kUpMsgReportRawRoutine = 212, kUpMsgReportRing = 216,
+              kUpMsgReportRingIndex = 256, kUpMsgReportPublicAddress = 260, kUpMsgReportPublicPort = 264,
+              kUpMsgReportUser = 268, kUpMsgReportOptions = 272, kUpMsgReportCookies = 276;
+constexpr u32 kUpMsgRingSlots = 10, kUpMsgOptionCookies = 0x80;
+// A cookie entry: the requester's SockAddr, the cookie, the time of issue;
+// free while its address word is 0. A cookie lives 4000 ms.
+constexpr u32 kUpMsgCookieAddress = 0, kUpMsgCookieValue = 8, kUpMsgCookieTime = 12, kUpMsgCookieBytes = 16,
+              kUpMsgCookieSlots = 200, kUpMsgCookieLife = 4000, kUpMsgCookiesPerRequester = 5;
+// UpMsgDatagram: 1400 data bytes and the length word.
+constexpr u32 kUpMsgDatagramLength = 1400, kUpMsgDatagramBytes = 1404;
+// Reporting packet types sent, and the header UpMsgCmdA writes (type, key).
+constexpr u32 kUpMsgTypeKeepAlive = 8, kUpMsgReplyHeaderBytes = 5;
+// UpMsgReplyCursor (280 bytes) and the most datagrams a split reply sends.
+constexpr u32 kUpMsgCursorBytes = 280, kUpMsgSplitMost = 8;
+constexpr u32 kUpMsgAllKeys = 255, kUpMsgOptionSplit = 1;
+// The challenge: at most 64 characters and the zero, copied into 68 bytes.
+constexpr u32 kUpMsgChallengeMost = 65, kUpMsgChallengeBuffer = 68;
 // ---- Text-protocol sessions ----
 // DocSession: one client connection of the text protocol, reached through a
 // handle (the address of a word holding the session). Its size is game data.
 constexpr u32 kDocStatusText = 0, kDocStatusTextBytes = 256;
 constexpr u32 kDocKeepData = 256, kDocStarted = 268;
 constexpr u32 kDocIdentity1 = 272, kDocIdentity2 = 303, kDocIdentity3 = 324, kDocIdentity4 = 375;
-constexpr u32 kDocOwnNumber = 408, kDocWord412 = 412, kDocWord416 = 416, kDocCreationNumber = 420;
+constexpr u32 kDocOwnNumber = 408, kDocWord412 = 412, kDocCreationNumber = 420; // +416: kDocSessionOwnId
 constexpr u32 kDocCallbackSlots = 424, kDocCallbackSlotCount = 9;
 constexpr u32 kDocSocket = 496, kDocState = 500;
 constexpr u32 kDocRecvBuf = 504, kDocMsgBuf = 520, kDocSendBuf = 528, kDocExtLists = 544;
-constexpr u32 kDocNextOpId = 564, kDocOpenRequests = 568, kDocWord572 = 572;
+constexpr u32 kDocNextOpId = 564, kDocWord572 = 572; // +568: kDocSessionQueryCount
 constexpr u32 kDocPairArray = 948, kDocText952 = 952, kDocText1208 = 1208;
-constexpr u32 kDocErrorCode = 1464, kDocFatal = 1468, kDocOpQueue = 1476, kDocEntryTable = 1480,
-              kDocOutstandingRecords = 1488, kDocListeners = 1492, kDocEventHead = 1496, kDocEventTail = 1500;
+// +1476 is the request list, kDocSessionRequests.
+constexpr u32 kDocErrorCode = 1464, kDocFatal = 1468, kDocEntryTable = 1480, kDocOutstandingRecords = 1488,
+              kDocListeners = 1492, kDocEventHead = 1496, kDocEventTail = 1500;
 constexpr u32 kDocPendingD = 1504, kDocPendingE = 1520, kDocReceivedText = 1552, kDocLastActivity = 1584;
 
 // DocState values.
@@ -1977,9 +2294,8 @@ constexpr u32 kDtbData = 0, kDtbCapacity = 4, kDtbLength = 8, kDtbSentOffset = 1
 // The message buffer is only {data, capacity}.
 constexpr u32 kDocMsgData = 0, kDocMsgCapacity = 4;
 
-// DocOp (36 bytes): a numbered operation waiting for its answer, newest first.
-constexpr u32 kDopKind = 0, kDopData = 4, kDopWait = 8, kDopCallback = 12, kDopContext = 16, kDopFlag = 20,
-              kDopId = 24, kDopResult = 28, kDopNext = 32;
+// The session's requests (DocRequest, above) are its numbered operations,
+// newest first; the start request always has id 1.
 constexpr u32 kDocStartOpId = 1;
 
 // DocEntry (32 bytes, stored by value in the entry table's buckets); its id,
@@ -1996,5 +2312,42 @@ constexpr u32 kDocListenerDirectKind = 106, kDocKindReplyLimit = 100, kDocCodeNo
 
 // Query request records (340 bytes) made by DocQueryConnCreate.
 constexpr u32 kDqrArgument1 = 332, kDqrArgument2 = 336, kDqrKindArguments = 9;
+
+// ---- Session extension block ----
+// DocExtContext: the one global record of the block (its address is the
+// value DocExtContextGet reads); zero, that is not started, at load.
+constexpr u32 kDocExtManager = 0, kDocExtConns = 4, kDocExtServices = 8, kDocExtStarted = 12, kDocExtOnResult = 16,
+              kDocExtOnClosed = 20, kDocExtOnRoundTrip = 24, kDocExtOnData = 28, kDocExtOnRequest = 32,
+              kDocExtOnFailure = 36, kDocExtOnUnknown = 40, kDocExtUser = 44, kDocExtUnclaimed = 48,
+              kDocExtLocalAddress = 52, kDocExtLocalPort = 56;
+// DocExtService (60 bytes): a user of the block under a 16-byte name and tag,
+// with its pending list of outgoing connections (12-byte record copies).
+constexpr u32 kDesName = 0, kDesTag = 16, kDesPending = 32, kDesOnClosed = 36, kDesOnData = 40, kDesOnResult = 44,
+              kDesOnRoundTrip = 48, kDesOnFailure = 52, kDesUser = 56, kDocExtServiceBytes = 60,
+              kDocExtNameBytes = 16;
+// DocExtConnRecord (12 bytes): a peer by address and port, and its peer entry.
+constexpr u32 kDecAddress = 0, kDecPort = 4, kDecEntry = 8, kDocExtConnRecordBytes = 12;
+// Results of the block's operations.
+constexpr u32 kDocExtOk = 0, kDocExtNoMemory = 1, kDocExtNotStarted = 3, kDocExtNoConnection = 4,
+              kDocExtAlreadyConnected = 5, kDocExtNotTaken = 8, kDocExtMissing = 10, kDocExtLookupNotStarted = 11,
+              kDocExtTooLarge = 12;
+// A connection result the block does not pass on as it is, and the failure
+// event every failure handler gets.
+constexpr u32 kDocExtResultOther = 13, kDocExtFailureEvent = 3;
+// The manager's socket address and port (host order, kUpPeerMgrLocalAddress/Port) are copied into the context.
+// UpPeerEntryStatus: by entry state, connecting below 5.
+constexpr u32 kUpPeerStatusConnecting = 0, kUpPeerStatusConnected = 1, kUpPeerStatusRefused = 2,
+              kUpPeerStatusGone = 3;
+// The manager's close codes, as the block maps them for its handlers.
+constexpr u32 kUpPeerResultRefused = 2;
+// The service connection's reply stream: every message body ends at this marker.
+constexpr u32 kUpReqFinalBytes = 7;
+// The veneer to the upper library's readiness test, through its word.
+constexpr u32 kUpReqVeneerTargetPool = 0x0230C5B8;
+// UpDictEntry of the typed dictionary (20 bytes, stored by value in its
+// hash): key copy, type, count word, then the value (a word, a double low word
+// first, or the address of its own text copy).
+constexpr u32 kUdtKey = 0, kUdtType = 4, kUdtCount = 8, kUdtValue = 12, kUdtValueHigh = 16, kUdtEntryBytes = 20;
+constexpr u32 kUdtInt = 0, kUdtDouble = 1, kUdtText = 2;
 
 } // namespace ov00

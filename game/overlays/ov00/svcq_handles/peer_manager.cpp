@@ -13,7 +13,7 @@ constexpr u32 kTextSelectorPool = 0x02310C90, kTextBuffersPool = 0x02310C94, kAd
 constexpr u32 kUpperResultBasePool = 0x022E24AC;
 constexpr u32 kForwardBTargetPool = 0x0230E0E8, kForwardCTargetPool = 0x022E2A64, kForwardETargetPool = 0x022E2F04,
               kForwardEWordPool = 0x022E2F08;
-constexpr u32 kAbortGlobalsPool = 0x022E2A9C, kAbortDetailPool = 0x022E2AA0, kSharedGlobalsPool = 0x022F51A0;
+constexpr u32 kAbortGlobalsPool = 0x022E2A9C, kAbortDetailPool = 0x022E2AA0;
 constexpr u32 kPortBase = 0xC000, kPortRange = 0x4000, kAddressTextBytes = 22, kManagerWord48 = 48;
 } // namespace
 
@@ -186,7 +186,7 @@ FEN_FUNC(SvcqWord0) {
 // The upper layers' last socket failure (word +4 of their global record).
 FEN_FUNC(SvcqSharedContextGet) {
     FEN_CYCLES(3);
-    r[0] = fen::Ld32(r, fen::Ld32(r, kSharedGlobalsPool) + 4);
+    r[0] = fen::Ld32(r, fen::Ld32(r, kULibSockStatePool) + kUssLastError);
     FEN_RETURN_LR();
 }
 

@@ -46,32 +46,32 @@ FEN_FUNC(HttpLibStart) {
     r[5] = r[1];
     r[7] = r[3];
     r[9] = r[2];
-    r[8] = fen::Ld32(r, kHttpLibGlobalsPoolStart);
-    fen::St32(r, r[8] + kHttpLibGlobalsAlloc, r[4]);
-    fen::St32(r, r[8] + kHttpLibGlobalsRelease, r[5]);
-    fen::St32(r, r[8] + kHttpLibGlobalsWord24, fen::InArg(r, f, 2));
-    fen::St32(r, r[8] + kHttpLibGlobalsError, 0);
-    fen::St32(r, r[8] + kHttpLibGlobalsWord40, 0);
-    fen::St32(r, r[8] + kHttpLibGlobalsWord44, 0);
-    fen::St32(r, r[8] + kHttpLibGlobalsWord48, 0);
-    fen::St32(r, r[8] + kHttpLibGlobalsLinkInfo, 0);
-    fen::St32(r, r[8] + kHttpLibGlobalsEncodedCopy, 0);
-    fen::St32(r, r[8] + kHttpLibGlobalsAddressCopy, 0);
-    fen::St32(r, r[8] + kHttpLibGlobalsWord36, 0xFFFFFFFFu);
+    r[8] = fen::Ld32(r, kHttpGlobalPool);
+    fen::St32(r, r[8] + kHglobAllocHook, r[4]);
+    fen::St32(r, r[8] + kHglobFreeHook, r[5]);
+    fen::St32(r, r[8] + kHglobRequestCallback, fen::InArg(r, f, 2));
+    fen::St32(r, r[8] + kHglobSessionError, 0);
+    fen::St32(r, r[8] + kHglobCodedTexts, 0);
+    fen::St32(r, r[8] + kHglobCodedTexts + 4, 0);
+    fen::St32(r, r[8] + kHglobCodedTexts + 8, 0);
+    fen::St32(r, r[8] + kHglobLinkTextBuilt, 0);
+    fen::St32(r, r[8] + kHglobValueText, 0);
+    fen::St32(r, r[8] + kHglobServerUrl, 0);
+    fen::St32(r, r[8] + kHglobCurrentRequest, 0xFFFFFFFFu);
     r[0] = fen::Ld32(r, kHttpLibStartStationIdPool);
     FEN_CALL(HttpLibSetStationId);
     r[0] = fen::Ld32(r, kHttpLibStartFormatPool);
     FEN_CALL(HttpLibFormatText);
 
-    r[6] = kHttpErrorNoMemory; // the code a failed copy leaves
+    r[6] = kHttpSessionNoMemory; // the code a failed copy leaves
     r[0] = r[9];
     FEN_CALL_NTH(HttpStrDup, 1);
-    fen::St32(r, r[8] + kHttpLibGlobalsAddressCopy, r[0]);
+    fen::St32(r, r[8] + kHglobServerUrl, r[0]);
     if (r[0] != 0) {
         FEN_CYCLES(6);
         r[0] = r[7];
         FEN_CALL_NTH(HttpStrDup, 2);
-        fen::St32(r, r[8] + kHttpLibGlobalsEncodedCopy, r[0]);
+        fen::St32(r, r[8] + kHglobValueText, r[0]);
     }
     if (r[0] != 0) {
         FEN_CYCLES(16);
@@ -88,7 +88,7 @@ FEN_FUNC(HttpLibStart) {
         FEN_CALL_NTH(HttpBase64Encode, 2);
         fen::St8(r, r[7] + r[0], 0);
 
-        r[6] = kHttpErrorLocks;
+        r[6] = kHttpSessionNoSetUp;
         FEN_CALL(HttpLibMutexInitA);
         if (r[0] != 0) FEN_CALL(HttpLibMutexInitB);
         if (r[0] != 0) {
@@ -102,8 +102,8 @@ FEN_FUNC(HttpLibStart) {
             FEN_CYCLES(7);
             r[0] = fen::Ld32(r, kHttpLibStartLinkInfoPool);
             FEN_CALL(HttpLibLinkInfo);
-            fen::St32(r, r[8] + kHttpLibGlobalsLinkInfo, r[0]);
-            fen::St32(r, r[8] + kHttpLibGlobalsStarted, 1);
+            fen::St32(r, r[8] + kHglobLinkTextBuilt, r[0]);
+            fen::St32(r, r[8] + kHglobStarted, 1);
             r[0] = 1;
             r[fen::SP] += 4;
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
@@ -111,11 +111,11 @@ FEN_FUNC(HttpLibStart) {
     }
 
     FEN_CYCLES(12);
-    r[0] = fen::Ld32(r, r[8] + kHttpLibGlobalsEncodedCopy);
+    r[0] = fen::Ld32(r, r[8] + kHglobValueText);
     if (r[0] != 0) FEN_CALL_ADDRESS_NTH(r[5], 1);
-    r[0] = fen::Ld32(r, r[8] + kHttpLibGlobalsAddressCopy);
+    r[0] = fen::Ld32(r, r[8] + kHglobServerUrl);
     if (r[0] != 0) FEN_CALL_ADDRESS_NTH(r[5], 2);
-    fen::St32(r, r[8] + kHttpLibGlobalsError, r[6]);
+    fen::St32(r, r[8] + kHglobSessionError, r[6]);
     r[0] = 0;
     r[fen::SP] += 4;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
@@ -125,9 +125,9 @@ FEN_FUNC(HttpLibStart) {
 // on into the stop routine with its own argument.
 FEN_FUNC(HttpLibStopSet) {
     FEN_CYCLES(8);
-    r[1] = fen::Ld32(r, kHttpLibGlobalsPoolStopSet);
-    fen::St32(r, r[1] + kHttpLibGlobalsStopWord, r[0]);
-    fen::St32(r, r[1] + kHttpLibGlobalsStarted, 0);
+    r[1] = fen::Ld32(r, kHttpGlobalStopSetPool);
+    fen::St32(r, r[1] + kHglobStopRoutine, r[0]);
+    fen::St32(r, r[1] + kHglobStarted, 0);
     r[1] = fen::Ld32(r, kHttpLibStopRoutinePool);
     r[0] = fen::Ld32(r, kHttpLibStopArgPool);
     FEN_JUMP(r[1]);
@@ -181,8 +181,8 @@ FEN_FUNC(HttpQueryA) {
     if (r[0] != 0) {
         FEN_CYCLES(8);
         r[0] = fen::Ld32(r, r[fen::SP] + 8);
-        fen::St32(r, r[0] + kHttpRequestKind, 1);
-        fen::St32(r, r[0] + kHttpRequestWord16, r[4]);
+        fen::St32(r, r[0] + kHrhKind, 1);
+        fen::St32(r, r[0] + kHrhKindWordA, r[4]);
         r[1] = fen::Ld32(r, r[fen::SP] + 12);
         FEN_CALL(HttpRequestSubmit);
         r[0] = r[0] != 0 ? 1 : 0;
@@ -220,7 +220,7 @@ fen::Flow DecimalBase64(fen::Frame& f, u32* r, int nth) {
 // Releases the blocks of HttpQueryB that are set (r9 count text, r8 value
 // text, r10 reply buffer), newest first.
 fen::Flow ReleaseQueryB(fen::Frame& f, u32* r) {
-    const u32 releaseWord = fen::Ld32(r, kHttpQueryBAllocPool) + kHttpLibGlobalsRelease - kHttpLibGlobalsAlloc;
+    const u32 releaseWord = fen::Ld32(r, kHttpQueryBAllocPool) + kHglobFreeHook - kHglobAllocHook;
     if (r[9] != 0) {
         r[0] = r[9];
         FEN_DO(Release(f, r, releaseWord));
@@ -269,7 +269,7 @@ FEN_FUNC(HttpQueryB) {
         FEN_CYCLES(8);
         if (r[10] != 0) FEN_DO(ReleaseQueryB(f, r));
         r[0] = fen::Ld32(r, kHttpQueryBErrorPool);
-        fen::St32(r, r[0], kHttpErrorNoMemory);
+        fen::St32(r, r[0], kHttpSessionNoMemory);
         r[0] = 0;
         r[fen::SP] += 36;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
@@ -308,7 +308,7 @@ FEN_FUNC(HttpQueryB) {
         r[1] = fen::Ld32(r, r[fen::SP] + 12);
         FEN_CALL(HttpRequestRelease);
         r[0] = fen::Ld32(r, kHttpQueryBErrorPool);
-        fen::St32(r, r[0], kHttpErrorNoMemory);
+        fen::St32(r, r[0], kHttpSessionNoMemory);
         r[0] = 0;
         r[fen::SP] += 36;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
@@ -316,12 +316,12 @@ FEN_FUNC(HttpQueryB) {
 
     FEN_CYCLES(12);
     r[0] = fen::Ld32(r, r[fen::SP] + 8);
-    fen::St32(r, r[0] + kHttpRequestKind, 2);
-    fen::St32(r, r[0] + kHttpRequestWord16, r[4]);
-    fen::St32(r, r[0] + kHttpRequestWord28, r[8]);
-    fen::St32(r, r[0] + kHttpRequestWord32, r[9]);
-    fen::St32(r, r[0] + kHttpRequestWord20, r[11]);
-    fen::St32(r, r[0] + kHttpRequestWord24, r[10]);
+    fen::St32(r, r[0] + kHrhKind, 2);
+    fen::St32(r, r[0] + kHrhKindWordA, r[4]);
+    fen::St32(r, r[0] + kHrhCodedTextA, r[8]);
+    fen::St32(r, r[0] + kHrhCodedTextB, r[9]);
+    fen::St32(r, r[0] + kHrhKindWordB, r[11]);
+    fen::St32(r, r[0] + kHrhBodyBuffer, r[10]);
     r[1] = fen::Ld32(r, r[fen::SP] + 12);
     FEN_CALL(HttpRequestSubmit);
     if (r[0] == 0) {
@@ -349,7 +349,7 @@ FEN_FUNC(HttpQueryC) {
     if (fen::CC(r)) {
         FEN_CYCLES(4);
         r[0] = fen::Ld32(r, kHttpQueryCErrorPool);
-        fen::St32(r, r[0], kHttpErrorTooLong);
+        fen::St32(r, r[0], kHttpSessionTooLong);
         r[0] = 0;
         r[fen::SP] += 16;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
@@ -363,7 +363,7 @@ FEN_FUNC(HttpQueryC) {
     if (r[7] > kHttpQueryEntryTextMax) {
         FEN_CYCLES(4);
         r[0] = fen::Ld32(r, kHttpQueryCErrorPool);
-        fen::St32(r, r[0], kHttpErrorTooLong);
+        fen::St32(r, r[0], kHttpSessionTooLong);
         r[0] = 0;
         r[fen::SP] += 16;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
@@ -380,7 +380,7 @@ FEN_FUNC(HttpQueryC) {
     if (r[10] == 0) {
         FEN_CYCLES(4);
         r[0] = fen::Ld32(r, kHttpQueryCErrorPool);
-        fen::St32(r, r[0], kHttpErrorNoMemory);
+        fen::St32(r, r[0], kHttpSessionNoMemory);
         r[0] = 0;
         r[fen::SP] += 16;
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
@@ -420,7 +420,7 @@ FEN_FUNC(HttpQueryC) {
             r[0] = r[10];
             FEN_DO(Release(f, r, fen::Ld32(r, kHttpQueryCReleasePool)));
             r[0] = fen::Ld32(r, kHttpQueryCErrorPool);
-            fen::St32(r, r[0], kHttpErrorNoMemory);
+            fen::St32(r, r[0], kHttpSessionNoMemory);
             r[0] = 0;
             r[fen::SP] += 16;
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
@@ -429,9 +429,9 @@ FEN_FUNC(HttpQueryC) {
 
     FEN_CYCLES(10);
     r[0] = fen::Ld32(r, r[fen::SP] + 8);
-    fen::St32(r, r[0] + kHttpRequestKind, 3);
-    fen::St32(r, r[0] + kHttpRequestWord16, r[10]);
-    fen::St32(r, r[0] + kHttpRequestWord20, r[9]);
+    fen::St32(r, r[0] + kHrhKind, 3);
+    fen::St32(r, r[0] + kHrhKindWordA, r[10]);
+    fen::St32(r, r[0] + kHrhKindWordB, r[9]);
     r[1] = fen::Ld32(r, r[fen::SP] + 12);
     FEN_CALL(HttpRequestSubmit);
     if (r[0] == 0) {

@@ -37,7 +37,7 @@ FEN_FUNC(DocSessionProcess) {
             FEN_CALL(DocRequestFind);
             r[0] = fen::Ld32(r, r[fen::SP]);
             // A failed connect without its start operation has no result word to mark.
-            if (r[0] != 0) fen::St32(r, r[0] + kDopResult, 4);
+            if (r[0] != 0) fen::St32(r, r[0] + kDocRequestResult, 4);
         }
     }
     FEN_CYCLES(4);
@@ -63,11 +63,11 @@ FEN_FUNC(DocSessionProcess) {
         r[6] = r[0];
     }
     FEN_CYCLES(3);
-    r[1] = fen::Ld32(r, fen::Ld32(r, r[4]) + kDocOpQueue);
+    r[1] = fen::Ld32(r, fen::Ld32(r, r[4]) + kDocSessionRequests);
     while (r[1] != 0) {
         FEN_CYCLES(4);
-        r[7] = fen::Ld32(r, r[1] + kDopNext);
-        if (fen::Ld32(r, r[1] + kDopResult) != 0) {
+        r[7] = fen::Ld32(r, r[1] + kDocRequestNext);
+        if (fen::Ld32(r, r[1] + kDocRequestResult) != 0) {
             FEN_CYCLES(6);
             fen::St32(r, r[fen::SP], r[1]);
             r[0] = r[4];

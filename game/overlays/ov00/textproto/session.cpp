@@ -93,13 +93,13 @@ FEN_FUNC(DocSessionReset) {
     fen::St32(r, r[5] + kDocNextOpId, 2);
     for (;;) {
         FEN_CYCLES(4);
-        r[1] = fen::Ld32(r, r[5] + kDocOpQueue);
+        r[1] = fen::Ld32(r, r[5] + kDocSessionRequests);
         if (r[1] == 0) break;
         r[0] = r[4];
         FEN_CALL(DocOpUnlink);
     }
     FEN_CYCLES(6);
-    fen::St32(r, r[5] + kDocOpQueue, 0);
+    fen::St32(r, r[5] + kDocSessionRequests, 0);
     fen::St32(r, r[5] + kDocOutstandingRecords, 0);
     r[0] = r[4];
     r[1] = DocEntryClearVisit_routine.address;
@@ -107,9 +107,9 @@ FEN_FUNC(DocSessionReset) {
     FEN_CALL(DocEntryWalk);
     FEN_CYCLES(12);
     fen::St32(r, r[5] + kDocWord412, 0);
-    fen::St32(r, r[5] + kDocWord416, 0);
+    fen::St32(r, r[5] + kDocSessionOwnId, 0);
     fen::St32(r, r[5] + kDocOwnNumber, 0);
-    fen::St32(r, r[5] + kDocOpenRequests, 0);
+    fen::St32(r, r[5] + kDocSessionQueryCount, 0);
     fen::St32(r, r[5] + kDocFatal, 0);
     fen::St32(r, r[5] + kDocListeners, 0);
     fen::St32(r, r[5] + kDocWord572, ~0u);
@@ -141,21 +141,21 @@ FEN_FUNC(DocOpUnlink) {
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(r, r[0]);
     r[2] = 0; // previous operation
-    r[3] = fen::Ld32(r, r[4] + kDocOpQueue);
+    r[3] = fen::Ld32(r, r[4] + kDocSessionRequests);
     while (r[3] != 0) {
         FEN_CYCLES(3);
         if (r[3] == r[1]) {
             FEN_CYCLES(4);
-            r[12] = fen::Ld32(r, r[3] + kDopNext);
+            r[12] = fen::Ld32(r, r[3] + kDocRequestNext);
             if (r[2] == 0)
-                fen::St32(r, r[4] + kDocOpQueue, r[12]);
+                fen::St32(r, r[4] + kDocSessionRequests, r[12]);
             else
-                fen::St32(r, r[2] + kDopNext, r[12]);
+                fen::St32(r, r[2] + kDocRequestNext, r[12]);
             FEN_CALL(DocRequestFree);
             FEN_POP_RETURN(kR4);
         }
         r[2] = r[3];
-        r[3] = fen::Ld32(r, r[3] + kDopNext);
+        r[3] = fen::Ld32(r, r[3] + kDocRequestNext);
     }
     FEN_POP_RETURN(kR4);
 }

@@ -1,8 +1,11 @@
 // What the login requests are made of: the client challenge's random text and
 // the search for the entry that holds the session's identity.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/usession/identity.h"
 
 using namespace ov00;
+using ov00::usession::BuildIdentity;
+using ov00::usession::IdentityWords;
 
 // (out, n): n characters of the overlay's alphabet drawn with the C library's
 // generator, then a zero (only the zero for n <= 0).
@@ -133,5 +136,140 @@ FEN_FUNC(DocComposeScrambledLogin) {
     FEN_DO(ComposeScrambled(f, r));
     r[0] = 0;
     r[fen::SP] += kScrambledFrame;
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
+}
+
+namespace {
+
+// Stack of DocComposeDigestLogin: four outgoing argument words, the entry the
+// identity search finds, the number text, the response digest, the identity,
+// the response source.
+constexpr u32 kFoundAt = 16, kNumberAt = 20, kDigestAt = 32, kIdentityAt = 68, kSourceAt = 152, kSourceBytes = 514,
+              kDigestFrame = 676;
+constexpr IdentityWords kDigestIdentity{kDocDigestNumberFormatPool, kDocDigestEmptyPool,
+                                        kDocDigestIdentityBFormatPool, kDocDigestIdentityACFormatPool};
+static_assert(kSourceAt + kSourceBytes <= kDigestFrame && kIdentityAt + kDocIdentityBytes <= kSourceAt);
+
+// T1 to T20, the digest login's fixed texts.
+fen::Flow AppendText(fen::Frame& f, u32* r, u32 n) { return AppendWord(f, r, kDocDigestTextsPool + 4 * (n - 1)); }
+
+// The secret's digest into the context, the identity (r8) and the response
+// digest over both challenges.
+fen::Flow DigestResponse(fen::Frame& f, u32* r) {
+    r[0] = r[5] + kDocLoginClientChallenge;
+    r[1] = 32;
+    FEN_CALL(DocRandomText);
+    FEN_CYCLES(6);
+    r[7] = r[5] + kDocLoginSecret;
+    if (fen::Ld8(r, r[7]) == 0) r[7] = r[6] + kDocSessionSecret;
+    r[0] = r[7];
+    FEN_CALL_NTH(StrLength, 1);
+    r[1] = r[0];
+    r[0] = r[7];
+    r[2] = r[5] + kDocLoginSecretDigest;
+    FEN_CALL_NTH(ULibMd5Hex, 1);
+    FEN_DO(BuildIdentity(f, r, kDigestIdentity, kNumberAt, kIdentityAt));
+    FEN_CYCLES(10);
+    r[0] = fen::Sp(r, kSourceAt);
+    r[1] = fen::Ld32(r, kDocDigestSourceFormatPool);
+    r[2] = r[5] + kDocLoginSecretDigest;
+    r[3] = fen::Ld32(r, kDocDigestFixedPool);
+    fen::OutArg(r, 0, r[8]);
+    fen::OutArg(r, 1, r[5] + kDocLoginClientChallenge);
+    fen::OutArg(r, 2, r[5] + kDocLoginServerChallenge);
+    fen::OutArg(r, 3, r[5] + kDocLoginSecretDigest);
+    FEN_CALL(SysVariadicForwardA);
+    r[0] = fen::Sp(r, kSourceAt);
+    FEN_CALL_NTH(StrLength, 2);
+    r[1] = r[0];
+    r[0] = fen::Sp(r, kSourceAt);
+    r[2] = fen::Sp(r, kDigestAt);
+    FEN_CALL_NTH(ULibMd5Hex, 2);
+    return fen::Flow::Next;
+}
+
+// With records kept, the session's numbers are those of the entry whose id
+// record holds its first and third identity texts.
+fen::Flow TakeKeptIdentity(fen::Frame& f, u32* r) {
+    FEN_CYCLES(3);
+    if (fen::Ld32(r, r[6] + kDocSessionKeep) == 0) return fen::Flow::Next;
+    r[0] = r[4];
+    r[1] = r[6] + kDocSessionIdentityA;
+    r[2] = r[6] + kDocSessionIdentityC;
+    r[3] = fen::Sp(r, kFoundAt);
+    FEN_CALL(DocFindIdentity);
+    FEN_CYCLES(6);
+    r[0] = fen::Ld32(r, fen::Sp(r, kFoundAt));
+    if (r[0] != 0) {
+        fen::St32(r, r[6] + kDocSessionSecondNumber, fen::Ld32(r, r[0] + kDocEntrySecond));
+        fen::St32(r, r[6] + kDocSessionOwnId, fen::Ld32(r, r[0] + kDocEntryId));
+    }
+    return fen::Flow::Next;
+}
+
+fen::Flow ComposeDigest(fen::Frame& f, u32* r) {
+    FEN_DO(DigestResponse(f, r));
+    FEN_DO(TakeKeptIdentity(f, r));
+    r[7] = r[6] + kDocSessionOutput;
+    FEN_DO(AppendText(f, r, 1));
+    FEN_DO(AppendText(f, r, 2));
+    FEN_DO(Append(f, r, r[5] + kDocLoginClientChallenge));
+    FEN_CYCLES(4);
+    if (fen::Ld8(r, r[5] + kDocLoginIdentity) != 0) {
+        FEN_DO(AppendText(f, r, 3));
+        FEN_DO(Append(f, r, r[5] + kDocLoginIdentity));
+    } else if (fen::Ld8(r, r[6] + kDocSessionIdentityB) != 0) {
+        FEN_DO(AppendText(f, r, 4));
+        FEN_DO(Append(f, r, r[6] + kDocSessionIdentityB));
+    } else {
+        FEN_DO(AppendText(f, r, 5));
+        FEN_DO(Append(f, r, r[6] + kDocSessionIdentityA));
+        FEN_DO(AppendText(f, r, 6));
+        FEN_DO(Append(f, r, r[6] + kDocSessionIdentityC));
+    }
+    FEN_CYCLES(4);
+    if (fen::Ld32(r, r[6] + kDocSessionSecondNumber) != 0) {
+        FEN_DO(AppendText(f, r, 7));
+        FEN_DO(AppendNumber(f, r, fen::Ld32(r, r[6] + kDocSessionSecondNumber)));
+    }
+    FEN_CYCLES(4);
+    if (fen::Ld32(r, r[6] + kDocSessionOwnId) != 0) {
+        FEN_DO(AppendText(f, r, 8));
+        FEN_DO(AppendNumber(f, r, fen::Ld32(r, r[6] + kDocSessionOwnId)));
+    }
+    FEN_DO(AppendText(f, r, 9));
+    FEN_DO(AppendNumber(f, r, fen::Ld32(r, r[6] + kDocSessionShownNumber)));
+    FEN_DO(AppendText(f, r, 10));
+    FEN_DO(Append(f, r, fen::Sp(r, kDigestAt)));
+    FEN_CYCLES(3);
+    if (fen::Ld32(r, r[6] + kDocStarted) == 1) FEN_DO(AppendText(f, r, 11));
+    FEN_DO(AppendText(f, r, 12));
+    FEN_DO(AppendNumber(f, r, fen::Ld16(r, r[6] + kDocSessionLocalPort)));
+    FEN_DO(AppendText(f, r, 13));
+    FEN_DO(AppendNumber(f, r, fen::Ld32(r, r[6] + kDocSessionLoginNumberA)));
+    for (u32 n = 14; n <= 16; n++) FEN_DO(AppendText(f, r, n));
+    FEN_DO(AppendNumber(f, r, fen::Ld32(r, r[6] + kDocSessionLoginNumberB)));
+    FEN_DO(AppendText(f, r, 17));
+    FEN_DO(AppendNumber(f, r, 3));
+    FEN_DO(AppendText(f, r, 18));
+    FEN_DO(AppendNumber(f, r, fen::Ld32(r, r[6] + kDocSessionDigestNumber)));
+    FEN_DO(AppendText(f, r, 19));
+    return AppendText(f, r, 20);
+}
+
+} // namespace
+
+// (handle, login context) -> 0: a new client challenge and secret digest in
+// the context, the digest login request appended to the output text.
+FEN_FUNC(DocComposeDigestLogin) {
+    FEN_CYCLES(8);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
+    r[fen::SP] -= kDigestFrame;
+    r[4] = r[0];
+    r[5] = r[1];
+    r[6] = fen::Ld32(r, r[4]);
+    FEN_DO(ComposeDigest(f, r));
+    r[0] = 0;
+    r[fen::SP] += kDigestFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
 }

@@ -494,7 +494,7 @@ protected:
         return out;
     }
     void PlantHttpClient() {
-        Plant32(kHttpLibGlobalsPoolStart, kHttpGlobals);
+        Plant32(kHttpGlobalPool, kHttpGlobals);
         Plant32(kHttpClientErrorWordPool, kHttpCore + kHcsError);
         Plant32(kHttpLibStartStationIdPool, kStationText);
         Plant32(kHttpLibStartFormatPool, kClientText);
@@ -530,8 +530,8 @@ protected:
     }
     // The client's copies of the address and encoded texts and its coded texts A and B.
     std::vector<std::string> HttpTexts() {
-        return {String(Peek32(kHttpGlobals + kHttpLibGlobalsAddressCopy)),
-                String(Peek32(kHttpGlobals + kHttpLibGlobalsEncodedCopy)), String(kCodedA), String(kCodedB)};
+        return {String(Peek32(kHttpGlobals + kHglobServerUrl)), String(Peek32(kHttpGlobals + kHglobValueText)),
+                String(kCodedA), String(kCodedB)};
     }
     void PlantFetch() {
         Fill(kFetch, kSvcqFetchBytes, 0);
@@ -633,10 +633,10 @@ TEST_F(SvcqFetchTest, AnAcceptedReplyStartsTheHttpClient) {
     std::vector<u8> a{'t', 'a', 0, 0}, b(16, 0);
     b[0] = 't', b[1] = 'b';
     EXPECT_EQ(HttpTexts(), (std::vector<std::string>{"http://example.net", "cGF5bG9hZA**", Base64(a), Base64(b)}));
-    EXPECT_EQ(Peek32(kHttpGlobals + kHttpLibGlobalsAlloc), 0x02150800u);
-    EXPECT_EQ(Peek32(kHttpGlobals + kHttpLibGlobalsRelease), 0x02150900u);
-    EXPECT_EQ(Peek32(kHttpGlobals + kHttpLibGlobalsWord24), 0x77u);
-    EXPECT_EQ(Peek32(kHttpGlobals + kHttpLibGlobalsStarted), 1u);
+    EXPECT_EQ(Peek32(kHttpGlobals + kHglobAllocHook), 0x02150800u);
+    EXPECT_EQ(Peek32(kHttpGlobals + kHglobFreeHook), 0x02150900u);
+    EXPECT_EQ(Peek32(kHttpGlobals + kHglobRequestCallback), 0x77u);
+    EXPECT_EQ(Peek32(kHttpGlobals + kHglobStarted), 1u);
     EXPECT_EQ(String(kStationText, 16), "MTEyMjMzNDQ1NTY2") << "the console's hardware address in hexadecimal";
     EXPECT_EQ(Peek32(kFetch + kSvcqFetchHttpStarted), 1u);
     EXPECT_EQ(Notified(), std::vector<u32>{0});
@@ -739,8 +739,8 @@ TEST_F(SvcqFetchTest, GatesPassOnOnlyWithoutAPendingError) {
     Fill(kHttpGlobals, kHttpGlobalBytes, 0);
     Plant32(kHttpGlobals + kHglobAllocHook, kHttpAlloc);
     Plant32(kHttpGlobals + kHglobFreeHook, kHttpRelease);
-    Plant32(kHttpGlobals + kHttpLibGlobalsStarted, 1);
-    Plant32(kHttpLibGlobalsPoolStopSet, kHttpGlobals);
+    Plant32(kHttpGlobals + kHglobStarted, 1);
+    Plant32(kHttpGlobalStopSetPool, kHttpGlobals);
     Plant32(kHttpLibStopRoutinePool, kStopRoutine);
     Plant32(kHttpLibStopArgPool, 0x33);
     Spy(kStopRoutine);
@@ -791,9 +791,8 @@ TEST_F(SvcqFetchTest, GatesPassOnOnlyWithoutAPendingError) {
          {4},
          1,
          [&] {
-             EXPECT_EQ(
-                 (std::vector<u32>{Peek32(kHttpHandle + kHttpRequestKind), Peek32(kHttpHandle + kHttpRequestWord16)}),
-                 (std::vector<u32>{1, 4}));
+             EXPECT_EQ((std::vector<u32>{Peek32(kHttpHandle + kHrhKind), Peek32(kHttpHandle + kHrhKindWordA)}),
+                       (std::vector<u32>{1, 4}));
              EXPECT_EQ(Peek32(kHttpRequest + kHreqSubmitted), 1u);
              EXPECT_EQ(Peek32(kHttpHandle + kHrhId), 5u) << "the queue's id";
              EXPECT_EQ(Peek32(kHttpGlobals + kHglobCurrentRequest), 5u);
@@ -860,17 +859,17 @@ TEST_F(SvcqFetchTest, GatesPassOnOnlyWithoutAPendingError) {
 
 TEST_F(SvcqFetchTest, StopStartsTheClientsStop) {
     constexpr u32 kStopRoutine = 0x02150A00;
-    Plant32(kHttpLibGlobalsPoolStopSet, kHttpGlobals);
+    Plant32(kHttpGlobalStopSetPool, kHttpGlobals);
     Plant32(kHttpLibStopRoutinePool, kStopRoutine);
     Plant32(kHttpLibStopArgPool, 0x33);
     Spy(kStopRoutine);
     PlantFetch();
-    Plant32(kHttpGlobals + kHttpLibGlobalsStarted, 1);
+    Plant32(kHttpGlobals + kHglobStarted, 1);
     Plant32(kFetch + kSvcqFetchHttpStarted, 1);
     EXPECT_EQ(Call(SvcqFetchStop_routine, {kEnd}).r0, 1u);
     EXPECT_EQ(Peek32(kFetch + kSvcqFetchEndRoutine), kEnd);
-    EXPECT_EQ(Peek32(kHttpGlobals + kHttpLibGlobalsStopWord), 0x5709u) << "the stop word";
-    EXPECT_EQ(Peek32(kHttpGlobals + kHttpLibGlobalsStarted), 0u);
+    EXPECT_EQ(Peek32(kHttpGlobals + kHglobStopRoutine), 0x5709u) << "the stop word";
+    EXPECT_EQ(Peek32(kHttpGlobals + kHglobStarted), 0u);
     auto stops = CallsTo(kStopRoutine);
     ASSERT_EQ(stops.size(), 1u);
     EXPECT_EQ(stops[0].r0, 0x33u) << "the stop routine's own argument";

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "game/declarations/hooks.h"
@@ -127,6 +128,94 @@ protected:
                       SvcrItemFreeAll_routine.address, kCompletion})
             Spy(a);
         Returns(SvcqHandleIndexOf_routine.address, 0xFFFFFFFF);
+    }
+    // The C library's number conversion: its class table (bit 3: digit) and
+    // upper-case table, the string reader its converters call through their
+    // word (a host reader of the zero-terminated text), the division hook.
+    static constexpr u32 kClassTable = 0x0217C000, kUpperTable = 0x0217C100, kClibErrorWord = 0x0217C180,
+                         kClibReader = 0x0217C200;
+    void PlantNumberConversion() {
+        for (u32 c = 0; c < 128; c++) {
+            u32 cls = 0;
+            if (c == ' ' || (c >= 9 && c <= 13)) cls |= 0x100;
+            if (c >= '0' && c <= '9') cls |= 0x08 | 0x400;
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) cls |= 0x01;
+            Put16(kClassTable + 2 * c, cls);
+            Put8(kUpperTable + c, c >= 'a' && c <= 'z' ? c - 32 : c);
+        }
+        Plant32(0x0208B1F8, kClassTable);
+        Plant32(0x0208B1FC, kUpperTable);
+        for (u32 pool : {0x0208B290u, 0x0208B358u}) Plant32(pool, kClibReader);
+        for (u32 pool : {0x0208B294u, 0x0208B35Cu}) Plant32(pool, kClibErrorWord);
+        // Action 0 gives the next byte (-1 at the zero), action 1 steps back.
+        Fake(kClibReader, [this](u32* r) {
+            const u32 at = Peek32(r[0]);
+            if (r[2] == 0) {
+                const u32 c = Peek8(at);
+                if (c != 0) Plant32(r[0], at + 1);
+                return c != 0 ? c : 0xFFFFFFFFu;
+            }
+            if (r[1] != 0xFFFFFFFF) Plant32(r[0], at - 1);
+            return r[0];
+        });
+        Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
+        Plant32(0x0208B370, StrToLong_routine.address);
+    }
+    // The link layer's real sending: a link table behind the layer-R area's
+    // word and a ready connection for bit numbers 10..12 and 30 in table A, found by
+    // the real look-up; the frame header builder, the send check, the queue
+    // test and the transmit step are doubles. Each control message reaches the transmit
+    // step as its 8-byte header, then its 4-byte body, and `note` gets
+    // "control <kind>,<bit>: <b0> <b1> <b2> <b3>".
+    static constexpr u32 kAreaGlobals = 0x02180000, kLinkTable = 0x02180100, kConns = 0x02181000, kDescs = 0x02183000,
+                         kQGlobals = 0x02184000, kQWork = 0x02184100, kTableA = 0x02184200,
+                         kSendComplete = 0x02184400;
+    u32 headerKind_ = 0;
+    void PlantControlLinks(std::function<void(std::string)> note) {
+        Plant32(kSvcrAreaGlobalsPool, kAreaGlobals);
+        Plant32(kAreaGlobals + kSvcrAreaGlobalsArea, kLinkTable);
+        Fill(kLinkTable, kSvrlMaxChunk + 4, 0);
+        Put16(kLinkTable + kSvrlMaxChunk, 512);
+        Plant32(kLinkTable + kSvrlSendComplete, kSendComplete);
+        Spy(kSendComplete);
+        Plant32(kSvcrSendAllowanceAdjustPool, 0);
+        Plant32(0x022E2100, kQGlobals); // SvcqListFind's words
+        Plant32(0x022E2104, kTableA);
+        Plant32(kQGlobals + kSvcqGlobalsWorkArea, kQWork);
+        Fill(kTableA, 4 * kSvcqEntryTableSlots, 0);
+        for (u32 bit : {10u, 11u, 12u, 30u}) {
+            const u32 conn = kConns + (bit - 10) * 0x100, desc = kDescs + (bit - 10) * 0x80;
+            Fill(conn, 0x100, 0);
+            Fill(desc, 0x80, 0);
+            Plant32(conn + kSvcqEntrySlotRecordWord, desc);
+            Put8(desc + kSvcqEntryBBit, bit);
+            Plant32(conn + kSvcConnState, kSvcConnReady);
+            Plant32(conn + kSvcConnAllowanceIn, 0x11000);
+            Plant32(conn + kSvcConnAllowanceOut, 0x10000);
+            Plant32(kTableA + 4 * (bit - 5), conn);
+        }
+        Returns(SvcrEntrySendCheck_routine.address, 1);
+        Returns(SvcrForwardA_routine.address, 1); // nothing queued: straight to the transmit step
+        Fake(SvcrFrameHeaderBuild_routine.address, [this](u32* r) {
+            Plant32(r[0] + kSvfhLength, r[2]);
+            Put16(r[0] + kSvfhKind, r[1]);
+            Put8(r[0] + kSvfhTag, 'Q');
+            Put8(r[0] + kSvfhTag + 1, 'R');
+        });
+        Fake(SvcrUpperEntryStep_routine.address, [this, note](u32* r) {
+            const std::vector<u8> bytes = Bytes(r[1], r[2]);
+            if (bytes.size() == kSvfhBytes) {
+                EXPECT_EQ(Peek32(r[1] + kSvfhLength), 4u) << "a control message carries 4 bytes";
+                headerKind_ = Peek16(r[1] + kSvfhKind);
+            } else {
+                std::string text;
+                for (u8 b : bytes) text += " " + std::to_string(b);
+                // The connection names the bit number the message went to.
+                note("control " + std::to_string(headerKind_) + "," + std::to_string(Peek8(Peek32(r[0] + 64) + 1)) +
+                     ":" + text);
+            }
+            r[0] = 0;
+        });
     }
     u32 State() { return Peek32(kCtx + kSvcContextSessionState); }
     void Set(u32 state, u32 role) {

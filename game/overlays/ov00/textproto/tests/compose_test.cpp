@@ -56,9 +56,9 @@ TEST_F(DocComposeTest, CopyFixedKeepsAtMostSizeLessOneCharacters) {
     }
 }
 
-// The kind-9 query: a request record with the two arguments, submitted
-// with the caller's wait flag, callback and context.
-TEST_F(DocComposeTest, MessageCSubmitsAKind9RecordWithItsArguments) {
+// The kind-9 query: a request record with the two arguments, started as a
+// query request with the caller's wait flag, callback and context.
+TEST_F(DocComposeTest, MessageCStartsAKind9QueryWithItsArguments) {
     const u32 record = kData + 0x1000;
     // r0 handle, r1 out, r2 kind: a zeroed 340-byte record (+0 kind, +4 socket -1, +28 4096) in *out.
     Fake(DocQueryConnCreate_routine.address, [&](u32* r) -> u32 {
@@ -67,9 +67,23 @@ TEST_F(DocComposeTest, MessageCSubmitsAKind9RecordWithItsArguments) {
         Plant32(r[1], record);
         return 0;
     });
-    Returns(DocQueryStart_routine.address, 5);
+    // r0 handle, r1 type, r2 data, r3 out; stack: blocking, callback, data: a
+    // DocRequest first in the list, 0.
+    Fake(DocRequestCreate_routine.address, [this](u32* r) -> u32 {
+        const u32 request = Allocate(kDocRequestBytes), session = Peek32(r[0]);
+        Fill(request, kDocRequestBytes, 0);
+        Plant32(request + kDocRequestType, r[1]), Plant32(request + kDocRequestData, r[2]);
+        Plant32(request + kDocRequestBlocking, fen::StackArg(0));
+        Plant32(request + kDocRequestCallback, fen::StackArg(1));
+        Plant32(request + kDocRequestCallbackData, fen::StackArg(2));
+        Plant32(request + kDocRequestNext, Peek32(session + kDocSessionRequests));
+        Plant32(session + kDocSessionRequests, request);
+        Plant32(r[3], request);
+        return 0;
+    });
+    Returns(DocQueryConnect_routine.address, 3); // the connection failed
 
-    EXPECT_EQ(Call(DocComposeMessageC_routine, {kHandle, 0x1111, 0x2222, 1}, {0x02150000, 0x3333}).r0, 5u);
+    EXPECT_EQ(Call(DocComposeMessageC_routine, {kHandle, 0x1111, 0x2222, 1}, {0x02150000, 0x3333}).r0, 3u);
 
     const auto create = fentest::callLog.To(DocQueryConnCreate_routine.address);
     ASSERT_EQ(create.size(), 1u);
@@ -78,18 +92,23 @@ TEST_F(DocComposeTest, MessageCSubmitsAKind9RecordWithItsArguments) {
     EXPECT_EQ(Peek32(record + kDqrArgument1), 0x1111u);
     EXPECT_EQ(Peek32(record + kDqrArgument2), 0x2222u);
     EXPECT_EQ(Peek32(record), 9u);
-    const auto submit = fentest::callLog.To(DocQueryStart_routine.address);
-    ASSERT_EQ(submit.size(), 1u);
-    EXPECT_EQ(submit[0].r0, kHandle);
-    EXPECT_EQ(submit[0].r1, record);
-    EXPECT_EQ(submit[0].r2, 1u);
-    EXPECT_EQ(submit[0].r3, 0x02150000u);
-    EXPECT_EQ(submit[0].stack[0], 0x3333u);
+    const u32 request = Session(kDocSessionRequests);
+    ASSERT_NE(request, 0u);
+    EXPECT_EQ(Peek32(request + kDocRequestType), kDocRequestQuery);
+    EXPECT_EQ(Peek32(request + kDocRequestData), record);
+    EXPECT_EQ(Peek32(request + kDocRequestBlocking), 1u);
+    EXPECT_EQ(Peek32(request + kDocRequestCallback), 0x02150000u);
+    EXPECT_EQ(Peek32(request + kDocRequestCallbackData), 0x3333u);
+    EXPECT_EQ(Session(kDocSessionQueryCount), 1u) << "counted as a live query";
+    const auto connect = fentest::callLog.To(DocQueryConnect_routine.address);
+    ASSERT_EQ(connect.size(), 1u);
+    EXPECT_EQ(connect[0].r0, kHandle);
+    EXPECT_EQ(connect[0].r1, request);
 
     fentest::callLog.calls.clear();
     Returns(DocQueryConnCreate_routine.address, 1);
     EXPECT_EQ(Call(DocComposeMessageC_routine, {kHandle, 1, 2, 0}, {0, 0}).r0, 1u);
-    EXPECT_EQ(fentest::callLog.Count(DocQueryStart_routine.address), 0u);
+    EXPECT_EQ(fentest::callLog.Count(DocRequestCreate_routine.address), 0u);
 }
 
 } // namespace

@@ -44,7 +44,7 @@ TEST_F(DocEntryTableTest, WalkHandsEachEntryToTheVisitorUntilItAnswersZero) {
             EXPECT_EQ(visits[i].r2, 0x5150u);
         }
     }
-    entries.clear();
+    ClearEntries();
     EXPECT_EQ(Call(DocEntryWalk_routine, {kHandle, visitor, 0}).r0, 1u) << "an empty table walks through";
 }
 

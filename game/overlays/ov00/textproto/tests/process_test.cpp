@@ -10,27 +10,35 @@ protected:
         SessionTest::SetUp();
         for (u32 a :
              {DocReceiveStep_routine.address, DocSessionStepLinks_routine.address, DocRunRequests_routine.address,
-              DocRunQueuedCalls_routine.address, DocRequestReport_routine.address, DocSessionClose_routine.address,
-              ULibForwardB_routine.address})
+              DocRequestReport_routine.address, DocSessionClose_routine.address, ULibForwardB_routine.address})
             Returns(a, 0);
-        RecordOpRelease();
-        // r0 handle, r1 out (may be 0), r2 id: the queued operation with that id.
-        Fake(DocRequestFind_routine.address, [this](u32* r) -> u32 {
-            EXPECT_EQ(r[0], kHandle);
-            u32 found = 0;
-            for (u32 op : Queue())
-                if (Peek32(op + kDopId) == r[2]) found = op;
-            if (r[1] != 0) Plant32(r[1], found);
-            return found != 0;
-        });
     }
     u32 Pump(u32 waitId) { return Call(DocSessionProcess_routine, {kHandle, waitId}).r0; }
+
+    // A call for the end of the pass, queued behind the others: `callback`
+    // (a routine the test plays) for the request `key`, without a payload.
+    u32 QueueCall(u32 callback, u32 key) {
+        const u32 call = Allocate(kDocCallBytes);
+        Fill(call, kDocCallBytes, 0);
+        Plant32(call + kDocCallCallback, callback), Plant32(call + kDocCallKey, key);
+        const u32 tail = Session(kDocSessionQueueTail);
+        if (tail == 0) {
+            SetSession(kDocSessionQueueHead, call);
+        } else {
+            Plant32(tail + kDocCallNext, call);
+        }
+        SetSession(kDocSessionQueueTail, call);
+        return call;
+    }
+    static constexpr u32 kCallbackA = 0x02180100, kCallbackB = 0x02180110;
 };
 
 // The connect step repeats only for a waiting caller, with a 10-unit wait
 // before each repetition, until it answers or the state moves on.
 TEST_F(DocPumpTest, ConnectStepRepeatsForAWaitingCallerUntilTheStateMoves) {
     SetSession(kDocState, kDocConnecting);
+    Spy(kCallbackA), Spy(kCallbackB);
+    QueueCall(kCallbackA, 7), QueueCall(kCallbackB, 9);
     int steps = 0;
     Fake(DocConnectCheck_routine.address, [&](u32* r) -> u32 {
         EXPECT_EQ(r[0], kHandle);
@@ -43,9 +51,9 @@ TEST_F(DocPumpTest, ConnectStepRepeatsForAWaitingCallerUntilTheStateMoves) {
     ASSERT_EQ(waits.size(), 2u);
     EXPECT_EQ(waits[0].r0, 10u);
     EXPECT_EQ(fentest::callLog.Count(DocReceiveStep_routine.address), 1u) << "connected now: a receive pass";
-    const auto drain = fentest::callLog.To(DocRunQueuedCalls_routine.address);
-    ASSERT_EQ(drain.size(), 1u);
-    EXPECT_EQ(drain[0].r1, 7u);
+    EXPECT_EQ(fentest::callLog.Count(kCallbackA), 1u) << "the waited request's call is delivered";
+    EXPECT_EQ(fentest::callLog.Count(kCallbackB), 0u) << "another request's call stays queued";
+    EXPECT_NE(Session(kDocSessionQueueHead), 0u);
 
     fentest::callLog.calls.clear();
     steps = 0;
@@ -62,8 +70,8 @@ TEST_F(DocPumpTest, FailedConnectFinishesTheStartOperation) {
     const std::vector<u32> ops = QueueOps({3, 1});
     Returns(DocConnectCheck_routine.address, 4);
     EXPECT_EQ(Pump(0), 4u);
-    EXPECT_EQ(Peek32(ops[1] + kDopResult), 4u);
-    EXPECT_EQ(Peek32(ops[0] + kDopResult), 0u);
+    EXPECT_EQ(Peek32(ops[1] + kDocRequestResult), 4u);
+    EXPECT_EQ(Peek32(ops[0] + kDocRequestResult), 0u);
     const auto report = fentest::callLog.To(DocRequestReport_routine.address);
     ASSERT_EQ(report.size(), 1u);
     EXPECT_EQ(report[0].r1, ops[1]);
@@ -96,15 +104,17 @@ TEST_F(DocPumpTest, ReceiveAndLinkStepsRunOnlyOnAnOpenConnection) {
         u32 linkCalls, requestCalls;
     };
     const Case cases[] = {{3, 0, 0, 3, 0, 0}, {0, 1, 0, 1, 1, 0}, {0, 0, 6, 6, 1, 1}};
+    Spy(kCallbackA);
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
+        QueueCall(kCallbackA, 0);
         Returns(DocReceiveStep_routine.address, c.receive);
         Returns(DocSessionStepLinks_routine.address, c.links);
         Returns(DocRunRequests_routine.address, c.requests);
         EXPECT_EQ(Pump(0), c.result);
         EXPECT_EQ(fentest::callLog.Count(DocSessionStepLinks_routine.address), c.linkCalls);
         EXPECT_EQ(fentest::callLog.Count(DocRunRequests_routine.address), c.requestCalls);
-        EXPECT_EQ(fentest::callLog.Count(DocRunQueuedCalls_routine.address), 1u) << "deliveries run anyway";
+        EXPECT_EQ(fentest::callLog.Count(kCallbackA), 1u) << "deliveries run anyway";
     }
 }
 
@@ -114,30 +124,30 @@ TEST_F(DocPumpTest, FinishedOperationsAreDeliveredAndReleased) {
     const std::vector<u32> ops = QueueOps({9, 8, 7, 6}, {0, 5, 2, 0});
     EXPECT_EQ(Pump(0), 0u);
     const auto report = fentest::callLog.To(DocRequestReport_routine.address);
-    const auto freed = fentest::callLog.To(DocRequestFree_routine.address);
     ASSERT_EQ(report.size(), 2u);
-    ASSERT_EQ(freed.size(), 2u);
     EXPECT_EQ(report[0].r1, ops[1]);
     EXPECT_EQ(report[1].r1, ops[2]);
-    EXPECT_EQ(freed[0].r1, ops[1]);
-    EXPECT_EQ(freed[1].r1, ops[2]);
+    EXPECT_EQ(freed, (std::vector<u32>{ops[1], ops[2]}));
     EXPECT_EQ(Queue(), (std::vector<u32>{ops[0], ops[3]}));
 }
 
-// A fatal error closes without goodbye and resets, after the deliveries;
-// a delivery's code is returned at once instead.
+// A fatal error closes without goodbye and resets, after the deliveries.
 TEST_F(DocPumpTest, FatalFlagClosesAndResetsAfterTheDeliveries) {
     Returns(DocPairArrayCreate_routine.address, 0);
     SetSession(kDocState, kDocLoggedIn);
     SetSession(kDocFatal, 1);
-    Returns(DocRunQueuedCalls_routine.address, 2);
-    EXPECT_EQ(Pump(0), 2u);
-    EXPECT_EQ(fentest::callLog.Count(DocSessionClose_routine.address), 0u);
+    u32 stateSeen = 0xDEAD;
+    size_t closesSeen = 99;
+    Fake(kCallbackA, [&](u32*) {
+        stateSeen = Session(kDocState);
+        closesSeen = fentest::callLog.Count(DocSessionClose_routine.address);
+    });
+    QueueCall(kCallbackA, 0);
 
-    fentest::callLog.calls.clear();
-    Returns(DocRunQueuedCalls_routine.address, 0);
-    Returns(DocReceiveStep_routine.address, 0);
     EXPECT_EQ(Pump(0), 0u);
+
+    EXPECT_EQ(stateSeen, kDocLoggedIn) << "delivered before the reset";
+    EXPECT_EQ(closesSeen, 0u) << "delivered before the close";
     const auto close = fentest::callLog.To(DocSessionClose_routine.address);
     ASSERT_EQ(close.size(), 1u);
     EXPECT_EQ(close[0].r1, 0u) << "no goodbye";
@@ -185,7 +195,7 @@ TEST_F(DocKindDispatchTest, WithoutALinkTheKindIsRelayedUnlessItCarriesNoReplyCo
     fentest::callLog.calls.clear();
     EXPECT_EQ(Dispatch(5, kDocCodeNoReply, 0), 3u);
     EXPECT_EQ(fentest::callLog.Count(DocRelayMessage_routine.address), 0u);
-    entries.clear();
+    ClearEntries();
     EXPECT_EQ(Dispatch(5, 0, 0), 21u) << "no entry at all";
 }
 
@@ -204,7 +214,7 @@ TEST_F(DocKindDispatchTest, WaitingEntryGetsALinkThatTakesTheKindWord) {
     };
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
-        entries.clear();
+        ClearEntries();
         AddEntry(kKey, 0, kRecordB, 0, 0, c.state);
         Put16(kRecordB + kDocEntryBWaiting, 1);
         Returns(DocLinkCreate_routine.address, c.created);

@@ -6,21 +6,19 @@ namespace {
 
 class DocSessionObjectTest : public SessionTest {
 protected:
-    static constexpr u32 kArray = 0x02138000;
+    static constexpr u32 kArray = 0x02138000; // the pair array the rebuild plants
 
     void SetUp() override {
         SessionTest::SetUp();
-        Spy(ULibArrayDestroy_routine.address);
         // r0 handle: a new array at +948, 0; the test can make it fail.
         Fake(DocPairArrayCreate_routine.address, [this](u32* r) -> u32 {
             if (pairArrayFails) return 1;
             Plant32(Peek32(r[0]) + kDocPairArray, kArray + 64);
             return 0;
         });
-        for (u32 a : {DocSessionClose_routine.address, DocExtUnregister_routine.address,
-                      DocExtRelease_routine.address, ULibHashDestroy_routine.address})
+        for (u32 a :
+             {DocSessionClose_routine.address, DocExtUnregister_routine.address, DocExtRelease_routine.address})
             Spy(a);
-        RecordOpRelease();
     }
     bool pairArrayFails = false;
 
@@ -34,6 +32,21 @@ protected:
             SetSession(offset + kDtbSentOffset, 3);
         }
         return block;
+    }
+    // A real, empty pair array; the blocks its destruction frees, data first.
+    u32 PairArray(std::vector<u32>* blocks = nullptr) {
+        const u32 array = Call(ULibArrayCreate_routine, {8, 4, 0}).r0;
+        EXPECT_NE(array, 0u);
+        if (blocks != nullptr) *blocks = {Peek32(array + kUlaData), array};
+        return array;
+    }
+    // A session record on the heap behind the handle, with a table of its own.
+    u32 HeapSession() {
+        const u32 session = Allocate(kSessionBytes);
+        Fill(session, kSessionBytes, 0);
+        Plant32(kHandle, session);
+        Plant32(session + kDocEntryTable, table);
+        return session;
     }
 };
 
@@ -50,8 +63,9 @@ TEST_F(DocSessionObjectTest, ResetEmptiesTheSessionAndKeepsEntryKeys) {
     PlantString(kSession + kDocText952, "status a");
     PlantString(kSession + kDocText1208, "status b");
     SetSession(kDocSocket, 7), SetSession(kDocState, kDocLoggedIn), SetSession(kDocNextOpId, 40);
-    SetSession(kDocPairArray, kArray);
-    for (u32 offset : {kDocWord412, kDocWord416, kDocOwnNumber, kDocOpenRequests, kDocFatal, kDocListeners,
+    std::vector<u32> arrayBlocks;
+    SetSession(kDocPairArray, PairArray(&arrayBlocks));
+    for (u32 offset : {kDocWord412, kDocSessionOwnId, kDocOwnNumber, kDocSessionQueryCount, kDocFatal, kDocListeners,
                        kDocOutstandingRecords, kDocLastActivity})
         SetSession(offset, 0x55);
     SetSession(kDocWord572, 9);
@@ -62,7 +76,11 @@ TEST_F(DocSessionObjectTest, ResetEmptiesTheSessionAndKeepsEntryKeys) {
 
     EXPECT_EQ(Call(DocSessionReset_routine, {kHandle}).r0, 0u);
 
-    EXPECT_EQ(freed, blocks);
+    // The buffers, the old pair array, then the requests, newest first.
+    std::vector<u32> expectFreed = blocks;
+    expectFreed.insert(expectFreed.end(), arrayBlocks.begin(), arrayBlocks.end());
+    expectFreed.insert(expectFreed.end(), ops.begin(), ops.end());
+    EXPECT_EQ(freed, expectFreed);
     for (u32 offset : {kDocRecvBuf, kDocSendBuf, kDocPendingD, kDocPendingE}) {
         for (u32 word : {kDtbData, kDtbCapacity, kDtbLength, kDtbSentOffset}) {
             EXPECT_EQ(Session(offset + word), 0u) << offset << " +" << word;
@@ -77,36 +95,28 @@ TEST_F(DocSessionObjectTest, ResetEmptiesTheSessionAndKeepsEntryKeys) {
     EXPECT_EQ(Session(kDocState), kDocIdle);
     EXPECT_EQ(Session(kDocNextOpId), 2u);
     EXPECT_EQ(Session(kDocWord572), ~0u);
-    for (u32 offset : {kDocWord412, kDocWord416, kDocOwnNumber, kDocOpenRequests, kDocFatal, kDocListeners,
-                       kDocOutstandingRecords, kDocLastActivity, kDocOpQueue}) {
+    for (u32 offset : {kDocWord412, kDocSessionOwnId, kDocOwnNumber, kDocSessionQueryCount, kDocFatal, kDocListeners,
+                       kDocOutstandingRecords, kDocLastActivity, kDocSessionRequests}) {
         EXPECT_EQ(Session(offset), 0u) << offset;
     }
-    const auto destroyed = fentest::callLog.To(ULibArrayDestroy_routine.address);
-    ASSERT_EQ(destroyed.size(), 1u);
-    EXPECT_EQ(destroyed[0].r0, kArray);
     EXPECT_EQ(Session(kDocPairArray), kArray + 64);
-    const auto released = fentest::callLog.To(DocRequestFree_routine.address);
-    ASSERT_EQ(released.size(), 3u);
-    for (size_t i = 0; i < 3; i++) {
-        EXPECT_EQ(released[i].r0, kHandle);
-        EXPECT_EQ(released[i].r1, ops[i]) << "newest first";
-    }
     EXPECT_EQ(Peek32(entry + kDocEntryId), 0x1234u);
     EXPECT_EQ(Peek32(entry + 4), 0x77u);
     EXPECT_EQ(Peek32(entry + kDocEntryCached), 0x0213B000u);
     for (u32 word : {kDocEntryDetailA, kDocEntryDetailB, kDocEntryBuffer, kDocEntryRefs, kDocEntryState}) {
         EXPECT_EQ(Peek32(entry + word), 0u) << word;
     }
-    EXPECT_EQ(Session(kDocEntryTable), kTable) << "the table itself stays";
+    EXPECT_EQ(Session(kDocEntryTable), table) << "the table itself stays";
+    EXPECT_EQ(live.count(table), 1u);
 }
 
 // A pair array that cannot be rebuilt ends the session: it is destroyed
 // through the caller's handle, which is cleared, and the reset answers 1.
 TEST_F(DocSessionObjectTest, ResetThatCannotRebuildThePairArrayDestroysTheSession) {
-    const u32 session = Allocate(kSessionBytes);
-    Fill(session, kSessionBytes, 0);
-    Plant32(session + kDocEntryTable, kTable);
-    Plant32(kHandle, session);
+    const u32 session = HeapSession();
+    const u32 op = Allocate(kDocRequestBytes);
+    Fill(op, kDocRequestBytes, 0);
+    Plant32(session + kDocSessionRequests, op);
     pairArrayFails = true;
     Returns(DocExtIsStarted_routine.address, 0);
 
@@ -115,8 +125,8 @@ TEST_F(DocSessionObjectTest, ResetThatCannotRebuildThePairArrayDestroysTheSessio
     EXPECT_EQ(Peek32(kHandle), 0u);
     EXPECT_EQ(live.count(session), 0u) << "the record is freed";
     EXPECT_EQ(fentest::callLog.Count(DocSessionClose_routine.address), 1u);
-    EXPECT_EQ(fentest::callLog.Count(ULibHashDestroy_routine.address), 1u);
-    EXPECT_EQ(fentest::callLog.Count(DocRequestFree_routine.address), 0u) << "nothing after the failure";
+    EXPECT_EQ(live.count(table), 0u) << "the entry table is destroyed";
+    EXPECT_EQ(live.count(op), 1u) << "nothing after the failure";
 }
 
 // Destruction: goodbye close, the extension's clean-up as far as its
@@ -134,11 +144,11 @@ TEST_F(DocSessionObjectTest, DestroyRunsTheExtensionCleanUpAsFarAsItsAnswersAllo
     };
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
-        const u32 session = Allocate(kSessionBytes);
-        Fill(session, kSessionBytes, 0);
-        Plant32(session + kDocEntryTable, kTable);
-        Plant32(session + kDocPairArray, kArray);
-        Plant32(kHandle, session);
+        ClearEntries();
+        AddEntry(5);
+        const u32 session = HeapSession();
+        const u32 array = PairArray();
+        Plant32(session + kDocPairArray, array);
         Returns(DocExtIsStarted_routine.address, c.started);
         Returns(DocExtHasNoServices_routine.address, c.noServices);
         Returns(DocExtHasNoHandlers_routine.address, c.noHandlers);
@@ -156,12 +166,8 @@ TEST_F(DocSessionObjectTest, DestroyRunsTheExtensionCleanUpAsFarAsItsAnswersAllo
         }
         EXPECT_EQ(fentest::callLog.Count(DocExtHasNoHandlers_routine.address), c.second ? 1u : 0u);
         EXPECT_EQ(fentest::callLog.Count(DocExtRelease_routine.address), c.release ? 1u : 0u);
-        const auto array = fentest::callLog.To(ULibArrayDestroy_routine.address);
-        ASSERT_EQ(array.size(), 1u);
-        EXPECT_EQ(array[0].r0, kArray);
-        const auto table = fentest::callLog.To(ULibHashDestroy_routine.address);
-        ASSERT_EQ(table.size(), 1u);
-        EXPECT_EQ(table[0].r0, kTable);
+        EXPECT_EQ(live.count(array), 0u) << "the pair array is destroyed";
+        EXPECT_EQ(live.count(table), 0u) << "the entry table is destroyed";
         EXPECT_EQ(live.count(session), 0u);
         EXPECT_EQ(Peek32(kHandle), 0u);
     }
@@ -169,11 +175,11 @@ TEST_F(DocSessionObjectTest, DestroyRunsTheExtensionCleanUpAsFarAsItsAnswersAllo
 
 TEST_F(DocSessionObjectTest, PairArrayDestroyOnlyWhenPresent) {
     EXPECT_TRUE(Call(DocPairArrayDestroy_routine, {kHandle}).returned);
-    EXPECT_EQ(fentest::callLog.Count(ULibArrayDestroy_routine.address), 0u);
-    SetSession(kDocPairArray, kArray);
+    EXPECT_TRUE(freed.empty());
+    std::vector<u32> blocks;
+    SetSession(kDocPairArray, PairArray(&blocks));
     EXPECT_TRUE(Call(DocPairArrayDestroy_routine, {kHandle}).returned);
-    ASSERT_EQ(fentest::callLog.Count(ULibArrayDestroy_routine.address), 1u);
-    EXPECT_EQ(fentest::callLog.To(ULibArrayDestroy_routine.address)[0].r0, kArray);
+    EXPECT_EQ(freed, blocks);
     EXPECT_EQ(Session(kDocPairArray), 0u);
 }
 
@@ -189,12 +195,8 @@ TEST_F(DocSessionObjectTest, UnlinkTakesOneOperationOutOfTheQueue) {
         std::vector<u32> expected = ops;
         if (which < 3) expected.erase(expected.begin() + which);
         EXPECT_EQ(Queue(), expected) << which;
-        const auto released = fentest::callLog.To(DocRequestFree_routine.address);
-        ASSERT_EQ(released.size(), which < 3 ? 1u : 0u) << which;
-        if (which < 3) {
-            EXPECT_EQ(released[0].r0, kHandle);
-            EXPECT_EQ(released[0].r1, target);
-        }
+        EXPECT_EQ(freed, which < 3 ? std::vector<u32>{target} : std::vector<u32>{}) << which;
+        freed.clear();
     }
 }
 

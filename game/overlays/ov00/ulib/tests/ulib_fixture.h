@@ -1,7 +1,6 @@
 // The upper library's tests' fixture: overlay 0 loaded, the hook table behind
-// its word with a host model of the three allocator hooks over a guest heap
-// (blocks' contents stay in guest memory; the n-th allocation or growth can
-// be told to fail), and records of 32-bit keys for the containers' callbacks.
+// its word with the allocator model of ulib_heap.h, and records of 32-bit keys
+// for the containers' callbacks.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,12 +10,13 @@
 
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ulib/tests/ulib_heap.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace ulib_test {
 using namespace ov00;
 
-class ULibTest : public fentest::GameTest {
+class ULibTest : public WithULibHeap<fentest::GameTest> {
 protected:
     static constexpr u32 kHookTable = 0x02100000, kHeap = 0x02200000, kHeapEnd = 0x02300000;
     static constexpr u32 kData = 0x02110000; // records a test plants
@@ -24,24 +24,10 @@ protected:
     static constexpr u32 kAllocHook = 0x02180000, kFreeHook = 0x02180010, kReallocHook = 0x02180020,
                          kRelease = 0x02180030, kCompare = 0x02180040, kHash = 0x02180050, kVisit = 0x02180060;
 
-    std::map<u32, u32> live; // block -> size
-    u32 next = kHeap;
-    int allocations = 0, failAt = 0; // failAt: the n-th allocation or growth fails (0: none)
-
     void SetUp() override {
         fentest::GameTest::SetUp();
         PlantOverlaySignature(0);
-        Fill(kHookTable, 24, 0);
-        Plant32(kULibHookTablePool, kHookTable);
-        Plant32(kHookTable + kUhtAlloc, kAllocHook);
-        Plant32(kHookTable + kUhtFree, kFreeHook);
-        Plant32(kHookTable + kUhtRealloc, kReallocHook);
-        Fake(kAllocHook, [this](u32* r) { return Allocate(r[0]); });
-        Fake(kReallocHook, [this](u32* r) { return Reallocate(r[0], r[1]); });
-        Fake(kFreeHook, [this](u32* r) {
-            EXPECT_EQ(live.count(r[0]), 1u) << "free of a block not allocated: " << std::hex << r[0];
-            live.erase(r[0]);
-        });
+        PlantULibHeap(kHookTable, kAllocHook, kFreeHook, kReallocHook, kHeap, kHeapEnd);
         Spy(kRelease);
         // Records compare by their first word, ordered as signed numbers.
         Fake(kCompare, [this](u32* r) {
@@ -52,26 +38,6 @@ protected:
         Spy(HookDivS32_routine.address, fentest::SignedDivide);
         Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
         Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
-    }
-
-    u32 Allocate(u32 size) {
-        if (++allocations == failAt) return 0;
-        const u32 block = next;
-        next += (size + 15) & ~15u;
-        EXPECT_LT(next, kHeapEnd) << "test heap exhausted";
-        live[block] = size;
-        return block;
-    }
-    // Moves every block it resizes, so that a caller keeping the old address shows.
-    u32 Reallocate(u32 old, u32 size) {
-        const u32 block = Allocate(size);
-        if (block == 0 || old == 0) return block;
-        EXPECT_EQ(live.count(old), 1u) << "realloc of a block not allocated";
-        const u32 keep = std::min(live[old], size);
-        for (u32 i = 0; i < keep; i++) Put8(block + i, Peek8(old + i));
-        Fill(old, live[old], 0xEE);
-        live.erase(old);
-        return block;
     }
 
     // A record of `size` bytes at kData + 256 * slot: key word, then a tag word.

@@ -123,7 +123,7 @@ protected:
         Plant32(req + kUhrState, 10);
         Fake(ULibMilliseconds_routine.address, [this](u32*) { return clock += tick; });
         // The socket: one arriving text per receive, then nothing now (-6) or the peer's close.
-        Returns(SvcqSharedContextGet_routine.address, static_cast<u32>(-6));
+        SetSocketError(static_cast<u32>(-6));
         Fake(ULibSockRecv_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kSocket);
             EXPECT_EQ(r[2], 8191u) << "the area's size less the terminator's byte";

@@ -30,7 +30,6 @@ protected:
 
     void SetUp() override {
         UpClientTest::SetUp();
-        UseArrays();
         Fake(UpHttpsWord4_routine.address, [this](u32* r) { return Peek32(r[0] + 4); });
         // Left to the interpreter (its stream flush has no address here): an entry of the list.
         Fake(UpHttpsBodyEntryRelease_routine.address, [this](u32* r) {
@@ -303,7 +302,7 @@ TEST_F(UpBodySendTest, AFailedSendReleasesTheBodyAndReadsAnEarlyAnswer) {
         Plant32(req + kUhrState, 6);
         Plant32(req + kUhrProgressCallback, kProgress);
         Body({{2, "m", Text("data"), 4, Text("f"), Text("t")}}, 1, 0, 0);
-        Returns(SvcqSharedContextGet_routine.address, static_cast<u32>(-40));
+        SetSocketError(static_cast<u32>(-40));
         Fake(ULibSockSend_routine.address, [](u32*) { return ~0u; });
         Fake(ULibSockPoll_routine.address, [answered](u32* r) {
             if (r[1]) RecompWrite32(r[1], answered);

@@ -23,7 +23,6 @@ protected:
 
     void SetUp() override {
         UpClientTest::SetUp();
-        UseArrays();
         // The word-4 reader, as its contract has it.
         Fake(UpHttpsWord4_routine.address, [this](u32* r) { return Peek32(r[0] + 4); });
         Spy(kEntryRelease);
@@ -211,8 +210,8 @@ TEST_F(UpBodyTest, APartThatCannotBeSentUndoesThePrepare) {
         EXPECT_EQ(live.size(), withParts) << "the entry array is gone";
         const std::vector<fentest::Call> released = CallsTo(kEntryRelease);
         ASSERT_EQ(released.size(), 2u);
-        ASSERT_EQ(CallsTo(ULibArrayDestroy_routine.address).size(), 1u);
-        const u32 storage = Peek32(CallsTo(ULibArrayDestroy_routine.address)[0].r0 + 20);
+        ASSERT_GE(freed.size(), 2u);
+        const u32 storage = freed[freed.size() - 2]; // the entry array's block, freed before its record
         EXPECT_EQ(released[0].r0, storage + 16) << "from the last entry built down";
         EXPECT_EQ(released[1].r0, storage);
     }

@@ -69,7 +69,7 @@ TEST_F(UpBufTest, AFullFixedBufferFailsWithOwnerErrorTwoAndKeepsItsBytes) {
     EXPECT_EQ(OwnerFinished(), 1u);
     EXPECT_EQ(F(kUbLength), 10u);
     EXPECT_EQ(String(kStorage), "abcdefghij");
-    EXPECT_EQ(CallsTo(ULibRealloc_routine.address).size(), 0u) << "fixed storage never grows";
+    EXPECT_EQ(CallsTo(kReallocHook).size(), 0u) << "fixed storage never grows";
 }
 
 TEST_F(UpBufTest, AFailedGrowthIsOwnerErrorOneWithTheContentsKept) {
@@ -133,16 +133,16 @@ TEST_F(UpBufTest, AViewIsSealedAndReadsFromItsReadPosition) {
 TEST_F(UpBufTest, ReleaseFreesOnlyOwnStorageAndClearsTheRecord) {
     ASSERT_EQ(Call(UpBufInitFixed_routine, {kOwner, kBuf, kStorage, 64}).r0, 1u);
     Call(UpBufRelease_routine, {kBuf});
-    EXPECT_EQ(CallsTo(ULibFree_routine.address).size(), 0u) << "caller storage stays the caller's";
+    EXPECT_EQ(CallsTo(kFreeHook).size(), 0u) << "caller storage stays the caller's";
     EXPECT_EQ(Bytes(kBuf, kUpBufBytes), std::vector<u8>(kUpBufBytes, 0));
     ASSERT_EQ(Init(32, 32), 1u);
     const u32 data = F(kUbData);
     Call(UpBufRelease_routine, {kBuf});
-    ASSERT_EQ(CallsTo(ULibFree_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(ULibFree_routine.address)[0].r0, data);
+    ASSERT_EQ(CallsTo(kFreeHook).size(), 1u);
+    EXPECT_EQ(CallsTo(kFreeHook)[0].r0, data);
     EXPECT_EQ(Bytes(kBuf, kUpBufBytes), std::vector<u8>(kUpBufBytes, 0));
     Call(UpBufRelease_routine, {kBuf});
-    EXPECT_EQ(CallsTo(ULibFree_routine.address).size(), 1u) << "a released buffer has nothing to free";
+    EXPECT_EQ(CallsTo(kFreeHook).size(), 1u) << "a released buffer has nothing to free";
 }
 
 TEST_F(UpBufTest, CharactersGrowOwnStorageAndFillFixedStorage) {

@@ -66,7 +66,7 @@ protected:
             budget -= n;
             return n;
         });
-        Returns(SvcqSharedContextGet_routine.address, static_cast<u32>(-40));
+        SetSocketError(static_cast<u32>(-40));
         Fake(kProgress, [this](u32* r) { notified.push_back(r[1]); });
         req = Create();
         Plant32(req + kUhrSocket, kSocket);

@@ -79,7 +79,7 @@ TEST_F(UpRequestTest, ARecordFailingWhileTheTableGrowsUndoesThatGrowth) {
     EXPECT_EQ(LiveCount(), 4u);
     const u32 slots = Peek32(kTable + kUhtSlots);
     EXPECT_EQ(Size(slots), 32u) << "the array stays at its larger size";
-    const std::vector<fentest::Call> frees = CallsTo(ULibFree_routine.address);
+    const std::vector<fentest::Call> frees = CallsTo(kFreeHook);
     ASSERT_EQ(frees.size(), 2u);
     EXPECT_EQ(frees[0].r0, Peek32(slots + 4 * 5)) << "from the last record back";
     EXPECT_EQ(frees[1].r0, Peek32(slots + 4 * 4));
@@ -287,7 +287,7 @@ TEST_F(UpRedirectTest, SslFollowsTheNewSchemeOnlyOnceTheContextWasStarted) {
 }
 
 TEST_F(UpRequestTest, CallbacksGetTheRequestsWordsInTheirOrder) {
-    constexpr u32 kProgress = 0x02081000, kDone = 0x02082000, kBodyProgress = 0x02083000, kArray = 0x02084000;
+    constexpr u32 kProgress = 0x02081000, kDone = 0x02082000, kBodyProgress = 0x02083000;
     const u32 req = Create();
     Plant32(req + kUhrHandle, 0); // slot 0
     Plant32(req + kUhrState, 9);
@@ -298,15 +298,14 @@ TEST_F(UpRequestTest, CallbacksGetTheRequestsWordsInTheirOrder) {
     Plant32(req + kUhrBodySent, 40);
     Plant32(req + kUhrBodyLength, 95);
     Plant32(req + kUhrBodyEntryIndex, 1);
-    Plant32(req + kUhrBodyEntries, kArray);
-    Plant32(kArray, 3); // ULibArray: the element count first
-    Fake(ULibArrayCount_routine.address, [this](u32* r) { return Peek32(r[0]); });
+    const u32 entries = NewArray(4, 0);
+    for (u32 i = 0; i < 3; i++) Call(ULibArrayAppend_routine, {entries, kData});
+    Plant32(req + kUhrBodyEntries, entries);
     ASSERT_EQ(Call(UpBufInit_routine, {req, req + kUhrBodyBuf, 64, 64}).r0, 1u);
     // Without callbacks nothing is called.
     Call(UpHttpsNotify_routine, {req, 1, 2});
     Call(UpHttpsNotifyBodyProgress_routine, {req});
     Call(UpHttpsReportDone_routine, {req});
-    EXPECT_TRUE(CallsTo(ULibArrayCount_routine.address).empty());
     Plant32(req + kUhrProgressCallback, kProgress);
     Plant32(req + kUhrDoneCallback, kDone);
     Plant32(req + kUhrBodyProgressCallback, kBodyProgress);

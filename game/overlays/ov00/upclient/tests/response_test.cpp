@@ -13,7 +13,7 @@ class UpResponseTest : public UpClientTest {
 protected:
     static constexpr u32 kSocket = 0x02150000, kTexts = 0x0210A000, kClasses = 0x0210D000, kProgress = 0x02081000,
                          kProxy = 0x0210E000, kConverter = 0x02081010, kFormatter = 0x02081020;
-    u32 req = 0, lastError = static_cast<u32>(-6);
+    u32 req = 0;
     std::deque<std::string> arriving; // one per receive; then nothing now, or the peer closes
     bool closeAtEnd = false;
     std::deque<u32> polls;   // per poll: result, flags (bit 0 ready, bit 1 error)
@@ -43,7 +43,7 @@ protected:
         for (u32 c = 0; c < 128; c++) Put16(kClasses + 2 * c, c == ' ' || (c >= 9 && c <= 13) ? kClibClassSpace : 0);
         Plant32(kClibCharClassTablePool, kClasses);
         Fake(kProgress, [this](u32* r) { states.push_back(r[1]); });
-        Fake(SvcqSharedContextGet_routine.address, [this](u32*) { return lastError; });
+        SetSocketError(static_cast<u32>(-6));
         Fake(ULibSockRecv_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kSocket);
             if (arriving.empty()) return closeAtEnd ? 0u : ~0u;
@@ -80,7 +80,6 @@ protected:
             EXPECT_EQ(r[2], 10u);
             return static_cast<u32>(std::atoll(String(r[0]).c_str()));
         });
-        Fake(ULibStrDup_routine.address, [this](u32* r) { return r[0] ? OwnedText(String(r[0])) : 0u; });
         Plant32(kUpHttpsConnectProxyPool, kProxy);
         Plant32(kProxy, 0);
         req = NewRequest();
@@ -184,7 +183,7 @@ TEST_F(UpResponseTest, ConnectFailures) {
         Returns(ULibSockSocket_routine.address, c.socket);
         Returns(ULibSockSetNonBlocking_routine.address, c.nonBlocking);
         Returns(ULibSockConnect_routine.address, c.connect);
-        lastError = c.connect == ~0u ? c.connectError : static_cast<u32>(-49);
+        SetSocketError(c.connect == ~0u ? c.connectError : static_cast<u32>(-49));
         polls = c.polls;
         Run(UpHttpsStateConnect_routine);
         Expect(c.error, c.socketError, 1);
@@ -205,7 +204,7 @@ TEST_F(UpResponseTest, TheWaitEndsWhenTheAnswerIsReadable) {
         SCOPED_TRACE(c.what);
         req = NewRequest();
         Plant32(req + kUhrState, 7);
-        polls = c.polls, lastError = static_cast<u32>(-39);
+        polls = c.polls, SetSocketError(static_cast<u32>(-39));
         Run(UpHttpsStateWaitResponse_routine);
         EXPECT_EQ(Peek32(req + kUhrState), c.state);
         Expect(c.error, c.socketError, c.error ? 1 : 0);
@@ -243,10 +242,10 @@ TEST_F(UpResponseTest, TheStatusLineIsParsedOnceItsLineEndHasArrived) {
         req = NewRequest();
         Plant32(req + kUhrState, 8);
         Plant32(req + kUhrExpectContinue, c.expectContinue);
-        arriving = {c.text}, closeAtEnd = c.close, lastError = static_cast<u32>(-56);
+        arriving = {c.text}, closeAtEnd = c.close, SetSocketError(static_cast<u32>(-56));
         Run(UpHttpsStateStatusLine_routine);
         if (c.close) Run(UpHttpsStateStatusLine_routine);
-        closeAtEnd = false, lastError = static_cast<u32>(-6);
+        closeAtEnd = false, SetSocketError(static_cast<u32>(-6));
         EXPECT_EQ(Peek32(req + kUhrState), c.state);
         Expect(c.error, c.socketError, c.error ? 1 : 0);
         if (c.state == 6) {
@@ -314,7 +313,7 @@ TEST_F(UpHeaderTest, IncompleteBlocksWaitOrFailAndLengthsPastTheLimitFail) {
     EXPECT_EQ(live.size(), blocks) << "the receive area is freed while waiting";
     EXPECT_EQ(Peek32(req + kUhrState), 9u);
     Expect(0, 0, 0);
-    closeAtEnd = true, lastError = static_cast<u32>(-56);
+    closeAtEnd = true, SetSocketError(static_cast<u32>(-56));
     Run(UpHttpsStateHeader_routine);
     Expect(kUpHttpsErrorBadResponse, static_cast<u32>(-56), 1);
     closeAtEnd = false;

@@ -12,7 +12,7 @@ class UpSocketTest : public UpClientTest {
 protected:
     static constexpr u32 kSocket = 0x02150000, kSrc = 0x02124000, kArea = 0x02128000, kLength = 0x0212A000,
                          kThrottle = 0x02109000;
-    u32 req = 0, lastError = 0, now = 1000;
+    u32 req = 0, now = 1000;
     s32 sendResult = 60;   // what a send gives, capped at the count asked for
     std::deque<u32> polls; // per poll: result, then bit 0 writable, bit 1 error
     s32 recvResult = 0;
@@ -21,7 +21,6 @@ protected:
         UpClientTest::SetUp();
         req = Create();
         Plant32(req + kUhrSocket, kSocket);
-        Fake(SvcqSharedContextGet_routine.address, [this](u32*) { return lastError; });
         Fake(ULibSockSend_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kSocket);
             EXPECT_EQ(r[3], 0u) << "no flags";
@@ -84,7 +83,7 @@ TEST_F(UpSocketTest, RawSendsCountBodyBytesAndSortFailuresFromWaits) {
         Plant32(req + kUhrSocket, kSocket);
         Plant32(req + kUhrState, c.state);
         Plant32(req + kUhrExpectContinue, c.expectContinue);
-        sendResult = c.send, lastError = c.lastError;
+        sendResult = c.send, SetSocketError(c.lastError);
         const size_t sends = CallsTo(ULibSockSend_routine.address).size();
         EXPECT_EQ(Call(UpHttpsSendRaw_routine, {req, c.data, c.n}).r0, c.result);
         EXPECT_EQ(CallsTo(ULibSockSend_routine.address).size(), sends + (c.data != 0 && c.n != 0));
@@ -117,7 +116,7 @@ TEST_F(UpSocketTest, TheQueueGoesOutWhileTheSocketIsWritable) {
         req = Create();
         Plant32(req + kUhrSocket, kSocket);
         ASSERT_EQ(Call(UpBufAppend_routine, {req + kUhrSendBuf, kSrc, 100}).r0, 1u);
-        polls = c.polls, lastError = c.lastError;
+        polls = c.polls, SetSocketError(c.lastError);
         const size_t sends = CallsTo(ULibSockSend_routine.address).size();
         EXPECT_EQ(Call(UpHttpsSendPending_routine, {req}).r0, c.result);
         EXPECT_EQ(CallsTo(ULibSockSend_routine.address).size(), sends);
@@ -126,7 +125,7 @@ TEST_F(UpSocketTest, TheQueueGoesOutWhileTheSocketIsWritable) {
     }
     // A send that fails ends the flush with its failure recorded.
     polls = {1, 1};
-    sendResult = -1, lastError = static_cast<u32>(-40);
+    sendResult = -1, SetSocketError(static_cast<u32>(-40));
     EXPECT_EQ(Call(UpHttpsSendPending_routine, {req}).r0, 0u);
     Expect(5, static_cast<u32>(-40), 1);
 }
@@ -169,7 +168,7 @@ TEST_F(UpSocketTest, ReceivesKeepAByteForTheTerminatorAndHonourTheThrottle) {
         req = Create();
         Plant32(req + kUhrSocket, kSocket);
         Plant32(kLength, 1024);
-        recvResult = c.recv, lastError = c.lastError;
+        recvResult = c.recv, SetSocketError(c.lastError);
         EXPECT_EQ(Call(UpHttpsRecv_routine, {req, kArea, kLength}).r0, c.result);
         EXPECT_EQ(Peek32(kLength), 1024u);
         EXPECT_EQ(Peek32(req + kUhrPeerClosed), c.peerClosed);

@@ -21,7 +21,8 @@ using Octets = std::vector<u8>;
 
 class UpSslTest : public UpClientTest {
 protected:
-    static constexpr u32 kGame = 0x02109000, kMd5Fn = 0x02390000, kContextSize = 1800, kMillis = 0x4D2;
+    static constexpr u32 kGame = 0x02109000, kMd5Fn = 0x02390000, kRsaEncrypt = 0x02390100, kContextSize = 1800,
+                         kMillis = 0x4D2;
     static constexpr u32 kOut = 0x02120000, kIn = 0x02124000, kCounts = 0x02128000;
 
     u32 req = 0, accept = 1;
@@ -54,18 +55,21 @@ protected:
         Spy(HookDivS32_routine.address, fentest::SignedDivide); // the RC4 key schedule's modulo
         Returns(ULibMilliseconds_routine.address, kMillis);
         Fake(ULibRandSeed_routine.address, [](u32* r) { EXPECT_EQ(r[0], kMillis) << "seeded from the clock"; });
-        Fake(ULibRandRange_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], 0u);
-            EXPECT_TRUE(r[1] == 255 || r[1] == 256) << r[1];
+        // The generator's next number (its state word is game data); the real
+        // range routine takes it modulo the range.
+        Fake(ULibRandNext_routine.address, [this](u32*) {
             u32 v = ramp++ * 97 + 13;
             if (!randomBytes.empty()) v = randomBytes.front(), randomBytes.pop_front();
-            return v % r[1];
+            return v;
         });
+        Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
         Fake(SslCertificateAccept_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], Peek32(req + kUhrSslContext));
             return accept;
         });
-        Fake(ULibForwardC_routine.address, [this](u32* r) {
+        // The forwarder's target, behind its word.
+        Plant32(kULibForwardCTargetPool, kRsaEncrypt);
+        Fake(kRsaEncrypt, [this](u32* r) {
             // RSA with PKCS #1 type 2 over the key's modulus and the exponent 260 bytes on.
             const u32 words = Peek32(r[0]);
             EXPECT_EQ(r[2], 48u);

@@ -45,10 +45,8 @@ TEST_F(UpSslHelloTest, TheClientHelloIsQueuedAndHashedWithItsRandom) {
     EXPECT_EQ(Load<Md5>(ctx + kSccHandshakeMd5).Final(), Hash<Md5>({body}));
     EXPECT_EQ(Load<Sha1>(ctx + kSccHandshakeSha1).Final(), Hash<Sha1>({body}));
     EXPECT_EQ(BytesAt(ctx + kSccPreMasterSecret, 48), Octets(48, 0)) << "the context starts cleared";
-    // Drawn below 255, so that no random byte is 255.
-    const auto draws = CallsTo(ULibRandRange_routine.address);
-    ASSERT_EQ(draws.size(), 28u);
-    for (const auto& d : draws) EXPECT_EQ(d.r1, 255u);
+    // Drawn below 255 (the bytes above are the ramp modulo 255), so that no random byte is 255.
+    EXPECT_EQ(CallsTo(ULibRandNext_routine.address).size(), 28u);
 }
 
 TEST_F(UpSslHelloTest, NoRoomNoContextOrAFailedAppend) {
@@ -109,7 +107,8 @@ protected:
         ASSERT_EQ(Call(SslBuildClientHello_routine, {req, Slot()}).r0, 1u);
         messages = BytesAt(Buf(req, kUhrSendBuf, kUbData) + 5, 45);
         preMaster = certdata::kSecretNeg;
-        for (size_t i = 2; i < 48; i++) randomBytes.push_back(preMaster[i]);
+        // 256 above each byte: only a draw over the whole byte range gives the byte back.
+        for (size_t i = 2; i < 48; i++) randomBytes.push_back(preMaster[i] + 256u);
         encrypted = certdata::kCipherNeg;
         plaintext = preMaster;
     }
@@ -182,9 +181,7 @@ TEST_F(UpSslHandshakeTest, AFullHandshakeThenApplicationDataBothWays) {
     messages = Cat({messages, FirstFlight()});
     CheckSecondFlight(50);
     EXPECT_EQ(BytesAt(ctx + kSccWriteSeq, 8), Seq(1));
-    const auto draws = CallsTo(ULibRandRange_routine.address);
-    ASSERT_EQ(draws.size(), 28u + 46);
-    for (size_t i = 28; i < draws.size(); i++) EXPECT_EQ(draws[i].r1, 256u) << "pre-master bytes take any value";
+    EXPECT_EQ(CallsTo(ULibRandNext_routine.address).size(), 28u + 46);
     EXPECT_EQ(CallsTo(ULibRandSeed_routine.address).size(), 2u) << "seeded once per message";
 
     // ChangeCipherSpec and the encrypted Finished in one buffer.
@@ -421,7 +418,7 @@ protected:
             for (u32 i = 0; i < r[2]; i++) wire += static_cast<char>(Peek8(r[1] + i));
             return r[2];
         });
-        Returns(SvcqSharedContextGet_routine.address, static_cast<u32>(-6));
+        SetSocketError(static_cast<u32>(-6));
         Fake(ULibSockRecv_routine.address, [this](u32* r) {
             if (toClient.empty()) return ~0u;
             Octets& next = toClient.front();

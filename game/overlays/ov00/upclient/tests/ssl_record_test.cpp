@@ -57,7 +57,7 @@ TEST_F(UpSslFieldTest, TheReleaseHookFreesTheContextAndClearsTheSlot) {
     EXPECT_EQ(Peek32(req + kUhrSslMode), 1u) << "the mode is the request's, not the context's";
     EXPECT_EQ(Call(SslContextFree_routine, {req, req + kUhrSslSlot}).r0, 1u) << "nothing left to free";
     EXPECT_EQ(Call(SslContextFree_routine, {req, 0}).r0, 1u);
-    EXPECT_EQ(CallsTo(ULibFree_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(kFreeHook).size(), 1u);
     // Released through the request's hook, as release does once the hook has run.
     Plant32(req + kUhrSslContext, Allocate(64));
     Plant32(req + kUhrSslStarted, 1);

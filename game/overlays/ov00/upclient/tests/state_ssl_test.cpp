@@ -47,13 +47,14 @@ protected:
             budget -= n;
             return n;
         });
-        Fake(SvcqSharedContextGet_routine.address,
-             [this](u32*) { return static_cast<u32>(recvAnswer == 1 ? -6 : -40); });
         Fake(ULibSockRecv_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kSocket);
             EXPECT_EQ(r[2], 1023u) << "the area's size less the terminator's byte";
             if (recvAnswer == 2) return 0u;
-            if (recvAnswer != 0) return ~0u;
+            if (recvAnswer != 0) {
+                SetSocketError(static_cast<u32>(recvAnswer == 1 ? -6 : -40));
+                return ~0u;
+            }
             PlantString(r[1], arrived);
             return static_cast<u32>(arrived.size());
         });

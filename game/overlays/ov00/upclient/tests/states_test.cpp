@@ -36,7 +36,6 @@ protected:
             EXPECT_EQ(r[2], 10u);
             return static_cast<u32>(std::atoi(String(r[0]).c_str()));
         });
-        Fake(ULibStrDup_routine.address, [this](u32* r) { return r[0] == 0 ? 0 : OwnedText(String(r[0])); });
         Fake(ULibInetAton_routine.address, [this](u32* r) {
             unsigned a, b, c, d;
             char tail;

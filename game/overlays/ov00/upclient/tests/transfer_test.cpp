@@ -33,7 +33,7 @@ protected:
             if (r[3]) Plant32(r[3], 0);
             return ready;
         });
-        Returns(SvcqSharedContextGet_routine.address, static_cast<u32>(-40));
+        SetSocketError(static_cast<u32>(-40));
     }
     u32 Write(u32 data, u32 n) { return Call(UpHttpsWrite_routine, {req, data, n}).r0; }
     std::vector<u8> Queued() {

@@ -11,7 +11,7 @@ constexpr u32 kEntry = 0x02120000, kOther = 0x02120040, kContext = 0x02120080, k
 
 class DocEntriesTest : public USessionTest {
 protected:
-    std::vector<u32> idRecordFrees, forwarded, destroyed;
+    std::vector<u32> forwarded, destroyed;
 
     void SetUp() override {
         USessionTest::SetUp();
@@ -21,7 +21,6 @@ protected:
             fentest::SignedDivide(recomp.regs);
             fen::ReturnToLr();
         });
-        Fake(DocEntryFreeIdRecord_routine.address, [this](u32* r) { idRecordFrees.push_back(r[0]); });
         // DocHashForward (handle, entry): takes the entry out of the table.
         Fake(DocHashForward_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kHandle);
@@ -73,24 +72,28 @@ TEST_F(DocEntriesTest, HashIsTheIdModuloTheBucketsAndCompareTheDifference) {
 TEST_F(DocEntriesTest, ReleaseFreesEverythingTheEntryOwns) {
     const u32 s = Status(1), p = Info(2);
     const u32 pairs = Peek32(p + kDocPeerInfoPairs), token = Block(), text = Block();
+    // An id record holding its first text.
+    const u32 record = Allocate(kDocIdRecordBytes), first = Block();
+    Fill(record, kDocIdRecordBytes, 0);
+    Plant32(record, first);
+    Plant32(kEntry + kDocEntryIdRecord, record);
     Plant32(kEntry + kDocEntryBuffer, token), Plant32(kEntry + kDocEntryLastText, text);
     std::vector<u32> expect = StatusFrees(s);
     for (u32 b : InfoFrees(p)) expect.push_back(b);
+    expect.push_back(first), expect.push_back(record);
     expect.push_back(token), expect.push_back(text);
     Call(DocEntryRelease_routine, {kEntry});
     EXPECT_EQ(freed, expect);
     EXPECT_EQ(destroyed, std::vector<u32>{pairs});
-    EXPECT_EQ(idRecordFrees, std::vector<u32>{kEntry});
-    for (u32 off : {kDocEntryDetailA, kDocEntryDetailB, kDocEntryBuffer, kDocEntryLastText}) {
+    for (u32 off : {kDocEntryDetailA, kDocEntryDetailB, kDocEntryIdRecord, kDocEntryBuffer, kDocEntryLastText}) {
         EXPECT_EQ(Peek32(kEntry + off), 0u) << off;
     }
     EXPECT_TRUE(live.empty());
 
-    // An entry that owns nothing: only the id record's release and two empty frees.
-    freed.clear(), idRecordFrees.clear();
+    // An entry that owns nothing: nothing is released.
+    freed.clear();
     Call(DocEntryRelease_routine, {kEntry});
-    EXPECT_EQ(freed, (std::vector<u32>{0, 0}));
-    EXPECT_EQ(idRecordFrees, std::vector<u32>{kEntry});
+    EXPECT_TRUE(freed.empty());
 }
 
 TEST_F(DocEntriesTest, PruneByModeAndIdRecord) {

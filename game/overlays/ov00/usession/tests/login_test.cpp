@@ -178,3 +178,154 @@ TEST_F(DocScrambledLoginTest, ComposesTheRequestByteForByte) {
 
 } // namespace scrambled_login
 } // namespace usession_test
+
+namespace usession_test {
+namespace digest_login {
+
+constexpr u32 kContext = 0x02126000;
+constexpr u32 kBuckets = 0x02127200, kBucket = 0x02127220, kEntry = 0x02127240, kRecord = 0x02127300,
+              kRecordA = 0x02127400, kRecordC = 0x02127440;
+
+class DocDigestLoginTest : public USessionTest {
+protected:
+    void SetUp() override {
+        USessionTest::SetUp();
+        UseFormatter();
+        UseMd5();
+        UseOutputText();
+        PlantDigestLogin();
+        Plant32(kDocFindIdentityRoutinePool, DocEntryFindByTextsCb_routine.address);
+        PlantString(kSession + kDocSessionIdentityA, "player");
+        PlantString(kSession + kDocSessionIdentityC, "nickname");
+        PlantString(kSession + kDocSessionSecret, "s3cret");
+        Put16(kSession + kDocSessionLocalPort, 0xFFF0);
+        Plant32(kSession + kDocSessionLoginNumberA, 7);
+        Plant32(kSession + kDocSessionLoginNumberB, 0xFFFFFFFE);
+        Plant32(kSession + kDocSessionDigestNumber, 99);
+        Fill(kContext, kDocLoginContextBytes, 0);
+        PlantString(kContext + kDocLoginServerChallenge, "SERVERCHALLENGE");
+    }
+
+    // An entry table of one bucket holding one entry (id 4321, second number
+    // 8765) whose id record carries the given first and third texts.
+    void PlantKeptEntry(const std::string& first, const std::string& third) {
+        Plant32(kTable + kUlhBuckets, kBuckets);
+        Plant32(kTable + kUlhBucketCount, 1);
+        Plant32(kBuckets, kBucket);
+        Fill(kBucket, kULibArrayBytes, 0);
+        Plant32(kBucket + kUlaCount, 1);
+        Plant32(kBucket + kUlaCapacity, 4);
+        Plant32(kBucket + kUlaElementSize, kDocEntryBytes);
+        Plant32(kBucket + kUlaData, kEntry);
+        Fill(kEntry, kDocEntryBytes, 0);
+        Plant32(kEntry + kDocEntryId, 4321);
+        Plant32(kEntry + kDocEntrySecond, 8765);
+        Plant32(kEntry + kDocEntryIdRecord, kRecord);
+        Fill(kRecord, 240, 0);
+        PlantString(kRecordA, first);
+        PlantString(kRecordC, third);
+        Plant32(kRecord + kDocIdRecordTextA, kRecordA);
+        Plant32(kRecord + kDocIdRecordTextB, kRecordC);
+    }
+};
+
+TEST_F(DocDigestLoginTest, HostMd5ModelMeetsTheRfcVectors) {
+    const std::pair<const char*, const char*> vectors[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"a", "0cc175b9c0f1b6a831c399e269772661"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+    };
+    for (const auto& [text, digest] : vectors) {
+        EXPECT_EQ(HostMd5Hex(text), digest) << text;
+    }
+    // The guest's MD5 text over the same input.
+    PlantString(kData, vectors[6].first);
+    Call(ULibMd5Hex_routine, {kData, 80, kData + 0x100});
+    EXPECT_EQ(String(kData + 0x100), vectors[6].second);
+}
+
+TEST_F(DocDigestLoginTest, ComposesTheRequestAndItsResponseDigest) {
+    const std::string tail = "[T12]65520[T13]7[T14][T15][T16]-2[T17]3[T18]99[T19][T20]";
+    struct Case {
+        const char* name;
+        const char* contextIdentity;
+        const char* contextSecret;
+        const char* identityB;
+        u32 shown, second, id, started;
+        std::string identity;     // what the response source carries
+        std::string identityPart; // the request's identity and number parts, up to T9's number
+        const char* secret;
+    };
+    const Case cases[] = {
+        {"context identity", "given-id", "ctxpass", "mail@x", 1234, 0, 0, 1, "given-id", "[T3]given-id[T9]1234",
+         "ctxpass"},
+        {"second identity text", "", "", "mail@x", 0, 5, 77, 0, "/mail@x", "[T4]mail@x[T7]5[T8]77[T9]0", "s3cret"},
+        {"first and third texts", "", "", "", 56, 0, 77, 2, "#56:player.nickname",
+         "[T5]player[T6]nickname[T8]77[T9]56", "s3cret"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        output.clear();
+        PlantString(kContext + kDocLoginIdentity, c.contextIdentity);
+        PlantString(kContext + kDocLoginSecret, c.contextSecret);
+        PlantString(kSession + kDocSessionIdentityB, c.identityB);
+        Plant32(kSession + kDocSessionShownNumber, c.shown);
+        Plant32(kSession + kDocSessionSecondNumber, c.second);
+        Plant32(kSession + kDocSessionOwnId, c.id);
+        Plant32(kSession + kDocStarted, c.started);
+        const std::string challenge = NextChallenge(), secretDigest = HostMd5Hex(c.secret);
+        const std::string response =
+            HostMd5Hex(secretDigest + "FX" + c.identity + challenge + "SERVERCHALLENGE" + secretDigest);
+        EXPECT_EQ(Call(DocComposeDigestLogin_routine, {kHandle, kContext}).r0, 0u);
+        EXPECT_EQ(String(kContext + kDocLoginClientChallenge, 40), challenge);
+        EXPECT_EQ(String(kContext + kDocLoginSecretDigest, 40), secretDigest);
+        EXPECT_EQ(output, "[T1][T2]" + challenge + c.identityPart + "[T10]" + response +
+                              (c.started == 1 ? "[T11]" : "") + tail);
+    }
+}
+
+TEST_F(DocDigestLoginTest, FormattedIdentityTextsAreCutToTheirBuffers) {
+    // A number text of 11 characters keeps 10; an identity of more than 81
+    // characters keeps 81.
+    PlantString(kSession + kDocSessionIdentityA, std::string(30, 'a'));
+    PlantString(kSession + kDocSessionIdentityC, std::string(50, 'c'));
+    Plant32(kSession + kDocSessionShownNumber, 0x80000000);
+    const std::string challenge = NextChallenge(), secretDigest = HostMd5Hex("s3cret");
+    const std::string identity = ("#-21474836:" + std::string(30, 'a') + "." + std::string(50, 'c')).substr(0, 81);
+    Call(DocComposeDigestLogin_routine, {kHandle, kContext});
+    const std::string response =
+        HostMd5Hex(secretDigest + "FX" + identity + challenge + "SERVERCHALLENGE" + secretDigest);
+    EXPECT_NE(output.find("[T10]" + response + "[T12]"), std::string::npos) << output;
+}
+
+TEST_F(DocDigestLoginTest, KeptRecordsGiveTheSessionsNumbersBeforeTheyAreSent) {
+    struct Case {
+        bool keep;
+        const char* first;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {true, "player", "[T7]8765[T8]4321[T9]"},
+        {true, "someone", "[T8]12[T9]"},
+        {false, "player", "[T8]12[T9]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        output.clear();
+        PlantKeptEntry(c.first, "nickname");
+        Plant32(kSession + kDocSessionKeep, c.keep ? 1 : 0);
+        Plant32(kSession + kDocSessionSecondNumber, 0);
+        Plant32(kSession + kDocSessionOwnId, 12);
+        NextChallenge();
+        Call(DocComposeDigestLogin_routine, {kHandle, kContext});
+        EXPECT_NE(output.find(c.expect), std::string::npos) << output;
+    }
+}
+
+} // namespace digest_login
+} // namespace usession_test

@@ -1,6 +1,4 @@
 // Reply dispatch by request type and the four simple reply handlers.
-#include <cstdlib>
-
 #include "game/overlays/ov00/usession/tests/usession_fixture.h"
 
 namespace usession_test {
@@ -17,8 +15,8 @@ struct Handler {
 
 class DocRepliesTest : public USessionTest {
 protected:
-    std::vector<u32> unlinked;
     std::vector<u32> errorChecks; // messages DocHandleErrorMessage saw
+    std::vector<u32> reports;     // and the report flags it was given
 
     void SetUp() override {
         USessionTest::SetUp();
@@ -43,21 +41,14 @@ protected:
         text(kDocAckReplyBNoMemoryPool, "ack B: no memory");
         Plant32(kSession + kDocSessionSlots, kResultCallback);
         // DocHandleErrorMessage (handle, message, report): 1 for the server's
-        // error message; these handlers always ask for the report.
+        // error message.
         Fake(DocHandleErrorMessage_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kHandle);
-            EXPECT_EQ(r[2], 1u);
             errorChecks.push_back(r[1]);
+            reports.push_back(r[2]);
             return String(r[1]).rfind("\\error\\", 0) == 0 ? 1u : 0u;
         });
-        // DocOpUnlink (handle, request): out of the list and released.
-        Fake(DocOpUnlink_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kHandle);
-            unlinked.push_back(r[1]);
-        });
-        // StrToInt's converter reads the image's character classes; a decimal model stands in.
-        Fake(StrToInt_routine.address,
-             [this](u32* r) { return static_cast<u32>(std::strtol(String(r[0], 64).c_str(), nullptr, 10)); });
+        UseDecimal();
     }
 
     u32 Request(u32 type, u32 callback) {
@@ -67,15 +58,19 @@ protected:
         Plant32(q + kDocRequestCallback, callback), Plant32(q + kDocRequestCallbackData, 0xBEEF);
         return q;
     }
+    // The request alone in the session's list while its reply is handled.
     u32 Handle(const fen::Routine& routine, u32 request, const std::string& message) {
         PlantString(kMessage, message);
+        Plant32(kSession + kDocSessionRequests, request);
         return Call(routine, {kHandle, request, kMessage}).r0;
     }
+    // Taken out of the list and released.
+    bool Unlinked(u32 request) { return Peek32(kSession + kDocSessionRequests) == 0 && live.count(request) == 0; }
     void Reset() {
         Fill(kSession, 1600, 0);
         Plant32(kSession + kDocSessionHash, kTable);
         Plant32(kSession + kDocSessionSlots, kResultCallback);
-        unlinked.clear(), errorChecks.clear(), freed.clear();
+        errorChecks.clear(), reports.clear(), freed.clear();
         allocations = 0, failAt = 0, queueResult = 0;
     }
 };
@@ -98,7 +93,7 @@ TEST_F(DocRepliesTest, WellFormedRepliesAreReportedAndReleaseTheirRequest) {
         Plant32(kSession + kDocSessionOwnId, 77);
         const u32 q = Request(h.type, kReplyCallback);
         EXPECT_EQ(Handle(h.routine, q, h.reply), 0u);
-        EXPECT_EQ(unlinked, std::vector<u32>{q});
+        EXPECT_TRUE(Unlinked(q));
         ASSERT_EQ(Queue().size(), 1u);
         const u32 node = Head(), payload = Peek32(node + kDocCallPayload);
         EXPECT_EQ(Peek32(node + kDocCallCallback), kReplyCallback);
@@ -114,11 +109,12 @@ TEST_F(DocRepliesTest, WellFormedRepliesAreReportedAndReleaseTheirRequest) {
             EXPECT_EQ(Peek32(payload + 4), 77u) << "the session's id when the reply came";
         }
         EXPECT_EQ(Peek32(q + kDocRequestResult), 0u);
+        EXPECT_EQ(reports, std::vector<u32>{1}) << "the error message is reported";
 
         Reset();
         const u32 quiet = Request(h.type, 0);
         EXPECT_EQ(Handle(h.routine, quiet, h.reply), 0u);
-        EXPECT_EQ(unlinked, std::vector<u32>{quiet});
+        EXPECT_TRUE(Unlinked(quiet));
         EXPECT_TRUE(Queue().empty()) << "no callback, no report";
     }
 }
@@ -131,7 +127,7 @@ TEST_F(DocRepliesTest, FailuresKeepTheRequestAndSayWhy) {
         Reset();
         const u32 q = Request(h.type, kReplyCallback);
         EXPECT_EQ(Handle(h.routine, q, "\\error\\\\err\\260\\fatal\\"), 4u);
-        EXPECT_TRUE(unlinked.empty());
+        EXPECT_EQ(Peek32(kSession + kDocSessionRequests), q) << "the request stays";
         EXPECT_TRUE(Queue().empty()) << "the error message's own report is queued by its reader";
 
         // Wrong prefix: the prefix appears, but not at the start.
@@ -144,20 +140,20 @@ TEST_F(DocRepliesTest, FailuresKeepTheRequestAndSayWhy) {
         ASSERT_EQ(Queue().size(), 1u);
         EXPECT_EQ(Peek32(Head() + kDocCallCallback), kResultCallback);
         EXPECT_EQ(Peek32(Peek32(Head() + kDocCallPayload) + kDocResultValue), 3u);
-        EXPECT_TRUE(unlinked.empty());
+        EXPECT_EQ(Peek32(kSession + kDocSessionRequests), q) << "the request stays";
 
         Reset();
         failAt = 1;
         EXPECT_EQ(Handle(h.routine, q, h.reply), 1u);
         EXPECT_EQ(String(kSession), noMemory);
-        EXPECT_TRUE(unlinked.empty());
+        EXPECT_EQ(Peek32(kSession + kDocSessionRequests), q) << "the request stays";
 
         Reset();
         queueResult = 1;
         EXPECT_EQ(Handle(h.routine, q, h.reply), 1u);
         ASSERT_EQ(freed.size(), 1u);
         EXPECT_EQ(Size(freed[0]), 0u) << "the payload went back";
-        EXPECT_TRUE(unlinked.empty());
+        EXPECT_EQ(Peek32(kSession + kDocSessionRequests), q) << "the request stays";
     }
 }
 
@@ -185,45 +181,27 @@ TEST_F(DocRepliesTest, NumberReplyNeedsItsKey) {
 }
 
 TEST_F(DocRepliesTest, DispatchCallsTheTypesHandlerAndKeepsAFailure) {
-    std::vector<std::string> calls;
-    struct Double {
-        u32 address;
-        const char* name;
-        u32 result;
-    };
-    for (const Double& d : {Double{DocHandleLoginReply_routine.address, "login", 0},
-                            Double{DocHandleIdRecordReply_routine.address, "id record", 4}}) {
-        const std::string name = d.name;
-        const u32 result = d.result;
-        Fake(d.address, [&calls, name, result](u32* r) {
-            EXPECT_EQ(r[0], kHandle);
-            EXPECT_EQ(r[2], kMessage);
-            calls.push_back(name);
-            return result;
-        });
-    }
+    // Each handler looks for the server's error message first; the login
+    // handler alone asks for no report, and its request at step 0 waits.
     struct Case {
         u32 type;
         const char* message;
         u32 result;
-        const char* call;
+        std::vector<u32> reports;
     };
+    Plant32(kDocLoginDropIdCodePool, 256), Plant32(kDocLoginTakeIdCodePool, 257);
     const Case cases[] = {
-        {0, "\\lc\\1\\", 0, "login"},  {2, "\\bsr\\", 4, "id record"}, {1, "\\xx\\", 3, ""},
-        {4, "\\ka\\", 0, ""},          {3, "\\ka\\", 0, ""},           {7, "\\ka\\", 0, ""},
-        {0xFFFFFFFF, "\\ka\\", 0, ""},
+        {0, "\\lc\\1\\", 0, {0}}, {0, "\\error\\", 4, {0}}, {2, "\\error\\", 4, {1}}, {1, "\\xx\\", 3, {1}},
+        {4, "\\ka\\", 0, {1}},    {3, "\\ka\\", 0, {}},     {7, "\\ka\\", 0, {}},     {0xFFFFFFFF, "\\ka\\", 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         Reset();
-        calls.clear();
         const u32 q = Request(c.type, 0);
         Plant32(q + kDocRequestResult, 0x55);
         EXPECT_EQ(Handle(DocDispatchReply_routine, q, c.message), c.result);
         EXPECT_EQ(Peek32(q + kDocRequestResult), c.result != 0 ? c.result : 0x55u);
-        EXPECT_EQ(calls, *c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{});
-        const bool simple = c.type == 1 || c.type == 4;
-        EXPECT_EQ(errorChecks.size(), simple ? 1u : 0u) << "the simple handlers ran";
+        EXPECT_EQ(reports, c.reports);
     }
 }
 

@@ -1,21 +1,79 @@
 // The upper session routines' tests' fixture: overlay 0 loaded, a session
-// behind its handle word, and host models of what these routines call that is
-// not translated here: the upper library's allocator over a guest heap (it can
-// fail the n-th allocation), the bounded copy, the status text, the call queue's append and the
-// entry table, each as its contract has it. Contents stay in guest memory.
+// behind its handle word, the upper library's real allocator over a guest
+// heap behind its hooks (it can fail the n-th allocation), and host models of
+// the status text, the call queue's append and the entry table (not
+// translated here), each as its contract has it. Contents stay in guest
+// memory.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/tests/fixture/call_log.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace usession_test {
 using namespace ov00;
+
+// MD5 worked on the host (RFC 1321), as 32 lower-case hexadecimal digits.
+inline std::string HostMd5Hex(const std::string& text) {
+    static constexpr u32 kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22,
+                                       5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20, 5, 9,  14, 20,
+                                       4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
+                                       6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
+    u32 k[64];
+    for (u32 i = 0; i < 64; i++) {
+        // floor(|sin(i + 1)| * 2^32), worked out in long double.
+        k[i] = static_cast<u32>(
+            static_cast<fen::u64>(std::fabs(std::sin(static_cast<long double>(i + 1))) * 4294967296.0L));
+    }
+    std::vector<u8> m(text.begin(), text.end());
+    const fen::u64 bits = fen::u64{m.size()} * 8;
+    m.push_back(0x80);
+    while (m.size() % 64 != 56) m.push_back(0);
+    for (u32 i = 0; i < 8; i++) m.push_back(static_cast<u8>(bits >> (8 * i)));
+    u32 h[4] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476};
+    for (size_t at = 0; at < m.size(); at += 64) {
+        u32 w[16];
+        for (u32 i = 0; i < 16; i++) {
+            w[i] = u32{m[at + 4 * i]} | u32{m[at + 4 * i + 1]} << 8 | u32{m[at + 4 * i + 2]} << 16 |
+                   u32{m[at + 4 * i + 3]} << 24;
+        }
+        u32 a = h[0], b = h[1], c = h[2], d = h[3];
+        for (u32 i = 0; i < 64; i++) {
+            u32 fn = 0, g = 0;
+            if (i < 16) {
+                fn = (b & c) | (~b & d), g = i;
+            } else if (i < 32) {
+                fn = (d & b) | (~d & c), g = (5 * i + 1) % 16;
+            } else if (i < 48) {
+                fn = b ^ c ^ d, g = (3 * i + 5) % 16;
+            } else {
+                fn = c ^ (b | ~d), g = (7 * i) % 16;
+            }
+            const u32 t = a + fn + k[i] + w[g];
+            a = d, d = c, c = b;
+            b = b + (t << kShift[i] | t >> (32 - kShift[i]));
+        }
+        h[0] += a, h[1] += b, h[2] += c, h[3] += d;
+    }
+    static const char* kDigits = "0123456789abcdef";
+    std::string out;
+    for (u32 v : h) {
+        for (u32 i = 0; i < 4; i++) {
+            const u32 byte = v >> (8 * i) & 0xFF;
+            out.push_back(kDigits[byte >> 4]);
+            out.push_back(kDigits[byte & 15]);
+        }
+    }
+    return out;
+}
 
 class USessionTest : public fentest::GameTest {
 protected:
@@ -25,7 +83,8 @@ protected:
     static constexpr u32 kHeap = 0x02200000, kHeapEnd = 0x02300000;
 
     std::map<u32, u32> live; // block -> size
-    std::vector<u32> freed;  // ULibFree's blocks in order (0 included)
+    std::vector<u32> freed;  // the blocks ULibFree released, in order (it passes 0 over)
+    static constexpr u32 kHookTable = 0x02108800, kAllocHook = 0x02108840, kFreeHook = 0x02108850;
     u32 next = kHeap;
     int allocations = 0, failAt = 0; // failAt: the n-th allocation fails (0: none)
     u32 queueResult = 0;             // what the DocQueueCall model answers
@@ -40,24 +99,17 @@ protected:
         Fill(kSession, 1600, 0);
         Plant32(kHandle, kSession);
         Plant32(kSession + kDocSessionHash, kTable);
-        Fake(ULibAlloc_routine.address, [this](u32* r) { return Allocate(r[0]); });
-        Fake(ULibFree_routine.address, [this](u32* r) {
+        // The upper library's allocator runs for real over the hook table the
+        // overlay's start-up fills; its allocate and release hooks are the
+        // test heap.
+        Plant32(kULibHookTablePool, kHookTable);
+        Plant32(kHookTable + kUhtAlloc, kAllocHook);
+        Plant32(kHookTable + kUhtFree, kFreeHook);
+        Fake(kAllocHook, [this](u32* r) { return Allocate(r[0]); });
+        Fake(kFreeHook, [this](u32* r) {
             freed.push_back(r[0]);
-            if (r[0] != 0) {
-                EXPECT_EQ(live.count(r[0]), 1u) << "free of a block not allocated: " << std::hex << r[0];
-                live.erase(r[0]);
-            }
-        });
-        // DocCopyFixed (destination, text, n): n characters, zero-filled, then
-        // a zero at n - 1.
-        Fake(DocCopyFixed_routine.address, [this](u32* r) {
-            bool ended = false;
-            for (u32 i = 0; i < r[2]; i++) {
-                const u8 c = ended ? 0 : Peek8(r[1] + i);
-                ended = ended || c == 0;
-                Put8(r[0] + i, c);
-            }
-            Put8(r[0] + r[2] - 1, 0);
+            EXPECT_EQ(live.count(r[0]), 1u) << "free of a block not allocated: " << std::hex << r[0];
+            live.erase(r[0]);
         });
         // DocSetStatusText (handle, text): at most 255 characters, terminated.
         Fake(DocSetStatusText_routine.address, [this](u32* r) {
@@ -66,6 +118,173 @@ protected:
         });
         Fake(DocQueueCall_routine.address, [this](u32* r) { return QueueCall(r); });
         UseEntryTable();
+    }
+
+    // The C library's formatted print behind the system library's
+    // forwarders, with the words it reads and the division hooks.
+    static constexpr u32 kFormatClasses = 0x02108000, kNullText = 0x02108300, kNullWide = 0x02108310;
+    void UseFormatter() {
+        Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
+        Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
+        Fake(HookModU64_routine.address, [](u32* r) {
+            const fen::u64 n = fen::u64{r[1]} << 32 | r[0], d = fen::u64{r[3]} << 32 | r[2];
+            const fen::u64 m = d ? n % d : n;
+            r[0] = static_cast<u32>(m), r[1] = static_cast<u32>(m >> 32);
+        });
+        for (u32 c = 0; c < 128; c++) Put16(kFormatClasses + 2 * c, c >= '0' && c <= '9' ? 0x408 : 0);
+        Plant32(0x020879C0, kFormatClasses);
+        Plant32(0x020879C4, 100);
+        Plant32(0x02087C10, 509);
+        Plant32(0x02087F0C, 509);
+        Plant32(0x02089490, kNullWide);
+        Plant32(0x02089494, kNullText);
+        Plant32(0x02089540, StrPrintSink_routine.address);
+        Plant32(0x02089558, StrPrintFormatNV_routine.address);
+        Plant32(0x0207914C, StrPrintFormatNV_routine.address);
+        Plant32(0x02079118, StrPrintFormatNV_routine.address);
+        PlantString(kNullText, "(null)");
+        Plant32(kNullWide, 0);
+    }
+
+    // StrToInt's converter, the library's StrToLong, over a string reader
+    // standing in for the image's (action 0 gives the next byte, -1 at the
+    // zero; action 1 steps back), and the division hook it uses.
+    static constexpr u32 kScanClasses = 0x02108100, kScanUpper = 0x02108200, kErrorWord = 0x02108320,
+                         kReader = 0x02108400;
+    void UseDecimal() {
+        for (u32 c = 0; c < 128; c++) {
+            u32 cls = 0;
+            if (c == ' ' || (c >= 9 && c <= 13)) cls |= 0x100;
+            if (c >= '0' && c <= '9') cls |= 0x08 | 0x400;
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) cls |= 0x01;
+            Put16(kScanClasses + 2 * c, cls);
+            Put8(kScanUpper + c, c >= 'a' && c <= 'z' ? c - 32 : c);
+        }
+        Plant32(0x0208B1F8, kScanClasses);
+        Plant32(0x0208B1FC, kScanUpper);
+        for (u32 pool : {0x0208B290u, 0x0208B358u}) Plant32(pool, kReader);
+        for (u32 pool : {0x0208B294u, 0x0208B35Cu}) Plant32(pool, kErrorWord);
+        Plant32(0x0208B370, StrToLong_routine.address);
+        Plant32(kErrorWord, 0);
+        Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
+        Fake(kReader, [this](u32* r) {
+            const u32 at = Peek32(r[0]);
+            if (r[2] == 0) {
+                const u32 c = Peek8(at);
+                if (c != 0) Plant32(r[0], at + 1);
+                return c != 0 ? c : 0xFFFFFFFFu;
+            }
+            if (r[1] != 0xFFFFFFFF) Plant32(r[0], at - 1);
+            return r[0];
+        });
+    }
+
+    // The upper library's MD5 text: the system MD5 routines behind its
+    // forwarders' words, with the constants they read, and the digest's
+    // hexadecimal form (not translated) as its contract has it, lower case.
+    static constexpr u32 kMd5Constants = 0x02108500, kMd5Order = 0x02108600, kMd5PadByte = 0x02108700;
+    void UseMd5() {
+        const u32 init[4] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476};
+        for (u32 k = 0; k < 4; k++) Plant32(0x0208012C + 4 * k, init[k]);
+        for (u32 k = 0; k < 64; k++) Plant32(kMd5Constants + 4 * k, kMd5Sines[k]);
+        for (u32 k = 0; k < 16; k++) {
+            Plant32(kMd5Order + 4 * k, (1 + 5 * k) % 16);
+            Plant32(kMd5Order + 64 + 4 * k, (5 + 3 * k) % 16);
+            Plant32(kMd5Order + 128 + 4 * k, (7 * k) % 16);
+        }
+        Plant32(0x02080668, kMd5Constants);
+        Plant32(0x0208066C, kMd5Order);
+        Put8(kMd5PadByte, 0x80);
+        Plant32(0x020802B8, kMd5PadByte);
+        Plant32(kMd5InitForwardTarget, SysMd5Init_routine.address);
+        Plant32(kMd5UpdateForwardTarget, SysMd5Update_routine.address);
+        Plant32(kMd5FinalForwardTarget, SysMd5Final_routine.address);
+        // ULibHexDigest16 (digest, out): 32 digits, high nibble first, and a zero.
+        Fake(ULibHexDigest16_routine.address, [this](u32* r) {
+            static const char* kDigits = "0123456789abcdef";
+            for (u32 i = 0; i < 16; i++) {
+                const u32 b = Peek8(r[0] + i);
+                Put8(r[1] + 2 * i, static_cast<u8>(kDigits[b >> 4]));
+                Put8(r[1] + 2 * i + 1, static_cast<u8>(kDigits[b & 15]));
+            }
+            Put8(r[1] + 32, 0);
+        });
+    }
+    // MD5's sine table (RFC 1321, 3.4).
+    static constexpr u32 kMd5Sines[64] = {
+        0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+        0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+        0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+        0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+        0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+        0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+        0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+        0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391,
+    };
+
+    // The digest login's words: its formats ("#%d", "%s/%s", "%s:%s.%s", the
+    // six texts in a row), the fixed text "FX" and T1 to T20 as "[Tn]"; the
+    // random texts' alphabet and the C library's generator at `randSeed`.
+    static constexpr u32 kDigestTexts = 0x02109000, kRandomAlphabet = 0x02109400, kRandomState = 0x02109480;
+    static inline const std::string kRandomLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    u32 randSeed = 0x2468;
+    void PlantDigestLogin() {
+        u32 at = kDigestTexts;
+        auto text = [&](u32 pool, const std::string& s) {
+            PlantString(at, s);
+            Plant32(pool, at);
+            at += 32;
+        };
+        text(kDocDigestNumberFormatPool, "#%d");
+        text(kDocDigestEmptyPool, "");
+        text(kDocDigestIdentityBFormatPool, "%s/%s");
+        text(kDocDigestIdentityACFormatPool, "%s:%s.%s");
+        text(kDocDigestSourceFormatPool, "%s%s%s%s%s%s");
+        text(kDocDigestFixedPool, "FX");
+        for (u32 n = 1; n <= 20; n++) text(kDocDigestTextsPool + 4 * (n - 1), "[T" + std::to_string(n) + "]");
+        PlantString(kRandomAlphabet, kRandomLetters);
+        Plant32(kDocRandomAlphabetPool, kRandomAlphabet);
+        Plant32(0x020895D8, kRandomState), Plant32(0x020895DC, 1103515245), Plant32(0x020895E0, 0x7FFF);
+        Plant32(kRandomState, randSeed);
+    }
+    // The 32 characters DocRandomText draws next from the C library's generator.
+    std::string NextChallenge() {
+        std::string s;
+        for (u32 i = 0; i < 32; i++) {
+            randSeed = randSeed * 1103515245u + 12345u;
+            s.push_back(kRandomLetters[((randSeed >> 16) & 0x7FFF) % 62]);
+        }
+        return s;
+    }
+
+    // The session's output text as the append routines leave it: what
+    // DocTextAppendBytes (handle, buffer, bytes, count) and DocAppendFormat
+    // (handle, buffer, number; its format: a signed decimal) appended, in
+    // order. The option texts' appends go to `options` by buffer; after
+    // `appendsLeft` appends (-1: no limit) every byte append runs out of
+    // memory (1) and appends nothing.
+    std::string output;
+    std::map<u32, std::string> options;
+    int appendsLeft = -1;
+    void UseOutputText() {
+        Fake(DocTextAppendBytes_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kHandle);
+            if (appendsLeft == 0) return 1u;
+            if (appendsLeft > 0) appendsLeft--;
+            std::string* text = &output;
+            if (r[1] != kSession + kDocSessionOutput) {
+                EXPECT_TRUE(r[1] == kSession + kDocSessionOptionTextA || r[1] == kSession + kDocSessionOptionTextB);
+                text = &options[r[1]];
+            }
+            for (u32 i = 0; i < r[3]; i++) text->push_back(static_cast<char>(Peek8(r[2] + i)));
+            return 0u;
+        });
+        Fake(DocAppendFormat_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kHandle);
+            EXPECT_EQ(r[1], kSession + kDocSessionOutput);
+            output += std::to_string(static_cast<s32>(r[2]));
+            return 0u;
+        });
     }
 
     // ULibAlloc: a block, or 0 when this is the allocation told to fail.

@@ -1,0 +1,306 @@
+// Ordered delivery over the reorder queue with its gap requests, cumulative
+// acknowledgements that cut the send buffer, resends on request and on time,
+// and the delayed acknowledgement, sequence numbers at their wrap included.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov00/peermgr/tests/peer_link_fixture.h"
+
+namespace peerlink_delivery_test {
+namespace {
+using namespace peerlink_test;
+
+using Octets = std::vector<u8>;
+
+class PeerDeliveryTest : public PeerLinkTest {
+protected:
+    u32 Established(u32 expected) {
+        const u32 e = NewEntry(kUpPeerStateConnected);
+        Put16(e + kUpPeerEntryExpectSeq, expected);
+        return e;
+    }
+    u32 Data(u32 e, u32 seq, u8 byte, u32 ack = 0) {
+        return Receive(e, Sequenced(kUpPeerKindData, seq, ack, {byte}));
+    }
+    std::vector<u32> QueueSeqs(u32 e) {
+        std::vector<u32> out;
+        const u32 q = Peek32(e + kUpPeerEntryReorderQueue);
+        for (u32 i = 0; i < Count(q); i++) out.push_back(Peek16(At(q, i) + kUpPeerQueuedSeq));
+        return out;
+    }
+    Octets Delivered() {
+        Octets out;
+        for (const Octets& d : deliveredBytes) out.insert(out.end(), d.begin(), d.end());
+        return out;
+    }
+    struct Gap {
+        u32 first, last;
+        bool operator==(const Gap&) const = default;
+    };
+    std::vector<Gap> Gaps() {
+        std::vector<Gap> out;
+        for (const auto& c : CallsTo(UpPeerSendGapRequest_routine.address)) out.push_back({c.r1, c.r2});
+        return out;
+    }
+    std::vector<u32> ResentSeqs() {
+        std::vector<u32> out;
+        for (const Wire& w : wire) out.push_back(w.bytes.at(Prefix() + 3) << 8 | w.bytes.at(Prefix() + 4));
+        return out;
+    }
+    // Pending messages numbered `seqs`, each datagram one byte longer than the last.
+    void Pending(u32 e, const std::vector<u32>& seqs, u32 sentAt = 0) {
+        u8 body = 1;
+        for (u32 s : seqs) {
+            Octets payload(body, body);
+            PlantPending(e, s, Sequenced(kUpPeerKindData, s, 0, payload), sentAt);
+            body++;
+        }
+    }
+    u32 Body(u32 at, const Octets& bytes) {
+        PlantBytes(at, bytes);
+        return at;
+    }
+    static constexpr u32 kBody = kData + 0xA00;
+};
+
+TEST_F(PeerDeliveryTest, EarlyMessagesWaitAndFollowTheOneExpected) {
+    const u32 e = Established(3);
+    EXPECT_EQ(Data(e, 5, 'E'), 1u);
+    EXPECT_EQ(Data(e, 4, 'D'), 1u);
+    EXPECT_TRUE(deliveredBytes.empty());
+    EXPECT_EQ(QueueSeqs(e), (std::vector<u32>{4, 5}));
+    EXPECT_EQ(Gaps(), (std::vector<Gap>{{3, 4}})) << "4 fills the gap before 5: no second request";
+    EXPECT_EQ(Peek32(e + kUpPeerEntryAckPending), 0u) << "early messages are not acknowledged";
+    now = 51000;
+    EXPECT_EQ(Data(e, 3, 'C'), 1u);
+    EXPECT_EQ(Delivered(), (Octets{'C', 'D', 'E'}));
+    EXPECT_EQ(Seq(e, kUpPeerEntryExpectSeq), 6u);
+    EXPECT_TRUE(QueueSeqs(e).empty());
+    EXPECT_EQ(Peek32(e + kUpPeerEntryReorderBuffer + kUpPeerBufPosition), 0u);
+    EXPECT_EQ(Peek32(e + kUpPeerEntryAckPending), 1u);
+    EXPECT_EQ(Peek32(e + kUpPeerEntryAckSince), 51000u);
+}
+
+TEST_F(PeerDeliveryTest, SequenceNumbersWrap) {
+    const u32 e = Established(65535);
+    EXPECT_EQ(Data(e, 0, 'b'), 1u);
+    EXPECT_EQ(QueueSeqs(e), std::vector<u32>{0}) << "0 comes after 65535";
+    EXPECT_EQ(Gaps(), (std::vector<Gap>{{65535, 65535}}));
+    EXPECT_EQ(Data(e, 65534, 'x'), 1u);
+    EXPECT_TRUE(deliveredBytes.empty()) << "65534 is an old duplicate";
+    EXPECT_EQ(Peek32(e + kUpPeerEntryAckPending), 1u) << "and is acknowledged again";
+    EXPECT_EQ(Data(e, 65535, 'a'), 1u);
+    EXPECT_EQ(Delivered(), (Octets{'a', 'b'}));
+    EXPECT_EQ(Seq(e, kUpPeerEntryExpectSeq), 1u);
+}
+
+TEST_F(PeerDeliveryTest, EarlyMessagesAskForWhatIsMissingBeforeThem) {
+    struct Step {
+        u32 seq;
+        std::vector<Gap> gaps; // requests so far
+        std::vector<u32> queue;
+    };
+    const Step steps[] = {
+        {10, {{8, 9}}, {10}},
+        {14, {{8, 9}, {11, 13}}, {10, 14}},
+        {12, {{8, 9}, {11, 13}}, {10, 12, 14}}, // fills a gap: no request
+        {15, {{8, 9}, {11, 13}}, {10, 12, 14, 15}},
+        {12, {{8, 9}, {11, 13}}, {10, 12, 14, 15}}, // a duplicate: dropped
+    };
+    const u32 e = Established(8);
+    for (const Step& s : steps) {
+        EXPECT_EQ(Data(e, s.seq, static_cast<u8>(s.seq)), 1u) << s.seq;
+        EXPECT_EQ(Gaps(), s.gaps) << s.seq;
+        EXPECT_EQ(QueueSeqs(e), s.queue) << s.seq;
+    }
+    EXPECT_EQ(Peek32(e + kUpPeerEntryReorderBuffer + kUpPeerBufPosition), 4u) << "the duplicate's byte was not kept";
+    EXPECT_EQ(Peek32(e + kUpPeerEntryAckPending), 0u);
+    // 8 and 9 arrive: everything up to 10 goes; 11 is still missing.
+    EXPECT_EQ(Data(e, 8, 8), 1u);
+    EXPECT_EQ(Data(e, 9, 9), 1u);
+    EXPECT_EQ(Delivered(), (Octets{8, 9, 10}));
+    EXPECT_EQ(QueueSeqs(e), (std::vector<u32>{12, 14, 15}));
+    // The payloads left close up in the reorder buffer: 12, 14, 15 in arrival order 14, 12, 15.
+    const u32 q = Peek32(e + kUpPeerEntryReorderQueue), data = Peek32(e + kUpPeerEntryReorderBuffer);
+    for (u32 i = 0; i < 3; i++) {
+        EXPECT_EQ(Peek8(data + Peek32(At(q, i) + kUpPeerQueuedOffset)), QueueSeqs(e)[i]);
+    }
+    EXPECT_EQ(Peek32(e + kUpPeerEntryReorderBuffer + kUpPeerBufPosition), 3u);
+}
+
+TEST_F(PeerDeliveryTest, AFailedGapRequestStops) {
+    const u32 e = Established(8);
+    gapResult = 0;
+    EXPECT_EQ(Data(e, 10, 1), 0u);
+    EXPECT_EQ(QueueSeqs(e), std::vector<u32>{10}) << "queued before the request";
+}
+
+TEST_F(PeerDeliveryTest, AFullReorderBufferClosesTheEntry) {
+    Plant32(kManager + kUpPeerMgrRecvCapacity, 4);
+    const u32 e = Established(8);
+    EXPECT_EQ(Receive(e, Sequenced(kUpPeerKindData, 9, 0, {1, 2, 3, 4})), 1u) << "exactly the room left";
+    EXPECT_EQ(Receive(e, Sequenced(kUpPeerKindData, 10, 0, {5})), 1u);
+    EXPECT_EQ(State(e), kUpPeerStateClosed);
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].r1, kUpPeerDetailOverflow);
+    EXPECT_EQ(CallsTo(UpPeerSendReset_routine.address).size(), 1u);
+    EXPECT_EQ(QueueSeqs(e), std::vector<u32>{9});
+}
+
+TEST_F(PeerDeliveryTest, HeaderAndPrefixRules) {
+    // Shorter than a header: a protocol error, nothing taken.
+    const u32 e = Established(0);
+    PlantBytes(kData + 0x800, {kTag0, kTag1, 0, 0, 0, 0});
+    EXPECT_EQ(Call(UpPeerOnSequenced_routine, {e, 0, kData + 0x800, 6}).r0, 1u);
+    EXPECT_EQ(CallsTo(UpPeerProtocolError_routine.address).size(), 1u);
+    EXPECT_EQ(Seq(e, kUpPeerEntryExpectSeq), 0u);
+    // Prefixed data reaches the consumer with its 2-byte prefix in front; other kinds do not.
+    StartManager(kUpPeerModePrefixed);
+    const u32 p = Established(0);
+    const Octets d = Sequenced(kUpPeerKindData, 0, 0, {'o', 'k'});
+    EXPECT_EQ(Receive(p, d), 1u);
+    ASSERT_EQ(deliveredBytes.size(), 1u);
+    EXPECT_EQ(deliveredBytes[0], (Octets{d[0], d[1], 'o', 'k'}));
+    PlantBytes(kData + 0x800, {7, 0, kTag0, kTag1, 0, 0, 1, 0});
+    EXPECT_EQ(Call(UpPeerOnSequenced_routine, {p, 0, kData + 0x800, 8}).r0, 1u);
+    EXPECT_EQ(CallsTo(UpPeerProtocolError_routine.address).size(), 2u)
+        << "8 bytes are one short of a prefixed header";
+}
+
+TEST_F(PeerDeliveryTest, AcknowledgementsCutTheSendBuffer) {
+    struct Case {
+        std::vector<u32> pending;
+        u32 ack;
+        std::vector<u32> left;
+    };
+    const Case cases[] = {
+        {{10, 11, 12}, 10, {10, 11, 12}}, // the oldest itself: nothing yet
+        {{10, 11, 12}, 9, {10, 11, 12}},  {{10, 11, 12}, 12, {12}},
+        {{10, 11, 12}, 13, {}}, // the next to send: everything
+        {{65534, 65535, 0}, 0, {0}},      {{65535, 0, 1}, 65535, {65535, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "ack " << c.ack);
+        const u32 e = Established(0);
+        Pending(e, c.pending);
+        const Octets all = SendBuffer(e);
+        const u32 body = Body(kBody, {static_cast<u8>(c.ack >> 8), static_cast<u8>(c.ack)});
+        EXPECT_EQ(Call(UpPeerOnAck_routine, {e, body, 2}).r0, 1u);
+        EXPECT_EQ(PendingSeqs(e), c.left);
+        // What is left moved to the buffer's start, its records with it.
+        const u32 cut = static_cast<u32>(all.size() - SendBuffer(e).size());
+        EXPECT_EQ(SendBuffer(e), Octets(all.begin() + cut, all.end()));
+        const u32 list = Peek32(e + kUpPeerEntryPending);
+        u32 offset = 0;
+        for (u32 i = 0; i < Count(list); i++) {
+            EXPECT_EQ(Peek32(At(list, i) + kUpPeerQueueOffset), offset);
+            offset += Peek32(At(list, i) + kUpPeerQueueLength);
+        }
+        Call(UpPeerMarkClosed_routine, {e});
+    }
+    const u32 e = Established(0);
+    EXPECT_EQ(Call(UpPeerOnAck_routine, {e, kBody, 3}).r0, 1u);
+    EXPECT_EQ(CallsTo(UpPeerProtocolError_routine.address).size(), 1u) << "a body of 3 bytes";
+}
+
+TEST_F(PeerDeliveryTest, EverySequencedDatagramAcknowledges) {
+    const u32 e = Established(40);
+    Pending(e, {7, 8});
+    EXPECT_EQ(Data(e, 39, 'x', 8), 1u) << "an old duplicate";
+    EXPECT_EQ(PendingSeqs(e), std::vector<u32>{8});
+    EXPECT_EQ(Data(e, 45, 'y', 9), 1u) << "an early one";
+    EXPECT_TRUE(PendingSeqs(e).empty());
+    EXPECT_EQ(Peek32(e + kUpPeerEntrySendBuffer + kUpPeerBufPosition), 0u);
+}
+
+TEST_F(PeerDeliveryTest, GapRequestsResendTheirRange) {
+    struct Case {
+        std::vector<u32> pending;
+        Octets body;
+        std::vector<u32> resent;
+    };
+    const Case cases[] = {
+        {{20, 21, 22, 23}, {0, 21}, {21}},
+        {{20, 21, 22, 23}, {0, 21, 0, 22}, {21, 22}},
+        {{20, 21, 22, 23}, {0, 23, 0, 21}, {}},
+        {{20, 21, 22, 23}, {0, 19, 0, 30}, {20, 21, 22, 23}},
+        {{65535, 0, 1}, {0xFF, 0xFF, 0, 0}, {65535, 0}},
+    };
+    for (const Case& c : cases) {
+        wire.clear();
+        const u32 e = Established(0x0305);
+        Pending(e, c.pending);
+        EXPECT_EQ(Call(UpPeerOnGapRequest_routine, {e, Body(kBody, c.body), static_cast<u32>(c.body.size())}).r0, 1u);
+        EXPECT_EQ(ResentSeqs(), c.resent);
+        for (const Wire& w : wire) {
+            EXPECT_EQ(w.bytes[5] << 8 | w.bytes[6], 0x0305) << "resent with today's acknowledgement";
+        }
+        Call(UpPeerMarkClosed_routine, {e});
+    }
+    const u32 e = Established(0);
+    EXPECT_EQ(Call(UpPeerOnGapRequest_routine, {e, kBody, 3}).r0, 1u);
+    EXPECT_EQ(CallsTo(UpPeerProtocolError_routine.address).size(), 1u) << "a body of 3 bytes";
+}
+
+TEST_F(PeerDeliveryTest, MessagesAreResentAfterMoreThanASecond) {
+    const u32 e = Established(0);
+    now = 100000;
+    PlantPending(e, 1, Sequenced(kUpPeerKindData, 1, 0, {1}), now - 1000);
+    PlantPending(e, 2, Sequenced(kUpPeerKindData, 2, 0, {2}), now - 1001);
+    PlantPending(e, 3, Sequenced(kUpPeerKindData, 3, 0, {3}), now + 5); // stamped after now: wraps far back
+    PlantPending(e, 4, Sequenced(kUpPeerKindData, 4, 0, {4}), now);
+    EXPECT_EQ(Call(UpPeerResendDue_routine, {e, now}).r0, 1u);
+    EXPECT_EQ(ResentSeqs(), (std::vector<u32>{2, 3}));
+    const u32 list = Peek32(e + kUpPeerEntryPending);
+    EXPECT_EQ(Peek32(At(list, 1) + kUpPeerQueueTime), now);
+    EXPECT_EQ(Peek32(At(list, 0) + kUpPeerQueueTime), now - 1000);
+    // A resend that fails stops the pass.
+    wire.clear();
+    SendsFailFatally();
+    EXPECT_EQ(Call(UpPeerResendDue_routine, {e, now + 2000}).r0, 0u);
+    EXPECT_EQ(wire.size(), 1u);
+}
+
+TEST_F(PeerDeliveryTest, TheAcknowledgementWaitsMoreThan100Ms) {
+    struct Case {
+        u32 pending, since, now, sent, result;
+    };
+    const Case cases[] = {
+        {1, 1000, 1100, 0, 1}, {1, 1000, 1101, 1, 1},
+        {0, 0, 99999, 0, 1},   {1, 0xFFFFFFC0, 0x30, 1, 1}, // 112 ms across the wrap
+        {1, 1000, 1101, 1, 0},                              // its send failed
+    };
+    for (const Case& c : cases) {
+        fentest::callLog.calls.clear();
+        const u32 e = Established(0);
+        Plant32(e + kUpPeerEntryAckPending, c.pending);
+        Plant32(e + kUpPeerEntryAckSince, c.since);
+        ackResult = c.result;
+        EXPECT_EQ(Call(UpPeerAckDue_routine, {e, c.now}).r0, c.result) << c.now;
+        EXPECT_EQ(CallsTo(UpPeerSendAck_routine.address).size(), c.sent) << c.now;
+        Call(UpPeerMarkClosed_routine, {e});
+    }
+}
+
+TEST_F(PeerDeliveryTest, APendingAcknowledgementKeepsItsFirstTimeUntilCarried) {
+    const u32 e = Established(0);
+    now = 1000;
+    EXPECT_EQ(Data(e, 0, 'a'), 1u);
+    now = 1090;
+    EXPECT_EQ(Data(e, 1, 'b'), 1u);
+    EXPECT_EQ(Peek32(e + kUpPeerEntryAckSince), 1000u);
+    EXPECT_EQ(Call(UpPeerAckDue_routine, {e, 1101}).r0, 1u);
+    EXPECT_EQ(CallsTo(UpPeerSendAck_routine.address).size(), 1u);
+    // A sequenced message sent meanwhile carries it: nothing more to send.
+    now = 2000;
+    EXPECT_EQ(Data(e, 2, 'c'), 1u);
+    PlantString(kBody, "r");
+    EXPECT_EQ(Call(UpPeerSendData_routine, {e, kBody, 1}).r0, 1u);
+    EXPECT_EQ(wire.back().bytes[5] << 8 | wire.back().bytes[6], 3) << "it acknowledges up to 3";
+    EXPECT_EQ(Call(UpPeerAckDue_routine, {e, 2500}).r0, 1u);
+    EXPECT_EQ(CallsTo(UpPeerSendAck_routine.address).size(), 1u);
+}
+
+} // namespace
+} // namespace peerlink_delivery_test

@@ -1,0 +1,220 @@
+// Sequenced messages on the wire byte for byte, their pending records and the
+// send buffer they stay in, and their retransmission with a fresh
+// acknowledgement field.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov00/peermgr/tests/peer_link_fixture.h"
+
+namespace peerlink_sequenced_test {
+namespace {
+using namespace peerlink_test;
+
+using Octets = std::vector<u8>;
+
+class PeerSequencedTest : public PeerLinkTest {
+protected:
+    static constexpr u32 kResponse = kData + 0x100, kChallenge = kData + 0x140, kPayload = kData + 0x180;
+    // The destination record of every datagram to the peer.
+    const Octets kTo{0, 2, 0x12, 0x34, 0xC0, 0xA8, 0x01, 0x0A};
+
+    u32 Established() {
+        const u32 e = NewEntry(kUpPeerStateConnected);
+        Put16(e + kUpPeerEntrySendSeq, 0x01FF);
+        Put16(e + kUpPeerEntryExpectSeq, 0x0203);
+        Plant32(e + kUpPeerEntryAckPending, 1);
+        return e;
+    }
+    static Octets Counting(u8 first, u32 n) {
+        Octets b;
+        for (u32 i = 0; i < n; i++) b.push_back(static_cast<u8>(first + i));
+        return b;
+    }
+    static Octets Cat(std::initializer_list<Octets> parts) {
+        Octets out;
+        for (const Octets& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    }
+};
+
+TEST_F(PeerSequencedTest, EachKindGoesOutWithItsHeaderAndBody) {
+    PlantBytes(kResponse, Counting(0x40, 32));
+    PlantBytes(kChallenge, Counting(0x60, 32));
+    PlantString(kPayload, "hixyz");
+    const Octets head = {0x01, 0xFF, 0x02, 0x03}; // sequence 0x01FF, acknowledgement 0x0203
+    struct Case {
+        const char* what;
+        u32 mode;
+        const fen::Routine& send;
+        std::vector<u32> args; // after the entry
+        Octets expected;
+    };
+    const Case cases[] = {
+        {"data", kUpPeerModePlain, UpPeerSendData_routine, {kPayload, 2}, Cat({{kTag0, kTag1, 0}, head, {'h', 'i'}})},
+        {"empty data", kUpPeerModePlain, UpPeerSendData_routine, {kPayload, 0}, Cat({{kTag0, kTag1, 0}, head})},
+        {"data, prefixed",
+         kUpPeerModePrefixed,
+         UpPeerSendData_routine,
+         {kPayload, 2},
+         Cat({{9, 0, kTag0, kTag1, 0}, head, {'h', 'i'}})},
+        {"challenge reply",
+         kUpPeerModePlain,
+         UpPeerSendChallengeReply_routine,
+         {kResponse, kChallenge},
+         Cat({{kTag0, kTag1, 2}, head, Counting(0x40, 32), Counting(0x60, 32)})},
+        {"response",
+         kUpPeerModePlain,
+         UpPeerSendResponse_routine,
+         {kResponse, kPayload + 2, 3},
+         Cat({{kTag0, kTag1, 3}, head, Counting(0x40, 32), {'x', 'y', 'z'}})},
+        {"response, prefixed",
+         kUpPeerModePrefixed,
+         UpPeerSendResponse_routine,
+         {kResponse, kPayload + 2, 3},
+         Cat({{42, 0, kTag0, kTag1, 3}, head, Counting(0x40, 32), {'x', 'y', 'z'}})},
+        {"close", kUpPeerModePlain, UpPeerSendClose_routine, {}, Cat({{kTag0, kTag1, 6}, head})},
+        {"keep-alive", kUpPeerModePrefixed, UpPeerSendKeepAlive_routine, {}, Cat({{7, 0, kTag0, kTag1, 7}, head})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetMode(c.mode);
+        wire.clear();
+        const u32 e = Established();
+        std::vector<u32> args{e};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(CallWith(c.send.address, args).r0, 1u);
+        ASSERT_EQ(wire.size(), 1u);
+        EXPECT_EQ(wire[0].to, kTo);
+        EXPECT_EQ(wire[0].bytes, c.expected);
+        // It stays in the send buffer, numbered, until acknowledged; it carried the acknowledgement.
+        EXPECT_EQ(SendBuffer(e), c.expected);
+        EXPECT_EQ(PendingSeqs(e), std::vector<u32>{0x01FF});
+        EXPECT_EQ(Seq(e, kUpPeerEntrySendSeq), 0x0200u);
+        EXPECT_EQ(Peek32(e + kUpPeerEntryAckPending), 0u);
+        EXPECT_EQ(Peek32(e + kUpPeerEntryLastSend), now);
+        Call(UpPeerMarkClosed_routine, {e});
+    }
+}
+
+TEST_F(PeerSequencedTest, OnlyASentChallengeReplyDatesTheHandshake) {
+    const u32 e = Established();
+    Plant32(e + kUpPeerEntryChallengeSent, 1);
+    now = 61000;
+    EXPECT_EQ(Call(UpPeerSendData_routine, {e, kPayload, 1}).r0, 1u);
+    EXPECT_EQ(Peek32(e + kUpPeerEntryChallengeSent), 1u);
+    now = 62000;
+    EXPECT_EQ(Call(UpPeerSendChallengeReply_routine, {e, kResponse, kChallenge}).r0, 1u);
+    EXPECT_EQ(Peek32(e + kUpPeerEntryChallengeSent), 62000u);
+    // A reply refused for room is not sent and dates nothing.
+    sendCapacity = 0;
+    Plant32(e + kUpPeerEntrySendBuffer + kUpPeerBufCapacity, Peek32(e + kUpPeerEntrySendBuffer + kUpPeerBufPosition));
+    now = 63000;
+    EXPECT_EQ(Call(UpPeerSendChallengeReply_routine, {e, kResponse, kChallenge}).r0, 1u);
+    EXPECT_EQ(Peek32(e + kUpPeerEntryChallengeSent), 62000u);
+    EXPECT_EQ(overflows, std::vector<u32>{e});
+}
+
+TEST_F(PeerSequencedTest, AMessageWithoutRoomIsNotSentAndReportsTheClose) {
+    struct Case {
+        u32 free, length, closeResult, result;
+        bool sent;
+    };
+    const Case cases[] = {
+        {9, 2, 1, 1, true},  // exactly the datagram's 9 bytes free
+        {8, 2, 1, 1, false}, // one short: closed for overflow, reported as done
+        {8, 2, 0, 0, false}, // the close released the manager
+    };
+    for (const Case& c : cases) {
+        wire.clear();
+        overflows.clear();
+        const u32 e = Established();
+        Plant32(e + kUpPeerEntrySendBuffer + kUpPeerBufCapacity, c.free);
+        overflowResult = c.closeResult;
+        EXPECT_EQ(Call(UpPeerSendData_routine, {e, kPayload, c.length}).r0, c.result) << c.free;
+        EXPECT_EQ(wire.size(), c.sent ? 1u : 0u) << c.free;
+        EXPECT_EQ(SendBuffer(e).size(), c.sent ? 9u : 0u) << "no body without a header";
+        EXPECT_EQ(Seq(e, kUpPeerEntrySendSeq), c.sent ? 0x0200u : 0x01FFu);
+        Call(UpPeerMarkClosed_routine, {e});
+    }
+}
+
+TEST_F(PeerSequencedTest, AFailedSendKeepsTheMessageForItsResend) {
+    const u32 e = Established();
+    SendsFailFatally();
+    EXPECT_EQ(Call(UpPeerSendKeepAlive_routine, {e}).r0, 0u);
+    EXPECT_EQ(PendingSeqs(e), std::vector<u32>{0x01FF});
+    EXPECT_EQ(SendBuffer(e).size(), 7u);
+    EXPECT_EQ(Peek32(e + kUpPeerEntryAckPending), 1u) << "no acknowledgement went out";
+    EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), 1u) << "the manager was shut down";
+}
+
+TEST_F(PeerSequencedTest, PendingRecordTakesTheBufferEndAndTheTime) {
+    const u32 e = Established();
+    Plant32(e + kUpPeerEntrySendBuffer + kUpPeerBufPosition, 0x30);
+    now = 0xFFFFFFF0;
+    EXPECT_EQ(Call(UpPeerPendingAdd_routine, {e, 0x12345, 0x21}).r0, 1u);
+    const u32 list = Peek32(e + kUpPeerEntryPending), rec = At(list, 0);
+    EXPECT_EQ(Count(list), 1u);
+    EXPECT_EQ(Peek32(rec + kUpPeerQueueOffset), 0x30u);
+    EXPECT_EQ(Peek32(rec + kUpPeerQueueLength), 0x21u);
+    EXPECT_EQ(Peek16(rec + kUpPeerQueueSeq), 0x2345u);
+    EXPECT_EQ(Peek32(rec + kUpPeerQueueTime), 0xFFFFFFF0u);
+    // A full list that cannot grow takes nothing.
+    Plant32(list + kUlaCount, Peek32(list + kUlaCapacity));
+    failRealloc = true;
+    EXPECT_EQ(Call(UpPeerPendingAdd_routine, {e, 1, 7}).r0, 0u);
+    EXPECT_EQ(Count(list), Peek32(list + kUlaCapacity));
+}
+
+TEST_F(PeerSequencedTest, UnsequencedSendsLeaveTheStreamAlone) {
+    const u32 e = Established();
+    EXPECT_EQ(Call(UpPeerSend_routine, {e, kPayload, 2, 0}).r0, 1u);
+    ASSERT_EQ(CallsTo(UpPeerSendUnsequenced_routine.address).size(), 1u);
+    const auto call = CallsTo(UpPeerSendUnsequenced_routine.address)[0];
+    EXPECT_EQ(call.r0, e);
+    EXPECT_EQ(call.r1, kPayload);
+    EXPECT_EQ(call.r2, 2u);
+    EXPECT_EQ(Seq(e, kUpPeerEntrySendSeq), 0x01FFu);
+    EXPECT_TRUE(PendingSeqs(e).empty());
+    EXPECT_EQ(Call(UpPeerSend_routine, {e, kPayload, 2, 1}).r0, 1u);
+    EXPECT_EQ(PendingSeqs(e), std::vector<u32>{0x01FF});
+    EXPECT_EQ(wire.size(), 1u);
+}
+
+TEST_F(PeerSequencedTest, ResendCarriesTheAcknowledgementOfItsTime) {
+    struct Case {
+        u32 mode, kind;
+        bool sends;
+    };
+    const Case cases[] = {
+        {kUpPeerModePlain, kUpPeerKindData, true},       {kUpPeerModePrefixed, kUpPeerKindData, true},
+        {kUpPeerModePlain, kUpPeerKindChallenge, true},  {kUpPeerModePrefixed, kUpPeerKindChallenge, true},
+        {kUpPeerModePlain, kUpPeerKindChallenge, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " kind " << c.kind << " sends " << c.sends);
+        StartManager(c.mode);
+        wire.clear();
+        const u32 e = Established();
+        Plant32(e + kUpPeerEntryChallengeSent, 5);
+        // An older message first, so that this one lies behind it in the buffer.
+        PlantPending(e, 0x0101, Sequenced(kUpPeerKindData, 0x0101, 0, {1}), 100);
+        const Octets first = Sequenced(c.kind, 0x0102, 0x0001, {9, 8});
+        PlantPending(e, 0x0102, first, 100);
+        now = 70000;
+        if (!c.sends) SendsFailFatally();
+        const u32 rec = At(Peek32(e + kUpPeerEntryPending), 1);
+        EXPECT_EQ(Call(UpPeerResend_routine, {e, rec}).r0, c.sends ? 1u : 0u);
+        Octets again = first;
+        again[Prefix() + 5] = 0x02, again[Prefix() + 6] = 0x03;
+        ASSERT_EQ(wire.size(), 1u);
+        EXPECT_EQ(wire[0].bytes, again) << "same sequence number, today's acknowledgement";
+        EXPECT_EQ(Peek32(rec + kUpPeerQueueTime), c.sends ? 70000u : 100u);
+        EXPECT_EQ(Peek32(e + kUpPeerEntryChallengeSent), c.sends && c.kind == kUpPeerKindChallenge ? 70000u : 5u);
+        sendFails = false;
+    }
+}
+
+} // namespace
+} // namespace peerlink_sequenced_test

@@ -1,0 +1,371 @@
+// Messages other players send the session through the server: a code, the
+// sender and an optional date, then by code a text, a token, a status report,
+// a number with a text, or nothing. Each becomes a call queued for one of the
+// session's callback slots; a status report also updates the sender's
+// DocPeerStatus, and code 102 is answered at once.
+#include "game/overlays/ov00/layout.h"
+
+using namespace ov00;
+
+namespace {
+
+constexpr u32 kMsgCodeKeyPool = 0x023011B8, kMsgParseErrorPool = 0x023011BC, kMsgSenderKeyPool = 0x023011C0,
+              kMsgDateKeyPool = 0x023011C4, kMsgNoMemoryPool = 0x023011C8, kMsgBodyKeyPool = 0x023011CC,
+              kMsgTokenSeparatorPool = 0x023011D0, kMsgTokenPayloadSizePool = 0x023011D4,
+              kMsgTokenTextLimitPool = 0x023011D8, kMsgStatusKeyAPool = 0x023011DC, kMsgStatusKeyBPool = 0x023011E0,
+              kMsgStatusKeyCPool = 0x023011E4, kMsgStatusKeyDPool = 0x023011E8, kMsgStatusKeyEPool = 0x023011EC,
+              kMsgStatusKeyFPool = 0x023011F0, kMsgNumberMarkerPool = 0x023011EC, kMsgTextMarkerPool = 0x023011F4,
+              kMsgAnswerTextPool = 0x023011F8;
+// The frame: outgoing stack words, the message's value buffer, a status
+// text buffer, a number buffer.
+constexpr u32 kMsgValue = 8, kMsgValueBytes = 4096, kMsgText = kMsgValue + kMsgValueBytes, kMsgTextBytes = 256,
+              kMsgNumber = kMsgText + kMsgTextBytes, kMsgNumberBytes = 16, kMsgFrame = kMsgNumber + kMsgNumberBytes;
+// A token starts this far into its separator and is exactly this long;
+// markers' values start 3 characters in.
+constexpr u32 kMsgTokenOffset = 8, kMsgTokenLength = 32, kMsgMarkerOffset = 3;
+constexpr u32 kMsgNumberTextBytes = 264, kMsgNoteBytes = 12, kMsgPlainBytes = 8;
+constexpr u32 kMsgAnswerCode = 103;
+// Session slots and payload kinds by code.
+constexpr u32 kSlotToken = 1, kSlotStatus = 2, kSlotText = 3, kSlotTextB = 4, kSlotNumber = 5, kSlotPlain = 7,
+              kSlotPlainB = 8;
+constexpr u32 kKindText = 2, kKindToken = 6, kKindStatus = 5, kKindTextB = 11, kKindPlain = 10, kKindPlainB = 12,
+              kKindNumber = 0;
+
+u32 ByteReversed(u32 v) { return v >> 24 | (v >> 8 & 0xFF00) | (v << 8 & 0xFF0000) | v << 24; }
+
+// DocGetKeyValue (text, the key behind `pool`, SP + buffer, size); r0 = 1 found.
+fen::Flow ReadKey(fen::Frame& f, u32* r, u32 text, u32 pool, u32 buffer, u32 size) {
+    r[0] = text;
+    r[1] = fen::Ld32(r, pool);
+    r[2] = fen::Sp(r, buffer);
+    r[3] = size;
+    FEN_CALL(DocGetKeyValue);
+    return fen::Flow::Next;
+}
+
+// The message's body (r5) into the value buffer; r0 = 1 found.
+fen::Flow ReadBody(fen::Frame& f, u32* r) { return ReadKey(f, r, r[5], kMsgBodyKeyPool, kMsgValue, kMsgValueBytes); }
+
+// r0 = 3 reported (malformed) or 1 with the status text (out of memory).
+fen::Flow Fail(fen::Frame& f, u32* r, bool malformed) {
+    r[0] = r[4];
+    if (malformed) {
+        r[1] = 1;
+        r[2] = fen::Ld32(r, kMsgParseErrorPool);
+        FEN_CALL(DocSetError);
+        r[0] = r[4];
+        r[1] = 3;
+        r[2] = 1;
+        FEN_CALL(DocQueueResult);
+        r[0] = 3;
+        return fen::Flow::Next;
+    }
+    r[1] = fen::Ld32(r, kMsgNoMemoryPool);
+    FEN_CALL(DocSetStatusText);
+    r[0] = 1;
+    return fen::Flow::Next;
+}
+
+// The session's slot `slot` word `word` (0 callback, 4 data).
+u32 Slot(u32* r, u32 slot, u32 word) {
+    return fen::Ld32(r, fen::Ld32(r, r[4]) + kDocSessionSlots + slot * kDocSessionSlotBytes + word);
+}
+
+// DocQueueCall (handle, slot's callback and data, payload r10, no request, kind);
+// its result in r0.
+fen::Flow Queue(fen::Frame& f, u32* r, u32 slot, u32 kind) {
+    fen::OutArg(r, 0, 0);
+    fen::OutArg(r, 1, kind);
+    r[0] = r[4];
+    r[1] = Slot(r, slot, 0);
+    r[2] = Slot(r, slot, 4);
+    r[3] = r[10];
+    FEN_CALL(DocQueueCall);
+    return fen::Flow::Next;
+}
+
+// Codes 1 and 5: a copy of the body for the slot's callback.
+fen::Flow TextMessage(fen::Frame& f, u32* r, u32 slot, u32 kind) {
+    if (Slot(r, slot, 0) == 0) {
+        r[0] = 0;
+        return fen::Flow::Next;
+    }
+    r[0] = kMsgNoteBytes;
+    FEN_CALL_NTH(ULibAlloc, 1);
+    r[10] = r[0];
+    if (r[10] == 0) return Fail(f, r, false);
+    FEN_DO(ReadBody(f, r));
+    bool malformed = r[0] == 0;
+    if (!malformed) {
+        r[0] = fen::Sp(r, kMsgValue);
+        FEN_CALL(StrLength);
+        r[0] += 1;
+        FEN_CALL_NTH(ULibAlloc, 2);
+        r[11] = r[0];
+    }
+    if (malformed || r[11] == 0) {
+        // The payload made so far goes; nothing is queued.
+        r[0] = r[10];
+        FEN_CALL(ULibFree);
+        return Fail(f, r, malformed);
+    }
+    r[1] = fen::Sp(r, kMsgValue);
+    FEN_CALL_NTH(StrCopy, 1);
+    fen::St32(r, r[10] + 0, r[7]);
+    fen::St32(r, r[10] + 4, r[8]);
+    fen::St32(r, r[10] + 8, r[11]);
+    return Queue(f, r, slot, kind);
+}
+
+// Codes 4 and 6: sender and date alone.
+fen::Flow PlainMessage(fen::Frame& f, u32* r, u32 slot, u32 kind) {
+    if (Slot(r, slot, 0) == 0) {
+        r[0] = 0;
+        return fen::Flow::Next;
+    }
+    r[0] = kMsgPlainBytes;
+    FEN_CALL_NTH(ULibAlloc, 3);
+    r[10] = r[0];
+    if (r[10] == 0) return Fail(f, r, false);
+    fen::St32(r, r[10] + 0, r[7]);
+    fen::St32(r, r[10] + 4, r[8]);
+    return Queue(f, r, slot, kind);
+}
+
+// The sender's entry in r9; r0 = 0 when there is none (no memory, or an id of
+// 0 or below).
+fen::Flow SenderEntry(fen::Frame& f, u32* r) {
+    r[0] = r[4];
+    r[1] = r[7];
+    FEN_CALL(DocEntryGetOrCreate);
+    r[9] = r[0];
+    return fen::Flow::Next;
+}
+
+// Code 2: the 32-character token after the separator goes into the sender's
+// entry; the text before it to slot 1.
+fen::Flow TokenMessage(fen::Frame& f, u32* r) {
+    FEN_DO(SenderEntry(f, r));
+    if (r[9] == 0) return Fail(f, r, false);
+    FEN_DO(ReadBody(f, r));
+    if (r[0] == 0) return Fail(f, r, true);
+    r[0] = fen::Sp(r, kMsgValue);
+    r[1] = fen::Ld32(r, kMsgTokenSeparatorPool);
+    FEN_CALL_NTH(StrFindSubstring, 1);
+    if (r[0] == 0) return Fail(f, r, true);
+    fen::St8(r, r[0], 0);
+    r[11] = r[0] + kMsgTokenOffset;
+    r[0] = r[11];
+    FEN_CALL_NTH(StrLength, 2);
+    if (r[0] != kMsgTokenLength) return Fail(f, r, true);
+    r[0] = fen::Ld32(r, r[9] + kDocEntryBuffer);
+    FEN_CALL(ULibFree);
+    fen::St32(r, r[9] + kDocEntryBuffer, 0);
+    r[0] = r[11];
+    FEN_CALL_NTH(ULibStrDup, 1);
+    fen::St32(r, r[9] + kDocEntryBuffer, r[0]);
+    fen::St32(r, r[9] + kDocEntryRefs, fen::Ld32(r, r[9] + kDocEntryRefs) + 1);
+    if (Slot(r, kSlotToken, 0) == 0) {
+        r[0] = 0;
+        return fen::Flow::Next;
+    }
+    r[0] = fen::Ld32(r, kMsgTokenPayloadSizePool);
+    FEN_CALL_NTH(ULibAlloc, 4);
+    r[10] = r[0];
+    if (r[10] == 0) return Fail(f, r, false);
+    r[0] = r[10] + 8;
+    r[1] = fen::Sp(r, kMsgValue);
+    r[2] = fen::Ld32(r, kMsgTokenTextLimitPool);
+    FEN_CALL_NTH(DocCopyFixed, 1);
+    fen::St32(r, r[10] + 0, r[7]);
+    fen::St32(r, r[10] + 4, r[8]);
+    return Queue(f, r, kSlotToken, kKindToken);
+}
+
+// A status text (sub-key behind `pool`) for the status record's word at
+// `offset`: the old one freed, a copy of the new one, the empty text when
+// the key is absent. r0 = 0 when the copy found no memory.
+fen::Flow StatusText(fen::Frame& f, u32* r, u32 pool, u32 offset) {
+    r[0] = fen::Ld32(r, r[9] + offset);
+    FEN_CALL(ULibFree);
+    fen::St32(r, r[9] + offset, 0);
+    FEN_DO(ReadKey(f, r, fen::Sp(r, kMsgValue), pool, kMsgText, kMsgTextBytes));
+    if (r[0] == 0) fen::St8(r, fen::Sp(r, kMsgText), 0);
+    r[0] = fen::Sp(r, kMsgText);
+    FEN_CALL_NTH(ULibStrDup, 2);
+    fen::St32(r, r[9] + offset, r[0]);
+    return fen::Flow::Next;
+}
+
+// The number of sub-key `pool`, or 0 when absent, in r0.
+fen::Flow StatusNumber(fen::Frame& f, u32* r, u32 pool) {
+    FEN_DO(ReadKey(f, r, fen::Sp(r, kMsgValue), pool, kMsgNumber, kMsgNumberBytes));
+    if (r[0] == 0) return fen::Flow::Next;
+    r[0] = fen::Sp(r, kMsgNumber);
+    FEN_CALL(StrToInt);
+    return fen::Flow::Next;
+}
+
+// Code 100: the sender's status record, made when it has none (taking over
+// the serial of an information record it replaces), then a note to slot 2.
+fen::Flow StatusMessage(fen::Frame& f, u32* r) {
+    FEN_DO(SenderEntry(f, r));
+    if (r[9] == 0) return Fail(f, r, false);
+    if (fen::Ld32(r, r[9] + kDocEntryDetailA) == 0) {
+        r[0] = kDocPeerStatusBytes;
+        FEN_CALL_NTH(ULibAlloc, 5);
+        fen::St32(r, r[9] + kDocEntryDetailA, r[0]);
+        if (r[0] == 0) return Fail(f, r, false);
+        r[10] = r[0];
+        r[1] = 0;
+        r[2] = kDocPeerStatusBytes;
+        FEN_CALL(MemSet);
+        r[0] = fen::Ld32(r, r[9] + kDocEntryDetailB);
+        if (r[0] != 0) {
+            fen::St32(r, r[10] + kDocPeerSerial, fen::Ld32(r, r[0] + kDocPeerSerial));
+            FEN_CALL(DocPeerInfoFree);
+            fen::St32(r, r[9] + kDocEntryDetailB, 0);
+        } else {
+            r[1] = fen::Ld32(r, r[4]);
+            r[2] = fen::Ld32(r, r[1] + kDocSessionSerial);
+            fen::St32(r, r[10] + kDocPeerSerial, r[2]);
+            fen::St32(r, r[1] + kDocSessionSerial, r[2] + 1);
+        }
+    }
+    r[9] = fen::Ld32(r, r[9] + kDocEntryDetailA); // from here on the status record
+    FEN_DO(ReadBody(f, r));
+    if (r[0] == 0) return Fail(f, r, true);
+    FEN_DO(ReadKey(f, r, fen::Sp(r, kMsgValue), kMsgStatusKeyAPool, kMsgNumber, kMsgNumberBytes));
+    if (r[0] == 0) return Fail(f, r, true);
+    r[0] = fen::Sp(r, kMsgNumber);
+    FEN_CALL(StrToInt);
+    fen::St32(r, r[9] + kDocPeerStatusNumber, r[0]);
+    FEN_DO(StatusText(f, r, kMsgStatusKeyBPool, kDocPeerStatusBlockA));
+    if (r[0] == 0) return Fail(f, r, false);
+    FEN_DO(StatusText(f, r, kMsgStatusKeyCPool, kDocPeerStatusBlockB));
+    if (r[0] == 0) return Fail(f, r, false);
+    FEN_DO(StatusNumber(f, r, kMsgStatusKeyDPool));
+    fen::St32(r, r[9] + kDocPeerStatusWord, ByteReversed(r[0]));
+    FEN_DO(StatusNumber(f, r, kMsgStatusKeyEPool));
+    fen::St16(r, r[9] + kDocPeerStatusHalf, (r[0] & 0xFF) << 8 | (r[0] >> 8 & 0xFF));
+    FEN_DO(StatusNumber(f, r, kMsgStatusKeyFPool));
+    fen::St32(r, r[9] + kDocPeerStatusFurther, r[0]);
+    if (Slot(r, kSlotStatus, 0) == 0) {
+        r[0] = 0;
+        return fen::Flow::Next;
+    }
+    r[0] = kMsgNoteBytes;
+    FEN_CALL_NTH(ULibAlloc, 6);
+    r[10] = r[0];
+    if (r[10] == 0) return Fail(f, r, false);
+    fen::St32(r, r[10] + 0, r[7]);
+    fen::St32(r, r[10] + 4, r[8]);
+    fen::St32(r, r[10] + 8, fen::Ld32(r, r[9] + kDocPeerSerial));
+    return Queue(f, r, kSlotStatus, kKindStatus);
+}
+
+// Code 101: the number after the first marker and the text after the second.
+fen::Flow NumberMessage(fen::Frame& f, u32* r) {
+    FEN_DO(ReadBody(f, r));
+    if (r[0] == 0) return Fail(f, r, true);
+    r[0] = fen::Sp(r, kMsgValue);
+    r[1] = fen::Ld32(r, kMsgNumberMarkerPool);
+    FEN_CALL_NTH(StrFindSubstring, 2);
+    if (r[0] == 0 || fen::Ld8(r, r[0] + kMsgMarkerOffset) == 0) return Fail(f, r, true);
+    r[0] += kMsgMarkerOffset;
+    FEN_CALL(StrToInt);
+    r[8] = r[0]; // in the date's place
+    r[0] = fen::Sp(r, kMsgValue);
+    r[1] = fen::Ld32(r, kMsgTextMarkerPool);
+    FEN_CALL_NTH(StrFindSubstring, 3);
+    if (r[0] != 0) {
+        r[1] = r[0] + kMsgMarkerOffset;
+        r[0] = fen::Sp(r, kMsgText);
+        r[2] = kMsgTextBytes;
+        FEN_CALL_NTH(DocCopyFixed, 2);
+    } else {
+        fen::St8(r, fen::Sp(r, kMsgText), 0);
+    }
+    if (Slot(r, kSlotNumber, 0) == 0) {
+        r[0] = 0;
+        return fen::Flow::Next;
+    }
+    r[0] = kMsgNumberTextBytes;
+    FEN_CALL_NTH(ULibAlloc, 7);
+    r[10] = r[0];
+    if (r[10] == 0) return Fail(f, r, false);
+    fen::St32(r, r[10] + 0, r[7]);
+    fen::St32(r, r[10] + 4, r[8]);
+    r[0] = r[10] + 8;
+    r[1] = fen::Sp(r, kMsgText);
+    FEN_CALL_NTH(StrCopy, 2);
+    return Queue(f, r, kSlotNumber, kKindNumber);
+}
+
+// Code 102: answered with code 103 at once.
+fen::Flow AnswerMessage(fen::Frame& f, u32* r) {
+    FEN_DO(ReadBody(f, r));
+    if (r[0] == 0) return Fail(f, r, true);
+    fen::OutArg(r, 0, 0);
+    fen::OutArg(r, 1, 0);
+    r[0] = r[4];
+    r[1] = r[7];
+    r[2] = kMsgAnswerCode;
+    r[3] = fen::Ld32(r, kMsgAnswerTextPool);
+    FEN_CALL(DocParseKindCodes);
+    r[0] = 0;
+    return fen::Flow::Next;
+}
+
+fen::Flow ByCode(fen::Frame& f, u32* r) {
+    switch (static_cast<s32>(r[6])) {
+    case 1: return TextMessage(f, r, kSlotText, kKindText);
+    case 2: return TokenMessage(f, r);
+    case 4: return PlainMessage(f, r, kSlotPlain, kKindPlain);
+    case 5: return TextMessage(f, r, kSlotTextB, kKindTextB);
+    case 6: return PlainMessage(f, r, kSlotPlainB, kKindPlainB);
+    case 100: return StatusMessage(f, r);
+    case 101: return NumberMessage(f, r);
+    case 102: return AnswerMessage(f, r);
+    default: r[0] = 0; return fen::Flow::Next;
+    }
+}
+
+} // namespace
+
+// (handle, message) -> 0 handled or ignored, 1 out of memory, 3 malformed,
+// else the queueing's result.
+FEN_FUNC(DocHandlePeerMessage) {
+    FEN_CYCLES(9);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11 | kLr);
+    r[fen::SP] -= kMsgFrame;
+    r[4] = r[0];
+    r[5] = r[1];
+    FEN_DO(ReadKey(f, r, r[5], kMsgCodeKeyPool, kMsgValue, kMsgValueBytes));
+    bool malformed = r[0] == 0;
+    if (!malformed) {
+        r[0] = fen::Sp(r, kMsgValue);
+        FEN_CALL_NTH(StrToInt, 1);
+        r[6] = r[0];
+        FEN_DO(ReadKey(f, r, r[5], kMsgSenderKeyPool, kMsgValue, kMsgValueBytes));
+        malformed = r[0] == 0;
+    }
+    if (malformed) {
+        FEN_DO(Fail(f, r, true));
+    } else {
+        r[0] = fen::Sp(r, kMsgValue);
+        FEN_CALL_NTH(StrToInt, 2);
+        r[7] = r[0];
+        FEN_DO(ReadKey(f, r, r[5], kMsgDateKeyPool, kMsgValue, kMsgValueBytes));
+        if (r[0] != 0) {
+            r[0] = fen::Sp(r, kMsgValue);
+            FEN_CALL_NTH(StrToInt, 3);
+        } else {
+            FEN_CALL(ULibClockRead);
+        }
+        r[8] = r[0];
+        FEN_DO(ByCode(f, r));
+    }
+    r[fen::SP] += kMsgFrame;
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
+}

@@ -1,0 +1,265 @@
+// The negotiation's handlers and its ending as a transition table: state and
+// datagram -> next state and what went out (acks, pings, reports, echoes,
+// callbacks, closes). The senders that compose datagrams are left to the
+// interpreter in the program and recorded here; the release by cookie and
+// the list run for real.
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov00/upmsg/tests/upmsg_fixture.h"
+
+namespace upmsg_handlers_test {
+namespace {
+using namespace upmsg_test;
+
+class UpMsgHandlersTest : public UpMsgTest {
+protected:
+    static constexpr u32 kCookie = 0xC0FFEE01;
+    void SetUp() override {
+        UpMsgTest::SetUp();
+        Spy(UpMsgSendPartnerAck_routine.address);
+        Spy(UpMsgSendPing_routine.address);
+        Spy(UpMsgSendReport_routine.address);
+        PlantSockAddr(kSender, {10, 1, 2, 3}, 40000);
+    }
+
+    // A 21-byte datagram copy: header with the kind and cookie, then bytes
+    // 12, 18 and 19.
+    void PlantCopy(u32 kind, u32 b12 = 0, u32 b18 = 0, u32 b19 = 0) {
+        std::vector<u8> d(21, 0);
+        for (u32 i = 0; i < 6; i++) d[i] = static_cast<u8>('a' + i);
+        d[6] = 3;
+        d[7] = static_cast<u8>(kind);
+        d[8] = kCookie >> 24;
+        d[9] = kCookie >> 16 & 0xFF;
+        d[10] = kCookie >> 8 & 0xFF;
+        d[11] = kCookie & 0xFF;
+        d[12] = static_cast<u8>(b12);
+        d[18] = static_cast<u8>(b18);
+        d[19] = static_cast<u8>(b19);
+        PlantBytes(kCopy, d);
+    }
+    void Handle(u32 entry, u32 kind) {
+        const fen::Routine& handler = kind == kUpMsgKindPartner ? UpMsgHandleKind5_routine
+                                      : kind == kUpMsgKindPing  ? UpMsgHandleKind7_routine
+                                                                : UpMsgHandleOtherKinds_routine;
+        fentest::callLog.calls.clear();
+        Call(handler, {entry, kCopy, kSender});
+    }
+    // What went out, in order.
+    std::vector<std::string> Events() {
+        std::vector<std::string> out;
+        for (const fentest::Call& c : fentest::callLog.calls) {
+            if (c.address == UpMsgSendPartnerAck_routine.address) out.push_back("ack");
+            if (c.address == UpMsgSendPing_routine.address) out.push_back("ping");
+            if (c.address == UpMsgSendReport_routine.address) out.push_back("report");
+            if (c.address == SockSendTo_routine.address) out.push_back("send");
+            if (c.address == SockCloseForward_routine.address) out.push_back("close " + std::to_string(c.r0));
+            if (c.address == kProgress) out.push_back("progress " + std::to_string(c.r0));
+            if (c.address == kCompletion) out.push_back("done " + std::to_string(c.r0));
+        }
+        return out;
+    }
+};
+
+struct Case {
+    const char* name;
+    u32 state, kind, b12, b18, b19;
+    bool gameSocket;
+    u32 acked; // bit t: port type t acknowledged before
+    bool told; // +55
+    u32 next;  // state afterwards
+    std::vector<std::string> events;
+};
+
+TEST_F(UpMsgHandlersTest, TransitionTable) {
+    const std::vector<Case> cases = {
+        // Partner address (kind 5): byte 19 is the status.
+        {"address in hello", 0, 5, 0, 0, 0, false, 0, false, 2, {"ack", "progress 2", "ping"}},
+        {"address while waiting", 1, 5, 0, 0, 0, false, 0xF, false, 2, {"ack", "progress 2", "ping"}},
+        {"address again in grace", 3, 5, 0, 0, 0, false, 0xF, false, 3, {"ack"}},
+        {"address again while reporting", 5, 5, 0, 0, 0, false, 0xF, false, 5, {"ack"}},
+        {"status 1 while pinging", 2, 5, 0, 0, 1, false, 0xF, false, 2, {}},
+        {"status 1 in hello", 0, 5, 0, 0, 1, false, 0, false, 4, {"done 1", "close 9"}},
+        {"status 2 while waiting", 1, 5, 0, 0, 2, false, 0xF, false, 4, {"done 2", "close 9"}},
+        {"other status while waiting", 1, 5, 0, 0, 7, false, 0xF, false, 5, {"report"}},
+        // Partner ping (kind 7): byte 18 = it has our ping, byte 19 = it is past pinging.
+        {"ping in hello", 0, 7, 0, 0, 0, false, 0, false, 0, {}},
+        {"ping while waiting", 1, 7, 0, 1, 1, false, 0xF, false, 1, {}},
+        {"first ping while pinging", 2, 7, 0, 0, 0, false, 0xF, false, 2, {"ping"}},
+        {"confirmation while pinging", 2, 7, 0, 1, 0, false, 0xF, false, 3, {"ping"}},
+        {"confirmation already told", 2, 7, 0, 1, 0, false, 0xF, true, 3, {}},
+        {"unconfirmed ping in grace", 3, 7, 0, 0, 1, false, 0xF, true, 3, {"ping"}},
+        {"confirmation, partner pinging", 3, 7, 0, 1, 0, false, 0xF, true, 3, {"ping"}},
+        {"confirmation, partner past", 3, 7, 0, 1, 1, false, 0xF, true, 3, {}},
+        {"confirmation while reporting", 5, 7, 0, 1, 0, false, 0xF, true, 5, {"ping"}},
+        // Hello acks (kind 1): byte 12 is the port type.
+        {"last ack without game socket", 0, 1, 3, 0, 0, false, 0x6, false, 1, {"progress 1"}},
+        {"acks 1-3 with game socket", 0, 1, 3, 0, 0, true, 0x6, false, 0, {}},
+        {"ack 0 completes game socket", 0, 1, 0, 0, 0, true, 0xE, false, 1, {"progress 1"}},
+        {"ack 3 missing 2", 0, 1, 3, 0, 0, false, 0x2, false, 0, {}},
+        {"ack while pinging", 2, 1, 3, 0, 0, false, 0x6, false, 2, {}},
+        {"ack of port type 4", 0, 1, 4, 0, 0, false, 0xE, false, 0, {}},
+        // Reachability test (kind 2), echoed in any state.
+        {"test in hello", 0, 2, 0, 0, 0, false, 0, false, 0, {"send"}},
+        {"test while reporting", 5, 2, 0, 0, 0, false, 0xF, false, 5, {"send"}},
+        // Report ack (kind 14) ends the negotiation in any state.
+        {"report ack", 5, 14, 0, 0, 0, false, 0xF, false, 4, {"done 5"}},
+        {"report ack with game socket", 5, 14, 0, 0, 0, true, 0xF, false, 4, {"done 5", "close 9"}},
+        // Kinds the handlers do not use.
+        {"kind 9", 2, 9, 0, 0, 0, false, 0xF, false, 2, {}},
+        {"kind 3", 0, 3, 0, 0, 0, false, 0, false, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plant32(kListWord, 0);
+        sent.clear();
+        const u32 e = AddEntry(kCookie, c.state, c.gameSocket ? kGameSocket : kNone);
+        for (u32 t = 0; t < 4; t++) Plant32(e + kUpMsgEntryAcked + 4 * t, c.acked >> t & 1);
+        Put8(e + kUpMsgEntryPartnerTold, c.told);
+        // For a report ack: the socket handed over is the game socket, else the
+        // negotiation socket (which then stays open for the caller).
+        Plant32(e + kUpMsgEntryHandedSocket, c.gameSocket ? kGameSocket : kNegSocket);
+        PlantCopy(c.kind, c.b12, c.b18, c.b19);
+        Handle(e, c.kind);
+        EXPECT_EQ(Peek32(e + kUpMsgEntryState), c.next);
+        EXPECT_EQ(Events(), c.events);
+        // A hello ack sets its own port type's flag, in any state.
+        const u32 acked = c.kind == kUpMsgKindHelloAck && c.b12 < 4 ? c.acked | 1u << c.b12 : c.acked;
+        for (u32 t = 0; t < 4; t++) {
+            EXPECT_EQ(Peek32(e + kUpMsgEntryAcked + 4 * t), acked >> t & 1) << "port type " << t;
+        }
+    }
+}
+
+TEST_F(UpMsgHandlersTest, PartnerAddressComesFromTheServerThenFromThePings) {
+    const u32 e = AddEntry(kCookie, kUpMsgWaiting);
+    Plant32(e + kUpMsgEntryAttempts, 7);
+    PlantCopy(kUpMsgKindPartner);
+    PlantBytes(kCopy + 12, {192, 168, 1, 5, 0x1F, 0x90}); // 192.168.1.5:8080
+    Handle(e, kUpMsgKindPartner);
+    EXPECT_EQ(Bytes(e + kUpMsgEntryPartnerAddress, 4), (std::vector<u8>{192, 168, 1, 5}));
+    EXPECT_EQ(Peek16(e + kUpMsgEntryPartnerPort), 8080u);
+    EXPECT_EQ(Peek32(e + kUpMsgEntryAttempts), 0u);
+    EXPECT_EQ(Peek8(e + kUpMsgEntryPartnerPinged), 0u);
+    const auto progress = CallsTo(kProgress);
+    ASSERT_EQ(progress.size(), 1u);
+    EXPECT_EQ(progress[0].r1, kUser);
+    const auto ack = CallsTo(UpMsgSendPartnerAck_routine.address);
+    ASSERT_EQ(ack.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{ack[0].r0, ack[0].r1}), (std::vector<u32>{e, kSender}));
+    EXPECT_EQ(CallsTo(UpMsgSendPing_routine.address)[0].r0, e);
+
+    // The partner's ping arrives from elsewhere (a translator in between).
+    PlantCopy(kUpMsgKindPing, 0, 1, 0);
+    now = 70000;
+    Handle(e, kUpMsgKindPing);
+    EXPECT_EQ(Bytes(e + kUpMsgEntryPartnerAddress, 4), (std::vector<u8>{10, 1, 2, 3}));
+    EXPECT_EQ(Peek16(e + kUpMsgEntryPartnerPort), 40000u);
+    EXPECT_EQ(Peek8(e + kUpMsgEntryPartnerPinged), 1u);
+    EXPECT_EQ(Peek32(e + kUpMsgEntryState), kUpMsgConfirmed);
+    EXPECT_EQ(Peek32(e + kUpMsgEntryDeadline), 75000u) << "five seconds of grace";
+}
+
+TEST_F(UpMsgHandlersTest, HelloAcksSetTheirFlagAndTheWaitForTheAddress) {
+    const u32 e = AddEntry(kCookie, kUpMsgHello);
+    for (u32 t : {2u, 1u, 3u}) {
+        PlantCopy(kUpMsgKindHelloAck, t);
+        Handle(e, kUpMsgKindHelloAck);
+        EXPECT_EQ(Peek32(e + kUpMsgEntryAcked + 4 * t), 1u) << t;
+    }
+    EXPECT_EQ(Peek32(e + kUpMsgEntryAcked), 0u);
+    EXPECT_EQ(Peek32(e + kUpMsgEntryState), kUpMsgWaiting);
+    EXPECT_EQ(Peek32(e + kUpMsgEntryDeadline), now + 10000);
+    const auto progress = CallsTo(kProgress);
+    ASSERT_EQ(progress.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{progress[0].r0, progress[0].r1}), (std::vector<u32>{1, kUser}));
+}
+
+TEST_F(UpMsgHandlersTest, TestIsEchoedAsKind3ToItsSender) {
+    const u32 e = AddEntry(kCookie, kUpMsgReporting);
+    PlantCopy(kUpMsgKindTest, 0x42, 0x18, 0x19);
+    const std::vector<u8> test = Bytes(kCopy, 21);
+    Handle(e, kUpMsgKindTest);
+    ASSERT_EQ(sent.size(), 1u);
+    std::vector<u8> echo = test;
+    echo[7] = 3;
+    EXPECT_EQ(sent[0].socket, kNegSocket);
+    EXPECT_EQ(sent[0].to, (std::vector<u8>{8, 2, 0x9C, 0x40, 10, 1, 2, 3}));
+    EXPECT_EQ(sent[0].data, echo);
+}
+
+TEST_F(UpMsgHandlersTest, ReportAckHandsTheOutcomeToTheCompletionCallback) {
+    struct Outcome {
+        const char* name;
+        bool gameSocket;
+        u32 result, handed;
+        u32 socketAfter; // +0 after the release
+        std::vector<u32> closes;
+    } outcomes[] = {
+        {"success without game socket", false, 0, kNegSocket, kNone, {}},
+        {"success with game socket", true, 0, kGameSocket, kNone, {kNegSocket}},
+        {"partner never confirmed", false, 3, kNone, kNone, {kNegSocket}},
+    };
+    for (const Outcome& o : outcomes) {
+        SCOPED_TRACE(o.name);
+        Plant32(kListWord, 0);
+        closed.clear();
+        const u32 e = AddEntry(kCookie, kUpMsgReporting, o.gameSocket ? kGameSocket : kNone);
+        Plant32(e + kUpMsgEntryResult, o.result);
+        Plant32(e + kUpMsgEntryHandedSocket, o.handed);
+        PlantCopy(kUpMsgKindReportAck);
+        Handle(e, kUpMsgKindReportAck);
+        const auto done = CallsTo(kCompletion);
+        ASSERT_EQ(done.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{done[0].r0, done[0].r1, done[0].r2, done[0].r3}),
+                  (std::vector<u32>{o.result, o.handed, e + kUpMsgEntryPartner, kUser}));
+        EXPECT_EQ(Peek32(e + kUpMsgEntrySocket), o.socketAfter);
+        EXPECT_EQ(closed, o.closes);
+        EXPECT_EQ(Peek32(e + kUpMsgEntryState), kUpMsgEntryClosed);
+    }
+}
+
+TEST_F(UpMsgHandlersTest, FinishEndsAtOnceOrStartsTheReport) {
+    PlantSockAddr(kRecord, {172, 16, 0, 9}, 5000);
+    struct Outcome {
+        u32 result, socket;
+        bool record;
+        u32 state;
+        std::vector<std::string> events;
+    } outcomes[] = {
+        {0, kGameSocket, true, kUpMsgReporting, {"report"}},
+        {1, kNone, false, kUpMsgEntryClosed, {"done 1", "close 9"}},
+        {2, kNone, false, kUpMsgEntryClosed, {"done 2", "close 9"}},
+        {3, kNone, false, kUpMsgReporting, {"report"}},
+        {4, kNone, false, kUpMsgReporting, {"report"}},
+    };
+    for (const Outcome& o : outcomes) {
+        SCOPED_TRACE(o.result);
+        Plant32(kListWord, 0);
+        const u32 e = AddEntry(kCookie, kUpMsgPinging, kGameSocket);
+        Plant32(e + kUpMsgEntryAttempts, 9);
+        Plant32(e + kUpMsgEntryLimit, 12);
+        Fill(e + kUpMsgEntryPartner, 8, 0x77);
+        fentest::callLog.calls.clear();
+        Call(UpMsgEntryFinish_routine, {e, o.result, o.socket, o.record ? kRecord : 0});
+        EXPECT_EQ(Events(), o.events);
+        EXPECT_EQ(Peek32(e + kUpMsgEntryState), o.state);
+        EXPECT_EQ(Peek32(e + kUpMsgEntryResult), o.result);
+        EXPECT_EQ(Peek32(e + kUpMsgEntryHandedSocket), o.socket);
+        EXPECT_EQ(Bytes(e + kUpMsgEntryPartner, 8), o.record ? Bytes(kRecord, 8) : std::vector<u8>(8, 0x77));
+        if (o.state == kUpMsgReporting) {
+            EXPECT_EQ(Peek32(e + kUpMsgEntryDeadline), now + 1000);
+            EXPECT_EQ(Peek32(e + kUpMsgEntryAttempts), 0u);
+            EXPECT_EQ(Peek32(e + kUpMsgEntryLimit), 5u);
+        } else {
+            const auto done = CallsTo(kCompletion);
+            ASSERT_EQ(done.size(), 1u);
+            EXPECT_EQ((std::vector<u32>{done[0].r1, done[0].r2, done[0].r3}),
+                      (std::vector<u32>{kNone, e + kUpMsgEntryPartner, kUser}));
+        }
+    }
+}
+
+} // namespace
+} // namespace upmsg_handlers_test

@@ -1,0 +1,86 @@
+// The negotiation and reporting modules' tests' fixture: the upper library
+// for real over the allocator model of ulib_fixture.h, the entry list behind
+// its word, a test clock, and the socket API played by doubles that keep
+// every datagram sent with its destination record (the API's own layer needs
+// its worker threads and the IP stack, which this console does not run).
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
+
+namespace upmsg_test {
+using namespace ulib_test;
+
+class UpMsgTest : public ULibTest {
+protected:
+    static constexpr u32 kListWord = 0x02130000, kSockState = 0x02130010;
+    static constexpr u32 kCopy = 0x02131000, kSender = 0x02131100, kRecord = 0x02131200, kText = 0x02131300;
+    // The starter's callbacks and user word.
+    static constexpr u32 kProgress = 0x02180100, kCompletion = 0x02180110, kUser = 0x5EED0001;
+    static constexpr u32 kNegSocket = 9, kGameSocket = 7, kNone = 0xFFFFFFFFu;
+
+    struct Sent {
+        u32 socket;
+        std::vector<u8> to; // the API's 8-byte record
+        std::vector<u8> data;
+    };
+    std::vector<Sent> sent;
+    std::map<u32, u32> localPorts; // socket -> local port (host order)
+    std::vector<u32> closed;
+    u32 now = 50000;
+
+    void SetUp() override {
+        ULibTest::SetUp();
+        Plant32(kUpMsgEntryListPool, kListWord);
+        Plant32(kListWord, 0);
+        Plant32(kULibSockStatePool, kSockState);
+        Fake(ULibMilliseconds_routine.address, [this](u32*) { return now; });
+        Fake(SockSendTo_routine.address, [this](u32* r) {
+            sent.push_back({r[0], Bytes(fen::StackArg(0), 8), Bytes(r[1], r[2])});
+            EXPECT_EQ(r[3], 0u) << "flags";
+            return r[2];
+        });
+        Fake(SockGetSockName_routine.address, [this](u32* r) {
+            auto it = localPorts.find(r[0]);
+            if (it == localPorts.end()) return 0xFFFFFFD9u; // -39
+            Put8(r[1] + kSaPort, it->second >> 8);
+            Put8(r[1] + kSaPort + 1, it->second);
+            return 0u;
+        });
+        Fake(SockCloseForward_routine.address, [this](u32* r) {
+            closed.push_back(r[0]);
+            return 0u;
+        });
+        Spy(kProgress);
+        Spy(kCompletion);
+    }
+
+    // A new entry through the real list routine, as a start leaves it.
+    u32 AddEntry(u32 cookie, u32 state, u32 gameSocket = kNone) {
+        const u32 e = Call(UpMsgEntryAdd_routine, {}).r0;
+        EXPECT_NE(e, 0u);
+        Plant32(e + kUpMsgEntrySocket, kNegSocket);
+        Plant32(e + kUpMsgEntryGameSocket, gameSocket);
+        Plant32(e + kUpMsgEntryCookie, cookie);
+        Plant32(e + kUpMsgEntryClient, 3);
+        Plant32(e + kUpMsgEntryState, state);
+        Plant32(e + kUpMsgEntryResult, kUpMsgRunning);
+        Plant32(e + kUpMsgEntryProgress, kProgress);
+        Plant32(e + kUpMsgEntryCompletion, kCompletion);
+        Plant32(e + kUpMsgEntryUser, kUser);
+        return e;
+    }
+    u32 List() { return Peek32(kListWord); }
+    u32 Count() { return List() == 0 ? 0 : Peek32(List() + kUlaCount); }
+
+    // An 8-byte SockAddr at `at`: address bytes as on the wire, port in host order.
+    void PlantSockAddr(u32 at, std::vector<u8> address, u32 port) {
+        PlantBytes(at, {8, 2, static_cast<u8>(port >> 8), static_cast<u8>(port), address[0], address[1], address[2],
+                        address[3]});
+    }
+};
+
+} // namespace upmsg_test
