@@ -1,7 +1,8 @@
 // Layer Q's entries: look-ups by peer bit number, the accessors of a stopped
 // service, the peer-bit lists, the Q-state check and the entries step that
-// feeds layer R's pending transfers piece by piece. Layer R's transfer
-// routines stand in with a host model of their records.
+// feeds layer R's pending transfers piece by piece. Layer R's link entries
+// are read by its own accessors; its send allowance and send stand in with a
+// host model of the connection.
 #include <gtest/gtest.h>
 
 #include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
@@ -22,7 +23,7 @@ protected:
         for (u32 pool : {0x022E2104u, 0x022E2250u}) Plant32(pool, kTableA);
         for (u32 pool : {0x022E2100u, 0x022E1FD8u, 0x022E1F84u, 0x022E1F18u}) Plant32(pool, kSvcqGlobals);
         Plant32(0x022E2C70, kRequestGlobals);
-        for (u32 pool : {0x022E1FBCu, 0x022EC8E8u}) Plant32(pool, kAreaGlobals);
+        for (u32 pool : {0x022E1FBCu, 0x022EC8E8u, kSvcrAreaGlobalsPool}) Plant32(pool, kAreaGlobals);
         Plant32(kAreaGlobals, kArea);
         Plant32(0x022E6D04, kMasked);
         Plant32(0x0230E390, kForward6Target);
@@ -39,9 +40,6 @@ protected:
             fen::ReturnToLr();
         });
         // Layer R's transfer records: record b at the area + 48b, state byte +28.
-        Fake(SvcrLinkEntryAt_routine.address, [](u32* r) { return kArea + kSvcrTransferBytes * r[0]; });
-        Fake(SvcrLinkSendBusy_routine.address,
-             [this](u32* r) { return Byte(kArea + kSvcrTransferBytes * r[0] + kSvcrTransferState); });
         Fake(SvcrSendAllowance_routine.address, [this](u32*) { return room; });
         Fake(SvcrConnSend_routine.address, [this](u32* r) {
             EXPECT_EQ(r[3], 1u);
