@@ -14,7 +14,11 @@ class SvcqStopTest : public SvcqTest {
 protected:
     static constexpr u32 kChannel = 0x02150000, kLink = 0x02150100, kSession = 0x02158000, kManager = 0x02150300,
                          kWorker = 0x02150400, kPeerBuffer = 0x02150500, kClearWord = 0x02150600,
-                         kClearTarget = 0x02130020;
+                         kClearTarget = 0x02130020, kItemGuard = 0x021503F0, kItemRoutine = 0x02130040;
+    // The peer manager: its socket, an empty hash (its bucket list) and an
+    // empty array (its data block).
+    static constexpr u32 kManagerSocket = 9, kManagerHash = 0x02150340, kManagerBuckets = 0x02150360,
+                         kManagerArray = 0x02150380, kManagerData = 0x021503A0;
     static constexpr u32 kSocket = 7;
     // The identity request's globals and record, its release routine (the
     // caller's, a double) and the current thread the record's mutex names.
@@ -30,9 +34,13 @@ protected:
         for (u32 a :
              {UpLinkConnRelease_routine.address, UpQueryClose_routine.address, kULibFreeHook,
               SvcrMsgArrayRelease_routine.address, ULibSockClose_routine.address, UpReqCancelAll_routine.address,
-              DocSessionProcess_routine.address, DocSessionDestroy_routine.address, SvcrItemRelease_routine.address,
-              UpPeerRelease_routine.address, kClearTarget})
+              DocSessionProcess_routine.address, DocSessionDestroy_routine.address, kClearTarget})
             Spy(a);
+        // Layer R's item release walks the peer manager's hash under its guard word.
+        Plant32(kSvcrItemReleaseGuardPool, kItemGuard);
+        Plant32(kItemGuard, 0);
+        Plant32(kSvcrItemReleaseRoutinePool, kItemRoutine);
+        Spy(kItemRoutine);
         // The peer list's socket is shut down inside the walk bracket.
         Fake(ULibSockShutdown_routine.address,
              [this](u32*) { walkingAtShutdown = Peek32(kBlockGlobals + kSvcBlockGlobalsDeferred16); });
@@ -48,6 +56,12 @@ protected:
         Fill(kSession + kDocSessionSlots, 8 * kSvcqSessionSlots, 0xEE);
         SetContext(kContext);
         Plant32(kWork + kSvcWorkAreaPeerManager, kManager);
+        Fill(kManager, 0xC0, 0);
+        Plant32(kManager + kUpPeerMgrSocket, kManagerSocket);
+        Plant32(kManager + kUpPeerMgrHash, kManagerHash);
+        Plant32(kManagerHash + kUlhBuckets, kManagerBuckets);
+        Plant32(kManager + kUpPeerMgrArray, kManagerArray);
+        Plant32(kManagerArray + kUlaData, kManagerData);
         Plant32(kRequest + kSvcqRequestWorker, Allocate(64));
         Plant32(kPeerSocketGlobals + kSvcqPeerSocket, kSocket);
         Plant32(kPeerBufferGlobals + kSvcqPeerBufferData, kPeerBuffer);
@@ -110,18 +124,24 @@ TEST_F(SvcqStopTest, ReleasesEveryObjectInTheReverseOrderOfTheStart) {
                                     kReleaseHook,
                                     kReleaseHook,
                                     kClearTarget,
-                                    SvcrItemRelease_routine.address,
-                                    UpPeerRelease_routine.address};
+                                    ULibSockClose_routine.address, // the peer manager's release
+                                    kULibFreeHook,
+                                    kULibFreeHook,
+                                    kULibFreeHook,
+                                    kULibFreeHook,
+                                    kULibFreeHook};
     EXPECT_EQ(CallOrder(), order);
     EXPECT_EQ(Peek32(kChannel + kSvcqMsgChannelSocket), 0xFFFFFFFFu) << "the channel closed";
     EXPECT_EQ(Args(UpLinkConnRelease_routine.address), std::vector<u32>{kLink + kSvcLinkRecordConnection});
     EXPECT_EQ(Args(UpQueryClose_routine.address), std::vector<u32>{kLink});
-    EXPECT_EQ(Args(kULibFreeHook), (std::vector<u32>{kChannel, kLink, kPeerBuffer}));
+    EXPECT_EQ(Args(kULibFreeHook), (std::vector<u32>{kChannel, kLink, kPeerBuffer, kManagerBuckets, kManagerHash,
+                                                     kManagerData, kManagerArray, kManager}))
+        << "the peer manager's hash, array and record last";
     const auto shutdown = CallsTo(ULibSockShutdown_routine.address);
     EXPECT_EQ(shutdown[0].r0, kSocket);
     EXPECT_EQ(shutdown[0].r1, 2u) << "both directions";
     EXPECT_EQ(walkingAtShutdown, 1u);
-    EXPECT_EQ(Args(ULibSockClose_routine.address), std::vector<u32>{kSocket});
+    EXPECT_EQ(Args(ULibSockClose_routine.address), (std::vector<u32>{kSocket, kManagerSocket}));
     for (u32 k = 0; k < kSvcqSessionSlots; k++) {
         const u32 expected = k < 4 ? 0u : 0xEEEEEEEEu; // handlers 0 to 3 removed, the others kept
         EXPECT_EQ(Peek32(kSession + kDocSessionSlots + 8 * k), expected) << k;
@@ -144,8 +164,8 @@ TEST_F(SvcqStopTest, ReleasesEveryObjectInTheReverseOrderOfTheStart) {
     const auto forward = CallsTo(kClearTarget);
     EXPECT_EQ(forward[0].r0, kClearWord);
     EXPECT_EQ(forward[0].r1, 0u);
-    EXPECT_EQ(Args(SvcrItemRelease_routine.address), std::vector<u32>{kManager});
-    EXPECT_EQ(Args(UpPeerRelease_routine.address), std::vector<u32>{kManager});
+    EXPECT_EQ(Peek32(kItemGuard), 0u) << "the item release's guard given back";
+    EXPECT_TRUE(CallsTo(kItemRoutine).empty()) << "no items in the manager's hash";
 
     for (u32 a :
          {kSvcqGlobals + kSvcqGlobalsWorkArea, kContext + kSvcContextMsgChannel, kContext + kSvcContextLinkRecord,
