@@ -150,7 +150,7 @@ protected:
         Fake(0x02082F30, [](u32* r) {
             const u32 y = RecompRead32(r[0]), m = RecompRead32(r[0] + 4), d = RecompRead32(r[0] + 8);
             EXPECT_EQ((std::vector<u32>{y, m}), (std::vector<u32>{26, 12}));
-            return 9845u + d; // 2026-12-00 is day 9845 (hand-worked)
+            return 9830u + d; // 2026-12-00 is day 9830: 26 years with 7 leap days and 334 days of 2026
         });
     }
     // The session's reply text in a receive buffer: the status line, a
@@ -414,6 +414,7 @@ TEST_F(SvcqQueryTest, ReplyCheckByItsFields) {
         EXPECT_EQ(Peek32(kOutput), fl.flag);
         EXPECT_EQ(String(kOutput + 4, 100), "") << "a host over the bound of 64 is not copied";
         EXPECT_EQ(Peek32(kClockRecord), 1u);
+        EXPECT_EQ(Peek32(kClockRecord + 4), 9849u * 86400 + 12 * 3600) << "the clock: 2026-12-19 12:00:00";
         EXPECT_EQ(Peek32(kClockRecord + 12), 60u) << "the reply's date a minute behind the clock";
     }
     Create();
