@@ -21,40 +21,11 @@ namespace svcqlayertest {
 class SvcqClientLayerFixture : public svcctest::SvcqFixture<SvcqLayerFixture> {
 protected:
     static constexpr u32 kExchangeFlag = 0x02113700, kExchangeEntry = 0x021CF000, kRecordFill = 0x0211A000;
-    // The session's words: its sizes, tags and the request's texts, the
-    // console fields (the console record's fill is not translated: a double
-    // that fills two of its texts), the exchange's flag word.
+    // The session's words (the client fixture's), the station identity's
+    // empty store, the console record's fill (not translated: a double that
+    // fills its id text), the exchange's flag and entry words.
     void PlantSession(u32 sessionBytes) {
-        W32(0x022DD1E4, sessionBytes);
-        W32(0x022DD940, sessionBytes);
-        for (u32 pool : {0x022DD1E8u, 0x022DD1F0u, 0x022DD938u, 0x022DD93Cu}) W32(pool, pool);
-        W32(0x022DD1EC, 0x600);
-        W32(0x022DD1F4, 0x300);
-        PoolText(0x022DD9FC, "POST /%s HTTP/1.1\r\nHost: %s\r\n\r\n");
-        PoolText(0x022DDA00, "GET /%s HTTP/1.0\r\nHost: %s\r\n\r\n");
-        PoolText(0x022DDAD8, "%s: %s\r\n");
-        PoolText(0x022DDADC, "\r\n\r\n");
-        PoolText(0x022DDBE4, "%s=");
-        PoolText(0x022DDBE8, "&%s=");
-        PoolText(0x022DD27C, "Connection");
-        PoolText(0x022DD280, "close");
-        PoolText(0x022DD284, "\r\n\r\n");
-        PoolText(0x022DD288, "%d");
-        PoolText(0x022DD28C, "Content-Length");
-        PoolText(kSvcqAppendFormatPool, "%s");
-        PoolText(kSvcqPlainSchemePool, "http://");
-        PoolText(kSvcqSecureSchemePool, "https://");
-        PoolText(kSvcqPortSeparatorPool, ":");
-        PoolText(kSvcqPathSeparatorPool, "/");
-        for (u32 pool : {kSvcqBufferAllocTagPool, kSvcqBufferFreeTagPool, kSvcqBufferGrowTagPool,
-                         kSvcqBufferGrowFreeTagPool, 0x022DE474u, 0x022DE478u})
-            W32(pool, pool);
-        PoolText(0x022DD094, "%d.%d");
-        const char* fields[] = {"c", "id", "w", "ap", "lk", "g1", "g2", "z", "hw", "lang", "bd", "dt", "own", "ssid"};
-        for (u32 i = 0; i < 14; i++) PoolText(0x022DD098 + 4 * i, fields[i]);
-        PoolText(0x022DD0D0, "%d/%d");
-        PoolText(0x022DD0D4, "X-Counts");
-        PoolText(0x022DD0D8, "X-Game");
+        UseSessionWords(sessionBytes);
         // The station identity's packed store, empty.
         for (auto [pool, v] : {std::pair{0x022ED528u, kRecordFill + 0x200},
                                {0x022ED530u, kRecordFill + 0x205},
