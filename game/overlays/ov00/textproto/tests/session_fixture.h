@@ -47,7 +47,7 @@ protected:
                      {DocEntryRelease_routine.address})
                     .r0;
         ASSERT_NE(table, 0u);
-        Plant32(kSession + kDocEntryTable, table);
+        Plant32(kSession + kDocSessionHash, table);
         entries.clear();
     }
 
