@@ -243,9 +243,9 @@ TEST_F(SvcqHandleSetTest, PeerListIsReceivedInsideItsBracketAndClosedOnRequest) 
     Handles({{0, 0}});
     // A closed socket with the receive-anyway word set: the receive runs and finds it closed.
     Plant32(kSet + kSvcqHandleSetForceReceive, 1);
-    Spy(UpReqVeneer_routine.address);
+    Spy(kReadinessTest);
     Call(SvcqHandleSetStep_routine, {});
-    EXPECT_TRUE(CallsTo(UpReqVeneer_routine.address).empty());
+    EXPECT_TRUE(CallsTo(kReadinessTest).empty());
     EXPECT_EQ(Peek32(kHandleSetGlobals + kSvcqHandleSetGlobalsReceiving), 0u);
 
     Plant32(kSet + kSvcqHandleSetForceReceive, 0);
@@ -253,7 +253,7 @@ TEST_F(SvcqHandleSetTest, PeerListIsReceivedInsideItsBracketAndClosedOnRequest) 
     Plant32(kPeerBufferGlobals + kSvcqPeerBufferLinkState, kSvcqPeerLinkReceiving);
     Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsCloseRequest, 1);
     u32 waiting = 1;
-    Fake(UpReqVeneer_routine.address, [&](u32* r) {
+    Fake(kReadinessTest, [&](u32* r) {
         EXPECT_EQ(r[0], kSocket);
         return waiting;
     });

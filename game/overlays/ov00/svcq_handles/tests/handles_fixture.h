@@ -33,7 +33,7 @@ protected:
     // The upper library's hook table and its allocate (size), free (block)
     // and reallocate (block, size) hooks.
     static constexpr u32 kULibHooks = 0x02117F00, kULibAllocHook = 0x02130200, kULibFreeHook = 0x02130210,
-                         kULibReallocHook = 0x02130220;
+                         kULibReallocHook = 0x02130220, kReadinessTest = 0x02130230;
     // Blocks the allocator hands out, each behind the glue's 32-byte header.
     static constexpr u32 kArena = 0x02140000;
 
@@ -68,6 +68,9 @@ protected:
         Plant32(kULibHooks + kUhtFree, kULibFreeHook);
         Plant32(kULibHooks + kUhtRealloc, kULibReallocHook);
         for (u32 hook : {kULibAllocHook, kULibFreeHook, kULibReallocHook}) Spy(hook);
+        // The upper library's readiness test behind the real veneer's word (it
+        // lies outside the program): (socket) -> nonzero while bytes wait.
+        Plant32(kUpReqVeneerTargetPool, kReadinessTest);
         Plant32(kSvcqGlobals + kSvcqGlobalsWorkArea, kWork);
         Plant32(kRequestGlobals + kSvcqRequestGlobalsRequest, kRequest);
         Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, kSet);

@@ -19,7 +19,7 @@ protected:
         SvcqTest::SetUp();
         Plant32(kPeerSocketGlobals + kSvcqPeerSocket, kSocket);
         Plant32(kPeerBufferGlobals + kSvcqPeerBufferLinkState, kSvcqPeerLinkReceiving);
-        Fake(UpReqVeneer_routine.address, [this](u32* r) {
+        Fake(kReadinessTest, [this](u32* r) {
             EXPECT_EQ(r[0], kSocket);
             return reads.empty() ? 0u : 1u;
         });

@@ -17,6 +17,13 @@ protected:
                          kClearTarget = 0x02130020, kItemGuard = 0x021503F0, kItemRoutine = 0x02130040;
     // The peer manager: its socket, an empty hash (its bucket list) and an
     // empty array (its data block).
+    // Layer R's message array (empty, with its data block) and the cell that holds it.
+    static constexpr u32 kMsgArrayCell = 0x021503F8, kMsgArray = 0x021503C0, kMsgArrayData = 0x021503E0;
+    void PlantMsgArray() {
+        Fill(kMsgArray, kULibArrayBytes, 0);
+        Plant32(kMsgArray + kUlaData, kMsgArrayData);
+        Plant32(kMsgArrayCell, kMsgArray);
+    }
     static constexpr u32 kManagerSocket = 9, kManagerHash = 0x02150340, kManagerBuckets = 0x02150360,
                          kManagerArray = 0x02150380, kManagerData = 0x021503A0;
     static constexpr u32 kSocket = 7;
@@ -31,11 +38,13 @@ protected:
         Plant32(kSvcqGlobalClearTargetPool, kClearTarget);
         // The channel is an inactive one of its own: its close only frees it.
         Plant32(0x02312998, 0x02150700);
-        for (u32 a :
-             {UpLinkConnRelease_routine.address, UpQueryClose_routine.address, kULibFreeHook,
-              SvcrMsgArrayRelease_routine.address, ULibSockClose_routine.address, UpReqCancelAll_routine.address,
-              DocSessionProcess_routine.address, DocSessionDestroy_routine.address, kClearTarget})
+        for (u32 a : {UpLinkConnRelease_routine.address, UpQueryClose_routine.address, kULibFreeHook,
+                      ULibSockClose_routine.address, UpReqCancelAll_routine.address,
+                      DocSessionProcess_routine.address, DocSessionDestroy_routine.address, kClearTarget})
             Spy(a);
+        // Layer R's message array: its cell empty until a test plants one.
+        Plant32(kSvcrMsgArrayReleasePool, kMsgArrayCell);
+        Plant32(kMsgArrayCell, 0);
         // Layer R's item release walks the peer manager's hash under its guard word.
         Plant32(kSvcrItemReleaseGuardPool, kItemGuard);
         Plant32(kItemGuard, 0);
@@ -55,6 +64,7 @@ protected:
         Fill(kSession, 1536, 0);
         Fill(kSession + kDocSessionSlots, 8 * kSvcqSessionSlots, 0xEE);
         SetContext(kContext);
+        PlantMsgArray();
         Plant32(kWork + kSvcWorkAreaPeerManager, kManager);
         Fill(kManager, 0xC0, 0);
         Plant32(kManager + kUpPeerMgrSocket, kManagerSocket);
@@ -111,7 +121,8 @@ TEST_F(SvcqStopTest, ReleasesEveryObjectInTheReverseOrderOfTheStart) {
                                     UpLinkConnRelease_routine.address,
                                     UpQueryClose_routine.address,
                                     kULibFreeHook,
-                                    SvcrMsgArrayRelease_routine.address,
+                                    kULibFreeHook, // the message array's data, then the array
+                                    kULibFreeHook,
                                     ULibSockShutdown_routine.address,
                                     ULibSockClose_routine.address,
                                     UpReqCancelAll_routine.address,
@@ -134,8 +145,9 @@ TEST_F(SvcqStopTest, ReleasesEveryObjectInTheReverseOrderOfTheStart) {
     EXPECT_EQ(Peek32(kChannel + kSvcqMsgChannelSocket), 0xFFFFFFFFu) << "the channel closed";
     EXPECT_EQ(Args(UpLinkConnRelease_routine.address), std::vector<u32>{kLink + kSvcLinkRecordConnection});
     EXPECT_EQ(Args(UpQueryClose_routine.address), std::vector<u32>{kLink});
-    EXPECT_EQ(Args(kULibFreeHook), (std::vector<u32>{kChannel, kLink, kPeerBuffer, kManagerBuckets, kManagerHash,
-                                                     kManagerData, kManagerArray, kManager}))
+    EXPECT_EQ(Args(kULibFreeHook),
+              (std::vector<u32>{kChannel, kLink, kMsgArrayData, kMsgArray, kPeerBuffer, kManagerBuckets, kManagerHash,
+                                kManagerData, kManagerArray, kManager}))
         << "the peer manager's hash, array and record last";
     const auto shutdown = CallsTo(ULibSockShutdown_routine.address);
     EXPECT_EQ(shutdown[0].r0, kSocket);
@@ -185,9 +197,9 @@ TEST_F(SvcqStopTest, ReleasesEveryObjectInTheReverseOrderOfTheStart) {
 TEST_F(SvcqStopTest, SkipsWhatTheWorkAreaDoesNotHold) {
     SetContext(kContext);
     Call(SvcqStop_routine, {});
-    const std::vector<u32> order = {SvcrMsgArrayRelease_routine.address, UpReqCancelAll_routine.address,
-                                    kClearTarget};
-    EXPECT_EQ(CallOrder(), order) << "no channel, link, socket, buffer, session, worker, blocks or manager";
+    const std::vector<u32> order = {UpReqCancelAll_routine.address, kClearTarget};
+    EXPECT_EQ(CallOrder(), order)
+        << "no channel, link, message array, socket, buffer, session, worker, blocks or manager";
     EXPECT_EQ(Peek32(kSvcqGlobals + kSvcqGlobalsWorkArea), 0u);
     EXPECT_EQ(Peek32(kRequestGlobals + kSvcqRequestGlobalsRequest), 0u);
     EXPECT_EQ(Peek32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet), 0u);
@@ -218,16 +230,19 @@ TEST_F(SvcqStopTest, ItemResetReleasesEveryValueBlockWhateverItsKey) {
 }
 
 TEST_F(SvcqStopTest, MessageArrayWaitsForTheWalkThatRunsOverIt) {
+    PlantMsgArray();
     Plant32(kBlockGlobals + kSvcBlockGlobalsDeferred16, 1);
     Call(SvcqMsgArrayFree_routine, {});
     Call(SvcqMsgArrayFree_routine, {});
-    EXPECT_TRUE(CallsTo(SvcrMsgArrayRelease_routine.address).empty());
+    EXPECT_EQ(Peek32(kMsgArrayCell), kMsgArray) << "kept while the walk runs";
+    EXPECT_TRUE(CallsTo(kULibFreeHook).empty());
     EXPECT_EQ(Peek32(kBlockGlobals + kSvcBlockGlobalsDeferred12), 1u);
 
     Call(SvcqWalkFlagClear_routine, {});
     EXPECT_EQ(Peek32(kBlockGlobals + kSvcBlockGlobalsDeferred16), 0u);
     Call(SvcqMsgArrayFree_routine, {});
-    EXPECT_EQ(CallsTo(SvcrMsgArrayRelease_routine.address).size(), 1u);
+    EXPECT_EQ(Peek32(kMsgArrayCell), 0u);
+    EXPECT_EQ(Args(kULibFreeHook), (std::vector<u32>{kMsgArrayData, kMsgArray})) << "the data, then the array";
     Call(SvcqWalkFlagSet_routine, {});
     EXPECT_EQ(Peek32(kBlockGlobals + kSvcBlockGlobalsDeferred16), 1u);
 }
