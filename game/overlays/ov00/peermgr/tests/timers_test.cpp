@@ -135,7 +135,7 @@ TEST_F(PeerTimersTest, RemovingALiveEntryOnlyUnindexesIt) {
 }
 
 TEST_F(PeerTimersTest, FreeingAnEntryGivesBackEveryBlockItHeld) {
-    const std::set<u32> before = live;
+    const auto before = live;
     const u32 e = NewEntry(kUpPeerStateConnected);
     Plant32(e + kUpPeerEntryPayload, Allocate(5));
     Call(UpPeerMarkClosed_routine, {e});
@@ -159,7 +159,7 @@ TEST_F(PeerTimersTest, AFatalErrorShutsTheManagerDownOnce) {
     EXPECT_EQ(live.count(kManager), 0u) << "released";
     // The flag keeps a second shut-down out, also one from inside its callbacks.
     Plant32(kManager + kUpPeerMgrFatal, 1);
-    live.insert(kManager);
+    live[kManager] = kUpPeerMgrBytes;
     Call(UpPeerFatalError_routine, {kManager});
     EXPECT_EQ(managerEvents.size(), 1u);
     EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), 1u);
