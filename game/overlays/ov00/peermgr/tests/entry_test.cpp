@@ -202,8 +202,8 @@ TEST_F(PeerEntryTest, ReleaseWaitsForTheHooksThenFreesInOrder) {
     Plant32(kManager + kUpPeerMgrHookDepth, 0);
     Call(UpPeerRelease_routine, {kManager});
     ASSERT_FALSE(CallOrder().empty());
-    EXPECT_EQ(CallOrder()[0], ULibSockClose_routine.address) << "the socket first";
-    EXPECT_EQ(CallsTo(ULibSockClose_routine.address).at(0).r0, kSocket);
+    EXPECT_EQ(CallOrder()[0], SockCloseForward_routine.address) << "the socket first";
+    EXPECT_EQ(CallsTo(SockCloseForward_routine.address).at(0).r0, kSocket);
     ASSERT_FALSE(freed.empty());
     EXPECT_EQ(freed.back(), kManager) << "the manager goes last";
     EXPECT_TRUE(live.empty()) << "the hash with its buckets and the closed list went before it";

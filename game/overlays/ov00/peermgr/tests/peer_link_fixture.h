@@ -1,10 +1,11 @@
 // A datagram peer manager in guest memory as its start-up leaves it, with its
 // real entry hash (the manager's own key routines) and closed list, entries
 // made by the real entry creation, the upper library's real containers over
-// the shared model of its allocator hooks, and every datagram the socket wrapper
-// is handed kept. The routines that read ROM words no one gives (the message
-// start with the protocol tag, the control senders, the response transform,
-// the reorder comparison, the time-out checks) are doubles by their contracts.
+// the shared model of its allocator hooks, and every datagram the real socket
+// wrappers hand the socket API kept. The routines that read ROM words no one
+// gives (the message start with the protocol tag, the control senders, the
+// response transform, the reorder comparison, the time-out checks) are
+// doubles by their contracts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -53,7 +54,8 @@ inline std::vector<u8> ModelSeed(u32 clock) {
     return seed;
 }
 
-// A datagram handed to the socket wrapper: destination record and bytes.
+// A datagram handed to the socket API: its destination record (address length,
+// family, port and address in network order) and bytes.
 struct Wire {
     std::vector<u8> to, bytes;
 };
@@ -97,15 +99,20 @@ protected:
                 Plant32(r[1], static_cast<u32>(String(Peek32(r[0])).size()) + 1);
             }
         });
-        // The socket wrappers: always writable, every datagram kept.
-        Fake(ULibSockCanWrite_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kSocket);
-            return writable;
+        // The socket API under the real wrappers: the socket always writable
+        // unless told otherwise, every datagram kept with the API's address record.
+        Fake(SockPoll_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[1], 1u);
+            EXPECT_EQ(r[2] | r[3], 0u) << "a readiness test never waits";
+            EXPECT_EQ(Peek32(r[0] + kPollSocket), kSocket);
+            Put16(r[0] + kPollReturned, writable != 0 ? Peek16(r[0] + kPollRequested) & kPollWritable : 0);
+            return writable != 0 ? 1u : 0u;
         });
-        Fake(ULibSockSendTo_routine.address, [this](u32* r) {
+        Fake(SockSendTo_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kSocket);
+            EXPECT_EQ(r[3], 0u) << "flags";
             wire.push_back({Bytes(fen::StackArg(0), 8), Bytes(r[1], r[2])});
-            return sendFails ? ~0u : sendShort != 0 ? sendShort : r[2];
+            return sendFails ? sendError : sendShort != 0 ? sendShort : r[2];
         });
         Plant32(kULibSockStatePool, kSharedGlobals);
         Plant32(kSharedGlobals + kUssLastError, 0);
@@ -116,7 +123,7 @@ protected:
         Fake(kItemVisit, [this](u32* r) { itemVisits.push_back(Peek32(r[0])); });
         // The closed list's release frees its entry; here it only says which.
         Fake(kClosedRelease, [this](u32* r) { released.push_back(Peek32(r[0])); });
-        Spy(ULibSockClose_routine.address);
+        Returns(SockCloseForward_routine.address, 0);
         Fake(kManagerEventCb, [this](u32* r) { managerEvents.push_back(r[0]); });
         Fake(kEventCb, [this](u32* r) {
             events.push_back({r[0], r[1], r[2], r[3]});
@@ -163,9 +170,10 @@ protected:
     u32 Prefix() { return Peek32(kManager + kUpPeerMgrPrefixLength); }
     // The next failed send is one the manager does not survive.
     void SendsFailFatally() { SendsFailWith(static_cast<u32>(-9)); }
+    // The API's negative code, which the wrapper keeps in the last-error word.
     void SendsFailWith(u32 error) {
         sendFails = true;
-        Plant32(kSharedGlobals + kUssLastError, error);
+        sendError = error;
     }
 
     // A new entry for (address, port) from the real entry creation, in `state`,
@@ -299,7 +307,7 @@ protected:
     bool failRealloc = false, sendFails = false, releaseInCallback = false, beginStops = false;
     u32 now = 50000, sendCapacity = 0x400, reorderCapacity = 0x200;
     u32 overflowResult = 1, resetResult = 1, ackResult = 1, gapResult = 1;
-    u32 writable = 1, sendShort = 0; // sendShort: a send that took fewer bytes
+    u32 writable = 1, sendShort = 0, sendError = 0; // sendShort: a send that took fewer bytes
 };
 
 } // namespace peerlink_test

@@ -100,7 +100,7 @@ TEST_F(SvcrConnectOpenTest, OpenedWithoutWaitingTheHashHoldsTheEntryAndTheHelloI
     // The hello carries the seed drawn from the clock; the entry keeps the
     // answer the peer must give to it.
     ASSERT_EQ(wire.size(), 1u);
-    EXPECT_EQ(wire[0].to, (std::vector<u8>{0, 2, 0x12, 0x34, 0xC0, 0xA8, 0x01, 0x0A}));
+    EXPECT_EQ(wire[0].to, (std::vector<u8>{8, 2, 0x12, 0x34, 0xC0, 0xA8, 0x01, 0x0A}));
     EXPECT_EQ(wire[0].bytes, Hello(500));
     std::vector<u8> answer;
     for (u8 c : ModelSeed(500)) answer.push_back(Answer(c));
