@@ -36,8 +36,9 @@ protected:
     // and of the guest-thread fixture's routines at 0x0220xxxx.
     static constexpr u32 kULibState = 0x021D0000, kHookTable = 0x021D0100, kAllocHook = 0x021D0200,
                          kFreeHook = 0x021D0210, kReallocHook = 0x021D0220, kULibHeap = 0x021D1000,
-                         kULibHeapEnd = 0x021D8000, kStreamTemplate = kTemplates, kDatagramTemplate = kTemplates + 0x40,
-                         kIfAddress = 0x021D0300, kIfFirst = 0x021D0304, kIfState = 0x021D0308;
+                         kULibHeapEnd = 0x021D8000, kStreamTemplate = kTemplates,
+                         kDatagramTemplate = kTemplates + 0x40, kIfAddress = 0x021D0300, kIfFirst = 0x021D0304,
+                         kIfState = 0x021D0308;
 
     // The stream kind: 256-byte receive buffer released in 100-byte batches,
     // 200-byte send buffer, 256-byte ring; the datagram kind on worker 1
