@@ -23,6 +23,12 @@ protected:
 
     void SetUp() override {
         ULibIpTest::SetUp();
+        // The name server answers each datagram to port 53 with "reply!".
+        onFrame = [this](const Bytes_& f) {
+            if (f.size() < 42 || f[12] != 0x08 || f[13] != 0x00 || f[23] != 17 || iptest::Be16(f, 36) != 53) return;
+            toConsole.push_back(
+                iptest::UdpDatagram(iptest::Be32(f, 30), kOwnAddr, 53, iptest::Be16(f, 34), Text("reply!")));
+        };
         // The peer: a SYN+ACK to a SYN (a reset when it refuses), an ACK to data.
         onSegment = [this](const Segment& s) {
             if (s.flags == kTcpSyn) {
@@ -203,16 +209,10 @@ TEST_F(ULibSockTest, DatagramsGoToAndComeFromAPort) {
         Plant(kAddr, {0x77, 2, 0x00, 0x35, 8, 8, 4, 4});         // 8.8.4.4:53
         note(Call6(ULibSockSendTo_routine.address, {s, kData, 6, 0}, kAddr, 8));
 
-        // A reply from 8.8.4.4:53 as the arrival leaves it in worker 1's queue.
-        queued = Call(SockLibAlloc_routine.address, {12 + 6});
-        const u32 w1 = Rd(s + kSockWorkerBlock1);
-        Wr(queued + kSdNext, 0);
-        Wr(queued + kSdLength, 6 | 53u << 16);
-        Wr(queued + kSdAddress, 0x08080404);
-        Plant(queued + kSdPayload, Text("reply!"));
-        Wr(w1 + kSw1DatagramHead, queued);
-        Wr(w1 + kSw1DatagramTail, queued);
-        nds->ARM9Write16(w1 + kSw1DatagramBytes, 6);
+        // The reply from 8.8.4.4:53 through UDP input and the arrival routine.
+        EXPECT_EQ(Call(ULibSockCanRead_routine.address, {s}), 0u);
+        Receive();
+        queued = Rd(Rd(s + kSockWorkerBlock1) + kSw1DatagramHead);
         EXPECT_EQ(Call(ULibSockCanRead_routine.address, {s}), 1u);
         // The length word's low byte goes in; the record's length byte comes
         // back, also on a failure.

@@ -1,8 +1,9 @@
 // The upper library's socket wrappers over the real socket layer and IP
 // stack (sock_ip_fixture.h): the last-error word behind its pool word, the
 // kind templates behind the socket call's words, the forwarders' targets, the
-// allocator hooks of ulib_heap.h on a heap of their own, and the two socket
-// routines that are not translated played as their contracts have them.
+// allocator hooks of ulib_heap.h on a heap of their own, and the three socket
+// routines that are not translated (the create, the connect core, the
+// datagram arrival) played as their contracts have them.
 #pragma once
 
 #include <string>
@@ -42,9 +43,10 @@ protected:
 
     // The stream kind: 256-byte receive buffer released in 100-byte batches,
     // 200-byte send buffer, 256-byte ring; the datagram kind on worker 1
-    // only, its sends through the default record's worker 2.
+    // only, 256 bytes queued at most, its sends through the default record's
+    // worker 2.
     KindTemplate stream{kSockKindStream, 1, 256, 100, 200, 0, 0, 256, 0, {1024, 5, 4}, {1024, 5, 4}};
-    KindTemplate datagram{kSockKindDatagram, 1, 64, 0, 0, 0, 0, 0, 0, {1024, 5, 4}, {0, 0, 0}};
+    KindTemplate datagram{kSockKindDatagram, 1, 64, 0, 0, 0, 0, 0, 256, {1024, 5, 4}, {0, 0, 0}};
     u32 createResult = 0; // nonzero: what the create gives instead of a record
     u32 defaultRecord = 0;
 
@@ -69,16 +71,20 @@ protected:
         Wr(kIfState, 0);
 
         // SockRecordCreate is not translated: (kind template) -> the new
-        // record or -49; the record as the create command leaves it.
+        // record or -49; the record as the create command leaves it, a
+        // datagram socket with its arrival routine.
         Fake(SockRecordCreate_routine.address, [this](u32* r) {
             EXPECT_TRUE(r[0] == kStreamTemplate || r[0] == kDatagramTemplate) << std::hex << r[0];
             if (createResult != 0) return createResult;
             return Nested([&] {
                 const u32 s = Call(SockRecordNew_routine.address, {r[0]});
                 Created(s);
+                if (Rd8(s + kSockKind) == kSockKindDatagram)
+                    Wr(s + kIcRxCallback, SockDatagramArrive_routine.address);
                 return s;
             });
         });
+        PlayDatagramArrival();
         // SockConnectCore is not translated: (socket, host-order port,
         // host-order address); a datagram socket keeps them as its default
         // peer; a stream socket already connected gives -30 (blocking) or 0,
@@ -101,6 +107,42 @@ protected:
             if (Rd8(s + kSockKind) == kSockKindDatagram) return 0u;
             const u32 result = Nested([&] { return Call(SockOpenPost_routine.address, {s}); });
             return blocking ? result : static_cast<u32>(-26);
+        });
+    }
+
+    // SockDatagramArrive is not translated: (payload, length, connection) ->
+    // 1, from UDP input with the connection's receive buffer and count; the
+    // datagram queued in worker 1 from the stack's allocation routine with
+    // the sender as the connection saw it, the configured peer restored,
+    // receivers woken. Nothing here fills the queue to its limit.
+    void PlayDatagramArrival() {
+        Fake(SockDatagramArrive_routine.address, [this](u32* r) {
+            const u32 payload = r[0], length = r[1], c = r[2];
+            EXPECT_EQ(payload, Rd(c + kIcRxBuffer));
+            EXPECT_EQ(length, Rd(c + kIcRxCount));
+            const u32 w = Rd(c + kSockWorkerBlock1);
+            const u32 queued = Rd16(w + kSw1DatagramBytes);
+            EXPECT_GE(Rd16(w + kSw1DatagramLimit), queued + length) << "the queue's limit";
+            Nested([&] {
+                const u32 d = Call(Rd(Rd(kSockStackConfigPool) + kStcAlloc), {length + 12});
+                EXPECT_NE(d, 0u);
+                nds->ARM9Write16(w + kSw1DatagramBytes, static_cast<u16>(queued + length));
+                Wr(d + kSdNext, 0);
+                nds->ARM9Write16(d + kSdLength, static_cast<u16>(length));
+                nds->ARM9Write16(d + kSdPort, static_cast<u16>(Rd16(c + kIcRemotePort)));
+                Wr(d + kSdAddress, Rd(c + kIcRemoteAddr));
+                for (u32 i = 0; i < length; i++) nds->ARM9Write8(d + kSdPayload + i, Rd8(payload + i));
+                if (Rd(w + kSw1DatagramTail) != 0) Wr(Rd(w + kSw1DatagramTail) + kSdNext, d);
+                Wr(w + kSw1DatagramTail, d);
+                if (Rd(w + kSw1DatagramHead) == 0) Wr(w + kSw1DatagramHead, d);
+                if (Rd16(c + kSockLocalPort) == 0)
+                    nds->ARM9Write16(c + kSockLocalPort, static_cast<u16>(Rd16(c + kIcLocalPort)));
+                nds->ARM9Write16(c + kIcRemotePort, static_cast<u16>(Rd16(c + kIcRemotePortSet)));
+                Wr(c + kIcRemoteAddr, Rd(c + kIcRemoteAddrSet));
+                Call(SysThreadWakeupQueue_routine.address, {w + kSw1DatagramWaiters});
+                return 0u;
+            });
+            return 1u;
         });
     }
 
