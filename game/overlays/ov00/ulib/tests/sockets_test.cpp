@@ -71,6 +71,8 @@ struct ConnectCase {
     std::vector<u32> segmentFlags; // what the peer saw, in order
 };
 
+void PrintTo(const ConnectCase& c, std::ostream* os) { *os << c.what; }
+
 class ULibSockConnectTest : public ULibSockTest, public testing::WithParamInterface<ConnectCase> {};
 
 TEST_P(ULibSockConnectTest, ConnectReportsTheOpensOutcomeAndTheLayersCodes) {
