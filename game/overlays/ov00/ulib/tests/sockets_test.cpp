@@ -236,8 +236,8 @@ TEST_F(ULibSockTest, DatagramsGoToAndComeFromAPort) {
     EXPECT_EQ(frees, (std::vector<FreeCall>{{0, queued - 4, 12 + 6 + 4}}));
 }
 
-TEST_F(ULibSockTest, TheLocalNameAndTheNonBlockingFlag) {
-    std::vector<u32> got;
+TEST_F(ULibSockTest, TheLocalNameTheNonBlockingFlagAndADeadDescriptor) {
+    std::vector<u32> got, polls;
     u32 s = 0;
     Start([&] {
         StartLayer();
@@ -253,7 +253,10 @@ TEST_F(ULibSockTest, TheLocalNameAndTheNonBlockingFlag) {
             got.push_back(Rd8(s + kSockBlocking));
         }
         got.push_back(Call(ULibSockSetNonBlocking_routine.address, {0, 0}));
-        // Close and shutdown of descriptor 0: not a live socket.
+        // Descriptor 0 is not a live socket: its poll counts it (the invalid
+        // mark is always reported) but sets no flag; close and shutdown fail.
+        polls = Poll(0);
+        got.push_back(Call(ULibSockCanRead_routine.address, {0}));
         got.push_back(Call(ULibSockShutdown_routine.address, {0}));
         got.push_back(LastError());
         Wr(kULibState + kUssLastError, kStale);
@@ -263,7 +266,8 @@ TEST_F(ULibSockTest, TheLocalNameAndTheNonBlockingFlag) {
     ASSERT_TRUE(ended);
     EXPECT_EQ(Bytes(kAddr, 8), (Bytes_{8, 2, 0x10, 0xE1, 192, 168, 1, 5})) << "port 4321 at 192.168.1.5";
     EXPECT_EQ(Rd(kLength), 8u);
-    EXPECT_EQ(got, (std::vector<u32>{0, 0, 1, 0, 1, 0, 1, 1, 0, kFail, Err(-28), kFail, Err(-28)}));
+    EXPECT_EQ(got, (std::vector<u32>{0, 0, 1, 0, 1, 0, 1, 1, 0, 0, kFail, Err(-28), kFail, Err(-28)}));
+    EXPECT_EQ(polls, (std::vector<u32>{1, 0, 0, 0}));
     EXPECT_TRUE(segments.empty());
 }
 
