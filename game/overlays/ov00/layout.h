@@ -2379,5 +2379,20 @@ constexpr u32 kUieText = 0, kUieCount = 4, kUdeKey = 0, kUdeValue = 4, kUpLinkEn
 // UpLinkCipherState: the cards, then the five one-byte registers.
 constexpr u32 kUcsCards = 0, kUcsRotor = 256, kUcsRatchet = 257, kUcsAvalanche = 258, kUcsLastPlain = 259,
               kUcsLastCipher = 260, kUpLinkCipherStateBytes = 261;
+// UpQueryEngine (76 bytes at the object's start): mode, in-flight limit, the
+// in-flight and pending queues, socket, own public address, event routine
+// and user word; an UpQueryQueue is first, last, count.
+constexpr u32 kUqeMode = 0, kUqeLimit = 4, kUqeInFlight = 8, kUqePending = 20, kUqeSocket = 32, kUqeOwnAddress = 40,
+              kUqeEvent = 68, kUqeUser = 72;
+constexpr u32 kUqqFirst = 0, kUqqLast = 4, kUqqCount = 8;
+constexpr u32 kUqeEventAnswered = 0, kUqeEventTimedOut = 1, kUqeEventIdle = 2, kUqeEventChallenge = 3;
+// The receive buffer's size, the longest update message, and the list
+// record's flag bits.
+constexpr u32 kUlcRecvBytes = 4096, kUlcMessageMost = 4096;
+constexpr u32 kUlrPrivate = 0x02, kUlrAux = 0x08, kUlrPort = 0x10, kUlrPrivatePort = 0x20, kUlrFields = 0x40,
+              kUlrPairs = 0x80;
+constexpr u32 kUsrHasFields = 0x01, kUsrHasPairs = 0x02;
+// A field descriptor (8 bytes): interned name, kind.
+constexpr u32 kUfdName = 0, kUfdKind = 4, kUfdBytes = 8, kUfdText = 0, kUfdByte = 1, kUfdHalf = 2;
 
 } // namespace ov00

@@ -83,20 +83,22 @@ TEST_F(SrvListServerListTest, RemovedRecordsStayReadableUntilFreedLastRetiredFir
     EXPECT_TRUE(freed.empty());
 }
 
-TEST_F(SrvListServerListTest, ResetClosesTheConnectionThenClearsTheQueriesAndKeepsTheRecords) {
-    Add(0x0100007F, 0x901F);
-    std::vector<u32> order;
-    Fake(UpLinkConnClose_routine.address, [&](u32* r) {
-        EXPECT_EQ(r[0], kConn);
-        order.push_back(1);
-    });
-    Fake(UpQueryClearQueues_routine.address, [&](u32* r) {
-        EXPECT_EQ(r[0], kObject) << "the engine sits at the object's start";
-        order.push_back(2);
-    });
+TEST_F(SrvListServerListTest, ResetClosesTheConnectionAndEmptiesTheQueriesButKeepsTheRecords) {
+    const u32 rec = Add(0x0100007F, 0x901F);
+    Plant32(kConn + kUlcState, kUlcAwaiting);
+    Plant32(kConn + kUlcSocket, 21);
+    Plant32(kObject + kUqePending + kUqqFirst, rec);
+    Plant32(kObject + kUqePending + kUqqLast, rec);
+    Plant32(kObject + kUqePending + kUqqCount, 1);
+    Plant32(kObject + kUqeSocket, 22);
     Call(UpLinkConnReset_routine, {kObject});
-    EXPECT_EQ(order, (std::vector<u32>{1, 2}));
+    EXPECT_EQ(Peek32(kConn + kUlcState), kUlcClosed);
+    EXPECT_EQ(closedSockets, (std::vector<u32>{21})) << "the stream socket only";
+    EXPECT_EQ(Peek32(kObject + kUqePending + kUqqFirst), 0u);
+    EXPECT_EQ(Peek32(kObject + kUqePending + kUqqCount), 0u);
+    EXPECT_EQ(Peek32(kObject + kUqeSocket), 22u) << "the engine stays open";
     EXPECT_EQ(Records(), 1u);
+    EXPECT_EQ(RecordAt(0), rec);
 }
 
 } // namespace
