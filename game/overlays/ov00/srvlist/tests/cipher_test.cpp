@@ -1,68 +1,15 @@
-// The server list's stream cipher against a host model of the same cipher
-// (cards, five registers, key draw), written here from its description; the
-// model also enciphers, so that a known text must come back whole.
+// The server list's stream cipher against the host model of cipher_model.h;
+// the model also enciphers, so that a known text must come back whole.
 #include <array>
 #include <vector>
 
+#include "game/overlays/ov00/srvlist/tests/cipher_model.h"
 #include "game/overlays/ov00/srvlist/tests/srvlist_fixture.h"
 
 namespace srvlist_cipher_test {
 namespace {
 using namespace srvlist_test;
-
-struct Model {
-    std::array<u8, 256> cards{};
-    u8 rotor = 0, ratchet = 0, avalanche = 0, lastPlain = 0, lastCipher = 0;
-
-    static u32 KeyRand(const std::array<u8, 256>& cards, u32 limit, const std::vector<u8>& key, u8& sum, u32& pos) {
-        if (limit == 0) return 0;
-        u32 mask = 1;
-        while (mask < limit) mask = mask * 2 + 1;
-        u32 retries = 0, u;
-        do {
-            sum = static_cast<u8>(cards[sum] + key[pos]);
-            if (++pos >= key.size()) {
-                pos = 0;
-                sum = static_cast<u8>(sum + key.size());
-            }
-            u = sum & mask;
-            if (++retries > 11) u %= limit;
-        } while (u > limit);
-        return u;
-    }
-    explicit Model(const std::vector<u8>& key) {
-        for (u32 i = 0; i < 256; i++) cards[i] = static_cast<u8>(i);
-        u8 sum = 0;
-        u32 pos = 0;
-        for (int i = 255; i >= 0; i--) {
-            const u32 j = KeyRand(cards, static_cast<u32>(i), key, sum, pos);
-            std::swap(cards[static_cast<u32>(i)], cards[j]);
-        }
-        rotor = cards[1], ratchet = cards[3], avalanche = cards[5], lastPlain = cards[7], lastCipher = cards[sum];
-    }
-    // The keystream byte of the current position, after stirring.
-    u8 Stir() {
-        ratchet = static_cast<u8>(ratchet + cards[rotor++]);
-        const u8 t = cards[lastCipher];
-        cards[lastCipher] = cards[ratchet];
-        cards[ratchet] = cards[lastPlain];
-        cards[lastPlain] = cards[rotor];
-        cards[rotor] = t;
-        avalanche = static_cast<u8>(avalanche + cards[t]);
-        return cards[static_cast<u8>(cards[avalanche] + cards[rotor])] ^
-               cards[cards[static_cast<u8>(cards[lastPlain] + cards[lastCipher] + cards[ratchet])]];
-    }
-    u8 Encipher(u8 p) {
-        const u8 c = p ^ Stir();
-        lastPlain = p, lastCipher = c;
-        return c;
-    }
-    std::vector<u8> Bytes() const {
-        std::vector<u8> out(cards.begin(), cards.end());
-        for (u8 v : {rotor, ratchet, avalanche, lastPlain, lastCipher}) out.push_back(v);
-        return out;
-    }
-};
+using Model = srvlist_test::CipherModel;
 
 class SrvListCipherTest : public SrvListTest {
 protected:

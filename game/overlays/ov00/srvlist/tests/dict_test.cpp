@@ -67,10 +67,8 @@ TEST_F(SrvListDictTest, LookUpGivesTheValueOrTheDefault) {
         const char* value;
     };
     const Case cases[] = {
-        {rec, "hostname", def, 0, "den"},
-        {rec, "password", def, def, nullptr}, // an empty value counts as absent
-        {rec, "password", 0, 0, nullptr},
-        {rec, "maxplayers", def, def, nullptr},
+        {rec, "hostname", def, 0, "den"}, {rec, "password", def, def, nullptr}, // an empty value counts as absent
+        {rec, "password", 0, 0, nullptr}, {rec, "maxplayers", def, def, nullptr},
         {0, "hostname", def, 0, nullptr}, // no record: 0 whatever the default
     };
     for (const Case& c : cases) {
@@ -89,9 +87,14 @@ TEST_F(SrvListDictTest, TextSpanCountsTheZeroWithinTheLimit) {
         u32 at, n, expected;
     };
     const Case cases[] = {
-        {kData, 6, 3},       {kData, 3, 3}, {kData, 2, ~0u}, // the zero just past the limit
-        {kData + 2, 1, 1},   {kData + 3, 6, 2}, {kData + 5, 1, ~0u},
-        {kData, 0, ~0u},     {kData, 0xFFFFFFFF, ~0u}, // a negative count
+        {kData, 6, 3},
+        {kData, 3, 3},
+        {kData, 2, ~0u}, // the zero just past the limit
+        {kData + 2, 1, 1},
+        {kData + 3, 6, 2},
+        {kData + 5, 1, ~0u},
+        {kData, 0, ~0u},
+        {kData, 0xFFFFFFFF, ~0u}, // a negative count
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Call(UpLinkTextSpan_routine, {c.at, c.n}).r0, c.expected) << std::hex << c.at << " " << c.n;

@@ -24,8 +24,8 @@ TEST_F(SrvListRequestTest, PutsAppendAtTheCursorAndAdvanceBothWords) {
     Call(UpLinkPutWord_routine, {kPos, 0x0100007F, kCount});
     Call(UpLinkPutBytes_routine, {kPos, kSource, 0, kCount});
     Call(UpLinkPutWordBE_routine, {kPos, 0x80, kCount});
-    const std::vector<u8> expected{0xAA, 0xAA, 0, 1, 3, 0, 2, 0, 3, '3', '4', '!', '~', 'a', 'Z', '0', 'q',
-                                   0x7F, 0,    0,    1, 0, 0, 0, 0x80, 0xAA};
+    const std::vector<u8> expected{0xAA, 0xAA, 0,   1,   3,    0, 2, 0, 3, '3', '4', '!',  '~',
+                                   'a',  'Z',  '0', 'q', 0x7F, 0, 0, 1, 0, 0,   0,   0x80, 0xAA};
     EXPECT_EQ(Bytes(kFrame, static_cast<u32>(expected.size())), expected);
     EXPECT_EQ(Peek32(kPos), kFrame + 25);
     EXPECT_EQ(Peek32(kCount), 25u);

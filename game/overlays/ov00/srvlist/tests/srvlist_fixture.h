@@ -164,6 +164,8 @@ protected:
         }
         return out;
     }
+    // Forgets the calls logged so far; the doubles stay.
+    static void ClearCalls() { fentest::callLog.calls.clear(); }
     u32 Records() { return Peek32(Peek32(kConn + kUlcRecords) + kUlaCount); }
     u32 RecordAt(u32 i) { return Peek32(Peek32(Peek32(kConn + kUlcRecords) + kUlaData) + 4 * i); }
 };
