@@ -139,8 +139,7 @@ FEN_FUNC(UpLinkStreamReceive) {
     }
     FEN_CYCLES(8);
     fen::St32(r, r[4] + kUlcRecvCount, r[5] + r[6]);
-    if (fen::Ld32(r, r[4] + kUlcState) == kUlcMessages ||
-        static_cast<s32>(fen::Ld32(r, r[4] + kUlcParseState)) > 0) {
+    if (fen::Ld32(r, r[4] + kUlcState) == kUlcMessages || static_cast<s32>(fen::Ld32(r, r[4] + kUlcParseState)) > 0) {
         r[0] = r[4] + kUlcCipher;
         r[1] = fen::Ld32(r, r[4] + kUlcRecvBuffer) + r[5];
         r[2] = r[6];
@@ -152,8 +151,7 @@ FEN_FUNC(UpLinkStreamReceive) {
         FEN_CALL(UpLinkReplyProcess);
         if (r[0] != 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
-    if (fen::Ld32(r, r[4] + kUlcState) == kUlcMessages &&
-        static_cast<s32>(fen::Ld32(r, r[4] + kUlcRecvCount)) > 0) {
+    if (fen::Ld32(r, r[4] + kUlcState) == kUlcMessages && static_cast<s32>(fen::Ld32(r, r[4] + kUlcRecvCount)) > 0) {
         r[0] = r[4];
         FEN_CALL(UpLinkMsgLoop);
         FEN_POP_RETURN(kR4 | kR5 | kR6);

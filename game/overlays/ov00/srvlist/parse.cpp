@@ -240,7 +240,8 @@ FEN_FUNC(UpLinkRecordParse) {
     }
     if (r[8] < kUlrFields) {
         r[0] = fen::Ld8(r, r[5] + kUsrState);
-        if (r[0] & (kUsrHasFields | kUsrHasPairs)) fen::St8(r, r[5] + kUsrState, r[0] & ~(kUsrHasFields | kUsrHasPairs));
+        if (r[0] & (kUsrHasFields | kUsrHasPairs))
+            fen::St8(r, r[5] + kUsrState, r[0] & ~(kUsrHasFields | kUsrHasPairs));
     }
     r[0] = r[9] - r[7];
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);

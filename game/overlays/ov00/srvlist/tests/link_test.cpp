@@ -56,10 +56,8 @@ TEST_F(SrvListLinkTest, SendRetryReopensOnceBeforeAnyReplyByte) {
         u32 result, sends_made, reopens, fails;
     };
     const Case cases[] = {
-        {"sent", {5}, 0, 0, 0, 1, 0, 0},
-        {"sent after a reopen", {0xFFFFFFFF, 5}, 0, 0, 0, 2, 1, 0},
-        {"fails twice", {0, 0}, 0, 0, 3, 2, 1, 0},
-        {"reply begun", {0}, 7, 0, 3, 1, 0, 0},
+        {"sent", {5}, 0, 0, 0, 1, 0, 0},           {"sent after a reopen", {0xFFFFFFFF, 5}, 0, 0, 0, 2, 1, 0},
+        {"fails twice", {0, 0}, 0, 0, 3, 2, 1, 0}, {"reply begun", {0}, 7, 0, 3, 1, 0, 0},
         {"reopen refused", {0}, 0, 2, 2, 1, 1, 1},
     };
     for (const Case& c : cases) {
@@ -125,7 +123,10 @@ TEST_F(SrvListLinkTest, DispatchFreesRetiredRecordsThenRunsTheStatesStep) {
     struct Case {
         u32 state, result, collects, polls;
     };
-    const Case cases[] = {{kUlcDatagrams, 5, 1, 0}, {kUlcClosed, 0, 0, 0}, {4, 0, 0, 0}, {kUlcAwaiting, 0, 0, 1},
+    const Case cases[] = {{kUlcDatagrams, 5, 1, 0},
+                          {kUlcClosed, 0, 0, 0},
+                          {4, 0, 0, 0},
+                          {kUlcAwaiting, 0, 0, 1},
                           {kUlcMessages, 0, 0, 1}};
     for (const Case& c : cases) {
         ClearCalls();

@@ -25,8 +25,7 @@ protected:
         SrvListTest::SetUp();
         Put16(kConn + kUlcDefaultPort, 0x4E61);
         // Stores the number's text under the key (the formatter is game data).
-        Fake(UpLinkDictPutNumber_routine.address,
-             [this](u32* r) { numbers.push_back({r[0], String(r[1]), r[2]}); });
+        Fake(UpLinkDictPutNumber_routine.address, [this](u32* r) { numbers.push_back({r[0], String(r[1]), r[2]}); });
     }
     // A field list of (name, kind), names interned.
     void Fields(const std::vector<std::pair<std::string, u32>>& fields) {
@@ -45,7 +44,7 @@ protected:
 };
 
 TEST_F(SrvListParseTest, FixedPartSizeFollowsTheAddressFlags) {
-    const std::pair<u32, u32> cases[] = {{0x00, 5}, {0x02, 9}, {0x08, 9}, {0x10, 7},
+    const std::pair<u32, u32> cases[] = {{0x00, 5}, {0x02, 9},  {0x08, 9}, {0x10, 7},
                                          {0x20, 7}, {0x3A, 17}, {0xC5, 5}, {0xFF, 17}};
     for (const auto& [flags, size] : cases) {
         EXPECT_EQ(Call(UpLinkRecordFixedSize_routine, {flags}).r0, size) << std::hex << flags;
@@ -61,8 +60,8 @@ TEST_F(SrvListParseTest, PairListIsCompleteOnlyWithItsEmptyKeyBuffered) {
         {{0}, 1, 1},
         {{'a', 0, '1', 0, 0}, 5, 1},
         {{'a', 0, '1', 0, 'b', 0, 0, 0}, 8, 1}, // b with an empty value
-        {{'a', 0, '1', 0, 0}, 4, 0}, // the empty key not buffered yet
-        {{'a', 0, '1'}, 3, 0},       // a value without its zero
+        {{'a', 0, '1', 0, 0}, 4, 0},            // the empty key not buffered yet
+        {{'a', 0, '1'}, 3, 0},                  // a value without its zero
         {{'a', 0}, 2, 0},
         {{0}, 0, 0},
     };
@@ -123,7 +122,9 @@ TEST_F(SrvListParseTest, ParseReadsTheAddressPartsThatTheFlagsAnnounce) {
     };
     const Case cases[] = {
         {{0x00, 1, 2, 3, 4}, 0, 0x4E61, 0xA5A5A5A5},
-        {{0x3A, 1, 2, 3, 4, 0x1F, 0x90, 10, 0, 0, 7, 0x12, 0x34, 0xAA, 0xBB, 0xCC, 0xDD}, 0x0700000A, 0x3412,
+        {{0x3A, 1, 2, 3, 4, 0x1F, 0x90, 10, 0, 0, 7, 0x12, 0x34, 0xAA, 0xBB, 0xCC, 0xDD},
+         0x0700000A,
+         0x3412,
          0xDDCCBBAA},
         {{0x22, 1, 2, 3, 4, 10, 0, 0, 8, 0x56, 0x78}, 0x0800000A, 0x7856, 0xA5A5A5A5},
     };
@@ -144,12 +145,15 @@ TEST_F(SrvListParseTest, ParseReadsTheAddressPartsThatTheFlagsAnnounce) {
 }
 
 TEST_F(SrvListParseTest, ParseStoresFieldValuesAndPairsWithOrWithoutCoding) {
-    Fields({{"hostname", kUfdText}, {"mapname", kUfdText}, {"numplayers", kUfdByte}, {"hostport", kUfdHalf},
+    Fields({{"hostname", kUfdText},
+            {"mapname", kUfdText},
+            {"numplayers", kUfdByte},
+            {"hostport", kUfdHalf},
             {"odd", 3}});
     for (u32 i = 0; i < 8; i++) Plant32(kConn + kUlcValues + 4 * i, Intern("value" + std::to_string(i)));
     Plant32(kConn + kUlcValueCount, 8);
-    const std::vector<u8> coded{0xC0, 1, 2, 3, 4, 7, 0xFF, 'd', 'e', 'n', 0, 0xC8, 0x12, 0x34,
-                                'g', 't', 0, 'c', 't', 'f', 0, 0, 0xEE};
+    const std::vector<u8> coded{0xC0, 1,    2,   3,   4, 7,   0xFF, 'd', 'e', 'n', 0,   0xC8,
+                                0x12, 0x34, 'g', 't', 0, 'c', 't',  'f', 0,   0,   0xEE};
     const u32 rec = Record(0x04030201, 0x901F);
     PlantBytes(kBytes, coded);
     EXPECT_EQ(Call(UpLinkRecordParse_routine, {kConn, rec, kBytes, static_cast<u32>(coded.size())}, {1}).r0,
