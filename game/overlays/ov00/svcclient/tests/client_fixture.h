@@ -202,6 +202,42 @@ protected:
         W32(0x0208B370, StrToLong_routine.address);
         W32(kErrorWord, 0);
     }
+    // The words of a session's begin, request text and console fields: the
+    // session's size, the work blocks' tags and sizes, the request line's,
+    // header's and field formats, the URL's texts, the buffers' tags and the
+    // console fields' names and formats.
+    void UseSessionWords(u32 sessionBytes) {
+        W32(0x022DD1E4, sessionBytes);
+        W32(0x022DD940, sessionBytes);
+        for (u32 pool : {0x022DD1E8u, 0x022DD1F0u, 0x022DD938u, 0x022DD93Cu}) W32(pool, pool);
+        W32(0x022DD1EC, 0x600);
+        W32(0x022DD1F4, 0x300);
+        PoolText(0x022DD9FC, "POST /%s HTTP/1.1\r\nHost: %s\r\n\r\n");
+        PoolText(0x022DDA00, "GET /%s HTTP/1.0\r\nHost: %s\r\n\r\n");
+        PoolText(0x022DDAD8, "%s: %s\r\n");
+        PoolText(0x022DDADC, "\r\n\r\n");
+        PoolText(0x022DDBE4, "%s=");
+        PoolText(0x022DDBE8, "&%s=");
+        PoolText(0x022DD27C, "Connection");
+        PoolText(0x022DD280, "close");
+        PoolText(0x022DD284, "\r\n\r\n");
+        PoolText(0x022DD288, "%d");
+        PoolText(0x022DD28C, "Content-Length");
+        PoolText(kSvcqAppendFormatPool, "%s");
+        PoolText(kSvcqPlainSchemePool, "http://");
+        PoolText(kSvcqSecureSchemePool, "https://");
+        PoolText(kSvcqPortSeparatorPool, ":");
+        PoolText(kSvcqPathSeparatorPool, "/");
+        for (u32 pool : {kSvcqBufferAllocTagPool, kSvcqBufferFreeTagPool, kSvcqBufferGrowTagPool,
+                         kSvcqBufferGrowFreeTagPool, 0x022DE474u, 0x022DE478u})
+            W32(pool, pool);
+        PoolText(0x022DD094, "%d.%d");
+        const char* fields[] = {"c", "id", "w", "ap", "lk", "g1", "g2", "z", "hw", "lang", "bd", "dt", "own", "ssid"};
+        for (u32 i = 0; i < 14; i++) PoolText(0x022DD098 + 4 * i, fields[i]);
+        PoolText(0x022DD0D0, "%d/%d");
+        PoolText(0x022DD0D4, "X-Counts");
+        PoolText(0x022DD0D8, "X-Game");
+    }
     // The encoder's table: 'A'..'Z', 'a'..'z', '0'..'9', '.', '-'.
     void UseAlphabet() {
         const std::string a = Alphabet();

@@ -132,34 +132,8 @@ protected:
         Fake(kFormatter, std::move(body));
     }
 
-    // What the request's start and poll need when a test goes through them
-    // on the way: the glue's description of a random identification record
-    // (base-32 texts, the formatter writing its two texts), the worker block's
-    // allocator, and the request worker (the service client's routines, not
-    // translated here) accepting the request and still working on it.
+    // The worker block's allocator and release (the glue's hooks) and the block it gives.
     static constexpr u32 kWorkerHeap = 0x02170000, kWorkerAllocate = 0x02140D00, kWorkerRelease = 0x02140D80;
-    void PlantWorkerRequestPath() {
-        constexpr u32 kAlphabet = 0x02111C00, kFormat = 0x02111C40;
-        PlantString(kAlphabet, "0123456789ABCDEFGHJKLMNPQRSTUVWXYZ");
-        Plant32(kSysgBase32AlphabetPool, kAlphabet);
-        Plant32(kSysgDescribeFormatPool, kFormat);
-        PlantFormatter([this](u32* r) {
-            const std::string s = String(Peek32(r[3])) + "-" + String(Peek32(r[3] + 20));
-            PlantString(r[0], s);
-            return static_cast<u32>(s.size());
-        });
-        Plant32(kSysgForward6BTargetPool, 0x02140C00);
-        Returns(0x02140C00, 0);
-        Returns(SysgHandleIsLocal_routine.address, 0);
-        Spy(SysgRandomRecordInit_routine.address);
-        Plant32(kAllocHooks + kSvcqAllocHooksAllocate, kWorkerAllocate);
-        Plant32(kAllocHooks + kSvcqAllocHooksRelease, kWorkerRelease);
-        Returns(kWorkerAllocate, kWorkerHeap);
-        Spy(kWorkerRelease);
-        Returns(SvcqIdentityStart_routine.address, 0);
-        Returns(SvcqIdentityState_routine.address, 0);
-    }
-
     void SetTicks(u64 overflows) {
         Plant32(kTickState + 8, static_cast<u32>(overflows));
         Plant32(kTickState + 12, static_cast<u32>(overflows >> 32));

@@ -11,7 +11,7 @@ constexpr u32 kEntry = 0x02120000, kOther = 0x02120040, kContext = 0x02120080, k
 
 class DocEntriesTest : public USessionTest {
 protected:
-    std::vector<u32> forwarded, destroyed;
+    std::vector<u32> forwarded;
 
     void SetUp() override {
         USessionTest::SetUp();
@@ -26,10 +26,6 @@ protected:
             EXPECT_EQ(r[0], kHandle);
             forwarded.push_back(r[1]);
         });
-        Fake(ULibArrayDestroy_routine.address, [this](u32* r) {
-            destroyed.push_back(r[0]);
-            live.erase(r[0]);
-        });
     }
     u32 Block() { return Allocate(8); }
     // A peer status with its two blocks; its serial.
@@ -39,19 +35,36 @@ protected:
         Plant32(kEntry + kDocEntryDetailA, s);
         return s;
     }
-    // A peer info with its four blocks and a pair array.
+    // A peer info with its four blocks and a pair array holding one pair.
     u32 Info(u32 serial, bool pairs = true) {
         const u32 p = Allocate(60);
         Fill(p, 60, 0);
         Plant32(p + kDocPeerSerial, serial);
         for (u32 i = 0; i < 4; i++) Plant32(p + 8 + 4 * i, Block());
-        if (pairs) Plant32(p + kDocPeerInfoPairs, Allocate(24));
+        if (pairs) {
+            const u32 array = Allocate(kULibArrayBytes), pair = Allocate(8);
+            Fill(array, kULibArrayBytes, 0);
+            Plant32(array + kUlaCount, 1), Plant32(array + kUlaCapacity, 1), Plant32(array + kUlaElementSize, 8);
+            Plant32(array + kUlaRelease, DocPairRelease_routine.address), Plant32(array + kUlaData, pair);
+            Plant32(pair, Block()), Plant32(pair + 4, Block());
+            Plant32(p + kDocPeerInfoPairs, array);
+        }
         Plant32(kEntry + kDocEntryDetailB, p);
         return p;
     }
-    // The blocks a status and an info release, in their order.
+    // The blocks a status and an info release, in their order: an info's
+    // pair array goes with its pairs' texts after its four blocks.
     std::vector<u32> StatusFrees(u32 s) { return {Peek32(s + 8), Peek32(s + 12), s}; }
-    std::vector<u32> InfoFrees(u32 p) { return {Peek32(p + 8), Peek32(p + 12), Peek32(p + 16), Peek32(p + 20), p}; }
+    std::vector<u32> InfoFrees(u32 p) {
+        std::vector<u32> out{Peek32(p + 8), Peek32(p + 12), Peek32(p + 16), Peek32(p + 20)};
+        const u32 array = Peek32(p + kDocPeerInfoPairs);
+        if (array != 0) {
+            const u32 pair = Peek32(array + kUlaData);
+            for (u32 b : {Peek32(pair), Peek32(pair + 4), pair, array}) out.push_back(b);
+        }
+        out.push_back(p);
+        return out;
+    }
 };
 
 TEST_F(DocEntriesTest, HashIsTheIdModuloTheBucketsAndCompareTheDifference) {
@@ -71,7 +84,7 @@ TEST_F(DocEntriesTest, HashIsTheIdModuloTheBucketsAndCompareTheDifference) {
 
 TEST_F(DocEntriesTest, ReleaseFreesEverythingTheEntryOwns) {
     const u32 s = Status(1), p = Info(2);
-    const u32 pairs = Peek32(p + kDocPeerInfoPairs), token = Block(), text = Block();
+    const u32 token = Block(), text = Block();
     // An id record holding its first text.
     const u32 record = Allocate(kDocIdRecordBytes), first = Block();
     Fill(record, kDocIdRecordBytes, 0);
@@ -84,7 +97,6 @@ TEST_F(DocEntriesTest, ReleaseFreesEverythingTheEntryOwns) {
     expect.push_back(token), expect.push_back(text);
     Call(DocEntryRelease_routine, {kEntry});
     EXPECT_EQ(freed, expect);
-    EXPECT_EQ(destroyed, std::vector<u32>{pairs});
     for (u32 off : {kDocEntryDetailA, kDocEntryDetailB, kDocEntryIdRecord, kDocEntryBuffer, kDocEntryLastText}) {
         EXPECT_EQ(Peek32(kEntry + off), 0u) << off;
     }
@@ -114,7 +126,7 @@ TEST_F(DocEntriesTest, PruneByModeAndIdRecord) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Fill(kEntry, 64, 0);
-        freed.clear(), forwarded.clear(), destroyed.clear();
+        freed.clear(), forwarded.clear();
         Plant32(kSession + kDocSessionMode, c.mode);
         std::vector<u32> expect;
         if (c.status) {

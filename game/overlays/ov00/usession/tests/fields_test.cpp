@@ -53,12 +53,12 @@ TEST_F(DocFieldsTest, EntryGetOrCreateMakesOneEmptyEntryPerPositiveId) {
     for (u32 id : {0u, 0xFFFFFFFFu, 0x80000000u}) {
         EXPECT_EQ(Call(DocEntryGetOrCreate_routine, {kHandle, id}).r0, 0u) << id;
     }
-    EXPECT_TRUE(entries.empty());
+    EXPECT_TRUE(Entries().empty());
     EXPECT_EQ(Peek32(kSession + kDocSessionEntryCount), 0u);
 
     const u32 e = Call(DocEntryGetOrCreate_routine, {kHandle, 4711}).r0;
     ASSERT_NE(e, 0u);
-    EXPECT_EQ(e, entries.at(4711)) << "the table's own copy";
+    EXPECT_EQ(e, Entries().at(4711)) << "the table's own copy";
     EXPECT_EQ(Peek32(e + kDocEntryId), 4711u);
     for (u32 off = 4; off < kDocEntryBytes; off += 4) {
         EXPECT_EQ(Peek32(e + off), 0u) << off;
@@ -70,21 +70,24 @@ TEST_F(DocFieldsTest, EntryGetOrCreateMakesOneEmptyEntryPerPositiveId) {
 }
 
 TEST_F(DocFieldsTest, EntryGetOrCreateGivesZeroWhenTheTableKeepsNothing) {
-    tableRefuses = true;
+    failAt = allocations + 1; // the bucket cannot grow
     EXPECT_EQ(Call(DocEntryGetOrCreate_routine, {kHandle, 12}).r0, 0u);
+    EXPECT_TRUE(Entries().empty());
     EXPECT_EQ(Peek32(kSession + kDocSessionEntryCount), 1u) << "counted once the insertion was made";
 }
 
 TEST_F(DocFieldsTest, EntryRemoveTakesOnlyAPresentIdAndAFreshEntryFollows) {
     Call(DocEntryRemove_routine, {kHandle, 33});
-    EXPECT_TRUE(released.empty());
+    EXPECT_TRUE(Entries().empty());
 
     const u32 e = Call(DocEntryGetOrCreate_routine, {kHandle, 33}).r0;
-    Plant32(e + kDocEntryLastText, 0x7E);
+    const u32 text = Allocate(8);
+    Plant32(e + kDocEntryLastText, text);
     Call(DocEntryGetOrCreate_routine, {kHandle, 34});
     Call(DocEntryRemove_routine, {kHandle, 33});
-    EXPECT_EQ(released, std::vector<u32>{33});
-    EXPECT_EQ(entries.count(34), 1u);
+    EXPECT_EQ(Entries().count(33), 0u);
+    EXPECT_EQ(Entries().count(34), 1u);
+    EXPECT_EQ(live.count(text), 0u) << "released with what it owns";
     EXPECT_EQ(Peek32(kSession + kDocSessionEntryCount), 2u) << "removal leaves the count";
 
     const u32 again = Call(DocEntryGetOrCreate_routine, {kHandle, 33}).r0;

@@ -157,7 +157,7 @@ TEST_F(DocIdRecordTest, ReportsEveryFieldAtItsFlatPlace) {
     for (u32 i = 0; i < 9; i++) {
         EXPECT_EQ(Peek32(p + 480 + 4 * i), i < 8 ? 10 + i : static_cast<u32>(-18)) << i;
     }
-    EXPECT_TRUE(entries.empty()) << "no records kept, no link waiting";
+    EXPECT_TRUE(Entries().empty()) << "no records kept, no link waiting";
 }
 
 TEST_F(DocIdRecordTest, AbsentKeysGiveTheirDefaultsAndTheKindCodeReadsOneCharacter) {
@@ -245,7 +245,7 @@ TEST_F(DocIdRecordTest, KeptRecordsAndWaitingLinks) {
             Plant32(links[i] + kDlnKey, ids[i]);
             Plant32(links[i] + kDlnNext, i < 3 ? links[i + 1] : 0);
         }
-        Plant32(kSession + kDocListeners, links[0]);
+        Plant32(kSession + kDocSessionLinks, links[0]);
     };
     struct Case {
         const char* name;
@@ -260,9 +260,9 @@ TEST_F(DocIdRecordTest, KeptRecordsAndWaitingLinks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        entries.clear();
+        ClearEntryTable();
         Plant32(kSession + kDocSessionKeep, c.keep);
-        Plant32(kSession + kDocListeners, 0);
+        Plant32(kSession + kDocSessionLinks, 0);
         if (c.links) plantLinks();
         NewRequest(0);
         EXPECT_EQ(Handle(Reply({{0, "Nick"}, {2, "uniq"}, {15, "aim"}, {14, "4"}}, "closing")), 0u);
@@ -274,9 +274,9 @@ TEST_F(DocIdRecordTest, KeptRecordsAndWaitingLinks) {
             EXPECT_EQ(Peek32(links[2]), 100u);
             EXPECT_EQ(Peek32(links[3]), 102u);
         }
-        ASSERT_EQ(entries.count(55), c.entry ? 1u : 0u);
+        ASSERT_EQ(Entries().count(55), c.entry ? 1u : 0u);
         if (!c.entry) continue;
-        const u32 e = entries[55];
+        const u32 e = Entries().at(55);
         EXPECT_EQ(String(Peek32(e + kDocEntryLastText)), "closing");
         const u32 copy = Peek32(e + kDocEntryIdRecord);
         ASSERT_EQ(copy != 0, c.record);

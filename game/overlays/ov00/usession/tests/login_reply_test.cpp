@@ -270,7 +270,7 @@ TEST_F(DocLoginReplyTest, ServerErrorMessagesKeepTheirCodeAndText) {
         SCOPED_TRACE(c.name);
         Plant32(kSession + kDocSessionQueueHead, 0), Plant32(kSession + kDocSessionQueueTail, 0);
         Plant32(kSession + kDocSessionFinished, 0);
-        entries.clear(), released.clear();
+        ClearEntryTable();
         Plant32(kSession + kDocSessionKeep, 1);
         Call(DocEntryGetOrCreate_routine, {kHandle, 333});
         Plant32(kSession + kDocSessionOwnId, c.id);
@@ -283,7 +283,7 @@ TEST_F(DocLoginReplyTest, ServerErrorMessagesKeepTheirCodeAndText) {
         ExpectResultQueued(4);
         EXPECT_EQ(Peek32(kSession + kDocSessionOwnId), c.idAfter);
         EXPECT_EQ(Peek32(kSession + kDocSessionSecondNumber), c.secondAfter);
-        EXPECT_EQ(released, c.entryDropped ? std::vector<u32>{333} : std::vector<u32>{});
+        EXPECT_EQ(Entries().count(333), c.entryDropped ? 0u : 1u);
         EXPECT_EQ(Peek32(kSession + kDocSessionRequests), request);
     }
 }
@@ -312,15 +312,16 @@ TEST_F(DocLoginReplyTest, KeptRecordsGetTheSessionsEntry) {
     const Case cases[] = {{1, "333", true}, {0, "333", false}, {1, "0", false}, {1, "-5", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.keep << " " << c.id);
-        entries.clear();
+        ClearEntryTable();
         Plant32(kSession + kDocSessionKeep, c.keep);
         PassChallenge(0);
         EXPECT_EQ(Handle(Final(Proof(), c.id)), 0u);
         EXPECT_TRUE(Released());
-        ASSERT_EQ(entries.size(), c.entry ? 1u : 0u);
+        const std::map<u32, u32> table = Entries();
+        ASSERT_EQ(table.size(), c.entry ? 1u : 0u);
         if (c.entry) {
-            EXPECT_EQ(Peek32(entries.at(333) + kDocEntryId), 333u);
-            EXPECT_EQ(Peek32(entries.at(333) + kDocEntrySecond), 222u);
+            EXPECT_EQ(Peek32(table.at(333) + kDocEntryId), 333u);
+            EXPECT_EQ(Peek32(table.at(333) + kDocEntrySecond), 222u);
         }
     }
 }

@@ -35,29 +35,30 @@ TEST_F(DocLoginTest, RandomTextDrawsFromTheAlphabetWithTheLibraryGenerator) {
     }
 }
 
-TEST_F(DocLoginTest, FindIdentityWalksWithTheTextSearchAndClearsAMiss) {
-    constexpr u32 kFirst = 0x02121000, kSecond = 0x02121100, kFound = 0x02122000;
+TEST_F(DocLoginTest, FindIdentityWalksTheEntriesForBothTextsAndClearsAMiss) {
+    constexpr u32 kFirst = 0x02121000, kSecond = 0x02121100, kRecords = 0x02121200;
     Plant32(kDocFindIdentityRoutinePool, DocEntryFindByTextsCb_routine.address);
-    for (bool found : {true, false}) {
-        SCOPED_TRACE(found);
-        // DocEntryWalk (handle, routine, data): the routine's search context
-        // records what the walk found.
-        Fake(DocEntryWalk_routine.address, [&](u32* r) {
-            EXPECT_EQ(r[0], kHandle);
-            EXPECT_EQ(r[1], DocEntryFindByTextsCb_routine.address);
-            EXPECT_EQ(Peek32(r[2] + kDocTextSearchA), kFirst);
-            EXPECT_EQ(Peek32(r[2] + kDocTextSearchB), kSecond);
-            EXPECT_EQ(Peek32(r[2] + kDocTextSearchOut), kResult);
-            EXPECT_EQ(Peek32(r[2] + kDocTextSearchFound), 0u);
-            if (!found) return 1u;
-            Plant32(kResult, kFound);
-            Plant32(r[2] + kDocTextSearchFound, 1);
-            return 0u;
-        });
-        Plant32(kResult, 0xFFFF);
-        EXPECT_EQ(Call(DocFindIdentity_routine, {kHandle, kFirst, kSecond, kResult}).r0, 0u);
-        EXPECT_EQ(Peek32(kResult), found ? kFound : 0u);
+    PlantString(kFirst, "player");
+    PlantString(kSecond, "nickname");
+    // Three entries whose id records hold (player, other), (player, nickname)
+    // and none.
+    const std::pair<const char*, const char*> texts[] = {{"player", "other"}, {"player", "nickname"}};
+    const u32 ids[3] = {5, 6, 7};
+    for (u32 i = 0; i < 3; i++) {
+        const u32 e = Call(DocEntryGetOrCreate_routine, {kHandle, ids[i]}).r0;
+        if (i == 2) continue;
+        const u32 record = kRecords + 0x100 * i;
+        Fill(record, kDocIdRecordBytes, 0);
+        PlantString(record + 0xC0, texts[i].first), PlantString(record + 0xE0, texts[i].second);
+        Plant32(record + kDocIdRecordTextA, record + 0xC0), Plant32(record + kDocIdRecordTextB, record + 0xE0);
+        Plant32(e + kDocEntryIdRecord, record);
     }
+    Plant32(kResult, 0xFFFF);
+    EXPECT_EQ(Call(DocFindIdentity_routine, {kHandle, kFirst, kSecond, kResult}).r0, 0u);
+    EXPECT_EQ(Peek32(kResult), Entries().at(6));
+    PlantString(kSecond, "nobody");
+    EXPECT_EQ(Call(DocFindIdentity_routine, {kHandle, kFirst, kSecond, kResult}).r0, 0u);
+    EXPECT_EQ(Peek32(kResult), 0u);
 }
 
 } // namespace login
@@ -73,11 +74,8 @@ constexpr u32 kTexts = 0x02124000, kContext = 0x02126000;
 struct Generator {
     u32 state = 1;
     void Seed(u32 s) { state = (s & 0x7FFFFFFF) != 0 ? s & 0x7FFFFFFF : 1; }
-    u32 Range(u32 low, u32 high) {
-        if (low == high) return low;
-        state = static_cast<u32>(fen::u64{state} * 16807 % 0x7FFFFFFF);
-        return low + state % (high - low);
-    }
+    u32 Next() { return state = static_cast<u32>(fen::u64{state} * 16807 % 0x7FFFFFFF); }
+    u32 Range(u32 low, u32 high) { return low == high ? low : low + Next() % (high - low); }
 };
 
 std::string Base64(const std::vector<u8>& in) {
@@ -96,7 +94,6 @@ std::string Base64(const std::vector<u8>& in) {
 
 class DocScrambledLoginTest : public USessionTest {
 protected:
-    std::string request;
     Generator generator;
     std::vector<u32> seeds;
 
@@ -126,18 +123,7 @@ protected:
         Plant32(kSession + kDocSessionShownNumber, 1234);
         Fill(kContext, kDocLoginContextBytes, 0);
         PlantString(kContext + kDocLoginSecret, "not sent");
-        // DocAppend (handle, buffer, text) and DocAppendFormat (handle, buffer, number).
-        Fake(DocAppend_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kHandle);
-            EXPECT_EQ(r[1], kSession + kDocSessionOutput);
-            request += String(r[2]);
-            return 0u;
-        });
-        Fake(DocAppendFormat_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[1], kSession + kDocSessionOutput);
-            request += std::to_string(static_cast<s32>(r[2]));
-            return 0u;
-        });
+        UseOutputText();
         // DocScrambleText (source, destination): a marked copy stands for its base64 text.
         Fake(DocScrambleText_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kSession + kDocSessionSecret);
@@ -147,7 +133,8 @@ protected:
             seeds.push_back(r[0]);
             generator.Seed(r[0]);
         });
-        Fake(ULibRandRange_routine.address, [this](u32* r) { return generator.Range(r[0], r[1]); });
+        Fake(ULibRandNext_routine.address, [this](u32*) { return generator.Next(); });
+        Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
     }
 };
 
@@ -156,7 +143,7 @@ TEST_F(DocScrambledLoginTest, ComposesTheRequestByteForByte) {
                       tail = "\\shown\\1234\\id\\1\\final\\";
     for (const std::string& extra : {std::string(), std::string("hi"), std::string(64, 'q')}) {
         SCOPED_TRACE(extra.size());
-        request.clear(), seeds.clear();
+        output.clear(), seeds.clear();
         PlantString(kContext + kDocLoginExtra, extra);
         std::string expect = head;
         if (!extra.empty()) {
@@ -168,10 +155,10 @@ TEST_F(DocScrambledLoginTest, ComposesTheRequestByteForByte) {
         }
         expect += tail;
         EXPECT_EQ(Call(DocComposeScrambledLogin_routine, {kHandle, kContext}).r0, 0u);
-        EXPECT_EQ(request, expect);
+        EXPECT_EQ(output, expect);
         EXPECT_EQ(seeds, extra.empty() ? std::vector<u32>{} : std::vector<u32>{0x5EED});
         if (extra.size() == 64) {
-            EXPECT_EQ(request.size() - head.size() - tail.size() - 7, 88u) << "64 bytes, 88 base64 characters";
+            EXPECT_EQ(output.size() - head.size() - tail.size() - 7, 88u) << "64 bytes, 88 base64 characters";
         }
     }
 }

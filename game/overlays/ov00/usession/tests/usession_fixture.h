@@ -1,9 +1,9 @@
 // The upper session routines' tests' fixture: overlay 0 loaded, a session
 // behind its handle word, the upper library's real allocator over a guest
-// heap behind its hooks (it can fail the n-th allocation), and host models of
-// the status text, the call queue's append and the entry table (not
-// translated here), each as its contract has it. Contents stay in guest
-// memory.
+// heap behind its hooks (it can fail the n-th allocation), its real hash
+// table as the session's entry table, and host models of the status text and
+// the call queue's append (not translated here), each as its contract has it.
+// Contents stay in guest memory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ulib/tests/ulib_heap.h"
 #include "game/tests/fixture/call_log.h"
 #include "game/tests/fixture/game_test.h"
 
@@ -75,22 +76,15 @@ inline std::string HostMd5Hex(const std::string& text) {
     return out;
 }
 
-class USessionTest : public fentest::GameTest {
+class USessionTest : public ulib_test::WithULibHeap<fentest::GameTest> {
 protected:
     static constexpr u32 kHandle = 0x02100000, kSession = 0x02101000, kTable = 0x02102000;
-    static constexpr u32 kSlots = 0x02103000; // the entry table's elements, 32 bytes each
-    static constexpr u32 kData = 0x02110000;  // texts and records a test plants
+    static constexpr u32 kData = 0x02110000; // texts and records a test plants
     static constexpr u32 kHeap = 0x02200000, kHeapEnd = 0x02300000;
 
-    std::map<u32, u32> live; // block -> size
-    std::vector<u32> freed;  // the blocks ULibFree released, in order (it passes 0 over)
-    static constexpr u32 kHookTable = 0x02108800, kAllocHook = 0x02108840, kFreeHook = 0x02108850;
-    u32 next = kHeap;
-    int allocations = 0, failAt = 0; // failAt: the n-th allocation fails (0: none)
-    u32 queueResult = 0;             // what the DocQueueCall model answers
-    std::map<u32, u32> entries;      // entry table model: id -> element address
-    u32 nextSlot = kSlots;
-    bool tableRefuses = false; // ULibHashPut keeps nothing (its allocation failed)
+    static constexpr u32 kHookTable = 0x02108800, kAllocHook = 0x02108840, kFreeHook = 0x02108850,
+                         kReallocHook = 0x02108860;
+    u32 queueResult = 0; // what the DocQueueCall model answers
 
     void SetUp() override {
         fentest::GameTest::SetUp();
@@ -100,17 +94,8 @@ protected:
         Plant32(kHandle, kSession);
         Plant32(kSession + kDocSessionHash, kTable);
         // The upper library's allocator runs for real over the hook table the
-        // overlay's start-up fills; its allocate and release hooks are the
-        // test heap.
-        Plant32(kULibHookTablePool, kHookTable);
-        Plant32(kHookTable + kUhtAlloc, kAllocHook);
-        Plant32(kHookTable + kUhtFree, kFreeHook);
-        Fake(kAllocHook, [this](u32* r) { return Allocate(r[0]); });
-        Fake(kFreeHook, [this](u32* r) {
-            freed.push_back(r[0]);
-            EXPECT_EQ(live.count(r[0]), 1u) << "free of a block not allocated: " << std::hex << r[0];
-            live.erase(r[0]);
-        });
+        // overlay's start-up fills; its hooks are the test heap.
+        PlantULibHeap(kHookTable, kAllocHook, kFreeHook, kReallocHook, kHeap, kHeapEnd);
         // DocSetStatusText (handle, text): at most 255 characters, terminated.
         Fake(DocSetStatusText_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kHandle);
@@ -287,18 +272,6 @@ protected:
         });
     }
 
-    // ULibAlloc: a block, or 0 when this is the allocation told to fail.
-    u32 Allocate(u32 size) {
-        if (++allocations == failAt) return 0;
-        const u32 block = next;
-        next += (size + 15) & ~15u;
-        EXPECT_LT(next, kHeapEnd) << "test heap exhausted";
-        live[block] = size;
-        return block;
-    }
-
-    u32 Size(u32 block) { return live.count(block) ? live[block] : 0; }
-
     // DocQueueCall (handle, callback, data, payload; request, kind): a 24-byte
     // node at the tail of the queue; 1 when told to fail, nothing queued.
     u32 QueueCall(u32* r) {
@@ -326,33 +299,39 @@ protected:
         return nodes;
     }
 
-    // The entry table: DocHashLookup (handle, id, out), ULibHashPut (table,
-    // element: a copy is kept, an equal one overwritten), ULibHashRemove
-    // (table, element: the equal one goes, through the release callback).
-    std::vector<u32> released; // ids the table released
+    // The entry table: a real ULibHash of four buckets at kTable, hashing,
+    // comparing and releasing its entries with the session's own routines;
+    // its buckets grow through the allocator's reallocate hook.
+    static constexpr u32 kBucketCount = 4, kBucketTable = kTable + 0x40, kBuckets = kTable + 0x80;
     void UseEntryTable() {
-        Fake(DocHashLookup_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kHandle);
-            const auto it = entries.find(r[1]);
-            const u32 e = it == entries.end() ? 0 : it->second;
-            if (r[2] != 0) Plant32(r[2], e);
-            return e != 0 ? 1u : 0u;
-        });
-        Fake(ULibHashPut_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kTable);
-            if (tableRefuses) return;
-            const u32 id = Peek32(r[1]);
-            if (!entries.count(id)) {
-                entries[id] = nextSlot;
-                nextSlot += kDocEntryBytes;
+        Spy(HookDivS32_routine.address, fentest::SignedDivide);
+        ClearEntryTable();
+    }
+    void ClearEntryTable() {
+        Fill(kTable, 0x80 + kULibArrayBytes * kBucketCount, 0);
+        Plant32(kTable + kUlhBuckets, kBucketTable);
+        Plant32(kTable + kUlhBucketCount, kBucketCount);
+        Plant32(kTable + kUlhRelease, DocEntryRelease_routine.address);
+        Plant32(kTable + kUlhHash, DocEntryHash_routine.address);
+        Plant32(kTable + kUlhCompare, DocEntryCompare_routine.address);
+        for (u32 i = 0; i < kBucketCount; i++) {
+            const u32 bucket = kBuckets + kULibArrayBytes * i;
+            Plant32(kBucketTable + 4 * i, bucket);
+            Plant32(bucket + kUlaElementSize, kDocEntryBytes);
+            Plant32(bucket + kUlaGrowthStep, 4);
+            Plant32(bucket + kUlaRelease, DocEntryRelease_routine.address);
+        }
+    }
+    // The table's entries by id: their addresses inside the buckets.
+    std::map<u32, u32> Entries() {
+        std::map<u32, u32> out;
+        for (u32 i = 0; i < kBucketCount; i++) {
+            const u32 bucket = kBuckets + kULibArrayBytes * i, data = Peek32(bucket + kUlaData);
+            for (u32 k = 0; k < Peek32(bucket + kUlaCount) && k < 64; k++) {
+                out[Peek32(data + kDocEntryBytes * k)] = data + kDocEntryBytes * k;
             }
-            for (u32 i = 0; i < kDocEntryBytes; i += 4) Plant32(entries[id] + i, Peek32(r[1] + i));
-        });
-        Fake(ULibHashRemove_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kTable);
-            const u32 id = Peek32(r[1]);
-            if (entries.erase(id)) released.push_back(id);
-        });
+        }
+        return out;
     }
 };
 
