@@ -41,11 +41,26 @@ FEN_FUNC(UpLinkMsgLoop) {
         r[1] = r[7] + kMsgHeaderBytes;
         r[2] = r[6] - kMsgHeaderBytes;
         switch (fen::Ld8(r, r[7] + 2)) {
-        case kMsgFieldList: FEN_CALL(UpLinkMsgFieldList); r[5] = r[0]; break;
-        case kMsgUpdate: FEN_CALL(UpLinkMsgUpdate); r[5] = r[0]; break;
-        case kMsgRemove: FEN_CALL(UpLinkMsgRemove); r[5] = r[0]; break;
-        case kMsgInfo: FEN_CALL(UpLinkMsgInfo); r[5] = r[0]; break;
-        case kMsgPeers: FEN_CALL(UpLinkMsgPeers); r[5] = r[0]; break;
+        case kMsgFieldList:
+            FEN_CALL(UpLinkMsgFieldList);
+            r[5] = r[0];
+            break;
+        case kMsgUpdate:
+            FEN_CALL(UpLinkMsgUpdate);
+            r[5] = r[0];
+            break;
+        case kMsgRemove:
+            FEN_CALL(UpLinkMsgRemove);
+            r[5] = r[0];
+            break;
+        case kMsgInfo:
+            FEN_CALL(UpLinkMsgInfo);
+            r[5] = r[0];
+            break;
+        case kMsgPeers:
+            FEN_CALL(UpLinkMsgPeers);
+            r[5] = r[0];
+            break;
         case kMsgEcho:
             r[0] = fen::Ld32(r, r[4] + kUlcSocket);
             r[1] = r[7];
@@ -259,7 +274,7 @@ FEN_FUNC(UpLinkMsgInfo) {
     r[9] = fen::Ld8(r, r[5] + 10); // texts announced
     r[5] += 11;
     r[6] -= 11;
-    for (r[3] = 0; r[3] < r[9] && r[3] < kInfoTextsMost && static_cast<s32>(r[6]) > 0;) {
+    for (r[3] = 0; r[3] < r[9] && r[3]<kInfoTextsMost&& static_cast<s32>(r[6])> 0;) {
         FEN_CYCLES(10);
         fen::St32(r, r[fen::SP] + 4, r[3]);
         r[0] = r[5];

@@ -230,8 +230,8 @@ TEST_F(SrvListMessagesTest, PeersGoToThePeerRoutineWithAnEndCallWhenMarked) {
         names.push_back(r[1] == 0 ? "" : String(r[1]));
         texts.push_back(fen::StackArg(1) == 0 ? "" : String(fen::StackArg(1)));
     });
-    EXPECT_EQ(Handle(UpLinkMsgPeers_routine, {1, 2, 'a', 'l', 0, 1, 2, 3, 4, 0x1F, 0x90, 0, 0, 1, 0, 'x', 0, 'b', 0,
-                                              5, 6, 7, 8, 0x20, 0x90, 0xFF, 0, 0, 0, 0}),
+    EXPECT_EQ(Handle(UpLinkMsgPeers_routine, {1,   2, 'a', 'l', 0, 1, 2, 3, 4,    0x1F, 0x90, 0, 0, 1, 0,
+                                              'x', 0, 'b', 0,   5, 6, 7, 8, 0x20, 0x90, 0xFF, 0, 0, 0, 0}),
               0u);
     const auto calls = CallsTo(kPeer);
     ASSERT_EQ(calls.size(), 3u);
