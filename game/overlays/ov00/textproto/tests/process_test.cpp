@@ -9,10 +9,17 @@ protected:
     void SetUp() override {
         SessionTest::SetUp();
         for (u32 a :
-             {DocReceiveStep_routine.address, DocSessionStepLinks_routine.address, DocRunRequests_routine.address,
-              DocRequestReport_routine.address, DocSessionClose_routine.address, ULibForwardB_routine.address})
+             {DocReceiveStep_routine.address, DocRunRequests_routine.address, DocRequestReport_routine.address,
+              DocSessionClose_routine.address, ULibForwardB_routine.address})
             Returns(a, 0);
+        // The links' step runs for real over no links; its first act, the
+        // extension block's step, asks for the block's context (here: a block
+        // not started), which shows that the links were stepped.
+        Fill(kExtContext, kDocExtLocalPort + 4, 0);
+        Returns(DocExtContextGet_routine.address, kExtContext);
     }
+    static constexpr u32 kExtContext = 0x0213E000;
+    size_t LinkSteps() { return fentest::callLog.Count(DocExtContextGet_routine.address); }
     u32 Pump(u32 waitId) { return Call(DocSessionProcess_routine, {kHandle, waitId}).r0; }
 
     // A call for the end of the pass, queued behind the others: `callback`
@@ -94,25 +101,24 @@ TEST_F(DocPumpTest, ReceiveAndLinkStepsRunOnlyOnAnOpenConnection) {
         EXPECT_EQ(Pump(0), 0u);
         const bool open = state == kDocConnected || state == kDocLoggedIn || state == kDocClosing;
         EXPECT_EQ(fentest::callLog.Count(DocReceiveStep_routine.address), open ? 1u : 0u) << state;
-        EXPECT_EQ(fentest::callLog.Count(DocSessionStepLinks_routine.address), open ? 1u : 0u) << state;
+        EXPECT_EQ(LinkSteps(), open ? 1u : 0u) << state;
         EXPECT_EQ(fentest::callLog.Count(DocRunRequests_routine.address), 1u) << state;
         EXPECT_EQ(fentest::callLog.Count(DocConnectCheck_routine.address), state == kDocConnecting ? 1u : 0u);
     }
     SetSession(kDocSessionState, kDocLoggedIn);
     struct Case {
-        u32 receive, links, requests, result;
+        u32 receive, requests, result;
         u32 linkCalls, requestCalls;
     };
-    const Case cases[] = {{3, 0, 0, 3, 0, 0}, {0, 1, 0, 1, 1, 0}, {0, 0, 6, 6, 1, 1}};
+    const Case cases[] = {{3, 0, 3, 0, 0}, {0, 6, 6, 1, 1}};
     Spy(kCallbackA);
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
         QueueCall(kCallbackA, 0);
         Returns(DocReceiveStep_routine.address, c.receive);
-        Returns(DocSessionStepLinks_routine.address, c.links);
         Returns(DocRunRequests_routine.address, c.requests);
         EXPECT_EQ(Pump(0), c.result);
-        EXPECT_EQ(fentest::callLog.Count(DocSessionStepLinks_routine.address), c.linkCalls);
+        EXPECT_EQ(LinkSteps(), c.linkCalls);
         EXPECT_EQ(fentest::callLog.Count(DocRunRequests_routine.address), c.requestCalls);
         EXPECT_EQ(fentest::callLog.Count(kCallbackA), 1u) << "deliveries run anyway";
     }
