@@ -1,13 +1,11 @@
 // The peer link routines' tests' fixture: the upper session's fixture with the
 // upper library's real allocator (its hook table over the same guest heap),
 // arrays, hash and entry-table callbacks, a real entry table, and host models
-// of what the links call that is not translated: the extension block's
-// connections (free space, sends, status), the session's text appends, the
-// clocks, request creation and the link request line, each as its contract
-// states it.
+// of what the links call that is not translated: the session's text appends,
+// the clocks, request creation and the link request line, each as its
+// contract states it. The links that send do so over ULinkBlockTest's block.
 #pragma once
 
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,20 +24,6 @@ protected:
                          kFormatClasses = 0x02190100, kScanClasses = 0x02190200, kScanUpper = 0x02190300,
                          kNullText = 0x02190400, kNullWide = 0x02190410, kBase64Chars = 0x02190420;
 
-    // One connection of the extension block, by (address, port).
-    struct Conn {
-        std::vector<u32> space; // DocExtSendSpace's answers in turn; the last one repeats
-        size_t asked = 0;
-        std::vector<u32> results; // DocExtSend's results in turn; then 0
-        size_t sends = 0;
-        u32 status = kDocExtConnected;
-    };
-    std::map<std::pair<u32, u32>, Conn> conns;
-    struct Sent {
-        u32 address, port;
-        std::string bytes;
-    };
-    std::vector<Sent> sent; // every DocExtSend, refused ones included
     u32 now = 5000, millis = 1000;
     bool appendFails = false;
 
@@ -60,7 +44,6 @@ protected:
             return now;
         });
         Fake(ULibMilliseconds_routine.address, [this](u32*) { return millis; });
-        UseConnections();
         UseTextAppends();
         UseFormatter();
         UseDecimal();
@@ -125,33 +108,6 @@ protected:
         for (u32 pool : {0x0208B294u, 0x0208B35Cu}) Plant32(pool, kErrorWord);
         Plant32(0x0208B370, StrToLong_routine.address);
         Plant32(kErrorWord, 0);
-    }
-
-    // DocExtSendSpace (address, port), DocExtSend (address, port, name, bytes;
-    // count, delivery flag), DocExtLookupEntry (address, port, &status): an
-    // unknown connection has no space and is gone.
-    virtual void UseConnections() {
-        Fake(DocExtSendSpace_routine.address, [this](u32* r) -> u32 {
-            const auto it = conns.find({r[0], r[1]});
-            if (it == conns.end() || it->second.space.empty()) return 0;
-            Conn& c = it->second;
-            return c.space[std::min(c.asked++, c.space.size() - 1)];
-        });
-        Fake(DocExtSend_routine.address, [this](u32* r) -> u32 {
-            EXPECT_EQ(r[2], kSession + kDocSessionServiceName);
-            EXPECT_EQ(fen::StackArg(1), 1u) << "links send with delivery";
-            sent.push_back({r[0], r[1], Text(r[3], fen::StackArg(0))});
-            const auto it = conns.find({r[0], r[1]});
-            if (it == conns.end()) return 4;
-            Conn& c = it->second;
-            const size_t n = c.sends++;
-            return n < c.results.size() ? c.results[n] : 0;
-        });
-        Fake(DocExtLookupEntry_routine.address, [this](u32* r) {
-            const auto it = conns.find({r[0], r[1]});
-            Plant32(r[2], it == conns.end() ? kDocExtGone : it->second.status);
-            r[0] = 0;
-        });
     }
 
     // DocTextAppendBytes (handle, buffer, bytes, n) and DocTextAppendChar
@@ -255,10 +211,14 @@ protected:
     std::vector<Datagram> wire;
     std::vector<u32> receives, timers;
     u32 receiveResult = 1, timersResult = 1;
-    s32 failFrom = -1;   // the first datagram (by count) the socket refuses, -1 none
-    u32 failError = 0;   // the socket error it leaves
+    s32 failFrom = -1; // the first datagram (by count) the socket refuses, -1 none
+    u32 failError = 0; // the socket error it leaves
 
-    void UseConnections() override {
+    void SetUp() override {
+        ULinkTest::SetUp();
+        UseBlock();
+    }
+    void UseBlock() {
         Fill(kContext, 64, 0);
         Fill(kManager, kUpPeerMgrBytes, 0);
         Returns(DocExtContextGet_routine.address, kContext);
@@ -312,7 +272,8 @@ protected:
                 return ~0u;
             }
             // The address record: family, port high byte first, the address word as stored.
-            wire.push_back({Peek32(to + 4), (static_cast<u32>(Peek8(to + 2)) << 8) | Peek8(to + 3), Bytes(r[1], r[2])});
+            wire.push_back(
+                {Peek32(to + 4), (static_cast<u32>(Peek8(to + 2)) << 8) | Peek8(to + 3), Bytes(r[1], r[2])});
             return r[2];
         });
         Plant32(kULibSockStatePool, kSockState);

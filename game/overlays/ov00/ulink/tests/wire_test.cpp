@@ -212,6 +212,20 @@ TEST_F(DocLinkWireTest, FlushTellsAGoneConnectionAndLeavesTheFlagWithNothingPend
     EXPECT_EQ(Peek32(kGone), 0xAAAAu);
 }
 
+TEST_F(DocLinkWireTest, ASendTheSocketEndsLeavesTheConnectionGone) {
+    // -15 on a connected entry closes it; the send still counts as taken.
+    const u32 e = Connect(kAddr, kPort);
+    failFrom = 0;
+    failError = static_cast<u32>(-15);
+    PlantBuffer(kBuf, "abc");
+    Plant32(kGone, 0xAAAA);
+    EXPECT_EQ(Call(DocLinkFlush_routine, {kHandle, kAddr, kPort, kBuf}, {kGone, 1}).r0, 0u);
+    EXPECT_TRUE(wire.empty());
+    EXPECT_EQ(Peek32(e + kUpPeerEntryState), kUpPeerStateClosed);
+    EXPECT_EQ(Pending(kBuf), "");
+    EXPECT_EQ(Peek32(kGone), 1u);
+}
+
 TEST_F(DocLinkWireTest, CompactDropsTheConsumedFront) {
     struct Case {
         const char* what;
