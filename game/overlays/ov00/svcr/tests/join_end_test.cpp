@@ -18,6 +18,7 @@ protected:
 
     void SetUp() override {
         SvcrTest::SetUp();
+        UseRealLayerQ();
         log_.clear();
         sendResult_ = 1;
         reportResult_ = handshakeResult_ = 0;

@@ -14,6 +14,7 @@ protected:
 
     void SetUp() override {
         SvcrTest::SetUp();
+        UseRealLayerQ();
         Plant32(kSvcrJoinNumberFormatPool, kNumberFormat);
         Plant32(kSvcrJoinEventRoutinePool, kEventRoutine);
         Plant32(kCtx + kSvcContextLiterals, 0x8888);

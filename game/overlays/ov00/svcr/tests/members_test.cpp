@@ -16,6 +16,7 @@ protected:
 
     void SetUp() override {
         SvcrTest::SetUp();
+        UseRealLayerQ();
         Returns(SvcqEntryLookupPair_routine.address, 1);
         Returns(SvcqHandleIndexOf_routine.address, 4);
         Fake(SvcqHandleValueAt_routine.address,
@@ -299,13 +300,17 @@ TEST_F(SvcrMembersTest, LinkResultsMapToFailurePairs) {
     const std::tuple<u32, u32, u32> cases[] = {
         {1, 9, 20000 - 1}, {2, 6, 20000 - 50}, {3, 6, 20000 - 30}, {7, 6, 20000 - 50}};
     for (auto [result, code, detail] : cases) {
-        fentest::callLog.calls.clear();
+        Fill(kErrorRecord, 8, 0);
+        Set(7, 0);
         EXPECT_EQ(Call(SvcrLinkResultReport_routine, {result}).r0, result);
-        EXPECT_EQ(ErrorPair(), (std::pair{code, detail})) << result;
+        EXPECT_EQ(RecordedError(), (std::pair{code, detail})) << result;
+        EXPECT_EQ(State(), 0u) << "the session freed";
     }
-    fentest::callLog.calls.clear();
+    Fill(kErrorRecord, 8, 0);
+    Set(7, 0);
     EXPECT_EQ(Call(SvcrLinkResultReport_routine, {0}).r0, 0u);
-    EXPECT_TRUE(CallsTo(SvcqSetError_routine.address).empty());
+    EXPECT_EQ(RecordedError(), (std::pair{0u, 0u}));
+    EXPECT_EQ(State(), 7u);
 }
 
 TEST_F(SvcrMembersTest, StampsAndRoundReset) {

@@ -23,6 +23,7 @@ protected:
 
     void SetUp() override {
         SvcrTest::SetUp();
+        UseRealLayerQ();
         candidates_.clear();
         Plant32(0x022E2C70, kReqGlobals); // SvcqCallerRecordGet's word
         Plant32(kReqGlobals + kSvcqRequestGlobalsRequest, kRequest);

@@ -24,6 +24,7 @@ protected:
 
     void SetUp() override {
         SvcrTest::SetUp();
+        UseRealLayerQ();
         qState_ = 5, peerMask_ = 0;
         handleValues_.clear();
         Plant32(kCtx + kSvcContextLinkRecord, kLink);
@@ -168,11 +169,11 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
          1,
          4,
          {}},
-        {"refused, full", 4, 0, 3, {16}, [] {}, 0, 4, {}},
+        {"refused, full: the session freed", 4, 0, 3, {16}, [] {}, 0, 0, {}},
         {"refused: the next connection step", 4, 0, 3, {}, [] {}, 1, 3, {}},
         {"not ready: wait", 4, 0, 4, {}, [&] { Plant32(kCtx + kSvcContextNewHost, 7); }, 1, 4, {}},
         {"not ready: give up", 4, 0, 4, {}, [] {}, 1, 3, {}},
-        {"busy", 4, 0, 19, {}, [] {}, 0, 4, {}},
+        {"busy: the session freed", 4, 0, 19, {}, [] {}, 0, 0, {}},
         {"probe from a member", 10, 0, 64, {}, [] {}, 1, 10, {Message{65, {}, kSenderAddr, kSenderPort}}},
         {"probe from a stranger", 10, 0, 64, {}, [] {}, 1, 10, {}},
         {"address notice in state 1: the join step to 7", 1, 0, 6, {0x0B0B0B0B, 0x3333}, [] {}, 1, 7, {}},
@@ -251,7 +252,7 @@ TEST_F(SvcSessionStepTest, JoinAcceptedTakesTheHostsAddressIntoSlotZero) {
     EXPECT_EQ((std::pair{entry.r0, entry.r1}), (std::pair{kLink, 0u}));
     auto prepare = CallsTo(SvcrDirectLinkPrepare_routine.address).at(0);
     EXPECT_EQ((std::vector<u32>{prepare.r0, prepare.r1, prepare.r2}), (std::vector<u32>{0, 0, kEntry}));
-    EXPECT_EQ(ErrorPair(), (std::pair{6u, 20000u - 50})) << "the link result 2 reported";
+    EXPECT_EQ(RecordedError(), (std::pair{6u, 20000u - 50})) << "the link result 2 reported";
 
     // Role 1 with a member that is no candidate: the link closes and the next candidate is tried.
     sent_.clear();
@@ -296,10 +297,11 @@ TEST_F(SvcSessionStepTest, NotReadyCountsAttemptsUntilTheSeventeenthGivesUp) {
 TEST_F(SvcSessionStepTest, RefusedAndBusyEndTheJoinWithTheirCodes) {
     Set(4, 1);
     EXPECT_EQ(Step(3, kSender, {16}), 0u);
-    EXPECT_EQ(ErrorPair(), (std::pair{13u, 0u}));
-    fentest::callLog.calls.clear();
+    EXPECT_EQ(RecordedError(), (std::pair{13u, 0u}));
+    EXPECT_EQ(State(), 0u) << "the session freed";
+    Set(4, 1);
     EXPECT_EQ(Step(19, kSender), 0u);
-    EXPECT_EQ(ErrorPair(), (std::pair{12u, 0u}));
+    EXPECT_EQ(RecordedError(), (std::pair{12u, 0u}));
 }
 
 TEST_F(SvcSessionStepTest, AddressNoticeStartsTheCycleTowardsTheSender) {

@@ -19,6 +19,7 @@ protected:
 
     void SetUp() override {
         SvcrTest::SetUp();
+        UseRealLayerQ();
         log_.clear();
         sendResult_ = sweepResult_ = joinEndResult_ = 1;
         for (u32 pool : {kSvcrWaitARatePool, kSvcrWaitBRatePool}) Plant32(pool, 64);
