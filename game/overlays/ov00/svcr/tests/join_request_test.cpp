@@ -36,11 +36,10 @@ protected:
         Fill(kTableB, 8 * kSvcqEntryTableSlots, 0xEE);
         Plant32(kTableA, 0x0216DF00); // slot 0 is taken: the join gets slot 1
         Fill(kEntry, 128, 0);
-        const std::pair<u32, u32> pools[] = {
-            {kSvcrJoinRefuseClosedPool, kF1},           {kSvcrJoinRefuseFullPool, kF2},
-            {kSvcrJoinRefuseAddressPool, kF3},          {kSvcrJoinFullDetailPool, kFullDetail},
-            {kSvcrJoinAcceptDetailPool, kAcceptDetail}, {kSvcrJoinTimeoutCapPool, kCap},
-            {kSvcrJoinAcceptTargetPool, kAccept},       {kSvcrJoinRefuseTargetPool, kRefuse}};
+        const std::pair<u32, u32> pools[] = {{kSvcrJoinRefuseClosedPool, kF1},    {kSvcrJoinRefuseFullPool, kF2},
+                                             {kSvcrJoinRefuseAddressPool, kF3},   {kSvcrJoinFullDetailPool, kFullDetail},
+                                             {kSvcrJoinAcceptDetailPool, kAcceptDetail}, {kSvcrJoinTimeoutCapPool, kCap},
+                                             {kSvcrJoinAcceptTargetPool, kAccept}, {kSvcrJoinRefuseTargetPool, kRefuse}};
         for (auto [pool, value] : pools) Plant32(pool, value);
         Fake(kAccept, [this](u32* r) {
             log_.push_back("accept " + Id(r[0]) + "," + Id(r[1]));
