@@ -238,7 +238,8 @@ TEST_F(SvcrMembersTest, MemberListIsKeptForTheHostChangeAndMigrated) {
     Put8(kCtx + kSvcContextAdmitting, 1);
     Plant32(kCtx + kSvcContextAdmitId, 0x99);
     u32 guardSeen = 0;
-    Fake(ULibHashForEachA_routine.address, [&](u32*) { guardSeen = Peek8(kCtx + kSvcContextReleaseGuard); });
+    Through(ULibHashForEachA_routine.address, &ULibHashForEachA,
+            [&](u32*) { guardSeen = Peek8(kCtx + kSvcContextReleaseGuard); });
     EXPECT_EQ(Call(SvcrMembersMigrate_routine, {}).r0, 0u);
     const std::vector<u32> words = {4, 0x808, 0x501, 0x502, 0x503};
     EXPECT_EQ(sent_, (std::vector<Message>{ToSlot(1, 10, words), ToSlot(2, 10, words)}));

@@ -14,7 +14,7 @@ protected:
     static constexpr u32 kHandles = 0x02174000, kReqGlobals = 0x02175000, kRequest = 0x02175100, kCaller = 0x02175400,
                          kCheck = 0x02191000, kGuard = 0x02176000, kPerEntry = 0x02191100, kHash = 0x02177000,
                          kMsgEntry = 0x02178000, kWait = 1500, kClasses = 0x0217A000, kUpper = 0x0217A200,
-                         kReader = 0x02191200, kErrno = 0x0217A300;
+                         kReader = 0x02191200, kErrno = 0x0217A300, kMsgArray = 0x02178800;
     struct Candidate {
         u32 id, status, version, limit;
         bool usable = true, third = true;
@@ -94,8 +94,9 @@ protected:
             return r[0];
         });
         Returns(SvcrHandshakeStart_routine.address, 0x44);
+        // The socket close goes on into the console's socket layer, which the fixture does not set up.
         for (u32 a : {SvcContextInit_routine.address, SvcrSessionFinish_routine.address, kPerEntry,
-                      ULibHashForEachA_routine.address, ULibSockClose_routine.address})
+                      ULibSockClose_routine.address})
             Spy(a);
         Returns(SvcrPeerReport_routine.address, 0);
     }
@@ -219,7 +220,8 @@ TEST_F(SvcrResetTest, SessionResetByRole) {
 TEST_F(SvcrResetTest, ReleasesOfThePeerManagerAndAPeersSocket) {
     Plant32(kPeerManager + kSvcPeerManagerHash, kHash);
     u32 guardSeen = 0, nested = 0;
-    Fake(ULibHashForEachA_routine.address, [&](u32* r) {
+    Fill(kHash, 8, 0); // no buckets
+    Through(ULibHashForEachA_routine.address, &ULibHashForEachA, [&](u32* r) {
         EXPECT_EQ((std::vector<u32>{r[0], r[1], r[2]}), (std::vector<u32>{kHash, kPerEntry, 0}));
         guardSeen = Peek8(kCtx + kSvcContextReleaseGuard);
         nested = Peek32(kGuard);
@@ -238,7 +240,12 @@ TEST_F(SvcrResetTest, ReleasesOfThePeerManagerAndAPeersSocket) {
     // SvcrPeerRelease: the entry's socket closed once, the entry marked closed.
     Plant32(kMsgEntry + kUpMsgEntrySocket, 9);
     Plant32(kMsgEntry + kUpMsgEntryState, 2);
-    Fake(UpMsgEntryFind_routine.address, [this](u32* r) { return r[0] == 0x77 ? kMsgEntry : 0u; });
+    // The message module's entry list: one entry, keyed 0x77.
+    Plant32(kUpMsgList, kMsgArray);
+    Fill(kMsgArray, kULibArrayBytes, 0);
+    Plant32(kMsgArray + kUlaCount, 1), Plant32(kMsgArray + kUlaCapacity, 1);
+    Plant32(kMsgArray + kUlaElementSize, kUpMsgEntryBytes), Plant32(kMsgArray + kUlaData, kMsgEntry);
+    Plant32(kMsgEntry + kUpMsgEntryCookie, 0x77);
     Call(SvcrPeerRelease_routine, {0x77});
     EXPECT_EQ(CallsTo(ULibSockClose_routine.address).at(0).r0, 9u);
     EXPECT_EQ(Peek32(kMsgEntry + kUpMsgEntrySocket), 0xFFFFFFFFu);

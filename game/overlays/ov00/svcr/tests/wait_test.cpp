@@ -49,7 +49,7 @@ protected:
         Fake(SvcrSessionAdvance_routine.address, [=](u32* r) { note("advance " + std::to_string(r[0])); });
         Fake(SvcrPeerReport_routine.address, [=](u32* r) { note("peerReport " + std::to_string(r[0])); });
         Fake(SvcrPeerTimeout_routine.address, [=](u32*) { note("peerTimeout"); });
-        Fake(ULibHashForEachA_routine.address, [=](u32*) { note("drop"); });
+        Through(ULibHashForEachA_routine.address, &ULibHashForEachA, [=](u32*) { note("drop"); });
         // Translated, but its real run needs the random generator and wipes the peer table.
         Fake(SvcContextInit_routine.address, [=](u32* r) { note("init " + std::to_string(r[0])); });
         Fake(kCompletion, [=](u32* r) { note("completion " + std::to_string(r[0]) + "," + std::to_string(r[1])); });
