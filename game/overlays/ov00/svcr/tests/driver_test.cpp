@@ -124,11 +124,12 @@ protected:
         Through(SvcrItemFreeAll_routine.address, &SvcrItemFreeAll);
         Through(SvcContextSetWord416_routine.address, &SvcContextSetWord416);
         Through(SvcqHandleIndexOf_routine.address, &SvcqHandleIndexOf);
+        Through(SvcrResultReport_routine.address, &SvcrResultReport);
         for (u32 a :
-             {SvcrResultReport_routine.address, kCompletion, SvcrPeerReport_routine.address,
-              SvcrPeerTimeout_routine.address, SvcrUpperCall_routine.address, UpLinkConnRelease_routine.address,
-              UpQueryClose_routine.address, ULibFree_routine.address, SvcrLinkStatus_routine.address,
-              SvcrMsgStep_routine.address, SvcrEntryDispatch_routine.address, SvcrMsgArrayRelease_routine.address,
+             {kCompletion, SvcrPeerReport_routine.address, SvcrPeerTimeout_routine.address,
+              SvcrUpperCall_routine.address, UpLinkConnRelease_routine.address, UpQueryClose_routine.address,
+              ULibFree_routine.address, SvcrLinkStatus_routine.address, SvcrMsgStep_routine.address,
+              SvcrEntryDispatch_routine.address, SvcrMsgArrayRelease_routine.address,
               SvcUpperHandlerStep_routine.address, SvcrSessionStart_routine.address, SvcrWaitPeersC_routine.address,
               SvcqPeerReport_routine.address, SvcrMsgRequestStep_routine.address, SvcrHandshakeStart_routine.address})
             Returns(a, 0);
@@ -346,6 +347,7 @@ TEST_F(SvcrDriverTest, StateTransitions) {
              Put8(kCtx + kSvcContextRole, 1);
              Plant32(kCtx + kSvcContextTimerALimit, 50);
              Stamp(kSvcContextTimerATick, 51);
+             // The request step cannot be made to fail here: the report's double answers for it.
              Returns(kResultReport, 2);
          },
          {kResultReport},
