@@ -2272,19 +2272,13 @@ constexpr u32 kUpMsgChallengeMost = 65, kUpMsgChallengeBuffer = 68;
 // ---- Text-protocol sessions ----
 // DocSession: one client connection of the text protocol, reached through a
 // handle (the address of a word holding the session). Its size is game data.
-constexpr u32 kDocStatusText = 0, kDocStatusTextBytes = 256;
-constexpr u32 kDocKeepData = 256, kDocStarted = 268;
-constexpr u32 kDocIdentity1 = 272, kDocIdentity2 = 303, kDocIdentity3 = 324, kDocIdentity4 = 375;
-constexpr u32 kDocOwnNumber = 408, kDocWord412 = 412, kDocCreationNumber = 420; // +416: kDocSessionOwnId
-constexpr u32 kDocCallbackSlots = 424, kDocCallbackSlotCount = 9;
-constexpr u32 kDocSocket = 496, kDocState = 500;
-constexpr u32 kDocRecvBuf = 504, kDocMsgBuf = 520, kDocSendBuf = 528, kDocExtLists = 544;
-constexpr u32 kDocNextOpId = 564, kDocWord572 = 572; // +568: kDocSessionQueryCount
-constexpr u32 kDocPairArray = 948, kDocText952 = 952, kDocText1208 = 1208;
-// +1476 is the request list, kDocSessionRequests.
-constexpr u32 kDocErrorCode = 1464, kDocFatal = 1468, kDocEntryTable = 1480, kDocOutstandingRecords = 1488,
-              kDocListeners = 1492, kDocEventHead = 1496, kDocEventTail = 1500;
-constexpr u32 kDocPendingD = 1504, kDocPendingE = 1520, kDocReceivedText = 1552, kDocLastActivity = 1584;
+// The fields the upper session and layer Q also read are named with theirs
+// (kDocSession*, above); these are the text protocol's own: the started flag,
+// the socket, the receive and message buffers, the extension block's lists,
+// the next operation id, the received text and the last activity time.
+constexpr u32 kDocStarted = 268, kDocCallbackSlotCount = 9;
+constexpr u32 kDocSocket = 496, kDocRecvBuf = 504, kDocMsgBuf = 520, kDocExtLists = 544;
+constexpr u32 kDocNextOpId = 564, kDocReceivedText = 1552, kDocLastActivity = 1584;
 
 // DocState values.
 constexpr u32 kDocIdle = 0, kDocConnecting = 1, kDocConnected = 2, kDocLoggedIn = 3, kDocClosed = 4, kDocClosing = 5;

@@ -35,7 +35,7 @@ FEN_FUNC(UpPeerKeyCompare) {
 
 // The live entry of that address and port, or 0.
 FEN_FUNC(UpPeerLookup) {
-    constexpr u32 kKey = 0, kPseudo = 4, kFrame = kPseudo + kUpPeerEntryBytes + 4;
+    constexpr u32 kKey = 0, kPseudo = 4, kFrame = kPseudo + kUpPeerEntryBytes;
     FEN_CYCLES(8);
     fen::Push(r, kLr);
     r[fen::SP] -= kFrame;

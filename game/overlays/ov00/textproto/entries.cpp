@@ -23,7 +23,7 @@ FEN_FUNC(DocHashLookup) {
     r[fen::SP] -= kDocEntryBytes;
     r[4] = r[2];
     fen::St32(r, r[fen::SP] + kDocEntryId, r[1]);
-    r[0] = fen::Ld32(r, fen::Ld32(r, r[0]) + kDocEntryTable);
+    r[0] = fen::Ld32(r, fen::Ld32(r, r[0]) + kDocSessionHash);
     r[1] = r[fen::SP];
     FEN_CALL(ULibHashGet);
     FEN_CYCLES(4);
@@ -42,7 +42,7 @@ FEN_FUNC(DocEntryWalk) {
     fen::St32(r, r[fen::SP] + 0, r[0]);
     fen::St32(r, r[fen::SP] + 4, r[1]);
     fen::St32(r, r[fen::SP] + 8, r[2]);
-    r[0] = fen::Ld32(r, fen::Ld32(r, r[0]) + kDocEntryTable);
+    r[0] = fen::Ld32(r, fen::Ld32(r, r[0]) + kDocSessionHash);
     r[1] = DocEntryWalkAdapter_routine.address;
     r[2] = r[fen::SP];
     FEN_CALL(ULibHashForEachB);

@@ -18,13 +18,14 @@ FEN_FUNC(DocSessionProcess) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = 0;
-    if (fen::Ld32(r, fen::Ld32(r, r[4]) + kDocState) == kDocConnecting) {
+    if (fen::Ld32(r, fen::Ld32(r, r[4]) + kDocSessionState) == kDocConnecting) {
         for (;;) {
             FEN_CYCLES(4);
             r[0] = r[4];
             FEN_CALL(DocConnectCheck);
             r[6] = r[0];
-            if (r[6] != 0 || r[5] == 0 || fen::Ld32(r, fen::Ld32(r, r[4]) + kDocState) != kDocConnecting) break;
+            if (r[6] != 0 || r[5] == 0 || fen::Ld32(r, fen::Ld32(r, r[4]) + kDocSessionState) != kDocConnecting)
+                break;
             FEN_CYCLES(2);
             r[0] = kConnectWait;
             FEN_CALL(ULibForwardB);
@@ -41,7 +42,7 @@ FEN_FUNC(DocSessionProcess) {
         }
     }
     FEN_CYCLES(4);
-    r[0] = fen::Ld32(r, fen::Ld32(r, r[4]) + kDocState);
+    r[0] = fen::Ld32(r, fen::Ld32(r, r[4]) + kDocSessionState);
     if (r[0] == kDocLoggedIn || r[0] == kDocConnected || r[0] == kDocClosing) {
         if (r[6] == 0) {
             FEN_CYCLES(3);
@@ -84,7 +85,7 @@ FEN_FUNC(DocSessionProcess) {
     FEN_CALL(DocRunQueuedCalls);
     if (r[0] == 0) {
         FEN_CYCLES(3);
-        if (fen::Ld32(r, fen::Ld32(r, r[4]) + kDocFatal) != 0) {
+        if (fen::Ld32(r, fen::Ld32(r, r[4]) + kDocSessionFinished) != 0) {
             FEN_CYCLES(4);
             r[0] = r[4];
             r[1] = 0;

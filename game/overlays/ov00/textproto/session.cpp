@@ -45,7 +45,7 @@ FEN_FUNC(DocSessionDestroy) {
     FEN_CYCLES(8);
     r[0] = r[4];
     FEN_CALL(DocPairArrayDestroy);
-    r[0] = fen::Ld32(r, r[5] + kDocEntryTable);
+    r[0] = fen::Ld32(r, r[5] + kDocSessionHash);
     FEN_CALL(ULibHashDestroy);
     r[0] = r[5];
     FEN_CALL(ULibFree);
@@ -62,20 +62,20 @@ FEN_FUNC(DocSessionReset) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
     r[5] = fen::Ld32(r, r[4]);
-    fen::St8(r, r[5] + kDocIdentity1, 0);
-    fen::St8(r, r[5] + kDocIdentity2, 0);
-    fen::St8(r, r[5] + kDocIdentity3, 0);
+    fen::St8(r, r[5] + kDocSessionIdentityA, 0);
+    fen::St8(r, r[5] + kDocSessionIdentityB, 0);
+    fen::St8(r, r[5] + kDocSessionIdentityC, 0);
     fen::St32(r, r[5] + kDocSocket, ~0u);
-    fen::St32(r, r[5] + kDocState, kDocIdle);
+    fen::St32(r, r[5] + kDocSessionState, kDocIdle);
     r[6] = kDocRecvBuf;
     FEN_DO((FreeBuffer<1, kDtbLength, kDtbSentOffset, kDtbCapacity>(f, r)));
     r[6] = kDocMsgBuf;
     FEN_DO((FreeBuffer<2, kDocMsgCapacity>(f, r)));
-    r[6] = kDocSendBuf;
+    r[6] = kDocSessionOutput;
     FEN_DO((FreeBuffer<3, kDtbLength, kDtbSentOffset, kDtbCapacity>(f, r)));
-    r[6] = kDocPendingD;
+    r[6] = kDocSessionOptionTextA;
     FEN_DO((FreeBuffer<4, kDtbLength, kDtbSentOffset, kDtbCapacity>(f, r)));
-    r[6] = kDocPendingE;
+    r[6] = kDocSessionOptionTextB;
     FEN_DO((FreeBuffer<5, kDtbLength, kDtbSentOffset, kDtbCapacity>(f, r)));
     FEN_CYCLES(4);
     r[0] = r[4];
@@ -100,21 +100,21 @@ FEN_FUNC(DocSessionReset) {
     }
     FEN_CYCLES(6);
     fen::St32(r, r[5] + kDocSessionRequests, 0);
-    fen::St32(r, r[5] + kDocOutstandingRecords, 0);
+    fen::St32(r, r[5] + kDocSessionCount, 0);
     r[0] = r[4];
     r[1] = DocEntryClearVisit_routine.address;
     r[2] = 0;
     FEN_CALL(DocEntryWalk);
     FEN_CYCLES(12);
-    fen::St32(r, r[5] + kDocWord412, 0);
+    fen::St32(r, r[5] + kDocSessionSecondNumber, 0);
     fen::St32(r, r[5] + kDocSessionOwnId, 0);
-    fen::St32(r, r[5] + kDocOwnNumber, 0);
+    fen::St32(r, r[5] + kDocSessionNumber, 0);
     fen::St32(r, r[5] + kDocSessionQueryCount, 0);
-    fen::St32(r, r[5] + kDocFatal, 0);
-    fen::St32(r, r[5] + kDocListeners, 0);
-    fen::St32(r, r[5] + kDocWord572, ~0u);
-    fen::St8(r, r[5] + kDocText952, 0);
-    fen::St8(r, r[5] + kDocText1208, 0);
+    fen::St32(r, r[5] + kDocSessionFinished, 0);
+    fen::St32(r, r[5] + kDocSessionLinks, 0);
+    fen::St32(r, r[5] + kDocSessionStatusNumber, ~0u);
+    fen::St8(r, r[5] + kDocSessionStatusTextA, 0);
+    fen::St8(r, r[5] + kDocSessionStatusTextB, 0);
     fen::St32(r, r[5] + kDocLastActivity, 0);
     r[0] = 0;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
@@ -125,11 +125,11 @@ FEN_FUNC(DocPairArrayDestroy) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = fen::Ld32(r, r[0]);
-    r[0] = fen::Ld32(r, r[4] + kDocPairArray);
+    r[0] = fen::Ld32(r, r[4] + kDocSessionPairs);
     if (r[0] != 0) {
         FEN_CYCLES(2);
         FEN_CALL(ULibArrayDestroy);
-        fen::St32(r, r[4] + kDocPairArray, 0);
+        fen::St32(r, r[4] + kDocSessionPairs, 0);
     }
     FEN_POP_RETURN(kR4);
 }

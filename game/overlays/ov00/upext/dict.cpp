@@ -19,7 +19,8 @@ void DictLoadDouble(u32* r, u32 first, u32 address) {
 }
 
 // The frame the six operations share: r4 dictionary, r5 key, r6 operand,
-// r7 the entry; an absent key gives 0 and changes nothing.
+// r7 the entry; an absent key gives 0 and changes nothing. Each operation is
+// its own routine, with at most one call to each callee.
 fen::Flow UpDictOperate(fen::Frame& f, u32* r, DictOp op) {
     FEN_CYCLES(8);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
@@ -65,12 +66,12 @@ fen::Flow UpDictOperate(fen::Frame& f, u32* r, DictOp op) {
         case DictOp::Divide:
             r[0] = v;
             r[1] = x;
-            FEN_CALL_NTH(HookDivS32, 1);
+            FEN_CALL(HookDivS32);
             break;
         default:
             r[0] = v * r[8] + x;
             r[1] = r[8];
-            FEN_CALL_NTH(HookDivS32, 2);
+            FEN_CALL(HookDivS32);
             break;
         }
         FEN_CALL(UpDictScratchInt);
@@ -80,7 +81,7 @@ fen::Flow UpDictOperate(fen::Frame& f, u32* r, DictOp op) {
         case DictOp::Add:
             DictLoadDouble(r, 0, r[6]);
             DictLoadDouble(r, 2, r[7] + kUdtValue);
-            FEN_CALL_NTH(DoubleAdd, 1);
+            FEN_CALL(DoubleAdd);
             break;
         case DictOp::Subtract:
             DictLoadDouble(r, 0, r[7] + kUdtValue);
@@ -90,12 +91,12 @@ fen::Flow UpDictOperate(fen::Frame& f, u32* r, DictOp op) {
         case DictOp::Multiply:
             DictLoadDouble(r, 0, r[6]);
             DictLoadDouble(r, 2, r[7] + kUdtValue);
-            FEN_CALL_NTH(DoubleMultiply, 1);
+            FEN_CALL(DoubleMultiply);
             break;
         case DictOp::Divide:
             DictLoadDouble(r, 0, r[7] + kUdtValue);
             DictLoadDouble(r, 2, r[6]);
-            FEN_CALL_NTH(DoubleDivide, 1);
+            FEN_CALL(DoubleDivide);
             break;
         default:
             // (x + n * v) / n, n as a double kept in r8:r9.
@@ -104,14 +105,14 @@ fen::Flow UpDictOperate(fen::Frame& f, u32* r, DictOp op) {
             r[8] = r[0];
             r[9] = r[1];
             DictLoadDouble(r, 2, r[7] + kUdtValue);
-            FEN_CALL_NTH(DoubleMultiply, 2);
+            FEN_CALL(DoubleMultiply);
             r[2] = r[0];
             r[3] = r[1];
             DictLoadDouble(r, 0, r[6]);
-            FEN_CALL_NTH(DoubleAdd, 2);
+            FEN_CALL(DoubleAdd);
             r[2] = r[8];
             r[3] = r[9];
-            FEN_CALL_NTH(DoubleDivide, 2);
+            FEN_CALL(DoubleDivide);
             break;
         }
         FEN_CALL(UpDictScratchDouble);
@@ -125,26 +126,16 @@ fen::Flow UpDictOperate(fen::Frame& f, u32* r, DictOp op) {
 } // namespace
 
 // Replaces the value of the key's entry (count word 0).
-FEN_FUNC(UpDictSet) {
-    return UpDictOperate(f, r, DictOp::Set);
-}
+FEN_FUNC(UpDictSet) { return UpDictOperate(f, r, DictOp::Set); }
 
 // Adds the operand to a number, or appends the operand text to a text.
-FEN_FUNC(UpDictAdd) {
-    return UpDictOperate(f, r, DictOp::Add);
-}
+FEN_FUNC(UpDictAdd) { return UpDictOperate(f, r, DictOp::Add); }
 
-FEN_FUNC(UpDictSubtract) {
-    return UpDictOperate(f, r, DictOp::Subtract);
-}
+FEN_FUNC(UpDictSubtract) { return UpDictOperate(f, r, DictOp::Subtract); }
 
-FEN_FUNC(UpDictMultiply) {
-    return UpDictOperate(f, r, DictOp::Multiply);
-}
+FEN_FUNC(UpDictMultiply) { return UpDictOperate(f, r, DictOp::Multiply); }
 
-FEN_FUNC(UpDictDivide) {
-    return UpDictOperate(f, r, DictOp::Divide);
-}
+FEN_FUNC(UpDictDivide) { return UpDictOperate(f, r, DictOp::Divide); }
 
 // Replaces the entry's text by the text followed by r2; r0 = the stored text.
 FEN_FUNC(UpDictAppendText) {
@@ -191,9 +182,7 @@ FEN_FUNC(UpDictAppendText) {
 }
 
 // Counts one more sample into a running mean: value = (value x n + operand) / n.
-FEN_FUNC(UpDictCountStep) {
-    return UpDictOperate(f, r, DictOp::CountStep);
-}
+FEN_FUNC(UpDictCountStep) { return UpDictOperate(f, r, DictOp::CountStep); }
 
 // Every backslash of the text becomes a slash, in place; r0 = the text.
 FEN_FUNC(UpDictFixSlashes) {

@@ -149,7 +149,7 @@ fen::Flow ReadField(fen::Frame& f, u32* r, const Field& d) {
 fen::Flow WakeLinks(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     r[9] = fen::Ld32(r, fen::Ld32(r, r[4]) + kDocSessionKeep);
-    for (r[10] = fen::Ld32(r, fen::Ld32(r, r[4]) + kDocListeners); r[10] != 0;
+    for (r[10] = fen::Ld32(r, fen::Ld32(r, r[4]) + kDocSessionLinks); r[10] != 0;
          r[10] = fen::Ld32(r, r[10] + kDlnNext)) {
         FEN_CYCLES(6);
         if (fen::Ld32(r, r[10] + kDlnKey) != r[7] || fen::Ld32(r, r[10] + kDlnKind) != kDocLinkWaitsForRecord) {

@@ -3,22 +3,22 @@
 
 #include <vector>
 
-#include "game/overlays/ov00/peermgr/tests/peer_fixture.h"
+#include "game/overlays/ov00/peermgr/tests/peer_link_fixture.h"
 
 namespace peermgr_buffers_test {
 namespace {
-using namespace peermgr_test;
+using namespace peerlink_test;
 
-constexpr u32 kBuf = 0x02110000, kData = 0x02111000, kText = 0x02112000;
+constexpr u32 kBuf = 0x02110000, kBlock = 0x02111000, kText = 0x02112000;
 
-class PeerBufferTest : public PeerManagerTest {
+class PeerBufferTest : public PeerLinkTest {
 protected:
     void Setup(u32 capacity, const std::vector<u8>& held) {
-        Plant32(kBuf + kUpPeerBufData, kData);
+        Plant32(kBuf + kUpPeerBufData, kBlock);
         Plant32(kBuf + kUpPeerBufCapacity, capacity);
         Plant32(kBuf + kUpPeerBufPosition, static_cast<u32>(held.size()));
-        Fill(kData, 64, 0xEE);
-        PlantBytes(kData, held);
+        Fill(kBlock, 64, 0xEE);
+        PlantBytes(kBlock, held);
     }
     static std::vector<u8> Count(u32 n) {
         std::vector<u8> v(n);
@@ -31,13 +31,13 @@ TEST_F(PeerBufferTest, InitTakesTheBlockOrReportsNoMemory) {
     Fill(kBuf, 12, 0);
     Plant32(kBuf + kUpPeerBufPosition, 3);
     EXPECT_EQ(Call(UpPeerBufferInit_routine, {kBuf, 0x10000}).r0, 1u);
-    EXPECT_EQ(CallsTo(kAllocHook).at(0).r0, 0x10000u);
-    EXPECT_EQ(Peek32(kBuf + kUpPeerBufData), kHeap);
+    EXPECT_EQ(CallsTo(kAllocHook).back().r0, 0x10000u);
+    EXPECT_EQ(live.count(Peek32(kBuf + kUpPeerBufData)), 1u) << "the block allocated";
     EXPECT_EQ(Peek32(kBuf + kUpPeerBufCapacity), 0x10000u);
     EXPECT_EQ(Peek32(kBuf + kUpPeerBufPosition), 3u) << "position untouched";
 
     Plant32(kBuf + kUpPeerBufData, 0x1234), Plant32(kBuf + kUpPeerBufCapacity, 0);
-    failAt = allocations;
+    failAt = allocations + 1;
     EXPECT_EQ(Call(UpPeerBufferInit_routine, {kBuf, 64}).r0, 0u);
     EXPECT_EQ(Peek32(kBuf + kUpPeerBufData), 0u);
     EXPECT_EQ(Peek32(kBuf + kUpPeerBufCapacity), 0u);
@@ -62,7 +62,7 @@ TEST_F(PeerBufferTest, PutsAppendAtThePosition) {
     Call(UpPeerBufferPutBytes_routine, {kBuf, kText, ~0u});
     Call(UpPeerBufferPutBytes_routine, {kBuf, kText + 1, 2});
     EXPECT_EQ(Peek32(kBuf + kUpPeerBufPosition), 10u);
-    EXPECT_EQ(Bytes(kData, 11), (std::vector<u8>{1, 2, 0xAB, 0x12, 0x34, 'a', 'b', 'c', 'b', 'c', 0xEE}));
+    EXPECT_EQ(Bytes(kBlock, 11), (std::vector<u8>{1, 2, 0xAB, 0x12, 0x34, 'a', 'b', 'c', 'b', 'c', 0xEE}));
 }
 
 TEST_F(PeerBufferTest, PutBytesOfNothingLeavesTheBuffer) {
@@ -72,7 +72,7 @@ TEST_F(PeerBufferTest, PutBytesOfNothingLeavesTheBuffer) {
         Call(UpPeerBufferPutBytes_routine, {kBuf, source, count});
         EXPECT_EQ(Peek32(kBuf + kUpPeerBufPosition), 1u);
     }
-    EXPECT_EQ(Peek8(kData + 1), 0xEEu);
+    EXPECT_EQ(Peek8(kBlock + 1), 0xEEu);
 }
 
 TEST_F(PeerBufferTest, RemoveClosesTheGap) {
@@ -88,7 +88,7 @@ TEST_F(PeerBufferTest, RemoveClosesTheGap) {
         Setup(64, Count(10));
         Call(UpPeerBufferRemove_routine, {kBuf, c.offset, c.count});
         EXPECT_EQ(Peek32(kBuf + kUpPeerBufPosition), static_cast<u32>(c.left.size()));
-        EXPECT_EQ(Bytes(kData, static_cast<u32>(c.left.size())), c.left);
+        EXPECT_EQ(Bytes(kBlock, static_cast<u32>(c.left.size())), c.left);
     }
 }
 

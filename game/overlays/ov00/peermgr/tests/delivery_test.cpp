@@ -64,6 +64,19 @@ protected:
     static constexpr u32 kBody = kData + 0xA00;
 };
 
+TEST_F(PeerDeliveryTest, SequenceDifferencesAreSignedHalfwords) {
+    struct Case {
+        u32 a, b, diff;
+    };
+    const Case cases[] = {
+        {5, 3, 2},           {3, 5, 0xFFFFFFFE},      {0, 65535, 1},   {65535, 0, 0xFFFFFFFF},
+        {0x7FFF, 0, 0x7FFF}, {0x8000, 0, 0xFFFF8000}, {0x10005, 3, 2}, // the upper half is not looked at
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Call(UpPeerSeqDiff_routine, {c.a, c.b}).r0, c.diff) << c.a << " - " << c.b;
+    }
+}
+
 TEST_F(PeerDeliveryTest, EarlyMessagesWaitAndFollowTheOneExpected) {
     const u32 e = Established(3);
     EXPECT_EQ(Data(e, 5, 'E'), 1u);
@@ -80,6 +93,16 @@ TEST_F(PeerDeliveryTest, EarlyMessagesWaitAndFollowTheOneExpected) {
     EXPECT_EQ(Peek32(e + kUpPeerEntryReorderBuffer + kUpPeerBufPosition), 0u);
     EXPECT_EQ(Peek32(e + kUpPeerEntryAckPending), 1u);
     EXPECT_EQ(Peek32(e + kUpPeerEntryAckSince), 51000u);
+}
+
+TEST_F(PeerDeliveryTest, AConsumerThatReleasesTheManagerStopsTheDelivery) {
+    const u32 e = Established(3);
+    EXPECT_EQ(Data(e, 4, 'D'), 1u);
+    EXPECT_EQ(Data(e, 5, 'E'), 1u);
+    releaseInCallback = true;
+    EXPECT_EQ(Data(e, 3, 'C'), 0u);
+    EXPECT_EQ(Delivered(), Octets{'C'}) << "nothing after the release";
+    EXPECT_EQ(live.count(kManager), 0u);
 }
 
 TEST_F(PeerDeliveryTest, SequenceNumbersWrap) {

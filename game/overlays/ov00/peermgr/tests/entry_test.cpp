@@ -1,28 +1,28 @@
-// Peer entries created on a manager whose allocator, arrays and hash are
-// doubles; the connect set-up and the manager's deferred release.
+// Peer entries created on a manager with its real entry hash over the upper
+// library's real containers; the connect set-up and the manager's deferred
+// release.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "game/overlays/ov00/peermgr/tests/peer_fixture.h"
+#include "game/overlays/ov00/peermgr/tests/peer_link_fixture.h"
 
 namespace peermgr_entry_test {
 namespace {
-using namespace peermgr_test;
+using namespace peerlink_test;
 
 constexpr u32 kOut = 0x02110000, kPayload = 0x02110100, kHooks = 0x02110200;
-constexpr u32 kPeerAddress = 0x0A01A8C0, kPeerPort = 0x1234;
 
-class PeerEntryTest : public PeerManagerTest {
+class PeerEntryTest : public PeerLinkTest {
 protected:
     void SetUp() override {
-        PeerManagerTest::SetUp();
+        PeerLinkTest::SetUp();
+        Plant32(kManager + kUpPeerMgrRecvCapacity, 0x300);
         Plant32(kOut, 0xEEEEEEEE);
         // Token of a seed: any fixed function of it will do for the set-up.
         Fake(UpPeerTokenFromSeed_routine.address, [this](u32* r) {
             for (u32 i = 0; i < kUpPeerTokenBytes; i++) Put8(r[0] + i, Peek8(r[1] + i) ^ 0x5A);
         });
-        FrameMessages();
     }
     u32 AddOutgoing() {
         EXPECT_EQ(Call(UpPeerEntryAddOutgoing_routine, {kManager, kOut, kPeerAddress, kPeerPort}).r0, kUpPeerOk);
@@ -31,7 +31,8 @@ protected:
     // The seeds of the hellos sent (mode 0: after the 7-byte header).
     std::vector<std::vector<u8>> HelloSeeds() {
         std::vector<std::vector<u8>> seeds;
-        for (const auto& m : sent) {
+        for (const Wire& w : wire) {
+            const std::vector<u8>& m = w.bytes;
             EXPECT_EQ(m.size(), 7u + kUpPeerTokenBytes);
             EXPECT_EQ(m.at(2), 1u) << "kind hello";
             seeds.emplace_back(m.begin() + 7, m.end());
@@ -42,9 +43,10 @@ protected:
 
 TEST_F(PeerEntryTest, AddBuildsTheEntryAndRegistersIt) {
     now = 0x8000'0001;
+    const size_t before = live.size();
     EXPECT_EQ(Call(UpPeerEntryAdd_routine, {kManager, kOut, kPeerAddress, 0xABCD1234}).r0, kUpPeerOk);
     const u32 e = Peek32(kOut);
-    ASSERT_EQ(hash, std::vector<u32>{e});
+    EXPECT_EQ(Lookup(kPeerAddress, 0x1234), e);
     EXPECT_EQ(Peek32(e + kUpPeerEntryAddress), kPeerAddress);
     EXPECT_EQ(Peek16(e + kUpPeerEntryPort), 0x1234u);
     EXPECT_EQ(Peek16(e + kUpPeerEntryPort + 2), 0u);
@@ -71,7 +73,7 @@ TEST_F(PeerEntryTest, AddBuildsTheEntryAndRegistersIt) {
     for (u32 off : {kUpPeerEntryState, kUpPeerEntryOpenedByUs, kUpPeerEntryRefCount, kUpPeerEntryHookResult,
                     kUpPeerEntryPayload, kUpPeerEntrySendSeq, kUpPeerEntryToken, kUpPeerEntryStamp})
         EXPECT_EQ(Peek32(e + off), 0u) << off;
-    EXPECT_EQ(live.size(), 1u + 2 + 2 * 4) << "entry, buffers, lists with their blocks";
+    EXPECT_EQ(live.size() - before, 1u + 2 + 2 * 4) << "entry, buffers, lists with their blocks";
 }
 
 TEST_F(PeerEntryTest, SecondEntryForTheSamePeerIsRefused) {
@@ -92,22 +94,31 @@ TEST_F(PeerEntryTest, SecondEntryForTheSamePeerIsRefused) {
 
 TEST_F(PeerEntryTest, OutOfMemoryAnywhereFreesWhatWasBuilt) {
     // Every allocation a successful add makes, failed in turn; then a hash
-    // that does not keep the entry.
-    AddOutgoing();
-    const u32 count = allocations;
-    EXPECT_EQ(count, 11u) << "entry, two buffers, four lists of record and block";
-    for (u32 fail = 0; fail <= count; fail++) {
+    // that cannot keep the entry.
+    const int first = allocations;
+    Call(UpPeerMarkClosed_routine, {AddOutgoing()});
+    const int count = allocations - first;
+    EXPECT_EQ(count, 11) << "entry, two buffers, four lists of record and block";
+    const std::set<u32> kept = live;
+    for (int fail = 0; fail < count; fail++) {
         SCOPED_TRACE(fail);
-        live.clear(), hash.clear();
-        allocations = 0;
-        failAt = fail;
-        hashTakes = fail != count;
+        failAt = allocations + 1 + fail;
         Plant32(kOut, 0xEEEEEEEE);
         EXPECT_EQ(Call(UpPeerEntryAddIncoming_routine, {kManager, kOut, kPeerAddress, kPeerPort}).r0,
                   kUpPeerNoMemory);
-        EXPECT_TRUE(live.empty()) << live.size() << " blocks left";
-        EXPECT_EQ(Peek32(kOut), fail == count ? 0u : 0xEEEEEEEEu);
+        EXPECT_EQ(live, kept) << "blocks left";
+        EXPECT_EQ(Peek32(kOut), 0xEEEEEEEEu);
     }
+    // Every entry of this address falls into one bucket; with two in it the
+    // third needs the bucket to grow.
+    failAt = 0;
+    NewEntry(kUpPeerStateConnected, kPeerAddress, 1);
+    NewEntry(kUpPeerStateConnected, kPeerAddress, 2);
+    const std::set<u32> two = live;
+    failRealloc = true;
+    EXPECT_EQ(Call(UpPeerEntryAddIncoming_routine, {kManager, kOut, kPeerAddress, kPeerPort}).r0, kUpPeerNoMemory);
+    EXPECT_EQ(live, two);
+    EXPECT_EQ(Peek32(kOut), 0u) << "the look-up's answer";
 }
 
 TEST_F(PeerEntryTest, WrappersSetTheDirection) {
@@ -158,7 +169,7 @@ TEST_F(PeerEntryTest, ConnectPayloadLengths) {
         EXPECT_EQ(Peek32(e + kUpPeerEntryPayloadLength), c.kept);
         EXPECT_EQ(Peek32(e + kUpPeerEntryPayload) != 0, c.kept != 0);
         EXPECT_EQ(Peek32(e + kUpPeerEntryHookResult), 0u) << "no hooks given";
-        hash.clear();
+        Call(UpPeerMarkClosed_routine, {e});
     }
 }
 
@@ -166,25 +177,23 @@ TEST_F(PeerEntryTest, ConnectWithoutMemoryForThePayloadTakesNoHooks) {
     const u32 e = AddOutgoing();
     Plant32(kHooks, 0x02300000);
     PlantString(kPayload, "abc");
-    failAt = allocations;
+    failAt = allocations + 1;
     EXPECT_EQ(Call(UpPeerEntryConnect_routine, {e, kPayload, 3, kHooks}).r0, kUpPeerNoMemory);
     EXPECT_EQ(Peek32(e + kUpPeerEntryPayload), 0u);
     EXPECT_EQ(Peek32(e + kUpPeerEntryHookResult), 0u);
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(wire.empty());
 }
 
 TEST_F(PeerEntryTest, ConnectLeavesAnEntryReleasedDuringTheHelloAlone) {
     const u32 e = AddOutgoing();
     Plant32(e + kUpPeerEntryState, 0x5A5A5A5A);
-    msgBeginStops = true;
+    beginStops = true;
     EXPECT_EQ(Call(UpPeerEntryConnect_routine, {e, 0, 0, 0}).r0, kUpPeerOk);
     EXPECT_EQ(Peek32(e + kUpPeerEntryState), 0x5A5A5A5Au);
 }
 
 TEST_F(PeerEntryTest, ReleaseWaitsForTheHooksThenFreesInOrder) {
-    Spy(ULibSockClose_routine.address);
-    Spy(ULibHashDestroy_routine.address);
-    ManagerIsLive();
+    fentest::callLog.calls.clear();
     Plant32(kManager + kUpPeerMgrHookDepth, 2);
     EXPECT_EQ(Call(UpPeerRelease_routine, {kManager}).r0, 1u);
     EXPECT_EQ(Peek32(kManager + kUpPeerMgrReleasePending), 1u);
@@ -192,12 +201,12 @@ TEST_F(PeerEntryTest, ReleaseWaitsForTheHooksThenFreesInOrder) {
 
     Plant32(kManager + kUpPeerMgrHookDepth, 0);
     Call(UpPeerRelease_routine, {kManager});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{ULibSockClose_routine.address, ULibHashDestroy_routine.address,
-                                             kFreeHook, kFreeHook, kFreeHook}));
-    EXPECT_EQ(CallsTo(ULibSockClose_routine.address).at(0).r0, 7u);
-    EXPECT_EQ(CallsTo(ULibHashDestroy_routine.address).at(0).r0, kHashRecord);
+    ASSERT_FALSE(CallOrder().empty());
+    EXPECT_EQ(CallOrder()[0], ULibSockClose_routine.address) << "the socket first";
+    EXPECT_EQ(CallsTo(ULibSockClose_routine.address).at(0).r0, kSocket);
+    ASSERT_FALSE(freed.empty());
     EXPECT_EQ(freed.back(), kManager) << "the manager goes last";
-    EXPECT_TRUE(live.empty());
+    EXPECT_TRUE(live.empty()) << "the hash with its buckets and the closed list went before it";
 }
 
 } // namespace

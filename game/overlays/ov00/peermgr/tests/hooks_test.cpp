@@ -5,19 +5,19 @@
 
 #include <vector>
 
-#include "game/overlays/ov00/peermgr/tests/peer_fixture.h"
+#include "game/overlays/ov00/peermgr/tests/peer_link_fixture.h"
 
 namespace peermgr_hooks_test {
 namespace {
-using namespace peermgr_test;
+using namespace peerlink_test;
 
 constexpr u32 kEntry = 0x02110000, kAnswer = 0x02110200, kFilters = 0x02110300, kFilterBlock = 0x02110400;
 constexpr u32 kHook = 0x02300000, kOtherHook = 0x02300100;
 
-class PeerHookTest : public PeerManagerTest {
+class PeerHookTest : public PeerLinkTest {
 protected:
     void SetUp() override {
-        PeerManagerTest::SetUp();
+        PeerLinkTest::SetUp();
         Fill(kEntry, kUpPeerEntryBytes, 0);
         Plant32(kEntry + kUpPeerEntryManager, kManager);
         for (u32 hook : {kHook, kOtherHook}) {
@@ -27,9 +27,6 @@ protected:
                 r[0] = hookAnswer;
             });
         }
-        Spy(ULibSockClose_routine.address);
-        Spy(ULibHashDestroy_routine.address);
-        ManagerIsLive();
         // A filter list of one hook: a 4-byte-element array over its block.
         Plant32(kFilters + kUlaCount, 1), Plant32(kFilters + kUlaElementSize, 4);
         Plant32(kFilters + kUlaData, kFilterBlock);
@@ -226,7 +223,7 @@ TEST_F(PeerHookTest, ReleaseAskedInAHookWaitsForTheOutermostCall) {
     Plant32(kManager + kUpPeerMgrHookDepth, 0);
     EXPECT_EQ(Call(UpPeerNotifyClosed_routine, {kEntry, 0}).r0, 0u);
     EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), 1u);
-    EXPECT_TRUE(live.empty()) << "manager and its array freed";
+    EXPECT_TRUE(live.empty()) << "manager, its hash and its closed list freed";
 }
 
 } // namespace

@@ -56,6 +56,7 @@ protected:
         Fake(kReallocHook, [this](u32* r) { return Reallocate(r[0], r[1]); });
         Fake(kFreeHook, [this](u32* r) {
             if (r[0] == 0) return;
+            freed.push_back(r[0]);
             EXPECT_EQ(live.erase(r[0]), 1u) << "free of a block not allocated: " << std::hex << r[0];
         });
         Fake(UpPeerEntryAllocate_routine.address, [this](u32*) { return Allocate(kUpPeerEntryBytes); });
@@ -76,11 +77,14 @@ protected:
             }
         });
         // The socket wrappers: always writable, every datagram kept.
-        Fake(ULibSockCanWrite_routine.address, [](u32*) { return 1u; });
+        Fake(ULibSockCanWrite_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kSocket);
+            return writable;
+        });
         Fake(ULibSockSendTo_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kSocket);
             wire.push_back({Bytes(fen::StackArg(0), 8), Bytes(r[1], r[2])});
-            return sendFails ? ~0u : r[2];
+            return sendFails ? ~0u : sendShort != 0 ? sendShort : r[2];
         });
         Plant32(kULibSockStatePool, kSharedGlobals);
         Plant32(kSharedGlobals + kUssLastError, 0);
@@ -104,6 +108,7 @@ protected:
         Fake(kDataCb, [this](u32* r) {
             deliveredBytes.push_back(r[1] == 0 ? std::vector<u8>{} : Bytes(r[1], r[2]));
             deliveredCalls.push_back({r[0], r[1], r[2], r[3]});
+            if (releaseInCallback) Plant32(kManager + kUpPeerMgrReleasePending, 1);
         });
         StartManager(kUpPeerModePlain);
         Doubles();
@@ -136,9 +141,10 @@ protected:
     }
     u32 Prefix() { return Peek32(kManager + kUpPeerMgrPrefixLength); }
     // The next failed send is one the manager does not survive.
-    void SendsFailFatally() {
+    void SendsFailFatally() { SendsFailWith(static_cast<u32>(-9)); }
+    void SendsFailWith(u32 error) {
         sendFails = true;
-        Plant32(kSharedGlobals + kUssLastError, static_cast<u32>(-9));
+        Plant32(kSharedGlobals + kUssLastError, error);
     }
 
     // A new entry for (address, port) from the real entry creation, in `state`,
@@ -216,6 +222,7 @@ protected:
         // the entry closed for overflow and the flag word set.
         Fake(UpPeerMsgBegin_routine.address, [this](u32* r) -> u32 {
             const u32 e = r[0], kind = r[1], total = r[2], flag = r[3];
+            if (beginStops) return 0;
             const u32 buf = e + kUpPeerEntrySendBuffer, used = Peek32(buf + kUpPeerBufPosition);
             const u32 list = Peek32(e + kUpPeerEntryPending), n = Count(list);
             if (Peek32(buf + kUpPeerBufCapacity) - used < total || n == Peek32(list + kUlaCapacity)) {
@@ -286,16 +293,17 @@ protected:
         u32 r0, r1, r2, r3;
     };
     std::vector<Wire> wire;
-    std::vector<u32> overflows, released, itemVisits, managerEvents;
+    std::vector<u32> overflows, released, itemVisits, managerEvents, freed;
     std::vector<Report> events, closes, deliveredCalls;
     std::vector<std::vector<u8>> deliveredBytes;
     std::set<u32> live;
     std::vector<std::pair<u32, u32>> sizes;
     u32 next = kHeap;
     int allocations = 0, failAt = 0;
-    bool failRealloc = false, sendFails = false, releaseInCallback = false;
+    bool failRealloc = false, sendFails = false, releaseInCallback = false, beginStops = false;
     u32 now = 50000, sendCapacity = 0x400, reorderCapacity = 0x200;
     u32 overflowResult = 1, resetResult = 1, ackResult = 1, gapResult = 1;
+    u32 writable = 1, sendShort = 0; // sendShort: a send that took fewer bytes
 };
 
 } // namespace peerlink_test

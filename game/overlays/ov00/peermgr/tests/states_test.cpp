@@ -304,5 +304,56 @@ TEST_F(PeerStatesTest, AReportThatReleasedTheManagerStopsTheHandler) {
     EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), 1u);
 }
 
+// Two entries of one manager play both consoles: every datagram one sends is
+// handed to the other's sequenced receive path.
+TEST_F(PeerStatesTest, TwoPeersCompleteTheHandshakeAndExchangeData) {
+    constexpr u32 kAddressA = 0x0B01A8C0, kPortA = 0x4000, kOut = kData + 0x900;
+    const u32 b = NewEntry(kUpPeerStateIncoming, kAddressA, kPortA, 0); // B's entry for peer A
+    Plant32(kManager + kUpPeerMgrAccept, kAcceptCb);
+    ASSERT_EQ(Call(UpPeerEntryAddOutgoing_routine, {kManager, kOut, kPeerAddress, kPeerPort}).r0, kUpPeerOk);
+    const u32 a = Peek32(kOut); // A's entry for peer B
+    Plant32(a + kUpPeerEntryHookResult, kEventCb);
+    Plant32(a + kUpPeerEntryHookData, kDataCb);
+    PlantString(kPayload, "join");
+    size_t seen = 0;
+    // Hands what was sent since the last call, and what that made the other
+    // side send, to the entry each datagram is for.
+    auto deliver = [&] {
+        while (seen < wire.size()) {
+            const Wire w = wire[seen++];
+            // A sends to B's address (last byte 0x0A), B to A's (0x0B).
+            const u32 receiver = w.to.at(7) == 0x0A ? b : a;
+            ASSERT_EQ(Receive(receiver, w.bytes), 1u) << "datagram " << seen;
+        }
+    };
+    EXPECT_EQ(Call(UpPeerEntryConnect_routine, {a, kPayload, 4, 0}).r0, kUpPeerOk);
+    deliver(); // kind 1 to B, B's kind 2 to A, A's kind 3 to B
+    EXPECT_EQ(State(b), kUpPeerStateRequested);
+    ASSERT_EQ(accepts.size(), 1u);
+    EXPECT_EQ(Bytes(accepts[0].data, accepts[0].length), (Octets{'j', 'o', 'i', 'n'}));
+    EXPECT_EQ(State(a), kUpPeerStateResponseSent);
+    EXPECT_EQ(Call(UpPeerAccept_routine, {b, 0}).r0, 1u);
+    deliver(); // kind 4 to A
+    EXPECT_EQ(State(a), kUpPeerStateConnected);
+    EXPECT_EQ(State(b), kUpPeerStateConnected);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].r1, kUpPeerEventConnected);
+    EXPECT_EQ(WireKinds(), (std::vector<int>{1, 2, 3, 4}));
+    // Each side's messages left its send buffer as the other's acknowledged them.
+    EXPECT_TRUE(PendingSeqs(a).empty()) << "kind 4 acknowledged kinds 1 and 3";
+    EXPECT_EQ(PendingSeqs(b), std::vector<u32>{1}) << "kind 4 waits for A's acknowledgement";
+    // Data from B reaches A's consumer; it acknowledges B's kind 4 on its way back.
+    PlantString(kPayload, "hello");
+    EXPECT_EQ(Call(UpPeerSend_routine, {b, kPayload, 5, 1}).r0, 1u);
+    deliver();
+    ASSERT_EQ(deliveredBytes.size(), 1u);
+    EXPECT_EQ(deliveredBytes[0], (Octets{'h', 'e', 'l', 'l', 'o'}));
+    EXPECT_EQ(Call(UpPeerSend_routine, {a, kPayload, 2, 1}).r0, 1u);
+    deliver();
+    EXPECT_TRUE(PendingSeqs(b).empty());
+    EXPECT_EQ(Seq(a, kUpPeerEntryExpectSeq), 3u);
+    EXPECT_EQ(Seq(b, kUpPeerEntryExpectSeq), 3u);
+}
+
 } // namespace
 } // namespace peerlink_states_test

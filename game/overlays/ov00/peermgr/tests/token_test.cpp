@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/peermgr/tests/peer_fixture.h"
+#include "game/overlays/ov00/peermgr/tests/peer_link_fixture.h"
 
 namespace peermgr_token_test {
 namespace {
@@ -46,7 +47,7 @@ std::vector<u8> ValidSeed(u8 first, u32 salt) {
     return seed;
 }
 
-using TokenTest = PeerManagerTest;
+using TokenTest = peerlink_test::PeerLinkTest;
 
 TEST_F(TokenTest, MadeSeedFollowsTheGeneratorAndPassesTheCheck) {
     for (u32 clock : {0u, 1u, 1000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {

@@ -9,7 +9,7 @@ using DocComposeTest = SessionTest;
 // The append hands the text with its StrLength to the byte append and
 // passes that routine's answer on.
 TEST_F(DocComposeTest, AppendPassesTheTextAndItsLength) {
-    const u32 buf = kSession + kDocSendBuf, text = kData;
+    const u32 buf = kSession + kDocSessionOutput, text = kData;
     struct Case {
         std::string text;
         u32 answer;

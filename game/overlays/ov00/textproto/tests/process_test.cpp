@@ -36,13 +36,13 @@ protected:
 // The connect step repeats only for a waiting caller, with a 10-unit wait
 // before each repetition, until it answers or the state moves on.
 TEST_F(DocPumpTest, ConnectStepRepeatsForAWaitingCallerUntilTheStateMoves) {
-    SetSession(kDocState, kDocConnecting);
+    SetSession(kDocSessionState, kDocConnecting);
     Spy(kCallbackA), Spy(kCallbackB);
     QueueCall(kCallbackA, 7), QueueCall(kCallbackB, 9);
     int steps = 0;
     Fake(DocConnectCheck_routine.address, [&](u32* r) -> u32 {
         EXPECT_EQ(r[0], kHandle);
-        if (++steps == 3) SetSession(kDocState, kDocConnected);
+        if (++steps == 3) SetSession(kDocSessionState, kDocConnected);
         return 0;
     });
     EXPECT_EQ(Pump(7), 0u);
@@ -57,7 +57,7 @@ TEST_F(DocPumpTest, ConnectStepRepeatsForAWaitingCallerUntilTheStateMoves) {
 
     fentest::callLog.calls.clear();
     steps = 0;
-    SetSession(kDocState, kDocConnecting);
+    SetSession(kDocSessionState, kDocConnecting);
     EXPECT_EQ(Pump(0), 0u);
     EXPECT_EQ(steps, 1) << "no wait id: one step per pump";
     EXPECT_EQ(fentest::callLog.Count(DocReceiveStep_routine.address), 0u);
@@ -66,7 +66,7 @@ TEST_F(DocPumpTest, ConnectStepRepeatsForAWaitingCallerUntilTheStateMoves) {
 // A failed connect marks the start operation with 4, which the same pump
 // delivers and releases; the operation step does not run.
 TEST_F(DocPumpTest, FailedConnectFinishesTheStartOperation) {
-    SetSession(kDocState, kDocConnecting);
+    SetSession(kDocSessionState, kDocConnecting);
     const std::vector<u32> ops = QueueOps({3, 1});
     Returns(DocConnectCheck_routine.address, 4);
     EXPECT_EQ(Pump(0), 4u);
@@ -90,7 +90,7 @@ TEST_F(DocPumpTest, ReceiveAndLinkStepsRunOnlyOnAnOpenConnection) {
     Returns(DocConnectCheck_routine.address, 0);
     for (u32 state = 0; state <= 6; state++) {
         fentest::callLog.calls.clear();
-        SetSession(kDocState, state);
+        SetSession(kDocSessionState, state);
         EXPECT_EQ(Pump(0), 0u);
         const bool open = state == kDocConnected || state == kDocLoggedIn || state == kDocClosing;
         EXPECT_EQ(fentest::callLog.Count(DocReceiveStep_routine.address), open ? 1u : 0u) << state;
@@ -98,7 +98,7 @@ TEST_F(DocPumpTest, ReceiveAndLinkStepsRunOnlyOnAnOpenConnection) {
         EXPECT_EQ(fentest::callLog.Count(DocRunRequests_routine.address), 1u) << state;
         EXPECT_EQ(fentest::callLog.Count(DocConnectCheck_routine.address), state == kDocConnecting ? 1u : 0u);
     }
-    SetSession(kDocState, kDocLoggedIn);
+    SetSession(kDocSessionState, kDocLoggedIn);
     struct Case {
         u32 receive, links, requests, result;
         u32 linkCalls, requestCalls;
@@ -134,12 +134,12 @@ TEST_F(DocPumpTest, FinishedOperationsAreDeliveredAndReleased) {
 // A fatal error closes without goodbye and resets, after the deliveries.
 TEST_F(DocPumpTest, FatalFlagClosesAndResetsAfterTheDeliveries) {
     Returns(DocPairArrayCreate_routine.address, 0);
-    SetSession(kDocState, kDocLoggedIn);
-    SetSession(kDocFatal, 1);
+    SetSession(kDocSessionState, kDocLoggedIn);
+    SetSession(kDocSessionFinished, 1);
     u32 stateSeen = 0xDEAD;
     size_t closesSeen = 99;
     Fake(kCallbackA, [&](u32*) {
-        stateSeen = Session(kDocState);
+        stateSeen = Session(kDocSessionState);
         closesSeen = fentest::callLog.Count(DocSessionClose_routine.address);
     });
     QueueCall(kCallbackA, 0);
@@ -151,8 +151,8 @@ TEST_F(DocPumpTest, FatalFlagClosesAndResetsAfterTheDeliveries) {
     const auto close = fentest::callLog.To(DocSessionClose_routine.address);
     ASSERT_EQ(close.size(), 1u);
     EXPECT_EQ(close[0].r1, 0u) << "no goodbye";
-    EXPECT_EQ(Session(kDocFatal), 0u) << "the reset ran";
-    EXPECT_EQ(Session(kDocState), kDocIdle);
+    EXPECT_EQ(Session(kDocSessionFinished), 0u) << "the reset ran";
+    EXPECT_EQ(Session(kDocSessionState), kDocIdle);
     EXPECT_EQ(Session(kDocNextOpId), 2u);
 }
 

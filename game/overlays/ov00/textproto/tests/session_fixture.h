@@ -36,18 +36,6 @@ protected:
         Spy(HookDivS32_routine.address, fentest::SignedDivide);
         Fill(kSession, kSessionBytes, 0);
         Plant32(kHandle, kSession);
-        // r0 entry: when +16 holds a record, its texts at +0..+20 and +200 and
-        // the record are freed and +16 cleared.
-        Fake(DocEntryFreeIdRecord_routine.address, [this](u32* r) {
-            const u32 record = Peek32(r[0] + kDocEntryCached);
-            if (record == 0) return;
-            for (u32 word : {0u, 4u, 8u, 12u, 16u, 20u, 200u}) {
-                fentest::GuestCall(ULibFree_routine.address, {Peek32(record + word)});
-                Plant32(record + word, 0);
-            }
-            fentest::GuestCall(ULibFree_routine.address, {record});
-            Plant32(r[0] + kDocEntryCached, 0);
-        });
         ClearEntries();
     }
 
@@ -59,7 +47,7 @@ protected:
                      {DocEntryRelease_routine.address})
                     .r0;
         ASSERT_NE(table, 0u);
-        Plant32(kSession + kDocEntryTable, table);
+        Plant32(kSession + kDocSessionHash, table);
         entries.clear();
     }
 

@@ -13,7 +13,7 @@ protected:
         // r0 handle: a new array at +948, 0; the test can make it fail.
         Fake(DocPairArrayCreate_routine.address, [this](u32* r) -> u32 {
             if (pairArrayFails) return 1;
-            Plant32(Peek32(r[0]) + kDocPairArray, kArray + 64);
+            Plant32(Peek32(r[0]) + kDocSessionPairs, kArray + 64);
             return 0;
         });
         for (u32 a :
@@ -45,7 +45,7 @@ protected:
         const u32 session = Allocate(kSessionBytes);
         Fill(session, kSessionBytes, 0);
         Plant32(kHandle, session);
-        Plant32(session + kDocEntryTable, table);
+        Plant32(session + kDocSessionHash, table);
         return session;
     }
 };
@@ -55,20 +55,20 @@ protected:
 // and cached data, the pair array rebuilt.
 TEST_F(DocSessionObjectTest, ResetEmptiesTheSessionAndKeepsEntryKeys) {
     std::vector<u32> blocks;
-    for (u32 offset : {kDocRecvBuf, kDocMsgBuf, kDocSendBuf, kDocPendingD, kDocPendingE})
+    for (u32 offset : {kDocRecvBuf, kDocMsgBuf, kDocSessionOutput, kDocSessionOptionTextA, kDocSessionOptionTextB})
         blocks.push_back(Buffer(offset, 40));
-    PlantString(kSession + kDocIdentity1, "name");
-    PlantString(kSession + kDocIdentity2, "mail");
-    PlantString(kSession + kDocIdentity3, "third");
-    PlantString(kSession + kDocText952, "status a");
-    PlantString(kSession + kDocText1208, "status b");
-    SetSession(kDocSocket, 7), SetSession(kDocState, kDocLoggedIn), SetSession(kDocNextOpId, 40);
+    PlantString(kSession + kDocSessionIdentityA, "name");
+    PlantString(kSession + kDocSessionIdentityB, "mail");
+    PlantString(kSession + kDocSessionIdentityC, "third");
+    PlantString(kSession + kDocSessionStatusTextA, "status a");
+    PlantString(kSession + kDocSessionStatusTextB, "status b");
+    SetSession(kDocSocket, 7), SetSession(kDocSessionState, kDocLoggedIn), SetSession(kDocNextOpId, 40);
     std::vector<u32> arrayBlocks;
-    SetSession(kDocPairArray, PairArray(&arrayBlocks));
-    for (u32 offset : {kDocWord412, kDocSessionOwnId, kDocOwnNumber, kDocSessionQueryCount, kDocFatal, kDocListeners,
-                       kDocOutstandingRecords, kDocLastActivity})
+    SetSession(kDocSessionPairs, PairArray(&arrayBlocks));
+    for (u32 offset : {kDocSessionSecondNumber, kDocSessionOwnId, kDocSessionNumber, kDocSessionQueryCount,
+                       kDocSessionFinished, kDocSessionLinks, kDocSessionCount, kDocLastActivity})
         SetSession(offset, 0x55);
-    SetSession(kDocWord572, 9);
+    SetSession(kDocSessionStatusNumber, 9);
     const std::vector<u32> ops = QueueOps({7, 6, 1});
     const u32 entry = AddEntry(0x1234, 0x02139000, 0x0213A000, 0x0213B000, 0x0213C000, 2);
     Plant32(entry + kDocEntryRefs, 3);
@@ -81,32 +81,34 @@ TEST_F(DocSessionObjectTest, ResetEmptiesTheSessionAndKeepsEntryKeys) {
     expectFreed.insert(expectFreed.end(), arrayBlocks.begin(), arrayBlocks.end());
     expectFreed.insert(expectFreed.end(), ops.begin(), ops.end());
     EXPECT_EQ(freed, expectFreed);
-    for (u32 offset : {kDocRecvBuf, kDocSendBuf, kDocPendingD, kDocPendingE}) {
+    for (u32 offset : {kDocRecvBuf, kDocSessionOutput, kDocSessionOptionTextA, kDocSessionOptionTextB}) {
         for (u32 word : {kDtbData, kDtbCapacity, kDtbLength, kDtbSentOffset}) {
             EXPECT_EQ(Session(offset + word), 0u) << offset << " +" << word;
         }
     }
     EXPECT_EQ(Session(kDocMsgBuf + kDocMsgData), 0u);
     EXPECT_EQ(Session(kDocMsgBuf + kDocMsgCapacity), 0u);
-    for (u32 text : {kDocIdentity1, kDocIdentity2, kDocIdentity3, kDocText952, kDocText1208}) {
+    for (u32 text : {kDocSessionIdentityA, kDocSessionIdentityB, kDocSessionIdentityC, kDocSessionStatusTextA,
+                     kDocSessionStatusTextB}) {
         EXPECT_EQ(Peek8(kSession + text), 0) << text;
     }
     EXPECT_EQ(Session(kDocSocket), ~0u);
-    EXPECT_EQ(Session(kDocState), kDocIdle);
+    EXPECT_EQ(Session(kDocSessionState), kDocIdle);
     EXPECT_EQ(Session(kDocNextOpId), 2u);
-    EXPECT_EQ(Session(kDocWord572), ~0u);
-    for (u32 offset : {kDocWord412, kDocSessionOwnId, kDocOwnNumber, kDocSessionQueryCount, kDocFatal, kDocListeners,
-                       kDocOutstandingRecords, kDocLastActivity, kDocSessionRequests}) {
+    EXPECT_EQ(Session(kDocSessionStatusNumber), ~0u);
+    for (u32 offset :
+         {kDocSessionSecondNumber, kDocSessionOwnId, kDocSessionNumber, kDocSessionQueryCount, kDocSessionFinished,
+          kDocSessionLinks, kDocSessionCount, kDocLastActivity, kDocSessionRequests}) {
         EXPECT_EQ(Session(offset), 0u) << offset;
     }
-    EXPECT_EQ(Session(kDocPairArray), kArray + 64);
+    EXPECT_EQ(Session(kDocSessionPairs), kArray + 64);
     EXPECT_EQ(Peek32(entry + kDocEntryId), 0x1234u);
     EXPECT_EQ(Peek32(entry + 4), 0x77u);
     EXPECT_EQ(Peek32(entry + kDocEntryCached), 0x0213B000u);
     for (u32 word : {kDocEntryDetailA, kDocEntryDetailB, kDocEntryBuffer, kDocEntryRefs, kDocEntryState}) {
         EXPECT_EQ(Peek32(entry + word), 0u) << word;
     }
-    EXPECT_EQ(Session(kDocEntryTable), table) << "the table itself stays";
+    EXPECT_EQ(Session(kDocSessionHash), table) << "the table itself stays";
     EXPECT_EQ(live.count(table), 1u);
 }
 
@@ -148,7 +150,7 @@ TEST_F(DocSessionObjectTest, DestroyRunsTheExtensionCleanUpAsFarAsItsAnswersAllo
         AddEntry(5);
         const u32 session = HeapSession();
         const u32 array = PairArray();
-        Plant32(session + kDocPairArray, array);
+        Plant32(session + kDocSessionPairs, array);
         Returns(DocExtIsStarted_routine.address, c.started);
         Returns(DocExtHasNoServices_routine.address, c.noServices);
         Returns(DocExtHasNoHandlers_routine.address, c.noHandlers);
@@ -177,10 +179,10 @@ TEST_F(DocSessionObjectTest, PairArrayDestroyOnlyWhenPresent) {
     EXPECT_TRUE(Call(DocPairArrayDestroy_routine, {kHandle}).returned);
     EXPECT_TRUE(freed.empty());
     std::vector<u32> blocks;
-    SetSession(kDocPairArray, PairArray(&blocks));
+    SetSession(kDocSessionPairs, PairArray(&blocks));
     EXPECT_TRUE(Call(DocPairArrayDestroy_routine, {kHandle}).returned);
     EXPECT_EQ(freed, blocks);
-    EXPECT_EQ(Session(kDocPairArray), 0u);
+    EXPECT_EQ(Session(kDocSessionPairs), 0u);
 }
 
 // Unlinking the head, a middle and the last operation, and one that is not queued.

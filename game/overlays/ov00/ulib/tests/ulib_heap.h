@@ -17,7 +17,8 @@
 namespace ulib_test {
 using fen::u32;
 
-template <class Base> class WithULibHeap : public Base {
+template <class Base>
+class WithULibHeap : public Base {
 protected:
     std::map<u32, u32> live; // block -> size
     std::vector<u32> freed;  // blocks freed, in order
@@ -50,6 +51,7 @@ protected:
         live[block] = size;
         return block;
     }
+    u32 Size(u32 block) { return live.count(block) ? live[block] : 0; } // 0 when not live
     u32 Reallocate(u32 old, u32 size) {
         const u32 block = Allocate(size);
         if (block == 0 || old == 0) return block;

@@ -334,5 +334,16 @@ TEST_F(DocPairListTest, ListsThatFindNoMemoryEndTheAnswerWithOne) {
     }
 }
 
+TEST_F(DocPairListTest, APayloadThatFindsNoMemoryLeavesTheRecordWaiting) {
+    Plant32(EntryOf4711() + kDocEntryDetailB, 0); // nothing stored: the lists, two copies, then the payload
+    const u32 w = Wait(kDocWaitPending);
+    const size_t blocks = live.size();
+    failAt = allocations + 5;
+    EXPECT_EQ(Handle(Answer({{"a", "1"}})), 1u);
+    EXPECT_TRUE(Queue().empty());
+    EXPECT_EQ(live.size(), blocks) << "lists and copies released";
+    EXPECT_EQ(Peek32(link + kDocLinkWaitWalk), w);
+}
+
 } // namespace pairs
 } // namespace ulink_test

@@ -20,8 +20,6 @@ using namespace ov00;
 
 class ULinkTest : public usession_test::USessionTest {
 protected:
-    static constexpr u32 kHookTable = 0x02104000;
-    static constexpr u32 kAllocHook = 0x02180000, kFreeHook = 0x02180010, kReallocHook = 0x02180020;
     // The C library's tables and the image's string reader under its decimal
     // conversion; the base64 variant's three characters; the pair compare.
     static constexpr u32 kReader = 0x02180030, kPairCompare = 0x02180040, kErrorWord = 0x02190000,
@@ -47,21 +45,6 @@ protected:
 
     void SetUp() override {
         USessionTest::SetUp();
-        for (u32 a : {ULibAlloc_routine.address, ULibFree_routine.address, DocHashLookup_routine.address,
-                      ULibHashPut_routine.address, ULibHashRemove_routine.address, DocCopyFixed_routine.address})
-            RemoveRow(a);
-        Fill(kHookTable, 24, 0);
-        Plant32(kULibHookTablePool, kHookTable);
-        Plant32(kHookTable + kUhtAlloc, kAllocHook);
-        Plant32(kHookTable + kUhtFree, kFreeHook);
-        Plant32(kHookTable + kUhtRealloc, kReallocHook);
-        Fake(kAllocHook, [this](u32* r) { return Allocate(r[0]); });
-        Fake(kReallocHook, [this](u32* r) { return Reallocate(r[0], r[1]); });
-        Fake(kFreeHook, [this](u32* r) {
-            freed.push_back(r[0]);
-            EXPECT_EQ(live.count(r[0]), 1u) << "free of a block not allocated: " << std::hex << r[0];
-            live.erase(r[0]);
-        });
         Spy(HookDivS32_routine.address, fentest::SignedDivide);
         // The entry table as the session makes it: DocEntry records hashed by id.
         const u32 table = Call(ULibHashCreate_routine, {kDocEntryBytes, 8, 4, DocEntryHash_routine.address},
@@ -142,18 +125,6 @@ protected:
         for (u32 pool : {0x0208B294u, 0x0208B35Cu}) Plant32(pool, kErrorWord);
         Plant32(0x0208B370, StrToLong_routine.address);
         Plant32(kErrorWord, 0);
-    }
-
-    // Moves every block it resizes, so that a caller keeping the old address shows.
-    u32 Reallocate(u32 old, u32 size) {
-        const u32 block = Allocate(size);
-        if (block == 0 || old == 0) return block;
-        EXPECT_EQ(live.count(old), 1u) << "realloc of a block not allocated";
-        const u32 keep = std::min(live[old], size);
-        for (u32 i = 0; i < keep; i++) Put8(block + i, Peek8(old + i));
-        Fill(old, live[old], 0xEE);
-        live.erase(old);
-        return block;
     }
 
     // DocExtSendSpace (address, port), DocExtSend (address, port, name, bytes;

@@ -53,7 +53,6 @@ protected:
 
     // The failure the socket layer reports for its last call.
     void SetSocketError(u32 code) { Plant32(kSockState + kUssLastError, code); }
-    u32 Size(u32 block) { return live.count(block) ? live[block] : 0; }
 
     // A block the allocator hands out with a text in it (the request's owned texts).
     u32 OwnedText(const std::string& s) {

@@ -13,8 +13,7 @@ using namespace upext_test;
 using ExtContextTest = ExtBlockTest;
 
 TEST_F(ExtContextTest, NotStartedBlockAnswersWithoutTouchingAnything) {
-    Spy(SvcUpperHandlerStep_routine.address);
-    Spy(SvcqItemRelease_routine.address);
+    Spy(UpPeerReceive_routine.address);
     SetContextHandlers(); // handlers set, yet a block not started has none
     const u32 name = Text(0, "svc");
     struct Case {
@@ -37,8 +36,7 @@ TEST_F(ExtContextTest, NotStartedBlockAnswersWithoutTouchingAnything) {
         EXPECT_EQ(CallWith(c.routine.address, c.args, c.stack).r0, c.result) << std::hex << c.routine.address;
     }
     EXPECT_EQ(Bytes(kContext, 64), before);
-    EXPECT_TRUE(CallsTo(SvcUpperHandlerStep_routine.address).empty());
-    EXPECT_TRUE(CallsTo(SvcqItemRelease_routine.address).empty());
+    EXPECT_TRUE(CallsTo(UpPeerReceive_routine.address).empty());
     EXPECT_TRUE(live.empty()) << "nothing allocated";
 }
 
@@ -128,10 +126,12 @@ TEST_F(ExtContextTest, AnyOfTheSevenContextHandlersCountsButNotTheUserWord) {
 
 TEST_F(ExtContextTest, StepRunsThePeerManagersStep) {
     Start();
-    Spy(SvcUpperHandlerStep_routine.address);
+    // The manager's step runs for real; its receive (manager) -> nonzero when
+    // the timers are to follow says nothing came.
+    Returns(UpPeerReceive_routine.address, 0);
     EXPECT_EQ(Call(DocExtStep_routine, {}).r0, kDocExtOk);
-    ASSERT_EQ(CallsTo(SvcUpperHandlerStep_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(SvcUpperHandlerStep_routine.address)[0].r0, kManager);
+    ASSERT_EQ(CallsTo(UpPeerReceive_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(UpPeerReceive_routine.address)[0].r0, kManager);
 }
 
 TEST_F(ExtContextTest, ReleaseFreesBothListsAndHandsTheManagerOn) {

@@ -151,8 +151,8 @@ TEST_F(TypedDictTest, TextEntriesAppendOrStayAsTheyAre) {
     const u32 e = Entry("t", kUdtText, 1, text);
     const u32 operand = kOperand;
     PlantString(operand, "c\\d");
-    for (const fen::Routine* op : {&UpDictSubtract_routine, &UpDictMultiply_routine, &UpDictDivide_routine,
-                                   &UpDictCountStep_routine}) {
+    for (const fen::Routine* op :
+         {&UpDictSubtract_routine, &UpDictMultiply_routine, &UpDictDivide_routine, &UpDictCountStep_routine}) {
         EXPECT_EQ(Apply(*op, "t", operand), text);
         EXPECT_EQ(Peek32(e + kUdtValue), text);
         EXPECT_EQ(Peek32(e + kUdtCount), 1u) << "the count word stays";
@@ -177,9 +177,9 @@ TEST_F(TypedDictTest, TextEntriesAppendOrStayAsTheyAre) {
 TEST_F(TypedDictTest, AnAbsentKeyChangesNothing) {
     Entry("present", kUdtInt, 1, 10);
     Plant32(kOperand, 4);
-    for (const fen::Routine* op : {&UpDictSet_routine, &UpDictAdd_routine, &UpDictSubtract_routine,
-                                   &UpDictMultiply_routine, &UpDictDivide_routine, &UpDictCountStep_routine,
-                                   &UpDictAppendText_routine}) {
+    for (const fen::Routine* op :
+         {&UpDictSet_routine, &UpDictAdd_routine, &UpDictSubtract_routine, &UpDictMultiply_routine,
+          &UpDictDivide_routine, &UpDictCountStep_routine, &UpDictAppendText_routine}) {
         EXPECT_EQ(Apply(*op, "absent", kOperand), 0u) << std::hex << op->address;
     }
     EXPECT_EQ(Peek32(entries["present"] + kUdtValue), 10u);

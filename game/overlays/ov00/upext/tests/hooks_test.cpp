@@ -12,7 +12,8 @@ using namespace upext_test;
 
 class ExtHooksTest : public ExtBlockTest {
 protected:
-    static constexpr u32 kPeer = 0x0100007F, kPort = 5000, kPayload = 0x02124000;
+    static constexpr u32 kPeer = 0x0100007F, kPort = 5000, kPayload = 0x02124000, kAccept = 0x021B0200,
+                         kRefuse = 0x021B0210;
     u32 entry = 0;
     std::vector<u32> acceptedHooks; // the hook table each accept saw
 
@@ -20,11 +21,16 @@ protected:
         ExtBlockTest::SetUp();
         Start();
         entry = Entry(0, kPeer, kPort, kUpPeerStateConnected);
-        Fake(SvcrJoinAccept_routine.address, [this](u32* r) {
+        // The accept and refuse veneers run for real; the manager's accept
+        // (entry, hook table) and refuse (entry, reason data 0) behind their
+        // words record what they are handed.
+        Plant32(kSvcrJoinAcceptTargetPool, kAccept);
+        Plant32(kSvcrJoinRefuseTargetPool, kRefuse);
+        Fake(kAccept, [this](u32* r) {
             EXPECT_EQ(r[0], entry) << "the pending incoming entry";
             for (u32 i = 0; i < 4; i++) acceptedHooks.push_back(Peek32(r[1] + 4 * i));
         });
-        Spy(SvcrJoinRefuse_routine.address);
+        Spy(kRefuse);
     }
     // Data of `length` bytes that opens with the zero-padded 16-byte `name`.
     u32 Data(const std::string& name) {
@@ -63,7 +69,7 @@ TEST_F(ExtHooksTest, RequestsGoToTheNamedServiceTheContextOrAreRefused) {
         while (Count(Conns()) > 1) Call(ULibArrayRemoveAt_routine, {Conns(), 1});
         acceptedHooks.clear();
         Plant32(kContext + kDocExtOnRequest, c.contextHandler ? ContextHandler(kSlotRequest) : 0);
-        const size_t toContext = Calls(ContextHandler(kSlotRequest)), refused = Calls(SvcrJoinRefuse_routine.address);
+        const size_t toContext = Calls(ContextHandler(kSlotRequest)), refused = Calls(kRefuse);
         Call(DocExtOnRequest_routine, {kManager, entry, kPeer, kPort}, {0x4444, Data(c.name), c.length});
         if (c.accepted) {
             EXPECT_EQ(acceptedHooks,
@@ -74,14 +80,14 @@ TEST_F(ExtHooksTest, RequestsGoToTheNamedServiceTheContextOrAreRefused) {
         }
         EXPECT_EQ(Calls(ContextHandler(kSlotRequest)) - toContext, c.toContext ? 1u : 0u);
         if (c.toContext) {
-            const fentest::Call h = CallsTo(ContextHandler(kSlotRequest)).back();
+            const fentest::Call h = Last(ContextHandler(kSlotRequest));
             EXPECT_EQ((std::vector<u32>{h.r0, h.r1, h.r2, h.r3, h.stack[0], h.stack[1]}),
                       (std::vector<u32>{kPeer, kPort, 0x4444, kPayload, c.length, kContextUser}));
         }
-        EXPECT_EQ(Calls(SvcrJoinRefuse_routine.address) - refused, c.refused ? 1u : 0u);
+        EXPECT_EQ(Calls(kRefuse) - refused, c.refused ? 1u : 0u);
         if (c.refused) {
-            EXPECT_EQ(CallsTo(SvcrJoinRefuse_routine.address).back().r0, entry);
-            EXPECT_EQ(CallsTo(SvcrJoinRefuse_routine.address).back().r1, 0u) << "no reason data";
+            EXPECT_EQ(Last(kRefuse).r0, entry);
+            EXPECT_EQ(Last(kRefuse).r1, 0u) << "no reason data";
         }
         EXPECT_EQ(Records(Conns()), c.conns);
     }
@@ -117,11 +123,38 @@ TEST_F(ExtHooksTest, DataGoesToTheServiceOfItsTagElseToTheContext) {
         EXPECT_EQ(serviceCalls + contextCalls, c.handler != 0 ? 1u : 0u);
         if (c.handler == 0) continue;
         EXPECT_EQ(c.handler == ServiceHandler(0, kSlotData) ? serviceCalls : contextCalls, 1u);
-        const fentest::Call h = CallsTo(c.handler).back();
+        const fentest::Call h = Last(c.handler);
         EXPECT_EQ((std::vector<u32>{h.r0, h.r1, h.r2, h.r3, h.stack[0], h.stack[1]}),
                   (std::vector<u32>{kPeer, kPort, kPayload, c.length, 1, c.user}))
             << "the whole data, its tag included";
     }
+}
+
+// A service whose name and tag differ: requests and connects go by the name,
+// data and unregistration by the tag.
+TEST_F(ExtHooksTest, NamesRouteRequestsAndTagsRouteData) {
+    constexpr u32 kHandler = 0x021A0000;
+    const u32 name = Text(0, "by-name"), tag = Text(1, "by-tag");
+    Spy(kHandler);
+    ASSERT_EQ(Call(DocExtRegister_routine, {name, tag, 0, 0}, {0, 0, kHandler, 7}).r0, kDocExtOk);
+    SetContextHandlers();
+    Call(DocExtOnRequest_routine, {kManager, entry, kPeer, kPort}, {0, Data("by-tag"), 16});
+    EXPECT_TRUE(acceptedHooks.empty());
+    EXPECT_EQ(Calls(ContextHandler(kSlotRequest)), 1u);
+    Call(DocExtOnRequest_routine, {kManager, entry, kPeer, kPort}, {0, Data("by-name"), 16});
+    EXPECT_EQ(acceptedHooks.size(), 4u);
+
+    Call(DocExtOnData_routine, {entry, Data("by-name"), 16, 0});
+    EXPECT_EQ(Calls(ContextHandler(kSlotData)), 1u);
+    EXPECT_TRUE(CallsTo(kHandler).empty());
+    Call(DocExtOnData_routine, {entry, Data("by-tag"), 16, 0});
+    ASSERT_EQ(Calls(kHandler), 1u);
+    EXPECT_EQ(CallsTo(kHandler)[0].stack[1], 7u);
+
+    EXPECT_EQ(Call(DocExtUnregister_routine, {Text(2, "by-name")}).r0, kDocExtOk);
+    EXPECT_EQ(Count(Services()), 1u) << "a name is no tag";
+    EXPECT_EQ(Call(DocExtUnregister_routine, {Text(3, "by-tag")}).r0, kDocExtOk);
+    EXPECT_EQ(Count(Services()), 0u);
 }
 
 TEST_F(ExtHooksTest, ResultCodesReachTheServiceThatOpenedTheConnection) {
@@ -141,7 +174,7 @@ TEST_F(ExtHooksTest, ResultCodesReachTheServiceThatOpenedTheConnection) {
         const size_t before = Calls(ServiceHandler(1, kSlotResult));
         Call(DocExtOnResult_routine, {entry, c.code, 0, 0});
         ASSERT_EQ(Calls(ServiceHandler(1, kSlotResult)) - before, 1u);
-        const fentest::Call h = CallsTo(ServiceHandler(1, kSlotResult)).back();
+        const fentest::Call h = Last(ServiceHandler(1, kSlotResult));
         EXPECT_EQ((std::vector<u32>{h.r0, h.r1, h.r2, h.r3, h.stack[0]}),
                   (std::vector<u32>{kPeer, kPort, c.mapped, c.refused, ServiceUser(1)}));
         EXPECT_EQ(Records(pending), std::vector<Conn>{other}) << "the pending record is done with";
@@ -193,7 +226,7 @@ TEST_F(ExtHooksTest, ClosesReachEveryServiceAndTheContextThenTheRecordGoes) {
         for (const auto& [handler, user] : {std::pair{ServiceHandler(0, kSlotClosed), ServiceUser(0)},
                                             std::pair{ServiceHandler(2, kSlotClosed), ServiceUser(2)},
                                             std::pair{ContextHandler(kSlotClosed), kContextUser}}) {
-            const fentest::Call h = CallsTo(handler).back();
+            const fentest::Call h = Last(handler);
             EXPECT_EQ((std::vector<u32>{h.r0, h.r1, h.r2, h.r3}), (std::vector<u32>{kPeer, kPort, c.mapped, user}));
         }
         // The record of this entry goes, whatever its port says.
@@ -263,7 +296,7 @@ TEST_F(ExtHooksTest, UnknownSendersAreOfferedToTheContextHandler) {
     for (const auto& [answer, result] : {std::pair{0u, 0u}, std::pair{5u, 1u}, std::pair{~0u, 1u}}) {
         Returns(kHandler, answer);
         EXPECT_EQ(Call(DocExtOnUnknownSender_routine, {kManager, kPeer, kPort, kPayload}, {48}).r0, result);
-        const fentest::Call h = CallsTo(kHandler).back();
+        const fentest::Call h = Last(kHandler);
         EXPECT_EQ((std::vector<u32>{h.r0, h.r1, h.r2, h.r3, h.stack[0]}),
                   (std::vector<u32>{kPeer, kPort, kPayload, 48, kContextUser}));
     }

@@ -61,6 +61,16 @@ protected:
     u32 Conns() { return Peek32(kContext + kDocExtConns); }
     u32 Services() { return Peek32(kContext + kDocExtServices); }
 
+    // The latest call to a recording double; a failure, and no call, when there was none.
+    static fentest::Call Last(u32 address) {
+        const std::vector<fentest::Call> calls = CallsTo(address);
+        if (calls.empty()) {
+            ADD_FAILURE() << "no call to " << std::hex << address;
+            return fentest::Call{};
+        }
+        return calls.back();
+    }
+
     static u32 ContextHandler(Slot s) { return kContextHandlers + 16 * s; }
     static u32 ServiceHandler(u32 n, Slot s) { return kServiceHandlers + 0x100 * n + 16 * s; }
     static u32 ServiceUser(u32 n) { return 0x5E000000 + n; }

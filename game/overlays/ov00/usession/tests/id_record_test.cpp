@@ -245,7 +245,7 @@ TEST_F(DocIdRecordTest, KeptRecordsAndWaitingLinks) {
             Plant32(links[i] + kDlnKey, ids[i]);
             Plant32(links[i] + kDlnNext, i < 3 ? links[i + 1] : 0);
         }
-        Plant32(kSession + kDocListeners, links[0]);
+        Plant32(kSession + kDocSessionLinks, links[0]);
     };
     struct Case {
         const char* name;
@@ -262,7 +262,7 @@ TEST_F(DocIdRecordTest, KeptRecordsAndWaitingLinks) {
         SCOPED_TRACE(c.name);
         ClearEntryTable();
         Plant32(kSession + kDocSessionKeep, c.keep);
-        Plant32(kSession + kDocListeners, 0);
+        Plant32(kSession + kDocSessionLinks, 0);
         if (c.links) plantLinks();
         NewRequest(0);
         EXPECT_EQ(Handle(Reply({{0, "Nick"}, {2, "uniq"}, {15, "aim"}, {14, "4"}}, "closing")), 0u);

@@ -73,7 +73,7 @@ TEST_F(DocRequestsTest, FreeClosesAQueryConnectionBeforeReleasingItsBlocks) {
 }
 
 TEST_F(DocRequestsTest, QueryStartCountsConnectsAndRunsABlockingPass) {
-    constexpr u32 kConn = 0x02130000, kCallback = 0x02180000;
+    constexpr u32 kConn = 0x02130000, kCallback = 0x02180000, kForRequest = 0x02180100, kForOther = 0x02180110;
     struct Case {
         const char* what;
         u32 blocking, createResult, connectResult, processResult, result, count;
@@ -87,7 +87,7 @@ TEST_F(DocRequestsTest, QueryStartCountsConnectsAndRunsABlockingPass) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Plant32(kSession + kDocSessionQueryCount, 0);
-        u32 made = 0, processKey = 0;
+        u32 made = 0;
         bool processed = false;
         // DocRequestCreate (handle, type, data, out; blocking, callback, data).
         Fake(DocRequestCreate_routine.address, [&](u32* r) {
@@ -108,17 +108,24 @@ TEST_F(DocRequestsTest, QueryStartCountsConnectsAndRunsABlockingPass) {
             EXPECT_EQ(Peek32(kSession + kDocSessionQueryCount), 1u) << "counted before the connect";
             return c.connectResult;
         });
-        Fake(DocSessionProcess_routine.address, [&](u32* r) {
+        // The pass runs for real on the idle session: the request step (not
+        // translated) gives the pass its code, and only the calls queued for
+        // the new request are delivered.
+        Fake(DocRunRequests_routine.address, [&](u32* r) {
             EXPECT_EQ(r[0], kHandle);
-            processed = true, processKey = r[1];
+            processed = true;
             return c.processResult;
         });
+        Fill(kSession + kDocSessionQueueHead, 8, 0);
+        fentest::callLog.calls.clear();
+        Spy(kForRequest), Spy(kForOther);
+        Append(kForRequest, 0, 0, 41, 0);
+        Append(kForOther, 0, 0, 42, 0);
         EXPECT_EQ(Call(DocQueryStart_routine, {kHandle, kConn, c.blocking, kCallback}, {0xDA7A}).r0, c.result);
         EXPECT_EQ(Peek32(kSession + kDocSessionQueryCount), c.count);
         EXPECT_EQ(processed, c.processed);
-        if (c.processed) {
-            EXPECT_EQ(processKey, 41u) << "the pass is keyed by the request's id";
-        }
+        EXPECT_EQ(CallsTo(kForRequest).size(), c.processed ? 1u : 0u) << "the pass is keyed by the request's id";
+        EXPECT_EQ(CallsTo(kForOther).size(), 0u);
     }
 }
 

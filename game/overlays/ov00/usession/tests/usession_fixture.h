@@ -15,6 +15,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ulib/tests/ulib_heap.h"
 #include "game/tests/fixture/call_log.h"
 #include "game/tests/fixture/game_test.h"
 
@@ -75,18 +76,15 @@ inline std::string HostMd5Hex(const std::string& text) {
     return out;
 }
 
-class USessionTest : public fentest::GameTest {
+class USessionTest : public ulib_test::WithULibHeap<fentest::GameTest> {
 protected:
     static constexpr u32 kHandle = 0x02100000, kSession = 0x02101000, kTable = 0x02102000;
     static constexpr u32 kData = 0x02110000; // texts and records a test plants
     static constexpr u32 kHeap = 0x02200000, kHeapEnd = 0x02300000;
 
-    std::map<u32, u32> live; // block -> size
-    std::vector<u32> freed;  // the blocks ULibFree released, in order (it passes 0 over)
-    static constexpr u32 kHookTable = 0x02108800, kAllocHook = 0x02108840, kFreeHook = 0x02108850;
-    u32 next = kHeap;
-    int allocations = 0, failAt = 0; // failAt: the n-th allocation fails (0: none)
-    u32 queueResult = 0;             // what the DocQueueCall model answers
+    static constexpr u32 kHookTable = 0x02108800, kAllocHook = 0x02108840, kFreeHook = 0x02108850,
+                         kReallocHook = 0x02108860;
+    u32 queueResult = 0; // what the DocQueueCall model answers
 
     void SetUp() override {
         fentest::GameTest::SetUp();
@@ -96,17 +94,8 @@ protected:
         Plant32(kHandle, kSession);
         Plant32(kSession + kDocSessionHash, kTable);
         // The upper library's allocator runs for real over the hook table the
-        // overlay's start-up fills; its allocate and release hooks are the
-        // test heap.
-        Plant32(kULibHookTablePool, kHookTable);
-        Plant32(kHookTable + kUhtAlloc, kAllocHook);
-        Plant32(kHookTable + kUhtFree, kFreeHook);
-        Fake(kAllocHook, [this](u32* r) { return Allocate(r[0]); });
-        Fake(kFreeHook, [this](u32* r) {
-            freed.push_back(r[0]);
-            EXPECT_EQ(live.count(r[0]), 1u) << "free of a block not allocated: " << std::hex << r[0];
-            live.erase(r[0]);
-        });
+        // overlay's start-up fills; its hooks are the test heap.
+        PlantULibHeap(kHookTable, kAllocHook, kFreeHook, kReallocHook, kHeap, kHeapEnd);
         // DocSetStatusText (handle, text): at most 255 characters, terminated.
         Fake(DocSetStatusText_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kHandle);
@@ -283,18 +272,6 @@ protected:
         });
     }
 
-    // ULibAlloc: a block, or 0 when this is the allocation told to fail.
-    u32 Allocate(u32 size) {
-        if (++allocations == failAt) return 0;
-        const u32 block = next;
-        next += (size + 15) & ~15u;
-        EXPECT_LT(next, kHeapEnd) << "test heap exhausted";
-        live[block] = size;
-        return block;
-    }
-
-    u32 Size(u32 block) { return live.count(block) ? live[block] : 0; }
-
     // DocQueueCall (handle, callback, data, payload; request, kind): a 24-byte
     // node at the tail of the queue; 1 when told to fail, nothing queued.
     u32 QueueCall(u32* r) {
@@ -325,23 +302,8 @@ protected:
     // The entry table: a real ULibHash of four buckets at kTable, hashing,
     // comparing and releasing its entries with the session's own routines;
     // its buckets grow through the allocator's reallocate hook.
-    static constexpr u32 kBucketCount = 4, kBucketTable = kTable + 0x40, kBuckets = kTable + 0x80,
-                         kReallocHook = 0x02108860;
+    static constexpr u32 kBucketCount = 4, kBucketTable = kTable + 0x40, kBuckets = kTable + 0x80;
     void UseEntryTable() {
-        Plant32(kHookTable + kUhtRealloc, kReallocHook);
-        // (block or 0, size): a new block holding the old one's bytes, or 0
-        // with the old block left as it was.
-        Fake(kReallocHook, [this](u32* r) {
-            const u32 block = Allocate(r[1]);
-            if (block == 0) return 0u;
-            if (r[0] != 0) {
-                EXPECT_EQ(live.count(r[0]), 1u) << "reallocation of a block not allocated";
-                const u32 n = live[r[0]] < r[1] ? live[r[0]] : r[1];
-                for (u32 i = 0; i < n; i++) Put8(block + i, Peek8(r[0] + i));
-                live.erase(r[0]);
-            }
-            return block;
-        });
         Spy(HookDivS32_routine.address, fentest::SignedDivide);
         ClearEntryTable();
     }
