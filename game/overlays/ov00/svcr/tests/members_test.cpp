@@ -12,15 +12,15 @@ protected:
     static constexpr u32 kSvcqForward6TargetPool = 0x0230E390, kForward6Target = 0x02191000;
     static constexpr u32 kRequester = 0x3AA, kBusy = 0x02171000, kRoundHolder = 0x02172000, kRound = 0x02173000,
                          kHandles = 0x02174000, kWords = 0x02175000, kEntrySlot = 0x02176000;
-    std::vector<u32> handleValues_;
 
     void SetUp() override {
         SvcrTest::SetUp();
         UseRealLayerQ();
         Returns(SvcqEntryLookupPair_routine.address, 1);
-        Returns(SvcqHandleIndexOf_routine.address, 4);
-        Fake(SvcqHandleValueAt_routine.address,
-             [this](u32* r) { return r[0] < handleValues_.size() ? handleValues_[r[0]] : 0u; });
+        // The handle set's handles (kind 3: plain numbers); the requester is handle 4.
+        Plant32(kShFlagsGetMaskPool, 0x3F);
+        Plant32(kCallerRecordRequestGlobalsPool, kRequestGlobals);
+        Handles({0x11, 0x22, 0x33, 0x44, kRequester});
         Plant32(kSvcqForward6TargetPool, kForward6Target);
         for (u32 a : {SvcqSendTimed_routine.address, kForward6Target, SvcrPeerRemoveByHandle_routine.address}) Spy(a);
         Returns(SvcqPeerSlotLookup_routine.address, 0);
@@ -35,9 +35,23 @@ protected:
     u32 Decide(u32 role, u32 insistent = 0, u32 address = 0x0D0D0D0D, u32 port = 0x7777) {
         return Call(SvcrJoinDecide_routine, {kRequester, address, port, role}, {insistent}).r0;
     }
-    // The candidate table: handle index i of the list holds values[i].
+    // The handle set's kind-3 handles, numbers[i] at index i; SvcqCallerRecordGet's word.
+    static constexpr u32 kCallerRecordRequestGlobalsPool = 0x022E2C70;
+    void Handles(const std::vector<u32>& numbers) {
+        Plant32(kHandleSet + kSvcqHandleSetArray, kHandles);
+        Plant32(kHandleSet + kSvcqHandleSetCount, static_cast<u32>(numbers.size()));
+        for (u32 i = 0; i < numbers.size(); i++) {
+            Plant32(kHandles + kSysgHandleBytes * i, 3u << kShFlagShift);
+            Plant32(kHandles + kSysgHandleBytes * i + kShLow, numbers[i]);
+            Plant32(kHandles + kSysgHandleBytes * i + kShExtra, 0);
+        }
+    }
+    // The candidate table: handle index i of the list holds values[i]; the
+    // requester's handle follows, unlisted.
     void Candidates(std::vector<u32> values) {
-        handleValues_ = values;
+        std::vector<u32> handles = values;
+        handles.push_back(kRequester);
+        Handles(handles);
         Plant32(kCtx + kSvcContextHandleArray, kHandles);
         Plant32(kCtx + kSvcContextCandidateCount, static_cast<u32>(values.size()));
         for (u32 i = 0; i < values.size(); i++) Put8(kCtx + kSvcContextCandidates + i, i);
@@ -52,7 +66,11 @@ TEST_F(SvcrMembersTest, JoinDecisionOfTheHost) {
     } cases[] = {
         {"admitted", [] {}, 3, 2},
         {"unknown to the session", [&] { Returns(SvcqEntryLookupPair_routine.address, 0); }, 3, 255},
-        {"no handle", [&] { Returns(SvcqHandleIndexOf_routine.address, 0xFFFFFFFF); }, 3, 255},
+        {"no handle",
+         [&] {
+             Handles({0x11, 0x22});
+         },
+         3, 255},
         {"requester not in role 3", [] {}, 1, 3},
         {"full", [&] { Put8(kCtx + kSvcContextMemberLimit, 2); }, 3, 3},
         {"busy", [&] { Put8(kBusy + 28, 1), Put8(kBusy + 29, 1); }, 3, 19},
@@ -73,7 +91,6 @@ TEST_F(SvcrMembersTest, JoinDecisionOfTheHost) {
     EXPECT_EQ(Decide(3, 0, 0, 0), 4u) << "no requester address";
     auto lookup = CallsTo(SvcqEntryLookupPair_routine.address).at(0);
     EXPECT_EQ((std::pair{lookup.r0, lookup.r1}), (std::pair{kHolder, kRequester}));
-    EXPECT_EQ(CallsTo(SvcqHandleIndexOf_routine.address).at(0).r0, kRequester);
     Set(10, 4);
     EXPECT_EQ(Decide(4), 0u) << "roles above 3";
 }
