@@ -2,8 +2,9 @@
 // numbers 10..12): state x elapsed time x counters -> result, counter and the
 // calls made. The control sender, the stamped sender, the answer sweep, the
 // leave handler, the session advance, the peer report and the context set-up
-// are doubles that follow their own contracts; the peer drop, session reset,
-// connection check and layer Q's state read are the real ones.
+// are doubles that follow their own contracts; the peer drop and its hash
+// walk, session reset, connection check, peer mask and layer Q's routines are
+// the real ones.
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 namespace svcr_wait_test {
@@ -274,13 +275,8 @@ TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
-        Fake(SvcrPeerMask_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], 0u);
-            u32 m = 0;
-            for (u32 i = 1; i <= Peek8(kCtx + kSvcContextLastPeer); i++)
-                m |= 1u << Peek8(kCtx + kSvcContextPeerBit + i);
-            return m;
-        });
+        Through(SvcrPeerMask_routine.address, &SvcrPeerMask,
+                [](u32* r) { EXPECT_EQ(r[0], 0u) << "the mask of the peers' own bits"; });
         Plant32(kSvcrWaitCRatePool, 64);
         Plant32(kSvcrWaitCStepPool, kStep);
         Plant32(kSvcrWaitCHolderPool, kHolderWord);
