@@ -1,9 +1,10 @@
 // The session message step as a transition table: session state, role and
 // message kind -> result, next state and the messages sent back. Layer R's
-// translated steps run (sending, failure reporting, connection steps, the
-// join decision and member steps) on the shared layer-R context; the rest of
-// layers Q and R are doubles that follow their own contracts, the session
-// state written through its setter's double.
+// translated steps run (sending, failure reporting into the error record,
+// connection steps, the join decision, member steps and the peer mask) on the
+// shared layer-R context with layer Q's context, error, status and release
+// routines; the rest of layers Q and R are doubles that follow their own
+// contracts.
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 namespace svcr_session_step_test {
@@ -19,13 +20,13 @@ protected:
                          kHandles = 0x02174000;
     static constexpr u32 kWait = 1500;
     static constexpr u32 kSender = 0x3AA, kSenderAddr = 0x0A0000AA, kSenderPort = 0x5000;
-    u32 qState_ = 5, peerMask_ = 0;
+    u32 qState_ = 5;
     std::vector<u32> handleValues_;
 
     void SetUp() override {
         SvcrTest::SetUp();
         UseRealLayerQ();
-        qState_ = 5, peerMask_ = 0;
+        qState_ = 5;
         handleValues_.clear();
         Plant32(kCtx + kSvcContextLinkRecord, kLink);
         Plant32(kCtx + kSvcContextEvent, kEvent);
@@ -42,7 +43,6 @@ protected:
         Fill(kBusy, 32, 0);
         Plant32(kSvcqStateGetPool, kSvcqGlobalsRecord);
         Plant32(kSvcqGlobalsRecord + kSvcqGlobalsWorkArea, kWorkArea);
-        Fake(SvcrPeerMask_routine.address, [this](u32*) { return peerMask_; });
         Fake(SvcqHandleValueAt_routine.address,
              [this](u32* r) { return r[0] < handleValues_.size() ? handleValues_[r[0]] : 0u; });
         Returns(SvcrLinkEntryAt_at_02315D80_routine.address, kEntry);
@@ -416,7 +416,8 @@ TEST_F(SvcSessionStepTest, SilentPeersAndRoundAnswers) {
 TEST_F(SvcSessionStepTest, SyncAnswersRaiseTheSlackAndEndWithAllAnswers) {
     qState_ = 6;
     Set(14, 0);
-    peerMask_ = 1u << 11 | 1u << 12;
+    // The members' bits in the context's mask; the own bit 0 does not count.
+    Plant32(kCtx + kSvcContextBitMask, 1u << 11 | 1u << 12 | 1u);
     Put16(kCtx + kSvcContextTimeout15, 50);
     // 600 ms round trip: half is 300, no change; 1000 ms: 200 > 50.
     Plant32(kCtx + kSvcContextPhaseBTick, kNow - 600);
