@@ -1,6 +1,7 @@
-// The join decision and the member steps on the shared layer-R context; the
-// handle, entry and peer-manager routines of layer Q are doubles that follow
-// their own contracts.
+// The join decision and the member steps on the shared layer-R context with
+// layer Q's context, error, handle and peer table routines and a planted
+// handle set; the session entry look-up, the peer slot look-up and the
+// channel datagram are doubles that follow their own contracts.
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 namespace svcr_members_test {
@@ -22,9 +23,8 @@ protected:
         Plant32(kCallerRecordRequestGlobalsPool, kRequestGlobals);
         Handles({0x11, 0x22, 0x33, 0x44, kRequester});
         Plant32(kSvcqForward6TargetPool, kForward6Target);
-        for (u32 a : {SvcqSendTimed_routine.address, kForward6Target, SvcrPeerRemoveByHandle_routine.address}) Spy(a);
+        for (u32 a : {SvcqSendTimed_routine.address, kForward6Target}) Spy(a);
         Returns(SvcqPeerSlotLookup_routine.address, 0);
-        Returns(SvcrResultReport_routine.address, 0);
         Plant32(kSvcrJoinBusyRecordPool, kBusy);
         Fill(kBusy, 32, 0);
         Plant32(kSvcrRoundResetHolderPool, kRoundHolder);
@@ -369,11 +369,21 @@ TEST_F(SvcrMembersTest, PeerForgetClosesTheEntryOrRemovesTheHandle) {
     EXPECT_EQ(Peek8(kCtx + kSvcContextReleaseGuard), 0u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextDropId), kM1);
 
+    // No entry: the peer leaves the table, the next one moves up into its slot.
     fentest::callLog.calls.clear();
     Returns(SvcqPeerSlotLookup_routine.address, 0);
+    Plant32(kCtx + kSvcContextBitMask, 1u << 10 | 1u << 11 | 1u << 12);
+    EXPECT_EQ(Call(SvcrPeerForget_routine, {kM1}).r0, 0u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4), kM2);
+    EXPECT_EQ(Peek8(kCtx + kSvcContextPeerBit + 1), 12u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerAddress + 4), 0xC0A80003u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 8), 0u) << "the last of the three slots cleared";
+    EXPECT_EQ(Peek32(kCtx + kSvcContextBitMask), 1u << 10 | 1u << 12) << "its bit freed";
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId), kHost);
+
+    Returns(SvcqPeerSlotLookup_routine.address, 0);
     EXPECT_EQ(Call(SvcrPeerForget_routine, {0x777}).r0, 0u);
-    auto remove = CallsTo(SvcrPeerRemoveByHandle_routine.address).at(0);
-    EXPECT_EQ((std::pair{remove.r0, remove.r1}), (std::pair{0x777u, 3u}));
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4), kM2) << "an unknown peer changes nothing";
 }
 
 } // namespace
