@@ -54,14 +54,12 @@ protected:
         for (u32 a : {SvcrJoinEnd_routine.address, SvcrPeerSendStamped_routine.address}) Returns(a, 1);
         Plant32(kSvcrCandidateWaitPool, kWait);
         Returns(SvcrConnectOpen_routine.address, 0);
-        for (u32 a :
-             {SvcrDirectLinkPrepare_routine.address, SvcrSessionStart_routine.address, SvcrPeerReport_routine.address,
-              SvcrResultReport_routine.address, SvcrHandshakeStart_routine.address})
+        for (u32 a : {SvcrDirectLinkPrepare_routine.address, SvcrSessionStart_routine.address,
+                      SvcrPeerReport_routine.address, SvcrHandshakeStart_routine.address})
             Returns(a, 0);
-        for (u32 a :
-             {SvcContextInit_routine.address, SvcrSessionFinish_routine.address, SvcqSendTimed_routine.address,
-              SvcrSessionAdvance_routine.address, SvcqStepCheck56_routine.address, SvcrPeerTimeout_routine.address,
-              kForward6Target, SvcrPeerRemoveByHandle_routine.address, kEvent})
+        for (u32 a : {SvcContextInit_routine.address, SvcrSessionFinish_routine.address,
+                      SvcqSendTimed_routine.address, SvcrSessionAdvance_routine.address,
+                      SvcqStepCheck56_routine.address, SvcrPeerTimeout_routine.address, kForward6Target, kEvent})
             Spy(a);
     }
     u32 Step(u32 kind, u32 sender, std::vector<u32> words = {}) {
@@ -221,12 +219,12 @@ TEST_F(SvcSessionStepTest, JoinRequestAdmittedAnswersWithTheMembersAndOwnAddress
         sent_.push_back(Message{static_cast<u8>(String(r[3]).at(0)), {}, r[1], 0});
         return 2u;
     });
-    Returns(SvcrResultReport_routine.address, 1);
+    Plant32(kSvcrResultReportBasePool, 30000);
     EXPECT_EQ(Step(1, kSender, {3, 1, 2}), 0u);
     ASSERT_EQ(sent_.size(), 1u);
     EXPECT_EQ(sent_[0].kind, 7u);
-    EXPECT_EQ(CallsTo(SvcrResultReport_routine.address).at(0).r0, 2u);
-    EXPECT_EQ(State(), 10u);
+    EXPECT_EQ(RecordedError(), (std::pair{9u, 30000u - 2})) << "the text session's status 2 reported";
+    EXPECT_EQ(State(), 0u) << "the session freed";
 }
 
 TEST_F(SvcSessionStepTest, JoinAcceptedTakesTheHostsAddressIntoSlotZero) {
