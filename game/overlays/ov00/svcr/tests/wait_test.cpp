@@ -3,8 +3,8 @@
 // calls made. The control sender, the stamped sender, the answer sweep, the
 // leave handler, the session advance, the peer report and the context set-up
 // are doubles that follow their own contracts; the peer drop and its hash
-// walk, session reset, connection check, peer mask and layer Q's routines are
-// the real ones.
+// walk, the peers' time-out, session reset, connection check, peer mask and
+// layer Q's routines are the real ones.
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 namespace svcr_wait_test {
@@ -49,7 +49,6 @@ protected:
         });
         Fake(SvcrSessionAdvance_routine.address, [=](u32* r) { note("advance " + std::to_string(r[0])); });
         Fake(SvcrPeerReport_routine.address, [=](u32* r) { note("peerReport " + std::to_string(r[0])); });
-        Fake(SvcrPeerTimeout_routine.address, [=](u32*) { note("peerTimeout"); });
         Through(ULibHashForEachA_routine.address, &ULibHashForEachA, [=](u32*) { note("drop"); });
         // Translated, but its real run needs the random generator and wipes the peer table.
         Fake(SvcContextInit_routine.address, [=](u32* r) { note("init " + std::to_string(r[0])); });
@@ -79,7 +78,19 @@ TEST_F(SvcrWaitTest, PhaseATransitions) {
         {"9 at exactly T_A", 9, kLimitA, 0, 0, 2, 5, 1, 1, 1, 0, {}},
         {"9 repeats kind 3 to entry 0", 9, kLimitA + 1, 0, 0, 2, 5, 1, 1, 1, 1, {"control 10,3"}},
         {"9 at 4 tries still repeats", 9, kLimitA + 1, 4, 0, 2, 5, 1, 1, 1, 5, {"control 10,3"}},
-        {"9 past 4 tries checks the connection", 9, kLimitA + 1, 5, 0, 2, 5, 1, 1, 1, 5, {"peerTimeout"}},
+        // Role 0 with peers: they time out, the session starts again and reports.
+        {"9 past 4 tries checks the connection",
+         9,
+         kLimitA + 1,
+         5,
+         0,
+         2,
+         5,
+         1,
+         1,
+         1,
+         5,
+         {"drop", "init 1", "peerReport 0"}},
         {"9 outside Q state 5 has no limit", 9, kLimitA + 1, 200, 0, 2, 3, 1, 1, 1, 201, {"control 10,3"}},
         {"9 counter is a byte", 9, kLimitA + 1, 255, 0, 2, 3, 1, 1, 1, 0, {"control 10,3"}},
         {"16 at exactly T_A", 16, kLimitA, 0, 2, 2, 5, 1, 1, 1, 0, {}},
