@@ -57,10 +57,11 @@ protected:
         for (u32 a : {SvcrDirectLinkPrepare_routine.address, SvcrSessionStart_routine.address,
                       SvcrPeerReport_routine.address, SvcrHandshakeStart_routine.address})
             Returns(a, 0);
-        for (u32 a : {SvcContextInit_routine.address, SvcrSessionFinish_routine.address,
-                      SvcqSendTimed_routine.address, SvcrSessionAdvance_routine.address,
-                      SvcqStepCheck56_routine.address, SvcrPeerTimeout_routine.address, kForward6Target, kEvent})
+        for (u32 a :
+             {SvcContextInit_routine.address, SvcrSessionFinish_routine.address, SvcqSendTimed_routine.address,
+              SvcrSessionAdvance_routine.address, SvcqStepCheck56_routine.address, kForward6Target, kEvent})
             Spy(a);
+        Through(SvcrPeerTimeout_routine.address, &SvcrPeerTimeout);
     }
     u32 Step(u32 kind, u32 sender, std::vector<u32> words = {}) {
         Plant32(kWorkArea + kSvcWorkAreaQState, qState_);
@@ -455,7 +456,8 @@ TEST_F(SvcSessionStepTest, AdmissionAcknowledgements) {
     Plant32(kCtx + kSvcContextAdmitId, kSender);
     Plant32(kCtx + kSvcContextPeerId + 12, kSender);
     EXPECT_EQ(Step(32, kM1, {0}), 1u);
-    EXPECT_EQ(CallOrder().back(), SvcrPeerTimeout_routine.address);
+    ASSERT_EQ(CallsTo(SvcrPeerTimeout_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(SvcContextInit_routine.address).at(0).r0, 1u) << "role 1: the peers timed out, a new start";
     EXPECT_EQ(sent_, (std::vector<Message>{Message{12, {0}, kSender, 0}})) << "the admission withdrawn";
     EXPECT_EQ(Peek8(kCtx + kSvcContextAdmitting), 0u);
     EXPECT_EQ(CallsTo(UpMsgEntryFind_routine.address).at(0).r0, kPending) << "the held peer released";
