@@ -204,9 +204,7 @@ FEN_FUNC(SvcrSessionAdvance) {
         fen::St32(r, r[4] + kSvcContextDropId, 0);
         r[8] = 1;
         break;
-    case kSvcrAdvanceComplete:
-        FEN_DO(Complete(f, r, n, role));
-        break;
+    case kSvcrAdvanceComplete: FEN_DO(Complete(f, r, n, role)); break;
     default: break;
     }
 

@@ -115,8 +115,7 @@ FEN_FUNC(SvcrEntryIntValue) {
     r[1] = r[0];
     if (fen::Ld8(r, r[1]) == '-') r[1]++;
     const u32 c = fen::Ld8(r, r[1]);
-    if (c > 127 ||
-        (fen::Ld16(r, fen::Ld32(r, kSvcrEntryCharClassPool) + 2 * c) & kSvcrCharClassDigit) == 0) {
+    if (c > 127 || (fen::Ld16(r, fen::Ld32(r, kSvcrEntryCharClassPool) + 2 * c) & kSvcrCharClassDigit) == 0) {
         r[0] = r[6];
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }

@@ -11,12 +11,14 @@ namespace {
 
 u32 Context(u32* r) { return fen::Ld32(r, fen::Ld32(r, kSvcGlobalsPoolGet) + kSvcGlobalsContext); }
 
-// SvcrJoinRefuse (the link, the refusal value behind `pool`, -1).
+// SvcrJoinRefuse (the link, the refusal value behind `pool`, -1); kNth tells
+// the three call sites apart.
+template <u32 kNth>
 fen::Flow Refuse(fen::Frame& f, u32* r, u32 pool) {
     r[0] = r[5];
     r[1] = fen::Ld32(r, pool);
     r[2] = 0xFFFFFFFF;
-    FEN_CALL(SvcrJoinRefuse);
+    FEN_CALL_NTH(SvcrJoinRefuse, kNth);
     return fen::Flow::Next;
 }
 
@@ -33,13 +35,13 @@ FEN_FUNC(SvcrJoinRequest) {
     r[4] = Context(r);
     if (r[4] == 0 || fen::Ld32(r, r[4] + kSvcContextSessionState) != kSvcSessionState7 ||
         fen::Ld8(r, r[4] + kSvcContextJoinGate) != 0) {
-        FEN_DO(Refuse(f, r, kSvcrJoinRefuseClosedPool));
+        FEN_DO(Refuse<1>(f, r, kSvcrJoinRefuseClosedPool));
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
     }
     FEN_CALL(SvcqTableScan);
     r[8] = r[0];
     if (r[8] == 0xFFFFFFFF) {
-        FEN_DO(Refuse(f, r, kSvcrJoinRefuseFullPool));
+        FEN_DO(Refuse<2>(f, r, kSvcrJoinRefuseFullPool));
         r[0] = kSvcqFailPeer;
         r[1] = fen::Ld32(r, kSvcrJoinFullDetailPool);
         FEN_CALL_NTH(SvcqPeerFail, 1);
@@ -59,7 +61,7 @@ FEN_FUNC(SvcrJoinRequest) {
             named = r[0] == fen::Ld32(r, r[4] + kSvcContextPeerId + 4 * n);
         }
         if (!named) {
-            FEN_DO(Refuse(f, r, kSvcrJoinRefuseAddressPool));
+            FEN_DO(Refuse<3>(f, r, kSvcrJoinRefuseAddressPool));
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
         }
         fen::St32(r, from, r[6]);

@@ -14,13 +14,14 @@ constexpr u32 kKinds = 16, kKindBytes = 164, kText = kKinds + kKindBytes, kRepor
 constexpr u8 kFixedKinds[kSvcrReportFixedKinds] = {8, 10, 50, 51, 52, 53, 54};
 
 // The join target's text: the game's format with its word and `value`; +516 = value.
+template <u32 kNth>
 fen::Flow JoinText(fen::Frame& f, u32* r, u32 value) {
     fen::OutArg(r, 0, value);
     r[0] = r[fen::SP] + kText;
     r[1] = kSvcrReportTextBytes;
     r[2] = fen::Ld32(r, kSvcrReportJoinFormatPool);
     r[3] = fen::Ld32(r, kSvcrReportJoinWordPool);
-    FEN_CALL_NTH(SysVariadicForwardB, 1);
+    FEN_CALL_NTH(SysVariadicForwardB, kNth);
     fen::St32(r, r[4] + kSvcContextJoinTarget, value);
     return fen::Flow::Next;
 }
@@ -51,11 +52,11 @@ FEN_FUNC(SvcrPeerReport) {
     fen::St8(r, r[fen::SP] + kText, 0);
     const u32 state = fen::Ld32(r, r[4] + kSvcContextSessionState);
     if (state == kSvcSessionState2 || state == kSvcSessionState4 || state == kSvcSessionState5) {
-        FEN_DO(JoinText(f, r, r[5]));
+        FEN_DO(JoinText<1>(f, r, r[5]));
     } else if (state == kSvcSessionState3) {
         r[7] = fen::Ld32(r, r[4] + kSvcContextNewHost);
         if (r[7] != 0) {
-            FEN_DO(JoinText(f, r, r[7]));
+            FEN_DO(JoinText<2>(f, r, r[7]));
         } else {
             r[0] = r[fen::SP] + kText;
             r[1] = fen::Ld32(r, r[4] + kSvcContextOwnId);
@@ -69,7 +70,7 @@ FEN_FUNC(SvcrPeerReport) {
                 r[0] = r[fen::SP] + kText + r[7];
                 r[1] = kSvcrReportTextBytes - r[7];
                 r[2] = fen::Ld32(r, kSvcrReportExtraFormatPool);
-                FEN_CALL_NTH(SysVariadicForwardB, 2);
+                FEN_CALL_NTH(SysVariadicForwardB, 3);
             }
         }
     }

@@ -183,7 +183,7 @@ TEST_F(PeerControlTest, TheReceivedHookHearsOfAddressErrorsFirst) {
     const u32 g = NewEntry(kUpPeerStateConnected, kPeerAddress, 4);
     EXPECT_EQ(Call(UpPeerAddrErrorSoft_routine, {kManager, kPeerAddress, 4}).r0, 0u);
     EXPECT_EQ(State(g), kUpPeerStateConnected);
-    EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(SockCloseForward_routine.address).size(), 1u);
 }
 
 } // namespace

@@ -99,7 +99,7 @@ TEST_F(PeerEntryTest, OutOfMemoryAnywhereFreesWhatWasBuilt) {
     Call(UpPeerMarkClosed_routine, {AddOutgoing()});
     const int count = allocations - first;
     EXPECT_EQ(count, 11) << "entry, two buffers, four lists of record and block";
-    const std::set<u32> kept = live;
+    const auto kept = live;
     for (int fail = 0; fail < count; fail++) {
         SCOPED_TRACE(fail);
         failAt = allocations + 1 + fail;
@@ -114,7 +114,7 @@ TEST_F(PeerEntryTest, OutOfMemoryAnywhereFreesWhatWasBuilt) {
     failAt = 0;
     NewEntry(kUpPeerStateConnected, kPeerAddress, 1);
     NewEntry(kUpPeerStateConnected, kPeerAddress, 2);
-    const std::set<u32> two = live;
+    const auto two = live;
     failRealloc = true;
     EXPECT_EQ(Call(UpPeerEntryAddIncoming_routine, {kManager, kOut, kPeerAddress, kPeerPort}).r0, kUpPeerNoMemory);
     EXPECT_EQ(live, two);
@@ -202,8 +202,8 @@ TEST_F(PeerEntryTest, ReleaseWaitsForTheHooksThenFreesInOrder) {
     Plant32(kManager + kUpPeerMgrHookDepth, 0);
     Call(UpPeerRelease_routine, {kManager});
     ASSERT_FALSE(CallOrder().empty());
-    EXPECT_EQ(CallOrder()[0], ULibSockClose_routine.address) << "the socket first";
-    EXPECT_EQ(CallsTo(ULibSockClose_routine.address).at(0).r0, kSocket);
+    EXPECT_EQ(CallOrder()[0], SockCloseForward_routine.address) << "the socket first";
+    EXPECT_EQ(CallsTo(SockCloseForward_routine.address).at(0).r0, kSocket);
     ASSERT_FALSE(freed.empty());
     EXPECT_EQ(freed.back(), kManager) << "the manager goes last";
     EXPECT_TRUE(live.empty()) << "the hash with its buckets and the closed list went before it";

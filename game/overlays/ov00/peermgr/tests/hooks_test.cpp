@@ -218,11 +218,11 @@ TEST_F(PeerHookTest, ReleaseAskedInAHookWaitsForTheOutermostCall) {
     EXPECT_EQ(Call(UpPeerNotifyClosed_routine, {kEntry, 0}).r0, 1u);
     EXPECT_EQ(seen.at(0).depth, 2u);
     EXPECT_EQ(Peek32(kManager + kUpPeerMgrHookDepth), 1u);
-    EXPECT_TRUE(CallsTo(ULibSockClose_routine.address).empty());
+    EXPECT_TRUE(CallsTo(SockCloseForward_routine.address).empty());
     // The outermost call releases it and reports 0.
     Plant32(kManager + kUpPeerMgrHookDepth, 0);
     EXPECT_EQ(Call(UpPeerNotifyClosed_routine, {kEntry, 0}).r0, 0u);
-    EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(SockCloseForward_routine.address).size(), 1u);
     EXPECT_TRUE(live.empty()) << "manager, its hash and its closed list freed";
 }
 

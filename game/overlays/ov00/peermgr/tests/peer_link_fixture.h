@@ -1,20 +1,21 @@
 // A datagram peer manager in guest memory as its start-up leaves it, with its
 // real entry hash (the manager's own key routines) and closed list, entries
 // made by the real entry creation, the upper library's real containers over
-// a host model of its allocator hooks, and every datagram the socket wrapper
-// is handed kept. The routines that read ROM words no one gives (the message
-// start with the protocol tag, the control senders, the response transform,
-// the reorder comparison, the time-out checks) are doubles by their contracts.
+// the shared model of its allocator hooks, and every datagram the real socket
+// wrappers hand the socket API kept. The routines that read ROM words no one
+// gives (the message start with the protocol tag, the control senders, the
+// response transform, the reorder comparison, the time-out checks) are
+// doubles by their contracts.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ulib/tests/ulib_heap.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace peerlink_test {
@@ -23,12 +24,43 @@ using namespace ov00;
 // Two bytes standing for the protocol tag, as the message start's double writes it.
 constexpr u8 kTag0 = 0xD7, kTag1 = 0x3A;
 
-// A datagram handed to the socket wrapper: destination record and bytes.
+// The C library generator's multiplier, as the fixture plants it behind its word.
+constexpr u32 kRandMultiplier = 1103515245;
+
+// The check bit a seed must carry at each position, as the peers agree on it.
+inline u32 ModelNextBit(u32 bit, u32 i, u8 prev, u8 first) {
+    auto check = [](u32 v) { return (v & kUpPeerTokenCheckBit) != 0 ? 1u : 0u; };
+    return bit ^ (prev < first ? 1u : 0u) ^ check(i ^ prev) ^ check(first) ^
+           (first < kUpPeerTokenThreshold ? 1u : 0u);
+}
+
+// The seed the peers expect from a clock value: first character drawn, each
+// later one drawn and moved up to the next code with the running check bit.
+inline std::vector<u8> ModelSeed(u32 clock) {
+    u32 state = clock;
+    auto next = [&] {
+        state = state * kRandMultiplier + 12345;
+        return (state >> 16) & 0x7FFF;
+    };
+    std::vector<u8> seed(kUpPeerTokenBytes);
+    seed[0] = static_cast<u8>(kUpPeerTokenBase + next() % kUpPeerTokenAlphabet);
+    u32 bit = 0;
+    for (u32 i = 1; i < kUpPeerTokenBytes; i++) {
+        bit = ModelNextBit(bit, i, seed[i - 1], seed[0]);
+        u32 c = kUpPeerTokenBase + next() % kUpPeerTokenAlphabet;
+        if ((c & kUpPeerTokenCheckBit ? 1u : 0u) != bit) c++;
+        seed[i] = static_cast<u8>(c);
+    }
+    return seed;
+}
+
+// A datagram handed to the socket API: its destination record (address length,
+// family, port and address in network order) and bytes.
 struct Wire {
     std::vector<u8> to, bytes;
 };
 
-class PeerLinkTest : public fentest::GameTest {
+class PeerLinkTest : public ulib_test::WithULibHeap<fentest::GameTest> {
 protected:
     static constexpr u32 kManager = 0x02100000, kHookTable = 0x02100100, kSharedGlobals = 0x02100200,
                          kItemGuard = 0x02100300, kData = 0x02110000, kHeap = 0x02180000, kHeapEnd = 0x02300000;
@@ -43,28 +75,19 @@ protected:
     static constexpr u32 kPeerAddress = 0x0A01A8C0, kPeerPort = 0x1234;
 
     void SetUp() override {
-        fentest::GameTest::SetUp();
+        WithULibHeap::SetUp();
         PlantOverlaySignature(0);
         Spy(HookDivS32_routine.address, fentest::SignedDivide);
         Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
-        Fill(kHookTable, 24, 0);
-        Plant32(kULibHookTablePool, kHookTable);
-        Plant32(kHookTable + kUhtAlloc, kAllocHook);
-        Plant32(kHookTable + kUhtFree, kFreeHook);
-        Plant32(kHookTable + kUhtRealloc, kReallocHook);
-        Fake(kAllocHook, [this](u32* r) { return Allocate(r[0]); });
-        Fake(kReallocHook, [this](u32* r) { return Reallocate(r[0], r[1]); });
-        Fake(kFreeHook, [this](u32* r) {
-            if (r[0] == 0) return;
-            freed.push_back(r[0]);
-            EXPECT_EQ(live.erase(r[0]), 1u) << "free of a block not allocated: " << std::hex << r[0];
-        });
+        PlantULibHeap(kHookTable, kAllocHook, kFreeHook, kReallocHook, kHeap, kHeapEnd);
+        // Growths alone can be refused, whatever the allocation count.
+        Fake(kReallocHook, [this](u32* r) { return failRealloc ? 0u : Reallocate(r[0], r[1]); });
         Fake(UpPeerEntryAllocate_routine.address, [this](u32*) { return Allocate(kUpPeerEntryBytes); });
         Fake(ULibMilliseconds_routine.address, [this](u32*) { return now; });
         // The C library's generator behind its words (challenges are drawn from it).
         Plant32(0x020895D8, kData + 0xFF00);
         Plant32(0x020895F0, kData + 0xFF00);
-        Plant32(0x020895DC, 1103515245);
+        Plant32(0x020895DC, kRandMultiplier);
         Plant32(0x020895E0, 0x7FFF);
         // Null data becomes an empty text of length 0; -1 counts the text and its zero.
         Put8(kData + 0xFF10, 0);
@@ -76,15 +99,20 @@ protected:
                 Plant32(r[1], static_cast<u32>(String(Peek32(r[0])).size()) + 1);
             }
         });
-        // The socket wrappers: always writable, every datagram kept.
-        Fake(ULibSockCanWrite_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kSocket);
-            return writable;
+        // The socket API under the real wrappers: the socket always writable
+        // unless told otherwise, every datagram kept with the API's address record.
+        Fake(SockPoll_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[1], 1u);
+            EXPECT_EQ(r[2] | r[3], 0u) << "a readiness test never waits";
+            EXPECT_EQ(Peek32(r[0] + kPollSocket), kSocket);
+            Put16(r[0] + kPollReturned, writable != 0 ? Peek16(r[0] + kPollRequested) & kPollWritable : 0);
+            return writable != 0 ? 1u : 0u;
         });
-        Fake(ULibSockSendTo_routine.address, [this](u32* r) {
+        Fake(SockSendTo_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kSocket);
+            EXPECT_EQ(r[3], 0u) << "flags";
             wire.push_back({Bytes(fen::StackArg(0), 8), Bytes(r[1], r[2])});
-            return sendFails ? ~0u : sendShort != 0 ? sendShort : r[2];
+            return sendFails ? sendError : sendShort != 0 ? sendShort : r[2];
         });
         Plant32(kULibSockStatePool, kSharedGlobals);
         Plant32(kSharedGlobals + kUssLastError, 0);
@@ -95,7 +123,7 @@ protected:
         Fake(kItemVisit, [this](u32* r) { itemVisits.push_back(Peek32(r[0])); });
         // The closed list's release frees its entry; here it only says which.
         Fake(kClosedRelease, [this](u32* r) { released.push_back(Peek32(r[0])); });
-        Spy(ULibSockClose_routine.address);
+        Returns(SockCloseForward_routine.address, 0);
         Fake(kManagerEventCb, [this](u32* r) { managerEvents.push_back(r[0]); });
         Fake(kEventCb, [this](u32* r) {
             events.push_back({r[0], r[1], r[2], r[3]});
@@ -118,7 +146,7 @@ protected:
     // list, the mode and its prefix length, the capacities of every entry.
     void StartManager(u32 mode) {
         // The manager's block, as the allocator gave it out.
-        live.insert(kManager);
+        live[kManager] = kUpPeerMgrBytes;
         Fill(kManager, kUpPeerMgrBytes, 0);
         Plant32(kManager + kUpPeerMgrSocket, kSocket);
         Plant32(kManager + kUpPeerMgrSendCapacity, sendCapacity);
@@ -142,9 +170,10 @@ protected:
     u32 Prefix() { return Peek32(kManager + kUpPeerMgrPrefixLength); }
     // The next failed send is one the manager does not survive.
     void SendsFailFatally() { SendsFailWith(static_cast<u32>(-9)); }
+    // The API's negative code, which the wrapper keeps in the last-error word.
     void SendsFailWith(u32 error) {
         sendFails = true;
-        Plant32(kSharedGlobals + kUssLastError, error);
+        sendError = error;
     }
 
     // A new entry for (address, port) from the real entry creation, in `state`,
@@ -268,42 +297,17 @@ protected:
     }
     static u8 Answer(u8 c) { return static_cast<u8>(0x21 + (c * 7 + 3) % 0x5D); }
 
-    u32 Allocate(u32 size) {
-        if (++allocations == failAt) return 0;
-        const u32 block = next;
-        next += (size + 15) & ~15u;
-        EXPECT_LT(next, kHeapEnd) << "test heap exhausted";
-        live.insert(block);
-        sizes.push_back({block, size});
-        return block;
-    }
-    u32 Reallocate(u32 old, u32 size) {
-        if (failRealloc) return 0;
-        const u32 block = Allocate(size);
-        if (block == 0 || old == 0) return block;
-        u32 oldSize = 0;
-        for (auto& s : sizes)
-            if (s.first == old) oldSize = s.second;
-        for (u32 i = 0; i < std::min(oldSize, size); i++) Put8(block + i, Peek8(old + i));
-        live.erase(old);
-        return block;
-    }
-
     struct Report {
         u32 r0, r1, r2, r3;
     };
     std::vector<Wire> wire;
-    std::vector<u32> overflows, released, itemVisits, managerEvents, freed;
+    std::vector<u32> overflows, released, itemVisits, managerEvents;
     std::vector<Report> events, closes, deliveredCalls;
     std::vector<std::vector<u8>> deliveredBytes;
-    std::set<u32> live;
-    std::vector<std::pair<u32, u32>> sizes;
-    u32 next = kHeap;
-    int allocations = 0, failAt = 0;
     bool failRealloc = false, sendFails = false, releaseInCallback = false, beginStops = false;
     u32 now = 50000, sendCapacity = 0x400, reorderCapacity = 0x200;
     u32 overflowResult = 1, resetResult = 1, ackResult = 1, gapResult = 1;
-    u32 writable = 1, sendShort = 0; // sendShort: a send that took fewer bytes
+    u32 writable = 1, sendShort = 0, sendError = 0; // sendShort: a send that took fewer bytes
 };
 
 } // namespace peerlink_test

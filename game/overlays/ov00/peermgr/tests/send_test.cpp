@@ -35,7 +35,7 @@ TEST_F(PeerSendTest, SendsToTheAddressRecordOfThePeer) {
     PlantString(kText, "abc");
     EXPECT_EQ(Send(kText, ~0u), 1u);
     ASSERT_EQ(wire.size(), 1u);
-    EXPECT_EQ(wire[0].to, (std::vector<u8>{0, 2, 0x12, 0x34, 0xC0, 0xA8, 0x01, 0x0A}));
+    EXPECT_EQ(wire[0].to, (std::vector<u8>{8, 2, 0x12, 0x34, 0xC0, 0xA8, 0x01, 0x0A}));
     EXPECT_EQ(wire[0].bytes, (std::vector<u8>{'a', 'b', 'c', 0})) << "the terminating zero goes too";
     EXPECT_EQ(Send(0, 9), 1u);
     EXPECT_TRUE(wire.at(1).bytes.empty()) << "null data is an empty text";
@@ -48,7 +48,7 @@ TEST_F(PeerSendTest, PollsForWritabilityExceptInModeThree) {
     SetMode(kUpPeerModeUnbound);
     EXPECT_EQ(Send(kText, 3), 1u);
     EXPECT_EQ(wire.size(), 1u);
-    EXPECT_EQ(CallsTo(ULibSockCanWrite_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(SockPoll_routine.address).size(), 1u);
 }
 
 TEST_F(PeerSendTest, SentHookHearsOfEveryDatagram) {
@@ -107,7 +107,7 @@ TEST_F(PeerSendTest, SendErrorsAreSorted) {
             EXPECT_EQ(events[0].r1, kUpPeerEventTimeout);
         }
         EXPECT_EQ(Peek32(kManager + kUpPeerMgrFatal), c.managerShutDown ? 1u : 0u);
-        EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), c.managerShutDown || c.releaseInReport ? 1u : 0u);
+        EXPECT_EQ(CallsTo(SockCloseForward_routine.address).size(), c.managerShutDown || c.releaseInReport ? 1u : 0u);
         EXPECT_TRUE(hooked.empty()) << "a failed send is not reported as sent";
         releaseInCallback = false;
         sendFails = false;
@@ -141,7 +141,7 @@ TEST_F(PeerSendTest, EntrySendStampsUnlessTheManagerStopped) {
         EXPECT_EQ(Peek32(entry + kUpPeerEntryLastSend), c.stamp);
         now = 0;
     }
-    EXPECT_EQ(wire.at(0).to, (std::vector<u8>{0, 2, 0x12, 0x34, 0xC0, 0xA8, 0x01, 0x0A}));
+    EXPECT_EQ(wire.at(0).to, (std::vector<u8>{8, 2, 0x12, 0x34, 0xC0, 0xA8, 0x01, 0x0A}));
     EXPECT_EQ(wire.at(0).bytes.size(), 3u);
 }
 

@@ -17,7 +17,7 @@ class PeerSequencedTest : public PeerLinkTest {
 protected:
     static constexpr u32 kResponse = kData + 0x100, kChallenge = kData + 0x140, kPayload = kData + 0x180;
     // The destination record of every datagram to the peer.
-    const Octets kTo{0, 2, 0x12, 0x34, 0xC0, 0xA8, 0x01, 0x0A};
+    const Octets kTo{8, 2, 0x12, 0x34, 0xC0, 0xA8, 0x01, 0x0A};
 
     u32 Established() {
         const u32 e = NewEntry(kUpPeerStateConnected);
@@ -146,7 +146,7 @@ TEST_F(PeerSequencedTest, AFailedSendKeepsTheMessageForItsResend) {
     EXPECT_EQ(PendingSeqs(e), std::vector<u32>{0x01FF});
     EXPECT_EQ(SendBuffer(e).size(), 7u);
     EXPECT_EQ(Peek32(e + kUpPeerEntryAckPending), 1u) << "no acknowledgement went out";
-    EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), 1u) << "the manager was shut down";
+    EXPECT_EQ(CallsTo(SockCloseForward_routine.address).size(), 1u) << "the manager was shut down";
 }
 
 TEST_F(PeerSequencedTest, PendingRecordTakesTheBufferEndAndTheTime) {

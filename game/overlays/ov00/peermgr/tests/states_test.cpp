@@ -265,7 +265,7 @@ TEST_F(PeerStatesTest, AnImmediateCloseStopsOnceTheManagerIsGone) {
     releaseInCallback = true;
     Call(UpPeerClose_routine, {e, 1});
     EXPECT_EQ(closes.size(), 1u);
-    EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), 1u) << "the manager was released";
+    EXPECT_EQ(CallsTo(SockCloseForward_routine.address).size(), 1u) << "the manager was released";
     EXPECT_EQ(released, std::vector<u32>{e}) << "freed once, with the closed list";
     // A reset that ended the manager stops it before any report.
     StartManager(kUpPeerModePlain);
@@ -301,7 +301,7 @@ TEST_F(PeerStatesTest, AReportThatReleasedTheManagerStopsTheHandler) {
     releaseInCallback = true;
     EXPECT_EQ(Dispatch(e, kUpPeerKindAccept, {}), 0u);
     EXPECT_EQ(events.size(), 1u);
-    EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(SockCloseForward_routine.address).size(), 1u);
 }
 
 // Two entries of one manager play both consoles: every datagram one sends is

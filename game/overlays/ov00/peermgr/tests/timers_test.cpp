@@ -135,7 +135,7 @@ TEST_F(PeerTimersTest, RemovingALiveEntryOnlyUnindexesIt) {
 }
 
 TEST_F(PeerTimersTest, FreeingAnEntryGivesBackEveryBlockItHeld) {
-    const std::set<u32> before = live;
+    const auto before = live;
     const u32 e = NewEntry(kUpPeerStateConnected);
     Plant32(e + kUpPeerEntryPayload, Allocate(5));
     Call(UpPeerMarkClosed_routine, {e});
@@ -155,14 +155,14 @@ TEST_F(PeerTimersTest, AFatalErrorShutsTheManagerDownOnce) {
     std::sort(visited.begin(), visited.end());
     EXPECT_EQ(visited, (std::vector<u32>{std::min(a, b), std::max(a, b)})) << "every live entry to the session layer";
     EXPECT_EQ(managerEvents, std::vector<u32>{kManager});
-    EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(SockCloseForward_routine.address).size(), 1u);
     EXPECT_EQ(live.count(kManager), 0u) << "released";
     // The flag keeps a second shut-down out, also one from inside its callbacks.
     Plant32(kManager + kUpPeerMgrFatal, 1);
-    live.insert(kManager);
+    live[kManager] = kUpPeerMgrBytes;
     Call(UpPeerFatalError_routine, {kManager});
     EXPECT_EQ(managerEvents.size(), 1u);
-    EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(SockCloseForward_routine.address).size(), 1u);
 }
 
 TEST_F(PeerTimersTest, AnEventRoutineThatReleasesTheManagerReleasesItOnce) {
@@ -170,7 +170,7 @@ TEST_F(PeerTimersTest, AnEventRoutineThatReleasesTheManagerReleasesItOnce) {
     releaseInCallback = true;
     Call(UpPeerFatalError_routine, {kManager});
     EXPECT_EQ(events.size(), 1u);
-    EXPECT_EQ(CallsTo(ULibSockClose_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(SockCloseForward_routine.address).size(), 1u);
     EXPECT_EQ(live.count(kManager), 0u);
 }
 

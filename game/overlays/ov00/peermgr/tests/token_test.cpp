@@ -4,34 +4,13 @@
 
 #include <vector>
 
-#include "game/overlays/ov00/peermgr/tests/peer_fixture.h"
 #include "game/overlays/ov00/peermgr/tests/peer_link_fixture.h"
 
 namespace peermgr_token_test {
 namespace {
-using namespace peermgr_test;
+using namespace peerlink_test;
 
 constexpr u32 kSeed = 0x02110000, kOther = 0x02110040;
-
-// The seed the peers expect from a clock value: first character drawn, each
-// later one drawn and moved up to the next code with the running check bit.
-std::vector<u8> ModelSeed(u32 clock) {
-    u32 state = clock;
-    auto next = [&] {
-        state = state * kRandMultiplier + 12345;
-        return (state >> 16) & 0x7FFF;
-    };
-    std::vector<u8> seed(kUpPeerTokenBytes);
-    seed[0] = static_cast<u8>(kUpPeerTokenBase + next() % kUpPeerTokenAlphabet);
-    u32 bit = 0;
-    for (u32 i = 1; i < kUpPeerTokenBytes; i++) {
-        bit = ModelNextBit(bit, i, seed[i - 1], seed[0]);
-        u32 c = kUpPeerTokenBase + next() % kUpPeerTokenAlphabet;
-        if ((c & kUpPeerTokenCheckBit ? 1u : 0u) != bit) c++;
-        seed[i] = static_cast<u8>(c);
-    }
-    return seed;
-}
 
 // A seed with a chosen first character and valid check bits, the other bits of
 // every character free.
@@ -47,7 +26,7 @@ std::vector<u8> ValidSeed(u8 first, u32 salt) {
     return seed;
 }
 
-using TokenTest = peerlink_test::PeerLinkTest;
+using TokenTest = PeerLinkTest;
 
 TEST_F(TokenTest, MadeSeedFollowsTheGeneratorAndPassesTheCheck) {
     for (u32 clock : {0u, 1u, 1000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {

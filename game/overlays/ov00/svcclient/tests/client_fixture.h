@@ -15,6 +15,7 @@
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
 #include "game/tests/fixture/call_log.h"
+#include "game/tests/fixture/clib_numbers.h"
 
 namespace svcctest {
 using namespace ov00;
@@ -44,7 +45,7 @@ inline std::string Encode6(const std::string& bytes) {
 }
 
 template <class Base>
-class SvcqFixture : public Base {
+class SvcqFixture : public fentest::WithClibNumbers<Base> {
 protected:
     // Caller routines (the session's allocation and release), the image's string reader.
     static constexpr u32 kAlloc = 0x02201000, kRelease = 0x02201010, kReader = 0x02201020;
@@ -172,35 +173,44 @@ protected:
         PutText(kNullText, "(null)");
         W32(kNullWide, 0);
     }
-    // StrToInt's converter is the library's StrToLong; the image's string
-    // reader under it delivers a text's bytes (action 0) and steps back (1).
-    void UseDecimal() {
-        this->Double(kReader, [] {
-            u32* r = recomp.regs;
-            const u32 at = RecompRead32(r[0]);
-            if (r[2] == 0) {
-                const u32 c = RecompRead8(at);
-                if (c != 0) RecompWrite32(r[0], at + 1);
-                r[0] = c != 0 ? c : 0xFFFFFFFF;
-            } else if (r[1] != 0xFFFFFFFF) {
-                RecompWrite32(r[0], at - 1);
-            }
-            fen::ReturnToLr();
-        });
-        for (u32 c = 0; c < 128; c++) {
-            u32 cls = 0;
-            if (c == ' ' || (c >= 9 && c <= 13)) cls |= 0x100;
-            if (c >= '0' && c <= '9') cls |= 0x08 | 0x400;
-            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) cls |= 0x01;
-            W16(kScanClasses + 2 * c, cls);
-            W8(kScanUpper + c, c >= 'a' && c <= 'z' ? c - 32 : c);
-        }
-        W32(0x0208B1F8, kScanClasses);
-        W32(0x0208B1FC, kScanUpper);
-        for (u32 pool : {0x0208B290u, 0x0208B358u}) W32(pool, kReader);
-        for (u32 pool : {0x0208B294u, 0x0208B35Cu}) W32(pool, kErrorWord);
-        W32(0x0208B370, StrToLong_routine.address);
-        W32(kErrorWord, 0);
+    // StrToInt's converter is the library's StrToLong over the image's string
+    // reader (clib_numbers.h).
+    void UseDecimal() { this->PlantClibNumbers(kScanClasses, kScanUpper, kErrorWord, kReader); }
+    // The words of a session's begin, request text and console fields: the
+    // session's size, the work blocks' tags and sizes, the request line's,
+    // header's and field formats, the URL's texts, the buffers' tags and the
+    // console fields' names and formats.
+    void UseSessionWords(u32 sessionBytes) {
+        W32(0x022DD1E4, sessionBytes);
+        W32(0x022DD940, sessionBytes);
+        for (u32 pool : {0x022DD1E8u, 0x022DD1F0u, 0x022DD938u, 0x022DD93Cu}) W32(pool, pool);
+        W32(0x022DD1EC, 0x600);
+        W32(0x022DD1F4, 0x300);
+        PoolText(0x022DD9FC, "POST /%s HTTP/1.1\r\nHost: %s\r\n\r\n");
+        PoolText(0x022DDA00, "GET /%s HTTP/1.0\r\nHost: %s\r\n\r\n");
+        PoolText(0x022DDAD8, "%s: %s\r\n");
+        PoolText(0x022DDADC, "\r\n\r\n");
+        PoolText(0x022DDBE4, "%s=");
+        PoolText(0x022DDBE8, "&%s=");
+        PoolText(0x022DD27C, "Connection");
+        PoolText(0x022DD280, "close");
+        PoolText(0x022DD284, "\r\n\r\n");
+        PoolText(0x022DD288, "%d");
+        PoolText(0x022DD28C, "Content-Length");
+        PoolText(kSvcqAppendFormatPool, "%s");
+        PoolText(kSvcqPlainSchemePool, "http://");
+        PoolText(kSvcqSecureSchemePool, "https://");
+        PoolText(kSvcqPortSeparatorPool, ":");
+        PoolText(kSvcqPathSeparatorPool, "/");
+        for (u32 pool : {kSvcqBufferAllocTagPool, kSvcqBufferFreeTagPool, kSvcqBufferGrowTagPool,
+                         kSvcqBufferGrowFreeTagPool, 0x022DE474u, 0x022DE478u})
+            W32(pool, pool);
+        PoolText(0x022DD094, "%d.%d");
+        const char* fields[] = {"c", "id", "w", "ap", "lk", "g1", "g2", "z", "hw", "lang", "bd", "dt", "own", "ssid"};
+        for (u32 i = 0; i < 14; i++) PoolText(0x022DD098 + 4 * i, fields[i]);
+        PoolText(0x022DD0D0, "%d/%d");
+        PoolText(0x022DD0D4, "X-Counts");
+        PoolText(0x022DD0D8, "X-Game");
     }
     // The encoder's table: 'A'..'Z', 'a'..'z', '0'..'9', '.', '-'.
     void UseAlphabet() {

@@ -19,6 +19,39 @@ constexpr u32 kResolver = 0x02201100;
 constexpr u32 kSessionSize = 7192, kServer = kPeerAddr, kDefaultIdle = 1000, kPriority = 15;
 constexpr u32 kConn = kSession + kSqsConn;
 constexpr u32 kPollPause = 1; // the IP stack's pause, in ticks here
+constexpr u32 kSslPool = 0x02137400, kSslSeeded = 0x02137420, kSha1Padding = 0x02137440;
+
+// SHA-1 as the standard gives it.
+std::vector<u8> HostSha1(std::vector<u8> m) {
+    u32 h[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+    const fen::u64 bits = fen::u64{m.size()} * 8;
+    m.push_back(0x80);
+    while (m.size() % 64 != 56) m.push_back(0);
+    for (int i = 7; i >= 0; i--) m.push_back(static_cast<u8>(bits >> (8 * i)));
+    auto rol = [](u32 x, int n) { return x << n | x >> (32 - n); };
+    for (size_t off = 0; off < m.size(); off += 64) {
+        u32 w[80];
+        for (int i = 0; i < 16; i++)
+            w[i] = u32{m[off + 4 * i]} << 24 | u32{m[off + 4 * i + 1]} << 16 | u32{m[off + 4 * i + 2]} << 8 |
+                   m[off + 4 * i + 3];
+        for (int i = 16; i < 80; i++) w[i] = rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
+        u32 a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
+        for (int i = 0; i < 80; i++) {
+            const u32 f = i < 20   ? (b & c) | (~b & d)
+                          : i < 40 ? b ^ c ^ d
+                          : i < 60 ? (b & c) | (b & d) | (c & d)
+                                   : b ^ c ^ d;
+            const u32 k = i < 20 ? 0x5A827999 : i < 40 ? 0x6ED9EBA1 : i < 60 ? 0x8F1BBCDC : 0xCA62C1D6;
+            const u32 t = rol(a, 5) + f + e + k + w[i];
+            e = d, d = c, c = rol(b, 30), b = a, a = t;
+        }
+        h[0] += a, h[1] += b, h[2] += c, h[3] += d, h[4] += e;
+    }
+    std::vector<u8> out;
+    for (u32 v : h)
+        for (int i = 3; i >= 0; i--) out.push_back(static_cast<u8>(v >> (8 * i)));
+    return out;
+}
 
 class SvcqExchangeTest : public SvcqFixture<socktest::SockIpTest> {
 protected:
@@ -338,10 +371,30 @@ TEST_F(SvcqExchangeTest, SecureExchangesUseTheSslContextAndFeedEntropy) {
     std::vector<u32> ssl;
     W32(kSslThreadInfoPool, kInfo);
     // The SSL session itself is the handshake tests' matter: the session's
-    // switch is doubled, so the connection runs plain TCP to port 443; the
-    // random pool's stirring (SHA-1 over the image's tables) is doubled by
-    // its contract, (data, length).
-    Fake(SslRandomAddEntropy_routine.address, [&](u32* r) { entropy.push_back({r[0], r[1]}); });
+    // switch is doubled, so the connection runs plain TCP to port 443. The
+    // random pool is stirred for real (SHA-1 with the standard's words where
+    // the image keeps them); each stir is recorded on the way with the bytes
+    // it was handed.
+    const u32 sha1Init[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+    for (u32 i = 0; i < 5; i++) W32(kSha1InitPool + 4 * i, sha1Init[i]);
+    const u32 sha1K[4] = {0x5A827999, 0x6ED9EBA1, 0x8F1BBCDC, 0xCA62C1D6};
+    for (u32 i = 0; i < 4; i++) W32(kSha1StepConstantPool + 4 * i, sha1K[i]);
+    for (u32 i = 0; i < 64; i++) W8(kSha1Padding + i, i == 0 ? 0x80 : 0);
+    W32(kSha1PaddingPool, kSha1Padding);
+    W32(kSslPoolMixPool, kSslPool);
+    W32(kSslSeededWritePool, kSslSeeded);
+    std::vector<u8> pool(20);
+    for (u32 i = 0; i < 20; i++) W8(kSslPool + i, pool[i] = static_cast<u8>(i * 11 + 1));
+    W8(kSslSeeded, 0);
+    std::vector<std::vector<u8>> stirred;
+    MarkPassThrough(SslRandomAddEntropy_routine.address);
+    Fake(SslRandomAddEntropy_routine.address, [&](u32* r) {
+        entropy.push_back({r[0], r[1]});
+        std::vector<u8> data;
+        for (u32 i = 0; i < r[1]; i++) data.push_back(static_cast<u8>(R8(r[0] + i)));
+        stirred.push_back(data);
+        SslRandomAddEntropy();
+    });
     Fake(IpConnSetSsl_routine.address, [&](u32* r) { ssl.push_back(r[0]); });
     chunks = {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", "ok"};
     EXPECT_EQ(Exchange(), kSvcqComplete);
@@ -361,6 +414,15 @@ TEST_F(SvcqExchangeTest, SecureExchangesUseTheSslContextAndFeedEntropy) {
         EXPECT_EQ(length, 32u);
     }
     EXPECT_EQ(entropy.size(), 2u) << "after the send and on the one idle pass";
+    for (const std::vector<u8>& data : stirred) {
+        std::vector<u8> message = pool;
+        message.insert(message.end(), data.begin(), data.end());
+        pool = HostSha1(message);
+    }
+    std::vector<u8> got;
+    for (u32 i = 0; i < 20; i++) got.push_back(static_cast<u8>(R8(kSslPool + i)));
+    EXPECT_EQ(got, pool) << "the pool stirred with each gathering";
+    EXPECT_EQ(R8(kSslSeeded), 1u);
 }
 
 TEST_F(SvcqExchangeTest, StopSubRequestAsksTheStopAndWaitsForTheThread) {

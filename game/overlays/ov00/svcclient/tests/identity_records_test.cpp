@@ -1,6 +1,8 @@
 // The identity request's record and outside operations on real guest
-// threads: its start with the preparation standing in, the thread behind the
-// record's entry word, the stop, the state under the mutex and the result copy.
+// threads: its start with the real preparation (the session begun, its
+// identity fields and request built, its exchange thread started, the
+// exchange's body standing in), the thread behind the record's entry word,
+// the stop, the state under the mutex and the result copy.
 #include "game/main/base/tests/guest_threads_test.h"
 #include "game/overlays/ov00/svcclient/tests/client_fixture.h"
 
@@ -10,13 +12,13 @@ using namespace svcctest;
 using basetest::kThreadExit;
 
 constexpr u32 kGlobals = 0x02121000, kParams = 0x02121100, kOut = 0x02121200, kSession = 0x02122000;
-constexpr u32 kThreadBody = 0x02201200, kThreadArg = 0x7E57;
+constexpr u32 kThreadBody = 0x02201200, kThreadArg = 0x7E57, kExchangeBody = 0x02201240;
+constexpr u32 kSessionParams = 0x02121300, kStation = 0x02121340, kMode = 0x02121380, kSsidFlag = 0x021213A0,
+              kExchangeFlag = 0x021213B0, kStore = 0x021213C0;
 constexpr u32 kRecordSize = 5120, kTag = 0x1D01, kReleaseTag = 0x1D02, kInitialCode = 0x4E57;
 
 class SvcqIdentityRecordTest : public SvcqFixture<basetest::GuestThreadsTest> {
 protected:
-    u32 prepareResult = 0;
-    std::vector<u32> prepares;
     std::vector<u32> threadRuns; // the stop flag each run of the thread saw
 
     void SetUp() override {
@@ -32,12 +34,40 @@ protected:
         W32(kSvcqIdentityThreadEntryPool, kThreadBody);
         W32(kSvcqIdentityThreadArgPool, kThreadArg);
         W32(0x022DBF5C, kReleaseTag);
-        W32(0x022DD940, 7192); // the session clear's size
         for (u32 a = kSession; a < kSession + 7192; a += 4) W32(a, 0);
-        // (rebuild flag) -> 0 prepared, 4 failed.
-        Fake(SvcqIdentityPrepare_routine.address, [this](u32* r) {
-            prepares.push_back(r[0]);
-            return prepareResult;
+        // The preparation's words: the session's, its parameters (URL and the
+        // receive size), the station identity's empty store, the identity
+        // fields' texts, the exchange's flag word and its thread's body,
+        // which ends the exchange at once; the console record's fill (not
+        // translated) gives a record whose texts are empty.
+        UseSessionWords(7192);
+        const u32 params[7] = {Rom("http://id.example/who"), 0, 256, 0, 0, 0, 0};
+        for (u32 i = 0; i < 7; i++) W32(kSessionParams + 4 * i, params[i]);
+        W32(0x022DC164, kSessionParams), W32(0x022DC170, kSessionParams);
+        PoolText(0x022DC168, "http://id.example/who");
+        W32(0x022DC174, kStation);
+        W32(0x022DC178, basetest::kInfo);
+        for (auto [pool, v] : {std::pair{0x022ED528u, kStore},
+                               {0x022ED530u, kStore + 5},
+                               {0x022ED534u, kStore + 10},
+                               {0x022ED53Cu, kStore + 12},
+                               {0x022ED52Cu, 0x7FFu},
+                               {0x022ED538u, 0x3FFu}})
+            W32(pool, v);
+        for (u32 i = 0; i < 16; i++) W8(kStore + i, 0);
+        W32(0x022DCA4C, kMode);
+        for (u32 i = 0; i < 5; i++) W32(kMode + 4 * i, 0);
+        PoolText(0x022DCA50, "plain");
+        PoolText(0x022DCA54, "mode");
+        W32(0x022DCA60, kStation);
+        W32(0x022DCA64, kSsidFlag);
+        W32(kSsidFlag, 0);
+        W32(0x022DD344, kExchangeFlag);
+        W32(0x022DD348, kExchangeBody);
+        Fake(kExchangeBody, [this](u32* r) { W32(r[0] + kSqsStatus, kSvcqComplete); });
+        Fake(SvcqConsoleRecordFill_routine.address, [this](u32* r) {
+            for (u32 i = 0; i < 148; i++) W8(r[0] + i, 0);
+            return 1u;
         });
         // The thread: reads the stop flag under the record's mutex, ends with state 21.
         Fake(kThreadBody, [this](u32* r) {
@@ -72,13 +102,21 @@ TEST_F(SvcqIdentityRecordTest, StartPreparesTheRecordAndItsThreadRunsToItsState)
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(started, 0u);
-    ASSERT_EQ(allocs.size(), 1u);
+    ASSERT_EQ(allocs.size(), 5u) << "the record, then the session's two work blocks and two buffers";
     EXPECT_EQ(allocs[0], (Block{kTag, kRecordSize, Record()}));
     const u32 q = Record();
     EXPECT_EQ(R32(q + kSqiSession), kSession);
     EXPECT_EQ(R32(kGlobals + kSigOutcomeKind), 0u);
     EXPECT_EQ(R32(kGlobals + kSigPrepared), 0u);
-    EXPECT_EQ(prepares, std::vector<u32>{1});
+    // Prepared: the session begun with the image's parameters and the
+    // record's routines, its request built, its exchange run on its thread.
+    EXPECT_EQ(R8(kSession + kSqsBegun), 255u);
+    EXPECT_EQ(R32(kSession + kSqsAlloc), kAlloc);
+    EXPECT_EQ(R32(kSession + kSqsFlagWord), 0u) << "the URL equals the image's text";
+    EXPECT_EQ(Text(R32(kSession + kSqsRequest + kSqbBase)).rfind("POST /who HTTP/1.1\r\n", 0), 0u);
+    EXPECT_NE(Text(R32(kSession + kSqsRequest + kSqbBase)).find("mode=" + Encode6("plain")), std::string::npos);
+    EXPECT_NE(R32(kSession + kSqsThread + kSvcqThreadId), 0u);
+    EXPECT_EQ(R32(kSession + kSqsStatus), kSvcqComplete);
     EXPECT_EQ(R32(q + kSqiOutcome), kInitialCode);
     for (u32 off = 4; off < kSvcqOutcomeBytes; off += 4) ASSERT_EQ(R32(q + kSqiOutcome + off), 0u) << off;
     for (u32 i = 0; i < 25; i++) EXPECT_EQ(R16(q + kSqiParams + 2 * i), 'A' + i);
@@ -102,7 +140,7 @@ TEST_F(SvcqIdentityRecordTest, ASecondStartIsRefusedAndLeavesTheFirstRecord) {
     });
     EXPECT_EQ(first, 0u);
     EXPECT_EQ(second, 2u);
-    EXPECT_EQ(allocs.size(), 1u);
+    EXPECT_EQ(allocs.size(), 5u) << "the first start's record and session blocks only";
     EXPECT_EQ(R32(Record() + kSqiSession), kSession) << "the first record untouched";
     EXPECT_EQ(threadRuns.size(), 1u);
 }
@@ -111,11 +149,11 @@ TEST_F(SvcqIdentityRecordTest, NoMemoryRefusesTheStart) {
     failAlloc = 0;
     EXPECT_EQ(Run(SvcqIdentityStart_routine.address, {kParams, kSession}), 2u);
     EXPECT_EQ(Record(), 0u);
-    EXPECT_TRUE(prepares.empty()) << "nothing prepared";
+    EXPECT_EQ(R8(kSession + kSqsBegun), 0u) << "nothing prepared";
 }
 
 TEST_F(SvcqIdentityRecordTest, AFailedPreparationKeepsTheRecordWithoutAThread) {
-    prepareResult = 4;
+    failAlloc = 1; // the session's first work block: its begin fails
     W32(kGlobals + kSigPrepared, 0x99);
     u32 started = ~0u, state = ~0u;
     Start([&] {
@@ -133,7 +171,7 @@ TEST_F(SvcqIdentityRecordTest, AFailedPreparationKeepsTheRecordWithoutAThread) {
 TEST_F(SvcqIdentityRecordTest, StopSetsTheFlagAndWaitsForTheThread) {
     u32 seenAfterStop = ~0u;
     Start([&] {
-        Call(SvcqIdentityStart_routine.address, {kParams, 0}); // no session: only the flag and the wait
+        Call(SvcqIdentityStart_routine.address, {kParams, kSession});
         EXPECT_TRUE(threadRuns.empty()) << "the identity thread waits for its turn";
         Call(SvcqRequestStop_routine.address, {});
         seenAfterStop = static_cast<u32>(threadRuns.size());
@@ -165,7 +203,14 @@ TEST_F(SvcqIdentityRecordTest, ReleaseClearsTheSessionAndGivesTheRecordBack) {
         after = Call(SvcqIdentityState_routine.address, {});
     });
     ASSERT_TRUE(ended);
-    EXPECT_EQ(frees, (std::vector<Freed>{{kReleaseTag, allocs[0].address, 0}}));
+    // The session's buffers and work blocks by their release tags, then the record.
+    ASSERT_EQ(allocs.size(), 5u);
+    EXPECT_EQ(frees, (std::vector<Freed>{{kSvcqBufferFreeTagPool, allocs[3].address, 0},
+                                         {kSvcqBufferFreeTagPool, allocs[4].address, 0},
+                                         {0x022DD938, allocs[1].address, 0},
+                                         {0x022DD93C, allocs[2].address, 0},
+                                         {kReleaseTag, allocs[0].address, 0}}));
+    EXPECT_TRUE(Held().empty());
     EXPECT_EQ(R32(kSession + 100), 0u) << "the session was cleared";
     EXPECT_EQ(Record(), 0u);
     EXPECT_EQ(after, kSvcqIdentityNone);

@@ -24,11 +24,6 @@ constexpr u32 kRecordP = 0x02130000, kHandles = 0x02130100, kText = 0x02130200, 
 constexpr u32 kLinkDetail = 0x0202, kHandleCompletion = 0x02150A00, kStartA = 0x02150B00, kStartB = 0x02150B10,
               kPollA = 0x02150B20, kPollB = 0x02150B30, kBlockSize = 7200, kPollCompletion = 0x02150C00,
               kHandler = 0x02150D00, kTickRate = 64u << 16, kTimeLimit = 500, kBase = 0x5000;
-// The identity request's record, globals, session parameters and texts.
-constexpr u32 kIdRecord = 0x02180000, kIdRecordBytes = 5120, kIdGlobals = 0x02111C80, kIdParams = 0x02111CA0,
-              kIdUrl = 0x02111CC0, kIdMode = 0x02111D00, kStation = 0x02111D20, kSsidFlag = 0x02111D40,
-              kSysRecord = 0x02111D60, kCurrentThread = 0x02111D80, kStore = 0x02111E00;
-constexpr u32 kIdTag = 0x1D01, kIdReleaseTag = 0x1D02, kIdThreadEntry = 0x021CF100;
 constexpr u64 kStampMultiplier = 0x0000000100000003ull;
 constexpr u32 kStampIncrement = 0x11;
 
@@ -37,7 +32,7 @@ protected:
     void SetUp() override {
         SvcqClientLayerFixture::SetUp();
         PlantSession(7188);
-        PlantIdentityRequest();
+        PlantIdentityRequest({kStartA, kPollA}, {kStartB, kPollB});
         PlantRandomState(0x0123456789ABCDEFull);
         PlantString(kText, "probe-text");
         Fill(kRecordP, 64, 0);
@@ -106,91 +101,6 @@ protected:
         Fill(kSession, 0x200, 0);
         Returns(DocSessionStart_routine.address, 0);
         Spy(DocSetStatusText_routine.address);
-    }
-    // The identity request's words: its record's tag, size and thread, the
-    // result copy's code limits, the session parameters of its preparation
-    // and the identity fields' texts. Both pairs of the worker's routines
-    // allocate (the record, then the session's blocks from the client
-    // fixture's heap) and release.
-    void PlantIdentityRequest() {
-        Plant32(kSvcqIdentityStartGlobalsPool, kIdGlobals);
-        Fill(kIdGlobals, 12, 0);
-        Plant32(kSvcqIdentityTagPool, kIdTag);
-        Plant32(kSvcqIdentitySizePool, kIdRecordBytes);
-        Plant32(kSvcqIdentityInitialCodePool, 0x4E57);
-        Plant32(kSvcqIdentityThreadEntryPool, kIdThreadEntry);
-        Plant32(kSvcqIdentityThreadArgPool, 0x7E57);
-        Plant32(0x022DBF5C, kIdReleaseTag);
-        // Codes kept from -1000 up to 1000, none negated.
-        Plant32(0x022DC05C, 0xFFFFFC18), Plant32(0x022DC060, 1000), Plant32(0x022DC064, 0x7777);
-        Plant32(0x022DC068, 1000);
-        PlantString(kIdUrl, "http://id.example/a");
-        const u32 words[7] = {kIdUrl, 0, 4096, 0, 0, 0, 0};
-        for (u32 i = 0; i < 7; i++) Plant32(kIdParams + 4 * i, words[i]);
-        Plant32(0x022DC164, kIdParams), Plant32(0x022DC170, kIdParams);
-        PoolText(0x022DC168, "http://id.example/a");
-        Plant32(0x022DC174, kStation);
-        Plant32(0x022DC178, kSysRecord);
-        Plant32(kSysRecord + 4, kCurrentThread);
-        Plant32(kCurrentThread + 112, 20);
-        for (auto [pool, v] : {std::pair{0x022ED528u, kStore},
-                               {0x022ED530u, kStore + 5},
-                               {0x022ED534u, kStore + 10},
-                               {0x022ED53Cu, kStore + 12},
-                               {0x022ED52Cu, 0x7FFu},
-                               {0x022ED538u, 0x3FFu}})
-            Plant32(pool, v);
-        Fill(kStore, 16, 0);
-        Plant32(0x022DCA4C, kIdMode);
-        Fill(kIdMode, 20, 0);
-        PoolText(0x022DCA50, "plain");
-        PoolText(0x022DCA54, "mode");
-        PoolText(0x022DCA58, "named");
-        PoolText(0x022DCA5C, "nick");
-        Plant32(0x022DCA60, kStation);
-        Plant32(0x022DCA64, kSsidFlag);
-        Plant32(kSsidFlag, 0);
-        PoolText(0x022DCA68, "more");
-        PoolText(0x022DCA6C, "extra");
-        PoolText(0x022DCA70, "wide");
-        for (u32 routine : {kStartA, kPollA}) {
-            Fake(routine, [this](u32* r) {
-                if (r[1] == kIdRecordBytes) {
-                    EXPECT_EQ(r[0], kIdTag);
-                    return kIdRecord;
-                }
-                const u32 block = heapNext; // the client fixture's heap
-                heapNext = (heapNext + r[1] + 31) & ~31u;
-                return block;
-            });
-        }
-        for (u32 routine : {kStartB, kPollB}) Spy(routine);
-    }
-    // A started identity request on the worker's block, as its start leaves it.
-    void PlantIdentityRecord(u32 alloc, u32 release) {
-        Fill(kIdRecord, kIdRecordBytes, 0);
-        Plant32(kIdGlobals + kSigRecord, kIdRecord);
-        Plant32(kIdRecord + kSqiSession, kWorkerBlock + 32);
-        Plant32(kIdRecord + kSqiParams + kSipAlloc, alloc);
-        Plant32(kIdRecord + kSqiParams + kSipRelease, release);
-    }
-    // The state and outcome the identity thread leaves.
-    void Outcome(u32 state, u32 code, const std::string& a, const std::string& b) {
-        Plant32(kIdRecord + kSqiState, state);
-        Plant32(kIdRecord + kSqiOutcome + kSioCode, code);
-        PlantString(kIdRecord + kSqiOutcome + kSvcqWorkerReplyTextA, a);
-        PlantString(kIdRecord + kSqiOutcome + kSvcqWorkerReplyTextB, b);
-    }
-    // The identity record's releases (through the record's release routine).
-    std::vector<u32> RecordReleases(u32 release) {
-        std::vector<u32> out;
-        for (const fentest::Call& c : CallsTo(release)) {
-            if (c.r1 == kIdRecord) {
-                EXPECT_EQ(c.r0, kIdReleaseTag);
-                out.push_back(c.r1);
-            }
-        }
-        return out;
     }
     void PlantHandleAt(u32 at, u32 kind, u32 low) { PlantHandle(at, kind, low); }
     void PlantName(const std::vector<u16>& units) {
@@ -383,7 +293,7 @@ protected:
         Plant32(kRequest + kSvcqRequestFirstSubmit, 0);
         Plant32(kRequest + kSvcqRequestFirstSubmit + 4, 0);
         Fill(kWorkerBlock + 32, kBlockSize, 0);
-        PlantIdentityRecord(kStartA, kStartB);
+        PlantIdentityRecord(kWorkerBlock + 32, kStartA, kStartB);
     }
     void Poll() { Call(SvcqRequestPoll_routine, {}); }
 };
@@ -446,7 +356,7 @@ TEST_F(SvcqPollTest, FailedAttemptsAreResubmittedUntilTheLimit) {
         Plant32(kRequest + kSvcqRequestState, 1);
         Plant32(kRequest + kSvcqRequestWorker, kWorkerBlock + 32);
         Fill(kWorkerBlock + 32, kBlockSize, 0);
-        PlantIdentityRecord(kStartA, kStartB);
+        PlantIdentityRecord(kWorkerBlock + 32, kStartA, kStartB);
         Outcome(c.first, 0xFFFFFF9C, "alpha", "beta");
         SetTicks(c.ticks);
         Poll();

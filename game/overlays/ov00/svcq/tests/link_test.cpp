@@ -4,15 +4,17 @@
 // settings word and the glue's real settings exchange: its set-up, step, scan
 // end and release over its globals, the glue's allocator and release hook as
 // doubles and the exchange's state as the driver's completions leave it. The
-// manager's start, termination, stop and access-point hand-over run whole
-// layer-2 sequences on the ARM7's driver, which this console does not run:
-// those stand in as doubles on their contracts.
+// manager's termination, stop and access-point hand-over run whole layer-2
+// sequences on the ARM7's driver: on this fixture those, and the start, stand
+// in as doubles on their contracts; the start runs for real on the flash
+// fixture below.
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/connmgr/tests/flash_fixture.h"
 #include "game/overlays/ov00/svcq/tests/svcq_fixture.h"
 
 namespace svcq_link_test {
@@ -517,6 +519,87 @@ TEST_F(SvcqLinkTest, InfoWithoutAnEstablishedLink) {
         want[4] = 0xFF;
         EXPECT_EQ(Bytes(kInfo, 60), want);
     }
+}
+
+// The link's start over the connection manager's real start: layer 2's areas
+// from the link's two configuration routines (doubles handing out fixed
+// areas), layer 1's real registration and the real flash read of the stored
+// settings, the firmware flash played by the flash fixture's scripted ARM7.
+class SvcqLinkStartTest : public flashtest::SvcAuxFlashTest {
+protected:
+    static constexpr u32 kLinkGlobals = 0x02111800, kLink = 0x02111900, kSslSettings = 0x02111B00,
+                         kErrorRecord = 0x02111B80, kTable = 0x02110000, kControl = 0x02120000, kWork = 0x02121000,
+                         kSock = 0x02128000, kHooks = 0x02128100, kRecord = 0x02130000, kRecordPtr = 0x02140000,
+                         kRegA = 0x02140010, kRegC = 0x02140014, kSettings = 0x3F400, kAllocCb = 0x02300000,
+                         kReleaseCb = 0x02300100, kWorkBytes = 3400, kD1 = 0x0901;
+    std::vector<std::pair<u32, u32>> allocs;
+    std::vector<u32> released;
+
+    void SetUp() override {
+        SvcAuxFlashTest::SetUp();
+        for (u32 pool : {kSvcqLinkGlobalsPoolInit, kSvcqLinkGlobalsPoolStart}) Wr(pool, kLinkGlobals);
+        Fill(kLinkGlobals, 8, 0);
+        for (u32 pool : {kSslSettingsPoolGet, kSslSettingsPoolSet}) Wr(pool, kSslSettings);
+        for (u32 pool : {kSvcqErrorRecordPoolSet, kSvcqErrorRecordPoolGet}) Wr(pool, kErrorRecord);
+        Fill(kErrorRecord, 8, 0);
+        Wr(kSvcqLinkConfigWordAPool, kAllocCb);
+        Wr(kSvcqLinkConfigWordBPool, kReleaseCb);
+        Wr(kSvcqLinkStartDetailPool, kD1);
+        // Layer 2's table and work size, layer 1's record word and defaults,
+        // the tick and alarm services reporting themselves started.
+        for (u32 pool : {kCmAreaTableStartPool, kCmAreaTablePool}) Wr(pool, kTable);
+        for (u32 pool : {kCmWorkBytesStartPool, kCmWorkBytesReleaseAllPool, kCmWorkBytesReleaseSearchPool})
+            Wr(pool, kWorkBytes);
+        Fill(kTable, 20, 0);
+        Wr(kConnMgrRecordPtrPool, kRecordPtr), Wr(kRecordPtr, 0);
+        Wr(0x022D59F0, 0x00003FFE);
+        Wr(0x0207ADD8, kRegA), Wr16(kRegA, 1);
+        Wr(0x0207B03C, kRegC), Wr16(kRegC, 1);
+        // Layer 1's send state's set-up is left to the interpreter; it takes no arguments.
+        Fake(ConnMgrSendStateInit_routine.address, [](u32*) {});
+        Wr(kAreaRecord + kSettingsAreaAddress, kSettings);
+        for (u32 i = 0; i < 0x400; i++) flash[kSettings + i] = static_cast<u8>(0x11 + i);
+        // The link's configuration routines: (area bit, size) -> the area; (bit, area, size).
+        Fake(kAllocCb, [this](u32* r) {
+            allocs.push_back({r[0], r[1]});
+            switch (r[0]) {
+            case kCmAreaControl: return kControl;
+            case kCmAreaRecord: return kRecord;
+            case kCmAreaSockConfig: return kSock;
+            case kCmAreaHooks: return kHooks;
+            case kCmAreaWork: return kWork;
+            default: return 0u;
+            }
+        });
+        Fake(kReleaseCb, [this](u32* r) { released.push_back(r[1]); });
+        Fill(kLink, kSvcqLinkRecordBytes, 0xEE);
+        EXPECT_EQ(Run(SvcqLinkRecordInit_routine.address, {kLink, 0x0305, 0, 0x1C}), kLink);
+        Wr16(kLink + kSvcqLinkRecordParamB, 0x0207);
+    }
+    u32 Phase() { return nds->ARM9Read16(kLink + kSvcqLinkRecordPhase); }
+};
+
+TEST_F(SvcqLinkStartTest, StartTakesLayerTwosAreasThroughTheLinksRoutines) {
+    Run(SvcqLinkStart_routine.address, {});
+    EXPECT_EQ(Phase(), 2u);
+    EXPECT_EQ(Rd(kErrorRecord), 0u);
+    EXPECT_EQ(allocs, (std::vector<std::pair<u32, u32>>{{1, 36}, {16, kWorkBytes}, {2, 8960}, {4, 88}, {8, 12}}));
+    EXPECT_EQ(Rd(kControl + kCcAlloc), kAllocCb) << "the configuration's first word";
+    EXPECT_EQ(Rd(kControl + kCcRelease), kReleaseCb);
+    EXPECT_EQ(nds->ARM9Read8(kControl + kCcStage), 1u);
+    EXPECT_EQ(Rd(kRecordPtr), kRecord) << "layer 1 registered";
+    // The configuration's bytes 8 and 9: the link's two parameters' low bytes.
+    EXPECT_EQ(nds->ARM9Read8(kWork + kCwOpenByte), 0x05u);
+    EXPECT_EQ(batches.size(), 1u) << "the stored settings read from the flash";
+}
+
+TEST_F(SvcqLinkStartTest, ARefusedStartRecordsTheFailure) {
+    Wr(kRecordPtr, 0x02150000); // a layer-1 record registered already
+    Run(SvcqLinkStart_routine.address, {});
+    EXPECT_EQ(Phase(), 2u);
+    EXPECT_EQ(Rd(kErrorRecord), 9u);
+    EXPECT_EQ(Rd(kErrorRecord + 4), kD1);
+    EXPECT_EQ(released, (std::vector<u32>{kWork, kHooks, kSock, kRecord, kControl})) << "every area given back";
 }
 
 } // namespace

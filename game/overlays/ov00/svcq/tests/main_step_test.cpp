@@ -1,14 +1,17 @@
 // The main step of layer Q over a started service: what each Q state runs,
 // the deferred channel close, the probe and the session opening of state 1,
 // the text-protocol result check by Q state, the request step's time-out, and
-// the datagram probe over doubled socket calls of the upper library.
+// the datagram probe over doubled socket calls of the upper library. The
+// request runs the service client's real identity request; its state reads
+// are recorded on the way (a pass-through row) to mark the request's poll
+// among the steps.
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov00/svcq/tests/svcq_fixture.h"
+#include "game/overlays/ov00/svcq/tests/client_layer_fixture.h"
 
 namespace svcq_main_step_test {
 namespace {
@@ -21,10 +24,10 @@ constexpr u32 kRefusedDetail = 0x0301, kLimitedDetail = 0x0401, kTimeoutDetail =
 constexpr u32 kTickRate = 64u << 16, kTimeLimit = 1000; // milliseconds = difference of the overflow counts
 constexpr u32 kEventRoutine0 = 0x02150100, kHandleDone = 0x02150180;
 
-class SvcqMainStepTest : public SvcqLayerFixture {
+class SvcqMainStepTest : public SvcqClientLayerFixture {
 protected:
     void SetUp() override {
-        SvcqLayerFixture::SetUp();
+        SvcqClientLayerFixture::SetUp();
         PlantRandomState(0x0123456789ABCDEFull);
         PlantString(kText, "t");
         Start(kRecordP, kX, kText, kText, 0, 0, kHandles, 0);
@@ -58,9 +61,20 @@ protected:
         // A closed channel record: its close only gives the record back.
         Fill(kChannel, 0x120, 0);
         Plant32(kChannel + kSvcqMsgChannelSocket, 0xFFFFFFFF);
-        Spy(ULibFree_routine.address);
+        // The upper library's free hook (the game's allocator) behind its real wrapper.
+        Plant32(kULibHookTablePool, kULibHooks);
+        Fill(kULibHooks, 24, 0);
+        Plant32(kULibHooks + kUhtFree, kULibFreeHook);
+        Spy(kULibFreeHook);
         Spy(SvcqPeerFail_routine.address);
+        // The request's start: the glue's description, then the real identity request.
+        PlantString(kBase32Alphabet, "0123456789ABCDEFGHJKLMNPQRSTUVWXYZ");
+        Plant32(kSysgBase32AlphabetPool, kBase32Alphabet);
+        PlantString(kDescribeFormat, "%s%c%c%c%c-%s");
+        Plant32(kSysgDescribeFormatPool, kDescribeFormat);
         PlantWorkerRequestPath();
+        MarkPassThrough(SvcqIdentityState_routine.address);
+        Spy(SvcqIdentityState_routine.address, [](u32*) { SvcqIdentityState(); });
         Spy(kStatusRoutine);
         Spy(kHandleDone);
         Plant32(kHandleSet + kSvcqHandleSetDone, kHandleDone);
@@ -90,7 +104,7 @@ protected:
             if (c.address == SvcqIdentityState_routine.address && (out.empty() || out.back() != "poll"))
                 out.push_back("poll");
             if (c.address == DocSessionProcess_routine.address) out.push_back("process");
-            if (c.address == ULibFree_routine.address && c.r0 == kChannel) out.push_back("close");
+            if (c.address == kULibFreeHook && c.r0 == kChannel) out.push_back("close");
         }
         return out;
     }
@@ -98,6 +112,8 @@ protected:
         Plant32(kContext + kSvcContextMsgChannel, channel);
         Put8(kContext + kSvcContextChannelClose, 1);
     }
+    static constexpr u32 kBase32Alphabet = 0x02132400, kDescribeFormat = 0x02132440, kULibHooks = 0x02111F00,
+                         kULibFreeHook = 0x021CF300;
     static constexpr u32 kProbe = 0x02111300, kProbeResult = 0x02111400, kLinkGlobals = 0x02111480,
                          kLink = 0x02111490, kAreaTable = 0x021114F8, kLostBase = 0x8000;
     u32 createResult_ = 0;
@@ -198,9 +214,8 @@ TEST_F(SvcqMainStepTest, AProbeThatSaysGoOnOpensTheSessionAndBeginsTheRequest) {
     EXPECT_EQ(Peek32(kWork + kSvcWorkAreaPrevQState), 1u);
     EXPECT_EQ(Peek32(kRequestGlobals + 8), kReplyRoutine) << "the request started with the reply routine";
     EXPECT_EQ(Peek32(kRequestGlobals + 0), 0u);
-    auto submits = CallsTo(SvcqIdentityStart_routine.address);
-    ASSERT_EQ(submits.size(), 1u);
-    EXPECT_EQ(submits[0].r1, kWorkerHeap + 32) << "with a new worker block";
+    ASSERT_EQ(Peek32(kIdGlobals + kSigRecord), kIdRecord) << "the identity request started";
+    EXPECT_EQ(Peek32(kIdRecord + kSqiSession), kWorkerHeap + 32) << "with a new worker block";
     EXPECT_EQ(Peek32(kRequest + kSvcqRequestState), 1u);
     EXPECT_EQ(Peek32(kRequest + kSvcqRequestTimeoutArmed), 0u);
     EXPECT_EQ(Peek32(kProbeResult), 1u);
@@ -234,7 +249,7 @@ TEST_F(SvcqMainStepTest, SessionOpeningFailuresStopStateOne) {
         ASSERT_EQ(status.size(), 1u);
         EXPECT_EQ((std::vector<u32>{status[0].r0, status[0].r1, status[0].r2}), (std::vector<u32>{code, 0, 0}));
         EXPECT_EQ(QState(), 1u);
-        EXPECT_TRUE(CallsTo(SvcqIdentityStart_routine.address).empty());
+        EXPECT_EQ(Peek32(kIdGlobals + kSigRecord), 0u) << "no identity request";
         EXPECT_EQ(Peek8(kContext + kSvcContextChannelClose), 1u) << "no deferred close after a failure";
         fentest::callLog.calls.clear();
         Step();
@@ -362,6 +377,7 @@ TEST_F(SvcqMainStepTest, RequestStepByRequestState) {
         fentest::callLog.calls.clear();
         Plant32(kRequest + kSvcqRequestState, c.state);
         Plant32(kHolder, c.session ? kSession : 0);
+        PlantIdentityRecord(kWorkerHeap + 32, kIdAlloc, kIdRelease); // still working
         Step();
         EXPECT_EQ(Steps(), c.steps);
         for (const fentest::Call& pass : CallsTo(DocSessionProcess_routine.address)) {
@@ -420,11 +436,6 @@ protected:
         Plant32(kSvcqProbeAddressPool, kAddress);
         Plant32(kSvcqProbeDatagramTextPool, kDatagramText);
         PlantString(kFormat, "%s.probe");
-        PlantFormatter([this](u32* r) {
-            const std::string s = String(Peek32(r[3])) + ".probe";
-            PlantString(r[0], s);
-            return static_cast<u32>(s.size());
-        });
         Fake(ULibResolveOrParseHost_routine.address, [this](u32* r) {
             resolvedName_ = String(r[0]);
             return resolves_;

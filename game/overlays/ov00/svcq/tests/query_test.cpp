@@ -24,9 +24,8 @@ using namespace svcqlayertest;
 
 constexpr u32 kQueryGlobals = 0x02111800, kFetchGlobals = 0x02111810, kState = 0x02180000, kOutput = 0x02113000,
               kStateAlloc = 0x02150100, kStateRelease = 0x02150200, kText = 0x02113200, kTextWord = 0x02113300,
-              kCompareText = 0x02113310, kSysRecord = 0x02113320, kCurrentThread = 0x02113400, kNames = 0x02113500,
-              kFetch = 0x02190000, kNotify = 0x02150300, kEnd = 0x02150400, kPool6Alloc = 0x02150500,
-              kPool6Free = 0x02150600, kThreadEntry = 0x02150700;
+              kCompareText = 0x02113310, kNames = 0x02113500, kFetch = 0x02190000, kNotify = 0x02150300,
+              kEnd = 0x02150400, kPool6Alloc = 0x02150500, kPool6Free = 0x02150600, kThreadEntry = 0x02150700;
 constexpr u32 kStateSize = 7200, kAllocArg = 0x61, kReleaseArg = 0x62, kD1 = 0x0911, kD3 = 0x0913, kD4 = 0x1604,
               kD5 = 0x1705, kK1 = 0x10000, kK2 = 0x20000, kWord6 = 0x66;
 enum Field { kF1, kF2, kF3, kF4, kF5, kF6, kN1, kV1, kN2, kDefault, kFetchText, kHostText, kFormat };
@@ -151,7 +150,7 @@ protected:
         Fake(0x02082F30, [](u32* r) {
             const u32 y = RecompRead32(r[0]), m = RecompRead32(r[0] + 4), d = RecompRead32(r[0] + 8);
             EXPECT_EQ((std::vector<u32>{y, m}), (std::vector<u32>{26, 12}));
-            return 9845u + d; // 2026-12-00 is day 9845 (hand-worked)
+            return 9830u + d; // 2026-12-00 is day 9830: 26 years with 7 leap days and 334 days of 2026
         });
     }
     // The session's reply text in a receive buffer: the status line, a
@@ -415,6 +414,7 @@ TEST_F(SvcqQueryTest, ReplyCheckByItsFields) {
         EXPECT_EQ(Peek32(kOutput), fl.flag);
         EXPECT_EQ(String(kOutput + 4, 100), "") << "a host over the bound of 64 is not copied";
         EXPECT_EQ(Peek32(kClockRecord), 1u);
+        EXPECT_EQ(Peek32(kClockRecord + 4), 9849u * 86400 + 12 * 3600) << "the clock: 2026-12-19 12:00:00";
         EXPECT_EQ(Peek32(kClockRecord + 12), 60u) << "the reply's date a minute behind the clock";
     }
     Create();
@@ -747,6 +747,26 @@ TEST_F(SvcqFetchTest, GatesPassOnOnlyWithoutAPendingError) {
     Spy(kStopRoutine);
     Plant32(kHttpQueryAAddressPool, kAddressText);
     Plant32(kHttpQueryABufferPool, kBuffer);
+    // Queries B and C: their address texts and field names, their blocks from
+    // the client's allocation hook, the field lists' entries from the core's.
+    Plant32(kHttpQueryBAddressPool, kAddressText + 0x10);
+    Plant32(kHttpQueryCAddressPool, kAddressText + 0x20);
+    PlantString(kGateTexts + 0x200, "val"), Plant32(kHttpQueryBValueNamePool, kGateTexts + 0x200);
+    PlantString(kGateTexts + 0x210, "cnt"), Plant32(kHttpQueryBCountNamePool, kGateTexts + 0x210);
+    PlantString(kGateTexts + 0x220, "ent"), Plant32(kHttpQueryCNamePool, kGateTexts + 0x220);
+    for (u32 pool : {kHttpQueryBAllocPool, kHttpQueryCAllocPool}) Plant32(pool, kHttpGlobals + kHglobAllocHook);
+    Plant32(kHttpQueryCReleasePool, kHttpGlobals + kHglobFreeHook);
+    Plant32(kHttpLoopAllocHookWordPool, kGateTexts + 0x230);
+    Plant32(kGateTexts + 0x230, kHttpAlloc);
+    // (buffer, value) -> the decimal text's length; (text) -> its length;
+    // (request, value, length) -> 1 with the boundary token off the value.
+    Fake(HttpForward_routine.address, [this](u32* r) {
+        const std::string text = std::to_string(r[1]);
+        PlantString(r[0], text);
+        return static_cast<u32>(text.size());
+    });
+    Fake(HttpStrLenB_routine.address, [this](u32* r) { return static_cast<u32>(String(r[0]).size()); });
+    Returns(HttpBoundaryAvoid_routine.address, 1);
     Plant32(kHttpCurrentRequestPool, kHttpGlobals + kHglobCurrentRequest);
     Plant32(kHttpLoopCurrentEntryPool, kGateTexts + 0x100);
     Plant32(kGateTexts + 0x100, 0); // no request on the wire
@@ -762,9 +782,9 @@ TEST_F(SvcqFetchTest, GatesPassOnOnlyWithoutAPendingError) {
     Fake(HttpQueueCancelQueued_routine.address, [](u32* r) { return r[0] == 5 ? 1u : 0u; });
     Returns(HttpBusyTrySet_routine.address, 0); // a request holds the busy flag
     // (&handle, &request, address text, buffer; stack: size, flag) -> 1 with both made.
-    Fake(HttpRequestCreate_routine.address, [this](u32* r) {
-        EXPECT_EQ((std::vector<u32>{r[2], r[3], fen::StackArg(0), fen::StackArg(1)}),
-                  (std::vector<u32>{kAddressText, kBuffer, kHttpQueryABufferBytes, 0}));
+    std::vector<u32> created; // the last creation's address text, buffer, size and flag
+    Fake(HttpRequestCreate_routine.address, [&, this](u32* r) {
+        created = {r[2], r[3], fen::StackArg(0), fen::StackArg(1)};
         Fill(kHttpHandle, kHttpRequestHandleBytes, 0);
         Fill(kHttpRequest, 0x80, 0);
         Plant32(r[0], kHttpHandle);
@@ -792,20 +812,62 @@ TEST_F(SvcqFetchTest, GatesPassOnOnlyWithoutAPendingError) {
          {4},
          1,
          [&] {
+             EXPECT_EQ(created, (std::vector<u32>{kAddressText, kBuffer, kHttpQueryABufferBytes, 0}));
              EXPECT_EQ((std::vector<u32>{Peek32(kHttpHandle + kHrhKind), Peek32(kHttpHandle + kHrhKindWordA)}),
                        (std::vector<u32>{1, 4}));
              EXPECT_EQ(Peek32(kHttpRequest + kHreqSubmitted), 1u);
              EXPECT_EQ(Peek32(kHttpHandle + kHrhId), 5u) << "the queue's id";
              EXPECT_EQ(Peek32(kHttpGlobals + kHglobCurrentRequest), 5u);
          }},
+        // B: the caller's two entries cleared, a reply buffer of 256 bytes an
+        // entry, the value and the count as base64 form fields.
+        {&SvcqHttpQueryB_routine,
+         {kGateTexts + 0x400, 9, 2},
+         1,
+         [&] {
+             EXPECT_EQ(Bytes(kGateTexts + 0x400, 2 * kSvcqHttpQueryBEntryBytes),
+                       std::vector<u8>(2 * kSvcqHttpQueryBEntryBytes, 0));
+             EXPECT_EQ(Peek8(kGateTexts + 0x400 + 2 * kSvcqHttpQueryBEntryBytes), 0xEEu);
+             const u32 reply = Peek32(kHttpHandle + kHrhBodyBuffer);
+             EXPECT_EQ(created, (std::vector<u32>{kAddressText + 0x10, reply, 512, 0}));
+             EXPECT_EQ((std::vector<u32>{Peek32(kHttpHandle + kHrhKind), Peek32(kHttpHandle + kHrhKindWordA),
+                                         Peek32(kHttpHandle + kHrhKindWordB)}),
+                       (std::vector<u32>{2, kGateTexts + 0x400, 2}));
+             EXPECT_EQ(String(Peek32(kHttpHandle + kHrhCodedTextA)), Base64({'9'}));
+             EXPECT_EQ(String(Peek32(kHttpHandle + kHrhCodedTextB)), Base64({'2'}));
+             const u32 first = Peek32(kHttpRequest + kHreqFormFields), second = Peek32(first + kHfldNext);
+             EXPECT_EQ(
+                 (std::vector<std::string>{String(Peek32(first + kHfldName)), String(Peek32(first + kHfldValue)),
+                                           String(Peek32(second + kHfldName)), String(Peek32(second + kHfldValue))}),
+                 (std::vector<std::string>{"val", Base64({'9'}), "cnt", Base64({'2'})}));
+             EXPECT_EQ(Peek32(kHttpRequest + kHreqSubmitted), 1u);
+         }},
+        // C: the entry's text as a base64 form field, the answer of the size
+        // the entry needs into the caller's buffer; the gate passes no fourth word.
+        {&SvcqHttpQueryC_routine,
+         {kGateTexts + 0x600, kGateTexts + 0x800, 64, 8},
+         1,
+         [&] {
+             EXPECT_EQ(created, (std::vector<u32>{kAddressText + 0x20, kGateTexts + 0x800, 48, 0}))
+                 << "the entry's need, and 0 for the flag";
+             EXPECT_EQ(Peek32(kHttpHandle + kHrhKind), 3u);
+             EXPECT_EQ(String(Peek32(kHttpHandle + kHrhKindWordA)), Base64({'e', 'n', 't', 'r', 'y'}));
+             EXPECT_EQ(Peek32(kHttpHandle + kHrhKindWordB), 48u);
+             const u32 field = Peek32(kHttpRequest + kHreqFormFields);
+             EXPECT_EQ(String(Peek32(field + kHfldName)), "ent");
+             EXPECT_EQ(Peek32(kHttpRequest + kHreqSubmitted), 1u);
+         }},
         // The request the query above queued is cancelled in the queue.
         {&SvcqHttpCancel_routine, {}, 1, [&] { EXPECT_TRUE(CallsTo(HttpBusyClear_routine.address).empty()); }},
     };
+    PlantString(kGateTexts + 0x600, "entry");
+    Plant32(kGateTexts + 0x600 + kHttpQueryEntryNeed, 48);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gate->address);
         for (u32 error : {3u, 0u}) {
             SetError(error, 0);
             fentest::callLog.calls.clear();
+            Fill(kGateTexts + 0x400, 2 * kSvcqHttpQueryBEntryBytes + 4, 0xEE);
             std::vector<u32> args = c.args;
             args.resize(4, 0);
             EXPECT_EQ(CallAt(c.gate->address, {args[0], args[1], args[2], args[3]}).r0, error ? 0u : c.result);
@@ -816,13 +878,6 @@ TEST_F(SvcqFetchTest, GatesPassOnOnlyWithoutAPendingError) {
             c.check();
             EXPECT_EQ(CallsTo(HttpLockEnter_routine.address).size(), CallsTo(HttpLockLeave_routine.address).size());
         }
-    }
-    // The gates B and C: a pending error refuses them before the client.
-    for (const fen::Routine* gate : {&SvcqHttpQueryB_routine, &SvcqHttpQueryC_routine}) {
-        SetError(3, 0);
-        fentest::callLog.calls.clear();
-        EXPECT_EQ(CallAt(gate->address, {kGateTexts, 1, 1, 0}).r0, 0u);
-        EXPECT_TRUE(fentest::callLog.calls.empty());
     }
 }
 

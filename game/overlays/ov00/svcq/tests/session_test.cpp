@@ -1,33 +1,34 @@
 // The held session's routines over a planted session object, the error pairs
 // of session results, and the request's completion steps: the handle
-// description through the glue's real formatter path, the identification
-// record sealed by the glue's real CRC routine, and the session layer's and
-// later modules' calls doubled on their contracts.
+// description through the glue's and the C library's real formatter, the
+// identification record sealed by the glue's real CRC routine, a restart
+// through the service client's real identity request, and the session
+// layer's and later modules' calls doubled on their contracts.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov00/svcq/tests/svcq_fixture.h"
+#include "game/overlays/ov00/svcq/tests/client_layer_fixture.h"
 
 namespace svcq_session_test {
 namespace {
 using namespace svcqlayertest;
 
 constexpr u32 kRecordP = 0x02130000, kHandles = 0x02130100, kText = 0x02130200, kSession = 0x02131000,
-              kResult = 0x02132000, kAlphabet = 0x02132400, kDescribeFormat = 0x02132440, kKept = 0x02132480;
+              kResult = 0x02132000, kBase32Alphabet = 0x02132400, kDescribeFormat = 0x02132440, kKept = 0x02132480;
 constexpr u32 kBase = 0x5000, kMismatchDetail = 0x0602, kMessageValue = 0x0A0A, kCompleteRoutine = 0x02150200,
               kEventRoutine = 0x02150300, kRestartRoutine = 0x02150400, kSendValue = 0x0B0B, kCompletion = 0x02150500;
-constexpr u32 kTexts[] = {0x02132500, 0x02132510, 0x02132520, 0x02132530};
+constexpr u32 kStatusTexts[] = {0x02132500, 0x02132510, 0x02132520, 0x02132530};
 constexpr u32 kHandleCode = 0x12345678, kIdentifier = 0x00BEEF01;
 
-class SvcqSessionTest : public SvcqLayerFixture {
+class SvcqSessionTest : public SvcqClientLayerFixture {
 protected:
     static constexpr u32 kPeerManagerGlobalsPool = 0x022E2094, kManager = 0x02134000, kChannel = 0x02134100,
                          kPortTexts = 0x02134300, kPeerBase = 0x0C0C0C00;
     u32 statusTextResult_ = 0;
     void SetUp() override {
-        SvcqLayerFixture::SetUp();
+        SvcqClientLayerFixture::SetUp();
         PlantRandomState(0x0123456789ABCDEFull);
         PlantString(kText, "t");
         Fill(kRecordP, 64, 0);
@@ -39,10 +40,10 @@ protected:
         fentest::callLog.calls.clear();
         Plant32(kHolder, kSession);
         Fill(kSession, 0x200, 0);
-        Plant32(kSvcqSlotBadTextPool, kTexts[0]);
-        Plant32(kSvcqRequestNoRoutineTextPool, kTexts[1]);
-        Plant32(kSvcqRequestRefusedTextPool, kTexts[2]);
-        Plant32(kSvcqSendRefusedTextPool, kTexts[3]);
+        Plant32(kSvcqSlotBadTextPool, kStatusTexts[0]);
+        Plant32(kSvcqRequestNoRoutineTextPool, kStatusTexts[1]);
+        Plant32(kSvcqRequestRefusedTextPool, kStatusTexts[2]);
+        Plant32(kSvcqSendRefusedTextPool, kStatusTexts[3]);
         Plant32(kSvcqResultReportBasePool, kBase);
         Plant32(kSvcqRequestGlobalsPoolComplete, kRequestGlobals);
         Plant32(kSvcqRequestGlobalsPoolEvent, kRequestGlobals);
@@ -54,14 +55,10 @@ protected:
         Plant32(kSvcqEventRestartRoutinePool, kRestartRoutine);
         // The glue's handle description: base-32 texts and the C library's
         // formatter, here writing the nine-character text and the seven after it.
-        PlantString(kAlphabet, "0123456789ABCDEFGHJKLMNPQRSTUVWXYZ");
-        Plant32(kSysgBase32AlphabetPool, kAlphabet);
+        PlantString(kBase32Alphabet, "0123456789ABCDEFGHJKLMNPQRSTUVWXYZ");
+        Plant32(kSysgBase32AlphabetPool, kBase32Alphabet);
         Plant32(kSysgDescribeFormatPool, kDescribeFormat);
-        PlantFormatter([this](u32* r) {
-            const std::string s = String(Peek32(r[3])) + "-" + String(Peek32(r[3] + 20));
-            PlantString(r[0], s);
-            return static_cast<u32>(s.size());
-        });
+        PlantString(kDescribeFormat, "%s%c%c%c%c-%s");
         for (u32 pool : {kSirInitPolynomialPool, kSirAssignPolynomialPool, kSirSealPolynomialPool})
             Plant32(pool, 0xEDB88320);
         // The session layer and the later modules.
@@ -132,7 +129,7 @@ TEST_F(SvcqSessionTest, SlotsZeroToEightOnly) {
         auto texts = CallsTo(DocSetStatusText_routine.address);
         ASSERT_EQ(texts.size(), c.refusedText ? 1u : 0u);
         if (c.refusedText) {
-            EXPECT_EQ((std::vector<u32>{texts[0].r0, texts[0].r1}), (std::vector<u32>{kHolder, kTexts[0]}));
+            EXPECT_EQ((std::vector<u32>{texts[0].r0, texts[0].r1}), (std::vector<u32>{kHolder, kStatusTexts[0]}));
         }
     }
     EXPECT_EQ(Call(SvcqSessionSlotSet_routine, {0, 1, 2, 3}).r0, 2u) << "no holder";
@@ -184,7 +181,7 @@ TEST_F(SvcqSessionTest, HolderRoutinesTestTheSessionFirst) {
                 EXPECT_EQ(call.r2, 0x55u);
             }
             if (call.address == DocSetStatusText_routine.address) {
-                EXPECT_EQ(call.r1, kTexts[3]);
+                EXPECT_EQ(call.r1, kStatusTexts[3]);
             }
         }
     }
@@ -200,9 +197,9 @@ TEST_F(SvcqSessionTest, RequestsAreRefusedCompletedAtOnceOrComposed) {
         {"no holder", 0, kSession, 1, kCompletion, 0, 0, 2, 0, false, false},
         {"no session", kHolder, 0, 1, kCompletion, 0, 0, 2, 0, false, false},
         {"value 0", kHolder, kSession, 0, kCompletion, 0, 0, 2, 0, false, false},
-        {"no routine", kHolder, kSession, 1, 0, 1, 4, 2, kTexts[1], false, false},
+        {"no routine", kHolder, kSession, 1, 0, 1, 4, 2, kStatusTexts[1], false, false},
         {"idle", kHolder, kSession, 1, kCompletion, 1, 4, 0, 0, true, false},
-        {"refusing", kHolder, kSession, 1, kCompletion, 0, 4, 2, kTexts[2], false, false},
+        {"refusing", kHolder, kSession, 1, kCompletion, 0, 4, 2, kStatusTexts[2], false, false},
         {"sent", kHolder, kSession, 1, kCompletion, 0, 3, 0, 0, false, true},
     };
     for (const Case& c : cases) {
@@ -373,7 +370,9 @@ TEST_F(SvcqSessionTest, EventInStateThreeRestartsOrSendsTheDescription) {
     ASSERT_GE(order.size(), 3u);
     EXPECT_EQ(std::vector<u32>(order.begin(), order.begin() + 2),
               (std::vector<u32>{DocSessionClose_routine.address, DocSessionReset_routine.address}));
-    EXPECT_EQ(order.back(), SvcqIdentityStart_routine.address) << "then the request starts over";
+    EXPECT_EQ(Peek32(kIdGlobals + kSigRecord), kIdRecord) << "then the request starts over";
+    EXPECT_EQ(Peek32(kIdRecord + kSqiSession), kWorkerHeap + 32) << "on a new worker block";
+    EXPECT_EQ(Peek32(kIdRecord + kSqiState), 0u) << "prepared";
     EXPECT_EQ(Peek32(kRequestGlobals + 8), kRestartRoutine);
     EXPECT_EQ(Peek32(kRequestGlobals + 0), 0u);
     EXPECT_EQ(RequestState(), 1u);

@@ -12,13 +12,14 @@
 
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/tests/fixture/clib_numbers.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace svcqlayertest {
 using namespace ov00;
 using fen::u64;
 
-class SvcqLayerFixture : public fentest::GameTest {
+class SvcqLayerFixture : public fentest::WithClibNumbers<fentest::GameTest> {
 protected:
     static constexpr u32 kQGlobals = 0x02110000, kGlobals = 0x02110010, kRequestGlobals = 0x02110020,
                          kHandleSetGlobals = 0x02110030, kAreaGlobals = 0x02110040, kBlockGlobals = 0x02110050,
@@ -87,39 +88,9 @@ protected:
         Fill(kItemTable, kSvcItemCount * kSvcItemBytes, 0);
     }
 
-    // The C library's number conversion: its class and upper-case tables, the
-    // string reader its converters call through their word (a host reader of
-    // the zero-terminated text), and the division hooks.
+    // The C library's number conversion (clib_numbers.h) over tables of the fixture's own.
     static constexpr u32 kClibErrorWord = 0x02111180;
-    void PlantNumberConversion() {
-        constexpr u32 kClassTable = 0x02111000, kUpperTable = 0x02111100, kErrorWord = kClibErrorWord,
-                      kReader = 0x02140F00;
-        for (u32 c = 0; c < 128; c++) {
-            u32 cls = 0;
-            if (c == ' ' || (c >= 9 && c <= 13)) cls |= 0x100;
-            if (c >= '0' && c <= '9') cls |= 0x08 | 0x400;
-            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) cls |= 0x01;
-            Put16(kClassTable + 2 * c, cls);
-            Put8(kUpperTable + c, c >= 'a' && c <= 'z' ? c - 32 : c);
-        }
-        Plant32(0x0208B1F8, kClassTable);
-        Plant32(0x0208B1FC, kUpperTable);
-        for (u32 pool : {0x0208B290u, 0x0208B358u}) Plant32(pool, kReader);
-        for (u32 pool : {0x0208B294u, 0x0208B35Cu}) Plant32(pool, kErrorWord);
-        // Action 0 gives the next byte (-1 at the zero), action 1 steps back.
-        Fake(kReader, [this](u32* r) {
-            const u32 at = Peek32(r[0]);
-            if (r[2] == 0) {
-                const u32 c = Peek8(at);
-                if (c != 0) Plant32(r[0], at + 1);
-                return c != 0 ? c : 0xFFFFFFFFu;
-            }
-            if (r[1] != 0xFFFFFFFF) Plant32(r[0], at - 1);
-            return r[0];
-        });
-        Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
-        Plant32(0x0208B370, StrToLong_routine.address);
-    }
+    void PlantNumberConversion() { PlantClibNumbers(0x02111000, 0x02111100, kClibErrorWord, 0x02140F00); }
 
     // The C library's formatter behind the kernel's formatted-output
     // forwarders, as (buffer, size, format, argument list); `body` writes the
@@ -132,34 +103,8 @@ protected:
         Fake(kFormatter, std::move(body));
     }
 
-    // What the request's start and poll need when a test goes through them
-    // on the way: the glue's description of a random identification record
-    // (base-32 texts, the formatter writing its two texts), the worker block's
-    // allocator, and the request worker (the service client's routines, not
-    // translated here) accepting the request and still working on it.
+    // The worker block's allocator and release (the glue's hooks) and the block it gives.
     static constexpr u32 kWorkerHeap = 0x02170000, kWorkerAllocate = 0x02140D00, kWorkerRelease = 0x02140D80;
-    void PlantWorkerRequestPath() {
-        constexpr u32 kAlphabet = 0x02111C00, kFormat = 0x02111C40;
-        PlantString(kAlphabet, "0123456789ABCDEFGHJKLMNPQRSTUVWXYZ");
-        Plant32(kSysgBase32AlphabetPool, kAlphabet);
-        Plant32(kSysgDescribeFormatPool, kFormat);
-        PlantFormatter([this](u32* r) {
-            const std::string s = String(Peek32(r[3])) + "-" + String(Peek32(r[3] + 20));
-            PlantString(r[0], s);
-            return static_cast<u32>(s.size());
-        });
-        Plant32(kSysgForward6BTargetPool, 0x02140C00);
-        Returns(0x02140C00, 0);
-        Returns(SysgHandleIsLocal_routine.address, 0);
-        Spy(SysgRandomRecordInit_routine.address);
-        Plant32(kAllocHooks + kSvcqAllocHooksAllocate, kWorkerAllocate);
-        Plant32(kAllocHooks + kSvcqAllocHooksRelease, kWorkerRelease);
-        Returns(kWorkerAllocate, kWorkerHeap);
-        Spy(kWorkerRelease);
-        Returns(SvcqIdentityStart_routine.address, 0);
-        Returns(SvcqIdentityState_routine.address, 0);
-    }
-
     void SetTicks(u64 overflows) {
         Plant32(kTickState + 8, static_cast<u32>(overflows));
         Plant32(kTickState + 12, static_cast<u32>(overflows >> 32));

@@ -1,7 +1,8 @@
 // Layer Q's entries: look-ups by peer bit number, the accessors of a stopped
 // service, the peer-bit lists, the Q-state check and the entries step that
-// feeds layer R's pending transfers piece by piece. Layer R's transfer
-// routines stand in with a host model of their records.
+// feeds layer R's pending transfers piece by piece. Layer R's link entries
+// and send allowance are its own routines over the planted records; its send
+// stands in on its contract.
 #include <gtest/gtest.h>
 
 #include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
@@ -22,7 +23,7 @@ protected:
         for (u32 pool : {0x022E2104u, 0x022E2250u}) Plant32(pool, kTableA);
         for (u32 pool : {0x022E2100u, 0x022E1FD8u, 0x022E1F84u, 0x022E1F18u}) Plant32(pool, kSvcqGlobals);
         Plant32(0x022E2C70, kRequestGlobals);
-        for (u32 pool : {0x022E1FBCu, 0x022EC8E8u}) Plant32(pool, kAreaGlobals);
+        for (u32 pool : {0x022E1FBCu, 0x022EC8E8u, kSvcrAreaGlobalsPool}) Plant32(pool, kAreaGlobals);
         Plant32(kAreaGlobals, kArea);
         Plant32(0x022E6D04, kMasked);
         Plant32(0x0230E390, kForward6Target);
@@ -39,10 +40,10 @@ protected:
             fen::ReturnToLr();
         });
         // Layer R's transfer records: record b at the area + 48b, state byte +28.
-        Fake(SvcrLinkEntryAt_routine.address, [](u32* r) { return kArea + kSvcrTransferBytes * r[0]; });
-        Fake(SvcrLinkSendBusy_routine.address,
-             [this](u32* r) { return Byte(kArea + kSvcrTransferBytes * r[0] + kSvcrTransferState); });
-        Fake(SvcrSendAllowance_routine.address, [this](u32*) { return room; });
+        // Layer R's send allowance over the entries' connection words, less
+        // the image's adjustment of 16.
+        Plant32(kSvcrSendAllowanceAdjustPool, static_cast<u32>(-16));
+        Room(0x10000);
         Fake(SvcrConnSend_routine.address, [this](u32* r) {
             EXPECT_EQ(r[3], 1u);
             sends.push_back({r[0], r[1] - kData, r[2]});
@@ -72,8 +73,15 @@ protected:
         Put8(t + kSvcrTransferState, 1);
     }
     void Stop() { Plant32(kSvcqGlobals + kSvcqGlobalsWorkArea, 0); }
+    // Every entry's connection owes nothing and may take `bytes` more.
+    void Room(u32 bytes) {
+        for (u32 slot = 0; slot < 8; slot++) {
+            Plant32(kEntryRecords + 0x80 * slot + kSvcConnAllowanceIn, bytes + 16);
+            Plant32(kEntryRecords + 0x80 * slot + kSvcConnAllowanceOut, 0);
+        }
+    }
 
-    u32 now = 0, room = 0x10000;
+    u32 now = 0;
     std::vector<std::vector<u32>> sends;
 };
 
@@ -172,10 +180,10 @@ TEST_F(SvcqEntriesTest, TransfersGoOutInPiecesAsTheRoomAllows) {
     Plant32(kArea + kSvcrAreaTransferDone, kTransferDone);
     Transfer(4, 1000);
     Transfer(6, 50);
-    room = 399;
+    Room(399);
     Call(SvcqEntriesStep_routine, {});
     EXPECT_TRUE(sends.empty()) << "the piece does not fit";
-    room = 400;
+    Room(400);
     for (int i = 0; i < 3; i++) Call(SvcqEntriesStep_routine, {});
     EXPECT_EQ(sends, (std::vector<std::vector<u32>>{{4, 0, 400}, {4, 400, 400}, {4, 800, 200}}));
     const auto done = CallsTo(kTransferDone);

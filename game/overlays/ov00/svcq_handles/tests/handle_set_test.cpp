@@ -243,9 +243,9 @@ TEST_F(SvcqHandleSetTest, PeerListIsReceivedInsideItsBracketAndClosedOnRequest) 
     Handles({{0, 0}});
     // A closed socket with the receive-anyway word set: the receive runs and finds it closed.
     Plant32(kSet + kSvcqHandleSetForceReceive, 1);
-    Spy(UpReqVeneer_routine.address);
+    Spy(kReadinessTest);
     Call(SvcqHandleSetStep_routine, {});
-    EXPECT_TRUE(CallsTo(UpReqVeneer_routine.address).empty());
+    EXPECT_TRUE(CallsTo(kReadinessTest).empty());
     EXPECT_EQ(Peek32(kHandleSetGlobals + kSvcqHandleSetGlobalsReceiving), 0u);
 
     Plant32(kSet + kSvcqHandleSetForceReceive, 0);
@@ -253,11 +253,11 @@ TEST_F(SvcqHandleSetTest, PeerListIsReceivedInsideItsBracketAndClosedOnRequest) 
     Plant32(kPeerBufferGlobals + kSvcqPeerBufferLinkState, kSvcqPeerLinkReceiving);
     Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsCloseRequest, 1);
     u32 waiting = 1;
-    Fake(UpReqVeneer_routine.address, [&](u32* r) {
+    Fake(kReadinessTest, [&](u32* r) {
         EXPECT_EQ(r[0], kSocket);
         return waiting;
     });
-    Fake(ULibRealloc_routine.address, [this](u32* r) { return Allocate(r[1]); });
+    Fake(kULibReallocHook, [this](u32* r) { return Allocate(r[1]); });
     Fake(ULibSockRecv_routine.address, [this](u32* r) {
         PlantString(r[1], "peer");
         return 4u;
@@ -271,7 +271,7 @@ TEST_F(SvcqHandleSetTest, PeerListIsReceivedInsideItsBracketAndClosedOnRequest) 
         return r[1];
     });
     for (u32 a : {ULibSockShutdown_routine.address, ULibSockClose_routine.address, UpReqCancelAll_routine.address,
-                  ULibFree_routine.address})
+                  kULibFreeHook})
         Spy(a);
     Call(SvcqHandleSetStep_routine, {});
     EXPECT_EQ(Peek32(kHandleSetGlobals + kSvcqHandleSetGlobalsReceiving), 0u);

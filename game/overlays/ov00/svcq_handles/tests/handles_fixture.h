@@ -1,7 +1,8 @@
 // Layer Q's global records behind their literal words on a console with
 // overlay 0 loaded: a work area with its context, the handle set and its
 // globals, the block globals, the item table, the peer manager's peer-list
-// globals, and the glue's allocator and release hook as recording doubles.
+// globals, the glue's allocator and release hook and the upper library's
+// memory hooks as recording doubles.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,6 +30,10 @@ protected:
                          kItemTable = 0x02111000;
     // The glue's release hook and allocator (game data), as doubles.
     static constexpr u32 kReleaseHook = 0x02130000, kAllocator = 0x02130010;
+    // The upper library's hook table and its allocate (size), free (block)
+    // and reallocate (block, size) hooks.
+    static constexpr u32 kULibHooks = 0x02117F00, kULibAllocHook = 0x02130200, kULibFreeHook = 0x02130210,
+                         kULibReallocHook = 0x02130220, kReadinessTest = 0x02130230;
     // Blocks the allocator hands out, each behind the glue's 32-byte header.
     static constexpr u32 kArena = 0x02140000;
 
@@ -55,6 +60,17 @@ protected:
         Plant32(kSysgAllocTargetPool, kAllocator);
         Spy(kReleaseHook);
         Fake(kAllocator, [this](u32* r) { return Allocate(r[1]); });
+        // The upper library's memory hooks (the game's allocator, game data),
+        // behind the library's real allocation wrappers.
+        Plant32(kULibHookTablePool, kULibHooks);
+        Fill(kULibHooks, 24, 0);
+        Plant32(kULibHooks + kUhtAlloc, kULibAllocHook);
+        Plant32(kULibHooks + kUhtFree, kULibFreeHook);
+        Plant32(kULibHooks + kUhtRealloc, kULibReallocHook);
+        for (u32 hook : {kULibAllocHook, kULibFreeHook, kULibReallocHook}) Spy(hook);
+        // The upper library's readiness test behind the real veneer's word (it
+        // lies outside the program): (socket) -> nonzero while bytes wait.
+        Plant32(kUpReqVeneerTargetPool, kReadinessTest);
         Plant32(kSvcqGlobals + kSvcqGlobalsWorkArea, kWork);
         Plant32(kRequestGlobals + kSvcqRequestGlobalsRequest, kRequest);
         Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, kSet);

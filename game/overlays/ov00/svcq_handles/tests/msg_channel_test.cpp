@@ -49,7 +49,7 @@ protected:
         Plant32(kContext + kSvcContextBufferA, kTextA), Plant32(kContext + kSvcContextBufferB, kTextB);
         PlantString(kTextA, std::string(100, 'a'));
         PlantString(kTextB, "bee");
-        Fake(ULibAlloc_routine.address, [this](u32* r) {
+        Fake(kULibAllocHook, [this](u32* r) {
             EXPECT_EQ(r[0], kChannelBytes);
             return Allocate(r[0]);
         });
@@ -62,7 +62,7 @@ protected:
             return resolves.empty() ? 1u : (resolves.erase(resolves.begin()), 0u);
         });
         for (u32 a : {UpMsgLocalAddress_routine.address, UpMsgCompose_routine.address, ULibSockClose_routine.address,
-                      ULibFree_routine.address, SvcqSendTimed_routine.address, SvcqPeerFail_routine.address})
+                      kULibFreeHook, SvcqSendTimed_routine.address, SvcqPeerFail_routine.address})
             Spy(a);
         Fill(kRequest, 0x40, 0);
     }
@@ -89,8 +89,8 @@ TEST_F(SvcqMsgChannelTest, FiveUnresolvedAttemptsGiveOneReportAndResultThree) {
     resolves = {0, 0, 0, 0, 0};
     Plant32(kWork + kSvcWorkAreaQState, 5);
     EXPECT_EQ(Open(0x77), 3u);
-    EXPECT_EQ(CallsTo(ULibAlloc_routine.address).size(), 5u);
-    EXPECT_EQ(CallsTo(ULibFree_routine.address).size(), 5u);
+    EXPECT_EQ(CallsTo(kULibAllocHook).size(), 5u);
+    EXPECT_EQ(CallsTo(kULibFreeHook).size(), 5u);
     EXPECT_EQ(CallsTo(UpMsgCompose_routine.address).size(), 5u) << "each active channel says goodbye";
     EXPECT_TRUE(CallsTo(ULibSockClose_routine.address).empty()) << "the socket is the peer manager's";
     const auto fail = CallsTo(SvcqPeerFail_routine.address);
@@ -104,7 +104,7 @@ TEST_F(SvcqMsgChannelTest, OpenedChannelHoldsItsStartValuesAndHandlers) {
     resolves = {0, 0};
     Plant32(kContext + kSvcContextOwnAddress, 0x1234), Put16(kContext + kSvcContextOwnPort, 0x56);
     EXPECT_EQ(Open(0x77), 0u);
-    EXPECT_EQ(CallsTo(ULibAlloc_routine.address).size(), 3u) << "the third attempt resolves";
+    EXPECT_EQ(CallsTo(kULibAllocHook).size(), 3u) << "the third attempt resolves";
     const u32 ch = Peek32(kContext + kSvcContextMsgChannel);
     EXPECT_EQ(Peek32(kContext + kSvcContextOwnId), 0x77u);
     EXPECT_EQ(Peek32(kContext + kSvcContextOwnAddress), 0u);
@@ -137,14 +137,14 @@ TEST_F(SvcqMsgChannelTest, OpenedChannelHoldsItsStartValuesAndHandlers) {
 }
 
 TEST_F(SvcqMsgChannelTest, WithoutMemoryForAChannelNothingIsClosed) {
-    Fake(ULibAlloc_routine.address, [](u32*) { return 0u; });
+    Fake(kULibAllocHook, [](u32*) { return 0u; });
     Plant32(kDefault + kSvcqMsgChannelActive, 1), Plant32(kDefault + kSvcqMsgChannelSocket, 12);
     Plant32(kWork + kSvcWorkAreaQState, 0);
     EXPECT_EQ(Open(0x77), 1u);
     EXPECT_TRUE(CallsTo(UpMsgCompose_routine.address).empty()) << "the default channel is left alone";
-    EXPECT_TRUE(CallsTo(ULibFree_routine.address).empty());
+    EXPECT_TRUE(CallsTo(kULibFreeHook).empty());
     EXPECT_EQ(Peek32(kDefault + kSvcqMsgChannelSocket), 12u);
-    EXPECT_EQ(CallsTo(ULibAlloc_routine.address).size(), 1u) << "only an unresolved server is retried";
+    EXPECT_EQ(CallsTo(kULibAllocHook).size(), 1u) << "only an unresolved server is retried";
     EXPECT_EQ((std::pair{ErrorCode(), ErrorDetail()}), (std::pair{6u, kBase0 - 50}));
 }
 
@@ -154,7 +154,7 @@ TEST_F(SvcqMsgChannelTest, CreationNamesTheServerFromTextAOrSkipsItWhileInactive
     EXPECT_EQ(Call(SvcqMsgChannelCreate_routine, {0, 4, 7, kTextA}, {kTextB, 1, 0, 0, 0, 0, 0, 0, 0, 0x99}).r0, 0u);
     EXPECT_EQ(servers, std::vector<std::string>{"game.msg"});
     EXPECT_EQ(Peek32(kStatic + kSvcqMsgChannelCommand4Arg), 0x99u) << "the static record";
-    EXPECT_TRUE(CallsTo(ULibAlloc_routine.address).empty());
+    EXPECT_TRUE(CallsTo(kULibAllocHook).empty());
     resolves = {0};
     EXPECT_EQ(Call(SvcqMsgChannelCreate_routine, {0, 4, 7, kTextA}, {kTextB, 0, 0, 0, 0, 0, 0, 0, 0, 0}).r0, 0u)
         << "inactive: never resolved";
@@ -211,7 +211,7 @@ TEST_F(SvcqMsgChannelTest, CloseAndSettersFallBackOnTheDefaultChannel) {
     Call(SvcqMsgChannelClose_routine, {owned});
     EXPECT_EQ(Args(ULibSockClose_routine.address), std::vector<u32>{12});
     EXPECT_TRUE(CallsTo(UpMsgCompose_routine.address).empty()) << "inactive: no close message";
-    EXPECT_EQ(Args(ULibFree_routine.address), std::vector<u32>{owned});
+    EXPECT_EQ(Args(kULibFreeHook), std::vector<u32>{owned});
 
     fentest::callLog.calls.clear();
     Plant32(kDefaultWord, kStatic);
@@ -222,7 +222,7 @@ TEST_F(SvcqMsgChannelTest, CloseAndSettersFallBackOnTheDefaultChannel) {
     ASSERT_EQ(compose.size(), 1u);
     EXPECT_EQ((std::pair{compose[0].r0, compose[0].r1}), (std::pair{kStatic, 2u}));
     EXPECT_TRUE(CallsTo(ULibSockClose_routine.address).empty());
-    EXPECT_TRUE(CallsTo(ULibFree_routine.address).empty()) << "the static record stays";
+    EXPECT_TRUE(CallsTo(kULibFreeHook).empty()) << "the static record stays";
     EXPECT_EQ(Peek32(kStatic + kSvcqMsgChannelSocket), 0xFFFFFFFFu);
     EXPECT_EQ(Peek32(kStatic + kSvcqMsgChannelSentAt), 0u);
 

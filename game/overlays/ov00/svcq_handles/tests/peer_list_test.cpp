@@ -19,12 +19,12 @@ protected:
         SvcqTest::SetUp();
         Plant32(kPeerSocketGlobals + kSvcqPeerSocket, kSocket);
         Plant32(kPeerBufferGlobals + kSvcqPeerBufferLinkState, kSvcqPeerLinkReceiving);
-        Fake(UpReqVeneer_routine.address, [this](u32* r) {
+        Fake(kReadinessTest, [this](u32* r) {
             EXPECT_EQ(r[0], kSocket);
             return reads.empty() ? 0u : 1u;
         });
         // ULibRealloc(block or 0, size): a new block with the old contents.
-        Fake(ULibRealloc_routine.address, [this](u32* r) {
+        Fake(kULibReallocHook, [this](u32* r) {
             reallocs.push_back(r[1]);
             if (reallocFails) return 0u;
             const u32 block = Allocate(r[1]);
@@ -52,7 +52,7 @@ protected:
             return n;
         });
         for (u32 a : {ULibSockShutdown_routine.address, ULibSockClose_routine.address, UpReqCancelAll_routine.address,
-                      ULibFree_routine.address})
+                      kULibFreeHook})
             Spy(a);
     }
     u32 Receive() { return Call(SvcqPeerListReceive_routine, {}).r0; }

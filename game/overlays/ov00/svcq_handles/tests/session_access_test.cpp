@@ -276,7 +276,7 @@ TEST_F(SvcqSessionAccessTest, TextRequestComposesTheCleanedTextAfterTheNumbers) 
 }
 
 TEST_F(SvcqSessionAccessTest, UnreferenceFreesTheLastReferenceAndRemovesAnEmptyEntry) {
-    Spy(ULibFree_routine.address);
+    Spy(kULibFreeHook);
     Spy(DocHashForward_routine.address);
     struct Case {
         u32 refs, keep, detailA;
@@ -295,7 +295,7 @@ TEST_F(SvcqSessionAccessTest, UnreferenceFreesTheLastReferenceAndRemovesAnEmptyE
         Plant32(kSession + kDocSessionKeep, c.keep);
         EXPECT_EQ(R0(SvcqSessionEntryUnref_routine, {kHolder, 31}), 0u);
         EXPECT_EQ(Peek32(e + kDocEntryRefs), c.refsAfter);
-        auto freed = CallsTo(ULibFree_routine.address);
+        auto freed = CallsTo(kULibFreeHook);
         EXPECT_EQ(freed.size(), c.freed ? 1u : 0u) << c.refs << c.keep << c.detailA;
         if (c.freed) {
             EXPECT_EQ(freed[0].r0, 0x02175000u);
@@ -310,7 +310,7 @@ TEST_F(SvcqSessionAccessTest, UnreferenceFreesTheLastReferenceAndRemovesAnEmptyE
     }
     fentest::callLog.calls.clear();
     EXPECT_EQ(R0(SvcqSessionEntryUnref_routine, {kHolder, 99}), 0u) << "an unknown id";
-    EXPECT_TRUE(CallsTo(ULibFree_routine.address).empty());
+    EXPECT_TRUE(CallsTo(kULibFreeHook).empty());
 }
 
 TEST_F(SvcqSessionAccessTest, TextRequestKeepsItsCopyInsideTheLocalBuffer) {

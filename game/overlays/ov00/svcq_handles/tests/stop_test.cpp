@@ -14,7 +14,18 @@ class SvcqStopTest : public SvcqTest {
 protected:
     static constexpr u32 kChannel = 0x02150000, kLink = 0x02150100, kSession = 0x02158000, kManager = 0x02150300,
                          kWorker = 0x02150400, kPeerBuffer = 0x02150500, kClearWord = 0x02150600,
-                         kClearTarget = 0x02130020;
+                         kClearTarget = 0x02130020, kItemGuard = 0x021503F0, kItemRoutine = 0x02130040;
+    // The peer manager: its socket, an empty hash (its bucket list) and an
+    // empty array (its data block).
+    // Layer R's message array (empty, with its data block) and the cell that holds it.
+    static constexpr u32 kMsgArrayCell = 0x021503F8, kMsgArray = 0x021503C0, kMsgArrayData = 0x021503E0;
+    void PlantMsgArray() {
+        Fill(kMsgArray, kULibArrayBytes, 0);
+        Plant32(kMsgArray + kUlaData, kMsgArrayData);
+        Plant32(kMsgArrayCell, kMsgArray);
+    }
+    static constexpr u32 kManagerSocket = 9, kManagerHash = 0x02150340, kManagerBuckets = 0x02150360,
+                         kManagerArray = 0x02150380, kManagerData = 0x021503A0;
     static constexpr u32 kSocket = 7;
     // The identity request's globals and record, its release routine (the
     // caller's, a double) and the current thread the record's mutex names.
@@ -27,12 +38,18 @@ protected:
         Plant32(kSvcqGlobalClearTargetPool, kClearTarget);
         // The channel is an inactive one of its own: its close only frees it.
         Plant32(0x02312998, 0x02150700);
-        for (u32 a :
-             {UpLinkConnRelease_routine.address, UpQueryClose_routine.address, ULibFree_routine.address,
-              SvcrMsgArrayRelease_routine.address, ULibSockClose_routine.address, UpReqCancelAll_routine.address,
-              DocSessionProcess_routine.address, DocSessionDestroy_routine.address, SvcrItemRelease_routine.address,
-              UpPeerRelease_routine.address, kClearTarget})
+        for (u32 a : {UpLinkConnRelease_routine.address, UpQueryClose_routine.address, kULibFreeHook,
+                      ULibSockClose_routine.address, UpReqCancelAll_routine.address,
+                      DocSessionProcess_routine.address, DocSessionDestroy_routine.address, kClearTarget})
             Spy(a);
+        // Layer R's message array: its cell empty until a test plants one.
+        Plant32(kSvcrMsgArrayReleasePool, kMsgArrayCell);
+        Plant32(kMsgArrayCell, 0);
+        // Layer R's item release walks the peer manager's hash under its guard word.
+        Plant32(kSvcrItemReleaseGuardPool, kItemGuard);
+        Plant32(kItemGuard, 0);
+        Plant32(kSvcrItemReleaseRoutinePool, kItemRoutine);
+        Spy(kItemRoutine);
         // The peer list's socket is shut down inside the walk bracket.
         Fake(ULibSockShutdown_routine.address,
              [this](u32*) { walkingAtShutdown = Peek32(kBlockGlobals + kSvcBlockGlobalsDeferred16); });
@@ -47,7 +64,14 @@ protected:
         Fill(kSession, 1536, 0);
         Fill(kSession + kDocSessionSlots, 8 * kSvcqSessionSlots, 0xEE);
         SetContext(kContext);
+        PlantMsgArray();
         Plant32(kWork + kSvcWorkAreaPeerManager, kManager);
+        Fill(kManager, 0xC0, 0);
+        Plant32(kManager + kUpPeerMgrSocket, kManagerSocket);
+        Plant32(kManager + kUpPeerMgrHash, kManagerHash);
+        Plant32(kManagerHash + kUlhBuckets, kManagerBuckets);
+        Plant32(kManager + kUpPeerMgrArray, kManagerArray);
+        Plant32(kManagerArray + kUlaData, kManagerData);
         Plant32(kRequest + kSvcqRequestWorker, Allocate(64));
         Plant32(kPeerSocketGlobals + kSvcqPeerSocket, kSocket);
         Plant32(kPeerBufferGlobals + kSvcqPeerBufferData, kPeerBuffer);
@@ -93,15 +117,16 @@ TEST_F(SvcqStopTest, ReleasesEveryObjectInTheReverseOrderOfTheStart) {
     const u32 worker = Peek32(kRequest + kSvcqRequestWorker);
     Call(SvcqStop_routine, {});
 
-    const std::vector<u32> order = {ULibFree_routine.address,
+    const std::vector<u32> order = {kULibFreeHook,
                                     UpLinkConnRelease_routine.address,
                                     UpQueryClose_routine.address,
-                                    ULibFree_routine.address,
-                                    SvcrMsgArrayRelease_routine.address,
+                                    kULibFreeHook,
+                                    kULibFreeHook, // the message array's data, then the array
+                                    kULibFreeHook,
                                     ULibSockShutdown_routine.address,
                                     ULibSockClose_routine.address,
                                     UpReqCancelAll_routine.address,
-                                    ULibFree_routine.address,
+                                    kULibFreeHook,
                                     DocSessionProcess_routine.address,
                                     DocSessionDestroy_routine.address,
                                     kIdRelease,
@@ -110,18 +135,25 @@ TEST_F(SvcqStopTest, ReleasesEveryObjectInTheReverseOrderOfTheStart) {
                                     kReleaseHook,
                                     kReleaseHook,
                                     kClearTarget,
-                                    SvcrItemRelease_routine.address,
-                                    UpPeerRelease_routine.address};
+                                    ULibSockClose_routine.address, // the peer manager's release
+                                    kULibFreeHook,
+                                    kULibFreeHook,
+                                    kULibFreeHook,
+                                    kULibFreeHook,
+                                    kULibFreeHook};
     EXPECT_EQ(CallOrder(), order);
     EXPECT_EQ(Peek32(kChannel + kSvcqMsgChannelSocket), 0xFFFFFFFFu) << "the channel closed";
     EXPECT_EQ(Args(UpLinkConnRelease_routine.address), std::vector<u32>{kLink + kSvcLinkRecordConnection});
     EXPECT_EQ(Args(UpQueryClose_routine.address), std::vector<u32>{kLink});
-    EXPECT_EQ(Args(ULibFree_routine.address), (std::vector<u32>{kChannel, kLink, kPeerBuffer}));
+    EXPECT_EQ(Args(kULibFreeHook),
+              (std::vector<u32>{kChannel, kLink, kMsgArrayData, kMsgArray, kPeerBuffer, kManagerBuckets, kManagerHash,
+                                kManagerData, kManagerArray, kManager}))
+        << "the peer manager's hash, array and record last";
     const auto shutdown = CallsTo(ULibSockShutdown_routine.address);
     EXPECT_EQ(shutdown[0].r0, kSocket);
     EXPECT_EQ(shutdown[0].r1, 2u) << "both directions";
     EXPECT_EQ(walkingAtShutdown, 1u);
-    EXPECT_EQ(Args(ULibSockClose_routine.address), std::vector<u32>{kSocket});
+    EXPECT_EQ(Args(ULibSockClose_routine.address), (std::vector<u32>{kSocket, kManagerSocket}));
     for (u32 k = 0; k < kSvcqSessionSlots; k++) {
         const u32 expected = k < 4 ? 0u : 0xEEEEEEEEu; // handlers 0 to 3 removed, the others kept
         EXPECT_EQ(Peek32(kSession + kDocSessionSlots + 8 * k), expected) << k;
@@ -144,8 +176,8 @@ TEST_F(SvcqStopTest, ReleasesEveryObjectInTheReverseOrderOfTheStart) {
     const auto forward = CallsTo(kClearTarget);
     EXPECT_EQ(forward[0].r0, kClearWord);
     EXPECT_EQ(forward[0].r1, 0u);
-    EXPECT_EQ(Args(SvcrItemRelease_routine.address), std::vector<u32>{kManager});
-    EXPECT_EQ(Args(UpPeerRelease_routine.address), std::vector<u32>{kManager});
+    EXPECT_EQ(Peek32(kItemGuard), 0u) << "the item release's guard given back";
+    EXPECT_TRUE(CallsTo(kItemRoutine).empty()) << "no items in the manager's hash";
 
     for (u32 a :
          {kSvcqGlobals + kSvcqGlobalsWorkArea, kContext + kSvcContextMsgChannel, kContext + kSvcContextLinkRecord,
@@ -165,9 +197,9 @@ TEST_F(SvcqStopTest, ReleasesEveryObjectInTheReverseOrderOfTheStart) {
 TEST_F(SvcqStopTest, SkipsWhatTheWorkAreaDoesNotHold) {
     SetContext(kContext);
     Call(SvcqStop_routine, {});
-    const std::vector<u32> order = {SvcrMsgArrayRelease_routine.address, UpReqCancelAll_routine.address,
-                                    kClearTarget};
-    EXPECT_EQ(CallOrder(), order) << "no channel, link, socket, buffer, session, worker, blocks or manager";
+    const std::vector<u32> order = {UpReqCancelAll_routine.address, kClearTarget};
+    EXPECT_EQ(CallOrder(), order)
+        << "no channel, link, message array, socket, buffer, session, worker, blocks or manager";
     EXPECT_EQ(Peek32(kSvcqGlobals + kSvcqGlobalsWorkArea), 0u);
     EXPECT_EQ(Peek32(kRequestGlobals + kSvcqRequestGlobalsRequest), 0u);
     EXPECT_EQ(Peek32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet), 0u);
@@ -198,16 +230,19 @@ TEST_F(SvcqStopTest, ItemResetReleasesEveryValueBlockWhateverItsKey) {
 }
 
 TEST_F(SvcqStopTest, MessageArrayWaitsForTheWalkThatRunsOverIt) {
+    PlantMsgArray();
     Plant32(kBlockGlobals + kSvcBlockGlobalsDeferred16, 1);
     Call(SvcqMsgArrayFree_routine, {});
     Call(SvcqMsgArrayFree_routine, {});
-    EXPECT_TRUE(CallsTo(SvcrMsgArrayRelease_routine.address).empty());
+    EXPECT_EQ(Peek32(kMsgArrayCell), kMsgArray) << "kept while the walk runs";
+    EXPECT_TRUE(CallsTo(kULibFreeHook).empty());
     EXPECT_EQ(Peek32(kBlockGlobals + kSvcBlockGlobalsDeferred12), 1u);
 
     Call(SvcqWalkFlagClear_routine, {});
     EXPECT_EQ(Peek32(kBlockGlobals + kSvcBlockGlobalsDeferred16), 0u);
     Call(SvcqMsgArrayFree_routine, {});
-    EXPECT_EQ(CallsTo(SvcrMsgArrayRelease_routine.address).size(), 1u);
+    EXPECT_EQ(Peek32(kMsgArrayCell), 0u);
+    EXPECT_EQ(Args(kULibFreeHook), (std::vector<u32>{kMsgArrayData, kMsgArray})) << "the data, then the array";
     Call(SvcqWalkFlagSet_routine, {});
     EXPECT_EQ(Peek32(kBlockGlobals + kSvcBlockGlobalsDeferred16), 1u);
 }
@@ -217,8 +252,8 @@ TEST_F(SvcqStopTest, ClosedPeerSocketStillRebuildsTheTableAndFreesTheBuffer) {
     Plant32(kPeerBufferGlobals + kSvcqPeerBufferCapacity, 256);
     Plant32(kPeerBufferGlobals + kSvcqPeerBufferHeld, 3);
     Call(SvcqDatagramShutdown_routine, {});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{UpReqCancelAll_routine.address, ULibFree_routine.address}));
-    EXPECT_EQ(Args(ULibFree_routine.address), std::vector<u32>{kPeerBuffer});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{UpReqCancelAll_routine.address, kULibFreeHook}));
+    EXPECT_EQ(Args(kULibFreeHook), std::vector<u32>{kPeerBuffer});
     EXPECT_EQ(Peek32(kPeerSocketGlobals + kSvcqPeerSocket), 0xFFFFFFFFu);
     for (u32 f : {kSvcqPeerBufferData, kSvcqPeerBufferCapacity, kSvcqPeerBufferHeld})
         EXPECT_EQ(Peek32(kPeerBufferGlobals + f), 0u) << f;

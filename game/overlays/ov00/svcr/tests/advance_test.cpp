@@ -2,10 +2,11 @@
 // bit numbers 10..12): code x role x list position -> state, the messages
 // the real sending puts out, the calls made and the fields left. The item
 // release, result report, sending, control messages, member mask, peer
-// give-up, request step, the link layer's control sending and the layer-Q
-// releases are the real ones; the message channel's send, the link module,
-// the peer report, the message array release and the game's hooks are
-// doubles on their own contracts.
+// give-up, request step, the link layer's control sending, layer Q's status
+// composer, handle look-up and releases (the message array's too) are the
+// real ones; the message channel's send, the link module, the peer report,
+// the held session's status text and the game's hooks are doubles on their
+// own contracts.
 #include <algorithm>
 
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
@@ -22,7 +23,8 @@ protected:
     static constexpr u32 kBlock = 0x02168000, kBlockB = 0x02168800, kItemTable = 0x02169000, kHookRecord = 0x0216C000,
                          kReleaseHook = 0x0216C010, kULibHooks = 0x0216C100, kFreeHook = 0x0216C200,
                          kStatusText = 0x0216C300, kCompletionArg = 0x1128, kBitDetail = 0xD21, kBase = 20000,
-                         kWait = 1234, kDrop = 0x524, kQ = 7;
+                         kWait = 1234, kDrop = 0x524, kQ = 7, kMsgArrayWord = 0x02185700, kMsgArray = 0x02185710,
+                         kMsgArrayData = 0x02185740;
     std::vector<std::string> log_;
     u32 peerReport_ = 0;
 
@@ -65,18 +67,16 @@ protected:
         Fake(UpLinkServerListClear_routine.address, [=](u32* r) { note("listClear " + Id(r[0])); });
         Fake(UpLinkConnRelease_routine.address, [=](u32* r) { note("connRelease " + Id(r[0])); });
         Fake(UpQueryClose_routine.address, [=](u32* r) { note("queryClose " + Id(r[0])); });
-        Fake(SvcrMsgArrayRelease_routine.address, [=](u32*) { note("arrayRelease"); });
+        // The message module's entry array, empty: its release frees its data, then itself.
+        Plant32(kSvcrMsgArrayReleasePool, kMsgArrayWord);
+        Plant32(kMsgArrayWord, kMsgArray);
+        Fill(kMsgArray, kULibArrayBytes, 0);
+        Plant32(kMsgArray + kUlaData, kMsgArrayData);
         Fake(SvcqPeerReport_routine.address, [=, this](u32*) {
             note("peerReport");
             return peerReport_;
         });
-        // Translated, but they need the text-protocol session and the handle set.
-        Fake(SvcqComposeMessage_routine.address,
-             [=](u32* r) { note("compose " + Id(r[0]) + "," + Id(r[1]) + "," + Id(r[2])); });
-        Fake(SvcqHandleIndexOf_routine.address, [=](u32* r) {
-            note("indexOf " + Id(r[0]));
-            return kQ;
-        });
+        PlantHandles(note);
         Fake(kCompletion, [=](u32* r) {
             note("completion " + Id(r[0]) + "," + Id(r[1]) + "," + Id(r[2]) + "," + Id(r[3]) + "," +
                  Id(fen::StackArg(0)) + "," + Id(fen::StackArg(1)));
@@ -84,6 +84,37 @@ protected:
         Fake(ULibHashForEachA_routine.address, [=](u32*) { note("drop"); });
         // Translated, but its real run needs the random generator and wipes the peer table.
         Fake(SvcContextInit_routine.address, [=](u32* r) { note("init " + Id(r[0])); });
+    }
+    // Layer Q's handle set with eight plain-number handles (handle 7 stands for
+    // the dropped peer kDrop) and a finished request, for the real status
+    // composer and handle look-up; the held session's status text routine is a
+    // double that notes "compose <number>,<text A>,<text B>".
+    static constexpr u32 kHandleSetGlobals = 0x02185000, kHandleSet = 0x02185100, kHandles = 0x02185200,
+                         kRequestGlobals = 0x02185400, kRequest = 0x02185500, kCaller = 0x02185600;
+    void PlantHandles(std::function<void(std::string)> note) {
+        RemoveRow(SvcqComposeMessage_routine.address);
+        RemoveRow(SvcqHandleIndexOf_routine.address);
+        Plant32(kSvcqHandleSetGlobalsPoolInit, kHandleSetGlobals);
+        Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, kHandleSet);
+        Fill(kHandleSet, kSvcqHandleSetBytes, 0);
+        Plant32(kHandleSet + kSvcqHandleSetCount, 8);
+        Plant32(kHandleSet + kSvcqHandleSetArray, kHandles);
+        for (u32 i = 0; i < 8; i++) {
+            Plant32(kHandles + i * kSysgHandleBytes + kShWord0, 3u << kShFlagShift);
+            Plant32(kHandles + i * kSysgHandleBytes + kShLow, i == kQ ? kDrop : 0x1000 + i);
+            Plant32(kHandles + i * kSysgHandleBytes + kShExtra, 0);
+        }
+        Plant32(kShFlagsGetMaskPool, 0xFFFF);
+        for (u32 pool : {kSvcqRequestGlobalsPoolDone, 0x022E2C70u}) Plant32(pool, kRequestGlobals);
+        Plant32(kRequestGlobals + kSvcqRequestGlobalsRequest, kRequest);
+        Fill(kRequest, 64, 0);
+        Plant32(kRequest + kSvcqRequestState, kSvcqRequestStateDone);
+        Plant32(kRequest + kSvcqRequestCallerRecord, kCaller);
+        Fake(SvcqSessionStatusText_routine.address, [note](u32* r) {
+            EXPECT_EQ(r[0], 0u) << "the handle set holds no session holder";
+            note("compose " + std::to_string(r[1]) + "," + std::to_string(r[2]) + "," + std::to_string(r[3]));
+            return 0u;
+        });
     }
     void AddEntry3() {
         Plant32(kCtx + kSvcContextPeerId + 12, 0x203);
@@ -94,8 +125,12 @@ protected:
     }
     Calls LinkReset() const { return {"connReset " + Id(kLink), "listClear " + Id(kLink + 76)}; }
     Calls ItemsFreed() const {
-        return {"connRelease " + Id(kLink + kSvcLinkRecordConnection), "queryClose " + Id(kLink), "free " + Id(kLink),
-                "arrayRelease", "hook 4," + Id(kBlockB) + "," + Id(64 + kSysgBlockHeaderBytes)};
+        return {"connRelease " + Id(kLink + kSvcLinkRecordConnection),
+                "queryClose " + Id(kLink),
+                "free " + Id(kLink),
+                "free " + Id(kMsgArrayData),
+                "free " + Id(kMsgArray),
+                "hook 4," + Id(kBlockB) + "," + Id(64 + kSysgBlockHeaderBytes)};
     }
 };
 
@@ -237,10 +272,11 @@ TEST_F(SvcrAdvanceTest, LinkEventJoinAndOwnEntry) {
 }
 
 TEST_F(SvcrAdvanceTest, Completion) {
-    const std::string compose = "compose 2," + Id(kStatusText) + ",0", index = "indexOf " + Id(kDrop),
+    const std::string compose = "compose 2," + Id(kStatusText) + ",0",
                       done = "completion 0,0,0,0," + Id(kQ) + "," + Id(kCompletionArg);
     const std::vector<std::string> freeLink = {"connRelease " + Id(kLink + kSvcLinkRecordConnection),
-                                               "queryClose " + Id(kLink), "free " + Id(kLink), "arrayRelease"};
+                                               "queryClose " + Id(kLink), "free " + Id(kLink),
+                                               "free " + Id(kMsgArrayData), "free " + Id(kMsgArray)};
     struct Row {
         const char* what;
         u32 role, flag28;
@@ -248,11 +284,11 @@ TEST_F(SvcrAdvanceTest, Completion) {
         std::vector<std::string> calls;
     };
     const std::vector<Row> rows = {
-        {"role 0 frees everything", 0, 0, 0, kDrop, 0, 1, Join({compose, index, done}, ItemsFreed())},
-        {"role 1 frees everything", 1, 1, 0, kDrop, 0, 1, Join({compose, index, done}, ItemsFreed())},
-        {"role 2 reports and waits in 10", 2, 1, 10, 0, 1, 0, Join(Join({index, done}, freeLink), {"peerReport"})},
-        {"role 2 without the busy flag", 2, 0, 10, 0, 0, 0, Join(Join({index, done}, freeLink), {"peerReport"})},
-        {"role 3 back to state 1", 3, 1, 1, 0, 0, 0, Join({compose, index, done}, freeLink)},
+        {"role 0 frees everything", 0, 0, 0, kDrop, 0, 1, Join({compose, done}, ItemsFreed())},
+        {"role 1 frees everything", 1, 1, 0, kDrop, 0, 1, Join({compose, done}, ItemsFreed())},
+        {"role 2 reports and waits in 10", 2, 1, 10, 0, 1, 0, Join(Join({done}, freeLink), {"peerReport"})},
+        {"role 2 without the busy flag", 2, 0, 10, 0, 0, 0, Join(Join({done}, freeLink), {"peerReport"})},
+        {"role 3 back to state 1", 3, 1, 1, 0, 0, 0, Join({compose, done}, freeLink)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -278,9 +314,8 @@ TEST_F(SvcrAdvanceTest, CompletionTellsWhetherAPeerWasBeingDropped) {
     Set(9, 3);
     Plant32(kCtx + kSvcContextDropId, 0);
     Call(SvcrSessionAdvance_routine, {4});
-    ASSERT_GE(log_.size(), 3u);
-    EXPECT_EQ(log_[1], "indexOf 0");
-    EXPECT_EQ(log_[2], "completion 0,0,1,0," + Id(kQ) + "," + Id(kCompletionArg));
+    ASSERT_GE(log_.size(), 2u);
+    EXPECT_EQ(log_[1], "completion 0,0,1,0," + Id(~0u) + "," + Id(kCompletionArg)) << "no handle stands for 0";
 }
 
 TEST_F(SvcrAdvanceTest, CompletionStopsOnABadBitNumberOrAFailedReport) {
@@ -355,7 +390,7 @@ TEST_F(SvcrAdvanceTest, ItemFreeAll) {
     Plant32(kBlock + kSvcBlockGlobalsDeferred24, 1);
     Plant32(kBlock + kSvcBlockGlobalsBlockB, 0);
     Call(SvcrItemFreeAll_routine, {});
-    EXPECT_EQ(log_, (std::vector<std::string>{"arrayRelease"}));
+    EXPECT_EQ(log_, (std::vector<std::string>{"free " + Id(kMsgArrayData), "free " + Id(kMsgArray)}));
     EXPECT_EQ(Peek32(kCtx + kSvcContextLinkRecord), kLink);
     EXPECT_EQ(Peek32(kBlock + kSvcBlockGlobalsDeferred20), 1u);
     EXPECT_EQ(State(), 0u);

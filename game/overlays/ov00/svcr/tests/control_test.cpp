@@ -25,7 +25,9 @@ protected:
         Fake(kCompletion, [this](u32*) { log_.push_back("completion"); });
         Plant32(kSvcBlockGlobalsArrayFreePool, kBlock);
         Fill(kBlock, 32, 0);
-        Spy(SvcrMsgArrayRelease_routine.address);
+        // No message array to release.
+        Plant32(kBlock + 0x40, 0);
+        Plant32(kSvcrMsgArrayReleasePool, kBlock + 0x40);
         Plant32(kCtx + kSvcContextDropId, kDrop);
         Put16(kCtx + kSvcContextTimeout17, 0x1234);
         Put8(kCtx + kSvcContextMemberLimit, 7);

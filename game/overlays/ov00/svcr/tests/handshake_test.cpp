@@ -14,8 +14,8 @@ using namespace svcr_test;
 
 class SvcrHandshakeTest : public SvcrTest {
 protected:
-    static constexpr u32 kLinkRecord = 0x0216F000, kEntry = 0x0216F200, kLookup = 0x0216F400,
-                         kKeys = 0x0216F500, kDict = 0x0216F600, kLimit = 4000, kP = 0x4242, kWord28 = 0x2828;
+    static constexpr u32 kLinkRecord = 0x0216F000, kEntry = 0x0216F200, kLookup = 0x0216F400, kKeys = 0x0216F500,
+                         kDict = 0x0216F600, kLimit = 4000, kP = 0x4242, kWord28 = 0x2828;
     // Texts at kKeys: the peer id key, the special key, another key.
     static constexpr u32 kIdKey = kKeys, kSpecialKey = kKeys + 0x20, kOtherKey = kKeys + 0x40;
     std::map<std::string, std::string> dict_;
@@ -59,7 +59,9 @@ protected:
         Plant32(kCtx + kSvcContextJoinTarget, 0x516);
         Plant32(kCtx + kSvcContextTimerB, 7);
     }
-    u32 IntValue(u32 entry, u32 key, u32 fallback) { return Call(SvcrEntryIntValue_routine, {entry, key, fallback}).r0; }
+    u32 IntValue(u32 entry, u32 key, u32 fallback) {
+        return Call(SvcrEntryIntValue_routine, {entry, key, fallback}).r0;
+    }
 };
 
 TEST_F(SvcrHandshakeTest, NothingToAnnounceArmsTheSecondTimer) {
@@ -147,7 +149,10 @@ TEST_F(SvcrHandshakeTest, EntryIntegerValues) {
         {"a lone minus", "-", 99},
         {"a letter", "abc", 99},
         {"a space first", " 5", 99},
-        {"a byte above 127", "\xC8" "5", 99},
+        {"a byte above 127",
+         "\xC8"
+         "5",
+         99},
         {"absent", "", 99},
     };
     for (const Row& row : rows) {

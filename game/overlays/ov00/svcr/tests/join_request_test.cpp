@@ -2,8 +2,8 @@
 // members, the next member to come in entry 2's recorded address): session
 // state x gate x tables x address x identifying text -> refusal or admission,
 // the entry tables, the recorded address and the session advance. The table
-// routines, the failure report, the text-to-number conversion and the
-// session advance are the real ones; the link layer's accept and refuse
+// routines, the failure report with its item release, the text-to-number
+// conversion and the session advance are the real ones; the link layer's accept and refuse
 // routines (game data behind the stubs' words) are doubles.
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
@@ -18,7 +18,7 @@ protected:
     // The table routines' own words.
     static constexpr u32 kScanPool = 0x022E2150, kSlotAPool = 0x022E2190, kSlotBPool = 0x022E2208;
     static constexpr u32 kTableA = 0x0216D000, kTableB = 0x0216D100, kEntry = 0x0216D400, kText = 0x0216D500,
-                         kAccept = 0x0216D600, kRefuse = 0x0216D610;
+                         kAccept = 0x0216D600, kRefuse = 0x0216D610, kBlock = 0x0216D700, kItemTable = 0x0216D800;
     static constexpr u32 kF1 = 0xF1, kF2 = 0xF2, kF3 = 0xF3, kFullDetail = 0xD1, kAcceptDetail = 0xD2, kCap = 3000,
                          kLiterals = 0x888, kFrom = 0x0A000002, kFromPort = 0x3333;
     std::vector<std::string> log_;
@@ -29,6 +29,14 @@ protected:
         log_.clear();
         accept_ = 1;
         PlantNumberConversion();
+        // The failure report's item release, real: no item, no message array, an empty item table.
+        RemoveRow(SvcrItemFreeAll_routine.address);
+        for (u32 pool : {kSvcrItemFreeBlockGlobalsPool, kSvcBlockGlobalsArrayFreePool}) Plant32(pool, kBlock);
+        Fill(kBlock, 0x44, 0);
+        Plant32(kSvcrMsgArrayReleasePool, kBlock + 0x40);
+        Plant32(kSvcItemTablePool, kItemTable);
+        Plant32(kSvcItemTableBytesPool, kSvcItemCount * kSvcItemBytes);
+        Fill(kItemTable, kSvcItemCount * kSvcItemBytes, 0);
         Plant32(kScanPool, kTableA);
         Plant32(kSlotAPool, kTableA);
         Plant32(kSlotBPool, kTableB);
@@ -36,10 +44,11 @@ protected:
         Fill(kTableB, 8 * kSvcqEntryTableSlots, 0xEE);
         Plant32(kTableA, 0x0216DF00); // slot 0 is taken: the join gets slot 1
         Fill(kEntry, 128, 0);
-        const std::pair<u32, u32> pools[] = {{kSvcrJoinRefuseClosedPool, kF1},    {kSvcrJoinRefuseFullPool, kF2},
-                                             {kSvcrJoinRefuseAddressPool, kF3},   {kSvcrJoinFullDetailPool, kFullDetail},
-                                             {kSvcrJoinAcceptDetailPool, kAcceptDetail}, {kSvcrJoinTimeoutCapPool, kCap},
-                                             {kSvcrJoinAcceptTargetPool, kAccept}, {kSvcrJoinRefuseTargetPool, kRefuse}};
+        const std::pair<u32, u32> pools[] = {
+            {kSvcrJoinRefuseClosedPool, kF1},           {kSvcrJoinRefuseFullPool, kF2},
+            {kSvcrJoinRefuseAddressPool, kF3},          {kSvcrJoinFullDetailPool, kFullDetail},
+            {kSvcrJoinAcceptDetailPool, kAcceptDetail}, {kSvcrJoinTimeoutCapPool, kCap},
+            {kSvcrJoinAcceptTargetPool, kAccept},       {kSvcrJoinRefuseTargetPool, kRefuse}};
         for (auto [pool, value] : pools) Plant32(pool, value);
         Fake(kAccept, [this](u32* r) {
             log_.push_back("accept " + Id(r[0]) + "," + Id(r[1]));
@@ -97,7 +106,10 @@ TEST_F(SvcrJoinRequestTest, RefusalsLeaveTheSessionAsItWas) {
         ASSERT_FALSE(log_.empty());
         EXPECT_EQ(log_[0], Refused(row.refusal));
         EXPECT_EQ(ErrorPair(), row.error);
-        if (row.fullTables || row.noContext) continue; // the failure report resets the context
+        if (row.fullTables) {
+            EXPECT_EQ(State(), 0u) << "the failure report ends the session";
+        }
+        if (row.fullTables || row.noContext) continue;
         EXPECT_EQ(log_.size(), 1u) << "no acceptance";
         EXPECT_EQ(State(), row.state);
         EXPECT_EQ(Peek8(kCtx + kSvcContextLastPeer), 2u);
@@ -150,6 +162,7 @@ TEST_F(SvcrJoinRequestTest, AFailedAcceptanceIsReported) {
     ASSERT_FALSE(log_.empty());
     EXPECT_EQ(log_[0], "accept " + Id(kEntry) + "," + Id(kLiterals));
     EXPECT_EQ(ErrorPair(), (std::pair{6u, kAcceptDetail}));
+    EXPECT_EQ(State(), 0u) << "the failure report ends the session";
     EXPECT_EQ(Peek32(kCtx + kSvcContextState7Tick), 0u) << "cleared before the acceptance";
     EXPECT_EQ(Peek32(kTableA + 4), 0u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextLastPeer), 2u);

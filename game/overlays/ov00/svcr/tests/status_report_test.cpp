@@ -43,11 +43,11 @@ protected:
         Put8(kKindTable + 5 * 12 + 1, 77); // only an entry's first byte counts
         Fill(kExtra, 16, 0);
         const std::pair<u32, u32> pools[] = {
-            {kSvcrReportKindTablePool, kKindTable}, {kSvcrReportExtraRecordPool, kExtra},
+            {kSvcrReportKindTablePool, kKindTable},     {kSvcrReportExtraRecordPool, kExtra},
             {kSvcrReportExtraFormatPool, kExtraFormat}, {kSvcrReportJoinFormatPool, kJoinFormat},
-            {kSvcrReportJoinWordPool, kJoinWord},   {kSvcrReportDeadlinePool, kDeadline},
-            {kSvcrStatusTextWordAPool, kWordA},     {kSvcrStatusTextWordBPool, kWordB},
-            {kSvcrStatusTextWordCPool, kWordC},     {kSvcrStatusTextFormatPool, kStatusFormat},
+            {kSvcrReportJoinWordPool, kJoinWord},       {kSvcrReportDeadlinePool, kDeadline},
+            {kSvcrStatusTextWordAPool, kWordA},         {kSvcrStatusTextWordBPool, kWordB},
+            {kSvcrStatusTextWordCPool, kWordC},         {kSvcrStatusTextFormatPool, kStatusFormat},
             {kSvcrStatusTextWordDPool, kWordD}};
         for (auto [pool, value] : pools) Plant32(pool, value);
         // The formatter: a letter for the format, then its argument words.

@@ -1,94 +1,36 @@
-// Host texts, addresses and the datagram exchange's routines. The socket
-// API's text parser and name resolver are doubles that answer as their
-// contracts have it (a dotted-decimal parse; a static host entry for known
-// names), and the millisecond clock is a double that counts.
-#include <arpa/inet.h>
-
+// Host texts, addresses and the datagram exchange's routines. Parsing and
+// resolution run on the real socket layer: dotted text without the name
+// servers, names asked of them over the real IP stack, the link peer
+// answering each query with its address or a name error; the exchange's
+// timed send leaves as a UDP frame. The millisecond clock is not translated
+// and stays a double.
 #include <map>
 #include <string>
 #include <vector>
 
 #include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
+#include "game/overlays/ov00/ulib/tests/ulib_ip_fixture.h"
 
 namespace ulib_addresses_test {
 namespace {
 using namespace ulib_test;
 
+constexpr u32 Err(s32 code) { return static_cast<u32>(code); }
+constexpr u32 kFail = 0xFFFFFFFF;
+Bytes_ Text_(const std::string& t) { return Bytes_(t.begin(), t.end()); }
+
 class ULibAddressTest : public ULibTest {
 protected:
-    static constexpr u32 kText = 0x02130000, kRecord = 0x02130100, kOut = 0x02130200;
-    static constexpr u32 kHostEnt = 0x02131000, kHostList = 0x02131020, kHostAddr = 0x02131040;
-    std::map<std::string, std::vector<u8>> names{{"peer.example", {93, 184, 216, 34}}};
-
+    static constexpr u32 kText = 0x02130000, kRecord = 0x02130100;
     void SetUp() override {
         ULibTest::SetUp();
         PlantStringWordTest();
-        Fake(SockInetAton_routine.address, [this](u32* r) {
-            in_addr a{};
-            if (inet_pton(AF_INET, String(r[0]).c_str(), &a) != 1) return 0u;
-            const u8* b = reinterpret_cast<const u8*>(&a.s_addr);
-            PlantBytes(r[1], {b[0], b[1], b[2], b[3]});
-            return 1u;
-        });
-        Fake(SockGetHostByName_routine.address, [this](u32* r) {
-            auto it = names.find(String(r[0]));
-            if (it == names.end()) return 0u;
-            Plant32(kHostEnt + kSheList, kHostList);
-            Plant32(kHostList, kHostAddr);
-            Plant32(kHostList + 4, 0);
-            PlantBytes(kHostAddr, it->second);
-            return kHostEnt;
-        });
     }
     u32 Text(const std::string& s) {
         PlantString(kText, s);
         return kText;
     }
 };
-
-TEST_F(ULibAddressTest, InetAtonGivesNetworkOrderOrAllOnes) {
-    EXPECT_EQ(Call(ULibInetAton_routine, {Text("10.1.2.3")}).r0, 0x0302010Au);
-    EXPECT_EQ(Call(ULibInetAton_routine, {Text("peer.example")}).r0, 0xFFFFFFFFu);
-    EXPECT_EQ(Call(ULibInetAton_routine, {Text("255.255.255.255")}).r0, 0xFFFFFFFFu);
-}
-
-TEST_F(ULibAddressTest, ResolveOrParseFillsFamilyPortAndAddress) {
-    struct Case {
-        const char* host;
-        u32 port, result;
-        std::vector<u8> record;
-        bool resolverAsked;
-    } cases[] = {
-        {"10.1.2.3", 0x12345, 1, {0x77, 2, 0x23, 0x45, 10, 1, 2, 3}, false},
-        {"peer.example", 443, 1, {0x77, 2, 0x01, 0xBB, 93, 184, 216, 34}, true},
-        {"nowhere", 80, 0, {0x77, 2, 0x00, 0x50, 0xFF, 0xFF, 0xFF, 0xFF}, true},
-        {"255.255.255.255", 80, 0, {0x77, 2, 0x00, 0x50, 0xFF, 0xFF, 0xFF, 0xFF}, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.host);
-        fentest::callLog.calls.clear();
-        Fill(kRecord, 8, 0x77);
-        EXPECT_EQ(Call(ULibResolveOrParseHost_routine, {Text(c.host), c.port, kRecord}).r0, c.result);
-        EXPECT_EQ(Bytes(kRecord, 8), c.record) << "the length byte stays the caller's";
-        EXPECT_EQ(CallsTo(SockGetHostByName_routine.address).size(), c.resolverAsked ? 1u : 0u);
-    }
-}
-
-TEST_F(ULibAddressTest, ResolveHostAllocatesTheResultBlock) {
-    Plant32(kOut, 0x1234);
-    EXPECT_EQ(Call(ULibResolveHost_routine, {Text("nowhere"), kOut}).r0, 0xFFFFFFFFu);
-    EXPECT_TRUE(live.empty()) << "nothing allocated";
-    EXPECT_EQ(Peek32(kOut), 0x1234u);
-    failAt = 1;
-    EXPECT_EQ(Call(ULibResolveHost_routine, {Text("peer.example"), kOut}).r0, 0xFFFFFFFFu);
-    EXPECT_EQ(Peek32(kOut), 0x1234u);
-    EXPECT_EQ(Call(ULibResolveHost_routine, {Text("peer.example"), kOut}).r0, 0u);
-    const u32 block = Peek32(kOut);
-    EXPECT_EQ(live[block], 8u);
-    EXPECT_EQ(Peek32(block + 4), 0x22D8B85Du);
-    EXPECT_EQ(Call(ULibResolveFree_routine, {block}).r0, 0x22D8B85Du);
-    EXPECT_TRUE(live.empty());
-}
 
 TEST_F(ULibAddressTest, PrivateRanges) {
     struct Case {
@@ -143,22 +85,6 @@ protected:
     }
 };
 
-TEST_F(ULibExchangeTest, TimedSendStampsTheSendTime) {
-    Plant32(kProbe + kUlpSocket, 5);
-    Plant32(kProbe + kUlpPendingLength, 23);
-    PlantBytes(kDestination, {0, 2, 0x6B, 0x47, 203, 0, 113, 5});
-    std::vector<u8> destination;
-    Fake(SockSendTo_routine.address, [&](u32* r) {
-        EXPECT_EQ((std::vector<u32>{r[0], r[1], r[2], r[3]}), (std::vector<u32>{5, kSendBuffer, 23, 0}));
-        destination = Bytes(fen::StackArg(0), 8);
-        return 0xFFFFFFC9u; // a failed send is not examined
-    });
-    Returns(ULibMilliseconds_routine.address, 123456);
-    EXPECT_EQ(Call(ULibSendToTimed_routine, {}).r0, 123456u);
-    EXPECT_EQ(Peek32(kProbe + kUlpLastSend), 123456u);
-    EXPECT_EQ(destination, (std::vector<u8>{8, 2, 0x6B, 0x47, 203, 0, 113, 5})) << "length 8 in the copy";
-}
-
 TEST_F(ULibExchangeTest, ReplyCheckTakesOnlyTheExpectedSendersTaggedReply) {
     const std::vector<u8> good{0xFE, 0xFD, 0x09, 0x12, 0x34, 0x56, 0x78, 0xAA};
     const std::vector<u8> sender{8, 2, 0x6B, 0x47, 203, 0, 113, 5};
@@ -182,6 +108,180 @@ TEST_F(ULibExchangeTest, ReplyCheckTakesOnlyTheExpectedSendersTaggedReply) {
         EXPECT_EQ(Call(ULibCheckDatagramReply_routine, {kData, c.length, kSender, kOut}).r0, c.result);
         EXPECT_EQ(Peek32(kOut), c.result == 0 ? 0x12345678u : 0xDEADu);
     }
+}
+
+// Resolution over the real IP stack: the name servers are the stack's two
+// words; the link peer answers an A query for a name it knows with its
+// address, and with a name error for any other.
+class ULibResolveTest : public ULibIpTest {
+protected:
+    static constexpr u32 kText = 0x02130000, kRecord = 0x02130100, kOut = 0x02130200, kConfigWord = 0x021D0500,
+                         kStackConfig = 0x021D0510, kHostBlock = 0x021D0600, kNameBuffer = 0x021D0700,
+                         kResolveAlloc = 0x021D0800, kResolveFree = 0x021D0810, kResolveBlock = 0x021E0000;
+    static constexpr u32 kServer1 = 0x08080808, kServer2 = 0x08080404;
+    std::map<std::string, u32> names{{"peer.example", 0x5DB8D822}}; // 93.184.216.34
+    std::vector<std::pair<u32, std::string>> queries;               // server, name
+
+    void SetUp() override {
+        ULibIpTest::SetUp();
+        Wr(kSockResolveConfigWordPool, kConfigWord);
+        Wr(kConfigWord, kStackConfig);
+        Wr(kStackConfig + kStcAlloc, kResolveAlloc);
+        Wr(kStackConfig + kStcRelease, kResolveFree);
+        Wr(kSockResolveRxSizePool, 2920);
+        Wr(kSockResolveTxSizePool, 1128);
+        Wr(kSockNameServersPool, kIpState + kIpDnsServer1);
+        Wr(0x022CCD8C, kIpState + kIpDnsServer1);
+        Wr(0x022CCB1C, 0x0001); // ROM data: the flags of a type-32 query
+        Wr(kSockHostNamePool, kNameBuffer);
+        Wr(kSockHostNameSizePool, 32);
+        Wr(kSockHostBlockPool, kHostBlock);
+        Wr(kSockHostListPool, kHostBlock + kShbList);
+        Wr(kSockHostAddressPool, kHostBlock + kShbAddress);
+        Wr(kSockHostEntPool, kHostBlock + kShbEntry);
+        Wr(kIpState + kIpDnsServer1, kServer1);
+        Wr(kIpState + kIpDnsServer2, kServer2);
+        // The lookup's work block, one at a time.
+        Fake(kResolveAlloc, [](u32* r) {
+            EXPECT_EQ(r[0], kSockResolveBlockBytes);
+            return kResolveBlock;
+        });
+        Fake(kResolveFree, [](u32* r) { EXPECT_EQ(r[0], kResolveBlock); });
+        onFrame = [this](const Bytes_& f) {
+            // Ethernet 14, IPv4 20, UDP 8, then the query.
+            const u32 server = iptest::Be32(f, 14 + 16);
+            const Bytes_ q(f.begin() + 42, f.end());
+            std::string name;
+            for (size_t i = 12; i < q.size() && q[i] != 0; i += q[i] + 1U) {
+                if (!name.empty()) name += '.';
+                name.append(q.begin() + static_cast<long>(i) + 1, q.begin() + static_cast<long>(i) + 1 + q[i]);
+            }
+            queries.push_back({server, name});
+            const auto known = names.find(name);
+            // The answer: the id, the question and one A record (name compressed).
+            Bytes_ m(q.begin(), q.end());
+            iptest::PutBe16(m, 2, known == names.end() ? 0x8183 : 0x8180);
+            iptest::PutBe16(m, 6, known == names.end() ? 0 : 1);
+            if (known != names.end()) {
+                Bytes_ rr = {0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0x0E, 0x10, 0, 4};
+                for (int k = 24; k >= 0; k -= 8) rr.push_back(static_cast<u8>(known->second >> k));
+                m.insert(m.end(), rr.begin(), rr.end());
+            }
+            toConsole.push_back(iptest::UdpDatagram(server, kOwnAddr, 53, iptest::Be16(f, 34), m));
+        };
+    }
+    u32 Text(const std::string& t) {
+        for (size_t i = 0; i <= t.size(); i++) nds->ARM9Write8(kText + static_cast<u32>(i), i < t.size() ? t[i] : 0);
+        return kText;
+    }
+};
+
+TEST_F(ULibResolveTest, InetAtonGivesNetworkOrderOrAllOnesWithoutAskingTheServers) {
+    std::vector<u32> got;
+    Start([&] {
+        StartLayer();
+        for (const char* t : {"10.1.2.3", "peer.example", "255.255.255.255", "0.0.0.0"}) {
+            got.push_back(Call(ULibInetAton_routine.address, {Text(t)}));
+        }
+    });
+    ASSERT_TRUE(ended);
+    // 0.0.0.0 is the parser's failure value.
+    EXPECT_EQ(got, (std::vector<u32>{0x0302010A, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}));
+    EXPECT_TRUE(frames.empty());
+}
+
+TEST_F(ULibResolveTest, ResolveOrParseFillsFamilyPortAndAddress) {
+    using Queries = std::vector<std::pair<u32, std::string>>;
+    struct Case {
+        const char* host;
+        u32 port, result;
+        Bytes_ record;
+        Queries asked;
+    } cases[] = {
+        {"10.1.2.3", 0x12345, 1, {0x77, 2, 0x23, 0x45, 10, 1, 2, 3}, {}},
+        {"peer.example", 443, 1, {0x77, 2, 0x01, 0xBB, 93, 184, 216, 34}, {{kServer1, "peer.example"}}},
+        // A name error from each server in turn.
+        {"nowhere.example",
+         80,
+         0,
+         {0x77, 2, 0x00, 0x50, 0xFF, 0xFF, 0xFF, 0xFF},
+         {{kServer1, "nowhere.example"}, {kServer2, "nowhere.example"}}},
+        // All ones is no parse; the host entry of the dotted text carries it.
+        {"255.255.255.255", 80, 1, {0x77, 2, 0x00, 0x50, 0xFF, 0xFF, 0xFF, 0xFF}, {}},
+    };
+    std::vector<u32> results;
+    std::vector<Bytes_> records;
+    std::vector<Queries> asked;
+    Start([&] {
+        StartLayer();
+        for (const Case& c : cases) {
+            queries.clear();
+            Plant(kRecord, Bytes_(8, 0x77));
+            results.push_back(Call(ULibResolveOrParseHost_routine.address, {Text(c.host), c.port, kRecord}));
+            records.push_back(Bytes(kRecord, 8));
+            asked.push_back(queries);
+        }
+    });
+    ASSERT_TRUE(ended);
+    for (size_t i = 0; i < std::size(cases); i++) {
+        SCOPED_TRACE(cases[i].host);
+        EXPECT_EQ(results[i], cases[i].result);
+        EXPECT_EQ(records[i], cases[i].record) << "the length byte stays the caller's";
+        EXPECT_EQ(asked[i], cases[i].asked);
+    }
+}
+
+TEST_F(ULibResolveTest, ResolveHostAllocatesTheResultBlock) {
+    std::vector<u32> got, outs;
+    u32 block = 0;
+    Start([&] {
+        StartLayer();
+        Wr(kOut, 0x1234);
+        got.push_back(Call(ULibResolveHost_routine.address, {Text("nowhere.example"), kOut}));
+        EXPECT_TRUE(live.empty()) << "nothing allocated";
+        failAt = 1;
+        got.push_back(Call(ULibResolveHost_routine.address, {Text("peer.example"), kOut}));
+        outs.push_back(Rd(kOut));
+        got.push_back(Call(ULibResolveHost_routine.address, {Text("peer.example"), kOut}));
+        block = Rd(kOut);
+        EXPECT_EQ(Size(block), 8u);
+        outs.push_back(Rd(block + 4));
+        got.push_back(Call(ULibResolveFree_routine.address, {block}));
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{kFail, kFail, 0, 0x22D8B85D}));
+    EXPECT_EQ(outs, (std::vector<u32>{0x1234, 0x22D8B85D}))
+        << "out untouched on a failure; the address in network order";
+    EXPECT_TRUE(live.empty());
+    EXPECT_EQ(freed, std::vector<u32>{block});
+}
+
+// The exchange's timed send from a real datagram socket.
+TEST_F(ULibResolveTest, TimedSendStampsTheSendTimeAlsoOnAFailedSend) {
+    constexpr u32 kProbe = 0x02131000, kSendBuffer = 0x02131100, kDestination = 0x02131201;
+    Wr(kUlpProbeRecordPool, kProbe);
+    Wr(kUlpSendBufferPool, kSendBuffer);
+    Wr(kUlpSendDestinationPool, kDestination);
+    Plant(kDestination, {0, 2, 0x6B, 0x47, 203, 0, 113, 5}); // 203.0.113.5:27463
+    Plant(kSendBuffer, Text_("probe"));
+    Wr(kProbe + kUlpPendingLength, 5);
+    Returns(ULibMilliseconds_routine.address, 123456);
+    std::vector<u32> got, stamps, errors;
+    Start([&] {
+        StartLayer();
+        for (u32 s : {Call(ULibSockSocket_routine.address, {2, 2, 0}), 0u}) {
+            Wr(kProbe + kUlpSocket, s);
+            Wr(kProbe + kUlpLastSend, 0);
+            got.push_back(Call(ULibSendToTimed_routine.address, {}));
+            stamps.push_back(Rd(kProbe + kUlpLastSend));
+            errors.push_back(LastError());
+        }
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{123456, 123456}));
+    EXPECT_EQ(stamps, (std::vector<u32>{123456, 123456}));
+    EXPECT_EQ(errors, (std::vector<u32>{kStale, Err(-28)})) << "descriptor 0 is not a live socket";
+    EXPECT_EQ(frames, (std::vector<Bytes_>{UdpFrame(1, 1024, 27463, 0xCB007105, Text_("probe"))}));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/ulib/tests/ulib_heap.h"
 #include "game/tests/fixture/call_log.h"
+#include "game/tests/fixture/clib_numbers.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace usession_test {
@@ -76,7 +77,7 @@ inline std::string HostMd5Hex(const std::string& text) {
     return out;
 }
 
-class USessionTest : public ulib_test::WithULibHeap<fentest::GameTest> {
+class USessionTest : public fentest::WithClibNumbers<ulib_test::WithULibHeap<fentest::GameTest>> {
 protected:
     static constexpr u32 kHandle = 0x02100000, kSession = 0x02101000, kTable = 0x02102000;
     static constexpr u32 kData = 0x02110000; // texts and records a test plants
@@ -136,33 +137,7 @@ protected:
     // zero; action 1 steps back), and the division hook it uses.
     static constexpr u32 kScanClasses = 0x02108100, kScanUpper = 0x02108200, kErrorWord = 0x02108320,
                          kReader = 0x02108400;
-    void UseDecimal() {
-        for (u32 c = 0; c < 128; c++) {
-            u32 cls = 0;
-            if (c == ' ' || (c >= 9 && c <= 13)) cls |= 0x100;
-            if (c >= '0' && c <= '9') cls |= 0x08 | 0x400;
-            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) cls |= 0x01;
-            Put16(kScanClasses + 2 * c, cls);
-            Put8(kScanUpper + c, c >= 'a' && c <= 'z' ? c - 32 : c);
-        }
-        Plant32(0x0208B1F8, kScanClasses);
-        Plant32(0x0208B1FC, kScanUpper);
-        for (u32 pool : {0x0208B290u, 0x0208B358u}) Plant32(pool, kReader);
-        for (u32 pool : {0x0208B294u, 0x0208B35Cu}) Plant32(pool, kErrorWord);
-        Plant32(0x0208B370, StrToLong_routine.address);
-        Plant32(kErrorWord, 0);
-        Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
-        Fake(kReader, [this](u32* r) {
-            const u32 at = Peek32(r[0]);
-            if (r[2] == 0) {
-                const u32 c = Peek8(at);
-                if (c != 0) Plant32(r[0], at + 1);
-                return c != 0 ? c : 0xFFFFFFFFu;
-            }
-            if (r[1] != 0xFFFFFFFF) Plant32(r[0], at - 1);
-            return r[0];
-        });
-    }
+    void UseDecimal() { PlantClibNumbers(kScanClasses, kScanUpper, kErrorWord, kReader); }
 
     // The upper library's MD5 text: the system MD5 routines behind its
     // forwarders' words, with the constants they read, and the digest's
