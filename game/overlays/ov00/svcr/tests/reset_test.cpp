@@ -1,8 +1,9 @@
 // Session reset, the candidate choice and the releases on the shared layer-R
 // context. Candidates are real glue handles of kind 3 (value = the peer id)
-// read by the glue's own routines; the session's entry look-ups, the keyed
-// value reader, the context set-up and the message and hash modules are
-// doubles that follow their own contracts.
+// read by the glue's own routines, their entry texts read by the real keyed
+// value reader; the session's entry look-ups, the context set-up and the
+// socket close are doubles that follow their own contracts, the hash walk
+// and the message module's entry look-up the real ones.
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 namespace svcr_reset_test {
@@ -36,6 +37,10 @@ protected:
         Plant32(kSvcrCandidateVersionKeyPool, 0x02179000);
         Plant32(kSvcrCandidateLimitKeyPool, 0x02179010);
         Plant32(kSvcrCandidateThirdKeyPool, 0x02179020);
+        // The keys' texts (game data: any distinct keys do).
+        PlantString(0x02179000, "v");
+        PlantString(0x02179010, "l");
+        PlantString(0x02179020, "x");
         Plant32(kSvcrItemReleaseGuardPool, kGuard);
         Plant32(kGuard, 0);
         Plant32(kSvcrItemReleaseRoutinePool, kPerEntry);
@@ -48,26 +53,14 @@ protected:
                 if (candidates_[i].id == r[1]) Plant32(r[2], i);
             return 0u;
         });
-        // SvcqSessionEntryCopy (holder, entry id, record): the status and "v=../l=../x=.." text.
+        // SvcqSessionEntryCopy (holder, entry id, record): the status and the "/v/../l/../x/.." text.
         Fake(SvcqSessionEntryCopy_routine.address, [this](u32* r) {
             const struct Candidate& c = candidates_.at(r[1]);
             Plant32(r[2] + kSvcqSessionEntryRecordStatus, c.status);
-            std::string text = "v=" + std::to_string(c.version) + "/l=" + std::to_string(c.limit);
-            if (c.third) text += "/x=1";
+            std::string text = "/v/" + std::to_string(c.version) + "/l/" + std::to_string(c.limit);
+            if (c.third) text += "/x/1";
             PlantString(r[2] + kSvcqSessionEntryRecordTextA, text);
             return 0u;
-        });
-        // SvcqStrField (key, out, text, '/'): the value of "key=" copied, its length or -1.
-        Fake(SvcqStrField_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[3], u32{'/'});
-            const std::string key = r[0] == 0x02179000 ? "v=" : r[0] == 0x02179010 ? "l=" : "x=";
-            std::stringstream text(String(r[2]));
-            for (std::string field; std::getline(text, field, '/');)
-                if (field.starts_with(key)) {
-                    PlantString(r[1], field.substr(2));
-                    return static_cast<u32>(field.size() - 2);
-                }
-            return 0xFFFFFFFFu;
         });
         // The C library's decimal reading: its character classes and the
         // image's string reader under it (action 0 reads a byte, 1 steps back).
