@@ -33,6 +33,35 @@ void DocExtFindArgs(u32* r, u32 list, u32 key, u32 compare) {
 // Mapped close code: the manager's 2 and 3 are one close to the handlers, its 4 another.
 u32 DocExtCloseCode(u32 code) { return code == 2 || code == 3 ? 2 : code == 4 ? 3 : code; }
 
+// Calls the handler at `kHandler` of the services of the context at r9, in
+// list order, with (address r5, port r6, value r7, the service's user word);
+// with `kFirst` only the first service that has one (`called` tells). A list
+// shortened by a handler ends the walk. Uses r8 and r10.
+template <u32 kHandler, bool kFirst>
+fen::Flow DocExtServicesCall(fen::Frame& f, u32* r, bool& called) {
+    r[0] = fen::Ld32(r, r[9] + kDocExtServices);
+    FEN_CALL(ULibArrayCount);
+    r[8] = r[0];
+    for (r[10] = 0; static_cast<s32>(r[10]) < static_cast<s32>(r[8]); r[10]++) {
+        FEN_CYCLES(10);
+        r[0] = fen::Ld32(r, r[9] + kDocExtServices);
+        r[1] = r[10];
+        FEN_CALL(ULibArrayAt);
+        if (r[0] == 0) break;
+        r[12] = fen::Ld32(r, r[0] + kHandler);
+        if (r[12] != 0) {
+            r[3] = fen::Ld32(r, r[0] + kDesUser);
+            r[0] = r[5];
+            r[1] = r[6];
+            r[2] = r[7];
+            FEN_CALL_ADDRESS_NTH(r[12], 1);
+            called = true;
+            if (kFirst) break;
+        }
+    }
+    return fen::Flow::Next;
+}
+
 } // namespace
 
 // Failure event 3 to the context's failure handler, then to every service's.
@@ -77,24 +106,8 @@ FEN_FUNC(DocExtOnClosed) {
     FEN_CALL(DocExtContextGet);
     r[9] = r[0];
     FEN_DO(DocExtPeerOf(f, r));
-    r[0] = fen::Ld32(r, r[9] + kDocExtServices);
-    FEN_CALL(ULibArrayCount);
-    r[8] = r[0];
-    for (r[10] = 0; static_cast<s32>(r[10]) < static_cast<s32>(r[8]); r[10]++) {
-        FEN_CYCLES(10);
-        r[0] = fen::Ld32(r, r[9] + kDocExtServices);
-        r[1] = r[10];
-        FEN_CALL(ULibArrayAt);
-        if (r[0] == 0) break;
-        r[12] = fen::Ld32(r, r[0] + kDesOnClosed);
-        if (r[12] != 0) {
-            r[3] = fen::Ld32(r, r[0] + kDesUser);
-            r[0] = r[5];
-            r[1] = r[6];
-            r[2] = r[7];
-            FEN_CALL_ADDRESS_NTH(r[12], 1);
-        }
-    }
+    bool called = false;
+    FEN_DO((DocExtServicesCall<kDesOnClosed, false>(f, r, called)));
     FEN_CYCLES(6);
     r[12] = fen::Ld32(r, r[9] + kDocExtOnClosed);
     if (r[12] != 0) {
@@ -201,25 +214,9 @@ FEN_FUNC(DocExtOnRoundTrip) {
     FEN_CALL(DocExtContextGet);
     r[9] = r[0];
     FEN_DO(DocExtPeerOf(f, r));
-    r[0] = fen::Ld32(r, r[9] + kDocExtServices);
-    FEN_CALL(ULibArrayCount);
-    r[8] = r[0];
-    for (r[10] = 0; static_cast<s32>(r[10]) < static_cast<s32>(r[8]); r[10]++) {
-        FEN_CYCLES(10);
-        r[0] = fen::Ld32(r, r[9] + kDocExtServices);
-        r[1] = r[10];
-        FEN_CALL(ULibArrayAt);
-        if (r[0] == 0) break;
-        r[12] = fen::Ld32(r, r[0] + kDesOnRoundTrip);
-        if (r[12] != 0) {
-            r[3] = fen::Ld32(r, r[0] + kDesUser);
-            r[0] = r[5];
-            r[1] = r[6];
-            r[2] = r[7];
-            FEN_CALL_ADDRESS_NTH(r[12], 1);
-            FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
-        }
-    }
+    bool called = false;
+    FEN_DO((DocExtServicesCall<kDesOnRoundTrip, true>(f, r, called)));
+    if (called) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
     FEN_CYCLES(6);
     r[12] = fen::Ld32(r, r[9] + kDocExtOnRoundTrip);
     if (r[12] != 0) {

@@ -186,6 +186,17 @@ protected:
         for (u32 pool : {0x022DD1E8u, 0x022DD1F0u, 0x022DD938u, 0x022DD93Cu}) W32(pool, pool);
         W32(0x022DD1EC, 0x600);
         W32(0x022DD1F4, 0x300);
+        UseRequestTexts();
+        PoolText(0x022DD094, "%d.%d");
+        const char* fields[] = {"c", "id", "w", "ap", "lk", "g1", "g2", "z", "hw", "lang", "bd", "dt", "own", "ssid"};
+        for (u32 i = 0; i < 14; i++) PoolText(0x022DD098 + 4 * i, fields[i]);
+        PoolText(0x022DD0D0, "%d/%d");
+        PoolText(0x022DD0D4, "X-Counts");
+        PoolText(0x022DD0D8, "X-Game");
+    }
+    // The request line's, header's and field formats, the URL's texts and the
+    // buffers' and pairs' tags.
+    void UseRequestTexts() {
         PoolText(0x022DD9FC, "POST /%s HTTP/1.1\r\nHost: %s\r\n\r\n");
         PoolText(0x022DDA00, "GET /%s HTTP/1.0\r\nHost: %s\r\n\r\n");
         PoolText(0x022DDAD8, "%s: %s\r\n");
@@ -205,12 +216,6 @@ protected:
         for (u32 pool : {kSvcqBufferAllocTagPool, kSvcqBufferFreeTagPool, kSvcqBufferGrowTagPool,
                          kSvcqBufferGrowFreeTagPool, 0x022DE474u, 0x022DE478u})
             W32(pool, pool);
-        PoolText(0x022DD094, "%d.%d");
-        const char* fields[] = {"c", "id", "w", "ap", "lk", "g1", "g2", "z", "hw", "lang", "bd", "dt", "own", "ssid"};
-        for (u32 i = 0; i < 14; i++) PoolText(0x022DD098 + 4 * i, fields[i]);
-        PoolText(0x022DD0D0, "%d/%d");
-        PoolText(0x022DD0D4, "X-Counts");
-        PoolText(0x022DD0D8, "X-Game");
     }
     // The encoder's table: 'A'..'Z', 'a'..'z', '0'..'9', '.', '-'.
     void UseAlphabet() {

@@ -25,26 +25,7 @@ protected:
         W32(0x022DD1F4, kWorkBSize);
         W32(0x022DD938, kWorkAFreeTag);
         W32(0x022DD93C, kWorkBFreeTag);
-        PoolText(0x022DD9FC, "POST /%s HTTP/1.1\r\nHost: %s\r\n\r\n");
-        PoolText(0x022DDA00, "GET /%s HTTP/1.0\r\nHost: %s\r\n\r\n");
-        PoolText(0x022DDAD8, "%s: %s\r\n");
-        PoolText(0x022DDADC, "\r\n\r\n");
-        PoolText(0x022DDBE4, "%s=");
-        PoolText(0x022DDBE8, "&%s=");
-        PoolText(0x022DD27C, "Connection");
-        PoolText(0x022DD280, "close");
-        PoolText(0x022DD284, "\r\n\r\n");
-        PoolText(0x022DD288, "%d");
-        PoolText(0x022DD28C, "Content-Length");
-        PoolText(kSvcqAppendFormatPool, "%s");
-        PoolText(kSvcqPlainSchemePool, "http://");
-        PoolText(kSvcqSecureSchemePool, "https://");
-        PoolText(kSvcqPortSeparatorPool, ":");
-        PoolText(kSvcqPathSeparatorPool, "/");
-        // Tags of the buffers and the pairs, as the clear hands them back.
-        for (u32 pool : {kSvcqBufferAllocTagPool, kSvcqBufferFreeTagPool, kSvcqBufferGrowTagPool,
-                         kSvcqBufferGrowFreeTagPool, 0x022DE474u, 0x022DE478u})
-            W32(pool, pool);
+        UseRequestTexts();
         Params("http://example.com/auth/login", 0);
     }
     void Params(const std::string& url, u32 lineChoice) {
