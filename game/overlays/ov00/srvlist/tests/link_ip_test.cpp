@@ -1,0 +1,161 @@
+// The connection to the master server over the real socket layer and IP
+// stack: the enciphered messages arrive in the peer's segments, whole or cut
+// anywhere, and the echoes go back on the stream; the peer's FIN or reset
+// ends the connection, and the close sends the console's FIN.
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov00/srvlist/tests/cipher_model.h"
+#include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
+#include "game/overlays/ov00/ulib/tests/ulib_ip_fixture.h"
+
+namespace srvlist_link_ip_test {
+namespace {
+using namespace ulib_test;
+using srvlist_test::CipherModel;
+using srvlist_test::Encipher;
+
+class SrvListLinkIpTest : public ULibIpTest {
+protected:
+    // Clear of the socket rig's records and the upper library's heap.
+    static constexpr u32 kObject = 0x021E0000, kConn = kObject + kUslConn, kKey = 0x021E1000, kAddr = 0x021E1100;
+    u32 socket = 0, buffer = 0;
+    u32 peerSeq = kPeerIsn + 1;
+    Bytes_ received; // the stream's bytes as the peer took them
+
+    void SetUp() override {
+        ULibIpTest::SetUp();
+        Wr(kSockCloseHandlerPool, SockCloseHandler_routine.address);
+        Wr(kSockShutdownHandlerPool, SockShutdownHandler_routine.address);
+        // The master server: accepts, acknowledges data, answers a FIN.
+        onSegment = [this](const Segment& s) {
+            if (s.flags == kTcpSyn) {
+                PeerSends(s.dport, s.sport, kPeerIsn, s.seq + 1, kTcpSyn | kTcpAckFlag, {}, 4096);
+                return;
+            }
+            if (!s.data.empty()) {
+                received.insert(received.end(), s.data.begin(), s.data.end());
+                Answer(s, kTcpAckFlag);
+            }
+            if ((s.flags & kTcpFin) != 0) Answer(s, kTcpFin | kTcpAckFlag);
+        };
+        for (u32 a = kObject; a < kObject + 0x900; a += 4) Wr(a, 0);
+        // UpLinkFail is not translated: (connection).
+        Spy(UpLinkFail_routine.address);
+    }
+    // Inside Start's body: a stream connected to 192.168.1.119:80 behind the
+    // connection in message mode, its reply cipher keyed with 1..8.
+    void Open() {
+        StartLayer();
+        socket = Call(ULibSockSocket_routine.address, {2, kSockTypeStream, 0});
+        Plant(kAddr, {0x77, 2, 0x00, 0x50, 0xC0, 0xA8, 0x01, 0x77});
+        EXPECT_EQ(Call(ULibSockConnect_routine.address, {socket, kAddr, 8}), 0u);
+        Wr(kConn + kUlcSocket, socket);
+        Wr(kConn + kUlcState, kUlcMessages);
+        Wr(kConn + kUlcExpected, ~0u);
+        buffer = Allocate(kUlcRecvBytes);
+        Wr(kConn + kUlcRecvBuffer, buffer);
+        Plant(kKey, {1, 2, 3, 4, 5, 6, 7, 8});
+        Call(UpLinkCipherInit_routine.address, {kConn + kUlcCipher, kKey, 8});
+    }
+    // The peer's data on the stream, acknowledging all the console sent.
+    void PeerData(const Bytes_& data) {
+        PeerSends(80, 1024, peerSeq, kIsn + 1 + static_cast<u32>(received.size()), kTcpPsh | kTcpAckFlag, data);
+        peerSeq += static_cast<u32>(data.size());
+        Receive();
+    }
+};
+
+struct CutCase {
+    const char* name;
+    std::vector<u32> cuts; // segment lengths
+};
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
+class SrvListLinkIpCutTest : public SrvListLinkIpTest, public testing::WithParamInterface<CutCase> {};
+
+// Two echoes and the start of a third message, enciphered as the server
+// sends them; each echo goes back whole in the clear.
+TEST_P(SrvListLinkIpCutTest, EncipheredMessagesInThePeersSegmentsAreDecipheredAndEchoed) {
+    const CutCase& c = GetParam();
+    const Bytes_ plain{0x00, 0x05, 0x03, 0xAB, 0xCD, 0x00, 0x04, 0x03, 0xEF, 0x00, 0x09};
+    CipherModel model({1, 2, 3, 4, 5, 6, 7, 8});
+    const Bytes_ wire = Encipher(model, plain);
+    std::vector<u32> results;
+    Start([&] {
+        Open();
+        u32 at = 0;
+        for (u32 n : c.cuts) {
+            PeerData(Bytes_(wire.begin() + at, wire.begin() + at + n));
+            at += n;
+            results.push_back(Call(UpLinkStreamReceive_routine.address, {kConn}));
+        }
+        Receive(); // the peer's acknowledgements
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(results, std::vector<u32>(c.cuts.size(), 0u));
+    EXPECT_EQ(received, (Bytes_{0x00, 0x05, 0x03, 0xAB, 0xCD, 0x00, 0x04, 0x03, 0xEF}));
+    EXPECT_EQ(Rd(kConn + kUlcRecvCount), 2u) << "the start of a third message waits";
+    EXPECT_EQ(Bytes(buffer, 2), (Bytes_{0x00, 0x09}));
+    EXPECT_TRUE(CallsTo(UpLinkFail_routine.address).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, SrvListLinkIpCutTest,
+                         testing::Values(CutCase{"whole", {11}}, CutCase{"headercut", {1, 10}},
+                                         CutCase{"payloadcut", {4, 3, 4}},
+                                         CutCase{"bytebybyte", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}}),
+                         [](const testing::TestParamInfo<CutCase>& i) { return std::string(i.param.name); });
+
+class SrvListLinkIpEndTest : public SrvListLinkIpTest, public testing::WithParamInterface<u32> {};
+
+// A FIN reads as the stream's end, a reset as a failed receive: either fails
+// the connection with what it has buffered kept.
+TEST_P(SrvListLinkIpEndTest, ThePeersFinOrResetFailsTheConnection) {
+    CipherModel model({1, 2, 3, 4, 5, 6, 7, 8});
+    const Bytes_ wire = Encipher(model, {0x00, 0x05, 0x03});
+    u32 first = 0, second = 0;
+    Start([&] {
+        Open();
+        PeerData(wire);
+        first = Call(UpLinkStreamReceive_routine.address, {kConn});
+        PeerSends(80, 1024, peerSeq, kIsn + 1, GetParam());
+        Receive();
+        second = Call(UpLinkStreamReceive_routine.address, {kConn});
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(first, 0u);
+    EXPECT_EQ(second, 3u);
+    const auto fails = CallsTo(UpLinkFail_routine.address);
+    ASSERT_EQ(fails.size(), 1u);
+    EXPECT_EQ(fails[0].r0, kConn);
+    EXPECT_EQ(Rd(kConn + kUlcRecvCount), 3u);
+    EXPECT_TRUE(received.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SrvListLinkIpEndTest, testing::Values(kTcpFin | kTcpAckFlag, kTcpRst | kTcpAckFlag),
+                         [](const testing::TestParamInfo<u32>& i) {
+                             return std::string((i.param & kTcpRst) != 0 ? "reset" : "fin");
+                         });
+
+// The close gives the stream back: the peer sees the console's FIN, and its
+// own FIN is acknowledged; the connection is marked closed.
+TEST_F(SrvListLinkIpTest, CloseSendsTheConsolesFin) {
+    std::vector<u32> flags;
+    Start([&] {
+        Open();
+        Call(UpLinkConnClose_routine.address, {kConn});
+        Receive();
+    });
+    ASSERT_TRUE(ended);
+    for (const Segment& s : segments) {
+        flags.push_back(s.flags);
+    }
+    EXPECT_EQ(flags, (std::vector<u32>{kTcpSyn, kTcpAckFlag, kTcpFin | kTcpAckFlag, kTcpAckFlag}));
+    EXPECT_EQ(Rd(kConn + kUlcSocket), ~0u);
+    EXPECT_EQ(Rd(kConn + kUlcState), kUlcClosed);
+    EXPECT_EQ(Rd(kConn + kUlcRecvBuffer), 0u);
+    EXPECT_EQ(live.count(buffer), 0u);
+}
+
+} // namespace
+} // namespace srvlist_link_ip_test
