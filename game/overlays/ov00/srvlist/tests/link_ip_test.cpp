@@ -157,5 +157,81 @@ TEST_F(SrvListLinkIpTest, CloseSendsTheConsolesFin) {
     EXPECT_EQ(live.count(buffer), 0u);
 }
 
+class SrvListLinkIpSendTest : public SrvListLinkIpTest {
+protected:
+    static constexpr u32 kPayload = 0x021E1200;
+    std::vector<std::vector<u32>> composes;
+    u32 reopened = 0;
+
+    void SetUp() override {
+        SrvListLinkIpTest::SetUp();
+        // UpLinkComposeRequest is not translated: (connection, key list,
+        // filter, options; limit on the stack) -> 0 with the request sent on
+        // a new stream and the connection awaiting its reply.
+        Fake(UpLinkComposeRequest_routine.address, [this](u32* r) {
+            composes.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0)});
+            return Nested([&] {
+                reopened = Call(ULibSockSocket_routine.address, {2, kSockTypeStream, 0});
+                EXPECT_EQ(Call(ULibSockConnect_routine.address, {reopened, kAddr, 8}), 0u);
+                Wr(kConn + kUlcSocket, reopened);
+                Wr(kConn + kUlcState, kUlcAwaiting);
+                Wr(kConn + kUlcOptions, r[3]);
+                return 0u;
+            });
+        });
+    }
+    Bytes_ StreamOf(u32 connection) {
+        Bytes_ out;
+        for (const Segment& seg : segments) {
+            if (seg.connection == connection) out.insert(out.end(), seg.data.begin(), seg.data.end());
+        }
+        return out;
+    }
+};
+
+// A stream the peer has reset fails the send; with no reply byte buffered the
+// connection reopens once and the bytes go out on the new stream.
+TEST_F(SrvListLinkIpSendTest, SendRetryReopensAfterThePeerResetsAndSendsOnTheNewStream) {
+    u32 result = 0;
+    Start([&] {
+        Open();
+        Plant(kPayload, {1, 2, 3, 4, 5});
+        PeerSends(80, 1024, peerSeq, kIsn + 1, kTcpRst | kTcpAckFlag);
+        Receive();
+        // The dispatch's poll sees the hang-up; only then does a send fail.
+        EXPECT_EQ(Call(ULibSockCanRead_routine.address, {socket}), 1u);
+        result = Call(UpLinkSendRetry_routine.address, {kConn, kPayload, 5});
+        Receive();
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(composes, (std::vector<std::vector<u32>>{{kConn, 0, 0, 2, 0}})) << "the bare request";
+    ASSERT_NE(reopened, 0u);
+    EXPECT_NE(reopened, socket);
+    EXPECT_TRUE(StreamOf(socket).empty());
+    EXPECT_EQ(StreamOf(reopened), (Bytes_{1, 2, 3, 4, 5}));
+    EXPECT_EQ(Rd(kConn + kUlcSocket), reopened);
+    EXPECT_TRUE(CallsTo(UpLinkFail_routine.address).empty());
+}
+
+// A forward on an open stream: a 9-byte header (length with the header, type
+// 2, the host's address and port as held), then the payload.
+TEST_F(SrvListLinkIpSendTest, ForwardSendsHeaderThenPayloadOnTheStream) {
+    u32 result = 0;
+    Start([&] {
+        Open();
+        Plant(kPayload, {'h', 'i', '!'});
+        recomp.regs[13] -= 8;
+        RecompWrite32(recomp.regs[13], 3);
+        result = Call(UpLinkForward_routine.address, {kConn, 0x0A01A8C0, 0x3930, kPayload});
+        recomp.regs[13] += 8;
+        Receive();
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(result, 0u);
+    EXPECT_TRUE(composes.empty());
+    EXPECT_EQ(StreamOf(socket), (Bytes_{0, 12, 2, 0xC0, 0xA8, 0x01, 0x0A, 0x30, 0x39, 'h', 'i', '!'}));
+}
+
 } // namespace
 } // namespace srvlist_link_ip_test
