@@ -6,65 +6,13 @@
 #include <vector>
 
 #include "game/overlays/ov00/srvlist/tests/cipher_model.h"
-#include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
-#include "game/overlays/ov00/ulib/tests/ulib_ip_fixture.h"
+#include "game/overlays/ov00/srvlist/tests/srvlist_ip_fixture.h"
 
 namespace srvlist_link_ip_test {
 namespace {
-using namespace ulib_test;
-using srvlist_test::CipherModel;
-using srvlist_test::Encipher;
+using namespace srvlist_test;
 
-class SrvListLinkIpTest : public ULibIpTest {
-protected:
-    // Clear of the socket rig's records and the upper library's heap.
-    static constexpr u32 kObject = 0x021E0000, kConn = kObject + kUslConn, kKey = 0x021E1000, kAddr = 0x021E1100;
-    u32 socket = 0, buffer = 0;
-    u32 peerSeq = kPeerIsn + 1;
-    Bytes_ received; // the stream's bytes as the peer took them
-
-    void SetUp() override {
-        ULibIpTest::SetUp();
-        Wr(kSockCloseHandlerPool, SockCloseHandler_routine.address);
-        Wr(kSockShutdownHandlerPool, SockShutdownHandler_routine.address);
-        // The master server: accepts, acknowledges data, answers a FIN.
-        onSegment = [this](const Segment& s) {
-            if (s.flags == kTcpSyn) {
-                PeerSends(s.dport, s.sport, kPeerIsn, s.seq + 1, kTcpSyn | kTcpAckFlag, {}, 4096);
-                return;
-            }
-            if (!s.data.empty()) {
-                received.insert(received.end(), s.data.begin(), s.data.end());
-                Answer(s, kTcpAckFlag);
-            }
-            if ((s.flags & kTcpFin) != 0) Answer(s, kTcpFin | kTcpAckFlag);
-        };
-        for (u32 a = kObject; a < kObject + 0x900; a += 4) Wr(a, 0);
-        // UpLinkFail is not translated: (connection).
-        Spy(UpLinkFail_routine.address);
-    }
-    // Inside Start's body: a stream connected to 192.168.1.119:80 behind the
-    // connection in message mode, its reply cipher keyed with 1..8.
-    void Open() {
-        StartLayer();
-        socket = Call(ULibSockSocket_routine.address, {2, kSockTypeStream, 0});
-        Plant(kAddr, {0x77, 2, 0x00, 0x50, 0xC0, 0xA8, 0x01, 0x77});
-        EXPECT_EQ(Call(ULibSockConnect_routine.address, {socket, kAddr, 8}), 0u);
-        Wr(kConn + kUlcSocket, socket);
-        Wr(kConn + kUlcState, kUlcMessages);
-        Wr(kConn + kUlcExpected, ~0u);
-        buffer = Allocate(kUlcRecvBytes);
-        Wr(kConn + kUlcRecvBuffer, buffer);
-        Plant(kKey, {1, 2, 3, 4, 5, 6, 7, 8});
-        Call(UpLinkCipherInit_routine.address, {kConn + kUlcCipher, kKey, 8});
-    }
-    // The peer's data on the stream, acknowledging all the console sent.
-    void PeerData(const Bytes_& data) {
-        PeerSends(80, 1024, peerSeq, kIsn + 1 + static_cast<u32>(received.size()), kTcpPsh | kTcpAckFlag, data);
-        peerSeq += static_cast<u32>(data.size());
-        Receive();
-    }
-};
+using SrvListLinkIpTest = SrvListIpTest;
 
 struct CutCase {
     const char* name;
@@ -188,6 +136,35 @@ protected:
         return out;
     }
 };
+
+// The link reset closes the master server's stream (the peer sees the FIN)
+// and empties the queries, but leaves the query engine's datagram socket open.
+TEST_F(SrvListLinkIpTest, ResetClosesTheStreamButNotTheEnginesSocket) {
+    constexpr u32 kRecord = 0x021E3000;
+    u32 engineSocket = 0;
+    Start([&] {
+        Open();
+        engineSocket = Call(ULibSockSocket_routine.address, {2, 2, 0});
+        Wr(kObject + kUqeSocket, engineSocket);
+        Wr(kObject + kUqePending + kUqqFirst, kRecord);
+        Wr(kObject + kUqePending + kUqqLast, kRecord);
+        Wr(kObject + kUqePending + kUqqCount, 1);
+        Call(UpLinkConnReset_routine.address, {kObject});
+        Receive();
+    });
+    ASSERT_TRUE(ended);
+    std::vector<u32> flags;
+    for (const Segment& s : segments) {
+        EXPECT_EQ(s.connection, socket);
+        flags.push_back(s.flags);
+    }
+    EXPECT_EQ(flags, (std::vector<u32>{kTcpSyn, kTcpAckFlag, kTcpFin | kTcpAckFlag, kTcpAckFlag}));
+    EXPECT_EQ(Rd(kConn + kUlcState), kUlcClosed);
+    EXPECT_EQ(Rd(kObject + kUqePending + kUqqFirst), 0u);
+    EXPECT_EQ(Rd(kObject + kUqePending + kUqqCount), 0u);
+    EXPECT_EQ(Rd(kObject + kUqeSocket), engineSocket);
+    EXPECT_EQ(Rd16(engineSocket + kSockFlags), kSockFlagCreated) << "still open";
+}
 
 // A stream the peer has reset fails the send; with no reply byte buffered the
 // connection reopens once and the bytes go out on the new stream.
