@@ -1,7 +1,9 @@
 // The connection to the master server over the real socket layer and IP
 // stack: the enciphered messages arrive in the peer's segments, whole or cut
 // anywhere, and the echoes go back on the stream; the peer's FIN or reset
-// ends the connection, and the close sends the console's FIN.
+// ends the connection; the close and the link reset send the console's FIN;
+// a send after the peer's reset reopens (or, with reply bytes buffered,
+// fails); a forward's header and payload as the peer receives them.
 #include <string>
 #include <vector>
 
@@ -189,6 +191,28 @@ TEST_F(SrvListLinkIpSendTest, SendRetryReopensAfterThePeerResetsAndSendsOnTheNew
     EXPECT_EQ(StreamOf(reopened), (Bytes_{1, 2, 3, 4, 5}));
     EXPECT_EQ(Rd(kConn + kUlcSocket), reopened);
     EXPECT_TRUE(CallsTo(UpLinkFail_routine.address).empty());
+}
+
+// An echo on a stream the peer has reset cannot go out; with the reply's
+// bytes buffered there is no reopen, and the loop stops with the message kept.
+TEST_F(SrvListLinkIpSendTest, AFailedEchoAfterThePeersResetKeepsTheMessage) {
+    u32 result = 0;
+    Start([&] {
+        Open();
+        PeerSends(80, 1024, peerSeq, kIsn + 1, kTcpRst | kTcpAckFlag);
+        Receive();
+        EXPECT_EQ(Call(ULibSockCanRead_routine.address, {socket}), 1u);
+        Plant(buffer, {0, 4, 3, 'z', 0, 4, 3, 'y'});
+        Wr(kConn + kUlcRecvCount, 8);
+        result = Call(UpLinkMsgLoop_routine.address, {kConn});
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(result, 3u);
+    EXPECT_EQ(Rd(kConn + kUlcRecvCount), 8u);
+    EXPECT_EQ(Bytes(buffer, 4), (Bytes_{0, 4, 3, 'z'}));
+    EXPECT_TRUE(composes.empty());
+    EXPECT_TRUE(CallsTo(UpLinkFail_routine.address).empty());
+    EXPECT_TRUE(StreamOf(socket).empty());
 }
 
 // A forward on an open stream: a 9-byte header (length with the header, type
