@@ -2301,8 +2301,8 @@ constexpr u32 kDocEntryCached = 16, kDocEntryState = 28;
 // Request record B's waiting mark (u16).
 constexpr u32 kDocEntryBWaiting = 32;
 // Listener nodes (link at +76): +0 kind word, +16 key.
-constexpr u32 kDlnKind = 0, kDlnKey = 16, kDlnNext = 76;
-constexpr u32 kDocListenerDirectKind = 106, kDocKindReplyLimit = 100, kDocCodeNoReply = 0xB00;
+// A link (DocLink, laid out with the peer links) in state kDocLinkFinished answers kinds below 100 itself.
+constexpr u32 kDocKindReplyLimit = 100, kDocCodeNoReply = 0xB00;
 
 // Query request records (340 bytes) made by DocQueryConnCreate.
 constexpr u32 kDqrArgument1 = 332, kDqrArgument2 = 336, kDqrKindArguments = 9;

@@ -16,7 +16,7 @@ protected:
             Plant32(Peek32(r[0]) + kDocSessionPairs, kArray + 64);
             return 0;
         });
-        for (u32 a : {DocSessionClose_routine.address, DocExtRelease_routine.address}) Spy(a);
+        Spy(DocSessionClose_routine.address);
     }
     bool pairArrayFails = false;
 
@@ -132,12 +132,21 @@ TEST_F(DocSessionObjectTest, ResetThatCannotRebuildThePairArrayDestroysTheSessio
 
 // Destruction: goodbye close, the extension block's clean-up as far as its
 // state allows (the session's service unregistered; the block released once
-// no service and no handler is left), then the pair array, the table and the
-// record. The block's own queries run for real over its context; its release
-// (the peer manager's shut-down, tested with the block) is only seen called.
+// no service and no handler is left: its peer manager, with the manager's
+// socket closed, hash and closed list, and its two lists), then the pair
+// array, the table and the record. The block runs for real over its context;
+// the socket layer under the manager's close is not running, so the socket
+// call is the test's.
 TEST_F(DocSessionObjectTest, DestroyRunsTheExtensionCleanUpAsFarAsItsStateAllows) {
-    constexpr u32 kExt = 0x0213E000, kService = 0x0213E400;
+    static constexpr u32 kExt = 0x0213E000, kService = 0x0213E400, kGuard = 0x0213E800, kSocket = 7;
     Returns(DocExtContextGet_routine.address, kExt);
+    Plant32(kSvcrItemReleaseGuardPool, kGuard);
+    Plant32(kSvcrItemReleaseRoutinePool, 0x02180300);
+    Spy(0x02180300);
+    Fake(SockCloseForward_routine.address, [](u32* r) {
+        EXPECT_EQ(r[0], kSocket) << "the manager's socket";
+        return 0u;
+    });
     // r0 key, r1 element: 0 when the 16 bytes at +16 of both are equal.
     Fake(DocExtCompareTag_routine.address, [this](u32* r) {
         return Bytes(r[0] + kDesTag, kDocExtNameBytes) == Bytes(r[1] + kDesTag, kDocExtNameBytes) ? 0u : 1u;
@@ -169,6 +178,18 @@ TEST_F(DocSessionObjectTest, DestroyRunsTheExtensionCleanUpAsFarAsItsStateAllows
         if (c.handler) Plant32(kExt + kDocExtOnClosed, 0x02180200);
         const u32 services = Call(ULibArrayCreate_routine, {kDocExtServiceBytes, 4, 0}).r0;
         Plant32(kExt + kDocExtServices, services);
+        // The block's peer manager: its socket, an empty entry hash and closed list.
+        const u32 manager = Allocate(kUpPeerMgrBytes);
+        Fill(manager, kUpPeerMgrBytes, 0);
+        Plant32(manager + kUpPeerMgrSocket, kSocket);
+        const u32 hash = Call(ULibHashCreateDefault_routine,
+                              {4, 4, DocEntryHash_routine.address, DocEntryCompare_routine.address}, {0})
+                             .r0;
+        const u32 closed = Call(ULibArrayCreate_routine, {4, 4, 0}).r0;
+        Plant32(manager + kUpPeerMgrHash, hash), Plant32(manager + kUpPeerMgrArray, closed);
+        const u32 conns = Call(ULibArrayCreate_routine, {kDocExtConnRecordBytes, 4, 0}).r0;
+        Plant32(kExt + kDocExtManager, manager), Plant32(kExt + kDocExtConns, conns);
+        Plant32(kGuard, 0);
         for (const char* tag : {"TAGA", c.otherService ? "OTHER" : nullptr}) {
             if (tag == nullptr) continue;
             Fill(kService, kDocExtServiceBytes, 0);
@@ -182,13 +203,18 @@ TEST_F(DocSessionObjectTest, DestroyRunsTheExtensionCleanUpAsFarAsItsStateAllows
         ASSERT_EQ(close.size(), 1u);
         EXPECT_EQ(close[0].r0, kHandle);
         EXPECT_EQ(close[0].r1, 1u) << "with the goodbye";
-        const u32 left = Call(ULibArrayCount_routine, {services}).r0;
+        const u32 left = c.release ? 0 : Call(ULibArrayCount_routine, {services}).r0;
         EXPECT_EQ(left, c.servicesLeft);
-        if (left != 0) {
+        if (left != 0 && !c.release) {
             const u32 last = Call(ULibArrayAt_routine, {services, left - 1}).r0;
             EXPECT_EQ(String(last + kDesTag), c.otherService ? "OTHER" : "TAGA");
         }
-        EXPECT_EQ(fentest::callLog.Count(DocExtRelease_routine.address), c.release ? 1u : 0u);
+        for (u32 block : {manager, hash, closed, services, conns}) {
+            EXPECT_EQ(live.count(block), c.release ? 0u : 1u) << std::hex << block;
+        }
+        EXPECT_EQ(fentest::callLog.Count(SockCloseForward_routine.address), c.release ? 1u : 0u);
+        EXPECT_EQ(Peek32(kExt + kDocExtStarted), c.release ? 0u : c.started);
+        EXPECT_EQ(Peek32(kGuard), 0u) << "the item release's guard is given back";
         EXPECT_EQ(live.count(array), 0u) << "the pair array is destroyed";
         EXPECT_EQ(live.count(table), 0u) << "the entry table is destroyed";
         EXPECT_EQ(live.count(session), 0u);
