@@ -12,6 +12,7 @@
 #include "game/overlays/ov00/ulib/tests/ulib_heap.h"
 
 namespace ulib_test {
+using namespace ov00;
 
 using socktest::Bytes_;
 using socktest::KindTemplate;
