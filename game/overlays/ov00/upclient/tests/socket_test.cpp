@@ -10,8 +10,6 @@
 namespace upclient_test {
 namespace {
 
-constexpr u32 Err(s32 code) { return static_cast<u32>(code); }
-
 class UpSocketTest : public UpClientIpTest {
 protected:
     static constexpr u32 kSrc = 0x02110000, kArea = 0x02110400, kLength = 0x02110800, kThrottle = 0x02110810;

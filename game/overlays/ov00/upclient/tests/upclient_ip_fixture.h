@@ -21,13 +21,19 @@ using fen::u8;
 namespace upclient_test {
 using namespace ov00;
 using socktest::Bytes_;
+using socktest::kPeerAddr;
+
+// A socket layer code as the last-error word holds it.
+constexpr u32 Err(s32 code) { return static_cast<u32>(code); }
 
 class UpClientIpTest : public ulib_test::ULibIpTest {
 protected:
     // Clear of the guest-thread rig (0x02107000..0x021091FF), the socket
     // rig (0x0212xxxx up) and the upper library's state (0x021Dxxxx).
     static constexpr u32 kTable = 0x02100000, kSeparator = 0x0210A000, kLineEnd = 0x0210A010,
-                         kSecurePrefix = 0x0210A020, kDecimalFormat = 0x0210A030, kPeerAt = 0x0210A040;
+                         kSecurePrefix = 0x0210A020, kDecimalFormat = 0x0210A030, kPeerAt = 0x0210A040,
+                         kData = 0x02111000;            // texts and records a test plants
+    static constexpr u32 kPeerHostAddress = 0x7701A8C0; // 192.168.1.119 as a request keeps it
     // A request's buffers outgrow the upper library rig's heap: a larger one
     // between the idle thread's stack (top 0x02310000) and the interrupt stack.
     static constexpr u32 kClientHeap = 0x02320000, kClientHeapEnd = 0x023A0000;
@@ -78,6 +84,9 @@ protected:
         for (u32 i = 0; i < limit && Rd8(at + i) != 0; i++) s.push_back(static_cast<char>(Rd8(at + i)));
         return s;
     }
+
+    u32 Buf(u32 req, u32 field, u32 off) { return Rd(req + field + off); }
+    u32 Create() { return Call(UpHttpsRequestCreate_routine.address, {}); }
 
     // Inside Start: a stream socket from the wrappers, connected to the peer
     // (blocking: the open's outcome is known on return).
