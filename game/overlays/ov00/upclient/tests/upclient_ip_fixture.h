@@ -70,7 +70,11 @@ protected:
                     PeerSends(s.dport, s.sport, kPeerIsn, s.seq + 1, kTcpSyn | kTcpAckFlag, {}, 4096);
                 }
             } else if (!s.data.empty()) {
-                received.insert(received.end(), s.data.begin(), s.data.end());
+                // New data only: a resend of what the peer has is not kept twice.
+                const u32 have = kIsn + 1 + static_cast<u32>(received.size()),
+                          end = s.seq + static_cast<u32>(s.data.size());
+                if (s.seq <= have && end > have)
+                    received.insert(received.end(), s.data.begin() + (have - s.seq), s.data.end());
                 Answer(s, kTcpAckFlag);
             }
         };
@@ -87,6 +91,12 @@ protected:
 
     u32 Buf(u32 req, u32 field, u32 off) { return Rd(req + field + off); }
     u32 Create() { return Call(UpHttpsRequestCreate_routine.address, {}); }
+    // A block the allocator hands out with a text in it (the request's owned texts).
+    u32 OwnedText(const std::string& s) {
+        const u32 block = Allocate(static_cast<u32>(s.size() + 1));
+        PlantText(block, s);
+        return block;
+    }
 
     // Inside Start: a stream socket from the wrappers, connected to the peer
     // (blocking: the open's outcome is known on return).
