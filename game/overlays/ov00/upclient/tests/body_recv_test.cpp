@@ -1,7 +1,9 @@
 // Response bodies: chunked coding decoded however the bytes are split over
 // receives (RFC 7230), delivery by mode, and state 10's receive loop with its
-// time budget, announced lengths and the peer's close.
+// time budget, and, over the real socket wrappers, announced lengths and the
+// peer's close.
 #include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
+#include "game/overlays/ov00/upclient/tests/upclient_ip_fixture.h"
 
 namespace upclient_test {
 namespace {
@@ -113,6 +115,9 @@ TEST_F(UpBodyRecvTest, DeliveryCountsTheBytesAndHandsThemOverByMode) {
     EXPECT_EQ(Peek32(req + kUhrFinished), 1u);
 }
 
+// Receives paced one text each, which the real layer (a receive takes all
+// that has arrived) cannot give: the step's time budget, and the area the
+// receive is given. The socket's receive doubled.
 class UpStateBodyTest : public UpBodyRecvTest {
 protected:
     std::vector<std::string> arriving; // one per receive; then nothing (1), or the peer closes
@@ -138,33 +143,6 @@ protected:
     void Step() { Call(UpHttpsStateBody_routine, {req}); }
 };
 
-TEST_F(UpStateBodyTest, TheBodyEndsAtItsLengthOrWhenThePeerCloses) {
-    struct Case {
-        const char* what;
-        s32 length;
-        bool close;
-        u32 finished, error;
-    } cases[] = {
-        {"the announced length", 10, false, 1, 0},
-        {"closed before the length", 20, true, 1, kUpHttpsErrorShortBody},
-        {"no length: the close ends it", -1, true, 1, 0},
-        {"no length, still open", -1, false, 0, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        req = NewRequest();
-        Plant32(req + kUhrContentLength, static_cast<u32>(c.length));
-        arriving = {"hello", "world"};
-        closeAtEnd = c.close;
-        const size_t blocks = live.size();
-        Step();
-        EXPECT_EQ(Body(), "helloworld");
-        EXPECT_EQ(Peek32(req + kUhrFinished), c.finished);
-        EXPECT_EQ(Peek32(req + kUhrError), c.error);
-        EXPECT_EQ(live.size(), blocks) << "the receive area is freed";
-    }
-}
-
 TEST_F(UpStateBodyTest, AStepReceivesOnlyWithinItsBudget) {
     tick = 300; // the budget is 500 ms: two receives, then the step ends
     arriving = {"a", "b", "c"};
@@ -178,30 +156,121 @@ TEST_F(UpStateBodyTest, AStepReceivesOnlyWithinItsBudget) {
     EXPECT_EQ(Peek32(req + kUhrFinished), 1u);
 }
 
-TEST_F(UpStateBodyTest, ASecureBodyIsDecodedFromItsRecordsFirst) {
-    constexpr u32 kReadHook = 0x0207000C;
-    Plant32(req + kUhrSslMode, 1);
-    Plant32(req + kUhrSslReadHook, kReadHook);
-    // Headers were read up to here: the body's text starts at the read position.
-    Call(UpBufAppend_routine, {req + kUhrRecvBuf, kIn, 0});
-    Plant32(req + kUhrRecvBuf + kUbReadPos, Buf(req, kUhrRecvBuf, kUbLength));
+// State 10 over the upper library's real socket wrappers and the peer.
+class UpStateBodyIpTest : public UpClientIpTest {
+protected:
+    static constexpr u32 kProgress = 0x02081000, kFormat = 0x0210B000, kIn = 0x0210C000, kReadHook = 0x0207000C;
+    u32 req = 0, clock = 0, port = 1023, seq = 0;
+
+    void SetUp() override {
+        UpClientIpTest::SetUp();
+        Wr(0x02085384, 0x1F | 1u << 23); // the formatted input's white-space set
+        PlantText(kFormat, "%x");
+        Wr(kUpHttpsChunkSizeFormatPool, kFormat);
+        // The request's progress callback: (request, state, a, b).
+        Fake(kProgress, [](u32*) {});
+        // ULibMilliseconds is not translated: () -> the clock, 100 ms a call.
+        Fake(ULibMilliseconds_routine.address, [this](u32*) { return clock += 100; });
+    }
+    // Inside Start: a new established non-blocking connection (the stack's
+    // next local port) and a request on it in state 10.
+    void Open() {
+        if (port == 1023) StartLayer();
+        const u32 s = Call(ULibSockSocket_routine.address, {2, kSockTypeStream, 0});
+        Call(ULibSockSetNonBlocking_routine.address, {s, 0});
+        Call(ULibSockConnect_routine.address, {s, kPeerAt, 8});
+        Receive();
+        port++, seq = kPeerIsn + 1;
+        req = Create();
+        Wr(req + kUhrSocket, s);
+        Wr(req + kUhrProgressCallback, kProgress);
+        Wr(req + kUhrState, 10);
+        EXPECT_EQ(Call(UpBufInit_routine.address, {req, req + kUhrBodyBuf, 2048, 2048}), 1u);
+    }
+    // The peer sends on this connection (nothing of the console's to acknowledge).
+    void Peer(const std::string& data, u32 flags = kTcpPsh | kTcpAckFlag) {
+        PeerSends(80, port, seq, kIsn + 1, flags, Text(data));
+        seq += static_cast<u32>(data.size()) + ((flags & kTcpFin) ? 1 : 0);
+        Receive();
+    }
+    void Step() { Call(UpHttpsStateBody_routine.address, {req}); }
+    std::string Body() { return TextAt(Buf(req, kUhrBodyBuf, kUbData)); }
+};
+
+TEST_F(UpStateBodyIpTest, TheBodyEndsAtItsLengthOrWhenThePeerCloses) {
+    struct Case {
+        const char* what;
+        s32 length;
+        bool close;
+        u32 finished, error;
+    } cases[] = {
+        {"the announced length", 10, false, 1, 0},
+        {"closed before the length", 20, true, 1, kUpHttpsErrorShortBody},
+        {"no length: the close ends it", -1, true, 1, 0},
+        {"no length, still open", -1, false, 0, 0},
+    };
+    std::vector<std::string> bodies;
+    std::vector<std::vector<u32>> got; // finished, error, blocks before and after
+    Start([&] {
+        for (const Case& c : cases) {
+            Open();
+            Wr(req + kUhrContentLength, static_cast<u32>(c.length));
+            Peer("hello");
+            Peer("world");
+            if (c.close) Peer("", kTcpFin | kTcpAckFlag);
+            const u32 blocks = static_cast<u32>(live.size());
+            Step();
+            bodies.push_back(Body());
+            got.push_back({Rd(req + kUhrFinished), Rd(req + kUhrError), blocks, static_cast<u32>(live.size())});
+        }
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(got.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); i++) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(bodies[i], "helloworld");
+        EXPECT_EQ(got[i][0], cases[i].finished);
+        EXPECT_EQ(got[i][1], cases[i].error);
+        EXPECT_EQ(got[i][3], got[i][2]) << "the receive area is freed";
+    }
+}
+
+TEST_F(UpStateBodyIpTest, ASecureBodyIsDecodedFromItsRecordsFirst) {
+    u32 answer = 1;
     // The read hook's contract: consumes what is there, produces its plaintext (upper case).
-    Fake(kReadHook, [this](u32* r) {
-        const u32 avail = RecompRead32(r[3]), out = fen::StackArg(0), freeCell = fen::StackArg(1);
-        for (u32 i = 0; i < avail; i++) Put8(out + i, Peek8(r[2] + i) - 32);
-        Put8(out + avail, 0);
-        nds->Poke32(freeCell, avail);
+    Fake(kReadHook, [this, &answer](u32* r) {
+        if (answer != 1) return answer;
+        const u32 avail = Rd(r[3]), out = fen::StackArg(0), freeCell = fen::StackArg(1);
+        for (u32 i = 0; i < avail; i++) nds->ARM9Write8(out + i, static_cast<u8>(Rd8(r[2] + i) - 32));
+        nds->ARM9Write8(out + avail, 0);
+        Wr(freeCell, avail);
         return 1u;
     });
-    arriving = {"secret", "body"};
-    Step();
-    EXPECT_EQ(Body(), "SECRETBODY");
-    EXPECT_EQ(Buf(req, kUhrRecvBuf, kUbLength), Buf(req, kUhrRecvBuf, kUbReadPos) + 4)
-        << "only the last plaintext is kept past the read position";
-    Fake(kReadHook, [](u32*) { return 3u; });
-    arriving = {"x"};
-    Step();
-    EXPECT_EQ(Peek32(req + kUhrError), kUpHttpsErrorSsl);
+    std::vector<std::string> bodies;
+    std::vector<u32> kept;
+    u32 error = 0;
+    Start([&] {
+        Open();
+        Wr(req + kUhrSslMode, 1);
+        Wr(req + kUhrSslReadHook, kReadHook);
+        // Headers were read up to here: the body's text starts at the read position.
+        Call(UpBufAppend_routine.address, {req + kUhrRecvBuf, kIn, 0});
+        Wr(req + kUhrRecvBuf + kUbReadPos, Buf(req, kUhrRecvBuf, kUbLength));
+        for (const char* part : {"secret", "body"}) {
+            Peer(part);
+            Step();
+            bodies.push_back(Body());
+            kept.push_back(Buf(req, kUhrRecvBuf, kUbLength) - Buf(req, kUhrRecvBuf, kUbReadPos));
+        }
+        answer = 3;
+        Peer("x");
+        Step();
+        error = Rd(req + kUhrError);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(bodies, (std::vector<std::string>{"SECRET", "SECRETBODY"}));
+    EXPECT_EQ(kept, (std::vector<u32>{6, 4})) << "only the last plaintext is kept past the read position";
+    EXPECT_EQ(error, kUpHttpsErrorSsl);
 }
 
 } // namespace

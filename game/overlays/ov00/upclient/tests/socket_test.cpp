@@ -1,179 +1,186 @@
 // A request's raw sends, the flush of its queue and its receives over the
-// upper library's socket wrappers, played here: bytes the socket takes,
-// polls, last-error codes, the receive throttle.
-#include <deque>
+// upper library's real socket wrappers: the bytes the peer sees, the waits
+// and failures the peer's answers make (a refused open, a reset, nothing to
+// read yet, a close), and the receive throttle.
+#include <string>
+#include <vector>
 
-#include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
+#include "game/overlays/ov00/upclient/tests/upclient_ip_fixture.h"
 
 namespace upclient_test {
 namespace {
 
-class UpSocketTest : public UpClientTest {
+class UpSocketTest : public UpClientIpTest {
 protected:
-    static constexpr u32 kSocket = 0x02150000, kSrc = 0x02124000, kArea = 0x02128000, kLength = 0x0212A000,
-                         kThrottle = 0x02109000;
-    u32 req = 0, now = 1000;
-    s32 sendResult = 60;   // what a send gives, capped at the count asked for
-    std::deque<u32> polls; // per poll: result, then bit 0 writable, bit 1 error
-    s32 recvResult = 0;
+    static constexpr u32 kSrc = 0x02110000, kArea = 0x02110400, kLength = 0x02110800, kThrottle = 0x02110810;
+    u32 now = 1000;
 
     void SetUp() override {
-        UpClientTest::SetUp();
-        req = Create();
-        Plant32(req + kUhrSocket, kSocket);
-        Fake(ULibSockSend_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kSocket);
-            EXPECT_EQ(r[3], 0u) << "no flags";
-            return sendResult < 0 ? static_cast<u32>(sendResult) : std::min<u32>(sendResult, r[2]);
-        });
-        Fake(ULibSockPoll_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kSocket);
-            EXPECT_EQ(r[1], 0u) << "readability is not asked for";
-            EXPECT_NE(r[2], 0u);
-            EXPECT_NE(r[3], 0u);
-            if (polls.size() < 2) return 0u;
-            const u32 result = polls.front();
-            polls.pop_front();
-            const u32 flags = polls.front();
-            polls.pop_front();
-            Plant32(r[2], result == 1 ? flags & 1 : 0);
-            Plant32(r[3], result == 1 ? flags >> 1 : 0);
-            return result;
-        });
-        Fake(ULibSockRecv_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kSocket);
-            EXPECT_EQ(r[3], 0u);
-            if (recvResult > 0)
-                for (s32 i = 0; i < recvResult; i++) Put8(r[1] + i, 'a' + i % 26);
-            return static_cast<u32>(recvResult);
-        });
+        UpClientIpTest::SetUp();
+        // ULibMilliseconds is not translated: () -> the clock in milliseconds.
         Fake(ULibMilliseconds_routine.address, [this](u32*) { return now; });
-        Plant32(kUpHttpsRecvThrottlePool, kThrottle);
-        Plant32(kThrottle + kUrtInterval, 100);
-        Plant32(kThrottle + kUrtMaxBytes, 256);
-        Fill(kSrc, 256, 'x');
+        Wr(kUpHttpsRecvThrottlePool, kThrottle);
+        Wr(kThrottle + kUrtInterval, 100);
+        Wr(kThrottle + kUrtMaxBytes, 150);
+        for (u32 i = 0; i < 256; i++) nds->ARM9Write8(kSrc + i, 'x');
     }
-    void Expect(u32 error, u32 socketError, u32 finished) {
-        EXPECT_EQ(Peek32(req + kUhrError), error);
-        EXPECT_EQ(Peek32(req + kUhrSocketError), socketError);
-        EXPECT_EQ(Peek32(req + kUhrFinished), finished);
+    // error, socket error, finished
+    std::vector<u32> Outcome(u32 req) {
+        return {Rd(req + kUhrError), Rd(req + kUhrSocketError), Rd(req + kUhrFinished)};
     }
+    u32 Buf(u32 req, u32 off) { return Rd(req + kUhrSendBuf + off); }
 };
 
-TEST_F(UpSocketTest, RawSendsCountBodyBytesAndSortFailuresFromWaits) {
+TEST_F(UpSocketTest, RawSendsCountBodyBytesAndAResetFailsTheRequest) {
     struct Case {
         const char* what;
-        u32 data, n;
-        s32 send;
-        u32 lastError, state, expectContinue, result, bodySent, error;
+        u32 data, n, state, expectContinue, result, bodySent;
     } cases[] = {
-        {"nothing to send", kSrc, 0, 60, 0, 6, 0, 0, 0, 0},
-        {"no data", 0, 10, 60, 0, 6, 0, 0, 0, 0},
-        {"body bytes", kSrc, 100, 60, 0, 6, 0, 60, 60, 0},
-        {"head bytes", kSrc, 100, 60, 0, 5, 0, 60, 0, 0},
-        {"an expect-continue head", kSrc, 100, 60, 0, 6, 1, 60, 0, 0},
-        {"would block", kSrc, 100, -1, static_cast<u32>(-6), 6, 0, 0, 0, 0},
-        {"in progress", kSrc, 100, -1, static_cast<u32>(-26), 6, 0, 0, 0, 0},
-        {"open failed", kSrc, 100, -1, static_cast<u32>(-76), 6, 0, 0, 0, 0},
-        {"a failure", kSrc, 100, -1, static_cast<u32>(-40), 6, 0, ~0u, 0, 5},
+        {"nothing to send", kSrc, 0, 6, 0, 0, 0},
+        {"no data", 0, 10, 6, 0, 0, 0},
+        {"body bytes", kSrc, 100, 6, 0, 100, 100},
+        {"head bytes", kSrc, 100, 5, 0, 100, 0},
+        {"an expect-continue head", kSrc, 100, 6, 1, 100, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        req = Create();
-        Plant32(req + kUhrSocket, kSocket);
-        Plant32(req + kUhrState, c.state);
-        Plant32(req + kUhrExpectContinue, c.expectContinue);
-        sendResult = c.send, SetSocketError(c.lastError);
-        const size_t sends = CallsTo(ULibSockSend_routine.address).size();
-        EXPECT_EQ(Call(UpHttpsSendRaw_routine, {req, c.data, c.n}).r0, c.result);
-        EXPECT_EQ(CallsTo(ULibSockSend_routine.address).size(), sends + (c.data != 0 && c.n != 0));
-        EXPECT_EQ(Peek32(req + kUhrBodySent), c.bodySent);
-        Expect(c.error, c.error ? c.lastError : 0, c.error ? 1 : 0);
+    std::vector<std::vector<u32>> got, outcomes;
+    std::vector<u32> failed, failedOutcome;
+    u32 closed = 0;
+    Start([&] {
+        const u32 s = Connected();
+        for (const Case& c : cases) {
+            const u32 req = Request(s);
+            Wr(req + kUhrState, c.state);
+            Wr(req + kUhrExpectContinue, c.expectContinue);
+            const u32 result = Call(UpHttpsSendRaw_routine.address, {req, c.data, c.n});
+            Receive();
+            got.push_back({result, Rd(req + kUhrBodySent)});
+            outcomes.push_back(Outcome(req));
+        }
+        // The peer resets; once a receive has seen it, a send is a failure
+        // with the layer's code.
+        PeerData("", kTcpRst | kTcpAckFlag);
+        const u32 req = Request(s);
+        Wr(req + kUhrState, 6);
+        Wr(kLength, 64);
+        closed = Call(UpHttpsRecv_routine.address, {req, kArea, kLength});
+        failed = {Call(UpHttpsSendRaw_routine.address, {req, kSrc, 10}), Rd(req + kUhrBodySent)};
+        failedOutcome = Outcome(req);
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(got.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); i++) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(got[i], (std::vector<u32>{cases[i].result, cases[i].bodySent}));
+        EXPECT_EQ(outcomes[i], (std::vector<u32>{0, 0, 0}));
     }
+    EXPECT_EQ(received, Bytes_(300, 'x')) << "three sends of 100 bytes, nothing for the empty ones";
+    EXPECT_EQ(closed, 2u);
+    EXPECT_EQ(failed, (std::vector<u32>{~0u, 0}));
+    EXPECT_EQ(failedOutcome, (std::vector<u32>{5, Err(-56), 1}));
 }
 
 TEST_F(UpSocketTest, TheQueueGoesOutWhileTheSocketIsWritable) {
-    ASSERT_EQ(Call(UpBufAppend_routine, {req + kUhrSendBuf, kSrc, 100}).r0, 1u);
-    polls = {1, 1, 1, 1};
-    EXPECT_EQ(Call(UpHttpsSendPending_routine, {req}).r0, 1u);
-    EXPECT_EQ(Buf(req, kUhrSendBuf, kUbReadPos), 100u);
-    const auto sends = CallsTo(ULibSockSend_routine.address);
-    ASSERT_EQ(sends.size(), 2u);
-    EXPECT_EQ(sends[1].r1, Buf(req, kUhrSendBuf, kUbData) + 60);
-    EXPECT_EQ(sends[1].r2, 40u);
-    Expect(0, 0, 0);
+    std::vector<u32> got;
+    Start([&] {
+        const u32 req = Request(Connected());
+        got.push_back(Call(UpBufAppend_routine.address, {req + kUhrSendBuf, kSrc, 100}));
+        got.push_back(Call(UpHttpsSendPending_routine.address, {req}));
+        Receive();
+        got.push_back(Buf(req, kUbReadPos));
+        for (u32 v : Outcome(req)) got.push_back(v);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{1, 1, 100, 0, 0, 0}));
+    EXPECT_EQ(received, Bytes_(100, 'x'));
+}
 
-    struct Case {
-        const char* what;
-        std::deque<u32> polls;
-        u32 lastError, result, error, socketError;
-    } cases[] = {{"nothing ready", {0, 0}, 0, 1, 0, 0},
-                 {"ready but not writable", {1, 0}, 0, 1, 0, 0},
-                 {"the poll fails", {~0u, 0}, static_cast<u32>(-39), 0, 5, static_cast<u32>(-39)},
-                 {"an error condition", {1, 3}, static_cast<u32>(-39), 0, 5, 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        req = Create();
-        Plant32(req + kUhrSocket, kSocket);
-        ASSERT_EQ(Call(UpBufAppend_routine, {req + kUhrSendBuf, kSrc, 100}).r0, 1u);
-        polls = c.polls, SetSocketError(c.lastError);
-        const size_t sends = CallsTo(ULibSockSend_routine.address).size();
-        EXPECT_EQ(Call(UpHttpsSendPending_routine, {req}).r0, c.result);
-        EXPECT_EQ(CallsTo(ULibSockSend_routine.address).size(), sends);
-        EXPECT_EQ(Buf(req, kUhrSendBuf, kUbReadPos), 0u);
-        Expect(c.error, c.socketError, c.error ? 1 : 0);
-    }
-    // A send that fails ends the flush with its failure recorded.
-    polls = {1, 1};
-    sendResult = -1, SetSocketError(static_cast<u32>(-40));
-    EXPECT_EQ(Call(UpHttpsSendPending_routine, {req}).r0, 0u);
-    Expect(5, static_cast<u32>(-40), 1);
+// The peer has not answered the SYN yet: nothing is writable, nothing goes.
+TEST_F(UpSocketTest, AFlushWaitsForAnOpenUnderWay) {
+    std::vector<u32> got;
+    Start([&] {
+        const u32 req = Request(Connected(false));
+        Call(UpBufAppend_routine.address, {req + kUhrSendBuf, kSrc, 100});
+        got.push_back(Call(UpHttpsSendPending_routine.address, {req}));
+        got.push_back(Buf(req, kUbReadPos));
+        for (u32 v : Outcome(req)) got.push_back(v);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{1, 0, 0, 0, 0}));
+    EXPECT_TRUE(received.empty());
+}
+
+// Three SYNs, each answered by a reset: the poll reports an error condition.
+TEST_F(UpSocketTest, AFlushFailsOnARefusedOpen) {
+    refuse = true;
+    std::vector<u32> got;
+    Start([&] {
+        const u32 req = Request(Connected());
+        Call(UpBufAppend_routine.address, {req + kUhrSendBuf, kSrc, 100});
+        got.push_back(Call(UpHttpsSendPending_routine.address, {req}));
+        got.push_back(Buf(req, kUbReadPos));
+        for (u32 v : Outcome(req)) got.push_back(v);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{0, 0, 5, 0, 1})) << "an error condition, not a failed poll: no code";
+    EXPECT_TRUE(received.empty());
 }
 
 TEST_F(UpSocketTest, ReceivesKeepAByteForTheTerminatorAndHonourTheThrottle) {
-    Plant32(kLength, 1024);
-    recvResult = 10;
-    Fill(kArea, 16, 0xEE);
-    EXPECT_EQ(Call(UpHttpsRecv_routine, {req, kArea, kLength}).r0, 0u);
-    EXPECT_EQ(CallsTo(ULibSockRecv_routine.address).back().r2, 1023u);
-    EXPECT_EQ(Peek32(kLength), 10u);
-    EXPECT_EQ(String(kArea), "abcdefghij");
+    std::vector<std::vector<u32>> got; // result, length, peer closed
+    std::vector<std::string> texts;
+    u32 req = 0;
+    auto recv = [&](u32 length) {
+        Wr(kLength, length);
+        got.push_back(
+            {Call(UpHttpsRecv_routine.address, {req, kArea, kLength}), Rd(kLength), Rd(req + kUhrPeerClosed)});
+        texts.push_back(TextAt(kArea, 256));
+    };
+    const std::string burst(200, 'b');
+    Start([&] {
+        const u32 s = Connected();
+        req = Request(s);
+        PeerData("hello");
+        recv(1024);
+        // Throttled: at most 150 bytes, nothing within 100 ms of the last receive.
+        Wr(req + kUhrRecvThrottle, 1);
+        Wr(req + kUhrLastRecvTime, 950);
+        PeerData(burst);
+        recv(1024);
+        now = 1050;
+        recv(1024);
+        now = 1150;
+        recv(20); // a smaller area stays smaller
+        Wr(req + kUhrRecvThrottle, 0);
+        // Nothing unread on a non-blocking socket: it would block.
+        recv(1024);
+        Call(ULibSockSetNonBlocking_routine.address, {s, 0});
+        recv(1024);
+        // The peer closes its side.
+        PeerData("", kTcpFin | kTcpAckFlag);
+        recv(1024);
+    });
+    ASSERT_TRUE(ended);
+    const std::vector<std::vector<u32>> expected = {{0, 5, 0},  {1, 1024, 0}, {0, 150, 0}, {0, 19, 0},
+                                                    {0, 31, 0}, {1, 1024, 0}, {2, 1024, 1}};
+    EXPECT_EQ(got, expected);
+    ASSERT_EQ(texts.size(), expected.size());
+    EXPECT_EQ(texts[0], "hello");
+    EXPECT_EQ(texts[2], burst.substr(0, 150));
+    EXPECT_EQ(texts[3], burst.substr(0, 19));
+    EXPECT_EQ(texts[4], burst.substr(0, 31));
+}
 
-    // Throttled: at most 256 bytes, and nothing within 100 ms of the last receive.
-    Plant32(req + kUhrRecvThrottle, 1);
-    Plant32(req + kUhrLastRecvTime, 950);
-    Plant32(kLength, 1024);
-    EXPECT_EQ(Call(UpHttpsRecv_routine, {req, kArea, kLength}).r0, 1u);
-    EXPECT_EQ(CallsTo(ULibSockRecv_routine.address).size(), 1u);
-    EXPECT_EQ(Peek32(kLength), 1024u) << "written only with data";
-    now = 1050;
-    EXPECT_EQ(Call(UpHttpsRecv_routine, {req, kArea, kLength}).r0, 0u);
-    EXPECT_EQ(CallsTo(ULibSockRecv_routine.address).back().r2, 256u);
-    EXPECT_EQ(Peek32(req + kUhrLastRecvTime), 1050u);
-    Plant32(kLength, 100);
-    now = 1150;
-    EXPECT_EQ(Call(UpHttpsRecv_routine, {req, kArea, kLength}).r0, 0u);
-    EXPECT_EQ(CallsTo(ULibSockRecv_routine.address).back().r2, 99u) << "a smaller area stays smaller";
-
-    struct Case {
-        const char* what;
-        s32 recv;
-        u32 lastError, result, error, peerClosed;
-    } cases[] = {{"the peer closed", 0, 0, 2, 0, 1},
-                 {"not connected", -1, static_cast<u32>(-56), 2, 0, 1},
-                 {"would block", -1, static_cast<u32>(-6), 1, 0, 0},
-                 {"a failure", -1, static_cast<u32>(-40), 3, 5, 1}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        req = Create();
-        Plant32(req + kUhrSocket, kSocket);
-        Plant32(kLength, 1024);
-        recvResult = c.recv, SetSocketError(c.lastError);
-        EXPECT_EQ(Call(UpHttpsRecv_routine, {req, kArea, kLength}).r0, c.result);
-        EXPECT_EQ(Peek32(kLength), 1024u);
-        EXPECT_EQ(Peek32(req + kUhrPeerClosed), c.peerClosed);
-        Expect(c.error, c.error ? c.lastError : 0, c.error ? 1 : 0);
-    }
+TEST_F(UpSocketTest, AResetReadsAsThePeerClosing) {
+    std::vector<u32> got;
+    Start([&] {
+        const u32 req = Request(Connected());
+        PeerData("", kTcpRst | kTcpAckFlag);
+        Wr(kLength, 1024);
+        got = {Call(UpHttpsRecv_routine.address, {req, kArea, kLength}), Rd(kLength), Rd(req + kUhrPeerClosed)};
+        for (u32 v : Outcome(req)) got.push_back(v);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{2, 1024, 1, 0, 0, 0})) << "not connected: closed, not failed";
 }
 
 } // namespace

@@ -36,13 +36,6 @@ protected:
             EXPECT_EQ(r[2], 10u);
             return static_cast<u32>(std::atoi(String(r[0]).c_str()));
         });
-        Fake(ULibInetAton_routine.address, [this](u32* r) {
-            unsigned a, b, c, d;
-            char tail;
-            const std::string s = String(r[0]);
-            if (std::sscanf(s.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) != 4) return ~0u;
-            return a | b << 8 | c << 16 | d << 24;
-        });
         Fake(kProgress, [this](u32* r) { notified.push_back(r[1]); });
         Returns(kDone, 1);
         const u32 later[8] = {UpHttpsStateConnect_routine.address,      UpHttpsStateSslHandshake_routine.address,
@@ -156,9 +149,10 @@ TEST_F(UpStepTest, TheRequestsOwnProxyComesFirstAndAPendingBlockSkipsTheLookup) 
     EXPECT_EQ(Peek32(req + kUhrState), 3u);
     EXPECT_EQ(Peek32(req + kUhrHostAddress), 0x0900A8C0u);
     Plant32(req + kUhrResolveBlock, kBlock);
+    Plant32(req + kUhrHostAddress, 0xCAFE0000);
     Call(UpHttpsStateResolve_routine, {req});
     EXPECT_EQ(Peek32(req + kUhrState), 2u);
-    EXPECT_EQ(CallsTo(ULibInetAton_routine.address).size(), 1u);
+    EXPECT_EQ(Peek32(req + kUhrHostAddress), 0xCAFE0000u) << "no conversion with a lookup pending";
 }
 
 TEST_F(UpStepTest, FailuresOfTheFirstStatesEndTheRequestInTheSameStep) {

@@ -1,18 +1,130 @@
-// A request's writes (sent at once, queued behind waiting bytes, through the
-// record layer once the cipher is on) and received SSL records turned into
+// A request's writes over the real socket wrappers (sent at once, queued
+// behind waiting bytes, through the record layer once the cipher is on) and received SSL records turned into
 // response text, with the received bytes compacted only once they pile up.
 #include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
+#include "game/overlays/ov00/upclient/tests/upclient_ip_fixture.h"
 
 namespace upclient_test {
 namespace {
 
+// Writes over the upper library's real socket wrappers: the socket's 256-byte
+// ring takes 255 bytes of a larger write at once.
+class UpWriteTest : public UpClientIpTest {
+protected:
+    static constexpr u32 kWriteHook = 0x02070008, kSrc = 0x02110000, kArea = 0x02110C00, kLength = 0x02110E00;
+    u32 req = 0;
+
+    void SetUp() override {
+        UpClientIpTest::SetUp();
+        for (u32 i = 0; i < 0x400; i++) nds->ARM9Write8(kSrc + i, static_cast<u8>('a' + i % 26));
+    }
+    u32 Write(u32 data, u32 n) { return Call(UpHttpsWrite_routine.address, {req, data, n}); }
+    Bytes_ Queued() {
+        const u32 pos = Buf(req, kUhrSendBuf, kUbReadPos);
+        Bytes_ out;
+        for (u32 i = pos; i < Buf(req, kUhrSendBuf, kUbLength); i++)
+            out.push_back(Rd8(Buf(req, kUhrSendBuf, kUbData) + i));
+        return out;
+    }
+    Bytes_ Src(u32 from, u32 n) {
+        Bytes_ out;
+        for (u32 i = 0; i < n; i++) out.push_back(Rd8(kSrc + from + i));
+        return out;
+    }
+};
+
+TEST_F(UpWriteTest, PlainWritesSendAtOnceAndQueueWhatTheSocketDidNotTake) {
+    std::vector<u32> results;
+    std::vector<Bytes_> queues;
+    Start([&] {
+        const u32 s = Connected(false);
+        Call(ULibSockSetNonBlocking_routine.address, {s, 0});
+        Receive();
+        req = Create();
+        Wr(req + kUhrSocket, s);
+        results.push_back(Write(kSrc, 300));
+        queues.push_back(Queued());
+        results.push_back(Write(kSrc + 300, 10)); // behind the queued bytes, without a send
+        queues.push_back(Queued());
+        Receive();
+        // With the queue sent, a write the socket takes whole queues nothing.
+        results.push_back(Call(UpHttpsSendPending_routine.address, {req}));
+        Receive();
+        results.push_back(Write(kSrc, 30));
+        queues.push_back(Queued());
+        Receive();
+        // The peer resets; once a receive has seen it, a write fails.
+        PeerData("", kTcpRst | kTcpAckFlag);
+        Wr(kLength, 64);
+        results.push_back(Call(UpHttpsRecv_routine.address, {req, kArea, kLength}));
+        results.push_back(Write(kSrc, 30));
+        queues.push_back(Queued());
+        results.push_back(Rd(req + kUhrError));
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(results, (std::vector<u32>{2, 2, 1, 1, 2, 0, kUpHttpsErrorSocket}));
+    ASSERT_EQ(queues.size(), 4u);
+    EXPECT_EQ(queues[0], Src(255, 45));
+    EXPECT_EQ(queues[1], Src(255, 55));
+    EXPECT_TRUE(queues[2].empty());
+    EXPECT_TRUE(queues[3].empty());
+    Bytes_ expected = Src(0, 310);
+    const Bytes_ again = Src(0, 30);
+    expected.insert(expected.end(), again.begin(), again.end());
+    EXPECT_EQ(received, expected);
+}
+
+// The write hook's contract: one record at the output address, free lowered
+// by its size (the SSL rig's own; here each byte inverted).
+TEST_F(UpWriteTest, OnceTheCipherIsOnWritesGoThroughTheRecordLayerAndTheQueue) {
+    Fake(kWriteHook, [this](u32* r) {
+        const u32 out = fen::StackArg(0), freeCell = fen::StackArg(1);
+        for (u32 i = 0; i < r[3]; i++) nds->ARM9Write8(out + i, static_cast<u8>(Rd8(r[2] + i) ^ 0xFF));
+        Wr(freeCell, Rd(freeCell) - r[3]);
+        return 1u;
+    });
+    struct Case {
+        const char* what;
+        bool answered, refused;
+        u32 result, queued, error;
+    } cases[] = {{"all sent", true, false, 1, 0, 0},
+                 {"part waits: the open is under way", false, false, 2, 20, 0},
+                 {"the flush fails: a refused open", true, true, 0, 20, kUpHttpsErrorSocket}};
+    std::vector<std::vector<u32>> got;
+    Start([&] {
+        Wr(kUpBufRecordLimitPool, 16384);
+        stream.blocking = 0;
+        StartLayer();
+        for (const Case& c : cases) {
+            refuse = c.refused;
+            const u32 s = Call(ULibSockSocket_routine.address, {2, kSockTypeStream, 0});
+            Call(ULibSockConnect_routine.address, {s, kPeerAt, 8});
+            for (int i = 0; c.answered && i < 8; i++) Receive();
+            req = Create();
+            Wr(req + kUhrSocket, s);
+            Wr(req + kUhrSslMode, 1);
+            Wr(req + kUhrSslCipherOn, 1);
+            Wr(req + kUhrSslWriteHook, kWriteHook);
+            got.push_back({Write(kSrc, 20), Buf(req, kUhrSendBuf, kUbLength), Rd(req + kUhrError)});
+            Receive();
+        }
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(got.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); i++) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(got[i], (std::vector<u32>{cases[i].result, cases[i].queued, cases[i].error}));
+    }
+    Bytes_ records;
+    for (u8 b : Src(0, 20)) records.push_back(static_cast<u8>(b ^ 0xFF));
+    EXPECT_EQ(received, records) << "only records reached the peer";
+}
+
+// SSL records received and turned into text: the socket is not touched.
 class UpTransferTest : public UpClientTest {
 protected:
-    static constexpr u32 kWriteHook = 0x02070008, kReadHook = 0x0207000C, kSrc = 0x02124000, kSocket = 0x02150000;
+    static constexpr u32 kReadHook = 0x0207000C, kSrc = 0x02124000, kSocket = 0x02150000;
     u32 req = 0;
-    u32 taken = 60;   // bytes the socket takes per send, ~0u: the send fails
-    u32 writable = 0; // polls that find the socket writable
-    u32 pollFails = 0;
     void SetUp() override {
         UpClientTest::SetUp();
         req = Create();
@@ -20,77 +132,8 @@ protected:
         std::string src;
         for (int i = 0; i < 4000; i++) src += static_cast<char>('a' + i % 26);
         PlantString(kSrc, src);
-        // The socket wrappers: sends of up to `taken` bytes, polls, the last error.
-        Fake(ULibSockSend_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kSocket);
-            return taken == ~0u ? ~0u : std::min(taken, r[2]);
-        });
-        Fake(ULibSockPoll_routine.address, [this](u32* r) {
-            if (pollFails) return ~0u;
-            const u32 ready = writable > 0 ? 1 : 0;
-            if (writable) writable--;
-            if (r[2]) Plant32(r[2], ready);
-            if (r[3]) Plant32(r[3], 0);
-            return ready;
-        });
-        SetSocketError(static_cast<u32>(-40));
-    }
-    u32 Write(u32 data, u32 n) { return Call(UpHttpsWrite_routine, {req, data, n}).r0; }
-    std::vector<u8> Queued() {
-        const u32 pos = Buf(req, kUhrSendBuf, kUbReadPos);
-        return Bytes(Buf(req, kUhrSendBuf, kUbData) + pos, Buf(req, kUhrSendBuf, kUbLength) - pos);
     }
 };
-
-TEST_F(UpTransferTest, PlainWritesSendAtOnceAndQueueWhatTheSocketDidNotTake) {
-    EXPECT_EQ(Write(kSrc, 100), 2u);
-    ASSERT_EQ(CallsTo(ULibSockSend_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(ULibSockSend_routine.address)[0].r1, kSrc);
-    EXPECT_EQ(CallsTo(ULibSockSend_routine.address)[0].r2, 100u);
-    EXPECT_EQ(Queued(), Bytes(kSrc + 60, 40));
-    EXPECT_EQ(Write(kSrc + 100, 10), 2u) << "behind the queued bytes, without a send";
-    EXPECT_EQ(CallsTo(ULibSockSend_routine.address).size(), 1u);
-    EXPECT_EQ(Queued(), Bytes(kSrc + 60, 50));
-    // With the queue sent, a write the socket takes whole queues nothing.
-    Plant32(req + kUhrSendBuf + kUbReadPos, Buf(req, kUhrSendBuf, kUbLength));
-    taken = 1000;
-    EXPECT_EQ(Write(kSrc, 30), 1u);
-    EXPECT_TRUE(Queued().empty());
-    taken = ~0u;
-    EXPECT_EQ(Write(kSrc, 30), 0u);
-    EXPECT_TRUE(Queued().empty());
-    EXPECT_EQ(Peek32(req + kUhrError), kUpHttpsErrorSocket);
-}
-
-TEST_F(UpTransferTest, OnceTheCipherIsOnWritesGoThroughTheRecordLayerAndTheQueue) {
-    Plant32(kUpBufRecordLimitPool, 16384);
-    Plant32(req + kUhrSslMode, 1);
-    Plant32(req + kUhrSslCipherOn, 1);
-    Plant32(req + kUhrSslWriteHook, kWriteHook);
-    // The write hook's contract: one record at the output address, free lowered by its size.
-    Fake(kWriteHook, [this](u32* r) {
-        const u32 out = fen::StackArg(0), freeCell = fen::StackArg(1);
-        for (u32 i = 0; i < r[3]; i++) Put8(out + i, Peek8(r[2] + i) ^ 0xFF);
-        nds->Poke32(freeCell, RecompRead32(freeCell) - r[3]);
-        return 1u;
-    });
-    struct Case {
-        const char* what;
-        u32 writable, pollFails, result, queued;
-    } cases[] = {{"all sent", 1, 0, 1, 0}, {"part waits", 0, 0, 2, 20}, {"the flush fails", 0, 1, 0, 40}};
-    taken = 1000;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        writable = c.writable, pollFails = c.pollFails;
-        EXPECT_EQ(Write(kSrc, 20), c.result);
-        EXPECT_EQ(Buf(req, kUhrSendBuf, kUbLength), c.queued);
-    }
-    EXPECT_EQ(Bytes(Buf(req, kUhrSendBuf, kUbData), 1), std::vector<u8>{static_cast<u8>('a' ^ 0xFF)});
-    // Only records reached the socket.
-    ASSERT_EQ(CallsTo(ULibSockSend_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(ULibSockSend_routine.address)[0].r2, 20u);
-    EXPECT_EQ(Peek32(req + kUhrError), kUpHttpsErrorSocket) << "the failed poll";
-}
 
 // The read hook's contract over a record layer of 100-byte records: whole
 // records consumed (avail out), their plaintext produced (free out); 2 when
