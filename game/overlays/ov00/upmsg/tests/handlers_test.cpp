@@ -2,11 +2,12 @@
 // datagram -> next state and what went out (acks, pings, reports, echoes,
 // callbacks, closes). The senders that compose datagrams are left to the
 // interpreter in the program and recorded here; the release by cookie and
-// the list run for real.
+// the list run for real; the echo and the closes also on real sockets.
 #include <string>
 #include <vector>
 
 #include "game/overlays/ov00/upmsg/tests/upmsg_fixture.h"
+#include "game/overlays/ov00/upmsg/tests/upmsg_ip_fixture.h"
 
 namespace upmsg_handlers_test {
 namespace {
@@ -176,48 +177,98 @@ TEST_F(UpMsgHandlersTest, HelloAcksSetTheirFlagAndTheWaitForTheAddress) {
     EXPECT_EQ((std::vector<u32>{progress[0].r0, progress[0].r1}), (std::vector<u32>{1, kUser}));
 }
 
-TEST_F(UpMsgHandlersTest, TestIsEchoedAsKind3ToItsSender) {
-    const u32 e = AddEntry(kCookie, kUpMsgReporting);
-    PlantCopy(kUpMsgKindTest, 0x42, 0x18, 0x19);
-    const std::vector<u8> test = Bytes(kCopy, 21);
-    Handle(e, kUpMsgKindTest);
-    ASSERT_EQ(sent.size(), 1u);
-    std::vector<u8> echo = test;
+// The same handlers with the negotiation's and the game's sockets real: the
+// echo leaves as a UDP frame, the closes reach the socket layer.
+class UpMsgHandlersIpTest : public UpMsgIpTest {
+protected:
+    static constexpr u32 kCookie = 0xC0FFEE01, kCopy = kIpScratch, kSender = kIpScratch + 0x100;
+    static constexpr u32 kNone = 0xFFFFFFFFu;
+    void SetUp() override {
+        UpMsgIpTest::SetUp();
+        PlantSockAddr(kSender, {10, 1, 2, 3}, 40000);
+    }
+    // A 21-byte datagram copy: header with the kind and cookie, then bytes 12, 18, 19.
+    Bytes_ PlantCopy(u32 kind, u32 b12 = 0, u32 b18 = 0, u32 b19 = 0) {
+        Bytes_ d(21, 0);
+        for (u32 i = 0; i < 6; i++) d[i] = static_cast<u8>('a' + i);
+        d[6] = 3;
+        d[7] = static_cast<u8>(kind);
+        d[8] = kCookie >> 24;
+        d[9] = kCookie >> 16 & 0xFF;
+        d[10] = kCookie >> 8 & 0xFF;
+        d[11] = kCookie & 0xFF;
+        d[12] = static_cast<u8>(b12);
+        d[18] = static_cast<u8>(b18);
+        d[19] = static_cast<u8>(b19);
+        Plant(kCopy, d);
+        return d;
+    }
+    bool ClosePosted(u32 s) { return (Rd16(s + kSockFlags) & kSockFlagClosePosted) != 0; }
+};
+
+TEST_F(UpMsgHandlersIpTest, TestIsEchoedAsKind3ToItsSender) {
+    Bytes_ echo;
+    Start([&] {
+        StartLayer();
+        const u32 e = AddEntry(kCookie, kUpMsgReporting, DatagramSocket(), kNone);
+        echo = PlantCopy(kUpMsgKindTest, 0x42, 0x18, 0x19);
+        Call(UpMsgHandleOtherKinds_routine.address, {e, kCopy, kSender});
+    });
+    ASSERT_TRUE(ended);
     echo[7] = 3;
-    EXPECT_EQ(sent[0].socket, kNegSocket);
-    EXPECT_EQ(sent[0].to, (std::vector<u8>{8, 2, 0x9C, 0x40, 10, 1, 2, 3}));
-    EXPECT_EQ(sent[0].data, echo);
+    // From the socket's first port to 10.1.2.3:40000 (9C 40 on the wire).
+    EXPECT_EQ(frames, (std::vector<Bytes_>{UdpFrame(1, 1024, 40000, 0x0A010203, echo)}));
 }
 
-TEST_F(UpMsgHandlersTest, ReportAckHandsTheOutcomeToTheCompletionCallback) {
+TEST_F(UpMsgHandlersIpTest, ReportAckHandsTheOutcomeToTheCompletionCallback) {
     struct Outcome {
         const char* name;
         bool gameSocket;
-        u32 result, handed;
-        u32 socketAfter; // +0 after the release
-        std::vector<u32> closes;
+        u32 result;
+        bool handedNeg, handedGame; // else no socket handed over
+        bool closesNeg;
     } outcomes[] = {
-        {"success without game socket", false, 0, kNegSocket, kNone, {}},
-        {"success with game socket", true, 0, kGameSocket, kNone, {kNegSocket}},
-        {"partner never confirmed", false, 3, kNone, kNone, {kNegSocket}},
+        {"success without game socket", false, 0, true, false, false},
+        {"success with game socket", true, 0, false, true, true},
+        {"partner never confirmed", false, 3, false, false, true},
     };
-    for (const Outcome& o : outcomes) {
+    struct Seen {
+        u32 neg, game, entry, socketAfter, state;
+        std::vector<fentest::Call> done;
+        bool negClosed, gameClosed;
+    };
+    std::vector<Seen> seen;
+    Start([&] {
+        StartLayer();
+        for (const Outcome& o : outcomes) {
+            Wr(kIpListWord, 0);
+            fentest::callLog.calls.clear();
+            const u32 neg = DatagramSocket(), game = DatagramSocket();
+            const u32 e = AddEntry(kCookie, kUpMsgReporting, neg, o.gameSocket ? game : kNone);
+            Wr(e + kUpMsgEntryResult, o.result);
+            Wr(e + kUpMsgEntryHandedSocket, o.handedNeg ? neg : o.handedGame ? game : kNone);
+            PlantCopy(kUpMsgKindReportAck);
+            Call(UpMsgHandleOtherKinds_routine.address, {e, kCopy, kSender});
+            seen.push_back({neg, game, e, Rd(e + kUpMsgEntrySocket), Rd(e + kUpMsgEntryState), CallsTo(kIpCompletion),
+                            ClosePosted(neg), ClosePosted(game)});
+        }
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(seen.size(), std::size(outcomes));
+    for (size_t i = 0; i < std::size(outcomes); i++) {
+        const Outcome& o = outcomes[i];
+        const Seen& s = seen[i];
         SCOPED_TRACE(o.name);
-        Plant32(kListWord, 0);
-        closed.clear();
-        const u32 e = AddEntry(kCookie, kUpMsgReporting, o.gameSocket ? kGameSocket : kNone);
-        Plant32(e + kUpMsgEntryResult, o.result);
-        Plant32(e + kUpMsgEntryHandedSocket, o.handed);
-        PlantCopy(kUpMsgKindReportAck);
-        Handle(e, kUpMsgKindReportAck);
-        const auto done = CallsTo(kCompletion);
-        ASSERT_EQ(done.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{done[0].r0, done[0].r1, done[0].r2, done[0].r3}),
-                  (std::vector<u32>{o.result, o.handed, e + kUpMsgEntryPartner, kUser}));
-        EXPECT_EQ(Peek32(e + kUpMsgEntrySocket), o.socketAfter);
-        EXPECT_EQ(closed, o.closes);
-        EXPECT_EQ(Peek32(e + kUpMsgEntryState), kUpMsgEntryClosed);
+        ASSERT_EQ(s.done.size(), 1u);
+        const u32 handed = o.handedNeg ? s.neg : o.handedGame ? s.game : kNone;
+        EXPECT_EQ((std::vector<u32>{s.done[0].r0, s.done[0].r1, s.done[0].r2, s.done[0].r3}),
+                  (std::vector<u32>{o.result, handed, s.entry + kUpMsgEntryPartner, kIpUser}));
+        EXPECT_EQ(s.socketAfter, kNone);
+        EXPECT_EQ(s.negClosed, o.closesNeg) << "the negotiation socket closes unless it is handed over";
+        EXPECT_FALSE(s.gameClosed) << "the game socket is the caller's";
+        EXPECT_EQ(s.state, kUpMsgEntryClosed);
     }
+    EXPECT_TRUE(frames.empty());
 }
 
 TEST_F(UpMsgHandlersTest, FinishEndsAtOnceOrStartsTheReport) {
