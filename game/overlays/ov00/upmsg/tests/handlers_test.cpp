@@ -271,45 +271,70 @@ TEST_F(UpMsgHandlersIpTest, ReportAckHandsTheOutcomeToTheCompletionCallback) {
     EXPECT_TRUE(frames.empty());
 }
 
-TEST_F(UpMsgHandlersTest, FinishEndsAtOnceOrStartsTheReport) {
+TEST_F(UpMsgHandlersIpTest, FinishEndsAtOnceOrStartsTheReport) {
+    constexpr u32 kRecord = kIpScratch + 0x200;
     PlantSockAddr(kRecord, {172, 16, 0, 9}, 5000);
+    Spy(UpMsgSendReport_routine.address); // not translated: composes the report
     struct Outcome {
-        u32 result, socket;
-        bool record;
+        u32 result;
+        bool handsGame, record;
         u32 state;
-        std::vector<std::string> events;
+        bool ended; // the completion called and the negotiation socket closed
     } outcomes[] = {
-        {0, kGameSocket, true, kUpMsgReporting, {"report"}},
-        {1, kNone, false, kUpMsgEntryClosed, {"done 1", "close 9"}},
-        {2, kNone, false, kUpMsgEntryClosed, {"done 2", "close 9"}},
-        {3, kNone, false, kUpMsgReporting, {"report"}},
-        {4, kNone, false, kUpMsgReporting, {"report"}},
+        {0, true, true, kUpMsgReporting, false},    {1, false, false, kUpMsgEntryClosed, true},
+        {2, false, false, kUpMsgEntryClosed, true}, {3, false, false, kUpMsgReporting, false},
+        {4, false, false, kUpMsgReporting, false},
     };
-    for (const Outcome& o : outcomes) {
+    struct Seen {
+        u32 game, entry, state, result, handed, deadline, attempts, limit;
+        Bytes_ partner;
+        std::vector<fentest::Call> reports, done;
+        bool negClosed, gameClosed;
+    };
+    std::vector<Seen> seen;
+    Start([&] {
+        StartLayer();
+        for (const Outcome& o : outcomes) {
+            Wr(kIpListWord, 0);
+            const u32 neg = DatagramSocket(), game = DatagramSocket();
+            const u32 e = AddEntry(kCookie, kUpMsgPinging, neg, game);
+            Wr(e + kUpMsgEntryAttempts, 9);
+            Wr(e + kUpMsgEntryLimit, 12);
+            Fill(e + kUpMsgEntryPartner, 8, 0x77);
+            fentest::callLog.calls.clear();
+            Call(UpMsgEntryFinish_routine.address, {e, o.result, o.handsGame ? game : kNone, o.record ? kRecord : 0});
+            seen.push_back({game, e, Rd(e + kUpMsgEntryState), Rd(e + kUpMsgEntryResult),
+                            Rd(e + kUpMsgEntryHandedSocket), Rd(e + kUpMsgEntryDeadline), Rd(e + kUpMsgEntryAttempts),
+                            Rd(e + kUpMsgEntryLimit), Bytes(e + kUpMsgEntryPartner, 8),
+                            CallsTo(UpMsgSendReport_routine.address), CallsTo(kIpCompletion), ClosePosted(neg),
+                            ClosePosted(game)});
+        }
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(seen.size(), std::size(outcomes));
+    for (size_t i = 0; i < std::size(outcomes); i++) {
+        const Outcome& o = outcomes[i];
+        const Seen& s = seen[i];
         SCOPED_TRACE(o.result);
-        Plant32(kListWord, 0);
-        const u32 e = AddEntry(kCookie, kUpMsgPinging, kGameSocket);
-        Plant32(e + kUpMsgEntryAttempts, 9);
-        Plant32(e + kUpMsgEntryLimit, 12);
-        Fill(e + kUpMsgEntryPartner, 8, 0x77);
-        fentest::callLog.calls.clear();
-        Call(UpMsgEntryFinish_routine, {e, o.result, o.socket, o.record ? kRecord : 0});
-        EXPECT_EQ(Events(), o.events);
-        EXPECT_EQ(Peek32(e + kUpMsgEntryState), o.state);
-        EXPECT_EQ(Peek32(e + kUpMsgEntryResult), o.result);
-        EXPECT_EQ(Peek32(e + kUpMsgEntryHandedSocket), o.socket);
-        EXPECT_EQ(Bytes(e + kUpMsgEntryPartner, 8), o.record ? Bytes(kRecord, 8) : std::vector<u8>(8, 0x77));
-        if (o.state == kUpMsgReporting) {
-            EXPECT_EQ(Peek32(e + kUpMsgEntryDeadline), now + 1000);
-            EXPECT_EQ(Peek32(e + kUpMsgEntryAttempts), 0u);
-            EXPECT_EQ(Peek32(e + kUpMsgEntryLimit), 5u);
+        EXPECT_EQ(s.state, o.state);
+        EXPECT_EQ(s.result, o.result);
+        EXPECT_EQ(s.handed, o.handsGame ? s.game : kNone);
+        EXPECT_EQ(s.partner, o.record ? Bytes(kRecord, 8) : Bytes_(8, 0x77));
+        EXPECT_EQ(s.reports.size(), o.ended ? 0u : 1u);
+        EXPECT_EQ(s.negClosed, o.ended);
+        EXPECT_FALSE(s.gameClosed);
+        if (o.ended) {
+            ASSERT_EQ(s.done.size(), 1u);
+            EXPECT_EQ((std::vector<u32>{s.done[0].r0, s.done[0].r1, s.done[0].r2, s.done[0].r3}),
+                      (std::vector<u32>{o.result, kNone, s.entry + kUpMsgEntryPartner, kIpUser}));
         } else {
-            const auto done = CallsTo(kCompletion);
-            ASSERT_EQ(done.size(), 1u);
-            EXPECT_EQ((std::vector<u32>{done[0].r1, done[0].r2, done[0].r3}),
-                      (std::vector<u32>{kNone, e + kUpMsgEntryPartner, kUser}));
+            EXPECT_TRUE(s.done.empty());
+            EXPECT_EQ(s.deadline, now + 1000);
+            EXPECT_EQ(s.attempts, 0u);
+            EXPECT_EQ(s.limit, 5u);
         }
     }
+    EXPECT_TRUE(frames.empty());
 }
 
 } // namespace
