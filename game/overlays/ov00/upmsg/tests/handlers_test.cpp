@@ -2,7 +2,7 @@
 // datagram -> next state and what went out (acks, pings, reports, echoes,
 // callbacks, closes). The senders that compose datagrams are left to the
 // interpreter in the program and recorded here; the release by cookie and
-// the list run for real; the echo and the closes also on real sockets.
+// the list run for real, the echoes and the closes on real sockets.
 #include <string>
 #include <vector>
 
@@ -47,20 +47,6 @@ protected:
         fentest::callLog.calls.clear();
         Call(handler, {entry, kCopy, kSender});
     }
-    // What went out, in order.
-    std::vector<std::string> Events() {
-        std::vector<std::string> out;
-        for (const fentest::Call& c : fentest::callLog.calls) {
-            if (c.address == UpMsgSendPartnerAck_routine.address) out.push_back("ack");
-            if (c.address == UpMsgSendPing_routine.address) out.push_back("ping");
-            if (c.address == UpMsgSendReport_routine.address) out.push_back("report");
-            if (c.address == SockSendTo_routine.address) out.push_back("send");
-            if (c.address == SockCloseForward_routine.address) out.push_back("close " + std::to_string(c.r0));
-            if (c.address == kProgress) out.push_back("progress " + std::to_string(c.r0));
-            if (c.address == kCompletion) out.push_back("done " + std::to_string(c.r0));
-        }
-        return out;
-    }
 };
 
 struct Case {
@@ -72,66 +58,6 @@ struct Case {
     u32 next;  // state afterwards
     std::vector<std::string> events;
 };
-
-TEST_F(UpMsgHandlersTest, TransitionTable) {
-    const std::vector<Case> cases = {
-        // Partner address (kind 5): byte 19 is the status.
-        {"address in hello", 0, 5, 0, 0, 0, false, 0, false, 2, {"ack", "progress 2", "ping"}},
-        {"address while waiting", 1, 5, 0, 0, 0, false, 0xF, false, 2, {"ack", "progress 2", "ping"}},
-        {"address again in grace", 3, 5, 0, 0, 0, false, 0xF, false, 3, {"ack"}},
-        {"address again while reporting", 5, 5, 0, 0, 0, false, 0xF, false, 5, {"ack"}},
-        {"status 1 while pinging", 2, 5, 0, 0, 1, false, 0xF, false, 2, {}},
-        {"status 1 in hello", 0, 5, 0, 0, 1, false, 0, false, 4, {"done 1", "close 9"}},
-        {"status 2 while waiting", 1, 5, 0, 0, 2, false, 0xF, false, 4, {"done 2", "close 9"}},
-        {"other status while waiting", 1, 5, 0, 0, 7, false, 0xF, false, 5, {"report"}},
-        // Partner ping (kind 7): byte 18 = it has our ping, byte 19 = it is past pinging.
-        {"ping in hello", 0, 7, 0, 0, 0, false, 0, false, 0, {}},
-        {"ping while waiting", 1, 7, 0, 1, 1, false, 0xF, false, 1, {}},
-        {"first ping while pinging", 2, 7, 0, 0, 0, false, 0xF, false, 2, {"ping"}},
-        {"confirmation while pinging", 2, 7, 0, 1, 0, false, 0xF, false, 3, {"ping"}},
-        {"confirmation already told", 2, 7, 0, 1, 0, false, 0xF, true, 3, {}},
-        {"unconfirmed ping in grace", 3, 7, 0, 0, 1, false, 0xF, true, 3, {"ping"}},
-        {"confirmation, partner pinging", 3, 7, 0, 1, 0, false, 0xF, true, 3, {"ping"}},
-        {"confirmation, partner past", 3, 7, 0, 1, 1, false, 0xF, true, 3, {}},
-        {"confirmation while reporting", 5, 7, 0, 1, 0, false, 0xF, true, 5, {"ping"}},
-        // Hello acks (kind 1): byte 12 is the port type.
-        {"last ack without game socket", 0, 1, 3, 0, 0, false, 0x6, false, 1, {"progress 1"}},
-        {"acks 1-3 with game socket", 0, 1, 3, 0, 0, true, 0x6, false, 0, {}},
-        {"ack 0 completes game socket", 0, 1, 0, 0, 0, true, 0xE, false, 1, {"progress 1"}},
-        {"ack 3 missing 2", 0, 1, 3, 0, 0, false, 0x2, false, 0, {}},
-        {"ack while pinging", 2, 1, 3, 0, 0, false, 0x6, false, 2, {}},
-        {"ack of port type 4", 0, 1, 4, 0, 0, false, 0xE, false, 0, {}},
-        // Reachability test (kind 2), echoed in any state.
-        {"test in hello", 0, 2, 0, 0, 0, false, 0, false, 0, {"send"}},
-        {"test while reporting", 5, 2, 0, 0, 0, false, 0xF, false, 5, {"send"}},
-        // Report ack (kind 14) ends the negotiation in any state.
-        {"report ack", 5, 14, 0, 0, 0, false, 0xF, false, 4, {"done 5"}},
-        {"report ack with game socket", 5, 14, 0, 0, 0, true, 0xF, false, 4, {"done 5", "close 9"}},
-        // Kinds the handlers do not use.
-        {"kind 9", 2, 9, 0, 0, 0, false, 0xF, false, 2, {}},
-        {"kind 3", 0, 3, 0, 0, 0, false, 0, false, 0, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Plant32(kListWord, 0);
-        sent.clear();
-        const u32 e = AddEntry(kCookie, c.state, c.gameSocket ? kGameSocket : kNone);
-        for (u32 t = 0; t < 4; t++) Plant32(e + kUpMsgEntryAcked + 4 * t, c.acked >> t & 1);
-        Put8(e + kUpMsgEntryPartnerTold, c.told);
-        // For a report ack: the socket handed over is the game socket, else the
-        // negotiation socket (which then stays open for the caller).
-        Plant32(e + kUpMsgEntryHandedSocket, c.gameSocket ? kGameSocket : kNegSocket);
-        PlantCopy(c.kind, c.b12, c.b18, c.b19);
-        Handle(e, c.kind);
-        EXPECT_EQ(Peek32(e + kUpMsgEntryState), c.next);
-        EXPECT_EQ(Events(), c.events);
-        // A hello ack sets its own port type's flag, in any state.
-        const u32 acked = c.kind == kUpMsgKindHelloAck && c.b12 < 4 ? c.acked | 1u << c.b12 : c.acked;
-        for (u32 t = 0; t < 4; t++) {
-            EXPECT_EQ(Peek32(e + kUpMsgEntryAcked + 4 * t), acked >> t & 1) << "port type " << t;
-        }
-    }
-}
 
 TEST_F(UpMsgHandlersTest, PartnerAddressComesFromTheServerThenFromThePings) {
     const u32 e = AddEntry(kCookie, kUpMsgWaiting);
@@ -205,6 +131,101 @@ protected:
     }
     bool ClosePosted(u32 s) { return (Rd16(s + kSockFlags) & kSockFlagClosePosted) != 0; }
 };
+
+TEST_F(UpMsgHandlersIpTest, TransitionTable) {
+    const std::vector<Case> cases = {
+        // Partner address (kind 5): byte 19 is the status.
+        {"address in hello", 0, 5, 0, 0, 0, false, 0, false, 2, {"ack", "progress 2", "ping"}},
+        {"address while waiting", 1, 5, 0, 0, 0, false, 0xF, false, 2, {"ack", "progress 2", "ping"}},
+        {"address again in grace", 3, 5, 0, 0, 0, false, 0xF, false, 3, {"ack"}},
+        {"address again while reporting", 5, 5, 0, 0, 0, false, 0xF, false, 5, {"ack"}},
+        {"status 1 while pinging", 2, 5, 0, 0, 1, false, 0xF, false, 2, {}},
+        {"status 1 in hello", 0, 5, 0, 0, 1, false, 0, false, 4, {"done 1", "close"}},
+        {"status 2 while waiting", 1, 5, 0, 0, 2, false, 0xF, false, 4, {"done 2", "close"}},
+        {"other status while waiting", 1, 5, 0, 0, 7, false, 0xF, false, 5, {"report"}},
+        // Partner ping (kind 7): byte 18 = it has our ping, byte 19 = it is past pinging.
+        {"ping in hello", 0, 7, 0, 0, 0, false, 0, false, 0, {}},
+        {"ping while waiting", 1, 7, 0, 1, 1, false, 0xF, false, 1, {}},
+        {"first ping while pinging", 2, 7, 0, 0, 0, false, 0xF, false, 2, {"ping"}},
+        {"confirmation while pinging", 2, 7, 0, 1, 0, false, 0xF, false, 3, {"ping"}},
+        {"confirmation already told", 2, 7, 0, 1, 0, false, 0xF, true, 3, {}},
+        {"unconfirmed ping in grace", 3, 7, 0, 0, 1, false, 0xF, true, 3, {"ping"}},
+        {"confirmation, partner pinging", 3, 7, 0, 1, 0, false, 0xF, true, 3, {"ping"}},
+        {"confirmation, partner past", 3, 7, 0, 1, 1, false, 0xF, true, 3, {}},
+        {"confirmation while reporting", 5, 7, 0, 1, 0, false, 0xF, true, 5, {"ping"}},
+        // Hello acks (kind 1): byte 12 is the port type.
+        {"last ack without game socket", 0, 1, 3, 0, 0, false, 0x6, false, 1, {"progress 1"}},
+        {"acks 1-3 with game socket", 0, 1, 3, 0, 0, true, 0x6, false, 0, {}},
+        {"ack 0 completes game socket", 0, 1, 0, 0, 0, true, 0xE, false, 1, {"progress 1"}},
+        {"ack 3 missing 2", 0, 1, 3, 0, 0, false, 0x2, false, 0, {}},
+        {"ack while pinging", 2, 1, 3, 0, 0, false, 0x6, false, 2, {}},
+        {"ack of port type 4", 0, 1, 4, 0, 0, false, 0xE, false, 0, {}},
+        // Reachability test (kind 2), echoed in any state.
+        {"test in hello", 0, 2, 0, 0, 0, false, 0, false, 0, {"send"}},
+        {"test while reporting", 5, 2, 0, 0, 0, false, 0xF, false, 5, {"send"}},
+        // Report ack (kind 14) ends the negotiation in any state.
+        {"report ack", 5, 14, 0, 0, 0, false, 0xF, false, 4, {"done 5"}},
+        {"report ack with game socket", 5, 14, 0, 0, 0, true, 0xF, false, 4, {"done 5", "close"}},
+        // Kinds the handlers do not use.
+        {"kind 9", 2, 9, 0, 0, 0, false, 0xF, false, 2, {}},
+        {"kind 3", 0, 3, 0, 0, 0, false, 0, false, 0, {}},
+    };
+    Spy(UpMsgSendPartnerAck_routine.address);
+    Spy(UpMsgSendPing_routine.address);
+    Spy(UpMsgSendReport_routine.address);
+    struct Seen {
+        u32 state, acked;
+        std::vector<std::string> events;
+    };
+    std::vector<Seen> seen;
+    Start([&] {
+        StartLayer();
+        u32 neg = DatagramSocket();
+        const u32 game = DatagramSocket();
+        for (const Case& c : cases) {
+            Wr(kIpListWord, 0);
+            if (ClosePosted(neg)) neg = DatagramSocket();
+            const u32 e = AddEntry(kCookie, c.state, neg, c.gameSocket ? game : kNone);
+            for (u32 t = 0; t < 4; t++) Wr(e + kUpMsgEntryAcked + 4 * t, c.acked >> t & 1);
+            Put8(e + kUpMsgEntryPartnerTold, c.told);
+            // For a report ack: the socket handed over is the game socket, else
+            // the negotiation socket (which then stays open for the caller).
+            Wr(e + kUpMsgEntryHandedSocket, c.gameSocket ? game : neg);
+            PlantCopy(c.kind, c.b12, c.b18, c.b19);
+            const fen::Routine& handler = c.kind == kUpMsgKindPartner ? UpMsgHandleKind5_routine
+                                          : c.kind == kUpMsgKindPing  ? UpMsgHandleKind7_routine
+                                                                      : UpMsgHandleOtherKinds_routine;
+            fentest::callLog.calls.clear();
+            frames.clear();
+            Call(handler.address, {e, kCopy, kSender});
+            Seen out{Rd(e + kUpMsgEntryState), 0, {}};
+            for (u32 t = 0; t < 4; t++) out.acked |= (Rd(e + kUpMsgEntryAcked + 4 * t) & 1) << t;
+            for (const fentest::Call& k : fentest::callLog.calls) {
+                if (k.address == UpMsgSendPartnerAck_routine.address) out.events.push_back("ack");
+                if (k.address == UpMsgSendPing_routine.address) out.events.push_back("ping");
+                if (k.address == UpMsgSendReport_routine.address) out.events.push_back("report");
+                if (k.address == kIpProgress) out.events.push_back("progress " + std::to_string(k.r0));
+                if (k.address == kIpCompletion) out.events.push_back("done " + std::to_string(k.r0));
+            }
+            // The socket layer's part: the datagrams on the link, then a close.
+            for (size_t i = 0; i < frames.size(); i++) out.events.push_back("send");
+            if (ClosePosted(neg)) out.events.push_back("close");
+            EXPECT_FALSE(ClosePosted(game)) << c.name << ": the game socket is the caller's";
+            seen.push_back(out);
+        }
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(seen.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); i++) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(seen[i].state, c.next);
+        EXPECT_EQ(seen[i].events, c.events);
+        // A hello ack sets its own port type's flag, in any state.
+        const u32 acked = c.kind == kUpMsgKindHelloAck && c.b12 < 4 ? c.acked | 1u << c.b12 : c.acked;
+        EXPECT_EQ(seen[i].acked, acked);
+    }
+}
 
 TEST_F(UpMsgHandlersIpTest, TestIsEchoedAsKind3ToItsSender) {
     Bytes_ echo;
