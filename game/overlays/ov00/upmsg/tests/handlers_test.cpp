@@ -300,7 +300,7 @@ TEST_F(UpMsgHandlersIpTest, FinishEndsAtOnceOrStartsTheReport) {
         u32 result;
         bool handsGame, record;
         u32 state;
-        bool ended; // the completion called and the negotiation socket closed
+        bool ends; // the completion called and the negotiation socket closed
     } outcomes[] = {
         {0, true, true, kUpMsgReporting, false},    {1, false, false, kUpMsgEntryClosed, true},
         {2, false, false, kUpMsgEntryClosed, true}, {3, false, false, kUpMsgReporting, false},
@@ -341,10 +341,10 @@ TEST_F(UpMsgHandlersIpTest, FinishEndsAtOnceOrStartsTheReport) {
         EXPECT_EQ(s.result, o.result);
         EXPECT_EQ(s.handed, o.handsGame ? s.game : kNone);
         EXPECT_EQ(s.partner, o.record ? Bytes(kRecord, 8) : Bytes_(8, 0x77));
-        EXPECT_EQ(s.reports.size(), o.ended ? 0u : 1u);
-        EXPECT_EQ(s.negClosed, o.ended);
+        EXPECT_EQ(s.reports.size(), o.ends ? 0u : 1u);
+        EXPECT_EQ(s.negClosed, o.ends);
         EXPECT_FALSE(s.gameClosed);
-        if (o.ended) {
+        if (o.ends) {
             ASSERT_EQ(s.done.size(), 1u);
             EXPECT_EQ((std::vector<u32>{s.done[0].r0, s.done[0].r1, s.done[0].r2, s.done[0].r3}),
                       (std::vector<u32>{o.result, kNone, s.entry + kUpMsgEntryPartner, kIpUser}));

@@ -18,15 +18,10 @@ using namespace upmsg_test;
 class UpMsgReportTest : public UpMsgTest {
 protected:
     static constexpr u32 kState = 0x02140000, kDgram = 0x02138000, kPayload = 0x02139000, kKey = 0x02139800;
-    static constexpr u32 kSocket = 11;
     void SetUp() override {
         UpMsgTest::SetUp();
         Fill(kState, kUpMsgReportCookies, 0);
-        Plant32(kState + kUpMsgReportSocket, kSocket);
-        PlantBytes(kState + kUpMsgReportInstanceKey, {0xDE, 0xAD, 0xBE, 0xEF});
         PlantBytes(kKey, {0x11, 0x22, 0x33, 0x44});
-        PlantSockAddr(kState + kUpMsgReportMaster, {198, 51, 100, 7}, 27900);
-        PlantSockAddr(kSender, {203, 0, 113, 9}, 6500);
         // A section appends 0xA0 + section, the count and the key ids asked for.
         Fake(UpMsgComposeSection_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kState);
@@ -50,13 +45,6 @@ protected:
         std::vector<u8> d = Header();
         d.insert(d.end(), tail.begin(), tail.end());
         return d;
-    }
-    void Query(const std::vector<u8>& payload) {
-        Fill(kDgram, 64, 0xEE);
-        Call(UpMsgCmdA_routine, {kDgram, 0, kKey});
-        PlantBytes(kPayload, payload);
-        sent.clear();
-        Call(UpMsgCmdD_routine, {kState, kDgram, kPayload, static_cast<u32>(payload.size())}, {kSender});
     }
 };
 
