@@ -2301,8 +2301,8 @@ constexpr u32 kDocEntryCached = 16, kDocEntryState = 28;
 // Request record B's waiting mark (u16).
 constexpr u32 kDocEntryBWaiting = 32;
 // Listener nodes (link at +76): +0 kind word, +16 key.
-constexpr u32 kDlnKind = 0, kDlnKey = 16, kDlnNext = 76;
-constexpr u32 kDocListenerDirectKind = 106, kDocKindReplyLimit = 100, kDocCodeNoReply = 0xB00;
+// A link (DocLink, laid out with the peer links) in state kDocLinkFinished answers kinds below 100 itself.
+constexpr u32 kDocKindReplyLimit = 100, kDocCodeNoReply = 0xB00;
 
 // Query request records (340 bytes) made by DocQueryConnCreate.
 constexpr u32 kDqrArgument1 = 332, kDqrArgument2 = 336, kDqrKindArguments = 9;
@@ -2343,5 +2343,50 @@ constexpr u32 kUpReqVeneerTargetPool = 0x0230C5B8;
 // first, or the address of its own text copy).
 constexpr u32 kUdtKey = 0, kUdtType = 4, kUdtCount = 8, kUdtValue = 12, kUdtValueHigh = 16, kUdtEntryBytes = 20;
 constexpr u32 kUdtInt = 0, kUdtDouble = 1, kUdtText = 2;
+
+// ---- Server-list client ----
+// UpServerList: the query engine from +0 (its in-flight count at +16), the
+// key ids of the last list request, and the connection record at +76.
+constexpr u32 kUslInFlight = 16, kUslKeyIds = 44, kUslKeyIdCount = 64, kUslConn = 76, kUslKeyIdMost = 20;
+// UpLinkConn: link state, record and field arrays, names, key text, client
+// challenge, receive buffer, value table, section count, the three routines
+// with their user word, reply header words, socket, collection start,
+// version, cipher state, option bits, parse state, handshake number, retired
+// list head and request context.
+constexpr u32 kUlcState = 0, kUlcRecords = 4, kUlcFields = 8, kUlcFirstName = 12, kUlcSecondName = 48,
+              kUlcKeyText = 84, kUlcChallenge = 116, kUlcRecvBuffer = 124, kUlcRecvCount = 128, kUlcValues = 132,
+              kUlcValueCount = 1152, kUlcExpected = 1156, kUlcEvent = 1160, kUlcRecordInfo = 1164, kUlcPeer = 1168,
+              kUlcUser = 1172, kUlcHeaderAddress = 1700, kUlcAltAddress = 1704, kUlcDefaultPort = 1708,
+              kUlcErrorText = 1712, kUlcSocket = 1716, kUlcCollectStart = 1720, kUlcVersion = 1724, kUlcCipher = 1728,
+              kUlcOptions = 1992, kUlcParseState = 1996, kUlcHandshake = 2000, kUlcRetired = 2008, kUlcContext = 2012;
+constexpr u32 kUlcDatagrams = 0, kUlcClosed = 1, kUlcMessages = 2, kUlcAwaiting = 3;
+constexpr u32 kUlcEventAdded = 0, kUlcEventUpdated = 1, kUlcEventRemoved = 2, kUlcEventComplete = 3,
+              kUlcEventFailed = 4, kUlcEventError = 5, kUlcEventHeader = 6;
+// UpServerRecord (44 bytes): public and private address and port (network
+// order), the further value, state and flag bytes, dictionary, round trip,
+// challenge, link word, packet bitmap.
+constexpr u32 kUsrAddress = 0, kUsrPort = 4, kUsrPrivateAddress = 8, kUsrPrivatePort = 12, kUsrAux = 16,
+              kUsrState = 20, kUsrFlags = 21, kUsrDict = 24, kUsrRoundTrip = 28, kUsrChallenge = 32, kUsrNext = 36,
+              kUsrPackets = 40, kUpServerRecordBytes = 44;
+// UpInternEntry and UpDictEntry (8 bytes each).
+constexpr u32 kUieText = 0, kUieCount = 4, kUdeKey = 0, kUdeValue = 4, kUpLinkEntryBytes = 8;
+// UpLinkCipherState: the cards, then the five one-byte registers.
+constexpr u32 kUcsCards = 0, kUcsRotor = 256, kUcsRatchet = 257, kUcsAvalanche = 258, kUcsLastPlain = 259,
+              kUcsLastCipher = 260, kUpLinkCipherStateBytes = 261;
+// UpQueryEngine (76 bytes at the object's start): mode, in-flight limit, the
+// in-flight and pending queues, socket, own public address, event routine
+// and user word; an UpQueryQueue is first, last, count.
+constexpr u32 kUqeMode = 0, kUqeLimit = 4, kUqeInFlight = 8, kUqePending = 20, kUqeSocket = 32, kUqeOwnAddress = 40,
+              kUqeEvent = 68, kUqeUser = 72;
+constexpr u32 kUqqFirst = 0, kUqqLast = 4, kUqqCount = 8;
+constexpr u32 kUqeEventAnswered = 0, kUqeEventTimedOut = 1, kUqeEventIdle = 2, kUqeEventChallenge = 3;
+// The receive buffer's size, the longest update message, and the list
+// record's flag bits.
+constexpr u32 kUlcRecvBytes = 4096, kUlcMessageMost = 4096;
+constexpr u32 kUlrPrivate = 0x02, kUlrAux = 0x08, kUlrPort = 0x10, kUlrPrivatePort = 0x20, kUlrFields = 0x40,
+              kUlrPairs = 0x80;
+constexpr u32 kUsrHasFields = 0x01, kUsrHasPairs = 0x02;
+// A field descriptor (8 bytes): interned name, kind.
+constexpr u32 kUfdName = 0, kUfdKind = 4, kUfdBytes = 8, kUfdText = 0, kUfdByte = 1, kUfdHalf = 2;
 
 } // namespace ov00

@@ -151,7 +151,7 @@ FEN_FUNC(DocParseKindCodes) {
             r[fen::SP] += 8;
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
         }
-    } else if (fen::Ld32(r, r[10] + kDlnKind) == kDocListenerDirectKind) {
+    } else if (fen::Ld32(r, r[10] + kDocLinkState) == kDocLinkFinished) {
         FEN_CYCLES(5);
         r[0] = r[4], r[1] = r[5], r[2] = r[fen::SP];
         FEN_CALL_NTH(DocHashLookup, 2);

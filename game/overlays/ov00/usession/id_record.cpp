@@ -150,9 +150,10 @@ fen::Flow WakeLinks(fen::Frame& f, u32* r) {
     FEN_CYCLES(4);
     r[9] = fen::Ld32(r, fen::Ld32(r, r[4]) + kDocSessionKeep);
     for (r[10] = fen::Ld32(r, fen::Ld32(r, r[4]) + kDocSessionLinks); r[10] != 0;
-         r[10] = fen::Ld32(r, r[10] + kDlnNext)) {
+         r[10] = fen::Ld32(r, r[10] + kDocLinkNext)) {
         FEN_CYCLES(6);
-        if (fen::Ld32(r, r[10] + kDlnKey) != r[7] || fen::Ld32(r, r[10] + kDlnKind) != kDocLinkWaitsForRecord) {
+        if (fen::Ld32(r, r[10] + kDocLinkPeerId) != r[7] ||
+            fen::Ld32(r, r[10] + kDocLinkState) != kDocLinkWaitsForRecord) {
             continue;
         }
         if (r[8] == 0) {
@@ -162,7 +163,7 @@ fen::Flow WakeLinks(fen::Frame& f, u32* r) {
             r[8] = r[0];
         }
         r[9] = 1;
-        fen::St32(r, r[10] + kDlnKind, kDocLinkRecordArrived);
+        fen::St32(r, r[10] + kDocLinkState, kDocLinkRecordArrived);
     }
     return fen::Flow::Next;
 }

@@ -1,7 +1,9 @@
 // The peer session driver over a planted context, with layer R's translated
 // failure reporting, connection steps and sending (role 0: binary datagrams
-// to a link double that keeps them); the callees not translated yet are
-// doubles at their addresses that follow their own contracts. The tick is the
+// to a link double that keeps them) and layer Q's context, error, handle and
+// release routines (recorded, run for real); the callees not translated yet
+// and the steps the driver dispatches to are doubles at their addresses that
+// follow their own contracts. The tick is the
 // kernel's own (timer 0 stopped, the overflow count planted), with the
 // divisor chosen so that a tick is a millisecond.
 #include <gtest/gtest.h>
@@ -68,8 +70,26 @@ protected:
         Plant32(kSvcrStepResultBasePool, 10000);
         Plant32(kSvcrConnectCheckDetailPool, 0xD6);
 
-        Returns(SvcContextGet_routine.address, kCtx);
-        Returns(SvcqErrorPending_routine.address, 0);
+        // Layer Q's error record behind its words (clear), no handle set (no
+        // status text, no handle), and the session's release with the link
+        // record's and the message array's releases deferred, an item table
+        // of empty items.
+        for (u32 pool : {kSvcqErrorRecordPoolSet, kSvcqErrorRecordPoolPending}) Plant32(pool, kErrorRecord);
+        Fill(kErrorRecord, 8, 0);
+        Plant32(kSvcGlobalsPoolSetWord416, kGlobals);
+        Plant32(kSvcqHandleSetGlobalsPoolInit, kHandleSetGlobals);
+        Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, 0);
+        for (u32 pool : {kSvcrItemFreeBlockGlobalsPool, kSvcBlockGlobalsArrayFreePool}) Plant32(pool, kFreeBlock);
+        Fill(kFreeBlock, 0x20, 0);
+        Plant32(kFreeBlock + kSvcBlockGlobalsDeferred16, 1);
+        Plant32(kFreeBlock + kSvcBlockGlobalsDeferred24, 1);
+        Plant32(kSvcItemTablePool, kItemTable);
+        Plant32(kSvcItemTableBytesPool, kSvcItemCount * kSvcItemBytes);
+        Fill(kItemTable, kSvcItemCount * kSvcItemBytes, 0);
+        Plant32(kUpMsgEntryListPool, kUpMsgList);
+        Plant32(kUpMsgList, 0);
+        Through(SvcContextGet_routine.address, &SvcContextGet);
+        Through(SvcqErrorPending_routine.address, &SvcqErrorPending);
         // Layer Q's state through SvcqStateGet's word: SvcqGlobals +0, the work area's +36.
         Plant32(kSvcqStateGetPool, kSvcqGlobalsRecord);
         Plant32(kSvcqGlobalsRecord + kSvcqGlobalsWorkArea, kWorkArea);
@@ -91,37 +111,28 @@ protected:
         });
         // The peer drop walks the peer manager's hash; the request step finds no candidate and waits.
         Plant32(kPeerManager + kSvcPeerManagerHash, kPmHash);
+        Fill(kPmHash, 8, 0);
         Plant32(kSvcrItemReleaseGuardPool, kReleaseGuard);
         Plant32(kReleaseGuard, 0);
         Plant32(kSvcrCandidateWaitPool, kCandidateWait);
-        Returns(UpMsgEntryFind_routine.address, 0);
+        Through(UpMsgEntryFind_routine.address, &UpMsgEntryFind);
         Fake(SvcrStatusCheck_routine.address, [](u32* r) { return r[0]; });
         Returns(SvcrFailureCount_routine.address, 1);
-        for (u32 a : {SvcrResultReport_routine.address,
-                      ULibHashForEachA_routine.address,
-                      SvcqSetError_routine.address,
-                      SvcqComposeMessage_routine.address,
-                      kCompletion,
-                      SvcrItemFreeAll_routine.address,
-                      SvcContextSetWord416_routine.address,
-                      SvcrPeerReport_routine.address,
-                      SvcrPeerTimeout_routine.address,
-                      SvcrUpperCall_routine.address,
-                      UpLinkConnRelease_routine.address,
-                      UpQueryClose_routine.address,
-                      ULibFree_routine.address,
-                      SvcrLinkStatus_routine.address,
-                      SvcrMsgStep_routine.address,
-                      SvcrEntryDispatch_routine.address,
-                      SvcrMsgArrayRelease_routine.address,
-                      SvcUpperHandlerStep_routine.address,
-                      SvcrSessionStart_routine.address,
-                      SvcrWaitPeersC_routine.address,
-                      SvcqPeerReport_routine.address,
-                      SvcrMsgRequestStep_routine.address,
-                      SvcrHandshakeStart_routine.address})
+        Through(ULibHashForEachA_routine.address, &ULibHashForEachA);
+        Through(SvcqSetError_routine.address, &SvcqSetError);
+        Through(SvcqComposeMessage_routine.address, &SvcqComposeMessage);
+        Through(SvcrItemFreeAll_routine.address, &SvcrItemFreeAll);
+        Through(SvcContextSetWord416_routine.address, &SvcContextSetWord416);
+        Through(SvcqHandleIndexOf_routine.address, &SvcqHandleIndexOf);
+        Through(SvcrResultReport_routine.address, &SvcrResultReport);
+        for (u32 a :
+             {kCompletion, SvcrPeerReport_routine.address, SvcrPeerTimeout_routine.address,
+              SvcrUpperCall_routine.address, UpLinkConnRelease_routine.address, UpQueryClose_routine.address,
+              ULibFree_routine.address, SvcrLinkStatus_routine.address, SvcrMsgStep_routine.address,
+              SvcrEntryDispatch_routine.address, SvcrMsgArrayRelease_routine.address,
+              SvcUpperHandlerStep_routine.address, SvcrSessionStart_routine.address, SvcrWaitPeersC_routine.address,
+              SvcqPeerReport_routine.address, SvcrMsgRequestStep_routine.address, SvcrHandshakeStart_routine.address})
             Returns(a, 0);
-        Returns(SvcqHandleIndexOf_routine.address, 0xFFFFFFFF);
         for (u32 a : {SvcrJoinEnd_routine.address, SvcrWaitPeersA_routine.address, SvcrWaitPeersB_routine.address})
             Returns(a, 1);
     }
@@ -132,7 +143,13 @@ protected:
             return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<u32>(bytes[at + 3]) << 24;
         }
     };
-    static constexpr u32 kAddrText = 0x02166000;
+    static constexpr u32 kAddrText = 0x02166000, kErrorRecord = 0x02168000, kHandleSetGlobals = 0x02168100,
+                         kFreeBlock = 0x02168200, kUpMsgList = 0x02168300, kItemTable = 0x02169000;
+    // A recording row that runs the translated routine itself.
+    void Through(u32 address, void (*real)()) {
+        MarkPassThrough(address);
+        Spy(address, [real](u32*) { real(); });
+    }
     std::vector<Datagram> sent_;
     u32 linkResult_ = 0, textAddress_ = 0;
 
@@ -166,10 +183,9 @@ protected:
         head.insert(head.end(), more.begin(), more.end());
         return head;
     }
-    static std::pair<u32, u32> ErrorPair() {
-        auto calls = CallsTo(SvcqSetError_routine.address);
-        EXPECT_EQ(calls.size(), 1u);
-        return calls.empty() ? std::pair{0u, 0u} : std::pair{calls[0].r0, calls[0].r1};
+    std::pair<u32, u32> ErrorPair() {
+        EXPECT_EQ(CallsTo(SvcqSetError_routine.address).size(), 1u);
+        return {Peek32(kErrorRecord + kSvcqErrorRecordCode), Peek32(kErrorRecord + kSvcqErrorRecordDetail)};
     }
     static std::vector<u32> Then(std::vector<u32> head, bool tail = true) {
         head.insert(head.begin(), {SvcContextGet_routine.address, SvcqErrorPending_routine.address});
@@ -187,17 +203,17 @@ constexpr u32 kResultReport = SvcrResultReport_routine.address, kReport = SvcrPe
               kTimeout = SvcrPeerTimeout_routine.address, kDrop = ULibHashForEachA_routine.address;
 
 TEST_F(SvcrDriverTest, GuardsAndTheLightStep) {
-    Returns(SvcContextGet_routine.address, 0);
+    Plant32(kGlobals + kSvcGlobalsContext, 0);
     Step();
     EXPECT_EQ(Order(), (std::vector<u32>{SvcContextGet_routine.address})) << "no context";
     fentest::callLog.calls.clear();
-    Returns(SvcContextGet_routine.address, kCtx);
-    Returns(SvcqErrorPending_routine.address, 1);
+    Plant32(kGlobals + kSvcGlobalsContext, kCtx);
+    Plant32(kErrorRecord + kSvcqErrorRecordCode, 4);
     SetState(kSvcSessionState10);
     Step();
     EXPECT_EQ(Order(), Then({}, false)) << "an error is pending";
     fentest::callLog.calls.clear();
-    Returns(SvcqErrorPending_routine.address, 0);
+    Plant32(kErrorRecord + kSvcqErrorRecordCode, 0);
     SetState(0);
     Step();
     EXPECT_EQ(Order(), Then({}, false)) << "state 0: not even the tail";
@@ -331,6 +347,7 @@ TEST_F(SvcrDriverTest, StateTransitions) {
              Put8(kCtx + kSvcContextRole, 1);
              Plant32(kCtx + kSvcContextTimerALimit, 50);
              Stamp(kSvcContextTimerATick, 51);
+             // The request step cannot be made to fail here: the report's double answers for it.
              Returns(kResultReport, 2);
          },
          {kResultReport},
@@ -467,6 +484,14 @@ TEST_F(SvcrDriverTest, ReportAndHandshakeCalleesGetTheirArguments) {
     EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), 0u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextHandshakeRetries), 6u);
     EXPECT_EQ(ErrorPair(), (std::pair{6u, 0xD1u}));
+    EXPECT_EQ(Peek32(kCtx + kSvcContextSessionState), 0u) << "the failure freed the session";
+
+    // The recorded error stops the driver until it is handled.
+    fentest::callLog.calls.clear();
+    SetState(4);
+    Step();
+    EXPECT_EQ(Order(), Then({}, false)) << "the error is pending";
+    Fill(kErrorRecord, 8, 0);
 
     fentest::callLog.calls.clear();
     Put8(kCtx + kSvcContextHandshakeRetries, 0);
@@ -596,6 +621,8 @@ TEST_F(SvcrDriverTest, TailLinkStepWithDeferredReleaseAndDeadline) {
                  {1, kNow + 1, 0, false}, {1, 0xFFFFFFFF, 0, false}, {1, 0, 1, false}};
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
+        SetState(10);
+        Fill(kErrorRecord, 8, 0);
         Plant32(kCtx + kSvcContextLinkRecord, kLink);
         Returns(SvcrLinkStatus_routine.address, c.status);
         Plant32(kCtx + kSvcContextReportDeadline, c.deadlineLo);
@@ -607,6 +634,7 @@ TEST_F(SvcrDriverTest, TailLinkStepWithDeferredReleaseAndDeadline) {
         if (c.fails) {
             EXPECT_EQ((std::pair{fails[0].r0, fails[0].r1}), (std::pair{6u, 0xD2u}));
         }
+        EXPECT_EQ(Peek32(kCtx + kSvcContextSessionState), c.fails ? 0u : 10u) << "a failure frees the session";
         EXPECT_EQ(Peek32(kCtx + kSvcContextLinkRecord), kLink);
         EXPECT_EQ(Order().back(), SvcrWaitPeersC_routine.address) << "the tail goes on";
     }

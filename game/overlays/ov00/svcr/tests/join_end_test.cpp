@@ -1,9 +1,10 @@
 // Join end, host give-up, session start and the leave check on the shared
 // layer-R context (host and two members; slot 3 holds a candidate). The
-// channel datagram, the stamped sender, the peer report, the handshake start
-// and the context set-up are doubles that follow their own contracts; the peer
-// forget double removes the id as its contract states. The request step, the
-// session reset, the peer drop and the result checks are the real ones.
+// channel datagram (untranslated), the stamped sender, the peer report, the
+// handshake start and the context set-up are doubles that follow their own
+// contracts; the peer forget double removes the id as its contract states.
+// The request step, the session reset, the peer drop, the result report into
+// the error record and layer Q's routines are the real ones.
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 namespace svcr_join_end_test {
@@ -12,12 +13,13 @@ using namespace svcr_test;
 
 class SvcrJoinEndTest : public SvcrTest {
 protected:
-    static constexpr u32 kCandidate = 0x303, kWait = 1500;
+    static constexpr u32 kCandidate = 0x303, kWait = 1500, kResultBase = 30000;
     std::vector<std::string> log_;
     u32 sendResult_ = 1, reportResult_ = 0, handshakeResult_ = 0;
 
     void SetUp() override {
         SvcrTest::SetUp();
+        UseRealLayerQ();
         log_.clear();
         sendResult_ = 1;
         reportResult_ = handshakeResult_ = 0;
@@ -45,15 +47,11 @@ protected:
             note("handshake " + std::to_string(r[0]) + "," + std::to_string(r[1]));
             return handshakeResult_;
         });
-        Fake(ULibHashForEachA_routine.address, [=](u32*) { note("drop"); });
+        Through(ULibHashForEachA_routine.address, &ULibHashForEachA, [=](u32*) { note("drop"); });
         // Translated, but its real run needs the random generator and wipes the peer table.
         Fake(SvcContextInit_routine.address, [=](u32* r) { note("init " + std::to_string(r[0])); });
         Fake(kCompletion, [=](u32* r) { note("completion " + std::to_string(r[0]) + "," + std::to_string(r[1])); });
-        // Reports a nonzero send result and hands it back.
-        Fake(SvcrResultReport_routine.address, [=](u32* r) {
-            if (r[0] != 0) note("resultReport " + std::to_string(r[0]));
-            return r[0];
-        });
+        Plant32(kSvcrResultReportBasePool, kResultBase);
     }
 };
 
@@ -160,14 +158,15 @@ TEST_F(SvcrJoinEndTest, SessionStartByRole) {
         {"no host named: reset(1)", 2, 0, 0, 0, 0, 9, {"init 1", "completion 0,1"}},
         {"role 0: state 3, report", 0, kM1, 0, 0, 0, 3, {"peerReport 0"}},
         {"role 1: state 4, handshake", 1, kM1, 0, 0, 0, 4, {"handshake " + std::to_string(kM1) + ",0"}},
+        // Result 3: a peer failure, the peers dropped, the completion told, the session freed.
         {"role 1: failed handshake reported",
          1,
          kM1,
          0,
          3,
          3,
-         4,
-         {"handshake " + std::to_string(kM1) + ",0", "resultReport 3"}},
+         0,
+         {"handshake " + std::to_string(kM1) + ",0", "drop", "completion 6,0"}},
         {"roles 2, 3: nothing", 3, kM1, 0, 0, 0, 9, {}},
     };
     for (const Row& row : rows) {
@@ -184,6 +183,8 @@ TEST_F(SvcrJoinEndTest, SessionStartByRole) {
         EXPECT_EQ(Call(SvcrSessionStart_routine, {}).r0, row.result);
         EXPECT_EQ(log_, row.calls);
         EXPECT_EQ(State(), row.state);
+        const std::pair<u32, u32> error = row.handshake == 3 ? std::pair{6u, kResultBase - 10} : std::pair{0u, 0u};
+        EXPECT_EQ(RecordedError(), error);
         EXPECT_EQ(Peek8(kCtx + kSvcContextAdmitting), 0u);
         EXPECT_EQ(Peek32(kCtx + kSvcContextAdmitId), 0u);
         EXPECT_EQ(Peek8(kCtx + kSvcContextReleaseGuard), 0u);

@@ -1,6 +1,7 @@
-// The join record's join and time-out steps on the shared layer-R context;
-// the retry gate, the status check, the peer manager's connection open and
-// the leave handler are doubles that follow their own contracts.
+// The join record's join and time-out steps on the shared layer-R context
+// with layer Q's routines and the real peers' time-out; the retry gate, the
+// status check, the peer manager's connection open and the leave handler are
+// doubles that follow their own contracts.
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 namespace svcr_join_step_test {
@@ -14,6 +15,7 @@ protected:
 
     void SetUp() override {
         SvcrTest::SetUp();
+        UseRealLayerQ();
         Plant32(kSvcrJoinNumberFormatPool, kNumberFormat);
         Plant32(kSvcrJoinEventRoutinePool, kEventRoutine);
         Plant32(kCtx + kSvcContextLiterals, 0x8888);
@@ -28,9 +30,13 @@ protected:
         Returns(SvcrFailureCount_routine.address, 1);
         Returns(SvcqAddrPortText_routine.address, kAddrText);
         Returns(SvcrConnectOpen_routine.address, 0);
-        for (u32 a :
-             {SvcrJoinEnd_routine.address, SvcrEventResultReport_routine.address, SvcrPeerTimeout_routine.address})
-            Spy(a);
+        for (u32 a : {SvcrJoinEnd_routine.address, SvcrEventResultReport_routine.address}) Spy(a);
+        // The peers' time-out runs: its session reset's context set-up (its real
+        // run needs the random generator and wipes the peer table) and report
+        // are doubles.
+        Through(SvcrPeerTimeout_routine.address, &SvcrPeerTimeout);
+        Spy(SvcContextInit_routine.address);
+        Returns(SvcrPeerReport_routine.address, 0);
         Put8(kCtx + kSvcContextMemberCount, 1);
         Put8(Record(), 1);
         Plant32(Record() + kSvcrJoinRecordPending, 5);
@@ -139,6 +145,9 @@ TEST_F(SvcrJoinStepTest, TimeOutStepRetriesOrGivesTheJoinerUp) {
     Cycle(1, 0);
     EXPECT_EQ(CallsTo(SvcrFailureCount_routine.address).at(0).r0, 0u);
     EXPECT_EQ(CallsTo(SvcrPeerTimeout_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).at(0).r0, kPeerManagerHash) << "the peers dropped";
+    EXPECT_EQ(CallsTo(SvcContextInit_routine.address).at(0).r0, 1u) << "the session starts again";
+    EXPECT_EQ(CallsTo(SvcrPeerReport_routine.address).at(0).r0, 0u);
     // No pending event: nothing at all.
     TearDown();
     SetUp();

@@ -1,6 +1,7 @@
-// The join decision and the member steps on the shared layer-R context; the
-// handle, entry and peer-manager routines of layer Q are doubles that follow
-// their own contracts.
+// The join decision and the member steps on the shared layer-R context with
+// layer Q's context, error, handle and peer table routines and a planted
+// handle set; the session entry look-up, the peer slot look-up and the
+// channel datagram are doubles that follow their own contracts.
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 namespace svcr_members_test {
@@ -12,18 +13,18 @@ protected:
     static constexpr u32 kSvcqForward6TargetPool = 0x0230E390, kForward6Target = 0x02191000;
     static constexpr u32 kRequester = 0x3AA, kBusy = 0x02171000, kRoundHolder = 0x02172000, kRound = 0x02173000,
                          kHandles = 0x02174000, kWords = 0x02175000, kEntrySlot = 0x02176000;
-    std::vector<u32> handleValues_;
 
     void SetUp() override {
         SvcrTest::SetUp();
+        UseRealLayerQ();
         Returns(SvcqEntryLookupPair_routine.address, 1);
-        Returns(SvcqHandleIndexOf_routine.address, 4);
-        Fake(SvcqHandleValueAt_routine.address,
-             [this](u32* r) { return r[0] < handleValues_.size() ? handleValues_[r[0]] : 0u; });
+        // The handle set's handles (kind 3: plain numbers); the requester is handle 4.
+        Plant32(kShFlagsGetMaskPool, 0x3F);
+        Plant32(kCallerRecordRequestGlobalsPool, kRequestGlobals);
+        Handles({0x11, 0x22, 0x33, 0x44, kRequester});
         Plant32(kSvcqForward6TargetPool, kForward6Target);
-        for (u32 a : {SvcqSendTimed_routine.address, kForward6Target, SvcrPeerRemoveByHandle_routine.address}) Spy(a);
+        for (u32 a : {SvcqSendTimed_routine.address, kForward6Target}) Spy(a);
         Returns(SvcqPeerSlotLookup_routine.address, 0);
-        Returns(SvcrResultReport_routine.address, 0);
         Plant32(kSvcrJoinBusyRecordPool, kBusy);
         Fill(kBusy, 32, 0);
         Plant32(kSvcrRoundResetHolderPool, kRoundHolder);
@@ -34,9 +35,23 @@ protected:
     u32 Decide(u32 role, u32 insistent = 0, u32 address = 0x0D0D0D0D, u32 port = 0x7777) {
         return Call(SvcrJoinDecide_routine, {kRequester, address, port, role}, {insistent}).r0;
     }
-    // The candidate table: handle index i of the list holds values[i].
+    // The handle set's kind-3 handles, numbers[i] at index i; SvcqCallerRecordGet's word.
+    static constexpr u32 kCallerRecordRequestGlobalsPool = 0x022E2C70;
+    void Handles(const std::vector<u32>& numbers) {
+        Plant32(kHandleSet + kSvcqHandleSetArray, kHandles);
+        Plant32(kHandleSet + kSvcqHandleSetCount, static_cast<u32>(numbers.size()));
+        for (u32 i = 0; i < numbers.size(); i++) {
+            Plant32(kHandles + kSysgHandleBytes * i, 3u << kShFlagShift);
+            Plant32(kHandles + kSysgHandleBytes * i + kShLow, numbers[i]);
+            Plant32(kHandles + kSysgHandleBytes * i + kShExtra, 0);
+        }
+    }
+    // The candidate table: handle index i of the list holds values[i]; the
+    // requester's handle follows, unlisted.
     void Candidates(std::vector<u32> values) {
-        handleValues_ = values;
+        std::vector<u32> handles = values;
+        handles.push_back(kRequester);
+        Handles(handles);
         Plant32(kCtx + kSvcContextHandleArray, kHandles);
         Plant32(kCtx + kSvcContextCandidateCount, static_cast<u32>(values.size()));
         for (u32 i = 0; i < values.size(); i++) Put8(kCtx + kSvcContextCandidates + i, i);
@@ -51,7 +66,11 @@ TEST_F(SvcrMembersTest, JoinDecisionOfTheHost) {
     } cases[] = {
         {"admitted", [] {}, 3, 2},
         {"unknown to the session", [&] { Returns(SvcqEntryLookupPair_routine.address, 0); }, 3, 255},
-        {"no handle", [&] { Returns(SvcqHandleIndexOf_routine.address, 0xFFFFFFFF); }, 3, 255},
+        {"no handle",
+         [&] {
+             Handles({0x11, 0x22});
+         },
+         3, 255},
         {"requester not in role 3", [] {}, 1, 3},
         {"full", [&] { Put8(kCtx + kSvcContextMemberLimit, 2); }, 3, 3},
         {"busy", [&] { Put8(kBusy + 28, 1), Put8(kBusy + 29, 1); }, 3, 19},
@@ -72,7 +91,6 @@ TEST_F(SvcrMembersTest, JoinDecisionOfTheHost) {
     EXPECT_EQ(Decide(3, 0, 0, 0), 4u) << "no requester address";
     auto lookup = CallsTo(SvcqEntryLookupPair_routine.address).at(0);
     EXPECT_EQ((std::pair{lookup.r0, lookup.r1}), (std::pair{kHolder, kRequester}));
-    EXPECT_EQ(CallsTo(SvcqHandleIndexOf_routine.address).at(0).r0, kRequester);
     Set(10, 4);
     EXPECT_EQ(Decide(4), 0u) << "roles above 3";
 }
@@ -237,7 +255,8 @@ TEST_F(SvcrMembersTest, MemberListIsKeptForTheHostChangeAndMigrated) {
     Put8(kCtx + kSvcContextAdmitting, 1);
     Plant32(kCtx + kSvcContextAdmitId, 0x99);
     u32 guardSeen = 0;
-    Fake(ULibHashForEachA_routine.address, [&](u32*) { guardSeen = Peek8(kCtx + kSvcContextReleaseGuard); });
+    Through(ULibHashForEachA_routine.address, &ULibHashForEachA,
+            [&](u32*) { guardSeen = Peek8(kCtx + kSvcContextReleaseGuard); });
     EXPECT_EQ(Call(SvcrMembersMigrate_routine, {}).r0, 0u);
     const std::vector<u32> words = {4, 0x808, 0x501, 0x502, 0x503};
     EXPECT_EQ(sent_, (std::vector<Message>{ToSlot(1, 10, words), ToSlot(2, 10, words)}));
@@ -299,13 +318,17 @@ TEST_F(SvcrMembersTest, LinkResultsMapToFailurePairs) {
     const std::tuple<u32, u32, u32> cases[] = {
         {1, 9, 20000 - 1}, {2, 6, 20000 - 50}, {3, 6, 20000 - 30}, {7, 6, 20000 - 50}};
     for (auto [result, code, detail] : cases) {
-        fentest::callLog.calls.clear();
+        Fill(kErrorRecord, 8, 0);
+        Set(7, 0);
         EXPECT_EQ(Call(SvcrLinkResultReport_routine, {result}).r0, result);
-        EXPECT_EQ(ErrorPair(), (std::pair{code, detail})) << result;
+        EXPECT_EQ(RecordedError(), (std::pair{code, detail})) << result;
+        EXPECT_EQ(State(), 0u) << "the session freed";
     }
-    fentest::callLog.calls.clear();
+    Fill(kErrorRecord, 8, 0);
+    Set(7, 0);
     EXPECT_EQ(Call(SvcrLinkResultReport_routine, {0}).r0, 0u);
-    EXPECT_TRUE(CallsTo(SvcqSetError_routine.address).empty());
+    EXPECT_EQ(RecordedError(), (std::pair{0u, 0u}));
+    EXPECT_EQ(State(), 7u);
 }
 
 TEST_F(SvcrMembersTest, StampsAndRoundReset) {
@@ -346,11 +369,21 @@ TEST_F(SvcrMembersTest, PeerForgetClosesTheEntryOrRemovesTheHandle) {
     EXPECT_EQ(Peek8(kCtx + kSvcContextReleaseGuard), 0u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextDropId), kM1);
 
+    // No entry: the peer leaves the table, the next one moves up into its slot.
     fentest::callLog.calls.clear();
     Returns(SvcqPeerSlotLookup_routine.address, 0);
+    Plant32(kCtx + kSvcContextBitMask, 1u << 10 | 1u << 11 | 1u << 12);
+    EXPECT_EQ(Call(SvcrPeerForget_routine, {kM1}).r0, 0u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4), kM2);
+    EXPECT_EQ(Peek8(kCtx + kSvcContextPeerBit + 1), 12u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerAddress + 4), 0xC0A80003u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 8), 0u) << "the last of the three slots cleared";
+    EXPECT_EQ(Peek32(kCtx + kSvcContextBitMask), 1u << 10 | 1u << 12) << "its bit freed";
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId), kHost);
+
+    Returns(SvcqPeerSlotLookup_routine.address, 0);
     EXPECT_EQ(Call(SvcrPeerForget_routine, {0x777}).r0, 0u);
-    auto remove = CallsTo(SvcrPeerRemoveByHandle_routine.address).at(0);
-    EXPECT_EQ((std::pair{remove.r0, remove.r1}), (std::pair{0x777u, 3u}));
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4), kM2) << "an unknown peer changes nothing";
 }
 
 } // namespace

@@ -36,72 +36,133 @@ protected:
                                              {kSvcrConnectStepDetailPool, 0xD5},
                                              {kSvcrConnectCheckDetailPool, 0xD6}};
         for (auto [pool, value] : pools) Plant32(pool, value);
-        Returns(SvcContextGet_routine.address, kCtx);
-        Returns(SvcqHandleIndexOf_routine.address, 0xFFFFFFFF);
-        for (u32 a : {ULibHashForEachA_routine.address, SvcqSetError_routine.address,
-                      SvcqComposeMessage_routine.address, SvcrItemFreeAll_routine.address, kCompletion,
-                      SvcrPeerTimeout_routine.address, SvcContextSetWord416_routine.address})
-            Spy(a);
-        // The peer drop walks the peer manager's hash; a released peer is looked up in the message module.
+        // Layer Q's own routines: the context's words through the service
+        // globals, the error record behind its words, a handle set of four
+        // kind-3 handles whose request is done (the status text goes to the
+        // untranslated text routine), the block globals with the message
+        // array's release deferred, an item table, and an empty message
+        // entry list.
+        Plant32(kSvcGlobalsPoolSetWord416, kGlobals);
+        for (u32 pool : {kSvcqErrorRecordPoolSet, kSvcqErrorRecordPoolPending}) Plant32(pool, kErrorRecord);
+        Fill(kErrorRecord, 8, 0);
+        Plant32(kSvcqHandleSetGlobalsPoolInit, kHandleSetGlobals);
+        Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, kHandleSet);
+        Fill(kHandleSet, kSvcqHandleSetArray + 4, 0);
+        Plant32(kHandleSet + kSvcqHandleSetHolder, kSessionHolder);
+        Plant32(kSessionHolder, 0);
+        Plant32(kHandleSet + kSvcqHandleSetArray, kHandles);
+        const u32 numbers[] = {0x11, 0x22, 0x33, 0x1D05};
+        for (u32 i = 0; i < 4; i++) {
+            Plant32(kHandles + kSysgHandleBytes * i, 3u << kShFlagShift);
+            Plant32(kHandles + kSysgHandleBytes * i + kShLow, numbers[i]);
+            Plant32(kHandles + kSysgHandleBytes * i + kShExtra, 0);
+        }
+        Plant32(kHandleSet + kSvcqHandleSetCount, 4);
+        Plant32(kShFlagsGetMaskPool, 0x3F);
+        for (u32 pool : {kSvcqRequestGlobalsPoolDone, kCallerRecordRequestGlobalsPool})
+            Plant32(pool, kRequestGlobals);
+        Plant32(kRequestGlobals + kSvcqRequestGlobalsRequest, kRequest);
+        Fill(kRequest, 0x40, 0);
+        Plant32(kRequest + kSvcqRequestState, kSvcqRequestStateDone);
+        Spy(SvcqSessionStatusText_routine.address);
+        for (u32 pool : {kSvcrItemFreeBlockGlobalsPool, kSvcBlockGlobalsArrayFreePool}) Plant32(pool, kBlockGlobals);
+        Fill(kBlockGlobals, 0x40, 0);
+        Plant32(kBlockGlobals + kSvcBlockGlobalsDeferred16, 1);
+        Plant32(kSvcItemTablePool, kItemTable);
+        Plant32(kSvcItemTableBytesPool, kSvcItemCount * kSvcItemBytes);
+        Fill(kItemTable, kSvcItemCount * kSvcItemBytes, 0);
+        Plant32(kUpMsgEntryListPool, kUpMsgList);
+        Plant32(kUpMsgList, 0);
+        Spy(kCompletion);
+        // The peer drop walks the peer manager's hash (no buckets); a released peer is looked up in the message
+        // module.
         Plant32(kCtx + kSvcContextWorkArea, kWorkArea);
         Plant32(kWorkArea + kSvcWorkAreaPeerManager, kPeerManager);
         Plant32(kPeerManager + kSvcPeerManagerHash, kHash);
+        Fill(kHash, 8, 0);
         Plant32(kSvcrItemReleaseGuardPool, kGuard);
         Plant32(kGuard, 0);
         Plant32(kSvcrCandidateWaitPool, kWait);
-        Returns(UpMsgEntryFind_routine.address, 0);
-        Returns(SvcrResultReport_routine.address, 0);
+        Through(ULibHashForEachA_routine.address, &ULibHashForEachA);
+        Through(UpMsgEntryFind_routine.address, &UpMsgEntryFind);
+        Through(SvcrPeerTimeout_routine.address, &SvcrPeerTimeout);
         Returns(SvcrPeerReport_routine.address, 0);
     }
-    static std::pair<u32, u32> ErrorPair() {
-        auto calls = CallsTo(SvcqSetError_routine.address);
-        EXPECT_EQ(calls.size(), 1u);
-        return calls.empty() ? std::pair{0u, 0u} : std::pair{calls[0].r0, calls[0].r1};
+    // A recording row that runs the translated routine itself.
+    void Through(u32 address, void (*real)()) {
+        MarkPassThrough(address);
+        Spy(address, [real](u32*) { real(); });
     }
+    std::pair<u32, u32> ErrorPair() {
+        return {Peek32(kErrorRecord + kSvcqErrorRecordCode), Peek32(kErrorRecord + kSvcqErrorRecordDetail)};
+    }
+    // The session was freed: state 0, the channel to close, the message
+    // array's release deferred, the items cleared.
+    void ExpectFreed() {
+        EXPECT_EQ(Peek32(kCtx + kSvcContextSessionState), 0u);
+        EXPECT_EQ(Peek8(kCtx + kSvcContextChannelClose), 1u);
+        EXPECT_EQ(Peek32(kBlockGlobals + kSvcBlockGlobalsDeferred12), 1u);
+    }
+    static constexpr u32 kErrorRecord = 0x02166000, kHandleSetGlobals = 0x02166100, kHandleSet = 0x02166200,
+                         kSessionHolder = 0x02166300, kHandles = 0x02166400, kRequestGlobals = 0x02166500,
+                         kRequest = 0x02166600, kBlockGlobals = 0x02166700, kItemTable = 0x02167000,
+                         kUpMsgList = 0x02166800;
+    // SvcqCallerRecordGet's word.
+    static constexpr u32 kCallerRecordRequestGlobalsPool = 0x022E2C70;
 };
 
 TEST_F(SvcrPeerSlotsTest, PeerFailDropsRecordsTellsAndFrees) {
     Put8(kCtx + kSvcContextRole, 2);
     Plant32(kCtx + kSvcContextDropId, 0x1D05);
-    Returns(SvcqHandleIndexOf_routine.address, 3);
+    Plant32(kCtx + kSvcContextSessionState, 7);
     Call(SvcqPeerFail_routine, {6, 0x1234});
-    EXPECT_EQ(CallOrder(),
-              (std::vector<u32>{SvcContextGet_routine.address, ULibHashForEachA_routine.address,
-                                SvcqSetError_routine.address, SvcqComposeMessage_routine.address,
-                                SvcqHandleIndexOf_routine.address, kCompletion, SvcrItemFreeAll_routine.address}));
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{ULibHashForEachA_routine.address, SvcqSessionStatusText_routine.address,
+                                             kCompletion}))
+        << "the peers dropped, the status asked for, then the completion";
+    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address)[0].r0, kHash);
+    EXPECT_EQ(Peek8(kCtx + kSvcContextReleaseGuard), 0u) << "the drop's guard lowered again";
     EXPECT_EQ(ErrorPair(), (std::pair{6u, 0x1234u}));
-    auto status = CallsTo(SvcqComposeMessage_routine.address)[0];
-    EXPECT_EQ((std::vector<u32>{status.r0, status.r1, status.r2}), (std::vector<u32>{1, kText, 0}));
-    EXPECT_EQ(CallsTo(SvcqHandleIndexOf_routine.address)[0].r0, 0x1D05u);
+    auto status = CallsTo(SvcqSessionStatusText_routine.address)[0];
+    EXPECT_EQ((std::vector<u32>{status.r0, status.r1, status.r2, status.r3}),
+              (std::vector<u32>{kSessionHolder, 1, kText, 0}))
+        << "no held session: number 1 and the failure text as given";
     auto done = CallsTo(kCompletion)[0];
     EXPECT_EQ((std::vector<u32>{done.r0, done.r1, done.r2, done.r3, done.stack[0], done.stack[1]}),
               (std::vector<u32>{6, 0, 0, 1, 3, 0xC0DE}))
-        << "code, 0, no drop id: 0, role 2: 1, handle index, argument";
+        << "code, 0, no drop id: 0, role 2: 1, the drop id's handle index, argument";
+    ExpectFreed();
 
     fentest::callLog.calls.clear();
+    Fill(kErrorRecord, 8, 0);
     Put8(kCtx + kSvcContextRole, 1);
     Plant32(kCtx + kSvcContextDropId, 0);
-    Returns(SvcqHandleIndexOf_routine.address, 0xFFFFFFFF);
     Call(SvcqPeerFail_routine, {9, 7});
     done = CallsTo(kCompletion).at(0);
     EXPECT_EQ((std::vector<u32>{done.r0, done.r1, done.r2, done.r3, done.stack[0]}),
-              (std::vector<u32>{9, 0, 1, 0, 0xFFFFFFFF}));
+              (std::vector<u32>{9, 0, 1, 0, 0xFFFFFFFF}))
+        << "no drop id: no handle";
+    EXPECT_EQ(ErrorPair(), (std::pair{9u, 7u}));
 }
 
 TEST_F(SvcrPeerSlotsTest, PeerFailWithoutCodeOrContextDoesNothing) {
+    Plant32(kCtx + kSvcContextSessionState, 7);
     Call(SvcqPeerFail_routine, {0, 5});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{SvcContextGet_routine.address}));
-    fentest::callLog.calls.clear();
-    Returns(SvcContextGet_routine.address, 0);
+    EXPECT_TRUE(CallOrder().empty());
+    EXPECT_EQ(ErrorPair(), (std::pair{0u, 0u}));
+    EXPECT_EQ(Peek32(kCtx + kSvcContextSessionState), 7u);
+    Plant32(kGlobals + kSvcGlobalsContext, 0);
     Call(SvcqPeerFail_routine, {6, 5});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{SvcContextGet_routine.address}));
+    EXPECT_TRUE(CallOrder().empty());
+    EXPECT_EQ(ErrorPair(), (std::pair{0u, 0u}));
+    EXPECT_EQ(Peek32(kCtx + kSvcContextSessionState), 7u);
 }
 
 TEST_F(SvcrPeerSlotsTest, PeerFailWithoutCompletionRoutineStillFrees) {
     Plant32(kCtx + kSvcContextCompletion, 0);
+    Plant32(kCtx + kSvcContextSessionState, 7);
     Call(SvcqPeerFail_routine, {6, 5});
     EXPECT_EQ(CallsTo(kCompletion).size(), 0u);
-    EXPECT_EQ(CallsTo(SvcrItemFreeAll_routine.address).size(), 1u);
+    ExpectFreed();
     EXPECT_EQ(ErrorPair(), (std::pair{6u, 5u}));
 }
 
@@ -111,27 +172,29 @@ TEST_F(SvcrPeerSlotsTest, StepResultsMapToFailurePairs) {
     } cases[] = {{1, 6, kBase - 50}, {2, 6, kBase - 30}, {3, 6, kBase - 20}, {4, 6, kBase - 40},
                  {5, 9, kBase - 1},  {6, 9, kBase - 2},  {7, 7, kBase},      {0x80000000, 0x80000000, kBase}};
     for (const Case& c : cases) {
-        fentest::callLog.calls.clear();
+        Fill(kErrorRecord, 8, 0);
         EXPECT_EQ(Call(SvcrStepResultReport_routine, {c.result}).r0, c.result);
         EXPECT_EQ(ErrorPair(), (std::pair{c.code, c.detail})) << c.result;
     }
+    Fill(kErrorRecord, 8, 0);
     fentest::callLog.calls.clear();
+    Plant32(kCtx + kSvcContextSessionState, 7);
     EXPECT_EQ(Call(SvcrStepResultReport_routine, {0}).r0, 0u);
     EXPECT_TRUE(CallOrder().empty()) << "success calls nothing";
+    EXPECT_EQ(ErrorPair(), (std::pair{0u, 0u}));
+    EXPECT_EQ(Peek32(kCtx + kSvcContextSessionState), 7u);
 }
 
 TEST_F(SvcrPeerSlotsTest, SendResultsGoToTheRolesMapping) {
+    constexpr u32 kResultBase = 20000;
+    Plant32(kSvcrResultReportBasePool, kResultBase);
     Call(SvcrSendResultCheck_routine, {3});
     EXPECT_EQ(ErrorPair(), (std::pair{6u, kBase - 20})) << "role 0: the step mapping";
-    EXPECT_EQ(CallsTo(SvcrResultReport_routine.address).size(), 0u);
     for (u32 role : {1u, 2u, 3u}) {
-        fentest::callLog.calls.clear();
+        Fill(kErrorRecord, 8, 0);
         Put8(kCtx + kSvcContextRole, role);
-        Returns(SvcrResultReport_routine.address, 0x55);
-        EXPECT_EQ(Call(SvcrSendResultCheck_routine, {3}).r0, 0x55u);
-        ASSERT_EQ(CallsTo(SvcrResultReport_routine.address).size(), 1u);
-        EXPECT_EQ(CallsTo(SvcrResultReport_routine.address)[0].r0, 3u);
-        EXPECT_EQ(CallsTo(SvcqSetError_routine.address).size(), 0u);
+        EXPECT_EQ(Call(SvcrSendResultCheck_routine, {3}).r0, 3u);
+        EXPECT_EQ(ErrorPair(), (std::pair{6u, kResultBase - 10})) << "the result mapping, role " << role;
     }
 }
 
@@ -146,50 +209,49 @@ TEST_F(SvcrPeerSlotsTest, PairResetForgetsTheLastMessage) {
 }
 
 TEST_F(SvcrPeerSlotsTest, ConnectStepByRole) {
+    constexpr u32 kResultBase = 20000;
+    Plant32(kSvcrResultReportBasePool, kResultBase);
+    // The report's and the request step's results; the error pair the failing ones leave.
     struct Case {
-        u32 role, sendResult, result;
-        std::vector<u32> calls;
+        u32 role, stepResult, result, state;
+        std::pair<u32, u32> error;
     } cases[] = {
-        {0, 0, 1, {SvcContextSetWord416_routine.address, SvcrPeerReport_routine.address}},
-        {0, 2, 0, {SvcContextSetWord416_routine.address, SvcrPeerReport_routine.address}},
-        {1, 0, 1, {SvcrResultReport_routine.address}},
-        {1, 3, 0, {SvcrResultReport_routine.address}},
-        {2, 0, 1, {}},
-        {3, 0, 0, {}},
+        {0, 0, 1, 3, {0, 0}}, {0, 2, 0, 0, {6, kBase - 30}},
+        {1, 0, 1, 7, {0, 0}}, {1, 3, 0, 0, {6, kResultBase - 10}},
+        {2, 0, 1, 7, {0, 0}}, {3, 0, 0, 0, {6, 0xD5}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.role);
+        SCOPED_TRACE(testing::Message() << c.role << " " << c.stepResult);
         fentest::callLog.calls.clear();
+        Fill(kErrorRecord, 8, 0);
+        Plant32(kCtx + kSvcContextSessionState, 7);
         Put8(kCtx + kSvcContextRole, c.role);
         Plant32(kCtx + kSvcContextNewHost, 1), Plant32(kCtx + kSvcContextJoinTarget, 2);
         Put8(kCtx + kSvcContextJoinRetryCount, 3);
-        Returns(SvcrPeerReport_routine.address, c.sendResult);
+        Returns(SvcrPeerReport_routine.address, c.stepResult);
         Plant32(kCtx + kSvcContextTimerALimit, 0);
-        Returns(SvcrResultReport_routine.address, c.sendResult);
+        // The request step cannot be made to fail on this context: its double
+        // stands in for the failing row only.
+        if (c.role == 1 && c.stepResult != 0) {
+            Returns(SvcrSessionRequestStep_routine.address, c.stepResult);
+        } else {
+            RemoveRow(SvcrSessionRequestStep_routine.address);
+        }
         EXPECT_EQ(Call(SvcrPeerConnectStep_routine, {0x4A}).r0, c.result);
         EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0u);
         EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), 0u);
         EXPECT_EQ(Peek8(kCtx + kSvcContextJoinRetryCount), 0u);
         EXPECT_EQ(Peek32(kCtx + kSvcContextTimerATick), 0x01230000u);
         EXPECT_EQ(Peek32(kCtx + kSvcContextTimerATick + 4), 0u);
-        std::vector<u32> order;
-        for (u32 a : CallOrder())
-            if (a != SvcqSetError_routine.address && a != SvcContextGet_routine.address &&
-                a != ULibHashForEachA_routine.address && a != SvcqComposeMessage_routine.address &&
-                a != SvcqHandleIndexOf_routine.address && a != kCompletion && a != SvcrItemFreeAll_routine.address)
-                order.push_back(a);
-        EXPECT_EQ(order, c.calls);
+        EXPECT_EQ(ErrorPair(), c.error);
+        EXPECT_EQ(Peek32(kCtx + kSvcContextSessionState), c.state) << "role 0 enters state 3; a failure frees";
+        EXPECT_EQ(CallsTo(SvcrPeerReport_routine.address).size(), c.role == 0 ? 1u : 0u);
         if (c.role == 0) {
-            EXPECT_EQ(CallsTo(SvcContextSetWord416_routine.address).at(0).r0, 3u);
             EXPECT_EQ(CallsTo(SvcrPeerReport_routine.address).at(0).r0, 0u);
         }
-        if (c.role == 1) {
-            // No candidate listed: the request step arms its wait and gives 0 to the role's check.
+        if (c.role == 1 && c.stepResult == 0) {
+            // No candidate listed: the request step arms its wait.
             EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), kWait);
-            EXPECT_EQ(CallsTo(SvcrResultReport_routine.address).at(0).r0, 0u);
-        }
-        if (c.role == 3) {
-            EXPECT_EQ(ErrorPair(), (std::pair{6u, 0xD5u}));
         }
     }
 }
@@ -198,15 +260,19 @@ TEST_F(SvcrPeerSlotsTest, ConnectCheckByRoleAndPeers) {
     // Role 3 fails; it drops a peer only when there is one.
     for (u32 last : {0u, 2u}) {
         fentest::callLog.calls.clear();
+        Fill(kErrorRecord, 8, 0);
         Put8(kCtx + kSvcContextRole, 3);
         Put8(kCtx + kSvcContextLastPeer, last);
         EXPECT_EQ(Call(SvcrPeerConnectCheck_routine, {0x77}).r0, 0u);
         EXPECT_EQ(ErrorPair(), (std::pair{6u, 0xD6u}));
         EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).size(), last != 0 ? 2u : 1u) << "the fail drops as well";
     }
-    // With peers: the member count follows, the pending record goes, the peers time out.
+    // With peers: the member count follows, the pending record goes, the
+    // peers time out (a joining station of role 2 keeps its session).
     fentest::callLog.calls.clear();
-    Put8(kCtx + kSvcContextRole, 0);
+    Fill(kErrorRecord, 8, 0);
+    Plant32(kCtx + kSvcContextSessionState, 7);
+    Put8(kCtx + kSvcContextRole, 2);
     Put8(kCtx + kSvcContextLastPeer, 2);
     Plant32(kCtx + kSvcContextNewHost, 9);
     Plant32(kCtx + kSvcContextJoinPending, kPending);
@@ -216,13 +282,14 @@ TEST_F(SvcrPeerSlotsTest, ConnectCheckByRoleAndPeers) {
     EXPECT_EQ(CallsTo(UpMsgEntryFind_routine.address).at(0).r0, kPending);
     EXPECT_EQ(Peek32(kCtx + kSvcContextJoinPending), 0u);
     EXPECT_EQ(CallOrder(), (std::vector<u32>{UpMsgEntryFind_routine.address, SvcrPeerTimeout_routine.address}));
+    EXPECT_EQ(Peek32(kCtx + kSvcContextSessionState), 7u);
+    EXPECT_EQ(ErrorPair(), (std::pair{0u, 0u}));
     // Without: state 4 and the connection step.
     fentest::callLog.calls.clear();
     Put8(kCtx + kSvcContextLastPeer, 0);
-    Put8(kCtx + kSvcContextRole, 2);
     EXPECT_EQ(Call(SvcrPeerConnectCheck_routine, {0x77}).r0, 1u) << "the step's result";
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{SvcContextSetWord416_routine.address}));
-    EXPECT_EQ(CallsTo(SvcContextSetWord416_routine.address)[0].r0, 4u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextSessionState), 4u);
+    EXPECT_TRUE(CallOrder().empty());
     EXPECT_EQ(Peek32(kCtx + kSvcContextTimerATick), 0x01230000u) << "the step ran";
 }
 

@@ -1,8 +1,9 @@
 // Session reset, the candidate choice and the releases on the shared layer-R
 // context. Candidates are real glue handles of kind 3 (value = the peer id)
-// read by the glue's own routines; the session's entry look-ups, the keyed
-// value reader, the context set-up and the message and hash modules are
-// doubles that follow their own contracts.
+// read by the glue's own routines, their entry texts read by the real keyed
+// value reader; the session's entry look-ups, the context set-up and the
+// socket close are doubles that follow their own contracts, the hash walk
+// and the message module's entry look-up the real ones.
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 namespace svcr_reset_test {
@@ -14,7 +15,7 @@ protected:
     static constexpr u32 kHandles = 0x02174000, kReqGlobals = 0x02175000, kRequest = 0x02175100, kCaller = 0x02175400,
                          kCheck = 0x02191000, kGuard = 0x02176000, kPerEntry = 0x02191100, kHash = 0x02177000,
                          kMsgEntry = 0x02178000, kWait = 1500, kClasses = 0x0217A000, kUpper = 0x0217A200,
-                         kReader = 0x02191200, kErrno = 0x0217A300;
+                         kReader = 0x02191200, kErrno = 0x0217A300, kMsgArray = 0x02178800;
     struct Candidate {
         u32 id, status, version, limit;
         bool usable = true, third = true;
@@ -23,6 +24,7 @@ protected:
 
     void SetUp() override {
         SvcrTest::SetUp();
+        UseRealLayerQ();
         candidates_.clear();
         Plant32(0x022E2C70, kReqGlobals); // SvcqCallerRecordGet's word
         Plant32(kReqGlobals + kSvcqRequestGlobalsRequest, kRequest);
@@ -35,6 +37,10 @@ protected:
         Plant32(kSvcrCandidateVersionKeyPool, 0x02179000);
         Plant32(kSvcrCandidateLimitKeyPool, 0x02179010);
         Plant32(kSvcrCandidateThirdKeyPool, 0x02179020);
+        // The keys' texts (game data: any distinct keys do).
+        PlantString(0x02179000, "v");
+        PlantString(0x02179010, "l");
+        PlantString(0x02179020, "x");
         Plant32(kSvcrItemReleaseGuardPool, kGuard);
         Plant32(kGuard, 0);
         Plant32(kSvcrItemReleaseRoutinePool, kPerEntry);
@@ -47,26 +53,14 @@ protected:
                 if (candidates_[i].id == r[1]) Plant32(r[2], i);
             return 0u;
         });
-        // SvcqSessionEntryCopy (holder, entry id, record): the status and "v=../l=../x=.." text.
+        // SvcqSessionEntryCopy (holder, entry id, record): the status and the "/v/../l/../x/.." text.
         Fake(SvcqSessionEntryCopy_routine.address, [this](u32* r) {
             const struct Candidate& c = candidates_.at(r[1]);
             Plant32(r[2] + kSvcqSessionEntryRecordStatus, c.status);
-            std::string text = "v=" + std::to_string(c.version) + "/l=" + std::to_string(c.limit);
-            if (c.third) text += "/x=1";
+            std::string text = "/v/" + std::to_string(c.version) + "/l/" + std::to_string(c.limit);
+            if (c.third) text += "/x/1";
             PlantString(r[2] + kSvcqSessionEntryRecordTextA, text);
             return 0u;
-        });
-        // SvcqStrField (key, out, text, '/'): the value of "key=" copied, its length or -1.
-        Fake(SvcqStrField_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[3], u32{'/'});
-            const std::string key = r[0] == 0x02179000 ? "v=" : r[0] == 0x02179010 ? "l=" : "x=";
-            std::stringstream text(String(r[2]));
-            for (std::string field; std::getline(text, field, '/');)
-                if (field.starts_with(key)) {
-                    PlantString(r[1], field.substr(2));
-                    return static_cast<u32>(field.size() - 2);
-                }
-            return 0xFFFFFFFFu;
         });
         // The C library's decimal reading: its character classes and the
         // image's string reader under it (action 0 reads a byte, 1 steps back).
@@ -93,8 +87,9 @@ protected:
             return r[0];
         });
         Returns(SvcrHandshakeStart_routine.address, 0x44);
+        // The socket close goes on into the console's socket layer, which the fixture does not set up.
         for (u32 a : {SvcContextInit_routine.address, SvcrSessionFinish_routine.address, kPerEntry,
-                      ULibHashForEachA_routine.address, ULibSockClose_routine.address})
+                      ULibSockClose_routine.address})
             Spy(a);
         Returns(SvcrPeerReport_routine.address, 0);
     }
@@ -218,7 +213,8 @@ TEST_F(SvcrResetTest, SessionResetByRole) {
 TEST_F(SvcrResetTest, ReleasesOfThePeerManagerAndAPeersSocket) {
     Plant32(kPeerManager + kSvcPeerManagerHash, kHash);
     u32 guardSeen = 0, nested = 0;
-    Fake(ULibHashForEachA_routine.address, [&](u32* r) {
+    Fill(kHash, 8, 0); // no buckets
+    Through(ULibHashForEachA_routine.address, &ULibHashForEachA, [&](u32* r) {
         EXPECT_EQ((std::vector<u32>{r[0], r[1], r[2]}), (std::vector<u32>{kHash, kPerEntry, 0}));
         guardSeen = Peek8(kCtx + kSvcContextReleaseGuard);
         nested = Peek32(kGuard);
@@ -237,7 +233,12 @@ TEST_F(SvcrResetTest, ReleasesOfThePeerManagerAndAPeersSocket) {
     // SvcrPeerRelease: the entry's socket closed once, the entry marked closed.
     Plant32(kMsgEntry + kUpMsgEntrySocket, 9);
     Plant32(kMsgEntry + kUpMsgEntryState, 2);
-    Fake(UpMsgEntryFind_routine.address, [this](u32* r) { return r[0] == 0x77 ? kMsgEntry : 0u; });
+    // The message module's entry list: one entry, keyed 0x77.
+    Plant32(kUpMsgList, kMsgArray);
+    Fill(kMsgArray, kULibArrayBytes, 0);
+    Plant32(kMsgArray + kUlaCount, 1), Plant32(kMsgArray + kUlaCapacity, 1);
+    Plant32(kMsgArray + kUlaElementSize, kUpMsgEntryBytes), Plant32(kMsgArray + kUlaData, kMsgEntry);
+    Plant32(kMsgEntry + kUpMsgEntryCookie, 0x77);
     Call(SvcrPeerRelease_routine, {0x77});
     EXPECT_EQ(CallsTo(ULibSockClose_routine.address).at(0).r0, 9u);
     EXPECT_EQ(Peek32(kMsgEntry + kUpMsgEntrySocket), 0xFFFFFFFFu);

@@ -1,9 +1,10 @@
 // The session message step as a transition table: session state, role and
 // message kind -> result, next state and the messages sent back. Layer R's
-// translated steps run (sending, failure reporting, connection steps, the
-// join decision and member steps) on the shared layer-R context; the rest of
-// layers Q and R are doubles that follow their own contracts, the session
-// state written through its setter's double.
+// translated steps run (sending, failure reporting into the error record,
+// connection steps, the join decision, member steps and the peer mask) on the
+// shared layer-R context with layer Q's context, error, status and release
+// routines; the rest of layers Q and R are doubles that follow their own
+// contracts.
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 namespace svcr_session_step_test {
@@ -19,12 +20,13 @@ protected:
                          kHandles = 0x02174000;
     static constexpr u32 kWait = 1500;
     static constexpr u32 kSender = 0x3AA, kSenderAddr = 0x0A0000AA, kSenderPort = 0x5000;
-    u32 qState_ = 5, peerMask_ = 0;
+    u32 qState_ = 5;
     std::vector<u32> handleValues_;
 
     void SetUp() override {
         SvcrTest::SetUp();
-        qState_ = 5, peerMask_ = 0;
+        UseRealLayerQ();
+        qState_ = 5;
         handleValues_.clear();
         Plant32(kCtx + kSvcContextLinkRecord, kLink);
         Plant32(kCtx + kSvcContextEvent, kEvent);
@@ -41,7 +43,6 @@ protected:
         Fill(kBusy, 32, 0);
         Plant32(kSvcqStateGetPool, kSvcqGlobalsRecord);
         Plant32(kSvcqGlobalsRecord + kSvcqGlobalsWorkArea, kWorkArea);
-        Fake(SvcrPeerMask_routine.address, [this](u32*) { return peerMask_; });
         Fake(SvcqHandleValueAt_routine.address,
              [this](u32* r) { return r[0] < handleValues_.size() ? handleValues_[r[0]] : 0u; });
         Returns(SvcrLinkEntryAt_at_02315D80_routine.address, kEntry);
@@ -53,15 +54,14 @@ protected:
         for (u32 a : {SvcrJoinEnd_routine.address, SvcrPeerSendStamped_routine.address}) Returns(a, 1);
         Plant32(kSvcrCandidateWaitPool, kWait);
         Returns(SvcrConnectOpen_routine.address, 0);
-        for (u32 a :
-             {SvcrDirectLinkPrepare_routine.address, SvcrSessionStart_routine.address, SvcrPeerReport_routine.address,
-              SvcrResultReport_routine.address, SvcrHandshakeStart_routine.address})
+        for (u32 a : {SvcrDirectLinkPrepare_routine.address, SvcrSessionStart_routine.address,
+                      SvcrPeerReport_routine.address, SvcrHandshakeStart_routine.address})
             Returns(a, 0);
         for (u32 a :
              {SvcContextInit_routine.address, SvcrSessionFinish_routine.address, SvcqSendTimed_routine.address,
-              SvcrSessionAdvance_routine.address, SvcqStepCheck56_routine.address, SvcrPeerTimeout_routine.address,
-              kForward6Target, SvcrPeerRemoveByHandle_routine.address, kEvent})
+              SvcrSessionAdvance_routine.address, SvcqStepCheck56_routine.address, kForward6Target, kEvent})
             Spy(a);
+        Through(SvcrPeerTimeout_routine.address, &SvcrPeerTimeout);
     }
     u32 Step(u32 kind, u32 sender, std::vector<u32> words = {}) {
         Plant32(kWorkArea + kSvcWorkAreaQState, qState_);
@@ -168,11 +168,11 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
          1,
          4,
          {}},
-        {"refused, full", 4, 0, 3, {16}, [] {}, 0, 4, {}},
+        {"refused, full: the session freed", 4, 0, 3, {16}, [] {}, 0, 0, {}},
         {"refused: the next connection step", 4, 0, 3, {}, [] {}, 1, 3, {}},
         {"not ready: wait", 4, 0, 4, {}, [&] { Plant32(kCtx + kSvcContextNewHost, 7); }, 1, 4, {}},
         {"not ready: give up", 4, 0, 4, {}, [] {}, 1, 3, {}},
-        {"busy", 4, 0, 19, {}, [] {}, 0, 4, {}},
+        {"busy: the session freed", 4, 0, 19, {}, [] {}, 0, 0, {}},
         {"probe from a member", 10, 0, 64, {}, [] {}, 1, 10, {Message{65, {}, kSenderAddr, kSenderPort}}},
         {"probe from a stranger", 10, 0, 64, {}, [] {}, 1, 10, {}},
         {"address notice in state 1: the join step to 7", 1, 0, 6, {0x0B0B0B0B, 0x3333}, [] {}, 1, 7, {}},
@@ -220,12 +220,12 @@ TEST_F(SvcSessionStepTest, JoinRequestAdmittedAnswersWithTheMembersAndOwnAddress
         sent_.push_back(Message{static_cast<u8>(String(r[3]).at(0)), {}, r[1], 0});
         return 2u;
     });
-    Returns(SvcrResultReport_routine.address, 1);
+    Plant32(kSvcrResultReportBasePool, 30000);
     EXPECT_EQ(Step(1, kSender, {3, 1, 2}), 0u);
     ASSERT_EQ(sent_.size(), 1u);
     EXPECT_EQ(sent_[0].kind, 7u);
-    EXPECT_EQ(CallsTo(SvcrResultReport_routine.address).at(0).r0, 2u);
-    EXPECT_EQ(State(), 10u);
+    EXPECT_EQ(RecordedError(), (std::pair{9u, 30000u - 2})) << "the text session's status 2 reported";
+    EXPECT_EQ(State(), 0u) << "the session freed";
 }
 
 TEST_F(SvcSessionStepTest, JoinAcceptedTakesTheHostsAddressIntoSlotZero) {
@@ -251,7 +251,7 @@ TEST_F(SvcSessionStepTest, JoinAcceptedTakesTheHostsAddressIntoSlotZero) {
     EXPECT_EQ((std::pair{entry.r0, entry.r1}), (std::pair{kLink, 0u}));
     auto prepare = CallsTo(SvcrDirectLinkPrepare_routine.address).at(0);
     EXPECT_EQ((std::vector<u32>{prepare.r0, prepare.r1, prepare.r2}), (std::vector<u32>{0, 0, kEntry}));
-    EXPECT_EQ(ErrorPair(), (std::pair{6u, 20000u - 50})) << "the link result 2 reported";
+    EXPECT_EQ(RecordedError(), (std::pair{6u, 20000u - 50})) << "the link result 2 reported";
 
     // Role 1 with a member that is no candidate: the link closes and the next candidate is tried.
     sent_.clear();
@@ -296,10 +296,11 @@ TEST_F(SvcSessionStepTest, NotReadyCountsAttemptsUntilTheSeventeenthGivesUp) {
 TEST_F(SvcSessionStepTest, RefusedAndBusyEndTheJoinWithTheirCodes) {
     Set(4, 1);
     EXPECT_EQ(Step(3, kSender, {16}), 0u);
-    EXPECT_EQ(ErrorPair(), (std::pair{13u, 0u}));
-    fentest::callLog.calls.clear();
+    EXPECT_EQ(RecordedError(), (std::pair{13u, 0u}));
+    EXPECT_EQ(State(), 0u) << "the session freed";
+    Set(4, 1);
     EXPECT_EQ(Step(19, kSender), 0u);
-    EXPECT_EQ(ErrorPair(), (std::pair{12u, 0u}));
+    EXPECT_EQ(RecordedError(), (std::pair{12u, 0u}));
 }
 
 TEST_F(SvcSessionStepTest, AddressNoticeStartsTheCycleTowardsTheSender) {
@@ -414,7 +415,8 @@ TEST_F(SvcSessionStepTest, SilentPeersAndRoundAnswers) {
 TEST_F(SvcSessionStepTest, SyncAnswersRaiseTheSlackAndEndWithAllAnswers) {
     qState_ = 6;
     Set(14, 0);
-    peerMask_ = 1u << 11 | 1u << 12;
+    // The members' bits in the context's mask; the own bit 0 does not count.
+    Plant32(kCtx + kSvcContextBitMask, 1u << 11 | 1u << 12 | 1u);
     Put16(kCtx + kSvcContextTimeout15, 50);
     // 600 ms round trip: half is 300, no change; 1000 ms: 200 > 50.
     Plant32(kCtx + kSvcContextPhaseBTick, kNow - 600);
@@ -454,7 +456,8 @@ TEST_F(SvcSessionStepTest, AdmissionAcknowledgements) {
     Plant32(kCtx + kSvcContextAdmitId, kSender);
     Plant32(kCtx + kSvcContextPeerId + 12, kSender);
     EXPECT_EQ(Step(32, kM1, {0}), 1u);
-    EXPECT_EQ(CallOrder().back(), SvcrPeerTimeout_routine.address);
+    ASSERT_EQ(CallsTo(SvcrPeerTimeout_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(SvcContextInit_routine.address).at(0).r0, 1u) << "role 1: the peers timed out, a new start";
     EXPECT_EQ(sent_, (std::vector<Message>{Message{12, {0}, kSender, 0}})) << "the admission withdrawn";
     EXPECT_EQ(Peek8(kCtx + kSvcContextAdmitting), 0u);
     EXPECT_EQ(CallsTo(UpMsgEntryFind_routine.address).at(0).r0, kPending) << "the held peer released";

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <sstream>
+#include <tuple>
 
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
@@ -216,6 +217,69 @@ protected:
             }
             r[0] = 0;
         });
+    }
+    // Opt-in: layer Q's own routines and the session's release run instead
+    // of the doubles SetUp puts in their place. The context's words go
+    // through the service globals, the error record lies behind its words
+    // (clear), the handle set holds no handles and its request is done (the
+    // status text reaches the untranslated text routine's double), the
+    // message entry list is empty, the peer manager's hash has no buckets,
+    // and the release finds the link record's and the message array's
+    // releases deferred (a walk holds them) and an item
+    // table of empty items. The hash walk and the entry look-up still record
+    // their calls and run for real.
+    static constexpr u32 kErrorRecord = 0x0217D000, kHandleSetGlobals = 0x0217D100, kHandleSet = 0x0217D200,
+                         kRequestGlobals = 0x0217D300, kRequest = 0x0217D400, kUpMsgList = 0x0217D500,
+                         kBlockGlobals = 0x0217D600, kItemTable = 0x0217E000;
+    void UseRealLayerQ() {
+        Plant32(kSvcGlobalsPoolSetWord416, kGlobals);
+        for (u32 pool : {kSvcqErrorRecordPoolSet, kSvcqErrorRecordPoolGet, kSvcqErrorRecordPoolClass,
+                         kSvcqErrorRecordPoolClear, kSvcqErrorRecordPoolPending})
+            Plant32(pool, kErrorRecord);
+        Fill(kErrorRecord, 8, 0);
+        Plant32(kSvcqHandleSetGlobalsPoolInit, kHandleSetGlobals);
+        Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, kHandleSet);
+        Fill(kHandleSet, kSvcqHandleSetArray + 4, 0);
+        Plant32(kSvcqRequestGlobalsPoolDone, kRequestGlobals);
+        Plant32(kRequestGlobals + kSvcqRequestGlobalsRequest, kRequest);
+        Fill(kRequest, 8, 0);
+        Plant32(kRequest + kSvcqRequestState, kSvcqRequestStateDone);
+        Plant32(kUpMsgEntryListPool, kUpMsgList);
+        Plant32(kUpMsgList, 0);
+        Fill(kPeerManagerHash, 8, 0);
+        Spy(SvcqSessionStatusText_routine.address);
+        for (u32 pool : {kSvcrItemFreeBlockGlobalsPool, kSvcBlockGlobalsArrayFreePool}) Plant32(pool, kBlockGlobals);
+        Fill(kBlockGlobals, 0x20, 0);
+        Plant32(kBlockGlobals + kSvcBlockGlobalsDeferred16, 1);
+        Plant32(kBlockGlobals + kSvcBlockGlobalsDeferred24, 1);
+        Plant32(kSvcItemTablePool, kItemTable);
+        Plant32(kSvcItemTableBytesPool, kSvcItemCount * kSvcItemBytes);
+        Fill(kItemTable, kSvcItemCount * kSvcItemBytes, 0);
+        for (u32 a :
+             {SvcContextGet_routine.address, SvcContextSetWord416_routine.address, SvcqSetError_routine.address,
+              SvcqComposeMessage_routine.address, SvcqHandleIndexOf_routine.address, SvcrItemFreeAll_routine.address})
+            RemoveRow(a);
+        Through(ULibHashForEachA_routine.address, &ULibHashForEachA);
+        Through(UpMsgEntryFind_routine.address, &UpMsgEntryFind);
+    }
+    // A recording row that runs the translated routine itself; `before` sees the arguments.
+    void Through(u32 address, void (*real)(), std::function<void(u32*)> before = {}) {
+        MarkPassThrough(address);
+        Spy(address, [real, before = std::move(before)](u32* r) {
+            if (before) before(r);
+            real();
+        });
+    }
+    // The error record's (code, detail).
+    std::pair<u32, u32> RecordedError() {
+        return {Peek32(kErrorRecord + kSvcqErrorRecordCode), Peek32(kErrorRecord + kSvcqErrorRecordDetail)};
+    }
+    // The (number, text A, text B) of each status text asked for.
+    static std::vector<std::tuple<u32, u32, u32>> StatusTexts() {
+        std::vector<std::tuple<u32, u32, u32>> out;
+        for (const fentest::Call& c : CallsTo(SvcqSessionStatusText_routine.address))
+            out.push_back({c.r1, c.r2, c.r3});
+        return out;
     }
     u32 State() { return Peek32(kCtx + kSvcContextSessionState); }
     void Set(u32 state, u32 role) {

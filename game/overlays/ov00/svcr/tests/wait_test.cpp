@@ -2,8 +2,9 @@
 // numbers 10..12): state x elapsed time x counters -> result, counter and the
 // calls made. The control sender, the stamped sender, the answer sweep, the
 // leave handler, the session advance, the peer report and the context set-up
-// are doubles that follow their own contracts; the peer drop, session reset,
-// connection check and layer Q's state read are the real ones.
+// are doubles that follow their own contracts; the peer drop and its hash
+// walk, the peers' time-out, session reset, connection check, peer mask and
+// layer Q's routines are the real ones.
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 namespace svcr_wait_test {
@@ -19,6 +20,7 @@ protected:
 
     void SetUp() override {
         SvcrTest::SetUp();
+        UseRealLayerQ();
         log_.clear();
         sendResult_ = sweepResult_ = joinEndResult_ = 1;
         for (u32 pool : {kSvcrWaitARatePool, kSvcrWaitBRatePool}) Plant32(pool, 64);
@@ -47,8 +49,7 @@ protected:
         });
         Fake(SvcrSessionAdvance_routine.address, [=](u32* r) { note("advance " + std::to_string(r[0])); });
         Fake(SvcrPeerReport_routine.address, [=](u32* r) { note("peerReport " + std::to_string(r[0])); });
-        Fake(SvcrPeerTimeout_routine.address, [=](u32*) { note("peerTimeout"); });
-        Fake(ULibHashForEachA_routine.address, [=](u32*) { note("drop"); });
+        Through(ULibHashForEachA_routine.address, &ULibHashForEachA, [=](u32*) { note("drop"); });
         // Translated, but its real run needs the random generator and wipes the peer table.
         Fake(SvcContextInit_routine.address, [=](u32* r) { note("init " + std::to_string(r[0])); });
         Fake(kCompletion, [=](u32* r) { note("completion " + std::to_string(r[0]) + "," + std::to_string(r[1])); });
@@ -77,7 +78,19 @@ TEST_F(SvcrWaitTest, PhaseATransitions) {
         {"9 at exactly T_A", 9, kLimitA, 0, 0, 2, 5, 1, 1, 1, 0, {}},
         {"9 repeats kind 3 to entry 0", 9, kLimitA + 1, 0, 0, 2, 5, 1, 1, 1, 1, {"control 10,3"}},
         {"9 at 4 tries still repeats", 9, kLimitA + 1, 4, 0, 2, 5, 1, 1, 1, 5, {"control 10,3"}},
-        {"9 past 4 tries checks the connection", 9, kLimitA + 1, 5, 0, 2, 5, 1, 1, 1, 5, {"peerTimeout"}},
+        // Role 0 with peers: they time out, the session starts again and reports.
+        {"9 past 4 tries checks the connection",
+         9,
+         kLimitA + 1,
+         5,
+         0,
+         2,
+         5,
+         1,
+         1,
+         1,
+         5,
+         {"drop", "init 1", "peerReport 0"}},
         {"9 outside Q state 5 has no limit", 9, kLimitA + 1, 200, 0, 2, 3, 1, 1, 1, 201, {"control 10,3"}},
         {"9 counter is a byte", 9, kLimitA + 1, 255, 0, 2, 3, 1, 1, 1, 0, {"control 10,3"}},
         {"16 at exactly T_A", 16, kLimitA, 0, 2, 2, 5, 1, 1, 1, 0, {}},
@@ -273,13 +286,8 @@ TEST_F(SvcrWaitTest, PhaseCConfirmationRounds) {
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
-        Fake(SvcrPeerMask_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], 0u);
-            u32 m = 0;
-            for (u32 i = 1; i <= Peek8(kCtx + kSvcContextLastPeer); i++)
-                m |= 1u << Peek8(kCtx + kSvcContextPeerBit + i);
-            return m;
-        });
+        Through(SvcrPeerMask_routine.address, &SvcrPeerMask,
+                [](u32* r) { EXPECT_EQ(r[0], 0u) << "the mask of the peers' own bits"; });
         Plant32(kSvcrWaitCRatePool, 64);
         Plant32(kSvcrWaitCStepPool, kStep);
         Plant32(kSvcrWaitCHolderPool, kHolderWord);

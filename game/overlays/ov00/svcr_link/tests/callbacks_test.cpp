@@ -1,6 +1,7 @@
 // Layer R's stored callbacks and peer routines on a service context in guest
-// memory; the session layer's routines are doubles answering as their
-// contracts say.
+// memory. Failures go through the real reporting into the error record and
+// free the session; the link step and the peer send are doubles answering as
+// their contracts say.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -13,7 +14,9 @@ namespace {
 using namespace ov00;
 
 constexpr u32 kContext = 0x02110000, kList = 0x02114000, kTickState = 0x02117000, kSvcGlobals = 0x02117100,
-              kErrorRecord = 0x02117200;
+              kErrorRecord = 0x02117200, kWorkArea = 0x02117300, kPeerManager = 0x02117400, kHash = 0x02117500,
+              kGuard = 0x02117600, kBlockGlobals = 0x02117700, kItemTable = 0x02119000;
+constexpr u32 kLinkBase = 20000, kStepBase = 10000; // the failure details' bases
 
 class SvcrCallbackTest : public fentest::GameTest {
 protected:
@@ -24,11 +27,30 @@ protected:
         // The shared context and the error record behind the session layer's words.
         for (u32 pool : {kSvcGlobalsPoolGet, kSvcGlobalsPoolSetWord416}) Plant32(pool, kSvcGlobals);
         Plant32(kSvcGlobals + kSvcGlobalsContext, kContext);
-        Plant32(kSvcqErrorRecordPoolPending, kErrorRecord);
+        for (u32 pool : {kSvcqErrorRecordPoolPending, kSvcqErrorRecordPoolSet}) Plant32(pool, kErrorRecord);
         Fill(kErrorRecord, 8, 0);
         Returns(SvcrDirectLinkPrepare_routine.address, 0);
-        // A nonzero status ends the session there and is returned.
-        Fake(SvcrLinkResultReport_routine.address, [](u32*) {});
+        // A failure's report: the details' bases, no handle set (no status
+        // text, no handle), the peer manager's empty hash, no completion
+        // routine; the release finds the link record's and the message
+        // array's releases deferred and an item table of empty items.
+        Plant32(kSvcrLinkResultBasePool, kLinkBase);
+        Plant32(kSvcrStepResultBasePool, kStepBase);
+        Plant32(kSvcqHandleSetGlobalsPoolInit, kSvcGlobals + 0x20);
+        Plant32(kSvcGlobals + 0x20 + kSvcqHandleSetGlobalsHandleSet, 0);
+        Plant32(kContext + kSvcContextWorkArea, kWorkArea);
+        Plant32(kWorkArea + kSvcWorkAreaPeerManager, kPeerManager);
+        Plant32(kPeerManager + kSvcPeerManagerHash, kHash);
+        Fill(kHash, 8, 0);
+        Plant32(kSvcrItemReleaseGuardPool, kGuard);
+        Plant32(kGuard, 0);
+        for (u32 pool : {kSvcrItemFreeBlockGlobalsPool, kSvcBlockGlobalsArrayFreePool}) Plant32(pool, kBlockGlobals);
+        Fill(kBlockGlobals, 0x20, 0);
+        Plant32(kBlockGlobals + kSvcBlockGlobalsDeferred16, 1);
+        Plant32(kBlockGlobals + kSvcBlockGlobalsDeferred24, 1);
+        Plant32(kSvcItemTablePool, kItemTable);
+        Plant32(kSvcItemTableBytesPool, kSvcItemCount * kSvcItemBytes);
+        Fill(kItemTable, kSvcItemCount * kSvcItemBytes, 0);
         Plant32(0x0207AED8, 0x04000100), Plant32(0x0207AEE0, kTickState), Plant32(0x0207AEDC, 0x0000FFFF);
         Fill(kTickState, 16, 0);
     }
@@ -37,6 +59,9 @@ protected:
     }
     u32 Ctx8(u32 offset) { return Peek8(kContext + offset); }
     u32 Ctx32(u32 offset) { return Peek32(kContext + offset); }
+    std::pair<u32, u32> ErrorPair() {
+        return {Peek32(kErrorRecord + kSvcqErrorRecordCode), Peek32(kErrorRecord + kSvcqErrorRecordDetail)};
+    }
 };
 
 TEST_F(SvcrCallbackTest, KeyListTakesCodesOneTo254UpTo254OfThem) {
@@ -104,12 +129,14 @@ TEST_F(SvcrCallbackTest, RepeatedValuesAndTheLinkStepsStatus) {
     EXPECT_EQ(Ctx8(kSvcContextHostFlag), 2u) << "a new value, then two repeats";
     EXPECT_EQ(Ctx8(kSvcContextLastSent), 255u) << "status 0: the last sent message is forgotten";
 
+    EXPECT_EQ(ErrorPair(), (std::pair{0u, 0u}));
+
     Put8(kContext + kSvcContextLastSent, 6);
     Returns(SvcrDirectLinkPrepare_routine.address, 3);
     Call(SvcrValueEvent_routine, {8});
-    auto fail = CallsTo(SvcrLinkResultReport_routine.address);
-    ASSERT_FALSE(fail.empty());
-    EXPECT_EQ(fail.back().r0, 3u) << "the link step's status goes to the failure check";
+    EXPECT_EQ(ErrorPair(), (std::pair{6u, kLinkBase - 30})) << "the link step's status 3 reported";
+    EXPECT_EQ(Ctx32(kSvcContextSessionState), 0u) << "the session freed";
+    EXPECT_EQ(Ctx8(kSvcContextChannelClose), 1u);
     EXPECT_EQ(Ctx8(kSvcContextLastSent), 6u) << "an ended session keeps it";
 }
 
@@ -124,16 +151,8 @@ protected:
             Plant32(kContext + kSvcContextPeerId + 4 * i, kWords[i - 1]);
             Put8(kContext + kSvcContextPeerBit + i, kIndexes[i - 1]);
         }
-        Returns(SvcrPeerSend_routine.address, 0x33);
-        Returns(SvcrSendResultCheck_routine.address, 0);
-        // The connection index of a peer word, 255 when the word is not among the peers.
-        Fake(SvcrPeerIndexOf_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[1], 0u);
-            const u32 word = r[0];
-            r[0] = 255;
-            for (u32 i = 1; i <= Ctx8(kSvcContextLastPeer); i++)
-                if (Ctx32(kSvcContextPeerId + 4 * i) == word && word != lostWord) r[0] = Ctx8(kSvcContextPeerBit + i);
-        });
+        // The send's status: 0 sent.
+        Returns(SvcrPeerSend_routine.address, 0);
         // The real drop of a connection: service running in Q state 5, the
         // peers' connection records in table A, the connection routine behind
         // SvcqForward6's word.
@@ -173,13 +192,24 @@ protected:
         }
         return out;
     }
+    // The peer look-up loses one peer's word: a peer the table no longer
+    // holds (the real look-up always finds the words it is given from the
+    // table, so its double stands in here).
+    void LoseWord(u32 word) {
+        Fake(SvcrPeerIndexOf_routine.address, [this, word](u32* r) {
+            EXPECT_EQ(r[1], 0u) << "peers 1.. only";
+            const u32 wanted = r[0];
+            r[0] = kSvcPeerNotInTable;
+            for (u32 i = 1; i <= Ctx8(kSvcContextLastPeer); i++)
+                if (Ctx32(kSvcContextPeerId + 4 * i) == wanted && wanted != word) r[0] = Ctx8(kSvcContextPeerBit + i);
+        });
+    }
     std::vector<u32> Dropped() {
         std::vector<u32> out;
         for (const fentest::Call& c : CallsTo(kDropConnection))
             out.push_back(Peek8(Peek32(c.r0 + kSvcqEntrySlotRecordWord) + kSvcqEntryBBit));
         return out;
     }
-    u32 lostWord = 0;
 };
 
 TEST_F(SvcrPeerTest, StampedSendsCarryTheItemWordOnlyForCode13) {
@@ -199,15 +229,18 @@ TEST_F(SvcrPeerTest, StampedSendsCarryTheItemWordOnlyForCode13) {
         if (code == 13) {
             EXPECT_EQ(Peek32(sends[0].stack[0]), 0x1Du);
         }
-        ASSERT_EQ(CallsTo(SvcrSendResultCheck_routine.address).size(), 1u);
-        EXPECT_EQ(CallsTo(SvcrSendResultCheck_routine.address)[0].r0, 0x33u) << "the send's status is checked";
         EXPECT_EQ(Ctx32(kSvcContextPhaseBTick), now.r0);
         EXPECT_EQ(Ctx32(kSvcContextPhaseBTick + 4), now.r1);
+        EXPECT_EQ(ErrorPair(), (std::pair{0u, 0u}));
     }
-    Returns(SvcrSendResultCheck_routine.address, 1);
+    // The send's status 2 of role 0 goes through the step mapping and ends the session.
+    Returns(SvcrPeerSend_routine.address, 2);
+    Plant32(kContext + kSvcContextSessionState, 7);
     Plant32(kContext + kSvcContextPhaseBTick, 0x77);
     EXPECT_EQ(Call(SvcrPeerSendStamped_routine, {0xA2, 14}).r0, 0u) << "the session ended";
     EXPECT_EQ(Ctx32(kSvcContextPhaseBTick), 0x77u) << "no stamp";
+    EXPECT_EQ(ErrorPair(), (std::pair{6u, kStepBase - 30}));
+    EXPECT_EQ(Ctx32(kSvcContextSessionState), 0u);
 }
 
 TEST_F(SvcrPeerTest, PartitionTellsTheAnsweringPeersAboutTheSilentOnesAndDropsThose) {
@@ -240,16 +273,18 @@ TEST_F(SvcrPeerTest, PartitionTellsTheAnsweringPeersAboutTheSilentOnesAndDropsTh
 }
 
 TEST_F(SvcrPeerTest, PartitionSkipsUnknownPeersAndStopsWhenASendEndsTheSession) {
-    lostWord = 0xA2;
+    LoseWord(0xA2);
     EXPECT_EQ(Call(SvcrPeerPartition_routine, {0}).r0, 1u);
     EXPECT_EQ(Dropped(), (std::vector<u32>{3, 40, 9})) << "peer 2's word is not found";
+    RemoveRow(SvcrPeerIndexOf_routine.address);
 
     fentest::callLog.calls.clear();
-    Returns(SvcrSendResultCheck_routine.address, 2);
+    Returns(SvcrPeerSend_routine.address, 4);
     EXPECT_EQ(Call(SvcrPeerPartition_routine, {1u << 3 | 1u << 7}).r0, 0u);
     EXPECT_EQ(CallsTo(SvcrPeerSend_routine.address).size(), 1u) << "the first failure ends the partition";
     EXPECT_TRUE(Dropped().empty());
     EXPECT_EQ(Ctx8(kSvcContextReleaseGuard), 0u);
+    EXPECT_EQ(ErrorPair(), (std::pair{6u, kStepBase - 40})) << "the send's status 4 reported";
 }
 
 } // namespace

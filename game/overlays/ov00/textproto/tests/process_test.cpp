@@ -9,10 +9,17 @@ protected:
     void SetUp() override {
         SessionTest::SetUp();
         for (u32 a :
-             {DocReceiveStep_routine.address, DocSessionStepLinks_routine.address, DocRunRequests_routine.address,
-              DocRequestReport_routine.address, DocSessionClose_routine.address, ULibForwardB_routine.address})
+             {DocReceiveStep_routine.address, DocRunRequests_routine.address, DocRequestReport_routine.address,
+              DocSessionClose_routine.address, ULibForwardB_routine.address})
             Returns(a, 0);
+        // The links' step runs for real over no links; its first act, the
+        // extension block's step, asks for the block's context (here: a block
+        // not started), which shows that the links were stepped.
+        Fill(kExtContext, kDocExtLocalPort + 4, 0);
+        Returns(DocExtContextGet_routine.address, kExtContext);
     }
+    static constexpr u32 kExtContext = 0x0213E000;
+    size_t LinkSteps() { return fentest::callLog.Count(DocExtContextGet_routine.address); }
     u32 Pump(u32 waitId) { return Call(DocSessionProcess_routine, {kHandle, waitId}).r0; }
 
     // A call for the end of the pass, queued behind the others: `callback`
@@ -94,25 +101,24 @@ TEST_F(DocPumpTest, ReceiveAndLinkStepsRunOnlyOnAnOpenConnection) {
         EXPECT_EQ(Pump(0), 0u);
         const bool open = state == kDocConnected || state == kDocLoggedIn || state == kDocClosing;
         EXPECT_EQ(fentest::callLog.Count(DocReceiveStep_routine.address), open ? 1u : 0u) << state;
-        EXPECT_EQ(fentest::callLog.Count(DocSessionStepLinks_routine.address), open ? 1u : 0u) << state;
+        EXPECT_EQ(LinkSteps(), open ? 1u : 0u) << state;
         EXPECT_EQ(fentest::callLog.Count(DocRunRequests_routine.address), 1u) << state;
         EXPECT_EQ(fentest::callLog.Count(DocConnectCheck_routine.address), state == kDocConnecting ? 1u : 0u);
     }
     SetSession(kDocSessionState, kDocLoggedIn);
     struct Case {
-        u32 receive, links, requests, result;
+        u32 receive, requests, result;
         u32 linkCalls, requestCalls;
     };
-    const Case cases[] = {{3, 0, 0, 3, 0, 0}, {0, 1, 0, 1, 1, 0}, {0, 0, 6, 6, 1, 1}};
+    const Case cases[] = {{3, 0, 3, 0, 0}, {0, 6, 6, 1, 1}};
     Spy(kCallbackA);
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
         QueueCall(kCallbackA, 0);
         Returns(DocReceiveStep_routine.address, c.receive);
-        Returns(DocSessionStepLinks_routine.address, c.links);
         Returns(DocRunRequests_routine.address, c.requests);
         EXPECT_EQ(Pump(0), c.result);
-        EXPECT_EQ(fentest::callLog.Count(DocSessionStepLinks_routine.address), c.linkCalls);
+        EXPECT_EQ(LinkSteps(), c.linkCalls);
         EXPECT_EQ(fentest::callLog.Count(DocRunRequests_routine.address), c.requestCalls);
         EXPECT_EQ(fentest::callLog.Count(kCallbackA), 1u) << "deliveries run anyway";
     }
@@ -158,25 +164,36 @@ TEST_F(DocPumpTest, FatalFlagClosesAndResetsAfterTheDeliveries) {
 
 // ---- kind words received for a key ----
 
+// The session's links run for real (look-up, creation, the server-side open,
+// the wait list); the relay, the message queueing and the direct open are
+// not translated and answer as their contracts say.
 class DocKindDispatchTest : public SessionTest {
 protected:
-    static constexpr u32 kKey = 0x4242, kText = 0x02134000, kLink = 0x02135000, kNewLink = 0x02136000,
-                         kRecordB = 0x02137000;
+    static constexpr u32 kKey = 0x4242, kText = 0x02134000, kLink = 0x02135000, kRecordB = 0x02137000,
+                         kRequest = 0x02137800;
     void SetUp() override {
         SessionTest::SetUp();
-        Returns(DocLinkFind_routine.address, 0);
         Returns(DocRelayMessage_routine.address, 21);
         Returns(DocLinkQueueMessage_routine.address, 22);
-        Returns(DocLinkCreate_routine.address, kNewLink);
-        Returns(DocLinkOpenViaServer_routine.address, 0);
         Returns(DocLinkOpenDirect_routine.address, 0);
-        Spy(DocLinkWaitAppend_routine.address);
-        Fill(kLink, 80, 0);
+        Returns(ULibClockRead_routine.address, 5000);
+        // (handle, type, data, &out; blocking, callback, data): a request with id 9, 0.
+        Fake(DocRequestCreate_routine.address, [this](u32* r) -> u32 {
+            if (requestFails) return 1;
+            Fill(kRequest, kDocRequestBytes, 0);
+            Plant32(kRequest + kDocRequestType, r[1]), Plant32(kRequest + kDocRequestId, 9);
+            Plant32(r[3], kRequest);
+            return 0;
+        });
+        Returns(DocComposeLinkRequest_routine.address, 0);
+        Fill(kLink, kDocLinkBytes, 0);
         Fill(kRecordB, 64, 0);
     }
+    bool requestFails = false;
     u32 Dispatch(u32 kind, u32 code, u32 extra) {
         return Call(DocParseKindCodes_routine, {kHandle, kKey, kind, kText}, {code, extra}).r0;
     }
+    u32 Links() { return Session(kDocSessionLinks); }
 };
 
 TEST_F(DocKindDispatchTest, WithoutALinkTheKindIsRelayedUnlessItCarriesNoReplyCode) {
@@ -188,89 +205,110 @@ TEST_F(DocKindDispatchTest, WithoutALinkTheKindIsRelayedUnlessItCarriesNoReplyCo
     EXPECT_EQ(relay[0].r1, kKey);
     EXPECT_EQ(relay[0].r2, 5u);
     EXPECT_EQ(relay[0].r3, kText);
-    const auto find = fentest::callLog.To(DocLinkFind_routine.address);
-    ASSERT_EQ(find.size(), 1u);
-    EXPECT_EQ(find[0].r1, kKey);
+    EXPECT_EQ(Links(), 0u) << "no link made";
 
     fentest::callLog.calls.clear();
     EXPECT_EQ(Dispatch(5, kDocCodeNoReply, 0), 3u);
     EXPECT_EQ(fentest::callLog.Count(DocRelayMessage_routine.address), 0u);
     ClearEntries();
     EXPECT_EQ(Dispatch(5, 0, 0), 21u) << "no entry at all";
+
+    // A link to another peer is not this key's.
+    Plant32(kLink + kDocLinkPeerId, kKey + 1), Plant32(kLink + kDocLinkState, kDocLinkEstablished);
+    SetSession(kDocSessionLinks, kLink);
+    fentest::callLog.calls.clear();
+    EXPECT_EQ(Dispatch(5, 0, 0), 21u);
+    EXPECT_EQ(fentest::callLog.Count(DocLinkQueueMessage_routine.address), 0u);
 }
 
-// An entry whose record B waits gets a link, opened through the server
-// (state 0) or directly, which then takes the kind word.
+// An entry whose record B waits gets a new link of its own at the head of
+// the session's links, opened through the server (entry state 0: a type-2
+// request and the link request line, state 101) or directly; the link then
+// takes the kind word and, with an extra record, the record waits on it.
 TEST_F(DocKindDispatchTest, WaitingEntryGetsALinkThatTakesTheKindWord) {
     struct Case {
-        u32 state, open, created, extra, result;
+        const char* what;
+        u32 state;
+        bool allocFails, requestFails;
+        u32 extra, result;
         bool viaServer;
     };
     const Case cases[] = {
-        {0, 0, kNewLink, 0x77, 22, true},
-        {2, 0, kNewLink, 0, 22, false},
-        {0, 9, kNewLink, 0x77, 9, true},
-        {1, 0, 0, 0x77, 1, false},
+        {"through the server", 0, false, false, 0x77, 22, true},
+        {"direct", 2, false, false, 0, 22, false},
+        {"no memory for the server's request", 0, false, true, 0x77, 1, true},
+        {"no memory for the link", 1, true, false, 0x77, 1, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         fentest::callLog.calls.clear();
         ClearEntries();
+        SetSession(kDocSessionLinks, 0);
         AddEntry(kKey, 0, kRecordB, 0, 0, c.state);
         Put16(kRecordB + kDocEntryBWaiting, 1);
-        Returns(DocLinkCreate_routine.address, c.created);
-        Returns(DocLinkOpenViaServer_routine.address, c.open);
-        Returns(DocLinkOpenDirect_routine.address, c.open);
+        requestFails = c.requestFails;
+        failAt = c.allocFails ? allocations + 1 : 0;
 
         EXPECT_EQ(Dispatch(150, 0, c.extra), c.result);
 
-        const auto create = fentest::callLog.To(DocLinkCreate_routine.address);
-        ASSERT_EQ(create.size(), 1u);
-        EXPECT_EQ(create[0].r1, kKey);
-        EXPECT_EQ(create[0].r2, 1u);
-        const u32 opener = c.viaServer ? DocLinkOpenViaServer_routine.address : DocLinkOpenDirect_routine.address;
-        const u32 other = c.viaServer ? DocLinkOpenDirect_routine.address : DocLinkOpenViaServer_routine.address;
-        EXPECT_EQ(fentest::callLog.Count(opener), c.created ? 1u : 0u);
-        EXPECT_EQ(fentest::callLog.Count(other), 0u);
-        if (c.created) {
-            EXPECT_EQ(fentest::callLog.To(opener)[0].r1, kNewLink);
+        const u32 link = Links();
+        if (c.allocFails) {
+            EXPECT_EQ(link, 0u);
+            EXPECT_EQ(fentest::callLog.Count(DocLinkOpenDirect_routine.address), 0u);
+            EXPECT_EQ(fentest::callLog.Count(DocRequestCreate_routine.address), 0u);
+            continue;
+        }
+        ASSERT_NE(link, 0u);
+        EXPECT_EQ(Peek32(link + kDocLinkPeerId), kKey);
+        EXPECT_EQ(Peek32(link + kDocLinkOpenedByUs), 1u);
+        EXPECT_EQ(Peek32(link + kDocLinkDeadline), 5000u + kDocLinkLifetime);
+        EXPECT_EQ(Peek32(link + kDocLinkNext), 0u);
+        if (c.viaServer) {
+            const auto request = fentest::callLog.To(DocRequestCreate_routine.address);
+            ASSERT_EQ(request.size(), 1u);
+            EXPECT_EQ(request[0].r1, 2u) << "a type-2 request";
+            EXPECT_EQ(Peek32(link + kDocLinkState), c.requestFails ? kDocLinkNew : kDocLinkViaServer);
+            EXPECT_EQ(fentest::callLog.Count(DocComposeLinkRequest_routine.address), c.requestFails ? 0u : 1u);
+            EXPECT_EQ(fentest::callLog.Count(DocLinkOpenDirect_routine.address), 0u);
+        } else {
+            const auto open = fentest::callLog.To(DocLinkOpenDirect_routine.address);
+            ASSERT_EQ(open.size(), 1u);
+            EXPECT_EQ(open[0].r1, link);
+            EXPECT_EQ(fentest::callLog.Count(DocRequestCreate_routine.address), 0u);
         }
         const auto queue = fentest::callLog.To(DocLinkQueueMessage_routine.address);
         ASSERT_EQ(queue.size(), c.result == 22 ? 1u : 0u);
         if (c.result == 22) {
-            EXPECT_EQ(queue[0].r1, kNewLink);
+            EXPECT_EQ(queue[0].r1, link);
             EXPECT_EQ(queue[0].r2, 150u);
             EXPECT_EQ(queue[0].r3, kText);
         }
-        const auto wait = fentest::callLog.To(DocLinkWaitAppend_routine.address);
-        ASSERT_EQ(wait.size(), c.result == 22 && c.extra ? 1u : 0u);
-        if (!wait.empty()) {
-            EXPECT_EQ(wait[0].r0, kNewLink);
-            EXPECT_EQ(wait[0].r1, c.extra);
-        }
+        EXPECT_EQ(Peek32(link + kDocLinkWaitFirst), c.result == 22 && c.extra ? c.extra : 0u) << "the waiting record";
         EXPECT_EQ(fentest::callLog.Count(DocRelayMessage_routine.address), 0u);
     }
 }
 
-// A direct link (kind 106) stops the entry's record B waiting and answers
-// kinds below 100 as relayed replies; other links take every kind word.
+// A link in state 106 stops the entry's record B waiting and answers kinds
+// below 100 as relayed replies; other links take every kind word.
 TEST_F(DocKindDispatchTest, LinkOfKind106RelaysKindsBelow100) {
     AddEntry(kKey, 0, kRecordB);
-    Returns(DocLinkFind_routine.address, kLink);
+    Plant32(kLink + kDocLinkPeerId, kKey);
+    SetSession(kDocSessionLinks, kLink);
     struct Case {
         u32 linkKind, kind, code, result;
         bool cleared;
     };
     const Case cases[] = {
-        {kDocListenerDirectKind, 99, 0, 21, true},
-        {kDocListenerDirectKind, 100, 0, 22, true},
-        {kDocListenerDirectKind, 0xFFFFFFFF, 0, 21, true}, // -1 is below 100
-        {kDocListenerDirectKind, 150, kDocCodeNoReply, 3, true},
+        {kDocLinkFinished, 99, 0, 21, true},
+        {kDocLinkFinished, 100, 0, 22, true},
+        {kDocLinkFinished, 0xFFFFFFFF, 0, 21, true}, // -1 is below 100
+        {kDocLinkFinished, 150, kDocCodeNoReply, 3, true},
         {105, 5, kDocCodeNoReply, 22, false},
         {105, 5, 0, 22, false},
     };
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
-        Plant32(kLink + kDlnKind, c.linkKind);
+        Plant32(kLink + kDocLinkState, c.linkKind);
         Put16(kRecordB + kDocEntryBWaiting, 1);
         EXPECT_EQ(Dispatch(c.kind, c.code, 0), c.result) << c.kind;
         EXPECT_EQ(Peek16(kRecordB + kDocEntryBWaiting), c.cleared ? 0u : 1u) << c.kind;
@@ -280,7 +318,7 @@ TEST_F(DocKindDispatchTest, LinkOfKind106RelaysKindsBelow100) {
             EXPECT_EQ(queue[0].r1, kLink);
             EXPECT_EQ(queue[0].r2, c.kind);
         }
-        EXPECT_EQ(fentest::callLog.Count(DocLinkCreate_routine.address), 0u);
+        EXPECT_EQ(Links(), kLink) << "no link made";
     }
 }
 

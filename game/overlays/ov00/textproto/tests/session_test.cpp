@@ -16,9 +16,7 @@ protected:
             Plant32(Peek32(r[0]) + kDocSessionPairs, kArray + 64);
             return 0;
         });
-        for (u32 a :
-             {DocSessionClose_routine.address, DocExtUnregister_routine.address, DocExtRelease_routine.address})
-            Spy(a);
+        Spy(DocSessionClose_routine.address);
     }
     bool pairArrayFails = false;
 
@@ -120,7 +118,8 @@ TEST_F(DocSessionObjectTest, ResetThatCannotRebuildThePairArrayDestroysTheSessio
     Fill(op, kDocRequestBytes, 0);
     Plant32(session + kDocSessionRequests, op);
     pairArrayFails = true;
-    Returns(DocExtIsStarted_routine.address, 0);
+    Returns(DocExtContextGet_routine.address, 0x0213E000);
+    Fill(0x0213E000, kDocExtLocalPort + 4, 0); // the extension block not started
 
     EXPECT_EQ(Call(DocSessionReset_routine, {kHandle}).r0, 1u);
 
@@ -131,29 +130,72 @@ TEST_F(DocSessionObjectTest, ResetThatCannotRebuildThePairArrayDestroysTheSessio
     EXPECT_EQ(live.count(op), 1u) << "nothing after the failure";
 }
 
-// Destruction: goodbye close, the extension's clean-up as far as its
-// answers allow, then the pair array, the table and the record.
-TEST_F(DocSessionObjectTest, DestroyRunsTheExtensionCleanUpAsFarAsItsAnswersAllow) {
+// Destruction: goodbye close, the extension block's clean-up as far as its
+// state allows (the session's service unregistered; the block released once
+// no service and no handler is left: its peer manager, with the manager's
+// socket closed, hash and closed list, and its two lists), then the pair
+// array, the table and the record. The block runs for real over its context;
+// the socket layer under the manager's close is not running, so the socket
+// call is the test's.
+TEST_F(DocSessionObjectTest, DestroyRunsTheExtensionCleanUpAsFarAsItsStateAllows) {
+    static constexpr u32 kExt = 0x0213E000, kService = 0x0213E400, kGuard = 0x0213E800, kSocket = 7;
+    Returns(DocExtContextGet_routine.address, kExt);
+    Plant32(kSvcrItemReleaseGuardPool, kGuard);
+    Plant32(kSvcrItemReleaseRoutinePool, 0x02180300);
+    Spy(0x02180300);
+    Fake(SockCloseForward_routine.address, [](u32* r) {
+        EXPECT_EQ(r[0], kSocket) << "the manager's socket";
+        return 0u;
+    });
+    // r0 key, r1 element: 0 when the 16 bytes at +16 of both are equal.
+    Fake(DocExtCompareTag_routine.address, [this](u32* r) {
+        return Bytes(r[0] + kDesTag, kDocExtNameBytes) == Bytes(r[1] + kDesTag, kDocExtNameBytes) ? 0u : 1u;
+    });
     struct Case {
-        u32 started, noServices, noHandlers;
-        bool unregister, second, release;
+        const char* what;
+        u32 started;
+        bool otherService, handler;
+        u32 servicesLeft;
+        bool release;
     };
     const Case cases[] = {
-        {0, 1, 1, false, false, false},
-        {1, 0, 1, true, false, false},
-        {1, 1, 0, true, true, false},
-        {1, 1, 1, true, true, true},
+        {"not started", 0, true, false, 2, false},
+        {"another service stays", 1, true, false, 1, false},
+        {"a handler is still set", 1, false, true, 0, false},
+        {"nothing left", 1, false, false, 0, true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         fentest::callLog.calls.clear();
         ClearEntries();
         AddEntry(5);
         const u32 session = HeapSession();
         const u32 array = PairArray();
         Plant32(session + kDocSessionPairs, array);
-        Returns(DocExtIsStarted_routine.address, c.started);
-        Returns(DocExtHasNoServices_routine.address, c.noServices);
-        Returns(DocExtHasNoHandlers_routine.address, c.noHandlers);
+        PlantString(session + kDocExtLists, "TAGA"); // the session's service tag
+        Fill(kExt, kDocExtLocalPort + 4, 0);
+        Plant32(kExt + kDocExtStarted, c.started);
+        if (c.handler) Plant32(kExt + kDocExtOnClosed, 0x02180200);
+        const u32 services = Call(ULibArrayCreate_routine, {kDocExtServiceBytes, 4, 0}).r0;
+        Plant32(kExt + kDocExtServices, services);
+        // The block's peer manager: its socket, an empty entry hash and closed list.
+        const u32 manager = Allocate(kUpPeerMgrBytes);
+        Fill(manager, kUpPeerMgrBytes, 0);
+        Plant32(manager + kUpPeerMgrSocket, kSocket);
+        const u32 hash = Call(ULibHashCreateDefault_routine,
+                              {4, 4, DocEntryHash_routine.address, DocEntryCompare_routine.address}, {0})
+                             .r0;
+        const u32 closed = Call(ULibArrayCreate_routine, {4, 4, 0}).r0;
+        Plant32(manager + kUpPeerMgrHash, hash), Plant32(manager + kUpPeerMgrArray, closed);
+        const u32 conns = Call(ULibArrayCreate_routine, {kDocExtConnRecordBytes, 4, 0}).r0;
+        Plant32(kExt + kDocExtManager, manager), Plant32(kExt + kDocExtConns, conns);
+        Plant32(kGuard, 0);
+        for (const char* tag : {"TAGA", c.otherService ? "OTHER" : nullptr}) {
+            if (tag == nullptr) continue;
+            Fill(kService, kDocExtServiceBytes, 0);
+            PlantString(kService + kDesTag, tag);
+            Call(ULibArrayAppend_routine, {services, kService});
+        }
 
         EXPECT_EQ(Call(DocSessionDestroy_routine, {kHandle}).r0, 0u);
 
@@ -161,13 +203,18 @@ TEST_F(DocSessionObjectTest, DestroyRunsTheExtensionCleanUpAsFarAsItsAnswersAllo
         ASSERT_EQ(close.size(), 1u);
         EXPECT_EQ(close[0].r0, kHandle);
         EXPECT_EQ(close[0].r1, 1u) << "with the goodbye";
-        const auto unregister = fentest::callLog.To(DocExtUnregister_routine.address);
-        EXPECT_EQ(unregister.size(), c.unregister ? 1u : 0u);
-        if (c.unregister) {
-            EXPECT_EQ(unregister[0].r0, session + kDocExtLists);
+        const u32 left = c.release ? 0 : Call(ULibArrayCount_routine, {services}).r0;
+        EXPECT_EQ(left, c.servicesLeft);
+        if (left != 0 && !c.release) {
+            const u32 last = Call(ULibArrayAt_routine, {services, left - 1}).r0;
+            EXPECT_EQ(String(last + kDesTag), c.otherService ? "OTHER" : "TAGA");
         }
-        EXPECT_EQ(fentest::callLog.Count(DocExtHasNoHandlers_routine.address), c.second ? 1u : 0u);
-        EXPECT_EQ(fentest::callLog.Count(DocExtRelease_routine.address), c.release ? 1u : 0u);
+        for (u32 block : {manager, hash, closed, services, conns}) {
+            EXPECT_EQ(live.count(block), c.release ? 0u : 1u) << std::hex << block;
+        }
+        EXPECT_EQ(fentest::callLog.Count(SockCloseForward_routine.address), c.release ? 1u : 0u);
+        EXPECT_EQ(Peek32(kExt + kDocExtStarted), c.release ? 0u : c.started);
+        EXPECT_EQ(Peek32(kGuard), 0u) << "the item release's guard is given back";
         EXPECT_EQ(live.count(array), 0u) << "the pair array is destroyed";
         EXPECT_EQ(live.count(table), 0u) << "the entry table is destroyed";
         EXPECT_EQ(live.count(session), 0u);

@@ -1,5 +1,7 @@
 // A pass over a session's links: queued messages sent in order, waits
-// expired, links stepped by state and closed with their user messages relayed.
+// expired, links stepped by state and closed with their user messages relayed;
+// over a started extension block, whose sends come out as datagrams and whose
+// step runs the peer manager's.
 #include "game/overlays/ov00/ulink/tests/ulink_fixture.h"
 
 namespace ulink_test {
@@ -8,7 +10,7 @@ namespace links {
 constexpr u32 kAddr = 0x0A00000B, kPort = 0x1234;
 constexpr u32 kCallback = 0x02345700;
 
-class DocLinksTest : public ULinkTest {
+class DocLinksTest : public ULinkBlockTest {
 protected:
     // Queues a framed message by value: its bytes in a heap block, the code,
     // the body's offset.
@@ -27,40 +29,41 @@ protected:
 };
 
 TEST_F(DocLinksTest, SendQueuedContinuesAPartlySentMessageAtTheNextPass) {
+    const u32 e = Connect(kAddr, kPort);
     const u32 link = NewLink(7, 1, kAddr, kPort);
     const std::string first = Repeat(60, 'a') + Repeat(40, 'b'), second = "second";
     const u32 data = QueueMessage(link, first, 5, 10);
     QueueMessage(link, second, 1, 0);
-    conns[{kAddr, kPort}].space = {63, 63, 46};
+    // 63 free: a chunk of 40 fills the send buffer, the rest waits.
+    Plant32(e + kUpPeerEntrySendBuffer + kUpPeerBufCapacity, 63);
     EXPECT_EQ(Call(DocLinkSendQueued_routine, {kHandle, link}).r0, 0u);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].bytes, first.substr(0, 40));
+    EXPECT_EQ(WireTo(kAddr, kPort), std::vector<std::vector<u8>>{Message(0, first.substr(0, 40))});
     EXPECT_EQ(QueueCount(link), 2u);
     EXPECT_EQ(Peek32(QueueFirst(link) + kDocLinkBufConsumed), 40u);
 
-    conns[{kAddr, kPort}] = Conn{{1000}, 0, {}, 0, kDocExtConnected};
+    Plant32(e + kUpPeerEntrySendBuffer + kUpPeerBufCapacity, kSendCapacity);
     EXPECT_EQ(Call(DocLinkSendQueued_routine, {kHandle, link}).r0, 0u);
-    ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[1].bytes, first.substr(40));
-    EXPECT_EQ(sent[2].bytes, second);
+    EXPECT_EQ(WireTo(kAddr, kPort), (std::vector<std::vector<u8>>{Message(0, first.substr(0, 40)),
+                                                                  Message(1, first.substr(40)), Message(2, second)}));
     EXPECT_EQ(QueueCount(link), 0u);
     EXPECT_EQ(live.count(data), 0u) << "a sent message's bytes are freed";
     EXPECT_EQ(Peek32(link + kDocLinkState), kDocLinkNew);
 }
 
 TEST_F(DocLinksTest, SendQueuedWaitsBehindBufferedBytesAndFinishesOnAGoneConnection) {
+    const u32 e = Connect(kAddr, kPort);
     const u32 link = NewLink(7, 1, kAddr, kPort);
     QueueMessage(link, "framed", 5, 0);
     PlantBuffer(link + kDocLinkSend, "raw");
-    conns[{kAddr, kPort}].space = {1000};
     EXPECT_EQ(Call(DocLinkSendQueued_routine, {kHandle, link}).r0, 0u);
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(wire.empty());
     EXPECT_EQ(QueueCount(link), 1u);
 
+    // The peer's entry closed: the send is refused and the link is done.
     Plant32(link + kDocLinkSend + kDocTextLength, 0);
-    conns[{kAddr, kPort}].status = kDocExtGone;
+    Plant32(e + kUpPeerEntryState, kUpPeerStateClosed);
     EXPECT_EQ(Call(DocLinkSendQueued_routine, {kHandle, link}).r0, 0u);
-    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(wire.empty());
     EXPECT_EQ(Peek32(link + kDocLinkState), kDocLinkFinished);
     EXPECT_EQ(QueueCount(link), 1u) << "the message stays for the relay";
     EXPECT_EQ(Call(DocLinkSendQueued_routine, {kHandle, 0}).r0, 3u);
@@ -138,7 +141,6 @@ protected:
             relayed.push_back({r[1], r[2], String(r[3])});
             return 0u;
         });
-        Returns(DocExtStep_routine.address, 0);
     }
     u32 phase = 0, established = 0, becomes = 0;
     struct Relay {
@@ -223,7 +225,8 @@ TEST_F(DocLinkStepTest, StepLinksClosesFinishedFailedAndExpiredLinks) {
               onTime = make(kDocLinkEstablished, 50000), late = make(kDocLinkEstablished, 49999),
               negative = make(kDocLinkEstablished, 0x80000000);
     EXPECT_EQ(Call(DocSessionStepLinks_routine, {kHandle}).r0, 0u);
-    EXPECT_EQ(Calls(DocExtStep_routine), 1u);
+    EXPECT_EQ(receives, std::vector<u32>{kManager}) << "one step of the peer manager first";
+    EXPECT_EQ(timers, std::vector<u32>{kManager});
     EXPECT_EQ(Links(), std::vector<u32>{onTime}) << "the clock is compared signed with the deadline";
     for (u32 l : {fresh, finished, late, negative}) {
         EXPECT_EQ(live.count(l), 0u);

@@ -1,13 +1,11 @@
 // The peer link routines' tests' fixture: the upper session's fixture with the
 // upper library's real allocator (its hook table over the same guest heap),
 // arrays, hash and entry-table callbacks, a real entry table, and host models
-// of what the links call that is not translated: the extension block's
-// connections (free space, sends, status), the session's text appends, the
-// clocks, request creation and the link request line, each as its contract
-// states it.
+// of what the links call that is not translated: the session's text appends,
+// the clocks, request creation and the link request line, each as its
+// contract states it. The links that send do so over ULinkBlockTest's block.
 #pragma once
 
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,20 +24,6 @@ protected:
                          kFormatClasses = 0x02190100, kScanClasses = 0x02190200, kScanUpper = 0x02190300,
                          kNullText = 0x02190400, kNullWide = 0x02190410, kBase64Chars = 0x02190420;
 
-    // One connection of the extension block, by (address, port).
-    struct Conn {
-        std::vector<u32> space; // DocExtSendSpace's answers in turn; the last one repeats
-        size_t asked = 0;
-        std::vector<u32> results; // DocExtSend's results in turn; then 0
-        size_t sends = 0;
-        u32 status = kDocExtConnected;
-    };
-    std::map<std::pair<u32, u32>, Conn> conns;
-    struct Sent {
-        u32 address, port;
-        std::string bytes;
-    };
-    std::vector<Sent> sent; // every DocExtSend, refused ones included
     u32 now = 5000, millis = 1000;
     bool appendFails = false;
 
@@ -60,7 +44,6 @@ protected:
             return now;
         });
         Fake(ULibMilliseconds_routine.address, [this](u32*) { return millis; });
-        UseConnections();
         UseTextAppends();
         UseFormatter();
         UseDecimal();
@@ -125,33 +108,6 @@ protected:
         for (u32 pool : {0x0208B294u, 0x0208B35Cu}) Plant32(pool, kErrorWord);
         Plant32(0x0208B370, StrToLong_routine.address);
         Plant32(kErrorWord, 0);
-    }
-
-    // DocExtSendSpace (address, port), DocExtSend (address, port, name, bytes;
-    // count, delivery flag), DocExtLookupEntry (address, port, &status): an
-    // unknown connection has no space and is gone.
-    void UseConnections() {
-        Fake(DocExtSendSpace_routine.address, [this](u32* r) -> u32 {
-            const auto it = conns.find({r[0], r[1]});
-            if (it == conns.end() || it->second.space.empty()) return 0;
-            Conn& c = it->second;
-            return c.space[std::min(c.asked++, c.space.size() - 1)];
-        });
-        Fake(DocExtSend_routine.address, [this](u32* r) -> u32 {
-            EXPECT_EQ(r[2], kSession + kDocSessionServiceName);
-            EXPECT_EQ(fen::StackArg(1), 1u) << "links send with delivery";
-            sent.push_back({r[0], r[1], Text(r[3], fen::StackArg(0))});
-            const auto it = conns.find({r[0], r[1]});
-            if (it == conns.end()) return 4;
-            Conn& c = it->second;
-            const size_t n = c.sends++;
-            return n < c.results.size() ? c.results[n] : 0;
-        });
-        Fake(DocExtLookupEntry_routine.address, [this](u32* r) {
-            const auto it = conns.find({r[0], r[1]});
-            Plant32(r[2], it == conns.end() ? kDocExtGone : it->second.status);
-            r[0] = 0;
-        });
     }
 
     // DocTextAppendBytes (handle, buffer, bytes, n) and DocTextAppendChar
@@ -228,6 +184,198 @@ protected:
         const u32 block = Allocate(static_cast<u32>(text.size()) + 1);
         PlantString(block, text);
         return block;
+    }
+};
+
+// The links over a started extension block and its datagram peer manager:
+// the block's real connection list, real peer entries, and every datagram
+// the socket wrapper is handed kept. Doubled by their contracts: the block's
+// context getter, the manager's send call (its descriptor and filter words
+// are game data), the message start (it writes the protocol tag, a ROM
+// word), the payload normaliser, the unsequenced send, and the manager's
+// receive and timer steps (both read the socket and clocks no test drives).
+class ULinkBlockTest : public ULinkTest {
+protected:
+    static constexpr u32 kContext = 0x021A0000, kManager = 0x021A0100, kSockState = 0x021A0200,
+                         kItemGuard = 0x021A0210, kItemVisit = 0x021A0220, kEntrySlot = 0x021A0230,
+                         kRecord = 0x021A0240, kEmpty = 0x021A0250;
+    static constexpr u32 kSocket = 7, kSendCapacity = 0x400;
+    // Two bytes standing for the protocol tag; the sequence numbers a connected entry starts from.
+    static constexpr u8 kTag0 = 0xD7, kTag1 = 0x3A;
+    static constexpr u32 kFirstSeq = 0x0100, kAckSeq = 0x0042;
+
+    struct Datagram {
+        u32 address, port;
+        std::vector<u8> bytes;
+    };
+    std::vector<Datagram> wire;
+    std::vector<u32> receives, timers;
+    u32 receiveResult = 1, timersResult = 1;
+    s32 failFrom = -1; // the first datagram (by count) the socket refuses, -1 none
+    u32 failError = 0; // the socket error it leaves
+
+    void SetUp() override {
+        ULinkTest::SetUp();
+        UseBlock();
+    }
+    void UseBlock() {
+        Fill(kContext, 64, 0);
+        Fill(kManager, kUpPeerMgrBytes, 0);
+        Returns(DocExtContextGet_routine.address, kContext);
+        // The session's 16-byte service name, zero-padded, as every message carries it.
+        Fill(kSession + kDocSessionServiceName, kDocExtNameBytes, 0);
+        PlantString(kSession + kDocSessionServiceName, "svc-tag");
+
+        // The manager as its start-up leaves it: socket, entry hash, closed list, capacities.
+        Plant32(kManager + kUpPeerMgrSocket, kSocket);
+        Plant32(kManager + kUpPeerMgrSendCapacity, kSendCapacity);
+        Plant32(kManager + kUpPeerMgrRecvCapacity, 0x200);
+        Plant32(kManager + kUpPeerMgrMode, kUpPeerModePlain);
+        Plant32(kManager + kUpPeerMgrPrefixLength, 0);
+        const u32 hash = Call(ULibHashCreate_routine,
+                              {4, kUpPeerHashBuckets, kUpPeerHashBucketCapacity, UpPeerKeyHash_routine.address},
+                              {UpPeerKeyCompare_routine.address, 0})
+                             .r0;
+        const u32 closed = Call(ULibArrayCreate_routine, {4, kUpPeerClosedCapacity, 0}).r0;
+        const u32 list = Call(ULibArrayCreate_routine, {kDocExtConnRecordBytes, 1, 0}).r0;
+        ASSERT_NE(hash, 0u);
+        ASSERT_NE(closed, 0u);
+        ASSERT_NE(list, 0u);
+        Plant32(kManager + kUpPeerMgrHash, hash);
+        Plant32(kManager + kUpPeerMgrClosedList, closed);
+        // The block as its start leaves it.
+        Plant32(kContext + kDocExtManager, kManager);
+        Plant32(kContext + kDocExtConns, list);
+        Plant32(kContext + kDocExtStarted, 1);
+
+        Fake(UpPeerEntryAllocate_routine.address, [this](u32*) { return Allocate(kUpPeerEntryBytes); });
+        Put8(kEmpty, 0);
+        Fake(UpPeerPayloadNormalize_routine.address, [this](u32* r) {
+            if (Peek32(r[0]) == 0) {
+                Plant32(r[0], kEmpty);
+                Plant32(r[1], 0);
+            } else if (Peek32(r[1]) == ~0u) {
+                Plant32(r[1], static_cast<u32>(String(Peek32(r[0])).size()) + 1);
+            }
+        });
+        // The socket wrappers: always writable, every datagram kept.
+        Fake(ULibSockCanWrite_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kSocket);
+            return 1u;
+        });
+        Fake(ULibSockSendTo_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kSocket);
+            const u32 to = fen::StackArg(0);
+            const bool fails = failFrom >= 0 && wire.size() >= static_cast<size_t>(failFrom);
+            if (fails) {
+                Plant32(kSockState + kUssLastError, failError);
+                return ~0u;
+            }
+            // The address record: family, port high byte first, the address word as stored.
+            wire.push_back(
+                {Peek32(to + 4), (static_cast<u32>(Peek8(to + 2)) << 8) | Peek8(to + 3), Bytes(r[1], r[2])});
+            return r[2];
+        });
+        Plant32(kULibSockStatePool, kSockState);
+        Plant32(kSockState + kUssLastError, 0);
+        Plant32(kSvcrItemReleaseGuardPool, kItemGuard);
+        Plant32(kItemGuard, 0);
+        Plant32(kSvcrItemReleaseRoutinePool, kItemVisit);
+        Spy(kItemVisit);
+        Spy(ULibSockClose_routine.address);
+
+        // The message start: room and a pending record, then the header (tag,
+        // kind, sequence, acknowledgement, high bytes first); else the entry is
+        // closed for overflow and the flag word set.
+        Fake(UpPeerMsgBegin_routine.address, [this](u32* r) -> u32 {
+            const u32 e = r[0], kind = r[1], total = r[2], flag = r[3];
+            const u32 buf = e + kUpPeerEntrySendBuffer, used = Peek32(buf + kUpPeerBufPosition);
+            const u32 pending = Peek32(e + kUpPeerEntryPending), n = Peek32(pending + kUlaCount);
+            if (Peek32(buf + kUpPeerBufCapacity) - used < total || n == Peek32(pending + kUlaCapacity)) {
+                Plant32(flag, 1);
+                return 1;
+            }
+            const u32 seq = Peek16(e + kUpPeerEntrySendSeq), expect = Peek16(e + kUpPeerEntryExpectSeq);
+            const u32 rec = Peek32(pending + kUlaData) + n * Peek32(pending + kUlaElementSize);
+            Plant32(rec + kUpPeerQueueOffset, used);
+            Plant32(rec + kUpPeerQueueLength, total);
+            Put16(rec + kUpPeerQueueSeq, seq);
+            Plant32(rec + kUpPeerQueueTime, millis);
+            Plant32(pending + kUlaCount, n + 1);
+            const std::vector<u8> head{kTag0,
+                                       kTag1,
+                                       static_cast<u8>(kind),
+                                       static_cast<u8>(seq >> 8),
+                                       static_cast<u8>(seq),
+                                       static_cast<u8>(expect >> 8),
+                                       static_cast<u8>(expect)};
+            Put16(e + kUpPeerEntrySendSeq, seq + 1);
+            PlantBytes(Peek32(buf + kUpPeerBufData) + used, head);
+            Plant32(buf + kUpPeerBufPosition, used + static_cast<u32>(head.size()));
+            Plant32(flag, 0);
+            return 1;
+        });
+        Spy(UpPeerSendUnsequenced_routine.address, [](u32* r) { r[0] = 1; });
+        // SvcrUpperEntryStep (entry, data, length, flag): 8 unless connected;
+        // with no send filter the manager's send, whose 0 gives 10.
+        Fake(SvcrUpperEntryStep_routine.address, [this](u32* r) -> u32 {
+            const u32 e = r[0];
+            if (Peek32(e + kUpPeerEntryState) != kUpPeerStateConnected) return 8;
+            EXPECT_EQ(Peek32(Peek32(e + kUpPeerEntrySendFilters) + kUlaCount), 0u) << "no send filters here";
+            const u32 lr = r[fen::LR];
+            r[fen::LR] = fen::kFallbackReturn;
+            RecompCallAddress(UpPeerSend_routine.address);
+            r[fen::LR] = lr;
+            return r[0] != 0 ? 0u : 10u;
+        });
+        // UpPeerReceive and UpPeerTimers (manager): 1 to go on, 0 to stop the step.
+        Fake(UpPeerReceive_routine.address, [this](u32* r) {
+            receives.push_back(r[0]);
+            return receiveResult;
+        });
+        Fake(UpPeerTimers_routine.address, [this](u32* r) {
+            timers.push_back(r[0]);
+            return timersResult;
+        });
+    }
+
+    // A peer entry made by the real entry creation in `state`, with its
+    // connection record in the block's list.
+    u32 Connect(u32 address, u32 port, u32 state = kUpPeerStateConnected) {
+        EXPECT_EQ(Call(UpPeerEntryAdd_routine, {kManager, kEntrySlot, address, port}).r0, kUpPeerOk);
+        const u32 e = Peek32(kEntrySlot);
+        Plant32(e + kUpPeerEntryState, state);
+        Put16(e + kUpPeerEntrySendSeq, kFirstSeq);
+        Put16(e + kUpPeerEntryExpectSeq, kAckSeq);
+        Plant32(kRecord + kDecAddress, address);
+        Plant32(kRecord + kDecPort, port);
+        Plant32(kRecord + kDecEntry, e);
+        Call(ULibArrayAppend_routine, {Peek32(kContext + kDocExtConns), kRecord});
+        return e;
+    }
+    // The datagram a link's message makes: header with the n-th sequence
+    // number from kFirstSeq, the service name padded to 16, the bytes.
+    static std::vector<u8> Message(u32 n, const std::string& bytes) {
+        const u32 seq = kFirstSeq + n;
+        std::vector<u8> d{kTag0, kTag1, 0, static_cast<u8>(seq >> 8), static_cast<u8>(seq), 0, kAckSeq};
+        const std::string name = "svc-tag";
+        for (u32 i = 0; i < kDocExtNameBytes; i++) d.push_back(i < name.size() ? static_cast<u8>(name[i]) : 0);
+        d.insert(d.end(), bytes.begin(), bytes.end());
+        return d;
+    }
+    // The datagrams' bytes, each checked to go to (address, port).
+    std::vector<std::vector<u8>> WireTo(u32 address, u32 port) {
+        std::vector<std::vector<u8>> out;
+        for (const Datagram& d : wire) {
+            EXPECT_EQ(d.address, address);
+            EXPECT_EQ(d.port, port);
+            out.push_back(d.bytes);
+        }
+        return out;
+    }
+    u32 Free(u32 e) {
+        return Peek32(e + kUpPeerEntrySendBuffer + kUpPeerBufCapacity) -
+               Peek32(e + kUpPeerEntrySendBuffer + kUpPeerBufPosition);
     }
 };
 

@@ -241,9 +241,9 @@ TEST_F(DocIdRecordTest, KeptRecordsAndWaitingLinks) {
         const u32 ids[4] = {55, 56, 55, 55}, states[4] = {101, 101, 100, 101};
         for (u32 i = 0; i < 4; i++) {
             Fill(links[i], 0x80, 0);
-            Plant32(links[i] + kDlnKind, states[i]);
-            Plant32(links[i] + kDlnKey, ids[i]);
-            Plant32(links[i] + kDlnNext, i < 3 ? links[i + 1] : 0);
+            Plant32(links[i] + kDocLinkState, states[i]);
+            Plant32(links[i] + kDocLinkPeerId, ids[i]);
+            Plant32(links[i] + kDocLinkNext, i < 3 ? links[i + 1] : 0);
         }
         Plant32(kSession + kDocSessionLinks, links[0]);
     };
