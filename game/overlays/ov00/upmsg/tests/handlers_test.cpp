@@ -2,11 +2,12 @@
 // datagram -> next state and what went out (acks, pings, reports, echoes,
 // callbacks, closes). The senders that compose datagrams are left to the
 // interpreter in the program and recorded here; the release by cookie and
-// the list run for real.
+// the list run for real, the echoes and the closes on real sockets.
 #include <string>
 #include <vector>
 
 #include "game/overlays/ov00/upmsg/tests/upmsg_fixture.h"
+#include "game/overlays/ov00/upmsg/tests/upmsg_ip_fixture.h"
 
 namespace upmsg_handlers_test {
 namespace {
@@ -46,20 +47,6 @@ protected:
         fentest::callLog.calls.clear();
         Call(handler, {entry, kCopy, kSender});
     }
-    // What went out, in order.
-    std::vector<std::string> Events() {
-        std::vector<std::string> out;
-        for (const fentest::Call& c : fentest::callLog.calls) {
-            if (c.address == UpMsgSendPartnerAck_routine.address) out.push_back("ack");
-            if (c.address == UpMsgSendPing_routine.address) out.push_back("ping");
-            if (c.address == UpMsgSendReport_routine.address) out.push_back("report");
-            if (c.address == SockSendTo_routine.address) out.push_back("send");
-            if (c.address == SockCloseForward_routine.address) out.push_back("close " + std::to_string(c.r0));
-            if (c.address == kProgress) out.push_back("progress " + std::to_string(c.r0));
-            if (c.address == kCompletion) out.push_back("done " + std::to_string(c.r0));
-        }
-        return out;
-    }
 };
 
 struct Case {
@@ -71,66 +58,6 @@ struct Case {
     u32 next;  // state afterwards
     std::vector<std::string> events;
 };
-
-TEST_F(UpMsgHandlersTest, TransitionTable) {
-    const std::vector<Case> cases = {
-        // Partner address (kind 5): byte 19 is the status.
-        {"address in hello", 0, 5, 0, 0, 0, false, 0, false, 2, {"ack", "progress 2", "ping"}},
-        {"address while waiting", 1, 5, 0, 0, 0, false, 0xF, false, 2, {"ack", "progress 2", "ping"}},
-        {"address again in grace", 3, 5, 0, 0, 0, false, 0xF, false, 3, {"ack"}},
-        {"address again while reporting", 5, 5, 0, 0, 0, false, 0xF, false, 5, {"ack"}},
-        {"status 1 while pinging", 2, 5, 0, 0, 1, false, 0xF, false, 2, {}},
-        {"status 1 in hello", 0, 5, 0, 0, 1, false, 0, false, 4, {"done 1", "close 9"}},
-        {"status 2 while waiting", 1, 5, 0, 0, 2, false, 0xF, false, 4, {"done 2", "close 9"}},
-        {"other status while waiting", 1, 5, 0, 0, 7, false, 0xF, false, 5, {"report"}},
-        // Partner ping (kind 7): byte 18 = it has our ping, byte 19 = it is past pinging.
-        {"ping in hello", 0, 7, 0, 0, 0, false, 0, false, 0, {}},
-        {"ping while waiting", 1, 7, 0, 1, 1, false, 0xF, false, 1, {}},
-        {"first ping while pinging", 2, 7, 0, 0, 0, false, 0xF, false, 2, {"ping"}},
-        {"confirmation while pinging", 2, 7, 0, 1, 0, false, 0xF, false, 3, {"ping"}},
-        {"confirmation already told", 2, 7, 0, 1, 0, false, 0xF, true, 3, {}},
-        {"unconfirmed ping in grace", 3, 7, 0, 0, 1, false, 0xF, true, 3, {"ping"}},
-        {"confirmation, partner pinging", 3, 7, 0, 1, 0, false, 0xF, true, 3, {"ping"}},
-        {"confirmation, partner past", 3, 7, 0, 1, 1, false, 0xF, true, 3, {}},
-        {"confirmation while reporting", 5, 7, 0, 1, 0, false, 0xF, true, 5, {"ping"}},
-        // Hello acks (kind 1): byte 12 is the port type.
-        {"last ack without game socket", 0, 1, 3, 0, 0, false, 0x6, false, 1, {"progress 1"}},
-        {"acks 1-3 with game socket", 0, 1, 3, 0, 0, true, 0x6, false, 0, {}},
-        {"ack 0 completes game socket", 0, 1, 0, 0, 0, true, 0xE, false, 1, {"progress 1"}},
-        {"ack 3 missing 2", 0, 1, 3, 0, 0, false, 0x2, false, 0, {}},
-        {"ack while pinging", 2, 1, 3, 0, 0, false, 0x6, false, 2, {}},
-        {"ack of port type 4", 0, 1, 4, 0, 0, false, 0xE, false, 0, {}},
-        // Reachability test (kind 2), echoed in any state.
-        {"test in hello", 0, 2, 0, 0, 0, false, 0, false, 0, {"send"}},
-        {"test while reporting", 5, 2, 0, 0, 0, false, 0xF, false, 5, {"send"}},
-        // Report ack (kind 14) ends the negotiation in any state.
-        {"report ack", 5, 14, 0, 0, 0, false, 0xF, false, 4, {"done 5"}},
-        {"report ack with game socket", 5, 14, 0, 0, 0, true, 0xF, false, 4, {"done 5", "close 9"}},
-        // Kinds the handlers do not use.
-        {"kind 9", 2, 9, 0, 0, 0, false, 0xF, false, 2, {}},
-        {"kind 3", 0, 3, 0, 0, 0, false, 0, false, 0, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Plant32(kListWord, 0);
-        sent.clear();
-        const u32 e = AddEntry(kCookie, c.state, c.gameSocket ? kGameSocket : kNone);
-        for (u32 t = 0; t < 4; t++) Plant32(e + kUpMsgEntryAcked + 4 * t, c.acked >> t & 1);
-        Put8(e + kUpMsgEntryPartnerTold, c.told);
-        // For a report ack: the socket handed over is the game socket, else the
-        // negotiation socket (which then stays open for the caller).
-        Plant32(e + kUpMsgEntryHandedSocket, c.gameSocket ? kGameSocket : kNegSocket);
-        PlantCopy(c.kind, c.b12, c.b18, c.b19);
-        Handle(e, c.kind);
-        EXPECT_EQ(Peek32(e + kUpMsgEntryState), c.next);
-        EXPECT_EQ(Events(), c.events);
-        // A hello ack sets its own port type's flag, in any state.
-        const u32 acked = c.kind == kUpMsgKindHelloAck && c.b12 < 4 ? c.acked | 1u << c.b12 : c.acked;
-        for (u32 t = 0; t < 4; t++) {
-            EXPECT_EQ(Peek32(e + kUpMsgEntryAcked + 4 * t), acked >> t & 1) << "port type " << t;
-        }
-    }
-}
 
 TEST_F(UpMsgHandlersTest, PartnerAddressComesFromTheServerThenFromThePings) {
     const u32 e = AddEntry(kCookie, kUpMsgWaiting);
@@ -176,89 +103,259 @@ TEST_F(UpMsgHandlersTest, HelloAcksSetTheirFlagAndTheWaitForTheAddress) {
     EXPECT_EQ((std::vector<u32>{progress[0].r0, progress[0].r1}), (std::vector<u32>{1, kUser}));
 }
 
-TEST_F(UpMsgHandlersTest, TestIsEchoedAsKind3ToItsSender) {
-    const u32 e = AddEntry(kCookie, kUpMsgReporting);
-    PlantCopy(kUpMsgKindTest, 0x42, 0x18, 0x19);
-    const std::vector<u8> test = Bytes(kCopy, 21);
-    Handle(e, kUpMsgKindTest);
-    ASSERT_EQ(sent.size(), 1u);
-    std::vector<u8> echo = test;
-    echo[7] = 3;
-    EXPECT_EQ(sent[0].socket, kNegSocket);
-    EXPECT_EQ(sent[0].to, (std::vector<u8>{8, 2, 0x9C, 0x40, 10, 1, 2, 3}));
-    EXPECT_EQ(sent[0].data, echo);
+// The same handlers with the negotiation's and the game's sockets real: the
+// echo leaves as a UDP frame, the closes reach the socket layer.
+class UpMsgHandlersIpTest : public UpMsgIpTest {
+protected:
+    static constexpr u32 kCookie = 0xC0FFEE01, kCopy = kIpScratch, kSender = kIpScratch + 0x100;
+    static constexpr u32 kNone = 0xFFFFFFFFu;
+    void SetUp() override {
+        UpMsgIpTest::SetUp();
+        PlantSockAddr(kSender, {10, 1, 2, 3}, 40000);
+    }
+    // A 21-byte datagram copy: header with the kind and cookie, then bytes 12, 18, 19.
+    Bytes_ PlantCopy(u32 kind, u32 b12 = 0, u32 b18 = 0, u32 b19 = 0) {
+        Bytes_ d(21, 0);
+        for (u32 i = 0; i < 6; i++) d[i] = static_cast<u8>('a' + i);
+        d[6] = 3;
+        d[7] = static_cast<u8>(kind);
+        d[8] = kCookie >> 24;
+        d[9] = kCookie >> 16 & 0xFF;
+        d[10] = kCookie >> 8 & 0xFF;
+        d[11] = kCookie & 0xFF;
+        d[12] = static_cast<u8>(b12);
+        d[18] = static_cast<u8>(b18);
+        d[19] = static_cast<u8>(b19);
+        Plant(kCopy, d);
+        return d;
+    }
+    bool ClosePosted(u32 s) { return (Rd16(s + kSockFlags) & kSockFlagClosePosted) != 0; }
+};
+
+TEST_F(UpMsgHandlersIpTest, TransitionTable) {
+    const std::vector<Case> cases = {
+        // Partner address (kind 5): byte 19 is the status.
+        {"address in hello", 0, 5, 0, 0, 0, false, 0, false, 2, {"ack", "progress 2", "ping"}},
+        {"address while waiting", 1, 5, 0, 0, 0, false, 0xF, false, 2, {"ack", "progress 2", "ping"}},
+        {"address again in grace", 3, 5, 0, 0, 0, false, 0xF, false, 3, {"ack"}},
+        {"address again while reporting", 5, 5, 0, 0, 0, false, 0xF, false, 5, {"ack"}},
+        {"status 1 while pinging", 2, 5, 0, 0, 1, false, 0xF, false, 2, {}},
+        {"status 1 in hello", 0, 5, 0, 0, 1, false, 0, false, 4, {"done 1", "close"}},
+        {"status 2 while waiting", 1, 5, 0, 0, 2, false, 0xF, false, 4, {"done 2", "close"}},
+        {"other status while waiting", 1, 5, 0, 0, 7, false, 0xF, false, 5, {"report"}},
+        // Partner ping (kind 7): byte 18 = it has our ping, byte 19 = it is past pinging.
+        {"ping in hello", 0, 7, 0, 0, 0, false, 0, false, 0, {}},
+        {"ping while waiting", 1, 7, 0, 1, 1, false, 0xF, false, 1, {}},
+        {"first ping while pinging", 2, 7, 0, 0, 0, false, 0xF, false, 2, {"ping"}},
+        {"confirmation while pinging", 2, 7, 0, 1, 0, false, 0xF, false, 3, {"ping"}},
+        {"confirmation already told", 2, 7, 0, 1, 0, false, 0xF, true, 3, {}},
+        {"unconfirmed ping in grace", 3, 7, 0, 0, 1, false, 0xF, true, 3, {"ping"}},
+        {"confirmation, partner pinging", 3, 7, 0, 1, 0, false, 0xF, true, 3, {"ping"}},
+        {"confirmation, partner past", 3, 7, 0, 1, 1, false, 0xF, true, 3, {}},
+        {"confirmation while reporting", 5, 7, 0, 1, 0, false, 0xF, true, 5, {"ping"}},
+        // Hello acks (kind 1): byte 12 is the port type.
+        {"last ack without game socket", 0, 1, 3, 0, 0, false, 0x6, false, 1, {"progress 1"}},
+        {"acks 1-3 with game socket", 0, 1, 3, 0, 0, true, 0x6, false, 0, {}},
+        {"ack 0 completes game socket", 0, 1, 0, 0, 0, true, 0xE, false, 1, {"progress 1"}},
+        {"ack 3 missing 2", 0, 1, 3, 0, 0, false, 0x2, false, 0, {}},
+        {"ack while pinging", 2, 1, 3, 0, 0, false, 0x6, false, 2, {}},
+        {"ack of port type 4", 0, 1, 4, 0, 0, false, 0xE, false, 0, {}},
+        // Reachability test (kind 2), echoed in any state.
+        {"test in hello", 0, 2, 0, 0, 0, false, 0, false, 0, {"send"}},
+        {"test while reporting", 5, 2, 0, 0, 0, false, 0xF, false, 5, {"send"}},
+        // Report ack (kind 14) ends the negotiation in any state.
+        {"report ack", 5, 14, 0, 0, 0, false, 0xF, false, 4, {"done 5"}},
+        {"report ack with game socket", 5, 14, 0, 0, 0, true, 0xF, false, 4, {"done 5", "close"}},
+        // Kinds the handlers do not use.
+        {"kind 9", 2, 9, 0, 0, 0, false, 0xF, false, 2, {}},
+        {"kind 3", 0, 3, 0, 0, 0, false, 0, false, 0, {}},
+    };
+    Spy(UpMsgSendPartnerAck_routine.address);
+    Spy(UpMsgSendPing_routine.address);
+    Spy(UpMsgSendReport_routine.address);
+    struct Seen {
+        u32 state, acked;
+        std::vector<std::string> events;
+    };
+    std::vector<Seen> seen;
+    Start([&] {
+        StartLayer();
+        u32 neg = DatagramSocket();
+        const u32 game = DatagramSocket();
+        for (const Case& c : cases) {
+            Wr(kIpListWord, 0);
+            if (ClosePosted(neg)) neg = DatagramSocket();
+            const u32 e = AddEntry(kCookie, c.state, neg, c.gameSocket ? game : kNone);
+            for (u32 t = 0; t < 4; t++) Wr(e + kUpMsgEntryAcked + 4 * t, c.acked >> t & 1);
+            Put8(e + kUpMsgEntryPartnerTold, c.told);
+            // For a report ack: the socket handed over is the game socket, else
+            // the negotiation socket (which then stays open for the caller).
+            Wr(e + kUpMsgEntryHandedSocket, c.gameSocket ? game : neg);
+            PlantCopy(c.kind, c.b12, c.b18, c.b19);
+            const fen::Routine& handler = c.kind == kUpMsgKindPartner ? UpMsgHandleKind5_routine
+                                          : c.kind == kUpMsgKindPing  ? UpMsgHandleKind7_routine
+                                                                      : UpMsgHandleOtherKinds_routine;
+            fentest::callLog.calls.clear();
+            frames.clear();
+            Call(handler.address, {e, kCopy, kSender});
+            Seen out{Rd(e + kUpMsgEntryState), 0, {}};
+            for (u32 t = 0; t < 4; t++) out.acked |= (Rd(e + kUpMsgEntryAcked + 4 * t) & 1) << t;
+            for (const fentest::Call& k : fentest::callLog.calls) {
+                if (k.address == UpMsgSendPartnerAck_routine.address) out.events.push_back("ack");
+                if (k.address == UpMsgSendPing_routine.address) out.events.push_back("ping");
+                if (k.address == UpMsgSendReport_routine.address) out.events.push_back("report");
+                if (k.address == kIpProgress) out.events.push_back("progress " + std::to_string(k.r0));
+                if (k.address == kIpCompletion) out.events.push_back("done " + std::to_string(k.r0));
+            }
+            // The socket layer's part: the datagrams on the link, then a close.
+            for (size_t i = 0; i < frames.size(); i++) out.events.push_back("send");
+            if (ClosePosted(neg)) out.events.push_back("close");
+            EXPECT_FALSE(ClosePosted(game)) << c.name << ": the game socket is the caller's";
+            seen.push_back(out);
+        }
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(seen.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); i++) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(seen[i].state, c.next);
+        EXPECT_EQ(seen[i].events, c.events);
+        // A hello ack sets its own port type's flag, in any state.
+        const u32 acked = c.kind == kUpMsgKindHelloAck && c.b12 < 4 ? c.acked | 1u << c.b12 : c.acked;
+        EXPECT_EQ(seen[i].acked, acked);
+    }
 }
 
-TEST_F(UpMsgHandlersTest, ReportAckHandsTheOutcomeToTheCompletionCallback) {
+TEST_F(UpMsgHandlersIpTest, TestIsEchoedAsKind3ToItsSender) {
+    Bytes_ echo;
+    Start([&] {
+        StartLayer();
+        const u32 e = AddEntry(kCookie, kUpMsgReporting, DatagramSocket(), kNone);
+        echo = PlantCopy(kUpMsgKindTest, 0x42, 0x18, 0x19);
+        Call(UpMsgHandleOtherKinds_routine.address, {e, kCopy, kSender});
+    });
+    ASSERT_TRUE(ended);
+    echo[7] = 3;
+    // From the socket's first port to 10.1.2.3:40000 (9C 40 on the wire).
+    EXPECT_EQ(frames, (std::vector<Bytes_>{UdpFrame(1, 1024, 40000, 0x0A010203, echo)}));
+}
+
+TEST_F(UpMsgHandlersIpTest, ReportAckHandsTheOutcomeToTheCompletionCallback) {
     struct Outcome {
         const char* name;
         bool gameSocket;
-        u32 result, handed;
-        u32 socketAfter; // +0 after the release
-        std::vector<u32> closes;
+        u32 result;
+        bool handedNeg, handedGame; // else no socket handed over
+        bool closesNeg;
     } outcomes[] = {
-        {"success without game socket", false, 0, kNegSocket, kNone, {}},
-        {"success with game socket", true, 0, kGameSocket, kNone, {kNegSocket}},
-        {"partner never confirmed", false, 3, kNone, kNone, {kNegSocket}},
+        {"success without game socket", false, 0, true, false, false},
+        {"success with game socket", true, 0, false, true, true},
+        {"partner never confirmed", false, 3, false, false, true},
     };
-    for (const Outcome& o : outcomes) {
+    struct Seen {
+        u32 neg, game, entry, socketAfter, state;
+        std::vector<fentest::Call> done;
+        bool negClosed, gameClosed;
+    };
+    std::vector<Seen> seen;
+    Start([&] {
+        StartLayer();
+        for (const Outcome& o : outcomes) {
+            Wr(kIpListWord, 0);
+            fentest::callLog.calls.clear();
+            const u32 neg = DatagramSocket(), game = DatagramSocket();
+            const u32 e = AddEntry(kCookie, kUpMsgReporting, neg, o.gameSocket ? game : kNone);
+            Wr(e + kUpMsgEntryResult, o.result);
+            Wr(e + kUpMsgEntryHandedSocket, o.handedNeg ? neg : o.handedGame ? game : kNone);
+            PlantCopy(kUpMsgKindReportAck);
+            Call(UpMsgHandleOtherKinds_routine.address, {e, kCopy, kSender});
+            seen.push_back({neg, game, e, Rd(e + kUpMsgEntrySocket), Rd(e + kUpMsgEntryState), CallsTo(kIpCompletion),
+                            ClosePosted(neg), ClosePosted(game)});
+        }
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(seen.size(), std::size(outcomes));
+    for (size_t i = 0; i < std::size(outcomes); i++) {
+        const Outcome& o = outcomes[i];
+        const Seen& s = seen[i];
         SCOPED_TRACE(o.name);
-        Plant32(kListWord, 0);
-        closed.clear();
-        const u32 e = AddEntry(kCookie, kUpMsgReporting, o.gameSocket ? kGameSocket : kNone);
-        Plant32(e + kUpMsgEntryResult, o.result);
-        Plant32(e + kUpMsgEntryHandedSocket, o.handed);
-        PlantCopy(kUpMsgKindReportAck);
-        Handle(e, kUpMsgKindReportAck);
-        const auto done = CallsTo(kCompletion);
-        ASSERT_EQ(done.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{done[0].r0, done[0].r1, done[0].r2, done[0].r3}),
-                  (std::vector<u32>{o.result, o.handed, e + kUpMsgEntryPartner, kUser}));
-        EXPECT_EQ(Peek32(e + kUpMsgEntrySocket), o.socketAfter);
-        EXPECT_EQ(closed, o.closes);
-        EXPECT_EQ(Peek32(e + kUpMsgEntryState), kUpMsgEntryClosed);
+        ASSERT_EQ(s.done.size(), 1u);
+        const u32 handed = o.handedNeg ? s.neg : o.handedGame ? s.game : kNone;
+        EXPECT_EQ((std::vector<u32>{s.done[0].r0, s.done[0].r1, s.done[0].r2, s.done[0].r3}),
+                  (std::vector<u32>{o.result, handed, s.entry + kUpMsgEntryPartner, kIpUser}));
+        EXPECT_EQ(s.socketAfter, kNone);
+        EXPECT_EQ(s.negClosed, o.closesNeg) << "the negotiation socket closes unless it is handed over";
+        EXPECT_FALSE(s.gameClosed) << "the game socket is the caller's";
+        EXPECT_EQ(s.state, kUpMsgEntryClosed);
     }
+    EXPECT_TRUE(frames.empty());
 }
 
-TEST_F(UpMsgHandlersTest, FinishEndsAtOnceOrStartsTheReport) {
+TEST_F(UpMsgHandlersIpTest, FinishEndsAtOnceOrStartsTheReport) {
+    constexpr u32 kRecord = kIpScratch + 0x200;
     PlantSockAddr(kRecord, {172, 16, 0, 9}, 5000);
+    Spy(UpMsgSendReport_routine.address); // not translated: composes the report
     struct Outcome {
-        u32 result, socket;
-        bool record;
+        u32 result;
+        bool handsGame, record;
         u32 state;
-        std::vector<std::string> events;
+        bool ends; // the completion called and the negotiation socket closed
     } outcomes[] = {
-        {0, kGameSocket, true, kUpMsgReporting, {"report"}},
-        {1, kNone, false, kUpMsgEntryClosed, {"done 1", "close 9"}},
-        {2, kNone, false, kUpMsgEntryClosed, {"done 2", "close 9"}},
-        {3, kNone, false, kUpMsgReporting, {"report"}},
-        {4, kNone, false, kUpMsgReporting, {"report"}},
+        {0, true, true, kUpMsgReporting, false},    {1, false, false, kUpMsgEntryClosed, true},
+        {2, false, false, kUpMsgEntryClosed, true}, {3, false, false, kUpMsgReporting, false},
+        {4, false, false, kUpMsgReporting, false},
     };
-    for (const Outcome& o : outcomes) {
+    struct Seen {
+        u32 game, entry, state, result, handed, deadline, attempts, limit;
+        Bytes_ partner;
+        std::vector<fentest::Call> reports, done;
+        bool negClosed, gameClosed;
+    };
+    std::vector<Seen> seen;
+    Start([&] {
+        StartLayer();
+        for (const Outcome& o : outcomes) {
+            Wr(kIpListWord, 0);
+            const u32 neg = DatagramSocket(), game = DatagramSocket();
+            const u32 e = AddEntry(kCookie, kUpMsgPinging, neg, game);
+            Wr(e + kUpMsgEntryAttempts, 9);
+            Wr(e + kUpMsgEntryLimit, 12);
+            Fill(e + kUpMsgEntryPartner, 8, 0x77);
+            fentest::callLog.calls.clear();
+            Call(UpMsgEntryFinish_routine.address, {e, o.result, o.handsGame ? game : kNone, o.record ? kRecord : 0});
+            seen.push_back({game, e, Rd(e + kUpMsgEntryState), Rd(e + kUpMsgEntryResult),
+                            Rd(e + kUpMsgEntryHandedSocket), Rd(e + kUpMsgEntryDeadline), Rd(e + kUpMsgEntryAttempts),
+                            Rd(e + kUpMsgEntryLimit), Bytes(e + kUpMsgEntryPartner, 8),
+                            CallsTo(UpMsgSendReport_routine.address), CallsTo(kIpCompletion), ClosePosted(neg),
+                            ClosePosted(game)});
+        }
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(seen.size(), std::size(outcomes));
+    for (size_t i = 0; i < std::size(outcomes); i++) {
+        const Outcome& o = outcomes[i];
+        const Seen& s = seen[i];
         SCOPED_TRACE(o.result);
-        Plant32(kListWord, 0);
-        const u32 e = AddEntry(kCookie, kUpMsgPinging, kGameSocket);
-        Plant32(e + kUpMsgEntryAttempts, 9);
-        Plant32(e + kUpMsgEntryLimit, 12);
-        Fill(e + kUpMsgEntryPartner, 8, 0x77);
-        fentest::callLog.calls.clear();
-        Call(UpMsgEntryFinish_routine, {e, o.result, o.socket, o.record ? kRecord : 0});
-        EXPECT_EQ(Events(), o.events);
-        EXPECT_EQ(Peek32(e + kUpMsgEntryState), o.state);
-        EXPECT_EQ(Peek32(e + kUpMsgEntryResult), o.result);
-        EXPECT_EQ(Peek32(e + kUpMsgEntryHandedSocket), o.socket);
-        EXPECT_EQ(Bytes(e + kUpMsgEntryPartner, 8), o.record ? Bytes(kRecord, 8) : std::vector<u8>(8, 0x77));
-        if (o.state == kUpMsgReporting) {
-            EXPECT_EQ(Peek32(e + kUpMsgEntryDeadline), now + 1000);
-            EXPECT_EQ(Peek32(e + kUpMsgEntryAttempts), 0u);
-            EXPECT_EQ(Peek32(e + kUpMsgEntryLimit), 5u);
+        EXPECT_EQ(s.state, o.state);
+        EXPECT_EQ(s.result, o.result);
+        EXPECT_EQ(s.handed, o.handsGame ? s.game : kNone);
+        EXPECT_EQ(s.partner, o.record ? Bytes(kRecord, 8) : Bytes_(8, 0x77));
+        EXPECT_EQ(s.reports.size(), o.ends ? 0u : 1u);
+        EXPECT_EQ(s.negClosed, o.ends);
+        EXPECT_FALSE(s.gameClosed);
+        if (o.ends) {
+            ASSERT_EQ(s.done.size(), 1u);
+            EXPECT_EQ((std::vector<u32>{s.done[0].r0, s.done[0].r1, s.done[0].r2, s.done[0].r3}),
+                      (std::vector<u32>{o.result, kNone, s.entry + kUpMsgEntryPartner, kIpUser}));
         } else {
-            const auto done = CallsTo(kCompletion);
-            ASSERT_EQ(done.size(), 1u);
-            EXPECT_EQ((std::vector<u32>{done[0].r1, done[0].r2, done[0].r3}),
-                      (std::vector<u32>{kNone, e + kUpMsgEntryPartner, kUser}));
+            EXPECT_TRUE(s.done.empty());
+            EXPECT_EQ(s.deadline, now + 1000);
+            EXPECT_EQ(s.attempts, 0u);
+            EXPECT_EQ(s.limit, 5u);
         }
     }
+    EXPECT_TRUE(frames.empty());
 }
 
 } // namespace

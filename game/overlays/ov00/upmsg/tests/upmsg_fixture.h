@@ -1,11 +1,9 @@
-// The negotiation and reporting modules' tests' fixture: the upper library
-// for real over the allocator model of ulib_fixture.h, the entry list behind
-// its word, a test clock, and the socket API played by doubles that keep
-// every datagram sent with its destination record (the API's own layer needs
-// its worker threads and the IP stack, which this console does not run).
+// The negotiation and reporting modules' tests' fixture for what needs no
+// live socket: the upper library for real over the allocator model of
+// ulib_fixture.h, the entry list behind its word and a test clock. What goes
+// through sockets is tested over the real socket layer (upmsg_ip_fixture.h).
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -21,15 +19,6 @@ protected:
     // The starter's callbacks and user word.
     static constexpr u32 kProgress = 0x02180100, kCompletion = 0x02180110, kUser = 0x5EED0001;
     static constexpr u32 kNegSocket = 9, kGameSocket = 7, kNone = 0xFFFFFFFFu;
-
-    struct Sent {
-        u32 socket;
-        std::vector<u8> to; // the API's 8-byte record
-        std::vector<u8> data;
-    };
-    std::vector<Sent> sent;
-    std::map<u32, u32> localPorts; // socket -> local port (host order)
-    std::vector<u32> closed;
     u32 now = 50000;
 
     void SetUp() override {
@@ -38,22 +27,6 @@ protected:
         Plant32(kListWord, 0);
         Plant32(kULibSockStatePool, kSockState);
         Fake(ULibMilliseconds_routine.address, [this](u32*) { return now; });
-        Fake(SockSendTo_routine.address, [this](u32* r) {
-            sent.push_back({r[0], Bytes(fen::StackArg(0), 8), Bytes(r[1], r[2])});
-            EXPECT_EQ(r[3], 0u) << "flags";
-            return r[2];
-        });
-        Fake(SockGetSockName_routine.address, [this](u32* r) {
-            auto it = localPorts.find(r[0]);
-            if (it == localPorts.end()) return 0xFFFFFFD9u; // -39
-            Put8(r[1] + kSaPort, it->second >> 8);
-            Put8(r[1] + kSaPort + 1, it->second);
-            return 0u;
-        });
-        Fake(SockCloseForward_routine.address, [this](u32* r) {
-            closed.push_back(r[0]);
-            return 0u;
-        });
         Spy(kProgress);
         Spy(kCompletion);
     }

@@ -1,4 +1,8 @@
-// Request records: look-ups in the session's list, release, and a query's start.
+// Request records: look-ups in the session's list, release, and a query's
+// start. A query's release shuts down and closes its socket on the real
+// socket layer, its connection's peer played at the link level.
+#include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
+#include "game/overlays/ov00/ulib/tests/ulib_ip_fixture.h"
 #include "game/overlays/ov00/usession/tests/usession_fixture.h"
 
 namespace usession_test {
@@ -42,33 +46,104 @@ TEST_F(DocRequestsTest, FindTakesTheFirstOfAnIdAndPendingSkipsQueries) {
     EXPECT_EQ(Call(DocRequestsPending_routine, {kHandle}).r0, 1u);
 }
 
-TEST_F(DocRequestsTest, FreeClosesAQueryConnectionBeforeReleasingItsBlocks) {
-    std::vector<std::string> sockets;
-    Fake(ULibSockShutdown_routine.address, [&](u32* r) {
-        sockets.push_back("shutdown " + std::to_string(r[0]) + " " + std::to_string(r[1]));
-        return 0u;
-    });
-    Fake(ULibSockClose_routine.address, [&](u32* r) {
-        sockets.push_back("close " + std::to_string(r[0]));
-        return 0u;
-    });
-    const u32 conn = Allocate(340), send = Allocate(4097), receive = Allocate(4097);
-    Fill(conn, 340, 0);
-    Plant32(conn + kDocQuerySocket, 12), Plant32(conn + kDocQuerySend, send),
-        Plant32(conn + kDocQueryReceive, receive);
-    const u32 query = Request(3, 4, 0, 0, conn);
-    Plant32(kSession + kDocSessionQueryCount, 2);
-    Call(DocRequestFree_routine, {kHandle, query});
-    EXPECT_EQ(sockets, (std::vector<std::string>{"shutdown 12 2", "close 12"}));
-    EXPECT_EQ(freed, (std::vector<u32>{send, receive, conn, query}));
-    EXPECT_EQ(Peek32(kSession + kDocSessionQueryCount), 1u);
+// The release over the upper library's real socket wrappers: the peer
+// accepts a connection and answers a FIN with its own.
+class DocQueryReleaseTest : public ulib_test::ULibIpTest {
+protected:
+    static constexpr u32 kQHandle = 0x02130000, kQSession = 0x02130100, kPeerRecord = 0x02130800;
 
-    sockets.clear(), freed.clear();
-    const u32 context = Allocate(776), login = Request(0, 1, 0, 0, context);
-    Call(DocRequestFree_routine, {kHandle, login});
-    EXPECT_TRUE(sockets.empty());
-    EXPECT_EQ(freed, (std::vector<u32>{context, login}));
-    EXPECT_EQ(Peek32(kSession + kDocSessionQueryCount), 1u);
+    void SetUp() override {
+        ULibIpTest::SetUp();
+        Wr(kSockCloseHandlerPool, SockCloseHandler_routine.address);
+        Wr(kSockShutdownHandlerPool, SockShutdownHandler_routine.address);
+        Fill(kQSession, 1600, 0);
+        Wr(kQHandle, kQSession);
+        Plant(kPeerRecord, {0x77, 2, 0x00, 0x50, 0xC0, 0xA8, 0x01, 0x77}); // 192.168.1.119:80
+        onSegment = [this](const Segment& s) {
+            if (s.flags == kTcpSyn) PeerSends(s.dport, s.sport, kPeerIsn, s.seq + 1, kTcpSyn | kTcpAckFlag);
+            if ((s.flags & kTcpFin) != 0) Answer(s, kTcpFin | kTcpAckFlag);
+        };
+    }
+    // A type-3 request with its connection block on `socket`, as the query's
+    // start leaves them.
+    struct Query {
+        u32 request, conn, send, receive;
+    };
+    Query MakeQuery(u32 socket) {
+        Query q{Allocate(kDocRequestBytes), Allocate(340), Allocate(4097), Allocate(4097)};
+        Fill(q.conn, 340, 0);
+        Wr(q.conn + kDocQuerySocket, socket);
+        Wr(q.conn + kDocQuerySend, q.send);
+        Wr(q.conn + kDocQueryReceive, q.receive);
+        Fill(q.request, kDocRequestBytes, 0);
+        Wr(q.request + kDocRequestType, kDocRequestQuery);
+        Wr(q.request + kDocRequestId, 4);
+        Wr(q.request + kDocRequestData, q.conn);
+        return q;
+    }
+    std::vector<u32> FlagsOn(u32 socket) {
+        std::vector<u32> out;
+        for (const Segment& seg : segments) {
+            if (seg.connection == socket) out.push_back(seg.flags);
+        }
+        return out;
+    }
+};
+
+TEST_F(DocQueryReleaseTest, AConnectedQuerySendsOneFinAnUnopenedOneAndOtherRequestsNothing) {
+    u32 connected = 0, unopened = 0, context = 0, login = 0, loginError = 0;
+    std::vector<u32> counts;
+    std::vector<Query> queries;
+    Start([&] {
+        StartLayer();
+        connected = Call(ULibSockSocket_routine.address, {2, kSockTypeStream, 0});
+        EXPECT_EQ(Call(ULibSockConnect_routine.address, {connected, kPeerRecord, 8}), 0u);
+        unopened = Call(ULibSockSocket_routine.address, {2, kSockTypeStream, 0});
+        Wr(kQSession + kDocSessionQueryCount, 2);
+        for (u32 socket : {connected, unopened}) {
+            queries.push_back(MakeQuery(socket));
+            Call(DocRequestFree_routine.address, {kQHandle, queries.back().request});
+            Receive();
+            counts.push_back(Rd(kQSession + kDocSessionQueryCount));
+        }
+        Call(SysThreadJoin_routine.address, {ThreadOf(Rd(connected + kSockWorkerBlock1))});
+        // A login request: its context block goes, no socket is touched (a
+        // shutdown of descriptor 0 would leave -28 in the last error).
+        context = Allocate(776), login = Allocate(kDocRequestBytes);
+        Fill(context, 776, 0);
+        Fill(login, kDocRequestBytes, 0);
+        Wr(login + kDocRequestId, 1);
+        Wr(login + kDocRequestData, context);
+        Wr(kULibState + kUssLastError, ulib_test::kStale);
+        Call(DocRequestFree_routine.address, {kQHandle, login});
+        counts.push_back(Rd(kQSession + kDocSessionQueryCount));
+        loginError = LastError();
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(counts, (std::vector<u32>{1, 0, 0}));
+    EXPECT_EQ(loginError, ulib_test::kStale);
+    // The handshake, then one FIN, the shutdown's from the send worker (the
+    // close after it adds none), and last the peer's FIN acknowledged.
+    const std::vector<u32> flags = FlagsOn(connected);
+    ASSERT_GE(flags.size(), 4u);
+    EXPECT_EQ(std::vector<u32>(flags.begin(), flags.begin() + 3),
+              (std::vector<u32>{kTcpSyn, kTcpAckFlag, kTcpFin | kTcpAckFlag}));
+    EXPECT_EQ(std::count(flags.begin(), flags.end(), kTcpFin | kTcpAckFlag), 1);
+    EXPECT_EQ(segments[2].thread, ThreadOf(Rd(connected + kSockWorkerBlock2)));
+    EXPECT_EQ(segments[2].seq, kIsn + 1);
+    EXPECT_EQ(segments.back().flags, kTcpAckFlag);
+    EXPECT_EQ(segments.back().ack, kPeerIsn + 2);
+    EXPECT_EQ(Rd8(connected + kIcState), kIcClosed);
+    for (u32 socket : {connected, unopened}) {
+        EXPECT_EQ(Rd16(socket + kSockFlags),
+                  kSockFlagCreated | kSockFlagShut | kSockFlagClosePosted | kSockFlagClosed)
+            << "shut down and closed";
+    }
+    EXPECT_EQ(FlagsOn(unopened), std::vector<u32>{});
+    ASSERT_EQ(queries.size(), 2u);
+    EXPECT_EQ(freed, (std::vector<u32>{queries[0].send, queries[0].receive, queries[0].conn, queries[0].request,
+                                       queries[1].send, queries[1].receive, queries[1].conn, queries[1].request,
+                                       context, login}));
     EXPECT_TRUE(live.empty());
 }
 
