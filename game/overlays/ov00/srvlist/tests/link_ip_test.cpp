@@ -140,12 +140,21 @@ protected:
 };
 
 // The link reset closes the master server's stream (the peer sees the FIN)
-// and empties the queries, but leaves the query engine's datagram socket open.
-TEST_F(SrvListLinkIpTest, ResetClosesTheStreamButNotTheEnginesSocket) {
-    constexpr u32 kRecord = 0x021E3000;
-    u32 engineSocket = 0;
+// and empties the queries, but leaves the query engine's datagram socket open
+// and the server list as it was.
+TEST_F(SrvListLinkIpTest, ResetClosesTheStreamButNotTheEnginesSocketAndKeepsTheRecords) {
+    constexpr u32 kRecord = 0x021E3000, kEvent = 0x021E2000;
+    u32 engineSocket = 0, records = 0;
     Start([&] {
         Open();
+        Wr(kConn + kUlcState, kUlcAwaiting);
+        Spy(kEvent);
+        Wr(kConn + kUlcEvent, kEvent);
+        records = Call(ULibArrayCreate_routine.address, {4, 0, 0});
+        Wr(kConn + kUlcRecords, records);
+        Wr(kRecord + kUsrAddress, 0x0100007F);
+        nds->ARM9Write16(kRecord + kUsrPort, 0x901F);
+        Call(UpLinkServerAdd_routine.address, {kConn, kRecord});
         engineSocket = Call(ULibSockSocket_routine.address, {2, 2, 0});
         Wr(kObject + kUqeSocket, engineSocket);
         Wr(kObject + kUqePending + kUqqFirst, kRecord);
@@ -166,6 +175,9 @@ TEST_F(SrvListLinkIpTest, ResetClosesTheStreamButNotTheEnginesSocket) {
     EXPECT_EQ(Rd(kObject + kUqePending + kUqqCount), 0u);
     EXPECT_EQ(Rd(kObject + kUqeSocket), engineSocket);
     EXPECT_EQ(Rd16(engineSocket + kSockFlags), kSockFlagCreated) << "still open";
+    EXPECT_EQ(Rd(kConn + kUlcRecords), records);
+    ASSERT_EQ(Rd(records + kUlaCount), 1u);
+    EXPECT_EQ(Rd(Rd(records + kUlaData)), kRecord);
 }
 
 // A stream the peer has reset fails the send; with no reply byte buffered the
