@@ -231,6 +231,77 @@ TEST_F(SrvListLinkIpTest, ReleaseClosesClearsTheListDropsTheTableAndDestroysTheA
     EXPECT_EQ(segments[2].flags, kTcpFin | kTcpAckFlag);
 }
 
+struct DispatchCase {
+    const char* name;
+    u32 state, result, collects, processed; // processed: reply processor calls
+    Bytes_ echoed;                          // what the peer gets back
+    u32 buffered;                           // bytes taken off the stream
+};
+void PrintTo(const DispatchCase& c, std::ostream* os) { *os << c.name; }
+
+class SrvListLinkIpDispatchTest : public SrvListLinkIpTest, public testing::WithParamInterface<DispatchCase> {};
+
+// With the server's echo waiting on the stream, the dispatch frees the retired
+// record first, then by state collects datagrams, reads the stream for the
+// reply processor or the message loop, or leaves the stream unread.
+TEST_P(SrvListLinkIpDispatchTest, DispatchFreesRetiredRecordsThenRunsTheStatesStep) {
+    const DispatchCase& c = GetParam();
+    constexpr u32 kEvent = 0x021E2000;
+    CipherModel model({1, 2, 3, 4, 5, 6, 7, 8});
+    const Bytes_ wire = Encipher(model, {0, 4, 3, 'e'});
+    u32 result = ~0u, rec = 0, unread = 0;
+    Spy(kEvent);
+    // UpLinkDatagramCollect is not translated: (connection) -> its result.
+    Returns(UpLinkDatagramCollect_routine.address, 5);
+    // UpLinkReplyProcess is not translated: (connection) -> 0, here with the
+    // reply still incomplete.
+    Returns(UpLinkReplyProcess_routine.address, 0);
+    Start([&] {
+        Open();
+        Wr(kConn + kUlcEvent, kEvent);
+        rec = Allocate(kUpServerRecordBytes);
+        for (u32 a = rec; a < rec + kUpServerRecordBytes; a += 4) Wr(a, 0);
+        // The record's empty dictionary, over the dictionary entry routines.
+        Wr(rec + kUsrDict, Call6(ULibHashCreate_routine.address,
+                                 {kUpLinkEntryBytes, 8, 4, UpLinkDictHashEntry_routine.address},
+                                 UpLinkDictCompareEntry_routine.address, UpLinkDictReleaseEntry_routine.address));
+        EXPECT_NE(Rd(rec + kUsrDict), 0u);
+        Call(UpLinkServerRetire_routine.address, {kConn, rec});
+        Wr(kConn + kUlcState, c.state);
+        PeerData(wire);
+        result = Call(UpLinkDispatch_routine.address, {kConn});
+        unread = Call(ULibSockCanRead_routine.address, {socket});
+        Receive();
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(live.count(rec), 0u) << "the retired record is freed first";
+    EXPECT_EQ(Rd(kConn + kUlcRetired), 0u);
+    const auto collects = CallsTo(UpLinkDatagramCollect_routine.address);
+    ASSERT_EQ(collects.size(), c.collects);
+    if (c.collects != 0) {
+        EXPECT_EQ(collects[0].r0, kConn);
+    }
+    const auto processed = CallsTo(UpLinkReplyProcess_routine.address);
+    ASSERT_EQ(processed.size(), c.processed);
+    if (c.processed != 0) {
+        EXPECT_EQ(processed[0].r0, kConn);
+        EXPECT_EQ(Bytes(buffer, 4), wire) << "the reply in the clear";
+    }
+    EXPECT_EQ(received, c.echoed);
+    EXPECT_EQ(Rd(kConn + kUlcRecvCount), c.buffered);
+    EXPECT_EQ(unread, c.buffered == 0 && c.echoed.empty() ? 1u : 0u) << "the stream left unread";
+    EXPECT_TRUE(CallsTo(UpLinkFail_routine.address).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, SrvListLinkIpDispatchTest,
+    testing::Values(DispatchCase{"datagrams", kUlcDatagrams, 5, 1, 0, {}, 0},
+                    DispatchCase{"closed", kUlcClosed, 0, 0, 0, {}, 0}, DispatchCase{"unknown", 4, 0, 0, 0, {}, 0},
+                    DispatchCase{"awaiting", kUlcAwaiting, 0, 0, 1, {}, 4},
+                    DispatchCase{"messages", kUlcMessages, 0, 0, 0, {0, 4, 3, 'e'}, 0}),
+    [](const testing::TestParamInfo<DispatchCase>& i) { return std::string(i.param.name); });
+
 class SrvListLinkIpSendTest : public SrvListLinkIpTest {
 protected:
     static constexpr u32 kPayload = 0x021E1200;

@@ -1,6 +1,6 @@
-// The connection to the master server: the reply cipher's key, the dispatch
-// by state with the stream pump, and a forward whose payload send fails. The
-// rest of the connection's socket paths are in link_ip_test.cpp.
+// The connection to the master server: the reply cipher's key, and a forward
+// whose payload send fails. The rest of the connection's socket paths are in
+// link_ip_test.cpp.
 #include <string>
 #include <vector>
 
@@ -49,33 +49,6 @@ TEST_F(SrvListLinkTest, KeyMixFollowsAHostModelAndKeysTheCipherWithTheResult) {
     EXPECT_EQ(Bytes(kConn + kUlcKeyText, 40), model);
     CipherModel cipher(std::vector<u8>(model.begin() + 32, model.end()));
     EXPECT_EQ(Bytes(kConn + kUlcCipher, kUpLinkCipherStateBytes), cipher.Bytes());
-}
-
-TEST_F(SrvListLinkTest, DispatchFreesRetiredRecordsThenRunsTheStatesStep) {
-    Returns(UpLinkDatagramCollect_routine.address, 5);
-    struct Case {
-        u32 state, result, collects, polls;
-    };
-    const Case cases[] = {{kUlcDatagrams, 5, 1, 0},
-                          {kUlcClosed, 0, 0, 0},
-                          {4, 0, 0, 0},
-                          {kUlcAwaiting, 0, 0, 1},
-                          {kUlcMessages, 0, 0, 1}};
-    for (const Case& c : cases) {
-        ClearCalls();
-        const u32 rec = Record(0x0100007F, 0x901F);
-        Call(UpLinkServerRetire_routine, {kConn, rec});
-        Plant32(kConn + kUlcState, c.state);
-        EXPECT_EQ(Call(UpLinkDispatch_routine, {kConn}).r0, c.result) << c.state;
-        EXPECT_EQ(live.count(rec), 0u) << c.state << ": the retired record is freed first";
-        EXPECT_EQ(Peek32(kConn + kUlcRetired), 0u);
-        const auto collects = CallsTo(UpLinkDatagramCollect_routine.address);
-        ASSERT_EQ(collects.size(), c.collects) << c.state;
-        if (c.collects != 0) {
-            EXPECT_EQ(collects[0].r0, kConn);
-        }
-        EXPECT_EQ(CallsTo(SockPoll_routine.address).size(), c.polls) << c.state;
-    }
 }
 
 // A stream that takes the header and then refuses the payload stays
