@@ -262,9 +262,9 @@ TEST_P(SrvListLinkIpDispatchTest, DispatchFreesRetiredRecordsThenRunsTheStatesSt
         rec = Allocate(kUpServerRecordBytes);
         for (u32 a = rec; a < rec + kUpServerRecordBytes; a += 4) Wr(a, 0);
         // The record's empty dictionary, over the dictionary entry routines.
-        Wr(rec + kUsrDict, Call6(ULibHashCreate_routine.address,
-                                 {kUpLinkEntryBytes, 8, 4, UpLinkDictHashEntry_routine.address},
-                                 UpLinkDictCompareEntry_routine.address, UpLinkDictReleaseEntry_routine.address));
+        Wr(rec + kUsrDict,
+           Call6(ULibHashCreate_routine.address, {kUpLinkEntryBytes, 8, 4, UpLinkDictHashEntry_routine.address},
+                 UpLinkDictCompareEntry_routine.address, UpLinkDictReleaseEntry_routine.address));
         EXPECT_NE(Rd(rec + kUsrDict), 0u);
         Call(UpLinkServerRetire_routine.address, {kConn, rec});
         Wr(kConn + kUlcState, c.state);
@@ -294,13 +294,13 @@ TEST_P(SrvListLinkIpDispatchTest, DispatchFreesRetiredRecordsThenRunsTheStatesSt
     EXPECT_TRUE(CallsTo(UpLinkFail_routine.address).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, SrvListLinkIpDispatchTest,
-    testing::Values(DispatchCase{"datagrams", kUlcDatagrams, 5, 1, 0, {}, 0},
-                    DispatchCase{"closed", kUlcClosed, 0, 0, 0, {}, 0}, DispatchCase{"unknown", 4, 0, 0, 0, {}, 0},
-                    DispatchCase{"awaiting", kUlcAwaiting, 0, 0, 1, {}, 4},
-                    DispatchCase{"messages", kUlcMessages, 0, 0, 0, {0, 4, 3, 'e'}, 0}),
-    [](const testing::TestParamInfo<DispatchCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(States, SrvListLinkIpDispatchTest,
+                         testing::Values(DispatchCase{"datagrams", kUlcDatagrams, 5, 1, 0, {}, 0},
+                                         DispatchCase{"closed", kUlcClosed, 0, 0, 0, {}, 0},
+                                         DispatchCase{"unknown", 4, 0, 0, 0, {}, 0},
+                                         DispatchCase{"awaiting", kUlcAwaiting, 0, 0, 1, {}, 4},
+                                         DispatchCase{"messages", kUlcMessages, 0, 0, 0, {0, 4, 3, 'e'}, 0}),
+                         [](const testing::TestParamInfo<DispatchCase>& i) { return std::string(i.param.name); });
 
 class SrvListLinkIpSendTest : public SrvListLinkIpTest {
 protected:

@@ -55,6 +55,7 @@ TEST_F(SrvListLinkTest, KeyMixFollowsAHostModelAndKeysTheCipherWithTheResult) {
 // doubled: nothing the peer does can come between the two sends of one
 // forward. The forward's other paths are in link_ip_test.cpp.
 TEST_F(SrvListLinkTest, ForwardPassesOnAFailedPayloadSend) {
+    DoubleSockets();
     PlantBytes(kPayload, {'h', 'i', '!'});
     Plant32(kConn + kUlcState, kUlcAwaiting);
     sendResults.assign({9, 0xFFFFFFE9});

@@ -81,12 +81,24 @@ TEST_F(SrvListMessagesTest, LoopEndsTheConnectionOnBadLengthsAndHandlerErrors) {
         EXPECT_EQ(CallsTo(UpLinkFail_routine.address).size(), c.fails) << c.name;
         EXPECT_EQ(Peek32(kConn + kUlcRecvCount), c.left) << c.name;
     }
-    // An echo the stream takes no byte of; a live stream fails a send only
-    // once reset, with a negative result (link_ip_test.cpp).
-    ClearCalls();
+}
+
+class SrvListMessagesSendDoubledTest : public SrvListMessagesTest {
+protected:
+    void SetUp() override {
+        SrvListMessagesTest::SetUp();
+        DoubleSockets();
+    }
+};
+
+// An echo the stream takes no byte of stays doubled: a live stream fails a
+// send only once reset, and then with a negative result (link_ip_test.cpp).
+TEST_F(SrvListMessagesSendDoubledTest, AnEchoSendOfNoByteStopsTheLoopWithTheMessageKept) {
     Buffered({0, 4, 3, 'z', 0, 4, 3, 'y'});
     sendResults.push_back(0);
     EXPECT_EQ(Call(UpLinkMsgLoop_routine, {kConn}).r0, 3u) << "a failed echo";
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].socket, kSocket);
     EXPECT_EQ(Peek32(kConn + kUlcRecvCount), 8u) << "the message stays";
     EXPECT_TRUE(CallsTo(UpLinkFail_routine.address).empty());
 }
