@@ -7,6 +7,7 @@
 #pragma once
 
 #include <deque>
+#include <string>
 #include <functional>
 
 #include "game/overlays/ov00/ip/tests/ip_fixture.h"
@@ -18,6 +19,33 @@ using iptest::Bytes_;
 
 // The console 192.168.1.5/24 and a peer on its subnet.
 constexpr u32 kOwnAddr = iptest::kOwn, kPeerAddr = 0xC0A80177;
+
+// A name server on the link: the name an A query in frame `f` asks for
+// (RFC 1035 labels after the 12-byte header, behind Ethernet 14, IPv4 20 and
+// UDP 8 bytes), and the server's answer as a datagram to the console: the
+// query's id and question with one A record for `address` (its name
+// compressed), or a name error when `found` is false.
+inline std::string DnsQueryName(const Bytes_& f) {
+    const Bytes_ q(f.begin() + 42, f.end());
+    std::string name;
+    for (size_t i = 12; i < q.size() && q[i] != 0; i += q[i] + 1U) {
+        if (!name.empty()) name += '.';
+        name.append(q.begin() + static_cast<long>(i) + 1, q.begin() + static_cast<long>(i) + 1 + q[i]);
+    }
+    return name;
+}
+inline Bytes_ DnsAnswer(const Bytes_& f, bool found, u32 address) {
+    const u32 server = iptest::Be32(f, 14 + 16);
+    Bytes_ m(f.begin() + 42, f.end());
+    iptest::PutBe16(m, 2, found ? 0x8180 : 0x8183);
+    iptest::PutBe16(m, 6, found ? 1 : 0);
+    if (found) {
+        Bytes_ rr = {0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0x0E, 0x10, 0, 4};
+        for (int k = 24; k >= 0; k -= 8) rr.push_back(static_cast<u8>(address >> k));
+        m.insert(m.end(), rr.begin(), rr.end());
+    }
+    return iptest::UdpDatagram(server, kOwnAddr, 53, iptest::Be16(f, 34), m);
+}
 
 class SockIpTest : public SockTest {
 protected:

@@ -53,23 +53,11 @@ protected:
         onFrame = [this](const Bytes_& f) {
             if (f.size() < 42 || f[23] != 17 || iptest::Be16(f, 36) != 53) return;
             const u32 server = iptest::Be32(f, 14 + 16);
-            const Bytes_ q(f.begin() + 42, f.end());
-            std::string name;
-            for (size_t i = 12; i < q.size() && q[i] != 0; i += q[i] + 1U) {
-                if (!name.empty()) name += '.';
-                name.append(q.begin() + static_cast<long>(i) + 1, q.begin() + static_cast<long>(i) + 1 + q[i]);
-            }
+            const std::string name = socktest::DnsQueryName(f);
             queries.push_back({server, name});
             const auto known = names.find(name);
-            Bytes_ m(q.begin(), q.end());
-            iptest::PutBe16(m, 2, known == names.end() ? 0x8183 : 0x8180);
-            iptest::PutBe16(m, 6, known == names.end() ? 0 : 1);
-            if (known != names.end()) {
-                Bytes_ rr = {0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0x0E, 0x10, 0, 4};
-                for (int k = 24; k >= 0; k -= 8) rr.push_back(static_cast<u8>(known->second >> k));
-                m.insert(m.end(), rr.begin(), rr.end());
-            }
-            toConsole.push_back(iptest::UdpDatagram(server, kOwnAddr, 53, iptest::Be16(f, 34), m));
+            toConsole.push_back(
+                socktest::DnsAnswer(f, known != names.end(), known != names.end() ? known->second : 0));
         };
     }
     u32 Text(const std::string& t) {
