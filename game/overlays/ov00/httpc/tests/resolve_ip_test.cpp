@@ -29,17 +29,7 @@ protected:
 
     void SetUp() override {
         SockIpTest::SetUp();
-        Wr(kSockResolveConfigWordPool, kConfigWord);
-        Wr(kConfigWord, kStackConfig);
-        Wr(kStackConfig + kStcAlloc, kAlloc);
-        Wr(kStackConfig + kStcRelease, kFree);
-        Wr(kSockResolveRxSizePool, 2920);
-        Wr(kSockResolveTxSizePool, 1128);
-        Wr(kSockNameServersPool, kIpState + kIpDnsServer1);
-        Wr(0x022CCD8C, kIpState + kIpDnsServer1);
-        Wr(0x022CCB1C, 0x0001); // ROM data: the flags of a type-32 query
-        Wr(kIpState + kIpDnsServer1, kServer1);
-        Wr(kIpState + kIpDnsServer2, kServer2);
+        PlantResolverWords(kConfigWord, kStackConfig, kAlloc, kFree, kServer1, kServer2);
         Fake(kAlloc, [](u32*) { return kBlock; });
         Fake(kFree, [](u32* r) { EXPECT_EQ(r[0], kBlock); });
         // A name server: the query's name (RFC 1035 labels after the 12-byte

@@ -57,6 +57,32 @@ protected:
     static constexpr u8 kOwnMac[6] = {0x00, 0x09, 0xBF, 0x12, 0x34, 0x56};
     static constexpr u8 kPeerMac[6] = {0x02, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E};
 
+    // The resolver's words over the stack's two name-server words: its
+    // configuration (work blocks from `alloc`, given back to `release`), its
+    // buffer sizes and the type-32 query flags (ROM data).
+    void PlantResolverWords(u32 configWord, u32 stackConfig, u32 alloc, u32 release, u32 server1, u32 server2) {
+        Wr(kSockResolveConfigWordPool, configWord);
+        Wr(configWord, stackConfig);
+        Wr(stackConfig + kStcAlloc, alloc);
+        Wr(stackConfig + kStcRelease, release);
+        Wr(kSockResolveRxSizePool, 2920);
+        Wr(kSockResolveTxSizePool, 1128);
+        Wr(kSockNameServersPool, kIpState + kIpDnsServer1);
+        Wr(0x022CCD8C, kIpState + kIpDnsServer1);
+        Wr(0x022CCB1C, 0x0001); // ROM data: the flags of a type-32 query
+        Wr(kIpState + kIpDnsServer1, server1);
+        Wr(kIpState + kIpDnsServer2, server2);
+    }
+    // The host entry a look-up by name fills, and the host-name buffer.
+    void PlantHostEntryWords(u32 hostBlock, u32 nameBuffer, u32 nameSize) {
+        Wr(kSockHostNamePool, nameBuffer);
+        Wr(kSockHostNameSizePool, nameSize);
+        Wr(kSockHostBlockPool, hostBlock);
+        Wr(kSockHostListPool, hostBlock + kShbList);
+        Wr(kSockHostAddressPool, hostBlock + kShbAddress);
+        Wr(kSockHostEntPool, hostBlock + kShbEntry);
+    }
+
     // A TCP segment as TcpOutput's contract builds it from the connection:
     // ports, sndNext, rcvNext, the flags, the window left in the receive buffer.
     struct Segment {

@@ -124,23 +124,8 @@ protected:
 
     void SetUp() override {
         ULibIpTest::SetUp();
-        Wr(kSockResolveConfigWordPool, kConfigWord);
-        Wr(kConfigWord, kStackConfig);
-        Wr(kStackConfig + kStcAlloc, kResolveAlloc);
-        Wr(kStackConfig + kStcRelease, kResolveFree);
-        Wr(kSockResolveRxSizePool, 2920);
-        Wr(kSockResolveTxSizePool, 1128);
-        Wr(kSockNameServersPool, kIpState + kIpDnsServer1);
-        Wr(0x022CCD8C, kIpState + kIpDnsServer1);
-        Wr(0x022CCB1C, 0x0001); // ROM data: the flags of a type-32 query
-        Wr(kSockHostNamePool, kNameBuffer);
-        Wr(kSockHostNameSizePool, 32);
-        Wr(kSockHostBlockPool, kHostBlock);
-        Wr(kSockHostListPool, kHostBlock + kShbList);
-        Wr(kSockHostAddressPool, kHostBlock + kShbAddress);
-        Wr(kSockHostEntPool, kHostBlock + kShbEntry);
-        Wr(kIpState + kIpDnsServer1, kServer1);
-        Wr(kIpState + kIpDnsServer2, kServer2);
+        PlantResolverWords(kConfigWord, kStackConfig, kResolveAlloc, kResolveFree, kServer1, kServer2);
+        PlantHostEntryWords(kHostBlock, kNameBuffer, 32);
         // The lookup's work block, one at a time.
         Fake(kResolveAlloc, [](u32* r) {
             EXPECT_EQ(r[0], kSockResolveBlockBytes);
