@@ -23,10 +23,9 @@ class ULinkIpTest : public ulib_test::ULibIpTest {
 protected:
     // Clear of the kernel's records (0x02107000 to 0x021091FF), the socket rig
     // (0x0212xxxx up) and the upper library's heap.
-    static constexpr u32 kHandle = 0x02100000, kSession = 0x02101000, kContext = 0x02102000,
-                         kManager = 0x02102100, kEntrySlot = 0x02102300, kRecord = 0x02102310,
-                         kEmpty = 0x02102340, kItemGuard = 0x02102350, kItemVisit = 0x02102360,
-                         kLinkHeap = 0x0210A000, kLinkHeapEnd = 0x02120000;
+    static constexpr u32 kHandle = 0x02100000, kSession = 0x02101000, kContext = 0x02102000, kManager = 0x02102100,
+                         kEntrySlot = 0x02102300, kRecord = 0x02102310, kEmpty = 0x02102340, kItemGuard = 0x02102350,
+                         kItemVisit = 0x02102360, kLinkHeap = 0x0210A000, kLinkHeapEnd = 0x02120000;
     static constexpr u32 kSendCapacity = 0x400;
     static constexpr u8 kTag0 = 0xD7, kTag1 = 0x3A;
     static constexpr u32 kFirstSeq = 0x0100, kAckSeq = 0x0042;
@@ -155,10 +154,9 @@ protected:
         Wr(kManager + kUpPeerMgrRecvCapacity, 0x200);
         Wr(kManager + kUpPeerMgrMode, kUpPeerModePlain);
         Wr(kManager + kUpPeerMgrPrefixLength, 0);
-        const u32 hash =
-            Call6(ULibHashCreate_routine.address,
-                  {4, kUpPeerHashBuckets, kUpPeerHashBucketCapacity, UpPeerKeyHash_routine.address},
-                  UpPeerKeyCompare_routine.address, 0);
+        const u32 hash = Call6(ULibHashCreate_routine.address,
+                               {4, kUpPeerHashBuckets, kUpPeerHashBucketCapacity, UpPeerKeyHash_routine.address},
+                               UpPeerKeyCompare_routine.address, 0);
         const u32 closed = Call(ULibArrayCreate_routine.address, {4, kUpPeerClosedCapacity, 0});
         const u32 list = Call(ULibArrayCreate_routine.address, {kDocExtConnRecordBytes, 1, 0});
         ASSERT_NE(hash, 0u);
@@ -206,7 +204,8 @@ protected:
     // on `port`, one per chunk, numbered from the entry's first sequence.
     std::vector<Bytes_> Frames(u32 to, u32 port, const std::vector<std::string>& chunks) {
         std::vector<Bytes_> out;
-        for (u32 i = 0; i < chunks.size(); i++) out.push_back(UdpFrame(ident++, 1024, port, to, Message(i, chunks[i])));
+        for (u32 i = 0; i < chunks.size(); i++)
+            out.push_back(UdpFrame(ident++, 1024, port, to, Message(i, chunks[i])));
         return out;
     }
     void PlantText(u32 at, const std::string& text) {
