@@ -3,8 +3,9 @@
 // expect-continue pause and the SSL path through the request's write hook as
 // the peer receives them over the real socket wrappers; on a socket the test
 // plays, what the real layer does not give at will: parts resumed across
-// steps when each send takes 5 bytes, stream parts over host strings that end
-// early or run long, and a failed send with an early answer.
+// steps when each send takes 5 bytes, stream parts (over the C library's
+// real streams) that end early or run long, and a failed send with an early
+// answer.
 #include <deque>
 #include <functional>
 
@@ -60,10 +61,9 @@ protected:
     static constexpr u32 kSet = 0x02130000, kTexts = 0x02131000, kSocket = 0x02150000, kFormatter = 0x02081020,
                          kProgress = 0x02081040, kBodyProgress = 0x02081050;
     u32 textAt = kTexts, req = 0;
-    u32 perSend = 1u << 20;             // bytes the socket takes per send
-    u32 writable = ~0u;                 // polls that report the socket writable, then not
-    std::string wire;                   // what the socket took
-    std::map<u32, std::string> streams; // stream -> bytes it still delivers
+    u32 perSend = 1u << 20; // bytes the socket takes per send
+    u32 writable = ~0u;     // polls that report the socket writable, then not
+    std::string wire;       // what the socket took
     std::vector<u32> states, bodyProgress;
 
     void SetUp() override {
@@ -110,16 +110,6 @@ protected:
             if (r[2]) Plant32(r[2], ready);
             if (r[3]) Plant32(r[3], 0);
             return ready;
-        });
-        // fread's contract over a host string per stream.
-        Fake(StreamRead_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[1], 1u);
-            EXPECT_EQ(r[2], 4096u);
-            std::string& s = streams[r[3]];
-            const u32 n = std::min<u32>(r[2], static_cast<u32>(s.size()));
-            for (u32 i = 0; i < n; i++) Put8(r[0] + i, static_cast<u8>(s[i]));
-            s.erase(0, n);
-            return n;
         });
         Fake(kProgress, [this](u32* r) { states.push_back(r[1]); });
         Fake(kBodyProgress, [this](u32* r) { bodyProgress.push_back(Peek32(req + kUhrBodySent)); });
@@ -235,7 +225,62 @@ TEST_F(UpBodySendTest, MultipartAndDimeBodiesResumeWhenTheSocketTakesFiveBytesPe
     }
 }
 
-TEST_F(UpBodySendTest, StreamPartsMustDeliverExactlyTheirSize) {
+// Stream parts over the C library's real streams on a scripted device, as
+// the body preparation's tests have them, with its read: +0 position, +4
+// size of the file behind it. The stream locks answer at once, as there.
+void SendDeviceRead() {
+    u32* r = recomp.regs;
+    constexpr u32 kFile = 0x02161000;
+    const u32 pos = RecompRead32(r[0]), size = RecompRead32(r[0] + 4), want = RecompRead32(r[2]);
+    const u32 n = size - pos < want ? size - pos : want;
+    for (u32 i = 0; i < n; i++) RecompWrite8(r[1] + i, RecompRead8(kFile + pos + i));
+    RecompWrite32(r[0], pos + n);
+    RecompWrite32(r[2], n);
+    r[0] = n == 0 ? 2 : 0;
+    fen::ReturnToLr();
+}
+void SendLocked() { recomp.regs[0] = 1, fen::ReturnToLr(); }
+void SendUnlocked() { fen::ReturnToLr(); }
+
+class UpBodySendStreamTest : public UpBodySendTest {
+protected:
+    static constexpr u32 kStream = 0x02160000, kBuffer = 0x02160100, kDevice = 0x02160200, kFile = 0x02161000,
+                         kStdStreams = 0x02163000, kErrorWord = 0x02163100, kMutexes = 0x02163200,
+                         kOwners = 0x02163300, kCounts = 0x02163400, kKernel = 0x02163500, kThread = 0x02163600,
+                         kProcRead = 0x02164000;
+    void SetUp() override {
+        UpBodySendTest::SetUp();
+        Double(kProcRead, SendDeviceRead);
+        // The ROM's division helper is not translated: a quotient in r0, the remainder in r1.
+        Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
+        Double(SysMutexTryLock_routine.address, SendLocked);
+        Double(SysMutexUnlock_routine.address, SendUnlocked);
+        for (u32 pool : {0x020867ACu, 0x02086E68u, 0x02086E6Cu, 0x02086E70u, 0x0208717Cu, 0x02087180u, 0x02087184u,
+                         0x020864F0u, 0x02086558u})
+            Plant32(pool, kStdStreams);
+        for (u32 pool : {0x02086D64u, 0x02087068u}) Plant32(pool, kErrorWord);
+        for (u32 base : {0x020867B0u, 0x02086E74u, 0x02087188u}) {
+            Plant32(base, kMutexes), Plant32(base + 4, kKernel), Plant32(base + 8, kOwners),
+                Plant32(base + 12, kCounts);
+        }
+        Plant32(kKernel + 4, kThread);
+        Plant32(kThread + 108, 7);
+    }
+    // An 8-byte-buffered stream open for reading over `content`.
+    void Open(const std::string& content) {
+        Fill(kStream, 76, 0);
+        PlantString(kFile, content);
+        Plant32(kDevice, 0);
+        Plant32(kDevice + 4, static_cast<u32>(content.size()));
+        Plant32(kStream + 0x00, kDevice);
+        Plant32(kStream + 0x04, 0x84);
+        Plant32(kStream + 0x1C, kBuffer);
+        Plant32(kStream + 0x20, 8);
+        Plant32(kStream + 0x3C, kProcRead);
+    }
+};
+
+TEST_F(UpBodySendStreamTest, StreamPartsMustDeliverExactlyTheirSize) {
     struct Case {
         const char* what;
         std::string bytes;
@@ -250,7 +295,7 @@ TEST_F(UpBodySendTest, StreamPartsMustDeliverExactlyTheirSize) {
         Plant32(req + kUhrState, 6);
         textAt = kTexts;
         Body({{1, "f", c.size, Text("a.txt"), Text("text/plain")}}, 0, 2, 1);
-        streams[0x02160000] = c.bytes;
+        Open(c.bytes);
         wire.clear();
         Run();
         EXPECT_EQ(Peek32(req + kUhrState), c.state);
