@@ -550,5 +550,21 @@ TEST_F(UpBodySendIpTest, SecureBodiesGoThroughTheWriteHookInChunks) {
     EXPECT_EQ(after, (std::vector<u32>{7, 0}));
 }
 
+// On a refused connection: the early answer with a failed send stays on the
+// doubled socket (the real layer takes a send after a reset no receive saw).
+TEST_F(UpBodySendIpTest, AFailedSendReleasesTheBodyAndKeepsTheLayersCode) {
+    std::vector<u32> got;
+    Start([&] {
+        refuse = true;
+        Open();
+        NewRequest({{2, "m", Text("data"), 4, Text("f"), Text("t")}}, 1, 0, 0);
+        got = {Step(), Rd(req + kUhrError), Rd(req + kUhrBodyEntries), Rd(req + kUhrSocketError) == LastError(),
+               LastError() != 0 && LastError() != ulib_test::kStale};
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{6, kUpHttpsErrorSocket, 0, 1, 1})) << "nothing to read: the state stays";
+    EXPECT_TRUE(received.empty());
+}
+
 } // namespace
 } // namespace upclient_test
