@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/declarations/hooks.h"
+#include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
 #include "game/overlays/ov00/usession/tests/usession_fixture.h"
 
 namespace ulink_test {
@@ -284,35 +285,9 @@ protected:
         Spy(kItemVisit);
         Spy(ULibSockClose_routine.address);
 
-        // The message start: room and a pending record, then the header (tag,
-        // kind, sequence, acknowledgement, high bytes first); else the entry is
-        // closed for overflow and the flag word set.
+        // The message start by its contract (msg_begin_model.h).
         Fake(UpPeerMsgBegin_routine.address, [this](u32* r) -> u32 {
-            const u32 e = r[0], kind = r[1], total = r[2], flag = r[3];
-            const u32 buf = e + kUpPeerEntrySendBuffer, used = Peek32(buf + kUpPeerBufPosition);
-            const u32 pending = Peek32(e + kUpPeerEntryPending), n = Peek32(pending + kUlaCount);
-            if (Peek32(buf + kUpPeerBufCapacity) - used < total || n == Peek32(pending + kUlaCapacity)) {
-                Plant32(flag, 1);
-                return 1;
-            }
-            const u32 seq = Peek16(e + kUpPeerEntrySendSeq), expect = Peek16(e + kUpPeerEntryExpectSeq);
-            const u32 rec = Peek32(pending + kUlaData) + n * Peek32(pending + kUlaElementSize);
-            Plant32(rec + kUpPeerQueueOffset, used);
-            Plant32(rec + kUpPeerQueueLength, total);
-            Put16(rec + kUpPeerQueueSeq, seq);
-            Plant32(rec + kUpPeerQueueTime, millis);
-            Plant32(pending + kUlaCount, n + 1);
-            const std::vector<u8> head{kTag0,
-                                       kTag1,
-                                       static_cast<u8>(kind),
-                                       static_cast<u8>(seq >> 8),
-                                       static_cast<u8>(seq),
-                                       static_cast<u8>(expect >> 8),
-                                       static_cast<u8>(expect)};
-            Put16(e + kUpPeerEntrySendSeq, seq + 1);
-            PlantBytes(Peek32(buf + kUpPeerBufData) + used, head);
-            Plant32(buf + kUpPeerBufPosition, used + static_cast<u32>(head.size()));
-            Plant32(flag, 0);
+            peertest::ModelMsgBegin(r, kTag0, kTag1, millis, false);
             return 1;
         });
         Spy(UpPeerSendUnsequenced_routine.address, [](u32* r) { r[0] = 1; });

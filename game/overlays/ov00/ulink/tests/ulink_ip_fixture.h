@@ -90,35 +90,9 @@ protected:
         Wr(kItemGuard, 0);
         Wr(kSvcrItemReleaseRoutinePool, kItemVisit);
         Fake(kItemVisit, [](u32*) {});
-        // The message start: room and a pending record, then the header (tag,
-        // kind, sequence, acknowledgement, high bytes first); else the entry is
-        // closed for overflow and the flag word set.
+        // The message start by its contract (msg_begin_model.h).
         Fake(UpPeerMsgBegin_routine.address, [this](u32* r) -> u32 {
-            const u32 e = r[0], kind = r[1], total = r[2], flag = r[3];
-            const u32 buf = e + kUpPeerEntrySendBuffer, used = Rd(buf + kUpPeerBufPosition);
-            const u32 pending = Rd(e + kUpPeerEntryPending), n = Rd(pending + kUlaCount);
-            if (Rd(buf + kUpPeerBufCapacity) - used < total || n == Rd(pending + kUlaCapacity)) {
-                Wr(flag, 1);
-                return 1;
-            }
-            const u32 seq = Rd16(e + kUpPeerEntrySendSeq), expect = Rd16(e + kUpPeerEntryExpectSeq);
-            const u32 rec = Rd(pending + kUlaData) + n * Rd(pending + kUlaElementSize);
-            Wr(rec + kUpPeerQueueOffset, used);
-            Wr(rec + kUpPeerQueueLength, total);
-            nds->ARM9Write16(rec + kUpPeerQueueSeq, static_cast<u16>(seq));
-            Wr(rec + kUpPeerQueueTime, millis);
-            Wr(pending + kUlaCount, n + 1);
-            const Bytes_ head{kTag0,
-                              kTag1,
-                              static_cast<u8>(kind),
-                              static_cast<u8>(seq >> 8),
-                              static_cast<u8>(seq),
-                              static_cast<u8>(expect >> 8),
-                              static_cast<u8>(expect)};
-            nds->ARM9Write16(e + kUpPeerEntrySendSeq, static_cast<u16>(seq + 1));
-            Plant(Rd(buf + kUpPeerBufData) + used, head);
-            Wr(buf + kUpPeerBufPosition, used + static_cast<u32>(head.size()));
-            Wr(flag, 0);
+            peertest::ModelMsgBegin(r, kTag0, kTag1, millis, false);
             return 1;
         });
         Fake(UpPeerSendUnsequenced_routine.address, [](u32* r) { r[0] = 1; });
