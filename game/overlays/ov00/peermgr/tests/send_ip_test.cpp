@@ -1,0 +1,53 @@
+// The datagram send path over the real wrappers, socket layer and IP stack:
+// what the manager sends is read from the link as UDP frames.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
+
+namespace peermgr_send_ip_test {
+namespace {
+using namespace peerlink_test;
+
+class PeerSendIpTest : public PeerIpTest {
+protected:
+    u32 Send(u32 data, u32 length, u32 address = kPeerAddress) {
+        recomp.regs[13] -= 8;
+        RecompWrite32(recomp.regs[13], length);
+        const u32 out = Call(UpPeerSendTo_routine.address, {kManager, address, kPeerPort, data});
+        recomp.regs[13] += 8;
+        return out;
+    }
+    // Text with its zero, null data, two bytes of text, to the peer in `mode`.
+    void SendsThree(u32 mode) {
+        const u32 text = kData + 0x100;
+        Plant(text, {'a', 'b', 'c', 0});
+        std::vector<u32> results;
+        Start([&] {
+            StartManager(mode);
+            results.push_back(Send(text, ~0u));
+            results.push_back(Send(0, 9));
+            results.push_back(Send(text, 2));
+        });
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(results, (std::vector<u32>{1, 1, 1}));
+        const std::vector<Wire> wire = Wires();
+        ASSERT_EQ(wire.size(), 2u);
+        // 10.0.0.5, port 12 34 on the wire.
+        EXPECT_EQ(wire[0].to, (std::vector<u8>{8, 2, 0x12, 0x34, 10, 0, 0, 5}));
+        EXPECT_EQ(wire[0].bytes, (std::vector<u8>{'a', 'b', 'c', 0})) << "the terminating zero goes too";
+        // Null data is an empty text, which the socket layer's send loop
+        // frames no datagram for; the manager still counts it sent.
+        EXPECT_EQ(wire[1].bytes, (std::vector<u8>{'a', 'b'}));
+        // The first send binds the first free port; both leave from it.
+        EXPECT_EQ(SourcePorts(), (std::vector<u32>{1024, 1024}));
+    }
+};
+
+// A fresh datagram socket is writable, so the readiness test lets them through.
+TEST_F(PeerSendIpTest, SendsToTheAddressOfThePeer) { SendsThree(kUpPeerModePlain); }
+TEST_F(PeerSendIpTest, SendsWithoutTheReadinessTestInModeThree) { SendsThree(kUpPeerModeUnbound); }
+
+} // namespace
+} // namespace peermgr_send_ip_test
