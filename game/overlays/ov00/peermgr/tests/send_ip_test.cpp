@@ -49,5 +49,39 @@ protected:
 TEST_F(PeerSendIpTest, SendsToTheAddressOfThePeer) { SendsThree(kUpPeerModePlain); }
 TEST_F(PeerSendIpTest, SendsWithoutTheReadinessTestInModeThree) { SendsThree(kUpPeerModeUnbound); }
 
+// A datagram longer than the send buffer can frame fails in the socket layer
+// with -35: passed over, the manager goes on, the sent hook never hears of
+// it; the next datagram goes out and is reported.
+TEST_F(PeerSendIpTest, AnOversizeDatagramIsPassedOverAndNotReported) {
+    constexpr u32 kSentHook = 0x021C2010;
+    struct Hooked {
+        u32 manager, entry, address, port, length;
+    };
+    std::vector<Hooked> hooked;
+    Fake(kSentHook, [&](u32* r) { hooked.push_back({r[0], r[1], r[2], r[3], fen::StackArg(2)}); });
+    const u32 text = kData + 0x100;
+    Plant(text, ulib_test::Bytes_(200, 'x'));
+    std::vector<u32> results;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        Wr(kManager + kUpPeerMgrHookSent, kSentHook);
+        results.push_back(Send(text, 200));
+        results.push_back(LastError());
+        results.push_back(Send(text, 5));
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(results, (std::vector<u32>{1, static_cast<u32>(-35), 1}));
+    EXPECT_EQ(Rd(kManager + kUpPeerMgrFatal), 0u);
+    const std::vector<Wire> wire = Wires();
+    ASSERT_EQ(wire.size(), 1u);
+    EXPECT_EQ(wire[0].bytes, ulib_test::Bytes_(5, 'x'));
+    ASSERT_EQ(hooked.size(), 1u);
+    EXPECT_EQ(hooked[0].manager, kManager);
+    EXPECT_EQ(hooked[0].entry, 0u) << "no entry at the address";
+    EXPECT_EQ(hooked[0].address, kPeerAddress);
+    EXPECT_EQ(hooked[0].port, kPeerPort);
+    EXPECT_EQ(hooked[0].length, 5u);
+}
+
 } // namespace
 } // namespace peermgr_send_ip_test
