@@ -25,6 +25,8 @@ protected:
 
     void SetUp() override {
         ULibIpTest::SetUp();
+        // The key hash takes its bucket by the library divide.
+        Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
         Fake(ULibMilliseconds_routine.address, [this](u32*) { return ms; });
         // Null data becomes an empty text of length 0; -1 counts the text and its zero.
         Fake(UpPeerPayloadNormalize_routine.address, [this](u32* r) {
@@ -39,6 +41,18 @@ protected:
             }
         });
         Fake(kClosedRelease, [](u32*) {});
+        Fake(UpPeerEntryAllocate_routine.address, [this](u32*) { return Allocate(kUpPeerEntryBytes); });
+    }
+
+    // Inside a guest thread: a new entry for (address, port) from the real
+    // entry creation, in `state`.
+    u32 NewEntry(u32 state, u32 address = kPeerAddress, u32 port = kPeerPort) {
+        const u32 slot = kData + 0xF00;
+        EXPECT_EQ(Call(UpPeerEntryAdd_routine.address, {kManager, slot, address, port}), kUpPeerOk);
+        const u32 e = Rd(slot);
+        Wr(e + kUpPeerEntryState, state);
+        Wr(e + kUpPeerEntryOpenedByUs, 1);
+        return e;
     }
 
     // Inside a guest thread: the layer started and the manager of a started

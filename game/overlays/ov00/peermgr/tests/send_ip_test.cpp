@@ -2,6 +2,7 @@
 // what the manager sends is read from the link as UDP frames.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
@@ -81,6 +82,30 @@ TEST_F(PeerSendIpTest, AnOversizeDatagramIsPassedOverAndNotReported) {
     EXPECT_EQ(hooked[0].address, kPeerAddress);
     EXPECT_EQ(hooked[0].port, kPeerPort);
     EXPECT_EQ(hooked[0].length, 5u);
+}
+
+// An entry's send stamps it with the clock whether the datagram went out or
+// the socket layer refused it with an error the manager passes over.
+TEST_F(PeerSendIpTest, EntrySendStampsAfterASentOrPassedOverDatagram) {
+    const u32 text = kData + 0x100;
+    Plant(text, ulib_test::Bytes_(200, 'y'));
+    std::vector<u32> got;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        const u32 e = NewEntry(kUpPeerStateConnected);
+        for (const auto& [length, stamp] : {std::pair<u32, u32>{3, 500}, std::pair<u32, u32>{200, 700}}) {
+            ms = stamp;
+            got.push_back(Call(UpPeerEntrySend_routine.address, {e, text, length}));
+            ms = 0;
+            got.push_back(Rd(e + kUpPeerEntryLastSend));
+        }
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{1, 500, 1, 700}));
+    const std::vector<Wire> wire = Wires();
+    ASSERT_EQ(wire.size(), 1u);
+    EXPECT_EQ(wire[0].to, (std::vector<u8>{8, 2, 0x12, 0x34, 10, 0, 0, 5}));
+    EXPECT_EQ(wire[0].bytes, ulib_test::Bytes_(3, 'y'));
 }
 
 } // namespace
