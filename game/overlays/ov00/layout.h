@@ -1736,7 +1736,6 @@ constexpr u32 kSvcrCandidateVersionKeyPool = 0x022E95AC, kSvcrCandidateLimitKeyP
               kSvcrCandidateThirdKeyPool = 0x022E95B4, kSvcrCandidateWaitPool = 0x022E95A8;
 constexpr u32 kSvcrItemReleaseGuardPool = 0x0230E3E0, kSvcrItemReleaseRoutinePool = 0x0230E3E4;
 constexpr u32 kSvcrCandidateStatusReady = 4, kSvcrCandidateVersion = 3;
-constexpr u32 kSvcPeerManagerHash = 12; // the peer manager object's hash table
 constexpr u32 kUpMsgEntrySocket = 0, kUpMsgEntryState = 16, kUpMsgEntryClosed = 4;
 
 // The join step's words: the number text's format, the connection's event routine.

@@ -171,7 +171,7 @@ FEN_FUNC(SvcrItemRelease) {
     fen::Push(r, kR4 | kLr);
     r[4] = r[1];
     fen::St32(r, r[4], 1);
-    r[0] = fen::Ld32(r, r[0] + kSvcPeerManagerHash);
+    r[0] = fen::Ld32(r, r[0] + kUpPeerMgrHash);
     r[1] = fen::Ld32(r, kSvcrItemReleaseRoutinePool);
     r[2] = 0;
     FEN_CALL(ULibHashForEachA);

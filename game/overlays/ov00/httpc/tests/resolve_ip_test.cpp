@@ -29,40 +29,17 @@ protected:
 
     void SetUp() override {
         SockIpTest::SetUp();
-        Wr(kSockResolveConfigWordPool, kConfigWord);
-        Wr(kConfigWord, kStackConfig);
-        Wr(kStackConfig + kStcAlloc, kAlloc);
-        Wr(kStackConfig + kStcRelease, kFree);
-        Wr(kSockResolveRxSizePool, 2920);
-        Wr(kSockResolveTxSizePool, 1128);
-        Wr(kSockNameServersPool, kIpState + kIpDnsServer1);
-        Wr(0x022CCD8C, kIpState + kIpDnsServer1);
-        Wr(0x022CCB1C, 0x0001); // ROM data: the flags of a type-32 query
-        Wr(kIpState + kIpDnsServer1, kServer1);
-        Wr(kIpState + kIpDnsServer2, kServer2);
+        PlantResolverWords(kConfigWord, kStackConfig, kAlloc, kFree, kServer1, kServer2);
         Fake(kAlloc, [](u32*) { return kBlock; });
         Fake(kFree, [](u32* r) { EXPECT_EQ(r[0], kBlock); });
         // A name server: the query's name (RFC 1035 labels after the 12-byte
         // header) and an answer of one A record, or a name error.
         onFrame = [this](const Bytes_& f) {
             const u32 server = iptest::Be32(f, 14 + 16);
-            const Bytes_ q(f.begin() + 42, f.end());
-            std::string name;
-            for (size_t i = 12; i < q.size() && q[i] != 0; i += q[i] + 1U) {
-                if (!name.empty()) name += '.';
-                name.append(q.begin() + static_cast<long>(i) + 1, q.begin() + static_cast<long>(i) + 1 + q[i]);
-            }
+            const std::string name = socktest::DnsQueryName(f);
             queries.push_back({server, name});
             urlsAtQuery.push_back(Str(kUrl));
-            Bytes_ m(q.begin(), q.end());
-            iptest::PutBe16(m, 2, answer == 0 ? 0x8183 : 0x8180);
-            iptest::PutBe16(m, 6, answer == 0 ? 0 : 1);
-            if (answer != 0) {
-                Bytes_ rr = {0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0x0E, 0x10, 0, 4};
-                for (int k = 24; k >= 0; k -= 8) rr.push_back(static_cast<u8>(answer >> k));
-                m.insert(m.end(), rr.begin(), rr.end());
-            }
-            toConsole.push_back(iptest::UdpDatagram(server, socktest::kOwnAddr, 53, iptest::Be16(f, 34), m));
+            toConsole.push_back(socktest::DnsAnswer(f, answer != 0, answer));
         };
     }
     void PlantRequest(const std::string& url, u32 secure, u32 hostEnd) {

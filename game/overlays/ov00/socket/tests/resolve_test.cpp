@@ -87,25 +87,11 @@ protected:
         onFrame = [this](const Bytes_& f) {
             // Ethernet 14, IPv4 20, UDP 8, then the query.
             const u32 server = iptest::Be32(f, 14 + 16);
-            const Bytes_ q(f.begin() + 42, f.end());
-            std::string name;
-            for (size_t i = 12; i < q.size() && q[i] != 0; i += q[i] + 1U) {
-                if (!name.empty()) name += '.';
-                name.append(q.begin() + static_cast<long>(i) + 1, q.begin() + static_cast<long>(i) + 1 + q[i]);
-            }
+            const std::string name = socktest::DnsQueryName(f);
             queries.push_back({server, name});
             connections.push_back(Rd(basetest::kMainThread + kThreadSelectedConn));
             queryFrames.push_back(f);
-            // The answer: the id, the question and one A record (name compressed).
-            Bytes_ m(q.begin(), q.end());
-            iptest::PutBe16(m, 2, nameError ? 0x8183 : 0x8180);
-            iptest::PutBe16(m, 6, nameError ? 0 : 1);
-            if (!nameError) {
-                Bytes_ rr = {0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0x0E, 0x10, 0, 4};
-                for (int k = 24; k >= 0; k -= 8) rr.push_back(static_cast<u8>(answer >> k));
-                m.insert(m.end(), rr.begin(), rr.end());
-            }
-            toConsole.push_back(iptest::UdpDatagram(server, socktest::kOwnAddr, 53, iptest::Be16(f, 34), m));
+            toConsole.push_back(socktest::DnsAnswer(f, !nameError, answer));
         };
     }
     // A query as the link carries it, worked out here (RFC 1035, 768, 791):

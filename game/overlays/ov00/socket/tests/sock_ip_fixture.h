@@ -7,6 +7,7 @@
 #pragma once
 
 #include <deque>
+#include <string>
 #include <functional>
 
 #include "game/overlays/ov00/ip/tests/ip_fixture.h"
@@ -19,6 +20,33 @@ using iptest::Bytes_;
 // The console 192.168.1.5/24 and a peer on its subnet.
 constexpr u32 kOwnAddr = iptest::kOwn, kPeerAddr = 0xC0A80177;
 
+// A name server on the link: the name an A query in frame `f` asks for
+// (RFC 1035 labels after the 12-byte header, behind Ethernet 14, IPv4 20 and
+// UDP 8 bytes), and the server's answer as a datagram to the console: the
+// query's id and question with one A record for `address` (its name
+// compressed), or a name error when `found` is false.
+inline std::string DnsQueryName(const Bytes_& f) {
+    const Bytes_ q(f.begin() + 42, f.end());
+    std::string name;
+    for (size_t i = 12; i < q.size() && q[i] != 0; i += q[i] + 1U) {
+        if (!name.empty()) name += '.';
+        name.append(q.begin() + static_cast<long>(i) + 1, q.begin() + static_cast<long>(i) + 1 + q[i]);
+    }
+    return name;
+}
+inline Bytes_ DnsAnswer(const Bytes_& f, bool found, u32 address) {
+    const u32 server = iptest::Be32(f, 14 + 16);
+    Bytes_ m(f.begin() + 42, f.end());
+    iptest::PutBe16(m, 2, found ? 0x8180 : 0x8183);
+    iptest::PutBe16(m, 6, found ? 1 : 0);
+    if (found) {
+        Bytes_ rr = {0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0x0E, 0x10, 0, 4};
+        for (int k = 24; k >= 0; k -= 8) rr.push_back(static_cast<u8>(address >> k));
+        m.insert(m.end(), rr.begin(), rr.end());
+    }
+    return iptest::UdpDatagram(server, kOwnAddr, 53, iptest::Be16(f, 34), m);
+}
+
 class SockIpTest : public SockTest {
 protected:
     static constexpr u32 kIpState = 0x02121000, kOwnMacAt = 0x02121300, kPeerMacAt = 0x02121310,
@@ -28,6 +56,32 @@ protected:
     static constexpr u32 kLinkFn = 0x02200490;
     static constexpr u8 kOwnMac[6] = {0x00, 0x09, 0xBF, 0x12, 0x34, 0x56};
     static constexpr u8 kPeerMac[6] = {0x02, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E};
+
+    // The resolver's words over the stack's two name-server words: its
+    // configuration (work blocks from `alloc`, given back to `release`), its
+    // buffer sizes and the type-32 query flags (ROM data).
+    void PlantResolverWords(u32 configWord, u32 stackConfig, u32 alloc, u32 release, u32 server1, u32 server2) {
+        Wr(kSockResolveConfigWordPool, configWord);
+        Wr(configWord, stackConfig);
+        Wr(stackConfig + kStcAlloc, alloc);
+        Wr(stackConfig + kStcRelease, release);
+        Wr(kSockResolveRxSizePool, 2920);
+        Wr(kSockResolveTxSizePool, 1128);
+        Wr(kSockNameServersPool, kIpState + kIpDnsServer1);
+        Wr(0x022CCD8C, kIpState + kIpDnsServer1);
+        Wr(0x022CCB1C, 0x0001); // ROM data: the flags of a type-32 query
+        Wr(kIpState + kIpDnsServer1, server1);
+        Wr(kIpState + kIpDnsServer2, server2);
+    }
+    // The host entry a look-up by name fills, and the host-name buffer.
+    void PlantHostEntryWords(u32 hostBlock, u32 nameBuffer, u32 nameSize) {
+        Wr(kSockHostNamePool, nameBuffer);
+        Wr(kSockHostNameSizePool, nameSize);
+        Wr(kSockHostBlockPool, hostBlock);
+        Wr(kSockHostListPool, hostBlock + kShbList);
+        Wr(kSockHostAddressPool, hostBlock + kShbAddress);
+        Wr(kSockHostEntPool, hostBlock + kShbEntry);
+    }
 
     // A TCP segment as TcpOutput's contract builds it from the connection:
     // ports, sndNext, rcvNext, the flags, the window left in the receive buffer.

@@ -1,6 +1,6 @@
-// The query engine's close on its real datagram socket: the socket is given
-// back to the layer and forgotten, both queues emptied, and nothing reaches
-// the link.
+// The query engine's close and queue clearing on its real datagram socket:
+// the close gives the socket back to the layer and forgets it, the clearing
+// leaves it open; both empty the queues, and nothing reaches the link.
 #include <vector>
 
 #include "game/overlays/ov00/srvlist/tests/srvlist_ip_fixture.h"
@@ -37,6 +37,41 @@ TEST_F(SrvListIpTest, EngineCloseGivesBackItsDatagramSocket) {
     }
     EXPECT_TRUE(frames.empty());
     EXPECT_TRUE(segments.empty());
+}
+
+// Clearing the queues forgets them, but the records keep their links and the
+// datagram socket stays open.
+TEST_F(SrvListIpTest, EngineClearQueuesLeavesTheDatagramSocketOpen) {
+    constexpr u32 kRecords = 0x021E3000, kSecond = kRecords + kUpServerRecordBytes,
+                  kThird = kSecond + kUpServerRecordBytes;
+    u32 engineSocket = 0, readable = ~0u;
+    Start([&] {
+        StartLayer();
+        engineSocket = Call(ULibSockSocket_routine.address, {2, 2, 0});
+        Wr(kObject + kUqeSocket, engineSocket);
+        Wr(kRecords + kUsrNext, kSecond);
+        Wr(kSecond + kUsrNext, 0);
+        Wr(kThird + kUsrNext, 0);
+        Wr(kObject + kUqePending + kUqqFirst, kRecords);
+        Wr(kObject + kUqePending + kUqqLast, kSecond);
+        Wr(kObject + kUqePending + kUqqCount, 2);
+        Wr(kObject + kUqeInFlight + kUqqFirst, kThird);
+        Wr(kObject + kUqeInFlight + kUqqLast, kThird);
+        Wr(kObject + kUqeInFlight + kUqqCount, 1);
+        Call(UpQueryClearQueues_routine.address, {kObject});
+        readable = Call(ULibSockCanRead_routine.address, {engineSocket});
+    });
+    ASSERT_TRUE(ended);
+    for (u32 q : {kUqePending, kUqeInFlight}) {
+        EXPECT_EQ(Rd(kObject + q + kUqqFirst), 0u);
+        EXPECT_EQ(Rd(kObject + q + kUqqLast), 0u);
+        EXPECT_EQ(Rd(kObject + q + kUqqCount), 0u);
+    }
+    EXPECT_EQ(Rd(kRecords + kUsrNext), kSecond) << "records keep their links";
+    EXPECT_EQ(Rd(kObject + kUqeSocket), engineSocket);
+    EXPECT_EQ(Rd16(engineSocket + kSockFlags), kSockFlagCreated) << "still open";
+    EXPECT_EQ(readable, 0u);
+    EXPECT_TRUE(frames.empty());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The query engine's queues against a host model, the start of pending
-// queries under the in-flight limit, the step's order and its idle event, and
-// the engine's close.
+// queries under the in-flight limit, and the step's order and its idle event.
+// The close and the clearing of the queues are in engine_ip_test.cpp.
 #include <deque>
 #include <string>
 #include <vector>
@@ -118,24 +118,6 @@ TEST_F(SrvListEngineTest, StepsKeepOneQueryInFlightUnderALimitOfOneAndReportIdle
     EXPECT_EQ(events[0].r1, kUqeEventIdle);
     EXPECT_EQ(events[0].r2, 0u);
     EXPECT_EQ(events[0].r3, kEngineUser);
-}
-
-TEST_F(SrvListEngineTest, CloseAndClearForgetTheQueuesWithoutTouchingTheRecords) {
-    for (u32 i = 0; i < 2; i++) HostAppend(kObject + kUqePending, Rec(i));
-    HostAppend(kObject + kUqeInFlight, Rec(2));
-    Plant32(kObject + kUqeSocket, 12);
-    Call(UpQueryClearQueues_routine, {kObject});
-    EXPECT_TRUE(Chain(kObject + kUqePending).empty());
-    EXPECT_TRUE(Chain(kObject + kUqeInFlight).empty());
-    EXPECT_EQ(Peek32(Rec(0) + kUsrNext), Rec(1)) << "records keep their links";
-    EXPECT_EQ(Peek32(kObject + kUqeSocket), 12u);
-    EXPECT_TRUE(closedSockets.empty());
-
-    HostAppend(kObject + kUqeInFlight, Rec(3));
-    Call(UpQueryClose_routine, {kObject});
-    EXPECT_EQ(closedSockets, (std::vector<u32>{12}));
-    EXPECT_EQ(Peek32(kObject + kUqeSocket), ~0u);
-    EXPECT_TRUE(Chain(kObject + kUqeInFlight).empty());
 }
 
 } // namespace

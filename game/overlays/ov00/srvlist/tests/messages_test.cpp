@@ -1,6 +1,6 @@
-// The update messages after the list: the loop over whole and split messages
-// with its length checks, and each type's handler on hand-made payloads,
-// well-formed and cut short.
+// The update messages after the list: the loop's length checks, and each
+// type's handler on hand-made payloads, well-formed and cut short. The loop's
+// echoes on a stream are in messages_ip_test.cpp.
 #include <map>
 #include <string>
 #include <vector>
@@ -58,17 +58,6 @@ protected:
     }
 };
 
-TEST_F(SrvListMessagesTest, LoopHandlesEveryWholeMessageAndKeepsTheStartOfTheNext) {
-    Buffered({0, 5, 3, 'a', 'b', 0, 9, 4, 1, 2, 3, 4, 5, 6, 0, 7});
-    EXPECT_EQ(Call(UpLinkMsgLoop_routine, {kConn}).r0, 0u);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].socket, kSocket);
-    EXPECT_EQ(sent[0].data, (std::vector<u8>{0, 5, 3, 'a', 'b'})) << "an echo goes back whole";
-    EXPECT_EQ(Peek32(kConn + kUlcRecvCount), 2u);
-    EXPECT_EQ(Bytes(buf, 2), (std::vector<u8>{0, 7}));
-    EXPECT_TRUE(CallsTo(UpLinkFail_routine.address).empty());
-}
-
 TEST_F(SrvListMessagesTest, LoopEndsTheConnectionOnBadLengthsAndHandlerErrors) {
     struct Case {
         const char* name;
@@ -92,27 +81,26 @@ TEST_F(SrvListMessagesTest, LoopEndsTheConnectionOnBadLengthsAndHandlerErrors) {
         EXPECT_EQ(CallsTo(UpLinkFail_routine.address).size(), c.fails) << c.name;
         EXPECT_EQ(Peek32(kConn + kUlcRecvCount), c.left) << c.name;
     }
-    ClearCalls();
+}
+
+class SrvListMessagesSendDoubledTest : public SrvListMessagesTest {
+protected:
+    void SetUp() override {
+        SrvListMessagesTest::SetUp();
+        DoubleSockets();
+    }
+};
+
+// An echo the stream takes no byte of stays doubled: a live stream fails a
+// send only once reset, and then with a negative result (link_ip_test.cpp).
+TEST_F(SrvListMessagesSendDoubledTest, AnEchoSendOfNoByteStopsTheLoopWithTheMessageKept) {
     Buffered({0, 4, 3, 'z', 0, 4, 3, 'y'});
     sendResults.push_back(0);
     EXPECT_EQ(Call(UpLinkMsgLoop_routine, {kConn}).r0, 3u) << "a failed echo";
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].socket, kSocket);
     EXPECT_EQ(Peek32(kConn + kUlcRecvCount), 8u) << "the message stays";
     EXPECT_TRUE(CallsTo(UpLinkFail_routine.address).empty());
-}
-
-// A handler whose event closes the connection leaves the loop nothing to move.
-TEST_F(SrvListMessagesTest, LoopStopsWhenAHandlerClosedTheConnection) {
-    Listed(0x04030201, 0x901F);
-    Spy(kEvent, [this](u32*) { // the owner closes: buffer and count gone
-        Plant32(kConn + kUlcRecvBuffer, 0);
-        Plant32(kConn + kUlcRecvCount, 0);
-        Plant32(kConn + kUlcState, kUlcClosed);
-    });
-    Buffered({0, 9, 4, 1, 2, 3, 4, 0x1F, 0x90, 0, 5, 3, 'q', 'r'});
-    EXPECT_EQ(Call(UpLinkMsgLoop_routine, {kConn}).r0, 0u);
-    EXPECT_EQ(Peek32(kConn + kUlcRecvCount), 0u);
-    EXPECT_EQ(Peek32(kConn + kUlcRecvBuffer), 0u);
-    EXPECT_TRUE(sent.empty()) << "nothing after the close";
 }
 
 TEST_F(SrvListMessagesTest, FieldListReplacesTheOldOneAndItsNames) {

@@ -1,6 +1,6 @@
 // The connection's record list: additions and removals reported through the
 // event routine, look-up by address and port, retired records freed later in
-// reverse order, and the link reset.
+// reverse order. The link reset is in link_ip_test.cpp.
 #include <vector>
 
 #include "game/overlays/ov00/srvlist/tests/srvlist_fixture.h"
@@ -81,24 +81,6 @@ TEST_F(SrvListServerListTest, RemovedRecordsStayReadableUntilFreedLastRetiredFir
     freed.clear();
     Call(UpLinkServerFreeRetired_routine, {kConn}); // nothing retired
     EXPECT_TRUE(freed.empty());
-}
-
-TEST_F(SrvListServerListTest, ResetClosesTheConnectionAndEmptiesTheQueriesButKeepsTheRecords) {
-    const u32 rec = Add(0x0100007F, 0x901F);
-    Plant32(kConn + kUlcState, kUlcAwaiting);
-    Plant32(kConn + kUlcSocket, 21);
-    Plant32(kObject + kUqePending + kUqqFirst, rec);
-    Plant32(kObject + kUqePending + kUqqLast, rec);
-    Plant32(kObject + kUqePending + kUqqCount, 1);
-    Plant32(kObject + kUqeSocket, 22);
-    Call(UpLinkConnReset_routine, {kObject});
-    EXPECT_EQ(Peek32(kConn + kUlcState), kUlcClosed);
-    EXPECT_EQ(closedSockets, (std::vector<u32>{21})) << "the stream socket only";
-    EXPECT_EQ(Peek32(kObject + kUqePending + kUqqFirst), 0u);
-    EXPECT_EQ(Peek32(kObject + kUqePending + kUqqCount), 0u);
-    EXPECT_EQ(Peek32(kObject + kUqeSocket), 22u) << "the engine stays open";
-    EXPECT_EQ(Records(), 1u);
-    EXPECT_EQ(RecordAt(0), rec);
 }
 
 } // namespace

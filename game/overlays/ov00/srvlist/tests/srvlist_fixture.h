@@ -4,10 +4,8 @@
 // hash tables, and the interned-text table played by a host map of reference
 // counts (its routines read words of the game's data that these tests do not
 // have); the dictionary's hash and compare routines, which forward to the
-// main program, are doubled by their contracts. The socket API below the
-// upper library's real wrappers is played by doubles (its own layer needs the
-// IP stack's threads): sends are kept with their socket, received chunks are
-// handed out in order, and a socket polls readable while chunks wait.
+// main program, are doubled by their contracts. The socket layer's send is
+// doubled only where a test asks for it (DoubleSockets).
 #pragma once
 
 #include <deque>
@@ -38,10 +36,7 @@ protected:
         std::vector<u8> data;
     };
     std::vector<Sent> sent;
-    std::deque<u32> sendResults;          // the next sends' results (default: all sent)
-    std::deque<std::vector<u8>> incoming; // chunks the stream socket gives, in order
-    std::deque<u32> recvResults;          // a result in place of the next chunk (0 closed, -1 failed)
-    std::vector<u32> closedSockets;
+    std::deque<u32> sendResults; // the next sends' results (default: all sent)
 
     void SetUp() override {
         ULibTest::SetUp();
@@ -68,6 +63,19 @@ protected:
             return String(a) == String(b) ? 0u : 1u;
         });
         Spy(kEvent);
+        Fill(kObject, kObjectBytes, 0);
+        Plant32(kConn + kUlcEvent, kEvent);
+        Plant32(kConn + kUlcUser, kUser);
+        const u32 records = Call(ULibArrayCreate_routine, {4, 0, 0}).r0;
+        EXPECT_NE(records, 0u);
+        Plant32(kConn + kUlcRecords, records);
+    }
+
+    // The socket layer's send played by a double, for the few send results
+    // a real stream cannot be made to give (the rest run on the real layer,
+    // srvlist_ip_fixture.h): sends are kept with their socket and answered
+    // from sendResults.
+    void DoubleSockets() {
         Plant32(kULibSockStatePool, kSockState);
         Fake(SockSend_routine.address, [this](u32* r) {
             sent.push_back({r[0], Bytes(r[1], r[2])});
@@ -77,36 +85,6 @@ protected:
             sendResults.pop_front();
             return v;
         });
-        Fake(SockRecv_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[3], 0u) << "flags";
-            if (!recvResults.empty()) {
-                const u32 v = recvResults.front();
-                recvResults.pop_front();
-                return v;
-            }
-            if (incoming.empty()) return 0xFFFFFFFAu; // -6: nothing waiting
-            std::vector<u8>& chunk = incoming.front();
-            const u32 n = std::min<u32>(r[2], static_cast<u32>(chunk.size()));
-            PlantBytes(r[1], std::vector<u8>(chunk.begin(), chunk.begin() + n));
-            chunk.erase(chunk.begin(), chunk.begin() + n);
-            if (chunk.empty()) incoming.pop_front();
-            return n;
-        });
-        Fake(SockPoll_routine.address, [this](u32* r) {
-            const bool ready = !incoming.empty() || !recvResults.empty();
-            Put16(r[0] + kPollReturned, ready ? kPollReadable : 0);
-            return ready ? 1u : 0u;
-        });
-        Fake(SockCloseForward_routine.address, [this](u32* r) {
-            closedSockets.push_back(r[0]);
-            return 0u;
-        });
-        Fill(kObject, kObjectBytes, 0);
-        Plant32(kConn + kUlcEvent, kEvent);
-        Plant32(kConn + kUlcUser, kUser);
-        const u32 records = Call(ULibArrayCreate_routine, {4, 0, 0}).r0;
-        EXPECT_NE(records, 0u);
-        Plant32(kConn + kUlcRecords, records);
     }
 
     u32 Intern(const std::string& s) {

@@ -110,7 +110,7 @@ protected:
             return linkResult_;
         });
         // The peer drop walks the peer manager's hash; the request step finds no candidate and waits.
-        Plant32(kPeerManager + kSvcPeerManagerHash, kPmHash);
+        Plant32(kPeerManager + kUpPeerMgrHash, kPmHash);
         Fill(kPmHash, 8, 0);
         Plant32(kSvcrItemReleaseGuardPool, kReleaseGuard);
         Plant32(kReleaseGuard, 0);

@@ -78,7 +78,7 @@ protected:
         // module.
         Plant32(kCtx + kSvcContextWorkArea, kWorkArea);
         Plant32(kWorkArea + kSvcWorkAreaPeerManager, kPeerManager);
-        Plant32(kPeerManager + kSvcPeerManagerHash, kHash);
+        Plant32(kPeerManager + kUpPeerMgrHash, kHash);
         Fill(kHash, 8, 0);
         Plant32(kSvcrItemReleaseGuardPool, kGuard);
         Plant32(kGuard, 0);

@@ -211,7 +211,7 @@ TEST_F(SvcrResetTest, SessionResetByRole) {
 }
 
 TEST_F(SvcrResetTest, ReleasesOfThePeerManagerAndAPeersSocket) {
-    Plant32(kPeerManager + kSvcPeerManagerHash, kHash);
+    Plant32(kPeerManager + kUpPeerMgrHash, kHash);
     u32 guardSeen = 0, nested = 0;
     Fill(kHash, 8, 0); // no buckets
     Through(ULibHashForEachA_routine.address, &ULibHashForEachA, [&](u32* r) {

@@ -120,7 +120,7 @@ protected:
         Returns(SvcContextGet_routine.address, kCtx);
         Fake(SvcContextSetWord416_routine.address, [this](u32* r) { Plant32(kCtx + kSvcContextSessionState, r[0]); });
         // The peer manager's entries go through its hash walk; the release guard behind its word.
-        Plant32(kPeerManager + kSvcPeerManagerHash, kPeerManagerHash);
+        Plant32(kPeerManager + kUpPeerMgrHash, kPeerManagerHash);
         Plant32(kSvcrItemReleaseGuardPool, kItemReleaseGuard);
         Plant32(kItemReleaseGuard, 0);
         Spy(ULibHashForEachA_routine.address);

@@ -40,7 +40,7 @@ protected:
         Plant32(kSvcGlobals + 0x20 + kSvcqHandleSetGlobalsHandleSet, 0);
         Plant32(kContext + kSvcContextWorkArea, kWorkArea);
         Plant32(kWorkArea + kSvcWorkAreaPeerManager, kPeerManager);
-        Plant32(kPeerManager + kSvcPeerManagerHash, kHash);
+        Plant32(kPeerManager + kUpPeerMgrHash, kHash);
         Fill(kHash, 8, 0);
         Plant32(kSvcrItemReleaseGuardPool, kGuard);
         Plant32(kGuard, 0);

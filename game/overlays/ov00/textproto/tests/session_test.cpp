@@ -1,5 +1,8 @@
 // The session object's destruction, reset, pair array and operation unlink.
+#include <algorithm>
+
 #include "game/overlays/ov00/textproto/tests/session_fixture.h"
+#include "game/overlays/ov00/ulib/tests/ulib_ip_fixture.h"
 
 namespace textproto_test {
 namespace {
@@ -131,22 +134,18 @@ TEST_F(DocSessionObjectTest, ResetThatCannotRebuildThePairArrayDestroysTheSessio
 }
 
 // Destruction: goodbye close, the extension block's clean-up as far as its
-// state allows (the session's service unregistered; the block released once
-// no service and no handler is left: its peer manager, with the manager's
-// socket closed, hash and closed list, and its two lists), then the pair
-// array, the table and the record. The block runs for real over its context;
-// the socket layer under the manager's close is not running, so the socket
-// call is the test's.
+// state allows (the session's service unregistered; the block kept while a
+// service or a handler is left), then the pair array, the table and the
+// record. The block runs for real over its context; its release, which closes
+// the manager's socket, runs on the real socket layer below.
 TEST_F(DocSessionObjectTest, DestroyRunsTheExtensionCleanUpAsFarAsItsStateAllows) {
     static constexpr u32 kExt = 0x0213E000, kService = 0x0213E400, kGuard = 0x0213E800, kSocket = 7;
     Returns(DocExtContextGet_routine.address, kExt);
     Plant32(kSvcrItemReleaseGuardPool, kGuard);
     Plant32(kSvcrItemReleaseRoutinePool, 0x02180300);
     Spy(0x02180300);
-    Fake(SockCloseForward_routine.address, [](u32* r) {
-        EXPECT_EQ(r[0], kSocket) << "the manager's socket";
-        return 0u;
-    });
+    // Kept only to see that no case here reaches the close.
+    Spy(SockCloseForward_routine.address);
     // r0 key, r1 element: 0 when the 16 bytes at +16 of both are equal.
     Fake(DocExtCompareTag_routine.address, [this](u32* r) {
         return Bytes(r[0] + kDesTag, kDocExtNameBytes) == Bytes(r[1] + kDesTag, kDocExtNameBytes) ? 0u : 1u;
@@ -156,13 +155,11 @@ TEST_F(DocSessionObjectTest, DestroyRunsTheExtensionCleanUpAsFarAsItsStateAllows
         u32 started;
         bool otherService, handler;
         u32 servicesLeft;
-        bool release;
     };
     const Case cases[] = {
-        {"not started", 0, true, false, 2, false},
-        {"another service stays", 1, true, false, 1, false},
-        {"a handler is still set", 1, false, true, 0, false},
-        {"nothing left", 1, false, false, 0, true},
+        {"not started", 0, true, false, 2},
+        {"another service stays", 1, true, false, 1},
+        {"a handler is still set", 1, false, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -203,17 +200,17 @@ TEST_F(DocSessionObjectTest, DestroyRunsTheExtensionCleanUpAsFarAsItsStateAllows
         ASSERT_EQ(close.size(), 1u);
         EXPECT_EQ(close[0].r0, kHandle);
         EXPECT_EQ(close[0].r1, 1u) << "with the goodbye";
-        const u32 left = c.release ? 0 : Call(ULibArrayCount_routine, {services}).r0;
+        const u32 left = Call(ULibArrayCount_routine, {services}).r0;
         EXPECT_EQ(left, c.servicesLeft);
-        if (left != 0 && !c.release) {
+        if (left != 0) {
             const u32 last = Call(ULibArrayAt_routine, {services, left - 1}).r0;
             EXPECT_EQ(String(last + kDesTag), c.otherService ? "OTHER" : "TAGA");
         }
         for (u32 block : {manager, hash, closed, services, conns}) {
-            EXPECT_EQ(live.count(block), c.release ? 0u : 1u) << std::hex << block;
+            EXPECT_EQ(live.count(block), 1u) << std::hex << block;
         }
-        EXPECT_EQ(fentest::callLog.Count(SockCloseForward_routine.address), c.release ? 1u : 0u);
-        EXPECT_EQ(Peek32(kExt + kDocExtStarted), c.release ? 0u : c.started);
+        EXPECT_EQ(fentest::callLog.Count(SockCloseForward_routine.address), 0u);
+        EXPECT_EQ(Peek32(kExt + kDocExtStarted), c.started);
         EXPECT_EQ(Peek32(kGuard), 0u) << "the item release's guard is given back";
         EXPECT_EQ(live.count(array), 0u) << "the pair array is destroyed";
         EXPECT_EQ(live.count(table), 0u) << "the entry table is destroyed";
@@ -247,6 +244,84 @@ TEST_F(DocSessionObjectTest, UnlinkTakesOneOperationOutOfTheQueue) {
         EXPECT_EQ(freed, which < 3 ? std::vector<u32>{target} : std::vector<u32>{}) << which;
         freed.clear();
     }
+}
+
+
+// The same destruction with nothing left on the real socket layer: the block
+// released (its peer manager, hash and closed list, its two lists) and the
+// manager's datagram socket closed for real, gone from the layer's live list.
+// DocSessionClose and the tag compare are not translated: played.
+class DocSessionDestroyIpTest : public ulib_test::ULibIpTest {
+protected:
+    // Clear of the kernel's records, the socket rig and the upper library's heap.
+    static constexpr u32 kHandle = 0x02100000, kExt = 0x02101000, kService = 0x02101400, kGuard = 0x02101800,
+                         kVisit = 0x02101810;
+};
+
+TEST_F(DocSessionDestroyIpTest, ReleasingTheBlockClosesTheManagersRealSocket) {
+    Fake(DocExtContextGet_routine.address, [](u32*) { return kExt; });
+    Fake(DocSessionClose_routine.address, [](u32* r) {
+        EXPECT_EQ(r[0], kHandle);
+        EXPECT_EQ(r[1], 1u) << "with the goodbye";
+    });
+    Fake(DocExtCompareTag_routine.address, [this](u32* r) {
+        return Bytes(r[0] + kDesTag, kDocExtNameBytes) == Bytes(r[1] + kDesTag, kDocExtNameBytes) ? 0u : 1u;
+    });
+    Wr(kSvcrItemReleaseGuardPool, kGuard);
+    Wr(kGuard, 0);
+    Wr(kSvcrItemReleaseRoutinePool, kVisit);
+    Fake(kVisit, [](u32*) {});
+    // The workers' close and shutdown steps behind their words.
+    Wr(kSockCloseHandlerPool, SockCloseHandler_routine.address);
+    Wr(kSockShutdownHandlerPool, SockShutdownHandler_routine.address);
+    u32 socket = 0, manager = 0, session = 0;
+    std::vector<u32> blocks; // the manager, its hash and closed list, the block's two lists
+    std::vector<u32> liveBefore, liveAfter;
+    Start([&] {
+        StartLayer();
+        socket = Call(ULibSockSocket_routine.address, {2, 2, 0});
+        session = Allocate(0x640);
+        Fill(session, 0x640, 0);
+        Wr(kHandle, session);
+        Wr(session + kDocSessionHash,
+           Call6(ULibHashCreateDefault_routine.address,
+                 {kDocEntryBytes, 4, DocEntryHash_routine.address, DocEntryCompare_routine.address},
+                 DocEntryRelease_routine.address, 0));
+        Plant(session + kDocExtLists, {'T', 'A', 'G', 'A', 0}); // the session's service tag
+        Fill(kExt, kDocExtLocalPort + 4, 0);
+        Wr(kExt + kDocExtStarted, 1);
+        const u32 services = Call(ULibArrayCreate_routine.address, {kDocExtServiceBytes, 4, 0});
+        Wr(kExt + kDocExtServices, services);
+        Fill(kService, kDocExtServiceBytes, 0);
+        Plant(kService + kDesTag, {'T', 'A', 'G', 'A', 0});
+        Call(ULibArrayAppend_routine.address, {services, kService});
+        manager = Allocate(kUpPeerMgrBytes);
+        Fill(manager, kUpPeerMgrBytes, 0);
+        Wr(manager + kUpPeerMgrSocket, socket);
+        Wr(manager + kUpPeerMgrHash,
+           Call6(ULibHashCreateDefault_routine.address,
+                 {4, 4, DocEntryHash_routine.address, DocEntryCompare_routine.address}, 0, 0));
+        Wr(manager + kUpPeerMgrArray, Call(ULibArrayCreate_routine.address, {4, 4, 0}));
+        Wr(kExt + kDocExtManager, manager);
+        Wr(kExt + kDocExtConns, Call(ULibArrayCreate_routine.address, {kDocExtConnRecordBytes, 4, 0}));
+        blocks = {manager, Rd(manager + kUpPeerMgrHash), Rd(manager + kUpPeerMgrArray), services,
+                  Rd(kExt + kDocExtConns)};
+        liveBefore = List(kLiveHead);
+        EXPECT_EQ(Call(DocSessionDestroy_routine.address, {kHandle}), 0u);
+        liveAfter = List(kLiveHead);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(std::count(liveBefore.begin(), liveBefore.end(), socket), 1);
+    EXPECT_EQ(std::count(liveAfter.begin(), liveAfter.end(), socket), 0) << "the manager's socket is closed";
+    EXPECT_EQ(Rd16(socket + kSockFlags) & kSockFlagClosePosted, kSockFlagClosePosted);
+    EXPECT_EQ(LastError(), ulib_test::kStale) << "the close succeeded";
+    for (u32 block : blocks) {
+        EXPECT_EQ(live.count(block), 0u) << std::hex << block;
+    }
+    EXPECT_EQ(live.count(session), 0u);
+    EXPECT_EQ(Rd(kExt + kDocExtStarted), 0u);
+    EXPECT_EQ(Rd(kHandle), 0u);
+    EXPECT_TRUE(frames.empty()) << "a datagram socket's close sends nothing";
 }
 
 } // namespace

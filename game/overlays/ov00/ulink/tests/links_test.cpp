@@ -1,13 +1,16 @@
 // A pass over a session's links: queued messages sent in order, waits
 // expired, links stepped by state and closed with their user messages relayed;
-// over a started extension block, whose sends come out as datagrams and whose
-// step runs the peer manager's.
+// over a started extension block, whose sends leave a real datagram socket as
+// UDP frames. The passes that send nothing stay on the block whose socket
+// wrappers are doubled: its step runs the manager's receive and timer steps,
+// which are not translated.
 #include "game/overlays/ov00/ulink/tests/ulink_fixture.h"
+#include "game/overlays/ov00/ulink/tests/ulink_ip_fixture.h"
 
 namespace ulink_test {
 namespace links {
 
-constexpr u32 kAddr = 0x0A00000B, kPort = 0x1234;
+constexpr u32 kPort = 0x1234;
 constexpr u32 kCallback = 0x02345700;
 
 class DocLinksTest : public ULinkBlockTest {
@@ -24,49 +27,74 @@ protected:
         return data;
     }
     u32 QueueCount(u32 link) { return Peek32(Peek32(link + kDocLinkQueue) + kUlaCount); }
-    u32 QueueFirst(u32 link) { return Peek32(Peek32(link + kDocLinkQueue) + kUlaData); }
-    static std::string Repeat(u32 n, char c) { return std::string(n, c); }
 };
 
-TEST_F(DocLinksTest, SendQueuedContinuesAPartlySentMessageAtTheNextPass) {
-    const u32 e = Connect(kAddr, kPort);
-    const u32 link = NewLink(7, 1, kAddr, kPort);
-    const std::string first = Repeat(60, 'a') + Repeat(40, 'b'), second = "second";
-    const u32 data = QueueMessage(link, first, 5, 10);
-    QueueMessage(link, second, 1, 0);
-    // 63 free: a chunk of 40 fills the send buffer, the rest waits.
-    Plant32(e + kUpPeerEntrySendBuffer + kUpPeerBufCapacity, 63);
-    EXPECT_EQ(Call(DocLinkSendQueued_routine, {kHandle, link}).r0, 0u);
-    EXPECT_EQ(WireTo(kAddr, kPort), std::vector<std::vector<u8>>{Message(0, first.substr(0, 40))});
-    EXPECT_EQ(QueueCount(link), 2u);
-    EXPECT_EQ(Peek32(QueueFirst(link) + kDocLinkBufConsumed), 40u);
+// The queued messages' sends on a real datagram socket, as UDP frames.
+class DocLinksIpTest : public ULinkIpTest {
+protected:
+    // 10.0.0.5 as it lies in memory and as the frame carries it.
+    static constexpr u32 kPeer = 0x0500000A, kWirePeer = 0x0A000005, kElement = 0x02103000;
+    // Queues a framed message by value: its bytes in a heap block, the code,
+    // the body's offset.
+    u32 QueueMessage(u32 link, const std::string& framed, u32 code, u32 body) {
+        PlantBuffer(kElement, framed);
+        Wr(kElement + kDocLinkMsgCode, code);
+        Wr(kElement + kDocLinkMsgBody, body);
+        const u32 data = Rd(kElement);
+        Call(ULibArrayAppend_routine.address, {Rd(link + kDocLinkQueue), kElement});
+        return data;
+    }
+    u32 QueueCount(u32 link) { return Rd(Rd(link + kDocLinkQueue) + kUlaCount); }
+    u32 QueueFirst(u32 link) { return Rd(Rd(link + kDocLinkQueue) + kUlaData); }
+};
 
-    Plant32(e + kUpPeerEntrySendBuffer + kUpPeerBufCapacity, kSendCapacity);
-    EXPECT_EQ(Call(DocLinkSendQueued_routine, {kHandle, link}).r0, 0u);
-    EXPECT_EQ(WireTo(kAddr, kPort), (std::vector<std::vector<u8>>{Message(0, first.substr(0, 40)),
-                                                                  Message(1, first.substr(40)), Message(2, second)}));
-    EXPECT_EQ(QueueCount(link), 0u);
-    EXPECT_EQ(live.count(data), 0u) << "a sent message's bytes are freed";
-    EXPECT_EQ(Peek32(link + kDocLinkState), kDocLinkNew);
+TEST_F(DocLinksIpTest, SendQueuedContinuesAPartlySentMessageAtTheNextPass) {
+    const std::string first = std::string(60, 'a') + std::string(40, 'b'), second = "second";
+    Start([&] {
+        StartBlock();
+        const u32 e = Connect(kPeer, kPort);
+        const u32 link = NewLink(7, 1, kPeer, kPort);
+        const u32 data = QueueMessage(link, first, 5, 10);
+        QueueMessage(link, second, 1, 0);
+        // 63 free: a chunk of 40 fills the send buffer, the rest waits.
+        Wr(e + kUpPeerEntrySendBuffer + kUpPeerBufCapacity, 63);
+        EXPECT_EQ(Call(DocLinkSendQueued_routine.address, {kHandle, link}), 0u);
+        EXPECT_EQ(frames, Frames(kWirePeer, kPort, {first.substr(0, 40)}));
+        EXPECT_EQ(QueueCount(link), 2u);
+        EXPECT_EQ(Rd(QueueFirst(link) + kDocLinkBufConsumed), 40u);
+
+        Wr(e + kUpPeerEntrySendBuffer + kUpPeerBufCapacity, kSendCapacity);
+        frames.clear();
+        EXPECT_EQ(Call(DocLinkSendQueued_routine.address, {kHandle, link}), 0u);
+        EXPECT_EQ(frames, (std::vector<Bytes_>{UdpFrame(ident, 1024, kPort, kWirePeer, Message(1, first.substr(40))),
+                                               UdpFrame(ident + 1, 1024, kPort, kWirePeer, Message(2, second))}));
+        EXPECT_EQ(QueueCount(link), 0u);
+        EXPECT_EQ(live.count(data), 0u) << "a sent message's bytes are freed";
+        EXPECT_EQ(Rd(link + kDocLinkState), kDocLinkNew);
+    });
+    ASSERT_TRUE(ended);
 }
 
-TEST_F(DocLinksTest, SendQueuedWaitsBehindBufferedBytesAndFinishesOnAGoneConnection) {
-    const u32 e = Connect(kAddr, kPort);
-    const u32 link = NewLink(7, 1, kAddr, kPort);
-    QueueMessage(link, "framed", 5, 0);
-    PlantBuffer(link + kDocLinkSend, "raw");
-    EXPECT_EQ(Call(DocLinkSendQueued_routine, {kHandle, link}).r0, 0u);
-    EXPECT_TRUE(wire.empty());
-    EXPECT_EQ(QueueCount(link), 1u);
+TEST_F(DocLinksIpTest, SendQueuedWaitsBehindBufferedBytesAndFinishesOnAGoneConnection) {
+    Start([&] {
+        StartBlock();
+        const u32 e = Connect(kPeer, kPort);
+        const u32 link = NewLink(7, 1, kPeer, kPort);
+        QueueMessage(link, "framed", 5, 0);
+        PlantBuffer(link + kDocLinkSend, "raw");
+        EXPECT_EQ(Call(DocLinkSendQueued_routine.address, {kHandle, link}), 0u);
+        EXPECT_EQ(QueueCount(link), 1u);
 
-    // The peer's entry closed: the send is refused and the link is done.
-    Plant32(link + kDocLinkSend + kDocTextLength, 0);
-    Plant32(e + kUpPeerEntryState, kUpPeerStateClosed);
-    EXPECT_EQ(Call(DocLinkSendQueued_routine, {kHandle, link}).r0, 0u);
-    EXPECT_TRUE(wire.empty());
-    EXPECT_EQ(Peek32(link + kDocLinkState), kDocLinkFinished);
-    EXPECT_EQ(QueueCount(link), 1u) << "the message stays for the relay";
-    EXPECT_EQ(Call(DocLinkSendQueued_routine, {kHandle, 0}).r0, 3u);
+        // The peer's entry closed: the send is refused and the link is done.
+        Wr(link + kDocLinkSend + kDocTextLength, 0);
+        Wr(e + kUpPeerEntryState, kUpPeerStateClosed);
+        EXPECT_EQ(Call(DocLinkSendQueued_routine.address, {kHandle, link}), 0u);
+        EXPECT_EQ(Rd(link + kDocLinkState), kDocLinkFinished);
+        EXPECT_EQ(QueueCount(link), 1u) << "the message stays for the relay";
+        EXPECT_EQ(Call(DocLinkSendQueued_routine.address, {kHandle, 0}), 3u);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(frames.empty());
 }
 
 class DocLinkWaitsTest : public DocLinksTest {

@@ -25,24 +25,8 @@ protected:
 
     void SetUp() override {
         ULibIpTest::SetUp();
-        // The lookup's words, as the resolver's own tests plant them.
-        Wr(kSockResolveConfigWordPool, kConfigWord);
-        Wr(kConfigWord, kStackConfig);
-        Wr(kStackConfig + kStcAlloc, kResolveAlloc);
-        Wr(kStackConfig + kStcRelease, kResolveFree);
-        Wr(kSockResolveRxSizePool, 2920);
-        Wr(kSockResolveTxSizePool, 1128);
-        Wr(kSockNameServersPool, kIpState + kIpDnsServer1);
-        Wr(0x022CCD8C, kIpState + kIpDnsServer1);
-        Wr(0x022CCB1C, 0x0001); // ROM data: the flags of a type-32 query
-        Wr(kSockHostNamePool, kNameBuffer);
-        Wr(kSockHostNameSizePool, 32);
-        Wr(kSockHostBlockPool, kHostBlock);
-        Wr(kSockHostListPool, kHostBlock + kShbList);
-        Wr(kSockHostAddressPool, kHostBlock + kShbAddress);
-        Wr(kSockHostEntPool, kHostBlock + kShbEntry);
-        Wr(kIpState + kIpDnsServer1, kServer1);
-        Wr(kIpState + kIpDnsServer2, kServer2);
+        PlantResolverWords(kConfigWord, kStackConfig, kResolveAlloc, kResolveFree, kServer1, kServer2);
+        PlantHostEntryWords(kHostBlock, kNameBuffer, 32);
         Fake(kResolveAlloc, [](u32* r) {
             EXPECT_EQ(r[0], kSockResolveBlockBytes);
             return kResolveBlock;
@@ -53,23 +37,11 @@ protected:
         onFrame = [this](const Bytes_& f) {
             if (f.size() < 42 || f[23] != 17 || iptest::Be16(f, 36) != 53) return;
             const u32 server = iptest::Be32(f, 14 + 16);
-            const Bytes_ q(f.begin() + 42, f.end());
-            std::string name;
-            for (size_t i = 12; i < q.size() && q[i] != 0; i += q[i] + 1U) {
-                if (!name.empty()) name += '.';
-                name.append(q.begin() + static_cast<long>(i) + 1, q.begin() + static_cast<long>(i) + 1 + q[i]);
-            }
+            const std::string name = socktest::DnsQueryName(f);
             queries.push_back({server, name});
             const auto known = names.find(name);
-            Bytes_ m(q.begin(), q.end());
-            iptest::PutBe16(m, 2, known == names.end() ? 0x8183 : 0x8180);
-            iptest::PutBe16(m, 6, known == names.end() ? 0 : 1);
-            if (known != names.end()) {
-                Bytes_ rr = {0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0x0E, 0x10, 0, 4};
-                for (int k = 24; k >= 0; k -= 8) rr.push_back(static_cast<u8>(known->second >> k));
-                m.insert(m.end(), rr.begin(), rr.end());
-            }
-            toConsole.push_back(iptest::UdpDatagram(server, kOwnAddr, 53, iptest::Be16(f, 34), m));
+            toConsole.push_back(
+                socktest::DnsAnswer(f, known != names.end(), known != names.end() ? known->second : 0));
         };
     }
     u32 Text(const std::string& t) {
