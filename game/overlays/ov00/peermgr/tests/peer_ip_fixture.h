@@ -80,6 +80,34 @@ protected:
         Wr(kManager + kUpPeerMgrClosedList, closed);
     }
 
+    // A data message of the plain mode as the peer counts it: tag, kind,
+    // sequence and acknowledgement high byte first, payload.
+    static std::vector<u8> Plain(u32 seq, u32 ack, u8 payload) {
+        return {kTag0,
+                kTag1,
+                static_cast<u8>(kUpPeerKindData),
+                static_cast<u8>(seq >> 8),
+                static_cast<u8>(seq),
+                static_cast<u8>(ack >> 8),
+                static_cast<u8>(ack),
+                payload};
+    }
+    // A pending message already in the send buffer: its datagram and record.
+    void PlantPending(u32 e, u32 seq, const std::vector<u8>& datagram, u32 sentAt) {
+        const u32 buf = e + kUpPeerEntrySendBuffer, used = Rd(buf + kUpPeerBufPosition);
+        Plant(Rd(buf + kUpPeerBufData) + used, datagram);
+        Wr(buf + kUpPeerBufPosition, used + static_cast<u32>(datagram.size()));
+        const u32 list = Rd(e + kUpPeerEntryPending), n = Rd(list + kUlaCount);
+        ASSERT_LT(n, Rd(list + kUlaCapacity));
+        const u32 rec = Rd(list + kUlaData) + n * Rd(list + kUlaElementSize);
+        Wr(rec + kUpPeerQueueOffset, used);
+        Wr(rec + kUpPeerQueueLength, static_cast<u32>(datagram.size()));
+        nds->ARM9Write16(rec + kUpPeerQueueSeq, static_cast<u16>(seq));
+        nds->ARM9Write16(rec + 10, 0);
+        Wr(rec + kUpPeerQueueTime, sentAt);
+        Wr(list + kUlaCount, n + 1);
+    }
+
     // The UDP datagrams the link carried, as the capture form has them: the
     // destination record (length, family, port and address in network order)
     // and the payload.

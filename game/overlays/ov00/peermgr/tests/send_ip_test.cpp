@@ -108,5 +108,30 @@ TEST_F(PeerSendIpTest, EntrySendStampsAfterASentOrPassedOverDatagram) {
     EXPECT_EQ(wire[0].bytes, ulib_test::Bytes_(3, 'y'));
 }
 
+// Pending messages last sent more than a second ago go out again on the link
+// with the entry's acknowledgement of today, each stamped anew.
+TEST_F(PeerSendIpTest, DueMessagesAreResentWithTodaysAcknowledgement) {
+    constexpr u32 kNow = 100000;
+    std::vector<u32> got;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        const u32 e = NewEntry(kUpPeerStateConnected);
+        nds->ARM9Write16(e + kUpPeerEntryExpectSeq, 0x0102);
+        PlantPending(e, 1, Plain(1, 0, 0xA1), kNow - 1000);
+        PlantPending(e, 2, Plain(2, 0, 0xA2), kNow - 1001);
+        PlantPending(e, 3, Plain(3, 0, 0xA3), kNow + 5); // stamped after now: wraps far back
+        ms = kNow;
+        got.push_back(Call(UpPeerResendDue_routine.address, {e, kNow}));
+        const u32 list = Rd(e + kUpPeerEntryPending), at = Rd(list + kUlaData), size = Rd(list + kUlaElementSize);
+        for (u32 i = 0; i < 3; i++) got.push_back(Rd(at + i * size + kUpPeerQueueTime));
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{1, kNow - 1000, kNow, kNow}));
+    const std::vector<Wire> wire = Wires();
+    ASSERT_EQ(wire.size(), 2u);
+    EXPECT_EQ(wire[0].bytes, Plain(2, 0x0102, 0xA2));
+    EXPECT_EQ(wire[1].bytes, Plain(3, 0x0102, 0xA3));
+}
+
 } // namespace
 } // namespace peermgr_send_ip_test
