@@ -2,6 +2,7 @@
 // creates leave no live slot, release lets go of everything a request holds,
 // redirects start over, the SSL switch, and the callbacks' arguments.
 #include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
+#include "game/overlays/ov00/upclient/tests/upclient_ip_fixture.h"
 
 namespace upclient_test {
 namespace {
@@ -334,6 +335,69 @@ TEST_F(UpRequestTest, CallbacksGetTheRequestsWordsInTheirOrder) {
                   (std::vector<u32>{0, 15, c.body, 120, 0xCAFE}));
         EXPECT_EQ(Peek32(req + kUhrBodyKept), c.kept) << c.mode << " " << c.answer;
     }
+}
+
+// Release and the redirect restart on a real connection: its shutdown and
+// close run the socket layer's own handlers, and the peer, which answers a
+// FIN with its own, sees the connection end. The resolution block's
+// forwarder is not translated: played as its contract has it, given the block.
+class UpRequestIpTest : public UpClientIpTest {
+protected:
+    std::vector<u32> forwarded;
+
+    void SetUp() override {
+        UpClientIpTest::SetUp();
+        Wr(kSockCloseHandlerPool, SockCloseHandler_routine.address);
+        Wr(kSockShutdownHandlerPool, SockShutdownHandler_routine.address);
+        onSegment = [this, data = onSegment](const Segment& s) {
+            data(s);
+            if ((s.flags & kTcpFin) != 0) Answer(s, kTcpFin | kTcpAckFlag);
+        };
+        Fake(ULibForwardD_routine.address, [this](u32* r) { forwarded.push_back(r[0]); });
+    }
+    // The FINs and resets among the console's segments from `from` on.
+    std::vector<u32> Ends(size_t from) {
+        std::vector<u32> out;
+        for (size_t i = from; i < segments.size(); i++) {
+            if ((segments[i].flags & (kTcpFin | kTcpRst)) != 0)
+                out.push_back(segments[i].flags & (kTcpFin | kTcpRst));
+        }
+        return out;
+    }
+};
+
+TEST_F(UpRequestIpTest, ReleaseAndRedirectEndTheConnectionThePeerSees) {
+    std::vector<std::vector<u32>> got, ends;
+    std::vector<u32> blocks;
+    Start([&] {
+        StartLayer();
+        for (bool redirect : {false, true}) {
+            const size_t from = segments.size();
+            const u32 s = Call(ULibSockSocket_routine.address, {2, kSockTypeStream, 0});
+            Call(ULibSockConnect_routine.address, {s, kPeerAt, 8});
+            const u32 req = Request(s);
+            Wr(req + kUhrUrl, OwnedText("http://a.example/old"));
+            Wr(req + kUhrHost, OwnedText("a.example"));
+            Wr(req + kUhrPath, OwnedText("/old"));
+            blocks.push_back(Allocate(8));
+            Wr(req + kUhrResolveBlock, blocks.back());
+            if (redirect) {
+                Wr(req + kUhrRedirectUrl, OwnedText("http://b.example/new"));
+                Call(UpHttpsRedirectRestart_routine.address, {req});
+                got.push_back({Rd(req + kUhrSocket), Rd(req + kUhrInUse), Rd(req + kUhrResolveBlock)});
+            } else {
+                got.push_back({Call(UpHttpsRequestRelease_routine.address, {req}), Rd(req + kUhrInUse)});
+            }
+            Receive();
+            ends.push_back(Ends(from));
+        }
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<std::vector<u32>>{{1, 0}, {~0u, 1, 0}})) << "released; restarted without a socket";
+    EXPECT_EQ(ends, (std::vector<std::vector<u32>>{{kTcpFin}, {kTcpFin}})) << "one FIN each, no reset";
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(forwarded, std::vector<u32>{blocks[1]}) << "only the restart hands the block on";
+    EXPECT_EQ(live.count(blocks[1]), 0u) << "and frees it";
 }
 
 } // namespace

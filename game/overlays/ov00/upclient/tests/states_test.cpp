@@ -1,9 +1,12 @@
 // The step machine and its first states: URLs taken apart, dotted hosts and
 // resolved names, the order states run in within one step, redirects, the
-// status mapping and the one report at the end.
+// status mapping and the one report at the end. Names are resolved and the
+// end of a connection seen over the real socket wrappers and IP stack.
 #include <cstdlib>
+#include <map>
 
 #include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
+#include "game/overlays/ov00/upclient/tests/upclient_ip_fixture.h"
 
 namespace upclient_test {
 namespace {
@@ -118,28 +121,6 @@ TEST_F(UpStepTest, ADottedHostGoesFromTheUrlToTheConnectionInOneStep) {
     EXPECT_EQ(Peek32(req + kUhrSslMode), 0u);
 }
 
-TEST_F(UpStepTest, ANameIsResolvedAndItsAddressTakenInTheSameStep) {
-    Url("https://name.example/");
-    Fake(ULibResolveHost_routine.address, [this](u32* r) {
-        EXPECT_EQ(String(r[0]), "proxy.example") << "the process-wide proxy comes before the URL's host";
-        EXPECT_EQ(r[1], req + kUhrResolveBlock);
-        nds->Poke32(r[1], kBlock);
-        return 0u;
-    });
-    Fake(ULibResolveFree_routine.address, [](u32* r) {
-        EXPECT_EQ(r[0], kBlock);
-        return 0x0302A8C0u;
-    });
-    Plant32(kProxyRecord, OwnedText("proxy.example"));
-    EXPECT_EQ(Step(), 0u);
-    EXPECT_EQ(notified, (std::vector<u32>{0, 1, 2, 3}));
-    EXPECT_EQ(Peek32(req + kUhrHostAddress), 0x0302A8C0u);
-    EXPECT_EQ(Peek32(req + kUhrResolveBlock), 0u);
-    EXPECT_EQ(Peek32(req + kUhrSslMode), 1u) << "switched on for the secure scheme before state 1";
-    EXPECT_EQ(Peek16(req + kUhrHostPort), 443u);
-    EXPECT_EQ(ran, (std::vector<u32>{3}));
-}
-
 TEST_F(UpStepTest, TheRequestsOwnProxyComesFirstAndAPendingBlockSkipsTheLookup) {
     Plant32(kProxyRecord, OwnedText("global.example"));
     Plant32(req + kUhrProxyHost, OwnedText("192.168.0.9"));
@@ -155,6 +136,8 @@ TEST_F(UpStepTest, TheRequestsOwnProxyComesFirstAndAPendingBlockSkipsTheLookup) 
     EXPECT_EQ(Peek32(req + kUhrHostAddress), 0xCAFE0000u) << "no conversion with a lookup pending";
 }
 
+// The lookup's answers here are ones the real resolver does not give at will:
+// a block without an address, or holding address 0.
 TEST_F(UpStepTest, FailuresOfTheFirstStatesEndTheRequestInTheSameStep) {
     struct Case {
         const char* what;
@@ -163,7 +146,6 @@ TEST_F(UpStepTest, FailuresOfTheFirstStatesEndTheRequestInTheSameStep) {
     } cases[] = {
         {"an unparsed URL", "gopher://x/", 0, 0, kUpHttpsErrorBadUrl, 1, 0},
         {"a port of 0", "http://x:0/", 0, 0, kUpHttpsErrorBadUrl, 1, 0},
-        {"a name that does not resolve", "http://x.example/", ~0u, 0, kUpHttpsErrorNoHost, 2, 0},
         {"a block without an address", "http://x.example/", 0, ~0u, kUpHttpsErrorNoHost, 3, 1},
         {"a block holding address 0", "http://x.example/", 0, 0, kUpHttpsErrorNoHost, 3, 1},
     };
@@ -233,19 +215,6 @@ TEST_F(UpStepTest, ARedirectFoundInAStepStartsOverAtTheNextStep) {
     EXPECT_EQ(ran, (std::vector<u32>{9, 3}));
 }
 
-TEST_F(UpStepTest, TheEndOfConnectionCodeFinishesOnlyOnceNothingIsLeftToRead) {
-    Plant32(req + kUhrState, 10);
-    Plant32(req + kUhrError, kUpHttpsErrorEndOfConnection);
-    Plant32(req + kUhrSocket, 0x02190000);
-    Returns(ULibSockCanRead_routine.address, 1);
-    EXPECT_EQ(Step(), 0u);
-    EXPECT_EQ(CallsTo(ULibSockCanRead_routine.address).at(0).r0, 0x02190000u);
-    EXPECT_TRUE(CallsTo(kDone).empty());
-    Returns(ULibSockCanRead_routine.address, 0);
-    EXPECT_EQ(Step(), 1u);
-    EXPECT_EQ(CallsTo(kDone).at(0).r1, kUpHttpsErrorEndOfConnection);
-}
-
 TEST_F(UpStepTest, OnlyClientAndServerErrorStatusesBecomeErrorCodes) {
     struct Case {
         u32 status, error;
@@ -259,6 +228,142 @@ TEST_F(UpStepTest, OnlyClientAndServerErrorStatusesBecomeErrorCodes) {
         Call(UpHttpStatusToError_routine, {req});
         EXPECT_EQ(Peek32(req + kUhrError), c.error) << static_cast<s32>(c.status);
     }
+}
+
+// The step over the real socket wrappers and IP stack: names asked of the
+// stack's name servers, which the link peer answers with an address or a
+// name error; the end-of-connection check on a real connection. The states
+// from 3 on stay other modules' and are played as no-ops.
+class UpStepIpTest : public UpClientIpTest {
+protected:
+    static constexpr u32 kProgress = 0x02081000, kDone = 0x02082000, kTexts = 0x0210B000, kProxyRecord = 0x0210B800,
+                         kConfigWord = 0x021D0500, kStackConfig = 0x021D0510, kHostBlock = 0x021D0600,
+                         kNameBuffer = 0x021D0700, kResolveAlloc = 0x021D0800, kResolveFree = 0x021D0810,
+                         kResolveBlock = 0x021E0000;
+    static constexpr u32 kServer1 = 0x08080808, kServer2 = 0x08080404;
+    std::map<std::string, u32> names{{"proxy.example", 0xC0A80302}}; // 192.168.3.2
+    std::vector<std::string> queries;
+    std::vector<u32> notified, ran, done; // progress states, later states run, done codes
+    u32 req = 0;
+
+    void SetUp() override {
+        UpClientIpTest::SetUp();
+        PlantText(kTexts, "http://");
+        PlantText(kTexts + 16, "https://");
+        PlantText(kTexts + 32, ":/");
+        PlantText(kTexts + 48, "/");
+        Wr(kUpHttpsPlainPrefixPool, kTexts);
+        Wr(kUpHttpsSecureUrlPrefixPool, kTexts + 16);
+        Wr(kUpHttpsHostDelimitersPool, kTexts + 32);
+        Wr(kUpHttpsDefaultPathPool, kTexts + 48);
+        Wr(kUpHttpsSecurePortPool, 443);
+        Wr(kUpHttpsProxyHostPool, kProxyRecord);
+        Wr(kProxyRecord, 0);
+        for (u32 i = 0; i < 4; i++) Wr(0x022F9FA0 + 4 * i, 0x02070000 + 4 * i);
+        Fake(kProgress, [this](u32* r) { notified.push_back(r[1]); });
+        Fake(kDone, [this](u32* r) {
+            done.push_back(r[1]);
+            return 1u;
+        });
+        const u32 later[8] = {UpHttpsStateConnect_routine.address,      UpHttpsStateSslHandshake_routine.address,
+                              UpHttpsStateSendHead_routine.address,     UpHttpsStateSendBody_routine.address,
+                              UpHttpsStateWaitResponse_routine.address, UpHttpsStateStatusLine_routine.address,
+                              UpHttpsStateHeader_routine.address,       UpHttpsStateBody_routine.address};
+        for (u32 k = 3; k <= 10; k++) {
+            Fake(later[k - 3], [this, k](u32* r) {
+                EXPECT_EQ(r[0], req);
+                ran.push_back(k);
+            });
+        }
+        // The name servers and the lookup's work block, as the resolver tests have them.
+        PlantResolverWords(kConfigWord, kStackConfig, kResolveAlloc, kResolveFree, kServer1, kServer2);
+        PlantHostEntryWords(kHostBlock, kNameBuffer, 32);
+        Fake(kResolveAlloc, [](u32* r) {
+            EXPECT_EQ(r[0], kSockResolveBlockBytes);
+            return kResolveBlock;
+        });
+        Fake(kResolveFree, [](u32* r) { EXPECT_EQ(r[0], kResolveBlock); });
+        // The release's shutdown and close run the layer's own handlers; the peer answers a FIN with its own.
+        Wr(kSockCloseHandlerPool, SockCloseHandler_routine.address);
+        Wr(kSockShutdownHandlerPool, SockShutdownHandler_routine.address);
+        onSegment = [this, data = onSegment](const Segment& s) {
+            data(s);
+            if ((s.flags & kTcpFin) != 0) Answer(s, kTcpFin | kTcpAckFlag);
+        };
+        // Each A query answered from `names`, or a name error.
+        onFrame = [this](const Bytes_& f) {
+            if (f.size() < 42 || f[23] != 17) return;
+            const std::string name = socktest::DnsQueryName(f);
+            queries.push_back(name);
+            const auto known = names.find(name);
+            toConsole.push_back(
+                socktest::DnsAnswer(f, known != names.end(), known != names.end() ? known->second : 0));
+        };
+    }
+    // Inside Start: a request for `url` with its callbacks.
+    void NewRequest(const std::string& url) {
+        req = Create();
+        Wr(req + kUhrProgressCallback, kProgress);
+        Wr(req + kUhrDoneCallback, kDone);
+        Wr(req + kUhrUrl, OwnedText(url));
+    }
+    u32 Step() { return Call(UpHttpsStep_routine.address, {req}); }
+};
+
+TEST_F(UpStepIpTest, ANameIsResolvedAndItsAddressTakenInTheSameStep) {
+    std::vector<u32> got;
+    Start([&] {
+        StartLayer();
+        NewRequest("https://name.example/");
+        Wr(kProxyRecord, OwnedText("proxy.example"));
+        got = {Step(), Rd(req + kUhrHostAddress), Rd(req + kUhrResolveBlock), Rd(req + kUhrSslMode),
+               Rd16(req + kUhrHostPort)};
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(queries, std::vector<std::string>{"proxy.example"})
+        << "the process-wide proxy comes before the URL's host";
+    EXPECT_EQ(got, (std::vector<u32>{0, 0x0203A8C0, 0, 1, 443})) << "network order; the block released";
+    EXPECT_EQ(notified, (std::vector<u32>{0, 1, 2, 3}));
+    EXPECT_EQ(ran, (std::vector<u32>{3}));
+}
+
+TEST_F(UpStepIpTest, ANameThatDoesNotResolveEndsTheRequestInTheSameStep) {
+    std::vector<u32> got;
+    Start([&] {
+        StartLayer();
+        NewRequest("http://x.example/");
+        got = {Step(), Rd(req + kUhrResolveBlock), Rd(req + kUhrInUse), Step()};
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(queries, (std::vector<std::string>{"x.example", "x.example"})) << "each server in turn";
+    EXPECT_EQ(got, (std::vector<u32>{1, 0, 0, 0})) << "released; a further step does nothing";
+    EXPECT_EQ(done, std::vector<u32>{kUpHttpsErrorNoHost});
+    EXPECT_EQ(notified.size(), 2u);
+    EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(UpStepIpTest, TheEndOfConnectionCodeFinishesOnlyOnceNothingIsLeftToRead) {
+    std::vector<u32> got;
+    Start([&] {
+        const u32 s = Connected();
+        req = Request(s);
+        Wr(req + kUhrProgressCallback, kProgress);
+        Wr(req + kUhrDoneCallback, kDone);
+        Wr(req + kUhrState, 10);
+        Wr(req + kUhrError, kUpHttpsErrorEndOfConnection);
+        PeerData("tail");
+        got.push_back(Step());
+        got.push_back(static_cast<u32>(done.size()));
+        got.push_back(Call(ULibSockRecv_routine.address, {s, kData, 64, 0}));
+        got.push_back(Step());
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{0, 0, 4, 1})) << "unread data holds the end back";
+    EXPECT_EQ(done, std::vector<u32>{kUpHttpsErrorEndOfConnection});
+    EXPECT_EQ(ran, (std::vector<u32>{10, 10}));
+    bool fin = false;
+    for (const Segment& seg : segments) fin = fin || (seg.flags & kTcpFin) != 0;
+    EXPECT_TRUE(fin) << "the release shut the connection";
 }
 
 } // namespace
