@@ -1,6 +1,8 @@
-// The datagram send path over doubles of the socket wrappers, with the
-// manager's real address-error handlers and shut-down behind it; the sent
-// hook is reached through the real datagram report.
+// The datagram send path over doubles of the socket API, for what the real
+// socket layer cannot be brought to (send_ip_test.cpp has the rest): a socket
+// not writable, a short send, each error code; the manager's real
+// address-error handlers and shut-down behind it, the sent hook reached
+// through the real datagram report.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -30,16 +32,6 @@ protected:
     };
     std::vector<Hooked> hooked;
 };
-
-TEST_F(PeerSendTest, SendsToTheAddressRecordOfThePeer) {
-    PlantString(kText, "abc");
-    EXPECT_EQ(Send(kText, ~0u), 1u);
-    ASSERT_EQ(wire.size(), 1u);
-    EXPECT_EQ(wire[0].to, (std::vector<u8>{8, 2, 0x12, 0x34, 0xC0, 0xA8, 0x01, 0x0A}));
-    EXPECT_EQ(wire[0].bytes, (std::vector<u8>{'a', 'b', 'c', 0})) << "the terminating zero goes too";
-    EXPECT_EQ(Send(0, 9), 1u);
-    EXPECT_TRUE(wire.at(1).bytes.empty()) << "null data is an empty text";
-}
 
 TEST_F(PeerSendTest, PollsForWritabilityExceptInModeThree) {
     writable = 0;

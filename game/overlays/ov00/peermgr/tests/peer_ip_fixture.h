@@ -1,0 +1,135 @@
+// A datagram peer manager over the real upper-library wrappers, socket layer
+// and IP stack (ulib_ip_fixture.h): its socket a real datagram socket, its
+// entry hash and closed list made by the real containers, and every datagram
+// it sends read back from the link as the peer receives it, in the capture
+// form of peer_link_fixture.h. The millisecond clock and the payload
+// normalisation are not translated and are played by their contracts.
+#pragma once
+
+#include <vector>
+
+#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/peermgr/tests/peer_link_fixture.h"
+#include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
+#include "game/overlays/ov00/ulib/tests/ulib_ip_fixture.h"
+
+namespace peerlink_test {
+
+class PeerIpTest : public ulib_test::ULibIpTest {
+protected:
+    // Clear of the socket rig's records and heap and of the upper library's.
+    static constexpr u32 kManager = 0x021C0000, kData = 0x021C1000, kClosedRelease = 0x021C2000;
+    // 10.0.0.5 as it lies in memory, a port in host order.
+    static constexpr u32 kPeerAddress = 0x0500000A, kPeerPort = 0x1234;
+    u32 ms = 50000;
+
+    void SetUp() override {
+        ULibIpTest::SetUp();
+        // The key hash takes its bucket by the library divide.
+        Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
+        Fake(ULibMilliseconds_routine.address, [this](u32*) { return ms; });
+        // Null data becomes an empty text of length 0; -1 counts the text and its zero.
+        Fake(UpPeerPayloadNormalize_routine.address, [this](u32* r) {
+            if (Rd(r[0]) == 0) {
+                nds->ARM9Write8(kData + 0xF10, 0);
+                Wr(r[0], kData + 0xF10);
+                Wr(r[1], 0);
+            } else if (Rd(r[1]) == ~0u) {
+                u32 n = 0;
+                while (Rd8(Rd(r[0]) + n) != 0) n++;
+                Wr(r[1], n + 1);
+            }
+        });
+        Fake(kClosedRelease, [](u32*) {});
+        Fake(UpPeerEntryAllocate_routine.address, [this](u32*) { return Allocate(kUpPeerEntryBytes); });
+    }
+
+    // Inside a guest thread: a new entry for (address, port) from the real
+    // entry creation, in `state`.
+    u32 NewEntry(u32 state, u32 address = kPeerAddress, u32 port = kPeerPort) {
+        const u32 slot = kData + 0xF00;
+        EXPECT_EQ(Call(UpPeerEntryAdd_routine.address, {kManager, slot, address, port}), kUpPeerOk);
+        const u32 e = Rd(slot);
+        Wr(e + kUpPeerEntryState, state);
+        Wr(e + kUpPeerEntryOpenedByUs, 1);
+        return e;
+    }
+
+    // Inside a guest thread: the layer started and the manager of a started
+    // session layer on a new datagram socket, in `mode`.
+    void StartManager(u32 mode) {
+        StartLayer();
+        const u32 s = Call(ULibSockSocket_routine.address, {2, 2, 0});
+        ASSERT_NE(s, ~0u);
+        for (u32 a = 0; a < kUpPeerMgrBytes; a += 4) Wr(kManager + a, 0);
+        Wr(kManager + kUpPeerMgrSocket, s);
+        Wr(kManager + kUpPeerMgrSendCapacity, 0x400);
+        Wr(kManager + kUpPeerMgrRecvCapacity, 0x200);
+        Wr(kManager + kUpPeerMgrMode, mode);
+        Wr(kManager + kUpPeerMgrPrefixLength, mode == kUpPeerModeUnbound ? 0 : mode);
+        recomp.regs[13] -= 8;
+        RecompWrite32(recomp.regs[13], UpPeerKeyCompare_routine.address);
+        RecompWrite32(recomp.regs[13] + 4, 0);
+        const u32 hash = Call(ULibHashCreate_routine.address,
+                              {4, kUpPeerHashBuckets, kUpPeerHashBucketCapacity, UpPeerKeyHash_routine.address});
+        recomp.regs[13] += 8;
+        ASSERT_NE(hash, 0u);
+        Wr(kManager + kUpPeerMgrHash, hash);
+        const u32 closed = Call(ULibArrayCreate_routine.address, {4, kUpPeerClosedCapacity, kClosedRelease});
+        ASSERT_NE(closed, 0u);
+        Wr(kManager + kUpPeerMgrClosedList, closed);
+    }
+
+    // A data message of the plain mode as the peer counts it: tag, kind,
+    // sequence and acknowledgement high byte first, payload.
+    static std::vector<u8> Plain(u32 seq, u32 ack, u8 payload) {
+        return {kTag0,
+                kTag1,
+                static_cast<u8>(kUpPeerKindData),
+                static_cast<u8>(seq >> 8),
+                static_cast<u8>(seq),
+                static_cast<u8>(ack >> 8),
+                static_cast<u8>(ack),
+                payload};
+    }
+    // A pending message already in the send buffer: its datagram and record.
+    void PlantPending(u32 e, u32 seq, const std::vector<u8>& datagram, u32 sentAt) {
+        const u32 buf = e + kUpPeerEntrySendBuffer, used = Rd(buf + kUpPeerBufPosition);
+        Plant(Rd(buf + kUpPeerBufData) + used, datagram);
+        Wr(buf + kUpPeerBufPosition, used + static_cast<u32>(datagram.size()));
+        const u32 list = Rd(e + kUpPeerEntryPending), n = Rd(list + kUlaCount);
+        ASSERT_LT(n, Rd(list + kUlaCapacity));
+        const u32 rec = Rd(list + kUlaData) + n * Rd(list + kUlaElementSize);
+        Wr(rec + kUpPeerQueueOffset, used);
+        Wr(rec + kUpPeerQueueLength, static_cast<u32>(datagram.size()));
+        nds->ARM9Write16(rec + kUpPeerQueueSeq, static_cast<u16>(seq));
+        nds->ARM9Write16(rec + 10, 0);
+        Wr(rec + kUpPeerQueueTime, sentAt);
+        Wr(list + kUlaCount, n + 1);
+    }
+
+    // The UDP datagrams the link carried, as the capture form has them: the
+    // destination record (length, family, port and address in network order)
+    // and the payload.
+    std::vector<Wire> Wires() const {
+        std::vector<Wire> out;
+        for (const ulib_test::Bytes_& f : frames) {
+            if (f.size() < 42 || f[12] != 0x08 || f[13] != 0x00 || f[23] != 17) continue;
+            Wire w;
+            w.to = {8, 2, f[36], f[37], f[30], f[31], f[32], f[33]};
+            w.bytes.assign(f.begin() + 42, f.begin() + 34 + iptest::Be16(f, 38));
+            out.push_back(w);
+        }
+        return out;
+    }
+    // The local ports the UDP datagrams left from.
+    std::vector<u32> SourcePorts() const {
+        std::vector<u32> out;
+        for (const ulib_test::Bytes_& f : frames) {
+            if (f.size() >= 42 && f[23] == 17) out.push_back(iptest::Be16(f, 34));
+        }
+        return out;
+    }
+};
+
+} // namespace peerlink_test
