@@ -1,36 +1,52 @@
-// The handshake messages byte for byte, framed by a double of the manager's
-// message start as its contract gives it and sent by the real message send,
-// and the entry states of accept and refuse.
+// The handshake messages byte for byte as the link carries them, framed by a
+// double of the manager's message start as its contract gives it and sent by
+// the real message send over the real socket layer, and the entry states of
+// accept and refuse.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <vector>
 
-#include "game/overlays/ov00/peermgr/tests/peer_link_fixture.h"
+#include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
 
 namespace peermgr_handshake_test {
 namespace {
 using namespace peerlink_test;
 
-constexpr u32 kSeed = 0x02112000, kText = 0x02112100, kHooks = 0x02112200;
-
-class PeerHandshakeTest : public PeerLinkTest {
+class PeerHandshakeTest : public PeerIpTest {
 protected:
+    static constexpr u32 kSeed = kData + 0x200, kText = kData + 0x300, kHooks = kData + 0x400;
+
     void SetUp() override {
-        PeerLinkTest::SetUp();
-        kEntry = NewEntry(0, kPeerAddress, kPeerPort, 0);
-        Fill(kEntry + kUpPeerEntryHooks, kUpPeerHooksBytes, 0);
-        Plant32(kEntry + kUpPeerEntrySendBuffer + kUpPeerBufCapacity, 0x100);
-        Put16(kEntry + kUpPeerEntrySendSeq, 0x0102);
-        Put16(kEntry + kUpPeerEntryExpectSeq, 0x0A0B);
-        for (u32 i = 0; i < kUpPeerTokenBytes; i++) Put8(kSeed + i, 0x40 + i);
+        PeerIpTest::SetUp();
+        ModelMessageStart();
+        for (u32 i = 0; i < kUpPeerTokenBytes; i++) nds->ARM9Write8(kSeed + i, static_cast<u8>(0x40 + i));
+        Plant(kText, {'n', 'o', 0});
     }
-    void Mode2() { SetMode(kUpPeerModePrefixed); }
-    std::vector<std::vector<u8>> Sent() {
+    // Inside a guest thread: the manager in the plain mode and one entry
+    // with no hooks, a 256-byte send buffer and sequences 0102 and 0A0B.
+    void StartWithEntry() {
+        StartManager(kUpPeerModePlain);
+        entry = NewEntry(0);
+        for (u32 a = 0; a < kUpPeerHooksBytes; a += 4) Wr(entry + kUpPeerEntryHooks + a, 0);
+        Wr(entry + kUpPeerEntrySendBuffer + kUpPeerBufCapacity, 0x100);
+        Restart();
+        nds->ARM9Write16(entry + kUpPeerEntryExpectSeq, 0x0A0B);
+    }
+    // The send sequence back at 0102 and the send buffer empty.
+    void Restart() {
+        nds->ARM9Write16(entry + kUpPeerEntrySendSeq, 0x0102);
+        Wr(entry + kUpPeerEntrySendBuffer + kUpPeerBufPosition, 0);
+    }
+    void Mode2() {
+        Wr(kManager + kUpPeerMgrMode, kUpPeerModePrefixed);
+        Wr(kManager + kUpPeerMgrPrefixLength, 2);
+    }
+    std::vector<std::vector<u8>> Sent() const {
         std::vector<std::vector<u8>> out;
-        for (const Wire& w : wire) out.push_back(w.bytes);
+        for (const Wire& w : Wires()) out.push_back(w.bytes);
         return out;
     }
-    u32 kEntry = 0;
     static std::vector<u8> SeedBytes() {
         std::vector<u8> v;
         for (u32 i = 0; i < kUpPeerTokenBytes; i++) v.push_back(static_cast<u8>(0x40 + i));
@@ -40,101 +56,166 @@ protected:
         a.insert(a.end(), b.begin(), b.end());
         return a;
     }
+    u32 entry = 0;
 };
 
 TEST_F(PeerHandshakeTest, HelloCarriesTheSeedAfterTheHeader) {
-    EXPECT_EQ(Call(UpPeerSendHello_routine, {kEntry, kSeed}).r0, 1u);
-    Mode2();
-    EXPECT_EQ(Call(UpPeerSendHello_routine, {kEntry, kSeed}).r0, 1u);
-    ASSERT_EQ(wire.size(), 2u);
-    EXPECT_EQ(Sent()[0], Join({kTag0, kTag1, 1, 0x01, 0x02, 0x0A, 0x0B}, SeedBytes()));
-    EXPECT_EQ(Sent()[1], Join({39, 0, kTag0, kTag1, 1, 0x01, 0x03, 0x0A, 0x0B}, SeedBytes()));
-    const auto begins = CallsTo(UpPeerMsgBegin_routine.address);
-    EXPECT_EQ(begins.at(0).r2, 39u);
-    EXPECT_EQ(begins.at(1).r2, 41u);
-    EXPECT_EQ(Peek32(kEntry + kUpPeerEntrySendBuffer + kUpPeerBufPosition), 39u + 41u);
+    std::vector<u32> got;
+    Start([&] {
+        StartWithEntry();
+        got.push_back(Call(UpPeerSendHello_routine.address, {entry, kSeed}));
+        Mode2();
+        got.push_back(Call(UpPeerSendHello_routine.address, {entry, kSeed}));
+        got.push_back(Rd(entry + kUpPeerEntrySendBuffer + kUpPeerBufPosition));
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{1, 1, 39 + 41}));
+    EXPECT_EQ(beginTotals, (std::vector<u32>{39, 41}));
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], Join({kTag0, kTag1, 1, 0x01, 0x02, 0x0A, 0x0B}, SeedBytes()));
+    EXPECT_EQ(sent[1], Join({39, 0, kTag0, kTag1, 1, 0x01, 0x03, 0x0A, 0x0B}, SeedBytes()));
+    EXPECT_EQ(Wires()[0].to, (std::vector<u8>{8, 2, 0x12, 0x34, 10, 0, 0, 5}));
 }
 
 TEST_F(PeerHandshakeTest, AcceptAndRefuseMessages) {
-    Mode2();
-    PlantString(kText, "no");
     struct Case {
         const char* name;
-        const fen::Routine* routine;
-        std::vector<u32> args;
+        bool refuse;
+        u32 text, length;
         std::vector<u8> message;
-    } cases[] = {
-        {"accept", &UpPeerSendAccept_routine, {kEntry}, {7, 0, kTag0, kTag1, 4, 0x01, 0x02, 0x0A, 0x0B}},
-        {"refuse, no reason",
-         &UpPeerSendRefuse_routine,
-         {kEntry, 0, 0},
-         {7, 0, kTag0, kTag1, 5, 0x01, 0x02, 0x0A, 0x0B}},
-        {"refuse",
-         &UpPeerSendRefuse_routine,
-         {kEntry, kText, 3},
-         {10, 0, kTag0, kTag1, 5, 0x01, 0x02, 0x0A, 0x0B, 'n', 'o', 0}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        wire.clear();
-        Put16(kEntry + kUpPeerEntrySendSeq, 0x0102);
-        Plant32(kEntry + kUpPeerEntrySendBuffer + kUpPeerBufPosition, 0);
-        EXPECT_EQ(CallWith(c.routine->address, c.args).r0, 1u);
-        ASSERT_EQ(wire.size(), 1u);
-        EXPECT_EQ(Sent()[0], c.message);
+    const std::vector<Case> cases = {
+        {"accept", false, 0, 0, {7, 0, kTag0, kTag1, 4, 0x01, 0x02, 0x0A, 0x0B}},
+        {"refuse, no reason", true, 0, 0, {7, 0, kTag0, kTag1, 5, 0x01, 0x02, 0x0A, 0x0B}},
+        {"refuse", true, kText, 3, {10, 0, kTag0, kTag1, 5, 0x01, 0x02, 0x0A, 0x0B, 'n', 'o', 0}},
+    };
+    std::vector<u32> results;
+    Start([&] {
+        StartWithEntry();
+        Mode2();
+        for (const Case& c : cases) {
+            Restart();
+            results.push_back(c.refuse ? Call(UpPeerSendRefuse_routine.address, {entry, c.text, c.length})
+                                       : Call(UpPeerSendAccept_routine.address, {entry}));
+        }
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(results, (std::vector<u32>{1, 1, 1}));
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); i++) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(sent[i], cases[i].message);
     }
 }
 
 TEST_F(PeerHandshakeTest, SendersStopOrGiveUpAsTheFramingSays) {
-    // No room: the framing closed the entry; nothing is appended or sent.
-    Plant32(kEntry + kUpPeerEntrySendBuffer + kUpPeerBufPosition, 0x100 - 38);
-    EXPECT_EQ(Call(UpPeerSendHello_routine, {kEntry, kSeed}).r0, 1u);
-    EXPECT_EQ(overflows, std::vector<u32>{kEntry});
-    EXPECT_TRUE(wire.empty());
-    EXPECT_EQ(Peek32(kEntry + kUpPeerEntrySendBuffer + kUpPeerBufPosition), 0x100u - 38);
-    // The send stopped, or the framing reported the manager gone: 0.
-    Plant32(kEntry + kUpPeerEntrySendBuffer + kUpPeerBufPosition, 0);
-    EXPECT_EQ(Call(UpPeerSendAccept_routine, {kEntry}).r0, 1u);
-    SendsFailFatally();
-    EXPECT_EQ(Call(UpPeerSendAccept_routine, {kEntry}).r0, 0u);
-    beginStops = true;
-    EXPECT_EQ(Call(UpPeerSendRefuse_routine, {kEntry, kText, 3}).r0, 0u);
-    EXPECT_EQ(wire.size(), 2u);
+    std::vector<u32> got;
+    Start([&] {
+        StartWithEntry();
+        // No room: the framing closed the entry; nothing is appended or sent.
+        Wr(entry + kUpPeerEntrySendBuffer + kUpPeerBufPosition, 0x100 - 38);
+        got.push_back(Call(UpPeerSendHello_routine.address, {entry, kSeed}));
+        got.push_back(Rd(entry + kUpPeerEntrySendBuffer + kUpPeerBufPosition));
+        // The framing reported the manager gone: 0, nothing sent.
+        Restart();
+        beginStops = true;
+        got.push_back(Call(UpPeerSendRefuse_routine.address, {entry, kText, 3}));
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{1, 0x100 - 38, 0}));
+    EXPECT_EQ(beginOverflows, std::vector<u32>{entry});
+    EXPECT_TRUE(Wires().empty());
+}
+
+// A send the socket layer refuses for good (-28, no such socket) shuts the
+// manager down, and the answer reports 0.
+TEST_F(PeerHandshakeTest, AnAnswerOnALostSocketFailsTheManager) {
+    // The session layer's entry walk the shutdown makes: its guard word and
+    // visitor behind their words.
+    constexpr u32 kGuard = kData + 0x500, kVisit = 0x021C2020, kNoSocket = kData + 0x600;
+    Wr(kSvcrItemReleaseGuardPool, kGuard);
+    Wr(kGuard, 0);
+    Wr(kSvcrItemReleaseRoutinePool, kVisit);
+    Fake(kVisit, [](u32*) {});
+    std::vector<u32> got;
+    Start([&] {
+        StartWithEntry();
+        // The manager's block, as the allocator gave it out.
+        live[kManager] = kUpPeerMgrBytes;
+        Wr(kManager + kUpPeerMgrMode, kUpPeerModeUnbound);
+        Wr(kManager + kUpPeerMgrPrefixLength, 0);
+        got.push_back(Call(UpPeerSendAccept_routine.address, {entry}));
+        for (u32 a = 0; a < 0x40; a += 4) Wr(kNoSocket + a, 0);
+        Wr(kManager + kUpPeerMgrSocket, kNoSocket);
+        Restart();
+        got.push_back(Call(UpPeerSendAccept_routine.address, {entry}));
+        got.push_back(LastError());
+        got.push_back(Rd(kManager + kUpPeerMgrFatal));
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{1, 0, static_cast<u32>(-28), 1}));
+    EXPECT_EQ(Wires().size(), 1u);
 }
 
 TEST_F(PeerHandshakeTest, AcceptAndRefuseActOnlyOnAPendingRequest) {
     struct Case {
         u32 state, withdrawn;
         u32 acceptResult, stateAfterAccept, stateAfterRefuse;
-    } cases[] = {
+    };
+    const Case cases[] = {
         {kUpPeerStateRequested, 0, 1, kUpPeerStateConnected, kUpPeerStateRefused},
         {kUpPeerStateRequested, 1, 0, kUpPeerStateRequested, kUpPeerStateRefused},
         {kUpPeerStateIncoming, 0, 0, kUpPeerStateIncoming, kUpPeerStateIncoming},
         {kUpPeerStateConnected, 1, 0, kUpPeerStateConnected, kUpPeerStateConnected},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.state << " " << c.withdrawn);
-        for (bool accept : {true, false}) {
-            wire.clear();
-            Plant32(kEntry + kUpPeerEntryState, c.state);
-            Plant32(kEntry + kUpPeerEntryWithdrawn, c.withdrawn);
-            Plant32(kEntry + kUpPeerEntrySendBuffer + kUpPeerBufPosition, 0);
-            u32 want;
-            if (accept) {
-                EXPECT_EQ(Call(UpPeerAccept_routine, {kEntry, 0}).r0, c.acceptResult);
-                want = c.stateAfterAccept;
-            } else {
-                Call(UpPeerRefuse_routine, {kEntry, 0, ~0u});
-                want = c.stateAfterRefuse;
+    // What each call left: its result, the state, the withdrawn flag and
+    // the datagrams it sent.
+    struct Seen {
+        u32 result, state, withdrawn;
+        std::vector<std::vector<u8>> sent;
+    };
+    std::vector<Seen> seen;
+    Start([&] {
+        StartWithEntry();
+        for (const Case& c : cases) {
+            for (bool accept : {true, false}) {
+                Restart();
+                Wr(entry + kUpPeerEntryState, c.state);
+                Wr(entry + kUpPeerEntryWithdrawn, c.withdrawn);
+                const size_t before = Sent().size();
+                Seen s{0, 0, 0, {}};
+                if (accept) {
+                    s.result = Call(UpPeerAccept_routine.address, {entry, 0});
+                } else {
+                    Call(UpPeerRefuse_routine.address, {entry, 0, ~0u});
+                }
+                s.state = Rd(entry + kUpPeerEntryState);
+                s.withdrawn = Rd(entry + kUpPeerEntryWithdrawn);
+                const auto sent = Sent();
+                s.sent.assign(sent.begin() + static_cast<std::ptrdiff_t>(before), sent.end());
+                seen.push_back(s);
             }
-            EXPECT_EQ(Peek32(kEntry + kUpPeerEntryState), want);
-            EXPECT_EQ(Peek32(kEntry + kUpPeerEntryWithdrawn), 0u);
-            const bool answered = c.state == kUpPeerStateRequested && (!accept || c.withdrawn == 0);
-            ASSERT_EQ(wire.size(), answered ? 1u : 0u);
-            if (answered) {
-                EXPECT_EQ(Sent()[0].at(2), accept ? 4u : 5u);
-                EXPECT_EQ(Sent()[0].size(), 7u) << "a null reason sends an empty body";
-            }
+        }
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(seen.size(), 8u);
+    for (size_t i = 0; i < seen.size(); i++) {
+        const Case& c = cases[i / 2];
+        const bool accept = i % 2 == 0;
+        SCOPED_TRACE(testing::Message() << c.state << " " << c.withdrawn << (accept ? " accept" : " refuse"));
+        const Seen& s = seen[i];
+        if (accept) {
+            EXPECT_EQ(s.result, c.acceptResult);
+        }
+        EXPECT_EQ(s.state, accept ? c.stateAfterAccept : c.stateAfterRefuse);
+        EXPECT_EQ(s.withdrawn, 0u);
+        const bool answered = c.state == kUpPeerStateRequested && (!accept || c.withdrawn == 0);
+        ASSERT_EQ(s.sent.size(), answered ? 1u : 0u);
+        if (answered) {
+            EXPECT_EQ(s.sent[0].at(2), accept ? 4u : 5u);
+            EXPECT_EQ(s.sent[0].size(), 7u) << "a null reason sends an empty body";
         }
     }
 }
@@ -142,25 +223,38 @@ TEST_F(PeerHandshakeTest, AcceptAndRefuseActOnlyOnAPendingRequest) {
 TEST_F(PeerHandshakeTest, AcceptTakesHooksOnlyWhenGiven) {
     const u32 old[] = {0x02300000, 0, 0x02300200, 0};
     const u32 given[] = {0x02310000, 0x02310100, 0x02310200, 0x02310300};
-    for (u32 i = 0; i < 4; i++)
-        Plant32(kEntry + kUpPeerEntryHooks + 4 * i, old[i]), Plant32(kHooks + 4 * i, given[i]);
-    Plant32(kEntry + kUpPeerEntryState, kUpPeerStateRequested);
-    EXPECT_EQ(Call(UpPeerAccept_routine, {kEntry, 0}).r0, 1u);
-    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek32(kEntry + kUpPeerEntryHooks + 4 * i), old[i]);
-    Plant32(kEntry + kUpPeerEntryState, kUpPeerStateRequested);
-    EXPECT_EQ(Call(UpPeerAccept_routine, {kEntry, kHooks}).r0, 1u);
-    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek32(kEntry + kUpPeerEntryHooks + 4 * i), given[i]);
+    std::vector<u32> got;
+    Start([&] {
+        StartWithEntry();
+        for (u32 i = 0; i < 4; i++) {
+            Wr(entry + kUpPeerEntryHooks + 4 * i, old[i]);
+            Wr(kHooks + 4 * i, given[i]);
+        }
+        for (u32 hooks : {0u, kHooks}) {
+            Wr(entry + kUpPeerEntryState, kUpPeerStateRequested);
+            got.push_back(Call(UpPeerAccept_routine.address, {entry, hooks}));
+            for (u32 i = 0; i < 4; i++) got.push_back(Rd(entry + kUpPeerEntryHooks + 4 * i));
+        }
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{1, old[0], old[1], old[2], old[3], 1, given[0], given[1], given[2], given[3]}));
 }
 
 TEST_F(PeerHandshakeTest, AnswersLeaveAnEntryReleasedDuringTheSendAlone) {
-    beginStops = true;
-    Plant32(kEntry + kUpPeerEntryState, kUpPeerStateRequested);
-    Plant32(kHooks, 0x02310000);
-    EXPECT_EQ(Call(UpPeerAccept_routine, {kEntry, kHooks}).r0, 0u);
-    EXPECT_EQ(Peek32(kEntry + kUpPeerEntryState), kUpPeerStateRequested);
-    EXPECT_EQ(Peek32(kEntry + kUpPeerEntryHookResult), 0u);
-    Call(UpPeerRefuse_routine, {kEntry, kText, 2});
-    EXPECT_EQ(Peek32(kEntry + kUpPeerEntryState), kUpPeerStateRequested);
+    std::vector<u32> got;
+    Start([&] {
+        StartWithEntry();
+        beginStops = true;
+        Wr(entry + kUpPeerEntryState, kUpPeerStateRequested);
+        Wr(kHooks, 0x02310000);
+        got.push_back(Call(UpPeerAccept_routine.address, {entry, kHooks}));
+        got.push_back(Rd(entry + kUpPeerEntryState));
+        got.push_back(Rd(entry + kUpPeerEntryHookResult));
+        Call(UpPeerRefuse_routine.address, {entry, kText, 2});
+        got.push_back(Rd(entry + kUpPeerEntryState));
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{0, kUpPeerStateRequested, 0, kUpPeerStateRequested}));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
 #include "game/overlays/ov00/peermgr/tests/peer_link_fixture.h"
 #include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
 #include "game/overlays/ov00/ulib/tests/ulib_ip_fixture.h"
@@ -129,6 +130,22 @@ protected:
             if (f.size() >= 42 && f[23] == 17) out.push_back(iptest::Be16(f, 34));
         }
         return out;
+    }
+
+    // The message start by its contract (msg_begin_model.h), for the tests
+    // whose routines frame messages: the totals it was asked for, the
+    // entries it found no room in, and a start that finds the manager gone
+    // when `beginStops`.
+    std::vector<u32> beginTotals, beginOverflows;
+    bool beginStops = false;
+    void ModelMessageStart() {
+        Fake(UpPeerMsgBegin_routine.address, [this](u32* r) -> u32 {
+            beginTotals.push_back(r[2]);
+            if (beginStops) return 0;
+            if (!peertest::ModelMsgBegin(r, kTag0, kTag1, ms, Rd(kManager + kUpPeerMgrPrefixLength) == 2))
+                beginOverflows.push_back(r[0]);
+            return 1;
+        });
     }
 };
 
