@@ -1,9 +1,12 @@
-// The control types an entry receives and the socket errors reported for one
+// The control types an entry receives, the gap request's resend read off the
+// link through the real socket layer; the socket errors reported for one
 // address, through the real close paths and the real datagram report.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <vector>
 
+#include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
 #include "game/overlays/ov00/peermgr/tests/peer_link_fixture.h"
 
 namespace peerlink_control_test {
@@ -46,35 +49,103 @@ protected:
     u32 length = 0;
 };
 
-TEST_F(PeerControlTest, EachTypeReachesItsHandlerWithTheBodyAfterTheHeader) {
-    for (u32 mode : {kUpPeerModePlain, kUpPeerModePrefixed}) {
-        SCOPED_TRACE(testing::Message() << "mode " << mode);
-        StartManager(mode);
-        wire.clear(), closes.clear();
-        fentest::callLog.calls.clear();
-        const u32 e = NewEntry(kUpPeerStateConnected);
-        for (u32 s : {10u, 11u, 12u}) PlantPending(e, s, Sequenced(kUpPeerKindData, s, 0, {1}), 0);
-        EXPECT_EQ(Control(e, kUpPeerTypeAck, {0, 11}), 1u);
-        EXPECT_EQ(PendingSeqs(e), (std::vector<u32>{11, 12}));
-        EXPECT_EQ(Control(e, kUpPeerTypeGap, {0, 12}), 1u);
-        ASSERT_EQ(wire.size(), 1u);
-        EXPECT_EQ(wire[0].bytes[Prefix() + 4], 12);
-        EXPECT_EQ(Control(e, kUpPeerTypeEchoRequest, {1, 2, 3, 4, 5, 6, 7, 8}), 1u);
-        ASSERT_EQ(CallsTo(UpPeerOnEchoRequest_routine.address).size(), 1u);
-        const auto request = CallsTo(UpPeerOnEchoRequest_routine.address)[0];
-        EXPECT_EQ(request.r1, kDatagram) << "the whole datagram";
-        EXPECT_EQ(request.r2, length);
-        EXPECT_EQ(Control(e, kUpPeerTypeEchoReply, {1, 2, 3, 4, 5, 6, 7, 8}), 1u);
-        ASSERT_EQ(CallsTo(UpPeerOnEchoReply_routine.address).size(), 1u);
-        const auto reply = CallsTo(UpPeerOnEchoReply_routine.address)[0];
-        EXPECT_EQ(reply.r1, kDatagram + Prefix() + 3) << "the body";
-        EXPECT_EQ(reply.r2, 8u);
-        for (u32 other : {99u, 105u, 7u}) {
-            EXPECT_EQ(Control(e, other, {1, 2}), 1u);
+// On the real socket layer: what a gap request resends is read off the link.
+class PeerControlIpTest : public PeerIpTest {
+protected:
+    static constexpr u32 kDatagram = kData + 0x800;
+
+    void SetUp() override {
+        PeerIpTest::SetUp();
+        Fake(UpPeerOnEchoRequest_routine.address, [this](u32* r) {
+            echoRequests.push_back({r[0], r[1], r[2]});
+            return 1u;
+        });
+        Fake(UpPeerOnEchoReply_routine.address, [this](u32* r) {
+            echoReplies.push_back({r[0], r[1], r[2]});
+            return 1u;
+        });
+    }
+    u32 Prefix() { return Rd(kManager + kUpPeerMgrPrefixLength); }
+    u32 Control(u32 e, u32 type, const Octets& body) {
+        Octets d;
+        const u32 follows = kUpPeerControlHeaderBytes + static_cast<u32>(body.size());
+        if (Prefix() == 2) d = {static_cast<u8>(follows), 0};
+        d.insert(d.end(), {kTag0, kTag1, static_cast<u8>(type)});
+        d.insert(d.end(), body.begin(), body.end());
+        Plant(kDatagram, d);
+        length = static_cast<u32>(d.size());
+        return Call(UpPeerDispatchControl_routine.address, {e, type, kDatagram, length});
+    }
+    std::vector<u32> PendingSeqs(u32 e) {
+        std::vector<u32> out;
+        const u32 list = Rd(e + kUpPeerEntryPending);
+        for (u32 i = 0; i < Rd(list + kUlaCount); i++)
+            out.push_back(Rd16(Rd(list + kUlaData) + i * Rd(list + kUlaElementSize) + kUpPeerQueueSeq));
+        return out;
+    }
+    struct Echo {
+        u32 entry, data, length;
+    };
+    std::vector<Echo> echoRequests, echoReplies;
+    u32 length = 0;
+};
+
+TEST_F(PeerControlIpTest, EachTypeReachesItsHandlerWithTheBodyAfterTheHeader) {
+    // One round per mode, each on an entry of its own port.
+    struct Round {
+        u32 mode, port, entry, prefix, lengthAtRequest;
+        std::vector<u32> results, states, pendingAfterAck;
+    };
+    std::vector<Round> rounds = {{kUpPeerModePlain, kPeerPort, 0, 0, 0, {}, {}, {}},
+                                 {kUpPeerModePrefixed, kPeerPort + 1, 0, 0, 0, {}, {}, {}}};
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        for (Round& o : rounds) {
+            Wr(kManager + kUpPeerMgrMode, o.mode);
+            Wr(kManager + kUpPeerMgrPrefixLength, o.mode);
+            o.prefix = Prefix();
+            const u32 e = o.entry = NewEntry(kUpPeerStateConnected, kPeerAddress, o.port);
+            for (u32 s : {10u, 11u, 12u}) {
+                // In mode 2 the length of what follows comes first.
+                Octets d = o.prefix == 2 ? Octets{8, 0} : Octets{};
+                const Octets plain = Plain(s, 0, 1);
+                d.insert(d.end(), plain.begin(), plain.end());
+                PlantPending(e, s, d, 0);
+            }
+            o.results.push_back(Control(e, kUpPeerTypeAck, {0, 11}));
+            o.pendingAfterAck = PendingSeqs(e);
+            o.results.push_back(Control(e, kUpPeerTypeGap, {0, 12}));
+            o.results.push_back(Control(e, kUpPeerTypeEchoRequest, {1, 2, 3, 4, 5, 6, 7, 8}));
+            o.lengthAtRequest = length;
+            o.results.push_back(Control(e, kUpPeerTypeEchoReply, {1, 2, 3, 4, 5, 6, 7, 8}));
+            for (u32 other : {99u, 105u, 7u}) o.results.push_back(Control(e, other, {1, 2}));
+            o.states.push_back(Rd(e + kUpPeerEntryState));
+            o.results.push_back(Control(e, kUpPeerTypeReset, {}));
+            o.states.push_back(Rd(e + kUpPeerEntryState));
         }
-        EXPECT_EQ(State(e), kUpPeerStateConnected);
-        EXPECT_EQ(Control(e, kUpPeerTypeReset, {}), 1u);
-        EXPECT_EQ(State(e), kUpPeerStateClosed);
+    });
+    ASSERT_TRUE(ended);
+    // The gap request for 12 sends the pending message 12 again, to the
+    // entry's port.
+    const std::vector<Wire> wire = Wires();
+    ASSERT_EQ(wire.size(), rounds.size());
+    ASSERT_EQ(echoRequests.size(), rounds.size());
+    ASSERT_EQ(echoReplies.size(), rounds.size());
+    for (size_t i = 0; i < rounds.size(); i++) {
+        const Round& o = rounds[i];
+        SCOPED_TRACE(testing::Message() << "mode " << o.mode);
+        EXPECT_EQ(o.results, (std::vector<u32>(8, 1)));
+        EXPECT_EQ(o.pendingAfterAck, (std::vector<u32>{11, 12}));
+        EXPECT_EQ(wire[i].bytes.size(), o.prefix + 8);
+        EXPECT_EQ(wire[i].bytes.at(o.prefix + 4), 12);
+        EXPECT_EQ(wire[i].to,
+                  (std::vector<u8>{8, 2, static_cast<u8>(o.port >> 8), static_cast<u8>(o.port), 10, 0, 0, 5}));
+        EXPECT_EQ(echoRequests[i].entry, o.entry);
+        EXPECT_EQ(echoRequests[i].data, kDatagram) << "the whole datagram";
+        EXPECT_EQ(echoRequests[i].length, o.lengthAtRequest);
+        EXPECT_EQ(echoReplies[i].data, kDatagram + o.prefix + 3) << "the body";
+        EXPECT_EQ(echoReplies[i].length, 8u);
+        EXPECT_EQ(o.states, (std::vector<u32>{kUpPeerStateConnected, kUpPeerStateClosed}));
     }
 }
 
