@@ -1,10 +1,12 @@
 // Peer entries created on a manager with its real entry hash over the upper
 // library's real containers; the connect set-up and the manager's deferred
-// release.
+// release; the hello of a connect read off the link through the real socket
+// layer.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
 #include "game/overlays/ov00/peermgr/tests/peer_link_fixture.h"
 
 namespace peermgr_entry_test {
@@ -131,28 +133,75 @@ TEST_F(PeerEntryTest, WrappersSetTheDirection) {
     EXPECT_EQ(Peek32(in + kUpPeerEntryOpenedByUs), 0u);
 }
 
-TEST_F(PeerEntryTest, ConnectKeepsPayloadHooksAndTokenAndSendsTheSeed) {
-    const u32 e = AddOutgoing();
-    Plant32(e + kUpPeerEntryState, 9);
-    PlantString(kPayload, "abc");
+// On the real socket layer: the hello a connect sends is read off the link.
+class PeerEntryIpTest : public PeerIpTest {
+protected:
+    static constexpr u32 kSlot = kData + 0x200, kPayloadAt = kData + 0x300, kHooksAt = kData + 0x400,
+                         kRandState = kData + 0x500;
+
+    void SetUp() override {
+        PeerIpTest::SetUp();
+        ModelMessageStart();
+        // The C library's generator behind its words (challenges are drawn from it).
+        Wr(0x020895D8, kRandState);
+        Wr(0x020895F0, kRandState);
+        Wr(0x020895DC, kRandMultiplier);
+        Wr(0x020895E0, 0x7FFF);
+        // Token of a seed: any fixed function of it will do for the set-up.
+        Fake(UpPeerTokenFromSeed_routine.address, [this](u32* r) {
+            for (u32 i = 0; i < kUpPeerTokenBytes; i++)
+                nds->ARM9Write8(r[0] + i, static_cast<u8>(Rd8(r[1] + i) ^ 0x5A));
+        });
+    }
+};
+
+TEST_F(PeerEntryIpTest, ConnectKeepsPayloadHooksAndTokenAndSendsTheSeed) {
     const u32 hooks[] = {0x02300000, 0x02300100, 0x02300200, 0x02300300};
-    for (u32 i = 0; i < 4; i++) Plant32(kHooks + 4 * i, hooks[i]);
-    now = 77;
-    EXPECT_EQ(Call(UpPeerEntryConnect_routine, {e, kPayload, ~0u, kHooks}).r0, kUpPeerOk);
-    const u32 copy = Peek32(e + kUpPeerEntryPayload);
-    EXPECT_NE(copy, kPayload);
-    EXPECT_EQ(Peek32(e + kUpPeerEntryPayloadLength), 4u);
-    EXPECT_EQ(Bytes(copy, 4), (std::vector<u8>{'a', 'b', 'c', 0}));
-    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek32(e + kUpPeerEntryHooks + 4 * i), hooks[i]);
-    const auto helloSeeds = HelloSeeds();
-    ASSERT_EQ(helloSeeds.size(), 1u);
-    EXPECT_EQ(CallsTo(UpPeerMsgBegin_routine.address).at(0).r0, e);
-    // The seed is a fresh one of the clock, and the kept token is derived from it.
-    PlantBytes(kPayload, helloSeeds[0]);
-    EXPECT_EQ(Call(UpPeerTokenSeedCheck_routine, {kPayload}).r0, 1u);
-    const std::vector<u8> token = Bytes(e + kUpPeerEntryToken, kUpPeerTokenBytes);
-    for (u32 i = 0; i < kUpPeerTokenBytes; i++) EXPECT_EQ(token[i], helloSeeds[0][i] ^ 0x5A) << i;
-    EXPECT_EQ(Peek32(e + kUpPeerEntryState), kUpPeerStateHelloSent);
+    Plant(kPayloadAt, {'a', 'b', 'c', 0});
+    for (u32 i = 0; i < 4; i++) Wr(kHooksAt + 4 * i, hooks[i]);
+    u32 e = 0, result = 0, copy = 0, copyLength = 0, state = 0, seedChecks = 0;
+    std::vector<u32> keptHooks;
+    std::vector<u8> copied, token;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        EXPECT_EQ(Call(UpPeerEntryAddOutgoing_routine.address, {kManager, kSlot, kPeerAddress, kPeerPort}),
+                  kUpPeerOk);
+        e = Rd(kSlot);
+        Wr(e + kUpPeerEntryState, 9);
+        ms = 77;
+        result = Call(UpPeerEntryConnect_routine.address, {e, kPayloadAt, ~0u, kHooksAt});
+        copy = Rd(e + kUpPeerEntryPayload);
+        copyLength = Rd(e + kUpPeerEntryPayloadLength);
+        for (u32 i = 0; i < 4; i++) copied.push_back(static_cast<u8>(Rd8(copy + i)));
+        for (u32 i = 0; i < 4; i++) keptHooks.push_back(Rd(e + kUpPeerEntryHooks + 4 * i));
+        for (u32 i = 0; i < kUpPeerTokenBytes; i++) token.push_back(static_cast<u8>(Rd8(e + kUpPeerEntryToken + i)));
+        state = Rd(e + kUpPeerEntryState);
+        // The seed the hello carried is a fresh one of the clock.
+        const std::vector<Wire> wire = Wires();
+        if (wire.size() == 1 && wire[0].bytes.size() == 7 + kUpPeerTokenBytes) {
+            Plant(kPayloadAt, std::vector<u8>(wire[0].bytes.begin() + 7, wire[0].bytes.end()));
+            seedChecks = Call(UpPeerTokenSeedCheck_routine.address, {kPayloadAt});
+        }
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(result, kUpPeerOk);
+    EXPECT_NE(copy, kPayloadAt);
+    EXPECT_EQ(copyLength, 4u);
+    EXPECT_EQ(copied, (std::vector<u8>{'a', 'b', 'c', 0}));
+    EXPECT_EQ(keptHooks, (std::vector<u32>{hooks[0], hooks[1], hooks[2], hooks[3]}));
+    EXPECT_EQ(state, kUpPeerStateHelloSent);
+    const std::vector<Wire> wire = Wires();
+    ASSERT_EQ(wire.size(), 1u);
+    EXPECT_EQ(wire[0].to, (std::vector<u8>{8, 2, 0x12, 0x34, 10, 0, 0, 5}));
+    const std::vector<u8>& m = wire[0].bytes;
+    ASSERT_EQ(m.size(), 7u + kUpPeerTokenBytes);
+    EXPECT_EQ(m.at(2), 1u) << "kind hello";
+    EXPECT_EQ(seedChecks, 1u);
+    // The kept token is derived from the seed sent.
+    ASSERT_EQ(token.size(), kUpPeerTokenBytes);
+    for (u32 i = 0; i < kUpPeerTokenBytes; i++) {
+        EXPECT_EQ(token[i], m[7 + i] ^ 0x5A) << i;
+    }
 }
 
 TEST_F(PeerEntryTest, ConnectPayloadLengths) {
