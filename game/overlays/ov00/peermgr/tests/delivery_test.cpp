@@ -1,10 +1,13 @@
 // Ordered delivery over the reorder queue with its gap requests, cumulative
 // acknowledgements that cut the send buffer, resends on request and on time,
-// and the delayed acknowledgement, sequence numbers at their wrap included.
+// and the delayed acknowledgement, sequence numbers at their wrap included;
+// what is resent read off the link through the real socket layer.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <vector>
 
+#include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
 #include "game/overlays/ov00/peermgr/tests/peer_link_fixture.h"
 
 namespace peerlink_delivery_test {
@@ -63,6 +66,110 @@ protected:
     }
     static constexpr u32 kBody = kData + 0xA00;
 };
+
+// On the real socket layer: what a gap request or the resend timer sends
+// again is read off the link.
+class PeerDeliveryIpTest : public PeerIpTest {
+protected:
+    static constexpr u32 kBody = kData + 0xA00;
+
+    // A data message as the peer counts it, its payload `n` bytes of `n`.
+    static Octets Message(u32 seq, u8 n) {
+        Octets d = {kTag0, kTag1, static_cast<u8>(kUpPeerKindData), static_cast<u8>(seq >> 8), static_cast<u8>(seq),
+                    0,     0};
+        d.insert(d.end(), n, n);
+        return d;
+    }
+    // Inside a guest thread: an established entry at `port` expecting
+    // `expected`, with pending messages numbered `seqs`, each datagram one
+    // byte longer than the last.
+    u32 Established(u32 port, u32 expected, const std::vector<u32>& seqs, u32 sentAt = 0) {
+        const u32 e = NewEntry(kUpPeerStateConnected, kPeerAddress, port);
+        nds->ARM9Write16(e + kUpPeerEntryExpectSeq, static_cast<u16>(expected));
+        u8 n = 1;
+        for (u32 s : seqs) PlantPending(e, s, Message(s, n++), sentAt);
+        return e;
+    }
+    static std::vector<u32> Seqs(const std::vector<Wire>& wire) {
+        std::vector<u32> out;
+        for (const Wire& w : wire) out.push_back(static_cast<u32>(w.bytes.at(3) << 8 | w.bytes.at(4)));
+        return out;
+    }
+};
+
+TEST_F(PeerDeliveryIpTest, GapRequestsResendTheirRange) {
+    struct Case {
+        std::vector<u32> pending;
+        Octets body;
+        std::vector<u32> resent;
+    };
+    const std::vector<Case> cases = {
+        {{20, 21, 22, 23}, {0, 21}, {21}},
+        {{20, 21, 22, 23}, {0, 21, 0, 22}, {21, 22}},
+        {{20, 21, 22, 23}, {0, 23, 0, 21}, {}},
+        {{20, 21, 22, 23}, {0, 19, 0, 30}, {20, 21, 22, 23}},
+        {{65535, 0, 1}, {0xFF, 0xFF, 0, 0}, {65535, 0}},
+    };
+    std::vector<u32> results;
+    std::vector<size_t> sentBefore;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        u32 port = kPeerPort;
+        for (const Case& c : cases) {
+            const u32 e = Established(port++, 0x0305, c.pending);
+            Plant(kBody, c.body);
+            sentBefore.push_back(Wires().size());
+            results.push_back(Call(UpPeerOnGapRequest_routine.address, {e, kBody, static_cast<u32>(c.body.size())}));
+        }
+        sentBefore.push_back(Wires().size());
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(results, std::vector<u32>(cases.size(), 1));
+    const std::vector<Wire> wire = Wires();
+    ASSERT_EQ(sentBefore.back(), wire.size());
+    for (size_t i = 0; i < cases.size(); i++) {
+        SCOPED_TRACE(i);
+        const std::vector<Wire> mine(wire.begin() + static_cast<std::ptrdiff_t>(sentBefore[i]),
+                                     wire.begin() + static_cast<std::ptrdiff_t>(sentBefore[i + 1]));
+        EXPECT_EQ(Seqs(mine), cases[i].resent);
+        for (const Wire& w : mine) {
+            const u32 port = kPeerPort + static_cast<u32>(i);
+            EXPECT_EQ(w.to, (std::vector<u8>{8, 2, static_cast<u8>(port >> 8), static_cast<u8>(port), 10, 0, 0, 5}));
+            EXPECT_EQ(w.bytes[5] << 8 | w.bytes[6], 0x0305) << "resent with today's acknowledgement";
+            // Each datagram goes out whole, by its own length.
+            EXPECT_EQ(w.bytes.size(), 7u + w.bytes.at(7));
+        }
+    }
+}
+
+// A resend the socket layer refuses for good (-28, no such socket) stops the
+// pass and shuts the manager down.
+TEST_F(PeerDeliveryIpTest, AResendThatFailsStopsThePass) {
+    // The session layer's entry walk the shutdown makes: its guard word and
+    // visitor behind their words.
+    constexpr u32 kGuard = kData + 0x500, kVisit = 0x021C2020, kNoSocket = kData + 0x600;
+    Wr(kSvcrItemReleaseGuardPool, kGuard);
+    Wr(kGuard, 0);
+    Wr(kSvcrItemReleaseRoutinePool, kVisit);
+    Fake(kVisit, [](u32*) {});
+    constexpr u32 kNow = 100000;
+    std::vector<u32> got;
+    Start([&] {
+        StartManager(kUpPeerModeUnbound);
+        // The manager's block, as the allocator gave it out.
+        live[kManager] = kUpPeerMgrBytes;
+        const u32 e = Established(kPeerPort, 0, {1, 2}, kNow - 2000);
+        for (u32 a = 0; a < 0x40; a += 4) Wr(kNoSocket + a, 0);
+        Wr(kManager + kUpPeerMgrSocket, kNoSocket);
+        ms = kNow;
+        got.push_back(Call(UpPeerResendDue_routine.address, {e, kNow}));
+        got.push_back(LastError());
+        got.push_back(Rd(kManager + kUpPeerMgrFatal));
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{0, static_cast<u32>(-28), 1}));
+    EXPECT_TRUE(Wires().empty());
+}
 
 TEST_F(PeerDeliveryTest, SequenceDifferencesAreSignedHalfwords) {
     struct Case {
@@ -237,30 +344,7 @@ TEST_F(PeerDeliveryTest, EverySequencedDatagramAcknowledges) {
     EXPECT_EQ(Peek32(e + kUpPeerEntrySendBuffer + kUpPeerBufPosition), 0u);
 }
 
-TEST_F(PeerDeliveryTest, GapRequestsResendTheirRange) {
-    struct Case {
-        std::vector<u32> pending;
-        Octets body;
-        std::vector<u32> resent;
-    };
-    const Case cases[] = {
-        {{20, 21, 22, 23}, {0, 21}, {21}},
-        {{20, 21, 22, 23}, {0, 21, 0, 22}, {21, 22}},
-        {{20, 21, 22, 23}, {0, 23, 0, 21}, {}},
-        {{20, 21, 22, 23}, {0, 19, 0, 30}, {20, 21, 22, 23}},
-        {{65535, 0, 1}, {0xFF, 0xFF, 0, 0}, {65535, 0}},
-    };
-    for (const Case& c : cases) {
-        wire.clear();
-        const u32 e = Established(0x0305);
-        Pending(e, c.pending);
-        EXPECT_EQ(Call(UpPeerOnGapRequest_routine, {e, Body(kBody, c.body), static_cast<u32>(c.body.size())}).r0, 1u);
-        EXPECT_EQ(ResentSeqs(), c.resent);
-        for (const Wire& w : wire) {
-            EXPECT_EQ(w.bytes[5] << 8 | w.bytes[6], 0x0305) << "resent with today's acknowledgement";
-        }
-        Call(UpPeerMarkClosed_routine, {e});
-    }
+TEST_F(PeerDeliveryTest, AGapRequestOfAnOddBodyIsAProtocolError) {
     const u32 e = Established(0);
     EXPECT_EQ(Call(UpPeerOnGapRequest_routine, {e, kBody, 3}).r0, 1u);
     EXPECT_EQ(CallsTo(UpPeerProtocolError_routine.address).size(), 1u) << "a body of 3 bytes";
@@ -278,11 +362,6 @@ TEST_F(PeerDeliveryTest, MessagesAreResentAfterMoreThanASecond) {
     const u32 list = Peek32(e + kUpPeerEntryPending);
     EXPECT_EQ(Peek32(At(list, 1) + kUpPeerQueueTime), now);
     EXPECT_EQ(Peek32(At(list, 0) + kUpPeerQueueTime), now - 1000);
-    // A resend that fails stops the pass.
-    wire.clear();
-    SendsFailFatally();
-    EXPECT_EQ(Call(UpPeerResendDue_routine, {e, now + 2000}).r0, 0u);
-    EXPECT_EQ(wire.size(), 1u);
 }
 
 TEST_F(PeerDeliveryTest, TheAcknowledgementWaitsMoreThan100Ms) {
