@@ -24,16 +24,11 @@ protected:
 
     void SetUp() override {
         ExtBlockTest::SetUp();
-        // Only reached for a peer the block does not know; the tests here never open one.
-        Returns(SvcrConnectOpen_routine.address, 4);
         // SvcrUpperEntryStep (entry, data, length, flag): 0 when taken.
         Fake(SvcrUpperEntryStep_routine.address, [this](u32* r) {
             sent = Bytes(r[1], r[2]);
             return sendResult;
         });
-    }
-    u32 Connect(u32 address, u32 port, u32 name, u32 limit = 3000) {
-        return Call(DocExtConnect_routine, {address, port, name, limit}).r0;
     }
 };
 
@@ -41,48 +36,11 @@ TEST_F(ExtConnectTest, NotStartedOperationsMakeNothing) {
     const u32 name = Text(0, "svc");
     constexpr u32 kStatus = 0x02125800;
     Plant32(kStatus, 0xAAAA);
-    EXPECT_EQ(Connect(kPeer, kPort, name), kDocExtNotStarted);
     EXPECT_EQ(Call(DocExtSend_routine, {kPeer, kPort, name, kPayload}, {4, 1}).r0, kDocExtNotStarted);
     EXPECT_EQ(Call(DocExtLookupEntry_routine, {kPeer, kPort, kStatus}).r0, kDocExtLookupNotStarted);
     EXPECT_EQ(Peek32(kStatus), kUpPeerStatusGone);
     EXPECT_EQ(Call(DocExtSendSpace_routine, {kPeer, kPort}).r0, 0u);
-    EXPECT_TRUE(CallsTo(SvcrConnectOpen_routine.address).empty());
     EXPECT_TRUE(CallsTo(SvcrUpperEntryStep_routine.address).empty());
-}
-
-TEST_F(ExtConnectTest, MissingPeerHalvesAreRefused) {
-    Start();
-    const u32 name = Text(5, "svc");
-    EXPECT_EQ(Connect(0, kPort, name), kDocExtMissing);
-    EXPECT_EQ(Connect(kPeer, 0, name), kDocExtMissing);
-    EXPECT_TRUE(CallsTo(SvcrConnectOpen_routine.address).empty());
-    EXPECT_EQ(Count(Conns()), 0u);
-}
-
-TEST_F(ExtConnectTest, AKnownPeerIsNotOpenedAgain) {
-    Start();
-    Register(0, "svc");
-    const u32 name = Text(5, "svc");
-    struct Case {
-        u32 state, result, pendingCopies;
-    } cases[] = {{kUpPeerStateConnected, kDocExtAlreadyConnected, 0},
-                 {kUpPeerStateHelloSent, kDocExtOk, 2}, // connecting: one more copy a call
-                 {kUpPeerStateRequested, kDocExtOk, 2},
-                 {kUpPeerStateRefused, kDocExtOk, 0},
-                 {7, kDocExtOk, 0}};
-    const u32 pending = Peek32(Service(0) + kDesPending);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.state);
-        const u32 e = Entry(1, kPeer, kPort, c.state);
-        AddRecord(Conns(), {kPeer, kPort, e});
-        EXPECT_EQ(Connect(kPeer, kPort, name), c.result);
-        EXPECT_EQ(Connect(kPeer, kPort, name), c.result);
-        EXPECT_EQ(Records(pending), std::vector<Conn>(c.pendingCopies, Conn{kPeer, kPort, e}));
-        EXPECT_EQ(Count(Conns()), 1u);
-        Call(ULibArrayRemoveAt_routine, {Conns(), 0});
-        while (Count(pending) > 0) Call(ULibArrayRemoveAt_routine, {pending, 0});
-    }
-    EXPECT_TRUE(CallsTo(SvcrConnectOpen_routine.address).empty());
 }
 
 TEST_F(ExtConnectTest, SendPutsTheServiceNameBeforeThePayload) {
@@ -262,8 +220,16 @@ protected:
         }
         return out;
     }
-    u32 Connect(u32 name, u32 limit = 3000) {
-        return Call(DocExtConnect_routine, {kPeerAddress, kPeerPort, name, limit}).r0;
+    u32 Connect(u32 name, u32 limit = 3000, u32 address = kPeerAddress, u32 port = kPeerPort) {
+        return Call(DocExtConnect_routine, {address, port, name, limit}).r0;
+    }
+    void AddRecord(u32 array, Conn c) {
+        const u32 rec = kTexts + 0x800;
+        Plant32(rec + kDecAddress, c.address);
+        Put16(rec + kDecPort, c.port);
+        Put16(rec + kDecPort + 2, 0);
+        Plant32(rec + kDecEntry, c.entry);
+        Call(ULibArrayAppend_routine, {array, rec});
     }
     u32 Status() {
         constexpr u32 kStatus = 0x02125800;
@@ -372,6 +338,56 @@ TEST_F(ExtConnectOnManagerTest, AFailedConnectLeavesNoRecord) {
         EXPECT_EQ(Status(), kUpPeerStatusGone);
         Call(ULibArrayRemoveAt_routine, {Peek32(kContext + kDocExtServices), 0});
     }
+}
+
+TEST_F(ExtConnectOnManagerTest, ConnectsThatOpenNothing) {
+    const u32 name = Text(5, "svc");
+    struct Case {
+        const char* what;
+        u32 started, address, port, result;
+    } cases[] = {{"not started", 0, kPeerAddress, kPeerPort, kDocExtNotStarted},
+                 {"no address", 1, 0, kPeerPort, kDocExtMissing},
+                 {"no port", 1, kPeerAddress, 0, kDocExtMissing}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Plant32(kContext + kDocExtStarted, c.started);
+        EXPECT_EQ(Connect(name, 3000, c.address, c.port), c.result);
+    }
+    EXPECT_TRUE(resolvedTexts.empty());
+    EXPECT_TRUE(wire.empty());
+    EXPECT_EQ(Lookup(kPeerAddress, kPeerPort), 0u);
+    EXPECT_EQ(Count(Conns()), 0u);
+}
+
+TEST_F(ExtConnectOnManagerTest, AKnownPeerIsNotOpenedAgain) {
+    Register(0, "svc");
+    const u32 name = Text(5, "svc");
+    struct Case {
+        u32 state, result, pendingCopies;
+    } cases[] = {{kUpPeerStateConnected, kDocExtAlreadyConnected, 0},
+                 {kUpPeerStateHelloSent, kDocExtOk, 2}, // connecting: one more copy a call
+                 {kUpPeerStateRequested, kDocExtOk, 2},
+                 {kUpPeerStateRefused, kDocExtOk, 0},
+                 {7, kDocExtOk, 0}};
+    const u32 pending = Peek32(Service(0) + kDesPending);
+    u32 port = kPeerPort;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        port++;
+        const u32 e = NewEntry(c.state, kPeerAddress, port);
+        AddRecord(Conns(), {kPeerAddress, port, e});
+        EXPECT_EQ(Connect(name, 3000, kPeerAddress, port), c.result);
+        EXPECT_EQ(Connect(name, 3000, kPeerAddress, port), c.result);
+        EXPECT_EQ(Records(pending), std::vector<Conn>(c.pendingCopies, Conn{kPeerAddress, port, e}));
+        EXPECT_EQ(Count(Conns()), 1u);
+        EXPECT_EQ(Lookup(kPeerAddress, port), e);
+        Call(ULibArrayRemoveAt_routine, {Conns(), 0});
+        while (Count(pending) > 0) {
+            Call(ULibArrayRemoveAt_routine, {pending, 0});
+        }
+    }
+    EXPECT_TRUE(resolvedTexts.empty());
+    EXPECT_TRUE(wire.empty()) << "no second hello";
 }
 
 } // namespace
