@@ -171,6 +171,59 @@ TEST_F(PeerSequencedIpTest, EachKindGoesOutWithItsHeaderAndBody) {
     }
 }
 
+TEST_F(PeerSequencedIpTest, ResendCarriesTheAcknowledgementOfItsTime) {
+    struct Case {
+        u32 mode, kind;
+    };
+    const Case cases[] = {
+        {kUpPeerModePlain, kUpPeerKindData},
+        {kUpPeerModePrefixed, kUpPeerKindData},
+        {kUpPeerModePlain, kUpPeerKindChallenge},
+        {kUpPeerModePrefixed, kUpPeerKindChallenge},
+    };
+    // As the peer numbers it: prefix in mode 2, tag, kind, sequence and
+    // acknowledgement high byte first, payload.
+    auto sequenced = [](u32 mode, u32 kind, u32 seq, u32 ack, const Octets& payload) {
+        Octets d;
+        const u32 follows = kUpPeerHeaderBytes + static_cast<u32>(payload.size());
+        if (mode == kUpPeerModePrefixed) d = {static_cast<u8>(follows), static_cast<u8>(follows >> 8)};
+        return Cat({d,
+                    {kTag0, kTag1, static_cast<u8>(kind), static_cast<u8>(seq >> 8), static_cast<u8>(seq),
+                     static_cast<u8>(ack >> 8), static_cast<u8>(ack)},
+                    payload});
+    };
+    constexpr u32 kCases = sizeof(cases) / sizeof(cases[0]);
+    bool ran = false;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        for (u32 i = 0; i < kCases; i++) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(testing::Message() << "mode " << c.mode << " kind " << c.kind);
+            SetMode(c.mode);
+            const u32 e = Established(0x1200 + i);
+            Wr(e + kUpPeerEntryChallengeSent, 5);
+            // An older message first, so that this one lies behind it in the buffer.
+            PlantPending(e, 0x0101, sequenced(c.mode, kUpPeerKindData, 0x0101, 0, {1}), 100);
+            PlantPending(e, 0x0102, sequenced(c.mode, c.kind, 0x0102, 0x0001, {9, 8}), 100);
+            ms = 70000;
+            const u32 list = Rd(e + kUpPeerEntryPending), rec = Rd(list + kUlaData) + Rd(list + kUlaElementSize);
+            EXPECT_EQ(Call(UpPeerResend_routine.address, {e, rec}), 1u);
+            EXPECT_EQ(Rd(rec + kUpPeerQueueTime), 70000u);
+            EXPECT_EQ(Rd(e + kUpPeerEntryChallengeSent), c.kind == kUpPeerKindChallenge ? 70000u : 5u);
+        }
+        ran = true;
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ran);
+    const std::vector<Wire> wire = Wires();
+    ASSERT_EQ(wire.size(), kCases);
+    for (u32 i = 0; i < kCases; i++) {
+        EXPECT_EQ(wire[i].to, (Octets{8, 2, 0x12, static_cast<u8>(i), 10, 0, 0, 5}));
+        EXPECT_EQ(wire[i].bytes, sequenced(cases[i].mode, cases[i].kind, 0x0102, 0x0203, {9, 8}))
+            << "same sequence number, today's acknowledgement";
+    }
+}
+
 TEST_F(PeerSequencedTest, OnlyASentChallengeReplyDatesTheHandshake) {
     const u32 e = Established();
     Plant32(e + kUpPeerEntryChallengeSent, 1);
@@ -261,9 +314,9 @@ TEST_F(PeerSequencedTest, ResendCarriesTheAcknowledgementOfItsTime) {
         u32 mode, kind;
         bool sends;
     };
+    // The sends that go out run on the real layer (PeerSequencedIpTest); a
+    // send the manager does not survive is played here.
     const Case cases[] = {
-        {kUpPeerModePlain, kUpPeerKindData, true},       {kUpPeerModePrefixed, kUpPeerKindData, true},
-        {kUpPeerModePlain, kUpPeerKindChallenge, true},  {kUpPeerModePrefixed, kUpPeerKindChallenge, true},
         {kUpPeerModePlain, kUpPeerKindChallenge, false},
     };
     for (const Case& c : cases) {
