@@ -294,19 +294,31 @@ TEST_F(PeerSequencedTest, PendingRecordTakesTheBufferEndAndTheTime) {
     EXPECT_EQ(Count(list), Peek32(list + kUlaCapacity));
 }
 
-TEST_F(PeerSequencedTest, UnsequencedSendsLeaveTheStreamAlone) {
-    const u32 e = Established();
-    EXPECT_EQ(Call(UpPeerSend_routine, {e, kPayload, 2, 0}).r0, 1u);
-    ASSERT_EQ(CallsTo(UpPeerSendUnsequenced_routine.address).size(), 1u);
-    const auto call = CallsTo(UpPeerSendUnsequenced_routine.address)[0];
-    EXPECT_EQ(call.r0, e);
-    EXPECT_EQ(call.r1, kPayload);
-    EXPECT_EQ(call.r2, 2u);
-    EXPECT_EQ(Seq(e, kUpPeerEntrySendSeq), 0x01FFu);
-    EXPECT_TRUE(PendingSeqs(e).empty());
-    EXPECT_EQ(Call(UpPeerSend_routine, {e, kPayload, 2, 1}).r0, 1u);
-    EXPECT_EQ(PendingSeqs(e), std::vector<u32>{0x01FF});
-    EXPECT_EQ(wire.size(), 1u);
+TEST_F(PeerSequencedIpTest, UnsequencedSendsLeaveTheStreamAlone) {
+    // (entry, data, length): its own path, not translated; nonzero when sent.
+    Fake(UpPeerSendUnsequenced_routine.address, [](u32*) { return 1u; });
+    Plant(kPayload, {'h', 'i'});
+    std::vector<u32> got;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        const u32 e = Established(kPeerPort);
+        got.push_back(Call(UpPeerSend_routine.address, {e, kPayload, 2, 0}));
+        got.push_back(Rd16(e + kUpPeerEntrySendSeq));
+        got.push_back(static_cast<u32>(PendingSeqs(e).size()));
+        got.push_back(Call(UpPeerSend_routine.address, {e, kPayload, 2, 1}));
+        got.push_back(Rd16(e + kUpPeerEntrySendSeq));
+        for (u32 seq : PendingSeqs(e)) got.push_back(seq);
+        const auto calls = CallsTo(UpPeerSendUnsequenced_routine.address);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].r0, e);
+        EXPECT_EQ(calls[0].r1, kPayload);
+        EXPECT_EQ(calls[0].r2, 2u);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{1, 0x01FF, 0, 1, 0x0200, 0x01FF}));
+    const std::vector<Wire> wire = Wires();
+    ASSERT_EQ(wire.size(), 1u) << "only the sequenced one went through the manager's own send";
+    EXPECT_EQ(wire[0].bytes, (Octets{kTag0, kTag1, 0, 0x01, 0xFF, 0x02, 0x03, 'h', 'i'}));
 }
 
 TEST_F(PeerSequencedTest, ResendCarriesTheAcknowledgementOfItsTime) {
