@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
+#include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
 #include "game/overlays/ov00/peermgr/tests/peer_link_fixture.h"
 
 namespace peerlink_sequenced_test {
@@ -13,11 +15,20 @@ using namespace peerlink_test;
 
 using Octets = std::vector<u8>;
 
+Octets Counting(u8 first, u32 n) {
+    Octets b;
+    for (u32 i = 0; i < n; i++) b.push_back(static_cast<u8>(first + i));
+    return b;
+}
+Octets Cat(std::initializer_list<Octets> parts) {
+    Octets out;
+    for (const Octets& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
 class PeerSequencedTest : public PeerLinkTest {
 protected:
     static constexpr u32 kResponse = kData + 0x100, kChallenge = kData + 0x140, kPayload = kData + 0x180;
-    // The destination record of every datagram to the peer.
-    const Octets kTo{8, 2, 0x12, 0x34, 0xC0, 0xA8, 0x01, 0x0A};
 
     u32 Established() {
         const u32 e = NewEntry(kUpPeerStateConnected);
@@ -26,22 +37,61 @@ protected:
         Plant32(e + kUpPeerEntryAckPending, 1);
         return e;
     }
-    static Octets Counting(u8 first, u32 n) {
-        Octets b;
-        for (u32 i = 0; i < n; i++) b.push_back(static_cast<u8>(first + i));
-        return b;
+};
+
+// The sequenced sends over the real socket layer, read back from the link.
+class PeerSequencedIpTest : public PeerIpTest {
+protected:
+    static constexpr u32 kResponse = kData + 0x100, kChallenge = kData + 0x140, kPayload = kData + 0x180;
+
+    void SetUp() override {
+        PeerIpTest::SetUp();
+        // The message start by its contract; every message of these tests fits.
+        Fake(UpPeerMsgBegin_routine.address, [this](u32* r) -> u32 {
+            return peertest::ModelMsgBegin(r, kTag0, kTag1, ms, Rd(kManager + kUpPeerMgrPrefixLength) == 2) ? 1u : 0u;
+        });
     }
-    static Octets Cat(std::initializer_list<Octets> parts) {
+    // Inside the guest thread: an entry of the connected stream at sequence
+    // 0x01FF expecting 0x0203, an acknowledgement owed.
+    u32 Established(u32 port) {
+        const u32 e = NewEntry(kUpPeerStateConnected, kPeerAddress, port);
+        nds->ARM9Write16(e + kUpPeerEntrySendSeq, 0x01FF);
+        nds->ARM9Write16(e + kUpPeerEntryExpectSeq, 0x0203);
+        Wr(e + kUpPeerEntryAckPending, 1);
+        return e;
+    }
+    void SetMode(u32 mode) {
+        Wr(kManager + kUpPeerMgrMode, mode);
+        Wr(kManager + kUpPeerMgrPrefixLength, mode == kUpPeerModeUnbound ? 0 : mode);
+    }
+    u32 CallWithArgs(u32 address, const std::vector<u32>& args) {
+        switch (args.size()) {
+        case 1: return Call(address, {args[0]});
+        case 2: return Call(address, {args[0], args[1]});
+        case 3: return Call(address, {args[0], args[1], args[2]});
+        default: return Call(address, {args[0], args[1], args[2], args[3]});
+        }
+    }
+    Octets SendBuffer(u32 e) {
+        const u32 buf = e + kUpPeerEntrySendBuffer, data = Rd(buf + kUpPeerBufData);
         Octets out;
-        for (const Octets& p : parts) out.insert(out.end(), p.begin(), p.end());
+        for (u32 i = 0; i < Rd(buf + kUpPeerBufPosition); i++) out.push_back(static_cast<u8>(Rd8(data + i)));
+        return out;
+    }
+    std::vector<u32> PendingSeqs(u32 e) {
+        const u32 list = Rd(e + kUpPeerEntryPending);
+        std::vector<u32> out;
+        for (u32 i = 0; i < Rd(list + kUlaCount); i++) {
+            out.push_back(Rd16(Rd(list + kUlaData) + i * Rd(list + kUlaElementSize) + kUpPeerQueueSeq));
+        }
         return out;
     }
 };
 
-TEST_F(PeerSequencedTest, EachKindGoesOutWithItsHeaderAndBody) {
-    PlantBytes(kResponse, Counting(0x40, 32));
-    PlantBytes(kChallenge, Counting(0x60, 32));
-    PlantString(kPayload, "hixyz");
+TEST_F(PeerSequencedIpTest, EachKindGoesOutWithItsHeaderAndBody) {
+    Plant(kResponse, Counting(0x40, 32));
+    Plant(kChallenge, Counting(0x60, 32));
+    Plant(kPayload, {'h', 'i', 'x', 'y', 'z', 0});
     const Octets head = {0x01, 0xFF, 0x02, 0x03}; // sequence 0x01FF, acknowledgement 0x0203
     struct Case {
         const char* what;
@@ -76,24 +126,101 @@ TEST_F(PeerSequencedTest, EachKindGoesOutWithItsHeaderAndBody) {
         {"close", kUpPeerModePlain, UpPeerSendClose_routine, {}, Cat({{kTag0, kTag1, 6}, head})},
         {"keep-alive", kUpPeerModePrefixed, UpPeerSendKeepAlive_routine, {}, Cat({{7, 0, kTag0, kTag1, 7}, head})},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        SetMode(c.mode);
-        wire.clear();
-        const u32 e = Established();
-        std::vector<u32> args{e};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        EXPECT_EQ(CallWith(c.send.address, args).r0, 1u);
-        ASSERT_EQ(wire.size(), 1u);
-        EXPECT_EQ(wire[0].to, kTo);
-        EXPECT_EQ(wire[0].bytes, c.expected);
-        // It stays in the send buffer, numbered, until acknowledged; it carried the acknowledgement.
-        EXPECT_EQ(SendBuffer(e), c.expected);
-        EXPECT_EQ(PendingSeqs(e), std::vector<u32>{0x01FF});
-        EXPECT_EQ(Seq(e, kUpPeerEntrySendSeq), 0x0200u);
-        EXPECT_EQ(Peek32(e + kUpPeerEntryAckPending), 0u);
-        EXPECT_EQ(Peek32(e + kUpPeerEntryLastSend), now);
-        Call(UpPeerMarkClosed_routine, {e});
+    constexpr u32 kCases = sizeof(cases) / sizeof(cases[0]);
+    // The rig's datagram record frames at most 58 bytes of payload: the
+    // challenge reply's 71 are refused with -35, which the manager passes
+    // over, keeping the message for its resend.
+    constexpr u32 kTooLong = 3;
+    bool ran = false;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        // Small buffers keep eight entries within the test heap.
+        Wr(kManager + kUpPeerMgrSendCapacity, 0x80);
+        Wr(kManager + kUpPeerMgrRecvCapacity, 0x40);
+        for (u32 i = 0; i < kCases; i++) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(c.what);
+            SetMode(c.mode);
+            ms = 1000 + i;
+            const u32 e = Established(0x1200 + i);
+            std::vector<u32> args{e};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            Wr(kULibState + kUssLastError, 0);
+            EXPECT_EQ(CallWithArgs(c.send.address, args), 1u);
+            EXPECT_EQ(LastError(), i == kTooLong ? static_cast<u32>(-35) : 0u);
+            // It stays in the send buffer, numbered, until acknowledged; it carried the acknowledgement.
+            EXPECT_EQ(SendBuffer(e), c.expected);
+            EXPECT_EQ(PendingSeqs(e), std::vector<u32>{0x01FF});
+            EXPECT_EQ(Rd16(e + kUpPeerEntrySendSeq), 0x0200u);
+            EXPECT_EQ(Rd(e + kUpPeerEntryAckPending), 0u);
+            EXPECT_EQ(Rd(e + kUpPeerEntryLastSend), 1000 + i);
+        }
+        EXPECT_EQ(Rd(kManager + kUpPeerMgrFatal), 0u);
+        ran = true;
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ran);
+    const std::vector<Wire> wire = Wires();
+    ASSERT_EQ(wire.size(), kCases - 1) << "one datagram each, the empty data message too";
+    for (u32 i = 0, w = 0; i < kCases; i++) {
+        if (i == kTooLong) continue;
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(wire[w].to, (Octets{8, 2, 0x12, static_cast<u8>(i), 10, 0, 0, 5}));
+        EXPECT_EQ(wire[w].bytes, cases[i].expected);
+        w++;
+    }
+}
+
+TEST_F(PeerSequencedIpTest, ResendCarriesTheAcknowledgementOfItsTime) {
+    struct Case {
+        u32 mode, kind;
+    };
+    const Case cases[] = {
+        {kUpPeerModePlain, kUpPeerKindData},
+        {kUpPeerModePrefixed, kUpPeerKindData},
+        {kUpPeerModePlain, kUpPeerKindChallenge},
+        {kUpPeerModePrefixed, kUpPeerKindChallenge},
+    };
+    // As the peer numbers it: prefix in mode 2, tag, kind, sequence and
+    // acknowledgement high byte first, payload.
+    auto sequenced = [](u32 mode, u32 kind, u32 seq, u32 ack, const Octets& payload) {
+        Octets d;
+        const u32 follows = kUpPeerHeaderBytes + static_cast<u32>(payload.size());
+        if (mode == kUpPeerModePrefixed) d = {static_cast<u8>(follows), static_cast<u8>(follows >> 8)};
+        return Cat({d,
+                    {kTag0, kTag1, static_cast<u8>(kind), static_cast<u8>(seq >> 8), static_cast<u8>(seq),
+                     static_cast<u8>(ack >> 8), static_cast<u8>(ack)},
+                    payload});
+    };
+    constexpr u32 kCases = sizeof(cases) / sizeof(cases[0]);
+    bool ran = false;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        for (u32 i = 0; i < kCases; i++) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(testing::Message() << "mode " << c.mode << " kind " << c.kind);
+            SetMode(c.mode);
+            const u32 e = Established(0x1200 + i);
+            Wr(e + kUpPeerEntryChallengeSent, 5);
+            // An older message first, so that this one lies behind it in the buffer.
+            PlantPending(e, 0x0101, sequenced(c.mode, kUpPeerKindData, 0x0101, 0, {1}), 100);
+            PlantPending(e, 0x0102, sequenced(c.mode, c.kind, 0x0102, 0x0001, {9, 8}), 100);
+            ms = 70000;
+            const u32 list = Rd(e + kUpPeerEntryPending), rec = Rd(list + kUlaData) + Rd(list + kUlaElementSize);
+            EXPECT_EQ(Call(UpPeerResend_routine.address, {e, rec}), 1u);
+            EXPECT_EQ(Rd(rec + kUpPeerQueueTime), 70000u);
+            EXPECT_EQ(Rd(e + kUpPeerEntryChallengeSent), c.kind == kUpPeerKindChallenge ? 70000u : 5u);
+        }
+        ran = true;
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ran);
+    const std::vector<Wire> wire = Wires();
+    ASSERT_EQ(wire.size(), kCases);
+    for (u32 i = 0; i < kCases; i++) {
+        EXPECT_EQ(wire[i].to, (Octets{8, 2, 0x12, static_cast<u8>(i), 10, 0, 0, 5}));
+        EXPECT_EQ(wire[i].bytes, sequenced(cases[i].mode, cases[i].kind, 0x0102, 0x0203, {9, 8}))
+            << "same sequence number, today's acknowledgement";
     }
 }
 
@@ -167,19 +294,31 @@ TEST_F(PeerSequencedTest, PendingRecordTakesTheBufferEndAndTheTime) {
     EXPECT_EQ(Count(list), Peek32(list + kUlaCapacity));
 }
 
-TEST_F(PeerSequencedTest, UnsequencedSendsLeaveTheStreamAlone) {
-    const u32 e = Established();
-    EXPECT_EQ(Call(UpPeerSend_routine, {e, kPayload, 2, 0}).r0, 1u);
-    ASSERT_EQ(CallsTo(UpPeerSendUnsequenced_routine.address).size(), 1u);
-    const auto call = CallsTo(UpPeerSendUnsequenced_routine.address)[0];
-    EXPECT_EQ(call.r0, e);
-    EXPECT_EQ(call.r1, kPayload);
-    EXPECT_EQ(call.r2, 2u);
-    EXPECT_EQ(Seq(e, kUpPeerEntrySendSeq), 0x01FFu);
-    EXPECT_TRUE(PendingSeqs(e).empty());
-    EXPECT_EQ(Call(UpPeerSend_routine, {e, kPayload, 2, 1}).r0, 1u);
-    EXPECT_EQ(PendingSeqs(e), std::vector<u32>{0x01FF});
-    EXPECT_EQ(wire.size(), 1u);
+TEST_F(PeerSequencedIpTest, UnsequencedSendsLeaveTheStreamAlone) {
+    // (entry, data, length): its own path, not translated; nonzero when sent.
+    Fake(UpPeerSendUnsequenced_routine.address, [](u32*) { return 1u; });
+    Plant(kPayload, {'h', 'i'});
+    std::vector<u32> got;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        const u32 e = Established(kPeerPort);
+        got.push_back(Call(UpPeerSend_routine.address, {e, kPayload, 2, 0}));
+        got.push_back(Rd16(e + kUpPeerEntrySendSeq));
+        got.push_back(static_cast<u32>(PendingSeqs(e).size()));
+        got.push_back(Call(UpPeerSend_routine.address, {e, kPayload, 2, 1}));
+        got.push_back(Rd16(e + kUpPeerEntrySendSeq));
+        for (u32 seq : PendingSeqs(e)) got.push_back(seq);
+        const auto calls = CallsTo(UpPeerSendUnsequenced_routine.address);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].r0, e);
+        EXPECT_EQ(calls[0].r1, kPayload);
+        EXPECT_EQ(calls[0].r2, 2u);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{1, 0x01FF, 0, 1, 0x0200, 0x01FF}));
+    const std::vector<Wire> wire = Wires();
+    ASSERT_EQ(wire.size(), 1u) << "only the sequenced one went through the manager's own send";
+    EXPECT_EQ(wire[0].bytes, (Octets{kTag0, kTag1, 0, 0x01, 0xFF, 0x02, 0x03, 'h', 'i'}));
 }
 
 TEST_F(PeerSequencedTest, ResendCarriesTheAcknowledgementOfItsTime) {
@@ -187,9 +326,9 @@ TEST_F(PeerSequencedTest, ResendCarriesTheAcknowledgementOfItsTime) {
         u32 mode, kind;
         bool sends;
     };
+    // The sends that go out run on the real layer (PeerSequencedIpTest); a
+    // send the manager does not survive is played here.
     const Case cases[] = {
-        {kUpPeerModePlain, kUpPeerKindData, true},       {kUpPeerModePrefixed, kUpPeerKindData, true},
-        {kUpPeerModePlain, kUpPeerKindChallenge, true},  {kUpPeerModePrefixed, kUpPeerKindChallenge, true},
         {kUpPeerModePlain, kUpPeerKindChallenge, false},
     };
     for (const Case& c : cases) {

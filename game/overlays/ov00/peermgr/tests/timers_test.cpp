@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
 #include "game/overlays/ov00/peermgr/tests/peer_link_fixture.h"
 
 namespace peerlink_timers_test {
@@ -26,19 +27,38 @@ protected:
         Plant32(kTime, time);
         return Call(UpPeerEntryTickWalk_routine, {kElement, kTime}).r0;
     }
+    u32 timeoutResult = 1, keepAliveResult = 1;
+};
+
+// The tick on the real socket layer: the resend between keep-alive and
+// acknowledgement reaches the link.
+class PeerTimersIpTest : public PeerIpTest {
+protected:
+    void SetUp() override {
+        PeerIpTest::SetUp();
+        Fake(UpPeerCheckTimeout_routine.address, [this](u32*) { return timeoutResult; });
+        Fake(UpPeerKeepAliveDue_routine.address, [this](u32*) { return keepAliveResult; });
+        // A sent acknowledgement clears the entry's pending one.
+        Fake(UpPeerSendAck_routine.address, [this](u32* r) {
+            if (ackResult != 0) Wr(r[0] + kUpPeerEntryAckPending, 0);
+            return ackResult;
+        });
+    }
     std::vector<u32> Ran() {
         std::vector<u32> out;
         for (u32 a : CallOrder()) {
             if (a == UpPeerCheckTimeout_routine.address || a == UpPeerKeepAliveDue_routine.address ||
-                a == UpPeerSendAck_routine.address)
+                a == UpPeerSendAck_routine.address) {
                 out.push_back(a);
+            }
         }
         return out;
     }
-    u32 timeoutResult = 1, keepAliveResult = 1;
+    u32 timeoutResult = 1, keepAliveResult = 1, ackResult = 1;
 };
 
-TEST_F(PeerTimersTest, TheTickRunsItsChecksInOrderUntilOneStops) {
+TEST_F(PeerTimersIpTest, TheTickRunsItsChecksInOrderUntilOneStops) {
+    constexpr u32 kNow = 100000;
     const u32 check = UpPeerCheckTimeout_routine.address, keep = UpPeerKeepAliveDue_routine.address,
               ack = UpPeerSendAck_routine.address;
     struct Case {
@@ -51,23 +71,41 @@ TEST_F(PeerTimersTest, TheTickRunsItsChecksInOrderUntilOneStops) {
         {1, 0, 1, 0, {check, keep}},
         {0, 1, 1, 0, {check}},
     };
-    for (const Case& c : cases) {
-        fentest::callLog.calls.clear();
-        wire.clear();
-        const u32 e = NewEntry(kUpPeerStateConnected);
-        PlantPending(e, 4, Sequenced(kUpPeerKindData, 4, 0, {1}), now - 2000);
-        Plant32(e + kUpPeerEntryAckPending, 1);
-        Plant32(e + kUpPeerEntryAckSince, now - 200);
-        timeoutResult = c.timeout, keepAliveResult = c.keepAlive, ackResult = c.ackSent;
-        EXPECT_EQ(Call(UpPeerEntryTick_routine, {e, now}).r0, c.result);
-        EXPECT_EQ(Ran(), c.ran);
-        EXPECT_EQ(wire.size(), c.ran.size() == 3 ? 1u : 0u)
-            << "the resend runs between keep-alive and acknowledgement";
-        const auto calls = CallsTo(check);
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].r0, e);
-        EXPECT_EQ(calls[0].r1, now);
-        Call(UpPeerMarkClosed_routine, {e});
+    bool ran = false;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        u32 port = 1;
+        for (const Case& c : cases) {
+            fentest::callLog.calls.clear();
+            const u32 e = NewEntry(kUpPeerStateConnected, kPeerAddress, port++);
+            PlantPending(e, 4, Plain(4, 0, 0xA4), kNow - 2000);
+            Wr(e + kUpPeerEntryAckPending, 1);
+            Wr(e + kUpPeerEntryAckSince, kNow - 200);
+            timeoutResult = c.timeout, keepAliveResult = c.keepAlive, ackResult = c.ackSent;
+            ms = kNow;
+            EXPECT_EQ(Call(UpPeerEntryTick_routine.address, {e, kNow}), c.result);
+            EXPECT_EQ(Ran(), c.ran);
+            const auto calls = CallsTo(check);
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].r0, e);
+            EXPECT_EQ(calls[0].r1, kNow);
+            for (const auto& call : CallsTo(ack)) {
+                EXPECT_EQ(call.r0, e);
+            }
+        }
+        ran = true;
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ran);
+    // The resend runs between keep-alive and acknowledgement: only the
+    // entries of the first two cases (ports 1 and 2) got theirs out.
+    const std::vector<Wire> wire = Wires();
+    ASSERT_EQ(wire.size(), 2u);
+    for (u8 i = 0; i < 2; i++) {
+        EXPECT_EQ(wire[i].to, (std::vector<u8>{8, 2, 0, static_cast<u8>(i + 1), 10, 0, 0, 5}));
+        ASSERT_EQ(wire[i].bytes.size(), 8u);
+        EXPECT_EQ(wire[i].bytes[4], 4u) << "the pending message's sequence";
+        EXPECT_EQ(wire[i].bytes[7], 0xA4u);
     }
 }
 
