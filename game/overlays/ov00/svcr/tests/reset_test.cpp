@@ -62,30 +62,8 @@ protected:
             PlantString(r[2] + kSvcqSessionEntryRecordTextA, text);
             return 0u;
         });
-        // The C library's decimal reading: its character classes and the
-        // image's string reader under it (action 0 reads a byte, 1 steps back).
-        for (u32 c = 0; c < 128; c++) {
-            u32 cls = 0;
-            if (c == ' ' || (c >= 9 && c <= 13)) cls |= 0x100;
-            if (c >= '0' && c <= '9') cls |= 0x08 | 0x400;
-            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) cls |= 0x01;
-            Put16(kClasses + 2 * c, cls);
-            Put8(kUpper + c, c >= 'a' && c <= 'z' ? c - 32 : c);
-        }
-        Plant32(0x0208B1F8, kClasses);
-        Plant32(0x0208B1FC, kUpper);
-        Plant32(0x0208B290, kReader);
-        Plant32(0x0208B294, kErrno);
-        Fake(kReader, [this](u32* r) {
-            const u32 at = Peek32(r[0]);
-            if (r[2] == 0) {
-                const u32 c = Peek8(at);
-                if (c != 0) Plant32(r[0], at + 1);
-                return c != 0 ? c : 0xFFFFFFFFu;
-            }
-            if (r[1] != 0xFFFFFFFF) Plant32(r[0], at - 1);
-            return r[0];
-        });
+        // The C library's decimal reading (clib_numbers.h).
+        PlantClibNumbers(kClasses, kUpper, kErrno, kReader);
         Returns(SvcrHandshakeStart_routine.address, 0x44);
         // The socket close goes on into the console's socket layer, which the fixture does not set up.
         for (u32 a : {SvcContextInit_routine.address, SvcrSessionFinish_routine.address, kPerEntry,

@@ -13,6 +13,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/tests/fixture/clib_numbers.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace svcr_test {
@@ -32,7 +33,7 @@ inline std::ostream& operator<<(std::ostream& os, const Message& m) {
     return os << "] to 0x" << m.address << ":0x" << m.port << std::dec << "}";
 }
 
-class SvcrTest : public fentest::GameTest {
+class SvcrTest : public fentest::WithClibNumbers<fentest::GameTest> {
 protected:
     static constexpr u32 kCtx = 0x02150000, kGlobals = 0x02158000, kTickState = 0x02159000, kWorkArea = 0x02140000,
                          kPeerManager = 0x02160000, kChannel = 0x02161000, kLink = 0x02162000,
@@ -130,38 +131,10 @@ protected:
             Spy(a);
         Returns(SvcqHandleIndexOf_routine.address, 0xFFFFFFFF);
     }
-    // The C library's number conversion: its class table (bit 3: digit) and
-    // upper-case table, the string reader its converters call through their
-    // word (a host reader of the zero-terminated text), the division hook.
+    // The C library's number conversion (clib_numbers.h) over tables of the fixture's own.
     static constexpr u32 kClassTable = 0x0217C000, kUpperTable = 0x0217C100, kClibErrorWord = 0x0217C180,
                          kClibReader = 0x0217C200;
-    void PlantNumberConversion() {
-        for (u32 c = 0; c < 128; c++) {
-            u32 cls = 0;
-            if (c == ' ' || (c >= 9 && c <= 13)) cls |= 0x100;
-            if (c >= '0' && c <= '9') cls |= 0x08 | 0x400;
-            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) cls |= 0x01;
-            Put16(kClassTable + 2 * c, cls);
-            Put8(kUpperTable + c, c >= 'a' && c <= 'z' ? c - 32 : c);
-        }
-        Plant32(0x0208B1F8, kClassTable);
-        Plant32(0x0208B1FC, kUpperTable);
-        for (u32 pool : {0x0208B290u, 0x0208B358u}) Plant32(pool, kClibReader);
-        for (u32 pool : {0x0208B294u, 0x0208B35Cu}) Plant32(pool, kClibErrorWord);
-        // Action 0 gives the next byte (-1 at the zero), action 1 steps back.
-        Fake(kClibReader, [this](u32* r) {
-            const u32 at = Peek32(r[0]);
-            if (r[2] == 0) {
-                const u32 c = Peek8(at);
-                if (c != 0) Plant32(r[0], at + 1);
-                return c != 0 ? c : 0xFFFFFFFFu;
-            }
-            if (r[1] != 0xFFFFFFFF) Plant32(r[0], at - 1);
-            return r[0];
-        });
-        Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
-        Plant32(0x0208B370, StrToLong_routine.address);
-    }
+    void PlantNumberConversion() { PlantClibNumbers(kClassTable, kUpperTable, kClibErrorWord, kClibReader); }
     // The link layer's real sending: a link table behind the layer-R area's
     // word and a ready connection for bit numbers 10..12 and 30 in table A, found by
     // the real look-up; the frame header builder, the send check, the queue

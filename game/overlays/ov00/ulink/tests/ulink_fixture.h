@@ -82,34 +82,7 @@ protected:
     }
     // StrToInt's converter is the library's StrToLong; the image's string
     // reader under it delivers a text's bytes (action 0) and steps back (1).
-    void UseDecimal() {
-        Double(kReader, [] {
-            u32* r = recomp.regs;
-            const u32 at = RecompRead32(r[0]);
-            if (r[2] == 0) {
-                const u32 c = RecompRead8(at);
-                if (c != 0) RecompWrite32(r[0], at + 1);
-                r[0] = c != 0 ? c : 0xFFFFFFFF;
-            } else if (r[1] != 0xFFFFFFFF) {
-                RecompWrite32(r[0], at - 1);
-            }
-            fen::ReturnToLr();
-        });
-        for (u32 c = 0; c < 128; c++) {
-            u32 cls = 0;
-            if (c == ' ' || (c >= 9 && c <= 13)) cls |= 0x100;
-            if (c >= '0' && c <= '9') cls |= 0x08 | 0x400;
-            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) cls |= 0x01;
-            Put16(kScanClasses + 2 * c, cls);
-            Put8(kScanUpper + c, c >= 'a' && c <= 'z' ? c - 32 : c);
-        }
-        Plant32(0x0208B1F8, kScanClasses);
-        Plant32(0x0208B1FC, kScanUpper);
-        for (u32 pool : {0x0208B290u, 0x0208B358u}) Plant32(pool, kReader);
-        for (u32 pool : {0x0208B294u, 0x0208B35Cu}) Plant32(pool, kErrorWord);
-        Plant32(0x0208B370, StrToLong_routine.address);
-        Plant32(kErrorWord, 0);
-    }
+    void UseDecimal() { PlantClibNumbers(kScanClasses, kScanUpper, kErrorWord, kReader); }
 
     // DocTextAppendBytes (handle, buffer, bytes, n) and DocTextAppendChar
     // (handle, buffer, c): grow by at least 2048 through ULibRealloc to
