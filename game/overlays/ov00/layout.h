@@ -2275,7 +2275,7 @@ constexpr u32 kUpMsgChallengeMost = 65, kUpMsgChallengeBuffer = 68;
 // (kDocSession*, above); these are the text protocol's own: the started flag,
 // the socket, the receive and message buffers, the extension block's lists,
 // the next operation id, the received text and the last activity time.
-constexpr u32 kDocStarted = 268, kDocCallbackSlotCount = 9;
+constexpr u32 kDocStarted = 268;
 constexpr u32 kDocSocket = 496, kDocRecvBuf = 504, kDocMsgBuf = 520, kDocExtLists = 544;
 constexpr u32 kDocNextOpId = 564, kDocReceivedText = 1552, kDocLastActivity = 1584;
 
