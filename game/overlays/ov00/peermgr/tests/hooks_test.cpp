@@ -174,7 +174,9 @@ TEST_F(PeerHookTest, EachMemberCallsItsHookWithItsArguments) {
             ASSERT_EQ(calls.size(), before + 1);
             const fentest::Call& call = calls.back();
             const u32 got[] = {call.r0, call.r1, call.r2, call.r3, call.stack[0], call.stack[1], call.stack[2]};
-            for (size_t i = 0; i < c.want.size(); i++) EXPECT_EQ(got[i], c.want[i]) << "argument " << i;
+            for (size_t i = 0; i < c.want.size(); i++) {
+                EXPECT_EQ(got[i], c.want[i]) << "argument " << i;
+            }
             ASSERT_EQ(seen.size(), 1u);
             EXPECT_EQ(seen[0].depth, 1u);
             EXPECT_EQ(seen[0].refs, c.entryHeld ? 1u : 0u);
