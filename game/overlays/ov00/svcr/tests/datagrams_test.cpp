@@ -28,6 +28,7 @@ protected:
 
     void SetUp() override {
         SvcrTest::SetUp();
+        UseRealLayerQ();
         replies.clear(), headersSeen.clear(), sendersSeen.clear();
         cmdHAnswer = 1, cmdGAnswer = 1;
         for (u32 ch : {kChannel, kDefaultChannel}) {

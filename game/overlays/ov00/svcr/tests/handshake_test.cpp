@@ -22,6 +22,7 @@ protected:
 
     void SetUp() override {
         SvcrTest::SetUp();
+        UseRealLayerQ();
         PlantNumberConversion();
         PlantStringWordTest();
         dict_.clear();

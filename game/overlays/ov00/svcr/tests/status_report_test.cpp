@@ -32,6 +32,7 @@ protected:
 
     void SetUp() override {
         SvcrTest::SetUp();
+        UseRealLayerQ();
         requests_.clear();
         log_.clear();
         results_.clear();

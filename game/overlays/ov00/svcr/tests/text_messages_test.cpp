@@ -17,6 +17,7 @@ protected:
 
     void SetUp() override {
         SvcrTest::SetUp();
+        UseRealLayerQ();
         PlantString(kMarker1, "GR:");
         PlantString(kMarker2, "#");
         Plant32(kSvcrTextMarker1Pool, kMarker1);

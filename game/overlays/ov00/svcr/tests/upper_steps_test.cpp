@@ -14,6 +14,7 @@ protected:
                          kFreeHook = 0x02170600, kElementBytes = 16;
     void SetUp() override {
         SvcrTest::SetUp();
+        UseRealLayerQ();
         Plant32(kSvcrMsgDefaultChannelPool, kDefaultHolder);
         Plant32(kDefaultHolder, kDefaultChannel);
         Plant32(kSvcrEntryDispatchArrayPool, kArrayWord);
