@@ -107,7 +107,12 @@ protected:
         Through(kFormatter, &StrPrintFormatNV);
         PlantSessionSend();
         PlantAddressTexts();
+        // The server-list connection's forward (connection, address and port
+        // in network order, data; stack: length) -> 0, sent. It stays a double:
+        // a real one needs a connection behind the context's link record, and
+        // with one the session's advance and reset would release it.
         Fake(UpLinkForward_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], Peek32(kCtx + kSvcContextLinkRecord) + kSvcLinkRecordConnection) << "the connection";
             const std::vector<u8> d = Bytes(r[3], fen::StackArg(0));
             Message m{d[8], {}, r[1], (r[2] & 0xFF) << 8 | r[2] >> 8};
             for (u32 i = 20; i + 4 <= d.size(); i += 4)
