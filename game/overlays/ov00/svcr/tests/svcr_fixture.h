@@ -107,6 +107,10 @@ protected:
         Through(kFormatter, &StrPrintFormatNV);
         PlantSessionSend();
         PlantAddressTexts();
+        // They run for real; their calls stay on record.
+        Through(DocParseKindCodes_routine.address, &DocParseKindCodes);
+        Through(SvcqAddrPortText_routine.address, &SvcqAddrPortText);
+        Through(ULibInetAton_routine.address, &ULibInetAton);
         // The server-list connection's forward (connection, address and port
         // in network order, data; stack: length) -> 0, sent. It stays a double:
         // a real one needs a connection behind the context's link record, and
