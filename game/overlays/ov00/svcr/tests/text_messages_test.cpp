@@ -133,11 +133,12 @@ TEST_F(SvcrTextMessagesTest, BodyNumbersReachTheSessionStep) {
 }
 
 // A liveness probe (kind 64) is answered to the sender's address and port as
-// the step got them: a session text carries none.
+// the step got them: a session text carries none, and the empty address text
+// parses back as no address (-1).
 TEST_F(SvcrTextMessagesTest, SessionTextsCarryNoAddressOrPort) {
     Plant32(kCtx + kSvcContextLinkRecord, kLink);
     EXPECT_EQ(Parse(std::string(1, '@'), kM1), 1u);
-    EXPECT_EQ(sent_, (std::vector<Message>{{65, {}, 0, 0}}));
+    EXPECT_EQ(sent_, (std::vector<Message>{{65, {}, 0xFFFFFFFF, 0}}));
 }
 
 TEST_F(SvcrTextMessagesTest, EntryChecksTheHeaderAndLayerQsState) {
