@@ -9,6 +9,9 @@ using namespace fen::regs;
 
 namespace {
 constexpr u32 kBareOptions = 0x02, kForwardType = 2, kForwardHeaderBytes = 9;
+// The fixed-form forward: a 32-bit value behind this signature.
+constexpr u8 kForwardValueSignature[6] = {0xFD, 0xFC, 0x1E, 0x66, 0x6A, 0xB2};
+constexpr u32 kForwardValueBytes = 10;
 } // namespace
 
 // (connection, data, length): a send that fails before any reply byte came in
@@ -292,4 +295,20 @@ FEN_FUNC(UpLinkForward) {
     }
     r[fen::SP] += 16;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
+}
+
+// (connection, host address, host port, value): the value, big-endian, goes
+// to the host behind the signature.
+FEN_FUNC(UpLinkForwardValue) {
+    FEN_CYCLES(20);
+    fen::Push(r, kLr);
+    r[fen::SP] -= 20; // the payload length word, then the payload
+    const u32 payload = r[fen::SP] + 4;
+    for (u32 i = 0; i < 6; i++) fen::St8(r, payload + i, kForwardValueSignature[i]);
+    for (u32 i = 0; i < 4; i++) fen::St8(r, payload + 6 + i, fen::Lsr(r[3], 24 - 8 * i));
+    fen::OutArg(r, 0, kForwardValueBytes);
+    r[3] = payload;
+    FEN_CALL(UpLinkForward);
+    r[fen::SP] += 20;
+    FEN_POP_RETURN(0);
 }
