@@ -2211,6 +2211,12 @@ constexpr u32 kUpMsgEntryListPool = 0x02311608, kUpMsgEntryListCapacity = 4;
 // The datagram header: signature, version, kind, big-endian cookie.
 constexpr u32 kUpMsgSignatureBytes = 6, kUpMsgVersionAt = 6, kUpMsgKindAt = 7, kUpMsgCookieAt = 8,
               kUpMsgHeaderBytes = 12;
+// The signature's address: the word layer R's datagram receive reads for the
+// same header. Every datagram sent carries version 3.
+constexpr u32 kUpMsgSignaturePool = kSvcrDatagramSignaturePool, kUpMsgVersion = 3;
+// A ping's and a partner-address ack's lengths; a ping's deadline and limit.
+constexpr u32 kUpMsgPingBytes = 20, kUpMsgPartnerAckBytes = 21, kUpMsgPingWait = 700, kUpMsgPingLimit = 12,
+              kUpMsgClientAt = 13;
 constexpr u32 kUpMsgKindHello = 0, kUpMsgKindHelloAck = 1, kUpMsgKindTest = 2, kUpMsgKindTestEcho = 3,
               kUpMsgKindPartner = 5, kUpMsgKindPartnerAck = 6, kUpMsgKindPing = 7, kUpMsgKindReport = 13,
               kUpMsgKindReportAck = 14;
