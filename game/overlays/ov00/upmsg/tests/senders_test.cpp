@@ -34,14 +34,14 @@ TEST_P(UpMsgCompareIdTest, OnlyTheFirstSixBytesAreCompared) {
     EXPECT_EQ(Call(UpMsgCompareId_routine, {kText}).r0, c.result);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Data, UpMsgCompareIdTest,
-    testing::Values(CompareCase{"equal", {0x50, 0x4E, 0x03, 0x9A, 0x00, 0x7F}, 1},
-                    CompareCase{"equalthenmore", {0x50, 0x4E, 0x03, 0x9A, 0x00, 0x7F, 0x03, 0x07}, 1},
-                    CompareCase{"firstdiffers", {0x51, 0x4E, 0x03, 0x9A, 0x00, 0x7F}, 0},
-                    CompareCase{"sixthdiffers", {0x50, 0x4E, 0x03, 0x9A, 0x00, 0x7E}, 0},
-                    CompareCase{"highbitdiffers", {0x50, 0x4E, 0x03, 0x1A, 0x00, 0x7F}, 0}),
-    [](const testing::TestParamInfo<CompareCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Data, UpMsgCompareIdTest,
+                         testing::Values(CompareCase{"equal", {0x50, 0x4E, 0x03, 0x9A, 0x00, 0x7F}, 1},
+                                         CompareCase{
+                                             "equalthenmore", {0x50, 0x4E, 0x03, 0x9A, 0x00, 0x7F, 0x03, 0x07}, 1},
+                                         CompareCase{"firstdiffers", {0x51, 0x4E, 0x03, 0x9A, 0x00, 0x7F}, 0},
+                                         CompareCase{"sixthdiffers", {0x50, 0x4E, 0x03, 0x9A, 0x00, 0x7E}, 0},
+                                         CompareCase{"highbitdiffers", {0x50, 0x4E, 0x03, 0x1A, 0x00, 0x7F}, 0}),
+                         [](const testing::TestParamInfo<CompareCase>& i) { return std::string(i.param.name); });
 
 class UpMsgSendersIpTest : public UpMsgIpTest {
 protected:
