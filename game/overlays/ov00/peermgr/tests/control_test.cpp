@@ -229,6 +229,9 @@ TEST_F(PeerControlTest, HardAddressErrorsEndTheEntryInAnyState) {
 }
 
 TEST_F(PeerControlTest, TheReceivedHookHearsOfAddressErrorsFirst) {
+    // It ends in the manager's release, whose close of a live datagram socket
+    // the real layer's rig cannot run yet.
+    DoubleSocketApi();
     const u32 e = NewEntry(kUpPeerStateConnected, kPeerAddress, 1);
     // Only the sent hook: the received hook decides whether anything is reported.
     Plant32(kManager + kUpPeerMgrHookSent, kSentHook);

@@ -203,6 +203,9 @@ TEST_F(PeerDeliveryTest, EarlyMessagesWaitAndFollowTheOneExpected) {
 }
 
 TEST_F(PeerDeliveryTest, AConsumerThatReleasesTheManagerStopsTheDelivery) {
+    // The release closes a live datagram socket, which the real layer's rig
+    // cannot run yet.
+    DoubleSocketApi();
     const u32 e = Established(3);
     EXPECT_EQ(Data(e, 4, 'D'), 1u);
     EXPECT_EQ(Data(e, 5, 'E'), 1u);

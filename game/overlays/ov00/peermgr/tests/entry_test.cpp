@@ -242,6 +242,9 @@ TEST_F(PeerEntryTest, ConnectLeavesAnEntryReleasedDuringTheHelloAlone) {
 }
 
 TEST_F(PeerEntryTest, ReleaseWaitsForTheHooksThenFreesInOrder) {
+    // The close of a live datagram socket, which the real layer's rig cannot
+    // run yet: here the close the release makes first is only recorded.
+    DoubleSocketApi();
     fentest::callLog.calls.clear();
     Plant32(kManager + kUpPeerMgrHookDepth, 2);
     EXPECT_EQ(Call(UpPeerRelease_routine, {kManager}).r0, 1u);

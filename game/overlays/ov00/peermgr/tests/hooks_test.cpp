@@ -18,6 +18,7 @@ class PeerHookTest : public PeerLinkTest {
 protected:
     void SetUp() override {
         PeerLinkTest::SetUp();
+        DoubleSocketApi();
         Fill(kEntry, kUpPeerEntryBytes, 0);
         Plant32(kEntry + kUpPeerEntryManager, kManager);
         for (u32 hook : {kHook, kOtherHook}) {

@@ -19,6 +19,7 @@ class PeerSendTest : public PeerLinkTest {
 protected:
     void SetUp() override {
         PeerLinkTest::SetUp();
+        DoubleSocketApi();
         Fake(kSentHook, [this](u32* r) {
             hooked.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2)});
             if (releaseInCallback) Plant32(kManager + kUpPeerMgrReleasePending, 1);

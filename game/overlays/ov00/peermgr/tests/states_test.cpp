@@ -20,6 +20,7 @@ protected:
 
     void SetUp() override {
         PeerLinkTest::SetUp();
+        DoubleSocketApi();
         Fake(kAcceptCb, [this](u32* r) {
             accepts.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2)});
         });

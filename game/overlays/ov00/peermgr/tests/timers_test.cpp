@@ -19,6 +19,7 @@ protected:
 
     void SetUp() override {
         PeerLinkTest::SetUp();
+        DoubleSocketApi();
         Fake(UpPeerCheckTimeout_routine.address, [this](u32*) { return timeoutResult; });
         Fake(UpPeerKeepAliveDue_routine.address, [this](u32*) { return keepAliveResult; });
     }

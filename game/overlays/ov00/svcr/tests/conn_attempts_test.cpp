@@ -28,6 +28,7 @@ protected:
 
     void SetUp() override {
         PeerLinkTest::SetUp();
+        DoubleSocketApi();
         Plant32(kWord, 0xEEEEEEEE);
         PlantString(kAddressText, "peer:4660");
         PlantString(kNumberText, kNumber);

@@ -128,6 +128,7 @@ protected:
 
     void SetUp() override {
         PeerLinkTest::SetUp();
+        DoubleSocketApi();
         Fill(kContext, 64, 0);
         Returns(DocExtContextGet_routine.address, kContext);
         // Both compares: 0 when the 16 bytes at +0, or at +16, are equal.
