@@ -70,7 +70,10 @@ TEST_F(PeerSendTest, SentHookHearsOfEveryDatagram) {
 
 // Each socket error the send leaves, with an outgoing entry still connecting
 // at the address: -15 spares it, -23 ends it, some are passed over, the rest
-// end the manager; a handler whose report released the manager gives 0.
+// end the manager; a handler whose report released the manager gives 0. The
+// real send path never returns -15, -23 or -42, and its -6 needs a send ring
+// its worker leaves full, which the real layer's rig never does; its -35 and
+// its fatal -28 run there (send_ip_test.cpp, sequenced_test.cpp).
 TEST_F(PeerSendTest, SendErrorsAreSorted) {
     struct Case {
         s32 error;
@@ -113,6 +116,7 @@ TEST_F(PeerSendTest, SendErrorsAreSorted) {
     EXPECT_EQ(State(e), kUpPeerStateClosed);
 }
 
+// An unwritable socket and a fatal code other than the real layer's -28.
 TEST_F(PeerSendTest, EntrySendStampsUnlessTheManagerStopped) {
     const u32 entry = NewEntry(kUpPeerStateConnected);
     struct Case {

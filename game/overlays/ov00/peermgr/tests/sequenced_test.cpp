@@ -335,9 +335,8 @@ TEST_F(PeerSequencedIpTest, AMessageWithoutRoomIsNotSentAndReportsTheClose) {
     // The message start by its contract; without room, what the entry's
     // close answered.
     u32 closeResult = 1;
-    Fake(UpPeerMsgBegin_routine.address, [&](u32* r) -> u32 {
-        return peertest::ModelMsgBegin(r, kTag0, kTag1, ms, false) ? 1u : closeResult;
-    });
+    Fake(UpPeerMsgBegin_routine.address,
+         [&](u32* r) -> u32 { return peertest::ModelMsgBegin(r, kTag0, kTag1, ms, false) ? 1u : closeResult; });
     Plant(kPayload, {'h', 'i'});
     struct Seen {
         u32 result, buffered, seq;
