@@ -3,10 +3,10 @@
 // made by the real entry creation, the upper library's real containers over
 // the shared model of its allocator hooks; for the tests that ask for it, the
 // socket API doubled under the real socket wrappers and every datagram they
-// hand it kept (peer_ip_fixture.h runs the real one). The routines that read ROM words no one
-// gives (the message start with the protocol tag, the control senders, the
-// response transform, the reorder comparison, the time-out checks) are
-// doubles by their contracts.
+// hand it kept (peer_ip_fixture.h runs the real one). The routines that read
+// ROM words no one gives (the message start with the protocol tag, the
+// control senders, the response transform, the reorder comparison, the
+// time-out checks) are doubles by their contracts.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -71,8 +71,8 @@ TEST_F(PeerSendTest, SentHookHearsOfEveryDatagram) {
 // Each socket error the send leaves, with an outgoing entry still connecting
 // at the address: -15 spares it, -23 ends it, some are passed over, the rest
 // end the manager; a handler whose report released the manager gives 0. The
-// real send path never returns -15, -23 or -42, and its -6 needs a send ring
-// its worker leaves full, which the real layer's rig never does; its -35 and
+// real send path never returns -15, -23 or -42, and its -6 needs a busy send
+// lock or a full send ring, which the rig's worker never leaves; its -35 and
 // its fatal -28 run there (send_ip_test.cpp, sequenced_test.cpp).
 TEST_F(PeerSendTest, SendErrorsAreSorted) {
     struct Case {
