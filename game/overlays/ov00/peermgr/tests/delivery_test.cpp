@@ -197,19 +197,6 @@ TEST_F(PeerDeliveryTest, EarlyMessagesWaitAndFollowTheOneExpected) {
     EXPECT_EQ(Peek32(e + kUpPeerEntryAckSince), 51000u);
 }
 
-TEST_F(PeerDeliveryTest, AConsumerThatReleasesTheManagerStopsTheDelivery) {
-    // The release closes a live datagram socket, which the real layer's rig
-    // cannot run yet.
-    DoubleSocketApi();
-    const u32 e = Established(3);
-    EXPECT_EQ(Data(e, 4, 'D'), 1u);
-    EXPECT_EQ(Data(e, 5, 'E'), 1u);
-    releaseInCallback = true;
-    EXPECT_EQ(Data(e, 3, 'C'), 0u);
-    EXPECT_EQ(Delivered(), Octets{'C'}) << "nothing after the release";
-    EXPECT_EQ(live.count(kManager), 0u);
-}
-
 TEST_F(PeerDeliveryTest, SequenceNumbersWrap) {
     const u32 e = Established(65535);
     EXPECT_EQ(Data(e, 0, 'b'), 1u);
@@ -436,6 +423,50 @@ TEST_F(PeerDeliveryIpTest, APendingAcknowledgementKeepsItsFirstTimeUntilCarried)
     const std::vector<Wire> wire = Wires();
     ASSERT_EQ(wire.size(), 1u);
     EXPECT_EQ(wire[0].bytes, (Octets{kTag0, kTag1, 0, 0, 0, 0, 3, 'r'})) << "it acknowledges up to 3";
+}
+
+TEST_F(PeerDeliveryIpTest, AConsumerThatReleasesTheManagerStopsTheDelivery) {
+    constexpr u32 kDataHook = 0x021C2030, kGuard = kData + 0x500, kVisit = 0x021C2020;
+    // The session layer's entry walk the release makes: its guard word and
+    // visitor behind their words.
+    Wr(kSvcrItemReleaseGuardPool, kGuard);
+    Wr(kGuard, 0);
+    Wr(kSvcrItemReleaseRoutinePool, kVisit);
+    Fake(kVisit, [](u32*) {});
+    // Untranslated: the gap request (entry, first, last) -> 1 = sent; the
+    // reorder comparison, ascending by sequence as the peers count.
+    Fake(UpPeerSendGapRequest_routine.address, [](u32*) { return 1u; });
+    Fake(UpPeerQueueCompare_routine.address, [this](u32* r) {
+        return static_cast<u32>(
+            static_cast<s32>(static_cast<s16>(Rd16(r[0] + kUpPeerQueuedSeq) - Rd16(r[1] + kUpPeerQueuedSeq))));
+    });
+    // The consumer releases the manager from its first delivery.
+    Octets delivered;
+    Fake(kDataHook, [&](u32* r) {
+        for (u32 i = 0; i < r[2]; i++) delivered.push_back(static_cast<u8>(Rd8(r[1] + i)));
+        Wr(kManager + kUpPeerMgrReleasePending, 1);
+    });
+    std::vector<u32> got;
+    bool closed = false;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        const u32 e = Established(kPeerPort, 3, {});
+        Wr(e + kUpPeerEntryHookData, kDataHook);
+        auto receive = [&](u32 seq) {
+            const Octets d = Message(seq, static_cast<u8>(seq));
+            Plant(kData + 0x800, d);
+            return Call(UpPeerOnSequenced_routine.address, {e, d[2], kData + 0x800, static_cast<u32>(d.size())});
+        };
+        got.push_back(receive(4));
+        got.push_back(receive(5));
+        got.push_back(receive(3));
+        closed = SocketClosed();
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{1, 1, 0}));
+    EXPECT_EQ(delivered, Octets(3, 3)) << "nothing after the release";
+    EXPECT_EQ(live.count(kManager), 0u);
+    EXPECT_TRUE(closed);
 }
 
 } // namespace

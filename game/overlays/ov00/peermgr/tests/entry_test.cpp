@@ -201,26 +201,6 @@ TEST_F(PeerEntryTest, ConnectLeavesAnEntryReleasedDuringTheHelloAlone) {
     EXPECT_EQ(Peek32(e + kUpPeerEntryState), 0x5A5A5A5Au);
 }
 
-TEST_F(PeerEntryTest, ReleaseWaitsForTheHooksThenFreesInOrder) {
-    // The close of a live datagram socket, which the real layer's rig cannot
-    // run yet: here the close the release makes first is only recorded.
-    DoubleSocketApi();
-    fentest::callLog.calls.clear();
-    Plant32(kManager + kUpPeerMgrHookDepth, 2);
-    EXPECT_EQ(Call(UpPeerRelease_routine, {kManager}).r0, 1u);
-    EXPECT_EQ(Peek32(kManager + kUpPeerMgrReleasePending), 1u);
-    EXPECT_TRUE(CallOrder().empty());
-
-    Plant32(kManager + kUpPeerMgrHookDepth, 0);
-    Call(UpPeerRelease_routine, {kManager});
-    ASSERT_FALSE(CallOrder().empty());
-    EXPECT_EQ(CallOrder()[0], SockCloseForward_routine.address) << "the socket first";
-    EXPECT_EQ(CallsTo(SockCloseForward_routine.address).at(0).r0, kSocket);
-    ASSERT_FALSE(freed.empty());
-    EXPECT_EQ(freed.back(), kManager) << "the manager goes last";
-    EXPECT_TRUE(live.empty()) << "the hash with its buckets and the closed list went before it";
-}
-
 TEST_F(PeerEntryIpTest, ConnectPayloadLengths) {
     struct Case {
         u32 data, length, kept;
@@ -279,6 +259,42 @@ TEST_F(PeerEntryIpTest, ConnectWithoutMemoryForThePayloadTakesNoHooks) {
     ASSERT_TRUE(ended);
     EXPECT_EQ(got, (std::vector<u32>{kUpPeerNoMemory, 0, 0}));
     EXPECT_TRUE(Wires().empty()) << "no hello";
+}
+
+// The stack's real close of the manager's datagram socket: posted before
+// anything is freed, run on the socket's worker.
+TEST_F(PeerEntryIpTest, ReleaseWaitsForTheHooksThenFreesInOrder) {
+    // Whether the socket's close was posted when each block was freed.
+    std::vector<bool> closePostedAtFree;
+    Fake(kFreeHook, [this, &closePostedAtFree](u32* r) {
+        closePostedAtFree.push_back((Rd16(managerSocket + kSockFlags) & kSockFlagClosePosted) != 0);
+        EXPECT_EQ(live.count(r[0]), 1u) << "free of a block not allocated: " << std::hex << r[0];
+        live.erase(r[0]);
+        freed.push_back(r[0]);
+    });
+    std::vector<u32> got;
+    bool closedWhileHeld = true, closed = false;
+    size_t freedWhileHeld = 0;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        Wr(kManager + kUpPeerMgrHookDepth, 2);
+        got.push_back(Call(UpPeerRelease_routine.address, {kManager}));
+        got.push_back(Rd(kManager + kUpPeerMgrReleasePending));
+        closedWhileHeld = (Rd16(managerSocket + kSockFlags) & kSockFlagClosePosted) != 0;
+        freedWhileHeld = freed.size();
+        Wr(kManager + kUpPeerMgrHookDepth, 0);
+        Call(UpPeerRelease_routine.address, {kManager});
+        closed = SocketClosed();
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{1, 1}));
+    EXPECT_FALSE(closedWhileHeld);
+    EXPECT_EQ(freedWhileHeld, 0u);
+    EXPECT_TRUE(closed);
+    ASSERT_FALSE(freed.empty());
+    EXPECT_EQ(closePostedAtFree, std::vector<bool>(freed.size(), true)) << "the socket first";
+    EXPECT_EQ(freed.back(), kManager) << "the manager goes last";
+    EXPECT_TRUE(live.empty()) << "the hash with its buckets and the closed list went before it";
 }
 
 } // namespace

@@ -89,8 +89,6 @@ protected:
     // and the manager shuts down.
     void LoseTheSocket() {
         constexpr u32 kNoSocket = kData + 0x600;
-        // The manager's block, as the allocator gave it out.
-        live[kManager] = kUpPeerMgrBytes;
         for (u32 a = 0; a < 0x40; a += 4) Wr(kNoSocket + a, 0);
         Wr(kManager + kUpPeerMgrSocket, kNoSocket);
     }
