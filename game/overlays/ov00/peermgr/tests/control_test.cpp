@@ -26,7 +26,6 @@ protected:
         Spy(UpPeerOnEchoReply_routine.address, fentest::ReturnsValue(1));
         Fake(kReceivedHook, [this](u32* r) {
             hooked.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), 0});
-            if (releaseInCallback) Plant32(kManager + kUpPeerMgrReleasePending, 1);
         });
         Fake(kSentHook, [this](u32* r) {
             hooked.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), 1});
