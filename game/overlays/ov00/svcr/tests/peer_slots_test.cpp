@@ -1,6 +1,8 @@
-// Layer R's failure reporting and connection steps over a planted context;
-// the callees of layer Q and of the session steps not yet translated are
-// doubles that follow their own contracts.
+// Layer R's failure reporting and connection steps over a planted context
+// with layer Q's own routines and layer R's real status report; the link
+// module's untranslated request and list clear, the formatter behind the
+// kernel's word and the untranslated status text are recording doubles that
+// follow their own contracts.
 #include <gtest/gtest.h>
 
 #include "game/overlays/ov00/layout.h"
@@ -40,7 +42,7 @@ protected:
         // globals, the error record behind its words, a handle set of four
         // kind-3 handles whose request is done (the status text goes to the
         // untranslated text routine), the block globals with the message
-        // array's release deferred, an item table, and an empty message
+        // array's and the link record's releases deferred, an item table, and an empty message
         // entry list.
         Plant32(kSvcGlobalsPoolSetWord416, kGlobals);
         for (u32 pool : {kSvcqErrorRecordPoolSet, kSvcqErrorRecordPoolPending}) Plant32(pool, kErrorRecord);
@@ -68,6 +70,7 @@ protected:
         for (u32 pool : {kSvcrItemFreeBlockGlobalsPool, kSvcBlockGlobalsArrayFreePool}) Plant32(pool, kBlockGlobals);
         Fill(kBlockGlobals, 0x40, 0);
         Plant32(kBlockGlobals + kSvcBlockGlobalsDeferred16, 1);
+        Plant32(kBlockGlobals + kSvcBlockGlobalsDeferred24, 1); // a walk holds the link record's release
         Plant32(kSvcItemTablePool, kItemTable);
         Plant32(kSvcItemTableBytesPool, kSvcItemCount * kSvcItemBytes);
         Fill(kItemTable, kSvcItemCount * kSvcItemBytes, 0);
@@ -86,8 +89,33 @@ protected:
         Through(ULibHashForEachA_routine.address, &ULibHashForEachA);
         Through(UpMsgEntryFind_routine.address, &UpMsgEntryFind);
         Through(SvcrPeerTimeout_routine.address, &SvcrPeerTimeout);
-        Returns(SvcrPeerReport_routine.address, 0);
+        // The status report's link record (closed, nothing queued), its kind
+        // table (no kinds), its extra record (none), its deadline, and an
+        // empty text from the formatter; the link's request answers with
+        // `linkResult`.
+        Plant32(kCtx + kSvcContextLinkRecord, kLinkRec);
+        Fill(kLinkRec, 0x1000, 0);
+        Plant32(kLinkRec + kUslConn + kUlcSocket, ~0u);
+        Plant32(kSvcrReportKindTablePool, kKindTable);
+        Fill(kKindTable, kSvcrReportKindTableEntries * kSvcrReportKindTableEntryBytes, 0);
+        Plant32(kSvcrReportExtraRecordPool, kExtraRecord);
+        Fill(kExtraRecord, 16, 0);
+        Plant32(kSvcrReportDeadlinePool, kDeadline);
+        Plant32(0x0207914C, kFormatter);
+        Fake(kFormatter, [this](u32* r) {
+            PlantString(r[0], "");
+            return 0u;
+        });
+        Spy(UpLinkServerListClear_routine.address);
+        Fake(UpLinkSendRequest_routine.address, [this](u32* r) {
+            EXPECT_EQ((std::vector<u32>{r[0], r[1], r[2], fen::StackArg(2), fen::StackArg(3)}),
+                      (std::vector<u32>{kLinkRec, 1, 0, kSvcrLinkRequestTextBytes, kSvcrReportRetrySetting}));
+            return linkResult;
+        });
     }
+    static constexpr u32 kLinkRec = 0x02168000, kKindTable = 0x02169000, kExtraRecord = 0x02169800,
+                         kFormatter = 0x02169900, kDeadline = 5000;
+    u32 linkResult = 0;
     // A recording row that runs the translated routine itself.
     void Through(u32 address, void (*real)()) {
         MarkPassThrough(address);
@@ -211,14 +239,16 @@ TEST_F(SvcrPeerSlotsTest, PairResetForgetsTheLastMessage) {
 TEST_F(SvcrPeerSlotsTest, ConnectStepByRole) {
     constexpr u32 kResultBase = 20000;
     Plant32(kSvcrResultReportBasePool, kResultBase);
-    // The report's and the request step's results; the error pair the failing ones leave.
+    // The link's or the request step's results; the error pair the failing
+    // ones leave; the link requests made (a busy link is asked 4 more times).
     struct Case {
         u32 role, stepResult, result, state;
         std::pair<u32, u32> error;
+        u32 requests;
     } cases[] = {
-        {0, 0, 1, 3, {0, 0}}, {0, 2, 0, 0, {6, kBase - 30}},
-        {1, 0, 1, 7, {0, 0}}, {1, 3, 0, 0, {6, kResultBase - 10}},
-        {2, 0, 1, 7, {0, 0}}, {3, 0, 0, 0, {6, 0xD5}},
+        {0, 0, 1, 3, {0, 0}, 1},    {0, 2, 0, 0, {6, kBase - 30}, 5},       {0, 3, 0, 0, {6, kBase - 20}, 1},
+        {1, 0, 1, 7, {0, 0}, 0},    {1, 3, 0, 0, {6, kResultBase - 10}, 0}, {2, 0, 1, 7, {0, 0}, 0},
+        {3, 0, 0, 0, {6, 0xD5}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.role << " " << c.stepResult);
@@ -228,8 +258,9 @@ TEST_F(SvcrPeerSlotsTest, ConnectStepByRole) {
         Put8(kCtx + kSvcContextRole, c.role);
         Plant32(kCtx + kSvcContextNewHost, 1), Plant32(kCtx + kSvcContextJoinTarget, 2);
         Put8(kCtx + kSvcContextJoinRetryCount, 3);
-        Returns(SvcrPeerReport_routine.address, c.stepResult);
         Plant32(kCtx + kSvcContextTimerALimit, 0);
+        Plant32(kCtx + kSvcContextReportDeadline, 0);
+        linkResult = c.role == 0 ? c.stepResult : 0;
         // The request step cannot be made to fail on this context: its double
         // stands in for the failing row only.
         if (c.role == 1 && c.stepResult != 0) {
@@ -245,9 +276,10 @@ TEST_F(SvcrPeerSlotsTest, ConnectStepByRole) {
         EXPECT_EQ(Peek32(kCtx + kSvcContextTimerATick + 4), 0u);
         EXPECT_EQ(ErrorPair(), c.error);
         EXPECT_EQ(Peek32(kCtx + kSvcContextSessionState), c.state) << "role 0 enters state 3; a failure frees";
-        EXPECT_EQ(CallsTo(SvcrPeerReport_routine.address).size(), c.role == 0 ? 1u : 0u);
+        EXPECT_EQ(CallsTo(UpLinkSendRequest_routine.address).size(), c.requests) << "role 0 reports";
         if (c.role == 0) {
-            EXPECT_EQ(CallsTo(SvcrPeerReport_routine.address).at(0).r0, 0u);
+            EXPECT_EQ(Peek32(kCtx + kSvcContextReportDeadline), c.stepResult == 0 ? 0x01230000u + kDeadline : 0u)
+                << "a sent report sets its deadline";
         }
         if (c.role == 1 && c.stepResult == 0) {
             // No candidate listed: the request step arms its wait.
