@@ -42,8 +42,8 @@ protected:
         // globals, the error record behind its words, a handle set of four
         // kind-3 handles whose request is done (the status text goes to the
         // untranslated text routine), the block globals with the message
-        // array's and the link record's releases deferred, an item table, and an empty message
-        // entry list.
+        // array's and the link record's releases deferred, an item table,
+        // and an empty message entry list.
         Plant32(kSvcGlobalsPoolSetWord416, kGlobals);
         for (u32 pool : {kSvcqErrorRecordPoolSet, kSvcqErrorRecordPoolPending}) Plant32(pool, kErrorRecord);
         Fill(kErrorRecord, 8, 0);
