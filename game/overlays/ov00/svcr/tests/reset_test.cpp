@@ -3,12 +3,13 @@
 // kind 3 (value = the peer id) read by the glue's own routines; their entries
 // sit in the held session's real entry table, read by layer Q's look-ups and
 // the real keyed value reader. The handshake, the context set-up and the
-// status report run for real; the socket close goes through the real wrappers
-// to a recording close behind the socket layer's word (the socket layer's
-// records are not set up here); the link module's untranslated request and
-// list clear are recording doubles.
+// status report run for real; the link module's untranslated request and
+// list clear are recording doubles. A peer's release closes its socket on
+// the real socket layer and IP stack (upmsg_ip_fixture.h).
 #include "game/overlays/ov00/svcr/tests/session_entries.h"
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
+#include "game/overlays/ov00/upmsg/tests/upmsg_fixture.h"
+#include "game/overlays/ov00/upmsg/tests/upmsg_ip_fixture.h"
 
 namespace svcr_reset_test {
 namespace {
@@ -18,11 +19,11 @@ class SvcrResetTest : public WithSessionEntries<SvcrTest> {
 protected:
     static constexpr u32 kHandles = 0x02174000, kReqGlobals = 0x02175000, kRequest = 0x02175100, kCaller = 0x02175400,
                          kCheck = 0x02191000, kGuard = 0x02176000, kPerEntry = 0x02191100, kHash = 0x02177000,
-                         kMsgEntry = 0x02178000, kWait = 1500, kClasses = 0x0217A000, kUpper = 0x0217A200,
-                         kReader = 0x02191200, kErrno = 0x0217A300, kMsgArray = 0x02178800, kSessionArea = 0x02168000,
-                         kLinkRec = 0x02170000, kKindTable = 0x02173000, kQGlobalsFlag = 0x02173800,
-                         kRandomState = 0x02173900, kSockClose = 0x02191300, kSockState = 0x02173A00,
-                         kExtraRecord = 0x02173B00, kHandshakeLimit = 3000, kDeadline = 5000;
+                         kWait = 1500, kClasses = 0x0217A000, kUpper = 0x0217A200, kReader = 0x02191200,
+                         kErrno = 0x0217A300, kSessionArea = 0x02168000, kLinkRec = 0x02170000,
+                         kKindTable = 0x02173000, kQGlobalsFlag = 0x02173800, kRandomState = 0x02173900,
+                         kSockClose = 0x02191300, kSockState = 0x02173A00, kExtraRecord = 0x02173B00,
+                         kHandshakeLimit = 3000, kDeadline = 5000;
     struct Candidate {
         u32 id, status, version, limit;
         bool usable = true, third = true;
@@ -84,10 +85,6 @@ protected:
             return 0u;
         });
         Spy(UpLinkServerListClear_routine.address);
-        // The socket layer's close behind its word: 0, closed.
-        Plant32(kSockCloseTargetPool, kSockClose);
-        Returns(kSockClose, 0);
-        Plant32(kULibSockStatePool, kSockState);
         for (u32 a : {SvcrSessionFinish_routine.address, kPerEntry}) Spy(a);
     }
     const struct Candidate& CandidateOf(u32 handle) { return candidates_.at((handle - kHandles) / kSysgHandleBytes); }
@@ -264,7 +261,7 @@ TEST_F(SvcrResetTest, SessionResetByRole) {
     }
 }
 
-TEST_F(SvcrResetTest, ReleasesOfThePeerManagerAndAPeersSocket) {
+TEST_F(SvcrResetTest, ReleasesOfThePeerManager) {
     Plant32(kPeerManager + kUpPeerMgrHash, kHash);
     u32 guardSeen = 0, nested = 0;
     Fill(kHash, 8, 0); // no buckets
@@ -283,23 +280,32 @@ TEST_F(SvcrResetTest, ReleasesOfThePeerManagerAndAPeersSocket) {
     Plant32(kGuard, 1);
     Call(SvcrItemRelease_routine, {kPeerManager});
     EXPECT_TRUE(CallsTo(ULibHashForEachA_routine.address).empty()) << "a nested release returns at once";
+}
 
-    // SvcrPeerRelease: the entry's socket closed once, the entry marked closed.
-    Plant32(kMsgEntry + kUpMsgEntrySocket, 9);
-    Plant32(kMsgEntry + kUpMsgEntryState, 2);
-    // The message module's entry list: one entry, keyed 0x77.
-    Plant32(kUpMsgList, kMsgArray);
-    Fill(kMsgArray, kULibArrayBytes, 0);
-    Plant32(kMsgArray + kUlaCount, 1), Plant32(kMsgArray + kUlaCapacity, 1);
-    Plant32(kMsgArray + kUlaElementSize, kUpMsgEntryBytes), Plant32(kMsgArray + kUlaData, kMsgEntry);
-    Plant32(kMsgEntry + kUpMsgEntryCookie, 0x77);
-    Call(SvcrPeerRelease_routine, {0x77});
-    EXPECT_EQ(CallsTo(kSockClose).at(0).r0, 9u) << "the socket closed";
-    EXPECT_EQ(Peek32(kMsgEntry + kUpMsgEntrySocket), 0xFFFFFFFFu);
-    EXPECT_EQ(Peek32(kMsgEntry + kUpMsgEntryState), 4u);
-    Call(SvcrPeerRelease_routine, {0x77});
-    EXPECT_EQ(CallsTo(kSockClose).size(), 1u) << "no socket the second time";
-    Call(SvcrPeerRelease_routine, {0x78});
+// A peer's release: the socket of the message entry with its key closed on
+// the socket layer, once; the entry marked closed.
+class SvcrPeerReleaseIpTest : public upmsg_test::UpMsgIpTest {};
+
+TEST_F(SvcrPeerReleaseIpTest, ReleaseClosesTheEntrysSocketOnce) {
+    u32 s = 0, e = 0, other = 0, errorAfterSecond = 0;
+    Start([&] {
+        StartLayer();
+        s = DatagramSocket();
+        other = DatagramSocket();
+        e = AddEntry(0x77, 2, s, ~0u);
+        AddEntry(0x78, 2, other, ~0u);
+        Call(SvcrPeerRelease_routine.address, {0x77});
+        Wr(kULibState + kUssLastError, ulib_test::kStale);
+        Call(SvcrPeerRelease_routine.address, {0x77});
+        errorAfterSecond = LastError();
+        Call(SvcrPeerRelease_routine.address, {0x79}); // no entry: nothing
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_NE(Rd16(s + kSockFlags) & kSockFlagClosePosted, 0u) << "the socket layer closed it";
+    EXPECT_EQ(Rd16(other + kSockFlags) & kSockFlagClosePosted, 0u) << "the other entry's socket stays open";
+    EXPECT_EQ(Rd(e + kUpMsgEntrySocket), ~0u);
+    EXPECT_EQ(Rd(e + kUpMsgEntryState), kUpMsgEntryClosed);
+    EXPECT_EQ(errorAfterSecond, ulib_test::kStale) << "no socket to close the second time";
 }
 
 } // namespace
