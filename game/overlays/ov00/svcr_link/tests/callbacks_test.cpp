@@ -192,19 +192,6 @@ protected:
         Plant32(kObject + kDocSessionState, kDocSessionRefusing);
         Spy(DocSetStatusText_routine.address);
     }
-    // The peer look-up loses one peer's word: a peer the table no longer
-    // holds (the real look-up always finds the words it is given from the
-    // table, so its double stands in here).
-    void LoseWord(u32 word) {
-        Fake(SvcrPeerIndexOf_routine.address, [this, word](u32* r) {
-            EXPECT_EQ(r[1], 0u) << "peers 1.. only";
-            const u32 wanted = r[0];
-            r[0] = kSvcPeerNotInTable;
-            for (u32 i = 1; i <= Peek8(kCtx + kSvcContextLastPeer); i++)
-                if (Peek32(kCtx + kSvcContextPeerId + 4 * i) == wanted && wanted != word)
-                    r[0] = Peek8(kCtx + kSvcContextPeerBit + i);
-        });
-    }
     std::vector<u32> Dropped() {
         std::vector<u32> out;
         for (const fentest::Call& c : CallsTo(kDropConnection))
@@ -281,10 +268,17 @@ TEST_F(SvcrPeerTest, PartitionTellsTheAnsweringPeersAboutTheSilentOnesAndDropsTh
 }
 
 TEST_F(SvcrPeerTest, PartitionSkipsUnknownPeersAndStopsWhenASendEndsTheSession) {
-    LoseWord(0xA2);
+    // Peer 2 has no connection (index 255): the slot look-up gives 255 for
+    // its word; a record that carries 255 is not dropped for it.
+    Put8(kCtx + kSvcContextPeerBit + 2, 255);
+    const u32 stray = kConnRecords + 0x400;
+    Plant32(stray + kSvcqEntrySlotRecordWord, stray + 0x80);
+    Put8(stray + 0x80 + kSvcqEntryBBit, 255);
+    Plant32(kTableA + 4 * 4, stray);
     EXPECT_EQ(Call(SvcrPeerPartition_routine, {0}).r0, 1u);
-    EXPECT_EQ(Dropped(), (std::vector<u32>{3, 40, 9})) << "peer 2's word is not found";
-    RemoveRow(SvcrPeerIndexOf_routine.address);
+    EXPECT_EQ(Dropped(), (std::vector<u32>{3, 40, 9})) << "peer 2's word is skipped";
+    Put8(kCtx + kSvcContextPeerBit + 2, 7);
+    Plant32(kTableA + 4 * 4, 0);
 
     fentest::callLog.calls.clear();
     Refusing();
