@@ -6,13 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcr/tests/session_entries.h"
+#include "game/tests/fixture/clib_numbers.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace svcr_peer_slots_test {
 namespace {
 using namespace ov00;
 
-class SvcrPeerSlotsTest : public fentest::GameTest {
+class SvcrPeerSlotsTest : public svcr_test::WithSessionEntries<fentest::WithClibNumbers<fentest::GameTest>> {
 protected:
     static constexpr u32 kCtx = 0x02150000, kGlobals = 0x02158000, kCompletion = 0x02163000, kText = 0x02164000,
                          kTickState = 0x02159000, kPending = 0x02165000;
@@ -116,6 +118,33 @@ protected:
     static constexpr u32 kLinkRec = 0x02168000, kKindTable = 0x02169000, kExtraRecord = 0x02169800,
                          kFormatter = 0x02169900, kDeadline = 5000;
     u32 linkResult = 0;
+    // One joinable candidate for role 1 (handle 0, peer id 0x11: status 4,
+    // version 3, the member limit 4, the third value), whose handshake the
+    // held session refuses: the send gives 2.
+    static constexpr u32 kSession = 0x0216A000, kEntryArea = 0x0216B000, kClasses = 0x0216C000, kUpper = 0x0216C100,
+                         kErrno = 0x0216C180, kReader = 0x0216C200, kKeys = 0x0216C300, kCheck = 0x0216C400,
+                         kCandidateHolder = 0x0216C500;
+    void JoinableCandidateRefused() {
+        PlantClibNumbers(kClasses, kUpper, kErrno, kReader);
+        Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
+        Put8(kCtx + kSvcContextMemberLimit, 4);
+        Plant32(kCtx + kSvcContextHandleArray, kHandles);
+        Plant32(kCtx + kSvcContextCandidateCount, 1);
+        Put8(kCtx + kSvcContextCandidates, 0);
+        Plant32(0x022DB7AC, kCheck); // the handle check behind the branch stub's word
+        Returns(kCheck, 1);
+        const u32 keys[] = {kSvcrCandidateVersionKeyPool, kSvcrCandidateLimitKeyPool, kSvcrCandidateThirdKeyPool};
+        for (u32 k = 0; k < 3; k++) {
+            Plant32(keys[k], kKeys + 0x10 * k);
+            PlantString(kKeys + 0x10 * k, std::string(1, "vlx"[k]));
+        }
+        Plant32(kCtx + kSvcContextHolder, kCandidateHolder);
+        PlantSessionEntries(kCandidateHolder, kSession, kEntryArea);
+        AddSessionEntry(0x11, 4, "/v/3/l/4/x/1");
+        Plant32(kSession + kDocSessionState, kDocSessionRefusing);
+        Spy(DocSetStatusText_routine.address);
+        Plant32(kCtx + kSvcContextOwnAddress, 0x11223344);
+    }
     // A recording row that runs the translated routine itself.
     void Through(u32 address, void (*real)()) {
         MarkPassThrough(address);
@@ -241,13 +270,14 @@ TEST_F(SvcrPeerSlotsTest, ConnectStepByRole) {
     Plant32(kSvcrResultReportBasePool, kResultBase);
     // The link's or the request step's results; the error pair the failing
     // ones leave; the link requests made (a busy link is asked 4 more times).
+    // Role 1's request step gives its handshake's result.
     struct Case {
         u32 role, stepResult, result, state;
         std::pair<u32, u32> error;
         u32 requests;
     } cases[] = {
-        {0, 0, 1, 3, {0, 0}, 1},    {0, 2, 0, 0, {6, kBase - 30}, 5},       {0, 3, 0, 0, {6, kBase - 20}, 1},
-        {1, 0, 1, 7, {0, 0}, 0},    {1, 3, 0, 0, {6, kResultBase - 10}, 0}, {2, 0, 1, 7, {0, 0}, 0},
+        {0, 0, 1, 3, {0, 0}, 1},    {0, 2, 0, 0, {6, kBase - 30}, 5},      {0, 3, 0, 0, {6, kBase - 20}, 1},
+        {1, 0, 1, 7, {0, 0}, 0},    {1, 2, 0, 0, {9, kResultBase - 2}, 0}, {2, 0, 1, 7, {0, 0}, 0},
         {3, 0, 0, 0, {6, 0xD5}, 0},
     };
     for (const Case& c : cases) {
@@ -261,16 +291,11 @@ TEST_F(SvcrPeerSlotsTest, ConnectStepByRole) {
         Plant32(kCtx + kSvcContextTimerALimit, 0);
         Plant32(kCtx + kSvcContextReportDeadline, 0);
         linkResult = c.role == 0 ? c.stepResult : 0;
-        // The request step cannot be made to fail on this context: its double
-        // stands in for the failing row only.
-        if (c.role == 1 && c.stepResult != 0) {
-            Returns(SvcrSessionRequestStep_routine.address, c.stepResult);
-        } else {
-            RemoveRow(SvcrSessionRequestStep_routine.address);
-        }
+        if (c.role == 1 && c.stepResult != 0) JoinableCandidateRefused();
         EXPECT_EQ(Call(SvcrPeerConnectStep_routine, {0x4A}).r0, c.result);
         EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0u);
-        EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), 0u);
+        EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), c.role == 1 && c.stepResult != 0 ? 0x11u : 0u)
+            << "cleared, then the handshake's candidate";
         EXPECT_EQ(Peek8(kCtx + kSvcContextJoinRetryCount), 0u);
         EXPECT_EQ(Peek32(kCtx + kSvcContextTimerATick), 0x01230000u);
         EXPECT_EQ(Peek32(kCtx + kSvcContextTimerATick + 4), 0u);
@@ -284,6 +309,9 @@ TEST_F(SvcrPeerSlotsTest, ConnectStepByRole) {
         if (c.role == 1 && c.stepResult == 0) {
             // No candidate listed: the request step arms its wait.
             EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), kWait);
+        }
+        if (c.role == 1 && c.stepResult != 0) {
+            EXPECT_EQ(CallsTo(DocSetStatusText_routine.address).size(), 1u) << "the session refused the handshake";
         }
     }
 }
