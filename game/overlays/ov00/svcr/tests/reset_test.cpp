@@ -22,8 +22,7 @@ protected:
                          kWait = 1500, kClasses = 0x0217A000, kUpper = 0x0217A200, kReader = 0x02191200,
                          kErrno = 0x0217A300, kSessionArea = 0x02168000, kLinkRec = 0x02170000,
                          kKindTable = 0x02173000, kQGlobalsFlag = 0x02173800, kRandomState = 0x02173900,
-                         kSockClose = 0x02191300, kSockState = 0x02173A00, kExtraRecord = 0x02173B00,
-                         kHandshakeLimit = 3000, kDeadline = 5000;
+                         kExtraRecord = 0x02173B00, kHandshakeLimit = 3000, kDeadline = 5000;
     struct Candidate {
         u32 id, status, version, limit;
         bool usable = true, third = true;
