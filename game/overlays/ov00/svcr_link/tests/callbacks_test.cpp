@@ -230,7 +230,8 @@ TEST_F(SvcrPeerTest, StampedSendsCarryTheItemWordOnlyForCode13) {
     Put8(kCtx + kSvcContextRole, 0);
     Plant32(kCtx + kSvcContextSessionState, 7);
     EXPECT_EQ(Call(SvcrPeerSendStamped_routine, {0xA2, 14}).r0, 1u);
-    EXPECT_EQ(sent_, (Sent{{14, {}, 0, 0}})) << "to the address and port given: none";
+    // Address 0 has an empty address text, whose parse gives -1.
+    EXPECT_EQ(sent_, (Sent{{14, {}, 0xFFFFFFFF, 0}})) << "to the address and port given: none";
     Fake(UpLinkForward_routine.address, [](u32*) { return 3u; });
     EXPECT_EQ(Call(SvcrPeerSendStamped_routine, {0xA2, 14}).r0, 0u);
     EXPECT_EQ(RecordedError(), (std::pair{6u, kStepBase - 20}));
