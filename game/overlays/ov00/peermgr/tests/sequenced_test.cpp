@@ -131,6 +131,7 @@ TEST_F(PeerSequencedIpTest, EachKindGoesOutWithItsHeaderAndBody) {
     // challenge reply's 71 are refused with -35, which the manager passes
     // over, keeping the message for its resend.
     constexpr u32 kTooLong = 3;
+    defaultSend = 100;
     bool ran = false;
     Start([&] {
         StartManager(kUpPeerModePlain);
