@@ -22,8 +22,8 @@ Bytes_ Forward(const Bytes_& address, u32 port, const Bytes_& payload) {
 // id 0x999): "QFsg", version 3, kind, payload length, then the words, all
 // little-endian.
 Bytes_ Datagram(u8 kind, const std::vector<u32>& words) {
-    Bytes_ d{'Q', 'F', 's', 'g', 3, 0, 0, 0, kind, static_cast<u8>(4 * words.size()), 0xEF, 0xBE,
-             0x44, 0x33, 0x22, 0x11, 0x99, 0x09, 0, 0};
+    Bytes_ d{'Q',  'F',  's',  'g',  3,    0,    0,    0,    kind, static_cast<u8>(4 * words.size()),
+             0xEF, 0xBE, 0x44, 0x33, 0x22, 0x11, 0x99, 0x09, 0,    0};
     for (u32 w : words)
         for (u32 k = 0; k < 32; k += 8) d.push_back(static_cast<u8>(w >> k));
     return d;

@@ -25,12 +25,11 @@ protected:
     // Clear of the socket rig (0x0212xxxx, its heap from 0x02140000), the
     // upper library's state and heap (0x021Dxxxx), the server-list object
     // (0x021E0000..0x021E2FFF) and the negotiation scratch (0x021C0000).
-    static constexpr u32 kCtx = 0x021E4000, kGlobals = 0x021E4800, kWorkArea = 0x021E4900,
-                         kPeerManager = 0x021E4A00, kPeerManagerHash = 0x021E4B00, kReleaseGuard = 0x021E4B40,
-                         kSignature = 0x021E4C00, kAddrSelector = 0x021E4C40, kAddrBuffers = 0x021E4C80,
-                         kAddrFormats = 0x021E4D00, kNtopBuffer = 0x021E4D40, kDottedFormat = 0x021E4D60,
-                         kFormatClasses = 0x021E5000, kNullText = 0x021E5100, kNullWide = 0x021E5110,
-                         kChannel = 0x021E6000;
+    static constexpr u32 kCtx = 0x021E4000, kGlobals = 0x021E4800, kWorkArea = 0x021E4900, kPeerManager = 0x021E4A00,
+                         kPeerManagerHash = 0x021E4B00, kReleaseGuard = 0x021E4B40, kSignature = 0x021E4C00,
+                         kAddrSelector = 0x021E4C40, kAddrBuffers = 0x021E4C80, kAddrFormats = 0x021E4D00,
+                         kNtopBuffer = 0x021E4D40, kDottedFormat = 0x021E4D60, kFormatClasses = 0x021E5000,
+                         kNullText = 0x021E5100, kNullWide = 0x021E5110, kChannel = 0x021E6000;
     static constexpr u32 kOwnPort = 0xBEEF, kOwnAddress = 0x11223344, kOwnId = 0x999;
     // The host (slot 0) and two members: ids, addresses as stored
     // (192.168.1.10 .. 12) and ports 8080 .. 8082.
