@@ -123,5 +123,83 @@ TEST_F(SvcrSendIpTest, MembersAreToldTheNewHostInSlotOrder) {
     EXPECT_EQ(Rd(kReleaseGuard), 0u) << "the release ran and let go of its guard";
 }
 
+// The master server's stream reset under a send: the header's send fails,
+// the connection reopens once (the bare request, not translated, doubled) and
+// the message goes out on the new stream; a refused reopen fails the
+// connection, and the send's busy answer is tried again only to find the
+// connection closed.
+class SvcrSendIpResetTest : public SvcrSendIpTest {
+protected:
+    u32 composeResult = 0, reopened = 0;
+    std::vector<std::vector<u32>> composes;
+
+    void SetUp() override {
+        SvcrSendIpTest::SetUp();
+        // UpLinkComposeRequest is not translated: (connection, key list,
+        // filter, options; limit on the stack) -> 0 with the request sent on
+        // a new stream and the connection awaiting its reply, or its failure.
+        Fake(UpLinkComposeRequest_routine.address, [this](u32* r) {
+            composes.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0)});
+            if (composeResult != 0) return composeResult;
+            return Nested([&] {
+                reopened = Call(ULibSockSocket_routine.address, {2, kSockTypeStream, 0});
+                EXPECT_EQ(Call(ULibSockConnect_routine.address, {reopened, kAddr, 8}), 0u);
+                Wr(kConn + kUlcSocket, reopened);
+                Wr(kConn + kUlcState, kUlcAwaiting);
+                Wr(kConn + kUlcOptions, r[3]);
+                return 0u;
+            });
+        });
+    }
+    Bytes_ StreamOf(u32 connection) {
+        Bytes_ out;
+        for (const Segment& seg : segments) {
+            if (seg.connection == connection) out.insert(out.end(), seg.data.begin(), seg.data.end());
+        }
+        return out;
+    }
+};
+
+struct ResetCase {
+    const char* name;
+    u32 composeResult, result, composes, fails;
+};
+void PrintTo(const ResetCase& c, std::ostream* os) { *os << c.name; }
+
+class SvcrSendIpResetCaseTest : public SvcrSendIpResetTest, public testing::WithParamInterface<ResetCase> {};
+
+TEST_P(SvcrSendIpResetCaseTest, AResetStreamIsReopenedOnceOrTheSendFails) {
+    const ResetCase& c = GetParam();
+    composeResult = c.composeResult;
+    u32 result = ~0u;
+    Start([&] {
+        Open();
+        PeerSends(80, 1024, peerSeq, kIsn + 1, kTcpRst | kTcpAckFlag);
+        Receive();
+        EXPECT_EQ(Call(ULibSockCanRead_routine.address, {socket}), 1u) << "the hang-up seen";
+        Wr(kWords, 0x01020304);
+        result = CallStack2(SvcrPeerSend_routine.address, {2, kIds[0], kPeerAddrs[0], kPeerPorts[0]}, kWords, 1);
+        Receive();
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(result, c.result);
+    ASSERT_EQ(composes.size(), c.composes);
+    for (const auto& compose : composes) {
+        EXPECT_EQ(compose, (std::vector<u32>{kConn, 0, 0, 2, 0})) << "the bare request";
+    }
+    EXPECT_EQ(CallsTo(UpLinkFail_routine.address).size(), c.fails);
+    EXPECT_TRUE(StreamOf(socket).empty());
+    if (c.composeResult == 0) {
+        EXPECT_EQ(StreamOf(reopened), Forward({0xC0, 0xA8, 0x01, 0x0A}, 0x1F90, Datagram(2, {0x01020304})));
+    }
+    EXPECT_EQ(Rd8(kCtx + kSvcrLastSentKind), 2u) << "kept for the driver either way";
+}
+
+// The reopen's busy answer is tried again, only to find the connection closed.
+INSTANTIATE_TEST_SUITE_P(Cases, SvcrSendIpResetCaseTest,
+                         testing::Values(ResetCase{"reopened", 0, 0, 1, 0}, ResetCase{"reopenbusy", 2, 3, 2, 1},
+                                         ResetCase{"reopenrefused", 3, 3, 1, 1}),
+                         [](const testing::TestParamInfo<ResetCase>& i) { return std::string(i.param.name); });
+
 } // namespace
 } // namespace svcr_send_ip_test
