@@ -170,5 +170,46 @@ TEST_F(SvcrDatagramsIpTest, BinaryReachabilityTestIsEchoedFromTheEntrysSocket) {
     EXPECT_EQ(frames, (std::vector<Bytes_>{Reply(1, 1024, echo)}));
 }
 
+// The cookie round trip the master server asks for: a cookie request (code
+// 9) is answered with a fresh cookie for the sender, and a query (code 0)
+// that carries it is answered once; the cookie is then used up, and a query
+// with any other cookie is dropped.
+TEST_F(SvcrDatagramsIpTest, QueriesAreAnsweredOncePerCookie) {
+    // The C library's generator behind its words (ROM data: stand-ins), and
+    // its host model: of eight draws the second, fourth, seventh and fifth
+    // make the cookie.
+    constexpr u32 kRandState = 0x021E7900, kSeed = 0x1234, kMul = 1103515245, kMask = 0x7FFF;
+    Wr(0x020895D8, kRandState);
+    Wr(kRandState, kSeed);
+    Wr(0x020895DC, kMul);
+    Wr(0x020895E0, kMask);
+    u32 state = kSeed, d[9] = {};
+    for (u32 i = 1; i <= 8; i++) {
+        state = state * kMul + 12345;
+        d[i] = state >> 16 & kMask;
+    }
+    const u32 cookie = (d[2] & 0xFF) << 24 | (d[4] >> 8 & 0xFF) << 16 | (d[7] & 0xFF) << 8 | (d[5] >> 8 & 0xFF);
+    auto query = [](u32 c) {
+        return Text(0, {static_cast<u8>(c >> 24), static_cast<u8>(c >> 16), static_cast<u8>(c >> 8),
+                        static_cast<u8>(c), 0, 0, 0});
+    };
+    Put8(kChannel + kSvcqMsgChannelFlag272, kUpMsgOptionCookies);
+    Start([&] {
+        OpenChannel();
+        Received(Text(9, {}), kPort);
+        Received(query(cookie + 1), kPort);
+        Received(query(cookie), kPort);
+        Received(query(cookie), kPort);
+        Receive();
+    });
+    ASSERT_TRUE(ended);
+    const std::string number = std::to_string(cookie);
+    Bytes_ issued{9, 0x11, 0x22, 0x33, 0x44};
+    issued.insert(issued.end(), number.begin(), number.end());
+    issued.push_back(0);
+    EXPECT_EQ(frames, (std::vector<Bytes_>{Reply(1, 1024, issued),
+                                           Reply(2, 1024, {0, 0x11, 0x22, 0x33, 0x44, 's', 0, 'p', 0, 't', 0})}));
+}
+
 } // namespace
 } // namespace svcr_datagrams_ip_test
