@@ -6,43 +6,12 @@
 #include <utility>
 
 #include "game/overlays/ov00/svcr/tests/svcr_ip_fixture.h"
+#include "game/overlays/ov00/upmsg/tests/challenge_model.h"
+#include "game/tests/fixture/clib_random.h"
 
 namespace svcr_datagrams_ip_test {
 namespace {
 using namespace svcr_ip_test;
-
-// The challenge response of the reporting protocol: the RC4 variant that
-// adds each data byte to i, then base64 without padding.
-std::string ChallengeResponse(const std::string& key, const std::string& challenge) {
-    u8 s[256];
-    for (int i = 0; i < 256; i++) s[i] = static_cast<u8>(i);
-    unsigned j = 0, k = 0;
-    for (int i = 0; i < 256; i++) {
-        j = (j + s[i] + static_cast<u8>(key[k])) & 255;
-        k = (k + 1) % key.size();
-        std::swap(s[i], s[j]);
-    }
-    Bytes_ data(challenge.begin(), challenge.end());
-    unsigned a = 0;
-    j = 0;
-    for (u8& d : data) {
-        a = (a + d + 1) & 255;
-        j = (j + s[a]) & 255;
-        std::swap(s[a], s[j]);
-        d ^= s[(s[a] + s[j]) & 255];
-    }
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < data.size(); i += 3) {
-        const unsigned b0 = data[i], b1 = i + 1 < data.size() ? data[i + 1] : 0,
-                       b2 = i + 2 < data.size() ? data[i + 2] : 0;
-        out += digits[b0 >> 2];
-        out += digits[(b0 & 3) << 4 | b1 >> 4];
-        out += digits[(b1 & 15) << 2 | b2 >> 6];
-        out += digits[b2 & 63];
-    }
-    return out;
-}
 
 class SvcrDatagramsIpTest : public SvcrIpDatagramTest {
 protected:
@@ -101,7 +70,7 @@ TEST_F(SvcrDatagramsIpTest, TextCommandsAreAnsweredToTheirSender) {
     const std::string challenge = "abcdefghij";
     Bytes_ challengeBytes(challenge.begin(), challenge.end());
     challengeBytes.push_back(0);
-    const std::string response = ChallengeResponse("Xk3pQ", challenge);
+    const std::string response = upmsg_test::ModelChallengeResponse("Xk3pQ", challenge);
     Bytes_ answer{1, 0x11, 0x22, 0x33, 0x44};
     answer.insert(answer.end(), response.begin(), response.end());
     answer.push_back(0);
@@ -178,11 +147,10 @@ TEST_F(SvcrDatagramsIpTest, QueriesAreAnsweredOncePerCookie) {
     // The C library's generator behind its words (ROM data: stand-ins), and
     // its host model: of eight draws the second, fourth, seventh and fifth
     // make the cookie.
-    constexpr u32 kRandState = 0x021E7900, kSeed = 0x1234, kMul = 1103515245, kMask = 0x7FFF;
-    Wr(0x020895D8, kRandState);
+    constexpr u32 kRandState = 0x021E7900, kSeed = 0x1234, kMul = fentest::kClibRandMultiplier,
+                  kMask = fentest::kClibRandMask;
+    fentest::PlantClibRandom(*nds, kRandState);
     Wr(kRandState, kSeed);
-    Wr(0x020895DC, kMul);
-    Wr(0x020895E0, kMask);
     u32 state = kSeed, d[9] = {};
     for (u32 i = 1; i <= 8; i++) {
         state = state * kMul + 12345;
