@@ -11,7 +11,7 @@ using namespace svcr_test;
 
 class SvcrJoinStepTest : public SvcrRealRig {
 protected:
-    static constexpr u32 kSockAddr = 0x02179000, kEventRoutine = 0x02192000, kNumberFormat = 0x0217C000;
+    static constexpr u32 kSockAddr = 0x02179000, kEventRoutine = 0x02192000;
     static constexpr u32 kJoinerAddress = 0x0D0C0B0A, kJoinerPort = 0x1234;
     u32 Record() const { return kCtx + kSvcContextJoinRecord; }
 
@@ -22,24 +22,10 @@ protected:
         PlantContextInit();
         PlantPeerSlotLookup();
         PlantStatusReport();
-        Plant32(kSvcrJoinNumberFormatPool, kNumberFormat);
         Plant32(kSvcrJoinEventRoutinePool, kEventRoutine);
         Plant32(kCtx + kSvcContextLiterals, kPeerHooks);
         PlantString(kAddrText, "joiner");
         resolves_["joiner"] = {kJoinerAddress, kJoinerPort};
-        // The number text: "%u" of the value; the status text: "S"; the
-        // messages' text form as the shared context has it.
-        Fake(kFormatter, [this](u32* r) {
-            std::string text;
-            if (r[2] == kNumberFormat || r[2] == kTexts)
-                text = std::to_string(Peek32(r[3]));
-            else if (r[2] == kTexts + 0x10)
-                text = "," + std::to_string(Peek32(r[3]));
-            else if (r[2] == kStatusFormat)
-                text = "S";
-            PlantString(r[0], text);
-            return static_cast<u32>(text.size());
-        });
         Fake(SvcrStatusCheck_routine.address, [](u32* r) { return r[0]; });
         Returns(SvcrFailureCount_routine.address, 1);
         for (u32 a : {SvcrEventResultReport_routine.address, SvcqSendTimed_routine.address}) Spy(a);

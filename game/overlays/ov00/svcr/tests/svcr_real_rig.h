@@ -20,8 +20,7 @@ class SvcrRealRig : public ulib_test::WithULibHeap<SvcrTest> {
 protected:
     static constexpr u32 kHookTable = 0x02198000, kAllocHook = 0x02198100, kFreeHook = 0x02198110,
                          kReallocHook = 0x02198120, kClosedRelease = 0x02198130, kPeerHooks = 0x02198200,
-                         kRandState = 0x02198300, kEmptyText = 0x02198310, kHeap = 0x02200000,
-                         kHeapEnd = 0x02280000;
+                         kRandState = 0x02198300, kEmptyText = 0x02198310, kHeap = 0x02200000, kHeapEnd = 0x02280000;
     static constexpr u32 kSocket = 7, kClock = 50000;
     struct Hello {
         u32 address, port; // host order
@@ -151,7 +150,7 @@ protected:
     // real reset leaves closed; the list clear and the request (untranslated)
     // are doubles; each request keeps its kinds and text, and is taken (0).
     static constexpr u32 kReportKinds = 0x02199000, kReportExtra = 0x02198500, kStatusFormat = 0x02198540,
-                         kReportDeadline = 5000;
+                         kJoinFormat = 0x02198550, kJoinNumberFormat = 0x02198560, kReportDeadline = 5000;
     struct Request {
         std::vector<u8> kinds;
         std::string text;
@@ -163,11 +162,27 @@ protected:
         Plant32(kCtx + kSvcContextLinkRecord, kLink);
         Fill(kReportKinds, kSvcrReportKindTableEntries * kSvcrReportKindTableEntryBytes, 0);
         Fill(kReportExtra, 16, 0);
-        const std::pair<u32, u32> pools[] = {{kSvcrReportKindTablePool, kReportKinds},
-                                             {kSvcrReportExtraRecordPool, kReportExtra},
-                                             {kSvcrReportDeadlinePool, kReportDeadline},
-                                             {kSvcrStatusTextFormatPool, kStatusFormat}};
+        const std::pair<u32, u32> pools[] = {
+            {kSvcrReportKindTablePool, kReportKinds},   {kSvcrReportExtraRecordPool, kReportExtra},
+            {kSvcrReportDeadlinePool, kReportDeadline}, {kSvcrStatusTextFormatPool, kStatusFormat},
+            {kSvcrReportJoinFormatPool, kJoinFormat},   {kSvcrJoinNumberFormatPool, kJoinNumberFormat}};
         for (auto [pool, value] : pools) Plant32(pool, value);
+        // The formatter: the messages' text form as the shared context has it,
+        // "S" for the status text, "J<value>" for the join target's text and
+        // "%u" for the join step's number.
+        Fake(kFormatter, [this](u32* r) {
+            std::string text;
+            if (r[2] == kTexts || r[2] == kJoinNumberFormat)
+                text = std::to_string(Peek32(r[3]));
+            else if (r[2] == kTexts + 0x10)
+                text = "," + std::to_string(Peek32(r[3]));
+            else if (r[2] == kStatusFormat)
+                text = "S";
+            else if (r[2] == kJoinFormat)
+                text = "J" + std::to_string(Peek32(r[3] + 4)); // after the format's own word
+            PlantString(r[0], text);
+            return static_cast<u32>(text.size());
+        });
         Fill(kLink, 0x1C00, 0);
         Plant32(kLink + kUslConn + kUlcSocket, ~0u);
         Spy(UpLinkServerListClear_routine.address);
@@ -178,6 +193,41 @@ protected:
         });
     }
     static std::vector<u8> FixedKinds() { return {8, 10, 50, 51, 52, 53, 54}; }
+
+    // Layer Q's handle set holding plain-number handles of `values`, in order
+    // (handle i stands for values[i]); the context's handle array is the same one.
+    static constexpr u32 kHandleArray = 0x02198600;
+    void PlantHandles(const std::vector<u32>& values) {
+        Plant32(kShFlagsGetMaskPool, 0x1FFFFF);
+        Plant32(0x022E2C70, kRequestGlobals); // SvcqCallerRecordGet's word
+        Plant32(kHandleSet + kSvcqHandleSetCount, static_cast<u32>(values.size()));
+        Plant32(kHandleSet + kSvcqHandleSetArray, kHandleArray);
+        Plant32(kCtx + kSvcContextHandleArray, kHandleArray);
+        for (u32 i = 0; i < values.size(); i++) {
+            const u32 h = kHandleArray + i * kSysgHandleBytes;
+            Plant32(h + kShWord0, 3u << kShFlagShift);
+            Plant32(h + kShLow, values[i]);
+            Plant32(h + kShExtra, 0);
+        }
+    }
+
+    // The held text session's entry table (DocEntry records hashed by id, its
+    // own key routines) with an entry for each id whose first detail word is set.
+    void PlantSessionEntries(const std::vector<u32>& ids) {
+        Fill(kObject, kDocSessionCount + 4, 0);
+        const u32 table = Call(ULibHashCreate_routine, {kDocEntryBytes, 8, 4, DocEntryHash_routine.address},
+                               {DocEntryCompare_routine.address, DocEntryRelease_routine.address})
+                              .r0;
+        ASSERT_NE(table, 0u);
+        Plant32(kObject + kDocSessionHash, table);
+        const u32 entry = kHandleArray - 0x40;
+        for (u32 id : ids) {
+            Fill(entry, kDocEntryBytes, 0);
+            Plant32(entry + kDocEntryId, id);
+            Plant32(entry + kDocEntryDetailA, 1);
+            ASSERT_NE(Call(ULibHashPut_routine, {table, entry}).r0, 0u);
+        }
+    }
 
     u32 PeerHash() { return Peek32(kPeerManager + kUpPeerMgrHash); }
     u32 Lookup(u32 address, u32 port) { return Call(UpPeerLookup_routine, {kPeerManager, address, port}).r0; }
