@@ -1,10 +1,13 @@
 // The session message step as a transition table: session state, role and
-// message kind -> result, next state and the messages sent back. Layer R's
-// translated steps run (sending, failure reporting into the error record,
-// connection steps, the join decision, member steps and the peer mask) on the
-// shared layer-R context with layer Q's context, error, status and release
-// routines; the rest of layers Q and R are doubles that follow their own
-// contracts.
+// message kind -> result, next state and the messages sent back; then the
+// kinds one by one. Layers R and Q run for real on the shared layer-R context
+// over a started peer manager (connection opens, sends, the join decision over
+// the held session's entry table and the handle set, member and list steps,
+// join ends, resets with the context set-up, the status report, the silent
+// members' drops through layer Q's entry table). Doubles: the channel
+// datagram, the direct link's preparation and the session's close
+// (untranslated), the link's entry look-up and the candidates' handle check
+// behind their words, the completion and event routines the context names.
 #include "game/overlays/ov00/svcr/tests/svcr_real_rig.h"
 
 namespace svcr_session_step_test {
@@ -54,6 +57,7 @@ protected:
         // Layer Q's entry tables, empty: no peer bit has a connection entry.
         Plant32(0x022E2100, kQGlobals); // SvcqListFind's words
         Plant32(0x022E2104, kTableA);
+        Plant32(0x022E2190, kTableA); // SvcqTableSlotA's word
         Fill(kQGlobals, 0x100, 0);
         Plant32(kQGlobals + kSvcqGlobalsWorkArea, kWorkArea);
         Fill(kTableA, 4 * kSvcqEntryTableSlots, 0);
@@ -152,7 +156,7 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
          2,
          1,
          {3, 5, 6},
-         [&] { Returns(SvcqEntryLookupPair_routine.address, 0); },
+         [&] { PlantSessionEntries({}); },
          1,
          10,
          {}},
@@ -571,19 +575,58 @@ TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
     EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0u) << "not all candidates";
     EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).at(0).r0, PeerHash());
 
-    // Kind 5: the peer being admitted withdraws; role 2 with it alone in slot 1 releases the manager.
+    // Kind 5: the peer being admitted withdraws and its join ends; role 2
+    // with it alone in slot 1 releases the manager, forgets it (its
+    // connection entry dropped; the slot stays until the connection closes)
+    // and starts the synchronisation round: kind 13 with the forgotten id.
+    constexpr u32 kConn = 0x02181000;
+    Fill(kConn, 0x100, 0);
+    Plant32(kConn + kSvcqEntrySlotRecordWord, kConn + 0x80);
+    Put8(kConn + 0x80 + kSvcqEntryBBit, 11);
+    Put8(kConn + 0x80 + kSvcqEntryBSlot, 6);
+    Plant32(kTableA + 4 * 6, kConn);
     fentest::callLog.calls.clear();
+    sent_.clear();
     Set(11, 2);
     Put8(kCtx + kSvcContextAdmitting, 1);
     Plant32(kCtx + kSvcContextAdmitId, kM1);
     Put8(kCtx + kSvcContextLastPeer, 1);
-    Returns(SvcrJoinEnd_routine.address, 0);
-    EXPECT_EQ(Step(5, kM1), 0u);
-    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(SvcrJoinEnd_routine.address).at(0).r0, kM1);
+    EXPECT_EQ(Step(5, kM1), 1u);
+    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).at(0).r0, PeerHash()) << "the manager released";
+    EXPECT_EQ(Peek8(kCtx + kSvcContextAdmitting), 0u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextDropId), kM1);
+    auto drop = CallsTo(kForward6Target);
+    ASSERT_EQ(drop.size(), 1u);
+    EXPECT_EQ((std::pair{drop[0].r0, drop[0].r1}), (std::pair{kConn, 1u}));
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 8), 0u) << "the slot after the last member cleared";
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{13, {kM1}, kM1, 0}}));
+    EXPECT_EQ(State(), 14u);
     fentest::callLog.calls.clear();
+    Set(11, 2);
+    Put8(kCtx + kSvcContextAdmitting, 1);
+    Plant32(kCtx + kSvcContextAdmitId, kM1);
     EXPECT_EQ(Step(5, kM2), 1u) << "not the peer being admitted";
-    EXPECT_TRUE(CallsTo(SvcrJoinEnd_routine.address).empty());
+    EXPECT_EQ(Peek8(kCtx + kSvcContextAdmitting), 1u);
+    EXPECT_EQ(State(), 11u);
+
+    // With members left, role 2 asks them to synchronise; a send that fails
+    // stops the batch and frees the session.
+    sent_.clear();
+    Set(11, 2);
+    Put8(kCtx + kSvcContextLastPeer, 2);
+    Plant32(kCtx + kSvcContextPeerId + 4, kM1);
+    Plant32(kCtx + kSvcContextPeerId + 8, kM2);
+    Put8(kCtx + kSvcContextAdmitting, 1);
+    Plant32(kCtx + kSvcContextAdmitId, kM2);
+    Fake(DocParseKindCodes_routine.address, [this](u32* r) {
+        sent_.push_back(Message{static_cast<u8>(String(r[3]).at(0)), {}, r[1], 0});
+        return 2u;
+    });
+    Plant32(kSvcrResultReportBasePool, 30000);
+    EXPECT_EQ(Step(5, kM2), 0u);
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{13, {}, kM1, 0}}));
+    EXPECT_EQ(RecordedError(), (std::pair{9u, 30000u - 2}));
+    EXPECT_EQ(State(), 0u);
 
     // Kind 12 from the host: role 3 drops and closes.
     Set(10, 3);

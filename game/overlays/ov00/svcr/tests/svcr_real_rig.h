@@ -120,7 +120,6 @@ protected:
         });
         Plant32(kULibSockStatePool, kItemReleaseGuard + 0x40);
         Plant32(kItemReleaseGuard + 0x40 + kUssLastError, 0);
-        Returns(SockCloseForward_routine.address, 0);
     }
     // The context set-up's generator (a state already drawn from: no seeding
     // from the console's bytes) and the work area behind its globals' word.
