@@ -154,6 +154,11 @@ protected:
         std::vector<u8> kinds;
         std::string text;
         bool operator==(const Request&) const = default;
+        friend std::ostream& operator<<(std::ostream& os, const Request& q) {
+            os << "{kinds";
+            for (u32 k : q.kinds) os << " " << k;
+            return os << ", \"" << q.text << "\"}";
+        }
     };
     std::vector<Request> requests_;
     void PlantStatusReport() {
