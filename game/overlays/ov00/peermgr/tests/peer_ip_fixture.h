@@ -149,4 +149,56 @@ protected:
     }
 };
 
+// The same manager for the tests whose connects greet a peer: the C library's
+// generator behind its words, so that the hello's seed follows the clock as
+// ModelSeed draws it, the response to a seed (not translated) as a fixed
+// transform the tests can work out, and the message start by its contract.
+class PeerIpConnectTest : public PeerIpTest {
+protected:
+    static constexpr u32 kRandState = kData + 0xE00;
+
+    void SetUp() override {
+        PeerIpTest::SetUp();
+        ModelMessageStart();
+        Wr(0x020895D8, kRandState);
+        Wr(0x020895F0, kRandState);
+        Wr(0x020895DC, kRandMultiplier);
+        Wr(0x020895E0, 0x7FFF);
+        Fake(UpPeerTokenFromSeed_routine.address, [this](u32* r) {
+            for (u32 i = 0; i < kUpPeerTokenBytes; i++)
+                nds->ARM9Write8(r[0] + i, Answer(static_cast<u8>(Rd8(r[1] + i))));
+        });
+    }
+    static u8 Answer(u8 c) { return static_cast<u8>(0x21 + (c * 7 + 3) % 0x5D); }
+    // The hello of the plain mode to a new entry: tag, kind 1, sequence and
+    // acknowledgement 0, the seed drawn from the clock.
+    static std::vector<u8> Hello(u32 clock) {
+        std::vector<u8> d = {kTag0, kTag1, 1, 0, 0, 0, 0};
+        for (u8 c : ModelSeed(clock)) d.push_back(c);
+        return d;
+    }
+    // The capture's destination record for (address in memory order, host-order port).
+    static std::vector<u8> To(u32 address, u32 port) {
+        return {8,
+                2,
+                static_cast<u8>(port >> 8),
+                static_cast<u8>(port),
+                static_cast<u8>(address),
+                static_cast<u8>(address >> 8),
+                static_cast<u8>(address >> 16),
+                static_cast<u8>(address >> 24)};
+    }
+    void PlantText(u32 at, const std::string& s) {
+        Plant(at, std::vector<u8>(s.begin(), s.end()));
+        nds->ARM9Write8(at + static_cast<u32>(s.size()), 0);
+    }
+    std::string Text(u32 at) {
+        std::string s;
+        for (u32 c; (c = Rd8(at)) != 0; at++) s.push_back(static_cast<char>(c));
+        return s;
+    }
+    // Inside a guest thread.
+    u32 Lookup(u32 address, u32 port) { return Call(UpPeerLookup_routine.address, {kManager, address, port}); }
+};
+
 } // namespace peerlink_test

@@ -52,7 +52,9 @@ TEST_F(SrvListLinkTest, KeyMixFollowsAHostModelAndKeysTheCipherWithTheResult) {
 }
 
 // A stream that takes the header and then refuses the payload stays
-// doubled: nothing the peer does can come between the two sends of one
+// doubled: the connection's stream is a blocking one, so a payload that
+// finds no room waits for the peer's acknowledgement rather than failing,
+// and nothing the peer does reaches the stream between the two sends of one
 // forward. The forward's other paths are in link_ip_test.cpp.
 TEST_F(SrvListLinkTest, ForwardPassesOnAFailedPayloadSend) {
     DoubleSockets();

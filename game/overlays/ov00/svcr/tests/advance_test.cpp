@@ -2,14 +2,17 @@
 // bit numbers 10..12): code x role x list position -> state, the messages
 // the real sending puts out, the calls made and the fields left. The item
 // release, result report, sending, control messages, member mask, peer
-// give-up, request step, the link layer's control sending, layer Q's status
-// composer, handle look-up and releases (the message array's too) are the
-// real ones; the message channel's send, the link module, the peer report,
-// the held session's status text and the game's hooks are doubles on their
-// own contracts.
+// give-up and drop, session reset with the context set-up, request step,
+// the link layer's control sending, the link module's connection reset and
+// release, the query engine's close, layer Q's context words, error record,
+// status composer, handle look-up and releases (the message array's too) are
+// the real ones; the message channel's send, the link module's list clear
+// and text table (untranslated), the socket layer's close, layer Q's peer
+// report, the held session's status text and the game's hooks are doubles on
+// their own contracts.
 #include <algorithm>
 
-#include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
+#include "game/overlays/ov00/svcr/tests/svcr_rig.h"
 
 namespace svcr_advance_test {
 namespace {
@@ -18,23 +21,25 @@ using namespace svcr_test;
 std::string Id(u32 v) { return std::to_string(v); }
 using Calls = std::vector<std::string>;
 
-class SvcrAdvanceTest : public SvcrTest {
+class SvcrAdvanceTest : public SvcrRigTest {
 protected:
     static constexpr u32 kBlock = 0x02168000, kBlockB = 0x02168800, kItemTable = 0x02169000, kHookRecord = 0x0216C000,
                          kReleaseHook = 0x0216C010, kULibHooks = 0x0216C100, kFreeHook = 0x0216C200,
                          kStatusText = 0x0216C300, kCompletionArg = 0x1128, kBitDetail = 0xD21, kBase = 20000,
                          kWait = 1234, kDrop = 0x524, kQ = 7, kMsgArrayWord = 0x02185700, kMsgArray = 0x02185710,
-                         kMsgArrayData = 0x02185740;
+                         kMsgArrayData = 0x02185740, kFailText = 0x02185800;
     std::vector<std::string> log_;
     u32 peerReport_ = 0;
 
     void SetUp() override {
-        SvcrTest::SetUp();
+        SvcrRigTest::SetUp();
+        UseRealLayerQ();
+        PlantContextInit();
         log_.clear();
         peerReport_ = 0;
         auto note = [this](std::string s) { log_.push_back(std::move(s)); };
-        RemoveRow(SvcrItemFreeAll_routine.address);
-        Plant32(kCtx + kSvcContextLinkRecord, kLink);
+        PlantLink(note);
+        Plant32(kSvcqPeerFailTextPool, kFailText);
         Plant32(kCtx + kSvcContextDropId, kDrop);
         Plant32(kCtx + kSvcContextCompletionArg, kCompletionArg);
         Put8(kCtx + kSvcContextJoinGate, 1);
@@ -63,10 +68,6 @@ protected:
             return 0u;
         });
         PlantControlLinks(note);
-        Fake(UpLinkConnReset_routine.address, [=](u32* r) { note("connReset " + Id(r[0])); });
-        Fake(UpLinkServerListClear_routine.address, [=](u32* r) { note("listClear " + Id(r[0])); });
-        Fake(UpLinkConnRelease_routine.address, [=](u32* r) { note("connRelease " + Id(r[0])); });
-        Fake(UpQueryClose_routine.address, [=](u32* r) { note("queryClose " + Id(r[0])); });
         // The message module's entry array, empty: its release frees its data, then itself.
         Plant32(kSvcrMsgArrayReleasePool, kMsgArrayWord);
         Plant32(kMsgArrayWord, kMsgArray);
@@ -81,9 +82,7 @@ protected:
             note("completion " + Id(r[0]) + "," + Id(r[1]) + "," + Id(r[2]) + "," + Id(r[3]) + "," +
                  Id(fen::StackArg(0)) + "," + Id(fen::StackArg(1)));
         });
-        Fake(ULibHashForEachA_routine.address, [=](u32*) { note("drop"); });
-        // Translated, but its real run needs the random generator and wipes the peer table.
-        Fake(SvcContextInit_routine.address, [=](u32* r) { note("init " + Id(r[0])); });
+        Through(ULibHashForEachA_routine.address, &ULibHashForEachA, [=](u32*) { note("drop"); });
     }
     // Layer Q's handle set with eight plain-number handles (handle 7 stands for
     // the dropped peer kDrop) and a finished request, for the real status
@@ -123,14 +122,19 @@ protected:
         Put8(kCtx + kSvcContextPeerBit + 3, 13);
         Put8(kCtx + kSvcContextLastPeer, 3);
     }
-    Calls LinkReset() const { return {"connReset " + Id(kLink), "listClear " + Id(kLink + 76)}; }
+    // The link reset: the connection closes its socket, the records are cleared.
+    Calls LinkReset() const { return {"sockClose " + Id(kConnSocket), "listClear " + Id(kConn)}; }
+    // The link record's release (connection, its records and texts, the
+    // engine's socket, the record) and the message array's.
+    Calls LinkFreed() const {
+        return {"sockClose " + Id(kConnSocket),   "listClear " + Id(kConn), "internDrop",
+                "sockClose " + Id(kEngineSocket), "free " + Id(kLink),      "free " + Id(kMsgArrayData),
+                "free " + Id(kMsgArray)};
+    }
     Calls ItemsFreed() const {
-        return {"connRelease " + Id(kLink + kSvcLinkRecordConnection),
-                "queryClose " + Id(kLink),
-                "free " + Id(kLink),
-                "free " + Id(kMsgArrayData),
-                "free " + Id(kMsgArray),
-                "hook 4," + Id(kBlockB) + "," + Id(64 + kSysgBlockHeaderBytes)};
+        Calls calls = LinkFreed();
+        calls.push_back("hook 4," + Id(kBlockB) + "," + Id(64 + kSysgBlockHeaderBytes));
+        return calls;
     }
 };
 
@@ -145,7 +149,7 @@ TEST_F(SvcrAdvanceTest, ListDistribution) {
     struct Row {
         const char* what;
         u32 role, s, limit, acked;
-        u32 state, dropId, peer0; // state 0xFFFF: given up, left to the reset
+        u32 state, dropId, peer0; // state 0xFFFF: the host given up
         Calls calls;
     };
     const std::vector<Row> rows = {
@@ -156,7 +160,8 @@ TEST_F(SvcrAdvanceTest, ListDistribution) {
         {"role 0 unchanged: round opens", 0, 1, 2, 0, 16, 0, kOwn, Join(Join({channel}, round), LinkReset())},
         {"role 2 always opens the round", 2, 1, 0, 0, 16, kM2, kHost, Join({channel}, round)},
         {"role 1 acknowledged mask matches", 1, 1, 1, 1u << 11, 4, kDrop, kHost, Join({channel}, LinkReset())},
-        {"role 1 mask differs: host given up", 1, 1, 1, 0, 0xFFFF, kDrop, kHost, {channel, "drop", "init 1"}},
+        // The session reset's context set-up empties the peer table and starts role 1 over.
+        {"role 1 mask differs: host given up", 1, 1, 1, 0, 0xFFFF, kDrop, 0, {channel, "drop"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -170,22 +175,21 @@ TEST_F(SvcrAdvanceTest, ListDistribution) {
         Put8(kCtx + kSvcContextAdmitting, 1);
         Plant32(kCtx + kSvcContextAdmitId, 0x77);
         Call(SvcrSessionAdvance_routine, {0});
-        const bool entry = row.state == 13, end = row.state != 13 && row.state != 16 && row.state != 0xFFFF;
-        if (row.state != 0xFFFF) {
-            EXPECT_EQ(State(), row.state);
-        }
+        const bool entry = row.state == 13, gaveUp = row.state == 0xFFFF,
+                   end = row.state != 13 && row.state != 16 && !gaveUp;
+        EXPECT_EQ(State(), gaveUp ? 4u : row.state);
         EXPECT_EQ(log_, row.calls);
         std::vector<Message> expect;
         if (entry) expect.push_back(ToSlot(2, 8, {kM1, 1, 11, 0xC0A80002, 0x2222}));
         if (end) expect.push_back(ToSlot(2, 8, {0, 2, 12}));
         EXPECT_EQ(sent_, expect);
-        EXPECT_EQ(Peek8(kCtx + kSvcrLastSentResends), expect.empty() ? 5u : 0u);
+        EXPECT_EQ(Peek8(kCtx + kSvcrLastSentResends), expect.empty() && !gaveUp ? 5u : 0u);
         EXPECT_EQ(Peek8(kCtx + kSvcContextListIndex), entry ? row.s : 0u);
         EXPECT_EQ(Peek8(kCtx + kSvcContextAdmitting), entry ? 1u : 0u);
         EXPECT_EQ(Peek32(kCtx + kSvcContextAdmitId), entry ? 0x77u : 0u);
         EXPECT_EQ(Peek32(kCtx + kSvcContextDropId), row.dropId);
         EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId), row.peer0);
-        EXPECT_EQ(Peek32(kCtx + kSvcContextAnswered16), row.state == 16 ? 0u : 0xFFu);
+        EXPECT_EQ(Peek32(kCtx + kSvcContextAnswered16), row.state == 16 || gaveUp ? 0u : 0xFFu);
         if (row.state == 16) {
             EXPECT_EQ(Peek32(kCtx + kSvcContextPhaseATick), kNow) << "the control sends stamp phase A";
         }
@@ -193,7 +197,8 @@ TEST_F(SvcrAdvanceTest, ListDistribution) {
         EXPECT_EQ(Peek32(kCtx + kSvcContextReportTick), end && row.role == 0 ? kNow : 0u);
         EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), row.role == 1 ? kWait : 0u)
             << "role 1 runs the request step (no candidates: the wait is armed)";
-        EXPECT_EQ(ErrorPair(), (std::pair{~0u, ~0u}));
+        EXPECT_EQ(RecordedError(), (std::pair{0u, 0u}));
+        if (row.calls.size() > 1 && row.calls.back() == LinkReset().back()) ExpectLinkReset();
     }
 }
 
@@ -218,10 +223,14 @@ TEST_F(SvcrAdvanceTest, AFailedListSendStopsBeforeTheLinkReset) {
     // Every attempt finds the link busy.
     Fake(UpLinkForward_routine.address, [](u32*) { return kSvcrSendBusy; });
     Call(SvcrSessionAdvance_routine, {0});
-    ASSERT_FALSE(log_.empty());
-    EXPECT_EQ(log_[0], "sendTimed " + Id(kChannel));
-    EXPECT_EQ(std::count(log_.begin(), log_.end(), "connReset " + Id(kLink)), 0);
-    EXPECT_NE(ErrorPair().first, ~0u) << "the send check reports the failure";
+    // Role 0's send check takes the busy code 2 as a peer failure: the peers
+    // dropped, the failure status, the completion told (the dropped peer is
+    // handle kQ), the session's items released; no link reset follows.
+    const Calls failed = {"sendTimed " + Id(kChannel), "drop", "compose 1," + Id(kFailText) + ",0",
+                          "completion 6,0,0,0," + Id(kQ) + "," + Id(kCompletionArg)};
+    EXPECT_EQ(log_, Join(failed, ItemsFreed()));
+    EXPECT_EQ(RecordedError(), (std::pair{kSvcqFailPeer, 10000u - 30}));
+    EXPECT_EQ(State(), 0u);
     EXPECT_EQ(Peek8(kCtx + kSvcrLastSentResends), 5u);
 }
 
@@ -274,9 +283,7 @@ TEST_F(SvcrAdvanceTest, LinkEventJoinAndOwnEntry) {
 TEST_F(SvcrAdvanceTest, Completion) {
     const std::string compose = "compose 2," + Id(kStatusText) + ",0",
                       done = "completion 0,0,0,0," + Id(kQ) + "," + Id(kCompletionArg);
-    const std::vector<std::string> freeLink = {"connRelease " + Id(kLink + kSvcLinkRecordConnection),
-                                               "queryClose " + Id(kLink), "free " + Id(kLink),
-                                               "free " + Id(kMsgArrayData), "free " + Id(kMsgArray)};
+    const Calls freeLink = LinkFreed();
     struct Row {
         const char* what;
         u32 role, flag28;
@@ -306,7 +313,7 @@ TEST_F(SvcrAdvanceTest, Completion) {
         EXPECT_EQ(Peek8(kBlock + kSvcBlockGlobalsFlag29), row.flag29);
         EXPECT_EQ(Peek8(kCtx + kSvcContextChannelClose), row.channelClose);
         EXPECT_EQ(Peek8(kCtx + kSvcContextJoinGate), 0u) << "the join gate opens again";
-        EXPECT_EQ(ErrorPair(), (std::pair{~0u, ~0u}));
+        EXPECT_EQ(RecordedError(), (std::pair{0u, 0u}));
     }
 }
 
@@ -338,7 +345,7 @@ TEST_F(SvcrAdvanceTest, CompletionStopsOnABadBitNumberOrAFailedReport) {
         Put8(kCtx + kSvcContextPeerBit + 1, row.bit1);
         peerReport_ = row.peerReport;
         Call(SvcrSessionAdvance_routine, {4});
-        EXPECT_EQ(ErrorPair(), row.error);
+        EXPECT_EQ(RecordedError(), row.error);
         EXPECT_EQ(std::count(log_.begin(), log_.end(), "compose 2," + Id(kStatusText) + ",0"), 0)
             << "no completion status";
         EXPECT_EQ(Peek8(kCtx + kSvcContextJoinGate), 1u) << "a stopped completion leaves the gate";
@@ -350,7 +357,7 @@ TEST_F(SvcrAdvanceTest, CompletionStopsOnABadBitNumberOrAFailedReport) {
     Put8(kCtx + kSvcContextLastPeer, 1);
     Put8(kCtx + kSvcContextPeerBit + 1, 0);
     Call(SvcrSessionAdvance_routine, {4});
-    EXPECT_EQ(ErrorPair(), (std::pair{~0u, ~0u}));
+    EXPECT_EQ(RecordedError(), (std::pair{0u, 0u}));
     EXPECT_EQ(Peek8(kCtx + kSvcContextJoinGate), 0u);
 }
 
@@ -360,7 +367,7 @@ TEST_F(SvcrAdvanceTest, ResultReportPairs) {
         std::pair<u32, u32> error;
     };
     const Row rows[] = {
-        {0, {~0u, ~0u}},      {1, {9, kBase - 1}},  {2, {9, kBase - 2}},
+        {0, {0, 0}},          {1, {9, kBase - 1}},  {2, {9, kBase - 2}},
         {3, {6, kBase - 10}}, {4, {6, kBase - 20}}, {7, {7, kBase}},
     };
     for (const Row& row : rows) {
@@ -368,7 +375,7 @@ TEST_F(SvcrAdvanceTest, ResultReportPairs) {
         TearDown();
         SetUp();
         EXPECT_EQ(Call(SvcrResultReport_routine, {row.result}).r0, row.result);
-        EXPECT_EQ(ErrorPair(), row.error);
+        EXPECT_EQ(RecordedError(), row.error);
     }
 }
 

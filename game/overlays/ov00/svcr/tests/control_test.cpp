@@ -19,6 +19,7 @@ protected:
 
     void SetUp() override {
         SvcrTest::SetUp();
+        UseRealLayerQ();
         log_.clear();
         PlantControlLinks([this](std::string line) { log_.push_back(std::move(line)); });
         // What the completion of a member's session reaches.

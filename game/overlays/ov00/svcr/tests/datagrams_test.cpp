@@ -1,7 +1,11 @@
 // Received datagrams against hand-written ones on the shared layer-R context:
-// the C library's compare, copy and scan and the upper library's send run for
-// real (the socket API's send below it keeps what goes out); the message
-// module's command and kind handlers are doubles that follow their contracts.
+// the C library's compare, copy and scan, the upper library's send and the
+// message module's command handlers run for real (the socket API's send below
+// them keeps what goes out: the real one needs the IP stack's thread and link
+// rig); the reply sections, the number text, the clock and the signature
+// compare (not translated) are doubles on their contracts. The kind handlers
+// of binary messages run for real too, but for the one table that shows which
+// handler each kind reaches.
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 namespace svcr_datagrams_test {
@@ -9,11 +13,45 @@ namespace {
 using namespace svcr_test;
 using Bytes8 = std::vector<u8>;
 
+// The challenge response as the reporting protocol defines it: the RC4
+// variant that adds each data byte to i, then base64 without padding.
+std::string ChallengeResponse(const std::string& key, const std::string& challenge) {
+    u8 s[256];
+    for (int i = 0; i < 256; i++) s[i] = static_cast<u8>(i);
+    unsigned j = 0, k = 0;
+    for (int i = 0; i < 256; i++) {
+        j = (j + s[i] + static_cast<u8>(key[k])) & 255;
+        k = (k + 1) % key.size();
+        std::swap(s[i], s[j]);
+    }
+    Bytes8 data(challenge.begin(), challenge.end());
+    unsigned a = 0;
+    j = 0;
+    for (u8& d : data) {
+        a = (a + d + 1) & 255;
+        j = (j + s[a]) & 255;
+        std::swap(s[a], s[j]);
+        d ^= s[(s[a] + s[j]) & 255];
+    }
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < data.size(); i += 3) {
+        const unsigned b0 = data[i], b1 = i + 1 < data.size() ? data[i + 1] : 0,
+                       b2 = i + 2 < data.size() ? data[i + 2] : 0;
+        out += digits[b0 >> 2];
+        out += digits[(b0 & 3) << 4 | b1 >> 4];
+        out += digits[(b1 & 15) << 2 | b2 >> 6];
+        out += digits[b2 & 63];
+    }
+    return out;
+}
+
 class SvcrDatagramsTest : public SvcrTest {
 protected:
     static constexpr u32 kData = 0x02170000, kSender = 0x02170800, kSignature = 0x02170900, kFormat = 0x02170980,
                          kDefaultHolder = 0x02170A00, kDefaultChannel = 0x02171000, kRaw = 0x02300100,
-                         kCommand4 = 0x02300200, kEntry = 0x02172000, kEntryKey = 0x0A0B0C0D, kSocket = 21;
+                         kCommand4 = 0x02300200, kEntry = 0x02172000, kEntryList = 0x02172100, kEntryKey = 0x0A0B0C0D,
+                         kSocket = 21, kChannelBytes = kUpMsgReportCookies + kUpMsgCookieBytes * kUpMsgCookieSlots;
     static constexpr u8 kId[4] = {0x11, 0x22, 0x33, 0x44};
     static constexpr u8 kSig[6] = {'G', 'R', 'N', 'E', 'T', 0x01};
 
@@ -23,15 +61,15 @@ protected:
         bool operator==(const Reply&) const = default;
     };
     std::vector<Reply> replies;
-    u32 cmdHAnswer = 1, cmdGAnswer = 1;
     std::vector<Bytes8> headersSeen, sendersSeen;
 
     void SetUp() override {
         SvcrTest::SetUp();
+        UseRealLayerQ();
+        PlantStringWordTest();
         replies.clear(), headersSeen.clear(), sendersSeen.clear();
-        cmdHAnswer = 1, cmdGAnswer = 1;
         for (u32 ch : {kChannel, kDefaultChannel}) {
-            Fill(ch, 300, 0);
+            Fill(ch, kChannelBytes, 0);
             PlantBytes(ch + kSvcqMsgChannelId, {kId[0], kId[1], kId[2], kId[3]});
         }
         Plant32(kChannel + kSvcqMsgChannelSocket, kSocket);
@@ -43,51 +81,57 @@ protected:
         PlantString(kFormat, "%x");
         Plant32(kSvcrTextParseFormatPool, kFormat);
         PlantBytes(kSender, {8, 2, 0x30, 0x39, 10, 0, 0, 9});
-        // The reply's header: code and id, length 5.
-        Fake(UpMsgCmdA_routine.address, [this](u32* r) {
-            Put8(r[0], r[1]);
-            for (u32 i = 0; i < 4; i++) Put8(r[0] + 1 + i, Peek8(r[2] + i));
-            Plant32(r[0] + kSvcrReplyBytes, 5);
+        Spy(HookDivS32_routine.address, fentest::SignedDivide);
+        Returns(ULibMilliseconds_routine.address, 70000);
+        // A number as decimal text with its zero, at the datagram's end.
+        Fake(SvcrTextAppendFormat_routine.address, [this](u32* r) {
+            const std::string text = std::to_string(r[1]);
+            const u32 n = Peek32(r[0] + kUpMsgDatagramLength);
+            PlantString(r[0] + n, text);
+            Plant32(r[0] + kUpMsgDatagramLength, n + static_cast<u32>(text.size()) + 1);
+            return 1u;
         });
-        // Commands 1 and 9 answer into the reply: one byte each here.
-        auto append = [this](u32 reply, u8 b) {
-            const u32 n = Peek32(reply + kSvcrReplyBytes);
-            Put8(reply + n, b);
-            Plant32(reply + kSvcrReplyBytes, n + 1);
-        };
-        Fake(UpMsgCmdB_routine.address, [append](u32* r) { append(r[1], 'B'); });
-        Fake(UpMsgCmdG_routine.address, [this, append](u32* r) {
-            append(r[1], 'G');
-            return cmdGAnswer;
+        // A section: its number as one letter ('s', 'p', 't'), then its key count.
+        Fake(UpMsgComposeSection_routine.address, [this](u32* r) {
+            const u32 n = Peek32(r[1] + kUpMsgDatagramLength);
+            Put8(r[1] + n, "spt"[r[2] % 3]);
+            Put8(r[1] + n + 1, r[3]);
+            Plant32(r[1] + kUpMsgDatagramLength, n + 2);
         });
-        Fake(UpMsgCmdH_routine.address, [this](u32*) { return cmdHAnswer; });
-        // The ring of the channel's last ten command-6 words.
-        Fake(UpMsgCmdF_routine.address, [this](u32* r) {
-            for (u32 i = 0; i < 10; i++)
-                if (Peek32(r[0] + kSvcqMsgChannelRecent + 4 * i) == r[1]) return 1u;
-            const u32 slot = Peek32(r[0] + kSvcqMsgChannelRecent + 40);
-            Plant32(r[0] + kSvcqMsgChannelRecent + 4 * slot, r[1]);
-            Plant32(r[0] + kSvcqMsgChannelRecent + 40, (slot + 1) % 10);
-            return 0u;
-        });
-        for (u32 a :
-             {UpMsgCmdC_routine.address, UpMsgCmdD_routine.address, UpMsgCmdE_routine.address, kRaw, kCommand4})
-            Spy(a);
+        for (u32 a : {UpMsgCmdC_routine.address, UpMsgCmdE_routine.address, kRaw, kCommand4}) Spy(a);
+        Through(UpMsgCmdD_routine.address, &UpMsgCmdD);
+        Through(UpMsgCmdH_routine.address, &UpMsgCmdH);
         Fake(SockSendTo_routine.address, [this](u32* r) {
             replies.push_back({r[0], Bytes(r[1], r[2]), Bytes(fen::StackArg(0), 8)});
             return r[2];
         });
-        // The message module's side of a binary message.
+        // The message module's side of a binary message: its signature, and one
+        // entry in the real entry list.
         Fake(UpMsgCompareId_routine.address,
              [this](u32* r) { return Bytes(r[0], 6) == Bytes8(kSig, kSig + 6) ? 1u : 0u; });
-        Fake(UpMsgEntryFind_routine.address, [](u32* r) { return r[0] == kEntryKey ? kEntry : 0u; });
-        for (u32 a : {UpMsgHandleKind5_routine.address, UpMsgHandleKind7_routine.address,
-                      UpMsgHandleOtherKinds_routine.address})
-            Fake(a, [this](u32* r) {
-                EXPECT_EQ(r[0], kEntry);
-                headersSeen.push_back(Bytes(r[1], 21));
-                sendersSeen.push_back(Bytes(r[2], 8));
-            });
+        Fill(kEntry, kUpMsgEntryBytes, 0);
+        Plant32(kEntry + kUpMsgEntryCookie, kEntryKey);
+        Fill(kEntryList, kULibArrayBytes, 0);
+        Plant32(kEntryList + kUlaCount, 1);
+        Plant32(kEntryList + kUlaCapacity, 1);
+        Plant32(kEntryList + kUlaElementSize, kUpMsgEntryBytes);
+        Plant32(kEntryList + kUlaData, kEntry);
+        Plant32(kUpMsgList, kEntryList);
+    }
+    // The handlers record the entry, the header copy and the sender they get.
+    std::function<void(u32*)> Seen(u32 headerBytes) {
+        return [this, headerBytes](u32* r) {
+            EXPECT_EQ(r[0], kEntry);
+            headersSeen.push_back(Bytes(r[1], headerBytes));
+            sendersSeen.push_back(Bytes(r[2], 8));
+        };
+    }
+    // Cookie entry i of the channel: the requester's address, the cookie.
+    void PlantCookie(u32 channel, u32 i, u32 cookie) {
+        const u32 entry = channel + kUpMsgReportCookies + kUpMsgCookieBytes * i;
+        PlantBytes(entry, Bytes(kSender, 8));
+        Plant32(entry + kUpMsgCookieValue, cookie);
+        Plant32(entry + kUpMsgCookieTime, 69000);
     }
     // A text command: marks, code, id (or another id), payload.
     static Bytes8 Text(s8 code, const Bytes8& payload, const Bytes8& id = Bytes8(kId, kId + 4)) {
@@ -138,6 +182,7 @@ TEST_F(SvcrDatagramsTest, ReceivedDatagramsAreSortedByTheirFirstBytes) {
     for (const Case& c : cases) {
         TearDown();
         SetUp();
+        Through(UpMsgHandleOtherKinds_routine.address, &UpMsgHandleOtherKinds, Seen(21));
         if (!c.channel) Plant32(kCtx + kSvcContextMsgChannel, 0);
         PlantBytes(kData, c.data);
         const u32 length = c.length == 0xFFFFFFFF ? 0 : static_cast<u32>(c.data.size());
@@ -202,8 +247,7 @@ TEST_F(SvcrDatagramsTest, RawLinesGoWholeToTheChannelsRoutine) {
     auto raw = CallsTo(kRaw);
     ASSERT_EQ(raw.size(), 1u);
     EXPECT_EQ((std::vector<u32>{raw[0].r0, raw[0].r1, raw[0].r2}), (std::vector<u32>{kData, 3, kSender}));
-    EXPECT_TRUE(CallsTo(UpMsgCmdA_routine.address).empty());
-    EXPECT_TRUE(replies.empty());
+    EXPECT_TRUE(replies.empty()) << "no reply begun";
 }
 
 TEST_F(SvcrDatagramsTest, DecodedDatagramsClearAnArmedCommand4State) {
@@ -218,42 +262,51 @@ TEST_F(SvcrDatagramsTest, DecodedDatagramsClearAnArmedCommand4State) {
     EXPECT_EQ(Peek32(kChannel + kSvcqMsgChannelCommand4State), 5u) << "a short datagram is not decoded";
 }
 
-TEST_F(SvcrDatagramsTest, Command1ScansTheTailWhenThereIsOne) {
-    // 20 bytes of payload: the last 15 are the flags in the channel's format and a 13-byte text.
-    const std::string payload = "lead:80-host-address";
+TEST_F(SvcrDatagramsTest, Command1ScansTheTailAndAnswersTheChallenge) {
+    // 17 bytes of payload ending in its zero: the last 15 are the flags in the
+    // channel's format and a 13-byte text.
+    const std::string challenge = "xy80-host-addres";
+    Bytes8 payload(challenge.begin(), challenge.end());
+    payload.push_back(0);
+    PlantString(kChannel + kUpMsgReportSecretKey, "Xk3pQ");
     Plant32(kChannel + kSvcqMsgChannelHandler168, 0x02300300);
-    Parse(Text(1, Bytes8(payload.begin(), payload.end())));
+    Parse(Text(1, payload));
     EXPECT_EQ(Peek8(kChannel + kSvcqMsgChannelFlag272), 0x80u);
     auto c = CallsTo(UpMsgCmdC_routine.address);
     ASSERT_EQ(c.size(), 1u);
     EXPECT_EQ(c[0].r0, kChannel);
-    EXPECT_EQ(String(c[0].r1, 13), "-host-address");
-    auto b = CallsTo(UpMsgCmdB_routine.address);
-    ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{b[0].r0, b[0].r2, b[0].r3}), (std::vector<u32>{kChannel, kData + 7, 20}));
-    EXPECT_EQ(Sent(), std::vector<Bytes8>{Header(1, {'B'})});
+    EXPECT_EQ(String(c[0].r1), "-host-addres");
+    const std::string response = ChallengeResponse("Xk3pQ", challenge);
+    Bytes8 answer(response.begin(), response.end());
+    answer.push_back(0);
+    EXPECT_EQ(Sent(), std::vector<Bytes8>{Header(1, answer)}) << "the enciphered challenge in base64 and its zero";
 
     struct Case {
         const char* name;
         Bytes8 data;
         u32 handler168;
-        bool scanned, answered;
+        bool scanned;
+        std::vector<Bytes8> sent;
     } cases[] = {
-        {"14 bytes: no scan", Text(1, Bytes8(14, '7')), 0x02300300, false, true},
+        {"a lone zero: an empty response", Text(1, {0}), 0x02300300, false, {Header(1, {0})}},
+        {"14 bytes without a zero: no scan, no response", Text(1, Bytes8(14, '7')), 0x02300300, false, {Header(1)}},
         {"15 bytes, no +168 routine",
-         Text(1, Bytes8{'4', '1', '-', 'h', 'o', 's', 't', '-', 'a', 'd', 'd', 'r', 'e', 's', 's'}), 0, true, true},
-        {"another id", Text(1, Bytes8(15, '7'), {0x11, 0x22, 0x33, 0x45}), 0x02300300, false, false},
+         Text(1, Bytes8{'4', '1', '-', 'h', 'o', 's', 't', '-', 'a', 'd', 'd', 'r', 'e', 's', 's'}),
+         0,
+         true,
+         {Header(1)}},
+        {"another id", Text(1, Bytes8(15, '7'), {0x11, 0x22, 0x33, 0x45}), 0x02300300, false, {}},
     };
     for (const Case& k : cases) {
         TearDown();
         SetUp();
+        PlantString(kChannel + kUpMsgReportSecretKey, "Xk3pQ");
         Put8(kChannel + kSvcqMsgChannelFlag272, 0x11);
         Plant32(kChannel + kSvcqMsgChannelHandler168, k.handler168);
         Parse(k.data);
         EXPECT_EQ(Peek8(kChannel + kSvcqMsgChannelFlag272), k.scanned ? 0x41u : 0x11u) << k.name;
         EXPECT_TRUE(CallsTo(UpMsgCmdC_routine.address).empty()) << k.name;
-        EXPECT_EQ(CallsTo(UpMsgCmdB_routine.address).size(), k.answered ? 1u : 0u) << k.name;
-        EXPECT_EQ(replies.size(), k.answered ? 1u : 0u) << k.name;
+        EXPECT_EQ(Sent(), k.sent) << k.name;
     }
 }
 
@@ -289,9 +342,9 @@ TEST_F(SvcrDatagramsTest, Command6IsAcknowledgedAndActedOnOncePerWord) {
     Parse(Text(6, {0x79, 0x56, 0x34, 0x12}));
     const Bytes8 ack1 = Header(7, {0x78, 0x56, 0x34, 0x12}), ack2 = Header(7, {0x79, 0x56, 0x34, 0x12});
     EXPECT_EQ(Sent(), (std::vector<Bytes8>{ack1, ack1, ack2})) << "a repeat is acknowledged again";
-    auto words = CallsTo(UpMsgCmdF_routine.address);
-    ASSERT_EQ(words.size(), 3u);
-    EXPECT_EQ(words[0].r1, 0x12345678u) << "little-endian";
+    EXPECT_EQ(Peek32(kChannel + kUpMsgReportRing + 4), 0x12345678u) << "little-endian, in the ring's next slot";
+    EXPECT_EQ(Peek32(kChannel + kUpMsgReportRing + 8), 0x12345679u);
+    EXPECT_EQ(Peek32(kChannel + kUpMsgReportRingIndex), 2u);
     auto acted = CallsTo(UpMsgCmdE_routine.address);
     ASSERT_EQ(acted.size(), 2u);
     EXPECT_EQ((std::vector<u32>{acted[0].r0, acted[0].r1, acted[0].r2}), (std::vector<u32>{kChannel, kData + 11, 3}));
@@ -302,59 +355,67 @@ TEST_F(SvcrDatagramsTest, Command6IsAcknowledgedAndActedOnOncePerWord) {
         SetUp();
         Parse(d);
         EXPECT_TRUE(replies.empty());
-        EXPECT_TRUE(CallsTo(UpMsgCmdF_routine.address).empty());
+        EXPECT_EQ(Peek32(kChannel + kUpMsgReportRingIndex), 0u) << "the ring untouched";
     }
 }
 
-TEST_F(SvcrDatagramsTest, Command0WithAndWithoutItsCode) {
+TEST_F(SvcrDatagramsTest, Command0WithAndWithoutItsCookie) {
+    // Three empty key lists: the whole reply, its three sections.
+    const Bytes8 reply{0, 0, 0, 0, 0, 's', 0, 'p', 0, 't', 0};
+    const u32 held = kChannel + kUpMsgReportCookies + 3 * kUpMsgCookieBytes;
     struct Case {
         const char* name;
-        u32 flags, answerH;
+        u32 flags, cookie; // the cookie the sender holds in entry 3, 0: none
         Bytes8 payload;
-        bool askedH;
-        u32 code;
-        bool handled;
-        u32 offset, length;
+        bool asked, answered;
+        u32 offset;
+        bool cookieLeft;
     } cases[] = {
-        {"no code", 0x7F, 1, {1, 2, 3}, false, 0, true, 7, 3},
-        {"code accepted", 0x80, 1, {0xAA, 0xBB, 0xCC, 0xDD, 'x'}, true, 0xAABBCCDD, true, 11, 1},
-        {"code refused", 0x80, 0, {0xAA, 0xBB, 0xCC, 0xDD}, true, 0xAABBCCDD, false, 0, 0},
-        {"code missing", 0x80, 1, {0xAA, 0xBB, 0xCC}, false, 0, false, 0, 0},
+        {"no cookie asked for", 0x7F, 0, {0, 0, 0}, false, true, 7, false},
+        {"cookie accepted and used up", 0x80, 0xAABBCCDD, {0xAA, 0xBB, 0xCC, 0xDD, 0, 0, 0}, true, true, 11, false},
+        {"another cookie", 0x80, 0xAABBCCDE, {0xAA, 0xBB, 0xCC, 0xDD, 0, 0, 0}, true, false, 0, true},
+        {"cookie cut short", 0x80, 0xAABBCCDD, {0xAA, 0xBB, 0xCC}, false, false, 0, true},
     };
     for (const Case& c : cases) {
         TearDown();
         SetUp();
         Put8(kChannel + kSvcqMsgChannelFlag272, c.flags);
-        cmdHAnswer = c.answerH;
+        if (c.cookie != 0) PlantCookie(kChannel, 3, c.cookie);
         Parse(Text(0, c.payload, {0, 0, 0, 0}));
         auto asked = CallsTo(UpMsgCmdH_routine.address);
-        ASSERT_EQ(asked.size(), c.askedH ? 1u : 0u) << c.name;
-        if (c.askedH) {
+        ASSERT_EQ(asked.size(), c.asked ? 1u : 0u) << c.name;
+        if (c.asked) {
             EXPECT_EQ((std::vector<u32>{asked[0].r0, asked[0].r1, asked[0].r2}),
-                      (std::vector<u32>{kChannel, kSender, c.code}))
+                      (std::vector<u32>{kChannel, kSender, 0xAABBCCDD}))
                 << c.name;
         }
         auto d = CallsTo(UpMsgCmdD_routine.address);
-        ASSERT_EQ(d.size(), c.handled ? 1u : 0u) << c.name;
-        if (c.handled) {
+        ASSERT_EQ(d.size(), c.answered ? 1u : 0u) << c.name;
+        if (c.answered) {
             EXPECT_EQ((std::vector<u32>{d[0].r0, d[0].r2, d[0].r3, d[0].stack[0]}),
-                      (std::vector<u32>{kChannel, kData + c.offset, c.length, kSender}))
+                      (std::vector<u32>{kChannel, kData + c.offset, 3, kSender}))
                 << c.name;
-            EXPECT_EQ(Bytes(d[0].r1, 5), Bytes8(5, 0)) << "the reply's header: code 0, the id as sent";
+            ASSERT_EQ(replies.size(), 1u) << c.name;
+            EXPECT_EQ(replies[0], (Reply{kSocket, reply, Bytes(kSender, 8)}))
+                << "code 0 and the id as sent, from the channel's socket to the sender";
+        } else {
+            EXPECT_TRUE(replies.empty()) << c.name;
         }
-        EXPECT_TRUE(replies.empty()) << "command 0 answers itself";
+        if (c.cookie != 0) {
+            EXPECT_EQ(Peek32(held + kSaAddress), c.cookieLeft ? 0x0900000Au : 0u) << c.name;
+        }
     }
 }
 
-TEST_F(SvcrDatagramsTest, Command9IsSentWhenItsHandlerSaysSo) {
+TEST_F(SvcrDatagramsTest, Command9IsSentWhenTheCookieRequestIsAnswered) {
     Parse(Text(9, {}, {5, 6, 7, 8}));
-    auto g = CallsTo(UpMsgCmdG_routine.address);
-    ASSERT_EQ(g.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{g[0].r0, g[0].r2}), (std::vector<u32>{kChannel, kSender}));
-    EXPECT_EQ(Sent(), (std::vector<Bytes8>{{9, 5, 6, 7, 8, 'G'}}));
-    cmdGAnswer = 0;
+    EXPECT_EQ(Sent(), (std::vector<Bytes8>{{9, 5, 6, 7, 8, '0', 0}})) << "no cookies asked for: the number 0";
+    TearDown();
+    SetUp();
+    Put8(kChannel + kSvcqMsgChannelFlag272, kUpMsgOptionCookies);
+    for (u32 i = 0; i < 6; i++) PlantCookie(kChannel, i, 0x100 + i);
     Parse(Text(9, {}));
-    EXPECT_EQ(replies.size(), 1u);
+    EXPECT_TRUE(replies.empty()) << "the sender holds six cookies already";
 }
 
 TEST_F(SvcrDatagramsTest, NoChannelMeansTheDefaultOne) {
@@ -396,6 +457,10 @@ TEST_F(SvcrDatagramsTest, BinaryMessagesGoToTheirEntryByKind) {
     for (const Case& c : cases) {
         TearDown();
         SetUp();
+        // The file's one table of handler doubles: it shows which handler each kind reaches.
+        Fake(UpMsgHandleKind5_routine.address, Seen(20));
+        Fake(UpMsgHandleKind7_routine.address, Seen(20));
+        Fake(UpMsgHandleOtherKinds_routine.address, Seen(21));
         // At an odd address: the header is copied byte by byte.
         PlantBytes(kData + 1, c.data);
         Call(SvcrMessageDispatch_routine, {kData + 1, static_cast<u32>(c.data.size()), kSender});

@@ -11,6 +11,7 @@ protected:
     static constexpr u32 kText = 0x02170000;
     void SetUp() override {
         SvcrTest::SetUp();
+        UseRealLayerQ();
         RemoveRow(ULibInetAton_routine.address);
     }
 };

@@ -71,18 +71,16 @@ protected:
         Plant32(kSvcrConnectCheckDetailPool, 0xD6);
 
         // Layer Q's error record behind its words (clear), no handle set (no
-        // status text, no handle), and the session's release with the link
-        // record's and the message array's releases deferred, an item table
-        // of empty items.
+        // status text, no handle), and the session's release over the same
+        // block globals the driver raises its walk flags in (outside a walk it
+        // frees the link record and the message array at once), an item
+        // table of empty items.
         for (u32 pool : {kSvcqErrorRecordPoolSet, kSvcqErrorRecordPoolPending}) Plant32(pool, kErrorRecord);
         Fill(kErrorRecord, 8, 0);
         Plant32(kSvcGlobalsPoolSetWord416, kGlobals);
         Plant32(kSvcqHandleSetGlobalsPoolInit, kHandleSetGlobals);
         Plant32(kHandleSetGlobals + kSvcqHandleSetGlobalsHandleSet, 0);
-        for (u32 pool : {kSvcrItemFreeBlockGlobalsPool, kSvcBlockGlobalsArrayFreePool}) Plant32(pool, kFreeBlock);
-        Fill(kFreeBlock, 0x20, 0);
-        Plant32(kFreeBlock + kSvcBlockGlobalsDeferred16, 1);
-        Plant32(kFreeBlock + kSvcBlockGlobalsDeferred24, 1);
+        for (u32 pool : {kSvcrItemFreeBlockGlobalsPool, kSvcBlockGlobalsArrayFreePool}) Plant32(pool, kBlock);
         Plant32(kSvcItemTablePool, kItemTable);
         Plant32(kSvcItemTableBytesPool, kSvcItemCount * kSvcItemBytes);
         Fill(kItemTable, kSvcItemCount * kSvcItemBytes, 0);
@@ -144,7 +142,7 @@ protected:
         }
     };
     static constexpr u32 kAddrText = 0x02166000, kErrorRecord = 0x02168000, kHandleSetGlobals = 0x02168100,
-                         kFreeBlock = 0x02168200, kUpMsgList = 0x02168300, kItemTable = 0x02169000;
+                         kUpMsgList = 0x02168300, kItemTable = 0x02169000;
     // A recording row that runs the translated routine itself.
     void Through(u32 address, void (*real)()) {
         MarkPassThrough(address);
@@ -173,11 +171,11 @@ protected:
                 SvcUpperHandlerStep_routine.address, SvcrWaitPeersA_routine.address,
                 SvcrWaitPeersB_routine.address,      SvcrWaitPeersC_routine.address};
     }
-    // What a failure of layer R calls, in order.
+    // What a failure of layer R calls, in order: outside a walk the message array goes at once.
     static std::vector<u32> Fail() {
-        return {SvcContextGet_routine.address,      ULibHashForEachA_routine.address,  SvcqSetError_routine.address,
-                SvcqComposeMessage_routine.address, SvcqHandleIndexOf_routine.address, kCompletion,
-                SvcrItemFreeAll_routine.address};
+        return {SvcContextGet_routine.address,      ULibHashForEachA_routine.address,   SvcqSetError_routine.address,
+                SvcqComposeMessage_routine.address, SvcqHandleIndexOf_routine.address,  kCompletion,
+                SvcrItemFreeAll_routine.address,    SvcrMsgArrayRelease_routine.address};
     }
     static std::vector<u32> With(std::vector<u32> head, const std::vector<u32>& more) {
         head.insert(head.end(), more.begin(), more.end());
@@ -635,7 +633,8 @@ TEST_F(SvcrDriverTest, TailLinkStepWithDeferredReleaseAndDeadline) {
             EXPECT_EQ((std::pair{fails[0].r0, fails[0].r1}), (std::pair{6u, 0xD2u}));
         }
         EXPECT_EQ(Peek32(kCtx + kSvcContextSessionState), c.fails ? 0u : 10u) << "a failure frees the session";
-        EXPECT_EQ(Peek32(kCtx + kSvcContextLinkRecord), kLink);
+        // The link step's own release flag is down again, so the failure frees the link at once.
+        EXPECT_EQ(Peek32(kCtx + kSvcContextLinkRecord), c.fails ? 0u : kLink);
         EXPECT_EQ(Order().back(), SvcrWaitPeersC_routine.address) << "the tail goes on";
     }
 }

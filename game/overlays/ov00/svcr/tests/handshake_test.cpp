@@ -1,9 +1,11 @@
 // The handshake start on the shared layer-R context: flag x own endpoint x
 // role x new host -> the timers, slot 0, the join target and the message the
 // real sending puts out; and the link entry's values through the real text
-// comparison and number conversion. The upper link module's dictionary
-// lookup, its word-28 reader and the entry lookup routine (game data behind
-// the link entry reader's word) are doubles on their contracts.
+// comparison and number conversion, the link module's real dictionary look-up
+// over a planted dictionary and its real word-28 reader. The dictionary's
+// hash and key compare (forwarders to the main program, not translated) and
+// the entry lookup routine (game data behind the link entry reader's word)
+// are doubles on their contracts.
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 #include <map>
@@ -22,6 +24,7 @@ protected:
 
     void SetUp() override {
         SvcrTest::SetUp();
+        UseRealLayerQ();
         PlantNumberConversion();
         PlantStringWordTest();
         dict_.clear();
@@ -42,22 +45,43 @@ protected:
             EXPECT_EQ(r[0], kLinkRecord + kSvcrLinkEntries);
             return r[1] == 0 ? kEntry : 0u;
         });
-        Fake(UpLinkWord28_routine.address, [this](u32* r) { return Peek32(r[0] + 28); });
-        // The entry's text for the key, or the default; texts are planted one after another.
-        Fake(UpLinkDictLookupText_routine.address, [this](u32* r) {
-            auto it = dict_.find(String(r[1]));
-            if (r[0] == 0 || it == dict_.end() || it->second.empty()) return r[2];
-            u32 at = kDict;
-            for (auto& [key, text] : dict_) {
-                if (key == it->first) break;
-                at += 0x40;
-            }
-            PlantString(at, it->second);
-            return at;
+        // The entry's dictionary: one bucket.
+        Spy(HookDivS32_routine.address, fentest::SignedDivide);
+        Fake(UpLinkDictHashEntry_routine.address, [](u32*) { return 0u; });
+        Fake(UpLinkDictCompareEntry_routine.address, [this](u32* r) {
+            const u32 a = Peek32(r[0] + kUdeKey), b = Peek32(r[1] + kUdeKey);
+            return a != 0 && b != 0 && String(a) == String(b) ? 0u : 1u;
         });
+        Plant32(kEntry + kUsrDict, kDict);
+        PlantDict();
         Plant32(kCtx + kSvcContextLinkRecord, kLinkRecord);
         Plant32(kCtx + kSvcContextJoinTarget, 0x516);
         Plant32(kCtx + kSvcContextTimerB, 7);
+    }
+    // dict_ as the entry's dictionary: a table of one bucket holding its
+    // (key, value) pairs in order, the texts behind them.
+    void PlantDict() {
+        constexpr u32 kBuckets = kDict + 0x20, kBucket = kDict + 0x30, kPairs = kDict + 0x60, kTexts = kDict + 0x100;
+        Fill(kDict, kULibHashBytes, 0);
+        Plant32(kDict + kUlhBuckets, kBuckets);
+        Plant32(kDict + kUlhBucketCount, 1);
+        Plant32(kDict + kUlhHash, UpLinkDictHashEntry_routine.address);
+        Plant32(kDict + kUlhCompare, UpLinkDictCompareEntry_routine.address);
+        Plant32(kBuckets, kBucket);
+        Fill(kBucket, kULibArrayBytes, 0);
+        Plant32(kBucket + kUlaCount, static_cast<u32>(dict_.size()));
+        Plant32(kBucket + kUlaCapacity, 8);
+        Plant32(kBucket + kUlaElementSize, kUpLinkEntryBytes);
+        Plant32(kBucket + kUlaData, kPairs);
+        u32 pair = kPairs, text = kTexts;
+        for (const auto& [key, value] : dict_) {
+            PlantString(text, key);
+            PlantString(text + 0x20, value);
+            Plant32(pair + kUdeKey, text);
+            Plant32(pair + kUdeValue, text + 0x20);
+            pair += kUpLinkEntryBytes;
+            text += 0x40;
+        }
     }
     u32 IntValue(u32 entry, u32 key, u32 fallback) {
         return Call(SvcrEntryIntValue_routine, {entry, key, fallback}).r0;
@@ -117,6 +141,7 @@ TEST_F(SvcrHandshakeTest, HandshakeByRole) {
         TearDown();
         SetUp();
         dict_["pid"] = "4660";
+        PlantDict();
         Set(3, row.role);
         Plant32(kCtx + kSvcContextNewHost, row.newHost);
         EXPECT_EQ(Call(SvcrHandshakeStart_routine, {kP, 0}).r0, 0u);
@@ -159,9 +184,11 @@ TEST_F(SvcrHandshakeTest, EntryIntegerValues) {
         SCOPED_TRACE(row.what);
         dict_.clear();
         if (!row.text.empty()) dict_["other"] = row.text;
+        PlantDict();
         EXPECT_EQ(IntValue(kEntry, kOtherKey, 99), row.value);
     }
     dict_["ping"] = "5";
+    PlantDict();
     EXPECT_EQ(IntValue(kEntry, kSpecialKey, 99), kWord28) << "the special key reads word +28, not the dictionary";
     EXPECT_EQ(IntValue(0, kOtherKey, 99), 99u) << "no entry";
 }

@@ -2,7 +2,7 @@
 // members, the next member to come in entry 2's recorded address): session
 // state x gate x tables x address x identifying text -> refusal or admission,
 // the entry tables, the recorded address and the session advance. The table
-// routines, the failure report with its item release, the text-to-number
+// routines, the failure report with its error record and item release, the text-to-number
 // conversion and the session advance are the real ones; the link layer's accept and refuse
 // routines (game data behind the stubs' words) are doubles.
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
@@ -26,11 +26,11 @@ protected:
 
     void SetUp() override {
         SvcrTest::SetUp();
+        UseRealLayerQ();
         log_.clear();
         accept_ = 1;
         PlantNumberConversion();
         // The failure report's item release, real: no item, no message array, an empty item table.
-        RemoveRow(SvcrItemFreeAll_routine.address);
         for (u32 pool : {kSvcrItemFreeBlockGlobalsPool, kSvcBlockGlobalsArrayFreePool}) Plant32(pool, kBlock);
         Fill(kBlock, 0x44, 0);
         Plant32(kSvcrMsgArrayReleasePool, kBlock + 0x40);
@@ -80,17 +80,17 @@ TEST_F(SvcrJoinRequestTest, RefusalsLeaveTheSessionAsItWas) {
         std::string text;
         bool fullTables, noContext;
         u32 refusal;
-        std::pair<u32, u32> error;
+        std::pair<u32, u32> error; // the error record's; (0, 0) untouched
     };
     const Row rows[] = {
-        {"state 6", 6, 0, kFrom, kFromPort, "", false, false, kF1, {~0u, ~0u}},
-        {"gate closed", 7, 1, kFrom, kFromPort, "", false, false, kF1, {~0u, ~0u}},
-        {"no context", 7, 0, kFrom, kFromPort, "", false, true, kF1, {~0u, ~0u}},
+        {"state 6", 6, 0, kFrom, kFromPort, "", false, false, kF1, {0, 0}},
+        {"gate closed", 7, 1, kFrom, kFromPort, "", false, false, kF1, {0, 0}},
+        {"no context", 7, 0, kFrom, kFromPort, "", false, true, kF1, {0, 0}},
         {"tables full", 7, 0, kFrom, kFromPort, "", true, false, kF2, {6, kFullDetail}},
-        {"other address, no text", 7, 0, kFrom + 1, kFromPort, "", false, false, kF3, {~0u, ~0u}},
-        {"other port, no text", 7, 0, kFrom, kFromPort + 1, "", false, false, kF3, {~0u, ~0u}},
-        {"port wider than 16 bits", 7, 0, kFrom, kFromPort + 0x10000, "", false, false, kF3, {~0u, ~0u}},
-        {"other address, another peer's id", 7, 0, kFrom + 1, kFromPort, Id(kM1), false, false, kF3, {~0u, ~0u}},
+        {"other address, no text", 7, 0, kFrom + 1, kFromPort, "", false, false, kF3, {0, 0}},
+        {"other port, no text", 7, 0, kFrom, kFromPort + 1, "", false, false, kF3, {0, 0}},
+        {"port wider than 16 bits", 7, 0, kFrom, kFromPort + 0x10000, "", false, false, kF3, {0, 0}},
+        {"other address, another peer's id", 7, 0, kFrom + 1, kFromPort, Id(kM1), false, false, kF3, {0, 0}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -105,7 +105,7 @@ TEST_F(SvcrJoinRequestTest, RefusalsLeaveTheSessionAsItWas) {
         Join(row.address, row.port, row.text);
         ASSERT_FALSE(log_.empty());
         EXPECT_EQ(log_[0], Refused(row.refusal));
-        EXPECT_EQ(ErrorPair(), row.error);
+        EXPECT_EQ(RecordedError(), row.error);
         if (row.fullTables) {
             EXPECT_EQ(State(), 0u) << "the failure report ends the session";
         }
@@ -152,7 +152,7 @@ TEST_F(SvcrJoinRequestTest, AdmissionFillsTheTablesAndAnnouncesTheJoin) {
         // The advance of a join: state 1, the host told of the peer before the newest.
         EXPECT_EQ(State(), 1u);
         EXPECT_EQ(sent_, (std::vector{ToSlot(0, 9, {kM2})}));
-        EXPECT_EQ(ErrorPair(), (std::pair{~0u, ~0u}));
+        EXPECT_EQ(RecordedError(), (std::pair{0u, 0u}));
     }
 }
 
@@ -161,7 +161,7 @@ TEST_F(SvcrJoinRequestTest, AFailedAcceptanceIsReported) {
     Join(kFrom, kFromPort, "");
     ASSERT_FALSE(log_.empty());
     EXPECT_EQ(log_[0], "accept " + Id(kEntry) + "," + Id(kLiterals));
-    EXPECT_EQ(ErrorPair(), (std::pair{6u, kAcceptDetail}));
+    EXPECT_EQ(RecordedError(), (std::pair{6u, kAcceptDetail}));
     EXPECT_EQ(State(), 0u) << "the failure report ends the session";
     EXPECT_EQ(Peek32(kCtx + kSvcContextState7Tick), 0u) << "cleared before the acceptance";
     EXPECT_EQ(Peek32(kTableA + 4), 0u);

@@ -2,8 +2,10 @@
 // role x new host x the extra record's word -> the kind list, the status
 // text, the join target, the retries and the deadline; and the link status.
 // The link request, the formatter (through the kernel's real forwarder) and
-// the link module's reset routines are doubles on their contracts; the link
-// reset and request routines of layer R are the real ones.
+// the link module's list clear are doubles on their contracts; the link
+// module's connection reset (over a link record with no socket, buffers or
+// fields and busy queues) and layer R's link reset and request routines are
+// the real ones.
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 #include <deque>
@@ -32,6 +34,7 @@ protected:
 
     void SetUp() override {
         SvcrTest::SetUp();
+        UseRealLayerQ();
         requests_.clear();
         log_.clear();
         results_.clear();
@@ -59,8 +62,20 @@ protected:
             PlantString(r[0], cut);
             return static_cast<u32>(text.size());
         });
-        Fake(UpLinkConnReset_routine.address, [this](u32* r) { log_.push_back("connReset " + Id(r[0])); });
-        Fake(UpLinkServerListClear_routine.address, [this](u32* r) { log_.push_back("listClear " + Id(r[0])); });
+        // A connection taking messages and queries pending and in flight.
+        Fill(kLinkRec, kUslConn + kUlcSocket + 4, 0);
+        Plant32(kLinkRec + kUslConn + kUlcState, kUlcMessages);
+        Plant32(kLinkRec + kUslConn + kUlcSocket, ~0u);
+        for (u32 queue : {kUqePending, kUqeInFlight})
+            for (u32 word : {kUqqFirst, kUqqLast, kUqqCount})
+                Plant32(kLinkRec + queue + word, 0x0217F000 + queue + word);
+        // The list is cleared after the connection was reset.
+        Fake(UpLinkServerListClear_routine.address, [this](u32* r) {
+            const bool reset = Peek32(kLinkRec + kUslConn + kUlcState) == kUlcClosed &&
+                               Peek32(kLinkRec + kUslConn + kUlcExpected) == ~0u &&
+                               Bytes(kLinkRec + kUqeInFlight, 24) == Bytes_(24, 0);
+            log_.push_back("listClear " + Id(r[0]) + (reset ? " after the reset" : ""));
+        });
         Fake(UpLinkSendRequest_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kLinkRec);
             EXPECT_EQ(r[1], 1u);
@@ -113,8 +128,8 @@ TEST_F(SvcrStatusReportTest, KindsAndTextByStateAndRole) {
         Plant32(kCtx + kSvcContextNewHost, row.newHost);
         Plant32(kExtra + 8, row.extra);
         EXPECT_EQ(Call(SvcrPeerReport_routine, {0x77}).r0, 0u);
-        EXPECT_EQ(log_, (std::vector<std::string>{"connReset " + Id(kLinkRec), "listClear " + Id(kLinkRec + 76),
-                                                  "request"}));
+        EXPECT_EQ(log_, (std::vector<std::string>{"listClear " + Id(kLinkRec + 76) + " after the reset", "request"}))
+            << "the connection closed, the queries pending and in flight forgotten";
         EXPECT_EQ(requests_, (std::vector<Request>{{row.kinds, row.text}}));
         EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), row.target);
         EXPECT_EQ(Peek32(kCtx + kSvcContextReportDeadline), kNow + kDeadline);

@@ -1,8 +1,12 @@
 // Layer R's tests share this: a context behind the service globals' word with
 // a host and two members in the peer table, the kernel's own tick (timer 0
 // stopped, the overflow count planted: a tick is a millisecond with rate 64),
-// and the messages layer R's translated sending puts out, read back from the
-// link double (binary path, role 0) or the text session double (other roles).
+// and the messages layer R's translated sending puts out. The text path
+// (roles other than 0) runs the session's real send over a session without
+// links or known peers, so each message leaves as a relay line, read back
+// from the relay's double; the binary path (role 0) runs the real address
+// text and its parse back, and its datagrams are read back from the link's
+// forward double. Texts are formatted by the C library's real formatter.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +17,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/tests/fixture/clib_format.h"
 #include "game/tests/fixture/clib_numbers.h"
 #include "game/tests/fixture/game_test.h"
 
@@ -33,7 +38,7 @@ inline std::ostream& operator<<(std::ostream& os, const Message& m) {
     return os << "] to 0x" << m.address << ":0x" << m.port << std::dec << "}";
 }
 
-class SvcrTest : public fentest::WithClibNumbers<fentest::GameTest> {
+class SvcrTest : public fentest::WithClibFormat<fentest::WithClibNumbers<fentest::GameTest>> {
 protected:
     static constexpr u32 kCtx = 0x02150000, kGlobals = 0x02158000, kTickState = 0x02159000, kWorkArea = 0x02140000,
                          kPeerManager = 0x02160000, kChannel = 0x02161000, kLink = 0x02162000,
@@ -42,8 +47,13 @@ protected:
                          kItemReleaseGuard = 0x0217B100;
     static constexpr u32 kHost = 0x100, kM1 = 0x201, kM2 = 0x202, kOwn = 0x999;
     static constexpr u32 kNow = 0x00450000;
+    // The formatter's tables, the address texts' words and buffers, the IP
+    // stack's state (random generator, name servers), the session's entry table.
+    static constexpr u32 kFormatClasses = 0x021B0000, kNullText = 0x021B0100, kNullWide = 0x021B0110,
+                         kAddrSelector = 0x021B0200, kAddrBuffers = 0x021B0210, kAddrFormats = 0x021B0300,
+                         kNtopBuffer = 0x021B0400, kDottedFormat = 0x021B0420, kIpState = 0x021B0500,
+                         kEntryTable = 0x021B0600, kEntryBuckets = 0x021B0620, kEntryBucket = 0x021B0630;
     std::vector<Message> sent_;
-    u32 textAddress_ = 0;
 
     void SetUp() override {
         fentest::GameTest::SetUp();
@@ -87,30 +97,26 @@ protected:
                                              {kSvcrStepResultBasePool, 10000},
                                              {0x0207914C, kFormatter}};
         for (auto [pool, value] : pools) Plant32(pool, value);
-        // The text form: an empty header, "%u" then ",%u".
-        Fake(kFormatter, [this](u32* r) {
-            std::string text;
-            if (r[2] == kTexts)
-                text = std::to_string(Peek32(r[3]));
-            else if (r[2] == kTexts + 0x10)
-                text = "," + std::to_string(Peek32(r[3]));
-            PlantString(r[0], text);
-            return static_cast<u32>(text.size());
-        });
-        Fake(DocParseKindCodes_routine.address, [this](u32* r) {
-            const std::string text = String(r[3]);
-            Message m{static_cast<u8>(text.at(0)), {}, r[1], 0};
-            std::stringstream words(text.substr(1));
-            for (std::string w; std::getline(words, w, ',');) m.words.push_back(std::stoul(w));
-            sent_.push_back(m);
-            return 0u;
-        });
-        Fake(SvcqAddrPortText_routine.address, [this](u32* r) {
-            textAddress_ = r[0];
-            return kAddrText;
-        });
-        Fake(ULibInetAton_routine.address, [this](u32*) { return textAddress_; });
+        // The text form: an empty header, "%u" then ",%u". The bounded
+        // forwarder's word names the fixture's formatter, where a test may put
+        // its own; it runs the library's.
+        PlantString(kTexts, "%u");
+        PlantString(kTexts + 0x10, ",%u");
+        PlantString(kTexts + 0x20, "");
+        PlantClibFormat(kFormatClasses, kNullText, kNullWide, kFormatter);
+        Through(kFormatter, &StrPrintFormatNV);
+        PlantSessionSend();
+        PlantAddressTexts();
+        // They run for real; their calls stay on record.
+        Through(DocParseKindCodes_routine.address, &DocParseKindCodes);
+        Through(SvcqAddrPortText_routine.address, &SvcqAddrPortText);
+        Through(ULibInetAton_routine.address, &ULibInetAton);
+        // The server-list connection's forward (connection, address and port
+        // in network order, data; stack: length) -> 0, sent. It stays a double:
+        // a real one needs a connection behind the context's link record, and
+        // with one the session's advance and reset would release it.
         Fake(UpLinkForward_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], Peek32(kCtx + kSvcContextLinkRecord) + kSvcLinkRecordConnection) << "the connection";
             const std::vector<u8> d = Bytes(r[3], fen::StackArg(0));
             Message m{d[8], {}, r[1], (r[2] & 0xFF) << 8 | r[2] >> 8};
             for (u32 i = 20; i + 4 <= d.size(); i += 4)
@@ -130,6 +136,53 @@ protected:
                       SvcrItemFreeAll_routine.address, kCompletion})
             Spy(a);
         Returns(SvcqHandleIndexOf_routine.address, 0xFFFFFFFF);
+    }
+    // The session behind the holder has no links and an entry table of one
+    // empty bucket: the session's send relays every message through the
+    // server. DocRelayMessage (session handle, peer id, message code, text)
+    // -> 0 keeps the message the text carries: its kind byte, then the
+    // words in decimal, comma-separated.
+    void PlantSessionSend() {
+        Plant32(kObject + kDocSessionLinks, 0);
+        Plant32(kObject + kDocSessionHash, kEntryTable);
+        Fill(kEntryTable, kULibHashBytes, 0);
+        Plant32(kEntryTable + kUlhBuckets, kEntryBuckets);
+        Plant32(kEntryTable + kUlhBucketCount, 1);
+        Plant32(kEntryTable + kUlhHash, DocEntryHash_routine.address);
+        Plant32(kEntryTable + kUlhCompare, DocEntryCompare_routine.address);
+        Plant32(kEntryBuckets, kEntryBucket);
+        Fill(kEntryBucket, kULibArrayBytes, 0);
+        Plant32(kEntryBucket + kUlaElementSize, kDocEntryBytes);
+        Spy(HookDivS32_routine.address, fentest::SignedDivide);
+        Fake(DocRelayMessage_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], Peek32(kCtx + kSvcContextHolder)) << "the session's handle";
+            EXPECT_EQ(r[2], 1u) << "layer R's messages go with code 1";
+            const std::string text = String(r[3]);
+            Message m{text.empty() ? 0u : static_cast<u8>(text[0]), {}, r[1], 0};
+            std::stringstream words(text.empty() ? text : text.substr(1));
+            for (std::string w; std::getline(words, w, ',');) m.words.push_back(std::stoul(w));
+            sent_.push_back(m);
+            return 0u;
+        });
+    }
+    // The address texts' buffers and formats, the socket layer's dotted form
+    // and its parse back: the IP stack's state with no name servers.
+    void PlantAddressTexts() {
+        Plant32(0x02310C90, kAddrSelector); // SvcqAddrPortText's buffer selector, buffers, formats
+        Plant32(kAddrSelector, 0);
+        Plant32(0x02310C94, kAddrBuffers);
+        const char* formats[] = {"%s:%u", "%s", ":%u"};
+        for (u32 i = 0; i < 3; i++) {
+            PlantString(kAddrFormats + 16 * i, formats[i]);
+            Plant32(0x02310C98 + 4 * i, kAddrFormats + 16 * i);
+        }
+        Plant32(kSockNtopBufferPool, kNtopBuffer);
+        Plant32(kSockAddrFormatPool, kDottedFormat);
+        PlantString(kDottedFormat, "%u.%u.%u.%u");
+        Fill(kIpState, 0x100, 0);
+        Plant32(kIpStatePoolInput, kIpState);
+        Plant32(kSockNameServersPool, kIpState + kIpDnsServer1);
+        Plant32(0x022CCD8C, kIpState + kIpDnsServer1); // the resolver's word for the same servers
     }
     // The C library's number conversion (clib_numbers.h) over tables of the fixture's own.
     static constexpr u32 kClassTable = 0x0217C000, kUpperTable = 0x0217C100, kClibErrorWord = 0x0217C180,

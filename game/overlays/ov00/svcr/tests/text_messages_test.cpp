@@ -1,7 +1,8 @@
 // Session texts on the shared layer-R context, through the translated session
 // message step: a kind-16 message from the host (its words, peer ids, looked
-// up in the peer table) shows the numbers delivered, one entry-list check per
-// id found in the table.
+// up in the peer table) shows the numbers delivered: layer Q's real step
+// check hands each id's entry, found by its bit number in the entry table, to
+// its forward target (game data behind the check's word, a double).
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 namespace svcr_text_messages_test {
@@ -12,11 +13,16 @@ class SvcrTextMessagesTest : public SvcrTest {
 protected:
     static constexpr u32 kSvcqGlobalsRecord = 0x02166800, kSvcqStateGetPool = 0x022E1FD8;
     static constexpr u32 kMarker1 = 0x02170000, kMarker2 = 0x02170010, kWorkHolder = 0x02170020, kRecord = 0x02170030,
-                         kText = 0x02171000, kOut = 0x02172000;
+                         kText = 0x02171000, kOut = 0x02172000, kTableA = 0x02173000, kEntries = 0x02173100,
+                         kDescs = 0x02173400, kForwardTarget = 0x02173800;
+    // Layer Q's step check's and entry list look-up's own words, and the step check's forward target word.
+    static constexpr u32 kStepCheckGlobalsPool = 0x022E1F18, kListFindGlobalsPool = 0x022E2100,
+                         kListFindTablePool = 0x022E2104, kForwardTargetPool = 0x0230E390;
     static constexpr char kKind16 = 0x10;
 
     void SetUp() override {
         SvcrTest::SetUp();
+        UseRealLayerQ();
         PlantString(kMarker1, "GR:");
         PlantString(kMarker2, "#");
         Plant32(kSvcrTextMarker1Pool, kMarker1);
@@ -27,13 +33,29 @@ protected:
         Plant32(kSvcqGlobalsRecord + kSvcqGlobalsWorkArea, kWorkArea);
         Plant32(kWorkArea + kSvcWorkAreaQState, 5);
         Set(10, 0);
-        Spy(SvcqStepCheck56_routine.address);
         PlantNumberConversion();
+        // Entries for bit numbers 10..12 in table A.
+        for (u32 pool : {kStepCheckGlobalsPool, kListFindGlobalsPool}) Plant32(pool, kSvcqGlobalsRecord);
+        Plant32(kListFindTablePool, kTableA);
+        Fill(kTableA, 4 * kSvcqEntryTableSlots, 0);
+        for (u32 i = 0; i < 3; i++) {
+            const u32 entry = kEntries + 0x100 * i, desc = kDescs + 0x10 * i;
+            Fill(entry, 0x100, 0);
+            Fill(desc, 0x10, 0);
+            Plant32(entry + kSvcqEntrySlotRecordWord, desc);
+            Put8(desc + kSvcqEntryBBit, 10 + i);
+            Plant32(kTableA + 4 * (3 + i), entry);
+        }
+        Plant32(kForwardTargetPool, kForwardTarget);
+        Spy(kForwardTarget);
     }
-    // The bit numbers the kind-16 message found, in order.
-    static std::vector<u32> Found() {
+    // The bit numbers of the entries the kind-16 message had forwarded, in order.
+    std::vector<u32> Found() {
         std::vector<u32> bits;
-        for (const auto& c : CallsTo(SvcqStepCheck56_routine.address)) bits.push_back(c.r0);
+        for (const auto& c : CallsTo(kForwardTarget)) {
+            EXPECT_EQ(c.r1, 1u);
+            bits.push_back(Peek8(Peek32(c.r0 + kSvcqEntrySlotRecordWord) + kSvcqEntryBBit));
+        }
         return bits;
     }
     u32 Parse(const std::string& body, u32 sender = kHost) {
@@ -111,11 +133,12 @@ TEST_F(SvcrTextMessagesTest, BodyNumbersReachTheSessionStep) {
 }
 
 // A liveness probe (kind 64) is answered to the sender's address and port as
-// the step got them: a session text carries none.
+// the step got them: a session text carries none, and the empty address text
+// parses back as no address (-1).
 TEST_F(SvcrTextMessagesTest, SessionTextsCarryNoAddressOrPort) {
     Plant32(kCtx + kSvcContextLinkRecord, kLink);
     EXPECT_EQ(Parse(std::string(1, '@'), kM1), 1u);
-    EXPECT_EQ(sent_, (std::vector<Message>{{65, {}, 0, 0}}));
+    EXPECT_EQ(sent_, (std::vector<Message>{{65, {}, 0xFFFFFFFF, 0}}));
 }
 
 TEST_F(SvcrTextMessagesTest, EntryChecksTheHeaderAndLayerQsState) {

@@ -1,6 +1,9 @@
 // The driver's upper module steps on the shared layer-R context; the upper
-// library's arrays are the translated ones over planted records, the message
-// module, the link module and the peer manager's steps are doubles.
+// library's arrays are the translated ones over planted records and the
+// message module's cookie expiry is the real one over the channel's cookies.
+// The message module's untranslated steps and the clock are doubles; the link
+// module's and the peer manager's steps are doubles in the one table that
+// shows which steps each upper step reaches.
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 namespace svcr_upper_steps_test {
@@ -11,20 +14,21 @@ class SvcrUpperStepsTest : public SvcrTest {
 protected:
     static constexpr u32 kArrayWord = 0x02170000, kArray = 0x02170100, kArrayData = 0x02170200,
                          kDefaultHolder = 0x02170400, kDefaultChannel = 0x02171000, kHookTable = 0x02170500,
-                         kFreeHook = 0x02170600, kElementBytes = 16;
+                         kFreeHook = 0x02170600, kElementBytes = 16,
+                         kChannelBytes = kUpMsgReportCookies + kUpMsgCookieBytes * kUpMsgCookieSlots, kClock = 90000;
     void SetUp() override {
         SvcrTest::SetUp();
+        UseRealLayerQ();
         Plant32(kSvcrMsgDefaultChannelPool, kDefaultHolder);
         Plant32(kDefaultHolder, kDefaultChannel);
         Plant32(kSvcrEntryDispatchArrayPool, kArrayWord);
         Plant32(kSvcrMsgArrayReleasePool, kArrayWord);
-        Fill(kChannel, 280, 0);
-        Fill(kDefaultChannel, 280, 0);
-        for (u32 a :
-             {SvcqSendTimed_routine.address, UpMsgSendRequest_routine.address, UpMsgReceiveReply_routine.address,
-              UpMsgCookieExpire_routine.address, UpMsgReceiveLoop_routine.address, UpQueryStep_routine.address,
-              UpLinkDispatch_routine.address, UpPeerSweep_routine.address, kFreeHook})
+        Fill(kChannel, kChannelBytes, 0);
+        Fill(kDefaultChannel, kChannelBytes, 0);
+        for (u32 a : {SvcqSendTimed_routine.address, UpMsgSendRequest_routine.address,
+                      UpMsgReceiveReply_routine.address, UpMsgReceiveLoop_routine.address, kFreeHook})
             Spy(a);
+        Returns(ULibMilliseconds_routine.address, kClock);
         // The upper library's release hook behind its table's word.
         Fill(kHookTable, 24, 0);
         Plant32(kULibHookTablePool, kHookTable);
@@ -38,6 +42,16 @@ protected:
         Plant32(kArray + kUlaElementSize, kElementBytes);
         Plant32(kArray + kUlaData, kArrayData);
         Plant32(kArrayWord, kArray);
+    }
+    // Cookie entry i of a channel, issued at `time`.
+    void PlantCookie(u32 channel, u32 i, u32 time) {
+        const u32 entry = channel + kUpMsgReportCookies + kUpMsgCookieBytes * i;
+        PlantBytes(entry, {8, 2, 0x30, 0x39, 10, 0, 0, static_cast<u8>(i)});
+        Plant32(entry + kUpMsgCookieValue, 0xC00C1E00 + i);
+        Plant32(entry + kUpMsgCookieTime, time);
+    }
+    u32 CookieAddress(u32 channel, u32 i) {
+        return Peek32(channel + kUpMsgReportCookies + kUpMsgCookieBytes * i + kSaAddress);
     }
     static std::vector<u32> FirstArgs(u32 address) {
         std::vector<u32> args;
@@ -88,15 +102,25 @@ TEST_F(SvcrUpperStepsTest, RequestStepOnAChannelOrTheDefaultOne) {
         TearDown();
         SetUp();
         Plant32(c.used + kSvcqMsgChannelActive, c.active);
+        // On both channels: a cookie 4001 ms old, one 4000 ms old.
+        for (u32 ch : {kChannel, kDefaultChannel}) {
+            PlantCookie(ch, 0, kClock - 4001);
+            PlantCookie(ch, 7, kClock - 4000);
+        }
         Call(SvcrMsgRequestStep_routine, {c.given});
         std::vector<u32> expected;
         if (c.active != 0) expected.push_back(UpMsgSendRequest_routine.address);
         expected.push_back(UpMsgReceiveReply_routine.address);
-        expected.push_back(UpMsgCookieExpire_routine.address);
-        EXPECT_EQ(CallOrder(), expected) << std::hex << c.given << " active " << c.active;
-        for (u32 a : expected) {
-            EXPECT_EQ(FirstArgs(a), std::vector<u32>{c.used});
+        EXPECT_EQ(FirstArgs(UpMsgReceiveReply_routine.address), std::vector<u32>{c.used});
+        if (c.active != 0) {
+            EXPECT_EQ(FirstArgs(UpMsgSendRequest_routine.address), std::vector<u32>{c.used});
         }
+        expected.push_back(ULibMilliseconds_routine.address);
+        EXPECT_EQ(CallOrder(), expected) << std::hex << c.given << " active " << c.active << ": the expiry last";
+        const u32 other = c.used == kChannel ? kDefaultChannel : kChannel;
+        EXPECT_EQ(CookieAddress(c.used, 0), 0u) << "expired on the channel stepped";
+        EXPECT_EQ(CookieAddress(c.used, 7), 0x0700000Au);
+        EXPECT_EQ(CookieAddress(other, 0), 0x0000000Au) << "the other channel's cookies stay";
     }
 }
 
@@ -109,33 +133,52 @@ TEST_F(SvcrUpperStepsTest, ArrayReleaseFreesOnceAndClearsTheWord) {
     EXPECT_EQ(CallsTo(kFreeHook).size(), 2u) << "the second call finds the word 0";
 }
 
-TEST_F(SvcrUpperStepsTest, PeerManagerStepsRunWhileEachAsksForTheNext) {
+// The file's one table of module-step doubles: it shows which steps each
+// upper step reaches, in order, and on what.
+TEST_F(SvcrUpperStepsTest, EachUpperStepReachesItsModulesSteps) {
     struct Case {
+        const char* what;
+        bool link;
         u32 receive, timers;
-        std::vector<u32> order;
+        std::vector<u32> order, args;
     } cases[] = {
-        {0, 1, {UpPeerReceive_routine.address}},
-        {1, 0, {UpPeerReceive_routine.address, UpPeerTimers_routine.address}},
-        {5, 1, {UpPeerReceive_routine.address, UpPeerTimers_routine.address, UpPeerSweep_routine.address}},
+        {"the link: the query step, then the connection's dispatch",
+         true,
+         0,
+         0,
+         {UpQueryStep_routine.address, UpLinkDispatch_routine.address},
+         {kLink, kLink + kSvcLinkRecordConnection}},
+        {"peer manager: nothing received", false, 0, 1, {UpPeerReceive_routine.address}, {kPeerManager}},
+        {"peer manager: no timer asks for the sweep",
+         false,
+         1,
+         0,
+         {UpPeerReceive_routine.address, UpPeerTimers_routine.address},
+         {kPeerManager, kPeerManager}},
+        {"peer manager: all three",
+         false,
+         5,
+         1,
+         {UpPeerReceive_routine.address, UpPeerTimers_routine.address, UpPeerSweep_routine.address},
+         {kPeerManager, kPeerManager, kPeerManager}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
+        for (u32 a : {UpQueryStep_routine.address, UpLinkDispatch_routine.address, UpPeerSweep_routine.address})
+            Spy(a);
         Returns(UpPeerReceive_routine.address, c.receive);
         Returns(UpPeerTimers_routine.address, c.timers);
-        Call(SvcUpperHandlerStep_routine, {kPeerManager});
-        EXPECT_EQ(CallOrder(), c.order) << c.receive << " " << c.timers;
-        for (u32 a : c.order) {
-            EXPECT_EQ(FirstArgs(a), std::vector<u32>{kPeerManager});
-        }
+        if (c.link)
+            Call(SvcrUpperCall_routine, {kLink});
+        else
+            Call(SvcUpperHandlerStep_routine, {kPeerManager});
+        EXPECT_EQ(CallOrder(), c.order);
+        std::vector<u32> args;
+        for (u32 a : c.order) args.push_back(FirstArgs(a).at(0));
+        EXPECT_EQ(args, c.args);
     }
-}
-
-TEST_F(SvcrUpperStepsTest, LinkStepThenDispatchOnItsConnection) {
-    Call(SvcrUpperCall_routine, {kLink});
-    EXPECT_EQ(CallOrder(), (std::vector<u32>{UpQueryStep_routine.address, UpLinkDispatch_routine.address}));
-    EXPECT_EQ(FirstArgs(UpQueryStep_routine.address), std::vector<u32>{kLink});
-    EXPECT_EQ(FirstArgs(UpLinkDispatch_routine.address), std::vector<u32>{kLink + kSvcLinkRecordConnection});
 }
 
 TEST_F(SvcrUpperStepsTest, EntryDispatchWalksTheEntriesLastToFirst) {

@@ -2,14 +2,14 @@
 // with the address text of the real formatting chain, the connection and
 // pending records that follow, name-prefixed sends checked byte for byte, and
 // the status and send-space queries. Connecting runs the session layer's real
-// connect call on a started peer manager; the send step stands in with its
-// contract.
+// connect call on a started peer manager over the real socket layer, its
+// hello read off the link; the send step stands in with its contract.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov00/peermgr/tests/peer_link_fixture.h"
+#include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
 #include "game/overlays/ov00/upext/tests/upext_fixture.h"
 
 namespace ov0_upext_connect_test {
@@ -115,20 +115,22 @@ TEST_F(ExtConnectTest, StatusAndSendSpaceOfAConnection) {
     EXPECT_EQ(Call(DocExtSendSpace_routine, {kPeer, kPort + 1}).r0, 0u);
 }
 
-// The block over a started peer manager: the connect call, the entry creation
-// and the hello are the real ones; the address resolution (not translated)
-// stands in with its contract.
-class ExtConnectOnManagerTest : public peerlink_test::PeerLinkTest {
+// The block over a started peer manager on the real upper-library wrappers,
+// socket layer and IP stack: the connect call, the entry creation and the
+// hello read off the link are the real ones; the address resolution (not
+// translated) stands in with its contract.
+class ExtConnectOnManagerTest : public peerlink_test::PeerIpConnectTest {
 protected:
-    static constexpr u32 kContext = 0x02120000, kTexts = 0x02121000, kFormats = 0x02125000, kNtop = 0x02125100,
-                         kFormatter = 0x02308100, kDottedFormatter = 0x02308110, kServiceHandlers = 0x02309000;
+    static constexpr u32 kContext = 0x021C3000, kTexts = 0x021C3100, kFormats = 0x021C3A00, kNtop = 0x021C3B00,
+                         kStatus = 0x021C3C00, kFormatter = 0x021C2100, kDottedFormatter = 0x021C2110,
+                         kServiceHandlers = 0x021C2400;
     static constexpr u32 kResultSlot = 16;  // the result handler, after the failure one
     std::vector<std::string> resolvedTexts; // the texts the resolution was handed
     u32 resolves = 1;
 
     void SetUp() override {
-        PeerLinkTest::SetUp();
-        Fill(kContext, 64, 0);
+        PeerIpConnectTest::SetUp();
+        for (u32 a = 0; a < 64; a += 4) Wr(kContext + a, 0);
         Returns(DocExtContextGet_routine.address, kContext);
         // Both compares: 0 when the 16 bytes at +0, or at +16, are equal.
         Fake(DocExtCompareName_routine.address, [this](u32* r) { return Differ16(r[0], r[1]) ? 1u : 0u; });
@@ -139,13 +141,13 @@ protected:
         // library's formatter that knows %s and %u.
         const char* formats[] = {"%s:%u", "%s", ":%u"};
         for (u32 i = 0; i < 3; i++) {
-            PlantString(kFormats + 16 * i, formats[i]);
-            Plant32(0x02310C98 + 4 * i, kFormats + 16 * i);
+            PlantText(kFormats + 16 * i, formats[i]);
+            Wr(0x02310C98 + 4 * i, kFormats + 16 * i);
         }
-        Plant32(kSockNtopBufferPool, kNtop);
-        Plant32(0x02079118, kFormatter);
+        Wr(kSockNtopBufferPool, kNtop);
+        Wr(0x02079118, kFormatter);
         Fake(kFormatter, [this](u32* r) {
-            const std::string format = String(r[2]);
+            const std::string format = Text(r[2]);
             std::string out;
             u32 list = r[3];
             for (size_t i = 0; i < format.size(); i++) {
@@ -153,59 +155,71 @@ protected:
                     out.push_back(format[i]);
                     continue;
                 }
-                const u32 v = Peek32(list);
+                const u32 v = Rd(list);
                 list += 4;
-                out += format[++i] == 's' ? String(v) : std::to_string(v);
+                out += format[++i] == 's' ? Text(v) : std::to_string(v);
             }
-            PlantString(r[0], out);
+            PlantText(r[0], out);
         });
-        Plant32(0x0207914C, kDottedFormatter);
+        Wr(0x0207914C, kDottedFormatter);
         Fake(kDottedFormatter, [this](u32* r) {
             std::string out;
-            for (u32 i = 0; i < 4; i++) out += (i ? "." : "") + std::to_string(Peek32(r[3] + 4 * i));
-            PlantString(r[0], out);
+            for (u32 i = 0; i < 4; i++) out += (i ? "." : "") + std::to_string(Rd(r[3] + 4 * i));
+            PlantText(r[0], out);
         });
         // (text, address word, port halfword): nonzero when both were resolved.
         Fake(UpPeerResolveServer_routine.address, [this](u32* r) {
-            resolvedTexts.push_back(String(r[0]));
-            Plant32(r[1], kPeerAddress);
-            Put16(r[2], kPeerPort);
+            resolvedTexts.push_back(Text(r[0]));
+            Wr(r[1], kPeerAddress);
+            nds->ARM9Write16(r[2], static_cast<u16>(kPeerPort));
             return resolves;
         });
-        // Started as the block's start leaves it, over the fixture's manager.
-        const u32 conns = Call(ULibArrayCreate_routine, {kDocExtConnRecordBytes, 1, 0}).r0;
+        for (u32 n = 0; n < 2; n++) {
+            for (u32 slot = 0; slot < 80; slot += 16) Spy(Handler(n, slot));
+        }
+    }
+    // Inside a guest thread: the manager started, and the block as its start
+    // leaves it over that manager.
+    void Begin() {
+        StartManager(kUpPeerModePlain);
+        const u32 conns = Call(ULibArrayCreate_routine.address, {kDocExtConnRecordBytes, 1, 0});
         const u32 services =
-            Call(ULibArrayCreate_routine, {kDocExtServiceBytes, 1, DocExtServiceRelease_routine.address}).r0;
+            Call(ULibArrayCreate_routine.address, {kDocExtServiceBytes, 1, DocExtServiceRelease_routine.address});
         ASSERT_NE(conns, 0u);
         ASSERT_NE(services, 0u);
-        Plant32(kContext + kDocExtManager, kManager);
-        Plant32(kContext + kDocExtConns, conns);
-        Plant32(kContext + kDocExtServices, services);
-        Plant32(kContext + kDocExtStarted, 1);
+        Wr(kContext + kDocExtManager, kManager);
+        Wr(kContext + kDocExtConns, conns);
+        Wr(kContext + kDocExtServices, services);
+        Wr(kContext + kDocExtStarted, 1);
     }
     bool Differ16(u32 a, u32 b) {
         for (u32 i = 0; i < kDocExtNameBytes; i++) {
-            if (Peek8(a + i) != Peek8(b + i)) return true;
+            if (Rd8(a + i) != Rd8(b + i)) return true;
         }
         return false;
     }
-    u32 Conns() { return Peek32(kContext + kDocExtConns); }
-    u32 Service(u32 i) { return Peek32(Peek32(kContext + kDocExtServices) + kUlaData) + i * kDocExtServiceBytes; }
-    u32 Text(u32 slot, const std::string& s) {
+    u32 Conns() { return Rd(kContext + kDocExtConns); }
+    u32 Services() { return Rd(kContext + kDocExtServices); }
+    u32 Service(u32 i) { return Rd(Services() + kUlaData) + i * kDocExtServiceBytes; }
+    u32 Pending(u32 i) { return Rd(Service(i) + kDesPending); }
+    u32 Count(u32 array) { return Rd(array + kUlaCount); }
+    u32 Name(u32 slot, const std::string& s) {
         const u32 a = kTexts + 32 * slot;
-        Fill(a, 32, 0);
-        PlantString(a, s);
+        for (u32 i = 0; i < 32; i += 4) Wr(a + i, 0);
+        PlantText(a, s);
         return a;
     }
     static u32 Handler(u32 n, u32 slot) { return kServiceHandlers + 0x100 * n + slot; }
-    // Service n by the real registration, name = tag, recording handlers, user word n.
+    // Inside a guest thread: service n by the real registration, name = tag,
+    // recording handlers, user word n.
     void Register(u32 n, const std::string& name) {
-        const u32 text = Text(n, name);
-        for (u32 slot = 0; slot < 80; slot += 16) Spy(Handler(n, slot));
-        ASSERT_EQ(Call(DocExtRegister_routine, {text, text, Handler(n, 0), Handler(n, kResultSlot)},
-                       {Handler(n, 32), Handler(n, 48), Handler(n, 64), 0x5E000000 + n})
-                      .r0,
-                  kDocExtOk);
+        const u32 text = Name(n, name);
+        const u32 stack[] = {Handler(n, 32), Handler(n, 48), Handler(n, 64), 0x5E000000 + n};
+        recomp.regs[13] -= 16;
+        for (u32 i = 0; i < 4; i++) RecompWrite32(recomp.regs[13] + 4 * i, stack[i]);
+        const u32 result = Call(DocExtRegister_routine.address, {text, text, Handler(n, 0), Handler(n, kResultSlot)});
+        recomp.regs[13] += 16;
+        ASSERT_EQ(result, kDocExtOk);
     }
     struct Conn {
         u32 address, port, entry;
@@ -213,105 +227,121 @@ protected:
     };
     std::vector<Conn> Records(u32 array) {
         std::vector<Conn> out;
-        const u32 data = Peek32(array + kUlaData);
+        const u32 data = Rd(array + kUlaData);
         for (u32 i = 0; i < Count(array); i++) {
             const u32 e = data + i * kDocExtConnRecordBytes;
-            out.push_back({Peek32(e + kDecAddress), Peek16(e + kDecPort), Peek32(e + kDecEntry)});
+            out.push_back({Rd(e + kDecAddress), Rd16(e + kDecPort), Rd(e + kDecEntry)});
         }
         return out;
     }
+    // Inside a guest thread.
     u32 Connect(u32 name, u32 limit = 3000, u32 address = kPeerAddress, u32 port = kPeerPort) {
-        return Call(DocExtConnect_routine, {address, port, name, limit}).r0;
+        return Call(DocExtConnect_routine.address, {address, port, name, limit});
     }
     void AddRecord(u32 array, Conn c) {
         const u32 rec = kTexts + 0x800;
-        Plant32(rec + kDecAddress, c.address);
-        Put16(rec + kDecPort, c.port);
-        Put16(rec + kDecPort + 2, 0);
-        Plant32(rec + kDecEntry, c.entry);
-        Call(ULibArrayAppend_routine, {array, rec});
+        Wr(rec + kDecAddress, c.address);
+        Wr(rec + kDecPort, c.port);
+        Wr(rec + kDecEntry, c.entry);
+        Call(ULibArrayAppend_routine.address, {array, rec});
     }
     u32 Status() {
-        constexpr u32 kStatus = 0x02125800;
-        Plant32(kStatus, 0xAAAA);
-        EXPECT_EQ(Call(DocExtLookupEntry_routine, {kPeerAddress, kPeerPort, kStatus}).r0, kDocExtOk);
-        return Peek32(kStatus);
+        Wr(kStatus, 0xAAAA);
+        EXPECT_EQ(Call(DocExtLookupEntry_routine.address, {kPeerAddress, kPeerPort, kStatus}), kDocExtOk);
+        return Rd(kStatus);
     }
 };
 
 TEST_F(ExtConnectOnManagerTest, ANewPeerIsOpenedForTheNamedServiceAndGreeted) {
-    now = 700;
-    Register(0, "first");
-    Register(1, "opener");
-    const u32 name = Text(5, "opener");
-    EXPECT_EQ(Connect(name, 3000), kDocExtOk);
-    EXPECT_EQ(resolvedTexts, std::vector<std::string>{"192.168.1.10:4660"});
-
-    const u32 e = Lookup(kPeerAddress, kPeerPort);
-    ASSERT_NE(e, 0u) << "the manager holds the new entry";
-    EXPECT_EQ(State(e), kUpPeerStateHelloSent);
-    EXPECT_EQ(Peek32(e + kUpPeerEntryOpenedByUs), 1u);
-    EXPECT_EQ(Peek32(e + kUpPeerEntryConnectLimit), 3000u);
-    EXPECT_EQ(Peek32(e + kUpPeerEntryPayloadLength), kDocExtNameBytes);
-    EXPECT_EQ(Bytes(Peek32(e + kUpPeerEntryPayload), kDocExtNameBytes), Bytes(name, kDocExtNameBytes));
-    const std::vector<u32> hooks = {DocExtOnResult_routine.address, DocExtOnData_routine.address,
-                                    DocExtOnClosed_routine.address, DocExtOnRoundTrip_routine.address};
-    for (u32 i = 0; i < 4; i++) {
-        EXPECT_EQ(Peek32(e + kUpPeerEntryHooks + 4 * i), hooks[i]) << "hook " << i;
-    }
-
-    // The hello: tag, kind 1, sequence and acknowledgement 0, the seed drawn from the clock.
+    u32 e = 0;
+    std::vector<u32> fields, hooks;
+    std::vector<u8> payload, name;
+    std::vector<Conn> conns, pending1, pending1Again;
+    std::vector<u32> after;
+    Start([&] {
+        Begin();
+        ms = 700;
+        Register(0, "first");
+        Register(1, "opener");
+        const u32 text = Name(5, "opener");
+        name = Bytes(text, kDocExtNameBytes);
+        EXPECT_EQ(Connect(text, 3000), kDocExtOk);
+        e = Lookup(kPeerAddress, kPeerPort);
+        ASSERT_NE(e, 0u) << "the manager holds the new entry";
+        fields = {Rd(e + kUpPeerEntryState), Rd(e + kUpPeerEntryOpenedByUs), Rd(e + kUpPeerEntryConnectLimit),
+                  Rd(e + kUpPeerEntryPayloadLength)};
+        payload = Bytes(Rd(e + kUpPeerEntryPayload), kDocExtNameBytes);
+        for (u32 i = 0; i < 4; i++) hooks.push_back(Rd(e + kUpPeerEntryHooks + 4 * i));
+        conns = Records(Conns());
+        pending1 = Records(Pending(1));
+        after = {Count(Pending(0)), Rd(kContext + kDocExtUnclaimed), Status()};
+        // Still connecting: no second entry or hello, one more pending copy.
+        ms = 800;
+        EXPECT_EQ(Connect(text), kDocExtOk);
+        pending1Again = Records(Pending(1));
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_NE(e, 0u);
+    EXPECT_EQ(resolvedTexts, std::vector<std::string>{"10.0.0.5:4660"}) << "the second connect resolves nothing";
+    EXPECT_EQ(fields, (std::vector<u32>{kUpPeerStateHelloSent, 1, 3000, kDocExtNameBytes}))
+        << "state, opened by us, the time limit, the name's 16 bytes";
+    EXPECT_EQ(payload, name);
+    EXPECT_EQ(hooks, (std::vector<u32>{DocExtOnResult_routine.address, DocExtOnData_routine.address,
+                                       DocExtOnClosed_routine.address, DocExtOnRoundTrip_routine.address}));
+    const std::vector<peerlink_test::Wire> wire = Wires();
     ASSERT_EQ(wire.size(), 1u);
-    EXPECT_EQ(wire[0].to, (std::vector<u8>{8, 2, 0x12, 0x34, 0xC0, 0xA8, 0x01, 0x0A}));
-    std::vector<u8> hello = {peerlink_test::kTag0, peerlink_test::kTag1, 1, 0, 0, 0, 0};
-    for (u8 c : peerlink_test::ModelSeed(700)) hello.push_back(c);
-    EXPECT_EQ(wire[0].bytes, hello);
-
+    EXPECT_EQ(wire[0].to, (std::vector<u8>{8, 2, 0x12, 0x34, 10, 0, 0, 5}));
+    EXPECT_EQ(wire[0].bytes, Hello(700));
     const Conn peer{kPeerAddress, kPeerPort, e};
-    EXPECT_EQ(Records(Conns()), std::vector<Conn>{peer});
-    EXPECT_EQ(Records(Peek32(Service(1) + kDesPending)), std::vector<Conn>{peer});
-    EXPECT_EQ(Count(Peek32(Service(0) + kDesPending)), 0u);
-    EXPECT_EQ(Peek32(kContext + kDocExtUnclaimed), 0u);
-    EXPECT_EQ(Status(), kUpPeerStatusConnecting);
-
-    // Still connecting: no second entry or hello, one more pending copy.
-    EXPECT_EQ(Connect(name), kDocExtOk);
-    EXPECT_EQ(wire.size(), 1u);
-    EXPECT_EQ(resolvedTexts.size(), 1u);
-    EXPECT_EQ(Records(Peek32(Service(1) + kDesPending)), (std::vector<Conn>{peer, peer}));
+    EXPECT_EQ(conns, std::vector<Conn>{peer});
+    EXPECT_EQ(pending1, std::vector<Conn>{peer});
+    EXPECT_EQ(after, (std::vector<u32>{0, 0, kUpPeerStatusConnecting})) << "service 0's pending, unclaimed, status";
+    EXPECT_EQ(pending1Again, (std::vector<Conn>{peer, peer}));
 }
 
 TEST_F(ExtConnectOnManagerTest, AConnectForAnUnregisteredNameIsCountedAsUnclaimed) {
-    Register(0, "svc");
-    EXPECT_EQ(Connect(Text(5, "other")), kDocExtOk);
-    const u32 e = Lookup(kPeerAddress, kPeerPort);
-    ASSERT_NE(e, 0u);
-    EXPECT_EQ(Records(Conns()), (std::vector<Conn>{{kPeerAddress, kPeerPort, e}}));
-    EXPECT_EQ(Count(Peek32(Service(0) + kDesPending)), 0u);
-    EXPECT_EQ(Peek32(kContext + kDocExtUnclaimed), 1u);
-    EXPECT_EQ(wire.size(), 1u);
+    ms = 900;
+    Start([&] {
+        Begin();
+        Register(0, "svc");
+        EXPECT_EQ(Connect(Name(5, "other")), kDocExtOk);
+        const u32 e = Lookup(kPeerAddress, kPeerPort);
+        ASSERT_NE(e, 0u);
+        EXPECT_EQ(Records(Conns()), (std::vector<Conn>{{kPeerAddress, kPeerPort, e}}));
+        EXPECT_EQ(Count(Pending(0)), 0u);
+        EXPECT_EQ(Rd(kContext + kDocExtUnclaimed), 1u);
+    });
+    ASSERT_TRUE(ended);
+    const std::vector<peerlink_test::Wire> wire = Wires();
+    ASSERT_EQ(wire.size(), 1u);
+    EXPECT_EQ(wire[0].bytes, Hello(900));
 }
 
 // The answer to a connection comes back through the block's own hooks: the
 // service that opened it hears the result once, and a refusal forgets the peer.
 TEST_F(ExtConnectOnManagerTest, TheResultOfAConnectReachesTheServiceThatOpenedIt) {
-    Register(0, "first");
-    Register(1, "opener");
-    const u32 name = Text(5, "opener");
-    EXPECT_EQ(Connect(name), kDocExtOk);
-    EXPECT_EQ(Connect(name), kDocExtOk);
-    const u32 e = Lookup(kPeerAddress, kPeerPort), pending = Peek32(Service(1) + kDesPending);
-    ASSERT_NE(e, 0u);
-    ASSERT_EQ(Count(pending), 2u);
-    Call(DocExtOnResult_routine, {e, 2, 0, 0});
+    Start([&] {
+        Begin();
+        Register(0, "first");
+        Register(1, "opener");
+        const u32 text = Name(5, "opener");
+        EXPECT_EQ(Connect(text), kDocExtOk);
+        EXPECT_EQ(Connect(text), kDocExtOk);
+        const u32 e = Lookup(kPeerAddress, kPeerPort), pending = Pending(1);
+        ASSERT_NE(e, 0u);
+        ASSERT_EQ(Count(pending), 2u);
+        Call(DocExtOnResult_routine.address, {e, 2, 0, 0});
+        EXPECT_EQ(Count(pending), 1u);
+        EXPECT_EQ(Count(Conns()), 0u);
+        EXPECT_EQ(Status(), kUpPeerStatusGone);
+    });
+    ASSERT_TRUE(ended);
     ASSERT_EQ(CallsTo(Handler(1, kResultSlot)).size(), 1u);
     const fentest::Call h = CallsTo(Handler(1, kResultSlot))[0];
     EXPECT_EQ((std::vector<u32>{h.r0, h.r1, h.r2, h.r3, h.stack[0]}),
               (std::vector<u32>{kPeerAddress, kPeerPort, 2, 1, 0x5E000001}));
-    EXPECT_EQ(Count(pending), 1u);
-    EXPECT_EQ(Count(Conns()), 0u);
     EXPECT_TRUE(CallsTo(Handler(0, kResultSlot)).empty());
-    EXPECT_EQ(Status(), kUpPeerStatusGone);
+    EXPECT_EQ(Wires().size(), 1u) << "one hello for both connects";
 }
 
 // A connect call that fails writes no entry: the block keeps no record of the
@@ -322,46 +352,52 @@ TEST_F(ExtConnectOnManagerTest, AFailedConnectLeavesNoRecord) {
         u32 resolves;
         bool known; // the manager has an entry for the peer the block does not
     } cases[] = {{"unresolved", 0, false}, {"entry exists", 1, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        resolves = c.resolves;
-        const u32 known = c.known ? NewEntry(kUpPeerStateHelloSent) : 0;
-        Register(0, "svc");
-        const size_t blocks = live.size();
-        EXPECT_EQ(Connect(Text(5, "svc")), kDocExtOk);
-        EXPECT_EQ(Count(Conns()), 0u);
-        EXPECT_EQ(Count(Peek32(Service(0) + kDesPending)), 0u);
-        EXPECT_EQ(Peek32(kContext + kDocExtUnclaimed), 0u);
-        EXPECT_EQ(Lookup(kPeerAddress, kPeerPort), known);
-        EXPECT_TRUE(wire.empty());
-        EXPECT_EQ(live.size(), blocks);
-        EXPECT_EQ(Status(), kUpPeerStatusGone);
-        Call(ULibArrayRemoveAt_routine, {Peek32(kContext + kDocExtServices), 0});
-    }
+    Start([&] {
+        Begin();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            resolves = c.resolves;
+            const u32 known = c.known ? NewEntry(kUpPeerStateHelloSent) : 0;
+            Register(0, "svc");
+            const size_t blocks = live.size();
+            EXPECT_EQ(Connect(Name(5, "svc")), kDocExtOk);
+            EXPECT_EQ(Count(Conns()), 0u);
+            EXPECT_EQ(Count(Pending(0)), 0u);
+            EXPECT_EQ(Rd(kContext + kDocExtUnclaimed), 0u);
+            EXPECT_EQ(Lookup(kPeerAddress, kPeerPort), known);
+            EXPECT_EQ(live.size(), blocks);
+            EXPECT_EQ(Status(), kUpPeerStatusGone);
+            Call(ULibArrayRemoveAt_routine.address, {Services(), 0});
+        }
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(Wires().empty());
 }
 
 TEST_F(ExtConnectOnManagerTest, ConnectsThatOpenNothing) {
-    const u32 name = Text(5, "svc");
     struct Case {
         const char* what;
         u32 started, address, port, result;
     } cases[] = {{"not started", 0, kPeerAddress, kPeerPort, kDocExtNotStarted},
                  {"no address", 1, 0, kPeerPort, kDocExtMissing},
                  {"no port", 1, kPeerAddress, 0, kDocExtMissing}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Plant32(kContext + kDocExtStarted, c.started);
-        EXPECT_EQ(Connect(name, 3000, c.address, c.port), c.result);
-    }
+    Start([&] {
+        Begin();
+        const u32 name = Name(5, "svc");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            Wr(kContext + kDocExtStarted, c.started);
+            EXPECT_EQ(Connect(name, 3000, c.address, c.port), c.result);
+        }
+        EXPECT_EQ(Lookup(kPeerAddress, kPeerPort), 0u);
+        EXPECT_EQ(Count(Conns()), 0u);
+    });
+    ASSERT_TRUE(ended);
     EXPECT_TRUE(resolvedTexts.empty());
-    EXPECT_TRUE(wire.empty());
-    EXPECT_EQ(Lookup(kPeerAddress, kPeerPort), 0u);
-    EXPECT_EQ(Count(Conns()), 0u);
+    EXPECT_TRUE(Wires().empty());
 }
 
 TEST_F(ExtConnectOnManagerTest, AKnownPeerIsNotOpenedAgain) {
-    Register(0, "svc");
-    const u32 name = Text(5, "svc");
     struct Case {
         u32 state, result, pendingCopies;
     } cases[] = {{kUpPeerStateConnected, kDocExtAlreadyConnected, 0},
@@ -369,25 +405,31 @@ TEST_F(ExtConnectOnManagerTest, AKnownPeerIsNotOpenedAgain) {
                  {kUpPeerStateRequested, kDocExtOk, 2},
                  {kUpPeerStateRefused, kDocExtOk, 0},
                  {7, kDocExtOk, 0}};
-    const u32 pending = Peek32(Service(0) + kDesPending);
-    u32 port = kPeerPort;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.state);
-        port++;
-        const u32 e = NewEntry(c.state, kPeerAddress, port);
-        AddRecord(Conns(), {kPeerAddress, port, e});
-        EXPECT_EQ(Connect(name, 3000, kPeerAddress, port), c.result);
-        EXPECT_EQ(Connect(name, 3000, kPeerAddress, port), c.result);
-        EXPECT_EQ(Records(pending), std::vector<Conn>(c.pendingCopies, Conn{kPeerAddress, port, e}));
-        EXPECT_EQ(Count(Conns()), 1u);
-        EXPECT_EQ(Lookup(kPeerAddress, port), e);
-        Call(ULibArrayRemoveAt_routine, {Conns(), 0});
-        while (Count(pending) > 0) {
-            Call(ULibArrayRemoveAt_routine, {pending, 0});
+    Start([&] {
+        Begin();
+        Register(0, "svc");
+        const u32 name = Name(5, "svc");
+        const u32 pending = Pending(0);
+        u32 port = kPeerPort;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.state);
+            port++;
+            const u32 e = NewEntry(c.state, kPeerAddress, port);
+            AddRecord(Conns(), {kPeerAddress, port, e});
+            EXPECT_EQ(Connect(name, 3000, kPeerAddress, port), c.result);
+            EXPECT_EQ(Connect(name, 3000, kPeerAddress, port), c.result);
+            EXPECT_EQ(Records(pending), std::vector<Conn>(c.pendingCopies, Conn{kPeerAddress, port, e}));
+            EXPECT_EQ(Count(Conns()), 1u);
+            EXPECT_EQ(Lookup(kPeerAddress, port), e);
+            Call(ULibArrayRemoveAt_routine.address, {Conns(), 0});
+            while (Count(pending) > 0) {
+                Call(ULibArrayRemoveAt_routine.address, {pending, 0});
+            }
         }
-    }
+    });
+    ASSERT_TRUE(ended);
     EXPECT_TRUE(resolvedTexts.empty());
-    EXPECT_TRUE(wire.empty()) << "no second hello";
+    EXPECT_TRUE(Wires().empty()) << "no second hello";
 }
 
 } // namespace
