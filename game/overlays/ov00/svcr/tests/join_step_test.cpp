@@ -13,6 +13,7 @@ class SvcrJoinStepTest : public SvcrRealRig {
 protected:
     static constexpr u32 kSockAddr = 0x02179000, kEventRoutine = 0x02192000;
     static constexpr u32 kJoinerAddress = 0x0D0C0B0A, kJoinerPort = 0x1234;
+    static constexpr const char* kJoinerText = "10.11.12.13:4660";
     u32 Record() const { return kCtx + kSvcContextJoinRecord; }
 
     void SetUp() override {
@@ -24,8 +25,7 @@ protected:
         PlantStatusReport();
         Plant32(kSvcrJoinEventRoutinePool, kEventRoutine);
         Plant32(kCtx + kSvcContextLiterals, kPeerHooks);
-        PlantString(kAddrText, "joiner");
-        resolves_["joiner"] = {kJoinerAddress, kJoinerPort};
+        resolves_[kJoinerText] = {kJoinerAddress, kJoinerPort};
         Fake(SvcrStatusCheck_routine.address, [](u32* r) { return r[0]; });
         Returns(SvcrFailureCount_routine.address, 1);
         for (u32 a : {SvcrEventResultReport_routine.address, SvcqSendTimed_routine.address}) Spy(a);
@@ -67,7 +67,7 @@ TEST_F(SvcrJoinStepTest, HostJoinStepRecordsTheJoinerAndOpensItsConnection) {
         EXPECT_EQ(Peek8(kCtx + kSvcContextHostFlag), 0u);
         auto text = CallsTo(SvcqAddrPortText_routine.address).at(0);
         EXPECT_EQ((std::vector<u32>{text.r0, text.r1, text.r2}), (std::vector<u32>{kJoinerAddress, kJoinerPort, 0}));
-        EXPECT_EQ(CallsTo(UpPeerResolveServer_routine.address).at(0).r0, kAddrText);
+        EXPECT_EQ(String(CallsTo(UpPeerResolveServer_routine.address).at(0).r0), kJoinerText);
         // The connection towards the joiner: opened by us, the own id as its
         // payload, the event routine and the context's hooks; its hello sent.
         const u32 e = Lookup(kJoinerAddress, kJoinerPort);

@@ -64,7 +64,6 @@ protected:
         // The link's entry list: its look-up routine behind its word has entry kEntry.
         Returns(kEntryLookup, kEntry);
         Plant32(kCtx + kSvcContextLiterals, kPeerHooks);
-        PlantString(kAddrText, "joiner");
         Plant32(0x022E1F18, kSvcqGlobalsRecord); // SvcqStepCheck56's word
         // The candidates' handle check outside layer R (behind the handle
         // forwarder's word): no handle is usable.
@@ -193,15 +192,16 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
          6,
          {0x0B0B0B0B, 0x3333},
          [&] {
-             resolves_["joiner"] = {0x0B0B0B0B, 0x3333};
+             resolves_["11.11.11.11:13107"] = {0x0B0B0B0B, 0x3333};
          },
          1,
          7,
          {}},
         {"address notice elsewhere", 10, 0, 6, {0x0B0B0B0B, 0x3333}, [] {}, 1, 10, {}},
         {"list entry: a new entry", 1, 0, 8, {0x505, 3, 13, 0x0C0C0C0C, 0x4444}, [] {}, 1, 5, {}},
-        // The stamped answer names no address: role 0's datagram goes to 0:0.
-        {"sync request", 10, 0, 13, {0x777}, [&] { qState_ = 6; }, 1, 8, {Message{14, {}, 0, 0}}},
+        // The stamped answer names no address: role 0's datagram goes to the
+        // parse of an empty address text, 0xFFFFFFFF (no address), port 0.
+        {"sync request", 10, 0, 13, {0x777}, [&] { qState_ = 6; }, 1, 8, {Message{14, {}, 0xFFFFFFFF, 0}}},
         {"sync request outside Q state 6", 10, 0, 13, {0x777}, [] {}, 1, 10, {}},
         {"round query, no round", 10, 0, 17, {}, [] {}, 1, 10, {To(18, {0})}},
     };
@@ -331,7 +331,7 @@ TEST_F(SvcSessionStepTest, AddressNoticeStartsTheCycleTowardsTheSender) {
     Plant32(kCtx + kSvcContextAdmitId, kSender);
     Put8(kCtx + kSvcrLastSentKind, 6);
     Plant32(kCtx + kSvcContextState7Tick, 5);
-    resolves_["joiner"] = {0x0B0B0B0B, 0x3456};
+    resolves_["11.11.11.11:13398"] = {0x0B0B0B0B, 0x3456};
     EXPECT_EQ(Step(6, kSender, {0x0B0B0B0B, 0x00013456}), 1u);
     EXPECT_EQ(Peek8(kCtx + kSvcrLastSentKind), kSvcrLastSentNone);
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4 * 3), kSender) << "slot +13 + 1";
@@ -398,7 +398,7 @@ TEST_F(SvcSessionStepTest, NewMemberAndListEntries) {
     EXPECT_EQ(Peek16(kCtx + kSvcContextPeerPort + 6), 0x4444u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextJoinAddress), 0x0C0C0C0Cu);
     EXPECT_EQ(State(), 5u);
-    EXPECT_EQ(requests_, (std::vector<Request>{{FixedKinds(), "J" + std::to_string(0x505)}}))
+    EXPECT_EQ(requests_, (std::vector<Request>{{FixedKinds(), JoinText(0x505)}}))
         << "state 5: the new entry's join text";
     EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), 0x505u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextTimerB), 0u);
@@ -567,7 +567,7 @@ TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
     EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0x808u);
     // No peers: the start towards the new host; role 0 waits in state 3 and reports it as its join target.
     EXPECT_EQ(State(), 3u);
-    EXPECT_EQ(requests_, (std::vector<Request>{{FixedKinds(), "J" + std::to_string(0x808)}}));
+    EXPECT_EQ(requests_, (std::vector<Request>{{FixedKinds(), JoinText(0x808)}}));
     EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), 0x808u);
     Set(18, 2);
     Put8(kCtx + kSvcContextLastPeer, 2);

@@ -149,7 +149,8 @@ protected:
     // real reset leaves closed; the list clear and the request (untranslated)
     // are doubles; each request keeps its kinds and text, and is taken (0).
     static constexpr u32 kReportKinds = 0x02199000, kReportExtra = 0x02198500, kStatusFormat = 0x02198540,
-                         kJoinFormat = 0x02198550, kJoinNumberFormat = 0x02198560, kReportDeadline = 5000;
+                         kJoinFormat = 0x02198550, kJoinNumberFormat = 0x02198560, kReportDeadline = 5000,
+                         kJoinWord = 74;
     struct Request {
         std::vector<u8> kinds;
         std::string text;
@@ -171,22 +172,13 @@ protected:
             {kSvcrReportDeadlinePool, kReportDeadline}, {kSvcrStatusTextFormatPool, kStatusFormat},
             {kSvcrReportJoinFormatPool, kJoinFormat},   {kSvcrJoinNumberFormatPool, kJoinNumberFormat}};
         for (auto [pool, value] : pools) Plant32(pool, value);
-        // The formatter: the messages' text form as the shared context has it,
-        // "S" for the status text, "J<value>" for the join target's text and
-        // "%u" for the join step's number.
-        Fake(kFormatter, [this](u32* r) {
-            std::string text;
-            if (r[2] == kTexts || r[2] == kJoinNumberFormat)
-                text = std::to_string(Peek32(r[3]));
-            else if (r[2] == kTexts + 0x10)
-                text = "," + std::to_string(Peek32(r[3]));
-            else if (r[2] == kStatusFormat)
-                text = "S";
-            else if (r[2] == kJoinFormat)
-                text = "J" + std::to_string(Peek32(r[3] + 4)); // after the format's own word
-            PlantString(r[0], text);
-            return static_cast<u32>(text.size());
-        });
+        // The formats as the C library's formatter reads them: "S" for the
+        // status text, "J<word>,<value>" for the join target's text, "%u" for
+        // the join step's number.
+        PlantString(kStatusFormat, "S");
+        PlantString(kJoinFormat, "J%u,%u");
+        Plant32(kSvcrReportJoinWordPool, kJoinWord);
+        PlantString(kJoinNumberFormat, "%u");
         Fill(kLink, 0x1C00, 0);
         Plant32(kLink + kUslConn + kUlcSocket, ~0u);
         Spy(UpLinkServerListClear_routine.address);
@@ -197,6 +189,7 @@ protected:
         });
     }
     static std::vector<u8> FixedKinds() { return {8, 10, 50, 51, 52, 53, 54}; }
+    static std::string JoinText(u32 value) { return "J" + std::to_string(kJoinWord) + "," + std::to_string(value); }
 
     // Layer Q's handle set holding plain-number handles of `values`, in order
     // (handle i stands for values[i]); the context's handle array is the same one.
