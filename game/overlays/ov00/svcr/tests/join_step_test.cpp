@@ -21,7 +21,7 @@ protected:
         UseRealLayerQ();
         StartPeerManager();
         PlantContextInit();
-        PlantPeerSlotLookup();
+        PlantPeerLookup();
         PlantStatusReport();
         Plant32(kSvcrJoinEventRoutinePool, kEventRoutine);
         Plant32(kCtx + kSvcContextLiterals, kPeerHooks);
@@ -200,8 +200,8 @@ TEST_F(SvcrJoinStepTest, TimeOutStepRetriesOrGivesTheJoinerUp) {
     EXPECT_EQ(requests_, (std::vector<Request>{{FixedKinds(), "S"}}))
         << "state 3 without a new host: the status text";
     EXPECT_EQ(Peek32(kCtx + kSvcContextReportDeadline), kNow + kReportDeadline);
-    EXPECT_EQ(Peek32(kLink + kUslConn + kUlcState), kUlcClosed) << "the link reset first";
-    EXPECT_EQ(CallsTo(UpLinkServerListClear_routine.address).at(0).r0, kLink + kSvcrLinkState);
+    ExpectLinkReset();
+    EXPECT_EQ(linkLog_, ReportCalls()) << "the link reset first";
     EXPECT_EQ(RecordedError(), (std::pair{0u, 0u}));
 
     // No pending event: nothing at all.

@@ -20,7 +20,7 @@ protected:
                          kSvcqForward6TargetPool = 0x0230E390, kForward6Target = 0x02191000;
     static constexpr u32 kEvent = 0x02163000, kWords = 0x02169000, kEntry = 0x0216C000, kEntryLookup = 0x0216D000,
                          kRoundHolder = 0x0216E000, kRound = 0x0216F000, kPending = 0x02170000, kBusy = 0x02171000,
-                         kQGlobals = 0x02184000, kTableA = 0x02184200, kHandleCheck = 0x02184400;
+                         kHandleCheck = 0x02184400;
     static constexpr u32 kWait = 1500;
     static constexpr u32 kSender = 0x3AA, kSenderAddr = 0x0A0000AA, kSenderPort = 0x5000;
     // The handle set: the sender's handle is index 3.
@@ -32,7 +32,7 @@ protected:
         UseRealLayerQ();
         StartPeerManager();
         PlantContextInit();
-        PlantPeerSlotLookup();
+        PlantPeerLookup();
         PlantStatusReport();
         PlantSessionEntries({kSender});
         PlantHandles({kHost, kM1, kM2, kSender});
@@ -54,13 +54,8 @@ protected:
         Fill(kBusy, 32, 0);
         Plant32(kSvcqStateGetPool, kSvcqGlobalsRecord);
         Plant32(kSvcqGlobalsRecord + kSvcqGlobalsWorkArea, kWorkArea);
-        // Layer Q's entry tables, empty: no peer bit has a connection entry.
-        Plant32(0x022E2100, kQGlobals); // SvcqListFind's words
-        Plant32(0x022E2104, kTableA);
-        Plant32(0x022E2190, kTableA); // SvcqTableSlotA's word
-        Fill(kQGlobals, 0x100, 0);
-        Plant32(kQGlobals + kSvcqGlobalsWorkArea, kWorkArea);
-        Fill(kTableA, 4 * kSvcqEntryTableSlots, 0);
+        // Layer Q's entry table A (empty) as its slot look-up reaches it too.
+        Plant32(0x022E2190, kFindTable); // SvcqTableSlotA's word
         // The link's entry list: its look-up routine behind its word has entry kEntry.
         Returns(kEntryLookup, kEntry);
         Plant32(kCtx + kSvcContextLiterals, kPeerHooks);
@@ -441,7 +436,7 @@ TEST_F(SvcSessionStepTest, SilentPeersAndRoundAnswers) {
         Fill(conn, 0x100, 0);
         Plant32(conn + kSvcqEntrySlotRecordWord, desc);
         Put8(desc + kSvcqEntryBBit, bit);
-        Plant32(kTableA + 4 * (bit - 5), conn);
+        Plant32(kFindTable + 4 * (bit - 5), conn);
     }
     Set(10, 0);
     EXPECT_EQ(Step(16, kHost, {kM2, 0x777, kM1}), 1u);
@@ -584,7 +579,7 @@ TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
     Plant32(kConn + kSvcqEntrySlotRecordWord, kConn + 0x80);
     Put8(kConn + 0x80 + kSvcqEntryBBit, 11);
     Put8(kConn + 0x80 + kSvcqEntryBSlot, 6);
-    Plant32(kTableA + 4 * 6, kConn);
+    Plant32(kFindTable + 4 * 6, kConn);
     fentest::callLog.calls.clear();
     sent_.clear();
     Set(11, 2);

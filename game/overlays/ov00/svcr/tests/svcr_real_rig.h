@@ -1,22 +1,23 @@
-// The shared layer-R context over a started datagram peer manager: the
-// manager's real entry hash and closed list, entries made by the real entry
-// creation over the upper library's real containers (allocator hooks of the
-// shared heap model), and every hello the real socket wrappers hand the
-// socket API kept. Doubles: the address resolution (the text names its
-// address and port in `resolves`), the entry block allocation, the clock, the
-// payload normalisation and the challenge transform (untranslated), and the
-// socket API itself.
+// The shared rig's layer-R context (real context set-up, peer look-up and
+// link reset) over a started datagram peer manager: the manager's real entry
+// hash and closed list, entries made by the real entry creation over the
+// upper library's real containers (allocator hooks of the shared heap model),
+// and every hello the real socket wrappers hand the socket API kept. Doubles:
+// the address resolution (the text names its address and port in
+// `resolves_`), the entry block allocation, the clock, the payload
+// normalisation, the message start and the challenge transform
+// (untranslated), and the socket API itself.
 #pragma once
 
 #include <map>
 #include <string>
 
-#include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
+#include "game/overlays/ov00/svcr/tests/svcr_rig.h"
 #include "game/overlays/ov00/ulib/tests/ulib_heap.h"
 
 namespace svcr_test {
 
-class SvcrRealRig : public ulib_test::WithULibHeap<SvcrTest> {
+class SvcrRealRig : public ulib_test::WithULibHeap<SvcrRigTest> {
 protected:
     static constexpr u32 kHookTable = 0x02198000, kAllocHook = 0x02198100, kFreeHook = 0x02198110,
                          kReallocHook = 0x02198120, kClosedRelease = 0x02198130, kPeerHooks = 0x02198200,
@@ -121,36 +122,12 @@ protected:
         Plant32(kULibSockStatePool, kItemReleaseGuard + 0x40);
         Plant32(kItemReleaseGuard + 0x40 + kUssLastError, 0);
     }
-    // The context set-up's generator (a state already drawn from: no seeding
-    // from the console's bytes) and the work area behind its globals' word.
-    static constexpr u32 kRandom = 0x02198400, kFlagGlobals = 0x02198440, kSlotGlobals = 0x02198480;
-    static constexpr fen::u64 kRandomState = 0x0123456789ABCDEFull;
-    void PlantContextInit() {
-        for (u32 pool : {kSvcqRandomStatePool, kSvcqRandomStateStorePool}) Plant32(pool, kRandom);
-        Plant32(kRandom + kSvcqRandomStateState, static_cast<u32>(kRandomState));
-        Plant32(kRandom + kSvcqRandomStateState + 4, static_cast<u32>(kRandomState >> 32));
-        Plant32(kRandom + kSvcqRandomStateMultiplier, 0x4C957F2D);
-        Plant32(kRandom + kSvcqRandomStateMultiplier + 4, 0x5851F42D);
-        Plant32(kRandom + kSvcqRandomStateIncrement, 0x14057B7F);
-        Plant32(kRandom + kSvcqRandomStateIncrement + 4, 0);
-        Plant32(kSvcqGlobalsPoolFlag44Clear, kFlagGlobals);
-        Plant32(kFlagGlobals + kSvcqGlobalsWorkArea, kWorkArea);
-    }
-    // Layer Q's peer slot look-up reads the context inside its work area:
-    // the work area behind its word is placed so that it holds the fixture's context.
-    void PlantPeerSlotLookup() {
-        Plant32(kSvcqGlobalsPoolStart, kSlotGlobals);
-        Plant32(kSlotGlobals + kSvcqGlobalsWorkArea, kCtx - kSvcWorkAreaContext);
-    }
-
-    // The status report's link: the kind table (empty), the extra record
-    // (no word), the status text's format. The link record is a closed
-    // connection with no fields, values or queries, which the link module's
-    // real reset leaves closed; the list clear and the request (untranslated)
-    // are doubles; each request keeps its kinds and text, and is taken (0).
-    static constexpr u32 kReportKinds = 0x02199000, kReportExtra = 0x02198500, kStatusFormat = 0x02198540,
-                         kJoinFormat = 0x02198550, kJoinNumberFormat = 0x02198560, kReportDeadline = 5000,
-                         kJoinWord = 74;
+    // The status report over the shared rig's link record; each request
+    // keeps its kinds and text (and is taken), `linkLog_` what the link
+    // module's doubles note. The formats as the C library's formatter reads
+    // them: "S" for the status text, "J<word>,<value>" for the join target's
+    // text, "%u" for the join step's number.
+    static constexpr u32 kJoinNumberFormat = 0x02198560, kJoinWord = 74;
     struct Request {
         std::vector<u8> kinds;
         std::string text;
@@ -162,29 +139,20 @@ protected:
         }
     };
     std::vector<Request> requests_;
+    std::vector<std::string> linkLog_;
     void PlantStatusReport() {
         requests_.clear();
-        Plant32(kCtx + kSvcContextLinkRecord, kLink);
-        Fill(kReportKinds, kSvcrReportKindTableEntries * kSvcrReportKindTableEntryBytes, 0);
-        Fill(kReportExtra, 16, 0);
-        const std::pair<u32, u32> pools[] = {
-            {kSvcrReportKindTablePool, kReportKinds},   {kSvcrReportExtraRecordPool, kReportExtra},
-            {kSvcrReportDeadlinePool, kReportDeadline}, {kSvcrStatusTextFormatPool, kStatusFormat},
-            {kSvcrReportJoinFormatPool, kJoinFormat},   {kSvcrJoinNumberFormatPool, kJoinNumberFormat}};
-        for (auto [pool, value] : pools) Plant32(pool, value);
-        // The formats as the C library's formatter reads them: "S" for the
-        // status text, "J<word>,<value>" for the join target's text, "%u" for
-        // the join step's number.
-        PlantString(kStatusFormat, "S");
-        PlantString(kJoinFormat, "J%u,%u");
+        linkLog_.clear();
+        PlantLink([this](std::string s) { linkLog_.push_back(std::move(s)); });
+        PlantString(kReportFormats, "J%u,%u");
+        PlantString(kReportFormats + 0x20, "S");
         Plant32(kSvcrReportJoinWordPool, kJoinWord);
+        Plant32(kSvcrJoinNumberFormatPool, kJoinNumberFormat);
         PlantString(kJoinNumberFormat, "%u");
-        Fill(kLink, 0x1C00, 0);
-        Plant32(kLink + kUslConn + kUlcSocket, ~0u);
-        Spy(UpLinkServerListClear_routine.address);
         Fake(UpLinkSendRequest_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kLink);
             requests_.push_back({Bytes(r[3], fen::StackArg(0)), String(fen::StackArg(1))});
+            linkLog_.push_back("request " + std::to_string(fen::StackArg(0)));
             return 0u;
         });
     }
