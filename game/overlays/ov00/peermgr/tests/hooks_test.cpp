@@ -1,36 +1,49 @@
-// The hook calls on a manager and an entry in guest memory; the hooks are
-// recording doubles that look at the counters while they run and can ask for
-// the manager's release as UpPeerRelease does inside a hook.
+// The hook calls on a manager of the real socket layer and an entry in guest
+// memory; the hooks are recording doubles that look at the counters while
+// they run and can ask for the manager's release as UpPeerRelease does inside
+// a hook.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "game/overlays/ov00/peermgr/tests/peer_link_fixture.h"
+#include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
 
 namespace peermgr_hooks_test {
 namespace {
 using namespace peerlink_test;
 
-constexpr u32 kEntry = 0x02110000, kAnswer = 0x02110200, kFilters = 0x02110300, kFilterBlock = 0x02110400;
-constexpr u32 kHook = 0x02300000, kOtherHook = 0x02300100;
+// Clear of the manager's records and the socket layer's.
+constexpr u32 kEntry = 0x021C3000, kAnswer = 0x021C3200, kFilters = 0x021C3300, kFilterBlock = 0x021C3400;
+constexpr u32 kHook = 0x021C3600, kOtherHook = 0x021C3700;
 
-class PeerHookTest : public PeerLinkTest {
+class PeerHookTest : public PeerIpTest {
 protected:
     void SetUp() override {
-        PeerLinkTest::SetUp();
+        PeerIpTest::SetUp();
         Fill(kEntry, kUpPeerEntryBytes, 0);
-        Plant32(kEntry + kUpPeerEntryManager, kManager);
+        Wr(kEntry + kUpPeerEntryManager, kManager);
         for (u32 hook : {kHook, kOtherHook}) {
             Fake(hook, [this, hook](u32* r) {
-                seen.push_back({hook, Peek32(kManager + kUpPeerMgrHookDepth), Peek32(kEntry + kUpPeerEntryRefCount)});
-                if (releaseInHook) Plant32(kManager + kUpPeerMgrReleasePending, 1);
+                seen.push_back({hook, Rd(kManager + kUpPeerMgrHookDepth), Rd(kEntry + kUpPeerEntryRefCount)});
+                if (releaseInHook) Wr(kManager + kUpPeerMgrReleasePending, 1);
                 r[0] = hookAnswer;
             });
         }
         // A filter list of one hook: a 4-byte-element array over its block.
-        Plant32(kFilters + kUlaCount, 1), Plant32(kFilters + kUlaElementSize, 4);
-        Plant32(kFilters + kUlaData, kFilterBlock);
-        Plant32(kFilterBlock, kHook);
+        Wr(kFilters + kUlaCount, 1), Wr(kFilters + kUlaElementSize, 4);
+        Wr(kFilters + kUlaData, kFilterBlock);
+        Wr(kFilterBlock, kHook);
+    }
+    // Inside a guest thread: a call with r0-r3 from `args` and `stack` below SP.
+    u32 CallWith(u32 address, const std::vector<u32>& args, const std::vector<u32>& stack) {
+        u32* r = recomp.regs;
+        const u32 room = (4 * static_cast<u32>(stack.size()) + 7) & ~7u;
+        r[fen::SP] -= room;
+        for (u32 i = 0; i < stack.size(); i++) RecompWrite32(r[fen::SP] + 4 * i, stack[i]);
+        for (u32 i = 0; i < args.size() && i < 4; i++) r[i] = args[i];
+        const u32 out = Call(address, {});
+        r[fen::SP] += room;
+        return out;
     }
     struct Seen {
         u32 hook, depth, refs;
@@ -140,34 +153,43 @@ TEST_F(PeerHookTest, EachMemberCallsItsHookWithItsArguments) {
          false,
          {kManager, 5, 6, 0x02120000, 8}},
     };
-    for (const HookCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Fill(kManager + kUpPeerMgrHookRequest, 20, 0);
-        Fill(kEntry + kUpPeerEntryHooks, 16, 0);
-        Plant32(kEntry + kUpPeerEntrySendFilters, 0), Plant32(kEntry + kUpPeerEntryRecvFilters, 0);
-        Plant32(c.hookAt, c.hookAt == kEntry + kUpPeerEntrySendFilters || c.hookAt == kEntry + kUpPeerEntryRecvFilters
-                              ? kFilters
-                              : kHook);
-        Plant32(kManager + kUpPeerMgrHookDepth, 0);
-        Plant32(kEntry + kUpPeerEntryRefCount, 0);
-        Plant32(kAnswer, 0xEEEE);
-        seen.clear();
-        const size_t before = CallsTo(kHook).size();
-        EXPECT_EQ(CallWith(c.routine->address, c.args, c.stack).r0, 1u);
-        const auto calls = CallsTo(kHook);
-        ASSERT_EQ(calls.size(), before + 1);
-        const fentest::Call& call = calls.back();
-        const u32 got[] = {call.r0, call.r1, call.r2, call.r3, call.stack[0], call.stack[1], call.stack[2]};
-        for (size_t i = 0; i < c.want.size(); i++) EXPECT_EQ(got[i], c.want[i]) << "argument " << i;
-        ASSERT_EQ(seen.size(), 1u);
-        EXPECT_EQ(seen[0].depth, 1u);
-        EXPECT_EQ(seen[0].refs, c.entryHeld ? 1u : 0u);
-        EXPECT_EQ(Peek32(kManager + kUpPeerMgrHookDepth), 0u);
-        EXPECT_EQ(Peek32(kEntry + kUpPeerEntryRefCount), 0u);
-        if (c.routine == &UpPeerAskSender_routine) {
-            EXPECT_EQ(Peek32(kAnswer), 0x77u);
+    bool ran = false;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        for (const HookCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            Fill(kManager + kUpPeerMgrHookRequest, 20, 0);
+            Fill(kEntry + kUpPeerEntryHooks, 16, 0);
+            Wr(kEntry + kUpPeerEntrySendFilters, 0), Wr(kEntry + kUpPeerEntryRecvFilters, 0);
+            Wr(c.hookAt, c.hookAt == kEntry + kUpPeerEntrySendFilters || c.hookAt == kEntry + kUpPeerEntryRecvFilters
+                             ? kFilters
+                             : kHook);
+            Wr(kManager + kUpPeerMgrHookDepth, 0);
+            Wr(kEntry + kUpPeerEntryRefCount, 0);
+            Wr(kAnswer, 0xEEEE);
+            seen.clear();
+            const size_t before = CallsTo(kHook).size();
+            EXPECT_EQ(CallWith(c.routine->address, c.args, c.stack), 1u);
+            const auto calls = CallsTo(kHook);
+            ASSERT_EQ(calls.size(), before + 1);
+            const fentest::Call& call = calls.back();
+            const u32 got[] = {call.r0, call.r1, call.r2, call.r3, call.stack[0], call.stack[1], call.stack[2]};
+            for (size_t i = 0; i < c.want.size(); i++) {
+                EXPECT_EQ(got[i], c.want[i]) << "argument " << i;
+            }
+            ASSERT_EQ(seen.size(), 1u);
+            EXPECT_EQ(seen[0].depth, 1u);
+            EXPECT_EQ(seen[0].refs, c.entryHeld ? 1u : 0u);
+            EXPECT_EQ(Rd(kManager + kUpPeerMgrHookDepth), 0u);
+            EXPECT_EQ(Rd(kEntry + kUpPeerEntryRefCount), 0u);
+            if (c.routine == &UpPeerAskSender_routine) {
+                EXPECT_EQ(Rd(kAnswer), 0x77u);
+            }
         }
-    }
+        ran = true;
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(PeerHookTest, MissingObjectsOrHooksCallNothing) {
@@ -190,39 +212,62 @@ TEST_F(PeerHookTest, MissingObjectsOrHooksCallNothing) {
          {0, 0, 0, 1}},
         {"unknown sender, no hook", &UpPeerAskSender_routine, {kManager, 1, 2, 3}, {4, kAnswer}},
     };
-    Plant32(kManager + kUpPeerMgrHookRequest, kHook);
-    Plant32(kManager + kUpPeerMgrHookReceived, kHook);
-    Plant32(kEntry + kUpPeerEntrySendFilters, kFilters);
-    Plant32(kEntry + kUpPeerEntryRecvFilters, kFilters);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Plant32(kAnswer, 0xEEEE);
-        EXPECT_EQ(CallWith(c.routine->address, c.args, c.stack).r0, 1u);
-        EXPECT_TRUE(CallsTo(kHook).empty());
-        EXPECT_EQ(Peek32(kManager + kUpPeerMgrHookDepth), 0u);
-    }
-    EXPECT_EQ(Peek32(kAnswer), 0u) << "the answer word starts at 0";
+    bool ran = false;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        Wr(kManager + kUpPeerMgrHookRequest, kHook);
+        Wr(kManager + kUpPeerMgrHookReceived, kHook);
+        Wr(kEntry + kUpPeerEntrySendFilters, kFilters);
+        Wr(kEntry + kUpPeerEntryRecvFilters, kFilters);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Wr(kAnswer, 0xEEEE);
+            EXPECT_EQ(CallWith(c.routine->address, c.args, c.stack), 1u);
+            EXPECT_TRUE(CallsTo(kHook).empty());
+            EXPECT_EQ(Rd(kManager + kUpPeerMgrHookDepth), 0u);
+        }
+        ran = true;
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(Rd(kAnswer), 0u) << "the answer word starts at 0";
 }
 
 TEST_F(PeerHookTest, ResultCodeIsKeptWithoutAHook) {
-    Plant32(kEntry + kUpPeerEntryLastResult, 9);
-    EXPECT_EQ(Call(UpPeerNotifyResult_routine, {kEntry, 6, 0, 0}).r0, 1u);
-    EXPECT_EQ(Peek32(kEntry + kUpPeerEntryLastResult), 6u);
+    u32 result = 0;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        Wr(kEntry + kUpPeerEntryLastResult, 9);
+        result = Call(UpPeerNotifyResult_routine.address, {kEntry, 6, 0, 0});
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(result, 1u);
+    EXPECT_EQ(Rd(kEntry + kUpPeerEntryLastResult), 6u);
 }
 
+// The release closes the manager's socket on the real socket layer.
 TEST_F(PeerHookTest, ReleaseAskedInAHookWaitsForTheOutermostCall) {
-    Plant32(kEntry + kUpPeerEntryHookClosed, kHook);
-    releaseInHook = true;
-    // Inside another hook call: the release stays pending, the manager lives.
-    Plant32(kManager + kUpPeerMgrHookDepth, 1);
-    EXPECT_EQ(Call(UpPeerNotifyClosed_routine, {kEntry, 0}).r0, 1u);
+    std::vector<u32> got;
+    bool closedInside = true, closed = false;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        Wr(kEntry + kUpPeerEntryHookClosed, kHook);
+        releaseInHook = true;
+        // Inside another hook call: the release stays pending, the manager lives.
+        Wr(kManager + kUpPeerMgrHookDepth, 1);
+        got.push_back(Call(UpPeerNotifyClosed_routine.address, {kEntry, 0}));
+        got.push_back(Rd(kManager + kUpPeerMgrHookDepth));
+        closedInside = SocketClosed();
+        // The outermost call releases it and reports 0.
+        Wr(kManager + kUpPeerMgrHookDepth, 0);
+        got.push_back(Call(UpPeerNotifyClosed_routine.address, {kEntry, 0}));
+        closed = SocketClosed();
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{1, 1, 0}));
     EXPECT_EQ(seen.at(0).depth, 2u);
-    EXPECT_EQ(Peek32(kManager + kUpPeerMgrHookDepth), 1u);
-    EXPECT_TRUE(CallsTo(SockCloseForward_routine.address).empty());
-    // The outermost call releases it and reports 0.
-    Plant32(kManager + kUpPeerMgrHookDepth, 0);
-    EXPECT_EQ(Call(UpPeerNotifyClosed_routine, {kEntry, 0}).r0, 0u);
-    EXPECT_EQ(CallsTo(SockCloseForward_routine.address).size(), 1u);
+    EXPECT_FALSE(closedInside);
+    EXPECT_TRUE(closed);
     EXPECT_TRUE(live.empty()) << "manager, its hash and its closed list freed";
 }
 

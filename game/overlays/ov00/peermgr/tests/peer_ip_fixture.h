@@ -41,7 +41,8 @@ protected:
                 Wr(r[1], n + 1);
             }
         });
-        Fake(kClosedRelease, [](u32*) {});
+        // The closed list's release frees its entry; here it only says which.
+        Fake(kClosedRelease, [this](u32* r) { released.push_back(Rd(r[0])); });
         Fake(UpPeerEntryAllocate_routine.address, [this](u32*) { return Allocate(kUpPeerEntryBytes); });
     }
 
@@ -62,6 +63,9 @@ protected:
         StartLayer();
         const u32 s = Call(ULibSockSocket_routine.address, {2, 2, 0});
         ASSERT_NE(s, ~0u);
+        managerSocket = s;
+        // The manager's block, as the allocator gave it out.
+        live[kManager] = kUpPeerMgrBytes;
         for (u32 a = 0; a < kUpPeerMgrBytes; a += 4) Wr(kManager + a, 0);
         Wr(kManager + kUpPeerMgrSocket, s);
         Wr(kManager + kUpPeerMgrSendCapacity, 0x400);
@@ -146,6 +150,17 @@ protected:
                 beginOverflows.push_back(r[0]);
             return 1;
         });
+    }
+
+    std::vector<u32> released; // entries the closed list's release was given
+    u32 managerSocket = 0;     // the datagram socket StartManager made
+    // Inside a guest thread: whether the close of the manager's socket was
+    // posted; if so, waits for its worker, which ends after the close, and
+    // says whether the record then lies on the socket layer's closed list.
+    bool SocketClosed() {
+        if ((Rd16(managerSocket + kSockFlags) & kSockFlagClosePosted) == 0) return false;
+        Call(SysThreadJoin_routine.address, {ThreadOf(Rd(managerSocket + kSockWorkerBlock1))});
+        return Call(SockOnClosedList_routine.address, {managerSocket}) == 1;
     }
 };
 

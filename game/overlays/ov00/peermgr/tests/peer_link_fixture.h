@@ -1,11 +1,12 @@
 // A datagram peer manager in guest memory as its start-up leaves it, with its
 // real entry hash (the manager's own key routines) and closed list, entries
 // made by the real entry creation, the upper library's real containers over
-// the shared model of its allocator hooks, and every datagram the real socket
-// wrappers hand the socket API kept. The routines that read ROM words no one
-// gives (the message start with the protocol tag, the control senders, the
-// response transform, the reorder comparison, the time-out checks) are
-// doubles by their contracts.
+// the shared model of its allocator hooks; for the tests that ask for it, the
+// socket API doubled under the real socket wrappers and every datagram they
+// hand it kept (peer_ip_fixture.h runs the real one). The routines that read
+// ROM words no one gives (the message start with the protocol tag, the
+// control senders, the response transform, the reorder comparison, the
+// time-out checks) are doubles by their contracts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -99,21 +100,6 @@ protected:
                 Plant32(r[1], static_cast<u32>(String(Peek32(r[0])).size()) + 1);
             }
         });
-        // The socket API under the real wrappers: the socket always writable
-        // unless told otherwise, every datagram kept with the API's address record.
-        Fake(SockPoll_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[1], 1u);
-            EXPECT_EQ(r[2] | r[3], 0u) << "a readiness test never waits";
-            EXPECT_EQ(Peek32(r[0] + kPollSocket), kSocket);
-            Put16(r[0] + kPollReturned, writable != 0 ? Peek16(r[0] + kPollRequested) & kPollWritable : 0);
-            return writable != 0 ? 1u : 0u;
-        });
-        Fake(SockSendTo_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kSocket);
-            EXPECT_EQ(r[3], 0u) << "flags";
-            wire.push_back({Bytes(fen::StackArg(0), 8), Bytes(r[1], r[2])});
-            return sendFails ? sendError : sendShort != 0 ? sendShort : r[2];
-        });
         Plant32(kULibSockStatePool, kSharedGlobals);
         Plant32(kSharedGlobals + kUssLastError, 0);
         // The session layer's entry walk: its guard word and visitor behind their words.
@@ -123,7 +109,6 @@ protected:
         Fake(kItemVisit, [this](u32* r) { itemVisits.push_back(Peek32(r[0])); });
         // The closed list's release frees its entry; here it only says which.
         Fake(kClosedRelease, [this](u32* r) { released.push_back(Peek32(r[0])); });
-        Returns(SockCloseForward_routine.address, 0);
         Fake(kManagerEventCb, [this](u32* r) { managerEvents.push_back(r[0]); });
         Fake(kEventCb, [this](u32* r) {
             events.push_back({r[0], r[1], r[2], r[3]});
@@ -140,6 +125,27 @@ protected:
         });
         StartManager(kUpPeerModePlain);
         Doubles();
+    }
+
+    // The socket API under the real wrappers, for the tests that send or close
+    // and need a failure the real layer cannot produce (see peer_ip_fixture.h
+    // for the rest): the socket always writable unless told otherwise, every
+    // datagram kept with the API's address record, the close accepted.
+    void DoubleSocketApi() {
+        Fake(SockPoll_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[1], 1u);
+            EXPECT_EQ(r[2] | r[3], 0u) << "a readiness test never waits";
+            EXPECT_EQ(Peek32(r[0] + kPollSocket), kSocket);
+            Put16(r[0] + kPollReturned, writable != 0 ? Peek16(r[0] + kPollRequested) & kPollWritable : 0);
+            return writable != 0 ? 1u : 0u;
+        });
+        Fake(SockSendTo_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kSocket);
+            EXPECT_EQ(r[3], 0u) << "flags";
+            wire.push_back({Bytes(fen::StackArg(0), 8), Bytes(r[1], r[2])});
+            return sendFails ? sendError : sendShort != 0 ? sendShort : r[2];
+        });
+        Returns(SockCloseForward_routine.address, 0);
     }
 
     // The manager of a started session layer: socket, entry hash and closed

@@ -50,7 +50,7 @@ protected:
 TEST_F(PeerSendIpTest, SendsToTheAddressOfThePeer) { SendsThree(kUpPeerModePlain); }
 TEST_F(PeerSendIpTest, SendsWithoutTheReadinessTestInModeThree) { SendsThree(kUpPeerModeUnbound); }
 
-// A datagram longer than the send buffer can frame fails in the socket layer
+// A datagram longer than the send buffer can frame (982 bytes) fails in the socket layer
 // with -35: passed over, the manager goes on, the sent hook never hears of
 // it; the next datagram goes out and is reported.
 TEST_F(PeerSendIpTest, AnOversizeDatagramIsPassedOverAndNotReported) {
@@ -61,12 +61,12 @@ TEST_F(PeerSendIpTest, AnOversizeDatagramIsPassedOverAndNotReported) {
     std::vector<Hooked> hooked;
     Fake(kSentHook, [&](u32* r) { hooked.push_back({r[0], r[1], r[2], r[3], fen::StackArg(2)}); });
     const u32 text = kData + 0x100;
-    Plant(text, ulib_test::Bytes_(200, 'x'));
+    Plant(text, ulib_test::Bytes_(1000, 'x'));
     std::vector<u32> results;
     Start([&] {
         StartManager(kUpPeerModePlain);
         Wr(kManager + kUpPeerMgrHookSent, kSentHook);
-        results.push_back(Send(text, 200));
+        results.push_back(Send(text, 1000));
         results.push_back(LastError());
         results.push_back(Send(text, 5));
     });
@@ -88,12 +88,12 @@ TEST_F(PeerSendIpTest, AnOversizeDatagramIsPassedOverAndNotReported) {
 // the socket layer refused it with an error the manager passes over.
 TEST_F(PeerSendIpTest, EntrySendStampsAfterASentOrPassedOverDatagram) {
     const u32 text = kData + 0x100;
-    Plant(text, ulib_test::Bytes_(200, 'y'));
+    Plant(text, ulib_test::Bytes_(1000, 'y'));
     std::vector<u32> got;
     Start([&] {
         StartManager(kUpPeerModePlain);
         const u32 e = NewEntry(kUpPeerStateConnected);
-        for (const auto& [length, stamp] : {std::pair<u32, u32>{3, 500}, std::pair<u32, u32>{200, 700}}) {
+        for (const auto& [length, stamp] : {std::pair<u32, u32>{3, 500}, std::pair<u32, u32>{1000, 700}}) {
             ms = stamp;
             got.push_back(Call(UpPeerEntrySend_routine.address, {e, text, length}));
             ms = 0;

@@ -45,9 +45,11 @@ protected:
     // The stream kind: 256-byte receive buffer released in 100-byte batches,
     // 200-byte send buffer, 256-byte ring; the datagram kind on worker 1
     // only, 256 bytes queued at most, its sends through the default record's
-    // worker 2.
+    // worker 2, whose send buffer frames datagrams of up to `defaultSend`
+    // less the 42 bytes of the Ethernet, IPv4 and UDP headers.
     KindTemplate stream{kSockKindStream, 1, 256, 100, 200, 0, 0, 256, 0, {1024, 5, 4}, {1024, 5, 4}};
     KindTemplate datagram{kSockKindDatagram, 1, 64, 0, 0, 0, 0, 0, 256, {1024, 5, 4}, {0, 0, 0}};
+    u32 defaultSend = 1024;
     u32 createResult = 0; // nonzero: what the create gives instead of a record
     u32 defaultRecord = 0;
 
@@ -62,6 +64,9 @@ protected:
         // The forwarders' callers use them as the close and the shutdown.
         Wr(kSockCloseTargetPool, SockClose_routine.address);
         Wr(kSockShutdownTargetPool, SockShutdown_routine.address);
+        // The commands those post run on the socket's worker.
+        Wr(kSockCloseHandlerPool, SockCloseHandler_routine.address);
+        Wr(kSockShutdownHandlerPool, SockShutdownHandler_routine.address);
         Wr(kSockSegmentRecordPool, 0x021D0400);
         Wr(0x021D0400 + kSockDefaultSegment, 1460);
         Wr(kSockIfAddressPool, kIfAddress);
@@ -154,7 +159,7 @@ protected:
         MakePool(8);
         PlantTemplate(kStreamTemplate, stream);
         PlantTemplate(kDatagramTemplate, datagram);
-        PlantTemplate(kTemplates + 0x80, {2, 1, 0, 0, 100, 0, 0, 128, 0, {0, 0, 0}, {512, 5, 4}});
+        PlantTemplate(kTemplates + 0x80, {2, 1, 0, 0, defaultSend, 0, 0, 128, 0, {0, 0, 0}, {512, 5, 4}});
         defaultRecord = Call(SockRecordNew_routine.address, {kTemplates + 0x80});
         Created(defaultRecord);
         Wr(kLayerState + kSockLayerDefaultRecord, defaultRecord);
