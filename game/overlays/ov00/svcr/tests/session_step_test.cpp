@@ -20,7 +20,7 @@ protected:
                          kSvcqForward6TargetPool = 0x0230E390, kForward6Target = 0x02191000;
     static constexpr u32 kEvent = 0x02163000, kWords = 0x02169000, kEntry = 0x0216C000, kEntryLookup = 0x0216D000,
                          kRoundHolder = 0x0216E000, kRound = 0x0216F000, kPending = 0x02170000, kBusy = 0x02171000,
-                         kHandleCheck = 0x02184400;
+                         kHandleCheck = 0x02184400, kSessionArea = 0x021A0000;
     static constexpr u32 kWait = 1500;
     static constexpr u32 kSender = 0x3AA, kSenderAddr = 0x0A0000AA, kSenderPort = 0x5000;
     // The handle set: the sender's handle is index 3.
@@ -34,7 +34,9 @@ protected:
         PlantContextInit();
         PlantPeerLookup();
         PlantStatusReport();
-        PlantSessionEntries({kSender});
+        // The held session knows the sender.
+        PlantSessionEntries(kHolder, kObject, kSessionArea);
+        AddSessionEntry(kSender, 0, "");
         PlantHandles({kHost, kM1, kM2, kSender});
         qState_ = 5;
         Plant32(kCtx + kSvcContextEvent, kEvent);
@@ -150,7 +152,7 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
          2,
          1,
          {3, 5, 6},
-         [&] { PlantSessionEntries({}); },
+         [&] { PlantSessionEntries(kHolder, kObject, kSessionArea); },
          1,
          10,
          {}},

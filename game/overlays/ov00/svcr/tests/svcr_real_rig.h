@@ -12,12 +12,13 @@
 #include <map>
 #include <string>
 
+#include "game/overlays/ov00/svcr/tests/session_entries.h"
 #include "game/overlays/ov00/svcr/tests/svcr_rig.h"
 #include "game/overlays/ov00/ulib/tests/ulib_heap.h"
 
 namespace svcr_test {
 
-class SvcrRealRig : public ulib_test::WithULibHeap<SvcrRigTest> {
+class SvcrRealRig : public ulib_test::WithULibHeap<WithSessionEntries<SvcrRigTest>> {
 protected:
     static constexpr u32 kHookTable = 0x02198000, kAllocHook = 0x02198100, kFreeHook = 0x02198110,
                          kReallocHook = 0x02198120, kClosedRelease = 0x02198130, kPeerHooks = 0x02198200,
@@ -173,24 +174,6 @@ protected:
             Plant32(h + kShWord0, 3u << kShFlagShift);
             Plant32(h + kShLow, values[i]);
             Plant32(h + kShExtra, 0);
-        }
-    }
-
-    // The held text session's entry table (DocEntry records hashed by id, its
-    // own key routines) with an entry for each id whose first detail word is set.
-    void PlantSessionEntries(const std::vector<u32>& ids) {
-        Fill(kObject, kDocSessionCount + 4, 0);
-        const u32 table = Call(ULibHashCreate_routine, {kDocEntryBytes, 8, 4, DocEntryHash_routine.address},
-                               {DocEntryCompare_routine.address, DocEntryRelease_routine.address})
-                              .r0;
-        ASSERT_NE(table, 0u);
-        Plant32(kObject + kDocSessionHash, table);
-        const u32 entry = kHandleArray - 0x40;
-        for (u32 id : ids) {
-            Fill(entry, kDocEntryBytes, 0);
-            Plant32(entry + kDocEntryId, id);
-            Plant32(entry + kDocEntryDetailA, 1);
-            ASSERT_NE(Call(ULibHashPut_routine, {table, entry}).r0, 0u);
         }
     }
 
