@@ -236,7 +236,7 @@ TEST_F(SvcSessionStepTest, JoinRequestAdmittedAnswersWithTheMembersAndOwnAddress
     TearDown();
     SetUp();
     Set(10, 2);
-    Fake(DocParseKindCodes_routine.address, [this](u32* r) {
+    Fake(DocRelayMessage_routine.address, [this](u32* r) {
         sent_.push_back(Message{static_cast<u8>(String(r[3]).at(0)), {}, r[1], 0});
         return 2u;
     });
@@ -517,7 +517,7 @@ TEST_F(SvcSessionStepTest, SyncAnswersRaiseTheSlackAndEndWithAllAnswers) {
     // Outside state 14 a kind-14 answer is answered with 15; a failed send
     // is reported (the text session's status 2) and frees the session.
     Set(10, 2);
-    Fake(DocParseKindCodes_routine.address, [this](u32* r) {
+    Fake(DocRelayMessage_routine.address, [this](u32* r) {
         sent_.push_back(Message{static_cast<u8>(String(r[3]).at(0)), {}, r[1], 0});
         return 2u;
     });
@@ -615,7 +615,7 @@ TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
     Plant32(kCtx + kSvcContextPeerId + 8, kM2);
     Put8(kCtx + kSvcContextAdmitting, 1);
     Plant32(kCtx + kSvcContextAdmitId, kM2);
-    Fake(DocParseKindCodes_routine.address, [this](u32* r) {
+    Fake(DocRelayMessage_routine.address, [this](u32* r) {
         sent_.push_back(Message{static_cast<u8>(String(r[3]).at(0)), {}, r[1], 0});
         return 2u;
     });
