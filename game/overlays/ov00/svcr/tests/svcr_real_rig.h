@@ -12,8 +12,10 @@
 #include <map>
 #include <string>
 
-#include "game/overlays/ov00/svcr/tests/session_entries.h"
 #include "game/overlays/ov00/svcr/tests/svcr_rig.h"
+
+// After the shared rig: the session entries' mixin takes its word types from it.
+#include "game/overlays/ov00/svcr/tests/session_entries.h"
 #include "game/overlays/ov00/ulib/tests/ulib_heap.h"
 
 namespace svcr_test {
