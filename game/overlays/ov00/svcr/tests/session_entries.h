@@ -14,6 +14,7 @@
 #include "game/tests/fixture/call_log.h"
 
 namespace svcr_test {
+using namespace ov00;
 
 template <class Base>
 class WithSessionEntries : public Base {
