@@ -131,11 +131,8 @@ protected:
     void SetUp() override {
         PeerIpTest::SetUp();
         ModelMessageStart();
-        // The C library's generator behind its words (challenges are drawn from it).
-        Wr(0x020895D8, kRandState);
-        Wr(0x020895F0, kRandState);
-        Wr(0x020895DC, kRandMultiplier);
-        Wr(0x020895E0, 0x7FFF);
+        // Challenges are drawn from the C library's generator.
+        fentest::PlantClibRandom(*nds, kRandState);
         // Token of a seed: any fixed function of it will do for the set-up.
         Fake(UpPeerTokenFromSeed_routine.address, [this](u32* r) {
             for (u32 i = 0; i < kUpPeerTokenBytes; i++)

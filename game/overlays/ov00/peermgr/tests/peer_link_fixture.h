@@ -18,6 +18,7 @@
 #include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/ulib/tests/ulib_heap.h"
 #include "game/tests/fixture/game_test.h"
+#include "game/tests/fixture/clib_random.h"
 
 namespace peerlink_test {
 using namespace ov00;
@@ -26,7 +27,7 @@ using namespace ov00;
 constexpr u8 kTag0 = 0xD7, kTag1 = 0x3A;
 
 // The C library generator's multiplier, as the fixture plants it behind its word.
-constexpr u32 kRandMultiplier = 1103515245;
+constexpr u32 kRandMultiplier = fentest::kClibRandMultiplier;
 
 // The check bit a seed must carry at each position, as the peers agree on it.
 inline u32 ModelNextBit(u32 bit, u32 i, u8 prev, u8 first) {
@@ -86,10 +87,7 @@ protected:
         Fake(UpPeerEntryAllocate_routine.address, [this](u32*) { return Allocate(kUpPeerEntryBytes); });
         Fake(ULibMilliseconds_routine.address, [this](u32*) { return now; });
         // The C library's generator behind its words (challenges are drawn from it).
-        Plant32(0x020895D8, kData + 0xFF00);
-        Plant32(0x020895F0, kData + 0xFF00);
-        Plant32(0x020895DC, kRandMultiplier);
-        Plant32(0x020895E0, 0x7FFF);
+        fentest::PlantClibRandom(*nds, kData + 0xFF00);
         // Null data becomes an empty text of length 0; -1 counts the text and its zero.
         Put8(kData + 0xFF10, 0);
         Fake(UpPeerPayloadNormalize_routine.address, [this](u32* r) {
