@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
+#include "game/tests/fixture/clib_random.h"
 
 namespace srvlist_challenge_test {
 namespace {
@@ -12,22 +13,18 @@ using namespace ulib_test;
 class SrvListChallengeTest : public ULibTest, public testing::WithParamInterface<u32> {
 protected:
     static constexpr u32 kConn = 0x02120000, kRand = 0x0213A000;
-    static constexpr u32 kMultiplier = 1103515245, kMask = 0x7FFF;
     u32 seed = 0;
 
     void SetUp() override {
         ULibTest::SetUp();
-        // The generator's state word, multiplier and mask behind its words.
-        Plant32(0x020895D8, kRand);
-        Plant32(0x020895DC, kMultiplier);
-        Plant32(0x020895E0, kMask);
+        fentest::PlantClibRandom(*nds, kRand);
         seed = GetParam();
         Plant32(kRand, seed);
         Fill(kConn + kUlcChallenge - 4, 16, 0xA5);
     }
     u32 Draw() {
-        seed = seed * kMultiplier + 12345;
-        return seed >> 16 & kMask;
+        seed = seed * fentest::kClibRandMultiplier + 12345;
+        return seed >> 16 & fentest::kClibRandMask;
     }
 };
 
