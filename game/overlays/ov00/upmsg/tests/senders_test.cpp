@@ -136,5 +136,59 @@ TEST_F(UpMsgSendersIpTest, APartnerAckAnswersTheSenderOnTheNegotiationSocket) {
     EXPECT_EQ(Rd(e + kUpMsgEntryDeadline), 1234u);
 }
 
+// The handlers with the real senders: a server's partner address with
+// status 0 is acknowledged to the server, then the partner is pinged, both on
+// the negotiation socket.
+TEST_F(UpMsgSendersIpTest, APartnerAddressIsAcknowledgedThenThePartnerPinged) {
+    constexpr u32 kCopy = kIpScratch + 0x6200;
+    u32 e = 0;
+    Start([&] {
+        StartLayer();
+        e = AddEntry(kCookie, kUpMsgHello, DatagramSocket(), kNone);
+        Plant(kCopy, {0, 0, 0, 0, 0, 0, 3, 5, 0xC0, 0xFF, 0xEE, 0x42, 10, 1, 2, 3, 0x9C, 0x40, 0, 0});
+        PlantSockAddr(kSender, {192, 0, 2, 7}, 27901);
+        Call(UpMsgHandleKind5_routine.address, {e, kCopy, kSender});
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(frames.size(), 2u);
+    ASSERT_EQ(frames[0].size(), 42u + 21u);
+    EXPECT_EQ(Bytes_(frames[0].begin() + 42, frames[0].begin() + 54), Header(kUpMsgKindPartnerAck));
+    EXPECT_EQ(frames[0][42 + 13], 3u);
+    EXPECT_EQ(iptest::Be16(frames[0], 36), 27901u);
+    EXPECT_EQ(iptest::Be32(frames[0], 30), 0xC0000207u);
+    Bytes_ ping = Header(kUpMsgKindPing);
+    ping.insert(ping.end(), {10, 1, 2, 3, 0x9C, 0x40, 0, 0});
+    EXPECT_EQ(frames[1], UdpFrame(2, 1024, kPartnerPort, kPartner, ping));
+    EXPECT_EQ(Rd(e + kUpMsgEntryState), kUpMsgPinging);
+    EXPECT_EQ(Rd(e + kUpMsgEntryDeadline), now + 700);
+    const auto progress = CallsTo(kIpProgress);
+    ASSERT_EQ(progress.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{progress[0].r0, progress[0].r1}), (std::vector<u32>{2, kIpUser}));
+}
+
+// The partner's ping telling that this console's ping came, while pinging:
+// one more ping to where the partner's came from, saying its ping came too;
+// then the grace period.
+TEST_F(UpMsgSendersIpTest, APartnersConfirmingPingIsAnsweredOnceFromItsAddress) {
+    constexpr u32 kCopy = kIpScratch + 0x6200;
+    u32 e = 0;
+    Start([&] {
+        StartLayer();
+        e = AddEntry(kCookie, kUpMsgPinging, DatagramSocket(), kNone);
+        Plant(e + kUpMsgEntryPartnerAddress, {10, 1, 2, 3});
+        nds->ARM9Write16(e + kUpMsgEntryPartnerPort, kPartnerPort);
+        Plant(kCopy, {0, 0, 0, 0, 0, 0, 3, 7, 0xC0, 0xFF, 0xEE, 0x42, 0, 0, 0, 0, 0, 0, 1, 0});
+        PlantSockAddr(kSender, {10, 9, 8, 7}, 5555);
+        Call(UpMsgHandleKind7_routine.address, {e, kCopy, kSender});
+    });
+    ASSERT_TRUE(ended);
+    Bytes_ ping = Header(kUpMsgKindPing);
+    ping.insert(ping.end(), {10, 9, 8, 7, 0x15, 0xB3, 1, 0});
+    EXPECT_EQ(frames, (std::vector<Bytes_>{UdpFrame(1, 1024, 5555, 0x0A090807, ping)}));
+    EXPECT_EQ(Rd(e + kUpMsgEntryState), kUpMsgConfirmed);
+    EXPECT_EQ(Rd(e + kUpMsgEntryDeadline), now + 5000);
+    EXPECT_EQ(Rd8(e + kUpMsgEntryPartnerTold), 1u);
+}
+
 } // namespace
 } // namespace upmsg_senders_test
