@@ -73,10 +73,10 @@ protected:
             replies.push_back({r[0], Bytes(r[1], r[2]), Bytes(fen::StackArg(0), 8)});
             return r[2];
         });
-        // The message module's side of a binary message: its signature, and one
-        // entry in the real entry list.
-        Fake(UpMsgCompareId_routine.address,
-             [this](u32* r) { return Bytes(r[0], 6) == Bytes8(kSig, kSig + 6) ? 1u : 0u; });
+        // The message module's side of a binary message: its real signature
+        // check (the same signature word as layer R's), and one entry in the
+        // real entry list.
+        Through(UpMsgCompareId_routine.address, &UpMsgCompareId);
         Fill(kEntry, kUpMsgEntryBytes, 0);
         Plant32(kEntry + kUpMsgEntryCookie, kEntryKey);
         Fill(kEntryList, kULibArrayBytes, 0);

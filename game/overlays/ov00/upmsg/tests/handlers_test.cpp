@@ -18,6 +18,8 @@ protected:
     static constexpr u32 kCookie = 0xC0FFEE01;
     void SetUp() override {
         UpMsgTest::SetUp();
+        // These tests see which sender each handler reaches; the senders run
+        // for real, on the socket layer, in senders_test.cpp.
         Spy(UpMsgSendPartnerAck_routine.address);
         Spy(UpMsgSendPing_routine.address);
         Spy(UpMsgSendReport_routine.address);
