@@ -22,6 +22,9 @@ protected:
         Plant32(kTable + kSvcrAreaActiveMask, 1u << kIndex);
         // 1 while the queue holds fewer than 0x6000 bytes.
         Fake(SvcrQueueBelowLimit_routine.address, [this](u32*) { return belowLimit; });
+        // Nothing is sent or received here: the link fixture's stand-ins go.
+        RemoveRow(SvcrUpperEntryStep_routine.address);
+        RemoveRow(SvcrControlReceive_routine.address);
     }
     u32 Check(u32 index, u32 kind) { return Call(SvcrEntrySendCheck_routine, {index, kind}).r0; }
     u32 belowLimit = 1;
