@@ -26,7 +26,8 @@ FEN_FUNC(SvcrUpperEntryStep) {
     const u32 manager = fen::Ld32(r, r[4] + kUpPeerEntryManager);
     if (r[5] != 0 && fen::Ld32(r, manager + kUpPeerMgrMode) == kUpPeerModePrefixed) {
         // The datagram's own length field, without the prefix it counts.
-        const u32 field = fen::Ld16(r, fen::Ld32(r, r[fen::SP] + kData));
+        const u32 data = fen::Ld32(r, r[fen::SP] + kData);
+        const u32 field = fen::Ld8(r, data) | fen::Ld8(r, data + 1) << 8;
         if (field + fen::Ld32(r, manager + kUpPeerMgrPrefixLength) != fen::Ld32(r, r[fen::SP] + kLength)) {
             r[0] = kSvcrTransmitBadLength;
             r[fen::SP] += kFrame;

@@ -90,21 +90,24 @@ TEST_F(SvcrTransmitTest, AManagerThatGoesAwayOnTheSendRefusesTheBytes) {
 TEST_F(SvcrTransmitTest, InThePrefixedModeASequencedLengthFieldMustCountTheRest) {
     SetMode(kUpPeerModePrefixed);
     struct Case {
-        u32 field, length, flag, result;
+        u32 field, length, flag, result, offset = 0;
     };
     const Case cases[] = {
-        {3, 5, 1, 0},                       // 3 + prefix 2 = 5
-        {4, 5, 1, kSvcrTransmitBadLength},  // one more than the rest
-        {2, 5, 1, kSvcrTransmitBadLength},  // one less
+        {3, 5, 1, 0},                           // 3 + prefix 2 = 5
+        {4, 5, 1, kSvcrTransmitBadLength},      // one more than the rest
+        {2, 5, 1, kSvcrTransmitBadLength},      // one less
         {0xFFFF, 1, 1, kSvcrTransmitBadLength}, // no wrap at 16 bits
-        {4, 5, 0, 0},                       // unsequenced bytes are not checked
+        {4, 5, 0, 0},                           // unsequenced bytes are not checked
+        {3, 5, 1, 0, 1},                        // a datagram at an odd address
     };
     for (const Case& c : cases) {
         wire.clear();
         Fake(UpPeerSendUnsequenced_routine.address, [](u32*) { return 1u; });
         const u32 e = Connected();
-        Put16(kPayload, c.field);
-        EXPECT_EQ(Step(e, kPayload, c.length, c.flag), c.result) << c.field << " " << c.length;
+        const u32 at = kPayload + c.offset;
+        Put8(at, static_cast<u8>(c.field));
+        Put8(at + 1, static_cast<u8>(c.field >> 8));
+        EXPECT_EQ(Step(e, at, c.length, c.flag), c.result) << c.field << " " << c.length;
         if (c.flag != 0) {
             EXPECT_EQ(wire.size(), c.result == 0 ? 1u : 0u) << c.field;
         }
