@@ -1,6 +1,7 @@
-// Cancelling an upper HTTPS request by its handle, on the client's real
-// request table: the live request is released with everything it holds, any
-// other handle leaves the table as it was.
+// The upper HTTPS client's entry points on its real request table and step:
+// cancelling by handle releases the live request with everything it holds
+// (any other handle leaves the table as it was); a processing pass steps each
+// live request once.
 #include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
 
 namespace svcr_https_entry_test {
@@ -53,6 +54,65 @@ TEST_F(UpHttpsCancelTest, AnEmptyTableIsLeftAlone) {
     EXPECT_EQ(LiveCount(), 0u);
     EXPECT_EQ(Peek32(kTable + kUhtSlots), 0u);
     EXPECT_TRUE(live.empty());
+}
+
+
+// A processing pass over a table with a request whose URL the client cannot
+// take (it ends in its first step), a released slot and a request whose step
+// is already running.
+class UpHttpsPollTest : public upclient_test::UpClientTest {
+protected:
+    static constexpr u32 kDone = 0x02082000, kProgress = 0x02081000, kTexts = 0x02109000;
+    void SetUp() override {
+        UpClientTest::SetUp();
+        PlantString(kTexts, "http://");
+        PlantString(kTexts + 16, "https://");
+        PlantString(kTexts + 32, ":/");
+        PlantString(kTexts + 48, "/");
+        Plant32(kUpHttpsPlainPrefixPool, kTexts);
+        Plant32(kUpHttpsSecureUrlPrefixPool, kTexts + 16);
+        Plant32(kUpHttpsHostDelimitersPool, kTexts + 32);
+        Plant32(kUpHttpsDefaultPathPool, kTexts + 48);
+        Returns(kDone, 1);
+        Spy(kProgress);
+    }
+    u32 Request(const std::string& url) {
+        const u32 req = Create();
+        Plant32(req + kUhrUrl, OwnedText(url));
+        Plant32(req + kUhrDoneCallback, kDone);
+        Plant32(req + kUhrProgressCallback, kProgress);
+        return req;
+    }
+    void Poll() { Call(UpHttpsPollForward_routine, {}); }
+};
+
+TEST_F(UpHttpsPollTest, EachLiveRequestTakesOneStep) {
+    const u32 first = Request("gopher://a/"), gone = Request("gopher://b/"), busy = Request("gopher://c/"),
+              last = Request("ftp://d/");
+    ASSERT_EQ(Call(UpHttpsRequestRelease_routine, {gone}).r0, 1u);
+    Plant32(busy + kUhrStepBusy, 1);
+    Poll();
+    // The two free to step end with a URL the client cannot take, in slot order.
+    const auto done = CallsTo(kDone);
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_EQ(done[0].r0, 0u);
+    EXPECT_EQ(done[0].r1, kUpHttpsErrorBadUrl);
+    EXPECT_EQ(done[1].r0, 3u);
+    EXPECT_EQ(Peek32(first + kUhrInUse), 0u);
+    EXPECT_EQ(Peek32(last + kUhrInUse), 0u);
+    EXPECT_EQ(Peek32(busy + kUhrInUse), 1u) << "a step already running does nothing";
+    EXPECT_EQ(Peek32(kTable + kUhtLiveCount), 1u);
+    Poll();
+    EXPECT_EQ(CallsTo(kDone).size(), 2u) << "the busy one still waits for its running step";
+}
+
+TEST_F(UpHttpsPollTest, APassOverAnEmptyTableStepsNothing) {
+    Poll();
+    ASSERT_NE(Request("gopher://a/"), 0u);
+    ASSERT_EQ(Call(UpHttpsRequestRelease_routine, {Slot(0)}).r0, 1u);
+    Poll();
+    EXPECT_TRUE(CallsTo(kDone).empty());
+    EXPECT_TRUE(CallsTo(kProgress).empty());
 }
 
 } // namespace
