@@ -25,6 +25,7 @@ protected:
         // Nothing is sent or received here: the link fixture's stand-ins go.
         RemoveRow(SvcrUpperEntryStep_routine.address);
         RemoveRow(SvcrControlReceive_routine.address);
+        RemoveRow(SvcrForwardA_routine.address);
     }
     u32 Check(u32 index, u32 kind) { return Call(SvcrEntrySendCheck_routine, {index, kind}).r0; }
     u32 belowLimit = 1;
