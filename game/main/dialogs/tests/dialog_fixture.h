@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/main/dialogs/layout.h"
+#include "game/tests/fixture/clib_format.h"
 #include "game/tests/fixture/game_test.h"
 #include "game/tests/fixture/guest_string.h"
 
@@ -23,7 +24,7 @@ using fen::u8;
 inline constexpr u32 kHeapBase = 0x02280000, kHeapEnd = 0x022F0000;
 inline u32 heapNext = kHeapBase;
 
-class DialogTest : public GameTest {
+class DialogTest : public WithClibFormat<GameTest> {
 protected:
     void SetUp() override {
         GameTest::SetUp();
@@ -49,28 +50,7 @@ protected:
     // division routines it calls.
     void UseFormatter() {
         constexpr u32 kClassTable = 0x023D0000, kNullText = 0x023D0100, kNullWide = 0x023D0110;
-        Spy(HookDivU32_routine.address, UnsignedDivide);
-        Spy(HookDivU64_routine.address, [](u32* r) {
-            const fen::u64 n = fen::u64{r[1]} << 32 | r[0], d = fen::u64{r[3]} << 32 | r[2];
-            const fen::u64 q = d ? n / d : 0;
-            r[0] = static_cast<u32>(q), r[1] = static_cast<u32>(q >> 32);
-        });
-        Spy(HookModU64_routine.address, [](u32* r) {
-            const fen::u64 n = fen::u64{r[1]} << 32 | r[0], d = fen::u64{r[3]} << 32 | r[2];
-            const fen::u64 m = d ? n % d : n;
-            r[0] = static_cast<u32>(m), r[1] = static_cast<u32>(m >> 32);
-        });
-        for (u32 c = 0; c < 128; c++) nds->Poke16(kClassTable + 2 * c, c >= '0' && c <= '9' ? 0x408 : 0);
-        Plant32(0x020879C0, kClassTable);
-        Plant32(0x020879C4, 100);
-        Plant32(0x02087C10, 509);
-        Plant32(0x02087F0C, 509);
-        Plant32(0x02089490, kNullWide);
-        Plant32(0x02089494, kNullText);
-        Plant32(0x02089540, StrPrintSink_routine.address);
-        Plant32(0x02089558, StrPrintFormatNV_routine.address);
-        PlantString(kNullText, "(null)");
-        Plant32(kNullWide, 0);
+        PlantClibFormat(kClassTable, kNullText, kNullWide);
     }
 
     // A recording double in front of a routine; the body, when given, sets results.

@@ -18,6 +18,7 @@
 #include "game/declarations/hooks.h"
 #include "game/declarations/main.h"
 #include "game/main/windows/layout.h"
+#include "game/tests/fixture/clib_format.h"
 #include "game/tests/fixture/game_test.h"
 #include "game/tests/fixture/guest_string.h"
 
@@ -88,7 +89,7 @@ inline void Release(u32 pointer) {
 }
 
 template <class Base>
-class WithMainServices : public Base {
+class WithMainServices : public fentest::WithClibFormat<Base> {
 protected:
     // The heap: one free block over the region, its bytes 0xA5 so that a
     // field a routine forgets to set shows.
@@ -347,35 +348,7 @@ protected:
     // width and text limits, the null texts, the string sinks) and the
     // division hooks it reaches.
     void UseFormatter() {
-        this->Double(HookDivU32_routine.address, [] {
-            fentest::UnsignedDivide(recomp.regs);
-            fen::ReturnToLr();
-        });
-        this->Double(HookDivU64_routine.address, [] {
-            u32* r = recomp.regs;
-            const fen::u64 n = fen::u64{r[1]} << 32 | r[0], d = fen::u64{r[3]} << 32 | r[2];
-            const fen::u64 q = d ? n / d : 0;
-            r[0] = static_cast<u32>(q), r[1] = static_cast<u32>(q >> 32);
-            fen::ReturnToLr();
-        });
-        this->Double(HookModU64_routine.address, [] {
-            u32* r = recomp.regs;
-            const fen::u64 n = fen::u64{r[1]} << 32 | r[0], d = fen::u64{r[3]} << 32 | r[2];
-            const fen::u64 m = d ? n % d : n;
-            r[0] = static_cast<u32>(m), r[1] = static_cast<u32>(m >> 32);
-            fen::ReturnToLr();
-        });
-        for (u32 c = 0; c < 128; c++) this->Put16(kClassTable + 2 * c, c >= '0' && c <= '9' ? 0x408 : 0);
-        this->Plant32(0x020879C0, kClassTable);
-        this->Plant32(0x020879C4, 100);
-        this->Plant32(0x02087C10, 509);
-        this->Plant32(0x02087F0C, 509);
-        this->Plant32(0x02089490, kNullWide);
-        this->Plant32(0x02089494, kNullText);
-        this->Plant32(0x02089540, StrPrintSink_routine.address);
-        this->Plant32(0x02089558, StrPrintFormatNV_routine.address);
-        this->PlantString(kNullText, "(null)");
-        this->Plant32(kNullWide, 0);
+        this->PlantClibFormatUnlogged(kClassTable, kNullText, kNullWide);
         this->PlantStringWordTest();
     }
 };

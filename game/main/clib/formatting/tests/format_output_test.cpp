@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/declarations/main.h"
+#include "game/tests/fixture/clib_format.h"
 #include "game/tests/fixture/game_test.h"
 
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -21,30 +22,7 @@ using namespace fentest;
 
 constexpr u32 kBuffer = 0x02100000, kFormat = 0x02101000, kText = 0x02102000, kCountCell = 0x02103000;
 constexpr u32 kClassTable = 0x02104000, kNullText = 0x02105000, kNullWide = 0x02105100;
-constexpr u32 kMaxWidth = 100, kTextLimit = 509;
-
-void DivU32() {
-    u32* r = recomp.regs;
-    u32 rem = 0;
-    r[0] = fen::DivU32(r[0], r[1], &rem);
-    r[1] = rem;
-    fen::ReturnToLr();
-}
-// Unsigned 64-bit division and remainder; the tests never divide by 0.
-void DivU64() {
-    u32* r = recomp.regs;
-    const u64 n = u64{r[1]} << 32 | r[0], d = u64{r[3]} << 32 | r[2];
-    const u64 q = n / d;
-    r[0] = static_cast<u32>(q), r[1] = static_cast<u32>(q >> 32);
-    fen::ReturnToLr();
-}
-void ModU64() {
-    u32* r = recomp.regs;
-    const u64 n = u64{r[1]} << 32 | r[0], d = u64{r[3]} << 32 | r[2];
-    const u64 m = n % d;
-    r[0] = static_cast<u32>(m), r[1] = static_cast<u32>(m >> 32);
-    fen::ReturnToLr();
-}
+constexpr u32 kTextLimit = 509;
 
 // The locale's wide-to-multibyte routine for plain ASCII.
 void LocaleAscii() {
@@ -87,23 +65,12 @@ Case Own(const char* format, const char* want, A... a) {
     return c;
 }
 
-class FormatOutputTest : public GameTest {
+class FormatOutputTest : public WithClibFormat<GameTest> {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        Double(0x020900B0, DivU32);
-        Double(0x0208FE3C, DivU64);
-        Double(0x0208FE48, ModU64);
-        for (u32 c = 0; c < 128; c++) nds->Poke16(kClassTable + 2 * c, c >= '0' && c <= '9' ? 0x408 : 0);
-        Plant32(0x020879C0, kClassTable);
-        Plant32(0x020879C4, kMaxWidth);
-        Plant32(0x02087C10, kTextLimit);
-        Plant32(0x02087F0C, kTextLimit);
-        Plant32(0x02089490, kNullWide);
-        Plant32(0x02089494, kNullText);
-        Plant32(0x02089540, StrPrintSink_routine.address);
-        Plant32(0x02089558, StrPrintFormatNV_routine.address);
-        PlantString(kNullText, "(null)");
+        PlantClibFormatUnlogged(kClassTable, kNullText, kNullWide);
+        // A wide null text of its own, so that %ls of a null pointer shows it.
         for (u32 i = 0; i < 4; i++) nds->Poke16(kNullWide + 2 * i, i < 3 ? "NUL"[i] : 0);
     }
     // StrPrintFormat with the variable arguments in r2, r3, then on the stack.

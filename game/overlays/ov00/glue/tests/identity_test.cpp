@@ -13,6 +13,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/tests/fixture/clib_format.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace ov0_glue_identity_test {
@@ -35,7 +36,7 @@ u32 HostCrc8(u32 lo, u32 code) {
     return c & 0x7F;
 }
 
-class GlueIdentityTest : public fentest::GameTest {
+class GlueIdentityTest : public fentest::WithClibFormat<fentest::GameTest> {
 protected:
     void SetUp() override {
         fentest::GameTest::SetUp();
@@ -60,19 +61,7 @@ protected:
     // character classes, limits and sink; the routines' format words name
     // `codeFormat` and `describeFormat`.
     void UseFormatter(const std::string& codeFormat, const std::string& describeFormat) {
-        Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
-        Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
-        Spy(HookModU64_routine.address, fentest::UnsignedModulo64);
-        Plant32(0x0207914C, StrPrintFormatNV_routine.address);
-        for (u32 c = 0; c < 128; c++) nds->Poke16(kClassTable + 2 * c, c >= '0' && c <= '9' ? 0x408 : 0);
-        Plant32(0x020879C0, kClassTable);
-        Plant32(0x020879C4, 100);
-        Plant32(0x02087C10, 509), Plant32(0x02087F0C, 509);
-        PlantString(kNullText, "(null)");
-        Plant32(0x02089490, kNullText + 8), Plant32(kNullText + 8, 0);
-        Plant32(0x02089494, kNullText);
-        Plant32(0x02089540, StrPrintSink_routine.address);
-        Plant32(0x02089558, StrPrintFormatNV_routine.address);
+        PlantClibFormat(kClassTable, kNullText, kNullText + 8);
         PlantString(kCodeFormat, codeFormat);
         PlantString(kDescribeFormat, describeFormat);
         Plant32(kSysgCodeTextFormatPool, kCodeFormat);

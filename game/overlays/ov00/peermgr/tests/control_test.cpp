@@ -26,7 +26,6 @@ protected:
         Spy(UpPeerOnEchoReply_routine.address, fentest::ReturnsValue(1));
         Fake(kReceivedHook, [this](u32* r) {
             hooked.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), 0});
-            if (releaseInCallback) Plant32(kManager + kUpPeerMgrReleasePending, 1);
         });
         Fake(kSentHook, [this](u32* r) {
             hooked.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), 1});
@@ -228,33 +227,69 @@ TEST_F(PeerControlTest, HardAddressErrorsEndTheEntryInAnyState) {
     EXPECT_EQ(State(up), kUpPeerStateClosed);
 }
 
-TEST_F(PeerControlTest, TheReceivedHookHearsOfAddressErrorsFirst) {
-    const u32 e = NewEntry(kUpPeerStateConnected, kPeerAddress, 1);
-    // Only the sent hook: the received hook decides whether anything is reported.
-    Plant32(kManager + kUpPeerMgrHookSent, kSentHook);
-    EXPECT_EQ(Call(UpPeerAddrErrorHard_routine, {kManager, kPeerAddress, 1, 1}).r0, 1u);
-    EXPECT_TRUE(hooked.empty());
-    EXPECT_EQ(State(e), kUpPeerStateClosed) << "closed all the same";
-    // Both hooks: the send side's error goes to the sent hook, the receive side's to the received hook.
-    Plant32(kManager + kUpPeerMgrHookReceived, kReceivedHook);
-    const u32 f = NewEntry(kUpPeerStateConnected, kPeerAddress, 2);
-    EXPECT_EQ(Call(UpPeerAddrErrorHard_routine, {kManager, kPeerAddress, 2, 1}).r0, 1u);
-    EXPECT_EQ(Call(UpPeerAddrErrorSoft_routine, {kManager, kPeerAddress, 3}).r0, 1u);
-    ASSERT_EQ(hooked.size(), 2u);
+// Ends in the manager's release from a hook: the stack's real close of its
+// datagram socket.
+TEST_F(PeerControlIpTest, TheReceivedHookHearsOfAddressErrorsFirst) {
+    constexpr u32 kReceivedHook = 0x021C2040, kSentHook = 0x021C2050, kGuard = kData + 0x500, kVisit = 0x021C2020;
+    // The session layer's entry walk the release makes: its guard word and
+    // visitor behind their words.
+    Wr(kSvcrItemReleaseGuardPool, kGuard);
+    Wr(kGuard, 0);
+    Wr(kSvcrItemReleaseRoutinePool, kVisit);
+    Fake(kVisit, [](u32*) {});
+    struct Hooked {
+        u32 manager, entry, address, port, w0, data, length, sent;
+    };
+    std::vector<Hooked> hooked;
+    bool releaseInHook = false;
+    Fake(kReceivedHook, [&](u32* r) {
+        hooked.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), 0});
+        if (releaseInHook) Wr(kManager + kUpPeerMgrReleasePending, 1);
+    });
+    Fake(kSentHook, [&](u32* r) {
+        hooked.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), 1});
+    });
+    std::vector<u32> got;
+    size_t hookedWithSentOnly = 0;
+    u32 f = 0;
+    bool closed = false;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        const u32 e = NewEntry(kUpPeerStateConnected, kPeerAddress, 1);
+        // Only the sent hook: the received hook decides whether anything is reported.
+        Wr(kManager + kUpPeerMgrHookSent, kSentHook);
+        got.push_back(Call(UpPeerAddrErrorHard_routine.address, {kManager, kPeerAddress, 1, 1}));
+        hookedWithSentOnly = hooked.size();
+        got.push_back(Rd(e + kUpPeerEntryState)); // closed all the same
+        // Both hooks: the send side's error goes to the sent hook, the receive side's to the received hook.
+        Wr(kManager + kUpPeerMgrHookReceived, kReceivedHook);
+        f = NewEntry(kUpPeerStateConnected, kPeerAddress, 2);
+        got.push_back(Call(UpPeerAddrErrorHard_routine.address, {kManager, kPeerAddress, 2, 1}));
+        got.push_back(Call(UpPeerAddrErrorSoft_routine.address, {kManager, kPeerAddress, 3}));
+        // A hook that released the manager ends it there, the entry untouched.
+        releaseInHook = true;
+        const u32 g = NewEntry(kUpPeerStateConnected, kPeerAddress, 4);
+        got.push_back(Call(UpPeerAddrErrorSoft_routine.address, {kManager, kPeerAddress, 4}));
+        got.push_back(Rd(g + kUpPeerEntryState));
+        closed = SocketClosed();
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{1, kUpPeerStateClosed, 1, 1, 0, kUpPeerStateConnected}));
+    EXPECT_EQ(hookedWithSentOnly, 0u);
+    ASSERT_EQ(hooked.size(), 3u);
     EXPECT_EQ(hooked[0].sent, 1u);
+    EXPECT_EQ(hooked[0].manager, kManager);
     EXPECT_EQ(hooked[0].entry, f);
+    EXPECT_EQ(hooked[0].address, kPeerAddress);
     EXPECT_EQ(hooked[0].port, 2u);
     EXPECT_EQ(hooked[0].w0, 1u);
     EXPECT_EQ(hooked[0].data, 0u);
     EXPECT_EQ(hooked[0].length, 0u);
     EXPECT_EQ(hooked[1].sent, 0u);
     EXPECT_EQ(hooked[1].entry, 0u) << "no entry for port 3";
-    // A hook that released the manager ends it there, the entry untouched.
-    releaseInCallback = true;
-    const u32 g = NewEntry(kUpPeerStateConnected, kPeerAddress, 4);
-    EXPECT_EQ(Call(UpPeerAddrErrorSoft_routine, {kManager, kPeerAddress, 4}).r0, 0u);
-    EXPECT_EQ(State(g), kUpPeerStateConnected);
-    EXPECT_EQ(CallsTo(SockCloseForward_routine.address).size(), 1u);
+    EXPECT_EQ(hooked[2].sent, 0u);
+    EXPECT_EQ(hooked[2].port, 4u);
+    EXPECT_TRUE(closed) << "the release closed the socket";
 }
 
 } // namespace

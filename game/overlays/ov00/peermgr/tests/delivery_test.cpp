@@ -46,11 +46,6 @@ protected:
         for (const auto& c : CallsTo(UpPeerSendGapRequest_routine.address)) out.push_back({c.r1, c.r2});
         return out;
     }
-    std::vector<u32> ResentSeqs() {
-        std::vector<u32> out;
-        for (const Wire& w : wire) out.push_back(w.bytes.at(Prefix() + 3) << 8 | w.bytes.at(Prefix() + 4));
-        return out;
-    }
     // Pending messages numbered `seqs`, each datagram one byte longer than the last.
     void Pending(u32 e, const std::vector<u32>& seqs, u32 sentAt = 0) {
         u8 body = 1;
@@ -202,16 +197,6 @@ TEST_F(PeerDeliveryTest, EarlyMessagesWaitAndFollowTheOneExpected) {
     EXPECT_EQ(Peek32(e + kUpPeerEntryAckSince), 51000u);
 }
 
-TEST_F(PeerDeliveryTest, AConsumerThatReleasesTheManagerStopsTheDelivery) {
-    const u32 e = Established(3);
-    EXPECT_EQ(Data(e, 4, 'D'), 1u);
-    EXPECT_EQ(Data(e, 5, 'E'), 1u);
-    releaseInCallback = true;
-    EXPECT_EQ(Data(e, 3, 'C'), 0u);
-    EXPECT_EQ(Delivered(), Octets{'C'}) << "nothing after the release";
-    EXPECT_EQ(live.count(kManager), 0u);
-}
-
 TEST_F(PeerDeliveryTest, SequenceNumbersWrap) {
     const u32 e = Established(65535);
     EXPECT_EQ(Data(e, 0, 'b'), 1u);
@@ -350,20 +335,6 @@ TEST_F(PeerDeliveryTest, AGapRequestOfAnOddBodyIsAProtocolError) {
     EXPECT_EQ(CallsTo(UpPeerProtocolError_routine.address).size(), 1u) << "a body of 3 bytes";
 }
 
-TEST_F(PeerDeliveryTest, MessagesAreResentAfterMoreThanASecond) {
-    const u32 e = Established(0);
-    now = 100000;
-    PlantPending(e, 1, Sequenced(kUpPeerKindData, 1, 0, {1}), now - 1000);
-    PlantPending(e, 2, Sequenced(kUpPeerKindData, 2, 0, {2}), now - 1001);
-    PlantPending(e, 3, Sequenced(kUpPeerKindData, 3, 0, {3}), now + 5); // stamped after now: wraps far back
-    PlantPending(e, 4, Sequenced(kUpPeerKindData, 4, 0, {4}), now);
-    EXPECT_EQ(Call(UpPeerResendDue_routine, {e, now}).r0, 1u);
-    EXPECT_EQ(ResentSeqs(), (std::vector<u32>{2, 3}));
-    const u32 list = Peek32(e + kUpPeerEntryPending);
-    EXPECT_EQ(Peek32(At(list, 1) + kUpPeerQueueTime), now);
-    EXPECT_EQ(Peek32(At(list, 0) + kUpPeerQueueTime), now - 1000);
-}
-
 TEST_F(PeerDeliveryTest, TheAcknowledgementWaitsMoreThan100Ms) {
     struct Case {
         u32 pending, since, now, sent, result;
@@ -385,23 +356,117 @@ TEST_F(PeerDeliveryTest, TheAcknowledgementWaitsMoreThan100Ms) {
     }
 }
 
-TEST_F(PeerDeliveryTest, APendingAcknowledgementKeepsItsFirstTimeUntilCarried) {
-    const u32 e = Established(0);
-    now = 1000;
-    EXPECT_EQ(Data(e, 0, 'a'), 1u);
-    now = 1090;
-    EXPECT_EQ(Data(e, 1, 'b'), 1u);
-    EXPECT_EQ(Peek32(e + kUpPeerEntryAckSince), 1000u);
-    EXPECT_EQ(Call(UpPeerAckDue_routine, {e, 1101}).r0, 1u);
-    EXPECT_EQ(CallsTo(UpPeerSendAck_routine.address).size(), 1u);
-    // A sequenced message sent meanwhile carries it: nothing more to send.
-    now = 2000;
-    EXPECT_EQ(Data(e, 2, 'c'), 1u);
-    PlantString(kBody, "r");
-    EXPECT_EQ(Call(UpPeerSendData_routine, {e, kBody, 1}).r0, 1u);
-    EXPECT_EQ(wire.back().bytes[5] << 8 | wire.back().bytes[6], 3) << "it acknowledges up to 3";
-    EXPECT_EQ(Call(UpPeerAckDue_routine, {e, 2500}).r0, 1u);
-    EXPECT_EQ(CallsTo(UpPeerSendAck_routine.address).size(), 1u);
+TEST_F(PeerDeliveryIpTest, MessagesAreResentAfterMoreThanASecond) {
+    constexpr u32 kNow = 100000;
+    std::vector<u32> got;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        const u32 e = Established(kPeerPort, 0, {});
+        PlantPending(e, 1, Message(1, 1), kNow - 1000);
+        PlantPending(e, 2, Message(2, 2), kNow - 1001);
+        PlantPending(e, 3, Message(3, 3), kNow + 5); // stamped after now: wraps far back
+        PlantPending(e, 4, Message(4, 4), kNow);
+        ms = kNow;
+        got.push_back(Call(UpPeerResendDue_routine.address, {e, kNow}));
+        const u32 list = Rd(e + kUpPeerEntryPending), at = Rd(list + kUlaData), size = Rd(list + kUlaElementSize);
+        for (u32 i = 0; i < 4; i++) got.push_back(Rd(at + i * size + kUpPeerQueueTime));
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{1, kNow - 1000, kNow, kNow, kNow}));
+    const std::vector<Wire> wire = Wires();
+    EXPECT_EQ(Seqs(wire), (std::vector<u32>{2, 3}));
+    for (const Wire& w : wire) {
+        EXPECT_EQ(w.bytes.size(), 7u + w.bytes.at(7)) << "each goes out whole";
+    }
+}
+
+TEST_F(PeerDeliveryIpTest, APendingAcknowledgementKeepsItsFirstTimeUntilCarried) {
+    constexpr u32 kDataHook = 0x021C2030;
+    ModelMessageStart();
+    // (entry) -> 1 = sent, the owed flag cleared; untranslated.
+    std::vector<u32> acks;
+    Fake(UpPeerSendAck_routine.address, [&](u32* r) {
+        acks.push_back(r[0]);
+        Wr(r[0] + kUpPeerEntryAckPending, 0);
+        return 1u;
+    });
+    std::vector<u32> delivered;
+    Fake(kDataHook, [&](u32* r) { delivered.push_back(r[2]); });
+    Plant(kBody, {'r'});
+    std::vector<u32> got;
+    u32 e = 0;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        e = Established(kPeerPort, 0, {});
+        Wr(e + kUpPeerEntryHookData, kDataHook);
+        auto receive = [&](u32 seq) {
+            const Octets d = Message(seq, 1);
+            Plant(kData + 0x800, d);
+            return Call(UpPeerOnSequenced_routine.address, {e, d[2], kData + 0x800, static_cast<u32>(d.size())});
+        };
+        ms = 1000;
+        got.push_back(receive(0));
+        ms = 1090;
+        got.push_back(receive(1));
+        got.push_back(Rd(e + kUpPeerEntryAckSince));
+        got.push_back(Call(UpPeerAckDue_routine.address, {e, 1101}));
+        // A sequenced message sent meanwhile carries it: nothing more to send.
+        ms = 2000;
+        got.push_back(receive(2));
+        got.push_back(Call(UpPeerSendData_routine.address, {e, kBody, 1}));
+        got.push_back(Call(UpPeerAckDue_routine.address, {e, 2500}));
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{1, 1, 1000, 1, 1, 1, 1}));
+    EXPECT_EQ(delivered, (std::vector<u32>{1, 1, 1}));
+    EXPECT_EQ(acks, std::vector<u32>{e}) << "only the first one owed was sent on its own";
+    const std::vector<Wire> wire = Wires();
+    ASSERT_EQ(wire.size(), 1u);
+    EXPECT_EQ(wire[0].bytes, (Octets{kTag0, kTag1, 0, 0, 0, 0, 3, 'r'})) << "it acknowledges up to 3";
+}
+
+TEST_F(PeerDeliveryIpTest, AConsumerThatReleasesTheManagerStopsTheDelivery) {
+    constexpr u32 kDataHook = 0x021C2030, kGuard = kData + 0x500, kVisit = 0x021C2020;
+    // The session layer's entry walk the release makes: its guard word and
+    // visitor behind their words.
+    Wr(kSvcrItemReleaseGuardPool, kGuard);
+    Wr(kGuard, 0);
+    Wr(kSvcrItemReleaseRoutinePool, kVisit);
+    Fake(kVisit, [](u32*) {});
+    // Untranslated: the gap request (entry, first, last) -> 1 = sent; the
+    // reorder comparison, ascending by sequence as the peers count.
+    Fake(UpPeerSendGapRequest_routine.address, [](u32*) { return 1u; });
+    Fake(UpPeerQueueCompare_routine.address, [this](u32* r) {
+        return static_cast<u32>(
+            static_cast<s32>(static_cast<s16>(Rd16(r[0] + kUpPeerQueuedSeq) - Rd16(r[1] + kUpPeerQueuedSeq))));
+    });
+    // The consumer releases the manager from its first delivery.
+    Octets delivered;
+    Fake(kDataHook, [&](u32* r) {
+        for (u32 i = 0; i < r[2]; i++) delivered.push_back(static_cast<u8>(Rd8(r[1] + i)));
+        Wr(kManager + kUpPeerMgrReleasePending, 1);
+    });
+    std::vector<u32> got;
+    bool closed = false;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        const u32 e = Established(kPeerPort, 3, {});
+        Wr(e + kUpPeerEntryHookData, kDataHook);
+        auto receive = [&](u32 seq) {
+            const Octets d = Message(seq, static_cast<u8>(seq));
+            Plant(kData + 0x800, d);
+            return Call(UpPeerOnSequenced_routine.address, {e, d[2], kData + 0x800, static_cast<u32>(d.size())});
+        };
+        got.push_back(receive(4));
+        got.push_back(receive(5));
+        got.push_back(receive(3));
+        closed = SocketClosed();
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{1, 1, 0}));
+    EXPECT_EQ(delivered, Octets(3, 3)) << "nothing after the release";
+    EXPECT_EQ(live.count(kManager), 0u);
+    EXPECT_TRUE(closed);
 }
 
 } // namespace

@@ -13,7 +13,7 @@ namespace peermgr_entry_test {
 namespace {
 using namespace peerlink_test;
 
-constexpr u32 kOut = 0x02110000, kPayload = 0x02110100, kHooks = 0x02110200;
+constexpr u32 kOut = 0x02110000;
 
 class PeerEntryTest : public PeerLinkTest {
 protected:
@@ -29,17 +29,6 @@ protected:
     u32 AddOutgoing() {
         EXPECT_EQ(Call(UpPeerEntryAddOutgoing_routine, {kManager, kOut, kPeerAddress, kPeerPort}).r0, kUpPeerOk);
         return Peek32(kOut);
-    }
-    // The seeds of the hellos sent (mode 0: after the 7-byte header).
-    std::vector<std::vector<u8>> HelloSeeds() {
-        std::vector<std::vector<u8>> seeds;
-        for (const Wire& w : wire) {
-            const std::vector<u8>& m = w.bytes;
-            EXPECT_EQ(m.size(), 7u + kUpPeerTokenBytes);
-            EXPECT_EQ(m.at(2), 1u) << "kind hello";
-            seeds.emplace_back(m.begin() + 7, m.end());
-        }
-        return seeds;
     }
 };
 
@@ -142,11 +131,8 @@ protected:
     void SetUp() override {
         PeerIpTest::SetUp();
         ModelMessageStart();
-        // The C library's generator behind its words (challenges are drawn from it).
-        Wr(0x020895D8, kRandState);
-        Wr(0x020895F0, kRandState);
-        Wr(0x020895DC, kRandMultiplier);
-        Wr(0x020895E0, 0x7FFF);
+        // Challenges are drawn from the C library's generator.
+        fentest::PlantClibRandom(*nds, kRandState);
         // Token of a seed: any fixed function of it will do for the set-up.
         Fake(UpPeerTokenFromSeed_routine.address, [this](u32* r) {
             for (u32 i = 0; i < kUpPeerTokenBytes; i++)
@@ -204,35 +190,6 @@ TEST_F(PeerEntryIpTest, ConnectKeepsPayloadHooksAndTokenAndSendsTheSeed) {
     }
 }
 
-TEST_F(PeerEntryTest, ConnectPayloadLengths) {
-    struct Case {
-        u32 data, length, kept;
-    } cases[] = {{0, 5, 0}, {kPayload, 0, 0}, {kPayload, 0x80000000, 0}, {kPayload, 2, 2}};
-    PlantString(kPayload, "xyz");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.data << " " << c.length);
-        const u32 e = AddOutgoing();
-        const u32 before = allocations;
-        EXPECT_EQ(Call(UpPeerEntryConnect_routine, {e, c.data, c.length, 0}).r0, kUpPeerOk);
-        EXPECT_EQ(allocations - before, c.kept != 0 ? 1u : 0u);
-        EXPECT_EQ(Peek32(e + kUpPeerEntryPayloadLength), c.kept);
-        EXPECT_EQ(Peek32(e + kUpPeerEntryPayload) != 0, c.kept != 0);
-        EXPECT_EQ(Peek32(e + kUpPeerEntryHookResult), 0u) << "no hooks given";
-        Call(UpPeerMarkClosed_routine, {e});
-    }
-}
-
-TEST_F(PeerEntryTest, ConnectWithoutMemoryForThePayloadTakesNoHooks) {
-    const u32 e = AddOutgoing();
-    Plant32(kHooks, 0x02300000);
-    PlantString(kPayload, "abc");
-    failAt = allocations + 1;
-    EXPECT_EQ(Call(UpPeerEntryConnect_routine, {e, kPayload, 3, kHooks}).r0, kUpPeerNoMemory);
-    EXPECT_EQ(Peek32(e + kUpPeerEntryPayload), 0u);
-    EXPECT_EQ(Peek32(e + kUpPeerEntryHookResult), 0u);
-    EXPECT_TRUE(wire.empty());
-}
-
 TEST_F(PeerEntryTest, ConnectLeavesAnEntryReleasedDuringTheHelloAlone) {
     const u32 e = AddOutgoing();
     Plant32(e + kUpPeerEntryState, 0x5A5A5A5A);
@@ -241,19 +198,98 @@ TEST_F(PeerEntryTest, ConnectLeavesAnEntryReleasedDuringTheHelloAlone) {
     EXPECT_EQ(Peek32(e + kUpPeerEntryState), 0x5A5A5A5Au);
 }
 
-TEST_F(PeerEntryTest, ReleaseWaitsForTheHooksThenFreesInOrder) {
-    fentest::callLog.calls.clear();
-    Plant32(kManager + kUpPeerMgrHookDepth, 2);
-    EXPECT_EQ(Call(UpPeerRelease_routine, {kManager}).r0, 1u);
-    EXPECT_EQ(Peek32(kManager + kUpPeerMgrReleasePending), 1u);
-    EXPECT_TRUE(CallOrder().empty());
+TEST_F(PeerEntryIpTest, ConnectPayloadLengths) {
+    struct Case {
+        u32 data, length, kept;
+    };
+    const Case cases[] = {{0, 5, 0}, {kPayloadAt, 0, 0}, {kPayloadAt, 0x80000000, 0}, {kPayloadAt, 2, 2}};
+    constexpr u32 kCases = sizeof(cases) / sizeof(cases[0]);
+    Plant(kPayloadAt, {'x', 'y', 'z', 0});
+    struct Seen {
+        u32 result, allocated, length, payload, hook;
+    };
+    std::vector<Seen> seen;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        for (u32 i = 0; i < kCases; i++) {
+            EXPECT_EQ(Call(UpPeerEntryAddOutgoing_routine.address, {kManager, kSlot, kPeerAddress, 0x1200 + i}),
+                      kUpPeerOk);
+            const u32 e = Rd(kSlot);
+            const int before = allocations;
+            const u32 result = Call(UpPeerEntryConnect_routine.address, {e, cases[i].data, cases[i].length, 0});
+            seen.push_back({result, static_cast<u32>(allocations - before), Rd(e + kUpPeerEntryPayloadLength),
+                            Rd(e + kUpPeerEntryPayload), Rd(e + kUpPeerEntryHookResult)});
+        }
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(seen.size(), kCases);
+    const std::vector<Wire> wire = Wires();
+    ASSERT_EQ(wire.size(), kCases) << "each connect says hello";
+    for (u32 i = 0; i < kCases; i++) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << c.data << " " << c.length);
+        EXPECT_EQ(seen[i].result, kUpPeerOk);
+        EXPECT_EQ(seen[i].allocated, c.kept != 0 ? 1u : 0u);
+        EXPECT_EQ(seen[i].length, c.kept);
+        EXPECT_EQ(seen[i].payload != 0, c.kept != 0);
+        EXPECT_EQ(seen[i].hook, 0u) << "no hooks given";
+        EXPECT_EQ(wire[i].to, (std::vector<u8>{8, 2, 0x12, static_cast<u8>(i), 10, 0, 0, 5}));
+        ASSERT_EQ(wire[i].bytes.size(), 7u + kUpPeerTokenBytes) << "the hello carries the seed alone";
+        EXPECT_EQ(wire[i].bytes[2], 1u) << "kind hello";
+    }
+}
 
-    Plant32(kManager + kUpPeerMgrHookDepth, 0);
-    Call(UpPeerRelease_routine, {kManager});
-    ASSERT_FALSE(CallOrder().empty());
-    EXPECT_EQ(CallOrder()[0], SockCloseForward_routine.address) << "the socket first";
-    EXPECT_EQ(CallsTo(SockCloseForward_routine.address).at(0).r0, kSocket);
+TEST_F(PeerEntryIpTest, ConnectWithoutMemoryForThePayloadTakesNoHooks) {
+    Plant(kPayloadAt, {'a', 'b', 'c'});
+    Wr(kHooksAt, 0x02300000);
+    std::vector<u32> got;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        EXPECT_EQ(Call(UpPeerEntryAddOutgoing_routine.address, {kManager, kSlot, kPeerAddress, kPeerPort}),
+                  kUpPeerOk);
+        const u32 e = Rd(kSlot);
+        failAt = allocations + 1;
+        got.push_back(Call(UpPeerEntryConnect_routine.address, {e, kPayloadAt, 3, kHooksAt}));
+        got.push_back(Rd(e + kUpPeerEntryPayload));
+        got.push_back(Rd(e + kUpPeerEntryHookResult));
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{kUpPeerNoMemory, 0, 0}));
+    EXPECT_TRUE(Wires().empty()) << "no hello";
+}
+
+// The stack's real close of the manager's datagram socket: posted before
+// anything is freed, run on the socket's worker.
+TEST_F(PeerEntryIpTest, ReleaseWaitsForTheHooksThenFreesInOrder) {
+    // Whether the socket's close was posted when each block was freed.
+    std::vector<bool> closePostedAtFree;
+    Fake(kFreeHook, [this, &closePostedAtFree](u32* r) {
+        closePostedAtFree.push_back((Rd16(managerSocket + kSockFlags) & kSockFlagClosePosted) != 0);
+        EXPECT_EQ(live.count(r[0]), 1u) << "free of a block not allocated: " << std::hex << r[0];
+        live.erase(r[0]);
+        freed.push_back(r[0]);
+    });
+    std::vector<u32> got;
+    bool closedWhileHeld = true, closed = false;
+    size_t freedWhileHeld = 0;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        Wr(kManager + kUpPeerMgrHookDepth, 2);
+        got.push_back(Call(UpPeerRelease_routine.address, {kManager}));
+        got.push_back(Rd(kManager + kUpPeerMgrReleasePending));
+        closedWhileHeld = (Rd16(managerSocket + kSockFlags) & kSockFlagClosePosted) != 0;
+        freedWhileHeld = freed.size();
+        Wr(kManager + kUpPeerMgrHookDepth, 0);
+        Call(UpPeerRelease_routine.address, {kManager});
+        closed = SocketClosed();
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{1, 1}));
+    EXPECT_FALSE(closedWhileHeld);
+    EXPECT_EQ(freedWhileHeld, 0u);
+    EXPECT_TRUE(closed);
     ASSERT_FALSE(freed.empty());
+    EXPECT_EQ(closePostedAtFree, std::vector<bool>(freed.size(), true)) << "the socket first";
     EXPECT_EQ(freed.back(), kManager) << "the manager goes last";
     EXPECT_TRUE(live.empty()) << "the hash with its buckets and the closed list went before it";
 }

@@ -175,10 +175,7 @@ protected:
     void SetUp() override {
         PeerIpTest::SetUp();
         ModelMessageStart();
-        Wr(0x020895D8, kRandState);
-        Wr(0x020895F0, kRandState);
-        Wr(0x020895DC, kRandMultiplier);
-        Wr(0x020895E0, 0x7FFF);
+        fentest::PlantClibRandom(*nds, kRandState);
         Fake(UpPeerTokenFromSeed_routine.address, [this](u32* r) {
             for (u32 i = 0; i < kUpPeerTokenBytes; i++)
                 nds->ARM9Write8(r[0] + i, Answer(static_cast<u8>(Rd8(r[1] + i))));

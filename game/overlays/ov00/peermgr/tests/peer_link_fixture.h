@@ -1,11 +1,12 @@
 // A datagram peer manager in guest memory as its start-up leaves it, with its
 // real entry hash (the manager's own key routines) and closed list, entries
 // made by the real entry creation, the upper library's real containers over
-// the shared model of its allocator hooks, and every datagram the real socket
-// wrappers hand the socket API kept. The routines that read ROM words no one
-// gives (the message start with the protocol tag, the control senders, the
-// response transform, the reorder comparison, the time-out checks) are
-// doubles by their contracts.
+// the shared model of its allocator hooks; for the tests that ask for it, the
+// socket API doubled under the real socket wrappers and every datagram they
+// hand it kept (peer_ip_fixture.h runs the real one). The routines that read
+// ROM words no one gives (the message start with the protocol tag, the
+// control senders, the response transform, the reorder comparison, the
+// time-out checks) are doubles by their contracts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/ulib/tests/ulib_heap.h"
 #include "game/tests/fixture/game_test.h"
+#include "game/tests/fixture/clib_random.h"
 
 namespace peerlink_test {
 using namespace ov00;
@@ -25,7 +27,7 @@ using namespace ov00;
 constexpr u8 kTag0 = 0xD7, kTag1 = 0x3A;
 
 // The C library generator's multiplier, as the fixture plants it behind its word.
-constexpr u32 kRandMultiplier = 1103515245;
+constexpr u32 kRandMultiplier = fentest::kClibRandMultiplier;
 
 // The check bit a seed must carry at each position, as the peers agree on it.
 inline u32 ModelNextBit(u32 bit, u32 i, u8 prev, u8 first) {
@@ -85,10 +87,7 @@ protected:
         Fake(UpPeerEntryAllocate_routine.address, [this](u32*) { return Allocate(kUpPeerEntryBytes); });
         Fake(ULibMilliseconds_routine.address, [this](u32*) { return now; });
         // The C library's generator behind its words (challenges are drawn from it).
-        Plant32(0x020895D8, kData + 0xFF00);
-        Plant32(0x020895F0, kData + 0xFF00);
-        Plant32(0x020895DC, kRandMultiplier);
-        Plant32(0x020895E0, 0x7FFF);
+        fentest::PlantClibRandom(*nds, kData + 0xFF00);
         // Null data becomes an empty text of length 0; -1 counts the text and its zero.
         Put8(kData + 0xFF10, 0);
         Fake(UpPeerPayloadNormalize_routine.address, [this](u32* r) {
@@ -99,21 +98,6 @@ protected:
                 Plant32(r[1], static_cast<u32>(String(Peek32(r[0])).size()) + 1);
             }
         });
-        // The socket API under the real wrappers: the socket always writable
-        // unless told otherwise, every datagram kept with the API's address record.
-        Fake(SockPoll_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[1], 1u);
-            EXPECT_EQ(r[2] | r[3], 0u) << "a readiness test never waits";
-            EXPECT_EQ(Peek32(r[0] + kPollSocket), kSocket);
-            Put16(r[0] + kPollReturned, writable != 0 ? Peek16(r[0] + kPollRequested) & kPollWritable : 0);
-            return writable != 0 ? 1u : 0u;
-        });
-        Fake(SockSendTo_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kSocket);
-            EXPECT_EQ(r[3], 0u) << "flags";
-            wire.push_back({Bytes(fen::StackArg(0), 8), Bytes(r[1], r[2])});
-            return sendFails ? sendError : sendShort != 0 ? sendShort : r[2];
-        });
         Plant32(kULibSockStatePool, kSharedGlobals);
         Plant32(kSharedGlobals + kUssLastError, 0);
         // The session layer's entry walk: its guard word and visitor behind their words.
@@ -123,7 +107,6 @@ protected:
         Fake(kItemVisit, [this](u32* r) { itemVisits.push_back(Peek32(r[0])); });
         // The closed list's release frees its entry; here it only says which.
         Fake(kClosedRelease, [this](u32* r) { released.push_back(Peek32(r[0])); });
-        Returns(SockCloseForward_routine.address, 0);
         Fake(kManagerEventCb, [this](u32* r) { managerEvents.push_back(r[0]); });
         Fake(kEventCb, [this](u32* r) {
             events.push_back({r[0], r[1], r[2], r[3]});
@@ -140,6 +123,27 @@ protected:
         });
         StartManager(kUpPeerModePlain);
         Doubles();
+    }
+
+    // The socket API under the real wrappers, for the tests that send or close
+    // and need a failure the real layer cannot produce (see peer_ip_fixture.h
+    // for the rest): the socket always writable unless told otherwise, every
+    // datagram kept with the API's address record, the close accepted.
+    void DoubleSocketApi() {
+        Fake(SockPoll_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[1], 1u);
+            EXPECT_EQ(r[2] | r[3], 0u) << "a readiness test never waits";
+            EXPECT_EQ(Peek32(r[0] + kPollSocket), kSocket);
+            Put16(r[0] + kPollReturned, writable != 0 ? Peek16(r[0] + kPollRequested) & kPollWritable : 0);
+            return writable != 0 ? 1u : 0u;
+        });
+        Fake(SockSendTo_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kSocket);
+            EXPECT_EQ(r[3], 0u) << "flags";
+            wire.push_back({Bytes(fen::StackArg(0), 8), Bytes(r[1], r[2])});
+            return sendFails ? sendError : sendShort != 0 ? sendShort : r[2];
+        });
+        Returns(SockCloseForward_routine.address, 0);
     }
 
     // The manager of a started session layer: socket, entry hash and closed

@@ -19,6 +19,7 @@ class PeerSendTest : public PeerLinkTest {
 protected:
     void SetUp() override {
         PeerLinkTest::SetUp();
+        DoubleSocketApi();
         Fake(kSentHook, [this](u32* r) {
             hooked.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2)});
             if (releaseInCallback) Plant32(kManager + kUpPeerMgrReleasePending, 1);
@@ -69,7 +70,10 @@ TEST_F(PeerSendTest, SentHookHearsOfEveryDatagram) {
 
 // Each socket error the send leaves, with an outgoing entry still connecting
 // at the address: -15 spares it, -23 ends it, some are passed over, the rest
-// end the manager; a handler whose report released the manager gives 0.
+// end the manager; a handler whose report released the manager gives 0. The
+// real send path never returns -15, -23 or -42, and its -6 needs a busy send
+// lock or a full send ring, which the rig's worker never leaves; its -35 and
+// its fatal -28 run there (send_ip_test.cpp, sequenced_test.cpp).
 TEST_F(PeerSendTest, SendErrorsAreSorted) {
     struct Case {
         s32 error;
@@ -112,6 +116,7 @@ TEST_F(PeerSendTest, SendErrorsAreSorted) {
     EXPECT_EQ(State(e), kUpPeerStateClosed);
 }
 
+// An unwritable socket and a fatal code other than the real layer's -28.
 TEST_F(PeerSendTest, EntrySendStampsUnlessTheManagerStopped) {
     const u32 entry = NewEntry(kUpPeerStateConnected);
     struct Case {

@@ -3,6 +3,7 @@
 // acknowledgement field.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <vector>
 
 #include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
@@ -28,8 +29,6 @@ Octets Cat(std::initializer_list<Octets> parts) {
 
 class PeerSequencedTest : public PeerLinkTest {
 protected:
-    static constexpr u32 kResponse = kData + 0x100, kChallenge = kData + 0x140, kPayload = kData + 0x180;
-
     u32 Established() {
         const u32 e = NewEntry(kUpPeerStateConnected);
         Put16(e + kUpPeerEntrySendSeq, 0x01FF);
@@ -46,6 +45,13 @@ protected:
 
     void SetUp() override {
         PeerIpTest::SetUp();
+        // The session layer's entry walk a shutdown makes: its guard word and
+        // visitor behind their words.
+        constexpr u32 kGuard = kData + 0x500, kVisit = 0x021C2020;
+        Wr(kSvcrItemReleaseGuardPool, kGuard);
+        Wr(kGuard, 0);
+        Wr(kSvcrItemReleaseRoutinePool, kVisit);
+        Fake(kVisit, [](u32*) {});
         // The message start by its contract; every message of these tests fits.
         Fake(UpPeerMsgBegin_routine.address, [this](u32* r) -> u32 {
             return peertest::ModelMsgBegin(r, kTag0, kTag1, ms, Rd(kManager + kUpPeerMgrPrefixLength) == 2) ? 1u : 0u;
@@ -77,6 +83,14 @@ protected:
         Octets out;
         for (u32 i = 0; i < Rd(buf + kUpPeerBufPosition); i++) out.push_back(static_cast<u8>(Rd8(data + i)));
         return out;
+    }
+    // Inside the guest thread: the manager's socket a record the layer does
+    // not know, so that its next send fails for good (-28, no such socket)
+    // and the manager shuts down.
+    void LoseTheSocket() {
+        constexpr u32 kNoSocket = kData + 0x600;
+        for (u32 a = 0; a < 0x40; a += 4) Wr(kNoSocket + a, 0);
+        Wr(kManager + kUpPeerMgrSocket, kNoSocket);
     }
     std::vector<u32> PendingSeqs(u32 e) {
         const u32 list = Rd(e + kUpPeerEntryPending);
@@ -225,58 +239,6 @@ TEST_F(PeerSequencedIpTest, ResendCarriesTheAcknowledgementOfItsTime) {
     }
 }
 
-TEST_F(PeerSequencedTest, OnlyASentChallengeReplyDatesTheHandshake) {
-    const u32 e = Established();
-    Plant32(e + kUpPeerEntryChallengeSent, 1);
-    now = 61000;
-    EXPECT_EQ(Call(UpPeerSendData_routine, {e, kPayload, 1}).r0, 1u);
-    EXPECT_EQ(Peek32(e + kUpPeerEntryChallengeSent), 1u);
-    now = 62000;
-    EXPECT_EQ(Call(UpPeerSendChallengeReply_routine, {e, kResponse, kChallenge}).r0, 1u);
-    EXPECT_EQ(Peek32(e + kUpPeerEntryChallengeSent), 62000u);
-    // A reply refused for room is not sent and dates nothing.
-    sendCapacity = 0;
-    Plant32(e + kUpPeerEntrySendBuffer + kUpPeerBufCapacity, Peek32(e + kUpPeerEntrySendBuffer + kUpPeerBufPosition));
-    now = 63000;
-    EXPECT_EQ(Call(UpPeerSendChallengeReply_routine, {e, kResponse, kChallenge}).r0, 1u);
-    EXPECT_EQ(Peek32(e + kUpPeerEntryChallengeSent), 62000u);
-    EXPECT_EQ(overflows, std::vector<u32>{e});
-}
-
-TEST_F(PeerSequencedTest, AMessageWithoutRoomIsNotSentAndReportsTheClose) {
-    struct Case {
-        u32 free, length, closeResult, result;
-        bool sent;
-    };
-    const Case cases[] = {
-        {9, 2, 1, 1, true},  // exactly the datagram's 9 bytes free
-        {8, 2, 1, 1, false}, // one short: closed for overflow, reported as done
-        {8, 2, 0, 0, false}, // the close released the manager
-    };
-    for (const Case& c : cases) {
-        wire.clear();
-        overflows.clear();
-        const u32 e = Established();
-        Plant32(e + kUpPeerEntrySendBuffer + kUpPeerBufCapacity, c.free);
-        overflowResult = c.closeResult;
-        EXPECT_EQ(Call(UpPeerSendData_routine, {e, kPayload, c.length}).r0, c.result) << c.free;
-        EXPECT_EQ(wire.size(), c.sent ? 1u : 0u) << c.free;
-        EXPECT_EQ(SendBuffer(e).size(), c.sent ? 9u : 0u) << "no body without a header";
-        EXPECT_EQ(Seq(e, kUpPeerEntrySendSeq), c.sent ? 0x0200u : 0x01FFu);
-        Call(UpPeerMarkClosed_routine, {e});
-    }
-}
-
-TEST_F(PeerSequencedTest, AFailedSendKeepsTheMessageForItsResend) {
-    const u32 e = Established();
-    SendsFailFatally();
-    EXPECT_EQ(Call(UpPeerSendKeepAlive_routine, {e}).r0, 0u);
-    EXPECT_EQ(PendingSeqs(e), std::vector<u32>{0x01FF});
-    EXPECT_EQ(SendBuffer(e).size(), 7u);
-    EXPECT_EQ(Peek32(e + kUpPeerEntryAckPending), 1u) << "no acknowledgement went out";
-    EXPECT_EQ(CallsTo(SockCloseForward_routine.address).size(), 1u) << "the manager was shut down";
-}
-
 TEST_F(PeerSequencedTest, PendingRecordTakesTheBufferEndAndTheTime) {
     const u32 e = Established();
     Plant32(e + kUpPeerEntrySendBuffer + kUpPeerBufPosition, 0x30);
@@ -322,38 +284,137 @@ TEST_F(PeerSequencedIpTest, UnsequencedSendsLeaveTheStreamAlone) {
     EXPECT_EQ(wire[0].bytes, (Octets{kTag0, kTag1, 0, 0x01, 0xFF, 0x02, 0x03, 'h', 'i'}));
 }
 
-TEST_F(PeerSequencedTest, ResendCarriesTheAcknowledgementOfItsTime) {
+TEST_F(PeerSequencedIpTest, OnlyASentChallengeReplyDatesTheHandshake) {
+    // A message without room closes the entry and is reported done.
+    ModelMessageStart();
+    Plant(kPayload, {'h'});
+    Plant(kResponse, Counting(0x40, 32));
+    Plant(kChallenge, Counting(0x60, 32));
+    std::vector<u32> got;
+    size_t beforeRefused = 0, afterRefused = 0;
+    u32 e = 0;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        e = Established(kPeerPort);
+        Wr(e + kUpPeerEntryChallengeSent, 1);
+        ms = 61000;
+        got.push_back(Call(UpPeerSendData_routine.address, {e, kPayload, 1}));
+        got.push_back(Rd(e + kUpPeerEntryChallengeSent));
+        ms = 62000;
+        got.push_back(Call(UpPeerSendChallengeReply_routine.address, {e, kResponse, kChallenge}));
+        got.push_back(Rd(e + kUpPeerEntryChallengeSent));
+        // A reply refused for room is not sent and dates nothing.
+        Wr(e + kUpPeerEntrySendBuffer + kUpPeerBufCapacity, Rd(e + kUpPeerEntrySendBuffer + kUpPeerBufPosition));
+        beforeRefused = Wires().size();
+        ms = 63000;
+        got.push_back(Call(UpPeerSendChallengeReply_routine.address, {e, kResponse, kChallenge}));
+        got.push_back(Rd(e + kUpPeerEntryChallengeSent));
+        afterRefused = Wires().size();
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{1, 1, 1, 62000, 1, 62000}));
+    EXPECT_EQ(beginOverflows, std::vector<u32>{e});
+    EXPECT_EQ(afterRefused, beforeRefused);
+    const std::vector<Wire> wire = Wires();
+    ASSERT_FALSE(wire.empty());
+    EXPECT_EQ(wire[0].bytes, (Octets{kTag0, kTag1, 0, 0x01, 0xFF, 0x02, 0x03, 'h'}));
+}
+
+TEST_F(PeerSequencedIpTest, AMessageWithoutRoomIsNotSentAndReportsTheClose) {
     struct Case {
-        u32 mode, kind;
-        bool sends;
+        u32 free, closeResult, result;
+        bool sent;
     };
-    // The sends that go out run on the real layer (PeerSequencedIpTest); a
-    // send the manager does not survive is played here.
     const Case cases[] = {
-        {kUpPeerModePlain, kUpPeerKindChallenge, false},
+        {9, 1, 1, true},  // exactly the datagram's 9 bytes free
+        {8, 1, 1, false}, // one short: closed for overflow, reported as done
+        {8, 0, 0, false}, // the close released the manager
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " kind " << c.kind << " sends " << c.sends);
-        StartManager(c.mode);
-        wire.clear();
-        const u32 e = Established();
-        Plant32(e + kUpPeerEntryChallengeSent, 5);
-        // An older message first, so that this one lies behind it in the buffer.
-        PlantPending(e, 0x0101, Sequenced(kUpPeerKindData, 0x0101, 0, {1}), 100);
-        const Octets first = Sequenced(c.kind, 0x0102, 0x0001, {9, 8});
-        PlantPending(e, 0x0102, first, 100);
-        now = 70000;
-        if (!c.sends) SendsFailFatally();
-        const u32 rec = At(Peek32(e + kUpPeerEntryPending), 1);
-        EXPECT_EQ(Call(UpPeerResend_routine, {e, rec}).r0, c.sends ? 1u : 0u);
-        Octets again = first;
-        again[Prefix() + 5] = 0x02, again[Prefix() + 6] = 0x03;
-        ASSERT_EQ(wire.size(), 1u);
-        EXPECT_EQ(wire[0].bytes, again) << "same sequence number, today's acknowledgement";
-        EXPECT_EQ(Peek32(rec + kUpPeerQueueTime), c.sends ? 70000u : 100u);
-        EXPECT_EQ(Peek32(e + kUpPeerEntryChallengeSent), c.sends && c.kind == kUpPeerKindChallenge ? 70000u : 5u);
-        sendFails = false;
+    constexpr u32 kCases = sizeof(cases) / sizeof(cases[0]);
+    // The message start by its contract; without room, what the entry's
+    // close answered.
+    u32 closeResult = 1;
+    Fake(UpPeerMsgBegin_routine.address,
+         [&](u32* r) -> u32 { return peertest::ModelMsgBegin(r, kTag0, kTag1, ms, false) ? 1u : closeResult; });
+    Plant(kPayload, {'h', 'i'});
+    struct Seen {
+        u32 result, buffered, seq;
+        size_t sent;
+    };
+    std::vector<Seen> seen;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        for (u32 i = 0; i < kCases; i++) {
+            const u32 e = Established(0x1200 + i);
+            Wr(e + kUpPeerEntrySendBuffer + kUpPeerBufCapacity, cases[i].free);
+            closeResult = cases[i].closeResult;
+            const size_t before = Wires().size();
+            const u32 result = Call(UpPeerSendData_routine.address, {e, kPayload, 2});
+            seen.push_back({result, static_cast<u32>(SendBuffer(e).size()), Rd16(e + kUpPeerEntrySendSeq),
+                            Wires().size() - before});
+        }
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(seen.size(), kCases);
+    for (u32 i = 0; i < kCases; i++) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << c.free << " free, close answers " << c.closeResult);
+        EXPECT_EQ(seen[i].result, c.result);
+        EXPECT_EQ(seen[i].sent, c.sent ? 1u : 0u);
+        EXPECT_EQ(seen[i].buffered, c.sent ? 9u : 0u) << "no body without a header";
+        EXPECT_EQ(seen[i].seq, c.sent ? 0x0200u : 0x01FFu);
     }
+    const std::vector<Wire> wire = Wires();
+    ASSERT_EQ(wire.size(), 1u);
+    EXPECT_EQ(wire[0].bytes, (Octets{kTag0, kTag1, 0, 0x01, 0xFF, 0x02, 0x03, 'h', 'i'}));
+}
+
+// A send the socket layer refuses for good keeps the message for its resend
+// and shuts the manager down.
+TEST_F(PeerSequencedIpTest, AFailedSendKeepsTheMessageForItsResend) {
+    std::vector<u32> got;
+    std::vector<u32> pending;
+    Start([&] {
+        StartManager(kUpPeerModeUnbound);
+        const u32 e = Established(kPeerPort);
+        LoseTheSocket();
+        got.push_back(Call(UpPeerSendKeepAlive_routine.address, {e}));
+        got.push_back(LastError());
+        got.push_back(Rd(kManager + kUpPeerMgrFatal));
+        got.push_back(static_cast<u32>(SendBuffer(e).size()));
+        got.push_back(Rd(e + kUpPeerEntryAckPending)); // no acknowledgement went out
+        pending = PendingSeqs(e);
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{0, static_cast<u32>(-28), 1, 7, 1}));
+    EXPECT_EQ(pending, std::vector<u32>{0x01FF});
+    EXPECT_TRUE(Wires().empty());
+}
+
+// A resend refused so leaves the record's time and the challenge date alone.
+TEST_F(PeerSequencedIpTest, AResendRefusedForGoodLeavesItsRecord) {
+    const Octets older = {kTag0, kTag1, static_cast<u8>(kUpPeerKindData), 0x01, 0x01, 0, 0, 1};
+    const Octets challenge = {kTag0, kTag1, static_cast<u8>(kUpPeerKindChallenge), 0x01, 0x02, 0, 1, 9, 8};
+    std::vector<u32> got;
+    Start([&] {
+        StartManager(kUpPeerModeUnbound);
+        const u32 e = Established(kPeerPort);
+        Wr(e + kUpPeerEntryChallengeSent, 5);
+        // An older message first, so that this one lies behind it in the buffer.
+        PlantPending(e, 0x0101, older, 100);
+        PlantPending(e, 0x0102, challenge, 100);
+        LoseTheSocket();
+        ms = 70000;
+        const u32 list = Rd(e + kUpPeerEntryPending), rec = Rd(list + kUlaData) + Rd(list + kUlaElementSize);
+        got.push_back(Call(UpPeerResend_routine.address, {e, rec}));
+        got.push_back(LastError());
+        got.push_back(Rd(kManager + kUpPeerMgrFatal));
+        got.push_back(Rd(rec + kUpPeerQueueTime));
+        got.push_back(Rd(e + kUpPeerEntryChallengeSent));
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{0, static_cast<u32>(-28), 1, 100, 5}));
+    EXPECT_TRUE(Wires().empty());
 }
 
 } // namespace

@@ -31,11 +31,8 @@ protected:
         // clear of the kernel's records and of the socket layer's.
         next = 0x0210A000, heapEnd = 0x02120000;
         ModelMessageStart();
-        // The C library's generator behind its words (challenges are drawn from it).
-        Wr(0x020895D8, kRandState);
-        Wr(0x020895F0, kRandState);
-        Wr(0x020895DC, kRandMultiplier);
-        Wr(0x020895E0, 0x7FFF);
+        // Challenges are drawn from the C library's generator.
+        fentest::PlantClibRandom(*nds, kRandState);
         // Not translated, by their contracts: the reset and the protocol
         // error's reply (here they only answer), the acknowledgement (it
         // clears the pending one), the response to a challenge (any fixed

@@ -15,6 +15,7 @@
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
 #include "game/tests/fixture/call_log.h"
+#include "game/tests/fixture/clib_format.h"
 #include "game/tests/fixture/clib_numbers.h"
 
 namespace svcctest {
@@ -45,7 +46,7 @@ inline std::string Encode6(const std::string& bytes) {
 }
 
 template <class Base>
-class SvcqFixture : public fentest::WithClibNumbers<Base> {
+class SvcqFixture : public fentest::WithClibFormat<fentest::WithClibNumbers<Base>> {
 protected:
     // Caller routines (the session's allocation and release), the image's string reader.
     static constexpr u32 kAlloc = 0x02201000, kRelease = 0x02201010, kReader = 0x02201020;
@@ -143,36 +144,7 @@ protected:
     }
     // The C library's formatted print behind the bounded and unbounded
     // forwarders' words, with the pool words it reads and the division hooks.
-    void UseFormatter() {
-        this->Double(HookDivU32_routine.address, [] {
-            fentest::UnsignedDivide(recomp.regs);
-            fen::ReturnToLr();
-        });
-        this->Double(HookDivU64_routine.address, [] {
-            fentest::UnsignedDivide64(recomp.regs);
-            fen::ReturnToLr();
-        });
-        this->Double(HookModU64_routine.address, [] {
-            u32* r = recomp.regs;
-            const fen::u64 n = fen::u64{r[1]} << 32 | r[0], d = fen::u64{r[3]} << 32 | r[2];
-            const fen::u64 m = d ? n % d : n;
-            r[0] = static_cast<u32>(m), r[1] = static_cast<u32>(m >> 32);
-            fen::ReturnToLr();
-        });
-        for (u32 c = 0; c < 128; c++) W16(kFormatClasses + 2 * c, c >= '0' && c <= '9' ? 0x408 : 0);
-        W32(0x020879C0, kFormatClasses);
-        W32(0x020879C4, 100);
-        W32(0x02087C10, 509);
-        W32(0x02087F0C, 509);
-        W32(0x02089490, kNullWide);
-        W32(0x02089494, kNullText);
-        W32(0x02089540, StrPrintSink_routine.address);
-        W32(0x02089558, StrPrintFormatNV_routine.address);
-        W32(0x0207914C, StrPrintFormatNV_routine.address);
-        W32(0x02079118, StrPrintFormatNV_routine.address);
-        PutText(kNullText, "(null)");
-        W32(kNullWide, 0);
-    }
+    void UseFormatter() { this->PlantClibFormatUnlogged(kFormatClasses, kNullText, kNullWide); }
     // StrToInt's converter is the library's StrToLong over the image's string
     // reader (clib_numbers.h).
     void UseDecimal() { this->PlantClibNumbers(kScanClasses, kScanUpper, kErrorWord, kReader); }

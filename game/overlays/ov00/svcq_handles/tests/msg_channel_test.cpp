@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
+#include "game/tests/fixture/clib_random.h"
 
 namespace ov0_svcq_msg_channel_test {
 namespace {
@@ -34,8 +35,7 @@ protected:
         for (u32 i = 0; i < 6; i++) Plant32(0x022E539C + 4 * i, 0x600 + i);
         Plant32(0x022E53B4, kHandler168), Plant32(0x022E53B8, kHandler160), Plant32(0x022E53BC, kHandler164);
         Plant32(0x022EB804, kBase4), Plant32(0x022EB808, kBase5), Plant32(0x022EB80C, kBase0);
-        Plant32(0x020895D8, kRandState), Plant32(0x020895F0, kRandState);
-        Plant32(0x020895DC, 1103515245), Plant32(0x020895E0, 0x7FFF);
+        fentest::PlantClibRandom(*nds, kRandState);
         // SysVariadicForwardA's formatter: the format's %s replaced by the text.
         Plant32(0x02079118, kFormatter);
         Fake(kFormatter, [this](u32* r) {

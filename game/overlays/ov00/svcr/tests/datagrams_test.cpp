@@ -7,44 +7,12 @@
 // of binary messages run for real too, but for the one table that shows which
 // handler each kind reaches.
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
+#include "game/overlays/ov00/upmsg/tests/challenge_model.h"
 
 namespace svcr_datagrams_test {
 namespace {
 using namespace svcr_test;
 using Bytes8 = std::vector<u8>;
-
-// The challenge response as the reporting protocol defines it: the RC4
-// variant that adds each data byte to i, then base64 without padding.
-std::string ChallengeResponse(const std::string& key, const std::string& challenge) {
-    u8 s[256];
-    for (int i = 0; i < 256; i++) s[i] = static_cast<u8>(i);
-    unsigned j = 0, k = 0;
-    for (int i = 0; i < 256; i++) {
-        j = (j + s[i] + static_cast<u8>(key[k])) & 255;
-        k = (k + 1) % key.size();
-        std::swap(s[i], s[j]);
-    }
-    Bytes8 data(challenge.begin(), challenge.end());
-    unsigned a = 0;
-    j = 0;
-    for (u8& d : data) {
-        a = (a + d + 1) & 255;
-        j = (j + s[a]) & 255;
-        std::swap(s[a], s[j]);
-        d ^= s[(s[a] + s[j]) & 255];
-    }
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < data.size(); i += 3) {
-        const unsigned b0 = data[i], b1 = i + 1 < data.size() ? data[i + 1] : 0,
-                       b2 = i + 2 < data.size() ? data[i + 2] : 0;
-        out += digits[b0 >> 2];
-        out += digits[(b0 & 3) << 4 | b1 >> 4];
-        out += digits[(b1 & 15) << 2 | b2 >> 6];
-        out += digits[b2 & 63];
-    }
-    return out;
-}
 
 class SvcrDatagramsTest : public SvcrTest {
 protected:
@@ -276,7 +244,7 @@ TEST_F(SvcrDatagramsTest, Command1ScansTheTailAndAnswersTheChallenge) {
     ASSERT_EQ(c.size(), 1u);
     EXPECT_EQ(c[0].r0, kChannel);
     EXPECT_EQ(String(c[0].r1), "-host-addres");
-    const std::string response = ChallengeResponse("Xk3pQ", challenge);
+    const std::string response = upmsg_test::ModelChallengeResponse("Xk3pQ", challenge);
     Bytes8 answer(response.begin(), response.end());
     answer.push_back(0);
     EXPECT_EQ(Sent(), std::vector<Bytes8>{Header(1, answer)}) << "the enciphered challenge in base64 and its zero";

@@ -1,36 +1,37 @@
-// The peer session driver over a planted context, with layer R's translated
-// failure reporting, connection steps and sending (role 0: binary datagrams
-// to a link double that keeps them) and layer Q's context, error, handle and
-// release routines (recorded, run for real); the callees not translated yet
-// and the steps the driver dispatches to are doubles at their addresses that
-// follow their own contracts. The tick is the
-// kernel's own (timer 0 stopped, the overflow count planted), with the
+// The peer session driver on the shared layer-R context (its own peers,
+// tick and words planted over it), with layer R's translated failure
+// reporting, connection steps and sending (role 0: binary datagrams through
+// the real address text and its parse back to a link double that keeps
+// them), layer Q's context, error, handle and release routines and the link
+// record's release (the link module's connection release, the query
+// engine's close, the library's free) run for real, their calls on record.
+// The state routines the driver dispatches to stay doubles: these tests are
+// about which of them each state and phase reaches, and in what order. The
+// callees not translated yet are doubles on their own contracts. The tick is
+// the kernel's own (timer 0 stopped, the overflow count planted), with the
 // divisor chosen so that a tick is a millisecond.
 #include <gtest/gtest.h>
 
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/layout.h"
-#include "game/tests/fixture/game_test.h"
+#include "game/overlays/ov00/svcr/tests/svcr_rig.h"
 
 namespace svcr_driver_test {
 namespace {
-using namespace ov00;
+using namespace svcr_test;
 using fen::u64;
 
-class SvcrDriverTest : public fentest::GameTest {
+class SvcrDriverTest : public SvcrRigTest {
 protected:
     static constexpr u32 kSvcqGlobalsRecord = 0x02166800, kSvcqStateGetPool = 0x022E1FD8;
     static constexpr u32 kPmHash = 0x02167000, kReleaseGuard = 0x02167100, kCandidateWait = 1500;
-    static constexpr u32 kCtx = 0x02150000, kWorkArea = 0x02140000, kPeerManager = 0x02160000, kChannel = 0x02161000,
-                         kBlock = 0x02158000, kTickState = 0x02159000, kLink = 0x02162000, kEstablished = 0x02163000,
-                         kCompletion = 0x02164000, kGlobals = 0x02165000;
+    static constexpr u32 kBlock = 0x02158000, kEstablished = 0x02163000, kGlobals = 0x02165000,
+                         kULibHooks = 0x0216C100, kFreeHook = 0x0216C200;
     static constexpr u32 kNow = 0x01000000; // ticks: the overflow count 0x100 with timer 0 at 0
     static constexpr u32 kPeriod = 5000, kState7Limit = 700, kResendLimit = 300, kResendLimitOther = 400,
                          kState1Limit = 200, kState1Adjust = 0xFFFFFF00, kCycleLimit = 900;
 
     void SetUp() override {
-        fentest::GameTest::SetUp();
-        PlantOverlaySignature(0);
+        SvcrRigTest::SetUp();
         Rig();
     }
     // The planted context, words and default doubles, no calls seen yet.
@@ -92,19 +93,13 @@ protected:
         Plant32(kSvcqStateGetPool, kSvcqGlobalsRecord);
         Plant32(kSvcqGlobalsRecord + kSvcqGlobalsWorkArea, kWorkArea);
         Plant32(kWorkArea + kSvcWorkAreaQState, 5);
-        sent_.clear();
+        datagrams_.clear();
         linkResult_ = 0;
-        Fake(SvcqAddrPortText_routine.address, [this](u32* r) {
-            EXPECT_EQ((std::pair{r[1], r[2]}), (std::pair{0u, 0u}));
-            textAddress_ = r[0];
-            return kAddrText;
-        });
-        Fake(ULibInetAton_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[0], kAddrText);
-            return textAddress_;
-        });
+        // UpLinkForward (connection, address and port in network order, data;
+        // stack: length) -> 0 sent, else the link's code; a double that keeps
+        // each datagram: the real one needs a connection to the master server.
         Fake(UpLinkForward_routine.address, [this](u32* r) {
-            sent_.push_back({r[1], r[2], Bytes(r[3], fen::StackArg(0))});
+            datagrams_.push_back({r[1], r[2], Bytes(r[3], fen::StackArg(0))});
             return linkResult_;
         });
         // The peer drop walks the peer manager's hash; the request step finds no candidate and waits.
@@ -123,10 +118,19 @@ protected:
         Through(SvcContextSetWord416_routine.address, &SvcContextSetWord416);
         Through(SvcqHandleIndexOf_routine.address, &SvcqHandleIndexOf);
         Through(SvcrResultReport_routine.address, &SvcrResultReport);
+        // The library's free goes through its hook table; the game's free hook notes "free <block>".
+        log_.clear();
+        Plant32(kULibHookTablePool, kULibHooks);
+        Plant32(kULibHooks + kUhtFree, kFreeHook);
+        Fake(kFreeHook, [this](u32* r) { log_.push_back("free " + std::to_string(r[0])); });
+        // The states' and the tail's routines stay doubles: these tests are about
+        // which of them the driver reaches and in what order (their own tests run
+        // them); so do layer Q's peer report (untranslated) and the completion
+        // routine behind the context's word. The join end and the first two
+        // waiting phases answer 1, go on.
         for (u32 a :
              {kCompletion, SvcrPeerReport_routine.address, SvcrPeerTimeout_routine.address,
-              SvcrUpperCall_routine.address, UpLinkConnRelease_routine.address, UpQueryClose_routine.address,
-              ULibFree_routine.address, SvcrLinkStatus_routine.address, SvcrMsgStep_routine.address,
+              SvcrUpperCall_routine.address, SvcrLinkStatus_routine.address, SvcrMsgStep_routine.address,
               SvcrEntryDispatch_routine.address, SvcrMsgArrayRelease_routine.address,
               SvcUpperHandlerStep_routine.address, SvcrSessionStart_routine.address, SvcrWaitPeersC_routine.address,
               SvcqPeerReport_routine.address, SvcrMsgRequestStep_routine.address, SvcrHandshakeStart_routine.address})
@@ -141,15 +145,21 @@ protected:
             return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<u32>(bytes[at + 3]) << 24;
         }
     };
-    static constexpr u32 kAddrText = 0x02166000, kErrorRecord = 0x02168000, kHandleSetGlobals = 0x02168100,
-                         kUpMsgList = 0x02168300, kItemTable = 0x02169000;
-    // A recording row that runs the translated routine itself.
-    void Through(u32 address, void (*real)()) {
-        MarkPassThrough(address);
-        Spy(address, [real](u32*) { real(); });
+    static constexpr u32 kErrorRecord = 0x02168000, kHandleSetGlobals = 0x02168100, kUpMsgList = 0x02168300,
+                         kItemTable = 0x02169000;
+    std::vector<Datagram> datagrams_;
+    std::vector<std::string> log_; // the link release's socket closes, list clear, text table and frees
+    u32 linkResult_ = 0;
+    void PlantLinkRecord() {
+        PlantLink([this](std::string s) { log_.push_back(std::move(s)); });
     }
-    std::vector<Datagram> sent_;
-    u32 linkResult_ = 0, textAddress_ = 0;
+    // What the release of the link record kLink calls: its connection's socket
+    // closed and its server list cleared, the text table dropped, the query
+    // engine's socket closed, the record freed.
+    std::vector<std::string> LinkReleased() const {
+        return {"sockClose " + std::to_string(kConnSocket), "listClear " + std::to_string(kConn), "internDrop",
+                "sockClose " + std::to_string(kEngineSocket), "free " + std::to_string(kLink)};
+    }
 
     void Step(u32 full = 1) { Call(SvcrDriver_routine, {full}); }
     void SetState(u32 s) { Plant32(kCtx + kSvcContextSessionState, s); }
@@ -159,11 +169,13 @@ protected:
         Plant32(kCtx + offset + 4, 0);
     }
     u64 Stamp64(u32 offset) { return u64{Peek32(kCtx + offset + 4)} << 32 | Peek32(kCtx + offset); }
-    // The calls made, the division hook left out.
+    // The calls made, the division hooks and the address text's formatter left out.
     static std::vector<u32> Order() {
         std::vector<u32> out;
         for (u32 a : CallOrder())
-            if (a != HookDivU64_routine.address) out.push_back(a);
+            if (a != HookDivU64_routine.address && a != HookDivU32_routine.address &&
+                a != HookModU64_routine.address && a != kFormatter)
+                out.push_back(a);
         return out;
     }
     static std::vector<u32> Tail() {
@@ -447,18 +459,18 @@ TEST_F(SvcrDriverTest, State1SendsKind64ToPeerZeroAndMovesItsStampBack) {
     Stamp(kSvcContextState1Tick, kState1Limit + 1);
     Put8(kCtx + kSvcContextRetries1, 4);
     Step();
-    ASSERT_EQ(sent_.size(), 1u);
-    EXPECT_EQ(sent_[0].address, 0x0A000001u) << "peer 0's address";
-    EXPECT_EQ(sent_[0].port, 0x3412u) << "peer 0's port, network order";
-    EXPECT_EQ(sent_[0].bytes.size(), 20u) << "no words";
-    EXPECT_EQ(sent_[0].bytes[8], 64u);
+    ASSERT_EQ(datagrams_.size(), 1u);
+    EXPECT_EQ(datagrams_[0].address, 0x0A000001u) << "peer 0's address";
+    EXPECT_EQ(datagrams_[0].port, 0x3412u) << "peer 0's port, network order";
+    EXPECT_EQ(datagrams_[0].bytes.size(), 20u) << "no words";
+    EXPECT_EQ(datagrams_[0].bytes[8], 64u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextRetries1), 5u);
     EXPECT_EQ(Stamp64(kSvcContextState1Tick), u64{kNow} + (u64{0xFFFFFFFF} << 32 | kState1Adjust));
     // The fifth send made, every later expiry asks the connection check.
     for (int i = 0; i < 2; i++) {
         fentest::callLog.calls.clear();
         Step();
-        EXPECT_EQ(sent_.size(), 1u) << "no more sends";
+        EXPECT_EQ(datagrams_.size(), 1u) << "no more sends";
         EXPECT_EQ(CallsTo(kTimeout).size(), 1u) << "the connection check times the peers out";
     }
 }
@@ -516,14 +528,14 @@ TEST_F(SvcrDriverTest, ResendsCarryTheRememberedMessage) {
     const std::pair<u32, u32> cases[] = {{7, 6}, {13, 8}}; // state, kind
     for (auto [state, kind] : cases) {
         fentest::callLog.calls.clear();
-        sent_.clear();
+        datagrams_.clear();
         SetState(state);
         Put8(kCtx + kSvcrLastSentKind, kind);
         Put8(kCtx + kSvcrLastSentResends, kind == 6 ? 0 : 255);
         Stamp(kSvcrLastSentTick, 1000);
         Step();
-        ASSERT_EQ(sent_.size(), 1u);
-        const Datagram& d = sent_[0];
+        ASSERT_EQ(datagrams_.size(), 1u);
+        const Datagram& d = datagrams_[0];
         EXPECT_EQ((std::pair{d.address, d.port}), (std::pair{0xC0A80001u, 0x2143u}));
         ASSERT_EQ(d.bytes.size(), 32u);
         EXPECT_EQ(d.bytes[8], kind);
@@ -596,7 +608,7 @@ TEST_F(SvcrDriverTest, TailCycleTimeoutInStatesSixAndEleven) {
 
 TEST_F(SvcrDriverTest, TailLinkStepWithDeferredReleaseAndDeadline) {
     SetState(10);
-    Plant32(kCtx + kSvcContextLinkRecord, kLink);
+    PlantLinkRecord();
     Plant32(kBlock + kSvcBlockGlobalsDeferred24, 1);
     // A release asked for during the link step frees the link after it.
     Fake(SvcrUpperCall_routine.address, [this](u32* r) {
@@ -605,8 +617,13 @@ TEST_F(SvcrDriverTest, TailLinkStepWithDeferredReleaseAndDeadline) {
         Plant32(kBlock + kSvcBlockGlobalsDeferred20, 1);
     });
     Step();
-    EXPECT_EQ(CallsTo(UpLinkConnRelease_routine.address).at(0).r0, kLink + kSvcLinkRecordConnection);
-    EXPECT_EQ(CallsTo(ULibFree_routine.address).at(0).r0, kLink) << "the link record freed";
+    EXPECT_EQ(log_, LinkReleased());
+    EXPECT_EQ(Peek32(kConn + kUlcState), kUlcClosed);
+    EXPECT_EQ(Peek32(kConn + kUlcSocket), ~0u);
+    EXPECT_EQ(Peek32(kLink + kUqeSocket), ~0u) << "the engine's socket closed too";
+    for (u32 queue : {kUqePending, kUqeInFlight}) {
+        EXPECT_EQ(Peek32(kLink + queue + kUqqCount), 0u);
+    }
     EXPECT_EQ(Peek32(kCtx + kSvcContextLinkRecord), 0u);
     EXPECT_EQ(CallsTo(SvcrLinkStatus_routine.address).size(), 0u);
 
@@ -621,7 +638,8 @@ TEST_F(SvcrDriverTest, TailLinkStepWithDeferredReleaseAndDeadline) {
         fentest::callLog.calls.clear();
         SetState(10);
         Fill(kErrorRecord, 8, 0);
-        Plant32(kCtx + kSvcContextLinkRecord, kLink);
+        log_.clear();
+        PlantLinkRecord();
         Returns(SvcrLinkStatus_routine.address, c.status);
         Plant32(kCtx + kSvcContextReportDeadline, c.deadlineLo);
         Plant32(kCtx + kSvcContextReportDeadline + 4, c.deadlineHi);
@@ -635,6 +653,7 @@ TEST_F(SvcrDriverTest, TailLinkStepWithDeferredReleaseAndDeadline) {
         EXPECT_EQ(Peek32(kCtx + kSvcContextSessionState), c.fails ? 0u : 10u) << "a failure frees the session";
         // The link step's own release flag is down again, so the failure frees the link at once.
         EXPECT_EQ(Peek32(kCtx + kSvcContextLinkRecord), c.fails ? 0u : kLink);
+        EXPECT_EQ(log_, c.fails ? LinkReleased() : std::vector<std::string>{});
         EXPECT_EQ(Order().back(), SvcrWaitPeersC_routine.address) << "the tail goes on";
     }
 }

@@ -1,48 +1,51 @@
 // The join record's join and time-out steps on the shared layer-R context
-// with layer Q's routines and the real peers' time-out; the retry gate, the
-// status check, the peer manager's connection open and the leave handler are
-// doubles that follow their own contracts.
-#include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
+// over a started peer manager: the connection open, the join end, the peers'
+// time-out with the session reset, the context set-up and the status report
+// run for real. The retry gate, the status check, the event result report and
+// the channel datagram (untranslated) are doubles on their contracts.
+#include "game/overlays/ov00/svcr/tests/svcr_real_rig.h"
 
 namespace svcr_join_step_test {
 namespace {
 using namespace svcr_test;
 
-class SvcrJoinStepTest : public SvcrTest {
+class SvcrJoinStepTest : public SvcrRealRig {
 protected:
-    static constexpr u32 kSockAddr = 0x02179000, kEventRoutine = 0x02192000, kNumberFormat = 0x0217C000;
+    static constexpr u32 kSockAddr = 0x02179000, kEventRoutine = 0x02192000;
+    static constexpr u32 kJoinerAddress = 0x0D0C0B0A, kJoinerPort = 0x1234;
+    static constexpr const char* kJoinerText = "10.11.12.13:4660";
     u32 Record() const { return kCtx + kSvcContextJoinRecord; }
 
     void SetUp() override {
         SvcrTest::SetUp();
         UseRealLayerQ();
-        Plant32(kSvcrJoinNumberFormatPool, kNumberFormat);
+        StartPeerManager();
+        PlantContextInit();
+        PlantPeerLookup();
+        PlantStatusReport();
         Plant32(kSvcrJoinEventRoutinePool, kEventRoutine);
-        Plant32(kCtx + kSvcContextLiterals, 0x8888);
-        // The number text: "%u" of the value.
-        Fake(kFormatter, [this](u32* r) {
-            EXPECT_EQ(r[2], kNumberFormat);
-            const std::string text = std::to_string(Peek32(r[3]));
-            PlantString(r[0], text);
-            return static_cast<u32>(text.size());
-        });
+        Plant32(kCtx + kSvcContextLiterals, kPeerHooks);
+        resolves_[kJoinerText] = {kJoinerAddress, kJoinerPort};
         Fake(SvcrStatusCheck_routine.address, [](u32* r) { return r[0]; });
         Returns(SvcrFailureCount_routine.address, 1);
-        Returns(SvcqAddrPortText_routine.address, kAddrText);
-        Returns(SvcrConnectOpen_routine.address, 0);
-        for (u32 a : {SvcrJoinEnd_routine.address, SvcrEventResultReport_routine.address}) Spy(a);
-        // The peers' time-out runs: its session reset's context set-up (its real
-        // run needs the random generator and wipes the peer table) and report
-        // are doubles.
+        for (u32 a : {SvcrEventResultReport_routine.address, SvcqSendTimed_routine.address}) Spy(a);
+        Through(SvcrJoinEnd_routine.address, &SvcrJoinEnd);
         Through(SvcrPeerTimeout_routine.address, &SvcrPeerTimeout);
-        Spy(SvcContextInit_routine.address);
-        Returns(SvcrPeerReport_routine.address, 0);
         Put8(kCtx + kSvcContextMemberCount, 1);
         Put8(Record(), 1);
         Plant32(Record() + kSvcrJoinRecordPending, 5);
         PlantBytes(kSockAddr, {0, 2, 0x12, 0x34, 0x0A, 0x0B, 0x0C, 0x0D});
     }
     void Cycle(u32 step, u32 sockAddr) { Call(SvcrPeerCycle_routine, {step, 0x77, sockAddr, Record()}); }
+    // Role 0's join end: the slot after the last member cleared, state 3 with the fallback report armed.
+    void ExpectRoleZeroJoinEnd() {
+        EXPECT_EQ(State(), 3u);
+        EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 12), 0u);
+        EXPECT_EQ(Peek8(kCtx + kSvcContextMemberCount), 2u) << "back to the last member";
+        EXPECT_EQ(Peek32(kCtx + kSvcContextReportTimeout), 2u);
+        EXPECT_EQ(Peek32(kCtx + kSvcContextReportTick), kNow);
+        EXPECT_EQ(CallsTo(SvcqSendTimed_routine.address).at(0).r0, kChannel);
+    }
 };
 
 TEST_F(SvcrJoinStepTest, HostJoinStepRecordsTheJoinerAndOpensItsConnection) {
@@ -56,35 +59,62 @@ TEST_F(SvcrJoinStepTest, HostJoinStepRecordsTheJoinerAndOpensItsConnection) {
         Cycle(0, kSockAddr);
         EXPECT_EQ(State(), next);
         EXPECT_EQ(Peek8(kCtx + kSvcContextMemberCount), 2u);
-        EXPECT_EQ(Peek32(kCtx + kSvcContextPeerFromAddress + 8), 0x0D0C0B0Au) << "at index k, the new +20";
-        EXPECT_EQ(Peek16(kCtx + kSvcContextPeerFromPort + 4), 0x1234u) << "host byte order";
+        EXPECT_EQ(Peek32(kCtx + kSvcContextPeerFromAddress + 8), kJoinerAddress) << "at index k, the new +20";
+        EXPECT_EQ(Peek16(kCtx + kSvcContextPeerFromPort + 4), kJoinerPort) << "host byte order";
         EXPECT_EQ(Peek32(Record() + kSvcrJoinRecordPending), 0u);
         EXPECT_EQ(Peek32(kCtx + kSvcContextCycleTick), 0u);
         EXPECT_EQ(Peek8(kCtx + kSvcContextFlag12), 0u);
         EXPECT_EQ(Peek8(kCtx + kSvcContextHostFlag), 0u);
         auto text = CallsTo(SvcqAddrPortText_routine.address).at(0);
-        EXPECT_EQ((std::vector<u32>{text.r0, text.r1, text.r2}), (std::vector<u32>{0x0D0C0B0A, 0x1234, 0}));
-        auto open = CallsTo(SvcrConnectOpen_routine.address).at(0);
-        EXPECT_EQ((std::vector<u32>{open.r0, open.r1, open.r2, open.stack[0], open.stack[1], open.stack[2]}),
-                  (std::vector<u32>{kPeerManager, 0, kAddrText, 0xFFFFFFFF, kEventRoutine, 0x8888}));
-        EXPECT_EQ(String(open.r3), std::to_string(kOwn)) << "the own id as text";
+        EXPECT_EQ((std::vector<u32>{text.r0, text.r1, text.r2}), (std::vector<u32>{kJoinerAddress, kJoinerPort, 0}));
+        EXPECT_EQ(String(CallsTo(UpPeerResolveServer_routine.address).at(0).r0), kJoinerText);
+        // The connection towards the joiner: opened by us, the own id as its
+        // payload, the event routine and the context's hooks; its hello sent.
+        const u32 e = Lookup(kJoinerAddress, kJoinerPort);
+        ASSERT_NE(e, 0u);
+        EXPECT_EQ(Peek32(e + kUpPeerEntryState), kUpPeerStateHelloSent);
+        EXPECT_EQ(Peek32(e + kUpPeerEntryOpenedByUs), 1u);
+        EXPECT_EQ(String(Peek32(e + kUpPeerEntryPayload)), std::to_string(kOwn));
+        EXPECT_EQ(Peek32(e + kUpPeerEntryPayloadLength), std::to_string(kOwn).size() + 1);
+        EXPECT_EQ(Peek32(e + kUpPeerEntryConnectLimit), kEventRoutine);
+        for (u32 i = 0; i < kUpPeerHooksBytes; i += 4) {
+            EXPECT_EQ(Peek32(e + kUpPeerEntryHooks + i), 0x02308000 + i);
+        }
+        ASSERT_EQ(hellos_.size(), 1u);
+        EXPECT_EQ((std::vector<u32>{hellos_[0].address, hellos_[0].port, hellos_[0].kind}),
+                  (std::vector<u32>{kJoinerAddress, kJoinerPort, 1}));
+        EXPECT_TRUE(CallsTo(SvcrEventResultReport_routine.address).empty());
+        EXPECT_TRUE(CallsTo(SvcrJoinEnd_routine.address).empty());
     }
 }
 
 TEST_F(SvcrJoinStepTest, HostJoinStepActsOnTheConnectionsAnswer) {
-    const std::tuple<u32, bool, bool> cases[] = {{0, false, false}, {1, true, false}, {3, false, true}};
+    enum Answer { kOpened, kNoMemory, kUnusable, kExists };
+    const std::tuple<Answer, bool, bool> cases[] = {
+        {kOpened, false, false}, {kNoMemory, true, false}, {kUnusable, false, true}, {kExists, false, true}};
     for (auto [answer, reported, left] : cases) {
+        SCOPED_TRACE(answer);
         TearDown();
         SetUp();
-        Set(6, 2);
-        Returns(SvcrConnectOpen_routine.address, answer);
+        Set(6, 0);
         Plant32(kCtx + kSvcContextPeerId + 8, 0x3CC);
+        if (answer == kNoMemory) refuseEntries_ = true;
+        if (answer == kUnusable) resolves_.clear();
+        if (answer == kExists) {
+            const u32 slot = kSockAddr + 0x40;
+            ASSERT_EQ(Call(UpPeerEntryAdd_routine, {kPeerManager, slot, kJoinerAddress, kJoinerPort}).r0, kUpPeerOk);
+        }
         Cycle(0, kSockAddr);
-        EXPECT_EQ(CallsTo(SvcrEventResultReport_routine.address).size(), reported ? 1u : 0u) << answer;
+        EXPECT_EQ(CallsTo(SvcrEventResultReport_routine.address).size(), reported ? 1u : 0u);
+        EXPECT_EQ(Lookup(kJoinerAddress, kJoinerPort) != 0, answer == kOpened || answer == kExists);
+        EXPECT_EQ(hellos_.size(), answer == kOpened ? 1u : 0u);
         auto ends = CallsTo(SvcrJoinEnd_routine.address);
-        ASSERT_EQ(ends.size(), left ? 1u : 0u) << answer;
+        ASSERT_EQ(ends.size(), left ? 1u : 0u);
         if (left) {
             EXPECT_EQ(ends[0].r0, 0x3CCu) << "the joiner of entry k";
+            ExpectRoleZeroJoinEnd();
+        } else {
+            EXPECT_EQ(State(), 7u);
         }
     }
 }
@@ -95,10 +125,10 @@ TEST_F(SvcrJoinStepTest, JoiningStationsStepAndOtherStates) {
     Cycle(0, kSockAddr);
     EXPECT_EQ(State(), 7u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextMemberCount), 2u);
-    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerFromAddress + 4), 0x0D0C0B0Au) << "at index k - 1";
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerFromAddress + 4), kJoinerAddress) << "at index k - 1";
     EXPECT_EQ(Peek32(kCtx + kSvcContextState7Tick), kNow);
-    EXPECT_TRUE(CallsTo(SvcrConnectOpen_routine.address).empty());
-
+    EXPECT_TRUE(CallsTo(UpPeerResolveServer_routine.address).empty()) << "no connection of its own";
+    EXPECT_TRUE(hellos_.empty());
 
     TearDown();
     SetUp();
@@ -115,11 +145,14 @@ TEST_F(SvcrJoinStepTest, JoiningStationsStepAndOtherStates) {
         Cycle(0, kSockAddr);
         EXPECT_EQ(State(), state);
         EXPECT_EQ(Peek8(kCtx + kSvcContextMemberCount), 1u) << "nothing, not even +20";
+        EXPECT_TRUE(hellos_.empty());
     }
 }
 
 TEST_F(SvcrJoinStepTest, TimeOutStepRetriesOrGivesTheJoinerUp) {
-    // Host, gate passes: the stamp cleared again and the joiner after the last peer left.
+    // Host, gate passes: the stamp cleared again and the joiner after the last
+    // peer given up; role 2 forgets it and asks the remaining members to
+    // synchronise (kind 13 with the forgotten id).
     Set(6, 2);
     Plant32(kCtx + kSvcContextPeerId + 12, 0x3DD);
     Cycle(1, 0);
@@ -128,6 +161,13 @@ TEST_F(SvcrJoinStepTest, TimeOutStepRetriesOrGivesTheJoinerUp) {
     EXPECT_EQ(Peek32(Record() + kSvcrJoinRecordPending), 0u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextCycleTick), 0u);
     EXPECT_EQ(CallsTo(SvcrJoinEnd_routine.address).at(0).r0, 0x3DDu);
+    EXPECT_EQ(State(), 14u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 12), 0u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextDropId), 0x3DDu);
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{13, {0x3DD}, kM1, 0}, Message{13, {0x3DD}, kM2, 0}}));
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPhaseBTick), kNow);
+    EXPECT_EQ(RecordedError(), (std::pair{0u, 0u}));
+
     // Host, gate refuses: the new stamp stays.
     TearDown();
     SetUp();
@@ -137,7 +177,11 @@ TEST_F(SvcrJoinStepTest, TimeOutStepRetriesOrGivesTheJoinerUp) {
     EXPECT_EQ(CallsTo(SvcrFailureCount_routine.address).at(0).r0, 0u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextCycleTick), kNow);
     EXPECT_TRUE(CallsTo(SvcrJoinEnd_routine.address).empty());
-    // Joining station: the connection check runs again (role 0 with peers: their time-out).
+    EXPECT_EQ(State(), 11u);
+
+    // Joining station: the connection check runs again; role 0 with peers
+    // times them out: the peers dropped, the context set up again keeping the
+    // role (state 3, the peer table wiped) and the status reported anew.
     TearDown();
     SetUp();
     Set(6, 0);
@@ -145,9 +189,21 @@ TEST_F(SvcrJoinStepTest, TimeOutStepRetriesOrGivesTheJoinerUp) {
     Cycle(1, 0);
     EXPECT_EQ(CallsTo(SvcrFailureCount_routine.address).at(0).r0, 0u);
     EXPECT_EQ(CallsTo(SvcrPeerTimeout_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).at(0).r0, kPeerManagerHash) << "the peers dropped";
-    EXPECT_EQ(CallsTo(SvcContextInit_routine.address).at(0).r0, 1u) << "the session starts again";
-    EXPECT_EQ(CallsTo(SvcrPeerReport_routine.address).at(0).r0, 0u);
+    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).at(0).r0, PeerHash()) << "the peers dropped";
+    EXPECT_EQ(State(), 3u);
+    EXPECT_EQ(Peek8(kCtx + kSvcContextRole), 0u);
+    EXPECT_EQ(Peek8(kCtx + kSvcContextLastPeer), 0u);
+    EXPECT_EQ(Peek8(kCtx + kSvcContextMemberCount), 0u);
+    for (u32 i = 0; i < 3; i++) {
+        EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4 * i), 0u) << i;
+    }
+    EXPECT_EQ(requests_, (std::vector<Request>{{FixedKinds(), "S"}}))
+        << "state 3 without a new host: the status text";
+    EXPECT_EQ(Peek32(kCtx + kSvcContextReportDeadline), kNow + kReportDeadline);
+    ExpectLinkReset();
+    EXPECT_EQ(linkLog_, ReportCalls()) << "the link reset first";
+    EXPECT_EQ(RecordedError(), (std::pair{0u, 0u}));
+
     // No pending event: nothing at all.
     TearDown();
     SetUp();

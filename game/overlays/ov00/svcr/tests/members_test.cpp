@@ -1,30 +1,45 @@
 // The join decision and the member steps on the shared layer-R context with
 // layer Q's context, error, handle and peer table routines and a planted
-// handle set; the session entry look-up, the peer slot look-up and the
-// channel datagram are doubles that follow their own contracts.
+// handle set; the held session's entries sit in a real entry table read by
+// layer Q's own look-up, and the peer slot look-up runs for real over table A
+// of layer Q's connection records (the context lies in layer Q's work area).
+// The timed channel send and the connection close behind SvcqForward6's word
+// are recording doubles.
+#include "game/overlays/ov00/svcr/tests/session_entries.h"
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 namespace svcr_members_test {
 namespace {
 using namespace svcr_test;
 
-class SvcrMembersTest : public SvcrTest {
+class SvcrMembersTest : public WithSessionEntries<SvcrTest> {
 protected:
     static constexpr u32 kSvcqForward6TargetPool = 0x0230E390, kForward6Target = 0x02191000;
     static constexpr u32 kRequester = 0x3AA, kBusy = 0x02171000, kRoundHolder = 0x02172000, kRound = 0x02173000,
-                         kHandles = 0x02174000, kWords = 0x02175000, kEntrySlot = 0x02176000;
+                         kHandles = 0x02174000, kWords = 0x02175000, kSessionArea = 0x02168000;
+    // Layer Q's globals and its table A of connection records, behind the
+    // words of SvcqPeerSlotLookup, SvcqListFind and SvcqTableSlotA.
+    static constexpr u32 kSlotGlobals = 0x02176000, kTableA = 0x02176100, kConn = 0x02176200;
+    static constexpr u32 kListFindGlobalsPool = 0x022E2100, kListFindTablePool = 0x022E2104,
+                         kTableSlotAPool = 0x022E2190;
 
     void SetUp() override {
         SvcrTest::SetUp();
         UseRealLayerQ();
-        Returns(SvcqEntryLookupPair_routine.address, 1);
+        // The requester is known to the held session.
+        PlantSessionEntries(kHolder, kObject, kSessionArea);
+        AddSessionEntry(kRequester, 0, "");
         // The handle set's handles (kind 3: plain numbers); the requester is handle 4.
         Plant32(kShFlagsGetMaskPool, 0x3F);
         Plant32(kCallerRecordRequestGlobalsPool, kRequestGlobals);
         Handles({0x11, 0x22, 0x33, 0x44, kRequester});
         Plant32(kSvcqForward6TargetPool, kForward6Target);
         for (u32 a : {SvcqSendTimed_routine.address, kForward6Target}) Spy(a);
-        Returns(SvcqPeerSlotLookup_routine.address, 0);
+        Plant32(kSvcqGlobalsPoolStart, kSlotGlobals);
+        Plant32(kSlotGlobals + kSvcqGlobalsWorkArea, kCtx - kSvcWorkAreaContext);
+        Plant32(kListFindGlobalsPool, kSlotGlobals);
+        for (u32 pool : {kListFindTablePool, kTableSlotAPool}) Plant32(pool, kTableA);
+        Fill(kTableA, 4 * kSvcqEntryTableSlots, 0);
         Plant32(kSvcrJoinBusyRecordPool, kBusy);
         Fill(kBusy, 32, 0);
         Plant32(kSvcrRoundResetHolderPool, kRoundHolder);
@@ -65,7 +80,7 @@ TEST_F(SvcrMembersTest, JoinDecisionOfTheHost) {
         u32 requesterRole, answer;
     } cases[] = {
         {"admitted", [] {}, 3, 2},
-        {"unknown to the session", [&] { Returns(SvcqEntryLookupPair_routine.address, 0); }, 3, 255},
+        {"unknown to the session", [&] { PlantSessionEntries(kHolder, kObject, kSessionArea); }, 3, 255},
         {"no handle",
          [&] {
              Handles({0x11, 0x22});
@@ -89,8 +104,6 @@ TEST_F(SvcrMembersTest, JoinDecisionOfTheHost) {
     }
     Set(10, 2);
     EXPECT_EQ(Decide(3, 0, 0, 0), 4u) << "no requester address";
-    auto lookup = CallsTo(SvcqEntryLookupPair_routine.address).at(0);
-    EXPECT_EQ((std::pair{lookup.r0, lookup.r1}), (std::pair{kHolder, kRequester}));
     Set(10, 4);
     EXPECT_EQ(Decide(4), 0u) << "roles above 3";
 }
@@ -354,26 +367,30 @@ TEST_F(SvcrMembersTest, StampsAndRoundReset) {
 }
 
 TEST_F(SvcrMembersTest, PeerForgetClosesTheEntryOrRemovesTheHandle) {
-    Plant32(kEntrySlot, 0x02177000);
+    // Peer slot 1 (kM1) is on bit number 11, whose connection record sits in slot 6 of table A.
+    Fill(kConn, 0x100, 0);
+    Plant32(kConn + kSvcqEntrySlotRecordWord, kConn + 0x80);
+    Put8(kConn + 0x80 + kSvcqEntryBBit, 11);
+    Put8(kConn + 0x80 + kSvcqEntryBSlot, 6);
+    Plant32(kTableA + 4 * 6, kConn);
     u32 guardSeen = 0;
     Fake(kForward6Target, [&](u32* r) {
         EXPECT_EQ(r[1], 1u) << "SvcqForward6 hands on with 1";
         guardSeen = Peek8(kCtx + kSvcContextReleaseGuard);
     });
-    Returns(SvcqPeerSlotLookup_routine.address, kEntrySlot);
     EXPECT_EQ(Call(SvcrPeerForget_routine, {kM1}).r0, 1u);
-    auto lookup = CallsTo(SvcqPeerSlotLookup_routine.address).at(0);
-    EXPECT_EQ((std::pair{lookup.r0, lookup.r1}), (std::pair{kM1, 3u}));
-    EXPECT_EQ(CallsTo(kForward6Target).at(0).r0, 0x02177000u);
+    EXPECT_EQ(CallsTo(kForward6Target).at(0).r0, kConn) << "the peer's connection closed";
     EXPECT_EQ(guardSeen, 2u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextReleaseGuard), 0u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextDropId), kM1);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4), kM1) << "the table kept";
 
     // No entry: the peer leaves the table, the next one moves up into its slot.
     fentest::callLog.calls.clear();
-    Returns(SvcqPeerSlotLookup_routine.address, 0);
+    Plant32(kTableA + 4 * 6, 0);
     Plant32(kCtx + kSvcContextBitMask, 1u << 10 | 1u << 11 | 1u << 12);
     EXPECT_EQ(Call(SvcrPeerForget_routine, {kM1}).r0, 0u);
+    EXPECT_TRUE(CallsTo(kForward6Target).empty());
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4), kM2);
     EXPECT_EQ(Peek8(kCtx + kSvcContextPeerBit + 1), 12u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerAddress + 4), 0xC0A80003u);
@@ -381,7 +398,6 @@ TEST_F(SvcrMembersTest, PeerForgetClosesTheEntryOrRemovesTheHandle) {
     EXPECT_EQ(Peek32(kCtx + kSvcContextBitMask), 1u << 10 | 1u << 12) << "its bit freed";
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId), kHost);
 
-    Returns(SvcqPeerSlotLookup_routine.address, 0);
     EXPECT_EQ(Call(SvcrPeerForget_routine, {0x777}).r0, 0u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4), kM2) << "an unknown peer changes nothing";
 }

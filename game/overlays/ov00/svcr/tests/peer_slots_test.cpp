@@ -1,16 +1,20 @@
-// Layer R's failure reporting and connection steps over a planted context;
-// the callees of layer Q and of the session steps not yet translated are
-// doubles that follow their own contracts.
+// Layer R's failure reporting and connection steps over a planted context
+// with layer Q's own routines and layer R's real status report; the link
+// module's untranslated request and list clear, the formatter behind the
+// kernel's word and the untranslated status text are recording doubles that
+// follow their own contracts.
 #include <gtest/gtest.h>
 
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcr/tests/session_entries.h"
+#include "game/tests/fixture/clib_numbers.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace svcr_peer_slots_test {
 namespace {
 using namespace ov00;
 
-class SvcrPeerSlotsTest : public fentest::GameTest {
+class SvcrPeerSlotsTest : public svcr_test::WithSessionEntries<fentest::WithClibNumbers<fentest::GameTest>> {
 protected:
     static constexpr u32 kCtx = 0x02150000, kGlobals = 0x02158000, kCompletion = 0x02163000, kText = 0x02164000,
                          kTickState = 0x02159000, kPending = 0x02165000;
@@ -40,8 +44,8 @@ protected:
         // globals, the error record behind its words, a handle set of four
         // kind-3 handles whose request is done (the status text goes to the
         // untranslated text routine), the block globals with the message
-        // array's release deferred, an item table, and an empty message
-        // entry list.
+        // array's and the link record's releases deferred, an item table,
+        // and an empty message entry list.
         Plant32(kSvcGlobalsPoolSetWord416, kGlobals);
         for (u32 pool : {kSvcqErrorRecordPoolSet, kSvcqErrorRecordPoolPending}) Plant32(pool, kErrorRecord);
         Fill(kErrorRecord, 8, 0);
@@ -68,6 +72,7 @@ protected:
         for (u32 pool : {kSvcrItemFreeBlockGlobalsPool, kSvcBlockGlobalsArrayFreePool}) Plant32(pool, kBlockGlobals);
         Fill(kBlockGlobals, 0x40, 0);
         Plant32(kBlockGlobals + kSvcBlockGlobalsDeferred16, 1);
+        Plant32(kBlockGlobals + kSvcBlockGlobalsDeferred24, 1); // a walk holds the link record's release
         Plant32(kSvcItemTablePool, kItemTable);
         Plant32(kSvcItemTableBytesPool, kSvcItemCount * kSvcItemBytes);
         Fill(kItemTable, kSvcItemCount * kSvcItemBytes, 0);
@@ -86,7 +91,59 @@ protected:
         Through(ULibHashForEachA_routine.address, &ULibHashForEachA);
         Through(UpMsgEntryFind_routine.address, &UpMsgEntryFind);
         Through(SvcrPeerTimeout_routine.address, &SvcrPeerTimeout);
-        Returns(SvcrPeerReport_routine.address, 0);
+        // The status report's link record (closed, nothing queued), its kind
+        // table (no kinds), its extra record (none), its deadline, and an
+        // empty text from the formatter; the link's request answers with
+        // `linkResult`.
+        Plant32(kCtx + kSvcContextLinkRecord, kLinkRec);
+        Fill(kLinkRec, 0x1000, 0);
+        Plant32(kLinkRec + kUslConn + kUlcSocket, ~0u);
+        Plant32(kSvcrReportKindTablePool, kKindTable);
+        Fill(kKindTable, kSvcrReportKindTableEntries * kSvcrReportKindTableEntryBytes, 0);
+        Plant32(kSvcrReportExtraRecordPool, kExtraRecord);
+        Fill(kExtraRecord, 16, 0);
+        Plant32(kSvcrReportDeadlinePool, kDeadline);
+        Plant32(0x0207914C, kFormatter);
+        Fake(kFormatter, [this](u32* r) {
+            PlantString(r[0], "");
+            return 0u;
+        });
+        Spy(UpLinkServerListClear_routine.address);
+        Fake(UpLinkSendRequest_routine.address, [this](u32* r) {
+            EXPECT_EQ((std::vector<u32>{r[0], r[1], r[2], fen::StackArg(2), fen::StackArg(3)}),
+                      (std::vector<u32>{kLinkRec, 1, 0, kSvcrLinkRequestTextBytes, kSvcrReportRetrySetting}));
+            return linkResult;
+        });
+    }
+    static constexpr u32 kLinkRec = 0x02168000, kKindTable = 0x02169000, kExtraRecord = 0x02169800,
+                         kFormatter = 0x02169900, kDeadline = 5000;
+    u32 linkResult = 0;
+    // One joinable candidate for role 1 (handle 0, peer id 0x11: status 4,
+    // version 3, the member limit 4, the third value), whose handshake the
+    // held session refuses: the send gives 2.
+    static constexpr u32 kSession = 0x0216A000, kEntryArea = 0x0216B000, kClasses = 0x0216C000, kUpper = 0x0216C100,
+                         kErrno = 0x0216C180, kReader = 0x0216C200, kKeys = 0x0216C300, kCheck = 0x0216C400,
+                         kCandidateHolder = 0x0216C500;
+    void JoinableCandidateRefused() {
+        PlantClibNumbers(kClasses, kUpper, kErrno, kReader);
+        Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
+        Put8(kCtx + kSvcContextMemberLimit, 4);
+        Plant32(kCtx + kSvcContextHandleArray, kHandles);
+        Plant32(kCtx + kSvcContextCandidateCount, 1);
+        Put8(kCtx + kSvcContextCandidates, 0);
+        Plant32(0x022DB7AC, kCheck); // the handle check behind the branch stub's word
+        Returns(kCheck, 1);
+        const u32 keys[] = {kSvcrCandidateVersionKeyPool, kSvcrCandidateLimitKeyPool, kSvcrCandidateThirdKeyPool};
+        for (u32 k = 0; k < 3; k++) {
+            Plant32(keys[k], kKeys + 0x10 * k);
+            PlantString(kKeys + 0x10 * k, std::string(1, "vlx"[k]));
+        }
+        Plant32(kCtx + kSvcContextHolder, kCandidateHolder);
+        PlantSessionEntries(kCandidateHolder, kSession, kEntryArea);
+        AddSessionEntry(0x11, 4, "/v/3/l/4/x/1");
+        Plant32(kSession + kDocSessionState, kDocSessionRefusing);
+        Spy(DocSetStatusText_routine.address);
+        Plant32(kCtx + kSvcContextOwnAddress, 0x11223344);
     }
     // A recording row that runs the translated routine itself.
     void Through(u32 address, void (*real)()) {
@@ -211,14 +268,17 @@ TEST_F(SvcrPeerSlotsTest, PairResetForgetsTheLastMessage) {
 TEST_F(SvcrPeerSlotsTest, ConnectStepByRole) {
     constexpr u32 kResultBase = 20000;
     Plant32(kSvcrResultReportBasePool, kResultBase);
-    // The report's and the request step's results; the error pair the failing ones leave.
+    // The link's or the request step's results; the error pair the failing
+    // ones leave; the link requests made (a busy link is asked 4 more times).
+    // Role 1's request step gives its handshake's result.
     struct Case {
         u32 role, stepResult, result, state;
         std::pair<u32, u32> error;
+        u32 requests;
     } cases[] = {
-        {0, 0, 1, 3, {0, 0}}, {0, 2, 0, 0, {6, kBase - 30}},
-        {1, 0, 1, 7, {0, 0}}, {1, 3, 0, 0, {6, kResultBase - 10}},
-        {2, 0, 1, 7, {0, 0}}, {3, 0, 0, 0, {6, 0xD5}},
+        {0, 0, 1, 3, {0, 0}, 1},    {0, 2, 0, 0, {6, kBase - 30}, 5},      {0, 3, 0, 0, {6, kBase - 20}, 1},
+        {1, 0, 1, 7, {0, 0}, 0},    {1, 2, 0, 0, {9, kResultBase - 2}, 0}, {2, 0, 1, 7, {0, 0}, 0},
+        {3, 0, 0, 0, {6, 0xD5}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.role << " " << c.stepResult);
@@ -228,30 +288,30 @@ TEST_F(SvcrPeerSlotsTest, ConnectStepByRole) {
         Put8(kCtx + kSvcContextRole, c.role);
         Plant32(kCtx + kSvcContextNewHost, 1), Plant32(kCtx + kSvcContextJoinTarget, 2);
         Put8(kCtx + kSvcContextJoinRetryCount, 3);
-        Returns(SvcrPeerReport_routine.address, c.stepResult);
         Plant32(kCtx + kSvcContextTimerALimit, 0);
-        // The request step cannot be made to fail on this context: its double
-        // stands in for the failing row only.
-        if (c.role == 1 && c.stepResult != 0) {
-            Returns(SvcrSessionRequestStep_routine.address, c.stepResult);
-        } else {
-            RemoveRow(SvcrSessionRequestStep_routine.address);
-        }
+        Plant32(kCtx + kSvcContextReportDeadline, 0);
+        linkResult = c.role == 0 ? c.stepResult : 0;
+        if (c.role == 1 && c.stepResult != 0) JoinableCandidateRefused();
         EXPECT_EQ(Call(SvcrPeerConnectStep_routine, {0x4A}).r0, c.result);
         EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0u);
-        EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), 0u);
+        EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), c.role == 1 && c.stepResult != 0 ? 0x11u : 0u)
+            << "cleared, then the handshake's candidate";
         EXPECT_EQ(Peek8(kCtx + kSvcContextJoinRetryCount), 0u);
         EXPECT_EQ(Peek32(kCtx + kSvcContextTimerATick), 0x01230000u);
         EXPECT_EQ(Peek32(kCtx + kSvcContextTimerATick + 4), 0u);
         EXPECT_EQ(ErrorPair(), c.error);
         EXPECT_EQ(Peek32(kCtx + kSvcContextSessionState), c.state) << "role 0 enters state 3; a failure frees";
-        EXPECT_EQ(CallsTo(SvcrPeerReport_routine.address).size(), c.role == 0 ? 1u : 0u);
+        EXPECT_EQ(CallsTo(UpLinkSendRequest_routine.address).size(), c.requests) << "role 0 reports";
         if (c.role == 0) {
-            EXPECT_EQ(CallsTo(SvcrPeerReport_routine.address).at(0).r0, 0u);
+            EXPECT_EQ(Peek32(kCtx + kSvcContextReportDeadline), c.stepResult == 0 ? 0x01230000u + kDeadline : 0u)
+                << "a sent report sets its deadline";
         }
         if (c.role == 1 && c.stepResult == 0) {
             // No candidate listed: the request step arms its wait.
             EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), kWait);
+        }
+        if (c.role == 1 && c.stepResult != 0) {
+            EXPECT_EQ(CallsTo(DocSetStatusText_routine.address).size(), 1u) << "the session refused the handshake";
         }
     }
 }

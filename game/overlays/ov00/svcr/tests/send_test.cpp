@@ -1,101 +1,57 @@
-// Layer R's peer message sending over a planted context, with the kernel's
-// own tick, copies and bounded print in front of a formatter double behind
-// the print's word. The link, the address text and the text session are
-// doubles that follow their own contracts.
+// Layer R's peer message sending on the shared layer-R context: the kernel's
+// own tick, copies and bounded print through the C library's real formatter,
+// the real address text and its parse back, and the session's real send over
+// a session without links or known peers, so each text leaves as a relay
+// line. The upper link's forward, the relay line and the session's status
+// text (untranslated) are doubles on their own contracts.
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov00/layout.h"
-#include "game/tests/fixture/game_test.h"
+#include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 namespace svcr_send_test {
 namespace {
-using namespace ov00;
+using namespace svcr_test;
 
-class SvcrSendTest : public fentest::GameTest {
+class SvcrSendTest : public SvcrTest {
 protected:
-    static constexpr u32 kCtx = 0x02150000, kGlobals = 0x02158000, kTickState = 0x02159000, kLink = 0x02162000,
-                         kHolder = 0x02166000, kObject = 0x02167000, kFormatter = 0x02190000, kAddrText = 0x02168000,
-                         kWords = 0x02169000, kTexts = 0x0216A000;
-    // The formats and words the formatter double tells apart.
-    static constexpr u32 kFmtFirst = kTexts, kFmtNext = kTexts + 0x10, kFmtHeader = kTexts + 0x20,
-                         kFmtWide = kTexts + 0x30, kSignature = kTexts + 0x40, kStateText = kTexts + 0x50,
-                         kMissingText = kTexts + 0x60, kFmtEmpty = kTexts + 0x70;
-    static constexpr u32 kNow = 0x00450000;
-    std::vector<std::vector<u8>> sent_; // the datagrams the link was given
+    static constexpr u32 kWords = 0x02169000, kSignature = kTexts + 0x40, kStateText = kTexts + 0x50,
+                         kMissingText = kTexts + 0x60, kFmtFirst = kTexts + 0x80, kFmtHeader = kTexts + 0x90,
+                         kFmtEmpty = kTexts + 0x20, kFmtWide = 0x021A0000;
+    std::vector<std::vector<u8>> datagrams_; // what the link was given
+    std::vector<std::string> relayed_;       // the texts the session relayed
 
     void SetUp() override {
-        fentest::GameTest::SetUp();
-        PlantOverlaySignature(0);
-        Plant32(0x0207AED8, 0x04000100);
-        Plant32(0x0207AEE0, kTickState);
-        Plant32(0x0207AEDC, 0x0000FFFF);
-        Fill(kTickState, 16, 0);
-        Plant32(kTickState + 8, kNow >> 16);
-        Fill(kCtx, kSvcContextBytes, 0);
-        Plant32(kSvcGlobalsPoolGet, kGlobals);
-        Plant32(kGlobals + kSvcGlobalsContext, kCtx);
-        Plant32(kCtx + kSvcContextHolder, kHolder);
-        Plant32(kHolder, kObject);
-        Fill(kObject, 512, 0);
+        SvcrTest::SetUp();
+        UseRealLayerQ();
         Plant32(kCtx + kSvcContextLinkRecord, kLink);
-        Put16(kCtx + kSvcContextOwnPort, 0xBEEF);
-        Plant32(kCtx + kSvcContextOwnAddress, 0x11223344);
-        Plant32(kCtx + kSvcContextOwnId, 0x55667788);
-        Put8(kCtx + kSvcrLastSentKind, kSvcrLastSentNone);
         Put8(kCtx + kSvcrLastSentResends, 3);
         PlantString(kSignature, "QFsgXY");
+        // The text form: "H<a>:<version>:<b>|", the first word "<n>", the next ",n".
+        PlantString(kFmtFirst, "<%u>");
+        PlantString(kFmtHeader, "H%u:%u:%u|");
+        PlantString(kFmtWide, std::string(490, 'w'));
         const std::pair<u32, u32> pools[] = {{kSvcrPeerSendFirstFormatPool, kFmtFirst},
-                                             {kSvcrPeerSendNextFormatPool, kFmtNext},
                                              {kSvcrTextHeaderFormatPool, kFmtHeader},
                                              {kSvcrTextHeaderWordAPool, 71},
                                              {kSvcrTextHeaderWordBPool, 72},
-                                             {kSvcrTextCutPool, 511},
-                                             {kSvcrBinarySignaturePool, kSignature},
                                              {kSvcrSessionTextStatePool, kStateText},
-                                             {kSvcrSessionTextMissingPool, kMissingText},
-                                             {0x0207914C, kFormatter}};
+                                             {kSvcrSessionTextMissingPool, kMissingText}};
         for (auto [pool, value] : pools) Plant32(pool, value);
-        // (buffer, size, format, list): "<first>", ",next", "H<a>:<b>:<c>|" or 490 'w's, cut to size - 1.
-        Fake(kFormatter, [this](u32* r) {
-            const u32 a = Peek32(r[3]);
-            std::string text;
-            if (r[2] == kFmtFirst)
-                text = "<" + std::to_string(a) + ">";
-            else if (r[2] == kFmtNext)
-                text = "," + std::to_string(a);
-            else if (r[2] == kFmtHeader)
-                text = "H" + std::to_string(a) + ":" + std::to_string(Peek32(r[3] + 4)) + ":" +
-                       std::to_string(Peek32(r[3] + 8)) + "|";
-            else if (r[2] == kFmtWide)
-                text = std::string(490, 'w');
-            else if (r[2] == kFmtEmpty)
-                text = "";
-            else
-                ADD_FAILURE() << "unknown format";
-            if (text.size() > r[1] - 1) text.resize(r[1] - 1);
-            PlantString(r[0], text);
-            return static_cast<u32>(text.size());
-        });
-        Fake(SvcqAddrPortText_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[1], 0u);
-            EXPECT_EQ(r[2], 0u);
-            PlantString(kAddrText, std::to_string(r[0] & 0xFF) + "." + std::to_string(r[0] >> 8 & 0xFF) + "." +
-                                       std::to_string(r[0] >> 16 & 0xFF) + "." + std::to_string(r[0] >> 24));
-            return kAddrText;
-        });
-        Fake(ULibInetAton_routine.address, [this](u32* r) {
-            unsigned a, b, c, d;
-            EXPECT_EQ(std::sscanf(String(r[0]).c_str(), "%u.%u.%u.%u", &a, &b, &c, &d), 4);
-            return a | b << 8 | c << 16 | d << 24;
-        });
         LinkAnswers({0});
-        Returns(DocParseKindCodes_routine.address, 0);
+        relayed_.clear();
+        // DocRelayMessage (session handle, peer id, message code, text) -> 0.
+        Fake(DocRelayMessage_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], kHolder) << "the session's handle";
+            EXPECT_EQ(r[2], 1u) << "layer R's messages go with code 1";
+            relayed_.push_back(String(r[3], 600));
+            return 0u;
+        });
         Spy(DocSetStatusText_routine.address);
     }
     // UpLinkForward's results in turn (the last one repeats); it keeps each datagram.
     void LinkAnswers(std::vector<u32> results) {
         Fake(UpLinkForward_routine.address, [this, results, n = size_t{0}](u32* r) mutable {
-            sent_.push_back(Bytes(r[3], fen::StackArg(0)));
+            datagrams_.push_back(Bytes(r[3], fen::StackArg(0)));
             return results[std::min(n++, results.size() - 1)];
         });
     }
@@ -105,11 +61,10 @@ protected:
     void PlantWords(u32 n, u32 first = 100) {
         for (u32 i = 0; i < n; i++) Plant32(kWords + 4 * i, first + i);
     }
-    // The text the session was handed.
+    // The one text the session relayed.
     std::string TextSent() {
-        auto calls = CallsTo(DocParseKindCodes_routine.address);
-        EXPECT_EQ(calls.size(), 1u);
-        return calls.empty() ? "" : String(calls[0].r3, 600);
+        EXPECT_EQ(relayed_.size(), 1u);
+        return relayed_.empty() ? "" : relayed_[0];
     }
     static u32 Rd32(const std::vector<u8>& d, u32 at) {
         return d[at] | d[at + 1] << 8 | d[at + 2] << 16 | static_cast<u32>(d[at + 3]) << 24;
@@ -125,11 +80,11 @@ TEST_F(SvcrSendTest, RoleAndKindChooseThePath) {
                  {3, 2, 0, false}, {2, 6, 0, false}, {2, 6, 7, true}};
     for (const Case& c : cases) {
         fentest::callLog.calls.clear();
-        sent_.clear();
+        datagrams_.clear();
         Put8(kCtx + kSvcContextRole, c.role);
         Put8(kCtx + kSvcContextFlag422, c.flag422);
         EXPECT_EQ(Send(c.kind, 0x1D01, 0x0100007F, 80, 0, 0), 0u);
-        EXPECT_EQ(sent_.size(), c.binary ? 1u : 0u) << c.role << " " << c.kind << " " << c.flag422;
+        EXPECT_EQ(datagrams_.size(), c.binary ? 1u : 0u) << c.role << " " << c.kind << " " << c.flag422;
         EXPECT_EQ(CallsTo(DocParseKindCodes_routine.address).size(), c.binary ? 0u : 1u);
     }
 }
@@ -137,8 +92,8 @@ TEST_F(SvcrSendTest, RoleAndKindChooseThePath) {
 TEST_F(SvcrSendTest, BinaryDatagramCarriesAtMost32Words) {
     PlantWords(40);
     EXPECT_EQ(Send(1, 0x1D01, 0x0201A8C0, 0x1F90, kWords, 40), 0u);
-    ASSERT_EQ(sent_.size(), 1u);
-    const std::vector<u8>& d = sent_[0];
+    ASSERT_EQ(datagrams_.size(), 1u);
+    const std::vector<u8>& d = datagrams_[0];
     ASSERT_EQ(d.size(), 148u);
     EXPECT_EQ(std::string(d.begin(), d.begin() + 4), "QFsg");
     EXPECT_EQ(Rd32(d, 4), 3u) << "format version";
@@ -146,7 +101,7 @@ TEST_F(SvcrSendTest, BinaryDatagramCarriesAtMost32Words) {
     EXPECT_EQ(d[9], 128u);
     EXPECT_EQ(d[10] | d[11] << 8, 0xBEEF);
     EXPECT_EQ(Rd32(d, 12), 0x11223344u);
-    EXPECT_EQ(Rd32(d, 16), 0x55667788u);
+    EXPECT_EQ(Rd32(d, 16), kOwn);
     for (u32 i = 0; i < 32; i++) EXPECT_EQ(Rd32(d, 20 + 4 * i), 100 + i);
     auto flush = CallsTo(UpLinkForward_routine.address)[0];
     EXPECT_EQ(flush.r0, kLink + 76);
@@ -154,24 +109,24 @@ TEST_F(SvcrSendTest, BinaryDatagramCarriesAtMost32Words) {
     EXPECT_EQ(flush.r2, 0x901Fu) << "the port in network order";
     EXPECT_EQ(flush.stack[0], 148u);
 
-    sent_.clear();
+    datagrams_.clear();
     EXPECT_EQ(Send(5, 0x1D01, 0x0201A8C0, 1, kWords, 0), 0u);
-    EXPECT_EQ(sent_.at(0).size(), 20u) << "no words";
-    EXPECT_EQ(sent_[0][9], 0u);
-    sent_.clear();
+    EXPECT_EQ(datagrams_.at(0).size(), 20u) << "no words";
+    EXPECT_EQ(datagrams_[0][9], 0u);
+    datagrams_.clear();
     EXPECT_EQ(Send(5, 0x1D01, 0x0201A8C0, 1, 0, 3), 0u);
-    EXPECT_EQ(sent_.at(0).size(), 20u) << "no array";
+    EXPECT_EQ(datagrams_.at(0).size(), 20u) << "no array";
 }
 
 TEST_F(SvcrSendTest, BusyLinkIsTriedFiveTimesAtMost) {
     const std::pair<std::vector<u32>, u32> cases[] = {{{2}, 5}, {{2, 2, 0}, 3},       {{3}, 1},
                                                       {{1}, 1}, {{2, 2, 2, 2, 7}, 5}, {{0}, 1}};
     for (const auto& [answers, attempts] : cases) {
-        sent_.clear();
+        datagrams_.clear();
         fentest::callLog.calls.clear();
         LinkAnswers(answers);
         EXPECT_EQ(Send(1, 0x1D01, 0x0201A8C0, 1, 0, 0), answers[std::min<size_t>(attempts, answers.size()) - 1]);
-        EXPECT_EQ(sent_.size(), attempts);
+        EXPECT_EQ(datagrams_.size(), attempts);
         EXPECT_EQ(CallsTo(SvcqAddrPortText_routine.address).size(), attempts) << "the address text each time";
     }
 }
@@ -179,16 +134,21 @@ TEST_F(SvcrSendTest, BusyLinkIsTriedFiveTimesAtMost) {
 TEST_F(SvcrSendTest, TextFormHasHeaderKindAndArgumentText) {
     Put8(kCtx + kSvcContextRole, 1);
     PlantWords(3, 12);
-    Returns(DocParseKindCodes_routine.address, 0x21);
-    EXPECT_EQ(Send(7, 0x1D09, 0, 0, kWords, 3), 0x21u) << "the session's code passed on";
+    EXPECT_EQ(Send(7, 0x1D09, 0, 0, kWords, 3), 0u) << "relayed";
+    // DocParseKindCodes (handle, peer id, kind word, text; stack: code, extra): code 0 may be relayed.
     auto call = CallsTo(DocParseKindCodes_routine.address).at(0);
     EXPECT_EQ((std::vector<u32>{call.r0, call.r1, call.r2, call.stack[0], call.stack[1]}),
               (std::vector<u32>{kHolder, 0x1D09, 1, 0, 0}));
     EXPECT_EQ(TextSent(), std::string("H71:3:72|\x07<12>,13,14"));
 
-    fentest::callLog.calls.clear();
-    EXPECT_EQ(Send(7, 0x1D09, 0, 0, 0, 3), 0x21u);
+    relayed_.clear();
+    EXPECT_EQ(Send(7, 0x1D09, 0, 0, 0, 3), 0u);
     EXPECT_EQ(TextSent(), std::string("H71:3:72|\x07")) << "no words: the kind byte still there";
+
+    // The session's own refusals (3 for a link-only code, 1 when no link can
+    // be made) need peer entries this session lacks: a double stands in.
+    Returns(DocParseKindCodes_routine.address, 0x21);
+    EXPECT_EQ(Send(7, 0x1D09, 0, 0, kWords, 3), 0x21u) << "the session's code passed on";
 }
 
 TEST_F(SvcrSendTest, ArgumentTextStopsBeforeThePieceThatWouldPass511) {
@@ -211,7 +171,7 @@ TEST_F(SvcrSendTest, MessageTextIsCutToTheBuffer) {
     const std::string text = TextSent();
     EXPECT_EQ(text.size(), 9u + 1 + (511 - 9 - 1));
     EXPECT_EQ(text.substr(0, 10), std::string("H71:3:72|\x03"));
-    fentest::callLog.calls.clear();
+    relayed_.clear();
     PlantString(kWords, std::string(500, 'z'));
     Call(SvcrPeerSendText_routine, {kHolder, 3, 0x1D09, kWords});
     EXPECT_EQ(TextSent().size(), 510u) << "500 fits whole";
@@ -260,12 +220,12 @@ TEST_F(SvcrSendTest, SessionSendTextRefusesOrSwallows) {
         {"silent", kHolder, kObject, 1, 4, 0, 0, 0, false},
         {"state 4", kHolder, kObject, 0, 4, kWords, 2, kStateText, false},
         {"no text", kHolder, kObject, 0, 3, 0, 2, kMissingText, false},
-        {"sent", kHolder, kObject, 0, 3, kWords, 0x31, 0, true},
+        {"sent", kHolder, kObject, 0, 3, kWords, 0, 0, true},
     };
-    Returns(DocParseKindCodes_routine.address, 0x31);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fentest::callLog.calls.clear();
+        relayed_.clear();
         Plant32(kHolder, c.object);
         Plant32(kObject + kDocSessionIdle, c.silent);
         Plant32(kObject + kDocSessionState, c.state);
@@ -281,6 +241,7 @@ TEST_F(SvcrSendTest, SessionSendTextRefusesOrSwallows) {
             EXPECT_EQ((std::vector<u32>{parsed[0].r0, parsed[0].r1, parsed[0].r2, parsed[0].r3}),
                       (std::vector<u32>{kHolder, 0x1D0A, 1, kWords}));
         }
+        EXPECT_EQ(relayed_, c.parsed ? std::vector<std::string>{"msg"} : std::vector<std::string>{});
     }
 }
 

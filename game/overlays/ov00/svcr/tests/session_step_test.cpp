@@ -1,34 +1,44 @@
 // The session message step as a transition table: session state, role and
-// message kind -> result, next state and the messages sent back. Layer R's
-// translated steps run (sending, failure reporting into the error record,
-// connection steps, the join decision, member steps and the peer mask) on the
-// shared layer-R context with layer Q's context, error, status and release
-// routines; the rest of layers Q and R are doubles that follow their own
-// contracts.
-#include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
+// message kind -> result, next state and the messages sent back; then the
+// kinds one by one. Layers R and Q run for real on the shared layer-R context
+// over a started peer manager (connection opens, sends, the join decision over
+// the held session's entry table and the handle set, member and list steps,
+// join ends, resets with the context set-up, the status report, the silent
+// members' drops through layer Q's entry table). Doubles: the channel
+// datagram, the direct link's preparation and the session's close
+// (untranslated), the link's entry look-up and the candidates' handle check
+// behind their words, the completion and event routines the context names.
+#include "game/overlays/ov00/svcr/tests/svcr_real_rig.h"
 
 namespace svcr_session_step_test {
 namespace {
 using namespace svcr_test;
 
-class SvcSessionStepTest : public SvcrTest {
+class SvcSessionStepTest : public SvcrRealRig {
 protected:
     static constexpr u32 kSvcqGlobalsRecord = 0x02166800, kSvcqStateGetPool = 0x022E1FD8,
                          kSvcqForward6TargetPool = 0x0230E390, kForward6Target = 0x02191000;
-    static constexpr u32 kEvent = 0x02163000, kWords = 0x02169000, kEntry = 0x0216C000, kW = 0x0216D000,
+    static constexpr u32 kEvent = 0x02163000, kWords = 0x02169000, kEntry = 0x0216C000, kEntryLookup = 0x0216D000,
                          kRoundHolder = 0x0216E000, kRound = 0x0216F000, kPending = 0x02170000, kBusy = 0x02171000,
-                         kHandles = 0x02174000;
+                         kHandleCheck = 0x02184400, kSessionArea = 0x021A0000;
     static constexpr u32 kWait = 1500;
     static constexpr u32 kSender = 0x3AA, kSenderAddr = 0x0A0000AA, kSenderPort = 0x5000;
+    // The handle set: the sender's handle is index 3.
+    static constexpr u32 kSenderHandle = 3;
     u32 qState_ = 5;
-    std::vector<u32> handleValues_;
 
     void SetUp() override {
         SvcrTest::SetUp();
         UseRealLayerQ();
+        StartPeerManager();
+        PlantContextInit();
+        PlantPeerLookup();
+        PlantStatusReport();
+        // The held session knows the sender.
+        PlantSessionEntries(kHolder, kObject, kSessionArea);
+        AddSessionEntry(kSender, 0, "");
+        PlantHandles({kHost, kM1, kM2, kSender});
         qState_ = 5;
-        handleValues_.clear();
-        Plant32(kCtx + kSvcContextLinkRecord, kLink);
         Plant32(kCtx + kSvcContextEvent, kEvent);
         Plant32(kCtx + kSvcContextEventArg, 0xE7);
         Plant32(kCtx + kSvcContextJoinTarget, kSender);
@@ -37,29 +47,28 @@ protected:
                                              {kSvcrRoundRatePool, 64},
                                              {kSvcrSyncRatePool, 64},
                                              {kSvcrJoinBusyRecordPool, kBusy},
-                                             {kSvcrLinkResultBasePool, 20000}};
+                                             {kSvcrLinkResultBasePool, 20000},
+                                             {kSvcrCandidateWaitPool, kWait},
+                                             {kSvcqForward6TargetPool, kForward6Target},
+                                             {kSvcrLinkEntryLookupPool, kEntryLookup}};
         for (auto [pool, value] : pools) Plant32(pool, value);
         Plant32(kRoundHolder, 0);
         Fill(kBusy, 32, 0);
         Plant32(kSvcqStateGetPool, kSvcqGlobalsRecord);
         Plant32(kSvcqGlobalsRecord + kSvcqGlobalsWorkArea, kWorkArea);
-        Fake(SvcqHandleValueAt_routine.address,
-             [this](u32* r) { return r[0] < handleValues_.size() ? handleValues_[r[0]] : 0u; });
-        Returns(SvcrLinkEntryAt_at_02315D80_routine.address, kEntry);
-        Plant32(kPeerManager, kW); // the peer manager object's word 0
-        Plant32(kSvcqForward6TargetPool, kForward6Target);
-        Returns(SvcqHandleIndexOf_routine.address, 7);
-        Returns(SvcqEntryLookupPair_routine.address, 1);
-        Returns(SvcqPeerSlotLookup_routine.address, 0);
-        for (u32 a : {SvcrJoinEnd_routine.address, SvcrPeerSendStamped_routine.address}) Returns(a, 1);
-        Plant32(kSvcrCandidateWaitPool, kWait);
-        Returns(SvcrConnectOpen_routine.address, 0);
-        for (u32 a : {SvcrDirectLinkPrepare_routine.address, SvcrSessionStart_routine.address,
-                      SvcrPeerReport_routine.address, SvcrHandshakeStart_routine.address})
-            Returns(a, 0);
-        for (u32 a :
-             {SvcContextInit_routine.address, SvcrSessionFinish_routine.address, SvcqSendTimed_routine.address,
-              SvcrSessionAdvance_routine.address, SvcqStepCheck56_routine.address, kForward6Target, kEvent})
+        // Layer Q's entry table A (empty) as its slot look-up reaches it too.
+        Plant32(0x022E2190, kFindTable); // SvcqTableSlotA's word
+        // The link's entry list: its look-up routine behind its word has entry kEntry.
+        Returns(kEntryLookup, kEntry);
+        Plant32(kCtx + kSvcContextLiterals, kPeerHooks);
+        Plant32(0x022E1F18, kSvcqGlobalsRecord); // SvcqStepCheck56's word
+        // The candidates' handle check outside layer R (behind the handle
+        // forwarder's word): no handle is usable.
+        Plant32(kSysgPlainATargetPool, kHandleCheck);
+        Returns(kHandleCheck, 0);
+        // Untranslated: the direct link's preparation and the session's close.
+        Returns(SvcrDirectLinkPrepare_routine.address, 0);
+        for (u32 a : {SvcrSessionFinish_routine.address, SvcqSendTimed_routine.address, kForward6Target, kEvent})
             Spy(a);
         Through(SvcrPeerTimeout_routine.address, &SvcrPeerTimeout);
     }
@@ -72,8 +81,7 @@ protected:
     }
     // The candidate table: handle index i of the list holds values[i].
     void Candidates(std::vector<u32> values) {
-        handleValues_ = values;
-        Plant32(kCtx + kSvcContextHandleArray, kHandles);
+        PlantHandles(values);
         Plant32(kCtx + kSvcContextCandidateCount, static_cast<u32>(values.size()));
         for (u32 i = 0; i < values.size(); i++) Put8(kCtx + kSvcContextCandidates + i, i);
     }
@@ -144,7 +152,7 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
          2,
          1,
          {3, 5, 6},
-         [&] { Returns(SvcqEntryLookupPair_routine.address, 0); },
+         [&] { PlantSessionEntries(kHolder, kObject, kSessionArea); },
          1,
          10,
          {}},
@@ -175,10 +183,22 @@ TEST_F(SvcSessionStepTest, TransitionTable) {
         {"busy: the session freed", 4, 0, 19, {}, [] {}, 0, 0, {}},
         {"probe from a member", 10, 0, 64, {}, [] {}, 1, 10, {Message{65, {}, kSenderAddr, kSenderPort}}},
         {"probe from a stranger", 10, 0, 64, {}, [] {}, 1, 10, {}},
-        {"address notice in state 1: the join step to 7", 1, 0, 6, {0x0B0B0B0B, 0x3333}, [] {}, 1, 7, {}},
+        {"address notice in state 1: the join step to 7",
+         1,
+         0,
+         6,
+         {0x0B0B0B0B, 0x3333},
+         [&] {
+             resolves_["11.11.11.11:13107"] = {0x0B0B0B0B, 0x3333};
+         },
+         1,
+         7,
+         {}},
         {"address notice elsewhere", 10, 0, 6, {0x0B0B0B0B, 0x3333}, [] {}, 1, 10, {}},
         {"list entry: a new entry", 1, 0, 8, {0x505, 3, 13, 0x0C0C0C0C, 0x4444}, [] {}, 1, 5, {}},
-        {"sync request", 10, 0, 13, {0x777}, [&] { qState_ = 6; }, 1, 8, {}},
+        // The stamped answer names no address: role 0's datagram goes to the
+        // parse of an empty address text, 0xFFFFFFFF (no address), port 0.
+        {"sync request", 10, 0, 13, {0x777}, [&] { qState_ = 6; }, 1, 8, {Message{14, {}, 0xFFFFFFFF, 0}}},
         {"sync request outside Q state 6", 10, 0, 13, {0x777}, [] {}, 1, 10, {}},
         {"round query, no round", 10, 0, 17, {}, [] {}, 1, 10, {To(18, {0})}},
     };
@@ -207,7 +227,7 @@ TEST_F(SvcSessionStepTest, JoinRequestAdmittedAnswersWithTheMembersAndOwnAddress
     EXPECT_EQ(Peek16(kCtx + kSvcContextPeerPort + 6), 0x7777u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextAcked), 0u);
     auto event = CallsTo(kEvent).at(0);
-    EXPECT_EQ((std::pair{event.r0, event.r1}), (std::pair{7u, 0xE7u})) << "the sender's handle index";
+    EXPECT_EQ((std::pair{event.r0, event.r1}), (std::pair{kSenderHandle, 0xE7u})) << "the sender's handle index";
     EXPECT_EQ(sent_, (std::vector<Message>{Message{7, {kSender, 0}, kM1, 0}, Message{7, {kSender, 0}, kM2, 0},
                                            To(2, {2, kM1, kM2, 0x11223344, 0xBEEF}, 2)}));
     EXPECT_EQ(State(), 11u);
@@ -216,7 +236,7 @@ TEST_F(SvcSessionStepTest, JoinRequestAdmittedAnswersWithTheMembersAndOwnAddress
     TearDown();
     SetUp();
     Set(10, 2);
-    Fake(DocParseKindCodes_routine.address, [this](u32* r) {
+    Fake(DocRelayMessage_routine.address, [this](u32* r) {
         sent_.push_back(Message{static_cast<u8>(String(r[3]).at(0)), {}, r[1], 0});
         return 2u;
     });
@@ -246,9 +266,9 @@ TEST_F(SvcSessionStepTest, JoinAcceptedTakesTheHostsAddressIntoSlotZero) {
     const std::vector<u32> list = {3, kSender, 0x501, 0x502};
     EXPECT_EQ(sent_,
               (std::vector<Message>{Message{10, list, 0xC0A80002, 0x2222}, Message{10, list, 0xC0A80003, 0x3333}}));
-    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).at(0).r0, kPeerManagerHash);
-    auto entry = CallsTo(SvcrLinkEntryAt_at_02315D80_routine.address).at(0);
-    EXPECT_EQ((std::pair{entry.r0, entry.r1}), (std::pair{kLink, 0u}));
+    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).at(0).r0, PeerHash());
+    auto entry = CallsTo(kEntryLookup).at(0);
+    EXPECT_EQ((std::pair{entry.r0, entry.r1}), (std::pair{kLink + kSvcrLinkEntries, 0u})) << "the link's first entry";
     auto prepare = CallsTo(SvcrDirectLinkPrepare_routine.address).at(0);
     EXPECT_EQ((std::vector<u32>{prepare.r0, prepare.r1, prepare.r2}), (std::vector<u32>{0, 0, kEntry}));
     EXPECT_EQ(RecordedError(), (std::pair{6u, 20000u - 50})) << "the link result 2 reported";
@@ -308,6 +328,7 @@ TEST_F(SvcSessionStepTest, AddressNoticeStartsTheCycleTowardsTheSender) {
     Plant32(kCtx + kSvcContextAdmitId, kSender);
     Put8(kCtx + kSvcrLastSentKind, 6);
     Plant32(kCtx + kSvcContextState7Tick, 5);
+    resolves_["11.11.11.11:13398"] = {0x0B0B0B0B, 0x3456};
     EXPECT_EQ(Step(6, kSender, {0x0B0B0B0B, 0x00013456}), 1u);
     EXPECT_EQ(Peek8(kCtx + kSvcrLastSentKind), kSvcrLastSentNone);
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4 * 3), kSender) << "slot +13 + 1";
@@ -317,12 +338,17 @@ TEST_F(SvcSessionStepTest, AddressNoticeStartsTheCycleTowardsTheSender) {
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerFromAddress + 12), 0x0B0B0B0Bu);
     EXPECT_EQ(Peek16(kCtx + kSvcContextPeerFromPort + 6), 0x3456u);
     EXPECT_EQ(State(), 12u);
-    EXPECT_EQ(CallsTo(SvcrConnectOpen_routine.address).at(0).r0, kPeerManager);
+    // The peer manager holds the connection towards the sender, its hello sent.
+    const u32 e = Lookup(0x0B0B0B0B, 0x3456);
+    ASSERT_NE(e, 0u);
+    EXPECT_EQ(Peek32(e + kUpPeerEntryState), kUpPeerStateHelloSent);
+    EXPECT_EQ(hellos_.size(), 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextState7Tick), 0u);
     // From a peer other than the one being admitted: nothing.
     fentest::callLog.calls.clear();
     EXPECT_EQ(Step(6, kM1, {1, 2}), 1u);
-    EXPECT_TRUE(CallsTo(SvcrConnectOpen_routine.address).empty());
+    EXPECT_TRUE(CallsTo(UpPeerResolveServer_routine.address).empty());
+    EXPECT_EQ(hellos_.size(), 1u);
 }
 
 TEST_F(SvcSessionStepTest, NewMemberAndListEntries) {
@@ -334,17 +360,23 @@ TEST_F(SvcSessionStepTest, NewMemberAndListEntries) {
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4 * 3), 0x606u) << "slot +20 + 1";
     EXPECT_EQ(Peek8(kCtx + kSvcContextPeerBit + 3), 0x15u);
     EXPECT_EQ(CallsTo(SvcqSendTimed_routine.address).at(0).r0, kChannel);
-    EXPECT_EQ(CallsTo(SvcqHandleIndexOf_routine.address).at(0).r0, 0x606u);
-    EXPECT_EQ(CallsTo(kEvent).size(), 1u);
+    auto events = CallsTo(kEvent);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ((std::pair{events[0].r0, events[0].r1}), (std::pair{0u, 0xE7u})) << "the new member's handle index";
 
-    // Entry of this station itself.
+    // Entry of this station itself: the list is complete for it; back in
+    // state 1 with the probe count and the drop id cleared, the link reset.
     sent_.clear();
     Set(1, 0);
+    Put8(kCtx + kSvcContextRetries1, 3);
+    Plant32(kCtx + kSvcContextDropId, 0x55);
     EXPECT_EQ(Step(8, kHost, {0, 4, 21, 0, 0}), 1u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextPeerBit + 4), 21u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 16), kOwn);
-    auto advance = CallsTo(SvcrSessionAdvance_routine.address).at(0);
-    EXPECT_EQ((std::vector<u32>{advance.r0, advance.r1, advance.r2}), (std::vector<u32>{3, kCtx + 16, kOwn}));
+    EXPECT_EQ(Peek8(kCtx + kSvcContextRetries1), 0u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextState1Tick), kNow);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextDropId), 0u);
+    EXPECT_EQ(Peek32(kLink + kUslConn + kUlcState), kUlcClosed);
     EXPECT_TRUE(sent_.empty());
     EXPECT_EQ(State(), 1u);
 
@@ -363,26 +395,58 @@ TEST_F(SvcSessionStepTest, NewMemberAndListEntries) {
     EXPECT_EQ(Peek16(kCtx + kSvcContextPeerPort + 6), 0x4444u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextJoinAddress), 0x0C0C0C0Cu);
     EXPECT_EQ(State(), 5u);
-    EXPECT_EQ(CallsTo(SvcrPeerReport_routine.address).at(0).r0, 0x505u);
+    EXPECT_EQ(requests_, (std::vector<Request>{{FixedKinds(), JoinText(0x505)}}))
+        << "state 5: the new entry's join text";
+    EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), 0x505u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextTimerB), 0u);
 }
 
 TEST_F(SvcSessionStepTest, ListAcknowledgementAdvancesTheDistribution) {
+    // A third member, the newest peer, receives the list entry by entry.
     Set(13, 0);
+    Put8(kCtx + kSvcContextLastPeer, 3);
+    Plant32(kCtx + kSvcContextPeerId + 12, 0x203);
+    Plant32(kCtx + kSvcContextPeerAddress + 12, 0xC0A80004);
+    Put16(kCtx + kSvcContextPeerPort + 6, 0x4444);
+    Put8(kCtx + kSvcContextPeerBit + 3, 13);
     Put8(kCtx + kSvcContextListIndex, 0);
     EXPECT_EQ(Step(9, kM1, {kM2}), 1u) << "not the entry of slot +420 + 1";
-    EXPECT_TRUE(CallsTo(SvcrSessionAdvance_routine.address).empty());
+    EXPECT_TRUE(sent_.empty());
+    EXPECT_EQ(Peek8(kCtx + kSvcContextListIndex), 0u);
+    // Entry 1 acknowledged: entry 2 goes out (id, index, bit, address, port).
     EXPECT_EQ(Step(9, kM1, {kM1}), 1u);
     EXPECT_EQ(Peek8(kCtx + kSvcContextListIndex), 1u);
-    EXPECT_EQ(CallsTo(SvcrSessionAdvance_routine.address).at(0).r0, 0u);
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{8, {kM2, 2, 12, 0xC0A80003, 0x3333}, 0xC0A80004, 0x4444}}));
+    EXPECT_EQ(State(), 13u);
+    // Entry 2 acknowledged: the list's end (no id, the count, the newest
+    // peer's bit); role 0 waits for the report in state 3.
+    sent_.clear();
+    EXPECT_EQ(Step(9, kM1, {kM2}), 1u);
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{8, {0, 3, 13}, 0xC0A80004, 0x4444}}));
+    EXPECT_EQ(Peek8(kCtx + kSvcContextListIndex), 0u);
+    EXPECT_EQ(State(), 3u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextReportTimeout), 2u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextReportTick), kNow);
+    EXPECT_EQ(CallsTo(SvcqSendTimed_routine.address).at(0).r0, kChannel);
 }
 
 TEST_F(SvcSessionStepTest, SilentPeersAndRoundAnswers) {
+    // The members' connection entries in layer Q's table A, by bit number.
+    constexpr u32 kConns = 0x02181000;
+    for (u32 bit : {11u, 12u}) {
+        const u32 conn = kConns + (bit - 10) * 0x100, desc = conn + 0x80;
+        Fill(conn, 0x100, 0);
+        Plant32(conn + kSvcqEntrySlotRecordWord, desc);
+        Put8(desc + kSvcqEntryBBit, bit);
+        Plant32(kFindTable + 4 * (bit - 5), conn);
+    }
     Set(10, 0);
     EXPECT_EQ(Step(16, kHost, {kM2, 0x777, kM1}), 1u);
-    auto checks = CallsTo(SvcqStepCheck56_routine.address);
-    ASSERT_EQ(checks.size(), 2u) << "the unknown id skipped";
-    EXPECT_EQ((std::pair{checks[0].r0, checks[1].r0}), (std::pair{12u, 11u}));
+    auto drops = CallsTo(kForward6Target);
+    ASSERT_EQ(drops.size(), 2u) << "the unknown id skipped";
+    EXPECT_EQ((std::vector<u32>{drops[0].r0, drops[0].r1, drops[1].r0, drops[1].r1}),
+              (std::vector<u32>{kConns + 0x200, 1, kConns + 0x100, 1}))
+        << "the silent members' connections dropped, kM2's first";
 
     Plant32(kRoundHolder, kRound);
     Fill(kRound, 24, 0);
@@ -413,8 +477,9 @@ TEST_F(SvcSessionStepTest, SilentPeersAndRoundAnswers) {
 }
 
 TEST_F(SvcSessionStepTest, SyncAnswersRaiseTheSlackAndEndWithAllAnswers) {
+    // Role 2 sends by peer id: the stamped messages show whom they reach.
     qState_ = 6;
-    Set(14, 0);
+    Set(14, 2);
     // The members' bits in the context's mask; the own bit 0 does not count.
     Plant32(kCtx + kSvcContextBitMask, 1u << 11 | 1u << 12 | 1u);
     Put16(kCtx + kSvcContextTimeout15, 50);
@@ -427,22 +492,40 @@ TEST_F(SvcSessionStepTest, SyncAnswersRaiseTheSlackAndEndWithAllAnswers) {
     Plant32(kCtx + kSvcContextPhaseBTick, kNow - 1000);
     EXPECT_EQ(Step(14, kM2), 1u);
     EXPECT_EQ(Peek16(kCtx + kSvcContextTimeout15), 200u);
-    auto done = CallsTo(SvcrPeerSendStamped_routine.address);
-    ASSERT_EQ(done.size(), 2u) << "kind 15 to every member";
-    EXPECT_EQ((std::vector<u32>{done[0].r0, done[0].r1, done[1].r0, done[1].r1}),
-              (std::vector<u32>{kM1, 15, kM2, 15}));
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{15, {}, kM1, 0}, Message{15, {}, kM2, 0}}))
+        << "kind 15 to every member";
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPhaseBTick), kNow) << "stamped";
     EXPECT_EQ(State(), 15u);
 
-    // Outside state 14 a kind-14 answer is answered with 15.
-    fentest::callLog.calls.clear();
-    Set(10, 0);
-    Returns(SvcrPeerSendStamped_routine.address, 0);
-    EXPECT_EQ(Step(14, kM1), 0u) << "the send failed";
-    EXPECT_EQ(CallsTo(SvcrPeerSendStamped_routine.address).at(0).r1, 15u);
-    // Kind 15 resets a session in state 8 for another round.
-    Set(8, 0);
+    // Kind 15 resets a session in state 8 for another round: the context set
+    // up again keeping the peer table (role 2: state 10) and the completion told.
+    sent_.clear();
+    Set(8, 2);
+    Put8(kCtx + kSvcContextMemberCount, 0);
     EXPECT_EQ(Step(15, kM1), 1u);
-    EXPECT_EQ(CallsTo(SvcContextInit_routine.address).at(0).r0, 2u) << "the session reset for another round";
+    EXPECT_EQ(State(), 10u);
+    EXPECT_EQ(Peek16(kCtx + kSvcContextTimeout15), 0u);
+    EXPECT_EQ(Peek8(kCtx + kSvcContextMemberCount), 2u) << "the members kept";
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 8), kM2);
+    auto completion = CallsTo(kCompletion);
+    ASSERT_EQ(completion.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{completion[0].r0, completion[0].r1, completion[0].r2, completion[0].r3,
+                                completion[0].stack[0]}),
+              (std::vector<u32>{0, 1, 1, 0, 0xFFFFFFFF}))
+        << "no peer dropped: flag 1, no handle";
+
+    // Outside state 14 a kind-14 answer is answered with 15; a failed send
+    // is reported (the text session's status 2) and frees the session.
+    Set(10, 2);
+    Fake(DocRelayMessage_routine.address, [this](u32* r) {
+        sent_.push_back(Message{static_cast<u8>(String(r[3]).at(0)), {}, r[1], 0});
+        return 2u;
+    });
+    Plant32(kSvcrResultReportBasePool, 30000);
+    EXPECT_EQ(Step(14, kM1), 0u) << "the send failed";
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{15, {}, kM1, 0}}));
+    EXPECT_EQ(RecordedError(), (std::pair{9u, 30000u - 2}));
+    EXPECT_EQ(State(), 0u);
 }
 
 TEST_F(SvcSessionStepTest, AdmissionAcknowledgements) {
@@ -457,7 +540,13 @@ TEST_F(SvcSessionStepTest, AdmissionAcknowledgements) {
     Plant32(kCtx + kSvcContextPeerId + 12, kSender);
     EXPECT_EQ(Step(32, kM1, {0}), 1u);
     ASSERT_EQ(CallsTo(SvcrPeerTimeout_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(SvcContextInit_routine.address).at(0).r0, 1u) << "role 1: the peers timed out, a new start";
+    // Role 1: the peers timed out, a new start: the context set up again
+    // keeping the role (state 4, the peer table wiped) and the next candidate
+    // asked for: none, so the wait is armed.
+    EXPECT_EQ(State(), 4u);
+    EXPECT_EQ(Peek8(kCtx + kSvcContextLastPeer), 0u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 4), 0u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextTimerALimit), kWait);
     EXPECT_EQ(sent_, (std::vector<Message>{Message{12, {0}, kSender, 0}})) << "the admission withdrawn";
     EXPECT_EQ(Peek8(kCtx + kSvcContextAdmitting), 0u);
     EXPECT_EQ(CallsTo(UpMsgEntryFind_routine.address).at(0).r0, kPending) << "the held peer released";
@@ -473,26 +562,68 @@ TEST_F(SvcSessionStepTest, HostChangeCancelAndWithdrawal) {
     Put8(kCtx + kSvcContextLastPeer, 0);
     EXPECT_EQ(Step(10, kHost, {2, 0x808, 0x809}), 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0x808u);
-    EXPECT_EQ(CallsTo(SvcrSessionStart_routine.address).size(), 1u);
+    // No peers: the start towards the new host; role 0 waits in state 3 and reports it as its join target.
+    EXPECT_EQ(State(), 3u);
+    EXPECT_EQ(requests_, (std::vector<Request>{{FixedKinds(), JoinText(0x808)}}));
+    EXPECT_EQ(Peek32(kCtx + kSvcContextJoinTarget), 0x808u);
     Set(18, 2);
     Put8(kCtx + kSvcContextLastPeer, 2);
     EXPECT_EQ(Step(10, kHost, {2, 0x808, 0x809}), 1u);
     EXPECT_EQ(Peek32(kCtx + kSvcContextNewHost), 0u) << "not all candidates";
-    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).at(0).r0, kPeerManagerHash);
+    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).at(0).r0, PeerHash());
 
-    // Kind 5: the peer being admitted withdraws; role 2 with it alone in slot 1 releases the manager.
+    // Kind 5: the peer being admitted withdraws and its join ends; role 2
+    // with it alone in slot 1 releases the manager, forgets it (its
+    // connection entry dropped; the slot stays until the connection closes)
+    // and starts the synchronisation round: kind 13 with the forgotten id.
+    constexpr u32 kConn = 0x02181000;
+    Fill(kConn, 0x100, 0);
+    Plant32(kConn + kSvcqEntrySlotRecordWord, kConn + 0x80);
+    Put8(kConn + 0x80 + kSvcqEntryBBit, 11);
+    Put8(kConn + 0x80 + kSvcqEntryBSlot, 6);
+    Plant32(kFindTable + 4 * 6, kConn);
     fentest::callLog.calls.clear();
+    sent_.clear();
     Set(11, 2);
     Put8(kCtx + kSvcContextAdmitting, 1);
     Plant32(kCtx + kSvcContextAdmitId, kM1);
     Put8(kCtx + kSvcContextLastPeer, 1);
-    Returns(SvcrJoinEnd_routine.address, 0);
-    EXPECT_EQ(Step(5, kM1), 0u);
-    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(SvcrJoinEnd_routine.address).at(0).r0, kM1);
+    EXPECT_EQ(Step(5, kM1), 1u);
+    EXPECT_EQ(CallsTo(ULibHashForEachA_routine.address).at(0).r0, PeerHash()) << "the manager released";
+    EXPECT_EQ(Peek8(kCtx + kSvcContextAdmitting), 0u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextDropId), kM1);
+    auto drop = CallsTo(kForward6Target);
+    ASSERT_EQ(drop.size(), 1u);
+    EXPECT_EQ((std::pair{drop[0].r0, drop[0].r1}), (std::pair{kConn, 1u}));
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPeerId + 8), 0u) << "the slot after the last member cleared";
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{13, {kM1}, kM1, 0}}));
+    EXPECT_EQ(State(), 14u);
     fentest::callLog.calls.clear();
+    Set(11, 2);
+    Put8(kCtx + kSvcContextAdmitting, 1);
+    Plant32(kCtx + kSvcContextAdmitId, kM1);
     EXPECT_EQ(Step(5, kM2), 1u) << "not the peer being admitted";
-    EXPECT_TRUE(CallsTo(SvcrJoinEnd_routine.address).empty());
+    EXPECT_EQ(Peek8(kCtx + kSvcContextAdmitting), 1u);
+    EXPECT_EQ(State(), 11u);
+
+    // With members left, role 2 asks them to synchronise; a send that fails
+    // stops the batch and frees the session.
+    sent_.clear();
+    Set(11, 2);
+    Put8(kCtx + kSvcContextLastPeer, 2);
+    Plant32(kCtx + kSvcContextPeerId + 4, kM1);
+    Plant32(kCtx + kSvcContextPeerId + 8, kM2);
+    Put8(kCtx + kSvcContextAdmitting, 1);
+    Plant32(kCtx + kSvcContextAdmitId, kM2);
+    Fake(DocRelayMessage_routine.address, [this](u32* r) {
+        sent_.push_back(Message{static_cast<u8>(String(r[3]).at(0)), {}, r[1], 0});
+        return 2u;
+    });
+    Plant32(kSvcrResultReportBasePool, 30000);
+    EXPECT_EQ(Step(5, kM2), 0u);
+    EXPECT_EQ(sent_, (std::vector<Message>{Message{13, {}, kM1, 0}}));
+    EXPECT_EQ(RecordedError(), (std::pair{9u, 30000u - 2}));
+    EXPECT_EQ(State(), 0u);
 
     // Kind 12 from the host: role 3 drops and closes.
     Set(10, 3);

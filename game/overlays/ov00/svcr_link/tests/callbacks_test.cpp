@@ -1,12 +1,15 @@
 // Layer R's stored callbacks and peer routines on a service context in guest
 // memory. Failures go through the real reporting into the error record and
-// free the session; the link step and the peer send are doubles answering as
-// their contracts say.
+// free the session; the untranslated link step is a double answering as its
+// contract says. The peer routines run on the shared layer-R context with
+// layer Q's own routines and layer R's real sending, their messages read
+// back where that context's fixture takes them.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace svcr_callbacks_test {
@@ -140,26 +143,29 @@ TEST_F(SvcrCallbackTest, RepeatedValuesAndTheLinkStepsStatus) {
     EXPECT_EQ(Ctx8(kSvcContextLastSent), 6u) << "an ended session keeps it";
 }
 
-// The peer routines: peers 1..n with their words and connection indexes.
-class SvcrPeerTest : public SvcrCallbackTest {
+// The peer routines: peers 1..n with their words and connection indexes, on
+// a station of role 2 (the messages go out as text to the peer's id).
+class SvcrPeerTest : public svcr_test::SvcrTest {
 protected:
     static constexpr u32 kWords[4] = {0xA1, 0xA2, 0xA3, 0xA4}, kIndexes[4] = {3, 7, 40, 9};
+    using Sent = std::vector<svcr_test::Message>;
     void SetUp() override {
-        SvcrCallbackTest::SetUp();
-        Put8(kContext + kSvcContextLastPeer, 4);
+        SvcrTest::SetUp();
+        UseRealLayerQ();
+        Put8(kCtx + kSvcContextRole, 2);
+        Plant32(kSvcrResultReportBasePool, kLinkBase);
+        Put8(kCtx + kSvcContextLastPeer, 4);
         for (u32 i = 1; i <= 4; i++) {
-            Plant32(kContext + kSvcContextPeerId + 4 * i, kWords[i - 1]);
-            Put8(kContext + kSvcContextPeerBit + i, kIndexes[i - 1]);
+            Plant32(kCtx + kSvcContextPeerId + 4 * i, kWords[i - 1]);
+            Put8(kCtx + kSvcContextPeerBit + i, kIndexes[i - 1]);
         }
-        // The send's status: 0 sent.
-        Returns(SvcrPeerSend_routine.address, 0);
         // The real drop of a connection: service running in Q state 5, the
         // peers' connection records in table A, the connection routine behind
         // SvcqForward6's word.
         Plant32(kStepCheckGlobalsPool, kQGlobals);
         Plant32(kListFindGlobalsPool, kQGlobals);
-        Plant32(kQGlobals + kSvcqGlobalsWorkArea, kWorkArea);
-        Plant32(kWorkArea + kSvcWorkAreaQState, 5);
+        Plant32(kQGlobals + kSvcqGlobalsWorkArea, kQWorkArea);
+        Plant32(kQWorkArea + kSvcWorkAreaQState, 5);
         Plant32(kListFindTablePool, kTableA);
         Fill(kTableA, 4 * kSvcqEntryTableSlots, 0);
         for (u32 j = 0; j < 4; j++) {
@@ -170,39 +176,21 @@ protected:
         }
         Plant32(kForward6TargetPool, kDropConnection);
         Fake(kDropConnection, [this](u32* r) {
-            EXPECT_EQ(Ctx8(kSvcContextReleaseGuard), 2u) << "marked while connections are dropped";
+            EXPECT_EQ(Peek8(kCtx + kSvcContextReleaseGuard), 2u) << "marked while connections are dropped";
             EXPECT_EQ(r[1], 1u);
         });
     }
-    static constexpr u32 kQGlobals = 0x02116000, kWorkArea = 0x02116100, kTableA = 0x02116200,
+    static constexpr u32 kQGlobals = 0x02116000, kQWorkArea = 0x02116100, kTableA = 0x02116200,
                          kConnRecords = 0x02118000, kDropConnection = 0x02300400;
     // The words of SvcqStepCheck56, SvcqListFind and SvcqForward6.
     static constexpr u32 kStepCheckGlobalsPool = 0x022E1F18, kListFindGlobalsPool = 0x022E2100,
                          kListFindTablePool = 0x022E2104, kForward6TargetPool = 0x0230E390;
-    // Each message 16: the peer it went to and the word list it carried.
-    std::vector<std::pair<u32, std::vector<u32>>> Sends() {
-        std::vector<std::pair<u32, std::vector<u32>>> out;
-        for (const fentest::Call& c : CallsTo(SvcrPeerSend_routine.address)) {
-            EXPECT_EQ(c.r0, 16u);
-            EXPECT_EQ(c.r2, 0u);
-            EXPECT_EQ(c.r3, 0u);
-            std::vector<u32> words;
-            for (u32 i = 0; i < c.stack[1] && i < 32; i++) words.push_back(Peek32(c.stack[0] + 4 * i));
-            out.push_back({c.r1, words});
-        }
-        return out;
-    }
-    // The peer look-up loses one peer's word: a peer the table no longer
-    // holds (the real look-up always finds the words it is given from the
-    // table, so its double stands in here).
-    void LoseWord(u32 word) {
-        Fake(SvcrPeerIndexOf_routine.address, [this, word](u32* r) {
-            EXPECT_EQ(r[1], 0u) << "peers 1.. only";
-            const u32 wanted = r[0];
-            r[0] = kSvcPeerNotInTable;
-            for (u32 i = 1; i <= Ctx8(kSvcContextLastPeer); i++)
-                if (Ctx32(kSvcContextPeerId + 4 * i) == wanted && wanted != word) r[0] = Ctx8(kSvcContextPeerBit + i);
-        });
+    // Message 16 to a peer: the words it carries.
+    static svcr_test::Message Partition(u32 to, std::vector<u32> words) { return {16, words, to, 0}; }
+    // The held session refuses messages: a send to it fails with 2.
+    void Refusing() {
+        Plant32(kObject + kDocSessionState, kDocSessionRefusing);
+        Spy(DocSetStatusText_routine.address);
     }
     std::vector<u32> Dropped() {
         std::vector<u32> out;
@@ -213,38 +201,44 @@ protected:
 };
 
 TEST_F(SvcrPeerTest, StampedSendsCarryTheItemWordOnlyForCode13) {
-    SetTicks(0x4242);
+    Plant32(kTickState + 8, 0x4242);
     const auto now = Call(SysTickGet_routine, {});
-    Plant32(kContext + kSvcContextDropId, 0x1D);
+    Plant32(kCtx + kSvcContextDropId, 0x1D);
     for (u32 code : {13u, 14u}) {
         SCOPED_TRACE(code);
-        fentest::callLog.calls.clear();
-        Plant32(kContext + kSvcContextPhaseBTick, 0), Plant32(kContext + kSvcContextPhaseBTick + 4, 0);
+        sent_.clear();
+        Plant32(kCtx + kSvcContextPhaseBTick, 0), Plant32(kCtx + kSvcContextPhaseBTick + 4, 0);
         EXPECT_EQ(Call(SvcrPeerSendStamped_routine, {0xA2, code}).r0, 1u);
-        auto sends = CallsTo(SvcrPeerSend_routine.address);
-        ASSERT_EQ(sends.size(), 1u);
-        EXPECT_EQ(sends[0].r0, code);
-        EXPECT_EQ(sends[0].r1, 0xA2u);
-        EXPECT_EQ(sends[0].stack[1], code == 13 ? 1u : 0u);
-        if (code == 13) {
-            EXPECT_EQ(Peek32(sends[0].stack[0]), 0x1Du);
-        }
-        EXPECT_EQ(Ctx32(kSvcContextPhaseBTick), now.r0);
-        EXPECT_EQ(Ctx32(kSvcContextPhaseBTick + 4), now.r1);
-        EXPECT_EQ(ErrorPair(), (std::pair{0u, 0u}));
+        EXPECT_EQ(sent_, (Sent{{code, code == 13 ? std::vector<u32>{0x1D} : std::vector<u32>{}, 0xA2, 0}}));
+        EXPECT_EQ(Peek32(kCtx + kSvcContextPhaseBTick), now.r0);
+        EXPECT_EQ(Peek32(kCtx + kSvcContextPhaseBTick + 4), now.r1);
+        EXPECT_EQ(RecordedError(), (std::pair{0u, 0u}));
     }
-    // The send's status 2 of role 0 goes through the step mapping and ends the session.
-    Returns(SvcrPeerSend_routine.address, 2);
-    Plant32(kContext + kSvcContextSessionState, 7);
-    Plant32(kContext + kSvcContextPhaseBTick, 0x77);
+    // A failed send of role 2 goes through the result mapping and ends the session.
+    Refusing();
+    Plant32(kCtx + kSvcContextSessionState, 7);
+    Plant32(kCtx + kSvcContextPhaseBTick, 0x77);
     EXPECT_EQ(Call(SvcrPeerSendStamped_routine, {0xA2, 14}).r0, 0u) << "the session ended";
-    EXPECT_EQ(Ctx32(kSvcContextPhaseBTick), 0x77u) << "no stamp";
-    EXPECT_EQ(ErrorPair(), (std::pair{6u, kStepBase - 30}));
-    EXPECT_EQ(Ctx32(kSvcContextSessionState), 0u);
+    EXPECT_EQ(Peek32(kCtx + kSvcContextPhaseBTick), 0x77u) << "no stamp";
+    EXPECT_EQ(RecordedError(), (std::pair{9u, kLinkBase - 2}));
+    EXPECT_EQ(State(), 0u);
+
+    // Role 0 sends a datagram over the upper link; a link that cannot be
+    // reopened (3) goes through the step mapping.
+    TearDown();
+    SetUp();
+    Put8(kCtx + kSvcContextRole, 0);
+    Plant32(kCtx + kSvcContextSessionState, 7);
+    EXPECT_EQ(Call(SvcrPeerSendStamped_routine, {0xA2, 14}).r0, 1u);
+    // Address 0 has an empty address text, whose parse gives -1.
+    EXPECT_EQ(sent_, (Sent{{14, {}, 0xFFFFFFFF, 0}})) << "to the address and port given: none";
+    Fake(UpLinkForward_routine.address, [](u32*) { return 3u; });
+    EXPECT_EQ(Call(SvcrPeerSendStamped_routine, {0xA2, 14}).r0, 0u);
+    EXPECT_EQ(RecordedError(), (std::pair{6u, kStepBase - 20}));
+    EXPECT_EQ(State(), 0u);
 }
 
 TEST_F(SvcrPeerTest, PartitionTellsTheAnsweringPeersAboutTheSilentOnesAndDropsThose) {
-    using Sent = std::vector<std::pair<u32, std::vector<u32>>>;
     struct Case {
         const char* what;
         u32 mask;
@@ -253,38 +247,47 @@ TEST_F(SvcrPeerTest, PartitionTellsTheAnsweringPeersAboutTheSilentOnesAndDropsTh
     } cases[] = {
         {"bits 3 and 9; index 40 has no bit",
          1u << 3 | 1u << 9 | 1u << 8,
-         {{0xA1, {0xA2, 0xA3}}, {0xA4, {0xA2, 0xA3}}},
+         {Partition(0xA1, {0xA2, 0xA3}), Partition(0xA4, {0xA2, 0xA3})},
          {7, 40}},
         {"mask 0: every peer dropped", 0, {}, {3, 7, 40, 9}},
-        {"every bit", 0xFFFFFFFFu, {{0xA1, {0xA3}}, {0xA2, {0xA3}}, {0xA4, {0xA3}}}, {40}},
+        {"every bit", 0xFFFFFFFFu, {Partition(0xA1, {0xA3}), Partition(0xA2, {0xA3}), Partition(0xA4, {0xA3})}, {40}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fentest::callLog.calls.clear();
+        sent_.clear();
         EXPECT_EQ(Call(SvcrPeerPartition_routine, {c.mask}).r0, 1u);
-        EXPECT_EQ(Sends(), c.sends);
+        EXPECT_EQ(sent_, c.sends);
         EXPECT_EQ(Dropped(), c.dropped);
-        EXPECT_EQ(Ctx8(kSvcContextReleaseGuard), 0u);
+        EXPECT_EQ(Peek8(kCtx + kSvcContextReleaseGuard), 0u);
     }
-    Put8(kContext + kSvcContextPeerBit + 3, 31); // peer 3 answers on connection 31
+    Put8(kCtx + kSvcContextPeerBit + 3, 31); // peer 3 answers on connection 31
     fentest::callLog.calls.clear();
+    sent_.clear();
     EXPECT_EQ(Call(SvcrPeerPartition_routine, {0x80000000u}).r0, 1u);
-    EXPECT_EQ(Sends(), (Sent{{0xA3, {0xA1, 0xA2, 0xA4}}}));
+    EXPECT_EQ(sent_, (Sent{Partition(0xA3, {0xA1, 0xA2, 0xA4})}));
 }
 
 TEST_F(SvcrPeerTest, PartitionSkipsUnknownPeersAndStopsWhenASendEndsTheSession) {
-    LoseWord(0xA2);
+    // Peer 2 has no connection (index 255): the slot look-up gives 255 for
+    // its word; a record that carries 255 is not dropped for it.
+    Put8(kCtx + kSvcContextPeerBit + 2, 255);
+    const u32 stray = kConnRecords + 0x400;
+    Plant32(stray + kSvcqEntrySlotRecordWord, stray + 0x80);
+    Put8(stray + 0x80 + kSvcqEntryBBit, 255);
+    Plant32(kTableA + 4 * 4, stray);
     EXPECT_EQ(Call(SvcrPeerPartition_routine, {0}).r0, 1u);
-    EXPECT_EQ(Dropped(), (std::vector<u32>{3, 40, 9})) << "peer 2's word is not found";
-    RemoveRow(SvcrPeerIndexOf_routine.address);
+    EXPECT_EQ(Dropped(), (std::vector<u32>{3, 40, 9})) << "peer 2's word is skipped";
+    Put8(kCtx + kSvcContextPeerBit + 2, 7);
+    Plant32(kTableA + 4 * 4, 0);
 
     fentest::callLog.calls.clear();
-    Returns(SvcrPeerSend_routine.address, 4);
+    Refusing();
     EXPECT_EQ(Call(SvcrPeerPartition_routine, {1u << 3 | 1u << 7}).r0, 0u);
-    EXPECT_EQ(CallsTo(SvcrPeerSend_routine.address).size(), 1u) << "the first failure ends the partition";
+    EXPECT_EQ(CallsTo(DocSetStatusText_routine.address).size(), 1u) << "the first failure ends the partition";
     EXPECT_TRUE(Dropped().empty());
-    EXPECT_EQ(Ctx8(kSvcContextReleaseGuard), 0u);
-    EXPECT_EQ(ErrorPair(), (std::pair{6u, kStepBase - 40})) << "the send's status 4 reported";
+    EXPECT_EQ(Peek8(kCtx + kSvcContextReleaseGuard), 0u);
+    EXPECT_EQ(RecordedError(), (std::pair{9u, kLinkBase - 2})) << "the send's status 2 reported";
 }
 
 } // namespace

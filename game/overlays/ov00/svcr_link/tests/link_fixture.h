@@ -1,8 +1,10 @@
 // Layer R's link table over a small service client: the table behind the
 // layer-R area's global word, connection records in the service client's
 // table A whose descriptors carry their index (found by the real lookups),
-// and recording doubles for the untranslated routines around the links, each
-// answering as its own contract says.
+// recording doubles for the untranslated routines around the links, each
+// answering as its own contract says, and layer R's context behind the
+// service globals' word (cleared) for the session layer's real control
+// receive.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@ protected:
     static constexpr u32 kAreaGlobals = 0x02110000, kTable = 0x02110100, kConnRecords = 0x02112000,
                          kDescriptors = 0x02113000, kData = 0x02114000, kRecvBuffer = 0x02116000;
     static constexpr u32 kConnStride = 0x100, kDescStride = 0x80;
+    static constexpr u32 kSvcGlobals = 0x02119F00, kContext = 0x0211A000;
     static constexpr u32 kQGlobals = 0x02117100, kWorkArea = 0x02117200, kTableA = 0x02117400,
                          kErrorRecord = 0x0211F000;
     // SvcqListFind's words: the service's globals and its table A.
@@ -70,7 +73,9 @@ protected:
             const bool tagged = Peek8(r[0] + kSvfhTag) == kTag0 && Peek8(r[0] + kSvfhTag + 1) == kTag1;
             r[0] = tagged ? Peek16Any(r[0] + kSvfhKind) : 0;
         });
-        Spy(SvcrControlReceive_routine.address);
+        Plant32(kSvcGlobalsPoolGet, kSvcGlobals);
+        Plant32(kSvcGlobals + kSvcGlobalsContext, kContext);
+        Fill(kContext, kSvcContextBytes, 0);
         for (u32 a : {kSendComplete, kReceive, kTimeout, kNotify}) Spy(a);
         // The kernel's tick: timer 0 stopped at 0, the overflow count in the state.
         Plant32(0x0207AED8, 0x04000100), Plant32(0x0207AEE0, kTickState), Plant32(0x0207AEDC, 0x0000FFFF);

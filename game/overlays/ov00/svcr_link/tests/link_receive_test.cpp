@@ -1,6 +1,6 @@
 // The receiving half of the links: header packets worked out by hand drive
-// the entry's receive state, control bodies reach the session layer, raw
-// packets the owner's receive routine.
+// the entry's receive state, control bodies reach the session layer's real
+// control receive, raw packets the owner's receive routine.
 #include "game/overlays/ov00/svcr_link/tests/link_fixture.h"
 
 namespace svcr_link_test {
@@ -80,26 +80,32 @@ TEST_F(SvcrReceiveTest, HeadersByKindAndTag) {
     }
 }
 
+// The session layer's control receive, in the host's collecting state (16),
+// takes an acknowledgement (kind 3) from the sender's bit number and its
+// body's first two bytes as the largest time-out seen; the answers do not
+// match the member mask (no members), so nothing is sent back.
 TEST_F(SvcrReceiveTest, AControlMessageReturnsTheEntryToTheStateItInterrupted) {
     for (u32 from : {kSvleClosed, kSvleAwaitHeader}) {
         SCOPED_TRACE(from);
-        fentest::callLog.calls.clear();
         Fill(Entry(kIndex), 48, 0);
+        Plant32(kContext + kSvcContextSessionState, kSvcSessionState16);
+        Plant32(kContext + kSvcContextAnswered16, 0);
+        Put16(kContext + kSvcContextTimeout17, 0x100);
         Put8(Entry(kIndex) + kSvleRecvState, from);
         HeaderPacket({4, 0, 0, 0, 3, 0, 'Q', 'R'});
         ASSERT_EQ(State(), kSvleAwaitControl);
         Packet({0xDE, 0xAD, 0xBE, 0xEF});
         Call(SvcrFrameControlReceive_routine, {kIndex, kPacket, 4});
         EXPECT_EQ(State(), from);
-        auto calls = CallsTo(SvcrControlReceive_routine.address);
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].r0, kIndex);
-        EXPECT_EQ(calls[0].r1, 3u);
-        EXPECT_EQ(calls[0].r2, kPacket) << "the body in place; its length is not passed";
+        EXPECT_EQ(Peek32(kContext + kSvcContextAnswered16), 1u << kIndex) << "the sender's bit number";
+        EXPECT_EQ(Peek16(kContext + kSvcContextTimeout17), 0xADDEu) << "the body read in place";
+        EXPECT_TRUE(wire.empty());
     }
 }
 
 TEST_F(SvcrReceiveTest, AControlBodyAfterANonControlHeaderGoesNowhere) {
+    Plant32(kContext + kSvcContextSessionState, kSvcSessionState16);
+    Packet({0xDE, 0xAD, 0xBE, 0xEF});
     for (u32 last : {0u, 1u, 5u}) {
         SCOPED_TRACE(last);
         Put8(Entry(kIndex) + kSvleRecvState, kSvleAwaitControl);
@@ -108,7 +114,9 @@ TEST_F(SvcrReceiveTest, AControlBodyAfterANonControlHeaderGoesNowhere) {
         Call(SvcrFrameControlReceive_routine, {kIndex, kPacket, 4});
         EXPECT_EQ(State(), kSvleAwaitHeader);
     }
-    EXPECT_TRUE(CallsTo(SvcrControlReceive_routine.address).empty());
+    EXPECT_EQ(Peek32(kContext + kSvcContextAnswered16), 0u);
+    EXPECT_EQ(Peek16(kContext + kSvcContextTimeout17), 0u);
+    EXPECT_TRUE(wire.empty());
 }
 
 TEST_F(SvcrReceiveTest, RawPacketsAreHandedOnInPlaceWhenTheEntryCouldHoldThem) {

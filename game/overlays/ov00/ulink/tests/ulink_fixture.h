@@ -62,24 +62,7 @@ protected:
 
     // The C library's formatted print behind the forwarders' words, with the
     // pool words it reads and the division hooks.
-    void UseFormatter() {
-        Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
-        Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
-        Spy(HookModU64_routine.address, fentest::UnsignedModulo64);
-        for (u32 c = 0; c < 128; c++) Put16(kFormatClasses + 2 * c, c >= '0' && c <= '9' ? 0x408 : 0);
-        Plant32(0x020879C0, kFormatClasses);
-        Plant32(0x020879C4, 100);
-        Plant32(0x02087C10, 509);
-        Plant32(0x02087F0C, 509);
-        Plant32(0x02089490, kNullWide);
-        Plant32(0x02089494, kNullText);
-        Plant32(0x02089540, StrPrintSink_routine.address);
-        Plant32(0x02089558, StrPrintFormatNV_routine.address);
-        Plant32(0x0207914C, StrPrintFormatNV_routine.address);
-        Plant32(0x02079118, StrPrintFormatNV_routine.address);
-        PlantString(kNullText, "(null)");
-        Plant32(kNullWide, 0);
-    }
+    void UseFormatter() { PlantClibFormat(kFormatClasses, kNullText, kNullWide); }
     // StrToInt's converter is the library's StrToLong; the image's string
     // reader under it delivers a text's bytes (action 0) and steps back (1).
     void UseDecimal() { PlantClibNumbers(kScanClasses, kScanUpper, kErrorWord, kReader); }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/declarations/hooks.h"
+#include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
 #include "game/overlays/ov00/ulib/tests/ulib_ip_fixture.h"
 
 namespace ulink_test {

@@ -3,44 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/upmsg/tests/challenge_model.h"
 #include "game/overlays/ov00/upmsg/tests/upmsg_fixture.h"
 
 namespace upmsg_challenge_test {
 namespace {
 using namespace upmsg_test;
-
-std::vector<u8> ModelCipher(const std::string& key, std::vector<u8> data) {
-    u8 s[256];
-    for (int i = 0; i < 256; i++) s[i] = static_cast<u8>(i);
-    unsigned j = 0, k = 0;
-    for (int i = 0; i < 256; i++) {
-        j = (j + s[i] + static_cast<u8>(key[k])) & 255;
-        k = (k + 1) % key.size();
-        std::swap(s[i], s[j]);
-    }
-    unsigned a = 0;
-    j = 0;
-    for (u8& d : data) {
-        a = (a + d + 1) & 255;
-        j = (j + s[a]) & 255;
-        std::swap(s[a], s[j]);
-        d ^= s[(s[a] + s[j]) & 255];
-    }
-    return data;
-}
-
-std::string ModelBase64(const std::vector<u8>& in) {
-    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < in.size(); i += 3) {
-        const unsigned b0 = in[i], b1 = i + 1 < in.size() ? in[i + 1] : 0, b2 = i + 2 < in.size() ? in[i + 2] : 0;
-        out += digits[b0 >> 2];
-        out += digits[(b0 & 3) << 4 | b1 >> 4];
-        out += digits[(b1 & 15) << 2 | b2 >> 6];
-        out += digits[b2 & 63];
-    }
-    return out;
-}
 
 class UpMsgChallengeTest : public UpMsgTest {
 protected:
@@ -106,8 +74,7 @@ TEST_F(UpMsgChallengeTest, ResponseIsTheEncipheredChallengeInBase64) {
             EXPECT_EQ(Peek8(kDgram + 5), 0xEEu);
             continue;
         }
-        const std::string text =
-            ModelBase64(ModelCipher("Xk3pQ", std::vector<u8>(c.challenge.begin(), c.challenge.end())));
+        const std::string text = ModelChallengeResponse("Xk3pQ", c.challenge);
         EXPECT_EQ(String(kDgram + 5, 200), text);
         EXPECT_EQ(Peek32(kDgram + kUpMsgDatagramLength), 5 + text.size() + 1);
         EXPECT_EQ(Peek8(kDgram + 5 + static_cast<u32>(text.size())), 0u);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/upmsg/tests/upmsg_fixture.h"
+#include "game/tests/fixture/clib_random.h"
 
 namespace upmsg_cookies_test {
 namespace {
@@ -13,16 +14,14 @@ using namespace upmsg_test;
 class UpMsgCookiesTest : public UpMsgTest {
 protected:
     static constexpr u32 kState = 0x02140000, kDgram = 0x02138000, kRand = 0x0213A000;
-    static constexpr u32 kMultiplier = 1103515245, kMask = 0x7FFF, kSeed = 0x2468ACE1;
+    static constexpr u32 kMultiplier = fentest::kClibRandMultiplier, kMask = fentest::kClibRandMask,
+                         kSeed = 0x2468ACE1;
     u32 seed = kSeed;
     void SetUp() override {
         UpMsgTest::SetUp();
         Fill(kState, kUpMsgReportCookies + kUpMsgCookieSlots * kUpMsgCookieBytes, 0);
         Put8(kState + kUpMsgReportOptions, kUpMsgOptionCookies);
-        // The generator's state word, multiplier and mask behind its words.
-        Plant32(0x020895D8, kRand);
-        Plant32(0x020895DC, kMultiplier);
-        Plant32(0x020895E0, kMask);
+        fentest::PlantClibRandom(*nds, kRand);
         Plant32(kRand, kSeed);
         Spy(SvcrTextAppendFormat_routine.address);
         PlantSockAddr(kSender, {203, 0, 113, 9}, 6500);

@@ -10,6 +10,7 @@
 #include "game/overlays/ov00/ulib/tests/ulib_ip_fixture.h"
 
 namespace upmsg_test {
+using namespace ulib_test;
 
 class UpMsgIpTest : public ulib_test::ULibIpTest {
 protected:

@@ -17,6 +17,7 @@
 #include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/ulib/tests/ulib_heap.h"
 #include "game/tests/fixture/call_log.h"
+#include "game/tests/fixture/clib_format.h"
 #include "game/tests/fixture/clib_numbers.h"
 #include "game/tests/fixture/game_test.h"
 
@@ -77,7 +78,8 @@ inline std::string HostMd5Hex(const std::string& text) {
     return out;
 }
 
-class USessionTest : public fentest::WithClibNumbers<ulib_test::WithULibHeap<fentest::GameTest>> {
+class USessionTest
+    : public fentest::WithClibFormat<fentest::WithClibNumbers<ulib_test::WithULibHeap<fentest::GameTest>>> {
 protected:
     static constexpr u32 kHandle = 0x02100000, kSession = 0x02101000, kTable = 0x02102000;
     static constexpr u32 kData = 0x02110000; // texts and records a test plants
@@ -109,28 +111,7 @@ protected:
     // The C library's formatted print behind the system library's
     // forwarders, with the words it reads and the division hooks.
     static constexpr u32 kFormatClasses = 0x02108000, kNullText = 0x02108300, kNullWide = 0x02108310;
-    void UseFormatter() {
-        Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
-        Spy(HookDivU64_routine.address, fentest::UnsignedDivide64);
-        Fake(HookModU64_routine.address, [](u32* r) {
-            const fen::u64 n = fen::u64{r[1]} << 32 | r[0], d = fen::u64{r[3]} << 32 | r[2];
-            const fen::u64 m = d ? n % d : n;
-            r[0] = static_cast<u32>(m), r[1] = static_cast<u32>(m >> 32);
-        });
-        for (u32 c = 0; c < 128; c++) Put16(kFormatClasses + 2 * c, c >= '0' && c <= '9' ? 0x408 : 0);
-        Plant32(0x020879C0, kFormatClasses);
-        Plant32(0x020879C4, 100);
-        Plant32(0x02087C10, 509);
-        Plant32(0x02087F0C, 509);
-        Plant32(0x02089490, kNullWide);
-        Plant32(0x02089494, kNullText);
-        Plant32(0x02089540, StrPrintSink_routine.address);
-        Plant32(0x02089558, StrPrintFormatNV_routine.address);
-        Plant32(0x0207914C, StrPrintFormatNV_routine.address);
-        Plant32(0x02079118, StrPrintFormatNV_routine.address);
-        PlantString(kNullText, "(null)");
-        Plant32(kNullWide, 0);
-    }
+    void UseFormatter() { PlantClibFormat(kFormatClasses, kNullText, kNullWide); }
 
     // StrToInt's converter, the library's StrToLong, over a string reader
     // standing in for the image's (action 0 gives the next byte, -1 at the
