@@ -26,6 +26,7 @@ protected:
 
     void SetUp() override {
         PeerLinkTest::SetUp();
+        DoubleSocketApi();
         // (send routine) -> 1 when the queue is empty afterwards: each copy in
         // order up to 3 tries, the first copy that is never taken stops it.
         Fake(SvcrQueueFlush_routine.address, [this](u32* r) {

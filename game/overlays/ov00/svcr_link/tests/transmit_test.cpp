@@ -22,6 +22,7 @@ protected:
 
     void SetUp() override {
         PeerLinkTest::SetUp();
+        DoubleSocketApi();
         PlantBytes(kPayload, {0x03, 0x00, 'h', 'i', '!'});
         PlantString(kText, "abc");
     }
