@@ -3,6 +3,7 @@
 // (any other handle leaves the table as it was); a processing pass steps each
 // live request once.
 #include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
+#include "game/overlays/ov00/upclient/tests/upclient_ip_fixture.h"
 
 namespace svcr_https_entry_test {
 namespace {
@@ -113,6 +114,44 @@ TEST_F(UpHttpsPollTest, APassOverAnEmptyTableStepsNothing) {
     Poll();
     EXPECT_TRUE(CallsTo(kDone).empty());
     EXPECT_TRUE(CallsTo(kProgress).empty());
+}
+
+// Cancelling a request on a real connection: the socket layer's own shut-down
+// and close run, and the peer, which answers a FIN with its own, sees the
+// connection end once.
+class UpHttpsCancelIpTest : public upclient_test::UpClientIpTest {
+protected:
+    void SetUp() override {
+        UpClientIpTest::SetUp();
+        Wr(kSockCloseHandlerPool, SockCloseHandler_routine.address);
+        Wr(kSockShutdownHandlerPool, SockShutdownHandler_routine.address);
+        onSegment = [this, data = onSegment](const Segment& s) {
+            data(s);
+            if ((s.flags & kTcpFin) != 0) Answer(s, kTcpFin | kTcpAckFlag);
+        };
+    }
+};
+
+TEST_F(UpHttpsCancelIpTest, TheCancelledRequestsConnectionEnds) {
+    std::vector<u32> got;
+    size_t from = 0;
+    Start([&] {
+        StartLayer();
+        const u32 s = Call(ULibSockSocket_routine.address, {2, kSockTypeStream, 0});
+        Call(ULibSockConnect_routine.address, {s, kPeerAt, 8});
+        const u32 req = Request(s);
+        from = segments.size();
+        Call(UpHttpsRequestCancel_routine.address, {Rd(req + kUhrHandle)});
+        got = {Rd(req + kUhrInUse), Rd(kTable + kUhtLiveCount)};
+        Receive();
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(got, (std::vector<u32>{0, 0}));
+    std::vector<u32> ends;
+    for (size_t i = from; i < segments.size(); i++) {
+        if ((segments[i].flags & (kTcpFin | kTcpRst)) != 0) ends.push_back(segments[i].flags & (kTcpFin | kTcpRst));
+    }
+    EXPECT_EQ(ends, std::vector<u32>{kTcpFin}) << "one FIN, no reset";
 }
 
 } // namespace
