@@ -1975,6 +1975,9 @@ constexpr u32 kSvfControlBodyBytes = 4;
 // The service client's connection record, as the link layer reads it.
 constexpr u32 kSvcConnState = 12, kSvcConnAllowanceIn = 84, kSvcConnAllowanceOut = 88;
 constexpr u32 kSvcConnReady = 5;
+// The transmit step's refusals: not connected, a length field that does not
+// match the datagram, the peer module took nothing.
+constexpr u32 kSvcrTransmitNotReady = 8, kSvcrTransmitBadLength = 9, kSvcrTransmitRefused = 10;
 // SvcqSetError's kind for a link failure, and the words behind its details.
 constexpr u32 kSvrlErrorKind = 6;
 constexpr u32 kSvcrSendAllowanceAdjustPool = 0x022ECDEC, kSvcrConnSendDetailPool = 0x022ECA6C;

@@ -57,6 +57,47 @@ FEN_FUNC(SvcrKindMinSize) {
 
 // Sends the header and, when the connection has room, the first chunk; the
 // service client's periodic step sends the rest.
+// (index, kind) -> 1 when a new message may start on the link: no error
+// pending, a data message's peer active in the layer, the connection present,
+// the entry idle, room for the smallest message of the kind, the pending-send
+// queue below its limit.
+FEN_FUNC(SvcrEntrySendCheck) {
+    FEN_CYCLES(4);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
+    r[4] = r[0];
+    r[5] = r[1];
+    FEN_CALL(SvcqErrorPending);
+    if (r[0] != 0) {
+        r[0] = 0;
+        FEN_POP_RETURN(kR4 | kR5 | kR6);
+    }
+    if (r[5] == kSvfKindData) {
+        r[0] = r[4];
+        FEN_CALL(SvcqPeerEntryCheck);
+        if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
+    }
+    r[0] = r[4];
+    FEN_CALL(SvcqListFindB);
+    if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
+    r[0] = r[4];
+    FEN_CALL(SvcrLinkSendBusy);
+    if (r[0] == 1) {
+        r[0] = 0;
+        FEN_POP_RETURN(kR4 | kR5 | kR6);
+    }
+    r[0] = r[4];
+    FEN_CALL(SvcrSendAllowance);
+    r[6] = r[0];
+    r[0] = r[5];
+    FEN_CALL(SvcrKindMinSize);
+    if (static_cast<s32>(r[6]) < static_cast<s32>(r[0])) {
+        r[0] = 0;
+        FEN_POP_RETURN(kR4 | kR5 | kR6);
+    }
+    FEN_CALL(SvcrQueueBelowLimit);
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
+}
+
 FEN_FUNC(SvcrEntrySendStart) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kLr);
