@@ -189,29 +189,48 @@ protected:
                          kClibReader = 0x0217C200;
     void PlantNumberConversion() { PlantClibNumbers(kClassTable, kUpperTable, kClibErrorWord, kClibReader); }
     // The link layer's real sending: a link table behind the layer-R area's
-    // word and a ready connection for bit numbers 10..12 and 30 in table A, found by
-    // the real look-up; the frame header builder, the send check, the queue
-    // test and the transmit step are doubles. Each control message reaches the transmit
-    // step as its 8-byte header, then its 4-byte body, and `note` gets
-    // "control <kind>,<bit>: <b0> <b1> <b2> <b3>".
+    // word and a ready connection for bit numbers 10..12 and 30 in table A,
+    // found by the real look-ups, each active in the layer and a connected
+    // entry of a plain peer manager. The send check, the flush-then-transmit
+    // call and the transmit step run for real; the pending-send queue
+    // (untranslated: its record's word is the ROM's) is empty and far below
+    // its limit, and the frame header builder (untranslated) is played by its
+    // contract. Each entry has one send filter, so the transmit step hands it
+    // each control message as its 8-byte header, then its 4-byte body, and
+    // `note` gets "control <kind>,<bit>: <b0> <b1> <b2> <b3>".
     static constexpr u32 kAreaGlobals = 0x02180000, kLinkTable = 0x02180100, kConns = 0x02181000, kDescs = 0x02183000,
                          kQGlobals = 0x02184000, kQWork = 0x02184100, kTableA = 0x02184200,
-                         kSendComplete = 0x02184400;
+                         kSendComplete = 0x02184400, kLinkPeerManager = 0x02184500, kFilterLists = 0x02184600,
+                         kSendFilter = 0x02184800;
+    // SvcqPeerEntryCheck's and SvcqListFindB's words: the area's globals and table A.
+    static constexpr u32 kEntryCheckAreaPool = 0x022E1FBC, kListFindBTablePool = 0x022E2250;
     u32 headerKind_ = 0;
     void PlantControlLinks(std::function<void(std::string)> note) {
         Plant32(kSvcrAreaGlobalsPool, kAreaGlobals);
         Plant32(kAreaGlobals + kSvcrAreaGlobalsArea, kLinkTable);
-        Fill(kLinkTable, kSvrlMaxChunk + 4, 0);
+        Fill(kLinkTable, kSvcrAreaActiveMask + 4, 0);
         Put16(kLinkTable + kSvrlMaxChunk, 512);
         Plant32(kLinkTable + kSvrlSendComplete, kSendComplete);
         Spy(kSendComplete);
         Plant32(kSvcrSendAllowanceAdjustPool, 0);
         Plant32(0x022E2100, kQGlobals); // SvcqListFind's words
         Plant32(0x022E2104, kTableA);
+        Plant32(kListFindBTablePool, kTableA);
+        Plant32(kEntryCheckAreaPool, kAreaGlobals);
         Plant32(kQGlobals + kSvcqGlobalsWorkArea, kQWork);
         Fill(kTableA, 4 * kSvcqEntryTableSlots, 0);
+        // The error record the check reads, clear unless layer Q's own is in place.
+        if (Peek32(kSvcqErrorRecordPoolPending) != kErrorRecord) {
+            Plant32(kSvcqErrorRecordPoolPending, kErrorRecord);
+            Fill(kErrorRecord, 8, 0);
+        }
+        Fill(kLinkPeerManager, kUpPeerMgrBytes, 0);
+        Plant32(kLinkPeerManager + kUpPeerMgrMode, kUpPeerModePlain);
+        Plant32(kSendFilter + 0x10, kSendFilter);
+        u32 active = 0;
         for (u32 bit : {10u, 11u, 12u, 30u}) {
-            const u32 conn = kConns + (bit - 10) * 0x100, desc = kDescs + (bit - 10) * 0x80;
+            const u32 conn = kConns + (bit - 10) * 0x100, desc = kDescs + (bit - 10) * 0x80,
+                      filters = kFilterLists + (bit - 10) * 0x20;
             Fill(conn, 0x100, 0);
             Fill(desc, 0x80, 0);
             Plant32(conn + kSvcqEntrySlotRecordWord, desc);
@@ -219,29 +238,56 @@ protected:
             Plant32(conn + kSvcConnState, kSvcConnReady);
             Plant32(conn + kSvcConnAllowanceIn, 0x11000);
             Plant32(conn + kSvcConnAllowanceOut, 0x10000);
+            Plant32(conn + kUpPeerEntryManager, kLinkPeerManager);
+            Fill(filters, 0x20, 0);
+            Plant32(filters + kUlaCount, 1);
+            Plant32(filters + kUlaElementSize, 4);
+            Plant32(filters + kUlaData, kSendFilter + 0x10);
+            Plant32(conn + kUpPeerEntrySendFilters, filters);
             Plant32(kTableA + 4 * (bit - 5), conn);
+            active |= 1u << bit;
         }
-        Returns(SvcrEntrySendCheck_routine.address, 1);
-        Returns(SvcrForwardA_routine.address, 1); // nothing queued: straight to the transmit step
+        Plant32(kLinkTable + kSvcrAreaActiveMask, active);
+        // () -> 1 while the queue holds fewer than 0x6000 bytes.
+        Returns(SvcrQueueBelowLimit_routine.address, 1);
+        // (send routine) -> 1 when the queue is empty afterwards; nothing is queued.
+        Fake(SvcrQueueFlush_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], SvcrUpperEntryStep_routine.address) << "queued copies go out by the transmit step";
+            return 1u;
+        });
+        // (data word address, length word address): null data becomes an
+        // empty text of length 0, length -1 the text's length and its zero.
+        Put8(kSendFilter + 0x14, 0);
+        Fake(UpPeerPayloadNormalize_routine.address, [this](u32* r) {
+            if (Peek32(r[0]) == 0) {
+                Plant32(r[0], kSendFilter + 0x14);
+                Plant32(r[1], 0);
+            } else if (Peek32(r[1]) == ~0u) {
+                Plant32(r[1], static_cast<u32>(String(Peek32(r[0])).size()) + 1);
+            }
+        });
         Fake(SvcrFrameHeaderBuild_routine.address, [this](u32* r) {
             Plant32(r[0] + kSvfhLength, r[2]);
             Put16(r[0] + kSvfhKind, r[1]);
             Put8(r[0] + kSvfhTag, 'Q');
             Put8(r[0] + kSvfhTag + 1, 'R');
         });
-        Fake(SvcrUpperEntryStep_routine.address, [this, note](u32* r) {
-            const std::vector<u8> bytes = Bytes(r[1], r[2]);
+        // The entry's filter: (entry, filter number, data, length; stack: the sequenced flag).
+        Fake(kSendFilter, [this, note](u32* r) {
+            EXPECT_EQ(r[1], 0u) << "the first filter";
+            EXPECT_EQ(fen::StackArg(0), 1u) << "control messages go sequenced";
+            const std::vector<u8> bytes = Bytes(r[2], r[3]);
             if (bytes.size() == kSvfhBytes) {
-                EXPECT_EQ(Peek32(r[1] + kSvfhLength), 4u) << "a control message carries 4 bytes";
-                headerKind_ = Peek16(r[1] + kSvfhKind);
+                EXPECT_EQ(Peek32(r[2] + kSvfhLength), 4u) << "a control message carries 4 bytes";
+                headerKind_ = Peek16(r[2] + kSvfhKind);
             } else {
                 std::string text;
                 for (u8 b : bytes) text += " " + std::to_string(b);
                 // The connection names the bit number the message went to.
-                note("control " + std::to_string(headerKind_) + "," + std::to_string(Peek8(Peek32(r[0] + 64) + 1)) +
-                     ":" + text);
+                note("control " + std::to_string(headerKind_) + "," +
+                     std::to_string(Peek8(Peek32(r[0] + kSvcqEntrySlotRecordWord) + kSvcqEntryBBit)) + ":" + text);
             }
-            r[0] = 0;
+            return 0u;
         });
     }
     // Opt-in: layer Q's own routines and the session's release run instead

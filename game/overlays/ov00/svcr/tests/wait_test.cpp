@@ -368,11 +368,9 @@ TEST_F(SvcrWaitTest, OutOfRangeBitNumbersCountAsSilent) {
     Put8(kCtx + kSvcContextPeerBit + 2, 255);
     Plant32(kCtx + kSvcContextAnswered16, 0xFFFFFFFF);
     Stamp(kCtx + kSvcContextPhaseATick, kLimitA + 1);
-    // The link's admission check (untranslated) refuses an index outside the service client's table.
-    Fake(SvcrEntrySendCheck_routine.address, [this](u32* r) {
-        log_.push_back("check " + Id(r[0]) + "," + Id(r[1]));
-        return r[0] == 255 ? 0u : 1u;
-    });
+    // The link's admission check refuses an index no connection of the service client's table carries.
+    Through(SvcrEntrySendCheck_routine.address, &SvcrEntrySendCheck,
+            [this](u32* r) { log_.push_back("check " + Id(r[0]) + "," + Id(r[1])); });
     EXPECT_EQ(Call(SvcrWaitPeersA_routine, {}).r0, 1u);
     EXPECT_EQ(log_, (Calls{"check 255,2"})) << "the kind-2 repeat goes to slot 2";
     EXPECT_EQ(Peek32(kCtx + kSvcContextPhaseATick), kNow);
