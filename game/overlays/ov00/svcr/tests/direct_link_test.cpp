@@ -1,5 +1,7 @@
 // The address registration with the session's link: the translated address
-// parser, the link module's address message a double.
+// parser and the server-list link's value message; the link's forward under it
+// is a double that keeps what it is handed (the fixture's own needs the
+// context's link record).
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 namespace svcr_direct_link_test {
@@ -29,12 +31,22 @@ TEST_F(SvcrDirectLinkTest, AddressSetSendsTheParsedAddressAndSwappedPort) {
         TearDown();
         SetUp();
         PlantString(kText, c.text);
-        Returns(UpLinkForwardValue_routine.address, c.answer);
+        // (connection, host address and port in network order, payload; stack:
+        // length) -> 0 sent, else 3 or the retry's result.
+        std::vector<std::vector<u32>> sends;
+        std::vector<std::vector<u8>> payloads;
+        Fake(UpLinkForward_routine.address, [&](u32* r) {
+            sends.push_back({r[0], r[1], r[2], fen::StackArg(0)});
+            payloads.push_back(Bytes(r[3], fen::StackArg(0)));
+            return c.answer;
+        });
+        Through(UpLinkForwardValue_routine.address, &UpLinkForwardValue);
         EXPECT_EQ(Call(SvcrLinkAddressSet_routine, {kLink, kText, c.port, 0xCAFE0999}).r0, c.answer) << c.text;
-        auto send = CallsTo(UpLinkForwardValue_routine.address);
-        ASSERT_EQ(send.size(), 1u);
-        EXPECT_EQ((std::vector<u32>{send[0].r0, send[0].r1, send[0].r2, send[0].r3}),
-                  (std::vector<u32>{kLink + kSvcLinkRecordConnection, c.address, c.wirePort, 0xCAFE0999}))
+        ASSERT_EQ(sends.size(), 1u) << c.text;
+        EXPECT_EQ(sends[0], (std::vector<u32>{kLink + kSvcLinkRecordConnection, c.address, c.wirePort, 10}))
+            << c.text;
+        // The value message's signature, then the value high byte first.
+        EXPECT_EQ(payloads[0], (std::vector<u8>{0xFD, 0xFC, 0x1E, 0x66, 0x6A, 0xB2, 0xCA, 0xFE, 0x09, 0x99}))
             << c.text;
     }
 }
