@@ -1,8 +1,9 @@
 // Layer R's datagram handler over the real socket layer and IP stack: the
 // message channel's text commands and the message module's binary messages
 // are answered by the real command routines and leave as UDP frames to the
-// sender. Not translated, and doubles on their contracts: the number text,
-// the reply sections, the module's signature compare and its message action.
+// sender; the module's signature compare reads the same signature word. Not
+// translated, and doubles on their contracts: the number text, the reply
+// sections and the module's message action.
 #include <utility>
 
 #include "game/overlays/ov00/svcr/tests/svcr_ip_fixture.h"
@@ -48,10 +49,6 @@ protected:
         // UpMsgCmdE is not translated: (state, message, length), the
         // client message's action.
         Spy(UpMsgCmdE_routine.address);
-        // UpMsgCompareId is not translated: (data) -> 1 when its first six
-        // bytes are the module's signature.
-        Fake(UpMsgCompareId_routine.address,
-             [this](u32* r) { return Bytes(r[0], 6) == Bytes_(kSig, kSig + 6) ? 1u : 0u; });
     }
     // A reply as the peer receives it: the stack's ident, from `sport` to the sender.
     static Bytes_ Reply(u32 ident, u32 sport, const Bytes_& data) {
