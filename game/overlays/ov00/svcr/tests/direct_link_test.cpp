@@ -1,7 +1,7 @@
 // The address registration with the session's link: the translated address
-// parser and the server-list link's value message; the link's forward under it
-// is a double that keeps what it is handed (the fixture's own needs the
-// context's link record).
+// parser and the server-list link's value message. The link's forward under
+// it is a double that keeps what it is handed: the real one needs an open
+// server-list connection on the socket layer.
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 namespace svcr_direct_link_test {
@@ -40,7 +40,6 @@ TEST_F(SvcrDirectLinkTest, AddressSetSendsTheParsedAddressAndSwappedPort) {
             payloads.push_back(Bytes(r[3], fen::StackArg(0)));
             return c.answer;
         });
-        Through(UpLinkForwardValue_routine.address, &UpLinkForwardValue);
         EXPECT_EQ(Call(SvcrLinkAddressSet_routine, {kLink, kText, c.port, 0xCAFE0999}).r0, c.answer) << c.text;
         ASSERT_EQ(sends.size(), 1u) << c.text;
         EXPECT_EQ(sends[0], (std::vector<u32>{kLink + kSvcLinkRecordConnection, c.address, c.wirePort, 10}))
