@@ -17,6 +17,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
 #include "game/tests/fixture/clib_format.h"
 #include "game/tests/fixture/clib_numbers.h"
 #include "game/tests/fixture/game_test.h"
@@ -191,19 +192,25 @@ protected:
     // The link layer's real sending: a link table behind the layer-R area's
     // word and a ready connection for bit numbers 10..12 and 30 in table A,
     // found by the real look-ups, each active in the layer and a connected
-    // entry of a plain peer manager. The send check, the flush-then-transmit
-    // call and the transmit step run for real; the pending-send queue
-    // (untranslated: its record's word is the ROM's) is empty and far below
-    // its limit, and the frame header builder (untranslated) is played by its
-    // contract. Each entry has one send filter, so the transmit step hands it
-    // each control message as its 8-byte header, then its 4-byte body, and
-    // `note` gets "control <kind>,<bit>: <b0> <b1> <b2> <b3>".
+    // entry of a peer manager that sends without polling: its send buffer's
+    // room is the connection's allowance. The send check, the
+    // flush-then-transmit call, the transmit step and the peer manager's
+    // sequenced send run for real; untranslated and played by their
+    // contracts: the pending-send queue (empty, far below its limit), the
+    // frame header builder, the payload normaliser, the manager's message
+    // start and its clock. The socket API keeps each datagram: a control
+    // message is the manager's data message of its 8-byte frame header, then
+    // one of its 4-byte body, and `note` gets
+    // "control <kind>,<bit>: <b0> <b1> <b2> <b3>".
     static constexpr u32 kAreaGlobals = 0x02180000, kLinkTable = 0x02180100, kConns = 0x02181000, kDescs = 0x02183000,
                          kQGlobals = 0x02184000, kQWork = 0x02184100, kTableA = 0x02184200,
                          kSendComplete = 0x02184400, kLinkPeerManager = 0x02184500, kFilterLists = 0x02184600,
-                         kSendFilter = 0x02184800;
+                         kEmptyPayload = 0x02184700, kSendBuffers = 0x02186000, kPendingLists = 0x02187000;
+    static constexpr u32 kLinkSocket = 7, kSendRoom = 0x400, kPendingRecords = 24, kLinkPort = 0x2000;
     // SvcqPeerEntryCheck's and SvcqListFindB's words: the area's globals and table A.
     static constexpr u32 kEntryCheckAreaPool = 0x022E1FBC, kListFindBTablePool = 0x022E2250;
+    // The protocol tag the message start writes (a ROM word: any two bytes do).
+    static constexpr u8 kPeerTag0 = 0xD7, kPeerTag1 = 0x3A;
     u32 headerKind_ = 0;
     void PlantControlLinks(std::function<void(std::string)> note) {
         Plant32(kSvcrAreaGlobalsPool, kAreaGlobals);
@@ -225,25 +232,30 @@ protected:
             Fill(kErrorRecord, 8, 0);
         }
         Fill(kLinkPeerManager, kUpPeerMgrBytes, 0);
-        Plant32(kLinkPeerManager + kUpPeerMgrMode, kUpPeerModePlain);
-        Plant32(kSendFilter + 0x10, kSendFilter);
+        Plant32(kLinkPeerManager + kUpPeerMgrSocket, kLinkSocket);
+        Plant32(kLinkPeerManager + kUpPeerMgrMode, kUpPeerModeNoPoll);
+        Fill(kFilterLists, 0x20, 0); // no send filters
         u32 active = 0;
         for (u32 bit : {10u, 11u, 12u, 30u}) {
-            const u32 conn = kConns + (bit - 10) * 0x100, desc = kDescs + (bit - 10) * 0x80,
-                      filters = kFilterLists + (bit - 10) * 0x20;
+            const u32 i = bit - 10, conn = kConns + i * 0x100, desc = kDescs + i * 0x80,
+                      pending = kPendingLists + i * 0x200;
             Fill(conn, 0x100, 0);
             Fill(desc, 0x80, 0);
             Plant32(conn + kSvcqEntrySlotRecordWord, desc);
             Put8(desc + kSvcqEntryBBit, bit);
             Plant32(conn + kSvcConnState, kSvcConnReady);
-            Plant32(conn + kSvcConnAllowanceIn, 0x11000);
-            Plant32(conn + kSvcConnAllowanceOut, 0x10000);
+            Plant32(conn + kUpPeerEntryAddress, 0xC0A80A00 + bit);
+            Put16(conn + kUpPeerEntryPort, kLinkPort + bit);
             Plant32(conn + kUpPeerEntryManager, kLinkPeerManager);
-            Fill(filters, 0x20, 0);
-            Plant32(filters + kUlaCount, 1);
-            Plant32(filters + kUlaElementSize, 4);
-            Plant32(filters + kUlaData, kSendFilter + 0x10);
-            Plant32(conn + kUpPeerEntrySendFilters, filters);
+            Plant32(conn + kUpPeerEntrySendBuffer + kUpPeerBufData, kSendBuffers + i * kSendRoom);
+            Plant32(conn + kUpPeerEntrySendBuffer + kUpPeerBufCapacity, kSendRoom);
+            Plant32(conn + kUpPeerEntrySendBuffer + kUpPeerBufPosition, 0);
+            Fill(pending, 0x20, 0);
+            Plant32(pending + kUlaCapacity, kPendingRecords);
+            Plant32(pending + kUlaElementSize, kUpPeerQueueRecordBytes);
+            Plant32(pending + kUlaData, pending + 0x20);
+            Plant32(conn + kUpPeerEntryPending, pending);
+            Plant32(conn + kUpPeerEntrySendFilters, kFilterLists);
             Plant32(kTableA + 4 * (bit - 5), conn);
             active |= 1u << bit;
         }
@@ -255,39 +267,54 @@ protected:
             EXPECT_EQ(r[0], SvcrUpperEntryStep_routine.address) << "queued copies go out by the transmit step";
             return 1u;
         });
-        // (data word address, length word address): null data becomes an
-        // empty text of length 0, length -1 the text's length and its zero.
-        Put8(kSendFilter + 0x14, 0);
-        Fake(UpPeerPayloadNormalize_routine.address, [this](u32* r) {
-            if (Peek32(r[0]) == 0) {
-                Plant32(r[0], kSendFilter + 0x14);
-                Plant32(r[1], 0);
-            } else if (Peek32(r[1]) == ~0u) {
-                Plant32(r[1], static_cast<u32>(String(Peek32(r[0])).size()) + 1);
-            }
-        });
         Fake(SvcrFrameHeaderBuild_routine.address, [this](u32* r) {
             Plant32(r[0] + kSvfhLength, r[2]);
             Put16(r[0] + kSvfhKind, r[1]);
             Put8(r[0] + kSvfhTag, 'Q');
             Put8(r[0] + kSvfhTag + 1, 'R');
         });
-        // The entry's filter: (entry, filter number, data, length; stack: the sequenced flag).
-        Fake(kSendFilter, [this, note](u32* r) {
-            EXPECT_EQ(r[1], 0u) << "the first filter";
-            EXPECT_EQ(fen::StackArg(0), 1u) << "control messages go sequenced";
-            const std::vector<u8> bytes = Bytes(r[2], r[3]);
-            if (bytes.size() == kSvfhBytes) {
-                EXPECT_EQ(Peek32(r[2] + kSvfhLength), 4u) << "a control message carries 4 bytes";
-                headerKind_ = Peek16(r[2] + kSvfhKind);
+        // (data word address, length word address): null data becomes an
+        // empty text of length 0, length -1 the text's length and its zero.
+        Put8(kEmptyPayload, 0);
+        Fake(UpPeerPayloadNormalize_routine.address, [this](u32* r) {
+            if (Peek32(r[0]) == 0) {
+                Plant32(r[0], kEmptyPayload);
+                Plant32(r[1], 0);
+            } else if (Peek32(r[1]) == ~0u) {
+                Plant32(r[1], static_cast<u32>(String(Peek32(r[0])).size()) + 1);
+            }
+        });
+        Returns(ULibMilliseconds_routine.address, 50000);
+        // (entry, kind, total, flag word address): header and pending record
+        // when the message fits; 1 either way (closed for overflow otherwise).
+        Fake(UpPeerMsgBegin_routine.address, [](u32* r) -> u32 {
+            EXPECT_TRUE(peertest::ModelMsgBegin(r, kPeerTag0, kPeerTag1, 50000, false)) << "room for the message";
+            return 1;
+        });
+        // The socket API's send (socket, data, length, flags; stack: the
+        // destination record: length, family, port and address in network order).
+        Fake(SockSendTo_routine.address, [this, note](u32* r) {
+            EXPECT_EQ(r[0], kLinkSocket);
+            EXPECT_EQ(r[3], 0u) << "flags";
+            const std::vector<u8> to = Bytes(fen::StackArg(0), 8), d = Bytes(r[1], r[2]);
+            const u32 length = r[2];
+            if (d.size() < kUpPeerHeaderBytes || d[0] != kPeerTag0 || d[1] != kPeerTag1 || d[2] != kUpPeerKindData) {
+                ADD_FAILURE() << "not the manager's data message";
+                return length;
+            }
+            const std::vector<u8> frame(d.begin() + kUpPeerHeaderBytes, d.end());
+            if (frame.size() == kSvfhBytes) {
+                EXPECT_EQ(frame[0] | frame[1] << 8 | frame[2] << 16 | static_cast<u32>(frame[3]) << 24, 4u)
+                    << "a control message carries 4 bytes";
+                headerKind_ = frame[4] | frame[5] << 8;
             } else {
                 std::string text;
-                for (u8 b : bytes) text += " " + std::to_string(b);
-                // The connection names the bit number the message went to.
+                for (u8 b : frame) text += " " + std::to_string(b);
+                // The destination port names the bit number the message went to.
                 note("control " + std::to_string(headerKind_) + "," +
-                     std::to_string(Peek8(Peek32(r[0] + kSvcqEntrySlotRecordWord) + kSvcqEntryBBit)) + ":" + text);
+                     std::to_string((to[2] << 8 | to[3]) - kLinkPort) + ":" + text);
             }
-            return 0u;
+            return length;
         });
     }
     // Opt-in: layer Q's own routines and the session's release run instead
