@@ -267,6 +267,11 @@ protected:
             EXPECT_EQ(r[0], SvcrUpperEntryStep_routine.address) << "queued copies go out by the transmit step";
             return 1u;
         });
+        // (connection, data, length) -> 1 appended: the transmit step takes every message here.
+        Fake(SvcrQueueAppend_routine.address, [](u32* r) {
+            ADD_FAILURE() << "a message queued for connection 0x" << std::hex << r[0];
+            return 1u;
+        });
         Fake(SvcrFrameHeaderBuild_routine.address, [this](u32* r) {
             Plant32(r[0] + kSvfhLength, r[2]);
             Put16(r[0] + kSvfhKind, r[1]);
