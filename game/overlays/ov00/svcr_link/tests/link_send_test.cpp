@@ -1,6 +1,7 @@
 // The link table's accessors, the send allowance and the framed send: every
 // byte the real transmit step hands on to the entry is checked against frames
 // worked out by hand.
+#include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
 #include "game/overlays/ov00/svcr_link/tests/link_fixture.h"
 
 namespace svcr_link_test {
@@ -222,3 +223,106 @@ TEST_F(SvcrLinkTest, QueuedBytesNeverOvertakeEarlierOnes) {
 
 } // namespace
 } // namespace svcr_link_test
+
+// A framed message on a connection of a real datagram peer manager over the
+// real socket layer: the connection record is the manager's entry, its send
+// allowance the room left in the entry's send buffer; both datagrams are read
+// back from the link as the peer receives them. The frame header, the queue
+// and the manager's message start are untranslated (ROM words) and played by
+// their contracts.
+namespace svcr_link_ip_test {
+namespace {
+using namespace peerlink_test;
+
+using Octets = std::vector<u8>;
+
+class SvcrLinkIpTest : public PeerIpTest {
+protected:
+    static constexpr u32 kAreaGlobals = 0x021C4000, kTable = 0x021C4100, kTableA = 0x021C4800, kQGlobals = 0x021C4900,
+                         kWorkArea = 0x021C4A00, kErrorRecord = 0x021C4B00, kDescriptor = 0x021C4C00,
+                         kBody = 0x021C4D00;
+    static constexpr u32 kListFindGlobalsPool = 0x022E2100, kListFindTablePool = 0x022E2104,
+                         kEntryCheckAreaPool = 0x022E1FBC, kListFindBTablePool = 0x022E2250;
+    static constexpr u32 kSendComplete = 0x02300000, kIndex = 4;
+    static constexpr u8 kFrameTag0 = 'Q', kFrameTag1 = 'R';
+
+    void SetUp() override {
+        PeerIpTest::SetUp();
+        ModelMessageStart();
+        Wr(kSvcrAreaGlobalsPool, kAreaGlobals);
+        Wr(kAreaGlobals + kSvcrAreaGlobalsArea, kTable);
+        Fill(kTable, kSvcrAreaActiveMask + 4, 0);
+        nds->ARM9Write16(kTable + kSvrlMaxChunk, 512);
+        Wr(kTable + kSvrlSendComplete, kSendComplete);
+        Wr(kTable + kSvcrAreaActiveMask, 1u << kIndex);
+        Wr(kSvcrSendAllowanceAdjustPool, 0);
+        Wr(kListFindGlobalsPool, kQGlobals);
+        Wr(kQGlobals + kSvcqGlobalsWorkArea, kWorkArea);
+        Wr(kListFindTablePool, kTableA);
+        Wr(kListFindBTablePool, kTableA);
+        Wr(kEntryCheckAreaPool, kAreaGlobals);
+        Fill(kTableA, 4 * kSvcqEntryTableSlots, 0);
+        for (u32 pool : {kSvcqErrorRecordPoolSet, kSvcqErrorRecordPoolPending}) Wr(pool, kErrorRecord);
+        Fill(kErrorRecord, 8, 0);
+        Fill(kDescriptor, 8, 0);
+        Put8(kDescriptor + kSvcqEntryBBit, kIndex);
+        // (header, kind, length): length, kind and the frame's tag.
+        Fake(SvcrFrameHeaderBuild_routine.address, [this](u32* r) {
+            Wr(r[0] + kSvfhLength, r[2]);
+            nds->ARM9Write16(r[0] + kSvfhKind, static_cast<u16>(r[1]));
+            Put8(r[0] + kSvfhTag, kFrameTag0);
+            Put8(r[0] + kSvfhTag + 1, kFrameTag1);
+        });
+        // Nothing is queued here: the flush finds the queue empty, the limit is far.
+        Fake(SvcrQueueFlush_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], SvcrUpperEntryStep_routine.address);
+            return 1u;
+        });
+        Returns(SvcrQueueBelowLimit_routine.address, 1);
+        Spy(SvcrQueueAppend_routine.address);
+        Spy(kSendComplete);
+    }
+    // Inside the guest thread: a connected entry at send sequence 0x01FF
+    // expecting 0x0203, as connection kIndex of table A.
+    u32 Connection() {
+        const u32 e = NewEntry(kUpPeerStateConnected);
+        nds->ARM9Write16(e + kUpPeerEntrySendSeq, 0x01FF);
+        nds->ARM9Write16(e + kUpPeerEntryExpectSeq, 0x0203);
+        Wr(e + kSvcqEntrySlotRecordWord, kDescriptor);
+        Wr(kTableA + 4 * kIndex, e);
+        return e;
+    }
+};
+
+TEST_F(SvcrLinkIpTest, AMessageGoesOutAsTwoSequencedDatagramsAndUsesTheEntrysRoom) {
+    const std::string body = "0123456789";
+    std::vector<u32> got;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        Connection();
+        for (u32 i = 0; i < body.size(); i++) Put8(kBody + i, static_cast<u8>(body[i]));
+        got.push_back(Call(SvcrSendAllowance_routine.address, {kIndex}));
+        got.push_back(Call(SvcrEntrySendStart_routine.address, {1, kIndex, kBody, static_cast<u32>(body.size())}));
+        got.push_back(Call(SvcrSendAllowance_routine.address, {kIndex}));
+        got.push_back(Rd8(Rd(kAreaGlobals) + kIndex * kSvrlEntryBytes + kSvleSendBusy));
+    });
+    ASSERT_TRUE(ended);
+    // The send buffer's room before and after: each datagram kept there
+    // until acknowledged, 7 bytes of the manager's header on each.
+    EXPECT_EQ(got, (std::vector<u32>{0x400, 1, 0x400 - (7 + 8) - (7 + 10), 0}));
+    const std::vector<Wire> wire = Wires();
+    ASSERT_EQ(wire.size(), 2u);
+    EXPECT_EQ(wire[0].bytes,
+              (Octets{kTag0, kTag1, 0, 0x01, 0xFF, 0x02, 0x03, 10, 0, 0, 0, 1, 0, kFrameTag0, kFrameTag1}));
+    Octets second{kTag0, kTag1, 0, 0x02, 0x00, 0x02, 0x03};
+    second.insert(second.end(), body.begin(), body.end());
+    EXPECT_EQ(wire[1].bytes, second);
+    EXPECT_TRUE(CallsTo(SvcrQueueAppend_routine.address).empty());
+    const auto done = CallsTo(kSendComplete);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].r0, 10u);
+    EXPECT_EQ(done[0].r1, kIndex);
+}
+
+} // namespace
+} // namespace svcr_link_ip_test
