@@ -123,22 +123,9 @@ TEST_F(PeerEntryTest, WrappersSetTheDirection) {
 }
 
 // On the real socket layer: the hello a connect sends is read off the link.
-class PeerEntryIpTest : public PeerIpTest {
+class PeerEntryIpTest : public PeerIpConnectTest {
 protected:
-    static constexpr u32 kSlot = kData + 0x200, kPayloadAt = kData + 0x300, kHooksAt = kData + 0x400,
-                         kRandState = kData + 0x500;
-
-    void SetUp() override {
-        PeerIpTest::SetUp();
-        ModelMessageStart();
-        // Challenges are drawn from the C library's generator.
-        fentest::PlantClibRandom(*nds, kRandState);
-        // Token of a seed: any fixed function of it will do for the set-up.
-        Fake(UpPeerTokenFromSeed_routine.address, [this](u32* r) {
-            for (u32 i = 0; i < kUpPeerTokenBytes; i++)
-                nds->ARM9Write8(r[0] + i, static_cast<u8>(Rd8(r[1] + i) ^ 0x5A));
-        });
-    }
+    static constexpr u32 kSlot = kData + 0x200, kPayloadAt = kData + 0x300, kHooksAt = kData + 0x400;
 };
 
 TEST_F(PeerEntryIpTest, ConnectKeepsPayloadHooksAndTokenAndSendsTheSeed) {
