@@ -173,7 +173,7 @@ TEST_F(PeerEntryIpTest, ConnectKeepsPayloadHooksAndTokenAndSendsTheSeed) {
     // The kept token is derived from the seed sent.
     ASSERT_EQ(token.size(), kUpPeerTokenBytes);
     for (u32 i = 0; i < kUpPeerTokenBytes; i++) {
-        EXPECT_EQ(token[i], m[7 + i] ^ 0x5A) << i;
+        EXPECT_EQ(token[i], Answer(m[7 + i])) << i;
     }
 }
 

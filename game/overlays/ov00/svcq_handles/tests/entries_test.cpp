@@ -1,8 +1,11 @@
 // Layer Q's entries: look-ups by peer bit number, the accessors of a stopped
 // service, the peer-bit lists, the Q-state check and the entries step that
-// feeds layer R's pending transfers piece by piece. Layer R's link entries
-// and send allowance are its own routines over the planted records; its send
-// stands in on its contract.
+// feeds layer R's pending transfers piece by piece. Layer R's link entries,
+// send allowance, connection send, queue flush and transmit step are its own
+// routines over the planted records; each entry is a connected peer entry
+// with one send filter, which takes what the transmit step hands on. The
+// pending-send queue (its record is the ROM's) and the payload normaliser are
+// not translated and stand in on their contracts.
 #include <gtest/gtest.h>
 
 #include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
@@ -16,6 +19,10 @@ protected:
     static constexpr u32 kTableA = 0x02118000, kTableB = 0x02118100, kEntryRecords = 0x02118200, kArea = 0x02119000,
                          kAreaGlobals = 0x021100E0, kMasked = 0x021100C0, kForward6Target = 0x02130400,
                          kIdle = 0x02130410, kTransferDone = 0x02130420, kData = 0x0211C000;
+    // The peer manager the entries belong to, the send filter list they share
+    // (one word, the filter's address) and the filter.
+    static constexpr u32 kManager = 0x02118C00, kFilters = 0x02118C80, kFilterWord = 0x02118CA0, kFilter = 0x02130430;
+    static constexpr u32 kEntryBytes = 0x100;
 
     void SetUp() override {
         SvcqTest::SetUp();
@@ -31,7 +38,17 @@ protected:
         Fill(kTableA, 32 * 4, 0);
         Fill(kArea, 0x700, 0);
         Spy(kForward6Target);
-        Spy(SvcrForwardA_routine.address);
+        // SvcrQueueFlush (send routine) -> 1 when the queue is empty
+        // afterwards: nothing is queued here.
+        Fake(SvcrQueueFlush_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], SvcrUpperEntryStep_routine.address);
+            return 1u;
+        });
+        // UpPeerPayloadNormalize (data word, length word): a given length stands.
+        Fake(UpPeerPayloadNormalize_routine.address, [this](u32* r) {
+            EXPECT_NE(Peek32(r[0]), 0u);
+            EXPECT_NE(Peek32(r[1]), ~0u);
+        });
         Spy(kIdle);
         Spy(kTransferDone);
         Fake(SysTickGet_routine.address, [this](u32* r) { r[0] = now, r[1] = 0; });
@@ -44,13 +61,28 @@ protected:
         // the image's adjustment of 16.
         Plant32(kSvcrSendAllowanceAdjustPool, static_cast<u32>(-16));
         Room(0x10000);
-        Fake(SvcrConnSend_routine.address, [this](u32* r) {
-            EXPECT_EQ(r[3], 1u);
-            sends.push_back({r[0], r[1] - kData, r[2]});
+        Fill(kManager, kUpPeerMgrBytes, 0);
+        Fill(kFilters, 0x20, 0);
+        Plant32(kFilters + kUlaCount, 1);
+        Plant32(kFilters + kUlaCapacity, 1);
+        Plant32(kFilters + kUlaElementSize, 4);
+        Plant32(kFilters + kUlaData, kFilterWord);
+        Plant32(kFilterWord, kFilter);
+        // The filter (entry, index, data, length; sequenced flag on the
+        // stack): what reaches the peer entry, by the slot's bit.
+        Fake(kFilter, [this](u32* r) {
+            EXPECT_EQ(r[1], 0u);
+            EXPECT_EQ(fen::StackArg(0), 1u) << "transfers go sequenced";
+            sends.push_back(
+                {Byte(kTableB + 8 * ((r[0] - kEntryRecords) / kEntryBytes) + kSvcqEntryBBit), r[2] - kData, r[3]});
+            return 0u;
         });
     }
     u32 Entry(u32 slot, u32 bit) {
-        const u32 e = kEntryRecords + 0x80 * slot;
+        const u32 e = kEntryRecords + kEntryBytes * slot;
+        Plant32(e + kUpPeerEntryManager, kManager);
+        Plant32(e + kUpPeerEntryState, kUpPeerStateConnected);
+        Plant32(e + kUpPeerEntrySendFilters, kFilters);
         Plant32(kTableA + 4 * slot, e);
         Plant32(e + kSvcqEntrySlotRecordWord, kTableB + 8 * slot);
         Put8(kTableB + 8 * slot + kSvcqEntryBBit, bit);
@@ -76,8 +108,8 @@ protected:
     // Every entry's connection owes nothing and may take `bytes` more.
     void Room(u32 bytes) {
         for (u32 slot = 0; slot < 8; slot++) {
-            Plant32(kEntryRecords + 0x80 * slot + kSvcConnAllowanceIn, bytes + 16);
-            Plant32(kEntryRecords + 0x80 * slot + kSvcConnAllowanceOut, 0);
+            Plant32(kEntryRecords + kEntryBytes * slot + kSvcConnAllowanceIn, bytes + 16);
+            Plant32(kEntryRecords + kEntryBytes * slot + kSvcConnAllowanceOut, 0);
         }
     }
 
@@ -192,7 +224,8 @@ TEST_F(SvcqEntriesTest, TransfersGoOutInPiecesAsTheRoomAllows) {
     const u32 t = kArea + kSvcrTransferBytes * 4;
     for (u32 field : {kSvcrTransferData, kSvcrTransferSent, kSvcrTransferTotal}) EXPECT_EQ(Peek32(t + field), 0u);
     EXPECT_EQ(Byte(t + kSvcrTransferState), 0u);
-    EXPECT_EQ(CallsTo(SvcrForwardA_routine.address).size(), 8u) << "once per peer and step";
+    // Once per peer and step, and once more before each piece.
+    EXPECT_EQ(CallsTo(SvcrQueueFlush_routine.address).size(), 11u);
     EXPECT_EQ(Peek32(kArea + kSvcrTransferBytes * 6 + kSvcrTransferSent), 0u) << "the local peer sends nothing";
 }
 

@@ -1,28 +1,32 @@
 // The auxiliary request layer over the glue's real block routines (a bump
 // allocator and a release hook behind their words) and the real list walk;
-// the HTTPS client's entry points and the error-pair routine are doubles.
+// cancelling and polling run the HTTPS client's real entry points over its
+// real request table. The client's request start (untranslated: it reads ROM
+// words) and the error-pair routine are doubles.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "game/overlays/ov00/layout.h"
-#include "game/tests/fixture/game_test.h"
+#include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
 
 namespace svcr_aux_test {
 namespace {
 using namespace ov00;
 
-constexpr u32 kListHead = 0x02110000, kHookRecord = 0x02110010, kHeap = 0x02120000, kUrl = 0x02118000,
-              kHeaderWord = 0x02118100;
+constexpr u32 kListHead = 0x02110000, kHookRecord = 0x02110010, kGlueHeap = 0x02120000, kUrl = 0x02118000,
+              kHeaderWord = 0x02118100, kClientTexts = 0x02118200;
 constexpr u32 kReleaseHook = 0x02300000, kDone = 0x02300100, kProgress = 0x02300200, kAllocateHook = 0x02300300;
 constexpr u32 kErrorRecord = 0x02110020, kBlockTag = 0x5359;
 constexpr u32 kUser = 0x05E5, kHandle = 17;
 
-class SvcAuxTest : public fentest::GameTest {
+class SvcAuxTest : public upclient_test::UpClientTest {
 protected:
     void SetUp() override {
-        fentest::GameTest::SetUp();
-        PlantOverlaySignature(0);
+        UpClientTest::SetUp();
+        // No client request here holds a socket or a resolve block.
+        for (u32 a : {ULibSockShutdown_routine.address, ULibSockClose_routine.address, ULibForwardD_routine.address})
+            RemoveRow(a);
         Plant32(kSvcAuxListHeadPool, kListHead);
         Plant32(kListHead, 0);
         // The glue's allocator is the session layer's block allocator; the
@@ -53,8 +57,6 @@ protected:
         // The error pair: records (kind, detail) and returns the code.
         Fake(SvcAuxSetError_routine.address, [](u32* r) { EXPECT_NE(r[0], 0u) << "only failures are recorded"; });
         Returns(UpHttpsRequestStart_routine.address, kHandle);
-        Spy(UpHttpsRequestCancel_routine.address);
-        Spy(UpHttpsPollForward_routine.address);
         Spy(kDone);
         Spy(kProgress);
         PlantString(kUrl, "https://example.test/a");
@@ -76,6 +78,29 @@ protected:
         released.clear();
         return Peek32(kListHead);
     }
+    // A live request of the HTTPS client (its handle is its slot): a URL its
+    // first step cannot take and no callbacks.
+    u32 ClientRequest() {
+        const u32 req = Create();
+        EXPECT_NE(req, 0u);
+        Plant32(req + kUhrUrl, OwnedText("gopher://a/"));
+        Plant32(req + kUhrDoneCallback, 0);
+        Plant32(req + kUhrProgressCallback, 0);
+        return req;
+    }
+    // The client's URL texts behind their words, for requests that step.
+    void PlantClientTexts() {
+        PlantString(kClientTexts, "http://");
+        PlantString(kClientTexts + 16, "https://");
+        PlantString(kClientTexts + 32, ":/");
+        PlantString(kClientTexts + 48, "/");
+        Plant32(kUpHttpsPlainPrefixPool, kClientTexts);
+        Plant32(kUpHttpsSecureUrlPrefixPool, kClientTexts + 16);
+        Plant32(kUpHttpsHostDelimitersPool, kClientTexts + 32);
+        Plant32(kUpHttpsDefaultPathPool, kClientTexts + 48);
+    }
+    u32 ClientLive() { return Peek32(kTable + kUhtLiveCount); }
+
     void ExpectDone(const fentest::Call& c, u32 data, u32 length, u32 code) {
         EXPECT_EQ(c.r0, data);
         EXPECT_EQ(c.r1, length);
@@ -83,7 +108,7 @@ protected:
         EXPECT_EQ(c.r3, kUser);
     }
 
-    u32 next = kHeap;
+    u32 next = kGlueHeap;
     std::vector<bool> failAllocs; // per allocation, in order: true fails it
     std::vector<u32> released;
 };
@@ -168,7 +193,7 @@ TEST_F(SvcAuxTest, StartFailures) {
 }
 
 TEST_F(SvcAuxTest, CompletionReleasesWhatTheCallerDoesNotKeep) {
-    constexpr u32 kData = 0x02119000;
+    constexpr u32 kReply = 0x02119000;
     struct Case {
         const char* what;
         u32 flag, size, code, result;
@@ -186,12 +211,12 @@ TEST_F(SvcAuxTest, CompletionReleasesWhatTheCallerDoesNotKeep) {
         Plant32(kListHead, 0);
         const u32 rec = Pending(c.flag, c.size, kHandle);
         const u32 buffer = Peek32(rec + kSvarBuffer);
-        const auto out = Call(SvcAuxOnDone_routine, {kHandle, c.code, kData, 40}, {rec});
+        const auto out = Call(SvcAuxOnDone_routine, {kHandle, c.code, kReply, 40}, {rec});
         EXPECT_EQ(out.r0, c.result);
         auto done = CallsTo(kDone);
         ASSERT_EQ(done.size(), 1u);
         if (c.code == 0)
-            ExpectDone(done[0], kData, 40, 0);
+            ExpectDone(done[0], kReply, 40, 0);
         else
             ExpectDone(done[0], 0, 0, c.code);
         auto errors = CallsTo(SvcAuxSetError_routine.address);
@@ -229,16 +254,19 @@ TEST_F(SvcAuxTest, ProgressDropsTheHandleAndAddsTheUserWord) {
 }
 
 TEST_F(SvcAuxTest, CancelReleasesTheRecordOfItsHandleOnly) {
-    const u32 first = Pending(0, 16, 5);
-    const u32 second = Pending(0, 0, 6);
+    const u32 reqA = ClientRequest(), reqB = ClientRequest();
+    const u32 first = Pending(0, 16, Peek32(reqA + kUhrHandle));
+    const u32 second = Pending(0, 0, Peek32(reqB + kUhrHandle));
     const u32 firstBuffer = Peek32(first + kSvarBuffer);
     Call(SvcAuxCancel_routine, {9});
-    ASSERT_EQ(CallsTo(UpHttpsRequestCancel_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(UpHttpsRequestCancel_routine.address)[0].r0, 9u);
+    EXPECT_EQ(ClientLive(), 2u) << "the client has no request 9";
     EXPECT_TRUE(released.empty()) << "no record holds handle 9";
     EXPECT_EQ(List(), (std::vector<u32>{second, first}));
 
-    Call(SvcAuxCancel_routine, {5});
+    Call(SvcAuxCancel_routine, {Peek32(reqA + kUhrHandle)});
+    EXPECT_EQ(Peek32(reqA + kUhrInUse), 0u) << "the client's request ends too";
+    EXPECT_EQ(Peek32(reqB + kUhrInUse), 1u);
+    EXPECT_EQ(ClientLive(), 1u);
     EXPECT_EQ(released, (std::vector<u32>{firstBuffer, first}));
     EXPECT_EQ(List(), (std::vector<u32>{second}));
     EXPECT_TRUE(CallsTo(kDone).empty()) << "a cancelled request is not completed";
@@ -256,20 +284,37 @@ TEST_F(SvcAuxTest, UnlinkTakesARecordFromAnywhereInTheList) {
 }
 
 TEST_F(SvcAuxTest, FreeAllReleasesEveryRecordAndBuffer) {
-    const u32 a = Pending(0, 16, 1), b = Pending(0, 0, 2);
+    const u32 req = ClientRequest();
+    const u32 a = Pending(0, 16, Peek32(req + kUhrHandle)), b = Pending(0, 0, 2);
     const u32 aBuffer = Peek32(a + kSvarBuffer);
     Call(SvcAuxFreeAll_routine, {});
     EXPECT_EQ(released, (std::vector<u32>{b, aBuffer, a}));
     EXPECT_EQ(Peek32(kListHead), 0u);
-    EXPECT_TRUE(CallsTo(UpHttpsRequestCancel_routine.address).empty()) << "pending requests are not touched";
+    EXPECT_EQ(Peek32(req + kUhrInUse), 1u) << "pending requests are not touched";
+    EXPECT_EQ(ClientLive(), 1u);
 }
 
+// A pass of the client steps each request: one whose URL it cannot take ends
+// there, and its completion reaches the layer's record as the layer set it.
 TEST_F(SvcAuxTest, PollStepsTheClientUnlessTheServiceHasFailed) {
+    PlantClientTexts();
+    const u32 req = ClientRequest();
+    const u32 rec = Pending(1, 0, Peek32(req + kUhrHandle));
+    Plant32(req + kUhrDoneCallback, SvcAuxOnDone_routine.address);
+    Plant32(req + kUhrCallbackArg, rec);
     EXPECT_EQ(Call(SvcAuxPoll_routine, {}).r0, 1u);
-    EXPECT_EQ(CallsTo(UpHttpsPollForward_routine.address).size(), 1u);
+    auto done = CallsTo(kDone);
+    ASSERT_EQ(done.size(), 1u);
+    ExpectDone(done[0], 0, 0, kUpHttpsErrorBadUrl);
+    EXPECT_EQ(Peek32(req + kUhrInUse), 0u);
+    EXPECT_TRUE(List().empty());
+    EXPECT_EQ(released, (std::vector<u32>{rec}));
+
+    const u32 waiting = ClientRequest();
     Plant32(kErrorRecord + kSvcqErrorRecordCode, 5);
     EXPECT_EQ(Call(SvcAuxPoll_routine, {}).r0, 0u);
-    EXPECT_EQ(CallsTo(UpHttpsPollForward_routine.address).size(), 1u);
+    EXPECT_EQ(Peek32(waiting + kUhrInUse), 1u) << "no pass after the service failed";
+    EXPECT_EQ(CallsTo(kDone).size(), 1u);
 }
 
 } // namespace

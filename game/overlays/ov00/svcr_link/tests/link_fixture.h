@@ -4,7 +4,9 @@
 // recording doubles for the untranslated routines around the links, each
 // answering as its own contract says, and layer R's context behind the
 // service globals' word (cleared) for the session layer's real control
-// receive.
+// receive. A connection record is the peer manager's entry: the real
+// transmit step hands what it takes to the entry's one send filter, which
+// keeps the bytes; an entry not connected makes the step refuse them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,6 +33,10 @@ protected:
                          kErrorRecord = 0x0211F000;
     // SvcqListFind's words: the service's globals and its table A.
     static constexpr u32 kListFindGlobalsPool = 0x022E2100, kListFindTablePool = 0x022E2104;
+    // SvcqPeerEntryCheck's and SvcqListFindB's words.
+    static constexpr u32 kEntryCheckAreaPool = 0x022E1FBC, kListFindBTablePool = 0x022E2250;
+    static constexpr u32 kManagerRec = 0x02117800, kFilterList = 0x02117900, kFilterWord = 0x02117940,
+                         kEmptyText = 0x02117950, kFilter = 0x02300400;
     static constexpr u32 kDetail = 0x5A5A0006, kAdjust = 0;
     static constexpr u32 kSendComplete = 0x02300000, kReceive = 0x02300100, kTimeout = 0x02300200,
                          kNotify = 0x02300300;
@@ -49,17 +55,49 @@ protected:
         Plant32(kQGlobals + kSvcqGlobalsWorkArea, kWorkArea);
         Plant32(kListFindTablePool, kTableA);
         Fill(kTableA, 4 * kSvcqEntryTableSlots, 0);
-        // The transmit step keeps what it was given; 0 means sent.
-        Fake(SvcrUpperEntryStep_routine.address, [this](u32* r) {
-            wire.push_back({r[0], r[3], Bytes(r[1], r[2])});
-            r[0] = stepResults.empty() ? 0 : stepResults.front();
-            if (!stepResults.empty()) stepResults.erase(stepResults.begin());
+        // The entries' manager in the plain mode, outside any hook, and their
+        // send filter list of one (entry, index, data, length, stack: the
+        // sequenced flag).
+        Fill(kManagerRec, kUpPeerMgrBytes, 0);
+        Plant32(kManagerRec + kUpPeerMgrMode, kUpPeerModePlain);
+        Fill(kFilterList, 24, 0);
+        Plant32(kFilterList + kUlaCount, 1);
+        Plant32(kFilterList + kUlaCapacity, 1);
+        Plant32(kFilterList + kUlaElementSize, 4);
+        Plant32(kFilterList + kUlaData, kFilterWord);
+        Plant32(kFilterWord, kFilter);
+        // Null data becomes an empty text of length 0; -1 counts the text and its zero.
+        Fake(UpPeerPayloadNormalize_routine.address, [this](u32* r) {
+            if (Peek32(r[0]) == 0) {
+                Put8(kEmptyText, 0);
+                Plant32(r[0], kEmptyText);
+                Plant32(r[1], 0);
+            } else if (Peek32(r[1]) == ~0u) {
+                u32 n = 0;
+                while (Peek8(Peek32(r[0]) + n) != 0) n++;
+                Plant32(r[1], n + 1);
+            }
+        });
+        Fake(kFilter, [this](u32* r) {
+            EXPECT_EQ(r[1], 0u) << "the first filter";
+            wire.push_back({r[0], fen::StackArg(0), Bytes(r[2], r[3])});
         });
         Fake(SvcrQueueAppend_routine.address, [this](u32* r) {
             queued.push_back({r[0], 0, Bytes(r[1], r[2])});
             r[0] = appendResult;
         });
-        Fake(SvcrForwardA_routine.address, [this](u32* r) { r[0] = queueEmpty ? 1 : 0; });
+        // (send routine) -> 1 when the queue is empty afterwards; nothing is
+        // queued before a test queues it.
+        Fake(SvcrQueueFlush_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0], SvcrUpperEntryStep_routine.address) << "queued copies go through the transmit step";
+            r[0] = queueEmpty ? 1 : 0;
+        });
+        // The admission's words: the layer-R area's record and table A; every
+        // peer active, the queue below its limit.
+        Plant32(kEntryCheckAreaPool, kAreaGlobals);
+        Plant32(kListFindBTablePool, kTableA);
+        Plant32(kTable + kSvcrAreaActiveMask, ~0u);
+        Returns(SvcrQueueBelowLimit_routine.address, 1);
         // The session layer's error record, clear.
         for (u32 pool : {kSvcqErrorRecordPoolSet, kSvcqErrorRecordPoolPending}) Plant32(pool, kErrorRecord);
         Fill(kErrorRecord, 8, 0);
@@ -93,6 +131,8 @@ protected:
         Plant32(rec + kSvcConnState, kSvcConnReady);
         Plant32(rec + kSvcConnAllowanceIn, 0x10000 + static_cast<u32>(allowance));
         Plant32(rec + kSvcConnAllowanceOut, 0x10000);
+        Plant32(rec + kUpPeerEntryManager, kManagerRec);
+        Plant32(rec + kUpPeerEntrySendFilters, kFilterList);
         Plant32(kTableA + 4 * index, rec);
         conns[index] = rec;
         return rec;
@@ -123,7 +163,6 @@ protected:
     static constexpr u32 kTickState = 0x02117000;
     std::map<u32, u32> conns;
     std::vector<Sent> wire, queued;
-    std::vector<u32> stepResults;
     u32 appendResult = 1;
     bool queueEmpty = true;
 };

@@ -1,6 +1,7 @@
 // The link table's accessors, the send allowance and the framed send: every
-// byte that reaches the transmit step is checked against frames worked out
-// by hand.
+// byte the real transmit step hands on to the entry is checked against frames
+// worked out by hand.
+#include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
 #include "game/overlays/ov00/svcr_link/tests/link_fixture.h"
 
 namespace svcr_link_test {
@@ -60,7 +61,6 @@ protected:
     void SetUp() override {
         SvcrLinkTest::SetUp();
         Plant32(kTable + kSvrlSendComplete, kSendComplete);
-        Returns(SvcrEntrySendCheck_routine.address, 1);
     }
     u32 Start(u32 kind, const std::string& body) {
         PlantString(kData, body);
@@ -73,10 +73,7 @@ TEST_F(SvcrSendStartTest, ABodyThatFitsGoesOutWithItsHeaderAndCompletes) {
     AddConnection(kIndex);
     const u32 rec = conns[kIndex];
     EXPECT_EQ(Start(1, "LINKUP"), 1u);
-    auto check = CallsTo(SvcrEntrySendCheck_routine.address);
-    ASSERT_EQ(check.size(), 1u);
-    EXPECT_EQ(check[0].r0, kIndex);
-    EXPECT_EQ(check[0].r1, 1u);
+    EXPECT_EQ(CallsTo(SvcrQueueBelowLimit_routine.address).size(), 1u) << "admitted through to its last condition";
     ASSERT_EQ(wire.size(), 2u);
     EXPECT_EQ(wire[0].bytes, (Bytes_{6, 0, 0, 0, 1, 0, 'Q', 'R'}));
     EXPECT_EQ(wire[1].bytes, Text("LINKUP"));
@@ -126,7 +123,7 @@ TEST_F(SvcrSendStartTest, ABodyLeftForThePeriodicStepKeepsTheEntryBusy) {
         size_t bodyBytesSent;
     } cases[] = {
         {9, 512, 0}, // the whole body (10) exceeds the allowance: only the header
-        {4, 4, 4},   // the first chunk of 4 fits exactly
+        {8, 8, 8},   // the first chunk of 8 fits exactly
         {100, 3, 3}, // the table's chunk limit
     };
     for (const Case& c : cases) {
@@ -134,6 +131,7 @@ TEST_F(SvcrSendStartTest, ABodyLeftForThePeriodicStepKeepsTheEntryBusy) {
         fentest::callLog.calls.clear();
         wire.clear();
         AddConnection(kIndex, c.allowance);
+        Fill(Entry(kIndex), kSvrlEntryBytes, 0); // the last case left it busy
         Put16(kTable + kSvrlMaxChunk, c.maxChunk);
         EXPECT_EQ(Start(1, "0123456789"), 1u);
         ASSERT_EQ(wire.size(), c.bodyBytesSent == 0 ? 1u : 2u);
@@ -150,25 +148,27 @@ TEST_F(SvcrSendStartTest, ABodyLeftForThePeriodicStepKeepsTheEntryBusy) {
 }
 
 TEST_F(SvcrSendStartTest, AHeaderThatHadToWaitKeepsItsBodyBehindIt) {
-    AddConnection(kIndex);
-    stepResults = {10}; // the transmit step refuses the header
-    Fake(SvcrQueueAppend_routine.address, [this](u32* r) {
+    // The entry is still being connected: the transmit step refuses the
+    // header. By the body's turn it is connected, but the header waits.
+    const u32 rec = AddConnection(kIndex);
+    Plant32(rec + kUpPeerEntryState, kUpPeerStateRequested);
+    Fake(SvcrQueueAppend_routine.address, [this, rec](u32* r) {
         queued.push_back({r[0], 0, Bytes(r[1], r[2])});
         queueEmpty = false; // nothing is flushed in this test
+        Plant32(rec + kUpPeerEntryState, kUpPeerStateConnected);
         r[0] = 1;
     });
     EXPECT_EQ(Start(1, "BODY"), 1u);
-    ASSERT_EQ(wire.size(), 1u) << "the body is not offered while the header waits";
-    EXPECT_EQ(wire[0].bytes, (Bytes_{4, 0, 0, 0, 1, 0, 'Q', 'R'}));
+    EXPECT_TRUE(wire.empty()) << "the body is not offered while the header waits";
     ASSERT_EQ(queued.size(), 2u);
-    EXPECT_EQ(queued[0].bytes, wire[0].bytes);
+    EXPECT_EQ(queued[0].bytes, (Bytes_{4, 0, 0, 0, 1, 0, 'Q', 'R'}));
     EXPECT_EQ(queued[1].bytes, Text("BODY"));
     EXPECT_EQ(CallsTo(kSendComplete).size(), 1u) << "queued counts as sent";
 }
 
 TEST_F(SvcrSendStartTest, ARefusedMessageSendsNothing) {
     AddConnection(kIndex);
-    Returns(SvcrEntrySendCheck_routine.address, 0);
+    Returns(SvcrQueueBelowLimit_routine.address, 0); // the pending-send queue is full
     Fill(Entry(kIndex), 48, 0xEE);
     EXPECT_EQ(Start(1, "DATA"), 0u);
     EXPECT_TRUE(wire.empty());
@@ -180,17 +180,17 @@ TEST_F(SvcrLinkTest, QueuedBytesNeverOvertakeEarlierOnes) {
     struct Case {
         const char* what;
         u32 queuedFlag;
-        bool queueEmpty;
-        std::vector<u32> stepResults;
+        bool queueEmpty, connected;
         u32 appendResult;
         u32 result;
-        size_t steps, appends, errors;
+        size_t taken, appends, errors;
     } cases[] = {
-        {"direct send, the step's code passed on", 0, false, {9}, 1, 9, 1, 0, 0},
-        {"empty queue, taken at once", 1, true, {0}, 1, 0, 1, 0, 0},
-        {"queue not empty: copied behind it", 1, false, {}, 1, 1, 0, 1, 0},
-        {"the step refuses: copied", 1, true, {10}, 1, 1, 1, 1, 0},
-        {"the queue refuses: error 6, bytes lost", 1, false, {}, 0, 6, 0, 1, 1},
+        {"direct send, taken", 0, false, true, 1, 0, 1, 0, 0},
+        {"direct send, the step's code passed on", 0, false, false, 1, kSvcrTransmitNotReady, 0, 0, 0},
+        {"empty queue, taken at once", 1, true, true, 1, 0, 1, 0, 0},
+        {"queue not empty: copied behind it", 1, false, true, 1, 1, 0, 1, 0},
+        {"the step refuses: copied", 1, true, false, 1, 1, 0, 1, 0},
+        {"the queue refuses: error 6, bytes lost", 1, false, true, 0, 6, 0, 1, 1},
     };
     const u32 rec = AddConnection(9);
     PlantString(kData, "PAYLOAD");
@@ -200,11 +200,11 @@ TEST_F(SvcrLinkTest, QueuedBytesNeverOvertakeEarlierOnes) {
         wire.clear();
         queued.clear();
         queueEmpty = c.queueEmpty;
-        stepResults = c.stepResults;
         appendResult = c.appendResult;
+        Plant32(rec + kUpPeerEntryState, c.connected ? kUpPeerStateConnected : kUpPeerStateRequested);
         EXPECT_EQ(Call(SvcrConnSend_routine, {9, kData, 7, c.queuedFlag}).r0, c.result);
-        EXPECT_EQ(CallsTo(SvcrForwardA_routine.address).size(), c.queuedFlag != 0 ? 1u : 0u);
-        ASSERT_EQ(wire.size(), c.steps);
+        EXPECT_EQ(CallsTo(SvcrQueueFlush_routine.address).size(), c.queuedFlag != 0 ? 1u : 0u);
+        ASSERT_EQ(wire.size(), c.taken);
         for (const Sent& s : wire) {
             EXPECT_EQ(s.conn, rec);
             EXPECT_EQ(s.flag, c.queuedFlag);
@@ -223,3 +223,106 @@ TEST_F(SvcrLinkTest, QueuedBytesNeverOvertakeEarlierOnes) {
 
 } // namespace
 } // namespace svcr_link_test
+
+// A framed message on a connection of a real datagram peer manager over the
+// real socket layer: the connection record is the manager's entry, its send
+// allowance the room left in the entry's send buffer; both datagrams are read
+// back from the link as the peer receives them. The frame header, the queue
+// and the manager's message start are untranslated (ROM words) and played by
+// their contracts.
+namespace svcr_link_ip_test {
+namespace {
+using namespace peerlink_test;
+
+using Octets = std::vector<u8>;
+
+class SvcrLinkIpTest : public PeerIpTest {
+protected:
+    static constexpr u32 kAreaGlobals = 0x021C4000, kTable = 0x021C4100, kTableA = 0x021C4800, kQGlobals = 0x021C4900,
+                         kWorkArea = 0x021C4A00, kErrorRecord = 0x021C4B00, kDescriptor = 0x021C4C00,
+                         kBody = 0x021C4D00;
+    static constexpr u32 kListFindGlobalsPool = 0x022E2100, kListFindTablePool = 0x022E2104,
+                         kEntryCheckAreaPool = 0x022E1FBC, kListFindBTablePool = 0x022E2250;
+    static constexpr u32 kSendComplete = 0x02300000, kIndex = 4;
+    static constexpr u8 kFrameTag0 = 'Q', kFrameTag1 = 'R';
+
+    void SetUp() override {
+        PeerIpTest::SetUp();
+        ModelMessageStart();
+        Wr(kSvcrAreaGlobalsPool, kAreaGlobals);
+        Wr(kAreaGlobals + kSvcrAreaGlobalsArea, kTable);
+        Fill(kTable, kSvcrAreaActiveMask + 4, 0);
+        nds->ARM9Write16(kTable + kSvrlMaxChunk, 512);
+        Wr(kTable + kSvrlSendComplete, kSendComplete);
+        Wr(kTable + kSvcrAreaActiveMask, 1u << kIndex);
+        Wr(kSvcrSendAllowanceAdjustPool, 0);
+        Wr(kListFindGlobalsPool, kQGlobals);
+        Wr(kQGlobals + kSvcqGlobalsWorkArea, kWorkArea);
+        Wr(kListFindTablePool, kTableA);
+        Wr(kListFindBTablePool, kTableA);
+        Wr(kEntryCheckAreaPool, kAreaGlobals);
+        Fill(kTableA, 4 * kSvcqEntryTableSlots, 0);
+        for (u32 pool : {kSvcqErrorRecordPoolSet, kSvcqErrorRecordPoolPending}) Wr(pool, kErrorRecord);
+        Fill(kErrorRecord, 8, 0);
+        Fill(kDescriptor, 8, 0);
+        Put8(kDescriptor + kSvcqEntryBBit, kIndex);
+        // (header, kind, length): length, kind and the frame's tag.
+        Fake(SvcrFrameHeaderBuild_routine.address, [this](u32* r) {
+            Wr(r[0] + kSvfhLength, r[2]);
+            nds->ARM9Write16(r[0] + kSvfhKind, static_cast<u16>(r[1]));
+            Put8(r[0] + kSvfhTag, kFrameTag0);
+            Put8(r[0] + kSvfhTag + 1, kFrameTag1);
+        });
+        // Nothing is queued here: the flush finds the queue empty, the limit is far.
+        Fake(SvcrQueueFlush_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], SvcrUpperEntryStep_routine.address);
+            return 1u;
+        });
+        Returns(SvcrQueueBelowLimit_routine.address, 1);
+        Spy(SvcrQueueAppend_routine.address);
+        Spy(kSendComplete);
+    }
+    // Inside the guest thread: a connected entry at send sequence 0x01FF
+    // expecting 0x0203, as connection kIndex of table A.
+    u32 Connection() {
+        const u32 e = NewEntry(kUpPeerStateConnected);
+        nds->ARM9Write16(e + kUpPeerEntrySendSeq, 0x01FF);
+        nds->ARM9Write16(e + kUpPeerEntryExpectSeq, 0x0203);
+        Wr(e + kSvcqEntrySlotRecordWord, kDescriptor);
+        Wr(kTableA + 4 * kIndex, e);
+        return e;
+    }
+};
+
+TEST_F(SvcrLinkIpTest, AMessageGoesOutAsTwoSequencedDatagramsAndUsesTheEntrysRoom) {
+    const std::string body = "0123456789";
+    std::vector<u32> got;
+    Start([&] {
+        StartManager(kUpPeerModePlain);
+        Connection();
+        for (u32 i = 0; i < body.size(); i++) Put8(kBody + i, static_cast<u8>(body[i]));
+        got.push_back(Call(SvcrSendAllowance_routine.address, {kIndex}));
+        got.push_back(Call(SvcrEntrySendStart_routine.address, {1, kIndex, kBody, static_cast<u32>(body.size())}));
+        got.push_back(Call(SvcrSendAllowance_routine.address, {kIndex}));
+        got.push_back(Rd8(Rd(kAreaGlobals) + kIndex * kSvrlEntryBytes + kSvleSendBusy));
+    });
+    ASSERT_TRUE(ended);
+    // The send buffer's room before and after: each datagram kept there
+    // until acknowledged, 7 bytes of the manager's header on each.
+    EXPECT_EQ(got, (std::vector<u32>{0x400, 1, 0x400 - (7 + 8) - (7 + 10), 0}));
+    const std::vector<Wire> wire = Wires();
+    ASSERT_EQ(wire.size(), 2u);
+    EXPECT_EQ(wire[0].bytes,
+              (Octets{kTag0, kTag1, 0, 0x01, 0xFF, 0x02, 0x03, 10, 0, 0, 0, 1, 0, kFrameTag0, kFrameTag1}));
+    Octets second{kTag0, kTag1, 0, 0x02, 0x00, 0x02, 0x03};
+    second.insert(second.end(), body.begin(), body.end());
+    EXPECT_EQ(wire[1].bytes, second);
+    EXPECT_TRUE(CallsTo(SvcrQueueAppend_routine.address).empty());
+    const auto done = CallsTo(kSendComplete);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].r0, 10u);
+    EXPECT_EQ(done[0].r1, kIndex);
+}
+
+} // namespace
+} // namespace svcr_link_ip_test

@@ -146,9 +146,9 @@ protected:
 
 // The links over a started extension block and its datagram peer manager:
 // the block's real connection list, real peer entries, and every datagram
-// the socket wrapper is handed kept. Doubled by their contracts: the block's
-// context getter, the manager's send call (its descriptor and filter words
-// are game data), the message start (it writes the protocol tag, a ROM
+// the socket wrapper is handed kept, reached through the real transmit step
+// and the manager's real send. Doubled by their contracts: the block's
+// context getter, the message start (it writes the protocol tag, a ROM
 // word), the payload normaliser, the unsequenced send, and the manager's
 // receive and timer steps (both read the socket and clocks no test drives).
 class ULinkBlockTest : public ULinkTest {
@@ -247,18 +247,6 @@ protected:
             return 1;
         });
         Spy(UpPeerSendUnsequenced_routine.address, [](u32* r) { r[0] = 1; });
-        // SvcrUpperEntryStep (entry, data, length, flag): 8 unless connected;
-        // with no send filter the manager's send, whose 0 gives 10.
-        Fake(SvcrUpperEntryStep_routine.address, [this](u32* r) -> u32 {
-            const u32 e = r[0];
-            if (Peek32(e + kUpPeerEntryState) != kUpPeerStateConnected) return 8;
-            EXPECT_EQ(Peek32(Peek32(e + kUpPeerEntrySendFilters) + kUlaCount), 0u) << "no send filters here";
-            const u32 lr = r[fen::LR];
-            r[fen::LR] = fen::kFallbackReturn;
-            RecompCallAddress(UpPeerSend_routine.address);
-            r[fen::LR] = lr;
-            return r[0] != 0 ? 0u : 10u;
-        });
         // UpPeerReceive and UpPeerTimers (manager): 1 to go on, 0 to stop the step.
         Fake(UpPeerReceive_routine.address, [this](u32* r) {
             receives.push_back(r[0]);

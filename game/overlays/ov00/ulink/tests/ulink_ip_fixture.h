@@ -1,11 +1,11 @@
 // The links' sends over a started extension block whose peer manager rides
 // on a real datagram socket of the upper library (ulib_ip_fixture.h): every
 // datagram leaves as a UDP frame from port 1024, the socket's first, as the
-// link peer receives it. Played by their contracts, as in ULinkBlockTest: the
-// block's context getter, the entry allocation, the payload normaliser, the
-// message start (it writes the protocol tag, a ROM word), the unsequenced
-// send, the step that hands a connected entry's message to the manager's
-// send, the clocks and the session's text append; none is translated.
+// link peer receives it, through the real transmit step and the manager's
+// real send. Played by their contracts, as in ULinkBlockTest: the block's
+// context getter, the entry allocation, the payload normaliser, the message
+// start (it writes the protocol tag, a ROM word), the unsequenced send, the
+// clocks and the session's text append; none is translated.
 #pragma once
 
 #include <algorithm>
@@ -97,15 +97,6 @@ protected:
             return 1;
         });
         Fake(UpPeerSendUnsequenced_routine.address, [](u32* r) { r[0] = 1; });
-        // SvcrUpperEntryStep (entry, data, length, flag): 8 unless connected;
-        // with no send filter the manager's send, whose 0 gives 10.
-        Fake(SvcrUpperEntryStep_routine.address, [this](u32* r) -> u32 {
-            const u32 e = r[0], data = r[1], length = r[2], flag = r[3];
-            if (Rd(e + kUpPeerEntryState) != kUpPeerStateConnected) return 8;
-            EXPECT_EQ(Rd(Rd(e + kUpPeerEntrySendFilters) + kUlaCount), 0u) << "no send filters here";
-            const u32 sent = Nested([&] { return Call(UpPeerSend_routine.address, {e, data, length, flag}); });
-            return sent != 0 ? 0u : 10u;
-        });
     }
 
     // Inside a guest thread: the socket layer started, the manager as its

@@ -1,9 +1,10 @@
 // The extension block's operations on a peer: connecting for a named service
 // with the address text of the real formatting chain, the connection and
 // pending records that follow, name-prefixed sends checked byte for byte, and
-// the status and send-space queries. Connecting runs the session layer's real
-// connect call on a started peer manager over the real socket layer, its
-// hello read off the link; the send step stands in with its contract.
+// the status and send-space queries. Connecting and sending run on a started
+// peer manager over the real socket layer: the session layer's real connect
+// call, its hello read off the link, and the sends through the real transmit
+// step and manager's send, read off the link as well.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,19 +17,16 @@ namespace ov0_upext_connect_test {
 namespace {
 using namespace upext_test;
 
+// The operations that send nothing; the transmit step is the real one behind
+// a recording row, so that a call to it shows.
 class ExtConnectTest : public ExtBlockTest {
 protected:
     static constexpr u32 kPeer = 0x04030201, kPort = 5000, kPayload = 0x02126000;
-    std::vector<u8> sent; // the bytes the manager's send call was handed
-    u32 sendResult = 0;
 
     void SetUp() override {
         ExtBlockTest::SetUp();
-        // SvcrUpperEntryStep (entry, data, length, flag): 0 when taken.
-        Fake(SvcrUpperEntryStep_routine.address, [this](u32* r) {
-            sent = Bytes(r[1], r[2]);
-            return sendResult;
-        });
+        MarkPassThrough(SvcrUpperEntryStep_routine.address);
+        Spy(SvcrUpperEntryStep_routine.address, [](u32*) { SvcrUpperEntryStep(); });
     }
 };
 
@@ -41,51 +39,6 @@ TEST_F(ExtConnectTest, NotStartedOperationsMakeNothing) {
     EXPECT_EQ(Peek32(kStatus), kUpPeerStatusGone);
     EXPECT_EQ(Call(DocExtSendSpace_routine, {kPeer, kPort}).r0, 0u);
     EXPECT_TRUE(CallsTo(SvcrUpperEntryStep_routine.address).empty());
-}
-
-TEST_F(ExtConnectTest, SendPutsTheServiceNameBeforeThePayload) {
-    Start();
-    const u32 e = Entry(1, kPeer, kPort, kUpPeerStateConnected);
-    Plant32(e + kUpPeerEntrySendBuffer + kUpPeerBufCapacity, 0x100);
-    AddRecord(Conns(), {kPeer, kPort, e});
-    const std::vector<u8> payload = {'h', 'e', 'l', 'l', 'o', 0, 0xFF};
-    PlantBytes(kPayload, payload);
-    const u32 name = Text(5, "svc");
-    Put8(name + 12, 0x5A); // all 16 bytes travel, not only the text
-    const size_t blocks = live.size();
-    EXPECT_EQ(Call(DocExtSend_routine, {kPeer, kPort, name, kPayload}, {7, 1}).r0, kDocExtOk);
-    ASSERT_EQ(CallsTo(SvcrUpperEntryStep_routine.address).size(), 1u);
-    const fentest::Call c = CallsTo(SvcrUpperEntryStep_routine.address)[0];
-    EXPECT_EQ(c.r0, e);
-    EXPECT_EQ(c.r3, 1u);
-    std::vector<u8> expected = Bytes(name, 16);
-    expected.insert(expected.end(), payload.begin(), payload.end());
-    EXPECT_EQ(sent, expected);
-    EXPECT_EQ(live.size(), blocks) << "the message block is freed after the send";
-
-    // An empty name: the payload alone; a refused send is 8.
-    sendResult = 8;
-    EXPECT_EQ(Call(DocExtSend_routine, {kPeer, kPort, Text(6, ""), kPayload}, {7, 0}).r0, kDocExtNotTaken);
-    EXPECT_EQ(sent, payload);
-    EXPECT_EQ(live.size(), blocks);
-}
-
-TEST_F(ExtConnectTest, SendChecksTheSendBufferOnlyForDelivery) {
-    Start();
-    const u32 e = Entry(1, kPeer, kPort, kUpPeerStateConnected);
-    Plant32(e + kUpPeerEntrySendBuffer + kUpPeerBufCapacity, 40);
-    AddRecord(Conns(), {kPeer, kPort, e});
-    const u32 name = Text(5, "svc");
-    struct Case {
-        u32 payload, flag, result;
-    } cases[] = {{24, 1, kDocExtOk}, {25, 1, kDocExtTooLarge}, {25, 0, kDocExtOk}, {200, 0, kDocExtOk}};
-    for (const Case& c : cases) {
-        const size_t before = CallsTo(SvcrUpperEntryStep_routine.address).size();
-        EXPECT_EQ(Call(DocExtSend_routine, {kPeer, kPort, name, kPayload}, {c.payload, c.flag}).r0, c.result)
-            << c.payload << " bytes, flag " << c.flag;
-        EXPECT_EQ(CallsTo(SvcrUpperEntryStep_routine.address).size() - before, c.result == kDocExtOk ? 1u : 0u);
-    }
-    EXPECT_EQ(Call(DocExtSend_routine, {kPeer, kPort + 1, name, kPayload}, {4, 1}).r0, kDocExtNoConnection);
 }
 
 // Without a block for the message the send reports out of memory instead of
@@ -251,6 +204,131 @@ protected:
         return Rd(kStatus);
     }
 };
+
+// The block's sends on the manager's entries: sequenced ones through the
+// manager's send onto the link, unsequenced ones to the raw path, played by
+// its contract (entry, data, length) -> nonzero when sent.
+class ExtSendOnManagerTest : public ExtConnectOnManagerTest {
+protected:
+    static constexpr u32 kPayload = kTexts + 0x600;
+    struct Raw {
+        u32 entry;
+        std::vector<u8> bytes;
+        bool operator==(const Raw&) const = default;
+    };
+    std::vector<Raw> raw;
+    u32 rawResult = 1;
+
+    void SetUp() override {
+        ExtConnectOnManagerTest::SetUp();
+        Fake(UpPeerSendUnsequenced_routine.address, [this](u32* r) {
+            raw.push_back({r[0], Bytes(r[1], r[2])});
+            return rawResult;
+        });
+    }
+    // Inside a guest thread: a connected entry on `port` at send sequence
+    // 0x01FF expecting 0x0203, with its record, its send buffer `capacity` bytes.
+    u32 Connected(u32 port, u32 capacity) {
+        const u32 e = NewEntry(kUpPeerStateConnected, kPeerAddress, port);
+        nds->ARM9Write16(e + kUpPeerEntrySendSeq, 0x01FF);
+        nds->ARM9Write16(e + kUpPeerEntryExpectSeq, 0x0203);
+        Wr(e + kUpPeerEntrySendBuffer + kUpPeerBufCapacity, capacity);
+        AddRecord(Conns(), {kPeerAddress, port, e});
+        return e;
+    }
+    // Inside a guest thread: DocExtSend (address, port, name, payload; length, flag).
+    u32 Send(u32 port, u32 name, u32 length, u32 flag) {
+        recomp.regs[13] -= 8;
+        RecompWrite32(recomp.regs[13], length);
+        RecompWrite32(recomp.regs[13] + 4, flag);
+        const u32 result = Call(DocExtSend_routine.address, {kPeerAddress, port, name, kPayload});
+        recomp.regs[13] += 8;
+        return result;
+    }
+    // The manager's data message at send sequence 0x01FF expecting 0x0203.
+    static std::vector<u8> Message(const std::vector<u8>& body) {
+        std::vector<u8> d = {peerlink_test::kTag0, peerlink_test::kTag1, 0, 0x01, 0xFF, 0x02, 0x03};
+        d.insert(d.end(), body.begin(), body.end());
+        return d;
+    }
+};
+
+TEST_F(ExtSendOnManagerTest, SendPutsTheServiceNameBeforeThePayload) {
+    const std::vector<u8> payload = {'h', 'e', 'l', 'l', 'o', 0, 0xFF};
+    u32 e = 0;
+    std::vector<u32> results;
+    std::vector<size_t> blocks;
+    Start([&] {
+        Begin();
+        e = Connected(kPeerPort, 0x100);
+        Plant(kPayload, payload);
+        const u32 name = Name(5, "svc");
+        nds->ARM9Write8(name + 12, 0x5A); // all 16 bytes travel, not only the text
+        blocks.push_back(live.size());
+        results.push_back(Send(kPeerPort, name, 7, 1));
+        blocks.push_back(live.size());
+        // An empty name: the payload alone; a refused send is 8.
+        rawResult = 0;
+        results.push_back(Send(kPeerPort, Name(6, ""), 7, 0));
+        blocks.push_back(live.size());
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(results, (std::vector<u32>{kDocExtOk, kDocExtNotTaken}));
+    EXPECT_EQ(blocks, std::vector<size_t>(3, blocks[0])) << "the message block is freed after each send";
+    std::vector<u8> named = {'s', 'v', 'c', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x5A, 0, 0, 0};
+    named.insert(named.end(), payload.begin(), payload.end());
+    const std::vector<peerlink_test::Wire> wire = Wires();
+    ASSERT_EQ(wire.size(), 1u);
+    EXPECT_EQ(wire[0].to, To(kPeerAddress, kPeerPort));
+    EXPECT_EQ(wire[0].bytes, Message(named));
+    EXPECT_EQ(raw, (std::vector<Raw>{{e, payload}}));
+}
+
+// Only a delivery is held to the send buffer, and only the name and payload
+// count, not the manager's 7-byte header: at a capacity of 47, 24 + 16
+// bytes go; 31 + 16 pass the check, and the manager, finding no room, takes
+// the message as handled (its message start closes the entry); 32 + 16 are
+// too large.
+TEST_F(ExtSendOnManagerTest, SendChecksTheSendBufferOnlyForDelivery) {
+    struct Case {
+        u32 payload, flag, result;
+        size_t wires, raws;
+    } cases[] = {{24, 1, kDocExtOk, 1, 0},
+                 {31, 1, kDocExtOk, 0, 0},
+                 {32, 1, kDocExtTooLarge, 0, 0},
+                 {32, 0, kDocExtOk, 0, 1},
+                 {200, 0, kDocExtOk, 0, 1}};
+    struct Seen {
+        u32 result;
+        size_t wires, raws;
+    };
+    std::vector<Seen> seen;
+    u32 noConnection = 0;
+    Start([&] {
+        Begin();
+        const u32 name = Name(5, "svc");
+        u32 port = kPeerPort;
+        for (const Case& c : cases) {
+            Connected(++port, 47);
+            const size_t w0 = Wires().size(), r0 = raw.size();
+            const u32 result = Send(port, name, c.payload, c.flag);
+            seen.push_back({result, Wires().size() - w0, raw.size() - r0});
+        }
+        noConnection = Send(port + 1, name, 4, 1);
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << c.payload << " bytes, flag " << c.flag);
+        EXPECT_EQ(seen[i].result, c.result);
+        EXPECT_EQ(seen[i].wires, c.wires);
+        EXPECT_EQ(seen[i].raws, c.raws);
+    }
+    EXPECT_EQ(beginTotals, (std::vector<u32>{47, 54})) << "the manager was asked for the two that passed";
+    EXPECT_EQ(beginOverflows.size(), 1u);
+    EXPECT_EQ(noConnection, kDocExtNoConnection);
+}
 
 TEST_F(ExtConnectOnManagerTest, ANewPeerIsOpenedForTheNamedServiceAndGreeted) {
     u32 e = 0;

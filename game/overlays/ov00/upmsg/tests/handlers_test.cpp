@@ -1,8 +1,9 @@
 // The negotiation's handlers and its ending as a transition table: state and
 // datagram -> next state and what went out (acks, pings, reports, echoes,
-// callbacks, closes). The senders that compose datagrams are left to the
-// interpreter in the program and recorded here; the release by cookie and
-// the list run for real, the echoes and the closes on real sockets.
+// callbacks, closes). The partner's ack and pings run for real through
+// recording rows, their datagrams read off the link with the echoes; the
+// report's sender (not translated) is recorded; the release by cookie and
+// the list run for real, the closes on real sockets.
 #include <string>
 #include <vector>
 
@@ -18,11 +19,6 @@ protected:
     static constexpr u32 kCookie = 0xC0FFEE01;
     void SetUp() override {
         UpMsgTest::SetUp();
-        // These tests see which sender each handler reaches; the senders run
-        // for real, on the socket layer, in senders_test.cpp.
-        Spy(UpMsgSendPartnerAck_routine.address);
-        Spy(UpMsgSendPing_routine.address);
-        Spy(UpMsgSendReport_routine.address);
         PlantSockAddr(kSender, {10, 1, 2, 3}, 40000);
     }
 
@@ -61,35 +57,6 @@ struct Case {
     std::vector<std::string> events;
 };
 
-TEST_F(UpMsgHandlersTest, PartnerAddressComesFromTheServerThenFromThePings) {
-    const u32 e = AddEntry(kCookie, kUpMsgWaiting);
-    Plant32(e + kUpMsgEntryAttempts, 7);
-    PlantCopy(kUpMsgKindPartner);
-    PlantBytes(kCopy + 12, {192, 168, 1, 5, 0x1F, 0x90}); // 192.168.1.5:8080
-    Handle(e, kUpMsgKindPartner);
-    EXPECT_EQ(Bytes(e + kUpMsgEntryPartnerAddress, 4), (std::vector<u8>{192, 168, 1, 5}));
-    EXPECT_EQ(Peek16(e + kUpMsgEntryPartnerPort), 8080u);
-    EXPECT_EQ(Peek32(e + kUpMsgEntryAttempts), 0u);
-    EXPECT_EQ(Peek8(e + kUpMsgEntryPartnerPinged), 0u);
-    const auto progress = CallsTo(kProgress);
-    ASSERT_EQ(progress.size(), 1u);
-    EXPECT_EQ(progress[0].r1, kUser);
-    const auto ack = CallsTo(UpMsgSendPartnerAck_routine.address);
-    ASSERT_EQ(ack.size(), 1u);
-    EXPECT_EQ((std::vector<u32>{ack[0].r0, ack[0].r1}), (std::vector<u32>{e, kSender}));
-    EXPECT_EQ(CallsTo(UpMsgSendPing_routine.address)[0].r0, e);
-
-    // The partner's ping arrives from elsewhere (a translator in between).
-    PlantCopy(kUpMsgKindPing, 0, 1, 0);
-    now = 70000;
-    Handle(e, kUpMsgKindPing);
-    EXPECT_EQ(Bytes(e + kUpMsgEntryPartnerAddress, 4), (std::vector<u8>{10, 1, 2, 3}));
-    EXPECT_EQ(Peek16(e + kUpMsgEntryPartnerPort), 40000u);
-    EXPECT_EQ(Peek8(e + kUpMsgEntryPartnerPinged), 1u);
-    EXPECT_EQ(Peek32(e + kUpMsgEntryState), kUpMsgConfirmed);
-    EXPECT_EQ(Peek32(e + kUpMsgEntryDeadline), 75000u) << "five seconds of grace";
-}
-
 TEST_F(UpMsgHandlersTest, HelloAcksSetTheirFlagAndTheWaitForTheAddress) {
     const u32 e = AddEntry(kCookie, kUpMsgHello);
     for (u32 t : {2u, 1u, 3u}) {
@@ -109,12 +76,24 @@ TEST_F(UpMsgHandlersTest, HelloAcksSetTheirFlagAndTheWaitForTheAddress) {
 // echo leaves as a UDP frame, the closes reach the socket layer.
 class UpMsgHandlersIpTest : public UpMsgIpTest {
 protected:
-    static constexpr u32 kCookie = 0xC0FFEE01, kCopy = kIpScratch, kSender = kIpScratch + 0x100;
+    static constexpr u32 kCookie = 0xC0FFEE01, kCopy = kIpScratch, kSender = kIpScratch + 0x100,
+                         kSignature = kIpScratch + 0x300;
     static constexpr u32 kNone = 0xFFFFFFFFu;
     void SetUp() override {
         UpMsgIpTest::SetUp();
         PlantSockAddr(kSender, {10, 1, 2, 3}, 40000);
+        Wr(kUpMsgSignaturePool, kSignature);
+        Plant(kSignature, {0x50, 0x4E, 0x03, 0x9A, 0x00, 0x7F});
+        // The partner's senders run for real; their rows record which one a
+        // handler reached.
+        MarkPassThrough(UpMsgSendPartnerAck_routine.address);
+        Spy(UpMsgSendPartnerAck_routine.address, [](u32*) { UpMsgSendPartnerAck(); });
+        MarkPassThrough(UpMsgSendPing_routine.address);
+        Spy(UpMsgSendPing_routine.address, [](u32*) { UpMsgSendPing(); });
+        Spy(UpMsgSendReport_routine.address); // not translated: composes the report
     }
+    // The kind byte of a frame's negotiation datagram.
+    static u32 KindOf(const Bytes_& frame) { return frame.size() > 42 + 7 ? frame[42 + 7] : ~0u; }
     // A 21-byte datagram copy: header with the kind and cookie, then bytes 12, 18, 19.
     Bytes_ PlantCopy(u32 kind, u32 b12 = 0, u32 b18 = 0, u32 b19 = 0) {
         Bytes_ d(21, 0);
@@ -133,6 +112,59 @@ protected:
     }
     bool ClosePosted(u32 s) { return (Rd16(s + kSockFlags) & kSockFlagClosePosted) != 0; }
 };
+
+// The server's partner address is acknowledged to the server and the
+// partner pinged; the partner's own ping then brings its address as seen
+// from here (a translator in between).
+TEST_F(UpMsgHandlersIpTest, PartnerAddressComesFromTheServerThenFromThePings) {
+    struct Seen {
+        Bytes_ address;
+        u32 port, attempts, pinged, state, deadline;
+    };
+    std::vector<Seen> seen;
+    std::vector<fentest::Call> progress;
+    u32 e = 0;
+    Start([&] {
+        StartLayer();
+        e = AddEntry(kCookie, kUpMsgWaiting, DatagramSocket(), kNone);
+        Wr(e + kUpMsgEntryAttempts, 7);
+        const auto look = [&] {
+            seen.push_back({Bytes(e + kUpMsgEntryPartnerAddress, 4), Rd16(e + kUpMsgEntryPartnerPort),
+                            Rd(e + kUpMsgEntryAttempts), Rd8(e + kUpMsgEntryPartnerPinged), Rd(e + kUpMsgEntryState),
+                            Rd(e + kUpMsgEntryDeadline)});
+        };
+        PlantCopy(kUpMsgKindPartner);
+        Plant(kCopy + 12, {10, 1, 2, 5, 0x1F, 0x90}); // 10.1.2.5:8080
+        fentest::callLog.calls.clear();
+        Call(UpMsgHandleKind5_routine.address, {e, kCopy, kSender});
+        progress = CallsTo(kIpProgress);
+        look();
+        PlantCopy(kUpMsgKindPing, 0, 1, 0);
+        now = 70000;
+        Call(UpMsgHandleKind7_routine.address, {e, kCopy, kSender});
+        look();
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].address, (Bytes_{10, 1, 2, 5}));
+    EXPECT_EQ(seen[0].port, 8080u);
+    EXPECT_EQ(seen[0].attempts, 0u);
+    EXPECT_EQ(seen[0].pinged, 0u);
+    ASSERT_EQ(progress.size(), 1u);
+    EXPECT_EQ((std::vector<u32>{progress[0].r0, progress[0].r1}), (std::vector<u32>{2, kIpUser}));
+    EXPECT_EQ(seen[1].address, (Bytes_{10, 1, 2, 3}));
+    EXPECT_EQ(seen[1].port, 40000u);
+    EXPECT_EQ(seen[1].pinged, 1u);
+    EXPECT_EQ(seen[1].state, kUpMsgConfirmed);
+    EXPECT_EQ(seen[1].deadline, 75000u) << "five seconds of grace";
+    // The ack to the server, the ping to the address it gave, the ping back
+    // to where the partner's came from: (kind, address, port) as on the wire.
+    std::vector<std::vector<u32>> wire;
+    for (const Bytes_& f : frames) wire.push_back({KindOf(f), iptest::Be32(f, 30), iptest::Be16(f, 36)});
+    EXPECT_EQ(wire, (std::vector<std::vector<u32>>{{kUpMsgKindPartnerAck, 0x0A010203, 40000},
+                                                   {kUpMsgKindPing, 0x0A010205, 8080},
+                                                   {kUpMsgKindPing, 0x0A010203, 40000}}));
+}
 
 TEST_F(UpMsgHandlersIpTest, TransitionTable) {
     const std::vector<Case> cases = {
@@ -172,9 +204,6 @@ TEST_F(UpMsgHandlersIpTest, TransitionTable) {
         {"kind 9", 2, 9, 0, 0, 0, false, 0xF, false, 2, {}},
         {"kind 3", 0, 3, 0, 0, 0, false, 0, false, 0, {}},
     };
-    Spy(UpMsgSendPartnerAck_routine.address);
-    Spy(UpMsgSendPing_routine.address);
-    Spy(UpMsgSendReport_routine.address);
     struct Seen {
         u32 state, acked;
         std::vector<std::string> events;
@@ -209,8 +238,23 @@ TEST_F(UpMsgHandlersIpTest, TransitionTable) {
                 if (k.address == kIpProgress) out.events.push_back("progress " + std::to_string(k.r0));
                 if (k.address == kIpCompletion) out.events.push_back("done " + std::to_string(k.r0));
             }
-            // The socket layer's part: the datagrams on the link, then a close.
-            for (size_t i = 0; i < frames.size(); i++) out.events.push_back("send");
+            // The socket layer's part: the echoes on the link, then a close;
+            // each ack and ping the rows saw left as its own datagram.
+            std::vector<std::string> sent, called;
+            for (const Bytes_& f : frames) {
+                const u32 kind = KindOf(f);
+                if (kind == kUpMsgKindTestEcho) {
+                    out.events.push_back("send");
+                } else {
+                    sent.push_back(kind == kUpMsgKindPartnerAck ? "ack"
+                                   : kind == kUpMsgKindPing     ? "ping"
+                                                                : "kind " + std::to_string(kind));
+                }
+            }
+            for (const std::string& ev : out.events) {
+                if (ev == "ack" || ev == "ping") called.push_back(ev);
+            }
+            EXPECT_EQ(sent, called) << c.name << ": the datagrams the senders made";
             if (ClosePosted(neg)) out.events.push_back("close");
             EXPECT_FALSE(ClosePosted(game)) << c.name << ": the game socket is the caller's";
             seen.push_back(out);
