@@ -237,9 +237,16 @@ std::string RomNotFoundText(const std::vector<RefusedRom>& refused, const std::s
                        "Patched ROMs won't work: the recompiled code is built from the vanilla game.";
     if (refused.empty()) return text;
     text += "\n\nTried:";
-    for (size_t i = 0; i < refused.size() && i < kListedRefusals; i++) text += "\n" + RefusalLine(refused[i]);
-    if (refused.size() > kListedRefusals)
-        text += "\n... and " + std::to_string(refused.size() - kListedRefusals) + " more, listed in the log";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string&&.
+    for (size_t i = 0; i < refused.size() && i < kListedRefusals; i++) {
+        text += '\n';
+        text += RefusalLine(refused[i]);
+    }
+    if (refused.size() > kListedRefusals) {
+        text += "\n... and ";
+        text += std::to_string(refused.size() - kListedRefusals);
+        text += " more, listed in the log";
+    }
     return text;
 }
 
