@@ -22,8 +22,6 @@ protected:
 
     void SetUp() override {
         ULibIpTest::SetUp();
-        Wr(kSockCloseHandlerPool, SockCloseHandler_routine.address);
-        Wr(kSockShutdownHandlerPool, SockShutdownHandler_routine.address);
         // The master server: accepts, acknowledges data, answers a FIN.
         onSegment = [this](const Segment& s) {
             if (s.flags == kTcpSyn) {

@@ -89,16 +89,7 @@ protected:
         return req;
     }
     // The client's URL texts behind their words, for requests that step.
-    void PlantClientTexts() {
-        PlantString(kClientTexts, "http://");
-        PlantString(kClientTexts + 16, "https://");
-        PlantString(kClientTexts + 32, ":/");
-        PlantString(kClientTexts + 48, "/");
-        Plant32(kUpHttpsPlainPrefixPool, kClientTexts);
-        Plant32(kUpHttpsSecureUrlPrefixPool, kClientTexts + 16);
-        Plant32(kUpHttpsHostDelimitersPool, kClientTexts + 32);
-        Plant32(kUpHttpsDefaultPathPool, kClientTexts + 48);
-    }
+    void PlantClientTexts() { upclient_test::PlantUrlTexts(*nds, kClientTexts); }
     u32 ClientLive() { return Peek32(kTable + kUhtLiveCount); }
 
     void ExpectDone(const fentest::Call& c, u32 data, u32 length, u32 code) {

@@ -66,14 +66,7 @@ protected:
     static constexpr u32 kDone = 0x02082000, kProgress = 0x02081000, kTexts = 0x02109000;
     void SetUp() override {
         UpClientTest::SetUp();
-        PlantString(kTexts, "http://");
-        PlantString(kTexts + 16, "https://");
-        PlantString(kTexts + 32, ":/");
-        PlantString(kTexts + 48, "/");
-        Plant32(kUpHttpsPlainPrefixPool, kTexts);
-        Plant32(kUpHttpsSecureUrlPrefixPool, kTexts + 16);
-        Plant32(kUpHttpsHostDelimitersPool, kTexts + 32);
-        Plant32(kUpHttpsDefaultPathPool, kTexts + 48);
+        upclient_test::PlantUrlTexts(*nds, kTexts);
         Returns(kDone, 1);
         Spy(kProgress);
     }
@@ -123,12 +116,7 @@ class UpHttpsCancelIpTest : public upclient_test::UpClientIpTest {
 protected:
     void SetUp() override {
         UpClientIpTest::SetUp();
-        Wr(kSockCloseHandlerPool, SockCloseHandler_routine.address);
-        Wr(kSockShutdownHandlerPool, SockShutdownHandler_routine.address);
-        onSegment = [this, data = onSegment](const Segment& s) {
-            data(s);
-            if ((s.flags & kTcpFin) != 0) Answer(s, kTcpFin | kTcpAckFlag);
-        };
+        AnswerFins();
     }
 };
 

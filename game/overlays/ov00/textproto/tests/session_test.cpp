@@ -271,9 +271,6 @@ TEST_F(DocSessionDestroyIpTest, ReleasingTheBlockClosesTheManagersRealSocket) {
     Wr(kGuard, 0);
     Wr(kSvcrItemReleaseRoutinePool, kVisit);
     Fake(kVisit, [](u32*) {});
-    // The workers' close and shutdown steps behind their words.
-    Wr(kSockCloseHandlerPool, SockCloseHandler_routine.address);
-    Wr(kSockShutdownHandlerPool, SockShutdownHandler_routine.address);
     u32 socket = 0, manager = 0, session = 0;
     std::vector<u32> blocks; // the manager, its hash and closed list, the block's two lists
     std::vector<u32> liveBefore, liveAfter;

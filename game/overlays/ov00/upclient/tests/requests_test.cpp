@@ -347,12 +347,7 @@ protected:
 
     void SetUp() override {
         UpClientIpTest::SetUp();
-        Wr(kSockCloseHandlerPool, SockCloseHandler_routine.address);
-        Wr(kSockShutdownHandlerPool, SockShutdownHandler_routine.address);
-        onSegment = [this, data = onSegment](const Segment& s) {
-            data(s);
-            if ((s.flags & kTcpFin) != 0) Answer(s, kTcpFin | kTcpAckFlag);
-        };
+        AnswerFins();
         Fake(ULibForwardD_routine.address, [this](u32* r) { forwarded.push_back(r[0]); });
     }
     // The FINs and resets among the console's segments from `from` on.

@@ -21,14 +21,7 @@ protected:
 
     void SetUp() override {
         UpClientTest::SetUp();
-        PlantString(kTexts, "http://");
-        PlantString(kTexts + 16, "https://");
-        PlantString(kTexts + 32, ":/");
-        PlantString(kTexts + 48, "/");
-        Plant32(kUpHttpsPlainPrefixPool, kTexts);
-        Plant32(kUpHttpsSecureUrlPrefixPool, kTexts + 16);
-        Plant32(kUpHttpsHostDelimitersPool, kTexts + 32);
-        Plant32(kUpHttpsDefaultPathPool, kTexts + 48);
+        PlantUrlTexts(*nds, kTexts);
         Plant32(kUpHttpsSecurePortPool, 443);
         Plant32(kUpHttpsProxyHostPool, kProxyRecord);
         Plant32(kProxyRecord, 0);
@@ -248,14 +241,7 @@ protected:
 
     void SetUp() override {
         UpClientIpTest::SetUp();
-        PlantText(kTexts, "http://");
-        PlantText(kTexts + 16, "https://");
-        PlantText(kTexts + 32, ":/");
-        PlantText(kTexts + 48, "/");
-        Wr(kUpHttpsPlainPrefixPool, kTexts);
-        Wr(kUpHttpsSecureUrlPrefixPool, kTexts + 16);
-        Wr(kUpHttpsHostDelimitersPool, kTexts + 32);
-        Wr(kUpHttpsDefaultPathPool, kTexts + 48);
+        PlantUrlTexts(*nds, kTexts);
         Wr(kUpHttpsSecurePortPool, 443);
         Wr(kUpHttpsProxyHostPool, kProxyRecord);
         Wr(kProxyRecord, 0);
@@ -283,13 +269,8 @@ protected:
             return kResolveBlock;
         });
         Fake(kResolveFree, [](u32* r) { EXPECT_EQ(r[0], kResolveBlock); });
-        // The release's shutdown and close run the layer's own handlers; the peer answers a FIN with its own.
-        Wr(kSockCloseHandlerPool, SockCloseHandler_routine.address);
-        Wr(kSockShutdownHandlerPool, SockShutdownHandler_routine.address);
-        onSegment = [this, data = onSegment](const Segment& s) {
-            data(s);
-            if ((s.flags & kTcpFin) != 0) Answer(s, kTcpFin | kTcpAckFlag);
-        };
+        // The peer answers a FIN with its own.
+        AnswerFins();
         // Each A query answered from `names`, or a name error.
         onFrame = [this](const Bytes_& f) {
             if (f.size() < 42 || f[23] != 17) return;

@@ -17,6 +17,23 @@
 namespace upclient_test {
 using namespace ov00;
 
+// The URL parser's texts behind their words, 16 bytes apart from `at`: the
+// plain and secure scheme prefixes, the host delimiters, the default path.
+template <class Console>
+void PlantUrlTexts(Console& nds, u32 at) {
+    const char* texts[] = {"http://", "https://", ":/", "/"};
+    const u32 pools[] = {kUpHttpsPlainPrefixPool, kUpHttpsSecureUrlPrefixPool, kUpHttpsHostDelimitersPool,
+                         kUpHttpsDefaultPathPool};
+    for (u32 k = 0; k < 4; k++) {
+        const u32 text = at + 16 * k;
+        for (u32 i = 0;; i++) {
+            nds.ARM9Write8(text + i, static_cast<u8>(texts[k][i]));
+            if (texts[k][i] == 0) break;
+        }
+        nds.ARM9Write32(pools[k], text);
+    }
+}
+
 class UpClientTest : public ulib_test::WithULibHeap<fentest::GameTest> {
 protected:
     static constexpr u32 kTable = 0x02100000, kHeap = 0x02200000, kHeapEnd = 0x02300000;

@@ -80,6 +80,14 @@ protected:
         };
     }
 
+    // The peer answers a FIN with its own, so that a close ends on both sides.
+    void AnswerFins() {
+        onSegment = [this, data = onSegment](const Segment& s) {
+            data(s);
+            if ((s.flags & kTcpFin) != 0) Answer(s, kTcpFin | kTcpAckFlag);
+        };
+    }
+
     void PlantText(u32 at, const std::string& s) {
         for (u32 i = 0; i <= s.size(); i++) nds->ARM9Write8(at + i, i < s.size() ? s[i] : 0);
     }

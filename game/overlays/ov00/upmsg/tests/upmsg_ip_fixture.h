@@ -22,8 +22,6 @@ protected:
 
     void SetUp() override {
         ULibIpTest::SetUp();
-        Wr(kSockCloseHandlerPool, SockCloseHandler_routine.address);
-        Wr(kSockShutdownHandlerPool, SockShutdownHandler_routine.address);
         Wr(kUpMsgEntryListPool, kIpListWord);
         Wr(kIpListWord, 0);
         Fake(ULibMilliseconds_routine.address, [this](u32*) { return now; });

@@ -54,8 +54,6 @@ protected:
 
     void SetUp() override {
         ULibIpTest::SetUp();
-        Wr(kSockCloseHandlerPool, SockCloseHandler_routine.address);
-        Wr(kSockShutdownHandlerPool, SockShutdownHandler_routine.address);
         Fill(kQSession, 1600, 0);
         Wr(kQHandle, kQSession);
         Plant(kPeerRecord, {0x77, 2, 0x00, 0x50, 0xC0, 0xA8, 0x01, 0x77}); // 192.168.1.119:80
