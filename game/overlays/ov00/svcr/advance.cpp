@@ -2,13 +2,13 @@
 // to the newest peer, a join announced, the completion with its report and
 // the release of the session's items; and the error pairs of send results.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcr/common.h"
 
 using namespace ov00;
+using namespace ov00::svcr;
 using namespace fen::regs;
 
 namespace {
-
-u32 Context(u32* r) { return fen::Ld32(r, fen::Ld32(r, kSvcGlobalsPoolGet) + kSvcGlobalsContext); }
 
 // The frame: two outgoing stack words, then the list message's argument words.
 constexpr u32 kArgs = 8, kFrameBytes = 32;

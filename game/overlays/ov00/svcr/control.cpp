@@ -3,15 +3,11 @@
 // (kind 3) and starts them all (kind 4). Also the member mask and the removal
 // of a peer by its id.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcr/common.h"
 
 using namespace ov00;
+using namespace ov00::svcr;
 using namespace fen::regs;
-
-namespace {
-
-u32 Context(u32* r) { return fen::Ld32(r, fen::Ld32(r, kSvcGlobalsPoolGet) + kSvcGlobalsContext); }
-
-} // namespace
 
 // r0 the sender's bit number, r1 kind, r2 the 4-byte payload.
 FEN_FUNC(SvcrControlReceive) {

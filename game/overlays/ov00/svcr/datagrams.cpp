@@ -2,13 +2,13 @@
 // channel's text commands and the message module's binary messages, the text
 // commands decoded and answered, the binary messages passed on by kind.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcr/common.h"
 
 using namespace ov00;
+using namespace ov00::svcr;
 using namespace fen::regs;
 
 namespace {
-
-u32 Context(u32* r) { return fen::Ld32(r, fen::Ld32(r, kSvcGlobalsPoolGet) + kSvcGlobalsContext); }
 
 // SvcrTextCommandParse's frame: the stack words of the reply's send, the
 // scanned flags, the reply (its length word behind its 1400 bytes).

@@ -2,13 +2,13 @@
 // values layer R reads from an entry of the upper link: its peer id from the
 // entry's dictionary, its address and its port.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcr/common.h"
 
 using namespace ov00;
+using namespace ov00::svcr;
 using namespace fen::regs;
 
 namespace {
-
-u32 Context(u32* r) { return fen::Ld32(r, fen::Ld32(r, kSvcGlobalsPoolGet) + kSvcGlobalsContext); }
 
 // The frame: two outgoing stack words, then the handshake's three argument words.
 constexpr u32 kArgs = 8, kFrameBytes = 24;

@@ -3,13 +3,13 @@
 // an identifying peer id), refused otherwise; and the link layer's accept,
 // refuse and user-word routines it uses.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcr/common.h"
 
 using namespace ov00;
+using namespace ov00::svcr;
 using namespace fen::regs;
 
 namespace {
-
-u32 Context(u32* r) { return fen::Ld32(r, fen::Ld32(r, kSvcGlobalsPoolGet) + kSvcGlobalsContext); }
 
 // SvcrJoinRefuse (the link, the refusal value behind `pool`, -1); kNth tells
 // the three call sites apart.

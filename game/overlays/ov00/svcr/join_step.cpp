@@ -2,13 +2,13 @@
 // joiner's address and moves the session on (the host hands the joiner to the
 // peer manager), the time-out step retries or gives the joiner up.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcr/common.h"
 
 using namespace ov00;
+using namespace ov00::svcr;
 using namespace fen::regs;
 
 namespace {
-
-u32 Context(u32* r) { return fen::Ld32(r, fen::Ld32(r, kSvcGlobalsPoolGet) + kSvcGlobalsContext); }
 
 // The address word and the port (host order) of the SockAddr r6 into join slot `slot`.
 void RecordAddress(u32* r, u32 slot) {

@@ -2,13 +2,13 @@
 // the members to a new host, the candidate and peer look-ups, the member list
 // kept for a host change and the confirmation round's reset.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcr/common.h"
 
 using namespace ov00;
+using namespace ov00::svcr;
 using namespace fen::regs;
 
 namespace {
-
-u32 Context(u32* r) { return fen::Ld32(r, fen::Ld32(r, kSvcGlobalsPoolGet) + kSvcGlobalsContext); }
 
 // r0 = SvcrPeerSend (kind, the peer of slot `slot`, `words`, `count`).
 fen::Flow SendToSlot(fen::Frame& f, u32* r, u32 ctx, u32 kind, u32 slot, u32 words, u32 count) {

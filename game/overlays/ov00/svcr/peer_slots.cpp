@@ -1,16 +1,11 @@
 // Layer R's failure reporting, the last-sent message's reset and the steps
 // that move a session from its connection phase into the handshake.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcr/common.h"
 
 using namespace ov00;
+using namespace ov00::svcr;
 using namespace fen::regs;
-
-namespace {
-
-// The context, read through the service globals' word.
-u32 Context(u32* r) { return fen::Ld32(r, fen::Ld32(r, kSvcGlobalsPoolGet) + kSvcGlobalsContext); }
-
-} // namespace
 
 // Ends the session's peers on a failure: drop, the error pair, the failure
 // status, the completion routine, the item release. Code 0 does nothing.

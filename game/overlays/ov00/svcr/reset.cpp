@@ -2,13 +2,13 @@
 // the next joinable candidate, and the releases of the peer manager's entries
 // and of a peer's socket.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcr/common.h"
 
 using namespace ov00;
+using namespace ov00::svcr;
 using namespace fen::regs;
 
 namespace {
-
-u32 Context(u32* r) { return fen::Ld32(r, fen::Ld32(r, kSvcGlobalsPoolGet) + kSvcGlobalsContext); }
 
 // The frame of the request step: stack argument, the entry id, a value
 // buffer, the 532-byte entry record.

@@ -3,13 +3,13 @@
 // session's text object by role; kinds 2, 6, 8 and 9 are remembered for the
 // driver's re-sends.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcr/common.h"
 
 using namespace ov00;
+using namespace ov00::svcr;
 using namespace fen::regs;
 
 namespace {
-
-u32 Context(u32* r) { return fen::Ld32(r, fen::Ld32(r, kSvcGlobalsPoolGet) + kSvcGlobalsContext); }
 
 bool Remembered(u32 kind) { return kind == kSvcrKind2 || kind == kSvcrKind6 || kind == kSvcrKind8 || kind == 9; }
 

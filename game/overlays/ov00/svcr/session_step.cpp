@@ -3,8 +3,10 @@
 // the protocol asks, the state moved. r0 = 1 to go on with the batch, 0 to stop.
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcr/common.h"
 
 using namespace ov00;
+using namespace ov00::svcr;
 using namespace fen::regs;
 
 namespace {
@@ -12,8 +14,6 @@ namespace {
 constexpr u32 kSaved = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
 // The frame: stack arguments, a socket address record, the answer's words.
 constexpr u32 kSockAddr = 8, kAnswer = 16, kAnswerWords = 34, kFrame = kAnswer + 4 * kAnswerWords;
-
-u32 Context(u32* r) { return fen::Ld32(r, fen::Ld32(r, kSvcGlobalsPoolGet) + kSvcGlobalsContext); }
 
 // r4 kind, r5 sender, r6 address word, r7 port, r8 words, r9 count, r10 context.
 u32 Arg(u32* r, u32 i) { return fen::Ld32(r, r[8] + 4 * i); }

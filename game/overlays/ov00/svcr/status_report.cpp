@@ -1,13 +1,13 @@
 // The session's status report over the upper link (the TCP link module) and
 // the link routines it uses: reset, request and status.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcr/common.h"
 
 using namespace ov00;
+using namespace ov00::svcr;
 using namespace fen::regs;
 
 namespace {
-
-u32 Context(u32* r) { return fen::Ld32(r, fen::Ld32(r, kSvcGlobalsPoolGet) + kSvcGlobalsContext); }
 
 // SvcrPeerReport's frame: four outgoing stack words, the kind list, the status text.
 constexpr u32 kKinds = 16, kKindBytes = 164, kText = kKinds + kKindBytes, kReportFrame = kText + kSvcrReportTextBytes;

@@ -2,13 +2,13 @@
 // message channel's request step and datagram, the message module's entry
 // array, the datagram peer manager's steps and the TCP link module's step.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcr/common.h"
 
 using namespace ov00;
+using namespace ov00::svcr;
 using namespace fen::regs;
 
 namespace {
-
-u32 Context(u32* r) { return fen::Ld32(r, fen::Ld32(r, kSvcGlobalsPoolGet) + kSvcGlobalsContext); }
 
 // The channel's datagram goes out again in the states in which the session is
 // still announcing itself; a role-2 station only while it rejoins (state 11).

@@ -4,13 +4,13 @@
 // gives up at the sixth.
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcr/common.h"
 
 using namespace ov00;
+using namespace ov00::svcr;
 using namespace fen::regs;
 
 namespace {
-
-u32 Context(u32* r) { return fen::Ld32(r, fen::Ld32(r, kSvcGlobalsPoolGet) + kSvcGlobalsContext); }
 
 // r0:r1 = the milliseconds since the stamp at `stamp`, on the rate behind `ratePool`.
 fen::Flow Elapsed(fen::Frame& f, u32* r, u32 stamp, u32 ratePool) {
