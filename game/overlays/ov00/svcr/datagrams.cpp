@@ -15,10 +15,6 @@ namespace {
 constexpr u32 kParseOutArgs = 0, kParseScanned = 8, kParseReply = 12, kParseFrame = kParseReply + kSvcrReplyBytes + 4;
 constexpr u32 kReplyLength = kParseReply + kSvcrReplyBytes;
 
-u32 LoadBe32(u32* r, u32 a) {
-    return fen::Ld8(r, a) << 24 | fen::Ld8(r, a + 1) << 16 | fen::Ld8(r, a + 2) << 8 | fen::Ld8(r, a + 3);
-}
-
 // The four request id bytes at data + 3 against the channel's, in order.
 bool IdMatches(u32* r, u32 data, u32 channel) {
     for (u32 i = 0; i < kSvcrTextIdBytes; i++)
@@ -66,7 +62,7 @@ FEN_FUNC(SvcrDatagramReceived) {
     fen::St32(r, r[fen::SP] + kSender, 0);
     fen::St32(r, r[fen::SP] + kSender + 4, 0);
     fen::St8(r, r[fen::SP] + kSender + kSaFamily, kSockFamilyInet);
-    fen::St16(r, r[fen::SP] + kSender + kSaPort, (r[2] & 0xFF) << 8 | (r[2] >> 8 & 0xFF));
+    fen::St16(r, r[fen::SP] + kSender + kSaPort, NetSwap16(r[2]));
     fen::St32(r, r[fen::SP] + kSender + kSaAddress, r[1]);
     const u32 first = fen::Ld8(r, r[4]);
     if ((first == kSvcrTextMark0 && fen::Ld8(r, r[4] + 1) == kSvcrTextMark1) || first == kSvcrTextBackslash) {
@@ -143,7 +139,7 @@ FEN_FUNC(SvcrTextCommandParse) {
         // With bit 7 of the flags the command carries a code the channel must accept first.
         if ((fen::Ld8(r, r[4] + kSvcqMsgChannelFlag272) & 0x80) != 0) {
             if (static_cast<s32>(r[6]) < 4) return leave();
-            r[2] = LoadBe32(r, r[8]);
+            r[2] = IpLdNet32(r, r[8]);
             r[8] += 4;
             r[6] -= 4;
             r[0] = r[4];
@@ -258,7 +254,7 @@ FEN_FUNC(SvcrMessageDispatch) {
     FEN_CYCLES(4 + 2 * bytes);
     // Byte by byte: the datagram may lie at any address.
     for (u32 i = 0; i < bytes; i++) fen::St8(r, r[fen::SP] + kHeader + i, fen::Ld8(r, r[4] + i));
-    r[0] = LoadBe32(r, r[fen::SP] + kHeader + kSvcrMessageEntryKey);
+    r[0] = IpLdNet32(r, r[fen::SP] + kHeader + kSvcrMessageEntryKey);
     FEN_CALL(UpMsgEntryFind);
     if (r[0] != 0) {
         r[1] = r[fen::SP] + kHeader;

@@ -17,7 +17,7 @@ FEN_FUNC(SvcrLinkAddressSet) {
     FEN_CALL(ULibInetAton);
     r[1] = r[0];
     r[0] = r[4] + kSvcLinkRecordConnection;
-    r[2] = (r[5] & 0xFF) << 8 | (r[5] >> 8 & 0xFF);
+    r[2] = NetSwap16(r[5]);
     r[3] = r[6];
     FEN_CALL(UpLinkForwardValue);
     FEN_POP_RETURN(kR4 | kR5 | kR6);

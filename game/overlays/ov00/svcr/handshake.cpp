@@ -134,7 +134,7 @@ FEN_FUNC(SvcrEntryAddress) {
 FEN_FUNC(SvcrEntryPort) {
     FEN_CYCLES(4);
     const u32 port = fen::Ld16(r, r[0] + kSvcrLinkEntryPort);
-    r[0] = (port & 0xFF) << 8 | port >> 8;
+    r[0] = NetSwap16(port);
     FEN_RETURN_LR();
 }
 

@@ -14,7 +14,7 @@ namespace {
 void RecordAddress(u32* r, u32 slot) {
     fen::St32(r, r[4] + kSvcContextPeerFromAddress + 4 * slot, fen::Ld32(r, r[6] + 4));
     const u32 port = fen::Ld16(r, r[6] + 2);
-    fen::St16(r, r[4] + kSvcContextPeerFromPort + 2 * slot, (port & 0xFF) << 8 | (port >> 8 & 0xFF));
+    fen::St16(r, r[4] + kSvcContextPeerFromPort + 2 * slot, NetSwap16(port));
 }
 
 void ClearJoinStamp(u32* r) {

@@ -168,7 +168,7 @@ FEN_FUNC(SvcrLinkSendTo) {
     r[0] = r[1];
     FEN_CALL(ULibInetAton);
     r[1] = r[0];
-    r[2] = (r[5] & 0xFF) << 8 | (r[5] >> 8 & 0xFF);
+    r[2] = NetSwap16(r[5]);
     r[3] = r[6];
     r[0] = r[4] + kSvcLinkRecordConnection;
     fen::OutArg(r, 0, fen::InArg(r, f, 0));

@@ -280,7 +280,7 @@ fen::Flow AddressNotice(fen::Frame& f, u32* r) {
     const u32 slot = r[10] + kSvcContextPeerId + 4 * (LastPeer(r) + 1);
     if (fen::Ld32(r, slot) != r[5]) fen::St32(r, slot, r[5]);
     const u32 sa = r[fen::SP] + kSockAddr, port = Arg(r, 1);
-    fen::St16(r, sa + 2, (port & 0xFF) << 8 | (port >> 8 & 0xFF));
+    fen::St16(r, sa + 2, NetSwap16(port));
     fen::St32(r, sa + 4, Arg(r, 0));
     fen::St8(r, r[10] + kSvcContextJoinRecord, 1);
     r[0] = fen::Ld32(r, fen::Ld32(r, r[10] + kSvcContextWorkArea) + kSvcWorkAreaPeerManager);
