@@ -55,8 +55,6 @@ FEN_FUNC(SvcrKindMinSize) {
     FEN_RETURN_LR();
 }
 
-// Sends the header and, when the connection has room, the first chunk; the
-// service client's periodic step sends the rest.
 // (index, kind) -> 1 when a new message may start on the link: no error
 // pending, a data message's peer active in the layer, the connection present,
 // the entry idle, room for the smallest message of the kind, the pending-send
@@ -98,6 +96,8 @@ FEN_FUNC(SvcrEntrySendCheck) {
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
 
+// Sends the header and, when the connection has room, the first chunk; the
+// service client's periodic step sends the rest.
 FEN_FUNC(SvcrEntrySendStart) {
     FEN_CYCLES(6);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kLr);
