@@ -10,22 +10,13 @@ using namespace svcr_link_test;
 
 class SvcrSendCheckTest : public SvcrLinkTest {
 protected:
-    // SvcqPeerEntryCheck's and SvcqListFindB's words: the layer-R area's
-    // global record and table A.
-    static constexpr u32 kEntryCheckAreaPool = 0x022E1FBC, kListFindBTablePool = 0x022E2250;
     static constexpr u32 kIndex = 3;
 
     void SetUp() override {
         SvcrLinkTest::SetUp();
-        Plant32(kEntryCheckAreaPool, kAreaGlobals);
-        Plant32(kListFindBTablePool, kTableA);
         Plant32(kTable + kSvcrAreaActiveMask, 1u << kIndex);
         // 1 while the queue holds fewer than 0x6000 bytes.
         Fake(SvcrQueueBelowLimit_routine.address, [this](u32*) { return belowLimit; });
-        // Nothing is sent or received here: the link fixture's stand-ins go.
-        RemoveRow(SvcrUpperEntryStep_routine.address);
-        RemoveRow(SvcrControlReceive_routine.address);
-        RemoveRow(SvcrForwardA_routine.address);
     }
     u32 Check(u32 index, u32 kind) { return Call(SvcrEntrySendCheck_routine, {index, kind}).r0; }
     u32 belowLimit = 1;
