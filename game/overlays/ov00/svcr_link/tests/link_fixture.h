@@ -20,6 +20,11 @@
 namespace svcr_link_test {
 using namespace ov00;
 
+// SvcqListFind's words: the service's globals and its table A.
+constexpr u32 kListFindGlobalsPool = 0x022E2100, kListFindTablePool = 0x022E2104;
+// SvcqPeerEntryCheck's and SvcqListFindB's words.
+constexpr u32 kEntryCheckAreaPool = 0x022E1FBC, kListFindBTablePool = 0x022E2250;
+
 // The tag a frame header carries (game data: any two bytes do).
 constexpr u8 kTag0 = 'Q', kTag1 = 'R';
 
@@ -31,10 +36,6 @@ protected:
     static constexpr u32 kSvcGlobals = 0x02119F00, kContext = 0x0211A000;
     static constexpr u32 kQGlobals = 0x02117100, kWorkArea = 0x02117200, kTableA = 0x02117400,
                          kErrorRecord = 0x0211F000;
-    // SvcqListFind's words: the service's globals and its table A.
-    static constexpr u32 kListFindGlobalsPool = 0x022E2100, kListFindTablePool = 0x022E2104;
-    // SvcqPeerEntryCheck's and SvcqListFindB's words.
-    static constexpr u32 kEntryCheckAreaPool = 0x022E1FBC, kListFindBTablePool = 0x022E2250;
     static constexpr u32 kManagerRec = 0x02117800, kFilterList = 0x02117900, kFilterWord = 0x02117940,
                          kEmptyText = 0x02117950, kFilter = 0x02300400;
     static constexpr u32 kDetail = 0x5A5A0006, kAdjust = 0;

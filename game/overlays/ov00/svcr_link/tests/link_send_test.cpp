@@ -233,6 +233,8 @@ TEST_F(SvcrLinkTest, QueuedBytesNeverOvertakeEarlierOnes) {
 namespace svcr_link_ip_test {
 namespace {
 using namespace peerlink_test;
+using svcr_link_test::kEntryCheckAreaPool, svcr_link_test::kListFindBTablePool, svcr_link_test::kListFindGlobalsPool,
+    svcr_link_test::kListFindTablePool;
 
 using Octets = std::vector<u8>;
 
@@ -241,8 +243,6 @@ protected:
     static constexpr u32 kAreaGlobals = 0x021C4000, kTable = 0x021C4100, kTableA = 0x021C4800, kQGlobals = 0x021C4900,
                          kWorkArea = 0x021C4A00, kErrorRecord = 0x021C4B00, kDescriptor = 0x021C4C00,
                          kBody = 0x021C4D00;
-    static constexpr u32 kListFindGlobalsPool = 0x022E2100, kListFindTablePool = 0x022E2104,
-                         kEntryCheckAreaPool = 0x022E1FBC, kListFindBTablePool = 0x022E2250;
     static constexpr u32 kSendComplete = 0x02300000, kIndex = 4;
     static constexpr u8 kFrameTag0 = 'Q', kFrameTag1 = 'R';
 
