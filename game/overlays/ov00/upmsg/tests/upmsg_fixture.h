@@ -18,7 +18,7 @@ protected:
     static constexpr u32 kCopy = 0x02131000, kSender = 0x02131100, kRecord = 0x02131200, kText = 0x02131300;
     // The starter's callbacks and user word.
     static constexpr u32 kProgress = 0x02180100, kCompletion = 0x02180110, kUser = 0x5EED0001;
-    static constexpr u32 kNegSocket = 9, kGameSocket = 7, kNone = 0xFFFFFFFFu;
+    static constexpr u32 kNegSocket = 9, kNone = 0xFFFFFFFFu;
     u32 now = 50000;
 
     void SetUp() override {
