@@ -13,9 +13,6 @@ u32 LdBytes32(u32* r, u32 a) {
     return fen::Ld8(r, a) | fen::Ld8(r, a + 1) << 8 | fen::Ld8(r, a + 2) << 16 | fen::Ld8(r, a + 3) << 24;
 }
 u32 LdBytes16(u32* r, u32 a) { return fen::Ld8(r, a) | fen::Ld8(r, a + 1) << 8; }
-u32 LdBE32(u32* r, u32 a) {
-    return fen::Ld8(r, a) << 24 | fen::Ld8(r, a + 1) << 16 | fen::Ld8(r, a + 2) << 8 | fen::Ld8(r, a + 3);
-}
 } // namespace
 
 // (connection): every whole message in the buffer, in order. A length
@@ -270,7 +267,7 @@ FEN_FUNC(UpLinkMsgInfo) {
     r[0] = r[4];
     FEN_CALL(UpLinkServerAt);
     r[7] = r[0];
-    r[8] = LdBE32(r, r[5] + 6);
+    r[8] = IpLdNet32(r, r[5] + 6);
     r[9] = fen::Ld8(r, r[5] + 10); // texts announced
     r[5] += 11;
     r[6] -= 11;
@@ -346,7 +343,7 @@ FEN_FUNC(UpLinkMsgPeers) {
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
         }
         fen::St32(r, r[fen::SP] + 12, r[0]);
-        fen::OutArg(r, 0, LdBE32(r, r[11] + 6));
+        fen::OutArg(r, 0, IpLdNet32(r, r[11] + 6));
         fen::OutArg(r, 1, r[5]);
         fen::OutArg(r, 2, fen::Ld32(r, r[4] + kUlcUser));
         r[0] = r[4];

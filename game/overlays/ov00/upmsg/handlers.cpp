@@ -8,9 +8,6 @@ using namespace ov00;
 using namespace fen::regs;
 
 namespace {
-// The big-endian port of a datagram or SockAddr at `at`.
-u32 UpMsgPortAt(u32* r, u32 at) { return fen::Ld8(r, at) << 8 | fen::Ld8(r, at + 1); }
-
 // The entry (r4) after its report was acknowledged or given up: the
 // completion callback, then the release by cookie, which closes the
 // negotiation socket unless it was handed over.
@@ -90,7 +87,7 @@ FEN_FUNC(UpMsgHandleKind5) {
         r[0] = 0;
         for (u32 i = 0; i < 4; i++) r[0] |= fen::Ld8(r, r[5] + kUpMsgPartnerAddressAt + i) << (8 * i);
         fen::St32(r, r[4] + kUpMsgEntryPartnerAddress, r[0]);
-        fen::St16(r, r[4] + kUpMsgEntryPartnerPort, UpMsgPortAt(r, r[5] + kUpMsgPartnerPortAt));
+        fen::St16(r, r[4] + kUpMsgEntryPartnerPort, IpLdNet16(r, r[5] + kUpMsgPartnerPortAt));
         fen::St32(r, r[4] + kUpMsgEntryAttempts, 0);
         fen::St32(r, r[4] + kUpMsgEntryState, kUpMsgPinging);
         r[0] = kUpMsgPinging;
@@ -121,7 +118,7 @@ FEN_FUNC(UpMsgHandleKind7) {
     if (r[7] < kUpMsgPinging) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     FEN_CYCLES(10);
     fen::St32(r, r[4] + kUpMsgEntryPartnerAddress, fen::Ld32(r, r[6] + kSaAddress));
-    fen::St16(r, r[4] + kUpMsgEntryPartnerPort, UpMsgPortAt(r, r[6] + kSaPort));
+    fen::St16(r, r[4] + kUpMsgEntryPartnerPort, IpLdNet16(r, r[6] + kSaPort));
     fen::St8(r, r[4] + kUpMsgEntryPartnerPinged, 1);
     if (fen::Ld8(r, r[5] + kUpMsgPingReceivedAt) == 0) {
         FEN_CYCLES(3);
@@ -185,7 +182,7 @@ FEN_FUNC(UpMsgHandleOtherKinds) {
         fen::OutArg(r, 0, kUpMsgTestEchoBytes);
         r[0] = fen::Ld32(r, r[4] + kUpMsgEntrySocket);
         r[1] = fen::Ld32(r, r[6] + kSaAddress);
-        r[2] = UpMsgPortAt(r, r[6] + kSaPort);
+        r[2] = IpLdNet16(r, r[6] + kSaPort);
         r[3] = r[5];
         FEN_CALL(UpMsgSendTo);
         r[fen::SP] += 8;

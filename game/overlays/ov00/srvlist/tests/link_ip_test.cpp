@@ -343,6 +343,16 @@ protected:
         Receive();
         EXPECT_EQ(Call(ULibSockCanRead_routine.address, {socket}), 1u);
     }
+    // Inside Start's body: "hi!" forwarded to 192.168.1.10:12345, the
+    // length on the stack.
+    u32 ForwardHi() {
+        Plant(kPayload, {'h', 'i', '!'});
+        recomp.regs[13] -= 8;
+        RecompWrite32(recomp.regs[13], 3);
+        const u32 out = Call(UpLinkForward_routine.address, {kConn, 0x0A01A8C0, 0x3930, kPayload});
+        recomp.regs[13] += 8;
+        return out;
+    }
     Bytes_ StreamOf(u32 connection) {
         Bytes_ out;
         for (const Segment& seg : segments) {
@@ -503,11 +513,7 @@ TEST_F(SrvListLinkIpSendTest, ForwardSendsHeaderThenPayloadOnTheStream) {
     u32 result = 0;
     Start([&] {
         Open();
-        Plant(kPayload, {'h', 'i', '!'});
-        recomp.regs[13] -= 8;
-        RecompWrite32(recomp.regs[13], 3);
-        result = Call(UpLinkForward_routine.address, {kConn, 0x0A01A8C0, 0x3930, kPayload});
-        recomp.regs[13] += 8;
+        result = ForwardHi();
         Receive();
     });
     ASSERT_TRUE(ended);
@@ -528,11 +534,7 @@ TEST_P(SrvListLinkIpForwardTest, ForwardReopensAClosedConnection) {
         Open();
         Call(UpLinkConnClose_routine.address, {kConn});
         Receive();
-        Plant(kPayload, {'h', 'i', '!'});
-        recomp.regs[13] -= 8;
-        RecompWrite32(recomp.regs[13], 3);
-        result = Call(UpLinkForward_routine.address, {kConn, 0x0A01A8C0, 0x3930, kPayload});
-        recomp.regs[13] += 8;
+        result = ForwardHi();
         Receive();
     });
     ASSERT_TRUE(ended);

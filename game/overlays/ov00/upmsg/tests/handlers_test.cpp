@@ -14,6 +14,23 @@ namespace upmsg_handlers_test {
 namespace {
 using namespace upmsg_test;
 
+// A 21-byte datagram copy: header with the kind and cookie, then bytes 12,
+// 18 and 19.
+std::vector<u8> CopyBytes(u32 kind, u32 cookie, u32 b12, u32 b18, u32 b19) {
+    std::vector<u8> d(21, 0);
+    for (u32 i = 0; i < 6; i++) d[i] = static_cast<u8>('a' + i);
+    d[6] = 3;
+    d[7] = static_cast<u8>(kind);
+    d[8] = static_cast<u8>(cookie >> 24);
+    d[9] = static_cast<u8>(cookie >> 16);
+    d[10] = static_cast<u8>(cookie >> 8);
+    d[11] = static_cast<u8>(cookie);
+    d[12] = static_cast<u8>(b12);
+    d[18] = static_cast<u8>(b18);
+    d[19] = static_cast<u8>(b19);
+    return d;
+}
+
 class UpMsgHandlersTest : public UpMsgTest {
 protected:
     static constexpr u32 kCookie = 0xC0FFEE01;
@@ -22,21 +39,8 @@ protected:
         PlantSockAddr(kSender, {10, 1, 2, 3}, 40000);
     }
 
-    // A 21-byte datagram copy: header with the kind and cookie, then bytes
-    // 12, 18 and 19.
     void PlantCopy(u32 kind, u32 b12 = 0, u32 b18 = 0, u32 b19 = 0) {
-        std::vector<u8> d(21, 0);
-        for (u32 i = 0; i < 6; i++) d[i] = static_cast<u8>('a' + i);
-        d[6] = 3;
-        d[7] = static_cast<u8>(kind);
-        d[8] = kCookie >> 24;
-        d[9] = kCookie >> 16 & 0xFF;
-        d[10] = kCookie >> 8 & 0xFF;
-        d[11] = kCookie & 0xFF;
-        d[12] = static_cast<u8>(b12);
-        d[18] = static_cast<u8>(b18);
-        d[19] = static_cast<u8>(b19);
-        PlantBytes(kCopy, d);
+        PlantBytes(kCopy, CopyBytes(kind, kCookie, b12, b18, b19));
     }
     void Handle(u32 entry, u32 kind) {
         const fen::Routine& handler = kind == kUpMsgKindPartner ? UpMsgHandleKind5_routine
@@ -94,19 +98,8 @@ protected:
     }
     // The kind byte of a frame's negotiation datagram.
     static u32 KindOf(const Bytes_& frame) { return frame.size() > 42 + 7 ? frame[42 + 7] : ~0u; }
-    // A 21-byte datagram copy: header with the kind and cookie, then bytes 12, 18, 19.
     Bytes_ PlantCopy(u32 kind, u32 b12 = 0, u32 b18 = 0, u32 b19 = 0) {
-        Bytes_ d(21, 0);
-        for (u32 i = 0; i < 6; i++) d[i] = static_cast<u8>('a' + i);
-        d[6] = 3;
-        d[7] = static_cast<u8>(kind);
-        d[8] = kCookie >> 24;
-        d[9] = kCookie >> 16 & 0xFF;
-        d[10] = kCookie >> 8 & 0xFF;
-        d[11] = kCookie & 0xFF;
-        d[12] = static_cast<u8>(b12);
-        d[18] = static_cast<u8>(b18);
-        d[19] = static_cast<u8>(b19);
+        const Bytes_ d = CopyBytes(kind, kCookie, b12, b18, b19);
         Plant(kCopy, d);
         return d;
     }

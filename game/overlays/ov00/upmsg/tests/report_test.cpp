@@ -15,6 +15,13 @@ namespace upmsg_report_test {
 namespace {
 using namespace upmsg_test;
 
+// A reply: the header with the key planted at kKey, then `tail`.
+std::vector<u8> With(const std::vector<u8>& tail) {
+    std::vector<u8> d{0, 0x11, 0x22, 0x33, 0x44};
+    d.insert(d.end(), tail.begin(), tail.end());
+    return d;
+}
+
 class UpMsgReportTest : public UpMsgTest {
 protected:
     static constexpr u32 kState = 0x02140000, kDgram = 0x02138000, kPayload = 0x02139000, kKey = 0x02139800;
@@ -39,12 +46,6 @@ protected:
         const u32 length = Peek32(kDgram + kUpMsgDatagramLength);
         PlantBytes(kDgram + length, bytes);
         Plant32(kDgram + kUpMsgDatagramLength, length + static_cast<u32>(bytes.size()));
-    }
-    std::vector<u8> Header() { return {0, 0x11, 0x22, 0x33, 0x44}; }
-    std::vector<u8> With(std::vector<u8> tail) {
-        std::vector<u8> d = Header();
-        d.insert(d.end(), tail.begin(), tail.end());
-        return d;
     }
 };
 
@@ -95,11 +96,6 @@ protected:
         const u32 length = Rd(kDgram + kUpMsgDatagramLength);
         Plant(kDgram + length, bytes);
         Wr(kDgram + kUpMsgDatagramLength, length + static_cast<u32>(bytes.size()));
-    }
-    static Bytes_ With(const Bytes_& tail) {
-        Bytes_ d{0, 0x11, 0x22, 0x33, 0x44};
-        d.insert(d.end(), tail.begin(), tail.end());
-        return d;
     }
     // Inside a guest thread: the header, then the query from the querier.
     void Query(const Bytes_& payload) {

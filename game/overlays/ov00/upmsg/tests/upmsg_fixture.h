@@ -12,13 +12,18 @@
 namespace upmsg_test {
 using namespace ulib_test;
 
+// An 8-byte SockAddr: address bytes as on the wire, port in host order.
+inline std::vector<u8> SockAddrBytes(const std::vector<u8>& address, u32 port) {
+    return {8, 2, static_cast<u8>(port >> 8), static_cast<u8>(port), address[0], address[1], address[2], address[3]};
+}
+
 class UpMsgTest : public ULibTest {
 protected:
     static constexpr u32 kListWord = 0x02130000, kSockState = 0x02130010;
     static constexpr u32 kCopy = 0x02131000, kSender = 0x02131100, kRecord = 0x02131200, kText = 0x02131300;
     // The starter's callbacks and user word.
     static constexpr u32 kProgress = 0x02180100, kCompletion = 0x02180110, kUser = 0x5EED0001;
-    static constexpr u32 kNegSocket = 9, kGameSocket = 7, kNone = 0xFFFFFFFFu;
+    static constexpr u32 kNegSocket = 9, kNone = 0xFFFFFFFFu;
     u32 now = 50000;
 
     void SetUp() override {
@@ -49,10 +54,8 @@ protected:
     u32 List() { return Peek32(kListWord); }
     u32 Count() { return List() == 0 ? 0 : Peek32(List() + kUlaCount); }
 
-    // An 8-byte SockAddr at `at`: address bytes as on the wire, port in host order.
-    void PlantSockAddr(u32 at, std::vector<u8> address, u32 port) {
-        PlantBytes(at, {8, 2, static_cast<u8>(port >> 8), static_cast<u8>(port), address[0], address[1], address[2],
-                        address[3]});
+    void PlantSockAddr(u32 at, const std::vector<u8>& address, u32 port) {
+        PlantBytes(at, SockAddrBytes(address, port));
     }
 };
 

@@ -8,6 +8,7 @@
 
 #include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
 #include "game/overlays/ov00/ulib/tests/ulib_ip_fixture.h"
+#include "game/overlays/ov00/upmsg/tests/upmsg_fixture.h"
 
 namespace upmsg_test {
 using namespace ulib_test;
@@ -54,11 +55,7 @@ protected:
         recomp.regs[13] += 8;
         return out;
     }
-    // An 8-byte SockAddr at `at`: address bytes as on the wire, port in host order.
-    void PlantSockAddr(u32 at, const std::vector<u8>& address, u32 port) {
-        Plant(at, {8, 2, static_cast<u8>(port >> 8), static_cast<u8>(port), address[0], address[1], address[2],
-                   address[3]});
-    }
+    void PlantSockAddr(u32 at, const std::vector<u8>& address, u32 port) { Plant(at, SockAddrBytes(address, port)); }
 };
 
 } // namespace upmsg_test
