@@ -166,6 +166,8 @@ protected:
             return 0u;
         });
     }
+    // The session object gone: every text send finds it busy.
+    void RefuseTexts() { Plant32(kHolder, 0); }
     // The address texts' buffers and formats, the socket layer's dotted form
     // and its parse back: the IP stack's state with no name servers.
     void PlantAddressTexts() {
