@@ -115,13 +115,6 @@ protected:
             return 0u;
         });
     }
-    void AddEntry3() {
-        Plant32(kCtx + kSvcContextPeerId + 12, 0x203);
-        Plant32(kCtx + kSvcContextPeerAddress + 12, 0xC0A80004);
-        Put16(kCtx + kSvcContextPeerPort + 6, 0x4444);
-        Put8(kCtx + kSvcContextPeerBit + 3, 13);
-        Put8(kCtx + kSvcContextLastPeer, 3);
-    }
     // The link reset: the connection closes its socket, the records are cleared.
     Calls LinkReset() const { return {"sockClose " + Id(kConnSocket), "listClear " + Id(kConn)}; }
     // The link record's release (connection, its records and texts, the

@@ -34,8 +34,6 @@ protected:
         Fake(kCompletion, [=](u32* r) { note("completion " + std::to_string(r[0]) + "," + std::to_string(r[1])); });
         Plant32(kSvcrResultReportBasePool, kResultBase);
     }
-    // The session object gone: every text send finds it busy.
-    void RefuseTexts() { Plant32(kHolder, 0); }
     u32 PeerId(u32 slot) { return Peek32(kCtx + kSvcContextPeerId + 4 * slot); }
 };
 

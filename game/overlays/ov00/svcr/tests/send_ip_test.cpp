@@ -49,7 +49,7 @@ TEST_F(SvcrSendIpTest, PeerMessageReachesTheMasterServerAsAForward) {
     Start([&] {
         Open();
         for (u32 i = 0; i < 3; i++) Wr(kWords + 4 * i, std::vector<u32>{0x01020304, 0xA0B0C0D0, 7}[i]);
-        result = CallStack2(SvcrPeerSend_routine.address, {2, kIds[0], kPeerAddrs[0], kPeerPorts[0]}, kWords, 3);
+        result = Call6(SvcrPeerSend_routine.address, {2, kIds[0], kPeerAddrs[0], kPeerPorts[0]}, kWords, 3);
         Receive();
     });
     ASSERT_TRUE(ended);
@@ -75,9 +75,9 @@ TEST_F(SvcrSendIpTest, WordsAreCappedAndEmptyMessagesAreBareHeaders) {
         for (u32 i = 0; i < 40; i++) Wr(kWords + 4 * i, 0x100 + i);
         Plant32(kCtx + kSvcContextJoinTarget, kIds[0]);
         results.push_back(
-            CallStack2(SvcrPeerSend_routine.address, {1, kIds[1], kPeerAddrs[1], kPeerPorts[1]}, kWords, 40));
+            Call6(SvcrPeerSend_routine.address, {1, kIds[1], kPeerAddrs[1], kPeerPorts[1]}, kWords, 40));
         results.push_back(
-            CallStack2(SvcrPeerSend_routine.address, {64, kIds[2], kPeerAddrs[2], kPeerPorts[2]}, kWords, 0));
+            Call6(SvcrPeerSend_routine.address, {64, kIds[2], kPeerAddrs[2], kPeerPorts[2]}, kWords, 0));
         results.push_back(Call(SvcrLinkCloseSend_routine.address, {kIds[0]}));
         Receive();
     });
@@ -178,7 +178,7 @@ TEST_P(SvcrSendIpResetCaseTest, AResetStreamIsReopenedOnceOrTheSendFails) {
         Receive();
         EXPECT_EQ(Call(ULibSockCanRead_routine.address, {socket}), 1u) << "the hang-up seen";
         Wr(kWords, 0x01020304);
-        result = CallStack2(SvcrPeerSend_routine.address, {2, kIds[0], kPeerAddrs[0], kPeerPorts[0]}, kWords, 1);
+        result = Call6(SvcrPeerSend_routine.address, {2, kIds[0], kPeerAddrs[0], kPeerPorts[0]}, kWords, 1);
         Receive();
     });
     ASSERT_TRUE(ended);

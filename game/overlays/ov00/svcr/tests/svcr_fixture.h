@@ -166,6 +166,8 @@ protected:
             return 0u;
         });
     }
+    // The session object gone: every text send finds it busy.
+    void RefuseTexts() { Plant32(kHolder, 0); }
     // The address texts' buffers and formats, the socket layer's dotted form
     // and its parse back: the IP stack's state with no name servers.
     void PlantAddressTexts() {
@@ -377,13 +379,6 @@ protected:
     // The error record's (code, detail).
     std::pair<u32, u32> RecordedError() {
         return {Peek32(kErrorRecord + kSvcqErrorRecordCode), Peek32(kErrorRecord + kSvcqErrorRecordDetail)};
-    }
-    // The (number, text A, text B) of each status text asked for.
-    static std::vector<std::tuple<u32, u32, u32>> StatusTexts() {
-        std::vector<std::tuple<u32, u32, u32>> out;
-        for (const fentest::Call& c : CallsTo(SvcqSessionStatusText_routine.address))
-            out.push_back({c.r1, c.r2, c.r3});
-        return out;
     }
     u32 State() { return Peek32(kCtx + kSvcContextSessionState); }
     void Set(u32 state, u32 role) {

@@ -62,9 +62,7 @@ protected:
         this->Put8(kCtx + kSvcContextLastPeer, 2);
         this->Put8(kCtx + kSvcContextMemberCount, 2);
         // The signature text of the binary form (game data: a stand-in).
-        const std::string signature = "QFsgXY";
-        for (u32 i = 0; i <= signature.size(); i++)
-            this->Put8(kSignature + i, i < signature.size() ? static_cast<u8>(signature[i]) : 0);
+        PutText(kSignature, "QFsgXY");
         this->Plant32(kSvcrBinarySignaturePool, kSignature);
         // The address texts: SvcqAddrPortText's buffer selector, buffers and
         // formats, the socket layer's dotted form.
@@ -85,15 +83,6 @@ protected:
     }
     void PutText(u32 at, const std::string& text) {
         for (u32 i = 0; i <= text.size(); i++) this->Put8(at + i, i < text.size() ? static_cast<u8>(text[i]) : 0);
-    }
-    // A call with two stack arguments, as the game makes it.
-    u32 CallStack2(u32 address, std::initializer_list<u32> args, u32 s0, u32 s1) {
-        recomp.regs[13] -= 8;
-        RecompWrite32(recomp.regs[13], s0);
-        RecompWrite32(recomp.regs[13] + 4, s1);
-        const u32 out = this->Call(address, args);
-        recomp.regs[13] += 8;
-        return out;
     }
 };
 
@@ -136,8 +125,8 @@ protected:
     u32 Received(const Bytes_& d, u32 port) {
         Plant(kData, d);
         const u32 address = __builtin_bswap32(socktest::kPeerAddr);
-        return CallStack2(SvcrDatagramReceived_routine.address, {0x77, address, port, kData},
-                          static_cast<u32>(d.size()), 0);
+        return Call6(SvcrDatagramReceived_routine.address, {0x77, address, port, kData}, static_cast<u32>(d.size()),
+                     0);
     }
     // A text command: marks, code, request id, payload.
     static Bytes_ Text(u8 code, const Bytes_& payload, const Bytes_& id = Bytes_(kId, kId + 4)) {

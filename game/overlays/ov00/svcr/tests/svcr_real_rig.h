@@ -89,25 +89,9 @@ protected:
         Fake(UpPeerTokenFromSeed_routine.address, [this](u32* r) {
             for (u32 i = 0; i < kUpPeerTokenBytes; i++) Put8(r[0] + i, Peek8(r[1] + i) ^ 0x5A);
         });
-        // The message start: the header (tag, kind, sequence, acknowledgement)
-        // and a pending record in the entry's send buffer.
-        Fake(UpPeerMsgBegin_routine.address, [this](u32* r) -> u32 {
-            const u32 e = r[0], buf = e + kUpPeerEntrySendBuffer, used = Peek32(buf + kUpPeerBufPosition);
-            const u32 list = Peek32(e + kUpPeerEntryPending), n = Peek32(list + kUlaCount);
-            EXPECT_LT(n, Peek32(list + kUlaCapacity));
-            const u32 seq = Peek16(e + kUpPeerEntrySendSeq), expect = Peek16(e + kUpPeerEntryExpectSeq);
-            const u32 rec = Peek32(list + kUlaData) + n * Peek32(list + kUlaElementSize);
-            Plant32(rec + kUpPeerQueueOffset, used);
-            Plant32(rec + kUpPeerQueueLength, r[2]);
-            Put16(rec + kUpPeerQueueSeq, seq);
-            Plant32(rec + kUpPeerQueueTime, kClock);
-            Plant32(list + kUlaCount, n + 1);
-            PlantBytes(Peek32(buf + kUpPeerBufData) + used,
-                       {0xD7, 0x3A, static_cast<u8>(r[1]), static_cast<u8>(seq >> 8), static_cast<u8>(seq),
-                        static_cast<u8>(expect >> 8), static_cast<u8>(expect)});
-            Put16(e + kUpPeerEntrySendSeq, seq + 1);
-            Plant32(buf + kUpPeerBufPosition, used + 7);
-            Plant32(r[3], 0);
+        // The message start as its contract has it (the shared model); every hello fits.
+        Fake(UpPeerMsgBegin_routine.address, [](u32* r) -> u32 {
+            EXPECT_TRUE(peertest::ModelMsgBegin(r, kPeerTag0, kPeerTag1, kClock, false)) << "room for the message";
             return 1;
         });
         Fake(SockPoll_routine.address, [this](u32* r) {

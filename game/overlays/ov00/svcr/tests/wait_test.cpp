@@ -70,8 +70,6 @@ protected:
         Plant32(at, kNow - elapsedMs);
         Plant32(at + 4, 0);
     }
-    // The session object gone: every text send finds it busy.
-    void RefuseTexts() { Plant32(kHolder, 0); }
     // The error record after a refused send (its code 2, a sticky failure), or clear.
     static std::pair<u32, u32> Refusal(bool refused) {
         return refused ? std::pair{kSvcqFailSticky, kResultBase - 2} : std::pair{0u, 0u};
