@@ -12,6 +12,7 @@
 
 #include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
 #include "game/overlays/ov00/upext/tests/upext_fixture.h"
+#include "game/tests/fixture/clib_format.h"
 
 namespace ov0_upext_connect_test {
 namespace {
@@ -72,11 +73,11 @@ TEST_F(ExtConnectTest, StatusAndSendSpaceOfAConnection) {
 // socket layer and IP stack: the connect call, the entry creation and the
 // hello read off the link are the real ones; the address resolution (not
 // translated) stands in with its contract.
-class ExtConnectOnManagerTest : public peerlink_test::PeerIpConnectTest {
+class ExtConnectOnManagerTest : public fentest::WithClibFormat<peerlink_test::PeerIpConnectTest> {
 protected:
     static constexpr u32 kContext = 0x021C3000, kTexts = 0x021C3100, kFormats = 0x021C3A00, kNtop = 0x021C3B00,
-                         kStatus = 0x021C3C00, kFormatter = 0x021C2100, kDottedFormatter = 0x021C2110,
-                         kServiceHandlers = 0x021C2400;
+                         kStatus = 0x021C3C00, kDottedFormat = 0x021C3C40, kFormatClasses = 0x021C3D00,
+                         kNullText = 0x021C3E00, kNullWide = 0x021C3E10, kServiceHandlers = 0x021C2400;
     static constexpr u32 kResultSlot = 16;  // the result handler, after the failure one
     std::vector<std::string> resolvedTexts; // the texts the resolution was handed
     u32 resolves = 1;
@@ -90,36 +91,16 @@ protected:
         Fake(DocExtCompareTag_routine.address,
              [this](u32* r) { return Differ16(r[0] + kDesTag, r[1] + kDesTag) ? 1u : 0u; });
         // The address text through SvcqAddrPortText, the socket layer's dotted
-        // form and the system library's formatters over a model of the C
-        // library's formatter that knows %s and %u.
+        // form and the C library's formatter.
+        PlantClibFormat(kFormatClasses, kNullText, kNullWide);
         const char* formats[] = {"%s:%u", "%s", ":%u"};
         for (u32 i = 0; i < 3; i++) {
             PlantText(kFormats + 16 * i, formats[i]);
             Wr(0x02310C98 + 4 * i, kFormats + 16 * i);
         }
         Wr(kSockNtopBufferPool, kNtop);
-        Wr(0x02079118, kFormatter);
-        Fake(kFormatter, [this](u32* r) {
-            const std::string format = Text(r[2]);
-            std::string out;
-            u32 list = r[3];
-            for (size_t i = 0; i < format.size(); i++) {
-                if (format[i] != '%' || i + 1 == format.size()) {
-                    out.push_back(format[i]);
-                    continue;
-                }
-                const u32 v = Rd(list);
-                list += 4;
-                out += format[++i] == 's' ? Text(v) : std::to_string(v);
-            }
-            PlantText(r[0], out);
-        });
-        Wr(0x0207914C, kDottedFormatter);
-        Fake(kDottedFormatter, [this](u32* r) {
-            std::string out;
-            for (u32 i = 0; i < 4; i++) out += (i ? "." : "") + std::to_string(Rd(r[3] + 4 * i));
-            PlantText(r[0], out);
-        });
+        Wr(kSockAddrFormatPool, kDottedFormat);
+        PlantText(kDottedFormat, "%u.%u.%u.%u");
         // (text, address word, port halfword): nonzero when both were resolved.
         Fake(UpPeerResolveServer_routine.address, [this](u32* r) {
             resolvedTexts.push_back(Text(r[0]));
