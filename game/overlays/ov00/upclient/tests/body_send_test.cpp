@@ -56,6 +56,48 @@ std::string SendDime(u8 flags, u8 typeFormat, const std::string& id, const std::
     return h + pad(id) + pad(type) + pad(data);
 }
 
+// The multipart and DIME bodies both rigs send whole: the parts (made by the
+// rig's `Text` and `Record`), the multipart flag, header mode, DIME flag and
+// the bytes the peer must receive.
+template <class Rig>
+struct BodyCase {
+    const char* what;
+    std::function<std::vector<SendPart>(Rig&)> parts;
+    u32 multipart, headerMode, dime;
+    std::string wire;
+};
+template <class Rig>
+std::vector<BodyCase<Rig>> MultipartAndDimeCases() {
+    return {
+        {"multipart",
+         [](Rig& t) {
+             return std::vector<SendPart>{{0, "t", t.Text("hello"), 5},
+                                          {2, "m", t.Text("0123456789"), 10, t.Text("f.bin"), t.Text("app/x")}};
+         },
+         1, 0, 0,
+         "--B\r\n[t]\r\n\r\nhello" + std::string("\r\n--B\r\n[m|f.bin|app/x]\r\n\r\n") + "0123456789" +
+             "\r\n--B--\r\n"},
+        {"second header mode: no closing text",
+         [](Rig& t) {
+             return std::vector<SendPart>{{0, "t", t.Text("v"), 1}};
+         },
+         0, 2, 0, "--B\r\n[t]\r\n\r\nv"},
+        {"DIME: a record and a memory part",
+         [](Rig& t) {
+             return std::vector<SendPart>{{3, "r", t.Record("123456789")},
+                                          {2, "img", t.Text("abcdefghijkl"), 12, 0, t.Text("image/png")}};
+         },
+         0, 2, 1,
+         SendDime(0x0C, 0x20, "cid:p1", "http://schemas.xmlsoap.org/soap/envelope/", "123456789") +
+             SendDime(0x0A, 0x10, "img", "image/png", "abcdefghijkl")},
+        {"the DIME flag needs a header mode",
+         [](Rig& t) {
+             return std::vector<SendPart>{{3, "r", t.Record("xyz")}};
+         },
+         0, 0, 1, "r=xyz"},
+    };
+}
+
 class UpBodySendTest : public UpClientTest {
 protected:
     static constexpr u32 kSet = 0x02130000, kTexts = 0x02131000, kSocket = 0x02150000, kFormatter = 0x02081020,
@@ -169,40 +211,8 @@ protected:
 };
 
 TEST_F(UpBodySendTest, MultipartAndDimeBodiesResumeWhenTheSocketTakesFiveBytesPerSend) {
-    struct Case {
-        const char* what;
-        std::function<std::vector<SendPart>(UpBodySendTest&)> parts;
-        u32 multipart, headerMode, dime;
-        std::string wire;
-    } cases[] = {
-        {"multipart",
-         [](UpBodySendTest& t) {
-             return std::vector<SendPart>{{0, "t", t.Text("hello"), 5},
-                                          {2, "m", t.Text("0123456789"), 10, t.Text("f.bin"), t.Text("app/x")}};
-         },
-         1, 0, 0,
-         "--B\r\n[t]\r\n\r\nhello" + std::string("\r\n--B\r\n[m|f.bin|app/x]\r\n\r\n") + "0123456789" +
-             "\r\n--B--\r\n"},
-        {"second header mode: no closing text",
-         [](UpBodySendTest& t) {
-             return std::vector<SendPart>{{0, "t", t.Text("v"), 1}};
-         },
-         0, 2, 0, "--B\r\n[t]\r\n\r\nv"},
-        {"DIME: a record and a memory part",
-         [](UpBodySendTest& t) {
-             return std::vector<SendPart>{{3, "r", t.Record("123456789")},
-                                          {2, "img", t.Text("abcdefghijkl"), 12, 0, t.Text("image/png")}};
-         },
-         0, 2, 1,
-         SendDime(0x0C, 0x20, "cid:p1", "http://schemas.xmlsoap.org/soap/envelope/", "123456789") +
-             SendDime(0x0A, 0x10, "img", "image/png", "abcdefghijkl")},
-        {"the DIME flag needs a header mode",
-         [](UpBodySendTest& t) {
-             return std::vector<SendPart>{{3, "r", t.Record("xyz")}};
-         },
-         0, 0, 1, "r=xyz"},
-    };
-    for (const Case& c : cases) {
+    const std::vector<BodyCase<UpBodySendTest>> cases = MultipartAndDimeCases<UpBodySendTest>();
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         req = Create();
         Plant32(req + kUhrSocket, kSocket);
@@ -448,44 +458,12 @@ TEST_F(UpBodySendIpTest, AFormBodyEncodesItsValuesAndEndsTheState) {
 }
 
 TEST_F(UpBodySendIpTest, MultipartAndDimeBodiesReachThePeerWhole) {
-    struct Case {
-        const char* what;
-        std::function<std::vector<SendPart>(UpBodySendIpTest&)> parts;
-        u32 multipart, headerMode, dime;
-        std::string wire;
-    } cases[] = {
-        {"multipart",
-         [](UpBodySendIpTest& t) {
-             return std::vector<SendPart>{{0, "t", t.Text("hello"), 5},
-                                          {2, "m", t.Text("0123456789"), 10, t.Text("f.bin"), t.Text("app/x")}};
-         },
-         1, 0, 0,
-         "--B\r\n[t]\r\n\r\nhello" + std::string("\r\n--B\r\n[m|f.bin|app/x]\r\n\r\n") + "0123456789" +
-             "\r\n--B--\r\n"},
-        {"second header mode: no closing text",
-         [](UpBodySendIpTest& t) {
-             return std::vector<SendPart>{{0, "t", t.Text("v"), 1}};
-         },
-         0, 2, 0, "--B\r\n[t]\r\n\r\nv"},
-        {"DIME: a record and a memory part",
-         [](UpBodySendIpTest& t) {
-             return std::vector<SendPart>{{3, "r", t.Record("123456789")},
-                                          {2, "img", t.Text("abcdefghijkl"), 12, 0, t.Text("image/png")}};
-         },
-         0, 2, 1,
-         SendDime(0x0C, 0x20, "cid:p1", "http://schemas.xmlsoap.org/soap/envelope/", "123456789") +
-             SendDime(0x0A, 0x10, "img", "image/png", "abcdefghijkl")},
-        {"the DIME flag needs a header mode",
-         [](UpBodySendIpTest& t) {
-             return std::vector<SendPart>{{3, "r", t.Record("xyz")}};
-         },
-         0, 0, 1, "r=xyz"},
-    };
+    const std::vector<BodyCase<UpBodySendIpTest>> cases = MultipartAndDimeCases<UpBodySendIpTest>();
     std::vector<std::string> wires;
     std::vector<std::vector<u32>> after;
     Start([&] {
         Open();
-        for (const Case& c : cases) {
+        for (const auto& c : cases) {
             const size_t start = received.size();
             NewRequest(c.parts(*this), c.multipart, c.headerMode, c.dime);
             after.push_back({Run(), Rd(req + kUhrError)});
@@ -493,8 +471,8 @@ TEST_F(UpBodySendIpTest, MultipartAndDimeBodiesReachThePeerWhole) {
         }
     });
     ASSERT_TRUE(ended);
-    ASSERT_EQ(wires.size(), std::size(cases));
-    for (size_t i = 0; i < std::size(cases); i++) {
+    ASSERT_EQ(wires.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); i++) {
         SCOPED_TRACE(cases[i].what);
         EXPECT_EQ(wires[i], cases[i].wire);
         EXPECT_EQ(after[i], (std::vector<u32>{7, 0}));
