@@ -11,6 +11,7 @@
 
 #include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
 #include "game/overlays/ov00/upclient/tests/upclient_ip_fixture.h"
+#include "game/tests/fixture/clib_format.h"
 
 namespace upclient_test {
 namespace {
@@ -98,10 +99,11 @@ std::vector<BodyCase<Rig>> MultipartAndDimeCases() {
     };
 }
 
-class UpBodySendTest : public UpClientTest {
+class UpBodySendTest : public fentest::WithClibFormat<UpClientTest> {
 protected:
-    static constexpr u32 kSet = 0x02130000, kTexts = 0x02131000, kSocket = 0x02150000, kFormatter = 0x02081020,
-                         kProgress = 0x02081040, kBodyProgress = 0x02081050;
+    static constexpr u32 kSet = 0x02130000, kTexts = 0x02131000, kSocket = 0x02150000, kProgress = 0x02081040,
+                         kBodyProgress = 0x02081050, kFormatClasses = 0x02132000, kNullText = 0x02132100,
+                         kNullWide = 0x02132110;
     u32 textAt = kTexts, req = 0;
     u32 perSend = 1u << 20; // bytes the socket takes per send
     u32 writable = ~0u;     // polls that report the socket writable, then not
@@ -118,26 +120,8 @@ protected:
         });
         for (const auto& [pool, text] : kSendTexts) Plant32(pool, Text(text));
         Plant32(kUpHttpsSslChunkPool, 7);
-        // The formatted output behind the formatter: %s and %d from the argument walk.
-        Plant32(0x02079118, kFormatter);
-        Fake(kFormatter, [this](u32* r) {
-            const std::string format = String(r[2]);
-            std::string out;
-            u32 arg = r[3];
-            for (size_t i = 0; i < format.size(); i++) {
-                if (format[i] != '%') {
-                    out += format[i];
-                    continue;
-                }
-                const char c = format[++i];
-                if (c == 's') out += String(RecompRead32(arg));
-                if (c == 'd') out += std::to_string(static_cast<s32>(RecompRead32(arg)));
-                EXPECT_TRUE(c == 's' || c == 'd') << format;
-                arg += 4;
-            }
-            PlantString(r[0], out);
-            return static_cast<u32>(out.size());
-        });
+        // The formatted output through the C library's formatter.
+        PlantClibFormat(kFormatClasses, kNullText, kNullWide);
         Fake(ULibSockSend_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kSocket);
             const u32 n = std::min(perSend, r[2]);
@@ -344,10 +328,11 @@ TEST_F(UpBodySendTest, AFailedSendReleasesTheBodyAndReadsAnEarlyAnswer) {
 // State 6 over the upper library's real socket wrappers and the IP stack: the
 // body as the peer receives it. The entry release stays doubled (it is not
 // translated; its stream flush has no address here).
-class UpBodySendIpTest : public UpClientIpTest {
+class UpBodySendIpTest : public fentest::WithClibFormat<UpClientIpTest> {
 protected:
-    static constexpr u32 kSet = 0x0210C900, kTexts = 0x0210B000, kFormatter = 0x02050000, kWriteHook = 0x02070008,
-                         kProgress = 0x02081000, kBodyProgress = 0x02081050;
+    static constexpr u32 kSet = 0x0210C900, kTexts = 0x0210B000, kWriteHook = 0x02070008, kProgress = 0x02081000,
+                         kBodyProgress = 0x02081050, kFormatClasses = 0x0210F000, kNullText = 0x0210F100,
+                         kNullWide = 0x0210F110;
     u32 textAt = kTexts, req = 0, sock = 0;
     std::vector<u32> states, bodyProgress;
 
@@ -360,25 +345,7 @@ protected:
         });
         for (const auto& [pool, text] : kSendTexts) Wr(pool, Text(text));
         Wr(kUpHttpsSslChunkPool, 7);
-        Wr(0x02079118, kFormatter);
-        Fake(kFormatter, [this](u32* r) {
-            const std::string format = TextAt(r[2]);
-            std::string out;
-            u32 arg = r[3];
-            for (size_t i = 0; i < format.size(); i++) {
-                if (format[i] != '%') {
-                    out += format[i];
-                    continue;
-                }
-                const char c = format[++i];
-                if (c == 's') out += TextAt(Rd(arg));
-                if (c == 'd') out += std::to_string(static_cast<s32>(Rd(arg)));
-                EXPECT_TRUE(c == 's' || c == 'd') << format;
-                arg += 4;
-            }
-            PlantText(r[0], out);
-            return static_cast<u32>(out.size());
-        });
+        PlantClibFormat(kFormatClasses, kNullText, kNullWide);
         Fake(kProgress, [this](u32* r) { states.push_back(r[1]); });
         Fake(kBodyProgress, [this](u32*) { bodyProgress.push_back(Rd(req + kUhrBodySent)); });
     }
