@@ -2,7 +2,7 @@
 // connection status, connecting for a named service, sending name-prefixed
 // messages and the free space of a connection's send buffer. Every message
 // carries the 16-byte service name in front; a connection request is the name.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/upext/upext.h"
 
 using namespace ov00;
 
@@ -13,11 +13,7 @@ namespace {
 void DocExtPeerSearchArgs(u32* r, u32 conns, u32 key, u32 address, u32 port) {
     fen::St32(r, key + kDecAddress, address);
     fen::St16(r, key + kDecPort, port);
-    r[0] = conns;
-    r[1] = key;
-    r[2] = DocExtCompareAddrPort_routine.address;
-    r[3] = 0;
-    fen::OutArg(r, 0, 0);
+    DocExtFindArgs(r, conns, key, DocExtCompareAddrPort_routine.address);
 }
 
 } // namespace
@@ -100,11 +96,7 @@ FEN_FUNC(DocExtConnect) {
         if (r[0] == kUpPeerStatusConnecting) {
             // The name at r2 is the key: the compare reads only a service's first 16 bytes.
             FEN_CYCLES(8);
-            r[0] = fen::Ld32(r, r[8] + kDocExtServices);
-            r[1] = r[6];
-            r[2] = DocExtCompareName_routine.address;
-            r[3] = 0;
-            fen::OutArg(r, 0, 0);
+            DocExtFindArgs(r, fen::Ld32(r, r[8] + kDocExtServices), r[6], DocExtCompareName_routine.address);
             FEN_CALL_NTH(ULibArrayFind, 2);
             if (r[0] != ~0u) {
                 r[1] = r[0];
@@ -124,10 +116,7 @@ FEN_FUNC(DocExtConnect) {
     r[1] = r[5];
     r[2] = r[fen::SP] + kText;
     FEN_CALL(SvcqAddrPortText);
-    fen::St32(r, r[fen::SP] + kHooks + 0, DocExtOnResult_routine.address);
-    fen::St32(r, r[fen::SP] + kHooks + 4, DocExtOnData_routine.address);
-    fen::St32(r, r[fen::SP] + kHooks + 8, DocExtOnClosed_routine.address);
-    fen::St32(r, r[fen::SP] + kHooks + 12, DocExtOnRoundTrip_routine.address);
+    DocExtPlantHooks(r, r[fen::SP] + kHooks);
     fen::St32(r, r[fen::SP] + kEntryWord, 0);
     fen::OutArg(r, 0, kDocExtNameBytes);
     fen::OutArg(r, 1, r[7]);
@@ -151,11 +140,7 @@ FEN_FUNC(DocExtConnect) {
     r[0] = fen::Ld32(r, r[8] + kDocExtConns);
     r[1] = r[fen::SP] + kRecord;
     FEN_CALL_NTH(ULibArrayAppend, 2);
-    r[0] = fen::Ld32(r, r[8] + kDocExtServices);
-    r[1] = r[6];
-    r[2] = DocExtCompareName_routine.address;
-    r[3] = 0;
-    fen::OutArg(r, 0, 0);
+    DocExtFindArgs(r, fen::Ld32(r, r[8] + kDocExtServices), r[6], DocExtCompareName_routine.address);
     FEN_CALL_NTH(ULibArrayFind, 3);
     if (r[0] == ~0u) {
         fen::St32(r, r[8] + kDocExtUnclaimed, fen::Ld32(r, r[8] + kDocExtUnclaimed) + 1);

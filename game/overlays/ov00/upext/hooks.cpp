@@ -3,7 +3,7 @@
 // go to the service named by their first 16 bytes, data to the service whose
 // tag opens it, results to the service that opened the connection, closes and
 // failures to everyone, round trips to the first service that wants them.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/upext/upext.h"
 
 using namespace ov00;
 
@@ -18,16 +18,6 @@ fen::Flow DocExtPeerOf(fen::Frame& f, u32* r) {
     FEN_CALL(UpPeerEntryPort);
     r[6] = r[0];
     return fen::Flow::Next;
-}
-
-// The arguments of a linear search of `list` from its first element; the
-// fifth (not sorted) goes at SP.
-void DocExtFindArgs(u32* r, u32 list, u32 key, u32 compare) {
-    r[0] = list;
-    r[1] = key;
-    r[2] = compare;
-    r[3] = 0;
-    fen::OutArg(r, 0, 0);
 }
 
 // Mapped close code: the manager's 2 and 3 are one close to the handlers, its 4 another.
@@ -344,10 +334,7 @@ FEN_FUNC(DocExtOnRequest) {
         FEN_CALL(ULibArrayFind);
         if (r[0] != ~0u) {
             FEN_CYCLES(8);
-            fen::St32(r, r[fen::SP] + kHooks + 0, DocExtOnResult_routine.address);
-            fen::St32(r, r[fen::SP] + kHooks + 4, DocExtOnData_routine.address);
-            fen::St32(r, r[fen::SP] + kHooks + 8, DocExtOnClosed_routine.address);
-            fen::St32(r, r[fen::SP] + kHooks + 12, DocExtOnRoundTrip_routine.address);
+            DocExtPlantHooks(r, r[fen::SP] + kHooks);
             r[0] = r[4];
             r[1] = r[fen::SP] + kHooks;
             FEN_CALL(SvcrJoinAccept);

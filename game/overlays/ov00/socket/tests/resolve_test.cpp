@@ -104,18 +104,7 @@ protected:
         const Bytes_ n = Encode(name);
         q.insert(q.end(), n.begin(), n.end());
         q.insert(q.end(), {0, 1, 0, 1});
-        const Bytes_ d = iptest::UdpDatagram(socktest::kOwnAddr, server, sport, 53, q);
-        Bytes_ ip(d.begin(), d.begin() + 20);
-        iptest::PutBe16(ip, 4, ident);
-        ip[8] = 128;
-        iptest::PutBe16(ip, 10, 0);
-        iptest::PutBe16(ip, 10, ~iptest::OnesSum(ip) & 0xFFFF);
-        Bytes_ f(kPeerMac, kPeerMac + 6);
-        f.insert(f.end(), kOwnMac, kOwnMac + 6);
-        f.push_back(0x08), f.push_back(0x00);
-        f.insert(f.end(), ip.begin(), ip.end());
-        f.insert(f.end(), d.begin() + 20, d.end());
-        return f;
+        return UdpFrame(ident, sport, 53, server, q);
     }
     void Text(const std::string& t) {
         for (size_t i = 0; i <= t.size(); i++) nds->ARM9Write8(kText + i, i < t.size() ? t[i] : 0);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/declarations/hooks.h"
@@ -188,6 +189,19 @@ protected:
         for (u32 pool : {kSvcqBufferAllocTagPool, kSvcqBufferFreeTagPool, kSvcqBufferGrowTagPool,
                          kSvcqBufferGrowFreeTagPool, 0x022DE474u, 0x022DE478u})
             W32(pool, pool);
+    }
+    // The packed identity store behind the station identity's build: its
+    // fields' words at +0, +5, +10 and +12 of the 16 bytes at `store`, with
+    // their masks; the store empty.
+    void UseIdentityStore(u32 store) {
+        for (auto [pool, v] : {std::pair{0x022ED528u, store},
+                               {0x022ED530u, store + 5},
+                               {0x022ED534u, store + 10},
+                               {0x022ED53Cu, store + 12},
+                               {0x022ED52Cu, 0x7FFu},
+                               {0x022ED538u, 0x3FFu}})
+            W32(pool, v);
+        for (u32 i = 0; i < 16; i++) W8(store + i, 0);
     }
     // The encoder's table: 'A'..'Z', 'a'..'z', '0'..'9', '.', '-'.
     void UseAlphabet() {

@@ -179,14 +179,7 @@ TEST_F(SvcqConsoleFieldsTest, IdentityFieldsReportTheirFailures) {
 TEST_F(SvcqConsoleFieldsTest, DataBuildFillsTheRecordFromTheStoredIdentity) {
     // The packed identity store behind the station identity's build.
     constexpr u32 kStore = 0x02121400;
-    for (auto [pool, v] : {std::pair{0x022ED528u, kStore},
-                           {0x022ED530u, kStore + 5},
-                           {0x022ED534u, kStore + 10},
-                           {0x022ED53Cu, kStore + 12},
-                           {0x022ED52Cu, 0x7FFu},
-                           {0x022ED538u, 0x3FFu}})
-        W32(pool, v);
-    for (u32 i = 0; i < 16; i++) W8(kStore + i, 0);
+    UseIdentityStore(kStore);
     W8(kStore, 0x21);
     W8(kStore + 1, 0x43);
     u32 primary = 0;

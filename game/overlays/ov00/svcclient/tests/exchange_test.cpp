@@ -93,20 +93,7 @@ protected:
         for (u32 pool : {0x022DD1E8u, 0x022DD1F0u, 0x022DD938u, 0x022DD93Cu}) W32(pool, pool);
         W32(0x022DD1EC, 0x600);
         W32(0x022DD1F4, 0x300);
-        PoolText(0x022DD9FC, "POST /%s HTTP/1.1\r\nHost: %s\r\n\r\n");
-        PoolText(0x022DDAD8, "%s: %s\r\n");
-        PoolText(0x022DDADC, "\r\n\r\n");
-        PoolText(0x022DDBE4, "%s=");
-        PoolText(0x022DDBE8, "&%s=");
-        PoolText(0x022DD27C, "Connection");
-        PoolText(0x022DD280, "close");
-        PoolText(0x022DD284, "\r\n\r\n");
-        PoolText(0x022DD288, "%d");
-        PoolText(0x022DD28C, "Content-Length");
-        PoolText(kSvcqPlainSchemePool, "http://");
-        PoolText(kSvcqSecureSchemePool, "https://");
-        PoolText(kSvcqPortSeparatorPool, ":");
-        PoolText(kSvcqPathSeparatorPool, "/");
+        UseRequestTexts();
         // The exchange's own words.
         W32(0x022DD344, kFlagWord);
         W32(0x022DD348, SvcqExchangeThread_routine.address);

@@ -47,14 +47,7 @@ protected:
         PoolText(0x022DC168, "http://id.example/who");
         W32(0x022DC174, kStation);
         W32(0x022DC178, basetest::kInfo);
-        for (auto [pool, v] : {std::pair{0x022ED528u, kStore},
-                               {0x022ED530u, kStore + 5},
-                               {0x022ED534u, kStore + 10},
-                               {0x022ED53Cu, kStore + 12},
-                               {0x022ED52Cu, 0x7FFu},
-                               {0x022ED538u, 0x3FFu}})
-            W32(pool, v);
-        for (u32 i = 0; i < 16; i++) W8(kStore + i, 0);
+        UseIdentityStore(kStore);
         W32(0x022DCA4C, kMode);
         for (u32 i = 0; i < 5; i++) W32(kMode + 4 * i, 0);
         PoolText(0x022DCA50, "plain");

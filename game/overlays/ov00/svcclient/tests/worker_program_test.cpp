@@ -136,13 +136,7 @@ protected:
     }
     // The packed identity store behind the station identity's build: a primary number or none.
     void Identity(bool present) {
-        W32(0x022ED528, kStore);
-        W32(0x022ED530, kStore + 5);
-        W32(0x022ED534, kStore + 10);
-        W32(0x022ED53C, kStore + 12);
-        W32(0x022ED52C, 0x7FF);
-        W32(0x022ED538, 0x3FF);
-        for (u32 i = 0; i < 16; i++) W8(kStore + i, 0);
+        UseIdentityStore(kStore);
         if (present) W8(kStore, 0x21);
     }
     static std::string Reply(u32 code, const std::vector<std::pair<std::string, std::string>>& pairs = {}) {

@@ -27,14 +27,7 @@ protected:
     void PlantSession(u32 sessionBytes) {
         UseSessionWords(sessionBytes);
         // The station identity's packed store, empty.
-        for (auto [pool, v] : {std::pair{0x022ED528u, kRecordFill + 0x200},
-                               {0x022ED530u, kRecordFill + 0x205},
-                               {0x022ED534u, kRecordFill + 0x20A},
-                               {0x022ED53Cu, kRecordFill + 0x20C},
-                               {0x022ED52Cu, 0x7FFu},
-                               {0x022ED538u, 0x3FFu}})
-            W32(pool, v);
-        Fill(kRecordFill + 0x200, 16, 0);
+        UseIdentityStore(kRecordFill + 0x200);
         // (record, station identity) -> 1 with the console record filled, 0 failed.
         Fake(SvcqConsoleRecordFill_routine.address, [this](u32* r) {
             if (fillFails_) return 0u;
@@ -85,14 +78,7 @@ protected:
         Plant32(0x022DC178, kSysRecord);
         Plant32(kSysRecord + 4, kCurrentThread);
         Plant32(kCurrentThread + 112, 20);
-        for (auto [pool, v] : {std::pair{0x022ED528u, kStore},
-                               {0x022ED530u, kStore + 5},
-                               {0x022ED534u, kStore + 10},
-                               {0x022ED53Cu, kStore + 12},
-                               {0x022ED52Cu, 0x7FFu},
-                               {0x022ED538u, 0x3FFu}})
-            Plant32(pool, v);
-        Fill(kStore, 16, 0);
+        UseIdentityStore(kStore);
         Plant32(0x022DCA4C, kIdMode);
         Fill(kIdMode, 20, 0);
         PoolText(0x022DCA50, "plain");

@@ -177,22 +177,6 @@ protected:
         recomp.regs[13] += 8;
         return out;
     }
-    // A UDP datagram from the console as the link carries it (RFC 768 and
-    // 791): to the peer's MAC, TTL 128, the stack's ident.
-    static Bytes_ UdpFrame(u32 ident, u32 sport, u32 dport, u32 dst, const Bytes_& data) {
-        const Bytes_ d = iptest::UdpDatagram(kOwnAddr, dst, sport, dport, data);
-        Bytes_ ip(d.begin(), d.begin() + 20);
-        iptest::PutBe16(ip, 4, ident);
-        ip[8] = 128;
-        iptest::PutBe16(ip, 10, 0);
-        iptest::PutBe16(ip, 10, ~iptest::OnesSum(ip) & 0xFFFF);
-        Bytes_ f(kPeerMac, kPeerMac + 6);
-        f.insert(f.end(), kOwnMac, kOwnMac + 6);
-        f.push_back(0x08), f.push_back(0x00);
-        f.insert(f.end(), ip.begin(), ip.end());
-        f.insert(f.end(), d.begin() + 20, d.end());
-        return f;
-    }
 };
 
 } // namespace ulib_test

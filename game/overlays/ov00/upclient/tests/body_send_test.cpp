@@ -11,6 +11,7 @@
 
 #include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
 #include "game/overlays/ov00/upclient/tests/upclient_ip_fixture.h"
+#include "game/tests/fixture/clib_format.h"
 
 namespace upclient_test {
 namespace {
@@ -56,10 +57,53 @@ std::string SendDime(u8 flags, u8 typeFormat, const std::string& id, const std::
     return h + pad(id) + pad(type) + pad(data);
 }
 
-class UpBodySendTest : public UpClientTest {
+// The multipart and DIME bodies both rigs send whole: the parts (made by the
+// rig's `Text` and `Record`), the multipart flag, header mode, DIME flag and
+// the bytes the peer must receive.
+template <class Rig>
+struct BodyCase {
+    const char* what;
+    std::function<std::vector<SendPart>(Rig&)> parts;
+    u32 multipart, headerMode, dime;
+    std::string wire;
+};
+template <class Rig>
+std::vector<BodyCase<Rig>> MultipartAndDimeCases() {
+    return {
+        {"multipart",
+         [](Rig& t) {
+             return std::vector<SendPart>{{0, "t", t.Text("hello"), 5},
+                                          {2, "m", t.Text("0123456789"), 10, t.Text("f.bin"), t.Text("app/x")}};
+         },
+         1, 0, 0,
+         "--B\r\n[t]\r\n\r\nhello" + std::string("\r\n--B\r\n[m|f.bin|app/x]\r\n\r\n") + "0123456789" +
+             "\r\n--B--\r\n"},
+        {"second header mode: no closing text",
+         [](Rig& t) {
+             return std::vector<SendPart>{{0, "t", t.Text("v"), 1}};
+         },
+         0, 2, 0, "--B\r\n[t]\r\n\r\nv"},
+        {"DIME: a record and a memory part",
+         [](Rig& t) {
+             return std::vector<SendPart>{{3, "r", t.Record("123456789")},
+                                          {2, "img", t.Text("abcdefghijkl"), 12, 0, t.Text("image/png")}};
+         },
+         0, 2, 1,
+         SendDime(0x0C, 0x20, "cid:p1", "http://schemas.xmlsoap.org/soap/envelope/", "123456789") +
+             SendDime(0x0A, 0x10, "img", "image/png", "abcdefghijkl")},
+        {"the DIME flag needs a header mode",
+         [](Rig& t) {
+             return std::vector<SendPart>{{3, "r", t.Record("xyz")}};
+         },
+         0, 0, 1, "r=xyz"},
+    };
+}
+
+class UpBodySendTest : public fentest::WithClibFormat<UpClientTest> {
 protected:
-    static constexpr u32 kSet = 0x02130000, kTexts = 0x02131000, kSocket = 0x02150000, kFormatter = 0x02081020,
-                         kProgress = 0x02081040, kBodyProgress = 0x02081050;
+    static constexpr u32 kSet = 0x02130000, kTexts = 0x02131000, kSocket = 0x02150000, kProgress = 0x02081040,
+                         kBodyProgress = 0x02081050, kFormatClasses = 0x02132000, kNullText = 0x02132100,
+                         kNullWide = 0x02132110;
     u32 textAt = kTexts, req = 0;
     u32 perSend = 1u << 20; // bytes the socket takes per send
     u32 writable = ~0u;     // polls that report the socket writable, then not
@@ -76,26 +120,8 @@ protected:
         });
         for (const auto& [pool, text] : kSendTexts) Plant32(pool, Text(text));
         Plant32(kUpHttpsSslChunkPool, 7);
-        // The formatted output behind the formatter: %s and %d from the argument walk.
-        Plant32(0x02079118, kFormatter);
-        Fake(kFormatter, [this](u32* r) {
-            const std::string format = String(r[2]);
-            std::string out;
-            u32 arg = r[3];
-            for (size_t i = 0; i < format.size(); i++) {
-                if (format[i] != '%') {
-                    out += format[i];
-                    continue;
-                }
-                const char c = format[++i];
-                if (c == 's') out += String(RecompRead32(arg));
-                if (c == 'd') out += std::to_string(static_cast<s32>(RecompRead32(arg)));
-                EXPECT_TRUE(c == 's' || c == 'd') << format;
-                arg += 4;
-            }
-            PlantString(r[0], out);
-            return static_cast<u32>(out.size());
-        });
+        // The formatted output through the C library's formatter.
+        PlantClibFormat(kFormatClasses, kNullText, kNullWide);
         Fake(ULibSockSend_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kSocket);
             const u32 n = std::min(perSend, r[2]);
@@ -169,40 +195,8 @@ protected:
 };
 
 TEST_F(UpBodySendTest, MultipartAndDimeBodiesResumeWhenTheSocketTakesFiveBytesPerSend) {
-    struct Case {
-        const char* what;
-        std::function<std::vector<SendPart>(UpBodySendTest&)> parts;
-        u32 multipart, headerMode, dime;
-        std::string wire;
-    } cases[] = {
-        {"multipart",
-         [](UpBodySendTest& t) {
-             return std::vector<SendPart>{{0, "t", t.Text("hello"), 5},
-                                          {2, "m", t.Text("0123456789"), 10, t.Text("f.bin"), t.Text("app/x")}};
-         },
-         1, 0, 0,
-         "--B\r\n[t]\r\n\r\nhello" + std::string("\r\n--B\r\n[m|f.bin|app/x]\r\n\r\n") + "0123456789" +
-             "\r\n--B--\r\n"},
-        {"second header mode: no closing text",
-         [](UpBodySendTest& t) {
-             return std::vector<SendPart>{{0, "t", t.Text("v"), 1}};
-         },
-         0, 2, 0, "--B\r\n[t]\r\n\r\nv"},
-        {"DIME: a record and a memory part",
-         [](UpBodySendTest& t) {
-             return std::vector<SendPart>{{3, "r", t.Record("123456789")},
-                                          {2, "img", t.Text("abcdefghijkl"), 12, 0, t.Text("image/png")}};
-         },
-         0, 2, 1,
-         SendDime(0x0C, 0x20, "cid:p1", "http://schemas.xmlsoap.org/soap/envelope/", "123456789") +
-             SendDime(0x0A, 0x10, "img", "image/png", "abcdefghijkl")},
-        {"the DIME flag needs a header mode",
-         [](UpBodySendTest& t) {
-             return std::vector<SendPart>{{3, "r", t.Record("xyz")}};
-         },
-         0, 0, 1, "r=xyz"},
-    };
-    for (const Case& c : cases) {
+    const std::vector<BodyCase<UpBodySendTest>> cases = MultipartAndDimeCases<UpBodySendTest>();
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         req = Create();
         Plant32(req + kUhrSocket, kSocket);
@@ -334,10 +328,11 @@ TEST_F(UpBodySendTest, AFailedSendReleasesTheBodyAndReadsAnEarlyAnswer) {
 // State 6 over the upper library's real socket wrappers and the IP stack: the
 // body as the peer receives it. The entry release stays doubled (it is not
 // translated; its stream flush has no address here).
-class UpBodySendIpTest : public UpClientIpTest {
+class UpBodySendIpTest : public fentest::WithClibFormat<UpClientIpTest> {
 protected:
-    static constexpr u32 kSet = 0x0210C900, kTexts = 0x0210B000, kFormatter = 0x02050000, kWriteHook = 0x02070008,
-                         kProgress = 0x02081000, kBodyProgress = 0x02081050;
+    static constexpr u32 kSet = 0x0210C900, kTexts = 0x0210B000, kWriteHook = 0x02070008, kProgress = 0x02081000,
+                         kBodyProgress = 0x02081050, kFormatClasses = 0x0210F000, kNullText = 0x0210F100,
+                         kNullWide = 0x0210F110;
     u32 textAt = kTexts, req = 0, sock = 0;
     std::vector<u32> states, bodyProgress;
 
@@ -350,25 +345,7 @@ protected:
         });
         for (const auto& [pool, text] : kSendTexts) Wr(pool, Text(text));
         Wr(kUpHttpsSslChunkPool, 7);
-        Wr(0x02079118, kFormatter);
-        Fake(kFormatter, [this](u32* r) {
-            const std::string format = TextAt(r[2]);
-            std::string out;
-            u32 arg = r[3];
-            for (size_t i = 0; i < format.size(); i++) {
-                if (format[i] != '%') {
-                    out += format[i];
-                    continue;
-                }
-                const char c = format[++i];
-                if (c == 's') out += TextAt(Rd(arg));
-                if (c == 'd') out += std::to_string(static_cast<s32>(Rd(arg)));
-                EXPECT_TRUE(c == 's' || c == 'd') << format;
-                arg += 4;
-            }
-            PlantText(r[0], out);
-            return static_cast<u32>(out.size());
-        });
+        PlantClibFormat(kFormatClasses, kNullText, kNullWide);
         Fake(kProgress, [this](u32* r) { states.push_back(r[1]); });
         Fake(kBodyProgress, [this](u32*) { bodyProgress.push_back(Rd(req + kUhrBodySent)); });
     }
@@ -448,44 +425,12 @@ TEST_F(UpBodySendIpTest, AFormBodyEncodesItsValuesAndEndsTheState) {
 }
 
 TEST_F(UpBodySendIpTest, MultipartAndDimeBodiesReachThePeerWhole) {
-    struct Case {
-        const char* what;
-        std::function<std::vector<SendPart>(UpBodySendIpTest&)> parts;
-        u32 multipart, headerMode, dime;
-        std::string wire;
-    } cases[] = {
-        {"multipart",
-         [](UpBodySendIpTest& t) {
-             return std::vector<SendPart>{{0, "t", t.Text("hello"), 5},
-                                          {2, "m", t.Text("0123456789"), 10, t.Text("f.bin"), t.Text("app/x")}};
-         },
-         1, 0, 0,
-         "--B\r\n[t]\r\n\r\nhello" + std::string("\r\n--B\r\n[m|f.bin|app/x]\r\n\r\n") + "0123456789" +
-             "\r\n--B--\r\n"},
-        {"second header mode: no closing text",
-         [](UpBodySendIpTest& t) {
-             return std::vector<SendPart>{{0, "t", t.Text("v"), 1}};
-         },
-         0, 2, 0, "--B\r\n[t]\r\n\r\nv"},
-        {"DIME: a record and a memory part",
-         [](UpBodySendIpTest& t) {
-             return std::vector<SendPart>{{3, "r", t.Record("123456789")},
-                                          {2, "img", t.Text("abcdefghijkl"), 12, 0, t.Text("image/png")}};
-         },
-         0, 2, 1,
-         SendDime(0x0C, 0x20, "cid:p1", "http://schemas.xmlsoap.org/soap/envelope/", "123456789") +
-             SendDime(0x0A, 0x10, "img", "image/png", "abcdefghijkl")},
-        {"the DIME flag needs a header mode",
-         [](UpBodySendIpTest& t) {
-             return std::vector<SendPart>{{3, "r", t.Record("xyz")}};
-         },
-         0, 0, 1, "r=xyz"},
-    };
+    const std::vector<BodyCase<UpBodySendIpTest>> cases = MultipartAndDimeCases<UpBodySendIpTest>();
     std::vector<std::string> wires;
     std::vector<std::vector<u32>> after;
     Start([&] {
         Open();
-        for (const Case& c : cases) {
+        for (const auto& c : cases) {
             const size_t start = received.size();
             NewRequest(c.parts(*this), c.multipart, c.headerMode, c.dime);
             after.push_back({Run(), Rd(req + kUhrError)});
@@ -493,8 +438,8 @@ TEST_F(UpBodySendIpTest, MultipartAndDimeBodiesReachThePeerWhole) {
         }
     });
     ASSERT_TRUE(ended);
-    ASSERT_EQ(wires.size(), std::size(cases));
-    for (size_t i = 0; i < std::size(cases); i++) {
+    ASSERT_EQ(wires.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); i++) {
         SCOPED_TRACE(cases[i].what);
         EXPECT_EQ(wires[i], cases[i].wire);
         EXPECT_EQ(after[i], (std::vector<u32>{7, 0}));

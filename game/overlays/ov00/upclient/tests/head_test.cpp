@@ -4,6 +4,7 @@
 // library's real socket wrappers, sent over several steps, and as records.
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
@@ -11,6 +12,26 @@
 
 namespace upclient_test {
 namespace {
+
+// The head's texts behind their words, as both rigs plant them.
+constexpr std::pair<u32, const char*> kHeadTexts[] = {
+    {kUpHttpsMethodBodyPool, "POST "},
+    {kUpHttpsMethodModeThreePool, "HEAD "},
+    {kUpHttpsMethodPool, "GET "},
+    {kUpHttpsRequestLineTailPool, " HTTP/1.1\r\n"},
+    {kUpHttpsHostNamePool, "Host"},
+    {kUpHttpsHostPrefixPool, "Host: "},
+    {kUpHttpsHeadLineEndPool, "\r\n"},
+    {kUpHttpsDefaultHeaderNamePool, "User-Agent"},
+    {kUpHttpsDefaultHeaderValuePool, "Fen"},
+    {kUpHttpsFixedHeaderNamePool, "Connection"},
+    {kUpHttpsFixedHeaderFirstPool, "keep-alive"},
+    {kUpHttpsFixedHeaderSecondPool, "close"},
+    {kUpHttpsLengthFormatPool, "%d"},
+    {kUpHttpsLengthNamePool, "Content-Length"},
+    {kUpHttpsTypeNamePool, "Content-Type"},
+    {kUpHttpsContentTypeFormPool, "application/x-www-form-urlencoded"},
+};
 
 class UpHeadTest : public UpClientIpTest {
 protected:
@@ -29,25 +50,7 @@ protected:
     }
     void SetUp() override {
         UpClientIpTest::SetUp();
-        const std::pair<u32, const char*> texts[] = {
-            {kUpHttpsMethodBodyPool, "POST "},
-            {kUpHttpsMethodModeThreePool, "HEAD "},
-            {kUpHttpsMethodPool, "GET "},
-            {kUpHttpsRequestLineTailPool, " HTTP/1.1\r\n"},
-            {kUpHttpsHostNamePool, "Host"},
-            {kUpHttpsHostPrefixPool, "Host: "},
-            {kUpHttpsHeadLineEndPool, "\r\n"},
-            {kUpHttpsDefaultHeaderNamePool, "User-Agent"},
-            {kUpHttpsDefaultHeaderValuePool, "Fen"},
-            {kUpHttpsFixedHeaderNamePool, "Connection"},
-            {kUpHttpsFixedHeaderFirstPool, "keep-alive"},
-            {kUpHttpsFixedHeaderSecondPool, "close"},
-            {kUpHttpsLengthFormatPool, "%d"},
-            {kUpHttpsLengthNamePool, "Content-Length"},
-            {kUpHttpsTypeNamePool, "Content-Type"},
-            {kUpHttpsContentTypeFormPool, "application/x-www-form-urlencoded"},
-        };
-        for (const auto& [pool, text] : texts) Wr(pool, Text(text));
+        for (const auto& [pool, text] : kHeadTexts) Wr(pool, Text(text));
         Wr(kUpHttpsHeadProxyPool, kProxyRecord);
         Wr(kProxyRecord, 0);
         // The formatted output behind the formatter (a ROM word): "%d" only.
@@ -238,25 +241,7 @@ protected:
     }
     void SetUp() override {
         UpClientTest::SetUp();
-        const std::pair<u32, const char*> texts[] = {
-            {kUpHttpsMethodBodyPool, "POST "},
-            {kUpHttpsMethodModeThreePool, "HEAD "},
-            {kUpHttpsMethodPool, "GET "},
-            {kUpHttpsRequestLineTailPool, " HTTP/1.1\r\n"},
-            {kUpHttpsHostNamePool, "Host"},
-            {kUpHttpsHostPrefixPool, "Host: "},
-            {kUpHttpsHeadLineEndPool, "\r\n"},
-            {kUpHttpsDefaultHeaderNamePool, "User-Agent"},
-            {kUpHttpsDefaultHeaderValuePool, "Fen"},
-            {kUpHttpsFixedHeaderNamePool, "Connection"},
-            {kUpHttpsFixedHeaderFirstPool, "keep-alive"},
-            {kUpHttpsFixedHeaderSecondPool, "close"},
-            {kUpHttpsLengthFormatPool, "%d"},
-            {kUpHttpsLengthNamePool, "Content-Length"},
-            {kUpHttpsTypeNamePool, "Content-Type"},
-            {kUpHttpsContentTypeFormPool, "application/x-www-form-urlencoded"},
-        };
-        for (const auto& [pool, text] : texts) Plant32(pool, Text(text));
+        for (const auto& [pool, text] : kHeadTexts) Plant32(pool, Text(text));
         Plant32(kUpHttpsHeadProxyPool, kProxyRecord);
         Plant32(kProxyRecord, 0);
         Plant32(0x02079118, kFormatter);

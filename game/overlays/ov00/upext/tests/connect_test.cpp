@@ -12,6 +12,7 @@
 
 #include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
 #include "game/overlays/ov00/upext/tests/upext_fixture.h"
+#include "game/tests/fixture/clib_format.h"
 
 namespace ov0_upext_connect_test {
 namespace {
@@ -72,11 +73,12 @@ TEST_F(ExtConnectTest, StatusAndSendSpaceOfAConnection) {
 // socket layer and IP stack: the connect call, the entry creation and the
 // hello read off the link are the real ones; the address resolution (not
 // translated) stands in with its contract.
-class ExtConnectOnManagerTest : public peerlink_test::PeerIpConnectTest {
+class ExtConnectOnManagerTest
+    : public fentest::WithClibFormat<WithExtContext<peerlink_test::PeerIpConnectTest, 0x021C3000>> {
 protected:
-    static constexpr u32 kContext = 0x021C3000, kTexts = 0x021C3100, kFormats = 0x021C3A00, kNtop = 0x021C3B00,
-                         kStatus = 0x021C3C00, kFormatter = 0x021C2100, kDottedFormatter = 0x021C2110,
-                         kServiceHandlers = 0x021C2400;
+    static constexpr u32 kTexts = 0x021C3100, kFormats = 0x021C3A00, kNtop = 0x021C3B00, kStatus = 0x021C3C00,
+                         kDottedFormat = 0x021C3C40, kFormatClasses = 0x021C3D00, kNullText = 0x021C3E00,
+                         kNullWide = 0x021C3E10, kServiceHandlers = 0x021C2400;
     static constexpr u32 kResultSlot = 16;  // the result handler, after the failure one
     std::vector<std::string> resolvedTexts; // the texts the resolution was handed
     u32 resolves = 1;
@@ -85,41 +87,18 @@ protected:
         PeerIpConnectTest::SetUp();
         for (u32 a = 0; a < 64; a += 4) Wr(kContext + a, 0);
         Returns(DocExtContextGet_routine.address, kContext);
-        // Both compares: 0 when the 16 bytes at +0, or at +16, are equal.
-        Fake(DocExtCompareName_routine.address, [this](u32* r) { return Differ16(r[0], r[1]) ? 1u : 0u; });
-        Fake(DocExtCompareTag_routine.address,
-             [this](u32* r) { return Differ16(r[0] + kDesTag, r[1] + kDesTag) ? 1u : 0u; });
+        StandInCompares();
         // The address text through SvcqAddrPortText, the socket layer's dotted
-        // form and the system library's formatters over a model of the C
-        // library's formatter that knows %s and %u.
+        // form and the C library's formatter.
+        PlantClibFormat(kFormatClasses, kNullText, kNullWide);
         const char* formats[] = {"%s:%u", "%s", ":%u"};
         for (u32 i = 0; i < 3; i++) {
             PlantText(kFormats + 16 * i, formats[i]);
             Wr(0x02310C98 + 4 * i, kFormats + 16 * i);
         }
         Wr(kSockNtopBufferPool, kNtop);
-        Wr(0x02079118, kFormatter);
-        Fake(kFormatter, [this](u32* r) {
-            const std::string format = Text(r[2]);
-            std::string out;
-            u32 list = r[3];
-            for (size_t i = 0; i < format.size(); i++) {
-                if (format[i] != '%' || i + 1 == format.size()) {
-                    out.push_back(format[i]);
-                    continue;
-                }
-                const u32 v = Rd(list);
-                list += 4;
-                out += format[++i] == 's' ? Text(v) : std::to_string(v);
-            }
-            PlantText(r[0], out);
-        });
-        Wr(0x0207914C, kDottedFormatter);
-        Fake(kDottedFormatter, [this](u32* r) {
-            std::string out;
-            for (u32 i = 0; i < 4; i++) out += (i ? "." : "") + std::to_string(Rd(r[3] + 4 * i));
-            PlantText(r[0], out);
-        });
+        Wr(kSockAddrFormatPool, kDottedFormat);
+        PlantText(kDottedFormat, "%u.%u.%u.%u");
         // (text, address word, port halfword): nonzero when both were resolved.
         Fake(UpPeerResolveServer_routine.address, [this](u32* r) {
             resolvedTexts.push_back(Text(r[0]));
@@ -145,17 +124,7 @@ protected:
         Wr(kContext + kDocExtServices, services);
         Wr(kContext + kDocExtStarted, 1);
     }
-    bool Differ16(u32 a, u32 b) {
-        for (u32 i = 0; i < kDocExtNameBytes; i++) {
-            if (Rd8(a + i) != Rd8(b + i)) return true;
-        }
-        return false;
-    }
-    u32 Conns() { return Rd(kContext + kDocExtConns); }
-    u32 Services() { return Rd(kContext + kDocExtServices); }
-    u32 Service(u32 i) { return Rd(Services() + kUlaData) + i * kDocExtServiceBytes; }
     u32 Pending(u32 i) { return Rd(Service(i) + kDesPending); }
-    u32 Count(u32 array) { return Rd(array + kUlaCount); }
     u32 Name(u32 slot, const std::string& s) {
         const u32 a = kTexts + 32 * slot;
         for (u32 i = 0; i < 32; i += 4) Wr(a + i, 0);
@@ -173,19 +142,6 @@ protected:
         const u32 result = Call(DocExtRegister_routine.address, {text, text, Handler(n, 0), Handler(n, kResultSlot)});
         recomp.regs[13] += 16;
         ASSERT_EQ(result, kDocExtOk);
-    }
-    struct Conn {
-        u32 address, port, entry;
-        bool operator==(const Conn&) const = default;
-    };
-    std::vector<Conn> Records(u32 array) {
-        std::vector<Conn> out;
-        const u32 data = Rd(array + kUlaData);
-        for (u32 i = 0; i < Count(array); i++) {
-            const u32 e = data + i * kDocExtConnRecordBytes;
-            out.push_back({Rd(e + kDecAddress), Rd16(e + kDecPort), Rd(e + kDecEntry)});
-        }
-        return out;
     }
     // Inside a guest thread.
     u32 Connect(u32 name, u32 limit = 3000, u32 address = kPeerAddress, u32 port = kPeerPort) {

@@ -1,9 +1,7 @@
 // The session extension block's tests' fixture: the upper library's real
 // arrays over the allocator fixture of its own tests, the block's context
 // behind a double of its getter, peer entries in guest memory, and recording
-// handlers at guest addresses. The two name and tag compare routines (their
-// byte compare is a word of the overlay's data) stand in with their contract:
-// 0 when the 16 bytes at +0, or at +16, of key and element are equal.
+// handlers at guest addresses.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,9 +14,50 @@
 namespace upext_test {
 using namespace ov00;
 
-class ExtBlockTest : public ulib_test::ULibTest {
+// The block's context at `kAt` and its lists, read on either rig's console,
+// and the two name and tag compare routines (their byte compare is a word of
+// the overlay's data) standing in with their contract: 0 when the 16 bytes
+// at +0, or at +16, of key and element are equal.
+template <class Rig, u32 kAt>
+class WithExtContext : public Rig {
 protected:
-    static constexpr u32 kContext = 0x02120000, kManager = 0x02120100, kTexts = 0x02121000, kEntries = 0x02122000;
+    static constexpr u32 kContext = kAt;
+
+    void StandInCompares() {
+        this->Fake(DocExtCompareName_routine.address, [this](u32* r) { return Differ16(r[0], r[1]) ? 1u : 0u; });
+        this->Fake(DocExtCompareTag_routine.address,
+                   [this](u32* r) { return Differ16(r[0] + kDesTag, r[1] + kDesTag) ? 1u : 0u; });
+    }
+    bool Differ16(u32 a, u32 b) {
+        for (u32 i = 0; i < kDocExtNameBytes; i++) {
+            if (this->nds->ARM9Read8(a + i) != this->nds->ARM9Read8(b + i)) return true;
+        }
+        return false;
+    }
+    u32 Conns() { return this->nds->Peek32(kContext + kDocExtConns); }
+    u32 Services() { return this->nds->Peek32(kContext + kDocExtServices); }
+    u32 Service(u32 i) { return this->nds->Peek32(Services() + kUlaData) + i * kDocExtServiceBytes; }
+    u32 Count(u32 array) { return this->nds->Peek32(array + kUlaCount); }
+    struct Conn {
+        u32 address, port, entry;
+        bool operator==(const Conn&) const = default;
+    };
+    // The 12-byte records of a connection or pending list.
+    std::vector<Conn> Records(u32 array) {
+        std::vector<Conn> out;
+        const u32 data = this->nds->Peek32(array + kUlaData);
+        for (u32 i = 0; i < Count(array); i++) {
+            const u32 e = data + i * kDocExtConnRecordBytes;
+            out.push_back({this->nds->Peek32(e + kDecAddress), this->nds->ARM9Read16(e + kDecPort),
+                           this->nds->Peek32(e + kDecEntry)});
+        }
+        return out;
+    }
+};
+
+class ExtBlockTest : public WithExtContext<ulib_test::ULibTest, 0x02120000> {
+protected:
+    static constexpr u32 kManager = 0x02120100, kTexts = 0x02121000, kEntries = 0x02122000;
     // Handlers: context ones from kContextHandlers, service n's from kServiceHandlers + 0x100 * n.
     static constexpr u32 kContextHandlers = 0x02190000, kServiceHandlers = 0x02191000;
     static constexpr u32 kContextUser = 0xC0C0C0C0;
@@ -30,16 +69,7 @@ protected:
         Fill(kContext, 64, 0);
         Fill(kManager, 76, 0);
         Returns(DocExtContextGet_routine.address, kContext);
-        Fake(DocExtCompareName_routine.address, [this](u32* r) { return Differ16(r[0], r[1]) ? 1u : 0u; });
-        Fake(DocExtCompareTag_routine.address,
-             [this](u32* r) { return Differ16(r[0] + kDesTag, r[1] + kDesTag) ? 1u : 0u; });
-    }
-
-    bool Differ16(u32 a, u32 b) {
-        for (u32 i = 0; i < kDocExtNameBytes; i++) {
-            if (Peek8(a + i) != Peek8(b + i)) return true;
-        }
-        return false;
+        StandInCompares();
     }
 
     // A started block as DocExtStart leaves it: both lists fresh, the manager,
@@ -58,8 +88,6 @@ protected:
         Plant32(kContext + kDocExtLocalAddress, 0x0A00000A);
         Put16(kContext + kDocExtLocalPort, 0xC123);
     }
-    u32 Conns() { return Peek32(kContext + kDocExtConns); }
-    u32 Services() { return Peek32(kContext + kDocExtServices); }
 
     // The latest call to a recording double; a failure, and no call, when there was none.
     static fentest::Call Last(u32 address) {
@@ -108,8 +136,6 @@ protected:
             Call(DocExtRegister_routine, {text, text, failure, result}, {closed, roundTrip, data, ServiceUser(n)}).r0,
             kDocExtOk);
     }
-    u32 Service(u32 i) { return Peek32(Services() + kUlaData) + i * kDocExtServiceBytes; }
-    u32 Count(u32 array) { return Peek32(array + kUlaCount); }
 
     // A peer entry (index i) of the manager with the given address, port and state.
     u32 Entry(u32 i, u32 address, u32 port, u32 state) {
@@ -120,20 +146,6 @@ protected:
         Plant32(e + kUpPeerEntryState, state);
         Plant32(e + kUpPeerEntryManager, kManager);
         return e;
-    }
-    struct Conn {
-        u32 address, port, entry;
-        bool operator==(const Conn&) const = default;
-    };
-    // The 12-byte records of a connection or pending list.
-    std::vector<Conn> Records(u32 array) {
-        std::vector<Conn> out;
-        const u32 data = Peek32(array + kUlaData);
-        for (u32 i = 0; i < Count(array); i++) {
-            const u32 e = data + i * kDocExtConnRecordBytes;
-            out.push_back({Peek32(e + kDecAddress), Peek16(e + kDecPort), Peek32(e + kDecEntry)});
-        }
-        return out;
     }
     // Appends a connection record through the real array routine.
     void AddRecord(u32 array, Conn c) {
