@@ -175,6 +175,9 @@ constexpr u32 kRsSource = 0, kRsCount = 4, kRsIdent = 6, kRsTotalUnits = 8, kRsT
 constexpr u32 kReasmSlots = 8, kReasmSlotBytes = 56;
 constexpr u32 kReasmSlotsPoolReassemble = 0x022CAE0C, kReasmSlotsPoolClear = 0x022C8234;
 
+// Little-endian fields at any alignment, byte by byte.
+inline u32 LdBytes16(u32* r, u32 at) { return fen::Ld8(r, at) | fen::Ld8(r, at + 1) << 8; }
+inline u32 LdBytes32(u32* r, u32 at) { return LdBytes16(r, at) | LdBytes16(r, at + 2) << 16; }
 // Header fields in network order.
 inline u32 IpLdNet16(u32* r, u32 at) { return fen::Ld8(r, at) << 8 | fen::Ld8(r, at + 1); }
 inline u32 IpLdNet32(u32* r, u32 at) { return IpLdNet16(r, at) << 16 | IpLdNet16(r, at + 2); }

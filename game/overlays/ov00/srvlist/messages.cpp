@@ -9,10 +9,6 @@ using namespace fen::regs;
 namespace {
 constexpr u32 kMsgHeaderBytes = 3, kInfoTextsMost = 16;
 constexpr u32 kMsgFieldList = 1, kMsgUpdate = 2, kMsgEcho = 3, kMsgRemove = 4, kMsgInfo = 5, kMsgPeers = 6;
-u32 LdBytes32(u32* r, u32 a) {
-    return fen::Ld8(r, a) | fen::Ld8(r, a + 1) << 8 | fen::Ld8(r, a + 2) << 16 | fen::Ld8(r, a + 3) << 24;
-}
-u32 LdBytes16(u32* r, u32 a) { return fen::Ld8(r, a) | fen::Ld8(r, a + 1) << 8; }
 } // namespace
 
 // (connection): every whole message in the buffer, in order. A length

@@ -7,10 +7,6 @@ using namespace ov00;
 using namespace fen::regs;
 
 namespace {
-u32 LdBytes32(u32* r, u32 a) {
-    return fen::Ld8(r, a) | fen::Ld8(r, a + 1) << 8 | fen::Ld8(r, a + 2) << 16 | fen::Ld8(r, a + 3) << 24;
-}
-u32 LdBytes16(u32* r, u32 a) { return fen::Ld8(r, a) | fen::Ld8(r, a + 1) << 8; }
 void CopyBytes(u32* r, u32 to, u32 from, u32 n) {
     for (u32 i = 0; i < n; i++) fen::St8(r, to + i, fen::Ld8(r, from + i));
 }

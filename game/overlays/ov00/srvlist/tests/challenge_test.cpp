@@ -22,10 +22,7 @@ protected:
         Plant32(kRand, seed);
         Fill(kConn + kUlcChallenge - 4, 16, 0xA5);
     }
-    u32 Draw() {
-        seed = seed * fentest::kClibRandMultiplier + 12345;
-        return seed >> 16 & fentest::kClibRandMask;
-    }
+    u32 Draw() { return fentest::ClibRandDraw(seed); }
 };
 
 // Eight characters from 33 on, one draw each; from position 1 the lowest bit

@@ -130,8 +130,7 @@ TEST_F(SvcqMsgChannelTest, OpenedChannelHoldsItsStartValuesAndHandlers) {
     // The id: four steps of the C library's generator after the seed, each modulo 255.
     u32 state = kMilliseconds;
     for (u32 i = 0; i < 4; i++) {
-        state = state * 1103515245u + 12345u;
-        EXPECT_EQ(Byte(ch + kSvcqMsgChannelId + i), ((state >> 16) & 0x7FFF) % 255) << i;
+        EXPECT_EQ(Byte(ch + kSvcqMsgChannelId + i), fentest::ClibRandDraw(state) % 255) << i;
     }
     EXPECT_EQ(Args(SvcqSendTimed_routine.address), std::vector<u32>{ch});
 }

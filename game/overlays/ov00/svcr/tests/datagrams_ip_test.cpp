@@ -144,14 +144,12 @@ TEST_F(SvcrDatagramsIpTest, QueriesAreAnsweredOncePerCookie) {
     // The C library's generator behind its words (ROM data: stand-ins), and
     // its host model: of eight draws the second, fourth, seventh and fifth
     // make the cookie.
-    constexpr u32 kRandState = 0x021E7900, kSeed = 0x1234, kMul = fentest::kClibRandMultiplier,
-                  kMask = fentest::kClibRandMask;
+    constexpr u32 kRandState = 0x021E7900, kSeed = 0x1234;
     fentest::PlantClibRandom(*nds, kRandState);
     Wr(kRandState, kSeed);
     u32 state = kSeed, d[9] = {};
     for (u32 i = 1; i <= 8; i++) {
-        state = state * kMul + 12345;
-        d[i] = state >> 16 & kMask;
+        d[i] = fentest::ClibRandDraw(state);
     }
     const u32 cookie = (d[2] & 0xFF) << 24 | (d[4] >> 8 & 0xFF) << 16 | (d[7] & 0xFF) << 8 | (d[5] >> 8 & 0xFF);
     auto query = [](u32 c) {

@@ -14,8 +14,7 @@ using namespace upmsg_test;
 class UpMsgCookiesTest : public UpMsgTest {
 protected:
     static constexpr u32 kState = 0x02140000, kDgram = 0x02138000, kRand = 0x0213A000;
-    static constexpr u32 kMultiplier = fentest::kClibRandMultiplier, kMask = fentest::kClibRandMask,
-                         kSeed = 0x2468ACE1;
+    static constexpr u32 kSeed = 0x2468ACE1;
     u32 seed = kSeed;
     void SetUp() override {
         UpMsgTest::SetUp();
@@ -26,10 +25,7 @@ protected:
         Spy(SvcrTextAppendFormat_routine.address);
         PlantSockAddr(kSender, {203, 0, 113, 9}, 6500);
     }
-    u32 Draw() {
-        seed = seed * kMultiplier + 12345;
-        return seed >> 16 & kMask;
-    }
+    u32 Draw() { return fentest::ClibRandDraw(seed); }
     u32 ModelCookie() {
         u32 d[9];
         for (int i = 1; i <= 8; i++) d[i] = Draw();
