@@ -16,6 +16,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
 #include "game/overlays/ov00/ulib/tests/ulib_heap.h"
 #include "game/tests/fixture/game_test.h"
 #include "game/tests/fixture/clib_random.h"
@@ -251,34 +252,14 @@ protected:
 
     // The routines the tests cannot run, by their contracts.
     void Doubles() {
-        // The message start: room and a pending record, then the header; else
-        // the entry closed for overflow and the flag word set.
+        // The message start by its contract (msg_begin_model.h); without room
+        // the entry counts as closed for overflow.
         Fake(UpPeerMsgBegin_routine.address, [this](u32* r) -> u32 {
-            const u32 e = r[0], kind = r[1], total = r[2], flag = r[3];
             if (beginStops) return 0;
-            const u32 buf = e + kUpPeerEntrySendBuffer, used = Peek32(buf + kUpPeerBufPosition);
-            const u32 list = Peek32(e + kUpPeerEntryPending), n = Count(list);
-            if (Peek32(buf + kUpPeerBufCapacity) - used < total || n == Peek32(list + kUlaCapacity)) {
-                overflows.push_back(e);
-                Plant32(flag, 1);
+            if (!peertest::ModelMsgBegin(r, kTag0, kTag1, now, Prefix() == 2)) {
+                overflows.push_back(r[0]);
                 return overflowResult;
             }
-            const u32 seq = Peek16(e + kUpPeerEntrySendSeq), expect = Peek16(e + kUpPeerEntryExpectSeq);
-            const u32 rec = At(list, n);
-            Plant32(rec + kUpPeerQueueOffset, used);
-            Plant32(rec + kUpPeerQueueLength, total);
-            Put16(rec + kUpPeerQueueSeq, seq);
-            Plant32(rec + kUpPeerQueueTime, now);
-            Plant32(list + kUlaCount, n + 1);
-            std::vector<u8> head;
-            if (Prefix() == 2) head = {static_cast<u8>(total - 2), static_cast<u8>((total - 2) >> 8)};
-            for (u8 b : {kTag0, kTag1, static_cast<u8>(kind), static_cast<u8>(seq >> 8), static_cast<u8>(seq),
-                         static_cast<u8>(expect >> 8), static_cast<u8>(expect)})
-                head.push_back(b);
-            Put16(e + kUpPeerEntrySendSeq, seq + 1);
-            PlantBytes(Peek32(buf + kUpPeerBufData) + used, head);
-            Plant32(buf + kUpPeerBufPosition, used + static_cast<u32>(head.size()));
-            Plant32(flag, 0);
             return 1;
         });
         Fake(UpPeerSendReset_routine.address, [this](u32*) { return resetResult; });
