@@ -230,13 +230,8 @@ TEST_F(PeerControlTest, HardAddressErrorsEndTheEntryInAnyState) {
 // Ends in the manager's release from a hook: the stack's real close of its
 // datagram socket.
 TEST_F(PeerControlIpTest, TheReceivedHookHearsOfAddressErrorsFirst) {
-    constexpr u32 kReceivedHook = 0x021C2040, kSentHook = 0x021C2050, kGuard = kData + 0x500, kVisit = 0x021C2020;
-    // The session layer's entry walk the release makes: its guard word and
-    // visitor behind their words.
-    Wr(kSvcrItemReleaseGuardPool, kGuard);
-    Wr(kGuard, 0);
-    Wr(kSvcrItemReleaseRoutinePool, kVisit);
-    Fake(kVisit, [](u32*) {});
+    constexpr u32 kReceivedHook = 0x021C2040, kSentHook = 0x021C2050;
+    PlantItemRelease();
     struct Hooked {
         u32 manager, entry, address, port, w0, data, length, sent;
     };

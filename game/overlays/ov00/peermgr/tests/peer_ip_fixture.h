@@ -46,6 +46,16 @@ protected:
         Fake(UpPeerEntryAllocate_routine.address, [this](u32*) { return Allocate(kUpPeerEntryBytes); });
     }
 
+    // The session layer's entry walk that a release or shut-down makes: its
+    // guard word and a visitor that does nothing, behind their words.
+    static constexpr u32 kReleaseGuard = kData + 0x500, kReleaseVisit = 0x021C2020;
+    void PlantItemRelease() {
+        Wr(kSvcrItemReleaseGuardPool, kReleaseGuard);
+        Wr(kReleaseGuard, 0);
+        Wr(kSvcrItemReleaseRoutinePool, kReleaseVisit);
+        Fake(kReleaseVisit, [](u32*) {});
+    }
+
     // Inside a guest thread: a new entry for (address, port) from the real
     // entry creation, in `state`.
     u32 NewEntry(u32 state, u32 address = kPeerAddress, u32 port = kPeerPort) {

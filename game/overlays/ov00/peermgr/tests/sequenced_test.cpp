@@ -45,13 +45,7 @@ protected:
 
     void SetUp() override {
         PeerIpTest::SetUp();
-        // The session layer's entry walk a shutdown makes: its guard word and
-        // visitor behind their words.
-        constexpr u32 kGuard = kData + 0x500, kVisit = 0x021C2020;
-        Wr(kSvcrItemReleaseGuardPool, kGuard);
-        Wr(kGuard, 0);
-        Wr(kSvcrItemReleaseRoutinePool, kVisit);
-        Fake(kVisit, [](u32*) {});
+        PlantItemRelease();
         // The message start by its contract; every message of these tests fits.
         Fake(UpPeerMsgBegin_routine.address, [this](u32* r) -> u32 {
             return peertest::ModelMsgBegin(r, kTag0, kTag1, ms, Rd(kManager + kUpPeerMgrPrefixLength) == 2) ? 1u : 0u;
