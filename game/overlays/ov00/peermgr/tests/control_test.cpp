@@ -17,13 +17,10 @@ using Octets = std::vector<u8>;
 
 class PeerControlTest : public PeerLinkTest {
 protected:
-    static constexpr u32 kDatagram = kData + 0x800;
     static constexpr int kNone = -1;
 
     void SetUp() override {
         PeerLinkTest::SetUp();
-        Spy(UpPeerOnEchoRequest_routine.address, fentest::ReturnsValue(1));
-        Spy(UpPeerOnEchoReply_routine.address, fentest::ReturnsValue(1));
         Fake(kReceivedHook, [this](u32* r) {
             hooked.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), 0});
         });
@@ -31,21 +28,10 @@ protected:
             hooked.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), 1});
         });
     }
-    u32 Control(u32 e, u32 type, const Octets& body) {
-        Octets d;
-        const u32 follows = kUpPeerControlHeaderBytes + static_cast<u32>(body.size());
-        if (Prefix() == 2) d = {static_cast<u8>(follows), 0};
-        d.insert(d.end(), {kTag0, kTag1, static_cast<u8>(type)});
-        d.insert(d.end(), body.begin(), body.end());
-        PlantBytes(kDatagram, d);
-        length = static_cast<u32>(d.size());
-        return Call(UpPeerDispatchControl_routine, {e, type, kDatagram, length}).r0;
-    }
     struct Hooked {
         u32 manager, entry, address, port, w0, data, length, sent;
     };
     std::vector<Hooked> hooked;
-    u32 length = 0;
 };
 
 // On the real socket layer: what a gap request resends is read off the link.
