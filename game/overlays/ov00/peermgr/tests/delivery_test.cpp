@@ -146,8 +146,6 @@ TEST_F(PeerDeliveryIpTest, AResendThatFailsStopsThePass) {
     std::vector<u32> got;
     Start([&] {
         StartManager(kUpPeerModeUnbound);
-        // The manager's block, as the allocator gave it out.
-        live[kManager] = kUpPeerMgrBytes;
         const u32 e = Established(kPeerPort, 0, {1, 2}, kNow - 2000);
         for (u32 a = 0; a < 0x40; a += 4) Wr(kNoSocket + a, 0);
         Wr(kManager + kUpPeerMgrSocket, kNoSocket);

@@ -137,8 +137,6 @@ TEST_F(PeerHandshakeTest, AnAnswerOnALostSocketFailsTheManager) {
     std::vector<u32> got;
     Start([&] {
         StartWithEntry();
-        // The manager's block, as the allocator gave it out.
-        live[kManager] = kUpPeerMgrBytes;
         Wr(kManager + kUpPeerMgrMode, kUpPeerModeUnbound);
         Wr(kManager + kUpPeerMgrPrefixLength, 0);
         got.push_back(Call(UpPeerSendAccept_routine.address, {entry}));
