@@ -50,7 +50,6 @@ protected:
             return 1u;
         });
     }
-    u32 Prefix() { return Rd(kManager + kUpPeerMgrPrefixLength); }
     u32 Control(u32 e, u32 type, const Octets& body) {
         Octets d;
         const u32 follows = kUpPeerControlHeaderBytes + static_cast<u32>(body.size());
@@ -60,13 +59,6 @@ protected:
         Plant(kDatagram, d);
         length = static_cast<u32>(d.size());
         return Call(UpPeerDispatchControl_routine.address, {e, type, kDatagram, length});
-    }
-    std::vector<u32> PendingSeqs(u32 e) {
-        std::vector<u32> out;
-        const u32 list = Rd(e + kUpPeerEntryPending);
-        for (u32 i = 0; i < Rd(list + kUlaCount); i++)
-            out.push_back(Rd16(Rd(list + kUlaData) + i * Rd(list + kUlaElementSize) + kUpPeerQueueSeq));
-        return out;
     }
     struct Echo {
         u32 entry, data, length;

@@ -95,6 +95,25 @@ protected:
         Wr(kManager + kUpPeerMgrClosedList, closed);
     }
 
+    void SetMode(u32 mode) {
+        Wr(kManager + kUpPeerMgrMode, mode);
+        Wr(kManager + kUpPeerMgrPrefixLength, mode == kUpPeerModeUnbound ? 0 : mode);
+    }
+    u32 Prefix() { return Rd(kManager + kUpPeerMgrPrefixLength); }
+    std::vector<u32> ClosedList() {
+        std::vector<u32> out;
+        const u32 list = Rd(kManager + kUpPeerMgrClosedList);
+        for (u32 i = 0; i < Rd(list + kUlaCount); i++) out.push_back(Rd(Rd(list + kUlaData) + 4 * i));
+        return out;
+    }
+    std::vector<u32> PendingSeqs(u32 e) {
+        std::vector<u32> out;
+        const u32 list = Rd(e + kUpPeerEntryPending);
+        for (u32 i = 0; i < Rd(list + kUlaCount); i++)
+            out.push_back(Rd16(Rd(list + kUlaData) + i * Rd(list + kUlaElementSize) + kUpPeerQueueSeq));
+        return out;
+    }
+
     // A data message of the plain mode as the peer counts it: tag, kind,
     // sequence and acknowledgement high byte first, payload.
     static std::vector<u8> Plain(u32 seq, u32 ack, u8 payload) {

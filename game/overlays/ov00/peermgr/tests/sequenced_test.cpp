@@ -60,10 +60,6 @@ protected:
         Wr(e + kUpPeerEntryAckPending, 1);
         return e;
     }
-    void SetMode(u32 mode) {
-        Wr(kManager + kUpPeerMgrMode, mode);
-        Wr(kManager + kUpPeerMgrPrefixLength, mode == kUpPeerModeUnbound ? 0 : mode);
-    }
     u32 CallWithArgs(u32 address, const std::vector<u32>& args) {
         switch (args.size()) {
         case 1: return Call(address, {args[0]});
@@ -85,14 +81,6 @@ protected:
         constexpr u32 kNoSocket = kData + 0x600;
         for (u32 a = 0; a < 0x40; a += 4) Wr(kNoSocket + a, 0);
         Wr(kManager + kUpPeerMgrSocket, kNoSocket);
-    }
-    std::vector<u32> PendingSeqs(u32 e) {
-        const u32 list = Rd(e + kUpPeerEntryPending);
-        std::vector<u32> out;
-        for (u32 i = 0; i < Rd(list + kUlaCount); i++) {
-            out.push_back(Rd16(Rd(list + kUlaData) + i * Rd(list + kUlaElementSize) + kUpPeerQueueSeq));
-        }
-        return out;
     }
 };
 

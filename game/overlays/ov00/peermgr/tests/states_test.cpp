@@ -93,21 +93,7 @@ protected:
         Plant(kReceived, d);
         return Call(UpPeerOnSequenced_routine.address, {e, d[Prefix() + 2], kReceived, static_cast<u32>(d.size())});
     }
-    u32 Prefix() { return Rd(kManager + kUpPeerMgrPrefixLength); }
     u32 State(u32 e) { return Rd(e + kUpPeerEntryState); }
-    std::vector<u32> ClosedList() {
-        std::vector<u32> out;
-        const u32 list = Rd(kManager + kUpPeerMgrClosedList);
-        for (u32 i = 0; i < Rd(list + kUlaCount); i++) out.push_back(Rd(Rd(list + kUlaData) + 4 * i));
-        return out;
-    }
-    std::vector<u32> PendingSeqs(u32 e) {
-        std::vector<u32> out;
-        const u32 list = Rd(e + kUpPeerEntryPending);
-        for (u32 i = 0; i < Rd(list + kUlaCount); i++)
-            out.push_back(Rd16(Rd(list + kUlaData) + i * Rd(list + kUlaElementSize) + kUpPeerQueueSeq));
-        return out;
-    }
     // The kinds of the datagrams on the link.
     std::vector<int> WireKinds() {
         std::vector<int> out;
