@@ -82,12 +82,9 @@ protected:
         Wr(kManager + kUpPeerMgrRecvCapacity, 0x200);
         Wr(kManager + kUpPeerMgrMode, mode);
         Wr(kManager + kUpPeerMgrPrefixLength, mode == kUpPeerModeUnbound ? 0 : mode);
-        recomp.regs[13] -= 8;
-        RecompWrite32(recomp.regs[13], UpPeerKeyCompare_routine.address);
-        RecompWrite32(recomp.regs[13] + 4, 0);
-        const u32 hash = Call(ULibHashCreate_routine.address,
-                              {4, kUpPeerHashBuckets, kUpPeerHashBucketCapacity, UpPeerKeyHash_routine.address});
-        recomp.regs[13] += 8;
+        const u32 hash = Call6(ULibHashCreate_routine.address,
+                               {4, kUpPeerHashBuckets, kUpPeerHashBucketCapacity, UpPeerKeyHash_routine.address},
+                               UpPeerKeyCompare_routine.address, 0);
         ASSERT_NE(hash, 0u);
         Wr(kManager + kUpPeerMgrHash, hash);
         const u32 closed = Call(ULibArrayCreate_routine.address, {4, kUpPeerClosedCapacity, kClosedRelease});
