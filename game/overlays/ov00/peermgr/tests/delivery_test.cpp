@@ -424,10 +424,7 @@ TEST_F(PeerDeliveryIpTest, AConsumerThatReleasesTheManagerStopsTheDelivery) {
     // Untranslated: the gap request (entry, first, last) -> 1 = sent; the
     // reorder comparison, ascending by sequence as the peers count.
     Fake(UpPeerSendGapRequest_routine.address, [](u32*) { return 1u; });
-    Fake(UpPeerQueueCompare_routine.address, [this](u32* r) {
-        return static_cast<u32>(
-            static_cast<s32>(static_cast<s16>(Rd16(r[0] + kUpPeerQueuedSeq) - Rd16(r[1] + kUpPeerQueuedSeq))));
-    });
+    ModelQueueCompare();
     // The consumer releases the manager from its first delivery.
     Octets delivered;
     Fake(kDataHook, [&](u32* r) {

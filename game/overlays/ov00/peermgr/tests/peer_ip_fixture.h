@@ -178,6 +178,13 @@ protected:
         });
     }
 
+    // The reorder comparison (untranslated) by its contract: ascending
+    // sequence, wrapping as the peers count.
+    void ModelQueueCompare() {
+        Fake(UpPeerQueueCompare_routine.address,
+             [this](u32* r) { return fen::Sext16(Rd16(r[0] + kUpPeerQueuedSeq) - Rd16(r[1] + kUpPeerQueuedSeq)); });
+    }
+
     std::vector<u32> released; // entries the closed list's release was given
     u32 managerSocket = 0;     // the datagram socket StartManager made
     // Inside a guest thread: whether the close of the manager's socket was

@@ -41,10 +41,7 @@ protected:
             return 1u;
         });
         Returns(UpPeerSendGapRequest_routine.address, 1);
-        Fake(UpPeerQueueCompare_routine.address, [this](u32* r) {
-            return static_cast<u32>(
-                static_cast<s32>(static_cast<s16>(Rd16(r[0] + kUpPeerQueuedSeq) - Rd16(r[1] + kUpPeerQueuedSeq))));
-        });
+        ModelQueueCompare();
         Fake(kEventCb, [this](u32* r) {
             events.push_back({r[0], r[1], r[2], r[3]});
             if (releaseInCallback) Wr(kManager + kUpPeerMgrReleasePending, 1);
