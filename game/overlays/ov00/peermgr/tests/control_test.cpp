@@ -15,6 +15,11 @@ using namespace peerlink_test;
 
 using Octets = std::vector<u8>;
 
+// A call of the received (sent 0) or sent (sent 1) hook: r0-r3, three stack words.
+struct Hooked {
+    u32 manager, entry, address, port, w0, data, length, sent;
+};
+
 class PeerControlTest : public PeerLinkTest {
 protected:
     static constexpr int kNone = -1;
@@ -28,9 +33,6 @@ protected:
             hooked.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), 1});
         });
     }
-    struct Hooked {
-        u32 manager, entry, address, port, w0, data, length, sent;
-    };
     std::vector<Hooked> hooked;
 };
 
@@ -210,9 +212,6 @@ TEST_F(PeerControlTest, HardAddressErrorsEndTheEntryInAnyState) {
 TEST_F(PeerControlIpTest, TheReceivedHookHearsOfAddressErrorsFirst) {
     constexpr u32 kReceivedHook = 0x021C2040, kSentHook = 0x021C2050;
     PlantItemRelease();
-    struct Hooked {
-        u32 manager, entry, address, port, w0, data, length, sent;
-    };
     std::vector<Hooked> hooked;
     bool releaseInHook = false;
     Fake(kReceivedHook, [&](u32* r) {
