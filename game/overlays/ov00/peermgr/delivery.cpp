@@ -25,7 +25,7 @@ FEN_FUNC(UpPeerPutBE16) {
 // a - b as a signed halfword: positive when a is later than b.
 FEN_FUNC(UpPeerSeqDiff) {
     FEN_CYCLES(3);
-    r[0] = static_cast<u32>(static_cast<s32>(static_cast<s16>(r[0] - r[1])));
+    r[0] = fen::Sext16(r[0] - r[1]);
     FEN_RETURN_LR();
 }
 

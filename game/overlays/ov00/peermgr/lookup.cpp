@@ -29,7 +29,7 @@ FEN_FUNC(UpPeerKeyCompare) {
         FEN_RETURN_LR();
     }
     r[0] = fen::Ld16(r, r[2] + kUpPeerEntryPort) - fen::Ld16(r, r[3] + kUpPeerEntryPort);
-    r[0] = static_cast<u32>(static_cast<s32>(static_cast<s16>(r[0])));
+    r[0] = fen::Sext16(r[0]);
     FEN_RETURN_LR();
 }
 

@@ -15,15 +15,17 @@ using namespace peerlink_test;
 
 using Octets = std::vector<u8>;
 
+// A call of the received (sent 0) or sent (sent 1) hook: r0-r3, three stack words.
+struct Hooked {
+    u32 manager, entry, address, port, w0, data, length, sent;
+};
+
 class PeerControlTest : public PeerLinkTest {
 protected:
-    static constexpr u32 kDatagram = kData + 0x800;
     static constexpr int kNone = -1;
 
     void SetUp() override {
         PeerLinkTest::SetUp();
-        Spy(UpPeerOnEchoRequest_routine.address, fentest::ReturnsValue(1));
-        Spy(UpPeerOnEchoReply_routine.address, fentest::ReturnsValue(1));
         Fake(kReceivedHook, [this](u32* r) {
             hooked.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), 0});
         });
@@ -31,21 +33,7 @@ protected:
             hooked.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), fen::StackArg(1), fen::StackArg(2), 1});
         });
     }
-    u32 Control(u32 e, u32 type, const Octets& body) {
-        Octets d;
-        const u32 follows = kUpPeerControlHeaderBytes + static_cast<u32>(body.size());
-        if (Prefix() == 2) d = {static_cast<u8>(follows), 0};
-        d.insert(d.end(), {kTag0, kTag1, static_cast<u8>(type)});
-        d.insert(d.end(), body.begin(), body.end());
-        PlantBytes(kDatagram, d);
-        length = static_cast<u32>(d.size());
-        return Call(UpPeerDispatchControl_routine, {e, type, kDatagram, length}).r0;
-    }
-    struct Hooked {
-        u32 manager, entry, address, port, w0, data, length, sent;
-    };
     std::vector<Hooked> hooked;
-    u32 length = 0;
 };
 
 // On the real socket layer: what a gap request resends is read off the link.
@@ -64,7 +52,6 @@ protected:
             return 1u;
         });
     }
-    u32 Prefix() { return Rd(kManager + kUpPeerMgrPrefixLength); }
     u32 Control(u32 e, u32 type, const Octets& body) {
         Octets d;
         const u32 follows = kUpPeerControlHeaderBytes + static_cast<u32>(body.size());
@@ -74,13 +61,6 @@ protected:
         Plant(kDatagram, d);
         length = static_cast<u32>(d.size());
         return Call(UpPeerDispatchControl_routine.address, {e, type, kDatagram, length});
-    }
-    std::vector<u32> PendingSeqs(u32 e) {
-        std::vector<u32> out;
-        const u32 list = Rd(e + kUpPeerEntryPending);
-        for (u32 i = 0; i < Rd(list + kUlaCount); i++)
-            out.push_back(Rd16(Rd(list + kUlaData) + i * Rd(list + kUlaElementSize) + kUpPeerQueueSeq));
-        return out;
     }
     struct Echo {
         u32 entry, data, length;
@@ -230,16 +210,8 @@ TEST_F(PeerControlTest, HardAddressErrorsEndTheEntryInAnyState) {
 // Ends in the manager's release from a hook: the stack's real close of its
 // datagram socket.
 TEST_F(PeerControlIpTest, TheReceivedHookHearsOfAddressErrorsFirst) {
-    constexpr u32 kReceivedHook = 0x021C2040, kSentHook = 0x021C2050, kGuard = kData + 0x500, kVisit = 0x021C2020;
-    // The session layer's entry walk the release makes: its guard word and
-    // visitor behind their words.
-    Wr(kSvcrItemReleaseGuardPool, kGuard);
-    Wr(kGuard, 0);
-    Wr(kSvcrItemReleaseRoutinePool, kVisit);
-    Fake(kVisit, [](u32*) {});
-    struct Hooked {
-        u32 manager, entry, address, port, w0, data, length, sent;
-    };
+    constexpr u32 kReceivedHook = 0x021C2040, kSentHook = 0x021C2050;
+    PlantItemRelease();
     std::vector<Hooked> hooked;
     bool releaseInHook = false;
     Fake(kReceivedHook, [&](u32* r) {

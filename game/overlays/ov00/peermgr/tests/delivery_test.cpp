@@ -140,19 +140,12 @@ TEST_F(PeerDeliveryIpTest, GapRequestsResendTheirRange) {
 // A resend the socket layer refuses for good (-28, no such socket) stops the
 // pass and shuts the manager down.
 TEST_F(PeerDeliveryIpTest, AResendThatFailsStopsThePass) {
-    // The session layer's entry walk the shutdown makes: its guard word and
-    // visitor behind their words.
-    constexpr u32 kGuard = kData + 0x500, kVisit = 0x021C2020, kNoSocket = kData + 0x600;
-    Wr(kSvcrItemReleaseGuardPool, kGuard);
-    Wr(kGuard, 0);
-    Wr(kSvcrItemReleaseRoutinePool, kVisit);
-    Fake(kVisit, [](u32*) {});
+    constexpr u32 kNoSocket = kData + 0x600;
+    PlantItemRelease();
     constexpr u32 kNow = 100000;
     std::vector<u32> got;
     Start([&] {
         StartManager(kUpPeerModeUnbound);
-        // The manager's block, as the allocator gave it out.
-        live[kManager] = kUpPeerMgrBytes;
         const u32 e = Established(kPeerPort, 0, {1, 2}, kNow - 2000);
         for (u32 a = 0; a < 0x40; a += 4) Wr(kNoSocket + a, 0);
         Wr(kManager + kUpPeerMgrSocket, kNoSocket);
@@ -426,20 +419,12 @@ TEST_F(PeerDeliveryIpTest, APendingAcknowledgementKeepsItsFirstTimeUntilCarried)
 }
 
 TEST_F(PeerDeliveryIpTest, AConsumerThatReleasesTheManagerStopsTheDelivery) {
-    constexpr u32 kDataHook = 0x021C2030, kGuard = kData + 0x500, kVisit = 0x021C2020;
-    // The session layer's entry walk the release makes: its guard word and
-    // visitor behind their words.
-    Wr(kSvcrItemReleaseGuardPool, kGuard);
-    Wr(kGuard, 0);
-    Wr(kSvcrItemReleaseRoutinePool, kVisit);
-    Fake(kVisit, [](u32*) {});
+    constexpr u32 kDataHook = 0x021C2030;
+    PlantItemRelease();
     // Untranslated: the gap request (entry, first, last) -> 1 = sent; the
     // reorder comparison, ascending by sequence as the peers count.
     Fake(UpPeerSendGapRequest_routine.address, [](u32*) { return 1u; });
-    Fake(UpPeerQueueCompare_routine.address, [this](u32* r) {
-        return static_cast<u32>(
-            static_cast<s32>(static_cast<s16>(Rd16(r[0] + kUpPeerQueuedSeq) - Rd16(r[1] + kUpPeerQueuedSeq))));
-    });
+    ModelQueueCompare();
     // The consumer releases the manager from its first delivery.
     Octets delivered;
     Fake(kDataHook, [&](u32* r) {

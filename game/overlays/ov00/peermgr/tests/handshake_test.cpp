@@ -132,18 +132,11 @@ TEST_F(PeerHandshakeTest, SendersStopOrGiveUpAsTheFramingSays) {
 // A send the socket layer refuses for good (-28, no such socket) shuts the
 // manager down, and the answer reports 0.
 TEST_F(PeerHandshakeTest, AnAnswerOnALostSocketFailsTheManager) {
-    // The session layer's entry walk the shutdown makes: its guard word and
-    // visitor behind their words.
-    constexpr u32 kGuard = kData + 0x500, kVisit = 0x021C2020, kNoSocket = kData + 0x600;
-    Wr(kSvcrItemReleaseGuardPool, kGuard);
-    Wr(kGuard, 0);
-    Wr(kSvcrItemReleaseRoutinePool, kVisit);
-    Fake(kVisit, [](u32*) {});
+    constexpr u32 kNoSocket = kData + 0x600;
+    PlantItemRelease();
     std::vector<u32> got;
     Start([&] {
         StartWithEntry();
-        // The manager's block, as the allocator gave it out.
-        live[kManager] = kUpPeerMgrBytes;
         Wr(kManager + kUpPeerMgrMode, kUpPeerModeUnbound);
         Wr(kManager + kUpPeerMgrPrefixLength, 0);
         got.push_back(Call(UpPeerSendAccept_routine.address, {entry}));

@@ -46,6 +46,16 @@ protected:
         Fake(UpPeerEntryAllocate_routine.address, [this](u32*) { return Allocate(kUpPeerEntryBytes); });
     }
 
+    // The session layer's entry walk that a release or shut-down makes: its
+    // guard word and a visitor that does nothing, behind their words.
+    static constexpr u32 kReleaseGuard = kData + 0x500, kReleaseVisit = 0x021C2020;
+    void PlantItemRelease() {
+        Wr(kSvcrItemReleaseGuardPool, kReleaseGuard);
+        Wr(kReleaseGuard, 0);
+        Wr(kSvcrItemReleaseRoutinePool, kReleaseVisit);
+        Fake(kReleaseVisit, [](u32*) {});
+    }
+
     // Inside a guest thread: a new entry for (address, port) from the real
     // entry creation, in `state`.
     u32 NewEntry(u32 state, u32 address = kPeerAddress, u32 port = kPeerPort) {
@@ -72,17 +82,33 @@ protected:
         Wr(kManager + kUpPeerMgrRecvCapacity, 0x200);
         Wr(kManager + kUpPeerMgrMode, mode);
         Wr(kManager + kUpPeerMgrPrefixLength, mode == kUpPeerModeUnbound ? 0 : mode);
-        recomp.regs[13] -= 8;
-        RecompWrite32(recomp.regs[13], UpPeerKeyCompare_routine.address);
-        RecompWrite32(recomp.regs[13] + 4, 0);
-        const u32 hash = Call(ULibHashCreate_routine.address,
-                              {4, kUpPeerHashBuckets, kUpPeerHashBucketCapacity, UpPeerKeyHash_routine.address});
-        recomp.regs[13] += 8;
+        const u32 hash = Call6(ULibHashCreate_routine.address,
+                               {4, kUpPeerHashBuckets, kUpPeerHashBucketCapacity, UpPeerKeyHash_routine.address},
+                               UpPeerKeyCompare_routine.address, 0);
         ASSERT_NE(hash, 0u);
         Wr(kManager + kUpPeerMgrHash, hash);
         const u32 closed = Call(ULibArrayCreate_routine.address, {4, kUpPeerClosedCapacity, kClosedRelease});
         ASSERT_NE(closed, 0u);
         Wr(kManager + kUpPeerMgrClosedList, closed);
+    }
+
+    void SetMode(u32 mode) {
+        Wr(kManager + kUpPeerMgrMode, mode);
+        Wr(kManager + kUpPeerMgrPrefixLength, mode == kUpPeerModeUnbound ? 0 : mode);
+    }
+    u32 Prefix() { return Rd(kManager + kUpPeerMgrPrefixLength); }
+    std::vector<u32> ClosedList() {
+        std::vector<u32> out;
+        const u32 list = Rd(kManager + kUpPeerMgrClosedList);
+        for (u32 i = 0; i < Rd(list + kUlaCount); i++) out.push_back(Rd(Rd(list + kUlaData) + 4 * i));
+        return out;
+    }
+    std::vector<u32> PendingSeqs(u32 e) {
+        std::vector<u32> out;
+        const u32 list = Rd(e + kUpPeerEntryPending);
+        for (u32 i = 0; i < Rd(list + kUlaCount); i++)
+            out.push_back(Rd16(Rd(list + kUlaData) + i * Rd(list + kUlaElementSize) + kUpPeerQueueSeq));
+        return out;
     }
 
     // A data message of the plain mode as the peer counts it: tag, kind,
@@ -150,6 +176,13 @@ protected:
                 beginOverflows.push_back(r[0]);
             return 1;
         });
+    }
+
+    // The reorder comparison (untranslated) by its contract: ascending
+    // sequence, wrapping as the peers count.
+    void ModelQueueCompare() {
+        Fake(UpPeerQueueCompare_routine.address,
+             [this](u32* r) { return fen::Sext16(Rd16(r[0] + kUpPeerQueuedSeq) - Rd16(r[1] + kUpPeerQueuedSeq)); });
     }
 
     std::vector<u32> released; // entries the closed list's release was given

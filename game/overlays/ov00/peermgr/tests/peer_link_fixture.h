@@ -16,6 +16,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
 #include "game/overlays/ov00/ulib/tests/ulib_heap.h"
 #include "game/tests/fixture/game_test.h"
 #include "game/tests/fixture/clib_random.h"
@@ -70,9 +71,8 @@ protected:
     // release, callbacks of the manager and its entries.
     static constexpr u32 kAllocHook = 0x02308000, kFreeHook = 0x02308010, kReallocHook = 0x02308020,
                          kClosedRelease = 0x02308030, kItemVisit = 0x02308040, kEventCb = 0x02308050,
-                         kDataCb = 0x02308060, kCloseCb = 0x02308070, kEchoCb = 0x02308080, kAcceptCb = 0x02308090,
-                         kHandlerCb = 0x023080A0, kReceivedHook = 0x023080B0, kSentHook = 0x023080C0,
-                         kManagerEventCb = 0x023080D0;
+                         kDataCb = 0x02308060, kCloseCb = 0x02308070, kReceivedHook = 0x023080B0,
+                         kSentHook = 0x023080C0;
     static constexpr u32 kSocket = 7;
     static constexpr u32 kPeerAddress = 0x0A01A8C0, kPeerPort = 0x1234;
 
@@ -104,10 +104,9 @@ protected:
         Plant32(kSvcrItemReleaseGuardPool, kItemGuard);
         Plant32(kItemGuard, 0);
         Plant32(kSvcrItemReleaseRoutinePool, kItemVisit);
-        Fake(kItemVisit, [this](u32* r) { itemVisits.push_back(Peek32(r[0])); });
+        Fake(kItemVisit, [](u32*) {});
         // The closed list's release frees its entry; here it only says which.
         Fake(kClosedRelease, [this](u32* r) { released.push_back(Peek32(r[0])); });
-        Fake(kManagerEventCb, [this](u32* r) { managerEvents.push_back(r[0]); });
         Fake(kEventCb, [this](u32* r) {
             events.push_back({r[0], r[1], r[2], r[3]});
             if (releaseInCallback) Plant32(kManager + kUpPeerMgrReleasePending, 1);
@@ -118,7 +117,6 @@ protected:
         });
         Fake(kDataCb, [this](u32* r) {
             deliveredBytes.push_back(r[1] == 0 ? std::vector<u8>{} : Bytes(r[1], r[2]));
-            deliveredCalls.push_back({r[0], r[1], r[2], r[3]});
             if (releaseInCallback) Plant32(kManager + kUpPeerMgrReleasePending, 1);
         });
         StartManager(kUpPeerModePlain);
@@ -172,8 +170,6 @@ protected:
         Plant32(kManager + kUpPeerMgrPrefixLength, mode == kUpPeerModeUnbound ? 0 : mode);
     }
     u32 Prefix() { return Peek32(kManager + kUpPeerMgrPrefixLength); }
-    // The next failed send is one the manager does not survive.
-    void SendsFailFatally() { SendsFailWith(static_cast<u32>(-9)); }
     // The API's negative code, which the wrapper keeps in the last-error word.
     void SendsFailWith(u32 error) {
         sendFails = true;
@@ -251,34 +247,11 @@ protected:
 
     // The routines the tests cannot run, by their contracts.
     void Doubles() {
-        // The message start: room and a pending record, then the header; else
-        // the entry closed for overflow and the flag word set.
+        // The message start by its contract (msg_begin_model.h); 1 also when
+        // the entry is closed for overflow.
         Fake(UpPeerMsgBegin_routine.address, [this](u32* r) -> u32 {
-            const u32 e = r[0], kind = r[1], total = r[2], flag = r[3];
             if (beginStops) return 0;
-            const u32 buf = e + kUpPeerEntrySendBuffer, used = Peek32(buf + kUpPeerBufPosition);
-            const u32 list = Peek32(e + kUpPeerEntryPending), n = Count(list);
-            if (Peek32(buf + kUpPeerBufCapacity) - used < total || n == Peek32(list + kUlaCapacity)) {
-                overflows.push_back(e);
-                Plant32(flag, 1);
-                return overflowResult;
-            }
-            const u32 seq = Peek16(e + kUpPeerEntrySendSeq), expect = Peek16(e + kUpPeerEntryExpectSeq);
-            const u32 rec = At(list, n);
-            Plant32(rec + kUpPeerQueueOffset, used);
-            Plant32(rec + kUpPeerQueueLength, total);
-            Put16(rec + kUpPeerQueueSeq, seq);
-            Plant32(rec + kUpPeerQueueTime, now);
-            Plant32(list + kUlaCount, n + 1);
-            std::vector<u8> head;
-            if (Prefix() == 2) head = {static_cast<u8>(total - 2), static_cast<u8>((total - 2) >> 8)};
-            for (u8 b : {kTag0, kTag1, static_cast<u8>(kind), static_cast<u8>(seq >> 8), static_cast<u8>(seq),
-                         static_cast<u8>(expect >> 8), static_cast<u8>(expect)})
-                head.push_back(b);
-            Put16(e + kUpPeerEntrySendSeq, seq + 1);
-            PlantBytes(Peek32(buf + kUpPeerBufData) + used, head);
-            Plant32(buf + kUpPeerBufPosition, used + static_cast<u32>(head.size()));
-            Plant32(flag, 0);
+            peertest::ModelMsgBegin(r, kTag0, kTag1, now, Prefix() == 2);
             return 1;
         });
         Fake(UpPeerSendReset_routine.address, [this](u32*) { return resetResult; });
@@ -305,12 +278,12 @@ protected:
         u32 r0, r1, r2, r3;
     };
     std::vector<Wire> wire;
-    std::vector<u32> overflows, released, itemVisits, managerEvents;
-    std::vector<Report> events, closes, deliveredCalls;
+    std::vector<u32> released;
+    std::vector<Report> events, closes;
     std::vector<std::vector<u8>> deliveredBytes;
     bool failRealloc = false, sendFails = false, releaseInCallback = false, beginStops = false;
     u32 now = 50000, sendCapacity = 0x400, reorderCapacity = 0x200;
-    u32 overflowResult = 1, resetResult = 1, ackResult = 1, gapResult = 1;
+    u32 resetResult = 1, ackResult = 1, gapResult = 1;
     u32 writable = 1, sendShort = 0, sendError = 0; // sendShort: a send that took fewer bytes
 };
 

@@ -14,11 +14,7 @@ using namespace peerlink_test;
 class PeerSendIpTest : public PeerIpTest {
 protected:
     u32 Send(u32 data, u32 length, u32 address = kPeerAddress) {
-        recomp.regs[13] -= 8;
-        RecompWrite32(recomp.regs[13], length);
-        const u32 out = Call(UpPeerSendTo_routine.address, {kManager, address, kPeerPort, data});
-        recomp.regs[13] += 8;
-        return out;
+        return Call6(UpPeerSendTo_routine.address, {kManager, address, kPeerPort, data}, length, 0);
     }
     // Text with its zero, null data, two bytes of text, to the peer in `mode`.
     void SendsThree(u32 mode) {

@@ -45,13 +45,7 @@ protected:
 
     void SetUp() override {
         PeerIpTest::SetUp();
-        // The session layer's entry walk a shutdown makes: its guard word and
-        // visitor behind their words.
-        constexpr u32 kGuard = kData + 0x500, kVisit = 0x021C2020;
-        Wr(kSvcrItemReleaseGuardPool, kGuard);
-        Wr(kGuard, 0);
-        Wr(kSvcrItemReleaseRoutinePool, kVisit);
-        Fake(kVisit, [](u32*) {});
+        PlantItemRelease();
         // The message start by its contract; every message of these tests fits.
         Fake(UpPeerMsgBegin_routine.address, [this](u32* r) -> u32 {
             return peertest::ModelMsgBegin(r, kTag0, kTag1, ms, Rd(kManager + kUpPeerMgrPrefixLength) == 2) ? 1u : 0u;
@@ -65,10 +59,6 @@ protected:
         nds->ARM9Write16(e + kUpPeerEntryExpectSeq, 0x0203);
         Wr(e + kUpPeerEntryAckPending, 1);
         return e;
-    }
-    void SetMode(u32 mode) {
-        Wr(kManager + kUpPeerMgrMode, mode);
-        Wr(kManager + kUpPeerMgrPrefixLength, mode == kUpPeerModeUnbound ? 0 : mode);
     }
     u32 CallWithArgs(u32 address, const std::vector<u32>& args) {
         switch (args.size()) {
@@ -91,14 +81,6 @@ protected:
         constexpr u32 kNoSocket = kData + 0x600;
         for (u32 a = 0; a < 0x40; a += 4) Wr(kNoSocket + a, 0);
         Wr(kManager + kUpPeerMgrSocket, kNoSocket);
-    }
-    std::vector<u32> PendingSeqs(u32 e) {
-        const u32 list = Rd(e + kUpPeerEntryPending);
-        std::vector<u32> out;
-        for (u32 i = 0; i < Rd(list + kUlaCount); i++) {
-            out.push_back(Rd16(Rd(list + kUlaData) + i * Rd(list + kUlaElementSize) + kUpPeerQueueSeq));
-        }
-        return out;
     }
 };
 

@@ -15,10 +15,10 @@ using namespace peerlink_test;
 
 using Octets = std::vector<u8>;
 
-class PeerStatesTest : public PeerIpTest {
+class PeerStatesTest : public PeerIpConnectTest {
 protected:
     static constexpr u32 kPayload = kData + 0x400, kHandlerRecord = kData + 0x700, kReceived = kData + 0x800,
-                         kOut = kData + 0x900, kRandState = kData + 0xE00;
+                         kOut = kData + 0x900;
     // Guest routines the tests play: the entry's hooks, the manager's accept
     // routine and a handler record's routine.
     static constexpr u32 kEventCb = 0x021C2200, kDataCb = 0x021C2210, kCloseCb = 0x021C2220, kAcceptCb = 0x021C2230,
@@ -26,17 +26,13 @@ protected:
     static constexpr int kNone = -1;
 
     void SetUp() override {
-        PeerIpTest::SetUp();
+        PeerIpConnectTest::SetUp();
         // Twenty-odd entries with their buffers: the heap of the links' rig,
         // clear of the kernel's records and of the socket layer's.
         next = 0x0210A000, heapEnd = 0x02120000;
-        ModelMessageStart();
-        // Challenges are drawn from the C library's generator.
-        fentest::PlantClibRandom(*nds, kRandState);
         // Not translated, by their contracts: the reset and the protocol
         // error's reply (here they only answer), the acknowledgement (it
-        // clears the pending one), the response to a challenge (any fixed
-        // transform of it does here), the reorder comparison (ascending
+        // clears the pending one), the reorder comparison (ascending
         // sequence, wrapping as the peers count).
         Fake(UpPeerSendReset_routine.address, [this](u32*) { return resetResult; });
         Returns(UpPeerProtocolError_routine.address, 1);
@@ -45,13 +41,7 @@ protected:
             return 1u;
         });
         Returns(UpPeerSendGapRequest_routine.address, 1);
-        Fake(UpPeerQueueCompare_routine.address, [this](u32* r) {
-            return static_cast<u32>(
-                static_cast<s32>(static_cast<s16>(Rd16(r[0] + kUpPeerQueuedSeq) - Rd16(r[1] + kUpPeerQueuedSeq))));
-        });
-        Fake(UpPeerTokenFromSeed_routine.address, [this](u32* r) {
-            for (u32 i = 0; i < kUpPeerTokenBytes; i++) nds->ARM9Write8(r[0] + i, Transform(Rd8(r[1] + i)));
-        });
+        ModelQueueCompare();
         Fake(kEventCb, [this](u32* r) {
             events.push_back({r[0], r[1], r[2], r[3]});
             if (releaseInCallback) Wr(kManager + kUpPeerMgrReleasePending, 1);
@@ -70,7 +60,6 @@ protected:
         });
         Fake(kHandlerCb, [this](u32* r) { handled.push_back({r[0], r[1], r[2], r[3], fen::StackArg(0), 0, 0}); });
     }
-    static u8 Transform(u8 c) { return static_cast<u8>(0x21 + (c * 7 + 3) % 0x5D); }
     static Octets Counting(u8 first, u32 n) {
         Octets b;
         for (u32 i = 0; i < n; i++) b.push_back(static_cast<u8>(first + i));
@@ -78,7 +67,7 @@ protected:
     }
     static Octets Answered(const Octets& challenge) {
         Octets out;
-        for (u8 c : challenge) out.push_back(Transform(c));
+        for (u8 c : challenge) out.push_back(Answer(c));
         return out;
     }
 
@@ -101,26 +90,7 @@ protected:
         Plant(kReceived, d);
         return Call(UpPeerOnSequenced_routine.address, {e, d[Prefix() + 2], kReceived, static_cast<u32>(d.size())});
     }
-    void PlantString(u32 at, const char* text) {
-        u32 i = 0;
-        for (; text[i] != 0; i++) nds->ARM9Write8(at + i, static_cast<u8>(text[i]));
-        nds->ARM9Write8(at + i, 0);
-    }
-    u32 Prefix() { return Rd(kManager + kUpPeerMgrPrefixLength); }
     u32 State(u32 e) { return Rd(e + kUpPeerEntryState); }
-    std::vector<u32> ClosedList() {
-        std::vector<u32> out;
-        const u32 list = Rd(kManager + kUpPeerMgrClosedList);
-        for (u32 i = 0; i < Rd(list + kUlaCount); i++) out.push_back(Rd(Rd(list + kUlaData) + 4 * i));
-        return out;
-    }
-    std::vector<u32> PendingSeqs(u32 e) {
-        std::vector<u32> out;
-        const u32 list = Rd(e + kUpPeerEntryPending);
-        for (u32 i = 0; i < Rd(list + kUlaCount); i++)
-            out.push_back(Rd16(Rd(list + kUlaData) + i * Rd(list + kUlaElementSize) + kUpPeerQueueSeq));
-        return out;
-    }
     // The kinds of the datagrams on the link.
     std::vector<int> WireKinds() {
         std::vector<int> out;
@@ -324,7 +294,7 @@ TEST_F(PeerStatesTest, DataGoesToHandlerZeroOrElseTheDataCallback) {
     Start([&] {
         StartManager(kUpPeerModePlain);
         e = Entry(kUpPeerStateConnected);
-        PlantString(kPayload, "hey");
+        PlantText(kPayload, "hey");
         results.push_back(Call(UpPeerOnData_routine.address, {e, kPayload, 3}));
         results.push_back(Call(UpPeerDeliverRaw_routine.address, {e, kPayload, 2}));
         results.push_back(Call(UpPeerOnData_routine.address, {e, kPayload, 0}));
@@ -510,7 +480,7 @@ TEST_F(PeerStatesTest, TwoPeersCompleteTheHandshakeAndExchangeData) {
         a = Rd(kOut); // A's entry for peer B
         Wr(a + kUpPeerEntryHookResult, kEventCb);
         Wr(a + kUpPeerEntryHookData, kDataCb);
-        PlantString(kPayload, "join");
+        PlantText(kPayload, "join");
         size_t seen = 0;
         // Hands what went out since the last call, and what that made the
         // other side send, to the entry each datagram is for.
@@ -534,7 +504,7 @@ TEST_F(PeerStatesTest, TwoPeersCompleteTheHandshakeAndExchangeData) {
         pending.push_back(PendingSeqs(a));
         pending.push_back(PendingSeqs(b));
         // Data from B reaches A's consumer; it acknowledges B's kind 4 on its way back.
-        PlantString(kPayload, "hello");
+        PlantText(kPayload, "hello");
         results.push_back(Call(UpPeerSend_routine.address, {b, kPayload, 5, 1}));
         deliver();
         toA = deliveredBytes;

@@ -58,12 +58,6 @@ protected:
         return Call(UpPeerEntryTickWalk_routine.address, {kElement, kTime});
     }
     u32 Lookup(u32 address, u32 port) { return Call(UpPeerLookup_routine.address, {kManager, address, port}); }
-    std::vector<u32> ClosedList() {
-        std::vector<u32> out;
-        const u32 list = Rd(kManager + kUpPeerMgrClosedList);
-        for (u32 i = 0; i < Rd(list + kUlaCount); i++) out.push_back(Rd(Rd(list + kUlaData) + 4 * i));
-        return out;
-    }
     u32 timeoutResult = 1, keepAliveResult = 1, ackResult = 1;
     std::vector<u32> itemVisits, managerEvents;
     bool releaseInCallback = false;
