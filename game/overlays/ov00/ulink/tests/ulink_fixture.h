@@ -261,30 +261,6 @@ protected:
         Call(ULibArrayAppend_routine, {Peek32(kContext + kDocExtConns), kRecord});
         return e;
     }
-    // The datagram a link's message makes: header with the n-th sequence
-    // number from kFirstSeq, the service name padded to 16, the bytes.
-    static std::vector<u8> Message(u32 n, const std::string& bytes) {
-        const u32 seq = kFirstSeq + n;
-        std::vector<u8> d{kTag0, kTag1, 0, static_cast<u8>(seq >> 8), static_cast<u8>(seq), 0, kAckSeq};
-        const std::string name = "svc-tag";
-        for (u32 i = 0; i < kDocExtNameBytes; i++) d.push_back(i < name.size() ? static_cast<u8>(name[i]) : 0);
-        d.insert(d.end(), bytes.begin(), bytes.end());
-        return d;
-    }
-    // The datagrams' bytes, each checked to go to (address, port).
-    std::vector<std::vector<u8>> WireTo(u32 address, u32 port) {
-        std::vector<std::vector<u8>> out;
-        for (const Datagram& d : wire) {
-            EXPECT_EQ(d.address, address);
-            EXPECT_EQ(d.port, port);
-            out.push_back(d.bytes);
-        }
-        return out;
-    }
-    u32 Free(u32 e) {
-        return Peek32(e + kUpPeerEntrySendBuffer + kUpPeerBufCapacity) -
-               Peek32(e + kUpPeerEntrySendBuffer + kUpPeerBufPosition);
-    }
 };
 
 } // namespace ulink_test
