@@ -28,8 +28,6 @@ constexpr InfoKey kInfoKeys[] = {
     {0x02301A48, 52, Store::kNumber},   {0x02301A4C, 48, Store::kNumber},
 };
 
-u32 ByteReversed(u32 v) { return v >> 24 | (v >> 8 & 0xFF00) | (v << 8 & 0xFF0000) | v << 24; }
-
 // DocGetKeyValue (message r5, the key behind `pool`, the buffer at SP, 1024).
 fen::Flow ReadKey(fen::Frame& f, u32* r, u32 pool) {
     r[0] = r[5];
@@ -145,7 +143,7 @@ FEN_FUNC(DocHandlePeerInfo) {
             if (key.store == Store::kHalf) {
                 fen::St16(r, r[9] + key.offset, r[0]);
             } else {
-                fen::St32(r, r[9] + key.offset, key.store == Store::kReversed ? ByteReversed(r[0]) : r[0]);
+                fen::St32(r, r[9] + key.offset, key.store == Store::kReversed ? NetSwap32(r[0]) : r[0]);
             }
         }
     }

@@ -31,8 +31,6 @@ constexpr u32 kSlotToken = 1, kSlotStatus = 2, kSlotText = 3, kSlotTextB = 4, kS
 constexpr u32 kKindText = 2, kKindToken = 6, kKindStatus = 5, kKindTextB = 11, kKindPlain = 10, kKindPlainB = 12,
               kKindNumber = 0;
 
-u32 ByteReversed(u32 v) { return v >> 24 | (v >> 8 & 0xFF00) | (v << 8 & 0xFF0000) | v << 24; }
-
 // DocGetKeyValue (text, the key behind `pool`, SP + buffer, size); r0 = 1 found.
 fen::Flow ReadKey(fen::Frame& f, u32* r, u32 text, u32 pool, u32 buffer, u32 size) {
     r[0] = text;
@@ -245,7 +243,7 @@ fen::Flow StatusMessage(fen::Frame& f, u32* r) {
     FEN_DO(StatusText(f, r, kMsgStatusKeyCPool, kDocPeerStatusBlockB));
     if (r[0] == 0) return Fail(f, r, false);
     FEN_DO(StatusNumber(f, r, kMsgStatusKeyDPool));
-    fen::St32(r, r[9] + kDocPeerStatusWord, ByteReversed(r[0]));
+    fen::St32(r, r[9] + kDocPeerStatusWord, NetSwap32(r[0]));
     FEN_DO(StatusNumber(f, r, kMsgStatusKeyEPool));
     fen::St16(r, r[9] + kDocPeerStatusHalf, (r[0] & 0xFF) << 8 | (r[0] >> 8 & 0xFF));
     FEN_DO(StatusNumber(f, r, kMsgStatusKeyFPool));

@@ -1,18 +1,13 @@
 // A peer's status and information records and the sorted key/value pairs its
 // information record owns.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/usession/free_word.h"
 
 using namespace ov00;
 
 namespace {
 
-// ULibFree of the word at `cell`, cleared after.
-fen::Flow FreeWord(fen::Frame& f, u32* r, u32 cell) {
-    r[0] = fen::Ld32(r, cell);
-    FEN_CALL(ULibFree);
-    fen::St32(r, cell, 0);
-    return fen::Flow::Next;
-}
+using ov00::usession::FreeWord;
 
 // DocSetStatusText (handle r4, the text behind `pool`), then r0 = 2.
 fen::Flow NullArgument(fen::Frame& f, u32* r, u32 pool) {

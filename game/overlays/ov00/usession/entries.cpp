@@ -4,18 +4,13 @@
 
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/usession/free_word.h"
 
 using namespace ov00;
 
 namespace {
 
-// ULibFree of the word at `cell`, cleared after.
-fen::Flow FreeWord(fen::Frame& f, u32* r, u32 cell) {
-    r[0] = fen::Ld32(r, cell);
-    FEN_CALL(ULibFree);
-    fen::St32(r, cell, 0);
-    return fen::Flow::Next;
-}
+using ov00::usession::FreeWord;
 
 // The entry's (r4) DocPeerStatus, when it has one: its blocks, then itself.
 fen::Flow ReleaseStatus(fen::Frame& f, u32* r) {

@@ -2,6 +2,7 @@
 // waiting link let go on, the record kept in the id's entry and reported to
 // the request's callback in its flat form.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/usession/free_word.h"
 
 using namespace ov00;
 
@@ -314,13 +315,7 @@ fen::Flow Flatten(fen::Frame& f, u32* r) {
     return fen::Flow::Next;
 }
 
-// ULibFree of the word at `cell`, cleared after.
-fen::Flow FreeWord(fen::Frame& f, u32* r, u32 cell) {
-    r[0] = fen::Ld32(r, cell);
-    FEN_CALL(ULibFree);
-    fen::St32(r, cell, 0);
-    return fen::Flow::Next;
-}
+using ov00::usession::FreeWord;
 
 } // namespace id_record
 

@@ -1,6 +1,7 @@
 // A session's failure record and its deferred call queue. Callbacks never run
 // where an event happens: the event is queued and run at the end of a pass.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/usession/free_word.h"
 
 using namespace ov00;
 
@@ -58,15 +59,9 @@ FEN_FUNC(DocQueueResult) {
 
 namespace {
 
-// ULibFree of the word at `cell`, which is cleared after; r0 = the block.
-fen::Flow FreeWord(fen::Frame& f, u32* r, u32 cell) {
-    r[0] = fen::Ld32(r, cell);
-    FEN_CALL(ULibFree);
-    fen::St32(r, cell, 0);
-    return fen::Flow::Next;
-}
+using ov00::usession::FreeWord;
 
-// The same, only when the word holds a block.
+// FreeWord, only when the word holds a block.
 fen::Flow FreeWordIfSet(fen::Frame& f, u32* r, u32 cell) {
     if (fen::Ld32(r, cell) == 0) return fen::Flow::Next;
     return FreeWord(f, r, cell);

@@ -1,6 +1,7 @@
 // A session's request records: look-ups in its list, the release of one
 // record, and the start of a query on a connection of its own.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/usession/free_word.h"
 
 using namespace ov00;
 
@@ -43,13 +44,7 @@ FEN_FUNC(DocRequestsPending) {
 
 namespace {
 
-// ULibFree of the word at `cell`, cleared after.
-fen::Flow FreeWord(fen::Frame& f, u32* r, u32 cell) {
-    r[0] = fen::Ld32(r, cell);
-    FEN_CALL(ULibFree);
-    fen::St32(r, cell, 0);
-    return fen::Flow::Next;
-}
+using ov00::usession::FreeWord;
 
 } // namespace
 

@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         ULinkTest::SetUp();
         Plant32(kSession + kDocSessionSlots, kResultCallback);
-        const std::pair<u32, const char*> texts[] = {
+        const std::vector<std::pair<u32, std::string>> texts = {
             {kDocReadPairErrorPool, "bad pair"},
             {kDocPairListHeaderPool, "\\count\\%d"},
             {kDocPairListNoMemoryPool, "pair list: no memory"},
@@ -37,12 +37,7 @@ protected:
             {kDocPairListCountKeyPool, "count"},
             {kDocPairListCountErrorPool, "pair list: no count"},
         };
-        u32 at = kFixed;
-        for (const auto& [pool, text] : texts) {
-            PlantString(at, text);
-            Plant32(pool, at);
-            at += 32;
-        }
+        PlantPoolTexts(kFixed, texts);
         SetMax(511);
     }
     void SetMax(u32 n) { Plant32(kDocReadPairMaxPool, n); }

@@ -13,7 +13,7 @@ protected:
     void SetUp() override {
         ULinkTest::SetUp();
         // Message keys end at a backslash; the body's own keys at a slash.
-        const std::pair<u32, const char*> words[] = {
+        const std::vector<std::pair<u32, std::string>> words = {
             {0x023011B8, "\\c\\"},
             {0x023011BC, "peer message: bad"},
             {0x023011C0, "\\s\\"},
@@ -33,12 +33,7 @@ protected:
             {0x02301A0C, "peer info: bad"},
             {0x02301A10, "peer info: no memory"},
         };
-        u32 at = kFixed;
-        for (const auto& [pool, text] : words) {
-            PlantString(at, text);
-            Plant32(pool, at);
-            at += 32;
-        }
+        u32 at = PlantPoolTexts(kFixed, words);
         Plant32(0x023011D4, 8 + 40); // the token message's payload: sender, date, text
         Plant32(0x023011D8, 40);
         Plant32(0x02301A14, DocPairRelease_routine.address);

@@ -13,18 +13,13 @@ protected:
         ULinkTest::SetUp();
         pairs = Call(ULibArrayCreate_routine, {kDocPairBytes, 1, DocPairRelease_routine.address}).r0;
         ASSERT_NE(pairs, 0u);
-        const std::pair<u32, const char*> texts[] = {
+        const std::vector<std::pair<u32, std::string>> texts = {
             {kDocPairInsertNoKeyPool, "insert: no key"},
             {kDocPairInsertNoValuePool, "insert: no value"},
             {kDocPairUpdateNoKeyPool, "update: no key"},
             {kDocPairFindNoKeyPool, "find: no key"},
         };
-        u32 at = kTexts;
-        for (const auto& [pool, text] : texts) {
-            PlantString(at, text);
-            Plant32(pool, at);
-            at += 32;
-        }
+        PlantPoolTexts(kTexts, texts);
     }
     u32 Text(const std::string& s) {
         static u32 slot = 0;

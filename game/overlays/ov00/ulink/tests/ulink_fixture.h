@@ -19,18 +19,14 @@ using namespace ov00;
 
 class ULinkTest : public usession_test::USessionTest {
 protected:
-    // The C library's tables and the image's string reader under its decimal
-    // conversion; the base64 variant's three characters; the pair compare.
-    static constexpr u32 kReader = 0x02180030, kPairCompare = 0x02180040, kErrorWord = 0x02190000,
-                         kFormatClasses = 0x02190100, kScanClasses = 0x02190200, kScanUpper = 0x02190300,
-                         kNullText = 0x02190400, kNullWide = 0x02190410, kBase64Chars = 0x02190420;
+    // The pair compare; the base64 variant's three characters.
+    static constexpr u32 kPairCompare = 0x02180040, kBase64Chars = 0x02190420;
 
     u32 now = 5000, millis = 1000;
     bool appendFails = false;
 
     void SetUp() override {
         USessionTest::SetUp();
-        Spy(HookDivS32_routine.address, fentest::SignedDivide);
         // The entry table as the session makes it: DocEntry records hashed by id.
         const u32 table = Call(ULibHashCreate_routine, {kDocEntryBytes, 8, 4, DocEntryHash_routine.address},
                                {DocEntryCompare_routine.address, DocEntryRelease_routine.address})
@@ -59,13 +55,6 @@ protected:
         for (u32 pool : {kDocPairInsertComparePool, kDocPairUpdateComparePool, kDocPairFindComparePool})
             Plant32(pool, kPairCompare);
     }
-
-    // The C library's formatted print behind the forwarders' words, with the
-    // pool words it reads and the division hooks.
-    void UseFormatter() { PlantClibFormat(kFormatClasses, kNullText, kNullWide); }
-    // StrToInt's converter is the library's StrToLong; the image's string
-    // reader under it delivers a text's bytes (action 0) and steps back (1).
-    void UseDecimal() { PlantClibNumbers(kScanClasses, kScanUpper, kErrorWord, kReader); }
 
     // DocTextAppendBytes (handle, buffer, bytes, n) and DocTextAppendChar
     // (handle, buffer, c): grow by at least 2048 through ULibRealloc to
@@ -271,30 +260,6 @@ protected:
         Plant32(kRecord + kDecEntry, e);
         Call(ULibArrayAppend_routine, {Peek32(kContext + kDocExtConns), kRecord});
         return e;
-    }
-    // The datagram a link's message makes: header with the n-th sequence
-    // number from kFirstSeq, the service name padded to 16, the bytes.
-    static std::vector<u8> Message(u32 n, const std::string& bytes) {
-        const u32 seq = kFirstSeq + n;
-        std::vector<u8> d{kTag0, kTag1, 0, static_cast<u8>(seq >> 8), static_cast<u8>(seq), 0, kAckSeq};
-        const std::string name = "svc-tag";
-        for (u32 i = 0; i < kDocExtNameBytes; i++) d.push_back(i < name.size() ? static_cast<u8>(name[i]) : 0);
-        d.insert(d.end(), bytes.begin(), bytes.end());
-        return d;
-    }
-    // The datagrams' bytes, each checked to go to (address, port).
-    std::vector<std::vector<u8>> WireTo(u32 address, u32 port) {
-        std::vector<std::vector<u8>> out;
-        for (const Datagram& d : wire) {
-            EXPECT_EQ(d.address, address);
-            EXPECT_EQ(d.port, port);
-            out.push_back(d.bytes);
-        }
-        return out;
-    }
-    u32 Free(u32 e) {
-        return Peek32(e + kUpPeerEntrySendBuffer + kUpPeerBufCapacity) -
-               Peek32(e + kUpPeerEntrySendBuffer + kUpPeerBufPosition);
     }
 };
 

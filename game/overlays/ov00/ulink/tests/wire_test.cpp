@@ -11,7 +11,7 @@ namespace ulink_test {
 namespace wire {
 
 constexpr u32 kAddr = 0x0A00000B, kPort = 0x1234;
-constexpr u32 kBytes = 0x02118000, kGone = 0x02117000, kBuf = 0x02117100;
+constexpr u32 kGone = 0x02117000, kBuf = 0x02117100;
 
 class DocLinkWireTest : public ULinkBlockTest {};
 

@@ -23,35 +23,22 @@ protected:
         UseDecimal();
         UseOutputText();
         PlantDigestLogin();
-        u32 at = kTexts;
-        auto text = [&](u32 pool, const std::string& s) {
-            PlantString(at, s);
-            Plant32(pool, at);
-            at += 32;
-        };
         Plant32(kDocLoginDropIdCodePool, kDropCode);
         Plant32(kDocLoginTakeIdCodePool, kTakeCode);
-        text(kDocLoginErrorIdKeyPool, "\\pid\\");
-        text(kDocLoginChallengePrefixPool, "\\lc\\1");
-        text(kDocLoginFailureAPool, "failure A");
-        text(kDocLoginChallengeKeyPool, "\\challenge\\");
-        text(kDocLoginAnswerPrefixPool, "\\lc\\3");
-        text(kDocLoginSecondKeyPool, "\\userid\\");
-        text(kDocLoginFailureBPool, "failure B");
-        text(kDocLoginIdKeyPool, "\\profileid\\");
-        text(kDocLoginFinalPrefixPool, "\\lc\\2");
-        text(kDocLoginFirstKeyPool, "\\sesskey\\");
-        text(kDocLoginResultKeyPool, "\\lt\\");
-        text(kDocLoginSessionTextKeyPool, "\\uniquenick\\");
-        text(kDocLoginNumberFormatPool, "n%d");
-        text(kDocLoginEmptyPool, "");
-        text(kDocLoginIdentityBFormatPool, "%s|%s");
-        text(kDocLoginIdentityACFormatPool, "%s;%s;%s");
-        text(kDocLoginProofFormatPool, "%s%s%s%s%s%s");
-        text(kDocLoginProofFixedPool, "PF");
-        text(kDocLoginProofKeyPool, "\\proof\\");
-        text(kDocLoginFailureCPool, "failure C");
-        text(kDocLoginNoMemoryPool, "login: no memory");
+        const std::vector<std::pair<u32, std::string>> texts = {
+            {kDocLoginErrorIdKeyPool, "\\pid\\"},        {kDocLoginChallengePrefixPool, "\\lc\\1"},
+            {kDocLoginFailureAPool, "failure A"},        {kDocLoginChallengeKeyPool, "\\challenge\\"},
+            {kDocLoginAnswerPrefixPool, "\\lc\\3"},      {kDocLoginSecondKeyPool, "\\userid\\"},
+            {kDocLoginFailureBPool, "failure B"},        {kDocLoginIdKeyPool, "\\profileid\\"},
+            {kDocLoginFinalPrefixPool, "\\lc\\2"},       {kDocLoginFirstKeyPool, "\\sesskey\\"},
+            {kDocLoginResultKeyPool, "\\lt\\"},          {kDocLoginSessionTextKeyPool, "\\uniquenick\\"},
+            {kDocLoginNumberFormatPool, "n%d"},          {kDocLoginEmptyPool, ""},
+            {kDocLoginIdentityBFormatPool, "%s|%s"},     {kDocLoginIdentityACFormatPool, "%s;%s;%s"},
+            {kDocLoginProofFormatPool, "%s%s%s%s%s%s"},  {kDocLoginProofFixedPool, "PF"},
+            {kDocLoginProofKeyPool, "\\proof\\"},        {kDocLoginFailureCPool, "failure C"},
+            {kDocLoginNoMemoryPool, "login: no memory"},
+        };
+        PlantPoolTexts(kTexts, texts);
         PlantString(kSession + kDocSessionIdentityA, "player");
         PlantString(kSession + kDocSessionIdentityC, "nickname");
         PlantString(kSession + kDocSessionSecret, "s3cret");

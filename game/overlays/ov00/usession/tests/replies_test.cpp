@@ -20,25 +20,23 @@ protected:
 
     void SetUp() override {
         USessionTest::SetUp();
-        u32 at = kTexts;
-        auto text = [&](u32 pool, const std::string& s) {
-            PlantString(at, s);
-            Plant32(pool, at);
-            at += 64;
-        };
-        text(kDocNumberReplyPrefixPool, "\\cnt\\");
-        text(kDocNumberReplyFailurePool, "bad count reply");
-        text(kDocNumberReplyKeyPool, "\\count\\");
-        text(kDocNumberReplyNoMemoryPool, "count: no memory");
-        text(kDocIdReplyPrefixPool, "\\pid\\");
-        text(kDocIdReplyFailurePool, "bad id reply");
-        text(kDocIdReplyNoMemoryPool, "id: no memory");
-        text(kDocAckReplyAPrefixPool, "\\ka\\");
-        text(kDocAckReplyAFailurePool, "bad ack A");
-        text(kDocAckReplyANoMemoryPool, "ack A: no memory");
-        text(kDocAckReplyBPrefixPool, "\\kb\\");
-        text(kDocAckReplyBFailurePool, "bad ack B");
-        text(kDocAckReplyBNoMemoryPool, "ack B: no memory");
+        PlantPoolTexts(kTexts,
+                       {
+                           {kDocNumberReplyPrefixPool, "\\cnt\\"},
+                           {kDocNumberReplyFailurePool, "bad count reply"},
+                           {kDocNumberReplyKeyPool, "\\count\\"},
+                           {kDocNumberReplyNoMemoryPool, "count: no memory"},
+                           {kDocIdReplyPrefixPool, "\\pid\\"},
+                           {kDocIdReplyFailurePool, "bad id reply"},
+                           {kDocIdReplyNoMemoryPool, "id: no memory"},
+                           {kDocAckReplyAPrefixPool, "\\ka\\"},
+                           {kDocAckReplyAFailurePool, "bad ack A"},
+                           {kDocAckReplyANoMemoryPool, "ack A: no memory"},
+                           {kDocAckReplyBPrefixPool, "\\kb\\"},
+                           {kDocAckReplyBFailurePool, "bad ack B"},
+                           {kDocAckReplyBNoMemoryPool, "ack B: no memory"},
+                       },
+                       64);
         Plant32(kSession + kDocSessionSlots, kResultCallback);
         // DocHandleErrorMessage (handle, message, report): 1 for the server's
         // error message.

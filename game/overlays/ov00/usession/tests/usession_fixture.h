@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/declarations/hooks.h"
@@ -106,6 +107,17 @@ protected:
         });
         Fake(DocQueueCall_routine.address, [this](u32* r) { return QueueCall(r); });
         UseEntryTable();
+    }
+
+    // Each text `step` bytes after the one before from `at`, its pool word
+    // naming it; the address after the last.
+    u32 PlantPoolTexts(u32 at, const std::vector<std::pair<u32, std::string>>& texts, u32 step = 32) {
+        for (const auto& [pool, text] : texts) {
+            PlantString(at, text);
+            Plant32(pool, at);
+            at += step;
+        }
+        return at;
     }
 
     // The C library's formatted print behind the system library's
