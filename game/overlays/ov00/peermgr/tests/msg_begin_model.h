@@ -47,4 +47,21 @@ inline bool ModelMsgBegin(const u32* r, u8 tag0, u8 tag1, u32 now, bool prefixed
     return true;
 }
 
+// The manager's payload normalisation (UpPeerPayloadNormalize, untranslated:
+// its null-data text is a word of the ROM image) as its contract has it: null
+// data becomes the empty text at `emptyText` with length 0; a length of -1
+// counts the text and its zero.
+inline void ModelPayloadNormalize(const u32* r, u32 emptyText) {
+    const u32 data = RecompRead32(r[0]);
+    if (data == 0) {
+        RecompWrite8(emptyText, 0);
+        RecompWrite32(r[0], emptyText);
+        RecompWrite32(r[1], 0);
+    } else if (RecompRead32(r[1]) == ~0u) {
+        u32 n = 0;
+        while (RecompRead8(data + n) != 0) n++;
+        RecompWrite32(r[1], n + 1);
+    }
+}
+
 } // namespace peertest

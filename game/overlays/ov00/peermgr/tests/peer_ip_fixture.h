@@ -30,17 +30,8 @@ protected:
         Spy(HookDivU32_routine.address, fentest::UnsignedDivide);
         Fake(ULibMilliseconds_routine.address, [this](u32*) { return ms; });
         // Null data becomes an empty text of length 0; -1 counts the text and its zero.
-        Fake(UpPeerPayloadNormalize_routine.address, [this](u32* r) {
-            if (Rd(r[0]) == 0) {
-                nds->ARM9Write8(kData + 0xF10, 0);
-                Wr(r[0], kData + 0xF10);
-                Wr(r[1], 0);
-            } else if (Rd(r[1]) == ~0u) {
-                u32 n = 0;
-                while (Rd8(Rd(r[0]) + n) != 0) n++;
-                Wr(r[1], n + 1);
-            }
-        });
+        Fake(UpPeerPayloadNormalize_routine.address,
+             [](u32* r) { peertest::ModelPayloadNormalize(r, kData + 0xF10); });
         // The closed list's release frees its entry; here it only says which.
         Fake(kClosedRelease, [this](u32* r) { released.push_back(Rd(r[0])); });
         Fake(UpPeerEntryAllocate_routine.address, [this](u32*) { return Allocate(kUpPeerEntryBytes); });

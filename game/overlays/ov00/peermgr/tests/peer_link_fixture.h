@@ -89,15 +89,8 @@ protected:
         // The C library's generator behind its words (challenges are drawn from it).
         fentest::PlantClibRandom(*nds, kData + 0xFF00);
         // Null data becomes an empty text of length 0; -1 counts the text and its zero.
-        Put8(kData + 0xFF10, 0);
-        Fake(UpPeerPayloadNormalize_routine.address, [this](u32* r) {
-            if (Peek32(r[0]) == 0) {
-                Plant32(r[0], kData + 0xFF10);
-                Plant32(r[1], 0);
-            } else if (Peek32(r[1]) == ~0u) {
-                Plant32(r[1], static_cast<u32>(String(Peek32(r[0])).size()) + 1);
-            }
-        });
+        Fake(UpPeerPayloadNormalize_routine.address,
+             [](u32* r) { peertest::ModelPayloadNormalize(r, kData + 0xFF10); });
         Plant32(kULibSockStatePool, kSharedGlobals);
         Plant32(kSharedGlobals + kUssLastError, 0);
         // The session layer's entry walk: its guard word and visitor behind their words.

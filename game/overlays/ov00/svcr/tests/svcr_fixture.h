@@ -282,15 +282,8 @@ protected:
         });
         // (data word address, length word address): null data becomes an
         // empty text of length 0, length -1 the text's length and its zero.
-        Put8(kEmptyPayload, 0);
-        Fake(UpPeerPayloadNormalize_routine.address, [this](u32* r) {
-            if (Peek32(r[0]) == 0) {
-                Plant32(r[0], kEmptyPayload);
-                Plant32(r[1], 0);
-            } else if (Peek32(r[1]) == ~0u) {
-                Plant32(r[1], static_cast<u32>(String(Peek32(r[0])).size()) + 1);
-            }
-        });
+        Fake(UpPeerPayloadNormalize_routine.address,
+             [](u32* r) { peertest::ModelPayloadNormalize(r, kEmptyPayload); });
         Returns(ULibMilliseconds_routine.address, 50000);
         // (entry, kind, total, flag word address): header and pending record
         // when the message fits; 1 either way (closed for overflow otherwise).

@@ -15,6 +15,7 @@
 #include "game/overlays/ov00/svcr/tests/svcr_rig.h"
 
 // After the shared rig: the session entries' mixin takes its word types from it.
+#include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
 #include "game/overlays/ov00/svcr/tests/session_entries.h"
 #include "game/overlays/ov00/ulib/tests/ulib_heap.h"
 
@@ -78,14 +79,7 @@ protected:
              [this](u32*) { return refuseEntries_ ? 0u : Allocate(kUpPeerEntryBytes); });
         Returns(ULibMilliseconds_routine.address, kClock);
         // Null data becomes an empty text of length 0; -1 counts the text and its zero.
-        Fake(UpPeerPayloadNormalize_routine.address, [this](u32* r) {
-            if (Peek32(r[0]) == 0) {
-                Plant32(r[0], kEmptyText);
-                Plant32(r[1], 0);
-            } else if (Peek32(r[1]) == ~0u) {
-                Plant32(r[1], static_cast<u32>(String(Peek32(r[0])).size()) + 1);
-            }
-        });
+        Fake(UpPeerPayloadNormalize_routine.address, [](u32* r) { peertest::ModelPayloadNormalize(r, kEmptyText); });
         Fake(UpPeerTokenFromSeed_routine.address, [this](u32* r) {
             for (u32 i = 0; i < kUpPeerTokenBytes; i++) Put8(r[0] + i, Peek8(r[1] + i) ^ 0x5A);
         });

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace svcr_link_test {
@@ -68,17 +69,7 @@ protected:
         Plant32(kFilterList + kUlaData, kFilterWord);
         Plant32(kFilterWord, kFilter);
         // Null data becomes an empty text of length 0; -1 counts the text and its zero.
-        Fake(UpPeerPayloadNormalize_routine.address, [this](u32* r) {
-            if (Peek32(r[0]) == 0) {
-                Put8(kEmptyText, 0);
-                Plant32(r[0], kEmptyText);
-                Plant32(r[1], 0);
-            } else if (Peek32(r[1]) == ~0u) {
-                u32 n = 0;
-                while (Peek8(Peek32(r[0]) + n) != 0) n++;
-                Plant32(r[1], n + 1);
-            }
-        });
+        Fake(UpPeerPayloadNormalize_routine.address, [](u32* r) { peertest::ModelPayloadNormalize(r, kEmptyText); });
         Fake(kFilter, [this](u32* r) {
             EXPECT_EQ(r[1], 0u) << "the first filter";
             wire.push_back({r[0], fen::StackArg(0), Bytes(r[2], r[3])});

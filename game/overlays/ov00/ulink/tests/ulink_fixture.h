@@ -195,15 +195,7 @@ protected:
         Plant32(kContext + kDocExtStarted, 1);
 
         Fake(UpPeerEntryAllocate_routine.address, [this](u32*) { return Allocate(kUpPeerEntryBytes); });
-        Put8(kEmpty, 0);
-        Fake(UpPeerPayloadNormalize_routine.address, [this](u32* r) {
-            if (Peek32(r[0]) == 0) {
-                Plant32(r[0], kEmpty);
-                Plant32(r[1], 0);
-            } else if (Peek32(r[1]) == ~0u) {
-                Plant32(r[1], static_cast<u32>(String(Peek32(r[0])).size()) + 1);
-            }
-        });
+        Fake(UpPeerPayloadNormalize_routine.address, [](u32* r) { peertest::ModelPayloadNormalize(r, kEmpty); });
         // The socket wrappers: always writable, every datagram kept.
         Fake(ULibSockCanWrite_routine.address, [this](u32* r) {
             EXPECT_EQ(r[0], kSocket);

@@ -76,17 +76,7 @@ protected:
             return 0;
         });
         Fake(UpPeerEntryAllocate_routine.address, [this](u32*) { return Allocate(kUpPeerEntryBytes); });
-        Put8(kEmpty, 0);
-        Fake(UpPeerPayloadNormalize_routine.address, [this](u32* r) {
-            if (Rd(r[0]) == 0) {
-                Wr(r[0], kEmpty);
-                Wr(r[1], 0);
-            } else if (Rd(r[1]) == ~0u) {
-                u32 n = 0;
-                while (Rd8(Rd(r[0]) + n) != 0) n++;
-                Wr(r[1], n + 1);
-            }
-        });
+        Fake(UpPeerPayloadNormalize_routine.address, [](u32* r) { peertest::ModelPayloadNormalize(r, kEmpty); });
         Wr(kSvcrItemReleaseGuardPool, kItemGuard);
         Wr(kItemGuard, 0);
         Wr(kSvcrItemReleaseRoutinePool, kItemVisit);
