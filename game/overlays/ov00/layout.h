@@ -1919,8 +1919,6 @@ constexpr u32 kDocLinkMsgCode = 16, kDocLinkMsgBody = 20, kDocLinkMessageBytes =
 // Sends stay this far below the connection's free space: the extension
 // block's own header goes in front of every message.
 constexpr u32 kDocLinkSendReserve = 23;
-// The extension block's connection states, as its look-up reports them.
-constexpr u32 kDocExtConnected = 1, kDocExtGone = 3;
 // DocLinkWait: kind (2 never expires), callback data, callback, next, state
 // (104: waits for its answer), due time (ULibMilliseconds).
 constexpr u32 kDocWaitKind = 0, kDocWaitData = 4, kDocWaitCallback = 8, kDocWaitNext = 12, kDocWaitState = 16,

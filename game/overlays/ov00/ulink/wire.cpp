@@ -175,7 +175,7 @@ FEN_FUNC(DocLinkFlush) {
     r[1] = r[9];
     r[2] = r[fen::SP];
     FEN_CALL(DocExtLookupEntry);
-    fen::St32(r, fen::InArg(r, f, 0), fen::Ld32(r, r[fen::SP]) == kDocExtGone ? 1 : 0);
+    fen::St32(r, fen::InArg(r, f, 0), fen::Ld32(r, r[fen::SP]) == kUpPeerStatusGone ? 1 : 0);
     r[0] = 0;
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
