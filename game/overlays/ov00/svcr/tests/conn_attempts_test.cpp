@@ -58,13 +58,6 @@ protected:
         recomp.regs[13] += 16;
         return out;
     }
-    std::vector<u32> ClosedList() {
-        std::vector<u32> out;
-        const u32 list = Rd(kManager + kUpPeerMgrClosedList);
-        for (u32 i = 0; i < Rd(list + kUlaCount); i++)
-            out.push_back(Rd(Rd(list + kUlaData) + i * Rd(list + kUlaElementSize)));
-        return out;
-    }
 };
 
 TEST_F(SvcrConnectOpenTest, UnusableAddressesGiveFourBeforeAnythingIsMade) {

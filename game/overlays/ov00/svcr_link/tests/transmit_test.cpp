@@ -37,10 +37,6 @@ protected:
     u32 Step(u32 e, u32 data, u32 length, u32 flag) {
         return Call(SvcrUpperEntryStep_routine.address, {e, data, length, flag});
     }
-    void SetMode(u32 mode) {
-        Wr(kManager + kUpPeerMgrMode, mode);
-        Wr(kManager + kUpPeerMgrPrefixLength, mode == kUpPeerModeUnbound ? 0 : mode);
-    }
 };
 
 TEST_F(SvcrTransmitIpTest, AnEntryNotConnectedTakesNothing) {
