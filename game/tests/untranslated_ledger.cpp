@@ -25,11 +25,11 @@ namespace {
 
 // Overlays whose rows are not in the ledger yet: their unregistered routines
 // are not required to be listed. Empty once every overlay's rows have landed.
-const std::set<std::string> kPendingOverlays = {"0", "11", "29"};
+const std::set<std::string> kPendingOverlays = {"29"};
 
 constexpr const char* kHeader = "address\toverlay\tname\treason\tmissing\tsearched";
 const std::set<std::string> kReasons = {"callee-without-address", "pool-cell-not-given", "data-not-given",
-                                        "interpreted-by-design",  "contradiction",       "not-a-routine"};
+                                        "interpreted-by-design", "contradiction"};
 const std::set<std::string> kSearches = {"name", "address", "alias", "contract"};
 
 std::vector<std::string> Split(const std::string& text, char separator) {
@@ -112,8 +112,9 @@ TEST(UntranslatedLedger, MalformedRowsAreRefused) {
         EXPECT_NE(RowProblem(line, entry), "") << line;
     }
     Entry entry;
-    EXPECT_EQ(RowProblem("0x0233CFD4\t3\tOv3GameStateOk\tcallee-without-address\tGameStageCheck\tname,contract", entry),
-              "");
+    EXPECT_EQ(
+        RowProblem("0x0233CFD4\t3\tOv3GameStateOk\tcallee-without-address\tGameStageCheck\tname,contract", entry),
+        "");
 }
 
 std::vector<Entry> ReadLedger() {
@@ -220,7 +221,8 @@ TEST(UntranslatedLedger, RowsAreSortedUniqueAndDeclared) {
         }
         if (i > 0) {
             const Entry& p = entries[i - 1];
-            EXPECT_LT(std::make_tuple(OverlayOrder(p.overlay), p.address), std::make_tuple(OverlayOrder(e.overlay), e.address))
+            EXPECT_LT(std::make_tuple(OverlayOrder(p.overlay), p.address),
+                      std::make_tuple(OverlayOrder(e.overlay), e.address))
                 << "out of order after " << p.name;
         }
     }
