@@ -23,10 +23,6 @@
 namespace untranslated_ledger_test {
 namespace {
 
-// Overlays whose rows are not in the ledger yet: their unregistered routines
-// are not required to be listed. Empty once every overlay's rows have landed.
-const std::set<std::string> kPendingOverlays = {"29"};
-
 constexpr const char* kHeader = "address\toverlay\tname\treason\tmissing\tsearched";
 const std::set<std::string> kReasons = {"callee-without-address", "pool-cell-not-given", "data-not-given",
                                         "interpreted-by-design", "contradiction"};
@@ -232,21 +228,47 @@ TEST(UntranslatedLedger, EveryDeclaredRoutineIsRegisteredOrListed) {
     const auto registered = ProgramRegistry();
     std::set<std::pair<std::uint32_t, std::string>> listed;
     for (const Entry& e : ReadLedger()) listed.insert({e.address, e.overlay});
-    std::map<std::string, int> pendingLeft;
     for (const Declared& row : ReadDeclarations()) {
         const auto key = std::make_pair(row.address, row.overlay);
         const bool isRegistered = registered.count(key) != 0, isListed = listed.count(key) != 0;
         if (isRegistered && isListed) {
             ADD_FAILURE() << row.name << " is registered and listed as untranslated";
         } else if (!isRegistered && !isListed) {
-            if (kPendingOverlays.count(row.overlay))
-                pendingLeft[row.overlay]++;
-            else
-                ADD_FAILURE() << row.name << " (overlay " << row.overlay << ") has no registry row and is not listed";
+            ADD_FAILURE() << row.name << " (overlay " << row.overlay << ") has no registry row and is not listed";
         }
     }
-    for (const std::string& overlay : kPendingOverlays)
-        EXPECT_GT(pendingLeft[overlay], 0) << "overlay " << overlay << " is complete: drop it from kPendingOverlays";
+}
+
+// The README tells users how many routines run interpreted and why: its
+// figures are this file's.
+TEST(UntranslatedLedger, ReadmeCountsAreTheLedgers) {
+    std::ifstream in(FEN_TOP_README);
+    ASSERT_TRUE(in) << FEN_TOP_README;
+    std::string text, word;
+    while (in >> word) text += word + " ";
+    std::map<std::string, int> counts;
+    int total = 0;
+    for (const Entry& e : ReadLedger()) {
+        counts[e.reason]++;
+        total++;
+    }
+    auto number = [](int n) {
+        std::string digits = std::to_string(n);
+        for (int at = int(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
+        return digits;
+    };
+    const std::pair<std::string, std::string> phrases[] = {
+        {"", "The " + number(total) + " routines listed in"},
+        {"pool-cell-not-given", "ROM, each with what was missing to write it: " +
+                                    number(counts["pool-cell-not-given"]) + " read a literal-pool word"},
+        {"callee-without-address", number(counts["callee-without-address"]) + " call a routine whose address"},
+        {"data-not-given", number(counts["data-not-given"]) + " need data that is not known"},
+        {"interpreted-by-design", number(counts["interpreted-by-design"]) + " are meant to run interpreted"},
+        {"contradiction", number(counts["contradiction"]) + (counts["contradiction"] == 1 ? " is" : " are") +
+                              " described in two ways"},
+    };
+    for (const auto& [reason, phrase] : phrases)
+        EXPECT_NE(text.find(phrase), std::string::npos) << "README.md should say \"" << phrase << "\"";
 }
 
 } // namespace
