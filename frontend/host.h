@@ -26,16 +26,3 @@ bool ShowWarningBox(const char* title, const char* text);
 
 // Why no file can be created in `folder`; empty when one can.
 std::string FolderWriteError(const std::string& folder);
-
-// Puts `size` bytes in place as the file `path` (a link is followed to the
-// file it names): they go to a temporary file in the same folder, flushed to
-// the disk, which is then renamed over the old file, so an interruption at any
-// point leaves the old file or the new one whole. An existing file keeps its
-// permissions. Returns why it failed, empty on success; the old file is then
-// as it was.
-std::string ReplaceFile(const std::string& path, const void* data, size_t size);
-
-// Writes all `size` bytes to the descriptor, through interruptions and short
-// writes; false on an error (errno says which). Only write(), so a signal
-// handler may call it.
-bool WriteAll(int fd, const void* data, size_t size);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/platform.h"
 #include "frontend/host.h"
 
 namespace {
@@ -17,8 +18,8 @@ int StartingErrorOutput() { return startingErrorOutput; }
 
 void WriteToStartingErrorOutput(const char* text) {
     if (startingErrorOutput < 0) return;
-    WriteAll(startingErrorOutput, text, std::strlen(text));
-    WriteAll(startingErrorOutput, "\n", 1);
+    Tessarin::PlatformWriteAll(startingErrorOutput, text, std::strlen(text));
+    Tessarin::PlatformWriteAll(startingErrorOutput, "\n", 1);
 }
 
 void Notice(const std::string& text) {

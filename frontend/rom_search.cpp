@@ -12,6 +12,7 @@
 #include <new>
 
 #include "core/nds.h"
+#include "core/platform.h"
 #include "frontend/host.h"
 #include "frontend/notices.h"
 
@@ -323,7 +324,7 @@ LoadedSave LoadSave(const std::string& romPath, u32 slot, const std::string& bas
 std::string KeepSaveSafe(const LoadedSave& save, u32 saveLength) {
     if (!save.remark.empty()) Notice("[save] " + save.remark);
     if (!save.adoptedFrom.empty()) {
-        const std::string error = ReplaceFile(save.path, save.image.data(), save.image.size());
+        const std::string error = Tessarin::PlatformReplaceFile(save.path, save.image.data(), save.image.size());
         if (!error.empty())
             return "Couldn't copy the save file\n" + save.adoptedFrom + "\nto slot 1's save file\n" + save.path +
                    "\n(" + error +
@@ -340,7 +341,8 @@ std::string KeepSaveSafe(const LoadedSave& save, u32 saveLength) {
         struct stat info;
         const bool exists = lstat(backup.c_str(), &info) == 0;
         if (exists && ReadWholeFile(backup) != save.image) continue;
-        const std::string error = exists ? "" : ReplaceFile(backup, save.image.data(), save.image.size());
+        const std::string error =
+            exists ? "" : Tessarin::PlatformReplaceFile(backup, save.image.data(), save.image.size());
         if (!error.empty())
             return "Couldn't keep a copy of the save file\n" + save.path + "\n(" + std::to_string(save.image.size()) +
                    " bytes, longer than the game's save memory) as\n" + backup + "\n(" + error +

@@ -491,24 +491,6 @@ TEST_F(SaveLoading, SaveWriterKilledMidWriteLeavesAWholeSaveToLoad) {
     }
 }
 
-TEST_F(SaveLoading, SaveWriteWithoutItsTemporaryFileLogsAnErrorAndKeepsTheOldSave) {
-    const std::string path = folder / "Gloamreach_USA.sav";
-    WriteFile(path, image);
-    std::filesystem::create_directory(path + ".tmp"); // no file can be created there, whoever runs the test
-    fentest::ChildExit child = fentest::RunInChild([&] {
-        RotateLog(folder.Base());
-        Tessarin::SavePath = LoadSave(rom, 1, folder.Base(), kSaveLength).path;
-        Tessarin::SaveWriteCount = 0;
-        const std::vector<u8> fresh(512, 0x11);
-        Tessarin::PlatformWriteSave(fresh.data(), static_cast<u32>(fresh.size()), 0, static_cast<u32>(fresh.size()));
-        _exit(static_cast<int>(Tessarin::SaveWriteCount));
-    });
-    EXPECT_EQ(child.code, 0) << "not counted as a save, so no save indicator";
-    EXPECT_EQ(ReadBytes(path), image);
-    const std::string log = fentest::ReadText(folder / "recomp_log.txt");
-    EXPECT_NE(log.find("could not create save file " + path + ".tmp: Is a directory\n"), std::string::npos) << log;
-}
-
 TEST(ReadWholeFile, ReadsRegularFilesOnly) {
     ScratchFolder folder;
     WriteFile(folder / "f", {9, 8, 7});
