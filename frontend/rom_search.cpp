@@ -2,6 +2,7 @@
 #include "frontend/rom_search.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -275,6 +276,18 @@ bool HoldsData(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && info.st_size > 0;
 }
 
+// Why a save that is a link to nothing can't be read; empty for anything else.
+// Such a link is most often a save on a drive that is not there right now.
+std::string DanglingLinkFailure(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode) || stat(path.c_str(), &info) == 0) return {};
+    const int reason = errno;
+    char target[4096];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+    const std::string named = length > 0 ? std::string(target, static_cast<size_t>(length)) : "?";
+    return "a link to " + named + ", which can't be reached: " + std::strerror(reason);
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat infoA, infoB;
     if (stat(a.c_str(), &infoA) != 0 || stat(b.c_str(), &infoB) != 0) return false;
@@ -287,7 +300,9 @@ LoadedSave LoadSave(const std::string& romPath, u32 slot, const std::string& bas
     LoadedSave save;
     save.path = SaveFileForSlot(romPath, slot);
     save.image = ReadWholeFile(save.path, &save.failure);
-    if (save.image.empty() && HoldsData(save.path)) {
+    const std::string dangling = DanglingLinkFailure(save.path);
+    if (!dangling.empty()) save.failure = dangling;
+    if (save.image.empty() && (HoldsData(save.path) || !dangling.empty())) {
         save.unreadable = true;
         return save;
     }

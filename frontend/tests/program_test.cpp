@@ -226,15 +226,37 @@ TEST_F(Program, RunsFramesUntilClosedRecordingTheReplayAndRewritingTheSettings) 
 TEST_F(Program, SaveThatCannotBeReadStopsTheStartAndIsLeftAlone) {
     WriteFile(folder / "Gloamreach_USA.nds", Rom());
     const std::string save = folder / "Gloamreach_USA.sav";
-    WriteFile(save, {});
-    ASSERT_EQ(truncate(save.c_str(), 0x20000001), 0);
-    ChildExit result = WaitChild(Start());
-    EXPECT_EQ(result.code, 1);
-    EXPECT_NE(
-        Log().find("Couldn't read the save file\n" + save + "\n(larger than any cartridge image: 536870913 bytes)"),
-        std::string::npos)
-        << Log();
-    EXPECT_EQ(std::filesystem::file_size(save), 0x20000001u);
+    const std::string unmounted = folder / "unmounted/Gloamreach_USA.sav";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string reason;
+    } cases[] = {
+        {"larger than any save",
+         [&] {
+             WriteFile(save, {});
+             ASSERT_EQ(truncate(save.c_str(), 0x20000001), 0);
+         },
+         "larger than any cartridge image: 536870913 bytes"},
+        // A save on a drive that is not there: starting a new save would put
+        // a plain file in place of the link at the first save.
+        {"link that leads nowhere", [&] { std::filesystem::create_symlink(unmounted, save); },
+         "a link to " + unmounted + ", which can't be reached: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(save);
+        c.make();
+        const auto before = std::filesystem::symlink_status(save).type();
+        ChildExit result = WaitChild(Start());
+        EXPECT_EQ(result.code, 1) << c.name;
+        EXPECT_NE(Log().find("Couldn't read the save file\n" + save + "\n(" + c.reason + ")"), std::string::npos)
+            << Log();
+        EXPECT_EQ(std::filesystem::symlink_status(save).type(), before) << c.name;
+        if (before == std::filesystem::file_type::regular) {
+            EXPECT_EQ(std::filesystem::file_size(save), 0x20000001u) << c.name;
+        }
+        EXPECT_FALSE(std::filesystem::exists(folder / "replay_last.rpl")) << c.name;
+    }
 }
 
 TEST_F(Program, RomGivenAsArgumentKeepsItsSavesBesideItAndTheLogsHere) {
