@@ -169,6 +169,7 @@ std::string UnwritableFolderText(const std::string& folder, const std::string& e
 } // namespace
 
 int FrontendMain(int argc, char** argv) {
+    OpenClosedStandardStreams();
     const CommandLine commandLine = ParseCommandLine(argc, argv);
     if (commandLine.action == CommandLine::Help) {
         std::fputs(UsageText(ProgramPath(), BaseFolder()).c_str(), stdout);

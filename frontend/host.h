@@ -26,3 +26,8 @@ bool ShowWarningBox(const char* title, const char* text);
 
 // Why no file can be created in `folder`; empty when one can.
 std::string FolderWriteError(const std::string& folder);
+
+// Opens /dev/null on any of the standard descriptors 0-2 that is closed (a
+// start with "2>&-"), before anything else is opened: the log, a save or a
+// socket would otherwise get that number and take what is meant for the stream.
+void OpenClosedStandardStreams();

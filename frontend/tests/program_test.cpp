@@ -150,6 +150,22 @@ TEST_F(Program, WithoutARomItSaysSoAndExitsWithOneAfterRotatingTheLog) {
     EXPECT_TRUE(log.ends_with("\n[exit] program stopped after the error above\n")) << log;
 }
 
+// Started with closed standard streams (as "2>&-" does), the log still gets
+// every line, and no file takes the place of a closed stream.
+TEST_F(Program, ClosedStandardStreamsLeaveTheLogWhole) {
+    const std::vector<RefusedRom> refused = {{folder / "Gloamreach_USA.nds", "not found"}};
+    const std::string text = RomNotFoundText(refused, folder / "FenRecomp", folder.Base());
+    for (const std::vector<int>& closed : {std::vector<int>{2}, std::vector<int>{0, 1, 2}}) {
+        ChildExit result = WaitChild(Start({}, "dummy", [&] {
+            for (int fd : closed) close(fd);
+        }));
+        EXPECT_EQ(result.code, 1) << closed.size();
+        const std::string log = Log();
+        EXPECT_EQ(log.rfind("Fen Recomp log\n" + text + "\n", 0), 0u) << log;
+        EXPECT_TRUE(log.ends_with("[exit] program stopped after the error above\n")) << log;
+    }
+}
+
 TEST_F(Program, SdlFailureShowsSdlsReasonAndExitsWithOne) {
     WriteFile(folder / "Gloamreach_USA.nds", Rom());
     ChildExit result = WaitChild(Start({}, "no-such-video-driver"));
