@@ -79,12 +79,28 @@ void MakeEmulatorArgs(Tessarin::NdsArgs& args) {
     args.renderer = nullptr;
 }
 
+namespace {
+
+// Tells the new copy of a slot switch to wait for this one to end: until then
+// this copy holds the folder locks (and writes its settings and log).
+constexpr const char* kRelaunchMark = "FENRECOMP_RELAUNCHED";
+constexpr int kRelaunchWaitMs = 10000;
+
+} // namespace
+
+bool StartRelaunchedCopy(const std::string& program, const std::vector<std::string>& args) {
+    setenv(kRelaunchMark, "1", 1);
+    const bool started = StartProgram(program, args);
+    unsetenv(kRelaunchMark);
+    return started;
+}
+
 void RelaunchProgram(int argc, char** argv) {
     // The same arguments again: a ROM given on the command line must still be found.
     const std::string program = ProgramPath();
     std::vector<std::string> args{program};
     for (int i = 1; i < argc; i++) args.emplace_back(argv[i]);
-    if (program.empty() || !StartProgram(program, args))
+    if (program.empty() || !StartRelaunchedCopy(program, args))
         std::fprintf(stderr, "[frontend] couldn't start the program again for the slot switch\n");
 }
 
@@ -159,6 +175,18 @@ const char* WindowlessVideoDriver() {
     return chosen && SDL_strcasecmp(chosen, driver) == 0 ? nullptr : driver;
 }
 
+std::string AlreadyRunningText(const std::string& folder) {
+    return "Fen Recomp is already running from its folder\n" + folder +
+           "\n\nTwo copies at once would write over each other's settings, log, replays and saves. Switch to the "
+           "game's window, or close it before starting Fen Recomp again.";
+}
+
+std::string SaveInUseText(const std::string& folder, const std::string& save) {
+    return "Fen Recomp is already running with a save in the folder\n" + folder +
+           "\n\nTwo copies at once would write over each other's saves there, such as\n" + save +
+           "\nSwitch to the game's window, or close it before starting Fen Recomp again.";
+}
+
 std::string UnwritableFolderText(const std::string& folder, const std::string& error) {
     return "Fen Recomp can't write to its folder\n" + folder + "\n(" + error +
            ").\n\nThe game runs, but its settings (FenRecomp.ini), the log (recomp_log.txt) and the replays are "
@@ -185,7 +213,20 @@ int FrontendMain(int argc, char** argv) {
     session.argc = argc;
     session.argv = argv;
 
+    // Before the log is touched: it may be the running copy's.
+    const bool relaunched = std::getenv(kRelaunchMark) != nullptr;
+    unsetenv(kRelaunchMark);
+    const int lockWaitMs = relaunched ? kRelaunchWaitMs : 0;
+    std::string lockError;
+    const FolderLock programLock = LockFolderForLife(BaseFolder(), lockWaitMs, &lockError);
+    if (programLock == FolderLock::HeldByAnother) FatalMessage(AlreadyRunningText(BaseFolder()).c_str());
+
     const bool logged = RotateLog(BaseFolder());
+    if (programLock == FolderLock::Unsupported)
+        std::fprintf(
+            stderr,
+            "[frontend] couldn't lock the program's folder (%s): a second copy started there is not stopped\n",
+            lockError.c_str());
     InstallCrashReporters();
 
     SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
@@ -215,6 +256,9 @@ int FrontendMain(int argc, char** argv) {
     StartPlan plan;
     const std::string refusal = PlanStart(plan, session.baseFolder, commandLine.rom, ProgramPath());
     if (!refusal.empty()) FatalMessage(refusal.c_str());
+    const std::string saveFolder = FolderHoldingSave(plan.save.path);
+    if (LockFolderForLife(saveFolder, lockWaitMs, &lockError) == FolderLock::HeldByAnother)
+        FatalMessage(SaveInUseText(saveFolder, plan.save.path).c_str());
     if (!EditionChecksum()) SetReportNote(UncheckedEditionNote(plan.rom));
     const std::string unsafe = CommitStart(plan, session.baseFolder);
     if (!unsafe.empty()) FatalMessage(unsafe.c_str());

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "core/nds.h"
 
@@ -42,6 +43,9 @@ std::string BaseFolder();
 
 // Starts the program again with the same arguments (a slot switch).
 void RelaunchProgram(int argc, char** argv);
+// Starts `program` as the new copy of a slot switch: it waits (up to 10 s) for
+// this copy to end and release its folders before it starts.
+bool StartRelaunchedCopy(const std::string& program, const std::vector<std::string>& args);
 
 std::string WindowTitle(u32 slot, bool saveLoaded, const std::string& savePath);
 

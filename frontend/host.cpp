@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <utility>
 
 extern char** environ;
 
@@ -70,6 +73,45 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
     const bool started = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     return started;
+}
+
+namespace {
+
+// The folders this process holds locked (device, inode), each open for good.
+std::vector<std::pair<dev_t, ino_t>> lockedFolders;
+
+} // namespace
+
+FolderLock LockFolderForLife(const std::string& folder, int waitMs, std::string* error) {
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        if (error) *error = std::strerror(errno);
+        if (fd >= 0) close(fd);
+        return FolderLock::Unsupported;
+    }
+    // A second lock through another descriptor would wait for this process's own.
+    for (const auto& [device, inode] : lockedFolders)
+        if (device == info.st_dev && inode == info.st_ino) {
+            close(fd);
+            return FolderLock::Taken;
+        }
+    for (int waited = 0;; waited += 50) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            lockedFolders.emplace_back(info.st_dev, info.st_ino);
+            return FolderLock::Taken; // the descriptor stays open: the lock lasts as long
+        }
+        if (errno != EWOULDBLOCK) break;
+        if (waited >= waitMs) {
+            close(fd);
+            return FolderLock::HeldByAnother;
+        }
+        const timespec pause{0, 50'000'000};
+        nanosleep(&pause, nullptr);
+    }
+    if (error) *error = std::strerror(errno);
+    close(fd);
+    return FolderLock::Unsupported;
 }
 
 bool ShowErrorBox(const char* title, const char* text) {

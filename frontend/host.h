@@ -19,6 +19,14 @@ std::vector<std::string> ListFilesWithSuffix(const std::string& folder, const st
 // current environment, without a shell. True when the process started.
 bool StartProgram(const std::string& program, const std::vector<std::string>& args);
 
+// The lock a running copy of the program holds on a folder for the rest of its
+// life, so that another copy can tell that the folder's files are in use. It
+// is taken on the folder itself (no lock file) and ends with the process;
+// locks of this process on one folder are one lock. `waitMs` is how long to
+// wait for a copy that holds it to end.
+enum class FolderLock { Taken, HeldByAnother, Unsupported };
+FolderLock LockFolderForLife(const std::string& folder, int waitMs, std::string* error = nullptr);
+
 // Modal error and warning boxes; false when none could be shown (no display,
 // or no font for it).
 bool ShowErrorBox(const char* title, const char* text);

@@ -262,6 +262,14 @@ std::string SaveFileForSlot(const std::string& romPath, u32 slot) {
     return stem + ".sav";
 }
 
+std::string FolderHoldingSave(const std::string& savePath) {
+    std::string target;
+    Tessarin::PlatformReplaceRefusal(savePath, &target);
+    if (target.empty()) target = savePath;
+    const size_t slash = target.find_last_of('/');
+    return slash == std::string::npos ? "./" : target.substr(0, slash + 1);
+}
+
 u32 GameSaveLength() {
     Tessarin::NDSCart::RomListEntry entry;
     if (!Tessarin::NDSCart::FindRomListEntry(Tessarin::LoadLE<u32>(reinterpret_cast<const u8*>(kGameCode)), &entry))

@@ -79,6 +79,10 @@ std::string RomNotFoundText(const std::vector<RefusedRom>& refused, const std::s
 // The save file of a slot (1-3) beside the ROM.
 std::string SaveFileForSlot(const std::string& romPath, u32 slot);
 
+// The folder of the file that the game's saves to `savePath` replace (a link
+// followed), ending in '/'.
+std::string FolderHoldingSave(const std::string& savePath);
+
 // Bytes of the game's save memory (its cartridge's 128 KiB EEPROM).
 u32 GameSaveLength();
 

@@ -13,6 +13,8 @@
 #include <map>
 #include <thread>
 
+#include "frontend/frontend.h"
+#include "frontend/host.h"
 #include "frontend/rom_search.h"
 #include "frontend/tests/test_files.h"
 #include "test_paths.h"
@@ -40,7 +42,7 @@ protected:
     // tell it where its files are.
     pid_t Start(std::vector<std::string> args = {}, const char* videoDriver = "dummy",
                 const std::function<void()>& beforeExec = {}) {
-        args.insert(args.begin(), folder / "FenRecomp");
+        args.insert(args.begin(), program);
         pid_t pid = fork();
         if (pid == 0) {
             unsetenv("DISPLAY");
@@ -67,12 +69,15 @@ protected:
     // header with a save of `saveBytes`, then closes the program as the
     // window's close button would.
     ChildExit CloseAfterFrames(pid_t pid, size_t records, size_t saveBytes = 0) {
+        WaitForFrames(records, saveBytes);
+        kill(pid, SIGTERM);
+        return WaitChild(pid);
+    }
+    void WaitForFrames(size_t records, size_t saveBytes = 0) {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (ReadBytes(folder / "replay_last.rpl").size() < 16 + saveBytes + records * 6 &&
                std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        kill(pid, SIGTERM);
-        return WaitChild(pid);
     }
 
     std::string Log() { return ReadText(folder / "recomp_log.txt"); }
@@ -103,8 +108,15 @@ protected:
         Outcome outcome;
         pollfd streams[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
         std::string* texts[2] = {&outcome.out, &outcome.err};
+        // A program that does not end by itself is stopped: a start meant to
+        // be refused that runs instead must not hang the tests.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool killed = false;
         for (int open = 2; open > 0;) {
-            poll(streams, 2, 20000);
+            if (poll(streams, 2, 1000) == 0 && !killed && std::chrono::steady_clock::now() > giveUp) {
+                kill(pid, SIGKILL);
+                killed = true;
+            }
             for (int i = 0; i < 2; i++) {
                 if (streams[i].fd < 0 || !streams[i].revents) continue;
                 char buffer[4096];
@@ -132,6 +144,7 @@ protected:
     }
 
     ScratchFolder folder;
+    std::string program = folder / "FenRecomp"; // the copy Start runs
 };
 
 TEST_F(Program, WithoutARomItSaysSoAndExitsWithOneAfterRotatingTheLog) {
@@ -340,6 +353,90 @@ TEST_F(Program, SaveLongerThanTheSaveMemoryIsKeptWholeBesideIt) {
                          " is 524288 bytes, longer than the game's save memory (131072 bytes)"),
               std::string::npos)
         << Log();
+}
+
+// A second start where the game runs (a double click done twice, or the same
+// ROM from another copy of the program) stops at once with a message, and the
+// running copy's log, replay and save are left to it.
+TEST_F(Program, SecondCopyStopsWhereTheGameRuns) {
+    WriteFile(folder / "Gloamreach_USA.nds", Rom());
+    const pid_t first = Start();
+    WaitForFrames(30);
+    ScratchFolder other;
+    std::filesystem::copy_file(FEN_PROGRAM_PATH, other / "FenRecomp");
+    std::filesystem::permissions(other / "FenRecomp", std::filesystem::perms::owner_all);
+    const struct {
+        const char* name;
+        std::string program;
+        std::vector<std::string> args;
+        std::string told;
+    } cases[] = {
+        {"in the same folder",
+         folder / "FenRecomp",
+         {},
+         "Fen Recomp is already running from its folder\n" + folder.Base() + "\n\n"},
+        {"with the same save",
+         other / "FenRecomp",
+         {folder / "Gloamreach_USA.nds"},
+         "Fen Recomp is already running with a save in the folder\n" + folder.Base() + "\n\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string logBefore = Log();
+        program = c.program;
+        const auto started = std::chrono::steady_clock::now();
+        const Outcome second = Run(c.args);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.name;
+        EXPECT_EQ(second.exit.code, 1) << c.name;
+        EXPECT_EQ(second.err.rfind(c.told, 0), 0u) << c.name << ": " << second.err;
+        const std::string log = Log();
+        EXPECT_EQ(log.rfind(logBefore, 0), 0u) << c.name << ": the running copy's log goes on";
+        EXPECT_EQ(log.find("already running"), std::string::npos) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(folder / "recomp_log_previous.txt")) << c.name;
+    }
+    program = folder / "FenRecomp";
+    EXPECT_EQ(CloseAfterFrames(first, 90).code, 0);
+    EXPECT_TRUE(Log().ends_with("[exit] program exited normally\n")) << Log();
+    const std::vector<u8> replay = ReadBytes(folder / "replay_last.rpl");
+    ASSERT_GE(replay.size(), 16u + 90 * 6);
+    EXPECT_EQ((replay.size() - 16) % 6, 0u) << "one run's records, whole";
+}
+
+// The new copy of a slot switch waits for the old one to end before it takes
+// the folder: until then the old copy writes its settings, replay and log.
+TEST_F(Program, RelaunchedCopyWaitsForTheOldOneToEnd) {
+    const std::string errors = folder / "errors.txt";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t old = fork();
+    if (old == 0) {
+        close(ready[0]);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, STDERR_FILENO);
+        if (LockFolderForLife(folder.Base(), 0) != FolderLock::Taken) _exit(2);
+        if (!StartRelaunchedCopy(folder / "FenRecomp", {folder / "FenRecomp"})) _exit(3);
+        const char byte = 1;
+        if (write(ready[1], &byte, 1) != 1) _exit(4);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the old copy holds the folder and started the new one";
+    close(ready[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_FALSE(std::filesystem::exists(folder / "recomp_log.txt")) << "the new copy waits";
+    EXPECT_EQ(WaitChild(old).code, 0);
+    // The new copy then starts in the folder (and finds no ROM there).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Log().ends_with("[exit] program stopped after the error above\n") &&
+           std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(Log().find("Couldn't find your Gloamreach ROM."), std::string::npos) << Log();
+    EXPECT_EQ(ReadText(errors).find("already running"), std::string::npos) << ReadText(errors);
 }
 
 TEST_F(Program, OptionsAreNeverRomPaths) {
