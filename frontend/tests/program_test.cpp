@@ -179,6 +179,30 @@ TEST_F(Program, ClosedStandardStreamsLeaveTheLogWhole) {
     }
 }
 
+// The log the crash dialog asked the user to send survives the starts after
+// it, refused ones too; a log without a report goes as before.
+TEST_F(Program, LogWithACrashAbortOrHangReportIsKeptThroughLaterStarts) {
+    const char* const logs[] = {
+        "Fen Recomp log\n\n*** CRASH: SIGSEGV (Segmentation fault) at 0x4011d0 (access read 0x8)\nARM9 regs:\n",
+        "Fen Recomp log\n[recomp] stack ran out\n\n*** ABORT (see messages above)\n",
+        "Fen Recomp log\n\n*** WATCHDOG: no frame for 3s (frame 120)\n[exit] program exited normally\n",
+        "Fen Recomp log\n[exit] program exited normally\n",
+    };
+    for (const std::string log : logs) {
+        for (const char* name : {"recomp_log.txt", "recomp_log_previous.txt", "recomp_log_crash.txt"})
+            std::filesystem::remove(folder / name);
+        WriteText(folder / "recomp_log.txt", log);
+        for (int start = 0; start < 3; start++) EXPECT_EQ(WaitChild(Start()).code, 1);
+        const bool report = log.find("\n*** ") != std::string::npos;
+        EXPECT_EQ(std::filesystem::exists(folder / "recomp_log_crash.txt"), report) << log;
+        if (report) {
+            EXPECT_EQ(ReadText(folder / "recomp_log_crash.txt"), log);
+        }
+        EXPECT_NE(ReadText(folder / "recomp_log_previous.txt").find("Couldn't find your Gloamreach ROM."),
+                  std::string::npos);
+    }
+}
+
 TEST_F(Program, SdlFailureShowsSdlsReasonAndExitsWithOne) {
     WriteFile(folder / "Gloamreach_USA.nds", Rom());
     ChildExit result = WaitChild(Start({}, "no-such-video-driver"));
