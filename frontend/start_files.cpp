@@ -48,7 +48,23 @@ std::string PlanStart(StartPlan& plan, const std::string& baseFolder, const char
     return {};
 }
 
+namespace {
+
+// What copies of the program stopped while writing left behind, beside the
+// files this start may replace; the folder locks keep other copies out now.
+void RemoveStaleTemporaries(const std::string& savePath) {
+    std::vector<std::string> replaced{SettingsPath, savePath};
+    for (int n = 1; n <= 9; n++) replaced.push_back(savePath + ".bak" + (n == 1 ? "" : std::to_string(n)));
+    for (const std::string& path : replaced)
+        for (const std::string& stale : Tessarin::PlatformRemoveStaleTemporaries(path))
+            std::fprintf(stderr, "[frontend] removed %s, left by a run that was stopped while writing\n",
+                         stale.c_str());
+}
+
+} // namespace
+
 std::string CommitStart(StartPlan& plan, const std::string& baseFolder) {
+    RemoveStaleTemporaries(plan.save.path);
     const std::string unsafe = KeepSaveSafe(plan.save, GameSaveLength());
     if (!unsafe.empty()) return unsafe;
     Tessarin::SavePath = plan.save.path;

@@ -284,16 +284,16 @@ std::vector<std::string> PlatformRemoveStaleTemporaries(const std::string& path)
     const std::string prefix = name + ".", suffix = ".tmp";
     while (dirent* entry = readdir(dir)) {
         const std::string found = entry->d_name;
-        if (found.size() < prefix.size() + suffix.size() || found.compare(0, prefix.size(), prefix) != 0 ||
-            !found.ends_with(suffix))
-            continue;
-        const std::string middle = found.substr(prefix.size(), found.size() - prefix.size() - suffix.size());
-        if (!middle.empty()) {
-            if (middle.size() > 10 || middle.find_first_not_of("0123456789") != std::string::npos) continue;
-            const long pid = std::strtol(middle.c_str(), nullptr, 10);
-            if (pid <= 0 || pid > INT_MAX) continue;
+        if (found != name + suffix) {
+            if (found.size() <= prefix.size() + suffix.size() || found.compare(0, prefix.size(), prefix) != 0 ||
+                !found.ends_with(suffix))
+                continue;
+            const std::string pid = found.substr(prefix.size(), found.size() - prefix.size() - suffix.size());
+            if (pid.size() > 10 || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+            const long number = std::strtol(pid.c_str(), nullptr, 10);
+            if (number <= 0 || number > INT_MAX) continue;
             // A process that still runs may be writing it right now.
-            if (pid != getpid() && (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) continue;
+            if (number != getpid() && (kill(static_cast<pid_t>(number), 0) == 0 || errno != ESRCH)) continue;
         }
         const std::string stale = folder + found;
         struct stat info;

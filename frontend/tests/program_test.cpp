@@ -13,6 +13,7 @@
 #include <map>
 #include <thread>
 
+#include "core/platform.h"
 #include "frontend/frontend.h"
 #include "frontend/host.h"
 #include "frontend/rom_search.h"
@@ -461,6 +462,54 @@ TEST_F(Program, RelaunchedCopyWaitsForTheOldOneToEnd) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_NE(Log().find("Couldn't find your Gloamreach ROM."), std::string::npos) << Log();
     EXPECT_EQ(ReadText(errors).find("already running"), std::string::npos) << ReadText(errors);
+}
+
+// Temporary files of runs killed while they wrote are removed at the next
+// start, once their process is gone; one of a process that still runs is left.
+TEST_F(Program, TemporaryFilesOfKilledRunsAreRemovedAtStart) {
+    WriteFile(folder / "Gloamreach_USA.nds", Rom());
+    const std::string save = folder / "Gloamreach_USA.sav";
+    constexpr size_t kSaveLength = 0x20000;
+    WriteFile(save, std::vector<u8>(kSaveLength, 1));
+    std::string killedWrite;
+    for (int attempt = 0; attempt < 100 && killedWrite.empty(); attempt++) {
+        const pid_t writer = fork();
+        if (writer == 0) {
+            Tessarin::SavePath = save;
+            const std::vector<u8> image(kSaveLength, 2);
+            for (;;) Tessarin::PlatformWriteSave(image.data(), kSaveLength, 0, 0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + attempt % 7));
+        kill(writer, SIGKILL);
+        WaitChild(writer);
+        const std::string left = save + "." + std::to_string(writer) + ".tmp";
+        if (std::filesystem::exists(left)) killedWrite = left;
+    }
+    ASSERT_FALSE(killedWrite.empty()) << "no write was killed halfway";
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    WaitChild(gone);
+    const pid_t running = fork();
+    if (running == 0) {
+        pause();
+        _exit(0);
+    }
+    const std::string dead = std::to_string(gone);
+    const std::vector<std::string> stale = {killedWrite, folder / ("FenRecomp.ini." + dead + ".tmp"),
+                                            save + ".bak." + dead + ".tmp", save + ".tmp"};
+    for (const std::string& path : stale) WriteFile(path, std::vector<u8>(1000, 3));
+    const std::string inUse = save + "." + std::to_string(running) + ".tmp";
+    WriteFile(inUse, {4});
+
+    EXPECT_EQ(CloseAfterFrames(Start(), 1, kSaveLength).code, 0);
+    for (const std::string& path : stale) {
+        EXPECT_FALSE(std::filesystem::exists(path)) << path;
+        EXPECT_NE(Log().find("[frontend] removed " + path + ", left by a run"), std::string::npos) << Log();
+    }
+    EXPECT_TRUE(std::filesystem::exists(inUse)) << "its process still runs";
+    EXPECT_EQ(ReadBytes(save), std::vector<u8>(kSaveLength, ReadBytes(save)[0])) << "the save is whole";
+    kill(running, SIGKILL);
+    WaitChild(running);
 }
 
 TEST_F(Program, OptionsAreNeverRomPaths) {
