@@ -128,8 +128,8 @@ float PlatformMotionQuery(int query, void* userData);
 // indicator watches it). Set by the front end.
 extern std::string SavePath;
 extern u32 SaveWriteCount;
-// Save writes that wrote nothing, and why the latest did not: the front end
-// tells the player.
+// Save writes that wrote nothing, and why the latest write did not (empty
+// once one succeeds): the front end tells the player.
 extern u32 SaveWriteFailures;
 extern std::string SaveWriteError;
 

@@ -2,6 +2,7 @@
 #include "frontend/frontend.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,16 +40,6 @@ std::string BaseFolder() {
     SDL_free(base);
     return folder;
 }
-
-namespace {
-
-// The text is in the log and on the error output already; the log says that
-// nobody saw it in a dialog.
-void NoteDialogNotShown() {
-    std::fprintf(stderr, "[frontend] the message above could not be shown in a dialog: %s\n", SDL_GetError());
-}
-
-} // namespace
 
 void FatalMessage(const char* text) {
     NoteFatalError();
@@ -187,6 +178,19 @@ std::string SaveInUseText(const std::string& folder, const std::string& save) {
            "\nSwitch to the game's window, or close it before starting Fen Recomp again.";
 }
 
+std::string SaveNotWrittenText(const std::string& save, const std::string& problem) {
+    return "The game's saves can't be written to\n" + save + "\n(" + problem +
+           ").\n\nThe game runs, but what you save in it is lost when the program ends. " +
+           (problem == "read-only" ? "Make the file writable to keep your saves, or move it away to start a new save."
+                                   : "Move the ROM and its saves to a folder you can write to.");
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+    struct stat infoA, infoB;
+    return stat(a.c_str(), &infoA) == 0 && stat(b.c_str(), &infoB) == 0 && infoA.st_dev == infoB.st_dev &&
+           infoA.st_ino == infoB.st_ino;
+}
+
 std::string UnwritableFolderText(const std::string& folder, const std::string& error) {
     return "Fen Recomp can't write to its folder\n" + folder + "\n(" + error +
            ").\n\nThe game runs, but its settings (FenRecomp.ini), the log (recomp_log.txt) and the replays are "
@@ -243,12 +247,12 @@ int FrontendMain(int argc, char** argv) {
         FatalMessage((std::string("Couldn't start the sound system: ") + SDL_GetError()).c_str());
 
     session.baseFolder = BaseFolder();
+    bool baseFolderUnwritable = false;
     if (!logged) {
         const std::string error = FolderWriteError(session.baseFolder);
         if (!error.empty()) {
-            const std::string text = UnwritableFolderText(session.baseFolder, error);
-            std::fprintf(stderr, "%s\n", text.c_str());
-            if (!ShowWarningBox("Fen Recomp", text.c_str())) NoteDialogNotShown();
+            WarningNotice(UnwritableFolderText(session.baseFolder, error));
+            baseFolderUnwritable = true;
             QuietSettingsWriteFailure();
         }
     }
@@ -262,6 +266,12 @@ int FrontendMain(int argc, char** argv) {
     if (!EditionChecksum()) SetReportNote(UncheckedEditionNote(plan.rom));
     const std::string unsafe = CommitStart(plan, session.baseFolder);
     if (!unsafe.empty()) FatalMessage(unsafe.c_str());
+    // Said once here, not at every save the game then fails to write.
+    const std::string saveProblem = SaveWriteProblem(Tessarin::SavePath);
+    if (!saveProblem.empty() && !(baseFolderUnwritable && SameFolder(saveFolder, session.baseFolder))) {
+        WarningNotice(SaveNotWrittenText(Tessarin::SavePath, saveProblem));
+        session.saveProblemTold = true;
+    }
     session.rom = std::move(plan.rom.bytes);
     session.saveImage = std::move(plan.save.image);
     session.title = WindowTitle(SettingsBlock.save_slot, !session.saveImage.empty(), Tessarin::SavePath);

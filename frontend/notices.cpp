@@ -1,5 +1,7 @@
 #include "frontend/notices.h"
 
+#include <SDL.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -25,4 +27,13 @@ void WriteToStartingErrorOutput(const char* text) {
 void Notice(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
     WriteToStartingErrorOutput(text.c_str());
+}
+
+void WarningNotice(const std::string& text) {
+    Notice(text);
+    if (!ShowWarningBox("Fen Recomp", text.c_str())) NoteDialogNotShown();
+}
+
+void NoteDialogNotShown() {
+    std::fprintf(stderr, "[frontend] the message above could not be shown in a dialog: %s\n", SDL_GetError());
 }

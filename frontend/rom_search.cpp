@@ -270,6 +270,14 @@ std::string FolderHoldingSave(const std::string& savePath) {
     return slash == std::string::npos ? "./" : target.substr(0, slash + 1);
 }
 
+std::string SaveWriteProblem(const std::string& savePath) {
+    const std::string refusal = Tessarin::PlatformReplaceRefusal(savePath);
+    if (!refusal.empty()) return refusal;
+    const std::string folder = FolderHoldingSave(savePath);
+    const std::string error = FolderWriteError(folder);
+    return error.empty() ? "" : "its folder " + folder + " can't be written: " + error;
+}
+
 u32 GameSaveLength() {
     Tessarin::NDSCart::RomListEntry entry;
     if (!Tessarin::NDSCart::FindRomListEntry(Tessarin::LoadLE<u32>(reinterpret_cast<const u8*>(kGameCode)), &entry))

@@ -83,6 +83,11 @@ std::string SaveFileForSlot(const std::string& romPath, u32 slot);
 // followed), ending in '/'.
 std::string FolderHoldingSave(const std::string& savePath);
 
+// Why the game's saves to `savePath` would not reach the disk as things are
+// now: "read-only", another reason the file is left alone, or its folder that
+// can't take a new file; empty when they would.
+std::string SaveWriteProblem(const std::string& savePath);
+
 // Bytes of the game's save memory (its cartridge's 128 KiB EEPROM).
 u32 GameSaveLength();
 

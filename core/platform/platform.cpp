@@ -315,6 +315,7 @@ void PlatformWriteSave(const u8* data, u32 length, u32, u32) {
         SaveWriteError = error;
         return;
     }
+    SaveWriteError.clear();
     SaveWriteCount++;
 }
 

@@ -512,6 +512,102 @@ TEST_F(Program, TemporaryFilesOfKilledRunsAreRemovedAtStart) {
     WaitChild(running);
 }
 
+// The game's saves (here by an ARM7 program that writes the save chip)
+// follow the rules of every file the program replaces: a link leads to its
+// file, which keeps its mode; a read-only save, or one in a folder that can't
+// be written, is said once at start and left as it is.
+TEST_F(Program, GameSavesKeepToTheRulesOfReplacedFilesAndUnwritableOnesAreToldAtStart) {
+    ScratchFolder games;
+    const std::string save = folder / "Gloamreach_USA.sav";
+    const std::vector<u8> old(0x20000, 0x11);
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* name;
+        std::string rom;
+        std::function<void()> make;
+        bool asUser;
+        std::string holder; // the file that holds the save
+        bool written;
+        mode_t mode;
+        std::string problem; // what the start says; empty: nothing
+    } cases[] = {
+        {"link to a private save elsewhere", folder / "Gloamreach_USA.nds",
+         [&] {
+             WriteFile(games / "real.sav", old);
+             chmod((games / "real.sav").c_str(), 0600);
+             std::filesystem::create_symlink(games / "real.sav", save);
+         },
+         false, games / "real.sav", true, 0600, ""},
+        {"read-only save", folder / "Gloamreach_USA.nds",
+         [&] {
+             WriteFile(save, old);
+             chmod(save.c_str(), 0444);
+         },
+         false, save, false, 0444, "read-only"},
+        {"ROM in a folder the user can't write", games / "gloam.nds", [&] { chmod(games.Base().c_str(), 0555); },
+         true, games / "gloam.sav", false, 0, "its folder " + games.Base() + " can't be written: Permission denied"},
+    };
+    for (const Case& c : cases) {
+        // The files of the run before, which another user could not replace.
+        for (const char* name : {"Gloamreach_USA.sav", "FenRecomp.ini", "recomp_log.txt", "recomp_log_previous.txt",
+                                 "replay_last.rpl", "replay_previous.rpl"})
+            std::filesystem::remove(folder / name);
+        std::filesystem::remove(games / "real.sav");
+        WriteFile(c.rom, SyntheticRom().WritingTheSave().bytes);
+        if (EditionChecksum()) {
+            SyntheticRom rom;
+            rom.ForgeChecksum(*EditionChecksum());
+            WriteFile(c.rom, rom.WritingTheSave().bytes);
+        }
+        c.make();
+        chmod(folder.Base().c_str(), 0777);
+        chmod((folder / "FenRecomp").c_str(), 0755);
+        const std::string errors = folder / "errors.txt";
+        std::filesystem::remove(errors);
+        std::vector<std::string> args;
+        if (c.rom != folder / "Gloamreach_USA.nds") args.push_back(c.rom);
+        const pid_t pid = Start(args, "dummy", [&] {
+            const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            dup2(fd, STDERR_FILENO);
+            close(fd);
+            if (c.asUser && root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(122);
+        });
+        // Frames enough for the ARM7 to have written the save more than once.
+        const ChildExit result = CloseAfterFrames(pid, 60, std::filesystem::exists(c.holder) ? old.size() : 0);
+        chmod(games.Base().c_str(), 0700);
+        if (result.code == 122) {
+            ADD_FAILURE() << c.name << ": cannot run as another user here";
+            continue;
+        }
+        EXPECT_EQ(result.code, 0) << c.name << ": " << ReadText(errors);
+        const std::string told = ReadText(errors);
+        if (c.problem.empty()) {
+            EXPECT_EQ(told.find("can't be written"), std::string::npos) << c.name << ": " << told;
+        } else {
+            const std::string said = "The game's saves can't be written to\n" +
+                                     (c.asUser ? games / "gloam.sav" : save) + "\n(" + c.problem + ").";
+            EXPECT_EQ(told.rfind(said, 0), 0u) << c.name << ": " << told;
+            EXPECT_EQ(told.find("can't be written to", said.size()), std::string::npos) << c.name << ": once";
+        }
+        if (c.holder != save && !c.asUser) {
+            EXPECT_TRUE(std::filesystem::is_symlink(save)) << c.name;
+        }
+        const std::vector<u8> now = ReadBytes(c.holder);
+        if (c.asUser) {
+            EXPECT_FALSE(std::filesystem::exists(c.holder)) << c.name;
+        } else if (c.written) {
+            ASSERT_EQ(now.size(), old.size()) << c.name;
+            EXPECT_EQ(now[0], 0x5A) << c.name;
+        } else {
+            EXPECT_EQ(now, old) << c.name;
+        }
+        struct stat info;
+        if (c.mode && stat(c.holder.c_str(), &info) == 0) {
+            EXPECT_EQ(info.st_mode & 07777, c.mode) << c.name;
+        }
+    }
+}
+
 TEST_F(Program, OptionsAreNeverRomPaths) {
     struct Case {
         std::vector<std::string> args;
