@@ -127,8 +127,9 @@ std::optional<u32> EditionChecksum() {
 }
 
 std::vector<std::string> RomCandidates(const std::string& baseFolder, const char* firstArgument) {
+    // A ROM the user named is the one meant: another would play into another save.
+    if (firstArgument) return {firstArgument};
     std::vector<std::string> candidates;
-    if (firstArgument) candidates.emplace_back(firstArgument);
     candidates.push_back(baseFolder + "Gloamreach_USA.nds");
     for (const std::string& name : ListFilesWithSuffix(baseFolder, ".nds")) candidates.push_back(baseFolder + name);
     return candidates;
@@ -252,6 +253,16 @@ std::string RomNotFoundText(const std::vector<RefusedRom>& refused, const std::s
     return text;
 }
 
+std::string NamedRomRefusedText(const RefusedRom& refused, const std::string& programPath,
+                                const std::string& baseFolder) {
+    const std::string program = ProgramName(programPath);
+    return "Couldn't use the ROM\n" + (refused.path.empty() ? std::string("(empty argument)") : refused.path) +
+           "\n(" + refused.reason + ").\n\nStart " + program +
+           " with the path of your clean (unpatched) USA dump of Gloamreach, or without a path to use "
+           "Gloamreach_USA.nds in its folder:\n" +
+           baseFolder + "\n\nPatched ROMs won't work: the recompiled code is built from the vanilla game.";
+}
+
 std::string SaveFileForSlot(const std::string& romPath, u32 slot) {
     // The stem ends at the file name's last dot, never at a dot in a folder name,
     // so the save always lies beside the ROM.
@@ -315,6 +326,9 @@ bool SameFile(const std::string& a, const std::string& b) {
 LoadedSave LoadSave(const std::string& romPath, u32 slot, const std::string& baseFolder, u32 saveLength) {
     LoadedSave save;
     save.path = SaveFileForSlot(romPath, slot);
+    // A ROM named NAME.sav (or linked there) would be written over by the first save.
+    save.isTheRom = save.path == romPath || SameFile(save.path, romPath);
+    if (save.isTheRom) return save;
     save.image = ReadWholeFile(save.path, &save.failure);
     const std::string dangling = DanglingLinkFailure(save.path);
     if (!dangling.empty()) save.failure = dangling;

@@ -58,8 +58,9 @@ struct RefusedRom {
 // "path: reason", as the messages list a refused candidate.
 std::string RefusalLine(const RefusedRom& refused);
 
-// The candidates in search order: the first argument, base + "Gloamreach_USA.nds",
-// then every *.nds in the base folder.
+// The candidates in search order: the first argument alone when there is one
+// (the ROM the user named, or none); otherwise base + "Gloamreach_USA.nds", then
+// every *.nds in the base folder.
 std::vector<std::string> RomCandidates(const std::string& baseFolder, const char* firstArgument);
 
 // The first candidate that passes CheckRom, or none. `refused`, when given,
@@ -75,6 +76,10 @@ constexpr size_t kListedRefusals = 10;
 // and the candidates tried, with the reason each was refused.
 std::string RomNotFoundText(const std::vector<RefusedRom>& refused, const std::string& programPath,
                             const std::string& baseFolder);
+
+// The message when the ROM named on the command line was refused.
+std::string NamedRomRefusedText(const RefusedRom& refused, const std::string& programPath,
+                                const std::string& baseFolder);
 
 // The save file of a slot (1-3) beside the ROM.
 std::string SaveFileForSlot(const std::string& romPath, u32 slot);
@@ -98,6 +103,7 @@ struct LoadedSave {
     std::string failure;     // why, when unreadable
     std::string adoptedFrom; // another tool's save that `image` was read from
     std::string remark;      // why a save in the program's folder was passed over
+    bool isTheRom = false;   // the slot's save file is the ROM itself; nothing was read
 };
 
 // Reads the slot's save file. When slot 1 has none and exactly one other

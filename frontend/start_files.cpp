@@ -26,6 +26,7 @@ std::string PlanStart(StartPlan& plan, const std::string& baseFolder, const char
     // The not-found message lists the first few itself.
     if (rom || refused.size() > kListedRefusals)
         for (const RefusedRom& r : refused) std::fprintf(stderr, "[rom] skipped %s\n", RefusalLine(r).c_str());
+    if (!rom && romArgument && !refused.empty()) return NamedRomRefusedText(refused.front(), programPath, baseFolder);
     if (!rom) return RomNotFoundText(refused, programPath, baseFolder);
     plan.rom = std::move(*rom);
 
@@ -33,6 +34,12 @@ std::string PlanStart(StartPlan& plan, const std::string& baseFolder, const char
     LoadSettings();
 
     plan.save = LoadSave(plan.rom.path, SettingsBlock.save_slot, baseFolder, GameSaveLength());
+    if (plan.save.isTheRom) {
+        return "The save file of slot " + std::to_string(SettingsBlock.save_slot) + "\n" + plan.save.path +
+               "\nis the ROM itself\n" + plan.rom.path +
+               "\n\nThe game's first save would write over the ROM, so it was left untouched. Rename the ROM "
+               "so that its name ends in .nds.";
+    }
     if (plan.save.unreadable) {
         // Starting a new save here would replace the file at the first save write.
         return "Couldn't read the save file\n" + plan.save.path + "\n(" + plan.save.failure +
@@ -42,7 +49,9 @@ std::string PlanStart(StartPlan& plan, const std::string& baseFolder, const char
     plan.cart = ParseCartridge(plan.rom.bytes, plan.save.image);
     if (!plan.cart) {
         // The ROM check turns away what the parser refuses; this is the last word.
-        refused.push_back({plan.rom.path, "the console's cartridge reader refused it (the log says why)"});
+        const RefusedRom unreadable{plan.rom.path, "the console's cartridge reader refused it (the log says why)"};
+        if (romArgument) return NamedRomRefusedText(unreadable, programPath, baseFolder);
+        refused.push_back(unreadable);
         return RomNotFoundText(refused, programPath, baseFolder);
     }
     return {};

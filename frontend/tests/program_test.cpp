@@ -608,6 +608,42 @@ TEST_F(Program, GameSavesKeepToTheRulesOfReplacedFilesAndUnwritableOnesAreToldAt
     }
 }
 
+// The ROM the user names is played or the start stops: never another ROM with
+// another save. Nor is a ROM played that would be its own save file.
+TEST_F(Program, NamedRomIsPlayedOrRefusedNeverSwappedAndNeverItsOwnSave) {
+    WriteFile(folder / "Gloamreach_USA.nds", Rom()); // what the search would find
+    ScratchFolder games;
+    std::vector<u8> other = Rom();
+    other[0x0C] = 'Z';
+    WriteFile(games / "other.nds", other);
+    WriteFile(games / "gloam.sav", Rom());
+    WriteFile(games / "rom.nds", Rom());
+    std::filesystem::create_symlink(games / "rom.nds", games / "rom.sav");
+    const struct {
+        const char* name;
+        std::string rom;
+        std::string told;
+    } cases[] = {
+        {"mistyped", games / "glaom.nds", "Couldn't use the ROM\n" + games / "glaom.nds" + "\n(not found).\n"},
+        {"another game", games / "other.nds",
+         "Couldn't use the ROM\n" + games / "other.nds" +
+             "\n(another game: game code ZF7E, this program needs QF7E)."},
+        {"named like a save", games / "gloam.sav",
+         "The save file of slot 1\n" + games / "gloam.sav" + "\nis the ROM itself\n" + games / "gloam.sav" + "\n"},
+        {"its save a link to it", games / "rom.nds",
+         "The save file of slot 1\n" + games / "rom.sav" + "\nis the ROM itself\n" + games / "rom.nds" + "\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = Run({c.rom});
+        EXPECT_EQ(outcome.exit.code, 1) << c.name;
+        EXPECT_EQ(outcome.err.rfind(c.told, 0), 0u) << c.name << ": " << outcome.err;
+        EXPECT_FALSE(std::filesystem::exists(folder / "replay_last.rpl")) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(folder / "Gloamreach_USA.sav")) << c.name;
+    }
+    EXPECT_EQ(ReadBytes(games / "gloam.sav"), Rom());
+    EXPECT_EQ(ReadBytes(games / "rom.nds"), Rom());
+}
+
 TEST_F(Program, OptionsAreNeverRomPaths) {
     struct Case {
         std::vector<std::string> args;
@@ -638,7 +674,7 @@ TEST_F(Program, OptionsAreNeverRomPaths) {
 
     // After "--" a name that starts with '-' is a ROM path.
     EXPECT_EQ(Run({"--", "-gloam.nds"}).exit.code, 1);
-    EXPECT_NE(Log().find("\n-gloam.nds: not found\n"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("Couldn't use the ROM\n-gloam.nds\n(not found)."), std::string::npos) << Log();
 }
 
 TEST_F(Program, FatalMessagesAlsoReachTheErrorOutputItWasStartedWith) {

@@ -152,10 +152,11 @@ TEST_F(RomSearch, CandidatesComeInSearchOrderWithRepeats) {
     Place("A.NDS", {});
     Place("notes.txt", {});
     std::filesystem::create_directory(folder / "folder.nds");
-    EXPECT_EQ(RomCandidates(folder.Base(), "/elsewhere/rom.nds"),
-              (std::vector<std::string>{"/elsewhere/rom.nds", folder / "Gloamreach_USA.nds", folder / "A.NDS",
+    EXPECT_EQ(RomCandidates(folder.Base(), nullptr),
+              (std::vector<std::string>{folder / "Gloamreach_USA.nds", folder / "A.NDS",
                                         folder / "Gloamreach_USA.nds", folder / "b.nds"}));
-    EXPECT_EQ(RomCandidates(folder.Base(), nullptr).front(), folder / "Gloamreach_USA.nds");
+    // The ROM the user named is the only one: another would play into another save.
+    EXPECT_EQ(RomCandidates(folder.Base(), "/elsewhere/rom.nds"), (std::vector<std::string>{"/elsewhere/rom.nds"}));
 }
 
 TEST_F(RomSearch, ArgumentElsewhereComesFirst) {
@@ -176,7 +177,9 @@ TEST_F(RomSearch, RejectedCandidatesAreSkipped) {
     Place("a.nds", Patched());
     Place("b.nds", std::vector<u8>(0x100));
     Place("c.nds", clean.bytes);
-    EXPECT_EQ(Found("/no/such/file.nds"), folder / "c.nds");
+    EXPECT_EQ(Found(), folder / "c.nds");
+    EXPECT_EQ(Found("/no/such/file.nds"), std::nullopt) << "a ROM named but not there is not replaced by another";
+    EXPECT_EQ(Found((folder / "a.nds").c_str()), std::nullopt) << "nor one named and refused";
 }
 
 TEST_F(RomSearch, OnlyAPatchedCopyFindsNothing) {
@@ -214,8 +217,14 @@ TEST_F(RomSearch, EachRefusedCandidateIsListedOnceWithItsReason) {
     for (const auto& [argument, argumentReason] : arguments) {
         std::vector<RefusedRom> refused;
         EXPECT_EQ(FindRom(folder.Base(), argument.c_str(), clean.Checksum(), &refused), std::nullopt);
+        ASSERT_EQ(refused.size(), 1u) << "a ROM named is the only one tried";
+        EXPECT_EQ(refused[0].path, argument);
+        EXPECT_EQ(refused[0].reason, argumentReason);
+    }
+    {
+        std::vector<RefusedRom> refused;
+        EXPECT_EQ(FindRom(folder.Base(), nullptr, clean.Checksum(), &refused), std::nullopt);
         const std::vector<std::pair<std::string, std::string>> expected = {
-            {argument, argumentReason},
             {folder / "Gloamreach_USA.nds", "another game: game code ZF7E, this program needs QF7E"},
             {folder / "a.nds", checksums},
             {folder / "b.nds", "too short for a DS ROM image (256 bytes)"},
