@@ -78,7 +78,9 @@ std::string CommitStart(StartPlan& plan, const std::string& baseFolder) {
     if (!unsafe.empty()) return unsafe;
     Tessarin::SavePath = plan.save.path;
     WriteSettings();
-    ReplayStart(baseFolder, plan.save.image);
+    // What the game starts from: the cartridge takes no more than its save memory.
+    const auto& image = plan.save.image;
+    ReplayStart(baseFolder, {image.begin(), image.begin() + std::min<size_t>(image.size(), GameSaveLength())});
     return {};
 }
 

@@ -372,8 +372,15 @@ TEST_F(Program, SaveLongerThanTheSaveMemoryIsKeptWholeBesideIt) {
     std::vector<u8> longer(0x80000);
     for (size_t i = 0; i < longer.size(); i++) longer[i] = static_cast<u8>(i * 5 + 1);
     WriteFile(folder / "Gloamreach_USA.sav", longer);
-    EXPECT_EQ(CloseAfterFrames(Start(), 1, longer.size()).code, 0);
+    constexpr size_t kSaveLength = 0x20000;
+    EXPECT_EQ(CloseAfterFrames(Start(), 1, kSaveLength).code, 0);
     EXPECT_EQ(ReadBytes(folder / "Gloamreach_USA.sav.bak"), longer);
+    // The replay holds what the game started from, not the whole file.
+    const std::vector<u8> replay = ReadBytes(folder / "replay_last.rpl");
+    ASSERT_GE(replay.size(), 16 + kSaveLength);
+    EXPECT_EQ(replay[8] | replay[9] << 8 | replay[10] << 16 | replay[11] << 24, static_cast<int>(kSaveLength));
+    EXPECT_TRUE(std::equal(longer.begin(), longer.begin() + kSaveLength, replay.begin() + 12));
+    EXPECT_EQ((replay.size() - 16 - kSaveLength) % 6, 0u);
     EXPECT_NE(Log().find("[save] " + folder / "Gloamreach_USA.sav" +
                          " is 524288 bytes, longer than the game's save memory (131072 bytes)"),
               std::string::npos)
