@@ -42,7 +42,11 @@ u64 PaddedLength(u64 size) { return std::bit_ceil(size); }
 
 } // namespace
 
-std::vector<u8> ReadWholeFile(const std::string& path, std::string* failure) {
+namespace {
+
+// The first `limit` bytes of a regular file (all of a shorter one) and its
+// size, with ReadWholeFile's refusals.
+std::vector<u8> ReadFileStart(const std::string& path, u64 limit, u64* size, std::string* failure) {
     std::vector<u8> bytes;
     std::string why;
     // Checked before opening too: opening a named pipe would wait for a writer.
@@ -64,8 +68,9 @@ std::vector<u8> ReadWholeFile(const std::string& path, std::string* failure) {
         } else if (static_cast<u64>(info.st_size) > kLargestImage) {
             why = "larger than any cartridge image: " + std::to_string(info.st_size) + " bytes";
         } else {
+            if (size) *size = static_cast<u64>(info.st_size);
             try {
-                bytes.resize(static_cast<size_t>(info.st_size));
+                bytes.resize(static_cast<size_t>(std::min<u64>(static_cast<u64>(info.st_size), limit)));
                 if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
                     bytes.clear();
                     why = "can't be read to the end";
@@ -81,15 +86,28 @@ std::vector<u8> ReadWholeFile(const std::string& path, std::string* failure) {
     return bytes;
 }
 
+// The checks the header alone answers, for an image of `size` bytes.
+RomVerdict CheckRomHeader(const std::vector<u8>& header, u64 size) {
+    if (size < kHeaderSize || header.size() < kHeaderSize) return RomVerdict::TooShort;
+    if (std::memcmp(&header[0x0C], kGameCode, 4) != 0) return RomVerdict::WrongGameCode;
+    if (!RangeInFile(ReadU32(header, 0x20), ReadU32(header, 0x2C), size)) return RomVerdict::Arm9OutsideFile;
+    if (!RangeInFile(ReadU32(header, 0x50), ReadU32(header, 0x54), size)) return RomVerdict::OverlayTableOutsideFile;
+    return RomVerdict::Accepted;
+}
+
+} // namespace
+
+std::vector<u8> ReadWholeFile(const std::string& path, std::string* failure) {
+    return ReadFileStart(path, kLargestImage, nullptr, failure);
+}
+
 RomVerdict CheckRom(const std::vector<u8>& rom, std::optional<u32> expectedChecksum, u32* checksum) {
     const u64 size = rom.size();
-    if (size < kHeaderSize) return RomVerdict::TooShort;
-    if (std::memcmp(&rom[0x0C], kGameCode, 4) != 0) return RomVerdict::WrongGameCode;
+    const RomVerdict header = CheckRomHeader(rom, size);
+    if (header != RomVerdict::Accepted) return header;
     const u32 arm9Offset = ReadU32(rom, 0x20), arm9Size = ReadU32(rom, 0x2C);
     const u32 fatOffset = ReadU32(rom, 0x48);
     const u32 overlayOffset = ReadU32(rom, 0x50), overlaySize = ReadU32(rom, 0x54);
-    if (!RangeInFile(arm9Offset, arm9Size, size)) return RomVerdict::Arm9OutsideFile;
-    if (!RangeInFile(overlayOffset, overlaySize, size)) return RomVerdict::OverlayTableOutsideFile;
 
     const u32 overlayCount = overlaySize / kOverlayEntrySize;
     for (u32 i = 0; i < overlayCount; i++) {
@@ -206,12 +224,18 @@ std::optional<FoundRom> FindRom(const std::string& baseFolder, const char* first
                                 std::optional<u32> expectedChecksum, std::vector<RefusedRom>* refused) {
     for (const std::string& candidate : RomCandidates(baseFolder, firstArgument)) {
         std::string failure;
-        // An empty argument would otherwise read as "not found".
-        std::vector<u8> bytes = candidate.empty() ? std::vector<u8>{} : ReadWholeFile(candidate, &failure);
+        // The header first: another game of hundreds of megabytes is turned
+        // away without reading it. An empty argument would read as "not found".
+        u64 size = 0;
+        std::vector<u8> bytes =
+            candidate.empty() ? std::vector<u8>{} : ReadFileStart(candidate, kHeaderSize, &size, &failure);
         if (candidate.empty()) failure = "an empty path names no file";
+        RomVerdict verdict = failure.empty() ? CheckRomHeader(bytes, size) : RomVerdict::Accepted;
         u32 checksum = 0;
-        const RomVerdict verdict =
-            failure.empty() ? CheckRom(bytes, expectedChecksum, &checksum) : RomVerdict::Accepted;
+        if (failure.empty() && verdict == RomVerdict::Accepted) {
+            bytes = ReadWholeFile(candidate, &failure);
+            if (failure.empty()) verdict = CheckRom(bytes, expectedChecksum, &checksum);
+        }
         if (failure.empty() && verdict == RomVerdict::Accepted) {
             if (!expectedChecksum)
                 std::fprintf(stderr, "[rom] no edition checksum built in; accepting %s (CRC-32 %08X)\n",

@@ -243,6 +243,39 @@ TEST_F(RomSearch, EachRefusedCandidateIsListedOnceWithItsReason) {
     }
 }
 
+// Kilobytes of a /proc/self/status line ("VmRSS", "VmHWM"); -1 when missing.
+long StatusKilobytes(const std::string& key) {
+    const std::string status = fentest::ReadText("/proc/self/status");
+    const size_t at = status.find("\n" + key + ":");
+    return at == std::string::npos ? -1 : std::strtol(status.c_str() + at + key.size() + 2, nullptr, 10);
+}
+
+// A candidate's header is checked before the rest is read: large images of
+// other games cost neither the time nor the memory of reading them.
+TEST_F(RomSearch, OtherGamesAreTurnedAwayByTheirHeaderBeforeTheyAreRead) {
+    std::vector<u8> header = OtherGame();
+    header.resize(0x200);
+    for (const char* name : {"big1.nds", "big2.nds"}) ASSERT_EQ(truncate(Place(name, header).c_str(), 256 << 20), 0);
+    Place("z.nds", clean.bytes);
+    const fentest::ChildExit child = fentest::RunInChild([&] {
+        // Resets the peak of resident memory to what is resident now.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = StatusKilobytes("VmRSS");
+        std::vector<RefusedRom> refused;
+        const auto found = FindRom(folder.Base(), nullptr, clean.Checksum(), &refused);
+        const long peak = StatusKilobytes("VmHWM");
+        if (before < 0 || peak < 0) _exit(3);
+        // The usual name, not there, then the two other games.
+        if (!found || found->path != folder / "z.nds" || refused.size() != 3 ||
+            refused[2].reason != "another game: game code ZF7E, this program needs QF7E")
+            _exit(2);
+        _exit(peak - before > 64 * 1024 ? 1 : 0);
+    });
+    if (child.code == 3) GTEST_SKIP() << "no memory figures in /proc/self/status";
+    EXPECT_NE(child.code, 2) << "the search found the wrong image or gave the wrong reasons";
+    EXPECT_EQ(child.code, 0) << "the other games were read into memory";
+}
+
 TEST(RomNotFound, SaysWhereTheRomGoesAndListsWhatWasTried) {
     std::vector<RefusedRom> refused = {{"games/gloam.nds", "not found"}, {"/opt/fen/other.nds", "another game"}};
     const std::string text = RomNotFoundText(refused, "/opt/fen/FenRecomp", "/opt/fen/");
