@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,10 @@ std::string BaseFolder() {
 void FatalMessage(const char* text) {
     NoteFatalError();
     Notice(text);
+    // SDL turns these into a quit event that nobody reads while the box is up:
+    // a logout or a kill from a terminal must still end the program.
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
     if (!ShowErrorBox("Fen Recomp", text)) NoteDialogNotShown();
     std::exit(1);
 }
@@ -105,6 +110,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         } else if (!optionsEnded && (arg == "-h" || arg == "--help")) {
             line.action = CommandLine::Help;
             return line;
+        } else if (!optionsEnded && arg == "--version") {
+            line.action = CommandLine::Version;
+            return line;
         } else if (!optionsEnded && !arg.empty() && arg[0] == '-') {
             line.action = CommandLine::Wrong;
             line.error = "unknown option '" + arg + "'";
@@ -126,19 +134,28 @@ std::string UsageText(const std::string& programPath, const std::string& baseFol
            " [ROM]\n"
            "Runs Gloamreach (USA edition, game code QF7E) from your own ROM image.\n"
            "\n"
-           "  ROM         path of the ROM image. Without it the program looks in its own\n"
-           "              folder, " +
+           "  ROM         path of the ROM image, the only one tried when given. Without it\n"
+           "              the program looks in its own folder, " +
            baseFolder +
-           ", for Gloamreach_USA.nds and\n"
-           "              then every other *.nds file, and takes the first clean USA dump.\n"
+           ",\n"
+           "              for Gloamreach_USA.nds and then every other *.nds file, and\n"
+           "              takes the first clean USA dump.\n"
            "  -h, --help  show this text and exit\n"
+           "  --version   show the program's version and exit\n"
            "  --          the next argument is the ROM even if it starts with '-'\n"
            "\n"
            "Files it writes:\n"
            "  in its own folder: FenRecomp.ini (settings), recomp_log.txt and\n"
-           "    recomp_log_previous.txt (logs), replay_last.rpl and replay_previous.rpl\n"
+           "    recomp_log_previous.txt (logs; the latest one with a crash, abort or hang\n"
+           "    report is kept as recomp_log_crash.txt), replay_last.rpl and\n"
+           "    replay_previous.rpl\n"
            "  beside the ROM: the saves, named after it: NAME.sav (slot 1),\n"
-           "    NAME_slot2.sav and NAME_slot3.sav\n"
+           "    NAME_slot2.sav and NAME_slot3.sav; NAME.sav.bak keeps a save longer than\n"
+           "    the game's save memory whole before the game's first save cuts it\n"
+           "  When slot 1 has no save and the program's folder holds one other .sav file\n"
+           "  of the save memory's size, that file is copied to NAME.sav and never written.\n"
+           "  One copy of the program runs at a time in its folder, and one with saves in\n"
+           "  a folder: a second start there stops with a message.\n"
            "\n"
            "Environment (any value switches them on; all only add to the log):\n"
            "  REF_VERBOSE   also log the console core's debug and information messages\n"
@@ -205,6 +222,10 @@ int FrontendMain(int argc, char** argv) {
     const CommandLine commandLine = ParseCommandLine(argc, argv);
     if (commandLine.action == CommandLine::Help) {
         std::fputs(UsageText(ProgramPath(), BaseFolder()).c_str(), stdout);
+        return 0;
+    }
+    if (commandLine.action == CommandLine::Version) {
+        std::printf("Fen Recomp %s\n", kVersionText);
         return 0;
     }
     if (commandLine.action == CommandLine::Wrong) {

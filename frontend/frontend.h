@@ -24,7 +24,7 @@ constexpr const char* kVersionText = "v0.6.6";
 int FrontendMain(int argc, char** argv);
 
 struct CommandLine {
-    enum Action { Run, Help, Wrong } action = Run;
+    enum Action { Run, Help, Version, Wrong } action = Run;
     const char* rom = nullptr; // the ROM argument, if any
     std::string error;         // why the line is wrong
 };

@@ -255,7 +255,7 @@ std::optional<FoundRom> FindRom(const std::string& baseFolder, const char* first
 }
 
 std::string RomNotFoundText(const std::vector<RefusedRom>& refused, const std::string& programPath,
-                            const std::string& baseFolder) {
+                            const std::string& baseFolder, const std::string& logPath) {
     const std::string program = ProgramName(programPath);
     std::string text = "Couldn't find your Gloamreach ROM.\n\nPut your clean (unpatched) USA dump of\nGloamreach\n"
                        "in the same folder as " +
@@ -272,7 +272,7 @@ std::string RomNotFoundText(const std::vector<RefusedRom>& refused, const std::s
     if (refused.size() > kListedRefusals) {
         text += "\n... and ";
         text += std::to_string(refused.size() - kListedRefusals);
-        text += " more, listed in the log";
+        text += logPath.empty() ? " more, listed on the error output" : " more, listed in the log " + logPath;
     }
     return text;
 }

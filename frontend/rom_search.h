@@ -73,9 +73,10 @@ constexpr size_t kListedRefusals = 10;
 
 // The message when no candidate was accepted: where the ROM belongs (beside
 // the program at `programPath`, in `baseFolder`, or named on its command line)
-// and the candidates tried, with the reason each was refused.
+// and the candidates tried, with the reason each was refused; those past the
+// first few are in the log at `logPath` (empty: on the error output).
 std::string RomNotFoundText(const std::vector<RefusedRom>& refused, const std::string& programPath,
-                            const std::string& baseFolder);
+                            const std::string& baseFolder, const std::string& logPath);
 
 // The message when the ROM named on the command line was refused.
 std::string NamedRomRefusedText(const RefusedRom& refused, const std::string& programPath,

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/platform.h"
+#include "frontend/crash_report.h"
 #include "frontend/replay.h"
 #include "frontend/settings.h"
 
@@ -27,7 +28,7 @@ std::string PlanStart(StartPlan& plan, const std::string& baseFolder, const char
     if (rom || refused.size() > kListedRefusals)
         for (const RefusedRom& r : refused) std::fprintf(stderr, "[rom] skipped %s\n", RefusalLine(r).c_str());
     if (!rom && romArgument && !refused.empty()) return NamedRomRefusedText(refused.front(), programPath, baseFolder);
-    if (!rom) return RomNotFoundText(refused, programPath, baseFolder);
+    if (!rom) return RomNotFoundText(refused, programPath, baseFolder, LogPath());
     plan.rom = std::move(*rom);
 
     SettingsPath = baseFolder + "FenRecomp.ini";
@@ -52,7 +53,7 @@ std::string PlanStart(StartPlan& plan, const std::string& baseFolder, const char
         const RefusedRom unreadable{plan.rom.path, "the console's cartridge reader refused it (the log says why)"};
         if (romArgument) return NamedRomRefusedText(unreadable, programPath, baseFolder);
         refused.push_back(unreadable);
-        return RomNotFoundText(refused, programPath, baseFolder);
+        return RomNotFoundText(refused, programPath, baseFolder, LogPath());
     }
     return {};
 }

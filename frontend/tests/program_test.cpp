@@ -156,7 +156,8 @@ TEST_F(Program, WithoutARomItSaysSoAndExitsWithOneAfterRotatingTheLog) {
     EXPECT_EQ(ReadText(folder / "recomp_log_previous.txt"), "the run before\n");
     const std::vector<RefusedRom> refused = {{folder / "Gloamreach_USA.nds", "not found"}};
     const std::string log = Log();
-    EXPECT_EQ(log.rfind("Fen Recomp log\n" + RomNotFoundText(refused, folder / "FenRecomp", folder.Base()) +
+    EXPECT_EQ(log.rfind("Fen Recomp log\n" +
+                            RomNotFoundText(refused, folder / "FenRecomp", folder.Base(), folder / "recomp_log.txt") +
                             "\n[frontend] the message above could not be shown in a dialog: ",
                         0),
               0u)
@@ -168,7 +169,7 @@ TEST_F(Program, WithoutARomItSaysSoAndExitsWithOneAfterRotatingTheLog) {
 // every line, and no file takes the place of a closed stream.
 TEST_F(Program, ClosedStandardStreamsLeaveTheLogWhole) {
     const std::vector<RefusedRom> refused = {{folder / "Gloamreach_USA.nds", "not found"}};
-    const std::string text = RomNotFoundText(refused, folder / "FenRecomp", folder.Base());
+    const std::string text = RomNotFoundText(refused, folder / "FenRecomp", folder.Base(), folder / "recomp_log.txt");
     for (const std::vector<int>& closed : {std::vector<int>{2}, std::vector<int>{0, 1, 2}}) {
         ChildExit result = WaitChild(Start({}, "dummy", [&] {
             for (int fd : closed) close(fd);
@@ -659,6 +660,7 @@ TEST_F(Program, OptionsAreNeverRomPaths) {
         std::string err; // the start of the error stream
     } cases[] = {
         {{"--help"}, 0, "Usage: FenRecomp [ROM]\n", ""},
+        {{"--version"}, 0, "Fen Recomp v0.6.6\n", ""},
         {{"-h"}, 0, "Usage: FenRecomp [ROM]\n", ""},
         {{"--fullscreen"}, 2, "", "FenRecomp: unknown option '--fullscreen'\n\nUsage: FenRecomp [ROM]\n"},
         {{"-"}, 2, "", "FenRecomp: unknown option '-'\n\nUsage:"},
@@ -675,8 +677,10 @@ TEST_F(Program, OptionsAreNeverRomPaths) {
     const std::string usage = Run({"--help"}).out;
     for (const std::string& part :
          {folder.Base(), std::string("Gloamreach_USA.nds"), std::string("FenRecomp.ini"),
-          std::string("recomp_log.txt"), std::string("replay_last.rpl"), std::string("_slot2.sav"),
-          std::string("REF_VERBOSE"), std::string("RECOMP_TRACE"), std::string("NOUNWIND")})
+          std::string("recomp_log.txt"), std::string("recomp_log_crash.txt"), std::string("replay_last.rpl"),
+          std::string("_slot2.sav"), std::string("NAME.sav.bak"), std::string("is copied to NAME.sav"),
+          std::string("--version"), std::string("the only one tried"), std::string("REF_VERBOSE"),
+          std::string("RECOMP_TRACE"), std::string("NOUNWIND")})
         EXPECT_NE(usage.find(part), std::string::npos) << part;
 
     // After "--" a name that starts with '-' is a ROM path.

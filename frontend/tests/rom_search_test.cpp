@@ -278,21 +278,26 @@ TEST_F(RomSearch, OtherGamesAreTurnedAwayByTheirHeaderBeforeTheyAreRead) {
 
 TEST(RomNotFound, SaysWhereTheRomGoesAndListsWhatWasTried) {
     std::vector<RefusedRom> refused = {{"games/gloam.nds", "not found"}, {"/opt/fen/other.nds", "another game"}};
-    const std::string text = RomNotFoundText(refused, "/opt/fen/FenRecomp", "/opt/fen/");
+    const std::string text = RomNotFoundText(refused, "/opt/fen/FenRecomp", "/opt/fen/", "/opt/fen/recomp_log.txt");
     EXPECT_EQ(text.rfind("Couldn't find your Gloamreach ROM.\n", 0), 0u);
     EXPECT_NE(text.find("in the same folder as FenRecomp:\n/opt/fen/\nor start FenRecomp with the ROM's path:\n"
                         "FenRecomp path/to/Gloamreach_USA.nds\n"),
               std::string::npos)
         << text;
     EXPECT_TRUE(text.ends_with("\n\nTried:\ngames/gloam.nds: not found\n/opt/fen/other.nds: another game")) << text;
-    EXPECT_NE(RomNotFoundText({{"", "an empty path names no file"}}, "/opt/fen/FenRecomp", "/opt/fen/")
+    EXPECT_NE(RomNotFoundText({{"", "an empty path names no file"}}, "/opt/fen/FenRecomp", "/opt/fen/", "")
                   .find("\nTried:\n(empty argument): an empty path names no file"),
               std::string::npos);
     EXPECT_EQ(text.find(".exe"), std::string::npos);
 
     refused.resize(kListedRefusals + 3, {"/opt/fen/x.nds", "too short"});
-    const std::string many = RomNotFoundText(refused, "/opt/fen/FenRecomp", "/opt/fen/");
-    EXPECT_TRUE(many.ends_with("\n/opt/fen/x.nds: too short\n... and 3 more, listed in the log")) << many;
+    // Where the rest are: the log, or the error output when there is no log.
+    const std::string many = RomNotFoundText(refused, "/opt/fen/FenRecomp", "/opt/fen/", "/opt/fen/recomp_log.txt");
+    EXPECT_TRUE(
+        many.ends_with("\n/opt/fen/x.nds: too short\n... and 3 more, listed in the log /opt/fen/recomp_log.txt"))
+        << many;
+    EXPECT_TRUE(RomNotFoundText(refused, "/opt/fen/FenRecomp", "/opt/fen/", "")
+                    .ends_with("... and 3 more, listed on the error output"));
 }
 
 TEST(SaveFiles, SlotPathsLieBesideTheRom) {
