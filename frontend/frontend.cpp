@@ -289,8 +289,10 @@ int FrontendMain(int argc, char** argv) {
     if (!unsafe.empty()) FatalMessage(unsafe.c_str());
     // Said once here, not at every save the game then fails to write.
     const std::string saveProblem = SaveWriteProblem(Tessarin::SavePath);
-    if (!saveProblem.empty() && !(baseFolderUnwritable && SameFolder(saveFolder, session.baseFolder))) {
-        WarningNotice(SaveNotWrittenText(Tessarin::SavePath, saveProblem));
+    if (!saveProblem.empty()) {
+        // The warning about the program's folder covers the saves in it.
+        if (!baseFolderUnwritable || !SameFolder(saveFolder, session.baseFolder))
+            WarningNotice(SaveNotWrittenText(Tessarin::SavePath, saveProblem));
         session.saveProblemTold = true;
     }
     session.rom = std::move(plan.rom.bytes);
