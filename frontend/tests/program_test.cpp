@@ -555,6 +555,7 @@ TEST_F(Program, GameSavesKeepToTheRulesOfReplacedFilesAndUnwritableOnesAreToldAt
         {"ROM in a folder the user can't write", games / "gloam.nds", [&] { chmod(games.Base().c_str(), 0555); },
          true, games / "gloam.sav", false, 0, "its folder " + games.Base() + " can't be written: Permission denied"},
     };
+    bool asUserImpossible = false;
     for (const Case& c : cases) {
         // The files of the run before, which another user could not replace.
         for (const char* name : {"Gloamreach_USA.sav", "FenRecomp.ini", "recomp_log.txt", "recomp_log_previous.txt",
@@ -584,7 +585,7 @@ TEST_F(Program, GameSavesKeepToTheRulesOfReplacedFilesAndUnwritableOnesAreToldAt
         const ChildExit result = CloseAfterFrames(pid, 60, std::filesystem::exists(c.holder) ? old.size() : 0);
         chmod(games.Base().c_str(), 0700);
         if (result.code == 122) {
-            ADD_FAILURE() << c.name << ": cannot run as another user here";
+            asUserImpossible = true; // root writes any folder: the case can't happen as root
             continue;
         }
         EXPECT_EQ(result.code, 0) << c.name << ": " << ReadText(errors);
@@ -614,6 +615,7 @@ TEST_F(Program, GameSavesKeepToTheRulesOfReplacedFilesAndUnwritableOnesAreToldAt
             EXPECT_EQ(info.st_mode & 07777, c.mode) << c.name;
         }
     }
+    if (asUserImpossible) GTEST_SKIP() << "cannot run as another user here, and root may write any folder";
 }
 
 // The ROM the user names is played or the start stops: never another ROM with
