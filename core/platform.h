@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/types.h"
 
@@ -34,6 +35,30 @@ u64 PlatformFileWrite(const void* data, u64 size, u64 count, PlatformFile* file)
 int PlatformFilePrintf(PlatformFile* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
 u64 PlatformFileLength(PlatformFile* file);
 u64 PlatformFileTell(PlatformFile* file);
+
+// Puts `size` bytes in place as the file `path`: the one way this program
+// replaces a file. A link is followed to the file it names. The bytes go to a
+// temporary file beside that file, named after this process (NAME.<pid>.tmp),
+// flushed to the disk and renamed over the old file, so an interruption leaves
+// the old file or the new one whole and two processes never share a temporary
+// file. An existing file keeps its permissions and, where this process may set
+// it, its owner. Returns why nothing was written, empty on success.
+std::string PlatformReplaceFile(const std::string& path, const void* data, size_t size);
+// Why PlatformReplaceFile leaves `path` alone, checked without writing: a link
+// that leads nowhere, no regular file, or a read-only file (no write permission,
+// or no write bit in its mode at all: root too leaves such a file alone). Empty
+// when it may be replaced; `target` then receives the file a write would replace.
+std::string PlatformReplaceRefusal(const std::string& path, std::string* target = nullptr);
+// Removes what interrupted replacements of `path` left beside its file: the
+// temporary files of processes that are gone (or of this process, before it
+// writes any) and the NAME.tmp that earlier versions used. Call it only while
+// no other copy of the program can be writing there. Returns the files removed.
+std::vector<std::string> PlatformRemoveStaleTemporaries(const std::string& path);
+
+// Writes all `size` bytes to the descriptor, through interruptions and short
+// writes; false on an error (errno says which). Only write(), so a signal
+// handler may call it.
+bool PlatformWriteAll(int fd, const void* data, size_t size);
 
 // Log levels: 0 debug, 1 information, 2 warning, 3 error. Levels 0 and 1 reach
 // the log only when REF_VERBOSE is set.
@@ -103,5 +128,9 @@ float PlatformMotionQuery(int query, void* userData);
 // indicator watches it). Set by the front end.
 extern std::string SavePath;
 extern u32 SaveWriteCount;
+// Save writes that wrote nothing, and why the latest write did not (empty
+// once one succeeds): the front end tells the player.
+extern u32 SaveWriteFailures;
+extern std::string SaveWriteError;
 
 } // namespace Tessarin

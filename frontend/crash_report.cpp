@@ -194,9 +194,37 @@ void NoteFatalError() { fatalErrorSeen.store(true); }
 
 void SetReportDialog(void (*show)(const char* title, const char* text)) { reportDialog = show; }
 
+namespace {
+
+// Whether the log holds a crash, abort or hang report: the lines these reports
+// begin with, looked for in pieces so that a long log costs no memory.
+bool HoldsReport(const std::string& path) {
+    static const char* const kReportStarts[] = {"\n*** CRASH", "\n*** FATAL", "\n*** ABORT", "\n*** WATCHDOG"};
+    constexpr size_t kOverlap = 16; // a start split between two pieces
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string piece;
+    bool found = false;
+    char buffer[1 << 16];
+    for (ssize_t n; !found && (n = read(fd, buffer, sizeof buffer)) > 0;) {
+        piece.append(buffer, static_cast<size_t>(n));
+        for (const char* start : kReportStarts) found = found || piece.find(start) != std::string::npos;
+        if (piece.size() > kOverlap) piece.erase(0, piece.size() - kOverlap);
+    }
+    close(fd);
+    return found;
+}
+
+} // namespace
+
 bool RotateLog(const std::string& baseFolder) {
     const std::string current = baseFolder + "recomp_log.txt", previous = baseFolder + "recomp_log_previous.txt";
-    std::remove(previous.c_str());
+    // A report the user was asked to send outlives the starts after it, be they
+    // refused ones: the latest log with one stays as recomp_log_crash.txt.
+    if (HoldsReport(previous))
+        std::rename(previous.c_str(), (baseFolder + "recomp_log_crash.txt").c_str());
+    else
+        std::remove(previous.c_str());
     std::rename(current.c_str(), previous.c_str());
     // Opened aside and then put in place, so a log that cannot be created leaves
     // the standard error stream where it was instead of closing it.

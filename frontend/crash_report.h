@@ -11,8 +11,9 @@
 using Tessarin::s32;
 using Tessarin::u64;
 
-// Keeps the last run's log as recomp_log_previous.txt and points the standard
-// error stream, unbuffered, at a fresh recomp_log.txt. False when the log could
+// Keeps the last run's log as recomp_log_previous.txt (the one before that as
+// recomp_log_crash.txt when it holds a crash, abort or hang report) and points
+// the standard error stream, unbuffered, at a fresh recomp_log.txt. False when the log could
 // not be created; the stream then stays where it was.
 bool RotateLog(const std::string& baseFolder);
 // The log file's path; empty when RotateLog could not create it.

@@ -2,8 +2,10 @@
 #include "frontend/frontend.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,19 +42,13 @@ std::string BaseFolder() {
     return folder;
 }
 
-namespace {
-
-// The text is in the log and on the error output already; the log says that
-// nobody saw it in a dialog.
-void NoteDialogNotShown() {
-    std::fprintf(stderr, "[frontend] the message above could not be shown in a dialog: %s\n", SDL_GetError());
-}
-
-} // namespace
-
 void FatalMessage(const char* text) {
     NoteFatalError();
     Notice(text);
+    // SDL turns these into a quit event that nobody reads while the box is up:
+    // a logout or a kill from a terminal must still end the program.
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
     if (!ShowErrorBox("Fen Recomp", text)) NoteDialogNotShown();
     std::exit(1);
 }
@@ -79,12 +75,28 @@ void MakeEmulatorArgs(Tessarin::NdsArgs& args) {
     args.renderer = nullptr;
 }
 
+namespace {
+
+// Tells the new copy of a slot switch to wait for this one to end: until then
+// this copy holds the folder locks (and writes its settings and log).
+constexpr const char* kRelaunchMark = "FENRECOMP_RELAUNCHED";
+constexpr int kRelaunchWaitMs = 10000;
+
+} // namespace
+
+bool StartRelaunchedCopy(const std::string& program, const std::vector<std::string>& args) {
+    setenv(kRelaunchMark, "1", 1);
+    const bool started = StartProgram(program, args);
+    unsetenv(kRelaunchMark);
+    return started;
+}
+
 void RelaunchProgram(int argc, char** argv) {
     // The same arguments again: a ROM given on the command line must still be found.
     const std::string program = ProgramPath();
     std::vector<std::string> args{program};
     for (int i = 1; i < argc; i++) args.emplace_back(argv[i]);
-    if (program.empty() || !StartProgram(program, args))
+    if (program.empty() || !StartRelaunchedCopy(program, args))
         std::fprintf(stderr, "[frontend] couldn't start the program again for the slot switch\n");
 }
 
@@ -97,6 +109,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             optionsEnded = true;
         } else if (!optionsEnded && (arg == "-h" || arg == "--help")) {
             line.action = CommandLine::Help;
+            return line;
+        } else if (!optionsEnded && arg == "--version") {
+            line.action = CommandLine::Version;
             return line;
         } else if (!optionsEnded && !arg.empty() && arg[0] == '-') {
             line.action = CommandLine::Wrong;
@@ -119,19 +134,28 @@ std::string UsageText(const std::string& programPath, const std::string& baseFol
            " [ROM]\n"
            "Runs Gloamreach (USA edition, game code QF7E) from your own ROM image.\n"
            "\n"
-           "  ROM         path of the ROM image. Without it the program looks in its own\n"
-           "              folder, " +
+           "  ROM         path of the ROM image, the only one tried when given. Without it\n"
+           "              the program looks in its own folder, " +
            baseFolder +
-           ", for Gloamreach_USA.nds and\n"
-           "              then every other *.nds file, and takes the first clean USA dump.\n"
+           ",\n"
+           "              for Gloamreach_USA.nds and then every other *.nds file, and\n"
+           "              takes the first clean USA dump.\n"
            "  -h, --help  show this text and exit\n"
+           "  --version   show the program's version and exit\n"
            "  --          the next argument is the ROM even if it starts with '-'\n"
            "\n"
            "Files it writes:\n"
            "  in its own folder: FenRecomp.ini (settings), recomp_log.txt and\n"
-           "    recomp_log_previous.txt (logs), replay_last.rpl and replay_previous.rpl\n"
+           "    recomp_log_previous.txt (logs; the latest one with a crash, abort or hang\n"
+           "    report is kept as recomp_log_crash.txt), replay_last.rpl and\n"
+           "    replay_previous.rpl\n"
            "  beside the ROM: the saves, named after it: NAME.sav (slot 1),\n"
-           "    NAME_slot2.sav and NAME_slot3.sav\n"
+           "    NAME_slot2.sav and NAME_slot3.sav; NAME.sav.bak keeps a save longer than\n"
+           "    the game's save memory whole before the game's first save cuts it\n"
+           "  When slot 1 has no save and the program's folder holds one other .sav file\n"
+           "  of the save memory's size, that file is copied to NAME.sav and never written.\n"
+           "  One copy of the program runs at a time in its folder, and one with saves in\n"
+           "  a folder: a second start there stops with a message.\n"
            "\n"
            "Environment (any value switches them on; all only add to the log):\n"
            "  REF_VERBOSE   also log the console core's debug and information messages\n"
@@ -159,6 +183,31 @@ const char* WindowlessVideoDriver() {
     return chosen && SDL_strcasecmp(chosen, driver) == 0 ? nullptr : driver;
 }
 
+std::string AlreadyRunningText(const std::string& folder) {
+    return "Fen Recomp is already running from its folder\n" + folder +
+           "\n\nTwo copies at once would write over each other's settings, log, replays and saves. Switch to the "
+           "game's window, or close it before starting Fen Recomp again.";
+}
+
+std::string SaveInUseText(const std::string& folder, const std::string& save) {
+    return "Fen Recomp is already running with a save in the folder\n" + folder +
+           "\n\nTwo copies at once would write over each other's saves there, such as\n" + save +
+           "\nSwitch to the game's window, or close it before starting Fen Recomp again.";
+}
+
+std::string SaveNotWrittenText(const std::string& save, const std::string& problem) {
+    return "The game's saves can't be written to\n" + save + "\n(" + problem +
+           ").\n\nThe game runs, but what you save in it is lost when the program ends. " +
+           (problem == "read-only" ? "Make the file writable to keep your saves, or move it away to start a new save."
+                                   : "Move the ROM and its saves to a folder you can write to.");
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+    struct stat infoA, infoB;
+    return stat(a.c_str(), &infoA) == 0 && stat(b.c_str(), &infoB) == 0 && infoA.st_dev == infoB.st_dev &&
+           infoA.st_ino == infoB.st_ino;
+}
+
 std::string UnwritableFolderText(const std::string& folder, const std::string& error) {
     return "Fen Recomp can't write to its folder\n" + folder + "\n(" + error +
            ").\n\nThe game runs, but its settings (FenRecomp.ini), the log (recomp_log.txt) and the replays are "
@@ -169,9 +218,14 @@ std::string UnwritableFolderText(const std::string& folder, const std::string& e
 } // namespace
 
 int FrontendMain(int argc, char** argv) {
+    OpenClosedStandardStreams();
     const CommandLine commandLine = ParseCommandLine(argc, argv);
     if (commandLine.action == CommandLine::Help) {
         std::fputs(UsageText(ProgramPath(), BaseFolder()).c_str(), stdout);
+        return 0;
+    }
+    if (commandLine.action == CommandLine::Version) {
+        std::printf("Fen Recomp %s\n", kVersionText);
         return 0;
     }
     if (commandLine.action == CommandLine::Wrong) {
@@ -184,7 +238,20 @@ int FrontendMain(int argc, char** argv) {
     session.argc = argc;
     session.argv = argv;
 
+    // Before the log is touched: it may be the running copy's.
+    const bool relaunched = std::getenv(kRelaunchMark) != nullptr;
+    unsetenv(kRelaunchMark);
+    const int lockWaitMs = relaunched ? kRelaunchWaitMs : 0;
+    std::string lockError;
+    const FolderLock programLock = LockFolderForLife(BaseFolder(), lockWaitMs, &lockError);
+    if (programLock == FolderLock::HeldByAnother) FatalMessage(AlreadyRunningText(BaseFolder()).c_str());
+
     const bool logged = RotateLog(BaseFolder());
+    if (programLock == FolderLock::Unsupported)
+        std::fprintf(
+            stderr,
+            "[frontend] couldn't lock the program's folder (%s): a second copy started there is not stopped\n",
+            lockError.c_str());
     InstallCrashReporters();
 
     SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
@@ -201,12 +268,12 @@ int FrontendMain(int argc, char** argv) {
         FatalMessage((std::string("Couldn't start the sound system: ") + SDL_GetError()).c_str());
 
     session.baseFolder = BaseFolder();
+    bool baseFolderUnwritable = false;
     if (!logged) {
         const std::string error = FolderWriteError(session.baseFolder);
         if (!error.empty()) {
-            const std::string text = UnwritableFolderText(session.baseFolder, error);
-            std::fprintf(stderr, "%s\n", text.c_str());
-            if (!ShowWarningBox("Fen Recomp", text.c_str())) NoteDialogNotShown();
+            WarningNotice(UnwritableFolderText(session.baseFolder, error));
+            baseFolderUnwritable = true;
             QuietSettingsWriteFailure();
         }
     }
@@ -214,9 +281,20 @@ int FrontendMain(int argc, char** argv) {
     StartPlan plan;
     const std::string refusal = PlanStart(plan, session.baseFolder, commandLine.rom, ProgramPath());
     if (!refusal.empty()) FatalMessage(refusal.c_str());
+    const std::string saveFolder = FolderHoldingSave(plan.save.path);
+    if (LockFolderForLife(saveFolder, lockWaitMs, &lockError) == FolderLock::HeldByAnother)
+        FatalMessage(SaveInUseText(saveFolder, plan.save.path).c_str());
     if (!EditionChecksum()) SetReportNote(UncheckedEditionNote(plan.rom));
     const std::string unsafe = CommitStart(plan, session.baseFolder);
     if (!unsafe.empty()) FatalMessage(unsafe.c_str());
+    // Said once here, not at every save the game then fails to write.
+    const std::string saveProblem = SaveWriteProblem(Tessarin::SavePath);
+    if (!saveProblem.empty()) {
+        // The warning about the program's folder covers the saves in it.
+        if (!baseFolderUnwritable || !SameFolder(saveFolder, session.baseFolder))
+            WarningNotice(SaveNotWrittenText(Tessarin::SavePath, saveProblem));
+        session.saveProblemTold = true;
+    }
     session.rom = std::move(plan.rom.bytes);
     session.saveImage = std::move(plan.save.image);
     session.title = WindowTitle(SettingsBlock.save_slot, !session.saveImage.empty(), Tessarin::SavePath);

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "core/nds.h"
 
@@ -23,7 +24,7 @@ constexpr const char* kVersionText = "v0.6.6";
 int FrontendMain(int argc, char** argv);
 
 struct CommandLine {
-    enum Action { Run, Help, Wrong } action = Run;
+    enum Action { Run, Help, Version, Wrong } action = Run;
     const char* rom = nullptr; // the ROM argument, if any
     std::string error;         // why the line is wrong
 };
@@ -42,6 +43,9 @@ std::string BaseFolder();
 
 // Starts the program again with the same arguments (a slot switch).
 void RelaunchProgram(int argc, char** argv);
+// Starts `program` as the new copy of a slot switch: it waits (up to 10 s) for
+// this copy to end and release its folders before it starts.
+bool StartRelaunchedCopy(const std::string& program, const std::vector<std::string>& args);
 
 std::string WindowTitle(u32 slot, bool saveLoaded, const std::string& savePath);
 

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <utility>
 
 extern char** environ;
 
@@ -72,6 +75,45 @@ bool StartProgram(const std::string& program, const std::vector<std::string>& ar
     return started;
 }
 
+namespace {
+
+// The folders this process holds locked (device, inode), each open for good.
+std::vector<std::pair<dev_t, ino_t>> lockedFolders;
+
+} // namespace
+
+FolderLock LockFolderForLife(const std::string& folder, int waitMs, std::string* error) {
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        if (error) *error = std::strerror(errno);
+        if (fd >= 0) close(fd);
+        return FolderLock::Unsupported;
+    }
+    // A second lock through another descriptor would wait for this process's own.
+    for (const auto& [device, inode] : lockedFolders)
+        if (device == info.st_dev && inode == info.st_ino) {
+            close(fd);
+            return FolderLock::Taken;
+        }
+    for (int waited = 0;; waited += 50) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            lockedFolders.emplace_back(info.st_dev, info.st_ino);
+            return FolderLock::Taken; // the descriptor stays open: the lock lasts as long
+        }
+        if (errno != EWOULDBLOCK) break;
+        if (waited >= waitMs) {
+            close(fd);
+            return FolderLock::HeldByAnother;
+        }
+        const timespec pause{0, 50'000'000};
+        nanosleep(&pause, nullptr);
+    }
+    if (error) *error = std::strerror(errno);
+    close(fd);
+    return FolderLock::Unsupported;
+}
+
 bool ShowErrorBox(const char* title, const char* text) {
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr) == 0;
 }
@@ -89,73 +131,14 @@ std::string FolderWriteError(const std::string& folder) {
     return {};
 }
 
-namespace {
-
-// The file a link names, or the path itself when it is no link.
-bool ResolveLink(const std::string& path, std::string& target, std::string& error) {
-    struct stat info;
-    target = path;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
-    char resolved[PATH_MAX];
-    if (!realpath(path.c_str(), resolved)) {
-        error = std::string("a link to a file that can't be reached: ") + std::strerror(errno);
-        return false;
+void OpenClosedStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number: this one, as the lower ones are open by now.
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            close(null);
+        }
     }
-    target = resolved;
-    return true;
-}
-
-} // namespace
-
-bool WriteAll(int fd, const void* data, size_t size) {
-    const char* bytes = static_cast<const char*>(data);
-    for (size_t done = 0; done < size;) {
-        const ssize_t n = write(fd, bytes + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0) errno = EIO;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-std::string ReplaceFile(const std::string& path, const void* data, size_t size) {
-    std::string target, error;
-    if (!ResolveLink(path, target, error)) return error;
-    struct stat old;
-    const bool exists = stat(target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) return "not a regular file";
-    // A file made read-only stays as it is, though its folder would let a
-    // rename replace it.
-    if (exists && access(target.c_str(), W_OK) != 0) return std::strerror(errno);
-
-    // Named after this process, so two instances never share a temporary file.
-    const std::string temporary = target + "." + std::to_string(getpid()) + ".tmp";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return std::strerror(errno);
-    if (exists && fchmod(fd, old.st_mode & 07777) != 0)
-        error = std::strerror(errno);
-    else if (!WriteAll(fd, data, size))
-        error = std::strerror(errno);
-    else if (fsync(fd) != 0)
-        error = std::strerror(errno);
-    if (close(fd) != 0 && error.empty()) error = std::strerror(errno);
-    if (!error.empty()) {
-        unlink(temporary.c_str());
-        return error;
-    }
-    if (rename(temporary.c_str(), target.c_str()) != 0) {
-        error = std::strerror(errno);
-        unlink(temporary.c_str());
-        return error;
-    }
-    // The rename itself reaches the disk with the folder.
-    const size_t slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return {};
 }

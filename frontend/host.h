@@ -19,6 +19,14 @@ std::vector<std::string> ListFilesWithSuffix(const std::string& folder, const st
 // current environment, without a shell. True when the process started.
 bool StartProgram(const std::string& program, const std::vector<std::string>& args);
 
+// The lock a running copy of the program holds on a folder for the rest of its
+// life, so that another copy can tell that the folder's files are in use. It
+// is taken on the folder itself (no lock file) and ends with the process;
+// locks of this process on one folder are one lock. `waitMs` is how long to
+// wait for a copy that holds it to end.
+enum class FolderLock { Taken, HeldByAnother, Unsupported };
+FolderLock LockFolderForLife(const std::string& folder, int waitMs, std::string* error = nullptr);
+
 // Modal error and warning boxes; false when none could be shown (no display,
 // or no font for it).
 bool ShowErrorBox(const char* title, const char* text);
@@ -27,15 +35,7 @@ bool ShowWarningBox(const char* title, const char* text);
 // Why no file can be created in `folder`; empty when one can.
 std::string FolderWriteError(const std::string& folder);
 
-// Puts `size` bytes in place as the file `path` (a link is followed to the
-// file it names): they go to a temporary file in the same folder, flushed to
-// the disk, which is then renamed over the old file, so an interruption at any
-// point leaves the old file or the new one whole. An existing file keeps its
-// permissions. Returns why it failed, empty on success; the old file is then
-// as it was.
-std::string ReplaceFile(const std::string& path, const void* data, size_t size);
-
-// Writes all `size` bytes to the descriptor, through interruptions and short
-// writes; false on an error (errno says which). Only write(), so a signal
-// handler may call it.
-bool WriteAll(int fd, const void* data, size_t size);
+// Opens /dev/null on any of the standard descriptors 0-2 that is closed (a
+// start with "2>&-"), before anything else is opened: the log, a save or a
+// socket would otherwise get that number and take what is meant for the stream.
+void OpenClosedStandardStreams();

@@ -3,12 +3,15 @@
 #include "frontend/main_loop.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
+#include "core/platform.h"
 #include "frontend/core_glue.h"
 #include "frontend/crash_report.h"
 #include "frontend/frontend.h"
 #include "frontend/input.h"
+#include "frontend/notices.h"
 #include "frontend/replay.h"
 #include "frontend/settings.h"
 
@@ -84,6 +87,37 @@ void FilterHandOff(Display& display, Fen::FilterJob& job, const ViewState& view)
 
 namespace {
 
+// The game's save writes as the player last heard of them: a run of failed
+// writes is told once, when it starts, and its end in the log.
+struct SaveWriteWatch {
+    u32 writes = Tessarin::SaveWriteCount;
+    u32 failures = Tessarin::SaveWriteFailures;
+    bool failing = false;
+};
+
+void WatchSaveWrites(FrontendSession& session, SaveWriteWatch& watch) {
+    if (Tessarin::SaveWriteCount == watch.writes && Tessarin::SaveWriteFailures == watch.failures) return;
+    watch.writes = Tessarin::SaveWriteCount;
+    watch.failures = Tessarin::SaveWriteFailures;
+    const bool failing = !Tessarin::SaveWriteError.empty();
+    if (failing == watch.failing) return;
+    watch.failing = failing;
+    const std::string& save = Tessarin::SavePath;
+    if (!failing) {
+        std::fprintf(stderr, "[save] the game's save was written to %s again\n", save.c_str());
+    } else if (session.saveProblemTold) {
+        std::fprintf(stderr, "[save] the game's save was not written to %s (%s), as said at start\n", save.c_str(),
+                     Tessarin::SaveWriteError.c_str());
+    } else {
+        WarningNotice("Couldn't write the game's save to\n" + save + "\n(" + Tessarin::SaveWriteError +
+                      ").\n\nThe game goes on, but the save is not on the disk: what you saved is lost when the "
+                      "program ends, unless a later save gets through. The window's title says so until then.");
+    }
+    if (session.display.window)
+        SDL_SetWindowTitle(session.display.window,
+                           failing ? (session.title + " - SAVE NOT WRITTEN").c_str() : session.title.c_str());
+}
+
 bool FetchScreenFrames(FrontendSession& session, ScreenFrames& frames) {
     if (!GetFrameBuffers(*session.nds, &frames.top, &frames.bottom)) return false;
     for (u32 screen = 0; screen < 2; screen++)
@@ -100,6 +134,7 @@ void RunMainLoop(FrontendSession& session, const MainLoopHooks& hooks) {
     ViewState view;
     const u64 frequency = SDL_GetPerformanceFrequency();
     FramePacer pacer(frequency, SDL_GetPerformanceCounter());
+    SaveWriteWatch saveWrites;
 
     for (u64 pass = 1;; pass++) {
         bool running = true;
@@ -147,6 +182,7 @@ void RunMainLoop(FrontendSession& session, const MainLoopHooks& hooks) {
         nds.RunFrame();
         FrameCounter.fetch_add(1, std::memory_order_relaxed);
         LogFrameDiagnostics(stderr, LiveRuntimeView());
+        WatchSaveWrites(session, saveWrites);
 
         ScreenFrames frames;
         const bool delivered = hooks.frameSource ? hooks.frameSource(frames) : FetchScreenFrames(session, frames);

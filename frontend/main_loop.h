@@ -23,6 +23,7 @@ struct FrontendSession {
     char** argv = nullptr;
     std::string baseFolder;
     std::string title;
+    bool saveProblemTold = false; // the start said the saves can't be written
     std::vector<Tessarin::u8> rom;
     std::vector<Tessarin::u8> saveImage;
     Tessarin::NdsArgs args;

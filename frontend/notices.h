@@ -16,3 +16,9 @@ void WriteToStartingErrorOutput(const char* text);
 
 // A message that needs no dialog: a line in the log and on the starting error output.
 void Notice(const std::string& text);
+
+// A notice that is also shown in a warning dialog titled "Fen Recomp"; the log
+// says so when no dialog could be shown.
+void WarningNotice(const std::string& text);
+// After a message that no dialog could show: says so in the log, with SDL's reason.
+void NoteDialogNotShown();

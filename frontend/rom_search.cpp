@@ -2,6 +2,7 @@
 #include "frontend/rom_search.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -12,6 +13,7 @@
 #include <new>
 
 #include "core/nds.h"
+#include "core/platform.h"
 #include "frontend/host.h"
 #include "frontend/notices.h"
 
@@ -40,7 +42,11 @@ u64 PaddedLength(u64 size) { return std::bit_ceil(size); }
 
 } // namespace
 
-std::vector<u8> ReadWholeFile(const std::string& path, std::string* failure) {
+namespace {
+
+// The first `limit` bytes of a regular file (all of a shorter one) and its
+// size, with ReadWholeFile's refusals.
+std::vector<u8> ReadFileStart(const std::string& path, u64 limit, u64* size, std::string* failure) {
     std::vector<u8> bytes;
     std::string why;
     // Checked before opening too: opening a named pipe would wait for a writer.
@@ -62,8 +68,9 @@ std::vector<u8> ReadWholeFile(const std::string& path, std::string* failure) {
         } else if (static_cast<u64>(info.st_size) > kLargestImage) {
             why = "larger than any cartridge image: " + std::to_string(info.st_size) + " bytes";
         } else {
+            if (size) *size = static_cast<u64>(info.st_size);
             try {
-                bytes.resize(static_cast<size_t>(info.st_size));
+                bytes.resize(static_cast<size_t>(std::min<u64>(static_cast<u64>(info.st_size), limit)));
                 if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
                     bytes.clear();
                     why = "can't be read to the end";
@@ -79,15 +86,28 @@ std::vector<u8> ReadWholeFile(const std::string& path, std::string* failure) {
     return bytes;
 }
 
+// The checks the header alone answers, for an image of `size` bytes.
+RomVerdict CheckRomHeader(const std::vector<u8>& header, u64 size) {
+    if (size < kHeaderSize || header.size() < kHeaderSize) return RomVerdict::TooShort;
+    if (std::memcmp(&header[0x0C], kGameCode, 4) != 0) return RomVerdict::WrongGameCode;
+    if (!RangeInFile(ReadU32(header, 0x20), ReadU32(header, 0x2C), size)) return RomVerdict::Arm9OutsideFile;
+    if (!RangeInFile(ReadU32(header, 0x50), ReadU32(header, 0x54), size)) return RomVerdict::OverlayTableOutsideFile;
+    return RomVerdict::Accepted;
+}
+
+} // namespace
+
+std::vector<u8> ReadWholeFile(const std::string& path, std::string* failure) {
+    return ReadFileStart(path, kLargestImage, nullptr, failure);
+}
+
 RomVerdict CheckRom(const std::vector<u8>& rom, std::optional<u32> expectedChecksum, u32* checksum) {
     const u64 size = rom.size();
-    if (size < kHeaderSize) return RomVerdict::TooShort;
-    if (std::memcmp(&rom[0x0C], kGameCode, 4) != 0) return RomVerdict::WrongGameCode;
+    const RomVerdict header = CheckRomHeader(rom, size);
+    if (header != RomVerdict::Accepted) return header;
     const u32 arm9Offset = ReadU32(rom, 0x20), arm9Size = ReadU32(rom, 0x2C);
     const u32 fatOffset = ReadU32(rom, 0x48);
     const u32 overlayOffset = ReadU32(rom, 0x50), overlaySize = ReadU32(rom, 0x54);
-    if (!RangeInFile(arm9Offset, arm9Size, size)) return RomVerdict::Arm9OutsideFile;
-    if (!RangeInFile(overlayOffset, overlaySize, size)) return RomVerdict::OverlayTableOutsideFile;
 
     const u32 overlayCount = overlaySize / kOverlayEntrySize;
     for (u32 i = 0; i < overlayCount; i++) {
@@ -125,8 +145,9 @@ std::optional<u32> EditionChecksum() {
 }
 
 std::vector<std::string> RomCandidates(const std::string& baseFolder, const char* firstArgument) {
+    // A ROM the user named is the one meant: another would play into another save.
+    if (firstArgument) return {firstArgument};
     std::vector<std::string> candidates;
-    if (firstArgument) candidates.emplace_back(firstArgument);
     candidates.push_back(baseFolder + "Gloamreach_USA.nds");
     for (const std::string& name : ListFilesWithSuffix(baseFolder, ".nds")) candidates.push_back(baseFolder + name);
     return candidates;
@@ -203,12 +224,18 @@ std::optional<FoundRom> FindRom(const std::string& baseFolder, const char* first
                                 std::optional<u32> expectedChecksum, std::vector<RefusedRom>* refused) {
     for (const std::string& candidate : RomCandidates(baseFolder, firstArgument)) {
         std::string failure;
-        // An empty argument would otherwise read as "not found".
-        std::vector<u8> bytes = candidate.empty() ? std::vector<u8>{} : ReadWholeFile(candidate, &failure);
+        // The header first: another game of hundreds of megabytes is turned
+        // away without reading it. An empty argument would read as "not found".
+        u64 size = 0;
+        std::vector<u8> bytes =
+            candidate.empty() ? std::vector<u8>{} : ReadFileStart(candidate, kHeaderSize, &size, &failure);
         if (candidate.empty()) failure = "an empty path names no file";
+        RomVerdict verdict = failure.empty() ? CheckRomHeader(bytes, size) : RomVerdict::Accepted;
         u32 checksum = 0;
-        const RomVerdict verdict =
-            failure.empty() ? CheckRom(bytes, expectedChecksum, &checksum) : RomVerdict::Accepted;
+        if (failure.empty() && verdict == RomVerdict::Accepted) {
+            bytes = ReadWholeFile(candidate, &failure);
+            if (failure.empty()) verdict = CheckRom(bytes, expectedChecksum, &checksum);
+        }
         if (failure.empty() && verdict == RomVerdict::Accepted) {
             if (!expectedChecksum)
                 std::fprintf(stderr, "[rom] no edition checksum built in; accepting %s (CRC-32 %08X)\n",
@@ -228,7 +255,7 @@ std::optional<FoundRom> FindRom(const std::string& baseFolder, const char* first
 }
 
 std::string RomNotFoundText(const std::vector<RefusedRom>& refused, const std::string& programPath,
-                            const std::string& baseFolder) {
+                            const std::string& baseFolder, const std::string& logPath) {
     const std::string program = ProgramName(programPath);
     std::string text = "Couldn't find your Gloamreach ROM.\n\nPut your clean (unpatched) USA dump of\nGloamreach\n"
                        "in the same folder as " +
@@ -245,9 +272,19 @@ std::string RomNotFoundText(const std::vector<RefusedRom>& refused, const std::s
     if (refused.size() > kListedRefusals) {
         text += "\n... and ";
         text += std::to_string(refused.size() - kListedRefusals);
-        text += " more, listed in the log";
+        text += logPath.empty() ? " more, listed on the error output" : " more, listed in the log " + logPath;
     }
     return text;
+}
+
+std::string NamedRomRefusedText(const RefusedRom& refused, const std::string& programPath,
+                                const std::string& baseFolder) {
+    const std::string program = ProgramName(programPath);
+    return "Couldn't use the ROM\n" + (refused.path.empty() ? std::string("(empty argument)") : refused.path) +
+           "\n(" + refused.reason + ").\n\nStart " + program +
+           " with the path of your clean (unpatched) USA dump of Gloamreach, or without a path to use "
+           "Gloamreach_USA.nds in its folder:\n" +
+           baseFolder + "\n\nPatched ROMs won't work: the recompiled code is built from the vanilla game.";
 }
 
 std::string SaveFileForSlot(const std::string& romPath, u32 slot) {
@@ -258,6 +295,22 @@ std::string SaveFileForSlot(const std::string& romPath, u32 slot) {
     const std::string stem = dot != std::string::npos && dot > nameStart ? romPath.substr(0, dot) : romPath;
     if (slot == 2 || slot == 3) return stem + "_slot" + std::to_string(slot) + ".sav";
     return stem + ".sav";
+}
+
+std::string FolderHoldingSave(const std::string& savePath) {
+    std::string target;
+    Tessarin::PlatformReplaceRefusal(savePath, &target);
+    if (target.empty()) target = savePath;
+    const size_t slash = target.find_last_of('/');
+    return slash == std::string::npos ? "./" : target.substr(0, slash + 1);
+}
+
+std::string SaveWriteProblem(const std::string& savePath) {
+    const std::string refusal = Tessarin::PlatformReplaceRefusal(savePath);
+    if (!refusal.empty()) return refusal;
+    const std::string folder = FolderHoldingSave(savePath);
+    const std::string error = FolderWriteError(folder);
+    return error.empty() ? "" : "its folder " + folder + " can't be written: " + error;
 }
 
 u32 GameSaveLength() {
@@ -274,6 +327,18 @@ bool HoldsData(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && info.st_size > 0;
 }
 
+// Why a save that is a link to nothing can't be read; empty for anything else.
+// Such a link is most often a save on a drive that is not there right now.
+std::string DanglingLinkFailure(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode) || stat(path.c_str(), &info) == 0) return {};
+    const int reason = errno;
+    char target[4096];
+    const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+    const std::string named = length > 0 ? std::string(target, static_cast<size_t>(length)) : "?";
+    return "a link to " + named + ", which can't be reached: " + std::strerror(reason);
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat infoA, infoB;
     if (stat(a.c_str(), &infoA) != 0 || stat(b.c_str(), &infoB) != 0) return false;
@@ -285,8 +350,13 @@ bool SameFile(const std::string& a, const std::string& b) {
 LoadedSave LoadSave(const std::string& romPath, u32 slot, const std::string& baseFolder, u32 saveLength) {
     LoadedSave save;
     save.path = SaveFileForSlot(romPath, slot);
+    // A ROM named NAME.sav (or linked there) would be written over by the first save.
+    save.isTheRom = save.path == romPath || SameFile(save.path, romPath);
+    if (save.isTheRom) return save;
     save.image = ReadWholeFile(save.path, &save.failure);
-    if (save.image.empty() && HoldsData(save.path)) {
+    const std::string dangling = DanglingLinkFailure(save.path);
+    if (!dangling.empty()) save.failure = dangling;
+    if (save.image.empty() && (HoldsData(save.path) || !dangling.empty())) {
         save.unreadable = true;
         return save;
     }
@@ -323,7 +393,7 @@ LoadedSave LoadSave(const std::string& romPath, u32 slot, const std::string& bas
 std::string KeepSaveSafe(const LoadedSave& save, u32 saveLength) {
     if (!save.remark.empty()) Notice("[save] " + save.remark);
     if (!save.adoptedFrom.empty()) {
-        const std::string error = ReplaceFile(save.path, save.image.data(), save.image.size());
+        const std::string error = Tessarin::PlatformReplaceFile(save.path, save.image.data(), save.image.size());
         if (!error.empty())
             return "Couldn't copy the save file\n" + save.adoptedFrom + "\nto slot 1's save file\n" + save.path +
                    "\n(" + error +
@@ -340,7 +410,8 @@ std::string KeepSaveSafe(const LoadedSave& save, u32 saveLength) {
         struct stat info;
         const bool exists = lstat(backup.c_str(), &info) == 0;
         if (exists && ReadWholeFile(backup) != save.image) continue;
-        const std::string error = exists ? "" : ReplaceFile(backup, save.image.data(), save.image.size());
+        const std::string error =
+            exists ? "" : Tessarin::PlatformReplaceFile(backup, save.image.data(), save.image.size());
         if (!error.empty())
             return "Couldn't keep a copy of the save file\n" + save.path + "\n(" + std::to_string(save.image.size()) +
                    " bytes, longer than the game's save memory) as\n" + backup + "\n(" + error +

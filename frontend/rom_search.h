@@ -58,8 +58,9 @@ struct RefusedRom {
 // "path: reason", as the messages list a refused candidate.
 std::string RefusalLine(const RefusedRom& refused);
 
-// The candidates in search order: the first argument, base + "Gloamreach_USA.nds",
-// then every *.nds in the base folder.
+// The candidates in search order: the first argument alone when there is one
+// (the ROM the user named, or none); otherwise base + "Gloamreach_USA.nds", then
+// every *.nds in the base folder.
 std::vector<std::string> RomCandidates(const std::string& baseFolder, const char* firstArgument);
 
 // The first candidate that passes CheckRom, or none. `refused`, when given,
@@ -72,12 +73,26 @@ constexpr size_t kListedRefusals = 10;
 
 // The message when no candidate was accepted: where the ROM belongs (beside
 // the program at `programPath`, in `baseFolder`, or named on its command line)
-// and the candidates tried, with the reason each was refused.
+// and the candidates tried, with the reason each was refused; those past the
+// first few are in the log at `logPath` (empty: on the error output).
 std::string RomNotFoundText(const std::vector<RefusedRom>& refused, const std::string& programPath,
-                            const std::string& baseFolder);
+                            const std::string& baseFolder, const std::string& logPath);
+
+// The message when the ROM named on the command line was refused.
+std::string NamedRomRefusedText(const RefusedRom& refused, const std::string& programPath,
+                                const std::string& baseFolder);
 
 // The save file of a slot (1-3) beside the ROM.
 std::string SaveFileForSlot(const std::string& romPath, u32 slot);
+
+// The folder of the file that the game's saves to `savePath` replace (a link
+// followed), ending in '/'.
+std::string FolderHoldingSave(const std::string& savePath);
+
+// Why the game's saves to `savePath` would not reach the disk as things are
+// now: "read-only", another reason the file is left alone, or its folder that
+// can't take a new file; empty when they would.
+std::string SaveWriteProblem(const std::string& savePath);
 
 // Bytes of the game's save memory (its cartridge's 128 KiB EEPROM).
 u32 GameSaveLength();
@@ -89,6 +104,7 @@ struct LoadedSave {
     std::string failure;     // why, when unreadable
     std::string adoptedFrom; // another tool's save that `image` was read from
     std::string remark;      // why a save in the program's folder was passed over
+    bool isTheRom = false;   // the slot's save file is the ROM itself; nothing was read
 };
 
 // Reads the slot's save file. When slot 1 has none and exactly one other

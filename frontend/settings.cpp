@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/platform.h"
 #include "frontend/host.h"
 #include "frontend/notices.h"
 
@@ -200,7 +201,7 @@ std::string SettingsText(const Settings& s) {
 void WriteSettings() {
     if (!settingsWritable) return;
     const std::string text = SettingsText(SettingsBlock);
-    const std::string error = ReplaceFile(SettingsPath, text.data(), text.size());
+    const std::string error = Tessarin::PlatformReplaceFile(SettingsPath, text.data(), text.size());
     if (error.empty() || writeFailureTold) return;
     writeFailureTold = true;
     Notice("Couldn't save the settings to " + SettingsPath + " (" + error +

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/platform.h"
+#include "frontend/crash_report.h"
 #include "frontend/replay.h"
 #include "frontend/settings.h"
 
@@ -26,13 +27,20 @@ std::string PlanStart(StartPlan& plan, const std::string& baseFolder, const char
     // The not-found message lists the first few itself.
     if (rom || refused.size() > kListedRefusals)
         for (const RefusedRom& r : refused) std::fprintf(stderr, "[rom] skipped %s\n", RefusalLine(r).c_str());
-    if (!rom) return RomNotFoundText(refused, programPath, baseFolder);
+    if (!rom && romArgument && !refused.empty()) return NamedRomRefusedText(refused.front(), programPath, baseFolder);
+    if (!rom) return RomNotFoundText(refused, programPath, baseFolder, LogPath());
     plan.rom = std::move(*rom);
 
     SettingsPath = baseFolder + "FenRecomp.ini";
     LoadSettings();
 
     plan.save = LoadSave(plan.rom.path, SettingsBlock.save_slot, baseFolder, GameSaveLength());
+    if (plan.save.isTheRom) {
+        return "The save file of slot " + std::to_string(SettingsBlock.save_slot) + "\n" + plan.save.path +
+               "\nis the ROM itself\n" + plan.rom.path +
+               "\n\nThe game's first save would write over the ROM, so it was left untouched. Rename the ROM "
+               "so that its name ends in .nds.";
+    }
     if (plan.save.unreadable) {
         // Starting a new save here would replace the file at the first save write.
         return "Couldn't read the save file\n" + plan.save.path + "\n(" + plan.save.failure +
@@ -42,18 +50,38 @@ std::string PlanStart(StartPlan& plan, const std::string& baseFolder, const char
     plan.cart = ParseCartridge(plan.rom.bytes, plan.save.image);
     if (!plan.cart) {
         // The ROM check turns away what the parser refuses; this is the last word.
-        refused.push_back({plan.rom.path, "the console's cartridge reader refused it (the log says why)"});
-        return RomNotFoundText(refused, programPath, baseFolder);
+        const RefusedRom unreadable{plan.rom.path, "the console's cartridge reader refused it (the log says why)"};
+        if (romArgument) return NamedRomRefusedText(unreadable, programPath, baseFolder);
+        refused.push_back(unreadable);
+        return RomNotFoundText(refused, programPath, baseFolder, LogPath());
     }
     return {};
 }
 
+namespace {
+
+// What copies of the program stopped while writing left behind, beside the
+// files this start may replace; the folder locks keep other copies out now.
+void RemoveStaleTemporaries(const std::string& savePath) {
+    std::vector<std::string> replaced{SettingsPath, savePath};
+    for (int n = 1; n <= 9; n++) replaced.push_back(savePath + ".bak" + (n == 1 ? "" : std::to_string(n)));
+    for (const std::string& path : replaced)
+        for (const std::string& stale : Tessarin::PlatformRemoveStaleTemporaries(path))
+            std::fprintf(stderr, "[frontend] removed %s, left by a run that was stopped while writing\n",
+                         stale.c_str());
+}
+
+} // namespace
+
 std::string CommitStart(StartPlan& plan, const std::string& baseFolder) {
+    RemoveStaleTemporaries(plan.save.path);
     const std::string unsafe = KeepSaveSafe(plan.save, GameSaveLength());
     if (!unsafe.empty()) return unsafe;
     Tessarin::SavePath = plan.save.path;
     WriteSettings();
-    ReplayStart(baseFolder, plan.save.image);
+    // What the game starts from: the cartridge takes no more than its save memory.
+    const auto& image = plan.save.image;
+    ReplayStart(baseFolder, {image.begin(), image.begin() + std::min<size_t>(image.size(), GameSaveLength())});
     return {};
 }
 

@@ -28,8 +28,9 @@ std::unique_ptr<Tessarin::NDSCart::CartCommon> ParseCartridge(const std::vector<
 std::string PlanStart(StartPlan& plan, const std::string& baseFolder, const char* romArgument,
                       const std::string& programPath);
 
-// Makes the save safe to write (KeepSaveSafe), sets SavePath, writes the
-// settings back and starts the replay. Returns the message when the save
+// Removes the temporary files that interrupted writes of the settings and
+// the save left, makes the save safe to write (KeepSaveSafe), sets SavePath,
+// writes the settings back and starts the replay. Returns the message when the save
 // could not be made safe; nothing was written then.
 std::string CommitStart(StartPlan& plan, const std::string& baseFolder);
 

@@ -60,6 +60,11 @@ WindowSize FitWindow(Resolution resolution, const Layout& layout, int desktopWid
     if (desktopWidth > 0 && (width > desktopWidth || height > desktopHeight - kTaskBarAllowance)) {
         height = desktopHeight - kTaskBarAllowance;
         width = w * height / h;
+        // A desktop narrower than the picture at that height: the width decides.
+        if (width > desktopWidth) {
+            width = desktopWidth;
+            height = desktopWidth * h / w;
+        }
     }
     return {width, height};
 }
@@ -208,7 +213,10 @@ void OpenDisplay(Display& display, const char* title) {
         display.desktopWidth = desktop.w;
         display.desktopHeight = desktop.h;
     }
-    const Resolution size = ResolutionFor(SettingsBlock.resolution);
+    // Made at the size the display mode then gives it, never larger than the desktop.
+    const WindowSize size =
+        FitWindow(ResolutionFor(SettingsBlock.resolution), LayoutFor(SettingsBlock.widescreen != 0, false),
+                  display.desktopWidth, display.desktopHeight);
     display.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");

@@ -51,8 +51,9 @@ struct WindowSize {
     int width, height;
 };
 // The windowed size for a layout: the resolution's height (or width, when the
-// picture is wider) kept, the aspect of the logical area kept, and no larger
-// than the desktop less 60 rows for the task bar when the desktop size is known.
+// picture is wider) kept, the aspect of the logical area kept, and, when the
+// desktop size is known, neither wider than the desktop nor higher than the
+// desktop less 60 rows for the task bar.
 WindowSize FitWindow(Resolution resolution, const Layout& layout, int desktopWidth, int desktopHeight);
 
 // Where the screens go in logical coordinates.

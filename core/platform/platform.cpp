@@ -1,6 +1,7 @@
 // Linux implementation of the platform layer.
 #include "core/platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -10,13 +11,20 @@
 #include <mutex>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
 
 namespace Tessarin {
 
 std::string SavePath;
 u32 SaveWriteCount = 0;
+u32 SaveWriteFailures = 0;
+std::string SaveWriteError;
 
 namespace {
 
@@ -185,31 +193,129 @@ u64 PlatformGetUsCount() {
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The new image goes to a temporary file that is flushed to disk before it
-// replaces the old save in one atomic rename: a crash or a full disk at any
+bool PlatformWriteAll(int fd, const void* data, size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = EIO;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+std::string TemporaryFor(const std::string& target, pid_t pid) { return target + "." + std::to_string(pid) + ".tmp"; }
+
+} // namespace
+
+std::string PlatformReplaceRefusal(const std::string& path, std::string* target) {
+    std::string file = path;
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        char resolved[PATH_MAX];
+        if (!realpath(path.c_str(), resolved))
+            return std::string("a link to a file that can't be reached: ") + std::strerror(errno);
+        file = resolved;
+    }
+    if (target) *target = file;
+    if (stat(file.c_str(), &info) != 0) return {};
+    if (!S_ISREG(info.st_mode)) return "not a regular file";
+    // The mode bits are the user's word, also to root, whom access() lets
+    // write anything; a folder that allows the rename would replace the file.
+    if ((info.st_mode & 0222) == 0) return "read-only";
+    if (access(file.c_str(), W_OK) != 0) return errno == EACCES ? "read-only" : std::strerror(errno);
+    return {};
+}
+
+std::string PlatformReplaceFile(const std::string& path, const void* data, size_t size) {
+    std::string target;
+    std::string error = PlatformReplaceRefusal(path, &target);
+    if (!error.empty()) return error;
+    struct stat old;
+    const bool exists = stat(target.c_str(), &old) == 0;
+
+    const std::string temporary = TemporaryFor(target, getpid());
+    // Made anew, never opened through whatever lies at that name.
+    unlink(temporary.c_str());
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return std::strerror(errno);
+    // Owner first: changing it may clear bits that the mode then restores.
+    if (exists && (old.st_uid != geteuid() || old.st_gid != getegid()) && fchown(fd, old.st_uid, old.st_gid) != 0)
+        errno = 0; // only root may give a file away: anyone else's copy stays their own
+    if (exists && fchmod(fd, old.st_mode & 07777) != 0)
+        error = std::strerror(errno);
+    else if (!PlatformWriteAll(fd, data, size))
+        error = std::strerror(errno);
+    else if (fsync(fd) != 0)
+        error = std::strerror(errno);
+    if (close(fd) != 0 && error.empty()) error = std::strerror(errno);
+    if (error.empty() && rename(temporary.c_str(), target.c_str()) != 0) error = std::strerror(errno);
+    if (!error.empty()) {
+        unlink(temporary.c_str());
+        return error;
+    }
+    // The rename itself reaches the disk with the folder.
+    const int dir = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return {};
+}
+
+std::vector<std::string> PlatformRemoveStaleTemporaries(const std::string& path) {
+    std::vector<std::string> removed;
+    std::string target;
+    PlatformReplaceRefusal(path, &target);
+    if (target.empty()) return removed;
+    const size_t slash = target.find_last_of('/');
+    const std::string folder = FolderOf(target),
+                      name = slash == std::string::npos ? target : target.substr(slash + 1);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return removed;
+    const std::string prefix = name + ".", suffix = ".tmp";
+    while (dirent* entry = readdir(dir)) {
+        const std::string found = entry->d_name;
+        if (found != name + suffix) {
+            if (found.size() <= prefix.size() + suffix.size() || found.compare(0, prefix.size(), prefix) != 0 ||
+                !found.ends_with(suffix))
+                continue;
+            const std::string pid = found.substr(prefix.size(), found.size() - prefix.size() - suffix.size());
+            if (pid.size() > 10 || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+            const long number = std::strtol(pid.c_str(), nullptr, 10);
+            if (number <= 0 || number > INT_MAX) continue;
+            // A process that still runs may be writing it right now.
+            if (number != getpid() && (kill(static_cast<pid_t>(number), 0) == 0 || errno != ESRCH)) continue;
+        }
+        const std::string stale = folder + found;
+        struct stat info;
+        if (lstat(stale.c_str(), &info) == 0 && S_ISREG(info.st_mode) && unlink(stale.c_str()) == 0)
+            removed.push_back(stale);
+    }
+    closedir(dir);
+    std::sort(removed.begin(), removed.end());
+    return removed;
+}
+
+// Every save goes through the one file writer: a crash or a full disk at any
 // point leaves either the old save or the new one, never a truncated file.
-void PlatformWriteSave(const u8* data, u32 length, u32 writeOffset, u32 writeLength) {
+void PlatformWriteSave(const u8* data, u32 length, u32, u32) {
     if (SavePath.empty()) return;
-    std::string tmp = SavePath + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
-        PlatformLog(LogError, "Platform: could not create save file %s: %s\n", tmp.c_str(), std::strerror(errno));
+    const std::string error = PlatformReplaceFile(SavePath, data, length);
+    if (!error.empty()) {
+        SaveWriteFailures++;
+        SaveWriteError = error;
         return;
     }
-    bool ok = std::fwrite(data, 1, length, f) == length;
-    ok = std::fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-        std::remove(tmp.c_str());
-        PlatformLog(LogError, "Platform: could not write save file %s\n", tmp.c_str());
-        return;
-    }
-    if (std::rename(tmp.c_str(), SavePath.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        PlatformLog(LogError, "Platform: could not replace save file %s\n", SavePath.c_str());
-        return;
-    }
+    SaveWriteError.clear();
     SaveWriteCount++;
 }
 

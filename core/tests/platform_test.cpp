@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <thread>
 #include <vector>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -196,6 +198,96 @@ TEST(PlatformSave, KilledWriterNeverLeavesAHalfWrittenSave) {
         ASSERT_EQ(content.size(), size) << "round " << round;
         EXPECT_EQ(content.find_first_not_of(content[0]), std::string::npos) << "round " << round;
     }
+}
+
+// A save is replaced as every file the program writes is: through a link to
+// the file it names, keeping its mode, and never when read-only, even to root.
+TEST(PlatformSave, ReplacesTheFileALinkNamesKeepsItsModeAndLeavesReadOnlyFilesAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(TempDir&)> make; // puts the old save at dir / "game.sav"
+        bool written;
+        const char* why;    // the start of SaveWriteError when not written
+        std::string holder; // the file that holds the save afterwards
+        mode_t mode;        // its mode afterwards; 0: not checked
+    } cases[] = {
+        {"link to a save elsewhere",
+         [](TempDir& d) {
+             fs::create_directory(d / "drive");
+             { std::ofstream(d / "drive/real.sav") << "old"; }
+             fs::create_symlink(d / "drive/real.sav", d / "game.sav");
+         },
+         true, "", "drive/real.sav", 0},
+        {"link that leads nowhere", [](TempDir& d) { fs::create_symlink(d / "unmounted/real.sav", d / "game.sav"); },
+         false, "a link to a file that can't be reached", "", 0},
+        {"read-only save",
+         [](TempDir& d) {
+             { std::ofstream(d / "game.sav") << "old"; }
+             chmod((d / "game.sav").c_str(), 0444);
+         },
+         false, "read-only", "game.sav", 0444},
+        {"private save",
+         [](TempDir& d) {
+             { std::ofstream(d / "game.sav") << "old"; }
+             chmod((d / "game.sav").c_str(), 0600);
+         },
+         true, "", "game.sav", 0600},
+    };
+    const std::vector<u8> image(300, 0x5A);
+    for (const Case& c : cases) {
+        TempDir dir;
+        c.make(dir);
+        SavePath = dir / "game.sav";
+        SaveWriteCount = SaveWriteFailures = 0;
+        SaveWriteError.clear();
+        PlatformWriteSave(image.data(), image.size(), 0, 1);
+        SavePath.clear();
+        EXPECT_EQ(SaveWriteCount, c.written ? 1u : 0u) << c.name;
+        EXPECT_EQ(SaveWriteFailures, c.written ? 0u : 1u) << c.name;
+        EXPECT_EQ(SaveWriteError.rfind(c.why, 0), 0u) << c.name << ": " << SaveWriteError;
+        if (c.holder != "game.sav") {
+            EXPECT_TRUE(fs::is_symlink(dir / "game.sav")) << c.name << ": the link stays a link";
+        }
+        if (!c.holder.empty()) {
+            EXPECT_EQ(ReadAll(dir / c.holder), c.written ? std::string(300, 0x5A) : "old") << c.name;
+        }
+        struct stat info;
+        if (c.mode && stat((dir / c.holder).c_str(), &info) == 0) {
+            EXPECT_EQ(info.st_mode & 07777, c.mode) << c.name;
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(dir / ""))
+            EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << c.name << ": " << entry.path();
+    }
+}
+
+// Two processes saving to one file at once (two copies of the program in
+// one folder) each put a whole image in place: a reader never sees it torn.
+TEST(PlatformSave, TwoWritersAtOnceNeverLeaveATornSave) {
+    TempDir dir;
+    const std::string path = dir / "game.sav";
+    constexpr size_t kSize = 64 << 10;
+    { std::ofstream(path, std::ios::binary) << std::string(kSize, 'A'); }
+    pid_t writers[2];
+    for (int w = 0; w < 2; w++) {
+        writers[w] = fork();
+        ASSERT_GE(writers[w], 0);
+        if (writers[w] == 0) {
+            SavePath = path;
+            std::vector<u8> image(kSize, static_cast<u8>('A' + w));
+            for (int i = 0; i < 400; i++) PlatformWriteSave(image.data(), image.size(), 0, 0);
+            _exit(0);
+        }
+    }
+    int torn = 0, reads = 0;
+    for (bool running = true; running; reads++) {
+        running = false;
+        for (pid_t& w : writers)
+            if (w > 0 && waitpid(w, nullptr, WNOHANG) == w) w = 0;
+        for (pid_t w : writers) running = running || w > 0;
+        const std::string content = ReadAll(path);
+        if (content.size() != kSize || content.find_first_not_of(content[0]) != std::string::npos) torn++;
+    }
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
 }
 
 TEST(PlatformHostDevices, AllAbsent) {

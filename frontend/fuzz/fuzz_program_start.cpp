@@ -22,6 +22,7 @@
 // bytes; bytes 2-3 the length of the shorter and longer files; bytes 4-5 and
 // bit 0 of byte 1 the address of the save write; then the ROM's header (0x200 bytes, its game code
 // made the game's) and what the image holds from 0x4000 on.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -212,8 +213,9 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
         Fail("the settings were not written back as read");
     static Bytes replay;
     ReadFileInto(base + "replay_last.rpl", replay);
-    if (replay.size() != 16 + loaded.size() || std::memcmp(replay.data(), "FENRPL1", 8) != 0 ||
-        !std::equal(loaded.begin(), loaded.end(), replay.begin() + 12))
+    const size_t started = std::min<size_t>(loaded.size(), chip); // what the cartridge took
+    if (replay.size() != 16 + started || std::memcmp(replay.data(), "FENRPL1", 8) != 0 ||
+        !std::equal(loaded.begin(), loaded.begin() + started, replay.begin() + 12))
         Fail("the replay does not start from the loaded save");
 
     // The console runs the image; then the game writes a save.

@@ -59,6 +59,9 @@ TEST(WindowSizes, EveryResolutionAndLayoutOnLargeAndSmallDesktops) {
         {3, false, true, 1920, 1080, 680, 1020},
         {3, true, false, 3840, 2160, 2560, 1437},
         {4, true, true, 3840, 2160, 1870, 2100},
+        // Desktops narrower than the picture at that height: the width fits too.
+        {0, true, false, 1024, 768, 1024, 574},
+        {4, true, false, 1280, 800, 1280, 718},
         // Desktop size unknown: no cap.
         {4, false, false, 0, 0, 2880, 2160},
     };

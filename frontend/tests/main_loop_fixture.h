@@ -21,7 +21,7 @@ namespace fentest {
 class LoopSession {
 public:
     // SDL's video subsystem must be up (with the driver the test wants).
-    LoopSession() {
+    explicit LoopSession(const std::vector<u8>& romImage = SyntheticRom().bytes) {
         SettingsBlock = Settings{};
         SettingsPath = folder / "FenRecomp.ini";
         WidescreenColumns = kWidescreenColumns;
@@ -30,8 +30,7 @@ public:
         session.nds = std::make_unique<Tessarin::NDS>(std::move(session.args), 0, nullptr);
         session.renderer = InstallSoftRenderer(*session.nds);
         SetRendererWidescreenColumns(session.renderer, WidescreenColumns);
-        SyntheticRom rom;
-        session.nds->SetNdsCart(ParseCartridge(rom.bytes, {}));
+        session.nds->SetNdsCart(ParseCartridge(romImage, {}));
         session.nds->Reset();
         session.nds->SetupDirectBoot("FenRecomp");
         session.nds->Start();

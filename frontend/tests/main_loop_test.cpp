@@ -186,6 +186,59 @@ TEST_F(HeadlessLoop, RunsFramesWithKeysAndTouchRecordedBeforeEachFrame) {
               (std::vector<u8>{0x41, 0x00, 0x03, 7, 100, 0x3F}));
 }
 
+// Save writes that fail reach the player once, when they start failing: in
+// the log, on the error output and in a dialog (only the log when the start
+// said so already), and the window's title says so until one gets through.
+TEST_F(HeadlessLoop, FailedSaveWritesAreToldOnceAndShownInTheTitle) {
+    for (const bool toldAtStart : {false, true}) {
+        LoopSession writing(fentest::SyntheticRom().WritingTheSave().bytes);
+        writing.session.saveProblemTold = toldAtStart;
+        const std::string unwritable = writing.folder / "gone/Gloamreach_USA.sav";
+        const std::string writable = writing.folder / "Gloamreach_USA.sav";
+        Tessarin::SavePath = unwritable;
+        const u32 failuresBefore = Tessarin::SaveWriteFailures, writesBefore = Tessarin::SaveWriteCount;
+        fentest::CapturedErrorStream told;
+        PushKey(SDL_KEYDOWN, SDLK_TAB); // fast-forward
+        std::vector<std::string> titlesWhileFailing;
+        MainLoopHooks hooks;
+        hooks.passLimit = 5000;
+        bool quitting = false;
+        hooks.beforePresent = [&](Display& display) {
+            if (quitting) return;
+            if (Tessarin::SaveWriteCount != writesBefore) {
+                quitting = true;
+                SDL_Event quit{};
+                quit.type = SDL_QUIT;
+                SDL_PushEvent(&quit);
+            } else if (Tessarin::SaveWriteFailures - failuresBefore >= 3) {
+                Tessarin::SavePath = writable; // the drive is back
+            } else if (Tessarin::SaveWriteFailures != failuresBefore) {
+                titlesWhileFailing.push_back(SDL_GetWindowTitle(display.window));
+            }
+        };
+        RunMainLoop(writing.session, hooks);
+        Tessarin::SavePath.clear();
+        const std::string text = told.Text();
+        ASSERT_EQ(Tessarin::SaveWriteCount - writesBefore, 1u) << text;
+        const std::string notice =
+            "Couldn't write the game's save to\n" + unwritable + "\n(No such file or directory).";
+        size_t count = 0;
+        for (size_t at = text.find(notice); at != std::string::npos; at = text.find(notice, at + 1)) count++;
+        EXPECT_EQ(count, toldAtStart ? 0u : 1u) << text;
+        const std::string logged = "[save] the game's save was not written to " + unwritable +
+                                   " (No such file or directory), as said at start";
+        EXPECT_EQ(text.find(logged) != std::string::npos, toldAtStart) << text;
+        EXPECT_NE(text.find("[save] the game's save was written to " + writable + " again\n"), std::string::npos)
+            << text;
+        ASSERT_FALSE(titlesWhileFailing.empty());
+        for (const std::string& title : titlesWhileFailing) EXPECT_EQ(title, "main loop test - SAVE NOT WRITTEN");
+        EXPECT_STREQ(SDL_GetWindowTitle(writing.session.display.window), "main loop test");
+        const std::vector<u8> save = ReadBytes(writable);
+        ASSERT_EQ(save.size(), 0x20000u);
+        EXPECT_EQ(save[0], 0x5A) << "written by the game's save chip";
+    }
+}
+
 TEST_F(HeadlessLoop, ExitRequestEndsAfterThePassThatSawIt) {
     SettingsBlock.exit_request = 1;
     const u64 framesBefore = FrameCounter.load();

@@ -13,6 +13,9 @@
 #include <map>
 #include <thread>
 
+#include "core/platform.h"
+#include "frontend/frontend.h"
+#include "frontend/host.h"
 #include "frontend/rom_search.h"
 #include "frontend/tests/test_files.h"
 #include "test_paths.h"
@@ -40,7 +43,7 @@ protected:
     // tell it where its files are.
     pid_t Start(std::vector<std::string> args = {}, const char* videoDriver = "dummy",
                 const std::function<void()>& beforeExec = {}) {
-        args.insert(args.begin(), folder / "FenRecomp");
+        args.insert(args.begin(), program);
         pid_t pid = fork();
         if (pid == 0) {
             unsetenv("DISPLAY");
@@ -67,12 +70,15 @@ protected:
     // header with a save of `saveBytes`, then closes the program as the
     // window's close button would.
     ChildExit CloseAfterFrames(pid_t pid, size_t records, size_t saveBytes = 0) {
+        WaitForFrames(records, saveBytes);
+        kill(pid, SIGTERM);
+        return WaitChild(pid);
+    }
+    void WaitForFrames(size_t records, size_t saveBytes = 0) {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (ReadBytes(folder / "replay_last.rpl").size() < 16 + saveBytes + records * 6 &&
                std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        kill(pid, SIGTERM);
-        return WaitChild(pid);
     }
 
     std::string Log() { return ReadText(folder / "recomp_log.txt"); }
@@ -103,8 +109,15 @@ protected:
         Outcome outcome;
         pollfd streams[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
         std::string* texts[2] = {&outcome.out, &outcome.err};
+        // A program that does not end by itself is stopped: a start meant to
+        // be refused that runs instead must not hang the tests.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool killed = false;
         for (int open = 2; open > 0;) {
-            poll(streams, 2, 20000);
+            if (poll(streams, 2, 1000) == 0 && !killed && std::chrono::steady_clock::now() > giveUp) {
+                kill(pid, SIGKILL);
+                killed = true;
+            }
             for (int i = 0; i < 2; i++) {
                 if (streams[i].fd < 0 || !streams[i].revents) continue;
                 char buffer[4096];
@@ -132,6 +145,7 @@ protected:
     }
 
     ScratchFolder folder;
+    std::string program = folder / "FenRecomp"; // the copy Start runs
 };
 
 TEST_F(Program, WithoutARomItSaysSoAndExitsWithOneAfterRotatingTheLog) {
@@ -142,12 +156,53 @@ TEST_F(Program, WithoutARomItSaysSoAndExitsWithOneAfterRotatingTheLog) {
     EXPECT_EQ(ReadText(folder / "recomp_log_previous.txt"), "the run before\n");
     const std::vector<RefusedRom> refused = {{folder / "Gloamreach_USA.nds", "not found"}};
     const std::string log = Log();
-    EXPECT_EQ(log.rfind("Fen Recomp log\n" + RomNotFoundText(refused, folder / "FenRecomp", folder.Base()) +
+    EXPECT_EQ(log.rfind("Fen Recomp log\n" +
+                            RomNotFoundText(refused, folder / "FenRecomp", folder.Base(), folder / "recomp_log.txt") +
                             "\n[frontend] the message above could not be shown in a dialog: ",
                         0),
               0u)
         << log;
     EXPECT_TRUE(log.ends_with("\n[exit] program stopped after the error above\n")) << log;
+}
+
+// Started with closed standard streams (as "2>&-" does), the log still gets
+// every line, and no file takes the place of a closed stream.
+TEST_F(Program, ClosedStandardStreamsLeaveTheLogWhole) {
+    const std::vector<RefusedRom> refused = {{folder / "Gloamreach_USA.nds", "not found"}};
+    const std::string text = RomNotFoundText(refused, folder / "FenRecomp", folder.Base(), folder / "recomp_log.txt");
+    for (const std::vector<int>& closed : {std::vector<int>{2}, std::vector<int>{0, 1, 2}}) {
+        ChildExit result = WaitChild(Start({}, "dummy", [&] {
+            for (int fd : closed) close(fd);
+        }));
+        EXPECT_EQ(result.code, 1) << closed.size();
+        const std::string log = Log();
+        EXPECT_EQ(log.rfind("Fen Recomp log\n" + text + "\n", 0), 0u) << log;
+        EXPECT_TRUE(log.ends_with("[exit] program stopped after the error above\n")) << log;
+    }
+}
+
+// The log the crash dialog asked the user to send survives the starts after
+// it, refused ones too; a log without a report goes as before.
+TEST_F(Program, LogWithACrashAbortOrHangReportIsKeptThroughLaterStarts) {
+    const char* const logs[] = {
+        "Fen Recomp log\n\n*** CRASH: SIGSEGV (Segmentation fault) at 0x4011d0 (access read 0x8)\nARM9 regs:\n",
+        "Fen Recomp log\n[recomp] stack ran out\n\n*** ABORT (see messages above)\n",
+        "Fen Recomp log\n\n*** WATCHDOG: no frame for 3s (frame 120)\n[exit] program exited normally\n",
+        "Fen Recomp log\n[exit] program exited normally\n",
+    };
+    for (const std::string log : logs) {
+        for (const char* name : {"recomp_log.txt", "recomp_log_previous.txt", "recomp_log_crash.txt"})
+            std::filesystem::remove(folder / name);
+        WriteText(folder / "recomp_log.txt", log);
+        for (int start = 0; start < 3; start++) EXPECT_EQ(WaitChild(Start()).code, 1);
+        const bool report = log.find("\n*** ") != std::string::npos;
+        EXPECT_EQ(std::filesystem::exists(folder / "recomp_log_crash.txt"), report) << log;
+        if (report) {
+            EXPECT_EQ(ReadText(folder / "recomp_log_crash.txt"), log);
+        }
+        EXPECT_NE(ReadText(folder / "recomp_log_previous.txt").find("Couldn't find your Gloamreach ROM."),
+                  std::string::npos);
+    }
 }
 
 TEST_F(Program, SdlFailureShowsSdlsReasonAndExitsWithOne) {
@@ -226,15 +281,37 @@ TEST_F(Program, RunsFramesUntilClosedRecordingTheReplayAndRewritingTheSettings) 
 TEST_F(Program, SaveThatCannotBeReadStopsTheStartAndIsLeftAlone) {
     WriteFile(folder / "Gloamreach_USA.nds", Rom());
     const std::string save = folder / "Gloamreach_USA.sav";
-    WriteFile(save, {});
-    ASSERT_EQ(truncate(save.c_str(), 0x20000001), 0);
-    ChildExit result = WaitChild(Start());
-    EXPECT_EQ(result.code, 1);
-    EXPECT_NE(
-        Log().find("Couldn't read the save file\n" + save + "\n(larger than any cartridge image: 536870913 bytes)"),
-        std::string::npos)
-        << Log();
-    EXPECT_EQ(std::filesystem::file_size(save), 0x20000001u);
+    const std::string unmounted = folder / "unmounted/Gloamreach_USA.sav";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string reason;
+    } cases[] = {
+        {"larger than any save",
+         [&] {
+             WriteFile(save, {});
+             ASSERT_EQ(truncate(save.c_str(), 0x20000001), 0);
+         },
+         "larger than any cartridge image: 536870913 bytes"},
+        // A save on a drive that is not there: starting a new save would put
+        // a plain file in place of the link at the first save.
+        {"link that leads nowhere", [&] { std::filesystem::create_symlink(unmounted, save); },
+         "a link to " + unmounted + ", which can't be reached: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(save);
+        c.make();
+        const auto before = std::filesystem::symlink_status(save).type();
+        ChildExit result = WaitChild(Start());
+        EXPECT_EQ(result.code, 1) << c.name;
+        EXPECT_NE(Log().find("Couldn't read the save file\n" + save + "\n(" + c.reason + ")"), std::string::npos)
+            << Log();
+        EXPECT_EQ(std::filesystem::symlink_status(save).type(), before) << c.name;
+        if (before == std::filesystem::file_type::regular) {
+            EXPECT_EQ(std::filesystem::file_size(save), 0x20000001u) << c.name;
+        }
+        EXPECT_FALSE(std::filesystem::exists(folder / "replay_last.rpl")) << c.name;
+    }
 }
 
 TEST_F(Program, RomGivenAsArgumentKeepsItsSavesBesideItAndTheLogsHere) {
@@ -296,12 +373,285 @@ TEST_F(Program, SaveLongerThanTheSaveMemoryIsKeptWholeBesideIt) {
     std::vector<u8> longer(0x80000);
     for (size_t i = 0; i < longer.size(); i++) longer[i] = static_cast<u8>(i * 5 + 1);
     WriteFile(folder / "Gloamreach_USA.sav", longer);
-    EXPECT_EQ(CloseAfterFrames(Start(), 1, longer.size()).code, 0);
+    constexpr size_t kSaveLength = 0x20000;
+    EXPECT_EQ(CloseAfterFrames(Start(), 1, kSaveLength).code, 0);
     EXPECT_EQ(ReadBytes(folder / "Gloamreach_USA.sav.bak"), longer);
+    // The replay holds what the game started from, not the whole file.
+    const std::vector<u8> replay = ReadBytes(folder / "replay_last.rpl");
+    ASSERT_GE(replay.size(), 16 + kSaveLength);
+    EXPECT_EQ(replay[8] | replay[9] << 8 | replay[10] << 16 | replay[11] << 24, static_cast<int>(kSaveLength));
+    EXPECT_TRUE(std::equal(longer.begin(), longer.begin() + kSaveLength, replay.begin() + 12));
+    EXPECT_EQ((replay.size() - 16 - kSaveLength) % 6, 0u);
     EXPECT_NE(Log().find("[save] " + folder / "Gloamreach_USA.sav" +
                          " is 524288 bytes, longer than the game's save memory (131072 bytes)"),
               std::string::npos)
         << Log();
+}
+
+// A second start where the game runs (a double click done twice, or the same
+// ROM from another copy of the program) stops at once with a message, and the
+// running copy's log, replay and save are left to it.
+TEST_F(Program, SecondCopyStopsWhereTheGameRuns) {
+    WriteFile(folder / "Gloamreach_USA.nds", Rom());
+    const pid_t first = Start();
+    WaitForFrames(30);
+    ScratchFolder other;
+    std::filesystem::copy_file(FEN_PROGRAM_PATH, other / "FenRecomp");
+    std::filesystem::permissions(other / "FenRecomp", std::filesystem::perms::owner_all);
+    const struct {
+        const char* name;
+        std::string program;
+        std::vector<std::string> args;
+        std::string told;
+    } cases[] = {
+        {"in the same folder",
+         folder / "FenRecomp",
+         {},
+         "Fen Recomp is already running from its folder\n" + folder.Base() + "\n\n"},
+        {"with the same save",
+         other / "FenRecomp",
+         {folder / "Gloamreach_USA.nds"},
+         "Fen Recomp is already running with a save in the folder\n" + folder.Base() + "\n\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string logBefore = Log();
+        program = c.program;
+        const auto started = std::chrono::steady_clock::now();
+        const Outcome second = Run(c.args);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.name;
+        EXPECT_EQ(second.exit.code, 1) << c.name;
+        EXPECT_EQ(second.err.rfind(c.told, 0), 0u) << c.name << ": " << second.err;
+        const std::string log = Log();
+        EXPECT_EQ(log.rfind(logBefore, 0), 0u) << c.name << ": the running copy's log goes on";
+        EXPECT_EQ(log.find("already running"), std::string::npos) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(folder / "recomp_log_previous.txt")) << c.name;
+    }
+    program = folder / "FenRecomp";
+    EXPECT_EQ(CloseAfterFrames(first, 90).code, 0);
+    EXPECT_TRUE(Log().ends_with("[exit] program exited normally\n")) << Log();
+    const std::vector<u8> replay = ReadBytes(folder / "replay_last.rpl");
+    ASSERT_GE(replay.size(), 16u + 90 * 6);
+    EXPECT_EQ((replay.size() - 16) % 6, 0u) << "one run's records, whole";
+}
+
+// The new copy of a slot switch waits for the old one to end before it takes
+// the folder: until then the old copy writes its settings, replay and log.
+TEST_F(Program, RelaunchedCopyWaitsForTheOldOneToEnd) {
+    const std::string errors = folder / "errors.txt";
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t old = fork();
+    if (old == 0) {
+        close(ready[0]);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, STDERR_FILENO);
+        if (LockFolderForLife(folder.Base(), 0) != FolderLock::Taken) _exit(2);
+        if (!StartRelaunchedCopy(folder / "FenRecomp", {folder / "FenRecomp"})) _exit(3);
+        const char byte = 1;
+        if (write(ready[1], &byte, 1) != 1) _exit(4);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the old copy holds the folder and started the new one";
+    close(ready[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_FALSE(std::filesystem::exists(folder / "recomp_log.txt")) << "the new copy waits";
+    EXPECT_EQ(WaitChild(old).code, 0);
+    // The new copy then starts in the folder (and finds no ROM there).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Log().ends_with("[exit] program stopped after the error above\n") &&
+           std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(Log().find("Couldn't find your Gloamreach ROM."), std::string::npos) << Log();
+    EXPECT_EQ(ReadText(errors).find("already running"), std::string::npos) << ReadText(errors);
+}
+
+// Temporary files of runs killed while they wrote are removed at the next
+// start, once their process is gone; one of a process that still runs is left.
+TEST_F(Program, TemporaryFilesOfKilledRunsAreRemovedAtStart) {
+    WriteFile(folder / "Gloamreach_USA.nds", Rom());
+    const std::string save = folder / "Gloamreach_USA.sav";
+    constexpr size_t kSaveLength = 0x20000;
+    WriteFile(save, std::vector<u8>(kSaveLength, 1));
+    std::string killedWrite;
+    for (int attempt = 0; attempt < 100 && killedWrite.empty(); attempt++) {
+        const pid_t writer = fork();
+        if (writer == 0) {
+            Tessarin::SavePath = save;
+            const std::vector<u8> image(kSaveLength, 2);
+            for (;;) Tessarin::PlatformWriteSave(image.data(), kSaveLength, 0, 0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + attempt % 7));
+        kill(writer, SIGKILL);
+        WaitChild(writer);
+        const std::string left = save + "." + std::to_string(writer) + ".tmp";
+        if (std::filesystem::exists(left)) killedWrite = left;
+    }
+    ASSERT_FALSE(killedWrite.empty()) << "no write was killed halfway";
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    WaitChild(gone);
+    const pid_t running = fork();
+    if (running == 0) {
+        pause();
+        _exit(0);
+    }
+    const std::string dead = std::to_string(gone);
+    const std::vector<std::string> stale = {killedWrite, folder / ("FenRecomp.ini." + dead + ".tmp"),
+                                            save + ".bak." + dead + ".tmp", save + ".tmp"};
+    for (const std::string& path : stale) WriteFile(path, std::vector<u8>(1000, 3));
+    const std::string inUse = save + "." + std::to_string(running) + ".tmp";
+    WriteFile(inUse, {4});
+
+    EXPECT_EQ(CloseAfterFrames(Start(), 1, kSaveLength).code, 0);
+    for (const std::string& path : stale) {
+        EXPECT_FALSE(std::filesystem::exists(path)) << path;
+        EXPECT_NE(Log().find("[frontend] removed " + path + ", left by a run"), std::string::npos) << Log();
+    }
+    EXPECT_TRUE(std::filesystem::exists(inUse)) << "its process still runs";
+    EXPECT_EQ(ReadBytes(save), std::vector<u8>(kSaveLength, ReadBytes(save)[0])) << "the save is whole";
+    kill(running, SIGKILL);
+    WaitChild(running);
+}
+
+// The game's saves (here by an ARM7 program that writes the save chip)
+// follow the rules of every file the program replaces: a link leads to its
+// file, which keeps its mode; a read-only save, or one in a folder that can't
+// be written, is said once at start and left as it is.
+TEST_F(Program, GameSavesKeepToTheRulesOfReplacedFilesAndUnwritableOnesAreToldAtStart) {
+    ScratchFolder games;
+    const std::string save = folder / "Gloamreach_USA.sav";
+    const std::vector<u8> old(0x20000, 0x11);
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* name;
+        std::string rom;
+        std::function<void()> make;
+        bool asUser;
+        std::string holder; // the file that holds the save
+        bool written;
+        mode_t mode;
+        std::string problem; // what the start says; empty: nothing
+    } cases[] = {
+        {"link to a private save elsewhere", folder / "Gloamreach_USA.nds",
+         [&] {
+             WriteFile(games / "real.sav", old);
+             chmod((games / "real.sav").c_str(), 0600);
+             std::filesystem::create_symlink(games / "real.sav", save);
+         },
+         false, games / "real.sav", true, 0600, ""},
+        {"read-only save", folder / "Gloamreach_USA.nds",
+         [&] {
+             WriteFile(save, old);
+             chmod(save.c_str(), 0444);
+         },
+         false, save, false, 0444, "read-only"},
+        {"ROM in a folder the user can't write", games / "gloam.nds", [&] { chmod(games.Base().c_str(), 0555); },
+         true, games / "gloam.sav", false, 0, "its folder " + games.Base() + " can't be written: Permission denied"},
+    };
+    bool asUserImpossible = false;
+    for (const Case& c : cases) {
+        // The files of the run before, which another user could not replace.
+        for (const char* name : {"Gloamreach_USA.sav", "FenRecomp.ini", "recomp_log.txt", "recomp_log_previous.txt",
+                                 "replay_last.rpl", "replay_previous.rpl"})
+            std::filesystem::remove(folder / name);
+        std::filesystem::remove(games / "real.sav");
+        WriteFile(c.rom, SyntheticRom().WritingTheSave().bytes);
+        if (EditionChecksum()) {
+            SyntheticRom rom;
+            rom.ForgeChecksum(*EditionChecksum());
+            WriteFile(c.rom, rom.WritingTheSave().bytes);
+        }
+        c.make();
+        chmod(folder.Base().c_str(), 0777);
+        chmod((folder / "FenRecomp").c_str(), 0755);
+        const std::string errors = folder / "errors.txt";
+        std::filesystem::remove(errors);
+        std::vector<std::string> args;
+        if (c.rom != folder / "Gloamreach_USA.nds") args.push_back(c.rom);
+        const pid_t pid = Start(args, "dummy", [&] {
+            const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            dup2(fd, STDERR_FILENO);
+            close(fd);
+            if (c.asUser && root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(122);
+        });
+        // Frames enough for the ARM7 to have written the save more than once.
+        const ChildExit result = CloseAfterFrames(pid, 60, std::filesystem::exists(c.holder) ? old.size() : 0);
+        chmod(games.Base().c_str(), 0700);
+        if (result.code == 122) {
+            asUserImpossible = true; // root writes any folder: the case can't happen as root
+            continue;
+        }
+        EXPECT_EQ(result.code, 0) << c.name << ": " << ReadText(errors);
+        const std::string told = ReadText(errors);
+        if (c.problem.empty()) {
+            EXPECT_EQ(told.find("can't be written"), std::string::npos) << c.name << ": " << told;
+        } else {
+            const std::string said = "The game's saves can't be written to\n" +
+                                     (c.asUser ? games / "gloam.sav" : save) + "\n(" + c.problem + ").";
+            EXPECT_EQ(told.rfind(said, 0), 0u) << c.name << ": " << told;
+            EXPECT_EQ(told.find("can't be written to", said.size()), std::string::npos) << c.name << ": once";
+        }
+        if (c.holder != save && !c.asUser) {
+            EXPECT_TRUE(std::filesystem::is_symlink(save)) << c.name;
+        }
+        const std::vector<u8> now = ReadBytes(c.holder);
+        if (c.asUser) {
+            EXPECT_FALSE(std::filesystem::exists(c.holder)) << c.name;
+        } else if (c.written) {
+            ASSERT_EQ(now.size(), old.size()) << c.name;
+            EXPECT_EQ(now[0], 0x5A) << c.name;
+        } else {
+            EXPECT_EQ(now, old) << c.name;
+        }
+        struct stat info;
+        if (c.mode && stat(c.holder.c_str(), &info) == 0) {
+            EXPECT_EQ(info.st_mode & 07777, c.mode) << c.name;
+        }
+    }
+    if (asUserImpossible) GTEST_SKIP() << "cannot run as another user here, and root may write any folder";
+}
+
+// The ROM the user names is played or the start stops: never another ROM with
+// another save. Nor is a ROM played that would be its own save file.
+TEST_F(Program, NamedRomIsPlayedOrRefusedNeverSwappedAndNeverItsOwnSave) {
+    WriteFile(folder / "Gloamreach_USA.nds", Rom()); // what the search would find
+    ScratchFolder games;
+    std::vector<u8> other = Rom();
+    other[0x0C] = 'Z';
+    WriteFile(games / "other.nds", other);
+    WriteFile(games / "gloam.sav", Rom());
+    WriteFile(games / "rom.nds", Rom());
+    std::filesystem::create_symlink(games / "rom.nds", games / "rom.sav");
+    const struct {
+        const char* name;
+        std::string rom;
+        std::string told;
+    } cases[] = {
+        {"mistyped", games / "glaom.nds", "Couldn't use the ROM\n" + games / "glaom.nds" + "\n(not found).\n"},
+        {"another game", games / "other.nds",
+         "Couldn't use the ROM\n" + games / "other.nds" +
+             "\n(another game: game code ZF7E, this program needs QF7E)."},
+        {"named like a save", games / "gloam.sav",
+         "The save file of slot 1\n" + games / "gloam.sav" + "\nis the ROM itself\n" + games / "gloam.sav" + "\n"},
+        {"its save a link to it", games / "rom.nds",
+         "The save file of slot 1\n" + games / "rom.sav" + "\nis the ROM itself\n" + games / "rom.nds" + "\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = Run({c.rom});
+        EXPECT_EQ(outcome.exit.code, 1) << c.name;
+        EXPECT_EQ(outcome.err.rfind(c.told, 0), 0u) << c.name << ": " << outcome.err;
+        EXPECT_FALSE(std::filesystem::exists(folder / "replay_last.rpl")) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(folder / "Gloamreach_USA.sav")) << c.name;
+    }
+    EXPECT_EQ(ReadBytes(games / "gloam.sav"), Rom());
+    EXPECT_EQ(ReadBytes(games / "rom.nds"), Rom());
 }
 
 TEST_F(Program, OptionsAreNeverRomPaths) {
@@ -312,6 +662,7 @@ TEST_F(Program, OptionsAreNeverRomPaths) {
         std::string err; // the start of the error stream
     } cases[] = {
         {{"--help"}, 0, "Usage: FenRecomp [ROM]\n", ""},
+        {{"--version"}, 0, "Fen Recomp v0.6.6\n", ""},
         {{"-h"}, 0, "Usage: FenRecomp [ROM]\n", ""},
         {{"--fullscreen"}, 2, "", "FenRecomp: unknown option '--fullscreen'\n\nUsage: FenRecomp [ROM]\n"},
         {{"-"}, 2, "", "FenRecomp: unknown option '-'\n\nUsage:"},
@@ -328,13 +679,15 @@ TEST_F(Program, OptionsAreNeverRomPaths) {
     const std::string usage = Run({"--help"}).out;
     for (const std::string& part :
          {folder.Base(), std::string("Gloamreach_USA.nds"), std::string("FenRecomp.ini"),
-          std::string("recomp_log.txt"), std::string("replay_last.rpl"), std::string("_slot2.sav"),
-          std::string("REF_VERBOSE"), std::string("RECOMP_TRACE"), std::string("NOUNWIND")})
+          std::string("recomp_log.txt"), std::string("recomp_log_crash.txt"), std::string("replay_last.rpl"),
+          std::string("_slot2.sav"), std::string("NAME.sav.bak"), std::string("is copied to NAME.sav"),
+          std::string("--version"), std::string("the only one tried"), std::string("REF_VERBOSE"),
+          std::string("RECOMP_TRACE"), std::string("NOUNWIND")})
         EXPECT_NE(usage.find(part), std::string::npos) << part;
 
     // After "--" a name that starts with '-' is a ROM path.
     EXPECT_EQ(Run({"--", "-gloam.nds"}).exit.code, 1);
-    EXPECT_NE(Log().find("\n-gloam.nds: not found\n"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("Couldn't use the ROM\n-gloam.nds\n(not found)."), std::string::npos) << Log();
 }
 
 TEST_F(Program, FatalMessagesAlsoReachTheErrorOutputItWasStartedWith) {

@@ -152,10 +152,11 @@ TEST_F(RomSearch, CandidatesComeInSearchOrderWithRepeats) {
     Place("A.NDS", {});
     Place("notes.txt", {});
     std::filesystem::create_directory(folder / "folder.nds");
-    EXPECT_EQ(RomCandidates(folder.Base(), "/elsewhere/rom.nds"),
-              (std::vector<std::string>{"/elsewhere/rom.nds", folder / "Gloamreach_USA.nds", folder / "A.NDS",
+    EXPECT_EQ(RomCandidates(folder.Base(), nullptr),
+              (std::vector<std::string>{folder / "Gloamreach_USA.nds", folder / "A.NDS",
                                         folder / "Gloamreach_USA.nds", folder / "b.nds"}));
-    EXPECT_EQ(RomCandidates(folder.Base(), nullptr).front(), folder / "Gloamreach_USA.nds");
+    // The ROM the user named is the only one: another would play into another save.
+    EXPECT_EQ(RomCandidates(folder.Base(), "/elsewhere/rom.nds"), (std::vector<std::string>{"/elsewhere/rom.nds"}));
 }
 
 TEST_F(RomSearch, ArgumentElsewhereComesFirst) {
@@ -176,7 +177,9 @@ TEST_F(RomSearch, RejectedCandidatesAreSkipped) {
     Place("a.nds", Patched());
     Place("b.nds", std::vector<u8>(0x100));
     Place("c.nds", clean.bytes);
-    EXPECT_EQ(Found("/no/such/file.nds"), folder / "c.nds");
+    EXPECT_EQ(Found(), folder / "c.nds");
+    EXPECT_EQ(Found("/no/such/file.nds"), std::nullopt) << "a ROM named but not there is not replaced by another";
+    EXPECT_EQ(Found((folder / "a.nds").c_str()), std::nullopt) << "nor one named and refused";
 }
 
 TEST_F(RomSearch, OnlyAPatchedCopyFindsNothing) {
@@ -214,8 +217,14 @@ TEST_F(RomSearch, EachRefusedCandidateIsListedOnceWithItsReason) {
     for (const auto& [argument, argumentReason] : arguments) {
         std::vector<RefusedRom> refused;
         EXPECT_EQ(FindRom(folder.Base(), argument.c_str(), clean.Checksum(), &refused), std::nullopt);
+        ASSERT_EQ(refused.size(), 1u) << "a ROM named is the only one tried";
+        EXPECT_EQ(refused[0].path, argument);
+        EXPECT_EQ(refused[0].reason, argumentReason);
+    }
+    {
+        std::vector<RefusedRom> refused;
+        EXPECT_EQ(FindRom(folder.Base(), nullptr, clean.Checksum(), &refused), std::nullopt);
         const std::vector<std::pair<std::string, std::string>> expected = {
-            {argument, argumentReason},
             {folder / "Gloamreach_USA.nds", "another game: game code ZF7E, this program needs QF7E"},
             {folder / "a.nds", checksums},
             {folder / "b.nds", "too short for a DS ROM image (256 bytes)"},
@@ -234,23 +243,61 @@ TEST_F(RomSearch, EachRefusedCandidateIsListedOnceWithItsReason) {
     }
 }
 
+// Kilobytes of a /proc/self/status line ("VmRSS", "VmHWM"); -1 when missing.
+long StatusKilobytes(const std::string& key) {
+    const std::string status = fentest::ReadText("/proc/self/status");
+    const size_t at = status.find("\n" + key + ":");
+    return at == std::string::npos ? -1 : std::strtol(status.c_str() + at + key.size() + 2, nullptr, 10);
+}
+
+// A candidate's header is checked before the rest is read: large images of
+// other games cost neither the time nor the memory of reading them.
+TEST_F(RomSearch, OtherGamesAreTurnedAwayByTheirHeaderBeforeTheyAreRead) {
+    std::vector<u8> header = OtherGame();
+    header.resize(0x200);
+    for (const char* name : {"big1.nds", "big2.nds"}) ASSERT_EQ(truncate(Place(name, header).c_str(), 256 << 20), 0);
+    Place("z.nds", clean.bytes);
+    const fentest::ChildExit child = fentest::RunInChild([&] {
+        // Resets the peak of resident memory to what is resident now.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = StatusKilobytes("VmRSS");
+        std::vector<RefusedRom> refused;
+        const auto found = FindRom(folder.Base(), nullptr, clean.Checksum(), &refused);
+        const long peak = StatusKilobytes("VmHWM");
+        if (before < 0 || peak < 0) _exit(3);
+        // The usual name, not there, then the two other games.
+        if (!found || found->path != folder / "z.nds" || refused.size() != 3 ||
+            refused[2].reason != "another game: game code ZF7E, this program needs QF7E")
+            _exit(2);
+        _exit(peak - before > 64 * 1024 ? 1 : 0);
+    });
+    if (child.code == 3) GTEST_SKIP() << "no memory figures in /proc/self/status";
+    EXPECT_NE(child.code, 2) << "the search found the wrong image or gave the wrong reasons";
+    EXPECT_EQ(child.code, 0) << "the other games were read into memory";
+}
+
 TEST(RomNotFound, SaysWhereTheRomGoesAndListsWhatWasTried) {
     std::vector<RefusedRom> refused = {{"games/gloam.nds", "not found"}, {"/opt/fen/other.nds", "another game"}};
-    const std::string text = RomNotFoundText(refused, "/opt/fen/FenRecomp", "/opt/fen/");
+    const std::string text = RomNotFoundText(refused, "/opt/fen/FenRecomp", "/opt/fen/", "/opt/fen/recomp_log.txt");
     EXPECT_EQ(text.rfind("Couldn't find your Gloamreach ROM.\n", 0), 0u);
     EXPECT_NE(text.find("in the same folder as FenRecomp:\n/opt/fen/\nor start FenRecomp with the ROM's path:\n"
                         "FenRecomp path/to/Gloamreach_USA.nds\n"),
               std::string::npos)
         << text;
     EXPECT_TRUE(text.ends_with("\n\nTried:\ngames/gloam.nds: not found\n/opt/fen/other.nds: another game")) << text;
-    EXPECT_NE(RomNotFoundText({{"", "an empty path names no file"}}, "/opt/fen/FenRecomp", "/opt/fen/")
+    EXPECT_NE(RomNotFoundText({{"", "an empty path names no file"}}, "/opt/fen/FenRecomp", "/opt/fen/", "")
                   .find("\nTried:\n(empty argument): an empty path names no file"),
               std::string::npos);
     EXPECT_EQ(text.find(".exe"), std::string::npos);
 
     refused.resize(kListedRefusals + 3, {"/opt/fen/x.nds", "too short"});
-    const std::string many = RomNotFoundText(refused, "/opt/fen/FenRecomp", "/opt/fen/");
-    EXPECT_TRUE(many.ends_with("\n/opt/fen/x.nds: too short\n... and 3 more, listed in the log")) << many;
+    // Where the rest are: the log, or the error output when there is no log.
+    const std::string many = RomNotFoundText(refused, "/opt/fen/FenRecomp", "/opt/fen/", "/opt/fen/recomp_log.txt");
+    EXPECT_TRUE(
+        many.ends_with("\n/opt/fen/x.nds: too short\n... and 3 more, listed in the log /opt/fen/recomp_log.txt"))
+        << many;
+    EXPECT_TRUE(RomNotFoundText(refused, "/opt/fen/FenRecomp", "/opt/fen/", "")
+                    .ends_with("... and 3 more, listed on the error output"));
 }
 
 TEST(SaveFiles, SlotPathsLieBesideTheRom) {
@@ -489,24 +536,6 @@ TEST_F(SaveLoading, SaveWriterKilledMidWriteLeavesAWholeSaveToLoad) {
         ASSERT_EQ(save.image.size(), kSize);
         EXPECT_EQ(std::count(save.image.begin(), save.image.end(), save.image[0]), static_cast<long>(kSize));
     }
-}
-
-TEST_F(SaveLoading, SaveWriteWithoutItsTemporaryFileLogsAnErrorAndKeepsTheOldSave) {
-    const std::string path = folder / "Gloamreach_USA.sav";
-    WriteFile(path, image);
-    std::filesystem::create_directory(path + ".tmp"); // no file can be created there, whoever runs the test
-    fentest::ChildExit child = fentest::RunInChild([&] {
-        RotateLog(folder.Base());
-        Tessarin::SavePath = LoadSave(rom, 1, folder.Base(), kSaveLength).path;
-        Tessarin::SaveWriteCount = 0;
-        const std::vector<u8> fresh(512, 0x11);
-        Tessarin::PlatformWriteSave(fresh.data(), static_cast<u32>(fresh.size()), 0, static_cast<u32>(fresh.size()));
-        _exit(static_cast<int>(Tessarin::SaveWriteCount));
-    });
-    EXPECT_EQ(child.code, 0) << "not counted as a save, so no save indicator";
-    EXPECT_EQ(ReadBytes(path), image);
-    const std::string log = fentest::ReadText(folder / "recomp_log.txt");
-    EXPECT_NE(log.find("could not create save file " + path + ".tmp: Is a directory\n"), std::string::npos) << log;
 }
 
 TEST(ReadWholeFile, ReadsRegularFilesOnly) {

@@ -181,7 +181,8 @@ TEST_F(SettingsFile, FileThatIsNoSmallRegularFileIsLeftAsItIsAndTheDefaultsUsed)
 }
 
 TEST_F(SettingsFile, FailedWriteIsToldOnce) {
-    // Read-only as the user sees it: root may write any file.
+    // Read-only by its mode, for root too (who may write any file) and for
+    // another user in a folder that lets anyone replace it.
     ASSERT_EQ(chmod(folder.Base().c_str(), 0777), 0);
     const std::string readOnly = folder / "read-only.ini";
     WriteText(readOnly, "filter = 2\n");
@@ -192,10 +193,12 @@ TEST_F(SettingsFile, FailedWriteIsToldOnce) {
         std::string reason;
     } cases[] = {
         {folder / "missing-folder/FenRecomp.ini", false, "(No such file or directory)"},
-        {readOnly, true, "(Permission denied)"},
+        {readOnly, false, "(read-only)"},
+        {readOnly, true, "(read-only)"},
     };
     for (const Case& c : cases) {
-        const std::string notices = folder / (c.asUser ? "user-notices.txt" : "notices.txt");
+        // One file each: another user can't write over root's.
+        const std::string notices = folder / ("notices" + std::to_string(&c - cases) + ".txt");
         const fentest::ChildExit child = fentest::RunInChild([&] {
             if (c.asUser && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(122);
             std::freopen(notices.c_str(), "w", stderr);

@@ -113,6 +113,31 @@ struct SyntheticRom {
         PutU32(bytes, kFat + 12, kEnd);
     }
 
+    // Gives the image an ARM7 program that writes the save chip as the game
+    // does, every quarter second or so: byte 0 becomes 0x5A and byte 1 counts
+    // the writes. Each write ends with the chip released, which makes the
+    // cartridge hand its whole save memory to the save writer.
+    SyntheticRom& WritingTheSave() {
+        static constexpr u32 kProgram[] = {
+            0xE3A00301, 0xE2800E1A, 0xE3A05000, // r0 = AUXSPICNT; r5 = writes
+            0xE3A01A0A, 0xE3811040, 0xE1C010B0, // loop: AUXSPICNT = slot on, save chip, hold
+            0xE3A02006, 0xEB000010,             // write enable
+            0xE3A02002, 0xEB00000E,             // write, from address 0
+            0xE3A02000, 0xEB00000C, 0xEB00000B, 0xEB00000A, 0xE2855001, 0xE3A0205A, 0xEB000007, // byte 0
+            0xE3C11040, 0xE1C010B0,                                     // hold off: the last byte releases the chip
+            0xE20520FF, 0xEB000003,                                     // byte 1: the count
+            0xE3A06602, 0xE2566001, 0x1AFFFFFD,                         // wait 0x200000 rounds
+            0xEAFFFFE9,                                                 // again
+            0xE5C02002, 0xE1D030B0, 0xE3130080, 0x1AFFFFFC, 0xE12FFF1E, // send r2, wait while busy
+        };
+        const u32 offset = static_cast<u32>(bytes.size());
+        bytes.resize(offset + sizeof kProgram);
+        for (u32 i = 0; i < std::size(kProgram); i++) PutU32(bytes, offset + 4 * i, kProgram[i]);
+        PutU32(bytes, 0x30, offset);
+        PutU32(bytes, 0x3C, sizeof kProgram);
+        return *this;
+    }
+
     // The edition checksum of this image: ARM9 program, then the overlay files in table order.
     u32 Checksum() const {
         return BitwiseCrc32(

@@ -43,8 +43,8 @@ protected:
     ViewState view;
 };
 
-TEST_F(Window, OpensAtTheResolutionWithEveryTexture) {
-    EXPECT_EQ(WindowSize(), std::make_pair(1280, 720));
+TEST_F(Window, OpensFittedToTheDesktopWithEveryTexture) {
+    EXPECT_EQ(WindowSize(), std::make_pair(1024, 574)) << "1280x720 would not fit the desktop";
     EXPECT_EQ(display.desktopWidth, 1024);
     EXPECT_EQ(display.desktopHeight, 768);
     for (SDL_Texture* texture : {display.screens[0], display.screens[1], display.filter, display.saveIcon})
@@ -65,7 +65,7 @@ TEST_F(Window, WindowedModeFitsTheWindowToEachLayout) {
         bool twoScreen;
         int width, height, logicalWidth, logicalHeight;
     } table[] = {
-        {1, false, 1261, 708, 342, 192},  // 1280x718 capped to 708 rows: 342 x 708 / 192
+        {1, false, 1024, 574, 342, 192},  // 1280x718 fits neither 708 rows nor 1024 columns: 1024 x 192 / 342
         {0, false, 944, 708, 256, 192},
         {1, true, 630, 708, 342, 384},
         {0, true, 472, 708, 256, 384},
@@ -95,7 +95,7 @@ TEST_F(Window, FullscreenKeepsItsSizeWhileTheLayoutChanges) {
     view.twoScreen = false;
     ApplyDisplayMode(display, view);
     EXPECT_EQ(SDL_GetWindowFlags(display.window) & SDL_WINDOW_FULLSCREEN, 0u);
-    EXPECT_EQ(WindowSize(), std::make_pair(1261, 708));
+    EXPECT_EQ(WindowSize(), std::make_pair(1024, 574));
 }
 
 TEST_F(Window, InsetShowsTheOtherScreenInAWhiteFrame) {

@@ -15,43 +15,76 @@
 namespace xvfb_dialog_test {
 namespace {
 
-// SDL draws the dialog with the server's core fonts; on an X server without
-// them no dialog appears at all and the user sees nothing.
-TEST(XvfbDialog, RefusalIsShownInADialogThatCloses) {
-    if (!fentest::OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    fentest::XvfbServer server;
-    ASSERT_TRUE(server.Start()) << "Xvfb did not start";
-    fentest::ScratchFolder folder;
-    std::filesystem::copy_file(FEN_PROGRAM_PATH, folder / "FenRecomp");
-    std::filesystem::permissions(folder / "FenRecomp", std::filesystem::perms::owner_all);
-    const pid_t program = fork();
-    if (program == 0) {
-        setenv("DISPLAY", server.Display().c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        std::freopen("/dev/null", "w", stderr);
-        const std::string path = folder / "FenRecomp";
-        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-        _exit(121);
+// A copy of the program started on a private Xvfb server in a folder that
+// holds no ROM, so that it shows its refusal.
+class XvfbDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fentest::OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(server.Start()) << "Xvfb did not start";
+        std::filesystem::copy_file(FEN_PROGRAM_PATH, folder / "FenRecomp");
+        std::filesystem::permissions(folder / "FenRecomp", std::filesystem::perms::owner_all);
+        program = fork();
+        if (program == 0) {
+            setenv("DISPLAY", server.Display().c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            std::freopen("/dev/null", "w", stderr);
+            const std::string path = folder / "FenRecomp";
+            execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+            _exit(121);
+        }
     }
-    int status = 0;
-    bool ended = false;
-    const bool shown = fentest::CloseWindowNamed(
-        server.Display(), "Fen Recomp", 15000, [&] { return ended = waitpid(program, &status, WNOHANG) == program; });
-    for (int i = 0; i < 200 && !ended; i++) {
-        ended = waitpid(program, &status, WNOHANG) == program;
-        if (!ended) usleep(50000);
+    void TearDown() override {
+        if (program > 0 && !ended) EndsWithin(0);
     }
-    if (!ended) {
+
+    // Waits for the dialog (closing it when `close`); true when it appeared.
+    bool DialogShown(bool close) {
+        const auto stop = [&] { return ended = waitpid(program, &status, WNOHANG) == program; };
+        return close ? fentest::CloseWindowNamed(server.Display(), "Fen Recomp", 15000, stop)
+                     : fentest::WaitForWindowNamed(server.Display(), "Fen Recomp", 15000, stop);
+    }
+    // Waits for the program to end by itself, up to `waitMs`, and ends it
+    // when it does not; true when it ended by itself.
+    bool EndsWithin(int waitMs) {
+        for (int waited = 0; !ended && waited < waitMs; waited += 50) {
+            ended = waitpid(program, &status, WNOHANG) == program;
+            if (!ended) usleep(50000);
+        }
+        if (ended) return true;
         kill(program, SIGKILL);
         waitpid(program, &status, 0);
+        ended = true;
+        return false;
     }
+
+    fentest::XvfbServer server;
+    fentest::ScratchFolder folder;
+    pid_t program = -1;
+    int status = 0;
+    bool ended = false;
+};
+
+// SDL draws the dialog with the server's core fonts; on an X server without
+// them no dialog appears at all and the user sees nothing.
+TEST_F(XvfbDialog, RefusalIsShownInADialogThatCloses) {
+    const bool shown = DialogShown(true);
+    EXPECT_TRUE(EndsWithin(10000)) << "the dialog closed and the program ended";
     const std::string log = fentest::ReadText(folder / "recomp_log.txt");
     EXPECT_TRUE(shown) << log;
-    EXPECT_TRUE(ended) << "the dialog closed and the program ended";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
     EXPECT_NE(log.find("Couldn't find your Gloamreach ROM."), std::string::npos) << log;
     EXPECT_EQ(log.find("could not be shown in a dialog"), std::string::npos) << log;
+}
+
+// A refusal on the screen must not keep the program from ending when it is
+// told to (a logout, or kill from a terminal): SIGTERM ends it at once.
+TEST_F(XvfbDialog, TerminationEndsTheProgramWhileARefusalIsShown) {
+    ASSERT_TRUE(DialogShown(false)) << fentest::ReadText(folder / "recomp_log.txt");
+    kill(program, SIGTERM);
+    EXPECT_TRUE(EndsWithin(5000)) << "still running 5 s after SIGTERM";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
 }
 
 } // namespace

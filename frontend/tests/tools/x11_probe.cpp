@@ -27,17 +27,31 @@ namespace {
     return found;
 }
 
-} // namespace
-
-bool CloseWindowNamed(const std::string& display, const std::string& title, int waitMs,
-                      const std::function<bool()>& stopWaiting) {
-    ::Display* x = XOpenDisplay(display.c_str());
-    if (!x) return false;
+::Window WaitForWindow(::Display* x, const std::string& title, int waitMs, const std::function<bool()>& stopWaiting) {
     ::Window window = 0;
     for (int waited = 0; !window && waited <= waitMs && !stopWaiting(); waited += 50) {
         window = FindWindow(x, title);
         if (!window) usleep(50000);
     }
+    return window;
+}
+
+} // namespace
+
+bool WaitForWindowNamed(const std::string& display, const std::string& title, int waitMs,
+                        const std::function<bool()>& stopWaiting) {
+    ::Display* x = XOpenDisplay(display.c_str());
+    if (!x) return false;
+    const ::Window window = WaitForWindow(x, title, waitMs, stopWaiting);
+    XCloseDisplay(x);
+    return window != 0;
+}
+
+bool CloseWindowNamed(const std::string& display, const std::string& title, int waitMs,
+                      const std::function<bool()>& stopWaiting) {
+    ::Display* x = XOpenDisplay(display.c_str());
+    if (!x) return false;
+    const ::Window window = WaitForWindow(x, title, waitMs, stopWaiting);
     if (window) {
         XEvent close{};
         close.xclient.type = ClientMessage;

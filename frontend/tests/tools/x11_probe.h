@@ -13,5 +13,8 @@ namespace fentest {
 // asks it to close as a window manager would. False when none appeared.
 bool CloseWindowNamed(const std::string& display, const std::string& title, int waitMs,
                       const std::function<bool()>& stopWaiting);
+// The same wait, leaving the window open: true when it appeared.
+bool WaitForWindowNamed(const std::string& display, const std::string& title, int waitMs,
+                        const std::function<bool()>& stopWaiting);
 
 } // namespace fentest
