@@ -469,26 +469,24 @@ class Worker:
         text, st = src.read_text(), src.stat()
         saved = self.saved / (mu.file.replace("/", "__") + ".o")
         if not saved.exists():
-            shutil.copyfile(obj, saved)
-        res = {"outcome": None, "detail": "", "compile": 0.0, "link": 0.0, "test": 0.0, "extra": []}
+            shutil.copy2(obj, saved)
+        res = {"outcome": None, "detail": "", "build": 0.0, "test": 0.0, "extra": []}
         self.journal.write_text(json.dumps({"file": mu.file}))
         try:
             src.write_text(apply(text, mu))
             later = max(time.time_ns(), obj.stat().st_mtime_ns + 1_000_000_000)
             os.utime(src, ns=(later, later))
             rel_obj = obj.relative_to(self.build).as_posix()
-            rc, outp, res["compile"] = run(["ninja", "-C", str(self.build), rel_obj])
-            res["extra"] += [s for s in ninja_steps(outp) if not s.startswith(("Building CXX object " + rel_obj, "Re-checking"))]
+            # One object, the registry manifest (which reads every routine file
+            # and stays the same), the library's archive and the test link.
+            rc, outp, res["build"] = run(["ninja", "-C", str(self.build), TEST_BINARY])
+            expected = ("Building CXX object " + rel_obj, "Re-checking globbed", "Generating registry_manifest",
+                        "Linking CXX static library game/libfen_game.a", "Linking CXX executable game/" + TEST_BINARY)
+            res["extra"] = [s for s in ninja_steps(outp) if not s.startswith(expected)]
             if rc:
-                res["outcome"], res["detail"] = "uncompiled", next((l for l in outp.splitlines() if "error:" in l), "")[:200]
-                return res
-            # The source's own time back: the registry manifest, which reads every
-            # routine file, is not rebuilt for a change that touches no registration.
-            os.utime(src, ns=(st.st_atime_ns, st.st_mtime_ns))
-            rc, outp, res["link"] = run(["ninja", "-C", str(self.build), TEST_BINARY])
-            res["extra"] += [s for s in ninja_steps(outp) if not re.match(r"(Linking CXX (static library game/libfen_game\.a|executable game/%s)|Re-checking)" % TEST_BINARY, s)]
-            if rc:
-                res["outcome"], res["detail"] = "error", "link: " + outp[-300:]
+                failed = "FAILED: " + rel_obj in outp
+                res["outcome"] = "uncompiled" if failed else "error"
+                res["detail"] = next((l for l in outp.splitlines() if "error:" in l), outp[-200:]).strip()[:200]
                 return res
             rc, outp, res["test"] = self.tests(filt, timeout)
             failed = re.findall(r"^\[  FAILED  \] (\S+?)(?:,| \(|$)", outp, re.M)
@@ -496,12 +494,14 @@ class Worker:
             res["detail"] = failed[0] if failed else "" if rc in (0, "timeout") else f"exit {rc}"
             return res
         finally:
-            # The object back first, newer than the build log's entry for the
-            # library so that the next build archives it again; then the source
-            # with its own time, older than the object, so ninja keeps the copy.
-            shutil.copyfile(saved, obj)
+            # The unmutated object with its own time, which the build log's
+            # entries are newer than, so ninja takes it as current; the source
+            # with its own time; no archive, so the next build archives and
+            # links again rather than keep the mutant's.
+            shutil.copy2(saved, obj)
             src.write_text(text)
             os.utime(src, ns=(st.st_atime_ns, st.st_mtime_ns))
+            (self.build / "game/libfen_game.a").unlink(missing_ok=True)
             self.journal.unlink()
 
     def finish(self):
@@ -624,7 +624,7 @@ def cmd_sample(a):
             if stop.is_set():
                 break
             row = dict(mu.dict(), **{k: round(v, 2) if isinstance(v, float) else v for k, v in res.items()})
-            row["seconds"] = round(res["compile"] + res["link"] + res["test"], 2)
+            row["seconds"] = round(res["build"] + res["test"], 2)
             with lock:
                 with out.open("a") as fh:
                     fh.write(json.dumps(row) + "\n")
