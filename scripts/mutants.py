@@ -7,6 +7,8 @@ scripts/README.md."""
 import argparse, difflib, json, os, random, re, shutil, subprocess, sys, threading, time
 from pathlib import Path
 
+from flowlib import mask, match_fwd
+
 ROOT = Path(__file__).resolve().parent.parent
 WORK = ROOT / "build-mutants"
 OPS = ("cmp", "cond", "sign", "const", "logic", "minmax", "drop", "arg", "reg")
@@ -17,72 +19,9 @@ TEST_BINARY = "fen_game_tests"
 # ---------------------------------------------------------------- source text
 
 
-def mask(text, keep_preprocessor=False):
-    """The text with comments, string and character literals (and, unless
-    kept, preprocessor lines) blanked; offsets and newlines stay."""
-    out = list(text)
-    n, i, line_start = len(text), 0, True
-
-    def blank(a, b):
-        for k in range(a, b):
-            if out[k] != "\n":
-                out[k] = " "
-
-    while i < n:
-        c = text[i]
-        if c == "\n":
-            line_start, i = True, i + 1
-            continue
-        if line_start and c in " \t":
-            i += 1
-            continue
-        if line_start and c == "#" and not keep_preprocessor:
-            k = i
-            while True:
-                k = text.find("\n", k)
-                if k < 0 or text[k - 1] != "\\":
-                    break
-                k += 1
-            k = n if k < 0 else k
-            blank(i, k)
-            i = k
-            continue
-        line_start = False
-        if text.startswith("//", i):
-            k = text.find("\n", i)
-            k = n if k < 0 else k
-        elif text.startswith("/*", i):
-            k = text.find("*/", i + 2)
-            k = n if k < 0 else k + 2
-        elif c == "R" and text.startswith('"', i + 1) and not (i and (text[i - 1].isalnum() or text[i - 1] == "_")):
-            m = re.match(r'R"([^(\s]*)\(', text[i:])
-            k = text.find(")" + m.group(1) + '"', i) if m else -1
-            k = n if k < 0 else k + len(m.group(1)) + 2
-        elif c in "\"'" and not (c == "'" and i and text[i - 1].isalnum() and text[i + 1 : i + 2].isalnum()):
-            k = i + 1
-            while k < n and text[k] not in (c, "\n"):
-                k += 2 if text[k] == "\\" else 1
-            k = min(k + 1, n)
-        else:
-            i += 1
-            continue
-        blank(i, k)
-        i = k
-    return "".join(out)
-
-
 def match_close(s, i):
     """Index of the bracket closing the one at s[i]."""
-    pair = {"(": ")", "[": "]", "{": "}"}[s[i]]
-    depth = 0
-    for k in range(i, len(s)):
-        if s[k] == s[i]:
-            depth += 1
-        elif s[k] == pair:
-            depth -= 1
-            if depth == 0:
-                return k
-    return len(s) - 1
+    return match_fwd(s, i, s[i], {"(": ")", "[": "]", "{": "}"}[s[i]])
 
 
 FUNC_MACRO = re.compile(r"\bFEN_FUNC\w*\s*\(\s*(\w+)[^()]*\)\s*$")
@@ -99,7 +38,7 @@ def regions(m):
         if c == "{":
             h = m[head:i]
             close = match_close(m, i)
-            if re.search(r"\b(namespace\b[\w\s:]*|extern\s*)$", h):
+            if re.search(r'\b(namespace\b[\w\s:]*|extern\s*"\s*"\s*)$', h):
                 i = head = i + 1
                 continue
             fm = FUNC_MACRO.search(h)
@@ -141,7 +80,7 @@ def regions(m):
 # a jump table, static checks, and the call-site index and return address that
 # select the link register of a call.
 NOT_GUEST = re.compile(r"\b(FEN_CYCLES|FEN_BAD_JUMP|static_assert|FEN_\w*_NTH|FEN_CALL_WITH_LR)\s*\(")
-TEMPLATE = re.compile(r"<\s*(?:(?:typename|class)\s+)?[\w:]+(?:\s*[*&]+)?(?:\s*,\s*[\w:]+(?:\s*[*&]+)?)*\s*>")
+TEMPLATE = re.compile(r"<\s*(?:(?:typename|class)\s+)?[\w:.]+(?:\s*[*&]+)?(?:\s*,\s*[\w:.]+(?:\s*[*&]+)?)*\s*>")
 LITERAL = re.compile(r"(?<![\w.'])(0[xX][0-9A-Fa-f]+|[0-9]+)([uUlL]*)(?![\w.'])")
 CMP = re.compile(r"(?<![<>=!\-])(<=|>=|==|!=|<|>)(?![<>=])")
 CMP_FLIP = {"<": "<=", "<=": "<", ">": ">=", ">=": ">", "==": "!=", "!=": "=="}
@@ -224,11 +163,12 @@ def norm(s):
 
 
 def feeds_call(m, stmts, n, reg):
-    """Whether statement n's register is an argument: a call follows in the
-    same block before the register is written again."""
-    end = stmts[n][1]
+    """Whether statement n's register is an argument: a call follows before
+    the register is written again or its block ends."""
+    end, depth = stmts[n][1], 0
     for a, b in stmts[n + 1 : n + 9]:
-        if re.search(r"[{}]", m[end:a]) or re.match(r"r\[%s\]\s*(?:[-+*/%%&|^]|<<|>>)?=(?!=)" % reg, m[a:b]):
+        depth += m.count("{", end, a) - m.count("}", end, a)
+        if depth < 0 or re.match(r"r\[%s\]\s*(?:[-+*/%%&|^]|<<|>>)?=(?!=)" % reg, m[a:b]):
             return False
         if CALLS.search(m, a, b):
             return True
@@ -280,8 +220,9 @@ def sites(text, ops=OPS):
         for c in LOGIC.finditer(m, rs, re_):
             add("logic", *c.span(1), ["||" if c.group(1) == "&&" else "&&"])
         for c in MINMAX.finditer(m, rs, re_):
-            t = c.group(1)
-            add("minmax", *c.span(1), [{"min": "max", "max": "min", "Min": "Max", "Max": "Min"}[t]])
+            other = {"min": "max", "max": "min", "Min": "Max", "Max": "Min"}[c.group(1)]
+            if m[c.start() - 5 : c.start()] == "std::" or re.search(r"\b%s\s*[(<]" % other, m):
+                add("minmax", *c.span(1), [other])
         for c in REG.finditer(m, rs, re_):
             v = int(c.group(1))
             if v <= 12:
@@ -356,7 +297,8 @@ def test_filter(d):
     for p in sorted(d.rglob("*.cpp")):
         if "tests" not in p.relative_to(d).parts[:-1]:
             continue
-        m = mask(p.read_text(errors="replace"), keep_preprocessor=True)
+        # Not masked: a test file's own macros may define its tests.
+        m = p.read_text(errors="replace")
         for kind, suite in re.findall(r"\b(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\s*\(\s*(\w+)\s*,", m):
             pats.add({"TEST": "%s.*", "TEST_F": "%s.*", "TEST_P": "*/%s.*", "TYPED_TEST": "%s/*",
                       "TYPED_TEST_P": "*/%s/*"}[kind] % suite)
@@ -536,15 +478,18 @@ def baselines(workers, sha, filters, all_tests):
                     return
                 u = todo.pop(0)
             rc, outp, secs = w.tests("" if all_tests else filters[u], 3600)
-            if rc != 0:
-                sys.exit(f"the tests of {u} fail unmutated (exit {rc}):\n{outp[-2000:]}")
             with lock:
+                if rc != 0:
+                    failed.append(f"the tests of {u} fail unmutated (exit {rc}):\n{outp[-2000:]}")
                 known["ALL" if all_tests else u] = round(secs, 2)
+    failed = []
     threads = [threading.Thread(target=work, args=(w,)) for w in workers]
     for t in threads:
         t.start()
     for t in threads:
         t.join()
+    if failed:
+        sys.exit(failed[0])
     cache_file.write_text(json.dumps({sha: known}, indent=1))
     return {u: known["ALL" if all_tests else u] for u in filters}
 
@@ -575,6 +520,9 @@ def summary(rows, out=sys.stdout):
         tot = [a + b for a, b in zip(tot, row)]
         print(f"{u:14} {row[0]:7} {row[1]:7} {row[2]:8} {row[3]:10} {row[4]:7}", file=out)
     print(f"{'all':14} {tot[0]:7} {tot[1]:7} {tot[2]:8} {tot[3]:10} {tot[4]:7}", file=out)
+    for r in rows:
+        if r["outcome"] == "error":
+            print(f"error: {r['id']} {r['file']}:{r['line']}: {r['detail']}", file=out)
     surv = [r for r in rows if r["outcome"] == "survived"]
     if surv:
         print("\nsurvivors:", file=out)
@@ -612,7 +560,7 @@ def cmd_sample(a):
                                 "cpus": cpus, "commit": sha, "all_tests": a.all_tests}}) + "\n"
     if not a.resume or not out.exists():
         out.write_text(meta)
-    queue, lock, stop = list(todo), threading.Lock(), threading.Event()
+    queue, lock, stop, errors = list(todo), threading.Lock(), threading.Event(), []
 
     def work(w):
         while not stop.is_set():
@@ -620,7 +568,11 @@ def cmd_sample(a):
                 if not queue:
                     break
                 mu = queue.pop(0)
-            res = w.mutant(mu, "" if a.all_tests else filters[mu.unit], max(10.0, 5 * base[mu.unit]))
+            try:
+                res = w.mutant(mu, "" if a.all_tests else filters[mu.unit], max(10.0, 5 * base[mu.unit]))
+            except BaseException as e:  # a changed tree or a broken worker: stop them all
+                errors.append(f"{w.dir.name} #{mu.id}: {e}")
+                stop.set()
             if stop.is_set():
                 break
             row = dict(mu.dict(), **{k: round(v, 2) if isinstance(v, float) else v for k, v in res.items()})
@@ -645,6 +597,8 @@ def cmd_sample(a):
         for t in ts:
             t.join()
     t2 = time.monotonic()
+    for e in errors:
+        print(e, file=sys.stderr)
     rows = sorted(done.values(), key=lambda r: r["id"])
     with out.open("w") as fh:  # in id order, whatever the order they finished in
         fh.write(meta)
