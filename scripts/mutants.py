@@ -4,10 +4,10 @@ routine file, an incremental build of that object and the game test
 executable, the tests of the file's library or overlay. Usage in
 scripts/README.md."""
 
-import argparse, difflib, json, os, random, re, shutil, subprocess, sys, threading, time
+import argparse, difflib, fcntl, json, os, random, re, shutil, subprocess, sys, threading, time
 from pathlib import Path
 
-from flowlib import mask, match_fwd
+from flowlib import mask, match_fwd, split_args
 
 ROOT = Path(__file__).resolve().parent.parent
 WORK = ROOT / "build-mutants"
@@ -191,7 +191,7 @@ def sites(text, ops=OPS):
             excl.append((a, close))
         templ = []
         for t in TEMPLATE.finditer(m, rs, re_):
-            if t.start() and re.match(r"[\w\s]", m[t.start() - 1]) and re.search(r"\w\s*$", m[rs : t.start()]):
+            if re.search(r"\w\s*$", m[max(rs, t.start() - 40) : t.start()]):
                 templ.append((t.start(), t.end()))
         def out(a, spans=excl):
             return any(x <= a < y for x, y in spans)
@@ -201,7 +201,7 @@ def sites(text, ops=OPS):
 
         for lit in LITERAL.finditer(m, rs, re_):
             a, b = lit.span(1)
-            if out(a, templ) or (re.search(r"\br\[\s*$", m[rs:a]) and m[b : b + 1] == "]"):
+            if out(a, templ) or (re.search(r"\br\[\s*$", m[max(rs, a - 8) : a]) and m[b : b + 1] == "]"):
                 continue
             v = int(lit.group(1), 0)
             deltas = (4, -4) if v >= 0x01000000 else (1, -1, 2, -2, 4, -4)  # an address: the next word
@@ -239,13 +239,8 @@ def sites(text, ops=OPS):
             ra = re.match(r"r\[([0-3])\]\s*=(?!=)\s*", st)
             oa = re.match(r"fen::OutArg\s*\(\s*r\s*,\s*[^,()]+,\s*", st)
             if ra and feeds_call(m, stmts, n, ra.group(1)):
-                va, vb = a + ra.end(), b
-                depth = 0
-                for k in range(va, b):  # 'r[0] = x, r[1] = y': the first value only
-                    depth += {"(": 1, "[": 1, ")": -1, "]": -1}.get(m[k], 0)
-                    if m[k] == "," and depth == 0:
-                        vb = k
-                        break
+                va = a + ra.end()
+                vb = split_args(m, va, b)[0][1]  # 'r[0] = x, r[1] = y': the first value only
             elif oa:
                 va, vb = a + oa.end(), match_close(m, a + st.index("("))
             else:
@@ -374,6 +369,16 @@ class Worker:
         self.build = self.dir / "build"
         self.saved = WORK / f"w{index}-objects"
         self.journal = WORK / f"w{index}-pending.json"
+
+    def lock(self):
+        """Takes the worker for this process; False while another run has it."""
+        WORK.mkdir(exist_ok=True)
+        self.lock_file = open(WORK / f"{self.dir.name}.lock", "w")
+        try:
+            fcntl.flock(self.lock_file, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            return True
+        except OSError:
+            return False
 
     def prepare(self, sha, jobs):
         """The worker's tree at sha, configured and its test executable built."""
@@ -544,6 +549,8 @@ def cmd_sample(a):
     WORK.mkdir(exist_ok=True)
     cpus = len(os.sched_getaffinity(0))
     workers = [Worker(i) for i in range(a.jobs)]
+    if not all(w.lock() for w in workers):
+        sys.exit("another run is using the workers in build-mutants/")
     t0 = time.monotonic()
     ts = [threading.Thread(target=w.prepare, args=(sha, max(1, cpus // a.jobs))) for w in workers]
     for t in ts:
@@ -631,14 +638,14 @@ def cmd_run(a):
     mu, _ = find(a)
     sha = head_sha()
     WORK.mkdir(exist_ok=True)
-    w = Worker(0)
+    w = next(w for w in map(Worker, range(64)) if w.lock())  # the first free worker, built if new
     w.prepare(sha, len(os.sched_getaffinity(0)))
     filt = test_filter(units()[mu.unit])
     base = baselines([w], sha, {mu.unit: filt}, a.all_tests)[mu.unit]
     res = w.mutant(mu, "" if a.all_tests else filt, max(10.0, 5 * base))
     w.finish()
     print(f"#{mu.id} {mu.file}:{mu.line} {mu.op} {mu.orig!r} -> {mu.repl!r}: {res['outcome']} {res['detail']}"
-          f" (tests {'all' if a.all_tests else mu.unit}, log {WORK / 'w0-test.log'})")
+          f" (tests {'all' if a.all_tests else mu.unit}, log {WORK / (w.dir.name + '-test.log')})")
 
 
 def cmd_report(a):
