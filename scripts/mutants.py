@@ -7,7 +7,7 @@ scripts/README.md."""
 import argparse, difflib, fcntl, json, os, random, re, shutil, subprocess, sys, threading, time
 from pathlib import Path
 
-from flowlib import mask, match_fwd, split_args
+from flowlib import mask, match_back, match_fwd, next_ns, split_args
 
 ROOT = Path(__file__).resolve().parent.parent
 WORK = ROOT / "build-mutants"
@@ -176,6 +176,17 @@ def feeds_call(m, stmts, n, reg):
     return False
 
 
+def needless_jump(m, st, semicolon):
+    """Whether st is a break that ends a switch or a continue that ends a loop
+    body: dropping it changes nothing."""
+    k = next_ns(m, semicolon + 1)
+    if st not in ("break", "continue") or m[k : k + 1] != "}":
+        return False
+    o = match_back(m, k, "}", "{")
+    head = r"\bswitch\s*\(.*\)\s*$" if st == "break" else r"(\b(for|while)\s*\(.*\)|\bdo)\s*$"
+    return bool(re.search(head, m[max(0, o - 200) : o], re.S))
+
+
 def sites(text, ops=OPS):
     """Every mutation site of a routine file: (op, start, end, routine,
     [replacements]) in text order."""
@@ -234,7 +245,7 @@ def sites(text, ops=OPS):
         stmts = statements(m, rs, re_)
         for n, (a, b) in enumerate(stmts):
             st = m[a:b]
-            if DROPPABLE.match(st) and not LEAVES.match(st):
+            if DROPPABLE.match(st) and not LEAVES.match(st) and not needless_jump(m, st, b):
                 add("drop", a, b, ["(void)0"])
             ra = re.match(r"r\[([0-3])\]\s*=(?!=)\s*", st)
             oa = re.match(r"fen::OutArg\s*\(\s*r\s*,\s*[^,()]+,\s*", st)
@@ -552,7 +563,8 @@ def cmd_sample(a):
     if not all(w.lock() for w in workers):
         sys.exit("another run is using the workers in build-mutants/")
     t0 = time.monotonic()
-    ts = [threading.Thread(target=w.prepare, args=(sha, max(1, cpus // a.jobs))) for w in workers]
+    fresh = sum(not (w.build / "build.ninja").exists() for w in workers)  # the cores go to the full builds
+    ts = [threading.Thread(target=w.prepare, args=(sha, max(1, cpus // max(1, fresh)))) for w in workers]
     for t in ts:
         t.start()
     for t in ts:

@@ -89,6 +89,11 @@ class Sites(unittest.TestCase):
         # Only register reads change register: never the one written.
         self.assertFalse([f for f in self.found if f[0] == "reg" and f[1] == 15 and f[2] == "4"])
 
+    def test_only_a_break_that_leaves_early_is_dropped(self):
+        text = ("FEN_FUNC(A) {\n switch (r[0]) {\n case 1: r[1] = 2; break;\n case 2: { r[1] = 3; break; }\n default: r[1] = 4; break;\n }\n"
+                " for (;;) {\n if (r[2]) continue;\n r[2] = 1;\n continue;\n }\n}\n")
+        self.assertEqual([line for op, line, orig, _ in changes(text) if orig in ("break", "continue")], [3, 4, 8])
+
     def test_an_argument_feeds_a_call_in_the_same_block(self):
         text = ("FEN_FUNC(A) {\n r[0] = 5;\n r[0] = 6;\n if (r[1]) {\n r[1] = 2;\n }\n r[2] = 1, r[3] = 4;\n FEN_CALL(B);\n"
                 " if (r[0]) {\n r[3] = 7;\n }\n FEN_CALL(C);\n}\n")
