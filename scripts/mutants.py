@@ -46,14 +46,8 @@ def regions(m):
                 if fm:
                     name = fm.group(1)
                 else:
-                    h2 = h[: h.rstrip().rfind(")") + 1]
-                    depth, k = 0, len(h2) - 1
-                    while k >= 0:
-                        depth += {")": 1, "(": -1}.get(h2[k], 0)
-                        if depth == 0:
-                            break
-                        k -= 1
-                    nm = re.search(r"([\w:~]+)\s*$", h2[:k])
+                    k = match_back(h, h.rstrip().rfind(")"), ")", "(")  # the parameter list's
+                    nm = re.search(r"([\w:~]+)\s*$", h[: max(k, 0)])
                     name = nm.group(1).split("::")[-1] if nm else "?"
                 found.append((i + 1, close, name, "code"))
                 i = head = close + 1
