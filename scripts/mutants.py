@@ -387,6 +387,7 @@ class Worker:
 
     def prepare(self, sha, jobs):
         """The worker's tree at sha, configured and its test executable built."""
+        shutil.rmtree(self.saved, ignore_errors=True)
         git = ["git", "-C", str(ROOT)]
         if not (self.dir / ".git").exists():
             subprocess.run(git + ["worktree", "prune"], check=True)
@@ -401,11 +402,10 @@ class Worker:
         if not (self.build / "build.ninja").exists():
             rc, outp, _ = run(["cmake", "--preset", "default", "-DFEN_BUILD_TESTS=ON", "-DFEN_BUILD_BENCHMARKS=OFF"], cwd=self.dir)
             if rc:
-                sys.exit(f"configuring {self.dir} failed:\n{outp[-3000:]}")
+                raise RuntimeError(f"configuring {self.dir} failed:\n{outp[-3000:]}")
         rc, outp, _ = run(["ninja", "-C", str(self.build), f"-j{jobs}", TEST_BINARY])
         if rc:
-            sys.exit(f"building {self.dir} failed:\n{outp[-3000:]}")
-        shutil.rmtree(self.saved, ignore_errors=True)
+            raise RuntimeError(f"building {self.dir} failed:\n{outp[-3000:]}")
         self.saved.mkdir(parents=True)
 
     def obj(self, rel):
@@ -558,13 +558,20 @@ def cmd_sample(a):
         sys.exit("another run is using the workers in build-mutants/")
     t0 = time.monotonic()
     fresh = sum(not (w.build / "build.ninja").exists() for w in workers)  # the cores go to the full builds
-    ts = [threading.Thread(target=w.prepare, args=(sha, max(1, cpus // max(1, fresh)))) for w in workers]
+    failed = []
+
+    def prepare(w):
+        try:
+            w.prepare(sha, max(1, cpus // max(1, fresh)))
+        except Exception as e:
+            failed.append(str(e))
+    ts = [threading.Thread(target=prepare, args=(w,)) for w in workers]
     for t in ts:
         t.start()
     for t in ts:
         t.join()
-    if not all(w.saved.exists() for w in workers):
-        sys.exit("a worker could not be prepared")
+    if failed:
+        sys.exit(failed[0])
     filters = {u: test_filter(units()[u]) for u in sorted({mu.unit for mu in todo})}
     base = baselines(workers, sha, filters, a.all_tests)
     t1 = time.monotonic()
