@@ -472,6 +472,24 @@ def head_sha():
     return subprocess.run(["git", "-C", str(ROOT), "rev-parse", "HEAD"], capture_output=True, text=True, check=True).stdout.strip()
 
 
+def on_each(workers, fn):
+    """fn(worker) in a thread a worker; the first error stops the run."""
+    failed = []
+
+    def call(w):
+        try:
+            fn(w)
+        except Exception as e:
+            failed.append(str(e))
+    ts = [threading.Thread(target=call, args=(w,)) for w in workers]
+    for t in ts:
+        t.start()
+    for t in ts:
+        t.join()
+    if failed:
+        sys.exit(failed[0])
+
+
 def baselines(workers, sha, filters, all_tests):
     """{unit: seconds} of the unmutated tests, cached per commit; a unit whose
     tests fail unmutated stops the run."""
@@ -488,18 +506,11 @@ def baselines(workers, sha, filters, all_tests):
                     return
                 u = todo.pop(0)
             rc, outp, secs = w.tests("" if all_tests else filters[u], 3600)
+            if rc != 0:
+                raise RuntimeError(f"the tests of {u} fail unmutated (exit {rc}):\n{outp[-2000:]}")
             with lock:
-                if rc != 0:
-                    failed.append(f"the tests of {u} fail unmutated (exit {rc}):\n{outp[-2000:]}")
                 known["ALL" if all_tests else u] = round(secs, 2)
-    failed = []
-    threads = [threading.Thread(target=work, args=(w,)) for w in workers]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
-    if failed:
-        sys.exit(failed[0])
+    on_each(workers, work)
     cache_file.write_text(json.dumps({sha: known}, indent=1))
     return {u: known["ALL" if all_tests else u] for u in filters}
 
@@ -558,20 +569,7 @@ def cmd_sample(a):
         sys.exit("another run is using the workers in build-mutants/")
     t0 = time.monotonic()
     fresh = sum(not (w.build / "build.ninja").exists() for w in workers)  # the cores go to the full builds
-    failed = []
-
-    def prepare(w):
-        try:
-            w.prepare(sha, max(1, cpus // max(1, fresh)))
-        except Exception as e:
-            failed.append(str(e))
-    ts = [threading.Thread(target=prepare, args=(w,)) for w in workers]
-    for t in ts:
-        t.start()
-    for t in ts:
-        t.join()
-    if failed:
-        sys.exit(failed[0])
+    on_each(workers, lambda w: w.prepare(sha, max(1, cpus // max(1, fresh))))
     filters = {u: test_filter(units()[u]) for u in sorted({mu.unit for mu in todo})}
     base = baselines(workers, sha, filters, a.all_tests)
     t1 = time.monotonic()
