@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/overlays/ov00/connmgr/tests/connmgr_fixture.h"
+#include "game/overlays/ov00/driver/driver_layout.h"
 
 namespace {
 using namespace cmtest;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/declarations/hooks.h"
+#include "game/overlays/ov00/driver/driver_layout.h"
 #include "game/overlays/ov00/exchange/tests/exchange_fixture.h"
 
 namespace exchange_machine_test {

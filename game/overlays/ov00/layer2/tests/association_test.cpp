@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/driver/driver_layout.h"
 #include "game/overlays/ov00/layer2/tests/layer2_fixture.h"
 
 namespace ov0_layer2_association_test {

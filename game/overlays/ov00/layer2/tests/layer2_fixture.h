@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/connmgr/tests/connmgr_fixture.h"
+#include "game/overlays/ov00/driver/driver_layout.h"
 
 namespace l2test {
 using namespace ov00;

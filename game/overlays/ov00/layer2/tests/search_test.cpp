@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/declarations/hooks.h"
+#include "game/overlays/ov00/driver/driver_layout.h"
 #include "game/overlays/ov00/layer2/tests/layer2_fixture.h"
 
 namespace ov0_layer2_search_test {
