@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "game/declarations/hooks.h"
+#include "game/overlays/ov00/glue/glue_layout.h"
 #include "game/overlays/ov00/layout.h"
 
 using namespace ov00;

@@ -4,6 +4,7 @@
 // checks its input.
 #include <initializer_list>
 
+#include "game/overlays/ov00/glue/glue_layout.h"
 #include "game/overlays/ov00/layout.h"
 
 using namespace ov00;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/glue/glue_layout.h"
 #include "game/overlays/ov00/svcclient/tests/client_fixture.h"
 #include "game/overlays/ov00/svcq/tests/svcq_fixture.h"
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/layer2/layer2_layout.h"
 #include "game/overlays/ov00/svcq/tests/client_layer_fixture.h"
 
 namespace svcq_connect_test {

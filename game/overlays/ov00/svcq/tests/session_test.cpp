@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/glue/glue_layout.h"
 #include "game/overlays/ov00/svcq/tests/client_layer_fixture.h"
 
 namespace svcq_session_test {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/overlays/ov00/glue/glue_layout.h"
 #include "game/overlays/ov00/svcq/tests/svcq_fixture.h"
 
 namespace svcq_start_test {

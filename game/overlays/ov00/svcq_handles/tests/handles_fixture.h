@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/declarations/hooks.h"
+#include "game/overlays/ov00/glue/glue_layout.h"
 #include "game/overlays/ov00/layout.h"
 #include "game/tests/fixture/game_test.h"
 

@@ -12,6 +12,7 @@
 // their own contracts.
 #include <algorithm>
 
+#include "game/overlays/ov00/glue/glue_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_rig.h"
 
 namespace svcr_advance_test {

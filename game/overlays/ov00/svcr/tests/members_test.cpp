@@ -5,6 +5,7 @@
 // of layer Q's connection records (the context lies in layer Q's work area).
 // The timed channel send and the connection close behind SvcqForward6's word
 // are recording doubles.
+#include "game/overlays/ov00/glue/glue_layout.h"
 #include "game/overlays/ov00/svcr/tests/session_entries.h"
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 

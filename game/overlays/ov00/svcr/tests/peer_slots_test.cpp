@@ -5,6 +5,7 @@
 // follow their own contracts.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/glue/glue_layout.h"
 #include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/svcr/tests/session_entries.h"
 #include "game/tests/fixture/clib_numbers.h"

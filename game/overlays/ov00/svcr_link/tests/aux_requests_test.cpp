@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "game/overlays/ov00/exchange/exchange_layout.h"
+#include "game/overlays/ov00/glue/glue_layout.h"
 #include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
 

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "game/overlays/ov00/layer2/layer2_layout.h"
 #include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
 
 namespace ulib_text_test {

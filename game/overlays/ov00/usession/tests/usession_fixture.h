@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/declarations/hooks.h"
+#include "game/overlays/ov00/layer2/layer2_layout.h"
 #include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/ulib/tests/ulib_heap.h"
 #include "game/tests/fixture/call_log.h"
