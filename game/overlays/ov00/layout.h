@@ -19,41 +19,10 @@ using namespace fen::regs;
 
 // ---- IP stack ----
 // IpStackState, the stack's one state record (offsets from its start).
-constexpr u32 kIpAddrConflict = 0x01, kIpTcpMss = 0x02, kIpIcmpSeq = 0x04, kIpIdent = 0x06, kIpNextLocalPort = 0x08,
-              kIpConfigStatus = 0x0C, kIpConfigFlags = 0x10, kIpBufAllocFn = 0x14, kIpModeHook = 0x18,
-              kIpNetMask = 0x1C, kIpDhcpServer = 0x20, kIpPollPause = 0x24, kIpRxWrite = 0x28, kIpGateway = 0x2C,
-              kIpRxRead = 0x30, kIpRequestedAddr = 0x34, kIpDhcpTimer = 0x38, kIpSecondHook = 0x3C,
-              kIpBufFreeFn = 0x40, kIpTimerStop = 0x44, kIpLinkStateFn = 0x48, kIpLeaseTime = 0x4C, kIpOwnAddr = 0x50,
-              kIpRxWaiter = 0x54, kIpRxRingBase = 0x58, kIpRxRingSize = 0x5C, kIpDnsServer1 = 0x60,
-              kIpDnsServer2 = 0x64, kIpRandState = 0x68, kIpRandMul = 0x70, kIpRandAdd = 0x78, kIpDhcpConn = 0xE0;
-// Words that hold IpStackState's address (IpReassemble's and IpInput's).
-constexpr u32 kIpStatePoolReassemble = 0x022CAE14, kIpStatePoolInput = 0x022CAFD8;
 // The kernel's thread-information record (UdpInput's word): +4 the current
 // thread, +8 the first of the list; a thread's +104 is the next one and +164
 // the connection it has selected.
-constexpr u32 kIpThreadInfoPool = 0x022CAB48;
 constexpr u32 kThreadInfoCurrent = 4, kThreadInfoFirst = 8, kThreadNext = 104, kThreadSelectedConn = 164;
-// The console's own MAC address buffer (IpStackConfigure's word) and the byte
-// that records whether the last frame send failed (IpConnTransmit's word).
-constexpr u32 kIpOwnMacPool = 0x022C8488, kIpLinkSendFailedPool = 0x022CBA54;
-// A receive ring record: u16 size (0 = wrap marker), destination and source
-// MAC, the ethertype, then the payload.
-constexpr u32 kRxRecSize = 0, kRxRecDst = 2, kRxRecSrc = 8, kRxRecType = 14, kRxRecPayload = 16;
-
-// The loopback address, kept in the routines' pools.
-constexpr u32 kIpLoopback = 0x7F000001;
-// The ARP cache: 8 entries of 12 bytes (IpTimerThread's and IpAddrClear's
-// words name it): +0 IPv4 address (0 = free), +4 MAC, +10 u16 stamp.
-constexpr u32 kArpCachePoolTimer = 0x022CBFA0, kArpCachePoolClear = 0x022C822C;
-constexpr u32 kArpEntries = 8, kArpEntrySize = 12, kArpEntryMac = 4, kArpEntryStamp = 10;
-// An ARP packet (after the Ethernet header).
-constexpr u32 kArpHwType = 0, kArpProtoType = 2, kArpHwLen = 4, kArpProtoLen = 5, kArpOp = 6, kArpSenderMac = 8,
-              kArpSenderIp = 14, kArpTargetMac = 18, kArpTargetIp = 24, kArpPacketSize = 28, kArpFrameSize = 42;
-
-// The IPv4 header (no options), and the largest fragment payload.
-constexpr u32 kIpHdrVerLen = 0, kIpHdrTos = 1, kIpHdrTotalLen = 2, kIpHdrIdent = 4, kIpHdrFragment = 6, kIpHdrTtl = 8,
-              kIpHdrProtocol = 9, kIpHdrChecksum = 10, kIpHdrSrc = 12, kIpHdrDst = 16, kIpHdrSize = 20;
-constexpr u32 kIpMaxFragment = 1480, kIpMoreFragments = 0x2000;
 
 // IpConnRecord: 100 bytes, one per TCP connection, UDP endpoint or echo
 // endpoint; the thread that has it selected (thread word +164) makes it
@@ -64,191 +33,27 @@ constexpr u32 kIcOwner = 0, kIcWaitReason = 4, kIcState = 8, kIcSsl = 9, kIcLoca
               kIcSndUnack = 48, kIcAckCount = 52, kIcRxCallback = 56, kIcRxCapacity = 60, kIcRxBuffer = 64,
               kIcRxCount = 68, kIcTxCapacity = 72, kIcTxBuffer = 76, kIcStageBuffer = 92, kIcStageCount = 96;
 constexpr u32 kIpConnBytes = 100;
-// The transport header is built this far into txBuffer: room for the
-// Ethernet and IPv4 headers in front of it.
-constexpr u32 kIpTxHeaderRoom = 34;
-// Connection states and the reasons an owner sleeps for.
-constexpr u32 kIcClosed = 0, kIcListen = 1, kIcSynSent = 2, kIcSynReceived = 3, kIcEstablished = 4,
-              kIcFinAnswered = 6, kIcFinSent = 7, kIcFinAcked = 8, kIcClosing = 9, kIcDatagram = 10, kIcEcho = 11;
-constexpr u32 kIcWaitOpen = 1, kIcWaitData = 2, kIcWaitDatagram = 3;
-// IpPortAllocate's upper port limit and IpConnSetEndpoints' address that
-// stands for the own address.
-constexpr u32 kIpPortLimitPool = 0x022CB0F0, kIpEndpointsOwnAddrPool = 0x022CB1E8;
-constexpr u32 kIpFirstLocalPort = 1024;
-// The stack's receive thread record (IpStackConfigure's word).
-constexpr u32 kIpReceiveThreadPool = 0x022C8494;
-
-// TCP header (offsets; network order on the wire) and its flag bits.
-constexpr u32 kTcpSrcPort = 0, kTcpDstPort = 2, kTcpSeq = 4, kTcpAck = 8, kTcpDataOffset = 12, kTcpFlags = 13,
-              kTcpWindow = 14, kTcpChecksum = 16, kTcpUrgent = 18, kTcpHdrSize = 20;
-constexpr u32 kTcpFin = 0x01, kTcpSyn = 0x02, kTcpRst = 0x04, kTcpPsh = 0x08, kTcpAckFlag = 0x10, kTcpUrg = 0x20;
-constexpr u32 kTcpDefaultMss = 536;
-// UDP header.
-constexpr u32 kUdpSrcPort = 0, kUdpDstPort = 2, kUdpLength = 4, kUdpChecksum = 6, kUdpHdrSize = 8;
-constexpr u32 kIpProtoIcmp = 1, kIpProtoTcp = 6, kIpProtoUdp = 17;
 
 // The connection manager's record the IP stack reads (its state, reset byte and
 // access-point description) is laid out with the connection manager below (kCm*).
 
-// IpReassemblySlot: 8 of 56 bytes, the table named by IpReassemble's and
-// IpAddrClear's words. +4 counts the fragments held (0 = free); +8 and +10
-// are set by the last fragment; +12 and +28 hold each fragment's start and
-// end in 8-byte units; +48 is the data area inside the buffer at +52.
-constexpr u32 kRsSource = 0, kRsCount = 4, kRsIdent = 6, kRsTotalUnits = 8, kRsTotalBytes = 10, kRsStarts = 12,
-              kRsEnds = 28, kRsStamp = 44, kRsData = 48, kRsBuffer = 52;
-constexpr u32 kReasmSlots = 8, kReasmSlotBytes = 56;
-constexpr u32 kReasmSlotsPoolReassemble = 0x022CAE0C, kReasmSlotsPoolClear = 0x022C8234;
-
 // Little-endian fields at any alignment, byte by byte.
 inline u32 LdBytes16(u32* r, u32 at) { return fen::Ld8(r, at) | fen::Ld8(r, at + 1) << 8; }
 inline u32 LdBytes32(u32* r, u32 at) { return LdBytes16(r, at) | LdBytes16(r, at + 2) << 16; }
-// Header fields in network order.
-inline u32 IpLdNet16(u32* r, u32 at) { return fen::Ld8(r, at) << 8 | fen::Ld8(r, at + 1); }
-inline u32 IpLdNet32(u32* r, u32 at) { return IpLdNet16(r, at) << 16 | IpLdNet16(r, at + 2); }
-inline void IpStNet16(u32* r, u32 at, u32 v) {
-    fen::St8(r, at, v >> 8);
-    fen::St8(r, at + 1, v);
-}
-inline void IpStNet32(u32* r, u32 at, u32 v) {
-    IpStNet16(r, at, v >> 16);
-    IpStNet16(r, at + 2, v);
-}
-// One step of the stack's random generator in place in IpStackState at
-// `state`: randState = randState x randMul + randAdd (mod 2^64); the new high
-// word.
-inline u32 IpRandomStep(u32* r, u32 state) {
-    const u32 lo = fen::Ld32(r, state + kIpRandState), hi = fen::Ld32(r, state + kIpRandState + 4);
-    const u32 mulLo = fen::Ld32(r, state + kIpRandMul), mulHi = fen::Ld32(r, state + kIpRandMul + 4);
-    u32 newLo, newHi;
-    fen::UMull(newLo, newHi, lo, mulLo);
-    newHi += hi * mulLo + lo * mulHi;
-    newLo = fen::Adds(r, newLo, fen::Ld32(r, state + kIpRandAdd));
-    newHi += fen::Ld32(r, state + kIpRandAdd + 4) + (fen::CS(r) ? 1 : 0);
-    fen::St32(r, state + kIpRandState, newLo);
-    fen::St32(r, state + kIpRandState + 4, newHi);
-    return newHi;
-}
 // The calling thread's selected connection, 0 when none.
 // The current thread, through the kernel's thread-information record that
 // `pool` names (each routine reads it through a word of its own).
 inline u32 CurrentThreadVia(u32* r, u32 pool) { return fen::Ld32(r, fen::Ld32(r, pool) + kThreadInfoCurrent); }
-inline u32 IpCurrentThread(u32* r) { return CurrentThreadVia(r, kIpThreadInfoPool); }
-inline u32 IpCurrentConn(u32* r) { return fen::Ld32(r, IpCurrentThread(r) + kThreadSelectedConn); }
-
-// The tail that UDP and ICMP output share: with the data (r4, length r5),
-// the connection (r6) and the header (r7) in place, the Internet checksum of
-// `sumBytes` from `sumFrom` and then of the data goes into the header at
-// `checksumAt`, and IpOutput sends header and data to the connection's
-// remote address. The caller's frame has the two stack-argument slots.
-inline fen::Flow IpChecksumAndOutput(fen::Frame& f, u32* r, u32 sumFrom, u32 sumBytes, u32 headerBytes,
-                                     u32 checksumAt, u32 protocol) {
-    r[0] = sumFrom;
-    r[1] = sumBytes;
-    r[2] = 0;
-    FEN_CALL_NTH(IpChecksumAdd, 1);
-    r[2] = r[0];
-    r[0] = r[4];
-    r[1] = r[5];
-    FEN_CALL_NTH(IpChecksumAdd, 2);
-    r[0] &= 0xFFFF;
-    FEN_CALL(IpChecksumFinish);
-    IpStNet16(r, r[7] + checksumAt, r[0]);
-    r[0] = r[7];
-    r[1] = headerBytes;
-    r[2] = r[4];
-    r[3] = r[5];
-    fen::OutArg(r, 0, fen::Ld32(r, r[6] + kIcRemoteAddr));
-    fen::OutArg(r, 1, protocol);
-    FEN_CALL(IpOutput);
-    return fen::Flow::Next;
-}
 
 // ---- SSL layer ----
 // The socket-level layer's MD5 context (88 bytes) and SHA-1 context (92 bytes): the
 // SHA-1 length has its high word first, so the 8 bytes at +20 written out as two
 // big-endian words are the length SHA-1 appends.
-constexpr u32 kMd5State = 0, kMd5LengthLow = 16, kMd5LengthHigh = 20, kMd5Block = 24, kMd5ContextBytes = 88;
-constexpr u32 kSha1State = 0, kSha1LengthHigh = 20, kSha1LengthLow = 24, kSha1Block = 28, kSha1ContextBytes = 92;
-constexpr u32 kMd5InitPool = 0x022D30F4, kMd5PaddingPool = 0x022D3220, kMd5ConstantsPool = 0x022D30B8,
-              kMd5WordIndexPool = 0x022D30B4, kMd5EncodeCopyPool = 0x022D2C84, kMd5DecodeCopyPool = 0x022D2C9C;
-constexpr u32 kSha1InitPool = 0x022D39BC, kSha1StepConstantPool = 0x022D396C, kSha1PaddingPool = 0x022D3AEC,
-              kSha1RawFillPool = 0x022D3B1C, kSha1RawFillBytes = 44;
-// SslSockContext (2096 bytes): the fields the record protection, key
-// derivation and handshake hashes use.
-constexpr u32 kSslSecret = 0, kSslSuite = 50, kSslClientRandom = 52, kSslServerRandom = 84, kSslKeyBlock = 116,
-              kSslWriteMacSecret = 188, kSslWriteKey = 192, kSslWriteRc4 = 200, kSslWriteSeq = 460,
-              kSslReadMacSecret = 468, kSslReadKey = 472, kSslReadRc4 = 480, kSslReadSeq = 740,
-              kSslHandshakeSha1 = 748, kSslScratchSha1 = 840, kSslHandshakeMd5 = 932, kSslScratchMd5 = 1020,
-              kSslRole = 1108, kSslState = 1109;
 // What the SSL layer reads of a socket (the connection record's fields are
 // the IP stack's kIc*): the socket's worker block 1 and kind byte, the
 // block's connection and mutex; the attach command.
 constexpr u32 kSockWorkerBlock1 = 100, kSockKind = 115, kSockWorkerConnection = 196, kSockWorkerMutex = 224;
 constexpr u32 kSslAttachSocket = 4, kSslAttachContext = 16;
-// The layer's settings record (+4: computation priority), the clock's time base
-// and the kernel's thread-information record.
-constexpr u32 kSslSettingsPriority = 4, kSslSettingsPoolGet = 0x022CFDB8, kSslSettingsPoolSet = 0x022CFDC8,
-              kSslSettingsPoolRaise = 0x022CFE10, kSslThreadInfoPool = 0x022CFE14, kSslTimeBasePool = 0x022CFDA8,
-              kIpConnSetSslThreadInfoPool = 0x022D2B70;
-// The record being delivered or assembled, the ready flag, the server key.
-constexpr u32 kSslDataReady = 1110, kSslPrivateKey = 2076, kSslRecordBuffer = 2084, kSslRecordEnd = 2088,
-              kSslRecordRead = 2092;
-constexpr u32 kSslHelloBytes = 152, kSslFinishedBytes = 131;
-// The record reader's and the handshake messages' hooks (each pool word holds
-// the address of the hook word), maximum record lengths, the offered suites and
-// the fixed record sent when a certificate is asked for.
-constexpr u32 kSslReadAllocPool = 0x022D1DC8, kSslReadReleasePool = 0x022D1DCC, kSslReadMaxRecordPool = 0x022D1DD0,
-              kSslProcessReleasePool = 0x022D1C30, kSslAssemblyMaxRecordPool = 0x022D28D4,
-              kSslAssemblyAllocPool = 0x022D28D8, kSslHelloAllocPool = 0x022D2254, kSslHelloSuitesPool = 0x022D2258,
-              kSslHelloReleasePool = 0x022D225C, kSslNoCertRecordPool = 0x022D2514,
-              kSslKeyExchangeAllocPool = 0x022D2518, kSslKeyExchangeReleasePool = 0x022D251C,
-              kSslFinishedAllocPool = 0x022D20C4, kSslFinishedReleasePool = 0x022D20C8;
-// The certificate being checked, the server's key and the owner's settings.
-constexpr u32 kSslCertSigAlg = 1112, kSslCertKeyAlg = 1116, kSslCertSignedStart = 1120, kSslCertSignedEnd = 1124,
-              kSslCertDigest = 1128, kSslCertDigestBytes = 1148, kSslIssuerKey = 1152, kSslServerModulus = 1172,
-              kSslServerModulusBytes = 1428, kSslServerExponent = 1432, kSslServerExponentBytes = 1440,
-              kSslCertSignature = 1444, kSslCertSignatureBytes = 1448, kSslCertNamePart = 1452,
-              kSslCertKeyPending = 1453, kSslCertCnPending = 1454, kSslCertDateValid = 1455, kSslIssuerText = 1456,
-              kSslSubjectText = 1712, kSslCommonName = 1968, kSslHostName = 2048, kSslCertDer = 2052,
-              kSslCertDerBytes = 2056, kSslToday = 2060, kSslVerifyCallback = 2064, kSslRootTable = 2068,
-              kSslRootCount = 2072;
-// SslTrustedRoot (and the issuer key view at +1152, shaped like it).
-constexpr u32 kSslRootName = 0, kSslRootModulusBytes = 4, kSslRootModulus = 8, kSslRootExponentBytes = 12,
-              kSslRootExponent = 16;
-constexpr u32 kSslSigMd5Rsa = 3, kSslSigSha1Rsa = 4, kSslFlagHostName = 0x4000, kSslFlagDates = 0x8000,
-              kSslStateCertAccepted = 3;
-// SslPrivateKey: six (length, address) pairs of big-endian numbers; the
-// decryption's hooks.
-constexpr u32 kSslKeyModulus = 0, kSslKeyPrimeP = 8, kSslKeyPrimeQ = 16, kSslKeyExpP = 24, kSslKeyExpQ = 32,
-              kSslKeyQInv = 40;
-constexpr u32 kSslDecryptAllocHookPool = 0x022D0F28, kSslDecryptReleaseHookPool = 0x022D0F2C;
-constexpr u32 kSslOidTablePool = 0x022D04D8, kSslCertAllocHookPool = 0x022D067C, kSslCertReleaseHookPool = 0x022D0680;
-constexpr u32 kSslSessionHeld = 48, kSslResumed = 49, kSslSessionIdBytes = 32;
-// The session cache: four SslSessionEntry records of 92 bytes, reached
-// through one word per routine.
-constexpr u32 kSscId = 0, kSscSecret = 32, kSscTime = 80, kSscAddress = 84, kSscPort = 88, kSscInUse = 90;
-constexpr u32 kSslSessionEntries = 4, kSslSessionEntryBytes = 92;
-constexpr u32 kSslSessionCachePoolFindById = 0x022CFB7C, kSslSessionCachePoolFindByPeer = 0x022CFC1C,
-              kSslSessionCachePoolStore = 0x022CFD08, kSslSessionCachePoolRemove = 0x022CFD70;
-constexpr u32 kSslPreferredSuitesPool = 0x022D0B78; // two u16 suites, in order of preference
-constexpr u32 kSslSecretBytes = 48, kSslRandomBytes = 32, kSslRc4S = 2, kSslSeqBytes = 8, kSslKeyBytes = 16;
-constexpr u32 kSslSuiteMd5 = 4, kSslSuiteSha1 = 5, kSslStateEstablished = 8, kSslStateFailed = 9;
-constexpr u32 kSslRecordHeader = 5;             // type, major, minor, length (big-endian)
-constexpr u32 kSslMasterLabelPool = 0x022D1020; // three words: "A", "BB", "CCC"
-constexpr u32 kSslFinishedMd5ClientPool = 0x022D130C, kSslFinishedMd5ServerPool = 0x022D1308,
-              kSslFinishedSha1ClientPool = 0x022D13E8, kSslFinishedSha1ServerPool = 0x022D13E4;
-// The random pool (20 bytes) and its seeded flag, the seeding generator
-// (state, multiplier, increment: 64-bit words, low word first).
-constexpr u32 kSslPoolPool = 0x022D1EFC, kSslPoolLastPool = 0x022D1F00, kSslPoolMixPool = 0x022D1F6C,
-              kSslSeededReadPool = 0x022D1EF4, kSslSeededWritePool = 0x022D1F70, kSslSeedGeneratorPool = 0x022D1EF8;
-constexpr u32 kSslPoolBytes = 20;
-// Big numbers: the largest cross product the squaring may double in one add.
-constexpr u32 kBnSquareThresholdPool = 0x022D4168;
-// The division's largest quotient digit; the exponentiations' allocation and
-// release hooks (each pool word holds the address of the word with the routine).
-constexpr u32 kBnDigitMaxPool = 0x022D4394, kBnModExpAllocHookPool = 0x022D4524,
-              kBnModExpReleaseHookPool = 0x022D4528, kBnModExpMontAllocHookPool = 0x022D49A4,
-              kBnModExpMontReleaseHookPool = 0x022D49A8;
 
 // ---- Upper request client ----
 // UpHttpsRequestTable, the client's one slot table. Every table routine reads
@@ -413,114 +218,6 @@ constexpr u32 kSslCertMaxLengthPool = 0x022FBD10, kSslRsaOidPool = 0x022FBD14, k
               kSslFinishedPad1Pool = 0x022FBD1C, kSslFinishedPad2Pool = 0x022FBD20;
 constexpr u32 kSslHelloRecordBytes = 50;
 constexpr u32 kSslTypeChangeCipher = 20, kSslTypeAlert = 21, kSslTypeHandshake = 22, kSslTypeAppData = 23;
-// ---- Socket layer ----
-// SockRecord: the IP connection record, then the socket's own words and an
-// inline area with its worker blocks and buffers (the worker 1 block, kind
-// and attach-command words are in the SSL section above).
-constexpr u32 kSockSlotA = 80, kSockSlotB = 88; // the IP stack's further buffer slots
-constexpr u32 kSockWorkerBlock2 = 104, kSockResult = 108, kSockFlags = 112, kSockBlocking = 114, kSockLocalPort = 116,
-              kSockRemotePort = 118, kSockRemoteAddr = 120, kSockNext = 124, kSockInline = 128;
-constexpr u32 kSockFlagCreated = 1, kSockFlagOpening = 2, kSockFlagConnected = 4, kSockFlagShut = 8,
-              kSockFlagOpenFailed = 0x40;
-constexpr u32 kSockKindDatagram = 1;
-// SockWorker: command queue, thread, mutex (kSockWorkerMutex), then the
-// receive side's or the send side's fields.
-constexpr u32 kSwQueue = 0, kSwThread = 32;
-constexpr u32 kSw1Consumed = 248, kSw1Threshold = 252, kSw1Peek = 254, kSw1DatagramTail = 256, kSw1DatagramHead = 260,
-              kSw1DatagramBytes = 264, kSw1DatagramLimit = 266, kSw1DatagramWaiters = 268, kSockWorker1Bytes = 276;
-constexpr u32 kSw2Ring = 248, kSw2RingPointer = 252, kSw2Write = 256, kSw2Read = 258, kSw2Waiters = 260,
-              kSw2Owner = 268, kSockWorker2Bytes = 272;
-// SockKindConfig (24 bytes) and its two thread descriptors.
-constexpr u32 kSkcKind = 0, kSkcBlocking = 1, kSkcRxSize = 2, kSkcThreshold = 4, kSkcTxSize = 6, kSkcSlotASize = 8,
-              kSkcSlotBSize = 10, kSkcRingSize = 12, kSkcDatagramLimit = 14, kSkcWorker1 = 16, kSkcWorker2 = 20;
-constexpr u32 kStdStackSize = 0, kStdPriority = 2, kStdCapacity = 3;
-// SockMsg (44 bytes): handler, record (kSslAttachSocket), reply queue, kind, flags, arguments.
-constexpr u32 kSmHandler = 0, kSmReply = 8, kSmKind = 12, kSmFlags = 13, kSmArgs = 16, kSmBytes = 44;
-constexpr u32 kSmFlagBlocking = 1, kSmSynchronous = 1;
-// The open command's arguments: local port, remote port, remote address.
-constexpr u32 kSmOpenLocalPort = 16, kSmOpenRemotePort = 18, kSmOpenRemoteAddr = 20;
-// The send command's arguments: two ring pieces, the write index after them,
-// the local port and the destination.
-constexpr u32 kSmSendFirst = 16, kSmSendFirstLength = 20, kSmSendSecond = 24, kSmSendSecondLength = 28,
-              kSmSendWriteIndex = 32, kSmSendLocalPort = 36, kSmSendPort = 38, kSmSendAddress = 40;
-constexpr u32 kSmPostBlockingNoReply = 3;
-// The receive command's arguments: buffer, length, the sender's port and address outputs.
-constexpr u32 kSmRecvBuffer = 16, kSmRecvLength = 20, kSmRecvPortOut = 24, kSmRecvAddressOut = 28;
-constexpr u32 kSockCallPeek = 2;
-// SockDatagram: next, payload length, sender's port and address, payload.
-constexpr u32 kSdNext = 0, kSdLength = 4, kSdPort = 6, kSdAddress = 8, kSdPayload = 12;
-// Frame headers the send buffer holds besides a datagram's or a stream
-// piece's data; the call flag that forbids waiting.
-constexpr u32 kSockDatagramHeaders = 42, kSockStreamHeaders = 54, kSockCallNoWait = 4;
-constexpr u32 kSockFlagSendFailed = 0x80, kSockFlagsLinkBits = 0x0E;
-// The default segment size: word +36 of the record the chunk limit's word names.
-constexpr u32 kSockSegmentRecordPool = 0x022CE728, kSockDefaultSegment = 36;
-// The message queue's capacity and count words.
-constexpr u32 kMqCapacity = 20, kMqCount = 28, kMqBytes = 32;
-// The command pool's free queue and block word (the pool creation's words);
-// the socket layer's state record, whose +12 is the default record.
-constexpr u32 kSockMsgFreeQueuePool = 0x022CD090, kSockMsgBlockPool = 0x022CD094;
-constexpr u32 kSockLayerStatePool = 0x022CCE08, kSockLayerDefaultRecord = 12;
-// SockLibSettings behind the start-up's and the memory routines' words; the
-// start table and the two records the start-up names.
-constexpr u32 kSlsRelease = 4, kSlsAlloc = 12, kSlsAutoAddress = 64, kSlsAddresses = 68, kSlsRecordA = 88,
-              kSlsRecordB = 92, kSlsWord96 = 96, kSlsWord112 = 112, kSlsWord116 = 116;
-constexpr u32 kSockSettingsPoolStartup = 0x022CF7DC, kSockSettingsPoolAlloc = 0x022CF644,
-              kSockSettingsPoolFree = 0x022CF670, kSockStartRecordAPool = 0x022CF7D8,
-              kSockStartRecordBPool = 0x022CF7E0, kSockStackConfigPool = 0x022CF7E4;
-// SockStackConfig: its memory routines (one argument each) and message count.
-constexpr u32 kStcAlloc = 24, kStcRelease = 28, kStcMessages = 32;
-// SockLibConfig: the caller's record as the start-up reads it.
-constexpr u32 kSlcAlloc = 4, kSlcRelease = 8, kSlcAddressMode = 12, kSlcAddresses = 16, kSlcWord44 = 44,
-              kSlcWord48 = 48;
-// The interface address, its first-seen copy, the IP stack's state word and
-// the address and netmask pair.
-constexpr u32 kSockIfAddressPool = 0x022CEF6C, kSockIfStatePool = 0x022CEF70, kSockIfFirstPool = 0x022CEF74,
-              kSockIfPairPool = 0x022CEF0C;
-constexpr u32 kProcessorModeIrq = 18;
-// The socket API's words: the stream and datagram templates, the bind core,
-// the forwarders' targets, the attach handler and the live list's head.
-constexpr u32 kSockStreamTemplatePool = 0x022CF1D0, kSockDatagramTemplatePool = 0x022CF1D4,
-              kSockBindCorePool = 0x022CF200, kSockShutdownTargetPool = 0x022CF3C4, kSockCloseTargetPool = 0x022CF3D0,
-              kSockCleanupTargetPool = 0x022CF7F0, kSockAttachHandlerPool = 0x022CFA84,
-              kSockIsInvalidLivePool = 0x022CF184;
-// The two socket lists behind the forwarders' words (list routine, head word)
-// and the closed-list test's; the close and shutdown commands' handlers.
-constexpr u32 kSockLiveAddRoutinePool = 0x022CF0AC, kSockLiveAddHeadPool = 0x022CF0B0,
-              kSockLiveRemoveRoutinePool = 0x022CF0EC, kSockLiveRemoveHeadPool = 0x022CF0F0,
-              kSockClosedAddRoutinePool = 0x022CF0D4, kSockClosedAddHeadPool = 0x022CF0D8,
-              kSockClosedRemoveRoutinePool = 0x022CF14C, kSockClosedRemoveHeadPool = 0x022CF150,
-              kSockOnClosedHeadPool = 0x022CF1A8, kSockCloseHandlerPool = 0x022CE9A0,
-              kSockShutdownHandlerPool = 0x022CE86C;
-// The stop's words: the default record's word, both lists, the stored
-// configuration word.
-constexpr u32 kSockStopDefaultPool = 0x022CEDDC, kSockCloseAllDefaultPool = 0x022CED58,
-              kSockCloseAllLivePool = 0x022CED5C, kSockCloseAllClosedPool = 0x022CED60,
-              kSockReleaseClosedHeadPool = 0x022CEC14, kSockReleaseConfigWordPool = 0x022CEB38;
-constexpr u32 kSockFlagClosePosted = 0x10, kSockFlagClosed = 0x20, kSockKindDefault = 2;
-// ULibPollRecord and the poll's events; the per-sleep amount of its time-out.
-constexpr u32 kPollSocket = 0, kPollRequested = 4, kPollReturned = 6, kPollRecordBytes = 8;
-constexpr u32 kPollReadable = 0x01, kPollWritable = 0x08, kPollError = 0x20, kPollHangUp = 0x40, kPollInvalid = 0x80,
-              kPollAlways = 0xE0;
-constexpr u32 kSockPollSleepAmountPool = 0x022CF9C8;
-// Name resolution: the resolver's configuration word and buffer-slot sizes,
-// the name servers, the host entry's block and name buffer, the address
-// text's buffer and format.
-constexpr u32 kSockResolveConfigWordPool = 0x022CEE84, kSockResolveRxSizePool = 0x022CEE88,
-              kSockResolveTxSizePool = 0x022CEE8C, kSockNameServersPool = 0x022CEED8, kSockHostNamePool = 0x022CF47C,
-              kSockHostNameSizePool = 0x022CF480, kSockHostBlockPool = 0x022CF484, kSockHostListPool = 0x022CF488,
-              kSockHostAddressPool = 0x022CF48C, kSockHostEntPool = 0x022CF490, kSockNtopBufferPool = 0x022CF820,
-              kSockAddrFormatPool = 0x022CF8F4;
-constexpr u32 kSockResolveBlockBytes = 4048, kSockResolveTxOffset = 2920;
-constexpr u32 kShbAddress = 0, kShbList = 24, kShbEntry = 32, kSheName = 0, kSheAliases = 4, kSheType = 8,
-              kSheLength = 10, kSheList = 12;
-constexpr u32 kSockAddrTextBytes = 16, kSockFamilyInet = 2;
-constexpr u32 kSockTypeStream = 1, kSockKindStream = 0, kSockKindSsl = 4;
-constexpr u32 kSaLength = 0, kSaFamily = 1, kSaPort = 2, kSaAddress = 4;
-constexpr u32 kSockFcntlGet = 3, kSockFcntlSet = 4, kSockNonBlocking = 4;
-// Network order to host order and back: a plain byte reversal.
-constexpr u32 NetSwap32(u32 v) { return v >> 24 | (v >> 8 & 0xFF00) | (v << 8 & 0xFF0000) | v << 24; }
-constexpr u32 NetSwap16(u32 v) { return (v & 0xFF) << 8 | (v >> 8 & 0xFF); }
 
 // ---- Service client Q ----
 // The authentication-style HTTP client: sessions with their exchange thread,

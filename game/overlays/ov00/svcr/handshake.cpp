@@ -2,6 +2,7 @@
 // values layer R reads from an entry of the upper link: its peer id from the
 // entry's dictionary, its address and its port.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
 
 using namespace ov00;

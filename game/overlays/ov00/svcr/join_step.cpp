@@ -2,6 +2,7 @@
 // joiner's address and moves the session on (the host hands the joiner to the
 // peer manager), the time-out step retries or gives the joiner up.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
 
 using namespace ov00;

@@ -3,6 +3,7 @@
 // session's text object by role; kinds 2, 6, 8 and 9 are remembered for the
 // driver's re-sends.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
 
 using namespace ov00;

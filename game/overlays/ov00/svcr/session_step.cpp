@@ -3,6 +3,7 @@
 // the protocol asks, the state moved. r0 = 1 to go on with the batch, 0 to stop.
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
 
 using namespace ov00;

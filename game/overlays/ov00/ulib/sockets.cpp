@@ -3,6 +3,7 @@
 // address records copied to and from the API's form, and readiness tests
 // that never wait.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 #include "game/overlays/ov00/upclient/ssl_mac.h"
 
 using namespace ov00;

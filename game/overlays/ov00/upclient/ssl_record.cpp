@@ -2,6 +2,7 @@
 // the write hook that protects application data and the read hook that
 // splits, decrypts and dispatches received records.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 #include "game/overlays/ov00/upclient/ssl_mac.h"
 
 using namespace ov00;

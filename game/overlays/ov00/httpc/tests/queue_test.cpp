@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/overlays/ov00/httpc/tests/httpc_fixture.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 
 namespace ov0_httpc_queue_test {
 namespace {

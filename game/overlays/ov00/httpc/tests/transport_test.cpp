@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/overlays/ov00/httpc/tests/httpc_fixture.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 
 namespace ov0_httpc_transport_test {
 namespace {

@@ -6,6 +6,7 @@
 // compare (not translated) are doubles on their contracts. The kind handlers
 // of binary messages run for real too, but for the one table that shows which
 // handler each kind reaches.
+#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 #include "game/overlays/ov00/upmsg/tests/challenge_model.h"
 

@@ -5,6 +5,7 @@
 // engine and connection the link module's own routines reset and release.
 #pragma once
 
+#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 namespace svcr_test {

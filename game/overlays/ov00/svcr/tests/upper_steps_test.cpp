@@ -4,6 +4,7 @@
 // The message module's untranslated steps and the clock are doubles; the link
 // module's and the peer manager's steps are doubles in the one table that
 // shows which steps each upper step reaches.
+#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 namespace svcr_upper_steps_test {

@@ -1,6 +1,7 @@
 // The session object's destruction, reset, pair array and operation unlink.
 #include <algorithm>
 
+#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/textproto/tests/session_fixture.h"
 #include "game/overlays/ov00/ulib/tests/ulib_ip_fixture.h"
 

@@ -11,6 +11,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layer2/layer2_layout.h"
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 #include "game/overlays/ov00/ssl/tests/cert_data.h"
 #include "game/overlays/ov00/upclient/tests/ssl_models.h"
 #include "game/overlays/ov00/upclient/tests/upclient_fixture.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/upext/tests/upext_fixture.h"
 #include "game/tests/fixture/clib_format.h"
 

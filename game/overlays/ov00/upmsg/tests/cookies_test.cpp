@@ -4,6 +4,7 @@
 // keeps the last ten keys.
 #include <vector>
 
+#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/upmsg/tests/upmsg_fixture.h"
 #include "game/tests/fixture/clib_random.h"
 
