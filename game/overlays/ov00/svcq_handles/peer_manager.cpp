@@ -2,6 +2,7 @@
 // port as text, the start result's error pairs, and layer Q's small getters
 // and forwarders around the peer manager.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 using namespace ov00;
 

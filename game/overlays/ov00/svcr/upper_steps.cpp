@@ -3,6 +3,7 @@
 // array, the datagram peer manager's steps and the TCP link module's step.
 #include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/svcr/common.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 using namespace ov00;
 using namespace ov00::svcr;

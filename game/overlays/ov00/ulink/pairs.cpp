@@ -1,6 +1,7 @@
 // Backslash-delimited pairs, and the pair list peers exchange over a link: a
 // count pair, then base64 keys and values.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 using namespace ov00;
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/srvlist/tests/srvlist_ip_fixture.h"
 
 namespace srvlist_engine_ip_test {

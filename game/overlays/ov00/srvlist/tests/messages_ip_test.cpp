@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/ip/ip_layout.h"
+#include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/srvlist/tests/srvlist_ip_fixture.h"
 
 namespace srvlist_messages_ip_test {

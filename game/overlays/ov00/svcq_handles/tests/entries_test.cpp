@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 namespace ov0_svcq_entries_test {
 namespace {

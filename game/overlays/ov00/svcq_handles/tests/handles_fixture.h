@@ -15,6 +15,7 @@
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/glue/glue_layout.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace svcqhtest {

@@ -14,6 +14,7 @@
 
 #include "game/overlays/ov00/glue/glue_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_rig.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 namespace svcr_advance_test {
 namespace {

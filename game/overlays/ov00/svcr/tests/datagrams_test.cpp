@@ -8,7 +8,9 @@
 // handler each kind reaches.
 #include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/upmsg/tests/challenge_model.h"
+#include "game/overlays/ov00/upmsg/upmsg_layout.h"
 
 namespace svcr_datagrams_test {
 namespace {

@@ -7,7 +7,9 @@
 
 #include "game/overlays/ov00/glue/glue_layout.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/svcr/tests/session_entries.h"
+#include "game/overlays/ov00/upmsg/upmsg_layout.h"
 #include "game/tests/fixture/clib_numbers.h"
 #include "game/tests/fixture/game_test.h"
 

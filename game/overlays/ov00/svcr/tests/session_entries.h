@@ -11,6 +11,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/tests/fixture/call_log.h"
 
 namespace svcr_test {

@@ -20,6 +20,8 @@
 #include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
 #include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/upmsg/upmsg_layout.h"
 #include "game/tests/fixture/clib_format.h"
 #include "game/tests/fixture/clib_numbers.h"
 #include "game/tests/fixture/game_test.h"

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 namespace svcr_test {

@@ -6,6 +6,8 @@
 // shows which steps each upper step reaches.
 #include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/upmsg/upmsg_layout.h"
 
 namespace svcr_upper_steps_test {
 namespace {

@@ -9,6 +9,7 @@
 // hash walk, the peers' time-out, session reset, connection check, peer mask
 // and layer Q's routines are the real ones.
 #include "game/overlays/ov00/svcr/tests/svcr_rig.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 namespace svcr_wait_test {
 namespace {

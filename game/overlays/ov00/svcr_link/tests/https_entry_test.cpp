@@ -6,6 +6,7 @@
 #include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
 #include "game/overlays/ov00/upclient/tests/upclient_ip_fixture.h"
+#include "game/overlays/ov00/upclient/upclient_layout.h"
 
 namespace svcr_https_entry_test {
 namespace {

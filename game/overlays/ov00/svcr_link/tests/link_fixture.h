@@ -16,6 +16,7 @@
 
 #include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace svcr_link_test {

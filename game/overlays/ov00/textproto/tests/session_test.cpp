@@ -4,6 +4,7 @@
 #include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/textproto/tests/session_fixture.h"
 #include "game/overlays/ov00/ulib/tests/ulib_ip_fixture.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 namespace textproto_test {
 namespace {

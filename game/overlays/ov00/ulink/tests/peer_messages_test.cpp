@@ -1,5 +1,6 @@
 // Peer messages and peer information the server forwards: hand-written
 // messages in, entries, peer records and queued calls out.
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/ulink/tests/ulink_fixture.h"
 
 namespace ulink_test {

@@ -1,4 +1,5 @@
 // A peer's status and information records and its sorted pair array.
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/ulink/tests/ulink_fixture.h"
 
 namespace ulink_test {

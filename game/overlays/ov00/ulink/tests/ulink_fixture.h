@@ -12,6 +12,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/usession/tests/usession_fixture.h"
 
 namespace ulink_test {

@@ -4,6 +4,7 @@
 // list, the handler test, the step and the release down to the peer manager.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/upext/tests/upext_fixture.h"
 
 namespace ov0_upext_context_test {

@@ -4,6 +4,7 @@
 // through the real routine on the upper library's real arrays.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/upext/tests/upext_fixture.h"
 
 namespace ov0_upext_hooks_test {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 namespace upext_test {
 using namespace ov00;

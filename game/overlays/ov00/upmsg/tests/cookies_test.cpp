@@ -6,6 +6,7 @@
 
 #include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/upmsg/tests/upmsg_fixture.h"
+#include "game/overlays/ov00/upmsg/upmsg_layout.h"
 #include "game/tests/fixture/clib_random.h"
 
 namespace upmsg_cookies_test {

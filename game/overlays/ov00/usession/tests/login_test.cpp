@@ -1,4 +1,5 @@
 // The client challenge's random text and the identity search.
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/usession/tests/usession_fixture.h"
 
 namespace usession_test {

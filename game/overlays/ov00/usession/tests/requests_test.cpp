@@ -5,6 +5,7 @@
 #include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
 #include "game/overlays/ov00/ulib/tests/ulib_ip_fixture.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/usession/tests/usession_fixture.h"
 
 namespace usession_test {

@@ -18,6 +18,7 @@
 #include "game/overlays/ov00/layer2/layer2_layout.h"
 #include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/ulib/tests/ulib_heap.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/tests/fixture/call_log.h"
 #include "game/tests/fixture/clib_format.h"
 #include "game/tests/fixture/clib_numbers.h"
