@@ -466,7 +466,7 @@ constexpr u32 kSvcqProbeGoOn = 1, kSvcqProbeRefused = 2, kSvcqProbeLimited = 3;
 // The session holder routines' status texts and the completion steps' words.
 constexpr u32 kSvcqSlotBadTextPool = 0x022FEFF4, kSvcqRequestNoRoutineTextPool = 0x022FF2CC,
               kSvcqRequestRefusedTextPool = 0x022FF2D0, kSvcqSendRefusedTextPool = 0x022FF320;
-constexpr u32 kSvcqSessionSlots = 9, kDocSessionSlots = 424, kSvcqCompletionRecordBytes = 516;
+constexpr u32 kSvcqSessionSlots = 9, kSvcqCompletionRecordBytes = 516;
 constexpr u32 kSvcqResultReportBasePool = 0x022E2DB8;
 constexpr u32 kSvcqRequestGlobalsPoolComplete = 0x022E2EE4, kSvcqCompleteMismatchDetailPool = 0x022E2EEC,
               kSvcqCompleteMessagePool = 0x022E2EE8, kSvcqCompleteRoutinePool = 0x022E2EF0;
@@ -661,19 +661,6 @@ constexpr u32 kSvcqPeerLinkReceiving = 5, kSvcqPeerBufferMinFree = 128, kSvcqPee
 // SvcqGlobalClearForward's global word and jump target.
 constexpr u32 kSvcqGlobalClearWordPool = 0x022EC990, kSvcqGlobalClearTargetPool = 0x022EC994;
 
-// The text-protocol session object as layer Q's wrappers read it: keep and
-// idle flags, the request number, the session state (4 refuses), the output
-// text, the entries' hash table and their count.
-constexpr u32 kDocSessionKeep = 256, kDocSessionIdle = 264, kDocSessionNumber = 408, kDocSessionState = 500,
-              kDocSessionOutput = 528, kDocSessionHash = 1480, kDocSessionCount = 1488;
-constexpr u32 kDocSessionRefusing = 4;
-// The last status text the session sent: its number and its two texts.
-constexpr u32 kDocSessionStatusNumber = 572, kDocSessionStatusTextA = 952, kDocSessionStatusTextB = 1208;
-// A session entry: id, detail records A and B, a buffer, the reference count.
-constexpr u32 kDocEntryId = 0, kDocEntryDetailA = 8, kDocEntryDetailB = 12, kDocEntryBuffer = 20, kDocEntryRefs = 24;
-constexpr u32 kDocDetailFirst = 0, kDocDetailStatus = 4, kDocDetailATextA = 8, kDocDetailATextB = 12,
-              kDocDetailAWord = 16, kDocDetailAHalf = 20, kDocDetailAWordC = 24, kDocDetailBWord = 28,
-              kDocDetailBHalf = 32, kDocDetailBWordC = 48;
 // SvcqSessionEntryRecord (532 bytes): an entry copied out of the session.
 constexpr u32 kSvcqSessionEntryRecordId = 0, kSvcqSessionEntryRecordStatus = 4, kSvcqSessionEntryRecordTextA = 8,
               kSvcqSessionEntryRecordTextB = 264, kSvcqSessionEntryRecordWord = 520,
@@ -721,18 +708,6 @@ constexpr u32 kSvcrJoinRecordPending = 8, kSvcrNumberTextBytes = 12;
 // callback), the error code, the finished flag, the entry count and the
 // deferred call queue's first and last node.
 // (kDocSessionSlots above)
-constexpr u32 kDocSessionStatusText = 0, kDocSessionStatusBytes = 256, kDocSessionSlotBytes = 8,
-              kDocSessionErrorCode = 1464, kDocSessionFinished = 1468, kDocSessionEntryCount = 1484,
-              kDocSessionQueueHead = 1496, kDocSessionQueueTail = 1500;
-// DocTextBuffer: data block (capacity + 1 bytes), capacity, length.
-constexpr u32 kDocTextData = 0, kDocTextCapacity = 4, kDocTextLength = 8;
-// DocQueuedCall (24 bytes): a callback queued for the end of a pass.
-constexpr u32 kDocCallCallback = 0, kDocCallData = 4, kDocCallPayload = 8, kDocCallKind = 12, kDocCallKey = 16,
-              kDocCallNext = 20, kDocCallBytes = 24;
-// DocResult (16 bytes, payload kind 1).
-constexpr u32 kDocResultValue = 0, kDocResultError = 4, kDocResultSession = 8, kDocResultCode = 12,
-              kDocResultBytes = 16;
-constexpr u32 kDocPayloadResult = 1;
 // DocRequest (36 bytes, in the session's request list): type, data block,
 // blocking flag, callback and its data, state, identifier (the match key of
 // the calls queued for it), result (not 0: finished), next request.
@@ -740,132 +715,13 @@ constexpr u32 kDocRequestType = 0, kDocRequestData = 4, kDocRequestBlocking = 8,
               kDocRequestCallbackData = 16, kDocRequestState = 20, kDocRequestId = 24, kDocRequestResult = 28,
               kDocRequestNext = 32, kDocRequestBytes = 36;
 constexpr u32 kDocRequestQuery = 3;
-// The session's own id, its request list and its count of live queries.
-constexpr u32 kDocSessionOwnId = 416, kDocSessionQueryCount = 568, kDocSessionRequests = 1476;
-// DocQueryConn (340 bytes): the query's socket, receive block and capacity,
-// send block and capacity.
-constexpr u32 kDocQuerySocket = 4, kDocQueryReceive = 8, kDocQueryReceiveCapacity = 12, kDocQuerySend = 24,
-              kDocQuerySendCapacity = 28;
-// The simple reply handlers' literal words: prefix, failure text, number key,
-// out-of-memory text.
-constexpr u32 kDocNumberReplyPrefixPool = 0x0230898C, kDocNumberReplyFailurePool = 0x02308990,
-              kDocNumberReplyKeyPool = 0x02308994, kDocNumberReplyNoMemoryPool = 0x02308998;
-constexpr u32 kDocIdReplyPrefixPool = 0x02308B8C, kDocIdReplyFailurePool = 0x02308B90,
-              kDocIdReplyNoMemoryPool = 0x02308B94;
-constexpr u32 kDocAckReplyAPrefixPool = 0x0230B820, kDocAckReplyAFailurePool = 0x0230B824,
-              kDocAckReplyANoMemoryPool = 0x0230B828;
-constexpr u32 kDocAckReplyBPrefixPool = 0x0230B924, kDocAckReplyBFailurePool = 0x0230B928,
-              kDocAckReplyBNoMemoryPool = 0x0230B92C;
-// The session's mode word read by the entry prune callback (1: entries
-// without peer records go).
-constexpr u32 kDocSessionMode = 260;
 // DocPeerStatus and DocPeerInfo, as the entry callbacks see them: the serial,
 // the status's two blocks, the info's four blocks and its pair array.
 constexpr u32 kDocPeerSerial = 0, kDocPeerStatusBlockA = 8, kDocPeerStatusBlockB = 12, kDocPeerInfoBlocks = 8,
               kDocPeerInfoBlockCount = 4, kDocPeerInfoPairs = 56;
-// DocWalkContext (12 bytes): handle, per-entry routine, its data word.
-constexpr u32 kDocWalkHandle = 0, kDocWalkRoutine = 4, kDocWalkData = 8;
-// The id record's first and second texts, as the entry search reads them.
-constexpr u32 kDocIdRecordTextA = 0, kDocIdRecordTextB = 8;
-// The 62 characters of random texts (DocRandomText's word) and the identity
-// search's per-entry routine (DocFindIdentity's word).
-constexpr u32 kDocRandomAlphabetPool = 0x023032F8, kDocRandomAlphabetSize = 62,
-              kDocFindIdentityRoutinePool = 0x02308C88;
-// The identity search's context: two texts, the result address, the found flag.
-constexpr u32 kDocTextSearchA = 0, kDocTextSearchB = 4, kDocTextSearchOut = 8, kDocTextSearchFound = 12,
-              kDocTextSearchBytes = 16;
-// DocLoginContext (776 bytes, a login request's data block): server and client
-// challenges, secret digest, identity, secret and extra texts, form flag.
-constexpr u32 kDocLoginServerChallenge = 0, kDocLoginClientChallenge = 128, kDocLoginSecretDigest = 161,
-              kDocLoginIdentity = 194, kDocLoginSecret = 450, kDocLoginExtra = 706, kDocLoginScrambled = 772,
-              kDocLoginContextBytes = 776;
-// The session's identity texts, secret, numbers and output text as the login
-// requests carry them.
-constexpr u32 kDocSessionIdentityA = 272, kDocSessionIdentityB = 303, kDocSessionIdentityC = 324,
-              kDocSessionSecret = 375, kDocSessionSecondNumber = 412, kDocSessionShownNumber = 420,
-              kDocSessionLoginNumberA = 1544, kDocSessionLoginNumberB = 1548;
-// DocComposeScrambledLogin's words: two opening texts, the separators before
-// the first identity text and the scrambled secret, the texts before +1544,
-// the three before +1548, the text before +303, the extra text's seed, the
-// text before it, the closing texts before and after +420.
-constexpr u32 kDocScrambledOpeningPool = 0x02303EA8, kDocScrambledSeparatorPool = 0x02303EB0,
-              kDocScrambledNumberAPool = 0x02303EB8, kDocScrambledNumberBPool = 0x02303EBC,
-              kDocScrambledIdentityBPool = 0x02303EC8, kDocScrambledExtraSeedPool = 0x02303ECC,
-              kDocScrambledExtraPool = 0x02303ED0, kDocScrambledClosingPool = 0x02303ED4;
-// DocComposeDigestLogin's words: the number-text format, the empty text, the
-// identity formats with +303 and with +272 and +324, the response-source
-// format and its fixed text, then the request's texts T1 to T20.
-constexpr u32 kDocDigestNumberFormatPool = 0x02303C30, kDocDigestEmptyPool = 0x02303C34,
-              kDocDigestIdentityBFormatPool = 0x02303C38, kDocDigestIdentityACFormatPool = 0x02303C3C,
-              kDocDigestSourceFormatPool = 0x02303C40, kDocDigestFixedPool = 0x02303C44,
-              kDocDigestTextsPool = 0x02303C48;
-// The identity's number text and the identity itself as the login routines
-// build them (a formatted text is cut to its buffer).
-constexpr u32 kDocNumberTextBytes = 11, kDocIdentityBytes = 82;
-// The port the session advertises (u16) and the number only the digest login sends.
-constexpr u32 kDocSessionLocalPort = 560, kDocSessionDigestNumber = 1580;
-// DocHandleLoginReply's words: the two special error codes (numbers), the
-// error message's id key, the step prefixes (5 characters), the keys, the
-// identity's words (as the digest login's), the proof source's format and
-// fixed text, the proof key, and failure texts A (prefix, challenge), B
-// (numbers, proof key) and C (proof) and the out-of-memory text.
-constexpr u32 kDocLoginDropIdCodePool = 0x02304558, kDocLoginTakeIdCodePool = 0x0230455C,
-              kDocLoginErrorIdKeyPool = 0x02304560, kDocLoginChallengePrefixPool = 0x02304564,
-              kDocLoginFailureAPool = 0x02304568, kDocLoginChallengeKeyPool = 0x0230456C,
-              kDocLoginAnswerPrefixPool = 0x02304570, kDocLoginSecondKeyPool = 0x02304574,
-              kDocLoginFailureBPool = 0x02304578, kDocLoginIdKeyPool = 0x0230457C,
-              kDocLoginFinalPrefixPool = 0x02304580, kDocLoginFirstKeyPool = 0x02304584,
-              kDocLoginResultKeyPool = 0x02304588, kDocLoginSessionTextKeyPool = 0x0230458C,
-              kDocLoginNumberFormatPool = 0x02304590, kDocLoginEmptyPool = 0x02304594,
-              kDocLoginIdentityBFormatPool = 0x02304598, kDocLoginIdentityACFormatPool = 0x0230459C,
-              kDocLoginProofFormatPool = 0x023045A0, kDocLoginProofFixedPool = 0x023045A4,
-              kDocLoginProofKeyPool = 0x023045A8, kDocLoginFailureCPool = 0x023045AC,
-              kDocLoginNoMemoryPool = 0x023045B0;
-constexpr u32 kDocLoginPrefixLength = 5, kDocLoginProofError = 264;
-// The login request's steps: the challenge, the final reply, the scrambled
-// login's answer.
-constexpr u32 kDocLoginStepChallenge = 1, kDocLoginStepFinal = 2, kDocLoginStepAnswer = 3;
-// The login's result payload (32 bytes): result, the session's id, the result text.
-constexpr u32 kDocLoginPayloadId = 4, kDocLoginPayloadText = 8, kDocLoginPayloadBytes = 32,
-              kDocLoginResultTextBytes = 21, kDocSessionReplyTextBytes = 25;
-// DocIdRecord (240 bytes, an id record reply's fields; the six text words
-// and the tenth point to texts): six texts, the first number, the seventh
-// and eighth texts inline, two reals (f32), the ninth text inline, the
-// packed date's day, month and year, the kind code, the second number, the
-// tenth text, the third to eleventh numbers.
-constexpr u32 kDocIdRecordTextCount = 6, kDocIdRecordNumberA = 24, kDocIdRecordTextG = 28, kDocIdRecordTextH = 39,
-              kDocIdRecordRealA = 44, kDocIdRecordRealB = 48, kDocIdRecordTextI = 52, kDocIdRecordDay = 180,
-              kDocIdRecordMonth = 184, kDocIdRecordYear = 188, kDocIdRecordKind = 192, kDocIdRecordNumberB = 196,
-              kDocIdRecordTextJ = 200, kDocIdRecordNumbers = 204, kDocIdRecordNumberCount = 9,
-              kDocIdRecordBytes = 240;
-constexpr u32 kDocIdRecordTextGBytes = 11, kDocIdRecordTextHBytes = 3, kDocIdRecordTextIBytes = 128,
-              kDocIdRecordTextJBytes = 51;
-// DocIdRecordFlat (516 bytes, the id record's report): result, id, the six
-// texts whole, the first number, the seventh and eighth texts, the reals,
-// the ninth text, day to second number, the tenth text, the nine numbers.
-constexpr u32 kDocIdFlatId = 4, kDocIdFlatTexts = 8, kDocIdFlatNumberA = 252, kDocIdFlatTextG = 256,
-              kDocIdFlatTextH = 267, kDocIdFlatRealA = 272, kDocIdFlatRealB = 276, kDocIdFlatTextI = 280,
-              kDocIdFlatDay = 408, kDocIdFlatTextJ = 428, kDocIdFlatNumbers = 480, kDocIdFlatBytes = 516;
-// DocHandleIdRecordReply's words: the reply prefix (4 characters), the
-// failure text, the id key, the record's keys in their reading order, the
-// kind codes of the digit 1 and of any other value, the closing-text key and
-// the out-of-memory text.
-constexpr u32 kDocIdRecordPrefixPool = 0x0230546C, kDocIdRecordFailurePool = 0x02305470,
-              kDocIdRecordIdKeyPool = 0x02305474, kDocIdRecordKeysPool = 0x02305478,
-              kDocIdRecordKindOtherPool = 0x023054B0, kDocIdRecordKindOnePool = 0x023054B4,
-              kDocIdRecordClosingKeyPool = 0x023054E4, kDocIdRecordNoMemoryPool = 0x023054E8;
-constexpr u32 kDocIdRecordPrefixLength = 4, kDocIdRecordKindZero = 1280, kDocIdRecordValueBytes = 64;
 // A session's link as the id record reply sees it: the link waiting for this
 // reply moves on to open its direct connection.
 constexpr u32 kDocLinkWaitsForRecord = 101, kDocLinkRecordArrived = 102;
-// The session's two option texts (DocTextBuffer each).
-constexpr u32 kDocSessionOptionTextA = 1504, kDocSessionOptionTextB = 1520;
-// The first year a packed date may hold (the last is 179 years on, to day 6
-// of month 6) and the text of a rejected date.
-constexpr u32 kDocDateFirstYearPool = 0x02304A94, kDocDateFailurePool = 0x02304B04;
-// DocEntry (32 bytes, by value in the entry table): besides the words above,
-// the id's second number, its id record and the last text of its record reply.
-constexpr u32 kDocEntrySecond = 4, kDocEntryIdRecord = 16, kDocEntryLastText = 28;
 
 // -- Peer links --
 // DocLink (80 bytes, the session's list from +1492): state, opened-by-us flag,
@@ -878,51 +734,10 @@ constexpr u32 kDocLinkState = 0, kDocLinkOpenedByUs = 4, kDocLinkAddress = 8, kD
               kDocLinkNext = 76, kDocLinkBytes = 80;
 constexpr u32 kDocLinkNew = 100, kDocLinkViaServer = 101, kDocLinkRequested = 103, kDocLinkIntroducing = 104,
               kDocLinkEstablished = 105, kDocLinkFinished = 106;
-// A link lives this many clock units past its last sign of use.
-constexpr u32 kDocLinkLifetime = 10000;
-// The session's link list, its service name (sent before every link message)
-// and its pair array.
-constexpr u32 kDocSessionLinks = 1492, kDocSessionServiceName = 544, kDocSessionPairs = 948;
-// DocLinkBuffer (16 bytes): a DocTextBuffer and the count of bytes consumed.
-constexpr u32 kDocLinkBufConsumed = 12, kDocLinkBufBytes = 16;
-// DocLinkMessage (24 bytes, by value in the queue): its buffer, code, body offset.
-constexpr u32 kDocLinkMsgCode = 16, kDocLinkMsgBody = 20, kDocLinkMessageBytes = 24;
-// Sends stay this far below the connection's free space: the extension
-// block's own header goes in front of every message.
-constexpr u32 kDocLinkSendReserve = 23;
-// DocLinkWait: kind (2 never expires), callback data, callback, next, state
-// (104: waits for its answer), due time (ULibMilliseconds).
-constexpr u32 kDocWaitKind = 0, kDocWaitData = 4, kDocWaitCallback = 8, kDocWaitNext = 12, kDocWaitState = 16,
-              kDocWaitDue = 20, kDocWaitForever = 2, kDocWaitPending = 104;
-// DocPeerPair (8 bytes): key and value texts. The pair routines' words: the
-// compare callbacks of insertion and of the look-ups, their null-argument texts.
-constexpr u32 kDocPairKey = 0, kDocPairValue = 4, kDocPairBytes = 8;
-constexpr u32 kDocPairInsertNoKeyPool = 0x02306814, kDocPairInsertNoValuePool = 0x02306818,
-              kDocPairInsertComparePool = 0x0230681C, kDocPairUpdateNoKeyPool = 0x023068BC,
-              kDocPairUpdateComparePool = 0x023068C0, kDocPairFindNoKeyPool = 0x02306950,
-              kDocPairFindComparePool = 0x02306954;
-// DocReadPair's words: the malformed-pair text and the longest key or value.
-constexpr u32 kDocReadPairErrorPool = 0x0230BCA0, kDocReadPairMaxPool = 0x0230BCA4;
 // The session's serial counter of peer records; a DocPeerStatus's numbers
 // (status, two 32/16-bit values in network order, a further number).
-constexpr u32 kDocSessionSerial = 1488;
 constexpr u32 kDocPeerStatusNumber = 4, kDocPeerStatusWord = 16, kDocPeerStatusHalf = 20, kDocPeerStatusFurther = 24,
               kDocPeerStatusBytes = 28;
-// The pair list a peer asks for over a link (code 104) and its answer (code
-// 105, over the link only): the composer's header format, out-of-memory text
-// and separator; the handler's missing-entry text, empty answer, count key and
-// count-key error text.
-constexpr u32 kDocPairListHeaderPool = 0x02306C74, kDocPairListNoMemoryPool = 0x02306C7C,
-              kDocPairListSeparatorPool = 0x02306C80, kDocPairListNoEntryPool = 0x02302190,
-              kDocPairListEmptyPool = 0x02302194, kDocPairListCountKeyPool = 0x02302198,
-              kDocPairListCountErrorPool = 0x0230219C;
-constexpr u32 kDocCodePairRequest = 104, kDocCodePairList = 105, kDocSendLinkOnly = 2816;
-// Pair texts are base64 of this variant.
-constexpr u32 kDocPairBase64Variant = 2;
-// DocPairList (16 bytes, payload kind 14): peer id, key and value text
-// arrays, count. Without pairs a 16-byte DocLinkTimeout goes instead (kind 0).
-constexpr u32 kDocPairListPeer = 0, kDocPairListKeys = 4, kDocPairListValues = 8, kDocPairListCount = 12,
-              kDocPairListBytes = 16, kDocPayloadPairList = 14, kDocPayloadPlain = 0;
 
 // ---- Layer R links ----
 // The link table lives in the layer-R area (SvcWorkArea +2044); its address is
@@ -1024,162 +839,5 @@ constexpr u32 kSockCloseBusy = static_cast<u32>(-26), kHttpCloseRetrySleep = 500
 // Session error codes.
 constexpr u32 kHttpSessionNoMemory = 1, kHttpSessionBusy = 2, kHttpSessionBadUrl = 3, kHttpSessionTooLong = 7,
               kHttpSessionNoSetUp = 8;
-
-// ---- Session peer manager ----
-// UpPeerManager (76 bytes): one datagram socket shared by every peer entry.
-constexpr u32 kUpPeerMgrSocket = 0, kUpPeerMgrHash = 12, kUpPeerMgrArray = 16, kUpPeerMgrReleasePending = 20,
-              kUpPeerMgrFailed = 24, kUpPeerMgrHookDepth = 28, kUpPeerMgrHookRequest = 32, kUpPeerMgrHookFailure = 36,
-              kUpPeerMgrHookSent = 40, kUpPeerMgrHookReceived = 44, kUpPeerMgrHookUnknownSender = 48,
-              kUpPeerMgrSendCapacity = 56, kUpPeerMgrRecvCapacity = 60, kUpPeerMgrMode = 64,
-              kUpPeerMgrPrefixLength = 68;
-// Mode 3 sends without polling the socket for writability first.
-constexpr u32 kUpPeerModeNoPoll = 3;
-// UpPeerEntry (160 bytes): one remote console, by address and port.
-constexpr u32 kUpPeerEntryAddress = 0, kUpPeerEntryPort = 4, kUpPeerEntryManager = 8, kUpPeerEntryState = 12,
-              kUpPeerEntryOpenedByUs = 16, kUpPeerEntryWithdrawn = 20, kUpPeerEntryLastResult = 24,
-              kUpPeerEntryCreated = 28, kUpPeerEntryConnectLimit = 32, kUpPeerEntryRefCount = 36,
-              kUpPeerEntryHooks = 40, kUpPeerEntryHookResult = 40, kUpPeerEntryHookData = 44,
-              kUpPeerEntryHookClosed = 48, kUpPeerEntryHookRoundTrip = 52, kUpPeerEntryPayload = 56,
-              kUpPeerEntryPayloadLength = 60, kUpPeerEntryRecvBuffer = 68, kUpPeerEntrySendBuffer = 80,
-              kUpPeerEntryRecvList = 92, kUpPeerEntrySendQueue = 96, kUpPeerEntrySendSeq = 100,
-              kUpPeerEntryExpectSeq = 102, kUpPeerEntryToken = 104, kUpPeerEntryLastSend = 136,
-              kUpPeerEntryStamp = 140, kUpPeerEntrySendCounter = 144, kUpPeerEntrySendFilters = 152,
-              kUpPeerEntryRecvFilters = 156, kUpPeerEntryBytes = 160;
-constexpr u32 kUpPeerStateHelloSent = 0, kUpPeerStateIncoming = 2, kUpPeerStateRequested = 4,
-              kUpPeerStateConnected = 5, kUpPeerStateRefused = 6;
-// Results of entry creation and connect.
-constexpr u32 kUpPeerOk = 0, kUpPeerNoMemory = 1, kUpPeerExists = 5;
-// UpPeerHooks (16 bytes): result, data, closed and round-trip hooks, as at entry +40.
-constexpr u32 kUpPeerHooksBytes = 16;
-// UpPeerByteBuffer (12 bytes), embedded in the entry; it never grows.
-constexpr u32 kUpPeerBufData = 0, kUpPeerBufCapacity = 4, kUpPeerBufPosition = 8;
-// UpPeerQueueRecord (16 bytes): one message of the send buffer.
-constexpr u32 kUpPeerQueueOffset = 0, kUpPeerQueueLength = 4, kUpPeerQueueSeq = 8, kUpPeerQueueTime = 12,
-              kUpPeerQueueRecordBytes = 16;
-// The entry's lists: 16-byte receive and queue records, 4-byte filter hooks.
-constexpr u32 kUpPeerListCapacity = 64, kUpPeerFilterCapacity = 2;
-// Seeds and tokens: 32 characters B + (n mod A), M the check bit of a character,
-// H the threshold of a seed's first character; F1 and F2 the token's two free
-// positions. Every peer uses the same values.
-// The same manager as its datagram protocol reads it. The connection-request
-// hook is the accept callback, the failure hook the event routine run on a
-// fatal socket error; the manager's array is the list of closed entries (its
-// release routine frees them). Mode 3 also leaves the socket unbound.
-constexpr u32 kUpPeerMgrLocalAddress = 4, kUpPeerMgrLocalPort = 8, kUpPeerMgrClosedList = kUpPeerMgrArray,
-              kUpPeerMgrFatal = kUpPeerMgrFailed, kUpPeerMgrAccept = kUpPeerMgrHookRequest,
-              kUpPeerMgrEvent = kUpPeerMgrHookFailure, kUpPeerMgrQuery = kUpPeerMgrHookUnknownSender,
-              kUpPeerMgrBytes = 76;
-constexpr u32 kUpPeerModePlain = 0, kUpPeerModePrefixed = 2, kUpPeerModeUnbound = 3;
-// Entry fields under the protocol's names: +20 the removal hold, +36 the
-// callback nesting depth, +140 the last send of the challenge reply (kind 2),
-// +144/+148 the pending acknowledgement and when it became pending; +152 and
-// +156 the two handler lists.
-constexpr u32 kUpPeerEntryHold = kUpPeerEntryWithdrawn, kUpPeerEntryDepth = kUpPeerEntryRefCount,
-              kUpPeerEntryEvent = kUpPeerEntryLastResult, kUpPeerEntryReorderBuffer = kUpPeerEntryRecvBuffer,
-              kUpPeerEntryReorderQueue = kUpPeerEntryRecvList, kUpPeerEntryPending = kUpPeerEntrySendQueue,
-              kUpPeerEntryExpected = kUpPeerEntryToken, kUpPeerEntryChallengeSent = kUpPeerEntryStamp,
-              kUpPeerEntryAckPending = kUpPeerEntrySendCounter, kUpPeerEntryAckSince = 148,
-              kUpPeerEntryHandlers = kUpPeerEntryRecvFilters;
-// Entry states: 0, 1 outgoing handshake; 2 to 4 incoming; 5 established;
-// 6 closing; 7 closed, on the manager's closed list.
-constexpr u32 kUpPeerStateResponseSent = 1, kUpPeerStateChallengeSent = 3, kUpPeerStateClosing = 6,
-              kUpPeerStateClosed = 7;
-// Sequenced kinds (7-byte header: tag, kind, sequence and acknowledgement
-// high byte first) and control types (3-byte header).
-constexpr u32 kUpPeerKindData = 0, kUpPeerKindConnect = 1, kUpPeerKindChallenge = 2, kUpPeerKindResponse = 3,
-              kUpPeerKindAccept = 4, kUpPeerKindReject = 5, kUpPeerKindClose = 6, kUpPeerKindKeepAlive = 7,
-              kUpPeerKindLimit = 8;
-constexpr u32 kUpPeerTypeAck = 100, kUpPeerTypeGap = 101, kUpPeerTypeEchoRequest = 102, kUpPeerTypeEchoReply = 103,
-              kUpPeerTypeReset = 104;
-constexpr u32 kUpPeerHeaderBytes = 7, kUpPeerControlHeaderBytes = 3, kUpPeerHeaderSeq = 3, kUpPeerHeaderAck = 5,
-              kUpPeerHeaderKind = 2;
-// Event codes and close details the callbacks get.
-constexpr u32 kUpPeerEventConnected = 0, kUpPeerEventOverflow = 1, kUpPeerEventRefused = 2, kUpPeerEventTimeout = 6,
-              kUpPeerEventProtocol = 7;
-constexpr u32 kUpPeerDetailLocal = 0, kUpPeerDetailPeer = 1, kUpPeerDetailProtocol = 2, kUpPeerDetailOverflow = 4;
-// UpPeerPending is the queue record above; UpPeerQueued (16 bytes): a
-// payload of the reorder buffer that arrived ahead of its turn.
-constexpr u32 kUpPeerQueuedOffset = 0, kUpPeerQueuedLength = 4, kUpPeerQueuedKind = 8, kUpPeerQueuedSeq = 12;
-// Resend after more than this many milliseconds; acknowledge after more than this.
-constexpr u32 kUpPeerResendMs = 1000, kUpPeerAckDelayMs = 100;
-// The entry hash: 32 buckets of entry pointers, 2 to a bucket at first.
-constexpr u32 kUpPeerHashBuckets = 32, kUpPeerHashBucketCapacity = 2, kUpPeerClosedCapacity = 4;
-constexpr u32 kUpPeerTokenBytes = 32, kUpPeerTokenBase = 0x21, kUpPeerTokenAlphabet = 0x5D, kUpPeerTokenCheckBit = 1,
-              kUpPeerTokenThreshold = 0x4F, kUpPeerTokenFree1 = 13, kUpPeerTokenFree2 = 29;
-
-// ---- Text-protocol sessions ----
-// DocSession: one client connection of the text protocol, reached through a
-// handle (the address of a word holding the session). Its size is game data.
-// The fields the upper session and layer Q also read are named with theirs
-// (kDocSession*, above); these are the text protocol's own: the started flag,
-// the socket, the receive and message buffers, the extension block's lists,
-// the next operation id, the received text and the last activity time.
-constexpr u32 kDocStarted = 268;
-constexpr u32 kDocSocket = 496, kDocRecvBuf = 504, kDocMsgBuf = 520, kDocExtLists = 544;
-constexpr u32 kDocNextOpId = 564, kDocReceivedText = 1552, kDocLastActivity = 1584;
-
-// DocState values.
-constexpr u32 kDocIdle = 0, kDocConnecting = 1, kDocConnected = 2, kDocLoggedIn = 3, kDocClosed = 4, kDocClosing = 5;
-
-// DocTextBuf (16 bytes): a block of capacity + 1 bytes, the text zero-terminated.
-constexpr u32 kDtbData = 0, kDtbCapacity = 4, kDtbLength = 8, kDtbSentOffset = 12;
-// The message buffer is only {data, capacity}.
-constexpr u32 kDocMsgData = 0, kDocMsgCapacity = 4;
-
-// The session's requests (DocRequest, above) are its numbered operations,
-// newest first; the start request always has id 1.
-constexpr u32 kDocStartOpId = 1;
-
-// DocEntry (32 bytes, stored by value in the entry table's buckets); its id,
-// request records A and B, data text and reference count are laid out above.
-// The text protocol reads +16 as the cached data and +28 as the handler state,
-// the upper session as the id record and the last record text.
-constexpr u32 kDocEntryBytes = 32;
-constexpr u32 kDocEntryCached = 16, kDocEntryState = 28;
-// Request record B's waiting mark (u16).
-constexpr u32 kDocEntryBWaiting = 32;
-// Listener nodes (link at +76): +0 kind word, +16 key.
-// A link (DocLink, laid out with the peer links) in state kDocLinkFinished answers kinds below 100 itself.
-constexpr u32 kDocKindReplyLimit = 100, kDocCodeNoReply = 0xB00;
-
-// Query request records (340 bytes) made by DocQueryConnCreate.
-constexpr u32 kDqrArgument1 = 332, kDqrArgument2 = 336, kDqrKindArguments = 9;
-
-// ---- Session extension block ----
-// DocExtContext: the one global record of the block (its address is the
-// value DocExtContextGet reads); zero, that is not started, at load.
-constexpr u32 kDocExtManager = 0, kDocExtConns = 4, kDocExtServices = 8, kDocExtStarted = 12, kDocExtOnResult = 16,
-              kDocExtOnClosed = 20, kDocExtOnRoundTrip = 24, kDocExtOnData = 28, kDocExtOnRequest = 32,
-              kDocExtOnFailure = 36, kDocExtOnUnknown = 40, kDocExtUser = 44, kDocExtUnclaimed = 48,
-              kDocExtLocalAddress = 52, kDocExtLocalPort = 56;
-// DocExtService (60 bytes): a user of the block under a 16-byte name and tag,
-// with its pending list of outgoing connections (12-byte record copies).
-constexpr u32 kDesName = 0, kDesTag = 16, kDesPending = 32, kDesOnClosed = 36, kDesOnData = 40, kDesOnResult = 44,
-              kDesOnRoundTrip = 48, kDesOnFailure = 52, kDesUser = 56, kDocExtServiceBytes = 60,
-              kDocExtNameBytes = 16;
-// DocExtConnRecord (12 bytes): a peer by address and port, and its peer entry.
-constexpr u32 kDecAddress = 0, kDecPort = 4, kDecEntry = 8, kDocExtConnRecordBytes = 12;
-// Results of the block's operations.
-constexpr u32 kDocExtOk = 0, kDocExtNoMemory = 1, kDocExtNotStarted = 3, kDocExtNoConnection = 4,
-              kDocExtAlreadyConnected = 5, kDocExtNotTaken = 8, kDocExtMissing = 10, kDocExtLookupNotStarted = 11,
-              kDocExtTooLarge = 12;
-// A connection result the block does not pass on as it is, and the failure
-// event every failure handler gets.
-constexpr u32 kDocExtResultOther = 13, kDocExtFailureEvent = 3;
-// The manager's socket address and port (host order, kUpPeerMgrLocalAddress/Port) are copied into the context.
-// UpPeerEntryStatus: by entry state, connecting below 5.
-constexpr u32 kUpPeerStatusConnecting = 0, kUpPeerStatusConnected = 1, kUpPeerStatusRefused = 2,
-              kUpPeerStatusGone = 3;
-// The manager's close codes, as the block maps them for its handlers.
-constexpr u32 kUpPeerResultRefused = 2;
-// The service connection's reply stream: every message body ends at this marker.
-constexpr u32 kUpReqFinalBytes = 7;
-// The veneer to the upper library's readiness test, through its word.
-constexpr u32 kUpReqVeneerTargetPool = 0x0230C5B8;
-// UpDictEntry of the typed dictionary (20 bytes, stored by value in its
-// hash): key copy, type, count word, then the value (a word, a double low word
-// first, or the address of its own text copy).
-constexpr u32 kUdtKey = 0, kUdtType = 4, kUdtCount = 8, kUdtValue = 12, kUdtValueHigh = 16, kUdtEntryBytes = 20;
-constexpr u32 kUdtInt = 0, kUdtDouble = 1, kUdtText = 2;
 
 } // namespace ov00

@@ -3,6 +3,7 @@
 // session results.
 #include "game/overlays/ov00/glue/glue_layout.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 
 using namespace ov00;
 

@@ -5,6 +5,7 @@
 #include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 
 using namespace ov00;
 using namespace ov00::svcr;

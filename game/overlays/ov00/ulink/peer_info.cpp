@@ -3,6 +3,8 @@
 // replaces; the game hears of it through callback slot 2.
 #include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
+#include "game/overlays/ov00/ulink/ulink_layout.h"
 
 using namespace ov00;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
 #include "game/overlays/ov00/peermgr/tests/peer_link_fixture.h"
 #include "game/overlays/ov00/socket/socket_layout.h"

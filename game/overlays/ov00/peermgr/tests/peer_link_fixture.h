@@ -16,6 +16,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
 #include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/ulib/tests/ulib_heap.h"

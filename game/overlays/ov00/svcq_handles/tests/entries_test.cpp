@@ -8,6 +8,7 @@
 // not translated and stand in on their contracts.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"
 

@@ -6,6 +6,7 @@
 
 #include "game/overlays/ov00/glue/glue_layout.h"
 #include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 
 namespace ov0_svcq_handle_events_test {
 namespace {

@@ -15,7 +15,9 @@
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/glue/glue_layout.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/upext/upext_layout.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace svcqhtest {

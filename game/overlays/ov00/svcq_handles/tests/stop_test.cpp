@@ -4,7 +4,9 @@
 // layers stand in at their addresses and are checked against their contracts.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"
 
 namespace ov0_svcq_stop_test {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "game/declarations/hooks.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_rig.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"

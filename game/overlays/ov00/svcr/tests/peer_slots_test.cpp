@@ -7,8 +7,10 @@
 
 #include "game/overlays/ov00/glue/glue_layout.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/svcr/tests/session_entries.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 #include "game/overlays/ov00/upmsg/upmsg_layout.h"
 #include "game/tests/fixture/clib_numbers.h"
 #include "game/tests/fixture/game_test.h"

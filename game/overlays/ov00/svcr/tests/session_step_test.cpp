@@ -9,6 +9,7 @@
 // (untranslated), the link's entry look-up and the candidates' handle check
 // behind their words, the completion and event routines the context names.
 #include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_real_rig.h"
 

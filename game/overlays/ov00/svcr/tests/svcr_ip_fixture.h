@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/ip/ip_layout.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/srvlist/tests/srvlist_ip_fixture.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"

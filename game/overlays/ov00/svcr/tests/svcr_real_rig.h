@@ -16,6 +16,7 @@
 
 // After the shared rig: the session entries' mixin takes its word types from it.
 #include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
 #include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/svcr/tests/session_entries.h"

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace svcr_callbacks_test {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/tests/fixture/game_test.h"

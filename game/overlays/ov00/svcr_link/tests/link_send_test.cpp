@@ -1,6 +1,7 @@
 // The link table's accessors, the send allowance and the framed send: every
 // byte the real transmit step hands on to the entry is checked against frames
 // worked out by hand.
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
 #include "game/overlays/ov00/svcr_link/tests/link_fixture.h"
 

@@ -2,6 +2,7 @@
 // block's connection events, and a link's wait list.
 #include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/ulink/tests/ulink_fixture.h"
+#include "game/overlays/ov00/ulink/ulink_layout.h"
 
 namespace ulink_test {
 namespace setup {
