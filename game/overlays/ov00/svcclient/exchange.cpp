@@ -5,6 +5,7 @@
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/ssl/ssl_layout.h"
 #include "game/overlays/ov00/svcclient/svcclient.h"
+#include "game/overlays/ov00/svcclient/svcclient_layout.h"
 
 using namespace ov00;
 

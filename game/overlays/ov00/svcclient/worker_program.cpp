@@ -3,6 +3,7 @@
 // a sleep the server may ask for, and one outcome and detail code at the end.
 #include "game/overlays/ov00/connmgr/connmgr_layout.h"
 #include "game/overlays/ov00/svcclient/svcclient.h"
+#include "game/overlays/ov00/svcclient/svcclient_layout.h"
 
 using namespace ov00;
 

@@ -3,7 +3,7 @@
 // pass of the main step, the link description for the HTTP client and the
 // blocking and polling shutdowns.
 #include "game/overlays/ov00/connmgr/connmgr_layout.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 
 using namespace ov00;
 

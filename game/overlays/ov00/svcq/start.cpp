@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "game/overlays/ov00/glue/glue_layout.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 
 using namespace ov00;
 

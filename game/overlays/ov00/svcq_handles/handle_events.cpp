@@ -3,6 +3,8 @@
 // report handles for an id the session announces.
 #include "game/overlays/ov00/glue/glue_layout.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 
 using namespace ov00;
 

@@ -4,6 +4,8 @@
 // keep the handle array consistent and report its changes.
 #include "game/overlays/ov00/glue/glue_layout.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 
 using namespace ov00;
 

@@ -3,6 +3,7 @@
 // (kind 3) and starts them all (kind 4). Also the member mask and the removal
 // of a peer by its id.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
 
 using namespace ov00;

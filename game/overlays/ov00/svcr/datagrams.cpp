@@ -4,6 +4,8 @@
 #include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"
 

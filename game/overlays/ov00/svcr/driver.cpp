@@ -3,6 +3,7 @@
 // the link, the message module, the peer manager and the waiting phases.
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

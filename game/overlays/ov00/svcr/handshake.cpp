@@ -3,6 +3,7 @@
 // entry's dictionary, its address and its port.
 #include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
 
 using namespace ov00;

@@ -2,6 +2,7 @@
 // cleared, the session falls back to its waiting state by role), the give-up
 // of the host-dependent roles and the start towards a named host.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

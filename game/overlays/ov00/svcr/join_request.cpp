@@ -3,6 +3,8 @@
 // an identifying peer id), refused otherwise; and the link layer's accept,
 // refuse and user-word routines it uses.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
 
 using namespace ov00;

@@ -2,6 +2,8 @@
 // the members to a new host, the candidate and peer look-ups, the member list
 // kept for a host change and the confirmation round's reset.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
 
 using namespace ov00;

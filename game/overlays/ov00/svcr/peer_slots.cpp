@@ -1,6 +1,7 @@
 // Layer R's failure reporting, the last-sent message's reset and the steps
 // that move a session from its connection phase into the handshake.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
 
 using namespace ov00;

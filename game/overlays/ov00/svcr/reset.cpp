@@ -4,6 +4,7 @@
 #include "game/overlays/ov00/glue/glue_layout.h"
 #include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/peermgr/peermgr_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
 #include "game/overlays/ov00/upmsg/upmsg_layout.h"
 

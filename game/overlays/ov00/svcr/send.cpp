@@ -4,6 +4,8 @@
 // driver's re-sends.
 #include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
 #include "game/overlays/ov00/textproto/textproto_layout.h"
 

@@ -4,6 +4,7 @@
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
 
 using namespace ov00;

@@ -2,6 +2,7 @@
 // accessors, the send allowance, the start of a framed message and the
 // per-connection send that falls back to the pending-send queue.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 
 using namespace ov00;
 

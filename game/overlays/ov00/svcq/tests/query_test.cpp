@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/svcclient/svcclient_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq/tests/client_layer_fixture.h"
 
 namespace svcq_query_test {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
 
 namespace ov0_svcq_handle_walk_test {

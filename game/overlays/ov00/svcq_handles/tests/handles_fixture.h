@@ -14,7 +14,8 @@
 
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/glue/glue_layout.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 #include "game/overlays/ov00/textproto/textproto_layout.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/upext/upext_layout.h"

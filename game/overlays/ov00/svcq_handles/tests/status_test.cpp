@@ -4,6 +4,7 @@
 // with the interpreter: their fixed texts and interval are not known here).
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
 #include "game/overlays/ov00/textproto/textproto_layout.h"
 

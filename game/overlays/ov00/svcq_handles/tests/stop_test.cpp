@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "game/overlays/ov00/peermgr/peermgr_layout.h"
+#include "game/overlays/ov00/svcclient/svcclient_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
 #include "game/overlays/ov00/textproto/textproto_layout.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"

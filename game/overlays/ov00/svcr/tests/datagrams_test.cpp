@@ -7,6 +7,8 @@
 // of binary messages run for real too, but for the one table that shows which
 // handler each kind reaches.
 #include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/upmsg/tests/challenge_model.h"

@@ -15,6 +15,8 @@
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/srvlist/srvlist_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_rig.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/upmsg/upmsg_layout.h"

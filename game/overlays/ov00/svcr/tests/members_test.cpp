@@ -6,6 +6,8 @@
 // The timed channel send and the connection close behind SvcqForward6's word
 // are recording doubles.
 #include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcr/tests/session_entries.h"
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 

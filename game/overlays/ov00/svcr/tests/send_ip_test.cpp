@@ -4,6 +4,7 @@
 #include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/srvlist/srvlist_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_ip_fixture.h"
 
 namespace svcr_send_ip_test {
