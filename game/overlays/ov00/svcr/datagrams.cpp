@@ -7,6 +7,7 @@
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"
 
 using namespace ov00;

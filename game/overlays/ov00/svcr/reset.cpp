@@ -6,6 +6,7 @@
 #include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/upmsg/upmsg_layout.h"
 
 using namespace ov00;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <string>
 
+#include "game/overlays/ov00/httpc/httpc_layout.h"
 #include "game/overlays/ov00/httpc/tests/httpc_fixture.h"
 #include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/socket/socket_layout.h"

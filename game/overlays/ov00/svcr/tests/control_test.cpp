@@ -5,6 +5,7 @@
 // peer removal and the member mask are the real ones.
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 namespace svcr_control_test {

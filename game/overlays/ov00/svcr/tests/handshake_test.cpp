@@ -8,6 +8,7 @@
 // are doubles on their contracts.
 #include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"
 

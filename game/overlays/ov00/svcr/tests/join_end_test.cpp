@@ -7,6 +7,7 @@
 // step, the session reset, the peer drop, the result report into the error
 // record and layer Q's routines are the real ones.
 #include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_rig.h"
 
 namespace svcr_join_end_test {

@@ -5,6 +5,7 @@
 // the channel datagram (untranslated) are doubles on their contracts.
 #include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_real_rig.h"
 
 namespace svcr_join_step_test {

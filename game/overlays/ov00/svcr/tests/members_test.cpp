@@ -8,6 +8,7 @@
 #include "game/overlays/ov00/glue/glue_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr/tests/session_entries.h"
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 

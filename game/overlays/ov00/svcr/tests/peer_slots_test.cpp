@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "game/overlays/ov00/glue/glue_layout.h"
-#include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr/tests/session_entries.h"
 #include "game/overlays/ov00/textproto/textproto_layout.h"
 #include "game/overlays/ov00/upmsg/upmsg_layout.h"

@@ -11,6 +11,7 @@
 #include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr/tests/session_entries.h"
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 #include "game/overlays/ov00/textproto/textproto_layout.h"

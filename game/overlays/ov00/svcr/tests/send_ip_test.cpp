@@ -5,6 +5,7 @@
 #include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_ip_fixture.h"
 
 namespace svcr_send_ip_test {

@@ -13,6 +13,7 @@
 #include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_real_rig.h"
 
 namespace svcr_session_step_test {

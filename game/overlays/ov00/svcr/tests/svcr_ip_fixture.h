@@ -16,6 +16,7 @@
 #include "game/overlays/ov00/srvlist/tests/srvlist_ip_fixture.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/upmsg/tests/upmsg_fixture.h"
 #include "game/overlays/ov00/upmsg/tests/upmsg_ip_fixture.h"

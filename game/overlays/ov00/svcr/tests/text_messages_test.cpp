@@ -5,6 +5,7 @@
 // its forward target (game data behind the check's word, a double).
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 namespace svcr_text_messages_test {

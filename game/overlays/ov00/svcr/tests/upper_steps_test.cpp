@@ -6,6 +6,7 @@
 // shows which steps each upper step reaches.
 #include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 #include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/upmsg/upmsg_layout.h"

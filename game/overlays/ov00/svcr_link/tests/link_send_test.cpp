@@ -5,6 +5,7 @@
 #include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
+#include "game/overlays/ov00/svcr_link/svcr_link_layout.h"
 #include "game/overlays/ov00/svcr_link/tests/link_fixture.h"
 
 namespace svcr_link_test {

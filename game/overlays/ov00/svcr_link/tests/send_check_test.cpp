@@ -4,6 +4,7 @@
 // check (untranslated: the queue's word is the ROM's) answers as told.
 #include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
+#include "game/overlays/ov00/svcr_link/svcr_link_layout.h"
 #include "game/overlays/ov00/svcr_link/tests/link_fixture.h"
 
 namespace svcr_send_check_test {
