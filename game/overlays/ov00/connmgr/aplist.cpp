@@ -4,6 +4,7 @@
 // settings application reads it through.
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/connmgr/common.h"
+#include "game/overlays/ov00/connmgr/connmgr_layout.h"
 
 using namespace ov00;
 using namespace ov00::connmgr;

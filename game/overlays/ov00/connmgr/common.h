@@ -2,7 +2,8 @@
 // guarded section's way out, the state setter and the pending notice.
 #pragma once
 
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/connmgr/connmgr_layout.h"
+#include "game/overlays/ov00/driver/driver_layout.h"
 
 namespace ov00::connmgr {
 

@@ -5,6 +5,7 @@
 // failed request is repeated after a busy wait.
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/connmgr/common.h"
+#include "game/overlays/ov00/connmgr/connmgr_layout.h"
 
 using namespace ov00;
 

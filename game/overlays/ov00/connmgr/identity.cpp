@@ -2,6 +2,7 @@
 // generator word, packed into 14 bytes that live in a store of overlay 0 and
 // at offset 240 of the settings area's blocks 0 and 1.
 #include "game/overlays/ov00/connmgr/common.h"
+#include "game/overlays/ov00/connmgr/connmgr_layout.h"
 
 using namespace ov00;
 

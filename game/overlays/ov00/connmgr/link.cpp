@@ -4,6 +4,8 @@
 // replies that end a disconnect, and the link level and SSID for the layers
 // above.
 #include "game/overlays/ov00/connmgr/common.h"
+#include "game/overlays/ov00/connmgr/connmgr_layout.h"
+#include "game/overlays/ov00/driver/driver_layout.h"
 
 using namespace ov00;
 using namespace ov00::connmgr;

@@ -2,6 +2,7 @@
 // keeps the link alarm armed exactly while connected, and the notice with
 // which every finished step reaches the caller's callback.
 #include "game/overlays/ov00/connmgr/common.h"
+#include "game/overlays/ov00/connmgr/connmgr_layout.h"
 
 using namespace ov00;
 using namespace ov00::connmgr;

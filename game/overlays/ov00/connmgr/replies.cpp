@@ -2,6 +2,7 @@
 // stop and close: 6, 4, the interface's end; connect: 29, 25, 39, 12), end a
 // one-command step, and finish whatever a reset wound down.
 #include "game/overlays/ov00/connmgr/common.h"
+#include "game/overlays/ov00/connmgr/connmgr_layout.h"
 
 using namespace ov00;
 using namespace ov00::connmgr;

@@ -3,6 +3,8 @@
 // the access point's description and WEP settings, and the disconnect.
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/connmgr/common.h"
+#include "game/overlays/ov00/connmgr/connmgr_layout.h"
+#include "game/overlays/ov00/driver/driver_layout.h"
 
 using namespace ov00;
 using namespace ov00::connmgr;

@@ -2,6 +2,7 @@
 // never wait: it claims the IP stack's send mutex for a fixed owner token
 // instead of a thread, and fails at once while a thread holds it.
 #include "game/overlays/ov00/connmgr/common.h"
+#include "game/overlays/ov00/connmgr/connmgr_layout.h"
 
 using namespace ov00;
 

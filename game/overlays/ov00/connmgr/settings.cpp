@@ -3,6 +3,7 @@
 // start-up check reads and repairs it; the writers seal and write blocks
 // back; the address tests are shared with overlay 2's settings application.
 #include "game/overlays/ov00/connmgr/common.h"
+#include "game/overlays/ov00/connmgr/connmgr_layout.h"
 
 using namespace ov00;
 

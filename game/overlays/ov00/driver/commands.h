@@ -4,7 +4,7 @@
 // in r4 and use r8 as the status field's address.
 #pragma once
 
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/driver/driver_layout.h"
 
 namespace ov00::drv {
 

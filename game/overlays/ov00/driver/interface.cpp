@@ -4,7 +4,7 @@
 // front of the ring's message queue and, once sent, goes to its back: blocks
 // are reused in submission order, and a block the ARM7 has not answered yet
 // keeps every later fetch waiting behind it.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/driver/driver_layout.h"
 
 using namespace ov00;
 

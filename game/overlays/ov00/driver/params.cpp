@@ -2,6 +2,7 @@
 // request image from it or pass memory the ARM7 reads after the wrapper has
 // returned (which is why that memory is cleaned first).
 #include "game/overlays/ov00/driver/commands.h"
+#include "game/overlays/ov00/driver/driver_layout.h"
 
 using namespace ov00;
 using namespace ov00::drv;

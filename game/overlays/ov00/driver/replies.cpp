@@ -2,7 +2,7 @@
 // to their command's completion callback, indications to the indication and
 // port callbacks; the replies of commands 8 and 12 also become peer events
 // that every port sees. Everything here runs in the FIFO receive interrupt.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/driver/driver_layout.h"
 
 using namespace ov00;
 

@@ -4,7 +4,7 @@
 // command 15; each station hands the blocks to its caller in order. The port
 // routines and the send completion run from the reply handler, in interrupt
 // context; the step runs on the caller's thread.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/driver/driver_layout.h"
 
 using namespace ov00;
 

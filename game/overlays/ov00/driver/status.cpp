@@ -1,6 +1,6 @@
 // Readers of the driver status block, which only the ARM7 writes: each one
 // invalidates the cache lines it reads first and returns a snapshot.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/driver/driver_layout.h"
 
 using namespace ov00;
 

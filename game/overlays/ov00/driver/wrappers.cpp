@@ -3,6 +3,7 @@
 // under the command number, then the request. The callback goes in before the
 // submit so that however soon the ARM7 answers, the reply handler finds it.
 #include "game/overlays/ov00/driver/commands.h"
+#include "game/overlays/ov00/driver/driver_layout.h"
 
 using namespace ov00;
 

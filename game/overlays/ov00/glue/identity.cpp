@@ -1,7 +1,7 @@
 // Identity numbers of the glue handles: the 7-bit check value of a number in
 // code form (CRC-8 or MD5 over the number and a 4-character code word), the
 // number a handle stands for, and the handles' text forms.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/glue/glue_layout.h"
 
 using namespace ov00;
 

@@ -1,7 +1,7 @@
 // A request's header and form fields: circular doubly linked lists of
 // entries that point at the caller's texts, set by name, popped while sent,
 // freed with the request; and the boundary token's alphabet step.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/httpc/httpc_layout.h"
 
 using namespace ov00;
 

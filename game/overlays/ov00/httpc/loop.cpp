@@ -3,7 +3,7 @@
 // request through the transfer buffer, reads the response header byte by
 // byte into the response block and the body by its length, until the peer
 // closes or in chunks, and completes every request it took exactly once.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/httpc/httpc_layout.h"
 
 using namespace ov00;
 

@@ -1,7 +1,7 @@
 // The HTTP client's request queue as seen from outside the worker:
 // submission, cancelling one request or all of them, the client's shut-down
 // and worker start-up, and the freeing of request records.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/httpc/httpc_layout.h"
 
 using namespace ov00;
 

@@ -1,7 +1,7 @@
 // The reply body of a completed request, and the session request kinds whose
 // replies need no texts of the game image: a number, and content of an
 // expected length.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/httpc/httpc_layout.h"
 
 using namespace ov00;
 

@@ -1,7 +1,7 @@
 // The response block of an HTTP request: header bytes by position across the
 // inline area and the overflow segments, the CR LF line parser, the field
 // search, the copying out of stored bytes, the body receive and the release.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/httpc/httpc_layout.h"
 
 using namespace ov00;
 

@@ -1,5 +1,5 @@
 // Submission and release of the session layer's one request.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/httpc/httpc_layout.h"
 
 using namespace ov00;
 

@@ -1,6 +1,6 @@
 // The HTTP client's session record: its three coded texts, text copies made
 // with the session's allocation hook, and the last step of the shut-down.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/httpc/httpc_layout.h"
 
 using namespace ov00;
 

@@ -1,5 +1,5 @@
 // The HTTP client's socket closing, cancel shut-down and secure-block release.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/httpc/httpc_layout.h"
 
 using namespace ov00;
 

@@ -1,5 +1,5 @@
 // The address of a request's host, from its URL copy.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/httpc/httpc_layout.h"
 
 using namespace ov00;
 

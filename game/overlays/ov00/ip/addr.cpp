@@ -1,7 +1,7 @@
 // The address tests the whole stack shares: own subnet, next hop, broadcast,
 // multicast, the input accept test and the pair-validity test. One interface,
 // one default gateway, no routing table.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ip/ip_layout.h"
 
 using namespace ov00;
 

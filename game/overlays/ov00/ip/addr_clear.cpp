@@ -2,6 +2,7 @@
 // the ARP cache emptied, every waiting connection's owner woken with its
 // connection closed, the reassembly buffers released and one more table
 // cleared.
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/layout.h"
 
 using namespace ov00;

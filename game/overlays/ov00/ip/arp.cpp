@@ -1,6 +1,6 @@
 // ARP (RFC 826) over Ethernet II: the 8-entry cache, the blocking resolver
 // with its fixed retry schedule, the request and reply senders and ARP input.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ip/ip_layout.h"
 
 using namespace ov00;
 

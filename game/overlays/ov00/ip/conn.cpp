@@ -1,6 +1,7 @@
 // Connection records and the thread's selection of one: the connection
 // operations act on the calling thread's current connection (its thread word
 // +164), the local-port allocator and the stack's random step.
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/layout.h"
 
 using namespace ov00;

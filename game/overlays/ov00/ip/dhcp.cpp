@@ -2,7 +2,7 @@
 // DISCOVER, REQUEST and RELEASE messages of 300 bytes, the replies polled for
 // and their options taken, the discover and request phases with their
 // retries and lease timers, and the check of the address once configured.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ip/ip_layout.h"
 
 using namespace ov00;
 

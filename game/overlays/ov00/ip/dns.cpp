@@ -1,7 +1,7 @@
 // Host name resolution: dotted-decimal text converted directly, any other
 // text looked up with DNS queries (RFC 1035, type A, class IN) to the two name
 // servers over the calling thread's current connection.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ip/ip_layout.h"
 
 using namespace ov00;
 

@@ -1,6 +1,7 @@
 // ICMP echo (RFC 792): requests sent for echo connections, requests to the
 // console answered in place, replies handed to the waiting echo connection.
 // The identifier and sequence are kept in the console's own byte order.
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/layout.h"
 
 using namespace ov00;

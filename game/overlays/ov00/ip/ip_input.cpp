@@ -2,6 +2,7 @@
 // ring, IPv4 input with its checks and the sender's MAC learned, reassembly
 // of fragmented datagrams into buffers of the stack's allocator, and UDP
 // input into the datagram connection that takes it.
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/layout.h"
 
 using namespace ov00;

@@ -1,7 +1,7 @@
 // IPv4 output (RFC 791): the header in front of the transport header,
 // fragments of at most 1480 payload bytes, Ethernet II framing with next-hop
 // resolution, and the loopback of datagrams for the console itself.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ip/ip_layout.h"
 
 using namespace ov00;
 

@@ -1,6 +1,6 @@
 // The link layer's send side: an Ethernet II frame gets the console's own
 // source address and leaves through the driver's frame command.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ip/ip_layout.h"
 
 using namespace ov00;
 

@@ -2,7 +2,9 @@
 // current connection: the active open with its SYN retries, the close, the
 // waits for data and for the end, reading from the receive buffer and the
 // pending count; SSL connections go to the record layer over the same calls.
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 
 using namespace ov00;
 

@@ -1,6 +1,7 @@
 // The receive ring's reader side and the connection manager's receive
 // callback: frames become ring records that the receive thread takes one at a
 // time and consumes in place.
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/layout.h"
 
 using namespace ov00;

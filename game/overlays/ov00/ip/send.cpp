@@ -1,7 +1,9 @@
 // Sending on the calling thread's current connection: datagrams per piece
 // for UDP and echo connections, TCP bursts with go-back-N retransmission and
 // zero-window probing, and SSL application-data records over that.
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 
 using namespace ov00;
 

@@ -2,6 +2,7 @@
 // handler, which moves the connection through its states, fills the receive
 // buffer, answers and wakes the owner. No TIME-WAIT, no out-of-order queue,
 // and a FIN in the established state is answered with our own at once.
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/layout.h"
 
 using namespace ov00;

@@ -3,7 +3,9 @@
 // gateway refresh, half-open TCP time-outs and pointless waits, stale
 // reassembly buffers, the SSL cache and handshake time-outs, the socket
 // layer's hook.
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 
 using namespace ov00;
 

@@ -1,6 +1,7 @@
 // UDP datagram output, the TCP connection lookups over the threads' selected
 // records, the peer's MSS option and the data-less TCP segments that must not
 // block the receive thread on ARP.
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/layout.h"
 
 using namespace ov00;

@@ -1,7 +1,7 @@
 // Layer 2's association with the chosen access point: which stored settings
 // it belongs to, its key, up to three attempts through layer 1, and the stop
 // sequence that takes the network and then layer 1 down one step per call.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/layer2/layer2_layout.h"
 
 using namespace ov00;
 

@@ -2,7 +2,7 @@
 // matching of heard access points against the known names and the fixed
 // network families, and the candidate table of at most ten access points,
 // best rating first, with a staging entry at index 10.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/layer2/layer2_layout.h"
 
 using namespace ov00;
 

@@ -3,7 +3,8 @@
 // identifier, the network key derived from that record with MD5, the marker
 // of the other recognised kind, and an unused 13-byte unscrambler of the
 // same family. Keys, markers and tables are the game's data.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/layer2/layer2_layout.h"
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 
 using namespace ov00;
 

@@ -1,7 +1,7 @@
 // Layer 2 of the connection manager: the client-supplied areas, the control
 // record with its stage and peak fields, the polled public operations and the
 // direct access point. The step routines of each stage live beside this file.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/layer2/layer2_layout.h"
 
 using namespace ov00;
 

@@ -1,7 +1,7 @@
 // Layer 2's error codes: the negative code a failed connection reports,
 // formed from the stored result kind, how far the attempt got and which
 // network it used.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/layer2/layer2_layout.h"
 
 using namespace ov00;
 

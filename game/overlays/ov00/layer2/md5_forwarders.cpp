@@ -1,7 +1,7 @@
 // Fixed overlay-0 entries for the three MD5 operations the HTTPS client
 // uses: each continues, arguments untouched, at the routine whose address
 // follows it.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/layer2/layer2_layout.h"
 
 using namespace ov00;
 

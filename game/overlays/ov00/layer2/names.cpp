@@ -2,7 +2,7 @@
 // slots' names and the fixed names), the done flags of the found candidates
 // for the directed-probe pass, the fixed-name classifier and the mask of
 // channels on which traffic was heard.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/layer2/layer2_layout.h"
 
 using namespace ov00;
 

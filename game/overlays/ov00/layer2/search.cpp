@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/layer2/layer2_layout.h"
 
 using namespace ov00;
 

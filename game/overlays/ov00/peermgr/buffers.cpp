@@ -1,6 +1,6 @@
 // An entry's fixed-size byte buffers: the caller checks the room before it
 // appends, so the put routines write without bounds checks.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

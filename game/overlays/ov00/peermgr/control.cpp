@@ -1,6 +1,6 @@
 // The control datagrams an entry receives and the socket errors the manager
 // is told of for one address.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

@@ -2,7 +2,7 @@
 // acknowledgements cut messages out of the send buffer, early messages wait
 // in the reorder queue with a gap request for what is missing, and the
 // entry's timers resend after a second and acknowledge after 100 ms.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

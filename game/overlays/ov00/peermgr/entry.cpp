@@ -1,6 +1,6 @@
 // Peer entries: creation for either direction, the set-up of an outgoing
 // connection, and the manager's release, which waits while hooks run.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

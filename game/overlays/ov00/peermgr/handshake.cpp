@@ -1,6 +1,6 @@
 // The handshake messages the owner's actions send: the hello that opens a
 // connection, and the accept and refuse answers to a peer's request.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

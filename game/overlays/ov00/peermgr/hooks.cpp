@@ -2,7 +2,7 @@
 // release it: each call counts the manager's hook depth and holds the entry,
 // and the call that brings the depth back to 0 carries out a release asked
 // for meanwhile and reports 0, after which the caller touches nothing more.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

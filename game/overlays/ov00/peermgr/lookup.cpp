@@ -1,7 +1,7 @@
 // The manager's entry hash: entries keyed by peer address and port, and the
 // look-up by that key through a pseudo-entry on the stack.
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

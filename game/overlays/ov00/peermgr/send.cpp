@@ -1,7 +1,7 @@
 // Every datagram of the manager leaves here: a writability poll (not in mode
 // 3), the send, the sent hook, and the socket errors sorted into those of the
 // peer's address, those that are ignored, and those that end the manager.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

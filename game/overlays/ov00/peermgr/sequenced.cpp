@@ -1,7 +1,7 @@
 // The sequenced send side: each message is started in the entry's send
 // buffer with a pending record, sent, and kept there until the peer
 // acknowledges it; a message the buffer cannot take closes the entry.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

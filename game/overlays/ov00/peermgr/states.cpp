@@ -2,7 +2,7 @@
 // kinds in sequence order, application data to the entry's consumer, and the
 // closes. Every routine that can reach a callback answers 0 once the manager
 // may have been released, and its caller then touches nothing more.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

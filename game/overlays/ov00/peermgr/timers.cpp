@@ -1,7 +1,7 @@
 // The manager's time: each live entry's tick, the removal of closed entries
 // nothing holds any more, the entry's storage, and the shut-down after a
 // socket error no peer explains.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

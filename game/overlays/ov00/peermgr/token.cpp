@@ -1,7 +1,7 @@
 // The peer handshake's seeds and tokens: seeds carry one check bit per
 // character after the first, and a received token is compared with the kept
 // one outside its two free positions.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

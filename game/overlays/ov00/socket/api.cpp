@@ -2,6 +2,7 @@
 // addresses turned to host order and back, and the hand-over to the socket
 // cores; the descriptor test over the live list.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 
 using namespace ov00;
 

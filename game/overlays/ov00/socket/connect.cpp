@@ -1,6 +1,7 @@
 // Bind and the open command: endpoints recorded in the socket, the open posted
 // to worker 1 and run there on the worker's connection.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 
 using namespace ov00;
 

@@ -1,6 +1,7 @@
 // The datagram receive: queued datagrams taken off the head of worker 1's
 // queue, waiting for one when allowed.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 
 using namespace ov00;
 

@@ -1,6 +1,7 @@
 // The live and closed socket lists (linked through record +124), and the
 // close and shutdown of a socket with their commands on the workers.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 
 using namespace ov00;
 

@@ -1,6 +1,7 @@
 // Command messages: the shared pool, posting to a worker's queue, the
 // synchronous call that waits for the handler's result, and the workers' loop.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 
 using namespace ov00;
 

@@ -1,6 +1,8 @@
 // The socket poll: every socket's state sampled, one short sleep between
 // passes until one is ready or the time-out is spent.
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 
 using namespace ov00;
 

@@ -1,6 +1,7 @@
 // Socket records: the size and layout a kind template gives, the worker
 // blocks with their queues and threads, and the record's creation.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 
 using namespace ov00;
 

@@ -2,7 +2,9 @@
 // receive buffer by the caller when it is there, through worker 1 when the
 // caller has to wait (always for SSL sockets), and released to the IP stack
 // in batches of the socket's threshold.
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 
 using namespace ov00;
 

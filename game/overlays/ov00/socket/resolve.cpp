@@ -1,6 +1,7 @@
 // Name resolution on the caller's thread: the IP stack's lookup over a
 // private connection, the host entry, and the dotted-text conversions.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 
 using namespace ov00;
 

@@ -1,6 +1,7 @@
 // The send path on the caller's thread: data copied into worker 2's send ring
 // and posted to it piece by piece, waiting for room only when allowed.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 
 using namespace ov00;
 

@@ -3,6 +3,8 @@
 // and the waiting senders woken, also after a failure.
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 
 using namespace ov00;
 

@@ -1,6 +1,6 @@
 // The socket library's start-up, its size-header memory routines and the
 // interface address.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 
 using namespace ov00;
 

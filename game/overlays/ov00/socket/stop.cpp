@@ -2,6 +2,7 @@
 // their workers stopped and their queues answered, then the default record
 // and the IP stack.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 
 using namespace ov00;
 

@@ -1,7 +1,7 @@
 // The client challenge of a list request: eight printable characters from
 // the C library's generator, each after the first carrying a running parity
 // bit in its lowest bit.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/srvlist/srvlist_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

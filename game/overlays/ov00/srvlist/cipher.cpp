@@ -2,7 +2,7 @@
 // permutation stirred by every byte, with feedback from the last plain and
 // the last enciphered byte.
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/srvlist/srvlist_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

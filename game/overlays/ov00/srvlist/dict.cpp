@@ -1,7 +1,7 @@
 // Server-record dictionaries over interned texts: putting a pair, looking a
 // key up, releasing an entry's two references; and the bounded text span the
 // reply parsers measure with.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/srvlist/srvlist_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

@@ -1,7 +1,7 @@
 // The server query engine's queues of server records (linked through their
 // link word, counted, not owned), its start of pending queries, its step and
 // its close.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/srvlist/srvlist_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

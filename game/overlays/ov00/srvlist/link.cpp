@@ -2,7 +2,7 @@
 // reply cipher's key from the challenges, the dispatch by link state with the
 // stream receive pump, close and release, and forwarding to a game host.
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/srvlist/srvlist_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

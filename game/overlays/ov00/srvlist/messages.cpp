@@ -1,7 +1,8 @@
 // The update messages that follow the list on the stream: a 16-bit length, a
 // type byte and a payload each; field lists, server additions and changes,
 // removals, server texts, peer lists and echoes.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ip/ip_layout.h"
+#include "game/overlays/ov00/srvlist/srvlist_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

@@ -1,7 +1,7 @@
 // The list's binary server records: the fixed part's size, the checks that a
 // record is wholly buffered, its addresses, and its parse into a server
 // record with the field values and key/value pairs in the dictionary.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/srvlist/srvlist_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

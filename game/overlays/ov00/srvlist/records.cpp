@@ -1,7 +1,8 @@
 // Server records: creation's accessors, the key ids of a list request, the
 // release of one record, and the connection's record list with the retired
 // records that wait to be freed.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/srvlist/srvlist_layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

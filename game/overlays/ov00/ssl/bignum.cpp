@@ -3,7 +3,7 @@
 // operation and all storage the caller's. Sums and products wrap modulo
 // 65536^n, so they hold for two's-complement operands too.
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 
 using namespace ov00;
 

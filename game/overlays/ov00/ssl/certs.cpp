@@ -2,7 +2,7 @@
 // records only what the checks and the key exchange need, the checks of each
 // certificate (dates, algorithms, digest of the signed part, issuer among the
 // trusted roots, RSA signature) and the host-name match with '*'.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 
 using namespace ov00;
 

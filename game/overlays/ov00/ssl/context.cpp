@@ -2,6 +2,7 @@
 // flag and trusted roots, the hello random's clock and the priority bracket
 // that public-key arithmetic runs under.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 
 using namespace ov00;
 

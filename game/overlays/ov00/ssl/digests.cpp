@@ -1,7 +1,7 @@
 // The socket-level SSL layer's own MD5 (RFC 1321) and SHA-1 (FIPS 180-1):
 // contexts in guest memory, the initial words, step constants, word orders
 // and padding read from the overlay image.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 
 using namespace ov00;
 

@@ -3,6 +3,7 @@
 // the running hashes), the non-blocking record assembly for the pending-data
 // query, and the SSL 3.0 client handshake with its messages.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 
 using namespace ov00;
 

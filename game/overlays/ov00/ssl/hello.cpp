@@ -2,7 +2,7 @@
 // client, a client's ClientHello (SSL 3.0 or the SSL 2.0-compatible form) as
 // a server, the cipher-suite choice, and the four remembered sessions that
 // both roles resume from. The cache runs with interrupts disabled.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 
 using namespace ov00;
 

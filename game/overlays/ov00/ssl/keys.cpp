@@ -1,7 +1,7 @@
 // SSL 3.0 key material: the master secret from the pre-master secret and
 // both randoms, the key block split into MAC secrets and RC4 keys by role,
 // and the two halves of the Finished hash over the running handshake hashes.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 
 using namespace ov00;
 

@@ -2,7 +2,7 @@
 // 20-byte compression block at a time with zero bytes dropped, and advanced by
 // each block plus one. Every read-hash-update of the pool runs with
 // interrupts disabled, the console's exclusion between threads.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 
 using namespace ov00;
 

@@ -1,7 +1,7 @@
 // Record protection once the keys are in force: the SSL 3.0 record MAC (the
 // 0x36/0x5c pad construction over MD5 for suite 4 or SHA-1 for suite 5) and
 // RC4 over data and MAC together, in place in the record buffer.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 
 using namespace ov00;
 

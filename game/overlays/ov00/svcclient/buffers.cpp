@@ -2,6 +2,7 @@
 // routines, and the URL splitter that fills the session's host, path, port
 // and secure words.
 #include "game/overlays/ov00/svcclient/svcclient.h"
+#include "game/overlays/ov00/svcclient/svcclient_layout.h"
 
 using namespace ov00;
 

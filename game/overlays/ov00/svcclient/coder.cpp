@@ -2,6 +2,7 @@
 // characters for 62 and 63, '*' as padding and no terminator. The encoder's
 // alphabet is the image's table; the decoder's inverse is fixed.
 #include "game/overlays/ov00/svcclient/svcclient.h"
+#include "game/overlays/ov00/svcclient/svcclient_layout.h"
 
 using namespace ov00;
 

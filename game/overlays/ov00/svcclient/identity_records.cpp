@@ -2,6 +2,7 @@
 // caller's allocation routine, prepared once here, then left to its own
 // thread; the state word and stop flag are shared under the record's mutex.
 #include "game/overlays/ov00/svcclient/svcclient.h"
+#include "game/overlays/ov00/svcclient/svcclient_layout.h"
 
 using namespace ov00;
 

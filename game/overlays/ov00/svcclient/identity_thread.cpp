@@ -6,6 +6,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/svcclient/svcclient.h"
+#include "game/overlays/ov00/svcclient/svcclient_layout.h"
 
 using namespace ov00;
 

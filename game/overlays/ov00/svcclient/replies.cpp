@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "game/overlays/ov00/svcclient/svcclient.h"
+#include "game/overlays/ov00/svcclient/svcclient_layout.h"
 
 using namespace ov00;
 

@@ -2,6 +2,7 @@
 // (request line, header lines inserted before the blank line, encoded body
 // fields) and the clear that gives every block back.
 #include "game/overlays/ov00/svcclient/svcclient.h"
+#include "game/overlays/ov00/svcclient/svcclient_layout.h"
 
 using namespace ov00;
 

@@ -3,7 +3,7 @@
 // thread creation with its two stack words.
 #pragma once
 
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcclient/svcclient_layout.h"
 
 namespace ov00::svcq {
 

@@ -2,6 +2,7 @@
 // allocation hooks, the thread that runs the worker program, cancel, release
 // and the state and detail words the connection manager polls.
 #include "game/overlays/ov00/svcclient/svcclient.h"
+#include "game/overlays/ov00/svcclient/svcclient_layout.h"
 
 using namespace ov00;
 

@@ -2,6 +2,8 @@
 // entry record and status, the entry checks before a message is handled, and
 // the handle set's change routine.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 
 using namespace ov00;
 

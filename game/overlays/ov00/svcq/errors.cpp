@@ -1,6 +1,6 @@
 // The error record both layers report into, the block layer with its 32-byte
 // headers, and the forwarders the game reaches through stored addresses.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 
 using namespace ov00;
 

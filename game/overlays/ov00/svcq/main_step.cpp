@@ -3,7 +3,7 @@
 // check, the session opener, the request step and the datagram probe that
 // asks the probe server whether the service may go on.
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 
 using namespace ov00;
 

@@ -3,7 +3,7 @@
 // polls the query on a thread of its own and starts the HTTP client with
 // texts of the reply; the gates that drive the client while no error is
 // pending.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 
 using namespace ov00;
 

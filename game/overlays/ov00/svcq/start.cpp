@@ -4,7 +4,8 @@
 // checks its input.
 #include <initializer_list>
 
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 
 using namespace ov00;
 

@@ -1,6 +1,6 @@
 // The layers' pseudo-random numbers and their small text routines: formatted
 // numbers, key/value fields of delimited texts and UTF-16 lengths.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 
 using namespace ov00;
 

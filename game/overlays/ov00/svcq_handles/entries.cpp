@@ -1,7 +1,8 @@
 // Layer Q's entries: lookups of the peer manager's connection records by
 // peer bit number, the accessors of the Q state and the caller's record.
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 
 using namespace ov00;
 

@@ -1,7 +1,8 @@
 // The message channel: the datagram text messages' record that shares the
 // peer manager's socket, created with up to five resolve attempts, its
 // failure report by Q state, its handler setters and its close.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 
 using namespace ov00;
 

@@ -1,6 +1,6 @@
 // The datagram peer manager's peer-list socket, drained once per pass of the
 // handle-set step into a growable buffer whose text the peer table merges.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 
 using namespace ov00;
 

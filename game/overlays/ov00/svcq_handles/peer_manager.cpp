@@ -1,7 +1,8 @@
 // Starting the datagram peer manager on a random local port, an address and
 // port as text, the start result's error pairs, and layer Q's small getters
 // and forwarders around the peer manager.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 using namespace ov00;
 

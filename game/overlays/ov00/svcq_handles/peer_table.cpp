@@ -1,7 +1,8 @@
 // The context's peer table (one array per attribute, peers kept without
 // gaps) and the two entry tables that tie the peer manager's entries to the
 // peers' bit numbers.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 
 using namespace ov00;
 

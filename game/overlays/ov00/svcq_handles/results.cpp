@@ -1,7 +1,8 @@
 // Layer Q's result routines for the connect and handle phases, and the small
 // routines of the peer close: the context test, a layer-R slot's reset and
 // the restart of the handle set's pacing.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 
 using namespace ov00;
 

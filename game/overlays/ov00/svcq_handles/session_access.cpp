@@ -4,6 +4,8 @@
 // without a session, at once while the session is idle-flagged, and refuses
 // with a status text while the session is in state 4.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 
 using namespace ov00;
 

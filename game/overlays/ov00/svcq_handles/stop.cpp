@@ -1,6 +1,7 @@
 // Taking the service layers down: the stop sequence, the item table's reset,
 // and the release routines the session reset and the driver of layer R share.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 
 using namespace ov00;
 

@@ -1,8 +1,14 @@
 // Datagrams arriving on the service layer's sockets: sorted into the message
 // channel's text commands and the message module's binary messages, the text
 // commands decoded and answered, the binary messages passed on by kind.
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 using namespace ov00;
 using namespace ov00::svcr;

@@ -2,7 +2,8 @@
 // stop, its three parameter texts, the three kinds of request the game sends
 // and the cancel of the one in progress. Each request keeps with it what its
 // completion reads (kind, the caller's value and the routine's own buffers).
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/httpc/httpc_layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

@@ -1,7 +1,8 @@
 // Layer R's failure reporting, the last-sent message's reset and the steps
 // that move a session from its connection phase into the handshake.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 
 using namespace ov00;
 using namespace ov00::svcr;

@@ -2,8 +2,12 @@
 // words, as a binary datagram over the upper link or as a text through the
 // session's text object by role; kinds 2, 6, 8 and 9 are remembered for the
 // driver's re-sends.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 
 using namespace ov00;
 using namespace ov00::svcr;

@@ -1,7 +1,8 @@
 // The session's status report over the upper link (the TCP link module) and
 // the link routines it uses: reset, request and status.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 
 using namespace ov00;
 using namespace ov00::svcr;

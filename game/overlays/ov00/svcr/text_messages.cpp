@@ -1,6 +1,7 @@
 // Session messages that arrive as texts through the text-protocol session:
 // the header check, the body's kind and '/'-separated numbers, one field.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

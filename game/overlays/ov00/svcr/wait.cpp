@@ -3,8 +3,9 @@
 // repeats its request to the peers that have not answered on a time-out and
 // gives up at the sixth.
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcr/common.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 
 using namespace ov00;
 using namespace ov00::svcr;

@@ -1,6 +1,8 @@
 // Layer R's transmit step: the bytes of a link go to the peer manager's entry,
 // through the entry's send filters when it has any.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
+#include "game/overlays/ov00/svcr_link/svcr_link_layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 using namespace ov00;
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/driver/driver_layout.h"
 #include "game/tests/fixture/ipc_test.h"
 #include "runtime/registry.h"
 

@@ -1,6 +1,6 @@
 // Pieces of outgoing protocol text: the zero-terminated append, the request
 // of kind 9 over a separate connection, and the bounded copy into fixed fields.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 
 using namespace ov00;
 

@@ -1,6 +1,6 @@
 // The session's entry table: a hash of 32-byte DocEntry records keyed by
 // their first word, with its look-up, walk and emptiness test.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 
 using namespace ov00;
 

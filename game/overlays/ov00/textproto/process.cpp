@@ -1,6 +1,7 @@
 // Moving a text-protocol session forward: the pump its owner calls once per
 // frame, the dispatch of a kind word received for a key, and the buffered send.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 
 using namespace ov00;
 

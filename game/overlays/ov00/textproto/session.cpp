@@ -2,6 +2,7 @@
 // destruction and the operation queue's unlink step. Every routine takes a
 // session handle, the address of the word that holds the session.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 
 using namespace ov00;
 

@@ -2,7 +2,7 @@
 // overlay's start-up fills) and its growable arrays: elements stored by value
 // in one block, grown by a fixed step, searched linearly or by bisection.
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

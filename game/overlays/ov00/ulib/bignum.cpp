@@ -1,7 +1,7 @@
 // The upper library's big numbers: 260-byte records of up to 64 32-bit
 // digits, their big-endian byte form, comparison, trimming, and addition,
 // subtraction and multiplication of digit runs with per-operation timers.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

@@ -2,7 +2,7 @@
 // quotient and remainder, the square modulo a modulus, Montgomery's constant
 // and product, and the modular exponentiation of the public-key operation.
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

@@ -1,6 +1,6 @@
 // The upper library's hash tables: a fixed number of array buckets holding
 // whole entries; the owner's routines pick the bucket and tell equal keys.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

@@ -1,7 +1,7 @@
 // The upper library's public-key block encryption: a message padded into a
 // 128-byte block of type 2 and raised to the key's exponent, with the
 // non-zero random bytes of the padding.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

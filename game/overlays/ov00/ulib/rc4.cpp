@@ -1,7 +1,7 @@
 // The upper library's RC4: the key schedule into a 258-byte state (i, j, S)
 // and the keystream XOR from an input to an output buffer.
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

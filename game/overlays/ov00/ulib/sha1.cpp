@@ -1,7 +1,7 @@
 // The upper library's SHA-1 absorbing, padding and finishing, with the
 // result codes and sticky error word of RFC 3174's interface; the block
 // compression and the initial words are the library's own routines.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

@@ -1,7 +1,7 @@
 // The upper library's generator draw in a range, the base64 group pieces and
 // decoder with its three alphabet variants, and the MD5 digest as hex text.
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

@@ -3,6 +3,9 @@
 // when finished, failed or past its deadline. A closed link's user messages
 // (codes below 100) are relayed through the server instead of being lost.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/ulink/ulink_layout.h"
 
 using namespace ov00;
 

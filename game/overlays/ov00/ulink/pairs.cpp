@@ -1,6 +1,9 @@
 // Backslash-delimited pairs, and the pair list peers exchange over a link: a
 // count pair, then base64 keys and values.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/ulink/ulink_layout.h"
 
 using namespace ov00;
 

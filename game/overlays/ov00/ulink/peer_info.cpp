@@ -2,6 +2,9 @@
 // the peer's DocPeerInfo, which takes over the serial of a status record it
 // replaces; the game hears of it through callback slot 2.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
+#include "game/overlays/ov00/ulink/ulink_layout.h"
 
 using namespace ov00;
 

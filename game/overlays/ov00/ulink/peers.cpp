@@ -1,6 +1,7 @@
 // A peer's status and information records and the sorted key/value pairs its
 // information record owns.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ulink/ulink_layout.h"
 #include "game/overlays/ov00/usession/free_word.h"
 
 using namespace ov00;

@@ -2,6 +2,8 @@
 // the wait records hung on a link and the extension block's connection
 // events for the session's service.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
+#include "game/overlays/ov00/ulink/ulink_layout.h"
 
 using namespace ov00;
 

@@ -3,6 +3,10 @@
 // space), the rest waits in the link's send buffer; buffers drop what is
 // consumed from their front.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/ulink/ulink_layout.h"
+#include "game/overlays/ov00/upext/upext_layout.h"
 
 using namespace ov00;
 

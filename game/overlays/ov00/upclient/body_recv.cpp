@@ -2,7 +2,7 @@
 // request's mode, through the chunked-coding decoder when the response is
 // chunked; the body ends at its announced length, its last chunk or the
 // peer's close.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/upclient/upclient_layout.h"
 
 using namespace ov00;
 

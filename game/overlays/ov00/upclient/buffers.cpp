@@ -1,7 +1,7 @@
 // The upper request client's byte buffers: own storage that grows in fixed
 // steps, caller storage of a fixed size, and read-only views. Failures are
 // reported into the owner request.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/upclient/upclient_layout.h"
 
 using namespace ov00;
 

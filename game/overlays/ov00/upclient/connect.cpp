@@ -1,6 +1,6 @@
 // State 3: the request's socket, opened without blocking, connected to the
 // server (or the proxy) and waited on until it is writable.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/upclient/upclient_layout.h"
 
 using namespace ov00;
 

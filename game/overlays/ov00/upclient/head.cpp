@@ -1,6 +1,6 @@
 // State 5: the request line and header lines, composed once (as plaintext
 // records for a secure request) and sent over as many steps as it takes.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/upclient/upclient_layout.h"
 
 using namespace ov00;
 

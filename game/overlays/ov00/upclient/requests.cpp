@@ -1,7 +1,7 @@
 // The upper request client's slot table and request records: create, look
 // up, restart for a redirect and release, the switch to SSL, and the three
 // callbacks a request reports through.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/upclient/upclient_layout.h"
 
 using namespace ov00;
 

@@ -3,7 +3,7 @@
 // chunked transfer; body bytes that came with the headers go on at once.
 #include <initializer_list>
 
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/upclient/upclient_layout.h"
 
 using namespace ov00;
 

@@ -4,8 +4,10 @@
 // answers ServerHelloDone with the whole second flight.
 #include <initializer_list>
 
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ssl/ssl_layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/upclient/ssl_mac.h"
+#include "game/overlays/ov00/upclient/upclient_layout.h"
 
 using namespace ov00;
 using namespace ov00::upssl;

@@ -2,7 +2,7 @@
 // shared by its record layer and its handshake processor.
 #pragma once
 
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/upclient/upclient_layout.h"
 
 namespace ov00::upssl {
 

@@ -1,8 +1,9 @@
 // The upper SSL client's record layer: big-endian fields, the release hook,
 // the write hook that protects application data and the read hook that
 // splits, decrypts and dispatches received records.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 #include "game/overlays/ov00/upclient/ssl_mac.h"
+#include "game/overlays/ov00/upclient/upclient_layout.h"
 
 using namespace ov00;
 using namespace ov00::upssl;

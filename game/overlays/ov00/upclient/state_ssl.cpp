@@ -1,7 +1,7 @@
 // State 4: the SSL handshake of a secure request, driven through its SSL
 // slot: the start hook queues the first flight, queued records go out, and
 // received bytes are fed to the record code until the cipher is on.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/upclient/upclient_layout.h"
 
 using namespace ov00;
 

@@ -2,7 +2,7 @@
 // restarts for a redirect and, once the request has ended, maps the HTTP
 // status, reports and releases it. Also the first three states: the URL,
 // the host to contact and its address.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/upclient/upclient_layout.h"
 
 using namespace ov00;
 

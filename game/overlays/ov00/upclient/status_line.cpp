@@ -1,5 +1,5 @@
 // The response's status line: version, status code and where the reason text starts.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/upclient/upclient_layout.h"
 
 using namespace ov00;
 

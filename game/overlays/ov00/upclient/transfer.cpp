@@ -1,7 +1,7 @@
 // A request's writes (sent at once when nothing waits, else queued; through
 // the record layer once the cipher is on) and the turning of received SSL
 // record bytes into response text.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/upclient/upclient_layout.h"
 
 using namespace ov00;
 

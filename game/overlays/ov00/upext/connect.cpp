@@ -2,7 +2,9 @@
 // connection status, connecting for a named service, sending name-prefixed
 // messages and the free space of a connection's send buffer. Every message
 // carries the 16-byte service name in front; a connection request is the name.
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/upext/upext.h"
+#include "game/overlays/ov00/upext/upext_layout.h"
 
 using namespace ov00;
 

@@ -1,7 +1,8 @@
 // The session extension block's lifecycle and services: several users of
 // overlay 0 share one datagram peer manager, each as a service under a 16-byte
 // name and tag. Also the small readers of peer-manager records the block uses.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
+#include "game/overlays/ov00/upext/upext_layout.h"
 
 using namespace ov00;
 

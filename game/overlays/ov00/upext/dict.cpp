@@ -4,7 +4,7 @@
 // by type. Results pass through the scratch value block before they reach
 // the entry.
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/upext/upext_layout.h"
 
 using namespace ov00;
 

@@ -3,7 +3,9 @@
 // go to the service named by their first 16 bytes, data to the service whose
 // tag opens it, results to the service that opened the connection, closes and
 // failures to everyone, round trips to the first service that wants them.
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/upext/upext.h"
+#include "game/overlays/ov00/upext/upext_layout.h"
 
 using namespace ov00;
 

@@ -1,6 +1,6 @@
 // The service connection's reply stream: the veneer its receive step polls,
 // and the search for the final marker that ends every message body.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/upext/upext_layout.h"
 
 using namespace ov00;
 

@@ -2,7 +2,7 @@
 // the game's secret key with the module's RC4 variant and written as base64
 // text without padding.
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/upmsg/upmsg_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

@@ -1,7 +1,9 @@
 // The reporting module's requester cookies and its client-message filter: a
 // random cookie per requester, valid once and for 4000 ms, and a ring of the
 // last ten client-message keys.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/upmsg/upmsg_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

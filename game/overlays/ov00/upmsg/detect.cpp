@@ -1,7 +1,7 @@
 // The end of an address-translation detection: the long-branch veneer to the
 // reply routine, and the classification of the four answers into a class,
 // sub-class, port mapping and port-consistency flag.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/upmsg/upmsg_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

@@ -1,7 +1,7 @@
 // The negotiation module's entry list: a ULibArray of UpMsgEntry records held
 // by value, made on first use, searched by cookie from index 0 so that of
 // several entries with one cookie the lowest always answers.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/upmsg/upmsg_layout.h"
 
 using namespace ov00;
 using namespace fen::regs;

@@ -1,6 +1,6 @@
 // Packed dates of id records: day in bits 31-24, month in 23-16, year in 15-0.
 // Month 0 is a year alone (day 0); day 0 a year and month; the word 0 no date.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/usession/usession_layout.h"
 
 using namespace ov00;
 

@@ -4,7 +4,9 @@
 
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 #include "game/overlays/ov00/usession/free_word.h"
+#include "game/overlays/ov00/usession/usession_layout.h"
 
 using namespace ov00;
 

@@ -1,7 +1,7 @@
 // Fields of received server messages and the session's per-id entries.
 // A field is its key text followed by the value, which runs to the next
 // occurrence of the key's first character.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 
 using namespace ov00;
 

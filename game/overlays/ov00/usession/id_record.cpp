@@ -2,7 +2,9 @@
 // waiting link let go on, the record kept in the id's entry and reported to
 // the request's callback in its flat form.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 #include "game/overlays/ov00/usession/free_word.h"
+#include "game/overlays/ov00/usession/usession_layout.h"
 
 using namespace ov00;
 

@@ -3,7 +3,8 @@
 // texts and its number text.
 #pragma once
 
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
+#include "game/overlays/ov00/usession/usession_layout.h"
 
 namespace ov00::usession {
 

@@ -1,7 +1,8 @@
 // What the login requests are made of: the client challenge's random text and
 // the search for the entry that holds the session's identity.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 #include "game/overlays/ov00/usession/identity.h"
+#include "game/overlays/ov00/usession/usession_layout.h"
 
 using namespace ov00;
 using ov00::usession::BuildIdentity;

@@ -2,7 +2,9 @@
 // answer and the final reply with the server's proof digest. The request's
 // state word is the step of the exchange.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 #include "game/overlays/ov00/usession/identity.h"
+#include "game/overlays/ov00/usession/usession_layout.h"
 
 using namespace ov00;
 

@@ -1,5 +1,5 @@
 // The session's option texts: key and value pairs the session later sends.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 
 using namespace ov00;
 

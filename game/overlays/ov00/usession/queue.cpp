@@ -1,7 +1,8 @@
 // A session's failure record and its deferred call queue. Callbacks never run
 // where an event happens: the event is queued and run at the end of a pass.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 #include "game/overlays/ov00/usession/free_word.h"
+#include "game/overlays/ov00/usession/usession_layout.h"
 
 using namespace ov00;
 

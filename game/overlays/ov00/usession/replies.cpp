@@ -2,6 +2,8 @@
 // handlers whose replies carry at most one number. A handler either reports
 // the reply and releases the request (0) or leaves its nonzero result in it.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
+#include "game/overlays/ov00/usession/usession_layout.h"
 
 using namespace ov00;
 

@@ -1,7 +1,9 @@
 // A session's request records: look-ups in its list, the release of one
 // record, and the start of a query on a connection of its own.
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 #include "game/overlays/ov00/usession/free_word.h"
+#include "game/overlays/ov00/usession/usession_layout.h"
 
 using namespace ov00;
 

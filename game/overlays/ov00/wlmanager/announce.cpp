@@ -1,7 +1,7 @@
 // The host's announce broadcast: every slot's announce area goes out as data
 // packets, then member packets, one packet per announce opportunity; the
 // member fields are refreshed when peers join or leave.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/wlmanager/wlmanager_layout.h"
 
 using namespace ov00;
 

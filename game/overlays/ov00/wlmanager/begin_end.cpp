@@ -3,7 +3,8 @@
 // tables and derived sizes, the end request through the worker's stop or
 // command 1, and the reports of failed commands and of the end.
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/driver/driver_layout.h"
+#include "game/overlays/ov00/wlmanager/wlmanager_layout.h"
 
 using namespace ov00;
 

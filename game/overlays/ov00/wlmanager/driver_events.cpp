@@ -3,7 +3,8 @@
 // the end) and the join sequence (start, 29, a channel search with command 10,
 // 11, 12, 14, then 1 and 2), each completion turned into events for the
 // manager's event routine.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/driver/driver_layout.h"
+#include "game/overlays/ov00/wlmanager/wlmanager_layout.h"
 
 using namespace ov00;
 

@@ -2,7 +2,7 @@
 // and the application's notifications, and drive the host's periodic work
 // (the peers' messages, the send turn, the announce broadcast). The end event
 // wipes the work block.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/wlmanager/wlmanager_layout.h"
 
 using namespace ov00;
 

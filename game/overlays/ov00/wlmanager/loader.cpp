@@ -2,7 +2,7 @@
 // cartridge into the caller's buffer behind a preamble (header, trailer,
 // descriptor, location), whole or as the first three blocks of the first
 // program, two of which are refilled from the archive by a worker job.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/wlmanager/wlmanager_layout.h"
 
 using namespace ov00;
 

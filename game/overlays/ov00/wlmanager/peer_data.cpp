@@ -1,7 +1,7 @@
 // Dropping a peer with everything the manager keeps for it, the data
 // command with the manager's port and mode, and short peer messages put
 // together from their parts, one 32-byte area per peer.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/wlmanager/wlmanager_layout.h"
 
 using namespace ov00;
 

@@ -1,6 +1,6 @@
 // The host's reading of a peer's messages: join-request parts put together
 // per peer, acknowledgements, block requests.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/wlmanager/wlmanager_layout.h"
 
 using namespace ov00;
 

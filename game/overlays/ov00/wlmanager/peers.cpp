@@ -1,7 +1,7 @@
 // The application's window onto the manager's peers 1 to 15: the peer
 // callback, each peer's state and record, the decision posted for a joining
 // or loaded peer, and the manager's own state changes with their notice.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/wlmanager/wlmanager_layout.h"
 
 using namespace ov00;
 

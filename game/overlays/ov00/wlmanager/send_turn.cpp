@@ -2,7 +2,8 @@
 // with the driver's data command. Peers waiting in a state get its control
 // message, joined peers their slot's information record, receiving peers the
 // next block of their slot's image; otherwise the idle message goes out.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/driver/driver_layout.h"
+#include "game/overlays/ov00/wlmanager/wlmanager_layout.h"
 
 using namespace ov00;
 

@@ -2,7 +2,7 @@
 // image header names with their destination checks and block numbers, the
 // text length and the announce list.
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/wlmanager/wlmanager_layout.h"
 
 using namespace ov00;
 

@@ -1,7 +1,7 @@
 // The wireless manager's start: the control and work blocks laid out in the
 // caller's work area, the host's name and start list copied in, and the send
 // sizes the overlays may change before the manager runs.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/wlmanager/wlmanager_layout.h"
 
 using namespace ov00;
 

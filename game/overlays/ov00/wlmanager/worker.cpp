@@ -1,7 +1,7 @@
 // The manager's worker thread: slow jobs (image block reads) taken from a
 // priority-ordered queue and run outside the driver's interrupt context, at
 // the priority each job asks for, until the worker's own stop job.
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/wlmanager/wlmanager_layout.h"
 
 using namespace ov00;
 

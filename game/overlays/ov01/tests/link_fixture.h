@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 
+#include "game/overlays/ov00/driver/driver_layout.h"
 #include "game/overlays/ov00/tests/ov0_fixture.h"
 #include "game/overlays/ov01/layout.h"
 #include "game/overlays/ov29/tests/main_services.h"

@@ -3,6 +3,7 @@
 // its time-out scaled to ticks, datagram receive and send, the forwarders
 // whose routines the image names, byte-order swaps and the 16-bit generator.
 #include "game/declarations/hooks.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov02/layout.h"
 
 using namespace ov02;

@@ -4,6 +4,7 @@
 // result. Every local stays in its guest frame slot: the case code that ends
 // a failed exchange runs in this frame.
 #include "game/declarations/hooks.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov02/layout.h"
 
 using namespace ov02;

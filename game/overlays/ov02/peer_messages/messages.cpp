@@ -1,6 +1,7 @@
 // The console's side of the peer datagrams: the 24-byte header, the hello
 // with its element list, the mask request, the finish, the send to the peer
 // or the broadcast address, and the allocation adapters of the library.
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov02/layout.h"
 
 using namespace ov02;

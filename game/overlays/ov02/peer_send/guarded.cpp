@@ -1,5 +1,6 @@
 // The worker side's allocation callbacks under the library mutex, its
 // datagram sends (one to the limited broadcast address) and two forwarders.
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov02/layout.h"
 
 using namespace ov02;

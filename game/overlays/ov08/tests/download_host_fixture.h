@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/driver/driver_layout.h"
 #include "game/overlays/ov00/tests/ov0_fixture.h"
+#include "game/overlays/ov00/wlmanager/wlmanager_layout.h"
 #include "game/overlays/ov08/layout.h"
 #include "game/overlays/ov29/tests/main_services.h"
 #include "game/tests/fixture/game_test.h"

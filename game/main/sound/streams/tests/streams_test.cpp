@@ -5,6 +5,7 @@
 // and their refill alarm, the stream volume against a host model and the
 // fade tick.
 #include "game/main/sound/tests/engine_fixture.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 
 namespace streams_test {
 namespace {

@@ -3,6 +3,7 @@
 // buffer, checked against the links, ids and copies a small model expects.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/connmgr/connmgr_layout.h"
 #include "game/overlays/ov00/connmgr/tests/connmgr_fixture.h"
 
 namespace {

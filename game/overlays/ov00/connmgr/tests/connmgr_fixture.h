@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "game/overlays/ov00/connmgr/connmgr_layout.h"
+#include "game/overlays/ov00/driver/driver_layout.h"
 #include "game/overlays/ov00/tests/ov0_fixture.h"
 
 namespace cmtest {

@@ -3,7 +3,9 @@
 // through the real FIFO receive interrupt, so each chain runs to its end.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/connmgr/connmgr_layout.h"
 #include "game/overlays/ov00/connmgr/tests/connmgr_fixture.h"
+#include "game/overlays/ov00/driver/driver_layout.h"
 
 namespace {
 using namespace cmtest;

@@ -10,6 +10,8 @@
 #include <map>
 #include <vector>
 
+#include "game/overlays/ov00/connmgr/connmgr_layout.h"
+#include "game/overlays/ov00/driver/driver_layout.h"
 #include "game/overlays/ov00/tests/ov0_fixture.h"
 
 namespace flashtest {

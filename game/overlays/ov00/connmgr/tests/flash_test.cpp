@@ -1,6 +1,7 @@
 // The firmware flash client against the scripted ARM7 of flash_fixture.h.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/connmgr/connmgr_layout.h"
 #include "game/overlays/ov00/connmgr/tests/flash_fixture.h"
 
 namespace {

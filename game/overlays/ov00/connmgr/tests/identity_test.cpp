@@ -2,6 +2,7 @@
 // save into blocks 0 and 1 of the settings area on the scripted flash.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/connmgr/connmgr_layout.h"
 #include "game/overlays/ov00/connmgr/tests/flash_fixture.h"
 
 namespace {

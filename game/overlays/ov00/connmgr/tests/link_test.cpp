@@ -3,7 +3,9 @@
 // is doubled at its address, the received frame's handler is a test routine.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/connmgr/connmgr_layout.h"
 #include "game/overlays/ov00/connmgr/tests/connmgr_fixture.h"
+#include "game/overlays/ov00/driver/driver_layout.h"
 
 namespace {
 using namespace cmtest;

@@ -2,6 +2,7 @@
 // (the kernel's real alarm list) and the notice path to the caller.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/connmgr/connmgr_layout.h"
 #include "game/overlays/ov00/connmgr/tests/connmgr_fixture.h"
 
 namespace {

@@ -3,6 +3,7 @@
 // its calls noted), and the send-done forwarder.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/connmgr/connmgr_layout.h"
 #include "game/overlays/ov00/connmgr/tests/connmgr_fixture.h"
 
 namespace {

@@ -3,6 +3,7 @@
 // of flash_fixture.h, with the CRC-16 worked out in the test.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/connmgr/connmgr_layout.h"
 #include "game/overlays/ov00/connmgr/tests/flash_fixture.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "game/overlays/ov00/driver/driver_layout.h"
 #include "game/overlays/ov00/tests/ov0_fixture.h"
 
 namespace drv_ring_test {

@@ -11,6 +11,8 @@
 #include <array>
 #include <vector>
 
+#include "game/overlays/ov00/driver/driver_layout.h"
+#include "game/overlays/ov00/exchange/exchange_layout.h"
 #include "game/overlays/ov00/tests/ov0_fixture.h"
 
 namespace extest {

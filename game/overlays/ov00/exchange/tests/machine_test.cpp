@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "game/declarations/hooks.h"
+#include "game/overlays/ov00/driver/driver_layout.h"
+#include "game/overlays/ov00/exchange/exchange_layout.h"
 #include "game/overlays/ov00/exchange/tests/exchange_fixture.h"
+#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 
 namespace exchange_machine_test {
 namespace {

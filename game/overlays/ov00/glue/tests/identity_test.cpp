@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/glue/glue_layout.h"
 #include "game/tests/fixture/clib_format.h"
 #include "game/tests/fixture/game_test.h"
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "game/overlays/ov00/httpc/httpc_layout.h"
 #include "game/overlays/ov00/httpc/tests/httpc_fixture.h"
 
 namespace ov0_httpc_fields_test {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/httpc/httpc_layout.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace ov0_httpc_fixture {

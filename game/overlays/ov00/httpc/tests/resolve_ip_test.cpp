@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/httpc/httpc_layout.h"
 #include "game/overlays/ov00/socket/tests/sock_ip_fixture.h"
 
 namespace ov0_httpc_resolve_ip_test {

@@ -3,6 +3,7 @@
 // waiting owner, the reassembly buffers and the further table.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/ip/tests/ip_fixture.h"
 
 namespace ip_addr_clear_test {

@@ -5,6 +5,7 @@
 // the program).
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/ip/tests/ip_fixture.h"
 
 namespace {

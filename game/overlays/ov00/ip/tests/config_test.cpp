@@ -6,6 +6,7 @@
 // need a scheduler); SysMessageQueueInit and IpAddrClear run for real.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/ip/tests/ip_fixture.h"
 
 namespace ip_config_test {

@@ -3,6 +3,7 @@
 // threads' owned records, and the random step against a 64-bit host model.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/ip/tests/ip_fixture.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/ip/tests/ip_fixture.h"
 
 namespace ip_dns_test {

@@ -3,6 +3,7 @@
 // RFC 1071 in the test; replies handed to the waiting echo connection.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/ip/tests/ip_fixture.h"
 
 namespace ip_icmp_test {

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/layout.h"
 #include "game/tests/fixture/game_test.h"
 

@@ -4,6 +4,7 @@
 // (a double at its address), and UDP input into datagram connections.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/ip/tests/ip_fixture.h"
 
 namespace ip_input_test {

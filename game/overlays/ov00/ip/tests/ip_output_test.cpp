@@ -4,6 +4,7 @@
 // the drops when no next hop or hardware address is found.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/ip/tests/ip_fixture.h"
 
 namespace {

@@ -5,7 +5,9 @@
 // are doubles at their addresses.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/ip/tests/ip_fixture.h"
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 
 namespace ip_open_close_test {
 namespace {

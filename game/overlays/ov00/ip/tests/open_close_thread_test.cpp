@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/main/base/tests/guest_threads_test.h"
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/ip/tests/ip_fixture.h"
 
 namespace ip_open_thread_test {

@@ -3,6 +3,7 @@
 // interrupts off, and the receive callback's wake-up of the waiting thread.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/ip/tests/ip_fixture.h"
 
 namespace {

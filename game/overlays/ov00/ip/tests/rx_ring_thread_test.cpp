@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/main/base/tests/guest_threads_test.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ip/ip_layout.h"
 
 namespace ip_rx_thread_test {
 namespace {

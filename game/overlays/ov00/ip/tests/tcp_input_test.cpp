@@ -6,6 +6,7 @@
 // at TcpOutput, which the real TcpSendControl calls.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/ip/tests/ip_fixture.h"
 
 namespace ip_tcp_input_test {

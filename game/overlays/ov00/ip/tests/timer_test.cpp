@@ -4,6 +4,7 @@
 // records are planted; what leaves is seen at the link.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/ip/tests/ip_fixture.h"
 
 namespace ip_timer_test {

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/connmgr/connmgr_layout.h"
+#include "game/overlays/ov00/driver/driver_layout.h"
+#include "game/overlays/ov00/layer2/layer2_layout.h"
 #include "game/overlays/ov00/layer2/tests/layer2_fixture.h"
 
 namespace ov0_layer2_association_test {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/layer2/layer2_layout.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace ov0_layer2_candidates_test {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/layer2/layer2_layout.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace ov0_layer2_coded_test {

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/connmgr/connmgr_layout.h"
 #include "game/overlays/ov00/connmgr/tests/flash_fixture.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/layer2/layer2_layout.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace ov0_layer2_control_test {

@@ -2,7 +2,7 @@
 // bases behind the mapping's words are distinct values of the test's own.
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/layer2/layer2_layout.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace ov0_layer2_errors_test {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/layer2/layer2_layout.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace ov0_md5_forwarders_test {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/layer2/layer2_layout.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace ov0_layer2_names_test {

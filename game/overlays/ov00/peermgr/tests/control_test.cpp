@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
 #include "game/overlays/ov00/peermgr/tests/peer_link_fixture.h"
 

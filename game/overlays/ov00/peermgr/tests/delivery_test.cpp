@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <vector>
 
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
 #include "game/overlays/ov00/peermgr/tests/peer_link_fixture.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 namespace peerlink_delivery_test {
 namespace {

@@ -6,7 +6,9 @@
 
 #include <vector>
 
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 namespace peermgr_hooks_test {
 namespace {

@@ -2,6 +2,7 @@
 // the upper library's real hash table keyed by them.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/peer_link_fixture.h"
 
 namespace peerlink_lookup_test {

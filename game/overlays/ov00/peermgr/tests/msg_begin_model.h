@@ -11,7 +11,8 @@
 
 #include <vector>
 
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "runtime/recomp.h"
 
 namespace peertest {

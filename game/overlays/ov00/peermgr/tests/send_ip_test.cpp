@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 namespace peermgr_send_ip_test {
 namespace {

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/peer_link_fixture.h"
 
 namespace peermgr_send_test {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
 
 namespace peerlink_states_test {

@@ -7,7 +7,9 @@
 
 #include <vector>
 
+#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/socket/tests/sock_fixture.h"
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace sock_api_test {

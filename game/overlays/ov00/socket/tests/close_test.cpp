@@ -3,6 +3,8 @@
 // connection, the workers end and the record moves from the live to the
 // closed list; repeated and refused closes; shutdown sends the FIN from the
 // send worker and does nothing for a datagram socket.
+#include "game/overlays/ov00/ip/ip_layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/socket/tests/sock_ip_fixture.h"
 
 namespace sock_close_test {

@@ -3,6 +3,8 @@
 // its endpoints; the open runs on worker 1 under its mutex, where the
 // handshake with the peer (or the peer's refusals, one per SYN) decides
 // whether the socket is connected or failed.
+#include "game/overlays/ov00/ip/ip_layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/socket/tests/sock_ip_fixture.h"
 
 namespace sock_connect_test {

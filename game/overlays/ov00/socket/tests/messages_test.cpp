@@ -3,6 +3,7 @@
 // full queue refuses a non-blocking post and makes a blocking one wait; a zero
 // word ends the worker behind the commands ahead of it; the pool is released
 // only when every message is home.
+#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/socket/tests/sock_fixture.h"
 
 namespace sock_messages_test {

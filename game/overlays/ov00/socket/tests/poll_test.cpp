@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace sock_poll_test {

@@ -1,6 +1,7 @@
 // Socket records laid out from their kind templates: sizes, the inline area's
 // order and padding, the worker threads started on their queues, the shared
 // worker 2 of sockets without one, and the creation under masked interrupts.
+#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/socket/tests/sock_fixture.h"
 
 namespace sock_records_test {

@@ -4,7 +4,10 @@
 // worker 1 (which reopens the window), waits through worker 1, SSL sockets
 // always through it, ended and inconsistent connections, and the datagram
 // queue.
+#include "game/overlays/ov00/ip/ip_layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/socket/tests/sock_ip_fixture.h"
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 
 namespace sock_recv_test {
 namespace {

@@ -3,6 +3,8 @@
 // in chunks, each a TCP segment the peer acknowledges; waiting for room or
 // refusing; datagrams through the default record's shared worker as UDP
 // frames on the link; a peer's reset failing the write.
+#include "game/overlays/ov00/ip/ip_layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/socket/tests/sock_ip_fixture.h"
 
 namespace sock_send_test {

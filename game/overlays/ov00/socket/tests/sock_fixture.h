@@ -11,7 +11,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/main/base/tests/guest_threads_test.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 
 namespace socktest {
 using namespace basetest;

@@ -10,8 +10,11 @@
 #include <string>
 #include <functional>
 
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/ip/tests/ip_fixture.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/socket/tests/sock_fixture.h"
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 
 namespace socktest {
 

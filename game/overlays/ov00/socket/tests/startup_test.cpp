@@ -6,7 +6,8 @@
 
 #include <vector>
 
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ip/ip_layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/socket/tests/sock_ip_fixture.h"
 #include "game/tests/fixture/game_test.h"
 

@@ -5,6 +5,8 @@
 // answers the commands left behind its end with -11.
 #include <algorithm>
 
+#include "game/overlays/ov00/ip/ip_layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/socket/tests/sock_ip_fixture.h"
 
 namespace sock_stop_test {

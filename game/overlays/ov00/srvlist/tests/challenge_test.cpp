@@ -3,6 +3,7 @@
 // character after the first must carry.
 #include <vector>
 
+#include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
 #include "game/tests/fixture/clib_random.h"
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/srvlist/tests/cipher_model.h"
 #include "game/overlays/ov00/srvlist/tests/srvlist_fixture.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/srvlist/tests/srvlist_fixture.h"
 
 namespace srvlist_engine_test {

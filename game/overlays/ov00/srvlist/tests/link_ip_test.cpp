@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/ip/ip_layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/srvlist/tests/cipher_model.h"
 #include "game/overlays/ov00/srvlist/tests/srvlist_ip_fixture.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 namespace srvlist_link_ip_test {
 namespace {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/srvlist/tests/cipher_model.h"
 #include "game/overlays/ov00/srvlist/tests/srvlist_fixture.h"
 

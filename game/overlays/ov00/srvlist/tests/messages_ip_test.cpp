@@ -4,6 +4,8 @@
 // before anything more is sent.
 #include <vector>
 
+#include "game/overlays/ov00/ip/ip_layout.h"
+#include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/srvlist/tests/srvlist_ip_fixture.h"
 
 namespace srvlist_messages_ip_test {

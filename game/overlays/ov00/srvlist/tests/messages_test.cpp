@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/srvlist/tests/srvlist_fixture.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 namespace srvlist_messages_test {
 namespace {

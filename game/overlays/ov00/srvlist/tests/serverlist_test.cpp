@@ -3,6 +3,7 @@
 // reverse order. The link reset is in link_ip_test.cpp.
 #include <vector>
 
+#include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/srvlist/tests/srvlist_fixture.h"
 
 namespace srvlist_serverlist_test {

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/srvlist/srvlist_layout.h"
 #include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 namespace srvlist_test {
 using namespace ulib_test;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 #include "game/overlays/ov00/ssl/tests/bignum_model.h"
 #include "game/tests/fixture/call_log.h"
 #include "game/tests/fixture/game_test.h"

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 #include "game/overlays/ov00/ssl/tests/bignum_fixture.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 #include "game/overlays/ov00/ssl/tests/ssl_fixture.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // sets) and the hello messages of both roles.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 #include "game/overlays/ov00/ssl/tests/ssl_fixture.h"
 
 namespace {

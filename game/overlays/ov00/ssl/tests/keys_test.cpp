@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 #include "game/overlays/ov00/ssl/tests/ssl_fixture.h"
 
 namespace {

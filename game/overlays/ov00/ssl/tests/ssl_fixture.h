@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 #include "game/overlays/ov00/ssl/tests/cert_data.h"
 #include "game/tests/fixture/call_log.h"
 #include "game/tests/fixture/game_test.h"

@@ -1,5 +1,6 @@
 // Session buffers over the caller's allocation routines, the request text's
 // append, the URL splitter and the bit-15 routine.
+#include "game/overlays/ov00/svcclient/svcclient_layout.h"
 #include "game/overlays/ov00/svcclient/tests/client_fixture.h"
 #include "game/tests/fixture/game_test.h"
 

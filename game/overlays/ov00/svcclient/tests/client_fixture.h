@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcclient/svcclient_layout.h"
 #include "game/tests/fixture/call_log.h"
 #include "game/tests/fixture/clib_format.h"
 #include "game/tests/fixture/clib_numbers.h"

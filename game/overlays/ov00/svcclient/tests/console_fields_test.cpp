@@ -1,6 +1,7 @@
 // The console's request fields on a begun session, against requests worked
 // out here with the host model of the 6-bit text form: the console record's
 // fields and header lines, and the identity request's fields around them.
+#include "game/overlays/ov00/svcclient/svcclient_layout.h"
 #include "game/overlays/ov00/svcclient/tests/client_fixture.h"
 #include "game/tests/fixture/game_test.h"
 

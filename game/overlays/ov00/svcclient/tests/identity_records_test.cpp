@@ -4,6 +4,7 @@
 // exchange's body standing in), the thread behind the record's entry word,
 // the stop, the state under the mutex and the result copy.
 #include "game/main/base/tests/guest_threads_test.h"
+#include "game/overlays/ov00/svcclient/svcclient_layout.h"
 #include "game/overlays/ov00/svcclient/tests/client_fixture.h"
 
 namespace svcq_identity_records_test {

@@ -2,7 +2,9 @@
 // hand-written replies; the identity store's real routines make, rebuild and
 // save the identity into the firmware flash of the flash client's scripted
 // ARM7, with the clock read (not translated) standing in.
+#include "game/overlays/ov00/connmgr/connmgr_layout.h"
 #include "game/overlays/ov00/connmgr/tests/flash_fixture.h"
+#include "game/overlays/ov00/svcclient/svcclient_layout.h"
 #include "game/overlays/ov00/svcclient/tests/client_fixture.h"
 
 namespace svcq_identity_reply_test {

@@ -1,6 +1,7 @@
 // Reply texts split into pairs, byte for byte against hand-written replies
 // (malformed ones included), the lookups over them and the reply date's
 // clock offset.
+#include "game/overlays/ov00/svcclient/svcclient_layout.h"
 #include "game/overlays/ov00/svcclient/tests/client_fixture.h"
 #include "game/tests/fixture/game_test.h"
 

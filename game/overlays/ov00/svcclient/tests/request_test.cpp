@@ -1,5 +1,6 @@
 // A session's begin and its request text, byte for byte against hand-written
 // requests, and the clear that gives every block back.
+#include "game/overlays/ov00/svcclient/svcclient_layout.h"
 #include "game/overlays/ov00/svcclient/tests/client_fixture.h"
 #include "game/tests/fixture/game_test.h"
 

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "game/main/base/tests/guest_threads_test.h"
+#include "game/overlays/ov00/svcclient/svcclient_layout.h"
 #include "game/overlays/ov00/svcclient/tests/client_fixture.h"
 
 namespace svcq_worker_program_test {

@@ -2,6 +2,7 @@
 // program behind the thread's entry word standing in: start, poll, cancel and
 // release as the connection manager uses them.
 #include "game/main/base/tests/guest_threads_test.h"
+#include "game/overlays/ov00/svcclient/svcclient_layout.h"
 #include "game/overlays/ov00/svcclient/tests/client_fixture.h"
 
 namespace svcq_worker_test {

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq/tests/svcq_fixture.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 namespace svcq_entry_status_test {
 namespace {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq/tests/svcq_fixture.h"
 
 namespace svcq_errors_test {

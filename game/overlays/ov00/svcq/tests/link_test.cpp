@@ -14,7 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/connmgr/connmgr_layout.h"
 #include "game/overlays/ov00/connmgr/tests/flash_fixture.h"
+#include "game/overlays/ov00/exchange/exchange_layout.h"
+#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/layer2/layer2_layout.h"
+#include "game/overlays/ov00/ssl/ssl_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq/tests/svcq_fixture.h"
 
 namespace svcq_link_test {

@@ -16,7 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/httpc/httpc_layout.h"
+#include "game/overlays/ov00/svcclient/svcclient_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq/tests/client_layer_fixture.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 
 namespace svcq_query_test {
 namespace {

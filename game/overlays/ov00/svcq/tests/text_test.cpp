@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq/tests/svcq_fixture.h"
 
 namespace svcq_text_test {

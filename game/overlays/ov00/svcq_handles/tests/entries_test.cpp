@@ -8,7 +8,12 @@
 // not translated and stand in on their contracts.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
+#include "game/overlays/ov00/svcr_link/svcr_link_layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 namespace ov0_svcq_entries_test {
 namespace {

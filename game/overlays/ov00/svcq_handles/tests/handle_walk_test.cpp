@@ -4,6 +4,8 @@
 // id, and the change report. The session layer stands in with host models.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
 
 namespace ov0_svcq_handle_walk_test {

@@ -6,6 +6,8 @@
 // drop and message) stand in at their addresses.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
 #include "game/tests/fixture/clib_random.h"
 

@@ -5,6 +5,8 @@
 
 #include <deque>
 
+#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
 
 namespace ov0_svcq_peer_list_test {

@@ -4,6 +4,8 @@
 // forwarders stands in with a model that knows %s and %u.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
 
 namespace ov0_svcq_peer_manager_test {

@@ -4,6 +4,8 @@
 // which stands in with the fixture's context.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
 
 namespace ov0_svcq_peer_table_test {

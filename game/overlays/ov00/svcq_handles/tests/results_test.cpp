@@ -3,6 +3,7 @@
 // setter stands in at its address.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
 
 namespace ov0_svcq_results_test {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 
 namespace ov0_svcq_session_access_test {
 namespace {

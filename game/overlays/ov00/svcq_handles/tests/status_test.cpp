@@ -4,7 +4,9 @@
 // with the interpreter: their fixed texts and interval are not known here).
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/svcq/svcq_layout.h"
 #include "game/overlays/ov00/svcq_handles/tests/handles_fixture.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 
 namespace ov0_svcq_status_test {
 namespace {

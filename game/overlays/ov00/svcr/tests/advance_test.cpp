@@ -12,7 +12,12 @@
 // their own contracts.
 #include <algorithm>
 
+#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_rig.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 namespace svcr_advance_test {
 namespace {

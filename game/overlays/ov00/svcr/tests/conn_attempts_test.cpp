@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
 #include "game/tests/fixture/call_log.h"
 

@@ -6,8 +6,10 @@
 // sections and the module's message action.
 #include <utility>
 
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_ip_fixture.h"
 #include "game/overlays/ov00/upmsg/tests/challenge_model.h"
+#include "game/overlays/ov00/upmsg/upmsg_layout.h"
 #include "game/tests/fixture/clib_random.h"
 
 namespace svcr_datagrams_ip_test {

@@ -6,8 +6,14 @@
 // compare (not translated) are doubles on their contracts. The kind handlers
 // of binary messages run for real too, but for the one table that shows which
 // handler each kind reaches.
+#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/upmsg/tests/challenge_model.h"
+#include "game/overlays/ov00/upmsg/upmsg_layout.h"
 
 namespace svcr_datagrams_test {
 namespace {

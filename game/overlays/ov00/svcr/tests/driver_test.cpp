@@ -13,7 +13,14 @@
 #include <gtest/gtest.h>
 
 #include "game/declarations/hooks.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
+#include "game/overlays/ov00/srvlist/srvlist_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_rig.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/upmsg/upmsg_layout.h"
 
 namespace svcr_driver_test {
 namespace {

@@ -7,8 +7,9 @@
 
 #include <algorithm>
 
+#include "game/overlays/ov00/httpc/httpc_layout.h"
 #include "game/overlays/ov00/httpc/tests/httpc_fixture.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace http_entry_test {

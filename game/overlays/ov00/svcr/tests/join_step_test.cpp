@@ -3,6 +3,9 @@
 // time-out with the session reset, the context set-up and the status report
 // run for real. The retry gate, the status check, the event result report and
 // the channel datagram (untranslated) are doubles on their contracts.
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_real_rig.h"
 
 namespace svcr_join_step_test {

@@ -5,8 +5,15 @@
 // follow their own contracts.
 #include <gtest/gtest.h>
 
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
+#include "game/overlays/ov00/srvlist/srvlist_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr/tests/session_entries.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
+#include "game/overlays/ov00/upmsg/upmsg_layout.h"
 #include "game/tests/fixture/clib_numbers.h"
 #include "game/tests/fixture/game_test.h"
 

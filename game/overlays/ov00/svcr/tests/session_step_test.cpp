@@ -8,6 +8,12 @@
 // datagram, the direct link's preparation and the session's close
 // (untranslated), the link's entry look-up and the candidates' handle check
 // behind their words, the completion and event routines the context names.
+#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
+#include "game/overlays/ov00/srvlist/srvlist_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_real_rig.h"
 
 namespace svcr_session_step_test {

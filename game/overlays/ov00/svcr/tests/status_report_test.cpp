@@ -6,6 +6,9 @@
 // module's connection reset (over a link record with no socket, buffers or
 // fields and busy queues) and layer R's link reset and request routines are
 // the real ones.
+#include "game/overlays/ov00/srvlist/srvlist_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
 
 #include <deque>

@@ -15,9 +15,15 @@
 #include "game/overlays/ov00/svcr/tests/svcr_rig.h"
 
 // After the shared rig: the session entries' mixin takes its word types from it.
+#include "game/overlays/ov00/glue/glue_layout.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr/tests/session_entries.h"
 #include "game/overlays/ov00/ulib/tests/ulib_heap.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 namespace svcr_test {
 

@@ -4,7 +4,12 @@
 // The message module's untranslated steps and the clock are doubles; the link
 // module's and the peer manager's steps are doubles in the one table that
 // shows which steps each upper step reaches.
+#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/upmsg/upmsg_layout.h"
 
 namespace svcr_upper_steps_test {
 namespace {

@@ -8,8 +8,13 @@
 
 #include <vector>
 
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/svcr/tests/svcr_fixture.h"
+#include "game/overlays/ov00/svcr_link/svcr_link_layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace svcr_callbacks_test {

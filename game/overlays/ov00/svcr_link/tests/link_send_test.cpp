@@ -1,7 +1,11 @@
 // The link table's accessors, the send allowance and the framed send: every
 // byte the real transmit step hands on to the entry is checked against frames
 // worked out by hand.
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
+#include "game/overlays/ov00/svcq/svcq_layout.h"
+#include "game/overlays/ov00/svcq_handles/svcq_handles_layout.h"
+#include "game/overlays/ov00/svcr_link/svcr_link_layout.h"
 #include "game/overlays/ov00/svcr_link/tests/link_fixture.h"
 
 namespace svcr_link_test {

@@ -7,7 +7,9 @@
 
 #include <vector>
 
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
+#include "game/overlays/ov00/svcr_link/svcr_link_layout.h"
 #include "game/tests/fixture/call_log.h"
 
 namespace svcr_send_queue_test {

@@ -7,7 +7,9 @@
 
 #include <vector>
 
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/peer_ip_fixture.h"
+#include "game/overlays/ov00/svcr_link/svcr_link_layout.h"
 
 namespace svcr_transmit_ip_test {
 namespace {

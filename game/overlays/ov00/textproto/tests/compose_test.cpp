@@ -1,5 +1,6 @@
 // The zero-terminated append, the bounded field copy and the kind-9 query.
 #include "game/overlays/ov00/textproto/tests/session_fixture.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 
 namespace textproto_test {
 namespace {

@@ -1,5 +1,6 @@
 // The entry table's look-up, walk, request finder and emptiness test.
 #include "game/overlays/ov00/textproto/tests/session_fixture.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 
 namespace textproto_test {
 namespace {

@@ -1,5 +1,9 @@
 // The session pump, the kind-word dispatch and the buffered send.
 #include "game/overlays/ov00/textproto/tests/session_fixture.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
+#include "game/overlays/ov00/ulink/ulink_layout.h"
+#include "game/overlays/ov00/upext/upext_layout.h"
+#include "game/overlays/ov00/usession/usession_layout.h"
 
 namespace textproto_test {
 namespace {

@@ -1,8 +1,14 @@
 // The session object's destruction, reset, pair array and operation unlink.
 #include <algorithm>
 
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
 #include "game/overlays/ov00/textproto/tests/session_fixture.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 #include "game/overlays/ov00/ulib/tests/ulib_ip_fixture.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/upext/upext_layout.h"
 
 namespace textproto_test {
 namespace {

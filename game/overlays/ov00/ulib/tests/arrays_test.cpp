@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 namespace ulib_arrays_test {
 namespace {

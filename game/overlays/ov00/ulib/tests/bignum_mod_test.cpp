@@ -5,6 +5,7 @@
 
 #include "game/overlays/ov00/ssl/tests/bignum_model.h"
 #include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 namespace ulib_bignum_mod_test {
 namespace {

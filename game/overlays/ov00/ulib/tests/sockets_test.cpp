@@ -4,7 +4,10 @@
 // the layer's code in the last-error word, which a success leaves alone.
 #include <vector>
 
+#include "game/overlays/ov00/ip/ip_layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/ulib/tests/ulib_ip_fixture.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 namespace ulib_sockets_test {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/ulib/tests/ulib_heap.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace ulib_test {

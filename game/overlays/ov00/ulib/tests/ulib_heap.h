@@ -12,7 +12,7 @@
 #include <map>
 #include <vector>
 
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 
 namespace ulib_test {
 using fen::u32;

@@ -4,8 +4,13 @@
 // UDP frames. The passes that send nothing stay on the block whose socket
 // wrappers are doubled: its step runs the manager's receive and timer steps,
 // which are not translated.
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/ulink/tests/ulink_fixture.h"
 #include "game/overlays/ov00/ulink/tests/ulink_ip_fixture.h"
+#include "game/overlays/ov00/ulink/ulink_layout.h"
+#include "game/overlays/ov00/usession/usession_layout.h"
 
 namespace ulink_test {
 namespace links {

@@ -1,6 +1,10 @@
 // The backslash pair reader, and the pair list a peer asks for and answers
 // over a link: composed from the session's pairs, read into the peer's.
+#include "game/overlays/ov00/textproto/textproto_layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/ulink/tests/ulink_fixture.h"
+#include "game/overlays/ov00/ulink/ulink_layout.h"
+#include "game/overlays/ov00/usession/usession_layout.h"
 
 namespace ulink_test {
 namespace pairs {

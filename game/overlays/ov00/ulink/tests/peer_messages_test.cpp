@@ -1,6 +1,9 @@
 // Peer messages and peer information the server forwards: hand-written
 // messages in, entries, peer records and queued calls out.
+#include "game/overlays/ov00/textproto/textproto_layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/ulink/tests/ulink_fixture.h"
+#include "game/overlays/ov00/usession/usession_layout.h"
 
 namespace ulink_test {
 namespace peer_messages {

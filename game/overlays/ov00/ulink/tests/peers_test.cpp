@@ -1,5 +1,7 @@
 // A peer's status and information records and its sorted pair array.
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/ulink/tests/ulink_fixture.h"
+#include "game/overlays/ov00/ulink/ulink_layout.h"
 
 namespace ulink_test {
 namespace peers {

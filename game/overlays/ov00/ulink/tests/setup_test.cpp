@@ -1,6 +1,8 @@
 // Making and finding links, opening one through the server, the extension
 // block's connection events, and a link's wait list.
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/ulink/tests/ulink_fixture.h"
+#include "game/overlays/ov00/ulink/ulink_layout.h"
 
 namespace ulink_test {
 namespace setup {

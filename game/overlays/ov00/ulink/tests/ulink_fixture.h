@@ -11,7 +11,13 @@
 #include <vector>
 
 #include "game/declarations/hooks.h"
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/peermgr/tests/msg_begin_model.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/ulink/ulink_layout.h"
+#include "game/overlays/ov00/upext/upext_layout.h"
 #include "game/overlays/ov00/usession/tests/usession_fixture.h"
 
 namespace ulink_test {

@@ -4,8 +4,10 @@
 // frames. A send the socket ends (-15) is a failure the real layer does not
 // give here; that case and those that send nothing stay on the block whose
 // socket wrappers are doubled.
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/ulink/tests/ulink_fixture.h"
 #include "game/overlays/ov00/ulink/tests/ulink_ip_fixture.h"
+#include "game/overlays/ov00/ulink/ulink_layout.h"
 
 namespace ulink_test {
 namespace wire {

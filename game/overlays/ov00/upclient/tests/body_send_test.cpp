@@ -11,6 +11,7 @@
 
 #include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
 #include "game/overlays/ov00/upclient/tests/upclient_ip_fixture.h"
+#include "game/overlays/ov00/upclient/upclient_layout.h"
 #include "game/tests/fixture/clib_format.h"
 
 namespace upclient_test {

@@ -2,6 +2,7 @@
 // (hand-worked), the content type, the entries the start builds and their
 // release with the request.
 #include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
+#include "game/overlays/ov00/upclient/upclient_layout.h"
 
 namespace upclient_test {
 namespace {

@@ -1,6 +1,7 @@
 // The byte buffers: growth in steps, fixed caller storage, sealed views, the
 // owner's error codes, header lines, decimal text and the encrypting append.
 #include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
+#include "game/overlays/ov00/upclient/upclient_layout.h"
 
 namespace upclient_test {
 namespace {

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/upclient/tests/upclient_ip_fixture.h"
+#include "game/overlays/ov00/upclient/upclient_layout.h"
 
 namespace upclient_test {
 namespace {

@@ -10,9 +10,13 @@
 #include <type_traits>
 
 #include "game/declarations/hooks.h"
+#include "game/overlays/ov00/layer2/layer2_layout.h"
+#include "game/overlays/ov00/ssl/ssl_layout.h"
 #include "game/overlays/ov00/ssl/tests/cert_data.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/upclient/tests/ssl_models.h"
 #include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
+#include "game/overlays/ov00/upclient/upclient_layout.h"
 
 namespace upclient_test {
 using namespace upssl_model;

@@ -4,6 +4,7 @@
 // server's ChangeCipherSpec and Finished, then application data both ways;
 // and the messages and records the client refuses.
 #include "game/overlays/ov00/upclient/tests/ssl_client_fixture.h"
+#include "game/overlays/ov00/upclient/upclient_layout.h"
 
 namespace upclient_test {
 namespace {

@@ -1,6 +1,7 @@
 // The upper SSL client's big-endian fields, read from a view and written to
 // a record header, and its release hook.
 #include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
+#include "game/overlays/ov00/upclient/upclient_layout.h"
 
 namespace upclient_test {
 namespace {

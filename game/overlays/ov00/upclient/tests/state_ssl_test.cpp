@@ -2,6 +2,7 @@
 // is read, received bytes reach the record code, and the state moves on only
 // once the cipher is on; every failure of the exchange is the SSL error.
 #include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
+#include "game/overlays/ov00/upclient/upclient_layout.h"
 
 namespace upclient_test {
 namespace {

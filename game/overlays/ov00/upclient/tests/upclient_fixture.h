@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/ulib/tests/ulib_heap.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/upclient/upclient_layout.h"
 #include "game/tests/fixture/game_test.h"
 
 namespace upclient_test {

@@ -7,8 +7,10 @@
 
 #include <string>
 
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/ip/ip_layout.h"
+#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/socket/tests/sock_ip_fixture.h"
+#include "game/overlays/ov00/upclient/upclient_layout.h"
 
 // The rig's header takes the overlay's names and types from its includer.
 namespace ulib_test {

@@ -4,7 +4,11 @@
 // list, the handler test, the step and the release down to the peer manager.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/upext/tests/upext_fixture.h"
+#include "game/overlays/ov00/upext/upext_layout.h"
 
 namespace ov0_upext_context_test {
 namespace {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
+#include "game/overlays/ov00/upext/upext_layout.h"
 
 namespace ov0_upext_dict_test {
 namespace {

@@ -4,7 +4,11 @@
 // through the real routine on the upper library's real arrays.
 #include <gtest/gtest.h>
 
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
+#include "game/overlays/ov00/svcr/svcr_layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/upext/tests/upext_fixture.h"
+#include "game/overlays/ov00/upext/upext_layout.h"
 
 namespace ov0_upext_hooks_test {
 namespace {

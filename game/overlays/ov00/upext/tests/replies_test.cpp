@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "game/overlays/ov00/upext/upext_layout.h"
 #include "game/tests/fixture/game_test.h"
-#include "game/overlays/ov00/layout.h"
 
 namespace ov0_upext_replies_test {
 namespace {

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/peermgr/peermgr_layout.h"
 #include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/upext/upext_layout.h"
 
 namespace upext_test {
 using namespace ov00;

@@ -5,6 +5,7 @@
 
 #include "game/overlays/ov00/upmsg/tests/challenge_model.h"
 #include "game/overlays/ov00/upmsg/tests/upmsg_fixture.h"
+#include "game/overlays/ov00/upmsg/upmsg_layout.h"
 
 namespace upmsg_challenge_test {
 namespace {

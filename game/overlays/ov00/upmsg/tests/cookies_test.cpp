@@ -4,7 +4,9 @@
 // keeps the last ten keys.
 #include <vector>
 
+#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/upmsg/tests/upmsg_fixture.h"
+#include "game/overlays/ov00/upmsg/upmsg_layout.h"
 #include "game/tests/fixture/clib_random.h"
 
 namespace upmsg_cookies_test {

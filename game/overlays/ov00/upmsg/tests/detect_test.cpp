@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/upmsg/tests/upmsg_fixture.h"
+#include "game/overlays/ov00/upmsg/upmsg_layout.h"
 
 namespace upmsg_detect_test {
 namespace {

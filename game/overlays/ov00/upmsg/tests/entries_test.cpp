@@ -3,7 +3,9 @@
 // entries moving down.
 #include <vector>
 
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/upmsg/tests/upmsg_fixture.h"
+#include "game/overlays/ov00/upmsg/upmsg_layout.h"
 
 namespace upmsg_entries_test {
 namespace {

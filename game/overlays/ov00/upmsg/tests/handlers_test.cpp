@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/upmsg/tests/upmsg_fixture.h"
 #include "game/overlays/ov00/upmsg/tests/upmsg_ip_fixture.h"
+#include "game/overlays/ov00/upmsg/upmsg_layout.h"
 
 namespace upmsg_handlers_test {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "game/overlays/ov00/upmsg/tests/upmsg_fixture.h"
 #include "game/overlays/ov00/upmsg/tests/upmsg_ip_fixture.h"
+#include "game/overlays/ov00/upmsg/upmsg_layout.h"
 
 namespace upmsg_senders_test {
 namespace {

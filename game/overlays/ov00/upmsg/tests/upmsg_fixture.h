@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/upmsg/upmsg_layout.h"
 
 namespace upmsg_test {
 using namespace ulib_test;

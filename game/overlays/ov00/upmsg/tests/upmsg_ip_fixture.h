@@ -9,6 +9,7 @@
 #include "game/overlays/ov00/ulib/tests/ulib_fixture.h"
 #include "game/overlays/ov00/ulib/tests/ulib_ip_fixture.h"
 #include "game/overlays/ov00/upmsg/tests/upmsg_fixture.h"
+#include "game/overlays/ov00/upmsg/upmsg_layout.h"
 
 namespace upmsg_test {
 using namespace ulib_test;

@@ -1,6 +1,7 @@
 // Packed dates of id records against a hand-worked calendar table; the first
 // year of the range is 2000 here, so the last is 2179 (to 6 June).
 #include "game/overlays/ov00/usession/tests/usession_fixture.h"
+#include "game/overlays/ov00/usession/usession_layout.h"
 
 namespace usession_test {
 namespace dates {

@@ -1,6 +1,9 @@
 // The entry table's callbacks: hash and compare, the release of what an entry
 // owns, the prune pass, the searches and the walk adapter.
 #include "game/declarations/hooks.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/usession/usession_layout.h"
 #include "game/tests/fixture/call_log.h"
 #include "game/overlays/ov00/usession/tests/usession_fixture.h"
 

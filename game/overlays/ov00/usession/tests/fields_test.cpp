@@ -1,4 +1,5 @@
 // Key/value fields of server messages and the session's per-id entries.
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 #include "game/overlays/ov00/usession/tests/usession_fixture.h"
 
 namespace usession_test {

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 #include "game/overlays/ov00/usession/tests/usession_fixture.h"
+#include "game/overlays/ov00/usession/usession_layout.h"
 
 namespace usession_test {
 namespace id_record {

@@ -2,7 +2,9 @@
 // number conversion; the server's proof worked out with a host MD5.
 #include <cstdlib>
 
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 #include "game/overlays/ov00/usession/tests/usession_fixture.h"
+#include "game/overlays/ov00/usession/usession_layout.h"
 
 namespace usession_test {
 namespace login_reply {

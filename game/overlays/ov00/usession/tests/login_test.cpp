@@ -1,5 +1,8 @@
 // The client challenge's random text and the identity search.
+#include "game/overlays/ov00/textproto/textproto_layout.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
 #include "game/overlays/ov00/usession/tests/usession_fixture.h"
+#include "game/overlays/ov00/usession/usession_layout.h"
 
 namespace usession_test {
 namespace login {

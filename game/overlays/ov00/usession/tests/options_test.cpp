@@ -1,4 +1,5 @@
 // The option texts' appends of a key and its value.
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 #include "game/overlays/ov00/usession/tests/usession_fixture.h"
 
 namespace usession_test {

@@ -1,7 +1,9 @@
 // The session's error record, result reports and deferred call queue.
 #include <functional>
 
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 #include "game/overlays/ov00/usession/tests/usession_fixture.h"
+#include "game/overlays/ov00/usession/usession_layout.h"
 
 namespace usession_test {
 namespace queue {

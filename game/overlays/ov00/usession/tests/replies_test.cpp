@@ -1,5 +1,7 @@
 // Reply dispatch by request type and the four simple reply handlers.
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 #include "game/overlays/ov00/usession/tests/usession_fixture.h"
+#include "game/overlays/ov00/usession/usession_layout.h"
 
 namespace usession_test {
 namespace replies {

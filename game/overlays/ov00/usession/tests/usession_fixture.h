@@ -15,8 +15,12 @@
 #include <vector>
 
 #include "game/declarations/hooks.h"
+#include "game/overlays/ov00/layer2/layer2_layout.h"
 #include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/textproto/textproto_layout.h"
 #include "game/overlays/ov00/ulib/tests/ulib_heap.h"
+#include "game/overlays/ov00/ulib/ulib_layout.h"
+#include "game/overlays/ov00/usession/usession_layout.h"
 #include "game/tests/fixture/call_log.h"
 #include "game/tests/fixture/clib_format.h"
 #include "game/tests/fixture/clib_numbers.h"

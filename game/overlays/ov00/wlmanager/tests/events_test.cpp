@@ -8,7 +8,9 @@
 
 #include <vector>
 
+#include "game/overlays/ov00/driver/driver_layout.h"
 #include "game/overlays/ov00/wlmanager/tests/wl_fixture.h"
+#include "game/overlays/ov00/wlmanager/wlmanager_layout.h"
 
 namespace wl_events_test {
 namespace {

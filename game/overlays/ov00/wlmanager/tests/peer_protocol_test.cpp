@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/wlmanager/tests/wl_fixture.h"
+#include "game/overlays/ov00/wlmanager/wlmanager_layout.h"
 
 namespace wl_peer_protocol_test {
 namespace {

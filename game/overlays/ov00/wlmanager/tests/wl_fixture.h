@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/overlays/ov00/tests/ov0_fixture.h"
+#include "game/overlays/ov00/wlmanager/wlmanager_layout.h"
 
 namespace wltest {
 using namespace ov00;

@@ -8,7 +8,7 @@
 
 #include "game/declarations/hooks.h"
 #include "game/main/base/tests/guest_threads_test.h"
-#include "game/overlays/ov00/layout.h"
+#include "game/overlays/ov00/wlmanager/wlmanager_layout.h"
 
 namespace wl_worker_test {
 namespace {
