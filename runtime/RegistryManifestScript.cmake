@@ -5,7 +5,10 @@ endif()
 set(counts "")
 foreach(src ${srcs})
   set(overlay 255)
-  if(src MATCHES "/ov([0-9]+)/")
+  # Only the path below DIR says which overlay a file belongs to: the checkout
+  # itself may sit in a folder named like one.
+  file(RELATIVE_PATH rel ${DIR} ${src})
+  if("/${rel}" MATCHES "/ov([0-9]+)/")
     math(EXPR overlay "${CMAKE_MATCH_1}") # ov08 is overlay 8, not an octal literal
   endif()
   file(STRINGS ${src} lines REGEX "FEN_(FUNC|FUNC_GUARDED|FUNC_INSIDE|ALSO_AT|REGISTER)\\(")
