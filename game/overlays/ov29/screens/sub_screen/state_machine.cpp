@@ -2,7 +2,7 @@
 // second, frame, leave) from a table of the ROM, switched on request once a
 // frame with optional leave and enter animations on animation slot 1, holds
 // before and after entering, and the party panels' refresh through it.
-#include "game/overlays/ov29/sub_screen/sub_screen.h"
+#include "game/overlays/ov29/screens/sub_screen/sub_screen.h"
 
 using namespace ov29sub;
 

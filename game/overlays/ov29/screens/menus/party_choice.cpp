@@ -1,7 +1,7 @@
 // The choice lists of the party choice dialogs: reset, the party's members as
 // entries, further entities or member records added one by one with the
 // exclusion tests of each kind, a named entry, and the members' choice flags.
-#include "game/overlays/ov29/menus/choice_list.h"
+#include "game/overlays/ov29/screens/menus/choice_list.h"
 
 using namespace ov29;
 using namespace ov29::menus;

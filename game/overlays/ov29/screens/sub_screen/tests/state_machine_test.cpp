@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/overlays/ov29/sub_screen/sub_screen.h"
+#include "game/overlays/ov29/screens/sub_screen/sub_screen.h"
 #include "game/overlays/ov29/tests/panel_rebuild.h"
 
 namespace state_machine_test {

@@ -1,7 +1,7 @@
 // The sub-screen's window sets A to D, opened, refreshed and closed through
 // overlay 10's window routines, and the text panel set B opens beside its
 // window.
-#include "game/overlays/ov29/sub_screen/sub_screen.h"
+#include "game/overlays/ov29/screens/sub_screen/sub_screen.h"
 
 using namespace ov29sub;
 

@@ -2,7 +2,7 @@
 // overlay 10's panel routine from the member's name, points and animation;
 // and the enter, frame and leave routines of the states that show the
 // panels or the grid display.
-#include "game/overlays/ov29/sub_screen/sub_screen.h"
+#include "game/overlays/ov29/screens/sub_screen/sub_screen.h"
 
 using namespace ov29sub;
 

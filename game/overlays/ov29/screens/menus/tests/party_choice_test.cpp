@@ -2,7 +2,7 @@
 // records: reset, the party's members with each exclusion of flags A and B,
 // further entities and member records added up to four, a named entry, and
 // the members' choice flags.
-#include "game/overlays/ov29/menus/choice_list.h"
+#include "game/overlays/ov29/screens/menus/choice_list.h"
 #include "game/overlays/ov29/tests/party_goal_fixture.h"
 
 namespace party_choice_test {

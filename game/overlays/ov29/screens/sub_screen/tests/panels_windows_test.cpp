@@ -20,7 +20,7 @@
 #include "game/declarations/ov10.h"
 #include "game/main/prompts/layout.h"
 #include "game/overlays/ov10/layout.h"
-#include "game/overlays/ov29/sub_screen/sub_screen.h"
+#include "game/overlays/ov29/screens/sub_screen/sub_screen.h"
 #include "game/overlays/ov29/tests/main_services.h"
 #include "game/overlays/ov29/tests/tile_grid_fixture.h"
 
