@@ -4,7 +4,7 @@
 // member placed near the leader with a random fall-back; the leader made the
 // focus entity and its tile remembered.
 #include "game/overlays/ov29/layout.h"
-#include "game/overlays/ov29/roster_place/member_record.h"
+#include "game/overlays/ov29/party/placement/member_record.h"
 
 using namespace ov29;
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/overlays/ov29/roster_place/member_record.h"
+#include "game/overlays/ov29/party/placement/member_record.h"
 #include "game/main/state/layout.h"
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/generator.h"

@@ -4,7 +4,7 @@
 // turns into entities; and one set-up byte cleared.
 #include "game/main/state/layout.h"
 #include "game/overlays/ov29/layout.h"
-#include "game/overlays/ov29/roster_place/member_record.h"
+#include "game/overlays/ov29/party/placement/member_record.h"
 
 using namespace ov29;
 using gamestate::kInstFlags;

@@ -6,7 +6,7 @@
 // alone.
 #include <vector>
 
-#include "game/overlays/ov29/roster_place/member_record.h"
+#include "game/overlays/ov29/party/placement/member_record.h"
 #include "game/overlays/ov29/tests/condition_bits.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/placement_fixture.h"
