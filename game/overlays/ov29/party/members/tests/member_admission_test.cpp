@@ -10,6 +10,7 @@
 #include "game/main/roster/layout.h"
 #include "game/overlays/ov29/tests/grid_services.h"
 #include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/tests/fixture/guest_string.h"
 
 namespace member_admission_test {
 namespace {

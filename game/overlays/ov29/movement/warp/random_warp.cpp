@@ -2,7 +2,7 @@
 // one of six placement modes and lowered again, with the wrappers that warp an
 // entity standing where it may not stand and the two veneers that end a move.
 #include "game/declarations/main.h"
-#include "game/overlays/ov29/move_warp/move_protection.h"
+#include "game/overlays/ov29/movement/warp/move_protection.h"
 
 using namespace ov29;
 

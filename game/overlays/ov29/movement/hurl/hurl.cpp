@@ -3,7 +3,7 @@
 // target flies there in a spinning arc and, when another entity stands on the
 // landing tile, both are hurt and the target hops to a free tile beside it.
 #include "game/declarations/hooks.h"
-#include "game/overlays/ov29/move_warp/move_protection.h"
+#include "game/overlays/ov29/movement/warp/move_protection.h"
 
 using namespace ov29;
 

@@ -4,7 +4,7 @@
 // one sequence that differ in the occupant rule, the shortcuts with the
 // condition adjustment, and the final rule; each returns 1 when the entity
 // may not enter.
-#include "game/overlays/ov29/cond_terrain/terrain.h"
+#include "game/overlays/ov29/movement/terrain/terrain.h"
 
 using namespace ov29terrain;
 

@@ -1,7 +1,7 @@
 // Moves of one entity, tile by tile with their animation: the knock-back with
 // its collision damage, the dash, the slide of one tile, the hop along an arc,
 // and the checks and updates that follow a landing or an arrival.
-#include "game/overlays/ov29/move_warp/move_protection.h"
+#include "game/overlays/ov29/movement/warp/move_protection.h"
 
 using namespace ov29;
 

@@ -2,7 +2,7 @@
 // table, the data block's override, the conditions that widen it; whether a
 // tile blocks a kind, and whether an entity ignores terrain altogether.
 #include "game/declarations/main.h"
-#include "game/overlays/ov29/cond_terrain/terrain.h"
+#include "game/overlays/ov29/movement/terrain/terrain.h"
 
 using namespace ov29terrain;
 

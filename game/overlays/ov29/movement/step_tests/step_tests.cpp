@@ -3,7 +3,7 @@
 // terrain class as its conditions and override leave it, and the exit mask of
 // its own tile for that class. The junction test also counts turns of a
 // class-3 entity toward a random crossing.
-#include "game/overlays/ov29/cond_terrain/terrain.h"
+#include "game/overlays/ov29/movement/terrain/terrain.h"
 
 using namespace ov29terrain;
 
