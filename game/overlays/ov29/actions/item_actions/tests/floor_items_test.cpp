@@ -2,7 +2,7 @@
 // tests of putting an item down, the exchanges with a floor item and with
 // the item underfoot for a list item and for E's own held item, and a failed
 // placement after the pick-up.
-#include "game/overlays/ov29/item_actions/tests/item_actions_fixture.h"
+#include "game/overlays/ov29/actions/item_actions/tests/item_actions_fixture.h"
 
 namespace floor_items_test {
 namespace {

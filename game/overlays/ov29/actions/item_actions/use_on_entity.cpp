@@ -2,7 +2,7 @@
 // state or when the item may not go to it; otherwise consumed, applied to
 // the target and, for a leader under condition 51 with an item of the shared
 // list, to the rest of the party.
-#include "game/overlays/ov29/item_actions/item_records.h"
+#include "game/overlays/ov29/actions/item_actions/item_records.h"
 
 using namespace ov29;
 

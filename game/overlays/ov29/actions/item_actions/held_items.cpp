@@ -2,7 +2,7 @@
 // item list and clearing the marks, giving an item to the partner, taking
 // the partner's held item, exchanging it for another, and flagging the
 // partner. Fixed items refuse to move.
-#include "game/overlays/ov29/item_actions/item_records.h"
+#include "game/overlays/ov29/actions/item_actions/item_records.h"
 
 using namespace ov29;
 using namespace ov29::items;

@@ -1,7 +1,7 @@
 // The action routines that move items between an entity and the floor:
 // putting the referenced item down, exchanging a floor item for another
 // item, and exchanging the referenced item with the item underfoot.
-#include "game/overlays/ov29/item_actions/item_records.h"
+#include "game/overlays/ov29/actions/item_actions/item_records.h"
 
 using namespace ov29;
 using namespace ov29::items;

@@ -7,7 +7,7 @@
 // icon effect at the recipient and its no-effect line.
 #include <vector>
 
-#include "game/overlays/ov29/item_actions/tests/item_actions_fixture.h"
+#include "game/overlays/ov29/actions/item_actions/tests/item_actions_fixture.h"
 #include "game/overlays/ov29/tests/effect_waits.h"
 
 namespace use_on_entity_test {

@@ -2,7 +2,7 @@
 // routines: the one mark moving and refused by a fixed mark, the marks
 // cleared up to a fixed one, giving with and without a swap, taking,
 // exchanging, and the hand-over tail.
-#include "game/overlays/ov29/item_actions/tests/item_actions_fixture.h"
+#include "game/overlays/ov29/actions/item_actions/tests/item_actions_fixture.h"
 
 namespace held_items_test {
 namespace {
