@@ -1,7 +1,7 @@
 // Case routines of the record application: each gets the user in r0 and the
 // target in r1 from the one call site that selects it by the record's id,
 // changes a status, a field or the target's place, and reports the outcome.
-#include "game/overlays/ov29/fx_setters/setter_frame.h"
+#include "game/overlays/ov29/status/setters_plain/setter_frame.h"
 
 using namespace ov29;
 using fx_setters::LogPair;

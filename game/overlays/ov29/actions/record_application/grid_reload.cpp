@@ -1,7 +1,7 @@
 // The case that reloads the look of the grid around a shown target: a
 // colour table from pack 4 faded in, the target's +0xD5 status set, the
 // grid's palette entry re-picked and the grid's own colours faded back.
-#include "game/overlays/ov29/fx_setters/setter_frame.h"
+#include "game/overlays/ov29/status/setters_plain/setter_frame.h"
 
 using namespace ov29;
 using fx_setters::LogPair;

@@ -1,7 +1,7 @@
 // Status group +0xBD: the gate its setters share, the store of value 1 with
 // its halving under condition 47, and the setters of values 2 to 5 with
 // their messages. None of them returns a result but the gate and the store.
-#include "game/overlays/ov29/stset_gates/setter_frame.h"
+#include "game/overlays/ov29/status/setter_gates/setter_frame.h"
 
 using namespace stset;
 

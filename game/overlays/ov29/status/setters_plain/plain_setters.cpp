@@ -1,7 +1,7 @@
 // The plain status setters of groups +0xD5, +0xEC, +0xEF and +0xF1: a value
 // written with a rolled counter beside it, the status routine of the value,
 // the set or already text, the mask rebuilt. No blocking tests run here.
-#include "game/overlays/ov29/fx_setters/setter_frame.h"
+#include "game/overlays/ov29/status/setters_plain/setter_frame.h"
 
 using namespace ov29;
 using namespace fx_setters;

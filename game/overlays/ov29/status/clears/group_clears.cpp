@@ -2,7 +2,7 @@
 // ends: groups +0xBD, +0xBF, +0xC4, +0xD0 and +0xD5, the joint end of C4
 // value 6 and the special BD status, the kind byte pair a status replaced,
 // and the release of special-BD entities that the party has reached.
-#include "game/overlays/ov29/sclear_groups/clear_frame.h"
+#include "game/overlays/ov29/status/clears/clear_frame.h"
 
 using namespace ov29;
 using sclear::LogPair;

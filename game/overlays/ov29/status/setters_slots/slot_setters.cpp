@@ -2,7 +2,7 @@
 // reported by the level before and after, the forwarder to it and the coin
 // toss between the two rows; and the marking of one of the target's four
 // records, picked at random among the present, unmarked ones.
-#include "game/overlays/ov29/stset_gates/setter_frame.h"
+#include "game/overlays/ov29/status/setter_gates/setter_frame.h"
 
 using namespace stset;
 

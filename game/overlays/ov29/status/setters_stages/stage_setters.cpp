@@ -4,7 +4,7 @@
 // and defense factors scaled in 24.8 within 2 and the game's maximum. Each
 // names the field (and the amount) in the text arguments and logs whether
 // the value moved.
-#include "game/overlays/ov29/stset_gates/setter_frame.h"
+#include "game/overlays/ov29/status/setter_gates/setter_frame.h"
 
 using namespace stset;
 

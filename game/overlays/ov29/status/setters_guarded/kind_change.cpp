@@ -1,7 +1,7 @@
 // A target takes on, for a while, the look and kind of a creature drawn from
 // the candidate list: status +0xEF value 2, with the old and new names in
 // the message.
-#include "game/overlays/ov29/gate_status/guarded_common.h"
+#include "game/overlays/ov29/status/setters_guarded/guarded_common.h"
 
 using namespace gate_status;
 

@@ -1,7 +1,7 @@
 // Setters of status groups +0xD0, +0xC4 and +0xBF: the D0 values 7 and 1
 // with their refusals, the C4 values 7 and 5 and the release of the
 // entities bound by one link id, and BF value 1 on the whole party.
-#include "game/overlays/ov29/stset_gates/setter_frame.h"
+#include "game/overlays/ov29/status/setter_gates/setter_frame.h"
 
 using namespace stset;
 

@@ -1,7 +1,7 @@
 // The setters that tie a status to the third list: group +0xE0 value 2
 // linked to an entity's third-list slot, and group +0xD8 value 3, which only
 // one entity may hold at a time.
-#include "game/overlays/ov29/fx_setters/setter_frame.h"
+#include "game/overlays/ov29/status/setters_plain/setter_frame.h"
 
 using namespace ov29;
 using namespace fx_setters;

@@ -4,7 +4,7 @@
 // the value already gets the already text. Most members have a check-only
 // mode that answers whether the status could be set. Two unguarded setters
 // of flag bytes +0x104 and +0xFD close the file.
-#include "game/overlays/ov29/gate_status/guarded_common.h"
+#include "game/overlays/ov29/status/setters_guarded/guarded_common.h"
 
 using namespace gate_status;
 

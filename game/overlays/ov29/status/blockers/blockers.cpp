@@ -3,7 +3,7 @@
 // +0xD5 statuses with traits 15 and 24. Each takes (user, target, log flag)
 // and answers 1 when the change must not happen; with the log flag a
 // blocked change names the target and logs why.
-#include "game/overlays/ov29/sclear_groups/clear_frame.h"
+#include "game/overlays/ov29/status/clears/clear_frame.h"
 
 using namespace ov29;
 using sclear::LogPair;

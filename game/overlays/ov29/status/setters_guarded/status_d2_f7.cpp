@@ -1,7 +1,7 @@
 // Status group +0xD2 with its display state +0x10B and the two waits on the
 // transition progress, and status +0xF7 with its counter, which the mode's
 // byte +0x12AFC switches off.
-#include "game/overlays/ov29/gate_status/guarded_common.h"
+#include "game/overlays/ov29/status/setters_guarded/guarded_common.h"
 
 using namespace gate_status;
 

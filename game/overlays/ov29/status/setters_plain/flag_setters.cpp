@@ -2,7 +2,7 @@
 // caller's duration, group +0xEE without a gate or counter, the flag bytes
 // +0xF9, +0xFA and +0xFB with the view redrawn, the mode-wide byte +0x78D,
 // and group +0xD5 set to a given value.
-#include "game/overlays/ov29/fx_setters/setter_frame.h"
+#include "game/overlays/ov29/status/setters_plain/setter_frame.h"
 
 using namespace ov29;
 using namespace fx_setters;

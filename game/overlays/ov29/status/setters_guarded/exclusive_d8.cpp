@@ -1,7 +1,7 @@
 // Status +0xD8 value 2, held by at most one entity of the third list: the
 // others lose it, the holder is recorded, a party-side target ends the mode,
 // and every live third-list entity reconsiders its plan.
-#include "game/overlays/ov29/gate_status/guarded_common.h"
+#include "game/overlays/ov29/status/setters_guarded/guarded_common.h"
 
 using namespace gate_status;
 
