@@ -2,7 +2,7 @@
 // id: a handler called with the handler arguments (a few with arguments of
 // their own), the shared hit written out for three groups of ids, or nothing.
 // The id-to-code map is the game's own table of 512 slots.
-#include "game/overlays/ov29/effects/dispatcher_frame.h"
+#include "game/overlays/ov29/effects/dispatcher/dispatcher_frame.h"
 
 namespace ov29_dispatch {
 namespace {

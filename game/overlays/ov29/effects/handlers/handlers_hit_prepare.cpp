@@ -3,7 +3,7 @@
 // its +0xD2 group and whose second use hits and ends it; hits whose power is
 // a running game counter or the target's +0xD2 state; and a hit that leaves a
 // record on the grid where the target fell.
-#include "game/overlays/ov29/effects/hit_chance.h"
+#include "game/overlays/ov29/effects/handlers/hit_chance.h"
 
 using namespace ov29hits;
 

@@ -3,7 +3,7 @@
 // +0xC4 and the +0x119 stack, the attack factor halved, a stage lowered.
 // Some clear the target's +0xC4 value 1 first, one needs the user's +0xBD
 // status, one doubles its power against +0xD2 value 9, one marks its user.
-#include "game/overlays/ov29/effects/hit_chance.h"
+#include "game/overlays/ov29/effects/handlers/hit_chance.h"
 
 using namespace ov29hits;
 

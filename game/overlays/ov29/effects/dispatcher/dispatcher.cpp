@@ -4,7 +4,7 @@
 // selects, and has its result counted with the reactions that follow; when
 // the walk ends the user is settled (refusal note, the pair's effect record,
 // the turn-back, the one-shot warp and stage requests).
-#include "game/overlays/ov29/effects/dispatcher_frame.h"
+#include "game/overlays/ov29/effects/dispatcher/dispatcher_frame.h"
 
 using namespace ov29_dispatch;
 

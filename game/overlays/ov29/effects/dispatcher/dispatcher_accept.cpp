@@ -5,7 +5,7 @@
 // plays either way. A refused target is reported and counted; an accepted
 // one is marked for the id switch.
 #include "game/declarations/ov10.h"
-#include "game/overlays/ov29/effects/dispatcher_frame.h"
+#include "game/overlays/ov29/effects/dispatcher/dispatcher_frame.h"
 
 namespace ov29_dispatch {
 namespace {

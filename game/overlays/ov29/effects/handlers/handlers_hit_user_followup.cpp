@@ -3,7 +3,7 @@
 // lowered, an eighth of its maximum points lost, or half the hit's amount
 // regained (taken instead when the target turns it back); with the presence
 // test and the bypassed condition test these handlers use.
-#include "game/overlays/ov29/effects/hit_chance.h"
+#include "game/overlays/ov29/effects/handlers/hit_chance.h"
 
 using namespace ov29hits;
 

@@ -3,7 +3,7 @@
 // 4, one of three picked at random) or lower a stage of its third pair. One
 // doubles its power against a target under +0xD2 value 7 or 8; one keeps a
 // game flag that lets its status follow even a missed hit.
-#include "game/overlays/ov29/effects/hit_chance.h"
+#include "game/overlays/ov29/effects/handlers/hit_chance.h"
 
 using namespace ov29hits;
 

@@ -3,7 +3,7 @@
 // lowered. One clears +0xC4 value 1 first; one needs the user's +0xD2 state
 // for its effect and sets it otherwise; one takes its stage, amount and
 // percent from the dispatcher.
-#include "game/overlays/ov29/effects/hit_chance.h"
+#include "game/overlays/ov29/effects/handlers/hit_chance.h"
 
 using namespace ov29hits;
 

@@ -4,7 +4,7 @@
 // is in; and hits followed by a status clear: +0xD5 values 1 and 3 on the
 // target, +0xBF value 4, or the user's +0xD2 state that the effect needs and
 // sets in place of the hit when it is missing.
-#include "game/overlays/ov29/effects/hit_chance.h"
+#include "game/overlays/ov29/effects/handlers/hit_chance.h"
 
 using namespace ov29hits;
 

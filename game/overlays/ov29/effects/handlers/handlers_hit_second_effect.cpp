@@ -3,7 +3,7 @@
 // chosen by the effect id, one by the grid's row of a table), or, on the
 // user, a stage raised by the value the dispatcher hands over and the user's
 // mark, or two stages lowered without a chance test.
-#include "game/overlays/ov29/effects/hit_chance.h"
+#include "game/overlays/ov29/effects/handlers/hit_chance.h"
 
 using namespace ov29hits;
 

@@ -3,7 +3,7 @@
 // maximum the user's points are in, the target's +0xD2 status, or the game's
 // power halved by the user's action-tile code (with the user's +0xD2 state
 // the effect needs, set in place of the hit when it is missing).
-#include "game/overlays/ov29/effects/hit_chance.h"
+#include "game/overlays/ov29/effects/handlers/hit_chance.h"
 
 using namespace ov29hits;
 

@@ -3,7 +3,7 @@
 // averaged, the flags of the records a target carries turned or its counts
 // emptied, a status or a mark chosen by a test of the target, and a hit that
 // returns half its amount to the user (or, turned back, takes it).
-#include "game/overlays/ov29/effects/hit_chance.h"
+#include "game/overlays/ov29/effects/handlers/hit_chance.h"
 
 using namespace ov29hits;
 

@@ -4,7 +4,7 @@
 // passes it to a neighbour at a cost of its stored amount, or the first
 // target swaps with an adjacent entity; at most one applies. Then the
 // bookkeeping every target gets and the user's reactions on the first target.
-#include "game/overlays/ov29/effects/dispatcher_frame.h"
+#include "game/overlays/ov29/effects/dispatcher/dispatcher_frame.h"
 
 namespace ov29_dispatch {
 namespace {
