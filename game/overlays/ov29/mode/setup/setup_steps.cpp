@@ -1,7 +1,7 @@
 // The state initialiser's own small set-up steps: the area's resets of the
 // game records, the choice of ModeState's halfword +0x40D8, the floor-banner
 // range test and the empty closing step. (The second copy of the existence
-// test that the steps use is registered beside the first, in entities/.)
+// test that the steps use is registered beside the first, in entities/records/.)
 #include "game/overlays/ov29/layout.h"
 
 using namespace ov29;
