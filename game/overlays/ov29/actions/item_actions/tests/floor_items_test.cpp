@@ -1,0 +1,241 @@
+// The floor-item actions: the shared refusals by location code, the tile
+// tests of putting an item down, the exchanges with a floor item and with
+// the item underfoot for a list item and for E's own held item, and a failed
+// placement after the pick-up.
+#include "game/overlays/ov29/actions/item_actions/tests/item_actions_fixture.h"
+
+namespace floor_items_test {
+namespace {
+using namespace item_actions_fixture;
+
+constexpr u32 kTextPools[] = {0x022F4D94, 0x022F4D98, 0x022F4D9C, 0x022F4DA0, 0x022F4DA4, 0x022F503C,
+                              0x022F5040, 0x022F5044, 0x022F5048, 0x022F504C, 0x022F5054, 0x022F5058,
+                              0x022F5274, 0x022F5278, 0x022F527C, 0x022F5280, 0x022F5284};
+constexpr u32 T(u32 pool) { return pool & 0xFFFF; }
+
+class FloorItemsTest : public ItemActionsFixture {
+protected:
+    void SetUp() override {
+        ItemActionsFixture::SetUp();
+        for (u32 pool : kTextPools) Plant32(pool, T(pool));
+        // The floor object's placement for real, its positions and records
+        // recorded.
+        UsePlacement();
+        Ov29Through(kPairOpB, &TileEntityPairOpB, [this](u32* r) {
+            EXPECT_EQ(r[2], 1u);
+            placed.push_back({Peek16(r[0]), Peek16(r[0] + 2)});
+            placedRecords.push_back(Bytes(r[1], 6));
+        });
+        // The floor object's removal for real, its positions recorded.
+        Ov29Through(kPairOp, &TileEntityPairOp, [this](u32* r) {
+            EXPECT_EQ(r[1], 1u);
+            taken.push_back({Peek16(r[0]), Peek16(r[0] + 2)});
+        });
+    }
+    // Every object slot taken: no placement finds a free one.
+    void FullPool() {
+        for (u32 k = 0; k < kPoolRecords; k++) Plant32(Kind3(k) + kEntKind, kKindObject3);
+    }
+    // The layout's grid kind checks the tile, and tile (x, y) refuses objects.
+    void RefusingTile(u32 x, u32 y) {
+        Put8(kClassTable + static_cast<u32>(static_cast<s16>(Ms16(kMsLayoutId))), 1);
+        Put16(Tile(x, y) + kTrFlags, (Peek16(Tile(x, y) + kTrFlags) & ~3u) | 2);
+    }
+    // The record of the object on tile (x, y), or nothing.
+    std::vector<u8> ObjectRecord(u32 x, u32 y) {
+        const u32 o = Peek32(Tile(x, y) + kTrObject);
+        if (o == 0) return {};
+        return Bytes(Peek32(o + kEntData), 6);
+    }
+    bool Moved() { return !placed.empty() || !taken.empty() || WaveTested(); }
+    u32 UsedItems() {
+        u32 n = 0;
+        for (u32 i = 0; i < 50; i++) n += Peek8(Item(i)) & 1;
+        return n;
+    }
+    std::vector<std::pair<u32, u32>> placed, taken;
+    std::vector<std::vector<u8>> placedRecords;
+};
+
+TEST_F(FloorItemsTest, PutDownRefusals) {
+    struct Case {
+        u32 code, flags, terrain;
+        bool occupied, fullPool;
+        u32 text;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {128, 0x01, 1, false, false, 0x022F4D94},
+        {5, 0x19, 1, false, false, 0x022F4D98},         // list: marked and fixed
+        {129, 0x09, 1, false, false, 0x022F4D98},       // own: fixed
+        {5, 0x01, 2, false, false, 0x022F4D9C},         // terrain class 2
+        {5, 0x01, 1 | 0x0200, false, false, 0x022F4D9C},
+        {5, 0x01, 1, true, false, 0x022F4D9C},
+        {5, 0x01, 1, false, true, 0x022F4D9C},          // no object slot free
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Forget();
+        placed.clear();
+        SetItem(Item(4), c.flags, 0, 0, 0x0150);
+        SetItem(de + kDataHeldItem, c.flags, 0, 0, 0x0151);
+        FloorItem(0, 1, 1, RecOf(1, 0, 0, 0x0152));
+        Ref(0, c.code, 1, 1);
+        Open(kEx, kEy, c.terrain | kTrigger);
+        if (c.occupied) Plant32(Tile(kEx, kEy) + kTrObject, Kind2(0));
+        if (c.fullPool) FullPool();
+        Call(PutItemOnFloorAction_routine, {e});
+        EXPECT_EQ(Texts(), std::vector<u32>{T(c.text)}) << c.code << " " << c.terrain;
+        EXPECT_EQ(Peek8(Item(4)) & 1, 1u) << "the item stays";
+        EXPECT_FALSE(WaveTested());
+        EXPECT_TRUE(sounds.empty());
+    }
+}
+
+TEST_F(FloorItemsTest, PutDownAListItem) {
+    SetItem(Item(4), 0x11, 0, 3, 0x0150);
+    Ref(0, 5);
+    Call(PutItemOnFloorAction_routine, {e});
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0], (std::pair<u32, u32>{kEx, kEy}));
+    EXPECT_EQ(placedRecords[0], RecOf(0x01, 0, 3, 0x0150)) << "unmarked";
+    EXPECT_EQ(ObjectRecord(kEx, kEy), RecOf(0x01, 0, 3, 0x0150)) << "the object down on E's tile";
+    EXPECT_EQ(Rec(Item(4)), RecOf(0, 0, 0, 0));
+    EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F4DA4)});
+    EXPECT_EQ(sounds, std::vector<u32>{T(0x022F4DA0)});
+    EXPECT_EQ(SlotName(0), "M0") << "E named in slot 0";
+    EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
+    EXPECT_TRUE(WaveTested()) << "the wave test on E's tile";
+}
+
+TEST_F(FloorItemsTest, SwapWithAFloorItem) {
+    const u32 f = FloorItem(0, 3, 4, RecOf(0x11, 0, 1, 0x0160));
+    SetItem(Item(7), 0x11, 2, 5, 0x0150);
+    Ref(0, 128, 3, 4);
+    Ref(1, 8);
+    Call(SwapWithFloorItemAction_routine, {e});
+    EXPECT_EQ(taken, (std::vector<std::pair<u32, u32>>{{3, 4}}));
+    EXPECT_EQ(placed, (std::vector<std::pair<u32, u32>>{{3, 4}}));
+    EXPECT_EQ(placedRecords[0], RecOf(0x01, 0, 5, 0x0150)) << "unmarked, no holder";
+    EXPECT_EQ(ObjectRecord(3, 4), RecOf(0x01, 0, 5, 0x0150)) << "the given item on the floor item's tile";
+    EXPECT_EQ(Rec(Item(0)), RecOf(0x01, 2, 1, 0x0160)) << "the floor item in the list, with the old holder";
+    EXPECT_EQ(Rec(Item(7)), RecOf(0, 0, 0, 0)) << "the given item gone";
+    EXPECT_EQ(UsedItems(), 1u);
+    EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F5058)});
+    EXPECT_EQ(sounds, std::vector<u32>{T(0x022F5054)});
+    EXPECT_EQ(Shown().back().first, 1u);
+    EXPECT_TRUE(WaveTested());
+    (void)f;
+
+    // With E's own held item: the floor item becomes the held item.
+    Forget();
+    placed.clear();
+    FloorItem(0, 3, 4, RecOf(0x01, 0, 1, 0x0161));
+    SetItem(de + kDataHeldItem, 0x01, 0, 9, 0x0151);
+    Ref(1, 129);
+    Call(SwapWithFloorItemAction_routine, {e});
+    EXPECT_EQ(Rec(de + kDataHeldItem), RecOf(0x01, 0, 1, 0x0161));
+    EXPECT_EQ(UsedItems(), 1u) << "nothing inserted into the list";
+    EXPECT_EQ(placedRecords.back(), RecOf(0x01, 0, 9, 0x0151));
+}
+
+TEST_F(FloorItemsTest, SwapWithAFloorItemRefusals) {
+    FloorItem(0, 3, 4, RecOf(0x01, 0, 1, 0x0160));
+    SetItem(Item(7), 0x19, 0, 5, 0x0150);
+    SetItem(de + kDataHeldItem, 0x09, 0, 9, 0x0151);
+    struct Case {
+        u32 code0, code1;
+        bool tileObject;
+        u32 text, shownSlot;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {8, 8, false, 0x022F503C, 9},
+        {128, 8, false, 0x022F5040, 0},
+        {128, 129, false, 0x022F5044, 1},
+        {128, 130, true, 0x022F5048, 9},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Forget();
+        Ref(0, c.code0, 3, 4);
+        Ref(1, c.code1);
+        Plant32(Tile(kEx, kEy) + kTrObject, c.tileObject ? Kind2(1) : 0);
+        Plant32(Kind2(1) + kEntKind, kKindObject2);
+        Call(SwapWithFloorItemAction_routine, {e});
+        EXPECT_EQ(Texts(), std::vector<u32>{T(c.text)}) << c.code0 << " " << c.code1;
+        if (c.shownSlot != 9) {
+            ASSERT_EQ(Shown().size(), 1u);
+            EXPECT_EQ(Shown()[0].first, c.shownSlot);
+        }
+        EXPECT_FALSE(Moved());
+    }
+}
+
+TEST_F(FloorItemsTest, FailedPlacementAfterThePickUp) {
+    FloorItem(0, 3, 4, RecOf(0x01, 0, 1, 0x0160));
+    SetItem(Item(7), 0x01, 0, 5, 0x0150);
+    Ref(0, 128, 3, 4);
+    Ref(1, 8);
+    RefusingTile(3, 4);
+    Call(SwapWithFloorItemAction_routine, {e});
+    EXPECT_EQ(taken.size(), 1u) << "already taken up";
+    EXPECT_EQ(placed.size(), 1u);
+    EXPECT_EQ(Peek32(Tile(3, 4) + kTrObject), 0u) << "nothing put back";
+    EXPECT_EQ(Rec(Item(7)), RecOf(0, 0, 0, 0)) << "already released";
+    EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F504C)});
+    EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
+    EXPECT_TRUE(sounds.empty());
+    EXPECT_FALSE(WaveTested());
+}
+
+TEST_F(FloorItemsTest, SwapUnderfoot) {
+    const u32 under = FloorItem(0, kEx, kEy, RecOf(0x11, 0, 1, 0x0160));
+    SetItem(de + kDataHeldItem, 0x11, 0, 9, 0x0151);
+    Ref(0, 129);
+    Call(SwapUnderfootItemAction_routine, {e});
+    EXPECT_EQ(taken, (std::vector<std::pair<u32, u32>>{{kEx, kEy}}));
+    EXPECT_EQ(placedRecords, (std::vector<std::vector<u8>>{RecOf(0x01, 0, 9, 0x0151)}));
+    EXPECT_EQ(Rec(de + kDataHeldItem), RecOf(0x01, 0, 1, 0x0160)) << "the floor item, unmarked";
+    const auto stored = CallsTo(kStoredD);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].r1, 0u);
+    EXPECT_EQ(Shown()[1], (std::pair<u32, u32>{1, under}));
+    EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F5284)});
+    EXPECT_EQ(sounds, std::vector<u32>{T(0x022F5280)});
+    EXPECT_TRUE(WaveTested());
+
+    // A list item: not stored as held, still handed on.
+    Forget();
+    placedRecords.clear();
+    FloorItem(0, kEx, kEy, RecOf(0x01, 0, 1, 0x0162));
+    SetItem(Item(2), 0x01, 0, 4, 0x0152);
+    Ref(0, 3);
+    Call(SwapUnderfootItemAction_routine, {e});
+    EXPECT_EQ(Rec(Item(2)), RecOf(0, 0, 0, 0));
+    EXPECT_EQ(Rec(de + kDataHeldItem), RecOf(0x01, 0, 1, 0x0160));
+    EXPECT_EQ(CallsTo(kStoredD).size(), 1u);
+}
+
+TEST_F(FloorItemsTest, SwapUnderfootRefusals) {
+    SetItem(Item(2), 0x19, 0, 4, 0x0152);
+    SetItem(de + kDataHeldItem, 0x09, 0, 9, 0x0151);
+    FloorItem(0, kEx, kEy, RecOf(0x01, 0, 1, 0x0162));
+    struct Case {
+        u32 code, text;
+        u32 object; // 0 nothing, 2 a tile object, 3 the floor item
+    };
+    for (const Case& c :
+         {Case{3, 0x022F5274, 3}, Case{129, 2992, 3}, Case{128, 0x022F5278, 2}, Case{128, 0x022F5278, 0}}) {
+        Forget();
+        Ref(0, c.code, 30, 30);
+        Plant32(Kind2(1) + kEntKind, kKindObject2);
+        Plant32(Tile(kEx, kEy) + kTrObject, c.object == 3 ? Kind3(0) : c.object == 2 ? Kind2(1) : 0);
+        Call(SwapUnderfootItemAction_routine, {e});
+        EXPECT_EQ(Texts(), std::vector<u32>{c.text < 0x10000 ? c.text : T(c.text)}) << c.code << " " << c.object;
+        EXPECT_FALSE(Moved());
+    }
+}
+
+} // namespace
+} // namespace floor_items_test

@@ -1,0 +1,308 @@
+// The held-item actions on the item list with the real resolver and record
+// routines: the one mark moving and refused by a fixed mark, the marks
+// cleared up to a fixed one, giving with and without a swap, taking,
+// exchanging, and the hand-over tail.
+#include "game/overlays/ov29/actions/item_actions/tests/item_actions_fixture.h"
+
+namespace held_items_test {
+namespace {
+using namespace item_actions_fixture;
+
+constexpr u32 kTextPools[] = {0x022F44D8, 0x022F44DC, 0x022F44E0, 0x022F44E4, 0x022F44E8, 0x022F44EC, 0x022F45C0,
+                              0x022F45C4, 0x022F45C8, 0x022F48C0, 0x022F48C4, 0x022F48C8, 0x022F48CC, 0x022F48D0,
+                              0x022F49D0, 0x022F49D4, 0x022F49D8, 0x022F4BCC, 0x022F4BD4, 0x022F4BD8};
+constexpr u32 T(u32 pool) { return pool & 0xFFFF; }
+
+class HeldItemsTest : public ItemActionsFixture {
+protected:
+    static constexpr u32 kPx = 14, kPy = 9, kUnhandled = 0x7777;
+    static constexpr u32 kWarpRandom = WarpEntityToRandomTile_routine.address;
+    void SetUp() override {
+        ItemActionsFixture::SetUp();
+        UsePlacement();
+        // WarpEntityToRandomTile(user, target, mode, position) stays a double:
+        // the move goes through MoveEntityToTile and UpdateViewDisplay, which
+        // reach ClearTileOccupantIf, OverviewLeaderSet and the redraws, none
+        // translated.
+        Ov29Double(kWarpRandom);
+        for (u32 pool : kTextPools) Plant32(pool, T(pool));
+        partner = Actor(2);
+        dp = ActorData(2);
+        Place(partner);
+    }
+    // The partner on an open tile of its own, its held id not yet handled.
+    void Place(u32 entity) {
+        Put16(entity + kEntTileX, kPx);
+        Put16(entity + kEntTileY, kPy);
+        Open(kPx, kPy);
+        Put16(Peek32(entity + kEntData) + kDataAreaHandled, kUnhandled);
+    }
+    // The hand-over tail for the partner: with the turn upkeep the partner's
+    // handled id follows what it holds now; its open tile warps nothing;
+    // E's tile had the wave test.
+    void ExpectTail(bool moveStep) {
+        const u32 held = Peek8(dp + kDataHeldFlags) & 1 ? Peek16(dp + kDataHeldId) : 0;
+        EXPECT_EQ(Peek16(dp + kDataAreaHandled), moveStep ? held : kUnhandled) << "the partner's turn upkeep";
+        EXPECT_TRUE(CallsTo(kWarpRandom).empty());
+        EXPECT_TRUE(WaveTested()) << "the wave test on E's tile";
+        EXPECT_TRUE(Peek16(dp + kDataFlags) & 0x4000) << "the partner's follow-up flag";
+    }
+    u32 partner = 0, dp = 0;
+};
+
+TEST_F(HeldItemsTest, MarkMovesTheOneMark) {
+    SetItem(Item(0), 0x11, 0, 0, 100); // marked
+    SetItem(Item(3), 0x10, 0, 0, 101); // marked but not in use: stays
+    SetItem(Item(5), 0x01, 0, 0, 250);
+    Ref(0, 6);
+    Call(MarkItemAction_routine, {e, 1});
+    EXPECT_EQ(Peek8(Item(0)), 0x01u);
+    EXPECT_EQ(Peek8(Item(3)), 0x10u);
+    EXPECT_EQ(Peek8(Item(5)), 0x11u);
+    EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{0, Item(5)}}));
+    EXPECT_EQ(sounds, std::vector<u32>{T(0x022F44DC)});
+    EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F44E8)}) << "category 2";
+
+    // Category 0, and no messages without r1; a fixed item gets both notes.
+    Forget();
+    SetItem(Item(5), 0x01, 0, 0, 50);
+    Call(MarkItemAction_routine, {e, 1});
+    EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F44E4)});
+    Forget();
+    SetItem(Item(5), 0x01, 0, 0, 50);
+    Call(MarkItemAction_routine, {e, 0});
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(Peek8(Item(5)), 0x11u);
+    Forget();
+    SetItem(Item(5), 0x09, 0, 0, 50);
+    Call(MarkItemAction_routine, {e, 1});
+    EXPECT_EQ(Texts(), (std::vector<u32>{T(0x022F44E0), T(0x022F44EC)}));
+    EXPECT_EQ(Shown().size(), 2u);
+    EXPECT_EQ(Peek8(Item(5)), 0x19u);
+}
+
+TEST_F(HeldItemsTest, MarkRefusedByAFixedMark) {
+    SetItem(Item(0), 0x11, 0, 0, 100); // loses its mark before the refusal
+    SetItem(Item(2), 0x19, 0, 0, 102); // marked and fixed
+    SetItem(Item(4), 0x11, 0, 0, 104); // after it: keeps its mark
+    SetItem(Item(6), 0x01, 0, 0, 106);
+    Ref(0, 7);
+    Call(MarkItemAction_routine, {e, 1});
+    EXPECT_EQ(Peek8(Item(0)), 0x01u);
+    EXPECT_EQ(Peek8(Item(4)), 0x11u);
+    EXPECT_EQ(Peek8(Item(6)), 0x01u) << "left unmarked";
+    EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{0, Item(2)}}));
+    EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F44D8)});
+    EXPECT_TRUE(sounds.empty());
+}
+
+TEST_F(HeldItemsTest, UnmarkStopsAtAFixedMark) {
+    SetItem(Item(1), 0x11, 0, 0, 101);
+    SetItem(Item(2), 0x11, 0, 0, 102);
+    SetItem(Item(3), 0x19, 0, 0, 103);
+    SetItem(Item(4), 0x11, 0, 0, 104);
+    Call(UnmarkItemsAction_routine, {e, 1});
+    EXPECT_EQ(Peek8(Item(1)), 0x01u);
+    EXPECT_EQ(Peek8(Item(2)), 0x01u);
+    EXPECT_EQ(Peek8(Item(3)), 0x19u);
+    EXPECT_EQ(Peek8(Item(4)), 0x11u);
+    EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{0, Item(1)}, {0, Item(2)}, {0, Item(3)}}));
+    EXPECT_EQ(sounds, (std::vector<u32>{T(0x022F45C4), T(0x022F45C4)}));
+    EXPECT_EQ(Texts(), (std::vector<u32>{T(0x022F45C8), T(0x022F45C8), T(0x022F45C0)}));
+    Forget();
+    SetItem(Item(3), 0x11, 0, 0, 103);
+    Call(UnmarkItemsAction_routine, {e, 0});
+    EXPECT_EQ(Peek8(Item(3)), 0x01u);
+    EXPECT_EQ(Peek8(Item(4)), 0x01u);
+    EXPECT_TRUE(Texts().empty());
+    EXPECT_EQ(sounds.size(), 2u);
+}
+
+TEST_F(HeldItemsTest, GiveToAPartnerHoldingNothing) {
+    SetItem(Item(2), 0x11, 0, 0x0203, 0x0150); // marked, not fixed: given unmarked
+    Ref(0, 3);
+    Ref(1, 2);
+    Call(GiveItemToEntityAction_routine, {e});
+    EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x01, 3, 0x0203, 0x0150)) << "holder code: slot 2 + 1";
+    EXPECT_EQ(Rec(Item(2)), RecOf(0x01, 3, 0x0203, 0x0150)) << "the list record held by member code 3";
+    EXPECT_EQ(SlotName(1), "M2") << "the partner named in slot 1";
+    EXPECT_EQ(sounds, std::vector<u32>{T(0x022F48C4)});
+    EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F48D0)});
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].first, 0u);
+    EXPECT_TRUE(CallsTo(kSync).empty());
+    ExpectTail(true);
+
+    // A fixed item given from the floor: the party record is synced and the note follows.
+    Forget();
+    SetItem(dp + kDataHeldItem, 0, 0, 0, 0);
+    FloorItem(0, 4, 5, RecOf(0x09, 0, 1, 0x0160));
+    Ref(0, 128, 4, 5);
+    Call(GiveItemToEntityAction_routine, {e});
+    EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x09, 3, 1, 0x0160)) << "the sync gives it the holder code";
+    EXPECT_EQ(Rec(Item(0)), RecOf(0x09, 3, 1, 0x0160)) << "and its copy to the first free game record";
+    ASSERT_EQ(CallsTo(kSync).size(), 1u);
+    EXPECT_EQ(CallsTo(kSync)[0].r0, dp);
+    EXPECT_EQ(Texts(), (std::vector<u32>{T(0x022F48D0), T(0x022F48CC)}));
+}
+
+TEST_F(HeldItemsTest, GiveSwapsWithWhatThePartnerHolds) {
+    SetItem(Item(2), 0x01, 0, 7, 0x0150);
+    SetItem(Item(9), 0x01, 3, 8, 0x0170); // the list's record of the partner's item
+    SetItem(dp + kDataHeldItem, 0x11, 3, 8, 0x0170);
+    Ref(0, 3);
+    Ref(1, 2);
+    Call(GiveItemToEntityAction_routine, {e});
+    EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x01, 3, 7, 0x0150)) << "the given item, with the held one's holder";
+    EXPECT_EQ(Rec(Item(9)), RecOf(0x01, 0, 8, 0x0170)) << "the held item back in the list, holder cleared";
+    EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F48C8)});
+    EXPECT_EQ(Shown().size(), 2u);
+    EXPECT_EQ(Shown()[1].first, 1u);
+    ExpectTail(true);
+
+    // From the floor, the partner's item goes to the floor at E's tile.
+    Forget();
+    SetItem(dp + kDataHeldItem, 0x01, 3, 8, 0x0170);
+    FloorItem(0, 4, 5, RecOf(0x01, 0, 1, 0x0160));
+    Ref(0, 128, 4, 5);
+    std::vector<u8> dropped;
+    Ov29Through(kPairOpB, &TileEntityPairOpB, [&](u32* r) {
+        EXPECT_EQ(r[0], e + kEntTileX);
+        EXPECT_EQ(r[2], 1u);
+        dropped = Bytes(r[1], 6);
+    });
+    Call(GiveItemToEntityAction_routine, {e});
+    EXPECT_EQ(dropped, RecOf(0x01, 3, 8, 0x0170));
+    const u32 object = Peek32(Tile(kEx, kEy) + kTrObject);
+    ASSERT_NE(object, 0u) << "down on E's tile";
+    EXPECT_EQ(Peek16(Peek32(object + kEntData) + 4), 0x0170u);
+    EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x01, 3, 1, 0x0160));
+    EXPECT_EQ(CallsTo(kSync).size(), 1u);
+}
+
+TEST_F(HeldItemsTest, GiveRefusals) {
+    // A marked and fixed list item: text 2992, nothing moves.
+    SetItem(Item(2), 0x19, 0, 0, 0x0150);
+    Ref(0, 3);
+    Ref(1, 2);
+    Call(GiveItemToEntityAction_routine, {e});
+    EXPECT_EQ(Texts(), std::vector<u32>{2992});
+    EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{1, Item(2)}}));
+    EXPECT_EQ(Peek8(dp + kDataHeldItem), 0u);
+    EXPECT_FALSE(WaveTested());
+    // A partner whose item is fixed.
+    Forget();
+    SetItem(Item(2), 0x01, 0, 0, 0x0150);
+    SetItem(dp + kDataHeldItem, 0x09, 3, 0, 0x0170);
+    Call(GiveItemToEntityAction_routine, {e});
+    EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F48C0)});
+    EXPECT_EQ(Shown().back(), (std::pair<u32, u32>{1, dp + kDataHeldItem}));
+    EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x09, 3, 0, 0x0170));
+    EXPECT_EQ(Rec(Item(2)), RecOf(0x01, 0, 0, 0x0150));
+    EXPECT_FALSE(WaveTested());
+}
+
+TEST_F(HeldItemsTest, TakeTheHeldItem) {
+    SetItem(dp + kDataHeldItem, 0x11, 3, 8, 0x0170);
+    SetItem(Item(4), 0x01, 3, 8, 0x0170);
+    Ref(0, 2);
+    Call(TakeHeldItemAction_routine, {e});
+    EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0, 0, 0, 0));
+    EXPECT_EQ(Rec(Item(4)), RecOf(0x01, 0, 8, 0x0170)) << "no longer held";
+    EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F49D8)});
+    EXPECT_EQ(sounds, std::vector<u32>{T(0x022F49D4)});
+    EXPECT_EQ(SlotName(0), "M2") << "the partner named in slot 0";
+    ExpectTail(true);
+    // Fixed: refused.
+    Forget();
+    SetItem(dp + kDataHeldItem, 0x09, 3, 8, 0x0170);
+    Call(TakeHeldItemAction_routine, {e});
+    EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F49D0)});
+    EXPECT_EQ(Peek8(dp + kDataHeldItem), 0x09u);
+    EXPECT_FALSE(WaveTested());
+}
+
+TEST_F(HeldItemsTest, SwapTheHeldItemForAListItem) {
+    SetItem(dp + kDataHeldItem, 0x11, 3, 8, 0x0170);
+    SetItem(Item(0), 0x01, 3, 8, 0x0170); // its list record
+    SetItem(Item(6), 0x11, 0, 7, 0x0150);
+    Ref(0, 2);
+    Ref(1, 7);
+    Call(SwapHeldItemAction_routine, {e});
+    EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x01, 3, 7, 0x0150)) << "the sync gives it the holder code";
+    EXPECT_EQ(Rec(Item(6)), RecOf(0x01, 0, 8, 0x0170)) << "holder cleared: no party slot carries it";
+    EXPECT_EQ(Rec(Item(0)), RecOf(0x01, 3, 7, 0x0150))
+        << "the old list record removed, its place taken by the new held record's copy";
+    ASSERT_EQ(CallsTo(kSync).size(), 1u);
+    EXPECT_EQ(CallsTo(kSync)[0].r0, dp);
+    ASSERT_EQ(CallsTo(kCarried).size(), 1u);
+    EXPECT_EQ(CallsTo(kCarried)[0].r0, Item(6));
+    EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F4BD8)});
+    EXPECT_EQ(CallsTo(kRedraw).size(), 1u);
+    ExpectTail(false);
+
+    // A second-list partner: no pruning, its holder byte cleared; a carrying slot syncs.
+    Forget();
+    partner = PutActor(6);
+    dp = ActorData(6);
+    Place(partner);
+    SetItem(dp + kDataHeldItem, 0x01, 9, 8, 0x0170);
+    Ref(0, 6);
+    // A carrying party slot: the list record never is one to the real
+    // lookup, so the double gives the slot.
+    Ov29Returns(kCarried, 1);
+    Call(SwapHeldItemAction_routine, {e});
+    EXPECT_EQ(Peek8(dp + kDataHeldHolder), 0u);
+    ASSERT_EQ(CallsTo(kSync).size(), 1u);
+    EXPECT_EQ(CallsTo(kSync)[0].r0, ActorData(1));
+    EXPECT_EQ(Peek8(Item(6) + kIrHolder), 9u);
+}
+
+TEST_F(HeldItemsTest, SwapRefusals) {
+    SetItem(dp + kDataHeldItem, 0x09, 3, 8, 0x0170);
+    SetItem(Item(6), 0x01, 0, 7, 0x0150);
+    Ref(0, 2);
+    Ref(1, 7);
+    Call(SwapHeldItemAction_routine, {e});
+    EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{0, dp + kDataHeldItem}}));
+    EXPECT_EQ(Texts(), std::vector<u32>{T(0x022F4BCC)});
+    Forget();
+    SetItem(dp + kDataHeldItem, 0x01, 3, 8, 0x0170);
+    SetItem(Item(6), 0x19, 0, 7, 0x0150);
+    Call(SwapHeldItemAction_routine, {e});
+    EXPECT_EQ(Shown(), (std::vector<std::pair<u32, u32>>{{0, Item(6)}}));
+    EXPECT_EQ(Rec(dp + kDataHeldItem), RecOf(0x01, 3, 8, 0x0170));
+    EXPECT_FALSE(WaveTested());
+}
+
+TEST_F(HeldItemsTest, TailLeavesALeadingPartnerUnflagged) {
+    Put8(dp + kDataLeader, 1);
+    SetItem(dp + kDataHeldItem, 0x01, 3, 8, 0x0170);
+    Ref(0, 2);
+    Call(TakeHeldItemAction_routine, {e});
+    EXPECT_TRUE(WaveTested());
+    EXPECT_FALSE(Peek16(dp + kDataFlags) & 0x4000);
+}
+
+TEST_F(HeldItemsTest, TailWarpsAPartnerOnABlockedTile) {
+    SetItem(dp + kDataHeldItem, 0x01, 3, 8, 0x0170);
+    Ref(0, 2);
+    Put16(Tile(kPx, kPy) + kTrFlags, kTerrainOpen | kTerrainClosed);
+    Call(TakeHeldItemAction_routine, {e});
+    const auto warps = CallsTo(kWarpRandom);
+    ASSERT_EQ(warps.size(), 1u);
+    EXPECT_EQ(warps[0].r0, e) << "the user";
+    EXPECT_EQ(warps[0].r1, partner) << "the target";
+    EXPECT_EQ(warps[0].r2, 5u) << "a tile near the leader";
+    EXPECT_EQ(warps[0].r3, 0u) << "no position given";
+    EXPECT_TRUE(WaveTested());
+}
+
+TEST_F(HeldItemsTest, FlagThePartner) {
+    Ref(0, 3);
+    EXPECT_EQ(Call(FlagRefEntityAction_routine, {e}).r0, ActorData(3));
+    EXPECT_EQ(Peek8(ActorData(3) + 0x109), 1u);
+}
+
+} // namespace
+} // namespace held_items_test

@@ -1,0 +1,264 @@
+// Member admission and release over the four member records: the room test
+// by count and sizes, admission with the release dialog (menu, question,
+// release, repeat), admission without it, the admission steps themselves,
+// and the release by roster index. The member lookup, the kind sizes, the
+// mode's gate, the class and area tests, the record clear and the roster
+// index tests, the message argument words, the id set's rebuild, the member
+// fill, the member's name and the roster slot release are the real routines
+// (recorded, so that their calls show); the message boxes and the choice
+// menu are doubled.
+#include "game/main/roster/layout.h"
+#include "game/overlays/ov29/tests/grid_services.h"
+#include "game/overlays/ov29/tests/ent_grid_fixture.h"
+#include "game/tests/fixture/guest_string.h"
+
+namespace member_admission_test {
+namespace {
+using namespace ent_grid_fixture;
+
+constexpr u32 kCand = 0x02242000, kRosterBlockPtr = 0x02242100, kRosterBlock = 0x02243000, kMembers = 0x0224C000,
+              kSlotArray = 0x02242200, kFloorRecord = 0x02242300, kDef12 = 0x0224D000, kRandState = 0x02242400,
+              kPickWords = 0x02242410, kNameCopy = 0x02242440;
+constexpr u32 kNoRoomA = 0x0901, kQuestionText = 0x0902, kAfterRelease = 0x0903, kEmptyList = 0x0904,
+              kAdmittedA = 0x0905, kRefusal = 0x0911, kNoRoomD = 0x0912, kAdmittedD = 0x0913;
+constexpr u32 kRosterIndexA = 0x0777, kRosterIndexD = 0x0888, kFloor = 8;
+constexpr u32 kFill = RosterTeamRecordFill_routine.address, kBits = BitSetBuildAll_routine.address,
+              kC9C = SetSecondWordC9C_routine.address, kCD4 = SetSecondWordCD4_routine.address,
+              kBox = OpenMessageBoxA_routine.address, kQuestion = ShowMessageBoxById_routine.address,
+              kMenu = RosterChoiceDialog_routine.address, kName = ForwardByte1_routine.address,
+              kSlotRemove = RosterSlotRemove_routine.address;
+
+class MemberAdmissionTest : public grid_services::WithMessageArgs<EntGridFixture> {
+protected:
+    void SetUp() override {
+        WithMessageArgs::SetUp();
+        UseMessageArgs();
+        const u32 words[][2] = {
+            {0x022F7BD4, kNoRoomA},          {0x022F7BD8, kQuestionText}, {0x022F7BDC, kAfterRelease},
+            {0x022F7BE0, kEmptyList},        {0x022F7BE4, kRosterIndexA}, {0x022F7BE8, kRosterBlockPtr},
+            {0x022F7BEC, kFloorRecord},      {0x022F7BF0, kAdmittedA},    {0x022F7E1C, kRefusal},
+            {0x022F7E20, kNoRoomD},          {0x022F7E24, kRosterIndexD}, {0x022F7E28, kRosterBlockPtr},
+            {0x022F7E2C, kFloorRecord},      {0x022F7E30, kAdmittedD},    {0x020563B8, kRosterBlockPtr},
+            {kRosterBlockPtr, kRosterBlock}, {0x020513BC, kDef12}};
+        for (const auto& w : words) Plant32(w[0], w[1]);
+        Plant32(kRosterBlock + 0x984C, kMembers);
+        Plant32(kRosterBlock + 0x9870, kSlotArray);
+        Fill(kSlotArray, 8, 0x11);
+        Plant32(kFloorRecord + 0x20, kFloor);
+        Fill(kMembers, 4 * 104, 0);
+        Fill(kDef12, 12 * 100, 0);
+        Plant32(0x0205628C, 700);
+        Plant32(0x02056290, 701);
+        Plant32(0x0205625C, 702);
+        Plant32(0x02056260, 703);
+        // The member fill, its random pick (the main program's generator and
+        // its word table), the name, the slot release and the id set's
+        // rebuild run for real, recorded.
+        OverlayThrough(kMainProgram, kFill, &RosterTeamRecordFill);
+        Plant32(0x02002270, kRandState), Put16(kRandState, 0x1234);
+        Plant32(0x02054020, kPickWords), Fill(kPickWords, 40, 0);
+        Plant32(0x02056500, kRosterBlockPtr);
+        Plant32(0x02056750, kRosterBlockPtr);
+        OverlayThrough(kMainProgram, kSlotRemove, &RosterSlotRemove);
+        OverlayThrough(kMainProgram, kName, &ForwardByte1);
+        // The routine a name goes through (buffer, name, selected flag): a plain copy.
+        Plant32(0x020585D4, kNameCopy);
+        Fake(kNameCopy, [this](u32* r) { fentest::PutGuestString(r[0], String(r[1])); });
+        UseIdRows();
+        OverlayThrough(kMainProgram, kBits, &BitSetBuildAll);
+        // The creature names are not asked for here.
+        RemoveRow(grid_services::kCreatureName);
+        Ov29Double(kBox);
+        // Seen in call orders, run for real.
+        Ov29Through(kC9C, &SetSecondWordC9C);
+        Ov29Through(kCD4, &SetSecondWordCD4);
+        Ov29Returns(kQuestion, 1);
+        Ov29Returns(kMenu, 0);
+        SetMs8(kMsRunParam05, 1); // ModeByte75CAllows: 0 (not strict)
+        for (u32 k = 0; k < 20; k++) Put8(KindEntry(k) + 19, k % 4);
+        Candidate(1, 0xFA, 3);
+    }
+    static constexpr u32 Member(u32 i) { return kMembers + 104 * i; }
+    void Candidate(u32 flags, u32 cls, u32 kind) {
+        Put8(kCand, flags);
+        Put8(kCand + 2, cls);
+        Put16(kCand + 4, kind);
+    }
+    void InUse(u32 i, u32 kind, u32 leader = 0, u32 cls = 0) {
+        Put8(Member(i), 1);
+        Put8(Member(i) + 1, leader);
+        Put8(Member(i) + 3, cls);
+        Put16(Member(i) + 12, kind);
+        Put16(Member(i) + 8, 40 + i);
+    }
+    std::vector<u32> Boxes() {
+        std::vector<u32> out;
+        for (const auto& c : CallsTo(kBox)) out.push_back(c.r1);
+        return out;
+    }
+};
+
+TEST_F(MemberAdmissionTest, RoomByCountAndSizes) {
+    const struct {
+        std::vector<u32> kinds; // in-use members' kinds (size = kind % 4)
+        u32 candKind, full;
+    } cases[] = {
+        {{1, 2, 3, 0}, 0, 1}, // four members: never room
+        {{3, 3}, 0, 0},       // 6
+        {{3, 3}, 1, 1},       // 7
+        {{2, 1, 1}, 2, 0},    // 6
+        {{}, 19, 0},
+    };
+    for (const auto& c : cases) {
+        Fill(kMembers, 4 * 104, 0);
+        for (u32 i = 0; i < c.kinds.size(); i++) InUse(i, c.kinds[i]);
+        Candidate(1, 0xFA, c.candKind);
+        EXPECT_EQ(Call(MemberRecordsFullTest_routine, {kCand}).r0, c.full) << c.kinds.size() << " + " << c.candKind;
+    }
+}
+
+TEST_F(MemberAdmissionTest, AdmissionStepsIntoTheFirstFreeRecord) {
+    InUse(0, 1);
+    InUse(2, 1);
+    Put16(Member(1) + 6, 3); // below the floor value
+    // Kind 3's id row: 7 within reach of the floor value, 9 not.
+    Put8(KindEntry(3) + roster::kKindRow, 4);
+    IdRow(4, {{7, static_cast<s32>(kFloor)}, {9, static_cast<s32>(kFloor) + 1}});
+    Fill(Member(1) + 0x4C, 12, 0xFF);
+    EXPECT_EQ(Call(AdmitCandidateWithRelease_routine, {kCand}).r0, 1u);
+    const auto fill = CallsTo(kFill);
+    ASSERT_EQ(fill.size(), 1u);
+    EXPECT_EQ(fill[0].r0, Member(1));
+    EXPECT_EQ(fill[0].r1, kCand);
+    // The record filled from the candidate: its class, kind and roster index.
+    EXPECT_EQ(Peek8(Member(1) + 3), 0xFAu);
+    EXPECT_EQ(Peek16(Member(1) + 12), 3u);
+    EXPECT_EQ(Peek16(Member(1) + 8), kRosterIndexA);
+    EXPECT_EQ(Peek16(kSlotArray + 2), 0xFFFFu);
+    EXPECT_EQ(Peek16(kSlotArray), 0x1111u);
+    EXPECT_EQ(Peek8(Member(1)), 3u) << "in use and admitted";
+    EXPECT_EQ(S16(Member(1) + 6), static_cast<s32>(kFloor));
+    EXPECT_EQ(Peek16(Member(1) + 10), 1u);
+    const auto bits = CallsTo(kBits);
+    ASSERT_EQ(bits.size(), 1u);
+    EXPECT_EQ(bits[0].r0, Member(1) + 0x4C);
+    EXPECT_EQ(bits[0].r1, 3u);
+    EXPECT_EQ(bits[0].r2, kFloor);
+    EXPECT_EQ(Bytes(Member(1) + 0x4C, 12), (std::vector<u8>{0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))
+        << "the member's id set at the floor value";
+    EXPECT_EQ(Boxes(), std::vector<u32>{kAdmittedA});
+    ASSERT_FALSE(CallsTo(kC9C).empty());
+    EXPECT_EQ(ArgWord(kSsWordsC9C, 0), 3u) << "the candidate's kind for the message";
+    EXPECT_EQ(CallsTo(kMenu).size(), 0u);
+
+    // Already at the floor value (the candidate's +8, which the fill takes
+    // into the record's +6): no bit-set rebuild (a candidate of size 0).
+    Fill(Member(3), 104, 0);
+    Candidate(1, 0xFA, 4);
+    Put16(kCand + 8, 9);
+    ForgetCalls();
+    EXPECT_EQ(Call(AdmitCandidateWithRelease_routine, {kCand}).r0, 1u);
+    EXPECT_EQ(CallsTo(kBits).size(), 0u);
+    EXPECT_EQ(S16(Member(3) + 6), 9);
+}
+
+TEST_F(MemberAdmissionTest, ReleaseDialogRepeatsUntilThereIsRoom) {
+    for (u32 i = 0; i < 4; i++) InUse(i, 1);
+    PlantString(Member(2) + 94, "Moss");
+    Put16(kSlotArray + 4, 42); // member 2's roster index 42 in the current slots
+    Put8(Member(0) + 1, 1);    // the leader is never offered
+    std::vector<std::vector<u32>> offered;
+    Ov29Fake(kMenu, [&](u32* r) {
+        std::vector<u32> list;
+        for (u32 i = 0; i < r[1]; i++) list.push_back(Peek32(r[0] + 4 * i));
+        offered.push_back(list);
+        return offered.size() == 1 ? 0u : Member(2); // cancel once, then member 2
+    });
+    Ov29Fake(kQuestion, [&](u32*) { return CallsTo(kQuestion).size() == 1 ? 2u : 1u; });
+    EXPECT_EQ(Call(AdmitCandidateWithRelease_routine, {kCand}).r0, 1u);
+    ASSERT_EQ(offered.size(), 3u);
+    EXPECT_EQ(offered[0], (std::vector<u32>{Member(1), Member(2), Member(3)}));
+    EXPECT_EQ(Boxes(), (std::vector<u32>{kNoRoomA, kNoRoomA, kNoRoomA, kAfterRelease, kAdmittedA}));
+    const auto q = CallsTo(kQuestion);
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(q[0].r1, kQuestionText);
+    EXPECT_EQ(q[0].r3, 1u);
+    EXPECT_EQ(q[0].stack[0], 1u);
+    const auto name = CallsTo(kName);
+    ASSERT_EQ(name.size(), 2u);
+    EXPECT_EQ(name[0].r1, Member(2));
+    EXPECT_EQ(CallsTo(kCD4)[0].r0, 1u);
+    EXPECT_EQ(CallsTo(kCD4)[0].r1, name[0].r0) << "the name buffer";
+    EXPECT_EQ(ArgWord(kSsWordsCD4, 1), name[0].r0);
+    EXPECT_EQ(String(name[0].r0), "Moss") << "the member's name for the question";
+    ASSERT_EQ(CallsTo(kSlotRemove).size(), 1u);
+    EXPECT_EQ(CallsTo(kSlotRemove)[0].r0, 42u);
+    EXPECT_EQ(Peek16(kSlotArray + 4), 0xFFFFu) << "its slot freed";
+    EXPECT_EQ(CallsTo(kFill)[0].r0, Member(2)) << "the released record is refilled";
+    EXPECT_EQ(Peek16(Member(2) + 8), kRosterIndexA);
+}
+
+TEST_F(MemberAdmissionTest, NobodyToReleaseOrNotACandidate) {
+    for (u32 i = 0; i < 4; i++) InUse(i, 1, 0, i == 0 ? 214 : i == 1 ? 215 : 0);
+    Put8(Member(2) + 1, 1);
+    Put8(Member(3) + 1, 1);
+    SetMs8(kMsRunParam05, 0); // strict: classes 214 and 215 are kept
+    EXPECT_EQ(Call(AdmitCandidateWithRelease_routine, {kCand}).r0, 0u);
+    EXPECT_EQ(Boxes(), (std::vector<u32>{kNoRoomA, kEmptyList}));
+    EXPECT_EQ(CallsTo(kMenu).size(), 0u);
+
+    for (auto [flags, cls, kind] : std::vector<std::tuple<u32, u32, u32>>{{0, 0xFA, 3}, {1, 0xFA, 0}, {1, 0xF9, 3}}) {
+        ForgetCalls();
+        Candidate(flags, cls, kind);
+        EXPECT_EQ(Call(AdmitCandidateWithRelease_routine, {kCand}).r0, 0u);
+        EXPECT_TRUE(CallOrder().empty()) << "no message";
+    }
+}
+
+TEST_F(MemberAdmissionTest, DirectAdmission) {
+    SetMs8(kMsAreaId, 4);
+    const struct {
+        u32 cls, areaBit, flag759, fullRecords;
+        u32 result, admitted;
+        std::vector<u32> boxes;
+    } cases[] = {
+        {5, 1, 1, 0, 1, 1, {kAdmittedD}}, {5, 0, 1, 0, 1, 0, {kRefusal}},
+        {5, 1, 0, 0, 1, 0, {kRefusal}},   {220, 0, 0, 0, 1, 1, {}}, // the range is admitted without a message
+        {5, 1, 1, 4, 1, 0, {kNoRoomD}},   {227, 0, 0, 4, 1, 0, {0xC10}},
+    };
+    for (const auto& c : cases) {
+        ForgetCalls();
+        Fill(kMembers, 4 * 104, 0);
+        for (u32 i = 0; i < c.fullRecords; i++) InUse(i, 1);
+        Plant32(kDef12 + 12 * 4, c.areaBit << 3);
+        SetMs8(kMsRunParam06, c.flag759);
+        Candidate(1, c.cls, 3);
+        EXPECT_EQ(Call(AdmitCandidateDirect_routine, {kCand}).r0, c.result) << c.cls;
+        EXPECT_EQ(CallsTo(kFill).size(), c.admitted) << c.cls << " " << c.areaBit << c.flag759;
+        if (c.admitted) {
+            EXPECT_EQ(CallsTo(kFill)[0].r2, kRosterIndexD);
+        }
+        EXPECT_EQ(Boxes(), c.boxes);
+    }
+    Candidate(1, 5, 0);
+    EXPECT_EQ(Call(AdmitCandidateDirect_routine, {kCand}).r0, 0u);
+    Candidate(0, 5, 3);
+    EXPECT_EQ(Call(AdmitCandidateDirect_routine, {kCand}).r0, 0u);
+}
+
+TEST_F(MemberAdmissionTest, ReleaseByRosterIndex) {
+    const u32 indexes[] = {700, 5, 703, static_cast<u32>(-2)};
+    for (u32 i = 0; i < 4; i++) {
+        InUse(i, 1);
+        Put16(Member(i) + 8, indexes[i]);
+    }
+    Put8(Member(1), 0x0B);
+    Call(ReleaseMembersByRange_routine, {});
+    EXPECT_EQ(Peek8(Member(0)), 0u) << "reserved";
+    EXPECT_EQ(Peek8(Member(1)), 0x0Bu);
+    EXPECT_EQ(Peek8(Member(2)), 0u) << "no entry";
+    EXPECT_EQ(Peek8(Member(3)), 0u) << "negative";
+}
+
+} // namespace
+} // namespace member_admission_test

@@ -1,0 +1,404 @@
+// Party entities from member records: the placement check (free slot, tile,
+// slot pair), the member's values over the fresh ones, the target pair of a
+// leader and of a follower, the item roll's conditions; the floor-start
+// order (leaders first) and offset passes, the kind replacements, the held
+// records renumbered by slot, and the leader made the focus. The creation
+// path with the party actor's creation, the form family, the tile lookups and
+// tile move over the planted grid, the facing choice, the member record lookup, the mode's
+// halfword table, the grid kind veneer, the item roll's draw, pick and fill
+// veneer, the record sync, the records' renumbering, the upkeep pass, the
+// view focus, the overview's redraw (without drawing) and the random tile
+// search over the side stream are the real ones; the routines
+// without a translation answer by their contracts.
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "game/overlays/ov29/party/placement/member_record.h"
+#include "game/main/state/layout.h"
+#include "game/overlays/ov29/tests/condition_bits.h"
+#include "game/overlays/ov29/tests/generator.h"
+#include "game/overlays/ov29/tests/grid_services.h"
+#include "game/overlays/ov29/tests/status_services.h"
+#include "game/overlays/ov29/tests/placement_fixture.h"
+#include "game/overlays/ov29/tests/record_capacity.h"
+
+namespace roster_entity_test {
+namespace {
+using namespace placement_fixture;
+using namespace ov29;
+
+constexpr u32 kTile = GetTilePtr_routine.address, kBlocked = KindBlockedOnTile_routine.address,
+              kFindBlocks = FindPartyBlocks_routine.address, kCreate = CreatePartyActor_routine.address,
+              kSync = PartyRecordSync_routine.address, kView = UpdateViewDisplay_routine.address,
+              kOrdering = 0x0238F000, kSlotValue = 0x0238F100;
+constexpr u32 kRosterCell = 0x0224CF00, kRosterBlock = 0x02290000, kTable16Offset = 0x20000,
+              kKindRoutine = 0x020F0500, kIdTest = 0x020F0600;
+constexpr u32 kMembers = 0x0224D000, kOffsets = 0x0224E800, kLeaderPair = 0x0224E900, kDirectionByte = 0x0224E910,
+              kClearedWord = 0x0224E920, kPercentCell = 0x0224E930;
+// The item roll: the weighted block table (one block, category 0 and entry
+// 44 take every draw), the class routine behind GameStateVeneerA's word and
+// the record fill behind GameStateVeneerB's.
+constexpr u32 kBlockTableVar = 0x0224EA00, kBlockTable = 0x02232000, kBlockTotal = 100, kCategories = 0x20,
+              kEntries = 0x100, kItem = 44;
+constexpr u32 kClassOf = 0x0238F200, kRecordFill = 0x0238F300;
+// The player's game records behind the game-state word.
+constexpr u32 kGameStateCell = 0x0224EB00, kGameState = 0x0224EB10, kGameRecs = 0x0224EC00;
+// Kinds 300 to 302 are of the form family that starts at 299.
+constexpr u32 kForm = 299;
+
+class RosterEntityTest : public ov29capacity::WithRecordCapacity<ov29status::WithStatusServices<
+                             grid_services::WithRealCreation<ov29conditions::WithConditions<PlacementTest>>>> {
+protected:
+    void SetUp() override {
+        WithRecordCapacity::SetUp();
+        RealConditionB(conditions);
+        UseStatusServices();
+        UseCreationCallees();
+        UseRealCreation(0x300);
+        // The roster block's current member records, as the real record lookup reads them.
+        Plant32(0x020563B8, kRosterCell);
+        Plant32(kRosterCell, kRosterBlock);
+        Plant32(kRosterBlock + roster::kBlockCurRecords, kMembers);
+        // The real tile lookups over the fixture's open grid, every tile in
+        // area 1 unless a test says otherwise; the real tile test.
+        for (s32 y = 0; y < static_cast<s32>(kGridRows); y++)
+            for (s32 x = 0; x < static_cast<s32>(kGridColumns); x++) Put8(TileAt(x, y) + 7, 1);
+        Ov29Through(kTile, &GetTilePtr);
+        Ov29Through(kBlocked, &KindBlockedOnTile);
+        Plant32(0x022F94E0, kForm);
+        Plant32(0x022F94E8, 0x0600);
+        // The mode's halfword table: graphics 0x55 for each form of these tests.
+        Plant32(0x022F73A0, kModeStatePointerWord);
+        Plant32(0x022F73A4, kTable16Offset);
+        for (u32 form : {kForm, 400u, 401u, 402u, 500u, 983u, 1500u}) SetMs16(kTable16Offset + 2 * form, 0x55);
+        Fake(kSlotValue, [](u32* r) {
+            EXPECT_EQ(r[0], 1u);
+            return 0x66u;
+        });
+        Plant32(0x022DEA18, kSlotValue);
+        // FindPartyBlocks (first out, count out, form, graphics; allocation
+        // index): a run of six from block 0 while blocks are free.
+        Ov29Fake(kFindBlocks, [this](u32* r) {
+            EXPECT_EQ(r[3], 0x55u) << "the form's graphics";
+            EXPECT_EQ(fen::StackArg(0), 0x66u);
+            if (blocksFree) {
+                RecompWrite32(r[0], 0);
+                RecompWrite32(r[1], 6);
+            }
+            return blocksFree;
+        });
+        // The party's block marks and the allocation flag: not translated.
+        for (u32 a : {MarkPartyBlocks_routine.address, SetFlag32_routine.address}) Ov29Double(a);
+        // UpdateViewDisplay (flag): not translated. The overview's redraw
+        // runs without drawing, the record sync for real.
+        Ov29Double(kView);
+        UseOverviewWithoutGlyphs();
+        RemoveRow(DrawGridTiles_routine.address);
+        Ov29Through(kSync, &PartyRecordSync);
+        // Its progress mark: id groups of K = 0, the ROM's id test behind
+        // GameStateVeneerC's word accepting none.
+        Plant32(0x0200E39C, 0);
+        Plant32(0x0200EB60, kIdTest);
+        Returns(kIdTest, 0);
+        // One usable game record (the real capacity and full test over the
+        // free records below).
+        UseRecordCapacity(1);
+        // The ROM routine behind the grid kind veneer: nothing to do.
+        Plant32(0x022E089C, kKindRoutine);
+        Returns(kKindRoutine, 0);
+        Plant32(0x022E7BA8, kBlockTotal);
+        Plant32(0x022E7BAC, kBlockTableVar);
+        Plant32(kBlockTableVar, kBlockTable);
+        Plant32(0x022E7BB0, kCategories);
+        Plant32(0x022E7BB4, kEntries);
+        Fill(kBlockTable, 0x400, 0);
+        Put16(kBlockTable + kCategories, kBlockTotal);
+        Put16(kBlockTable + kEntries + 2 * kItem, kBlockTotal);
+        Plant32(0x0200CAF8, kClassOf);
+        Fake(kClassOf, [](u32*) { return 0u; });
+        Plant32(0x0200CF68, kRecordFill);
+        Spy(kRecordFill);
+        // No kind learns an action.
+        PlantBytes(kScratch + 0x500, {0, 0});
+        Plant32(0x020138F0, 0);
+        Plant32(0x020138C4, kScratch + 0x500);
+        // The player's game records.
+        Plant32(gamestate::kGameStatePool, kGameStateCell);
+        Plant32(kGameStateCell, kGameState);
+        Plant32(kGameState + gamestate::kCurrentArray, kGameRecs);
+        Fill(kGameRecs, 50 * 6, 0);
+        Plant32(0x022FD784, kDirectionByte);
+        Put8(kDirectionByte, 2);
+        Plant32(0x022FD788, kScratch);
+        Plant32(0x022FD78C, kScratch + 2);
+        for (u32 d = 0; d < 8; d++) {
+            Put16(kScratch + 4 * d, d == 2 ? 1 : 0);
+            Put16(kScratch + 4 * d + 2, d == 2 ? 0xFFFF : 0);
+        }
+        Plant32(0x022FD790, kLeaderPair);
+        Plant32(kLeaderPair, 0x00070006);
+        Plant32(0x022FD794, kClearedWord);
+        Plant32(0x022FD798, kPercentCell);
+        Put16(kPercentCell, 100); // every roll passes
+        Plant32(0x022FD77C, 0x7777);
+        Fill(kMembers, 4 * 104, 0);
+        FreeParty();
+        // The party slots' data blocks as a creation leaves them: no direction
+        // pending, so that the facing choice keeps the target pair it is given.
+        for (u32 slot = 0; slot < kPartySlots; slot++) Put8(ActorData(slot) + kDataPendingDir, 0xFF);
+    }
+    u32 Member(u32 i) { return kMembers + 104 * i; }
+    // Every party slot's record free, as the mode's table set-up leaves it.
+    void FreeParty() {
+        for (u32 slot = 0; slot < kPartySlots; slot++) {
+            Plant32(Ms(kMsEntityPtrTable) + 4 * slot, Actor(slot));
+            Free(Actor(slot));
+        }
+    }
+    void MemberValues(u32 i, u32 kind, u32 flags, u32 leads) {
+        const u32 m = Member(i);
+        Put8(m + kMrFlags, flags);
+        Put8(m + kMrLeads, leads);
+        Put8(m + kMrLevel, 7);
+        Put16(m + kMrKind, kind);
+        Put16(m + kMrPoints, 33);
+        Put16(m + kMrMaxPoints, 44);
+        PlantBytes(m + kMrStatPairA, {1, 2, 3, 4});
+        Put16(m + kMrIndex, i);
+        for (u32 h = 0; h < 17; h++) Put16(m + kMrActions + 2 * h, 0x3131);
+        Put8(m + kMrActions, 0x31);     // record 0 in use: bits 4, 5 go
+        Put8(m + kMrActions + 8, 0x30); // record 1 not in use: kept
+    }
+    u32 Place(u32 kind, s32 x, s32 y, u32 member, u32 out, u32 a = 0, u32 b = 0, u32 c = 0, u32 skipTile = 0) {
+        return Call(PlaceRosterEntity_routine, {kind, static_cast<u32>(x), static_cast<u32>(y), member},
+                    {out, a, b, c, skipTile})
+            .r0;
+    }
+
+    // A tile taken by an entity of no list.
+    void Block(s32 x, s32 y) { Plant32(TileAt(x, y) + kTrOccupant, kScratch + 0x400); }
+    u32 blocksFree = 1;
+};
+
+TEST_F(RosterEntityTest, RefusalsCreateNothing) {
+    MemberValues(0, 300, 3, 0);
+    Plant32(kScratch + 0x100, 0xAAAA);
+    Block(5, 5);
+    EXPECT_EQ(Place(300, 5, 5, Member(0), kScratch + 0x100), 0u);
+    EXPECT_EQ(Peek32(kScratch + 0x100), 0u) << "the out word is cleared";
+    EXPECT_EQ(Peek32(Actor(0) + kEntKind), kKindFree) << "no party record made";
+    EXPECT_EQ(Place(300, 5, 5, Member(0), kScratch + 0x100, 0, 0, 0, 1), 1u) << "the tile test skipped";
+    EXPECT_EQ(Peek32(kScratch + 0x100), Actor(0));
+    blocksFree = 0;
+    EXPECT_EQ(Place(300, 6, 5, Member(0), 0), 0u) << "no slot pair";
+    EXPECT_EQ(Peek32(Actor(1) + kEntKind), kKindFree);
+    blocksFree = 1;
+    for (u32 i = 1; i < 4; i++) PutActor(i), Plant32(Ms(kMsEntityPtrTable) + 4 * i, Actor(i));
+    EXPECT_EQ(Place(300, 6, 5, Member(0), 0), 0u) << "no free party slot";
+}
+
+TEST_F(RosterEntityTest, MemberValuesOverTheFreshOnes) {
+    MemberValues(1, 300, 3, 1);
+    // It holds a record of id 0x2A: the upkeep pass takes the id as the area handled.
+    Put16(Member(1) + kMrGameRec, 0x0001);
+    Put16(Member(1) + kMrGameRec + 4, 0x2A);
+    EXPECT_EQ(Place(300, 10, 4, Member(1), 0, 0, 9, 0), 1u);
+    const u32 e = Actor(0), d = Data(e);
+    EXPECT_EQ(Peek16(d + kDataId), 300u);
+    EXPECT_EQ(Peek16(d + kDataKindId), kForm) << "its family's form";
+    EXPECT_EQ(Peek16(e + kEntGfxResource), 0x55u);
+    EXPECT_EQ(Peek8(d + kDataLeader), 1u);
+    EXPECT_EQ(Peek8(d + kDataSide), 0u);
+    EXPECT_EQ(Peek8(d + 0x102), 9u);
+    EXPECT_EQ(Peek16(d + kDataPoints), 33u) << "restore flag 0 keeps the member's points";
+    EXPECT_EQ(Peek16(d + kDataBonusMax), 44u);
+    EXPECT_EQ(Bytes(d + kDataStatsA, 4), (std::vector<u8>{1, 2, 3, 4}));
+    EXPECT_EQ(Peek8(d + kDataLevel), 7u);
+    EXPECT_EQ(Peek8(Action(d, 0)), 0x01u);
+    EXPECT_EQ(Peek8(Action(d, 1)), 0x30u);
+    EXPECT_EQ(Peek16(d + kDataMember), 1u);
+    EXPECT_EQ(Peek32(TileAt(10, 4) + kTrOccupant), e) << "on its tile";
+    // The leader's target is the tile ahead (direction 2: +1, -1) and the
+    // global pair now holds its tile.
+    EXPECT_EQ(S16(d + kDataFrontX), 11);
+    EXPECT_EQ(S16(d + kDataFrontY), 3);
+    EXPECT_EQ(Peek32(kLeaderPair), 10u | 4u << 16);
+    EXPECT_EQ(Peek16(d + kDataAreaHandled), 0x2Au) << "the upkeep pass ran";
+
+    MemberValues(2, 301, 3, 0);
+    EXPECT_EQ(Place(301, 12, 4, Member(2), 0, 0, 0, 1), 1u);
+    const u32 d2 = Data(Actor(1));
+    EXPECT_EQ(Peek8(d2 + kDataLeader), 0u);
+    EXPECT_EQ(S16(d2 + kDataFrontX), 10) << "a follower targets the leader's pair";
+    EXPECT_EQ(S16(d2 + kDataFrontY), 4);
+    EXPECT_EQ(S16(d2 + kDataPoints), 44) << "restored";
+    EXPECT_EQ(Peek16(d2 + kDataAreaHandled), 0u) << "nothing held";
+}
+
+TEST_F(RosterEntityTest, ItemRollConditions) {
+    const u32 trait = 71;
+    const struct {
+        u32 capacity, traitA, heldFlags;
+        bool rolled;
+    } cases[] = {{2, trait, 0, true}, {1, trait, 0, false}, {2, 70, 0, false}, {2, trait, 1, false}};
+    u32 slot = 0;
+    for (const auto& c : cases) {
+        FreeParty();
+        ForgetCalls();
+        Capacity(c.capacity);
+        PlantBytes(KindEntry(300) + roster::kKindBytes24, {u8(c.traitA), 0});
+        MemberValues(0, 300, 3, 0);
+        Put16(Member(0) + kMrGameRec, c.heldFlags);
+        EXPECT_EQ(Place(300, 3, 3 + slot++, Member(0), 0), 1u);
+        EXPECT_EQ(CallsTo(kRecordFill).size(), c.rolled ? 1u : 0u)
+            << c.capacity << " " << c.traitA << " " << c.heldFlags;
+        if (c.rolled) {
+            const u32 d = Data(Actor(0));
+            // GameStateVeneerB (record, id, flag) hands (record, id, 0, flag) on.
+            const auto fill = CallsTo(kRecordFill).at(0);
+            EXPECT_EQ((std::vector<u32>{fill.r0, fill.r1, fill.r2, fill.r3}),
+                      (std::vector<u32>{d + kDataHeldItem, kItem, 0, 0}))
+                << "the drawn item";
+            EXPECT_EQ(ArgsOf(kSync, 1).at(0), (std::vector<u32>{d}));
+            EXPECT_EQ(Peek8(d + 0xFC), 1u);
+        }
+    }
+}
+
+TEST_F(RosterEntityTest, FloorStartOrderPassesAndRenumbering) {
+    Plant32(0x022FC998, kOffsets);
+    Plant32(0x022FC990, 1500);
+    Plant32(0x022FC994, 1900);
+    Plant32(0x022F73B0, kOrdering);
+    Spy(kOrdering);
+    Plant32(0x022FCD74, kScratch + 0x200);
+    // Offsets (0, 0), (1, 0), (2, 0), end; the start's area is 3.
+    const s16 table[] = {0, 0, 1, 0, 2, 0, 99, 0};
+    for (u32 i = 0; i < 8; i++) Put16(kOffsets + 2 * i, static_cast<u16>(table[i]));
+    SetMs16(kMsTilePosX, 20);
+    SetMs16(kMsTilePosY, 10);
+    Put8(TileAt(20, 10) + 7, 3);
+    Put8(TileAt(22, 10) + 7, 3);
+    MemberValues(0, 381, 3, 0); // replaced by the first id
+    MemberValues(1, 500, 3, 1); // the leader: placed first
+    MemberValues(2, 983, 3, 0); // not replaced
+    MemberValues(3, 600, 1, 0); // bit 1 clear: never placed
+    SetMs8(kMsRunParam05, 1);   // no ordering routine
+    // Member 1 holds record index 4 and member 0 record index 2; so do two
+    // of the player's records.
+    Put16(Member(1) + kMrGameRec, 0x0401);
+    Put16(Member(0) + kMrGameRec, 0x0201);
+    PlantBytes(kGameRecs, {0x01, 4});
+    PlantBytes(kGameRecs + 6, {0x01, 2});
+    PlantBytes(kGameRecs + 12, {0x00, 4}); // not in use: left alone
+    Call(PlacePartyAtStart_routine, {0});
+    EXPECT_EQ(Peek16(Member(0) + kMrKind), 1500u);
+    EXPECT_EQ(Peek16(Member(2) + kMrKind), 983u);
+    EXPECT_TRUE(CallsTo(kOrdering).empty());
+    // The leader first, then the others in order, each with its kind.
+    EXPECT_EQ((std::vector<u32>{Peek16(Data(Actor(0)) + kDataId), Peek16(Data(Actor(1)) + kDataId),
+                                Peek16(Data(Actor(2)) + kDataId)}),
+              (std::vector<u32>{500, 1500, 983}));
+    EXPECT_EQ(Peek32(Actor(3) + kEntKind), kKindFree);
+    // The leader takes (20, 10), the next member (22, 10), both in area 3;
+    // the third, with no area-3 tile left, the first free tile of the second pass.
+    EXPECT_EQ(S16(Actor(0) + kEntTileX), 20);
+    EXPECT_EQ(S16(Actor(1) + kEntTileX), 22);
+    EXPECT_EQ(S16(Actor(2) + kEntTileX), 21);
+    for (u32 i = 0; i < 4; i++) EXPECT_EQ(Peek16(Member(i) + kMrIndex), i);
+    // The leader is the focus; its tile is remembered.
+    EXPECT_EQ(Ms32(kMsFollowed), Actor(0));
+    EXPECT_EQ(Peek32(kScratch + 0x200), 20u | 10u << 16);
+    // Record indices renumbered by slot: 4 -> 1 (slot 0), 2 -> 2 (slot 1).
+    EXPECT_EQ(Peek8(Data(Actor(0)) + kDataHeldItem + 1), 1u);
+    EXPECT_EQ(Peek8(Data(Actor(1)) + kDataHeldItem + 1), 2u);
+    EXPECT_EQ((std::vector<u32>{Peek8(kGameRecs + 1), Peek8(kGameRecs + 7), Peek8(kGameRecs + 13)}),
+              (std::vector<u32>{1, 2, 4}))
+        << "the player's records follow";
+}
+
+TEST_F(RosterEntityTest, LeaderTileWithoutLeaderChangesNothing) {
+    Plant32(0x022FCD74, kScratch + 0x200);
+    Plant32(kScratch + 0x200, 0x12345678);
+    const u32 a = PutActor(0);
+    SetParty({a});
+    SetMs32(kMsFollowed, 0);
+    Call(RecordLeaderStartTile_routine, {});
+    EXPECT_EQ(Ms32(kMsFollowed), 0u) << "no focus";
+    EXPECT_EQ(Peek32(kScratch + 0x200), 0x12345678u);
+}
+
+TEST_F(RosterEntityTest, SpecialMemberFallsBackToRandomTiles) {
+    Plant32(0x022E95EC, kScratch + 0x300); // no cached leader, no party: the start position
+    Plant32(kScratch + 0x300, 0);
+    Plant32(0x022FCCF0, 17);
+    Plant32(0x022FCCFC, 18);
+    Plant32(0x022FCCF4, kClearedWord);
+    Plant32(kClearedWord, 0x99);
+    Plant32(0x022FCD00, kOffsets);
+    const s16 table[] = {0, 0, 1, 0, 99, 0};
+    for (u32 i = 0; i < 6; i++) Put16(kOffsets + 2 * i, static_cast<u16>(table[i]));
+    SetMs16(kMsTilePosX, 20);
+    SetMs16(kMsTilePosY, 10);
+    // No tile near the start opens; the random search finds two: (31, 21),
+    // closed to entities, and (30, 20).
+    for (s32 y = 0; y < static_cast<s32>(kGridRows); y++)
+        for (s32 x = 0; x < static_cast<s32>(kGridColumns); x++) Put16(TileAt(x, y) + kTrFlags, 0);
+    Put16(TileAt(31, 21) + kTrFlags, kTerrainOpen | kTerrainClosed);
+    Put16(TileAt(30, 20) + kTrFlags, kTerrainOpen);
+    MemberValues(1, 400, 3, 0);
+    MemberValues(2, 401, 1, 0); // bit 1 clear: not this member even with K
+    MemberValues(3, 402, 3, 0);
+    Put16(Member(2) + kMrRosterIndex, 17);
+    Put16(Member(3) + kMrRosterIndex, 17);
+    // Side stream 0's draws: each search starts in a column before 30 (so
+    // (30, 20) comes first of the two) and picks the closed tile, then the open one.
+    using ov29generator::Draw;
+    Plant32(kRandState + 0x40, ov29generator::SideStreamSeedFor({Draw{56, 0, 30}, Draw{32, 0, 31}, Draw{2, 1},
+                                                                 Draw{56, 0, 30}, Draw{32, 0, 31}, Draw{2, 0}},
+                                                                0x41C64E6D, 12345));
+    Call(PlaceSpecialRosterMember_routine, {});
+    EXPECT_EQ(Peek32(kClearedWord), 0u);
+    EXPECT_EQ(Peek16(Member(3) + kMrRosterIndex), 18u);
+    EXPECT_EQ(Peek16(Member(2) + kMrRosterIndex), 17u);
+    EXPECT_EQ(Peek16(Data(Actor(0)) + kDataId), 402u) << "the member placed";
+    EXPECT_EQ(Peek32(Actor(1) + kEntKind), kKindFree) << "only that one";
+    std::vector<u32> tried;
+    for (const auto& c : CallsTo(kBlocked)) tried.push_back(c.r1);
+    EXPECT_NE(std::find(tried.begin(), tried.end(), TileAt(31, 21)), tried.end()) << "the closed tile tried";
+    EXPECT_EQ(S16(Actor(0) + kEntTileX), 30) << "and left for the open one";
+    EXPECT_EQ(S16(Actor(0) + kEntTileY), 20);
+    EXPECT_EQ(Peek32(TileAt(31, 21) + kTrOccupant), 0u);
+}
+
+// A roster entity may be placed with a free party slot, an open tile (unless
+// the tile is not asked about) and free blocks for its form's graphics.
+TEST_F(RosterEntityTest, PlacementNeedsAFreeSlotAnOpenTileAndFreeBlocks) {
+    struct Case {
+        bool partyFull, tileBlocked;
+        u32 skipTile, blocks, want;
+    } cases[] = {{false, false, 0, 1, 1},
+                 {true, false, 0, 1, 0},
+                 {false, true, 0, 1, 0},
+                 {false, true, 1, 1, 1},
+                 {false, false, 0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.partyFull << c.tileBlocked << c.skipTile << c.blocks);
+        if (c.partyFull) {
+            for (u32 slot = 0; slot < 4; slot++) PutActor(slot);
+            SetParty({Actor(0), Actor(1), Actor(2), Actor(3)});
+        } else {
+            FreeParty();
+        }
+        Plant32(TileAt(7, 9) + kTrOccupant, 0);
+        if (c.tileBlocked) Block(7, 9);
+        blocksFree = c.blocks;
+        EXPECT_EQ(Call(CanPlaceRosterEntity_routine, {300, 7, 9, c.skipTile}).r0, c.want);
+    }
+}
+
+} // namespace
+} // namespace roster_entity_test

@@ -1,0 +1,233 @@
+// The choice lists of the party choice dialogs over the main program's member
+// records: reset, the party's members with each exclusion of flags A and B,
+// further entities and member records added up to four, a named entry, and
+// the members' choice flags.
+#include "game/overlays/ov29/screens/menus/choice_list.h"
+#include "game/overlays/ov29/tests/party_goal_fixture.h"
+
+namespace party_choice_test {
+namespace {
+using namespace party_goal_fixture;
+using namespace ov29::menus;
+
+constexpr u32 kList = 0x02151000, kRosterCell = 0x02152000, kRosterBlock = 0x02152010;
+constexpr u32 kMembers = 0x02158000, kMemberSize = 104;
+constexpr u32 kReservedA = 900, kReservedB = 901; // values the roster reserves
+constexpr u32 kExcludedStatus = 9;                // the status byte the veneer's routine excludes
+// The routines behind the two veneers' words: the status exclusion and the
+// class byte.
+constexpr u32 kExcludeTest = 0x021D2000, kClassOf = 0x021D2100;
+
+class Ov29PartyChoiceTest : public PartyGoalTest {
+protected:
+    void SetUp() override {
+        PartyGoalTest::SetUp();
+        Plant32(0x020563B8, kRosterCell);
+        Plant32(kRosterCell, kRosterBlock);
+        Plant32(kRosterBlock + 0x984C, kMembers);
+        Plant32(0x0205628C, kReservedA);
+        Plant32(0x02056290, kReservedB);
+        Allows(1);
+        Plant32(0x022F73B0, kExcludeTest);
+        Fake(kExcludeTest, [](u32* r) { r[0] = r[0] == kExcludedStatus ? 1 : 0; });
+        // The class byte: the low byte of the member's range value plus one.
+        Plant32(0x022F9C3C, kClassOf);
+        Fake(kClassOf, [](u32* r) { r[0] = (r[0] + 1) & 0xFF; });
+        Fill(kList, kChoiceListSize, 0xA5);
+    }
+
+    static u32 Member(u32 n) { return kMembers + n * kMemberSize; }
+    // Member record n: present flag, holder byte, kind byte, range value.
+    void PlantMember(u32 n, u32 flags, u32 holder, u32 kind, s32 range) {
+        Fill(Member(n), kMemberSize, 0);
+        Put8(Member(n), flags), Put8(Member(n) + 1, holder), Put8(Member(n) + 3, kind);
+        Put16(Member(n) + 8, static_cast<u32>(range));
+    }
+    // Party slot `slot` as a member actor with member record n.
+    u32 PartyMember(u32 slot, u32 n, s32 range, u32 leader = 0, u32 status = 0, u32 choiceFlag = 1) {
+        const u32 e = PartyEntity(slot);
+        PlantMember(n, 1, 0, 0, range);
+        Put16(DataOf(e) + kDataMember, n);
+        Put8(DataOf(e) + kDataLeader, leader);
+        Put8(DataOf(e) + kDataStatus, status);
+        Put8(DataOf(e) + kDataChoiceFlag, choiceFlag);
+        return e;
+    }
+
+    static u32 EntryAt(u32 i) { return kList + kChoiceEntries + i * kChoiceEntrySize; }
+    u32 Count() { return Peek32(kList + kChoiceCount); }
+    std::vector<u32> Values() {
+        std::vector<u32> out;
+        for (u32 i = 0; i < kChoiceMax; i++) out.push_back(Peek32(EntryAt(i) + kEntryValue));
+        return out;
+    }
+    std::vector<u32> Pointers() {
+        std::vector<u32> out;
+        for (u32 i = 0; i < kChoiceMax; i++) out.push_back(Peek32(EntryAt(i) + kEntryPointer));
+        return out;
+    }
+    std::vector<u8> States() { return Bytes(kList + kChoiceEntryStates, kChoiceMax); }
+
+    // The option bytes that make ModeByte75CAllows answer `allows`.
+    void Allows(u32 allows) {
+        Put8(Ms(kMsRunParam05), allows ? 0 : 1);
+        Put8(Ms(kMsRunParam0B), 0);
+    }
+};
+
+TEST_F(Ov29PartyChoiceTest, ResetSetsTheModeAndEmptiesEveryName) {
+    Call(ChoiceListReset_routine, {kList, 1});
+    EXPECT_EQ(Peek32(kList + kChoiceMode), 1u);
+    EXPECT_EQ(Count(), 0u);
+    for (u32 i = 0; i < kChoiceMax; i++) {
+        EXPECT_EQ(Peek8(EntryAt(i) + kEntryName), 0u);
+        EXPECT_EQ(Peek8(EntryAt(i) + kEntryAttribute), kAttributePlain);
+        EXPECT_EQ(Peek32(EntryAt(i) + kEntryValue), 0xA5A5A5A5u) << "values are left to the fill";
+    }
+}
+
+TEST_F(Ov29PartyChoiceTest, ThePartyListTakesTheMembersTheFlagsAllowAndEmptiesTheRest) {
+    const u32 m0 = PartyMember(0, 3, 10, 0, kExcludedStatus);
+    EmptySlot(1);
+    const u32 m2 = PartyMember(2, 4, 20, 1);
+    const u32 m3 = PartyMember(3, 5, kReservedA, 0, 0, 0);
+    const u32 rangeBySlot[kPartySlots] = {10, 0, 20, kReservedA};
+    struct Case {
+        u32 flagA, flagB, allows;
+        std::vector<u32> values, pointers;
+        std::vector<u8> states;
+        bool veneerAsked;
+    } cases[] = {
+        {0, 0, 1, {0, 2, 3, ~0u}, {m0, m2, m3, 0}, {0, 0, 3, 0}, false},
+        {1, 0, 0, {0, 3, ~0u, ~0u}, {m0, m3, 0, 0}, {0, 3, 0, 0}, false},
+        {1, 0, 1, {3, ~0u, ~0u, ~0u}, {m3, 0, 0, 0}, {3, 0, 0, 0}, true},
+        {0, 1, 1, {0, 2, ~0u, ~0u}, {m0, m2, 0, 0}, {0, 0, 0, 0}, false},
+        {1, 1, 0, {0, ~0u, ~0u, ~0u}, {m0, 0, 0, 0}, {0, 0, 0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "A " << c.flagA << " B " << c.flagB << " allows " << c.allows);
+        ForgetCalls();
+        Allows(c.allows);
+        Fill(kList, kChoiceListSize, 0xA5);
+        Call(ChoiceListFromParty_routine, {kList, kChoiceModeEntities, 0, c.flagA}, {c.flagB});
+        EXPECT_EQ(Peek32(kList + kChoiceMode), 1u);
+        EXPECT_EQ(Count(),
+                  static_cast<u32>(c.pointers.size() - std::count(c.pointers.begin(), c.pointers.end(), 0u)));
+        EXPECT_EQ(Values(), c.values);
+        EXPECT_EQ(Pointers(), c.pointers);
+        EXPECT_EQ(States(), c.states);
+        for (u32 i = 0; i < Count() && i < kChoiceMax; i++) {
+            const u32 slot = Values()[i];
+            ASSERT_LT(slot, kPartySlots);
+            EXPECT_EQ(Peek8(EntryAt(i) + kEntryClass), (rangeBySlot[slot] + 1) & 0xFF) << i;
+        }
+        const auto asked = CallsTo(kExcludeTest);
+        EXPECT_EQ(!asked.empty(), c.veneerAsked);
+        if (!asked.empty()) {
+            EXPECT_EQ(asked[0].r0, kExcludedStatus) << "the member's status byte";
+        }
+    }
+}
+
+TEST_F(Ov29PartyChoiceTest, AFullListTakesNoMoreAndAnAddedEntityCanBeNamed) {
+    for (u32 slot = 0; slot < 3; slot++) PartyMember(slot, slot, static_cast<s32>(slot));
+    EmptySlot(3);
+    Call(ChoiceListFromParty_routine, {kList, kChoiceModeEntities, 0, 1}, {1});
+    ASSERT_EQ(Count(), 3u);
+    const u32 extra = Actor(3);
+    PartyMember(3, 7, 70, 0, 0, 0);
+    EmptySlot(3); // the joining entity is not in the party
+    EXPECT_EQ(Call(ChoiceListAdd_routine, {kList, extra, 999, 0}, {1, 1}).r0, 3u);
+    EXPECT_EQ(Count(), 4u);
+    EXPECT_EQ(Peek32(EntryAt(3) + kEntryValue), 999u);
+    EXPECT_EQ(Peek32(EntryAt(3) + kEntryPointer), extra);
+    EXPECT_EQ(States()[3], kStateGreyed);
+
+    PlantString(kData, "ABCDEFGHIJKL");
+    Call(ChoiceListSetName_routine, {EntryAt(3), kData, kAttributeNamed});
+    EXPECT_EQ(Bytes(EntryAt(3) + kEntryName, 11),
+              (std::vector<u8>{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', kAttributeNamed}));
+    PlantString(kData, "Ab");
+    Call(ChoiceListSetName_routine, {EntryAt(2), kData, kAttributePlain});
+    EXPECT_EQ(Bytes(EntryAt(2) + kEntryName, 11),
+              (std::vector<u8>{'A', 'b', 0, 0, 0, 0, 0, 0, 0, 0, kAttributePlain}));
+
+    ForgetCalls();
+    EXPECT_EQ(Call(ChoiceListAdd_routine, {kList, extra, 999, 0}, {1, 1}).r0, 0xFFFFFFFFu);
+    EXPECT_EQ(Count(), 4u);
+    EXPECT_TRUE(CallsTo(kClassOf).empty()) << "a full list fills nothing";
+}
+
+TEST_F(Ov29PartyChoiceTest, AnExcludedOrMissingEntityIsNotAdded) {
+    Call(ChoiceListReset_routine, {kList, kChoiceModeEntities});
+    const u32 leader = PartyMember(0, 0, 5, 1);
+    EXPECT_EQ(Call(ChoiceListAdd_routine, {kList, leader, 0, 0}, {1, 0}).r0, 0xFFFFFFFFu);
+    EXPECT_EQ(Call(ChoiceListAdd_routine, {kList, 0, 0, 0}, {0, 0}).r0, 0xFFFFFFFFu);
+    Plant32(leader + kEntKind, 0);
+    EXPECT_EQ(Call(ChoiceListFillEntity_routine, {kList, leader, 0}, {0, 0}).r0, 0u);
+    EXPECT_EQ(Count(), 0u);
+    Plant32(leader + kEntKind, 1);
+    EXPECT_EQ(Call(ChoiceListAdd_routine, {kList, leader, 0, 0}, {0x100, 0}).r0, 0u) << "flag A read as a byte";
+    EXPECT_EQ(Count(), 1u);
+}
+
+TEST_F(Ov29PartyChoiceTest, MemberRecordsAreFilledUnlessTheirTestsExcludeThem) {
+    struct Case {
+        u32 flags, holder, kind;
+        s32 range;
+        u32 flagA, flagB, allows;
+        u32 filled;
+    } cases[] = {
+        {1, 0, 0, 10, 1, 1, 1, 1},   {0xFE, 0, 0, 10, 0, 0, 0, 0}, {3, 2, 0, 10, 1, 0, 0, 0},
+        {3, 2, 0, 10, 0, 0, 0, 1},   {1, 0, 0, 901, 0, 1, 0, 0},   {1, 0, 0, 901, 1, 0, 0, 1},
+        {1, 0, 215, 10, 1, 0, 1, 0}, {1, 0, 215, 10, 1, 0, 0, 1},  {1, 0, 215, 10, 0, 0, 1, 1},
+        {1, 0, 214, 10, 1, 0, 1, 0}, {1, 0, 238, 10, 1, 0, 1, 0},  {1, 0, 235, 10, 1, 0, 1, 1},
+        {1, 0, 241, 10, 1, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags << " holder " << c.holder << " kind " << c.kind
+                                        << " range " << c.range << " A " << c.flagA << " B " << c.flagB);
+        Fill(kList, kChoiceListSize, 0xA5);
+        Plant32(kList + kChoiceCount, 2);
+        Allows(c.allows);
+        PlantMember(0, c.flags, c.holder, c.kind, c.range);
+        EXPECT_EQ(Call(ChoiceListFillRecord_routine, {kList, Member(0), 6, c.flagA}, {c.flagB}).r0, c.filled);
+        EXPECT_EQ(Peek32(EntryAt(2) + kEntryPointer), c.filled ? Member(0) : 0xA5A5A5A5u);
+        EXPECT_EQ(Peek32(EntryAt(2) + kEntryValue), c.filled ? 6u : 0xA5A5A5A5u);
+        EXPECT_EQ(States()[2], c.filled ? 0u : 0xA5u);
+        EXPECT_EQ(Peek8(EntryAt(2) + kEntryClass), 0xA5u) << "records carry no class byte";
+        EXPECT_EQ(Count(), 2u);
+    }
+}
+
+// The roster dialog's walk: records added in turn, the excluded ones refused,
+// the fifth that passes refused for want of room.
+TEST_F(Ov29PartyChoiceTest, RecordsAreAddedInTurnUpToFour) {
+    Call(ChoiceListReset_routine, {kList, kChoiceModeRecords});
+    PlantMember(0, 1, 0, 0, 1);
+    PlantMember(1, 0, 0, 0, 1);
+    PlantMember(2, 1, 4, 0, 1);
+    PlantMember(3, 1, 0, 0, 1);
+    PlantMember(4, 1, 0, 0, 1);
+    PlantMember(5, 1, 0, 0, 1);
+    PlantMember(6, 1, 0, 0, 1);
+    std::vector<u32> indices;
+    for (u32 i = 0; i < 7; i++) indices.push_back(Call(ChoiceListAdd_routine, {kList, Member(i), i, 0}, {1, 0}).r0);
+    EXPECT_EQ(indices, (std::vector<u32>{0, ~0u, ~0u, 1, 2, 3, ~0u}));
+    EXPECT_EQ(Values(), (std::vector<u32>{0, 3, 4, 5}));
+    EXPECT_EQ(Pointers(), (std::vector<u32>{Member(0), Member(3), Member(4), Member(5)}));
+}
+
+TEST_F(Ov29PartyChoiceTest, EveryPartyMemberGetsItsChoiceFlag) {
+    const u32 m0 = PartyEntity(0), free1 = PartyEntity(1, 0), m3 = PartyEntity(3);
+    EmptySlot(2);
+    Call(PartyFlag161SetAll_routine, {});
+    EXPECT_EQ(Peek8(DataOf(m0) + kDataChoiceFlag), 1u);
+    EXPECT_EQ(Peek8(DataOf(free1) + kDataChoiceFlag), 0u);
+    EXPECT_EQ(Peek8(DataOf(m3) + kDataChoiceFlag), 1u);
+    for (u32 e : {0u, free1}) EXPECT_EQ(Call(EntityKindNonZeroB_routine, {e}).r0, 0u);
+    EXPECT_EQ(Call(EntityKindNonZeroB_routine, {m3}).r0, 1u);
+}
+
+} // namespace
+} // namespace party_choice_test

@@ -1,0 +1,319 @@
+// The sub-screen state machine stepped frame by frame: a change with its
+// leave and enter animations, the holds, requests that are ignored, a state
+// outside the table, a leave routine that is not finished, and the panel
+// refresh (its panel rebuild the real one) and accessors around it.
+#include <string>
+#include <vector>
+
+#include "game/overlays/ov29/screens/sub_screen/sub_screen.h"
+#include "game/overlays/ov29/tests/panel_rebuild.h"
+
+namespace state_machine_test {
+namespace {
+using namespace ov29test;
+using namespace ov29sub;
+
+constexpr u32 kStateVar = 0x02188000, kState = 0x02188100;
+// The state record is also the panel block (panels at +0xB8 to +0x228).
+constexpr u32 kMapVar = 0x02188010, kMapHolder = 0x02189200, kMap = 0x02189300, kCells = 0x02189400;
+constexpr u32 kStatePools[] = {0x022E8BA0, 0x022E8C48, 0x022E8CA4, 0x022E8704, 0x022E8CE4, 0x022E8240,
+                               0x022E826C, 0x022E87D8, 0x022E880C, 0x022E8830, 0x022E8844, 0x022E8868};
+constexpr u32 kRows[6] = {0x022E8BA4, 0x022E8BB0, 0x022E8BC0, 0x022E8BCC, 0x022E8BDC, 0x022E8BE8};
+// Each state's routines, as the ROM's table would name them: leave, enter, second, frame.
+constexpr u32 Routine(u32 state, u32 which) { return 0x021D0000 + 0x100 * state + 0x10 * which; }
+constexpr u32 kLeave = 0, kEnter = 1, kSecond = 2, kFrame = 3;
+constexpr u32 kBusy = ScreenFadeBusy_routine.address, kAnimMode = SetSlotAnimMode_routine.address;
+
+class SubScreenMachineTest : public ov29real::WithPanelRebuild<ModeStateTest> {
+protected:
+    void SetUp() override {
+        ModeStateTest::SetUp();
+        for (u32 pool : kStatePools) Plant32(pool, kStateVar);
+        Plant32(kStateVar, kState);
+        Fill(kState, 48, 0);
+        Plant32(0x022E8BF8, kMapVar);
+        Plant32(kMapVar, kMapHolder);
+        Plant32(kMapHolder + 0x30, kMap);
+        Plant32(kMap + 20, 8); // four cells
+        Plant32(kMap + 24, kCells);
+        for (u32 s = 0; s < 6; s++) {
+            const bool four = s & 1;
+            Plant32(kRows[s], Routine(s, kLeave));
+            Plant32(kRows[s] + 4, Routine(s, kEnter));
+            if (four) Plant32(kRows[s] + 8, Routine(s, kSecond));
+            Plant32(kRows[s] + (four ? 12 : 8), Routine(s, kFrame));
+            for (u32 w : {kLeave, kEnter, kSecond, kFrame})
+                Fake(Routine(s, w), [this, s, w](u32* r) {
+                    seen.push_back(std::to_string(s) + "LESF"[w]);
+                    if (w == kFrame) frameSet = r[0];
+                    return w == kLeave ? leaveResult : 1u;
+                });
+        }
+        Ov29Fake(kBusy, [this](u32* r) {
+            EXPECT_EQ(r[0], 1u); // animation slot 1
+            return busy;
+        });
+        Ov29Double(kAnimMode);
+    }
+    // Settled in `state` with its routines installed.
+    void Settle(u32 state) {
+        Plant32(kState + kSsPhase, 5);
+        Put16(kState + kSsState, state);
+        const bool four = state & 1;
+        Plant32(kState + kSsRoutines + kRsEnter, Routine(state, kEnter));
+        Plant32(kState + kSsRoutines + kRsSecond, four ? Routine(state, kSecond) : 0);
+        Plant32(kState + kSsRoutines + kRsFrame, Routine(state, kFrame));
+        Plant32(kState + kSsRoutines + kRsLeave, Routine(state, kLeave));
+    }
+    void Step() { Call(ModeFrameBgUpdate_routine, {}); }
+    u32 Phase() { return Peek32(kState + kSsPhase); }
+    s32 S16(u32 address) { return static_cast<s16>(Peek16(address)); }
+    std::vector<u32> AnimModes() {
+        std::vector<u32> out;
+        for (const auto& c : CallsTo(kAnimMode)) {
+            EXPECT_EQ(c.r1, 0x4000u);
+            EXPECT_EQ(c.r2, 1u);
+            out.push_back(c.r0);
+        }
+        return out;
+    }
+
+    std::vector<std::string> seen;
+    u32 busy = 0, leaveResult = 1, frameSet = 0;
+};
+
+TEST_F(SubScreenMachineTest, AnimatedChangeRunsLeaveThenEnterAndWaitsForTheSlot) {
+    Settle(0);
+    Put8(kState + kSsNextAnim, 1);
+    Put16(kCells, 0xAAAA);
+    Call(RequestSubScreenState_routine, {3});
+    EXPECT_EQ(Peek32(kState + kSsPending), 1u);
+    Step(); // phase 5: the leave animation
+    EXPECT_EQ(Phase(), 6u);
+    EXPECT_EQ(AnimModes(), std::vector<u32>{2});
+    busy = 1;
+    Step(); // the slot is busy: still leaving
+    EXPECT_EQ(Phase(), 6u);
+    EXPECT_TRUE(seen.empty());
+    busy = 0;
+    Step(); // the old state's leave, finished: its set is cleared
+    EXPECT_EQ(Phase(), 2u);
+    EXPECT_EQ(seen, std::vector<std::string>{"0L"});
+    EXPECT_EQ(Peek32(kState + kSsRoutines + kRsLeave), 0u);
+    Step(); // enter state 3 with its four routines
+    EXPECT_EQ(seen, (std::vector<std::string>{"0L", "3E"}));
+    EXPECT_EQ(S16(kState + kSsState), 3);
+    EXPECT_EQ(Peek32(kState + kSsRoutines + kRsSecond), Routine(3, kSecond));
+    EXPECT_EQ(Peek32(kState + kSsRoutines + kRsLeave), Routine(3, kLeave));
+    EXPECT_EQ(Peek8(kState + kSsRoutines + kRsFirstFrame), 1u);
+    EXPECT_EQ(Peek32(kState + kSsPending), 0u);
+    EXPECT_NE(Peek16(kCells), 0xAAAAu); // the map was refilled
+    EXPECT_EQ(Peek8(kMap + 1), 1u);     // and marked dirty
+    EXPECT_EQ(AnimModes(), (std::vector<u32>{2, 1}));
+    EXPECT_EQ(Phase(), 4u);
+    busy = 1;
+    Step(); // the second routine runs while the enter animation plays
+    EXPECT_EQ(Phase(), 4u);
+    busy = 0;
+    Step();
+    EXPECT_EQ(Phase(), 5u);
+    EXPECT_EQ(seen, (std::vector<std::string>{"0L", "3E", "3S", "3S"}));
+    // The frame routine gets the routine set.
+    Call(ModeFrameCallbackStep_routine, {});
+    EXPECT_EQ(seen.back(), "3F");
+    EXPECT_EQ(frameSet, kState + kSsRoutines);
+    Put8(kState + kSsSuspended, 1);
+    Call(ModeFrameCallbackStep_routine, {});
+    EXPECT_EQ(seen.size(), 5u);
+}
+
+TEST_F(SubScreenMachineTest, WithoutAnimationTheSlotIsNeverAsked) {
+    Settle(2);
+    Call(RequestSubScreenState_routine, {5});
+    for (int i = 0; i < 3; i++) Step();
+    EXPECT_EQ(Phase(), 5u);
+    EXPECT_EQ(S16(kState + kSsState), 5);
+    EXPECT_EQ(seen, (std::vector<std::string>{"2L", "5E"}));
+    EXPECT_TRUE(CallsTo(kBusy).empty());
+    EXPECT_TRUE(CallsTo(kAnimMode).empty());
+    // With +2 clear after entering the machine stays in phase 4.
+    Plant32(kState + kSsPhase, 4);
+    Step();
+    EXPECT_EQ(Phase(), 4u);
+}
+
+TEST_F(SubScreenMachineTest, HoldsKeepTheMachineBeforeAndAfterEntering) {
+    Settle(0);
+    Call(SetSubScreenHoldEnter_routine, {1});
+    Call(SetSubScreenHoldAfter_routine, {1});
+    Call(RequestSubScreenState_routine, {1});
+    Step();
+    Step(); // leave: the enter hold sends it to phase 1
+    EXPECT_EQ(Call(SubScreenPhaseIs1_routine, {}).r0, 1u);
+    Step();
+    EXPECT_EQ(Phase(), 1u);
+    Call(SetSubScreenHoldEnter_routine, {0});
+    Step();
+    EXPECT_EQ(Phase(), 2u);
+    Step(); // entered, then held
+    EXPECT_EQ(Call(SubScreenPhaseIs3_routine, {}).r0, 1u);
+    EXPECT_EQ(seen.back(), "1E");
+    Step();
+    EXPECT_EQ(Phase(), 3u);
+    Call(SetSubScreenHoldAfter_routine, {0});
+    Step();
+    EXPECT_EQ(Phase(), 5u);
+    EXPECT_EQ(Call(SubScreenStateSteady_routine, {1}).r0, 1u);
+}
+
+TEST_F(SubScreenMachineTest, OnlyTheFirstRequestOfAChangeCounts) {
+    Settle(4);
+    Put8(kState + kSsByte40, 7);
+    Call(RequestSubScreenState_routine, {4}); // the current state
+    EXPECT_EQ(Peek32(kState + kSsPending), 0u);
+    EXPECT_EQ(Peek8(kState + kSsByte40), 7u);
+    Call(RequestSubScreenState_routine, {2});
+    Call(RequestSubScreenState_routine, {3});
+    EXPECT_EQ(Peek16(kState + kSsRequested), 2u);
+    EXPECT_EQ(Peek8(kState + kSsByte40), 0u);
+}
+
+TEST_F(SubScreenMachineTest, AStateOutsideTheTableKeepsTheOldRoutines) {
+    for (u32 requested : {6u, 0xFFFFu}) {
+        SCOPED_TRACE(requested);
+        Settle(1);
+        seen.clear();
+        leaveResult = 0; // an unfinished leave keeps the set
+        Put16(kState + kSsRequested, requested);
+        Plant32(kState + kSsPending, 1);
+        Step();
+        Step();
+        Step();
+        EXPECT_EQ(Peek16(kState + kSsState), requested);
+        EXPECT_EQ(Peek32(kState + kSsRoutines + kRsEnter), Routine(1, kEnter));
+        // Leave twice (phase 6 and phase 2), then the old enter again.
+        EXPECT_EQ(seen, (std::vector<std::string>{"1S", "1L", "1L", "1E"}));
+        EXPECT_EQ(Phase(), 5u);
+    }
+    // No enter routine: the map stays as it is.
+    Settle(1);
+    Plant32(kState + kSsRoutines + kRsEnter, 0);
+    Plant32(kState + kSsRoutines + kRsLeave, 0);
+    Put16(kCells, 0xAAAA);
+    Put8(kMap + 1, 0);
+    Plant32(kState + kSsPhase, 2);
+    Put16(kState + kSsRequested, 9);
+    Step();
+    EXPECT_EQ(Peek16(kCells), 0xAAAAu);
+    EXPECT_EQ(Peek8(kMap + 1), 0u);
+}
+
+TEST_F(SubScreenMachineTest, SteadyOnlyInPhaseFive) {
+    Settle(3);
+    for (u32 phase = 0; phase <= 6; phase++) {
+        Plant32(kState + kSsPhase, phase);
+        EXPECT_EQ(Call(SubScreenStateSteady_routine, {3}).r0, phase == 5 ? 1u : 0u) << phase;
+    }
+    Plant32(kState + kSsPhase, 5);
+    EXPECT_EQ(Call(SubScreenStateSteady_routine, {2}).r0, 0u);
+    // By the panel mode: the mode's row of the table names the state.
+    constexpr u32 kModeTable = 0x02188800, kGlobalRecord = 0x02188900;
+    Plant32(0x022E87F8, kModeTable);
+    Plant32(0x0204AEAC, kGlobalRecord);
+    Put8(kGlobalRecord + 2, 2);
+    Put16(kModeTable + 4, 3);
+    EXPECT_EQ(Call(SubScreenModeSteady_routine, {}).r0, 1u);
+    Put16(kModeTable + 4, 1);
+    EXPECT_EQ(Call(SubScreenModeSteady_routine, {}).r0, 0u);
+}
+
+TEST_F(SubScreenMachineTest, PanelRefreshGoesThroughTheMachineInPanelModeOne) {
+    constexpr u32 kRecordIs1 = 0x02188A00, kRecordGet = 0x02188B00;
+    Plant32(0x0204AF74, kRecordIs1);
+    Plant32(0x0204AEAC, kRecordGet);
+    constexpr u32 kReset = ModeResetViaOv10_routine.address, kFill = FillPartyPanels_routine.address;
+    UsePanelRebuild(kStateVar);
+    Fill(kState + ov29real::kPbPanels, ov29real::kPbShown + 2 - ov29real::kPbPanels, 0xEE);
+    Ov29Through(kReset, &ModeResetViaOv10);
+    Ov29Through(kFill, &FillPartyPanels);
+    Settle(0);
+    Put8(kRecordIs1 + 2, 3);
+    Call(PartyPanelsRefresh_routine, {});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kReset, kFill, ov29real::kPanelsShown}));
+    ExpectPanelsCleared(kState);
+    ForgetCalls();
+    Fill(kState + ov29real::kPbPanels, ov29real::kPbShown + 2 - ov29real::kPbPanels, 0xEE);
+    Put8(kRecordIs1 + 2, 1);
+    Put8(kRecordGet + 2, 1);
+    Call(PartyPanelsRefresh_routine, {});
+    EXPECT_EQ(CallOrder(), (std::vector<u32>{kFill, ov29real::kPanelsShown}));
+    EXPECT_EQ(Peek8(kState + ov29real::kPbPanels + 92), 0u) << "filled, not released: unused";
+    EXPECT_EQ(Peek16(kState + ov29real::kPbPanels + 92 + 0x4A), 0xEEEEu);
+    EXPECT_EQ(Peek8(kState + ov29real::kPbShown), 1u);
+    EXPECT_EQ(Peek32(kState + kSsPending), 1u);
+    EXPECT_EQ(Peek16(kState + kSsRequested), 1u);
+    // Already in state 1: no request.
+    ForgetCalls();
+    Settle(1);
+    Plant32(kState + kSsPending, 0);
+    Call(PartyPanelsRefresh_routine, {});
+    EXPECT_EQ(Peek32(kState + kSsPending), 0u);
+    // The state-4 hook: only in panel mode 4 with state 4 shown.
+    constexpr u32 kFar = 0x021D1000;
+    Plant32(0x022E9010, kFar);
+    Fake(kFar, [](u32*) {});
+    Put8(kRecordGet + 2, 4);
+    Call(SubScreenState4Hook_routine, {});
+    EXPECT_TRUE(CallsTo(kFar).empty());
+    Settle(4);
+    Call(SubScreenState4Hook_routine, {});
+    EXPECT_EQ(CallsTo(kFar).size(), 1u);
+}
+
+TEST_F(SubScreenMachineTest, ARoutineSetTakesItsFourRoutinesAndStartsAtItsFirstFrame) {
+    constexpr u32 kSet = 0x02188800;
+    Fill(kSet, 20, 0xEE);
+    CallWith(SetSubScreenRoutines_routine.address, {kSet, 0x11111111, 0x22222222, 0x33333333}, {0x44444444});
+    EXPECT_EQ(Peek32(kSet + kRsEnter), 0x11111111u);
+    EXPECT_EQ(Peek32(kSet + kRsSecond), 0x22222222u);
+    EXPECT_EQ(Peek32(kSet + kRsFrame), 0x33333333u);
+    EXPECT_EQ(Peek32(kSet + kRsLeave), 0x44444444u) << "the stacked word";
+    EXPECT_EQ(Peek8(kSet + kRsFirstFrame), 1u);
+}
+
+// The second routine gets its own address in r0; a state without one is
+// left alone.
+TEST_F(SubScreenMachineTest, TheSecondStepRunsTheStatesSecondRoutineWhenItHasOne) {
+    Settle(1);
+    Call(SubScreenSecondStep_routine, {});
+    EXPECT_EQ(seen, std::vector<std::string>{"1S"});
+    const auto second = CallsTo(Routine(1, kSecond));
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].r0, Routine(1, kSecond));
+    seen.clear();
+    Settle(2);
+    Call(SubScreenSecondStep_routine, {});
+    EXPECT_TRUE(seen.empty());
+}
+
+// The two veneers continue at the routine of their pool word, one with
+// r0 = 5 and the others as the caller left them.
+TEST_F(SubScreenMachineTest, TheVeneersContinueThroughTheirWords) {
+    constexpr u32 kFar = 0x02188900, kWith5 = 0x02188910;
+    Plant32(0x022E9010, kFar);
+    Plant32(0x022E8774, kWith5);
+    Spy(kFar);
+    Spy(kWith5);
+    CallWith(FarRoutineVeneer_routine.address, {1, 2, 3, 4});
+    CallWith(SubScreenRoutineWith5_routine.address, {1, 2, 3, 4});
+    const auto far = CallsTo(kFar), with5 = CallsTo(kWith5);
+    ASSERT_EQ(far.size(), 1u);
+    ASSERT_EQ(with5.size(), 1u);
+    EXPECT_EQ(std::vector<u32>({far[0].r0, far[0].r1, far[0].r2, far[0].r3}), std::vector<u32>({1, 2, 3, 4}));
+    EXPECT_EQ(std::vector<u32>({with5[0].r0, with5[0].r1, with5[0].r2, with5[0].r3}), std::vector<u32>({5, 2, 3, 4}));
+    EXPECT_EQ(far[0].lr, fen::kFallbackReturn) << "a tail jump: the target returns to the caller";
+    EXPECT_EQ(with5[0].lr, fen::kFallbackReturn);
+}
+
+} // namespace
+} // namespace state_machine_test

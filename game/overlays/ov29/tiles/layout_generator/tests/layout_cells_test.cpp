@@ -1,0 +1,297 @@
+// The first steps of a cell layout on the real stream: the boundary sets
+// worked out by hand, the cell reset with its excluded columns, the room
+// choice's counts, its rescue and its draws, a room and a junction placed
+// from planted draws, the feature choices, and the link walk with its
+// dead-end repair.
+#include "game/overlays/ov29/tiles/layout_generator/tests/layout_fixture.h"
+
+namespace layout_cells_test {
+namespace {
+using namespace layout_fixture;
+using Rand = ov29generator::Draw;
+
+class LayoutCellsTest : public LayoutFixture {
+protected:
+    u32 Rooms(u32 nx, u32 ny) {
+        u32 n = 0;
+        for (u32 i = 0; i < nx; i++)
+            for (u32 j = 0; j < ny; j++) n += C8(i, j, kLcIsRoom);
+        return n;
+    }
+    void Reset(u32 nx, u32 ny, u32 mode = 0) {
+        SetGen8(kLgsExcludedArea, mode);
+        Run(ResetLayoutCells_routine, {kCells, nx, ny});
+    }
+    void Choose(u32 nx, u32 ny, s32 p) { Run(ChooseRoomCells_routine, {kCells, nx, ny, static_cast<u32>(p)}); }
+    u32 Links(u32 i, u32 j) {
+        return C8(i, j, kLcLinkUp) << 3 | C8(i, j, kLcLinkDown) << 2 | C8(i, j, kLcLinkLeft) << 1 |
+               C8(i, j, kLcLinkRight);
+    }
+};
+
+TEST_F(LayoutCellsTest, BoundariesCutTheGridIntoEqualCells) {
+    struct Case {
+        u32 nx, ny;
+        std::vector<s32> xb, yb;
+    };
+    const Case cases[] = {
+        {4, 3, {0, 14, 28, 42, 56}, {0, 10, 20, 30}},
+        {15, 1, {0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42, 45}, {0, 32}},
+        {6, 4, {0, 9, 18, 27, 36, 45, 54}, {0, 8, 16, 24, 32}},
+        {2, 5, {0, 28, 56}, {0, 6, 12, 18, 24, 30}},
+    };
+    for (const Case& c : cases) {
+        Fill(kXb, 0x80, 0xEE);
+        Fill(kYb, 0x80, 0xEE);
+        Run(ComputeCellBoundaries_routine, {kXb, kYb, c.nx, c.ny});
+        for (u32 k = 0; k < c.xb.size(); k++)
+            EXPECT_EQ(static_cast<s32>(Peek32(kXb + 4 * k)), c.xb[k]) << c.nx << " x" << k;
+        for (u32 k = 0; k < c.yb.size(); k++)
+            EXPECT_EQ(static_cast<s32>(Peek32(kYb + 4 * k)), c.yb[k]) << c.ny << " y" << k;
+        EXPECT_EQ(Peek32(kXb + 4 * c.xb.size()), 0xEEEEEEEEu) << "one entry past nx";
+        EXPECT_EQ(Peek32(kYb + 4 * c.yb.size()), 0xEEEEEEEEu);
+    }
+    EXPECT_EQ(DrawsTaken(), 0u);
+}
+
+TEST_F(LayoutCellsTest, TheResetEmptiesTheExcludedColumnsAndClearsEveryFlag) {
+    struct Case {
+        u32 nx, mode;
+        u32 firstEmpty; // columns from here on are empty
+    };
+    for (const Case& c :
+         {Case{4, 0, 99}, Case{4, 1, 2}, Case{4, 2, 3}, Case{5, 1, 2}, Case{5, 2, 3}, Case{6, 2, 4}}) {
+        Fill(kCells, kLayoutCellGridBytes, 0xEE);
+        Reset(c.nx, 3, c.mode);
+        for (u32 i = 0; i < c.nx; i++)
+            for (u32 j = 0; j < 3; j++) {
+                SCOPED_TRACE(testing::Message() << "nx " << c.nx << " mode " << c.mode << " cell " << i << "," << j);
+                EXPECT_EQ(C8(i, j, kLcEmpty), i >= c.firstEmpty ? 1u : 0u);
+                EXPECT_EQ(C8(i, j, kLcIsRoom), 1u);
+                for (u32 field = kLcFeaturePlaced; field <= kLcTerrainFeature; field++) {
+                    if (field == kLcIsRoom || field == 0x0D || field == kLcFixedRoomFloor) continue;
+                    EXPECT_EQ(C8(i, j, field), 0u) << "field " << field;
+                }
+                EXPECT_EQ(C8(i, j, 0x0D), 0xEEu);
+                EXPECT_EQ(C8(i, j, kLcFixedRoomFloor), 0xEEu);
+                EXPECT_EQ(Peek16(Cell(i, j) + kLcX0), 0xEEEEu) << "the rectangle stays";
+            }
+        EXPECT_EQ(C8(c.nx, 0, kLcIsRoom), 0xEEu) << "no column past nx";
+        EXPECT_EQ(C8(0, 3, kLcIsRoom), 0xEEu) << "no row past ny";
+    }
+}
+
+TEST_F(LayoutCellsTest, ANegativeCountGivesExactlyThatManyRoomsAfterOneIgnoredDraw) {
+    for (s32 p : {-3, -1, -7}) {
+        Reset(4, 3);
+        const u32 before = DrawsTaken();
+        Choose(4, 3, p);
+        EXPECT_EQ(Gen32(kLgsRoomCount), -p);
+        // One rescue pass happens only for fewer than two rooms.
+        if (p != -1) {
+            EXPECT_EQ(Rooms(4, 3), static_cast<u32>(-p));
+            EXPECT_EQ(DrawsTaken() - before, 1u + 128u);
+        }
+    }
+}
+
+TEST_F(LayoutCellsTest, ACountOfAllCellsSparesTheMiddleColumnsSecondCellAndStopsAt32) {
+    // 3 x 3: every cell a room but (1, 1); the count keeps the spared cell.
+    Reset(3, 3);
+    Choose(3, 3, 20);
+    for (u32 i = 0; i < 3; i++)
+        for (u32 j = 0; j < 3; j++) EXPECT_EQ(C8(i, j, kLcIsRoom), i == 1 && j == 1 ? 0u : 1u) << i << "," << j;
+    EXPECT_EQ(Gen32(kLgsRoomCount), 9);
+    // 6 x 6, 40 rooms asked: the four cells scanned after the 32nd room stay
+    // junctions (the last column's rows 2 to 5); an even nx spares nothing.
+    Reset(6, 6);
+    Choose(6, 6, 40);
+    for (u32 i = 0; i < 6; i++)
+        for (u32 j = 0; j < 6; j++) EXPECT_EQ(C8(i, j, kLcIsRoom), i == 5 && j >= 2 ? 0u : 1u) << i << "," << j;
+    EXPECT_EQ(Gen32(kLgsRoomCount), 32);
+    // Empty cells keep what they had and take no indicator entry.
+    Reset(4, 2, 1);
+    Choose(4, 2, 20);
+    for (u32 j = 0; j < 2; j++) {
+        EXPECT_EQ(C8(2, j, kLcIsRoom), 1u);
+        EXPECT_EQ(C8(3, j, kLcIsRoom), 1u);
+    }
+    EXPECT_EQ(Gen32(kLgsRoomCount), 4);
+}
+
+TEST_F(LayoutCellsTest, NoRoomsSendTheLayoutThroughTheSixtyPercentPasses) {
+    // p = 0 and the first draw 0: n = 0; the passes give the first cell whose
+    // draw is below 60 a room, and the multi-room flag is cleared.
+    PlantDraws({Rand{3, 0}});
+    Stream host = HostStream();
+    host.Below(3);
+    for (int i = 0; i < 128; i++) host.Below(12);
+    u32 chosen = 0, draws = 1 + 128;
+    for (bool found = false; !found;)
+        for (u32 k = 0; k < 12 && !found; k++, draws++)
+            if (host.Below(100) < 60) chosen = k, found = true;
+    Reset(4, 3);
+    SetGen8(kLgsMultiRoom, 1);
+    Choose(4, 3, 0);
+    EXPECT_EQ(Rooms(4, 3), 1u);
+    EXPECT_EQ(C8(chosen / 3, chosen % 3, kLcIsRoom), 1u);
+    EXPECT_EQ(Gen32(kLgsRoomCount), 0);
+    EXPECT_EQ(Gen8(kLgsMultiRoom), 0u);
+    EXPECT_EQ(DrawsTaken(), draws);
+}
+
+// A 14 x 10 cell (room area 10 x 7 from (2, 2)): width 9 and height 5 drawn,
+// odd already, the 3:2 rule makes the width 7; offsets 1 and 0.
+TEST_F(LayoutCellsTest, ARoomIsPlacedOddSizedAndClampedFromItsDraws) {
+    Walls();
+    Bounds(kXb, {0, 14});
+    Bounds(kYb, {0, 10});
+    Reset(1, 1);
+    SetGen32(kLgsFeaturesLeft, 1);
+    PlantDraws({Rand{5, 4}, Rand{3, 1}, Rand{3, 1}, Rand{2, 0}, Rand{100, 95}});
+    Run(PlaceRoomsAndJunctions_routine, {kCells, 1, 1, kXb}, {kYb, 0});
+    EXPECT_EQ(C16(0, 0, kLcX0), 3);
+    EXPECT_EQ(C16(0, 0, kLcY0), 2);
+    EXPECT_EQ(C16(0, 0, kLcX1), 10);
+    EXPECT_EQ(C16(0, 0, kLcY1), 7);
+    for (u32 x = 0; x < 16; x++)
+        for (u32 y = 0; y < 12; y++) {
+            const bool in = x >= 3 && x < 10 && y >= 2 && y < 7;
+            EXPECT_EQ(Kind(x, y), in ? 1u : 0u) << x << "," << y;
+            EXPECT_EQ(Room(x, y), in ? 0u : 0xFFu) << x << "," << y;
+        }
+    EXPECT_EQ(C8(0, 0, kLcCornerTrim), 0u);
+    EXPECT_EQ(C8(0, 0, kLcTerrainFeature), 0u);
+    EXPECT_EQ(DrawsTaken(), 5u);
+}
+
+TEST_F(LayoutCellsTest, AJunctionLiesOneTileCloserToTheGridEdgeInTheOuterCells) {
+    // 2 x 2 junction cells of 28 x 16: lo and hi of each range by the cell.
+    Walls();
+    Bounds(kXb, {0, 28, 56});
+    Bounds(kYb, {0, 16, 32});
+    Reset(2, 2);
+    for (u32 i = 0; i < 2; i++)
+        for (u32 j = 0; j < 2; j++) SetC8(i, j, kLcIsRoom, 0);
+    Stream host = HostStream();
+    Run(PlaceRoomsAndJunctions_routine, {kCells, 2, 2, kXb}, {kYb, 4});
+    EXPECT_EQ(DrawsTaken(), 8u);
+    // Row by row: (0, 0), (1, 0), (0, 1), (1, 1); x from bx + 1 or 2 to
+    // bx + aw - 4 or 2, y from by + 1 or 2 to by + ah - 4 or 2.
+    for (u32 j = 0; j < 2; j++)
+        for (u32 i = 0; i < 2; i++) {
+            const s32 x = static_cast<s32>(host.Range(i == 0 ? 3 : 32, i == 0 ? 22 : 52));
+            const s32 y = static_cast<s32>(host.Range(j == 0 ? 3 : 20, j == 0 ? 11 : 29));
+            EXPECT_EQ(C16(i, j, kLcX0), x);
+            EXPECT_EQ(C16(i, j, kLcY0), y);
+            EXPECT_EQ(C16(i, j, kLcX1), x + 1);
+            EXPECT_EQ(C16(i, j, kLcY1), y + 1);
+            EXPECT_EQ(Kind(static_cast<u32>(x), static_cast<u32>(y)), 1u);
+            EXPECT_EQ(Room(static_cast<u32>(x), static_cast<u32>(y)), kRoomJunction);
+            EXPECT_EQ(C8(i, j, kLcCornerTrim) + C8(i, j, kLcTerrainFeature), 0u);
+        }
+}
+
+TEST_F(LayoutCellsTest, RoomsAreNumberedRowByRowAndGetTheirFeatureChoices) {
+    Walls();
+    Bounds(kXb, {0, 28, 56});
+    Bounds(kYb, {0, 16, 32});
+    Reset(2, 2);
+    SetGen32(kLgsFeaturesLeft, 2);
+    Run(PlaceRoomsAndJunctions_routine, {kCells, 2, 2, kXb}, {kYb, 0});
+    const u32 expected[2][2] = {{0, 2}, {1, 3}}; // [i][j]
+    for (u32 i = 0; i < 2; i++)
+        for (u32 j = 0; j < 2; j++)
+            EXPECT_EQ(Room(static_cast<u32>(C16(i, j, kLcX0)), static_cast<u32>(C16(i, j, kLcY0))), expected[i][j]);
+
+    // One room, the two feature draws by case: the trimming bit of the flags,
+    // features still allowed, the first draw, the second one when both were
+    // possible.
+    struct Case {
+        u32 flags, left, first, second;
+        u32 trim, feature, draws;
+    };
+    const Case cases[] = {
+        {4, 1, 10, 10, 0, 1, 6}, {4, 1, 10, 70, 1, 0, 6}, {4, 1, 90, 0, 1, 0, 5},
+        {0, 1, 10, 0, 0, 1, 5},  {4, 0, 10, 0, 1, 0, 5},  {0, 0, 50, 0, 0, 0, 5},
+    };
+    Bounds(kXb, {0, 14});
+    Bounds(kYb, {0, 10});
+    for (const Case& c : cases) {
+        Walls();
+        Reset(1, 1);
+        SetGen32(kLgsFeaturesLeft, c.left);
+        std::vector<Rand> draws = {Rand{1, 0}, Rand{1, 0}, Rand{1, 0}, Rand{1, 0}, Rand{100, c.first}};
+        if (c.draws == 6) draws.push_back(Rand{100, c.second});
+        PlantDraws(draws);
+        Run(PlaceRoomsAndJunctions_routine, {kCells, 1, 1, kXb}, {kYb, c.flags});
+        EXPECT_EQ(C8(0, 0, kLcCornerTrim), c.trim) << c.flags << " " << c.left << " " << c.first;
+        EXPECT_EQ(C8(0, 0, kLcTerrainFeature), c.feature) << c.flags << " " << c.left << " " << c.first;
+        EXPECT_EQ(DrawsTaken(), c.draws);
+    }
+}
+
+TEST_F(LayoutCellsTest, AWalkWithoutStepsLinksNothingAndTheRepairFindsNoDeadEnd) {
+    Reset(3, 3);
+    for (u32 i = 0; i < 3; i++)
+        for (u32 j = 0; j < 3; j++) SetC8(i, j, kLcIsRoom, 0);
+    Put8(Params(kFpLinkSteps), 0);
+    Run(LinkLayoutCells_routine, {kCells, 3, 3, 1}, {1, Params(0)});
+    for (u32 i = 0; i < 3; i++)
+        for (u32 j = 0; j < 3; j++) EXPECT_EQ(Links(i, j), 0u);
+    EXPECT_EQ(DrawsTaken(), 1u);
+}
+
+TEST_F(LayoutCellsTest, AWalkerInACornerTurnsUntilItPointsInside) {
+    // From (1, 0) of 2 x 2 pointing right: right and up lead out, left links.
+    Reset(2, 2);
+    Put8(Params(kFpLinkSteps), 1);
+    Put8(Params(kFpNoDeadEndRepair), 1);
+    PlantDraws({Rand{4, 0}, Rand{8, 5}, Rand{4, 3}});
+    Run(LinkLayoutCells_routine, {kCells, 2, 2, 1}, {0, Params(0)});
+    EXPECT_EQ(Links(1, 0), 0b0010u); // left
+    EXPECT_EQ(Links(0, 0), 0b0001u); // right
+    EXPECT_EQ(Links(0, 1) | Links(1, 1), 0u);
+    EXPECT_EQ(DrawsTaken(), 3u);
+
+    // An empty neighbour: no link and no move; the step still counts.
+    Reset(2, 2);
+    SetC8(0, 0, kLcEmpty, 1);
+    PlantDraws({Rand{4, 0}, Rand{8, 5}, Rand{4, 3}, Rand{8, 0}, Rand{4, 3}});
+    Put8(Params(kFpLinkSteps), 2);
+    Run(LinkLayoutCells_routine, {kCells, 2, 2, 1}, {0, Params(0)});
+    // The second step turns down from (1, 0): (1, 1).
+    EXPECT_EQ(Links(0, 0), 0u);
+    EXPECT_EQ(Links(1, 0), 0b0100u);
+    EXPECT_EQ(Links(1, 1), 0b1000u);
+    EXPECT_EQ(DrawsTaken(), 5u);
+}
+
+TEST_F(LayoutCellsTest, TheRepairGivesDeadEndJunctionsASecondLinkPassAfterPass) {
+    // Three junctions in a row: any walk of one step from (0, 0) links it to
+    // (1, 0). The repair's first pass: (0, 0) finds no unused way inside,
+    // (1, 0) links right, (2, 0) then finds none; the second pass links
+    // nothing: one draw per qualifying cell per pass.
+    Reset(3, 1);
+    for (u32 i = 0; i < 3; i++) SetC8(i, 0, kLcIsRoom, 0);
+    Put8(Params(kFpLinkSteps), 1);
+    Run(LinkLayoutCells_routine, {kCells, 3, 1, 0}, {0, Params(0)});
+    EXPECT_EQ(Links(0, 0), 0b0001u);
+    EXPECT_EQ(Links(1, 0), 0b0011u);
+    EXPECT_EQ(Links(2, 0), 0b0010u);
+    EXPECT_EQ(DrawsTaken(), 1u + 2u + 3u + 2u);
+
+    // Rooms are never repaired; the repair off leaves the dead end.
+    Reset(3, 1);
+    Run(LinkLayoutCells_routine, {kCells, 3, 1, 0}, {0, Params(0)});
+    EXPECT_EQ(Links(1, 0), 0b0010u);
+    EXPECT_EQ(Links(2, 0), 0u);
+    Reset(3, 1);
+    for (u32 i = 0; i < 3; i++) SetC8(i, 0, kLcIsRoom, 0);
+    Put8(Params(kFpNoDeadEndRepair), 1);
+    Run(LinkLayoutCells_routine, {kCells, 3, 1, 0}, {0, Params(0)});
+    EXPECT_EQ(Links(1, 0), 0b0010u);
+}
+
+} // namespace
+} // namespace layout_cells_test

@@ -1,0 +1,312 @@
+// The marks of a finished layout on the real grid and stream: the shuffle,
+// the feature tiles and the floor rule, the object, wall, marked-room and
+// hazard marks with their counts and draws, the extra point's candidates, the
+// occupant marks with the single hall's cap, and the special area shrunk and
+// seeded (its draws from a host model of the stream).
+#include <set>
+
+#include "game/overlays/ov29/tiles/layout_generator/tests/layout_fixture.h"
+
+namespace layout_marks_test {
+namespace {
+using namespace layout_fixture;
+
+class LayoutMarksTest : public LayoutFixture {
+protected:
+    void SetUp() override {
+        LayoutFixture::SetUp();
+        Walls();
+        Unset(kMsKeyPos0);
+        Unset(kMsKeyPos1);
+        Unset(kMsKeyPos2);
+        Fill(Ms(kFloorParams), 0x20, 0);
+    }
+    void Unset(u32 pos) {
+        SetMs16(pos, 0xFFFF);
+        SetMs16(pos + 2, 0xFFFF);
+    }
+    void SetPos(u32 pos, u32 x, u32 y) {
+        SetMs16(pos, x);
+        SetMs16(pos + 2, y);
+    }
+    void Features(u32 skip) { Run(PlaceFeaturesAndObjectMarks_routine, {Params(0), skip}); }
+    void Occupants(u32 skip) { Run(PlaceOccupantMarks_routine, {Params(0), skip}); }
+    u32 Count(u32 bits) {
+        u32 n = 0;
+        for (u32 x = 0; x < 56; x++)
+            for (u32 y = 0; y < 32; y++)
+                if (Marks(x, y) & bits) n++;
+        return n;
+    }
+    u32 StreamWord(u32 k) { return Peek32(ov29generator::kStreams + 4 * k); }
+};
+
+TEST_F(LayoutMarksTest, TheShuffleSwapsTwiceAsOftenAsTheListIsLong) {
+    constexpr u32 kList = 0x02263000;
+    for (u32 i = 0; i < 10; i++) Put16(kList + 2 * i, i | (2 * i) << 8);
+    Put16(kList + 20, 0xBEEF);
+    Run(ShuffleCoordList_routine, {kList, 10});
+    EXPECT_EQ(DrawsTaken(), 40u);
+    std::multiset<u32> seen;
+    for (u32 i = 0; i < 10; i++) seen.insert(Peek16(kList + 2 * i));
+    std::multiset<u32> want;
+    for (u32 i = 0; i < 10; i++) want.insert(i | (2 * i) << 8);
+    EXPECT_EQ(seen, want);
+    EXPECT_EQ(Peek16(kList + 20), 0xBEEFu);
+}
+
+TEST_F(LayoutMarksTest, AFeatureTileRecordsItsPositionOrStaysHidden) {
+    constexpr u32 kEntry = 0x02263000;
+    Floor(10, 5, 15, 9, 5);
+    Floor(20, 5, 22, 9, 6);
+    SetFlags(14, 8, 0x0002); // a tile of room 5 that is no floor
+    SetMarks(12, 6, 0x000A);
+    PlantBytes(kEntry, {12, 6});
+    Run(PlaceFeatureTile_routine, {kEntry, Ms(kMsByte40C4), 0});
+    EXPECT_EQ(Marks(12, 6), 0x0009u) << "feature bits 1, the object mark gone";
+    EXPECT_EQ(Ms16(kMsKeyPos1), 12u);
+    EXPECT_EQ(Ms16(kMsKeyPos1 + 2), 6u);
+    EXPECT_EQ(Gen8(kLgsFeatureRoom), 5u);
+    EXPECT_EQ(Flags(11, 6) & kTfMarkedRoom, 0u);
+
+    // Under the floor rule the feature's whole room becomes the marked room.
+    SetMs8(kMsRunKind, 2);
+    SetMs8(kMsAreaIndex, 0xFF);
+    Run(PlaceFeatureTile_routine, {kEntry, Ms(kMsByte40C4), 0});
+    for (u32 x = 10; x < 22; x++)
+        for (u32 y = 5; y < 9; y++)
+            EXPECT_EQ(Flags(x, y) & kTfMarkedRoom, Room(x, y) == 5 && Kind(x, y) == 1 ? kTfMarkedRoom : 0u)
+                << x << "," << y;
+    EXPECT_EQ(Ms8(kMsAreaIndex), 5u);
+    SetMs8(kMsRunKind, 0);
+
+    // The secondary one: published with its kind, or kept while hidden.
+    PlantBytes(kEntry, {21, 7});
+    Run(PlaceFeatureTile_routine, {kEntry, Ms(kMsByte40C4), 3});
+    EXPECT_EQ(Ms16(kMsKeyPos2), 21u);
+    EXPECT_EQ(Ms16(kMsKeyPos2 + 2), 7u);
+    EXPECT_EQ(Ms32(kMsWord40CC), 3u);
+    Put8(kHiddenFlag, 1);
+    Unset(kMsKeyPos2);
+    PlantBytes(kEntry, {20, 8});
+    Run(PlaceFeatureTile_routine, {kEntry, Ms(kMsByte40C4), 4});
+    EXPECT_EQ(Gen16(kLgsHiddenX), 20);
+    EXPECT_EQ(Gen16(kLgsHiddenY), 8);
+    EXPECT_EQ(Ms16(kMsKeyPos2), 0xFFFFu);
+    EXPECT_EQ(Ms32(kMsWord40CC), 3u);
+    EXPECT_EQ(Marks(20, 8) & kSmFeatureBits, kSmFeature);
+}
+
+TEST_F(LayoutMarksTest, NoFloorObjectsAskedStillGivesOneMarkAndTheBonusASecond) {
+    Floor(10, 10, 13, 13, 0);
+    SetPos(kMsKeyPos1, 10, 10);
+    SetPos(kMsKeyPos0, 11, 10);
+    for (u32 bonus : {0u, 1u}) {
+        for (u32 x = 10; x < 13; x++)
+            for (u32 y = 10; y < 13; y++) SetMarks(x, y, 0);
+        SetMs16(kObjectBonusField, bonus);
+        SetMs16(kObjectCountField, 0x5555);
+        PlantSeed(21);
+        Features(1);
+        EXPECT_EQ(Count(kSmObject), 1u + bonus);
+        EXPECT_EQ(Ms16(kObjectCountField), 1u + bonus);
+        // The floor list's shuffle and start, nothing for the walls, the
+        // hazards or the placed positions.
+        EXPECT_EQ(DrawsTaken(), 4u * 9u + 1u);
+    }
+}
+
+TEST_F(LayoutMarksTest, WithOneCandidateBothFeaturesShareTheTile) {
+    Floor(10, 10, 11, 11, 0);
+    SetGen32(kLgsSecondaryKind, 2);
+    SetMs8(kMsFloor, 0);
+    SetMs8(kMsFloorLimit, 5);
+    const u32 stream3 = StreamWord(3);
+    Features(1);
+    EXPECT_EQ(Ms16(kMsKeyPos1), 10u);
+    EXPECT_EQ(Ms16(kMsKeyPos2), 10u);
+    EXPECT_EQ(Ms16(kMsKeyPos2 + 2), 10u);
+    EXPECT_EQ(Ms32(kMsWord40CC), 2u);
+    EXPECT_NE(StreamWord(3), stream3) << "the secondary feature's draw comes from stream 3";
+    EXPECT_EQ(Peek8(ov29generator::kState + ov29generator::kMode), 0u);
+
+    // The last floors of a run get no secondary feature: no stream-3 draw.
+    Walls();
+    Floor(10, 10, 11, 11, 0);
+    Unset(kMsKeyPos1);
+    Unset(kMsKeyPos2);
+    SetMs8(kMsFloor, 4);
+    const u32 again = StreamWord(3);
+    Features(1);
+    EXPECT_EQ(Ms16(kMsKeyPos1), 10u);
+    EXPECT_EQ(Ms16(kMsKeyPos2), 0xFFFFu);
+    EXPECT_EQ(StreamWord(3), again);
+}
+
+TEST_F(LayoutMarksTest, MarkedRoomTilesAreTakenTwiceEachWhenTheyAreFew) {
+    // Three marked tiles and no other floor: the step of marked rooms only.
+    for (u32 x = 5; x < 8; x++) {
+        Floor(x, 5, x + 1, 6, 1);
+        SetFlags(x, 5, Flags(x, 5) | kTfMarkedRoom);
+    }
+    SetPos(kMsKeyPos1, 5, 5);
+    SetPos(kMsKeyPos0, 6, 5);
+    SetMs8(kMsRunParam05, 1); // hazards always allowed
+    Features(0);
+    EXPECT_EQ(DrawsTaken(), 1u + 12u + 1u + 6u);
+    for (u32 x = 5; x < 8; x++) EXPECT_NE(Marks(x, 5) & (kSmObject | kSmHazard), 0u) << x;
+
+    // The skip flag leaves them.
+    for (u32 x = 5; x < 8; x++) SetMarks(x, 5, 0);
+    PlantSeed(4);
+    Features(1);
+    EXPECT_EQ(DrawsTaken(), 0u);
+    EXPECT_EQ(Count(kSmObject | kSmHazard), 0u);
+}
+
+TEST_F(LayoutMarksTest, HazardsGoToFreeFloorWithoutObjectsAndNoneAreAskedWithoutADraw) {
+    Floor(10, 10, 20, 12, 0);
+    SetPos(kMsKeyPos1, 10, 10);
+    SetPos(kMsKeyPos0, 11, 10);
+    Put8(Params(kFpHazards), 10);
+    Features(1);
+    const u32 hazards = Count(kSmHazard);
+    EXPECT_GE(hazards, 5u);
+    EXPECT_LE(hazards, 9u);
+    for (u32 x = 10; x < 20; x++)
+        for (u32 y = 10; y < 12; y++) EXPECT_NE(Marks(x, y) & (kSmObject | kSmHazard), kSmObject | kSmHazard);
+
+    Walls();
+    Floor(10, 10, 20, 12, 0);
+    Put8(Params(kFpHazards), 0);
+    PlantSeed(8);
+    Features(1);
+    EXPECT_EQ(Count(kSmHazard), 0u);
+    EXPECT_EQ(DrawsTaken(), 4u * 20u + 1u);
+}
+
+TEST_F(LayoutMarksTest, TheExtraPointAvoidsMarksAndCanBeKeptToTheMarkedRoom) {
+    Floor(10, 10, 14, 11, 1);
+    Floor(20, 10, 24, 11, 2);
+    for (u32 x = 20; x < 24; x++) {
+        SetMarks(x, 10, x == 22 ? 0u : 0x0008u);
+        SetFlags(x, 10, Flags(x, 10) | kTfMarkedRoom); // kept from the floor's object marks
+    }
+    SetPos(kMsKeyPos1, 10, 10);
+    SetMs8(kMsAreaIndex, 2);
+    SetGen8(kLgsMarkedPoint, 1);
+    Features(1);
+    EXPECT_EQ(Ms16(kMsKeyPos0), 22u);
+    EXPECT_EQ(Ms16(kMsKeyPos0 + 2), 10u);
+    EXPECT_EQ(Marks(22, 10) & (kSmObject | kSmHazard | kSmOccupant), 0u);
+}
+
+class OccupantMarksTest : public LayoutMarksTest {};
+
+TEST_F(OccupantMarksTest, OneMarkForNoneAskedTwoForOneAndNeverOnTheExtraPoint) {
+    struct Case {
+        u32 asked, marks, draws;
+    };
+    Floor(10, 10, 13, 12, 0); // six tiles
+    SetPos(kMsKeyPos0, 10, 10);
+    SetMarks(11, 10, kSmObject);
+    SetMarks(12, 10, kSmFeature);
+    for (const Case& c : {Case{0, 1, 4 * 3 + 1}, Case{1, 2, 1 + 4 * 3 + 1}}) {
+        for (u32 x = 10; x < 13; x++) SetMarks(x, 11, 0);
+        PlantSeed(6);
+        Put8(Params(kFpOccupants), c.asked);
+        Occupants(0);
+        EXPECT_EQ(Count(kSmOccupant), c.marks) << c.asked;
+        EXPECT_EQ(DrawsTaken(), c.draws) << c.asked;
+        for (u32 x = 10; x < 13; x++) EXPECT_EQ(Marks(x, 10) & kSmOccupant, 0u) << x;
+    }
+}
+
+TEST_F(OccupantMarksTest, TheSingleHallsMarkedRoomTakesAShareUpToTheCap) {
+    // Ten marked tiles of the hall: RR(7, 8) = 7, the skip flag's cap 4.
+    Floor(10, 10, 20, 11, 0);
+    for (u32 x = 10; x < 20; x++) SetFlags(x, 10, Flags(x, 10) | kTfMarkedRoom);
+    Floor(30, 10, 31, 11, 1); // the free floor tile for the first group
+    SetMs8(kMsByte40C4, 1);
+    SetMs8(kMsAreaIndex, 0);
+    SetGen8(kLgsMarkedPoint, 1); // keeps the first group out of the hall
+    Occupants(1);
+    EXPECT_EQ(Marks(30, 10), kSmOccupant);
+    u32 hall = 0;
+    for (u32 x = 10; x < 20; x++) hall += (Marks(x, 10) & kSmOccupant) != 0;
+    EXPECT_EQ(hall, 4u);
+    // Without the skip flag the cap is 8 x 3 / 2: the share of seven.
+    for (u32 x = 10; x < 20; x++) SetMarks(x, 10, 0);
+    Occupants(0);
+    hall = 0;
+    for (u32 x = 10; x < 20; x++) hall += (Marks(x, 10) & kSmOccupant) != 0;
+    EXPECT_EQ(hall, 7u);
+}
+
+class ShrinkAreaTest : public LayoutMarksTest {
+protected:
+    // A special area x 10..15, y 10..12 inside a room.
+    void SetUp() override {
+        LayoutMarksTest::SetUp();
+        Floor(9, 9, 17, 14, 0);
+        for (u32 x = 10; x < 16; x++)
+            for (u32 y = 10; y < 13; y++) SetFlags(x, y, Flags(x, y) | kTfSpecialArea);
+        SetGen32(kLgsSpecialX1, 10);
+        SetGen32(kLgsSpecialX2, 16);
+        SetGen32(kLgsSpecialY1, 10);
+        SetGen32(kLgsSpecialY2, 13);
+        for (u32 i = 0; i < 9; i++) Put16(kCentreChances + 18 + 2 * i, 100); // row 1
+        Put8(Params(kFpCentreChanceRow), 1);
+    }
+    void Shrink() { Run(ShrinkSpecialArea_routine, {Params(0)}); }
+};
+
+TEST_F(ShrinkAreaTest, AnAreaTrimmedToItsTargetWidthWithObjectsAtItsCentre) {
+    Stream host = HostStream();
+    host.Range(3, 4);
+    host.Range(3, 1);
+    const u32 n = host.Range(2, 4);
+    // The sides by the draws: the left column when below 50, else the right.
+    u32 x1 = 10, x2 = 16;
+    for (u32 k = 0; k < n && x2 - x1 > 3; k++) {
+        if (host.Below(100) < 50)
+            x1++;
+        else
+            x2--;
+    }
+    SetFlags((x1 + x2) / 2, 11, Flags((x1 + x2) / 2, 11) | kTfRoomExit);
+    Shrink();
+    EXPECT_EQ(Gen32(kLgsSpecialX1), static_cast<s32>(x1));
+    EXPECT_EQ(Gen32(kLgsSpecialX2), static_cast<s32>(x2));
+    EXPECT_EQ(Gen32(kLgsSpecialY1), 10);
+    EXPECT_EQ(Gen32(kLgsSpecialY2), 13);
+    for (u32 x = 9; x < 17; x++)
+        for (u32 y = 9; y < 14; y++) {
+            const bool in = x >= x1 && x < x2 && y >= 10 && y < 13 && !(x == (x1 + x2) / 2 && y == 11);
+            EXPECT_EQ(Flags(x, y) & kTfSpecialArea, in ? kTfSpecialArea : 0u) << x << "," << y;
+        }
+    // The centre 3 x 3 from the trimmed bounds, all chances 100, but the exit.
+    const u32 cx = (x1 + x2) / 2 - 1;
+    for (u32 x = 9; x < 17; x++)
+        for (u32 y = 9; y < 14; y++) {
+            const bool centre = x >= cx && x < cx + 3 && y >= 10 && y < 13 && !(x == (x1 + x2) / 2 && y == 11);
+            EXPECT_EQ(Marks(x, y) & kSmObject, centre ? kSmObject : 0u) << x << "," << y;
+        }
+    EXPECT_EQ(DrawsTaken(), 3u + (16 - 10 - (x2 - x1)) + 8u);
+}
+
+TEST_F(ShrinkAreaTest, ANarrowAreaIsNeverTrimmedAndZeroChancesNeverMark) {
+    for (u32 x = 13; x < 16; x++)
+        for (u32 y = 10; y < 13; y++) SetFlags(x, y, Flags(x, y) & ~kTfSpecialArea);
+    SetGen32(kLgsSpecialX2, 13); // 3 wide, 3 high
+    for (u32 i = 0; i < 9; i++) Put16(kCentreChances + 18 + 2 * i, 0);
+    Shrink();
+    EXPECT_EQ(Gen32(kLgsSpecialX1), 10);
+    EXPECT_EQ(Gen32(kLgsSpecialX2), 13);
+    EXPECT_EQ(Count(kSmObject), 0u);
+    // RR(3, 1) twice and RR(2, 4), then the nine centre draws.
+    EXPECT_EQ(DrawsTaken(), 3u + 9u);
+}
+
+} // namespace
+} // namespace layout_marks_test

@@ -1,0 +1,256 @@
+// Rooms singled out after the corridors, on the real grid and stream: a maze
+// room's lattice and its open entrance, the maze step's chance and choice,
+// the special area of a 5 x 4 and a 7 x 7 room worked out by hand with its
+// refusals, and the marked room.
+#include <deque>
+
+#include "game/overlays/ov29/tiles/layout_generator/tests/layout_fixture.h"
+
+namespace layout_rooms_test {
+namespace {
+using namespace layout_fixture;
+
+class LayoutRoomsTest : public LayoutFixture {
+protected:
+    void SetUp() override {
+        LayoutFixture::SetUp();
+        Walls();
+    }
+    // A connected room cell (i, j) with its tiles.
+    void RoomCell(u32 i, u32 j, u32 x0, u32 y0, u32 x1, u32 y1, u32 room) {
+        PutCell(i, j, x0, y0, x1, y1);
+        SetC8(i, j, kLcConnected, 1);
+        Floor(x0, y0, x1, y1, room);
+    }
+};
+
+TEST_F(LayoutRoomsTest, AMazeKeepsItsLatticeOfFloorAndItsCorridorEntranceOpen) {
+    for (u32 mode : {0u, 1u}) {
+        Walls();
+        RoomCell(0, 0, 10, 10, 17, 17, 5);
+        Floor(11, 8, 12, 10); // a corridor entering from above
+        SetGen8(kLgsMazeMade, 0);
+        Run(MakeMazeRoom_routine, {Cell(0, 0), mode});
+        EXPECT_EQ(Gen8(kLgsMazeMade), 1u);
+        EXPECT_EQ(C8(0, 0, kLcMaze), 1u);
+        u32 walls = 0;
+        for (u32 x = 10; x < 17; x++)
+            for (u32 y = 10; y < 17; y++) {
+                const bool lattice = (x - 10) % 2 == 0 && (y - 10) % 2 == 0;
+                if (lattice) {
+                    EXPECT_EQ(Kind(x, y), 1u) << x << "," << y;
+                }
+                if (Kind(x, y) != 1) {
+                    walls++;
+                    EXPECT_EQ(Kind(x, y), mode == 0 ? 0u : 2u) << x << "," << y;
+                }
+                EXPECT_EQ(Room(x, y), 5u);
+            }
+        EXPECT_GT(walls, 6u);
+        EXPECT_EQ(Kind(11, 9), 1u) << "no seed on the entrance";
+        EXPECT_EQ(Kind(11, 10), 1u);
+        // The walls grow as trees: every floor tile of the room is still
+        // reached from the entrance.
+        std::vector<bool> seen(56 * 32, false);
+        std::deque<std::pair<u32, u32>> queue{{11, 9}};
+        seen[11 * 32 + 9] = true;
+        u32 reached = 0;
+        while (!queue.empty()) {
+            const auto [x, y] = queue.front();
+            queue.pop_front();
+            if (x >= 10 && x < 17 && y >= 10 && y < 17) reached++;
+            const std::pair<u32, u32> next[4] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+            for (const auto& [nx, ny] : next)
+                if (nx < 56 && ny < 32 && !seen[nx * 32 + ny] && Kind(nx, ny) == 1) {
+                    seen[nx * 32 + ny] = true;
+                    queue.push_back({nx, ny});
+                }
+        }
+        EXPECT_EQ(reached, 49u - walls);
+    }
+}
+
+TEST_F(LayoutRoomsTest, AMazeWallTileIsWallOrTheRoomsSecondaryTerrain) {
+    struct Case {
+        u32 flags, room, mode, index, flagsAfter;
+    };
+    const Case cases[] = {
+        {0x0101, 4, 0, 4, 0x0100},    {0x0101, 4, 1, 4, 0x0102},        {0x0101, 9, 1, 4, 0x0100},
+        {0x0003, 0xFF, 1, 4, 0x0000}, {0x0001, 0xFF, 1, 0x1FF, 0x0002},
+    };
+    for (const Case& c : cases) {
+        SetFlags(3, 3, c.flags);
+        Put8(Tile(3, 3) + kTrRoom, c.room);
+        Run(MazeWallTile_routine, {Tile(3, 3), c.mode, c.index});
+        EXPECT_EQ(Flags(3, 3), c.flagsAfter) << c.flags << " " << c.room << " " << c.mode << " " << c.index;
+    }
+}
+
+TEST_F(LayoutRoomsTest, TheMazeStepDrawsItsChanceButBuildsOnlyOnNegativeAttempts) {
+    RoomCell(0, 0, 4, 4, 11, 11, 0);  // 7 x 7: eligible
+    RoomCell(1, 0, 18, 4, 24, 11, 1); // 6 wide: never
+    RoomCell(2, 0, 32, 4, 37, 9, 2);  // 5 x 5 with the special area
+    SetC8(2, 0, kLcSpecialArea, 1);
+    Run(TryMakeMazeRoom_routine, {kCells, 3, 1, 0});
+    EXPECT_EQ(DrawsTaken(), 0u);
+    SetMs16(kMsLayoutAttempt, 0);
+    Run(TryMakeMazeRoom_routine, {kCells, 3, 1, 100});
+    EXPECT_EQ(DrawsTaken(), 1u);
+    EXPECT_EQ(C8(0, 0, kLcMaze), 0u);
+    SetMs16(kMsLayoutAttempt, 0xFFFF);
+    PlantSeed(5);
+    Run(TryMakeMazeRoom_routine, {kCells, 3, 1, 100});
+    EXPECT_EQ(C8(0, 0, kLcMaze), 1u);
+    EXPECT_EQ(C8(1, 0, kLcMaze) + C8(2, 0, kLcMaze), 0u);
+    EXPECT_EQ(Gen8(kLgsMazeMade), 1u);
+    for (u32 x = 18; x < 24; x++) EXPECT_EQ(Kind(x, 6), 1u);
+}
+
+class SpecialAreaTest : public LayoutRoomsTest {
+protected:
+    void Place(u32 nx, u32 ny, u32 chance) { Run(PlaceSpecialArea_routine, {kCells, nx, ny, chance}); }
+    s32 Box(u32 i) { return static_cast<s32>(Ms32(kMsSpecialBox + 4 * i)); }
+};
+
+TEST_F(SpecialAreaTest, TheRefusalsBeforeTheShufflesCostNoDrawButResetTheCentre) {
+    RoomCell(0, 0, 10, 6, 17, 13, 0);
+    struct Case {
+        const char* what;
+        u32 marked, runKind, chance, draws;
+    };
+    for (const Case& c : {Case{"marked room", 1, 0, 100, 0}, Case{"floor rule", 0, 2, 100, 0},
+                          Case{"chance 0", 0, 0, 0, 0}, Case{"negative chance", 0, 0, static_cast<u32>(-5), 1}}) {
+        PlantSeed(9);
+        SetGen16(kLgsSpecialCentreX, 7);
+        SetGen16(kLgsSpecialCentreY, 7);
+        SetGen8(kLgsMarkedRoom, c.marked);
+        SetMs8(kMsRunKind, c.runKind);
+        Place(1, 1, c.chance);
+        EXPECT_EQ(Gen16(kLgsSpecialCentreX), -1) << c.what;
+        EXPECT_EQ(Gen16(kLgsSpecialCentreY), -1) << c.what;
+        EXPECT_EQ(DrawsTaken(), c.draws) << c.what;
+        EXPECT_EQ(Gen8(kLgsSpecialPlaced), 0u) << c.what;
+    }
+}
+
+TEST_F(SpecialAreaTest, RoomsOfFiveByFourAndSevenBySevenWorkedOutByHand) {
+    struct Case {
+        u32 x0, y0, x1, y1;
+        u32 ax0, ay0, ax1, ay1; // the area, half-open
+        s32 cx, cy;
+    };
+    for (const Case& c : {Case{10, 6, 15, 10, 11, 7, 14, 10, 12, 8}, Case{10, 6, 17, 13, 11, 7, 16, 12, 13, 9}}) {
+        Walls();
+        PlantSeed(11);
+        SetGen8(kLgsSpecialPlaced, 0);
+        RoomCell(0, 0, c.x0, c.y0, c.x1, c.y1, 4);
+        for (u32 x = c.x0; x < c.x1; x++)
+            for (u32 y = c.y0; y < c.y1; y++) SetMarks(x, y, 0x000F);
+        Place(1, 1, 100);
+        EXPECT_EQ(DrawsTaken(), 801u);
+        EXPECT_EQ(Gen8(kLgsSpecialPlaced), 1u);
+        EXPECT_EQ(C8(0, 0, kLcSpecialArea), 1u);
+        EXPECT_EQ(Gen32(kLgsSpecialX1), static_cast<s32>(c.ax0));
+        EXPECT_EQ(Gen32(kLgsSpecialY1), static_cast<s32>(c.ay0));
+        EXPECT_EQ(Gen32(kLgsSpecialX2), static_cast<s32>(c.ax1));
+        EXPECT_EQ(Gen32(kLgsSpecialY2), static_cast<s32>(c.ay1));
+        EXPECT_EQ(Gen16(kLgsSpecialCentreX), c.cx);
+        EXPECT_EQ(Gen16(kLgsSpecialCentreY), c.cy);
+        EXPECT_EQ(Box(0), static_cast<s32>(c.ax0));
+        EXPECT_EQ(Box(1), static_cast<s32>(c.ay0));
+        EXPECT_EQ(Box(2), static_cast<s32>(c.ax1 - 1));
+        EXPECT_EQ(Box(3), static_cast<s32>(c.ay1 - 1));
+        for (u32 x = c.x0 - 1; x <= c.x1; x++)
+            for (u32 y = c.y0 - 1; y <= c.y1; y++) {
+                const bool room = x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1;
+                const bool area = x >= c.ax0 && x < c.ax1 && y >= c.ay0 && y < c.ay1;
+                EXPECT_EQ(Flags(x, y) & kTfSpecialArea, area ? kTfSpecialArea : 0u) << x << "," << y;
+                EXPECT_EQ(Marks(x, y), area ? 0x0016u : room ? 0x001Fu : 0u) << x << "," << y;
+            }
+    }
+}
+
+TEST_F(SpecialAreaTest, OnlyAPlainConnectedRoomOfFiveByFourTakesTheArea) {
+    struct Case {
+        const char* what;
+        u32 field, value, x1;
+    };
+    const Case cases[] = {{"merged", kLcMerged, 1, 17},
+                          {"absorbed", kLcAbsorbed, 1, 17},
+                          {"not connected", kLcConnected, 0, 17},
+                          {"junction", kLcIsRoom, 0, 17},
+                          {"feature placed", kLcFeaturePlaced, 1, 17},
+                          {"maze", kLcMaze, 1, 17},
+                          {"terrain feature", kLcTerrainFeature, 1, 17},
+                          {"4 wide", kLcEmpty, 0, 14}};
+    for (const Case& c : cases) {
+        Walls();
+        PlantSeed(3);
+        RoomCell(0, 0, 10, 6, c.x1, 13, 4);
+        SetC8(0, 0, c.field, c.value);
+        Place(1, 1, 100);
+        EXPECT_EQ(DrawsTaken(), 801u) << c.what;
+        EXPECT_EQ(Gen8(kLgsSpecialPlaced), 0u) << c.what;
+        EXPECT_EQ(Gen16(kLgsSpecialCentreX), -1) << c.what;
+        EXPECT_EQ(Flags(12, 8) & kTfSpecialArea, 0u) << c.what;
+    }
+    // In a larger grid the one room that qualifies is found whatever the
+    // shuffled order.
+    Walls();
+    Fill(kCells, kLayoutCellGridBytes, 0);
+    for (u32 i = 0; i < 4; i++)
+        for (u32 j = 0; j < 3; j++) {
+            RoomCell(i, j, 14 * i + 3, 10 * j + 2, 14 * i + 10, 10 * j + 8, 3 * i + j);
+            SetC8(i, j, kLcMerged, i == 3 && j == 2 ? 0 : 1);
+        }
+    Place(4, 3, 100);
+    EXPECT_EQ(C8(3, 2, kLcSpecialArea), 1u);
+    EXPECT_EQ(Gen32(kLgsSpecialX1), 46);
+}
+
+class MarkedRoomTest : public LayoutRoomsTest {
+protected:
+    void Mark(u32 nx, u32 ny, u32 chance) { Run(MarkRandomRoom_routine, {kCells, nx, ny, chance}); }
+};
+
+TEST_F(MarkedRoomTest, TheOneQualifyingRoomIsMarkedAfterTheChanceAndTheShuffle) {
+    RoomCell(0, 0, 3, 3, 9, 8, 3); // 6 x 5
+    PutCell(1, 0, 20, 5, 21, 6, false);
+    SetC8(1, 0, kLcConnected, 1); // a connected junction: not counted
+    RoomCell(2, 0, 30, 3, 36, 8, 4);
+    SetC8(2, 0, kLcConnected, 0);
+    RoomCell(3, 0, 40, 3, 46, 8, 5);
+    SetC8(3, 0, kLcSpecialArea, 1);
+    for (u32 x = 3; x < 9; x++) SetFlags(x, 3, Flags(x, 3) | 0x0120);
+    Mark(4, 1, 0);
+    EXPECT_EQ(DrawsTaken(), 0u);
+    SetGen8(kLgsSpecialPlaced, 1);
+    Mark(4, 1, 100);
+    EXPECT_EQ(DrawsTaken(), 1u);
+    SetGen8(kLgsSpecialPlaced, 0);
+    SetMs8(kMsAreaIndex, 0xFF);
+    Mark(4, 1, 999);
+    EXPECT_EQ(DrawsTaken(), 1u + 129u);
+    EXPECT_EQ(Gen8(kLgsMarkedRoom), 1u);
+    EXPECT_EQ(C8(0, 0, kLcMarkedRoom), 1u);
+    EXPECT_EQ(Ms8(kMsAreaIndex), 3u);
+    u32 marked = 0;
+    for (u32 x = 0; x < 56; x++)
+        for (u32 y = 0; y < 32; y++)
+            if (Flags(x, y) & kTfMarkedRoom) marked++;
+    EXPECT_EQ(marked, 30u);
+    EXPECT_EQ(Flags(4, 3), 0x0161u);
+    EXPECT_EQ(Flags(4, 4), 0x0041u);
+}
+
+TEST_F(MarkedRoomTest, AFloorTheModeCheckRulesOutGetsOnlyTheChanceDraw) {
+    RoomCell(0, 0, 3, 3, 9, 8, 3);
+    SetMs8(kMsGridKind, 5); // an ordinary fixed kind: the mode check answers 1
+    Mark(1, 1, 100);
+    EXPECT_EQ(DrawsTaken(), 1u);
+    EXPECT_EQ(Gen8(kLgsMarkedRoom), 0u);
+    EXPECT_EQ(Flags(4, 4) & kTfMarkedRoom, 0u);
+}
+
+} // namespace
+} // namespace layout_rooms_test

@@ -1,0 +1,142 @@
+// Secondary terrain on the real grid and stream: the single-tile rule, the
+// floor flag that switches it off, a walk that ends on its first tile, the
+// clean-up's floor and edge rules, a lake inside its box, and whole runs that
+// leave rooms, corridors, the border and the protected tiles alone.
+#include "game/overlays/ov29/tiles/layout_generator/tests/layout_fixture.h"
+
+namespace layout_terrain_test {
+namespace {
+using namespace layout_fixture;
+using Rand = ov29generator::Draw;
+
+class LayoutTerrainTest : public LayoutFixture {
+protected:
+    void SetUp() override {
+        LayoutFixture::SetUp();
+        Walls();
+        Fill(Ms(kFloorParams), 0x20, 0);
+        Put8(Params(kFpRoomFlags), kFpRoomFlagSecondaryTerrain);
+    }
+    void Terrain(u32 mask = 1) { Run(AddSecondaryTerrain_routine, {mask, Params(0)}); }
+    std::vector<u8> Grid() { return Bytes(Tile(0, 0), kGridRows * kTileRowBytes); }
+};
+
+TEST_F(LayoutTerrainTest, OnlyAWallWithoutTheBorderFlagBecomesSecondaryTerrain) {
+    struct Case {
+        u32 flags, after;
+    };
+    for (const Case& c : {Case{0x0000, 0x0002}, Case{0x0120, 0x0122}, Case{0x0010, 0x0010}, Case{0x0001, 0x0001},
+                          Case{0x0003, 0x0003}, Case{0x0002, 0x0002}}) {
+        Put16(kScratch, c.flags);
+        Run(MakeSecondaryTerrain_routine, {kScratch});
+        EXPECT_EQ(Peek16(kScratch), c.after) << c.flags;
+    }
+}
+
+TEST_F(LayoutTerrainTest, TheFloorsFlagAndTheMaskMustMeet) {
+    const std::vector<u8> before = Grid();
+    Put8(Params(kFpRoomFlags), 0x04);
+    Terrain(1);
+    Put8(Params(kFpRoomFlags), 0x01);
+    Terrain(0);
+    Terrain(2);
+    EXPECT_TRUE(Grid() == before);
+    EXPECT_EQ(DrawsTaken(), 0u);
+}
+
+TEST_F(LayoutTerrainTest, AWalkWhoseFirstTileIsSecondaryTerrainEndsAfterItsFourDraws) {
+    // One walk (table entry 1), from the top at x = 22, on secondary terrain.
+    SetFlags(22, 0, 0x0002);
+    PlantDraws({Rand{8, 1}, Rand{100, 50, 99}, Rand{50, 0, 49}, Rand{52, 20}, Rand{6, 0, 5}});
+    Terrain();
+    EXPECT_EQ(DrawsTaken(), 5u);
+    EXPECT_EQ(Flags(22, 0), 0u) << "the clean-up walls it: row 0";
+    for (u32 x = 0; x < 56; x++)
+        for (u32 y = 0; y < 32; y++) ASSERT_EQ(Kind(x, y), 0u) << x << "," << y;
+}
+
+TEST_F(LayoutTerrainTest, TheCleanUpGivesProtectedTilesToTheFloorAndClearsTheEdges) {
+    struct Case {
+        u32 x, y, flags, marks, kind;
+    };
+    const Case cases[] = {
+        {10, 10, 0x0022, 0, 1}, {11, 10, 0x0042, 0, 1}, {12, 10, 0x0102, 0, 1}, {13, 10, 0x0002, 1, 1},
+        {14, 10, 0x0002, 2, 2}, {0, 5, 0x0002, 0, 0},   {1, 5, 0x0002, 0, 0},   {55, 5, 0x0002, 0, 0},
+        {54, 5, 0x0002, 0, 2},  {5, 0, 0x0002, 0, 0},   {5, 1, 0x0002, 0, 0},   {5, 31, 0x0002, 0, 0},
+        {5, 30, 0x0002, 0, 2},  {54, 30, 0x0002, 0, 2}, {2, 2, 0x0012, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SetFlags(c.x, c.y, c.flags);
+        SetMarks(c.x, c.y, c.marks);
+    }
+    PlantDraws({Rand{8, 0}}); // no walk
+    Terrain();
+    EXPECT_EQ(DrawsTaken(), 1u);
+    for (const Case& c : cases) {
+        EXPECT_EQ(Kind(c.x, c.y), c.kind) << c.x << "," << c.y;
+        EXPECT_EQ(Flags(c.x, c.y) & ~3u, c.flags & ~3u) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(LayoutTerrainTest, ALakeStaysInsideItsBoxAndTurnsOnlyWallsWithoutTheBorder) {
+    Put8(Params(kFpLakes), 1);
+    for (u32 i = 0; i < 8; i++) Plant32(kWalkCounts + 4 * i, 0);
+    Stream host = HostStream();
+    host.Below(8); // no walk
+    s32 x, y;
+    u32 tries = 0;
+    do {
+        x = static_cast<s32>(host.Range(0, 56));
+        y = static_cast<s32>(host.Range(0, 32));
+        tries++;
+    } while (!(x >= 1 && x <= 54 && y >= 1 && y <= 30));
+    // A floor tile and a border wall at the lake's heart stay as they are.
+    Floor(static_cast<u32>(x), static_cast<u32>(y), static_cast<u32>(x + 1), static_cast<u32>(y + 1));
+    SetFlags(static_cast<u32>(x - 1), static_cast<u32>(y), kTfBorder);
+    Terrain();
+    EXPECT_EQ(DrawsTaken(), 1u + 2u * tries + 160u);
+    u32 lake = 0;
+    for (s32 tx = 0; tx < 56; tx++)
+        for (s32 ty = 0; ty < 32; ty++) {
+            if (Kind(static_cast<u32>(tx), static_cast<u32>(ty)) != 2) continue;
+            lake++;
+            EXPECT_TRUE(tx >= x - 4 && tx <= x + 3 && ty >= y - 4 && ty <= y + 3) << tx << "," << ty;
+        }
+    EXPECT_GT(lake, 0u);
+    EXPECT_EQ(Kind(static_cast<u32>(x), static_cast<u32>(y)), 1u);
+    EXPECT_EQ(Flags(static_cast<u32>(x - 1), static_cast<u32>(y)), kTfBorder);
+}
+
+TEST_F(LayoutTerrainTest, WalksAndLakesLeaveRoomsCorridorsAndTheEdgesAlone) {
+    for (u32 seed = 1; seed <= 12; seed++) {
+        Walls();
+        for (u32 x = 0; x < 56; x++)
+            for (u32 y = 0; y < 32; y++)
+                if (x == 0 || y == 0 || x == 55 || y == 31) SetFlags(x, y, kTfBorder);
+        Floor(10, 8, 20, 16, 0);
+        Floor(20, 12, 40, 13);
+        Floor(40, 6, 48, 20, 1);
+        for (u32 x = 30; x < 36; x++) SetFlags(x, 20, kTfSpecialArea);
+        Put8(Params(kFpLakes), 3);
+        for (u32 i = 0; i < 8; i++) Plant32(kWalkCounts + 4 * i, 3);
+        PlantSeed(seed * 7919);
+        Terrain();
+        u32 secondary = 0;
+        for (u32 x = 0; x < 56; x++)
+            for (u32 y = 0; y < 32; y++) {
+                const bool floor = (x >= 10 && x < 20 && y >= 8 && y < 16) || (x >= 20 && x < 40 && y == 12) ||
+                                   (x >= 40 && x < 48 && y >= 6 && y < 20);
+                if (floor) {
+                    ASSERT_EQ(Kind(x, y), 1u) << seed << ": " << x << "," << y;
+                }
+                if (Kind(x, y) != 2) continue;
+                secondary++;
+                EXPECT_TRUE(x >= 2 && x <= 54 && y >= 2 && y <= 30) << seed << ": " << x << "," << y;
+                EXPECT_EQ(Flags(x, y) & (kTfBorder | kTfSpecialArea), 0u) << seed << ": " << x << "," << y;
+            }
+        EXPECT_GT(secondary, 0u) << seed;
+    }
+}
+
+} // namespace
+} // namespace layout_terrain_test

@@ -1,0 +1,209 @@
+// Kinds 1 to 3 on a game state with its 50 item records, a team member
+// block and an actor's held record: the quarter of the roll that picks each
+// shift, the records that can be fixed and converted, the holders' copies,
+// and the messages for none, one and several.
+#include "game/overlays/ov29/tiles/object_effects/tests/tile_obj_effects_fixture.h"
+
+namespace record_effects_test {
+namespace {
+using namespace tile_obj_effects_fixture;
+
+constexpr u32 kStateCell = 0x021BF500, kState = 0x021BF000, kItems = 0x021BE000, kMembersCell = 0x021BF510,
+              kMembers = 0x021B0000, kStatVars = 0x021BF520, kChanceVar = 0x021BF530, kCategoryOf = 0x021BF540,
+              kConvertTarget = 0x021BF548;
+constexpr u32 kConvert = CallLiteralWith0_routine.address;
+
+class RecordEffectsTest : public TileObjEffectsFixture {
+protected:
+    void SetUp() override {
+        TileObjEffectsFixture::SetUp();
+        for (u32 pool : {0x022EE618u, 0x022EE808u, 0x0200D30Cu}) Plant32(pool, kStateCell);
+        Plant32(kStateCell, kState);
+        Plant32(kState + 900, kItems);
+        Fill(kItems, 50 * 6, 0);
+        for (u32 pool : {0x022EE620u, 0x022EE810u}) Plant32(pool, kMembersCell);
+        Plant32(kMembersCell, kMembers);
+        Fill(kMembers, 5 * 0x240 + 0x620, 0);
+        Plant32(0x022EE42C, kStatVars);
+        Plant32(0x022EE430, kStatVars + 4);
+        Plant32(kStatVars, 0xA0);
+        Plant32(kStatVars + 4, 0xB0);
+        Plant32(0x022EE624, 0x624);
+        Plant32(0x022EE80C, kChanceVar);
+        Put16(kChanceVar, 40);
+        // GameStateVeneerA's routine: the id's category is its hundreds.
+        Plant32(0x0200CAF8, kCategoryOf);
+        Fake(kCategoryOf, [](u32* r) { return static_cast<u32>(static_cast<s32>(r[0]) / 100); });
+        UseTextEntries();
+        Ov29Through(kShowArg, &ShowMessageArg);
+        UsePanelRefresh();
+        // CallLiteralWith0(record, id, 2) runs for real; the ROM routine
+        // behind its word, (record, id, 0, 2), makes the record item `id`.
+        Plant32(0x02344BE0, kConvertTarget);
+        Ov29Fake(kConvertTarget, [this](u32* r) {
+            EXPECT_EQ(r[2], 0u);
+            EXPECT_EQ(r[3], 2u);
+            Put16(r[0] + kIrId, r[1]);
+            Put8(r[0] + kIrHolder, 0);
+            return 1u;
+        });
+        Ov29Through(kConvert, &CallLiteralWith0);
+        actor = PutActor(1);
+        data = ActorData(1);
+    }
+    u32 Item(u32 i) { return kItems + 6 * i; }
+    void SetItem(u32 at, u32 flags, u32 holder, u32 id) {
+        Put8(at + kIrFlags, flags);
+        Put8(at + kIrHolder, holder);
+        Put16(at + kIrParam, 0x1234);
+        Put16(at + kIrId, id);
+    }
+    u32 Held() { return data + kDataHeldItem; }
+    // The one message logged, about the stepper.
+    u32 Message() {
+        const auto lines = Lines();
+        EXPECT_EQ(lines.size(), 1u);
+        if (lines.empty()) return 0;
+        EXPECT_EQ(lines[0].key, stepper);
+        return lines[0].text;
+    }
+    u32 actor = 0, data = 0;
+};
+
+TEST_F(RecordEffectsTest, StatShiftByQuarterOfTheRoll) {
+    struct Case {
+        u32 roll, callee, value;
+    };
+    for (const Case& c : {Case{0, kAdjust24, 0xA0}, Case{24, kAdjust24, 0xA0}, Case{25, kAdjust24, 0xB0},
+                          Case{49, kAdjust24, 0xB0}, Case{50, kAdjust28, 0xA0}, Case{74, kAdjust28, 0xA0},
+                          Case{75, kAdjust28, 0xB0}, Case{99, kAdjust28, 0xB0}}) {
+        ForgetCalls();
+        PlantDraws({{100, c.roll}});
+        Call(TileEffectStatShift_routine, {stepper, actor});
+        EXPECT_EQ(DrawsMade(), 1u);
+        const auto calls = CallsTo(c.callee);
+        ASSERT_EQ(calls.size(), 1u) << c.roll;
+        EXPECT_EQ(CallsTo(c.callee == kAdjust24 ? kAdjust28 : kAdjust24).size(), 0u);
+        EXPECT_EQ(calls[0].r0, stepper);
+        EXPECT_EQ(calls[0].r1, actor);
+        EXPECT_EQ(calls[0].r2, c.value) << c.roll;
+        EXPECT_EQ(calls[0].r3, 3u);
+        EXPECT_EQ(calls[0].stack[0], 1u);
+        EXPECT_EQ(calls[0].stack[1], 1u);
+    }
+    ForgetCalls();
+    PlantDraws({});
+    Call(TileEffectStatShift_routine, {stepper, 0});
+    EXPECT_EQ(DrawsMade(), 0u);
+    EXPECT_TRUE(fentest::callLog.calls.empty());
+}
+
+TEST_F(RecordEffectsTest, FixOnlyEligibleRecords) {
+    Put8(data + kDataLeader, 1);
+    SetItem(Item(0), 0x01, 0, 120); // eligible
+    SetItem(Item(1), 0x09, 0, 121); // fixed already
+    SetItem(Item(2), 0x01, 2, 122); // held by member 2
+    SetItem(Item(3), 0x01, 0, 183); // id 183 is not plain
+    SetItem(Item(4), 0x00, 0, 124); // not in use
+    SetItem(Item(5), 0x11, 0, 125); // eligible, marked
+    SetItem(Held(), 0x01, 3, 126);  // the actor's own, listed last (index 2)
+    for (u32 k : {0u, 1u, 2u}) {
+        Forget();
+        SetMs8(kMsPartyCond65, 0xEE);
+        Put16(data + kDataBaseMax, 30);
+        SetItem(Item(0), 0x01, 0, 120);
+        SetItem(Item(5), 0x11, 0, 125);
+        SetItem(Held(), 0x01, 3, 126);
+        SetItem(Item(9), 0x01, 3, 126); // the list copy of the held record
+        PlantDraws({{3, k}});
+        Call(TileEffectFixHeldRecord_routine, {stepper, actor});
+        EXPECT_EQ(DrawsMade(), 1u) << "one draw among the three candidates";
+        const u32 fixed = k == 0 ? Item(0) : k == 1 ? Item(5) : Held();
+        EXPECT_TRUE(Peek8(fixed + kIrFlags) & 0x08);
+        for (u32 other : {Item(0), Item(5), Held()})
+            if (other != fixed) {
+                EXPECT_FALSE(Peek8(other + kIrFlags) & 0x08) << k;
+            }
+        // The actor's own record takes the list's copies of its holder along.
+        EXPECT_EQ(bool(Peek8(Item(9) + kIrFlags) & 0x08), k == 2);
+        ASSERT_EQ(CallsTo(kShowArg).size(), 1u);
+        EXPECT_EQ(CallsTo(kShowArg)[0].r0, 0u);
+        EXPECT_EQ(CallsTo(kShowArg)[0].r1, fixed);
+        EXPECT_EQ(Message(), Text(0x022EE628));
+        EXPECT_EQ(sounds, std::vector<u32>{0x624});
+        // The party's bonuses rebuilt (no condition gives any) and no
+        // member with condition 65; the panels refreshed.
+        EXPECT_EQ(Peek16(data + kDataBaseMax), 0u);
+        EXPECT_EQ(Ms8(kMsPartyCond65), 0u);
+        for (u32 a : {kOv10Refresh, kPanels}) EXPECT_EQ(CallsTo(a).size(), 1u);
+    }
+}
+
+TEST_F(RecordEffectsTest, FixRefusalsAndNothingToFix) {
+    // Held id 21 refuses with 3680.
+    SetItem(Held(), 0x01, 0, 21);
+    Call(TileEffectFixHeldRecord_routine, {stepper, actor});
+    EXPECT_EQ(Message(), 3680u);
+    EXPECT_EQ(Peek8(Held() + kIrFlags), 0x01u);
+    // Not a leader: the list is not looked at; a fixed own record leaves nothing.
+    SetItem(Item(0), 0x01, 0, 120);
+    SetItem(Held(), 0x09, 0, 130);
+    Forget();
+    PlantDraws({});
+    Call(TileEffectFixHeldRecord_routine, {stepper, actor});
+    EXPECT_EQ(Message(), Text(0x022EE61C));
+    EXPECT_EQ(DrawsMade(), 0u);
+    EXPECT_TRUE(sounds.empty());
+    EXPECT_EQ(Peek8(Item(0) + kIrFlags), 0x01u);
+    // No actor: nothing at all.
+    Forget();
+    Call(TileEffectFixHeldRecord_routine, {stepper, 0});
+    EXPECT_TRUE(fentest::callLog.calls.empty());
+}
+
+TEST_F(RecordEffectsTest, ConvertEachCategory3RecordByItsOwnRoll) {
+    Put8(data + kDataLeader, 1);
+    SetItem(Item(0), 0x01, 0, 310); // category 3
+    SetItem(Item(1), 0x09, 0, 320); // category 3, fixed: still listed
+    SetItem(Item(2), 0x01, 0, 111); // already 111 (category 1)
+    SetItem(Item(3), 0x01, 0, 250); // category 2
+    SetItem(Item(4), 0x01, 4, 330); // held: not listed
+    SetItem(Held(), 0x01, 2, 340);  // own, holder 2
+    SetItem(Item(8), 0x01, 2, 399); // the list copy the own record overwrites
+    struct Case {
+        std::vector<u32> rolls;
+        u32 converted;
+        u32 text;
+    };
+    for (const Case& c :
+         {Case{{40, 99, 40}, 0, 0x022EE814}, Case{{39, 40, 40}, 1, 0x022EE818}, Case{{0, 0, 0}, 3, 0x022EE81C}}) {
+        ForgetCalls();
+        SetItem(Item(0), 0x01, 0, 310);
+        SetItem(Item(1), 0x09, 0, 320);
+        SetItem(Held(), 0x01, 2, 340);
+        SetItem(Item(8), 0x01, 2, 399);
+        std::vector<Draw> rolls;
+        for (u32 roll : c.rolls) rolls.push_back({100, roll});
+        PlantDraws(rolls);
+        Call(TileEffectConvertRecords_routine, {stepper, actor});
+        EXPECT_EQ(DrawsMade(), 3u) << "one roll per category-3 record";
+        EXPECT_EQ(CallsTo(kConvert).size(), c.converted);
+        EXPECT_EQ(Message(), Text(c.text));
+        EXPECT_EQ(static_cast<s16>(Peek16(Item(2) + kIrId)), 111);
+        EXPECT_EQ(Peek16(Item(3) + kIrId), 250u);
+        EXPECT_EQ(Peek16(Item(4) + kIrId), 330u);
+    }
+    // All three converted: the own record keeps its holder and its list copy follows.
+    EXPECT_EQ(Peek16(Held() + kIrId), 111u);
+    EXPECT_EQ(Peek8(Held() + kIrHolder), 2u);
+    EXPECT_EQ(Peek16(Item(8) + kIrId), 111u);
+    EXPECT_EQ(Peek8(Item(0) + kIrHolder), 0u);
+}
+
+TEST_F(RecordEffectsTest, ConvertNeedsAnActor) {
+    Call(TileEffectConvertRecords_routine, {stepper, 0});
+    EXPECT_TRUE(fentest::callLog.calls.empty());
+}
+
+} // namespace
+} // namespace record_effects_test
