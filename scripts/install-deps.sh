@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config mold
+  build-essential cmake ninja-build ccache pkg-config mold python3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libsdl2-dev libboost-context-dev
   gcc-arm-none-eabi binutils-arm-none-eabi libnewlib-arm-none-eabi

@@ -356,7 +356,7 @@ fen::Flow Step(fen::Frame& f, u32* r) {
         FEN_DO(MessageOver(f, r));
         if (r[0] != 0) {
             fen::St8(r, r[5] + kSbChanged, 1);
-            FEN_CALL(Ovl0IndexScan);
+            FEN_CALL_OVERLAY(Ovl0IndexScan);
             SetState(r, r[0] == 0 ? kCommit : kList);
         }
     } else if (state == k + 3) {

@@ -100,7 +100,7 @@ FEN_FUNC(ParticleSweepCreate) {
     for (r[11] = 0; static_cast<s32>(r[11]) < static_cast<s32>(fen::Ld32(r, r[8] + kSwCount)); r[11]++) {
         FEN_CYCLES(4);
         r[0] = fen::Sp(r, kCrReq);
-        FEN_CALL(Ov10RecordInit44);
+        FEN_CALL_OVERLAY(Ov10RecordInit44);
         FEN_CYCLES(14);
         r[6] = fen::Sp(r, kCrReq);
         r[5] = r[10] + r[9] * kSubEntryBytes;
@@ -129,7 +129,7 @@ FEN_FUNC(ParticleSweepCreate) {
         for (u32 i = 0; i < kParamBytes; i += 4)
             fen::St32(r, r[6] + kReqParams + i, fen::Ld32(r, fen::Sp(r, kCrParams + i)));
         r[0] = r[6];
-        FEN_CALL(Ov10RecordFromTable28);
+        FEN_CALL_OVERLAY(Ov10RecordFromTable28);
         FEN_CYCLES(8);
         fen::St32(r, r[8] + kSwHandles + 4 * r[11], fen::Sext16(r[0]));
         r[9] += 1;
