@@ -219,35 +219,38 @@ void ARMv5::UpdateRegionTimings(u32 firstPage, u32 endPage) {
     endPage = std::min(endPage, kPageCount);
     const u32 k = nds.arm9ClockShift;
     const u8* const flagsOf = privilegedMap.get();
+    // Rows compared as words: the fuzz build turns memcmp into calls.
+    const auto row = [this](u32 entry) {
+        u64 v;
+        std::memcpy(&v, nds.arm9MemTimings[entry], sizeof v);
+        return v;
+    };
+    static_assert(sizeof nds.arm9MemTimings[0] == sizeof(u64));
     for (u32 p = firstPage; p < endPage;) {
         const u8 flags = flagsOf[p];
-        const u8* const t = nds.arm9MemTimings[p >> 2];
-        const auto samePage = [&](u32 q) {
-            return flagsOf[q] == flags &&
-                   ((q & 3) != 0 || std::memcmp(nds.arm9MemTimings[q >> 2], t, sizeof nds.arm9MemTimings[0]) == 0);
-        };
+        const u64 entry = row(p >> 2);
+        const auto samePage = [&](u32 q) { return flagsOf[q] == flags && ((q & 3) != 0 || row(q >> 2) == entry); };
         u32 end = p + 1;
         while (end < endPage && (end & 3) != 0 && samePage(end)) end++;
         if ((end & 3) == 0) {
             // Whole entries: four flags bytes and one timing row per step.
             const u32 four = flags * 0x01010101u;
-            while (end + 4 <= endPage && Load32(&flagsOf[end]) == four &&
-                   std::memcmp(nds.arm9MemTimings[end >> 2], t, sizeof nds.arm9MemTimings[0]) == 0)
-                end += 4;
+            while (end + 4 <= endPage && Load32(&flagsOf[end]) == four && row(end >> 2) == entry) end += 4;
             while (end < endPage && samePage(end)) end++;
         }
-        u8* const row = timings[p];
-        row[Timing_Code] = (flags & Page_CodeCache) ? 255 : u8(t[2] << k);
+        const u8* const t = nds.arm9MemTimings[p >> 2];
+        u8* const out = timings[p];
+        out[Timing_Code] = (flags & Page_CodeCache) ? 255 : u8(t[2] << k);
         if (flags & Page_DataCache) {
-            row[Timing_Data16] = 3;
-            row[Timing_Data32] = 3;
-            row[Timing_Data32Seq] = 1;
+            out[Timing_Data16] = 3;
+            out[Timing_Data32] = 3;
+            out[Timing_Data32Seq] = 1;
         } else {
-            row[Timing_Data16] = u8(t[0] << k);
-            row[Timing_Data32] = u8(t[2] << k);
-            row[Timing_Data32Seq] = u8(t[3] << k);
+            out[Timing_Data16] = u8(t[0] << k);
+            out[Timing_Data32] = u8(t[2] << k);
+            out[Timing_Data32Seq] = u8(t[3] << k);
         }
-        RepeatFirst(row, sizeof timings[0], end - p);
+        RepeatFirst(out, sizeof timings[0], end - p);
         p = end;
     }
 }
