@@ -347,6 +347,8 @@ bool NDS::DoSavestateSections(Savestate* s) {
         SavestateCheck(s, t.cycleShift <= 10, "timer prescaler");
     }
     SavestateBytes(s, timerCheckMask, sizeof(timerCheckMask));
+    // One bit per timer of the CPU: the idle skip indexes the timers by them.
+    SavestateCheck(s, ((timerCheckMask[0] | timerCheckMask[1]) & ~0xFu) == 0, "timer mask");
     SavestateBytes(s, timerTimestamp, sizeof(timerTimestamp));
     SavestateBytes(s, dmaFill, sizeof(dmaFill));
     for (SchedEvent& e : events) {
