@@ -277,8 +277,10 @@ bool NDS::DoSavestate(Savestate* s) {
     // The sections are read straight into the components, so a state refused
     // halfway would leave a console that is neither the old one nor the new
     // one: what the console was is kept first and put back on a refusal.
+    // About as long as the state it loads: a copy that has to grow moves all
+    // of itself once more.
     Savestate before;
-    SavestateCreate(&before, kMainRamCapacity + 0x200000);
+    SavestateCreate(&before, std::max<u32>(s->length, kMainRamCapacity + 0x200000));
     DoSavestateSections(&before);
     const bool loaded = DoSavestateSections(s) && !s->error;
     if (!loaded && !before.error) {
@@ -347,6 +349,8 @@ bool NDS::DoSavestateSections(Savestate* s) {
         SavestateCheck(s, t.cycleShift <= 10, "timer prescaler");
     }
     SavestateBytes(s, timerCheckMask, sizeof(timerCheckMask));
+    // One bit per timer of the CPU: the idle skip indexes the timers by them.
+    SavestateCheck(s, ((timerCheckMask[0] | timerCheckMask[1]) & ~0xFu) == 0, "timer mask");
     SavestateBytes(s, timerTimestamp, sizeof(timerTimestamp));
     SavestateBytes(s, dmaFill, sizeof(dmaFill));
     for (SchedEvent& e : events) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
-# when needed and runs each for the given seconds (default 600) on its seed corpus
-# and on what earlier runs found (build-fuzz/fuzz/work/<target>/).
+# when needed and runs each for the given seconds (default 600) on its seed corpus,
+# on what earlier runs found (build-fuzz/fuzz/work/<target>/) and on the inputs it
+# once failed on (regressions/<target>/ beside its source, replayed by the tests).
 # FUZZ_JOBS targets run at once (default 1). A crash leaves its input in
 # build-fuzz/fuzz/crashes/ and makes the exit status nonzero.
 set -euo pipefail
@@ -22,13 +23,26 @@ fi
 out=build-fuzz/fuzz
 mkdir -p "$out/logs" "$out/crashes"
 
+regressions() {
+  local d
+  for d in core/fuzz/regressions/$1 frontend/fuzz/regressions/$1; do
+    if [ -d "$d" ]; then
+      echo "$d"
+      return
+    fi
+  done
+  echo "fuzz.sh: $1 has no regressions folder" >&2
+  exit 1
+}
+
 run() {
-  local t=$1
+  local t=$1 found
   mkdir -p "$out/work/$t"
+  found=$(regressions "$t")
   # The core logs to the standard error stream; libFuzzer keeps its own copy
   # of it for its messages and the sanitizers' reports.
   "$out/$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=4096 -close_fd_mask=3 \
-    -print_final_stats=1 -artifact_prefix="$out/crashes/$t-" "$out/work/$t" "$out/corpus/$t" \
+    -print_final_stats=1 -artifact_prefix="$out/crashes/$t-" "$out/work/$t" "$out/corpus/$t" "$found" \
     >"$out/logs/$t.log" 2>&1
 }
 
@@ -42,6 +56,7 @@ report() {
   else
     echo "$t: ${inputs:-?} inputs: FAIL (exit $rc, see $out/logs/$t.log)"
     grep -m3 -E "ERROR|SUMMARY|runtime error|Test unit written" "$out/logs/$t.log" | sed 's/^/  /' || true
+    echo "  keep the input as a regression test: copy it into $(regressions "$t")/"
     status=1
   fi
 }

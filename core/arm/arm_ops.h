@@ -34,7 +34,11 @@ inline void Store16(u8* p, u16 v) { std::memcpy(p, &v, 2); }
 
 // ---- ARM9 -----------------------------------------------------------------
 
-inline s32 Arm9CodeCost(const ARMv5& cpu) { return (cpu.R[15] & 2) ? 0 : cpu.codeCycles; }
+// The fetch that brought the current instruction in; 0 for the second
+// halfword of a Thumb word, which costs none. Not R15 bit 1: a write of PC
+// that is no jump (MUL PC) can set it in ARM state, where every instruction
+// still fetches a word, and the ARM9 ran for ever without its clock moving.
+inline s32 Arm9CodeCost(const ARMv5& cpu) { return cpu.codeCycles; }
 
 ARM_HOT void Arm9AddCyclesCode(ARMv5& cpu) { cpu.cycles += Arm9CodeCost(cpu); }
 ARM_HOT void Arm9AddCyclesCodeInternal(ARMv5& cpu, int n) { cpu.cycles += Arm9CodeCost(cpu) + n; }

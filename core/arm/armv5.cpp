@@ -39,7 +39,9 @@ void ARMv5::GetCodeRegion(u32 addr) {
     MemRegion region;
     if (!nds.ARM9GetMemRegion(addr, false, &region)) region = MemRegion{};
     codeMem = region.mem;
-    codeMemMask = region.mask;
+    // Whole words, as CodeRead32 reads them: an unaligned ARM-state R15
+    // would read across two, and past the window at its end.
+    codeMemMask = region.mask & ~3u;
 }
 
 u32 ARMv5::CodeRead32(u32 addr, bool branch) {
@@ -89,11 +91,15 @@ void ARMv5::JumpTo(u32 addr, bool restoreCpsr) {
             nextInstr[0] = Arm9Fetch(*this, addr - 2, true) >> 16;
             cycles += codeCycles;
             nextInstr[1] = Arm9Fetch(*this, addr + 2, false);
+            cycles += codeCycles;
         } else {
             nextInstr[0] = Arm9Fetch(*this, addr, true);
             nextInstr[1] = nextInstr[0] >> 16;
+            cycles += codeCycles;
+            // R15 is now in the fetched word, at its free second halfword: a
+            // handler that charges its code after the jump (POP {PC}) pays none.
+            codeCycles = 0;
         }
-        cycles += codeCycles;
         CPSR |= kCpsrThumb;
     }
     if (currentMap[addr >> 12] & Page_CodeExecute)

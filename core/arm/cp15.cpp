@@ -3,10 +3,12 @@
 // that code and data accesses charge. The caches are not modelled beyond their
 // tags; cacheable pages only get cache timings.
 #include <algorithm>
+#include <cstring>
 
 #include "core/arm/arm_ops.h"
 #include "core/nds.h"
 #include "core/platform.h"
+#include "core/repeat_first.h"
 
 namespace Tessarin {
 
@@ -210,22 +212,46 @@ void ARMv5::RebuildRegions(u32 mask) {
     }
 }
 
+// A run of pages with the same flags in one stretch of equal 16 KiB timing
+// entries gets the same four bytes: each run is worked out once and copied.
+// A reset lays out all million pages, nearly all of them in a few runs.
 void ARMv5::UpdateRegionTimings(u32 firstPage, u32 endPage) {
     endPage = std::min(endPage, kPageCount);
-    u32 k = nds.arm9ClockShift;
-    for (u32 p = firstPage; p < endPage; p++) {
-        const u8* t = nds.arm9MemTimings[p >> 2];
-        u8 flags = privilegedMap[p];
-        timings[p][Timing_Code] = (flags & Page_CodeCache) ? 255 : u8(t[2] << k);
-        if (flags & Page_DataCache) {
-            timings[p][Timing_Data16] = 3;
-            timings[p][Timing_Data32] = 3;
-            timings[p][Timing_Data32Seq] = 1;
-        } else {
-            timings[p][Timing_Data16] = u8(t[0] << k);
-            timings[p][Timing_Data32] = u8(t[2] << k);
-            timings[p][Timing_Data32Seq] = u8(t[3] << k);
+    const u32 k = nds.arm9ClockShift;
+    const u8* const flagsOf = privilegedMap.get();
+    // Rows compared as words: the fuzz build turns memcmp into calls.
+    const auto row = [this](u32 entry) {
+        u64 v;
+        std::memcpy(&v, nds.arm9MemTimings[entry], sizeof v);
+        return v;
+    };
+    static_assert(sizeof nds.arm9MemTimings[0] == sizeof(u64));
+    for (u32 p = firstPage; p < endPage;) {
+        const u8 flags = flagsOf[p];
+        const u64 entry = row(p >> 2);
+        const auto samePage = [&](u32 q) { return flagsOf[q] == flags && ((q & 3) != 0 || row(q >> 2) == entry); };
+        u32 end = p + 1;
+        while (end < endPage && (end & 3) != 0 && samePage(end)) end++;
+        if ((end & 3) == 0) {
+            // Whole entries: four flags bytes and one timing row per step.
+            const u32 four = flags * 0x01010101u;
+            while (end + 4 <= endPage && Load32(&flagsOf[end]) == four && row(end >> 2) == entry) end += 4;
+            while (end < endPage && samePage(end)) end++;
         }
+        const u8* const t = nds.arm9MemTimings[p >> 2];
+        u8* const out = timings[p];
+        out[Timing_Code] = (flags & Page_CodeCache) ? 255 : u8(t[2] << k);
+        if (flags & Page_DataCache) {
+            out[Timing_Data16] = 3;
+            out[Timing_Data32] = 3;
+            out[Timing_Data32Seq] = 1;
+        } else {
+            out[Timing_Data16] = u8(t[0] << k);
+            out[Timing_Data32] = u8(t[2] << k);
+            out[Timing_Data32Seq] = u8(t[3] << k);
+        }
+        RepeatFirst(out, sizeof timings[0], end - p);
+        p = end;
     }
 }
 

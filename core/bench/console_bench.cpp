@@ -51,6 +51,17 @@ void BM_ConsoleFrame(benchmark::State& state, const char* rom) {
     state.counters["x_realtime"] = fps / kConsoleFps;
 }
 
+// A console reset, as every boot and every fuzz input of the booting
+// targets pays it: the memories cleared and the ARM9's million-page maps and
+// timings laid out again.
+void BM_ConsoleReset(benchmark::State& state) {
+    NdsArgs args;
+    auto nds = MakeDefaultNdsArgs(&args);
+    nds->gpu.SetRenderer(std::make_unique<SoftRenderer>(*nds));
+    for (auto _ : state) nds->Reset();
+}
+
+BENCHMARK(BM_ConsoleReset)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ConsoleFrame, scene3d, "scene3d")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_ConsoleFrame, system, "system")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -263,14 +263,72 @@ void Entries(Savestate* s, Gpu3dCommandEntry* entries, u32 count) {
     }
 }
 
+// One record's fields through a block of the state: the same bytes as field
+// by field, in one walk step instead of one per field. The vertex and polygon
+// RAMs are 16,384 records, and a step per field was most of a state's walk.
+// `fields` takes a FieldSaver or a FieldLoader; the direction is the type's.
+struct FieldSaver {
+    static constexpr bool saving = true;
+    u8* out;
+    template <typename T>
+    void operator()(const T& field) {
+        std::memcpy(out, &field, sizeof field);
+        out += sizeof field;
+    }
+    void Bool32(bool field) { (*this)(u32(field)); }
+};
+
+struct FieldLoader {
+    static constexpr bool saving = false;
+    const u8* in;
+    template <typename T>
+    void operator()(T& field) {
+        std::memcpy(&field, in, sizeof field);
+        in += sizeof field;
+    }
+    void Bool32(bool& field) {
+        u32 v;
+        (*this)(v);
+        field = v != 0;
+    }
+};
+
+template <u32 Size, typename Fields>
+void Record(Savestate* s, Fields fields) {
+    u8 bytes[Size];
+    if (s->saving) {
+        FieldSaver saver{bytes};
+        fields(saver);
+        SavestateBytes(s, bytes, Size);
+        return;
+    }
+    SavestateBytes(s, bytes, Size);
+    if (s->error) return;
+    FieldLoader loader{bytes};
+    fields(loader);
+}
+
+constexpr u32 kVertexRecordSize = sizeof(Gpu3dVertex::clip_pos) + sizeof(Gpu3dVertex::colour) +
+                                  sizeof(Gpu3dVertex::tex_coord) + 4 + sizeof(Gpu3dVertex::screen_pos) +
+                                  sizeof(Gpu3dVertex::final_colour) + sizeof(Gpu3dVertex::fine_pos);
+// Vertex indexes, then the fields; flags take a word each.
+constexpr u32 kPolygonRecordSize =
+    4 * kGpu3dMaxPolygonVertices + sizeof(Gpu3dPolygon::vertex_count) + sizeof(Gpu3dPolygon::vertex_depth) +
+    sizeof(Gpu3dPolygon::vertex_w) + 4 + sizeof(Gpu3dPolygon::attr) + sizeof(Gpu3dPolygon::tex_param) +
+    sizeof(Gpu3dPolygon::tex_palette) + 4 * 4 + sizeof(Gpu3dPolygon::is_line) + sizeof(Gpu3dPolygon::top_vertex) +
+    sizeof(Gpu3dPolygon::bottom_vertex) + sizeof(Gpu3dPolygon::y_top) + sizeof(Gpu3dPolygon::y_bottom) +
+    sizeof(Gpu3dPolygon::x_top) + sizeof(Gpu3dPolygon::x_bottom) + sizeof(Gpu3dPolygon::sort_key);
+
 void VertexRecord(Savestate* s, Gpu3dVertex& v) {
-    SavestateBytes(s, v.clip_pos, sizeof(v.clip_pos));
-    SavestateBytes(s, v.colour, sizeof(v.colour));
-    SavestateBytes(s, v.tex_coord, sizeof(v.tex_coord));
-    SavestateBool32(s, v.clipped);
-    SavestateBytes(s, v.screen_pos, sizeof(v.screen_pos));
-    SavestateBytes(s, v.final_colour, sizeof(v.final_colour));
-    SavestateBytes(s, v.fine_pos, sizeof(v.fine_pos));
+    Record<kVertexRecordSize>(s, [&](auto& b) {
+        b(v.clip_pos);
+        b(v.colour);
+        b(v.tex_coord);
+        b.Bool32(v.clipped);
+        b(v.screen_pos);
+        b(v.final_colour);
+        b(v.fine_pos);
+    });
 }
 
 Gpu3dVertex* VertexAt(GPU3D& e, u32 index) {
@@ -283,30 +341,32 @@ Gpu3dPolygon* PolygonAt(GPU3D& e, u32 index) {
 u32 PolygonIndex(GPU3D& e, const Gpu3dPolygon* p) { return p ? u32(p - &e.polygon_ram[0][0]) : kNone; }
 
 void PolygonRecord(Savestate* s, GPU3D& e, Gpu3dPolygon& p) {
-    for (u32 k = 0; k < kGpu3dMaxPolygonVertices; k++) {
-        u32 index = VertexIndex(e, p.vertices[k]);
-        s->Var(index);
-        if (!s->saving) p.vertices[k] = VertexAt(e, index);
-    }
-    s->Var(p.vertex_count);
-    SavestateBytes(s, p.vertex_depth, sizeof(p.vertex_depth));
-    SavestateBytes(s, p.vertex_w, sizeof(p.vertex_w));
-    SavestateBool32(s, p.w_buffered);
-    s->Var(p.attr);
-    s->Var(p.tex_param);
-    s->Var(p.tex_palette);
-    SavestateBool32(s, p.front_facing);
-    SavestateBool32(s, p.translucent);
-    SavestateBool32(s, p.shadow_mask);
-    SavestateBool32(s, p.shadow);
-    s->Var(p.is_line);
-    s->Var(p.top_vertex);
-    s->Var(p.bottom_vertex);
-    s->Var(p.y_top);
-    s->Var(p.y_bottom);
-    s->Var(p.x_top);
-    s->Var(p.x_bottom);
-    s->Var(p.sort_key);
+    Record<kPolygonRecordSize>(s, [&](auto& b) {
+        for (u32 k = 0; k < kGpu3dMaxPolygonVertices; k++) {
+            u32 index = VertexIndex(e, p.vertices[k]);
+            b(index);
+            if (!b.saving) p.vertices[k] = VertexAt(e, index);
+        }
+        b(p.vertex_count);
+        b(p.vertex_depth);
+        b(p.vertex_w);
+        b.Bool32(p.w_buffered);
+        b(p.attr);
+        b(p.tex_param);
+        b(p.tex_palette);
+        b.Bool32(p.front_facing);
+        b.Bool32(p.translucent);
+        b.Bool32(p.shadow_mask);
+        b.Bool32(p.shadow);
+        b(p.is_line);
+        b(p.top_vertex);
+        b(p.bottom_vertex);
+        b(p.y_top);
+        b(p.y_bottom);
+        b(p.x_top);
+        b(p.x_bottom);
+        b(p.sort_key);
+    });
 
     if (!s->saving) {
         // A restored polygon never reaches past its vertex array or to a

@@ -308,6 +308,11 @@ static bool RefreshFlat(GPU& g, u8* flat, const u32* sets, u32 slotShift, const 
                 std::memcpy(dst, g.bankBase[bank] + (offset & g.bankMask[bank]), kVramUnit);
                 continue;
             }
+            // Unmapped: the first frame after a reset finds whole areas so.
+            if (!set) {
+                std::memset(dst, 0, kVramUnit);
+                continue;
+            }
             for (u32 k = 0; k < kVramUnit; k += 8) {
                 u64 v = 0;
                 for (u32 s = set; s; s &= s - 1) {

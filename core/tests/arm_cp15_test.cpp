@@ -234,6 +234,42 @@ TEST_F(Cp15, CacheablePagesGetCacheTimings) {
     EXPECT_EQ(m.cpu.codeCycles, 3);
 }
 
+// The layout works in runs of pages with equal flags and timing entries; a
+// run must break at every change of either, at any page of an entry, and the
+// pages outside the range keep what they had.
+TEST_F(Cp15, TimingLayoutFollowsEveryPageAcrossRunsAndPartialEntries) {
+    std::mt19937 rng(77);
+    const u32 first = 0x1FFF3, end = 0x20A0D; // neither on a 16 KiB entry
+    for (u32 e = first >> 2; e <= end >> 2; e++) {
+        // Mostly long stretches of equal entries, sometimes one byte off.
+        if (rng() % 16 == 0) m.con->arm9MemTimings[e][rng() % 8] += u8(1 + rng() % 3);
+        if (rng() % 64 == 0)
+            for (u8& b : m.con->arm9MemTimings[e]) b = u8(1 + rng() % 9);
+    }
+    const u8 kinds[] = {0x07, 0x07, 0x07, 0x07 | Page_CodeCache, 0x07 | Page_DataCache, 0x03 | Page_CodeCache};
+    u8 flags = 0x07;
+    for (u32 p = first - 8; p < end + 8; p++) {
+        if (rng() % 24 == 0) flags = kinds[rng() % std::size(kinds)];
+        arm9.privilegedMap[p] = flags;
+        std::memset(arm9.timings[p], 0xEE, 4);
+    }
+    arm9.UpdateRegionTimings(first, end);
+    const u32 k = m.con->arm9ClockShift;
+    for (u32 p = first - 8; p < end + 8; p++) {
+        const u8* t = m.con->arm9MemTimings[p >> 2];
+        const u8 f = arm9.privilegedMap[p];
+        u8 want[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+        if (p >= first && p < end) {
+            want[Timing_Code] = (f & Page_CodeCache) ? 255 : u8(t[2] << k);
+            const bool cached = f & Page_DataCache;
+            want[Timing_Data16] = cached ? 3 : u8(t[0] << k);
+            want[Timing_Data32] = cached ? 3 : u8(t[2] << k);
+            want[Timing_Data32Seq] = cached ? 1 : u8(t[3] << k);
+        }
+        ASSERT_EQ(std::memcmp(arm9.timings[p], want, 4), 0) << "page " << std::hex << p;
+    }
+}
+
 TEST_F(Cp15, ControlRegisterMaskAndExceptionBase) {
     const u32 value = 0xFFFFFFFF & ~(1u << 13) & ~(1u << 7) & ~1u;
     arm9.Cp15Write(0x100, value);

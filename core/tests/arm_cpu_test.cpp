@@ -262,15 +262,21 @@ TEST(ArmCpu, PausedStateIsClearedByTheNextExecute) {
     EXPECT_EQ(m.cpu.R[0], 1u);
 }
 
-// ARM9: c = code cycles of the fetch, d = data cycles; loads and stores cost
-// max(c, d, c + d - 6).
-TEST(ArmCpu, Arm9CycleAccounting) {
-    Machine m(0);
+// Every ARM9 page at N 9 and S 2 for 32-bit accesses (18 and 4 at the
+// doubled clock).
+void Arm9SlowBus(Machine& m) {
     for (auto& e : m.con->arm9MemTimings) {
         const u8 t[8] = {8, 1, 9, 2, 8, 1, 9, 2};
         std::memcpy(e, t, 8);
     }
     m.con->arm9.UpdateRegionTimings(0, kPageCount);
+}
+
+// ARM9: c = code cycles of the fetch, d = data cycles; loads and stores cost
+// max(c, d, c + d - 6).
+TEST(ArmCpu, Arm9CycleAccounting) {
+    Machine m(0);
+    Arm9SlowBus(m);
     m.cpu.R[1] = kData;
     m.cpu.R[2] = 3;
     // ADD; ADD by register; LDR; STR; MUL; MULS.
@@ -282,6 +288,55 @@ TEST(ArmCpu, Arm9CycleAccounting) {
     EXPECT_EQ(m.Cost(), std::max(c + d - 6, d));
     EXPECT_EQ(m.Cost(), c + 1);
     EXPECT_EQ(m.Cost(), c + 3);
+}
+
+// A load of PC charges its data with the code of where it lands: a Thumb
+// target at a word's start sits in that word's free second halfword.
+TEST(ArmCpu, Arm9LoadOfPcChargesTheCodeWhereItLands) {
+    const struct {
+        const char* name;
+        bool thumb;
+        u32 target;
+        u64 cost;
+    } cases[] = {
+        // c = d = 18; one fetch per word of the jump, then max(c, d, c + d - 6).
+        {"LDM to ARM", false, kCode + 0x40, 2 * 18 + 30},
+        {"LDM to Thumb at a word", false, kCode + 0x41, 18 + 18},
+        {"LDM to Thumb mid-word", false, kCode + 0x43, 2 * 18 + 30},
+        {"POP to ARM", true, kCode + 0x40, 2 * 18 + 30},
+        {"POP to Thumb at a word", true, kCode + 0x41, 18 + 18},
+        {"POP to Thumb mid-word", true, kCode + 0x43, 2 * 18 + 30},
+    };
+    for (const auto& c : cases) {
+        Machine m(0);
+        Arm9SlowBus(m);
+        m.con->Put32(kData, {c.target});
+        m.cpu.R[1] = m.cpu.R[13] = kData;
+        if (c.thumb)
+            m.Thumb({0xBD00}); // POP {pc}
+        else
+            m.Arm({0xE8918000}); // LDMIA r1, {pc}
+        EXPECT_EQ(m.Cost(), c.cost) << c.name;
+        EXPECT_EQ(NextPc(m.cpu), c.target & ~1u) << c.name;
+    }
+}
+
+// A write of PC that is no jump (MUL here) leaves R15 as written: in ARM
+// state bit 1 may be set. Every instruction after it still fetches, and pays
+// for, a whole word; for free, the ARM9 ran for ever without its clock moving.
+TEST(ArmCpu, Arm9UnalignedArmPcStillPaysForWholeWords) {
+    Machine m(0);
+    m.cpu.R[1] = kCode + 0x12;
+    m.cpu.R[2] = 1;
+    m.Arm({0xE00F0291});                                  // MUL pc, r1, r2
+    m.con->Put32(kCode + 0x14, {0xE3A03001, 0xE3A04002}); // MOV r3, #1; MOV r4, #2
+    m.Run();
+    ASSERT_EQ(m.cpu.R[15], kCode + 0x12);
+    ASSERT_FALSE(m.cpu.CPSR & kCpsrThumb);
+    // Two words already in the pipeline, then the two fetched after the MUL.
+    for (int i = 0; i < 4; i++) EXPECT_EQ(m.Cost(), 2u) << i; // one bus cycle at the doubled clock
+    EXPECT_EQ(m.cpu.R[3], 1u);
+    EXPECT_EQ(m.cpu.R[4], 2u);
 }
 
 TEST(ArmCpu, Arm7CycleAccounting) {

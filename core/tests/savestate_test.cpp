@@ -241,6 +241,7 @@ TEST(Savestate, OutOfRangeFieldsRefuseTheLoadAndKeepTheConsole) {
         {"FIFO read position", [](NDS& n) { n.ipcFifo7.readPos = 16; }, "IPC FIFO position"},
         {"FIFO count", [](NDS& n) { n.ipcFifo9.count = 17; }, "IPC FIFO position"},
         {"timer shift", [](NDS& n) { n.timers[2].cycleShift = 64; }, "timer prescaler"},
+        {"timer mask past the CPU's four", [](NDS& n) { n.timerCheckMask[1] = 0x10; }, "timer mask"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
