@@ -279,7 +279,7 @@ int FrontendMain(int argc, char** argv) {
     }
 
     StartPlan plan;
-    const std::string refusal = PlanStart(plan, session.baseFolder, commandLine.rom, ProgramPath());
+    const std::string refusal = PlanStart(plan, session.baseFolder, commandLine.rom, ProgramPath(), LogPath());
     if (!refusal.empty()) FatalMessage(refusal.c_str());
     const std::string saveFolder = FolderHoldingSave(plan.save.path);
     if (LockFolderForLife(saveFolder, lockWaitMs, &lockError) == FolderLock::HeldByAnother)

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "core/platform.h"
-#include "frontend/crash_report.h"
 #include "frontend/replay.h"
 #include "frontend/settings.h"
 
@@ -21,14 +20,14 @@ std::unique_ptr<Tessarin::NDSCart::CartCommon> ParseCartridge(const std::vector<
 }
 
 std::string PlanStart(StartPlan& plan, const std::string& baseFolder, const char* romArgument,
-                      const std::string& programPath) {
+                      const std::string& programPath, const std::string& logPath) {
     std::vector<RefusedRom> refused;
     std::optional<FoundRom> rom = FindRom(baseFolder, romArgument, EditionChecksum(), &refused);
     // The not-found message lists the first few itself.
     if (rom || refused.size() > kListedRefusals)
         for (const RefusedRom& r : refused) std::fprintf(stderr, "[rom] skipped %s\n", RefusalLine(r).c_str());
     if (!rom && romArgument && !refused.empty()) return NamedRomRefusedText(refused.front(), programPath, baseFolder);
-    if (!rom) return RomNotFoundText(refused, programPath, baseFolder, LogPath());
+    if (!rom) return RomNotFoundText(refused, programPath, baseFolder, logPath);
     plan.rom = std::move(*rom);
 
     SettingsPath = baseFolder + "FenRecomp.ini";
@@ -53,7 +52,7 @@ std::string PlanStart(StartPlan& plan, const std::string& baseFolder, const char
         const RefusedRom unreadable{plan.rom.path, "the console's cartridge reader refused it (the log says why)"};
         if (romArgument) return NamedRomRefusedText(unreadable, programPath, baseFolder);
         refused.push_back(unreadable);
-        return RomNotFoundText(refused, programPath, baseFolder, LogPath());
+        return RomNotFoundText(refused, programPath, baseFolder, logPath);
     }
     return {};
 }

@@ -24,9 +24,10 @@ std::unique_ptr<Tessarin::NDSCart::CartCommon> ParseCartridge(const std::vector<
 // Finds the ROM (the first argument `romArgument`, if any, then the program's
 // folder `baseFolder`), reads the settings into SettingsBlock and the chosen
 // slot's save, and builds the cartridge, writing only to the log. Returns the
-// message for the user when the start cannot go on; `programPath` is named in it.
+// message for the user when the start cannot go on; `programPath` is named in
+// it, and `logPath` where it sends the user for the rest of a long list.
 std::string PlanStart(StartPlan& plan, const std::string& baseFolder, const char* romArgument,
-                      const std::string& programPath);
+                      const std::string& programPath, const std::string& logPath);
 
 // Removes the temporary files that interrupted writes of the settings and
 // the save left, makes the save safe to write (KeepSaveSafe), sets SavePath,

@@ -179,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, size_t size) {
     SavePath.clear();
     StartPlan plan;
     const char* argument = romElsewhere ? romPath.c_str() : nullptr;
-    const std::string refusal = PlanStart(plan, base, argument, base + "FenRecomp");
+    const std::string refusal = PlanStart(plan, base, argument, base + "FenRecomp", base + "recomp_log.txt");
     Snapshot(after, {base, games});
     if (after != before) Fail("the start's first step wrote to a file");
     const bool checked = CheckRom(image, std::nullopt) == RomVerdict::Accepted;
