@@ -42,6 +42,20 @@ std::unique_ptr<NDS> MakeConsole() {
     return nds;
 }
 
+// Runs the interpreter from `address` to kStop; false (and the benchmark
+// skipped) when it never gets there.
+bool Interpret(benchmark::State& state, NDS& nds, u32 address) {
+    nds.arm9.JumpTo(address, false);
+    for (int guard = 0; nds.arm9.R[15] - 4 != kStop; guard++) {
+        if (guard > 100000) {
+            state.SkipWithError("the core's ARM9 interpreter is not in this build");
+            return false;
+        }
+        nds.arm9.ExecuteOne();
+    }
+    return true;
+}
+
 void BM_SumWordsInterpreted(benchmark::State& state) {
     auto nds = MakeConsole();
     u32 expected = 0;
@@ -50,14 +64,7 @@ void BM_SumWordsInterpreted(benchmark::State& state) {
         nds->arm9.R[0] = kData;
         nds->arm9.R[1] = kWords;
         nds->arm9.R[14] = kStop;
-        nds->arm9.JumpTo(kGuest_sum_words, false);
-        for (int guard = 0; nds->arm9.R[15] - 4 != kStop; guard++) {
-            if (guard > 100000) {
-                state.SkipWithError("the core's ARM9 interpreter is not in this build");
-                return;
-            }
-            nds->arm9.ExecuteOne();
-        }
+        if (!Interpret(state, *nds, kGuest_sum_words)) return;
         if (nds->arm9.R[0] != expected) state.SkipWithError("wrong sum");
     }
     state.SetItemsProcessed(state.iterations() * kWords);
@@ -119,14 +126,7 @@ void BM_MixLoopInterpreted(benchmark::State& state) {
         nds->arm9.R[0] = 1;
         nds->arm9.R[1] = kWords;
         nds->arm9.R[14] = kStop;
-        nds->arm9.JumpTo(kGuest_mix_loop, false);
-        for (int guard = 0; nds->arm9.R[15] - 4 != kStop; guard++) {
-            if (guard > 100000) {
-                state.SkipWithError("the core's ARM9 interpreter is not in this build");
-                return;
-            }
-            nds->arm9.ExecuteOne();
-        }
+        if (!Interpret(state, *nds, kGuest_mix_loop)) return;
     }
     state.SetItemsProcessed(state.iterations() * kWords);
 }
@@ -163,14 +163,7 @@ void BM_CallLoopInterpreted(benchmark::State& state) {
         nds->arm9.R[1] = kWords;
         nds->arm9.R[13] = kStack;
         nds->arm9.R[14] = kStop;
-        nds->arm9.JumpTo(kGuest_call_loop, false);
-        for (int guard = 0; nds->arm9.R[15] - 4 != kStop; guard++) {
-            if (guard > 100000) {
-                state.SkipWithError("the core's ARM9 interpreter is not in this build");
-                return;
-            }
-            nds->arm9.ExecuteOne();
-        }
+        if (!Interpret(state, *nds, kGuest_call_loop)) return;
         if (nds->arm9.R[0] != expected) state.SkipWithError("wrong sum");
     }
     state.SetItemsProcessed(state.iterations() * kWords);
