@@ -14,7 +14,10 @@ set(FEN_TEST_OPTIMIZATION "-Og" CACHE STRING
 # benchmarks run as fast; -O3 costs more than -O2 and buys nothing measurable.
 set(FEN_GAME_OPTIMIZATION "-O1" CACHE STRING
     "Optimisation flag of translated game code in optimised builds (empty: the build type's own)")
-set(FEN_UNITY_BATCH 8 CACHE STRING "Most test sources of one library per unity-build unit; 0 or 1 builds each on its own")
+# 16 rather than 8: each unit compiles the fixtures' inline code and the
+# templates its tests use once, and a game test unit of 16 files costs about
+# 30% less than two of 8.
+set(FEN_UNITY_BATCH 16 CACHE STRING "Most test sources of one library per unity-build unit; 0 or 1 builds each on its own")
 
 # mold when the compiler can use it, else the default linker. Not lld: it
 # cannot link GCC's link-time-optimised objects.

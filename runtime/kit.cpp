@@ -1,14 +1,18 @@
 // The kit's cold paths: one copy of the write-back and reload for every block
-// and call site of the translated code.
+// of the translated code, and the divert after a call.
 #include "runtime/kit.h"
 
 namespace fen::detail {
-namespace {
 
-// RegsOut and RegsIn on a block made from the copy: the registers the body
-// wrote are written back.
-template <typename Op>
-void Synced(ColdCopy& c, Op op) {
+u32 PackFlagsOf(u32 fa, u32 fb, u8 flagKind, bool fc, bool fv) {
+    Block b{};
+    b.fa = fa, b.fb = fb, b.flagKind = flagKind, b.fc = fc, b.fv = fv;
+    return PackFlags(b);
+}
+
+// RegsOut and RegsIn on a block made from the copy around the yield: the
+// registers the body wrote are written back.
+void SyncedYield(ColdCopy& c) {
     Block b{};
     for (u32 i = 0; i < 15; i++) {
         const bool changed = c.changed >> i & 1;
@@ -19,21 +23,16 @@ void Synced(ColdCopy& c, Op op) {
     b.syncedFlags = ~PackFlags(b);
     b.clock = c.clock;
     RegsOut(b.regs);
-    op();
+    ColdYield();
     RegsIn(b.regs);
     for (u32 i = 0; i < 15; i++) c.regs[i] = b.regs[i];
     c.fa = b.fa;
     c.clock = b.clock, c.limit = b.limit, c.pages = b.pages;
 }
 
-} // namespace
-
-void SyncedYield(ColdCopy& c) {
-    Synced(c, [] { ColdYield(); });
-}
-
-void SyncedDivert(ColdCopy& c, const Frame& f) {
-    Synced(c, [&] { RecompDivert(f.entryLr, f.entrySp); });
+u64 ColdDivert(u32 entryLr, u32 entrySp) {
+    RecompDivert(entryLr, entrySp);
+    return *recomp.timestamp;
 }
 
 } // namespace fen::detail

@@ -168,6 +168,16 @@ FEN_INLINE u32 PackFlags(const Block& b) {
                ? b.fa & 0xF0000000u
                : u32(FlagN(b)) << 31 | u32(FlagZ(b)) << 30 | u32(FlagC(b)) << 29 | u32(FlagV(b)) << 28;
 }
+// PackFlags out of line (kit.cpp), for a write-back where the compiler cannot
+// tell which operation set the flags (paths that set them differently meet):
+// inline, each of the four would be a switch over the kind. Packed flags stay
+// inline: the compiler may see the kind only after it has given up on
+// __builtin_constant_p (a loop that yields).
+[[gnu::const]] u32 PackFlagsOf(u32 fa, u32 fb, u8 flagKind, bool fc, bool fv);
+FEN_INLINE u32 WrittenFlags(const Block& b) {
+    if (__builtin_constant_p(b.flagKind)) return PackFlags(b);
+    return b.flagKind == kFlagsPacked ? b.fa & 0xF0000000u : PackFlagsOf(b.fa, b.fb, b.flagKind, b.fc, b.fv);
+}
 } // namespace detail
 #ifdef FEN_CHECK_REGISTER_COPY
 // Checking builds: the ARM9's registers hold a pattern while a body runs, so
@@ -218,7 +228,7 @@ FEN_INLINE void RegsOut(u32* r) {
 #define FEN_REG_OUT_(i) FEN_SYNC_OUT_(r[i], r[kSyncedRegs + i], g[i])
     FEN_REGS_EACH_(FEN_REG_OUT_)
 #undef FEN_REG_OUT_
-    const u32 flags = detail::PackFlags(b);
+    const u32 flags = detail::WrittenFlags(b);
     const bool flagsChanged = flags != b.syncedFlags;
     recomp.N = flagsChanged ? flags >> 31 : recomp.N;
     recomp.Z = flagsChanged ? flags >> 30 & 1 : recomp.Z;
@@ -287,10 +297,10 @@ FEN_INLINE void EnterRegs(u32* r) {
     RegsInAt(r, t);
 }
 
-// The cold paths (the yield of a block, the divert after a call) hand the copy
-// over by value to one out-of-line routine rather than inlining RegsOut and
-// RegsIn at every block and call site: the same write-back and reload, a
-// third of the code to compile, and `r` still never leaves the routine.
+// The yield of a block hands the copy over by value to one out-of-line routine
+// rather than inlining RegsOut and RegsIn at every block: the same write-back
+// and reload, a third of the code to compile, and `r` still never leaves the
+// routine.
 namespace detail {
 struct ColdCopy {
     u32 regs[15];
@@ -302,18 +312,17 @@ struct ColdCopy {
     const Tessarin::Arm9FastPages* pages;
 };
 [[gnu::cold]] void SyncedYield(ColdCopy& c);
-[[gnu::cold]] void SyncedDivert(ColdCopy& c, const Frame& f);
 FEN_INLINE void CopyOut(const u32* r, ColdCopy& c) {
     const Block& b = Of(r);
     // A register the body never wrote is the ARM9's already: left out, so
-    // that the routine need not hold it (it folds away at compile time).
+    // that the routine need not hold it (it folds away at compile time), and
+    // its word is left unset (SyncedYield reads only the words marked).
     c.changed = 0;
 #ifdef FEN_CHECK_REGISTER_COPY
 #define FEN_COPY_OUT_(i) c.regs[i] = r[i], c.changed |= 1u << i;
 #else
-#define FEN_COPY_OUT_(i)                               \
-    c.regs[i] = r[i] != r[kSyncedRegs + i] ? r[i] : 0; \
-    c.changed |= u32(r[i] != r[kSyncedRegs + i]) << i;
+#define FEN_COPY_OUT_(i) \
+    if (r[i] != r[kSyncedRegs + i]) c.regs[i] = r[i], c.changed |= 1u << i;
 #endif
     FEN_REGS_EACH_(FEN_COPY_OUT_)
 #undef FEN_COPY_OUT_
@@ -332,6 +341,21 @@ FEN_INLINE void CopyIn(u32* r, const ColdCopy& c) {
     b.clock = c.clock;
     b.limit = c.limit;
     b.pages = c.pages;
+}
+// The divert after a call: the call's RegsIn has just made the copy the
+// ARM9's own state, so there is nothing to write back, and since the routine
+// leaves at once nothing to take again but the clock, which its last
+// write-back must not set back. Checking builds write every register back and
+// take it again.
+[[gnu::cold]] u64 ColdDivert(u32 entryLr, u32 entrySp);
+FEN_INLINE void Divert(u32* r, const Frame& f) {
+#ifdef FEN_CHECK_REGISTER_COPY
+    RegsOut(r);
+    RecompDivert(f.entryLr, f.entrySp);
+    RegsIn(r);
+#else
+    Of(r).clock = ColdDivert(f.entryLr, f.entrySp);
+#endif
 }
 } // namespace detail
 
@@ -847,10 +871,7 @@ inline bool EnhancementOn(u32 n) { return recomp.enhancements && n < 6 && recomp
 // address order (1 for the first).
 #define FEN_CHECK_RETURN(ret)                  \
     if (recomp.nextPc != (ret)) [[unlikely]] { \
-        fen::detail::ColdCopy fenCopy;         \
-        fen::detail::CopyOut(r, fenCopy);      \
-        fen::detail::SyncedDivert(fenCopy, f); \
-        fen::detail::CopyIn(r, fenCopy);       \
+        fen::detail::Divert(r, f);             \
         return fen::Leave(r);                  \
     }
 #define FEN_CALL_NTH(callee, nth)                                                                   \

@@ -1,5 +1,5 @@
-// The same guest loop routine (sum of N words) run by the ARM9 interpreter and
-// by its hand-written native.
+// The same guest loop routines (a sum of N words, an arithmetic mix, a loop of
+// calls) run by the ARM9 interpreter and by their hand-written natives.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -17,6 +17,7 @@ extern const std::size_t kGuest_e2e_guest_size;
 
 FEN_ROUTINE(sum_words, kGuest_sum_words, kMainProgram, 0);
 FEN_ROUTINE(mix_loop, kGuest_mix_loop, kMainProgram, 0);
+FEN_ROUTINE(call_loop, kGuest_call_loop, kMainProgram, 0);
 
 namespace {
 
@@ -41,6 +42,20 @@ std::unique_ptr<NDS> MakeConsole() {
     return nds;
 }
 
+// Runs the interpreter from `address` to kStop; false (and the benchmark
+// skipped) when it never gets there.
+bool Interpret(benchmark::State& state, NDS& nds, u32 address) {
+    nds.arm9.JumpTo(address, false);
+    for (int guard = 0; nds.arm9.R[15] - 4 != kStop; guard++) {
+        if (guard > 100000) {
+            state.SkipWithError("the core's ARM9 interpreter is not in this build");
+            return false;
+        }
+        nds.arm9.ExecuteOne();
+    }
+    return true;
+}
+
 void BM_SumWordsInterpreted(benchmark::State& state) {
     auto nds = MakeConsole();
     u32 expected = 0;
@@ -49,14 +64,7 @@ void BM_SumWordsInterpreted(benchmark::State& state) {
         nds->arm9.R[0] = kData;
         nds->arm9.R[1] = kWords;
         nds->arm9.R[14] = kStop;
-        nds->arm9.JumpTo(kGuest_sum_words, false);
-        for (int guard = 0; nds->arm9.R[15] - 4 != kStop; guard++) {
-            if (guard > 100000) {
-                state.SkipWithError("the core's ARM9 interpreter is not in this build");
-                return;
-            }
-            nds->arm9.ExecuteOne();
-        }
+        if (!Interpret(state, *nds, kGuest_sum_words)) return;
         if (nds->arm9.R[0] != expected) state.SkipWithError("wrong sum");
     }
     state.SetItemsProcessed(state.iterations() * kWords);
@@ -118,14 +126,7 @@ void BM_MixLoopInterpreted(benchmark::State& state) {
         nds->arm9.R[0] = 1;
         nds->arm9.R[1] = kWords;
         nds->arm9.R[14] = kStop;
-        nds->arm9.JumpTo(kGuest_mix_loop, false);
-        for (int guard = 0; nds->arm9.R[15] - 4 != kStop; guard++) {
-            if (guard > 100000) {
-                state.SkipWithError("the core's ARM9 interpreter is not in this build");
-                return;
-            }
-            nds->arm9.ExecuteOne();
-        }
+        if (!Interpret(state, *nds, kGuest_mix_loop)) return;
     }
     state.SetItemsProcessed(state.iterations() * kWords);
 }
@@ -143,5 +144,45 @@ void BM_MixLoopNative(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWords);
 }
 BENCHMARK(BM_MixLoopNative);
+
+// A loop of calls to a leaf routine: the kit's call sequence (the write-back
+// and reload of the registers and flags, the next-PC check) and its entry and
+// return.
+constexpr u32 kStack = 0x02300000;
+u32 CallLoopSum() {
+    u32 sum = 0;
+    for (u32 i = 1; i <= kWords; i++) sum += i;
+    return sum;
+}
+
+void BM_CallLoopInterpreted(benchmark::State& state) {
+    auto nds = MakeConsole();
+    const u32 expected = CallLoopSum();
+    for (auto _ : state) {
+        nds->arm9.R[0] = 0;
+        nds->arm9.R[1] = kWords;
+        nds->arm9.R[13] = kStack;
+        nds->arm9.R[14] = kStop;
+        if (!Interpret(state, *nds, kGuest_call_loop)) return;
+        if (nds->arm9.R[0] != expected) state.SkipWithError("wrong sum");
+    }
+    state.SetItemsProcessed(state.iterations() * kWords);
+}
+BENCHMARK(BM_CallLoopInterpreted);
+
+void BM_CallLoopNative(benchmark::State& state) {
+    auto nds = MakeConsole();
+    const u32 expected = CallLoopSum();
+    for (auto _ : state) {
+        nds->arm9.R[0] = 0;
+        nds->arm9.R[1] = kWords;
+        nds->arm9.R[13] = kStack;
+        nds->arm9.R[14] = kStop;
+        call_loop();
+        if (nds->arm9.R[0] != expected || recomp.nextPc != kStop) state.SkipWithError("wrong sum or return");
+    }
+    state.SetItemsProcessed(state.iterations() * kWords);
+}
+BENCHMARK(BM_CallLoopNative);
 
 } // namespace

@@ -398,6 +398,22 @@ ml_loop:
     .global ml_pool
 ml_pool: .word 1103515245
 
+@ r1 calls of call_leaf, each adding the count left to r0 (r1 >= 1).
+    .global call_loop
+call_loop:
+    push {r4, lr}
+    mov r4, r1
+cl_loop:
+    bl call_leaf
+    subs r4, r4, #1
+    bne cl_loop
+    pop {r4, pc}
+
+    .global call_leaf
+call_leaf:
+    add r0, r0, r4
+    bx lr
+
     .global final_phase
 final_phase:
     push {r4, lr}

@@ -22,6 +22,8 @@ FEN_ROUTINE(f2, kGuest_f2, kMainProgram, 0);
 FEN_ROUTINE(thrower, kGuest_thrower, kMainProgram, 0);
 FEN_ROUTINE(sum_words, kGuest_sum_words, kMainProgram, 0);
 FEN_ROUTINE(mix_loop, kGuest_mix_loop, kMainProgram, 0);
+FEN_ROUTINE(call_loop, kGuest_call_loop, kMainProgram, 0);
+FEN_ROUTINE(call_leaf, kGuest_call_leaf, kMainProgram, 0);
 FEN_ROUTINE(kit_patterns, kGuest_kit_patterns, kMainProgram, 0);
 FEN_ROUTINE(last_arg, kGuest_last_arg, kMainProgram, 0);
 FEN_ROUTINE(sum_va, kGuest_sum_va, kMainProgram, 0);
@@ -270,6 +272,25 @@ FEN_FUNC(mix_loop) {
         r[1] = fen::Subs(r, r[1], 1);
     } while (fen::NE(r));
     FEN_CYCLES(2);
+    FEN_RETURN_LR();
+}
+
+FEN_FUNC(call_loop) {
+    FEN_CYCLES(3);
+    fen::Push(r, 1u << 4 | 1u << 14);
+    r[4] = r[1];
+    do {
+        FEN_CYCLES(4);
+        FEN_CALL(call_leaf);
+        r[4] = fen::Subs(r, r[4], 1);
+    } while (fen::NE(r));
+    FEN_CYCLES(4);
+    FEN_POP_RETURN(1u << 4);
+}
+
+FEN_FUNC(call_leaf) {
+    FEN_CYCLES(4);
+    r[0] = r[0] + r[4];
     FEN_RETURN_LR();
 }
 
