@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         UpClientTest::SetUp();
         // No client request here holds a socket or a resolve block.
-        for (u32 a : {ULibSockShutdown_routine.address, ULibSockClose_routine.address, ULibForwardD_routine.address})
+        for (u32 a : {ULibSockShutdown_routine.address, ULibSockClose_routine.address, ULibForwardE_routine.address})
             RemoveRow(a);
         Plant32(kSvcAuxListHeadPool, kListHead);
         Plant32(kListHead, 0);
