@@ -9,8 +9,8 @@ using namespace ov11;
 namespace {
 // Pool words.
 constexpr u32 kInitVariantPool = 0x022E45D8, kFreeVariantPool = 0x022E45F0, kBlankNamePool = 0x022E4658,
-              kNameEqualsPool = 0x022E4668, kJumpCPool = 0x022E46F8,
-              kDecodeMaskPool = 0x022E48DC, kDecodeFixedMaskPool = 0x022E4908;
+              kNameEqualsPool = 0x022E4668, kJumpCPool = 0x022E46F8, kDecodeMaskPool = 0x022E48DC,
+              kDecodeFixedMaskPool = 0x022E4908;
 constexpr u32 kNameMax = 8;
 constexpr u32 kHalfTile = 0x400;
 

@@ -64,7 +64,7 @@ protected:
         // The seed routines by their contracts (msg_begin_model.h).
         Fake(UpPeerTokenSeedMake_routine.address, [this](u32* r) { return peertest::ModelSeedMake(r, now); });
         Fake(UpPeerTokenMatch_routine.address, [](u32* r) { return peertest::ModelTokenMatch(r); });
-        // The C library's generator behind its words (challenges are drawn from it).
+        // The C library's generator behind its words.
         fentest::PlantClibRandom(*nds, kData + 0xFF00);
         // Null data becomes an empty text of length 0; -1 counts the text and its zero.
         Fake(UpPeerPayloadNormalize_routine.address,

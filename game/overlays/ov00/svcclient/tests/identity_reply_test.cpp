@@ -15,8 +15,7 @@ constexpr u32 kGlobals = 0x02121000, kQ = 0x02124000, kSession = 0x02128000, kRe
               kIdRecord = 0x02121100;
 constexpr u32 kBase = 20100, kUnusable = 0x7001, kRebuilt = 0x7600, kRenewed = 0x7604, kWorkSize = 0x700;
 // The packed identity store, the settings area's flash address, and the makers' words.
-constexpr u32 kStore = 0x02121500, kArea = 0x3F400,
-              kRegA = 0x02121620;
+constexpr u32 kStore = 0x02121500, kArea = 0x3F400, kRegA = 0x02121620;
 constexpr u32 kA = 1103515245, kC = 12345, kAdjust = 0x100, kPrefix = 0x0009BF;
 
 class SvcqIdentityReplyTest : public SvcqFixture<flashtest::SvcAuxFlashTest> {

@@ -360,8 +360,7 @@ protected:
             r[1] = 0;
         });
     }
-    static constexpr u32 kRegA = 0x02121620, kMac = 0x02121630,
-                         kA = 1103515245, kC = 12345;
+    static constexpr u32 kRegA = 0x02121620, kMac = 0x02121630, kA = 1103515245, kC = 12345;
     u32 IdentityExchanges() {
         return static_cast<u32>(std::count_if(seen.begin(), seen.end(),
                                               [](const Seen& s) { return s.request.rfind("POST /who", 0) == 0; }));

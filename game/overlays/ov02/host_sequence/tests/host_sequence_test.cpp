@@ -311,7 +311,8 @@ TEST_F(Ov2WlSeqTest, ConnectionAndEntryFillTheClientsSlotRecord) {
         Call(Ov2WlSeqEvent_routine, {id, 2, kData});
         Call(Ov2WlSeqEvent_routine, {id, 10, kData});
         const u32 slot = Call(Ov2WlPeerEntryAt_routine, {id}).r0;
-        EXPECT_EQ(slot, kWork + kSeqSlots + kClientSlotBytes * (id - 1)) << "client 2's over the image, as the game has it";
+        EXPECT_EQ(slot, kWork + kSeqSlots + kClientSlotBytes * (id - 1))
+            << "client 2's over the image, as the game has it";
         for (u32 i = 0; i < 22; i++) EXPECT_EQ(Peek8(slot + i), 0x30 + i);
         for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek8(slot + kClientAddress + i), 0xA0 + i);
         EXPECT_EQ(Peek16(slot + kClientId), id);
