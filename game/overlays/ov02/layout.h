@@ -418,9 +418,6 @@ constexpr u32 kSeqState = 0x0, kSeqConnected = 0x2, kSeqEntryRequested = 0x4, kS
 constexpr u32 kSeqImageBytes = 0x10000;
 // Ov2WlClientSlotRecord (30 bytes): the client's user information, its address and its id.
 constexpr u32 kClientInfo = 0, kClientAddress = 22, kClientId = 28, kClientSlotBytes = 30, kClientInfoBytes = 22;
-// The records of clients 2 to 15 lie behind the manager's work area, not in the image buffer
-// that the game's stride from client 1 would reach.
-constexpr u32 kSeqOtherSlots = 0x13200;
 // Sequence states.
 constexpr u32 kSeqIdle = 0, kSeqStarted = 1, kSeqOpen = 2, kSeqClosed = 3, kSeqWaiting = 4, kSeqEnded = 5,
               kSeqFinishing = 6, kSeqFailed = 7;

@@ -94,9 +94,6 @@ constexpr u32 kSettingsAreaRecordPoolReadConn = 0x022ED464, kSettingsAreaRecordP
 constexpr u32 kSiPrimary = 0, kSiSecondary = 8, kSiShort = 16, kSiGenerator = 18, kSvcAuxIdentityBytes = 20;
 constexpr u32 kPackedIdentityBytes = 14, kSettingsIdentityOffset = 240;
 
-// The two one-byte masks the identity scramble lays over its value, before and after.
-constexpr u32 kScrambleMaskIn = 0x5C, kScrambleMaskOut = 0xA3;
-
 // ConnMgrSettingsSlot: one 256-byte block of the connection-settings area.
 constexpr u32 kSettingsBlockBytes = 256, kSettingsBlocks = 4, kSettingsSlots = 3, kSettingsCrcOffset = 254;
 constexpr u32 kSsName = 64, kSsAddress = 192, kSsGateway = 196, kSsDns1 = 200, kSsDns2 = 204, kSsPrefix = 208,

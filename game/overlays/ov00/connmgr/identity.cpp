@@ -186,9 +186,6 @@ FEN_FUNC(SvcAuxPackedIdentityStore) {
 
 // ---- Making an identity ----
 namespace {
-constexpr u32 kScrambleFieldMaskPool = 0x022EE644, kScrambleNibblesPool = 0x022EE648,
-              kScramblePositionsPool = 0x022EE64C;
-constexpr fen::u64 kBits43 = (fen::u64{1} << 43) - 1;
 struct MakerWords {
     u32 adjustment, multiplier, increment, prefix;
 };
@@ -309,40 +306,4 @@ FEN_FUNC(SvcAuxProfileRebuild) {
     }
     r[fen::SP] += kMkBytes;
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
-}
-
-// (generator word, 24-bit value, flag bit, 2-bit value): a 43-bit number in r0, r1.
-FEN_FUNC(SvcAuxIdentityScramble) {
-    FEN_CYCLES(12);
-    fen::Push(r, kR4 | kR5 | kLr);
-    r[fen::SP] -= 16;
-    const u32 m = fen::Ld32(r, kScrambleFieldMaskPool);
-    fen::u64 v =
-        fen::u64{r[0] & m} << 27 | fen::u64{r[1] & (m + 0xFF0000)} << 3 | fen::u64{r[2] & 1} << 2 | (r[3] & 3);
-    r[4] = r[fen::SP];
-    St64(r, r[4], v);
-    for (u32 i = 0; i < 6; i++) fen::St8(r, r[4] + i, fen::Ld8(r, r[4] + i) ^ kScrambleMaskIn);
-    r[5] = fen::Ld32(r, kScrambleNibblesPool);
-    for (u32 i = 0; i < 5; i++) {
-        FEN_CYCLES(6);
-        const u32 b = fen::Ld8(r, r[4] + i);
-        fen::St8(r, r[4] + i, (fen::Ld8(r, r[5] + fen::Lsr(b, 4)) << 4 | fen::Ld8(r, r[5] + (b & 0xF))) & 0xFF);
-    }
-    St64(r, r[4] + 8, Ld64(r, r[4]));
-    r[5] = fen::Ld32(r, kScramblePositionsPool);
-    for (u32 i = 0; i < 5; i++) {
-        FEN_CYCLES(5);
-        fen::St8(r, r[4] + fen::Ld8(r, r[5] + i), fen::Ld8(r, r[4] + 8 + i));
-    }
-    FEN_CYCLES(12);
-    v = Ld64(r, r[4]) & kBits43;
-    v <<= 1;
-    v = (v & ~(fen::u64{1} << 43)) | (v >> 43 & 1);
-    St64(r, r[4], v);
-    for (u32 i = 0; i < 6; i++) fen::St8(r, r[4] + i, fen::Ld8(r, r[4] + i) ^ kScrambleMaskOut);
-    v = Ld64(r, r[4]) & kBits43;
-    r[0] = static_cast<u32>(v);
-    r[1] = static_cast<u32>(v >> 32);
-    r[fen::SP] += 16;
-    FEN_POP_RETURN(kR4 | kR5);
 }

@@ -99,10 +99,7 @@ constexpr u32 kUpPeerResendMs = 1000, kUpPeerAckDelayMs = 100;
 // The entry hash: 32 buckets of entry pointers, 2 to a bucket at first.
 constexpr u32 kUpPeerHashBuckets = 32, kUpPeerHashBucketCapacity = 2, kUpPeerClosedCapacity = 4;
 
-// Seeds and tokens: 32 characters B + (n mod A), M the check bit of a character,
-// H the threshold of a seed's first character; F1 and F2 the token's two free
-// positions. Every peer uses the same values.
-constexpr u32 kUpPeerTokenBytes = 32, kUpPeerTokenBase = 0x21, kUpPeerTokenAlphabet = 0x5D, kUpPeerTokenCheckBit = 1,
-              kUpPeerTokenThreshold = 0x4F, kUpPeerTokenFree1 = 13, kUpPeerTokenFree2 = 29;
+// Seeds and tokens: 32 characters each.
+constexpr u32 kUpPeerTokenBytes = 32;
 
 } // namespace ov00

@@ -95,7 +95,7 @@ fen::Flow StatusField(fen::Frame& f, u32* r, u32 keyPool, u32 out) {
         r[0] = r[8];
         r[1] = 0;
         r[2] = 10;
-        FEN_CALL(StrToULong);
+        FEN_CALL(StrToLong);
     } else {
         r[0] = 0;
     }

@@ -63,7 +63,7 @@ fen::Flow CandidateUsable(fen::Frame& f, u32* r) {
         r[0] = r[fen::SP] + kValue;
         r[1] = 0;
         r[2] = 10;
-        FEN_CALL(StrToULong);
+        FEN_CALL(StrToLong);
         if (r[0] != (k == 0 ? kSvcrCandidateVersion : fen::Ld8(r, r[4] + kSvcContextMemberLimit)))
             return r[0] = 0, fen::Flow::Next;
     }

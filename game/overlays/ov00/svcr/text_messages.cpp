@@ -60,7 +60,7 @@ FEN_FUNC(SvcrTextMessageEntry) {
     r[0] = r[fen::SP] + kVersion;
     r[1] = 0;
     r[2] = 10;
-    FEN_CALL(StrToULong);
+    FEN_CALL(StrToLong);
     if (r[0] != kSvcrFormatVersion) return leave();
     FEN_CYCLES(8);
     r[5] = r[6] + 1;
@@ -98,7 +98,7 @@ FEN_FUNC(SvcrTextMessageParse) {
         r[0] = r[fen::SP] + kField;
         r[1] = 0;
         r[2] = 10;
-        FEN_CALL(StrToULong);
+        FEN_CALL(StrToLong);
         fen::St32(r, r[fen::SP] + kNumbers + 4 * r[6], r[0]);
     }
     FEN_CYCLES(8);

@@ -13,11 +13,3 @@ FEN_FUNC(UpHttpsRequestCancel) {
     FEN_CALL(UpHttpsRequestRelease);
     FEN_POP_RETURN(kR3);
 }
-
-// One processing pass of the client: every live request takes one step, so
-// requests started without blocking advance and run their callbacks here.
-FEN_FUNC(UpHttpsPollForward) {
-    FEN_CYCLES(3);
-    r[0] = UpHttpsStep_routine.address;
-    FEN_TAIL(UpHttpsForEachRequest);
-}

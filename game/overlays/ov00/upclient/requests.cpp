@@ -248,7 +248,7 @@ FEN_FUNC(UpHttpsRedirectRestart) {
     fen::St32(r, r[4] + kUhrState, 0);
     if (fen::Ld32(r, r[4] + kUhrResolveBlock) != 0) {
         r[0] = fen::Ld32(r, r[4] + kUhrResolveBlock);
-        FEN_CALL(ULibForwardD);
+        FEN_CALL(ULibForwardE);
         r[0] = fen::Ld32(r, r[4] + kUhrResolveBlock);
         FEN_CALL_NTH(ULibFree, 1);
         fen::St32(r, r[4] + kUhrResolveBlock, 0);

@@ -33,12 +33,10 @@ FEN_INLINE void Clear(u32* r, u32 wa, u32 mask, u32 id) {
 FEN_INLINE void Set(u32* r, u32 wa, u32 mask, u32 id) {
     fen::St16(r, wa + mask, fen::Ld16(r, wa + mask) | fen::Lsl(1, id & 0xFF));
 }
-// A client's slot record: client 1's in front of the image buffer, clients 2 to
-// 15 behind the manager's work area; other ids where the game's stride puts them.
-FEN_INLINE u32 Slot(u32 wa, u32 id) {
-    if (id - 2 < kClients - 1) return wa + kSeqOtherSlots + (id - 2) * kClientSlotBytes;
-    return wa + kSeqSlots + (id - 1) * kClientSlotBytes;
-}
+// A client's slot record, at the stride from client 1's. Those of clients 2 on
+// lie over the image buffer, as the game has them: the host's other code (run
+// by the game) finds them there.
+FEN_INLINE u32 Slot(u32 wa, u32 id) { return wa + kSeqSlots + (id - 1) * kClientSlotBytes; }
 constexpr u32 kStageMasks[] = {kSeqConnected, kSeqEntryRequested, kSeqEntryAccepted,
                                kSeqSending,   kSeqSent,           kSeqFinished};
 

@@ -9,8 +9,8 @@ using namespace ov11;
 namespace {
 // Pool words.
 constexpr u32 kInitVariantPool = 0x022E45D8, kFreeVariantPool = 0x022E45F0, kBlankNamePool = 0x022E4658,
-              kNameEqualsPool = 0x022E4668, kJumpBPool = 0x022E46E4, kJumpCPool = 0x022E46F8,
-              kDecodeMaskPool = 0x022E48DC, kDecodeFixedMaskPool = 0x022E4908;
+              kNameEqualsPool = 0x022E4668, kJumpCPool = 0x022E46F8, kDecodeMaskPool = 0x022E48DC,
+              kDecodeFixedMaskPool = 0x022E4908;
 constexpr u32 kNameMax = 8;
 constexpr u32 kHalfTile = 0x400;
 
@@ -124,13 +124,6 @@ FEN_FUNC(ScriptNameCopyOut) { return CopyOut<false>(f, r); }
 
 // The same, lower-casing A to Z.
 FEN_FUNC(ScriptNameCopyLower) { return CopyOut<true>(f, r); }
-
-// Veneer with r0 to r3 unchanged to the ROM routine of its pool word (the
-// scene's file loader: FileBuffer, path, allocation kind).
-FEN_FUNC(ScriptLiteralJumpB) {
-    FEN_CYCLES(3);
-    FEN_JUMP(fen::Ld32(r, kJumpBPool));
-}
 
 // Clears the word at r0 and hands it to the ROM loader of the pool word (r2 = 0).
 FEN_FUNC(ScriptLiteralJumpC) {

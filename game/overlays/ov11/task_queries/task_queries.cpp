@@ -1,6 +1,6 @@
 // Small routines of the scene tasks that the screens of other overlays call:
 // the cap test on a record byte, the mapping of a choice prompt's result to a
-// task result, and the scene's two flag bytes.
+// task result, and the scene's second flag byte.
 #include "game/overlays/ov11/layout.h"
 
 using namespace ov11;
@@ -10,8 +10,8 @@ constexpr u32 kRecordByte1 = 1, kCap = 100;
 // The prompt's result while it runs and its two cancel codes.
 constexpr u32 kPromptRunning = 0xFFFFFFFF, kPromptCancelA = 0xFFFFFFFE, kPromptCancelB = 0xFFFFFFFD;
 constexpr u32 kTaskRunning = 0, kTaskCancelled = 6;
-// The addresses of the two flag bytes, in their readers' pools.
-constexpr u32 kFlagBytePoolA = 0x0230CC7C, kFlagBytePoolB = 0x0230CCEC;
+// The address of the second flag byte, in its reader's pool.
+constexpr u32 kFlagBytePoolB = 0x0230CCEC;
 } // namespace
 
 // Whether a record's byte +1 has reached the cap of 100.
@@ -32,13 +32,6 @@ FEN_FUNC(PromptResultMap) {
     else if (r[0] == kPromptCancelA || r[0] == kPromptCancelB)
         r[0] = kTaskCancelled;
     FEN_POP_RETURN(kR3);
-}
-
-// The first flag byte of the scene (the screens read non-zero as the script host being free).
-FEN_FUNC(SceneFlagByteA) {
-    FEN_CYCLES(4);
-    r[0] = fen::Ld8(r, fen::Ld32(r, kFlagBytePoolA));
-    FEN_RETURN_LR();
 }
 
 // The second flag byte of the scene (the screens read non-zero as a cleared script flag).

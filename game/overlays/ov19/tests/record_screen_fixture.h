@@ -83,10 +83,11 @@ protected:
         Plant32(0x0238D5F0, kStateSize);
         Plant32(0x0238D5F8, kStartPicture);
         Plant32(0x0238D688, kReopenPicture);
-        // The mailbox of ScriptObjDeliverZero, ScriptObjHelperA and ScriptObjHelperB; SceneFlagByteA's byte.
+        // The mailbox of ScriptObjDeliverZero, ScriptObjHelperA and ScriptObjHelperB.
         for (u32 pool : {0x022E6E60u, 0x022E6E84u, 0x022E6EC4u}) Plant32(pool, kReady);
         for (u32 pool : {0x022E6E64u, 0x022E6E88u}) Plant32(pool, kPosted);
-        Plant32(0x0230CC7C, kSceneFlag);
+        // The scene's first flag byte (its reader runs with the game): () -> the byte, unsigned.
+        Fake(SceneFlagByteA_routine.address, [this](u32*) { return static_cast<u32>(Peek8(kSceneFlag)); });
         Put8(kReady, 0);
         Put8(kSceneFlag, 0);
         Plant32(kPosted, 0xDEAD);

@@ -24,7 +24,7 @@ protected:
     static constexpr u32 kIdle = 0x02242000, kFrameWord = 0x02242100, kHandleCell = 0x02242200, kHandles = 0x02242300,
                          kRandCell = 0x02242400, kShake = 0x02242500, kByteA = 0x02242504, kIconVar = 0x02242600,
                          kIcons = 0x02242700, kOffsets = 0x02243000;
-    static constexpr u32 kShownTest = 0x022F0000, kQueryTest = 0x022F0100;
+    static constexpr u32 kQueryTest = 0x022F0100;
     static constexpr u32 kSeqIndex = 9, kFixedSeq = 0x1F3, kModeSeq = 0x2A0, kParamBase = 0x0100, kBias = 0xFFFF - 99;
     static constexpr u32 kStart = ObjRecSetupAndStart_routine.address, kTick = ObjRecTick_routine.address,
                          kSub = ObjRecSubUpdate_routine.address, kLayer = LayerObjectsShown_routine.address,
@@ -55,11 +55,9 @@ protected:
         this->Put8(kShake, 0);
         this->Plant32(0x022E356C, kByteA);
         this->Put8(kByteA, 0);
-        this->Plant32(0x022E2748, kShownTest);
-        this->Fake(kShownTest, [this](u32* r) {
-            EXPECT_EQ(r[1], 1u);
-            return shown;
-        });
+        // The second shown check runs with the game (its target's word is not known):
+        // (entity) -> nonzero when shown.
+        this->Fake(EntityShownCheckB_routine.address, [this](u32*) { return shown; });
         this->Plant32(0x022E358C, kQueryTest);
         this->Fake(kQueryTest, [this](u32* r) {
             EXPECT_EQ(r[0], 0u);

@@ -124,7 +124,7 @@ using namespace flashtest;
 
 class SvcAuxProfileTest : public SvcAuxIdentityTest {
 protected:
-    static constexpr u32 kNibbles = 0x0219C000, kPositions = 0x0219C010, kRegA = 0x0219C020;
+    static constexpr u32 kRegA = 0x0219C020;
     static constexpr u32 kA = 1103515245, kC = 12345, kAdjust = 0x100, kPrefix = 0x0009BF;
     struct Date {
         u32 year, month, day, hour, minute, second;
@@ -134,9 +134,7 @@ protected:
 
     void SetUp() override {
         SvcAuxIdentityTest::SetUp();
-        Wr(0x022EE644, 0xFFFF), Wr(0x022EE648, kNibbles), Wr(0x022EE64C, kPositions);
-        for (u32 i = 0; i < 16; i++) nds->ARM9Write8(kNibbles + i, static_cast<u8>((i * 7 + 3) & 15));
-        nds->Load(kPositions, std::vector<u8>{2, 0, 4, 1, 3});
+        PlayScramble();
         for (u32 base : {0x022EE81Cu, 0x022EEA50u})
             Wr(base, kAdjust), Wr(base + 4, kA), Wr(base + 8, kC), Wr(base + 12, kPrefix);
         Wr(0x0207ADD8, kRegA), Wr16(kRegA, 0);
@@ -167,38 +165,26 @@ protected:
         d += date.day - 1;
         return ((d * 24 + date.hour) * 60 + date.minute) * 60 + date.second;
     }
-    // The scramble as its steps read, on a 64-bit value.
-    fen::u64 Scramble(u32 g, u32 v, u32 flag, u32 s) {
-        fen::u64 x = fen::u64{g & 0xFFFF} << 27 | fen::u64{v & 0xFFFFFF} << 3 | (flag & 1) << 2 | (s & 3);
-        u8 b[8];
-        for (int i = 0; i < 8; i++) b[i] = static_cast<u8>(x >> (8 * i));
-        for (int i = 0; i < 6; i++) b[i] ^= kScrambleMaskIn;
-        auto t = [](u32 n) { return (n * 7 + 3) & 15; };
-        for (int i = 0; i < 5; i++) b[i] = static_cast<u8>(t(b[i] >> 4) << 4 | t(b[i] & 15));
-        const u8 positions[5] = {2, 0, 4, 1, 3};
-        u8 copy[8];
-        std::copy(b, b + 8, copy);
-        for (int i = 0; i < 5; i++) b[positions[i]] = copy[i];
-        x = 0;
-        for (int i = 0; i < 8; i++) x |= fen::u64{b[i]} << (8 * i);
-        x &= (fen::u64{1} << 43) - 1;
-        x = (x << 1 & ((fen::u64{1} << 43) - 1)) | x >> 42;
-        for (int i = 0; i < 6; i++) x ^= fen::u64{kScrambleMaskIn ^ kScrambleMaskIn ^ kScrambleMaskOut} << (8 * i);
-        return x & ((fen::u64{1} << 43) - 1);
+    // The scramble runs with the game (its two masks are the game's own), so it
+    // is played by its contract: (generator word, 24-bit value, flag bit, 2-bit
+    // value) -> a 43-bit number in r0, r1; here a mix the tests can work out,
+    // 0 for `zeroFor` so that the makers' retry shows.
+    u32 zeroFor = ~0u;
+    fen::u64 Scramble(u32 g, u32 v, u32 flag, u32 s) const {
+        if ((g & 0xFFFF) == zeroFor) return 0;
+        const fen::u64 x = fen::u64{g & 0xFFFF} << 27 | fen::u64{v & 0xFFFFFF} << 3 | (flag & 1) << 2 | (s & 3);
+        return (x * 0x9E3779B1u) & ((fen::u64{1} << 43) - 1);
+    }
+    void PlayScramble() {
+        Fake(SvcAuxIdentityScramble_routine.address, [this](u32* r) {
+            EXPECT_EQ(r[0] >> 16, 0u) << "a 16-bit generator word";
+            const fen::u64 x = Scramble(r[0], r[1], r[2], r[3]);
+            r[0] = static_cast<u32>(x);
+            r[1] = static_cast<u32>(x >> 32);
+        });
     }
     fen::u64 Secondary(u32 at) { return fen::u64{Rd(at + 12)} << 32 | Rd(at + 8); }
 };
-
-TEST_F(SvcAuxProfileTest, TheScrambleFollowsItsStepsAndStaysWithin43Bits) {
-    for (auto [g, v, flag, s] : {std::tuple{0u, 0u, 0u, 0u}, std::tuple{0xFFFFu, 0xFFFFFFu, 1u, 3u},
-                                 std::tuple{0x1234u, 0x123456u, 1u, 0u}, std::tuple{0x1FFFFu, 0xFF123456u, 3u, 7u}}) {
-        SCOPED_TRACE(g);
-        Run(SvcAuxIdentityScramble_routine.address, {g, v, flag, s});
-        const fen::u64 got = fen::u64{nds->arm9.R[1]} << 32 | nds->arm9.R[0];
-        EXPECT_EQ(got, Scramble(g, v, flag, s));
-        EXPECT_EQ(got >> 43, 0u);
-    }
-}
 
 TEST_F(SvcAuxProfileTest, AMadeIdentityComesFromTheClockAndTheHardwareAddress) {
     for (u32 stored : {0u, 0x4444u, 0xFFFFu}) {
@@ -220,6 +206,13 @@ TEST_F(SvcAuxProfileTest, AMadeIdentityComesFromTheClockAndTheHardwareAddress) {
         EXPECT_EQ(Rd16(kRecordA + 18), word);
         EXPECT_EQ(Secondary(kRecordA), Scramble(word, 0x123456, 0, 0));
     }
+    // A secondary number of 0 takes the next generator word.
+    zeroFor = 0x4445;
+    nds->Load(kStore, Packed(0x99, 0x88, 0x77, 0x4444));
+    EXPECT_EQ(Run(SvcAuxProfileBuild_routine.address, {kRecordA}), 1u);
+    EXPECT_EQ(Rd16(kRecordA + 18), 0x4446u);
+    EXPECT_EQ(Secondary(kRecordA), Scramble(0x4446, 0x123456, 0, 0));
+    zeroFor = ~0u;
     // The clock adjustment when the tick service runs; another vendor sets the flag.
     Wr16(kRegA, 1);
     Wr(0x022EE828, 0x123456);

@@ -135,7 +135,7 @@ TEST_F(PeerEntryIpTest, ConnectKeepsPayloadHooksAndTokenAndSendsTheSeed) {
     const u32 hooks[] = {0x02300000, 0x02300100, 0x02300200, 0x02300300};
     Plant(kPayloadAt, {'a', 'b', 'c', 0});
     for (u32 i = 0; i < 4; i++) Wr(kHooksAt + 4 * i, hooks[i]);
-    u32 e = 0, result = 0, copy = 0, copyLength = 0, state = 0, seedChecks = 0;
+    u32 e = 0, result = 0, copy = 0, copyLength = 0, state = 0;
     std::vector<u32> keptHooks;
     std::vector<u8> copied, token;
     Start([&] {
@@ -152,12 +152,6 @@ TEST_F(PeerEntryIpTest, ConnectKeepsPayloadHooksAndTokenAndSendsTheSeed) {
         for (u32 i = 0; i < 4; i++) keptHooks.push_back(Rd(e + kUpPeerEntryHooks + 4 * i));
         for (u32 i = 0; i < kUpPeerTokenBytes; i++) token.push_back(static_cast<u8>(Rd8(e + kUpPeerEntryToken + i)));
         state = Rd(e + kUpPeerEntryState);
-        // The seed the hello carried is a fresh one of the clock.
-        const std::vector<Wire> wire = Wires();
-        if (wire.size() == 1 && wire[0].bytes.size() == 7 + kUpPeerTokenBytes) {
-            Plant(kPayloadAt, std::vector<u8>(wire[0].bytes.begin() + 7, wire[0].bytes.end()));
-            seedChecks = Call(UpPeerTokenSeedCheck_routine.address, {kPayloadAt});
-        }
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(result, kUpPeerOk);
@@ -172,7 +166,7 @@ TEST_F(PeerEntryIpTest, ConnectKeepsPayloadHooksAndTokenAndSendsTheSeed) {
     const std::vector<u8>& m = wire[0].bytes;
     ASSERT_EQ(m.size(), 7u + kUpPeerTokenBytes);
     EXPECT_EQ(m.at(2), 1u) << "kind hello";
-    EXPECT_EQ(seedChecks, 1u);
+    EXPECT_EQ(std::vector<u8>(m.begin() + 7, m.end()), ModelSeed(77)) << "a fresh seed of the clock";
     // The kept token is derived from the seed sent.
     ASSERT_EQ(token.size(), kUpPeerTokenBytes);
     for (u32 i = 0; i < kUpPeerTokenBytes; i++) {

@@ -65,4 +65,25 @@ inline void ModelPayloadNormalize(const u32* r, u32 emptyText) {
     }
 }
 
+// The seed and token routines run with the game (their constants are its own),
+// so the fixtures play them by their contracts: a made seed is 32 printable
+// characters that follow the clock, and two tokens match when their bytes agree.
+inline std::vector<u8> ModelSeed(u32 clock) {
+    std::vector<u8> seed(ov00::kUpPeerTokenBytes);
+    for (u32 i = 0; i < ov00::kUpPeerTokenBytes; i++) seed[i] = static_cast<u8>(0x21 + (clock * 31 + i * 17) % 0x5D);
+    return seed;
+}
+// (output) -> output, with a fresh seed in it.
+inline u32 ModelSeedMake(const u32* r, u32 clock) {
+    const std::vector<u8> seed = ModelSeed(clock);
+    for (u32 i = 0; i < ov00::kUpPeerTokenBytes; i++) RecompWrite8(r[0] + i, seed[i]);
+    return r[0];
+}
+// (token, token) -> 1 equal, 0 different.
+inline u32 ModelTokenMatch(const u32* r) {
+    for (u32 i = 0; i < ov00::kUpPeerTokenBytes; i++)
+        if (RecompRead8(r[0] + i) != RecompRead8(r[1] + i)) return 0;
+    return 1;
+}
+
 } // namespace peertest

@@ -192,18 +192,17 @@ protected:
     }
 };
 
-// The same manager for the tests whose connects greet a peer: the C library's
-// generator behind its words, so that the hello's seed follows the clock as
-// ModelSeed draws it, the response to a seed (not translated) as a fixed
+// The same manager for the tests whose connects greet a peer: the seed and
+// token routines (not translated) by their contracts, the hello's seed
+// following the clock as ModelSeed makes it, the response to a seed as a fixed
 // transform the tests can work out, and the message start by its contract.
 class PeerIpConnectTest : public PeerIpTest {
 protected:
-    static constexpr u32 kRandState = kData + 0xE00;
-
     void SetUp() override {
         PeerIpTest::SetUp();
         ModelMessageStart();
-        fentest::PlantClibRandom(*nds, kRandState);
+        Fake(UpPeerTokenSeedMake_routine.address, [this](u32* r) { return peertest::ModelSeedMake(r, ms); });
+        Fake(UpPeerTokenMatch_routine.address, [](u32* r) { return peertest::ModelTokenMatch(r); });
         Fake(UpPeerTokenFromSeed_routine.address, [this](u32* r) {
             for (u32 i = 0; i < kUpPeerTokenBytes; i++)
                 nds->ARM9Write8(r[0] + i, Answer(static_cast<u8>(Rd8(r[1] + i))));

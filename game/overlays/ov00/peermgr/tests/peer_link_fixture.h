@@ -30,35 +30,7 @@ using namespace ov00;
 // Two bytes standing for the protocol tag, as the message start's double writes it.
 constexpr u8 kTag0 = 0xD7, kTag1 = 0x3A;
 
-// The C library generator's multiplier, as the fixture plants it behind its word.
-constexpr u32 kRandMultiplier = fentest::kClibRandMultiplier;
-
-// The check bit a seed must carry at each position, as the peers agree on it.
-inline u32 ModelNextBit(u32 bit, u32 i, u8 prev, u8 first) {
-    auto check = [](u32 v) { return (v & kUpPeerTokenCheckBit) != 0 ? 1u : 0u; };
-    return bit ^ (prev < first ? 1u : 0u) ^ check(i ^ prev) ^ check(first) ^
-           (first < kUpPeerTokenThreshold ? 1u : 0u);
-}
-
-// The seed the peers expect from a clock value: first character drawn, each
-// later one drawn and moved up to the next code with the running check bit.
-inline std::vector<u8> ModelSeed(u32 clock) {
-    u32 state = clock;
-    auto next = [&] {
-        state = state * kRandMultiplier + 12345;
-        return (state >> 16) & 0x7FFF;
-    };
-    std::vector<u8> seed(kUpPeerTokenBytes);
-    seed[0] = static_cast<u8>(kUpPeerTokenBase + next() % kUpPeerTokenAlphabet);
-    u32 bit = 0;
-    for (u32 i = 1; i < kUpPeerTokenBytes; i++) {
-        bit = ModelNextBit(bit, i, seed[i - 1], seed[0]);
-        u32 c = kUpPeerTokenBase + next() % kUpPeerTokenAlphabet;
-        if ((c & kUpPeerTokenCheckBit ? 1u : 0u) != bit) c++;
-        seed[i] = static_cast<u8>(c);
-    }
-    return seed;
-}
+using peertest::ModelSeed;
 
 // A datagram handed to the socket API: its destination record (address length,
 // family, port and address in network order) and bytes.
@@ -89,7 +61,10 @@ protected:
         Fake(kReallocHook, [this](u32* r) { return failRealloc ? 0u : Reallocate(r[0], r[1]); });
         Fake(UpPeerEntryAllocate_routine.address, [this](u32*) { return Allocate(kUpPeerEntryBytes); });
         Fake(ULibMilliseconds_routine.address, [this](u32*) { return now; });
-        // The C library's generator behind its words (challenges are drawn from it).
+        // The seed routines by their contracts (msg_begin_model.h).
+        Fake(UpPeerTokenSeedMake_routine.address, [this](u32* r) { return peertest::ModelSeedMake(r, now); });
+        Fake(UpPeerTokenMatch_routine.address, [](u32* r) { return peertest::ModelTokenMatch(r); });
+        // The C library's generator behind its words.
         fentest::PlantClibRandom(*nds, kData + 0xFF00);
         // Null data becomes an empty text of length 0; -1 counts the text and its zero.
         Fake(UpPeerPayloadNormalize_routine.address,

@@ -15,8 +15,7 @@ constexpr u32 kGlobals = 0x02121000, kQ = 0x02124000, kSession = 0x02128000, kRe
               kIdRecord = 0x02121100;
 constexpr u32 kBase = 20100, kUnusable = 0x7001, kRebuilt = 0x7600, kRenewed = 0x7604, kWorkSize = 0x700;
 // The packed identity store, the settings area's flash address, and the makers' words.
-constexpr u32 kStore = 0x02121500, kArea = 0x3F400, kNibbles = 0x02121600, kPositions = 0x02121610,
-              kRegA = 0x02121620;
+constexpr u32 kStore = 0x02121500, kArea = 0x3F400, kRegA = 0x02121620;
 constexpr u32 kA = 1103515245, kC = 12345, kAdjust = 0x100, kPrefix = 0x0009BF;
 
 class SvcqIdentityReplyTest : public SvcqFixture<flashtest::SvcAuxFlashTest> {
@@ -74,10 +73,14 @@ protected:
         idleStatus = kFlashWriteEnabled;
         for (u32 i = 0; i < 14; i++) W8(kStore + i, 0);
         W8(kStore + 12, 0x34), W8(kStore + 13, 0x12); // generator word 0x1234
-        // The makers' words: scramble tables, generator constants, the hardware address's register.
-        W32(0x022EE644, 0xFFFF), W32(0x022EE648, kNibbles), W32(0x022EE64C, kPositions);
-        for (u32 i = 0; i < 16; i++) W8(kNibbles + i, (i * 7 + 3) & 15);
-        for (u32 i = 0; i < 5; i++) W8(kPositions + i, std::vector<u32>{2, 0, 4, 1, 3}[i]);
+        // The makers' words: generator constants, the hardware address's register.
+        // The scramble runs with the game (its masks are its own): (generator
+        // word, 24-bit value, flag, 2-bit value) -> a nonzero 43-bit number in r0, r1.
+        Fake(SvcAuxIdentityScramble_routine.address, [](u32* r) {
+            const u32 g = r[0] & 0xFFFF, v = r[1] & 0xFFFFFF;
+            r[0] = (g << 16 ^ v) | 1;
+            r[1] = g >> 5;
+        });
         for (u32 base : {0x022EE81Cu, 0x022EEA50u})
             W32(base, kAdjust), W32(base + 4, kA), W32(base + 8, kC), W32(base + 12, kPrefix);
         W32(0x0207ADD8, kRegA), W16(kRegA, 0);

@@ -333,9 +333,13 @@ protected:
         for (u32 pool : {0x022EE000u, 0x022ED618u, 0x022EE014u}) W32(pool, kStore);
         W32(0x022EE004, kStore + 6), W32(0x022EE008, kStore + 12);
         W8(kStore + 12, 0x34), W8(kStore + 13, 0x12);
-        W32(0x022EE644, 0xFFFF), W32(0x022EE648, kNibbles), W32(0x022EE64C, kPositions);
-        for (u32 i = 0; i < 16; i++) W8(kNibbles + i, (i * 7 + 3) & 15);
-        for (u32 i = 0; i < 5; i++) W8(kPositions + i, std::vector<u32>{2, 0, 4, 1, 3}[i]);
+        // The scramble runs with the game (its masks are its own): (generator
+        // word, 24-bit value, flag, 2-bit value) -> a nonzero 43-bit number in r0, r1.
+        Fake(SvcAuxIdentityScramble_routine.address, [](u32* r) {
+            const u32 g = r[0] & 0xFFFF, v = r[1] & 0xFFFFFF;
+            r[0] = (g << 16 ^ v) | 1;
+            r[1] = g >> 5;
+        });
         W32(0x022EEA50, 0x100), W32(0x022EEA54, kA), W32(0x022EEA58, kC), W32(0x022EEA5C, 0x0009BF);
         W32(0x0207ADD8, kRegA), W16(kRegA, 0);
         // The console's hardware address, copied by the kernel's byte copy.
@@ -356,8 +360,7 @@ protected:
             r[1] = 0;
         });
     }
-    static constexpr u32 kNibbles = 0x02121600, kPositions = 0x02121610, kRegA = 0x02121620, kMac = 0x02121630,
-                         kA = 1103515245, kC = 12345;
+    static constexpr u32 kRegA = 0x02121620, kMac = 0x02121630, kA = 1103515245, kC = 12345;
     u32 IdentityExchanges() {
         return static_cast<u32>(std::count_if(seen.begin(), seen.end(),
                                               [](const Seen& s) { return s.request.rfind("POST /who", 0) == 0; }));

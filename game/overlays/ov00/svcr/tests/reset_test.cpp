@@ -35,6 +35,7 @@ protected:
     struct Candidate {
         u32 id, status, version, limit;
         bool usable = true, third = true;
+        const char* versionText = nullptr; // in place of the version's digits
     };
     std::vector<Candidate> candidates_;
     u32 retrySetting_ = 0;
@@ -108,7 +109,8 @@ protected:
             Plant32(kHandles + kSysgHandleBytes * i + kShLow, list[i].id);
             Put8(kCtx + kSvcContextCandidates + i, i);
             const struct Candidate& c = list[i];
-            std::string text = "/v/" + std::to_string(c.version) + "/l/" + std::to_string(c.limit);
+            std::string text = "/v/" + (c.versionText ? std::string(c.versionText) : std::to_string(c.version)) +
+                               "/l/" + std::to_string(c.limit);
             if (c.third) text += "/x/1";
             AddSessionEntry(c.id, c.status, text);
         }
@@ -160,6 +162,8 @@ TEST_F(SvcrResetTest, RequestStepSkipsCandidatesThatCannotBeJoined) {
         {"other member limit", {0x501, 4, 3, 5}},
         {"no third value", {0x501, 4, 3, 4, true, false}},
         {"already a peer", {kM1, 4, 3, 4}},
+        // The signed conversion: out of its range (the unsigned one would wrap it to 3).
+        {"version -4294967293", {0x501, 4, 3, 4, true, true, "-4294967293"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

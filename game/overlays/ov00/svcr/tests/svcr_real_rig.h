@@ -68,7 +68,7 @@ protected:
         Plant32(kPeerManager + kUpPeerMgrClosedList, closed);
         Spy(kClosedRelease);
         for (u32 i = 0; i < kUpPeerHooksBytes; i += 4) Plant32(kPeerHooks + i, 0x02308000 + i);
-        // The C library's generator behind its words (the hello's seed is drawn from it).
+        // The C library's generator behind its words.
         Plant32(0x020895D8, kRandState);
         Plant32(0x020895F0, kRandState);
         Plant32(0x020895DC, 1103515245);
@@ -89,6 +89,9 @@ protected:
         Fake(UpPeerTokenFromSeed_routine.address, [this](u32* r) {
             for (u32 i = 0; i < kUpPeerTokenBytes; i++) Put8(r[0] + i, Peek8(r[1] + i) ^ 0x5A);
         });
+        // The seed routines by their contracts (msg_begin_model.h).
+        Fake(UpPeerTokenSeedMake_routine.address, [](u32* r) { return peertest::ModelSeedMake(r, kClock); });
+        Fake(UpPeerTokenMatch_routine.address, [](u32* r) { return peertest::ModelTokenMatch(r); });
         // The message start as its contract has it (the shared model); every hello fits.
         Fake(UpPeerMsgBegin_routine.address, [](u32* r) -> u32 {
             EXPECT_TRUE(peertest::ModelMsgBegin(r, kPeerTag0, kPeerTag1, kClock, false)) << "room for the message";

@@ -135,6 +135,14 @@ TEST_F(SvcrTextMessagesTest, BodyNumbersReachTheSessionStep) {
     }
 }
 
+// The numbers are read by the signed conversion: past its range they clamp
+// (the unsigned one would wrap them and miss the member).
+TEST_F(SvcrTextMessagesTest, BodyNumbersPastTheSignedRangeClamp) {
+    Plant32(kCtx + kSvcContextPeerId + 4, 0x7FFFFFFF);
+    EXPECT_EQ(Parse(kKind16 + std::string("3000000000")), 1u);
+    EXPECT_EQ(Found(), (std::vector<u32>{11}));
+}
+
 // A liveness probe (kind 64) is answered to the sender's address and port as
 // the step got them: a session text carries none, and the empty address text
 // parses back as no address (-1).

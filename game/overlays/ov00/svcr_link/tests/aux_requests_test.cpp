@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         UpClientTest::SetUp();
         // No client request here holds a socket or a resolve block.
-        for (u32 a : {ULibSockShutdown_routine.address, ULibSockClose_routine.address, ULibForwardD_routine.address})
+        for (u32 a : {ULibSockShutdown_routine.address, ULibSockClose_routine.address, ULibForwardE_routine.address})
             RemoveRow(a);
         Plant32(kSvcAuxListHeadPool, kListHead);
         Plant32(kListHead, 0);
@@ -289,27 +289,15 @@ TEST_F(SvcAuxTest, FreeAllReleasesEveryRecordAndBuffer) {
     EXPECT_EQ(ClientLive(), 1u);
 }
 
-// A pass of the client steps each request: one whose URL it cannot take ends
-// there, and its completion reaches the layer's record as the layer set it.
-TEST_F(SvcAuxTest, PollStepsTheClientUnlessTheServiceHasFailed) {
-    PlantClientTexts();
-    const u32 req = ClientRequest();
-    const u32 rec = Pending(1, 0, Peek32(req + kUhrHandle));
-    Plant32(req + kUhrDoneCallback, SvcAuxOnDone_routine.address);
-    Plant32(req + kUhrCallbackArg, rec);
+// The client's processing pass (not translated: its target is a word of the
+// game) runs unless the service has failed.
+TEST_F(SvcAuxTest, PollRunsTheClientsPassUnlessTheServiceHasFailed) {
+    Spy(UpHttpsPollForward_routine.address);
     EXPECT_EQ(Call(SvcAuxPoll_routine, {}).r0, 1u);
-    auto done = CallsTo(kDone);
-    ASSERT_EQ(done.size(), 1u);
-    ExpectDone(done[0], 0, 0, kUpHttpsErrorBadUrl);
-    EXPECT_EQ(Peek32(req + kUhrInUse), 0u);
-    EXPECT_TRUE(List().empty());
-    EXPECT_EQ(released, (std::vector<u32>{rec}));
-
-    const u32 waiting = ClientRequest();
+    EXPECT_EQ(CallsTo(UpHttpsPollForward_routine.address).size(), 1u);
     Plant32(kErrorRecord + kSvcqErrorRecordCode, 5);
     EXPECT_EQ(Call(SvcAuxPoll_routine, {}).r0, 0u);
-    EXPECT_EQ(Peek32(waiting + kUhrInUse), 1u) << "no pass after the service failed";
-    EXPECT_EQ(CallsTo(kDone).size(), 1u);
+    EXPECT_EQ(CallsTo(UpHttpsPollForward_routine.address).size(), 1u) << "no pass after the service failed";
 }
 
 } // namespace

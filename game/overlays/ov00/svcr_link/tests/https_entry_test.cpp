@@ -1,7 +1,7 @@
 // The upper HTTPS client's entry points on its real request table and step:
 // cancelling by handle releases the live request with everything it holds
-// (any other handle leaves the table as it was); a processing pass steps each
-// live request once.
+// (any other handle leaves the table as it was); a pass of the step over the
+// table walk steps each live request once.
 #include "game/overlays/ov00/ip/ip_layout.h"
 #include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/upclient/tests/upclient_fixture.h"
@@ -61,7 +61,7 @@ TEST_F(UpHttpsCancelTest, AnEmptyTableIsLeftAlone) {
 }
 
 
-// A processing pass over a table with a request whose URL the client cannot
+// A pass of the step over a table with a request whose URL the client cannot
 // take (it ends in its first step), a released slot and a request whose step
 // is already running.
 class UpHttpsPollTest : public upclient_test::UpClientTest {
@@ -80,7 +80,7 @@ protected:
         Plant32(req + kUhrProgressCallback, kProgress);
         return req;
     }
-    void Poll() { Call(UpHttpsPollForward_routine, {}); }
+    void Poll() { Call(UpHttpsForEachRequest_routine, {UpHttpsStep_routine.address}); }
 };
 
 TEST_F(UpHttpsPollTest, EachLiveRequestTakesOneStep) {

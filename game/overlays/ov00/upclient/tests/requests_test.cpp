@@ -257,8 +257,9 @@ TEST_F(UpRedirectTest, TheRequestStartsOverWithTheRedirectUrlOnANewConnection) {
     EXPECT_EQ(Peek32(req + kUhrSocket), ~0u);
     EXPECT_EQ(Buf(req, kUhrRecvBuf, kUbLength), 0u);
     EXPECT_EQ(Peek32(req + kUhrRedirectCount), 3u);
-    ASSERT_EQ(CallsTo(ULibForwardD_routine.address).size(), 1u);
-    EXPECT_EQ(CallsTo(ULibForwardD_routine.address)[0].r0, resolve);
+    // The forwarder that hands its registers on unchanged: its target gets the block.
+    ASSERT_EQ(CallsTo(ULibForwardE_routine.address).size(), 1u);
+    EXPECT_EQ(CallsTo(ULibForwardE_routine.address)[0].r0, resolve);
     EXPECT_EQ(live.count(resolve), 0u) << "the resolution block is freed";
     EXPECT_EQ(CallsTo(ULibSockShutdown_routine.address)[0].r1, 2u);
     EXPECT_EQ(CallsTo(ULibSockClose_routine.address)[0].r0, 0x02190000u);
@@ -349,7 +350,7 @@ protected:
     void SetUp() override {
         UpClientIpTest::SetUp();
         AnswerFins();
-        Fake(ULibForwardD_routine.address, [this](u32* r) { forwarded.push_back(r[0]); });
+        Fake(ULibForwardE_routine.address, [this](u32* r) { forwarded.push_back(r[0]); });
     }
     // The FINs and resets among the console's segments from `from` on.
     std::vector<u32> Ends(size_t from) {

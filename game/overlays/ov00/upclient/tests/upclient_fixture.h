@@ -65,7 +65,7 @@ protected:
         PlantULibHeap(kHookTable, kAllocHook, kFreeHook, kReallocHook, kHeap, kHeapEnd);
         Fill(kSockState, 16, 0);
         Plant32(kULibSockStatePool, kSockState);
-        for (u32 a : {ULibSockShutdown_routine.address, ULibSockClose_routine.address, ULibForwardD_routine.address})
+        for (u32 a : {ULibSockShutdown_routine.address, ULibSockClose_routine.address, ULibForwardE_routine.address})
             Returns(a, 0);
     }
 

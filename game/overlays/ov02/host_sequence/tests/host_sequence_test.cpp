@@ -304,7 +304,6 @@ TEST_F(Ov2WlSeqTest, ConnectionAndEntryFillTheClientsSlotRecord) {
     for (u32 i = 0; i < 6; i++) Put8(kData + 10 + i, 0xA0 + i);
     for (u32 id : {1u, 2u})
         for (u32 i = 0; i < kWlPeerRecordBytes; i++) Put8(kMgrWork + kWwPeerRecords + 22 * (id - 1) + i, 0x30 + i);
-    Fill(kWork + kSeqImage, 64, 0x77);
     for (u32 id : {1u, 2u}) {
         SCOPED_TRACE(id);
         Takes(id, 1);
@@ -312,12 +311,12 @@ TEST_F(Ov2WlSeqTest, ConnectionAndEntryFillTheClientsSlotRecord) {
         Call(Ov2WlSeqEvent_routine, {id, 2, kData});
         Call(Ov2WlSeqEvent_routine, {id, 10, kData});
         const u32 slot = Call(Ov2WlPeerEntryAt_routine, {id}).r0;
-        EXPECT_EQ(slot, id == 1 ? kWork + kSeqSlots : kWork + kSeqOtherSlots);
+        EXPECT_EQ(slot, kWork + kSeqSlots + kClientSlotBytes * (id - 1))
+            << "client 2's over the image, as the game has it";
         for (u32 i = 0; i < 22; i++) EXPECT_EQ(Peek8(slot + i), 0x30 + i);
         for (u32 i = 0; i < 6; i++) EXPECT_EQ(Peek8(slot + kClientAddress + i), 0xA0 + i);
         EXPECT_EQ(Peek16(slot + kClientId), id);
     }
-    for (u32 i = 0; i < 64; i++) ASSERT_EQ(Peek8(kWork + kSeqImage + i), 0x77u) << "the image stays intact";
     EXPECT_EQ(Call(Ov2WlPeerEntryAt_routine, {3}).r0, 0u) << "not connected";
     // Only client 1 is looked up by address.
     EXPECT_EQ(Call(Ov2WlPeerFindByAddress_routine, {kData + 10}).r0, 1u);

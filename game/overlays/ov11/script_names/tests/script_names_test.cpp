@@ -135,14 +135,10 @@ TEST_F(ScriptNamesTest, VeneersPassTheirRegistersToTheRomRoutines) {
     Plant32(word, 0xDEADBEEF);
     EXPECT_EQ(Call(ScriptLiteralJumpC_routine, {word, 0x400, 0x300}).r0, 0x55u);
     EXPECT_EQ(Peek32(word), 0u);
-    Plant32(0x022E46E4, target);
-    EXPECT_EQ(Call(ScriptLiteralJumpB_routine, {0x500, 0x600, 8, 0x700}).r0, 0x55u);
     const auto calls = CallsTo(target);
-    ASSERT_EQ(calls.size(), 3u);
+    ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(std::vector<u32>({calls[0].r0, calls[0].r1, calls[0].r2}), std::vector<u32>({0x100, 0x200, 8}));
     EXPECT_EQ(std::vector<u32>({calls[1].r0, calls[1].r1, calls[1].r2}), std::vector<u32>({word, 0x400, 0}));
-    EXPECT_EQ(std::vector<u32>({calls[2].r0, calls[2].r1, calls[2].r2, calls[2].r3}),
-              std::vector<u32>({0x500, 0x600, 8, 0x700}));
 }
 
 TEST_F(ScriptNamesTest, ModuleInitAndFreeRefreshTheVariantByte) {

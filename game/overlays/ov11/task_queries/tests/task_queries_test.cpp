@@ -33,15 +33,12 @@ TEST_F(TaskQueriesTest, PromptResultMap) {
     }
 }
 
-// Each byte is read through its reader's pool word, unsigned.
-TEST_F(TaskQueriesTest, SceneFlagBytesReadThroughTheirPoolWords) {
-    Plant32(0x0230CC7C, kData + 1);
+// The byte is read through its reader's pool word, unsigned.
+TEST_F(TaskQueriesTest, SceneFlagByteReadsThroughItsPoolWord) {
     Plant32(0x0230CCEC, kData + 3);
     Plant32(kData, 0xC8FFA5FF);
-    EXPECT_EQ(Call(SceneFlagByteA_routine, {}).r0, 0xA5u);
     EXPECT_EQ(Call(SceneFlagByteB_routine, {}).r0, 0xC8u);
     Plant32(kData, 0);
-    EXPECT_EQ(Call(SceneFlagByteA_routine, {}).r0, 0u);
     EXPECT_EQ(Call(SceneFlagByteB_routine, {}).r0, 0u);
 }
 

@@ -8,8 +8,6 @@ using namespace ov29;
 
 namespace {
 constexpr u32 kShownTestPool = 0x022E2738;
-// EntityShownCheckB: the same form 16 bytes on, its word as far after it.
-constexpr u32 kShownTestBPool = kShownTestPool + 0x10;
 
 constexpr u32 kMarginNarrow = 32, kMarginWide = 64;
 constexpr s32 kScreenWidth = 255, kScreenHeight = 192;
@@ -223,14 +221,6 @@ FEN_FUNC(EntityShownCheck) {
     FEN_CYCLES(3);
     r[1] = 0;
     r[12] = fen::Ld32(r, kShownTestPool);
-    FEN_JUMP(r[12]);
-}
-
-// The same test behind the second word, with r1 = 1.
-FEN_FUNC(EntityShownCheckB) {
-    FEN_CYCLES(3);
-    r[1] = 1;
-    r[12] = fen::Ld32(r, kShownTestBPool);
     FEN_JUMP(r[12]);
 }
 

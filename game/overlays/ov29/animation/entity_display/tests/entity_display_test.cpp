@@ -289,7 +289,7 @@ TEST_F(EntityDisplayTest, DrawnFlagAndHeldImage) {
     ForgetCalls();
     Frame(4);
     EXPECT_EQ(S16(e + kScreenX), 51);
-    EXPECT_EQ(CallsTo(kShownTest).size(), 0u);
+    EXPECT_EQ(CallsTo(EntityShownCheckB_routine.address).size(), 0u);
     EXPECT_EQ(CallsTo(kTick).size(), 1u);
     EXPECT_EQ(Peek32(d + kDataWord188), 0x100u) << "the lift is held";
     Frame(0);

@@ -278,17 +278,13 @@ TEST_F(SightTest, OnScreenByKind) {
     EXPECT_EQ(Call(EntityOnScreen_routine, {e, 1}).r0, 0u) << "inactive";
 }
 
-TEST_F(SightTest, ShownChecksPassTheEntityOnWithTheirFlag) {
-    constexpr u32 kTestA = 0x021F0000, kTestB = 0x021F0100;
+TEST_F(SightTest, ShownCheckPassesTheEntityOnWithItsFlag) {
+    constexpr u32 kTestA = 0x021F0000;
     Plant32(0x022E2738, kTestA);
-    Plant32(0x022E2748, kTestB);
     Returns(kTestA, 3);
-    Returns(kTestB, 4);
     EXPECT_EQ(Call(EntityShownCheck_routine, {kScratch, 9, 8, 7}).r0, 3u);
-    EXPECT_EQ(Call(EntityShownCheckB_routine, {kScratch, 9, 8, 7}).r0, 4u);
-    const auto a = CallsTo(kTestA).at(0), b = CallsTo(kTestB).at(0);
+    const auto a = CallsTo(kTestA).at(0);
     EXPECT_EQ(std::vector<u32>({a.r0, a.r1, a.r2, a.r3}), std::vector<u32>({kScratch, 0, 8, 7}));
-    EXPECT_EQ(std::vector<u32>({b.r0, b.r1, b.r2, b.r3}), std::vector<u32>({kScratch, 1, 8, 7}));
 }
 
 } // namespace
