@@ -67,6 +67,7 @@ u32 ResolveReturn(CallSite& site, u32 caller, u32 callee, u32 nth, CallKind kind
     u32 ret = 0;
     if (nth) ret = (caller & 1) ? ScanThumb(start, end, callee, nth, kind) : ScanArm(start, end, callee, nth, kind);
     site.caller = caller;
+    site.nth = nth;
     site.epoch = callSiteEpoch;
     site.ret = ret ? ret : kFallbackReturn;
     return site.ret;

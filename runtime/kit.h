@@ -82,9 +82,11 @@ struct Frame {
 enum class [[nodiscard]] Flow : u8{Next, Left};
 
 // One call site's cached return address, resolved on first use from the
-// calling routine's ARM code in guest memory.
+// calling routine's ARM code in guest memory. A helper's site serves every
+// call its routine makes through it, so the n-th call is part of the key.
 struct CallSite {
     u32 caller;
+    u32 nth;
     u32 ret;
     u32 epoch;
 };
@@ -94,8 +96,9 @@ inline u32 callSiteEpoch = 1;
 enum class CallKind : u8 { Direct, Register };
 u32 ResolveReturn(CallSite& site, u32 caller, u32 callee, u32 nth, CallKind kind);
 inline u32 ReturnAddress(CallSite& site, const Frame& f, u32 callee, u32 nth, CallKind kind) {
-    return site.caller == f.self && site.epoch == callSiteEpoch ? site.ret
-                                                                : ResolveReturn(site, f.self, callee, nth, kind);
+    return site.caller == f.self && site.nth == nth && site.epoch == callSiteEpoch
+               ? site.ret
+               : ResolveReturn(site, f.self, callee, nth, kind);
 }
 
 // ---- the routine's state ----------------------------------------------------

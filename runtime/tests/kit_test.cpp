@@ -421,4 +421,17 @@ TEST_F(KitTest, ResolvedCallSitesDoNotOutliveTheRun) {
     EXPECT_EQ(fen::ReturnAddress(site, f, 0x02020000, 1, fen::CallKind::Direct), 0x0201000Cu);
 }
 
+// A helper's one call site serves each call its routine makes through it: the
+// second call must not get the first one's return address.
+TEST_F(KitTest, OneSiteKeepsEachNthCallApart) {
+    const fen::Frame f{0x02010000, 0, 0};
+    nds->Poke32(0x02010004, EncodeBl(0x02010004, 0x02020000));
+    nds->Poke32(0x0201000C, EncodeBl(0x0201000C, 0x02020000));
+    fen::CallSite site{};
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(fen::ReturnAddress(site, f, 0x02020000, 1, fen::CallKind::Direct), 0x02010008u);
+        EXPECT_EQ(fen::ReturnAddress(site, f, 0x02020000, 2, fen::CallKind::Direct), 0x02010010u);
+    }
+}
+
 } // namespace
