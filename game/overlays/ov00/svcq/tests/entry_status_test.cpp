@@ -105,8 +105,8 @@ TEST_F(SvcqEntryStatusTest, StatusAndFieldsOfAFoundEntry) {
         {6, "/st/9/", {6, 0, 9, "away"}},                  // the first key missing
         {6, "/lv//st/12", {6, 0, 12, "away"}},             // an empty value
         {4, "/lv/3/st/4/", {4, 0, 0, "away"}},             // only status 6 carries the numbers
-        {0x1FF, "/lv/3/", {0xFF, 0, 0, "away"}},           // the status as a byte
         {6, "/lv/3000000000/st/7/", {6, 0xFF, 7, "away"}}, // signed: past its range it clamps
+        {0x1FF, "/lv/3/", {0xFF, 0, 0, "away"}},           // the status as a byte
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fields);

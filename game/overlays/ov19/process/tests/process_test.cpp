@@ -242,7 +242,8 @@ TEST_F(Ov19UpdateTest, ResultStatesPostTheResultAndShowTheTexts) {
         stored = c.stored;
         textA = c.textA;
         EXPECT_EQ(Update(12, true), 1u);
-        EXPECT_TRUE(CallOrder().empty()) << "nothing while the host is busy";
+        EXPECT_EQ(CallOrder(), std::vector<u32>{SceneFlagByteA_routine.address})
+            << "nothing but the host check while the host is busy";
         EXPECT_EQ(Update(12, false), 1u);
         EXPECT_EQ(Posts(), c.posted == kNone ? std::vector<u32>{} : std::vector<u32>{c.posted});
         EXPECT_EQ(Peek32(b + kStState), c.stateAfter);
