@@ -9,6 +9,7 @@ using namespace ov19;
 namespace {
 // Pools.
 constexpr u32 kTermTablePool = 0x0238C9E4, kTermTextZeroPool = 0x0238C9E8, kTermTextPool = 0x0238C9EC;
+constexpr u32 kNameTextZeroPool = 0x0238C8F8, kNameTextPool = 0x0238C8FC;
 constexpr u32 kGainsBufferSizePool = 0x0238CB24, kGainsHeadlinePool = 0x0238CB28;
 constexpr u32 kValueTextPool = 0x0238CBBC;
 constexpr u32 kDiffSeparatorPool = 0x0238CCE0, kDiffIndentPool = 0x0238CCE4, kDiffLinePool = 0x0238CCE8;
@@ -440,4 +441,48 @@ changed:
     fen::St32(r, r[1] + kStState, kStateResults);
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
+}
+
+// The member's name and the number a, or b when a is 0, into text A; r0 = 1.
+FEN_FUNC(Ov19TextWithName) {
+    constexpr u32 kBlock = 4, kFrame = kBlock + text::params::kSize;
+    FEN_CYCLES(8);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
+    r[fen::SP] -= kFrame;
+    r[4] = r[0];
+    r[5] = r[1];
+    r[0] = fen::LdS16(r, State(r) + kStMemberId);
+    FEN_CALL(StateBlockEntryAt);
+    r[6] = r[0];
+    r[0] = kNameBufferBytes;
+    r[1] = kScratchHeapKind;
+    FEN_CALL(MemAlloc);
+    r[7] = r[0];
+    r[0] = r[fen::SP] + kBlock;
+    FEN_CALL(ParamBlockInit);
+    FEN_CYCLES(3);
+    r[0] = fen::LdS16(r, State(r) + kStMemberId);
+    FEN_CALL(RosterMemberIsSelected);
+    r[2] = r[0];
+    r[0] = r[7];
+    r[1] = r[6];
+    FEN_CALL(RosterNameForwardB);
+    FEN_CYCLES(14);
+    r[12] = State(r);
+    fen::St32(r, r[fen::SP] + kBlock + text::params::kC, r[7]);
+    fen::St32(r, r[12] + kStResultKind, 1);
+    fen::St16(r, r[12] + kStTextAFlags, kTextStyle);
+    fen::St32(r, r[fen::SP] + kBlock + text::params::kB, r[4] == 0 ? r[5] : r[4]);
+    fen::OutArg(r, 0, r[fen::SP] + kBlock);
+    r[0] = r[12] + kStTextA;
+    r[1] = kTextSize;
+    r[2] = fen::Ld32(r, r[4] == 0 ? kNameTextZeroPool : kNameTextPool);
+    r[3] = kTextStyle;
+    FEN_CALL(TextFormatById);
+    r[0] = r[7];
+    FEN_CALL(MemFree);
+    FEN_CYCLES(3);
+    r[0] = 1;
+    r[fen::SP] += kFrame;
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
