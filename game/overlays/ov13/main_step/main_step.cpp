@@ -20,13 +20,12 @@ constexpr u32 kBox1TemplateA = 0x0238B4FC, kBox1TemplateB = 0x0238B500, kScoreTe
               kScoreValue = 0x0238B508, kAnswerRanges = 0x0238B50C, kQuestionTexts = 0x0238B510,
               kAnswerItems = 0x0238B514, kAnswerTexts = 0x0238B518, kMenuTemplate = 0x0238B51C,
               kAnswerOptions = 0x0238B520, kBonusTable = 0x0238B524, kAnswerPoints = 0x0238B528,
-              kResultTexts = 0x0238B52C, kResultKinds = 0x0238B530, kHoldSound = 0x0238B534,
-              kText34 = 0x0238B538, kScreenFlags = 0x0238B53C, kBox2Template = 0x0238B540, kText9 = 0x0238B544,
-              kText12 = 0x0238B548, kText17 = 0x0238B54C, kText27 = 0x0238B550, kText62 = 0x0238B554,
-              kText40 = 0x0238BD7C, kText42 = 0x0238BD80, kText54 = 0x0238BD84, kConfirmOptions = 0x0238BD88,
-              kConfirmItems = 0x0238BD8C, kTypeMasks = 0x0238BD90, kCandidates = 0x0238BD94,
-              kCompanionTemplate = 0x0238BD98, kCompanionOptions = 0x0238BD9C, kCompanionRowText = 0x0238BDA0,
-              kPortraitTable = 0x0238BDA4;
+              kResultTexts = 0x0238B52C, kResultKinds = 0x0238B530, kHoldSound = 0x0238B534, kText34 = 0x0238B538,
+              kScreenFlags = 0x0238B53C, kBox2Template = 0x0238B540, kText9 = 0x0238B544, kText12 = 0x0238B548,
+              kText17 = 0x0238B54C, kText27 = 0x0238B550, kText62 = 0x0238B554, kText40 = 0x0238BD7C,
+              kText42 = 0x0238BD80, kText54 = 0x0238BD84, kConfirmOptions = 0x0238BD88, kConfirmItems = 0x0238BD8C,
+              kTypeMasks = 0x0238BD90, kCandidates = 0x0238BD94, kCompanionTemplate = 0x0238BD98,
+              kCompanionOptions = 0x0238BD9C, kCompanionRowText = 0x0238BDA0, kPortraitTable = 0x0238BDA4;
 
 // Ov13State fields only this routine uses.
 constexpr u32 kStCandidateCount = 0x370, kStPortraitDesc = 0x3B4, kStAcceptedName = 0x3C4, kStEditedName = 0x3E4,
@@ -788,9 +787,7 @@ fen::Flow OutcomeSteps(fen::Frame& f, u32* r, u32 step) {
         r[0] = kNameEntryMode, r[1] = r[4] + kStEditedName, r[2] = 0, r[3] = r[4] + kStDefaultName;
         FEN_CALL_NTH(DlgA488Open, 2);
         return fen::Flow::Next;
-    case 54:
-        FEN_DO((Print<23, 15>(f, r, Box1(r), kFlags8, fen::Ld32(r, kText54))));
-        return WaitThen<6>(f, r, 55);
+    case 54: FEN_DO((Print<23, 15>(f, r, Box1(r), kFlags8, fen::Ld32(r, kText54)))); return WaitThen<6>(f, r, 55);
     case 55:
         r[0] = Box1(r);
         FEN_CALL_NTH(TextBoxStepA, 9);

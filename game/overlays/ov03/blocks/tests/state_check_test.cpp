@@ -68,17 +68,25 @@ TEST_F(Ov3StateCheckTest, OneOnlyWhenEveryTestHolds) {
         std::function<void()> set;
         bool variablesAsked; // whether the tests got as far as game variable 50
     } cases[] = {
-        {"the save waits in mode 2 with a kind-1 entry",
-         [this] { Mode(2, kCountState), Entry(5, 1); }, false},
-        {"a mode-2 selection is pending", [this] { Mode(2, kSelectState), Entry(3, 7); },
-         false},
+        {"the save waits in mode 2 with a kind-1 entry", [this] { Mode(2, kCountState), Entry(5, 1); }, false},
+        {"a mode-2 selection is pending", [this] { Mode(2, kSelectState), Entry(3, 7); }, false},
         {"variable 50's active element names a mode",
-         [this] { vars[{50, 1}] = 10, vars[{46, 1}] = 0xFE; }, true},
-        {"its third element is active", [this] { vars[{50, 2}] = 6; }, true},
-        {"query 4 is not answered", [this] { vars[{0x4E, 4}] = 0x100; }, true},
-        {"a kind-7 entry waits in mode 1", [this] { Entry(31, 7); }, true},
-        {"the current team's flag is set", [this] { Put8(kRoster + roster::kBlockTeamFlags + 1, 2); },
+         [this] {
+             vars[{50, 1}] = 10, vars[{46, 1}] = 0xFE;
+         },
          true},
+        {"its third element is active",
+         [this] {
+             vars[{50, 2}] = 6;
+         },
+         true},
+        {"query 4 is not answered",
+         [this] {
+             vars[{0x4E, 4}] = 0x100;
+         },
+         true},
+        {"a kind-7 entry waits in mode 1", [this] { Entry(31, 7); }, true},
+        {"the current team's flag is set", [this] { Put8(kRoster + roster::kBlockTeamFlags + 1, 2); }, true},
         {"the game is in mode 0", [this] { Mode(0, 0); }, true},
     };
     for (const Case& c : cases) {

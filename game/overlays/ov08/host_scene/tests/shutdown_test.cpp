@@ -103,8 +103,8 @@ TEST_F(Ov8ShutdownTest, TheDriverStepClosesOrResetsByState) {
     struct Case {
         u32 state, command; // the command the ARM7 receives, 0 none
         u32 format;         // the diagnostic format, 0 none
-    } cases[] = {{kDrvReady, 2, kFormatClose}, {kDrvBusy, 0, 0}, {kDrvMeasured, 1, kFormatMeasured},
-                 {kDrvError, 1, 0}};
+    } cases[] = {
+        {kDrvReady, 2, kFormatClose}, {kDrvBusy, 0, 0}, {kDrvMeasured, 1, kFormatMeasured}, {kDrvError, 1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         DriverInterfaceUp();

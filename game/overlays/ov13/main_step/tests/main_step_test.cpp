@@ -30,8 +30,8 @@ constexpr u32 kTouch = 0x02250000, kThreads = 0x02252800, kTouchMutex = 0x02252B
 constexpr u32 kRandState = 0x02254200, kRecordB = 0x02254300;
 constexpr u32 kSoundTargets = 0x02254000, kFillA = 0x02254100, kFillB = 0x02254110, kKindTest = 0x02254120,
               kTaskTarget = 0x02254130, kViews = 0x02255000;
-constexpr u32 kHoldSound = 0x77, kText9 = 0x901, kText12 = 0x902, kText17 = 0x903, kText27 = 0x904,
-              kText34 = 0x905, kText62 = 0x906, kText40 = 0x907, kText42 = 0x908, kText54 = 0x909;
+constexpr u32 kHoldSound = 0x77, kText9 = 0x901, kText12 = 0x902, kText17 = 0x903, kText27 = 0x904, kText34 = 0x905,
+              kText62 = 0x906, kText40 = 0x907, kText42 = 0x908, kText54 = 0x909;
 
 class Ov13MainStepTest : public screenwindows::WithWindowModel<QuestionScreenTest> {
 protected:
@@ -82,7 +82,8 @@ protected:
             EXPECT_LE(r[2], 1u);
         });
         // Window routines the model does not cover: (id, ...) of a live window.
-        for (u32 a : {WindowMoveTo_routine.address, WindowClearContent_routine.address, WinKindHClose_routine.address})
+        for (u32 a :
+             {WindowMoveTo_routine.address, WindowClearContent_routine.address, WinKindHClose_routine.address})
             Fake(a, [this](u32* r) { EXPECT_TRUE(Live(r[0])) << std::hex << r[0]; });
         Spy(WindowScreenFlagSetBoth_routine.address);
         Fake(MenuBIsOpen_routine.address, [this](u32* r) {
@@ -90,7 +91,12 @@ protected:
             return menuBOpen;
         });
         Fake(MenuCCreate_routine.address, [this](u32* r) {
-            windows.push_back({nextWindowId, MenuCCreate_routine.address, r[0], r[1], r[2], r[3],
+            windows.push_back({nextWindowId,
+                               MenuCCreate_routine.address,
+                               r[0],
+                               r[1],
+                               r[2],
+                               r[3],
                                {fen::StackArg(0), fen::StackArg(1), 0}});
             return nextWindowId++;
         });
@@ -114,18 +120,18 @@ protected:
     }
     void PlantData() {
         const std::pair<u32, u32> words[] = {
-            {0x0238B4FC, 0x02260000}, {0x0238B500, 0x02260010}, {0x0238B504, 0x02260020},
-            {0x0238B508, 0x02260030}, {0x0238B50C, kAnswerRanges}, {0x0238B510, kQuestionTexts},
-            {0x0238B514, kAnswerItems}, {0x0238B518, kAnswerTexts}, {0x0238B51C, 0x02260040},
-            {0x0238B520, 0x55}, {0x0238B524, kBonus}, {0x0238B528, kPoints},
-            {0x0238B52C, kResultTexts}, {0x0238B530, kResultKinds}, {0x0238B534, kHoldSound},
-            {0x0238B538, kText34}, {0x0238B53C, kScreenFlags}, {0x0238B540, 0x02260050},
-            {0x0238B544, kText9}, {0x0238B548, kText12}, {0x0238B54C, kText17},
-            {0x0238B550, kText27}, {0x0238B554, kText62}, {0x0238BD7C, kText40},
-            {0x0238BD80, kText42}, {0x0238BD84, kText54}, {0x0238BD88, 0x66},
-            {0x0238BD8C, kConfirmItems}, {0x0238BD90, kTypeMasks}, {0x0238BD94, kCandidates},
-            {0x0238BD98, 0x02260060}, {0x0238BD9C, 0x77}, {0x0238BDA0, Ov13CandidateText_routine.address},
-            {0x0238BDA4, kPortraitPair}, {0x02048790, kRecord}, {0x020487C0, kRecordB}};
+            {0x0238B4FC, 0x02260000},    {0x0238B500, 0x02260010},    {0x0238B504, 0x02260020},
+            {0x0238B508, 0x02260030},    {0x0238B50C, kAnswerRanges}, {0x0238B510, kQuestionTexts},
+            {0x0238B514, kAnswerItems},  {0x0238B518, kAnswerTexts},  {0x0238B51C, 0x02260040},
+            {0x0238B520, 0x55},          {0x0238B524, kBonus},        {0x0238B528, kPoints},
+            {0x0238B52C, kResultTexts},  {0x0238B530, kResultKinds},  {0x0238B534, kHoldSound},
+            {0x0238B538, kText34},       {0x0238B53C, kScreenFlags},  {0x0238B540, 0x02260050},
+            {0x0238B544, kText9},        {0x0238B548, kText12},       {0x0238B54C, kText17},
+            {0x0238B550, kText27},       {0x0238B554, kText62},       {0x0238BD7C, kText40},
+            {0x0238BD80, kText42},       {0x0238BD84, kText54},       {0x0238BD88, 0x66},
+            {0x0238BD8C, kConfirmItems}, {0x0238BD90, kTypeMasks},    {0x0238BD94, kCandidates},
+            {0x0238BD98, 0x02260060},    {0x0238BD9C, 0x77},          {0x0238BDA0, Ov13CandidateText_routine.address},
+            {0x0238BDA4, kPortraitPair}, {0x02048790, kRecord},       {0x020487C0, kRecordB}};
         for (auto [pool, value] : words) Plant32(pool, value);
         // Question q: answers 3 from answer index q, question text 0x500 + q; answer i's text 0x700 + i.
         for (u32 q = 0; q < 66; q++) {
@@ -443,8 +449,7 @@ TEST_F(Ov13MainStepTest, TheNameGoesIntoTheOutcomeRecord) {
     // The store hands on the stack copy of the outcome record, its four
     // fields set and the others as the load gave them.
     std::vector<u8> stored;
-    MainThrough(DefaultRecordCopyB_routine.address, &DefaultRecordCopyB,
-                [&](u32* r) { stored = Bytes(r[0], 60); });
+    MainThrough(DefaultRecordCopyB_routine.address, &DefaultRecordCopyB, [&](u32* r) { stored = Bytes(r[0], 60); });
     Run();
     EXPECT_EQ(Step(), 52u) << "the entry closing";
     EXPECT_TRUE(stored.empty());

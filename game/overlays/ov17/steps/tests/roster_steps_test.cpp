@@ -45,10 +45,9 @@ protected:
     }
     // Every window of a screen, idle; the summary dialog already gone.
     void Open() {
-        const std::pair<u32, u32> windows[] = {{kStTextBox, kBox},        {kStPicture, kPicture},
-                                               {kStSlot2Menu, kMenu2},    {kStSlot3Menu, kMenu3},
-                                               {kStSlot4Menu, kMenu4},    {kStEntryMenu, kEntryMenu},
-                                               {kStKindE, kKindE},        {kStSlot8Menu, kMenu8}};
+        const std::pair<u32, u32> windows[] = {
+            {kStTextBox, kBox},     {kStPicture, kPicture},     {kStSlot2Menu, kMenu2}, {kStSlot3Menu, kMenu3},
+            {kStSlot4Menu, kMenu4}, {kStEntryMenu, kEntryMenu}, {kStKindE, kKindE},     {kStSlot8Menu, kMenu8}};
         for (auto [slot, id] : windows) {
             const u32 object = HiddenWindow(id, id == kKindE ? 0x1500 : 0x200);
             Put8(kState + slot, id);
@@ -111,8 +110,7 @@ TEST_F(RosterStepsWindowsTest, TheFirstBusyWindowInTheWalkStopsIt) {
         std::vector<u32> closed; // in walk order, up to the busy one
     } cases[] = {
         {"the text box", [this] { Put8(WindowObject(kBox) + kBoxBusy, 1); }, {}},
-        {"the picture drawing", [this] { Plant32(WindowObject(kPicture) + 4, 2); },
-         {kBox}},
+        {"the picture drawing", [this] { Plant32(WindowObject(kPicture) + 4, 2); }, {kBox}},
         {"the slot 3 menu (after slot 2's)",
          [this] { Plant32(WindowObject(kMenu3) + kMenuState, kMenuRunning); },
          {kBox, kPicture, kMenu2}},
@@ -120,10 +118,13 @@ TEST_F(RosterStepsWindowsTest, TheFirstBusyWindowInTheWalkStopsIt) {
          [this] { Plant32(WindowObject(kMenu4) + kMenuState, kMenuRunning); },
          {kBox, kPicture, kMenu2, kMenu3}},
         {"the summary dialog, never closed here",
-         [this] { Put8(kState + kStSummary, 5); }, {kBox, kPicture, kMenu2, kMenu3, kMenu4}},
-        {"the entry menu", [this] { Plant32(WindowObject(kEntryMenu) + kListState, 2); },
+         [this] { Put8(kState + kStSummary, 5); },
          {kBox, kPicture, kMenu2, kMenu3, kMenu4}},
-        {"the kind-E window", [this] { Plant32(WindowObject(kKindE) + kKindEState, 4); },
+        {"the entry menu",
+         [this] { Plant32(WindowObject(kEntryMenu) + kListState, 2); },
+         {kBox, kPicture, kMenu2, kMenu3, kMenu4}},
+        {"the kind-E window",
+         [this] { Plant32(WindowObject(kKindE) + kKindEState, 4); },
          {kBox, kPicture, kMenu2, kMenu3, kMenu4, kEntryMenu}},
         {"the slot 8 menu",
          [this] { Plant32(WindowObject(kMenu8) + kMenuState, kMenuRunning); },

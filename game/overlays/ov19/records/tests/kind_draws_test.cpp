@@ -53,7 +53,8 @@ protected:
         const bool first = Call(Rand16Below_routine, {2}).r0 == 1;
         Put16(kRandState, seed);
         const u32 k = candidates.at(pick);
-        const bool paired = Peek8(Kind(k) + roster::kKindClass) == 1 && Peek8(Kind(k + 600) + roster::kKindClass) == 2;
+        const bool paired =
+            Peek8(Kind(k) + roster::kKindClass) == 1 && Peek8(Kind(k + 600) + roster::kKindClass) == 2;
         return first || !paired ? k : k + 600;
     }
     // Runs the draw from each seed and checks it against the expected draw;

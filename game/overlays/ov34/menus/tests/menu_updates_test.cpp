@@ -96,7 +96,7 @@ TEST_F(SmallModeMenuUpdatesTest, TheChoiceWaitsForTheCloseThenEndsTheProcessWith
 TEST_F(SmallModeMenuUpdatesTest, EachMenuMapsItsActionsToResults) {
     struct Case {
         u32 action, resultA, resultB; // 0: B stores none
-    } cases[] = {{0, 1, 0},  {1, 1, 0}, {2, 2, 3}, {3, 1, 4},          {4, 1, 5},
+    } cases[] = {{0, 1, 0}, {1, 1, 0}, {2, 2, 3},          {3, 1, 4},         {4, 1, 5},
                  {5, 1, 6}, {6, 1, 0}, {0xFFFFFFFF, 1, 0}, {0xFFFFFFFE, 1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
