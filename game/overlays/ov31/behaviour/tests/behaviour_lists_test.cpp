@@ -19,7 +19,7 @@ class BehaviourListsTest : public ov29conditions::WithConditions<Ov31Test> {
 protected:
     void SetUp() override {
         WithConditions::SetUp();
-        UseConditionTest(); // no member holds a condition
+        UseConditionTest();                    // no member holds a condition
         Spy(EntityDecideMove_routine.address); // the member's move planner is not laid out
         Fill(kState, 1328, 0xEE);
         // Setting k is reached at grade 10 k.
