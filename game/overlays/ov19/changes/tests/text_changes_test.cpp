@@ -13,8 +13,8 @@ using namespace ov19test;
 
 constexpr u32 kMemberId = 2;
 constexpr u32 kRecord = 0x02212000, kTables = 0x02212200;
-constexpr u32 kHeaders = kTables, kNames = kTables + 0x20, kListLines = kTables + 0x40, kUnchangedLines = kTables + 0x60,
-              kChangedLines = kTables + 0x80;
+constexpr u32 kHeaders = kTables, kNames = kTables + 0x20, kListLines = kTables + 0x40,
+              kUnchangedLines = kTables + 0x60, kChangedLines = kTables + 0x80;
 // Text ids: the header and line ids add the mode, the names the field.
 constexpr u32 kHeaderId = 0x100, kNameId = 0x110, kListLineId = 0x120, kUnchangedLineId = 0x130,
               kChangedLineId = 0x140, kDiffLineId = 0x751;
