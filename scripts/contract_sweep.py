@@ -727,6 +727,9 @@ def score_candidates(index, q, waiting, tables, exclude, top):
         elif any(re.search(r"\boverlay %s\b" % o, texts) for o in overlays):
             score += 3
             notes.append("names overlay")
+        # What the names add ranks the candidates but decides no verdict: two routines that
+        # state the same contract both fit, whatever they are called.
+        contract = score
         if q["callee"]:
             b, why = name_bonus(q["callee"], key, tables)
             if b:
@@ -739,19 +742,21 @@ def score_candidates(index, q, waiting, tables, exclude, top):
         beside = q["beside"] & ({key} | set(tables.others(key)))
         if beside:
             score -= 40
+            contract -= 40
             notes.append("named %s beside it" % "/".join(sorted(beside)))
         over = tables.rows[key][1] if key in tables.rows else None
         if over not in {None, "main"} | overlays and not (over_called or seen_with or named):
             score -= 10
+            contract -= 10
             notes.append("in overlay " + over)
-        scored.append((score, key, best_i, notes))
+        scored.append((score, key, best_i, notes, contract))
     scored.sort(key=lambda t: -t[0])
     out = []
-    for score, key, i, notes in scored[: max(top, 1) + 1]:
+    for score, key, i, notes, contract in scored[: max(top, 1) + 1]:
         v = index.profile[key]
         shared = sorted((k for k in vec if k in v and k[0] in "noac"), key=lambda k: -vec[k] * v[k])[:6]
         evidence = (["shares " + ", ".join(pretty(k) for k in shared)] if shared else []) + notes
-        out.append((key, (score, index.entries[i], evidence)))
+        out.append((key, (score, index.entries[i], evidence, contract)))
     return out
 
 
@@ -771,10 +776,12 @@ MARGIN = 10.0  # a candidate this far ahead of the next fits alone
 
 
 def verdict(ranked):
+    """By the scores, the first candidate must also lead the next one on the contract alone."""
     above = [kv for kv in ranked if kv[1][0] >= THRESHOLD]
     if not above:
         return "none"
-    if len(above) == 1 or above[0][1][0] - above[1][1][0] >= MARGIN:
+    if len(above) == 1 or (above[0][1][0] - above[1][1][0] >= MARGIN
+                           and above[0][1][3] - above[1][1][3] >= MARGIN / 2):
         return "one fit"
     return "several fit"
 
@@ -844,7 +851,7 @@ def main(argv=None):
         out.append("   profile: arguments %s, result %s" % (
             "?" if q["args"] is None else q["args"], q["result"] or "?"))
         out.append("   verdict: " + v)
-        for rank, (key, (score, e, evidence)) in enumerate(ranked[: a.top], 1):
+        for rank, (key, (score, e, evidence, _)) in enumerate(ranked[: a.top], 1):
             address = tables.rows[key][0] if key in tables.rows else e.address
             over = tables.rows[key][1] if key in tables.rows else "?"
             out.append("   %d. %5.1f  %s  %s (overlay %s)  %s:%d" % (
