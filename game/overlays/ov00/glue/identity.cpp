@@ -13,6 +13,10 @@ constexpr u32 kCodeTextBytes = 13, kDescribeBytes = 21;
 // The local identity record on the stack: primary number, secondary number,
 // whether the primary one is set.
 constexpr u32 kLiPrimary = 0, kLiSecondary = 8, kLiHasPrimary = 16, kLocalFrame = 24;
+// The own handle's second word: the mixed entropy times a 64-bit multiplier
+// plus an increment, its high word.
+constexpr u32 kRandomMulLowPool = 0x022DB6EC, kRandomMulHighPool = 0x022DB6F0, kRandomIncrementPool = 0x022DB6F4;
+constexpr u32 kEntropyWords = 8, kEntropyFrame = 32, kOwnKind = 1;
 
 // The local identity record read into the stack (r[fen::SP]).
 fen::Flow ReadLocalIdentity(fen::Frame& f, u32* r) {
@@ -259,5 +263,38 @@ FEN_FUNC(SysgRecordIsLocal) {
         r[0] = IsNumberAt(r, kLiPrimary) ? 1 : 0;
     }
     r[fen::SP] += kLocalFrame;
+    FEN_POP_RETURN(kR4);
+}
+
+// (handle): the console's own kind-1 handle, its number the local one and its
+// second word drawn from the system's entropy.
+FEN_FUNC(SysgRandomRecordInit) {
+    FEN_CYCLES(5);
+    fen::Push(r, kR4 | kLr);
+    r[fen::SP] -= kEntropyFrame;
+    r[4] = r[0];
+    r[0] = r[fen::SP];
+    FEN_CALL(SysEntropyGather);
+    for (u32 i = 1; i < kEntropyWords; i++) {
+        FEN_CYCLES(4);
+        fen::St32(r, r[fen::SP] + 4 * i, fen::Ld32(r, r[fen::SP] + 4 * i) ^ fen::Ld32(r, r[fen::SP] + 4 * (i - 1)));
+    }
+    FEN_DO(ReadLocalIdentity(f, r));
+    FEN_CYCLES(6);
+    const u32 number = fen::Ld32(r, r[fen::SP] + kLiHasPrimary) != 0 ? kLiPrimary : kLiSecondary;
+    r[0] = r[4];
+    r[1] = fen::Ld32(r, r[fen::SP] + number);
+    r[2] = fen::Ld32(r, r[fen::SP] + number + 4);
+    FEN_CALL(SysgHandleIdSet);
+    FEN_CYCLES(10);
+    const fen::u64 multiplier = fen::u64{fen::Ld32(r, kRandomMulHighPool)} << 32 | fen::Ld32(r, kRandomMulLowPool);
+    const fen::u64 mixed = fen::Ld32(r, r[fen::SP] + kLocalFrame + 4 * (kEntropyWords - 1));
+    r[0] = r[4];
+    r[1] = static_cast<u32>((mixed * multiplier + fen::Ld32(r, kRandomIncrementPool)) >> 32);
+    FEN_CALL(SysgHandleExtraSet);
+    r[0] = r[4];
+    r[1] = kOwnKind;
+    FEN_CALL(SysgHandleForward);
+    r[fen::SP] += kLocalFrame + kEntropyFrame;
     FEN_POP_RETURN(kR4);
 }

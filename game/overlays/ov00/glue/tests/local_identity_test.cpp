@@ -1,6 +1,6 @@
-// Whether a handle holds the console's own number, over the settings
-// routines' real identity reader: the station identity is planted in its
-// packed store (two 43-bit numbers), which the reader unpacks.
+// The console's own handle and whether a handle holds its number, over the
+// settings routines' real identity reader: the station identity is planted
+// in its packed store (two 43-bit numbers), which the reader unpacks.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -51,9 +51,9 @@ TEST_F(GlueLocalIdentityTest, AHandleIsLocalByThePrimaryNumberOrWithoutOneTheSec
         std::uint64_t primary, handle;
         u32 local;
     };
-    for (const Case& c : {Case{kPrimary, kPrimary, 1}, Case{kPrimary, kSecondary, 0},
-                          Case{kPrimary, kPrimary ^ 0x100000000ull, 0}, Case{kPrimary, kPrimary ^ 1, 0},
-                          Case{0, kSecondary, 1}, Case{0, 0, 0}}) {
+    for (const Case& c :
+         {Case{kPrimary, kPrimary, 1}, Case{kPrimary, kSecondary, 0}, Case{kPrimary, kPrimary ^ 0x100000000ull, 0},
+          Case{kPrimary, kPrimary ^ 1, 0}, Case{0, kSecondary, 1}, Case{0, 0, 0}}) {
         SCOPED_TRACE(testing::Message() << std::hex << c.primary << " " << c.handle);
         Identity(c.primary, kSecondary);
         Handle(kHandle, 1, c.handle);
@@ -68,13 +68,44 @@ TEST_F(GlueLocalIdentityTest, ARecordIsLocalWhenItsHandleIsEmptyOrHoldsThePrimar
         std::uint64_t handle;
         u32 local;
     };
-    for (const Case& c : {Case{kPrimary, 1, kPrimary, 1}, Case{kPrimary, 3, kPrimary, 1},
-                          Case{kPrimary, 1, kSecondary, 0}, Case{kPrimary, 2, kPrimary, 1}, Case{kPrimary, 1, kPrimary ^ 0x40000000000ull, 0},
-                          Case{0, 1, kSecondary, 0}, Case{0, 0, kSecondary, 1}, Case{0, 1, 0, 0}}) {
+    for (const Case& c :
+         {Case{kPrimary, 1, kPrimary, 1}, Case{kPrimary, 3, kPrimary, 1}, Case{kPrimary, 1, kSecondary, 0},
+          Case{kPrimary, 2, kPrimary, 1}, Case{kPrimary, 1, kPrimary ^ 0x40000000000ull, 0},
+          Case{0, 1, kSecondary, 0}, Case{0, 0, kSecondary, 1}, Case{0, 1, 0, 0}}) {
         SCOPED_TRACE(testing::Message() << std::hex << c.primary << " " << c.kind << " " << c.handle);
         Identity(c.primary, kSecondary);
         Handle(kRecord + kSirHandle, c.kind, c.handle);
         EXPECT_EQ(Call(SysgRecordIsLocal_routine, {kRecord}).r0, c.local);
+    }
+}
+
+// The own handle over the system's real entropy gathering, its sources
+// planted: the local number, the second word from the XOR of the eight
+// gathered words, kind 1 with the other flags kept.
+TEST_F(GlueLocalIdentityTest, TheOwnHandleTakesTheLocalNumberAndAWordFromTheEntropy) {
+    constexpr u32 kSources = 0x02110000, kGathered = 0x02118000;
+    constexpr std::uint64_t kMultiplier = 0x5851F42D4C957F2Dull;
+    constexpr u32 kIncrement = 0x14057B7F;
+    Plant32(0x0207BC10, kSources), Plant32(0x0207BC14, kSources + 0x1000), Plant32(0x0207BC18, kSources + 0x2000);
+    Plant32(0x0207BC1C, kSources + 0x3600), Plant32(0x0207AEF0, kSources + 0x4000);
+    for (u32 at = kSources; at < kSources + 0x4010; at += 4) Plant32(at, at * 0x9E3779B9u ^ 0x5BD1E995u);
+    Plant32(0x022DB6EC, static_cast<u32>(kMultiplier)), Plant32(0x022DB6F0, static_cast<u32>(kMultiplier >> 32));
+    Plant32(0x022DB6F4, kIncrement);
+    Plant32(kShHighSetMaskPool, 0x7FF), Plant32(kShFlagsSetMaskPool, 0x3F);
+    Plant32(kShFlagsSetRoutinePool, SysgBitFieldSet_routine.address);
+    Call(SysEntropyGather_routine, {kGathered});
+    u32 mixed = 0;
+    for (u32 i = 0; i < 8; i++) mixed ^= Peek32(kGathered + 4 * i);
+    const u32 extra = static_cast<u32>((mixed * kMultiplier + kIncrement) >> 32);
+    for (const std::uint64_t primary : {kPrimary, std::uint64_t{0}}) {
+        SCOPED_TRACE(primary);
+        Identity(primary, kSecondary);
+        Handle(kHandle, 2, 0x7FFFFFFFFFFull);
+        EXPECT_EQ(Call(SysgRandomRecordInit_routine, {kHandle}).r0, 1u) << "the kind's store";
+        const std::uint64_t number = primary != 0 ? primary : kSecondary;
+        EXPECT_EQ(Peek32(kHandle), (0x38u | 1) << kShFlagShift | static_cast<u32>(number >> 32));
+        EXPECT_EQ(Peek32(kHandle + 4), static_cast<u32>(number));
+        EXPECT_EQ(Peek32(kHandle + 8), extra);
     }
 }
 
