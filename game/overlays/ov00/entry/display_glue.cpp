@@ -15,10 +15,10 @@ constexpr u32 kResetBytePool = 0x022BE4A4, kInitFadeAPool = 0x022BE514, kInitFad
               kStopFadeAPool = 0x022BE534, kStopFadeBPool = 0x022BE538, kResetStatePool = 0x022BE574,
               kResetFadePool = 0x022BE578, kRequestAStatePool = 0x022BE5C0, kRequestAFadePool = 0x022BE5C4,
               kRequestBStatePool = 0x022BE610, kRequestBFadePool = 0x022BE614, kForwardATargetPool = 0x022BE644,
-              kForwardAArgPool = 0x022BE648, kForwardBTargetPool = 0x022BE6B8, kForwardBArgPool = 0x022BE6BC,
-              kDeferredStatePool = 0x022BE76C, kDeferredFadePool = 0x022BE770, kStepStatePool = 0x022BE85C,
-              kStepFade0Pool = 0x022BE860, kStepFade1Pool = 0x022BE864, kPanelIndexPool = 0x022BE95C,
-              kPanelTablePool = 0x022BE960;
+              kForwardAArgPool = 0x022BE648, kBusyStatePool = 0x022BE6A4, kBusyFadePool = 0x022BE6A8,
+              kForwardBTargetPool = 0x022BE6B8, kForwardBArgPool = 0x022BE6BC, kDeferredStatePool = 0x022BE76C,
+              kDeferredFadePool = 0x022BE770, kStepStatePool = 0x022BE85C, kStepFade0Pool = 0x022BE860,
+              kStepFade1Pool = 0x022BE864, kPanelIndexPool = 0x022BE95C, kPanelTablePool = 0x022BE960;
 constexpr u32 kFadeTask = 2, kPanelCount = 7;
 // Routines of the overlay loaded at 0x02329520, called as the game calls them.
 constexpr u32 kSceneA = 0x0232BE98, kSceneB = 0x0233103C, kSceneC = 0x0232ED5C, kSceneD = 0x0232C244,
@@ -212,6 +212,20 @@ FEN_FUNC(HostForwardB) {
     FEN_CYCLES(3);
     r[0] = fen::Ld32(r, kForwardBArgPool);
     FEN_JUMP(fen::Ld32(r, kForwardBTargetPool));
+}
+
+// 1 while the busy step runs, else whether its fade still runs.
+FEN_FUNC(HostFadeBusy) {
+    FEN_CYCLES(4);
+    fen::Push(r, kR3 | kLr);
+    if (fen::Ld8(r, fen::Ld32(r, kBusyStatePool) + kHfBusy) != 0) {
+        r[0] = 1;
+        FEN_POP_RETURN(kR3);
+    }
+    FEN_CYCLES(2);
+    r[0] = fen::Ld32(r, kBusyFadePool);
+    FEN_CALL(FadeIsActive);
+    FEN_POP_RETURN(kR3);
 }
 
 // Carries out a deferred request, or notes whether the fade still runs.

@@ -1,6 +1,7 @@
 // Identity numbers of the glue handles: the 7-bit check value of a number in
 // code form (CRC-8 or MD5 over the number and a 4-character code word), the
-// number a handle stands for, and the handles' text forms.
+// number a handle stands for, the handles' text forms, and whether a handle
+// holds the console's own number.
 #include "game/overlays/ov00/glue/glue_layout.h"
 
 using namespace ov00;
@@ -9,6 +10,25 @@ namespace {
 constexpr u32 kCrc8Polynomial = 7, kDigestData = 0, kDigestOut = 8, kMd5Context = 24, kCrcTable = 112,
               kDigestFrame = 368;
 constexpr u32 kCodeTextBytes = 13, kDescribeBytes = 21;
+// The local identity record on the stack: primary number, secondary number,
+// whether the primary one is set.
+constexpr u32 kLiPrimary = 0, kLiSecondary = 8, kLiHasPrimary = 16, kLocalFrame = 24;
+// The own handle's second word: the mixed entropy times a 64-bit multiplier
+// plus an increment, its high word.
+constexpr u32 kRandomMulLowPool = 0x022DB6EC, kRandomMulHighPool = 0x022DB6F0, kRandomIncrementPool = 0x022DB6F4;
+constexpr u32 kEntropyWords = 8, kEntropyFrame = 32, kOwnKind = 1;
+
+// The local identity record read into the stack (r[fen::SP]).
+fen::Flow ReadLocalIdentity(fen::Frame& f, u32* r) {
+    r[fen::SP] -= kLocalFrame;
+    r[0] = r[fen::SP];
+    FEN_CALL(SvcAuxIdentityNumbersGet);
+    return fen::Flow::Next;
+}
+// Whether the number in r0 (low) and r1 (high) is the stack record's at `at`.
+bool IsNumberAt(u32* r, u32 at) {
+    return r[0] == fen::Ld32(r, r[fen::SP] + at) && r[1] == fen::Ld32(r, r[fen::SP] + at + 4);
+}
 } // namespace
 
 // The check value of a number with a code word: CRC-8 (mode 0) or MD5.
@@ -202,4 +222,79 @@ FEN_FUNC(SysgHandleTrace) {
     }
     r[fen::SP] += 24;
     FEN_POP_RETURN(kR4 | kR5);
+}
+
+// 1 when the handle holds the console's number: the primary one when it is
+// set, else the secondary one.
+FEN_FUNC(SysgHandleIsLocal) {
+    FEN_CYCLES(4);
+    fen::Push(r, kR4 | kLr);
+    r[4] = r[0];
+    FEN_DO(ReadLocalIdentity(f, r));
+    r[0] = r[4];
+    FEN_CALL(SysgHandleIdGet);
+    FEN_CYCLES(8);
+    r[0] = IsNumberAt(r, fen::Ld32(r, r[fen::SP] + kLiHasPrimary) != 0 ? kLiPrimary : kLiSecondary) ? 1 : 0;
+    r[fen::SP] += kLocalFrame;
+    FEN_POP_RETURN(kR4);
+}
+
+// 1 when the record's assigned handle is empty or holds the console's primary
+// number; never the secondary one.
+FEN_FUNC(SysgRecordIsLocal) {
+    FEN_CYCLES(4);
+    fen::Push(r, kR4 | kLr);
+    r[4] = r[0] + kSirHandle;
+    r[0] = r[4];
+    FEN_CALL(SysgHandleKind);
+    FEN_CYCLES(3);
+    if (r[0] == 0) {
+        r[0] = 1;
+        FEN_POP_RETURN(kR4);
+    }
+    FEN_DO(ReadLocalIdentity(f, r));
+    FEN_CYCLES(3);
+    if (fen::Ld32(r, r[fen::SP] + kLiHasPrimary) == 0) {
+        r[0] = 0;
+    } else {
+        r[0] = r[4];
+        FEN_CALL(SysgHandleIdGet);
+        FEN_CYCLES(6);
+        r[0] = IsNumberAt(r, kLiPrimary) ? 1 : 0;
+    }
+    r[fen::SP] += kLocalFrame;
+    FEN_POP_RETURN(kR4);
+}
+
+// (handle): the console's own kind-1 handle, its number the local one and its
+// second word drawn from the system's entropy.
+FEN_FUNC(SysgRandomRecordInit) {
+    FEN_CYCLES(5);
+    fen::Push(r, kR4 | kLr);
+    r[fen::SP] -= kEntropyFrame;
+    r[4] = r[0];
+    r[0] = r[fen::SP];
+    FEN_CALL(SysEntropyGather);
+    for (u32 i = 1; i < kEntropyWords; i++) {
+        FEN_CYCLES(4);
+        fen::St32(r, r[fen::SP] + 4 * i, fen::Ld32(r, r[fen::SP] + 4 * i) ^ fen::Ld32(r, r[fen::SP] + 4 * (i - 1)));
+    }
+    FEN_DO(ReadLocalIdentity(f, r));
+    FEN_CYCLES(6);
+    const u32 number = fen::Ld32(r, r[fen::SP] + kLiHasPrimary) != 0 ? kLiPrimary : kLiSecondary;
+    r[0] = r[4];
+    r[1] = fen::Ld32(r, r[fen::SP] + number);
+    r[2] = fen::Ld32(r, r[fen::SP] + number + 4);
+    FEN_CALL(SysgHandleIdSet);
+    FEN_CYCLES(10);
+    const fen::u64 multiplier = fen::u64{fen::Ld32(r, kRandomMulHighPool)} << 32 | fen::Ld32(r, kRandomMulLowPool);
+    const fen::u64 mixed = fen::Ld32(r, r[fen::SP] + kLocalFrame + 4 * (kEntropyWords - 1));
+    r[0] = r[4];
+    r[1] = static_cast<u32>((mixed * multiplier + fen::Ld32(r, kRandomIncrementPool)) >> 32);
+    FEN_CALL(SysgHandleExtraSet);
+    r[0] = r[4];
+    r[1] = kOwnKind;
+    FEN_CALL(SysgHandleForward);
+    r[fen::SP] += kLocalFrame + kEntropyFrame;
+    FEN_POP_RETURN(kR4);
 }

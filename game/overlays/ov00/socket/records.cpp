@@ -1,5 +1,6 @@
 // Socket records: the size and layout a kind template gives, the worker
-// blocks with their queues and threads, and the record's creation.
+// blocks with their queues and threads, and the record's creation with its
+// create command.
 #include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/socket/socket_layout.h"
 
@@ -8,6 +9,8 @@ using namespace ov00;
 namespace {
 
 constexpr u32 A4(u32 n) { return (n + 3) & ~3u; }
+constexpr u32 kCreateHandlerPool = 0x022CD370;
+constexpr u32 kNoRecord = static_cast<u32>(-49);
 
 // The start table's memory routine at `offset` (allocation or release).
 u32 StackConfigRoutine(u32* r, u32 offset) { return fen::Ld32(r, fen::Ld32(r, kSockStackConfigPool) + offset); }
@@ -184,4 +187,28 @@ FEN_FUNC(SockRecordNew) {
     FEN_CALL(SysIrqRestore);
     r[0] = r[6];
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+}
+
+// (kind template) -> a new record whose create command has run on its worker,
+// or -49 when no record could be allocated.
+FEN_FUNC(SockRecordCreate) {
+    FEN_CYCLES(4);
+    fen::Push(r, kR4 | kLr);
+    FEN_CALL(SockRecordNew);
+    FEN_CYCLES(3);
+    r[4] = r[0];
+    if (r[4] == 0) {
+        r[0] = kNoRecord;
+        FEN_POP_RETURN(kR4);
+    }
+    FEN_CYCLES(4);
+    r[0] = fen::Ld32(r, kCreateHandlerPool);
+    r[1] = r[4];
+    r[2] = 1;
+    FEN_CALL(SockMsgNew);
+    r[1] = r[0];
+    r[0] = r[4];
+    FEN_CALL(SockMsgCallRec);
+    r[0] = r[4];
+    FEN_POP_RETURN(kR4);
 }

@@ -1,6 +1,7 @@
 // The socket layer's stop: user sockets closed, closed records released with
 // their workers stopped and their queues answered, then the default record
-// and the IP stack.
+// and the IP stack; the cleanup that repeats the stop and gives the library's
+// resources back.
 #include "game/overlays/ov00/layout.h"
 #include "game/overlays/ov00/socket/socket_layout.h"
 
@@ -8,6 +9,11 @@ using namespace ov00;
 
 namespace {
 constexpr u32 Err(s32 code) { return static_cast<u32>(code); }
+// The cleanup's words: a word it fills from another when it is 0, the stored
+// configuration word, the record holding the IP stack's own work area (+28).
+constexpr u32 kCleanupFillPool = 0x022CECAC, kCleanupFillSourcePool = 0x022CECB0, kCleanupConfigWordPool = 0x022CECB4,
+              kCleanupStackAreaPool = 0x022CECB8;
+constexpr u32 kStcCallerArea = 40, kStackAreaWord = 28, kStopPause = 100;
 u32 ReleaseRoutine(u32* r) {
     return fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kSockReleaseConfigWordPool)) + kStcRelease);
 }
@@ -183,4 +189,39 @@ FEN_FUNC(SockWorkerStop) {
     FEN_CALL(SysIrqRestore);
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
+}
+
+// () -> 0 once the sockets, the IP stack and its threads have stopped and the
+// library's resources are back; the pool release's -1 while command messages
+// are still out (then the stack and the configuration stay).
+FEN_FUNC(SockCleanup) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4 | kLr);
+    r[0] = fen::Ld32(r, kCleanupFillPool);
+    if (fen::Ld32(r, r[0]) == 0) fen::St32(r, r[0], fen::Ld32(r, fen::Ld32(r, kCleanupFillSourcePool)));
+    FEN_CALL_NTH(SockShutdownAll, 1);
+    while (r[0] == Err(-26)) {
+        FEN_CYCLES(4);
+        r[0] = kStopPause;
+        FEN_CALL(SysThreadSleep);
+        FEN_CALL_NTH(SockShutdownAll, 2);
+    }
+    FEN_CALL(SockMsgPoolRelease);
+    FEN_CYCLES(3);
+    r[4] = r[0];
+    if (static_cast<s32>(r[4]) < 0) FEN_POP_RETURN(kR4);
+    FEN_CALL(IpStackStop);
+    r[0] = 0;
+    FEN_CALL(IpSetSecondHook);
+    FEN_CYCLES(6);
+    r[1] = fen::Ld32(r, fen::Ld32(r, kCleanupConfigWordPool));
+    if (fen::Ld32(r, r[1] + kStcCallerArea) == 0) {
+        r[0] = fen::Ld32(r, fen::Ld32(r, kCleanupStackAreaPool) + kStackAreaWord);
+        r[12] = fen::Ld32(r, r[1] + kStcRelease);
+        FEN_CALL_ADDRESS(r[12]);
+    }
+    FEN_CYCLES(4);
+    fen::St32(r, fen::Ld32(r, kCleanupConfigWordPool), 0);
+    r[0] = r[4];
+    FEN_POP_RETURN(kR4);
 }

@@ -206,6 +206,30 @@ FEN_FUNC(UpLinkServerFreeRetired) {
     FEN_POP_RETURN(kR3 | kR4 | kR5);
 }
 
+// (connection): every record retired without an event, the list emptied,
+// then the retired records (earlier ones too) freed.
+FEN_FUNC(UpLinkServerListClear) {
+    FEN_CYCLES(6);
+    fen::Push(r, kR4 | kR5 | kR6 | kLr);
+    r[6] = r[0];
+    r[5] = fen::Ld32(r, fen::Ld32(r, r[6] + kUlcRecords) + kUlaCount);
+    for (r[4] = 0; static_cast<s32>(r[4]) < static_cast<s32>(r[5]); r[4]++) {
+        FEN_CYCLES(8);
+        r[0] = fen::Ld32(r, r[6] + kUlcRecords);
+        r[1] = r[4];
+        FEN_CALL(ULibArrayAt);
+        r[1] = fen::Ld32(r, r[0]);
+        r[0] = r[6];
+        FEN_CALL(UpLinkServerRetire);
+    }
+    FEN_CYCLES(3);
+    r[0] = fen::Ld32(r, r[6] + kUlcRecords);
+    FEN_CALL(ULibArrayDeleteAll);
+    r[0] = r[6];
+    FEN_CALL(UpLinkServerFreeRetired);
+    FEN_POP_RETURN(kR4 | kR5 | kR6);
+}
+
 // (server-list object): the connection closes and the query engine forgets
 // its queues; the records stay listed.
 FEN_FUNC(UpLinkConnReset) {

@@ -16,6 +16,8 @@ constexpr u32 kMemberParamNumber = 0x1403;
 constexpr u32 kKeepTextAndPicture = kKeepTextBox | kKeepPicture;
 constexpr u32 kModeSpecialA = 4, kModeSpecialB = 5;
 constexpr u32 kDialogFinished = 1;
+constexpr u32 kStartKey = 1u << 3;
+constexpr u32 kNoMember = 0xFFFFFFFF;
 
 inline u32 State(u32* r) { return fen::Ld32(r, fen::Ld32(r, kStatePointerPool)); }
 inline u32 Member(u32* r) { return fen::LdS16(r, State(r) + kStMember); }
@@ -77,6 +79,113 @@ FEN_FUNC(Ov17StepFinish) {
     fen::St32(r, r[1] + kStNextStep, r[0]);
     FEN_RETURN_LR();
 }
+
+// Skips the window of keep bit `bit` in slot byte `slot` when it stays or is gone.
+#define OV17_WINDOW(bit, slot) \
+    FEN_CYCLES(4);             \
+    if ((fen::Ld16(r, State(r) + kStKeepMask) & (bit)) == 0 && fen::LdS8(r, State(r) + (slot)) != kNoWindowWord)
+// Returns 0 while the busy call (r0 = the window's id) answers non-zero.
+#define OV17_BUSY(call, nth)                 \
+    r[0] = fen::LdS8(r, State(r) + kSlotOf); \
+    FEN_CALL_NTH(call, nth);                 \
+    FEN_CYCLES(2);                           \
+    if (r[0] != 0) {                         \
+        r[0] = 0;                            \
+        FEN_POP_RETURN(kR3);                 \
+    }
+// Closes the window with `call` and marks its slot free.
+#define OV17_CLOSE(call, nth)                \
+    r[0] = fen::LdS8(r, State(r) + kSlotOf); \
+    FEN_CALL_NTH(call, nth);                 \
+    FEN_CYCLES(3);                           \
+    fen::St8(r, State(r) + kSlotOf, kNoWindow)
+
+// Closes the windows the keep mask does not keep, in its walk order; r0 = 0
+// at the first one still busy (the ones before it stay closed), 1 once all
+// are gone. The summary dialog's window is closed by its own step only.
+FEN_FUNC(Ov17WindowsClosed) {
+    FEN_CYCLES(2);
+    fen::Push(r, kR3 | kLr);
+    {
+        constexpr u32 kSlotOf = kStTextBox;
+        OV17_WINDOW(kKeepTextBox, kSlotOf) {
+            OV17_BUSY(TextBoxBusy, 1);
+            OV17_CLOSE(TextBoxClose, 1);
+        }
+    }
+    {
+        constexpr u32 kSlotOf = kStPicture;
+        OV17_WINDOW(kKeepPicture, kSlotOf) {
+            OV17_BUSY(WinKindGIsBusy, 1);
+            OV17_CLOSE(WinKindGClose, 1);
+        }
+    }
+    {
+        constexpr u32 kSlotOf = kStSlot2Menu;
+        OV17_WINDOW(kKeepSlot2, kSlotOf) {
+            OV17_BUSY(MenuBIsOpen, 1);
+            OV17_CLOSE(MenuBClose, 1);
+        }
+    }
+    {
+        constexpr u32 kSlotOf = kStSlot3Menu;
+        OV17_WINDOW(kKeepSlot3, kSlotOf) {
+            OV17_BUSY(MenuBIsOpen, 2);
+            OV17_CLOSE(MenuBClose, 2);
+        }
+    }
+    FEN_CYCLES(3);
+    if ((fen::Ld16(r, State(r) + kStKeepMask) & kKeepMemberList) == 0) {
+        FEN_CALL(IdListMenuIsActive);
+        FEN_CYCLES(2);
+        if (r[0] != 0) {
+            r[0] = 0;
+            FEN_POP_RETURN(kR3);
+        }
+        FEN_CALL(IdListMenuClose);
+    }
+    {
+        constexpr u32 kSlotOf = kStSlot4Menu;
+        OV17_WINDOW(kKeepSlot4, kSlotOf) {
+            OV17_BUSY(MenuBIsOpen, 3);
+            OV17_CLOSE(MenuBClose, 3);
+        }
+    }
+    OV17_WINDOW(kKeepSummary, kStSummary) {
+        r[0] = 0;
+        FEN_POP_RETURN(kR3);
+    }
+    {
+        constexpr u32 kSlotOf = kStEntryMenu;
+        OV17_WINDOW(kKeepEntryMenu, kSlotOf) {
+            OV17_BUSY(WinKindIIsOpen, 1);
+            OV17_CLOSE(WinKindIClose, 1);
+            FEN_CALL(MenuC3F8Close);
+        }
+    }
+    {
+        constexpr u32 kSlotOf = kStKindE;
+        OV17_WINDOW(kKeepKindE, kSlotOf) {
+            OV17_BUSY(WinKindEIsOpen, 1);
+            OV17_CLOSE(WinKindEClose, 1);
+            FEN_CALL(ForwardWorkPtr);
+        }
+    }
+    {
+        constexpr u32 kSlotOf = kStSlot8Menu;
+        OV17_WINDOW(kKeepSlot8, kSlotOf) {
+            OV17_BUSY(MenuBIsOpen, 4);
+            OV17_CLOSE(MenuBClose, 4);
+        }
+    }
+    FEN_CYCLES(2);
+    r[0] = 1;
+    FEN_POP_RETURN(kR3);
+}
+
+#undef OV17_WINDOW
+#undef OV17_BUSY
+#undef OV17_CLOSE
 
 // The slot 2 menu: item 2 goes to 12, item 3 to 9 in the global modes 4
 // and 5 and to 6 otherwise, any other item to 4.
@@ -265,6 +374,157 @@ FEN_FUNC(Ov17StepDialogDDone) {
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR3);
     OV17_FINISH(32);
+}
+
+// When the panel flag is set, opens the panel block on the first special
+// member of the mode; then step 2.
+FEN_FUNC(Ov17StepPanelOpen) {
+    FEN_CYCLES(3);
+    fen::Push(r, kR3 | kLr);
+    if (fen::Ld8(r, State(r) + kStPanelFlag) != 0) {
+        FEN_CALL(RosterModeAdjustA);
+        FEN_CALL(CursorIdRecOpen);
+    }
+    OV17_THEN(2);
+}
+
+// When the panel flag is set, waits for the panel block to report done and
+// clears the flag; then only the text box, the picture and the slot 2 menu
+// stay, and step 3.
+FEN_FUNC(Ov17StepPanelWait) {
+    FEN_CYCLES(3);
+    fen::Push(r, kR3 | kLr);
+    if (fen::Ld8(r, State(r) + kStPanelFlag) != 0) {
+        FEN_CALL(CursorIdRecState4);
+        FEN_CYCLES(2);
+        if (r[0] == 0) FEN_POP_RETURN(kR3);
+        fen::St8(r, State(r) + kStPanelFlag, 0);
+    }
+    FEN_CYCLES(3);
+    fen::St16(r, State(r) + kStKeepMask, kKeepTextAndPicture | kKeepSlot2);
+    OV17_THEN(3);
+}
+
+// The id-list member menu: while it runs, Start takes the member under the
+// cursor to step 30; once it has ended, a picked member's record slots go
+// to the record module and step 14, a cancel closes it and goes to 0.
+FEN_FUNC(Ov17StepMemberList) {
+    FEN_CYCLES(2);
+    fen::Push(r, kR3 | kLr);
+    FEN_CALL(IdListMenuSaveIds);
+    FEN_CYCLES(2);
+    if (r[0] != 0) {
+        FEN_CALL(IdListMenuIsInteractive);
+        FEN_CYCLES(2);
+        if (r[0] == 0) FEN_POP_RETURN(kR3);
+        r[0] = 0;
+        r[1] = r[fen::SP]; // the keys halfword in r3's slot
+        FEN_CALL(MaskRecordStep);
+        FEN_CYCLES(3);
+        if ((fen::Ld16(r, r[fen::SP]) & kStartKey) == 0) FEN_POP_RETURN(kR3);
+        r[0] = 0;
+        FEN_CALL(SndPlayFromIdTable);
+        FEN_CALL(IdListMenuSelectedId);
+        FEN_CYCLES(3);
+        fen::St16(r, State(r) + kStMember, r[0]);
+        FEN_CALL(IdListMenuFinish);
+        OV17_THEN(30);
+    }
+    FEN_CALL(IdListMenuCursor);
+    FEN_CYCLES(2);
+    if (r[0] == kNoMember) {
+        FEN_CALL(IdListMenuClose);
+        OV17_FINISH(0);
+    }
+    FEN_CYCLES(3);
+    fen::St16(r, State(r) + kStMember, r[0]);
+    r[0] = Member(r);
+    FEN_CALL(Rec68SlotsStore);
+    OV17_FINISH(14);
+}
+
+// Once the sound of a member put in has ended: the member into a slot,
+// made the team's selected slot; the team index handed on, overlay 11 told;
+// then step 0.
+FEN_FUNC(Ov17StepSlotAddLead) {
+    FEN_CYCLES(1);
+    fen::Push(r, kR3 | kLr);
+    OV17_WAIT_FOR_SOUND(kSoundAdd);
+    r[0] = Member(r);
+    FEN_CALL(RosterSlotSelect);
+    FEN_CALL(ForwardTeamIndexC);
+    FEN_CALL_OVERLAY(Ov11WorkFlagSet);
+    OV17_THEN(0);
+}
+
+// Takes the member out of its slot once its sound has ended (the keep mask
+// and the message's member are set on every poll); then step 22.
+FEN_FUNC(Ov17StepSlotRemove) {
+    FEN_CYCLES(8);
+    fen::Push(r, kR4 | kLr);
+    r[1] = State(r);
+    fen::St16(r, r[1] + kStKeepMask, kKeepTextAndPicture);
+    fen::St32(r, r[1] + kStParamMember, fen::LdS16(r, r[1] + kStMember) | kMemberTag);
+    r[0] = kSoundRemove;
+    FEN_CALL(SndIsActiveIdC);
+    FEN_CYCLES(2);
+    if (r[0] != 0) FEN_POP_RETURN(kR4);
+    r[0] = Member(r);
+    FEN_CALL(RosterSlotIndex);
+    FEN_CYCLES(2);
+    r[4] = r[0];
+    if (r[4] != kNoMember) {
+        FEN_CALL(RosterTeamHeldReturn);
+        r[0] = Member(r);
+        FEN_CALL(RosterSlotRemove);
+        FEN_CALL(ForwardTeamIndexC);
+    }
+    FEN_CYCLES(3);
+    fen::St32(r, State(r) + kStNextStep, 22);
+    FEN_POP_RETURN(kR4);
+}
+
+// Clears the member's record: its slot and held record first when it has
+// one, then the record, the panel block's ids, the pair and the roster
+// tables' report; then step 29.
+FEN_FUNC(Ov17StepMemberClear) {
+    FEN_CYCLES(4);
+    fen::Push(r, kR4 | kLr);
+    fen::St16(r, State(r) + kStKeepMask, kKeepTextAndPicture);
+    r[0] = kSoundClear;
+    FEN_CALL(SndVeneer17c50);
+    r[0] = Member(r);
+    FEN_CALL(RosterSlotIndex);
+    FEN_CYCLES(2);
+    r[4] = r[0];
+    if (r[4] != kNoMember) {
+        FEN_CALL(RosterTeamHeldReturn);
+        r[0] = Member(r);
+        FEN_CALL(RosterSlotRemove);
+    }
+    r[0] = Member(r);
+    FEN_CALL(RosterMemberClear);
+    FEN_CALL(MemberPanelClearIndex);
+    FEN_CALL(HalfPairReset);
+    FEN_CALL(RosterCompactRemap);
+    FEN_CYCLES(3);
+    fen::St32(r, State(r) + kStNextStep, 29);
+    FEN_POP_RETURN(kR4);
+}
+
+// The record table and the record module's current entry for the list of
+// all records; only the kind-E window stays; then step 39.
+FEN_FUNC(Ov17StepListAll) {
+    FEN_CYCLES(2);
+    fen::Push(r, kR3 | kLr);
+    FEN_CALL(Rec68TableAddr);
+    FEN_CYCLES(3);
+    fen::St32(r, State(r) + kStRecordTable, r[0]);
+    FEN_CALL(Rec68CountGet);
+    FEN_CYCLES(5);
+    fen::St16(r, State(r) + kStRecordIndex, r[0]);
+    fen::St16(r, State(r) + kStKeepMask, kKeepKindE);
+    OV17_THEN(39);
 }
 
 #undef OV17_FINISH

@@ -1,7 +1,8 @@
 // What a used record does to the chosen member and the texts that tell the
 // player: the drawn category carried out, up to six fields of the member's
-// 68-byte record changed within their bounds, and the single-message texts
-// of the main routine. The member is always the one of `memberId`.
+// 68-byte record changed within their bounds, the text of the changes made,
+// and the single-message texts of the main routine. The member is always the
+// one of `memberId`.
 #include "game/overlays/ov19/layout.h"
 
 using namespace ov19;
@@ -9,15 +10,20 @@ using namespace ov19;
 namespace {
 // Pools.
 constexpr u32 kTermTablePool = 0x0238C9E4, kTermTextZeroPool = 0x0238C9E8, kTermTextPool = 0x0238C9EC;
+constexpr u32 kNameTextZeroPool = 0x0238C8F8, kNameTextPool = 0x0238C8FC;
 constexpr u32 kGainsBufferSizePool = 0x0238CB24, kGainsHeadlinePool = 0x0238CB28;
 constexpr u32 kValueTextPool = 0x0238CBBC;
 constexpr u32 kDiffSeparatorPool = 0x0238CCE0, kDiffIndentPool = 0x0238CCE4, kDiffLinePool = 0x0238CCE8;
 constexpr u32 kOutcomePromptPool = 0x0238D30C;
+constexpr u32 kChangesBufferSizePool = 0x0238D0C0, kChangesHeaderPool = 0x0238D0C4, kFieldNamesPool = 0x0238D0C8,
+              kListLinePool = 0x0238D0CC, kUnchangedLinePool = 0x0238D0D0, kChangedLinePool = 0x0238D0D4;
 
 constexpr u32 kNameBufferBytes = 256, kLineBytes = 256;
 // The gains buffer: the text, one formatted line, then the two entry lists.
 constexpr u32 kGainsLine = 1024, kGainsListA = 1536, kGainsListB = 1605;
 constexpr u32 kValueSound = 1, kValueSecondNumber = 516, kListedLines = 4;
+// The changes buffer: one line, the list difference's scratch, the field's name.
+constexpr u32 kChangesScratch = 1024, kChangesName = 1280;
 constexpr u32 kOutcomeVariableMode = 3;
 
 inline u32 MemberReference(u32* r) { return fen::Ld32(r, State(r) + kStMemberId) | kMemberReference; }
@@ -49,6 +55,9 @@ fen::Flow ApplyField(fen::Frame& f, u32* r, u32 i) {
     }
     return fen::Flow::Next;
 }
+
+// Whether field i of the change record took its change.
+inline bool Changed(u32* r, u32 record, u32 i) { return fen::Ld8(r, record + kCrChanged + i) == 1; }
 
 // Clears the requests, applied changes and flags of the change record at r0.
 void ClearChangeRecord(u32* r, u32 record) {
@@ -440,4 +449,147 @@ changed:
     fen::St32(r, r[1] + kStState, kStateResults);
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4 | kR5 | kR6);
+}
+
+// The member's name and the number a, or b when a is 0, into text A; r0 = 1.
+FEN_FUNC(Ov19TextWithName) {
+    constexpr u32 kBlock = 4, kFrame = kBlock + text::params::kSize;
+    FEN_CYCLES(8);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
+    r[fen::SP] -= kFrame;
+    r[4] = r[0];
+    r[5] = r[1];
+    r[0] = fen::LdS16(r, State(r) + kStMemberId);
+    FEN_CALL(StateBlockEntryAt);
+    r[6] = r[0];
+    r[0] = kNameBufferBytes;
+    r[1] = kScratchHeapKind;
+    FEN_CALL(MemAlloc);
+    r[7] = r[0];
+    r[0] = r[fen::SP] + kBlock;
+    FEN_CALL(ParamBlockInit);
+    FEN_CYCLES(3);
+    r[0] = fen::LdS16(r, State(r) + kStMemberId);
+    FEN_CALL(RosterMemberIsSelected);
+    r[2] = r[0];
+    r[0] = r[7];
+    r[1] = r[6];
+    FEN_CALL(RosterNameForwardB);
+    FEN_CYCLES(14);
+    r[12] = State(r);
+    fen::St32(r, r[fen::SP] + kBlock + text::params::kC, r[7]);
+    fen::St32(r, r[12] + kStResultKind, 1);
+    fen::St16(r, r[12] + kStTextAFlags, kTextStyle);
+    fen::St32(r, r[fen::SP] + kBlock + text::params::kB, r[4] == 0 ? r[5] : r[4]);
+    fen::OutArg(r, 0, r[fen::SP] + kBlock);
+    r[0] = r[12] + kStTextA;
+    r[1] = kTextSize;
+    r[2] = fen::Ld32(r, r[4] == 0 ? kNameTextZeroPool : kNameTextPool);
+    r[3] = kTextStyle;
+    FEN_CALL(TextFormatById);
+    r[0] = r[7];
+    FEN_CALL(MemFree);
+    FEN_CYCLES(3);
+    r[0] = 1;
+    r[fen::SP] += kFrame;
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
+}
+
+// Text B: a header by the record r0's mode, then one line per applied change
+// (the field's name and the amount; for a gain of field +8 the entries it
+// brought), each on a line of its own. The result kind follows the sign of the
+// last change.
+FEN_FUNC(Ov19TextChanges) {
+    constexpr u32 kP = 12, kQ = kP + text::params::kSize, kFrame = kQ + text::params::kSize;
+    FEN_CYCLES(8);
+    fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kLr);
+    r[fen::SP] -= kFrame;
+    r[4] = r[0];
+    r[0] = fen::LdS16(r, State(r) + kStMemberId);
+    FEN_CALL(StateBlockEntryAt);
+    FEN_CYCLES(3);
+    r[5] = r[0];
+    r[0] = fen::Ld32(r, kChangesBufferSizePool);
+    r[1] = kScratchHeapKind;
+    FEN_CALL(MemAlloc);
+    r[6] = r[0];
+    FEN_CALL(Ov19ClearResult);
+    r[0] = r[fen::SP] + kP;
+    FEN_CALL_NTH(ParamBlockInit, 1);
+    FEN_CYCLES(4);
+    fen::St32(r, r[fen::SP] + kP + text::params::kP0, MemberReference(r));
+    r[7] = 0; // no line yet
+    for (r[8] = 0; r[8] < kChangeFields; r[8]++) {
+        FEN_CYCLES(4);
+        r[9] = fen::LdS16(r, r[4] + kCrApplied + 2 * r[8]);
+        if (r[9] == 0) continue;
+        if (r[7] == 0) {
+            FEN_CYCLES(8);
+            fen::OutArg(r, 0, r[fen::SP] + kP);
+            r[0] = State(r) + kStTextB;
+            r[1] = kLineBytes;
+            r[2] = fen::Ld16(r, fen::Ld32(r, kChangesHeaderPool) + 2 * fen::Ld32(r, r[4] + kCrMode));
+            r[3] = 0;
+            FEN_CALL_NTH(TextFormatById, 1);
+        }
+        FEN_CYCLES(2);
+        r[0] = State(r) + kStTextB;
+        FEN_CALL(TextFindEnd);
+        FEN_CYCLES(4);
+        r[7] = r[0];
+        r[0] = r[6] + kChangesName;
+        r[1] = fen::Ld16(r, fen::Ld32(r, kFieldNamesPool) + 2 * r[8]);
+        FEN_CALL(TextCopyByIdVeneer);
+        FEN_CYCLES(2);
+        fen::St32(r, r[fen::SP] + kP + text::params::kC, r[6] + kChangesName);
+        r[0] = r[9];
+        FEN_CALL(IntAbs);
+        FEN_CYCLES(10);
+        fen::St32(r, r[fen::SP] + kP + text::params::kB, r[0]);
+        r[2] = r[8] == kListField ? kListLinePool : Changed(r, r[4], r[8]) ? kChangedLinePool : kUnchangedLinePool;
+        r[2] = fen::Ld16(r, fen::Ld32(r, r[2]) + 2 * fen::Ld32(r, r[4] + kCrMode));
+        fen::OutArg(r, 0, r[fen::SP] + kP);
+        r[0] = r[6];
+        r[1] = kLineBytes;
+        r[3] = 0;
+        FEN_CALL_NTH(TextFormatById, 2);
+        FEN_CYCLES(3);
+        if (r[8] == kListField && static_cast<s32>(r[9]) > 0 && Changed(r, r[4], r[8])) {
+            FEN_CYCLES(8);
+            fen::OutArg(r, 0, r[4] + kCrListA);
+            fen::OutArg(r, 1, fen::Ld32(r, r[4] + kCrCountB));
+            fen::OutArg(r, 2, r[4] + kCrListB);
+            r[0] = r[6];
+            r[1] = r[6] + kChangesScratch;
+            r[2] = r[5];
+            r[3] = fen::Ld32(r, r[4] + kCrCountA);
+            FEN_CALL(Ov19AppendListDiff);
+        }
+        r[0] = r[fen::SP] + kQ;
+        FEN_CALL_NTH(ParamBlockInit, 2);
+        FEN_CYCLES(8);
+        fen::St32(r, r[fen::SP] + kQ + text::params::kB, kListedLines);
+        fen::St16(r, State(r) + kStTextBFlags, kTextStyle);
+        // The line feed and the line go only where text B still has room, its
+        // last byte kept for the terminator.
+        r[1] = State(r) + kStTextB + kTextSize;
+        if (r[7] + 1 < r[1]) {
+            FEN_CYCLES(6);
+            fen::St8(r, r[7], '\n');
+            r[7]++;
+            fen::OutArg(r, 0, r[fen::SP] + kQ);
+            r[0] = r[7];
+            r[1] -= r[7];
+            r[2] = r[6];
+            r[3] = kTextStyle;
+            FEN_CALL(TextTagFormat);
+        }
+        FEN_CYCLES(4);
+        fen::St32(r, State(r) + kStResultKind, static_cast<s32>(r[9]) > 0 ? 1 : 2);
+    }
+    FEN_CYCLES(2);
+    r[0] = r[6];
+    FEN_CALL(MemFree);
+    r[fen::SP] += kFrame;
+    FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9);
 }

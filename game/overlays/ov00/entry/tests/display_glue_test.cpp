@@ -1,6 +1,7 @@
 // The network suite's display glue: deferred and immediate fade requests, the
 // busy fade step that restarts still fades until both have run out, the
-// frame routine's order and its display-reset byte, and the random panel.
+// frame routine's order and its display-reset byte, the busy test and the
+// random panel.
 // The display layer, frame loop and window routines are recording doubles
 // (their own fixtures are not set up here), checked by their contracts.
 #include <gtest/gtest.h>
@@ -213,6 +214,22 @@ TEST_F(Ov0DisplayGlueTest, FrameRoutineRunsItsStepsAndClearsTheResetByte) {
     EXPECT_EQ(bits[1].r0, 1u);
     EXPECT_EQ(bits[1].r1, 2u);
     EXPECT_EQ(stepsSeen, (std::vector<u32>{2, 2})) << "the fade step ran, not busy";
+}
+
+// Over the display layer's real FadeIsActive: busy wins over the fade, and
+// only its own fade (B) counts.
+TEST_F(Ov0DisplayGlueTest, BusyWhileTheBusyStepRunsOrItsFadeRuns) {
+    struct Case {
+        u8 busy;
+        u32 fadeAState, fadeBState, busyResult;
+    };
+    for (const Case& c :
+         {Case{1, 0, 0, 1}, Case{1, 0, 7, 1}, Case{0, 0, 0x80000000, 1}, Case{0, 0, 0, 0}, Case{0, 9, 0, 0}}) {
+        nds->ARM9Write8(kFadeState, c.busy);
+        Wr(kFadeA + 4, c.fadeAState), Wr(kFadeB + 4, c.fadeBState);
+        EXPECT_EQ(Run(HostFadeBusy_routine.address, {}), c.busyResult)
+            << "busy " << int(c.busy) << ", fade A " << c.fadeAState << ", fade B " << c.fadeBState;
+    }
 }
 
 TEST_F(Ov0DisplayGlueTest, RandomPanel) {

@@ -1,6 +1,7 @@
 // Socket records laid out from their kind templates: sizes, the inline area's
 // order and padding, the worker threads started on their queues, the shared
-// worker 2 of sockets without one, and the creation under masked interrupts.
+// worker 2 of sockets without one, the creation under masked interrupts and
+// the create command that follows it.
 #include "game/overlays/ov00/socket/socket_layout.h"
 #include "game/overlays/ov00/socket/tests/sock_fixture.h"
 
@@ -114,6 +115,40 @@ TEST_F(SockRecordsTest, AFailedAllocationStartsNothing) {
     EXPECT_EQ(record, 0u);
     EXPECT_TRUE(List(kLiveHead).empty());
     EXPECT_EQ(nds->arm9.CPSR >> 7 & 1, 0u) << "interrupts restored";
+}
+
+// The creation's create command on the record's worker 1: SockCreateHandler
+// is not translated; it takes the message and returns 0 by its contract (a
+// result the creation does not pass on).
+TEST_F(SockRecordsTest, CreationRunsTheCreateCommandOnTheRecordsWorkerOrGivesMinus49) {
+    struct Command {
+        u32 record, flags, thread;
+    };
+    std::vector<Command> commands;
+    Wr(0x022CD370, SockCreateHandler_routine.address);
+    Fake(SockCreateHandler_routine.address, [&](u32* r) {
+        commands.push_back({Rd(r[0] + kSslAttachSocket), Rd8(r[0] + kSmFlags), CurrentThread()});
+        return 0xFFFFFFF0u;
+    });
+    PlantTemplate(kTemplates, kBoth);
+    u32 record = 0, failed = 0, freeAfter = 0, freeAfterFailure = 0;
+    Start([&] {
+        MakePool(2);
+        record = Call(SockRecordCreate_routine.address, {kTemplates});
+        freeAfter = FreeCount();
+        heapEmpty = true;
+        failed = Call(SockRecordCreate_routine.address, {kTemplates});
+        freeAfterFailure = FreeCount();
+    });
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(commands.size(), 1u) << "none for the failed creation";
+    EXPECT_EQ(commands[0].record, record);
+    EXPECT_EQ(commands[0].flags, 1u) << "synchronous";
+    EXPECT_EQ(commands[0].thread, ThreadOf(Rd(record + kSockWorkerBlock1)));
+    EXPECT_EQ(freeAfter, 2u) << "the message is home";
+    EXPECT_EQ(List(kLiveHead), (std::vector<u32>{record}));
+    EXPECT_EQ(failed, static_cast<u32>(-49));
+    EXPECT_EQ(freeAfterFailure, 2u) << "no message taken";
 }
 
 } // namespace

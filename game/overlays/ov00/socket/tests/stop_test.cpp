@@ -2,7 +2,8 @@
 // repeated steps close the user sockets, release them, close and forget the
 // default record, then ask the stack's timer thread to end (a guest thread
 // here) and clear the connection manager's receive routine; a stopped worker
-// answers the commands left behind its end with -11.
+// answers the commands left behind its end with -11; the cleanup stops the
+// IP stack and gives the library's resources back once every message is home.
 #include <algorithm>
 
 #include "game/overlays/ov00/ip/ip_layout.h"
@@ -139,6 +140,88 @@ TEST_F(SockStopTest, AStoppedWorkerAnswersTheCommandsLeftBehindItsEnd) {
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(handled, 0) << "nothing behind the zero word ran";
+}
+
+// The cleanup over the whole stop: the IP stack's threads end, its address
+// configuration and second hook go, the work area it allocated itself (none
+// when the caller gave one) and the configuration word are given back.
+class SockCleanupTest : public SockStopTest, public testing::WithParamInterface<bool> {
+protected:
+    static constexpr u32 kFill = 0x02132010, kFillSource = 0x02132014, kStackAreaRecord = 0x02132020;
+    static constexpr u32 kTableClear = 0x02200540, kTable = 0x02132400;
+    void SetUp() override {
+        SockStopTest::SetUp();
+        Wr(0x022CECAC, kFill), Wr(0x022CECB0, kFillSource), Wr(0x022CECB4, kConfigWord);
+        Wr(0x022CECB8, kStackAreaRecord);
+        Wr(kFill, 0), Wr(kFillSource, 0x5A5A0001);
+        Wr(0x022C8544, kTimerThread), Wr(0x022C8548, kRxThread);
+        Wr(kArpCachePoolClear, kArpCache), Wr(0x022C8230, kInfo), Wr(kReasmSlotsPoolClear, kReasmSlots);
+        // The address table's clearing routine is ROM data: a fill of (table, 0, 368).
+        Wr(0x022D2C68, kTableClear), Wr(0x022D2C6C, kTable);
+        Spy(kTableClear);
+        Wr(kIpState + kIpSecondHook, 0x02200530);
+    }
+};
+
+TEST_P(SockCleanupTest, StopsTheLibraryAndGivesBackItsResources) {
+    const bool callerArea = GetParam();
+    Wr(kStackConfig + 40, callerArea ? 0x02190000 : 0);
+    u32 result = 1, def = 0, area = 0;
+    size_t freesBefore = 0;
+    Start([&] {
+        StartReceiveThread();
+        StartTimerThread();
+        MakePool(4);
+        def = MakeSocket({2, 1, 0, 0, 100, 0, 0, 128, 0, {0, 0, 0}, {512, 5, 4}});
+        Wr(kLayerState + kSockLayerDefaultRecord, def);
+        Wr(kDefaultWord, def);
+        MakeSocket({0, 1, 64, 0, 100, 0, 0, 128, 0, {512, 5, 4}, {512, 5, 4}});
+        area = Call(SockLibAlloc_routine.address, {64});
+        Wr(kStackAreaRecord + 28, area);
+        freesBefore = frees.size();
+        result = Call(SockCleanup_routine.address, {});
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(Rd(kDefaultWord), 0u);
+    EXPECT_TRUE(List(kLiveHead).empty());
+    EXPECT_EQ(Rd(kPoolWord), 0u) << "the command pool released";
+    EXPECT_EQ(Rd(kTimerThread + kThreadState), 2u);
+    EXPECT_EQ(Rd(kIpState + kIpOwnAddr), 0u) << "the address configuration dropped";
+    ASSERT_EQ(CallsTo(kTableClear).size(), 1u);
+    EXPECT_EQ(CallsTo(kTableClear)[0].r0, kTable);
+    EXPECT_EQ(Rd(kIpState + kIpRxRingBase), 0u);
+    EXPECT_EQ(Rd(kIpState + kIpSecondHook), 0u);
+    EXPECT_EQ(Rd(kConfigWord), 0u) << "a later start begins afresh";
+    EXPECT_EQ(Rd(kFill), 0x5A5A0001u);
+    bool areaFreed = false;
+    for (size_t i = freesBefore; i < frees.size(); i++) areaFreed |= frees[i].block + 4 == area;
+    EXPECT_EQ(areaFreed, !callerArea);
+}
+INSTANTIATE_TEST_SUITE_P(WorkArea, SockCleanupTest, testing::Bool());
+
+// With a command message still out, the cleanup stops the sockets but keeps
+// the IP stack and the configuration.
+TEST_F(SockCleanupTest, AMessageStillOutKeepsTheStackAndTheConfiguration) {
+    u32 result = 0;
+    Wr(kFill, 7);
+    Start([&] {
+        StartReceiveThread();
+        StartTimerThread();
+        MakePool(2);
+        Wr(kDefaultWord, 0);
+        EXPECT_NE(Call(SockMsgTake_routine.address, {0}), 0u);
+        result = Call(SockCleanup_routine.address, {});
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(result, Err(-1));
+    EXPECT_EQ(Rd(kTimerThread + kThreadState), 2u) << "the stop itself ran";
+    EXPECT_NE(Rd(kPoolWord), 0u);
+    EXPECT_EQ(Rd(kIpState + kIpOwnAddr), kOwnAddr);
+    EXPECT_TRUE(CallsTo(kTableClear).empty());
+    EXPECT_EQ(Rd(kIpState + kIpSecondHook), 0x02200530u);
+    EXPECT_EQ(Rd(kConfigWord), kStackConfig);
+    EXPECT_EQ(Rd(kFill), 7u) << "a word already set is kept";
 }
 
 } // namespace

@@ -210,27 +210,32 @@ TEST_F(SrvListLinkIpTest, CloseGivesBackTheBufferFieldNamesAndValueTexts) {
 // The release closes first (the peer sees the FIN), then clears the server
 // list, drops the interned-text table and destroys the record array.
 TEST_F(SrvListLinkIpTest, ReleaseClosesClearsTheListDropsTheTableAndDestroysTheArray) {
-    std::vector<u32> order;
-    u32 records = 0;
-    // UpLinkServerListClear is not translated: (connection), nothing returned.
-    Fake(UpLinkServerListClear_routine.address, [&](u32* r) {
-        EXPECT_EQ(r[0], kConn);
-        EXPECT_EQ(Rd(kConn + kUlcState), kUlcClosed) << "closed first";
-        order.push_back(1);
-    });
+    constexpr u32 kElement = 0x021E1200;
+    u32 records = 0, server = 0;
+    bool dropped = false;
     // UpLinkInternTableDrop is not translated: nothing taken or returned.
-    Fake(UpLinkInternTableDrop_routine.address, [&](u32*) { order.push_back(2); });
+    Fake(UpLinkInternTableDrop_routine.address, [&](u32*) {
+        EXPECT_EQ(Rd(kConn + kUlcState), kUlcClosed) << "closed first";
+        EXPECT_EQ(live.count(server), 0u) << "the list is cleared before the table goes";
+        EXPECT_EQ(live.count(records), 1u);
+        dropped = true;
+    });
     Start([&] {
         Open();
         records = Call(ULibArrayCreate_routine.address, {4, 0, 0});
         Wr(kConn + kUlcRecords, records);
+        server = Allocate(kUpServerRecordBytes);
+        for (u32 a = server; a < server + kUpServerRecordBytes; a += 4) Wr(a, 0);
+        Wr(kElement, server);
+        Call(ULibArrayAppend_routine.address, {records, kElement});
         Call(UpLinkConnRelease_routine.address, {kConn});
         Receive();
     });
     ASSERT_TRUE(ended);
-    EXPECT_EQ(order, (std::vector<u32>{1, 2}));
+    EXPECT_TRUE(dropped);
     EXPECT_EQ(Rd(kConn + kUlcRecords), 0u);
     EXPECT_EQ(live.count(records), 0u);
+    EXPECT_EQ(live.count(server), 0u);
     ASSERT_GE(segments.size(), 3u);
     EXPECT_EQ(segments[2].flags, kTcpFin | kTcpAckFlag);
 }

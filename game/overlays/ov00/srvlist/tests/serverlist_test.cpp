@@ -1,6 +1,7 @@
 // The connection's record list: additions and removals reported through the
 // event routine, look-up by address and port, retired records freed later in
-// reverse order. The link reset is in link_ip_test.cpp.
+// reverse order, the clear of the whole list. The link reset is in
+// link_ip_test.cpp.
 #include <vector>
 
 #include "game/overlays/ov00/srvlist/srvlist_layout.h"
@@ -82,6 +83,36 @@ TEST_F(SrvListServerListTest, RemovedRecordsStayReadableUntilFreedLastRetiredFir
     freed.clear();
     Call(UpLinkServerFreeRetired_routine, {kConn}); // nothing retired
     EXPECT_TRUE(freed.empty());
+}
+
+// The clear retires every listed record without an event and frees them with
+// any record retired before, the last retired first; the array stays, empty.
+TEST_F(SrvListServerListTest, ClearFreesListedAndRetiredRecordsWithoutEvents) {
+    Call(UpLinkServerListClear_routine, {kConn});
+    EXPECT_EQ(Peek32(kConn + kUlcRetired), 0u);
+    EXPECT_TRUE(CallsTo(kEvent).empty());
+
+    const u32 early = Add(0x0100007F, 0x901F), a = Add(0x0200007F, 0x901F), b = Add(0x0300007F, 0x901F),
+              c = Add(0x0400007F, 0x901F);
+    Put(a, "hostname", "den");
+    Call(UpLinkServerRemoveAt_routine, {kConn, 0});
+    ClearCalls();
+    freed.clear();
+    const u32 records = Peek32(kConn + kUlcRecords);
+    Call(UpLinkServerListClear_routine, {kConn});
+    EXPECT_TRUE(CallsTo(kEvent).empty());
+    EXPECT_EQ(Records(), 0u);
+    EXPECT_EQ(Peek32(kConn + kUlcRecords), records) << "the array itself stays";
+    EXPECT_EQ(live.count(records), 1u);
+    EXPECT_EQ(Peek32(kConn + kUlcRetired), 0u);
+    std::vector<u32> order;
+    for (u32 block : freed) {
+        if (block == early || block == a || block == b || block == c) order.push_back(block);
+    }
+    EXPECT_EQ(order, (std::vector<u32>{c, b, a, early}));
+    EXPECT_EQ(Count("den"), 0u);
+    Call(UpLinkServerAdd_routine, {kConn, Record(0x0500007F, 0x901F)});
+    EXPECT_EQ(Records(), 1u) << "the emptied list takes records again";
 }
 
 } // namespace

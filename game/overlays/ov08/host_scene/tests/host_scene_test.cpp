@@ -23,9 +23,8 @@ protected:
         Owner(0x1B, u"HOST");
         Spy(kFarTargetA);
         Spy(kFarTargetB);
-        // Ov8LinkShutdownStep () -> 1 when the link is down, else 0.
-        Fake(Ov8LinkShutdownStep_routine.address,
-             [this](u32*) { return Answer(Ov8LinkShutdownStep_routine.address, 1); });
+        // Ov8LinkShutdownStep () -> 1 when the link is down, else 0; recorded.
+        Through(Ov8LinkShutdownStep_routine.address, &Ov8LinkShutdownStep);
     }
     // The console owner's colour byte and name in the profile.
     void Owner(u32 colour, const std::u16string& name, u32 length = ~0u) {
@@ -287,11 +286,15 @@ TEST_F(Ov8HostSceneTest, FinishingWaitsForTheLinkThenFreesTheWorkOnce) {
     const u32 w = Work();
     const u32 image = Call(MemAlloc_routine, {kImageBytes, 0}).r0;
     Plant32(w + kLwSlots + kSlotBytes + kSlotImage, image);
-    answers[Ov8LinkShutdownStep_routine.address] = {0, 0, 1};
+    // The shut-down waits on a busy driver, then finds it closed.
+    Plant32(w + kLwShutdownStep, 2);
+    Put8(kLinkCtl + kLcLinkOpen, 1);
+    SetDriverState(kDrvBusy);
 
     EXPECT_EQ(Call(Ov8SceneUpdate_routine, {}).r0, kResRunning);
     EXPECT_EQ(Call(Ov8SceneUpdate_routine, {}).r0, kResRunning);
     EXPECT_EQ(Work(), w);
+    SetDriverState(kDrvClosed);
     EXPECT_EQ(Call(Ov8SceneUpdate_routine, {}).r0, kResDown);
     EXPECT_EQ(Work(), 0u);
     EXPECT_FALSE(HeapHolds(w, kWorkBytes));
@@ -433,7 +436,9 @@ TEST_F(Ov8HostSceneTest, AWholeDownloadRunsFromCreationToTheChildsBoot) {
     for (const auto& c : CallsTo(WlPeerRequest_routine.address)) types.push_back(c.r1);
     EXPECT_EQ(types, (std::vector<u32>{kRequestAccept, kRequestSend, kRequestBoot}));
 
-    // Finished and left: nothing stays on the heap.
+    // Finished and left: nothing stays on the heap. The link is taken as
+    // already down (the shut-down's steps have tests of their own).
+    Put8(kLinkCtl + kLcLinkOpen, 0);
     EXPECT_EQ(Call(Ov8SceneFinish_routine, {}).r0, 0u);
     EXPECT_EQ(update(), kResDown);
     Call(Ov8SceneExit_routine, {});

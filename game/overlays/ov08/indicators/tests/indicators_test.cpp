@@ -34,8 +34,11 @@ protected:
         // TextPromptInit (argument) sets up the main program's text prompt
         // with its text box; only the call is seen here.
         Spy(TextPromptInit_routine.address);
-        // Ov8DialogSetMode (prompt record, mode) runs in the interpreter.
-        Spy(Ov8DialogSetMode_routine.address);
+        // Ov8DialogSetMode (prompt record, mode), with its diagnostic format.
+        UseFormatter();
+        Plant32(0x0233E870, kFrameCtl + 0x40);
+        Put8(kFrameCtl + 0x40, 0);
+        Through(Ov8DialogSetMode_routine.address, &Ov8DialogSetMode);
         Plant32(0x020037B0, kFrameCtl);
         Plant32(0x020062C0, kInputChannels);
         Fill(kInputChannels, 68, 0);

@@ -1,0 +1,507 @@
+// The question screen's main state machine, driven state by state on the
+// real generator, texts, kind table, descriptor, record and helper routines
+// of the overlay and the main program, with the window manager modelled
+// (screen_windows.h) and the dialogs and the routines behind veneer words
+// as doubles that check their contracts' arguments.
+#include <deque>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/main/roster/layout.h"
+#include "game/overlays/ov13/tests/question_screen_fixture.h"
+#include "game/overlays/ov29/tests/running_thread.h"
+#include "game/tests/fixture/screen_windows.h"
+
+namespace main_step_test {
+namespace {
+using namespace ov13test;
+using screenwindows::Window;
+
+// The overlay's data behind the routine's pool words.
+constexpr u32 kData = 0x02230000;
+constexpr u32 kAnswerRanges = kData, kQuestionTexts = kData + 0x100, kAnswerItems = kData + 0x200,
+              kAnswerTexts = kData + 0x300, kBonus = kData + 0x400, kPoints = kData + 0x500,
+              kResultTexts = kData + 0x1000, kResultKinds = kData + 0x1100, kScreenFlags = kData + 0x1200,
+              kTypeMasks = kData + 0x1300, kCandidates = kData + 0x1400, kConfirmItems = kData + 0x1500,
+              kPortraitPair = kData + 0x1600, kRecord = kData + 0x1700, kPlaces = kData + 0x1800;
+constexpr u32 kKinds = 0x02240000, kKindCell = 0x0223FFF0, kKindCount = 1136;
+constexpr u32 kTouch = 0x02250000, kThreads = 0x02252800, kTouchMutex = 0x02252B00, kChannels = 0x02253000;
+constexpr u32 kRandState = 0x02254200, kRecordB = 0x02254300;
+constexpr u32 kSoundTargets = 0x02254000, kFillA = 0x02254100, kFillB = 0x02254110, kKindTest = 0x02254120,
+              kTaskTarget = 0x02254130, kViews = 0x02255000;
+constexpr u32 kHoldSound = 0x77, kText9 = 0x901, kText12 = 0x902, kText17 = 0x903, kText27 = 0x904, kText34 = 0x905,
+              kText62 = 0x906, kText40 = 0x907, kText42 = 0x908, kText54 = 0x909;
+
+class Ov13MainStepTest : public screenwindows::WithWindowModel<QuestionScreenTest> {
+protected:
+    u32 b = 0; // the state block
+    u32 sceneA = 3, sceneB = 0x2D, kindTestAnswer = 0, nameState = 0, entryResult = 5, entryClosed = 0;
+    std::deque<u32> menuCIndex;
+    u32 menuCPending = 1, menuCItem = 0, menuBOpen = 1;
+
+    void SetUp() override {
+        QuestionScreenTest::SetUp();
+        UseTextsById();
+        Plant32(0x020258C0, TextLoadById_routine.address); // TextCopyByIdVeneer's routine
+        Spy(HookDivS32_routine.address, fentest::SignedDivide);
+        UseWindowModel();
+        b = MakeBlock();
+        Fill(b + 2, 0x42E, 0);
+        for (u32 at : {kStTextBox1, kStMenu, kStTextBox2, kStPortrait, kStScoreWindow}) Put8(b + at, kNoWindow);
+        PlantData();
+        // The touch snapshot under its real mutex, no touch.
+        ov29real::PlantRunningThread(*nds, kThreads);
+        ov29real::PlantPrioMutex(*nds, 0x02006C84, kTouchMutex, 32);
+        Plant32(0x02006C88, kTouch);
+        Fill(kTouch, 64, 0);
+        Plant32(0x020062C0, kChannels);
+        Fill(kChannels, 68, 0);
+        Plant32(0x022EB3EC, kViews);
+        Fill(kViews, 84, 0);
+        Plant32(0x02002270, kRandState);
+        Put16(kRandState, 0x1234);
+        // The routines behind veneer words.
+        for (u32 i = 0; i < 3; i++) {
+            Plant32(std::vector<u32>{0x02017C7C, 0x02017CBC, 0x02017B84}[i], kSoundTargets + 0x10 * i);
+            Spy(kSoundTargets + 0x10 * i);
+        }
+        Plant32(0x02004F7C, kFillA);
+        Fake(kFillA, [this](u32* r) { Put8(r[0] + 1, sceneA); });
+        Plant32(0x0204A1A0, kFillB);
+        Fake(kFillB, [this](u32* r) { Put8(r[0] + 5, sceneB); });
+        Plant32(0x02054768, kKindTest);
+        Fake(kKindTest, [this](u32*) { return kindTestAnswer; });
+        Plant32(0x0230D71C + 12, kTaskTarget);
+        Plant32(0x0230D71C + 16, 0xD71C);
+        Fake(kTaskTarget, [](u32* r) { EXPECT_EQ(r[0], 0xD71Cu) << "the veneer's descriptor word"; });
+        // GameVarSet (context, id, value): the variables engine is not laid out here.
+        Fake(GameVarSet_routine.address, [](u32* r) {
+            EXPECT_EQ(r[0], 0u) << "context 0";
+            EXPECT_EQ(r[1], 111u) << "variable 111";
+            EXPECT_LE(r[2], 1u);
+        });
+        // Window routines the model does not cover: (id, ...) of a live window.
+        for (u32 a :
+             {WindowMoveTo_routine.address, WindowClearContent_routine.address, WinKindHClose_routine.address})
+            Fake(a, [this](u32* r) { EXPECT_TRUE(Live(r[0])) << std::hex << r[0]; });
+        Spy(WindowScreenFlagSetBoth_routine.address);
+        Fake(MenuBIsOpen_routine.address, [this](u32* r) {
+            EXPECT_TRUE(Live(r[0]));
+            return menuBOpen;
+        });
+        Fake(MenuCCreate_routine.address, [this](u32* r) {
+            windows.push_back({nextWindowId,
+                               MenuCCreate_routine.address,
+                               r[0],
+                               r[1],
+                               r[2],
+                               r[3],
+                               {fen::StackArg(0), fen::StackArg(1), 0}});
+            return nextWindowId++;
+        });
+        Fake(MenuCSelectedIndex_routine.address, [this](u32*) { return fentest::PopFront(menuCIndex); });
+        Fake(MenuCResult_routine.address, [this](u32*) { return menuCPending; });
+        Fake(MenuCSelectedItem_routine.address, [this](u32*) { return menuCItem; });
+        Fake(MenuCClose_routine.address, [this](u32* r) {
+            if (Window* w = Made(r[0], MenuCCreate_routine.address)) w->closed = true;
+        });
+        // Dialog A and the text entry: (mode, edited, 0, default), their steps.
+        Spy(DlgA488Open_routine.address);
+        Fake(DlgA488Update_routine.address, [this](u32*) { return nameState; });
+        Fake(DlgA488Result_routine.address, [](u32*) { return 0x02256000u; });
+        Fake(DlgA488Close_routine.address, [](u32*) { return 1u; });
+        Spy(TextEntryOpen_routine.address);
+        Fake(TextEntryUpdate_routine.address, [this](u32*) { return entryResult; });
+        Fake(TextEntryClose_routine.address, [this](u32*) { return entryClosed; });
+        OverlayDouble(11, TaskKindPickerOpen_routine.address);
+        OverlayDouble(11, TaskKindPickerUpdate_routine.address, [](u32* r) { r[0] = 0xFFFFFFFF; });
+        ForgetCalls();
+    }
+    void PlantData() {
+        const std::pair<u32, u32> words[] = {
+            {0x0238B4FC, 0x02260000},    {0x0238B500, 0x02260010},    {0x0238B504, 0x02260020},
+            {0x0238B508, 0x02260030},    {0x0238B50C, kAnswerRanges}, {0x0238B510, kQuestionTexts},
+            {0x0238B514, kAnswerItems},  {0x0238B518, kAnswerTexts},  {0x0238B51C, 0x02260040},
+            {0x0238B520, 0x55},          {0x0238B524, kBonus},        {0x0238B528, kPoints},
+            {0x0238B52C, kResultTexts},  {0x0238B530, kResultKinds},  {0x0238B534, kHoldSound},
+            {0x0238B538, kText34},       {0x0238B53C, kScreenFlags},  {0x0238B540, 0x02260050},
+            {0x0238B544, kText9},        {0x0238B548, kText12},       {0x0238B54C, kText17},
+            {0x0238B550, kText27},       {0x0238B554, kText62},       {0x0238BD7C, kText40},
+            {0x0238BD80, kText42},       {0x0238BD84, kText54},       {0x0238BD88, 0x66},
+            {0x0238BD8C, kConfirmItems}, {0x0238BD90, kTypeMasks},    {0x0238BD94, kCandidates},
+            {0x0238BD98, 0x02260060},    {0x0238BD9C, 0x77},          {0x0238BDA0, Ov13CandidateText_routine.address},
+            {0x0238BDA4, kPortraitPair}, {0x02048790, kRecord},       {0x020487C0, kRecordB}};
+        for (auto [pool, value] : words) Plant32(pool, value);
+        // Question q: answers 3 from answer index q, question text 0x500 + q; answer i's text 0x700 + i.
+        for (u32 q = 0; q < 66; q++) {
+            Put16(kAnswerRanges + 2 * q, (q % 60) << 8 | 3);
+            Put16(kQuestionTexts + 2 * q, 0x500 + q);
+        }
+        for (u32 i = 0; i < 70; i++) Put16(kAnswerTexts + 2 * i, 0x700 + i);
+        for (u32 i = 0; i < 70 * 16; i++) Put8(kPoints + i, (i / 16 + i % 16) % 3);
+        Fill(kBonus, 8, 16);
+        PlantBytes(kBonus, {5, 7, 16, 9}); // answer 0 raises 5 and 7; answer 1 nothing
+        PlantBytes(kScreenFlags, {1, 0});
+        Fill(kKinds, roster::kKindEntrySize * kKindCount, 0);
+        Plant32(kKindCell, kKinds);
+        for (u32 pool : {0x020527C0u, 0x02052A20u}) Plant32(pool, kKindCell);
+        for (u32 pool : {0x0204D844u, 0x0204D890u}) Plant32(pool, kPlaces);
+        Fill(kPlaces, 6 * 40, 0);
+        Fill(kRecord, 60, 0x5A);
+        Fill(kRecordB, 60, 0xB0);
+    }
+    Window* Made(u32 id, u32 creator) {
+        for (Window& w : windows)
+            if (w.id == (id & 0xFF) && w.creator == creator && !w.closed) return &w;
+        ADD_FAILURE() << "no live window " << id;
+        return nullptr;
+    }
+    u32 Step() { return Peek32(b + kStStep); }
+    void SetStep(u32 s) { Plant32(b + kStStep, s); }
+    u32 Phase() { return Peek8(b + kStPhase); }
+    void Run() { Call(Ov13MainStep_routine, {}); }
+    void Touch(bool on) { Put16(kTouch + 14, on ? 1 : 0); }
+};
+
+TEST_F(Ov13MainStepTest, TheQuestionListHoldsEightGroupsBetweenTheFirstAndTheLast) {
+    Run();
+    EXPECT_EQ(Step(), 1u);
+    EXPECT_EQ(Phase(), 14u);
+    const u32 h = Peek16(b + kStSceneChoice);
+    EXPECT_TRUE(h == sceneA || h == (sceneB & 0xF)) << h;
+    Run(); // state 1: box 1 and the greeting, then the text wait
+    EXPECT_EQ(Step(), kStepTextWait);
+    EXPECT_EQ(Peek32(b + kStResumeStep), 2u);
+    SetStep(2);
+    Run();
+    EXPECT_EQ(Step(), 3u);
+    EXPECT_EQ(Phase(), 16u);
+    EXPECT_EQ(Peek8(b + kStScoreWindow), kNoWindow) << "the debug query answers 0";
+    EXPECT_EQ(Peek8(b + kStQuestionList), 65u);
+    EXPECT_EQ(Peek8(b + kStQuestionList + 9), 64u);
+    std::set<u32> groups;
+    for (u32 k = 1; k <= 8; k++) groups.insert(Peek8(b + kStQuestionList + k) / 4);
+    EXPECT_EQ(groups.size(), 8u) << "eight distinct groups";
+    EXPECT_EQ(MadeBy(TextBoxCreate_routine.address).size(), 2u);
+    EXPECT_FALSE(Live(MadeBy(TextBoxCreate_routine.address)[0].id)) << "the first box was closed";
+}
+
+TEST_F(Ov13MainStepTest, EachQuestionShowsItsAnswersAndScoresTheChosenOne) {
+    const u32 box = 3;
+    windows.push_back({box, TextBoxCreate_routine.address});
+    nextWindowId = 4;
+    Put8(b + kStTextBox1, box);
+    PlantBytes(b + kStQuestionList, {65, 4, 9, 14, 18, 22, 27, 33, 40, 64});
+    // Question index 1 (id 4): its texts, answer words and item list.
+    Plant32(b + kStQuestion, 1);
+    Plant32(b + kStAnswerTexts + 12, 0xEEEE);
+    SetStep(3);
+    Run();
+    EXPECT_EQ(Step(), 4u);
+    EXPECT_EQ(String(b + 0x6C), "T" + std::to_string(0x504));
+    EXPECT_EQ(Peek16(b + kStQuestionTextId), 0x504u);
+    for (u32 j = 0; j < 3; j++) {
+        EXPECT_EQ(String(b + 0x26C + 64 * j), "T" + std::to_string(0x704 + j));
+        EXPECT_EQ(Peek16(kAnswerItems + 8 * j), 0x704 + j);
+        EXPECT_EQ(Peek32(b + kStAnswerTexts + 4 * j), b + 0x26C + 64 * j);
+    }
+    EXPECT_EQ(Peek16(kAnswerItems + 24), 0u) << "item 3 ends the list";
+    EXPECT_EQ(Peek32(b + kStAnswerTexts + 12), 0u);
+    // The answer menu, then answer 2 scored: row 4 + 2 of the points table.
+    Run();
+    Run();
+    EXPECT_EQ(Step(), 6u);
+    ASSERT_EQ(MadeBy(MenuBCreate_routine.address).size(), 1u);
+    EXPECT_EQ(MadeBy(MenuBCreate_routine.address)[0].stack[0], 10u);
+    EXPECT_EQ(Peek32(kStatics + 24), b + kStAnswerTexts);
+    const u32 menu = MadeBy(MenuBCreate_routine.address)[0].id;
+    Run();
+    EXPECT_EQ(Step(), 6u) << "the menu is open";
+    menuBOpen = 0;
+    menuBItem[menu] = 2;
+    Fill(b + kStPoints, 16, 250);
+    Run();
+    EXPECT_EQ(Step(), 7u);
+    for (u32 k = 0; k < 16; k++) EXPECT_EQ(Peek8(b + kStPoints + k), (250 + (6 + k) % 3) & 0xFF) << k;
+    Run();
+    EXPECT_EQ(Step(), 3u) << "the next question";
+    EXPECT_EQ(Peek32(b + kStQuestion), 2u);
+    EXPECT_FALSE(Live(menu));
+}
+
+TEST_F(Ov13MainStepTest, TheFirstAndLastAnswersSetTheVariableTheBonusAndTheDraws) {
+    const u32 box = 3, menu = 4;
+    windows.push_back({box, TextBoxCreate_routine.address});
+    windows.push_back({menu, MenuBCreate_routine.address});
+    nextWindowId = 5;
+    Put8(b + kStTextBox1, box);
+    Put8(b + kStMenu, menu);
+    menuBOpen = 0;
+    // The first question: answer 0 sets variable 111 to 1; nothing is scored.
+    Plant32(b + kStQuestion, 0);
+    menuBItem[menu] = 0;
+    SetStep(6);
+    Run();
+    EXPECT_EQ(CallsTo(GameVarSet_routine.address).at(0).r2, 1u);
+    EXPECT_EQ(Peek8(b + kStFirstAnswer), 0u);
+    // The last: answer 0 with the first answer 0 adds 4 to groups 5 and 7;
+    // the groups with the most points (5 and 7: 6) draw a tie-break.
+    Fill(b + kStPoints, 16, 1);
+    Put8(b + kStPoints + 5, 2), Put8(b + kStPoints + 7, 2);
+    Fill(b + kStDraws, 16, 0x99);
+    Plant32(b + kStQuestion, 9);
+    SetStep(6);
+    Run();
+    EXPECT_EQ(Peek8(b + kStLastAnswer), 0u);
+    EXPECT_EQ(Peek8(b + kStPoints + 5), 6u);
+    EXPECT_EQ(Peek8(b + kStPoints + 7), 6u);
+    for (u32 k = 0; k < 16; k++) {
+        if (k == 5 || k == 7)
+            EXPECT_LT(Peek8(b + kStDraws + k), 20u) << k;
+        else
+            EXPECT_EQ(Peek8(b + kStDraws + k), 0u) << k;
+    }
+    // With a first answer other than 0 there is no bonus.
+    Put8(b + kStFirstAnswer, 1);
+    Fill(b + kStPoints, 16, 0);
+    SetStep(6);
+    Run();
+    for (u32 k = 0; k < 16; k++) EXPECT_LT(Peek8(b + kStDraws + k), 20u) << "all tie at 0";
+    EXPECT_EQ(Peek8(b + kStPoints + 5), 0u);
+    // The tenth answer closes the series: four frames of countdown before state 9.
+    SetStep(7);
+    Plant32(b + kStQuestion, 9);
+    Run();
+    EXPECT_EQ(Step(), 8u);
+    EXPECT_EQ(Peek32(b + kStResumeStep), 4u);
+    for (int frame = 0; frame < 4; frame++) {
+        Run();
+        EXPECT_EQ(Step(), 8u) << frame;
+    }
+    Run();
+    EXPECT_EQ(Step(), 9u);
+}
+
+TEST_F(Ov13MainStepTest, TheHoldSequenceFollowsTheTouch) {
+    const u32 box2 = 3;
+    windows.push_back({box2, TextBoxCreate_routine.address});
+    nextWindowId = 4;
+    Put8(b + kStTextBox2, box2);
+    SetStep(15);
+    Run();
+    EXPECT_EQ(Step(), 15u) << "no touch yet";
+    EXPECT_EQ(Peek32(b + kStHoldTimer), 60u);
+    Touch(true);
+    Run();
+    EXPECT_EQ(Step(), 16u);
+    EXPECT_EQ(Phase(), 5u);
+    ASSERT_EQ(CallsTo(kSoundTargets).size(), 1u);
+    EXPECT_EQ(CallsTo(kSoundTargets)[0].r0, kHoldSound);
+    EXPECT_EQ(CallsTo(kSoundTargets)[0].r1, 256u);
+    Run();
+    Run(); // 17: the text into box 2
+    EXPECT_EQ(Step(), 18u);
+    // Released before box 2 has finished: 61, 62, 63 and back to 12 with phase 1.
+    Touch(false);
+    textBoxBusy[box2] = 1;
+    Run();
+    EXPECT_EQ(Step(), 61u);
+    Run();
+    EXPECT_EQ(Phase(), 2u);
+    EXPECT_EQ(CallsTo(kSoundTargets + 0x10).at(0).r0, kHoldSound) << "the hold sound stops";
+    Run();
+    EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).back().r1, 0x218u);
+    Run();
+    EXPECT_EQ(Step(), 63u) << "box 2 busy";
+    textBoxBusy[box2] = 0;
+    Run();
+    EXPECT_EQ(Step(), 12u);
+    EXPECT_EQ(Phase(), 1u);
+
+    // Held through 18: the timer runs while the touch lasts, the rest in 25.
+    Touch(true);
+    SetStep(18);
+    Run();
+    EXPECT_EQ(Step(), 19u);
+    Plant32(b + kStHoldTimer, 3);
+    SetStep(24);
+    Run();
+    Run();
+    EXPECT_EQ(Step(), 24u);
+    EXPECT_EQ(Peek32(b + kStHoldTimer), 1u);
+    Touch(false);
+    Run();
+    EXPECT_EQ(Step(), 25u);
+    EXPECT_EQ(Peek32(b + kStHoldTimer), 0u);
+    Run();
+    EXPECT_EQ(Step(), 26u) << "the timer already out";
+    // The scene choice's text id: 0x6B2 + h, cut to 16 bits.
+    Put16(b + kStSceneChoice, 0xFFF0);
+    SetStep(31);
+    Run();
+    EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).back().r2, (0x6B2u + 0xFFF0u) & 0xFFFF);
+}
+
+TEST_F(Ov13MainStepTest, TheCompanionSharesNoTypeWithTheResultKind) {
+    const u32 box = 3;
+    windows.push_back({box, TextBoxCreate_routine.address});
+    nextWindowId = 4;
+    Put8(b + kStTextBox1, box);
+    // Category 2 wins; the result kind for the last answer 1 is 610 (paired with 10).
+    Put8(b + kStPoints + 2, 9);
+    Put8(b + kStLastAnswer, 1);
+    Put16(kResultKinds + 2 * (2 * 2 + 1), 610);
+    kindTestAnswer = 2; // the two-form kinds
+    Put8(kKinds + 68 * 10 + 18, 1);
+    Put8(kKinds + 68 * 610 + 18, 2);
+    // Types: kind 10 has types 1 and 2; masks 1 << type.
+    for (u32 t = 0; t < 8; t++) Plant32(kTypeMasks + 4 * t, 1u << t);
+    Put8(kKinds + 68 * 10 + 20, 1), Put8(kKinds + 68 * 10 + 21, 2);
+    // Candidates 100 + i with types (i % 4, 3): those with type 1 or 2 are left out.
+    for (u32 i = 0; i < 21; i++) {
+        Put16(kCandidates + 2 * i, 100 + i);
+        Put8(kKinds + 68 * (100 + i) + 20, i % 4);
+        Put8(kKinds + 68 * (100 + i) + 21, 3);
+    }
+    SetStep(44);
+    Run();
+    EXPECT_EQ(Step(), 45u);
+    const u32 count = Peek32(b + 0x370);
+    EXPECT_EQ(count, 11u) << "types 0 and 3 only";
+    std::vector<u32> kinds;
+    for (u32 k = 0; k < count; k++) kinds.push_back(Peek16(b + kStCandidateKinds + 2 * k));
+    for (u32 k = 0; k + 1 < kinds.size(); k++) {
+        const u32 step = (kinds[k + 1] + 21 - kinds[k]) % 21;
+        EXPECT_TRUE(step == 3 || step == 1) << "the table's order, wrapping once";
+    }
+    for (u32 kind : kinds) EXPECT_TRUE((kind - 100) % 4 == 0 || (kind - 100) % 4 == 3) << kind;
+    const auto menus = MadeBy(MenuCCreate_routine.address);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].r3, Ov13CandidateText_routine.address);
+    EXPECT_EQ(menus[0].stack[0], count);
+    EXPECT_EQ(menus[0].stack[1], 6u);
+    EXPECT_EQ(Peek32(kStatics + 8), 0u);
+    ASSERT_EQ(MadeBy(WinKindGCreate_routine.address).size(), 1u) << "the portrait window opened";
+    EXPECT_EQ(Peek16(b + 0x3B4), kinds[0]) << "the first candidate's portrait";
+
+    // State 45: 33 still frames on one candidate show its portrait once more.
+    Plant32(kStatics + 8, 31);
+    menuCIndex = {0, 0, 0, 2, 2};
+    Run();
+    EXPECT_EQ(Peek32(kStatics + 8), 32u);
+    Run();
+    EXPECT_EQ(Peek32(kStatics + 8), 255u);
+    EXPECT_EQ(Peek8(b + 0x3B4 + 2), 1u) << "byte value 1";
+    Run();
+    EXPECT_EQ(Peek32(kStatics + 8), 256u) << "counts on past 32";
+    Run(); // the highlight moves to 2
+    EXPECT_EQ(Peek32(kStatics + 4), 2u);
+    EXPECT_EQ(Peek32(kStatics + 8), 0u);
+    EXPECT_EQ(Peek16(b + 0x3B4), kinds[2]);
+    EXPECT_EQ(Step(), 45u);
+    // The choice: item 1.
+    menuCPending = 0;
+    menuCItem = 1;
+    menuCIndex = {2};
+    Run();
+    EXPECT_EQ(Step(), 46u);
+    EXPECT_EQ(Peek16(b + 0x424), kinds[1]);
+    EXPECT_EQ(Peek8(b + kStMenu), kNoWindow);
+}
+
+TEST_F(Ov13MainStepTest, TheNameGoesIntoTheOutcomeRecord) {
+    const u32 box = 3;
+    windows.push_back({box, TextBoxCreate_routine.address});
+    nextWindowId = 4;
+    Put8(b + kStTextBox1, box);
+    Put16(b + 0x424, 25);
+    Put16(b + kStSceneChoice, 9);
+    Put8(b + kStLastAnswer, 1);
+    Put16(kResultKinds + 2 * 1, 333); // category 0 wins
+    ov29services::texts[0x221F + 25] = "Pal~41";
+    SetStep(48);
+    Run();
+    EXPECT_EQ(String(b + 0x3E4), "PalA");
+    EXPECT_EQ(String(b + 0x404), "PalA");
+    const auto open = CallsTo(DlgA488Open_routine.address);
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].r0, 3u);
+    EXPECT_EQ(open[0].r1, b + 0x3E4);
+    EXPECT_EQ(open[0].r2, 0u);
+    EXPECT_EQ(open[0].r3, b + 0x404);
+    Run();
+    EXPECT_EQ(Step(), 49u) << "the dialog runs";
+    nameState = 3;
+    PlantString(0x02256000, "Wanderer of the night");
+    Run();
+    EXPECT_EQ(Step(), 50u);
+    EXPECT_EQ(String(b + 0x3C4).substr(0, 15), "Wanderer of the") << "a copy bounded by 16";
+    EXPECT_EQ(String(b + 0x3E4), "Wanderer of the night");
+    Run();
+    EXPECT_EQ(Step(), 51u);
+    EXPECT_EQ(CallsTo(TextEntryOpen_routine.address).at(0).r0, b + 0x3C4);
+    Run();
+    EXPECT_EQ(Step(), 51u) << "still editing";
+    entryResult = 0;
+    Run();
+    EXPECT_EQ(Step(), 52u);
+    // The store hands on the stack copy of the outcome record, its four
+    // fields set and the others as the load gave them.
+    std::vector<u8> stored;
+    MainThrough(DefaultRecordCopyB_routine.address, &DefaultRecordCopyB, [&](u32* r) { stored = Bytes(r[0], 60); });
+    Run();
+    EXPECT_EQ(Step(), 52u) << "the entry closing";
+    EXPECT_TRUE(stored.empty());
+    entryClosed = 1;
+    PlantString(b + 0x3E4, "Ren");
+    Run();
+    EXPECT_EQ(Step(), 54u);
+    ASSERT_EQ(stored.size(), 60u);
+    auto half = [&](u32 at) { return stored[at] | stored[at + 1] << 8; };
+    EXPECT_EQ(half(0), 333u);
+    EXPECT_EQ(half(2), 25u);
+    EXPECT_EQ(half(44) | half(46) << 16, 9u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&stored[24])), "Ren");
+    EXPECT_EQ(stored[28], 0x5Au) << "the other bytes keep the loaded values";
+    EXPECT_EQ(stored[48], 0x5Au);
+    // Edit again: back to the dialog with the current and default names.
+    SetStep(53);
+    Run();
+    EXPECT_EQ(Step(), 49u);
+    EXPECT_EQ(CallsTo(DlgA488Open_routine.address).size(), 2u);
+}
+
+TEST_F(Ov13MainStepTest, TheEndAndTheStatesPastTheTable) {
+    const u32 box = 3;
+    windows.push_back({box, TextBoxCreate_routine.address});
+    nextWindowId = 4;
+    Put8(b + kStTextBox1, box);
+    SetStep(57);
+    Run();
+    EXPECT_EQ(Phase(), 19u);
+    EXPECT_EQ(Step(), 57u);
+    EXPECT_EQ(CallsTo(kTaskTarget).size(), 1u);
+    // 64 starts overlay 11's kind picker, 65 waits for its end.
+    SetStep(64);
+    Run();
+    EXPECT_EQ(CallsTo(TaskKindPickerOpen_routine.address).at(0).r0, 1u);
+    EXPECT_EQ(Step(), 65u);
+    Run();
+    EXPECT_EQ(Step(), 57u);
+    EXPECT_EQ(Phase(), 2u);
+    EXPECT_EQ(Peek8(b + kStTextBox1), kNoWindow);
+    // 35 and any state above 65 do nothing.
+    for (u32 s : {35u, 66u, 72u, 0xFFFFFFFFu}) {
+        ForgetCalls();
+        SetStep(s);
+        Put8(b + kStPhase, 13);
+        Run();
+        EXPECT_EQ(Step(), s);
+        EXPECT_EQ(Phase(), 13u);
+        EXPECT_EQ(CallsTo(TextBoxPrintId_routine.address).size(), 0u);
+    }
+}
+
+} // namespace
+} // namespace main_step_test
