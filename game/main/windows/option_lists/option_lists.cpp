@@ -161,9 +161,10 @@ FEN_FUNC(MenuOptCreate) {
 // Frees the entries and the object, then closes the window.
 FEN_FUNC(MenuOptClose){WINDOWS_MENU_CLOSE(kEntries)}
 
-FEN_FUNC(MenuOptIsOpen){WINDOWS_MENU_IS_OPEN(kState, kStateClosed, kStateStays)}
+FEN_FUNC(MenuOptIsOpen){
+    WINDOWS_MENU_IS_OPEN(kState, kStateClosed, kStateStays)} FEN_ALSO_AT(MenuOptIsOpen, 0x0202DF24, kMainProgram, 0);
 
-FEN_FUNC(MenuOptIsChoosing){WINDOWS_OPT_IS_CHOOSING}
+FEN_FUNC(MenuOptIsChoosing){WINDOWS_OPT_IS_CHOOSING} FEN_ALSO_AT(MenuOptIsChoosing, 0x0202DF44, kMainProgram, 0);
 
 FEN_FUNC(MenuOptCursorGet){WINDOWS_MENU_LIST_GET(MenuCursorGet)}
 
@@ -183,7 +184,7 @@ FEN_FUNC(MenuOptValuesGet) {
     FEN_POP_RETURN(kR4ToR5);
 }
 
-FEN_FUNC(MenuOptConfirmed) { WINDOWS_OPT_CONFIRMED }
+FEN_FUNC(MenuOptConfirmed){WINDOWS_OPT_CONFIRMED} FEN_ALSO_AT(MenuOptConfirmed, 0x0202DF64, kMainProgram, 0);
 
 // The window routine's states but input: opening, redraw request, first
 // draw, the highlight after the choice and closing. r4 the slot, r5 the
@@ -549,12 +550,6 @@ FEN_FUNC(MenuToggleCreate) {
 }
 
 FEN_FUNC(MenuToggleClose){WINDOWS_MENU_CLOSE(kEntries)}
-
-FEN_FUNC(MenuToggleIsOpen){WINDOWS_MENU_IS_OPEN(kState, kStateClosed, kStateStays)}
-
-FEN_FUNC(MenuToggleIsChoosing){WINDOWS_OPT_IS_CHOOSING}
-
-FEN_FUNC(MenuToggleConfirmed){WINDOWS_OPT_CONFIRMED}
 
 // The toggle list's window routine: X, Select or a touched row flips it.
 FEN_FUNC(MenuToggleUpdate) {

@@ -160,8 +160,8 @@ protected:
         // The heap's lock, taken and left at once (its kernel mutex is not laid out here).
         Spy(PrioMutexSync_routine.address);
         // The id-list release (ListBlockFreeA's body at ListBlockFreeB's address), recorded as it runs.
-        MarkPassThrough(ListBlockFreeB_routine.address);
-        Spy(ListBlockFreeB_routine.address, [](u32*) { ListBlockFreeA(); });
+        MarkPassThrough(ListBlockFreeA_at_020125CC_routine.address);
+        Spy(ListBlockFreeA_at_020125CC_routine.address, [](u32*) { ListBlockFreeA(); });
     }
 
     // ---- Windows -------------------------------------------------------------

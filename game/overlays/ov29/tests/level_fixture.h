@@ -70,7 +70,7 @@ protected:
         });
         Double(HookDivS32_routine.address, &entity_fixture::Divide);
         Spy(MessageBoxRunForEntity_routine.address);
-        Ov29Through(EntityExistsA_routine.address, &EntityExists);
+        Ov29Through(EntityExists_at_022F7364_routine.address, &EntityExists);
         // Logged lines of the box routines reach the real log.
         Plant32(0x0234B34C, LogAppend_routine.address);
         Plant32(0x0234B4C8, LogAppend_routine.address);
