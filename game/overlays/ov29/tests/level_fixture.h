@@ -5,7 +5,7 @@
 // behind the accessors' pool words, and the translated naming and message
 // routines run behind recording doubles so that call orders show them.
 // Also the level records behind FileKindLoad's pool words and the sound sink
-// behind PlaySoundId's veneer; the live-entity copy EntityExistsA runs for
+// behind PlaySoundId's veneer; the live-entity copy EntityExists_at_022F7364 runs for
 // real. MessageBoxRunForEntity is not translated: its double is a box shown
 // and closed, recorded. Creature names are the real ones (planted_names.h).
 #pragma once

@@ -56,7 +56,7 @@ bool PlainCode(u32 q) { return q == 0 || q == 2 || q == 4 || q == 5; }
         r[2] = 0;                             \
         FEN_CALL_NTH(DefInstTargetCode, nth); \
     } while (0)
-// TargetConditionUnlessBypassedC(user, target, condition, 1) into r0.
+// TargetConditionUnlessBypassedD_at_02332A0C(user, target, condition, 1) into r0.
 #define PROTECTED_BY(condition, nth)                                   \
     do {                                                               \
         r[0] = r[5];                                                   \
