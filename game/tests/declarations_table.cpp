@@ -46,8 +46,8 @@ TEST(DeclarationsHeaders, KnownRowsCarryAddressOverlayAndThumbBit) {
         {"Ov6GetMode", Ov6GetMode_routine, 0x0233CAA8, 6},
         {"Ov19Head", Ov19Head_routine, 0x0238A140, 19},
         {"Ov22PickOpenB", Ov22PickOpenB_routine, 0x0238A78C, 22},
-        {"EntityIsValid", EntityIsValid_routine, 0x02315118, 29},
-        {"EntityIsValid_at_02318D34", EntityIsValid_at_02318D34_routine, 0x02318D34, 29},
+        {"EntityExists_at_02315118", EntityExists_at_02315118_routine, 0x02315118, 29},
+        {"EntityExists_at_02318D34", EntityExists_at_02318D34_routine, 0x02318D34, 29},
         {"GenerateStandardLayout", GenerateStandardLayout_routine, 0x0233B028, 29},
     };
     for (const Case& c : cases) {

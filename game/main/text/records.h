@@ -142,11 +142,11 @@ inline u32 ContentOffset(u32 x, u32 y, u32 w) {
 
 // Prints the format of a literal word with one argument into the handler
 // buffer held in r4; the handler's result is the buffer.
-#define TEXT_HANDLER_PRINT(nth, formatPool, arg) \
-    do {                                         \
-        r[2] = (arg);                            \
-        r[0] = r[4];                             \
-        r[1] = fen::Ld32(r, formatPool);         \
-        FEN_CALL_NTH(TextPrintFormatB, nth);     \
-        r[0] = r[4];                             \
+#define TEXT_HANDLER_PRINT(nth, formatPool, arg)        \
+    do {                                                \
+        r[2] = (arg);                                   \
+        r[0] = r[4];                                    \
+        r[1] = fen::Ld32(r, formatPool);                \
+        FEN_CALL_NTH(TextPrintFormat_at_0202378C, nth); \
+        r[0] = r[4];                                    \
     } while (0)

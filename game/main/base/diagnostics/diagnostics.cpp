@@ -37,6 +37,15 @@ FEN_FUNC(EmptyRoutine) {
     FEN_CYCLES(3);
     FEN_RETURN_LR();
 }
+FEN_ALSO_AT(EmptyRoutine, 0x0200C118, kMainProgram, 0);
+FEN_ALSO_AT(EmptyRoutine, 0x0200C11C, kMainProgram, 0);
+FEN_ALSO_AT(EmptyRoutine, 0x0200C168, kMainProgram, 0);
+FEN_ALSO_AT(EmptyRoutine, 0x0200C230, kMainProgram, 0);
+FEN_ALSO_AT(EmptyRoutine, 0x0200C23C, kMainProgram, 0);
+FEN_ALSO_AT(EmptyRoutine, 0x0200C24C, kMainProgram, 0);
+FEN_ALSO_AT(EmptyRoutine, 0x0200C250, kMainProgram, 0);
+FEN_ALSO_AT(EmptyRoutine, 0x0200C254, kMainProgram, 0);
+FEN_ALSO_AT(EmptyRoutine, 0x0200C258, kMainProgram, 0);
 
 // A disabled check that always answers 0.
 FEN_FUNC(ReturnZero) {
@@ -44,9 +53,6 @@ FEN_FUNC(ReturnZero) {
     r[0] = 0;
     FEN_RETURN_LR();
 }
-
-FEN_ALSO_AT(EmptyRoutine, 0x0200C118, kMainProgram, 0);
-FEN_ALSO_AT(EmptyRoutine, 0x0200C11C, kMainProgram, 0);
 
 // Writes "text" or "text + location" into a caller's buffer.
 FEN_FUNC(DiagnosticPrefixFormat) {
@@ -71,8 +77,6 @@ FEN_FUNC(DiagnosticPrefixFormat) {
     FEN_POP_RETURN(kR3);
 }
 
-FEN_ALSO_AT(EmptyRoutine, 0x0200C168, kMainProgram, 0);
-
 // Builds the prefix line of a diagnostic in a stack buffer and drops it.
 FEN_FUNC(DiagnosticPrefix) {
     FEN_CYCLES(6);
@@ -96,23 +100,6 @@ FEN_FUNC(DiagnosticPrefix) {
     FEN_POP_RETURN(kR4);
 }
 
-// The debug print used by the fatal stop: formats into a stack buffer, drops the text.
-FEN_FUNC(DebugFormat256B) {
-    FEN_CYCLES(10);
-    fen::Push(r, kR0ToR3);
-    fen::Push(r, kR3 | kLr);
-    r[fen::SP] -= kTextBuffer;
-    r[1] = fen::Ld32(r, r[fen::SP] + kTextBuffer + 8); // the format, in r0's slot
-    r[2] = r[fen::SP] + kTextBuffer + 12;              // the first argument, in r1's slot
-    r[0] = r[fen::SP];
-    FEN_CALL(StrPrintFormatV);
-    FEN_CYCLES(6);
-    r[fen::SP] += kTextBuffer;
-    fen::Pop(r, kR3 | kLr);
-    r[fen::SP] += 16;
-    FEN_RETURN_LR();
-}
-
 // The game's debug print: formats into a stack buffer and drops the text.
 FEN_FUNC(DebugFormat256) {
     FEN_CYCLES(10);
@@ -129,8 +116,7 @@ FEN_FUNC(DebugFormat256) {
     r[fen::SP] += 16;
     FEN_RETURN_LR();
 }
-
-FEN_ALSO_AT(EmptyRoutine, 0x0200C230, kMainProgram, 0);
+FEN_ALSO_AT(DebugFormat256, 0x0200C1C8, kMainProgram, 0);
 
 // The script interpreter's disabled check: always 0.
 FEN_FUNC(ReturnZeroB) {
@@ -139,18 +125,11 @@ FEN_FUNC(ReturnZeroB) {
     FEN_RETURN_LR();
 }
 
-FEN_ALSO_AT(EmptyRoutine, 0x0200C23C, kMainProgram, 0);
-
 // The print most modules call: its output was removed, the arguments are ignored.
 FEN_FUNC(DebugPrintStub) {
     FEN_CYCLES(3);
     FEN_RETURN_LR();
 }
-
-FEN_ALSO_AT(EmptyRoutine, 0x0200C24C, kMainProgram, 0);
-FEN_ALSO_AT(EmptyRoutine, 0x0200C250, kMainProgram, 0);
-FEN_ALSO_AT(EmptyRoutine, 0x0200C254, kMainProgram, 0);
-FEN_ALSO_AT(EmptyRoutine, 0x0200C258, kMainProgram, 0);
 
 // Fatal stop of a failed internal check: formats the message, then halts for good.
 FEN_FUNC(DiagnosticFormat) {
@@ -181,7 +160,7 @@ FEN_FUNC(DiagnosticFormat) {
     FEN_CYCLES(4);
     r[1] = r[fen::SP];
     r[0] = fen::Ld32(r, kFatalLineFormatPool);
-    FEN_CALL(DebugFormat256B);
+    FEN_CALL(DebugFormat256_at_0200C1C8);
     FEN_CYCLES(2);
     FEN_CALL(GameHaltForever);
     // GameHaltForever never comes back; nothing of this frame is left to run.

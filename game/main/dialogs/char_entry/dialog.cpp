@@ -7,7 +7,6 @@ using namespace dialogs;
 using namespace dialogs::keyboard;
 
 namespace {
-constexpr u32 kProcOpenDesc = 0x020367EC;
 constexpr u32 kOpenGlobals = 0x02036CB0, kTemplateC = 0x02036CB4, kTextWindowValue = 0x02036CB8,
               kThirdTemplate = 0x02036CBC, kThirdValueC = 0x02036CC0, kThirdValueB = 0x02036CC4,
               kTemplateA = 0x02036CC8, kKeysTemplate = 0x02036CCC, kKeysValue = 0x02036CD0;
@@ -30,26 +29,6 @@ u32 KeyRecord(u32* r, u32 globalsPool, u32 w, u32 key) {
     return fen::Ld32(r, layouts + 4 * fen::Ld8(r, w + kLayout)) + kKeyBytes * key;
 }
 } // namespace
-
-// Requests the keyboard's process and opens the dialog for it when accepted.
-FEN_FUNC(DlgA488ProcOpen) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR4ToR6 | kLr);
-    r[4] = r[0];
-    r[5] = r[1];
-    r[6] = r[2];
-    r[0] = fen::Ld32(r, kProcOpenDesc);
-    FEN_CALL(ProcRequest);
-    FEN_CYCLES(2);
-    if (r[0] != 0) {
-        r[0] = r[4];
-        r[1] = r[5];
-        r[2] = 0;
-        r[3] = r[6];
-        FEN_CALL(DlgA488Open);
-    }
-    FEN_POP_RETURN(kR4ToR6);
-}
 
 // Opens the dialog: the work object for the mode, the initial and default
 // texts, and the text-field, third and keyboard windows.

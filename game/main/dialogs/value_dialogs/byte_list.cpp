@@ -88,17 +88,17 @@ constexpr u32 kKeyboardDescriptor = 0x020367EC;
     switch (fen::Ld32(r, r[4] + kState)) {                                   \
     case 0:                                                                  \
         r[0] = fen::LdS8(r, r[4] + kListWindow);                             \
-        FEN_CALL(MenuToggleIsChoosing);                                      \
+        FEN_CALL(MenuOptIsChoosing_at_0202DF44);                             \
         FEN_CYCLES(2);                                                       \
         if (r[0] == 0) fen::St32(r, r[4] + kState, 1);                       \
         break;                                                               \
     case 1:                                                                  \
         r[0] = fen::LdS8(r, r[4] + kListWindow);                             \
-        FEN_CALL(MenuToggleIsOpen);                                          \
+        FEN_CALL(MenuOptIsOpen_at_0202DF24);                                 \
         FEN_CYCLES(2);                                                       \
         if (r[0] != 0) break;                                                \
         r[0] = fen::LdS8(r, r[4] + kListWindow);                             \
-        FEN_CALL(MenuToggleConfirmed);                                       \
+        FEN_CALL(MenuOptConfirmed_at_0202DF64);                              \
         FEN_CYCLES(2);                                                       \
         fen::St8(r, r[5] + kByteResult, r[0]);                               \
         fen::St32(r, r[4] + kState, 2);                                      \

@@ -58,9 +58,7 @@ FEN_FUNC(AnimObjReset) {
 
 // Resets an object and marks it active.
 FEN_FUNC(AnimObjActivate) { ANIM_OBJ_ACTIVATE_BODY; }
-
-// The same, the entry overlay 29 calls.
-FEN_FUNC(AnimObjActivateB) { ANIM_OBJ_ACTIVATE_BODY; }
+FEN_ALSO_AT(AnimObjActivate, 0x0201C0CC, kMainProgram, 0);
 
 // Requests an animation sequence; a new one starts from its first frame.
 FEN_FUNC(AnimObjSetSequence) {

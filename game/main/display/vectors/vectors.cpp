@@ -112,9 +112,7 @@ u32 BoxGap(u32 posA, u32 sizeA, u32 posB, u32 sizeB) {
 
 // Length of a vector in single-precision float.
 FEN_FUNC(Vec2LengthF) { VEC2_LENGTH_BODY; }
-
-// The same, a second copy in the game image.
-FEN_FUNC(Vec2LengthFB) { VEC2_LENGTH_BODY; }
+FEN_ALSO_AT(Vec2LengthF, 0x020050B0, kMainProgram, 0);
 
 // Clamps both components to [-limit, limit], writing only what changes.
 FEN_FUNC(Vec2Clamp) {
@@ -285,9 +283,7 @@ FEN_FUNC(DirToVector) {
 
 // The eight-way direction of a vector, -1 for none.
 FEN_FUNC(DirFromDelta8) { DIR_FROM_DELTA8_BODY; }
-
-// The same, a second copy in the game image.
-FEN_FUNC(DirFromDelta8B) { DIR_FROM_DELTA8_BODY; }
+FEN_ALSO_AT(DirFromDelta8, 0x020055C8, kMainProgram, 0);
 
 // The four-way direction of a vector; a tie goes to the horizontal.
 FEN_FUNC(DirFromDelta4) {
@@ -308,4 +304,4 @@ FEN_FUNC(DirFromDelta4) {
 FEN_FUNC(BoxDirection4) { BOX_DIRECTION_BODY(DirFromDelta4); }
 
 // The eight-way direction from box A to box B, -1 while they overlap.
-FEN_FUNC(BoxDirection8) { BOX_DIRECTION_BODY(DirFromDelta8B); }
+FEN_FUNC(BoxDirection8) { BOX_DIRECTION_BODY(DirFromDelta8_at_020055C8); }

@@ -44,6 +44,7 @@ FEN_FUNC(ItcmPixels4To8A) {
     }
     FEN_POP_RETURN(kSavedLowRegisters & 0xFF);
 }
+FEN_ALSO_AT(ItcmPixels4To8A, 0x020B3380, kMainProgram, 0); // the load image in main RAM, never run
 
 // 4-bit pixels to 8-bit pixels without a bank.
 FEN_FUNC(ItcmPixels4To8B) {
@@ -150,6 +151,3 @@ FEN_FUNC(ItcmWindowScrollUp2) {
     FEN_CALL(WindowRewind);
     FEN_POP_RETURN(0x07F0);
 }
-
-// The load image in main RAM: registered, never run.
-FEN_ALSO_AT(ItcmPixels4To8A, 0x020B3380, kMainProgram, 0);

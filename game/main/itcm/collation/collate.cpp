@@ -91,6 +91,7 @@ FEN_FUNC(ItcmIdLookupA) {
     r[0] = Below(limit - 1, e) ? 0 : fen::Sext16(e);
     FEN_RETURN_LR();
 }
+FEN_ALSO_AT(ItcmIdLookupA, 0x020B47E8, kMainProgram, 0); // the load image in main RAM, never run
 
 // Table A lookup followed by the roster's id conversion.
 FEN_FUNC(ItcmIdConvertA) {
@@ -134,6 +135,7 @@ FEN_FUNC(ItcmIdLookupB) {
     r[0] = Below(e, mask - 468) ? fen::Sext16(e) : 0;
     FEN_RETURN_LR();
 }
+FEN_ALSO_AT(ItcmIdLookupB, 0x020B48C0, kMainProgram, 0); // the load image in main RAM, never run
 
 // The roster's id conversion followed by a table B lookup.
 FEN_FUNC(ItcmIdConvertB) {
@@ -145,7 +147,3 @@ FEN_FUNC(ItcmIdConvertB) {
     FEN_CALL(ItcmIdLookupB);
     FEN_POP_RETURN(0);
 }
-
-// The load image in main RAM: registered, never run.
-FEN_ALSO_AT(ItcmIdLookupA, 0x020B47E8, kMainProgram, 0);
-FEN_ALSO_AT(ItcmIdLookupB, 0x020B48C0, kMainProgram, 0);

@@ -34,6 +34,7 @@ FEN_FUNC(EntityShouldFlee) {
     r[0] = fen::Ld8(r, Data(r, r[4]) + kBehaviour) == 3 ? 1 : 0;
     FEN_POP_RETURN(1u << 4);
 }
+FEN_ALSO_AT(EntityShouldFlee, 0x020B5710, kMainProgram, 0); // the load image in main RAM, never run
 
 // Forgets the move target: the entity's own tile, no entity.
 FEN_FUNC(EntityClearMoveTarget) {
@@ -46,6 +47,3 @@ FEN_FUNC(EntityClearMoveTarget) {
     fen::St16(r, r[1] + kTargetSerial, 0);
     FEN_RETURN_LR();
 }
-
-// The load image in main RAM: registered, never run.
-FEN_ALSO_AT(EntityShouldFlee, 0x020B5710, kMainProgram, 0);

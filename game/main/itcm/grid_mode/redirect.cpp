@@ -34,7 +34,7 @@ FEN_FUNC(RecordRedirectEntity) {
     fen::Push(r, 0x40F0); // r4-r7, LR
     r[4] = r[0], r[5] = r[1];
     r[0] = r[5];
-    FEN_CALL_OVERLAY(EntityIsActor);
+    FEN_CALL_OVERLAY(EntityIsKind1_at_0231A9D4);
     if (r[0] == 0) FEN_POP_RETURN(0x00F0);
     FEN_CYCLES(12);
     r[6] = SideRecord(r, fen::Ld32(r, fen::Ld32(r, kPoolModeState)), r[5]);
@@ -63,6 +63,7 @@ FEN_FUNC(RecordRedirectEntity) {
     }
     FEN_POP_RETURN(0x00F0);
 }
+FEN_ALSO_AT(RecordRedirectEntity, 0x020B70A0, kMainProgram, 0); // the load image in main RAM, never run
 
 // Offers every live entity of the third list other than e to the records.
 FEN_FUNC(RefreshRedirectRecords) {
@@ -108,7 +109,7 @@ FEN_FUNC(FindRedirectEntity) {
         const u32 entry = r[8] + kRecordSize * r[9] + 8 * r[7];
         r[10] = fen::Ld32(r, entry);
         r[0] = r[10];
-        FEN_CALL_OVERLAY(EntityIsActor);
+        FEN_CALL_OVERLAY(EntityIsKind1_at_0231A9D4);
         if (r[0] == 0) continue;
         if (fen::Ld32(r, entry + 4) != fen::Ld32(r, fen::Ld32(r, r[10] + kEntityData) + kDataTag)) continue;
         r[0] = r[10], r[1] = r[4], r[2] = 1, r[3] = 0;
@@ -150,7 +151,4 @@ FEN_FUNC(RedirectEntityQualifies) {
     r[fen::SP] += 16;
     FEN_POP_RETURN(1u << 4 | 1u << 5);
 }
-
-// The load image in main RAM: registered, never run.
-FEN_ALSO_AT(RecordRedirectEntity, 0x020B70A0, kMainProgram, 0);
-FEN_ALSO_AT(RedirectEntityQualifies, 0x020B72F8, kMainProgram, 0);
+FEN_ALSO_AT(RedirectEntityQualifies, 0x020B72F8, kMainProgram, 0); // the load image in main RAM, never run

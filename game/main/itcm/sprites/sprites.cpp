@@ -61,6 +61,7 @@ FEN_FUNC(ItcmTexImageSet) {
     r[fen::SP] += 16;
     FEN_POP_RETURN(1u << 4 | 1u << 5);
 }
+FEN_ALSO_AT(ItcmTexImageSet, 0x020B34B0, kMainProgram, 0); // the load image in main RAM, never run
 
 // Sets the texture palette base unless the palette is the cached one; 4-colour
 // textures count the base in 8-byte units, the others in 16.
@@ -74,6 +75,7 @@ FEN_FUNC(ItcmTexPaletteSet) {
     fen::St32(r, r[2] + kTexPalette, r[1]);
     FEN_RETURN_LR();
 }
+FEN_ALSO_AT(ItcmTexPaletteSet, 0x020B354C, kMainProgram, 0); // the load image in main RAM, never run
 
 // Kind 0: coloured rectangle rotated and scaled about its pivot.
 FEN_FUNC(ItcmDrawRect) {
@@ -131,6 +133,7 @@ FEN_FUNC(ItcmPolygonAttrSet) {
     fen::St32(r, fen::Ld32(r, 0x01FF8498), r[0] << 24 | r[1] << 16 | 0xC0);
     FEN_RETURN_LR();
 }
+FEN_ALSO_AT(ItcmPolygonAttrSet, 0x020B3800, kMainProgram, 0); // the load image in main RAM, never run
 
 // Kind 1: coloured quad with four free corners, drawn relative to point 0 at a fixed origin.
 FEN_FUNC(ItcmDrawQuad) {
@@ -282,6 +285,7 @@ FEN_FUNC(ItcmDrawSpriteBody) {
     r[fen::SP] += 0x38;
     FEN_POP_RETURN(0x01F0);
 }
+FEN_ALSO_AT(ItcmDrawSpriteBody, 0x020B3D90, kMainProgram, 0); // the load image in main RAM, never run
 
 // Kind 3: sets the sprite's texture and palette, then draws it.
 FEN_FUNC(ItcmDrawSprite) {
@@ -325,6 +329,7 @@ FEN_FUNC(ItcmSlotAlloc52) {
     r[0] = fen::Ld32(r, r[1] + kPoolSlots) + r[2] * kSlotSize;
     FEN_RETURN_LR();
 }
+FEN_ALSO_AT(ItcmSlotAlloc52, 0x020B3FF8, kMainProgram, 0); // the load image in main RAM, never run
 
 // The copying and creating routines differ only in size and kind.
 // The bodies the slot routines share: take a slot, then copy a prepared record
@@ -425,10 +430,3 @@ FEN_FUNC(ItcmTexStateReset) {
     fen::St32(r, fen::Ld32(r, 0x01FF8F24) + kTexPalette, kNone);
     FEN_RETURN_LR();
 }
-
-// The load image in main RAM: registered, never run.
-FEN_ALSO_AT(ItcmTexImageSet, 0x020B34B0, kMainProgram, 0);
-FEN_ALSO_AT(ItcmTexPaletteSet, 0x020B354C, kMainProgram, 0);
-FEN_ALSO_AT(ItcmPolygonAttrSet, 0x020B3800, kMainProgram, 0);
-FEN_ALSO_AT(ItcmDrawSpriteBody, 0x020B3D90, kMainProgram, 0);
-FEN_ALSO_AT(ItcmSlotAlloc52, 0x020B3FF8, kMainProgram, 0);

@@ -32,10 +32,10 @@ inline u32 Mod256(u32 v) {
 } // namespace
 
 // r0 = the display of layer r4's player (its layer word).
-#define PLAYER_DISPLAY(nth)                       \
-    do {                                          \
-        r[0] = fen::Ld32(r, r[4] + kPlayerLayer); \
-        FEN_CALL_NTH(LayerScreenToDisplayB, nth); \
+#define PLAYER_DISPLAY(nth)                                  \
+    do {                                                     \
+        r[0] = fen::Ld32(r, r[4] + kPlayerLayer);            \
+        FEN_CALL_NTH(LayerScreenToDisplay_at_02064228, nth); \
     } while (0)
 
 // Clears the 64-byte player through the routine of its pool word.

@@ -19,13 +19,7 @@ FEN_FUNC(LayerScreenToDisplay) {
     r[0] = r[0] == 0 || r[0] == 2 ? 0 : 1;
     FEN_RETURN_LR();
 }
-
-// The same mapping, a second copy.
-FEN_FUNC(LayerScreenToDisplayB) {
-    FEN_CYCLES(4);
-    r[0] = r[0] == 0 || r[0] == 2 ? 0 : 1;
-    FEN_RETURN_LR();
-}
+FEN_ALSO_AT(LayerScreenToDisplay, 0x02064228, kMainProgram, 0);
 
 // Whether r0 is 1.
 FEN_FUNC(LayerScreenIsOne) {

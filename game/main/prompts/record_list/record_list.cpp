@@ -228,9 +228,7 @@ FEN_FUNC(G01RecListSettleA) {
     FEN_CALL(G01PanelInfoRefresh);
     FEN_POP_RETURN(0);
 }
-
-// A second entry with the same body, reached through a stored address.
-FEN_ALSO_AT(G01RecListSettleA, 0x0204262c, kMainProgram, 0);
+FEN_ALSO_AT(G01RecListSettleA, 0x0204262C, kMainProgram, 0);
 
 // Closes the panels and the window and frees the record list; the marks stay.
 FEN_FUNC(G01RecListDestroy) {

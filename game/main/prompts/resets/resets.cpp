@@ -62,6 +62,7 @@ FEN_FUNC(GameResetC) {
     FEN_CALL(SaveHeaderReset);
     FEN_POP_RETURN(kR3);
 }
+FEN_ALSO_AT(GameResetC, 0x020485EC, kMainProgram, 0);
 
 // Mode 11 entry: the roster and game-state veneers, then the roster's step.
 FEN_FUNC(ModeEnterA) {
@@ -87,13 +88,6 @@ FEN_FUNC(ModeEnterB) {
     FEN_POP_RETURN(kR3);
 }
 
-// The same reset as GameResetC, for overlay 1.
-FEN_FUNC(GameResetD) {
-    fen::Push(r, kR3 | kLr);
-    RESET_STEPS();
-    FEN_CALL(SaveHeaderReset);
-    FEN_POP_RETURN(kR3);
-}
 #undef RESET_STEPS
 
 // Record sets 0 everywhere.

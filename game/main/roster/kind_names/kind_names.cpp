@@ -41,6 +41,7 @@ FEN_FUNC(KindStrPrintFormat) {
     r[fen::SP] += 16;
     FEN_RETURN_LR();
 }
+FEN_ALSO_AT(KindStrPrintFormat, 0x02054A60, kMainProgram, 0);
 
 // The kind's name with a value: format A for class 3 and kinds 29 and 32,
 // otherwise format B with the code of the kind's class.

@@ -96,9 +96,6 @@ FEN_FUNC(CallTableBEntry0) {
     FEN_POP_RETURN(0);
 }
 
-// A byte-identical second copy of the kind module's variadic formatter.
-FEN_ALSO_AT(KindStrPrintFormat, KindStrPrintFormatB_routine.address, kMainProgram, 0);
-
 // A name of at most 10 bytes printed with the format of the flag.
 FEN_FUNC(NameFormatByFlag) {
     FEN_CYCLES(6);
@@ -113,7 +110,7 @@ FEN_FUNC(NameFormatByFlag) {
     r[1] = fen::Ld32(r, r[5] == 0 ? 0x02054F98 : 0x02054F9C);
     r[0] = r[4];
     r[2] = r[fen::SP];
-    FEN_CALL(KindStrPrintFormatB);
+    FEN_CALL(KindStrPrintFormat_at_02054A60);
     r[fen::SP] += kNameBuffer;
     FEN_POP_RETURN(kR4 | kR5);
 }

@@ -108,10 +108,10 @@ FEN_FUNC(MemberStepAdvance) {
     FEN_CALL_NTH(RecBytePutA, 2);
     r[0] = r[4] + kMemBytes14;
     r[1] = fen::Ld8(r, r[fen::SP] + kStepBytes6 + 2);
-    FEN_CALL_NTH(RecBytePutB, 1);
+    FEN_CALL_NTH(RecBytePutA_at_02055020, 1);
     r[0] = r[4] + kMemBytes14 + 1;
     r[1] = fen::Ld8(r, r[fen::SP] + kStepBytes6 + 3);
-    FEN_CALL_NTH(RecBytePutB, 2);
+    FEN_CALL_NTH(RecBytePutA_at_02055020, 2);
     r[fen::SP] += 16;
     FEN_POP_RETURN(kR4);
 }
@@ -134,10 +134,12 @@ FEN_FUNC(MemberStepAdvance) {
 
 // A signed 16-bit field kept within 1..999, and its byte-identical copy.
 FEN_FUNC(RecHalfPut) { FIELD_ADD_CLAMP(fen::LdS16, fen::St16, kHalfBound); }
-FEN_ALSO_AT(RecHalfPut, RecHalfPutB_routine.address, kMainProgram, 0);
+FEN_ALSO_AT(RecHalfPut, 0x02055054, kMainProgram, 0);
+
 // An unsigned byte field kept within 1..255, and its byte-identical copy.
 FEN_FUNC(RecBytePutA) { FIELD_ADD_CLAMP(fen::Ld8, fen::St8, kByteBound); }
-FEN_ALSO_AT(RecBytePutA, RecBytePutB_routine.address, kMainProgram, 0);
+FEN_ALSO_AT(RecBytePutA, 0x02055020, kMainProgram, 0);
+
 #undef FIELD_ADD_CLAMP
 
 // Adds a signed amount to a word, clamped at the bound in the amount's

@@ -31,7 +31,7 @@ FEN_FUNC(SndEngChannelSync) {
         if (noteRuns && !(r[7] & 1)) {
             FEN_CYCLES(4);
             r[0] = r[8] + kChEnvelope;
-            FEN_CALL(SndEnvResetB);
+            FEN_CALL(SndEnvReset_at_02074F3C);
             fen::St32(r, r[8] + kChAlloc, fen::Ld32(r, r[8] + kChAlloc) & 0xFFFF0000);
         } else if (!noteRuns && (r[7] & 1)) {
             FEN_CYCLES(2);

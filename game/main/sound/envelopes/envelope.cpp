@@ -164,6 +164,7 @@ FEN_FUNC(SndEnvReset) {
     Reset(r, r[0]);
     FEN_RETURN_LR();
 }
+FEN_ALSO_AT(SndEnvReset, 0x02074F3C, kMainProgram, 0);
 
 // A fixed level without envelope, for the channels the manager plays itself.
 FEN_FUNC(SndEnvSetFixed) {
@@ -173,13 +174,6 @@ FEN_FUNC(SndEnvSetFixed) {
     fen::St32(r, r[0] + kEnvLevel, r[1]);
     fen::St32(r, r[0] + kEnvTicks, 0);
     fen::St8(r, r[0] + kEnvRunning, 1);
-    FEN_RETURN_LR();
-}
-
-// The second copy of the envelope reset (the hardware status check's).
-FEN_FUNC(SndEnvResetB) {
-    FEN_CYCLES(6);
-    Reset(r, r[0]);
     FEN_RETURN_LR();
 }
 

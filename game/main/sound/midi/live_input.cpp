@@ -163,6 +163,9 @@ FEN_ALSO_AT(SndLiveCtlNone, 0x02072F6C, kMainProgram, 0);
 FEN_ALSO_AT(SndLiveCtlNone, 0x02072F70, kMainProgram, 0);
 FEN_ALSO_AT(SndLiveCtlNone, 0x02072FA4, kMainProgram, 0);
 FEN_ALSO_AT(SndLiveCtlNone, 0x02072FA8, kMainProgram, 0);
+FEN_ALSO_AT(SndLiveCtlNone, 0x020731FC, kMainProgram, 0);
+FEN_ALSO_AT(SndLiveCtlNone, 0x02073200, kMainProgram, 0);
+FEN_ALSO_AT(SndLiveCtlNone, 0x02073204, kMainProgram, 0);
 
 // Controller: every note of the live player off, its notes back to the pool.
 FEN_FUNC(SndLiveCtlPlayerOff) {
@@ -189,6 +192,3 @@ FEN_FUNC(SndLiveCtlTrackOff) {
     FEN_CYCLES(2);
     FEN_POP_RETURN(kR4);
 }
-FEN_ALSO_AT(SndLiveCtlNone, 0x020731FC, kMainProgram, 0);
-FEN_ALSO_AT(SndLiveCtlNone, 0x02073200, kMainProgram, 0);
-FEN_ALSO_AT(SndLiveCtlNone, 0x02073204, kMainProgram, 0);

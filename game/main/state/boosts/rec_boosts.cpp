@@ -114,7 +114,7 @@ FEN_FUNC(RecBoostById) {
         if (r[10] < 2)
             FEN_CALL(RecBytePutA);
         else
-            FEN_CALL(RecBytePutB);
+            FEN_CALL(RecBytePutA_at_02055020);
     }
     FEN_CYCLES(1);
     FEN_POP_RETURN(kR4ToR11);
@@ -163,11 +163,11 @@ fen::Flow FixedBoost(fen::Frame& f, u32* r, u32 field, u32 amount) {
     if constexpr (C == Clamp::HalfA)
         FEN_CALL(RecHalfPut);
     else if constexpr (C == Clamp::HalfB)
-        FEN_CALL(RecHalfPutB);
+        FEN_CALL(RecHalfPut_at_02055054);
     else if constexpr (C == Clamp::ByteA)
         FEN_CALL(RecBytePutA);
     else
-        FEN_CALL(RecBytePutB);
+        FEN_CALL(RecBytePutA_at_02055020);
     FEN_CYCLES(5);
     if (r[5] != 0) fen::St32(r, r[5], r[6]);
     r[0] = (half ? fen::LdS16(r, r[4]) : fen::Ld8(r, r[4])) - r[7];
@@ -228,7 +228,7 @@ FEN_FUNC(RecBoostHalf8IfKind) {
         FEN_CYCLES(3);
         r[6] = kFixedBoost;
         r[0] = r[4] + kAHalf8, r[1] = r[6];
-        FEN_CALL(RecHalfPutB);
+        FEN_CALL(RecHalfPut_at_02055054);
     }
     FEN_CYCLES(5);
     if (r[5] != 0) fen::St32(r, r[5], r[6]);

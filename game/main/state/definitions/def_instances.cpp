@@ -290,13 +290,7 @@ FEN_FUNC(DefSlotFindId) {
     SlotFindId(r);
     FEN_RETURN_LR();
 }
-
-// The same code at a second address.
-FEN_FUNC(DefSlotFindIdB) {
-    FEN_CYCLES(2);
-    SlotFindId(r);
-    FEN_RETURN_LR();
-}
+FEN_ALSO_AT(DefSlotFindId, 0x02014804, kMainProgram, 0);
 
 // The index of the first unused slot, or -1.
 FEN_FUNC(DefSlotFindFree) {
@@ -328,7 +322,7 @@ FEN_FUNC(DefSlotsMerge) {
         FEN_CYCLES(2);
         r[0] = r[8];
         r[1] = r[5];
-        FEN_CALL(DefSlotFindIdB);
+        FEN_CALL(DefSlotFindId_at_02014804);
         FEN_CYCLES(2);
         if (r[0] != kNotFound) {
             FEN_CYCLES(2);

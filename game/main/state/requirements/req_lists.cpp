@@ -341,4 +341,4 @@ FEN_FUNC(ListBlockFreeA) {
     fen::St32(r, r[4], 0);
     FEN_POP_RETURN(kR4 | kR5);
 }
-FEN_ALSO_AT(ListBlockFreeA, ListBlockFreeB_routine.address, kMainProgram, 0);
+FEN_ALSO_AT(ListBlockFreeA, 0x020125CC, kMainProgram, 0);

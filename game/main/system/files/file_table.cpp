@@ -664,6 +664,7 @@ FEN_FUNC(FsRomProcFail) {
     r[0] = kResultFailed;
     FEN_RETURN_LR();
 }
+FEN_ALSO_AT(FsRomProcFail, 0x0207F9CC, kMainProgram, 0);
 
 // User procedure of the ROM archive: holds the card bus while the archive runs, refuses writes.
 FEN_FUNC(FsRomUserProc) {
@@ -683,13 +684,6 @@ FEN_FUNC(FsRomUserProc) {
         r[0] = kResultNotHandled;
     }
     FEN_POP_RETURN(0);
-}
-
-// Second refusing procedure of the ROM archive (its write procedure).
-FEN_FUNC(FsRomProcFail2) {
-    FEN_CYCLES(2);
-    r[0] = kResultFailed;
-    FEN_RETURN_LR();
 }
 
 // User procedure of a ROM archive without a file system: every command is unsupported.

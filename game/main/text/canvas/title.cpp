@@ -57,14 +57,14 @@ FEN_FUNC(TextCanvasShowTitle) {
         r[2] = fen::Ld32(r, r[fen::SP] + 4);
         r[0] = r[fen::SP] + kLine;
         r[1] = fen::Ld32(r, r[9] + kTwoDigitFormat);
-        FEN_CALL_NTH(TextFormatVeneerB, 1);
+        FEN_CALL_NTH(TextFormatVeneerA_at_02017A40, 1);
     } else if (r[6] != 0) {
         FEN_CYCLES(5);
         r[2] = r[1];
         r[3] = '0' + r[6];
         r[0] = r[fen::SP] + kLine;
         r[1] = fen::Ld32(r, r[9] + kOneDigitFormat);
-        FEN_CALL_NTH(TextFormatVeneerB, 2);
+        FEN_CALL_NTH(TextFormatVeneerA_at_02017A40, 2);
     } else {
         fen::St8(r, r[fen::SP] + kLine, 0);
     }
@@ -106,19 +106,6 @@ FEN_FUNC(TextCanvasShowTitle) {
 
 FEN_FUNC(TextCanvasShowFixedA) { TEXT2_FIXED_TITLE(0x02017A1C); }
 FEN_FUNC(TextCanvasShowFixedB) { TEXT2_FIXED_TITLE(0x02017A3C); }
-
-// Formats like the C library's sprintf (the same code as TextFormatVeneerA).
-FEN_FUNC(TextFormatVeneerB) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR0ToR3);
-    fen::Push(r, kR3 | kLr);
-    r[2] = r[fen::SP] + 16;
-    FEN_CALL(StrPrintFormatV);
-    FEN_CYCLES(4);
-    fen::Pop(r, kR3 | kLr);
-    r[fen::SP] += 16;
-    FEN_RETURN_LR();
-}
 
 // Stops both countdowns.
 FEN_FUNC(CountdownPairReset) {

@@ -898,6 +898,7 @@ FEN_FUNC(TextFormatVeneerA) {
     r[fen::SP] += 16;
     FEN_RETURN_LR();
 }
+FEN_ALSO_AT(TextFormatVeneerA, 0x02017A40, kMainProgram, 0);
 
 // One frame of a sliding record: the overlay's motion step moves it in, a zero
 // fade lets it leave; position and opacity go to its pool entry.

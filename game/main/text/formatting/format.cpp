@@ -27,6 +27,7 @@ FEN_FUNC(TextPrintFormat) {
     r[fen::SP] += 16;
     FEN_RETURN_LR();
 }
+FEN_ALSO_AT(TextPrintFormat, 0x0202378C, kMainProgram, 0);
 
 // The text of an id run through the tag formatter into dst.
 FEN_FUNC(TextFormatById) {
@@ -104,7 +105,7 @@ FEN_FUNC(TextNumberPadded) {
     r[2] = r[1];
     r[0] = r[fen::SP];
     r[1] = fen::Ld32(r, kPaddedValueFormatPool);
-    FEN_CALL_NTH(TextPrintFormatB, 1);
+    FEN_CALL_NTH(TextPrintFormat_at_0202378C, 1);
     FEN_CYCLES(2);
     r[0] = r[fen::SP];
     FEN_CALL(StrLength);
@@ -115,24 +116,11 @@ FEN_FUNC(TextNumberPadded) {
     r[1] = fen::Ld32(r, kPaddedFormatPool);
     r[2] = r[5] - r[4];
     r[3] = r[fen::SP];
-    FEN_CALL_NTH(TextPrintFormatB, 2);
+    FEN_CALL_NTH(TextPrintFormat_at_0202378C, 2);
     FEN_CYCLES(3);
     r[0] = r[6];
     r[fen::SP] += kDigitBufferSize;
     FEN_POP_RETURN(kR4ToR6);
-}
-
-// The same print as TextPrintFormat, the copy the tag handlers use.
-FEN_FUNC(TextPrintFormatB) {
-    FEN_CYCLES(6);
-    fen::Push(r, kR0ToR3);
-    fen::Push(r, kR3 | kLr);
-    r[2] = r[fen::SP] + 16;
-    FEN_CALL(StrPrintFormatV);
-    FEN_CYCLES(4);
-    fen::Pop(r, kR3 | kLr);
-    r[fen::SP] += 16;
-    FEN_RETURN_LR();
 }
 
 // The value printed with a separator tag between groups of three digits and
@@ -146,7 +134,7 @@ FEN_FUNC(TextNumberGrouped) {
     r[2] = r[1];
     r[0] = r[fen::SP];
     r[1] = fen::Ld32(r, kGroupedValueFormatPool);
-    FEN_CALL_NTH(TextPrintFormatB, 1);
+    FEN_CALL_NTH(TextPrintFormat_at_0202378C, 1);
     FEN_CYCLES(2);
     r[0] = r[fen::SP];
     FEN_CALL(StrLength);
@@ -201,7 +189,7 @@ FEN_FUNC(TextNumberGrouped) {
         r[1] = fen::Ld32(r, kGroupedFormatPool);
         r[2] = (r[9] - r[4]) + (r[8] - r[5]);
         r[3] = r[fen::SP];
-        FEN_CALL_NTH(TextPrintFormatB, 2);
+        FEN_CALL_NTH(TextPrintFormat_at_0202378C, 2);
     }
     FEN_CYCLES(3);
     r[0] = r[10];

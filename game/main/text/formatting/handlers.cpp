@@ -250,7 +250,7 @@ FEN_FUNC(TextDefNameByCode) {
         r[0] = r[4];
         r[2] = r[fen::SP] + kText;
         r[3] = r[6];
-        FEN_CALL_NTH(TextPrintFormatB, 1);
+        FEN_CALL_NTH(TextPrintFormat_at_0202378C, 1);
         r[0] = r[4];
     } else {
         TEXT_HANDLER_PRINT(2, kDefPlainPool, r[fen::SP] + kText);
@@ -599,7 +599,7 @@ FEN_FUNC(TextRosterCheckList) {
             r[2] = r[fen::SP] + kName;
             r[1] = fen::Ld32(r, 0x02024FB0);
             r[0] = r[fen::SP] + kLine;
-            FEN_CALL(TextPrintFormatB);
+            FEN_CALL(TextPrintFormat_at_0202378C);
             r[0] = r[4];
             r[1] = r[fen::SP] + kLine;
             FEN_CALL_NTH(StrConcat, 3);

@@ -191,10 +191,11 @@ FEN_FUNC(WindowCursorRequestSet4) {
     r[fen::SP] += 8;                                                                           \
     FEN_POP_RETURN(kR4ToR7);
 
-FEN_FUNC(WindowCursorReqFromList){WINDOWS_REQ_FROM_LIST(MenuListRowY, MenuListCanPageOn, MenuListCanPageBack)}
+FEN_FUNC(WindowCursorReqFromList){
+    WINDOWS_REQ_FROM_LIST(MenuListRowY, MenuListCanPageBack_at_0203293C, MenuListCanPageBack)}
 
 FEN_FUNC(WindowCursorReqFromListB) {
-    WINDOWS_REQ_FROM_LIST(MenuListTwinRowY, MenuListTwinCanPageOn, MenuListTwinCanPageBack)
+    WINDOWS_REQ_FROM_LIST(MenuListRowY_at_02033350, MenuListCanPageBack_at_020333B4, MenuListCanPageBack_at_02033390)
 }
 
 #undef WINDOWS_REQ_FROM_LIST
@@ -217,7 +218,7 @@ FEN_FUNC(WindowCursorReqAtPos) {
         FEN_CALL(WindowCursorRequestSet);
         fen::St8(r, r[5] + kListCursorMoved, 0);
     }
-    WINDOWS_ARROW_MARKS(MenuListCanPageOn, MenuListCanPageBack)
+    WINDOWS_ARROW_MARKS(MenuListCanPageBack_at_0203293C, MenuListCanPageBack)
     r[fen::SP] += 8;
     FEN_POP_RETURN(kR4ToR7);
 }
@@ -242,7 +243,7 @@ FEN_FUNC(WindowCursorReqAtPos4) {
         FEN_CALL(WindowCursorRequestSet4);
         fen::St8(r, r[5] + kListCursorMoved, 0);
     }
-    WINDOWS_ARROW_MARKS(MenuListCanPageOn, MenuListCanPageBack)
+    WINDOWS_ARROW_MARKS(MenuListCanPageBack_at_0203293C, MenuListCanPageBack)
     r[fen::SP] += 16;
     FEN_POP_RETURN(kR4ToR7);
 }

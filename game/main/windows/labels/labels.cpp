@@ -102,6 +102,7 @@ FEN_FUNC(LabelWinClose) { WINKINDS_FREE_OBJECT_THEN_CLOSE(); }
 
 // Whether the formatted label is opening or closing.
 FEN_FUNC(LabelWinIsBusy) { LABEL_IS_BUSY(); }
+FEN_ALSO_AT(LabelWinIsBusy, 0x0202FEF0, kMainProgram, 0);
 
 // The labels' frame handler: opening, the one drawing (`DRAW_TEXT` prints the
 // text into window r5 of object r4), shown, closing.
@@ -195,9 +196,6 @@ FEN_FUNC(IdLabelWinCreate) {
 
 // Frees the object, then closes the window.
 FEN_FUNC(IdLabelWinClose) { WINKINDS_FREE_OBJECT_THEN_CLOSE(); }
-
-// Whether the text-id label is opening or closing.
-FEN_FUNC(IdLabelWinIsBusy) { LABEL_IS_BUSY(); }
 
 // Frame handler of the text-id label.
 FEN_FUNC(IdLabelWinHandler) {

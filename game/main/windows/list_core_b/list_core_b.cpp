@@ -31,6 +31,7 @@ FEN_FUNC(ListCoreHasPages) {
     r[0] = HasPages(r, r[0]);
     FEN_RETURN_LR();
 }
+FEN_ALSO_AT(ListCoreHasPages, 0x0203336C, kMainProgram, 0);
 
 // Window width in tiles for the content width, the title and the footer.
 FEN_FUNC(ListCoreBWidthTiles) {
@@ -486,13 +487,6 @@ FEN_FUNC(ListCoreBPageBack10) {
 // 1: the rectangle below row 0).
 FEN_FUNC(ListCoreBAutoPitch) { WINKINDS_AUTO_PITCH(); }
 
-// A paged list of more than one page (the second copy of the test).
-FEN_FUNC(ListCoreHasPagesB) {
-    FEN_CYCLES(6);
-    r[0] = HasPages(r, r[0]);
-    FEN_RETURN_LR();
-}
-
 // Plays a list sound when the list has sounds on; 1 when it did.
 FEN_FUNC(ListCoreBSound) {
     FEN_CYCLES(4);
@@ -649,7 +643,7 @@ FEN_FUNC(ListCoreBFooterTouch) {
         r[7] += kIconsWidth;
         if ((r[9] & kFlagPaged) != 0 && (r[9] & kFlagPagesByR) == 0) {
             r[0] = r[4];
-            FEN_CALL_NTH(ListCoreHasPagesB, 1);
+            FEN_CALL_NTH(ListCoreHasPages_at_0203336C, 1);
             fen::Subs(r, r[0], 0);
             if (fen::NE(r)) {
                 if (r[9] & kFlagTenPages) {
@@ -681,7 +675,7 @@ FEN_FUNC(ListCoreBFooterTouch) {
         bool pair = (r[9] & kFlagArrows) != 0;
         if (!pair && (r[9] & kFlagPagesByR) != 0) {
             r[0] = r[4];
-            FEN_CALL_NTH(ListCoreHasPagesB, 2);
+            FEN_CALL_NTH(ListCoreHasPages_at_0203336C, 2);
             pair = r[0] != 0;
         }
         if (pair) {

@@ -165,7 +165,7 @@ FEN_FUNC(MenuListTwinDrawFurniture) {
 FEN_FUNC(MenuListDrawTitle){WINDOWS_TITLE(false, kTitleFlagsPool, kTitleFormatPool, ListCoreHasPages)}
 
 FEN_FUNC(MenuListTwinDrawTitle) {
-    WINDOWS_TITLE(true, kTwinTitleFlagsPool, kTwinTitleFormatPool, ListCoreHasPagesB)
+    WINDOWS_TITLE(true, kTwinTitleFlagsPool, kTwinTitleFormatPool, ListCoreHasPages_at_0203336C)
 }
 
 #undef WINDOWS_TITLE
@@ -287,12 +287,12 @@ FEN_FUNC(MenuListTwinDrawTitle) {
 FEN_FUNC(MenuListDrawFooter){WINDOWS_FOOTER(false, kFooterY, kFooterX, kFooterBack10, kFooterOn10, kFooterPrev,
                                             kFooterNext, kFooterArrowMask, kFooterFirstArrow, kFooterSecondArrow,
                                             kFooterB, kFooterARefused, kFooterA, ListCoreHasPages,
-                                            MenuListCanPageBack, MenuListCanPageOn)}
+                                            MenuListCanPageBack, MenuListCanPageBack_at_0203293C)}
 
 FEN_FUNC(MenuListTwinDrawFooter) {
     WINDOWS_FOOTER(true, kTwinY, kTwinX, kTwinBack10, kTwinOn10, kTwinPrev, kTwinNext, kTwinArrowMask,
-                   kTwinFirstArrow, kTwinSecondArrow, kTwinB, kTwinARefused, kTwinA, ListCoreHasPagesB,
-                   MenuListTwinCanPageBack, MenuListTwinCanPageOn)
+                   kTwinFirstArrow, kTwinSecondArrow, kTwinB, kTwinARefused, kTwinA, ListCoreHasPages_at_0203336C,
+                   MenuListCanPageBack_at_02033390, MenuListCanPageBack_at_020333B4)
 }
 
 #undef WINDOWS_FOOTER

@@ -497,6 +497,7 @@ FEN_FUNC(MenuListRowY) {
     r[0] = RowY(r, r[0], r[1]);
     FEN_RETURN_LR();
 }
+FEN_ALSO_AT(MenuListRowY, 0x02033350, kMainProgram, 0);
 
 // Whether a page control applies: a paged list of more than one page.
 FEN_FUNC(MenuListCanPageBack) {
@@ -504,12 +505,9 @@ FEN_FUNC(MenuListCanPageBack) {
     r[0] = HasPageControls(r, r[0]);
     FEN_RETURN_LR();
 }
-
-FEN_FUNC(MenuListCanPageOn) {
-    FEN_CYCLES(5);
-    r[0] = HasPageControls(r, r[0]);
-    FEN_RETURN_LR();
-}
+FEN_ALSO_AT(MenuListCanPageBack, 0x0203293C, kMainProgram, 0);
+FEN_ALSO_AT(MenuListCanPageBack, 0x02033390, kMainProgram, 0);
+FEN_ALSO_AT(MenuListCanPageBack, 0x020333B4, kMainProgram, 0);
 
 // Plays a list sound when the list's sounds are on; 1 when it played.
 FEN_FUNC(MenuListSound) {
@@ -532,24 +530,5 @@ FEN_FUNC(MenuListTouchReset) {
     fen::St32(r, r[0] + kListBoxRight, kNoBox);
     fen::St32(r, r[0] + kListBoxTop, kNoBox);
     fen::St32(r, r[0] + kListBoxLeft, kNoBox);
-    FEN_RETURN_LR();
-}
-
-// The second list variant's copies.
-FEN_FUNC(MenuListTwinRowY) {
-    FEN_CYCLES(6);
-    r[0] = RowY(r, r[0], r[1]);
-    FEN_RETURN_LR();
-}
-
-FEN_FUNC(MenuListTwinCanPageBack) {
-    FEN_CYCLES(5);
-    r[0] = HasPageControls(r, r[0]);
-    FEN_RETURN_LR();
-}
-
-FEN_FUNC(MenuListTwinCanPageOn) {
-    FEN_CYCLES(5);
-    r[0] = HasPageControls(r, r[0]);
     FEN_RETURN_LR();
 }

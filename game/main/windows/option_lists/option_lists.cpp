@@ -143,27 +143,22 @@ FEN_FUNC(MenuOptCreate) {
     WINDOWS_MENU_OPEN(kTemplate, kRect, kCount, kRows, kFrame, kR4ToR11, r[0] = r[8]; FEN_CALL_NTH(MemFree, 1))
 }
 
-// The two kinds' own accessors: their fields lie at the same offsets.
-#define WINDOWS_OPT_IS_CHOOSING                        \
-    FEN_CYCLES(4);                                     \
-    fen::Push(r, kLr);                                 \
-    FEN_CALL(SlotObjectById);                          \
-    r[0] = fen::Ld8(r, r[0] + kFinished) == 0 ? 1 : 0; \
-    FEN_POP_RETURN(0);
-#define WINDOWS_OPT_CONFIRMED                                                                   \
-    FEN_CYCLES(4);                                                                              \
-    fen::Push(r, kLr);                                                                          \
-    FEN_CALL(SlotObjectById);                                                                   \
-    FEN_CYCLES(4);                                                                              \
-    r[0] = (fen::Ld8(r, r[0] + kFinished) != 0 && fen::Ld8(r, r[0] + kCancelled) == 0) ? 1 : 0; \
-    FEN_POP_RETURN(0);
-
 // Frees the entries and the object, then closes the window.
 FEN_FUNC(MenuOptClose){WINDOWS_MENU_CLOSE(kEntries)}
 
-FEN_FUNC(MenuOptIsOpen){WINDOWS_MENU_IS_OPEN(kState, kStateClosed, kStateStays)}
+FEN_FUNC(MenuOptIsOpen) {
+    WINDOWS_MENU_IS_OPEN(kState, kStateClosed, kStateStays);
+}
+FEN_ALSO_AT(MenuOptIsOpen, 0x0202DF24, kMainProgram, 0);
 
-FEN_FUNC(MenuOptIsChoosing){WINDOWS_OPT_IS_CHOOSING}
+FEN_FUNC(MenuOptIsChoosing) {
+    FEN_CYCLES(4);
+    fen::Push(r, kLr);
+    FEN_CALL(SlotObjectById);
+    r[0] = fen::Ld8(r, r[0] + kFinished) == 0 ? 1 : 0;
+    FEN_POP_RETURN(0);
+}
+FEN_ALSO_AT(MenuOptIsChoosing, 0x0202DF44, kMainProgram, 0);
 
 FEN_FUNC(MenuOptCursorGet){WINDOWS_MENU_LIST_GET(MenuCursorGet)}
 
@@ -183,7 +178,15 @@ FEN_FUNC(MenuOptValuesGet) {
     FEN_POP_RETURN(kR4ToR5);
 }
 
-FEN_FUNC(MenuOptConfirmed) { WINDOWS_OPT_CONFIRMED }
+FEN_FUNC(MenuOptConfirmed) {
+    FEN_CYCLES(4);
+    fen::Push(r, kLr);
+    FEN_CALL(SlotObjectById);
+    FEN_CYCLES(4);
+    r[0] = (fen::Ld8(r, r[0] + kFinished) != 0 && fen::Ld8(r, r[0] + kCancelled) == 0) ? 1 : 0;
+    FEN_POP_RETURN(0);
+}
+FEN_ALSO_AT(MenuOptConfirmed, 0x0202DF64, kMainProgram, 0);
 
 // The window routine's states but input: opening, redraw request, first
 // draw, the highlight after the choice and closing. r4 the slot, r5 the
@@ -550,12 +553,6 @@ FEN_FUNC(MenuToggleCreate) {
 
 FEN_FUNC(MenuToggleClose){WINDOWS_MENU_CLOSE(kEntries)}
 
-FEN_FUNC(MenuToggleIsOpen){WINDOWS_MENU_IS_OPEN(kState, kStateClosed, kStateStays)}
-
-FEN_FUNC(MenuToggleIsChoosing){WINDOWS_OPT_IS_CHOOSING}
-
-FEN_FUNC(MenuToggleConfirmed){WINDOWS_OPT_CONFIRMED}
-
 // The toggle list's window routine: X, Select or a touched row flips it.
 FEN_FUNC(MenuToggleUpdate) {
     constexpr u32 kBits = 8, kSnapshot = 12, kFrame = 48;
@@ -692,6 +689,3 @@ FEN_FUNC(MenuToggleDraw) {
     r[fen::SP] += kFrame;
     FEN_POP_RETURN(kR4ToR11);
 }
-
-#undef WINDOWS_OPT_IS_CHOOSING
-#undef WINDOWS_OPT_CONFIRMED

@@ -400,7 +400,7 @@ inline void WindowTest::SetUp() {
         return (model::L(r[0], kListFlags) & kFlagPaged) && model::Ls(r[0], kListPageCount) > 1 ? 1u : 0u;
     };
     Fake(ListCoreHasPages_routine.address, hasPages);
-    Fake(ListCoreHasPagesB_routine.address, hasPages);
+    Fake(ListCoreHasPages_at_0203336C_routine.address, hasPages);
     Fake(ListCorePageCount_routine.address, [](u32* r) { return model::L(r[0], kListPageCount); });
     Fake(ListCoreBOnExtraPage_routine.address, [](u32* r) {
         return RecompRead8(r[0] + kListExtraPage) != 0 &&

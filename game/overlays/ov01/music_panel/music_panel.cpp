@@ -303,7 +303,7 @@ FEN_FUNC(Ov1PanelESetup) {
         FEN_CYCLES(4);
         fen::St8(r, r[4] + kPeBusy, 1);
         r[0] = static_cast<u32>(fen::LdS8(r, r[4] + kPeWindow));
-        FEN_CALL(IdLabelWinIsBusy);
+        FEN_CALL(LabelWinIsBusy_at_0202FEF0);
         if (r[0] == 0) {
             FEN_CALL(Ov1PanelEReset);
             FEN_CYCLES(6);

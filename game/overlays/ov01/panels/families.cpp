@@ -274,7 +274,7 @@ FEN_FUNC(Ov1PanelCSetup) {
         FEN_CYCLES(4);
         fen::St8(r, r[4] + kPcBusy, 1);
         r[0] = fen::Sext8(fen::Ld8(r, r[4] + kPcWindow));
-        FEN_CALL(IdLabelWinIsBusy);
+        FEN_CALL(LabelWinIsBusy_at_0202FEF0);
         FEN_CYCLES(2);
         if (r[0] == 0) {
             FEN_CALL(Ov1PanelCReset);

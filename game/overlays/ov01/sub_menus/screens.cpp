@@ -377,7 +377,7 @@ FEN_FUNC(Ov1SubMenuAUpdate) {
         FEN_DO(DefaultProcess(f, r));
         break;
     case 3:
-        FEN_CALL(GameResetD);
+        FEN_CALL(GameResetC_at_020485EC);
         FEN_CYCLES(4);
         r[0] = 3;
         r[1] = 28;

@@ -213,7 +213,7 @@ FEN_FUNC(Ov2SpritePoolsFree) {
         FEN_CYCLES(6);
         r[4] = fen::Ld32(r, r[5]) + r[6] * kPoolBytes;
         r[0] = fen::Ld32(r, r[4] + kPoolRecord);
-        FEN_CALL(Ov2MaskedCallA);
+        FEN_CALL(Ov2MaskedCallB_at_0234F0EC);
         r[0] = fen::Ld32(r, r[4] + kPoolRing);
         FEN_CALL(Ov2MaskedCallB);
     }

@@ -29,10 +29,8 @@ FEN_FUNC(Ov2Release) {
 }
 
 namespace {
-// The twin release entries: the block goes through the masked free-and-clear
-// by the address of its spilled copy. One instance per copy, so that each keeps
-// its own call site.
-template <int Copy>
+// The block goes through the masked free-and-clear by the address of its
+// spilled copy.
 fen::Flow ReleaseThroughSpill(fen::Frame& f, u32* r) {
     FEN_CYCLES(5);
     fen::Push(r, kR0 | kR1 | kR2 | kR3 | kLr);
@@ -45,10 +43,8 @@ fen::Flow ReleaseThroughSpill(fen::Frame& f, u32* r) {
 } // namespace
 
 // Releases block r0 to the heap (0 frees nothing).
-FEN_FUNC(Ov2MaskedCallB) { return ReleaseThroughSpill<0>(f, r); }
-
-// Byte-identical twin of Ov2MaskedCallB.
-FEN_FUNC(Ov2MaskedCallA) { return ReleaseThroughSpill<1>(f, r); }
+FEN_FUNC(Ov2MaskedCallB) { return ReleaseThroughSpill(f, r); }
+FEN_ALSO_AT(Ov2MaskedCallB, 0x0234F0EC, 2, 0);
 
 // An empty pointer pool for n pointers: n + 1 slots, low mark and top 0.
 FEN_FUNC(Ov2AllocRecordB) {

@@ -115,12 +115,9 @@ FEN_FUNC(Ov2WlCloseDone) {
     FEN_POP_RETURN(kR3);
 }
 
-namespace {
-// The two completions that bring the link back to ready; a failure is recorded
-// and leaves the state as it is. One instance per copy, so that each keeps its
-// own call sites.
-template <int Copy>
-fen::Flow ReadyDone(fen::Frame& f, u32* r) {
+// A command's completion that makes the link ready again; a failure is
+// recorded and leaves the state as it is.
+FEN_FUNC(Ov2WlReadyDoneA) {
     FEN_CYCLES(4);
     fen::Push(r, kR3 | kLr);
     r[1] = fen::Ld16(r, r[0] + kWlEvResult);
@@ -131,13 +128,7 @@ fen::Flow ReadyDone(fen::Frame& f, u32* r) {
     }
     FEN_POP_RETURN(kR3);
 }
-} // namespace
-
-// A command's completion that makes the link ready again.
-FEN_FUNC(Ov2WlReadyDoneA) { return ReadyDone<0>(f, r); }
-
-// Byte-identical twin of Ov2WlReadyDoneA.
-FEN_FUNC(Ov2WlReadyDoneB) { return ReadyDone<1>(f, r); }
+FEN_ALSO_AT(Ov2WlReadyDoneA, 0x0234B378, 2, 0);
 
 // Clears the link's counters and host words and opens the driver; 1 when the
 // open was accepted.

@@ -231,7 +231,7 @@ FEN_FUNC(TlibPacketAccept) {
     r[6] = r[2];
     r[7] = r[3];
     r[0] = fen::Ld16(r, r[5] + kRecvDatagram + kPeerVersion);
-    FEN_CALL_NTH(TlibSwap16B, 1);
+    FEN_CALL_NTH(TlibSwap16_at_0232FF08, 1);
     FEN_CYCLES(4);
     bool rejected = r[0] == 0 || fen::Ld8(r, r[5] + kRecvDatagram + kPeerMarker) != kMarker;
     if (!rejected) {
@@ -247,7 +247,7 @@ FEN_FUNC(TlibPacketAccept) {
         FEN_POP_RETURN(kR3 | kR4 | kR5 | kR6 | kR7);
     }
     r[0] = fen::Ld16(r, r[5] + kRecvDatagram + kPeerType);
-    FEN_CALL_NTH(TlibSwap16B, 2);
+    FEN_CALL_NTH(TlibSwap16_at_0232FF08, 2);
     FEN_CYCLES(8);
     r[1] = r[5];
     r[2] = r[6];

@@ -200,6 +200,7 @@ FEN_FUNC(TlibSwap32) {
     r[0] = Swap32(r[0]);
     FEN_RETURN_LR();
 }
+FEN_ALSO_AT(TlibSwap32, 0x0232FEE0, 2, 1);
 
 // Swaps the two low bytes of a value into a halfword.
 FEN_FUNC(TlibSwap16) {
@@ -207,20 +208,7 @@ FEN_FUNC(TlibSwap16) {
     r[0] = Swap16(r[0]);
     FEN_RETURN_LR();
 }
-
-// The image's second copy of the word swap.
-FEN_FUNC(TlibSwap32B) {
-    FEN_CYCLES(12);
-    r[0] = Swap32(r[0]);
-    FEN_RETURN_LR();
-}
-
-// The image's second copy of the halfword swap.
-FEN_FUNC(TlibSwap16B) {
-    FEN_CYCLES(8);
-    r[0] = Swap16(r[0]);
-    FEN_RETURN_LR();
-}
+FEN_ALSO_AT(TlibSwap16, 0x0232FF08, 2, 1);
 
 // Length of a zero-terminated text.
 FEN_FUNC(TlibStrLen) {

@@ -400,7 +400,7 @@ FEN_FUNC(TlibDispatch) {
             r[2] = r[0];
             fen::St32(r, Local(r, kBufferSlot) + kRecvSocket, fen::Ld32(r, fen::Ld32(r, kSocketPoolB)));
             r[0] = r[2] & 0xFFFF;
-            FEN_CALL(TlibSwap16B);
+            FEN_CALL(TlibSwap16_at_0232FF08);
             FEN_CYCLES(8);
             fen::St32(r, Local(r, kBufferSlot) + kRecvLength, r[0]);
             fen::OutArg(r, 0, r[7]);

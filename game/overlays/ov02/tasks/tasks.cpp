@@ -81,7 +81,7 @@ FEN_FUNC(Ov2TaskQueuesFree) {
     for (r[4] = 0; r[4] < 2; r[4]++) {
         FEN_CYCLES(6);
         r[0] = fen::Ld32(r, QueueAt(r, r[4]) + kQueueListRecord);
-        FEN_CALL(Ov2MaskedCallA);
+        FEN_CALL(Ov2MaskedCallB_at_0234F0EC);
         r[0] = fen::Ld32(r, QueueAt(r, r[4]) + kQueueRing);
         FEN_CALL(Ov2MaskedCallB);
     }

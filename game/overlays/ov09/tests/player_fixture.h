@@ -92,7 +92,7 @@ protected:
              {&ListCorePaginate_routine, &ListCoreAutoPitch_routine, &ListCoreCursorUpWrap_routine,
               &ListCoreCursorDownWrap_routine, &ListCorePageNext_routine, &ListCorePagePrev_routine,
               &ListCorePageFwd10_routine, &ListCorePageBack10_routine, &ListCoreHasPages_routine,
-              &ListCoreHasPagesB_routine, &ListCorePageCount_routine, &ListCoreMarkRect_routine,
+              &ListCoreHasPages_at_0203336C_routine, &ListCorePageCount_routine, &ListCoreMarkRect_routine,
               &ListCoreMarkStart_routine})
             this->RemoveRow(model->address);
         for (u32 pool : {0x02032808u, 0x02032828u, 0x02032860u, 0x02032890u})

@@ -466,7 +466,7 @@ FEN_FUNC(ListWindowRedraw) {
             fen::OutArg(r, 0, colour);
             r[0] = r[7];
             r[1] = r[11];
-            FEN_CALL_NTH(MenuListTwinRowY, 1);
+            FEN_CALL_NTH(MenuListRowY_at_02033350, 1);
             FEN_CYCLES(5);
             r[2] = r[0];
             r[0] = r[6];
@@ -487,7 +487,7 @@ FEN_FUNC(ListWindowRedraw) {
             fen::OutArg(r, 0, kColourNormal);
             r[0] = r[7];
             r[1] = 0;
-            FEN_CALL_NTH(MenuListTwinRowY, 2);
+            FEN_CALL_NTH(MenuListRowY_at_02033350, 2);
             FEN_CYCLES(5);
             r[2] = r[0];
             r[0] = r[6];
@@ -516,9 +516,6 @@ FEN_FUNC(ListWindowIsWaiting) {
     r[0] = fen::Ld32(r, r[0] + kLwinState) == kLwinStateInput ? 1 : 0;
     FEN_POP_RETURN(kR4);
 }
-
-// The list's formatter is the team panel's, byte for byte.
-FEN_ALSO_AT(Ov10StrPrintFormat, 0x022BD44C, 10, 0);
 
 // Opens a list of item choices: r0 items (long lists), r1 nonzero for the
 // plain template, r2 the block's first word, r3 per-item attributes; the item

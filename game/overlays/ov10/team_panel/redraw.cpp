@@ -203,6 +203,7 @@ FEN_FUNC(Ov10StrPrintFormat) {
     r[fen::SP] += 16;
     FEN_RETURN_LR();
 }
+FEN_ALSO_AT(Ov10StrPrintFormat, 0x022BD44C, 10, 0);
 
 // Redraws name window r0: the shown member's name and its rank marker.
 FEN_FUNC(TeamPanelDrawName) {

@@ -314,9 +314,9 @@ fen::Flow SeeTarget(fen::Frame& f, u32* r, u32 slot, bool kind2) {
     DeltaFromActor(r, r[4], r[fen::SP] + kSeeCentre, r[fen::SP] + kSeeDelta);
     r[0] = r[fen::SP] + kSeeDelta;
     if (kind2) {
-        OV11_HELPER_CALL_NTH(DirFromDelta8B, 2);
+        OV11_HELPER_CALL_NTH(DirFromDelta8_at_020055C8, 2);
     } else {
-        OV11_HELPER_CALL_NTH(DirFromDelta8B, 1);
+        OV11_HELPER_CALL_NTH(DirFromDelta8_at_020055C8, 1);
     }
     FEN_CYCLES(2);
     if (r[0] == kNone) {

@@ -147,7 +147,7 @@ fen::Flow BranchValue(fen::Frame& f, u32* r) {
         fen::St32(r, fen::Sp(r, kWT), fen::Ld32(r, fen::Sp(r, kWQ)) - fen::Ld32(r, fen::Sp(r, kWP)));
         fen::St32(r, fen::Sp(r, kWT) + 4, fen::Ld32(r, fen::Sp(r, kWQ) + 4) - fen::Ld32(r, fen::Sp(r, kWP) + 4));
         r[0] = fen::Sp(r, kWT);
-        SI_CALL(DirFromDelta8B);
+        SI_CALL(DirFromDelta8_at_020055C8);
         r[1] = r[0];
         return fen::Flow::Next;
     case 324:

@@ -281,7 +281,7 @@ fen::Flow SteppingMove(fen::Frame& f, u32* r) {
     r[7] = fen::Ld32(r, fen::Sp(r, kFlags));
     if (r[5] <= 198) { // the 287-294 twins move without turning
         r[0] = fen::Sp(r, kD);
-        CALL(DirFromDelta8B, 1);
+        CALL(DirFromDelta8_at_020055C8, 1);
         FEN_DO(TurnOwner(f, r, true));
     }
     FEN_CYCLES(5);
@@ -347,7 +347,7 @@ fen::Flow GlidingMove(fen::Frame& f, u32* r) {
         fen::St32(r, fen::Sp(r, kD), fen::Ld32(r, fen::Sp(r, kP)) - fen::Ld32(r, fen::Sp(r, kOld)));
         fen::St32(r, fen::Sp(r, kD) + 4, fen::Ld32(r, fen::Sp(r, kP) + 4) - fen::Ld32(r, fen::Sp(r, kOld) + 4));
         r[0] = fen::Sp(r, kD);
-        CALL(DirFromDelta8B, 2);
+        CALL(DirFromDelta8_at_020055C8, 2);
         FEN_DO(TurnOwner(f, r, true));
     }
     r[0] = 0;

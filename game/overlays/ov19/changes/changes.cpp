@@ -47,11 +47,11 @@ inline u32 FieldValue(u32* r, u32 member, const ChangeField& field) {
 fen::Flow ApplyField(fen::Frame& f, u32* r, u32 i) {
     switch (i) {
     case 0: OV19_HELPER_CALL(RecHalfPut); break;
-    case 1: OV19_HELPER_CALL(RecHalfPutB); break;
+    case 1: OV19_HELPER_CALL(RecHalfPut_at_02055054); break;
     case 2: OV19_HELPER_CALL_NTH(RecBytePutA, 1); break;
     case 3: OV19_HELPER_CALL_NTH(RecBytePutA, 2); break;
-    case 4: OV19_HELPER_CALL_NTH(RecBytePutB, 1); break;
-    default: OV19_HELPER_CALL_NTH(RecBytePutB, 2); break;
+    case 4: OV19_HELPER_CALL_NTH(RecBytePutA_at_02055020, 1); break;
+    default: OV19_HELPER_CALL_NTH(RecBytePutA_at_02055020, 2); break;
     }
     return fen::Flow::Next;
 }

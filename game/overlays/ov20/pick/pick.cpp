@@ -396,7 +396,7 @@ FEN_FUNC(Ov20PickClose) {
     }
     FEN_CYCLES(3);
     r[0] = BlockVia(r, kPickPoolClose) + kPbList;
-    FEN_CALL(ListBlockFreeB);
+    FEN_CALL(ListBlockFreeA_at_020125CC);
     r[0] = fen::Ld32(r, BlockVia(r, kPickPoolClose) + kPbAttrs);
     FEN_CALL_NTH(MemFree, 1);
     r[0] = BlockVia(r, kPickPoolClose);

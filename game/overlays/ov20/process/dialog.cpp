@@ -318,7 +318,7 @@ fen::Flow ListPrepare(fen::Frame& f, u32* r) {
     r[9] = Work(r);
     if (fen::Ld32(r, r[9] + kWkIdList) != 0) {
         r[0] = r[9] + kWkIdList;
-        FEN_CALL(ListBlockFreeB);
+        FEN_CALL(ListBlockFreeA_at_020125CC);
     }
     SetStep(r, 10);
     return fen::Flow::Next;

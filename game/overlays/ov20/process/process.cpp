@@ -225,7 +225,7 @@ FEN_FUNC(Ov20Release) {
         FEN_CYCLES(3);
         if (fen::Ld32(r, r[0] + kWkIdList) != 0) {
             r[0] += kWkIdList;
-            FEN_CALL(ListBlockFreeB);
+            FEN_CALL(ListBlockFreeA_at_020125CC);
         }
         FEN_CALL(ForwardPromptA);
         FEN_CYCLES(3);

@@ -159,9 +159,9 @@ protected:
         Spy(HookDivS32_routine.address, fentest::SignedDivide);
         // The heap's lock, taken and left at once (its kernel mutex is not laid out here).
         Spy(PrioMutexSync_routine.address);
-        // The id-list release (ListBlockFreeA's body at ListBlockFreeB's address), recorded as it runs.
-        MarkPassThrough(ListBlockFreeB_routine.address);
-        Spy(ListBlockFreeB_routine.address, [](u32*) { ListBlockFreeA(); });
+        // The id-list release (ListBlockFreeA's body at ListBlockFreeA_at_020125CC), recorded as it runs.
+        MarkPassThrough(ListBlockFreeA_at_020125CC_routine.address);
+        Spy(ListBlockFreeA_at_020125CC_routine.address, [](u32*) { ListBlockFreeA(); });
     }
 
     // ---- Windows -------------------------------------------------------------

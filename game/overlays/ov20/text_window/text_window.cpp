@@ -76,7 +76,7 @@ FEN_FUNC(Ov20CloseText) {
     FEN_CYCLES(3);
     if (fen::Ld32(r, r[4] + kWkIdList) != 0) {
         r[0] = r[4] + kWkIdList;
-        FEN_CALL(ListBlockFreeB);
+        FEN_CALL(ListBlockFreeA_at_020125CC);
     }
     FEN_POP_RETURN(kR4);
 }

@@ -5,7 +5,7 @@
 // behind the accessors' pool words, and the translated naming and message
 // routines run behind recording doubles so that call orders show them.
 // Also the level records behind FileKindLoad's pool words and the sound sink
-// behind PlaySoundId's veneer; the live-entity copy EntityExistsA runs for
+// behind PlaySoundId's veneer; the live-entity copy EntityExists_at_022F7364 runs for
 // real. MessageBoxRunForEntity is not translated: its double is a box shown
 // and closed, recorded. Creature names are the real ones (planted_names.h).
 #pragma once
@@ -70,7 +70,7 @@ protected:
         });
         Double(HookDivS32_routine.address, &entity_fixture::Divide);
         Spy(MessageBoxRunForEntity_routine.address);
-        Ov29Through(EntityExistsA_routine.address, &EntityExists);
+        Ov29Through(EntityExists_at_022F7364_routine.address, &EntityExists);
         // Logged lines of the box routines reach the real log.
         Plant32(0x0234B34C, LogAppend_routine.address);
         Plant32(0x0234B4C8, LogAppend_routine.address);

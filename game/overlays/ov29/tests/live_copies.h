@@ -1,5 +1,5 @@
 // The copies of the live-entity test at their own addresses as the program
-// links them (EntityExists's body at three of them), for tests that run them
+// links them (EntityExists's body at each), for tests that run them
 // for real behind a recording double so that the entities asked still show.
 #pragma once
 
@@ -10,10 +10,10 @@
 namespace live_copies {
 
 inline const std::pair<fen::u32, void (*)()> kReal[] = {
-    {EntityExistsG_routine.address, &EntityExists},
-    {EntityExistsH_routine.address, &EntityExists},
-    {EntityExistsF_routine.address, &EntityExists},
-    {EntityIsValid_at_023000E4_routine.address, &EntityIsValid_at_023000E4},
+    {EntityExists_at_023047B8_routine.address, &EntityExists},
+    {EntityExists_at_0230558C_routine.address, &EntityExists},
+    {EntityExists_at_02302A38_routine.address, &EntityExists},
+    {EntityExists_at_023000E4_routine.address, &EntityExists},
 };
 
 } // namespace live_copies

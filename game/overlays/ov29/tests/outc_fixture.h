@@ -3,7 +3,7 @@
 // answers from an actor's two trait bytes and EntityHasConditionB from its
 // condition bits; the routines' ModeState pool words on the bound block; the
 // breakdown record read back; and MatchupClass, left to the interpreter,
-// doubled on request. The existence copy EntityExistsM and the leader test
+// doubled on request. The existence copy EntityExists_at_02308FBC and the leader test
 // run for real.
 #pragma once
 

@@ -33,7 +33,8 @@ protected:
                          kMaskTables = 0x021A3000;
     // The line sink and the shown test behind their pool words: test addresses.
     static constexpr u32 kLineSink = 0x02300000, kShownTest = 0x02311000;
-    static constexpr u32 kCreature = FormatCreatureName_routine.address, kExistsE = EntityExistsE_routine.address,
+    static constexpr u32 kCreature = FormatCreatureName_routine.address,
+                         kExistsE = EntityExists_at_0230F008_routine.address,
                          kPlay = PlayEntityEffect_routine.address, kYield = CoTaskYield_routine.address,
                          kLeaderTest = EntityKind1LeaderTest_routine.address;
     // The slot-level veneer's pool word and the routine it names: a test address.

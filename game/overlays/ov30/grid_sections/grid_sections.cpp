@@ -68,7 +68,7 @@ FEN_FUNC(SaveGridSection) {
     FEN_CYCLES(6);
     r[0] = r[4];
     r[1] = fen::Ld8(r, r[5] + kMsGridKind);
-    FEN_CALL(RecPutU16B);
+    FEN_CALL(RecPutU16_at_02385D14);
     r[0] = r[4];
     r[1] = fen::LdS16(r, r[5] + kMsLayoutAttempt);
     FEN_CALL_NTH(RecPutU16, 2);
@@ -122,7 +122,7 @@ FEN_FUNC(SaveGridSection) {
     FEN_CALL_NTH(RecPutByteQuad, 2);
     r[0] = r[4];
     r[1] = r[5] + kMsFixedWidth;
-    FEN_CALL(RecPutBytePairB);
+    FEN_CALL(RecPutBytePair_at_02385E90);
     for (r[6] = 0; r[6] < kTemplateTilesSide; r[6]++) {
         FEN_CYCLES(2);
         for (r[7] = 0; r[7] < kTemplateTilesSide; r[7]++) {
@@ -150,10 +150,10 @@ FEN_FUNC(SaveGridSection) {
         FEN_CYCLES(8);
         r[0] = r[4];
         r[1] = fen::Ld16(r, ModeState(r) + kMsEventHalvesCD3A + 2 * r[6]);
-        FEN_CALL_NTH(RecPutU16B, 2);
+        FEN_CALL_NTH(RecPutU16_at_02385D14, 2);
         r[0] = r[4];
         r[1] = fen::Ld16(r, ModeState(r) + kMsEventHalvesCD4A + 2 * r[6]);
-        FEN_CALL_NTH(RecPutU16B, 3);
+        FEN_CALL_NTH(RecPutU16_at_02385D14, 3);
     }
     FEN_CYCLES(4);
     r[5] = ModeState(r);
@@ -306,7 +306,7 @@ FEN_FUNC(LoadGridSection) {
     FEN_CALL_NTH(RecGetByteQuad, 2);
     r[0] = r[4];
     r[1] = r[5] + kMsFixedWidth;
-    FEN_CALL(RecGetBytePairB);
+    FEN_CALL(RecGetBytePair_at_02386040);
     for (r[6] = 0; r[6] < kTemplateTilesSide; r[6]++) {
         FEN_CYCLES(2);
         for (r[7] = 0; r[7] < kTemplateTilesSide; r[7]++) {

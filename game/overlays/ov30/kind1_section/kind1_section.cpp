@@ -44,7 +44,7 @@ fen::Flow PutField(fen::Frame& f, u32* r, const CarriedField& field) {
         break;
     case Carry::U16:
         r[1] = fen::Ld16(r, at);
-        OV30_HELPER_CALL(RecPutU16B);
+        OV30_HELPER_CALL(RecPutU16_at_02385D14);
         break;
     case Carry::S16:
         r[1] = fen::LdS16(r, at);
@@ -244,7 +244,7 @@ FEN_FUNC(SaveKind1Lists) {
     FEN_CYCLES(3);
     r[0] = r[4];
     r[1] = fen::Ld16(r, r[5] + kMsHalf3E3A);
-    FEN_CALL(RecPutU16B);
+    FEN_CALL(RecPutU16_at_02385D14);
     for (r[5] = 0; r[5] < kActorSlots; r[5]++) {
         FEN_CYCLES(6);
         r[0] = r[4];

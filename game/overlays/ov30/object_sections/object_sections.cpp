@@ -31,7 +31,7 @@ FEN_FUNC(SaveKind3List) {
         if (r[5] != 0 && fen::Ld32(r, r[5] + kEntKind) == kKindObject3) {
             FEN_CYCLES(3);
             r[0] = r[5];
-            FEN_CALL_OVERLAY(EntityDataBlock2);
+            FEN_CALL_OVERLAY(EntityDataBlock_at_022E1610);
             r[6] = r[0];
             static constexpr u32 kParts[4][2] = {{0, 1}, {1, 1}, {2, 2}, {4, 2}};
             for (const auto& part : kParts) {

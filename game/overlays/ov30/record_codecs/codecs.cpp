@@ -104,11 +104,11 @@ FEN_FUNC(RecPutTile) {
     r[5] = r[0];
     r[4] = r[1];
     r[1] = fen::Ld16(r, r[4] + kTrFlags);
-    FEN_CALL(RecPutU16B);
+    FEN_CALL(RecPutU16_at_02385D14);
     FEN_CYCLES(3);
     r[0] = r[5];
     r[1] = fen::Ld16(r, r[4] + kTrLayout);
-    FEN_CALL_NTH(RecPutU16B, 2);
+    FEN_CALL_NTH(RecPutU16_at_02385D14, 2);
     FEN_CYCLES(3);
     r[0] = r[5];
     r[1] = r[4] + kTrRoom;
@@ -188,6 +188,7 @@ FEN_FUNC(RecWriterInit) {
     fen::St32(r, r[0] + kCursorEnd, r[1]);
     FEN_RETURN_LR();
 }
+FEN_ALSO_AT(RecWriterInit, 0x02385C8C, 30, 0); // the reader's cursor
 
 // Appends `count` bytes from r1; a count of 0 moves nothing.
 FEN_FUNC(RecPutBytes) {
@@ -205,9 +206,6 @@ FEN_FUNC(RecPutBytes) {
     }
     FEN_RETURN_LR();
 }
-
-// The reader's cursor: the same code as the writer's.
-FEN_ALSO_AT(RecWriterInit, 0x02385C8C, 30, 0);
 
 // Consumes `count` bytes into r1.
 FEN_FUNC(RecGetBytes) {
@@ -258,8 +256,7 @@ FEN_FUNC(RecGetMarker) {
 
 // A 16-bit value, low byte first.
 FEN_FUNC(RecPutU16) { return PutLowBytes(f, r, 2); }
-// The second copy, used for unsigned fields.
-FEN_ALSO_AT(RecPutU16, 0x02385D14, 30, 0);
+FEN_ALSO_AT(RecPutU16, 0x02385D14, 30, 0); // the copy unsigned fields use
 
 // The value's low byte.
 FEN_FUNC(RecPutU8) { return PutLowBytes(f, r, 1); }
@@ -283,15 +280,13 @@ FEN_FUNC(RecPutBool) {
 
 // The low bytes of the halfwords at +0 and +2.
 FEN_FUNC(RecPutBytePair) { return PutParts(f, r, kBytePair); }
+FEN_ALSO_AT(RecPutBytePair, 0x02385E90, 30, 0);
 
 // The halfwords at +0 and +2.
 FEN_FUNC(RecPutHalfPair) { return PutParts(f, r, kHalfPair); }
 
 // The low bytes of the words at +0, +4, +8 and +12.
 FEN_FUNC(RecPutByteQuad) { return PutParts(f, r, kByteQuad); }
-
-// The second copy of the byte pair.
-FEN_ALSO_AT(RecPutBytePair, 0x02385E90, 30, 0);
 
 // r2 raw bytes, through the routine the pool names.
 FEN_FUNC(RecPutBytesFar) {
@@ -329,15 +324,13 @@ FEN_FUNC(RecGetBool) {
 // Both halfwords cleared, then one byte into the low byte of each: -1 comes
 // back as 255.
 FEN_FUNC(RecGetBytePair) { return GetParts(f, r, kBytePair, 2); }
+FEN_ALSO_AT(RecGetBytePair, 0x02386040, 30, 0);
 
 // Both halfwords cleared, then both read back.
 FEN_FUNC(RecGetHalfPair) { return GetParts(f, r, kHalfPair, 2); }
 
 // The four words cleared, then one byte into the low byte of each.
 FEN_FUNC(RecGetByteQuad) { return GetParts(f, r, kByteQuad, 4); }
-
-// The second copy of the byte pair.
-FEN_ALSO_AT(RecGetBytePair, 0x02386040, 30, 0);
 
 // r2 raw bytes into r1, through the routine the pool names.
 FEN_FUNC(RecGetBytesFar) {

@@ -48,7 +48,7 @@ FEN_FUNC(Ov30Head) {
         FEN_CYCLES(6);
         r[0] = r[4];
         r[1] = fen::Ld16(r, ModeState(r) + fen::Ld32(r, kHeaderHalvesPool) + 2 * r[6]);
-        FEN_CALL(RecPutU16B);
+        FEN_CALL(RecPutU16_at_02385D14);
     }
     FEN_CYCLES(2);
     r[0] = r[4];

@@ -65,7 +65,7 @@ fen::Flow UnderfootItem(fen::Frame& f, u32* r) {
     FEN_CALL_OVERLAY(GetTilePtr);
     FEN_CYCLES(2);
     r[0] = fen::Ld32(r, r[0] + kTrObject);
-    FEN_CALL_OVERLAY(EntityDataBlock2);
+    FEN_CALL_OVERLAY(EntityDataBlock_at_022E1610);
     return fen::Flow::Next;
 }
 

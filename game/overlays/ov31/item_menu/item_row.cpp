@@ -64,7 +64,7 @@ FEN_FUNC(FormatItemRow) {
     r[0] = fen::LdS16(r, r[0] + kEntTileX);
     FEN_CALL_OVERLAY(GetTilePtr);
     r[0] = fen::Ld32(r, r[0] + kTrObject);
-    FEN_CALL_OVERLAY(EntityDataBlock2);
+    FEN_CALL_OVERLAY(EntityDataBlock_at_022E1610);
     FEN_CYCLES(3);
     if (fen::Ld8(r, r[0] + kIrFlags) & kIrInUse) {
         FEN_CYCLES(6);

@@ -100,7 +100,7 @@ protected:
 };
 
 TEST_F(DiagnosticsTest, DebugFormatPassesSpilledArgumentsAndReturnsTheLength) {
-    for (const fen::Routine* routine : {&DebugFormat256_routine, &DebugFormat256B_routine}) {
+    for (const fen::Routine* routine : {&DebugFormat256_routine, &DebugFormat256_at_0200C1C8_routine}) {
         SCOPED_TRACE(testing::Message() << std::hex << routine->address);
         events.clear();
         PlantString(kFormat, "no conversions here");

@@ -72,11 +72,11 @@ protected:
         });
         Stub(MenuToggleCreate_routine, [](u32*) { return kValueWindow; });
         Stub(MenuOptIsChoosing_routine, [](u32*) { return windows.choosing; });
-        Stub(MenuToggleIsChoosing_routine, [](u32*) { return windows.choosing; });
+        Stub(MenuOptIsChoosing_at_0202DF44_routine, [](u32*) { return windows.choosing; });
         Stub(MenuOptIsOpen_routine, [](u32*) { return windows.open; });
-        Stub(MenuToggleIsOpen_routine, [](u32*) { return windows.open; });
+        Stub(MenuOptIsOpen_at_0202DF24_routine, [](u32*) { return windows.open; });
         Stub(MenuOptConfirmed_routine, [](u32*) { return windows.confirmed; });
-        Stub(MenuToggleConfirmed_routine, [](u32*) { return windows.confirmed; });
+        Stub(MenuOptConfirmed_at_0202DF64_routine, [](u32*) { return windows.confirmed; });
         Stub(MenuOptCursorGet_routine, [](u32*) { return windows.cursor; });
         Stub(MenuOptValuesGet_routine, [](u32* r) { fen::St32(r[1], windows.edited); });
         Answer(TextBoxCreate_routine, kBoxId);

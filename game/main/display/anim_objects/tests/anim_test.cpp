@@ -38,7 +38,7 @@ TEST_F(AnimTest, ResetAndActivationLeaveTheStartingState) {
     };
     for (const Case& c : {Case{AnimObjReset_routine, 0x0200},
                           {AnimObjActivate_routine, 0x0201},
-                          {AnimObjActivateB_routine, 0x0201}}) {
+                          {AnimObjActivate_at_0201C0CC_routine, 0x0201}}) {
         SCOPED_TRACE(c.flags);
         Fill(0xA5);
         Call(c.routine, {kObj});

@@ -80,7 +80,7 @@ TEST_F(VectorsTest, DirectionOfAVector) {
         SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ")");
         Vec(kVec, c.x, c.y);
         EXPECT_EQ(R0(DirFromDelta8_routine, {kVec}), c.eight);
-        EXPECT_EQ(R0(DirFromDelta8B_routine, {kVec}), c.eight);
+        EXPECT_EQ(R0(DirFromDelta8_at_020055C8_routine, {kVec}), c.eight);
         EXPECT_EQ(R0(DirFromDelta4_routine, {kVec}), c.four);
     }
     for (s32 x = -25; x <= 25; x++)
@@ -259,7 +259,7 @@ TEST_F(VectorsTest, LengthInSinglePrecision) {
         std::memcpy(&bits, &length, 4);
         Vec(kVec, x, y);
         EXPECT_EQ(Call(Vec2LengthF_routine, {kVec}).r0, bits);
-        EXPECT_EQ(Call(Vec2LengthFB_routine, {kVec}).r0, bits);
+        EXPECT_EQ(Call(Vec2LengthF_at_020050B0_routine, {kVec}).r0, bits);
     }
 }
 

@@ -10,10 +10,10 @@ namespace {
 
 using namespace itcmtest;
 
-constexpr u32 kIsActor = EntityIsActor_routine.address, kHasCondition = EntityHasCondition_routine.address,
-              kExists = EntityExists_at_02319F8C_routine.address, kPrepare = RedirectRecordsPrepare_routine.address,
-              kKindOf = ActionDefByte2_routine.address, kTargetCode = DefInstTargetCode_routine.address,
-              kRelation = EntityConditionState_routine.address,
+constexpr u32 kIsActor = EntityIsKind1_at_0231A9D4_routine.address,
+              kHasCondition = EntityHasCondition_routine.address, kExists = EntityExists_at_02319F8C_routine.address,
+              kPrepare = RedirectRecordsPrepare_routine.address, kKindOf = ActionDefByte2_routine.address,
+              kTargetCode = DefInstTargetCode_routine.address, kRelation = EntityConditionState_routine.address,
               kClearFlags = ClearDirectionTakenFlags_routine.address, kCanSee = EntityCanSeeEntity_routine.address,
               kApplies = AddTargetCandidate_routine.address, kDefInstInit = DefInstInit_routine.address;
 constexpr u32 kModeStatePtr = 0x02100000, kModeState = 0x02110000, kKinds = 0x02100010;

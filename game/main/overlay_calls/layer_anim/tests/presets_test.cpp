@@ -40,7 +40,7 @@ TEST_F(LayerPresetsTest, DisplayOfALayer) {
     for (u32 s : {0u, 1u, 2u, 3u, 0xFFFFFFFFu}) {
         const u32 d = s == 0 || s == 2 ? 0 : 1;
         EXPECT_EQ(Call(LayerScreenToDisplay_routine, {s}).r0, d);
-        EXPECT_EQ(Call(LayerScreenToDisplayB_routine, {s}).r0, d);
+        EXPECT_EQ(Call(LayerScreenToDisplay_at_02064228_routine, {s}).r0, d);
         EXPECT_EQ(Call(LayerScreenIsOne_routine, {s}).r0, s == 1 ? 1u : 0u);
     }
     Put8(kWork + kWorkOrderFlag, 0x5A);

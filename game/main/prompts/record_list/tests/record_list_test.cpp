@@ -210,7 +210,7 @@ TEST_F(RecordListTest, MarksFollowTheirRecordsThroughASettle) {
     EXPECT_EQ(Count(G01PanelInfoRefresh_routine.address), 1u);
     // The second entry runs the same body.
     Fake<GameRecsSettle_routine.address>([](u32*) {});
-    Call(G01RecListSettleB_routine, {});
+    Call(G01RecListSettleA_at_0204262C_routine, {});
     EXPECT_EQ(Count(MenuDRelist_routine.address), 2u);
     EXPECT_EQ(Count(G01PanelInfoRefresh_routine.address), 2u);
 }

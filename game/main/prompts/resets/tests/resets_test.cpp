@@ -64,7 +64,7 @@ TEST_F(ResetsTest, ResetsClearIdentityAndModulesInOrder) {
         {GameResetA_routine, false, false},
         {GameResetB_routine, true, true},
         {GameResetC_routine, false, true},
-        {GameResetD_routine, false, true},
+        {GameResetC_at_020485EC_routine, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.routine.address);

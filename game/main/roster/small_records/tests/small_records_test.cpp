@@ -77,7 +77,7 @@ TEST_F(SmallRecordsTest, ForwardersAndTheFlagFormat) {
     EXPECT_EQ(String(kData + 0x300), "[Maximilian]") << "the name bounded to 10 bytes";
     Call(NameFormatByFlag_routine, {kData + 0x300, kData + 0x200, 1});
     EXPECT_EQ(String(kData + 0x300), "<Maximilian>");
-    EXPECT_EQ(Call(KindStrPrintFormatB_routine, {kData + 0x300, kData + 0x100, kData + 0x200}).r0,
+    EXPECT_EQ(Call(KindStrPrintFormat_at_02054A60_routine, {kData + 0x300, kData + 0x100, kData + 0x200}).r0,
               Call(KindStrPrintFormat_routine, {kData + 0x300, kData + 0x100, kData + 0x200}).r0);
 }
 

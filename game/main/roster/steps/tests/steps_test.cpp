@@ -56,13 +56,20 @@ TEST_F(StepsTest, ClampedAddsEnforceTheBoundInTheAmountsDirection) {
         s32 before, amount, after;
         u32 result;
     } cases[] = {
-        {&RecHalfPut_routine, true, 999, 5, 999, 0},    {&RecHalfPut_routine, true, 998, 5, 999, 1},
-        {&RecHalfPut_routine, true, 1, 0, 1, 0},        {&RecHalfPut_routine, true, 5, 0, 5, 1},
-        {&RecHalfPut_routine, true, 3, -10, 1, 1},      {&RecHalfPut_routine, true, -4, 2, -2, 1},
-        {&RecHalfPutB_routine, true, 999, 5, 999, 0},   {&RecHalfPutB_routine, true, 2, -1, 1, 1},
-        {&RecBytePutA_routine, false, 0, -3, 1, 1},     {&RecBytePutA_routine, false, 0, 3, 3, 1},
-        {&RecBytePutA_routine, false, 250, 10, 255, 1}, {&RecBytePutA_routine, false, 255, 1, 255, 0},
-        {&RecBytePutB_routine, false, 1, -1, 1, 0},     {&RecBytePutB_routine, false, 200, 100, 255, 1},
+        {&RecHalfPut_routine, true, 999, 5, 999, 0},
+        {&RecHalfPut_routine, true, 998, 5, 999, 1},
+        {&RecHalfPut_routine, true, 1, 0, 1, 0},
+        {&RecHalfPut_routine, true, 5, 0, 5, 1},
+        {&RecHalfPut_routine, true, 3, -10, 1, 1},
+        {&RecHalfPut_routine, true, -4, 2, -2, 1},
+        {&RecHalfPut_at_02055054_routine, true, 999, 5, 999, 0},
+        {&RecHalfPut_at_02055054_routine, true, 2, -1, 1, 1},
+        {&RecBytePutA_routine, false, 0, -3, 1, 1},
+        {&RecBytePutA_routine, false, 0, 3, 3, 1},
+        {&RecBytePutA_routine, false, 250, 10, 255, 1},
+        {&RecBytePutA_routine, false, 255, 1, 255, 0},
+        {&RecBytePutA_at_02055020_routine, false, 1, -1, 1, 0},
+        {&RecBytePutA_at_02055020_routine, false, 200, 100, 255, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.before << " + " << c.amount);

@@ -197,7 +197,7 @@ TEST_F(EnvelopeTest, FixedLevelsResetsAndTheLevelCeiling) {
     std::vector<u8> untouched(32, 0x5A);
     untouched[kEnvPhase] = 0;
     EXPECT_EQ(Bytes(kEnv, 32), untouched);
-    for (u32 routine : {SndEnvReset_routine.address, SndEnvResetB_routine.address}) {
+    for (u32 routine : {SndEnvReset_routine.address, SndEnvReset_at_02074F3C_routine.address}) {
         Fill(kEnv, 32, 0x5A);
         CallAt(routine, {kEnv});
         EXPECT_EQ(Peek8(kEnv + kEnvPhase), 0u);

@@ -45,9 +45,11 @@ protected:
         for (u32 i = 0; i < 4; i++) Put16(kMaskTable + 2 * i, std::array<u32, 4>{1, 2, 4, 8}[i]);
         Fake<KindDefByte20At_routine.address>([this](u32* r) { return typeBytes[static_cast<s32>(r[0])][r[1] & 1]; });
         Fake<RecBytePutA_routine.address>([](u32* r) { return ClampPut(r[0], static_cast<s32>(r[1]), false, 255); });
-        Fake<RecBytePutB_routine.address>([](u32* r) { return ClampPut(r[0], static_cast<s32>(r[1]), false, 255); });
+        Fake<RecBytePutA_at_02055020_routine.address>(
+            [](u32* r) { return ClampPut(r[0], static_cast<s32>(r[1]), false, 255); });
         Fake<RecHalfPut_routine.address>([](u32* r) { return ClampPut(r[0], static_cast<s32>(r[1]), true, 999); });
-        Fake<RecHalfPutB_routine.address>([](u32* r) { return ClampPut(r[0], static_cast<s32>(r[1]), true, 999); });
+        Fake<RecHalfPut_at_02055054_routine.address>(
+            [](u32* r) { return ClampPut(r[0], static_cast<s32>(r[1]), true, 999); });
         Fake<KindBaseForm_routine.address>([](u32* r) { return r[0] >= 600 ? r[0] - 600 : r[0]; });
     }
     // Bonus table row t, column c = id - 118.

@@ -189,7 +189,7 @@ TEST_F(DefInstanceBlockTest, SearchesOfABlock) {
     } finds[] = {{40, 0}, {41, 0xFFFFFFFF}, {42, 2}, {43, 0xFFFFFFFF}, {0x10028, 0xFFFFFFFF}};
     for (auto c : finds) {
         EXPECT_EQ(Call(DefSlotFindId_routine, {kSlots, c.id}).r0, c.want) << c.id;
-        EXPECT_EQ(Call(DefSlotFindIdB_routine, {kSlots, c.id}).r0, c.want) << c.id;
+        EXPECT_EQ(Call(DefSlotFindId_at_02014804_routine, {kSlots, c.id}).r0, c.want) << c.id;
     }
     EXPECT_EQ(Call(DefSlotFindFree_routine, {kSlots}).r0, 1u);
     EXPECT_EQ(Call(DefSlotsCountUsed_routine, {kSlots}).r0, 3u);

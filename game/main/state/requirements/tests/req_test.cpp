@@ -236,7 +236,7 @@ TEST_F(ReqTest, FreeingListBlocks) {
         {ListBlockFree_routine, 0x02172000, {0x02172000, kBlock}},
         {ListBlockFree_routine, 0, {kBlock}},
         {ListBlockFreeA_routine, 0, {0, kBlock}},
-        {ListBlockFreeB_routine, 0x02172000, {0x02172000, kBlock}},
+        {ListBlockFreeA_at_020125CC_routine, 0x02172000, {0x02172000, kBlock}},
     };
     for (const auto& c : cases) {
         frees.clear();

@@ -285,7 +285,7 @@ TEST_F(RomArchiveTest, RomProcedures) {
         }
     }
     EXPECT_EQ(Call(FsRomProcFail_routine, {1, 2, 3, 4}).r0, 1u);
-    EXPECT_EQ(Call(FsRomProcFail2_routine, {1, 2, 3, 4}).r0, 1u);
+    EXPECT_EQ(Call(FsRomProcFail_at_0207F9CC_routine, {1, 2, 3, 4}).r0, 1u);
     EXPECT_EQ(Call(FsRomProcUnsupported_routine, {1, 2, 3, 4}).r0, 4u);
 }
 

@@ -309,7 +309,7 @@ protected:
         Plant32(kBoot + 524, fatSize);
         Plant32(0x0207FB0C, FsRomProcUnsupported_routine.address);
         Plant32(0x0207FB10, FsRomProcFail_routine.address);
-        Plant32(0x0207FB14, FsRomProcFail2_routine.address);
+        Plant32(0x0207FB14, FsRomProcFail_at_0207F9CC_routine.address);
         Plant32(0x0207FB18, FsRomUserProc_routine.address);
         Plant32(0x0207FB1C, 0x602); // write, activate and idle go to the user procedure
         Plant32(0x0207FB20, FsRomRead_routine.address);

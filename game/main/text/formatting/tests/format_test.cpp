@@ -13,7 +13,7 @@ TEST_F(TextFormatTest, PrintWrappersHandOneArgumentListOverRegistersAndStack) {
     const u32 dst = Reserve(128);
     const u32 fmt = Str("%d,%d,%d,%d,%s");
     const u32 s = Str("end");
-    for (const fen::Routine* routine : {&TextPrintFormat_routine, &TextPrintFormatB_routine}) {
+    for (const fen::Routine* routine : {&TextPrintFormat_routine, &TextPrintFormat_at_0202378C_routine}) {
         const auto out = Call(*routine, {dst, fmt, 1, static_cast<u32>(-2)}, {3, 4, s});
         EXPECT_EQ(String(dst), "1,-2,3,4,end");
         EXPECT_EQ(out.r0, 12u);

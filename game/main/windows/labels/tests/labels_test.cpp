@@ -133,7 +133,7 @@ TEST_F(LabelsTest, BothKindsOpenDrawOnceAndClose) {
     };
     const Case cases[] = {
         {"formatted", LabelWinCreate_routine, LabelWinIsBusy_routine, LabelWinClose_routine, 1234},
-        {"text id", IdLabelWinCreate_routine, IdLabelWinIsBusy_routine, IdLabelWinClose_routine, 0x12345},
+        {"text id", IdLabelWinCreate_routine, LabelWinIsBusy_at_0202FEF0_routine, IdLabelWinClose_routine, 0x12345},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -197,9 +197,9 @@ TEST_F(ListCoreBTest, PageTurnsCursorWrapAndQueries) {
 
     Core(kFlagPaged, 23, 5, 0, 0);
     EXPECT_EQ(Call(ListCoreHasPages_routine, {kCore}).r0, 1u);
-    EXPECT_EQ(Call(ListCoreHasPagesB_routine, {kCore}).r0, 1u);
+    EXPECT_EQ(Call(ListCoreHasPages_at_0203336C_routine, {kCore}).r0, 1u);
     Core(kFlagPaged, 5, 5, 0, 0);
-    EXPECT_EQ(Call(ListCoreHasPagesB_routine, {kCore}).r0, 0u);
+    EXPECT_EQ(Call(ListCoreHasPages_at_0203336C_routine, {kCore}).r0, 0u);
     Plant32(kCore + kListPageCount, 4);
     Plant32(kCore + kListFlags, 0);
     EXPECT_EQ(Call(ListCoreHasPages_routine, {kCore}).r0, 0u);

@@ -324,13 +324,13 @@ TEST_F(ToggleListTest, XSelectAndTouchFlipRowsAndAConfirmWritesTheBytes) {
     doubles.sounds.clear();
     Keys({kInA});
     EXPECT_TRUE(doubles.sounds.empty());
-    EXPECT_EQ(Call(MenuToggleIsChoosing_routine, {id}).r0, 1u);
+    EXPECT_EQ(Call(MenuOptIsChoosing_at_0202DF44_routine, {id}).r0, 1u);
     EXPECT_EQ(Peek8(kValues), 0u);
     Keys({kInUp, kInA});
-    EXPECT_EQ(Call(MenuToggleConfirmed_routine, {id}).r0, 1u);
+    EXPECT_EQ(Call(MenuOptConfirmed_at_0202DF64_routine, {id}).r0, 1u);
     EXPECT_EQ(Bytes(kValues, 4), (std::vector<u8>{1, 1, 0, 0xEE}));
     for (int i = 0; i < 8; i++) Frame(); // the touch highlight runs out first
-    EXPECT_EQ(Call(MenuToggleIsOpen_routine, {id}).r0, 0u);
+    EXPECT_EQ(Call(MenuOptIsOpen_at_0202DF24_routine, {id}).r0, 0u);
     Call(MenuToggleClose_routine, {id});
     EXPECT_EQ(SlotState(id), kSlotStateFree);
 }

@@ -38,7 +38,7 @@ protected:
     u8 Busy() { return Peek8(panel + kPcBusy); }
     void Update() { EXPECT_EQ(Call(Ov1PanelCUpdate_routine, {}).r0, 0u); }
     bool Active() { return Call(Ov1PanelCActive_routine, {}).r0 != 0; }
-    bool LabelBusy(u32 window) { return Call(IdLabelWinIsBusy_routine, {window}).r0 != 0; }
+    bool LabelBusy(u32 window) { return Call(LabelWinIsBusy_at_0202FEF0_routine, {window}).r0 != 0; }
     // A label of the window module as the set-up opens one, shown.
     u32 ShownLabel() {
         const u32 window = Call(IdLabelWinCreate_routine, {0, 0, 0, kTemplate}).r0;

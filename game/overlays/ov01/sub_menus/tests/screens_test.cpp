@@ -237,10 +237,10 @@ TEST_F(Ov1SubMenuWindowsTest, TheKindAScreenHandsOverByItsChoice) {
     constexpr u32 kTemplateAt = kStatics + 0x4200, kItems = kStatics + 0x4300;
     Plant32(0x02333C78, Template(2, 2, 12, 18, 0, -1, 0, 0, kTemplateAt));
     Plant32(0x02333C74, PlantItems({0, 1, 2, 3, 4, 5, 6, 7, 8}, kItems));
-    const u32 requests[] = {GameResetB_routine.address,       GameResetC_routine.address,
-                            GameResetD_routine.address,       GameVarUpdatePair_routine.address,
-                            StateEntryCreate_routine.address, ProcParamSetDefault_routine.address,
-                            BackupToolRequest_routine.address};
+    const u32 requests[] = {
+        GameResetB_routine.address,        GameResetC_routine.address,       GameResetC_at_020485EC_routine.address,
+        GameVarUpdatePair_routine.address, StateEntryCreate_routine.address, ProcParamSetDefault_routine.address,
+        BackupToolRequest_routine.address};
     for (u32 a : requests) Spy(a);
     // The parameter blocks are on the caller's stack: their words as the
     // requests see them.
@@ -274,7 +274,7 @@ TEST_F(Ov1SubMenuWindowsTest, TheKindAScreenHandsOverByItsChoice) {
         if (c == 1) expected = {GameResetB_routine.address};
         if (c == 2) expected = {GameResetC_routine.address};
         if (c == 3)
-            expected = {GameResetD_routine.address, GameVarUpdatePair_routine.address,
+            expected = {GameResetC_at_020485EC_routine.address, GameVarUpdatePair_routine.address,
                         StateEntryCreate_routine.address, StateEntryCreate_routine.address,
                         StateEntryCreate_routine.address};
         if (c == 5 || c == 6) expected = {BackupToolRequest_routine.address};

@@ -23,7 +23,8 @@ protected:
 };
 
 TEST_F(Ov2LinkHeapTest, ReleaseEntriesGiveTheBlockBackAndAcceptZero) {
-    for (const fen::Routine* release : {&Ov2Release_routine, &Ov2MaskedCallA_routine, &Ov2MaskedCallB_routine}) {
+    for (const fen::Routine* release :
+         {&Ov2Release_routine, &Ov2MaskedCallB_at_0234F0EC_routine, &Ov2MaskedCallB_routine}) {
         SCOPED_TRACE(release->address);
         const size_t before = Used();
         const u32 block = Alloc(40);

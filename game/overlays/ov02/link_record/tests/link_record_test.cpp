@@ -267,8 +267,8 @@ TEST_F(Ov2WlLinkRecordTest, CompletionsOfCloseAndReadyCommands) {
         {&Ov2WlCloseDone_routine, 4, kWlFailedOpen, 0x55}, // not recorded
         {&Ov2WlReadyDoneA_routine, 0, kWlReady, 0x55},
         {&Ov2WlReadyDoneA_routine, 4, kWlBusy, 4}, // recorded, the state stays
-        {&Ov2WlReadyDoneB_routine, 0, kWlReady, 0x55},
-        {&Ov2WlReadyDoneB_routine, 6, kWlBusy, 6},
+        {&Ov2WlReadyDoneA_at_0234B378_routine, 0, kWlReady, 0x55},
+        {&Ov2WlReadyDoneA_at_0234B378_routine, 6, kWlBusy, 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.handler->address << " code " << c.code);

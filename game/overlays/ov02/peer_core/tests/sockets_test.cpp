@@ -28,9 +28,9 @@ TEST_F(TlibSocketsTest, SwapsReverseBytesInBothCopies) {
     };
     for (const Case& c : {Case{0x12345678, 0x78563412, 0x7856}, Case{0x000000FF, 0xFF000000, 0xFF00},
                           Case{0x8001FF7E, 0x7EFF0180, 0x7EFF}}) {
-        for (const auto* routine : {&TlibSwap32_routine, &TlibSwap32B_routine})
+        for (const auto* routine : {&TlibSwap32_routine, &TlibSwap32_at_0232FEE0_routine})
             EXPECT_EQ(Call(*routine, {c.value}).r0, c.swapped32) << std::hex << c.value;
-        for (const auto* routine : {&TlibSwap16_routine, &TlibSwap16B_routine})
+        for (const auto* routine : {&TlibSwap16_routine, &TlibSwap16_at_0232FF08_routine})
             EXPECT_EQ(Call(*routine, {c.value}).r0, c.swapped16) << std::hex << c.value;
     }
 }

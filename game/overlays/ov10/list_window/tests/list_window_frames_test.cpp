@@ -40,7 +40,7 @@ protected:
         PlantOverlaySignature(10);
         // The list core runs for real: no host models of its routines.
         for (const fen::Routine* model :
-             {&ListCoreBOnExtraPage_routine, &ListCoreHasPages_routine, &ListCoreHasPagesB_routine,
+             {&ListCoreBOnExtraPage_routine, &ListCoreHasPages_routine, &ListCoreHasPages_at_0203336C_routine,
               &ListCoreBTitleWidth_routine, &ListCoreBFooterWidth_routine, &ListCorePageCount_routine})
             RemoveRow(model->address);
         // A page turn of list core B goes on with its own re-pagination.

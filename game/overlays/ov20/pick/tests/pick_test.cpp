@@ -157,7 +157,7 @@ TEST_F(Ov20PickTest, CloseKeepsTheMarksInTheArray) {
         for (u32 i = 0; i < kMarksLength; i++) want.push_back(i < c.count ? (i * 7 + 1) % 4 : 0);
         want.push_back(0xEE);
         EXPECT_EQ(Bytes(kMarks, kMarksLength + 1), want) << "nothing written past the array";
-        const auto freed = CallsTo(ListBlockFreeB_routine.address);
+        const auto freed = CallsTo(ListBlockFreeA_at_020125CC_routine.address);
         ASSERT_EQ(freed.size(), 1u);
         EXPECT_EQ(freed[0].r0, b + kPbList);
         for (const auto& x : LiveBlocks()) {

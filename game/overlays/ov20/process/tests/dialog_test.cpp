@@ -433,7 +433,7 @@ TEST_F(Ov20DialogTest, ListPhasesRunTheRecordListBetweenTwoTasks) {
         Frame(9);
         EXPECT_EQ(Step(), 10u);
         EXPECT_EQ(Peek32(w + kWkPhase), 0u);
-        EXPECT_EQ(Count(ListBlockFreeB_routine.address), 1u);
+        EXPECT_EQ(Count(ListBlockFreeA_at_020125CC_routine.address), 1u);
         EXPECT_EQ(Peek8(w + kWkWinReady), 0u);
         Frame();
         const auto arg = CallsTo(ParamPictureStart_routine.address);

@@ -87,7 +87,7 @@ TEST_F(Ov20ProcessTest, ReleaseFreesTheBlockWithItsIdList) {
         ForgetCalls();
         Call(Ov20Release_routine, {});
         EXPECT_EQ(Peek32(kWorkPtr), 0u);
-        const auto frees = CallsTo(ListBlockFreeB_routine.address);
+        const auto frees = CallsTo(ListBlockFreeA_at_020125CC_routine.address);
         ASSERT_EQ(frees.size(), withList ? 1u : 0u);
         if (withList) {
             EXPECT_EQ(frees[0].r0, w + kWkIdList);

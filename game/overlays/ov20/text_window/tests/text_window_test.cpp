@@ -120,7 +120,7 @@ TEST_F(Ov20TextWindowTest, CloseTextDropsTheContentAndAHandedOverList) {
         EXPECT_EQ(Peek8(w + kWkWinReady), 0u);
         EXPECT_EQ(Peek8(o + windows::kPicCloseRequest), 1u) << "the shown picture leaves";
         EXPECT_EQ(Count(kPromptTarget), 1u);
-        EXPECT_EQ(Count(ListBlockFreeB_routine.address), withList ? 1u : 0u);
+        EXPECT_EQ(Count(ListBlockFreeA_at_020125CC_routine.address), withList ? 1u : 0u);
         EXPECT_EQ(Peek32(w + kWkIdList), 0u);
         EXPECT_EQ(LiveBlocks().size(), live - (withList ? 2 : 0));
         Put8(w + kWkWindow, kNoWindow);

@@ -150,7 +150,7 @@ FEN_FUNC(ResolveItemRef) {
         FEN_CALL(GetTilePtr);
         FEN_CYCLES(2);
         r[0] = fen::Ld32(r, r[0] + kTileObject);
-        FEN_CALL(EntityDataBlock2);
+        FEN_CALL(EntityDataBlock_at_022E1610);
         FEN_POP_RETURN(kR4);
     }
     if (r[2] == kCodeSelf) {

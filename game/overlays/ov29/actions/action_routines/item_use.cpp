@@ -25,10 +25,6 @@ constexpr u32 kCopy = 8, kOutcome = 16, kAim = 20, kUseFrame = 24;
 constexpr u32 kOutcomeFlag0 = 0, kOutcomeFlag1 = 1, kOutcomeValue = 2;
 } // namespace
 
-// 0 under condition 111, else the entity's flag-62 test with r1: the same
-// routine as the held-id test.
-FEN_ALSO_AT(EntityHoldsId, 0x022F5994, 29, 0);
-
 // Whether the item id is one whose units are used one at a time: the first
 // test 0, or the second 1. Expanded per call site.
 #define UNIT_ITEM(idExpr, nth, result)                 \
@@ -170,7 +166,7 @@ FEN_FUNC(UseActionItemSequence) {
     FEN_CYCLES(2);
     r[0] = r[4];
     r[1] = kFlagsRandomTurn;
-    FEN_CALL_NTH(EntityFlags62Unless111, 1);
+    FEN_CALL_NTH(EntityHoldsId_at_022F5994, 1);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = kDirections;
@@ -239,7 +235,7 @@ FEN_FUNC(UseActionItemSequence) {
     fen::St32(r, outcome, 0);
     r[0] = r[4];
     r[1] = kFlagsFlight;
-    FEN_CALL_NTH(EntityFlags62Unless111, 2);
+    FEN_CALL_NTH(EntityHoldsId_at_022F5994, 2);
     FEN_CYCLES(6);
     fen::St8(r, outcome + kOutcomeFlag1, r[0] != 0 ? 1 : 0);
     r[0] = fen::Ld8(r, r[5] + kDataOutcomeKind);
@@ -261,7 +257,7 @@ FEN_FUNC(UseActionItemSequence) {
     FEN_CYCLES(2);
     r[0] = r[4];
     r[1] = kFlagsFar;
-    FEN_CALL_NTH(EntityFlags62Unless111, 3);
+    FEN_CALL_NTH(EntityHoldsId_at_022F5994, 3);
     FEN_CYCLES(2);
     bool far = r[0] != 0;
     if (!far) {
@@ -300,7 +296,7 @@ FEN_FUNC(UseActionItemSequence) {
     }
     FEN_CYCLES(1);
     r[0] = r[4];
-    FEN_CALL(EntityIsPresentB);
+    FEN_CALL(EntityExists_at_022F528C);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = r[4];

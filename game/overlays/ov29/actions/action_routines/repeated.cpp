@@ -26,7 +26,7 @@ FEN_FUNC(UseEntryRepeatedly) {
     r[4] = r[0];
     r[5] = fen::Ld32(r, r[4] + kEntData);
     r[7] = 0; // mode
-    FEN_CALL_NTH(EntityIsPresentB, 1);
+    FEN_CALL_NTH(EntityExists_at_022F528C, 1);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         FEN_CYCLES(3);
@@ -72,7 +72,7 @@ FEN_FUNC(UseEntryRepeatedly) {
     }
     FEN_CYCLES(1);
     r[0] = r[4];
-    FEN_CALL_NTH(EntityIsPresentB, 2);
+    FEN_CALL_NTH(EntityExists_at_022F528C, 2);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = r[4];
@@ -86,7 +86,7 @@ FEN_FUNC(UseEntryRepeatedly) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
     r[0] = r[4];
-    FEN_CALL_NTH(EntityIsPresentB, 3);
+    FEN_CALL_NTH(EntityExists_at_022F528C, 3);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = r[4];
@@ -159,13 +159,13 @@ FEN_FUNC(UseEffectIdRepeatedly) {
         FEN_CALL(ResolveEffectMid);
         FEN_CYCLES(1);
         r[0] = r[4];
-        FEN_CALL_NTH(EntityIsPresentB, 1);
+        FEN_CALL_NTH(EntityExists_at_022F528C, 1);
         FEN_CYCLES(3);
         if (r[0] == 0 || fen::Ld8(r, r[5] + kDataStopA) != 0) break;
     }
     FEN_CYCLES(1);
     r[0] = r[4];
-    FEN_CALL_NTH(EntityIsPresentB, 2);
+    FEN_CALL_NTH(EntityExists_at_022F528C, 2);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[fen::SP] += kEffectFrame;

@@ -66,7 +66,7 @@ FEN_FUNC(HeldRecordTableEntry) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    FEN_CALL(EntityIsActor);
+    FEN_CALL(EntityIsKind1_at_0231A9D4);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4);
     FEN_CYCLES(4);
@@ -111,7 +111,7 @@ FEN_FUNC(UseActionSlotById) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    FEN_CALL(EntityIsActor);
+    FEN_CALL(EntityIsKind1_at_0231A9D4);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[fen::SP] += 8;
@@ -224,14 +224,14 @@ FEN_FUNC(ReportTargetHeldRecord) {
     r[fen::SP] -= 8;
     r[4] = r[0];
     r[5] = r[1];
-    FEN_CALL_NTH(EntityIsValid_at_0231B194, 1);
+    FEN_CALL_NTH(EntityExists_at_0231B194, 1);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[fen::SP] += 8;
         FEN_POP_RETURN(kR4 | kR5 | kR6);
     }
     r[0] = r[5];
-    FEN_CALL_NTH(EntityIsValid_at_0231B194, 2);
+    FEN_CALL_NTH(EntityExists_at_0231B194, 2);
     FEN_CYCLES(3);
     if (r[0] == 0 || fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataSide) != 0) {
         r[fen::SP] += 8;

@@ -11,7 +11,6 @@
 using namespace ov29;
 
 namespace {
-constexpr u32 kClearTakenPool = 0x0231987C;
 constexpr u32 kCapIdPool = 0x02319F6C, kTakenPool = 0x02319F70, kDirectionsPool = 0x02319F74,
               kWeightsPool = 0x02319F78, kStepsPool = 0x02319F7C, kModeStatePool = 0x02319F80,
               kTargetsPool = 0x02319F88;
@@ -51,18 +50,6 @@ u32 DrawnIndex(u32* r, u32 weights, u32 count, u32 draw) {
     return 0;
 }
 } // namespace
-
-// The eight taken flags of the candidate table cleared.
-FEN_FUNC(ClearDirectionTakenFlags) {
-    FEN_CYCLES(3);
-    r[1] = fen::Ld32(r, kClearTakenPool);
-    r[0] = 0;
-    for (u32 d = 0; d < kDirections; d++) {
-        FEN_CYCLES(3);
-        fen::St8(r, r[1] + d, r[0]);
-    }
-    FEN_RETURN_LR();
-}
 
 // Decision r0, user r1, action r2: gathers the candidates of the action's
 // code 1, and when there are any draws one of the heaviest into the

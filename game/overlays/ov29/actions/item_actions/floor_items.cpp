@@ -283,7 +283,7 @@ FEN_FUNC(SwapUnderfootItemAction) {
         FEN_POP_RETURN(kSaved & ~kLr);
     }
     r[0] = r[6];
-    FEN_CALL(EntityDataBlock2);
+    FEN_CALL(EntityDataBlock_at_022E1610);
     FEN_CYCLES(3);
     r[6] = r[0];
     r[1] = r[6];

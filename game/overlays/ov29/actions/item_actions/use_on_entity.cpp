@@ -86,7 +86,7 @@ FEN_FUNC(UseItemOnEntity) {
     FEN_CALL_NTH(ApplyGameRecToEntity, 1);
     FEN_CYCLES(2);
     r[0] = r[5];
-    FEN_CALL_NTH(EntityIsPresentB, 1);
+    FEN_CALL_NTH(EntityExists_at_022F528C, 1);
     FEN_CYCLES(3);
     if (r[0] == 1 && fen::Ld8(r, r[6] + kDataLeader) != 0) {
         r[0] = r[5];
@@ -103,7 +103,7 @@ FEN_FUNC(UseItemOnEntity) {
                     r[8] = fen::Ld32(r, ModeState(r) + kMsEntityPtrTable + fen::Lsl(r[7], 2));
                     if (r[8] == r[5]) continue;
                     r[0] = r[8];
-                    FEN_CALL_NTH(EntityIsPresentB, 2);
+                    FEN_CALL_NTH(EntityExists_at_022F528C, 2);
                     FEN_CYCLES(2);
                     if (r[0] != 1) continue;
                     FEN_CYCLES(6);

@@ -28,7 +28,7 @@ FEN_FUNC(CollectTargetTiles) {
         FEN_CYCLES(5);
         r[4] = ThirdListEntity(r, r[11]);
         r[0] = r[4];
-        FEN_CALL(EntityExistsE);
+        FEN_CALL(EntityExists_at_0230F008);
         FEN_CYCLES(2);
         if (r[0] == 0 || r[4] == r[10]) continue;
         r[0] = r[10];

@@ -79,7 +79,7 @@ FEN_FUNC(ActionDefByte2) {
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[0] = r[4];
-        FEN_CALL(EntityIsValid_at_023000E4);
+        FEN_CALL(EntityExists_at_023000E4);
         FEN_CYCLES(2);
         if (r[0] == 1) {
             r[0] = r[4];

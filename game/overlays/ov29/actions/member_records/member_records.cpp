@@ -45,7 +45,7 @@ fen::Flow MarkParty(fen::Frame& f, u32* r, Marking marking, u32 ms) {
         FEN_CYCLES(4);
         r[8] = fen::Ld32(r, ms + kMsEntityPtrTable + 4 * r[7]);
         r[0] = r[8];
-        FEN_CALL_NTH(EntityIsValid_at_0231CBC8, 1);
+        FEN_CALL_NTH(EntityExists_at_0231CBC8, 1);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         r[9] = fen::Ld32(r, r[8] + kEntData);
@@ -105,7 +105,7 @@ fen::Flow Choose(fen::Frame& f, u32* r, u32 mode) {
     r[3] = mode;
     FEN_CALL_OVERLAY(ChoosePartyMember);
     r[7] = r[0];
-    FEN_CALL_NTH(EntityIsValid_at_0231CBC8, 2);
+    FEN_CALL_NTH(EntityExists_at_0231CBC8, 2);
     return fen::Flow::Next;
 }
 

@@ -456,7 +456,7 @@ finish:
     // A party target with flag bit 93 gets points back for the ids of the list.
     FEN_CYCLES(3);
     r[0] = r[8];
-    FEN_CALL(EntityIsValid_at_0231CBC8);
+    FEN_CALL(EntityExists_at_0231CBC8);
     FEN_CYCLES(4);
     if (r[0] != 0) {
         r[11] = fen::Ld32(r, r[8] + kEntData);

@@ -51,11 +51,11 @@ FEN_FUNC(TakeHeldRecord) {
     r[fen::SP] -= kFrameBytes;
     r[4] = r[0];
     r[5] = r[1];
-    FEN_CALL_NTH(EntityExistsA, 1);
+    FEN_CALL_NTH(EntityExists_at_022F7364, 1);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = r[5];
-        FEN_CALL_NTH(EntityExistsA, 2);
+        FEN_CALL_NTH(EntityExists_at_022F7364, 2);
     }
     FEN_CYCLES(4);
     if (r[0] == 0) {

@@ -181,7 +181,7 @@ FEN_FUNC(RunEntityActionRepeats) {
     r[4] = r[0];
     r[5] = fen::Ld32(r, r[4] + kEntData);
     r[6] = 0; // fired
-    FEN_CALL(EntityIsActor);
+    FEN_CALL(EntityIsKind1_at_0231A9D4);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = GridKind(r, kRepeatModePool);
@@ -253,7 +253,7 @@ FEN_FUNC(RollPreActionEffect) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[4] = r[0];
     r[1] = kRollFlagBit;
-    FEN_CALL(EntityFlagBitTest);
+    FEN_CALL(EntityBit228Test_at_0231A87C);
     FEN_CYCLES(3);
     r[5] = r[0];
     r[0] = r[4];

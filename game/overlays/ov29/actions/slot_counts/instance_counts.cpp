@@ -35,7 +35,7 @@ FEN_FUNC(RefillDefInstCounts) {
     r[6] = r[2];
     r[7] = r[3];
     r[0] = r[5];
-    FEN_CALL(EntityIsValid);
+    FEN_CALL(EntityExists_at_02315118);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(4);
@@ -91,7 +91,7 @@ FEN_FUNC(RefillDefInstSlot) {
     r[6] = r[2];
     r[7] = r[3];
     r[0] = r[5];
-    FEN_CALL(EntityIsValid);
+    FEN_CALL(EntityExists_at_02315118);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(6);

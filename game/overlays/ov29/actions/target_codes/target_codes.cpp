@@ -44,7 +44,7 @@ FEN_FUNC(DefInstTargetCode) {
     if (r[0] != 0) {
         r[0] = r[6];
         r[1] = kFlagBit85;
-        FEN_CALL(EntityFlagBitTest);
+        FEN_CALL(EntityBit228Test_at_0231A87C);
         FEN_CYCLES(3);
         if (r[0] != 0) {
             r[0] = fen::Ld32(r, kSubstitutePool);
@@ -58,10 +58,6 @@ FEN_FUNC(DefInstTargetCode) {
     r[0] = r[4];
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
-
-// The flag-array bit of a party-side entity: this source file's copy of the
-// stat-bit test.
-FEN_ALSO_AT(EntityBit228Test, 0x0231A87C, 29, 0); // EntityFlagBitTest
 
 // 1 when action r1's codes for entity r0 name relation 1 or 3 (code 1),
 // relation 1, 3, 4 or 6 (code 0), or the self area 0x70 (code 0).

@@ -128,7 +128,7 @@ FEN_FUNC(RefreshThirdListTileClass) {
         FEN_CYCLES(5);
         r[5] = fen::Ld32(r, ModeState(r) + kMsThirdListPtrs + 4 * r[4]);
         r[0] = r[5];
-        FEN_CALL(EntityExistsG);
+        FEN_CALL(EntityExists_at_023047B8);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         r[0] = r[5];
@@ -147,7 +147,7 @@ FEN_FUNC(TurnNonLeadersTowardFrontTile) {
         FEN_CYCLES(5);
         r[5] = fen::Ld32(r, ModeState(r) + kMsThirdListPtrs + 4 * r[4]);
         r[0] = r[5];
-        FEN_CALL(EntityExistsH);
+        FEN_CALL(EntityExists_at_0230558C);
         FEN_CYCLES(3);
         if (r[0] == 0) continue;
         r[6] = fen::Ld32(r, r[5] + kEntData);

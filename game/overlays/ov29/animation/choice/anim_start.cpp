@@ -18,7 +18,7 @@ fen::Flow RestartThirdList(fen::Frame& f, u32* r) {
         FEN_CYCLES(5);
         r[5] = fen::Ld32(r, ModeState(r) + kMsThirdListPtrs + 4 * r[4]);
         r[0] = r[5];
-        FEN_CALL(EntityExistsG);
+        FEN_CALL(EntityExists_at_023047B8);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         r[0] = r[5];
@@ -84,8 +84,7 @@ FEN_FUNC(StartEntityAnimation) {
 }
 
 FEN_FUNC(RestartSlotAnimations) { return RestartThirdList(f, r); }
-
-FEN_FUNC(RestartThirdListAnimations) { return RestartThirdList(f, r); }
+FEN_ALSO_AT(RestartSlotAnimations, 0x02304954, 29, 0);
 
 // Counts down each third-list entity's turn counter; every even value left
 // poses the entity in animation 0 one direction step before its own.
@@ -96,7 +95,7 @@ FEN_FUNC(StepTurnCounters) {
         FEN_CYCLES(5);
         r[5] = fen::Ld32(r, ModeState(r) + kMsThirdListPtrs + 4 * r[4]);
         r[0] = r[5];
-        FEN_CALL(EntityExistsG);
+        FEN_CALL(EntityExists_at_023047B8);
         FEN_CYCLES(4);
         if (r[0] == 0) continue;
         r[6] = fen::Ld32(r, r[5] + kEntData);
@@ -129,7 +128,7 @@ FEN_FUNC(PartyMemberAreaTest) {
         FEN_CYCLES(5);
         r[6] = fen::Ld32(r, ModeState(r) + kMsEntityPtrTable + 4 * r[5]);
         r[0] = r[6];
-        FEN_CALL(EntityIsValid_at_023000E4);
+        FEN_CALL(EntityExists_at_023000E4);
         FEN_CYCLES(3);
         if (r[0] == 0 || r[6] == r[4]) continue;
         r[0] = r[4];

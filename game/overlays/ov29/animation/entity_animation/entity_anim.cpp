@@ -52,7 +52,7 @@ FEN_FUNC(WaitEntityAnimation) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
-    FEN_CALL(EntityExistsG);
+    FEN_CALL(EntityExists_at_023047B8);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5);
     for (r[5] = 0; r[5] < kAnimWaitLimit; r[5]++) {
@@ -88,7 +88,7 @@ FEN_FUNC(SpinEntity) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[4] = r[0];
     r[8] = r[1];
-    FEN_CALL(EntityExistsG);
+    FEN_CALL(EntityExists_at_023047B8);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     FEN_CYCLES(2);

@@ -29,7 +29,7 @@ FEN_FUNC(ApplyTileEvent) {
     r[fen::SP] -= 8;
     r[4] = r[0];
     r[5] = r[1];
-    FEN_CALL(EntityIsValid_at_023000E4);
+    FEN_CALL(EntityExists_at_023000E4);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[fen::SP] += 8;

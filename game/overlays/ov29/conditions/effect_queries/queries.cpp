@@ -18,20 +18,6 @@ u32 PartySlot(u32* r, u32 pool, u32 slot) {
 }
 } // namespace
 
-// The existence test's copies (entity non-null and its kind word non-zero),
-// and the kind-1 test's copy.
-FEN_ALSO_AT(EntityExists, 0x0230F008, 29, 0);
-FEN_ALSO_AT(EntityExists, 0x02308FBC, 29, 0);
-FEN_ALSO_AT(EntityExists, 0x0230E8F0, 29, 0); // the periodic spawn's own copy
-FEN_ALSO_AT(EntityIsKind1_at_02301A60, 0x0230F980, 29, 0);
-// The side-gated bit test of the derived stat block.
-FEN_ALSO_AT(EntityBit228Test, 0x0230F8AC, 29, 0);
-
-// The held-record flag test behind condition 111 (EntityFlags62(r0, r1), or 0
-// under the condition), and the join roll's private copy of it.
-FEN_ALSO_AT(EntityFlags62GatedD, 0x0230F810, 29, 0);
-FEN_ALSO_AT(EntityFlags62GatedD, 0x0230E578, 29, 0);
-
 // 1 when a party member in slots 0-3 has bit r0 of its stat bits.
 FEN_FUNC(PartyAnyFlagBit228) {
     FEN_CYCLES(5);
@@ -41,12 +27,12 @@ FEN_FUNC(PartyAnyFlagBit228) {
         FEN_CYCLES(6);
         r[4] = PartySlot(r, kPartyAnyModePool, r[5]);
         r[0] = r[4];
-        FEN_CALL(EntityExistsE);
+        FEN_CALL(EntityExists_at_0230F008);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         r[0] = r[4];
         r[1] = r[6];
-        FEN_CALL(EntityFlagBit228B);
+        FEN_CALL(EntityBit228Test_at_0230F8AC);
         FEN_CYCLES(2);
         if (r[0] != 0) {
             r[0] = 1;
@@ -70,12 +56,12 @@ FEN_FUNC(CollectPartyFlags62) {
         FEN_CYCLES(6);
         r[4] = PartySlot(r, kCollectPartyModePool, r[5]);
         r[0] = r[4];
-        FEN_CALL(EntityExistsE);
+        FEN_CALL(EntityExists_at_0230F008);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         r[0] = r[4];
         r[1] = r[7];
-        FEN_CALL(EntityFlags62GatedC);
+        FEN_CALL(EntityHoldsId_at_0230F810);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         FEN_CYCLES(2);
@@ -95,7 +81,7 @@ FEN_FUNC(FindAdjacentFlags62Dir) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[7] = r[0];
     r[6] = r[1];
-    FEN_CALL(EntityExistsE);
+    FEN_CALL(EntityExists_at_0230F008);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[0] = kNoDirection;
@@ -118,7 +104,7 @@ FEN_FUNC(FindAdjacentFlags62Dir) {
             if (r[0] == 1) {
                 r[0] = r[4];
                 r[1] = r[6];
-                FEN_CALL(EntityFlags62GatedC);
+                FEN_CALL(EntityHoldsId_at_0230F810);
                 FEN_CYCLES(2);
                 if (r[0] != 0) {
                     r[0] = r[5];
@@ -144,7 +130,7 @@ FEN_FUNC(StatusCheck5E) {
     r[6] = r[0];
     r[5] = r[1];
     r[4] = r[2];
-    FEN_CALL(EntityExistsE);
+    FEN_CALL(EntityExists_at_0230F008);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[fen::SP] += 0x10;

@@ -12,12 +12,6 @@ constexpr u32 kConditionTestPool = 0x02301D80;
 constexpr u32 kConditionNoHeldFlags = 111;
 } // namespace
 
-// Byte-for-byte copies of the existence test: EntityExistsB, EntityExistsJ
-// and the one the ITCM decision code reaches by address, EntityExistsK.
-FEN_ALSO_AT(EntityExists, 0x02305C04, 29, 0);
-FEN_ALSO_AT(EntityExists, 0x02307EF8, 29, 0);
-FEN_ALSO_AT(EntityExists, 0x0230827C, 29, 0);
-
 // EntityFlags62(r0, r1), or 0 while the entity has condition 111.
 FEN_FUNC(EntityFlags62GatedG) {
     FEN_CYCLES(5);

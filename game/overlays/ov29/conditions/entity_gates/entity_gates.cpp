@@ -15,27 +15,24 @@ constexpr u32 kD8Marked = 6;
 constexpr u32 kFixedTextPool = 0x02318728;
 } // namespace
 
-// The validity test's copies, one per source file: the existence test's body.
-FEN_ALSO_AT(EntityExists, 0x02315118, 29, 0); // EntityIsValid
-FEN_ALSO_AT(EntityExists, 0x02318D34, 29, 0);
-FEN_ALSO_AT(EntityExists, 0x02318E4C, 29, 0);
-FEN_ALSO_AT(EntityExists, 0x02319F8C, 29, 0); // also reached by address from ITCM
-FEN_ALSO_AT(EntityExists, 0x0231B194, 29, 0);
-FEN_ALSO_AT(EntityExists, 0x0231CBC8, 29, 0);
-FEN_ALSO_AT(EntityExists, 0x0231EDD8, 29, 0);
-FEN_ALSO_AT(EntityExists, 0x0231F570, 29, 0);
-FEN_ALSO_AT(EntityExists, 0x0231FBFC, 29, 0);
-FEN_ALSO_AT(EntityExists, 0x0232017C, 29, 0);
-FEN_ALSO_AT(EntityExists, 0x02320764, 29, 0);
-
-// The kind-1 test's copies.
-FEN_ALSO_AT(EntityIsKind1_at_02301A60, 0x02318AB0, 29, 0); // EntityIsKind1
-FEN_ALSO_AT(EntityIsKind1_at_02301A60, 0x0231A9D4, 29, 0); // also reached by address from ITCM
-FEN_ALSO_AT(EntityIsKind1_at_02301A60, 0x0231B318, 29, 0);
-
-// EntityFlags62(r0, r1), or 0 while the entity has condition 111: the same
-// body as the level gates' copy.
-FEN_ALSO_AT(EntityFlags62GatedD, 0x0231513C, 29, 0); // EntityFlags62Gated
+// 1 when r0 is non-null and of kind 1, with the copies of the other source
+// files.
+FEN_FUNC(EntityIsKind1) {
+    FEN_CYCLES(3);
+    if (r[0] != 0) {
+        FEN_CYCLES(3);
+        r[0] = fen::Ld32(r, r[0] + kEntKind) == kKindActor ? 1 : 0;
+    }
+    FEN_RETURN_LR();
+}
+FEN_ALSO_AT(EntityIsKind1, 0x022F9720, 29, 0);
+FEN_ALSO_AT(EntityIsKind1, 0x02301A60, 29, 0);
+FEN_ALSO_AT(EntityIsKind1, 0x0230A994, 29, 0);
+FEN_ALSO_AT(EntityIsKind1, 0x0230F980, 29, 0);
+FEN_ALSO_AT(EntityIsKind1, 0x0231A9D4, 29, 0); // also reached by address from ITCM
+FEN_ALSO_AT(EntityIsKind1, 0x0231B318, 29, 0);
+FEN_ALSO_AT(EntityIsKind1, 0x02322DB8, 29, 0);
+FEN_ALSO_AT(EntityIsKind1, 0x0234D460, 29, 0);
 
 // 1 for a valid entity with +0xF1 at 1, or, with the flag r1 set, a
 // non-leader holding record 14 while condition 111 is absent.
@@ -44,7 +41,7 @@ FEN_FUNC(EntityKind1LeaderTest) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    FEN_CALL(EntityIsValid);
+    FEN_CALL(EntityExists_at_02315118);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5);
     FEN_CYCLES(4);
@@ -59,7 +56,7 @@ FEN_FUNC(EntityKind1LeaderTest) {
         FEN_CYCLES(3);
         r[0] = r[4];
         r[1] = kLeaderHeldValue;
-        FEN_CALL(EntityFlags62Gated);
+        FEN_CALL(EntityHoldsId_at_0231513C);
         FEN_CYCLES(2);
         if (r[0] != 0) {
             r[0] = 1;
@@ -105,7 +102,7 @@ FEN_FUNC(EntityStatusD8Is6) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    FEN_CALL(EntityIsValid);
+    FEN_CALL(EntityExists_at_02315118);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4);
     FEN_CYCLES(5);

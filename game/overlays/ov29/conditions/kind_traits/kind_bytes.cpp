@@ -119,7 +119,7 @@ FEN_FUNC(RefreshConditionFlags) {
         FEN_CYCLES(4);
         r[4] = fen::Ld32(r, r[6] + kMsThirdListPtrs + 4 * r[5]);
         r[0] = r[4];
-        FEN_CALL(EntityExistsA);
+        FEN_CALL(EntityExists_at_022F7364);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         for (r[7] = 0; r[7] < 4; r[7]++) {
@@ -160,7 +160,7 @@ FEN_FUNC(TargetHasCondition) {
     r[6] = r[2];
     r[7] = r[3];
     if (r[4] != r[5]) {
-        FEN_CALL(EntityIsKind1B);
+        FEN_CALL(EntityIsKind1_at_022F9720);
         FEN_CYCLES(2);
         if (r[0] == 1 && r[7] != 0) {
             r[0] = r[4];
@@ -178,14 +178,4 @@ FEN_FUNC(TargetHasCondition) {
     r[1] = r[6];
     FEN_CALL_NTH(EntityHasCondition, 2);
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
-}
-
-// 1 when r0 is non-null and of kind 1.
-FEN_FUNC(EntityIsKind1B) {
-    FEN_CYCLES(3);
-    if (r[0] != 0) {
-        FEN_CYCLES(3);
-        r[0] = fen::Ld32(r, r[0] + kEntKind) == kKindActor ? 1 : 0;
-    }
-    FEN_RETURN_LR();
 }

@@ -24,11 +24,11 @@ FEN_FUNC(TraitTransferEffect) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    FEN_CALL_NTH(EntityExistsA, 1);
+    FEN_CALL_NTH(EntityExists_at_022F7364, 1);
     FEN_CYCLES(2);
     if (r[0] == 0) goto done;
     r[0] = r[5];
-    FEN_CALL_NTH(EntityExistsA, 2);
+    FEN_CALL_NTH(EntityExists_at_022F7364, 2);
     FEN_CYCLES(3);
     if (r[0] == 0 || r[4] == r[5]) goto done;
     r[7] = fen::Ld32(r, r[4] + kEntData);
@@ -139,11 +139,11 @@ FEN_FUNC(KindPairFromActionEffect) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    FEN_CALL_NTH(EntityExistsA, 1);
+    FEN_CALL_NTH(EntityExists_at_022F7364, 1);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     r[0] = r[5];
-    FEN_CALL_NTH(EntityExistsA, 2);
+    FEN_CALL_NTH(EntityExists_at_022F7364, 2);
     FEN_CYCLES(3);
     if (r[0] == 0 || r[4] == r[5]) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     r[0] = r[5];
@@ -187,7 +187,7 @@ FEN_FUNC(ApplyCondition42Status) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    FEN_CALL(EntityExistsA);
+    FEN_CALL(EntityExists_at_022F7364);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4);
     r[0] = r[4];
@@ -219,7 +219,7 @@ FEN_FUNC(ApplyStartCondition94) {
         FEN_CYCLES(4);
         r[4] = fen::Ld32(r, r[6] + 4 * r[5]);
         r[0] = r[4];
-        FEN_CALL(EntityExistsA);
+        FEN_CALL(EntityExists_at_022F7364);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         r[0] = r[4];

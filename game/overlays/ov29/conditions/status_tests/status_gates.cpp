@@ -53,7 +53,7 @@ fen::Flow StatusGate(fen::Frame& f, u32* r) {
     }
     r[0] = r[4];
     if constexpr (kB) {
-        FEN_CALL(EntityStatusBDC4TestB);
+        FEN_CALL(EntityStatusBDC4Test_at_02300D00);
     } else {
         FEN_CALL(EntityStatusBDC4Test);
     }
@@ -105,7 +105,7 @@ fen::Flow StatusBlockTest(fen::Frame& f, u32* r) {
     }
     r[0] = r[4];
     if constexpr (kB) {
-        FEN_CALL(EntityStatusBDC4TestB);
+        FEN_CALL(EntityStatusBDC4Test_at_02300D00);
     } else {
         FEN_CALL(EntityStatusBDC4Test);
     }
@@ -210,7 +210,7 @@ FEN_FUNC(EntityStatus104Test) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
-    FEN_CALL(EntityIsValid_at_023000E4);
+    FEN_CALL(EntityExists_at_023000E4);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5);
     FEN_CYCLES(6);

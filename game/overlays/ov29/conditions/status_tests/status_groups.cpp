@@ -1,7 +1,7 @@
 // Read-only tests over an entity's status bytes: one per status group (the
 // ones ClearAllStatusGroups runs before each group's clear), the combined
-// test of everything such a clear would touch, the low-points quarter, the
-// live-entity test, a bit of the derived stat block, and two veneers.
+// test of everything such a clear would touch, the low-points quarter, a bit
+// of the derived stat block, and two veneers.
 #include "game/declarations/main.h"
 #include "game/overlays/ov29/layout.h"
 
@@ -40,7 +40,8 @@ FEN_FUNC(EntityStatusF3Active) { FEN_CYCLES(5); r[0] = Status(r, kDataStatusF3) 
 FEN_FUNC(EntityStatusF5Active) { FEN_CYCLES(5); r[0] = Status(r, kDataStatusF5) == 1 ? 1 : 0; FEN_RETURN_LR(); }
 FEN_FUNC(EntityStatusBDIs) { FEN_CYCLES(8); r[0] = In(Status(r, kDataStatusBD), {1, 5, 3}); FEN_RETURN_LR(); }
 FEN_FUNC(EntityStatusBDC4Test) { FEN_CYCLES(10); r[0] = BdC4Test(r); FEN_RETURN_LR(); }
-FEN_FUNC(EntityStatusBDC4TestB) { FEN_CYCLES(10); r[0] = BdC4Test(r); FEN_RETURN_LR(); }
+FEN_ALSO_AT(EntityStatusBDC4Test, 0x02300D00, 29, 0);
+
 // clang-format on
 
 // +0xF1 of 2 or 4, or the leader test of r0 with flag r1.
@@ -96,16 +97,6 @@ FEN_FUNC(EntityPointsAtMostQuarter) {
     FEN_RETURN_LR();
 }
 
-// 1 when r0 is non-null with a non-zero kind word.
-FEN_FUNC(EntityIsValid_at_023000E4) {
-    FEN_CYCLES(3);
-    if (r[0] != 0) {
-        FEN_CYCLES(3);
-        r[0] = fen::Ld32(r, r[0] + kEntKind) != 0 ? 1 : 0;
-    }
-    FEN_RETURN_LR();
-}
-
 // Bit r1 of the derived stat block's bits, 0 for a second-side entity.
 FEN_FUNC(EntityBit228Test) {
     FEN_CYCLES(4);
@@ -118,6 +109,14 @@ FEN_FUNC(EntityBit228Test) {
     r[0] = r[2] + kDataStatsBits;
     FEN_TAIL(WordBitsTest);
 }
+FEN_ALSO_AT(EntityBit228Test, 0x022FAC98, 29, 0);
+FEN_ALSO_AT(EntityBit228Test, 0x0230A9B8, 29, 0);
+FEN_ALSO_AT(EntityBit228Test, 0x0230F8AC, 29, 0);
+FEN_ALSO_AT(EntityBit228Test, 0x02311064, 29, 0);
+FEN_ALSO_AT(EntityBit228Test, 0x023147EC, 29, 0);
+FEN_ALSO_AT(EntityBit228Test, 0x0231A87C, 29, 0);
+FEN_ALSO_AT(EntityBit228Test, 0x02323918, 29, 0);
+FEN_ALSO_AT(EntityBit228Test, 0x02347B80, 29, 0);
 
 // EntityByteA8Is(r0, 3), counted only when r1 is set.
 FEN_FUNC(EntityByteA8Is3IfSet) {

@@ -18,16 +18,6 @@ constexpr u32 kFlags62Cond33 = 33;
 constexpr u32 kOutOfPlayBC = 7, kStateInPlay = 3;
 } // namespace
 
-// 1 when r0 is non-null and of kind 1.
-FEN_FUNC(EntityIsKind1_at_02301A60) {
-    FEN_CYCLES(3);
-    if (r[0] != 0) {
-        FEN_CYCLES(3);
-        r[0] = fen::Ld32(r, r[0] + kEntKind) == kKindActor ? 1 : 0;
-    }
-    FEN_RETURN_LR();
-}
-
 // Effective condition bit r1 of entity r0; a side-0 entity shows none while
 // the area's property byte is set.
 FEN_FUNC(EntityHasConditionB) {
@@ -153,7 +143,7 @@ FEN_FUNC(OtherEntityHasTrait) {
         FEN_CYCLES(5);
         r[4] = fen::Ld32(r, ModeState(r) + kMsThirdListPtrs + 4 * r[5]);
         r[0] = r[4];
-        FEN_CALL(EntityIsValid_at_023000E4);
+        FEN_CALL(EntityExists_at_023000E4);
         FEN_CYCLES(2);
         if (r[0] == 0 || r[4] == r[7]) continue;
         FEN_CYCLES(3);
@@ -265,7 +255,7 @@ FEN_FUNC(EntityByteF1Is4) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    FEN_CALL(EntityIsValid_at_023000E4);
+    FEN_CALL(EntityExists_at_023000E4);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         FEN_CYCLES(4);

@@ -324,7 +324,7 @@ FEN_FUNC(AmbientNotifyEntities) {
         FEN_CYCLES(5);
         r[4] = fen::Ld32(r, ModeState(r) + kMsThirdListPtrs + 4 * r[6]);
         r[0] = r[4];
-        FEN_CALL(EntityExistsC_at_023350D8);
+        FEN_CALL(EntityExists_at_023350D8);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         r[0] = r[4];
@@ -332,9 +332,6 @@ FEN_FUNC(AmbientNotifyEntities) {
     }
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
-
-// The existence test's copy of the ambient code (EntityExists' body).
-FEN_ALSO_AT(EntityExists, 0x023350D8, 29, 0);
 
 // The colour record of the current index copied whole into the table, for
 // upload.
@@ -363,7 +360,7 @@ FEN_FUNC(EntityAmbientFormUpdate) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11 | kLr);
     r[5] = r[0];
-    FEN_CALL(EntityExistsC_at_023350D8);
+    FEN_CALL(EntityExists_at_023350D8);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);

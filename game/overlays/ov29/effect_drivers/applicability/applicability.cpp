@@ -129,7 +129,7 @@ fen::Flow ListScan(fen::Frame& f, u32* r, u32 key, bool& found) {
         FEN_CYCLES(5);
         r[7] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kUserModeStatePool)) + kMsEntityPtrTable + 4 * (first + r[6]));
         r[0] = r[7];
-        FEN_CALL(EntityExistsF_at_02333FAC);
+        FEN_CALL(EntityExists_at_02333FAC);
         FEN_CYCLES(2);
         if (r[0] != 1 || r[7] == r[4]) continue;
         r[0] = r[4];
@@ -151,9 +151,6 @@ fen::Flow ListScan(fen::Frame& f, u32* r, u32 key, bool& found) {
     return fen::Flow::Next;
 }
 } // namespace
-
-// The existence test's copy of the applicability code (EntityExists' body).
-FEN_ALSO_AT(EntityExists, 0x02333FAC, 29, 0);
 
 // 1 when slot entry r1's effect may serve entity r0 itself, 0 when it would
 // change nothing.

@@ -13,11 +13,6 @@ constexpr u32 kIdListPool = 0x0234702C;
 constexpr u32 kGuardFloorKind = 7, kGuardText = 3040, kGuardPairA = 2, kGuardPairB = 1;
 } // namespace
 
-// The bit-set test of a side-0 entity's data block and the existence test:
-// byte-identical copies of the routines of the condition tests.
-FEN_ALSO_AT(EntityBit228Test, 0x02347B80, 29, 0);
-FEN_ALSO_AT(EntityExists, 0x02347BA4, 29, 0);
-
 // 1 when entity r0 carries a record in use, not marked, whose id is r1.
 FEN_FUNC(EntityFlags62) {
     FEN_CYCLES(4);

@@ -132,7 +132,7 @@ FEN_FUNC(GameRecsToParty) {
         if ((fen::Ld8(r, r[5] + kIrFlags) & kIrInUse) == 0 || r[1] == 0) continue;
         r[6] = r[1] <= kEntitySlotsHeld ? PartyEntity(r, r[1] - 1) : 0;
         r[0] = r[6];
-        FEN_CALL(EntityExistsD_at_02345698);
+        FEN_CALL(EntityExists_at_02345698);
         FEN_CYCLES(3);
         if (r[0] != 0) {
             FEN_CYCLES(6);
@@ -184,7 +184,7 @@ FEN_FUNC(CarriedRecordsUpdate85) {
         FEN_CYCLES(4);
         r[5] = PartyEntity(r, r[4]);
         r[0] = r[5];
-        FEN_CALL(EntityExistsD_at_02345698);
+        FEN_CALL(EntityExists_at_02345698);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         r[6] = fen::Ld32(r, r[5] + kEntData) + kDataHeldItem;
@@ -239,7 +239,7 @@ FEN_FUNC(RecordFlagMaskAny) {
         FEN_CYCLES(4);
         r[5] = PartyEntity(r, r[4]);
         r[0] = r[5];
-        FEN_CALL(EntityExistsD_at_02345698);
+        FEN_CALL(EntityExists_at_02345698);
         FEN_CYCLES(4);
         if (r[0] == 0) continue;
         r[0] = fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataHeldFlags);
@@ -538,7 +538,7 @@ FEN_FUNC(RecordUsableByParty) {
         FEN_CYCLES(4);
         r[7] = PartyEntity(r, r[6]);
         r[0] = r[7];
-        FEN_CALL(EntityExistsD_at_02345698);
+        FEN_CALL(EntityExists_at_02345698);
         FEN_CYCLES(3);
         if (r[0] == 0) continue;
         r[0] = r[5];

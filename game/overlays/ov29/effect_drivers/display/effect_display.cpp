@@ -123,7 +123,7 @@ FEN_FUNC(AnnounceEffect) {
     r[6] = r[0]; // result
     if (fen::Ld16(r, r[5] + kEeEffectId) == kIdHidesAnim) {
         r[0] = r[4];
-        FEN_CALL(EntityExistsB_at_02321438);
+        FEN_CALL(EntityExists_at_02321438);
         FEN_CYCLES(2);
         if (r[0] == 1) fen::St8(r, r[4] + kEntAnim, kAnimNone);
     }
@@ -476,7 +476,7 @@ FEN_FUNC(ThrownObjectEffect) {
         if (r[0] == 0) {
             r[0] = r[4];
             r[1] = kBitPassOver;
-            FEN_CALL(EntityBit228TestB_at_02323918);
+            FEN_CALL(EntityBit228Test_at_02323918);
             r[0] = r[0] == 1 ? 1 : 0;
         }
         FEN_CYCLES(2);

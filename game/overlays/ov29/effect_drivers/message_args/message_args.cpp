@@ -1,6 +1,6 @@
 // Message arguments that name a game record (the argument word marked as a
 // record, the record copied into the text's record slot), the veneers of the
-// stretch, the pointer-word test and a random kind from a small table.
+// stretch and a random kind from a small table.
 #include "game/declarations/hooks.h"
 #include "game/overlays/ov29/layout.h"
 
@@ -77,13 +77,6 @@ FEN_FUNC(CallLiteralWith0And2) {
 FEN_FUNC(ModeInitVeneer) {
     FEN_CYCLES(3);
     FEN_JUMP(fen::Ld32(r, kModeInitPool));
-}
-
-// 1 when pointer r0 is set and the word it points at too.
-FEN_FUNC(PtrWordNonzero) {
-    FEN_CYCLES(3);
-    r[0] = r[0] != 0 && fen::Ld32(r, r[0]) != 0 ? 1 : 0;
-    FEN_RETURN_LR();
 }
 
 // Column r0 (0-2) of one of the table's 12 rows, drawn from the stream.

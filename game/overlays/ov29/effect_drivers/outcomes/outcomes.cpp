@@ -195,7 +195,7 @@ FEN_FUNC(EffectHitRoll) {
     r[1] = fen::Ld8(r, fen::Ld32(r, kHitBitTablePool) + r[0]);
     if (r[1] != 0) {
         r[0] = r[5];
-        FEN_CALL(EntityBit228TestB_at_02323918);
+        FEN_CALL(EntityBit228Test_at_02323918);
         FEN_CYCLES(2);
         if (r[0] == 1) sy += 1;
     }
@@ -268,7 +268,7 @@ fen::Flow RecordResult(fen::Frame& f, u32* r, u32 record) {
         return fen::Flow::Next;
     }
     r[0] = r[5];
-    FEN_CALL(DispatchEntityPresent);
+    FEN_CALL(EntityExists_at_0232E840);
     FEN_CYCLES(3);
     if (r[0] != 0) fen::St8(r, DataOf(r, r[5]) + kDataHitMark, 1);
     r[0] = fen::Ld32(r, r[7] + kOrAmount);
@@ -349,7 +349,7 @@ FEN_FUNC(EffectOutcomeFinish) {
         r[1] = r[5];
         r[2] = kCondRecordHit;
         r[3] = 1;
-        FEN_CALL(TargetConditionUnlessBypassedC);
+        FEN_CALL(TargetConditionUnlessBypassedD_at_02332A0C);
         FEN_CYCLES(3);
         if (r[0] != 0) {
             FEN_CYCLES(6);

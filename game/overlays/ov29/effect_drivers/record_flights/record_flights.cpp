@@ -431,7 +431,7 @@ FEN_FUNC(ScatterRecordsToTiles) {
         for (r[9] = 0; static_cast<s32>(r[9]) < static_cast<s32>(r[8]); r[9]++) {
             FEN_CYCLES(4);
             r[0] = Tmp(r, r[9]);
-            FEN_CALL(EntityExistsD_at_02345698);
+            FEN_CALL(EntityExists_at_02345698);
             FEN_CYCLES(4);
             if (r[0] == 0) continue;
             r[0] = Tmp(r, r[9]);
@@ -902,12 +902,12 @@ FEN_FUNC(ThrowObjectInDirection) {
     for (r[9] = 0; static_cast<s32>(r[9]) < static_cast<s32>(r[10]); r[9]++) {
         FEN_CYCLES(3);
         r[0] = r[4];
-        FEN_CALL_NTH(EntityExistsE_at_02347BA4, 1);
+        FEN_CALL_NTH(EntityExists_at_02347BA4, 1);
         FEN_CYCLES(2);
         if (r[0] == 0) break;
         r[6] = fen::Ld32(r, r[fen::SP] + kThHits + 8 * r[9]);
         r[0] = r[6];
-        FEN_CALL_NTH(EntityExistsE_at_02347BA4, 2);
+        FEN_CALL_NTH(EntityExists_at_02347BA4, 2);
         FEN_CYCLES(3);
         if (r[0] == 0) continue;
         const bool hit = fen::Ld8(r, r[fen::SP] + kThHits + 8 * r[9] + 4) != 0;

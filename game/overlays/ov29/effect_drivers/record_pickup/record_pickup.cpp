@@ -102,7 +102,7 @@ FEN_FUNC(PickUpTileRecord) {
         done();
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10);
     }
-    FEN_CALL(EntityDataBlock2);
+    FEN_CALL(EntityDataBlock_at_022E1610);
     FEN_CYCLES(3);
     r[6] = r[0]; // the record
     if (fen::Ld8(r, r[5] + kDataMayTake) == 0) {
@@ -360,11 +360,11 @@ FEN_FUNC(RunEntityOfferSequence) {
     r[fen::SP] -= 8; // a record built by exchange 2
     r[4] = r[0];
     r[5] = r[1];
-    FEN_CALL_NTH(PtrWordNonzero, 1);
+    FEN_CALL_NTH(EntityExists_at_02344AF8, 1);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = r[5];
-        FEN_CALL_NTH(PtrWordNonzero, 2);
+        FEN_CALL_NTH(EntityExists_at_02344AF8, 2);
     }
     FEN_CYCLES(2);
     if (r[0] == 0) {

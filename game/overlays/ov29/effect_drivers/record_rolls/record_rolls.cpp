@@ -77,7 +77,7 @@ FEN_FUNC(RollWeightedRecord) {
     }
     if (!refused) {
         r[0] = r[5];
-        FEN_CALL(EntityExistsD_at_02345698);
+        FEN_CALL(EntityExists_at_02345698);
         FEN_CYCLES(2);
         refused = r[0] == 0 || fen::Ld32(r, r[5] + kEntKind) != kKindActor;
     }

@@ -152,7 +152,7 @@ fen::Flow TakeOver(fen::Frame& f, u32* r, bool& took) {
         const u32 x = fen::Ld32(r, r[fen::SP] + kMidList + 4 * k);
         if (x == 0) return fen::Flow::Next;
         r[0] = x;
-        FEN_CALL(EntityExistsB_at_02321438);
+        FEN_CALL(EntityExists_at_02321438);
         FEN_CYCLES(3);
         if (r[0] != 1 || fen::Ld32(r, x + kEntKind) != kKindActor) continue;
         r[0] = x;
@@ -224,7 +224,7 @@ fen::Flow AwaitDisplay(fen::Frame& f, u32* r, bool& alive) {
     for (u32 w = 0; static_cast<s32>(w) < static_cast<s32>(kDisplayWaits); w = fen::Sext16(w + 1)) {
         FEN_CYCLES(3);
         r[0] = r[4];
-        FEN_CALL_NTH(EntityExistsB_at_02321438, 5);
+        FEN_CALL_NTH(EntityExists_at_02321438, 5);
         FEN_CYCLES(2);
         if (r[0] == 0) break;
         r[0] = r[4] + kEntObject;
@@ -236,16 +236,11 @@ fen::Flow AwaitDisplay(fen::Frame& f, u32* r, bool& alive) {
     }
     FEN_CYCLES(2);
     r[0] = r[4];
-    FEN_CALL_NTH(EntityExistsB_at_02321438, 6);
+    FEN_CALL_NTH(EntityExists_at_02321438, 6);
     alive = r[0] != 0;
     return fen::Flow::Next;
 }
 } // namespace
-
-// The existence test's copy of the drivers (EntityExists' body) and the
-// kind-1 test's copy.
-FEN_ALSO_AT(EntityExists, 0x02321438, 29, 0);
-FEN_ALSO_AT(EntityIsKind1_at_02301A60, 0x02322DB8, 29, 0);
 
 // Entity r0 uses the instance of stack word 1: r1 marks it last used, r2 a
 // value for the messages (0 none), r3 and stack word 0 the relaxed status
@@ -435,7 +430,7 @@ FEN_FUNC(ResolveEffectMid) {
         r[0] = fen::Ld32(r, kRunStatePool);
         if (fen::Ld8(r, r[0] + kErsStopA) != 0 || fen::Ld8(r, r[0] + kErsStopB) != 0) break;
         r[0] = r[4];
-        FEN_CALL_NTH(EntityExistsB_at_02321438, 1);
+        FEN_CALL_NTH(EntityExists_at_02321438, 1);
         FEN_CYCLES(2);
         bool gone = r[0] == 0;
         if (!gone) {
@@ -553,7 +548,7 @@ FEN_FUNC(ResolveEffectMid) {
         }
         FEN_CYCLES(2);
         r[0] = r[4];
-        FEN_CALL_NTH(EntityExistsB_at_02321438, 2);
+        FEN_CALL_NTH(EntityExists_at_02321438, 2);
         FEN_CYCLES(2);
         if (r[0] == 0) break;
         r[0] = r[4];
@@ -610,7 +605,7 @@ FEN_FUNC(ResolveEffectMid) {
     FEN_CYCLES(3);
     if (fen::Ld8(r, fen::Ld32(r, kRunStatePool) + kErsD0FollowUp) != 0) {
         r[0] = r[4];
-        FEN_CALL_NTH(EntityExistsB_at_02321438, 3);
+        FEN_CALL_NTH(EntityExists_at_02321438, 3);
         FEN_CYCLES(2);
         if (r[0] == 1) {
             FEN_CYCLES(4);
@@ -797,7 +792,7 @@ fen::Flow RandomEntryCopy(fen::Frame& f, u32* r, u32 copy) {
 fen::Flow UserGone(fen::Frame& f, u32* r, bool& gone) {
     FEN_CYCLES(2);
     r[0] = r[4];
-    FEN_CALL(EntityExistsB_at_02321438);
+    FEN_CALL(EntityExists_at_02321438);
     FEN_CYCLES(2);
     gone = r[0] == 0;
     if (gone) return fen::Flow::Next;
@@ -956,7 +951,7 @@ FEN_FUNC(ResolveSlotEffect) {
                     }
                     FEN_CYCLES(2);
                     r[0] = r[4];
-                    FEN_CALL(EntityExistsB_at_02321438);
+                    FEN_CALL(EntityExists_at_02321438);
                     FEN_CYCLES(2);
                     if (r[0] == 1) {
                         r[0] = r[4];
@@ -1000,7 +995,7 @@ FEN_FUNC(ResolveSlotEffect) {
     // The follow-up ids the effects queued.
     FEN_CYCLES(2);
     r[0] = r[4];
-    FEN_CALL(EntityExistsB_at_02321438);
+    FEN_CALL(EntityExists_at_02321438);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         for (r[5] = 0; r[5] < kFollowUps; r[5]++) {
@@ -1032,14 +1027,14 @@ FEN_FUNC(ResolveSlotEffect) {
 
     FEN_CYCLES(2);
     r[0] = r[4];
-    FEN_CALL(EntityExistsB_at_02321438);
+    FEN_CALL(EntityExists_at_02321438);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = r[4];
         FEN_CALL(ApplyPendingPoints);
         FEN_CYCLES(2);
         r[0] = r[4];
-        FEN_CALL(EntityExistsB_at_02321438);
+        FEN_CALL(EntityExists_at_02321438);
     }
     FEN_CYCLES(3);
     if (r[0] != 0) {
@@ -1048,7 +1043,7 @@ FEN_FUNC(ResolveSlotEffect) {
             FEN_CYCLES(3);
             fen::St8(r, r[1] + kErsD0Request, 0);
             r[0] = r[4];
-            FEN_CALL(EntityExistsB_at_02321438);
+            FEN_CALL(EntityExists_at_02321438);
             FEN_CYCLES(2);
             if (r[0] == 1) {
                 r[0] = r[4];
@@ -1155,7 +1150,7 @@ FEN_FUNC(ResolveEffectFrontSwap) {
     r[5] = r[0]; // result
     if (r[9] != r[11]) fen::St8(r, DataOf(r, r[4]) + kDataSupplied, 0);
     r[0] = r[4];
-    FEN_CALL(EntityExistsB_at_02321438);
+    FEN_CALL(EntityExists_at_02321438);
     FEN_CYCLES(2);
     if (r[0] == 1) {
         r[0] = r[4];

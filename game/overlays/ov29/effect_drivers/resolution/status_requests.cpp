@@ -208,7 +208,7 @@ FEN_FUNC(ApplyStatusRequestsA) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
-    FEN_CALL(EntityExistsB_at_02321438);
+    FEN_CALL(EntityExists_at_02321438);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         FEN_POP_RETURN(kR4 | kR5);
@@ -242,7 +242,7 @@ FEN_FUNC(ApplyStatusRequestsB) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    FEN_CALL(EntityExistsB_at_02321438);
+    FEN_CALL(EntityExists_at_02321438);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         FEN_POP_RETURN(kR4 | kR5 | kR6);

@@ -28,9 +28,6 @@ u32 ThirdSlot(u32* r, u32 pool, u32 i) {
 }
 } // namespace
 
-// The bit-set test's copy of the target tests (EntityBit228Test's body).
-FEN_ALSO_AT(EntityBit228Test, 0x02323918, 29, 0);
-
 // 1 when entity r0's status +0xD2 is in the ROM's state list; after 100
 // entries without an end, 1 for state 11 when r1 asks.
 FEN_FUNC(EffectTargetCheck) {
@@ -38,7 +35,7 @@ FEN_FUNC(EffectTargetCheck) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    FEN_CALL(EntityExistsB_at_02321438);
+    FEN_CALL(EntityExists_at_02321438);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         FEN_POP_RETURN(kR4 | kR5);
@@ -69,7 +66,7 @@ FEN_FUNC(EffectTargetCheckB) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    FEN_CALL(EntityExistsB_at_02321438);
+    FEN_CALL(EntityExists_at_02321438);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         FEN_POP_RETURN(kR4 | kR5);
@@ -307,7 +304,7 @@ FEN_FUNC(BuildEffectTargetList) {
         for (r[11] = 0; r[11] < kThirdListSlots; r[11]++) {
             FEN_CYCLES(4);
             r[0] = ThirdSlot(r, kListModeStatePool, r[11]);
-            FEN_CALL_NTH(EntityExistsB_at_02321438, 1);
+            FEN_CALL_NTH(EntityExists_at_02321438, 1);
             FEN_CYCLES(2);
             if (r[0] == 0) continue;
             r[0] = r[5];
@@ -336,7 +333,7 @@ FEN_FUNC(BuildEffectTargetList) {
         for (r[11] = 0; r[11] < kThirdListSlots; r[11]++) {
             FEN_CYCLES(4);
             r[0] = ThirdSlot(r, kListModeStatePool, r[11]);
-            FEN_CALL_NTH(EntityExistsB_at_02321438, 2);
+            FEN_CALL_NTH(EntityExists_at_02321438, 2);
             FEN_CYCLES(2);
             if (r[0] != 0) FEN_DO(Add(f, r, ThirdSlot(r, kListModeStatePool, r[11]), r[9]));
         }
@@ -441,7 +438,7 @@ FEN_FUNC(PickRandomThirdListEntryId) {
         FEN_CYCLES(4);
         r[8] = ThirdSlot(r, kPickModeStatePool, r[4]);
         r[0] = r[8];
-        FEN_CALL(EntityExistsB_at_02321438);
+        FEN_CALL(EntityExists_at_02321438);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         for (r[5] = 0; r[5] < kObjectEntries; r[5]++) {

@@ -26,7 +26,7 @@ fen::Flow RecountTileObjects(fen::Frame& f, u32* r) {
     for (r[4] = 0; r[4] < kPoolRecords; r[4]++) {
         FEN_CYCLES(5);
         r[0] = fen::Ld32(r, ModeState(r) + kMsPoolTableA + 4 * r[4]);
-        FEN_CALL(EntityExistsD_at_02345698);
+        FEN_CALL(EntityExists_at_02345698);
         FEN_CYCLES(2);
         if (r[0] != 0) r[5] = r[4] + 1;
     }
@@ -104,9 +104,6 @@ FEN_FUNC(TileEntityPairOpB) {
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
 }
 
-// The existence test's copy of the tile-object code (EntityExists' body).
-FEN_ALSO_AT(EntityExists, 0x02345698, 29, 0);
-
 // Takes the kind-3 object off the position r0 (two s16), its value out of
 // the totals (a bit-1 record only when r1 is set); 0 when there is none.
 FEN_FUNC(TileEntityPairOp) {
@@ -125,7 +122,7 @@ FEN_FUNC(TileEntityPairOp) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     }
     r[0] = r[4];
-    FEN_CALL(EntityDataBlock2);
+    FEN_CALL(EntityDataBlock_at_022E1610);
     FEN_CYCLES(3);
     r[6] = r[0];
     if (fen::Ld16(r, r[5] + kTrFlags) & kTileCountsValue) {
@@ -156,7 +153,7 @@ FEN_FUNC(TileGraphicsQueue) {
     r[7] = r[3] & 0xFF;
     r[11] = fen::InArg<u8>(r, f, 0);
     r[8] = 0; // object mode
-    FEN_CALL(EntityExistsD_at_02345698);
+    FEN_CALL(EntityExists_at_02345698);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);

@@ -314,7 +314,7 @@ FEN_FUNC(PlayEffectUseAnimation) {
     r[6] = r[4]; // focus
     if (r[0] != 0 || fen::Ld16(r, r[5] + kEeEffectId) == kFocusHeldId) r[6] = fen::Ld32(r, r[10] + kMsFollowed);
     r[0] = r[6];
-    FEN_CALL(AreaEntityPresent);
+    FEN_CALL(EntityExists_at_02325620);
     FEN_CYCLES(4);
     if (r[0] == 0) r[6] = r[4];
     PixelOf(r, r[fen::SP], r[6]);
@@ -392,7 +392,7 @@ FEN_FUNC(PlayEffectUseAnimation) {
             FEN_CYCLES(5);
             r[6] = fen::Ld32(r, r[10] + kMsThirdListPtrs + fen::Lsl(r[8], 2));
             r[0] = r[6];
-            FEN_CALL(AreaEntityPresent);
+            FEN_CALL(EntityExists_at_02325620);
             FEN_CYCLES(3);
             if (r[0] == 0 || r[6] == r[4] || fen::Ld8(r, r[6] + kEntAnimStep) == 0) continue;
             r[0] = r[6];
@@ -508,7 +508,7 @@ FEN_FUNC(PlayEffectTargetAnimation) {
     FEN_CYCLES(2);
     r[10] = r[0]; // the hit animation
     r[0] = r[5];
-    FEN_CALL(AreaEntityPresent);
+    FEN_CALL(EntityExists_at_02325620);
     FEN_CYCLES(2);
     r[8] = 0; // the target's data block
     if (r[0] != 0) {
@@ -537,7 +537,7 @@ FEN_FUNC(PlayEffectTargetAnimation) {
     FEN_CYCLES(2);
     r[10] = fen::LdS8(r, r[0] + kHitPointIndex);
     r[0] = r[5];
-    FEN_CALL(AreaEntityPresent);
+    FEN_CALL(EntityExists_at_02325620);
     FEN_CYCLES(3);
     if (r[10] == kNoPoint || r[0] == 0) {
         FEN_CYCLES(4);
@@ -604,11 +604,11 @@ FEN_FUNC(PlayEffectPairAnimation) {
     FEN_CYCLES(2);
     r[10] = r[0]; // the hit animation
     r[0] = r[5];
-    FEN_CALL_NTH(AreaEntityPresent, 1);
+    FEN_CALL_NTH(EntityExists_at_02325620, 1);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[0] = r[4];
-        FEN_CALL_NTH(AreaEntityPresent, 2);
+        FEN_CALL_NTH(EntityExists_at_02325620, 2);
         FEN_CYCLES(2);
         if (r[0] == 0) goto done;
     }
@@ -731,7 +731,7 @@ FEN_FUNC(EffectVariantApplies) {
     r[5] = r[1];
     r[6] = fen::Ld16(r, r[5] + kEeEffectId);
     if (r[6] == 237) {
-        FEN_CALL(AreaEntityPresent);
+        FEN_CALL(EntityExists_at_02325620);
         FEN_CYCLES(3);
         if (r[0] != 0 && fen::Ld32(r, r[4] + kEntKind) == kKindActor) {
             FEN_CYCLES(4);

@@ -64,11 +64,11 @@ FEN_FUNC(DispatchEffectById) {
         if (r[8] == 0) break;
         FEN_CYCLES(2);
         r[0] = r[5];
-        FEN_CALL_NTH(DispatchEntityPresent, 1);
+        FEN_CALL_NTH(EntityExists_at_0232E840, 1);
         FEN_CYCLES(2);
         if (r[0] == 0) break;
         r[0] = r[8];
-        FEN_CALL_NTH(DispatchEntityPresent, 2);
+        FEN_CALL_NTH(EntityExists_at_0232E840, 2);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         FEN_CYCLES(5);
@@ -110,7 +110,7 @@ FEN_FUNC(DispatchEffectById) {
         FEN_CYCLES(2);
         if (r[0] != 0) break;
         r[0] = Slot(r, kFrSwappedOut);
-        FEN_CALL_NTH(DispatchEntityPresent, 3);
+        FEN_CALL_NTH(EntityExists_at_0232E840, 3);
         FEN_CYCLES(2);
         if (r[0] != 0) {
             FEN_CYCLES(3);
@@ -134,11 +134,11 @@ FEN_FUNC(DispatchEffectById) {
         } else {
             FEN_CYCLES(2);
             r[0] = r[5];
-            FEN_CALL_NTH(DispatchEntityPresent, 4);
+            FEN_CALL_NTH(EntityExists_at_0232E840, 4);
             FEN_CYCLES(2);
             if (r[0] != 0) {
                 r[0] = r[8];
-                FEN_CALL_NTH(DispatchEntityPresent, 5);
+                FEN_CALL_NTH(EntityExists_at_0232E840, 5);
                 FEN_CYCLES(3);
                 if (r[0] != 0 && fen::Ld8(r, r[9] + kDataSide) != 0)
                     fen::St8(r, r[9] + kDataUseMark, Slot(r, kFrSavedMark));
@@ -146,7 +146,7 @@ FEN_FUNC(DispatchEffectById) {
         }
         FEN_CYCLES(2);
         r[0] = r[8];
-        FEN_CALL_NTH(DispatchEntityPresent, 6);
+        FEN_CALL_NTH(EntityExists_at_0232E840, 6);
         FEN_CYCLES(2);
         if (r[0] != 0) fen::St8(r, r[9] + kDataAimed, 1);
         FEN_CYCLES(2);
@@ -171,7 +171,7 @@ FEN_FUNC(DispatchEffectById) {
     // The closing.
     FEN_CYCLES(3);
     r[0] = r[5];
-    FEN_CALL_NTH(DispatchEntityPresent, 7);
+    FEN_CALL_NTH(EntityExists_at_0232E840, 7);
     FEN_CYCLES(3);
     if (Slot(r, kFrNoTarget) != 0 && r[0] != 0) {
         r[1] = Data(r, r[5]);
@@ -184,7 +184,7 @@ FEN_FUNC(DispatchEffectById) {
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = r[5];
-        FEN_CALL_NTH(DispatchEntityPresent, 8);
+        FEN_CALL_NTH(EntityExists_at_0232E840, 8);
         FEN_CYCLES(2);
         if (r[0] != 0) {
             FEN_CYCLES(6);
@@ -199,7 +199,7 @@ FEN_FUNC(DispatchEffectById) {
     FEN_CYCLES(4);
     if (static_cast<s32>(Slot(r, kFrRefusals)) > 0 || static_cast<s32>(Slot(r, kFrFailures)) > 0) {
         r[0] = r[5];
-        FEN_CALL_NTH(DispatchEntityPresent, 9);
+        FEN_CALL_NTH(EntityExists_at_0232E840, 9);
         FEN_CYCLES(3);
         if (r[0] != 0 && r[7] == 0 && fen::Ld8(r, Data(r, r[5]) + kDataStatusBD) != kHeldInPlaceBD &&
             r[10] != kNoTurnBackId) {
@@ -233,7 +233,7 @@ FEN_FUNC(DispatchEffectById) {
         FEN_POP_RETURN(kSaved);
     }
     r[0] = r[5];
-    FEN_CALL_NTH(DispatchEntityPresent, 10);
+    FEN_CALL_NTH(EntityExists_at_0232E840, 10);
     FEN_CYCLES(3);
     if (r[0] != 0 && fen::Ld8(r, Data(r, r[5]) + kDataWarpRequest) != 0) {
         FEN_CYCLES(6);
@@ -245,7 +245,7 @@ FEN_FUNC(DispatchEffectById) {
         FEN_CALL(WarpEntityToRandomTile);
     }
     r[0] = r[5];
-    FEN_CALL_NTH(DispatchEntityPresent, 11);
+    FEN_CALL_NTH(EntityExists_at_0232E840, 11);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         FEN_CYCLES(3);

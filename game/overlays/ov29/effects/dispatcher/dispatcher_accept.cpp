@@ -56,14 +56,14 @@ bool PlainCode(u32 q) { return q == 0 || q == 2 || q == 4 || q == 5; }
         r[2] = 0;                             \
         FEN_CALL_NTH(DefInstTargetCode, nth); \
     } while (0)
-// TargetConditionUnlessBypassedC(user, target, condition, 1) into r0.
-#define PROTECTED_BY(condition, nth)                       \
-    do {                                                   \
-        r[0] = r[5];                                       \
-        r[1] = r[8];                                       \
-        r[2] = (condition);                                \
-        r[3] = kBypassFlag;                                \
-        FEN_CALL_NTH(TargetConditionUnlessBypassedC, nth); \
+// TargetConditionUnlessBypassedD_at_02332A0C(user, target, condition, 1) into r0.
+#define PROTECTED_BY(condition, nth)                                   \
+    do {                                                               \
+        r[0] = r[5];                                                   \
+        r[1] = r[8];                                                   \
+        r[2] = (condition);                                            \
+        r[3] = kBypassFlag;                                            \
+        FEN_CALL_NTH(TargetConditionUnlessBypassedD_at_02332A0C, nth); \
     } while (0)
 } // namespace
 

@@ -166,7 +166,7 @@ fen::Flow RedirectTarget(fen::Frame& f, u32* r, Next& next) {
             FEN_CYCLES(3);
             r[0] = fen::Ld32(r, r[0] + kTrOccupant);
             SetSlot(r, kFrFound, r[0]);
-            FEN_CALL_NTH(DispatchEntityPresent, 1);
+            FEN_CALL_NTH(EntityExists_at_0232E840, 1);
             FEN_CYCLES(6);
             r[1] = Slot(r, kFrFound);
             if (r[0] != 0 && fen::Ld32(r, r[1] + kEntKind) == kKindActor &&

@@ -494,7 +494,7 @@ fen::Flow RunEffectCode(fen::Frame& f, u32* r, Next& next) {
     case 302: FEN_CALL(EffectHandler302); break;
     case 309: FEN_CALL(EffectHandler309); break;
     case 313: FEN_CALL(EffectHandler313); break;
-    case 314: FEN_CALL(EffectHandler314); break;
+    case 314: FEN_CALL(EffectHandler238_at_0232B8B0); break;
     case 316: FEN_CALL(EffectHandler316); break;
     case 319: FEN_CALL(EffectHandler319); break;
     case 324: FEN_CALL(EffectHandler324); break;

@@ -143,7 +143,7 @@ FEN_FUNC(EffectHandlerHelperA) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    FEN_CALL(EntityExistsB_at_02321438);
+    FEN_CALL(EntityExists_at_02321438);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     r[6] = fen::Ld32(r, r[4] + kEntData) + kDataObjects;
@@ -193,7 +193,7 @@ FEN_FUNC(GlobalEntityIfPresent) {
     r[4] = fen::Ld32(r, kGlobalEntityPool);
     r[0] = fen::Ld32(r, r[4]);
     if (r[0] == 0) FEN_POP_RETURN(kR4);
-    FEN_CALL(DispatchEntityPresent);
+    FEN_CALL(EntityExists_at_0232E840);
     FEN_CYCLES(3);
     if (r[0] != 0) r[0] = fen::Ld32(r, r[4]);
     FEN_POP_RETURN(kR4);

@@ -87,9 +87,9 @@ fen::Flow Interrupted(fen::Frame& f, u32* r, u32 nth) {
     if (r[0] != 0) return fen::Flow::Next;
     r[0] = r[5];
     if (nth == 1)
-        FEN_CALL_NTH(EntityRecordExists, 1);
+        FEN_CALL_NTH(EntityExists_at_0232A3D8, 1);
     else
-        FEN_CALL_NTH(EntityRecordExists, 2);
+        FEN_CALL_NTH(EntityExists_at_0232A3D8, 2);
     r[0] = r[0] == 0 ? 1 : 0;
     return fen::Flow::Next;
 }
@@ -197,7 +197,7 @@ FEN_FUNC(EffectHandler254) {
             if (r[0] != 0) goto done;
         }
         r[0] = r[6];
-        FEN_CALL_NTH(EntityRecordExists, 3);
+        FEN_CALL_NTH(EntityExists_at_0232A3D8, 3);
         FEN_CYCLES(2);
         if (r[0] == 0) goto done;
         FEN_DO(FlightSeen(f, r, 2));
@@ -207,7 +207,7 @@ FEN_FUNC(EffectHandler254) {
     // The landing on the tile the target now holds.
     FEN_CYCLES(2);
     r[0] = r[6];
-    FEN_CALL_NTH(EntityRecordExists, 4);
+    FEN_CALL_NTH(EntityExists_at_0232A3D8, 4);
     FEN_CYCLES(2);
     if (r[0] == 0) goto done;
     r[0] = r[6];

@@ -167,7 +167,7 @@ FEN_FUNC(EffectHandler504) {
     r[1] = r[5];
     r[2] = kGuardCondition504;
     r[3] = kExemptFlag;
-    FEN_CALL(TargetConditionUnlessExempt);
+    FEN_CALL(TargetConditionUnlessBypassedD_at_0232DE20);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         FEN_CYCLES(3);
@@ -215,7 +215,7 @@ FEN_FUNC(Ov29EffectHandler_0232E560) {
         r[1] = r[5];
         r[2] = kGuardConditionE560;
         r[3] = kExemptFlag;
-        FEN_CALL(TargetConditionUnlessExempt);
+        FEN_CALL(TargetConditionUnlessBypassedD_at_0232DE20);
         FEN_CYCLES(2);
         if (r[0] == 0) {
             FEN_CYCLES(7);
@@ -231,7 +231,7 @@ FEN_FUNC(Ov29EffectHandler_0232E560) {
     }
     FEN_CYCLES(1);
     r[0] = r[5];
-    FEN_CALL(EffectEntityExists);
+    FEN_CALL(EntityExists_at_0232E250);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         return Leave(f, r, 8, 0);

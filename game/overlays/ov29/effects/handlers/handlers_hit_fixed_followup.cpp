@@ -145,7 +145,7 @@ FEN_FUNC(EffectHandler490) {
     }
     FEN_CYCLES(1);
     r[0] = r[4];
-    FEN_CALL(EffectEntityExists);
+    FEN_CALL(EntityExists_at_0232E250);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         return Leave(f, r, kLocals, 1);

@@ -234,7 +234,7 @@ FEN_FUNC(EffectHandler364) {
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[0] = r[5];
-        FEN_CALL(EntityRecordExistsB);
+        FEN_CALL(EntityExists_at_0232C500);
         FEN_CYCLES(2);
         if (r[0] == 1) LOG_SEEN2(kMissedTextPool, 1);
         return Leave(f, r, kOutWords, 1);

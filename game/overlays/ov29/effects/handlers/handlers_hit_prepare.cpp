@@ -150,7 +150,7 @@ FEN_FUNC(EffectHandler228) {
     if (r[0] != 0) {
         FEN_CYCLES(2);
         r[0] = r[5];
-        FEN_CALL(EntityRecordExists);
+        FEN_CALL(EntityExists_at_0232A3D8);
         FEN_CYCLES(2);
         if (r[0] != 1) {
             FEN_CYCLES(9);

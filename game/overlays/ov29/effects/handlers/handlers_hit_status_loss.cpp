@@ -77,7 +77,7 @@ fen::Flow HitThenStatuses(fen::Frame& f, u32* r, const Member& m) {
     if (m.first.follow != Follow::kNone) {
         FEN_CYCLES(1);
         r[0] = r[4];
-        if (m.firstNeedsUser) FEN_CALL_NTH(EffectEntityExists, 1);
+        if (m.firstNeedsUser) FEN_CALL_NTH(EntityExists_at_0232E250, 1);
         FEN_CYCLES(2);
         if (!m.firstNeedsUser || r[0] != 0) {
             FEN_CYCLES(3);
@@ -102,9 +102,9 @@ fen::Flow HitThenStatuses(fen::Frame& f, u32* r, const Member& m) {
         FEN_CYCLES(1);
         r[0] = r[4];
         if (m.firstNeedsUser)
-            FEN_CALL_NTH(EffectEntityExists, 2);
+            FEN_CALL_NTH(EntityExists_at_0232E250, 2);
         else
-            FEN_CALL_NTH(EffectEntityExists, 1);
+            FEN_CALL_NTH(EntityExists_at_0232E250, 1);
         FEN_CYCLES(2);
         if (r[0] != 0) {
             FEN_CYCLES(2);

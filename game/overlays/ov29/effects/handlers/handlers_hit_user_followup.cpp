@@ -152,7 +152,7 @@ fen::Flow HitThenLoss(fen::Frame& f, u32* r, const PointsLoss& p) {
     if (p.presenceAfterHit) {
         FEN_CYCLES(2);
         r[0] = r[4];
-        FEN_CALL(HandlerEntityPresent);
+        FEN_CALL(EntityExists_at_0232800C);
         FEN_CYCLES(2);
         if (r[0] == 0) {
             r[fen::SP] += 4 * kLossWords;
@@ -230,7 +230,7 @@ FEN_FUNC(EffectHandler135) {
     r[7] = r[3];
     r[2] = kTurnBackCondition;
     r[3] = kBypassFlag;
-    FEN_CALL(TargetConditionUnlessBypassedE);
+    FEN_CALL(TargetConditionUnlessBypassed_at_02328634);
     FEN_CYCLES(6);
     r[8] = r[0];
     fen::OutArg(r, 0, r[7]);
@@ -248,7 +248,7 @@ FEN_FUNC(EffectHandler135) {
     r[6] = fen::DivPow2(r[0], 1);
     if (static_cast<s32>(r[6]) < 1) r[6] = 1;
     r[0] = r[4];
-    FEN_CALL(HandlerEntityPresent);
+    FEN_CALL(EntityExists_at_0232800C);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[fen::SP] += 8;

@@ -110,7 +110,7 @@ FEN_FUNC(EffectHandler192) {
         r[1] = r[5];
         r[2] = kTurnCondition192;
         r[3] = kBypassFlag;
-        FEN_CALL(TargetConditionUnlessBypassedE);
+        FEN_CALL(TargetConditionUnlessBypassed_at_02328634);
         FEN_CYCLES(2);
         if (r[0] != 0) {
             r[0] = r[5];

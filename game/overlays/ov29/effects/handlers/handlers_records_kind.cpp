@@ -130,7 +130,7 @@ FEN_FUNC(EffectHandler378) {
             FEN_CYCLES(4);
             r[7] = fen::Ld32(r, Variable(r, kModeStatePool378) + kMsEntityPtrTable + 4 * r[6]);
             r[0] = r[7];
-            FEN_CALL(EntityRecordExistsB);
+            FEN_CALL(EntityExists_at_0232C500);
             FEN_CYCLES(6);
             if (r[0] != 1) continue;
             const u32 held = fen::Ld32(r, r[7] + kEntData) + kDataHeldFlags;

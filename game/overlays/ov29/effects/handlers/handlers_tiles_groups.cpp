@@ -168,7 +168,7 @@ FEN_FUNC(EffectHandler390) {
     for (; r[6] < r[7]; r[6]++) {
         FEN_CYCLES(4);
         r[0] = fen::Ld32(r, Variable(r, kModeStatePool390) + kMsEntityPtrTable + 4 * r[6]);
-        FEN_CALL(EntityRecordExistsB);
+        FEN_CALL(EntityExists_at_0232C500);
         FEN_CYCLES(4);
         r[1] = fen::Ld32(r, Variable(r, kModeStatePool390) + kMsEntityPtrTable + 4 * r[6]);
         if (r[0] != 1 || r[1] == r[4]) continue;

@@ -157,7 +157,7 @@ FEN_FUNC(EffectHandler269) {
         FEN_CYCLES(5);
         r[4] = fen::Ld32(r, r[6] + fen::Lsl(r[5], 2));
         r[0] = r[4];
-        FEN_CALL(EntityRecordExists);
+        FEN_CALL(EntityExists_at_0232A3D8);
         FEN_CYCLES(3);
         if (r[0] == 0 || r[4] == r[10]) continue;
         r[0] = r[10];

@@ -29,11 +29,11 @@ FEN_FUNC(EffectChanceOnTarget) {
     }
     FEN_CYCLES(2);
     r[0] = r[4];
-    FEN_CALL_NTH(EntityExistsB_at_02321438, 1);
+    FEN_CALL_NTH(EntityExists_at_02321438, 1);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
     r[0] = r[5];
-    FEN_CALL_NTH(EntityExistsB_at_02321438, 2);
+    FEN_CALL_NTH(EntityExists_at_02321438, 2);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
     FEN_CYCLES(5);
@@ -91,7 +91,7 @@ FEN_FUNC(EffectChanceOnUser) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    FEN_CALL(EntityExistsB_at_02321438);
+    FEN_CALL(EntityExists_at_02321438);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5);
     FEN_CYCLES(2);

@@ -1,8 +1,7 @@
-// The entity tests of the effect handlers and the dispatcher: presence (a
-// pointer with a nonzero kind word), the target's condition unless a kind-1
-// user with condition 83 gets past it, and a stat bit that only party-side
-// entities carry. The game keeps several copies of the first two, one per
-// group of routines; each copy keeps its own address.
+// The entity tests of the effect handlers and the dispatcher: the target's
+// condition unless a kind-1 user with condition 83 gets past it, and a stat
+// bit that only party-side entities carry. The game keeps several copies of
+// the first, one per group of routines; each copy keeps its own address.
 #include "game/overlays/ov29/layout.h"
 
 using namespace ov29;
@@ -62,27 +61,14 @@ FEN_FUNC(TargetConditionUnlessBypassed) {
     FEN_CALL_ADDRESS_NTH(r[12], 2);
     FEN_POP_RETURN(kR3 | kR4 | kR5);
 }
-FEN_ALSO_AT(TargetConditionUnlessBypassed, TargetConditionUnlessBypassedE_routine.address, 29, 0);
-
-// 1 when r0 points at an entity with a nonzero kind word: the copies of the
-// animation sequences, the handler groups and the dispatcher are the same
-// leaf.
-FEN_FUNC(EntityRecordExists) {
-    FEN_CYCLES(4);
-    r[0] = r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) != 0 ? 1 : 0;
-    FEN_RETURN_LR();
-}
-FEN_ALSO_AT(EntityRecordExists, AreaEntityPresent_routine.address, 29, 0);
-FEN_ALSO_AT(EntityRecordExists, HandlerEntityPresent_routine.address, 29, 0);
-FEN_ALSO_AT(EntityRecordExists, EntityRecordExistsB_routine.address, 29, 0);
-FEN_ALSO_AT(EntityRecordExists, EffectEntityExists_routine.address, 29, 0);
-FEN_ALSO_AT(EntityRecordExists, DispatchEntityPresent_routine.address, 29, 0);
+FEN_ALSO_AT(TargetConditionUnlessBypassed, 0x02328634, 29, 0);
 
 // The target's condition r2 unless the user, another kind-1 entity, has
 // condition 0x53 and the flag r3 lets it count (the copies of the record and
 // field exchanges).
 FEN_FUNC(TargetConditionUnlessBypassedD) { return ConditionUnlessBypassed(f, r); }
-FEN_FUNC(TargetConditionUnlessExempt) { return ConditionUnlessBypassed(f, r); }
+FEN_ALSO_AT(TargetConditionUnlessBypassedD, 0x0232DE20, 29, 0);
+FEN_ALSO_AT(TargetConditionUnlessBypassedD, 0x02332A0C, 29, 0);
 
 // Bit r1 of the derived stat bits of a party-side entity; 0 on the other side.
 FEN_FUNC(Side0EntityDataBit) {
@@ -98,6 +84,3 @@ FEN_FUNC(Side0EntityDataBit) {
     FEN_CALL(WordBitsTest);
     FEN_POP_RETURN(0);
 }
-
-// The dispatcher's copy of the bypassed condition test.
-FEN_FUNC(TargetConditionUnlessBypassedC) { return ConditionUnlessBypassed(f, r); }

@@ -99,11 +99,11 @@ FEN_FUNC(KindPairRoll) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    FEN_CALL_NTH(EntityIsKind1C, 1);
+    FEN_CALL_NTH(EntityIsKind1_at_0230A994, 1);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = r[5];
-        FEN_CALL_NTH(EntityIsKind1C, 2);
+        FEN_CALL_NTH(EntityIsKind1_at_0230A994, 2);
         FEN_CYCLES(2);
     }
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);

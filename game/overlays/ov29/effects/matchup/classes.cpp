@@ -64,7 +64,7 @@ FEN_FUNC(MatchupNullCheck) {
     }
     FEN_CYCLES(3);
     r[1] = kBitNoNull;
-    FEN_CALL(EntityFlagBit228D);
+    FEN_CALL(EntityBit228Test_at_0230A9B8);
     FEN_CYCLES(3);
     r[0] = r[0] != 0 ? 0 : 1;
     FEN_POP_RETURN(kR4);

@@ -21,7 +21,7 @@ FEN_FUNC(TargetConditionCheckC) {
     r[7] = r[3];
     if (r[4] != r[5]) {
         FEN_CYCLES(2);
-        FEN_CALL(EntityIsKind1C);
+        FEN_CALL(EntityIsKind1_at_0230A994);
         FEN_CYCLES(2);
         if (r[0] == 1 && r[7] != 0) {
             FEN_CYCLES(3);
@@ -41,11 +41,3 @@ FEN_FUNC(TargetConditionCheckC) {
     FEN_CALL_NTH(EntityHasCondition, 2);
     FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
 }
-
-// Copies of earlier routines with the same steps, each under its own entry:
-// the kind-1 test, a bit of the derived stat block's bit set (0 for a
-// second-list entity) and the held-record flag test that condition 111
-// switches off.
-FEN_ALSO_AT(EntityIsKind1B, 0x0230A994, 29, 0);
-FEN_ALSO_AT(EntityBit228TestB, 0x0230A9B8, 29, 0);
-FEN_ALSO_AT(EntityFlags62GatedD, 0x0230A9DC, 29, 0);

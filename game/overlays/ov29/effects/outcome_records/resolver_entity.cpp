@@ -37,11 +37,11 @@ FEN_FUNC(EitherEntityMissing) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[1];
-    FEN_CALL_NTH(EntityExistsM, 1);
+    FEN_CALL_NTH(EntityExists_at_02308FBC, 1);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = r[4];
-        FEN_CALL_NTH(EntityExistsM, 2);
+        FEN_CALL_NTH(EntityExists_at_02308FBC, 2);
         FEN_CYCLES(2);
     }
     r[0] = r[0] == 0 ? 1 : 0;

@@ -64,7 +64,7 @@ class EffectFixture : public effect_records::WithEffectRecords<upk_class15::With
 protected:
     static constexpr u32 kPopupRecord = 0x02284100;
     static constexpr u32 kResolve = ResolveOutcomeLarge_routine.address, kApply = EffectOutcomeFinish_routine.address,
-                         kPresent = EntityExistsB_at_02321438_routine.address,
+                         kPresent = EntityExists_at_02321438_routine.address,
                          kBypassed = GuardedConditionCheck_routine.address;
     static constexpr u32 kUserSlot = 0, kTargetSlot = 4;
     static constexpr s32 kUserX = 10, kUserY = 10;

@@ -27,7 +27,7 @@ FEN_FUNC(AddEntityKeyToList) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    FEN_CALL(EntityIsKind1B);
+    FEN_CALL(EntityIsKind1_at_022F9720);
     FEN_CYCLES(4);
     if (r[0] == 0) FEN_POP_RETURN(kR4);
     r[1] = ModeState(r);
@@ -48,7 +48,7 @@ FEN_FUNC(EntityKeyListed) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    FEN_CALL(EntityIsKind1B);
+    FEN_CALL(EntityIsKind1_at_022F9720);
     FEN_CYCLES(5);
     if (r[0] == 0) FEN_POP_RETURN(kR4);
     r[1] = ModeState(r);
@@ -71,7 +71,7 @@ FEN_FUNC(UpdateEntityByte10C) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[4] = r[0];
-    FEN_CALL_NTH(EntityExistsA, 1);
+    FEN_CALL_NTH(EntityExists_at_022F7364, 1);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     FEN_CYCLES(6);
@@ -82,7 +82,7 @@ FEN_FUNC(UpdateEntityByte10C) {
         FEN_CYCLES(5);
         r[6] = fen::Ld32(r, ModeState(r) + kMsThirdListPtrs + 4 * r[5]);
         r[0] = r[6];
-        FEN_CALL_NTH(EntityExistsA, 2);
+        FEN_CALL_NTH(EntityExists_at_022F7364, 2);
         FEN_CYCLES(4);
         if (r[0] == 0 || r[6] == r[4] || fen::Ld8(r, fen::Ld32(r, r[6] + kEntData) + kDataByteD8) != kWatchStatus)
             continue;
@@ -108,7 +108,7 @@ FEN_FUNC(RestartThirdListDisplay) {
         FEN_CYCLES(5);
         r[4] = fen::Ld32(r, ModeState(r) + kMsThirdListPtrs + 4 * r[5]);
         r[0] = r[4];
-        FEN_CALL(EntityExistsA);
+        FEN_CALL(EntityExists_at_022F7364);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         FEN_CYCLES(10);
@@ -116,7 +116,7 @@ FEN_FUNC(RestartThirdListDisplay) {
         r[0] = ModeState(r) + fen::Ld32(r, kSequenceOffsetPool) + 2 * fen::LdS16(r, r[6] + kDataKindId);
         fen::St16(r, r[4] + kEntGfxResource, fen::Ld16(r, r[0]));
         r[0] = r[4] + kEntObject;
-        FEN_CALL(AnimObjActivateB);
+        FEN_CALL(AnimObjActivate_at_0201C0CC);
         r[0] = r[4] + kEntObject;
         r[1] = fen::LdS16(r, r[4] + kEntGfxResource);
         FEN_CALL(AnimObjSetSequence);

@@ -105,7 +105,7 @@ FEN_FUNC(LoadListKindResources) {
         FEN_CYCLES(4);
         r[4] = fen::Ld32(r, r[6] + 4 * r[5]);
         r[0] = r[4];
-        FEN_CALL(EntityExistsA);
+        FEN_CALL(EntityExists_at_022F7364);
         FEN_CYCLES(3);
         if (r[0] == 0) continue;
         r[0] = fen::LdS16(r, fen::Ld32(r, r[4] + kEntData) + kDataKindId);

@@ -76,11 +76,11 @@ void StageOut(u32* r, u32 d, u32 bufA, u32 bufB) {
         FEN_CYCLES(4);                                                                                 \
         r[0] = fen::Ld32(r, bufBPool);                                                                 \
         r[1] = (negate) ? 0u - fenGain[2] : fenGain[2];                                                \
-        FEN_CALL_NTH(RecBytePutB, 1);                                                                  \
+        FEN_CALL_NTH(RecBytePutA_at_02055020, 1);                                                      \
         FEN_CYCLES(4);                                                                                 \
         r[0] = fen::Ld32(r, bufB1Pool);                                                                \
         r[1] = (negate) ? 0u - fenGain[3] : fenGain[3];                                                \
-        FEN_CALL_NTH(RecBytePutB, 2);                                                                  \
+        FEN_CALL_NTH(RecBytePutA_at_02055020, 2);                                                      \
         FEN_CYCLES(2);                                                                                 \
         r[0] = r[5];                                                                                   \
         FEN_CALL(CallWithDataBlock);                                                                   \
@@ -104,7 +104,7 @@ FEN_FUNC_GUARDED(RaiseLevelsToTotal, 0x0030) {
     r[8] = 0; // gained
     fen::St32(r, r[fen::SP] + kRaiseAsk, r[3]);
     r[0] = r[5];
-    FEN_CALL(EntityExistsF);
+    FEN_CALL(EntityExists_at_02302A38);
     FEN_CYCLES(2);
     if (r[0] == 0) goto done;
     FEN_CYCLES(6);
@@ -195,7 +195,7 @@ FEN_FUNC(LowerLevelsToTotal) {
     r[5] = r[1];
     r[9] = r[fen::SP] + kLowerRecord;
     r[0] = r[5];
-    FEN_CALL(EntityExistsF);
+    FEN_CALL(EntityExists_at_02302A38);
     FEN_CYCLES(2);
     if (r[0] == 0) goto done;
     FEN_CYCLES(7);
@@ -307,7 +307,7 @@ FEN_FUNC(RaiseLevelBy) {
     r[8] = r[3];
     r[9] = fen::InArg<u8>(r, f, 0);
     r[0] = r[5];
-    FEN_CALL(EntityExistsF);
+    FEN_CALL(EntityExists_at_02302A38);
     FEN_CYCLES(2);
     if (r[0] == 0) goto done;
     FEN_CYCLES(4);
@@ -401,7 +401,7 @@ FEN_FUNC(LowerLevelBy) {
     r[5] = r[1];
     r[7] = r[2];
     r[0] = r[5];
-    FEN_CALL(EntityExistsF);
+    FEN_CALL(EntityExists_at_02302A38);
     FEN_CYCLES(2);
     if (r[0] == 0) goto done;
     FEN_CYCLES(4);

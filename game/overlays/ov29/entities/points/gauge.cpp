@@ -39,7 +39,7 @@ FEN_FUNC(LowerEntityGauge) {
     r[6] = r[2];
     r[7] = r[3];
     r[0] = r[5];
-    FEN_CALL(EntityIsValid);
+    FEN_CALL(EntityExists_at_02315118);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(5);
@@ -137,7 +137,7 @@ FEN_FUNC(RaiseEntityGauge) {
     r[7] = r[3];
     r[11] = fen::InArg(r, f, 0);
     r[0] = r[5];
-    FEN_CALL(EntityIsValid);
+    FEN_CALL(EntityExists_at_02315118);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(5);
@@ -172,7 +172,7 @@ FEN_FUNC(RaiseEntityGauge) {
         FEN_CYCLES(3);
         r[0] = r[5];
         r[1] = kHeldBlocksGauge;
-        FEN_CALL(EntityFlags62Gated);
+        FEN_CALL(EntityHoldsId_at_0231513C);
         FEN_CYCLES(2);
         if (r[0] != 0) {
             if (r[11] != 0) {

@@ -41,7 +41,7 @@ FEN_FUNC(AddCurrentPoints) {
     r[4] = r[1];
     r[5] = r[2];
     r[0] = r[4];
-    FEN_CALL(EntityIsValid);
+    FEN_CALL(EntityExists_at_02315118);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5);
     FEN_CYCLES(12);
@@ -69,7 +69,7 @@ FEN_FUNC(AdjustEntityPoints) {
     r[7] = r[3];
     r[11] = 0; // raised
     r[0] = r[5];
-    FEN_CALL(EntityIsValid);
+    FEN_CALL(EntityExists_at_02315118);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(4);
@@ -225,7 +225,7 @@ FEN_FUNC(SetDataD7FromGlobal) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    FEN_CALL(EntityIsValid);
+    FEN_CALL(EntityExists_at_02315118);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4);
     FEN_CYCLES(6);
@@ -241,7 +241,7 @@ FEN_FUNC(RestorePointsIfBelowMax) {
     fen::Push(r, kR4 | kLr);
     r[fen::SP] -= 8;
     r[4] = r[0];
-    FEN_CALL(EntityIsValid);
+    FEN_CALL(EntityExists_at_02315118);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[fen::SP] += 8;
@@ -277,7 +277,7 @@ FEN_FUNC(ClearLinkedStatusE0) {
         FEN_CYCLES(6);
         r[4] = fen::Ld32(r, fen::Ld32(r, r[6]) + kMsThirdListPtrs + 4 * r[5]);
         r[0] = r[4];
-        FEN_CALL(EntityIsValid);
+        FEN_CALL(EntityExists_at_02315118);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         FEN_CYCLES(8);

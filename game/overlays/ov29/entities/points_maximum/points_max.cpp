@@ -36,7 +36,7 @@ FEN_FUNC(RecomputeEntityBonus) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[4] = r[0];
-    FEN_CALL(EntityExistsA);
+    FEN_CALL(EntityExists_at_022F7364);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     FEN_CYCLES(4);
@@ -96,7 +96,7 @@ FEN_FUNC(RefreshEntityAndRestore) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[4] = r[0];
     r[7] = r[1];
-    FEN_CALL(EntityExistsA);
+    FEN_CALL(EntityExists_at_022F7364);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     r[0] = r[4];

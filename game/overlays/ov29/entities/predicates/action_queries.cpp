@@ -23,7 +23,7 @@ FEN_FUNC(FindActionRecordById) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    FEN_CALL(EntityIsKind1B);
+    FEN_CALL(EntityIsKind1_at_022F9720);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[0] = ~0u;

@@ -25,7 +25,7 @@ fen::Flow FindPartyMember(fen::Frame& f, u32* r) {
         FEN_CYCLES(5);
         r[6] = fen::Ld32(r, ModeState(r) + kMsEntityPtrTable + 4 * r[4]);
         r[0] = r[6];
-        FEN_CALL(EntityExistsA);
+        FEN_CALL(EntityExists_at_022F7364);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         r[0] = r[6];
@@ -68,7 +68,7 @@ FEN_FUNC(Kind1HasStatus250) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    FEN_CALL(EntityIsKind1B);
+    FEN_CALL(EntityIsKind1_at_022F9720);
     FEN_CYCLES(3);
     if (r[0] != 0) r[0] = OutOfPlayByte(r, fen::Ld32(r, r[4] + kEntData)) ? 1 : 0;
     FEN_POP_RETURN(kR4);
@@ -79,7 +79,7 @@ FEN_FUNC(EntityByte48Is214) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    FEN_CALL(EntityIsKind1B);
+    FEN_CALL(EntityIsKind1_at_022F9720);
     FEN_CYCLES(3);
     if (r[0] != 0) r[0] = fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataStatus) == kState214 ? 1 : 0;
     FEN_POP_RETURN(kR4);
@@ -91,7 +91,7 @@ FEN_FUNC(EntityPointsBelowQuarter) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    FEN_CALL(EntityExistsA);
+    FEN_CALL(EntityExists_at_022F7364);
     FEN_CYCLES(3);
     if (r[0] == 0 || fen::Ld32(r, r[4] + kEntKind) != kKindActor) {
         r[0] = 0;
@@ -117,19 +117,6 @@ FEN_FUNC(EntityCondIs1) {
     FEN_CYCLES(3);
     r[0] = r[0] == 0 ? 1 : 0;
     FEN_POP_RETURN(kR4);
-}
-
-// Bit r1 of entity r0's +0x228 array; 0 for an entity of the other side.
-FEN_FUNC(EntityBit228TestB) {
-    FEN_CYCLES(5);
-    r[2] = fen::Ld32(r, r[0] + kEntData);
-    if (fen::Ld8(r, r[2] + kDataSide) != 0) {
-        r[0] = 0;
-        FEN_RETURN_LR();
-    }
-    FEN_CYCLES(2);
-    r[0] = r[2] + kDataStatsBits;
-    FEN_TAIL(WordBitsTest);
 }
 
 // 1 when IdRangeF0Check accepts entity r0's id byte.
@@ -206,7 +193,7 @@ FEN_FUNC(PartyHasFreeSlot) {
     for (r[4] = 0; r[4] < kPartySlots; r[4]++) {
         FEN_CYCLES(5);
         r[0] = fen::Ld32(r, ModeState(r) + kMsEntityPtrTable + 4 * r[4]);
-        FEN_CALL(EntityExistsA);
+        FEN_CALL(EntityExists_at_022F7364);
         FEN_CYCLES(2);
         if (r[0] == 0) {
             r[0] = 1;
@@ -228,7 +215,7 @@ FEN_FUNC(PartySizeAllows) {
         FEN_CYCLES(5);
         r[6] = fen::Ld32(r, ModeState(r) + kMsEntityPtrTable + 4 * r[4]);
         r[0] = r[6];
-        FEN_CALL(EntityExistsA);
+        FEN_CALL(EntityExists_at_022F7364);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         FEN_CYCLES(4);
@@ -250,7 +237,7 @@ FEN_FUNC(FindThirdListEntityByBC) {
         FEN_CYCLES(5);
         r[6] = fen::Ld32(r, ModeState(r) + kMsThirdListPtrs + 4 * r[4]);
         r[0] = r[6];
-        FEN_CALL(EntityExistsA);
+        FEN_CALL(EntityExists_at_022F7364);
         FEN_CYCLES(3);
         if (r[0] != 0 && fen::Ld8(r, fen::Ld32(r, r[6] + kEntData) + kDataByteBC) == r[5]) {
             r[0] = r[6];

@@ -72,7 +72,7 @@ FEN_FUNC(IsClosestToAnchor) {
         FEN_CYCLES(4);
         r[9] = fen::Ld32(r, r[10] + kMsThirdListPtrs + 4 * r[8]);
         r[0] = r[9];
-        FEN_CALL(EntityExistsA);
+        FEN_CALL(EntityExists_at_022F7364);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         r[0] = r[4];
@@ -110,7 +110,7 @@ FEN_FUNC(PickRandomSecondListEntity) {
         FEN_CYCLES(4);
         r[4] = fen::Ld32(r, r[7] + 4 * r[6]);
         r[0] = r[4];
-        FEN_CALL(EntityExistsA);
+        FEN_CALL(EntityExists_at_022F7364);
         FEN_CYCLES(4);
         if (r[0] == 0) continue;
         r[0] = fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataByteBC);
@@ -141,7 +141,7 @@ FEN_FUNC(RecordStatusD8Holder) {
         FEN_CYCLES(4);
         r[4] = fen::Ld32(r, r[6] + kMsThirdListPtrs + 4 * r[5]);
         r[0] = r[4];
-        FEN_CALL(EntityExistsA);
+        FEN_CALL(EntityExists_at_022F7364);
         FEN_CYCLES(4);
         if (r[0] == 0) continue;
         r[1] = fen::Ld32(r, r[4] + kEntData);
@@ -164,14 +164,14 @@ FEN_FUNC(LinkThirdListPartners) {
         FEN_CYCLES(4);
         r[4] = fen::Ld32(r, r[8] + 4 * r[5]);
         r[0] = r[4];
-        FEN_CALL_NTH(EntityExistsA, 1);
+        FEN_CALL_NTH(EntityExists_at_022F7364, 1);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         for (r[7] = 0; r[7] < kThirdListSlots; r[7]++) {
             FEN_CYCLES(4);
             r[6] = fen::Ld32(r, r[8] + 4 * r[7]);
             r[0] = r[6];
-            FEN_CALL_NTH(EntityExistsA, 2);
+            FEN_CALL_NTH(EntityExists_at_022F7364, 2);
             FEN_CYCLES(5);
             if (r[0] == 0 || r[6] == r[4]) continue;
             r[1] = fen::Ld32(r, r[4] + kEntData);

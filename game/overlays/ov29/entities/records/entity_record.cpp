@@ -16,8 +16,6 @@ FEN_FUNC(EntityDataBlock) {
     r[0] = fen::Ld32(r, r[0] + kEntData);
     FEN_RETURN_LR();
 }
-
-// The second copy, byte for byte.
 FEN_ALSO_AT(EntityDataBlock, 0x022E1610, 29, 0);
 
 // The grid tile the entity stands on.
@@ -29,7 +27,8 @@ FEN_FUNC(CallWithEntityXY) {
     FEN_JUMP(r[12]);
 }
 
-// 1 when r0 is a record in use; a null pointer is never read.
+// 1 when r0 is a record in use; a null pointer is never read. Most source
+// files of the grid mode carry their own copy of this test: the copies below.
 FEN_FUNC(EntityExists) {
     FEN_CYCLES(2);
     if (r[0] == 0) {
@@ -41,9 +40,59 @@ FEN_FUNC(EntityExists) {
     r[0] = fen::Ld32(r, r[0] + kEntKind) != kKindFree ? 1 : 0;
     FEN_RETURN_LR();
 }
-
-// The set-up steps' copy, byte for byte.
 FEN_ALSO_AT(EntityExists, 0x022E0354, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x022E32E8, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x022E37B8, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x022E95F4, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x022EC608, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x022ECDC0, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x022EE348, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x022EF7A0, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x022F0590, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x022F528C, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x022F62A8, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x022F7364, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x022FC99C, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x022FED98, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x023000E4, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x02302A38, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x023047B8, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x0230558C, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x02305C04, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x02307EF8, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x0230827C, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x02308FBC, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x0230E8F0, 29, 0); // the periodic spawn's own copy
+FEN_ALSO_AT(EntityExists, 0x0230F008, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x02311010, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x023118B4, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x02315118, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x02318D34, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x02318E4C, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x02319F8C, 29, 0); // also reached by address from ITCM
+FEN_ALSO_AT(EntityExists, 0x0231B194, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x0231CBC8, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x0231EDD8, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x0231F570, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x0231FBFC, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x0232017C, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x02320764, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x02321438, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x02325620, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x0232800C, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x0232A3D8, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x0232C500, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x0232E250, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x0232E840, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x02333FAC, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x023350D8, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x02337CA8, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x02344AF8, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x02345698, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x02347BA4, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x0234987C, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x0234DDD0, 29, 0);
+FEN_ALSO_AT(EntityExists, 0x0234EC14, 29, 0);
 
 // Pixel position from the pair at r1, or, with r1 = 0, the spot an actor
 // stands on in its tile.

@@ -18,9 +18,6 @@ constexpr u32 kRunKindNoWriteBack = 3;
 constexpr u32 kFrame = kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11;
 } // namespace
 
-// The live-entity test of this stretch, byte for byte the first copy.
-FEN_ALSO_AT(EntityExists, 0x022F7364, 29, 0);
-
 // 1 for a leader's data block (r0) while the mode's global word 20 is 1.
 FEN_FUNC(LeaderWord20Check) {
     FEN_CYCLES(4);
@@ -100,7 +97,7 @@ FEN_FUNC(RemoveEntityFromGrid) {
         r[10] = fen::Ld32(r, r[11] + kMsThirdListPtrs + 4 * r[9]);
         if (r[10] == 0) continue;
         r[0] = r[10];
-        FEN_CALL(EntityExistsA);
+        FEN_CALL(EntityExists_at_022F7364);
         FEN_CYCLES(3);
         if (r[0] == 0) continue;
         r[0] = fen::Ld32(r, r[10] + kEntData);
@@ -276,7 +273,7 @@ FEN_FUNC(RemoveEntityFromGrid) {
                 FEN_CYCLES(4);
                 r[0] = fen::Ld32(r, r[11] + kMsEntityPtrTable + 4 * r[9]);
                 r[8] = r[0];
-                FEN_CALL_NTH(EntityExistsA, 2);
+                FEN_CALL_NTH(EntityExists_at_022F7364, 2);
                 FEN_CYCLES(3);
                 if (r[0] == 0) continue;
                 r[10] = fen::Ld32(r, r[8] + kEntData);

@@ -125,7 +125,7 @@ FEN_FUNC(SlotChainMessage) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    FEN_CALL(EntityExistsA);
+    FEN_CALL(EntityExists_at_022F7364);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
     FEN_CYCLES(3);

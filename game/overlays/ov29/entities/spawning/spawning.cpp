@@ -372,10 +372,10 @@ FEN_FUNC(SpawnEntityAt) {
         FEN_CALL_NTH(RecBytePutA, 2);
         r[0] = r[7] + kDataStatsB;
         r[1] = fen::Ld8(r, fen::Ld32(r, kStatBonusPool) + 2);
-        FEN_CALL_NTH(RecBytePutB, 1);
+        FEN_CALL_NTH(RecBytePutA_at_02055020, 1);
         r[0] = r[7] + kDataStatsB + 1;
         r[1] = fen::Ld8(r, fen::Ld32(r, kStatBonusPool) + 3);
-        FEN_CALL_NTH(RecBytePutB, 2);
+        FEN_CALL_NTH(RecBytePutA_at_02055020, 2);
     }
     FEN_CYCLES(14);
     r[0] = fen::LdS16(r, r[7] + kDataBonusMax) + fen::LdS16(r, r[7] + kDataBaseMax);

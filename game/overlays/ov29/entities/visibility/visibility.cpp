@@ -61,10 +61,6 @@ fen::Flow NearViewCentreBody(fen::Frame& f, u32* r, u32 halfHeight) {
 }
 } // namespace
 
-// The existence test's further copies, byte for byte.
-FEN_ALSO_AT(EntityExists, 0x022E32E8, 29, 0);
-FEN_ALSO_AT(EntityExists, 0x022E37B8, 29, 0);
-
 // 1 when r0 is on the grid, the followed entity sees it and it is not
 // hidden from it; with the only-followed flag only the followed entity.
 FEN_FUNC(EntityIsShown) {
@@ -103,8 +99,8 @@ FEN_FUNC(ViewSeesAll) {
     FEN_RETURN_LR();
 }
 
-// 1 when actor r0 holds the record of id r1, unless condition 111 keeps it
-// from it.
+// 1 when actor r0 holds the record of id r1 (EntityFlags62), unless condition
+// 111 keeps it from it; several source files carry a copy.
 FEN_FUNC(EntityHoldsId) {
     FEN_CYCLES(5);
     fen::Push(r, kR4 | kR5 | kLr);
@@ -122,6 +118,15 @@ FEN_FUNC(EntityHoldsId) {
     FEN_CALL(EntityFlags62);
     FEN_POP_RETURN(kR4 | kR5);
 }
+FEN_ALSO_AT(EntityHoldsId, 0x022EE318, 29, 0);
+FEN_ALSO_AT(EntityHoldsId, 0x022F5994, 29, 0);
+FEN_ALSO_AT(EntityHoldsId, 0x023026CC, 29, 0);
+FEN_ALSO_AT(EntityHoldsId, 0x0230A9DC, 29, 0);
+FEN_ALSO_AT(EntityHoldsId, 0x0230E578, 29, 0);
+FEN_ALSO_AT(EntityHoldsId, 0x0230F810, 29, 0);
+FEN_ALSO_AT(EntityHoldsId, 0x02311034, 29, 0);
+FEN_ALSO_AT(EntityHoldsId, 0x02311BF8, 29, 0);
+FEN_ALSO_AT(EntityHoldsId, 0x0231513C, 29, 0);
 
 // Makes every tile known, redraws the grid and tells the player, naming r0.
 FEN_FUNC(RevealWholeGrid) {

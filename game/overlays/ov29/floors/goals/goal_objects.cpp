@@ -187,13 +187,6 @@ FEN_FUNC(FloorGoalEventRun) {
     FEN_POP_RETURN(kR3);
 }
 
-// Whether the entity pointer names an entity.
-FEN_FUNC(EntityPresentD) {
-    FEN_CYCLES(5);
-    r[0] = r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) != 0 ? 1 : 0;
-    FEN_RETURN_LR();
-}
-
 // The lowest party slot whose member carries the mark, or 0.
 FEN_FUNC(FindMarkedMember) {
     FEN_CYCLES(3);
@@ -202,7 +195,7 @@ FEN_FUNC(FindMarkedMember) {
         FEN_CYCLES(7);
         r[4] = fen::Ld32(r, ModeState(r) + kMsEntityPtrTable + fen::Lsl(r[5], 2));
         r[0] = r[4];
-        FEN_CALL(EntityPresentD);
+        FEN_CALL(EntityExists_at_0234987C);
         if (r[0] == 0) continue;
         FEN_CYCLES(3);
         r[0] = fen::Ld32(r, r[4] + kEntData);

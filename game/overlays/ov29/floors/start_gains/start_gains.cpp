@@ -42,12 +42,12 @@ FEN_FUNC(PartyPointGainBit72) {
         FEN_CYCLES(5);
         r[4] = PartySlot(r, r[5]);
         r[0] = r[4];
-        FEN_CALL(EntityExistsA);
+        FEN_CALL(EntityExists_at_022F7364);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         r[0] = r[4];
         r[1] = kBitGain;
-        FEN_CALL(EntityBit228TestB);
+        FEN_CALL(EntityBit228Test_at_022FAC98);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         FEN_CYCLES(5);
@@ -75,7 +75,7 @@ FEN_FUNC(PartyActionCounterStep) {
         FEN_CYCLES(5);
         r[4] = PartySlot(r, r[5]);
         r[0] = r[4];
-        FEN_CALL_NTH(EntityExistsA, 1);
+        FEN_CALL_NTH(EntityExists_at_022F7364, 1);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         r[0] = r[4];
@@ -121,7 +121,7 @@ FEN_FUNC(PartyActionCounterStep) {
         FEN_CYCLES(5);
         r[4] = PartySlot(r, r[5]);
         r[0] = r[4];
-        FEN_CALL_NTH(EntityExistsA, 2);
+        FEN_CALL_NTH(EntityExists_at_022F7364, 2);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         r[6] = fen::Ld32(r, r[4] + kEntData);
@@ -136,7 +136,7 @@ FEN_FUNC(PartyActionCounterStep) {
         if (r[7] == kObjectEntries) continue;
         r[0] = r[4];
         r[1] = kBitRefill;
-        FEN_CALL(EntityBit228TestB);
+        FEN_CALL(EntityBit228Test_at_022FAC98);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         r[0] = 0;
@@ -216,7 +216,7 @@ FEN_FUNC(PartyDirectionHint) {
         FEN_CYCLES(5);
         r[4] = PartySlot(r, r[5]);
         r[0] = r[4];
-        FEN_CALL(EntityExistsA);
+        FEN_CALL(EntityExists_at_022F7364);
         FEN_CYCLES(4);
         if (r[0] == 0 || fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataStatus) - kBandFirst <= kBandSpan) continue;
         r[0] = r[4];

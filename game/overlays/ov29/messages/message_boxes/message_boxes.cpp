@@ -163,13 +163,6 @@ FEN_FUNC(OpenMessageBoxB) { return OpenBoxById(f, r, 0, kScreenAfterB); }
 // A box with the text of an id, left in screen mode 0.
 FEN_FUNC(OpenMessageBoxA) { return OpenBoxById(f, r, 1, kScreenNormal); }
 
-// 1 when r0 is an entity record of kind 1.
-FEN_FUNC(EntityKindIsOne) {
-    FEN_CYCLES(4);
-    r[0] = r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) == kKindActor ? 1 : 0;
-    FEN_RETURN_LR();
-}
-
 // An entity's line in a box, then in the log.
 FEN_FUNC(ShowEntityLineById) {
     FEN_CYCLES(4);

@@ -127,6 +127,8 @@ FEN_FUNC(ReturnOnly) {
     FEN_CYCLES(3);
     FEN_RETURN_LR();
 }
+FEN_ALSO_AT(ReturnOnly, 0x022EF9B8, 29, 0);
+FEN_ALSO_AT(ReturnOnly, 0x022F996C, 29, 0);
 
 // Closes the team panel's extra window with the caller's registers, then
 // destroys the panel with what the close returned.

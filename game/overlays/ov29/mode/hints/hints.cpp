@@ -1,7 +1,6 @@
 // One-time hints of the grid mode (a text shown once per game, guarded by a
-// state flag), the window screen flag chosen by the game's mode, and small
-// services of the menu routines: the entity test and the release of overlay
-// group 34 (overlay 31).
+// state flag), the window screen flag chosen by the game's mode, and a small
+// service of the menu routines: the release of overlay group 34 (overlay 31).
 #include "game/overlays/ov29/layout.h"
 
 using namespace ov29;
@@ -88,11 +87,4 @@ FEN_FUNC(IdDispatch34Pair) {
     }
     FEN_CYCLES(1);
     FEN_POP_RETURN(0);
-}
-
-// 1 when r0 is an entity record whose kind word is not 0.
-FEN_FUNC(EntityKindNonZero) {
-    FEN_CYCLES(4);
-    r[0] = r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) != kKindFree ? 1 : 0;
-    FEN_RETURN_LR();
 }

@@ -62,7 +62,7 @@ FEN_FUNC(GatherDistantObjects) {
         FEN_CYCLES(4);
         r[9] = fen::Ld32(r, r[5] + kMsPoolTableA + 4 * r[8]);
         r[0] = r[9];
-        FEN_CALL_NTH(EntityIsValid_at_0231FBFC, 1);
+        FEN_CALL_NTH(EntityExists_at_0231FBFC, 1);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         if (r[7] == kMaxRecords) break;
@@ -146,7 +146,7 @@ FEN_FUNC(GatherDistantObjects) {
         FEN_CYCLES(3);
         r[9] = Record(r[6], r[8]);
         r[0] = r[9];
-        FEN_CALL_NTH(EntityIsValid_at_0231FBFC, 2);
+        FEN_CALL_NTH(EntityExists_at_0231FBFC, 2);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         r[0] = r[9] + kEntTileX;
@@ -177,7 +177,7 @@ FEN_FUNC(GatherDistantObjects) {
             FEN_CYCLES(3);
             r[9] = Record(r[6], r[8]);
             r[0] = r[9];
-            FEN_CALL_NTH(EntityIsValid_at_0231FBFC, 3);
+            FEN_CALL_NTH(EntityExists_at_0231FBFC, 3);
             FEN_CYCLES(2);
             if (r[0] == 0) continue;
             r[0] = r[9];
@@ -210,7 +210,7 @@ FEN_FUNC(GatherDistantObjects) {
         r[10] = Destination(r[6], r[8]);
         if (static_cast<s32>(fen::LdS16(r, r[10])) < 0) continue;
         r[0] = Record(r[6], r[8]);
-        FEN_CALL(EntityDataBlock2);
+        FEN_CALL(EntityDataBlock_at_022E1610);
         FEN_CYCLES(3);
         r[1] = r[0];
         r[0] = r[10];

@@ -110,7 +110,7 @@ FEN_FUNC(HurlEntity) {
             FEN_CYCLES(4);
             r[9] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kMsPool)) + kMsThirdListPtrs + 4 * r[8]);
             r[0] = r[9];
-            FEN_CALL_NTH(EntityIsValid_at_0231F570, 1);
+            FEN_CALL_NTH(EntityExists_at_0231F570, 1);
             FEN_CYCLES(3);
             if (r[0] == 0 || r[9] == r[4] || r[9] == r[5]) continue;
             r[0] = r[4];
@@ -293,7 +293,7 @@ FEN_FUNC(HurlEntity) {
     FEN_CYCLES(2);
     r[9] = fen::Ld32(r, r[0] + kTrOccupant); // the entity landed on
     r[0] = r[9];
-    FEN_CALL_NTH(EntityIsValid_at_0231F570, 2);
+    FEN_CALL_NTH(EntityExists_at_0231F570, 2);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         FEN_CYCLES(4);
@@ -349,7 +349,7 @@ FEN_FUNC(HurlEntity) {
         FEN_CYCLES(2);
         if (r[0] == 0) FEN_DO(Damage(f, r, r[9], fen::Ld32(r, kOtherBPool), 1));
         r[0] = r[9];
-        FEN_CALL_NTH(EntityIsValid_at_0231F570, 3);
+        FEN_CALL_NTH(EntityExists_at_0231F570, 3);
         FEN_CYCLES(2);
         if (r[0] != 0) {
             r[0] = r[9];
@@ -359,7 +359,7 @@ FEN_FUNC(HurlEntity) {
     }
     FEN_DO(Damage(f, r, r[5], kTargetDamageB, 2));
     r[0] = r[5];
-    FEN_CALL_NTH(EntityIsValid_at_0231F570, 4);
+    FEN_CALL_NTH(EntityExists_at_0231F570, 4);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = r[5];

@@ -53,7 +53,7 @@ fen::Flow PatternStrike(fen::Frame& f, u32* r, const StrikePools& pools, bool sp
         FEN_CYCLES(4);
         r[11] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, pools.modeState)) + kMsThirdListPtrs + 4 * r[10]);
         r[0] = r[11];
-        FEN_CALL_NTH(EntityIsValid_at_02320764, 1);
+        FEN_CALL_NTH(EntityExists_at_02320764, 1);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         r[0] = r[11];
@@ -191,7 +191,7 @@ fen::Flow StrikeDamage(fen::Frame& f, u32* r, u32 defPool, bool spared) {
     r[7] = r[3];
     r[9] = fen::InArg(r, f, 0);
     r[0] = r[5];
-    FEN_CALL(EntityIsValid_at_02320764);
+    FEN_CALL(EntityExists_at_02320764);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[fen::SP] += kRecordBytes;

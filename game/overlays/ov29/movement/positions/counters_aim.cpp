@@ -106,7 +106,7 @@ FEN_FUNC(EntityAimTile) {
                 r[9] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kAimStatePool)) + kMsEntityPtrTable +
                                         4 * (Local(r, kAoFirst) + r[8]));
                 r[0] = r[9];
-                FEN_CALL(EntityIsPresentC);
+                FEN_CALL(EntityExists_at_022E95F4);
                 FEN_CYCLES(6);
                 if (r[0] != 1) continue;
                 if (fen::LdS16(r, r[9] + kEntTileX) != r[10] || fen::LdS16(r, r[9] + kEntTileY) != r[11]) continue;

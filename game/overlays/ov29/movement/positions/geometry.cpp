@@ -1,7 +1,7 @@
 // Geometry of grid positions (s16 x, s16 y pairs): the direction code from
 // one to another, their grid distance, whether they reach each other across
 // open tiles, the tile rectangle round a position, a marker entry placed at
-// a pixel position, and two entity accessors.
+// a pixel position, and an entity accessor.
 #include "game/overlays/ov29/layout.h"
 
 using namespace ov29;
@@ -173,13 +173,6 @@ FEN_FUNC(QueueScreenRectEntry) {
     FEN_CYCLES(2);
     r[0] = 1;
     FEN_POP_RETURN(kR4);
-}
-
-// 1 for a pointer to a record in use.
-FEN_FUNC(EntityIsPresentC) {
-    FEN_CYCLES(4);
-    r[0] = r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) != kKindFree ? 1 : 0;
-    FEN_RETURN_LR();
 }
 
 // The party leader's data block.

@@ -132,7 +132,7 @@ FEN_FUNC_GUARDED(EntityActionRoutine, kTeamControl) {
         FEN_CYCLES(5);
         r[6] = fen::Ld32(r, ModeState(r) + kMsThirdListPtrs + fen::Lsl(r[5], 2));
         r[0] = r[6];
-        FEN_CALL_NTH(EntityExistsH, 1);
+        FEN_CALL_NTH(EntityExists_at_0230558C, 1);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         FEN_CYCLES(4);
@@ -214,7 +214,7 @@ FEN_FUNC_GUARDED(EntityActionRoutine, kTeamControl) {
                 FEN_CYCLES(5);
                 r[6] = fen::Ld32(r, ModeState(r) + kMsThirdListPtrs + fen::Lsl(r[5], 2));
                 r[0] = r[6];
-                FEN_CALL_NTH(EntityExistsH, 2);
+                FEN_CALL_NTH(EntityExists_at_0230558C, 2);
                 FEN_CYCLES(2);
                 if (r[0] == 0) continue;
                 FEN_CYCLES(8);
@@ -266,7 +266,7 @@ FEN_FUNC_GUARDED(EntityActionRoutine, kTeamControl) {
         FEN_CYCLES(5);
         r[6] = fen::Ld32(r, ModeState(r) + kMsThirdListPtrs + fen::Lsl(r[5], 2));
         r[0] = r[6];
-        FEN_CALL_NTH(EntityExistsH, 3);
+        FEN_CALL_NTH(EntityExists_at_0230558C, 3);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         FEN_CYCLES(6);
@@ -284,7 +284,7 @@ FEN_FUNC_GUARDED(EntityActionRoutine, kTeamControl) {
             FEN_CYCLES(5);
             r[6] = fen::Ld32(r, ModeState(r) + kMsThirdListPtrs + fen::Lsl(r[5], 2));
             r[0] = r[6];
-            FEN_CALL_NTH(EntityExistsH, 4);
+            FEN_CALL_NTH(EntityExists_at_0230558C, 4);
             FEN_CYCLES(2);
             if (r[0] == 0) continue;
             FEN_CALL_NTH(CheckLeaderStateChange, 1);
@@ -311,7 +311,7 @@ FEN_FUNC_GUARDED(EntityActionRoutine, kTeamControl) {
                     r[0] = r[6];
                     FEN_CALL_NTH(GoalEntityDepartCheck, 1);
                     r[0] = r[6];
-                    FEN_CALL_NTH(EntityExistsH, 5);
+                    FEN_CALL_NTH(EntityExists_at_0230558C, 5);
                     FEN_CYCLES(2);
                     if (r[0] == 0) continue;
                     r[0] = r[6];
@@ -319,7 +319,7 @@ FEN_FUNC_GUARDED(EntityActionRoutine, kTeamControl) {
                 }
                 FEN_CYCLES(1);
                 r[0] = r[6];
-                FEN_CALL_NTH(EntityExistsH, 6);
+                FEN_CALL_NTH(EntityExists_at_0230558C, 6);
                 FEN_CYCLES(2);
                 if (r[0] == 0) continue;
                 FEN_CALL_NTH(CheckLeaderStateChange, 2);
@@ -330,7 +330,7 @@ FEN_FUNC_GUARDED(EntityActionRoutine, kTeamControl) {
                 r[0] = r[6];
                 FEN_CALL(ResolveEffectLarge);
                 r[0] = r[6];
-                FEN_CALL_NTH(EntityExistsH, 7);
+                FEN_CALL_NTH(EntityExists_at_0230558C, 7);
                 FEN_CYCLES(2);
                 if (r[0] == 0) continue;
                 FEN_CALL_NTH(CheckLeaderStateChange, 3);
@@ -348,13 +348,13 @@ FEN_FUNC_GUARDED(EntityActionRoutine, kTeamControl) {
                 r[0] = r[6];
                 FEN_CALL_NTH(GoalEntityDepartCheck, 2);
                 r[0] = r[6];
-                FEN_CALL_NTH(EntityExistsH, 8);
+                FEN_CALL_NTH(EntityExists_at_0230558C, 8);
                 FEN_CYCLES(2);
                 if (r[0] == 0) continue;
             }
             FEN_CYCLES(1);
             r[0] = r[6];
-            FEN_CALL_NTH(EntityExistsH, 9);
+            FEN_CALL_NTH(EntityExists_at_0230558C, 9);
             FEN_CYCLES(2);
             if (r[0] == 0) continue;
             FEN_CALL_NTH(CheckLeaderStateChange, 4);

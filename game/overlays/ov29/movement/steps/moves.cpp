@@ -200,7 +200,7 @@ FEN_FUNC(KnockBackEntity) {
         FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8 | kR9 | kR10 | kR11);
     }
     r[0] = r[9];
-    FEN_CALL_NTH(EntityIsValid_at_0232017C, 1);
+    FEN_CALL_NTH(EntityExists_at_0232017C, 1);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         FEN_CYCLES(3);
@@ -222,7 +222,7 @@ FEN_FUNC(KnockBackEntity) {
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[0] = r[5];
-        FEN_CALL_NTH(EntityIsValid_at_0232017C, 2);
+        FEN_CALL_NTH(EntityExists_at_0232017C, 2);
         FEN_CYCLES(2);
         if (r[0] != 0) FEN_DO(LandOn(f, r, r[5], false));
     }
@@ -434,7 +434,7 @@ FEN_FUNC(EntityLandingChecks) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    FEN_CALL(EntityIsValid_at_0232017C);
+    FEN_CALL(EntityExists_at_0232017C);
     FEN_CYCLES(2);
     if (r[0] != 0) FEN_DO(LandOn(f, r, r[4], false));
     FEN_POP_RETURN(kR4);

@@ -102,7 +102,7 @@ FEN_FUNC(ChooseThirdListTargets) {
     for (r[7] = 0; r[7] < kThirdListSlots; r[7]++) {
         FEN_CYCLES(4);
         r[0] = fen::Ld32(r, r[8] + 4 * r[7]);
-        FEN_CALL(EntityExistsA);
+        FEN_CALL(EntityExists_at_022F7364);
         FEN_CYCLES(3);
         if (r[0] == 0) continue;
         r[0] = fen::Ld32(r, r[8] + 4 * r[7]);
@@ -122,7 +122,7 @@ FEN_FUNC(SetEntityDirection) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    FEN_CALL(EntityExistsA);
+    FEN_CALL(EntityExists_at_022F7364);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
     FEN_CYCLES(4);
@@ -144,7 +144,7 @@ FEN_FUNC(FaceTowardEntity) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    FEN_CALL(EntityExistsA);
+    FEN_CALL(EntityExists_at_022F7364);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
     FEN_CYCLES(3);
@@ -193,7 +193,7 @@ FEN_FUNC(ReapplyThirdListAnimations) {
         FEN_CYCLES(4);
         r[4] = fen::Ld32(r, r[6] + 4 * r[5]);
         r[0] = r[4];
-        FEN_CALL(EntityExistsA);
+        FEN_CALL(EntityExists_at_022F7364);
         FEN_CYCLES(3);
         if (r[0] == 0) continue;
         r[0] = r[4];

@@ -17,22 +17,19 @@ constexpr u32 kWarpMode = 3;
 constexpr u32 kRecord = 0, kCandidate = 16, kWatchFrame = 24;
 } // namespace
 
-// Kind word non-zero, as the existence test.
-FEN_ALSO_AT(EntityExists, 0x022F62A8, 29, 0);
-
 // The first second-list watcher of r0's group that may act.
 FEN_FUNC(FindSecondListMatch) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[6] = r[0];
-    FEN_CALL_NTH(EntityIsPresentWatch, 1);
+    FEN_CALL_NTH(EntityExists_at_022F62A8, 1);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
     for (r[5] = 0; static_cast<s32>(r[5]) < static_cast<s32>(kSecondListSlots); r[5] = fen::Sext16(r[5] + 1)) {
         FEN_CYCLES(5);
         r[4] = fen::Ld32(r, ModeState(r) + kMsSecondListPtrs + fen::Lsl(r[5], 2));
         r[0] = r[4];
-        FEN_CALL_NTH(EntityIsPresentWatch, 2);
+        FEN_CALL_NTH(EntityExists_at_022F62A8, 2);
         FEN_CYCLES(4);
         if (r[0] == 0 || fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataKeep) != kRoleWatcher) continue;
         r[0] = r[4];
@@ -105,7 +102,7 @@ FEN_FUNC(LeaderEventSequence) {
         FEN_CYCLES(5);
         r[6] = fen::Ld32(r, ModeState(r) + kMsSecondListPtrs + fen::Lsl(r[5], 2));
         r[0] = r[6];
-        FEN_CALL_NTH(EntityIsPresentWatch, 1);
+        FEN_CALL_NTH(EntityExists_at_022F62A8, 1);
         FEN_CYCLES(4);
         if (r[0] == 0 || fen::Ld8(r, fen::Ld32(r, r[6] + kEntData) + kDataKeep) != kRoleWatcher) continue;
         r[0] = r[6];
@@ -165,7 +162,7 @@ FEN_FUNC(LeaderEventSequence) {
             FEN_CYCLES(5);
             const u32 c = fen::Ld32(r, ModeState(r) + kMsSecondListPtrs + 4 * i);
             r[0] = c;
-            FEN_CALL_NTH(EntityIsPresentWatch, 2);
+            FEN_CALL_NTH(EntityExists_at_022F62A8, 2);
             FEN_CYCLES(4);
             if (r[0] == 0 || fen::Ld8(r, fen::Ld32(r, c + kEntData) + kDataKeep) != kRoleWatcher) continue;
             r[0] = c;

@@ -120,7 +120,7 @@ FEN_FUNC(AreaOfferSequence) {
             r[5] = fen::Ld32(r, r[0] + kTileObject);
             if (r[5] == 0 || fen::Ld32(r, r[5] + kEntKind) != kKindObject3) continue;
             r[0] = r[5];
-            FEN_CALL(EntityDataBlock2);
+            FEN_CALL(EntityDataBlock_at_022E1610);
             FEN_CYCLES(3);
             if ((fen::Ld8(r, r[0] + kItemFlags) & kItemWatched) != 0) continue;
             FEN_CYCLES(12);
@@ -244,14 +244,14 @@ FEN_FUNC(AreaPaymentSequence) {
             r[7] = fen::Ld32(r, r[0] + kTileObject);
             if (r[7] == 0 || fen::Ld32(r, r[7] + kEntKind) != kKindObject3) continue;
             r[0] = r[7];
-            FEN_CALL_NTH(EntityDataBlock2, 1);
+            FEN_CALL_NTH(EntityDataBlock_at_022E1610, 1);
             FEN_CYCLES(2);
             r[0] = fen::LdS16(r, r[0] + kItemId);
             FEN_CALL_NTH(IdHasBothValues, 1);
             FEN_CYCLES(2);
             if (r[0] == 0) continue;
             r[0] = r[7];
-            FEN_CALL_NTH(EntityDataBlock2, 2);
+            FEN_CALL_NTH(EntityDataBlock_at_022E1610, 2);
             FEN_CYCLES(3);
             fen::St8(r, r[0] + kItemFlags, fen::Ld8(r, r[0] + kItemFlags) & ~kItemWatched);
         }
@@ -270,7 +270,7 @@ FEN_FUNC(AreaPaymentSequence) {
         FEN_CYCLES(4);
         r[7] = fen::Ld32(r, ModeState(r) + kMsThirdListPtrs + fen::Lsl(r[5], 2));
         r[0] = r[7];
-        FEN_CALL(EntityIsPresentWatch);
+        FEN_CALL(EntityExists_at_022F62A8);
         FEN_CYCLES(4);
         if (r[0] == 0) continue;
         r[7] = fen::Ld32(r, r[7] + kEntData);
@@ -313,7 +313,7 @@ FEN_FUNC(AreaSettlementCancel) {
             FEN_CYCLES(4);
             r[0] = fen::Ld32(r, r[0] + kTileObject);
             if (r[0] == 0 || fen::Ld32(r, r[0] + kEntKind) != kKindObject3) continue;
-            FEN_CALL(EntityDataBlock2);
+            FEN_CALL(EntityDataBlock_at_022E1610);
             FEN_CYCLES(3);
             fen::St8(r, r[0] + kItemFlags, fen::Ld8(r, r[0] + kItemFlags) & ~kItemWatched);
         }
@@ -329,7 +329,7 @@ FEN_FUNC(AreaSettlementCancel) {
         FEN_CYCLES(4);
         r[5] = fen::Ld32(r, ModeState(r) + kMsThirdListPtrs + fen::Lsl(r[4], 2));
         r[0] = r[5];
-        FEN_CALL(EntityIsPresentWatch);
+        FEN_CALL(EntityExists_at_022F62A8);
         FEN_CYCLES(3);
         if (r[0] == 0) continue;
         r[6] = fen::Ld32(r, r[5] + kEntData);

@@ -16,12 +16,6 @@ constexpr u32 kByteBCLast = 20;
 constexpr u32 kByteBCClass = 1u << 7 | 1u << 9 | 1u << 10 | 1u << 11 | 1u << 12 | 1u << 13 | 1u << 14 | 1u << 15;
 } // namespace
 
-// Byte-for-byte copies of the existence test.
-FEN_ALSO_AT(EntityExists, 0x022EF7A0, 29, 0);
-FEN_ALSO_AT(EntityExists, 0x022F0590, 29, 0);
-// An empty routine, as the head region's.
-FEN_ALSO_AT(ReturnOnly, 0x022EF9B8, 29, 0);
-
 FEN_FUNC(IdRange1to4Check) {
     FEN_CYCLES(4);
     r[0] = ((r[0] - 1) & 0xFF) <= kRange1to4Last ? 1 : 0;

@@ -91,7 +91,7 @@ FEN_FUNC(MarkThirdListEntities) {
         FEN_CYCLES(5);
         r[4] = fen::Ld32(r, ModeState(r) + kMsThirdListPtrs + fen::Lsl(r[5], 2));
         r[0] = r[4];
-        FEN_CALL(EntityExistsCheckB);
+        FEN_CALL(EntityExists_at_022F0590);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         r[0] = r[4];

@@ -47,7 +47,7 @@ FEN_FUNC(RestorePartyPositions) {
         r[4] = fen::Ld32(r, r[6] + kMsEntityPtrTable + fen::Lsl(r[5], 2));
         if (r[4] == 0) continue;
         r[0] = r[4];
-        FEN_CALL(EntityExistsCheck);
+        FEN_CALL(EntityExists_at_022EF7A0);
         FEN_CYCLES(6);
         if (r[0] == 0) continue;
         r[6] = ModeState(r);
@@ -113,7 +113,7 @@ FEN_FUNC(SecondListClearedCheck) {
             r[4] = fen::Ld32(r, ModeState(r) + kMsSecondListPtrs + fen::Lsl(r[5], 2));
             if (r[4] == r[7]) continue;
             r[0] = r[4];
-            FEN_CALL(EntityExistsCheck);
+            FEN_CALL(EntityExists_at_022EF7A0);
             FEN_CYCLES(3);
             if (r[0] != 0 && fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataByte08) == 0) {
                 remaining = true;
@@ -144,7 +144,7 @@ FEN_FUNC(RestorePartyDirections) {
         r[4] = fen::Ld32(r, ModeState(r) + kMsEntityPtrTable + fen::Lsl(r[5], 2));
         if (r[4] == 0) continue;
         r[0] = r[4];
-        FEN_CALL(EntityExistsCheck);
+        FEN_CALL(EntityExists_at_022EF7A0);
         FEN_CYCLES(5);
         if (r[0] == 0) continue;
         r[1] = fen::Ld8(r, ModeState(r) + kMsSavedDirections + r[5]);
@@ -179,7 +179,7 @@ FEN_FUNC(TurnThirdListEntities) {
         FEN_CYCLES(5);
         r[4] = fen::Ld32(r, ModeState(r) + kMsThirdListPtrs + fen::Lsl(r[5], 2));
         r[0] = r[4];
-        FEN_CALL(EntityExistsCheckB);
+        FEN_CALL(EntityExists_at_022F0590);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         r[0] = r[4];
@@ -214,7 +214,7 @@ FEN_FUNC(UseDefOnParty) {
         for (r[5] = 0; r[5] < kPartySlots; r[5]++) {
             FEN_CYCLES(5);
             r[0] = fen::Ld32(r, ModeState(r) + kMsEntityPtrTable + fen::Lsl(r[5], 2));
-            FEN_CALL(EntityExistsCheckB);
+            FEN_CALL(EntityExists_at_022F0590);
             FEN_CYCLES(2);
             if (r[0] == 0) continue;
             FEN_CYCLES(4);

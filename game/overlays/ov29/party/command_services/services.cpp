@@ -13,8 +13,6 @@ constexpr u32 kRollReverse = 4, kRollRandom = 2, kDirections = 8;
 constexpr u32 kSecondRefLocation = kDataRef0 + 6;
 } // namespace
 
-FEN_ALSO_AT(EntityExists, 0x022F528C, 29, 0);
-
 // The leader's facing before an action of its kind: turned about when r1 is
 // set and byte +0xD0 is 4; a random direction (the first from a random start
 // that entity r0 may step to, or the start itself when r1 is set) when byte

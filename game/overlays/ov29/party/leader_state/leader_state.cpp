@@ -29,7 +29,7 @@ FEN_FUNC(GetPartyLeader) {
         FEN_CYCLES(5);
         r[4] = fen::Ld32(r, r[6] + 4 * r[5]);
         r[0] = r[4];
-        FEN_CALL(EntityIsPresentC);
+        FEN_CALL(EntityExists_at_022E95F4);
         FEN_CYCLES(3);
         if (r[0] == 0 || fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataLeader) == 0) continue;
         FEN_CYCLES(3);

@@ -185,7 +185,7 @@ FEN_FUNC(LeaderArrivalTileStep) {
     case kKindObject3:
         FEN_CYCLES(2);
         r[0] = r[6];
-        FEN_CALL(EntityDataBlock2);
+        FEN_CALL(EntityDataBlock_at_022E1610);
         FEN_CYCLES(3);
         if (fen::Ld8(r, r[0] + kKind3Flags) & kKind3Watched) {
             r[0] = r[4];

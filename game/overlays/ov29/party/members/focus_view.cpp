@@ -18,7 +18,7 @@ FEN_FUNC_GUARDED(FocusViewOnEntity, kTeamControl) {
     r[4] = r[0];
     r[5] = r[1];
     r[6] = r[2];
-    FEN_CALL(EntityExistsA);
+    FEN_CALL(EntityExists_at_022F7364);
     FEN_CYCLES(4);
     if (r[0] == 0 || fen::Ld32(r, r[4] + kEntKind) != kKindActor) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     r[7] = ModeState(r);
@@ -62,7 +62,7 @@ FEN_FUNC(FocusViewIfUnseen) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[4] = r[0];
     r[5] = 0;
-    FEN_CALL(EntityExistsA);
+    FEN_CALL(EntityExists_at_022F7364);
     FEN_CYCLES(3);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
     if (fen::Ld32(r, r[4] + kEntKind) == kKindActor)
@@ -82,6 +82,3 @@ FEN_FUNC(FocusViewIfUnseen) {
     FEN_CALL(FocusViewOnEntity);
     FEN_POP_RETURN(kR4 | kR5 | kR6);
 }
-
-// The empty routine between the two: the head region's empty body serves it.
-FEN_ALSO_AT(ReturnOnly, 0x022F996C, 29, 0);

@@ -26,7 +26,7 @@ FEN_FUNC(PartyLeaveChecks) {
         FEN_CYCLES(4);
         r[4] = fen::Ld32(r, r[7] + 4 * r[6]);
         r[0] = r[4];
-        FEN_CALL(EntityExistsA);
+        FEN_CALL(EntityExists_at_022F7364);
         FEN_CYCLES(3);
         if (r[0] == 0) continue;
         r[5] = fen::Ld32(r, r[4] + kEntData);

@@ -70,7 +70,7 @@ FEN_FUNC(SyncPartyMemberRecords) {
         FEN_CYCLES(5);
         r[4] = fen::Ld32(r, ModeState(r) + kMsEntityPtrTable + 4 * r[5]);
         r[0] = r[4];
-        FEN_CALL(EntityExistsD_at_022FC99C);
+        FEN_CALL(EntityExists_at_022FC99C);
         FEN_CYCLES(4);
         if (r[0] == 0) continue;
         r[6] = fen::Ld32(r, r[4] + kEntData);

@@ -146,7 +146,7 @@ FEN_FUNC(PlacePartyAtStart) {
     for (r[4] = 0; r[4] < kPartySlots; r[4]++) {
         FEN_CYCLES(5);
         r[0] = fen::Ld32(r, ModeState(r) + kMsEntityPtrTable + 4 * r[4]);
-        FEN_CALL(EntityExistsD_at_022FC99C);
+        FEN_CALL(EntityExists_at_022FC99C);
         FEN_CYCLES(6);
         if (r[0] == 0) continue;
         r[1] = ModeState(r) + kPartyGameRecs + kDataBytes * r[4];
@@ -189,7 +189,7 @@ FEN_FUNC(PlaceSpecialRosterMember) {
     fen::St32(r, fen::Ld32(r, kSpecialClearedWordPool), 0);
     FEN_CALL(GetPartyLeader);
     r[4] = r[0];
-    FEN_CALL(EntityExistsD_at_022FC99C);
+    FEN_CALL(EntityExists_at_022FC99C);
     FEN_CYCLES(4);
     if (r[0] != 0) {
         r[10] = fen::LdS16(r, r[4] + kEntTileX);
@@ -249,7 +249,7 @@ FEN_FUNC(RecordLeaderStartTile) {
         FEN_CYCLES(5);
         r[4] = fen::Ld32(r, ModeState(r) + kMsEntityPtrTable + 4 * r[5]);
         r[0] = r[4];
-        FEN_CALL(EntityExistsD_at_022FC99C);
+        FEN_CALL(EntityExists_at_022FC99C);
         FEN_CYCLES(3);
         if (r[0] == 0 || fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataLeader) == 0) continue;
         r[0] = r[4];

@@ -26,9 +26,6 @@ constexpr u32 kSrKind = 0x00, kSrSpawnKind = 0x02, kSrWord = 0x04, kSrLevel = 0x
 constexpr u32 kFrameRecord = 0, kFramePair = 16, kFrameBytes = 24;
 } // namespace
 
-// The entity test of the party routines: r0 non-null and its kind word non-zero.
-FEN_ALSO_AT(EntityExists, 0x022FC99C, 29, 0);
-
 // 1 when member kind r0 can be created at (r1, r2): a free party slot, a tile
 // that does not block it (unless r3 asks to skip that test) and a slot pair.
 FEN_FUNC(CanPlaceRosterEntity) {

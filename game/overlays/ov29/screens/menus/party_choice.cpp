@@ -124,17 +124,11 @@ FEN_FUNC(PartyFlag161SetAll) {
         FEN_CYCLES(6);
         r[5] = fen::Ld32(r, ModeState(r) + kMsEntityPtrTable + fen::Lsl(r[4], 2));
         r[0] = r[5];
-        FEN_CALL(EntityKindNonZeroB);
+        FEN_CALL(EntityExists_at_0234EC14);
         FEN_CYCLES(3);
         if (r[0] != 0) fen::St8(r, fen::Ld32(r, r[5] + kEntData) + kDataChoiceFlag, 1);
     }
     FEN_POP_RETURN(kR3 | kR4 | kR5);
-}
-
-FEN_FUNC(EntityKindNonZeroB) {
-    FEN_CYCLES(5);
-    r[0] = r[0] != 0 && fen::Ld32(r, r[0] + kEntKind) != 0 ? 1 : 0;
-    FEN_RETURN_LR();
 }
 
 // Fills entry `count` of the list at r0 with the entity r1 and value r2 unless
@@ -146,7 +140,7 @@ FEN_FUNC(ChoiceListFillEntity) {
     r[7] = fen::InArg<u8>(r, f, 0);
     r[8] = fen::InArg<u8>(r, f, 1);
     r[0] = r[5];
-    FEN_CALL(EntityKindNonZeroB);
+    FEN_CALL(EntityExists_at_0234EC14);
     FEN_CYCLES(4);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
     if (r[7] != 0 && fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataLeader) != 0) {

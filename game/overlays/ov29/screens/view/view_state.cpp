@@ -58,7 +58,7 @@ FEN_FUNC(SetViewEntityAndRedraw) {
     r[0] = 0;
     FEN_CALL(UpdateViewDisplay);
     FEN_CALL(ResetPanelValues);
-    FEN_CALL(RestartThirdListAnimations);
+    FEN_CALL(RestartSlotAnimations_at_02304954);
     FEN_CYCLES(2);
     if (r[5] != 0) {
         FEN_CALL(DrawGridView);

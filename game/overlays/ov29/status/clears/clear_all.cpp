@@ -35,7 +35,7 @@ FEN_FUNC(ClearAllStatuses) {
     r[8] = 0; // found
     r[9] = 0; // an action-record mark cleared
     r[0] = r[5];
-    FEN_CALL_NTH(EntityExistsB, 1);
+    FEN_CALL_NTH(EntityExists_at_02305C04, 1);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[fen::SP] += 8;
@@ -61,7 +61,7 @@ FEN_FUNC(ClearAllStatuses) {
         }
         FEN_CYCLES(2);
         r[0] = r[5];
-        FEN_CALL_NTH(EntityExistsB, 2);
+        FEN_CALL_NTH(EntityExists_at_02305C04, 2);
         FEN_CYCLES(2);
         if (r[0] == 0) {
             r[fen::SP] += 8;

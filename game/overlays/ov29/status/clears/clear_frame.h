@@ -13,7 +13,7 @@ using fen::u32;
 // otherwise its name is in slot 0 and its data block in r6.
 inline fen::Flow OpenClear(fen::Frame& f, u32* r) {
     r[0] = r[5];
-    FEN_CALL(EntityExistsB);
+    FEN_CALL(EntityExists_at_02305C04);
     FEN_CYCLES(2);
     r[6] = 0;
     if (r[0] == 0) return fen::Flow::Next;

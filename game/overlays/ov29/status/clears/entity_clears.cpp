@@ -260,7 +260,7 @@ FEN_FUNC(StatusD8ThreeCleanup) {
     fen::Push(r, kR4 | kLr);
     r[4] = r[1];
     r[0] = r[4];
-    FEN_CALL(EntityExistsB);
+    FEN_CALL(EntityExists_at_02305C04);
     FEN_CYCLES(3);
     if (r[0] == 0) FEN_POP_RETURN(kR4);
     if (fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataByteD8) != kD8LinkedValue) FEN_POP_RETURN(kR4);

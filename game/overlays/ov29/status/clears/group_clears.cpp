@@ -274,7 +274,7 @@ FEN_FUNC(RestoreKindBytePair) {
     fen::Push(r, kR4 | kR5 | kR6 | kLr);
     r[5] = r[0];
     r[4] = r[1];
-    FEN_CALL(EntityExistsB);
+    FEN_CALL(EntityExists_at_02305C04);
     FEN_CYCLES(3);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
     r[6] = fen::Ld32(r, r[5] + kEntData);
@@ -330,7 +330,7 @@ FEN_FUNC(ReleaseSpecialBDNearParty) {
         FEN_CYCLES(6);
         r[5] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kReleaseModeStatePool)) + kMsSecondListPtrs + 4 * r[4]);
         r[0] = r[5];
-        FEN_CALL_NTH(EntityExistsE, 1);
+        FEN_CALL_NTH(EntityExists_at_0230F008, 1);
         FEN_CYCLES(3);
         if (r[0] == 0) continue;
         r[6] = fen::Ld32(r, r[5] + kEntData);
@@ -344,7 +344,7 @@ FEN_FUNC(ReleaseSpecialBDNearParty) {
             FEN_CYCLES(5);
             r[7] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kReleaseModeStatePool)) + kMsEntityPtrTable + 4 * r[6]);
             r[0] = r[7];
-            FEN_CALL_NTH(EntityExistsE, 2);
+            FEN_CALL_NTH(EntityExists_at_0230F008, 2);
             FEN_CYCLES(2);
             if (r[0] == 0) continue;
             r[0] = r[7];

@@ -20,7 +20,7 @@ FEN_FUNC(ResetEntityStatuses) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[1];
     r[0] = r[4];
-    FEN_CALL(EntityExistsB);
+    FEN_CALL(EntityExists_at_02305C04);
     FEN_CYCLES(3);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5);
     r[5] = fen::Ld32(r, r[4] + kEntData);
@@ -86,7 +86,7 @@ FEN_FUNC(ClearStatusC4One) {
     r[4] = r[0];
     r[5] = r[1];
     r[0] = r[5];
-    FEN_CALL(EntityExistsB);
+    FEN_CALL(EntityExists_at_02305C04);
     FEN_CYCLES(3);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
     r[6] = fen::Ld32(r, r[5] + kEntData);
@@ -117,7 +117,7 @@ FEN_FUNC(ClearStatusD5Seven) {
     r[4] = r[0];
     r[5] = r[1];
     r[0] = r[5];
-    FEN_CALL(EntityExistsB);
+    FEN_CALL(EntityExists_at_02305C04);
     FEN_CYCLES(3);
     if (r[0] == 0 || fen::Ld8(r, fen::Ld32(r, r[5] + kEntData) + kDataStatusD5) != kD5Seven)
         FEN_POP_RETURN(kR4 | kR5);

@@ -1,5 +1,4 @@
-// A definition instance's value for an entity and the flag test, hidden by
-// condition 111, that the gain bonuses ask.
+// A definition instance's value for an entity, as the gain bonuses ask it.
 #include "game/overlays/ov29/layout.h"
 
 using namespace ov29;
@@ -8,7 +7,6 @@ namespace {
 constexpr u32 kOwnValueDefId = 324;
 constexpr u32 kInstId = 4, kInstAddend = 7;
 constexpr u32 kDoublingFlag = 43;
-constexpr u32 kConditionNoFlags = 111;
 } // namespace
 
 // The value of definition instance r1 for entity r0 (signed).
@@ -35,24 +33,4 @@ FEN_FUNC(DefInstValueFor) {
     if (r[0] != 0) r[6] += r[6];
     r[0] = r[6];
     FEN_POP_RETURN(kR4 | kR5 | kR6);
-}
-
-// Flag value r1 of entity r0's held record, unless condition 111 hides it.
-FEN_FUNC(EntityFlags62GatedD) {
-    FEN_CYCLES(5);
-    fen::Push(r, kR4 | kR5 | kLr);
-    r[4] = r[0];
-    r[5] = r[1];
-    r[1] = kConditionNoFlags;
-    FEN_CALL(EntityHasCondition);
-    FEN_CYCLES(2);
-    if (r[0] != 0) {
-        r[0] = 0;
-        FEN_POP_RETURN(kR4 | kR5);
-    }
-    FEN_CYCLES(3);
-    r[0] = r[4];
-    r[1] = r[5];
-    FEN_CALL(EntityFlags62);
-    FEN_POP_RETURN(kR4 | kR5);
 }

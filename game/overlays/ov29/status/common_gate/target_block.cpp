@@ -12,11 +12,6 @@ constexpr u32 kArgBufferBytes = 8;
 constexpr u32 kConditionNoForce = 7;
 } // namespace
 
-// The existence test's copies beside this subsystem's routines, byte for byte.
-FEN_ALSO_AT(EntityExists, 0x02302A38, 29, 0);
-FEN_ALSO_AT(EntityExists, 0x023047B8, 29, 0);
-FEN_ALSO_AT(EntityExists, 0x0230558C, 29, 0);
-
 // 1 when a status change by user r0 on target r1 is blocked; with r2 set the
 // blocking test's message is logged. The first test that blocks ends it.
 FEN_FUNC(TargetBlockCheckB) {

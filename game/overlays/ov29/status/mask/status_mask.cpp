@@ -54,7 +54,7 @@ FEN_FUNC(RefreshAllStatusMasks) {
         FEN_CYCLES(5);
         r[4] = fen::Ld32(r, ModeState(r) + kMsThirdListPtrs + 4 * r[5]);
         r[0] = r[4];
-        FEN_CALL(EntityExists3);
+        FEN_CALL(EntityExists_at_022E37B8);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         if (r[6] != 0) {
@@ -73,7 +73,7 @@ FEN_FUNC(RefreshStatusMask) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    FEN_CALL(EntityExists3);
+    FEN_CALL(EntityExists_at_022E37B8);
     FEN_CYCLES(6);
     if (r[0] == 0) FEN_POP_RETURN(kR4);
     r[12] = fen::Ld32(r, r[4] + kEntData);

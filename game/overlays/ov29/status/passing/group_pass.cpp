@@ -27,7 +27,7 @@ void Begin(u32* r) {
 // r0 = 0 when entity r0 is gone.
 fen::Flow Exists(fen::Frame& f, u32* r, u32 entity) {
     r[0] = entity;
-    FEN_CALL(EntityExistsB);
+    FEN_CALL(EntityExists_at_02305C04);
     return fen::Flow::Next;
 }
 

@@ -27,11 +27,11 @@ FEN_FUNC(PassStatusesToTarget) {
     r[4] = r[0];
     r[5] = r[1];
     r[0] = r[4];
-    FEN_CALL_NTH(EntityExistsB, 1);
+    FEN_CALL_NTH(EntityExists_at_02305C04, 1);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     r[0] = r[5];
-    FEN_CALL_NTH(EntityExistsB, 2);
+    FEN_CALL_NTH(EntityExists_at_02305C04, 2);
     FEN_CYCLES(4);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     r[8] = 0; // the pass result

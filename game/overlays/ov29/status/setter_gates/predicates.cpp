@@ -12,17 +12,6 @@ constexpr u32 kConditionBypass = 83;
 constexpr u32 kSourceRecordBytes = 8;
 } // namespace
 
-// Copies of the existence test beside the setters: EntityExistsC and EntityExistsD.
-FEN_ALSO_AT(EntityExists, 0x023118B4, 29, 0);
-FEN_ALSO_AT(EntityExists, 0x02311010, 29, 0);
-// EntityFlags62 unless condition 111: EntityFlags62Gated and EntityFlags62GatedB.
-FEN_ALSO_AT(EntityFlags62GatedD, 0x02311034, 29, 0);
-FEN_ALSO_AT(EntityFlags62GatedD, 0x02311BF8, 29, 0);
-// Bit n of the bit set at +0x228, 0 for a second-side entity: EntityFlagBit228
-// and EntityFlagBit228E.
-FEN_ALSO_AT(EntityBit228Test, 0x02311064, 29, 0);
-FEN_ALSO_AT(EntityBit228Test, 0x023147EC, 29, 0);
-
 // Condition r2 of target r1, unless another kind-1 user r0 with condition 83
 // bypasses it (r3 non-zero lets it).
 FEN_FUNC(TargetConditionCheck) {
@@ -89,7 +78,7 @@ FEN_FUNC(TargetBlockCheckBit) {
     r[6] = fen::InArg<u8>(r, f, 0);
     r[0] = r[5];
     r[1] = r[6];
-    FEN_CALL(EntityFlagBit228E);
+    FEN_CALL(EntityBit228Test_at_023147EC);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         if (r[8] != 0) FEN_DO(LogProtection(f, r));

@@ -54,7 +54,7 @@ FEN_FUNC(StatusGateBD) {
     r[6] = r[3];
     r[7] = fen::InArg(r, f, 0);
     r[0] = r[5];
-    FEN_CALL(EntityExistsC_at_023118B4);
+    FEN_CALL(EntityExists_at_023118B4);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[0] = 1;
@@ -112,7 +112,7 @@ FEN_FUNC(StatusGateBD) {
     FEN_CYCLES(3);
     r[0] = r[5];
     r[1] = kHeldNoBD;
-    FEN_CALL(EntityFlags62GatedB);
+    FEN_CALL(EntityHoldsId_at_02311BF8);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         FEN_DO(GateRefusal(f, r, kGateText62));
@@ -154,7 +154,7 @@ FEN_FUNC(StoreStatusBD_1) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kLr);
     r[5] = r[0];
     r[7] = r[1];
-    FEN_CALL(EntityExistsC_at_023118B4);
+    FEN_CALL(EntityExists_at_023118B4);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7);
     FEN_CYCLES(4);
@@ -197,7 +197,7 @@ FEN_FUNC(SetStatusBD_A) {
     r[4] = r[0];
     r[5] = r[1];
     r[0] = r[5];
-    FEN_CALL(EntityExistsC_at_023118B4);
+    FEN_CALL(EntityExists_at_023118B4);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(5);

@@ -27,7 +27,7 @@ fen::Flow SetD0(fen::Frame& f, u32* r, const D0Setter& s) {
     r[7] = r[2];
     r[8] = r[3];
     r[0] = r[5];
-    FEN_CALL(EntityExistsC_at_023118B4);
+    FEN_CALL(EntityExists_at_023118B4);
     FEN_CYCLES(2);
     if (r[0] == 0 || FEN_VALUE(GuardGates(f, r, r[7]), r[0]) != 0) {
         r[0] = 0;
@@ -131,7 +131,7 @@ FEN_FUNC(SetStatusC4_5) {
     r[4] = r[0];
     r[5] = r[1];
     r[0] = r[5];
-    FEN_CALL(EntityExistsC_at_023118B4);
+    FEN_CALL(EntityExists_at_023118B4);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
     FEN_CYCLES(3);
@@ -173,7 +173,7 @@ FEN_FUNC(SetStatusC4_B) {
     r[8] = r[2];
     r[7] = r[3];
     r[0] = r[5];
-    FEN_CALL(EntityExistsC_at_023118B4);
+    FEN_CALL(EntityExists_at_023118B4);
     FEN_CYCLES(2);
     if (r[0] == 0 || FEN_VALUE(GuardGates(f, r, r[7]), r[0]) != 0) {
         r[0] = 0;
@@ -203,7 +203,7 @@ FEN_FUNC(SetStatusC4_B) {
         fen::St8(r, r[6] + kDataC4Counter2, 0);
         fen::St32(r, r[6] + kDataC4Word, r[8]);
         r[0] = r[5];
-        FEN_CALL(EffectHookStub42E4);
+        FEN_CALL(EffectHookStub3F20_at_022E42E4);
         FEN_DO(LogPair(f, r, fen::Ld32(r, kC4BTextSet)));
         FEN_CYCLES(3);
         r[0] = r[5];
@@ -228,7 +228,7 @@ FEN_FUNC(ReleaseStatusC4Links) {
         FEN_CYCLES(5);
         r[5] = fen::Ld32(r, r[6] + kMsEntityPtrTable + 4 * (kThirdListFirst + r[4]));
         r[0] = r[5];
-        FEN_CALL(EntityExistsC_at_023118B4);
+        FEN_CALL(EntityExists_at_023118B4);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         FEN_CYCLES(4);

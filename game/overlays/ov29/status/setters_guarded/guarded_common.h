@@ -27,7 +27,7 @@ inline s32 S(u32 v) { return static_cast<s32>(v); }
 inline fen::Flow Valid(fen::Frame& f, u32* r, u32 entity) {
     FEN_CYCLES(2);
     r[0] = entity;
-    FEN_CALL(EntityIsValid);
+    FEN_CALL(EntityExists_at_02315118);
     return fen::Flow::Next;
 }
 

@@ -41,7 +41,7 @@ fen::Flow StatusPath(fen::Frame& f, u32* r, u32 field, u32 value, u32 counter, u
         r[0] = r[5];
         switch (hook) {
         case StatusHook::k10And8: FEN_CALL(TailCall10And8); break;
-        case StatusHook::kD0To5: FEN_CALL(EffectHookStub442C); break;
+        case StatusHook::kD0To5: FEN_CALL(EffectHookStub3F20_at_022E442C); break;
         case StatusHook::kD0To6: FEN_CALL(EffectHookStub4718); break;
         case StatusHook::kF3To1: FEN_CALL(EffectHookStub47C0); break;
         case StatusHook::kNone: break;
@@ -66,7 +66,7 @@ FEN_FUNC(SetStatusD0_D) {
     FEN_CYCLES(3);
     r[0] = r[5];
     r[1] = kHeldBlocksD0;
-    FEN_CALL(EntityFlags62Gated);
+    FEN_CALL(EntityHoldsId_at_0231513C);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         if (r[6] != 0) FEN_DO(LogPool(f, r, 0x02315100));
@@ -188,7 +188,7 @@ FEN_FUNC(SetStatusE0To1) {
     FEN_DO(Roll(f, r, kDataCounterE9, 0x023159C8));
     fen::St8(r, r[8] + kDataByteEA, 0);
     r[0] = r[5];
-    FEN_CALL(EffectHookStub4668);
+    FEN_CALL(EffectHookStub3F20_at_022E4668);
     FEN_CYCLES(4);
     fen::St8(r, r[8] + kDataE0Slot, kNoSlot);
     r[6] = fen::Ld32(r, 0x023159D0);

@@ -54,7 +54,7 @@ FEN_FUNC(EntityStatusF7Is1) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    FEN_CALL(EntityIsValid);
+    FEN_CALL(EntityExists_at_02315118);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4);
     FEN_CALL(ModeByte12AFC);
@@ -123,7 +123,7 @@ FEN_FUNC(SetStatusD2) {
     Enter(r);
     FEN_CYCLES(2);
     r[0] = r[5];
-    FEN_CALL(EntityIsValid_at_02318D34);
+    FEN_CALL(EntityExists_at_02318D34);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     FEN_DO(Name(f, r));
@@ -186,7 +186,7 @@ FEN_FUNC(ClearStatusD2) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    FEN_CALL(EntityIsValid_at_02318D34);
+    FEN_CALL(EntityExists_at_02318D34);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4);
     FEN_CYCLES(4);

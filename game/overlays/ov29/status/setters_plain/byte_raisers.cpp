@@ -26,7 +26,7 @@ fen::Flow RaiseByte(fen::Frame& f, u32* r, u32 field) {
     r[7] = r[2];
     r[8] = 2;
     r[0] = r[5];
-    FEN_CALL(EntityIsValid);
+    FEN_CALL(EntityExists_at_02315118);
     FEN_CYCLES(2);
     if (r[0] == 0) return fen::Flow::Next;
     FEN_DO(NameTarget(f, r));
@@ -116,7 +116,7 @@ FEN_FUNC(StepCounter11E) {
     r[5] = r[1];
     r[7] = 0;
     r[0] = r[5];
-    FEN_CALL(EntityIsValid);
+    FEN_CALL(EntityExists_at_02315118);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     FEN_DO(NameTarget(f, r));
@@ -155,7 +155,7 @@ FEN_FUNC(ResetStageFields) {
     r[8] = r[2];
     r[7] = 0;
     r[0] = r[5];
-    FEN_CALL(EntityIsValid_at_02318E4C);
+    FEN_CALL(EntityExists_at_02318E4C);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     r[6] = fen::Ld32(r, r[5] + kEntData);

@@ -51,7 +51,7 @@ fen::Flow FlagOpen(fen::Frame& f, u32* r) {
     r[5] = r[1];
     r[7] = 0;
     r[0] = r[5];
-    FEN_CALL(EntityIsValid);
+    FEN_CALL(EntityExists_at_02315118);
     FEN_CYCLES(2);
     if (r[0] == 0) return fen::Flow::Next;
     r[6] = fen::Ld32(r, r[5] + kEntData);
@@ -91,7 +91,7 @@ FEN_FUNC(SetStatusECTo1) {
     r[5] = r[1];
     r[7] = r[2];
     r[0] = r[5];
-    FEN_CALL(EntityIsValid);
+    FEN_CALL(EntityExists_at_02315118);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     FEN_DO(NameTarget(f, r));
@@ -206,7 +206,7 @@ FEN_FUNC(SetStatusD5ToValue) {
     r[5] = r[1];
     r[7] = r[2];
     r[0] = r[5];
-    FEN_CALL(EntityIsValid_at_02318E4C);
+    FEN_CALL(EntityExists_at_02318E4C);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     FEN_DO(NameTarget(f, r));

@@ -29,7 +29,7 @@ FEN_FUNC(SetStatusE0Linked) {
     r[4] = r[0];
     r[5] = r[1];
     r[0] = r[5];
-    FEN_CALL(EntityIsValid);
+    FEN_CALL(EntityExists_at_02315118);
     FEN_CYCLES(4);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     if (fen::Ld32(r, r[4] + kEntKind) != kKindActor || fen::Ld32(r, r[5] + kEntKind) != kKindActor)
@@ -60,7 +60,7 @@ FEN_FUNC(SetStatusE0Linked) {
     fen::St8(r, r[6] + kE0Counter, r[1]);
     fen::St8(r, r[6] + kE0Byte, 0);
     r[0] = r[5];
-    FEN_CALL(EmptyStatusHookE0To2);
+    FEN_CALL(EffectHookStub3F20_at_022E45CC);
     FEN_CYCLES(4);
     fen::St8(r, r[6] + kDataE0Slot, kNoSlot);
     r[7] = fen::Ld32(r, fen::Ld32(r, kE0ModeStatePool)) + kMsThirdListPtrs;
@@ -86,7 +86,7 @@ FEN_FUNC(SetStatusD8To3) {
     r[4] = r[0];
     r[5] = r[1];
     r[0] = r[5];
-    FEN_CALL_NTH(EntityIsValid, 1);
+    FEN_CALL_NTH(EntityExists_at_02315118, 1);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(4);
@@ -99,7 +99,7 @@ FEN_FUNC(SetStatusD8To3) {
         FEN_CYCLES(5);
         r[7] = fen::Ld32(r, fen::Ld32(r, fen::Ld32(r, kD8ModeStatePool)) + kMsThirdListPtrs + 4 * r[8]);
         r[0] = r[7];
-        FEN_CALL_NTH(EntityIsValid, 2);
+        FEN_CALL_NTH(EntityExists_at_02315118, 2);
         FEN_CYCLES(3);
         if (r[0] == 0 || fen::Ld8(r, fen::Ld32(r, r[7] + kEntData) + kDataByteD8) != kD8Single) continue;
         FEN_CYCLES(4);

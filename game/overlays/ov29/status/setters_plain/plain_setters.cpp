@@ -69,11 +69,11 @@ fen::Flow PlainOpen(fen::Frame& f, u32* r, const Row& row, bool gated = false) {
         r[0] = 1;
     } else if (row.gates == Gates::UserAndTargetA) {
         r[0] = r[4];
-        FEN_CALL_NTH(EntityIsValid, 1);
+        FEN_CALL_NTH(EntityExists_at_02315118, 1);
         FEN_CYCLES(2);
         if (r[0] == 0) return fen::Flow::Next;
         r[0] = r[5];
-        FEN_CALL_NTH(EntityIsValid, 2);
+        FEN_CALL_NTH(EntityExists_at_02315118, 2);
     } else {
         r[0] = r[5];
         FEN_DO(Gate(f, r, row.gates == Gates::B));
@@ -130,7 +130,7 @@ FEN_FUNC(SetStatusECTo3) {
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
     if (r[8] == kSet) {
         StatusArgs(r);
-        FEN_CALL(EmptyStatusHookECTo3);
+        FEN_CALL(EffectHookStub3F20_at_022E466C);
         FEN_DO(PlainSetText(f, r, kECTo3));
     }
     FEN_DO(Refresh(f, r, r[5]));
@@ -142,7 +142,7 @@ FEN_FUNC(SetStatusECTo4) {
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
     if (r[8] == kSet) {
         StatusArgs(r);
-        FEN_CALL(EmptyStatusHookECTo4);
+        FEN_CALL(EffectHookStub3F20_at_022E4670);
         FEN_DO(PlainSetText(f, r, kECTo4));
     }
     FEN_DO(Refresh(f, r, r[5]));
@@ -190,7 +190,7 @@ FEN_FUNC(SetStatusD5To2) {
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
     if (r[8] == kSet) {
         StatusArgs(r);
-        FEN_CALL(EmptyStatusHookD5To2);
+        FEN_CALL(EffectHookStub3F20_at_022E3F74);
         FEN_DO(PlainSetText(f, r, kD5To2));
     }
     FEN_DO(Refresh(f, r, r[5]));
@@ -202,7 +202,7 @@ FEN_FUNC(SetStatusD5To14) {
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
     if (r[8] == kSet) {
         StatusArgs(r);
-        FEN_CALL(EmptyStatusHookD5To14);
+        FEN_CALL(EffectHookStub3F20_at_022E3F78);
         FEN_DO(PlainSetText(f, r, kD5To14));
     }
     FEN_DO(Refresh(f, r, r[5]));
@@ -226,7 +226,7 @@ FEN_FUNC(SetStatusD5To5) {
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
     if (r[8] == kSet) {
         StatusArgs(r);
-        FEN_CALL(EmptyStatusHookD5To5);
+        FEN_CALL(EffectHookStub3F20_at_022E3FC8);
         FEN_DO(PlainSetText(f, r, kD5To5));
     }
     FEN_DO(Refresh(f, r, r[5]));
@@ -238,7 +238,7 @@ FEN_FUNC(SetStatusD5To3) {
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
     if (r[8] == kSet) {
         StatusArgs(r);
-        FEN_CALL(EmptyStatusHookD5To3);
+        FEN_CALL(EffectHookStub3F20_at_022E4014);
         FEN_DO(PlainSetText(f, r, kD5To3));
     }
     FEN_DO(Refresh(f, r, r[5]));
@@ -250,7 +250,7 @@ FEN_FUNC(SetStatusD5To1) {
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
     if (r[8] == kSet) {
         StatusArgs(r);
-        FEN_CALL(EmptyStatusHookD5To1);
+        FEN_CALL(EffectHookStub3F20_at_022E4068);
         FEN_DO(PlainSetText(f, r, kD5To1));
     }
     FEN_DO(Refresh(f, r, r[5]));
@@ -262,7 +262,7 @@ FEN_FUNC(SetStatusD5To8) {
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
     if (r[8] == kSet) {
         StatusArgs(r);
-        FEN_CALL(EmptyStatusHookD5To8);
+        FEN_CALL(EffectHookStub3F20_at_022E40BC);
         FEN_DO(PlainSetText(f, r, kD5To8));
     }
     FEN_DO(Refresh(f, r, r[5]));
@@ -274,7 +274,7 @@ FEN_FUNC(SetStatusD5To9) {
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
     if (r[8] == kSet) {
         StatusArgs(r);
-        FEN_CALL(EmptyStatusHookD5To9);
+        FEN_CALL(EffectHookStub3F20_at_022E4108);
         FEN_DO(PlainSetText(f, r, kD5To9));
     }
     FEN_DO(Refresh(f, r, r[5]));
@@ -286,7 +286,7 @@ FEN_FUNC(SetStatusD5To11) {
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
     if (r[8] == kSet) {
         StatusArgs(r);
-        FEN_CALL(EmptyStatusHookD5To11);
+        FEN_CALL(EffectHookStub3F20_at_022E410C);
         FEN_DO(PlainSetText(f, r, kD5To11));
     }
     FEN_DO(Refresh(f, r, r[5]));
@@ -298,7 +298,7 @@ FEN_FUNC(SetStatusD5To13) {
     if (r[8] == kRefused) FEN_POP_RETURN(kSaved);
     if (r[8] == kSet) {
         StatusArgs(r);
-        FEN_CALL(EmptyStatusHookD5To13);
+        FEN_CALL(EffectHookStub3F20_at_022E41AC);
         FEN_DO(PlainSetText(f, r, kD5To13));
     }
     FEN_DO(Refresh(f, r, r[5]));
@@ -329,7 +329,7 @@ FEN_FUNC(SetStatusD5To12) {
     r[4] = r[0];
     r[5] = r[1];
     r[0] = r[5];
-    FEN_CALL(EntityIsValid_at_02318E4C);
+    FEN_CALL(EntityExists_at_02318E4C);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     r[0] = r[5];
@@ -343,7 +343,7 @@ FEN_FUNC(SetStatusD5To12) {
     FEN_DO(PlainOpen(f, r, kD5To12, true));
     if (r[8] == kSet) {
         StatusArgs(r);
-        FEN_CALL(EmptyStatusHookD5To12);
+        FEN_CALL(EffectHookStub3F20_at_022E415C);
         FEN_DO(PlainSetText(f, r, kD5To12));
     }
     FEN_DO(Refresh(f, r, r[5]));
@@ -377,7 +377,7 @@ FEN_FUNC(SetStatusEFTo4) {
     r[4] = r[0];
     r[5] = r[1];
     r[0] = r[5];
-    FEN_CALL(EntityIsValid);
+    FEN_CALL(EntityExists_at_02315118);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(4);

@@ -57,9 +57,9 @@ inline fen::Flow RollCounter(fen::Frame& f, u32* r, u32 ratePool, u32 flag, u32 
 // The gate copy at 0x02315118 (A) or at 0x02318E4C (B) on entity r0.
 inline fen::Flow Gate(fen::Frame& f, u32* r, bool copyB) {
     if (copyB)
-        FEN_CALL(EntityIsValid_at_02318E4C);
+        FEN_CALL(EntityExists_at_02318E4C);
     else
-        FEN_CALL(EntityIsValid);
+        FEN_CALL(EntityExists_at_02315118);
     return fen::Flow::Next;
 }
 

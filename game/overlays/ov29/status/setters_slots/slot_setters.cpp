@@ -32,7 +32,7 @@ FEN_FUNC(SetStatus114) {
     r[7] = r[3];
     r[8] = fen::InArg<u8>(r, f, 0);
     r[0] = r[5];
-    FEN_CALL(EntityExistsC_at_023118B4);
+    FEN_CALL(EntityExists_at_023118B4);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     if (r[7] == 0) {
@@ -102,7 +102,7 @@ FEN_FUNC(SetStatus114Or119) {
     r[4] = r[0];
     r[5] = r[1];
     r[0] = r[5];
-    FEN_CALL(EntityExistsC_at_023118B4);
+    FEN_CALL(EntityExists_at_023118B4);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         FEN_CYCLES(2);

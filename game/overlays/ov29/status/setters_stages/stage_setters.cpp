@@ -80,7 +80,7 @@ fen::Flow RaiseStage(fen::Frame& f, u32* r, const StageSetter& s) {
     fen::St32(r, r[fen::SP], r[0]); // text buffer B
     FEN_CYCLES(2);
     r[0] = r[5];
-    FEN_CALL(EntityExistsC_at_023118B4);
+    FEN_CALL(EntityExists_at_023118B4);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[fen::SP] += 8;
@@ -135,7 +135,7 @@ FEN_FUNC(RaiseTargetHalfword2C) {
     r[9] = r[0];
     FEN_CYCLES(2);
     r[0] = r[5];
-    FEN_CALL(EntityExistsC_at_023118B4);
+    FEN_CALL(EntityExists_at_023118B4);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     FEN_DO(NameTarget(f, r));
@@ -175,7 +175,7 @@ FEN_FUNC(ResetTargetHalfword2C) {
     r[9] = r[3];
     r[8] = 0; // changed
     r[0] = r[5];
-    FEN_CALL(EntityExistsC_at_023118B4);
+    FEN_CALL(EntityExists_at_023118B4);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     FEN_CYCLES(5);
@@ -205,7 +205,7 @@ FEN_FUNC(TargetHalfword30Test) {
     r[4] = r[0];
     r[5] = r[1];
     r[0] = r[5];
-    FEN_CALL(EntityExistsC_at_023118B4);
+    FEN_CALL(EntityExists_at_023118B4);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5 | kR6);
     FEN_CYCLES(3);
@@ -252,7 +252,7 @@ fen::Flow ScaleFactor(fen::Frame& f, u32* r, const FactorSetter& s) {
     r[9] = r[0];
     FEN_CYCLES(2);
     r[0] = r[5];
-    FEN_CALL(EntityExistsC_at_023118B4);
+    FEN_CALL(EntityExists_at_023118B4);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     FEN_DO(TextArgument(f, r, r[9], r[7] != 0 ? s.textIndexPool : s.textIndex0Pool, 1));
@@ -263,7 +263,7 @@ fen::Flow ScaleFactor(fen::Frame& f, u32* r, const FactorSetter& s) {
         FEN_CYCLES(3);
         r[0] = r[5];
         r[1] = kHeldKeepsStages;
-        FEN_CALL(EntityFlags62GatedB);
+        FEN_CALL(EntityHoldsId_at_02311BF8);
         FEN_CYCLES(2);
         if (r[0] != 0 && reduction) {
             FEN_DO(NameTarget(f, r));

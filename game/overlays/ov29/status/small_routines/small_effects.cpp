@@ -70,7 +70,7 @@ FEN_FUNC(EffectOnOpposingEntities) {
         r[3] = r[9];
         FEN_CALL(BuildEffectRecord);
         r[0] = r[8];
-        FEN_CALL(EntityIsValid_at_0231B194);
+        FEN_CALL(EntityExists_at_0231B194);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         r[0] = r[4];

@@ -15,7 +15,7 @@ constexpr u32 kTakenFlagsPool = 0x0231987C, kDirections = 8;
 fen::Flow D5Head(fen::Frame& f, u32* r, u32 value, u32 bit) {
     FEN_CYCLES(3);
     r[4] = r[0];
-    FEN_CALL(EntityIsValid_at_02318E4C);
+    FEN_CALL(EntityExists_at_02318E4C);
     FEN_CYCLES(2);
     if (r[0] == 0) return fen::Flow::Next;
     FEN_CYCLES(4);

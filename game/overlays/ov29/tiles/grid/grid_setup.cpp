@@ -144,7 +144,7 @@ FEN_FUNC(OnceFlag12AFCAction) {
     FEN_CYCLES(4);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    FEN_CALL(EntityExistsB_at_02337CA8);
+    FEN_CALL(EntityExists_at_02337CA8);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4);
     FEN_CYCLES(4);

@@ -41,7 +41,7 @@ fen::Flow AfterRedraw(fen::Frame& f, u32* r) {
         FEN_CYCLES(6);
         r[7] = fen::Ld32(r, ModeState(r) + kMsThirdListPtrs + 4 * r[6]);
         r[0] = r[7];
-        FEN_CALL(EntityExistsB_at_02337CA8);
+        FEN_CALL(EntityExists_at_02337CA8);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         r[0] = r[7];

@@ -1,8 +1,8 @@
-// Small grid-mode queries: an entity-exists test, random picks from the
-// floor's kind list and from a table of values, the search for an opposing
-// actor on the eight neighbouring tiles, the two one-shot scale requests the
-// layout generator consumes, the tests of grid kinds 112 and 113, and the
-// secondary feature's entity put on its tile.
+// Small grid-mode queries: random picks from the floor's kind list and from
+// a table of values, the search for an opposing actor on the eight
+// neighbouring tiles, the two one-shot scale requests the layout generator
+// consumes, the tests of grid kinds 112 and 113, and the secondary feature's
+// entity put on its tile.
 #include "game/overlays/ov29/tiles/tiles.h"
 
 using namespace ov29;
@@ -42,19 +42,6 @@ fen::Flow GatherListedKinds(fen::Frame& f, u32* r, u32 t, u32 o, bool streamPick
 // The side byte of an actor's data block, as 0 or 1.
 u32 SideOf(u32* r, u32 entity) { return fen::Ld8(r, fen::Ld32(r, entity + kEntData) + kDataSide) != 0 ? 1 : 0; }
 } // namespace
-
-// 1 when r0 is a record in use; a null pointer is never read.
-FEN_FUNC(EntityExistsB_at_02337CA8) {
-    FEN_CYCLES(2);
-    if (r[0] == 0) {
-        FEN_CYCLES(2);
-        r[0] = 0;
-        FEN_RETURN_LR();
-    }
-    FEN_CYCLES(4);
-    r[0] = fen::Ld32(r, r[0] + kEntKind) != kKindFree ? 1 : 0;
-    FEN_RETURN_LR();
-}
 
 // A kind from the floor's kind list, drawn with the main program's generator.
 FEN_FUNC(PickListedKindRand16) {

@@ -127,7 +127,7 @@ FEN_FUNC(TileEffectItemsToEntities) {
             r[6] = fen::Ld32(r, r[0] + kTrObject);
             if (r[6] == 0 || fen::Ld32(r, r[6] + kEntKind) != kKindObject3) continue;
             r[0] = r[6];
-            FEN_CALL(EntityDataBlock2);
+            FEN_CALL(EntityDataBlock_at_022E1610);
             FEN_CYCLES(2);
             if (fen::Ld8(r, r[0]) & kItemProtected) continue;
             FEN_CALL_NTH(ChooseIdByEvenTest, 1);

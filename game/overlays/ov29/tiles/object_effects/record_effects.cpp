@@ -78,7 +78,7 @@ FEN_FUNC(TileEffectFixHeldRecord) {
     r[6] = fen::Ld32(r, r[5] + kEntData);
     r[0] = r[5];
     r[1] = kFixRefusedId;
-    FEN_CALL(EntityHeldIdTest);
+    FEN_CALL(EntityHoldsId_at_022EE318);
     FEN_CYCLES(2);
     if (r[0] != 0) {
         r[0] = r[4];

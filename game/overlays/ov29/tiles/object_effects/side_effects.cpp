@@ -136,7 +136,7 @@ FEN_FUNC(TileEffectRandomKind) {
         FEN_CYCLES(5);
         r[0] = fen::Ld32(r, ModeState(r) + kMsThirdListPtrs + 4 * i);
         fen::St32(r, r[fen::SP] + kTargets + 4 * r[10], r[0]);
-        FEN_CALL(EntityIsPresent);
+        FEN_CALL(EntityExists_at_022EE348);
         FEN_CYCLES(4);
         if (r[0] == 0) continue;
         r[0] = fen::Ld32(r, r[fen::SP] + kTargets + 4 * r[10]);
@@ -194,7 +194,7 @@ FEN_FUNC(TileEffectSpawnGroup) {
         FEN_CYCLES(4);
         r[5] = fen::Ld32(r, ModeState(r) + kMsSecondListPtrs + fen::Lsl(r[6], 2));
         r[0] = r[5];
-        FEN_CALL(EntityIsPresent);
+        FEN_CALL(EntityExists_at_022EE348);
         FEN_CYCLES(4);
         if (r[0] == 0) continue;
         r[0] = fen::Ld32(r, r[5] + kEntData);

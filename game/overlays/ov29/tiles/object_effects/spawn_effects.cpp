@@ -32,7 +32,7 @@ FEN_FUNC(SetTileObjectKindRedraw) {
     r[5] = r[1];
     r[4] = fen::Ld32(r, r[0] + kTrObject);
     r[0] = r[4];
-    FEN_CALL(EntityIsPresent);
+    FEN_CALL(EntityExists_at_022EE348);
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5);
     FEN_CYCLES(4);

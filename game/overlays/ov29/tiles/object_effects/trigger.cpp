@@ -100,7 +100,7 @@ FEN_FUNC(TriggerTileObject) {
             fen::St32(r, r[fen::SP] + 8, r[0]);
             r[0] = r[11];
             r[1] = kAvoidHeldId;
-            FEN_CALL(EntityHeldIdTest);
+            FEN_CALL(EntityHoldsId_at_022EE318);
             FEN_CYCLES(2);
             if (r[0] != 0) {
                 message = fen::Ld32(r, kHeldAvoidTextPool);
@@ -210,7 +210,7 @@ FEN_FUNC(TriggerTileObject) {
     FEN_CYCLES(2);
     r[7] = r[0];
     r[0] = r[11];
-    FEN_CALL(EntityIsPresent);
+    FEN_CALL(EntityExists_at_022EE348);
     FEN_CYCLES(2);
     if (r[0] == 1) {
         r[0] = r[11];

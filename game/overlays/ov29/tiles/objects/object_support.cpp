@@ -52,10 +52,3 @@ FEN_FUNC(SetSlotWord) {
     fen::St32(r, r[0] + kArgSlots + fen::Lsl(r[1], 2), r[2]);
     FEN_RETURN_LR();
 }
-
-// The held-record test again at this address (condition 111, then the held
-// record's flags and id): one body for both.
-FEN_ALSO_AT(EntityHoldsId, 0x022EE318, 29, 0);
-
-// The existence test again at this address: one body for all its copies.
-FEN_ALSO_AT(EntityExists, 0x022EE348, 29, 0);

@@ -114,7 +114,7 @@ FEN_FUNC(RebuildGridTerrain) {
         FEN_CYCLES(4);
         r[9] = fen::Ld32(r, r[5] + kMsThirdListPtrs + 4 * r[8]);
         r[0] = r[9];
-        FEN_CALL_NTH(EntityIsValid_at_0231EDD8, 1);
+        FEN_CALL_NTH(EntityExists_at_0231EDD8, 1);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         r[0] = fen::LdS16(r, r[9] + kEntTileX);
@@ -143,13 +143,13 @@ FEN_FUNC(RebuildGridTerrain) {
         FEN_CYCLES(4);
         r[9] = fen::Ld32(r, r[5] + kMsThirdListPtrs + 4 * r[8]);
         r[0] = r[9];
-        FEN_CALL_NTH(EntityIsValid_at_0231EDD8, 2);
+        FEN_CALL_NTH(EntityExists_at_0231EDD8, 2);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         r[0] = r[9];
         FEN_CALL(EntityStatusC4Event);
         r[0] = r[9];
-        FEN_CALL_NTH(EntityIsValid_at_0231EDD8, 3);
+        FEN_CALL_NTH(EntityExists_at_0231EDD8, 3);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         r[0] = r[9];

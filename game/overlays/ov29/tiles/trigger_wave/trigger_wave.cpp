@@ -53,7 +53,7 @@ FEN_FUNC(CheckTriggerTile) {
     fen::Push(r, kR4 | kR5 | kLr);
     r[4] = r[0];
     r[5] = r[1];
-    FEN_CALL(EntityExistsH);
+    FEN_CALL(EntityExists_at_0230558C);
     FEN_CYCLES(4);
     if (r[0] == 0) FEN_POP_RETURN(kR4 | kR5);
     if (fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataSide) != 0) FEN_POP_RETURN(kR4 | kR5);
@@ -96,7 +96,7 @@ FEN_FUNC(SpawnWaveAtTriggerTile) {
     r[fen::SP] -= kFrameBytes;
     r[4] = r[0];
     r[5] = r[1];
-    FEN_CALL_NTH(EntityExistsJ, 1);
+    FEN_CALL_NTH(EntityExists_at_02307EF8, 1);
     FEN_CYCLES(4);
     const auto leave = [&] { r[fen::SP] += kFrameBytes; };
     if (r[0] == 0 || fen::Ld8(r, fen::Ld32(r, r[4] + kEntData) + kDataSide) != 0) {
@@ -185,7 +185,7 @@ FEN_FUNC(SpawnWaveAtTriggerTile) {
         FEN_CALL(SpawnEntityAt);
         FEN_CYCLES(2);
         r[6] = r[0];
-        FEN_CALL_NTH(EntityExistsJ, 2);
+        FEN_CALL_NTH(EntityExists_at_02307EF8, 2);
         FEN_CYCLES(2);
         if (r[0] == 0) continue;
         fen::St32(r, r[6] + kEntWord1C, kFadeStart);

@@ -31,7 +31,7 @@ constexpr u32 kKindNone = 0, kKindIdle = 1, kKindStep = 2, kKindQuiet4 = 4, kMax
 #define ALIVE_OR_END()                                   \
     do {                                                 \
         r[0] = r[4];                                     \
-        FEN_CALL(EntityExistsC);                         \
+        FEN_CALL(EntityExists_at_022FED98);              \
         if (r[0] == 0) {                                 \
             r[fen::SP] += 8;                             \
             FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8); \
@@ -114,9 +114,6 @@ fen::Flow Step(fen::Frame& f, u32* r) {
 }
 } // namespace
 
-// The entity test this module asks: r0 non-null and its kind word non-zero.
-FEN_ALSO_AT(EntityExists, 0x022FED98, 29, 0);
-
 // Carries out entity r0's behaviour for the turn and the upkeep after it.
 // 1 only when the global record's byte +1 stops it after the action routine.
 FEN_FUNC(RunEntityBehaviour) {
@@ -184,7 +181,7 @@ FEN_FUNC(RunEntityBehaviour) {
                 FEN_POP_RETURN(kR4 | kR5 | kR6 | kR7 | kR8);
             }
             r[0] = r[4];
-            FEN_CALL(EntityExistsC);
+            FEN_CALL(EntityExists_at_022FED98);
             FEN_CYCLES(3);
             if (r[0] == 0 || fen::Ld8(r, fen::Ld32(r, kGlobalRecordPool) + 1) != 0) {
                 r[0] = r[0] != 0 ? 1 : 0;
@@ -239,7 +236,7 @@ FEN_FUNC(RunEntityBehaviour) {
         FEN_CYCLES(2);
         if (r[0] != 0) {
             r[0] = r[4];
-            FEN_CALL(NoOpRoutine);
+            FEN_CALL(ReturnOnly_at_022F996C);
             r[0] = r[4];
             FEN_CALL(UseActionItemSequence);
         } else {

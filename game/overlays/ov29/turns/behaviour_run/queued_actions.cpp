@@ -25,7 +25,7 @@ inline u32 Record(u32 data, u32 i) { return data + kDataObjects + kInstSize * i;
 fen::Flow TakeSlot(fen::Frame& f, u32* r) {
     r[4] = fen::Ld32(r, ModeState(r) + kMsThirdListPtrs + 4 * r[5]);
     r[0] = r[4];
-    FEN_CALL(EntityExistsC);
+    FEN_CALL(EntityExists_at_022FED98);
     if (r[0] != 0) r[6] = fen::Ld32(r, r[4] + kEntData);
     return fen::Flow::Next;
 }

@@ -221,7 +221,7 @@ FEN_FUNC(FormatEntityKind1Name) {
     FEN_CYCLES(3);
     fen::Push(r, kR4 | kLr);
     r[4] = r[0];
-    FEN_CALL(EntityInUseB);
+    FEN_CALL(EntityExists_at_022ECDC0);
     FEN_CYCLES(4);
     if (r[0] == 0 || fen::Ld32(r, r[4] + kEntKind) != kKindActor) FEN_POP_RETURN(kR4);
     r[1] = fen::Ld32(r, r[4] + kEntData);

@@ -3,7 +3,7 @@
 // entities of the third list, leader switches and extra actions, stopping as
 // soon as the leader-state check says the mode must end; the pass over the
 // flagged entities on its own, the per-turn scan of two conditions by side,
-// and two small tests.
+// and the mode-stop test.
 #include "game/overlays/ov29/layout.h"
 
 using namespace ov29;
@@ -77,7 +77,7 @@ FEN_FUNC_GUARDED(LeaderTurnLoop, 1u << 1) {
         }
         FEN_CYCLES(1);
         r[0] = r[5];
-        FEN_CALL_NTH(EntityInUse, 1);
+        FEN_CALL_NTH(EntityExists_at_022EC608, 1);
         FEN_CYCLES(3);
         if (r[0] != 0 && fen::Ld32(r, r[5] + kEntKind) == kKindActor)
             fen::St8(r, fen::Ld32(r, r[5] + kEntData) + kDataMoreActions, 0);
@@ -148,7 +148,7 @@ FEN_FUNC_GUARDED(LeaderTurnLoop, 1u << 1) {
                 FEN_CYCLES(5);
                 r[7] = ThirdListEntity(r, r[6]);
                 r[0] = r[7];
-                FEN_CALL_NTH(EntityInUse, 2);
+                FEN_CALL_NTH(EntityExists_at_022EC608, 2);
                 FEN_CYCLES(3);
                 if (r[0] == 0 || !FollowUpPending(r, r[7])) continue;
                 FEN_CALL_NTH(CheckLeaderStateChange, 6);
@@ -158,7 +158,7 @@ FEN_FUNC_GUARDED(LeaderTurnLoop, 1u << 1) {
                 FEN_CALL_NTH(EntityTurnStatusUpdate, 2);
                 FEN_CYCLES(1);
                 r[0] = r[7];
-                FEN_CALL_NTH(EntityInUse, 3);
+                FEN_CALL_NTH(EntityExists_at_022EC608, 3);
                 FEN_CYCLES(2);
                 if (r[0] == 0) continue;
                 r[0] = r[7];
@@ -201,18 +201,6 @@ FEN_FUNC_GUARDED(LeaderTurnLoop, 1u << 1) {
     }
 }
 
-// 1 for a record in use; a null pointer is never read.
-FEN_FUNC(EntityInUse) {
-    FEN_CYCLES(2);
-    if (r[0] == 0) FEN_RETURN_LR();
-    FEN_CYCLES(4);
-    r[0] = fen::Ld32(r, r[0] + kEntKind) != 0 ? 1 : 0;
-    FEN_RETURN_LR();
-}
-
-// The second copy, byte for byte.
-FEN_ALSO_AT(EntityInUse, 0x022ECDC0, 29, 0);
-
 // When r0 leads: the follow-ups of the flagged third-list entities other
 // than r0, without status ticks and leaving their marks.
 FEN_FUNC(RunFlaggedEntityTurns) {
@@ -230,7 +218,7 @@ FEN_FUNC(RunFlaggedEntityTurns) {
         FEN_CYCLES(5);
         r[6] = ThirdListEntity(r, r[5]);
         r[0] = r[6];
-        FEN_CALL(EntityInUse);
+        FEN_CALL(EntityExists_at_022EC608);
         FEN_CYCLES(4);
         if (r[0] == 0 || r[6] == r[4] || !FollowUpPending(r, r[6])) continue;
         FEN_CALL(CheckLeaderStateChange);
@@ -268,7 +256,7 @@ FEN_FUNC(UpdateSideConditionFlags) {
         FEN_CYCLES(5);
         r[5] = ThirdListEntity(r, r[4]);
         r[0] = r[5];
-        FEN_CALL(EntityInUse);
+        FEN_CALL(EntityExists_at_022EC608);
         FEN_CYCLES(6);
         if (r[0] == 0) continue;
         r[1] = fen::Ld32(r, r[5] + kEntData);

@@ -45,7 +45,7 @@ FEN_FUNC_GUARDED(ApplyPendingPoints, kTeamExp) {
         FEN_POP_RETURN(kSaved);
     }
     r[0] = r[4];
-    FEN_CALL_NTH(EntityExistsF, 1);
+    FEN_CALL_NTH(EntityExists_at_02302A38, 1);
     FEN_CYCLES(2);
     if (r[0] == 0) {
         r[4] = r[fen::SP] + kSubstitute;
@@ -61,7 +61,7 @@ FEN_FUNC_GUARDED(ApplyPendingPoints, kTeamExp) {
         r[6] = fen::Ld32(r, ModeState(r) + kMsThirdListPtrs + 4 * r[5]);
         if (r[6] == 0) continue;
         r[0] = r[6];
-        FEN_CALL_NTH(EntityExistsF, 2);
+        FEN_CALL_NTH(EntityExists_at_02302A38, 2);
         FEN_CYCLES(4);
         if (r[0] == 0) continue;
         r[7] = fen::Ld32(r, r[6] + kEntData);

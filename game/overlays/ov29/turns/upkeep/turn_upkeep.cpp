@@ -96,7 +96,7 @@ FEN_FUNC(EntityStatusC4Event) {
     fen::Push(r, kR4 | kR5 | kR6 | kR7 | kR8 | kLr);
     r[fen::SP] -= 8;
     r[4] = r[0];
-    FEN_CALL(EntityExistsA);
+    FEN_CALL(EntityExists_at_022F7364);
     FEN_CYCLES(4);
     if (r[0] == 0) goto done;
     r[5] = fen::Ld32(r, r[4] + kEntData);

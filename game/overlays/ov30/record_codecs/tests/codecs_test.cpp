@@ -23,7 +23,7 @@ protected:
 };
 
 TEST_F(RecordCodecsTest, BothInitialisersSetPositionEndAndCount) {
-    for (const fen::Routine* init : {&RecWriterInit_routine, &RecReaderInit_routine}) {
+    for (const fen::Routine* init : {&RecWriterInit_routine, &RecWriterInit_at_02385C8C_routine}) {
         SCOPED_TRACE(init->address);
         Fill(kCursor, kCursorBytes, 0x77);
         Call(*init, {kCursor, kBuffer, 0x5800});
@@ -43,17 +43,22 @@ TEST_F(RecordCodecsTest, EncodersAppendTheirBytesAndCountThem) {
     } cases[] = {
         {"u8 takes the low byte", RecPutU8_routine, 0x1234ABCD, 0, {}, {0xCD}},
         {"16-bit low byte first", RecPutU16_routine, 0xFFFF8001, 0, {}, {0x01, 0x80}},
-        {"second 16-bit copy", RecPutU16B_routine, 0x12345678, 0, {}, {0x78, 0x56}},
+        {"second 16-bit copy", RecPutU16_at_02385D14_routine, 0x12345678, 0, {}, {0x78, 0x56}},
         {"32-bit", RecPutU32_routine, 0x11223344, 0, {}, {0x44, 0x33, 0x22, 0x11}},
-        {"32-bit B", RecPutU32B_routine, 0x11223344, 0, {}, {0x44, 0x33, 0x22, 0x11}},
-        {"32-bit C", RecPutU32C_routine, 0x11223344, 0, {}, {0x44, 0x33, 0x22, 0x11}},
+        {"32-bit B", RecPutU32_at_02385DB4_routine, 0x11223344, 0, {}, {0x44, 0x33, 0x22, 0x11}},
+        {"32-bit C", RecPutU32_at_02385D94_routine, 0x11223344, 0, {}, {0x44, 0x33, 0x22, 0x11}},
         {"bool of 0", RecPutBool_routine, 0, 0, {}, {0x00}},
         {"bool of 2", RecPutBool_routine, 2, 0, {}, {0xFF}},
         {"bool of the top bit", RecPutBool_routine, 0x80000000, 0, {}, {0xFF}},
         {"raw bytes", RecPutBytes_routine, kRecord, 3, {1, 2, 3, 4}, {1, 2, 3}},
         {"raw count 0", RecPutBytes_routine, kRecord, 0, {1, 2}, {}},
         {"byte pair of -1 and 0x0102", RecPutBytePair_routine, kRecord, 0, {0xFF, 0xFF, 0x02, 0x01}, {0xFF, 0x02}},
-        {"second byte pair copy", RecPutBytePairB_routine, kRecord, 0, {0x10, 0x20, 0x30, 0x40}, {0x10, 0x30}},
+        {"second byte pair copy",
+         RecPutBytePair_at_02385E90_routine,
+         kRecord,
+         0,
+         {0x10, 0x20, 0x30, 0x40},
+         {0x10, 0x30}},
         {"half pair", RecPutHalfPair_routine, kRecord, 0, {0x34, 0x12, 0x78, 0x56}, {0x34, 0x12, 0x78, 0x56}},
         {"byte quad",
          RecPutByteQuad_routine,
@@ -103,8 +108,8 @@ TEST_F(RecordCodecsTest, ValueDecodersReturnWhatTheirEncodersWrote) {
         {"16-bit signed", RecGetS16_routine, {0xFE, 0xFF}, 2, 0xFFFFFFFE},
         {"16-bit unsigned", RecGetU16_routine, {0xFE, 0xFF}, 2, 0xFFFE},
         {"32-bit", RecGetU32_routine, {0x44, 0x33, 0x22, 0x11}, 4, 0x11223344},
-        {"32-bit B", RecGetU32B_routine, {0x44, 0x33, 0x22, 0x91}, 4, 0x91223344},
-        {"32-bit C", RecGetU32C_routine, {0x44, 0x33, 0x22, 0x11}, 4, 0x11223344},
+        {"32-bit B", RecGetU32_at_02385F3C_routine, {0x44, 0x33, 0x22, 0x91}, 4, 0x91223344},
+        {"32-bit C", RecGetU32_at_02385F24_routine, {0x44, 0x33, 0x22, 0x11}, 4, 0x11223344},
         {"bool of 0xFF", RecGetBool_routine, {0xFF}, 1, 1},
         {"bool of 2", RecGetBool_routine, {0x02}, 1, 1},
         {"bool of 0", RecGetBool_routine, {0x00}, 1, 0},
@@ -132,7 +137,7 @@ TEST_F(RecordCodecsTest, RecordDecodersClearTheirFieldsFirst) {
         {"raw bytes", RecGetBytes_routine, 3, {7, 8, 9, 10}, {7, 8, 9, E}},
         {"raw count 0", RecGetBytes_routine, 0, {7}, {E}},
         {"byte pair: -1 comes back as 255", RecGetBytePair_routine, 0, {0xFF, 0x02}, {0xFF, 0, 0x02, 0, E}},
-        {"second byte pair copy", RecGetBytePairB_routine, 0, {0x01, 0x80}, {0x01, 0, 0x80, 0, E}},
+        {"second byte pair copy", RecGetBytePair_at_02386040_routine, 0, {0x01, 0x80}, {0x01, 0, 0x80, 0, E}},
         {"half pair", RecGetHalfPair_routine, 0, {0x34, 0x12, 0x78, 0x56}, {0x34, 0x12, 0x78, 0x56, E}},
         {"byte quad into whole words",
          RecGetByteQuad_routine,
@@ -170,7 +175,7 @@ TEST_F(RecordCodecsTest, CountRunsOnFromTheLastInitialisation) {
     EXPECT_EQ(Moved(), 13u);
     EXPECT_EQ(Peek32(kCursor + kCursorNext), kBuffer + 13);
     // The reader's cursor over the same bytes consumes them in the same order.
-    Call(RecReaderInit_routine, {kCursor, kBuffer, 0x5800});
+    Call(RecWriterInit_at_02385C8C_routine, {kCursor, kBuffer, 0x5800});
     EXPECT_EQ(Call(RecGetU32_routine, {kCursor}).r0, 1u);
     EXPECT_EQ(Call(RecGetBool_routine, {kCursor}).r0, 1u);
     EXPECT_EQ(Call(RecGetMarker_routine, {kCursor}).r0, 0u);

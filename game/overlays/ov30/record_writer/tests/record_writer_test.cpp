@@ -94,7 +94,7 @@ protected:
     // The read path as the overlay's untranslated driver takes it: one
     // cursor over the record in the writer's order.
     void ReadRecord(u32 buffer) {
-        Call(RecReaderInit_routine, {kCursor, buffer, ov30::kRecordBufferBytes});
+        Call(RecWriterInit_at_02385C8C_routine, {kCursor, buffer, ov30::kRecordBufferBytes});
         Call(RecGetBytes_routine, {kCursor, kScratchWord, 4});
         Call(RecGetMarker_routine, {kCursor});
         Call(RecGetBytes_routine, {kCursor, Ms(kMsFloorBlock), kFloorBlockBytes});

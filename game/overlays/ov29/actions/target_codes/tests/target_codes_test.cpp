@@ -75,10 +75,10 @@ TEST_F(AimTargetCodesTest, FlagBitReadsTheArrayOfPartySideEntities) {
     for (u32 n : {0u, 31u, 32u, 85u}) {
         FlagBit(n, true);
         Put8(d + kDataSide, 0);
-        EXPECT_EQ(Call(EntityFlagBitTest_routine, {e, n}).r0, 1u) << n;
-        EXPECT_EQ(Call(EntityFlagBitTest_routine, {e, n + 1}).r0, 0u) << n + 1;
+        EXPECT_EQ(Call(EntityBit228Test_at_0231A87C_routine, {e, n}).r0, 1u) << n;
+        EXPECT_EQ(Call(EntityBit228Test_at_0231A87C_routine, {e, n + 1}).r0, 0u) << n + 1;
         Put8(d + kDataSide, 1);
-        EXPECT_EQ(Call(EntityFlagBitTest_routine, {e, n}).r0, 0u) << n;
+        EXPECT_EQ(Call(EntityBit228Test_at_0231A87C_routine, {e, n}).r0, 0u) << n;
         FlagBit(n, false);
     }
 }

@@ -173,7 +173,7 @@ TEST_F(AnimChoiceTest, ThirdListClassesSkipEmptySlots) {
     EXPECT_EQ(Peek8(ActorData(5) + kDataTileClass), 0x21u);
     EXPECT_EQ(Peek8(ActorData(6) + kDataTileClass), 0x55u) << "terrain 3 leaves the byte";
     EXPECT_EQ(Peek8(ActorData(7) + kDataTileClass), 0x55u) << "kind word 0";
-    EXPECT_EQ(CallsTo(EntityExistsG_routine.address).size(), 20u) << "every slot asked";
+    EXPECT_EQ(CallsTo(EntityExists_at_023047B8_routine.address).size(), 20u) << "every slot asked";
 }
 
 TEST_F(AnimChoiceTest, NonLeadersTurnTowardTheirFrontTile) {

@@ -136,7 +136,7 @@ TEST_F(AnimStartTest, PartySideEntityResetsTheModeDisplayAfterTheStart) {
 }
 
 TEST_F(AnimStartTest, BothRestartSweepsStartEveryLiveThirdListEntity) {
-    for (const fen::Routine* sweep : {&RestartSlotAnimations_routine, &RestartThirdListAnimations_routine}) {
+    for (const fen::Routine* sweep : {&RestartSlotAnimations_routine, &RestartSlotAnimations_at_02304954_routine}) {
         ForgetCalls();
         const u32 a = ThirdActor(0, 5), b = ThirdActor(19, 6), gone = ThirdActor(3, 7);
         Free(gone);
@@ -151,7 +151,7 @@ TEST_F(AnimStartTest, BothRestartSweepsStartEveryLiveThirdListEntity) {
         ASSERT_EQ(starts.size(), 2u);
         EXPECT_EQ(starts[0].r0, a + kEntObject) << "slot order";
         EXPECT_EQ(starts[1].r0, b + kEntObject);
-        EXPECT_EQ(CallsTo(EntityExistsG_routine.address).size(), 20u);
+        EXPECT_EQ(CallsTo(EntityExists_at_023047B8_routine.address).size(), 20u);
     }
 }
 
@@ -204,7 +204,7 @@ TEST_F(PartyAreaTest, FirstMemberInRangeAnswers) {
     EXPECT_EQ(tests[1].r1, Actor(2));
     // The validity copy is asked of the members tried (and of the seer by the
     // sight test's own predicates), never of slot 3.
-    const auto asked = Asked(EntityIsValid_at_023000E4_routine.address);
+    const auto asked = Asked(EntityExists_at_023000E4_routine.address);
     EXPECT_EQ(std::set<u32>(asked.begin(), asked.end()), (std::set<u32>{Actor(0), me, Actor(2)}));
 }
 

@@ -30,7 +30,7 @@ constexpr u32 kCode = AmbientIndexFor_routine.address, kTrait = EntityHasTrait_r
               kCue = EntityEffect655C_routine.address, kLog = LogMessageIfSeen_routine.address,
               kName = FormatEntityName_routine.address, kArgs = StatusCheck5E_routine.address,
               kShow = ShowMessageArg_routine.address, kByte5E = EntityByte5EIs_routine.address,
-              kCond = EntityHasConditionB_routine.address, kValid = EntityIsValid_at_023000E4_routine.address;
+              kCond = EntityHasConditionB_routine.address, kValid = EntityExists_at_023000E4_routine.address;
 
 class TileReactionsTest : public upk_class15::WithClass15<AnimFixture> {
 protected:

@@ -20,7 +20,7 @@ using namespace entity_fixture;
 constexpr u32 kValidCopies[] = {0x02315118, 0x02318D34, 0x02318E4C, 0x02319F8C, 0x0231B194, 0x0231CBC8,
                                 0x0231EDD8, 0x0231F570, 0x0231FBFC, 0x0232017C, 0x02320764};
 constexpr u32 kKind1Copies[] = {0x02318AB0, 0x0231A9D4, 0x0231B318};
-constexpr u32 kFlags62 = EntityFlags62_routine.address, kGated = EntityFlags62Gated_routine.address,
+constexpr u32 kFlags62 = EntityFlags62_routine.address, kGated = EntityHoldsId_at_0231513C_routine.address,
               kStack114 = SetStatus114_routine.address;
 constexpr u32 kRate = 0x02258000, kLevelTexts = 0x02258010, kLevelBits = 0x02258020, kKindsPtr = 0x02258100,
               kKinds = 0x02260000, kRecordCell = 0x02258030, kRecord = 0x02258800;
@@ -37,7 +37,7 @@ protected:
         Ov29Through(kFlags62, &EntityFlags62);
         // The status stacking runs for real, its calls recorded.
         Ov29Through(kStack114, &SetStatus114);
-        Ov29Through(kGated, &EntityFlags62GatedD); // the body it shares
+        Ov29Through(kGated, &EntityHoldsId); // the body it shares
         e = PutActor(5);
     }
     u32 e = 0;

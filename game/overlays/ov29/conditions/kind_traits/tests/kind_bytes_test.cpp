@@ -157,12 +157,12 @@ TEST_F(KindBytesTest, TargetConditionAndTheUsersSuppression) {
 }
 
 TEST_F(KindBytesTest, KindOneTest) {
-    EXPECT_EQ(Call(EntityIsKind1B_routine, {0}).r0, 0u);
+    EXPECT_EQ(Call(EntityIsKind1_at_022F9720_routine, {0}).r0, 0u);
     const u32 e = PutActor(5);
-    EXPECT_EQ(Call(EntityIsKind1B_routine, {e}).r0, 1u);
+    EXPECT_EQ(Call(EntityIsKind1_at_022F9720_routine, {e}).r0, 1u);
     for (u32 kind : {0u, 2u, 3u, 6u}) {
         Plant32(e + kEntKind, kind);
-        EXPECT_EQ(Call(EntityIsKind1B_routine, {e}).r0, 0u) << kind;
+        EXPECT_EQ(Call(EntityIsKind1_at_022F9720_routine, {e}).r0, 0u) << kind;
     }
 }
 

@@ -84,7 +84,7 @@ TEST_F(StatusGroupsTest, CombinedTestsOverBdC4D0) {
         const std::string at = std::to_string(c.bd) + " " + std::to_string(c.c4) + " " + std::to_string(c.d2) + " " +
                                std::to_string(c.d0) + " " + std::to_string(c.bf);
         EXPECT_EQ(Call(EntityStatusBDC4Test_routine, {e}).r0, c.bdC4) << at;
-        EXPECT_EQ(Call(EntityStatusBDC4TestB_routine, {e}).r0, c.bdC4) << at;
+        EXPECT_EQ(Call(EntityStatusBDC4Test_at_02300D00_routine, {e}).r0, c.bdC4) << at;
         EXPECT_EQ(Call(EntityStatusBDC4Free_routine, {e}).r0, c.free) << at;
         EXPECT_EQ(Call(EntityStatusC4D0Test_routine, {e}).r0, c.c4D0) << at;
     }
@@ -167,12 +167,12 @@ TEST_F(StatusGroupsTest, PointsAtMostAQuarter) {
 }
 
 TEST_F(StatusGroupsTest, LiveEntityStatBitAndModeByteTests) {
-    EXPECT_EQ(Call(EntityIsValid_at_023000E4_routine, {0}).r0, 0u);
-    EXPECT_EQ(Call(EntityIsValid_at_023000E4_routine, {e}).r0, 1u);
+    EXPECT_EQ(Call(EntityExists_at_023000E4_routine, {0}).r0, 0u);
+    EXPECT_EQ(Call(EntityExists_at_023000E4_routine, {e}).r0, 1u);
     Plant32(e + kEntKind, kKindScratch);
-    EXPECT_EQ(Call(EntityIsValid_at_023000E4_routine, {e}).r0, 1u);
+    EXPECT_EQ(Call(EntityExists_at_023000E4_routine, {e}).r0, 1u);
     Free(e);
-    EXPECT_EQ(Call(EntityIsValid_at_023000E4_routine, {e}).r0, 0u);
+    EXPECT_EQ(Call(EntityExists_at_023000E4_routine, {e}).r0, 0u);
     PutActor(5);
 
     Set(5, kDataSide, 0);

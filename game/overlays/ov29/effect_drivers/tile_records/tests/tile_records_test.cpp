@@ -154,9 +154,9 @@ TEST_F(TileRecordsTest, TheCarriedRecordTestComparesTheSignExtendedId) {
 
 TEST_F(TileRecordsTest, TheCopiesOfTheEntityTestsAnswerAsTheirBodies) {
     const u32 e = PutActor(0), d = ActorData(0);
-    for (u32 at : {EntityExistsE_at_02347BA4_routine.address, EntityExistsD_at_02345698_routine.address,
-                   EntityExistsB_at_02321438_routine.address, EntityExistsC_at_023350D8_routine.address,
-                   EntityExistsF_at_02333FAC_routine.address}) {
+    for (u32 at : {EntityExists_at_02347BA4_routine.address, EntityExists_at_02345698_routine.address,
+                   EntityExists_at_02321438_routine.address, EntityExists_at_023350D8_routine.address,
+                   EntityExists_at_02333FAC_routine.address}) {
         EXPECT_EQ(CallAt(at, {0}).r0, 0u) << std::hex << at;
         EXPECT_EQ(CallAt(at, {e}).r0, 1u) << std::hex << at;
         Free(e);
@@ -166,7 +166,7 @@ TEST_F(TileRecordsTest, TheCopiesOfTheEntityTestsAnswerAsTheirBodies) {
         Plant32(e + kEntKind, kKindActor);
     }
     Plant32(d + kDataStatsBits + 8, 1u << 19); // bit 83
-    for (u32 at : {EntityBit228Test_at_02347B80_routine.address, EntityBit228TestB_at_02323918_routine.address}) {
+    for (u32 at : {EntityBit228Test_at_02347B80_routine.address, EntityBit228Test_at_02323918_routine.address}) {
         EXPECT_EQ(CallAt(at, {e, 83}).r0, 1u) << std::hex << at;
         EXPECT_EQ(CallAt(at, {e, 84}).r0, 0u);
         Put8(d + kDataSide, 1);
@@ -244,12 +244,12 @@ TEST_F(TileRecordsTest, TheVeneersSetTheirArgumentsAndJump) {
 }
 
 TEST_F(TileRecordsTest, PointerWordTestAndTheRandomKindRow) {
-    EXPECT_EQ(Call(PtrWordNonzero_routine, {0}).r0, 0u);
+    EXPECT_EQ(Call(EntityExists_at_02344AF8_routine, {0}).r0, 0u);
     const u32 w = kScratchRecords + 0x200;
     Plant32(w, 0);
-    EXPECT_EQ(Call(PtrWordNonzero_routine, {w}).r0, 0u);
+    EXPECT_EQ(Call(EntityExists_at_02344AF8_routine, {w}).r0, 0u);
     Plant32(w, 5);
-    EXPECT_EQ(Call(PtrWordNonzero_routine, {w}).r0, 1u);
+    EXPECT_EQ(Call(EntityExists_at_02344AF8_routine, {w}).r0, 1u);
     // The 12 x 3 table: row k, column c holds 100 k + c, row 11 column 2 -1.
     const u32 table = 0x022B5000;
     Plant32(0x02344C48, table);

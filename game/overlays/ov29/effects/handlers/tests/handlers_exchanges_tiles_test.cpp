@@ -29,7 +29,7 @@ protected:
         Ov29Through(kSetBD, &SetStatusBD_A);
         Ov29Through(kArg, &SetSecondWordCAC);
         Ov29Through(StatusD5Special_routine.address, &StatusD5Special);
-        Ov29Through(TargetConditionUnlessExempt_routine.address, &TargetConditionUnlessExempt);
+        Ov29Through(TargetConditionUnlessBypassedD_at_0232DE20_routine.address, &TargetConditionUnlessBypassedD);
         Plant32(0x022ED880, kModeStatePointerWord);
         Plant32(0x022ED884, kKindTestB);
         Ov29Fake(kKindTestB, [this](u32*) { return kindAllows ? 1u : 0u; });

@@ -202,7 +202,7 @@ TEST_F(ForwardOrHitTest, TheHitOnlyHandlersReportTheHitOr1) {
         u32 address;
         bool always1;
     } handlers[] = {{"238", EffectHandler238_routine.address, false},
-                    {"314", EffectHandler314_routine.address, false},
+                    {"314", EffectHandler238_at_0232B8B0_routine.address, false},
                     {"324", EffectHandler324_routine.address, true}};
     for (const auto& h : handlers) {
         for (auto [landed, dealt] : {std::pair{true, 10}, {false, 10}, {true, 0}}) {

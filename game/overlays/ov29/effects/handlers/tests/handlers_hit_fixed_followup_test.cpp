@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         HitFollowupFixture::SetUp();
         Real(ClearStatusD5Seven_routine, &ClearStatusD5Seven);
-        Real(EffectEntityExists_routine, &EntityRecordExists);
+        Real(EntityExists_at_0232E250_routine, &EntityExists);
         Real(TakeHeldRecord_routine, &TakeHeldRecord);
     }
 };

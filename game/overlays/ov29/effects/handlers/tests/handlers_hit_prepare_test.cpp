@@ -17,7 +17,7 @@ class HitPrepareTest : public HitFollowupFixture {
 protected:
     void SetUp() override {
         HitFollowupFixture::SetUp();
-        Real(EntityRecordExists_routine, &EntityRecordExists);
+        Real(EntityExists_at_0232A3D8_routine, &EntityExists);
         Real(DropRecordNearTarget_routine, &DropRecordNearTarget);
         Plant32(Data(user) + 0x188, kRisen);
         // The state table pairs the entry's effect with each handler's own
@@ -169,8 +169,8 @@ TEST_F(HitPrepareTest, Id228DropsRecord183WhereTheTargetFellOnly) {
     hit = true;
     EXPECT_EQ(RunHandler(EffectHandler228_routine, kPass), 1u);
     EXPECT_EQ(Args(EffectChanceOnUser_routine).at(0)[1], 0u) << "percent 0";
-    ASSERT_EQ(Count(EntityRecordExists_routine), 1u);
-    EXPECT_EQ(CallsTo(EntityRecordExists_routine.address)[0].r0, target);
+    ASSERT_EQ(Count(EntityExists_at_0232A3D8_routine), 1u);
+    EXPECT_EQ(CallsTo(EntityExists_at_0232A3D8_routine.address)[0].r0, target);
     EXPECT_EQ(Count(CallLiteralWith0_routine), 0u);
     EXPECT_EQ(Count(DropRecordNearTarget_routine), 0u);
     // A target gone from the grid (its tile (11, 10) kept): the record
@@ -196,7 +196,7 @@ TEST_F(HitPrepareTest, Id228DropsRecord183WhereTheTargetFellOnly) {
     Plant32(user + kEntKind, 0);
     placed.clear();
     EXPECT_EQ(RunHandler(EffectHandler228_routine, kPass), 1u);
-    EXPECT_EQ(Count(EntityRecordExists_routine), 0u);
+    EXPECT_EQ(Count(EntityExists_at_0232A3D8_routine), 0u);
     EXPECT_TRUE(placed.empty());
 }
 

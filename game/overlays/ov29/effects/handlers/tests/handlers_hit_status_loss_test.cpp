@@ -15,7 +15,7 @@ class HitStatusLossTest : public HitFollowupFixture {
 protected:
     void SetUp() override {
         HitFollowupFixture::SetUp();
-        Real(EffectEntityExists_routine, &EntityRecordExists);
+        Real(EntityExists_at_0232E250_routine, &EntityExists);
     }
     // The hit roll's draw, then the two rolls.
     void Draws(u32 first, u32 second) { PlantDraws({kHitRollDraw, {100, first}, {100, second}}); }
@@ -148,11 +148,11 @@ TEST_F(HitStatusLossTest, PointsLossMembersTakeAnEighthOrAQuarterOfTheCappedMaxi
     Condition(user, 7, false);
     ChanceDraw(0);
     Handle(Ov29EffectHandler_0232E130_routine);
-    const auto asked = CallsTo(EffectEntityExists_routine.address);
+    const auto asked = CallsTo(EntityExists_at_0232E250_routine.address);
     ASSERT_EQ(asked.size(), 2u);
     for (const auto& a : asked) EXPECT_EQ(a.r0, user);
     Handle(Ov29EffectHandler_0232E4A0_routine);
-    EXPECT_EQ(Count(EffectEntityExists_routine.address), 1u);
+    EXPECT_EQ(Count(EntityExists_at_0232E250_routine.address), 1u);
 }
 
 } // namespace

@@ -16,8 +16,8 @@ class HitUserFollowupTest : public HitFollowupFixture {
 protected:
     void SetUp() override {
         HitFollowupFixture::SetUp();
-        Real(HandlerEntityPresent_routine, &EntityRecordExists);
-        Real(TargetConditionUnlessBypassedE_routine, &TargetConditionUnlessBypassed);
+        Real(EntityExists_at_0232800C_routine, &EntityExists);
+        Real(TargetConditionUnlessBypassed_at_02328634_routine, &TargetConditionUnlessBypassed);
     }
     s32 Stage(u32 data, u32 offset) { return S16(data + offset); }
 };
@@ -181,7 +181,7 @@ TEST_F(HitUserFollowupTest, Id116EndsWith0WhenItsUserIsGoneAfterTheHitAnd140With
     Plant32(user + kEntKind, 0);
     EXPECT_EQ(Handle(EffectHandler116_routine), 0u);
     EXPECT_TRUE(losses.empty());
-    EXPECT_EQ(Args(HandlerEntityPresent_routine.address).size(), 1u);
+    EXPECT_EQ(Args(EntityExists_at_0232800C_routine.address).size(), 1u);
     EXPECT_EQ(Handle(EffectHandler140_routine), 1u) << "no presence test; the user's chance fails";
     EXPECT_TRUE(losses.empty());
 }
@@ -224,7 +224,7 @@ TEST_F(HitUserFollowupTest, Id135DrainsHalfTheHitOrTurnsItBackBeforeTheHit) {
         }
         // The condition is asked before the hit.
         const auto order = CallOrder();
-        EXPECT_LT(std::find(order.begin(), order.end(), TargetConditionUnlessBypassedE_routine.address) -
+        EXPECT_LT(std::find(order.begin(), order.end(), TargetConditionUnlessBypassed_at_02328634_routine.address) -
                       order.begin(),
                   std::find(order.begin(), order.end(), kResolve) - order.begin());
     }

@@ -20,7 +20,7 @@ class RecordExchangeTest : public HitFollowupFixture {
 protected:
     void SetUp() override {
         HitFollowupFixture::SetUp();
-        Real(TargetConditionUnlessBypassedE_routine, &TargetConditionUnlessBypassed);
+        Real(TargetConditionUnlessBypassed_at_02328634_routine, &TargetConditionUnlessBypassed);
         Real(LogThenStackStatusSelf_routine, &LogThenStackStatusSelf);
         Real(ClearStatusesByTraitsB_routine, &ClearStatusesByTraitsB);
         Real(ActionDefByte2_routine, &ActionDefByte2);

@@ -12,8 +12,8 @@ class EntityTestsTest : public EffectFixture {};
 
 TEST_F(EntityTestsTest, PresenceIsANonzeroPointerWithANonzeroKind) {
     for (const fen::Routine* routine :
-         {&EntityRecordExists_routine, &AreaEntityPresent_routine, &HandlerEntityPresent_routine,
-          &EntityRecordExistsB_routine, &EffectEntityExists_routine, &DispatchEntityPresent_routine}) {
+         {&EntityExists_at_0232A3D8_routine, &EntityExists_at_02325620_routine, &EntityExists_at_0232800C_routine,
+          &EntityExists_at_0232C500_routine, &EntityExists_at_0232E250_routine, &EntityExists_at_0232E840_routine}) {
         EXPECT_EQ(Call(*routine, {0}).r0, 0u) << "no memory read for a null pointer";
         for (u32 kind : {0u, 1u, 2u, 3u, 6u, 0x80000000u}) {
             Plant32(target + kEntKind, kind);
@@ -55,9 +55,9 @@ TEST_F(EntityTestsTest, TheTargetsConditionUnlessTheUserBypassesIt) {
         return w == kUser ? user : w == kTarget ? target : w == kOther ? other : w == kKind2 ? kind2 : 0u;
     };
     for (const fen::Routine* routine :
-         {&TargetConditionUnlessBypassedE_routine, &TargetConditionUnlessBypassed_routine,
-          &TargetConditionUnlessBypassedD_routine, &TargetConditionUnlessExempt_routine,
-          &TargetConditionUnlessBypassedC_routine})
+         {&TargetConditionUnlessBypassed_at_02328634_routine, &TargetConditionUnlessBypassed_routine,
+          &TargetConditionUnlessBypassedD_routine, &TargetConditionUnlessBypassedD_at_0232DE20_routine,
+          &TargetConditionUnlessBypassedD_at_02332A0C_routine})
         for (const Case& c : cases) {
             const std::string row = Hex(routine->address) + " " + c.what;
             const u32 u = entity(c.user), t = entity(c.target);

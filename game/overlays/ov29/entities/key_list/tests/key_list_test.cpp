@@ -15,7 +15,7 @@ using namespace placement_fixture;
 
 constexpr u32 kSees = EntityCanSeeEntity_routine.address, kLoadAlt = DefTablesLoadAlt_routine.address,
               kUnloadAlt = DefTableUnloadAlt_routine.address, kIcon = IconElementCreate_routine.address,
-              kActivate = AnimObjActivateB_routine.address, kSequence = AnimObjSetSequence_routine.address,
+              kActivate = AnimObjActivate_at_0201C0CC_routine.address, kSequence = AnimObjSetSequence_routine.address,
               kPick = PickEntityAnimation_routine.address, kStart = StartEntityAnimation_routine.address;
 constexpr u32 kKeyList = 0x3DCC, kKeyCount = 0x3E1C;
 
@@ -109,7 +109,7 @@ TEST_F(KeyListTest, ThirdListDisplayRestart) {
     // start, recorded and run for real; the object's start (the object
     // engine over the sprite resources) recorded.
     Fill(a + kEntObject, 124, 0xEE);
-    OverlayThrough(kMainProgram, kActivate, &AnimObjActivateB);
+    OverlayThrough(kMainProgram, kActivate, &AnimObjActivate);
     OverlayThrough(kMainProgram, kSequence, &AnimObjSetSequence);
     Ov29Through(kPick, &PickEntityAnimation);
     Ov29Through(kStart, &StartEntityAnimation);

@@ -106,9 +106,9 @@ TEST_F(EntityPredicatesTest, Bit228ForThePartySideOnly) {
         Fill(Data(e) + kDataStatsBits, 16, 0);
         Put8(Data(e) + kDataStatsBits + 8, 0x80); // bit 71
     }
-    EXPECT_EQ(Call(EntityBit228TestB_routine, {party, 71}).r0, 1u);
-    EXPECT_EQ(Call(EntityBit228TestB_routine, {party, 72}).r0, 0u);
-    EXPECT_EQ(Call(EntityBit228TestB_routine, {other, 71}).r0, 0u) << "the other side never has it";
+    EXPECT_EQ(Call(EntityBit228Test_at_022FAC98_routine, {party, 71}).r0, 1u);
+    EXPECT_EQ(Call(EntityBit228Test_at_022FAC98_routine, {party, 72}).r0, 0u);
+    EXPECT_EQ(Call(EntityBit228Test_at_022FAC98_routine, {other, 71}).r0, 0u) << "the other side never has it";
 }
 
 TEST_F(EntityPredicatesTest, AdjacentOnTheEightTilesOnly) {

@@ -24,7 +24,7 @@ TEST_F(EntityRecordTest, ExistenceTestInBothCopies) {
         {e, 0x80000000, 1},
     };
     // clang-format on
-    for (u32 address : {EntityExists_routine.address, EntityExists2_routine.address})
+    for (u32 address : {EntityExists_routine.address, EntityExists_at_022E0354_routine.address})
         for (const Case& c : cases) {
             Plant32(e, c.kind);
             EXPECT_EQ(CallAt(address, {c.pointer}).r0, c.want) << std::hex << address << " kind " << c.kind;
@@ -34,7 +34,7 @@ TEST_F(EntityRecordTest, ExistenceTestInBothCopies) {
 TEST_F(EntityRecordTest, DataBlockInBothCopies) {
     Plant32(kScratch + kEntData, 0x02234560);
     EXPECT_EQ(Call(EntityDataBlock_routine, {kScratch}).r0, 0x02234560u);
-    EXPECT_EQ(Call(EntityDataBlock2_routine, {kScratch}).r0, 0x02234560u);
+    EXPECT_EQ(Call(EntityDataBlock_at_022E1610_routine, {kScratch}).r0, 0x02234560u);
 }
 
 TEST_F(EntityRecordTest, PixelPositionFromTile) {

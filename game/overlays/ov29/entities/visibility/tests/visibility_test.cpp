@@ -65,7 +65,7 @@ protected:
 };
 
 TEST_F(VisibilityTest, ExistenceCopies) {
-    for (const fen::Routine* routine : {&EntityExists3_routine, &EntityExists4_routine}) {
+    for (const fen::Routine* routine : {&EntityExists_at_022E37B8_routine, &EntityExists_at_022E32E8_routine}) {
         Plant32(kScratch, kKindSpecial);
         EXPECT_EQ(Call(*routine, {kScratch}).r0, 1u);
         Plant32(kScratch, kKindFree);

@@ -169,9 +169,9 @@ TEST_F(Ov29GoalObjectsTest, TheMarkedMemberIsTheLowestMarkedPartySlot) {
     Put8(marked2 + kDataStatus, 228);
     Put8(marked3 + kDataStatus, 216);
     EXPECT_EQ(Call(FindMarkedMember_routine, {}).r0, 0u);
-    EXPECT_EQ(Call(EntityPresentD_routine, {e1}).r0, 0u);
-    EXPECT_EQ(Call(EntityPresentD_routine, {0}).r0, 0u);
-    EXPECT_EQ(Call(EntityPresentD_routine, {e2}).r0, 1u);
+    EXPECT_EQ(Call(EntityExists_at_0234987C_routine, {e1}).r0, 0u);
+    EXPECT_EQ(Call(EntityExists_at_0234987C_routine, {0}).r0, 0u);
+    EXPECT_EQ(Call(EntityExists_at_0234987C_routine, {e2}).r0, 1u);
 }
 
 // The sight and status tests run for real: the viewer faces (+0xF1 4, the

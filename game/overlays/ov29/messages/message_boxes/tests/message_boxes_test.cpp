@@ -314,7 +314,7 @@ TEST_F(Ov29MessageBoxTest, AnEntityLineGoesToABoxAndThenToTheLog) {
     } kinds[] = {{0, 1, 0}, {kEntity, 1, 1}, {kEntity, 0, 0}, {kEntity, 2, 0}, {kEntity, 0x101, 0}};
     for (const Kind& k : kinds) {
         Plant32(kEntity, k.kind);
-        EXPECT_EQ(Call(EntityKindIsOne_routine, {k.record}).r0, k.one) << k.kind;
+        EXPECT_EQ(Call(EntityIsKind1_at_0234D460_routine, {k.record}).r0, k.one) << k.kind;
     }
 }
 

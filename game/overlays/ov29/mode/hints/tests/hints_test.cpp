@@ -129,7 +129,7 @@ TEST_F(Ov29HintsTest, AnEntityIsARecordWithANonZeroKindWord) {
     } cases[] = {{0, 1, 0}, {kLeader, 0, 0}, {kLeader, 1, 1}, {kLeader, 6, 1}, {kLeader, 0x80000000, 1}};
     for (const Case& c : cases) {
         Plant32(kLeader, c.kind);
-        EXPECT_EQ(Call(EntityKindNonZero_routine, {c.record}).r0, c.result) << c.kind;
+        EXPECT_EQ(Call(EntityExists_at_0234DDD0_routine, {c.record}).r0, c.result) << c.kind;
     }
 }
 

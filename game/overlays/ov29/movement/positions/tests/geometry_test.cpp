@@ -148,10 +148,10 @@ TEST_F(PositionGeometryTest, MarkerEntryIsPlacedOnlyInsideTheScreenWindow) {
 TEST_F(PositionGeometryTest, PresenceAndTheLeadersDataBlock) {
     constexpr u32 kEntity = 0x02189A00;
     Plant32(kEntity, 0);
-    EXPECT_EQ(Call(EntityIsPresentC_routine, {0}).r0, 0u);
-    EXPECT_EQ(Call(EntityIsPresentC_routine, {kEntity}).r0, 0u);
+    EXPECT_EQ(Call(EntityExists_at_022E95F4_routine, {0}).r0, 0u);
+    EXPECT_EQ(Call(EntityExists_at_022E95F4_routine, {kEntity}).r0, 0u);
     Plant32(kEntity, 3);
-    EXPECT_EQ(Call(EntityIsPresentC_routine, {kEntity}).r0, 1u);
+    EXPECT_EQ(Call(EntityExists_at_022E95F4_routine, {kEntity}).r0, 1u);
     Plant32(kEntity + 0xB4, 0x02189C00);
     CacheLeader(kEntity);
     EXPECT_EQ(Call(LeaderDataBlock_routine, {}).r0, 0x02189C00u);

@@ -11,8 +11,8 @@ namespace {
 using namespace entity_fixture;
 
 constexpr u32 kCache = 0x02200000, kLevelRecord = 0x02200040, kFrameFlags = 0x02200080, kOut = 0x02200100;
-constexpr u32 kPresent = EntityIsPresentC_routine.address, kLevelSet = ModeRecordByte4SetClamped_routine.address,
-              kPlainStep = ModeFrameStepPlain_routine.address;
+constexpr u32 kPresent = EntityExists_at_022E95F4_routine.address,
+              kLevelSet = ModeRecordByte4SetClamped_routine.address, kPlainStep = ModeFrameStepPlain_routine.address;
 
 class LeaderStateTest : public EntityFixture {
 protected:
@@ -23,7 +23,7 @@ protected:
         Plant32(0x022ED0D0, kLevelRecord);
         Plant32(0x022EA004, kFrameFlags);
         Fill(kFrameFlags, 8, 0);
-        Ov29Through(kPresent, &EntityIsPresentC);
+        Ov29Through(kPresent, &EntityExists);
         Plant32(0x022ED0F0, kLevelRecord);
         Ov29Through(kLevelSet, &ModeRecordByte4SetClamped);
         // The plain frame step's wait record (not counting) and its yield.

@@ -225,8 +225,8 @@ TEST_F(Ov29PartyChoiceTest, EveryPartyMemberGetsItsChoiceFlag) {
     EXPECT_EQ(Peek8(DataOf(m0) + kDataChoiceFlag), 1u);
     EXPECT_EQ(Peek8(DataOf(free1) + kDataChoiceFlag), 0u);
     EXPECT_EQ(Peek8(DataOf(m3) + kDataChoiceFlag), 1u);
-    for (u32 e : {0u, free1}) EXPECT_EQ(Call(EntityKindNonZeroB_routine, {e}).r0, 0u);
-    EXPECT_EQ(Call(EntityKindNonZeroB_routine, {m3}).r0, 1u);
+    for (u32 e : {0u, free1}) EXPECT_EQ(Call(EntityExists_at_0234EC14_routine, {e}).r0, 0u);
+    EXPECT_EQ(Call(EntityExists_at_0234EC14_routine, {m3}).r0, 1u);
 }
 
 } // namespace

@@ -14,9 +14,9 @@ namespace view_state_test {
 namespace {
 using namespace entity_fixture;
 
-constexpr u32 kUpdate = UpdateViewDisplay_routine.address, kRestart = RestartThirdListAnimations_routine.address,
-              kDraw = DrawGridView_routine.address, kRedraw = RedrawGridArea_routine.address,
-              kConditionB = EntityHasConditionB_routine.address;
+constexpr u32 kUpdate = UpdateViewDisplay_routine.address,
+              kRestart = RestartSlotAnimations_at_02304954_routine.address, kDraw = DrawGridView_routine.address,
+              kRedraw = RedrawGridArea_routine.address, kConditionB = EntityHasConditionB_routine.address;
 constexpr u32 kOverview = 0x02246000, kOverviewSwitches = 0x02246020, kGlyphDefaults = 0x02246030,
               kLayerRecord = 0x02246040, kGlobalBytes = 0x02246060;
 constexpr u32 kWholeUpload = kMsGridDrawState + 0xE445, kLayerADrawn = kMsGridDrawState + 0xE447;
@@ -29,7 +29,7 @@ protected:
             followedAtUpdate = Ms32(kMsFollowed);
             panelAtUpdate = Ms16(kMsPanelValues + 4);
         });
-        Ov29Through(kRestart, &RestartThirdListAnimations);
+        Ov29Through(kRestart, &RestartSlotAnimations);
         Ov29Double(kDraw);
         Ov29Through(kRedraw, &RedrawGridArea);
         // The overview record, its switches, the default glyphs, the grid-mode

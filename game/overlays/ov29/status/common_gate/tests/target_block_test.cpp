@@ -146,8 +146,8 @@ TEST_F(TargetBlockTest, StatusD0WithLeaderBypass) {
 }
 
 TEST_F(TargetBlockTest, ExistenceCopies) {
-    for (u32 address :
-         {EntityExistsF_routine.address, EntityExistsG_routine.address, EntityExistsH_routine.address}) {
+    for (u32 address : {EntityExists_at_02302A38_routine.address, EntityExists_at_023047B8_routine.address,
+                        EntityExists_at_0230558C_routine.address}) {
         EXPECT_EQ(CallAt(address, {0}).r0, 0u);
         for (u32 kind : {0u, 1u, 2u, 6u}) {
             Plant32(target + kEntKind, kind);

@@ -54,7 +54,7 @@ TEST_F(StatusPredicatesTest, ConditionCheckWithTheUsersBypass) {
 
 TEST_F(StatusPredicatesTest, BitSetTestsAndHeldRecordGate) {
     Bit(party, 40);
-    for (u32 address : {EntityFlagBit228_routine.address, EntityFlagBit228E_routine.address}) {
+    for (u32 address : {EntityBit228Test_at_02311064_routine.address, EntityBit228Test_at_023147EC_routine.address}) {
         EXPECT_EQ(CallAt(address, {party, 40}).r0, 1u) << "bit 8 of the word at +0x22C";
         EXPECT_EQ(CallAt(address, {party, 8}).r0, 0u);
         Bit(target, 40);
@@ -62,14 +62,14 @@ TEST_F(StatusPredicatesTest, BitSetTestsAndHeldRecordGate) {
     }
     Put8(Data(party) + kDataHeldFlags, 1);
     Put16(Data(party) + kDataHeldId, 27);
-    for (u32 address : {EntityFlags62Gated_at_02311034_routine.address, EntityFlags62GatedB_routine.address}) {
+    for (u32 address : {EntityHoldsId_at_02311034_routine.address, EntityHoldsId_at_02311BF8_routine.address}) {
         Condition(party, 111, false);
         EXPECT_EQ(CallAt(address, {party, 27}).r0, 1u);
         EXPECT_EQ(CallAt(address, {party, 28}).r0, 0u);
         Condition(party, 111);
         EXPECT_EQ(CallAt(address, {party, 27}).r0, 0u) << "condition 111 hides the held record";
     }
-    for (u32 address : {EntityExistsC_at_023118B4_routine.address, EntityExistsD_routine.address}) {
+    for (u32 address : {EntityExists_at_023118B4_routine.address, EntityExists_at_02311010_routine.address}) {
         EXPECT_EQ(CallAt(address, {0}).r0, 0u);
         EXPECT_EQ(CallAt(address, {party}).r0, 1u);
         Plant32(user + kEntKind, kKindFree);

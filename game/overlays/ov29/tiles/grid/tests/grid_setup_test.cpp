@@ -97,7 +97,7 @@ protected:
         // The once-per-grid action's messages, the existence test's copy and the third list's walk.
         Plant32(0x02338428, kOnceRefused);
         Plant32(0x0233842C, kOnceTaken);
-        Ov29Through(EntityExistsB_at_02337CA8_routine.address, &EntityExists);
+        Ov29Through(EntityExists_at_02337CA8_routine.address, &EntityExists);
         Plant32(0x02306DC8, kModeStatePointerWord);
         Ov29Through(ClearStatusF7OnList_routine.address, &ClearStatusF7OnList);
         ForgetCalls();

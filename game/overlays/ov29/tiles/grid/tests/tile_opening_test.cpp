@@ -26,7 +26,7 @@ protected:
         Ov29Through(kMasks, &UpdateTileMasks);
         Ov29Through(kDraw, &DrawGridTiles);
         Ov29Through(kClassRefresh, &RefreshEntityTileClass);
-        Ov29Through(EntityExistsB_at_02337CA8_routine.address, &EntityExists);
+        Ov29Through(EntityExists_at_02337CA8_routine.address, &EntityExists);
         // The shapes' generator and grid-kind answer, the connection table
         // (entry e holds e & 0xFF).
         Plant32(0x02002270, kRandState);

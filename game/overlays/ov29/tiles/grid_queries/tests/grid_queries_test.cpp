@@ -75,11 +75,11 @@ protected:
 };
 
 TEST_F(GridQueriesTest, EntityExistsByItsKindWord) {
-    EXPECT_EQ(Call(EntityExistsB_at_02337CA8_routine, {0}).r0, 0u);
+    EXPECT_EQ(Call(EntityExists_at_02337CA8_routine, {0}).r0, 0u);
     const u32 e = Actor(3);
     for (u32 kind : {0u, 1u, 3u, 5u, 0x80000000u}) {
         Plant32(e + kEntKind, kind);
-        EXPECT_EQ(Call(EntityExistsB_at_02337CA8_routine, {e}).r0, kind != 0 ? 1u : 0u) << kind;
+        EXPECT_EQ(Call(EntityExists_at_02337CA8_routine, {e}).r0, kind != 0 ? 1u : 0u) << kind;
     }
 }
 

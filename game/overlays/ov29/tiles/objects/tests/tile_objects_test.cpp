@@ -335,11 +335,11 @@ TEST_F(TileObjectsTest, SmallRoutines) {
 
     // The copies at their own addresses answer as their originals.
     const u32 o = PutObject(0, 1, 1, 2);
-    EXPECT_EQ(Call(EntityIsPresent_routine, {o}).r0, 1u);
+    EXPECT_EQ(Call(EntityExists_at_022EE348_routine, {o}).r0, 1u);
     Position(1, 1);
     Call(RemoveTileObject_routine, {kPos, 0});
-    EXPECT_EQ(Call(EntityIsPresent_routine, {o}).r0, 0u);
-    EXPECT_EQ(Call(EntityIsPresent_routine, {0}).r0, 0u);
+    EXPECT_EQ(Call(EntityExists_at_022EE348_routine, {o}).r0, 0u);
+    EXPECT_EQ(Call(EntityExists_at_022EE348_routine, {0}).r0, 0u);
 }
 
 } // namespace

@@ -552,7 +552,7 @@ TEST_F(LeaderTurnsTest, SideConditionScanAndStopTest) {
 
     // Both in-use tests.
     Plant32(kScratch + 0x1000, 0x80000000);
-    for (const fen::Routine* test : {&EntityInUse_routine, &EntityInUseB_routine}) {
+    for (const fen::Routine* test : {&EntityExists_at_022EC608_routine, &EntityExists_at_022ECDC0_routine}) {
         EXPECT_EQ(Call(*test, {0}).r0, 0u);
         EXPECT_EQ(Call(*test, {ally}).r0, 1u);
         EXPECT_EQ(Call(*test, {kScratch + 0x1000}).r0, 1u);

@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+"""The copies check on small game trees: it passes the right shape and names
+each wrong one."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check-copies.py")
+TABLE = (
+    "name\taddress\toverlay\tthumb\n"
+    "Probe\t0x02300000\t29\t0\n"
+    "Probe_at_02300100\t0x02300100\t29\t0\n"
+    "ProbeB\t0x02300200\t29\t0\n"
+    "Other\t0x02300300\t29\t0\n"
+)
+BODY = "FEN_FUNC(Probe) {\n    FEN_RETURN_LR();\n}\n"
+
+
+class CheckCopies(unittest.TestCase):
+    def run_on(self, files):
+        with tempfile.TemporaryDirectory() as game:
+            os.makedirs(os.path.join(game, "declarations"))
+            with open(os.path.join(game, "declarations", "routines.tsv"), "w") as f:
+                f.write(TABLE)
+            for name, text in files.items():
+                path = os.path.join(game, name)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "w") as f:
+                    f.write(text)
+            done = subprocess.run([sys.executable, SCRIPT, game], capture_output=True, text=True)
+            return done.returncode, done.stdout
+
+    def test_shapes(self):
+        cases = [
+            ("a copy beside its body, named by the rule",
+             {"ov29/a/a.cpp": BODY + "FEN_ALSO_AT(Probe, 0x02300100, 29, 0);\n"}, None),
+            ("a copy the table does not name, by a routine's address",
+             {"ov29/a/a.cpp": "constexpr u32 kImage = 0x02300400;\n" + BODY + "FEN_ALSO_AT(Probe, kImage, 29, 0);\n"},
+             None),
+            ("tests may register what they like",
+             {"ov29/a/a.cpp": BODY, "ov29/a/tests/t.cpp": "FEN_ALSO_AT(Probe, 0x02300200, 29, 0);\n"}, None),
+            ("a copy in another file",
+             {"ov29/a/a.cpp": BODY, "ov29/b/b.cpp": "FEN_ALSO_AT(Probe, 0x02300100, 29, 0);\n"}, "stands away"),
+            ("a copy with a letter",
+             {"ov29/a/a.cpp": BODY + "FEN_ALSO_AT(Probe, ProbeB_routine.address, 29, 0);\n"}, "the rule Probe_at_02300200"),
+            ("a copy named after another routine",
+             {"ov29/a/a.cpp": BODY + "FEN_ALSO_AT(Probe, 0x02300300, 29, 0); // Other\n"}, "names 0x02300300 Other"),
+            ("a copy of a routine without a body", {"ov29/a/a.cpp": "FEN_ALSO_AT(Other, 0x02300100, 29, 0);\n"},
+             "no body Other"),
+        ]
+        for what, files, fault in cases:
+            with self.subTest(what):
+                status, out = self.run_on(files)
+                if fault is None:
+                    self.assertEqual((status, out), (0, ""))
+                else:
+                    self.assertEqual(status, 1)
+                    self.assertIn(fault, out)
+
+
+if __name__ == "__main__":
+    unittest.main()
