@@ -25,9 +25,9 @@ void Begin(u32* r) {
 }
 
 // r0 = 0 when entity r0 is gone.
-fen::Flow Exists(fen::Frame& f, u32* r, u32 entity) {
+fen::Flow Exists(fen::Frame& f, u32* r, u32 entity, u32 nth) {
     r[0] = entity;
-    FEN_CALL(EntityExistsB);
+    FEN_CALL_NTH(EntityExistsB, nth);
     return fen::Flow::Next;
 }
 
@@ -101,12 +101,12 @@ fen::Flow RefreshBoth(fen::Frame& f, u32* r) {
 
 // Opens a member that tests both entities: false when either is gone.
 // Leaves the data blocks in r6 and r7.
-fen::Flow OpenBoth(fen::Frame& f, u32* r) {
+fen::Flow OpenBoth(fen::Frame& f, u32* r, u32 nth) {
     FEN_CYCLES(3);
     r[6] = 0;
-    FEN_DO(Exists(f, r, r[4]));
+    FEN_DO(Exists(f, r, r[4], nth));
     if (r[0] == 0) return fen::Flow::Next;
-    FEN_DO(Exists(f, r, r[5]));
+    FEN_DO(Exists(f, r, r[5], nth + 1));
     if (r[0] == 0) return fen::Flow::Next;
     FEN_CYCLES(2);
     r[6] = fen::Ld32(r, r[4] + kEntData);
@@ -126,9 +126,10 @@ fen::Flow OpenBoth(fen::Frame& f, u32* r) {
 // user without the status when `early`, the names, the setter of the user's
 // value (`ask`), the copy of `copied` bytes, the user's byte cleared and
 // both masks rebuilt. r6 = 0 when it left early (r8 = 0 then).
-fen::Flow Member(fen::Frame& f, u32* r, u32 field, u32 copied, bool early, fen::Flow (*ask)(fen::Frame&, u32*)) {
+fen::Flow Member(fen::Frame& f, u32* r, u32 field, u32 copied, bool early, fen::Flow (*ask)(fen::Frame&, u32*),
+                 u32 nth) {
     Begin(r);
-    FEN_DO(OpenBoth(f, r));
+    FEN_DO(OpenBoth(f, r, nth));
     FEN_CYCLES(2);
     if (r[6] == 0) return fen::Flow::Next;
     if (early && fen::Ld8(r, r[6] + field) == 0) {
@@ -169,7 +170,7 @@ FEN_FUNC(PassStatusBD) {
     FEN_CYCLES(5);
     fen::Push(r, kSaved | kLr);
     Begin(r);
-    FEN_DO(Exists(f, r, r[5]));
+    FEN_DO(Exists(f, r, r[5], 1));
     FEN_CYCLES(2);
     if (r[0] == 0) FEN_POP_RETURN(kSaved);
     r[6] = fen::Ld32(r, r[4] + kEntData);
@@ -201,7 +202,7 @@ FEN_FUNC(PassStatusBD) {
 FEN_FUNC(PassStatusBF) {
     FEN_CYCLES(5);
     fen::Push(r, kSaved | kLr);
-    FEN_DO(Member(f, r, kDataStatusBF, 4, true, AskBF));
+    FEN_DO(Member(f, r, kDataStatusBF, 4, true, AskBF, 1));
     r[0] = r[8];
     FEN_POP_RETURN(kSaved);
 }
@@ -211,7 +212,7 @@ FEN_FUNC(PassStatusC4) {
     FEN_CYCLES(5);
     fen::Push(r, kSaved | kLr);
     Begin(r);
-    FEN_DO(OpenBoth(f, r));
+    FEN_DO(OpenBoth(f, r, 1));
     FEN_CYCLES(2);
     if (r[6] == 0) {
         r[0] = 0;
@@ -246,7 +247,7 @@ FEN_FUNC(PassStatusC4) {
 FEN_FUNC(PassStatusEC) {
     FEN_CYCLES(5);
     fen::Push(r, kSaved | kLr);
-    FEN_DO(Member(f, r, kDataStatusEC, 2, false, AskEC));
+    FEN_DO(Member(f, r, kDataStatusEC, 2, false, AskEC, 1));
     r[0] = r[8];
     FEN_POP_RETURN(kSaved);
 }
@@ -255,7 +256,7 @@ FEN_FUNC(PassStatusEC) {
 FEN_FUNC(PassStatusF3) {
     FEN_CYCLES(5);
     fen::Push(r, kSaved | kLr);
-    FEN_DO(Member(f, r, kDataStatusF3, 2, false, AskF3));
+    FEN_DO(Member(f, r, kDataStatusF3, 2, false, AskF3, 1));
     r[0] = r[8];
     FEN_POP_RETURN(kSaved);
 }
