@@ -114,13 +114,14 @@ fen::Flow OpenBoth(fen::Frame& f, u32* r, u32 nth) {
     return fen::Flow::Next;
 }
 
-// Asks a setter, given by name, with Prepare's arguments.
-#define ASK(setter, ...)                                   \
+// Asks a setter, given by name, with Prepare's arguments (its nth call).
+#define ASK_NTH(setter, nth, ...)                          \
     do {                                                   \
         const u32 fenStackBytes = Prepare(r, __VA_ARGS__); \
-        FEN_CALL(setter);                                  \
+        FEN_CALL_NTH(setter, nth);                         \
         Noted(r, fenStackBytes);                           \
     } while (0)
+#define ASK(setter, ...) ASK_NTH(setter, 1, __VA_ARGS__)
 
 // The frame most members share: both entities tested, the early 0 for a
 // user without the status when `early`, the names, the setter of the user's
@@ -185,7 +186,7 @@ FEN_FUNC(PassStatusBD) {
     if (r[11] == 1 || r[11] == 3 || r[11] == 4)
         ASK(StatusGateBDByte, 4, 1, 1, 0);
     else if (r[11] == 5)
-        ASK(StatusGateBDByte, 4, 0, 0, 0);
+        ASK_NTH(StatusGateBDByte, 2, 4, 0, 0, 0);
     Settle(r, kDataStatusBD, 2);
     FEN_CYCLES(2);
     if (r[9] != 0) {
@@ -262,3 +263,4 @@ FEN_FUNC(PassStatusF3) {
 }
 
 #undef ASK
+#undef ASK_NTH
