@@ -75,13 +75,23 @@ def evaluate(expr, env):
     return total
 
 
-class Site:
-    """A call macro in the text: the callee, and the n-th's text and span (None: fixed)."""
+class Event:
+    """A call site or a use in a source's text, with the argument tests it is under."""
 
-    def __init__(self, src, pos, macro, callee, nth_span, fixed):
-        self.guard = None
+    def __init__(self, src, pos):
         self.src = src
         self.pos = pos
+        self.guard = None
+
+    def line(self):
+        return self.src.text.count("\n", 0, self.pos) + 1
+
+
+class Site(Event):
+    """A call macro: the callee, and the n-th's text and span (None: fixed)."""
+
+    def __init__(self, src, pos, macro, callee, nth_span, fixed):
+        super().__init__(src, pos)
         self.macro = macro
         self.callee = callee
         self.nth_span = nth_span
@@ -90,24 +100,16 @@ class Site:
     def nth_text(self):
         return self.src.m[self.nth_span[0]:self.nth_span[1]].strip() if self.nth_span else None
 
-    def line(self):
-        return self.src.text.count("\n", 0, self.pos) + 1
 
-
-class Use:
-    """A use of a helper or a lambda: its arguments' spans."""
+class Use(Event):
+    """A use of a helper or a lambda: its arguments' spans (and template arguments')."""
 
     def __init__(self, src, pos, name, args, close):
-        self.targs = []
-        self.guard = None
-        self.src = src
-        self.pos = pos
+        super().__init__(src, pos)
         self.name = name
         self.args = args
         self.close = close
-
-    def line(self):
-        return self.src.text.count("\n", 0, self.pos) + 1
+        self.targs = []
 
 
 class Unit:
